@@ -22,8 +22,9 @@ bool base_lnK(const Thermo& t, double T, double P, const Result& r, const std::v
   if (!t.lnphi(Phase::Liquid, T, P, r.x1.data(), fl.data()) || !t.lnphi(Phase::Vapour, T, P, r.y.data(), fv.data()))
     return false;
   double s = 0, w = 0;
+  // Nonvolatile species have no K on the model's scale: their trace would pull the base down.
   for (int i = 0; i < n; ++i)
-    if (z[i] > 0) {
+    if (z[i] > 0 && !t.nonvolatile(i)) {
       s += z[i] * (fl[i] - fv[i]);
       w += z[i];
     }
@@ -100,7 +101,9 @@ extern "C" void FLSH_XFLASH(const Int* nc, const Int* idx, const Real* z, Real* 
   const Int roff = DMS_STWKWK.i(stwk::RAREA);
   if (roff > 0 && DMS_PLEX != nullptr && n <= kMaxListed) {
     for (Int k = 0; k < n; ++k) {
-      const double K = r.K[size_t(idx[k] - 1)];
+      // A nonvolatile species (ion, salt) has the zero K the flash gave it, not the model's
+      // trace: a start that counts it volatile puts the column's dew point hundreds of kelvin up.
+      const double K = t->nonvolatile(int(idx[k] - 1)) ? 0.0 : r.K[size_t(idx[k] - 1)];
       DMS_PLEX[roff + k - 1].r = K > 0 ? K / std::exp(lk0) : 0.0;
       DMS_PLEX[roff + n + k - 1].r = K;
     }

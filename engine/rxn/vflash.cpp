@@ -20,12 +20,13 @@
 //      them), z, T (start in; out), P, vf (code 3 in; out), code, print level, tbracket (two
 //      words: a temperature outside them fails the flash; missing ends: no bound), maxit, tol
 //      (largest |ln K - sum nu ln c| accepted), ftol and fmaxit (the phase flash's), limit (bound
-//      of K and 1/K), elec (electrolyte switch).
+//      of K and 1/K), elec (electrolyte switch: ions among the components stay in the liquid,
+//      which the phase flash sees to; a molality basis reads water's position from UU_KDXC13).
 // Out: x, y, alpha (the flash's relative volatilities), w, c, extent (per mole of feed at each
 //      section row's position, row r at extent[r - 1]), result (the flash's eight-word record).
 // Status: 0; the flash's negative status when it failed; -4 a temperature outside the bracket;
-//      -20 the relations not met within maxit (the last state is returned); -21 salts or
-//      electrolytes (not modelled here: the engine has no electrolyte chemistry).
+//      -20 the relations not met within maxit (the last state is returned); -21 salts (no solid
+//      phase here).
 // Kept state: none.
 #include <algorithm>
 #include <cmath>
@@ -37,6 +38,7 @@
 #include "engine/ppstub/records.h"
 #include "engine/props/pputl.h"
 #include "engine/rxn/rxn.h"
+#include "engine/uu/uu.h"
 
 using kdx::Int;
 using kdx::Real;
@@ -47,13 +49,15 @@ constexpr Real kTiny = 1.0e-300;
 
 // Concentration kind of a stored basis code (as the column's equilibrium rows read it).
 struct Basis {
-  bool vapour = false, mass = false, pressure = false, reference = false;
+  bool vapour = false, mass = false, pressure = false, reference = false, molal = false;
 };
 Basis basis_of(Int stored) {
   const Int b = stored <= 9 ? stored + 1 : stored - 1;
   Basis k;
   k.vapour = b >= 11;
   k.mass = b == 6 || b == 7 || b == 14 || b == 15;
+  // Molality: a solute per kilogram of the liquid's water, water itself by its mole fraction.
+  k.molal = b == 4;
   // Liquid fugacity (P kappa x, kappa = K for the start) and vapour partial-pressure bases.
   k.pressure = b == 8 || b == 9 || b == 16 || b == 17 || b == 18;
   k.reference = b == 9 || b == 16;
@@ -105,6 +109,7 @@ std::vector<Real> conversion_extents(const Section& s, const Int* key, const Rea
 struct Frozen {
   std::vector<Real> q_liq, q_vap, mw, lnk;
   Real P = 1.0, pref = 1.0;
+  Int water = 0;  // water's position on the list (0: none), for the molality basis
 };
 
 struct Eval {
@@ -129,25 +134,32 @@ Eval residuals(const Section& s, const Frozen& f, const std::vector<Real>& n, bo
     for (Int i = 1; i <= s.nc; ++i) sq += n[size_t(i - 1)] * q(i);
     sq = std::max(sq, kTiny);
     const Real lnfac = (b.pressure ? std::log(f.P) : 0.0) - (b.reference ? std::log(f.pref) : 0.0);
+    // A solute's molality divides by the water's amount in the phase instead of the phase's total.
+    const Int w = b.molal ? f.water : 0;
+    const bool per_water = w >= 1 && w <= s.nc;
+    auto solute = [&](Int i) { return per_water && i != w; };
+    const Real lnw =
+        per_water ? std::log(std::max(n[size_t(w - 1)] * q(w), kTiny) * f.mw[size_t(w - 1)] / 1000.0) : 0.0;
     Real g = f.lnk[r];
     for (Int i = 1; i <= s.nc; ++i) {
       const Real v = s.nu_of(row, i);
       if (v == 0.0) continue;
-      g -= v * (std::log(std::max(n[size_t(i - 1)] * q(i), kTiny)) - std::log(sq) + lnfac);
+      g -= v * (std::log(std::max(n[size_t(i - 1)] * q(i), kTiny)) - (solute(i) ? lnw : std::log(sq)) + lnfac);
     }
     out.g[r] = g;
     if (!jac) continue;
     for (size_t c = 0; c < ne; ++c) {
       const Int col = s.eq[c];
-      Real dsq = 0.0, sum = 0.0, vsum = 0.0;
+      Real dsq = 0.0, sum = 0.0, vtot = 0.0, vsol = 0.0;
       for (Int i = 1; i <= s.nc; ++i) dsq += s.nu_of(col, i) * q(i);
       for (Int i = 1; i <= s.nc; ++i) {
         const Real v = s.nu_of(row, i);
         if (v == 0.0) continue;
         sum += v * s.nu_of(col, i) / std::max(n[size_t(i - 1)], kTiny);
-        vsum += v;
+        (solute(i) ? vsol : vtot) += v;
       }
-      out.J[r * ne + c] = -(sum - vsum * dsq / sq);
+      const Real dlnw = per_water ? s.nu_of(col, w) / std::max(n[size_t(w - 1)], kTiny) : 0.0;
+      out.J[r * ne + c] = -(sum - vtot * dsq / sq - vsol * dlnw);
     }
   }
   return out;
@@ -254,18 +266,17 @@ bool equilibrate(const Section& s, const Frozen& f, const std::vector<Real>& bas
 
 }  // namespace
 
-extern "C" void RXN_VFLASH(const Int* counts, const Int* first, const Int* nc, const Int* complist,
-                           const Int* propopt, const Real* nu, const Int* codes, const Real* link, const Int* nkc,
-                           const Int* ckey, const Real* ccoef, const Real* /*kinpar*/, const Real* z, Real* t,
-                           const Real* p, Real* vf, const Int* code, const Int* print, const Real* tbracket,
-                           const Int* maxit, const Real* tol, const Real* ftol, const Int* fmaxit, const Real* limit,
-                           const Int* elec, Real* x, Real* y, Real* alpha, Real* w, Real* c, Real* extent,
-                           Real* result, Int* status) {
+extern "C" void RXN_VFLASH(const Int* counts, const Int* first, const Int* nc, const Int* complist, const Int* propopt,
+                           const Real* nu, const Int* codes, const Real* link, const Int* nkc, const Int* ckey,
+                           const Real* ccoef, const Real* /*kinpar*/, const Real* z, Real* t, const Real* p, Real* vf,
+                           const Int* code, const Int* print, const Real* tbracket, const Int* maxit, const Real* tol,
+                           const Real* ftol, const Int* fmaxit, const Real* limit, const Int* /*elec*/, Real* x,
+                           Real* y, Real* alpha, Real* w, Real* c, Real* extent, Real* result, Int* status) {
   using namespace kdx;
   *status = 0;
   const Int n = *nc;
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
-  if ((counts[1] > 0) || (elec && (*elec & 1) != 0)) {
+  if (counts[1] > 0) {
     *status = -21;
     return;
   }
@@ -277,6 +288,7 @@ extern "C" void RXN_VFLASH(const Int* counts, const Int* first, const Int* nc, c
   Frozen f;
   f.P = *p;
   f.pref = PPUTL_PPGLOB.r(1) != 0.0 ? PPUTL_PPGLOB.r(1) : 1.0;
+  f.water = UU_KDXC13.i(uufw::WATER);
   f.mw.assign(size_t(n), 1.0);
   if (const Int at = DMS_IPOFF1.i(dmsw::MW); at > 0)
     for (Int i = 1; i <= n; ++i) f.mw[size_t(i - 1)] = DMS_PLEX[at + complist[i - 1] - 1].r;

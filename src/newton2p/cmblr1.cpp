@@ -201,6 +201,57 @@ struct SaltItems : cmb::Sink {
   void eqn(const cmb::Item& it) override { eqns.push_back(it); }
 };
 
+// Instance of stage j's reaction row r (the per-stage arrays: ln K, form code), and whether the
+// row is a salt's.
+Int reaction_instance(const cmb::Lists& ls, Int j, Int r, bool& salt) {
+  auto count = [&](Int q, Int k) {
+    const Int set = ls.rxset.size() >= q ? ls.rxset(q) : 0;
+    return set > 0 ? ls.rxcnt(7 * (set - 1) + k) : 0;
+  };
+  Int base = 0;
+  for (Int q = 1; q < j; ++q) base += count(q, 1) + count(q, 2);
+  const Int first = ls.rxfirst(7 * (ls.rxset(j) - 1) + 1);
+  salt = r >= first + count(j, 1);
+  return base + (r - first) + 1;
+}
+
+// An equilibrium row in exponential form (a participant nearly absent) balances two terms scaled
+// by exp(-s2): with a trace participant both are so small that the row is met whatever their
+// ratio (water's ionisation beside an acid gas came out 12 in ln K off, its rows "converged").
+// After a converged solve at x each such row is read in its logarithmic form; one that misses
+// its equilibrium by more than the tolerance keeps that form and the column is solved again.
+// Returns the number of rows switched, or a negative status.
+Int exponential_rows(Column& col, Real* x, IVec intv, RVec realv, Int* iwork, Real* rwork) {
+  const cmb::Shape sh = cmb::Shape::read();
+  const Int ninst = UU_RDREA2.i(17);
+  if (ninst < 1 || KDXR_RDWORK.i(57) < 1) return 0;
+  Int* form = iwork + (KDXR_RDWORK.i(57) - 1);
+  if (std::none_of(form, form + ninst, [](Int f) { return f >= 2; })) return 0;
+  const cmb::Lists ls = cmb::equation_lists(sh, intv, realv, iwork, cmb::feed_fractions(rwork));
+  SaltItems o;
+  const cmb::Layout lay(sh, ls);
+  lay.equations(o);
+  const std::vector<Int> kept(form, form + ninst);
+  std::vector<std::pair<Int, Int>> rows;  // equation position, instance
+  for (size_t q = 0; q < o.eqns.size(); ++q) {
+    const cmb::Item& e = o.eqns[q];
+    if (e.kind != cmb::K::RXNEQ) continue;
+    bool salt = false;
+    const Int inst = reaction_instance(ls, e.s, e.a, salt);
+    if (!salt && form[inst - 1] >= 2) form[inst - 1] = 1, rows.emplace_back(Int(q), inst);
+  }
+  const Int status = col.evaluate(x);
+  std::copy(kept.begin(), kept.end(), form);
+  if (status < 0) return status;
+  const Real s2 = DU_RDREA4.r(2) != 0.0 ? DU_RDREA4.r(2) : 1.0, tol = 1.0e-6;
+  Int changed = 0;
+  for (const auto& [q, inst] : rows)
+    if (!(std::fabs(col.f[q] * s2) <= tol)) form[inst - 1] = 1, ++changed;
+  if (changed > 0) KDXR_RDREA3.i(2) = 0;  // the rows' values change: the next solve analyses afresh
+  const Int again = col.evaluate(x);
+  return again < 0 ? again : changed;
+}
+
 // The salts' states after a converged solve at x. An absent salt whose stage liquid would be
 // supersaturated (its solubility row, written for the test, short of ln K by more than the
 // tolerance) becomes present; a present salt whose solid came out negative (the liquid would
@@ -216,18 +267,7 @@ Int salt_states(Column& col, Real* x, IVec intv, RVec realv, Int* iwork, Real* r
   lay.variables(o);
   lay.equations(o);
   Int* form = iwork + (KDXR_RDWORK.i(57) - 1);
-  auto count = [&](Int j, Int k) {
-    const Int set = ls.rxset.size() >= j ? ls.rxset(j) : 0;
-    return set > 0 ? ls.rxcnt(7 * (set - 1) + k) : 0;
-  };
-  // Instance of stage j's reaction row r, and whether the row is a salt's.
-  auto instance = [&](Int j, Int r, bool& salt) {
-    Int base = 0;
-    for (Int q = 1; q < j; ++q) base += count(q, 1) + count(q, 2);
-    const Int first = ls.rxfirst(7 * (ls.rxset(j) - 1) + 1);
-    salt = r >= first + count(j, 1);
-    return base + (r - first) + 1;
-  };
+  auto instance = [&](Int j, Int r, bool& salt) { return reaction_instance(ls, j, r, salt); };
   // Every salt row written as its solubility, for the test.
   const std::vector<Int> kept(form, form + ninst);
   std::vector<Int> rows;
@@ -382,10 +422,20 @@ void CMBLR1(Int*, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Real* fslot
       p.fl(ns) = st.rln, p.fv(1) = st.rv1;
       return;
     }
-    if (conv != 0 || nsol < 1) break;
+    if (conv != 0) break;
     // The input vectors as the request dispatcher views them (their lengths are the block's).
     constexpr Int open = Int(1) << 24;
-    const Int changed = salt_states(col, xv, IVec(intv, intv ? open : 0), RVec(realv, realv ? open : 0), iwork, rwork);
+    const IVec iv(intv, intv ? open : 0);
+    const RVec rv(realv, realv ? open : 0);
+    // Rows switched to their logarithmic form stay there: one more solve settles them.
+    if (const Int logged = exponential_rows(col, xv, iv, rv, iwork, rwork); logged != 0) {
+      if (logged > 0 && pass <= most) continue;
+      UU_KDXRC1.i(uurc1::STATUS) = logged < 0 ? logged : -6;
+      conv = 1;
+      return;
+    }
+    if (nsol < 1) break;
+    const Int changed = salt_states(col, xv, iv, rv, iwork, rwork);
     if (changed == 0) break;
     if (changed < 0 || pass >= most) {
       salt_states_failed(changed < 0 ? changed : 0);

@@ -61,6 +61,7 @@ struct Ctx {
   bool flashed = false;
   Real fr = 0;      // feed per reactive stage of the reactive composite flash
   bool reacted = false;  // the reactive composite flash ran
+  std::vector<Real> zfeed;  // the composite feed before the reactive flash added its production
   Int own = 0, own_off = 0;
   Int print = 0;
   RVec t, p, q, z, xo, yo, f;
@@ -388,11 +389,19 @@ bool temperature_step(Ctx& c) {
 // A start bounded by the end feeds takes its phases from the composite feed flashed at the
 // profile's mean temperature, as a given temperature profile would: the half-vaporised composite
 // of a lean oil and its gas is hundreds of kelvin hotter and carries the oil in its vapour.
+// A reacting column's phases come from the reactive flash at that temperature too: those of its
+// first reactive flash, at the composite's vapour fraction, are as far off (an acid gas in water
+// whose start vapour was two-thirds steam left the Newton solve a singular matrix).
+void reactive_flash_step(Ctx& c, Int code0 = 3);
 void bounded_composition_step(Ctx& c) {
-  if (c.r >= 1 || c.known || !c.flashed) return;
+  if (c.known || !c.flashed) return;
+  if (c.r >= 1 && !c.reacted) return;
+  if (c.reacted)
+    for (Int i = 1; i <= c.nc; ++i) c.z(i) = c.zfeed[size_t(i - 1)];
   Real result[8] = {};
   composite_flash(c, 2, result);
   stage_composition_step(c);
+  if (c.reacted) reactive_flash_step(c, 2);
 }
 
 // A column whose reactions are all conversion or kinetic reactions reacts nothing in the
@@ -417,7 +426,7 @@ bool has_equilibrium(const Ctx& c) {
 // Step 8: every reaction section's feed reacted and flashed (RXN_VFLASH); the composite phases,
 // volatilities, temperature and simple K model become the means over the sections, and the
 // composite feed takes on the net production per reactive stage.
-void reactive_flash_step(Ctx& c) {
+void reactive_flash_step(Ctx& c, Int code0) {
   const InitrfArgs& a = c.a;
   const Int nc = c.nc, nsets = a.rdrea2[0];
   const Int* counts = reinterpret_cast<const Int*>(a.rx[14 - 14]);
@@ -428,12 +437,13 @@ void reactive_flash_step(Ctx& c) {
   if (counts == nullptr || firsts == nullptr || section == nullptr || nu == nullptr || a.rxlink == nullptr ||
       nsets <= 0 || c.own_off <= 0)
     return;
+  if (!c.reacted) c.zfeed.assign(c.z.data(), c.z.data() + nc);
   c.reacted = true;
   // 8.1, 8.2: settings and the kinetic parameters.
   // A record word nobody filled holds 0: only a vapour fraction above 0 counts as given.
   const Real given = UU_KDXRC7.r(44);
   Real vf = given > 0.0 && given <= 1.0 ? given : std::clamp(c.vf, 0.05, 0.999);
-  Int code = 3;
+  Int code = code0;
   Real kin[6] = {};
   const Int* hk = reinterpret_cast<const Int*>(a.rx[34 - 14]);
   const Int* lk = reinterpret_cast<const Int*>(a.rx[37 - 14]);
@@ -478,8 +488,8 @@ void reactive_flash_step(Ctx& c) {
     }
     rc[m - 1] = v;
   }
-  // 8.6: one reactive flash a section.
-  Real T = c.missing, tsum = 0, t0 = 0, s4 = 0, lnA = 0, slope = 0;
+  // 8.6: one reactive flash a section (at the current composite temperature with code 2).
+  Real T = code == 2 ? KDXR_KDXRC8.r(kdxrc8::TCOMP) : c.missing, tsum = 0, t0 = 0, s4 = 0, lnA = 0, slope = 0;
   const Int elec = KDXR_RDELEC.i(1);
   const Int print = c.print;
   for (Int s = 1; s <= nsets; ++s) {

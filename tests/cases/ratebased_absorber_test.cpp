@@ -8,12 +8,15 @@
 // theory says, and without the reaction it is the plain film. Methanol stripped from a brine
 // (examples/brine-methanol-rate-based.toml) has electrolyte liquid films: the ions stay in the
 // liquid, every stage and interface is neutral, and the solvent's net transfer sweeps the salt
-// from the interface or leaves it there as film convection says.
+// from the interface or leaves it there as film convection says. Carbon dioxide absorbed into water
+// (examples/carbon-dioxide-water-rate-based.toml) dissociates on every stage: each liquid is
+// neutral at its dissociation equilibria, in the equilibrium start and in the film model.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -421,5 +424,121 @@ TEST(RateBasedAcidGasDump, ListsTheSolvedCarbonDioxideProfiles) {
   const Real k = r.b.realv[size_t(r.I(1880) + (kAbsNstg - 1) * nc - 1)];
   EXPECT_NEAR(num(bottom, 5), (y - yin) / (k * x - yin), 1e-5 * std::fabs((y - yin) / (k * x - yin)));
 }
+
+}  // namespace
+
+namespace {
+
+// Weak acids in water, their dissociations equilibria on the molality scale with the ions as
+// components: carbon dioxide absorbed into water with carbonic acid's two steps and water's own
+// (examples/carbon-dioxide-water-rate-based.toml) as the equilibrium column that starts the film
+// model, as the film model itself, and as the equilibrium column started from composition
+// estimates whose hydroxide and carbonate are traces (their reactions then start in the
+// exponential form, which a trace participant meets at any ratio: it came out 0 with carbonate's
+// law 5 off in ln K); and hydrogen sulphide stripped from water by a reboiled column (its start
+// counted the ions volatile and put the dew point 200 K up: it ended -6 or -10).
+struct WeakAcidCase {
+  const char* label;
+  const char* file;
+  const char* paragraph;
+  const char* mode = nullptr;  // CALC-MODE, when not the file's
+  bool estimates = false;
+};
+
+class RateBasedWeakAcid : public ::testing::TestWithParam<WeakAcidCase> {};
+
+// Each ends 0 with the audit passed. On every reacting stage the liquid is neutral and meets every
+// dissociation's law ln K(T) = sum nu ln c on the molality scale (water by its mole fraction) at
+// the stage's liquid temperature; over the column each component fed plus what the stages'
+// reactions made of it leaves with the products; the film model keeps the ions out of every vapour
+// and off every interface's transfer.
+TEST_P(RateBasedWeakAcid, EveryStageIsNeutralAtItsDissociationEquilibria) {
+  const WeakAcidCase& k = GetParam();
+  toml::table t = toml::parse_file((std::filesystem::path(KDX_SOURCE_DIR) / k.file).string());
+  toml::table& col = *t["COLUMN"].as_table();
+  if (k.mode) col.insert_or_assign("CALC-MODE", k.mode);
+  col.insert_or_assign("RB-TOL", 1e-10);
+  if (k.estimates) {
+    col.insert_or_assign("X-EST", toml::array{toml::table{{"STAGE", 1},
+                                                          {"X", toml::table{{"WATER", 0.99},
+                                                                            {"CARBON DIOXIDE", 0.01},
+                                                                            {"H+", 1e-5},
+                                                                            {"HCO3-", 1e-5},
+                                                                            {"OH-", 1e-12},
+                                                                            {"CO3--", 1e-12}}}}});
+    col.insert_or_assign(
+        "Y-EST",
+        toml::array{toml::table{{"STAGE", 1},
+                                {"Y", toml::table{{"WATER", 0.003}, {"NITROGEN", 0.9}, {"CARBON DIOXIDE", 0.097}}}}});
+  }
+  kdx::test::HostRun r;
+  kdx::test::run_column(t, r, 1e-8);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  kdx::host::Translation tr;
+  for (const auto& c : *t["COMPONENTS"].as_array()) tr.components.push_back(*c.value<std::string>());
+  kdx::test::Json doc;
+  const std::string text = kdx::host::results_json(r.b, tr);
+  ASSERT_TRUE(kdx::test::Parser(text).parse(doc)) << text;
+  EXPECT_TRUE(doc["audit"]["passed"].b);
+  std::map<std::string, Real> charge;
+  for (const auto& [ion, z] :
+       std::map<std::string, Real>{{"H+", 1}, {"HS-", -1}, {"HCO3-", -1}, {"OH-", -1}, {"CO3--", -2}})
+    if (std::find(tr.components.begin(), tr.components.end(), ion) != tr.components.end()) charge[ion] = z;
+  const toml::table& reacting = *(*col["REAC-STAGES"].as_array())[0].as_table();
+  const Int first = *reacting["STAGE1"].value<Int>(), last = *reacting["STAGE2"].value<Int>();
+  const Real mw_water = kdx::props::current().mw(0);
+  Int checked = 0;
+  for (const auto& st : doc["stages"].arr) {
+    const Int j = Int(st["stage"].n());
+    if (j < first || j > last) continue;
+    ++checked;
+    const auto& x = st["x"];
+    Real q = 0, ions = 0;
+    for (const auto& [ion, z] : charge) q += z * x[ion].n(), ions += std::fabs(z) * x[ion].n();
+    EXPECT_LT(std::fabs(q), 1e-12 * ions) << "stage " << j;
+    const Real T = st["T"].n(), W = x["WATER"].n() * mw_water / 1000.0;
+    for (const auto& rx : *t["REACTIONS"][k.paragraph]["STOIC"].as_array()) {
+      const toml::table& s = *rx.as_table();
+      const toml::array& a = *s["K-STOIC"].as_array();
+      const Real lnk = *a[0].value<double>() + *a[1].value<double>() / T + *a[2].value<double>() * std::log(T) +
+                       *a[3].value<double>() * T;
+      Real sum = 0;
+      for (const auto& [c, nu] : *s["COEF"].as_table()) {
+        const Real xc = x[std::string(c.str())].n();
+        sum += *nu.value<double>() * std::log(c.str() == "WATER" ? xc : xc / W);
+      }
+      EXPECT_NEAR(sum, lnk, 1e-6) << "stage " << j;
+    }
+    if (!st.has("rate_based")) continue;
+    for (const auto& [ion, z] : charge) {
+      EXPECT_EQ(st["y"][ion].n(), 0.0) << "stage " << j << " " << ion;
+      EXPECT_EQ(st["rate_based"]["transfer"][ion].n(), 0.0) << "stage " << j << " " << ion;
+    }
+  }
+  EXPECT_EQ(checked, last - first + 1);
+  // The solve holds each stage's balance to a share of the column's flows: an ion at 1e-13 of
+  // them closes to that share, not to its own.
+  Real total = 0;
+  for (const auto& s : doc["streams"].arr) total += s["kind"].str == "feed" ? s["flow"].n() : 0.0;
+  for (const std::string& c : tr.components) {
+    Real fed = 0, out = 0, made = 0;
+    for (const auto& s : doc["streams"].arr) (s["kind"].str == "feed" ? fed : out) += s["flows"][c].n();
+    for (const auto& st : doc["stages"].arr) made += st["generation"][c].n();
+    EXPECT_NEAR(fed + made, out, 1e-10 * std::max(fed, out) + 1e-15 * total) << c;
+    if (charge.count(c)) {
+      EXPECT_GT(out, 0.0) << c;
+    }
+  }
+}
+
+constexpr const char* kWeakAcidCo2 = "examples/carbon-dioxide-water-rate-based.toml";
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, RateBasedWeakAcid,
+    ::testing::Values(WeakAcidCase{"EquilibriumStart", kWeakAcidCo2, "CARBONIC", "EQUILIBRIUM"},
+                      WeakAcidCase{"FilmModel", kWeakAcidCo2, "CARBONIC"},
+                      WeakAcidCase{"EquilibriumFromTraceEstimates", kWeakAcidCo2, "CARBONIC", "EQUILIBRIUM", true},
+                      WeakAcidCase{"ReboiledStripper", "tests/cases/columns/hydrogen-sulfide-stripper.toml", "ACID"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -2,7 +2,8 @@
 // Whatever the reactions, the returned phases must be in phase equilibrium (Raoult's law of the
 // test model), lie on the lever rule with the product, the product must be the feed plus the
 // stoichiometry times the extents (and keep the feed's mass), and every equilibrium reaction must
-// meet ln K(T) = sum nu ln c on its own basis at the returned temperature.
+// meet ln K(T) = sum nu ln c on its own basis at the returned temperature (molalities over the
+// liquid's water, with ions among the components).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "engine/flash/entries.h"
 #include "engine/flash/flash.h"
 #include "engine/rxn/rxn.h"
+#include "engine/uu/uu.h"
 #include "tests/unit/engine/flash/model.h"
 #include "tests/unit/profiles/flash_store.h"
 
@@ -43,26 +45,76 @@ struct VflashCase {
   std::vector<std::vector<Real>> law;   // conversion law per conversion row
   std::vector<Real> z;
   Real vf = 0.4;
+  Int water = 0;  // the list's water (molality basis, with the electrolyte switch on), 0 none
 };
 
 std::vector<VflashCase> cases() {
   return {
       {"Isomerisation", {{-1, 1, 0, 0, 0}}, {2}, {{-1.0, 700.0, 0, 0}}, {}, {}, {}, {0.6, 0.0, 0.4, 0.0, 0.0}},
-      {"IsomerisationStronglyFavoured", {{-1, 1, 0, 0, 0}}, {2}, {{6.0, 0.0, 0, 0}}, {}, {}, {},
+      {"IsomerisationStronglyFavoured",
+       {{-1, 1, 0, 0, 0}},
+       {2},
+       {{6.0, 0.0, 0, 0}},
+       {},
+       {},
+       {},
        {0.6, 0.0, 0.4, 0.0, 0.0}},
-      {"IsomerisationBackwards", {{-1, 1, 0, 0, 0}}, {2}, {{-3.0, 0.0, 0, 0}}, {}, {}, {},
-       {0.0, 0.7, 0.3, 0.0, 0.0}},
-      {"TwoReactantsTwoProducts", {{-1, -1, 1, 1, 0}}, {2}, {{0.5, 300.0, 0, 0}}, {}, {}, {},
+      {"IsomerisationBackwards", {{-1, 1, 0, 0, 0}}, {2}, {{-3.0, 0.0, 0, 0}}, {}, {}, {}, {0.0, 0.7, 0.3, 0.0, 0.0}},
+      {"TwoReactantsTwoProducts",
+       {{-1, -1, 1, 1, 0}},
+       {2},
+       {{0.5, 300.0, 0, 0}},
+       {},
+       {},
+       {},
        {0.5, 0.4, 0.0, 0.0, 0.1}},
-      {"TwoReactantsTwoProductsVapourBasis", {{-1, -1, 1, 1, 0}}, {12}, {{1.0, 0.0, 0, 0}}, {}, {}, {},
-       {0.5, 0.4, 0.05, 0.05, 0.0}, 0.6},
+      {"TwoReactantsTwoProductsVapourBasis",
+       {{-1, -1, 1, 1, 0}},
+       {12},
+       {{1.0, 0.0, 0, 0}},
+       {},
+       {},
+       {},
+       {0.5, 0.4, 0.05, 0.05, 0.0},
+       0.6},
       {"MassFractionBasis", {{-1, 1, 0, 0, 0}}, {5}, {{0.2, 0.0, 0, 0}}, {}, {}, {}, {0.6, 0.0, 0.4, 0.0, 0.0}},
-      {"DimerisationPartialPressure", {{-2, 0, 0, 0, 1}}, {19}, {{-11.0, 0.0, 0, 0}}, {}, {}, {},
-       {0.8, 0.0, 0.2, 0.0, 0.0}, 0.5},
-      {"TwoEquilibriumReactions", {{-1, 1, 0, 0, 0}, {0, -2, 0, 0, 1}}, {2, 2}, {{1.0, 0, 0, 0}, {0.5, 0, 0, 0}},
-       {}, {}, {}, {0.7, 0.0, 0.3, 0.0, 0.0}},
-      {"ConversionBesideEquilibrium", {{0, -2, 0, 0, 1}}, {2}, {{0.7, 0.0, 0, 0}}, {{1, -1, 0, 0, 0}}, {2},
-       {{0.1, 0.0, 0.0, 6.0e-4}}, {0.2, 0.5, 0.3, 0.0, 0.0}},
+      {"DimerisationPartialPressure",
+       {{-2, 0, 0, 0, 1}},
+       {19},
+       {{-11.0, 0.0, 0, 0}},
+       {},
+       {},
+       {},
+       {0.8, 0.0, 0.2, 0.0, 0.0},
+       0.5},
+      {"TwoEquilibriumReactions",
+       {{-1, 1, 0, 0, 0}, {0, -2, 0, 0, 1}},
+       {2, 2},
+       {{1.0, 0, 0, 0}, {0.5, 0, 0, 0}},
+       {},
+       {},
+       {},
+       {0.7, 0.0, 0.3, 0.0, 0.0}},
+      {"ConversionBesideEquilibrium",
+       {{0, -2, 0, 0, 1}},
+       {2},
+       {{0.7, 0.0, 0, 0}},
+       {{1, -1, 0, 0, 0}},
+       {2},
+       {{0.1, 0.0, 0.0, 6.0e-4}},
+       {0.2, 0.5, 0.3, 0.0, 0.0}},
+      // A as the water of a weak acid B that takes water to dissociate into C and D, which pair
+      // again into E: molalities x / (x_A MW_A / 1000), water by its mole fraction.
+      {"MolalityWithWaterAsReactant",
+       {{-1, -1, 1, 1, 0}, {0, 0, -1, -1, 1}},
+       {3, 3},
+       {{-14.0, 0, 0, 0}, {2.0, 0, 0, 0}},
+       {},
+       {},
+       {},
+       {0.9, 0.1, 0.0, 0.0, 0.0},
+       0.3,
+       1},
   };
 }
 
@@ -77,6 +129,7 @@ class ReactiveFlash : public ::testing::TestWithParam<VflashCase> {
     kdx::flash::set_thermo_override(&model_);
   }
   void TearDown() override {
+    UU_KDXC13.i(uufw::WATER) = 0;
     kdx::flash::set_thermo_override(nullptr);
     dms::reset();
   }
@@ -99,7 +152,9 @@ TEST_P(ReactiveFlash, PhasesBalancesAndEquilibriaHold) {
     for (int j = 0; j < 4; ++j) coef[4 * (ne + r) + j] = k.law[r][j];
   }
   const Int counts[6] = {ne, 0, 0, 0, nv, ne + nv}, first[7] = {1, ne + 1, ne + 1, ne + 1, ne + 1, ne + 1, ne + 1};
-  const Int list[5] = {1, 2, 3, 4, 5}, opt = 0, code = 3, print = 0, maxit = 15, fmaxit = 50, nkc = 4, elec = 0;
+  const Int list[5] = {1, 2, 3, 4, 5}, opt = 0, code = 3, print = 0, maxit = 15, fmaxit = 50, nkc = 4;
+  const Int elec = k.water > 0 ? 1 : 0;
+  UU_KDXC13.i(uufw::WATER) = k.water;
   const Real P = 5.0e5, tol = 1e-8, ftol = 1e-10, limit = 1e20, bracket[2] = {dms::kRealMissing, dms::kRealMissing};
   Real kin[6] = {}, T = dms::kRealMissing, vf = k.vf, c = 0, result[8] = {};
   std::vector<Real> x(5), y(5), alpha(5), w(5), ext(size_t(nrow), -99.0);
@@ -133,15 +188,17 @@ TEST_P(ReactiveFlash, PhasesBalancesAndEquilibriaHold) {
   for (Int r = 0; r < ne; ++r) {
     const Real lnk = k.lnk[r][0] + k.lnk[r][1] / T + k.lnk[r][2] * std::log(T) + k.lnk[r][3] * T;
     const Int b = codes[r];
-    const bool vap = b >= 12, mass = b == 5 || b == 15, pres = b == 19;
+    const bool vap = b >= 12, mass = b == 5 || b == 15, pres = b == 19, molal = b == 3;
     const std::vector<Real>& ph = vap ? y : x;
     Real mbar = 0;
     for (int i = 0; i < 5; ++i) mbar += ph[i] * model_.mw(i);
+    const Int w = k.water;
     Real s = 0;
     for (int i = 0; i < 5; ++i) {
       const Real v = k.eq[r][i];
       if (v == 0) continue;
-      const Real conc = (mass ? ph[i] * model_.mw(i) / mbar : ph[i]) * (pres ? P : 1.0);
+      Real conc = (mass ? ph[i] * model_.mw(i) / mbar : ph[i]) * (pres ? P : 1.0);
+      if (molal && i != w - 1) conc = ph[i] / (ph[w - 1] * model_.mw(int(w - 1)) / 1000.0);
       s += v * std::log(conc);
     }
     EXPECT_NEAR(s, lnk, 1e-8) << "reaction " << r + 1;
