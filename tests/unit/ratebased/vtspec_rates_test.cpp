@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "engine/dms/dms.h"
@@ -12,6 +13,7 @@
 #include "engine/uu/uu.h"
 #include "src/ratebased/residuals/vtspec.h"
 #include "src/records/records.h"
+#include "tests/support/messages.h"
 #include "tests/unit/ratebased/props_fixture.h"
 
 namespace kdx {
@@ -115,13 +117,16 @@ TEST_F(RateDispatch, AnUnknownUserRoutineFailsByName) {
   rxn::Paragraph p;
   p.user_kinetics = "MYRATE";
   c.rxptr = rxn::store(p, 3);
-  UU_KDXRC1.i(uurc1::STATUS) = 0;
+  const Int level = UU_KDXRC1.i(uurc1::LEVEL);
+  UU_KDXRC1.i(uurc1::STATUS) = 0, UU_KDXRC1.i(uurc1::LEVEL) = 5;
   c.run();
   EXPECT_FALSE(KDXR_RDPWLW.on(1));
   // Missing information in the input (-2), the status a Newton column gives the same routine.
   EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -2);
+  const std::string said = test::message_text();
+  EXPECT_NE(said.find("THE USER KINETICS ROUTINE MYRATE IS NOT AVAILABLE TO THE ENGINE."), std::string::npos) << said;
   EXPECT_EQ(c.r[0], 0.0);
-  UU_KDXRC1.i(uurc1::STATUS) = 0;
+  UU_KDXRC1.i(uurc1::STATUS) = 0, UU_KDXRC1.i(uurc1::LEVEL) = level;
 }
 
 }  // namespace
