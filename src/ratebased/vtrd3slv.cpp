@@ -803,7 +803,11 @@ Int Solve::run() {
 
 void VTF_RD3SLV(VtDriverArgs& d) {
   Solve s(d);
-  UU_KDXRC1.i(uurc1::STATUS) = s.run();
+  const Int st = s.run();
+  // Missing information met inside the solve (a user kinetics routine the engine lacks left its
+  // reactions without rates) stands: the column solved is then not the input's, converged or not.
+  Int& status = UU_KDXRC1.i(uurc1::STATUS);
+  status = status == -2 && st != kNotBuilt ? -2 : st;
 }
 
 }  // namespace kdx

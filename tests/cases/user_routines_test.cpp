@@ -385,6 +385,31 @@ TEST(UserRoutines, IsomerisationKineticsFromTheLibraryIsTheBuiltInColumn) {
   }
 }
 
+// A rate-based column restarted from its stored profiles after its user kinetics routine left the
+// engine: the rates it would need are gone, so the run stops by the routine's name with the
+// missing-information status; it must not end as a converged column without its reaction.
+TEST(UserRoutines, ARestartWhoseKineticsRoutineIsGoneStopsByName) {
+  toml::table t = toml::parse_file((kUserRtSource / "examples/butane-isomerisation-rate-based.toml").string());
+  toml::table& rx = *t["REACTIONS"]["ISOM"].as_table();
+  rx.erase("RATE-CON");
+  rx.erase("POWLAW-EXP");
+  rx.insert_or_assign("USER-KINETICS", "ISOM");
+  toml::table k = userrt_routine(kdx::test::user_routines_library(), "example_isomerisation");
+  k.insert_or_assign("NAME", "ISOM");
+  toml::table u;
+  u.insert_or_assign("KINETICS", toml::array{k});
+  t.insert_or_assign("USER-ROUTINES", u);
+  kdx::test::HostRun r;
+  kdx::test::run_column(t, r);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  kdx::rxn::clear_user_kinetics();
+  // The engine's restart word: the block's stored profiles start the next calculation.
+  r.b.blkctl[5] = 2;
+  kdx::host::calculate(r.b);
+  EXPECT_EQ(r.b.blkctl[4], -2) << kdx::test::message_text();
+  EXPECT_NE(kdx::test::message_text().find("USER KINETICS ROUTINE ISOM IS NOT AVAILABLE"), std::string::npos);
+}
+
 // A paragraph naming a routine no library registered stops the column by that name.
 TEST(UserRoutines, AnUnregisteredKineticsRoutineStopsTheColumnByName) {
   toml::table t = toml::parse_file((kUserRtSource / "examples/butane-isomerisation-kinetic.toml").string());
