@@ -198,8 +198,12 @@ TEST_P(EoSolve, OpenSolveLandsOnTheColumnAtATightTolerance) {
       } else {
         EXPECT_TRUE(s["vf"].n() < 0.5 ? vf <= 1e-9 : vf >= 1.0 - 1e-9) << s["id"].str << " " << vf;
       }
-      for (const auto& [c, z] : s["x"].obj)
-        EXPECT_NEAR(bt * v[f + c + ".FL_VMFRC"] + (1.0 - bt) * v[f + c + ".FL_LMFRC"], z.n(), 1e-9) << c;
+      // (a rate-based column names a flash's components by their place in the list)
+      const auto& comps = res["components"].arr;
+      for (size_t k = 0; k < comps.size(); ++k) {
+        const std::string c = comps[k].str, at = v.count(f + c + ".FL_VMFRC") ? c : std::to_string(k + 1);
+        EXPECT_NEAR(bt * v[f + at + ".FL_VMFRC"] + (1.0 - bt) * v[f + at + ".FL_LMFRC"], s["x"][c].n(), 1e-9) << c;
+      }
     }
     EXPECT_GE(open, 1);
   }
@@ -290,7 +294,19 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                            EoSolveColumn{"RateBasedAbsorber", "examples/absorber-rate-based.toml"},
                                            EoSolveColumn{.label = "RateBasedAbsorberVaryingTheOil",
                                                          .example = "examples/absorber-rate-based.toml",
-                                                         .recovery = true}),
+                                                         .recovery = true},
+                                           // Open feeds of packed rate-based columns: a saturated liquid
+                                           // flashed at its own pressure, above its stage's (its vapour part
+                                           // reaches the stage above); a subcooled oil and a superheated gas.
+                                           EoSolveColumn{.label = "RateBasedBenzeneTolueneOpenFeed",
+                                                         .example = "examples/benzene-toluene-rate-based.toml",
+                                                         .open_feeds = true},
+                                           EoSolveColumn{.label = "RateBasedOpenTwoPhaseFeed",
+                                                         .example = "examples/benzene-toluene-rate-based.toml",
+                                                         .open_feeds = true, .vfrac = 0.4},
+                                           EoSolveColumn{.label = "RateBasedAbsorberOpenFeeds",
+                                                         .example = "examples/absorber-rate-based.toml",
+                                                         .open_feeds = true}),
                          [](const ::testing::TestParamInfo<EoSolveColumn>& i) { return std::string(i.param.label); });
 
 namespace {
@@ -389,7 +405,10 @@ TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
     for (Int k = 1; k <= nvar; ++k) names.push_back(eo_solve_name(r, 298, k));
     for (Int k = 1; k <= neqn; ++k) rows_named.push_back(eo_solve_name(r, 300, k));
   }
-  const auto stream = [&](Int c) { return names[size_t(c - 1)].find(".STR.") != std::string::npos; };
+  // (an open feed's flash unknowns are checked with the streams)
+  const auto stream = [&](Int c) {
+    return names[size_t(c - 1)].find(".STR.") != std::string::npos || names[size_t(c - 1)].find(".FL_") != std::string::npos;
+  };
   const auto outlet = [&](Int i) { return rows_named[size_t(i - 1)].find(".STREQN") != std::string::npos; };
   const auto kept = [&](Int c) {
     if (!only || stream(c)) return true;
@@ -461,7 +480,16 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                            // rate-based property routines give them, agree to 1e-3.
                                            EoSolveColumn{.label = "RateBasedBenzeneToluene",
                                                          .example = "examples/benzene-toluene-rate-based.toml",
-                                                         .jac_rel = 1e-3, .streams_only = true}),
+                                                         .jac_rel = 1e-3, .streams_only = true},
+                                           // Its feed flashed by the open system: the flash rows and the
+                                           // parts' way into the two stages they reach.
+                                           EoSolveColumn{.label = "RateBasedBenzeneTolueneOpenFeed",
+                                                         .example = "examples/benzene-toluene-rate-based.toml",
+                                                         .jac_rel = 1e-3, .open_feeds = true, .streams_only = true},
+                                           EoSolveColumn{.label = "RateBasedOpenTwoPhaseFeed",
+                                                         .example = "examples/benzene-toluene-rate-based.toml",
+                                                         .jac_rel = 1e-3, .open_feeds = true, .vfrac = 0.4,
+                                                         .streams_only = true}),
                          [](const ::testing::TestParamInfo<EoSolveColumn>& i) { return std::string(i.param.label); });
 
 namespace {

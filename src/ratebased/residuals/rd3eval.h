@@ -245,6 +245,7 @@ class Residuals : public Sink {
   void d_flow(bool liquid, Int k, Real w, Int basis);
   void d_inflows(bool liquid, Int i, Real w);
   void d_feed_factors(bool liquid, Int i, Real w);
+  void d_flashed_feeds(bool liquid, Int i, Real w);
   Item items_at(Int col) const;
   void dc(Int col, Real v);
   void d_correlation(int k, Real w);

@@ -131,6 +131,7 @@ void Residuals::d_flow(bool liquid, Int k, Real w, Int basis) {
 void Residuals::d_inflows(bool liquid, Int i, Real w) {
   const Int j = j_;
   if (sh.ffvar && !L.seg(j).skip) d_feed_factors(liquid, i, w);
+  if (sh.inlets && sh.ffo && !L.seg(j).skip) d_flashed_feeds(liquid, i, w);
   const auto& sp = liquid ? ls.lsp : ls.vsp;
   const auto& ss = liquid ? ls.lss : ls.vss;
   const auto& sx = liquid ? ls.lsx : ls.vsx;
@@ -164,6 +165,25 @@ void Residuals::d_feed_factors(bool liquid, Int i, Real w) {
   }
 }
 
+// The same terms in the unknowns of the feeds the system flashes: a part's flow is the feed's
+// times the clipped vapour fraction's share, so the fraction moves it only inside [0, 1].
+void Residuals::d_flashed_feeds(bool liquid, Int i, Real w) {
+  const Int j = j_, nt = std::max<Int>(sh.nctot, nc_), off = VTF_VTFWRK.i(8);
+  const auto& stage = liquid ? ls.inl : ls.inv;
+  for (Int f = 1; f <= sh.nin; ++f) {
+    if (f > Int(ls.infl.size()) || ls.infl[size_t(f - 1)] == 0) continue;
+    if (f > Int(stage.size()) || stage[size_t(f - 1)] != j) continue;
+    Real& vf = A.rw(UU_KDXC15.i(3), f);
+    const Real c = std::clamp(vf, 0.0, 1.0), share = liquid ? 1 - c : c, g = vf > 0.0 && vf < 1.0 ? 1.0 : 0.0;
+    const Real flow = feed_flow(f) * (off >= 1 ? A.rw(off, f) : 1.0);
+    const int wq = i > 0 ? (liquid ? 7 : 8) : (liquid ? 5 : 6);
+    Real* q = i > 0 ? &A.rw(UU_KDXC15.i(wq), (f - 1) * nt + i) : i == -1 ? &A.rw(UU_KDXC15.i(wq), f) : nullptr;
+    const Real qv = q ? *q : 1.0;
+    if (q) d(*q, w * flow * share);
+    d(vf, w * flow * g * (liquid ? -qv : qv));
+  }
+}
+
 void Residuals::jac_row(const Item& it) {
   close_row();
   row_ = it, buffered_ = nullptr, bufpos_ = nullptr;
@@ -179,9 +199,10 @@ void Residuals::jac_row(const Item& it) {
     buffered_ = &filmrows_[side], bufpos_ = &filmpos_[side];
     return;
   }
-  // The inlet streams' columns are differenced by the dispatcher once this walk has written the
-  // rest.
-  if (it.kind == K::MATOUT || it.kind == K::HSTRBAL || it.kind == K::TCONDEQ || it.kind == K::PRDROPEQ) {
+  // The inlet streams' and feed flashes' columns are differenced by the dispatcher once this walk
+  // has written the rest.
+  if (it.kind == K::MATOUT || it.kind == K::HSTRBAL || it.kind == K::TCONDEQ || it.kind == K::PRDROPEQ ||
+      it.kind == K::FLASHEQ) {
     if (!osdone_) outlet_block();
     buffered_ = &osjac_, bufpos_ = &osjpos_;
     return;

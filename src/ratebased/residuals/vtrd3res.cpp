@@ -62,13 +62,8 @@
 
 namespace kdx::vt::rd3res {
 
-// Row kinds whose evaluation this build lacks, by name.
-const char* unbuilt_kind(K k) {
-  switch (k) {
-    case K::FLASHEQ: return "RATE-BASED FEED-FLASH ROWS";
-    default: return nullptr;
-  }
-}
+// Row kinds whose evaluation this build lacks, by name (none at present).
+const char* unbuilt_kind(K) { return nullptr; }
 
 bool film_row(K k, bool& liquid) {
   switch (k) {
@@ -132,8 +127,10 @@ void Residuals::state(Int j) {
   }
 }
 
+// A feed the system flashes takes its stream's own flow: no split hands its flow on.
 Real Residuals::feed_flow(Int f) const {
-  return KDXR_RDWORK.i(101) >= 1 ? A.rw(KDXR_RDWORK.i(101), f) : A.rw(KDXR_RDWORK.i(4), f);
+  const bool split = KDXR_RDWORK.i(101) >= 1 && !(sh.inlets && sh.ffo);
+  return split ? A.rw(KDXR_RDWORK.i(101), f) : A.rw(KDXR_RDWORK.i(4), f);
 }
 
 // Feed and inflow terms of position j's balances.
@@ -748,7 +745,7 @@ void Residuals::eqn(const Item& it) {
     case K::UTILEQ: return utility_row(it);
     case K::PPOINTEQ: case K::PSECEQ: case K::PDECEQ: case K::PUTILEQ: case K::PLINKEQ: return pressure_rows(it);
     case K::DSEQ: case K::VARYEQ: return design_rows();
-    case K::MATOUT: case K::HSTRBAL: case K::TCONDEQ: case K::PRDROPEQ: return outlet_rows();
+    case K::MATOUT: case K::HSTRBAL: case K::TCONDEQ: case K::PRDROPEQ: case K::FLASHEQ: return outlet_rows();
     case K::RVF_LINK: case K::RVF_BAL: return sump_rows(it);
     default:
       if (unbuilt.empty()) unbuilt = "RATE-BASED RESIDUAL ROWS OF THIS KIND";

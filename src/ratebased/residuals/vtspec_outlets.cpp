@@ -391,7 +391,8 @@ class Outlets {
     Real* x = a_.fx + (k - 1) * nct;
     Real* y = a_.fy + (k - 1) * nct;
     // Fugacity coefficients and part enthalpies at the flash's own temperature and pressure.
-    Int ncf = nc, kopt = jac_ ? 3 : 1, lswap = a_.fsingle[k - 1], ldp = a_.ldp;
+    // The flash's own pressure is an unknown: its rows always take the pressure slopes.
+    Int ncf = nc, kopt = jac_ ? 3 : 1, lswap = a_.fsingle[k - 1], ldp = jac_ ? -1 : 0;
     Int level = UU_KDXRC1.i(6);
     Real t = a_.ft[k - 1], p = a_.fp[k - 1], hls = 0.0, hvs = 0.0;
     std::vector<Real> dphil(size_t(nc * (nc + 2)), 0.0), dphiv = dphil, dhl(size_t(nc + 2), 0.0), dhv = dhl;
@@ -457,10 +458,11 @@ class Outlets {
     part(hl, hls, dhls);
     part(hv, hvs, dhvs);
     // 7. Pressure.
-    row((p - a_.p[q - 1]) / w_.sp);
+    // 7. Pressure: the feed's own, as the closed solve splits it.
+    row((p - a_.fpres[k - 1]) / w_.sp);
     if (jac_) {
       put(1.0);
-      if (w_.pvar) put(-1.0);
+      if (w_.streams) put(-1.0);
     }
   }
 

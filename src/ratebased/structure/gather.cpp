@@ -468,6 +468,7 @@ Real* ColumnValues::at(const Item& it) const {
     case K::VHLDUPF_SEC: return section(colsec::VHLDF, it.a);
     case K::HETP_SEC: return section(colsec::HETP, it.a);
     case K::STRIN: case K::STROUT: case K::HEATIN: case K::HEATOUT: return stream_address(lay_, a_, it);
+    case K::FLASH: return flash_address(lay_, a_, it);
     default: return nullptr;
   }
 }

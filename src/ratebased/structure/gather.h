@@ -55,6 +55,9 @@ class ColumnValues : public Values {
 Real* stream_address(const Layout& lay, const Areas& a, const Item& it);
 bool stream_get(const Layout& lay, const Areas& a, const Item& it, Real& v);
 bool stream_set(const Layout& lay, const Areas& a, const Item& it, Real v);
+// Where a flashed feed's unknown lives; the feeds the system flashes made ready for packing.
+Real* flash_address(const Layout& lay, const Areas& a, const Item& it);
+void flash_feeds(const Layout& lay, const Areas& a);
 // The outlet streams and outlet heat duties from the stage profiles, before they are packed;
 // returns the largest outlet flow.
 Real outlet_states(const Layout& lay, const Areas& a);

@@ -258,6 +258,9 @@ void Layout::fix_positions() {
   Placer pl(pos_, sh_.offs_var);
   variables(pl);
   pos_.nvar = pl.next() - 1 - sh_.offs_var;
+  // The stream unknowns come first; the feed flashes' follow them.
+  const Int per = sh_.forma ? sh_.nc + 5 : sh_.nctot + 3;
+  pos_.nstream = sh_.sv ? (sh_.nin + sh_.nout) * per + sh_.nqin + sh_.nqout : 0;
   pos_.sump_status = place_sump(true);
   // Kind lists of the block index: on a position without transfer, kinds 4, 5, 6 share TEMP.
   for (Int j = 1; j <= nseg; ++j) {

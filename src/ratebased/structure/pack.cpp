@@ -45,7 +45,7 @@ Packed sound(Packed p) {
 // The unknown's form: how a physical value maps to the packed one and back.
 enum class Form { Frac, FracLin, Flow, FeedRatio, Temp, TempFree, Pres, PresDrop, Scaled, Ext, Kin, Flux, HFlux, Fixed01,
                   Unit, Potential, FldApp, Duty, Ratio, Section, Hold, InFlow, OutFlow, Enthalpy, Heat, StreamT,
-                  StreamV, StreamFrac };
+                  StreamV, StreamFrac, FlashFrac, FlashVf };
 
 class Packer {
  public:
@@ -101,6 +101,13 @@ class Packer {
         return flow;
       }
       case K::HEATIN: case K::HEATOUT: return Form::Heat;
+      case K::FLASH: {
+        // A feed flash: its parts' fractions, vapour fraction, parts' enthalpies, temperature,
+        // pressure.
+        const Int k = e.a >= 1 && e.a <= Int(L.lists().insg.size()) && L.lists().insg[size_t(e.a - 1)] != 0 ? 2 : 2 * sh.nc;
+        if (e.b <= k) return Form::FlashFrac;
+        return e.b == k + 1 ? Form::FlashVf : e.b <= k + 3 ? Form::Enthalpy : e.b == k + 4 ? Form::StreamT : Form::Pres;
+      }
       case K::DIAM_SEC: case K::BFLOOD: case K::AREAF_SEC: case K::AREAF2_SEC: case K::HTFAC_SEC: case K::LHLDUPF_SEC:
       case K::VHLDUPF_SEC: case K::KLFAC_SEC: case K::KVFAC_SEC: case K::HETP_SEC: return Form::Section;
       default: return Form::Fixed01;
@@ -109,7 +116,7 @@ class Packer {
   // Whether the form of e is built (quantities whose packing needs more of the column than the
   // walk knows are reported instead of packed with a made-up form).
   static bool built(K k) {
-    return k != K::FLASH && k != K::UTIL && k != K::DSVAR && k != K::HOLDUP;
+    return k != K::UTIL && k != K::DSVAR && k != K::HOLDUP;
   }
 
   Real floor(bool liquid) const {
@@ -193,7 +200,8 @@ class Packer {
       case Form::Pres: {
         const Real x = v / sc_.P;
         const Real lo = std::max(1.0, std::min(0.01 * v, 100.0)) / sc_.P;
-        const bool own = e.kind == K::PRES || e.kind == K::PRES_AVG || e.kind == K::STRIN || e.kind == K::STROUT;
+        const bool own = e.kind == K::PRES || e.kind == K::PRES_AVG || e.kind == K::STRIN || e.kind == K::STROUT ||
+                         e.kind == K::FLASH;
         p = own ? Packed{x, lo, 1000 * std::fabs(x), 0.1 * x}
                                                         : Packed{x, lo, 1000 * std::max(std::fabs(x), 1.0), 0.1 * x};
         break;
@@ -255,6 +263,8 @@ class Packer {
         break;
       }
       case Form::StreamFrac: p = {v, 0, 1, 0.2}; break;
+      case Form::FlashFrac: p = {v, 0, 1, 0.5}; break;
+      case Form::FlashVf: p = {v, -1000, 1000, 0.2}; break;
     }
     return sound(p);
   }

@@ -975,7 +975,6 @@ void Rows::outlet_rows(Int k) {
 void Rows::flash_rows(Int s, Int q) {
   const bool single = ls.insg.at(size_t(s - 1)) != 0;
   const Int m = single ? 1 : sh.nc, F = q + 2 * m + 1, HL = F + 1, HV = F + 2, T = F + 3, PF = F + 4;
-  const Int stage = ls.inl.at(size_t(s - 1)) > 0 ? ls.inl.at(size_t(s - 1)) : ls.inv.at(size_t(s - 1));
   const auto comp = [&](Int k) { return single ? sh.key : k; };
   Int r = 0;
   for (Int k = 1; k <= m; ++k) {
@@ -995,8 +994,9 @@ void Rows::flash_rows(Int s, Int q) {
   row({K::FLASHEQ, 0, s, ++r}), col(stream_col(0, s, sh.forma ? 4 : sh.nctot + 2)), col(F), col(HL), col(HV);
   row({K::FLASHEQ, 0, s, ++r}), run(q + 1, m), col(HL), col(T), col(PF);
   row({K::FLASHEQ, 0, s, ++r}), run(q + m + 1, m), col(HV), col(T), col(PF);
+  // The feed flashes at its own pressure, as the column's closed solve splits it.
   row({K::FLASHEQ, 0, s, ++r}), col(PF);
-  if (sh.pvar(5)) col(pres(stage));
+  if (sh.sv) col(stream_col(0, s, sh.forma ? 3 : sh.nctot + 3));
 }
 
 // Column specifications: a first row over the unknowns the target reads, its own unknown with code

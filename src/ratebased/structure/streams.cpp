@@ -11,15 +11,18 @@
 // Status: none of its own: the feed split leaves a flash failure in word 7 of UU_KDXRC1.
 // Kept:   none.
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
 #include "engine/du/records.h"
+#include "engine/flash/entries.h"
 #include "engine/props/ppmon.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "engine/uu/words.h"
+#include "src/ratebased/correlations/properties.h"
 #include "src/ratebased/residuals/residuals.h"
 #include "src/ratebased/structure/gather.h"
 #include "src/records/ratebased.h"
@@ -93,6 +96,118 @@ Real* stream_address(const Layout& lay, const Areas& a, const Item& it) {
     case K::HEATIN: return work(a, 73, k);
     case K::HEATOUT: return work(a, 92, k);
     default: return nullptr;
+  }
+}
+
+// A flashed feed's unknowns: its parts' fractions (every component, or the one a single-component
+// feed carries), vapour fraction, parts' enthalpies, and the flash's temperature and pressure.
+Real* flash_address(const Layout& lay, const Areas& a, const Item& it) {
+  const Shape& sh = lay.shape();
+  const Int s = it.a, b = it.b, nct = sh.nctot, nc = sh.nc;
+  const auto kc15 = [&](int w, Int k) -> Real* {
+    const Int off = UU_KDXC15.i(w);
+    return off >= 1 && k >= 1 && a.rwork ? a.rwork + off + k - 2 : nullptr;
+  };
+  const auto work2 = [&](int w, Int k) -> Real* {
+    const Int off = KDXR_RDWRK2.i(w);
+    return off >= 1 && k >= 1 && a.rwork ? a.rwork + off + k - 2 : nullptr;
+  };
+  if (s < 1 || s > sh.nin || s > Int(lay.lists().insg.size())) return nullptr;
+  const bool single = lay.lists().insg[size_t(s - 1)] != 0;
+  const Int k = single ? 2 : 2 * nc, half = k / 2;
+  if (b >= 1 && b <= k) {
+    const Int i = single ? UU_KDXC13.i(1) : (b - 1) % half + 1;
+    return kc15(b <= half ? 7 : 8, (s - 1) * nct + i);
+  }
+  switch (b - k) {
+    case 1: return kc15(3, s);
+    case 2: return kc15(5, s);
+    case 3: return kc15(6, s);
+    case 4: return work2(60, s);
+    case 5: return work2(61, s);
+    default: return nullptr;
+  }
+}
+
+// Before its unknowns are packed, each feed the system flashes finds the phase its split lacks:
+// a liquid (vapour fraction 0 or less) its incipient vapour at the flash's temperature and
+// pressure, a vapour its incipient liquid, with the vapour fraction saying how far the feed is
+// from the boundary (sum - 1, or 2 - sum); a sum past 1 (a liquid above its bubble point, a
+// vapour below its dew point) is settled by a flash at the K-values in hand. The flash is at the
+// feed's own temperature and pressure, where the closed solve splits it.
+void flash_feeds(const Layout& lay, const Areas& a) {
+  const Shape& sh = lay.shape();
+  const Lists& ls = lay.lists();
+  if (!sh.inlets || !sh.ffo || !a.intv || !a.rwork || KDXR_RDINDX.i(rdindx::P) < 1) return;
+  const Int nc = sh.nc, nct = std::max<Int>(sh.nctot, 1), nstg = sh.nstg;
+  for (Int f = 1; f <= sh.nin && f <= Int(ls.infl.size()); ++f) {
+    if (ls.infl[size_t(f - 1)] == 0) continue;
+    const bool single = f <= Int(ls.insg.size()) && ls.insg[size_t(f - 1)] != 0;
+    const Int k = single ? 2 : 2 * nc;
+    Real* vf = flash_address(lay, a, {K::FLASH, 0, f, k + 1});
+    Real* t = flash_address(lay, a, {K::FLASH, 0, f, k + 4});
+    Real* p = flash_address(lay, a, {K::FLASH, 0, f, k + 5});
+    const Int off7 = UU_KDXC15.i(7), off8 = UU_KDXC15.i(8), off5 = UU_KDXC15.i(5), off6 = UU_KDXC15.i(6);
+    if (!vf || !t || !p || off7 < 1 || off8 < 1 || off5 < 1 || off6 < 1) continue;
+    Real* x = a.rwork + off7 - 1 + (f - 1) * nct;
+    Real* y = a.rwork + off8 - 1 + (f - 1) * nct;
+    std::vector<Int> counted;
+    if (single) counted.push_back(UU_KDXC13.i(1));
+    else for (Int i = 1; i <= nc; ++i) counted.push_back(i);
+    const Int l = ls.inl[size_t(f - 1)], stage = std::clamp<Int>(l != 0 ? l : ls.inv[size_t(f - 1)], 1, std::max<Int>(nstg, 1));
+    Int* opt = a.intv + KDXR_RDINDX.i(rdindx::PROPREC) - 1 + 6 * (stage - 1);
+    Int* ids = a.intv + KDXR_RDINDX.i(rdindx::COMPS) - 1;
+    std::vector<Int> cls(size_t(nc), 0), idl, posl, idv, posv;
+    for (Int i = 1; i <= nc; ++i) {
+      cls[size_t(i - 1)] = lay.v(i);
+      if (lay.v(i) <= 0) idl.push_back(ids[i - 1]), posl.push_back(i);
+      if (lay.v(i) >= 0) idv.push_back(ids[i - 1]), posv.push_back(i);
+    }
+    Int ncl = Int(idl.size()), ncv = Int(idv.size());
+    // The phase the split did not find starts as the other one (its sums are what the flash
+    // measures).
+    Real sx0 = 0.0, sy0 = 0.0;
+    for (Int i = 0; i < nc; ++i) sx0 += x[i], sy0 += y[i];
+    if (!(sy0 > 0.0)) std::copy(x, x + nc, y);
+    if (!(sx0 > 0.0)) std::copy(y, y + nc, x);
+    std::vector<Real> phil(size_t(nc), 0.0), phiv = phil, d(size_t(nc * (nc + 2) + 2), 0.0), dh(size_t(nc + 2), 0.0),
+        w1(size_t(4 * nc * (nc + 2) + 64), 0.0), w2 = w1;
+    Real hl = 0.0, hv = 0.0, damp = 1.0, sl = 1.0, sv = 1.0, rel = DU_RDREA4.r(14);
+    Int ncf = nc, lswap = single ? 1 : 0, kopt = 1, ldp = 0, level = UU_KDXRC1.i(6);
+    const auto evaluate = [&]() {
+      VTKHIN(ncf, *t, *p, x, y, ids, opt, phil.data(), phiv.data(), hl, hv, d.data(), d.data(), dh.data(), dh.data(),
+             w1.data(), lswap, &level, kopt, ldp, rel, cls.data(), ncl, idl.data(), posl.data(), ncv, idv.data(),
+             posv.data(), w2.data());
+    };
+    for (Int n = 0;; ++n) {
+      evaluate();
+      Real change = 0.0;
+      if (*vf <= 0.0) {
+        Real s1 = 0.0;
+        for (Int i = 1; i <= nc; ++i)
+          y[i - 1] += damp * (phil[size_t(i - 1)] * x[i - 1] / std::max(phiv[size_t(i - 1)], 1.0e-35) - y[i - 1]);
+        for (Int i : counted) s1 += y[i - 1];
+        *vf = std::min(s1 - 1.0, 0.0), change = s1 - sl, sl = s1;
+      } else if (*vf >= 1.0) {
+        Real s2 = 0.0;
+        for (Int i = 1; i <= nc; ++i)
+          x[i - 1] += damp * (phiv[size_t(i - 1)] * y[i - 1] / std::max(phil[size_t(i - 1)], 1.0e-35) - x[i - 1]);
+        for (Int i : counted) s2 += x[i - 1];
+        *vf = std::max(2.0 - s2, 1.0), change = s2 - sv, sv = s2;
+      }
+      if (n >= 40 || std::fabs(change) <= 1.0e-7) break;
+      if (n == 9 || n == 19) damp *= 0.5;
+    }
+    if ((*vf <= 0.0 && sl > 1.0) || (*vf >= 1.0 && sv > 1.0)) {
+      const bool liquid = *vf <= 0.0;
+      std::vector<Real> z(liquid ? x : y, (liquid ? x : y) + nc), kv(size_t(nc), 0.0);
+      for (Int i = 0; i < nc; ++i) kv[size_t(i)] = phil[size_t(i)] / std::max(phiv[size_t(i)], 1.0e-20 * phil[size_t(i)]);
+      Real v = std::clamp(*vf, 0.0, 1.0);
+      const Real lf = 1.0 - v, tol = 1.0e-6;
+      FLSH_KFLASH(&ncf, z.data(), kv.data(), &v, &lf, &tol, x, y);
+      *vf = v;
+    }
+    a.rwork[off5 + f - 2] = hl, a.rwork[off6 + f - 2] = hv;
   }
 }
 

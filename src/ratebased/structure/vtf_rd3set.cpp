@@ -119,12 +119,18 @@ Int column_request(Column& col, Int code, Int& nvar, Real* x, Real* up, Real* lo
 
 // The columns of the inlet streams' unknowns by central differences of the residuals: a feed
 // reaches the balances through its split at the stage, which only a flash of the perturbed feed
-// gives. Every other entry stays the analytic one; the state is put back at x.
+// gives (a feed the system flashes itself has its own flash unknowns, whose entries are
+// analytic). Every other entry stays the analytic one; the state is put back at x.
 Int inlet_columns(Gathered& g, const Areas& a, Int nvar, Int neqn, Int nnz, Real* x, Real* ajac) {
   const Layout& lay = *g.lay;
   const Shape& sh = g.sh;
-  const Int per = sh.forma ? sh.nc + 5 : sh.nctot + 3, first = sh.offs_var + 1, last = sh.offs_var + sh.nin * per;
   if (!sh.sv || !sh.inlets || sh.nin < 1 || !x || !ajac || nvar < 1 || neqn < 1) return 0;
+  struct Differenced : Sink {
+    std::vector<bool> by_diff;
+    void var(const Item& e) override { by_diff.push_back(e.kind == K::STRIN); }
+  } dv;
+  lay.variables(dv);
+  const Int first = sh.offs_var + 1, last = sh.offs_var + Int(dv.by_diff.size());
   std::vector<Int> rows(size_t(nnz), 0), cols(size_t(nnz), 0);
   Int st = 0;
   VTF_RD3SPR(lay, nnz, IVec(rows.data(), nnz), IVec(cols.data(), nnz), neqn, st);
@@ -139,6 +145,7 @@ Int inlet_columns(Gathered& g, const Areas& a, Int nvar, Int neqn, Int nnz, Real
   };
   for (Int c = first; c <= last; ++c) {
     const Int k = c - sh.offs_var;
+    if (!dv.by_diff[size_t(k - 1)]) continue;
     if (std::none_of(cols.begin(), cols.end(), [c](Int v) { return v == c; })) continue;
     const Real x0 = xv(k), h = 1.0e-4 * std::max(std::fabs(x0), 0.01);
     xv(k) = x0 + h;
@@ -168,6 +175,7 @@ Int gathered_request(const Areas& a, Int code, Int& nvar, Real* x, Real* up, Rea
   Column col{g.lay.get(), g.values.get(), &g.scales};
   // The outlet streams are packed as the stage profiles make them.
   if (code == kPack && g.sh.sv) g.scales.omax = outlet_states(*g.lay, a);
+  if (code == kPack) flash_feeds(*g.lay, a);
   const Int st =
       column_request(col, code, nvar, x, up, lo, step, varnam, neqn, eqnnam, nnz, irow, jcol, a.iwork, rec, &a);
   if (code == kUnpack && st == 0) inlet_split(*g.lay, a);
