@@ -251,15 +251,15 @@ TEST(EoPass, ADividedFilmsOpenSystemFitsItsVectors) {
   EXPECT_NE(out.find("\"passed\":true"), std::string::npos);
 }
 
-// Open feed flashes of a rate-based column are not built: the pass stops by that name. The
-// requests' stops were once dropped, and the engine went on with vectors never filled, ending on
-// a "singular" Jacobian.
-TEST(EoPass, ARateBasedColumnsOpenFeedsStopNamed) {
+// Open feed flashes of a rate-based column: the pass names and fills the flash unknowns and the
+// engine solves the system (the requests' answers were once dropped, and the engine went on with
+// vectors never filled, ending on a "singular" Jacobian).
+TEST(EoPass, ARateBasedColumnsOpenFeedsAreSolved) {
   const std::string file = (kEoPassSource / "examples/benzene-toluene-rate-based.toml").string();
   int rc = 0;
   const std::string out = eo_pass_command({"eo", "--json", "--open-feeds", file}, rc);
-  EXPECT_EQ(rc, 1);
-  EXPECT_NE(out.find("\"status\":-9998"), std::string::npos) << out.substr(0, 400);
-  EXPECT_NE(out.find("FL_LMFRC IS NOT BUILT YET"), std::string::npos) << out.substr(0, 400);
+  EXPECT_EQ(rc, 0);
+  EXPECT_NE(out.find("\"status\":0"), std::string::npos) << out.substr(0, 400);
+  EXPECT_NE(out.find("FL_VFRAC"), std::string::npos) << out.substr(0, 400);
   EXPECT_EQ(out.find("singular"), std::string::npos) << out.substr(0, 400);
 }

@@ -430,7 +430,8 @@ TEST_F(Structure, DividedSumpWithoutADrawBackFails) {
 
 // The flash of a feed: its rows hold the flash's own unknowns (fractions, vapour fraction, phase
 // enthalpies, temperature, pressure), every one of them, and the component balances hold the
-// feed's vapour fraction; a single-component feed flashes in 7 rows.
+// feed's vapour fraction; a single-component feed flashes in 7 rows. The flash is at the feed's own
+// pressure, as the closed solve splits it, not at its stage's.
 TEST_F(Structure, FeedFlashRowsHoldTheFlashUnknowns) {
   for (bool single : {false, true}) {
     ColumnRB col;
@@ -438,7 +439,7 @@ TEST_F(Structure, FeedFlashRowsHoldTheFlashUnknowns) {
     col.sh.inlets = col.sh.ffo = true;
     col.ls.infl[0] = 1, col.ls.insg[0] = single ? 1 : 0;
     col.sh.key = 2;
-    col.sh.rea9[16] = 2;  // stage pressures are unknowns: the flash pressure row holds the stage's
+    col.sh.rea9[16] = 2;  // stage pressures are unknowns: the flash is at the feed's own pressure still
     const vt::Layout lay(col.sh, col.ls);
     Int nvar = 0, neqn = 0, nnz = 0;
     ASSERT_EQ(vt::VTF_RD3DIM(lay, nvar, neqn, nnz), 0) << message_text();
@@ -461,7 +462,7 @@ TEST_F(Structure, FeedFlashRowsHoldTheFlashUnknowns) {
     }
     EXPECT_EQ(rows, single ? 7 : 2 * col.nc + 5);
     for (Int c : flash) EXPECT_EQ(used.count(c), 1u) << "flash unknown " << c;
-    EXPECT_EQ(used.count(lay.positions().blk[size_t(col.feed)].pres), 1u);
+    EXPECT_EQ(used.count(lay.positions().blk[size_t(col.feed)].pres), 0u);
   }
 }
 

@@ -57,7 +57,7 @@ struct OutletColumn {
   // One feed to stage 2.
   std::vector<Int> fflash{-1}, fsingle{0}, fstgl{2}, fstgv{0};
   std::vector<Real> fphi{0.3}, fflow{8.0}, fz, fx{0.5, 0.4, 0.1}, fy, ft{0}, fp{1.01325e5}, fh{0}, fhl{0}, fhv{0};
-  std::vector<Real> fpres{1.2e5}, fdp{0.18675e5}, phil{0, 0, 0}, phiv{0, 0, 0};
+  std::vector<Real> fpres{1.01325e5}, fdp{0.0}, phil{0, 0, 0}, phiv{0, 0, 0};
   std::vector<Real> dphil = std::vector<Real>(15, 0.0), dphiv = std::vector<Real>(15, 0.0);
   std::vector<Real> dhlf = std::vector<Real>(5, 0.0), dhvf = std::vector<Real>(5, 0.0);
   std::vector<Int> idx{1, 2, 3}, iwork = std::vector<Int>(60, 0), intv = std::vector<Int>(10, 0), u{0};
@@ -164,7 +164,7 @@ TEST_F(OutletRows, MovedValuesGiveTheRowsOfTheirDefinitions) {
   EXPECT_NEAR(c.F[6], (1.0e6 + 5.0e5) / 5.0e6, 1e-12);          // stage 1 against its heat outlet
   EXPECT_NEAR(c.F[7], (3.0e6 - 1.0e6 - 1.5e6) / 5.0e6, 1e-12);  // stage 3 against both inlets
   EXPECT_NEAR(c.F[8], (2.5e6 - 1.0e6 - 3.0e6) / 5.0e6, 1e-12);
-  EXPECT_NEAR(c.F[9], (1.2e5 - 0.1e5 - 1.01325e5) / 1.0e5, 1e-12);
+  EXPECT_NEAR(c.F[9], -0.1e5 / 1.0e5, 1e-12);
   // Component balances with the clipped fraction: z - y.
   for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(c.F[10 + i], 8.0 * (c.fz[i] - c.fy[i]) / 0.5, 1e-12);
   EXPECT_NEAR(c.F[16], 1.0 - 1.4, 1e-12);
@@ -200,7 +200,8 @@ TEST_F(OutletRows, FlashJacobianValuesAreTheDerivativesOfItsRows) {
   const OutletKnob HL = [](OutletColumn& c, Real h) { c.fhl[0] += h * 1.0e7; };
   const OutletKnob HV = [](OutletColumn& c, Real h) { c.fhv[0] += h * 1.0e7; };
   const OutletKnob H = [](OutletColumn& c, Real h) { c.fh[0] += h * 1.0e7; };
-  const OutletKnob PS = [](OutletColumn& c, Real h) { c.p[1] += h * 1.0e5; };
+  // The feed's own pressure, where it flashes.
+  const OutletKnob PS = [](OutletColumn& c, Real h) { c.fpres[0] += h * 1.0e5; };
   std::vector<std::vector<OutletKnob>> rows;
   for (Int i = 0; i < 3; ++i)
     rows.push_back({feedflow[0], feedflow[1], feedflow[2], xk[size_t(i)], yk[size_t(i)], phi});
