@@ -436,6 +436,16 @@ std::vector<Key> make_keys() {
   };
   k.insert(k.end(), liquid_and_returns.begin(), liquid_and_returns.end());
   k.insert(k.end(), nq_curves.begin(), nq_curves.end());
+  // Heating and cooling curves: one entry per curve, the curve's lists at INTV 303-322 (condenser),
+  // 324-343 (reboiler) and 905-924 (pumparound heaters, their numbers in the list at 904).
+  k.push_back({.path = "COLUMN.COND-HCURVE[].POINTS", .kind = Kind::Int, .intv_word = 304, .list = true,
+               .fills = "duty intervals of a condenser curve, 2 to 200 (10)"});
+  k.push_back({.path = "COLUMN.REB-HCURVE[].POINTS", .kind = Kind::Int, .intv_word = 325, .list = true,
+               .fills = "duty intervals of a reboiler curve, 2 to 200 (10)"});
+  k.push_back({.path = "COLUMN.IC-HTR-HCURVE[].POINTS", .kind = Kind::Int, .intv_word = 906, .list = true,
+               .fills = "duty intervals of a pumparound heater's curve, 2 to 200 (10)"});
+  k.push_back({.path = "COLUMN.IC-HTR-HCURVE[].PUMPAROUND", .kind = Kind::Int, .intv_word = 904, .list = true,
+               .fills = "the pumparound (its place in COLUMN.PUMPAROUNDS) whose heater the curve follows"});
   k.push_back({.path = "COLUMN.KLL[].ID", .kind = Kind::Int, .fills = "number of the liquid-liquid K-value set"});
   k.push_back({.path = "COLUMN.KLL[].BASIS", .kind = Kind::Keyword, .words = kKllBasis,
                .fills = "basis of the set's fractions (MOLE default; sets go to INTV 774-780, 781-787, 788-794)"});
@@ -816,6 +826,16 @@ constexpr int kCountWords[] = {22,  23,  39,  44,  47,  48,  49,  64,  70,   78,
                                255, 258, 277, 323, 344, 367, 376, 381,  587,  827,  830,  834,  837,  858, 862, 876,
                                895, 925, 927, 934, 935, 964, 1090, 1095, 1100, 1111, 1220, 1225, 1231, 1236,
                                1241, 1247, 1253, 1277, 1298, 1299, 1745, 1800, 2205, 2236, 2484, 2485, 2486};
+
+// The exchangers whose heating or cooling curves the input may ask for: the sentence, the first
+// word of its parameter block in INTV, and whether a curve names its pumparound heater.
+struct HeatingCurveKind {
+  const char* sentence;
+  Int block;
+  bool heaters;
+};
+constexpr HeatingCurveKind kHeatingCurveKinds[] = {
+    {"COND-HCURVE", 303, false}, {"REB-HCURVE", 324, false}, {"IC-HTR-HCURVE", 905, true}};
 
 // The engine sizes the block's lists by the stage count; a column beyond this is a typing slip.
 constexpr Int kMaxStages = 10000;
@@ -1204,7 +1224,8 @@ struct Builder {
              "COLUMN.L2-RETURN", "COLUMN.L2-STAGES",    "COLUMN.L2-COMPS",    "COLUMN.SPEC",        "COLUMN.VARY",
              "COLUMN.KLL",       "COLUMN.KLL-STAGES",
              "COLUMN.INTERNALS", "COLUMN.PROFILES",     "COLUMN.INCL-TRAYS",  "COLUMN.REAC-STAGES", "COLUMN.HOLD-UP",
-             "COLUMN.RES-TIME",  "COLUMN.CONVERSION",   "COLUMN.NQ-CURVE",    "COLUMN.NQ-OPTIONS"}))
+             "COLUMN.RES-TIME",  "COLUMN.CONVERSION",   "COLUMN.NQ-CURVE",    "COLUMN.NQ-OPTIONS",
+             "COLUMN.COND-HCURVE", "COLUMN.REB-HCURVE", "COLUMN.IC-HTR-HCURVE"}))
       return false;
     auto sentence = [](const std::string& key) {
       for (const auto& e : kEffSentences)
@@ -1245,7 +1266,7 @@ struct Builder {
           key == "KLL" || key == "KLL-STAGES" ||
           key == "VARY" || key == "INTERNALS" || key == "REAC-STAGES" || key == "HOLD-UP" || key == "RES-TIME" ||
           key == "CONVERSION" || key == "PROFILES" || key == "INCL-TRAYS" || key == "NQ-CURVE" || key == "NQ-OPTIONS" ||
-          sentence(key))
+          key == "COND-HCURVE" || key == "REB-HCURVE" || key == "IC-HTR-HCURVE" || sentence(key))
         continue;
       if (!scalar("COLUMN." + key, v)) return false;
     }
@@ -1372,6 +1393,8 @@ struct Builder {
     hydraulic_lists(nstg, static_cast<Int>(feeds.size()));
     if (!design_specs(*col, sids, products)) return false;
     if (!nq_curve_lists(*col, sids, products)) return false;
+    for (const HeatingCurveKind& h : kHeatingCurveKinds)
+      if (!heating_curve_lists(*col, h)) return false;
     if (!liquid_returns(*col, "L1-RETURN", intv::L1_RETURN_STAGES, intv::L1_RFRAC, intv::L1_RETURN_COUNT) ||
         !liquid_returns(*col, "L2-RETURN", intv::L2_RETURN_STAGES, intv::L2_RFRAC, intv::L2_RETURN_COUNT))
       return false;
@@ -1391,6 +1414,42 @@ struct Builder {
     if (s * q < hi) ++q;
     hi = std::min(n, std::max(hi, s * q));
     return std::max<Int>(0, (hi - lo + s) / s);
+  }
+
+  // Heating and cooling curves of one exchanger kind: the twenty lists of its parameter block (at
+  // INTV words b to b + 19, the count at b + 20), an entry per curve; the curve's number is its
+  // place in the file. Words b + 5 and b + 6 hold a count and a position per curve (no list
+  // given: 0 and 0); b + 3 and b + 8 are REALV lists. What the table generation reads of the
+  // other entries it takes as not given.
+  bool heating_curve_lists(const toml::table& col, const HeatingCurveKind& h) {
+    std::vector<const toml::table*> cs;
+    if (!entries(col, h.sentence, cs)) return false;
+    const Int n = static_cast<Int>(cs.size()), miss = DMS_GLOBAL.i(dmsw::IMISS), base = h.block;
+    b.intv[base + 20 - 1] = n;
+    if (n == 0) return true;
+    for (Int k = 0; k < 20; ++k) {
+      if (k == 3 || k == 8) append_rlist(static_cast<int>(base + k), n);
+      else if (k == 5 || k == 6) append_ilist(static_cast<int>(base + k), 2 * n, 0);
+      else append_ilist(static_cast<int>(base + k), n, miss);
+    }
+    if (h.heaters) append_ilist(904, n, miss);
+    const Int npa = std::max<Int>(b.intv[intv::NPA - 1], 0);
+    for (Int c = 1; c <= n; ++c) {
+      const toml::table& e = *cs[size_t(c - 1)];
+      const std::string path = std::string("COLUMN.") + h.sentence + "[" + std::to_string(c) + "]";
+      b.intv[b.intv[base - 1] + c - 2] = c;
+      b.intv[b.intv[base] + c - 2] = 10;
+      if (!list_entry(h.sentence, size_t(c - 1), c, e, "POINTS")) return false;
+      const Int points = b.intv[b.intv[base] + c - 2];
+      if (points < 2 || points > 200) return fail(path + ".POINTS", "expected 2 to 200 intervals");
+      if (!h.heaters) continue;
+      if (!e.contains("PUMPAROUND")) return fail(path + ".PUMPAROUND", "missing");
+      if (!list_entry(h.sentence, size_t(c - 1), c, e, "PUMPAROUND")) return false;
+      const Int pa = b.intv[b.intv[904 - 1] + c - 2];
+      if (pa < 1 || pa > npa)
+        return fail(path + ".PUMPAROUND", "expected a pumparound of the column (1 to " + std::to_string(npa) + ")");
+    }
+    return true;
   }
 
   // NQ curves (NQ-CURVE, NQ-OPTIONS): the curves' input lists and the result lists the curve

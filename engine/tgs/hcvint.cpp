@@ -1,6 +1,8 @@
 // TGS_HCVINT: one heating or cooling curve. The inlet state is flashed again at duties spread
 // evenly from 0 to the exchanger's duty, with the pressure moving evenly from the inlet's to the
-// outlet's, so the last point is the exchanger's outlet as the enthalpy balance gives it.
+// outlet's, so the last point is the exchanger's outlet as the enthalpy balance gives it. Every
+// point splits the stream over its phases: vapour, first liquid and second liquid (the free
+// water of a column that decants it).
 //
 // In:  the 54 arguments of tgs.h. Out: a Curve kept in memory (tgs::curves()).
 // Status: none; a point whose flash fails keeps its code in the point and the curve goes on.
@@ -45,12 +47,14 @@ void print(const Curve& c) {
   rt::write(unit, title + "   ****");
   rt::write(unit, "");
   auto col = [](const std::string& s) { return fmt::A("", std::max<int>(0, 16 - static_cast<int>(s.size()))) + s; };
-  rt::write(unit, "   " + col("DUTY") + col("PRESSURE") + col("TEMPERATURE") + col("VAPOR FRAC") + col("STATUS"));
+  rt::write(unit, "   " + col("DUTY") + col("PRESSURE") + col("TEMPERATURE") + col("VAPOR FRAC") + col("1ST LIQ FRAC") +
+                     col(c.free_water ? "FREE WATER FRAC" : "2ND LIQ FRAC") + col("STATUS"));
   rt::write(unit, "   " + col(report::label(13)) + col(report::label(20)) + col(report::label(22)));
   rt::write(unit, "");
   for (const Point& pt : c.points) {
     auto v = [&](Int code, Real si) { return " " + fmt::G(report::from_si(code, si).value, 15, 6); };
-    rt::write(unit, "   " + v(13, pt.duty) + v(20, pt.p) + v(22, pt.t) + v(0, pt.vf) + fmt::I(pt.status, 16));
+    rt::write(unit, "   " + v(13, pt.duty) + v(20, pt.p) + v(22, pt.t) + v(0, pt.vf) + v(0, pt.l1) + v(0, pt.l2) +
+                        fmt::I(pt.status, 16));
   }
 }
 void clear_curves() { store().curves.clear(); }
@@ -81,6 +85,7 @@ extern "C" void TGS_HCVINT(const Int* curve, const Word* blockid, const Int* npo
   c.source = *source;
   c.heater = *heater;
   c.duty = *duty;
+  c.free_water = (*phases / 10) % 10 == 1;
   const Real pin = stream[ncomp + 2];
   Word* rwork = DMS_PLEX + (DMS_STWKWK.i(kdx::stwk::RAREA) - 1);
   Word* iwork = DMS_PLEX + (DMS_STWKWK.i(kdx::stwk::IAREA) - 1);
@@ -97,6 +102,12 @@ extern "C" void TGS_HCVINT(const Int* curve, const Word* blockid, const Int* npo
     pt.t = v[static_cast<size_t>(ncomp + 1)];
     pt.p = p;
     pt.vf = v[static_cast<size_t>(ncomp + 4)];
+    // The liquid's split between its two phases, as the flash leaves it.
+    const Real liquid = v[static_cast<size_t>(ncomp + 5)], first = DMS_STWKWK.r(kdx::stwk::L1FRAC);
+    if (liquid > 0.0 && first >= 0.0 && first <= 1.0) {
+      pt.l1 = liquid * first;
+      pt.l2 = liquid * (1.0 - first);
+    }
     pt.status = status;
     c.points.push_back(pt);
   }

@@ -45,12 +45,16 @@ namespace kdx::tgs {
 
 struct Point {
   Real duty = 0, t = 0, p = 0, vf = 0;
+  // The stream's shares in the first and the second liquid (vf + l1 + l2 = 1 at a converged
+  // point); the second liquid is the curve's free water when it has one.
+  Real l1 = 0, l2 = 0;
   Int status = 0;  // the flash's code (0 converged)
 };
 
 struct Curve {
   std::string block;  // the block ID, blanks trimmed
   Int number = 0, index = 0, source = 0, heater = 0;
+  bool free_water = false;  // the second liquid is free water (the flash's phase code 1x)
   Real duty = 0;
   std::vector<Point> points;
 };

@@ -17,6 +17,7 @@
 #include "engine/host/results_json.h"
 #include "engine/props/thermo.h"
 #include "engine/streams/shs.h"
+#include "engine/tgs/tgs.h"
 #include "tests/support/host_run.h"
 #include "tests/support/json.h"
 #include "tests/support/streams.h"
@@ -380,6 +381,60 @@ TEST(FreeWater, NewtonAgreesWithInsideOut) {
   const double qc = doc["duties"]["condenser"].n();
   ASSERT_LT(qc, 0.0);
   EXPECT_LT(std::fabs(h_in + q - h_out), 1e-7 * std::fabs(qc)) << "in " << h_in << " heat " << q << " out " << h_out;
+}
+
+// The heating and cooling curves the input asks for: the condenser's runs from the vapour of
+// stage 2 to the top stage's liquid and the water decanted from it, the reboiler's from the liquid
+// of the stage above it to the bottom stage's vapour and liquid. Each point splits the stream
+// over vapour, hydrocarbon liquid and free water; the ends are the stages' own states.
+TEST(FreeWater, HeatingCurvesRunBetweenTheStatesOfTheStagesTheyJoin) {
+  auto table = toml::parse_file((kFreeWaterSource / "examples" / "stabiliser-free-water.toml").string());
+  auto& col = *table["COLUMN"].as_table();
+  col.insert_or_assign("COND-HCURVE", toml::array{toml::table{{"POINTS", 6}}});
+  col.insert_or_assign("REB-HCURVE", toml::array{toml::table{{"POINTS", 4}}});
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r, 1e-7);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  kdx::tgs::clear_curves();
+  kdx::test::report_lines(r);
+  const auto& cs = kdx::tgs::curves();
+  ASSERT_EQ(cs.size(), 2u);
+  const kdx::tgs::Curve &reb = cs[0], &cond = cs[1];
+  ASSERT_EQ(reb.source, 6);
+  ASSERT_EQ(cond.source, 7);
+  ASSERT_EQ(cond.points.size(), 7u);
+  ASSERT_EQ(reb.points.size(), 5u);
+  EXPECT_TRUE(cond.free_water);
+  for (const auto* c : {&reb, &cond})
+    for (const auto& pt : c->points) {
+      EXPECT_EQ(pt.status, 0);
+      EXPECT_NEAR(pt.vf + pt.l1 + pt.l2, 1.0, 1e-9);
+    }
+  const Int n = r.nstg();
+  // Condenser: in, the vapour of stage 2, which holds a little more water than a free-water phase
+  // allows (the column decants water on stage 1 only): the inlet drops that water at once, its
+  // heat of condensation warming the vapour a tenth of a kelvin, but no hydrocarbon liquid. Out,
+  // the reflux and distillate at the top stage's temperature with the decanted water beside them.
+  const auto &in = cond.points.front(), &out = cond.points.back();
+  EXPECT_NEAR(in.t, r.stage(kFreeWaterColumnT, 2), 0.2);
+  EXPECT_EQ(in.l1, 0.0);
+  EXPECT_LT(in.l2, 1e-3);
+  EXPECT_NEAR(out.t, r.stage(kFreeWaterColumnT, 1), 1e-3);
+  EXPECT_NEAR(out.vf, 0.0, 1e-9);
+  // The reflux and the distillate: RR 2 at D 33 kmol/hr.
+  const Real fw = r.b.realv[kFreeWaterDraw - 1] + r.b.realv[90 - 1], liquid = 3.0 * 33.0 / 3600.0;
+  ASSERT_GT(fw, 0.0);
+  EXPECT_NEAR(out.l2, fw / (liquid + fw), 1e-6);
+  // Cooling, the stream only condenses: its vapour share falls from point to point.
+  for (size_t k = 1; k < cond.points.size(); ++k) EXPECT_LT(cond.points[k].vf, cond.points[k - 1].vf) << k;
+  // Reboiler: in, the liquid of stage N-1 at its bubble point; out, the bottom stage's boil-up
+  // beside the naphtha.
+  const Real vn = r.stage(kdx::intv::V_PROFILE, n), bn = kdx::test::read_stream(r.b.outlets[2], r.b.ncomp).total;
+  EXPECT_NEAR(reb.points.front().t, r.stage(kFreeWaterColumnT, n - 1), 1e-3);
+  EXPECT_NEAR(reb.points.front().vf, 0.0, 1e-6);
+  EXPECT_NEAR(reb.points.back().t, r.stage(kFreeWaterColumnT, n), 1e-3);
+  EXPECT_NEAR(reb.points.back().vf, vn / (vn + bn), 1e-6);
+  EXPECT_NEAR(reb.duty, r.stage(kFreeWaterColumnQ, n), 1e-6 * std::fabs(reb.duty));
 }
 
 // A subcooled reflux with free water is solved only by SUM-RATES: the other two-phase methods

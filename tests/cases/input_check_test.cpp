@@ -508,6 +508,12 @@ TEST(MalformedFiles, OneLineAndExitTwo) {
       {"negative value past the marker", "RR = 2.0", "RR = 2.0\nD = -2e35", "COLUMN.COL-SPECS.D"},
       {"quantity past the marker in its unit", "RR = 2.0", "RR = 2.0\nD = \"1e40 kmol/hr\"", "COLUMN.COL-SPECS.D"},
       {"integer past 32 bits", "NSTAGE = 10", "NSTAGE = 10\nMAXOL = -2147483647", "COLUMN.MAXOL"},
+      {"heating curve of more points than a curve holds", "[COLUMN.COL-SPECS]",
+       "COND-HCURVE = [{ POINTS = 500 }]\n[COLUMN.COL-SPECS]", "COLUMN.COND-HCURVE[1].POINTS"},
+      {"heater curve without its pumparound", "[COLUMN.COL-SPECS]",
+       "IC-HTR-HCURVE = [{ POINTS = 4 }]\n[COLUMN.COL-SPECS]", "COLUMN.IC-HTR-HCURVE[1].PUMPAROUND"},
+      {"heater curve of a pumparound the column lacks", "[COLUMN.COL-SPECS]",
+       "IC-HTR-HCURVE = [{ PUMPAROUND = 1 }]\n[COLUMN.COL-SPECS]", "COLUMN.IC-HTR-HCURVE[1].PUMPAROUND"},
       {"list where a table belongs", "FEEDS = [{ STREAM = \"FEED\", STAGE = 5 }]",
        "FEEDS = { STREAM = \"FEED\", STAGE = 5 }", "COLUMN.FEEDS"},
   };
