@@ -125,6 +125,7 @@ class Rows : public Sink {
   void extents(Int j, ItemGen& out);
   void power_law(Int j, ItemGen& out);
   bool user_kinetics(Int set) const;
+  void user_rates(Int j, Int set, ItemGen& out);
   Real ln_conc(int ph, Int j, Int i, int basis, Real w, bool& built);
   Real holdup(int group, Int j);
   void chem_constants();

@@ -1,6 +1,6 @@
 // Reactions in the rows of the three-phase Newton system (rows.h): the generation the component
 // balances add (equilibrium extents, the built-in power-law rates of the rate-controlled
-// reactions), and the chemical-equilibrium rows of the extents. Inputs: the layout, the column
+// reactions or the kinetics routine a reaction block names, differentiated forward), and the chemical-equilibrium rows of the extents. Inputs: the layout, the column
 // state unpacking left for x, the item's reaction set and its data in the work records. Outputs:
 // per item the generation with its gradient over the unknowns; the equilibrium rows' residuals
 // and gradients; ln K per instance into its work array in a residual walk. Reaction forms and
@@ -14,6 +14,8 @@
 #include "engine/du/records.h"
 #include "engine/ppstub/records.h"
 #include "engine/props/pputl.h"
+#include "engine/rxn/rxn.h"
+#include "engine/rxn/userkin.h"
 #include "engine/uu/uu.h"
 #include "src/newton2p/reactions.h"
 #include "src/newton3p/newton3p.h"
@@ -236,7 +238,7 @@ void Rows::power_law(Int j, ItemGen& out) {
   const SetCounts s = set_counts(lay_, j);
   const Int cnt[4] = {s.a[3], s.a[4], s.a[5], s.a[6]};
   if (cnt[0] + cnt[1] + cnt[2] + cnt[3] == 0) return;
-  if (user_kinetics(s.r)) return mark("user kinetics routines on the three-phase path");
+  if (user_kinetics(s.r)) return user_rates(j, s.r, out);
   const Int n = sh_.nc, last = s.b[3] + cnt[0] + cnt[1] + cnt[2] + cnt[3] - 1;
   if (st_.rk.size() < last || st_.rexp.size() < n * last || st_.hupl.size() < j || st_.hupv.size() < j)
     return mark("the rate-controlled reaction data of the three-phase path");
@@ -291,6 +293,114 @@ void Rows::power_law(Int j, ItemGen& out) {
           for (const auto& [c, v] : grad) out.dg[size_t(i - 1)][c] += nu * rate * v;
       }
     }
+  }
+}
+
+namespace {
+
+// One item's state as a kinetics routine sees it: each phase's component flows (its fractions over
+// their sum), T and P. A residence time makes a hold-up the phase's flow x time, as the power law
+// takes it, so that the hold-up follows a perturbed flow.
+struct KineticsPoint {
+  Int handle = 0, item = 0, nc = 0;
+  bool two_liquid = false;
+  Real T = 0, P = 0, hupv = 0, tauv = 0, hupl = 0, taul = 0, miss = 0;
+  std::vector<Real> v, l1, l2;
+  const Int* comps = nullptr;
+
+  // The generation of every component (and the rates) at this point; the routine's status.
+  Int run(std::vector<Real>& gen, std::vector<Real>& rates) const {
+    const size_t n = size_t(nc);
+    std::vector<Real> x(n, 0.0), x1(n, 0.0), x2(n, 0.0), y(n, 0.0);
+    Real V = 0, L1 = 0, L2 = 0;
+    for (size_t i = 0; i < n; ++i) V += v[i], L1 += l1[i], L2 += l2[i];
+    const Real L = L1 + L2, ftot = V + L;
+    for (size_t i = 0; i < n; ++i) {
+      y[i] = V > 0 ? v[i] / V : 0.0;
+      x1[i] = L1 > 0 ? l1[i] / L1 : 0.0;
+      x2[i] = L2 > 0 ? l2[i] / L2 : 0.0;
+      x[i] = L > 0 ? (l1[i] + l2[i]) / L : 0.0;
+    }
+    const Real fracs[3] = {ftot > 0 ? V / ftot : 0.0, ftot > 0 ? L1 / ftot : 0.0, ftot > 0 ? L2 / ftot : 0.0};
+    const Real hold[2] = {tauv < miss ? V * tauv : hupv, taul < miss ? L * taul : hupl};
+    std::fill(gen.begin(), gen.end(), 0.0);
+    Int status = 0;
+    if (two_liquid)
+      RXN_URXDST(&handle, &item, &nc, &T, &T, &P, fracs, &ftot, x.data(), x1.data(), x2.data(), y.data(), comps, hold,
+                 gen.data(), rates.data(), &status);
+    else
+      RXN_RXNUSR(&handle, &item, &nc, &T, &T, &P, fracs, &ftot, x.data(), x1.data(), x2.data(), y.data(), comps, hold,
+                 gen.data(), rates.data(), &status);
+    return status;
+  }
+};
+
+}  // namespace
+
+// The kinetics routine the item's reaction block names: the generation at the item's state, and
+// its derivatives by forward differences along the component flows of the phases present, the
+// temperature and, when it is an unknown, the pressure.
+void Rows::user_rates(Int j, Int r, ItemGen& out) {
+  const Int n = sh_.nc;
+  if (st_.th.idx.size() < n || st_.hupl.size() < j || st_.hupv.size() < j || st_.taul.size() < j ||
+      st_.tauv.size() < j)
+    return mark("the kinetics data of the three-phase path");
+  KineticsPoint p;
+  p.handle = st_.rxptr(r), p.item = j, p.nc = n, p.T = st_.T(j), p.P = st_.P(j), p.miss = ls_.rmiss;
+  p.hupv = st_.hupv(j), p.tauv = st_.tauv(j), p.hupl = st_.hupl(j), p.taul = st_.taul(j);
+  p.comps = st_.th.idx.data();
+  Int handle = p.handle;
+  const Int b = DMS_LOCATI(&handle);
+  const auto at = [](Int w) -> Word& { return DMS_PLEX[w - 1]; };
+  p.two_liquid = DMS_PLEX[b + rxn::kKind - 1].i == 100;
+  std::vector<Real> rates(size_t(std::max<Int>(DMS_PLEX[rxn::count_block(at, b) + rxn::kNreac - 1].i, 1)), 0.0);
+  p.v.assign(size_t(n), 0.0), p.l1.assign(size_t(n), 0.0), p.l2.assign(size_t(n), 0.0);
+  for (Int i = 1; i <= n; ++i) {
+    if (lay_.V(j)) p.v[size_t(i - 1)] = st_.v(i, j);
+    if (lay_.L1(j)) p.l1[size_t(i - 1)] = st_.l1(i, j);
+    if (lay_.L2(j)) p.l2[size_t(i - 1)] = st_.l2(i, j);
+  }
+  std::vector<Real> g0(size_t(n), 0.0), g(size_t(n), 0.0);
+  if (p.run(g0, rates) != 0) return mark("the kinetics routine the reaction block names");
+  for (Int i = 1; i <= n; ++i) out.g[size_t(i - 1)] += g0[size_t(i - 1)];
+  if (!jac_) return;
+  const Real eps = DU_RDREA4.r(14) > 0.0 ? DU_RDREA4.r(14) : 1.0e-6, tiny = ls_.rsmall;
+  // One forward difference: the perturbed point's generation less the base's over the step, into
+  // each component's gradient along the unknown `to` stands for.
+  const auto column = [&](const KineticsPoint& q, Real h, const std::function<void(Real)>& to) {
+    if (q.run(g, rates) != 0) return false;
+    for (Int i = 1; i <= n; ++i) {
+      const Real d = (g[size_t(i - 1)] - g0[size_t(i - 1)]) / h;
+      if (d == 0.0) continue;
+      std::map<Int, Real> grad = captured([&] { to(d); });
+      for (const auto& [c, w] : grad) out.dg[size_t(i - 1)][c] += w;
+    }
+    return true;
+  };
+  const struct { bool on; K k; std::vector<Real> KineticsPoint::*f; } phases[3] = {
+      {lay_.V(j), K::CVAP, &KineticsPoint::v}, {lay_.L1(j), K::CLQ1, &KineticsPoint::l1},
+      {lay_.L2(j), K::CLQ2, &KineticsPoint::l2}};
+  for (const auto& ph : phases) {
+    if (!ph.on) continue;
+    for (Int k = 1; k <= n; ++k) {
+      KineticsPoint q = p;
+      Real& f = (q.*ph.f)[size_t(k - 1)];
+      const Real h = std::max(eps * f, tiny);
+      f += h;
+      if (!column(q, h, [&](Real d) { dflow(ph.k, j, k, d); }))
+        return mark("the kinetics routine the reaction block names");
+    }
+  }
+  KineticsPoint q = p;
+  const Real ht = std::max(eps * p.T, 0.001);
+  q.T += ht;
+  if (!column(q, ht, [&](Real d) { add(col(K::TEMP, j), d / se_.t0); }))
+    return mark("the kinetics routine the reaction block names");
+  if (const Int c = col(K::PRES, j); c > 0) {
+    q = p;
+    const Real hp = std::max(eps * p.P, 0.01);
+    q.P += hp;
+    if (!column(q, hp, [&](Real d) { add(c, d * se_.p0); })) return mark("the kinetics routine the reaction block names");
   }
 }
 

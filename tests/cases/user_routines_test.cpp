@@ -330,11 +330,17 @@ TEST(UserRoutines, RunFromAFileBalancesWithItsInterfacesInEquilibrium) {
 
 // The butane isomerisation column with its rate law from the user library
 // (`example_isomerisation`: the example's first-order Arrhenius law) in place of the built-in power
-// law: the Newton and inside-out columns and the rate-based one are the built-in law's columns, stage by stage,
+// law: the Newton, inside-out and three-phase Newton columns (the last with the routine's
+// derivatives by forward differences) and the rate-based one are the built-in law's columns, stage by stage,
 // within the solve tolerance, and what the stages make balances what the products carry.
 kdx::test::ReactiveProfiles userrt_isomerisation(const char* example, const char* routine, const char* algorithm) {
   toml::table t = toml::parse_file((kUserRtSource / "examples" / example).string());
   if (algorithm != nullptr) t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", algorithm);
+  // The three-phase path, a second liquid allowed (the hydrocarbons form none).
+  if (algorithm != nullptr && std::string(algorithm) == "3P-NEWTON") {
+    t["COLUMN"].as_table()->insert_or_assign("L2-COMPS", toml::array{"N-PENTANE"});
+    t["COLUMN"].as_table()->insert_or_assign("L2-STAGES", toml::array{toml::table{{"TRAY1", 1}, {"TRAY2", 12}}});
+  }
   // The film model converged as tightly as the stages' solve, so the final check holds at 1e-8.
   if (t["COLUMN"]["CALC-MODE"]) t["COLUMN"].as_table()->insert_or_assign("RB-TOL", 1e-10);
   if (routine != nullptr) {
@@ -354,9 +360,10 @@ kdx::test::ReactiveProfiles userrt_isomerisation(const char* example, const char
 TEST(UserRoutines, IsomerisationKineticsFromTheLibraryIsTheBuiltInColumn) {
   const std::pair<const char*, const char*> runs[] = {{"butane-isomerisation-kinetic.toml", nullptr},
                                                        {"butane-isomerisation-kinetic.toml", "STANDARD"},
+                                                       {"butane-isomerisation-kinetic.toml", "3P-NEWTON"},
                                                        {"butane-isomerisation-rate-based.toml", nullptr}};
   for (const auto& [example, algorithm] : runs) {
-    SCOPED_TRACE(std::string(example) + (algorithm ? " STANDARD" : ""));
+    SCOPED_TRACE(std::string(example) + " " + (algorithm ? algorithm : ""));
     const kdx::test::ReactiveProfiles ref = userrt_isomerisation(example, nullptr, algorithm);
     ASSERT_EQ(ref.status, 0) << ref.messages;
     const kdx::test::ReactiveProfiles u = userrt_isomerisation(example, "example_isomerisation", algorithm);
