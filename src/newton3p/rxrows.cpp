@@ -22,6 +22,7 @@
 #include "src/newton3p/rows.h"
 #include "src/records/records.h"
 #include "src/shared/store.h"
+#include "src/shared/weights.h"
 
 namespace kdx::rd3 {
 namespace {
@@ -116,8 +117,9 @@ bool Rows::user_kinetics(Int r) const {
 
 // ln of the concentration of component i in phase ph (1 liquid 1, 2 liquid 2, 3 vapour, 4 the
 // combined liquid) in basis kind b (0 the mole fraction, 1 the activity, 2 the molal activity,
-// 3 the partial pressure), each fraction over the phase's sum of component flows; w times its
-// gradient goes into the open gradient. built is cleared for a basis not built here.
+// 3 the partial pressure, 4 the mass fraction, 5 the molality), each fraction over the phase's sum
+// of component flows; w times its gradient goes into the open gradient. built is cleared for a
+// basis not built here.
 Real Rows::ln_conc(int ph, Int j, Int i, int b, Real w, bool& built) {
   const Int n = sh_.nc;
   const bool two = lay_.L1(j), three = lay_.L2(j);
@@ -126,6 +128,7 @@ Real Rows::ln_conc(int ph, Int j, Int i, int b, Real w, bool& built) {
     for (Int c = 1; c <= n; ++c) t += flow(k, j, c);
     return t;
   };
+  if (b == 4 || b == 5) return ln_mass_or_molal(ph, j, i, b == 5, w, built);
   // d ln(f_i / S) over the component flows of the phase k.
   const auto dlnfrac = [&](K k, Real fi, Real S, Real wt) {
     if (!jac_) return;
@@ -183,6 +186,48 @@ Real Rows::ln_conc(int ph, Int j, Int i, int b, Real w, bool& built) {
     }
   }
   return std::log(a / S) + molal;
+}
+
+// ln of the mass fraction x_i M_i / sum x_k M_k, or of the molality x_i / (x_w M_w / 1000) (water
+// itself: its mole fraction), of component i in phase ph over the phase's component flows (both
+// liquids' for the combined liquid); w times its gradient into the open gradient. A molality needs
+// water among the components.
+Real Rows::ln_mass_or_molal(int ph, Int j, Int i, bool molal, Real w, bool& built) {
+  const Int n = sh_.nc, kw = UU_KDXC13.i(uufw::WATER);
+  const IVec& idx = st_.th.idx;
+  if (idx.size() < n || (molal && (kw < 1 || kw > n))) return built = false, 0.0;
+  // The phase's flows: one phase's, or the liquids' together.
+  const bool one = ph != 4, l1 = ph == 1 || (ph == 4 && lay_.L1(j)), l2 = ph == 2 || (ph == 4 && lay_.L2(j));
+  const K only = ph == 1 ? K::CLQ1 : ph == 2 ? K::CLQ2 : K::CVAP;
+  const auto f = [&](Int c) {
+    if (one) return flow(only, j, c);
+    return (l1 ? st_.l1(c, j) : 0.0) + (l2 ? st_.l2(c, j) : 0.0);
+  };
+  // w times d(f_c) along the flows that make it.
+  const auto df = [&](Int c, Real wt) {
+    if (!jac_ || wt == 0.0) return;
+    if (one) return dflow(only, j, c, wt);
+    if (l1) dflow(K::CLQ1, j, c, wt);
+    if (l2) dflow(K::CLQ2, j, c, wt);
+  };
+  const Real fi = f(i);
+  if (molal) {
+    if (i == kw) {
+      Real S = 0.0;
+      for (Int c = 1; c <= n; ++c) S += f(c);
+      df(i, w / fi);
+      for (Int c = 1; c <= n; ++c) df(c, -w / S);
+      return std::log(fi / S);
+    }
+    const Real fw = f(kw);
+    df(i, w / fi), df(kw, -w / fw);
+    return std::log(fi / fw) - std::log(CMPMW(idx(kw)) / 1000.0);
+  }
+  Real m = 0.0;
+  for (Int c = 1; c <= n; ++c) m += f(c) * CMPMW(idx(c));
+  df(i, w / fi);
+  for (Int c = 1; c <= n; ++c) df(c, -w * CMPMW(idx(c)) / m);
+  return std::log(fi * CMPMW(idx(i)) / m);
 }
 
 // ln of the hold-up factor of a reaction group (0 vapour, 1 combined liquid, 2 liquid 1, 3
@@ -451,10 +496,12 @@ void Rows::chemical_equilibrium(const Item& it) {
     case 1: case 2: case 20: case 21: kind = 1; break;
     case 3: case 10: case 11: case 12: case 22: case 29: case 30: kind = 0; break;
     case 18: kind = 3; break;
+    case 6: case 14: case 25: case 33: kind = 4; break;
+    case 4: case 23: case 31: kind = 5; break;
     default: break;
   }
   if (e == 29) ph = 2;
-  if (kind < 0) return mark("the concentration bases per volume, mass, molality or fugacity of the equilibrium rows");
+  if (kind < 0) return mark("the concentration bases per volume or fugacity of the equilibrium rows");
   const Real s1 = DU_RDREA4.r(2) > 0.0 ? DU_RDREA4.r(2) : 1.0, floor = ls_.rsmall;
   const Int form = inst <= st_.rxform.size() ? st_.rxform(inst) : 1;
   const Int nrow = std::max<Int>(UU_RDREA2.i(8), m);
@@ -476,7 +523,7 @@ void Rows::chemical_equilibrium(const Item& it) {
       if (!admitted(i) || std::fabs(nu) < floor) continue;
       r -= nu * std::max(ln_conc(ph, j, i, kind, -nu, built), std::log(1.0e-35));
     }
-    if (!built) return mark("the activity bases of the equilibrium rows");
+    if (!built) return mark("the activity or molality bases of the equilibrium rows (a molality needs water)");
     f.back() = r / s1;
     for (auto& [c, v] : grad_) v /= s1;
     return;
@@ -493,7 +540,7 @@ void Rows::chemical_equilibrium(const Item& it) {
     for (Int i = 1; i <= n; ++i)
       if (const Real b = expo(1, i); admitted(i) && b >= floor) B += b * ln_conc(ph, j, i, kind, b, built);
   });
-  if (!built) return mark("the activity bases of the equilibrium rows");
+  if (!built) return mark("the activity or molality bases of the equilibrium rows (a molality needs water)");
   const bool capa = A - s1 > kRxLnCap, capb = B - s1 > kRxLnCap;
   const Real ea = std::exp(std::min(A - s1, kRxLnCap)), eb = std::exp(std::min(B - s1, kRxLnCap));
   f.back() = ea - eb;

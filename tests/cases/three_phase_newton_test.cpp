@@ -544,7 +544,9 @@ toml::table three_phase_newton_isomerising(const toml::table& reaction) {
                                                        {"PHASE", "L"},
                                                        {"COEF", toml::table{{"N-BUTANE", -1}, {"ISOBUTANE", 1}}}}});
   if (auto* k = rx["K-STOIC"].as_array()) {
-    (*rx["STOIC"].as_array()->get(0)->as_table()).insert_or_assign("KBASIS", "MOLE-FRAC");
+    (*rx["STOIC"].as_array()->get(0)->as_table())
+        .insert_or_assign("KBASIS", rx["KBASIS"].value_or(std::string("MOLE-FRAC")));
+    rx.erase("KBASIS");
     (*rx["STOIC"].as_array()->get(0)->as_table()).insert_or_assign("K-STOIC", *k);
     rx.erase("K-STOIC");
   }
@@ -647,9 +649,23 @@ namespace {
 // only: on every reacting stage the liquid's isobutane over n-butane is K at the stage's own
 // temperature; the products carry off the feed plus isobutane made and as much n-butane used;
 // the decanter's two liquids are in liquid-liquid equilibrium; the energy balance closes.
+void three_phase_newton_isomers_at_equilibrium(toml::table& table);
+
 TEST(ThreePhaseNewtonReactions, AnIsomerisationAtEquilibriumHoldsKOnEveryReactingStage) {
   auto table = three_phase_newton_isomerising(
       toml::table{{"TYPE", "EQUILIBRIUM"}, {"K-STOIC", toml::array{-1.0, 700.0, 0.0, 0.0}}});
+  three_phase_newton_isomers_at_equilibrium(table);
+  // Isomers weigh alike, and the water factor of a molality is the same for both: on mass
+  // fractions or molalities the same K is the same ratio of mole fractions.
+  for (const char* basis : {"MASS-FRAC", "MOLAL"}) {
+    SCOPED_TRACE(basis);
+    auto other = three_phase_newton_isomerising(toml::table{
+        {"TYPE", "EQUILIBRIUM"}, {"KBASIS", basis}, {"K-STOIC", toml::array{-1.0, 700.0, 0.0, 0.0}}});
+    three_phase_newton_isomers_at_equilibrium(other);
+  }
+}
+
+void three_phase_newton_isomers_at_equilibrium(toml::table& table) {
   auto& col = *table["COLUMN"].as_table();
   col.insert_or_assign("L2-STAGES", toml::array{toml::table{{"TRAY1", 1}, {"TRAY2", 1}}});
   kdx::test::HostRun r;

@@ -549,6 +549,50 @@ INSTANTIATE_TEST_SUITE_P(FormsTransforms, ReactionRows,
                                   std::to_string(std::get<1>(i.param));
                          });
 
+// The equilibrium on mass fractions and on molalities (component 1 the water), of liquid 1, liquid
+// 2, the vapour (mass) and the combined liquid: on stage 2 (logarithmic form) the row is
+// (ln K - ln c_B + ln c_A) / 2 with c = x M / (mean weight) or, for the molality, c_B = x_B /
+// (x_w M_w / 1000) and the water's own x_w; every entry against central differences.
+TEST_P(ReactionRows, MassFractionAndMolalityBasesOfTheEquilibrium) {
+  const auto [form, transform] = GetParam();
+  KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = 1;
+  UU_KDXC13.i(uufw::WATER) = 1;
+  for (Int code : {5, 3, 15, 25, 23, 35, 33}) {
+    const std::string label = "basis code " + std::to_string(code);
+    RxColumn rx;
+    Fixture fx(form, transform, false, 1, false, false, [&](Column3& c) { RxColumn::shape_with(c, code); },
+               [&](Fixture& f) { rx.attach(f); });
+    std::vector<Real> x = fx.p.x;
+    const rd3::Rows r = fx.rows(x, false);
+    ASSERT_TRUE(r.unbuilt.empty()) << label << ": " << r.unbuilt;
+    const rd3::State& st = fx.o->st;
+    const bool molal = code % 10 == 3;
+    // The basis phase's component flows on stage 2.
+    const auto flow = [&](Int i) {
+      const Int d = code / 10;
+      return d == 0 ? st.l1(i, 2) : d == 1 ? st.v(i, 2) : d == 2 ? st.l2(i, 2) : st.l1(i, 2) + st.l2(i, 2);
+    };
+    const Real fa = flow(1), fb = flow(2), ma = CMPMW(1), mb = CMPMW(2);
+    const Real dlnc = molal ? std::log(fb / fa) - std::log(ma / 1000.0) - std::log(fa / (fa + fb))
+                            : std::log(fb * mb) - std::log(fa * ma);
+    Int seen = 0;
+    for (size_t q = 0; q < r.rows.size(); ++q)
+      if (r.rows[q].kind == K::RXNEQBL && r.rows[q].j == 2) {
+        EXPECT_NEAR(r.f[q], (0.3 + 150.0 / st.T(2) - dlnc) / 2.0, 1e-12) << label;
+        ++seen;
+      }
+    EXPECT_EQ(seen, 1) << label;
+    reaction_differences(fx, 1e-6, label);
+  }
+  // Without water there is no molality: the row names itself.
+  UU_KDXC13.i(uufw::WATER) = 0;
+  RxColumn rx;
+  Fixture fx(form, transform, false, 1, false, false, [&](Column3& c) { RxColumn::shape_with(c, 3); },
+             [&](Fixture& f) { rx.attach(f); });
+  std::vector<Real> x = fx.p.x;
+  EXPECT_NE(fx.rows(x, false).unbuilt.find("molality"), std::string::npos);
+}
+
 // The same reactions on the property monitor's activities (water and 1-butanol, NRTL).
 TEST_P(RigorousEquilibrium, ReactionRowsMatchCentralDifferences) {
   const auto [form, sets] = GetParam();
