@@ -26,6 +26,7 @@
 #include "engine/report/summary.h"
 #include "engine/rt/rt.h"
 #include "engine/uu/uu.h"
+#include "engine/zini/zini.h"
 #include "core/intv_words.h"
 
 namespace kdx::host {
@@ -42,6 +43,10 @@ const char* kUsage =
     "  run --summary FILE\n"
     "                also write the block's results-summary records (stage, efficiency,\n"
     "                equipment, hydraulic, targeting and coolant tables) to FILE's name with .sum\n"
+    "  run --restart FILE\n"
+    "                start from the profiles the last converged --restart run of FILE stored in\n"
+    "                FILE's name with .prof (a fresh start when there is none), and store the\n"
+    "                profiles of this run there when it converges\n"
     "  check FILE    check the column input FILE and print the messages\n"
     "  flash ...     flash a mixture with the property system (koldrax flash --help)\n"
     "  eo FILE       converge the column, then solve its Newton system as an open equation system\n"
@@ -153,7 +158,8 @@ bool finish_run_files(std::vector<RunFile>& files, std::string& report_text) {
 
 // With `json` the results go to standard output as one JSON document and everything the
 // terminal would show goes to standard error, so a script reads the output as it stands.
-int run_file(const std::string& path, bool calculate_too, bool json = false, bool summary = false) {
+int run_file(const std::string& path, bool calculate_too, bool json = false, bool summary = false,
+             bool restart = false) {
   std::ostream& say = json ? std::cerr : std::cout;
   toml::table input;
   if (!read_input(path, input)) return 2;
@@ -207,10 +213,47 @@ int run_file(const std::string& path, bool calculate_too, bool json = false, boo
     rt::close_all();
     return n.incomplete > 0 ? 1 : 0;
   }
+  // A restart: the block's stored solution is one the engine keeps (word 6 of its control record
+  // 1, made 2 by results the column completed), and a stored one asks the block to start from it
+  // once (word 22).
+  const std::string profiles = stem + ".prof";
+  bool restarted = false;
+  if (restart) {
+    b.blkctl[6 - 1] = 1;
+    std::error_code ec;
+    if (std::filesystem::exists(profiles, ec)) {
+      if (!zini::load(profiles)) {
+        std::cerr << "koldrax: " << profiles << ": not a file of stored profiles\n";
+        discard(b);
+        std::string unused;
+        finish_run_files(files, unused);
+        rt::close_all();
+        return 2;
+      }
+      b.blkctl[22 - 1] = 1;
+      restarted = true;
+    }
+  }
   calculate(b);
   const std::string results = json ? results_json(b, t, &n) : std::string();
   Int status = b.blkctl[4];
   const bool failed = block_failed(status);
+  // Only a column that converged leaves profiles worth starting from; a failed run keeps the
+  // stored ones of the last run that did.
+  bool stored = false;
+  if (restart && !failed && b.blkctl[6 - 1] == 2) {
+    zini::clear();
+    store_profiles(b);
+    const std::string temp = temp_name(profiles);
+    std::error_code ec;
+    stored = zini::save(temp);
+    if (stored) std::filesystem::rename(temp, profiles, ec);
+    if (!stored || ec) {
+      std::cerr << "koldrax: cannot write " << profiles << "\n";
+      std::filesystem::remove(temp, ec);
+      stored = false;
+    }
+  }
   // Summary records are the engine's report mode 2; the equipment tables come with its request
   // for dynamic data.
   const size_t first_item = dms::summary_items().size();
@@ -256,6 +299,12 @@ int run_file(const std::string& path, bool calculate_too, bool json = false, boo
   if (!reset.empty()) say << reset << " (see the messages above)\n";
   if (written) say << "report: " << stem << ".rep\nhistory: " << stem << ".his\n";
   if (summary && summary_written) say << "summary: " << stem << ".sum\n";
+  if (restart) {
+    say << (restarted ? "started from the stored profiles of " + profiles : std::string("fresh start (no stored profiles)"))
+        << "\n";
+    if (stored) say << "profiles: " << profiles << "\n";
+    else say << "profiles not stored: the column did not converge\n";
+  }
   discard(b);
   rt::close_all();
   return failed || !written || !summary_written || !reset.empty() ? 1 : 0;
@@ -303,18 +352,18 @@ int main_command(const std::vector<std::string>& args) {
   if (cmd == "eo") return eo_command({args.begin() + 1, args.end()});
   if (cmd == "run" || cmd == "check") {
     std::vector<std::string> rest(args.begin() + 1, args.end());
-    bool json = false, summary = false;
+    bool json = false, summary = false, restart = false;
     if (cmd == "run")
       for (auto it = rest.begin(); it != rest.end();) {
-        if (*it == "--json" || *it == "--summary") {
-          (*it == "--json" ? json : summary) = true;
+        if (*it == "--json" || *it == "--summary" || *it == "--restart") {
+          (*it == "--json" ? json : *it == "--summary" ? summary : restart) = true;
           it = rest.erase(it);
         } else {
           ++it;
         }
       }
     if (rest.size() != 1) return usage_error(cmd + " takes one input file");
-    return run_file(rest[0], cmd == "run", json, summary);
+    return run_file(rest[0], cmd == "run", json, summary, restart);
   }
   return usage_error("unknown command '" + cmd + "'");
 }

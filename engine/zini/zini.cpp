@@ -2,7 +2,10 @@
 // request with the capacity check the callers rely on.
 #include "engine/zini/zini.h"
 
+#include <cstdio>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <tuple>
 
 namespace kdx::zini {
@@ -48,6 +51,55 @@ void store_values(Int id1, Int id2, Int code, const std::vector<Real>& values) {
 }
 
 Int requests() { return store().requests; }
+
+// Header line, then per entry: mode id1 id2 code per_node nodes ncomponents, the components, the
+// values.
+constexpr const char* kStoreHeader = "KOLDRAX STORED PROFILES 1";
+
+bool save(const std::string& path) {
+  std::ofstream f(path, std::ios::binary);
+  if (!f) return false;
+  f << kStoreHeader << "\n";
+  char buf[32];
+  for (const auto& [k, e] : store().entries) {
+    f << std::get<0>(k) << ' ' << std::get<1>(k) << ' ' << std::get<2>(k) << ' ' << std::get<3>(k) << ' ' << e.per_node
+      << ' ' << e.nodes << ' ' << e.components.size();
+    for (Int c : e.components) f << ' ' << c;
+    f << ' ' << e.values.size();
+    for (Real v : e.values) {
+      std::snprintf(buf, sizeof buf, "%.17g", v);
+      f << ' ' << buf;
+    }
+    f << "\n";
+  }
+  return static_cast<bool>(f.flush());
+}
+
+bool load(const std::string& path) {
+  clear();
+  std::ifstream f(path, std::ios::binary);
+  std::string line;
+  if (!f || !std::getline(f, line) || line != kStoreHeader) return false;
+  std::map<Key, Entry> read;
+  while (std::getline(f, line)) {
+    if (line.empty()) continue;
+    std::istringstream in(line);
+    Int mode = 0, id1 = 0, id2 = 0, code = 0;
+    size_t nc = 0, nv = 0;
+    Entry e;
+    if (!(in >> mode >> id1 >> id2 >> code >> e.per_node >> e.nodes >> nc)) return false;
+    e.components.resize(nc);
+    for (Int& c : e.components)
+      if (!(in >> c)) return false;
+    if (!(in >> nv) || nv != static_cast<size_t>(e.per_node * e.nodes)) return false;
+    e.values.resize(nv);
+    for (Real& v : e.values)
+      if (!(in >> v)) return false;
+    read[Key{mode, id1, id2, code}] = std::move(e);
+  }
+  store().entries = std::move(read);
+  return true;
+}
 
 }  // namespace kdx::zini
 

@@ -2,6 +2,7 @@
 // streams, kept in memory under two identifier words and an integer code, for a later run that
 // asks to start from them.
 #pragma once
+#include <string>
 #include <vector>
 
 #include "core/types.h"
@@ -31,5 +32,10 @@ void store_value(Int id1, Int id2, Int code, Real value);
 void store_values(Int id1, Int id2, Int code, const std::vector<Real>& values);
 // How many deliveries were asked for (tests).
 Int requests();
+// The store written to, and read back from, a file of its own (one entry a line, values to full
+// precision), so that a later process can restart from what an earlier one stored. Reading
+// replaces the store; a file that does not read whole leaves it empty and returns false.
+bool save(const std::string& path);
+bool load(const std::string& path);
 
 }  // namespace kdx::zini

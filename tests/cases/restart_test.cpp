@@ -1,21 +1,26 @@
 // A column restarted from the profiles its converged run stored: started from them, the same
 // column converges again at once, and a column with more or fewer stages converges from the
-// profiles moved onto its stages, with its feeds and products in balance.
+// profiles moved onto its stages, with its feeds and products in balance. From the command line,
+// a rerun starts from the profiles the last converged run stored in a file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "core/intv_words.h"
 #include "engine/dms/dms.h"
 #include "engine/host/block.h"
+#include "engine/host/command.h"
 #include "engine/host/feeds.h"
 #include "engine/host/input.h"
 #include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
 #include "engine/zini/zini.h"
+#include "tests/support/json.h"
 
 namespace fs = std::filesystem;
 using kdx::Int;
@@ -128,5 +133,67 @@ TEST_P(RestartResized, ConvergesFromTheMovedProfiles) {
 INSTANTIATE_TEST_SUITE_P(Columns, RestartResized,
                          ::testing::Values(Resized{"Taller", 20, 10}, Resized{"Shorter", 11, 6}),
                          [](const auto& info) { return info.param.label; });
+
+// The command line's restart: `koldrax run --restart` of the splitter stores the converged
+// column's profiles beside its input; run again, it starts from them and converges in fewer
+// outside passes to the same column (its temperatures within the method's tolerance, its
+// products the same and in balance with the feed).
+kdx::test::Json restart_command_run(const std::string& file, int& rc) {
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  rc = kdx::host::main_command({"run", "--restart", "--json", file});
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  ::testing::internal::GetCapturedStderr();
+  kdx::test::Json j;
+  EXPECT_TRUE(kdx::test::Parser(out).parse(j)) << out.substr(0, 400);
+  return j;
+}
+
+TEST(RestartCommand, RerunFromStoredProfilesConvergesSoonerToTheSameColumn) {
+  const char* dir = std::getenv("TEST_TMPDIR");
+  const fs::path folder = fs::path(dir ? dir : "/tmp") / "restart-command";
+  fs::create_directories(folder);
+  const fs::path input = folder / "splitter.toml", stored = folder / "splitter.prof";
+  fs::copy_file(kRestartSource / "examples/benzene-toluene.toml", input, fs::copy_options::overwrite_existing);
+  fs::remove(stored);
+  int rc = 0;
+  const kdx::test::Json first = restart_command_run(input.string(), rc);
+  ASSERT_EQ(rc, 0);
+  ASSERT_TRUE(fs::exists(stored));
+  kdx::zini::clear();
+  const kdx::test::Json again = restart_command_run(input.string(), rc);
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(again["status"].n(), 0);
+  EXPECT_LT(again["iterations"].n(), first["iterations"].n());
+  ASSERT_EQ(again["stages"].arr.size(), first["stages"].arr.size());
+  for (size_t j = 0; j < first["stages"].arr.size(); ++j)
+    EXPECT_NEAR(again["stages"].arr[j]["T"].n(), first["stages"].arr[j]["T"].n(), 0.05) << "stage " << j + 1;
+  Real in = 0, out = 0;
+  for (size_t k = 0; k < again["streams"].arr.size(); ++k) {
+    const kdx::test::Json &s = again["streams"].arr[k], &r = first["streams"].arr[k];
+    (s["kind"].str == "feed" ? in : out) += s["flow"].n();
+    EXPECT_NEAR(s["flow"].n(), r["flow"].n(), 1e-4 * r["flow"].n()) << s["id"].str;
+  }
+  EXPECT_NEAR(out, in, 1e-9 * in);
+  kdx::zini::clear();
+}
+
+// A stored file that is not one is refused by name, and the run does not start.
+TEST(RestartCommand, AFileThatIsNotStoredProfilesIsRefused) {
+  const char* dir = std::getenv("TEST_TMPDIR");
+  const fs::path folder = fs::path(dir ? dir : "/tmp") / "restart-command-bad";
+  fs::create_directories(folder);
+  const fs::path input = folder / "splitter.toml";
+  fs::copy_file(kRestartSource / "examples/benzene-toluene.toml", input, fs::copy_options::overwrite_existing);
+  std::ofstream(folder / "splitter.prof") << "not profiles\n";
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  const int rc = kdx::host::main_command({"run", "--restart", input.string()});
+  ::testing::internal::GetCapturedStdout();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(rc, 2);
+  EXPECT_NE(err.find("not a file of stored profiles"), std::string::npos) << err;
+  kdx::zini::clear();
+}
 
 }  // namespace
