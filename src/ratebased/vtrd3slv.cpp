@@ -734,7 +734,9 @@ Int Solve::unsolvable(Int st) {
 Int Solve::run() {
   entry();
   r8_ = UU_KDXRC1.i(uurc1::SCRATCH), r9_ = UU_KDXRC1.i(uurc1::ISCRATCH), r105_ = KDXR_RDSOLV.i(105);
-  const auto system_failure = [&]() { return unsolvable(status_ == kNotBuilt ? kNotBuilt : -46); };
+  // A request that stopped by name (a quantity not built, a user kinetics routine the engine
+  // lacks: -2, missing information) keeps its status; any other failure is the system's own.
+  const auto system_failure = [&]() { return unsolvable(status_ == kNotBuilt || status_ == -2 ? status_ : -46); };
   if (!layout()) return system_failure();
   ZMTH_SPOPT2.i(1) = 2;
   for (int w : {2, 4, 5, 6, 7, 9}) ZMTH_SPOPT2.i(w) = 1;

@@ -25,6 +25,7 @@
 #include "engine/host/command.h"
 #include "engine/props/thermo.h"
 #include "engine/rxn/userkin.h"
+#include "src/records/records.h"
 #include "tests/support/host_run.h"
 #include "tests/support/json.h"
 #include "tests/support/raoult.h"
@@ -427,6 +428,42 @@ TEST(UserRoutines, AnUnregisteredKineticsRoutineStopsTheColumnByName) {
   const kdx::test::ReactiveProfiles r = kdx::test::solve_reactive(t);
   EXPECT_EQ(r.status, -2);  // input error: missing information
   EXPECT_NE(r.messages.find("USER KINETICS ROUTINE NOSUCH"), std::string::npos) << r.messages;
+}
+
+// A routine that lets the equilibrium start converge without reacting and, once the rate-based
+// pass calls it, takes itself off the engine's list: the film model then meets a paragraph whose
+// routine the engine no longer has (a library unloaded between the passes, as it were).
+void userrt_vanishing_kinetics(const kdx::rxn::KineticsState& s, Real* gen, Real* rates) {
+  for (Int i = 0; i < s.nc; ++i) gen[i] = 0.0;
+  for (Int r = 0; r < s.nr; ++r) rates[r] = 0.0;
+  if (VT_VTMODE.on(kdx::words::VTACTV)) kdx::rxn::clear_user_kinetics();
+}
+
+// The rate-based path stops such a column by the routine's name with missing information (-2),
+// as the Newton column does, once; it ended 0 with the routine's reactions left out (the status
+// the rate dispatcher left was overwritten by the solve's own), and before that -1, read as a
+// failed feed flash.
+TEST(UserRoutines, ARoutineTheRateBasedPassLacksStopsTheColumnByName) {
+  toml::table t = toml::parse_file((kUserRtSource / "examples/butane-isomerisation-rate-based.toml").string());
+  toml::table& rx = *t["REACTIONS"]["ISOM"].as_table();
+  rx.erase("RATE-CON");
+  rx.erase("POWLAW-EXP");
+  rx.insert_or_assign("USER-KINETICS", "GOING");
+  kdx::host::start_engine("", "", false);
+  kdx::host::Block b;
+  kdx::host::Translation tr;
+  kdx::host::InputError err;
+  ASSERT_TRUE(kdx::host::translate(t, b, tr, err) && kdx::host::prepare_feeds(b, tr, err)) << err.problem;
+  ASSERT_EQ(kdx::host::check(b), 0) << kdx::test::message_text();
+  kdx::rxn::register_user_kinetics("GOING", userrt_vanishing_kinetics);
+  kdx::host::calculate(b);
+  const std::string said = kdx::test::message_text();
+  EXPECT_EQ(b.blkctl[4], -2) << said;
+  EXPECT_NE(said.find("VTRXRT"), std::string::npos) << said;
+  const std::string line = "THE USER KINETICS ROUTINE GOING IS NOT AVAILABLE TO THE ENGINE.";
+  ASSERT_NE(said.find(line), std::string::npos) << said;
+  EXPECT_EQ(said.find(line, said.find(line) + 1), std::string::npos) << said;
+  kdx::rxn::clear_user_kinetics();
 }
 
 }  // namespace

@@ -348,4 +348,7 @@ class Residuals : public Sink {
   bool design_values_left() const { return dsdone_ && dsjpos_ != dsjac_.size(); }
 };
 
+// The status a routine of the walk left in the block's status word since `before` (0: none).
+Int walk_status(Int before);
+
 }  // namespace kdx::vt::rd3res

@@ -1264,6 +1264,14 @@ bool sh_elec(const Layout& lay) { return lay.shape().elec; }
 // does not evaluate; profiles the offset records do not locate (their rows would mean nothing); a
 // block that wrote another number of rows or values than the walk took; a film whose
 // diffusivities the property system refused (whatever the message level lets through).
+// A routine the walk called that stops the run through the block's status word (a user kinetics
+// routine the engine lacks: its rates are unknown): the walk ends with that status, which the
+// solve's own outcome would otherwise overwrite.
+Int walk_status(Int before) {
+  const Int now = UU_KDXRC1.i(uurc1::STATUS);
+  return now < 0 && now != before ? now : 0;
+}
+
 Int Residuals::walk_failure(const char* routine, const char* counted, int level) {
   if (!unbuilt.empty()) return not_built(routine, unbuilt);
   if (!missing().empty()) {
@@ -1293,11 +1301,13 @@ namespace kdx::vt {
 
 Int VTF_RD3RES(const Layout& lay, const Areas& a, Int neqn, RVec x, RVec f, Int* rows) {
   using namespace rd3res;
+  const Int before = UU_KDXRC1.i(uurc1::STATUS);
   Residuals res(lay, a, x, f);
   res.enthalpies();
   lay.equations(res);
   if (rows) *rows = res.rows();
   if (const Int st = res.walk_failure("VTRD3RES", " AS THE LAYOUT COUNTS THEM", 0); st != 0) return st;
+  if (const Int st = walk_status(before); st != 0) return st;
   if (res.rows() != neqn) {
     message(name8("VTRD3RES"), 2, 1, block_level(),
             {"      Vantrel dimensions mismatch", "         VTF_RD3DIM:   NEQN =" + fmt::I(neqn, 6),

@@ -78,11 +78,13 @@ void user_kinetics(Int stage, Int nc, Int nr, Int nv, Real& tl, Real& tv, Real& 
   const auto fail = [&] {
     for (Int j = 0; j < nr; ++j) r[j] = 0.0;
     for (Int i = 0; i < nc; ++i) g[i] = 0.0;
+    // The input names a routine the engine does not have: missing information, as the Newton
+    // column says (-1 would read as a failed feed flash). Said once: the walk that called this
+    // ends with the status (VTF_RD3RES, VTF_RD3JAC).
+    if (UU_KDXRC1.i(uurc1::STATUS) != 0) return;
     const std::string name = rtrim(unpack_words(&DMS_PLEX[b + DMS_PLEX[b + 4 - 1].i + rxn::kUserKinetics - 1], 2));
     block_message("VTRXRT", 1, 1, {"THE USER KINETICS ROUTINE " + name + " IS NOT AVAILABLE TO THE ENGINE."});
-    // The input names a routine the engine does not have: missing information, as the Newton
-    // column says (-1 would read as a failed feed flash).
-    if (UU_KDXRC1.i(uurc1::STATUS) == 0) UU_KDXRC1.i(uurc1::STATUS) = -2;
+    UU_KDXRC1.i(uurc1::STATUS) = -2;
   };
   if (mode != 2) {
     c.run();
