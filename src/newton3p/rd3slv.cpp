@@ -322,9 +322,13 @@ Control solve_entry(const Int* intv) {
     c.K = k, c.A = c.newton || KDXR_RDREA7.r(1) <= 0.01 ? 5 : 3;
   }
   c.B = c.newton && ol >= 1 ? c.A : c.K;
-  // The phase-test interval: a fresh start's passes test once per solve.
+  // The phase-test interval: a fresh start's passes test once per solve. So do every start pass
+  // of a column with equilibrium reactions: its extents start far from equilibrium and move the
+  // stage temperatures a long way in the first iterations, and a test every few of them split a
+  // stage still 30 K too hot, whose hydrocarbon liquid the solve then drained (-100).
   const bool three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE);
-  c.interval = fresh && three && ol <= 0 && KDXR_RDRINI.i(1) <= KDXR_RDRINI.i(2) ? c.K : (c.newton ? 3 : 5);
+  const bool early = KDXR_RDRINI.i(1) <= KDXR_RDRINI.i(2) || UU_RDREA2.i(4) > 0;
+  c.interval = fresh && three && ol <= 0 && early ? c.K : (c.newton ? 3 : 5);
   TPSR_RDR3X1.i(5) = c.interval;
   if (KDXR_RDREA6.i(6) == 0) {
     UU_KDXRC1.i(uurc1::INNER) = 0;

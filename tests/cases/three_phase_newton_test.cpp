@@ -14,12 +14,14 @@
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
 #include "engine/flash/flash.h"
+#include "engine/host/results_json.h"
 #include "engine/props/pputl.h"
 #include "engine/props/thermo.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
 #include "tests/support/host_run.h"
+#include "tests/support/json.h"
 #include "tests/support/streams.h"
 
 namespace fs = std::filesystem;
@@ -698,6 +700,99 @@ void three_phase_newton_isomers_at_equilibrium(toml::table& table) {
 }
 
 }  // namespace
+
+// The isomerisation at equilibrium on the activities of the stage's hydrocarbon liquid (GAMMA-MOLE
+// in the liquid: liquid 1), water allowed as a second liquid on the condenser and on stage 2, a
+// reacting stage, which takes it. Against physics: on every reacting stage the activities
+// x gamma (gamma = phi / phi of the pure liquid at the stage's T and P) of liquid 1 hold
+// a(iC4) / a(nC4) = K(T); on the stage with two liquids liquid 2's activities hold the same K, and
+// the two liquids have equal fugacities; the stages' generation in the results closes every
+// component's balance, column-wide and stage by stage, and is isomerisation alone.
+namespace {
+
+// ln(x_i phi_i(x) / phi_i(pure)) of a liquid at T and P.
+Real three_phase_newton_ln_activity(Real t, Real p, const std::vector<Real>& x, size_t i) {
+  const auto& mix = kdx::props::current();
+  std::vector<Real> lp(x.size()), pure(x.size(), 0.0), lp0(x.size());
+  pure[i] = 1.0;
+  EXPECT_EQ(mix.lnphi(kdx::props::Phase::Liquid, t, p, x, lp), 0);
+  EXPECT_EQ(mix.lnphi(kdx::props::Phase::Liquid, t, p, pure, lp0), 0);
+  return std::log(x[i]) + lp[i] - lp0[i];
+}
+
+// The isomerisation at equilibrium (ln K = -1 + 700 / T) on the given basis, water allowed as a
+// second liquid on stages 1 to last_l2, solved to 1e-7; the run must end 0 with nothing unbuilt.
+void three_phase_newton_reacting_column(toml::table& table, const char* basis, Int last_l2, kdx::test::HostRun& r) {
+  table = three_phase_newton_isomerising(
+      toml::table{{"TYPE", "EQUILIBRIUM"}, {"K-STOIC", toml::array{-1.0, 700.0, 0.0, 0.0}}});
+  (*table["REACTIONS"]["ISOM"]["STOIC"].as_array()->get(0)->as_table()).insert_or_assign("KBASIS", basis);
+  table["COLUMN"].as_table()->insert_or_assign("L2-STAGES",
+                                               toml::array{toml::table{{"TRAY1", 1}, {"TRAY2", last_l2}}});
+  kdx::test::run_column(table, r, 1e-7);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  EXPECT_EQ(r.messages.find("NOT BUILT"), std::string::npos) << r.messages;
+}
+
+}  // namespace
+
+TEST(ThreePhaseNewtonReactions, AnEquilibriumOnTheLiquidsActivitiesHoldsInBothLiquidsOfAStage) {
+  toml::table table;
+  kdx::test::HostRun r;
+  three_phase_newton_reacting_column(table, "GAMMA-MOLE", 2, r);
+  if (HasFatalFailure()) return;
+  const Int n = r.nstg(), nc = r.b.ncomp;
+  constexpr size_t kIC4 = kThreePhaseNewtonIC4 - 1, kNC4 = kThreePhaseNewtonNC4 - 1;
+  int two = 0;
+  for (Int j = 2; j <= 6; ++j) {
+    SCOPED_TRACE("stage " + std::to_string(j));
+    const Real t = r.stage(kThreePhaseNewtonT, j), p = r.stage(kThreePhaseNewtonP, j), lnk = -1.0 + 700.0 / t;
+    std::vector<Real> x1(static_cast<size_t>(nc)), x2(static_cast<size_t>(nc));
+    for (Int i = 1; i <= nc; ++i)
+      x1[size_t(i - 1)] = r.comp(kThreePhaseNewtonX1, i, j), x2[size_t(i - 1)] = r.comp(kThreePhaseNewtonX2, i, j);
+    EXPECT_NEAR(three_phase_newton_ln_activity(t, p, x1, kIC4) - three_phase_newton_ln_activity(t, p, x1, kNC4), lnk,
+                1e-6);
+    const Real l1 = r.stage(kThreePhaseNewtonL1, j), l2 = r.stage(kThreePhaseNewtonL2, j);
+    if (!(l2 > 1e-3 * (l1 + l2))) continue;
+    ++two;
+    EXPECT_GT(x2[size_t(nc - 1)], 0.99);
+    EXPECT_NEAR(three_phase_newton_ln_activity(t, p, x2, kIC4) - three_phase_newton_ln_activity(t, p, x2, kNC4), lnk,
+                1e-4);
+    three_phase_newton_lle(t, p, x1, x2, 1e-5);
+  }
+  EXPECT_GE(two, 1) << "no reacting stage holds two liquids";
+  // The generation the results report.
+  kdx::host::Translation tr;
+  for (const auto& c : *table["COMPONENTS"].as_array()) tr.components.push_back(c.value_or(std::string()));
+  kdx::test::Json doc;
+  const std::string json = kdx::host::results_json(r.b, tr);
+  ASSERT_TRUE(kdx::test::Parser(json).parse(doc));
+  const auto& stages = doc["stages"].arr;
+  ASSERT_EQ(stages.size(), size_t(n));
+  const ThreePhaseNewtonEnd b = three_phase_newton_end(r);
+  const Real f = b.feed.total;
+  Real made = 0.0;
+  for (Int i = 1; i <= nc; ++i) {
+    const std::string& id = tr.components[size_t(i - 1)];
+    Real out = 0.0, gen = 0.0;
+    for (const auto& pr : b.products) out += pr.comp[size_t(i - 1)];
+    for (const auto& st : stages) gen += st["generation"][id].n();
+    EXPECT_NEAR(out - b.feed.comp[size_t(i - 1)], gen, 1e-9 * f) << id;
+    if (size_t(i - 1) == kIC4) made = gen;
+  }
+  EXPECT_GT(made, 0.1 * b.feed.comp[kNC4]);
+  three_phase_newton_isomerised(b, nc, made);
+  // Stages 3 to 11, the feed on stage 5: in + generation = out, component by component.
+  for (Int j = 3; j <= n - 1; ++j)
+    for (Int i = 1; i <= nc; ++i) {
+      Real in = r.stage(kThreePhaseNewtonL, j - 1) * r.comp(kThreePhaseNewtonX, i, j - 1) +
+                r.stage(kThreePhaseNewtonV, j + 1) * r.comp(kThreePhaseNewtonY, i, j + 1) +
+                stages[size_t(j - 1)]["generation"][tr.components[size_t(i - 1)]].n();
+      if (j == 5) in += b.feed.comp[size_t(i - 1)];
+      const Real out = r.stage(kThreePhaseNewtonL, j) * r.comp(kThreePhaseNewtonX, i, j) +
+                       r.stage(kThreePhaseNewtonV, j) * r.comp(kThreePhaseNewtonY, i, j);
+      EXPECT_NEAR(out, in, 1e-9 * f) << "stage " << j << " comp " << i;
+    }
+}
 
 namespace {
 
