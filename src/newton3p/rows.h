@@ -127,7 +127,7 @@ class Rows : public Sink {
   bool user_kinetics(Int set) const;
   void user_rates(Int j, Int set, ItemGen& out);
   Real ln_conc(int ph, Int j, Int i, int basis, Real w, bool& built);
-  Real ln_mass_or_molal(int ph, Int j, Int i, bool molal, Real w, bool& built);
+  Real ln_mass_or_molal(int ph, Int j, Int i, int form, Real w, bool& built);
   Real holdup(int group, Int j);
   void chem_constants();
   void chemical_equilibrium(const Item& it);

@@ -117,9 +117,9 @@ bool Rows::user_kinetics(Int r) const {
 
 // ln of the concentration of component i in phase ph (1 liquid 1, 2 liquid 2, 3 vapour, 4 the
 // combined liquid) in basis kind b (0 the mole fraction, 1 the activity, 2 the molal activity,
-// 3 the partial pressure, 4 the mass fraction, 5 the molality), each fraction over the phase's sum
-// of component flows; w times its gradient goes into the open gradient. built is cleared for a
-// basis not built here.
+// 3 the partial pressure, 4 the mass fraction, 5 the molality of the equilibrium rows, 6 that of the
+// rate laws), each fraction over the phase's sum of component flows; w times its gradient goes
+// into the open gradient. built is cleared for a basis not built here.
 Real Rows::ln_conc(int ph, Int j, Int i, int b, Real w, bool& built) {
   const Int n = sh_.nc;
   const bool two = lay_.L1(j), three = lay_.L2(j);
@@ -128,7 +128,7 @@ Real Rows::ln_conc(int ph, Int j, Int i, int b, Real w, bool& built) {
     for (Int c = 1; c <= n; ++c) t += flow(k, j, c);
     return t;
   };
-  if (b == 4 || b == 5) return ln_mass_or_molal(ph, j, i, b == 5, w, built);
+  if (b >= 4 && b <= 6) return ln_mass_or_molal(ph, j, i, b - 4, w, built);
   // d ln(f_i / S) over the component flows of the phase k.
   const auto dlnfrac = [&](K k, Real fi, Real S, Real wt) {
     if (!jac_) return;
@@ -188,11 +188,14 @@ Real Rows::ln_conc(int ph, Int j, Int i, int b, Real w, bool& built) {
   return std::log(a / S) + molal;
 }
 
-// ln of the mass fraction x_i M_i / sum x_k M_k, or of the molality x_i / (x_w M_w / 1000) (water
-// itself: its mole fraction), of component i in phase ph over the phase's component flows (both
-// liquids' for the combined liquid); w times its gradient into the open gradient. A molality needs
-// water among the components.
-Real Rows::ln_mass_or_molal(int ph, Int j, Int i, bool molal, Real w, bool& built) {
+// ln of the mass fraction x_i M_i / sum x_k M_k (form 0), or of the molality x_i / W with W =
+// x_w M_w / 1000 the water's mass per mole of the phase, of component i in phase ph over the
+// phase's component flows (both liquids' for the combined liquid); w times its gradient into the
+// open gradient. The equilibrium rows (form 1) take water's own mole fraction for water; the rate
+// laws (form 2) divide water too and keep W at least 1e-5 kg/mol. A molality needs water among the
+// components.
+Real Rows::ln_mass_or_molal(int ph, Int j, Int i, int form, Real w, bool& built) {
+  const bool molal = form >= 1;
   const Int n = sh_.nc, kw = UU_KDXC13.i(uufw::WATER);
   const IVec& idx = st_.th.idx;
   if (idx.size() < n || (molal && (kw < 1 || kw > n))) return built = false, 0.0;
@@ -211,6 +214,18 @@ Real Rows::ln_mass_or_molal(int ph, Int j, Int i, bool molal, Real w, bool& buil
     if (l2) dflow(K::CLQ2, j, c, wt);
   };
   const Real fi = f(i);
+  if (form == 2) {
+    Real S = 0.0;
+    for (Int c = 1; c <= n; ++c) S += f(c);
+    const Real fw = f(kw), mw = CMPMW(idx(kw)) / 1000.0, W = mw * fw / S;
+    df(i, w / fi);
+    if (W > 1.0e-5) {
+      df(kw, -w / fw);
+      return std::log(fi / fw) - std::log(mw);
+    }
+    for (Int c = 1; c <= n; ++c) df(c, -w / S);
+    return std::log(fi / S) - std::log(1.0e-5);
+  }
   if (molal) {
     if (i == kw) {
       Real S = 0.0;
@@ -310,11 +325,14 @@ void Rows::power_law(Int j, ItemGen& out) {
         if (lnk > kRxLnCap) lnk = kRxLnCap, slope = 0.0;
         lnr += lnk;
         add(col(K::TEMP, j), slope / se_.t0);
-        // The basis: liquids 0, 7 activity, 1, 8 molal activity, 2, 9 fraction; the vapour
-        // 7, 9 partial pressure, 0-2, 8 fraction; per volume, mass or molality not here.
+        // The basis: liquids 0, 7 activity, 1, 8 molal activity, 2, 9 fraction, 3 molality, 5
+        // mass fraction; the vapour 7, 9 partial pressure, 0-2, 8 fraction, 5 mass fraction; per
+        // volume not here.
         int kind = 0;
-        if (grp == 0) kind = (d == 7 || d == 9) ? 3 : (d >= 3 && d <= 6) ? -1 : 0;
-        else kind = (d == 0 || d == 7) ? 1 : (d == 1 || d == 8) ? 2 : (d == 2 || d == 9) ? 0 : -1;
+        if (grp == 0)
+          kind = (d == 7 || d == 9) ? 3 : d == 5 ? 4 : (d >= 3 && d <= 6) ? -1 : 0;
+        else
+          kind = (d == 0 || d == 7) ? 1 : (d == 1 || d == 8) ? 2 : (d == 2 || d == 9) ? 0 : d == 5 ? 4 : d == 3 ? 6 : -1;
         if (kind < 0) return void(built = false);
         for (Int i = 1; i <= n; ++i) {
           const Real e = st_.rexp(n * (m - 1) + i);
@@ -327,7 +345,7 @@ void Rows::power_law(Int j, ItemGen& out) {
           lnr += e * ln_conc(phase[grp], j, i, kind, e, built);
         }
       });
-      if (!built) return mark("the power-law bases per volume, mass or molality of the three-phase path");
+      if (!built) return mark("the power-law bases per volume of the three-phase path, or a molality without water");
       if (vanished) continue;
       const Real rate = (k0 < 0.0 ? -1.0 : 1.0) * std::exp(lnr);
       for (Int i = 1; i <= n; ++i) {

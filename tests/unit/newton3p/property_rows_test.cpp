@@ -593,6 +593,61 @@ TEST_P(ReactionRows, MassFractionAndMolalityBasesOfTheEquilibrium) {
   EXPECT_NE(fx.rows(x, false).unbuilt.find("molality"), std::string::npos);
 }
 
+// The four rate groups on mass fractions and molalities (component 1 the water): the vapour's and
+// the combined liquid's mass fractions, liquid 1's molality (water divided too: 1000 / M_w for the
+// water itself), liquid 2's mass fraction (exponent 1.5). The component balances of stage 2 move by nu x (extent
+// + the four rates) against the column without reactions; every entry against central differences.
+TEST_P(ReactionRows, MassFractionAndMolalityBasesOfTheRateLaws) {
+  const auto [form, transform] = GetParam();
+  KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = 1;
+  UU_KDXC13.i(uufw::WATER) = 1;
+  Fixture plain(form, transform, false);
+  std::vector<Real> x0 = plain.p.x;
+  const rd3::Rows before = plain.rows(x0, false);
+  RxColumn rx;
+  Fixture fx(form, transform, false, 1, false, false,
+             [](Column3& c) {
+               RxColumn::shape(c);
+               c.rxtype = {0, 15, 35, 3, 25};
+             },
+             [&](Fixture& f) { rx.attach(f); });
+  std::vector<Real> x = fx.p.x;
+  const rd3::Rows after = fx.rows(x, false);
+  ASSERT_TRUE(after.unbuilt.empty()) << after.unbuilt;
+  const rd3::State& st = fx.o->st;
+  const Int j = 2;
+  const Real T = st.T(j), rg = 8314.46, ma = CMPMW(1), mb = CMPMW(2);
+  const auto k = [&](int m) { return rx.rk[size_t(m)] * std::pow(T, rx.rn[size_t(m)]) * std::exp(-rx.re[size_t(m)] / (rg * T)); };
+  const auto mass = [&](Real a, Real b) { return a * ma / (a * ma + b * mb); };
+  const Real s1 = st.l1(1, j) + st.l1(2, j), s2 = st.l2(1, j) + st.l2(2, j);
+  const Real tau = rx.taul[size_t(j - 1)];  // stage 2 holds its liquid for a residence time
+  const Real rate = k(1) * rx.hupv[size_t(j - 1)] * mass(st.v(1, j), st.v(2, j)) +
+                    k(2) * (s1 + s2) * tau * mass(st.l1(1, j) + st.l2(1, j), st.l1(2, j) + st.l2(2, j)) +
+                    k(3) * s1 * tau * 1000.0 / ma + k(4) * s2 * tau * std::pow(mass(st.l2(1, j), st.l2(2, j)), 1.5);
+  const Real gen = rx.ext[0] + rate;
+  Int seen = 0;
+  for (size_t q = 0; q < after.rows.size(); ++q) {
+    const Item& r = after.rows[q];
+    if (r.j != j || r.kind != K::CMASSBL) continue;
+    size_t b = 0;
+    while (b < before.rows.size() && !(before.rows[b].kind == K::CMASSBL && before.rows[b].j == j && before.rows[b].a == r.a))
+      ++b;
+    ASSERT_LT(b, before.rows.size());
+    EXPECT_NEAR(after.f[q] - before.f[b], (r.a == 1 ? -gen : gen) / fx.se.f0, 1e-12) << "component " << r.a;
+    ++seen;
+  }
+  EXPECT_EQ(seen, 2);
+  reaction_differences(fx, 1e-6, "mass and molality rates");
+  // The combined liquid's molality, liquid 1's mass fraction, liquid 2's molality.
+  Fixture other(form, transform, false, 1, false, false,
+                [](Column3& c) {
+                  RxColumn::shape(c);
+                  c.rxtype = {0, 15, 33, 5, 23};
+                },
+                [&](Fixture& f) { rx.attach(f); });
+  reaction_differences(other, 1e-6, "the other liquids' bases");
+}
+
 // The same reactions on the property monitor's activities (water and 1-butanol, NRTL).
 TEST_P(RigorousEquilibrium, ReactionRowsMatchCentralDifferences) {
   const auto [form, sets] = GetParam();
