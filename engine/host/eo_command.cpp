@@ -158,6 +158,8 @@ struct Outcome {
 
 constexpr Real kEoTolerance = 1.0e-9;
 constexpr int kEoIterations = 30;
+// How far past a bound a step may point and be taken as pointing at it (the unknowns are scaled).
+constexpr Real kEoRoundOff = 1.0e-15;
 
 // The open system solved by Newton's method on the block's residuals and Jacobian, each step cut
 // back to keep the unknowns inside their bounds.
@@ -195,6 +197,15 @@ Outcome newton(Block& b, System& s) {
     if (st != numerics::LuStatus::ok) {
       o.why = "the Jacobian of the open system is singular";
       return o;
+    }
+    // An unknown at its bound that the step would take past it by no more than round-off stops
+    // on the bound (an ion at zero above a brine's feed, asked to go to -1e-22): cutting the
+    // whole step for it would leave every other unknown where it was, step after step.
+    for (Int k = 0; k < n; ++k) {
+      Real& d = dx[size_t(k)];
+      const Real x = s.x[size_t(k)], lo = s.lower[size_t(k)], hi = s.upper[size_t(k)];
+      if (d < 0.0 && x + d < lo && lo - (x + d) <= kEoRoundOff) d = std::min(0.0, lo - x);
+      if (d > 0.0 && x + d > hi && (x + d) - hi <= kEoRoundOff) d = std::max(0.0, hi - x);
     }
     Real t = 1.0;
     for (Int k = 0; k < n; ++k) {

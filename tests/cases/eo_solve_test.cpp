@@ -75,6 +75,8 @@ struct EoSolveColumn {
   // The oil's flow varied to absorb 80 % of the gas's propane (the absorber's closed solve takes
   // it as a feed factor, the open system as the oil's own flow).
   bool recovery = false;
+  // The closed column's own audit error where it lies above the open solve's limit.
+  Real audit_floor = 0.0;
 };
 
 toml::table eo_solve_input(const EoSolveColumn& c) {
@@ -159,7 +161,7 @@ TEST_P(EoSolve, OpenSolveLandsOnTheColumnAtATightTolerance) {
   // audit far below the open tolerance; an answer already within it (every residual below 1e-9)
   // is taken as it stands, and the audit, which scales the residuals its own way, reads it within
   // ten times that.
-  const Real audit_limit = eo["iterations"].n() >= 1 ? 1e-9 : 1e-8;
+  const Real audit_limit = std::max(eo["iterations"].n() >= 1 ? 1e-9 : 1e-8, GetParam().audit_floor);
   const kdx::test::Json& res = eo["results"];
   ASSERT_EQ(res["stages"].arr.size(), run["stages"].arr.size());
   for (size_t j = 0; j < res["stages"].arr.size(); ++j)
@@ -292,6 +294,14 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                            EoSolveColumn{"RateBasedBenzeneToluene",
                                                          "examples/benzene-toluene-rate-based.toml"},
                                            EoSolveColumn{"RateBasedAbsorber", "examples/absorber-rate-based.toml"},
+                                           // Its ions at zero above the feed: a step that would take them
+                                           // past zero by round-off stops them there (it held the whole
+                                           // solve at its start, 30 steps at 3.8e-6). The reboiler's ions'
+                                           // vapour trace follows its liquid's equilibrium outside the rows:
+                                           // its component balance reads 1.8e-9 in the closed column too.
+                                           EoSolveColumn{.label = "RateBasedBrine",
+                                                         .example = "examples/brine-methanol-rate-based.toml",
+                                                         .audit_floor = 2e-9},
                                            EoSolveColumn{.label = "RateBasedAbsorberVaryingTheOil",
                                                          .example = "examples/absorber-rate-based.toml",
                                                          .recovery = true},
@@ -401,10 +411,8 @@ TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
   Int checked = 0, vanishing = 0;
   const bool only = GetParam().streams_only;
   std::vector<std::string> names, rows_named;
-  if (only) {
-    for (Int k = 1; k <= nvar; ++k) names.push_back(eo_solve_name(r, 298, k));
-    for (Int k = 1; k <= neqn; ++k) rows_named.push_back(eo_solve_name(r, 300, k));
-  }
+  for (Int k = 1; k <= nvar; ++k) names.push_back(eo_solve_name(r, 298, k));
+  for (Int k = 1; k <= neqn; ++k) rows_named.push_back(eo_solve_name(r, 300, k));
   // (an open feed's flash unknowns are checked with the streams)
   const auto stream = [&](Int c) {
     return names[size_t(c - 1)].find(".STR.") != std::string::npos || names[size_t(c - 1)].find(".FL_") != std::string::npos;
@@ -431,7 +439,7 @@ TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
       if (only && !stream(c) && !outlet(i)) continue;
       const Real fdv = (fu[size_t(i - 1)] - fd[size_t(i - 1)]) / (2.0 * h), a = jac[size_t(e)];
       EXPECT_NEAR(a, fdv, 1e-5 + GetParam().jac_rel * std::fabs(fdv))
-          << "row " << i << " column " << c << (only ? " " + rows_named[size_t(i - 1)] + " on " + names[size_t(c - 1)] : "");
+          << "row " << i << " column " << c << " " + rows_named[size_t(i - 1)] + " on " + names[size_t(c - 1)];
       ++checked;
     }
   }
@@ -489,7 +497,11 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                            EoSolveColumn{.label = "RateBasedOpenTwoPhaseFeed",
                                                          .example = "examples/benzene-toluene-rate-based.toml",
                                                          .jac_rel = 1e-3, .open_feeds = true, .vfrac = 0.4,
-                                                         .streams_only = true}),
+                                                         .streams_only = true},
+                                           // Electrolyte films: the ions' rows and the potentials'.
+                                           EoSolveColumn{.label = "RateBasedBrine",
+                                                         .example = "examples/brine-methanol-rate-based.toml",
+                                                         .jac_rel = 1e-3, .streams_only = true}),
                          [](const ::testing::TestParamInfo<EoSolveColumn>& i) { return std::string(i.param.label); });
 
 namespace {
