@@ -334,7 +334,7 @@ TEST(UserRoutines, RunFromAFileBalancesWithItsInterfacesInEquilibrium) {
 // law: the Newton, inside-out and three-phase Newton columns (the last with the routine's
 // derivatives by forward differences) and the rate-based one are the built-in law's columns, stage by stage,
 // within the solve tolerance, and what the stages make balances what the products carry.
-kdx::test::ReactiveProfiles userrt_isomerisation(const char* example, const char* routine, const char* algorithm) {
+toml::table userrt_isomerisation_table(const char* example, const char* routine, const char* algorithm) {
   toml::table t = toml::parse_file((kUserRtSource / "examples" / example).string());
   if (algorithm != nullptr) t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", algorithm);
   // The three-phase path, a second liquid allowed (the hydrocarbons form none).
@@ -355,7 +355,11 @@ kdx::test::ReactiveProfiles userrt_isomerisation(const char* example, const char
     r.insert_or_assign("KINETICS", toml::array{k});
     t.insert_or_assign("USER-ROUTINES", r);
   }
-  return kdx::test::solve_reactive(t);
+  return t;
+}
+
+kdx::test::ReactiveProfiles userrt_isomerisation(const char* example, const char* routine, const char* algorithm) {
+  return kdx::test::solve_reactive(userrt_isomerisation_table(example, routine, algorithm));
 }
 
 TEST(UserRoutines, IsomerisationKineticsFromTheLibraryIsTheBuiltInColumn) {
@@ -397,18 +401,10 @@ TEST(UserRoutines, IsomerisationKineticsFromTheLibraryIsTheBuiltInColumn) {
 // engine: the rates it would need are gone, so the run stops by the routine's name with the
 // missing-information status; it must not end as a converged column without its reaction.
 TEST(UserRoutines, ARestartWhoseKineticsRoutineIsGoneStopsByName) {
-  toml::table t = toml::parse_file((kUserRtSource / "examples/butane-isomerisation-rate-based.toml").string());
-  toml::table& rx = *t["REACTIONS"]["ISOM"].as_table();
-  rx.erase("RATE-CON");
-  rx.erase("POWLAW-EXP");
-  rx.insert_or_assign("USER-KINETICS", "ISOM");
-  toml::table k = userrt_routine(kdx::test::user_routines_library(), "example_isomerisation");
-  k.insert_or_assign("NAME", "ISOM");
-  toml::table u;
-  u.insert_or_assign("KINETICS", toml::array{k});
-  t.insert_or_assign("USER-ROUTINES", u);
+  const toml::table t =
+      userrt_isomerisation_table("butane-isomerisation-rate-based.toml", "example_isomerisation", nullptr);
   kdx::test::HostRun r;
-  kdx::test::run_column(t, r);
+  kdx::test::run_column(t, r, 1e-8);
   ASSERT_EQ(r.status, 0) << r.messages;
   kdx::rxn::clear_user_kinetics();
   // The engine's restart word: the block's stored profiles start the next calculation.
