@@ -510,9 +510,41 @@ class ItemRows {
   void products_and_draws();
   void efficiency(Int i, bool liquid2);
   void inlet_entries_unbuilt() {
-    if (sh.sv && sh.nin >= 1 && !(j <= ls.noin.size() && bit0(ls.noin(j)))) E.out.unbuilt("stream-variable entries of the item rows");
+    if (sh.sv && sh.nin >= 1 && !(j <= ls.noin.size() && bit0(ls.noin(j))))
+      E.out.unbuilt("the feeds' vapour entering an efficiency stage in the stream-variable form");
   }
+  void feed_entries(Int i);
 };
+
+// The stream unknowns of the feeds an item takes, in its component balance i (or, i = 0, its
+// energy balance): a feed that enters as it is (no split of its own, no flash of the system) by its
+// component flows, or its flow and fractions in the extended form, and its enthalpy.
+void ItemRows::feed_entries(Int i) {
+  if (!sh.sv || sh.nin < 1 || (j <= ls.noin.size() && bit0(ls.noin(j)))) return;
+  const Int nsv = sh.sf ? sh.nc + 5 : sh.nctot + 3;
+  for (Int f = 1; f <= sh.nin; ++f) {
+    if (L.code(ls.dest1, f) != j && L.code(ls.dest2, f) != j) continue;
+    if (sh.ff) {
+      E.out.unbuilt("the feed flashes of the stream-variable form in the item rows");
+      continue;
+    }
+    if (f <= ls.fl.size() && bit0(ls.fl(f))) {
+      E.out.unbuilt("the entries of feeds split by a flash in the item rows");
+      continue;
+    }
+    const Int u = sh.offs_var + (f - 1) * nsv;  // before the feed's first unknown
+    if (i > 0 && !sh.sf) {
+      E(u + i);
+    } else if (i > 0) {
+      E(u + 1);
+      if (i <= sh.nc) E(u + 5 + i);
+    } else if (sh.sf) {
+      E(u + 1), E.run(u + 5, sh.nc), E(u + 4);
+    } else {
+      E.run(u, sh.nctot), E(u + sh.nctot + 2);
+    }
+  }
+}
 
 void ItemRows::column_pressure(bool item_tests) {
   if (sh.pv[2]) E(p.grp[13]);
@@ -586,7 +618,7 @@ void ItemRows::cmbal() {
       if (l1 && c > 0) continue;
     }
     E.row({K::CMASSBL, j, i});
-    inlet_entries_unbuilt();
+    feed_entries(i);
     if (l1 && !(special(j) && !cpl) && c <= 0 && c != -2) {
       for (Int k = 1; k <= sh.nc; ++k)
         if (ls.cls(k) < 1 && (cpl || k == i)) E(L.a1(j) + L.rank1(k));
@@ -822,7 +854,7 @@ void ItemRows::salts() {
 
 void ItemRows::energy() {
   E.row({K::ENERGBL, j});
-  inlet_entries_unbuilt();
+  feed_entries(0);
   const bool v1 = !(j == 1 && sh.cc == 0);
   if (L.L1(j) && !special(j)) E.run(L.a1(j), sh.ncl1);
   if (L.L2(j) && !special(j)) E.run(L.a2(j), sh.ncl2);
@@ -1037,6 +1069,7 @@ class SpecRows {
   void stream_cols(Int s, Int comp);
   void vary();
   void stream_groups();
+  void outlet(Int o);
 };
 
 void SpecRows::run() {
@@ -1435,9 +1468,7 @@ void SpecRows::vary() {
 }
 
 void SpecRows::stream_groups() {
-  const Int nsr = sh.sf ? sh.nctot + 5 : sh.nctot + 3;
-  for (Int o = 1; o <= sh.nout; ++o)
-    for (Int k = 1; k <= nsr; ++k) E.row({K::MATOUT, 0, o, k});
+  for (Int o = 1; o <= sh.nout; ++o) outlet(o);
   E.out.trace("After material-out spec", 1);
   for (Int j = 1; j <= sh.nitem; ++j)
     if (j <= ls.hbal.size() && bit0(ls.hbal(j))) E.row({K::HSTRBAL, j});
@@ -1491,7 +1522,92 @@ void SpecRows::stream_groups() {
       if (h == 2) E.row({K::HYEQ, s, HY_FLD});
       if (h == 5 || h == 6) E.row({K::HYEQ, s, HY_DIAM});
     }
-  if (E.on) E.out.unbuilt("entries of the stream-variable rows");
+  const bool rest = (sh.nitem >= 1 && [&] {
+    for (Int j = 1; j <= sh.nitem; ++j)
+      if (j <= ls.hbal.size() && bit0(ls.hbal(j))) return true;
+    return false;
+  }()) || sh.equation(8) || sh.equation(9) || sh.equation(16) || sh.rea9[30] != 0 || sh.equation(17) || sh.ff || sh.hyd;
+  if (E.on && rest) E.out.unbuilt("entries of the heat-outlet, flow-sum, pressure, open-feed and hydraulic rows");
+}
+
+// The rows of outlet o: its component flows, solids, flow, enthalpy and pressure (temperature and
+// molar volume in the extended form) against the phases of the item it is drawn from. Entries
+// for each phase it takes, whatever its share; a share that is an unknown has its own entry.
+void SpecRows::outlet(Int o) {
+  const Int nsr = sh.sf ? sh.nctot + 5 : sh.nctot + 3;
+  const size_t q = size_t(o - 1);
+  if (q >= ls.ostage.size()) {
+    for (Int k = 1; k <= nsr; ++k) E.row({K::MATOUT, 0, o, k});
+    if (E.on) E.out.unbuilt("the outlet index of the stream-variable rows");
+    return;
+  }
+  const Int s = ls.ostage[q], kind = ls.okind[q];
+  const bool in = s >= 1 && s <= sh.nitem;
+  const bool take1 = in && L.L1(s) && (kind == -1 || kind == 0 || kind == 2);
+  const bool take2 = in && L.L2(s) && (kind == -1 || kind == 0 || kind == 3);
+  const bool takev = in && L.V(s) && (kind == -1 || kind == 1);
+  // A share is an unknown where the outlet takes an entry of the phase's draw list.
+  const Int r1 = take1 && ls.oo1[q] >= 0 && ls.oo1[q] < L.nd1(s) ? ls.oo1[q] + 1 : 0;
+  const Int r2 = take2 && ls.oo2[q] >= 0 && ls.oo2[q] < L.nd2(s) ? ls.oo2[q] + 1 : 0;
+  const Int rv = takev && ls.oov[q] >= 0 && ls.oov[q] < L.ndv(s) ? ls.oov[q] + 1 : 0;
+  const Int nsv = sh.sf ? sh.nc + 5 : sh.nctot + 3;
+  const Int u = sh.offs_var + sh.nin * nsv + sh.nqin + (o - 1) * nsv;
+  const Int cF = sh.sf ? u + 1 : u + sh.nctot + 1, cH = sh.sf ? u + 4 : u + sh.nctot + 2;
+  const Int cP = sh.sf ? u + 3 : u + sh.nctot + 3;
+  const auto has1 = [&](Int k) { return ls.cls(k) < 1; };
+  const auto has2 = [&](Int k) { return ls.cls(k) < 1 && (!sh.fw || k == sh.kw); };
+  const auto hasv = [&](Int k) { return ls.cls(k) >= 0; };
+  const auto comps = [&]() {
+    for (Int k = 1; k <= sh.nc; ++k)
+      if (take1 && has1(k)) E(L.a1(s) + L.rank1(k));
+    for (Int k = 1; k <= sh.nc; ++k)
+      if (take2 && has2(k)) E(L.a2(s) + L.rank2(k));
+    for (Int k = 1; k <= sh.nc; ++k)
+      if (takev && hasv(k)) E(L.aV(s) + L.rankv(k));
+  };
+  const auto shares = [&]() {
+    if (r1) E(lsd1(s, r1));
+    if (r2) E(lsd2(s, r2));
+    if (rv) E(vsdr(s, rv));
+  };
+  if (E.on && in && L.S(s) && sh.nsolid > 0) E.out.unbuilt("the solids of the outlet rows");
+  if (E.on && sh.pv[1]) E.out.unbuilt("the pressure-profile entries of the outlet rows");
+  // Where the item's temperatures (and pressure) enter a row through its phases' properties.
+  const auto state = [&]() {
+    if (!(take1 || take2 || takev)) return;
+    E(L.TEMP(s));
+    // The vapour's properties move with its own temperature where the stage keeps one.
+    if (takev && L.TV(s)) E(L.TEMPV(s));
+    if (sh.pv[5]) E(L.PRESc(s));
+  };
+  for (Int i = 1; i <= sh.nctot; ++i) {
+    E.row({K::MATOUT, 0, o, i});
+    if (i > sh.nc) {
+      E(sh.sf ? cF : u + i);
+      continue;
+    }
+    if (sh.sf) E(cF), E(u + 5 + i);
+    else E(u + i);
+    if (take1 && has1(i)) E(L.a1(s) + L.rank1(i));
+    if (take2 && has2(i)) E(L.a2(s) + L.rank2(i));
+    if (r1 && has1(i)) E(lsd1(s, r1));
+    if (r2 && has2(i)) E(lsd2(s, r2));
+    if (takev && hasv(i)) E(L.aV(s) + L.rankv(i));
+    if (rv && hasv(i)) E(vsdr(s, rv));
+  }
+  E.row({K::MATOUT, 0, o, sh.nctot + 1});
+  E(cF), comps(), shares();
+  E.row({K::MATOUT, 0, o, sh.nctot + 2});
+  E(cF), E(cH), comps(), state(), shares();
+  E.row({K::MATOUT, 0, o, sh.nctot + 3});
+  E(cP);
+  if (in && sh.pv[5]) E(L.PRESc(s));
+  if (!sh.sf) return;
+  E.row({K::MATOUT, 0, o, sh.nctot + 4});
+  E(u + 2);
+  if (in) E(kind == 1 && L.TV(s) ? L.TEMPV(s) : L.TEMP(s));
+  E.row({K::MATOUT, 0, o, sh.nctot + 5});
+  E(cF), E(u + 5), comps(), shares(), state();
 }
 
 }  // namespace

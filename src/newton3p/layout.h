@@ -150,6 +150,10 @@ struct Lists {
   IVec hykind, hypanel, hyvflag;
   RVec hyreal;
   IVec rfeeds, rcomps;                 // feed and component lists of the ratio-to-feed rows
+  // Each outlet's item and kind (-1 every phase, 0 the liquids, 1 vapour, 2 liquid 1, 3 liquid 2)
+  // and its entry in the item's liquid-1, liquid-2 and vapour draw lists: 0 or more the entry's
+  // offset, -2 the whole phase, -1 none (the outlet index, resolved once).
+  std::vector<Int> ostage, okind, oo1, oo2, oov;
   IVec intv;
   RVec realv;
   // Identifiers, two packed words an entry: inlets then heat inlets; outlets then heat outlets;

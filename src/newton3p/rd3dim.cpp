@@ -19,10 +19,10 @@
 namespace kdx::rd3 {
 namespace {
 
-struct State {
+struct DimCalls {
   Int calls = 0;
 };
-State st;
+DimCalls st;
 
 class Dims : public Sink {
  public:

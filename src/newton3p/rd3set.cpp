@@ -17,6 +17,7 @@
 #include "src/newton3p/rows.h"
 #include "src/newton3p/values.h"
 #include "src/records/records.h"
+#include "src/shared/nwtidx.h"
 
 namespace kdx {
 namespace rd3 {
@@ -48,6 +49,27 @@ void install_equations(Equations* e) { st.eq = e; }
 Equations* installed_equations() { return st.eq; }
 void install_values(Values* v) { st.values = v; }
 Values* installed_values() { return st.values; }
+
+// Each outlet's item, kind and draw-list entries, from the outlet index the outlet rows use.
+void outlet_index(const Shape& sh, const Bases& b, Lists& ls) {
+  const auto at = [](const IVec& v) { return v.size() > 0 ? v.data() : nullptr; };
+  if (!b.iwork || !at(ls.l1) || !at(ls.dp1) || !at(ls.dd1)) return;
+  // A column without a second liquid's lists reads its first's: the outlet index looks at them only
+  // for an outlet that takes liquid 2, which such a column has none of.
+  const IVec l2 = ls.l2.size() > 0 ? ls.l2 : ls.l1, dp2 = ls.dp2.size() > 0 ? ls.dp2 : ls.dp1;
+  const IVec dd2 = ls.dd2.size() > 0 ? ls.dd2 : ls.dd1;
+  const IVec v = ls.v.size() > 0 ? ls.v : ls.l1, dpv = ls.dpv.size() > 0 ? ls.dpv : ls.dp1;
+  const IVec ddv = ls.ddv.size() > 0 ? ls.ddv : ls.dd1;
+  for (Int k = 1; k <= sh.nout; ++k) {
+    Int st = 0, kind = 0, pseudo = 0, partner = 0, above = 0, o1 = 0, o2 = 0, ov = 0, source = 0;
+    NWTIDX(k, at(ls.l1), at(ls.dp1), at(ls.dd1), at(l2), at(dp2), at(dd2), at(v), at(dpv), at(ddv), b.iwork,
+           ls.intv, st, kind, pseudo, partner, above, o1, o2, ov, source);
+    // A stage whose liquid no decanter takes holds it itself (the liquid-item map leaves it unset).
+    if (st < 1) st = source;
+    ls.ostage.push_back(st), ls.okind.push_back(kind), ls.oo1.push_back(o1), ls.oo2.push_back(o2);
+    ls.oov.push_back(ov);
+  }
+}
 
 Lists gather(const Shape& sh, Int* intv, Real* realv) {
   const Bases b{intv, realv, reinterpret_cast<Int*>(DMS_PLEX + (DMS_WORK.i(dmsw::IAREA) - 1)),
@@ -134,6 +156,7 @@ Lists gather(const Shape& sh, Int* intv, Real* realv) {
   ls.hyreal = rv(101, ns);
   ls.intv = b.intv ? IVec(b.intv, kOpen) : IVec();
   ls.realv = b.realv ? RVec(b.realv, kOpen) : RVec();
+  outlet_index(sh, b, ls);
   ls.inids = words(b.iwork, KDXR_RDWORK.i(83)), ls.compids = words(b.iwork, KDXR_RDWORK.i(85));
   ls.outids = words(b.iwork, KDXR_RDWORK.i(84));
   ls.eff1ids = words(b.iwork, KDXR_RDWORK.i(90)), ls.eff2ids = words(b.iwork, KDXR_RDWORK.i(97));

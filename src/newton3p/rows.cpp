@@ -122,6 +122,7 @@ void Rows::eqn(const Item& it) {
     case K::LSDRBAL_RVF: sump_link(it.j); break;
     case K::RVF_FWD: sump_balance(1); break;
     case K::RVF_BACK: sump_balance(2); break;
+    case K::MATOUT: outlet_row(it); break;
     default: mark(row_group(it.kind)); break;
   }
 }
@@ -163,6 +164,7 @@ void Rows::component_balance(Int j, Int i) {
       add(col(p.draw, k, g - (*p.dp)(k) + 1), fl);
     }
   }
+  feed_gradient(j, i);
   f.back() = r / se_.f0;
   for (auto& [c, v] : grad_) v /= se_.f0;
 }
@@ -663,6 +665,19 @@ const Rows::ItemHeat* Rows::heat(Int j) {
   return e.status == 0 ? &h : nullptr;
 }
 
+void Rows::store_enthalpies(RVec h1, RVec h2, RVec hv) {
+  const Int n = sh_.nitem;
+  if (h1.size() < n || h2.size() < n || hv.size() < n) return;
+  for (Int j = 1; j <= n; ++j) {
+    if (lay_.S(j) || !lay_.any_phase(j)) continue;
+    const ItemHeat* h = heat(j);
+    if (h == nullptr) continue;
+    if (lay_.L1(j)) h1(j) = h->hl1;
+    if (lay_.L2(j)) h2(j) = h->hl2;
+    if (lay_.V(j)) hv(j) = h->hv;
+  }
+}
+
 // The option sets of item j: its own set, then its second-liquid set.
 void Rows::option_sets(Int j, std::vector<Int>& kop) const {
   const Thermo& th = st_.th;
@@ -718,6 +733,7 @@ void Rows::energy(Int j) {
     }
   }
   if (lay_.duty_code(j) == 2) add(col(K::DUTY, j), se_.f0 * se_.h0);
+  feed_gradient(j, 0);
   const Real scale = se_.f0 * se_.h0;
   f.back() = r / scale;
   for (auto& [c, v] : grad_) v /= scale;
@@ -921,6 +937,8 @@ Int settle_returns(const Layout& lay, State& st, const Settings& se) {
 Int ColumnEquations::residuals(const Layout& lay, RVec x, RVec f) {
   Rows rows(lay, st_, se_, x, false);
   if (const Int s = evaluate(lay, false, rows); s != 0) return s;
+  // In the stream-variable form the unit duties of the results come from these enthalpies.
+  if (lay.shape().sv) rows.store_enthalpies(st_.hm1, st_.hm2, st_.hmv);
   return deliver(rows.f, f, "RD3RES", "NEQN =", "residual is not a number");
 }
 

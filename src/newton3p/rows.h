@@ -42,6 +42,9 @@ class Rows : public Sink {
   std::string stray;              // a derivative on a column the pattern does not announce
   std::string failed;             // a property evaluation that failed
 
+  // The molar enthalpies of every item's phases at the state, into the item arrays the results
+  // read (items carrying solids keep theirs).
+  void store_enthalpies(RVec h1, RVec h2, RVec hv);
   // What the column makes of column specification r (1..8) in the basis, as the rows measure it:
   // the distillate, bottoms, reflux, boilup or ratio the column has at the state.
   Real column_quantity(int r, Int basis);
@@ -156,6 +159,19 @@ class Rows : public Sink {
   Real prop_value(Int k, int b, Int j, const std::vector<Real>& u, bool& found);
   void property_spec(Int k);
   void vary_split(const Item& it);
+  // The block's own streams (streamrows.cpp): the feeds' terms in the items' balances, the outlet
+  // rows.
+  void feed_gradient(Int j, Int i);
+  void outlet_row(const Item& it);
+  // The molar and component volumes of one item's phases, with their slopes in the Jacobian.
+  struct ItemVol {
+    explicit ItemVol(Int n) : vn{std::vector<Real>(size_t(n)), std::vector<Real>(size_t(n)), std::vector<Real>(size_t(n))},
+                              cpwork(size_t(n * (n + 2) + 2)) {}
+    std::vector<Real> vn[3], cpwork;
+    Real v[3] = {}, dt[3] = {}, dp[3] = {}, amount[3] = {};
+  };
+  const ItemVol* volumes(Int j);
+  std::map<Int, std::unique_ptr<ItemVol>> vol_;
 
   const Layout& lay_;
   const Shape& sh_;

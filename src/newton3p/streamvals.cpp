@@ -85,7 +85,7 @@ Real ColumnValues::phase_enthalpy(int phase, Int s, bool volume) const {
 void ColumnValues::product_state(Int p) {
   Streams& str = st_.str;
   const size_t q = size_t(p - 1);
-  const Int s = str.pstage[q], k = str.pkind[q];
+  const Int s = ls_.ostage[q], k = ls_.okind[q];
   Real flow = 0.0, e = 0.0, vol = 0.0;
   Real phi[4] = {0, 0, 0, 0};  // liquid 1, liquid 2, vapour, solids
   for (Int i = 1; i <= sh_.nctot; ++i) str.pc(i, p) = 0.0;
@@ -94,11 +94,14 @@ void ColumnValues::product_state(Int p) {
     return;
   }
   const bool l1 = lay_.L1(s), l2 = lay_.L2(s), v = lay_.V(s), sol = lay_.S(s);
+  // An absent phase gives nothing, whatever entry the outlet index names in its list.
   const auto share = [&](int ph, Int o, bool present) {
-    if (o >= 0) return draw(ph, s, o + 1);
-    return (o == -2 && present) ? 1.0 : 0.0;
+    const Int n = ph == 1 ? lay_.nd1(s) : ph == 2 ? lay_.nd2(s) : lay_.ndv(s);
+    if (!present) return 0.0;
+    if (o >= 0) return o < n ? draw(ph, s, o + 1) : 0.0;
+    return o == -2 ? 1.0 : 0.0;
   };
-  phi[0] = share(1, str.po1[q], l1), phi[1] = share(2, str.po2[q], l2), phi[2] = share(3, str.pov[q], v);
+  phi[0] = share(1, ls_.oo1[q], l1), phi[1] = share(2, ls_.oo2[q], l2), phi[2] = share(3, ls_.oov[q], v);
   const bool with1 = flag_on(ls_.sl1, s), split = flag_on(ls_.sd, s);
   const Int w = KDXR_RDNSLD.i(4);
   const Real S = (sol && st_.sprof && w >= 1) ? st_.sprof[(s - 1) * w + w - 1] : 0.0;
@@ -151,7 +154,7 @@ void ColumnValues::streams_before_pack() {
   const bool laid = st_.fdtot.size() >= sh_.nin && st_.fdz.cols() >= sh_.nin && str.fh.size() >= sh_.nin &&
                     str.fp.size() >= sh_.nin && str.qin.size() >= sh_.nqin && str.qout.size() >= sh_.nqout &&
                     str.pc.cols() >= np && str.pf.size() >= np && str.ph.size() >= np && str.pp.size() >= np &&
-                    str.phis.size() >= np && Int(str.pstage.size()) >= np &&
+                    str.phis.size() >= np && Int(ls_.ostage.size()) >= np &&
                     (!sh_.sf || (str.ft.size() >= sh_.nin && str.fv.size() >= sh_.nin && str.pt.size() >= np &&
                                  str.pv.size() >= np));
   if (!laid) return mark("the streams of the stream-variable form (their arrays are not laid out)");
@@ -239,7 +242,7 @@ bool ColumnValues::get_stream(const Item& it, Real& x, Real& u, Real& l, Real& s
           const Real y = str.pv(p) / v0;
           r = {y, 1.0e6 * y, 1.0e-6 / v0, 100.0 * y};
         } else {
-          const Int i = b - 5, s0 = str.pstage[size_t(p - 1)], k = str.pkind[size_t(p - 1)];
+          const Int i = b - 5, s0 = ls_.ostage[size_t(p - 1)], k = ls_.okind[size_t(p - 1)];
           Real z = 0.0;
           if (F > 0.0) z = str.pc(i, p) / F;
           else if (s0 >= 1 && s0 <= sh_.nitem)

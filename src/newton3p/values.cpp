@@ -22,7 +22,6 @@
 #include "src/records/words.h"
 #include "src/newton3p/rows.h"
 #include "src/shared/keywords.h"
-#include "src/shared/nwtidx.h"
 
 namespace kdx::rd3 {
 namespace {
@@ -83,8 +82,8 @@ void locate_thermo(const Shape& sh, Int* intv, Int* iw, Real* rw, Thermo& th) {
   th.wdep = rv_at(rw, KDXR_RDWORK.i(22), nc);
 }
 
-// The block's streams and pressures of the stream-variable form, and each product's outlet index.
-void locate_streams(const Shape& sh, const Lists& ls, Int* intv, Real* realv, Int* iw, Real* rw, Streams& s) {
+// The block's streams and pressures of the stream-variable form.
+void locate_streams(const Shape& sh, Int* intv, Real* realv, Int* iw, Real* rw, Streams& s) {
   const Int nf = sh.nin, np = sh.nout, n = sh.nitem;
   s.fh = rv_at(rw, KDXR_RDWORK.i(88), nf), s.fp = rv_at(rw, KDXR_RDWORK.i(89), nf);
   s.ft = rv_at(rw, KDXR_RDWRK2.i(63), nf), s.fv = rv_at(rw, KDXR_RDWRK2.i(64), nf);
@@ -107,16 +106,6 @@ void locate_streams(const Shape& sh, const Lists& ls, Int* intv, Real* realv, In
   s.sid = iv_at(iw, KDXR_RDWORK.i(83), 2 * nf);
   s.work105 = rv_at(rw, KDXR_RDSOLV.i(105), 2 * sh.nctot);
   s.fvf = rv_at(rw, KDXR_RDWRK2.i(60), nf);
-  const auto at = [](const IVec& v) { return v.size() > 0 ? v.data() : nullptr; };
-  if (!iw || !at(ls.l1) || !at(ls.dp1) || !at(ls.dd1) || np < 1) return;
-  const IVec l2 = ls.l2.size() > 0 ? ls.l2 : ls.l1, dp2 = ls.dp2.size() > 0 ? ls.dp2 : ls.dp1;
-  const IVec dd2 = ls.dd2.size() > 0 ? ls.dd2 : ls.dd1;
-  for (Int k = 1; k <= np; ++k) {
-    Int st = 0, kind = 0, pseudo = 0, partner = 0, above = 0, o1 = 0, o2 = 0, ov = 0, source = 0;
-    NWTIDX(k, at(ls.l1), at(ls.dp1), at(ls.dd1), at(l2), at(dp2), at(dd2), at(ls.v), at(ls.dpv), at(ls.ddv), iw,
-           ls.intv, st, kind, pseudo, partner, above, o1, o2, ov, source);
-    s.pstage.push_back(st), s.pkind.push_back(kind), s.po1.push_back(o1), s.po2.push_back(o2), s.pov.push_back(ov);
-  }
 }
 
 }  // namespace
@@ -197,7 +186,9 @@ State locate(const Shape& sh, const Lists& ls, Int* intv, Real* realv) {
   fa.xf = rm_at(rw, UU_KDXC15.i(7), sh.nctot, nf), fa.yf = rm_at(rw, UU_KDXC15.i(8), sh.nctot, nf);
   st.intv = ls.intv, st.realv = ls.realv;
   locate_thermo(sh, intv, iw, rw, st.th);
-  if (sh.sv) locate_streams(sh, ls, intv, realv, iw, rw, st.str);
+  if (sh.sv) locate_streams(sh, intv, realv, iw, rw, st.str);
+  st.hm1 = rv_at(rw, KDXR_RDWORK.i(23), n), st.hm2 = rv_at(rw, KDXR_RDWORK.i(24), n);
+  st.hmv = rv_at(rw, KDXR_RDWORK.i(25), n);
   return st;
 }
 

@@ -58,9 +58,6 @@ struct Streams {
   IVec fflash;                          // KDXR_RDWORK 87: feeds flashed by the system
   IVec s44, s45, sid;                   // INTV words 44, 45; KDXR_RDWORK 83: solid data, stream ids
   RVec work105, fvf;                    // KDXR_RDSOLV 105 (two rows), KDXR_RDWRK2 60: feed-split work
-  // Each product's outlet index (stage, kind, its entries in the stage's liquid-1, liquid-2 and
-  // vapour draw lists: 0 or more an entry, -2 the whole phase, -1 none), resolved once.
-  std::vector<Int> pstage, pkind, po1, po2, pov;
 };
 
 // Views over the column state, one entry per item (N = NITEM) unless said.
@@ -107,6 +104,7 @@ struct State {
   IVec dsbasis;                         // INTV word 6: their bases (1 mass, 2 mole, 3 standard volume)
   Thermo th;                            // property models and data of the items
   Streams str;                          // the stream-variable form's streams and pressures
+  RVec hm1, hm2, hmv;                   // KDXR_RDWORK 23, 24, 25: the phases' molar enthalpies, per item
   IVec intv;
   RVec realv;
   Int* iwork = nullptr;

@@ -223,6 +223,8 @@ void network_set_up(const Setup& s, const Column& c, bool identity_map);
 // The validation's arguments common to both set-ups: counts, input vectors, feed flows, the
 // end-stage heat-stream logicals, and the homes of what it resolves.
 void design_args(const Setup& s, const Column& c, Udl03dArgs& a);
+// The inlets' and components' identifiers the equation-oriented names read (KDXR_RDWORK 83, 85).
+void eo_names(const Setup& s, const Column& c);
 
 }  // namespace kdx::setup
 

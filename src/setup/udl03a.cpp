@@ -42,6 +42,32 @@ using setup::Setup;
 namespace setup {
 Int& Setup::status() const { return UU_KDXRC1.i(uurc1::STATUS); }
 RVec Setup::section(Int w, Int n) const { return realv.sub(KDXR_RDINDX.i(w), n); }
+// The identifiers the names of the equation-oriented system read: each inlet's (feeds, then inlet
+// heat streams) from the end of its stream vector, as the products' are taken, and each column
+// component's (solids after the column components), two words of four characters each.
+void eo_names(const Setup& s, const setup::Column& c) {
+  const Int nin = s.nmati + s.nqin;
+  if (KDXR_RDWORK.i(83) >= 1 && nin > 0 && s.inlets != nullptr) {
+    WVec ids(c.area1 + KDXR_RDWORK.i(83) - 1, 2 * nin);
+    for (Int k = 1; k <= nin; ++k) {
+      Int handle = s.inlets[k - 1];
+      const Int loc = handle != 0 ? SHS_LOCATS(&handle) : 0, len = handle != 0 ? DMS_LENTHR(&handle) : 0;
+      // A vector as short as the stream's own words carries no identifier.
+      const Int own = k <= s.nmati ? DMS_NCOMP.i(dmsw::NCOMP) + 9 : 3;
+      if (loc > 0 && len >= own + 2) ids(2 * k - 1) = plex(loc + len - 2), ids(2 * k) = plex(loc + len - 1);
+    }
+  }
+  const Int nctot = std::max(KDXR_RDNSLD.i(words::NCTOT), s.ncc);
+  if (KDXR_RDWORK.i(85) >= 1 && nctot > 0) {
+    WVec ids(c.area1 + KDXR_RDWORK.i(85) - 1, 2 * nctot);
+    const IVec comps = s.intv.sub(KDXR_RDINDX.i(rdindx::COMPS), nctot);
+    for (Int i = 1; i <= nctot; ++i) {
+      const std::string id = component_id(comps(i)) + std::string(8, ' ');
+      ids(2 * i - 1) = pack4(id.substr(0, 4)), ids(2 * i) = pack4(id.substr(4, 4));
+    }
+  }
+}
+
 }  // namespace setup
 
 namespace {
@@ -525,32 +551,6 @@ void free_water_feed(const setup::Column& c) {
   if (set) UU_KDXC11.r(5) = UU_KDXC11.r(6) * UU_KDXC11.r(7);
 }
 
-// The identifiers the names of the equation-oriented system read: each inlet's (feeds, then inlet
-// heat streams) from the end of its stream vector, as the products' are taken, and each column
-// component's (solids after the column components), two words of four characters each.
-void eo_names(const Setup& s, const setup::Column& c) {
-  const Int nin = s.nmati + s.nqin;
-  if (KDXR_RDWORK.i(83) >= 1 && nin > 0 && s.inlets != nullptr) {
-    WVec ids(c.area1 + KDXR_RDWORK.i(83) - 1, 2 * nin);
-    for (Int k = 1; k <= nin; ++k) {
-      Int handle = s.inlets[k - 1];
-      const Int loc = handle != 0 ? SHS_LOCATS(&handle) : 0, len = handle != 0 ? DMS_LENTHR(&handle) : 0;
-      // A vector as short as the stream's own words carries no identifier.
-      const Int own = k <= s.nmati ? DMS_NCOMP.i(dmsw::NCOMP) + 9 : 3;
-      if (loc > 0 && len >= own + 2) ids(2 * k - 1) = plex(loc + len - 2), ids(2 * k) = plex(loc + len - 1);
-    }
-  }
-  const Int nctot = std::max(KDXR_RDNSLD.i(words::NCTOT), s.ncc);
-  if (KDXR_RDWORK.i(85) >= 1 && nctot > 0) {
-    WVec ids(c.area1 + KDXR_RDWORK.i(85) - 1, 2 * nctot);
-    const IVec comps = s.intv.sub(KDXR_RDINDX.i(rdindx::COMPS), nctot);
-    for (Int i = 1; i <= nctot; ++i) {
-      const std::string id = component_id(comps(i)) + std::string(8, ' ');
-      ids(2 * i - 1) = pack4(id.substr(0, 4)), ids(2 * i) = pack4(id.substr(4, 4));
-    }
-  }
-}
-
 // Step 19 in equation-oriented evaluation: which end duties are variables.
 void eo_end_flags(Setup& s, const setup::Column& c, const setup::Products& p) {
   if (KDXR_RDWORK.i(95) < 1 || KDXR_RDWORK.i(96) < 1) return;
@@ -844,7 +844,7 @@ void UDL03A(Int& nstg, Int& ncc, Int& nmati, Int& nqin, Int& nmato, Int& /*c4*/,
   if (s.status() < 0) return;
   absorber_option(s);
   const setup::Column c = column(s, nmato);
-  eo_names(s, c);
+  setup::eo_names(s, c);
   setup::EndSupply supply;
   setup::FeedState feeds;
   setup::feed_pass(c, s.history, supply, feeds);

@@ -643,6 +643,7 @@ void UDL03Y(Int& nstg, Int& ncc, Int& nmati, Int& nqin, Int& nmato, Int& /*c4*/,
     setup::efficiencies(c, st.feeds);
     setup::three_phase_products(c, st.products);
     if (s.status() < 0) return;
+    setup::eo_names(s, c);
     if (!initial_profiles(s, c, st)) return;
     if (!key_checks(s)) return;
     simple_model(s);

@@ -20,10 +20,12 @@
 #include "engine/du/records.h"
 #include "engine/host/command.h"
 #include "engine/host/eo.h"
+#include "engine/props/thermo.h"
 #include "engine/uu/uu.h"
 #include "src/koldrax.h"
 #include "src/records/records.h"
 #include "tests/support/host_run.h"
+#include "tests/support/json.h"
 
 namespace fs = std::filesystem;
 using kdx::Int;
@@ -148,24 +150,23 @@ TEST(EoPass, CommandSolvesOrFailsNamed) {
   EXPECT_EQ(rc2, 1);
   EXPECT_NE(out2.find("\"status\":-9998"), std::string::npos) << out2.substr(0, 400);
   EXPECT_NE(out2.find("FREE-WATER"), std::string::npos) << out2.substr(0, 400);
-  // A pumparound column goes through the three-phase system, whose stream form is not built: the
-  // stop names what is missing rather than a convergence failure the column never had.
-  const std::string pa = (kEoPassSource / "examples/benzene-toluene-pumparound.toml").string();
+  // A decanter column goes through the three-phase system, whose decanter return rows are not
+  // built: the failure names what is missing rather than a convergence failure it never had.
+  const std::string dec = (kEoPassSource / "examples/stabiliser-decanter.toml").string();
   int rc3 = 0;
-  const std::string out3 = eo_pass_command({"eo", "--json", pa}, rc3);
+  const std::string out3 = eo_pass_command({"eo", "--json", dec}, rc3);
   EXPECT_EQ(rc3, 1);
-  EXPECT_NE(out3.find("\"status\":-9998"), std::string::npos) << out3.substr(0, 400);
-  EXPECT_NE(out3.find("RD3DIM"), std::string::npos) << out3.substr(0, 400);
-  EXPECT_NE(out3.find("stream-variable entries"), std::string::npos) << out3.substr(0, 400);
+  EXPECT_NE(out3.find("\"status\":-1"), std::string::npos) << out3.substr(0, 400);
+  EXPECT_NE(out3.find("status -9998"), std::string::npos) << out3.substr(0, 400);
   EXPECT_EQ(out3.find("NO CONVERGENCE"), std::string::npos) << out3.substr(0, 400);
   EXPECT_EQ(kdx::host::main_command({"eo"}), 2);
 }
 
-// A column with an NQ curve reruns its drivers in every pass the engine makes; its open form (the
-// three-phase system's stream form) is not built. The block once ended such a pass 0 with no sizes written (the
-// NQ rerun's status standing over the pass's failure), and the command read the missing sizes
-// as counts and crashed. Now: exit 1, the stop named, no sizes taken.
-TEST(EoPass, AnNqCurveColumnWhoseOpenFormIsNotBuiltFailsNamed) {
+// A column with an NQ curve reruns its drivers in every pass the engine makes; the open pass's
+// energy-balance start of this one does not converge. The block once ended such a pass 0 with no
+// sizes written (the NQ rerun's status standing over the pass's failure), and the command read the
+// missing sizes as counts and crashed. Now: exit 1, the failure named, no sizes taken.
+TEST(EoPass, AnNqCurveColumnWhoseOpenStartFailsEndsNamed) {
   toml::table t = toml::parse_file((kEoPassSource / "examples/water-butanol-nq-curve.toml").string());
   (*t["COLUMN"]["NQ-CURVE"].as_array())[0].as_table()->insert_or_assign("LOWER", 12);  // one point
   const char* dir = std::getenv("TEST_TMPDIR");
@@ -174,9 +175,61 @@ TEST(EoPass, AnNqCurveColumnWhoseOpenFormIsNotBuiltFailsNamed) {
   int rc = 0;
   const std::string out = eo_pass_command({"eo", "--json", file.string()}, rc);
   EXPECT_EQ(rc, 1);
-  EXPECT_NE(out.find("\"status\":-9998"), std::string::npos) << out.substr(0, 400);
-  EXPECT_NE(out.find("RD3DIM"), std::string::npos) << out.substr(0, 400);
+  EXPECT_NE(out.find("\"status\":-6"), std::string::npos) << out.substr(0, 400);
+  EXPECT_NE(out.find("NO CONVERGENCE IN CMBAL"), std::string::npos) << out.substr(0, 400);
   EXPECT_NE(out.find("\"variable_count\":0,"), std::string::npos) << out.substr(0, 400);
+}
+
+// The three-phase open system in its stream form: the water-butanol column under `eo` solves to
+// status 0 and is the 3-PHASE column of the same file (the duties within 1e-6 relative). Against
+// physics, from the document: the products close every component balance of the feed, and on
+// every stage with two liquids they are in liquid-liquid equilibrium (equal fugacities). The
+// pumparound column's open system solves too.
+TEST(EoPass, WaterButanolStreamFormIsTheThreePhaseColumn) {
+  const std::string file = (kEoPassSource / "examples/water-butanol.toml").string();
+  int rc = 0;
+  const std::string closed = eo_pass_command({"run", "--json", file}, rc);
+  ASSERT_EQ(rc, 0);
+  const std::string open = eo_pass_command({"eo", "--json", file}, rc);
+  EXPECT_EQ(rc, 0) << open.substr(0, 400);
+  kdx::test::Json r, e;
+  ASSERT_TRUE(kdx::test::Parser(closed).parse(r));
+  ASSERT_TRUE(kdx::test::Parser(open).parse(e));
+  ASSERT_EQ(e["status"].n(), 0) << open.substr(0, 400);
+  const kdx::test::Json& res = e["results"];
+  for (const char* d : {"condenser", "reboiler"}) {
+    const Real want = r["duties"][d].n();
+    EXPECT_NEAR(res["duties"][d].n(), want, 1e-6 * std::fabs(want)) << d;
+  }
+  EXPECT_TRUE(res["audit"]["passed"].b);
+  // Feed = distillate + bottoms, component by component.
+  const char* comps[] = {"WATER", "1-BUTANOL", "METHANOL"};
+  for (const char* c : comps) {
+    Real in = 0.0, out = 0.0;
+    for (const kdx::test::Json& s : res["streams"].arr)
+      (s["kind"].str == "feed" ? in : out) += s["flows"][c].n();
+    EXPECT_NEAR(out, in, 1e-9 * in) << c;
+  }
+  const auto& mix = kdx::props::current();
+  int two = 0;
+  for (const kdx::test::Json& st : res["stages"].arr) {
+    if (!(st["L2"].n() > 1e-6 * st["L"].n()) || !(st["L1"].n() > 1e-6 * st["L"].n())) continue;
+    ++two;
+    std::vector<Real> x1, x2, l1(3), l2(3);
+    for (const char* c : comps) x1.push_back(st["x1"][c].n()), x2.push_back(st["x2"][c].n());
+    const Real t = st["T"].n(), p = st["P"].n();
+    ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, t, p, x1, l1), 0);
+    ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, t, p, x2, l2), 0);
+    for (size_t i = 0; i < 3; ++i)
+      EXPECT_NEAR(x2[i] * std::exp(l2[i]) / (x1[i] * std::exp(l1[i])), 1.0, 1e-6)
+          << "stage " << st["stage"].n() << " " << comps[i];
+  }
+  EXPECT_GE(two, 2) << "water makes a second liquid";
+
+  const std::string pa = (kEoPassSource / "examples/benzene-toluene-pumparound.toml").string();
+  const std::string out = eo_pass_command({"eo", "--json", pa}, rc);
+  EXPECT_EQ(rc, 0);
+  EXPECT_NE(out.find("\"status\":0"), std::string::npos) << out.substr(0, 400);
 }
 
 // A reactive column's open system: its equilibrium rows stand beside the streams' rows. Its

@@ -20,6 +20,7 @@
 #include "engine/props/kept.h"
 #include "engine/props/pputl.h"
 #include "engine/props/thermo.h"
+#include "engine/sizing/records.h"
 #include "src/newton3p/rows.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
@@ -776,6 +777,121 @@ TEST(EquilibriumRows, FailedPropertyEvaluationFailsTheRequest) {
   EXPECT_EQ(f[0], 42.0);
   EXPECT_NE(message_text().find("property evaluation failed: the K-values of item 1"), std::string::npos)
       << message_text();
+}
+
+// The column's own streams in the stream-variable form, owned: one feed into stage 2 that enters
+// as it is, four products (stage 1's first liquid-1 draw, the liquids of stage 3 by their first
+// draws, stage 1's first vapour draw, and every phase of stage 2 whole), the stage feed vectors.
+struct OwnStreams {
+  Int nc = 2, n = 3;
+  std::vector<Real> fdtot{3.0}, fdz{0.6, 0.4}, fb{3.0}, fh{-2.0e7}, fp{1.5e5}, vf{0.0}, hl{0.0}, hv{0.0};
+  std::vector<Real> xf{0.0, 0.0}, yf{0.0, 0.0}, ftot, hfeed, slots, pc, pf, ph, pp, pt, pv, phi, work;
+  std::vector<Real> ft{350.0}, fv{0.02};
+  std::vector<Int> sl{2}, sv{2}, noslot, fl{0}, kops;
+  bool extended = false;
+  void attach(Fixture& fx) {
+    Column3& c = fx.c;
+    c.sh.nout = 4, c.sh.sf = extended;
+    c.ls.ostage = {1, 3, 1, 2}, c.ls.okind = {2, 0, 1, -1};
+    c.ls.oo1 = {0, 0, 0, -2}, c.ls.oo2 = {0, 0, 0, -2}, c.ls.oov = {0, 0, 0, -2};
+    fx.lay = std::make_unique<rd3::Layout>(c.sh, c.ls);
+    ftot.assign(size_t(n), 0.0), hfeed.assign(size_t(n), 0.0), slots.assign(size_t(nc * n), 0.0);
+    noslot.assign(size_t(n), 0), pc.assign(size_t(nc * 4), 0.0), work.assign(size_t(4 * nc), 0.0);
+    for (auto* a : {&pf, &ph, &pp, &pt, &pv}) a->assign(4, 0.0);
+    phi.assign(16, 0.0);
+    const auto rv = [](std::vector<Real>& v) { return RVec(v.data(), Int(v.size())); };
+    rd3::State& st = fx.o->st;
+    st.fdtot = rv(fdtot), st.fdz = RMat(fdz.data(), nc, 1);
+    colstate::FeedArrays& fa = st.feeds;
+    fa.ftot = rv(ftot), fa.hfeed = rv(hfeed), fa.fb = rv(fb), fa.vf = rv(vf), fa.hl = rv(hl), fa.hv = rv(hv);
+    fa.slots = RMat(slots.data(), nc, n), fa.xf = RMat(xf.data(), nc, 1), fa.yf = RMat(yf.data(), nc, 1);
+    fa.sl = IVec(sl.data(), 1), fa.sv = IVec(sv.data(), 1), fa.noslot = IVec(noslot.data(), n);
+    rd3::Streams& s = st.str;
+    s.fh = rv(fh), s.fp = rv(fp), s.fflash = IVec(fl.data(), 1), s.work105 = rv(work);
+    s.pc = RMat(pc.data(), nc, 4), s.pf = rv(pf), s.ph = rv(ph), s.pp = rv(pp), s.pt = rv(pt), s.pv = rv(pv);
+    s.ft = rv(ft), s.fv = rv(fv);
+    // Every item's option sets, its second liquid's after all items': the products' states and the
+    // rows read the same ones.
+    kops.assign(size_t(12 * n), 0);
+    st.th.kops = IVec(kops.data(), 12 * n), st.th.kop2 = n;
+    s.phi1 = RVec(phi.data(), 4), s.phi2 = RVec(phi.data() + 4, 4), s.phiv = RVec(phi.data() + 8, 4);
+    s.phis = RVec(phi.data() + 12, 4);
+    // The feed split reads the counts from the records.
+    TPSR_RDR3X1.i(1) = 1, TPSR_RD3X1.i(rd3x1::NC) = nc, KDXR_RDNSLD.i(words::NCTOT) = nc;
+  }
+};
+
+// The stream-variable form's outlet rows and the feed's terms in the item balances: every analytic
+// entry against central differences through unpacking (which splits the feed onto its stage
+// again), for both flow formulations and every flow transform. At the packed point the outlet
+// rows of component flows, flow and pressure hold: the products are what their draws take.
+class StreamFormRows : public ::testing::TestWithParam<std::tuple<Int, Int>> {
+ protected:
+  void SetUp() override { Column3::clear_records(); }
+};
+
+TEST_P(StreamFormRows, EveryEntryMatchesCentralDifferences) {
+  const auto [form, transform] = GetParam();
+  KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = 4;
+  OwnStreams own;
+  const auto change = [](Column3& c) {
+    c.nin = 1, c.dest1 = {2}, c.dest2 = {2}, c.fl = {0}, c.sg = {0}, c.ffac = {0}, c.inval = {0.0};
+  };
+  Fixture fx(form, transform, false, 1, true, false, change, [&](Fixture& f) { own.attach(f); });
+  std::vector<Real> x = fx.p.x;
+  const rd3::Rows at = fx.rows(x, false);
+  Int outlets = 0;
+  for (size_t k = 0; k < at.rows.size(); ++k) {
+    const Item& r = at.rows[k];
+    if (r.kind != K::MATOUT) continue;
+    ++outlets;
+    if (r.b != fx.c.nc + 2) {
+      EXPECT_NEAR(at.f[k], 0.0, 1e-12) << "outlet " << r.a << " row " << r.b;
+    }
+  }
+  EXPECT_EQ(outlets, 4 * (fx.c.nc + 3));
+  // Stage 2 takes the whole feed, by its component flows.
+  for (Int i = 1; i <= 2; ++i) EXPECT_NEAR(fx.o->st.feeds.slots(i, 2), own.fdtot[0] * own.fdz[size_t(i - 1)], 1e-12);
+  compare_rows(fx, 1e-6, "stream form", [](K k) { return k == K::MATOUT; }, 4 * (fx.c.nc + 3), [](K row, K) {
+    return row == K::MATOUT || row == K::CMASSBL || row == K::ENERGBL;
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(FormsTransforms, StreamFormRows,
+                         ::testing::Combine(::testing::Values(1, 2), ::testing::Values(0, 1, 2)),
+                         [](const auto& i) {
+                           return "form" + std::to_string(std::get<0>(i.param)) + "_transform" +
+                                  std::to_string(std::get<1>(i.param));
+                         });
+
+// The extended stream form with the monitor's properties: the outlets' component, flow, enthalpy,
+// pressure, temperature and molar-volume rows hold at the packed point (each product has the state
+// of what it takes), and every entry of the outlet rows and of the feed's terms in the item
+// balances matches central differences.
+TEST_P(RigorousEquilibrium, StreamFormOutletRowsHoldAndMatchCentralDifferences) {
+  const auto [form, sets] = GetParam();
+  DU_RDREA4.r(18) = 0.05;
+  OwnStreams own;
+  own.extended = true;
+  const auto change = [](Column3& c) {
+    c.nin = 1, c.dest1 = {2}, c.dest2 = {2}, c.fl = {0}, c.sg = {0}, c.ffac = {0}, c.inval = {0.0};
+    c.cc = 1;
+  };
+  Fixture fx(form, 0, true, 1, true, false, change, [&](Fixture& f) { own.attach(f); });
+  std::vector<Real> x = fx.p.x;
+  const rd3::Rows at = fx.rows(x, false);
+  ASSERT_TRUE(at.unbuilt.empty()) << at.unbuilt;
+  ASSERT_TRUE(at.failed.empty()) << at.failed;
+  Int outlets = 0;
+  for (size_t k = 0; k < at.rows.size(); ++k) {
+    const Item& r = at.rows[k];
+    if (r.kind != K::MATOUT) continue;
+    ++outlets;
+    EXPECT_NEAR(at.f[k], 0.0, 1e-9) << "outlet " << r.a << " row " << r.b;
+  }
+  EXPECT_EQ(outlets, 4 * (fx.c.nc + 5));
+  compare_rows(fx, sets ? 1e-5 : 2e-4, "extended stream form", [](K k) { return k == K::MATOUT; }, 4 * (fx.c.nc + 5),
+               [](K row, K) { return row == K::MATOUT || row == K::CMASSBL || row == K::ENERGBL; });
 }
 
 }  // namespace

@@ -237,7 +237,6 @@ struct StreamFormArrays {
     s.pc = RMat(pc.data(), nct, np), s.pf = rv(pf), s.ph = rv(ph), s.pp = rv(pp), s.pt = rv(pt), s.pv = rv(pv);
     s.phi1 = rv(phi1), s.phi2 = rv(phi2), s.phiv = rv(phiv), s.phis = rv(phis);
     s.pspec = rv(pspec), s.pdrop = rv(pdrop);
-    s.pstage = {1, 3, 1}, s.pkind = {2, 0, 1}, s.po1 = {0, -2, 0}, s.po2 = {0, -2, 0}, s.pov = {0, 0, -2};
   }
 };
 
@@ -248,6 +247,7 @@ Column3 stream_form_column(bool extended) {
   c.sv = true;
   c.build();
   c.sh.nout = 3, c.sh.sf = extended, c.sh.ff = true;
+  c.ls.ostage = {1, 3, 1}, c.ls.okind = {2, 0, 1}, c.ls.oo1 = {0, -2, 0}, c.ls.oo2 = {0, -2, 0}, c.ls.oov = {0, 0, -2};
   return c;
 }
 
@@ -386,6 +386,8 @@ TEST_F(StreamFormProducts, EnthalpiesAreThoseOfThePhasesTheyTake) {
   c.sv = true, c.nin = 0, c.dest1 = {}, c.dest2 = {}, c.fl = {}, c.sg = {}, c.ffac = {}, c.inval = {};
   c.build();
   c.sh.nout = 3;
+  c.ls.ostage = {1, 1, 1}, c.ls.okind = {2, -1, 3};
+  c.ls.oo1 = {-2, -2, -2}, c.ls.oo2 = {-2, -2, -2}, c.ls.oov = {-2, -2, -2};
   const rd3::Layout lay(c.sh, c.ls);
   Owned o(c);
   const Real F = 100.0;
@@ -402,8 +404,6 @@ TEST_F(StreamFormProducts, EnthalpiesAreThoseOfThePhasesTheyTake) {
   StreamFormArrays a(3);
   a.attach(o.st);
   // Liquid 1 whole, every liquid and the vapour together, liquid 2 whole.
-  o.st.str.pstage = {1, 1, 1}, o.st.str.pkind = {2, -1, 3};
-  o.st.str.po1 = {-2, -2, -2}, o.st.str.po2 = {-2, -2, -2}, o.st.str.pov = {-2, -2, -2};
   rd3::ColumnValues val(lay, o.st, settings(0, true));
   Int status = -1;
   pack(lay, val, status);

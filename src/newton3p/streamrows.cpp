@@ -1,0 +1,243 @@
+// Rows of the three-phase Newton system that tie the block's own streams to the column (rows.h):
+// the outlet rows (each product's component flows, flow, enthalpy and pressure against the
+// phases of the item it leaves) and the terms of the feeds that enter as they are in the items'
+// balances. Every derivative is analytic, with the flow transforms' derivatives.
+// Not here (named where met): the extended outlet form, solids in outlets, the pressure-profile
+// entries, feeds split by a flash.
+#include <algorithm>
+#include <cmath>
+
+#include "core/format.h"
+#include "engine/du/records.h"
+#include "src/newton3p/rows.h"
+
+namespace kdx::rd3 {
+
+// The feeds' unknowns in item j's component balance i, or (i = 0) its energy balance, as the
+// unpacking lays them onto the stages: a share of the feed's flow (all of it to its liquid item,
+// or to its vapour item when it enters as vapour), the flow from the component flows (or flow and
+// fractions), the enthalpy its own. Derivatives in the row's units before its scaling.
+void Rows::feed_gradient(Int j, Int i) {
+  if (!jac_ || !sh_.sv || sh_.ff || sh_.nin < 1) return;
+  const colstate::FeedArrays& fa = st_.feeds;
+  if (j <= fa.noslot.size() && (fa.noslot(j) & 1) != 0) return;
+  const Int nsv = sh_.sf ? sh_.nc + 5 : sh_.nctot + 3;
+  const auto xv = [&](Int c) { return x_(c - sh_.offs_var); };
+  for (Int f = 1; f <= sh_.nin; ++f) {
+    const bool a = lay_.code(ls_.dest1, f) == j, b = lay_.code(ls_.dest2, f) == j;
+    if ((!a && !b) || (f <= ls_.fl.size() && (ls_.fl(f) & 1) != 0)) continue;
+    const Real vf = f <= fa.vf.size() ? std::clamp(fa.vf(f), 0.0, 1.0) : 0.0;
+    const Real share = (a ? 1.0 - vf : 0.0) + (b && vf > 0.0 ? vf : 0.0);
+    const Int u = sh_.offs_var + (f - 1) * nsv;
+    const Real h = st_.str.fh.size() >= f ? st_.str.fh(f) : 0.0;
+    const Real F = fa.fb.size() >= f ? fa.fb(f) : 0.0;
+    if (!sh_.sf) {
+      if (i > 0) {
+        add(u + i, share * se_.f0);
+      } else {
+        for (Int k = 1; k <= sh_.nctot; ++k) add(u + k, share * se_.f0 * h);
+        add(u + sh_.nctot + 2, share * F * se_.h0);
+      }
+      continue;
+    }
+    // Extended form: the flow is the flow unknown times the fractions' sum.
+    const Real x1 = xv(u + 1);
+    Real sum = 0.0;
+    for (Int k = 1; k <= sh_.nc; ++k) sum += xv(u + 5 + k);
+    if (i > 0) {
+      if (i > sh_.nc) continue;
+      add(u + 1, share * se_.f0 * xv(u + 5 + i));
+      add(u + 5 + i, share * se_.f0 * x1);
+    } else {
+      add(u + 1, share * se_.f0 * sum * h);
+      for (Int k = 1; k <= sh_.nc; ++k) add(u + 5 + k, share * se_.f0 * x1 * h);
+      add(u + 4, share * F * se_.h0);
+    }
+  }
+}
+
+// The molar volumes of item j's phases from the property monitor, with their component values and
+// slopes when the Jacobian is wanted.
+const Rows::ItemVol* Rows::volumes(Int j) {
+  if (const auto f = vol_.find(j); f != vol_.end()) return f->second.get();
+  auto owned = std::make_unique<ItemVol>(sh_.nc);
+  ItemVol& w = *owned;
+  vol_[j] = std::move(owned);
+  const Thermo& th = st_.th;
+  const Int nc = sh_.nc;
+  if (!th.rig) return mark("the simple volume models of the outlet rows"), nullptr;
+  Vol a;
+  a.item = j, a.n = nc, a.lrig = true;
+  a.t = st_.T(j), a.tv = lay_.TV(j) && st_.TV.size() >= j ? st_.TV(j) : a.t, a.p = st_.P(j);
+  a.tref = th.tref.size() >= j ? th.tref(j) : a.t;
+  a.x1 = st_.x1.col(j), a.x2 = st_.x2.col(j), a.y = st_.y.col(j);
+  a.fl1 = st_.l1.col(j), a.fl2 = st_.l2.col(j), a.fv = st_.v.col(j);
+  for (Int i = 1; i <= nc; ++i) a.sl1 += a.fl1(i), a.sl2 += a.fl2(i), a.sv += a.fv(i);
+  a.idx = th.idx.size() >= nc ? th.idx.sub(1, nc) : IVec();
+  std::vector<Int> kop(12, 0);
+  option_sets(j, kop);
+  a.kop = IVec(kop.data(), 12);
+  a.lvol1 = lay_.L1(j), a.lvol2 = lay_.L2(j), a.lvolv = lay_.V(j);
+  a.vl1n = RVec(w.vn[0].data(), nc), a.vl2n = RVec(w.vn[1].data(), nc), a.vvn = RVec(w.vn[2].data(), nc);
+  a.cpwork = RVec(w.cpwork.data(), Int(w.cpwork.size()));
+  a.kph = ls_.cls.size() >= nc ? ls_.cls.sub(1, nc) : IVec();
+  a.mode = jac_ ? 3 : 1;
+  a.eps = DU_RDREA4.r(14) > 0.0 ? DU_RDREA4.r(14) : 1.0e-6;
+  RD3VOL(a);
+  if (a.status != 0 && failed.empty())
+    failed = "the molar volumes of item " + fmt::I(j, 0) + " (status " + fmt::I(a.status, 0) + ")";
+  w.v[0] = a.vl1, w.v[1] = a.vl2, w.v[2] = a.vv;
+  w.dt[0] = a.dvl1t, w.dt[1] = a.dvl2t, w.dt[2] = a.dvvt, w.dp[0] = a.dvl1p, w.dp[1] = a.dvl2p, w.dp[2] = a.dvvp;
+  w.amount[0] = a.sl1, w.amount[1] = a.sl2, w.amount[2] = a.sv;
+  return a.status == 0 ? &w : nullptr;
+}
+
+// Row b of outlet o: its component flow, flow, enthalpy or pressure (temperature and molar volume
+// in the extended form) against the share it takes of each phase of its item.
+void Rows::outlet_row(const Item& it) {
+  if (sh_.pv[1]) return mark("the pressure-profile entries of the outlet rows");
+  const Int o = it.a, b = it.b;
+  const size_t q = size_t(o - 1);
+  const Streams& str = st_.str;
+  const bool ext = sh_.sf;
+  if (q >= ls_.ostage.size() || str.pc.cols() < o || str.pf.size() < o || str.ph.size() < o || str.pp.size() < o ||
+      (ext && (str.pt.size() < o || str.pv.size() < o)))
+    return mark("the outlet index of the stream-variable rows");
+  const Int s = ls_.ostage[q], kind = ls_.okind[q], nc = sh_.nc, nct = sh_.nctot;
+  const bool in = s >= 1 && s <= sh_.nitem;
+  if (in && lay_.S(s) && sh_.nsolid > 0) return mark("the solids of the outlet rows");
+  if (b > nc && b <= nct) return mark("the solids of the outlet rows");
+  const bool take[3] = {in && lay_.L1(s) && (kind == -1 || kind == 0 || kind == 2),
+                        in && lay_.L2(s) && (kind == -1 || kind == 0 || kind == 3),
+                        in && lay_.V(s) && (kind == -1 || kind == 1)};
+  const Int off[3] = {ls_.oo1[q], ls_.oo2[q], ls_.oov[q]};
+  const IVec* dp[3] = {&ls_.dp1, &ls_.dp2, &ls_.dpv};
+  const K comp[3] = {K::CLQ1, K::CLQ2, K::CVAP}, draw[3] = {K::LSD1, K::LSD2, K::VSDR};
+  Real phi[3] = {0, 0, 0};
+  Int rank[3] = {0, 0, 0};  // the draw unknown's rank where the share is one
+  for (int ph = 0; ph < 3; ++ph) {
+    if (!take[ph]) continue;
+    const Int nd = ph == 0 ? lay_.nd1(s) : ph == 1 ? lay_.nd2(s) : lay_.ndv(s);
+    if (off[ph] >= 0 && off[ph] < nd) rank[ph] = off[ph] + 1, phi[ph] = sf(ph + 1, (*dp[ph])(s) + off[ph]);
+    else phi[ph] = off[ph] == -2 ? 1.0 : 0.0;
+  }
+  const auto has = [&](int ph, Int k) {
+    const Int c = ls_.cls(k);
+    return ph == 2 ? c >= 0 : (c < 1 && (ph == 0 || !sh_.fw || k == sh_.kw));
+  };
+  // The outlet's unknowns: component flows, flow, enthalpy, pressure; or flow, temperature,
+  // pressure, enthalpy, volume, fractions.
+  const Int nsv = ext ? nc + 5 : nct + 3, u = sh_.offs_var + sh_.nin * nsv + sh_.nqin + (o - 1) * nsv;
+  const Int cF = ext ? u + 1 : u + nct + 1, cH = ext ? u + 4 : u + nct + 2, cP = ext ? u + 3 : u + nct + 3;
+  const Real F = str.pf(o), fl = std::fabs(F) < 1.0e-8 ? (F < 0.0 ? -1.0e-8 : 1.0e-8) : F;
+  const auto nflow = [&](int ph, Int k) { return flow(comp[ph], s, k); };
+  const auto total = [&](int ph) {
+    Real n = 0.0;
+    for (Int k = 1; k <= nc; ++k)
+      if (has(ph, k)) n += nflow(ph, k);
+    return n;
+  };
+  const auto scaled = [&](Real r, Real by) {
+    f.back() = r / by;
+    for (auto& [c, v] : grad_) v /= by;
+  };
+  // An item's temperature column for phase ph (the vapour's own where the stage keeps one).
+  const auto tcol = [&](int ph) { return col(ph == 2 && lay_.TV(s) ? K::TEMPV : K::TEMP, s); };
+  if (b <= nc) {
+    Real r = -str.pc(b, o);
+    if (ext) {
+      // The component flow is the flow times its fraction.
+      const Real z = F != 0.0 ? str.pc(b, o) / F : x_(u + 5 + b - sh_.offs_var);
+      add(cF, -z * se_.f0), add(u + 5 + b, -fl);
+    } else {
+      add(u + b, -se_.f0);
+    }
+    for (int ph = 0; ph < 3; ++ph) {
+      if (!take[ph] || !has(ph, b)) continue;
+      r += phi[ph] * nflow(ph, b);
+      dflow(comp[ph], s, b, phi[ph]);
+      if (rank[ph]) add(col(draw[ph], s, rank[ph]), nflow(ph, b));
+    }
+    return scaled(r, se_.f0);
+  }
+  if (b == nct + 1) {
+    Real r = -F;
+    add(cF, -se_.f0);
+    for (int ph = 0; ph < 3; ++ph) {
+      if (!take[ph]) continue;
+      r += phi[ph] * total(ph);
+      for (Int k = 1; k <= nc; ++k)
+        if (has(ph, k)) dflow(comp[ph], s, k, phi[ph]);
+      if (rank[ph]) add(col(draw[ph], s, rank[ph]), total(ph));
+    }
+    return scaled(r, se_.f0);
+  }
+  if (b == nct + 2) {
+    Real r = -F * str.ph(o);
+    add(cF, -str.ph(o) * se_.f0);
+    add(cH, -fl * se_.h0);
+    if (take[0] || take[1] || take[2]) {
+      const ItemHeat* h = heat(s);
+      if (h == nullptr) return;
+      const Real e[3] = {h->sl1 * h->hl1, h->sl2 * h->hl2, h->sv * h->hv};
+      for (int ph = 0; ph < 3; ++ph) {
+        if (!take[ph]) continue;
+        r += phi[ph] * e[ph];
+        dheat(*h, ph + 1, s, phi[ph]);
+        if (rank[ph]) add(col(draw[ph], s, rank[ph]), e[ph]);
+      }
+    }
+    return scaled(r, se_.f0 * se_.h0);
+  }
+  if (b == nct + 3) {
+    // The pressure the outlet leaves at.
+    const Real p = in ? st_.P(s) : str.pp(o);
+    f.back() = (p - str.pp(o)) / se_.p0;
+    add(cP, -1.0);
+    if (in) add(col(K::PRES, s), 1.0);
+    return;
+  }
+  if (b == nct + 4) {
+    // The temperature it leaves at: a vapour outlet's the vapour's own where the stage keeps one.
+    const bool vap = kind == 1 && in && lay_.TV(s);
+    const Real t = !in ? str.pt(o) : vap ? st_.TV(s) : st_.T(s);
+    f.back() = se_.t0 * (t - str.pt(o));
+    add(u + 2, -1.0);
+    if (in) add(col(vap ? K::TEMPV : K::TEMP, s), 1.0);
+    return;
+  }
+  // The molar volume: of the phase it takes, or the flow-weighted one of the phases it takes.
+  const Real smv = DU_RDREA4.r(18), vk = str.pv(o);
+  Real r = 0.0;
+  const ItemVol* w = (take[0] || take[1] || take[2]) ? volumes(s) : nullptr;
+  if ((take[0] || take[1] || take[2]) && w == nullptr) return;
+  if (kind == -1 || kind == 0) {
+    r = -F * vk;
+    add(cF, -vk * se_.f0), add(u + 5, -fl * smv);
+    for (int ph = 0; ph < 3; ++ph) {
+      if (!take[ph]) continue;
+      const Real amount = w->amount[ph];
+      r += phi[ph] * amount * w->v[ph];
+      for (Int k = 1; k <= nc; ++k)
+        if (has(ph, k)) dflow(comp[ph], s, k, phi[ph] * w->vn[ph][size_t(k - 1)]);
+      if (rank[ph]) add(col(draw[ph], s, rank[ph]), amount * w->v[ph]);
+      add(tcol(ph), phi[ph] * amount * w->dt[ph] / se_.t0);
+      add(col(K::PRES, s), phi[ph] * amount * w->dp[ph] * se_.p0);
+    }
+    return scaled(r, smv * se_.f0);
+  }
+  const int ph = kind == 1 ? 2 : kind == 2 ? 0 : 1;
+  r = -vk;
+  add(u + 5, -smv);
+  if (take[ph]) {
+    const Real amount = w->amount[ph];
+    r += w->v[ph];
+    for (Int k = 1; k <= nc; ++k)
+      if (has(ph, k) && amount != 0.0) dflow(comp[ph], s, k, (w->vn[ph][size_t(k - 1)] - w->v[ph]) / amount);
+    add(tcol(ph), w->dt[ph] / se_.t0);
+    add(col(K::PRES, s), w->dp[ph] * se_.p0);
+  }
+  scaled(r, smv);
+}
+
+}  // namespace kdx::rd3
