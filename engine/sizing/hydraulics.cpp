@@ -125,4 +125,55 @@ Real packing_flood_flux(Real lg, Real rhog, Real rhol, Real mul, Real fpd) {
   return 0.5 * (lo + hi);
 }
 
+StichlmairDrop stichlmair_pressure_drop(Real ug, Real ul, Real rhog, Real rhol, Real mug, Real area, Real voidf,
+                                        Real c1, Real c2, Real c3) {
+  StichlmairDrop r;
+  if (!(ug > 0.0) || !(rhog > 0.0) || !(rhol > 0.0) || !(mug > 0.0) || !(area > 0.0) || !(voidf > 0.0) ||
+      !(voidf < 1.0))
+    return r;
+  constexpr Real g = 9.80665;
+  const Real dp = 6.0 * (1.0 - voidf) / area;
+  const Real re = dp * ug * rhog / mug;
+  const Real f0 = c1 / re + c2 / std::sqrt(re) + c3;
+  if (!(f0 > 0.0)) return r;
+  const Real c = (-c1 / re - 0.5 * c2 / std::sqrt(re)) / f0;
+  const Real e465 = std::pow(voidf, 4.65);
+  r.dry = 0.75 * f0 * (1.0 - voidf) / e465 * rhog * ug * ug / dp;
+  const Real h0 = 0.555 * std::cbrt(area * std::max(ul, 0.0) * std::max(ul, 0.0) / (g * e465));
+  r.holdup = h0;
+  r.irrigated = r.dry;
+  if (!(h0 > 0.0)) return r;
+  if (h0 >= voidf) {
+    r.flooded = true;
+    return r;
+  }
+  // The drop in liquid heads, x = dP/(rhoL g): the liquid the gas holds back raises the drop that
+  // holds it back. From the dry drop the substitution climbs monotonically to the lower (stable)
+  // root; past the flood point there is none and the holdup reaches the voids.
+  const Real xd = r.dry / (rhol * g);
+  const Real q = (2.0 + c) / 3.0;
+  auto rhs = [&](Real x, Real& h) {
+    h = h0 * (1.0 + 20.0 * x * x);
+    if (h >= voidf) return -1.0;
+    return xd * std::pow((1.0 - voidf + h) / (1.0 - voidf), q) / std::pow(1.0 - h / voidf, 4.65);
+  };
+  Real x = xd, h = h0;
+  bool settled = false;
+  for (int k = 0; k < 5000 && !settled; ++k) {
+    const Real next = rhs(x, h);
+    if (next < 0.0) break;
+    settled = std::abs(next - x) <= 1e-13 * next;
+    x = next;
+  }
+  if (!settled) {
+    r.flooded = true;
+    r.holdup = voidf;
+    r.irrigated = x * rhol * g;
+    return r;
+  }
+  r.holdup = h0 * (1.0 + 20.0 * x * x);
+  r.irrigated = x * rhol * g;
+  return r;
+}
+
 }  // namespace kdx::sizing

@@ -94,4 +94,20 @@ Real kister_gill_flood_drop(Real fp);
 // Robbins' pressure drop reaches the Kister and Gill flood pressure drop.
 Real packing_flood_flux(Real lg, Real rhog, Real rhol, Real mul, Real fpd);
 
+// Pressure drop and liquid holdup of an irrigated packed bed, Stichlmair, Bravo and Fair (1989),
+// Gas Separation & Purification 3, 19-28: the bed as a bundle of particles of diameter
+// dp = 6 (1 - eps)/a, whose friction factor f0 = C1/Re + C2/Re^0.5 + C3 (Re = dp uG rhoG/muG)
+// carries the packing's constants; dry drop 0.75 f0 (1 - eps)/eps^4.65 rhoG uG^2/dp; the liquid
+// narrows the voids: dP/dP0 = ((1 - eps + h)/(1 - eps))^((2 + c)/3) (1 - h/eps)^-4.65, with
+// c = (-C1/Re - C2/(2 Re^0.5))/f0, holdup h = h0 (1 + 20 (dP/(rhoL g))^2) and the holdup below
+// loading h0 = 0.555 (a uL^2/(g eps^4.65))^(1/3). Superficial velocities uG, uL in m/s.
+struct StichlmairDrop {
+  Real dry = 0.0;       // Pa/m, the bed without liquid
+  Real irrigated = 0.0; // Pa/m
+  Real holdup = 0.0;    // liquid volume per bed volume
+  bool flooded = false; // no steady holdup: the liquid would fill the voids
+};
+StichlmairDrop stichlmair_pressure_drop(Real ug, Real ul, Real rhog, Real rhol, Real mug, Real area, Real voidf,
+                                        Real c1, Real c2, Real c3);
+
 }  // namespace kdx::sizing

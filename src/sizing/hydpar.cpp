@@ -34,6 +34,17 @@ constexpr int kPropWords = 6;
 constexpr Real kSigmaFloor = 1e-6;
 constexpr Real kNoHydraulics = -1e35;  // first liquid-to flow on entry: densities and properties not wanted
 
+// A vector of n mole fractions summing to one: what a filled reflux section holds.
+bool holds_composition(const Real* z, Int n) {
+  if (z == nullptr || n < 1) return false;
+  Real sum = 0.0;
+  for (Int i = 0; i < n; ++i) {
+    if (!(z[i] >= 0.0 && z[i] <= 1.0)) return false;
+    sum += z[i];
+  }
+  return std::abs(sum - 1.0) < 1e-6;
+}
+
 struct HydparCtx {
   Int nstg, ncc, nctot, nfeed, level, hopt;
   const Int* ids;
@@ -306,7 +317,7 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
             Real* w3, Real* w4, Real* w5, Real* w6, Real* w7, Real* w8, Real* w9, Real* w10, Real* w11, Real* w12,
             Real* w13, Real* w14, Real* w15, Real* stream, Real& tsub, Real& pb, Real& tb, Real& vfb,
             Real& fb, Real* yb, Int& fwater, Int& iw, Real& fw1, Real& fw2, Int& maxit,
-            Real& tol, Real* /*xa*/, Word* /*a64*/, Int& /*lreact*/, Int* intv, Real* realv, Real* fl1,
+            Real& tol, Real* xa, Word* /*a64*/, Int& lreact, Int* intv, Real* realv, Real* fl1,
             Real* w22, Real* w40, Real* w24, Real* w25, Real* w26, Int* fcode, Int* fstg, Real* w29,
             Real* w30, Real* tlt, Real* xb, Real* w33, Real* w34, Word* /*a82*/, Real* hvt, Real* hlt,
             Real* ftemp, Real* fpres, Real* svt, Real* slt, Real* w37, Real* w35, Real* w38, Real* w36, Real* w41,
@@ -340,6 +351,17 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
   // The bottom circulation's flow joins the last stage's liquid only when there is one (without
   // it the flow word holds the missing marker).
   if (!newton && fb > floor && fb < miss && UU_KDXC17.i(10) == 0) l[nstg - 1] += fb;
+  // A subcooled reflux that sheds free water or reacts leaves the top stage with a composition of
+  // its own: stage 1's liquid is that reflux for the rest of the call. The stage's own liquid is
+  // kept for the top-stage densities at the stage temperature. Only the SUM-RATES and rate-based
+  // solves keep that reflux up to date (the others refuse free water under a subcooled reflux,
+  // and their reflux is the stage's liquid; the section would hold the start's), and a section
+  // no solve filled (no fractions summing to one) holds no reflux.
+  const bool kept = ialg == 4 || rate_based;
+  const bool swap = given(tsub) && kept && ((fwater != 0 && ialg == 4) || on(lreact)) &&
+                    holds_composition(xa, ncc) && x != nullptr;
+  const std::vector<Real> x1_own = x != nullptr ? std::vector<Real>(x, x + ncc) : std::vector<Real>(static_cast<size_t>(ncc));
+  if (swap) VSWAP(ncc, reinterpret_cast<Word*>(xa), reinterpret_cast<Word*>(x));
   const bool ownp = intv[929 - 1] == 1;
   // The absorber form keeps the feeds' enthalpies without their ideal-gas part (outside the
   // Newton inside loop and equation-oriented use); the streams to a stage take it back.
@@ -628,11 +650,12 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
         Real vt = vl;
         if (tl != t1) {
           if (three) two1 = three_phase_liquids(c, first_share(1), p[0], x1, x2, yj, 1, fwater != 0);
+          else if (two1) two1 = free_water_liquids(c, 1.0 - fwshare, p[0], x1_own.data(), water_x.data(), water_rec);
           if (two1) {
             at1 = liquid_volumes(c, *two1, t1);
             vt = at1.mixed;
           } else {
-            vt = c.voll(t1, p[0], xj, 1);
+            vt = c.voll(t1, p[0], x1_own.data(), 1);
           }
         }
         realv[283] = inverse(vt, miss);
@@ -759,6 +782,7 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
   }
   // Step 15: exit.
   l[nstg - 1] = lnstg;
+  if (swap) VSWAP(ncc, reinterpret_cast<Word*>(xa), reinterpret_cast<Word*>(x));
   (void)ndec;
 }
 

@@ -45,9 +45,10 @@ struct Stabiliser {
 // The example, with the decanted water drawn as its own product, or (draw = false) left to the
 // liquid distillate, and the reflux subcooled by `degsub` kelvin when it is positive; converged
 // to an outside-loop tolerance of 1e-7.
-void solve(bool draw, Stabiliser& s, const char* algorithm = "STANDARD", Real degsub = 0.0) {
+void solve(bool draw, Stabiliser& s, const char* algorithm = "STANDARD", Real degsub = 0.0, bool hydraulic = false) {
   auto table = toml::parse_file((kFreeWaterSource / "examples" / "stabiliser-free-water.toml").string());
   table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", algorithm);
+  if (hydraulic) table["COLUMN"].as_table()->insert_or_assign("HYDRAULIC", "YES");
   if (degsub > 0.0) table["COLUMN"].as_table()->insert_or_assign("SC-REFLUX", toml::table{{"DEGSUB", degsub}});
   if (!draw) {
     auto& products = *table["COLUMN"]["PRODUCTS"].as_array();
@@ -247,7 +248,9 @@ kdx::test::Json results_document(const Stabiliser& s, std::vector<std::string>& 
 // enthalpy over the whole column; the condenser's duty over its own envelope (the vapour from
 // stage 2 in; the products and the reflux out at the subcooled temperature); the liquid
 // distillate saturated with water at that temperature (water's fugacity in it that of pure
-// water at the same T and P).
+// water at the same T and P). The stage hydraulics of the report take the top stage's liquid as
+// the reflux the solve kept (its molecular weight from the databank's), and leave the stage's
+// own liquid in the results.
 TEST(FreeWater, SumRatesSubcoolsTheRefluxAndDecantsWhatItCannotHold) {
   // Each document is read before the next run: a run starts the engine afresh, streams and all.
   Stabiliser sat, sub;
@@ -255,7 +258,7 @@ TEST(FreeWater, SumRatesSubcoolsTheRefluxAndDecantsWhatItCannotHold) {
   solve(true, sat, "SUM-RATES");
   ASSERT_EQ(sat.r.status, 0) << sat.r.messages;
   const kdx::test::Json base = results_document(sat, names);
-  solve(true, sub, "SUM-RATES", 15.0);
+  solve(true, sub, "SUM-RATES", 15.0, true);
   ASSERT_EQ(sub.r.status, 0) << sub.r.messages;
   const kdx::test::Json doc = results_document(sub, names);
   ASSERT_EQ(doc["status"].n(), 0.0);
@@ -324,6 +327,29 @@ TEST(FreeWater, SumRatesSubcoolsTheRefluxAndDecantsWhatItCannotHold) {
   // stage 2 that the reboiler must boil again.
   EXPECT_LT(qc, base["duties"]["condenser"].n());
   EXPECT_GT(doc["duties"]["reboiler"].n(), base["duties"]["reboiler"].n());
+
+  // The reflux the solve kept (REALV at INTV 557) beside the stage's own liquid.
+  const Int nc = sub.r.b.ncomp, xa_at = sub.r.I(kdx::intv::SUBCOOLED_X);
+  ASSERT_GE(xa_at, 1);
+  std::vector<double> xa(m), x1(m);
+  double xa_sum = 0, mw_reflux = 0, mw_stage = 0;
+  for (size_t i = 0; i < m; ++i) {
+    xa[i] = sub.r.b.realv[size_t(xa_at) - 1 + i];
+    x1[i] = sub.r.comp(kFreeWaterColumnX, Int(i) + 1, 1);
+    xa_sum += xa[i];
+    mw_reflux += xa[i] * mix.mw(int(i));
+    mw_stage += x1[i] * mix.mw(int(i));
+  }
+  ASSERT_NEAR(xa_sum, 1.0, 1e-9);
+  (void)kdx::test::report_lines(sub.r);
+  EXPECT_EQ(sub.r.b.blkctl[4], 0);
+  constexpr int kFreeWaterMwlFrom = 1065;  // stage hydraulics: molecular weight of the liquid from
+  const double mwl1 = sub.r.b.realv[size_t(sub.r.I(kFreeWaterMwlFrom)) - 1];
+  EXPECT_NEAR(mwl1, mw_reflux, 1e-9 * mw_reflux) << "stage liquid's " << mw_stage;
+  for (Int i = 1; i <= nc; ++i) {
+    EXPECT_EQ(sub.r.comp(kFreeWaterColumnX, i, 1), x1[size_t(i - 1)]) << "component " << i;
+    EXPECT_EQ(sub.r.b.realv[size_t(xa_at + i) - 2], xa[size_t(i - 1)]) << "component " << i;
+  }
 }
 
 // The Newton method solves the same column: its stages, decanted water and products agree with

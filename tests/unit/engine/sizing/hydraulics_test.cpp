@@ -101,4 +101,36 @@ TEST(PackingCorrelations, FloodFluxMeetsTheFloodPressureDrop) {
   EXPECT_EQ(packing_flood_flux(1.0, RV, RL, 0.3e-3, 0.0), 0.0);
 }
 
+// Stichlmair, Bravo and Fair's bed worked by hand from the paper's equations for a 250 m2/m3
+// sheet packing (void fraction 0.96, constants C1 5, C2 3, C3 0.45) with air and water near
+// ambient (rhoG 1.2, muG 1.8e-5, rhoL 1000): particle diameter 0.96 mm; at uG 1.5 m/s Re 96,
+// f0 0.80827, c -0.25385, dry drop 82.453 Pa/m, holdup below loading 0.034386 at 10 m3/(m2 h);
+// the root of dP/dP0 found by bisection on a fine scan from the dry drop.
+TEST(PackingCorrelations, StichlmairBravoFairByHand) {
+  struct Case {
+    Real ug, ul_m3_m2h, dry, wet, holdup;
+  };
+  const Case cases[] = {
+      {1.5, 10.0, 82.4534, 140.436, 0.0345267},
+      {2.5, 40.0, 203.577, 683.798, 0.0950719},
+      {1.5, 0.0, 82.4534, 82.4534, 0.0},  // no liquid: the dry bed
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.ug);
+    const StichlmairDrop d =
+        stichlmair_pressure_drop(k.ug, k.ul_m3_m2h / 3600.0, 1.2, 1000.0, 1.8e-5, 250.0, 0.96, 5.0, 3.0, 0.45);
+    EXPECT_FALSE(d.flooded);
+    EXPECT_NEAR(d.dry, k.dry, 1e-5 * k.dry);
+    EXPECT_NEAR(d.irrigated, k.wet, 1e-5 * k.wet);
+    EXPECT_NEAR(d.holdup, k.holdup, 1e-5 * k.holdup + 1e-15);
+  }
+  // Past the flood point (4 m/s against 60 m3/(m2 h)) no holdup balances the drop.
+  const StichlmairDrop f = stichlmair_pressure_drop(4.0, 60.0 / 3600.0, 1.2, 1000.0, 1.8e-5, 250.0, 0.96, 5.0, 3.0, 0.45);
+  EXPECT_TRUE(f.flooded);
+  // Creeping flow (friction all viscous, C1 alone): the drop is linear in the gas velocity.
+  const Real slow = stichlmair_pressure_drop(0.01, 0.0, 1.2, 1000.0, 1.8e-5, 250.0, 0.96, 5.0, 0.0, 0.0).dry;
+  const Real slower = stichlmair_pressure_drop(0.005, 0.0, 1.2, 1000.0, 1.8e-5, 250.0, 0.96, 5.0, 0.0, 0.0).dry;
+  EXPECT_NEAR(slow / slower, 2.0, 1e-12);
+}
+
 }  // namespace
