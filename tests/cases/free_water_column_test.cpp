@@ -249,8 +249,8 @@ kdx::test::Json results_document(const Stabiliser& s, std::vector<std::string>& 
 // stage 2 in; the products and the reflux out at the subcooled temperature); the liquid
 // distillate saturated with water at that temperature (water's fugacity in it that of pure
 // water at the same T and P). The stage hydraulics of the report take the top stage's liquid as
-// the reflux the solve kept (its molecular weight from the databank's), and leave the stage's
-// own liquid in the results.
+// the reflux the solve kept (its molecular weight from the databank's; its mass flow, free water
+// included, the vapour's that condenses), and leave the stage's own liquid in the results.
 TEST(FreeWater, SumRatesSubcoolsTheRefluxAndDecantsWhatItCannotHold) {
   // Each document is read before the next run: a run starts the engine afresh, streams and all.
   Stabiliser sat, sub;
@@ -346,6 +346,11 @@ TEST(FreeWater, SumRatesSubcoolsTheRefluxAndDecantsWhatItCannotHold) {
   constexpr int kFreeWaterMwlFrom = 1065;  // stage hydraulics: molecular weight of the liquid from
   const double mwl1 = sub.r.b.realv[size_t(sub.r.I(kFreeWaterMwlFrom)) - 1];
   EXPECT_NEAR(mwl1, mw_reflux, 1e-9 * mw_reflux) << "stage liquid's " << mw_stage;
+  // A total condenser: the whole top liquid, free water included, is the vapour that rises to it.
+  constexpr int kFreeWaterMlFrom = 1054, kFreeWaterMvTo = 1055;
+  const double ml1 = sub.r.b.realv[size_t(sub.r.I(kFreeWaterMlFrom)) - 1];
+  const double mv1 = sub.r.b.realv[size_t(sub.r.I(kFreeWaterMvTo)) - 1];
+  EXPECT_NEAR(ml1, mv1, 1e-6 * mv1);
   for (Int i = 1; i <= nc; ++i) {
     EXPECT_EQ(sub.r.comp(kFreeWaterColumnX, i, 1), x1[size_t(i - 1)]) << "component " << i;
     EXPECT_EQ(sub.r.b.realv[size_t(xa_at + i) - 2], xa[size_t(i - 1)]) << "component " << i;
