@@ -196,6 +196,10 @@ TEST(EoPass, WaterButanolStreamFormIsTheThreePhaseColumn) {
   ASSERT_TRUE(kdx::test::Parser(closed).parse(r));
   ASSERT_TRUE(kdx::test::Parser(open).parse(e));
   ASSERT_EQ(e["status"].n(), 0) << open.substr(0, 400);
+  // The streams' unknowns carry their streams' and components' names (the three-phase set-up
+  // once left them blank, every stream unknown the same name).
+  EXPECT_NE(open.find("\"name\":\"WB.FEED.STR.WATER\""), std::string::npos);
+  EXPECT_NE(open.find("\"name\":\"WB.BTMS.STR.MOLES\""), std::string::npos);
   const kdx::test::Json& res = e["results"];
   for (const char* d : {"condenser", "reboiler"}) {
     const Real want = r["duties"][d].n();
