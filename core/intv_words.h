@@ -9,6 +9,7 @@ constexpr int MAXIL = 3;           // inside-loop or Newton iterations
 constexpr int IALG = 4;            // algorithm, 1 STANDARD .. 7 3P-NEWTON
 constexpr int MAXFL = 6;           // flash iterations
 constexpr int IILM = 10;           // inside-loop method
+constexpr int DAMPING = 13;        // outside-loop damping level, 0 NONE, 1 MILD, 2 MEDIUM, 3 SEVERE
 constexpr int IABS = 17;           // absorber 0 NO, 1 YES
 constexpr int NPA = 22;            // number of pumparounds
 constexpr int IINIT = 25;          // initialisation method

@@ -215,6 +215,28 @@ void profile_store(Run& r) {
   if (!r.eo_mode() && r.r96 && !newtn) TPSR_RD3X1.i(rd3x1::NENTRY) = TPSR_RD3X1.i(rd3x1::NSTGD) + 1;
 }
 
+// STANDARD stops when the root-mean-square change of its simple models over every stage and
+// component falls below the tolerance. On a long column of many components that mean can pass
+// while the enthalpy intercepts or volatilities of a few stages (at a feed, at a composition
+// front) still move by several times the tolerance: their stages' energy balances or equilibrium
+// relations then miss by as much. The lines say so, and name the damping level that converged
+// every such column tried (40 to 200 stages of 20 hydrocarbons); a smaller TOL-OL does not help,
+// as the check's limit follows it down. One entry of the M the mean is taken over can be at most
+// sqrt(M) times the mean: a miss beyond that many limits has another cause, and gets no such line.
+std::vector<std::string> lagging_models_lines(const Run& r, SolveDriver d, const report::AuditResult& a) {
+  using report::Relation;
+  const bool model_relation = a.failed == Relation::Energy || a.failed == Relation::Equilibrium ||
+                              a.failed == Relation::Dew || a.failed == Relation::Bubble;
+  const Real entries = static_cast<Real>(std::max<Int>(UU_KDXRC1.i(uurc1::VECLEN), 1));
+  if (d != SolveDriver::UDL03 || r.intv(intv::IALG) != intv::STANDARD || !model_relation ||
+      !(a.error <= std::sqrt(entries) * a.limit))
+    return {};
+  std::vector<std::string> lines{kIndent + "THE OUTSIDE LOOP MET ITS TOLERANCE ON THE MEAN CHANGE OF THE SIMPLE",
+                                 kIndent + "MODELS OVER ALL STAGES WHILE THOSE OF SOME STAGES STILL MOVED."};
+  if (r.intv(intv::DAMPING) != 2) lines.push_back(kIndent + "TRY DAMPING = \"MEDIUM\".");
+  return lines;
+}
+
 // The end-of-run audit, before a status of 0 stands: a column whose final profiles miss its own
 // equations ends as its driver ends an unconverged column (-100 and the driver's
 // non-convergence message), followed by the relation that failed and where.
@@ -279,6 +301,7 @@ void audit(Run& r) {
                                                                   : "KOLDRAX NOT CONVERGED IN " + n) +
                                  " OUTSIDE LOOP ITERATIONS."};
   for (const auto& l : report::audit_lines(a)) lines.push_back(l);
+  for (const auto& l : lagging_models_lines(r, d, a)) lines.push_back(l);
   message(name8(name), 2, 2, block_level(), lines);
   r.blkctl(5) = -100;
   UU_KDXRC1.i(uurc1::STATUS) = -100;

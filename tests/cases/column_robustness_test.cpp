@@ -242,6 +242,64 @@ TEST(ColumnRobustness, NewtonOutOfIterationsOnAcetoneWaterNamesWhatConvergesIt) 
   for (Int j = 1; j <= nt.n; ++j) EXPECT_NEAR(nt.T[size_t(j - 1)], io.T[size_t(j - 1)], 1e-3) << "stage " << j;
 }
 
+// Stage j's energy balance from the profiles and the engine's enthalpies, relative as the final
+// check measures it: (out - in - Q) / (3e7 J/kmol x the stage's outflow).
+Real wide_stage_energy_error(const Solved& s, const kdx::props::Mixture& mix, Int j, Int feed_stage) {
+  const auto h = [&](kdx::props::Phase ph, Int k) {
+    const size_t sk = size_t(k - 1);
+    Real v = 0;
+    EXPECT_EQ(mix.enthalpy(ph, s.T[sk], s.P[sk], ph == kdx::props::Phase::Liquid ? s.x[sk] : s.y[sk], v),
+              kdx::props::kOk);
+    return v;
+  };
+  const size_t sj = size_t(j - 1);
+  const Real out = s.L[sj] * h(kdx::props::Phase::Liquid, j) + s.V[sj] * h(kdx::props::Phase::Vapour, j);
+  Real in = s.Q[sj] + s.L[sj - 1] * h(kdx::props::Phase::Liquid, j - 1) + s.V[sj + 1] * h(kdx::props::Phase::Vapour, j + 1);
+  if (j == feed_stage) in += s.feeds[0].enthalpy;
+  return (out - in) * 3e-8 / (s.L[sj] + s.V[sj]);
+}
+
+// The wide-boiling splitter cut to 40 stages under STANDARD at the MILD damping level: the outside
+// loop meets its tolerance on the mean change of its simple models, while the liquid enthalpy
+// intercepts next to the feed stage still move (the Broyden update leaves them out). The feed
+// stage's energy balance misses by more than 5 times the tolerance, so the run ends -100 and
+// says which balance, by how much, and why; the damping level it names converges the column.
+TEST(ColumnRobustness, WideSplitterWhoseModelsLagSaysWhichBalanceMissesAndWhy) {
+  constexpr Int kStages = 40, kFeed = 20;
+  const auto forty = [&](const char* damping) {
+    toml::table t = column(ColumnRobustnessCase{"", "wide-boiling-splitter.toml", "STANDARD", false, 0, 2.0, 0, damping});
+    auto& col = *t["COLUMN"].as_table();
+    col.insert_or_assign("NSTAGE", kStages);
+    col.insert_or_assign("MAXOL", 50);
+    col["FEEDS"].as_array()->get(0)->as_table()->insert_or_assign("STAGE", kFeed);
+    col["PRODUCTS"].as_array()->get(1)->as_table()->insert_or_assign("STAGE", kStages);
+    return t;
+  };
+  const toml::table mild = forty("MILD");
+  kdx::props::Mixture mix;
+  std::string err;
+  ASSERT_EQ(kdx::props::load(components(mild), "PENG-ROB", mix, err), kdx::props::kOk) << err;
+
+  const Solved lag = kdx::test::solve_reactive(mild, false, 0.0);
+  EXPECT_EQ(lag.status, -100) << lag.messages;
+  ASSERT_EQ(lag.n, kStages);
+  const Real missed = wide_stage_energy_error(lag, mix, kFeed, kFeed);
+  EXPECT_GT(std::fabs(missed), 5e-4);
+  const std::string head = "FINAL CHECK FAILED: ENERGY BALANCE ERROR";
+  const size_t at = lag.messages.find(head);
+  ASSERT_NE(at, std::string::npos) << lag.messages;
+  EXPECT_NEAR(std::stod(lag.messages.substr(at + head.size(), 12)), std::fabs(missed), 0.01 * std::fabs(missed));
+  EXPECT_EQ(lag.messages.substr(at + head.size() + 12, 13), " AT STAGE  20") << lag.messages;
+  EXPECT_NE(lag.messages.find("THE OUTSIDE LOOP MET ITS TOLERANCE ON THE MEAN CHANGE OF THE SIMPLE"), std::string::npos)
+      << lag.messages;
+  EXPECT_NE(lag.messages.find("TRY DAMPING = \"MEDIUM\"."), std::string::npos) << lag.messages;
+
+  const Solved medium = kdx::test::solve_reactive(forty("MEDIUM"), false, 0.0);
+  ASSERT_EQ(medium.status, 0) << medium.messages;
+  for (Int j = 2; j < kStages; ++j)
+    EXPECT_LT(std::fabs(wide_stage_energy_error(medium, mix, j, kFeed)), 5e-4) << "stage " << j;
+}
+
 // The fraction of a gas component the Kremser equation leaves unabsorbed over N stages,
 // (A - 1) / (A^(N+1) - 1), with A the geometric mean of the stages' L / (K V) on the solved
 // profile: within a few per cent of the column for methane, whose absorption factor hardly

@@ -58,15 +58,15 @@ struct ReactiveProfiles {
   }
 };
 
-// Solves the column of the input table (to a tight tolerance) and reads its profiles; with
-// `with_report` the report pass follows and its lines are kept.
-inline ReactiveProfiles solve_reactive(const toml::table& table, bool with_report = false) {
+// Solves the column of the input table (to a tight tolerance, or to `tol`; 0 keeps the file's)
+// and reads its profiles; with `with_report` the report pass follows and its lines are kept.
+inline ReactiveProfiles solve_reactive(const toml::table& table, bool with_report = false, Real tol = 1e-8) {
   // INTV words holding the REALV positions of the stage temperature, pressure, liquid and vapour
   // flow, duty and the liquid and vapour mole fractions.
   constexpr int kT = 107, kP = 108, kL = 839, kV = 840, kQ = 113, kX = 123, kY = 126;
   ReactiveProfiles s;
   HostRun r;
-  run_column(table, r, 1e-8);
+  run_column(table, r, tol);
   s.status = r.status, s.messages = r.messages;
   if (s.status == -1 || s.status == -2) return s;
   const host::Block& b = r.b;
