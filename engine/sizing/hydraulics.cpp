@@ -131,7 +131,6 @@ StichlmairDrop stichlmair_pressure_drop(Real ug, Real ul, Real rhog, Real rhol, 
   if (!(ug > 0.0) || !(rhog > 0.0) || !(rhol > 0.0) || !(mug > 0.0) || !(area > 0.0) || !(voidf > 0.0) ||
       !(voidf < 1.0))
     return r;
-  constexpr Real g = 9.80665;
   const Real dp = 6.0 * (1.0 - voidf) / area;
   const Real re = dp * ug * rhog / mug;
   const Real f0 = c1 / re + c2 / std::sqrt(re) + c3;
@@ -139,41 +138,60 @@ StichlmairDrop stichlmair_pressure_drop(Real ug, Real ul, Real rhog, Real rhol, 
   const Real c = (-c1 / re - 0.5 * c2 / std::sqrt(re)) / f0;
   const Real e465 = std::pow(voidf, 4.65);
   r.dry = 0.75 * f0 * (1.0 - voidf) / e465 * rhog * ug * ug / dp;
-  const Real h0 = 0.555 * std::cbrt(area * std::max(ul, 0.0) * std::max(ul, 0.0) / (g * e465));
+  const Real h0 = 0.555 * std::cbrt(area * std::max(ul, 0.0) * std::max(ul, 0.0) / (kGravity * e465));
   r.holdup = h0;
   r.irrigated = r.dry;
   if (!(h0 > 0.0)) return r;
   if (h0 >= voidf) {
     r.flooded = true;
-    return r;
-  }
-  // The drop in liquid heads, x = dP/(rhoL g): the liquid the gas holds back raises the drop that
-  // holds it back. From the dry drop the substitution climbs monotonically to the lower (stable)
-  // root; past the flood point there is none and the holdup reaches the voids.
-  const Real xd = r.dry / (rhol * g);
-  const Real q = (2.0 + c) / 3.0;
-  auto rhs = [&](Real x, Real& h) {
-    h = h0 * (1.0 + 20.0 * x * x);
-    if (h >= voidf) return -1.0;
-    return xd * std::pow((1.0 - voidf + h) / (1.0 - voidf), q) / std::pow(1.0 - h / voidf, 4.65);
-  };
-  Real x = xd, h = h0;
-  bool settled = false;
-  for (int k = 0; k < 5000 && !settled; ++k) {
-    const Real next = rhs(x, h);
-    if (next < 0.0) break;
-    settled = std::abs(next - x) <= 1e-13 * next;
-    x = next;
-  }
-  if (!settled) {
-    r.flooded = true;
     r.holdup = voidf;
-    r.irrigated = x * rhol * g;
     return r;
   }
-  r.holdup = h0 * (1.0 + 20.0 * x * x);
-  r.irrigated = x * rhol * g;
+  // The drop in liquid heads, x = dP/(rhoL g), balances the liquid the gas holds back:
+  // phi(x) = xd B(h)/E(h) - x = 0 with h = h0 (1 + 20 x^2). phi is convex and not negative at the
+  // dry drop, so Newton steps from there climb to the lower (stable) root without passing it;
+  // a slope that stops falling while phi is still positive means there is no root: the bed is
+  // past its flood point and the liquid would fill the voids.
+  const Real xd = r.dry / (rhol * kGravity);
+  const Real q = (2.0 + c) / 3.0;
+  Real x = xd;
+  for (int k = 0; k < 200; ++k) {
+    const Real h = h0 * (1.0 + 20.0 * x * x);
+    if (h >= voidf) break;
+    const Real ratio = std::pow((1.0 - voidf + h) / (1.0 - voidf), q) / std::pow(1.0 - h / voidf, 4.65);
+    const Real phi = xd * ratio - x;
+    if (std::abs(phi) <= 1e-14 * x) {
+      r.holdup = h;
+      r.irrigated = x * rhol * kGravity;
+      return r;
+    }
+    const Real slope = xd * ratio * (q / (1.0 - voidf + h) + 4.65 / (voidf - h)) * 40.0 * h0 * x - 1.0;
+    if (!(slope < 0.0)) break;
+    x -= phi / slope;
+  }
+  r.flooded = true;
+  r.holdup = voidf;
+  r.irrigated = x * rhol * kGravity;
   return r;
+}
+
+Real stichlmair_flood_velocity(Real ul_per_ug, Real rhog, Real rhol, Real mug, Real area, Real voidf, Real c1,
+                               Real c2, Real c3) {
+  if (!(ul_per_ug > 0.0)) return 0.0;
+  auto floods = [&](Real ug) {
+    return stichlmair_pressure_drop(ug, ul_per_ug * ug, rhog, rhol, mug, area, voidf, c1, c2, c3).flooded;
+  };
+  Real lo = 0.0, hi = 0.1;
+  while (!floods(hi)) {
+    lo = hi;
+    hi *= 2.0;
+    if (hi > 1e4) return 0.0;  // no flood point: the model cannot place one
+  }
+  for (int k = 0; k < 200 && hi - lo > 1e-12 * hi; ++k) {
+    const Real mid = 0.5 * (lo + hi);
+    (floods(mid) ? hi : lo) = mid;
+  }
+  return 0.5 * (lo + hi);
 }
 
 }  // namespace kdx::sizing

@@ -110,4 +110,11 @@ struct StichlmairDrop {
 StichlmairDrop stichlmair_pressure_drop(Real ug, Real ul, Real rhog, Real rhol, Real mug, Real area, Real voidf,
                                         Real c1, Real c2, Real c3);
 
+// Superficial gas velocity (m/s) at the flood point of Stichlmair, Bravo and Fair's bed at a fixed
+// ratio of the liquid to the gas superficial velocity: the lowest gas load at which no holdup
+// balances the drop (their flood condition, the drop rising without bound). 0 when the ratio is
+// not positive (a dry bed does not flood in the model) or no flood point is found.
+Real stichlmair_flood_velocity(Real ul_per_ug, Real rhog, Real rhol, Real mug, Real area, Real voidf, Real c1,
+                               Real c2, Real c3);
+
 }  // namespace kdx::sizing

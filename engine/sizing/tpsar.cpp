@@ -341,45 +341,106 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
 
 // ---- Packings (PACK-SIZE 493, PACK-RATE 525) ---------------------------------------------------
 
+// The words of a sized (PACK-SIZE) and a rated (PACK-RATE) packed section: packing type, vendor
+// and size codes, specific area, void fraction, packing factor, the first of the three
+// Stichlmair constants, the calculation-method code, the first of the stored packing data (area,
+// void fraction, constants) and the per-stage and largest liquid holdup.
+struct PackWords {
+  int type, vendor, size, area, voidf, factor, stich, method, stored, holdup, most_holdup;
+};
+constexpr PackWords kSizedPack{462, 463, 465, 467, 468, 530, 485, 476, 1190, 1198, 1189};
+constexpr PackWords kRatedPack{497, 498, 500, 502, 503, 538, 518, 508, 1204, 1212, 1203};
+
+// Method codes the report names: Stichlmair, Bravo and Fair's particle model, and Robbins'
+// generalised correlation with Kister and Gill's flood drop.
+constexpr Int kStichlmairMethod = 13;
+constexpr Int kRobbinsMethod = 18;
+
 struct Packing {
   Real area, voidf, fpd, c[3];
+  // A bed whose constants, specific area and void fraction are known is rated by the particle
+  // model, which holds for sheet packings as well as for random ones; Robbins' correlation was
+  // fitted to random packings and gives a sheet packing several times its drop.
+  bool stichlmair() const {
+    return given(area) && area > 0.0 && given(voidf) && voidf > 0.0 && voidf < 1.0 && given(c[0]) && given(c[1]) &&
+           given(c[2]);
+  }
 };
 
 // The packing data a section was rated with, for the report: packing factor, specific area, void
-// fraction and the three Stichlmair constants (lists 530, 1190-1194 sized; 538, 1204-1208 rated).
-void store_packing(const Block& b, Int i, const Packing& k, int wfactor, int wfirst) {
-  b.set(wfactor, i, k.fpd > 0.0 ? k.fpd : rmiss());
-  b.set(wfirst, i, k.area);
-  b.set(wfirst + 1, i, k.voidf);
-  for (int m = 0; m < 3; ++m) b.set(wfirst + 2 + m, i, k.c[m]);
+// fraction and the three Stichlmair constants (lists 530, 1190-1194 sized; 538, 1204-1208 rated),
+// and the method it was rated with.
+void store_packing(const Block& b, Int i, const Packing& k, const PackWords& w) {
+  b.set(w.factor, i, k.fpd > 0.0 ? k.fpd : rmiss());
+  b.set(w.stored, i, k.area);
+  b.set(w.stored + 1, i, k.voidf);
+  for (int m = 0; m < 3; ++m) b.set(w.stored + 2 + m, i, k.c[m]);
+  b.seti(w.method, i, k.stichlmair() ? kStichlmairMethod : kRobbinsMethod);
 }
 
-Packing packing_data(const Block& b, Int i, int wtype, int wvendor, int wsize, int warea, int wvoid, int wfactor) {
-  Real area = b.rl(warea, i), voidf = b.rl(wvoid, i);
-  Int type = b.il(wtype, i), vendor = b.il(wvendor, i), size = b.il(wsize, i), material = imiss();
-  Real c[3] = {rmiss(), rmiss(), rmiss()}, w[8], psize = rmiss(), cl = rmiss(), cv = rmiss(), value = 0.0;
+// The section's own data first (the Stichlmair constants from its input), the databank for the
+// rest.
+Packing packing_data(const Block& b, Int i, const PackWords& pw) {
+  Real area = b.rl(pw.area, i), voidf = b.rl(pw.voidf, i);
+  Int type = b.il(pw.type, i), vendor = b.il(pw.vendor, i), size = b.il(pw.size, i), material = imiss();
+  Real c[3] = {b.rl(pw.stich, i), b.rl(pw.stich + 1, i), b.rl(pw.stich + 2, i)};
+  Real w[8], psize = rmiss(), cl = rmiss(), cv = rmiss(), value = 0.0;
   std::fill(std::begin(w), std::end(w), rmiss());
   Word text[4]{};
   TPSR_RETRPF(&type, &vendor, &material, &size, &value, &area, &voidf, &c[0], &c[1], &c[2], &w[0], &psize, &w[1],
               &w[2], &w[3], &w[4], &w[5], &cl, &cv, text, &w[6]);
   Packing k{area, voidf, 0.0, {c[0], c[1], c[2]}};
-  const Real given_factor = b.rl(wfactor, i);
+  const Real given_factor = b.rl(pw.factor, i);
   if (given(given_factor) && given_factor > 0.0)
     k.fpd = given_factor;
   else if (given(area) && given(voidf))
     k.fpd = sz::dry_packing_factor(area, voidf);
   return k;
 }
+bool can_rate(const Packing& k) { return k.stichlmair() || k.fpd > 0.0; }
+
+// The particle model at the stage's loads over the flow area; it needs the gas viscosity.
+sz::StichlmairDrop particle_bed(const Stage& s, const Packing& k, Real area) {
+  if (!given(s.muv) || !(s.muv > 0.0)) return {};
+  return sz::stichlmair_pressure_drop(s.qv / area, s.ql / area, s.rhov, s.rhol, s.muv, k.area, k.voidf, k.c[0],
+                                      k.c[1], k.c[2]);
+}
 
 // Gas flux at flooding and the capacity factor at the stage's loads (per unit cross-section).
 Real flood_flux(const Stage& s, const Packing& k) {
+  if (k.stichlmair()) {
+    if (!given(s.muv) || !(s.muv > 0.0) || !(s.qv > 0.0)) return 0.0;
+    return s.rhov * sz::stichlmair_flood_velocity(s.ql / s.qv, s.rhov, s.rhol, s.muv, k.area, k.voidf, k.c[0],
+                                                  k.c[1], k.c[2]);
+  }
   return sz::packing_flood_flux(s.mv > 0.0 ? s.ml / s.mv : 0.0, s.rhov, s.rhol, given(s.mul) ? s.mul : 1e-3, k.fpd);
 }
 Real capacity_factor(const Stage& s, Real area) {
   return (area > 0.0) ? (s.qv / area) * std::sqrt(s.rhov / (s.rhol - s.rhov)) : 0.0;
 }
+// Pressure drop per height (Pa/m); missing where the particle model finds the bed flooded, since
+// no steady drop exists there.
 Real bed_drop(const Stage& s, const Packing& k, Real area) {
+  if (k.stichlmair()) {
+    const sz::StichlmairDrop d = particle_bed(s, k, area);
+    return (d.flooded || !(d.dry > 0.0)) ? rmiss() : d.irrigated;
+  }
   return sz::robbins_pressure_drop(s.mv / area, s.ml / area, s.rhov, s.rhol, given(s.mul) ? s.mul : 1e-3, k.fpd);
+}
+// Liquid held on a stage (kmol): the particle model's holdup fraction of the stage's bed volume
+// at the liquid's molar density (stage molecular weights at INTV 1065); missing without them.
+Real stage_holdup(const Block& b, const Stage& s, const Packing& k, Real area, Real hs, Int j) {
+  const Real mwl = b.rl(1065, j);
+  if (!k.stichlmair() || !given(hs) || !given(mwl) || !(mwl > 0.0)) return rmiss();
+  const sz::StichlmairDrop d = particle_bed(s, k, area);
+  if (d.flooded || !(d.dry > 0.0)) return rmiss();
+  return d.holdup * area * hs * s.rhol / mwl;
+}
+// Writes stage j's holdup into the section's list and returns the section's largest so far.
+Real keep_holdup(const Block& b, Int i, Int j, const PackWords& w, Real held, Real most) {
+  b.stage(w.holdup, i, j, held);
+  if (!given(held)) return most;
+  return given(most) ? std::max(most, held) : held;
 }
 
 // Packed height per stage: the section's height shared evenly, else its HETP.
@@ -412,8 +473,8 @@ void size_packings(const Block& b, const Lists& h, Word* records) {
   const Int n = b.word(493);
   for (Int i = 1; i <= n; ++i) {
     const Int first = std::max<Int>(b.il(460, i), 1), last = std::min(b.il(461, i), b.nstg);
-    const Packing k = packing_data(b, i, 462, 463, 465, 467, 468, 530);
-    store_packing(b, i, k, 530, 1190);
+    const Packing k = packing_data(b, i, kSizedPack);
+    store_packing(b, i, k, kSizedPack);
     const Real approach = b.or_default(473, i, kDefaultFlood), foam = b.or_default(469, i, 1.0);
     // The report shows the approach and foaming factor the section was sized with.
     b.set(473, i, approach);
@@ -424,7 +485,7 @@ void size_packings(const Block& b, const Lists& h, Word* records) {
     bool met = true;
     for (Int j = first; j <= last; ++j) {
       const Stage s = h.at(j);
-      if (!s.usable() || !(k.fpd > 0.0)) continue;
+      if (!s.usable() || !can_rate(k)) continue;
       const Real gf = foam * flood_flux(s, k);
       if (!(gf > 0.0)) continue;
       Real area = s.mv / (approach * gf);
@@ -441,7 +502,8 @@ void size_packings(const Block& b, const Lists& h, Word* records) {
     const Int number = given(b.il(459, i)) ? b.il(459, i) : i;
     keep_record(records, i, number, first, last, kdx::tpsrsec::kPackSizing, met ? 0 : kdx::tpsrsec::kDropNotMet);
     const Real area = 0.25 * sz::kPi * dmax * dmax;
-    Real fmax = 0.0, cmax = 0.0, total = 0.0, height = 0.0;
+    Real fmax = 0.0, cmax = 0.0, total = 0.0, height = 0.0, hmax = rmiss();
+    bool drops = given(hs);
     for (Int j = first; j <= last; ++j) {
       const Stage s = h.at(j);
       if (!s.usable() || !(area > 0.0)) continue;
@@ -450,16 +512,21 @@ void size_packings(const Block& b, const Lists& h, Word* records) {
       fmax = std::max(fmax, frac);
       cmax = std::max(cmax, capacity_factor(s, area));
       b.stage(546, i, j, frac);
-      b.stage(547, i, j, given(hs) ? dpl * hs : rmiss());
+      b.stage(547, i, j, given(hs) && given(dpl) ? dpl * hs : rmiss());
       b.stage(548, i, j, hs);
       b.stage(1199, i, j, s.ql / area);
-      if (given(hs)) total += dpl * hs, height += hs;
+      hmax = keep_holdup(b, i, j, kSizedPack, stage_holdup(b, s, k, area, hs, j), hmax);
+      if (given(hs) && given(dpl))
+        total += dpl * hs, height += hs;
+      else
+        drops = false;
     }
     b.set(527, i, dmax);
     b.set(528, i, fmax);
     b.set(533, i, cmax);
-    b.set(529, i, given(hs) ? total : rmiss());
-    b.set(531, i, given(hs) ? height : rmiss());
+    b.set(529, i, drops ? total : rmiss());
+    b.set(531, i, drops ? height : rmiss());
+    b.set(kSizedPack.most_holdup, i, hmax);
   }
 }
 
@@ -468,20 +535,20 @@ bool rate_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
   const Int n = b.word(525);
   for (Int i = 1; i <= n; ++i) {
     const Int first = std::max<Int>(b.il(495, i), 1), last = std::min(b.il(496, i), b.nstg);
-    const Packing k = packing_data(b, i, 497, 498, 500, 502, 503, 538);
-    store_packing(b, i, k, 538, 1204);
+    const Packing k = packing_data(b, i, kRatedPack);
+    store_packing(b, i, k, kRatedPack);
     const Real d = b.or_default(509, i, 0.0), foam = b.or_default(504, i, 1.0);
     const Real area = 0.25 * sz::kPi * d * d;
     const Real hs = stage_height(b, i, 506, 507, last - first + 1);
     const Int upd = b.il(516, i);
     const bool update = update_all && !(given(upd) && upd != 1);
     const Int number = given(b.il(494, i)) ? b.il(494, i) : i;
-    Real fmax = 0.0, cmax = 0.0, umax = 0.0, total = 0.0, height = 0.0;
+    Real fmax = 0.0, cmax = 0.0, umax = 0.0, total = 0.0, height = 0.0, hmax = rmiss();
     Int jf = first;
-    bool drops = given(hs) && area > 0.0 && k.fpd > 0.0;
+    bool drops = given(hs) && area > 0.0 && can_rate(k);
     for (Int j = first; j <= last; ++j) {
       const Stage s = h.at(j);
-      if (!s.usable() || !(area > 0.0) || !(k.fpd > 0.0)) {
+      if (!s.usable() || !(area > 0.0) || !can_rate(k)) {
         drops = false;
         continue;
       }
@@ -492,11 +559,16 @@ bool rate_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
       umax = std::max(umax, s.ql / area);
       b.stage(552, i, j, frac);
       b.set(kFloodProfile, j, gf > 0.0 ? frac : rmiss());
-      b.stage(553, i, j, given(hs) ? dpl * hs : rmiss());
+      b.stage(553, i, j, given(hs) && given(dpl) ? dpl * hs : rmiss());
       b.stage(554, i, j, hs);
       b.stage(1213, i, j, s.ql / area);
-      if (given(hs)) total += dpl * hs, height += hs, dp[j - 1] = dpl * hs;
+      hmax = keep_holdup(b, i, j, kRatedPack, stage_holdup(b, s, k, area, hs, j), hmax);
+      if (given(hs) && given(dpl))
+        total += dpl * hs, height += hs, dp[j - 1] = dpl * hs;
+      else
+        drops = false;
     }
+    b.set(kRatedPack.most_holdup, i, hmax);
     b.set(536, i, fmax);
     b.set(541, i, cmax);
     b.set(537, i, drops ? total : rmiss());
@@ -581,12 +653,12 @@ StageResult stage_hydraulics(const Block& b, Int kind, Int k, const Real* q) {
   const Real d = q[kDiam];
   if (!s.usable() || !(d > 0.0)) return r;
   if (kind == 2) {
-    const Packing pk = packing_data(b, k, 497, 498, 500, 502, 503, 538);
+    const Packing pk = packing_data(b, k, kRatedPack);
     const Real area = 0.25 * sz::kPi * d * d, foam = b.or_default(504, k, 1.0);
-    if (!(pk.fpd > 0.0) || !(q[kHeight] > 0.0)) return r;
-    const Real gf = foam * flood_flux(s, pk);
-    if (!(gf > 0.0)) return r;
-    r.dp = bed_drop(s, pk, area) * q[kHeight];
+    if (!can_rate(pk) || !(q[kHeight] > 0.0)) return r;
+    const Real gf = foam * flood_flux(s, pk), dpl = bed_drop(s, pk, area);
+    if (!(gf > 0.0) || !given(dpl)) return r;
+    r.dp = dpl * q[kHeight];
     r.fap = (s.mv / area) / gf;
     r.ok = true;
     return r;
@@ -681,13 +753,13 @@ extern "C" void TPSR_TPSRER(const Int* record, const Int* level, const Int* kind
   if (flag) *flag = -1;
 }
 
-// The packed sections' calculation method: Robbins' generalised pressure-drop correlation (with
-// the flood pressure drop of Kister and Gill) is this library's one method, whatever the section
-// names; the second method word and the data-display flag stay as they are.
-extern "C" void TPSR_PACKMETH(const Int* /*mode*/, const Int* /*type*/, const Int* /*vendor*/, const Int* /*method*/,
+// The packed sections' calculation method: the rating leaves in the section's method word the one
+// it used, Stichlmair, Bravo and Fair's particle model (13) where the section has its constants,
+// else Robbins' generalised correlation with the flood drop of Kister and Gill (18), whatever the
+// section named; the second method word and the data-display flag stay as they are.
+extern "C" void TPSR_PACKMETH(const Int* /*mode*/, const Int* /*type*/, const Int* /*vendor*/, const Int* method,
                               const Int* second, Int* method_out, Int* second_out, Int* /*o1*/, Int* /*o2*/,
                               Int* /*flag*/) {
-  constexpr Int kRobbins = 18;
-  *method_out = kRobbins;
+  *method_out = (method != nullptr && *method == kStichlmairMethod) ? kStichlmairMethod : kRobbinsMethod;
   if (second_out != second) *second_out = *second;
 }

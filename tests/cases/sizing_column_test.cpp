@@ -405,6 +405,59 @@ std::pair<Real, Int> sizing_largest_drop(const Column& c) {
 
 }  // namespace
 
+// The rated column's bed as a 250 m2/m3 sheet packing (Mellapak 250Y's type, 97 % voids) with
+// Stichlmair, Bravo and Fair's constants given (illustrative ones), updating the pressures: the
+// particle model rates every stage at its loads (drop over 0.5 m of bed, approach to the model's
+// flood point, liquid held at the liquid's molar density), the column is solved at the pressures
+// the bed gives, and the report names the method and the constants.
+TEST(RatedPackedColumn, SheetPackingByStichlmairBravoAndFairSetsThePressures) {
+  toml::table t = example("benzene-toluene-packing-rating.toml");
+  t["COLUMN"].as_table()->insert_or_assign("P-UPDATE", "YES");
+  auto* sec = (*t["COLUMN"]["INTERNALS"].as_array())[0].as_table();
+  sec->insert_or_assign("P-UPDATE", "YES");
+  sec->insert_or_assign("PACK-TYPE", 306);
+  sec->erase("PACK-SIZE");
+  sec->insert_or_assign("PACK-AREA", 250.0);
+  sec->insert_or_assign("VOID", 0.97);
+  sec->insert_or_assign("STICH-C1", 5.0);
+  sec->insert_or_assign("STICH-C2", 3.0);
+  sec->insert_or_assign("STICH-C3", 0.45);
+  Column c(t);
+  ASSERT_EQ(c.r.status, 0) << c.r.messages;
+  const Real area = 0.25 * kdx::sizing::kPi * 1.4 * 1.4;
+  constexpr int kQL = 1056, kMuV = 1061, kMWL = 1065;
+  Real total = 0.0;
+  for (Int j = 2; j <= 14; ++j) {
+    SCOPED_TRACE(j);
+    const Real ug = c.at(kQV, j) / area, ul = c.at(kQL, j) / area, rv = c.at(kRhoV, j), rl = c.at(kRhoL, j);
+    const kdx::sizing::StichlmairDrop bed =
+        kdx::sizing::stichlmair_pressure_drop(ug, ul, rv, rl, c.at(kMuV, j), 250.0, 0.97, 5.0, 3.0, 0.45);
+    ASSERT_FALSE(bed.flooded);
+    EXPECT_NEAR(c.list(553, j), 0.5 * bed.irrigated, 1e-9 * bed.irrigated);
+    const Real uf =
+        kdx::sizing::stichlmair_flood_velocity(ul / ug, rv, rl, c.at(kMuV, j), 250.0, 0.97, 5.0, 3.0, 0.45);
+    EXPECT_NEAR(c.list(552, j), ug / uf, 1e-9);
+    EXPECT_NEAR(c.list(1212, j), bed.holdup * area * 0.5 * rl / c.at(kMWL, j), 1e-9);
+    if (j < 14) {
+      EXPECT_NEAR(c.at(kSizingP, j + 1) - c.at(kSizingP, j), c.list(553, j), 1e-3 * c.list(553, j));
+    }
+    // F-factor about 1.5 Pa^0.5: under 300 Pa per metre of bed, a few per cent of it liquid,
+    // well short of flooding.
+    EXPECT_LT(bed.irrigated, 300.0);
+    EXPECT_GT(bed.holdup, 0.01);
+    EXPECT_LT(bed.holdup, 0.06);
+    EXPECT_LT(ug / uf, 0.7);
+    total += 0.5 * bed.irrigated;
+  }
+  EXPECT_NEAR(c.list(537, 1), total, 1e-9 * total);
+  const auto lines = report_lines(c.r.b);
+  EXPECT_NE(line_with(lines, "PRESSURE DROP CALCULATION METHOD").find("STICHL"), std::string::npos);
+  EXPECT_NE(line_with(lines, "LIQUID HOLDUP CALCULATION METHOD").find("STICHL"), std::string::npos);
+  EXPECT_NE(line_with(lines, "PACKING TYPE").find("MELLAPAK-250Y"), std::string::npos);
+  EXPECT_NEAR(last_number(line_with(lines, "THIRD STICHLMAIR CONSTANT")), 0.45, 1e-9);
+  EXPECT_NEAR(last_number(line_with(lines, "MAXIMUM LIQUID HOLDUP/STAGE")), c.list(1203, 1), 1e-8);
+}
+
 // A design pressure drop below the one the flooding approach gives widens the column until the
 // governing stage's bed meets it exactly; no stage exceeds it.
 TEST(SizedPackedColumn, DesignPressureDropWidensTheColumnUntilTheBedMeetsIt) {

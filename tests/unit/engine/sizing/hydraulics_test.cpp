@@ -133,4 +133,49 @@ TEST(PackingCorrelations, StichlmairBravoFairByHand) {
   EXPECT_NEAR(slow / slower, 2.0, 1e-12);
 }
 
+// The flood point of the same bed with the liquid at 1/240 of the gas velocity (60 m3/(m2 h)
+// against 4 m/s): the gas velocity at which the drop balance first has no root, found by hand
+// with a 20000-point scan of the balance between the dry drop and the drop that fills the voids,
+// is 3.07289 m/s. Below it the drop is steady and climbs steeply toward it; past it the bed floods.
+TEST(PackingCorrelations, StichlmairFloodPointByHand) {
+  const Real ratio = (60.0 / 3600.0) / 4.0;
+  auto bed = [&](Real ug) {
+    return stichlmair_pressure_drop(ug, ratio * ug, 1.2, 1000.0, 1.8e-5, 250.0, 0.96, 5.0, 3.0, 0.45);
+  };
+  const Real uf = stichlmair_flood_velocity(ratio, 1.2, 1000.0, 1.8e-5, 250.0, 0.96, 5.0, 3.0, 0.45);
+  EXPECT_NEAR(uf, 3.07289, 1e-4 * 3.07289);
+  EXPECT_FALSE(bed(0.999 * uf).flooded);
+  EXPECT_TRUE(bed(1.001 * uf).flooded);
+  // Loading: at half the flood velocity the bed holds what it holds without gas flow,
+  // h0 = 0.555 (a uL^2/(g eps^4.65))^(1/3); near the flood point the gas holds back half as much
+  // again, and the drop over the dry drop has more than doubled from its value at half load.
+  const auto static_holdup = [](Real ul) {
+    return 0.555 * std::cbrt(250.0 * ul * ul / (9.80665 * std::pow(0.96, 4.65)));
+  };
+  const StichlmairDrop half = bed(0.5 * uf), near = bed(0.999 * uf);
+  EXPECT_NEAR(half.holdup / static_holdup(ratio * 0.5 * uf), 1.0, 0.02);
+  EXPECT_GT(near.holdup / static_holdup(ratio * 0.999 * uf), 1.3);
+  EXPECT_GT(near.irrigated / near.dry, 2.0 * half.irrigated / half.dry);
+  // More liquid a unit of gas floods the bed sooner; a dry bed has no flood point in the model.
+  EXPECT_LT(stichlmair_flood_velocity(4.0 * ratio, 1.2, 1000.0, 1.8e-5, 250.0, 0.96, 5.0, 3.0, 0.45), uf);
+  EXPECT_EQ(stichlmair_flood_velocity(0.0, 1.2, 1000.0, 1.8e-5, 250.0, 0.96, 5.0, 3.0, 0.45), 0.0);
+}
+
+// A bed of spheres: Stichlmair, Bravo and Fair built the particle model on the single-sphere drag
+// law, C1 24, C2 4, C3 0.4. At a void fraction of 0.4 its dry drop must follow Ergun's equation
+// for packed spheres, 150 muG u (1 - eps)^2/(eps^3 d^2) + 1.75 rhoG u^2 (1 - eps)/(eps^3 d), which
+// itself scatters by about a quarter: within 40 % from creeping flow (Re 0.1) to Re 1000, and
+// within 10 % at both ends.
+TEST(PackingCorrelations, StichlmairDryBedOfSpheresFollowsErgun) {
+  const Real eps = 0.4, d = 0.005, a = 6.0 * (1.0 - eps) / d, rho = 1.2, mu = 1.8e-5;
+  for (Real re : {0.1, 1.0, 10.0, 50.0, 200.0, 1000.0}) {
+    SCOPED_TRACE(re);
+    const Real u = re * mu / (rho * d);
+    const Real ergun = 150.0 * mu * u * (1.0 - eps) * (1.0 - eps) / (eps * eps * eps * d * d) +
+                       1.75 * rho * u * u * (1.0 - eps) / (eps * eps * eps * d);
+    const Real dry = stichlmair_pressure_drop(u, 0.0, rho, 1000.0, mu, a, eps, 24.0, 4.0, 0.4).dry;
+    EXPECT_NEAR(dry / ergun, 1.0, (re <= 0.1 || re >= 1000.0) ? 0.10 : 0.40);
+  }
+}
+
 }  // namespace

@@ -294,6 +294,81 @@ TEST(Packing, DesignPressureDropOutOfReachIsReportedThroughTheSectionRecord) {
   dms::clear_messages();
 }
 
+// The packed section of packing() as a 250 m2/m3 sheet packing (void fraction 0.96) with
+// Stichlmair, Bravo and Fair's constants given (the illustrative C1 5, C2 3, C3 0.45 of the
+// correlation tests) and the stage liquids' molecular weight 80.
+Block sheet_packing(bool sizing, Real diameter) {
+  Block b = packing(sizing, diameter);
+  const int type = sizing ? 462 : 497, area = sizing ? 467 : 502, stich = sizing ? 485 : 518;
+  const int method = sizing ? 476 : 508, most = sizing ? 1189 : 1203;
+  b.ival(type, 306);
+  b.rval(area, 250.0), b.rval(area + 1, 0.96);
+  b.rval(stich, 5.0), b.rval(stich + 1, 3.0), b.rval(stich + 2, 0.45);
+  b.ival(method, b.imiss);
+  b.rval(most, 0.0);
+  b.list(1065, NSTG);
+  for (Int j = 1; j <= NSTG; ++j) b.realv[size_t(b.intv[1065 - 1] + j - 2)] = 80.0;
+  return b;
+}
+
+// A bed with its Stichlmair constants is rated by the particle model: every stage's drop over its
+// metre of bed, its approach to the model's flood point and the liquid it holds (holdup fraction
+// of the stage's bed volume at 800/80 kmol/m3) at the stage loads; sized at a 0.7 approach and
+// rated back at that diameter it runs at 0.7. The report is told the method (13, STICHL).
+TEST(Packing, SheetPackingRatedByStichlmairBravoAndFair) {
+  Block s = sheet_packing(true, 0.0);
+  Hydraulics h;
+  ASSERT_EQ(run(s, h), 0);
+  EXPECT_EQ(s.i(476), 13);
+  const Real d = s.r(527), a = 0.25 * sizing::kPi * d * d;
+  ASSERT_GT(d, 0.0);
+  const Real uf = sizing::stichlmair_flood_velocity(0.004 / 2.0, 2.8, 800.0, 1e-5, 250.0, 0.96, 5.0, 3.0, 0.45);
+  EXPECT_NEAR(2.0 / a, 0.7 * uf, 1e-6 * uf);
+  EXPECT_NEAR(s.r(528), 0.7, 1e-6);
+
+  Block r = sheet_packing(false, d);
+  Hydraulics h2;
+  ASSERT_EQ(run(r, h2), 0);
+  EXPECT_EQ(r.i(508), 13);
+  const sizing::StichlmairDrop bed =
+      sizing::stichlmair_pressure_drop(2.0 / a, 0.004 / a, 2.8, 800.0, 1e-5, 250.0, 0.96, 5.0, 3.0, 0.45);
+  ASSERT_FALSE(bed.flooded);
+  for (Int j = 2; j <= 4; ++j) {
+    SCOPED_TRACE(j);
+    EXPECT_NEAR(r.r(552, j), 0.7, 1e-6);
+    EXPECT_NEAR(r.r(553, j), bed.irrigated, 1e-9 * bed.irrigated);
+    EXPECT_NEAR(r.r(1212, j), bed.holdup * a * 1.0 * 800.0 / 80.0, 1e-9);
+  }
+  EXPECT_NEAR(r.r(537), 3.0 * bed.irrigated, 1e-9 * bed.irrigated);
+  EXPECT_NEAR(r.r(1203), bed.holdup * a * 10.0, 1e-9);
+  // A sheet packing near 70 % of flood: a few mbar per metre and a few per cent of the bed held
+  // as liquid, where Robbins' random-packing correlation with the dry packing factor would put
+  // several times the drop.
+  EXPECT_GT(bed.irrigated, 100.0);
+  EXPECT_LT(bed.irrigated, 1000.0);
+  EXPECT_GT(bed.holdup, 0.01);
+  EXPECT_LT(bed.holdup, 0.1);
+  const Real robbins = sizing::robbins_pressure_drop(5.6 / a, 3.2 / a, 2.8, 800.0, 0.3e-3,
+                                                     sizing::dry_packing_factor(250.0, 0.96));
+  EXPECT_GT(robbins, 2.0 * bed.irrigated);
+}
+
+// Past the model's flood point no steady drop exists: the stage's drop stays missing, the section
+// is warned about, and a section that must update the pressures fails the rating rather than
+// putting a drop into the column.
+TEST(Packing, FloodedSheetPackingGivesNoPressureDrop) {
+  Block r = sheet_packing(false, 0.6);
+  r.intv[35 - 1] = 1;
+  Hydraulics h;
+  dms::clear_messages();
+  EXPECT_EQ(run(r, h), -1);
+  EXPECT_GT(r.r(552, 3), 1.0);
+  EXPECT_EQ(r.r(553, 3), r.rmiss);
+  EXPECT_EQ(r.r(537), r.rmiss);
+  EXPECT_EQ(h.p, Hydraulics().p);
+  dms::clear_messages();
+}
+
 TEST(SizingStandIn, NothingToSizeWithoutSections) {
   Block b;
   b.intv[2484 - 1] = DMS_GLOBAL.i(8);
@@ -393,6 +468,21 @@ TEST(RateBasedHydraulics, PackedStageAgreesWithItsRatingAndFloodsAtKisterAndGill
   ASSERT_EQ(s.call(b), 0);
   EXPECT_NEAR(s.fap, 1.0, 1e-9);
   EXPECT_NEAR(s.dp / s.height, 0.12 * std::pow(fpd, 0.7) * 249.089 / 0.3048, 1e-6 * s.dp);
+}
+
+// A rate-based stage of a bed with Stichlmair constants takes the drop and approach its rating
+// gives for the same loads.
+TEST(RateBasedHydraulics, SheetPackingStageAgreesWithItsRating) {
+  EoStage s;
+  Block b = sheet_packing(false, s.diam);
+  Hydraulics h = eo_loads(s);
+  for (Int j = 0; j < NSTG; ++j) h.muv[size_t(j)] = s.muv.at(s.y, s.tv, s.p);
+  ASSERT_EQ(run(b, h), 0);
+  ASSERT_EQ(s.call(b), 0);
+  EXPECT_NEAR(s.dp, b.r(553, 3), 1e-10 * s.dp);
+  EXPECT_NEAR(s.fap, b.r(552, 3), 1e-10 * s.fap);
+  EXPECT_GT(s.fap, 0.1);
+  EXPECT_LT(s.fap, 1.0);
 }
 
 // A rate-based sieve tray: the rating's tray pressure drop and fraction of flooding.
