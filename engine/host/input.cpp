@@ -446,6 +446,15 @@ std::vector<Key> make_keys() {
                .fills = "duty intervals of a pumparound heater's curve, 2 to 200 (10)"});
   k.push_back({.path = "COLUMN.IC-HTR-HCURVE[].PUMPAROUND", .kind = Kind::Int, .intv_word = 904, .list = true,
                .fills = "the pumparound (its place in COLUMN.PUMPAROUNDS) whose heater the curve follows"});
+  // Side draws given as fractions of feeds: one entry per fraction, at INTV 1269-1272, 1277.
+  k.push_back({.path = "COLUMN.SDRAW:FEED[].STREAM", .kind = Kind::Text, .list = true,
+               .fills = "the side product (a PRODUCTS stream) whose flow is the fraction (list at INTV 1269)"});
+  k.push_back({.path = "COLUMN.SDRAW:FEED[].FRAC", .kind = Kind::Real, .intv_word = 1270, .list = true,
+               .real_list = true, .fills = "the fraction of the named feeds the side product draws (REALV list at INTV 1270)"});
+  k.push_back({.path = "COLUMN.SDRAW:FEED[].FEEDS", .kind = Kind::Text, .list = true,
+               .fills = "the material feeds the fraction is of (all of them when left out; INTV 1271)"});
+  k.push_back({.path = "COLUMN.SDRAW:FEED[].COMPS", .kind = Kind::Text, .list = true,
+               .fills = "components of those feeds the fraction is of (the whole feeds when left out; INTV 1272)"});
   k.push_back({.path = "COLUMN.KLL[].ID", .kind = Kind::Int, .fills = "number of the liquid-liquid K-value set"});
   k.push_back({.path = "COLUMN.KLL[].BASIS", .kind = Kind::Keyword, .words = kKllBasis,
                .fills = "basis of the set's fractions (MOLE default; sets go to INTV 774-780, 781-787, 788-794)"});
@@ -1225,7 +1234,7 @@ struct Builder {
              "COLUMN.KLL",       "COLUMN.KLL-STAGES",
              "COLUMN.INTERNALS", "COLUMN.PROFILES",     "COLUMN.INCL-TRAYS",  "COLUMN.REAC-STAGES", "COLUMN.HOLD-UP",
              "COLUMN.RES-TIME",  "COLUMN.CONVERSION",   "COLUMN.NQ-CURVE",    "COLUMN.NQ-OPTIONS",
-             "COLUMN.COND-HCURVE", "COLUMN.REB-HCURVE", "COLUMN.IC-HTR-HCURVE"}))
+             "COLUMN.COND-HCURVE", "COLUMN.REB-HCURVE", "COLUMN.IC-HTR-HCURVE", "COLUMN.SDRAW:FEED"}))
       return false;
     auto sentence = [](const std::string& key) {
       for (const auto& e : kEffSentences)
@@ -1266,7 +1275,8 @@ struct Builder {
           key == "KLL" || key == "KLL-STAGES" ||
           key == "VARY" || key == "INTERNALS" || key == "REAC-STAGES" || key == "HOLD-UP" || key == "RES-TIME" ||
           key == "CONVERSION" || key == "PROFILES" || key == "INCL-TRAYS" || key == "NQ-CURVE" || key == "NQ-OPTIONS" ||
-          key == "COND-HCURVE" || key == "REB-HCURVE" || key == "IC-HTR-HCURVE" || sentence(key))
+          key == "COND-HCURVE" || key == "REB-HCURVE" || key == "IC-HTR-HCURVE" || key == "SDRAW:FEED" ||
+          sentence(key))
         continue;
       if (!scalar("COLUMN." + key, v)) return false;
     }
@@ -1393,6 +1403,7 @@ struct Builder {
     hydraulic_lists(nstg, static_cast<Int>(feeds.size()));
     if (!design_specs(*col, sids, products)) return false;
     if (!nq_curve_lists(*col, sids, products)) return false;
+    if (!feed_fraction_draws(*col, sids, products)) return false;
     for (const HeatingCurveKind& h : kHeatingCurveKinds)
       if (!heating_curve_lists(*col, h)) return false;
     if (!liquid_returns(*col, "L1-RETURN", intv::L1_RETURN_STAGES, intv::L1_RFRAC, intv::L1_RETURN_COUNT) ||
@@ -1414,6 +1425,62 @@ struct Builder {
     if (s * q < hi) ++q;
     hi = std::min(n, std::max(hi, s * q));
     return std::max<Int>(0, (hi - lo + s) / s);
+  }
+
+  // SDRAW:FEED: side products drawn as a fraction of feeds, or of some components of them. Each
+  // entry names its product (INTV 1269: the outlet number) and its fraction (REALV list at 1270);
+  // 1271 and 1272 hold two words an entry, the count and the position in INTV of the feed numbers
+  // (among the material feeds) and of the component numbers it names, 0 and 0 for none.
+  bool feed_fraction_draws(const toml::table& col, const std::vector<std::string>& inlets,
+                           const std::vector<const toml::table*>& products) {
+    std::vector<const toml::table*> es;
+    if (!entries(col, "SDRAW:FEED", es)) return false;
+    const Int n = static_cast<Int>(es.size()), miss = DMS_GLOBAL.i(dmsw::IMISS);
+    Int nmat = 0;
+    for (const std::string& id : inlets)
+      if (!heat_inlet(id)) ++nmat;
+    append_ilist(1269, n, miss);
+    append_rlist(1270, n);
+    append_ilist(1271, 2 * n, 0);
+    append_ilist(1272, 2 * n, 0);
+    b.intv[1277 - 1] = n;
+    for (Int e = 1; e <= n; ++e) {
+      const toml::table& t = *es[size_t(e - 1)];
+      const std::string path = "COLUMN.SDRAW:FEED[" + std::to_string(e) + "]";
+      std::string id;
+      if (!t.contains("STREAM")) return fail(path + ".STREAM", "missing");
+      if (!stream_id(t.get("STREAM"), path + ".STREAM", id)) return false;
+      const Int s = stream_entry(id, inlets, products);
+      if (s <= static_cast<Int>(inlets.size()))
+        return fail(path + ".STREAM", "stream " + id + " is not a product of the column");
+      b.intv[b.intv[1269 - 1] + e - 2] = s - static_cast<Int>(inlets.size());
+      if (!t.contains("FRAC")) return fail(path + ".FRAC", "missing");
+      if (!list_entry("SDRAW:FEED", size_t(e - 1), e, t, "FRAC")) return false;
+      const double phi = b.realv[b.intv[1270 - 1] + e - 2];
+      if (!(phi >= 0.0) || phi > 1.0) return fail(path + ".FRAC", "expected a fraction from 0 to 1");
+      for (const char* key : {"FEEDS", "COMPS"}) {
+        auto* node = t.get(key);
+        if (!node) continue;
+        auto* arr = node->as_array();
+        const bool feeds = key[0] == 'F';
+        if (!arr || arr->empty())
+          return fail(path + "." + key, feeds ? "expected a list of feed streams" : "expected a list of component names");
+        const Int count = static_cast<Int>(arr->size()), at = append_ilist(0, count, 0);
+        for (Int m = 1; m <= count; ++m) {
+          const std::string item = path + "." + key + "[" + std::to_string(m) + "]";
+          auto name = (*arr)[size_t(m - 1)].value_exact<std::string>();
+          if (!name) return fail(item, feeds ? "expected a feed stream ID" : "expected a component name");
+          Int v = feeds ? stream_entry(upper(*name), inlets, products) : component_index(upper(*name));
+          if (feeds && (v < 1 || v > nmat)) return fail(item, "stream " + upper(*name) + " is not a material feed of the column");
+          if (!feeds && v == 0) return fail(item, "unknown component (not in COMPONENTS)");
+          b.intv[at + m - 2] = v;
+        }
+        const Int list = b.intv[(feeds ? 1271 : 1272) - 1];
+        b.intv[list + 2 * (e - 1) - 1] = count;
+        b.intv[list + 2 * (e - 1)] = at;
+      }
+    }
+    return true;
   }
 
   // Heating and cooling curves of one exchanger kind: the twenty lists of its parameter block (at
@@ -2626,8 +2693,6 @@ struct Builder {
     for (int w : {562, 563}) append_ilist(w, 1, miss);
     for (int w : {570, 571, 573, 574, 575, 576, 577, 582, 583}) append_rlist(w, 1);
     for (int w : {366, 364, 365, 867, 868, 869, 870, 871, 872, 873, 874, 875}) append_ilist(w, 1, miss);
-    append_ilist(1269, 1, miss);
-    append_rlist(1270, 1);
     // Property-section table: two halves of six-word records, one per stage, pumparound-like
     // item, decanter, and the thermosyphon reboiler.
     const Int z = nstg + npa + 2 + b.intv[64 - 1] + 1;

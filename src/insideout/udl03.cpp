@@ -141,6 +141,9 @@ struct Driver {
     const Real *vfrac = nullptr, *hl = nullptr, *hv = nullptr, *xf = nullptr, *yf = nullptr;
     RVec fweight, feedg, qloss, ratios, ubas, wbas, spare;
     IVec hpos, phas, pv;
+    // Side-draw-to-feed ratios by stage (liquid, vapour draws) and each variable's draw phase.
+    Real *uratio = nullptr, *wratio = nullptr;
+    const Int* vrphas = nullptr;
     bool first = true;
   } ds;
 
@@ -586,7 +589,7 @@ void apply_vary(Driver& d) {
          s.vrindx, &s.hpos(1), init, refresh, s.lstage, s.vstage, s.vfrac, &s.fweight(1), s.hl, s.hv, s.xf, s.yf,
          reinterpret_cast<const Word*>(&d.nofeed(1)), &d.feed(1, 1), s.feedf, &s.ubas(1), &s.wbas(1), &s.pv(1),
          &s.pv(1), npv, zero, &s.spare(1), s.upper, s.lower, &s.spare(1), &s.spare(1), &d.x(1, 1), &d.y(1, 1),
-         &s.qloss(1), &s.ratios(1), &s.ratios(1), &s.phas(1), &s.feedg(1), s.vactive);
+         &s.qloss(1), s.uratio, s.wratio, &s.phas(1), &s.feedg(1), s.vactive);
 }
 
 // Middle-loop step 7: the active entries packed, one call of the middle loop, the new values
@@ -1126,7 +1129,7 @@ bool bind_design(Driver& d, IVec intv, insideout::Scratch& sc) {
   for (Int i = 0; i < d.nv; ++i) {
     if (s.vactive[i] != 1) continue;
     const Int t = s.vrtype[i];
-    if (t == 63) return refuse("SIDE-DRAW TO FEED RATIO VARIABLES");
+    if (t == 63 && (!s.uratio || !s.wratio || !s.vrphas)) return refuse("SIDE-DRAW TO FEED RATIO VARIABLES");
     if (t == 17 && !feeds) return refuse("FEED-FLOW VARIABLES WITHOUT FEED DATA");
     if (t >= 43 && t <= 46 && (d.lgiven.size() < d.n || d.vgiven.size() < d.n))
       return refuse("MASS AND VOLUME SIDE-DRAW VARIABLES WITHOUT THEIR BASIS LISTS");
@@ -1140,6 +1143,10 @@ bool bind_design(Driver& d, IVec intv, insideout::Scratch& sc) {
   s.fweight = sc.take(nf), s.feedg = sc.take(nf);
   s.qloss = sc.take(d.n), s.ratios = sc.take(d.n), s.spare = sc.take(nv);
   s.hpos = ivec(sc.take_words(nv), nv), s.phas = ivec(sc.take_words(nv), nv), s.pv = ivec(sc.take_words(nv), nv);
+  if (s.vrphas)
+    for (Int i = 1; i <= d.nv; ++i) s.phas(i) = s.vrphas[i - 1];
+  if (!s.uratio) s.uratio = &s.ratios(1);
+  if (!s.wratio) s.wratio = &s.ratios(1);
   s.ubas = d.lgiven.size() >= d.n ? d.lgiven : sc.take(d.n);
   s.wbas = d.vgiven.size() >= d.n ? d.vgiven : sc.take(d.n);
   // Heat-stream variables: the stream number, counted over the inlets.
@@ -1189,7 +1196,7 @@ void UDL03(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Word
            Int* i5, Int* work66, Int* work67, Int* work68, Int* work69, Int* work70, Real* work71, Int&, Real* work73,
            Int*, Int*, Real* effs, Real* r33, Real* missing_out, Int* i19, Real* xreb, Real* yreb, Real*, Real*,
            Int*, Real*, Real*, Int*, Real*, Real*, Int& lintv, Int* intv, Int& lrealv, Real* realv, Word* arg2, Int* blkctl,
-           Word* iplex, Word* rplex, Real*, Real*, Int*) {
+           Word* iplex, Word* rplex, Real* uratio, Real* wratio, Int* vrphas) {
   Driver d;
   d.n = nstg;
   d.nc = nc;
@@ -1243,6 +1250,7 @@ void UDL03(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Word
     ds.calc = r33, ds.bphs = i19, ds.feedf = work4, ds.zfeed = work5;
     ds.vrtype = vrtype, ds.upper = vrupper, ds.lower = vrlower, ds.dxmax = work65, ds.vrindx = work61;
     ds.vrvalu = vrvalue, ds.dfp = work72, ds.qhstr = work73;
+    ds.uratio = uratio, ds.wratio = wratio, ds.vrphas = vrphas;
     // Without a tolerance of its own the end check holds the specifications to the design loop's.
     ds.tol = realv[132] < DMS_RGLOB.r(dmsw::RMISS) ? realv[132] : design_tolerance(UU_KDXRC7.r(1));
     if (!bind_design(d, iv, sc)) return;

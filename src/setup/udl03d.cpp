@@ -718,8 +718,10 @@ namespace {
 
 // The column arrays the manipulated-variable routines share, as the work records locate them,
 // and the scratch their initialisation calls need. Previous solutions are not kept by this engine
-// (no previous list is handed over); heat losses and side-draw ratios have no arrays here and
-// read as zero. ok is false (with the not-built status) when an array is not located.
+// (no previous list is handed over); heat losses have no arrays here and read as zero. The
+// side-draw-to-feed ratios are the set-up's per-stage fractions of feeds (liquid and vapour
+// draws); a column without them gets zero scratch. ok is false (with the not-built status) when
+// an array is not located.
 struct VaryArrays {
   insideout::Scratch sc{DMS_PLEX};
   bool ok = false;
@@ -728,6 +730,7 @@ struct VaryArrays {
   Real *l = nullptr, *v = nullptr, *q = nullptr, *t = nullptr, *x = nullptr, *y = nullptr, *feedf = nullptr;
   RVec weight, feedg, qloss, ratios, save, ubas, wbas;
   IVec order, split, pv;
+  Real *uratio = nullptr, *wratio = nullptr;
 
   explicit VaryArrays(const Udl03dArgs& a) {
     const Int nv = a.nvary, n = a.nstg, nc = a.ncc, nf = a.nfeed;
@@ -773,6 +776,8 @@ struct VaryArrays {
       weight(k) = 1.0;
       feedg(k) = feedf[k - 1];
     }
+    uratio = rw2.i(49) >= 1 ? rw(a, rw2.i(49)) : &ratios(1);
+    wratio = rw2.i(51) >= 1 ? rw(a, rw2.i(51)) : &ratios(1);
     if (KDXR_RDIBAS.i(7) >= 1) ubas = rvec(a.area2 + KDXR_RDIBAS.i(7) - 1, n);
     if (KDXR_RDIBAS.i(8) >= 1) wbas = rvec(a.area2 + KDXR_RDIBAS.i(8) - 1, n);
   }
@@ -800,7 +805,7 @@ void manvar_setup(const Udl03dArgs& a) {
          &r.weight(1), rw(f15.i(5)), rw(f15.i(6)), rw(f15.i(7)), rw(f15.i(8)),
          reinterpret_cast<const Word*>(iw(rw1.i(6))), rw(rw1.i(3)), r.feedf, &r.ubas(1), &r.wbas(1), &r.pv(1),
          &r.pv(1), npv, zero, rw(KDXR_WUDL03.i(34)), r.up, r.lo, &r.save(1), rw(KDXR_WUDL03.i(35)), r.x, r.y,
-         &r.qloss(1), &r.ratios(1), &r.ratios(1), r.phas, &r.feedg(1), r.active);
+         &r.qloss(1), r.uratio, r.wratio, r.phas, &r.feedg(1), r.active);
 }
 
 // The three-phase path's manipulated variables read from the column (fetch mode). The lists of a
@@ -913,6 +918,27 @@ struct DecanterLists {
 
 void cspval_setup(const Udl03dArgs& a) { cspval_column(a, 1); }
 
+namespace {
+
+// The simultaneous solve moves a side-draw-to-feed ratio's draw itself: before the values are
+// read back, each such ratio becomes the draw over the flow it is a ratio of, or the report
+// would give the ratio the run started from.
+void draw_ratios_from_draws(const Udl03dArgs& a, const VaryArrays& r) {
+  const auto& rw2 = KDXR_RDWRK2;
+  const Int n = a.nstg;
+  for (Int k = 1; k <= a.nvary; ++k) {
+    if (r.type[k - 1] != 63 || r.active[k - 1] != 1) continue;
+    const Int j = a.location[k - 1], phase = r.phas[k - 1];
+    const bool vapour = phase == 1 || phase == 5;
+    const Int flow_at = rw2.i(vapour ? 38 : 37), basis_at = rw2.i(vapour ? 52 : 50);
+    if (j < 1 || j > n || flow_at < 1 || basis_at < 1) continue;
+    const Real basis = VaryArrays::rw(a, basis_at)[j - 1];
+    if (basis > DMS_RGLOB.r(dmsw::FLOOR)) (vapour ? r.wratio : r.uratio)[j - 1] = VaryArrays::rw(a, flow_at)[j - 1] / basis;
+  }
+}
+
+}  // namespace
+
 void cspval_column(const Udl03dArgs& a, Int mode) {
   if (a.nvary == 0) return;
   VaryArrays r(a);
@@ -938,6 +964,7 @@ void cspval_column(const Udl03dArgs& a, Int mode) {
   if (mode == 1)
     for (Int k = 1; k <= a.nvary; ++k)
       if (r.type[k - 1] == 18 || r.type[k - 1] == 19) dec.seed(a, r.type[k - 1], a.location[k - 1]);
+  if (mode == 3) draw_ratios_from_draws(a, r);
   auto rw = [&](Int off) { return VaryArrays::rw(a, off); };
   auto iw = [&](Int off) { return VaryArrays::iw(a, off); };
   const Int zero = 0, npv = 0;
@@ -949,7 +976,7 @@ void cspval_column(const Udl03dArgs& a, Int mode) {
          reinterpret_cast<const Word*>(iw(rw1.i(6))), rw(rw1.i(3)), r.feedf, a.first, a.last, a.effcomps, a.efficiency,
          eff2, dec.p1, zero, dec.r1, dec.p2, zero, dec.r2, dec.w1, dec.w2, &r.pv(1), &r.pv(1), npv, zero,
          &r.pv(1), &r.pv(1), &r.pv(1), utltab, rw(KDXR_WUDL03.i(34)), r.up, r.lo, &r.save(1),
-         rw(KDXR_WUDL03.i(35)), dec.map, zero, zero, zero, zero, nc, &r.qloss(1), &r.ratios(1), &r.ratios(1),
+         rw(KDXR_WUDL03.i(35)), dec.map, zero, zero, zero, zero, nc, &r.qloss(1), r.uratio, r.wratio,
          &r.feedg(1), r.active);
   if (mode == 2)
     for (Int k = 1; k <= a.nvary; ++k)

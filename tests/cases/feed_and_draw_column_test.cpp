@@ -2,7 +2,7 @@
 // each algorithm that solves a two-phase column: a side product given as a mass or standard-volume
 // flow leaves at that flow, and an above-stage feed sends the vapour of its flash to the stage
 // above its feed stage while an on-stage feed enters whole, in the column and in the report's
-// own stage balances.
+// own stage balances. A side product drawn as a fraction of a feed leaves at that fraction.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -105,6 +105,59 @@ TEST(SideDraws, MassOrStandardVolumeFlowIsMet) {
         EXPECT_NEAR(out, kdx::dms::plex(off + i).r, 1e-7 * 100.0 / 3600.0) << "component " << i + 1;
       }
     }
+}
+
+// A side product drawn as a fraction of the benzene one of two feeds brings (SDRAW:FEED): the
+// column draws that fraction of it, and with the fraction varied to put 12 kmol/hr of benzene into
+// the side product each algorithm finds the fraction that does so. The second feed, pure toluene,
+// is outside the basis. Every component fed leaves in the three products.
+TEST(SideDraws, AFractionOfAFeedIsDrawnAndCanBeVaried) {
+  const Real benzene_fed = 50.0 / 3600.0;  // kmol/s in FEED
+  std::string base = with(kColumn, "FEEDS = [{ STREAM = \"FEED\", STAGE = 5 }]",
+                          "FEEDS = [{ STREAM = \"FEED\", STAGE = 5 }, { STREAM = \"TOL\", STAGE = 7 }]");
+  base = with(base, "[COLUMN]",
+              "[STREAMS.TOL]\nVFRAC = 0.0\nPRES = \"1 atm\"\nTOTAL-FLOW = \"20 kmol/hr\"\n"
+              "MOLE-FRAC = { TOLUENE = 1.0 }\n[COLUMN]");
+  base = with(base, "{ STREAM = \"BTMS\"", "{ STREAM = \"SIDE\", STAGE = 3, PHASE = \"L\" }, { STREAM = \"BTMS\"");
+  base += "[[COLUMN.\"SDRAW:FEED\"]]\nSTREAM = \"SIDE\"\nFRAC = 0.25\nFEEDS = [\"FEED\"]\nCOMPS = [\"BENZENE\"]\n";
+  const auto balances_close = [](const kdx::test::HostRun& r) {
+    for (Int i = 0; i < r.b.ncomp; ++i) {
+      Real in = 0, out = 0;
+      for (size_t k = 0; k < 2; ++k) {
+        Int h = r.b.inlets[k];
+        in += kdx::dms::plex(SHS_LOCATS(&h) + i).r;
+      }
+      for (size_t k = 0; k < 3; ++k) out += outlet(r, k).comp[size_t(i)];
+      EXPECT_NEAR(out, in, 1e-7 * 120.0 / 3600.0) << "component " << i + 1;
+    }
+  };
+  {
+    SCOPED_TRACE("a fixed fraction");
+    kdx::test::HostRun r;
+    kdx::test::run_column(toml::parse(base), r, 1e-8);
+    ASSERT_EQ(r.status, 0) << r.messages;
+    EXPECT_NEAR(outlet(r, 1).flow, 0.25 * benzene_fed, 1e-9 * benzene_fed);
+    balances_close(r);
+  }
+  const std::string varied = base +
+                             "[[COLUMN.SPEC]]\nTYPE = \"MOLE-FLOW\"\nVALUE = \"12 kmol/hr\"\nCOMPS = [\"BENZENE\"]\n"
+                             "STREAMS = [\"SIDE\"]\n[[COLUMN.VARY]]\nTYPE = \"SDRAW:FEED\"\nSTREAM = \"SIDE\"\n"
+                             "LB = 0.01\nUB = 0.9\n";
+  for (const char* algorithm : kAlgorithms) {
+    SCOPED_TRACE(algorithm);
+    kdx::test::HostRun r;
+    kdx::test::run_column(toml::parse(with(varied, "\"STANDARD\"", std::string("\"") + algorithm + "\"")), r, 1e-8);
+    ASSERT_EQ(r.status, 0) << r.messages;
+    const Outlet side = outlet(r, 1);
+    EXPECT_NEAR(side.comp[0], 12.0 / 3600.0, 1e-4 * 12.0 / 3600.0);
+    // The side product is the fraction the solve settled on (the variable's final value) of the
+    // benzene fed, and that fraction lies between its bounds.
+    const Real phi = r.b.realv[size_t(r.I(2241)) - 1];
+    EXPECT_GT(phi, 0.01);
+    EXPECT_LT(phi, 0.9);
+    EXPECT_NEAR(side.flow, phi * benzene_fed, 1e-6 * side.flow);
+    balances_close(r);
+  }
 }
 
 // A feed half vapour at the top pressure: ABOVE-STAGE puts its vapour on stage 4 and its liquid

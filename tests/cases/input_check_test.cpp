@@ -514,6 +514,13 @@ TEST(MalformedFiles, OneLineAndExitTwo) {
        "IC-HTR-HCURVE = [{ POINTS = 4 }]\n[COLUMN.COL-SPECS]", "COLUMN.IC-HTR-HCURVE[1].PUMPAROUND"},
       {"heater curve of a pumparound the column lacks", "[COLUMN.COL-SPECS]",
        "IC-HTR-HCURVE = [{ PUMPAROUND = 1 }]\n[COLUMN.COL-SPECS]", "COLUMN.IC-HTR-HCURVE[1].PUMPAROUND"},
+      {"side draw as a fraction of a feed that is no product", "[COLUMN.COL-SPECS]",
+       "\"SDRAW:FEED\" = [{ STREAM = \"FEED\", FRAC = 0.1 }]\n[COLUMN.COL-SPECS]", "COLUMN.SDRAW:FEED[1].STREAM"},
+      {"side draw as more than the whole feed", "[COLUMN.COL-SPECS]",
+       "\"SDRAW:FEED\" = [{ STREAM = \"B\", FRAC = 1.5 }]\n[COLUMN.COL-SPECS]", "COLUMN.SDRAW:FEED[1].FRAC"},
+      {"side draw as a fraction of a product", "[COLUMN.COL-SPECS]",
+       "\"SDRAW:FEED\" = [{ STREAM = \"B\", FRAC = 0.1, FEEDS = [\"D\"] }]\n[COLUMN.COL-SPECS]",
+       "COLUMN.SDRAW:FEED[1].FEEDS[1]"},
       {"list where a table belongs", "FEEDS = [{ STREAM = \"FEED\", STAGE = 5 }]",
        "FEEDS = { STREAM = \"FEED\", STAGE = 5 }", "COLUMN.FEEDS"},
   };
