@@ -69,7 +69,7 @@ void column_specs(Pass& p) {
     put(value_line(s.label, s.code, s.scaled ? v * scale() : v));
   }
   if (fw_line) put(value_line(" FREE WATER   REFLUX RATIO", 0, p.rv(61)));
-  const bool both = p.iv(40) == 0;
+  const bool both = distillate_subcooled(p.iv(40), fw_line);
   if (subcool == 1) put(value_line(both ? " DIST + REFLUX DEG SUBCOOLED" : " REFLUX DEGREES SUBCOOLED", 31, p.rv(86)));
   if (subcool == 2) put(value_line(both ? " DIST + REFLUX SUBCOOLED TEMP" : " REFLUX SUBCOOLED TEMP", 22, p.rv(87)));
 }

@@ -192,6 +192,10 @@ void column_specs(Pass& p);
 // given value and the label (without its leading blank).
 Int column_spec_word(int kind);
 std::string column_spec_label(int kind);
+// Whether the subcooling reaches the distillate as well as the reflux: by the input's scope
+// (INTV 40 = 0), or always in a two-phase free-water column, whose balances decant the water from
+// the whole condenser liquid at the subcooled temperature.
+inline bool distillate_subcooled(Int scope, bool two_phase_free_water) { return scope == 0 || two_phase_free_water; }
 void thermosyphon_input(Pass& p);
 void heaters_and_profiles(Pass& p);
 void property_sections(Pass& p);

@@ -191,12 +191,15 @@ void key_results(const Results& r, bool flow1, bool flow2, Word* buf) {
   if (r.given(r.rv(88))) out.push_back(key_line(" CONDENSER DUTY (W/O SUBCOOL)", 13, r.scaled(r.rv(88)), buf));
   if (r.given(r.rv(89))) out.push_back(key_line(" REBOILER DUTY", 13, r.scaled(r.rv(89)), buf));
   const bool three = (PXDN_RDR3X4.i(rdr3x4::THREE_PHASE) & 1) != 0;
-  if (r.iv(104) == 1 && !three) {
+  const bool free_water = r.iv(104) == 1 && !three;
+  if (free_water) {
     out.push_back(key_line(" FREE WATER   REFLUX RATE", 11, r.scaled(r.rv(90)), buf));
     out.push_back(key_line(" DECANT FREE WATER   RATE", 11, r.scaled(r.rv(91)), buf));
   }
   if (r.rv(95) != r.rmiss) {
-    out.push_back(key_line(r.iv(40) == 0 ? " DIST + REFLUX SUBCOOLED TEMP" : " REFLUX SUBCOOLED TEMP", 22, r.rv(94), buf));
+    out.push_back(key_line(report::distillate_subcooled(r.iv(40), free_water) ? " DIST + REFLUX SUBCOOLED TEMP"
+                                                                        : " REFLUX SUBCOOLED TEMP",
+                           22, r.rv(94), buf));
     out.push_back(key_line(" SUBCOOLED REFLUX DUTY", 13, r.scaled(r.rv(95)), buf));
   }
   const Int nd = r.iv(64);

@@ -44,12 +44,14 @@ struct Stabiliser {
 
 // The example, with the decanted water drawn as its own product, or (draw = false) left to the
 // liquid distillate, and the reflux subcooled by `degsub` kelvin when it is positive; converged
-// to an outside-loop tolerance of 1e-7.
-void solve(bool draw, Stabiliser& s, const char* algorithm = "STANDARD", Real degsub = 0.0, bool hydraulic = false) {
+// to an outside-loop tolerance of 1e-7; `scope` is the subcooling's OPTION when given.
+void solve(bool draw, Stabiliser& s, const char* algorithm = "STANDARD", Real degsub = 0.0, bool hydraulic = false,
+           int scope = -1) {
   auto table = toml::parse_file((kFreeWaterSource / "examples" / "stabiliser-free-water.toml").string());
   table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", algorithm);
   if (hydraulic) table["COLUMN"].as_table()->insert_or_assign("HYDRAULIC", "YES");
   if (degsub > 0.0) table["COLUMN"].as_table()->insert_or_assign("SC-REFLUX", toml::table{{"DEGSUB", degsub}});
+  if (degsub > 0.0 && scope >= 0) table["COLUMN"]["SC-REFLUX"].as_table()->insert_or_assign("OPTION", scope);
   if (!draw) {
     auto& products = *table["COLUMN"]["PRODUCTS"].as_array();
     products.erase(products.begin() + 1);
@@ -258,7 +260,8 @@ TEST(FreeWater, SumRatesSubcoolsTheRefluxAndDecantsWhatItCannotHold) {
   solve(true, sat, "SUM-RATES");
   ASSERT_EQ(sat.r.status, 0) << sat.r.messages;
   const kdx::test::Json base = results_document(sat, names);
-  solve(true, sub, "SUM-RATES", 15.0, true);
+  // The reflux alone asked to be subcooled: with free water the distillate is subcooled too.
+  solve(true, sub, "SUM-RATES", 15.0, true, 1);
   ASSERT_EQ(sub.r.status, 0) << sub.r.messages;
   const kdx::test::Json doc = results_document(sub, names);
   ASSERT_EQ(doc["status"].n(), 0.0);
@@ -341,7 +344,19 @@ TEST(FreeWater, SumRatesSubcoolsTheRefluxAndDecantsWhatItCannotHold) {
     mw_stage += x1[i] * mix.mw(int(i));
   }
   ASSERT_NEAR(xa_sum, 1.0, 1e-9);
-  (void)kdx::test::report_lines(sub.r);
+  // The report says the distillate is subcooled with the reflux, in the input's echo and in the
+  // key results.
+  const std::vector<std::string> lines = kdx::test::report_lines(sub.r);
+  int echo = 0, key = 0;
+  for (const std::string& l : lines) {
+    const bool both = l.find("DIST + REFLUX") != std::string::npos;
+    EXPECT_TRUE(both || l.find("REFLUX DEGREES SUBCOOLED") == std::string::npos) << l;
+    EXPECT_TRUE(both || l.find("REFLUX SUBCOOLED TEMP") == std::string::npos) << l;
+    echo += l.find(" DIST + REFLUX DEG SUBCOOLED") != std::string::npos ? 1 : 0;
+    key += l.find(" DIST + REFLUX SUBCOOLED TEMP") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_EQ(echo, 1);
+  EXPECT_EQ(key, 1);
   EXPECT_EQ(sub.r.b.blkctl[4], 0);
   constexpr int kFreeWaterMwlFrom = 1065;  // stage hydraulics: molecular weight of the liquid from
   const double mwl1 = sub.r.b.realv[size_t(sub.r.I(kFreeWaterMwlFrom)) - 1];
