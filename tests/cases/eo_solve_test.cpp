@@ -35,13 +35,15 @@ using kdx::Real;
 
 const fs::path kEoSolveSource = KDX_SOURCE_DIR;
 
-// The command's JSON document for arguments args (its exit code in rc).
-kdx::test::Json eo_solve_command(const std::vector<std::string>& args, int& rc) {
+// The command's JSON document for arguments args (its exit code in rc, its terminal messages in
+// err when asked for).
+kdx::test::Json eo_solve_command(const std::vector<std::string>& args, int& rc, std::string* err = nullptr) {
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
   rc = kdx::host::main_command(args);
   const std::string out = ::testing::internal::GetCapturedStdout();
-  ::testing::internal::GetCapturedStderr();
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  if (err) *err = said;
   kdx::test::Json j;
   EXPECT_TRUE(kdx::test::Parser(out).parse(j)) << out.substr(0, 400);
   return j;
@@ -151,10 +153,14 @@ TEST_P(EoSolve, OpenSolveLandsOnTheColumnAtATightTolerance) {
   int rc = 0, rc_run = 0;
   std::vector<std::string> args = {"eo", "--json", eo_solve_copy(GetParam(), false)};
   if (GetParam().open_feeds) args.insert(args.begin() + 1, "--open-feeds");
-  const kdx::test::Json eo = eo_solve_command(args, rc);
+  std::string said;
+  const kdx::test::Json eo = eo_solve_command(args, rc, &said);
   const kdx::test::Json run = eo_solve_command({"run", "--json", eo_solve_copy(GetParam(), true)}, rc_run);
   ASSERT_EQ(rc, 0) << eo["message"].str;
   ASSERT_EQ(rc_run, 0);
+  // No feed of these columns is negative: a feed without some component (the absorber's oil
+  // carries no gas) is differenced away from zero, not reported as a negative feed.
+  EXPECT_EQ(said.find("NEGATIVE FLOW/COMPOSITION"), std::string::npos) << said.substr(0, 600);
   EXPECT_EQ(eo["status"].n(), 0);
   EXPECT_LE(eo["residual_norm"].n(), 1e-9);
   // The example's own tolerance mostly leaves work for the open solve, whose step then takes the

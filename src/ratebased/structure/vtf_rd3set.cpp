@@ -120,15 +120,23 @@ Int column_request(Column& col, Int code, Int& nvar, Real* x, Real* up, Real* lo
 // The columns of the inlet streams' unknowns by central differences of the residuals: a feed
 // reaches the balances through its split at the stage, which only a flash of the perturbed feed
 // gives (a feed the system flashes itself has its own flash unknowns, whose entries are
-// analytic). Every other entry stays the analytic one; the state is put back at x.
+// analytic). Every other entry stays the analytic one; the state is put back at x. A flow or
+// fraction that a central step would take below zero (an absent component) is differenced on
+// its own side, to second order: the flash is never asked about a negative feed that the
+// column does not have.
 Int inlet_columns(Gathered& g, const Areas& a, Int nvar, Int neqn, Int nnz, Real* x, Real* ajac) {
   const Layout& lay = *g.lay;
   const Shape& sh = g.sh;
   if (!sh.sv || !sh.inlets || sh.nin < 1 || !x || !ajac || nvar < 1 || neqn < 1) return 0;
   struct Differenced : Sink {
-    std::vector<bool> by_diff;
-    void var(const Item& e) override { by_diff.push_back(e.kind == K::STRIN); }
+    const Shape* sh = nullptr;
+    std::vector<bool> by_diff, nonnegative;
+    void var(const Item& e) override {
+      by_diff.push_back(e.kind == K::STRIN);
+      nonnegative.push_back(e.kind == K::STRIN && (sh->forma ? e.b == 1 || e.b >= 6 : e.b <= sh->nctot + 1));
+    }
   } dv;
+  dv.sh = &sh;
   lay.variables(dv);
   const Int first = sh.offs_var + 1, last = sh.offs_var + Int(dv.by_diff.size());
   std::vector<Int> rows(size_t(nnz), 0), cols(size_t(nnz), 0);
@@ -136,7 +144,7 @@ Int inlet_columns(Gathered& g, const Areas& a, Int nvar, Int neqn, Int nnz, Real
   VTF_RD3SPR(lay, nnz, IVec(rows.data(), nnz), IVec(cols.data(), nnz), neqn, st);
   if (st != 0) return st;
   const RVec xv(x, nvar);
-  std::vector<Real> fp(static_cast<size_t>(neqn), 0.0), fm = fp;
+  std::vector<Real> fp(static_cast<size_t>(neqn), 0.0), fm = fp, f0;
   const auto eval = [&](std::vector<Real>& f) {
     Int s2 = 0;
     if (const Int nb = VTF_RD3XTV(lay, g.scales, *g.values, nvar, xv, s2); nb != 0 || s2 != 0) return nb ? nb : s2;
@@ -148,14 +156,23 @@ Int inlet_columns(Gathered& g, const Areas& a, Int nvar, Int neqn, Int nnz, Real
     if (!dv.by_diff[size_t(k - 1)]) continue;
     if (std::none_of(cols.begin(), cols.end(), [c](Int v) { return v == c; })) continue;
     const Real x0 = xv(k), h = 1.0e-4 * std::max(std::fabs(x0), 0.01);
+    const bool one_sided = dv.nonnegative[size_t(k - 1)] && x0 >= 0.0 && x0 - h < 0.0;
+    if (one_sided && f0.empty()) {
+      f0.assign(size_t(neqn), 0.0);
+      st = eval(f0);
+      if (st != 0) break;
+    }
     xv(k) = x0 + h;
     st = eval(fp);
-    xv(k) = x0 - h;
+    xv(k) = one_sided ? x0 + 2 * h : x0 - h;
     if (st == 0) st = eval(fm);
     xv(k) = x0;
     if (st != 0) break;
-    for (Int e = 0; e < nnz; ++e)
-      if (cols[size_t(e)] == c) ajac[e] = (fp[size_t(rows[size_t(e)] - 1)] - fm[size_t(rows[size_t(e)] - 1)]) / (2 * h);
+    for (Int e = 0; e < nnz; ++e) {
+      if (cols[size_t(e)] != c) continue;
+      const size_t r = size_t(rows[size_t(e)] - 1);
+      ajac[e] = one_sided ? (4 * fp[r] - 3 * f0[r] - fm[r]) / (2 * h) : (fp[r] - fm[r]) / (2 * h);
+    }
   }
   const Int back = eval(fp);
   return st != 0 ? st : back;
