@@ -1,23 +1,38 @@
-// Homotopy continuation along the arc length, by reverse communication.
+// Homotopy continuation along the arc length, by reverse communication, inside the unknowns'
+// bounds.
 //
-// The path is the Newton homotopy H(x, lam) = F(x) - (1 - lam) F(x0) = 0 from (x0, 0) to
-// lam = 1, where F(x) = 0. Each step predicts along the tangent of the path and corrects with
-// Newton's method on H and the arc-length condition (a bordered sparse system), so the path is
-// followed through turning points where lam itself goes back. Past lam = 1 the last point is
-// corrected with lam held at 1.
+// The Newton homotopy F(x) = (1 - lam) F(x0) may need an unknown past its bound on the way to a
+// root that lies inside them (a cold-started column's path takes a mole fraction below zero),
+// and F must not be evaluated there. So the path is followed on the normal map of the box
+// B = [lower, upper], with P the projection onto B:
+//     G(z) = F(P(z)) + sum over the unknowns i of c(i) (z(i) - P(z)(i)) e(pair(i)).
+// F is only ever evaluated inside B. An unknown whose z passes its bound is held there, and the
+// equation paired with it takes the excess with the weight c(i); inside B, G = F, so G's roots
+// inside B are F's roots. The pairing is a transversal of the Jacobian's pattern at x0 (each
+// column's largest entry where it can), so that a held unknown's column, replaced by its paired
+// entry c(i) = J(pair(i), i) at x0, leaves the matrix structurally nonsingular and G continues
+// F's linear behaviour in that equation.
+//
+// The path H(z, lam) = G(z) - (1 - lam) G(z0) = 0 runs from (z0 = P(x0), 0). Each step predicts
+// along the tangent of the path and corrects with Newton's method on H and the arc-length
+// condition (a bordered sparse system), so the path is followed through turning points where lam
+// itself goes back. Past lam = 1 the last point is corrected with lam held at 1. A root of G at
+// which an unknown is still held is not a root of F: F's root (if any) lies outside the bounds.
 //
 // FCONT_SOLVE request (argument 1): -1 starts. On return -2 asks for F at x, -3 for the
 // Jacobian of F at x (always the point whose F was evaluated last), -5 reports a turning
 // point of lam and -6 an accepted point (call again at once); 0 the end at lam = 1 with F(x) = 0;
 // a positive code a failure: 1 the point limit (MAXPOINT), 2 the final correction did not
 // converge, 3 the step length fell below its floor (the path was lost), 4 numerically
-// singular, 5 structurally singular, 6 F not finite at the start, 14 an index outside 1..n,
-// 16 n or the entry count below 1.
+// singular, 5 structurally singular, 6 F not finite at the start, 7 the end holds unknowns at
+// their bounds, 14 an index outside 1..n, 16 n or the entry count below 1 or the work length
+// below n + 1. The work (argument 33) receives the last accepted point: x, then lam.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/numerics/numerics.h"
@@ -37,11 +52,20 @@ enum class FcontPhase { idle, start, tangent, report_limit, predict, correct_f, 
 struct Fcont {
   FcontPhase phase = FcontPhase::idle;
   Int n = 0, nnz = 0, maxpoint = 1000;
-  std::vector<Real> f0, y, t, yp, yk, rk, lo, hi;  // y = (x, lam); rk: residual at yk
-  Real h = 0, hmin = 0, hmax = 0, tol = 0, prev_res = 0;
+  // y = (z, lam); f0 = G(z0); rk: H (or G in the final correction) at yk.
+  std::vector<Real> f0, y, t, yp, yk, rk, lo, hi;
+  Real h = 0, hmin = 0, hmax = 0, tol = 0, tol_path = 0, prev_res = 0;
   int corr_it = 0, final_it = 0;
   bool have_prev_t = false;
+  // A step that crosses a bound lands on it (the kink of G), with the arc-length condition
+  // replaced by z(kink) = bound; the tangent at that point is the one of G's piece beyond it.
+  Int kink = -1, turn = -1;
+  Real kink_at = 0, turn_at = 0;
+  bool kink_out = false, turn_out = false;  // whether the crossing leaves the box
   std::vector<Int> rows, cols;
+  std::vector<Int> pair;  // the equation (0-based) that takes unknown i's excess over its bound
+  std::vector<Real> c;    // its weight: the paired entry of J(x0)
+  Real* work = nullptr;   // the caller's work: the last accepted point
   std::unique_ptr<SparseLu> lu = std::make_unique<SparseLu>();
   Int nfun = 0, njac = 0, npoint = 0;
 };
@@ -54,19 +78,104 @@ Real inf_norm(const std::vector<Real>& v, size_t n) {
   return m;
 }
 
+Real projected(const Fcont& s, Int i, Real z) { return std::clamp(z, s.lo[size_t(i)], s.hi[size_t(i)]); }
+bool held(const Fcont& s, Int i, Real z) { return z < s.lo[size_t(i)] || z > s.hi[size_t(i)]; }
+
 void put_x(Fcont& s, Real* x, Real* lam, const std::vector<Real>& y) {
-  for (Int i = 0; i < s.n; ++i) x[i] = std::clamp(y[i], s.lo[i], s.hi[i]);
-  *lam = y[s.n];
+  for (Int i = 0; i < s.n; ++i) x[i] = projected(s, i, y[size_t(i)]);
+  *lam = y[size_t(s.n)];
 }
 
-// Factorise the bordered matrix [J  F0; t'] (arc length) or J alone (final correction).
-LuStatus factor(Fcont& s, const Real* jv, bool bordered) {
-  std::vector<Int> r(s.rows), c(s.cols);
-  std::vector<Real> v(jv, jv + s.nnz);
-  const Int m = bordered ? s.n + 1 : s.n;
-  if (bordered) {
-    for (Int i = 0; i < s.n; ++i) { r.push_back(i + 1); c.push_back(m); v.push_back(s.f0[i]); }
-    for (Int j = 0; j < m; ++j) { r.push_back(m); c.push_back(j + 1); v.push_back(s.t[j]); }
+// G at z from F at P(z): every held unknown's excess goes into its paired equation.
+std::vector<Real> normal_map(const Fcont& s, const Real* f, const std::vector<Real>& z) {
+  std::vector<Real> g(f, f + s.n);
+  for (Int i = 0; i < s.n; ++i)
+    if (held(s, i, z[size_t(i)])) g[size_t(s.pair[size_t(i)])] += s.c[size_t(i)] * (z[size_t(i)] - projected(s, i, z[size_t(i)]));
+  return g;
+}
+
+// A transversal of the pattern: greedily each column's largest entry, then augmenting paths for
+// the columns left. False when the pattern has none (structurally singular).
+bool pair_unknowns(Fcont& s, const Real* jv) {
+  const Int n = s.n;
+  std::vector<std::vector<std::pair<Int, Real>>> col(static_cast<size_t>(n));
+  for (Int k = 0; k < s.nnz; ++k) col[size_t(s.cols[size_t(k)] - 1)].push_back({s.rows[size_t(k)] - 1, jv[k]});
+  std::vector<Int> row_of(size_t(n), -1), col_of(size_t(n), -1);
+  for (Int j = 0; j < n; ++j) {
+    Int best = -1;
+    Real big = -1;
+    for (const auto& [r, v] : col[size_t(j)])
+      if (col_of[size_t(r)] < 0 && std::fabs(v) > big) best = r, big = std::fabs(v);
+    if (best >= 0) row_of[size_t(j)] = best, col_of[size_t(best)] = j;
+  }
+  std::vector<Int> seen(size_t(n), -1);
+  // Depth-first search for an augmenting path from column j (explicit stack: columns can be many).
+  const auto augment = [&](Int j0) {
+    std::vector<std::pair<Int, size_t>> stack{{j0, 0}};
+    std::vector<Int> via;  // the rows taken along the path
+    while (!stack.empty()) {
+      auto& [j, k] = stack.back();
+      if (k >= col[size_t(j)].size()) {
+        stack.pop_back();
+        if (!via.empty()) via.pop_back();
+        continue;
+      }
+      const Int r = col[size_t(j)][k++].first;
+      if (seen[size_t(r)] == j0) continue;
+      seen[size_t(r)] = j0;
+      via.push_back(r);
+      if (col_of[size_t(r)] < 0) {
+        for (size_t d = 0; d < stack.size(); ++d) {
+          const Int cj = stack[d].first, rr = via[d];
+          row_of[size_t(cj)] = rr, col_of[size_t(rr)] = cj;
+        }
+        return true;
+      }
+      stack.push_back({col_of[size_t(r)], 0});
+    }
+    return false;
+  };
+  for (Int j = 0; j < n; ++j)
+    if (row_of[size_t(j)] < 0 && !augment(j)) return false;
+  s.pair = row_of;
+  s.c.assign(size_t(n), 0.0);
+  std::vector<Real> rowmax(size_t(n), 0.0);
+  for (Int k = 0; k < s.nnz; ++k) {
+    const size_t r = size_t(s.rows[size_t(k)] - 1);
+    rowmax[r] = std::max(rowmax[r], std::fabs(jv[k]));
+  }
+  for (Int k = 0; k < s.nnz; ++k)
+    if (s.rows[size_t(k)] - 1 == s.pair[size_t(s.cols[size_t(k)] - 1)]) s.c[size_t(s.cols[size_t(k)] - 1)] += jv[k];
+  // A paired entry that vanishes at x0 would freeze the equation: the row's scale stands in.
+  for (Int j = 0; j < n; ++j) {
+    const Real m = rowmax[size_t(s.pair[size_t(j)])];
+    if (!(std::fabs(s.c[size_t(j)]) > 1e-12 * m)) s.c[size_t(j)] = m > 0 ? m : 1.0;
+  }
+  return true;
+}
+// Factorise G's Jacobian at y, bordered by [G(z0); t'] (arc length) or alone (final correction):
+// a held unknown's column is its paired entry alone.
+// At a kink (z(i) on its bound) the piece is chosen: `beyond` holds unknown `on` there.
+enum class Border { none, tangent, kink };
+LuStatus factor(Fcont& s, const Real* jv, const std::vector<Real>& y, Border border, Int on = -1, bool beyond = false) {
+  const auto is_held = [&](Int j) { return j == on ? beyond : held(s, j, y[size_t(j)]); };
+  std::vector<Int> r, c;
+  std::vector<Real> v;
+  r.reserve(size_t(s.nnz + 2 * s.n + 1)), c.reserve(r.capacity()), v.reserve(r.capacity());
+  for (Int k = 0; k < s.nnz; ++k) {
+    const Int j = s.cols[size_t(k)] - 1;
+    if (is_held(j)) continue;
+    r.push_back(s.rows[size_t(k)]), c.push_back(j + 1), v.push_back(jv[k]);
+  }
+  for (Int j = 0; j < s.n; ++j)
+    if (is_held(j)) r.push_back(s.pair[size_t(j)] + 1), c.push_back(j + 1), v.push_back(s.c[size_t(j)]);
+  const Int m = border != Border::none ? s.n + 1 : s.n;
+  if (border != Border::none) {
+    for (Int i = 0; i < s.n; ++i) r.push_back(i + 1), c.push_back(m), v.push_back(s.f0[size_t(i)]);
+    if (border == Border::tangent)
+      for (Int j = 0; j < m; ++j) r.push_back(m), c.push_back(j + 1), v.push_back(s.t[size_t(j)]);
+    else
+      r.push_back(m), c.push_back(s.kink + 1), v.push_back(1.0);
   }
   return s.lu->analyse_factor(m, static_cast<Int>(v.size()), r.data(), c.data(), v.data(), 0.1);
 }
@@ -100,22 +209,37 @@ Int ask(Fcont& s, Int* req, FcontPhase next, Int code) {
   return code;
 }
 
-// Predictor from the accepted point y along t; the final correction once lam would pass 1.
+// Predictor from the accepted point y along t; the final correction once lam would pass 1. A
+// step that would carry an unknown across a bound stops on it: the corrector finds the path's
+// point there, where G changes its piece.
 Int predict(Fcont& s, Int* req, Real* x, Real* lam) {
   if (s.npoint >= s.maxpoint) return done(s, req, 1);
-  const Real lam_next = s.y[s.n] + s.h * s.t[s.n];
-  if (lam_next >= 1.0 && s.t[s.n] > 0) {
-    // Land on lam = 1 along the tangent, then Newton on F alone.
+  const size_t n = size_t(s.n);
+  const bool landing = s.y[n] + s.h * s.t[n] >= 1.0 && s.t[n] > 0;
+  const Real step = landing ? (1.0 - s.y[n]) / s.t[n] : s.h;
+  Real frac = 1.0;
+  s.kink = -1;
+  for (size_t i = 0; i < n; ++i) {
+    const Real a = s.y[i], b = a + step * s.t[i];
+    for (const Real bound : {s.lo[i], s.hi[i]}) {
+      if (!std::isfinite(bound) || a == bound || (a - bound) * (b - bound) >= 0) continue;
+      const Real f = (bound - a) / (b - a);
+      if (f < frac) frac = f, s.kink = Int(i), s.kink_at = bound, s.kink_out = !held(s, Int(i), a);
+    }
+  }
+  if (landing && s.kink < 0) {
+    // Land on lam = 1 along the tangent, then Newton on G alone.
     s.yk = s.y;
-    const Real step = (1.0 - s.y[s.n]) / s.t[s.n];
-    for (Int i = 0; i <= s.n; ++i) s.yk[i] = s.y[i] + step * s.t[i];
-    s.yk[s.n] = 1.0;
+    for (size_t i = 0; i <= n; ++i) s.yk[i] = s.y[i] + step * s.t[i];
+    s.yk[n] = 1.0;
     s.final_it = 0;
+    s.prev_res = HUGE_VAL;
     put_x(s, x, lam, s.yk);
     return ask(s, req, FcontPhase::final_f, -2);
   }
-  s.yp.assign(s.n + 1, 0.0);
-  for (Int i = 0; i <= s.n; ++i) s.yp[i] = s.y[i] + s.h * s.t[i];
+  s.yp.assign(n + 1, 0.0);
+  for (size_t i = 0; i <= n; ++i) s.yp[i] = s.y[i] + frac * step * s.t[i];
+  if (s.kink >= 0) s.yp[size_t(s.kink)] = s.kink_at;
   s.yk = s.yp;
   s.corr_it = 0;
   s.prev_res = HUGE_VAL;
@@ -123,10 +247,163 @@ Int predict(Fcont& s, Int* req, Real* x, Real* lam) {
   return ask(s, req, FcontPhase::correct_f, -2);
 }
 
-Int shrink(Fcont& s, Int* req, Real* x, Real* lam) {
+Int shrink(Fcont& s, Int* req, Real* x, Real* lam, Int code_at_floor) {
   s.h *= 0.5;
-  if (s.h < s.hmin) return done(s, req, 3);
+  if (s.h < s.hmin) return done(s, req, code_at_floor);
   return predict(s, req, x, lam);
+}
+
+bool finite(const std::vector<Real>& v) {
+  return std::all_of(v.begin(), v.end(), [](Real a) { return std::isfinite(a); });
+}
+
+// Steps of the solve, one per phase; each ends by asking the caller or by finishing.
+void start(Fcont& s, Int* req, const Real* x, const Real* f) {
+  const size_t n = size_t(s.n);
+  s.f0.assign(f, f + n);
+  if (!finite(s.f0)) { done(s, req, 6); return; }
+  s.y.assign(x, x + n);
+  s.y.push_back(0.0);
+  const Real scale = 1.0 + inf_norm(s.y, n);
+  s.h = 0.1 * scale;
+  s.hmax = 100.0 * scale;
+  s.hmin = 1e-10 * scale;
+  // The path's points need only be near enough for the next tangent; the end is held tight.
+  s.tol = 1e-10 * std::max(1.0, inf_norm(s.f0, n));
+  s.tol_path = 1e-7 * std::max(1.0, inf_norm(s.f0, n));
+  s.t.assign(n + 1, 0.0);
+  s.t[n] = 1.0;  // the first tangent is oriented towards increasing lam
+  ask(s, req, FcontPhase::tangent, -3);
+}
+
+// Tangent: [JG G(z0); t_prev'] w = [0; 1], normalised and oriented along t_prev.
+void tangent(Fcont& s, Int* req, Real* x, Real* lam, const Real* jv) {
+  const size_t n = size_t(s.n);
+  if (s.pair.empty() && !pair_unknowns(s, jv)) { done(s, req, 5); return; }
+  std::vector<Real> tprev = s.t;
+  const LuStatus st = factor(s, jv, s.y, Border::tangent, s.turn, s.turn_out);
+  if (st != LuStatus::ok) { done(s, req, fail_code(st)); return; }
+  std::vector<Real> w(n + 1, 0.0);
+  w[n] = 1.0;
+  s.lu->solve(w.data());
+  Real nw = 0;
+  for (Real v : w) nw += v * v;
+  nw = std::sqrt(nw);
+  if (!(nw > 0) || !std::isfinite(nw)) { done(s, req, 4); return; }
+  Real dot = 0;
+  for (size_t i = 0; i <= n; ++i) dot += w[i] * tprev[i];
+  Real sign = dot < 0 ? -1.0 : 1.0;
+  if (s.turn >= 0) {
+    // Past a kink the path goes on into the piece beyond the bound: the unknown on it moves out
+    // of the box if it came from inside, into it if it was held.
+    const size_t v = size_t(s.turn);
+    const bool at_lower = s.turn_at == s.lo[v];
+    const Real want = (s.turn_out == at_lower) ? -1.0 : 1.0;
+    if (std::fabs(w[v]) > 1e-12 * nw) sign = w[v] * want > 0 ? 1.0 : -1.0;
+    s.turn = -1;
+  }
+  for (size_t i = 0; i <= n; ++i) s.t[i] = sign * w[i] / nw;
+  const bool turned = s.have_prev_t && (s.t[n] > 0) != (tprev[n] > 0) && s.t[n] != 0 && tprev[n] != 0;
+  s.have_prev_t = true;
+  if (turned) {
+    ask(s, req, FcontPhase::report_limit, -5);
+    return;
+  }
+  predict(s, req, x, lam);
+}
+
+// The corrector's last condition: on the plane normal to the tangent through the prediction,
+// or, landing on a kink, on the bound.
+Real side_condition(const Fcont& s) {
+  if (s.kink >= 0) return s.yk[size_t(s.kink)] - s.kink_at;
+  Real arc = 0;
+  for (size_t i = 0; i <= size_t(s.n); ++i) arc += s.t[i] * (s.yk[i] - s.yp[i]);
+  return arc;
+}
+
+// Corrector residual at yk: H on the path, and the arc-length condition.
+void correct_f(Fcont& s, Int* req, Real* x, Real* lam, const Real* f) {
+  const size_t n = size_t(s.n);
+  std::vector<Real> r = normal_map(s, f, s.yk);
+  for (size_t i = 0; i < n; ++i) r[i] -= (1.0 - s.yk[n]) * s.f0[i];
+  if (!finite(r)) { shrink(s, req, x, lam, 3); return; }
+  const Real res = inf_norm(r, n);
+  if (res <= s.tol_path && std::fabs(side_condition(s)) <= 1e-8 * (1.0 + s.h)) {
+    s.y = s.yk;
+    if (s.kink >= 0) {
+      s.y[size_t(s.kink)] = s.kink_at;
+      s.turn = s.kink, s.turn_at = s.kink_at, s.turn_out = s.kink_out;
+      s.kink = -1;
+    }
+    s.npoint += 1;
+    if (s.work) {
+      for (size_t i = 0; i < n; ++i) s.work[i] = projected(s, Int(i), s.y[i]);
+      s.work[n] = s.y[n];
+    }
+    // Step length for the next point from the effort this one took.
+    if (s.corr_it <= 2) s.h = std::min(2.0 * s.h, s.hmax);
+    else if (s.corr_it > 4) s.h *= 0.7;
+    ask(s, req, FcontPhase::accepted, -6);
+    return;
+  }
+  if (s.corr_it >= 8 || (s.corr_it >= 2 && res > 2.0 * s.prev_res)) { shrink(s, req, x, lam, 3); return; }
+  s.prev_res = res;
+  s.rk = r;
+  ask(s, req, FcontPhase::correct_j, -3);
+}
+
+// Newton on [H; t'(y - yp)] with the bordered matrix at yk.
+void correct_j(Fcont& s, Int* req, Real* x, Real* lam, const Real* jv) {
+  const size_t n = size_t(s.n);
+  const LuStatus st = factor(s, jv, s.yk, s.kink >= 0 ? Border::kink : Border::tangent);
+  if (st != LuStatus::ok) { shrink(s, req, x, lam, 3); return; }
+  std::vector<Real> d(n + 1);
+  for (size_t i = 0; i < n; ++i) d[i] = -s.rk[i];
+  d[n] = -side_condition(s);
+  s.lu->solve(d.data());
+  if (!finite(d)) { shrink(s, req, x, lam, 3); return; }
+  for (size_t i = 0; i <= n; ++i) s.yk[i] += d[i];
+  s.corr_it += 1;
+  // A corrector that wanders further from the prediction than the step itself has left for
+  // another part of the path (or another path): a shorter step instead.
+  Real moved = 0;
+  for (size_t i = 0; i <= n; ++i) moved += (s.yk[i] - s.yp[i]) * (s.yk[i] - s.yp[i]);
+  if (std::sqrt(moved) > s.h) { shrink(s, req, x, lam, 3); return; }
+  put_x(s, x, lam, s.yk);
+  ask(s, req, FcontPhase::correct_f, -2);
+}
+
+// The end: G at lam = 1. A correction that fails goes back to the path with a shorter step.
+void final_f(Fcont& s, Int* req, Real* x, Real* lam, const Real* f) {
+  const size_t n = size_t(s.n);
+  std::vector<Real> r = normal_map(s, f, s.yk);
+  if (!finite(r)) { shrink(s, req, x, lam, 2); return; }
+  const Real res = inf_norm(r, n);
+  if (res <= s.tol) {
+    s.npoint += 1;
+    bool inside = true;
+    for (size_t i = 0; i < n; ++i) inside = inside && !held(s, Int(i), s.yk[i]);
+    done(s, req, inside ? 0 : 7);
+    return;
+  }
+  if (s.final_it >= 20 || (s.final_it >= 3 && res > 2.0 * s.prev_res)) { shrink(s, req, x, lam, 2); return; }
+  s.prev_res = res;
+  s.rk = r;
+  ask(s, req, FcontPhase::final_j, -3);
+}
+
+void final_j(Fcont& s, Int* req, Real* x, Real* lam, const Real* jv) {
+  const size_t n = size_t(s.n);
+  const LuStatus st = factor(s, jv, s.yk, Border::none);
+  if (st != LuStatus::ok) { shrink(s, req, x, lam, fail_code(st)); return; }
+  std::vector<Real> d(n);
+  for (size_t i = 0; i < n; ++i) d[i] = -s.rk[i];
+  s.lu->solve(d.data());
+  if (!finite(d)) { shrink(s, req, x, lam, 2); return; }
+  for (size_t i = 0; i < n; ++i) s.yk[i] += d[i];
+  s.final_it += 1;
+  put_x(s, x, lam, s.yk);
+  ask(s, req, FcontPhase::final_f, -2);
 }
 
 }  // namespace
@@ -166,151 +443,46 @@ extern "C" void FCONT_SOLVE(Int* req, const Int* /*c2*/, const Int* /*c3*/, cons
                             const Int* ipar, const Real* /*rpar*/, Int* /*blk18*/, Real* /*blk19*/,
                             const Real* lower, const Real* upper, Real* /*w22*/, Real* /*w23*/, Real* /*r24*/,
                             Real* /*r25*/, Real* /*r26*/, Real* /*r27*/, Real* /*r28*/, Real* /*r29*/,
-                            Real* /*r30*/, Int* /*iview*/, const Int* /*worklen*/, Real* /*work*/) {
+                            Real* /*r30*/, Int* /*iview*/, const Int* worklen, Real* work) {
   if (*req == -1 || g_fcp->phase == FcontPhase::idle) g_fcp = std::make_unique<Fcont>();
   Fcont& s = *g_fcp;
   if (s.phase == FcontPhase::idle) {
     s.n = *np;
     s.nnz = *nnzp;
-    if (s.n < 1 || s.nnz < 1) { done(s, req, 16); *result = *req; return; }
+    if (s.n < 1 || s.nnz < 1 || !worklen || !work || *worklen < s.n + 1) { done(s, req, 16); *result = *req; return; }
+    s.work = work;
     s.rows.assign(rows, rows + s.nnz);
     s.cols.assign(cols, cols + s.nnz);
     for (Int k = 0; k < s.nnz; ++k)
-      if (s.rows[k] < 1 || s.rows[k] > s.n || s.cols[k] < 1 || s.cols[k] > s.n) { done(s, req, 14); *result = *req; return; }
+      if (s.rows[size_t(k)] < 1 || s.rows[size_t(k)] > s.n || s.cols[size_t(k)] < 1 || s.cols[size_t(k)] > s.n) {
+        done(s, req, 14);
+        *result = *req;
+        return;
+      }
     s.maxpoint = (ipar[0] > 0 && ipar[0] != kUnset) ? ipar[0] : 1000;
-    s.lo.assign(s.n, -HUGE_VAL);
-    s.hi.assign(s.n, HUGE_VAL);
+    s.lo.assign(size_t(s.n), -HUGE_VAL);
+    s.hi.assign(size_t(s.n), HUGE_VAL);
     for (Int i = 0; i < s.n; ++i) {
-      if (lower && lower[i] <= (upper ? upper[i] : HUGE_VAL)) s.lo[i] = lower[i];
-      if (upper && upper[i] >= s.lo[i]) s.hi[i] = upper[i];
+      if (lower && lower[i] <= (upper ? upper[i] : HUGE_VAL)) s.lo[size_t(i)] = lower[i];
+      if (upper && upper[i] >= s.lo[size_t(i)]) s.hi[size_t(i)] = upper[i];
     }
+    // The path starts inside the bounds: F is never asked for outside them.
+    for (Int i = 0; i < s.n; ++i) x[i] = projected(s, i, x[i]);
     *lam = 0.0;
     ask(s, req, FcontPhase::start, -2);
     *result = 0;
     return;
   }
-  const Int n = s.n;
   switch (s.phase) {
-    case FcontPhase::start: {
-      s.f0.assign(f, f + n);
-      if (!std::all_of(s.f0.begin(), s.f0.end(), [](Real v) { return std::isfinite(v); })) { done(s, req, 6); break; }
-      s.y.assign(x, x + n);
-      s.y.push_back(0.0);
-      const Real scale = 1.0 + inf_norm(s.y, n);
-      s.h = 0.1 * scale;
-      s.hmax = 100.0 * scale;
-      s.hmin = 1e-10 * scale;
-      s.tol = 1e-10 * std::max(1.0, inf_norm(s.f0, n));
-      s.t.assign(n + 1, 0.0);
-      s.t[n] = 1.0;  // the first tangent is oriented towards increasing lam
-      ask(s, req, FcontPhase::tangent, -3);
-      break;
-    }
-    case FcontPhase::tangent: {
-      // Tangent: [J F0; t_prev'] z = [0; 1], normalised and oriented along t_prev.
-      std::vector<Real> tprev = s.t;
-      const LuStatus st = factor(s, jv, true);
-      if (st != LuStatus::ok) { done(s, req, fail_code(st)); break; }
-      std::vector<Real> z(n + 1, 0.0);
-      z[n] = 1.0;
-      s.lu->solve(z.data());
-      Real nz = 0;
-      for (Real v : z) nz += v * v;
-      nz = std::sqrt(nz);
-      if (!(nz > 0) || !std::isfinite(nz)) { done(s, req, 4); break; }
-      Real dot = 0;
-      for (Int i = 0; i <= n; ++i) dot += z[i] * tprev[i];
-      const Real sign = dot < 0 ? -1.0 : 1.0;
-      for (Int i = 0; i <= n; ++i) s.t[i] = sign * z[i] / nz;
-      const bool turned = s.have_prev_t && (s.t[n] > 0) != (tprev[n] > 0) && s.t[n] != 0 && tprev[n] != 0;
-      s.have_prev_t = true;
-      if (turned) {
-        ask(s, req, FcontPhase::report_limit, -5);
-        break;
-      }
-      predict(s, req, x, lam);
-      break;
-    }
+    case FcontPhase::start: start(s, req, x, f); break;
+    case FcontPhase::tangent: tangent(s, req, x, lam, jv); break;
     case FcontPhase::report_limit: predict(s, req, x, lam); break;
-    case FcontPhase::correct_f: {
-      // Corrector residual at yk (x as the caller left it).
-      for (Int i = 0; i < n; ++i) s.yk[i] = x[i];
-      std::vector<Real> r(n);
-      bool ok = true;
-      for (Int i = 0; i < n; ++i) {
-        r[i] = f[i] - (1.0 - s.yk[n]) * s.f0[i];
-        ok = ok && std::isfinite(r[i]);
-      }
-      if (!ok) { shrink(s, req, x, lam); break; }
-      const Real res = inf_norm(r, n);
-      Real arc = 0;
-      for (Int i = 0; i <= n; ++i) arc += s.t[i] * (s.yk[i] - s.yp[i]);
-      if (res <= s.tol && std::fabs(arc) <= 1e-8 * (1.0 + s.h)) {
-        s.y = s.yk;
-        s.npoint += 1;
-        // Step length for the next point from the effort this one took.
-        if (s.corr_it <= 2) s.h = std::min(2.0 * s.h, s.hmax);
-        else if (s.corr_it > 4) s.h *= 0.7;
-        ask(s, req, FcontPhase::accepted, -6);
-        break;
-      }
-      if (s.corr_it >= 8 || (s.corr_it >= 2 && res > 2.0 * s.prev_res)) { shrink(s, req, x, lam); break; }
-      s.prev_res = res;
-      s.rk = r;
-      ask(s, req, FcontPhase::correct_j, -3);
-      break;
-    }
-    case FcontPhase::correct_j: {
-      // Newton on [H; t'(y - yp)] with the bordered matrix at yk.
-      const LuStatus st = factor(s, jv, true);
-      if (st != LuStatus::ok) { shrink(s, req, x, lam); break; }
-      std::vector<Real> d(n + 1);
-      for (Int i = 0; i < n; ++i) d[i] = -s.rk[i];
-      Real arc = 0;
-      for (Int i = 0; i <= n; ++i) arc += s.t[i] * (s.yk[i] - s.yp[i]);
-      d[n] = -arc;
-      s.lu->solve(d.data());
-      if (!std::all_of(d.begin(), d.end(), [](Real v) { return std::isfinite(v); })) { shrink(s, req, x, lam); break; }
-      for (Int i = 0; i <= n; ++i) s.yk[i] += d[i];
-      s.corr_it += 1;
-      put_x(s, x, lam, s.yk);
-      ask(s, req, FcontPhase::correct_f, -2);
-      break;
-    }
-    case FcontPhase::accepted:
-      // The accepted point's F was the last evaluated: its Jacobian gives the next tangent.
-      ask(s, req, FcontPhase::tangent, -3);
-      break;
-    case FcontPhase::final_f: {
-      for (Int i = 0; i < n; ++i) s.yk[i] = x[i];
-      std::vector<Real> r(f, f + n);
-      if (!std::all_of(r.begin(), r.end(), [](Real v) { return std::isfinite(v); })) {
-        // Overshot into a region where F is not defined: come back to the path with a shorter step.
-        shrink(s, req, x, lam);
-        break;
-      }
-      if (inf_norm(r, n) <= s.tol) {
-        s.npoint += 1;
-        done(s, req, 0);
-        break;
-      }
-      if (s.final_it >= 20) { done(s, req, 2); break; }
-      s.rk = r;
-      ask(s, req, FcontPhase::final_j, -3);
-      break;
-    }
-    case FcontPhase::final_j: {
-      const LuStatus st = factor(s, jv, false);
-      if (st != LuStatus::ok) { done(s, req, fail_code(st)); break; }
-      std::vector<Real> d(n);
-      for (Int i = 0; i < n; ++i) d[i] = -s.rk[i];
-      s.lu->solve(d.data());
-      for (Int i = 0; i < n; ++i) s.yk[i] += d[i];
-      s.final_it += 1;
-      put_x(s, x, lam, s.yk);
-      ask(s, req, FcontPhase::final_f, -2);
-      break;
-    }
+    case FcontPhase::correct_f: correct_f(s, req, x, lam, f); break;
+    case FcontPhase::correct_j: correct_j(s, req, x, lam, jv); break;
+    // The accepted point's F was the last evaluated: its Jacobian gives the next tangent.
+    case FcontPhase::accepted: ask(s, req, FcontPhase::tangent, -3); break;
+    case FcontPhase::final_f: final_f(s, req, x, lam, f); break;
+    case FcontPhase::final_j: final_j(s, req, x, lam, jv); break;
     default: break;
   }
   *result = *req;

@@ -144,7 +144,7 @@ void ZMTH_QUADPR(const kdx::Int* n, const kdx::Real* h, const kdx::Int* ldh, con
                  const kdx::Real* lo, const kdx::Real* hi, kdx::Real* d, kdx::Int* res, kdx::Real* work1,
                  kdx::Int* nfree, kdx::Real* work2);
 
-// Arc-length continuation of the Newton homotopy F(x) - (1 - lam) F(x0) (see docs/numerics.md).
+// Arc-length continuation of the Newton homotopy, held inside the bounds of x (see docs/numerics.md).
 void FCONT_SETPARAM(const char* name, const kdx::Int* kind, const kdx::Int* ival, const kdx::Real* rval,
                     kdx::Int* ipar, kdx::Real* rpar, kdx::Int* status, const kdx::Int* len);
 void FCONT_GETINFO(const kdx::Int* k1, const kdx::Int* k2, const char* name, kdx::Int* w4, kdx::Int* value,

@@ -494,7 +494,8 @@ Int Solve::continuation() {
     len = Int(std::string(name).size());
     FCONT_GETINFO(&k3, &k3, name, &w, &info, &st, &len);
   }
-  Int worklen = KDXR_RDREA3.i(3) - 2 * nvar_, npoint = 0;
+  // The solver is told the work it is really given: what follows X and the parameter in ext.
+  Int worklen = Int(ext.size()) - 2 * nvar_ - 1, npoint = 0;
   Real lambda = 0;
   for (;;) {
     FCONT_SOLVE(&req, &one, &one, &one, &result, &nvar_, x_.data(), &lambda, f_.data(), &nnz_, rows_.data(),

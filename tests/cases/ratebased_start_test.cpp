@@ -187,9 +187,9 @@ TEST(RateBasedContinuation, PathEndsAtTheColumnTheNewtonSolveFinds) {
   EXPECT_DOUBLE_EQ(lambdas.back(), 1.0);
 }
 
-// From a cold start the homotopy path leaves the unknowns' bounds at once, as the Newton steps
-// do: the continuation runs out of points and says so, with the Newton path's reason, and the
-// column is not reported as solved.
+// From a cold start the homotopy path soon needs a mole fraction below zero; held on its bound
+// the path goes on, but ten points do not reach the column: the continuation runs out of points
+// and says so, with the Newton path's reason, and the column is not reported as solved.
 TEST(RateBasedContinuation, ColdStartThatLosesThePathEndsNotConverged) {
   std::unique_ptr<kdx::test::HostRun> r(rb_path_run(true, true));
   EXPECT_EQ(r->status, -47) << r->messages;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -16,22 +17,32 @@ struct Path {
   Int code = 99, limits = 0, points = 0;
   std::vector<Real> lams;
   bool jacobian_at_evaluated_point = true;
+  Int outside = 0;  // evaluations asked for outside the bounds
+  Int on_bound = 0;  // accepted points with an unknown on a bound
+};
+
+struct FcontBox {
+  std::vector<Real> lo, hi;
+  Int worklen = -1;  // -1: the whole work vector
 };
 
 // Runs the continuation as the rate-based solve does; f and jac in pattern order.
 Path follow(Int n, std::vector<Int> rows, std::vector<Int> cols, std::vector<Real>& x,
             const std::function<void(const std::vector<Real>&, std::vector<Real>&)>& f,
-            const std::function<void(const std::vector<Real>&, std::vector<Real>&)>& jac, Int maxpoint = 99999999) {
+            const std::function<void(const std::vector<Real>&, std::vector<Real>&)>& jac, Int maxpoint = 99999999,
+            const FcontBox& box = {}) {
   Path p;
   Int req = -1, one = 1, result = 0, nnz = static_cast<Int>(rows.size()), n13 = n;
   std::vector<Real> fv(n), jv(nnz), lo(n, -1e30), hi(n, 1e30), w(4 * n + 8), r(7, 0.0), blk19(30);
+  if (!box.lo.empty()) lo = box.lo;
+  if (!box.hi.empty()) hi = box.hi;
   std::vector<Int> attr(n), ipar(30, 99999999), blk18(30), iview(8);
   std::vector<Real> rpar(30, 1e35);
   Int status = 0, len = 8, kind = 1, unset = 0;
   Real dummy = 0;
   FCONT_SETPARAM("MAXPOINT", &kind, &maxpoint, &dummy, ipar.data(), rpar.data(), &status, &len);
   EXPECT_EQ(status, 0);
-  Int wl = static_cast<Int>(w.size());
+  Int wl = box.worklen >= 0 ? box.worklen : static_cast<Int>(w.size());
   Real lam = 0;
   std::vector<Real> last_eval;
   for (int k = 0; k < 20000; ++k) {
@@ -40,6 +51,7 @@ Path follow(Int n, std::vector<Int> rows, std::vector<Int> cols, std::vector<Rea
                 hi.data(), w.data(), w.data() + n, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], iview.data(),
                 &wl, w.data());
     if (req == -2) {
+      for (Int i = 0; i < n; ++i) p.outside += (x[i] < lo[i] || x[i] > hi[i]) ? 1 : 0;
       f(x, fv);
       last_eval = x;
     } else if (req == -3) {
@@ -49,6 +61,11 @@ Path follow(Int n, std::vector<Int> rows, std::vector<Int> cols, std::vector<Rea
       ++p.limits;
     } else if (req == -6) {
       p.lams.push_back(lam);
+      for (Int i = 0; i < n; ++i)
+        if (x[i] == lo[i] || x[i] == hi[i]) {
+          ++p.on_bound;
+          break;
+        }
     } else if (req >= 0) {
       break;
     }
@@ -98,6 +115,50 @@ TEST(Fcont, TwoUnknownSystemAndThePointLimit) {
   const Path q = follow(1, {1}, {1}, x2, [](const std::vector<Real>& v, std::vector<Real>& r2) { r2 = {v[0] * v[0] * v[0] - 3 * v[0] + 3}; },
                         [](const std::vector<Real>& v, std::vector<Real>& j2) { j2 = {3 * v[0] * v[0] - 3}; }, 2);
   EXPECT_EQ(q.code, 1);
+}
+
+// x1 + x1^3/3 = 3 (x2 - 1)^2 - 2.5, x2 = 2, from (1, 0), with x1 >= 0: the root (0.46258, 2)
+// lies inside the bound, but the Newton homotopy's path needs x1 = -1.35 at lam = 1/2 on the
+// way (x2 = 2 lam along it). The path is followed with x1 held at 0 while it would be below,
+// F is never asked for below it, and the end is the root.
+TEST(Fcont, PathThatWouldLeaveTheBoundsReachesTheRootInside) {
+  auto f = [](const std::vector<Real>& v, std::vector<Real>& r) {
+    r = {v[0] + v[0] * v[0] * v[0] / 3 - 3 * (v[1] - 1) * (v[1] - 1) + 2.5, v[1] - 2};
+  };
+  auto j = [](const std::vector<Real>& v, std::vector<Real>& r) { r = {1 + v[0] * v[0], -6 * (v[1] - 1), 1.0}; };
+  kdx::numerics::reset_fcont();
+  std::vector<Real> x{1.0, 0.0};
+  const Path p = follow(2, {1, 1, 2}, {1, 2, 2}, x, f, j, 99999999, FcontBox{{0.0, -10.0}, {10.0, 10.0}, -1});
+  EXPECT_EQ(p.code, 0);
+  EXPECT_EQ(p.outside, 0);
+  // The root of x + x^3/3 = 1/2.
+  Real r = 0.5;
+  for (int k = 0; k < 50; ++k) r -= (r + r * r * r / 3 - 0.5) / (1 + r * r);
+  EXPECT_NEAR(x[0], r, 1e-9);
+  EXPECT_NEAR(x[1], 2.0, 1e-9);
+  // Some accepted points held x1 at its bound: the path did go where F's own path leaves.
+  EXPECT_GE(p.on_bound, 1);
+}
+
+// x + 1 = 0 with x >= 0 from x = 1: the only root is outside the bound. The path ends on the
+// bound and says so (7); F is never asked for below 0. A work length below n + 1 is refused
+// before anything is evaluated (16).
+TEST(Fcont, RootOutsideTheBoundsEndsHeldOnTheBound) {
+  auto f = [](const std::vector<Real>& v, std::vector<Real>& r) { r = {v[0] + 1}; };
+  auto j = [](const std::vector<Real>&, std::vector<Real>& r) { r = {1.0}; };
+  kdx::numerics::reset_fcont();
+  std::vector<Real> x{1.0};
+  const Path p = follow(1, {1}, {1}, x, f, j, 99999999, FcontBox{{0.0}, {10.0}, -1});
+  EXPECT_EQ(p.code, 7);
+  EXPECT_EQ(p.outside, 0);
+  EXPECT_EQ(x[0], 0.0);
+  kdx::numerics::reset_fcont();
+  std::vector<Real> x2{1.0};
+  Int evaluations = 0;
+  const Path q = follow(1, {1}, {1}, x2, [&](const std::vector<Real>& v, std::vector<Real>& r) { ++evaluations, f(v, r); },
+                        j, 99999999, FcontBox{{0.0}, {10.0}, 1});
+  EXPECT_EQ(q.code, 16);
+  EXPECT_EQ(evaluations, 0);
 }
 
 TEST(Fcont, SetparamKnowsOnlyItsNames) {
