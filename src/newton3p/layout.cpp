@@ -62,6 +62,7 @@ class Placer : public Sink {
   void var(const Item& e) override {
     if (e.kind == K::PA && p_.pafirst[size_t(e.a)] == 0) p_.pafirst[size_t(e.a)] = next_;
     if (e.kind == K::DEC_RFRC && p_.decfirst[size_t(e.a)] == 0) p_.decfirst[size_t(e.a)] = next_;
+    if (e.kind == K::PSPEC && p_.pfirst == 0) p_.pfirst = next_;
     ++next_;
   }
   Int next() const { return next_; }
@@ -225,6 +226,18 @@ bool Layout::energy_row(Int j) const {
 }
 
 Int Layout::hykind(Int s) const { return code0(ls_.hykind, s); }
+
+Int Layout::pressure_stage(Int j) const {
+  if (j >= 1 && j <= sh_.nstg) return j;
+  if (j > sh_.nstg && j <= sh_.nsd) {
+    // The k-th decanter hangs on the k-th stage that carries one.
+    for (Int s = 1, k = 0; s <= sh_.nstg; ++s)
+      if (!bit(ls_.nodec, s) && ++k == j - sh_.nstg) return s;
+    return 0;
+  }
+  const Int g = code(ls_.padraw, j - sh_.nsd);
+  return g >= 1 && g <= sh_.nstg ? g : 0;
+}
 
 bool Layout::ds_unknown(Int k) const {
   if (!sh_.dsin || code(ls_.dsact, k) != 1 || !ds_type_with_row(code(ls_.dstype, k))) return false;
@@ -1070,6 +1083,8 @@ class SpecRows {
   void vary();
   void stream_groups();
   void outlet(Int o);
+  void duty(Int j);
+  void pressure_cols(Int j);
 };
 
 void SpecRows::run() {
@@ -1470,29 +1485,87 @@ void SpecRows::vary() {
 void SpecRows::stream_groups() {
   for (Int o = 1; o <= sh.nout; ++o) outlet(o);
   E.out.trace("After material-out spec", 1);
-  for (Int j = 1; j <= sh.nitem; ++j)
-    if (j <= ls.hbal.size() && bit0(ls.hbal(j))) E.row({K::HSTRBAL, j});
+  const Int nsv = sh.sf ? sh.nc + 5 : sh.nctot + 3, heat_in = sh.offs_var + sh.nin * nsv;
+  const Int heat_out = heat_in + sh.nqin + sh.nout * nsv;
+  for (Int j = 1; j <= sh.nitem; ++j) {
+    if (!(j <= ls.hbal.size() && bit0(ls.hbal(j)))) continue;
+    E.row({K::HSTRBAL, j});
+    duty(j);
+    // The thermosyphon reboiler's heat streams are those recorded at the bottom stage.
+    const Int at = (sh.tsr && j == sh.nsd + sh.npitem + 1) ? sh.nstg : j;
+    for (Int h = 1; h <= sh.nqin; ++h)
+      if (L.code(ls.hqin, h) == at) E(heat_in + h);
+    for (Int h = 1; h <= sh.nqout; ++h)
+      if (L.code(ls.hqout, h) == at) E(heat_out + h);
+  }
   E.out.trace("After heat-out spec", 1);
+  const auto has1 = [&](Int k) { return ls.cls(k) < 1; };
+  const auto has2 = [&](Int k) { return ls.cls(k) < 1 && (!sh.fw || k == sh.kw); };
   if (sh.equation(8))
-    for (Int k = 1; k <= sh.nstg; ++k) E.row({K::TOTLIQF, k});
+    for (Int s = 1; s <= sh.nstg; ++s) {
+      E.row({K::TOTLIQF, s});
+      for (Int k = 1; k <= sh.nc; ++k)
+        if (L.L1(s) && has1(k)) E(L.a1(s) + L.rank1(k));
+      for (Int k = 1; k <= sh.nc; ++k)
+        if (L.L2(s) && has2(k)) E(L.a2(s) + L.rank2(k));
+      if (sh.variable(8)) E(p.grp[8] + s - 1);
+    }
   if (sh.equation(9))
-    for (Int k = 1; k <= sh.nstg; ++k) E.row({K::TOTVAPF, k});
+    for (Int s = 1; s <= sh.nstg; ++s) {
+      E.row({K::TOTVAPF, s});
+      for (Int k = 1; k <= sh.nc; ++k)
+        if (L.V(s) && ls.cls(k) >= 0) E(L.aV(s) + L.rankv(k));
+      if (sh.variable(9)) E(p.grp[9] + s - 1);
+    }
   if (sh.equation(16)) {
-    E.row({K::PSPECEQ, 0, 1});
-    for (Int m = 1; m <= sh.nsec; ++m) E.row({K::PSPECEQ, 0, L.code(ls.pend, m)});
+    // Rows: the specified pressures (top, section ends), each section's stages, the decanters and
+    // the items past them against the stage they hang on. Unknowns in the walk's order.
+    const Int ps = p.pfirst, nd = ps + sh.nsec + 1, dd = nd + sh.nsec, pd = dd + sh.ndec;
+    if (E.on && !sh.pv[5]) E.out.unbuilt("the pressure rows without item pressure unknowns");
+    const auto pres = [&](Int j) {
+      if (sh.pv[5] && j >= 1 && j <= sh.nitem) E(L.PRESc(j));
+    };
+    const auto unk = [&](Int c) {
+      if (ps > 0) E(c);
+    };
+    for (Int m = 0; m <= sh.nsec; ++m) {
+      const Int s = m == 0 ? 1 : L.code(ls.pend, m);
+      E.row({K::PSPECEQ, 0, s, m + 1});
+      pres(s), unk(ps + m);
+    }
     for (Int m = 1; m <= sh.nsec; ++m) {
       const Int s0 = m == 1 ? 1 : L.code(ls.pend, m - 1);
-      for (Int k = s0 + 1; k <= L.code(ls.pend, m); ++k) E.row({K::PDROP_SECEQ, 0, s0, k});
+      for (Int k = s0 + 1; k <= L.code(ls.pend, m); ++k) {
+        E.row({K::PDROP_SECEQ, 0, s0, k, m});
+        pres(s0), pres(k), unk(nd + m - 1);
+      }
     }
     Int dn = 0;
     for (Int s = 1; s <= sh.nstg && dn < sh.ndec; ++s)
-      if (!(s <= ls.nodec.size() && bit0(ls.nodec(s)))) E.row({K::PDROP_DECEQ, 0, s, ++dn});
-    for (Int q = 1; q <= sh.npitem; ++q) E.row({K::PDROP_PAEQ, 0, L.code(ls.padraw, q), q});
+      if (!(s <= ls.nodec.size() && bit0(ls.nodec(s)))) {
+        E.row({K::PDROP_DECEQ, 0, s, ++dn});
+        pres(s), pres(sh.nstg + dn), unk(dd + dn - 1);
+      }
+    for (Int q = 1; q <= sh.nitem - sh.nsd; ++q) {
+      const Int s = L.code(ls.padraw, q);
+      E.row({K::PDROP_PAEQ, 0, s, q});
+      pres(s), pres(sh.nsd + q), unk(pd + q - 1);
+    }
   }
   E.out.trace("After press drop spec", 1);
-  if (sh.rea9[30] != 0) E.row({K::TCONDEQ});
+  if (sh.rea9[30] != 0) {
+    E.row({K::TCONDEQ});
+    E(p.grp[30]);
+    duty(1);
+    if (p.tcond_item > 0) duty(p.tcond_item);
+  }
   if (sh.equation(17))
-    for (Int f = 1; f <= sh.nin; ++f) E.row({K::PRDROPEQ, 0, f});
+    for (Int f = 1; f <= sh.nin; ++f) {
+      E.row({K::PRDROPEQ, 0, f});
+      E(sh.offs_var + (f - 1) * nsv + (sh.sf ? 3 : sh.nctot + 3));
+      pressure_cols(L.holder(f));
+      if (sh.variable(17)) E(p.grp[21] + f - 1);
+    }
   E.out.trace("After feed press drop spec", 1);
   if (sh.ff)
     for (Int f = 1; f <= sh.nin; ++f) {
@@ -1522,12 +1595,34 @@ void SpecRows::stream_groups() {
       if (h == 2) E.row({K::HYEQ, s, HY_FLD});
       if (h == 5 || h == 6) E.row({K::HYEQ, s, HY_DIAM});
     }
-  const bool rest = (sh.nitem >= 1 && [&] {
-    for (Int j = 1; j <= sh.nitem; ++j)
-      if (j <= ls.hbal.size() && bit0(ls.hbal(j))) return true;
-    return false;
-  }()) || sh.equation(8) || sh.equation(9) || sh.equation(16) || sh.rea9[30] != 0 || sh.equation(17) || sh.ff || sh.hyd;
-  if (E.on && rest) E.out.unbuilt("entries of the heat-outlet, flow-sum, pressure, open-feed and hydraulic rows");
+  if (E.on && sh.ff) E.out.unbuilt("entries of the open-feed flash rows");
+  if (E.on && sh.hyd) E.out.unbuilt("entries of the hydraulic rows");
+}
+
+// Item j's duty unknown, when its duty is one.
+void SpecRows::duty(Int j) {
+  if (j < 1 || j > sh.nitem || !(L.duty_code(j) == -1 || L.duty_code(j) == 2)) return;
+  Int col = p.grp[12] - 1;
+  for (Int q = 1; q <= j; ++q) col += (L.duty_code(q) == -1 || L.duty_code(q) == 2) ? 1 : 0;
+  E(col);
+}
+
+// The unknowns item j's pressure moves with: its own, or the top pressure and the drops of the
+// profile down to the stage it follows.
+void SpecRows::pressure_cols(Int j) {
+  if (sh.pv[5]) {
+    if (j >= 1 && j <= sh.nitem) E(L.PRESc(j));
+    return;
+  }
+  if (!sh.pv[1]) return;
+  const Int g = L.pressure_stage(j);
+  if (sh.pv[2]) E(p.grp[13]);
+  if (sh.ipk == 1) {
+    if (g > 1 && sh.pv[4]) E(p.grp[15]);
+  } else {
+    if (g > 1 && sh.pv[3]) E(p.grp[14]);
+    if (g > 2 && sh.pv[4]) E(p.grp[15]);
+  }
 }
 
 // The rows of outlet o: its component flows, solids, flow, enthalpy and pressure (temperature and
@@ -1571,14 +1666,13 @@ void SpecRows::outlet(Int o) {
     if (rv) E(vsdr(s, rv));
   };
   if (E.on && in && L.S(s) && sh.nsolid > 0) E.out.unbuilt("the solids of the outlet rows");
-  if (E.on && sh.pv[1]) E.out.unbuilt("the pressure-profile entries of the outlet rows");
   // Where the item's temperatures (and pressure) enter a row through its phases' properties.
   const auto state = [&]() {
     if (!(take1 || take2 || takev)) return;
     E(L.TEMP(s));
     // The vapour's properties move with its own temperature where the stage keeps one.
     if (takev && L.TV(s)) E(L.TEMPV(s));
-    if (sh.pv[5]) E(L.PRESc(s));
+    pressure_cols(s);
   };
   for (Int i = 1; i <= sh.nctot; ++i) {
     E.row({K::MATOUT, 0, o, i});
@@ -1601,7 +1695,7 @@ void SpecRows::outlet(Int o) {
   E(cF), E(cH), comps(), state(), shares();
   E.row({K::MATOUT, 0, o, sh.nctot + 3});
   E(cP);
-  if (in && sh.pv[5]) E(L.PRESc(s));
+  if (in) pressure_cols(s);
   if (!sh.sf) return;
   E.row({K::MATOUT, 0, o, sh.nctot + 4});
   E(u + 2);

@@ -172,6 +172,7 @@ struct Positions {
   Int nvar = 0, nhold = 0;             // unknowns (hold-up ones included) and hold-up unknowns
   bool some_eff = false;
   Int tcond_item = 0;
+  Int pfirst = 0;                      // the first specified-pressure unknown
   rvflow::Words rvf;                   // the reversible sump flow (KDXR_RVFLOW as the layout places it)
   Int rvf_status = 0;                  // its set-up failure (rvflow::rvf_failure)
 };
@@ -211,6 +212,8 @@ class Layout {
   bool pa_rows(Int p) const { return any_phase(sh_.nsd + p) && (code(ls_.pakind, p) != 1 || pa_drawn(p)); }
   bool energy_row(Int j) const;
   Int hykind(Int s) const;
+  // The stage whose pressure item j takes when the pressures follow a profile (0: none).
+  Int pressure_stage(Int j) const;
   bool ds_unknown(Int k) const;
   Int nvary_rows(Int k, Int* stage = nullptr) const;
   Int drawn_first_free(Int j) const;   // both liquids' first draws free (the pair rows)

@@ -123,6 +123,12 @@ void Rows::eqn(const Item& it) {
     case K::RVF_FWD: sump_balance(1); break;
     case K::RVF_BACK: sump_balance(2); break;
     case K::MATOUT: outlet_row(it); break;
+    case K::HSTRBAL: heat_outlet(it.j); break;
+    case K::TOTLIQF: flow_sum(it.j, true); break;
+    case K::TOTVAPF: flow_sum(it.j, false); break;
+    case K::PSPECEQ: case K::PDROP_SECEQ: case K::PDROP_DECEQ: case K::PDROP_PAEQ: pressure_row(it); break;
+    case K::TCONDEQ: condenser_duty(); break;
+    case K::PRDROPEQ: feed_drop(it.a); break;
     default: mark(row_group(it.kind)); break;
   }
 }
@@ -289,8 +295,22 @@ void Rows::product(const Item& it) {
       const int ph = int(it.a);
       const RVec& g = ph == 1 ? ls_.df1 : ph == 2 ? ls_.df2 : ls_.dfv;
       const IVec& dp = ph == 1 ? ls_.dp1 : ph == 2 ? ls_.dp2 : ls_.dpv;
-      if (sh_.sv && j > sh_.nstg && j <= sh_.nsd) return mark("the decanter return fractions");
-      r = frac(ph, it.b, 1.0) - g(dp(j) + it.b - 1);
+      const Int e = dp(j) + it.b - 1;
+      Real given = g(e);
+      // A decanter's return fraction r, an unknown of the stream-variable form: its first entry
+      // keeps 1 - r, the later ones share r by their weights.
+      if (const Int rc = sh_.sv && j > sh_.nstg && j <= sh_.nsd ? col(K::DEC_RFRC, j, j - sh_.nstg, ph) : 0; rc > 0) {
+        const RVec& wt = ph == 1 ? st_.rw1 : st_.rw2;
+        const Int base = dp(sh_.nstg + 1) - 1;
+        const Real ret = x_(rc - sh_.offs_var);
+        if (it.b == 1) {
+          given = 1.0 - ret, add(rc, 1.0);
+        } else {
+          if (e - base < 1 || e - base > wt.size()) return mark("the return weights of a decanter");
+          given = ret * wt(e - base), add(rc, -wt(e - base));
+        }
+      }
+      r = frac(ph, it.b, 1.0) - given;
       break;
     }
     case K::DRAWSUM: {
@@ -541,7 +561,7 @@ void Rows::vapour_liquid(Int j, Int i, int ph) {
   }
   if (sh_.form >= 2) dflow(one ? K::TLQ1 : K::TLQ2, j, 0, ex * (one ? a.dk1l1 : a.dk2l2)[size_t(i - 1)]);
   add(col(K::TEMP, j), ex * (one ? a.dk1t : a.dk2t)[size_t(i - 1)] / se_.t0);
-  add(col(K::PRES, j), ex * (one ? a.dk1p : a.dk2p)[size_t(i - 1)] * se_.p0);
+  dpressure(j, ex * (one ? a.dk1p : a.dk2p)[size_t(i - 1)] * se_.p0);
   deff(one, j, i, k * x - yin, murphree);
   if (scaled(ph, j)) scale_row(comp, j, i);
 }
@@ -608,7 +628,7 @@ void Rows::liquid_liquid(Int j, Int i) {
     dflow(K::TLQ2, j, 0, c1 * x1 * a.dk3l2[size_t(i - 1)]);
   }
   add(col(K::TEMP, j), c1 * x1 * a.dk3t[size_t(i - 1)] / se_.t0);
-  add(col(K::PRES, j), c1 * x1 * a.dk3p[size_t(i - 1)] * se_.p0);
+  dpressure(j, c1 * x1 * a.dk3p[size_t(i - 1)] * se_.p0);
   // The pattern carries no efficiency unknowns in these rows: their entries are left out.
   if (basis == 0) {
     if (sc1 || sc2) scale_row(sc1 ? K::CLQ1 : K::CLQ2, j, i);
@@ -696,14 +716,13 @@ void Rows::dheat(const ItemHeat& h, int ph, Int s, Real w) {
   for (Int k = 1; k <= sh_.nc; ++k) dflow(comp, s, k, w * hn[size_t(k - 1)]);
   const Real amount = ph == 1 ? h.sl1 : ph == 2 ? h.sl2 : h.sv;
   add(col(ph == 3 && lay_.TV(s) ? K::TEMPV : K::TEMP, s), w * amount * h.dt[ph] / se_.t0);
-  add(col(K::PRES, s), w * amount * h.dp[ph] * se_.p0);
+  dpressure(s, w * amount * h.dp[ph] * se_.p0);
 }
 
 // Energy balance of item j: feed enthalpy and duty, less the outflows, plus the inflows through
 // the sources' split fractions; divided by the flow and enthalpy scales, entries alike.
 void Rows::energy(Int j) {
   if (sh_.fr) return mark("the feed-flow factors of the energy rows");
-  if (sh_.pv[1]) return mark("the pressure-profile entries of the energy rows");
   if (KDXR_RDCOOL.i(1) >= 1 && st_.iwork && st_.iwork[KDXR_RDCOOL.i(1) + j - 2] != 0)
     return mark("the coolant duties of the energy rows");
   const ItemHeat* h = heat(j);
@@ -822,7 +841,7 @@ void Rows::vapour_temperature(Int j) {
       }
       if (sh_.form >= 2) dflow(one ? K::TLQ1 : K::TLQ2, j, 0, g * dkl[size_t(i - 1)]);
       add(col(K::TEMPV, j), g * dkt[size_t(i - 1)] / se_.t0);
-      add(col(K::PRES, j), g * dkp[size_t(i - 1)] * se_.p0);
+      dpressure(j, g * dkp[size_t(i - 1)] * se_.p0);
     } else if (code < 0 && !water_only && l > 0.0) {
       s += flow(comp, j, i) / l;
       dfrac(ph, j, i, v);

@@ -163,6 +163,18 @@ class Rows : public Sink {
   // rows.
   void feed_gradient(Int j, Int i);
   void outlet_row(const Item& it);
+  // The duty an item gives off as heat streams, the stages' total flows against their unknowns,
+  // the pressure specifications and drops, the total condenser duty, the feeds' pressure drops.
+  void heat_outlet(Int k);
+  void flow_sum(Int s, bool liquid);
+  void pressure_row(const Item& it);
+  void condenser_duty();
+  void feed_drop(Int fd);
+  // w times the derivative of item j's pressure along the pressure unknowns it follows: its own,
+  // or the top pressure and drops of the profile (w: the derivative by the pressure times the
+  // pressure scale).
+  void dpressure(Int j, Real w);
+  Int pressure_follows(Int j) const;
   // The molar and component volumes of one item's phases, with their slopes in the Jacobian.
   struct ItemVol {
     explicit ItemVol(Int n) : vn{std::vector<Real>(size_t(n)), std::vector<Real>(size_t(n)), std::vector<Real>(size_t(n))},

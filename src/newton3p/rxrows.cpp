@@ -142,7 +142,7 @@ Real Rows::ln_conc(int ph, Int j, Int i, int b, Real w, bool& built) {
     Real r = std::log(fi / S);
     if (b == 3) {
       r += std::log(st_.P(j));
-      add(col(K::PRES, j), w / st_.P(j) * se_.p0);
+      dpressure(j, w / st_.P(j) * se_.p0);
     }
     return r;
   }
@@ -160,7 +160,7 @@ Real Rows::ln_conc(int ph, Int j, Int i, int b, Real w, bool& built) {
       for (Int c = 1; c <= n; ++c) dflow(comp, j, c, wt * dn[size_t(i - 1 + n * (c - 1))] / g);
       if (sh_.form >= 2) dflow(liq == 1 ? K::TLQ1 : K::TLQ2, j, 0, wt * (liq == 1 ? a.dgam1l : a.dgam2l)[size_t(i - 1)] / g);
       add(col(K::TEMP, j), wt * (liq == 1 ? a.dgam1t : a.dgam2t)[size_t(i - 1)] / g / se_.t0);
-      add(col(K::PRES, j), wt * (liq == 1 ? a.dgam1p : a.dgam2p)[size_t(i - 1)] / g * se_.p0);
+      dpressure(j, wt * (liq == 1 ? a.dgam1p : a.dgam2p)[size_t(i - 1)] / g * se_.p0);
     }
     return std::log(g);
   };

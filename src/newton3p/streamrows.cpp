@@ -2,14 +2,17 @@
 // the outlet rows (each product's component flows, flow, enthalpy and pressure against the
 // phases of the item it leaves) and the terms of the feeds that enter as they are in the items'
 // balances. Every derivative is analytic, with the flow transforms' derivatives.
-// Not here (named where met): the extended outlet form, solids in outlets, the pressure-profile
-// entries, feeds split by a flash.
+// Also the heat-outlet, stage-flow, pressure, condenser-duty and feed pressure-drop rows, and the
+// pressure derivatives along the profile's unknowns.
+// Not here (named where met): solids in outlets, feeds split by a flash.
 #include <algorithm>
 #include <cmath>
 
 #include "core/format.h"
 #include "engine/du/records.h"
+#include "engine/uu/uu.h"
 #include "src/newton3p/rows.h"
+#include "src/records/records.h"
 
 namespace kdx::rd3 {
 
@@ -95,7 +98,6 @@ const Rows::ItemVol* Rows::volumes(Int j) {
 // Row b of outlet o: its component flow, flow, enthalpy or pressure (temperature and molar volume
 // in the extended form) against the share it takes of each phase of its item.
 void Rows::outlet_row(const Item& it) {
-  if (sh_.pv[1]) return mark("the pressure-profile entries of the outlet rows");
   const Int o = it.a, b = it.b;
   const size_t q = size_t(o - 1);
   const Streams& str = st_.str;
@@ -194,7 +196,7 @@ void Rows::outlet_row(const Item& it) {
     const Real p = in ? st_.P(s) : str.pp(o);
     f.back() = (p - str.pp(o)) / se_.p0;
     add(cP, -1.0);
-    if (in) add(col(K::PRES, s), 1.0);
+    if (in) dpressure(s, 1.0);
     return;
   }
   if (b == nct + 4) {
@@ -222,7 +224,7 @@ void Rows::outlet_row(const Item& it) {
         if (has(ph, k)) dflow(comp[ph], s, k, phi[ph] * w->vn[ph][size_t(k - 1)]);
       if (rank[ph]) add(col(draw[ph], s, rank[ph]), amount * w->v[ph]);
       add(tcol(ph), phi[ph] * amount * w->dt[ph] / se_.t0);
-      add(col(K::PRES, s), phi[ph] * amount * w->dp[ph] * se_.p0);
+      dpressure(s, phi[ph] * amount * w->dp[ph] * se_.p0);
     }
     return scaled(r, smv * se_.f0);
   }
@@ -235,9 +237,147 @@ void Rows::outlet_row(const Item& it) {
     for (Int k = 1; k <= nc; ++k)
       if (has(ph, k) && amount != 0.0) dflow(comp[ph], s, k, (w->vn[ph][size_t(k - 1)] - w->v[ph]) / amount);
     add(tcol(ph), w->dt[ph] / se_.t0);
-    add(col(K::PRES, s), w->dp[ph] * se_.p0);
+    dpressure(s, w->dp[ph] * se_.p0);
   }
   scaled(r, smv);
+}
+
+
+// Item k's duty against the heat streams recorded at its stage (the thermosyphon reboiler's at the
+// bottom stage): what comes in less what leaves as heat streams is the item's duty.
+void Rows::heat_outlet(Int k) {
+  const Streams& str = st_.str;
+  if (str.qin.size() < sh_.nqin || str.qout.size() < sh_.nqout || st_.Q.size() < k)
+    return mark("the heat streams of the stream-variable form (their arrays are not laid out)");
+  const Real sq = se_.f0 * se_.h0;
+  const Int at = (sh_.tsr && k == sh_.nsd + sh_.npitem + 1) ? sh_.nstg : k;
+  Real r = st_.Q(k);
+  add(col(K::DUTY, k), sq);
+  for (Int h = 1; h <= sh_.nqin; ++h)
+    if (lay_.code(ls_.hqin, h) == at) r -= str.qin(h), add(col(K::HEATIN, h, h, 1), -sq);
+  for (Int h = 1; h <= sh_.nqout; ++h)
+    if (lay_.code(ls_.hqout, h) == at) r += str.qout(h), add(col(K::HEATOUT, h, h, 1), sq);
+  f.back() = r / sq;
+  for (auto& [c, v] : grad_) v /= sq;
+}
+
+// Stage s's liquid (or vapour) flow, the sum of its component flows, against its flow unknown.
+void Rows::flow_sum(Int s, bool liquid) {
+  const RVec& given = liquid ? st_.lflow : st_.vflow;
+  if (given.size() < s) return mark("the stage flows of the stream-variable form (their arrays are not laid out)");
+  Real r = -given(s);
+  const auto take = [&](K comp, bool present, bool liq2) {
+    if (!present) return;
+    for (Int k = 1; k <= sh_.nc; ++k) {
+      const Int c = ls_.cls(k);
+      if (liquid ? !(c < 1 && (!liq2 || !sh_.fw || k == sh_.kw)) : c < 0) continue;
+      r += flow(comp, s, k);
+      dflow(comp, s, k, 1.0);
+    }
+  };
+  if (liquid) take(K::CLQ1, lay_.L1(s), false), take(K::CLQ2, lay_.L2(s), true);
+  else take(K::CVAP, lay_.V(s), false);
+  add(col(liquid ? K::LIQ_FLOW : K::VAP_FLOW, s), -se_.f0);
+  f.back() = r / se_.f0;
+  for (auto& [c, v] : grad_) v /= se_.f0;
+}
+
+// The pressure rows: a specified pressure (top or a section's end), a stage of a section against
+// the section's start and its share of the section's drop, a decanter or an item past the
+// decanters against the stage it hangs on and its own drop.
+void Rows::pressure_row(const Item& it) {
+  const Streams& str = st_.str;
+  const Int nsec = sh_.nsec;
+  if (str.pspec.size() < nsec + 1 || str.pdrop.size() < nsec + sh_.ndec + sh_.nitem - sh_.nsd)
+    return mark("the pressure sections of the stream-variable form (their arrays are not laid out)");
+  const auto P = [&](Int j) { return j >= 1 && j <= st_.P.size() ? st_.P(j) : 0.0; };
+  const auto dp = [&](Int j, Real w) {
+    if (j >= 1 && j <= sh_.nitem) add(col(K::PRES, j), w);
+  };
+  Real r = 0.0;
+  switch (it.kind) {
+    case K::PSPECEQ:
+      r = P(it.a) - str.pspec(it.b);
+      dp(it.a, 1.0), add(col(K::PSPEC, it.a, it.a), -1.0);
+      break;
+    case K::PDROP_SECEQ: {
+      const Int a = it.a, k = it.b, m = it.s, b = lay_.code(ls_.pend, m);
+      const Real share = Real(k - a) / Real(b - a);
+      r = P(k) - P(a) - share * str.pdrop(m);
+      dp(a, -1.0), dp(k, 1.0), add(col(K::PDROP_SEC, a, a, b), -share);
+      break;
+    }
+    case K::PDROP_DECEQ: {
+      const Int s = it.a, d = it.b;
+      r = P(sh_.nstg + d) - P(s) - str.pdrop(nsec + d);
+      dp(s, -1.0), dp(sh_.nstg + d, 1.0), add(col(K::PDROP_DEC, s, s, d), -1.0);
+      break;
+    }
+    default: {
+      const Int s = it.a, q = it.b;
+      r = P(sh_.nsd + q) - P(s) - str.pdrop(nsec + sh_.ndec + q);
+      dp(s, -1.0), dp(sh_.nsd + q, 1.0), add(col(K::PDROP_PA, s, s, q), -1.0);
+      break;
+    }
+  }
+  f.back() = r / se_.p0;
+}
+
+// The total condenser duty: the condenser's duty and, where the condenser's liquid goes on to a
+// decanter or a thermosyphon-side item, that item's.
+void Rows::condenser_duty() {
+  const Real sq = se_.f0 * se_.h0;
+  const Int c = lay_.positions().tcond_item;
+  Real r = KDXR_KDXRC5.r(16) - st_.Q(1);
+  add(col(K::TCOND_HDUTY, 0), sq), add(col(K::DUTY, 1), -sq);
+  if (c > 0 && c <= st_.Q.size()) r -= st_.Q(c), add(col(K::DUTY, c), -sq);
+  f.back() = r / sq;
+  for (auto& [k, v] : grad_) v /= sq;
+}
+
+// Feed f's pressure less its drop is the pressure of the stage it enters.
+void Rows::feed_drop(Int fd) {
+  const Streams& str = st_.str;
+  if (str.fp.size() < fd || str.fdrop.size() < fd) return mark("the feed pressure drops of the stream-variable form");
+  const Int s = lay_.holder(fd);
+  if (s < 1 || s > st_.P.size()) return mark("the feed pressure drops of the stream-variable form");
+  const Real r = str.fp(fd) - str.fdrop(fd) - st_.P(s);
+  add(col(K::STRIN, fd, fd, sh_.sf ? 3 : sh_.nctot + 3), 1.0);
+  dpressure(s, -1.0);
+  add(col(K::PRDROP, fd, fd), -1.0);
+  f.back() = r / se_.p0;
+}
+
+Int Rows::pressure_follows(Int j) const {
+  if (j >= 1 && j <= sh_.nstg) return j;
+  const Streams& str = st_.str;
+  // As the unpacking lays the profile onto the decanters and the items past them.
+  if (j > sh_.nstg && j <= sh_.nsd) {
+    const Int c = j <= str.itemcode.size() ? str.itemcode(j) : 0;
+    return c < 0 && -c <= sh_.nstg ? -c : 0;
+  }
+  const Int k = j - sh_.nsd;
+  if (k < 1 || k > str.papres.size() || k > str.pastage.size() || str.papres(k) < se_.rmiss) return 0;
+  const Int g = str.pastage(k);
+  return g >= 1 && g <= sh_.nstg ? g : 0;
+}
+
+void Rows::dpressure(Int j, Real w) {
+  if (!jac_) return;
+  if (sh_.pv[5]) return add(col(K::PRES, j), w);
+  if (!sh_.pv[1]) return;
+  const Int g = pressure_follows(j);
+  if (g < 1) return;
+  if (sh_.pv[2]) add(col(K::PRESSURE_1, 0), w);
+  // A column drop is spread over the stages below the condenser; a given stage drop wins.
+  const Real miss = se_.rmiss;
+  const bool column = !(KDXR_KDXDP.r(3) < miss);
+  const Int first = sh_.ipk == 1 ? 1 : 2, m = UU_KDXRC1.i(sh_.ipk == 1 ? 15 : 16);
+  if (sh_.ipk != 1 && g > 1 && sh_.pv[3]) add(col(K::PDROP_COND, 0), w);
+  if (g > first && sh_.pv[4]) {
+    if (!column) add(col(K::PDROP_SC, 0), w * Real(g - first));
+    else if (sh_.variable(13) && m > 0) add(col(K::PDROP_SC, 0), w * Real(g - first) / Real(m));
+  }
 }
 
 }  // namespace kdx::rd3

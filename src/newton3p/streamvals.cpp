@@ -162,7 +162,8 @@ void ColumnValues::streams_before_pack() {
   for (Int f = 1; f <= sh_.nin; ++f) fmax_ = std::max(fmax_, st_.fdtot(f));
   pmax_ = 0.0;
   for (Int p = 1; p <= np; ++p) product_state(p), pmax_ = std::max(pmax_, str.pf(p));
-  // Outlet heat streams: the duty an attached item gives away, less the heat streams it takes in.
+  // Outlet heat streams: what an attached item takes in as heat streams less its duty, so that its
+  // heat balance (duty = heat in - heat out) holds.
   for (Int h = 1; h <= sh_.nqout; ++h) {
     str.qout(h) = 0.0;
     const Int sq = lay_.code(ls_.hqout, h);
@@ -173,7 +174,7 @@ void ColumnValues::streams_before_pack() {
       Real qin = 0.0;
       for (Int g = 1; g <= sh_.nqin; ++g)
         if (lay_.code(ls_.hqin, g) == sq) qin += str.qin(g);
-      str.qout(h) = -st_.Q(j) - qin;
+      str.qout(h) = qin - st_.Q(j);
     }
   }
 }

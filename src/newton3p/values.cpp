@@ -171,6 +171,7 @@ State locate(const Shape& sh, const Lists& ls, Int* intv, Real* realv) {
   st.decval = rv_at(rw, KDXR_WUDL03.i(75), sh.ndec);
   st.pareal = rv_at(rw, KDXR_RDWORK.i(75), sh.npa * sh.npareal);
   st.rw1 = rv_at(rw, KDXR_RDWORK.i(51), ls.dd1.size()), st.rw2 = rv_at(rw, KDXR_RDWORK.i(52), ls.dd2.size());
+  st.g1 = rv_at(rw, KDXR_RDWORK.i(42), ls.dd1.size()), st.g2 = rv_at(rw, KDXR_RDWORK.i(46), ls.dd2.size());
   st.dstarget = rx(2, sh.ndspec), st.dsscale = rx(85, sh.ndspec);
   st.dsbasis = iv_at(intv, KDXR_RDINDX.i(6), sh.ndspec);
   st.b1 = iv_at(iw, KDXR_RDWORK.i(26), n), st.b2 = iv_at(iw, KDXR_RDWORK.i(28), n);
@@ -903,13 +904,18 @@ bool ColumnValues::set_spec(const Item& it, Real x) {
       return true;
     }
     case K::DEC_RFRC: {
-      // The first entry keeps what is not returned; the later ones share the return by their weights.
+      // The given fractions of the decanter's list: the first keeps what is not returned, the
+      // later ones share the return by their weights (numbered from the decanters' first entry).
+      // The draw fractions are unknowns of their own, held to these by the draw rows.
       const int ph = int(it.b);
       const Int j = it.j, n = ph == 1 ? lay_.nd1(j) : lay_.nd2(j);
       const RVec& wt = ph == 1 ? st_.rw1 : st_.rw2;
-      const Int a = (ph == 1 ? ls_.dp1 : ls_.dp2)(j);
-      draw(ph, j, 1) = 1.0 - x;
-      for (Int e = 2; e <= n; ++e) draw(ph, j, e) = a + e - 1 <= wt.size() ? x * wt(a + e - 1) : 0.0;
+      RVec g = ph == 1 ? st_.g1 : st_.g2;
+      const IVec& dp = ph == 1 ? ls_.dp1 : ls_.dp2;
+      const Int a = dp(j), base = dp(sh_.nstg + 1) - 1;
+      if (g.size() < a + n - 1) return true;
+      g(a) = 1.0 - x;
+      for (Int e = a + 1; e < a + n; ++e) g(e) = e - base <= wt.size() ? x * wt(e - base) : 0.0;
       return true;
     }
     case K::DSVAR: {

@@ -99,7 +99,9 @@ struct State {
   RMat fdz;                             // KDXR_RDWORK 5: feed mole fractions, NCTOT x feeds
   RVec decval;                          // KDXR_WUDL03 75: decanter temperature or difference, per decanter
   RVec pareal;                          // KDXR_RDWORK 75: pumparound values, TPSR_RDR3X1 word 3 per record
-  RVec rw1, rw2;                        // KDXR_RDWORK 51, 52: weights of the returned parts (liquid 1, 2)
+  RVec rw1, rw2;                        // KDXR_RDWORK 51, 52: weights of the returned parts (liquid 1, 2),
+                                        // numbered from the first decanter's first entry
+  RVec g1, g2;                          // KDXR_RDWORK 42, 46: given draw fractions (liquid 1, 2)
   RVec dstarget, dsscale;               // REALV words 2, 85: design-specification targets, property scales
   IVec dsbasis;                         // INTV word 6: their bases (1 mass, 2 mole, 3 standard volume)
   Thermo th;                            // property models and data of the items

@@ -55,6 +55,52 @@ std::string eo_pass_command(const std::vector<std::string>& args, int& rc) {
   return out;
 }
 
+// `koldrax eo` against `koldrax run` on a three-phase column: both end 0, the duties agree to tol
+// (relative), the open solution passes the audit, every component's feed leaves in the products,
+// and on every stage with two liquids they are in equilibrium (equal fugacities to 1e-6). Returns
+// the number of such stages; the open run's output in open.
+int eo_pass_matches_run(const std::string& file, const std::vector<const char*>& comps, Real tol, std::string& open) {
+  int rc = 0;
+  const std::string closed = eo_pass_command({"run", "--json", file}, rc);
+  EXPECT_EQ(rc, 0);
+  open = eo_pass_command({"eo", "--json", file}, rc);
+  EXPECT_EQ(rc, 0) << open.substr(0, 400);
+  kdx::test::Json r, e;
+  if (!kdx::test::Parser(closed).parse(r) || !kdx::test::Parser(open).parse(e)) {
+    ADD_FAILURE() << "unreadable output";
+    return 0;
+  }
+  EXPECT_EQ(e["status"].n(), 0) << open.substr(0, 400);
+  const kdx::test::Json& res = e["results"];
+  for (const char* d : {"condenser", "reboiler"}) {
+    const Real want = r["duties"][d].n();
+    EXPECT_NEAR(res["duties"][d].n(), want, tol * std::fabs(want)) << d;
+  }
+  EXPECT_TRUE(res["audit"]["passed"].b);
+  // Feed = products, component by component.
+  for (const char* c : comps) {
+    Real in = 0.0, out = 0.0;
+    for (const kdx::test::Json& s : res["streams"].arr) (s["kind"].str == "feed" ? in : out) += s["flows"][c].n();
+    EXPECT_NEAR(out, in, 1e-9 * in) << c;
+  }
+  const auto& mix = kdx::props::current();
+  const size_t n = comps.size();
+  int two = 0;
+  for (const kdx::test::Json& st : res["stages"].arr) {
+    if (!(st["L2"].n() > 1e-6 * st["L"].n()) || !(st["L1"].n() > 1e-6 * st["L"].n())) continue;
+    ++two;
+    std::vector<Real> x1, x2, l1(n), l2(n);
+    for (const char* c : comps) x1.push_back(st["x1"][c].n()), x2.push_back(st["x2"][c].n());
+    const Real t = st["T"].n(), p = st["P"].n();
+    EXPECT_EQ(mix.lnphi(kdx::props::Phase::Liquid, t, p, x1, l1), 0);
+    EXPECT_EQ(mix.lnphi(kdx::props::Phase::Liquid, t, p, x2, l2), 0);
+    for (size_t i = 0; i < n; ++i)
+      EXPECT_NEAR(x2[i] * std::exp(l2[i]) / (x1[i] * std::exp(l1[i])), 1.0, 1e-6)
+          << "stage " << st["stage"].n() << " " << comps[i];
+  }
+  return two;
+}
+
 }  // namespace
 
 // A names request alone is answered: one name per unknown and per equation, and the unknowns are
@@ -150,15 +196,6 @@ TEST(EoPass, CommandSolvesOrFailsNamed) {
   EXPECT_EQ(rc2, 1);
   EXPECT_NE(out2.find("\"status\":-9998"), std::string::npos) << out2.substr(0, 400);
   EXPECT_NE(out2.find("FREE-WATER"), std::string::npos) << out2.substr(0, 400);
-  // A decanter column goes through the three-phase system, whose decanter return rows are not
-  // built: the failure names what is missing rather than a convergence failure it never had.
-  const std::string dec = (kEoPassSource / "examples/stabiliser-decanter.toml").string();
-  int rc3 = 0;
-  const std::string out3 = eo_pass_command({"eo", "--json", dec}, rc3);
-  EXPECT_EQ(rc3, 1);
-  EXPECT_NE(out3.find("\"status\":-1"), std::string::npos) << out3.substr(0, 400);
-  EXPECT_NE(out3.find("status -9998"), std::string::npos) << out3.substr(0, 400);
-  EXPECT_EQ(out3.find("NO CONVERGENCE"), std::string::npos) << out3.substr(0, 400);
   EXPECT_EQ(kdx::host::main_command({"eo"}), 2);
 }
 
@@ -187,53 +224,47 @@ TEST(EoPass, AnNqCurveColumnWhoseOpenStartFailsEndsNamed) {
 // pumparound column's open system solves too.
 TEST(EoPass, WaterButanolStreamFormIsTheThreePhaseColumn) {
   const std::string file = (kEoPassSource / "examples/water-butanol.toml").string();
-  int rc = 0;
-  const std::string closed = eo_pass_command({"run", "--json", file}, rc);
-  ASSERT_EQ(rc, 0);
-  const std::string open = eo_pass_command({"eo", "--json", file}, rc);
-  EXPECT_EQ(rc, 0) << open.substr(0, 400);
-  kdx::test::Json r, e;
-  ASSERT_TRUE(kdx::test::Parser(closed).parse(r));
-  ASSERT_TRUE(kdx::test::Parser(open).parse(e));
-  ASSERT_EQ(e["status"].n(), 0) << open.substr(0, 400);
+  std::string open;
+  EXPECT_GE(eo_pass_matches_run(file, {"WATER", "1-BUTANOL", "METHANOL"}, 1e-6, open), 2) << "water makes a second liquid";
   // The streams' unknowns carry their streams' and components' names (the three-phase set-up
   // once left them blank, every stream unknown the same name).
   EXPECT_NE(open.find("\"name\":\"WB.FEED.STR.WATER\""), std::string::npos);
   EXPECT_NE(open.find("\"name\":\"WB.BTMS.STR.MOLES\""), std::string::npos);
-  const kdx::test::Json& res = e["results"];
-  for (const char* d : {"condenser", "reboiler"}) {
-    const Real want = r["duties"][d].n();
-    EXPECT_NEAR(res["duties"][d].n(), want, 1e-6 * std::fabs(want)) << d;
-  }
-  EXPECT_TRUE(res["audit"]["passed"].b);
-  // Feed = distillate + bottoms, component by component.
-  const char* comps[] = {"WATER", "1-BUTANOL", "METHANOL"};
-  for (const char* c : comps) {
-    Real in = 0.0, out = 0.0;
-    for (const kdx::test::Json& s : res["streams"].arr)
-      (s["kind"].str == "feed" ? in : out) += s["flows"][c].n();
-    EXPECT_NEAR(out, in, 1e-9 * in) << c;
-  }
-  const auto& mix = kdx::props::current();
-  int two = 0;
-  for (const kdx::test::Json& st : res["stages"].arr) {
-    if (!(st["L2"].n() > 1e-6 * st["L"].n()) || !(st["L1"].n() > 1e-6 * st["L"].n())) continue;
-    ++two;
-    std::vector<Real> x1, x2, l1(3), l2(3);
-    for (const char* c : comps) x1.push_back(st["x1"][c].n()), x2.push_back(st["x2"][c].n());
-    const Real t = st["T"].n(), p = st["P"].n();
-    ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, t, p, x1, l1), 0);
-    ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, t, p, x2, l2), 0);
-    for (size_t i = 0; i < 3; ++i)
-      EXPECT_NEAR(x2[i] * std::exp(l2[i]) / (x1[i] * std::exp(l1[i])), 1.0, 1e-6)
-          << "stage " << st["stage"].n() << " " << comps[i];
-  }
-  EXPECT_GE(two, 2) << "water makes a second liquid";
 
   const std::string pa = (kEoPassSource / "examples/benzene-toluene-pumparound.toml").string();
+  int rc = 0;
   const std::string out = eo_pass_command({"eo", "--json", pa}, rc);
   EXPECT_EQ(rc, 0);
   EXPECT_NE(out.find("\"status\":0"), std::string::npos) << out.substr(0, 400);
+}
+
+// The stabiliser whose condenser decants its water: the open system carries the decanter's return
+// fractions as unknowns of its own and ends where the three-phase column does (to that column's
+// own tolerance, an audit of about 1e-4), its condenser holding two liquids in equilibrium; the
+// decanter returns two thirds of the hydrocarbon liquid and none of the water.
+TEST(EoPass, DecanterColumnsOpenSystemIsTheThreePhaseColumn) {
+  const std::string file = (kEoPassSource / "examples/stabiliser-decanter.toml").string();
+  std::string open;
+  const char* comps[] = {"PROPANE", "ISOBUTANE", "N-BUTANE", "ISOPENTANE", "N-PENTANE", "N-HEXANE", "WATER"};
+  EXPECT_GE(eo_pass_matches_run(file, std::vector<const char*>(std::begin(comps), std::end(comps)), 2e-5, open), 1);
+  kdx::test::Json e;
+  ASSERT_TRUE(kdx::test::Parser(open).parse(e));
+  const kdx::test::Json& res = e["results"];
+  int returns = 0;
+  for (const kdx::test::Json& v : e["variables"].arr)
+    if (v["name"].str == "STAB.SPC.DEC_L1RFRC_1") {
+      EXPECT_NEAR(v["value"].n(), 0.6667, 1e-12);
+      ++returns;
+    }
+  EXPECT_EQ(returns, 1);
+  const kdx::test::Json& top = res["stages"].arr.at(0);
+  Real lpg = 0.0, water = 0.0;
+  for (const kdx::test::Json& s : res["streams"].arr) {
+    if (s["id"].str == "LPG") lpg = s["flow"].n();
+    if (s["id"].str == "H2O") water = s["flow"].n();
+  }
+  EXPECT_NEAR(lpg, (1.0 - 0.6667) * top["L1"].n(), 1e-9 * lpg);
+  EXPECT_NEAR(water, top["L2"].n(), 1e-9 * water);
 }
 
 // A reactive column's open system: its equilibrium rows stand beside the streams' rows. Its

@@ -864,6 +864,103 @@ INSTANTIATE_TEST_SUITE_P(FormsTransforms, StreamFormRows,
                                   std::to_string(std::get<1>(i.param));
                          });
 
+// The column's heat streams, stage flows and pressures as the stream-variable form carries them:
+// a heat stream into stage 3, heat streams out of the condenser and stage 3 (both give their duty
+// off as heat streams), the stages' liquid and vapour flows, one pressure section over the column
+// and the feed's pressure drop. Owned, beside the products and the feed of OwnStreams.
+struct OwnHeatAndPressure {
+  std::vector<Real> qin{5.0e5}, qout{0.0, 0.0}, pspec, pdrop, fdrop, lflow, vflow;
+  std::vector<Int> hqin{3}, hqout{1, 3};
+  bool profile = false;  // the pressures follow the top pressure and the drops instead
+  void change(Column3& c) const {
+    c.hbal = {1, 0, 1}, c.nodec = {1, 1, 1};
+    c.rea9[8] = c.rea9[9] = 2, c.rea9[17] = 2, c.rea9[30] = 1;
+    if (profile) {
+      c.rea9[10] = c.rea9[11] = c.rea9[12] = 2;
+    } else {
+      c.rea9[16] = 2, c.r3x6[5] = 1, c.pend = {3};
+    }
+  }
+  void attach(Fixture& fx) {
+    Column3& c = fx.c;
+    c.sh.nqin = 1, c.sh.nqout = 2;
+    c.ls.hqin = IVec(hqin.data(), 1), c.ls.hqout = IVec(hqout.data(), 2);
+    fx.lay = std::make_unique<rd3::Layout>(c.sh, c.ls);
+    rd3::State& st = fx.o->st;
+    const auto rv = [](std::vector<Real>& v) { return RVec(v.data(), Int(v.size())); };
+    st.Q(1) = -2.0e6, st.Q(3) = 3.0e6;
+    const Real p1 = st.P(1), p3 = st.P(3);
+    pspec = {p1, p3}, pdrop = {p3 - p1}, fdrop = {1.5e5 - st.P(2)};
+    lflow.assign(3, 0.0), vflow.assign(3, 0.0);
+    rd3::Streams& s = st.str;
+    s.qin = rv(qin), s.qout = rv(qout), s.pspec = rv(pspec), s.pdrop = rv(pdrop), s.fdrop = rv(fdrop);
+    st.lflow = rv(lflow), st.vflow = rv(vflow);
+    if (profile) {
+      KDXR_KDXDP.r(1) = p1, KDXR_KDXDP.r(2) = st.P(2) - p1, KDXR_KDXDP.r(3) = p3 - st.P(2);
+      KDXR_KDXDP.r(4) = kMiss;
+      UU_KDXRC1.i(15) = 2, UU_KDXRC1.i(16) = 1;
+    }
+  }
+};
+
+bool heat_or_pressure_row(K k) {
+  return k == K::HSTRBAL || k == K::TOTLIQF || k == K::TOTVAPF || k == K::PSPECEQ || k == K::PDROP_SECEQ ||
+         k == K::TCONDEQ || k == K::PRDROPEQ;
+}
+
+// The heat-outlet, stage-flow, pressure, condenser-duty and feed pressure-drop rows: at the packed
+// column each holds (every heat balance, flow sum and pressure profile the column has); moving an
+// outlet heat stream by 1 kW breaks its item's heat balance by that much and nothing else; every
+// entry of every row, these and the item rows beside them, against central differences, with
+// item pressures as unknowns and with the pressures following the top pressure and the drops.
+TEST_P(StreamFormRows, HeatStreamFlowAndPressureRowsHoldAndMatchCentralDifferences) {
+  const auto [form, transform] = GetParam();
+  for (bool profile : {false, true}) {
+    SCOPED_TRACE(profile ? "pressure profile" : "item pressures");
+    Column3::clear_records();
+    KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = 4;
+    OwnStreams own;
+    OwnHeatAndPressure hp;
+    hp.profile = profile;
+    const auto change = [&](Column3& c) {
+      c.nin = 1, c.dest1 = {2}, c.dest2 = {2}, c.fl = {0}, c.sg = {0}, c.ffac = {0}, c.inval = {0.0};
+      hp.change(c);
+    };
+    Fixture fx(form, transform, false, 1, true, false, change, [&](Fixture& f) {
+      own.attach(f);
+      hp.attach(f);
+    });
+    ASSERT_EQ(fx.c.sh.pv[1], profile);
+    ASSERT_EQ(fx.c.sh.pv[5], !profile);
+    std::vector<Real> x = fx.p.x;
+    const rd3::Rows at = fx.rows(x, false);
+    ASSERT_TRUE(at.unbuilt.empty()) << at.unbuilt;
+    Int n = 0, hstr3 = -1;
+    for (size_t k = 0; k < at.rows.size(); ++k) {
+      const Item& r = at.rows[k];
+      if (!heat_or_pressure_row(r.kind)) continue;
+      ++n;
+      if (r.kind == K::HSTRBAL && r.j == 3) hstr3 = Int(k);
+      EXPECT_NEAR(at.f[k], 0.0, 1e-12) << "row kind " << int(r.kind) << " item " << r.j << " " << r.a;
+    }
+    // Two heat balances, three liquid and three vapour flows, the condenser duty, the feed's drop;
+    // with item pressures two specified pressures and the section's two stages.
+    EXPECT_EQ(n, profile ? 10 : 14);
+    // The heat leaving stage 3: its outlet heat stream takes what comes in less the duty.
+    EXPECT_NEAR(hp.qout[1], hp.qin[0] - fx.o->st.Q(3), 1e-6);
+    ASSERT_GE(hstr3, 0);
+    std::vector<Real> moved = fx.p.x;
+    const Int q2 = find(fx.p, K::HEATOUT, 0, 2);
+    moved[size_t(q2)] += 1.0e3 / (fx.se.f0 * fx.se.h0);
+    const rd3::Rows shifted = fx.rows(moved, false);
+    for (size_t k = 0; k < shifted.rows.size(); ++k)
+      if (heat_or_pressure_row(shifted.rows[k].kind))
+        EXPECT_NEAR(shifted.f[k], Int(k) == hstr3 ? 1.0e3 / (fx.se.f0 * fx.se.h0) : 0.0, 1e-12) << "row " << k;
+    compare_rows(fx, 1e-6, profile ? "profile" : "item pressures", heat_or_pressure_row, profile ? 10 : 14,
+                 [](K, K) { return true; });
+  }
+}
+
 // The extended stream form with the monitor's properties: the outlets' component, flow, enthalpy,
 // pressure, temperature and molar-volume rows hold at the packed point (each product has the state
 // of what it takes), and every entry of the outlet rows and of the feed's terms in the item
