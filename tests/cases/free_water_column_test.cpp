@@ -257,9 +257,14 @@ TEST(FreeWater, SumRatesSubcoolsTheRefluxAndDecantsWhatItCannotHold) {
   // Each document is read before the next run: a run starts the engine afresh, streams and all.
   Stabiliser sat, sub;
   std::vector<std::string> names;
-  solve(true, sat, "SUM-RATES");
+  solve(true, sat, "SUM-RATES", 0.0, true);
   ASSERT_EQ(sat.r.status, 0) << sat.r.messages;
   const kdx::test::Json base = results_document(sat, names);
+  // Saturated, the top stage's own hydrocarbon liquid and the water decanted beside it make the
+  // top liquid of the hydraulics: its mass is the vapour's that condenses, the water once.
+  (void)kdx::test::report_lines(sat.r);
+  const double sat_ml1 = sat.r.b.realv[size_t(sat.r.I(1054)) - 1], sat_mv1 = sat.r.b.realv[size_t(sat.r.I(1055)) - 1];
+  EXPECT_NEAR(sat_ml1, sat_mv1, 1e-6 * sat_mv1);
   // The reflux alone asked to be subcooled: with free water the distillate is subcooled too.
   solve(true, sub, "SUM-RATES", 15.0, true, 1);
   ASSERT_EQ(sub.r.status, 0) << sub.r.messages;
@@ -366,6 +371,17 @@ TEST(FreeWater, SumRatesSubcoolsTheRefluxAndDecantsWhatItCannotHold) {
   const double ml1 = sub.r.b.realv[size_t(sub.r.I(kFreeWaterMlFrom)) - 1];
   const double mv1 = sub.r.b.realv[size_t(sub.r.I(kFreeWaterMvTo)) - 1];
   EXPECT_NEAR(ml1, mv1, 1e-6 * mv1);
+  // The water is not counted twice: the hydrocarbon liquid the hydraulics take (reflux and
+  // distillate at the kept composition) and the decanted water beside it hold, component by
+  // component, what the vapour from stage 2 brings; their mass is the top liquid's.
+  const double organic = reflux + (*lpg)["flow"].n();
+  double mass = fw * mix.mw(int(iw));
+  for (size_t i = 0; i < m; ++i) {
+    const double held = organic * xa[i] + (i == iw ? fw : 0.0), brought = s2["V"].n() * y2[i];
+    EXPECT_NEAR(held, brought, 1e-7 * brought) << names[i];
+    mass += organic * xa[i] * mix.mw(int(i));
+  }
+  EXPECT_NEAR(ml1, mass, 1e-6 * mass);
   for (Int i = 1; i <= nc; ++i) {
     EXPECT_EQ(sub.r.comp(kFreeWaterColumnX, i, 1), x1[size_t(i - 1)]) << "component " << i;
     EXPECT_EQ(sub.r.b.realv[size_t(xa_at + i) - 2], xa[size_t(i - 1)]) << "component " << i;
