@@ -3,16 +3,21 @@
 // component flows, the flow scale); after it, the floors taken back and the flows made to agree
 // with the solved totals again.
 // In:     State (from the records), the items' presence flags and the component phase classes;
-//         KDXR_KDXRC5 4, 6, 7; KDXR_KDXRC8 4; KDXR_RDLMNT 1; KDXR_RDR3X6 3; KDXR_RDREA6 3.
-// Out:    the state; DU_RDREA4 words 3 (flow scale) and 10 (vapour floor of item 1).
+//         KDXR_KDXRC5 4, 6, 7; KDXR_KDXRC8 2, 4, 5, 7; KDXR_RDLMNT 1; KDXR_RDR3X6 3; KDXR_RDREA6 3;
+//         KDXR_RDREA5 1, 2 and KDXR_RDREA8 2 (the local models); KDXR_RDRMOL 10; UU_KDXRC1 14.
+// Out:    the state (on a fresh start's initial solve on the local models also the temperatures,
+//         vapours and local K-values); DU_RDREA4 words 3 (flow scale) and 10 (vapour floor of item 1).
 // Status: none. Kept: none.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/dms/dms.h"
 #include "engine/du/records.h"
 #include "engine/numerics/numerics.h"
+#include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
+#include "src/newton2p/equations.h"
 #include "src/newton3p/values.h"
 #include "src/records/records.h"
 
@@ -171,6 +176,171 @@ void screen_reactions(State& st, const Lists& ls, Int nitem) {
   }
 }
 
+// Step 4 of the conditioning: the local activity models of every item's liquids and, on the
+// initial solve of a fresh start, temperatures and vapours refreshed from the local models, so that
+// the first Newton step starts near the models' own bubble points rather than at the profile's
+// guess. Inside-loop mode only: the rigorous path has no local models.
+struct LocalItem {
+  std::vector<Real> g1, g2;  // the liquids' activity coefficients of the local models
+};
+
+void local_gammas(State& st, const Lists& ls, Int j, LocalItem& g) {
+  const Int nc = st.x1.rows(), kform = KDXR_RDRFRM.i(1);
+  const Int nrec[1] = {nc}, zero = 0;
+  Real scratch[1] = {0.0};
+  const Thermo& th = st.th;
+  g.g1.assign(size_t(nc), 0.0), g.g2.assign(size_t(nc), 0.0);
+  if (nc < 1 || !el(th.tref, j) || !el(st.T, j)) return;
+  const auto one = [&](bool present, const RMat& l, const RVec& flow, const RMat& a, const RMat& c, const RMat& b,
+                       std::vector<Real>& out, Int code) {
+    if (!present || !col(l, j) || !el(flow, j) || !col(a, j) || !col(c, j) || !col(b, j)) return;
+    CMBCOF(j, nrec, st.T(j), th.tref(j), &l(1, j), flow(j), &a(1, j), &c(1, j), &b(1, j), out.data(), scratch, scratch,
+           scratch, zero, code, kform);
+  };
+  const Phases p = phases(ls, j);
+  one(p.l1, st.l1, st.L1, th.gle1, th.glc1, th.gld1, g.g1, KDXR_RDREA5.i(1));
+  one(p.l2, st.l2, st.L2, th.gle2, th.glc2, th.gld2, g.g2, KDXR_RDREA5.i(2));
+}
+
+// Whether a liquid-2 operation reaches component i (with free water only the water).
+bool second_liquid_component(Int i) { return !UU_KDXC12.on(uufw::FWON) || i == UU_KDXC13.i(uufw::WATER); }
+
+Real given_real(const RVec& realv, Int pos, Int k) {
+  const Int w = pos + k - 1;
+  const Real v = pos >= 1 && w <= realv.size() ? realv(w) : DMS_RGLOB.r(dmsw::RMISS);
+  return v < DMS_RGLOB.r(dmsw::RMISS) ? v : DMS_RGLOB.r(dmsw::RMISS);
+}
+Int given_int(const IVec& intv, Int pos, Int k) {
+  const Int w = pos + k - 1;
+  return pos >= 1 && w <= intv.size() ? intv(w) : 0;
+}
+
+// The temperature the local models give item j's liquid at its bubble point, half-way there in
+// the logarithm of the base K; false where the models cannot tell (no slope, no positive sum).
+bool bubble_temperature(const State& st, const Lists& ls, Int j, const LocalItem& g, Real& t) {
+  const Thermo& th = st.th;
+  const bool vl1 = on(ls.eq1, j), vl2 = on(ls.eq2, j);
+  const Real b1 = el(st.sh1, j) ? st.sh1(j) : 1.0, b2 = el(st.sh2, j) ? st.sh2(j) : 0.0;
+  Real s1 = 0.0, s2 = 0.0;
+  for (Int i = 1; i <= st.x1.rows(); ++i) {
+    if (!vapour(ls, i)) continue;
+    if (vl1 && col(th.alfa1, j)) s1 += st.x1(i, j) * g.g1[size_t(i - 1)] * th.alfa1(i, j);
+    if (vl2 && col(th.alfa2, j) && second_liquid_component(i)) s2 += st.x2(i, j) * g.g2[size_t(i - 1)] * th.alfa2(i, j);
+  }
+  if (j == 1 && KDXR_RDRMOL.r(10) < DMS_RGLOB.r(dmsw::RMISS)) {
+    t = KDXR_RDRMOL.r(10);
+    return true;
+  }
+  Real a = 0.0, b = 0.0, h = 0.0;
+  const auto lnk = [](Real k) { return std::log(std::max(k, 1.0e-300)); };
+  if (vl1 && vl2) {
+    // Both logarithms need a positive sum; the floors give one whenever a component can vaporise.
+    if (!(s1 > 0.0 && s2 > 0.0)) return false;
+    a = b1 * th.akb1(j) + b2 * th.akb2(j), b = b1 * th.bkb1(j) + b2 * th.bkb2(j);
+    h = 0.5 * (b1 * (lnk(th.skb1(j)) - std::log(s1)) + b2 * (lnk(th.skb2(j)) - std::log(s2)));
+  } else if (vl1) {
+    a = th.akb1(j), b = th.bkb1(j);
+    h = s1 > 0.0 ? 0.5 * (lnk(th.skb1(j)) - std::log(s1)) : lnk(th.skb1(j));
+  } else {
+    a = th.akb2(j), b = th.bkb2(j);
+    h = s2 > 0.0 ? 0.5 * (lnk(th.skb2(j)) - std::log(s2)) : lnk(th.skb2(j));
+  }
+  const Real inv = 1.0 / th.tref(j) + (h - a) / b;
+  if (!(b != 0.0) || !(inv > 0.0) || !std::isfinite(inv)) return false;
+  t = std::min(std::max(1.0 / inv, DMS_RGLOB.r(dmsw::TLOWER)), DMS_RGLOB.r(dmsw::TUPPER));
+  return true;
+}
+
+// The items that follow a refreshed stage: its second temperature, its decanter at a given
+// difference below it, and a one-phase pumparound return of no temperature of its own.
+void followers(State& st, const Lists& ls, Int j, Int nstg, Real told) {
+  if (j > nstg) return;
+  if (UU_KDXEFF.on(4) && el(st.TV, j)) st.TV(j) = st.T(j);
+  if (!on(ls.nodec, j)) {
+    Int k = 0;
+    for (Int s = 1; s <= j; ++s) k += on(ls.nodec, s) ? 0 : 1;
+    if (k <= ls.deccode.size() && ls.deccode(k) == 2 && el(st.decval, k) && el(st.T, nstg + k))
+      st.T(nstg + k) = st.T(j) - st.decval(k);
+  }
+  const Int nd = TPSR_RD3X1.i(rd3x1::NSTGD);
+  const Int src = KDXR_RDINDX.i(35), nph = KDXR_RDINDX.i(37), tret = KDXR_RDINDX.i(39), dt = KDXR_RDINDX.i(40);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
+  for (Int p = 1; nd + p <= st.T.size(); ++p) {
+    if (given_int(st.intv, src, p) != j || given_int(st.intv, nph, p) != 1) continue;
+    if (given_real(st.realv, tret, p) < miss || given_real(st.realv, dt, p) < miss) continue;
+    st.T(nd + p) = st.T(j) + (st.T(nd + p) - told);
+    break;
+  }
+}
+
+// Items 3 and 4 of the refresh: a pumparound return at its given temperature or difference, else
+// the bubble point of the local models. False where the item has no vapour-liquid pair.
+bool refresh_temperature(State& st, const Lists& ls, Int j, Int nstg, const LocalItem& g) {
+  const Int nd = TPSR_RD3X1.i(rd3x1::NSTGD);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
+  if (j > nd) {
+    const Int k = j - nd, src = given_int(st.intv, KDXR_RDINDX.i(35), k);
+    const Real tr = given_real(st.realv, KDXR_RDINDX.i(39), k), dt = given_real(st.realv, KDXR_RDINDX.i(40), k);
+    if (tr < miss) {
+      st.T(j) = tr;
+      return true;
+    }
+    if (dt < miss && el(st.T, src)) {
+      st.T(j) = st.T(src) + dt;
+      return true;
+    }
+  }
+  if (!on(ls.eq1, j) && !on(ls.eq2, j)) return false;
+  const Real told = st.T(j);
+  Real t = told;
+  if (bubble_temperature(st, ls, j, g, t)) st.T(j) = t;
+  followers(st, ls, j, nstg, told);
+  return true;
+}
+
+void local_refresh(State& st, const Lists& ls, Int n, Int nstg) {
+  const Thermo& th = st.th;
+  const Int nc = st.x1.rows();
+  const bool initial = KDXR_KDXRC8.on(kdxrc8::NEWCOL) && UU_KDXRC1.i(uurc1::OUTER) < 0 && UU_KDXRC2.i(24) != 4;
+  LocalItem g;
+  for (Int j = 1; j <= n; ++j) {
+    local_gammas(st, ls, j, g);
+    if (!initial || !el(st.T, j) || !el(th.tref, j)) continue;
+    const Phases p = phases(ls, j);
+    const bool vl1 = on(ls.eq1, j), vl2 = on(ls.eq2, j), ll = on(ls.eqll, j);
+    if (!KDXR_KDXRC8.on(kdxrc8::TGIVEN) && refresh_temperature(st, ls, j, nstg, g)) {
+      // A temperature-dependent local model follows the new temperature.
+      if ((p.l1 && KDXR_RDREA5.i(1) == 4) || (p.l2 && KDXR_RDREA5.i(2) == 4)) local_gammas(st, ls, j, g);
+      const Real d = 1.0 / st.T(j) - 1.0 / th.tref(j);
+      for (Int i = 1; i <= nc; ++i) {
+        if (!vapour(ls, i)) continue;
+        const size_t c = size_t(i - 1);
+        if (vl1 && col(th.kvl1, j))
+          th.kvl1(i, j) = std::exp(d * th.bkb1(j) + th.akb1(j)) * g.g1[c] * th.alfa1(i, j);
+        if (!second_liquid_component(i)) continue;
+        if (vl2 && col(th.kvl2, j))
+          th.kvl2(i, j) = std::exp(d * th.bkb2(j) + th.akb2(j)) * g.g2[c] * th.alfa2(i, j);
+        if (ll && col(th.kll, j) && g.g2[c] != 0.0)
+          th.kll(i, j) = std::exp(d * th.bkb3(j) + th.akb3(j)) * th.alfa3(i, j) * g.g1[c] / g.g2[c];
+      }
+    }
+    if (KDXR_KDXRC8.on(kdxrc8::XYGIVEN) || !(vl1 || vl2) || !col(st.y, j)) continue;
+    if ((vl1 && !col(th.kvl1, j)) || (vl2 && !col(th.kvl2, j))) continue;
+    const Real b1 = el(st.sh1, j) ? st.sh1(j) : 1.0, b2 = el(st.sh2, j) ? st.sh2(j) : 0.0;
+    for (Int i = 1; i <= nc; ++i) {
+      if (!vapour(ls, i)) continue;
+      const bool rule = second_liquid_component(i);
+      if (vl1 && vl2 && rule)
+        st.y(i, j) = b1 * th.kvl1(i, j) * st.x1(i, j) + b2 * th.kvl2(i, j) * st.x2(i, j);
+      else if (vl1)
+        st.y(i, j) = th.kvl1(i, j) * st.x1(i, j);
+      else if (rule)
+        st.y(i, j) = th.kvl2(i, j) * st.x2(i, j);
+    }
+    norm(st.y, j);
+  }
+}
+
 }  // namespace
 
 void condition(State& st, const Lists& ls, Int nitem, Int nstg, RVec feedtot) {
@@ -178,6 +348,7 @@ void condition(State& st, const Lists& ls, Int nitem, Int nstg, RVec feedtot) {
   const Int n = std::min({nitem, st.x1.cols(), st.x2.cols(), st.y.cols(), st.xt.cols()});
   for (Int j = 1; j <= n; ++j) item(st, ls, j, nstg);
   if (UU_RDREA2.i(17) != 0) screen_reactions(st, ls, n);
+  if (!KDXR_RDREA8.on(2)) local_refresh(st, ls, n, nstg);
   // During the solve the top vapour keeps a floor; the post-solve takes it back.
   if (el(st.V, 1)) st.V(1) = std::max(st.V(1), DU_RDREA4.r(10));
   Real scale = 0.0;

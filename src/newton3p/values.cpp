@@ -80,6 +80,7 @@ void locate_thermo(const Shape& sh, Int* intv, Int* iw, Real* rw, Thermo& th) {
   th.al1 = rv(KDXR_WUDL03.i(46)), th.bl1 = rv(KDXR_WUDL03.i(48)), th.al2 = rv(KDXR_WUDL03.i(47));
   th.bl2 = rv(KDXR_WUDL03.i(49)), th.av = rv(KDXR_WUDL03.i(4)), th.bv = rv(KDXR_WUDL03.i(5));
   th.wdep = rv_at(rw, KDXR_RDWORK.i(22), nc);
+  th.kvl1 = rm(KDXR_RDWORK.i(18)), th.kvl2 = rm(KDXR_RDWORK.i(19)), th.kll = rm(KDXR_RDWORK.i(20));
 }
 
 // The block's streams and pressures of the stream-variable form.

@@ -38,6 +38,7 @@ struct Thermo {
   IVec kind;                            // KDXR_RDREAC 3
   RVec al1, bl1, al2, bl2, av, bv;      // KDXR_WUDL03 46, 48, 47, 49, 4, 5: enthalpy departures
   RVec wdep;                            // KDXR_RDWORK 22: per-component weight of the departure
+  RMat kvl1, kvl2, kll;                 // KDXR_RDWORK 18, 19, 20: the local models' K-values
 };
 
 // The block's streams and the column's pressure quantities, which the stream-variable form carries

@@ -213,14 +213,17 @@ constexpr int kThreePhaseNewtonP = 108, kThreePhaseNewtonX = 123, kThreePhaseNew
 constexpr int kThreePhaseNewtonL = 109, kThreePhaseNewtonL1 = 110, kThreePhaseNewtonL2 = 111, kThreePhaseNewtonV = 112;
 constexpr int kThreePhaseNewtonX1 = 124, kThreePhaseNewtonX2 = 125;
 
-// Two liquids at T and P in liquid-liquid equilibrium: equal fugacities of every component.
+// Two liquids at T and P in liquid-liquid equilibrium: equal fugacities of every component. A
+// trace is held only to what its flow rows can carry: 1e-13 in its mole fraction (a hydrocarbon
+// at 1e-11 in the water liquid is met to its flow rows' tolerance, not to 1e-5 of itself).
 void three_phase_newton_lle(Real t, Real p, const std::vector<Real>& x1, const std::vector<Real>& x2, Real tol) {
   const auto& mix = kdx::props::current();
   std::vector<Real> l1(x1.size()), l2(x2.size());
   ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, t, p, x1, l1), 0);
   ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, t, p, x2, l2), 0);
   for (size_t i = 0; i < x1.size(); ++i)
-    EXPECT_NEAR(x2[i] * std::exp(l2[i]) / (x1[i] * std::exp(l1[i])), 1.0, tol) << "component " << i + 1;
+    EXPECT_NEAR(x2[i] * std::exp(l2[i]) / (x1[i] * std::exp(l1[i])), 1.0, tol + 1.0e-13 / std::min(x1[i], x2[i]))
+        << "component " << i + 1;
 }
 
 // Every stage's liquid is its own liquid-liquid equilibrium: the split of the stage's whole

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -339,6 +340,61 @@ INSTANTIATE_TEST_SUITE_P(
         Rd3cndControlCase{"InsideLoopAfterAFailure", 5, 25, 3, true, false, true, 25, 3, 25, 2, 5},
         Rd3cndControlCase{"NewtonOuter", 7, 25, 2, true, true, false, 25, 5, 5, 0, 3}),
     [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
+}  // namespace kdx::test
+
+namespace kdx::test {
+namespace {
+
+// The initial solve of a fresh start on the local models: item 2's liquid (x1 = 0.75, 0.25 after
+// its unit sum) against its vapour on an ideal local model, K = alpha exp(A + B (1/T - 1/Tref)).
+// The temperature goes half-way (in ln K) to the local bubble point: the logarithm of the bubble
+// sum sum K x halves; at the bubble point it stays; the vapour is K x over its sum. Later solves
+// (outside-loop count 0 or more) start where the last one ended.
+struct Rd3cndRefreshCase {
+  const char* label;
+  Real t0;         // the item's temperature before the solve
+  Int outer;       // UU_KDXRC1 word 14
+  bool moves;      // the temperature is refreshed
+};
+
+class Rd3cndRefresh : public Rd3cnd, public ::testing::WithParamInterface<Rd3cndRefreshCase> {};
+
+TEST_P(Rd3cndRefresh, TheTemperatureGoesHalfWayToTheLocalBubblePoint) {
+  const Rd3cndRefreshCase& c = GetParam();
+  KDXR_KDXRC8.i(kdxrc8::NEWCOL) = -1, UU_KDXRC1.i(uurc1::OUTER) = c.outer, KDXR_RDREA5.i(1) = 1;
+  std::vector<Int> eq1 = {0, -1, 0}, zeros = {0, 0, 0};
+  ls_.eq1 = IVec(eq1.data(), 3), ls_.eq2 = IVec(zeros.data(), 3), ls_.eqll = IVec(zeros.data(), 3);
+  const Real tref = 350.0, a = 0.2, b = -4000.0;
+  Reals T = {340.0, c.t0, 360.0}, tr(3, tref), ak(3, a), bk(3, b), sk(3, 0.0);
+  sk[1] = std::exp(a + b * (1.0 / c.t0 - 1.0 / tref));
+  Reals alfa = {2.0, 0.4, 2.0, 0.4, 2.0, 0.4}, g(6, 0.0), kv(6, 0.0);
+  st_.T = RVec(T.data(), 3);
+  rd3::Thermo& th = st_.th;
+  th.tref = RVec(tr.data(), 3), th.akb1 = RVec(ak.data(), 3), th.bkb1 = RVec(bk.data(), 3), th.skb1 = RVec(sk.data(), 3);
+  th.alfa1 = RMat(alfa.data(), kCndNc, 3), th.kvl1 = RMat(kv.data(), kCndNc, 3);
+  th.gle1 = th.glc1 = th.gld1 = RMat(g.data(), kCndNc, 3);
+  Reals feed = {0.0, 2.0, 0.0};
+  rd3::condition(st_, ls_, kCndItems, kCndItems, RVec(feed.data(), 3));
+  const Real s1 = 0.75 * 2.0 + 0.25 * 0.4;  // sum alpha x
+  const auto ln_bubble = [&](Real t) { return a + b * (1.0 / t - 1.0 / tref) + std::log(s1); };
+  if (!c.moves) {
+    EXPECT_EQ(T[1], c.t0);
+    return;
+  }
+  EXPECT_NEAR(ln_bubble(T[1]), 0.5 * ln_bubble(c.t0), 1e-12);
+  EXPECT_EQ(T[0], 340.0);  // no vapour-liquid pair: not refreshed
+  const Real k1 = 2.0 * std::exp(ln_bubble(T[1]) - std::log(s1)), k2 = 0.4 * k1 / 2.0;
+  EXPECT_NEAR(at(y_, 1, 2), k1 * 0.75 / (k1 * 0.75 + k2 * 0.25), 1e-14);
+  EXPECT_NEAR(at(y_, 1, 2) + at(y_, 2, 2), 1.0, 1e-15);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, Rd3cndRefresh,
+                         ::testing::Values(Rd3cndRefreshCase{"BelowTheBubblePoint", 330.0, -1, true},
+                                           Rd3cndRefreshCase{"AboveIt", 380.0, -1, true},
+                                           Rd3cndRefreshCase{"LaterSolve", 330.0, 0, false}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace kdx::test
