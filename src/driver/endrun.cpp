@@ -215,13 +215,14 @@ void profile_store(Run& r) {
   if (!r.eo_mode() && r.r96 && !newtn) TPSR_RD3X1.i(rd3x1::NENTRY) = TPSR_RD3X1.i(rd3x1::NSTGD) + 1;
 }
 
-// STANDARD stops when the root-mean-square change of its simple models over every stage and
-// component falls below the tolerance. On a long column of many components that mean can pass
-// while the enthalpy intercepts or volatilities of a few stages (at a feed, at a composition
-// front) still move by several times the tolerance: their stages' energy balances or equilibrium
-// relations then miss by as much. The lines say so, and name the damping level that converged
-// every such column tried (40 to 200 stages of 20 hydrocarbons); a smaller TOL-OL does not help,
-// as the check's limit follows it down. One entry of the M the mean is taken over can be at most
+// STANDARD's outside loop tests the root-mean-square change of its simple models over every stage
+// and component. On a long column of many components that mean can pass while the enthalpy
+// intercepts or volatilities of a few stages (at a feed, at a composition front) still move by
+// several times the tolerance: their stages' energy balances or equilibrium relations then miss by
+// as much. The loop goes on while it sees such a stage; a column that reaches its iteration limit
+// so, or whose miss the loop cannot see, ends here. The lines say so, and name the damping level
+// that converged every such column tried (40 to 200 stages of 20 hydrocarbons); a smaller TOL-OL
+// does not help, as the check's limit follows it down. One entry of the M the mean is taken over can be at most
 // sqrt(M) times the mean: a miss beyond that many limits has another cause, and gets no such line.
 std::vector<std::string> lagging_models_lines(const Run& r, SolveDriver d, const report::AuditResult& a) {
   using report::Relation;

@@ -10,6 +10,7 @@
 
 #include "core/record.h"
 #include "core/views.h"
+#include "src/report/audit.h"
 
 namespace kdx {
 
@@ -102,6 +103,36 @@ void FWATER(const Int& nstg, IVec ldraw, IVec vdraw, RVec l, RVec v, RVec wl, RV
             RVec s, RVec kb, RVec t, RVec tref, RVec a, RVec b);
 
 namespace insideout {
+// The simple enthalpy lines of every stage as a refit left them: intercepts and slopes of the
+// liquid and the vapour (per kg), and the reference temperatures.
+struct EnthalpyLines {
+  std::vector<Real> cl, dl, cv, dv, tstar;
+};
+EnthalpyLines enthalpy_lines(RVec cl, RVec dl, RVec cv, RVec dv, RVec tstar);
+
+// The column the inside loop left and the models the refit then fitted at it: temperatures (tv
+// empty: the vapour at the stage temperature), compositions, component weights of the enthalpy
+// lines, flows to the neighbouring stages and draws (the products at the ends), and the base-K
+// model and volatilities. equilibrium false: stages whose K-values carry efficiencies, whose
+// relations the models do not give.
+struct RefitColumn {
+  RVec t, tv, u, l, v, wl, wv, a, b;
+  RMat x, y, alpha;
+  bool equilibrium = true;
+  Real floor = 1e-15;
+};
+
+// The worst stage relation the end-of-run check would find beyond its limit at the outside-loop
+// tolerance tol: the energy balances from how far the refit moved the enthalpy lines, the
+// equilibrium relations, dew and bubble sums from the refitted models.
+struct StageMiss {
+  report::Relation relation = report::Relation::None;
+  Real error = 0, limit = 0;
+  Int stage = 0, component = 0;  // component: its place on the column list, 0 for none
+  bool met() const { return relation == report::Relation::None; }
+};
+StageMiss refit_stage_misses(const RefitColumn& c, const EnthalpyLines& before, const EnthalpyLines& after, Real tol);
+
 // Lines of the inside-out driver's dried-stage message, at most ten (the message buffer).
 std::vector<std::string> dried_stage_lines(const std::vector<Int>& stages, bool scan, Real fl);
 void reset_olvar1();

@@ -119,6 +119,8 @@ struct Driver {
   RVec oabs, owork;
   IVec oflags;
   bool broyden_ok = false;
+  // The enthalpy lines of before the outside loop's last refit (logarithmic form).
+  insideout::EnthalpyLines lines_before;
   Int wg_outer = -1, wg_inner = -1, bry_state = -1, refresh = 0, bry_start = 0, near = 0, mlwork = 0;
   // inside_hard: an inside loop failed otherwise than by running out of iterations; one that ran
   // out with its error below the outside tolerance still leaves a column that meets it.
@@ -821,6 +823,27 @@ void after_middle_loop(Driver& d) {
 
 enum class Next { Again, Done };
 
+// The outside loop's test is a mean change over every stage's models; the end-of-run check holds
+// each stage's balances and equilibrium relations on their own, and a long column of many
+// components can meet the one while a few stages (at a feed, at a composition front) still fail
+// the other. The loop then goes on as it was, with the same steps, damping and step factor,
+// until they pass. Only the logarithmic form measures its change at the refitted column.
+bool stages_meet_final_check(const Driver& d) {
+  if (!d.logm) return true;
+  insideout::RefitColumn c;
+  c.t = d.t, c.tv = UU_KDXEFF.on(4) ? d.tv : RVec(), c.u = d.u, c.l = d.l, c.v = d.v, c.wl = d.wl, c.wv = d.wv;
+  c.a = d.a, c.b = d.b, c.x = d.x, c.y = d.y, c.alpha = d.alpha;
+  c.equilibrium = !UU_KDXEFF.on(1) && !UU_KDXEFF.on(2) && !UU_KDXEFF.on(4);
+  c.floor = DMS_RGLOB.r(dmsw::FLOOR);
+  const insideout::StageMiss m =
+      insideout::refit_stage_misses(c, d.lines_before, insideout::enthalpy_lines(d.hla, d.hlb, d.hva, d.hvb, d.tref), d.tol);
+  if (m.met()) return true;
+  if (levels(d).h >= 4)
+    history(X(6) + "STAGE" + I(m.stage, 4) + " " + report::relation_name(m.relation) + " ERROR" + fmt::E(m.error, 12, 5) +
+            " ABOVE" + fmt::E(m.limit, 12, 5) + ": LOOP GOES ON");
+  return false;
+}
+
 Next outside_iteration(Driver& d) {
   auto& rc1 = UU_KDXRC1;
   KDXR_DL3ERR.r(1) = 0.0;
@@ -854,14 +877,20 @@ Next outside_iteration(Driver& d) {
   udlrin(d, false, true, false);
   if (KDXR_RDREIN.i(2) == -1) d.inside_fail = d.inside_hard = true;
   after_middle_loop(d);
-  if (d.logm) d.e = refit(d);
-  else outer_vector(d, false, false, true);
+  if (d.logm) {
+    d.lines_before = insideout::enthalpy_lines(d.hla, d.hlb, d.hva, d.hvb, d.tref);
+    d.e = refit(d);
+  } else {
+    outer_vector(d, false, false, true);
+  }
   history_outside(d);
   if (it == 2) {
     KDXR_RFRCRY.r(5) = d.e;
     KDXR_RFRCRY.r(6) = 2.0;
   }
-  if (d.tol > d.e && d.tol > d.eps && (d.all_met || d.nva == 0) && !d.inside_hard) return Next::Done;
+  const bool test_met = d.tol > d.e && d.tol > d.eps && (d.all_met || d.nva == 0) && !d.inside_hard;
+  // At the iteration limit the end-of-run check has the last word on a column that meets the test.
+  if (test_met && (it >= UU_KDXRC2.i(uurc2::MAXOL) || stages_meet_final_check(d))) return Next::Done;
   if (!time_left_for_next(d) || stop_requested(d)) return Next::Done;
   if (it >= UU_KDXRC2.i(uurc2::MAXOL)) {
     d.status() = -100;

@@ -18,7 +18,6 @@ namespace {
 
 bool rate_stage(const ErrorInput& in, Int s) { return s >= 1 && s <= in.rate.size() && (in.rate(s) & 1) != 0; }
 
-constexpr Real kEnergyScale = 3e-8;   // a molar enthalpy of ~3e7 J/kmol to 1
 constexpr Real kTinyK = 1e-8, kHugeK = 1e8;
 constexpr Real kMinFraction = 1e-6;
 

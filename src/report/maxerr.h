@@ -10,6 +10,10 @@
 
 namespace kdx::report {
 
+// A stage's energy imbalance is weighed as a molar enthalpy of ~3e7 J/kmol to 1, per unit of
+// what leaves the stage.
+constexpr Real kEnergyScale = 3e-8;
+
 // What the audit reads. Compositions are RMat(component, row) over NCL components; rows are the
 // stages, then the decanter returns (three-phase). An absent array is an empty view.
 struct ErrorInput {

@@ -260,27 +260,34 @@ Real wide_stage_energy_error(const Solved& s, const kdx::props::Mixture& mix, In
 }
 
 // The wide-boiling splitter cut to 40 stages under STANDARD at the MILD damping level: the outside
-// loop meets its tolerance on the mean change of its simple models, while the liquid enthalpy
-// intercepts next to the feed stage still move (the Broyden update leaves them out). The feed
-// stage's energy balance misses by more than 5 times the tolerance, so the run ends -100 and
-// says which balance, by how much, and why; the damping level it names converges the column.
-TEST(ColumnRobustness, WideSplitterWhoseModelsLagSaysWhichBalanceMissesAndWhy) {
-  constexpr Int kStages = 40, kFeed = 20;
-  const auto forty = [&](const char* damping) {
-    toml::table t = column(ColumnRobustnessCase{"", "wide-boiling-splitter.toml", "STANDARD", false, 0, 2.0, 0, damping});
+// loop meets its tolerance on the mean change of its simple models in its eighth iteration, while
+// the liquid enthalpy intercepts next to the feed stage still move (the Broyden update leaves them
+// out) and the feed stage's energy balance misses by more than 5 times the tolerance. The loop
+// goes on until every stage balances. Held to those eight iterations it cannot, and ends -100
+// saying which balance misses, by how much, and why.
+TEST(ColumnRobustness, WideSplitterWhoseModelsLagGoesOnUntilEveryStageBalances) {
+  constexpr Int kStages = 40, kFeed = 20, kTestMet = 8;
+  const auto forty = [&](Int maxol) {
+    toml::table t = column(ColumnRobustnessCase{"", "wide-boiling-splitter.toml", "STANDARD", false, 0, 2.0, 0, "MILD"});
     auto& col = *t["COLUMN"].as_table();
     col.insert_or_assign("NSTAGE", kStages);
-    col.insert_or_assign("MAXOL", 50);
+    col.insert_or_assign("MAXOL", maxol);
     col["FEEDS"].as_array()->get(0)->as_table()->insert_or_assign("STAGE", kFeed);
     col["PRODUCTS"].as_array()->get(1)->as_table()->insert_or_assign("STAGE", kStages);
     return t;
   };
-  const toml::table mild = forty("MILD");
+  const toml::table whole = forty(50);
   kdx::props::Mixture mix;
   std::string err;
-  ASSERT_EQ(kdx::props::load(components(mild), "PENG-ROB", mix, err), kdx::props::kOk) << err;
+  ASSERT_EQ(kdx::props::load(components(whole), "PENG-ROB", mix, err), kdx::props::kOk) << err;
 
-  const Solved lag = kdx::test::solve_reactive(mild, false, 0.0);
+  const Solved done = kdx::test::solve_reactive(whole, false, 0.0);
+  ASSERT_EQ(done.status, 0) << done.messages;
+  ASSERT_EQ(done.n, kStages);
+  for (Int j = 2; j < kStages; ++j)
+    EXPECT_LT(std::fabs(wide_stage_energy_error(done, mix, j, kFeed)), 5e-4) << "stage " << j;
+
+  const Solved lag = kdx::test::solve_reactive(forty(kTestMet), false, 0.0);
   EXPECT_EQ(lag.status, -100) << lag.messages;
   ASSERT_EQ(lag.n, kStages);
   const Real missed = wide_stage_energy_error(lag, mix, kFeed, kFeed);
@@ -290,14 +297,9 @@ TEST(ColumnRobustness, WideSplitterWhoseModelsLagSaysWhichBalanceMissesAndWhy) {
   ASSERT_NE(at, std::string::npos) << lag.messages;
   EXPECT_NEAR(std::stod(lag.messages.substr(at + head.size(), 12)), std::fabs(missed), 0.01 * std::fabs(missed));
   EXPECT_EQ(lag.messages.substr(at + head.size() + 12, 13), " AT STAGE  20") << lag.messages;
+  EXPECT_NE(lag.messages.find("KOLDRAX NOT CONVERGED IN   8 OUTSIDE LOOP ITERATIONS."), std::string::npos) << lag.messages;
   EXPECT_NE(lag.messages.find("THE OUTSIDE LOOP MET ITS TOLERANCE ON THE MEAN CHANGE OF THE SIMPLE"), std::string::npos)
       << lag.messages;
-  EXPECT_NE(lag.messages.find("TRY DAMPING = \"MEDIUM\"."), std::string::npos) << lag.messages;
-
-  const Solved medium = kdx::test::solve_reactive(forty("MEDIUM"), false, 0.0);
-  ASSERT_EQ(medium.status, 0) << medium.messages;
-  for (Int j = 2; j < kStages; ++j)
-    EXPECT_LT(std::fabs(wide_stage_energy_error(medium, mix, j, kFeed)), 5e-4) << "stage " << j;
 }
 
 // The fraction of a gas component the Kremser equation leaves unabsorbed over N stages,

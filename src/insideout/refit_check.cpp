@@ -1,0 +1,100 @@
+// refit_stage_misses: what the end-of-run check will find of the relations the simple models
+// carry, worked out from the driver's own column right after the outside loop's refit.
+//
+// The refit makes the models reproduce the rigorous K-values and enthalpies at the column the
+// inside loop left, whose balances hold under the models of before the refit. So each stage's
+// rigorous energy imbalance is what its streams' enthalpies moved by in the refit, and its
+// rigorous equilibrium relations are the new models' at its temperature. The end-of-run check
+// holds each stage to these limits; the outside loop's own test is a mean over every stage and
+// cannot see one stage's miss.
+//   In: the column (profiles, flows, draws, component weights), the enthalpy lines before and
+//   after the refit, the base-K model and volatilities after it, the outside-loop tolerance.
+//   Out: the worst relation beyond its limit (none: every stage meets the check), with its stage.
+//   Status: none. Kept state: none.
+// Subcooled-reflux, free-water and pumparound terms are left out: their misses, if any, remain
+// the end-of-run check's to find.
+#include <algorithm>
+#include <cmath>
+
+#include "src/insideout/outerloop.h"
+#include "src/report/audit.h"
+#include "src/report/maxerr.h"
+
+namespace kdx::insideout {
+
+namespace {
+
+constexpr Real kRefitMajor = 1e-3;  // the fraction from which a component's own relation is held
+
+// ln Kb of the simple base-K model at T: the hyperbola up to 2 T*, its tangent beyond.
+Real refit_ln_base_k(Real a, Real b, Real tstar, Real t) {
+  return t <= 2.0 * tstar ? a + b * (1.0 / t - 1.0 / tstar) : a - b * t / (4.0 * tstar * tstar);
+}
+
+Real refit_weighted(RVec u, RMat z, Int j) {
+  Real s = 0;
+  for (Int i = 1; i <= z.rows(); ++i) s += u(i) * z(i, j);
+  return s;
+}
+
+// A stage's enthalpy line (per kg) at temperature t.
+Real refit_line_at(const std::vector<Real>& c, const std::vector<Real>& d, const std::vector<Real>& tstar, Int j, Real t) {
+  const size_t k = static_cast<size_t>(j - 1);
+  return c[k] + d[k] * (t - tstar[k]);
+}
+
+void refit_keep_worst(StageMiss& w, report::Relation r, Real error, Real limit, Int stage, Int comp) {
+  const Real ratio = std::isfinite(error) ? error / limit : 1e300;
+  const Real worst = w.relation == report::Relation::None ? 1.0 : w.error / w.limit;
+  if (!(error <= limit) && ratio >= worst) w.relation = r, w.error = error, w.limit = limit, w.stage = stage, w.component = comp;
+}
+
+}  // namespace
+
+EnthalpyLines enthalpy_lines(RVec cl, RVec dl, RVec cv, RVec dv, RVec tstar) {
+  auto copy = [](RVec v) { return std::vector<Real>(v.data(), v.data() + v.size()); };
+  return {copy(cl), copy(dl), copy(cv), copy(dv), copy(tstar)};
+}
+
+StageMiss refit_stage_misses(const RefitColumn& c, const EnthalpyLines& before, const EnthalpyLines& after, Real tol) {
+  StageMiss w;
+  const Int n = c.t.size(), nc = c.x.rows();
+  const Real balance_limit = std::max(report::kBalanceMultiple * tol, report::kAuditFloor);
+  const Real relation_limit = std::max(report::kAuditMultiple * tol, report::kAuditFloor);
+  std::vector<Real> dhl(static_cast<size_t>(n) + 1, 0.0), dhv(static_cast<size_t>(n) + 1, 0.0);
+  for (Int j = 1; j <= n; ++j) {
+    const Real tvap = c.tv.size() >= j ? c.tv(j) : c.t(j);
+    dhl[j] = (refit_line_at(after.cl, after.dl, after.tstar, j, c.t(j)) - refit_line_at(before.cl, before.dl, before.tstar, j, c.t(j))) *
+             refit_weighted(c.u, c.x, j);
+    dhv[j] = (refit_line_at(after.cv, after.dv, after.tstar, j, tvap) - refit_line_at(before.cv, before.dv, before.tstar, j, tvap)) *
+             refit_weighted(c.u, c.y, j);
+  }
+  for (Int j = 1; j <= n; ++j) {
+    const Real lout = c.l(j) + c.wl(j), vout = c.v(j) + c.wv(j), out = lout + vout;
+    if (!(out > c.floor)) continue;
+    Real r = lout * dhl[j] + vout * dhv[j];
+    if (j > 1) r -= c.l(j - 1) * dhl[j - 1];
+    if (j < n) r -= c.v(j + 1) * dhv[j + 1];
+    refit_keep_worst(w, report::Relation::Energy, std::fabs(r) * report::kEnergyScale / out, balance_limit, j, 0);
+    if (!c.equilibrium || !(lout > c.floor && vout > c.floor)) continue;
+    const Real kb = std::exp(std::min(refit_ln_base_k(c.a(j), c.b(j), after.tstar[static_cast<size_t>(j - 1)], c.t(j)), 82.893));
+    Real dew = 1, bubble = 1;
+    bool dew_ok = true;
+    for (Int i = 1; i <= nc; ++i) {
+      const Real k = c.alpha(i, j) * kb, x = c.x(i, j), y = c.y(i, j);
+      if (!(k > c.floor)) {
+        dew_ok = false;
+        continue;
+      }
+      dew -= y / k;
+      bubble -= k * x;
+      if (x >= kRefitMajor && y >= kRefitMajor)
+        refit_keep_worst(w, report::Relation::Equilibrium, std::fabs(std::log(y / (k * x))), relation_limit, j, i);
+    }
+    if (dew_ok) refit_keep_worst(w, report::Relation::Dew, std::fabs(dew), relation_limit, j, 0);
+    refit_keep_worst(w, report::Relation::Bubble, std::fabs(bubble), relation_limit, j, 0);
+  }
+  return w;
+}
+
+}  // namespace kdx::insideout
