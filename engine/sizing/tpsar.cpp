@@ -502,7 +502,7 @@ void size_packings(const Block& b, const Lists& h, Word* records) {
     const Int number = given(b.il(459, i)) ? b.il(459, i) : i;
     keep_record(records, i, number, first, last, kdx::tpsrsec::kPackSizing, met ? 0 : kdx::tpsrsec::kDropNotMet);
     const Real area = 0.25 * sz::kPi * dmax * dmax;
-    Real fmax = 0.0, cmax = 0.0, total = 0.0, height = 0.0, hmax = rmiss();
+    Real fmax = 0.0, cmax = 0.0, umax = 0.0, total = 0.0, height = 0.0, hmax = rmiss();
     bool drops = given(hs);
     for (Int j = first; j <= last; ++j) {
       const Stage s = h.at(j);
@@ -515,6 +515,7 @@ void size_packings(const Block& b, const Lists& h, Word* records) {
       b.stage(547, i, j, given(hs) && given(dpl) ? dpl * hs : rmiss());
       b.stage(548, i, j, hs);
       b.stage(1199, i, j, s.ql / area);
+      umax = std::max(umax, s.ql / area);
       hmax = keep_holdup(b, i, j, kSizedPack, stage_holdup(b, s, k, area, hs, j), hmax);
       if (given(hs) && given(dpl))
         total += dpl * hs, height += hs;
@@ -527,6 +528,7 @@ void size_packings(const Block& b, const Lists& h, Word* records) {
     b.set(529, i, drops ? total : rmiss());
     b.set(531, i, drops ? height : rmiss());
     b.set(kSizedPack.most_holdup, i, hmax);
+    b.set(1521, i, umax);
   }
 }
 

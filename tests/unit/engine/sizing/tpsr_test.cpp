@@ -211,7 +211,7 @@ Block packing(bool sizing, Real diameter) {
     b.intv[493 - 1] = 1;
     b.ival(460, 2), b.ival(461, 4), b.ival(462, 2), b.ival(465, 25);
     b.rval(467, 205.0), b.rval(468, 0.94), b.rval(471, 3.0), b.rval(473, 0.7);
-    for (int w : {527, 528, 529, 531, 533}) b.rval(w, 0.0);
+    for (int w : {527, 528, 529, 531, 533, 1521}) b.rval(w, 0.0);
     for (int w : {546, 547, 548, 1198, 1199}) b.list(w, NSTG);
   } else {
     b.intv[525 - 1] = 1;
@@ -325,6 +325,8 @@ TEST(Packing, SheetPackingRatedByStichlmairBravoAndFair) {
   const Real uf = sizing::stichlmair_flood_velocity(0.004 / 2.0, 2.8, 800.0, 1e-5, 250.0, 0.96, 5.0, 3.0, 0.45);
   EXPECT_NEAR(2.0 / a, 0.7 * uf, 1e-6 * uf);
   EXPECT_NEAR(s.r(528), 0.7, 1e-6);
+  // The largest liquid superficial velocity of the sized column, as the rating reports its own.
+  EXPECT_NEAR(s.r(1521), 0.004 / a, 1e-12);
 
   Block r = sheet_packing(false, d);
   Hydraulics h2;
@@ -341,6 +343,7 @@ TEST(Packing, SheetPackingRatedByStichlmairBravoAndFair) {
   }
   EXPECT_NEAR(r.r(537), 3.0 * bed.irrigated, 1e-9 * bed.irrigated);
   EXPECT_NEAR(r.r(1203), bed.holdup * a * 10.0, 1e-9);
+  EXPECT_NEAR(r.r(1487), 0.004 / a, 1e-12);
   // A sheet packing near 70 % of flood: a few mbar per metre and a few per cent of the bed held
   // as liquid, where Robbins' random-packing correlation with the dry packing factor would put
   // several times the drop.
