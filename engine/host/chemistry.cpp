@@ -4,6 +4,7 @@
 //   DISSOCIATE = [{ ID, COEF = { species = nu }, LNK = [A, B, C, D] }]
 //   SALT = [{ ID, COEF = { ion = nu }, LNK = [A, B, C, D] }]      (K the solubility product)
 //   HENRY = [{ COMP, LNH = [A, B, C, D] }]             (H in N/m2 kg/mol)
+// HENRY alone (no IONS, DISSOCIATE or SALT) gives Henry's law to its solutes without speciating.
 // ln K = A + B/T + C ln T + D T, T in K, on the molality scale.
 #include "engine/host/chemistry.h"
 
@@ -134,7 +135,11 @@ bool read_chemistry(const toml::table& in, const std::vector<std::string>& compo
   std::vector<const toml::table*> diss, salt, henry;
   if (!r.entries(*t, "DISSOCIATE", diss) || !r.entries(*t, "SALT", salt) || !r.entries(*t, "HENRY", henry))
     return false;
-  if (diss.empty()) return r.fail("CHEMISTRY.DISSOCIATE", "a chemistry needs at least one dissociation");
+  // Henry constants alone leave the liquid unspeciated: the solutes follow Henry's law, and ions
+  // that are components keep their own equilibria (the column's reactions).
+  const bool henry_only = diss.empty() && salt.empty() && out.ions.empty() && !henry.empty();
+  if (diss.empty() && !henry_only)
+    return r.fail("CHEMISTRY.DISSOCIATE", "a chemistry needs at least one dissociation (or HENRY alone)");
   for (size_t i = 0; i < diss.size(); ++i) {
     props::Equilibrium q;
     if (!r.equilibrium(*diss[i], "CHEMISTRY.DISSOCIATE[" + std::to_string(i + 1) + "]", q)) return false;

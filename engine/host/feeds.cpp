@@ -188,9 +188,11 @@ bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
     return false;
   }
   // The property method's chemistry speciates apparent components; with ions among the
-  // components it would count them twice.
-  if (t.chemistry_given && true_species(mix)) {
-    err = {"CHEMISTRY", "the ions are components: a chemistry over them is not taken by the column yet"};
+  // components it would count them twice. Henry constants alone speciate nothing.
+  const bool henry_only = t.chemistry.ions.empty() && t.chemistry.reactions.empty() && t.chemistry.salts.empty();
+  if (t.chemistry_given && true_species(mix) && !henry_only) {
+    err = {"CHEMISTRY", "the ions are components: their equilibria are the column's reactions, and a chemistry "
+                        "beside them takes HENRY alone"};
     return false;
   }
   // The ionic model refers the ions to the water alone, with no ion-solvent term: in two liquids

@@ -470,6 +470,35 @@ class JsonPairs {
   }
 };
 
+}  // namespace
+
+double formula_weight(std::string_view formula) {
+  // The atomic weights the databank's molecules are made of (IUPAC 2005: water 18.01528,
+  // hydrogen sulphide 34.08088, carbon dioxide 44.0095), so that an ion formed from a molecule
+  // weighs what the molecule gave up and a dissociation keeps mass to round-off.
+  static const std::map<std::string, double, std::less<>> kAtomic = {
+      {"H", 1.00794}, {"C", 12.0107}, {"N", 14.0067}, {"O", 15.9994},    {"S", 32.065},
+      {"Na", 22.98976928}, {"Cl", 35.453}, {"K", 39.0983}, {"Ca", 40.078},
+  };
+  double w = 0;
+  size_t k = 0;
+  while (k < formula.size()) {
+    if (!std::isupper(static_cast<unsigned char>(formula[k]))) return 0;
+    size_t e = k + 1;
+    while (e < formula.size() && std::islower(static_cast<unsigned char>(formula[e]))) ++e;
+    const auto at = kAtomic.find(formula.substr(k, e - k));
+    if (at == kAtomic.end()) return 0;
+    int count = 0;
+    while (e < formula.size() && std::isdigit(static_cast<unsigned char>(formula[e])))
+      count = 10 * count + (formula[e++] - '0');
+    w += at->second * (count > 0 ? count : 1);
+    k = e;
+  }
+  return w;
+}
+
+namespace {
+
 // Ions and salt solids (data/electrolytes/species.txt), read once. Their pseudo-critical constants
 // only keep the start estimates that read them finite and the species in the liquid. Their
 // "vapour pressure" is a constant: K near 1e-8 at 1 bar keeps them out of the vapour (parts per
@@ -517,14 +546,20 @@ Species& species() {
       for (auto& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
       if (tag == "ION") {
         int z = 0;
-        double mw, dhf, dgf, s, cp, v, b, d;
-        if (!(is >> z >> mw >> dhf >> dgf >> s >> cp >> v >> b >> d)) continue;
+        std::string formula;
+        double dhf, dgf, s, cp, v, b, d;
+        if (!(is >> z >> formula >> dhf >> dgf >> s >> cp >> v >> b >> d)) continue;
+        const double mw = formula_weight(formula);
+        if (!(mw > 0)) continue;
         Compound k = species_compound(name, Compound::Kind::Ion, z, mw, dhf, dgf, s, cp, v);
         k.bromley_b = b, k.bromley_d = d;
         sp.list.push_back(k);
       } else if (tag == "SOLID") {
-        double mw, dhf, dgf, s, cp, v;
-        if (!(is >> mw >> dhf >> dgf >> s >> cp >> v)) continue;
+        std::string formula;
+        double dhf, dgf, s, cp, v;
+        if (!(is >> formula >> dhf >> dgf >> s >> cp >> v)) continue;
+        const double mw = formula_weight(formula);
+        if (!(mw > 0)) continue;
         sp.list.push_back(species_compound(name, Compound::Kind::Solid, 0, mw, dhf, dgf, s, cp, v));
       } else if (tag == "DISSOLVE") {
         std::string ion;

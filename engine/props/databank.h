@@ -66,6 +66,10 @@ const Compound* find_compound(const std::string& key);
 // The salt solids of data/electrolytes, whether or not a component list names them.
 std::vector<const Compound*> salt_solids();
 
+// Molecular weight (kg/kmol) of a formula in element symbols ("HCO3", "NaCl", "SO4"), from the
+// atomic weights the databank's molecules use; 0 for a symbol it does not know.
+double formula_weight(std::string_view formula);
+
 // Bromley's B of a cation-anion pair (kg/mol, log10 basis): the salt's fitted value when
 // data/electrolytes gives one, else B+ + B- + delta+ delta-.
 double bromley_pair(const Compound& a, const Compound& b);

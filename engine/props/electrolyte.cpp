@@ -29,19 +29,31 @@ std::string upper(std::string s) {
   return s;
 }
 
-// Atomic weights: IUPAC 2013 conventional values.
-const Ion kIons[] = {
-    {"H+", 1, 1.008},       {"OH-", -1, 17.007},    {"NH4+", 1, 18.039},   {"HS-", -1, 33.07},
-    {"S--", -2, 32.06},     {"HCO3-", -1, 61.016},  {"CO3--", -2, 60.008}, {"NH2COO-", -1, 60.032},
-    {"NA+", 1, 22.990},     {"CL-", -1, 35.45},     {"K+", 1, 39.098},     {"CA++", 2, 40.078},
-    {"SO4--", -2, 96.06},   {"HSO4-", -1, 97.068},
-};
-
+// The engine's ions, their weights from their formulas (the databank's atomic weights, so that a
+// dissociation of the databank's molecules keeps mass).
+const std::vector<Ion>& known_ions() {
+  static const std::vector<Ion> ions = [] {
+    const struct {
+      const char* name;
+      int charge;
+      const char* formula;
+    } table[] = {
+        {"H+", 1, "H"},      {"OH-", -1, "OH"},     {"NH4+", 1, "NH4"},   {"HS-", -1, "HS"},
+        {"S--", -2, "S"},    {"HCO3-", -1, "HCO3"}, {"CO3--", -2, "CO3"}, {"NH2COO-", -1, "NH2COO"},
+        {"NA+", 1, "Na"},    {"CL-", -1, "Cl"},     {"K+", 1, "K"},       {"CA++", 2, "Ca"},
+        {"SO4--", -2, "SO4"}, {"HSO4-", -1, "HSO4"},
+    };
+    std::vector<Ion> out;
+    for (const auto& t : table) out.push_back({t.name, t.charge, detail::formula_weight(t.formula)});
+    return out;
+  }();
+  return ions;
+}
 }  // namespace
 
 const Ion* find_ion(const std::string& name) {
   const std::string u = upper(name);
-  for (const Ion& i : kIons)
+  for (const Ion& i : known_ions())
     if (u == i.name) return &i;
   return nullptr;
 }
@@ -376,6 +388,29 @@ int speciate(const Mixture& mix, double T, std::span<const double> x, Speciation
   return detail::speciate_data(mix.data(), T, x, out);
 }
 
+namespace {
+
+// A chemistry of Henry constants alone leaves the liquid unspeciated: its solutes take Henry's
+// law as their standard state (mixture.cpp), beside ions that are components if the list has them.
+int henry_only(const MixtureData* d, const Chemistry& chem, std::shared_ptr<MixtureData>& copy, std::string& error) {
+  copy = std::make_shared<MixtureData>(*d);
+  copy->henry.assign(size_t(d->nc()), std::nullopt);
+  for (const Henry& h : chem.henry) {
+    const std::string u = upper(h.component);
+    int i = -1;
+    for (int k = 0; k < d->nc(); ++k)
+      if (upper(d->c[size_t(k)]->name) == u || upper(d->c[size_t(k)]->cas) == u) i = k;
+    if (i < 0 || i == d->water || !d->c[size_t(i)]->molecule()) {
+      error = "chemistry " + chem.name + ": Henry component " + h.component + " is not a molecular solute";
+      return kBadChemistry;
+    }
+    copy->henry[size_t(i)] = h.lnh;
+  }
+  return kOk;
+}
+
+}  // namespace
+
 int attach_chemistry(Mixture& m, const Chemistry& chem, std::string& error) {
   const MixtureData* d = m.data();
   if (!d) {
@@ -395,6 +430,12 @@ int attach_chemistry(Mixture& m, const Chemistry& chem, std::string& error) {
     return kNoWater;
   }
   e->mw_water = d->c[e->water]->mw;
+  if (chem.ions.empty() && chem.reactions.empty() && chem.salts.empty()) {
+    std::shared_ptr<MixtureData> copy;
+    if (int st = henry_only(d, chem, copy, error); st != kOk) return st;
+    m.d_ = copy;
+    return kOk;
+  }
   for (int i = 0; i < e->nc; ++i) {
     e->names.push_back(upper(d->c[i]->name));
     e->charge.push_back(0);

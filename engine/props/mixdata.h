@@ -1,10 +1,12 @@
 // Inside of a loaded mixture, shared by the property-method files of this folder only.
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/props/databank.h"
+#include "engine/props/electrolyte.h"
 #include "engine/props/thermo.h"
 
 namespace kdx::props::detail {
@@ -26,6 +28,10 @@ struct MixtureData {
   int water = -1;
   std::vector<double> lambda;
   bool ionic() const { return !lambda.empty(); }
+  // Henry's-law solutes of a liquid that is not speciated (a chemistry of Henry constants alone):
+  // ln H of component i on the molality scale (N/m2 kg/mol); no value for the other components.
+  std::vector<std::optional<LnK>> henry;
+  bool henry_solute(int i) const { return i >= 0 && i < static_cast<int>(henry.size()) && henry[size_t(i)]; }
   int nc() const { return static_cast<int>(c.size()); }
   bool activity() const {
     return method == Method::Nrtl || method == Method::Wilson || method == Method::Uniquac;

@@ -159,6 +159,40 @@ double molecular_fractions(const MixtureData& d, const std::vector<double>& x, s
   return X;
 }
 
+// A Henry solute's liquid standard state, in place of its vapour pressure: the fugacity f0 whose
+// product with the solute's activity x gamma is H m gamma / gamma_inf, with m = x 1000 / MW_w
+// (the molality at infinite dilution) and gamma_inf the molecular model's coefficient of the
+// solute at infinite dilution in water. Only a function of T, so the liquid keeps its activity
+// model and Gibbs-Duhem; hv = R T^2 d ln f0/dT is the enthalpy of the solute's gas over this
+// state (its heat of solution with the sign turned), dhv its slope.
+struct HenryState {
+  double lnf0 = 0, dT = 0, hv = 0, dhv = 0;
+};
+HenryState henry_state(const MixtureData& d, int i, double T) {
+  const LnK& h = *d.henry[size_t(i)];
+  const double d2 = 2 * h.b / (T * T * T) - h.c / (T * T);
+  HenryState s;
+  s.lnf0 = h(T) + std::log(1000.0 / d.c[size_t(d.water)]->mw);
+  s.dT = h.dT(T);
+  double d2T = d2;
+  if (d.activity()) {
+    const int n = d.nc();
+    const size_t nn = static_cast<size_t>(n);
+    std::vector<double> xw(nn, 0.0), g(nn), gT(nn), gp(nn), gm(nn);
+    xw[size_t(d.water)] = 1.0;
+    detail::activity(d, T, xw.data(), g.data(), gT.data(), nullptr);
+    const double e = 1e-3 * T;
+    detail::activity(d, T + e, xw.data(), nullptr, gp.data(), nullptr);
+    detail::activity(d, T - e, xw.data(), nullptr, gm.data(), nullptr);
+    s.lnf0 -= g[size_t(i)];
+    s.dT -= gT[size_t(i)];
+    d2T -= (gp[size_t(i)] - gm[size_t(i)]) / (2 * e);
+  }
+  s.hv = kR * T * T * s.dT;
+  s.dhv = kR * (2 * T * s.dT + T * T * d2T);
+  return s;
+}
+
 }  // namespace
 
 Mixture::Mixture() = default;
@@ -322,11 +356,17 @@ int Mixture::lnphi(Phase ph, double T, double P, std::span<const double> x, std:
   }
   const double lp = std::log(P);
   for (size_t i = 0; i < n; ++i) {
+    if (pP) pP[i] = -1.0 / P;
+    if (d_->henry_solute(int(i))) {
+      const HenryState h = henry_state(*d_, int(i), T);
+      out[i] += h.lnf0 - lp;
+      if (pT) pT[i] += h.dT;
+      continue;
+    }
     double dps = 0;
     const double ps = detail::psat(*d_->c[i], T, &dps);
     out[i] += std::log(ps) - lp;
     if (pT) pT[i] += dps / ps;
-    if (pP) pP[i] = -1.0 / P;
   }
   return kOk;
 }
@@ -375,8 +415,13 @@ int Mixture::enthalpy(Phase ph, double T, double P, std::span<const double> x, d
         if (!d_->c[i]->molecule()) lgT[i] = 0.0;
     }
     for (int i = 0; i < n; ++i) {
-      double dhv = 0;
-      const double hv = detail::hvap(*d_->c[i], T, &dhv);
+      double dhv = 0, hv = 0;
+      if (d_->henry_solute(i)) {
+        const HenryState hs = henry_state(*d_, i, T);
+        hv = hs.hv, dhv = hs.dhv;
+      } else {
+        hv = detail::hvap(*d_->c[i], T, &dhv);
+      }
       hh -= xn[i] * hv;
       cp -= xn[i] * dhv;
       hi[i] -= hv;
@@ -415,10 +460,18 @@ int Mixture::entropy(Phase ph, double T, double P, std::span<const double> x, do
     ss = 0;
     ds = 0;
     for (int i = 0; i < n; ++i) {
-      double dhv = 0, cp = 0;
-      detail::hvap(*d_->c[i], T, &dhv);
+      double dhv = 0, cp = 0, sl = 0;
       detail::h_ig(*d_->c[i], T, &cp);
-      ss += xn[i] * detail::s_liq(*d_->c[i], T) - kR * xlogx(xn[i]);
+      if (d_->henry_solute(i)) {
+        // The solute's standard state at its fugacity f0, with the enthalpy h_ig - hv.
+        const HenryState hs = henry_state(*d_, i, T);
+        dhv = hs.dhv;
+        sl = detail::s_ig(*d_->c[i], T) - hs.hv / T - kR * (hs.lnf0 - std::log(kPref));
+      } else {
+        detail::hvap(*d_->c[i], T, &dhv);
+        sl = detail::s_liq(*d_->c[i], T);
+      }
+      ss += xn[i] * sl - kR * xlogx(xn[i]);
       ds += xn[i] * (cp - dhv) / T;
     }
     if (d_->activity() || d_->ionic()) {

@@ -9,8 +9,9 @@
 // (examples/brine-methanol-rate-based.toml) has electrolyte liquid films: the ions stay in the
 // liquid, every stage and interface is neutral, and the solvent's net transfer sweeps the salt
 // from the interface or leaves it there as film convection says. Carbon dioxide absorbed into water
-// (examples/carbon-dioxide-water-rate-based.toml) dissociates on every stage: each liquid is
-// neutral at its dissociation equilibria, in the equilibrium start and in the film model.
+// (examples/carbon-dioxide-water-rate-based.toml) by Henry's law dissociates on every stage: each
+// liquid is neutral at its dissociation equilibria, in the equilibrium start and in the film
+// model, and the water takes up what Henry's law and carbonic acid's first step give by hand.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -447,6 +448,50 @@ struct WeakAcidCase {
 
 class RateBasedWeakAcid : public ::testing::TestWithParam<WeakAcidCase> {};
 
+Real weak_acid_lnk(const toml::array& a, Real T) {
+  Real c[4] = {0, 0, 0, 0};
+  for (size_t k = 0; k < a.size() && k < 4; ++k) c[k] = *a[k].value<double>();
+  return c[0] + c[1] / T + c[2] * std::log(T) + c[3] * T;
+}
+
+// The carbon dioxide the water takes up, by hand: Henry's law at the bottom stage's temperature
+// for the molecular part, m = p / H with p = y P of the ideal vapour, and carbonic acid's first
+// step for the bicarbonate, m_HCO3 = sqrt(K1 m x_w) (the liquid's neutrality with H+ the only
+// cation; the second step and water's own ionisation are below 1e-8 of it here). The equilibrium
+// column's rich water leaves in equilibrium with its bottom stage's vapour: the carbon absorbed
+// from the gas is that by hand to 2e-3 (the column's Henry's law is on the molality of the
+// ion-free liquid, x 1000 / MW_w, the hand's on the kilogram of water: they differ by the
+// dissolved gases' share, 7e-4). The film model's rich water cannot hold more than the gas it
+// meets on entering would give it, and 3 m of packing take it most of the way there.
+void weak_acid_henry_by_hand(const toml::table& t, const kdx::test::Json& doc, Real mw_water) {
+  const toml::array* lnh = nullptr;
+  for (const auto& e : *t["CHEMISTRY"]["HENRY"].as_array())
+    if (*(*e.as_table())["COMP"].value<std::string>() == "CARBON DIOXIDE") lnh = (*e.as_table())["LNH"].as_array();
+  ASSERT_NE(lnh, nullptr);
+  const toml::array& k1 = *t["REACTIONS"]["CARBONIC"]["STOIC"][0]["K-STOIC"].as_array();
+  const auto& bottom = doc["stages"].arr.back();
+  const bool film = bottom.has("rate_based");
+  Real gas_co2 = 0, sweet_co2 = 0, rich_water = 0, rich_c = 0, y_in = 0, gas_p = 0;
+  for (const auto& s : doc["streams"].arr) {
+    const auto& f = s["flows"];
+    if (s["id"].str == "GAS") gas_co2 = f["CARBON DIOXIDE"].n(), y_in = s["x"]["CARBON DIOXIDE"].n(), gas_p = s["P"].n();
+    if (s["id"].str == "SWEET") sweet_co2 = f["CARBON DIOXIDE"].n();
+    if (s["id"].str == "RICH")
+      rich_water = f["WATER"].n(), rich_c = f["CARBON DIOXIDE"].n() + f["HCO3-"].n() + f["CO3--"].n();
+  }
+  EXPECT_NEAR(gas_co2 - sweet_co2, rich_c, 1e-10 * gas_co2);
+  const Real T = bottom["T"].n(), xw = bottom["x"]["WATER"].n();
+  const Real p = film ? y_in * gas_p : bottom["y"]["CARBON DIOXIDE"].n() * bottom["P"].n();
+  const Real m = p / std::exp(weak_acid_lnk(*lnh, T));
+  const Real hand = rich_water * mw_water / 1000.0 * (m + std::sqrt(std::exp(weak_acid_lnk(k1, T)) * m * xw));
+  if (film) {
+    EXPECT_LT(gas_co2 - sweet_co2, hand);
+    EXPECT_GT(gas_co2 - sweet_co2, 0.95 * hand);
+  } else {
+    EXPECT_NEAR((gas_co2 - sweet_co2) / hand, 1.0, 2e-3);
+  }
+}
+
 // Each ends 0 with the audit passed. On every reacting stage the liquid is neutral and meets every
 // dissociation's law ln K(T) = sum nu ln c on the molality scale (water by its mole fraction) at
 // the stage's liquid temperature; over the column each component fed plus what the stages'
@@ -529,6 +574,7 @@ TEST_P(RateBasedWeakAcid, EveryStageIsNeutralAtItsDissociationEquilibria) {
       EXPECT_GT(out, 0.0) << c;
     }
   }
+  if (t["CHEMISTRY"]["HENRY"].as_array()) weak_acid_henry_by_hand(t, doc, mw_water);
 }
 
 constexpr const char* kWeakAcidCo2 = "examples/carbon-dioxide-water-rate-based.toml";

@@ -10,6 +10,7 @@
 
 #include "engine/du/du.h"
 #include "engine/du/records.h"
+#include "engine/props/electrolyte.h"
 #include "engine/props/thermo.h"
 #include "engine/rxn/rxn.h"
 #include "engine/rxn/userkin.h"
@@ -42,6 +43,7 @@ struct Method {
   std::vector<std::string> comps;
   Real p, t1, tn;
   Int local = 0;
+  bool henry = false;  // methanol and ethanol dissolve in the water by Henry's law
 };
 
 inline const std::vector<Method>& methods() {
@@ -52,6 +54,7 @@ inline const std::vector<Method>& methods() {
       {"LocalIdeal", "IDEAL", {"BENZENE", "TOLUENE", "O-XYLENE"}, 101325.0, 355.0, 400.0, 1},
       {"LocalComposition", "IDEAL", {"BENZENE", "TOLUENE", "O-XYLENE"}, 101325.0, 355.0, 400.0, 3},
       {"LocalTemperature", "IDEAL", {"BENZENE", "TOLUENE", "O-XYLENE"}, 101325.0, 355.0, 400.0, 4},
+      {"NrtlHenry", "NRTL", {"methanol", "ethanol", "water"}, 101325.0, 340.0, 368.0, 0, true},
   };
   return m;
 }
@@ -685,7 +688,16 @@ class EqColumn {
     NewtonColumn::clear_records();
     DU_RDREA4.clear(), KDXR_KDXRC4.clear(), KDXR_RDRBAS.clear(), KDXR_RDRMOL.clear();
     KDXR_RDREA1.set(3, false), KDXR_RDREA1.set(4, false);  // the volume flags a configuration sets
-    if (props::load(m.comps, m.name, mix, err) != props::kOk || props::publish(mix) != props::kOk) return false;
+    if (props::load(m.comps, m.name, mix, err) != props::kOk) return false;
+    if (m.henry) {
+      // ln H = A + B/T (N/m2 kg/mol): about the alcohols' measured solubilities at 25 C, with
+      // heats of solution of 43 and 53 kJ/mol.
+      props::Chemistry hc;
+      hc.name = "EQHENRY";
+      hc.henry = {{"METHANOL", {23.56, -5200.0, 0.0, 0.0}}, {"ETHANOL", {27.73, -6400.0, 0.0, 0.0}}};
+      if (props::attach_chemistry(mix, hc, err) != props::kOk) return false;
+    }
+    if (props::publish(mix) != props::kOk) return false;
     cs.set(c);
     c.rigorous = m.local == 0;
     c.dim();

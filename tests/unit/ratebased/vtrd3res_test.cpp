@@ -27,6 +27,7 @@
 #include "src/ratebased/residuals/vtrd3res.h"
 #include "src/ratebased/structure/gather.h"
 #include "src/ratebased/structure/structure.h"
+#include "engine/props/electrolyte.h"
 #include "src/ratebased/structure/layout.h"
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
@@ -596,6 +597,7 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
     bool elec = false;     // the first component a cation, the last an anion
     bool user = false;     // the packing's transfer coefficients and area from user routines
     bool ffac = false;     // the feed's flow factor is an unknown (its flow manipulated)
+    bool henry = false;    // ethanol and methanol dissolve in the water by Henry's law
   };
   const Case cases[] = {{"films with resistance", 1, 1, false, 1},
                         {"films with their own bulk fluxes", 2, 2, false, 1},
@@ -625,9 +627,23 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
                         {"a packed section's correlations from user routines", 1, 1, true, 1, false, false, false,
                          false, false, false, false, 1, false, true},
                         {"a liquid feed whose flow factor is an unknown", 1, 1, false, 1, false, false, false, false,
-                         false, false, false, 1, false, false, true}};
+                         false, false, false, 1, false, false, true},
+                        {.what = "Henry solutes through a packed section's films", .lfc = 1, .vfc = 1, .packed = true,
+                         .flow = 1, .henry = true}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
+    // Henry constants of the two alcohols in water (ln H = A + B/T, N/m2 kg/mol: about Sander's
+    // 25 C solubilities, with heats of solution of 53 and 43 kJ/mol): their K-values and liquid
+    // enthalpies then follow Henry's standard state in every row.
+    props::Mixture hm = m;
+    if (k.henry) {
+      props::Chemistry hc;
+      hc.name = "RSHENRY";
+      hc.henry = {{"ETHANOL", {27.73, -6400.0, 0.0, 0.0}}, {"METHANOL", {23.56, -5200.0, 0.0, 0.0}}};
+      std::string err;
+      ASSERT_EQ(props::attach_chemistry(hm, hc, err), props::kOk) << err;
+    }
+    ASSERT_EQ(props::publish(hm), props::kOk);
     col.lfc = k.lfc, col.vfc = k.vfc, col.sump = k.sump, col.lfp = k.lfp, col.elec = k.elec, col.ffac = k.ffac;
     // Both distillates leave the condenser, their ratio an unknown (a condenser temperature given
     // in its place); the row reads the ratio where the set-up keeps the given one.

@@ -10,6 +10,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/ppstub/records.h"
+#include "engine/props/electrolyte.h"
 #include "engine/props/ions.h"
 #include "engine/props/kept.h"
 #include "engine/props/ppmon.h"
@@ -331,6 +332,173 @@ TEST(IonicComponents, SolidSodiumChlorideEnthalpyIsTheCrystals) {
   clear_current();
   clear_option_sets();
   dms::reset();
+}
+
+// Every dissociation and dissolving salt keeps mass to round-off: the ions weigh what the
+// databank's molecules give up (hydrogen sulphide's columns closed mass to 5e-10 only while HS-
+// weighed 33.07 against the databank's 34.08088 - 1.00794), and the chemistry's own ions weigh
+// the same as the components of that name.
+TEST(IonicComponents, DissociationsAndDissolvingSaltsKeepMassToRoundOff) {
+  const std::vector<std::string> comps = {"WATER", "HYDROGEN SULFIDE", "CARBON DIOXIDE", "AMMONIA", "H+", "OH-",
+                                          "HS-", "S--", "HCO3-", "CO3--", "NH4+", "NA+", "CL-", "K+", "CA++",
+                                          "SO4--", "HSO4-", "NACL(S)", "KCL(S)", "CASO4(S)"};
+  const Mixture m = ionic_mixture(comps);
+  ASSERT_EQ(m.nc(), int(comps.size()));
+  auto w = [&](const std::string& name) {
+    for (int i = 0; i < m.nc(); ++i)
+      if (comps[size_t(i)] == name) return m.mw(i);
+    ADD_FAILURE() << name;
+    return 0.0;
+  };
+  EXPECT_EQ(w("WATER"), 18.01528);  // the databank's weights the ions are held to
+  EXPECT_EQ(w("HYDROGEN SULFIDE"), 34.08088);
+  const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> laws = {
+      {{"WATER"}, {"H+", "OH-"}},         {{"HYDROGEN SULFIDE"}, {"H+", "HS-"}},  {{"HS-"}, {"H+", "S--"}},
+      {{"CARBON DIOXIDE", "WATER"}, {"H+", "HCO3-"}}, {{"HCO3-"}, {"H+", "CO3--"}},
+      {{"AMMONIA", "WATER"}, {"NH4+", "OH-"}},         {{"HSO4-"}, {"H+", "SO4--"}},
+      {{"NACL(S)"}, {"NA+", "CL-"}},       {{"KCL(S)"}, {"K+", "CL-"}},          {{"CASO4(S)"}, {"CA++", "SO4--"}},
+  };
+  for (const auto& [from, to] : laws) {
+    double a = 0, b = 0;
+    for (const auto& s : from) a += w(s);
+    for (const auto& s : to) b += w(s);
+    EXPECT_NEAR(a, b, 4e-16 * a) << from[0] << " to " << to[0] << " and " << to[1];
+  }
+  for (const char* ion : {"H+", "OH-", "HS-", "S--", "HCO3-", "CO3--", "NH4+", "NA+", "CL-", "SO4--"}) {
+    const Ion* e = find_ion(ion);
+    ASSERT_NE(e, nullptr) << ion;
+    EXPECT_EQ(e->mw, w(ion)) << ion;
+  }
+}
+
+namespace {
+
+// Carbon dioxide's Henry constant of the ChemSep databank (data/chemsep/henry.json: ln H = A +
+// B/T + C ln T, Pa, on the mole-fraction scale), moved to the molality scale (H x = H_m m with
+// m = x 1000 / MW_w), and a made-up one for methanol, whose NRTL pair with water gives it an
+// activity coefficient of its own at infinite dilution.
+Chemistry ionic_henry_chemistry(bool methanol) {
+  Chemistry c;
+  c.name = "HENRYT";
+  const double to_molal = std::log(kIonicTestMwWater / 1000.0);
+  c.henry.push_back({"CARBON DIOXIDE", {138.746 + to_molal, -7345.89, -16.71, 0.0}});
+  if (methanol) c.henry.push_back({"METHANOL", {14.0, -1500.0, 0.0, 0.0}});
+  return c;
+}
+
+Mixture ionic_henry_mixture(const std::vector<std::string>& comps, const std::string& method, bool methanol) {
+  Mixture m = ionic_mixture(comps, method);
+  std::string err;
+  EXPECT_EQ(attach_chemistry(m, ionic_henry_chemistry(methanol), err), kOk) << err;
+  return m;
+}
+
+}  // namespace
+
+// Carbon dioxide in water beside the ions of its dissociation, by Henry's law: f / m at high
+// dilution against Sander's compilation (Atmos. Chem. Phys. 15 (2015) 4399: Hcp 3.3e-4
+// mol/(m3 Pa) at 25 C, so f/m = 3.03e6 N/m2 kg/mol) and its heat of solution against the same
+// compilation's temperature dependence (d ln Hcp / d(1/T) = 2400 K: -19.95 kJ/mol); the ions do
+// not change the molecular solute's standard state, and the water keeps its vapour pressure.
+TEST(IonicComponents, HenrySoluteBesideIonsMeetsItsMeasuredSolubilityAndHeatOfSolution) {
+  const std::vector<std::string> comps = {"WATER", "CARBON DIOXIDE", "H+", "HCO3-"};
+  const Mixture m = ionic_henry_mixture(comps, "IDEAL", false);
+  const Mixture raoult = ionic_mixture(comps, "IDEAL");
+  const double T = 298.15, P = 1e5, xc = 1e-6;
+  const std::vector<double> x = {1 - xc - 2e-9, xc, 1e-9, 1e-9};
+  std::vector<double> lp(4), lt(4), lr(4);
+  ASSERT_EQ(m.lnphi(Phase::Liquid, T, P, x, lp, lt), kOk);
+  ASSERT_EQ(raoult.lnphi(Phase::Liquid, T, P, x, lr), kOk);
+  const double f = x[1] * std::exp(lp[1]) * P, mol = x[1] * 1000.0 / kIonicTestMwWater;
+  EXPECT_NEAR(f / mol / 3.03e6, 1.0, 0.05);
+  EXPECT_NEAR(lp[0], lr[0], 1e-12);
+  EXPECT_NEAR(lp[2], lr[2], 1e-12);
+  double h = 0;
+  std::vector<double> hbar(4);
+  ASSERT_EQ(m.enthalpy(Phase::Liquid, T, P, x, h, nullptr, hbar), kOk);
+  EXPECT_NEAR((hbar[1] - m.h_ig(1, T)) / 1e6, -2400.0 * kR / 1e6, 0.05 * 19.95);
+  // Raoult's law on carbon dioxide's vapour pressure (64 bar at 25 C) would dissolve about 25
+  // times more.
+  EXPECT_GT(std::exp(lp[1] - lr[1]), 15.0);
+}
+
+// A Henry solute's liquid with an activity model and ions: the infinite-dilution limit is the
+// constant itself (the molecular model's coefficient referred to infinite dilution in water),
+// every derivative matches central differences, the partial molar enthalpy is Gibbs-Helmholtz's,
+// and the Gibbs energy h - T s of the liquid gives each Henry solute the chemical potential of its
+// fugacity.
+TEST(IonicComponents, HenrySolutesAreConsistentWithTheirFugacities) {
+  const std::vector<std::string> comps = {"WATER", "METHANOL", "CARBON DIOXIDE", "NA+", "CL-"};
+  const Mixture m = ionic_henry_mixture(comps, "NRTL", true);
+  const int n = m.nc();
+  const double T = 330.0, P = 2e5;
+  const LnK lnh_meoh = ionic_henry_chemistry(true).henry[1].lnh;
+  {
+    const std::vector<double> xd = {1 - 1e-9, 1e-9, 0.0, 0.0, 0.0};
+    std::vector<double> lp(n);
+    ASSERT_EQ(m.lnphi(Phase::Liquid, T, P, xd, lp), kOk);
+    EXPECT_NEAR(lp[1] + std::log(P) - std::log(1000.0 / kIonicTestMwWater), lnh_meoh(T), 1e-6);
+  }
+  const std::vector<double> x = {0.86, 0.05, 0.01, 0.04, 0.04};
+  std::vector<double> lp(n), dT(n), dn(size_t(n) * n);
+  ASSERT_EQ(m.lnphi(Phase::Liquid, T, P, x, lp, dT, {}, dn), kOk);
+  const double e = 1e-6;
+  for (int k = 0; k < n; ++k) {
+    std::vector<double> up = x, dw = x, lu(n), ld(n);
+    up[size_t(k)] += e, dw[size_t(k)] -= e;
+    for (auto* v : {&up, &dw}) {
+      double s = 0;
+      for (double q : *v) s += q;
+      for (double& q : *v) q /= s;
+    }
+    ASSERT_EQ(m.lnphi(Phase::Liquid, T, P, up, lu), kOk);
+    ASSERT_EQ(m.lnphi(Phase::Liquid, T, P, dw, ld), kOk);
+    for (int i = 0; i < n; ++i)
+      EXPECT_NEAR(dn[size_t(i) + size_t(k) * n], (lu[size_t(i)] - ld[size_t(i)]) / (2 * e), 2e-5)
+          << "d ln phi_" << i << " / dn_" << k;
+  }
+  std::vector<double> lu(n), ld(n);
+  ASSERT_EQ(m.lnphi(Phase::Liquid, T + 0.01, P, x, lu), kOk);
+  ASSERT_EQ(m.lnphi(Phase::Liquid, T - 0.01, P, x, ld), kOk);
+  for (int i = 0; i < n; ++i) EXPECT_NEAR(dT[size_t(i)], (lu[size_t(i)] - ld[size_t(i)]) / 0.02, 1e-6) << i;
+
+  double h = 0;
+  std::vector<double> hbar(n);
+  ASSERT_EQ(m.enthalpy(Phase::Liquid, T, P, x, h, nullptr, hbar), kOk);
+  for (int i : {1, 2}) EXPECT_NEAR(hbar[size_t(i)], m.h_ig(i, T) - kR * T * T * dT[size_t(i)], 1e-6 * std::fabs(hbar[size_t(i)])) << i;
+  // The slopes of h and s without ions: the ions' Debye-Hueckel temperature dependence is left
+  // out of the liquid's enthalpy, and so out of both slopes.
+  {
+    const std::vector<double> xm = {0.94, 0.05, 0.01, 0.0, 0.0};
+    double h0 = 0, h0T = 0, s0 = 0, s0T = 0, hu = 0, hd = 0, su = 0, sd = 0;
+    ASSERT_EQ(m.enthalpy(Phase::Liquid, T, P, xm, h0, &h0T), kOk);
+    ASSERT_EQ(m.entropy(Phase::Liquid, T, P, xm, s0, &s0T), kOk);
+    ASSERT_EQ(m.enthalpy(Phase::Liquid, T + 0.01, P, xm, hu), kOk);
+    ASSERT_EQ(m.enthalpy(Phase::Liquid, T - 0.01, P, xm, hd), kOk);
+    ASSERT_EQ(m.entropy(Phase::Liquid, T + 0.01, P, xm, su), kOk);
+    ASSERT_EQ(m.entropy(Phase::Liquid, T - 0.01, P, xm, sd), kOk);
+    EXPECT_NEAR(h0T, (hu - hd) / 0.02, 1e-5 * std::fabs(h0T));
+    EXPECT_NEAR(s0T, (su - sd) / 0.02, 1e-5 * std::fabs(s0T));
+  }
+  // mu_i = d(N g)/dN_i at T, P with g = h - T s, against g_ig,i(T, P0) + R T ln(x_i phi_i P / P0).
+  auto total_g = [&](const std::vector<double>& nn) {
+    double tot = 0;
+    for (double q : nn) tot += q;
+    std::vector<double> xx(nn.size());
+    for (size_t k = 0; k < nn.size(); ++k) xx[k] = nn[k] / tot;
+    double hh = 0, ss = 0;
+    EXPECT_EQ(m.enthalpy(Phase::Liquid, T, P, xx, hh), kOk);
+    EXPECT_EQ(m.entropy(Phase::Liquid, T, P, xx, ss), kOk);
+    return tot * (hh - T * ss);
+  };
+  for (int i : {1, 2}) {
+    const double d = 1e-5;
+    std::vector<double> up = x, dw = x;
+    up[size_t(i)] += d, dw[size_t(i)] -= d;
+    const double mu = (total_g(up) - total_g(dw)) / (2 * d);
+    const double expect = m.h_ig(i, T) - T * m.s_ig(i, T) + kR * T * (std::log(x[size_t(i)]) + lp[size_t(i)] + std::log(P / kPref));
+    EXPECT_NEAR(mu, expect, 1e-6 * std::fabs(expect)) << i;
+  }
 }
 
 }  // namespace kdx::props
