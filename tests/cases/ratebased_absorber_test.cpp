@@ -574,6 +574,11 @@ TEST_P(RateBasedWeakAcid, EveryStageIsNeutralAtItsDissociationEquilibria) {
       EXPECT_GT(out, 0.0) << c;
     }
   }
+  // Mass too, to round-off: the ions weigh what their molecules gave up (HS- at 33.07 left the
+  // hydrogen sulphide stripper 5e-10 off).
+  Real mass_in = 0, mass_out = 0;
+  for (const auto& s : doc["streams"].arr) (s["kind"].str == "feed" ? mass_in : mass_out) += s["mass_flow"].n();
+  EXPECT_NEAR(mass_out, mass_in, 1e-13 * mass_in);
   if (t["CHEMISTRY"]["HENRY"].as_array()) weak_acid_henry_by_hand(t, doc, mw_water);
 }
 
