@@ -10,8 +10,8 @@
 // equation paired with it takes the excess with the weight c(i); inside B, G = F, so G's roots
 // inside B are F's roots. The pairing is a transversal of the Jacobian's pattern at x0 (each
 // column's largest entry where it can), so that a held unknown's column, replaced by its paired
-// entry c(i) = J(pair(i), i) at x0, leaves the matrix structurally nonsingular and G continues
-// F's linear behaviour in that equation.
+// weight c(i) (of the size of J(pair(i), i) at x0, signed at its first crossing), leaves the
+// matrix structurally nonsingular.
 //
 // The path H(z, lam) = G(z) - (1 - lam) G(z0) = 0 runs from (z0 = P(x0), 0). Each step predicts
 // along the tangent of the path and corrects with Newton's method on H and the arc-length
@@ -64,7 +64,8 @@ struct Fcont {
   bool kink_out = false, turn_out = false;  // whether the crossing leaves the box
   std::vector<Int> rows, cols;
   std::vector<Int> pair;  // the equation (0-based) that takes unknown i's excess over its bound
-  std::vector<Real> c;    // its weight: the paired entry of J(x0)
+  std::vector<Real> c;    // its weight: the paired entry of J(x0), signed at the first crossing
+  std::vector<char> signed_c;
   Real* work = nullptr;   // the caller's work: the last accepted point
   std::unique_ptr<SparseLu> lu = std::make_unique<SparseLu>();
   Int nfun = 0, njac = 0, npoint = 0;
@@ -79,7 +80,15 @@ Real inf_norm(const std::vector<Real>& v, size_t n) {
 }
 
 Real projected(const Fcont& s, Int i, Real z) { return std::clamp(z, s.lo[size_t(i)], s.hi[size_t(i)]); }
-bool held(const Fcont& s, Int i, Real z) { return z < s.lo[size_t(i)] || z > s.hi[size_t(i)]; }
+// Where z lies: below its box (-1), in it (0), above it (1). An unknown that stays on its bound
+// along the path (a draw fraction of 0 or 1 that its own linear equation keeps there) moves by
+// round-off only: within a hair of the bound it counts as inside, so it makes no kink.
+Real hair(Real bound) { return 1e-10 * (1.0 + std::fabs(bound)); }
+int side(const Fcont& s, Int i, Real z) {
+  const Real lo = s.lo[size_t(i)], hi = s.hi[size_t(i)];
+  return z < lo - hair(lo) ? -1 : z > hi + hair(hi) ? 1 : 0;
+}
+bool held(const Fcont& s, Int i, Real z) { return side(s, i, z) != 0; }
 
 void put_x(Fcont& s, Real* x, Real* lam, const std::vector<Real>& y) {
   for (Int i = 0; i < s.n; ++i) x[i] = projected(s, i, y[size_t(i)]);
@@ -89,8 +98,7 @@ void put_x(Fcont& s, Real* x, Real* lam, const std::vector<Real>& y) {
 // G at z from F at P(z): every held unknown's excess goes into its paired equation.
 std::vector<Real> normal_map(const Fcont& s, const Real* f, const std::vector<Real>& z) {
   std::vector<Real> g(f, f + s.n);
-  for (Int i = 0; i < s.n; ++i)
-    if (held(s, i, z[size_t(i)])) g[size_t(s.pair[size_t(i)])] += s.c[size_t(i)] * (z[size_t(i)] - projected(s, i, z[size_t(i)]));
+  for (Int i = 0; i < s.n; ++i) g[size_t(s.pair[size_t(i)])] += s.c[size_t(i)] * (z[size_t(i)] - projected(s, i, z[size_t(i)]));
   return g;
 }
 
@@ -139,6 +147,7 @@ bool pair_unknowns(Fcont& s, const Real* jv) {
     if (row_of[size_t(j)] < 0 && !augment(j)) return false;
   s.pair = row_of;
   s.c.assign(size_t(n), 0.0);
+  s.signed_c.assign(size_t(n), 0);
   std::vector<Real> rowmax(size_t(n), 0.0);
   for (Int k = 0; k < s.nnz; ++k) {
     const size_t r = size_t(s.rows[size_t(k)] - 1);
@@ -221,11 +230,13 @@ Int predict(Fcont& s, Int* req, Real* x, Real* lam) {
   s.kink = -1;
   for (size_t i = 0; i < n; ++i) {
     const Real a = s.y[i], b = a + step * s.t[i];
-    for (const Real bound : {s.lo[i], s.hi[i]}) {
-      if (!std::isfinite(bound) || a == bound || (a - bound) * (b - bound) >= 0) continue;
-      const Real f = (bound - a) / (b - a);
-      if (f < frac) frac = f, s.kink = Int(i), s.kink_at = bound, s.kink_out = !held(s, Int(i), a);
-    }
+    // (an unknown on its bound, as the last kink left it, has chosen its side already)
+    if (a == s.lo[i] || a == s.hi[i]) continue;
+    const int sa = side(s, Int(i), a), sb = side(s, Int(i), b);
+    if (sa == sb) continue;
+    const Real bound = sa == -1 ? s.lo[i] : sa == 1 ? s.hi[i] : sb == -1 ? s.lo[i] : s.hi[i];
+    const Real f = std::clamp((bound - a) / (b - a), 0.0, 1.0);
+    if (f < frac) frac = f, s.kink = Int(i), s.kink_at = bound, s.kink_out = sa == 0;
   }
   if (landing && s.kink < 0) {
     // Land on lam = 1 along the tangent, then Newton on G alone.
@@ -276,10 +287,25 @@ void start(Fcont& s, Int* req, const Real* x, const Real* f) {
   ask(s, req, FcontPhase::tangent, -3);
 }
 
+// The first time unknown v leaves the box its weight takes the sign that makes the piece beyond
+// the bound turn as the piece inside does: replacing J's column v by c e(p) multiplies
+// det J by c (J^-1)(v, p), and dz(v)/dlam by its inverse, so with c (J^-1)(v, p) > 0 the path
+// goes on through the bound with lam moving as it came instead of folding back there.
+void sign_weight(Fcont& s, const Real* jv, Int v) {
+  s.signed_c[size_t(v)] = 1;
+  if (factor(s, jv, s.y, Border::none, v, false) != LuStatus::ok) return;
+  std::vector<Real> e(size_t(s.n), 0.0);
+  e[size_t(v)] = 1.0;
+  s.lu->solve(e.data(), true);
+  const Real w = e[size_t(s.pair[size_t(v)])];
+  if (w != 0.0 && std::isfinite(w)) s.c[size_t(v)] = std::copysign(std::fabs(s.c[size_t(v)]), w);
+}
+
 // Tangent: [JG G(z0); t_prev'] w = [0; 1], normalised and oriented along t_prev.
 void tangent(Fcont& s, Int* req, Real* x, Real* lam, const Real* jv) {
   const size_t n = size_t(s.n);
   if (s.pair.empty() && !pair_unknowns(s, jv)) { done(s, req, 5); return; }
+  if (s.turn >= 0 && s.turn_out && !s.signed_c[size_t(s.turn)]) sign_weight(s, jv, s.turn);
   std::vector<Real> tprev = s.t;
   const LuStatus st = factor(s, jv, s.y, Border::tangent, s.turn, s.turn_out);
   if (st != LuStatus::ok) { done(s, req, fail_code(st)); return; }

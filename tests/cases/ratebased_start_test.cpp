@@ -197,4 +197,35 @@ TEST(RateBasedContinuation, ColdStartThatLosesThePathEndsNotConverged) {
   EXPECT_NE(r->messages.find("ITERATION LIMIT REACHED"), std::string::npos) << r->messages;
 }
 
+// The absorber started cold (the set-up's profiles, no equilibrium column) and solved along the
+// continuation path: the path runs past lambda = 1 with stage unknowns held on their bounds and
+// lands on the column the direct solve finds from the equilibrium start. The column is unique:
+// every temperature, flow and fraction agrees to 1e-8.
+TEST(RateBasedContinuation, ColdStartedAbsorberEndsAtTheWarmStartedColumn) {
+  const auto absorber = [](bool cold) {
+    auto table = toml::parse_file((kRbStartSource / "examples/absorber-rate-based.toml").string());
+    auto& col = *table["COLUMN"].as_table();
+    col.insert_or_assign("RB-TOL", 1e-10);
+    if (cold) {
+      col.insert_or_assign("RB-HOMOTOPY-ITER", 50), col.insert_or_assign("RB-EQ-INIT", "NO");
+      col.insert_or_assign("RB-MAXIT", 100);
+    }
+    auto r = std::make_unique<kdx::test::HostRun>();
+    kdx::test::run_column(table, *r);
+    return r;
+  };
+  const std::unique_ptr<kdx::test::HostRun> cold = absorber(true), warm = absorber(false);
+  ASSERT_EQ(cold->status, 0) << cold->messages;
+  ASSERT_EQ(warm->status, 0) << warm->messages;
+  for (Int j = 1; j <= 8; ++j) {
+    SCOPED_TRACE(j);
+    for (int w : {107, 109, 112})  // temperature, liquid and vapour flows
+      EXPECT_NEAR(cold->stage(w, j), warm->stage(w, j), 1e-8 * std::max(1.0, std::fabs(warm->stage(w, j))));
+    for (Int i = 1; i <= 5; ++i) {
+      EXPECT_NEAR(cold->comp(123, i, j), warm->comp(123, i, j), 1e-8);
+      EXPECT_NEAR(cold->comp(126, i, j), warm->comp(126, i, j), 1e-8);
+    }
+  }
+}
+
 }  // namespace
