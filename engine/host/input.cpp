@@ -1760,7 +1760,7 @@ struct Builder {
     const Int miss = DMS_GLOBAL.i(dmsw::IMISS);
     for (int w : {673, 677, 678, 679, 750}) append_ilist(w, n, miss);
     for (int w : {661, 665, 668, 674, 680, 681, 682, 683, 684, 685, 751, 1495, 527, 528, 529, 531, 533, 1189, 1521,
-                  536, 537, 539, 541, 1203, 1484, 1487})
+                  536, 537, 539, 541, 1203, 1484, 1485, 1486, 1487})
       append_rlist(w, n);
     for (int w = 2092; w <= 2099; ++w) append_rlist(w, n);
     // The packing data the sections were sized and rated with.

@@ -65,6 +65,10 @@ void acid_gas_test(Run& r) {
   if (r.intv(948) != 1) return;
   std::vector<std::string> lines;
   if (r.intv(23) != 1) lines.push_back("EFF=Murphree is required for acid-gas calculation");
+  // The set-up puts the Murphree model in force only when efficiencies are given: without it the
+  // efficiencies found would be reported and never applied.
+  else if (!UU_KDXEFF.on(2))
+    lines.push_back("Stage or component efficiencies are required for acid-gas calculation");
   if (r.iword(1745) + r.iword(1800) == 0)
     lines.push_back("Tray-rate or Pack-rate is required for acid-gas calculation");
   if (KDXR_RDREA1.on(words::LREACT))

@@ -84,6 +84,9 @@ struct Driver {
   const Int* blkctl = nullptr;
   const Word* arg2 = nullptr;
   bool hydraulic = false, acid = false;
+  // Root-mean-square change the last acid-gas efficiency update asked for: the efficiencies move
+  // by a damped, limited step, so the column is not solved while they still move.
+  Real acid_change = 0.0;
   // The whole input vectors, for the rating of the sections between outside iterations.
   IVec intv_all;
   RVec realv_all;
@@ -776,7 +779,8 @@ void acid_gas_efficiencies(Driver& d, Int) {
   if (!feeds_described(a, d.nfeed) || !d.effs) return;
   const Int ndec = 0, nfeed = d.nfeed;
   const Word react = KDXR_RDREA1(words::LREACT);
-  Real rms = 0.0;
+  Real& rms = d.acid_change;
+  rms = 0.0;
   Real* exvec = a.exvec ? a.exvec : d.agwork.data();
   AGEFF(d.n, ndec, d.nc, nfeed, &d.ids(1), &d.opt(1), a.cond, a.level, nullptr, nullptr, &d.t(1), nullptr, &d.p(1),
         &d.l(1), &d.l(1), &d.l(1), &d.v(1), &d.wl(1), &d.l(1), &d.l(1), nullptr, &d.l(1), &d.v(1), &d.x(1, 1),
@@ -844,6 +848,8 @@ bool stages_meet_final_check(const Driver& d) {
   return false;
 }
 
+bool acid_moving(const Driver& d) { return d.acid && d.acid_change >= d.tol; }
+
 Next outside_iteration(Driver& d) {
   auto& rc1 = UU_KDXRC1;
   KDXR_DL3ERR.r(1) = 0.0;
@@ -888,7 +894,8 @@ Next outside_iteration(Driver& d) {
     KDXR_RFRCRY.r(5) = d.e;
     KDXR_RFRCRY.r(6) = 2.0;
   }
-  const bool test_met = d.tol > d.e && d.tol > d.eps && (d.all_met || d.nva == 0) && !d.inside_hard;
+  const bool test_met = d.tol > d.e && d.tol > d.eps && (d.all_met || d.nva == 0) && !d.inside_hard &&
+                        !acid_moving(d);
   // At the iteration limit the end-of-run check has the last word on a column that meets the test.
   if (test_met && (it >= UU_KDXRC2.i(uurc2::MAXOL) || stages_meet_final_check(d))) return Next::Done;
   if (!time_left_for_next(d) || stop_requested(d)) return Next::Done;
@@ -923,6 +930,10 @@ void not_converged_report(Driver& d) {
   else
     lines = {"      OUTSIDE LOOP TOLERANCE WAS SATISFIED BUT DESIGN SPEC ITERATION",
              "      (MIDDLE LOOP) FAILED TO CONVERGE."};
+  if (acid_moving(d))
+    lines.insert(lines.end(),
+                 {"      THE ACID-GAS EFFICIENCIES STILL MOVE (RMS CHANGE " + fmt::E(d.acid_change, 12, 5) + "):",
+                  "      GIVE A LARGER MAXOL, OR DAMPING = \"NONE\" OR \"MILD\" FOR LARGER STEPS."});
   // NONIDEAL whose inside-loop component balance still fails at the end (the pinched stages of a
   // close-boiling splitter) is not held back by its damping: no level, nor more iterations,
   // converges it, while the other two methods do.

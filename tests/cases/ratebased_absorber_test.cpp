@@ -426,6 +426,77 @@ TEST(RateBasedAcidGasDump, ListsTheSolvedCarbonDioxideProfiles) {
   EXPECT_NEAR(num(bottom, 5), (y - yin) / (k * x - yin), 1e-5 * std::fabs((y - yin) / (k * x - yin)));
 }
 
+// The same absorber as an equilibrium column of Murphree stages (0.99 given for every stage) whose
+// carbon dioxide efficiencies the acid-gas calculation finds from the packing (AG-DUMP = 1 asks
+// for it). `maxol` limits the outside loop; `efficiencies` leaves the stage efficiencies out.
+toml::table rbabs_acid_gas_table(Int maxol, bool efficiencies = true) {
+  toml::table t = rbabs_co2_table();
+  toml::table& col = *t["COLUMN"].as_table();
+  col.insert_or_assign("CALC-MODE", "EQUILIBRIUM");
+  col.insert_or_assign("EFF", "MURPHREE");
+  col.insert_or_assign("AG-DUMP", 1);
+  col.insert_or_assign("DAMPING", "MEDIUM");
+  col.insert_or_assign("MAXOL", maxol);
+  col.insert_or_assign("TOL-OL", 1e-4);
+  if (efficiencies)
+    col.insert_or_assign("SEG-STAGE-EFF", toml::array{toml::table{{"STAGE1", 1}, {"STAGE2", 8}, {"EFF", 0.99}}});
+  return t;
+}
+
+// The carbon dioxide efficiency of each stage from the last acid-gas profile dump of the history.
+std::vector<Real> rbabs_acid_gas_efficiencies() {
+  const auto& h = kdx::rt::buffer(kdx::dms::kHistoryUnit);
+  size_t at = h.size();
+  for (size_t k = 0; k < h.size(); ++k)
+    if (h[k].find("PROFILE DUMP FOR BLOCK ABSRB    - ACID GAS CALC") != std::string::npos) at = k;
+  std::vector<Real> e;
+  for (Int j = 1; j <= kAbsNstg && at + 1 + size_t(j) < h.size(); ++j)
+    e.push_back(std::stod(h[at + 1 + size_t(j)].substr(6 + 13 * 5, 13)));
+  return e;
+}
+
+// The efficiencies the acid-gas calculation finds are the column's: each stage's carbon dioxide
+// leaves in the vapour as a Murphree stage of that efficiency sends it up, y = y_in + E (K x -
+// y_in), with K from the property method at the stage's state and y_in the vapour from below (the
+// gas feed under the bottom stage). They move by damped steps, so a column whose outside loop
+// ends before they settle is not converged (-100, saying so), and without efficiencies of the
+// stages the column has no Murphree model to apply them and the calculation is refused (7130)
+// and the column solved at equilibrium.
+TEST(RateBasedAcidGasDump, EquilibriumColumnAppliesTheAcidGasEfficienciesItFinds) {
+  kdx::test::HostRun r;
+  kdx::test::run_column(rbabs_acid_gas_table(100), r);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const std::vector<Real> e = rbabs_acid_gas_efficiencies();
+  ASSERT_EQ(e.size(), size_t(kAbsNstg));
+  const auto& mix = kdx::props::current();
+  const Int nc = kAbsNc + 1;
+  for (Int j = 1; j <= kAbsNstg; ++j) {
+    SCOPED_TRACE(j);
+    EXPECT_GT(e[size_t(j - 1)], 0.0);
+    EXPECT_LT(e[size_t(j - 1)], 0.9);  // the calculation's, not the 0.99 given
+    const size_t m = static_cast<size_t>(nc);
+    std::vector<Real> x(m), y(m), lx(m), ly(m);
+    for (Int i = 1; i <= nc; ++i) x[size_t(i - 1)] = r.comp(123, i, j), y[size_t(i - 1)] = r.comp(126, i, j);
+    const Real t = r.stage(107, j), p = r.stage(108, j);
+    ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, t, p, x, lx), 0);
+    ASSERT_EQ(mix.lnphi(kdx::props::Phase::Vapour, t, p, y, ly), 0);
+    const Real k = std::exp(lx[0] - ly[0]);
+    const Real yin = j < kAbsNstg ? r.comp(126, 1, j + 1) : 0.05;
+    EXPECT_NEAR(y[0], yin + e[size_t(j - 1)] * (k * x[0] - yin), 1e-3 * std::fabs(y[0] - yin));
+  }
+  kdx::test::HostRun few;
+  kdx::test::run_column(rbabs_acid_gas_table(25), few);  // the column itself converged by then
+  EXPECT_EQ(few.status, -100);
+  EXPECT_NE(few.messages.find("THE ACID-GAS EFFICIENCIES STILL MOVE"), std::string::npos) << few.messages;
+  kdx::test::HostRun bare;
+  kdx::test::run_column(rbabs_acid_gas_table(100, false), bare);
+  ASSERT_EQ(bare.status, 0) << bare.messages;
+  EXPECT_NE(bare.messages.find("Stage or component efficiencies are required for acid-gas calculation"),
+            std::string::npos)
+      << bare.messages;
+  for (Real ej : rbabs_acid_gas_efficiencies()) EXPECT_EQ(ej, 1.0);
+}
+
 }  // namespace
 
 namespace {
