@@ -1332,49 +1332,10 @@ void eo_feed_ratios() {
 // data-store array is the integer count the stage rows read (CMBDIM, the equation lists), and a
 // real written into it would corrupt the count.
 void eo_bases(Driver& d, Int mode) {
-  auto sec = [&](int w) -> Int* { return KDXR_RDINDX.i(w) >= 1 ? d.intv + (KDXR_RDINDX.i(w) - 1) : nullptr; };
-  auto iw = [&](const auto& rec, int w) -> Int* { return rec.i(w) >= 1 ? d.iwork + (rec.i(w) - 1) : nullptr; };
-  auto rw = [&](const auto& rec, int w) -> Real* { return rec.i(w) >= 1 ? d.rwork + (rec.i(w) - 1) : nullptr; };
-  auto tsec = [&](int w) -> const Int* { return KDXR_RDTPSR.i(w) >= 1 ? d.intv + (KDXR_RDTPSR.i(w) - 1) : nullptr; };
-  // An efficiency section: a count word of KDXR_RDEFFS, or the INTV (REALV) section its word locates.
-  auto count = [](int w) -> Word* { return &KDXR_RDEFFS(w); };
-  auto isec = [&](int w) -> Word* {
-    return KDXR_RDEFFS.i(w) >= 1 ? reinterpret_cast<Word*>(d.intv + (KDXR_RDEFFS.i(w) - 1)) : nullptr;
-  };
-  auto rsec = [&](int w) -> Word* {
-    return KDXR_RDEFFS.i(w) >= 1 ? reinterpret_cast<Word*>(d.realv + (KDXR_RDEFFS.i(w) - 1)) : nullptr;
-  };
   Word ncc{};
   ncc.i = d.nc;
-  RdnbasArgs a;
-  a.nstg = d.n, a.col2 = &ncc, a.nf = TPSR_RDR3X1.i(1), a.col4 = reinterpret_cast<Word*>(&d.ids(1));
-  Word* const g1[19] = {count(1),  isec(2),  rsec(3),  count(4),  isec(5),  rsec(6),  count(7),
-                        isec(8),   isec(9),  isec(10), rsec(11),  count(41), isec(38), isec(39),
-                        rsec(40),  count(37), isec(34), isec(35), rsec(36)};
-  std::copy(std::begin(g1), std::end(g1), a.groups[0]);
-  a.eff12 = rw(KDXR_RDWORK, 53);
-  a.bk1[0] = sec(52), a.bk1[1] = sec(53), a.bk1[2] = sec(86), a.bk1[3] = sec(54);
-  a.bk1pairs = reinterpret_cast<Word*>(iw(KDXR_RDWORK, 90));
-  a.effvary1 = sec(51);
-  a.feedvary = iw(KDXR_RDREAC, 31), a.feedstate = iw(KDXR_RDREAC, 32);
-  a.nspec = KDXR_KDXC32.i(kdxc32::NSPEC), a.spectype = sec(1), a.owneq = sec(55);
-  a.nvary = KDXR_KDXC32.i(kdxc32::NVARY), a.varyloc = iw(KDXR_RDWORK, 61), a.varytype = sec(29);
-  a.fvst = iw(UU_KDXC15, 2), a.fvf = rw(UU_KDXC15, 3), a.flog = iw(KDXR_RDWORK, 87);
-  a.codes = iw(KDXR_RDWRK2, 80), a.vflags = iw(KDXR_RDWRK2, 79);
-  a.l1[0] = tsec(64), a.l1[1] = tsec(62), a.l1[2] = tsec(63), a.l1[3] = tsec(65);
-  a.l1value = KDXR_RDTPSR.i(74) >= 1 ? d.realv + (KDXR_RDTPSR.i(74) - 1) : nullptr;
-  a.l2[0] = tsec(68), a.l2[1] = tsec(66), a.l2[2] = tsec(67);
-  a.l3[0] = tsec(77), a.l3[1] = tsec(75), a.l3[2] = tsec(76);
-  a.l4[0] = tsec(80), a.l4[1] = tsec(78), a.l4[2] = tsec(79);
-  a.secnum = iw(KDXR_RDTPSR, 73);
-  a.pa_stage = sec(36), a.pa_loc = sec(66), a.pa_phase = sec(47), a.pa_ret = sec(37);
-  a.iwork = d.iwork, a.rwork = d.rwork, a.mode = mode;
-  a.varyactive = sec(108), a.specactive = sec(109), a.deccode = iw(KDXR_RDWORK, 21);
-  // The feed ratios' rows were set up by the pass itself (the product rate's state moved to the
-  // ratio, the ratio's own basis kept): the copy of the rate's words must not undo them.
-  const Int r28 = KDXR_RDREA9.i(28), r29 = KDXR_RDREA9.i(29), b12 = KDXR_RDIBAS.i(12), x14 = KDXR_RDR3X6.i(14);
-  RDNBAS(a);
-  KDXR_RDREA9.i(28) = r28, KDXR_RDREA9.i(29) = r29, KDXR_RDIBAS.i(12) = b12, KDXR_RDR3X6.i(14) = x14;
+  eo_bases_call(eo_bases_args(d.n, d.intv, d.realv, d.iwork, d.rwork, &ncc, reinterpret_cast<Word*>(&d.ids(1)), mode,
+                              false));
 }
 
 void eo_pass(Driver& d) {

@@ -191,6 +191,18 @@ struct RdnbasArgs {
   const Int* deccode = nullptr;                   // 131 per decanter
 };
 void RDNBAS(const RdnbasArgs& a);
+// The arguments of an equation-oriented pass's call, located through the records (KDXR_RDINDX,
+// KDXR_RDEFFS, KDXR_RDWORK, KDXR_RDTPSR ...): intv and realv the block's vectors, iwork and rwork
+// the data store's integer and real work areas, ncc a word holding the component count, ids the
+// component list. The two-phase pass hands no second or third phase group and no node arrays
+// (three false); the three-phase pass hands them all. The section values stay out: their array is
+// the integer count the stage rows read.
+RdnbasArgs eo_bases_args(Int nstg, Int* intv, Real* realv, Int* iwork, Real* rwork, Word* ncc, Word* ids, Int mode,
+                         bool three);
+// The call of an equation-oriented pass: the pass keeps the feed-ratio rows it set up itself (the
+// product rate's state moved to the ratio, the ratio's basis kept) across RDNBAS's copy of the
+// rates' words.
+void eo_bases_call(const RdnbasArgs& a);
 
 // ---------------------------------------------------------------------------------------------
 // Algorithm drivers and re-mapping.

@@ -26,6 +26,7 @@
 #include "src/newton2p/newton2p.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "engine/dms/words.h"
 #include "engine/uu/words.h"
 
@@ -343,6 +344,75 @@ void RDNBAS(const RdnbasArgs& a) {
   feed_ratios(c);
   // Steps 12 to 15.
   stage_codes(a, c);
+}
+
+RdnbasArgs eo_bases_args(Int nstg, Int* intv, Real* realv, Int* iwork, Real* rwork, Word* ncc, Word* ids, Int mode,
+                         bool three) {
+  auto sec = [&](int w) -> Int* { return KDXR_RDINDX.i(w) >= 1 ? intv + (KDXR_RDINDX.i(w) - 1) : nullptr; };
+  auto iw = [&](const auto& rec, int w) -> Int* { return rec.i(w) >= 1 ? iwork + (rec.i(w) - 1) : nullptr; };
+  auto rw = [&](const auto& rec, int w) -> Real* { return rec.i(w) >= 1 ? rwork + (rec.i(w) - 1) : nullptr; };
+  auto tsec = [&](int w) -> const Int* { return KDXR_RDTPSR.i(w) >= 1 ? intv + (KDXR_RDTPSR.i(w) - 1) : nullptr; };
+  // An efficiency section: a count word of KDXR_RDEFFS, or the INTV (REALV) section its word locates.
+  auto count = [](int w) -> Word* { return &KDXR_RDEFFS(w); };
+  auto isec = [&](int w) -> Word* {
+    return KDXR_RDEFFS.i(w) >= 1 ? reinterpret_cast<Word*>(intv + (KDXR_RDEFFS.i(w) - 1)) : nullptr;
+  };
+  auto rsec = [&](int w) -> Word* {
+    return KDXR_RDEFFS.i(w) >= 1 ? reinterpret_cast<Word*>(realv + (KDXR_RDEFFS.i(w) - 1)) : nullptr;
+  };
+  // Each group's five sections: count words and the INTV and REALV sections, in the group table's order.
+  const auto group = [&](Word** g, const int (&w)[19], const bool (&real)[19], const bool (&cnt)[19]) {
+    for (int k = 0; k < 19; ++k) g[k] = cnt[k] ? count(w[k]) : real[k] ? rsec(w[k]) : isec(w[k]);
+  };
+  static constexpr bool kCount[19] = {true, false, false, true, false, false, true, false, false, false,
+                                      false, true, false, false, false, true, false, false, false};
+  static constexpr bool kReal[19] = {false, false, true, false, false, true, false, false, false, false,
+                                     true, false, false, false, true, false, false, false, true};
+  static constexpr int kGroup[3][19] = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 41, 38, 39, 40, 37, 34, 35, 36},
+                                        {12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 53, 50, 51, 52, 45, 42, 43, 44},
+                                        {23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 57, 54, 55, 56, 49, 46, 47, 48}};
+  RdnbasArgs a;
+  a.nstg = nstg, a.col2 = ncc, a.nf = TPSR_RDR3X1.i(1), a.col4 = ids;
+  group(a.groups[0], kGroup[0], kReal, kCount);
+  a.eff12 = rw(KDXR_RDWORK, 53);
+  a.bk1[0] = sec(52), a.bk1[1] = sec(53), a.bk1[2] = sec(86), a.bk1[3] = sec(54);
+  a.bk1pairs = reinterpret_cast<Word*>(iw(KDXR_RDWORK, 90));
+  a.effvary1 = sec(51);
+  a.feedvary = iw(KDXR_RDREAC, 31), a.feedstate = iw(KDXR_RDREAC, 32);
+  a.nspec = KDXR_KDXC32.i(kdxc32::NSPEC), a.spectype = sec(1), a.owneq = sec(55);
+  a.nvary = KDXR_KDXC32.i(kdxc32::NVARY), a.varyloc = iw(KDXR_RDWORK, 61), a.varytype = sec(29);
+  a.fvst = iw(UU_KDXC15, 2), a.fvf = rw(UU_KDXC15, 3), a.flog = iw(KDXR_RDWORK, 87);
+  a.codes = iw(KDXR_RDWRK2, 80), a.vflags = iw(KDXR_RDWRK2, 79);
+  a.l1[0] = tsec(64), a.l1[1] = tsec(62), a.l1[2] = tsec(63), a.l1[3] = tsec(65);
+  a.l1value = KDXR_RDTPSR.i(74) >= 1 ? realv + (KDXR_RDTPSR.i(74) - 1) : nullptr;
+  a.l2[0] = tsec(68), a.l2[1] = tsec(66), a.l2[2] = tsec(67);
+  a.l3[0] = tsec(77), a.l3[1] = tsec(75), a.l3[2] = tsec(76);
+  a.l4[0] = tsec(80), a.l4[1] = tsec(78), a.l4[2] = tsec(79);
+  a.secnum = iw(KDXR_RDTPSR, 73);
+  a.pa_stage = sec(36), a.pa_loc = sec(66), a.pa_phase = sec(47), a.pa_ret = sec(37);
+  a.iwork = iwork, a.rwork = rwork, a.mode = mode;
+  a.varyactive = sec(108), a.specactive = sec(109), a.deccode = iw(KDXR_RDWORK, 21);
+  if (!three) return a;
+  group(a.groups[1], kGroup[1], kReal, kCount);
+  group(a.groups[2], kGroup[2], kReal, kCount);
+  a.eff3 = rw(KDXR_RDWORK, 54);
+  a.bk3[0] = sec(59), a.bk3[1] = sec(60), a.bk3[2] = sec(87), a.bk3[3] = sec(61);
+  a.bk3words = reinterpret_cast<Word*>(iw(KDXR_RDWORK, 97));
+  a.effvary3 = sec(58);
+  // A node's liquid lists take part where the node holds that liquid.
+  a.uses1 = sec(79), a.uses2 = sec(80);
+  a.outl_start = iw(KDXR_RDWORK, 39), a.outl_node = iw(KDXR_RDWORK, 40), a.outl_frac = rw(KDXR_RDWORK, 42);
+  a.out2_start = iw(KDXR_RDWORK, 43), a.out2_node = iw(KDXR_RDWORK, 44), a.out2_frac = rw(KDXR_RDWORK, 46);
+  a.outv_start = iw(KDXR_RDWORK, 47), a.outv_node = iw(KDXR_RDWORK, 48);
+  a.dutystate = sec(48), a.nodelog1 = iw(KDXR_RDWORK, 95), a.nodelog2 = iw(KDXR_RDWORK, 96);
+  a.stagemap = iw(KDXR_WUDL03, 63), a.pacodes = sec(90);
+  return a;
+}
+
+void eo_bases_call(const RdnbasArgs& a) {
+  const Int r28 = KDXR_RDREA9.i(28), r29 = KDXR_RDREA9.i(29), b12 = KDXR_RDIBAS.i(12), x14 = KDXR_RDR3X6.i(14);
+  RDNBAS(a);
+  KDXR_RDREA9.i(28) = r28, KDXR_RDREA9.i(29) = r29, KDXR_RDIBAS.i(12) = b12, KDXR_RDR3X6.i(14) = x14;
 }
 
 }  // namespace kdx

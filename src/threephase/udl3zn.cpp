@@ -24,6 +24,7 @@
 #include "engine/uu/uu.h"
 #include "engine/uu/words.h"
 #include "src/newton3p/newton3p.h"
+#include "src/profiles/profiles.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
 #include "src/shared/message.h"
@@ -247,6 +248,16 @@ void open_form_missing(Int* intv, Real* realv) {
   if (st == kNotBuilt) status() = kNotBuilt;
 }
 
+// How the specifications enter the open system and the efficiency input arranged for its rows,
+// with the three-phase node network (mode 1 before the requests, mode 2 after the results).
+void open_bases(Pass& s, Int mode) {
+  Word ncc{};
+  ncc.i = s.nc;
+  const Int at = KDXR_RDINDX.i(7);
+  Word* ids = at >= 1 && at <= s.lintv ? reinterpret_cast<Word*>(s.intv + at - 1) : nullptr;
+  eo_bases_call(eo_bases_args(s.nstg, s.intv, s.realv, iwork(), rwork(), &ncc, ids, mode, true));
+}
+
 void results(Pass& s, Int A, Int D) {
   s.calls.rd3mbt(3);
   if ((A > 0 || D > 0) && !failed())
@@ -267,6 +278,7 @@ void results(Pass& s, Int A, Int D) {
     udl3zr::vary_end(ve, st);
     status() = st;
   }
+  open_bases(s, 2);
   const RVec q = s.in(12, s.nstg);
   if (q.size() == s.nstg && s.nstg >= 1 && q(s.nstg) < 0.0 && VT_VTMODE.i(2) == 0)
     message(me(), 4, 7, block_level(), {"      CALCULATED REBOILER DUTY IS NEGATIVE."});
@@ -309,6 +321,7 @@ void UDL3ZN(Word*, Int&, Int&, Real* t, Real*, Real* p, Real* v, Real*, Real*, R
   if (UU_STEXTR.on(3) || UU_STEXTR.on(6)) prepare(s);
   // 3. The requests, unless the preparation failed: a state it could not prepare is no column.
   const bool prepared = !failed();
+  open_bases(s, 1);
   if (prepared) rd3::RD3SLN(intv, realv, nullptr, nullptr);
   else open_form_missing(intv, realv);
   // 4. Results, from a column whose requests were answered (a repair reported, -36 or -37, still

@@ -305,6 +305,40 @@ TEST(EoPass, EfficiencyStagesAndTheFeedVapourStageAreMarked) {
   }
 }
 
+// The three-phase open pass tells its stage rows the same: on the water-butanol column (no
+// efficiencies, no sections) no stage carries a stage model or takes vapour from outside, whatever
+// the words held before the pass.
+TEST(EoPass, ThreePhaseOpenPassMarksItsStages) {
+  kdx::test::HostRun r;
+  eo_pass_converged("examples/water-butanol.toml", r);
+  const Int n = r.nstg();
+  auto stage_words = [](int word) -> Int* {
+    const Int at = KDXR_RDWRK2.i(word);
+    return at >= 1 ? &kdx::dms::plex(DMS_WORK.i(kdx::dmsw::IAREA) + at - 1).i : nullptr;
+  };
+  Int* code = stage_words(80);
+  Int* flag = stage_words(79);
+  ASSERT_NE(code, nullptr);
+  ASSERT_NE(flag, nullptr);
+  for (Int j = 0; j < n; ++j) code[j] = 9, flag[j] = 9;
+  // As the engine does: the block solves itself in the engine's mode, then is asked for its sizes.
+  kdx::host::EoRequests own;
+  own.modular = true;
+  kdx::test::eo_call(r, own);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  kdx::test::eo_call(r, kdx::host::EoRequests{});
+  ASSERT_EQ(r.status, 0) << r.messages;
+  for (Int j = 0; j < n; ++j) code[j] = 9, flag[j] = 9;
+  kdx::host::EoRequests q;
+  q.names = true, q.values_out = true;
+  kdx::test::eo_call(r, q);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  for (Int j = 1; j <= n; ++j) {
+    EXPECT_EQ(code[j - 1], 0) << "stage " << j;
+    EXPECT_EQ(flag[j - 1], 0) << "stage " << j;
+  }
+}
+
 // A rate-based absorber whose liquid films are divided into ten reacting regions: its interior
 // points make the open system (1496 unknowns) larger than the vectors the column's counts alone
 // would lay out. They once overran their areas, each over the next: the unknowns' names read as
