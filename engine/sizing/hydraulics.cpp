@@ -175,6 +175,13 @@ StichlmairDrop stichlmair_pressure_drop(Real ug, Real ul, Real rhog, Real rhol, 
   return r;
 }
 
+Real stichlmair_holdup(Real ul, Real area, Real voidf, Real drop, Real rhol) {
+  if (!(area > 0.0) || !(voidf > 0.0) || !(rhol > 0.0) || !(ul > 0.0)) return 0.0;
+  const Real h0 = 0.555 * std::cbrt(area * ul * ul / (kGravity * std::pow(voidf, 4.65)));
+  const Real x = std::max(drop, 0.0) / (rhol * kGravity);
+  return h0 * (1.0 + 20.0 * x * x);
+}
+
 Real stichlmair_flood_velocity(Real ul_per_ug, Real rhog, Real rhol, Real mug, Real area, Real voidf, Real c1,
                                Real c2, Real c3) {
   if (!(ul_per_ug > 0.0)) return 0.0;

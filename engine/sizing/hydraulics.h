@@ -110,6 +110,11 @@ struct StichlmairDrop {
 StichlmairDrop stichlmair_pressure_drop(Real ug, Real ul, Real rhog, Real rhol, Real mug, Real area, Real voidf,
                                         Real c1, Real c2, Real c3);
 
+// The holdup relation of the same model on its own, for a bed whose drop comes from elsewhere:
+// h = h0 (1 + 20 (dP/(rhoL g))^2), dP the irrigated drop per height (Pa/m), h0 the holdup below
+// loading. A holdup reaching the void fraction is returned as it is: the bed is flooded.
+Real stichlmair_holdup(Real ul, Real area, Real voidf, Real drop, Real rhol);
+
 // Superficial gas velocity (m/s) at the flood point of Stichlmair, Bravo and Fair's bed at a fixed
 // ratio of the liquid to the gas superficial velocity: the lowest gas load at which no holdup
 // balances the drop (their flood condition, the drop rising without bound). 0 when the ratio is

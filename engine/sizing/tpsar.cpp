@@ -427,14 +427,25 @@ Real bed_drop(const Stage& s, const Packing& k, Real area) {
   }
   return sz::robbins_pressure_drop(s.mv / area, s.ml / area, s.rhov, s.rhol, given(s.mul) ? s.mul : 1e-3, k.fpd);
 }
-// Liquid held on a stage (kmol): the particle model's holdup fraction of the stage's bed volume
-// at the liquid's molar density (stage molecular weights at INTV 1065); missing without them.
+// Liquid held on a stage (kmol): the holdup fraction of the stage's bed volume at the liquid's
+// molar density (stage molecular weights at INTV 1065). The particle model gives the fraction;
+// without its constants, its holdup relation at the drop the bed was rated with (it needs only
+// the specific area and void fraction). Missing without those data, and in a flooded bed.
 Real stage_holdup(const Block& b, const Stage& s, const Packing& k, Real area, Real hs, Int j) {
   const Real mwl = b.rl(1065, j);
-  if (!k.stichlmair() || !given(hs) || !given(mwl) || !(mwl > 0.0)) return rmiss();
-  const sz::StichlmairDrop d = particle_bed(s, k, area);
-  if (d.flooded || !(d.dry > 0.0)) return rmiss();
-  return d.holdup * area * hs * s.rhol / mwl;
+  if (!given(hs) || !given(mwl) || !(mwl > 0.0)) return rmiss();
+  Real h = 0.0;
+  if (k.stichlmair()) {
+    const sz::StichlmairDrop d = particle_bed(s, k, area);
+    if (d.flooded || !(d.dry > 0.0)) return rmiss();
+    h = d.holdup;
+  } else {
+    const Real dpl = bed_drop(s, k, area);
+    if (!given(k.area) || !given(k.voidf) || !(k.voidf > 0.0 && k.voidf < 1.0) || !given(dpl)) return rmiss();
+    h = sz::stichlmair_holdup(s.ql / area, k.area, k.voidf, dpl, s.rhol);
+    if (!(h < k.voidf)) return rmiss();
+  }
+  return h * area * hs * s.rhol / mwl;
 }
 // Writes stage j's holdup into the section's list and returns the section's largest so far.
 Real keep_holdup(const Block& b, Int i, Int j, const PackWords& w, Real held, Real most) {

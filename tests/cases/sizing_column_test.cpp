@@ -111,6 +111,14 @@ TEST(RatedPackedColumn, PressureDropsAndFloodingAtTheStageLoads) {
     const Real gf = kdx::sizing::packing_flood_flux(l / g, c.at(kRhoV, j), c.at(kRhoL, j), mul, fpd);
     EXPECT_NEAR(c.list(552, j), g / gf, 1e-9);
     fmax = std::max(fmax, g / gf);
+    // The liquid held: Stichlmair, Bravo and Fair's holdup relation at that drop over 0.5 m of
+    // bed, h0 (1 + 20 (dP/(rhoL g))^2), h0 = 0.555 (a uL^2/(g eps^4.65))^(1/3) below loading, at the
+    // liquid's molar density; for Pall rings a few per cent of the bed.
+    const Real ul = c.at(1056, j) / area, x = 2.0 * dp / (c.at(kRhoL, j) * 9.80665);
+    const Real h = 0.555 * std::cbrt(223.5 * ul * ul / (9.80665 * std::pow(0.954, 4.65))) * (1.0 + 20.0 * x * x);
+    EXPECT_NEAR(c.list(1212, j), h * area * 0.5 * c.at(kRhoL, j) / c.at(1065, j), 1e-9);
+    EXPECT_GT(h, 0.01);
+    EXPECT_LT(h, 0.08);
   }
   EXPECT_NEAR(c.list(537, 1), total, 1e-9 * total);
   EXPECT_NEAR(c.list(536, 1), fmax, 1e-12);

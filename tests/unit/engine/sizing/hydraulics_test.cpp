@@ -123,6 +123,8 @@ TEST(PackingCorrelations, StichlmairBravoFairByHand) {
     EXPECT_NEAR(d.dry, k.dry, 1e-5 * k.dry);
     EXPECT_NEAR(d.irrigated, k.wet, 1e-5 * k.wet);
     EXPECT_NEAR(d.holdup, k.holdup, 1e-5 * k.holdup + 1e-15);
+    // The holdup relation alone, at the drop the model balanced it with, gives that holdup.
+    EXPECT_NEAR(stichlmair_holdup(k.ul_m3_m2h / 3600.0, 250.0, 0.96, d.irrigated, 1000.0), d.holdup, 1e-12);
   }
   // Past the flood point (4 m/s against 60 m3/(m2 h)) no holdup balances the drop.
   const StichlmairDrop f = stichlmair_pressure_drop(4.0, 60.0 / 3600.0, 1.2, 1000.0, 1.8e-5, 250.0, 0.96, 5.0, 3.0, 0.45);

@@ -220,6 +220,9 @@ Block packing(bool sizing, Real diameter) {
     for (int w : {536, 537, 539, 541, 1484, 1487}) b.rval(w, 0.0);
     for (int w : {552, 553, 554, 1212, 1213}) b.list(w, NSTG);
   }
+  // The stage liquids' molecular weight.
+  b.list(1065, NSTG);
+  for (Int j = 1; j <= NSTG; ++j) b.realv[size_t(b.intv[1065 - 1] + j - 2)] = 80.0;
   return b;
 }
 
@@ -244,6 +247,13 @@ TEST(Packing, SizedAtTheApproachAndRatedBack) {
   EXPECT_NEAR(r.r(536), 0.7, 1e-6);
   EXPECT_NEAR(r.r(537), s.r(529), 1e-6 * s.r(529));
   EXPECT_NEAR(r.r(553, 3), dpl, 1e-6 * dpl);
+  // Without Stichlmair constants the liquid held comes from their holdup relation at Robbins'
+  // drop: h0 = 0.555 (a uL^2/(g eps^4.65))^(1/3) below loading, raised by (1 + 20 (dP/(rhoL g))^2),
+  // over the stage's metre of bed at 800/80 kmol/m3.
+  const Real ul = 0.004 / a, x = dpl / (800.0 * 9.80665);
+  const Real held = 0.555 * std::cbrt(205.0 * ul * ul / (9.80665 * std::pow(0.94, 4.65))) * (1.0 + 20.0 * x * x);
+  EXPECT_NEAR(r.r(1212, 3), held * a * 1.0 * 10.0, 1e-9 * held * a * 10.0);
+  EXPECT_NEAR(r.r(1212, 3) * 80.0 / 800.0 / a, 0.04, 0.03);  // a few per cent of the bed
 }
 
 // A design pressure drop no column up to ten times the flooding diameter meets: the section is
@@ -296,7 +306,7 @@ TEST(Packing, DesignPressureDropOutOfReachIsReportedThroughTheSectionRecord) {
 
 // The packed section of packing() as a 250 m2/m3 sheet packing (void fraction 0.96) with
 // Stichlmair, Bravo and Fair's constants given (the illustrative C1 5, C2 3, C3 0.45 of the
-// correlation tests) and the stage liquids' molecular weight 80.
+// correlation tests).
 Block sheet_packing(bool sizing, Real diameter) {
   Block b = packing(sizing, diameter);
   const int type = sizing ? 462 : 497, area = sizing ? 467 : 502, stich = sizing ? 485 : 518;
@@ -306,8 +316,6 @@ Block sheet_packing(bool sizing, Real diameter) {
   b.rval(stich, 5.0), b.rval(stich + 1, 3.0), b.rval(stich + 2, 0.45);
   b.ival(method, b.imiss);
   b.rval(most, 0.0);
-  b.list(1065, NSTG);
-  for (Int j = 1; j <= NSTG; ++j) b.realv[size_t(b.intv[1065 - 1] + j - 2)] = 80.0;
   return b;
 }
 
