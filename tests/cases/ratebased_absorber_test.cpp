@@ -655,6 +655,49 @@ TEST_P(RateBasedWeakAcid, EveryStageIsNeutralAtItsDissociationEquilibria) {
 
 constexpr const char* kWeakAcidCo2 = "examples/carbon-dioxide-water-rate-based.toml";
 
+// Henry's law without ions: the carbon dioxide absorber's gases into plain water (its
+// dissociations left out), as an equilibrium column under NEWTON and under the inside-out
+// absorber form. Both take up what Kremser's equation gives for six stages with the absorption
+// factor L / (K V) of the feeds' flows, K = H (1000 / MW_w) / P at the column's mean temperature
+// (to 2 %: the flows and temperature vary a little down the column), and agree with each other
+// to the outside loop's tolerance.
+TEST(HenryAbsorber, InsideOutAndNewtonTakeUpWhatKremserGives) {
+  Real taken[2] = {0, 0};
+  for (int form = 0; form < 2; ++form) {
+    SCOPED_TRACE(form == 0 ? "NEWTON" : "STANDARD, absorber");
+    toml::table t = toml::parse_file((std::filesystem::path(KDX_SOURCE_DIR) / kWeakAcidCo2).string());
+    t.insert_or_assign("COMPONENTS", toml::array{"WATER", "NITROGEN", "CARBON DIOXIDE"});
+    t.erase("REACTIONS");
+    toml::table& col = *t["COLUMN"].as_table();
+    col.erase("REAC-STAGES"), col.erase("INTERNALS");
+    col.insert_or_assign("CALC-MODE", "EQUILIBRIUM");
+    if (form == 1) col.insert_or_assign("ALGORITHM", "STANDARD"), col.insert_or_assign("ABSORBER", "YES");
+    kdx::test::HostRun r;
+    kdx::test::run_column(t, r);
+    ASSERT_EQ(r.status, 0) << r.messages;
+    kdx::host::Translation tr;
+    tr.components = {"WATER", "NITROGEN", "CARBON DIOXIDE"};
+    kdx::test::Json doc;
+    const std::string text = kdx::host::results_json(r.b, tr);
+    ASSERT_TRUE(kdx::test::Parser(text).parse(doc)) << text;
+    EXPECT_TRUE(doc["audit"]["passed"].b);
+    Real T = 0, gas = 0;
+    for (const auto& st : doc["stages"].arr) T += st["T"].n() / Real(doc["stages"].arr.size());
+    for (const auto& s : doc["streams"].arr) {
+      if (s["id"].str == "RICH") taken[form] = s["flows"]["CARBON DIOXIDE"].n();
+      if (s["id"].str == "GAS") gas = s["flows"]["CARBON DIOXIDE"].n();
+    }
+    const toml::array* lnh = nullptr;
+    for (const auto& e : *t["CHEMISTRY"]["HENRY"].as_array())
+      if (*(*e.as_table())["COMP"].value<std::string>() == "CARBON DIOXIDE") lnh = (*e.as_table())["LNH"].as_array();
+    ASSERT_NE(lnh, nullptr);
+    const Real K = std::exp(weak_acid_lnk(*lnh, T)) * 1000.0 / kdx::props::current().mw(0) / 1.0e6;
+    const Real A = 500.0 / (K * 100.0), kremser = (std::pow(A, 7) - A) / (std::pow(A, 7) - 1);
+    EXPECT_NEAR(taken[form] / (kremser * gas), 1.0, 0.02);
+  }
+  EXPECT_NEAR(taken[1] / taken[0], 1.0, 1e-3);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Columns, RateBasedWeakAcid,
     ::testing::Values(WeakAcidCase{"EquilibriumStart", kWeakAcidCo2, "CARBONIC", "EQUILIBRIUM"},
