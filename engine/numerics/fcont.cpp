@@ -378,17 +378,28 @@ void correct_f(Fcont& s, Int* req, Real* x, Real* lam, const Real* f) {
   ask(s, req, FcontPhase::correct_j, -3);
 }
 
-// Newton on [H; t'(y - yp)] with the bordered matrix at yk.
+// One Newton correction of yk on [G or H; the side condition] (bordered) or on G alone; a step
+// that is not finite counts as a singular matrix.
+LuStatus newton_step(Fcont& s, const Real* jv, Border border) {
+  const size_t n = size_t(s.n), m = border == Border::none ? n : n + 1;
+  const LuStatus st = factor(s, jv, s.yk, border);
+  if (st != LuStatus::ok) return st;
+  std::vector<Real> d(m);
+  for (size_t i = 0; i < n; ++i) d[i] = -s.rk[i];
+  if (m > n) d[n] = -side_condition(s);
+  s.lu->solve(d.data());
+  if (!finite(d)) return LuStatus::numerically_singular;
+  for (size_t i = 0; i < m; ++i) s.yk[i] += d[i];
+  return LuStatus::ok;
+}
+
+// Newton on [H; t'(y - yp)] (or the kink's bound) with the bordered matrix at yk.
 void correct_j(Fcont& s, Int* req, Real* x, Real* lam, const Real* jv) {
   const size_t n = size_t(s.n);
-  const LuStatus st = factor(s, jv, s.yk, s.kink >= 0 ? Border::kink : Border::tangent);
-  if (st != LuStatus::ok) { shrink(s, req, x, lam, 3); return; }
-  std::vector<Real> d(n + 1);
-  for (size_t i = 0; i < n; ++i) d[i] = -s.rk[i];
-  d[n] = -side_condition(s);
-  s.lu->solve(d.data());
-  if (!finite(d)) { shrink(s, req, x, lam, 3); return; }
-  for (size_t i = 0; i <= n; ++i) s.yk[i] += d[i];
+  if (newton_step(s, jv, s.kink >= 0 ? Border::kink : Border::tangent) != LuStatus::ok) {
+    shrink(s, req, x, lam, 3);
+    return;
+  }
   s.corr_it += 1;
   // A corrector that wanders further from the prediction than the step itself has left for
   // another part of the path (or another path): a shorter step instead.
@@ -419,14 +430,10 @@ void final_f(Fcont& s, Int* req, Real* x, Real* lam, const Real* f) {
 }
 
 void final_j(Fcont& s, Int* req, Real* x, Real* lam, const Real* jv) {
-  const size_t n = size_t(s.n);
-  const LuStatus st = factor(s, jv, s.yk, Border::none);
-  if (st != LuStatus::ok) { shrink(s, req, x, lam, fail_code(st)); return; }
-  std::vector<Real> d(n);
-  for (size_t i = 0; i < n; ++i) d[i] = -s.rk[i];
-  s.lu->solve(d.data());
-  if (!finite(d)) { shrink(s, req, x, lam, 2); return; }
-  for (size_t i = 0; i < n; ++i) s.yk[i] += d[i];
+  if (const LuStatus st = newton_step(s, jv, Border::none); st != LuStatus::ok) {
+    shrink(s, req, x, lam, fail_code(st));
+    return;
+  }
   s.final_it += 1;
   put_x(s, x, lam, s.yk);
   ask(s, req, FcontPhase::final_f, -2);
