@@ -966,3 +966,67 @@ TEST(ThreePhaseNewtonMurphree, StagesMeetTheirEfficiencyAgainstTheVapourEntering
 }
 
 }  // namespace
+
+namespace {
+
+// The isomerisation of the rate-law case at a smaller rate, the algorithm 3-PHASE: the reaction
+// sends the column down the Newton path on the local models the outside loop refits. Its start
+// goes half-way to the local models' bubble points; from the profile's flat 388 K the first solves
+// stalled and the column ended -100 even at a negligible rate. Against physics: it is the
+// 3P-NEWTON column (temperatures within 1e-4 K, liquid-2 flows within 1e-6 of the feed); the
+// isobutane made is the rate law summed over the reacting stages at their solved temperatures and
+// liquids, and the products carry it (to the column's tolerance, 1e-7); every stage's liquid is its own liquid-liquid split (the share of the rigorous split's
+// second liquid within 1e-4).
+struct ThreePhaseKineticCase {
+  const char* label;
+  Real k0;  // pre-exponential factor, 1/s
+};
+
+class ThreePhaseNewtonLocalKinetics : public ::testing::TestWithParam<ThreePhaseKineticCase> {};
+
+TEST_P(ThreePhaseNewtonLocalKinetics, TheOutsideLoopColumnIsTheNewtonColumn) {
+  const Real k0 = GetParam().k0;
+  auto table = three_phase_newton_isomerising(toml::table{
+      {"TYPE", "KINETIC"},
+      {"RATE-CON", toml::array{toml::table{{"REACNO", 1}, {"PRE-EXP", k0}, {"ACT-ENERGY", 3.0e7}}}},
+      {"POWLAW-EXP", toml::array{toml::table{{"REACNO", 1}, {"COMP", "N-BUTANE"}, {"EXPONENT", 1.0}}}}});
+  auto& col = *table["COLUMN"].as_table();
+  col.insert_or_assign("HOLD-UP", toml::array{toml::table{{"STAGE1", 2}, {"STAGE2", 6}, {"MOLE-LHLDP", 2.0}}});
+  kdx::test::HostRun nw;
+  kdx::test::run_column(table, nw, 1e-7);
+  ASSERT_EQ(nw.status, 0) << nw.messages;
+  col.insert_or_assign("ALGORITHM", "3-PHASE");
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r, 1e-7);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const Int n = r.nstg(), nc = r.b.ncomp;
+  ASSERT_EQ(n, nw.nstg());
+  const ThreePhaseNewtonEnd b = three_phase_newton_end(r);
+  const Real f = b.feed.total;
+  for (Int j = 1; j <= n; ++j) {
+    EXPECT_NEAR(r.stage(kThreePhaseNewtonT, j), nw.stage(kThreePhaseNewtonT, j), 1e-4) << "stage " << j;
+    EXPECT_NEAR(r.stage(kThreePhaseNewtonL2, j), nw.stage(kThreePhaseNewtonL2, j), 1e-6 * f) << "stage " << j;
+  }
+  const Real rg = PPUTL_PPGLOB.r(3);
+  Real made = 0.0;
+  for (Int j = 2; j <= 6; ++j) {
+    const Real l1 = r.stage(kThreePhaseNewtonL1, j), l2 = r.stage(kThreePhaseNewtonL2, j);
+    const Real z = (l1 * r.comp(kThreePhaseNewtonX1, kThreePhaseNewtonNC4, j) +
+                    l2 * r.comp(kThreePhaseNewtonX2, kThreePhaseNewtonNC4, j)) / (l1 + l2);
+    made += k0 * std::exp(-3.0e7 / (rg * r.stage(kThreePhaseNewtonT, j))) * 2.0 * z;
+  }
+  // The products carry the feed and what the stages made, to the tolerance the column was solved to.
+  for (Int i = 1; i <= nc; ++i) {
+    Real out = 0.0;
+    for (const auto& p : b.products) out += p.comp[size_t(i - 1)];
+    const Real gen = i == kThreePhaseNewtonIC4 ? made : i == kThreePhaseNewtonNC4 ? -made : 0.0;
+    EXPECT_NEAR(out - b.feed.comp[size_t(i - 1)], gen, 1e-7 * f) << "comp " << i;
+  }
+  three_phase_newton_stable_liquids(r, nc, 1e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, ThreePhaseNewtonLocalKinetics,
+                         ::testing::Values(ThreePhaseKineticCase{"Negligible", 1e-12}, ThreePhaseKineticCase{"Slow", 10.0}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
