@@ -444,8 +444,20 @@ Hydraulics eo_loads(EoStage& s) {
     h.ml[size_t(j)] = s.l * mwl, h.mv[size_t(j)] = s.v * mwv, h.ql[size_t(j)] = s.l * vl, h.qv[size_t(j)] = s.v * vv;
     h.rhol[size_t(j)] = mwl / vl, h.rhov[size_t(j)] = mwv / vv;
     h.mul[size_t(j)] = s.mul.at(s.x, s.tl, s.p), h.sigma[size_t(j)] = s.sig.at(s.x, s.tl, s.p);
+    h.muv[size_t(j)] = s.muv.at(s.y, s.tv, s.p);
   }
   return h;
+}
+
+// The stage's pressure drop and flooding approach are those its section's rating gives for the
+// same loads (stage 3 of the section), the approach between `least` and flooding.
+void expect_stage_as_rated(EoStage& s, Block& b, Hydraulics& h, Real least) {
+  ASSERT_EQ(run(b, h), 0);
+  ASSERT_EQ(s.call(b), 0);
+  EXPECT_NEAR(s.dp, b.r(553, 3), 1e-10 * s.dp);
+  EXPECT_NEAR(s.fap, b.r(552, 3), 1e-10 * s.fap);
+  EXPECT_GT(s.fap, least);
+  EXPECT_LT(s.fap, 1.0);
 }
 
 }  // namespace
@@ -458,12 +470,7 @@ TEST(RateBasedHydraulics, PackedStageAgreesWithItsRatingAndFloodsAtKisterAndGill
   EoStage s;
   Block b = packing(false, s.diam);
   Hydraulics h = eo_loads(s);
-  ASSERT_EQ(run(b, h), 0);
-  ASSERT_EQ(s.call(b), 0);
-  EXPECT_NEAR(s.dp, b.r(553, 3), 1e-10 * s.dp);
-  EXPECT_NEAR(s.fap, b.r(552, 3), 1e-10 * s.fap);
-  EXPECT_GT(s.fap, 0.2);
-  EXPECT_LT(s.fap, 1.0);
+  expect_stage_as_rated(s, b, h, 0.2);
 
   const Real area = 0.25 * sizing::kPi * s.diam * s.diam;
   const Real g = h.mv[2] / area * 737.338, lq = h.ml[2] / area * 737.338;
@@ -487,13 +494,7 @@ TEST(RateBasedHydraulics, SheetPackingStageAgreesWithItsRating) {
   EoStage s;
   Block b = sheet_packing(false, s.diam);
   Hydraulics h = eo_loads(s);
-  for (Int j = 0; j < NSTG; ++j) h.muv[size_t(j)] = s.muv.at(s.y, s.tv, s.p);
-  ASSERT_EQ(run(b, h), 0);
-  ASSERT_EQ(s.call(b), 0);
-  EXPECT_NEAR(s.dp, b.r(553, 3), 1e-10 * s.dp);
-  EXPECT_NEAR(s.fap, b.r(552, 3), 1e-10 * s.fap);
-  EXPECT_GT(s.fap, 0.1);
-  EXPECT_LT(s.fap, 1.0);
+  expect_stage_as_rated(s, b, h, 0.1);
 }
 
 // A rate-based sieve tray: the rating's tray pressure drop and fraction of flooding.
