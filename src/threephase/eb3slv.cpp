@@ -299,7 +299,8 @@ EbOutcome EB3SLV(EbSystem& s, bool keep) {
     Int dropped = 0;
     for (int i = 0; i < 9; ++i) {
       saved[i] = KDXR_RDREA9.i(kSpecWords[i]), KDXR_RDREA9.i(kSpecWords[i]) = 0;
-      if (kSpecWords[i] <= 6 && saved[i] > 0) ++dropped;
+      // A specification a VARY moves (-2) was held by the converged column all the same.
+      if (kSpecWords[i] <= 6 && (saved[i] > 0 || saved[i] == -2)) ++dropped;
     }
     ebf_saved.assign(s.ebf.data(), s.ebf.data() + s.ebf.size());
     for (Int m : free_duty_ends())

@@ -199,11 +199,12 @@ TEST(EoPass, CommandSolvesOrFailsNamed) {
   EXPECT_EQ(kdx::host::main_command({"eo"}), 2);
 }
 
-// A column with an NQ curve reruns its drivers in every pass the engine makes; the open pass's
-// energy-balance start of this one does not converge. The block once ended such a pass 0 with no
-// sizes written (the NQ rerun's status standing over the pass's failure), and the command read the
-// missing sizes as counts and crashed. Now: exit 1, the failure named, no sizes taken.
-TEST(EoPass, AnNqCurveColumnWhoseOpenStartFailsEndsNamed) {
+// A column with an NQ curve reruns its drivers in every pass the engine makes. Its two targets
+// move the reflux ratio and the distillate: the open pass's energy-balance start once counted only
+// the specifications that kept their own rows, left a row short and ended -6 "NO CONVERGENCE IN
+// CMBAL". Now the start takes the end balances for both, the open system solves, and the results
+// request stops by name at the design specifications it cannot report yet: exit 1, never 0.
+TEST(EoPass, AnNqCurveColumnsOpenSystemSolvesAndItsTargetResultsStopNamed) {
   toml::table t = toml::parse_file((kEoPassSource / "examples/water-butanol-nq-curve.toml").string());
   (*t["COLUMN"]["NQ-CURVE"].as_array())[0].as_table()->insert_or_assign("LOWER", 12);  // one point
   const char* dir = std::getenv("TEST_TMPDIR");
@@ -212,9 +213,13 @@ TEST(EoPass, AnNqCurveColumnWhoseOpenStartFailsEndsNamed) {
   int rc = 0;
   const std::string out = eo_pass_command({"eo", "--json", file.string()}, rc);
   EXPECT_EQ(rc, 1);
-  EXPECT_NE(out.find("\"status\":-6"), std::string::npos) << out.substr(0, 400);
-  EXPECT_NE(out.find("NO CONVERGENCE IN CMBAL"), std::string::npos) << out.substr(0, 400);
-  EXPECT_NE(out.find("\"variable_count\":0,"), std::string::npos) << out.substr(0, 400);
+  EXPECT_EQ(out.find("NO CONVERGENCE"), std::string::npos) << out.substr(0, 400);
+  EXPECT_NE(out.find("\"status\":-9998"), std::string::npos) << out.substr(0, 400);
+  EXPECT_NE(out.find("SIMULTANEOUS DESIGN SPECIFICATIONS"), std::string::npos) << out.substr(0, 400);
+  kdx::test::Json e;
+  ASSERT_TRUE(kdx::test::Parser(out).parse(e));
+  EXPECT_GT(e["variable_count"].n(), 0.0);
+  EXPECT_LT(e["residual_norm"].n(), 1e-9);
 }
 
 // The three-phase open system in its stream form: the water-butanol column under `eo` solves to
