@@ -43,6 +43,7 @@ const std::vector<const char*> kIlm = {"BROYDEN", "WEGSTEIN", "COMBINED", "NEWTO
 const std::vector<const char*> kDamping = {"NONE", "MILD", "MEDIUM", "SEVERE"};
 const std::vector<const char*> kIni = {"STANDARD", "CRUDE", "CHEMICAL", "AZEOTROPIC", "CRYOGENIC"};
 const std::vector<const char*> kNy = {"NO", "YES"};
+const std::vector<const char*> kStep = {"DOGLEG", "LINE-SEARCH"};
 const std::vector<const char*> kKllBasis = {"MOLE", "MASS", "STDVOL"};
 // Film-resistance models of a rate-based section's liquid and vapour films, codes from 0.
 const std::vector<const char*> kFilmRes = {"NOFILM", "FILM", "FILMRXN", "DISCRXN"};
@@ -237,6 +238,10 @@ std::vector<Key> make_keys() {
                 "default) or from the initial profiles (NO)"},
       {.path = "COLUMN.DISC-INCR", .kind = Kind::Real, .realv_word = 260,
        .fills = "film discretisation increment of the rate-based sections"},
+      {.path = "COLUMN.NEWTON-DAMPED-ITER", .kind = Kind::Int, .intv_word = 932,
+       .fills = "INTV 932, the Newton iterations from the start of a solve that try no full step"},
+      {.path = "COLUMN.NEWTON-STEP", .kind = Kind::Keyword, .intv_word = 933, .words = kStep,
+       .fills = "INTV 933, how the Newton solve damps a step it does not take whole"},
       {.path = "COLUMN.MAXOL", .kind = Kind::Int, .intv_word = intv::MAXOL, .fills = "MAXOL"},
       {.path = "COLUMN.MAXIL", .kind = Kind::Int, .intv_word = intv::MAXIL, .fills = "MAXIL"},
       {.path = "COLUMN.FLASH-MAXIT", .kind = Kind::Int, .intv_word = intv::MAXFL, .fills = "MAXFL"},

@@ -191,6 +191,40 @@ TEST(NewtonColumn, LastStepsConvergeQuadratically) {
   }
 }
 
+// The file's Newton step keys reach the solve: with every full step withheld (NEWTON-DAMPED-ITER
+// past the iterations it takes), each iteration takes the damped step NEWTON-STEP names, as the
+// history's headings show, and lands the light hydrocarbons on the column of the default steps.
+TEST(NewtonColumn, StepKeysOfTheFileChooseTheDampedStep) {
+  auto table = toml::parse_file((kNewtonColumnSource / "examples/light-hydrocarbons.toml").string());
+  table["COLUMN"].as_table()->insert_or_assign("MSG-LEVEL", 6);
+  const NewtonColumnSolved ref = run_table(table, "NEWTON", 0.0);
+  ASSERT_EQ(ref.status, 0);
+  const auto count = [](const NewtonColumnSolved& s, const char* heading) {
+    return std::count_if(s.history.begin(), s.history.end(),
+                         [&](const std::string& l) { return l.find(heading) != std::string::npos; });
+  };
+  // These few components and stages hold no fraction small enough for the solve to search first.
+  EXPECT_EQ(count(ref, "ONE-DIMENSIONAL SEARCH PERFORMED"), 0);
+  for (const char* step : {"DOGLEG", "LINE-SEARCH"}) {
+    auto t = table;
+    t["COLUMN"].as_table()->insert_or_assign("NEWTON-STEP", step);
+    t["COLUMN"].as_table()->insert_or_assign("NEWTON-DAMPED-ITER", 100);
+    const NewtonColumnSolved s = run_table(t, "NEWTON", 0.0);
+    ASSERT_EQ(s.status, 0) << step;
+    const auto searches = count(s, "ONE-DIMENSIONAL SEARCH PERFORMED"), doglegs = count(s, "DOGLEG STRATEGY USED");
+    if (std::string(step) == "DOGLEG") {
+      EXPECT_EQ(searches, 0);
+      // The default takes the full step where it can; here every step is damped.
+      EXPECT_GT(doglegs, count(ref, "DOGLEG STRATEGY USED"));
+    } else {
+      // A search that finds no better point hands its iteration to the dogleg.
+      EXPECT_GT(searches, doglegs);
+    }
+    expect_same_column(s, ref, 1e-4, 1e-5, 1e-9);
+    expect_component_balances(s);
+  }
+}
+
 // Ethanol-water with NRTL: every stage sits on its bubble point by the activity-coefficient law
 // (y_i P = gamma_i x_i psat_i, ideal vapour), the top stays on the water side of the azeotrope,
 // and the components close.
