@@ -46,39 +46,38 @@ Real murphree(const Films& f, Real enhancement, Real lambda) {
 
 extern "C" void EFF_CALC(const kdx::Int*, const kdx::Int* opt, const kdx::Int* ncomp, const kdx::Int* nc,
                          const kdx::Int* idx, const kdx::Real* t, const kdx::Real* p, const kdx::Real* x,
-                         const kdx::Real* y, const kdx::Real* l, const kdx::Real* v, const kdx::Real*,
-                         const kdx::Real*, const kdx::Real*, const kdx::Real*, const kdx::Word*, const kdx::Int* irec,
+                         const kdx::Real* y, const kdx::Real* l, const kdx::Real* v, const kdx::Real*, const kdx::Real*,
+                         const kdx::Real*, const kdx::Real*, const kdx::Word*, const kdx::Int* irec,
                          const kdx::Real* rrec, const kdx::Real*, const kdx::Real*, const kdx::Int*, kdx::Int*,
                          kdx::Real* pair, kdx::Int* status) {
-  using namespace kdx;
   *status = 1;
-  const Real floor = DMS_RGLOB.r(2);
+  const kdx::Real floor = DMS_RGLOB.r(2);
   if (!(*l > floor) || !(*v > floor)) return;
-  const props::Mixture* m = props::option_set(opt ? opt[0] : 0);
+  const kdx::props::Mixture* m = kdx::props::option_set(opt ? opt[0] : 0);
   if (!m || m->empty()) {
-    if (!props::has_current()) return;
-    m = &props::current();
+    if (!kdx::props::has_current()) return;
+    m = &kdx::props::current();
   }
   const size_t n = size_t(m->nc());
-  std::vector<Real> xf(n, 0.0), yf(n, 0.0), lnl(n, 0.0), lnv(n, 0.0);
-  for (Int i = 0; i < *nc; ++i) {
-    const Int g = idx[i];
+  std::vector<kdx::Real> xf(n, 0.0), yf(n, 0.0), lnl(n, 0.0), lnv(n, 0.0);
+  for (kdx::Int i = 0; i < *nc; ++i) {
+    const kdx::Int g = idx[i];
     if (g < 1 || size_t(g) > n || g > *ncomp) return;
     xf[size_t(g - 1)] = x[i];
     yf[size_t(g - 1)] = y[i];
   }
-  if (m->lnphi(props::Phase::Liquid, *t, *p, xf, lnl) != props::kOk ||
-      m->lnphi(props::Phase::Vapour, *t, *p, yf, lnv) != props::kOk)
+  if (m->lnphi(kdx::props::Phase::Liquid, *t, *p, xf, lnl) != kdx::props::kOk ||
+      m->lnphi(kdx::props::Phase::Vapour, *t, *p, yf, lnv) != kdx::props::kOk)
     return;
-  const eff::Films f = eff::films(irec, rrec);
+  const kdx::eff::Films f = kdx::eff::films(irec, rrec);
   const char* formula[2] = {"H2S", "CO2"};
-  const Real enhance[2] = {eff::kEnhanceH2S, eff::kEnhanceCO2};
-  const Int three = 3;
+  const kdx::Real enhance[2] = {kdx::eff::kEnhanceH2S, kdx::eff::kEnhanceCO2};
+  const kdx::Int three = 3;
   for (int c = 0; c < 2; ++c) {
-    const Int g = DMS_KFORMC(formula[c], &three);
+    const kdx::Int g = DMS_KFORMC(formula[c], &three);
     if (g < 1 || size_t(g) > n) continue;
-    const Real k = std::exp(lnl[size_t(g - 1)] - lnv[size_t(g - 1)]);
-    pair[c] = eff::murphree(f, enhance[c], k * *v / *l);
+    const kdx::Real k = std::exp(lnl[size_t(g - 1)] - lnv[size_t(g - 1)]);
+    pair[c] = kdx::eff::murphree(f, enhance[c], k * *v / *l);
   }
   *status = 0;
 }

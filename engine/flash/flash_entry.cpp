@@ -66,7 +66,6 @@ double reference_lnK(const std::vector<double>& z, const std::vector<double>& K)
 // Step 3: the results where the callers read them.
 void write_results(Real* stream, Int ncomp, const Thermo& t, const std::vector<double>& z, const Result& r,
                    double h_in) {
-  using namespace stwork;
   const Real miss = missing();
   double mw = 0;
   for (Int i = 0; i < ncomp; ++i) mw += z[i] * t.mw(int(i));
@@ -105,8 +104,8 @@ void write_results(Real* stream, Int ncomp, const Thermo& t, const std::vector<d
   DMS_STWKWK.r(stwk::DUTY) = given(h_in) ? r.h - h_in : 0.0;
   DMS_STWKWK.r(stwk::L1FRAC) = bl > 0 ? r.beta1 / bl : 1.0;
   DMS_STWKWK.i(stwk::NSALT) = 0;  // no salts: this engine has no chemistry
-  SHS_STWORK.r(HVAP) = r.hV;
-  SHS_STWORK.r(HLIQ) = r.hL;
+  SHS_STWORK.r(stwork::HVAP) = r.hV;
+  SHS_STWORK.r(stwork::HLIQ) = r.hL;
 
   const Int roff = DMS_STWKWK.i(stwk::RAREA), ioff = DMS_STWKWK.i(stwk::IAREA);
   if (roff <= 0 || ioff <= 0 || DMS_PLEX == nullptr) {
@@ -121,14 +120,14 @@ void write_results(Real* stream, Int ncomp, const Thermo& t, const std::vector<d
   for (Int i = 0; i < ncomp; ++i) {
     if (!(z[i] > 0)) continue;
     ++count;
-    word(ioff + SHS_STWORK.i(COMPS) + count - 2).i = i + 1;
-    real_at(FEED, count) = z[i];
-    real_at(LIQUID, count) = r.x[i];
-    real_at(LIQUID1, count) = r.x1[i];
-    real_at(LIQUID2, count) = r.x2[i];
-    real_at(VAPOUR, count) = r.y[i];
-    word(roff + SHS_STWORK.i(REALWORK) + SHS_STWORK.i(KOFFSET) + count - 2).r = r.K[i];
-    real_at(ALPHA, count) = r.K[i] > 0 ? std::exp(std::log(r.K[i]) - lnkb) : 0.0;
+    word(ioff + SHS_STWORK.i(stwork::COMPS) + count - 2).i = i + 1;
+    real_at(stwork::FEED, count) = z[i];
+    real_at(stwork::LIQUID, count) = r.x[i];
+    real_at(stwork::LIQUID1, count) = r.x1[i];
+    real_at(stwork::LIQUID2, count) = r.x2[i];
+    real_at(stwork::VAPOUR, count) = r.y[i];
+    word(roff + SHS_STWORK.i(stwork::REALWORK) + SHS_STWORK.i(stwork::KOFFSET) + count - 2).r = r.K[i];
+    real_at(stwork::ALPHA, count) = r.K[i] > 0 ? std::exp(std::log(r.K[i]) - lnkb) : 0.0;
   }
   DMS_STWKWK.i(stwk::NLIST) = count;
 }
@@ -142,101 +141,101 @@ void reset_entries() { state() = EntryState{}; }
 
 }  // namespace kdx::flash
 
-using namespace kdx;
-using namespace kdx::flash;
-
-extern "C" void FLSH_FLASH(Real* stream, const Int*, const Int*, const Int*, const Int*, const Int* kind,
-                           const Int* phasecode, const Int* onephase, const Int* maxit, const Real* tol,
-                           const Real* spec1, const Real* spec2, Real* test, const Int*, const Int*, const void*,
-                           const void*, Word*, Word*, Int* status) {
-  set_work_layout();
-  auto fail = [&](Int code) {
-    state().last = code;
+extern "C" void FLSH_FLASH(kdx::Real* stream, const kdx::Int*, const kdx::Int*, const kdx::Int*, const kdx::Int*,
+                           const kdx::Int* kind, const kdx::Int* phasecode, const kdx::Int* onephase,
+                           const kdx::Int* maxit, const kdx::Real* tol, const kdx::Real* spec1, const kdx::Real* spec2,
+                           kdx::Real* test, const kdx::Int*, const kdx::Int*, const void*, const void*, kdx::Word*,
+                           kdx::Word*, kdx::Int* status) {
+  kdx::flash::set_work_layout();
+  auto fail = [&](kdx::Int code) {
+    kdx::flash::state().last = code;
     if (status) *status = code;
-    DMS_FLSCM2.i(dmsw::FLASH_FAULT) = code;
+    DMS_FLSCM2.i(kdx::dmsw::FLASH_FAULT) = code;
   };
-  const Int ncomp = DMS_NCOMP.i(dmsw::NCOMP);
-  Spec s;
-  if (!stream || ncomp <= 0 || ncomp > kMaxListed ||
-      !read_spec(kind, phasecode, onephase, maxit, tol, spec1, spec2, test, s))
-    return fail(BAD_INPUT);
-  const Thermo* t = current_thermo();
-  if (!t || t->nc() != ncomp) return fail(PROPERTY_FAILED);
+  const kdx::Int ncomp = DMS_NCOMP.i(kdx::dmsw::NCOMP);
+  kdx::flash::Spec s;
+  if (!stream || ncomp <= 0 || ncomp > kdx::flash::kMaxListed ||
+      !kdx::flash::read_spec(kind, phasecode, onephase, maxit, tol, spec1, spec2, test, s))
+    return fail(kdx::flash::BAD_INPUT);
+  const kdx::flash::Thermo* t = kdx::flash::current_thermo();
+  if (!t || t->nc() != ncomp) return fail(kdx::flash::PROPERTY_FAILED);
 
   // Step 2: the feed, and for a duty flash its enthalpy.
   std::vector<double> z(size_t(ncomp), 0.0);
   double total = 0;
   double scale = 0;
-  for (Int i = 0; i < ncomp; ++i) scale += std::fabs(stream[i]);
-  for (Int i = 0; i < ncomp; ++i) {
+  for (kdx::Int i = 0; i < ncomp; ++i) scale += std::fabs(stream[i]);
+  for (kdx::Int i = 0; i < ncomp; ++i) {
     // A flow negative by round-off of the caller's balances counts as no flow.
     z[i] = stream[i] < 0 && stream[i] > -1e-12 * scale ? 0.0 : stream[i];
     total += z[i];
   }
-  if (given(stream[ncomp]) && stream[ncomp] > 0) total = stream[ncomp];
-  double h_in = missing();
+  if (kdx::flash::given(stream[ncomp]) && stream[ncomp] > 0) total = stream[ncomp];
+  double h_in = kdx::flash::missing();
   double mw = 0;
-  for (Int i = 0; i < ncomp; ++i) mw += (total > 0 ? z[i] / total : 0.0) * t->mw(int(i));
-  if (given(stream[ncomp + 3]) && mw > 0) {
+  for (kdx::Int i = 0; i < ncomp; ++i) mw += (total > 0 ? z[i] / total : 0.0) * t->mw(int(i));
+  if (kdx::flash::given(stream[ncomp + 3]) && mw > 0) {
     h_in = stream[ncomp + 3] * mw;
-  } else if (given(stream[ncomp + 1]) && stream[ncomp + 1] > 0) {
-    Spec at = s;
-    at.kind = Kind::TP;
+  } else if (kdx::flash::given(stream[ncomp + 1]) && stream[ncomp + 1] > 0) {
+    kdx::flash::Spec at = s;
+    at.kind = kdx::flash::Kind::TP;
     at.T = stream[ncomp + 1];
-    at.P = given(stream[ncomp + 2]) && stream[ncomp + 2] > 0 ? stream[ncomp + 2] : s.P;
-    Result in = kdx::flash::flash(*t, z, at);
+    at.P = kdx::flash::given(stream[ncomp + 2]) && stream[ncomp + 2] > 0 ? stream[ncomp + 2] : s.P;
+    kdx::flash::Result in = kdx::flash::flash(*t, z, at);
     if (in.converged()) h_in = in.h;
   }
-  if (s.kind == Kind::DutyP) {
-    if (!given(h_in) || !given(*spec2)) return fail(BAD_INPUT);
+  if (s.kind == kdx::flash::Kind::DutyP) {
+    if (!kdx::flash::given(h_in) || !kdx::flash::given(*spec2)) return fail(kdx::flash::BAD_INPUT);
     s.h = h_in + (total > 0 ? *spec2 / total : 0.0);
   }
-  if (s.T_estimate <= 0 && given(stream[ncomp + 1]) && stream[ncomp + 1] > 0) s.T_estimate = stream[ncomp + 1];
+  if (s.T_estimate <= 0 && kdx::flash::given(stream[ncomp + 1]) && stream[ncomp + 1] > 0)
+    s.T_estimate = stream[ncomp + 1];
 
-  Result r = kdx::flash::flash(*t, z, s);
-  state().last = r.code;
+  kdx::flash::Result r = kdx::flash::flash(*t, z, s);
+  kdx::flash::state().last = r.code;
   if (status) *status = r.code;
-  if (r.code != OK) DMS_FLSCM2.i(dmsw::FLASH_FAULT) = r.code;
-  if (!r.message.empty()) state().message = r.message;
+  if (r.code != kdx::flash::OK) DMS_FLSCM2.i(kdx::dmsw::FLASH_FAULT) = r.code;
+  if (!r.message.empty()) kdx::flash::state().message = r.message;
   if (r.y.empty()) return;  // nothing computed: the stream is left as it was
   std::vector<double> zn(z);
   double zs = 0;
   for (double v : zn) zs += v;
   for (double& v : zn) v /= zs;
-  write_results(stream, ncomp, *t, zn, r, h_in);
+  kdx::flash::write_results(stream, ncomp, *t, zn, r, h_in);
   if (test) *test = r.T;
 }
 
-extern "C" Int FLSH_FLSTAT(const Int* kind, const Int*) {
-  const Int code = state().last;
+extern "C" kdx::Int FLSH_FLSTAT(const kdx::Int* kind, const kdx::Int*) {
+  const kdx::Int code = kdx::flash::state().last;
   switch (kind ? *kind : 0) {
-    case 0: return code == OK ? 0 : code == WARNING ? 3 : 1;
+    case 0: return code == kdx::flash::OK ? 0 : code == kdx::flash::WARNING ? 3 : 1;
     case 1: return code;
-    case 3: return code == PROPERTY_FAILED ? 1 : 0;
+    case 3: return code == kdx::flash::PROPERTY_FAILED ? 1 : 0;
     default: return 0;
   }
 }
 
-extern "C" void FLSH_FLSMSG(const Int*, const Word* msg, Word*) {
+extern "C" void FLSH_FLSMSG(const kdx::Int*, const kdx::Word* msg, kdx::Word*) {
   if (!msg) return;
-  Int n = std::clamp<Int>(msg[0].i, 0, 800);
-  state().message = rtrim(unpack_words(msg + 1, int((n + 3) / 4)).substr(0, size_t(n)));
+  kdx::Int n = std::clamp<kdx::Int>(msg[0].i, 0, 800);
+  kdx::flash::state().message = kdx::rtrim(kdx::unpack_words(msg + 1, int((n + 3) / 4)).substr(0, size_t(n)));
 }
 
-extern "C" void FLSH_FLSERR(const Word* routine, const Int* level, const Int* number, const Int* levelword) {
-  Name8 name{};
+extern "C" void FLSH_FLSERR(const kdx::Word* routine, const kdx::Int* level, const kdx::Int* number,
+                            const kdx::Int* levelword) {
+  kdx::Name8 name{};
   if (routine) {
     name.w[0] = routine[0];
     name.w[1] = routine[1];
   }
   std::vector<std::string> lines;
-  const std::string& m = state().message;
+  const std::string& m = kdx::flash::state().message;
   for (size_t p = 0; p < m.size() && lines.size() < 10; p += 74) lines.push_back("      " + m.substr(p, 74));
   if (lines.empty()) lines.push_back("      FLASH CALCULATIONS FAILED.");
   kdx::dms::message(kdx::name8_text(name), level ? *level : 2, number ? *number : 1,
                     levelword ? *levelword : 4, lines);
 }
 
-extern "C" void FLSH_FLASHMAXIT(const Int*, Int* limit) {
-  if (limit) *limit = kDefaultMaxit;
+extern "C" void FLSH_FLASHMAXIT(const kdx::Int*, kdx::Int* limit) {
+  if (limit) *limit = kdx::flash::kDefaultMaxit;
 }

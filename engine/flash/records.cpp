@@ -9,23 +9,22 @@ extern "C" {
 namespace kdx::flash {
 
 void set_work_layout() {
-  using namespace stwork;
   constexpr int C = kMaxListed;
   // Real area: the fitted volatilities and K-values of FLSH_XFLASH take words 1 to 2C.
-  SHS_STWORK.i(FEED) = 2 * C + 1;
-  SHS_STWORK.i(LIQUID) = 3 * C + 1;
-  SHS_STWORK.i(LIQUID1) = 4 * C + 1;
-  SHS_STWORK.i(LIQUID2) = 5 * C + 1;
-  SHS_STWORK.i(VAPOUR) = 6 * C + 1;
-  SHS_STWORK.i(REALWORK) = 7 * C + 1;
-  SHS_STWORK.i(KOFFSET) = 0;
-  SHS_STWORK.i(KVAL) = 7 * C + 1;
-  SHS_STWORK.i(ALPHA) = 8 * C + 1;
+  SHS_STWORK.i(stwork::FEED) = 2 * C + 1;
+  SHS_STWORK.i(stwork::LIQUID) = 3 * C + 1;
+  SHS_STWORK.i(stwork::LIQUID1) = 4 * C + 1;
+  SHS_STWORK.i(stwork::LIQUID2) = 5 * C + 1;
+  SHS_STWORK.i(stwork::VAPOUR) = 6 * C + 1;
+  SHS_STWORK.i(stwork::REALWORK) = 7 * C + 1;
+  SHS_STWORK.i(stwork::KOFFSET) = 0;
+  SHS_STWORK.i(stwork::KVAL) = 7 * C + 1;
+  SHS_STWORK.i(stwork::ALPHA) = 8 * C + 1;
   // Integer area.
-  SHS_STWORK.i(COMPS) = 1;
-  SHS_STWORK.i(SALTS) = C + 1;
-  SHS_STWORK.i(SUBSTREAMS) = 2 * C + 1;
-  SHS_STWORK.i(INTWORK) = 4 * C + 1;
+  SHS_STWORK.i(stwork::COMPS) = 1;
+  SHS_STWORK.i(stwork::SALTS) = C + 1;
+  SHS_STWORK.i(stwork::SUBSTREAMS) = 2 * C + 1;
+  SHS_STWORK.i(stwork::INTWORK) = 4 * C + 1;
 }
 
 namespace {

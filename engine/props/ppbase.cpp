@@ -11,7 +11,6 @@
 using kdx::Int;
 using kdx::Real;
 using kdx::Word;
-using namespace kdx::props;
 
 namespace {
 
@@ -30,23 +29,23 @@ bool deriv(Int code) { return code == 2 || code == 3; }
 // data-store vectors of heat capacity (word 7 of DMS_IPOFF1) and heat of formation (word 8) give
 // a constant-heat-capacity gas.
 int pure(Int comp, double T, double& h, double& cp, double& s) {
-  if (has_current()) {
-    const Mixture& m = current();
-    if (comp < 1 || comp > m.nc()) return kUnknownComponent;
+  if (kdx::props::has_current()) {
+    const kdx::props::Mixture& m = kdx::props::current();
+    if (comp < 1 || comp > m.nc()) return kdx::props::kUnknownComponent;
     const int i = static_cast<int>(comp - 1);
     h = m.h_ig(i, T);
     cp = m.cp_ig(i, T);
     s = m.s_ig(i, T);
-    return kOk;
+    return kdx::props::kOk;
   }
   const Int offc = DMS_IPOFF1.i(7), offh = DMS_IPOFF1.i(8);
-  const double R = PPUTL_PPGLOB.r(3) > 0 ? PPUTL_PPGLOB.r(3) : kR;
-  const double tref = PPUTL_PPGLOB.r(2) > 0 ? PPUTL_PPGLOB.r(2) : kTref;
+  const double R = PPUTL_PPGLOB.r(3) > 0 ? PPUTL_PPGLOB.r(3) : kdx::props::kR;
+  const double tref = PPUTL_PPGLOB.r(2) > 0 ? PPUTL_PPGLOB.r(2) : kdx::props::kTref;
   cp = offc != 0 && comp >= 1 ? kdx::dms::plex(offc + comp).r : 4.0 * R;
   const double hf = offh != 0 && comp >= 1 ? kdx::dms::plex(offh + comp).r : 0.0;
   h = hf + cp * (T - tref);
   s = cp * std::log(T / tref);
-  return kOk;
+  return kdx::props::kOk;
 }
 
 void set(Word* w, int k, double v) {
@@ -72,20 +71,20 @@ void PPBASE_IDLGAS(const Real* t, const Real* y, const Int* n, const Int* idx, c
                    Word* a22, Word* a23, Word* a24, Int* status) {
   const Int ch = kpure ? *kpure : 0, cs = a8 ? a8->i : 0, cg = a9 ? a9->i : 0;
   const Int mh = kmix ? *kmix : 0, ms = a11 ? a11->i : 0, mg = a12 ? a12->i : 0;
-  int st = kOk;
-  if (!t || !(*t > 0) || !std::isfinite(*t)) st = kBadState;
+  int st = kdx::props::kOk;
+  if (!t || !(*t > 0) || !std::isfinite(*t)) st = kdx::props::kBadState;
   const int nn = n && *n > 0 && idx ? static_cast<int>(*n) : 0;
   double H = 0, S = 0, CP = 0, DS = 0;
   for (int k = 0; k < nn; ++k) {
     double h = 0, cp = 0, s = 0;
-    if (st == kOk) {
+    if (st == kdx::props::kOk) {
       const int s1 = pure(idx[k], *t, h, cp, s);
-      if (s1 != kOk) {
+      if (s1 != kdx::props::kOk) {
         st = s1;
         h = cp = s = 0;
       }
     }
-    const double T = st == kOk ? *t : 0.0;
+    const double T = st == kdx::props::kOk ? *t : 0.0;
     if (value(ch) && hpure) hpure[k] = h;
     if (value(cs)) set(a14, k, s);
     if (value(cg)) set(a15, k, h - T * s);
@@ -95,11 +94,11 @@ void PPBASE_IDLGAS(const Real* t, const Real* y, const Int* n, const Int* idx, c
     const double yk = y ? y[k] : 0.0;
     H += yk * h;
     CP += yk * cp;
-    S += yk * s - (yk > 0 ? kR * yk * std::log(yk) : 0.0);
+    S += yk * s - (yk > 0 ? kdx::props::kR * yk * std::log(yk) : 0.0);
     DS += T > 0 ? yk * cp / T : 0.0;
   }
-  if (st != kOk) H = S = CP = DS = 0;
-  const double T = st == kOk ? *t : 0.0;
+  if (st != kdx::props::kOk) H = S = CP = DS = 0;
+  const double T = st == kdx::props::kOk ? *t : 0.0;
   if (value(mh) && hmix) *hmix = H;
   if (value(ms)) set(a20, 0, S);
   if (value(mg)) set(a21, 0, H - T * S);

@@ -19,7 +19,6 @@
 
 using kdx::Int;
 using kdx::Real;
-using namespace kdx::props;
 
 extern "C" {
 kdx::Record<4> PPMON_IGMX;
@@ -31,7 +30,7 @@ kdx::Record<30> PPMON_UPPCK;
 namespace {
 
 struct Ctx {
-  const Mixture* m = nullptr;
+  const kdx::props::Mixture* m = nullptr;
   int n = 0;
   std::vector<int> pos;     // mixture position of each listed component
   std::vector<double> x;    // composition over the whole mixture
@@ -39,23 +38,23 @@ struct Ctx {
 
 // Resolves the mixture of the option record and spreads the composition over it.
 int prepare(const Int* n, const Int* idx, const Real* comp, const Int* opt, Ctx& c) {
-  c.m = option_set(opt ? opt[0] : 0);
-  if (!c.m) return kNoMixture;
-  if (!n || *n < 1 || !idx) return kBadSize;
+  c.m = kdx::props::option_set(opt ? opt[0] : 0);
+  if (!c.m) return kdx::props::kNoMixture;
+  if (!n || *n < 1 || !idx) return kdx::props::kBadSize;
   const int nc = c.m->nc();
   c.n = static_cast<int>(*n);
   c.pos.resize(c.n);
   c.x.assign(nc, 0.0);
   for (int k = 0; k < c.n; ++k) {
     const Int i = idx[k];
-    if (i < 1 || i > nc) return kUnknownComponent;
+    if (i < 1 || i > nc) return kdx::props::kUnknownComponent;
     c.pos[k] = static_cast<int>(i - 1);
     if (comp) {
-      if (!std::isfinite(comp[k])) return kBadComposition;
+      if (!std::isfinite(comp[k])) return kdx::props::kBadComposition;
       c.x[i - 1] += comp[k];
     }
   }
-  return kOk;
+  return kdx::props::kOk;
 }
 
 bool value(const Int* code) { return code && (*code == 1 || *code == 3); }
@@ -72,32 +71,32 @@ void put(Int* status, int st) {
 }
 
 // Fugacity coefficients of the listed components; on failure 1 and 0.
-int phis(const Ctx& c, Phase ph, Real t, Real p, const Int* code, Real* phi, Real* dphi) {
+int phis(const Ctx& c, kdx::props::Phase ph, Real t, Real p, const Int* code, Real* phi, Real* dphi) {
   const int nc = c.m->nc();
   std::vector<double> lp(nc, 0.0), lt(nc, 0.0);
   const bool d = deriv(code) && dphi;
   const int st = c.m->lnphi(ph, t, p, c.x, lp, d ? std::span<double>(lt) : std::span<double>());
-  const int item = ph == Phase::Liquid ? 50 : 56;
+  const int item = ph == kdx::props::Phase::Liquid ? 50 : 56;
   kdx::props::detail::keep_clear(item);
   for (int k = 0; k < c.n; ++k) {
     const int i = c.pos[k];
-    const double f = st == kOk ? clip_exp(lp[i]) : 1.0;
-    kdx::props::detail::keep(item, k + 1, st == kOk ? lp[i] : 0.0);
+    const double f = st == kdx::props::kOk ? clip_exp(lp[i]) : 1.0;
+    kdx::props::detail::keep(item, k + 1, st == kdx::props::kOk ? lp[i] : 0.0);
     if (value(code) && phi) phi[k] = f;
-    if (d) dphi[k] = st == kOk ? f * lt[i] : 0.0;
+    if (d) dphi[k] = st == kdx::props::kOk ? f * lt[i] : 0.0;
   }
   return st;
 }
 
 // Enthalpy with its slope; leaves the ideal-gas, departure and mixture records of the phase.
-int enthalpy(const Ctx& c, Phase ph, Real t, Real p, double& h, double& dh) {
+int enthalpy(const Ctx& c, kdx::props::Phase ph, Real t, Real p, double& h, double& dh) {
   h = dh = 0;
   const bool keep = PPSTUB_OLIDDX.i(1) == 1;
   std::vector<double> hx(keep ? c.m->nc() : 0);
   const int st = c.m->enthalpy(ph, t, p, c.x, h, &dh, hx);
-  if (st != kOk) return st;
+  if (st != kdx::props::kOk) return st;
   if (keep) {
-    const int item = ph == Phase::Vapour ? 91 : 92;
+    const int item = ph == kdx::props::Phase::Vapour ? 91 : 92;
     kdx::props::detail::keep_clear(item);
     for (int k = 0; k < c.n; ++k) kdx::props::detail::keep(item, c.pos[k] + 1, hx[c.pos[k]]);
   }
@@ -110,22 +109,22 @@ int enthalpy(const Ctx& c, Phase ph, Real t, Real p, double& h, double& dh) {
   }
   PPMON_IGMX.r(1) = hig;
   PPMON_IGMX.r(2) = cpig;
-  auto& sp = ph == Phase::Vapour ? PPBASE_SPVAP : PPBASE_SPLIQ;
-  auto& mp = ph == Phase::Vapour ? PPBASE_MPVAP : PPBASE_MPLIQ;
+  auto& sp = ph == kdx::props::Phase::Vapour ? PPBASE_SPVAP : PPBASE_SPLIQ;
+  auto& mp = ph == kdx::props::Phase::Vapour ? PPBASE_MPVAP : PPBASE_MPLIQ;
   sp.r(1) = h - hig;
   sp.r(2) = dh - cpig;
   mp.r(1) = h;
   mp.r(2) = dh;
-  return kOk;
+  return kdx::props::kOk;
 }
 
 // Solid of each component: the pure liquid less the heat of fusion; ideal mixture of solids.
 int solid(const Ctx& c, Real t, Real p, double& h, double& dh, double& s, double& ds, double& v, double& dv) {
   h = dh = s = ds = v = dv = 0;
-  if (!(t > 0) || !std::isfinite(t) || !(p > 0) || !std::isfinite(p)) return kBadState;
+  if (!(t > 0) || !std::isfinite(t) || !(p > 0) || !std::isfinite(p)) return kdx::props::kBadState;
   double sum = 0;
   for (double q : c.x) sum += std::max(q, 0.0);
-  if (!(sum > 0)) return kBadComposition;
+  if (!(sum > 0)) return kdx::props::kBadComposition;
   const auto& d = *c.m->data();
   for (int i = 0; i < c.m->nc(); ++i) {
     const double xi = std::max(c.x[i], 0.0) / sum;
@@ -152,38 +151,39 @@ int solid(const Ctx& c, Real t, Real p, double& h, double& dh, double& s, double
     v += xi * vi;
     dv += xi * dvi;
   }
-  return kOk;
+  return kdx::props::kOk;
 }
 
 // The five thermodynamic properties of a phase with the request codes of the monitor.
-void thermo(Phase ph, const Real* t, const Real* p, const Real* x, const Int* n, const Int* idx, const Int* opt,
-            const Int* cphi, const Int* ch, const Int* cs, const Int* cg, const Int* cv, Real* phi, Real* h, Real* s,
-            Real* g, Real* v, Real* dphi, Real* dh, Real* ds, Real* dg, Real* dv, Int* status, bool is_solid = false) {
+void thermo(kdx::props::Phase ph, const Real* t, const Real* p, const Real* x, const Int* n, const Int* idx,
+            const Int* opt, const Int* cphi, const Int* ch, const Int* cs, const Int* cg, const Int* cv, Real* phi,
+            Real* h, Real* s, Real* g, Real* v, Real* dphi, Real* dh, Real* ds, Real* dg, Real* dv, Int* status,
+            bool is_solid = false) {
   Ctx c;
   int st = prepare(n, idx, x, opt, c);
   double hh = 0, hT = 0, ss = 0, sT = 0, vv = 0, vT = 0;
   const bool need_h = any(ch) || any(cg), need_s = any(cs) || any(cg);
-  if (st == kOk) {
+  if (st == kdx::props::kOk) {
     if (any(cphi)) {
       if (is_solid) {
         for (int k = 0; k < c.n; ++k) {
           if (value(cphi) && phi) phi[k] = 1.0;
           if (deriv(cphi) && dphi) dphi[k] = 0.0;
         }
-      } else if (int s1 = phis(c, ph, *t, *p, cphi, phi, dphi); s1 != kOk) {
+      } else if (int s1 = phis(c, ph, *t, *p, cphi, phi, dphi); s1 != kdx::props::kOk) {
         st = s1;
       }
     }
     if (is_solid) {
       if (need_h || need_s || any(cv))
-        if (int s1 = solid(c, *t, *p, hh, hT, ss, sT, vv, vT); s1 != kOk) st = s1;
+        if (int s1 = solid(c, *t, *p, hh, hT, ss, sT, vv, vT); s1 != kdx::props::kOk) st = s1;
     } else {
       if (need_h)
-        if (int s1 = enthalpy(c, ph, *t, *p, hh, hT); s1 != kOk) st = s1;
+        if (int s1 = enthalpy(c, ph, *t, *p, hh, hT); s1 != kdx::props::kOk) st = s1;
       if (need_s)
-        if (int s1 = c.m->entropy(ph, *t, *p, c.x, ss, &sT); s1 != kOk) st = s1;
+        if (int s1 = c.m->entropy(ph, *t, *p, c.x, ss, &sT); s1 != kdx::props::kOk) st = s1;
       if (any(cv))
-        if (int s1 = c.m->volume(ph, *t, *p, c.x, vv, &vT); s1 != kOk) st = s1;
+        if (int s1 = c.m->volume(ph, *t, *p, c.x, vv, &vT); s1 != kdx::props::kOk) st = s1;
     }
   } else if (any(cphi)) {
     for (int k = 0; n && k < *n; ++k) {
@@ -191,8 +191,8 @@ void thermo(Phase ph, const Real* t, const Real* p, const Real* x, const Int* n,
       if (deriv(cphi) && dphi) dphi[k] = 0.0;
     }
   }
-  if (st != kOk) hh = hT = ss = sT = vv = vT = 0;
-  const double T = st == kOk ? *t : 0.0;
+  if (st != kdx::props::kOk) hh = hT = ss = sT = vv = vT = 0;
+  const double T = st == kdx::props::kOk ? *t : 0.0;
   auto out = [](const Int* code, Real* val, Real* der, double a, double b) {
     if (value(code) && val) *val = a;
     if (deriv(code) && der) *der = b;
@@ -212,30 +212,30 @@ void scalar_entry(const Real* x, const Int* n, const Int* idx, const Int* opt, c
   Ctx c;
   int st = prepare(n, idx, x, opt, c);
   double vv = 0, vT = 0;
-  if (st == kOk && any(code)) st = eval(c, vv, vT);
-  if (st != kOk) vv = vT = 0;
+  if (st == kdx::props::kOk && any(code)) st = eval(c, vv, vT);
+  if (st != kdx::props::kOk) vv = vT = 0;
   if (value(code) && v) *v = vv;
   if (deriv(code) && dv) *dv = vT;
   put(status, st);
 }
 
-void enth_entry(Phase ph, const Real* t, const Real* p, const Real* x, const Int* n, const Int* idx, const Int* opt,
-                const Int* code, Real* h, Real* dh, Int* status) {
+void enth_entry(kdx::props::Phase ph, const Real* t, const Real* p, const Real* x, const Int* n, const Int* idx,
+                const Int* opt, const Int* code, Real* h, Real* dh, Int* status) {
   scalar_entry(x, n, idx, opt, code, h, dh, status,
                [&](Ctx& c, double& v, double& vT) { return enthalpy(c, ph, *t, *p, v, vT); });
 }
 
-void vol_entry(Phase ph, const Real* t, const Real* p, const Real* x, const Int* n, const Int* idx, const Int* opt,
-               const Int* code, Real* v, Real* dv, Int* status) {
+void vol_entry(kdx::props::Phase ph, const Real* t, const Real* p, const Real* x, const Int* n, const Int* idx,
+               const Int* opt, const Int* code, Real* v, Real* dv, Int* status) {
   scalar_entry(x, n, idx, opt, code, v, dv, status,
                [&](Ctx& c, double& vv, double& vT) { return c.m->volume(ph, *t, *p, c.x, vv, &vT); });
 }
 
-void fug_entry(Phase ph, const Real* t, const Real* p, const Real* x, const Int* n, const Int* idx, const Int* opt,
-               const Int* code, Real* phi, Real* dphi, Int* status) {
+void fug_entry(kdx::props::Phase ph, const Real* t, const Real* p, const Real* x, const Int* n, const Int* idx,
+               const Int* opt, const Int* code, Real* phi, Real* dphi, Int* status) {
   Ctx c;
   int st = prepare(n, idx, x, opt, c);
-  if (st == kOk) {
+  if (st == kdx::props::kOk) {
     st = phis(c, ph, *t, *p, code, phi, dphi);
   } else {
     for (int k = 0; n && k < *n; ++k) {
@@ -248,33 +248,31 @@ void fug_entry(Phase ph, const Real* t, const Real* p, const Real* x, const Int*
 
 enum class Transport { Viscosity, Conductivity };
 
-void transport_entry(Transport what, Phase ph, const Real* t, const Real* p, const Real* x, const Int* n,
+void transport_entry(Transport what, kdx::props::Phase ph, const Real* t, const Real* p, const Real* x, const Int* n,
                      const Int* idx, const Int* opt, Real* val, Int* status) {
   Ctx c;
   int st = prepare(n, idx, x, opt, c);
   double v = 0;
-  if (st == kOk)
+  if (st == kdx::props::kOk)
     st = what == Transport::Viscosity ? c.m->viscosity(ph, *t, *p, c.x, v) : c.m->conductivity(ph, *t, *p, c.x, v);
-  if (val) *val = st == kOk ? v : 0.0;
+  if (val) *val = st == kdx::props::kOk ? v : 0.0;
   put(status, st);
 }
 
-void diffusion_entry(Phase ph, const Real* t, const Real* p, const Real* x, const Int* n, const Int* idx,
+void diffusion_entry(kdx::props::Phase ph, const Real* t, const Real* p, const Real* x, const Int* n, const Int* idx,
                      const Int* opt, Real* dif, Int* status) {
   Ctx c;
   int st = prepare(n, idx, x, opt, c);
-  const int nc = st == kOk ? c.m->nc() : 0;
+  const int nc = st == kdx::props::kOk ? c.m->nc() : 0;
   std::vector<double> d(static_cast<size_t>(nc) * nc, 0.0);
-  if (st == kOk) st = c.m->diffusivity(ph, *t, *p, c.x, d);
+  if (st == kdx::props::kOk) st = c.m->diffusivity(ph, *t, *p, c.x, d);
   if (dif && n && *n > 0) {
     const int nn = static_cast<int>(*n);
     for (int k = 0; k < nn; ++k)
-      for (int l = 0; l < nn; ++l)
-        dif[k + l * nn] = st == kOk ? d[c.pos[k] + c.pos[l] * nc] : 0.0;
+      for (int l = 0; l < nn; ++l) dif[k + l * nn] = st == kdx::props::kOk ? d[c.pos[k] + c.pos[l] * nc] : 0.0;
   }
   put(status, st);
 }
-
 
 // One named property of the property-set interface, evaluated on the whole mixture.
 struct Named {
@@ -304,8 +302,8 @@ int block_size(const Named& q, int n) {
 }
 
 // Scalar mixture property by name at (T, P, composition over the mixture).
-int scalar(const Mixture& m, const std::string& base, Phase ph, double T, double P, const std::vector<double>& x,
-           double& v) {
+int scalar(const kdx::props::Mixture& m, const std::string& base, kdx::props::Phase ph, double T, double P,
+           const std::vector<double>& x, double& v) {
   double d = 0;
   if (base == "HMX") return m.enthalpy(ph, T, P, x, v, &d);
   if (base == "VMX") return m.volume(ph, T, P, x, v, &d);
@@ -321,7 +319,7 @@ int scalar(const Mixture& m, const std::string& base, Phase ph, double T, double
 // wide mixture cost more than the values.
 struct PhiOnce {
   bool dt = false, dp = false, dn = false, done = false;
-  int st = kOk;
+  int st = kdx::props::kOk;
   std::vector<double> lp, lt, lP, ln;
 
   explicit PhiOnce(const std::vector<Named>& q) {
@@ -332,7 +330,7 @@ struct PhiOnce {
       dn = dn || e.suffix == "DN" || e.suffix == "DX";
     }
   }
-  int get(const Mixture& m, Phase ph, double T, double P, const std::vector<double>& x) {
+  int get(const kdx::props::Mixture& m, kdx::props::Phase ph, double T, double P, const std::vector<double>& x) {
     if (done) return st;
     const size_t nc = static_cast<size_t>(m.nc());
     lp.assign(nc, 0.0), lt.assign(dt ? nc : 0, 0.0), lP.assign(dp ? nc : 0, 0.0), ln.assign(dn ? nc * nc : 0, 0.0);
@@ -342,12 +340,12 @@ struct PhiOnce {
   }
 };
 
-int evaluate(const Ctx& c, const Named& q, Phase ph, double T, double P, double* out, PhiOnce& phi) {
-  const Mixture& m = *c.m;
+int evaluate(const Ctx& c, const Named& q, kdx::props::Phase ph, double T, double P, double* out, PhiOnce& phi) {
+  const kdx::props::Mixture& m = *c.m;
   const int nc = m.nc(), n = c.n;
   if (q.base == "PHIMX") {
     const int st = phi.get(m, ph, T, P, c.x);
-    if (st != kOk) return st;
+    if (st != kdx::props::kOk) return st;
     const std::vector<double>&lp = phi.lp, &lt = phi.lt, &lP = phi.lP, &ln = phi.ln;
     for (int k = 0; k < n; ++k) {
       const int i = c.pos[k];
@@ -358,14 +356,14 @@ int evaluate(const Ctx& c, const Named& q, Phase ph, double T, double P, double*
       if (q.suffix == "DN" || q.suffix == "DX")
         for (int l = 0; l < n; ++l) out[k + l * n] = f * ln[i + c.pos[l] * nc];
     }
-    return kOk;
+    return kdx::props::kOk;
   }
   double v = 0;
   int st = scalar(m, q.base, ph, T, P, c.x, v);
-  if (st != kOk) return st;
+  if (st != kdx::props::kOk) return st;
   if (q.suffix.empty()) {
     out[0] = v;
-    return kOk;
+    return kdx::props::kOk;
   }
   if (q.base == "HMX" && q.suffix != "DP") {
     double h, hT;
@@ -394,10 +392,10 @@ int evaluate(const Ctx& c, const Named& q, Phase ph, double T, double P, double*
     double a = 0, b = 0;
     const double Ta = q.suffix == "DT" ? T + h : T, Tb = q.suffix == "DT" ? T - h : T;
     const double Pa = q.suffix == "DP" ? P + h : P, Pb = q.suffix == "DP" ? P - h : P;
-    if ((st = scalar(m, q.base, ph, Ta, Pa, c.x, a)) != kOk) return st;
-    if ((st = scalar(m, q.base, ph, Tb, Pb, c.x, b)) != kOk) return st;
+    if ((st = scalar(m, q.base, ph, Ta, Pa, c.x, a)) != kdx::props::kOk) return st;
+    if ((st = scalar(m, q.base, ph, Tb, Pb, c.x, b)) != kdx::props::kOk) return st;
     out[0] = (a - b) / (2 * h);
-    return kOk;
+    return kdx::props::kOk;
   }
   for (int k = 0; k < n; ++k) {   // d/dn_k at 1 kmol
     const double h = 1e-6;
@@ -408,11 +406,11 @@ int evaluate(const Ctx& c, const Named& q, Phase ph, double T, double P, double*
     xm[c.pos[k]] = std::max(0.0, xm[c.pos[k]] - h);
     const double step = xp[c.pos[k]] - xm[c.pos[k]];
     double a = 0, b = 0;
-    if ((st = scalar(m, q.base, ph, T, P, xp, a)) != kOk) return st;
-    if ((st = scalar(m, q.base, ph, T, P, xm, b)) != kOk) return st;
+    if ((st = scalar(m, q.base, ph, T, P, xp, a)) != kdx::props::kOk) return st;
+    if ((st = scalar(m, q.base, ph, T, P, xm, b)) != kdx::props::kOk) return st;
     out[k] = (a - b) / step;
   }
-  return kOk;
+  return kdx::props::kOk;
 }
 
 }  // namespace
@@ -427,12 +425,12 @@ void PPMON_SALTSI(const Real* t, const Real* x, const Int* n, const Int* idx, co
   name[0] = kdx::pack4("").i, name[1] = kdx::pack4("").i;
   std::vector<kdx::props::SaltLaw> laws;
   std::vector<double> excess;
-  if (st == kOk) laws = kdx::props::salt_laws(*c.m);
+  if (st == kdx::props::kOk) laws = kdx::props::salt_laws(*c.m);
   double total = 0;
   for (const double v : c.x) total += v;
-  if (st == kOk && !laws.empty() && total > 0) {
+  if (st == kdx::props::kOk && !laws.empty() && total > 0) {
     for (double& v : c.x) v /= total;
-    if (!kdx::props::saturation(*c.m, laws, *t, c.x, excess)) st = kBadComposition;
+    if (!kdx::props::saturation(*c.m, laws, *t, c.x, excess)) st = kdx::props::kBadComposition;
   }
   for (size_t k = 0; k < excess.size(); ++k)
     if (excess[k] > *si) {
@@ -448,27 +446,27 @@ void PPMON_KVL(const Real* t, const Real* p, const Real* x, const Real* y, const
                const Int* opt, const Int*, const Int* code, Real* k, Real* dkdt, Int* status) {
   Ctx cl, cv;
   int st = prepare(n, idx, x, opt, cl);
-  if (st == kOk) st = prepare(n, idx, y, opt, cv);
+  if (st == kdx::props::kOk) st = prepare(n, idx, y, opt, cv);
   const int nn = n && *n > 0 ? static_cast<int>(*n) : 0;
   std::vector<double> fl(nn, 1.0), fv(nn, 1.0), dl(nn, 0.0), dv(nn, 0.0);
   const Int both = 3;
-  if (st == kOk) st = phis(cl, Phase::Liquid, *t, *p, &both, fl.data(), dl.data());
-  if (st == kOk) st = phis(cv, Phase::Vapour, *t, *p, &both, fv.data(), dv.data());
+  if (st == kdx::props::kOk) st = phis(cl, kdx::props::Phase::Liquid, *t, *p, &both, fl.data(), dl.data());
+  if (st == kdx::props::kOk) st = phis(cv, kdx::props::Phase::Vapour, *t, *p, &both, fv.data(), dv.data());
   kdx::props::detail::keep_clear(90);
   for (int i = 0; i < nn; ++i) {
-    const double kk = st == kOk ? fl[i] / fv[i] : 1.0;
-    const double dkk = st == kOk ? kk * (dl[i] / fl[i] - dv[i] / fv[i]) : 0.0;
+    const double kk = st == kdx::props::kOk ? fl[i] / fv[i] : 1.0;
+    const double dkk = st == kdx::props::kOk ? kk * (dl[i] / fl[i] - dv[i] / fv[i]) : 0.0;
     if (value(code) && k) k[i] = kk;
     if (deriv(code) && dkdt) dkdt[i] = dkk;
     if (idx) kdx::props::detail::keep(90, idx[i], dkk);
   }
-  if (st == kOk && PPSTUB_OLIDDX.i(1) == 1) {
+  if (st == kdx::props::kOk && PPSTUB_OLIDDX.i(1) == 1) {
     // dK_j/dx_k with the other mole fractions fixed: K_j d ln phiL_j / d n_k of a 1 kmol liquid.
     const int nc = cl.m->nc();
     const Int ncomp = std::max<Int>(DMS_NCOMP.i(kdx::dmsw::NCOMP), nc);
     std::vector<double> lp(nc), dn(static_cast<size_t>(nc) * nc);
     kdx::props::detail::keep_clear(93);
-    if (cl.m->lnphi(Phase::Liquid, *t, *p, cl.x, lp, {}, {}, dn) == kOk)
+    if (cl.m->lnphi(kdx::props::Phase::Liquid, *t, *p, cl.x, lp, {}, {}, dn) == kdx::props::kOk)
       for (int j = 0; j < nn; ++j)
         for (int q = 0; q < nn; ++q)
           kdx::props::detail::keep(93, idx[j] + ncomp * (idx[q] - 1),
@@ -479,17 +477,17 @@ void PPMON_KVL(const Real* t, const Real* p, const Real* x, const Real* y, const
 
 void PPMON_FUGLY(const Real* t, const Real* p, const Real* x, const Real*, const Int* n, const Int* idx,
                  const Int* opt, const Int*, const Int* code, Real* phi, Real* dphidt, Int* status) {
-  fug_entry(Phase::Liquid, t, p, x, n, idx, opt, code, phi, dphidt, status);
+  fug_entry(kdx::props::Phase::Liquid, t, p, x, n, idx, opt, code, phi, dphidt, status);
 }
 
 void PPMON_FUGV(const Real* t, const Real* p, const Real* y, const Int* n, const Int* idx, const Int* opt,
                 const Int*, const Int* code, Real* phi, Real* dphidt, Int* status) {
-  fug_entry(Phase::Vapour, t, p, y, n, idx, opt, code, phi, dphidt, status);
+  fug_entry(kdx::props::Phase::Vapour, t, p, y, n, idx, opt, code, phi, dphidt, status);
 }
 
 void PPMON_FUGL(const Real* t, const Real* p, const Real* x, const Int* n, const Int* idx, const Int* opt,
                 const Int*, const Int* code, Real* phi, Real* dphidt, Int* status) {
-  fug_entry(Phase::Liquid, t, p, x, n, idx, opt, code, phi, dphidt, status);
+  fug_entry(kdx::props::Phase::Liquid, t, p, x, n, idx, opt, code, phi, dphidt, status);
   // The saved chemistry state of a stage takes its species values from here (item 24).
   kdx::props::detail::keep_clear(24);
   for (Int k = 0; phi && n && k < *n; ++k)
@@ -500,32 +498,34 @@ void PPMON_LMTHMY(const Real* t, const Real* p, const Real* x, const Real*, cons
                   const Int* opt, const Int*, const Int*, const Int* cphi, const Int* ch, const Int* cs,
                   const Int* cg, const Int* cv, Real* phi, Real* h, Real* s, Real* g, Real* v, Real* dphi,
                   Real* dh, Real* ds, Real* dg, Real* dv, Int* status) {
-  thermo(Phase::Liquid, t, p, x, n, idx, opt, cphi, ch, cs, cg, cv, phi, h, s, g, v, dphi, dh, ds, dg, dv, status);
+  thermo(kdx::props::Phase::Liquid, t, p, x, n, idx, opt, cphi, ch, cs, cg, cv, phi, h, s, g, v, dphi, dh, ds, dg, dv,
+         status);
 }
 
 void PPMON_VMTHRM(const Real* t, const Real* p, const Real* y, const Int* n, const Int* idx, const Int* opt,
                   const Int*, const Int*, const Int* cphi, const Int* ch, const Int* cs, const Int* cg,
                   const Int* cv, Real* phi, Real* h, Real* s, Real* g, Real* v, Real* dphi, Real* dh, Real* ds,
                   Real* dg, Real* dv, Int* status) {
-  thermo(Phase::Vapour, t, p, y, n, idx, opt, cphi, ch, cs, cg, cv, phi, h, s, g, v, dphi, dh, ds, dg, dv, status);
+  thermo(kdx::props::Phase::Vapour, t, p, y, n, idx, opt, cphi, ch, cs, cg, cv, phi, h, s, g, v, dphi, dh, ds, dg, dv,
+         status);
 }
 
 void PPMON_SMTHRM(const Real* t, const Real* p, const Real* x, const Int* n, const Int* idx, const Int* opt,
                   const Int*, const Int*, const Int* cphi, const Int* ch, const Int* cs, const Int* cg,
                   const Int* cv, Real* phi, Real* h, Real* s, Real* g, Real* v, Real* dphi, Real* dh, Real* ds,
                   Real* dg, Real* dv, Int* status) {
-  thermo(Phase::Liquid, t, p, x, n, idx, opt, cphi, ch, cs, cg, cv, phi, h, s, g, v, dphi, dh, ds, dg, dv, status,
-         true);
+  thermo(kdx::props::Phase::Liquid, t, p, x, n, idx, opt, cphi, ch, cs, cg, cv, phi, h, s, g, v, dphi, dh, ds, dg, dv,
+         status, true);
 }
 
 void PPMON_ENTHL(const Real* t, const Real* p, const Real* x, const Int* n, const Int* idx, const Int* opt,
                  const Int*, const Int*, const Int* code, Real* h, Real* dh, Int* status) {
-  enth_entry(Phase::Liquid, t, p, x, n, idx, opt, code, h, dh, status);
+  enth_entry(kdx::props::Phase::Liquid, t, p, x, n, idx, opt, code, h, dh, status);
 }
 
 void PPMON_ENTHV(const Real* t, const Real* p, const Real* y, const Int* n, const Int* idx, const Int* opt,
                  const Int*, const Int*, const Int* code, Real* h, Real* dh, Int* status) {
-  enth_entry(Phase::Vapour, t, p, y, n, idx, opt, code, h, dh, status);
+  enth_entry(kdx::props::Phase::Vapour, t, p, y, n, idx, opt, code, h, dh, status);
 }
 
 void PPMON_ENTHS(const Real* t, const Real* p, const Real* x, const Int* n, const Int* idx, const Int* opt,
@@ -533,8 +533,8 @@ void PPMON_ENTHS(const Real* t, const Real* p, const Real* x, const Int* n, cons
   Ctx c;
   int st = prepare(n, idx, x, opt, c);
   double hh = 0, hT = 0, s, ds, v, dv;
-  if (st == kOk && any(code)) st = solid(c, *t, *p, hh, hT, s, ds, v, dv);
-  if (st != kOk) hh = hT = 0;
+  if (st == kdx::props::kOk && any(code)) st = solid(c, *t, *p, hh, hT, s, ds, v, dv);
+  if (st != kdx::props::kOk) hh = hT = 0;
   if (value(code) && h) *h = hh;
   if (deriv(code) && dh) *dh = hT;
   put(status, st);
@@ -551,18 +551,18 @@ void PPMON_ENTHMS(const Real* t, const Real* p, const Int* n1, const Int* idx1, 
   if (h1) *h1 = 0;
   if (h2) *h2 = 0;
   if (n1 && *n1 > 0) PPMON_ENTHS(t, p, x1, n1, idx1, opt, level, ctrl, &one, h1, &d, &st);
-  if (st == 0 && n2 && *n2 > 0) st = kNoData;
+  if (st == 0 && n2 && *n2 > 0) st = kdx::props::kNoData;
   put(status, st);
 }
 
 void PPMON_VOLL(const Real* t, const Real* p, const Real* x, const Int* n, const Int* idx, const Int* opt,
                 const Int*, const Int* code, Real* v, Real* dv, Int* status) {
-  vol_entry(Phase::Liquid, t, p, x, n, idx, opt, code, v, dv, status);
+  vol_entry(kdx::props::Phase::Liquid, t, p, x, n, idx, opt, code, v, dv, status);
 }
 
 void PPMON_VOLV(const Real* t, const Real* p, const Real* y, const Int* n, const Int* idx, const Int* opt,
                 const Int*, const Int* code, Real* v, Real* dv, Int* status) {
-  vol_entry(Phase::Vapour, t, p, y, n, idx, opt, code, v, dv, status);
+  vol_entry(kdx::props::Phase::Vapour, t, p, y, n, idx, opt, code, v, dv, status);
 }
 
 void PPMON_GMACAL(const Int* n, const Int*, const Int* idx, const Int* opt, const Real* t, const Real* p,
@@ -570,13 +570,13 @@ void PPMON_GMACAL(const Int* n, const Int*, const Int* idx, const Int* opt, cons
   if (!n || *n < 1 || !lngamma) return;
   Ctx c;
   const int st = prepare(n, idx, nullptr, opt, c);
-  const int nc = st == kOk ? c.m->nc() : 0;
+  const int nc = st == kdx::props::kOk ? c.m->nc() : 0;
   for (int k = 0; k < *n; ++k) {
     lngamma[k] = 0.0;
-    if (st != kOk || !phi || !(phi[k] > 0) || !std::isfinite(phi[k])) continue;
+    if (st != kdx::props::kOk || !phi || !(phi[k] > 0) || !std::isfinite(phi[k])) continue;
     std::vector<double> e(nc, 0.0), lp(nc, 0.0);
     e[c.pos[k]] = 1.0;
-    if (c.m->lnphi(Phase::Liquid, *t, *p, e, lp) != kOk) continue;
+    if (c.m->lnphi(kdx::props::Phase::Liquid, *t, *p, e, lp) != kdx::props::kOk) continue;
     lngamma[k] = std::log(phi[k]) - lp[c.pos[k]];
   }
   kdx::props::detail::keep_clear(29);
@@ -593,26 +593,26 @@ void PPMON_WATMON(const Real* t, const Real* p, const Real* x, const Int* n, con
                   Real* dsw, const Real* phivw, const Real* dphivw, Int* status) {
   Ctx c;
   int st = prepare(n, idx, x, opt, c);
-  const int w = st == kOk ? c.m->water() : -1;
-  if (st == kOk && w < 0) st = kUnknownComponent;
+  const int w = st == kdx::props::kOk ? c.m->water() : -1;
+  if (st == kdx::props::kOk && w < 0) st = kdx::props::kUnknownComponent;
   // Pure free water with the free-water option set (word 5 of the record).
   double lw = 0, lwT = 0, ll = 0, llT = 0;
-  if (st == kOk) {
-    const Mixture* fw = option_set(opt ? opt[4] : 0);
+  if (st == kdx::props::kOk) {
+    const kdx::props::Mixture* fw = kdx::props::option_set(opt ? opt[4] : 0);
     if (!fw || fw->water() < 0) fw = c.m;
     const int fwi = fw->water();
     std::vector<double> e(fw->nc(), 0.0), lp(fw->nc()), lt(fw->nc());
     e[fwi] = 1.0;
-    st = fw->lnphi(Phase::Liquid, *t, *p, e, lp, lt);
+    st = fw->lnphi(kdx::props::Phase::Liquid, *t, *p, e, lp, lt);
     lw = lp[fwi];
     lwT = lt[fwi];
   }
   // Water in the hydrocarbon liquid: computed when asked, else taken as given.
-  if (st == kOk) {
+  if (st == kdx::props::kOk) {
     if (any(m2) || !(philw && *philw > 0 && std::isfinite(*philw))) {
       std::vector<double> lp(c.m->nc()), lt(c.m->nc());
-      const int s1 = c.m->lnphi(Phase::Liquid, *t, *p, c.x, lp, lt);
-      if (s1 != kOk) st = s1;
+      const int s1 = c.m->lnphi(kdx::props::Phase::Liquid, *t, *p, c.x, lp, lt);
+      if (s1 != kdx::props::kOk) st = s1;
       ll = lp[w];
       llT = lt[w];
     } else {
@@ -625,7 +625,7 @@ void PPMON_WATMON(const Real* t, const Real* p, const Real* x, const Int* n, con
     lv = std::log(*phivw);
     lvT = dphivw && std::isfinite(*dphivw) && std::abs(*dphivw) < 1e30 ? *dphivw / *phivw : 0.0;
   }
-  const bool ok = st == kOk;
+  const bool ok = st == kdx::props::kOk;
   const double fW = ok ? clip_exp(lw) : 1.0, fL = ok ? clip_exp(ll) : 1.0;
   const double Kw = ok ? clip_exp(lw - lv) : 1.0, K1 = ok ? clip_exp(ll - lv) : 1.0, S = ok ? clip_exp(lv - lw) : 1.0;
   auto out = [ok](const Int* code, Real* val, Real* der, double v, double dlog) {
@@ -677,19 +677,19 @@ void PPMON_VOLC(const Real* t, const Real* p, const Real* vf, const Real* lf, co
 
 void PPMON_VISCL(const Real* t, const Real* p, const Real* x, const Int* n, const Int* idx, const Int* opt,
                  const Int*, Real* value, Int* status) {
-  transport_entry(Transport::Viscosity, Phase::Liquid, t, p, x, n, idx, opt, value, status);
+  transport_entry(Transport::Viscosity, kdx::props::Phase::Liquid, t, p, x, n, idx, opt, value, status);
 }
 void PPMON_VISCV(const Real* t, const Real* p, const Real* y, const Int* n, const Int* idx, const Int* opt,
                  const Int*, Real* value, Int* status) {
-  transport_entry(Transport::Viscosity, Phase::Vapour, t, p, y, n, idx, opt, value, status);
+  transport_entry(Transport::Viscosity, kdx::props::Phase::Vapour, t, p, y, n, idx, opt, value, status);
 }
 void PPMON_TCONL(const Real* t, const Real* p, const Real* x, const Int* n, const Int* idx, const Int* opt,
                  const Int*, Real* value, Int* status) {
-  transport_entry(Transport::Conductivity, Phase::Liquid, t, p, x, n, idx, opt, value, status);
+  transport_entry(Transport::Conductivity, kdx::props::Phase::Liquid, t, p, x, n, idx, opt, value, status);
 }
 void PPMON_TCONV(const Real* t, const Real* p, const Real* y, const Int* n, const Int* idx, const Int* opt,
                  const Int*, Real* value, Int* status) {
-  transport_entry(Transport::Conductivity, Phase::Vapour, t, p, y, n, idx, opt, value, status);
+  transport_entry(Transport::Conductivity, kdx::props::Phase::Vapour, t, p, y, n, idx, opt, value, status);
 }
 
 void PPMON_SRFTNY(const Real* t, const Real* p, const Real* x, const Real*, const Int* n, const Int* idx,
@@ -697,18 +697,18 @@ void PPMON_SRFTNY(const Real* t, const Real* p, const Real* x, const Real*, cons
   Ctx c;
   int st = prepare(n, idx, x, opt, c);
   double s = 0;
-  if (st == kOk) st = c.m->surface_tension(*t, *p, c.x, s);
-  if (sigma) *sigma = st == kOk ? s : 0.0;
+  if (st == kdx::props::kOk) st = c.m->surface_tension(*t, *p, c.x, s);
+  if (sigma) *sigma = st == kdx::props::kOk ? s : 0.0;
   put(status, st);
 }
 
 void PPMON_DFCOBL(const Real* t, const Real* p, const Real* x, const Int* n, const Int* idx, const Int* opt,
                   const Int*, Real* dif, Int* status) {
-  diffusion_entry(Phase::Liquid, t, p, x, n, idx, opt, dif, status);
+  diffusion_entry(kdx::props::Phase::Liquid, t, p, x, n, idx, opt, dif, status);
 }
 void PPMON_DFCOBV(const Real* t, const Real* p, const Real* y, const Int* n, const Int* idx, const Int* opt,
                   const Int*, Real* dif, Int* status) {
-  diffusion_entry(Phase::Vapour, t, p, y, n, idx, opt, dif, status);
+  diffusion_entry(kdx::props::Phase::Vapour, t, p, y, n, idx, opt, dif, status);
 }
 
 void PPMON_CALPRP(const Real* t, const Real* p, const Real* x, const Int*, const Int* n, const Int* idx,
@@ -720,11 +720,11 @@ void PPMON_CALPRP(const Real* t, const Real* p, const Real* x, const Int*, const
   const int cnt = count && *count > 0 ? static_cast<int>(*count) : 0;
   const int nl = namelen && *namelen > 0 ? static_cast<int>(*namelen) : 32;
   const int pl = phaselen && *phaselen > 0 ? static_cast<int>(*phaselen) : 32;
-  Phase ph = Phase::Liquid;
+  kdx::props::Phase ph = kdx::props::Phase::Liquid;
   if (phase) {
     for (int k = 0; k < pl && phase[k]; ++k) {
       if (phase[k] == ' ') continue;
-      if (phase[k] == 'V' || phase[k] == 'v') ph = Phase::Vapour;
+      if (phase[k] == 'V' || phase[k] == 'v') ph = kdx::props::Phase::Vapour;
       break;
     }
   }
@@ -733,15 +733,15 @@ void PPMON_CALPRP(const Real* t, const Real* p, const Real* x, const Int*, const
   int total = 0;
   for (int k = 0; k < cnt; ++k) {
     q[k] = names ? parse_name(names + static_cast<size_t>(k) * nl, nl) : Named{};
-    if (st == kOk && !known(q[k])) st = kNoData;
+    if (st == kdx::props::kOk && !known(q[k])) st = kdx::props::kNoData;
     at[k] = total + 1;
     if (starts) starts[k] = at[k];
-    total += st == kOk ? block_size(q[k], c.n) : 0;
+    total += st == kdx::props::kOk ? block_size(q[k], c.n) : 0;
   }
-  if (st == kOk && (!results || !length || *length < total)) st = kBadSize;
+  if (st == kdx::props::kOk && (!results || !length || *length < total)) st = kdx::props::kBadSize;
   PhiOnce phi(q);
-  for (int k = 0; st == kOk && k < cnt; ++k) st = evaluate(c, q[k], ph, *t, *p, results + (at[k] - 1), phi);
-  if (st != kOk && results && length)
+  for (int k = 0; st == kdx::props::kOk && k < cnt; ++k) st = evaluate(c, q[k], ph, *t, *p, results + (at[k] - 1), phi);
+  if (st != kdx::props::kOk && results && length)
     for (Int k = 0; k < std::min<Int>(*length, total); ++k) results[k] = 0.0;
   put(status, st);
 }

@@ -10,15 +10,14 @@
 
 using kdx::Int;
 using kdx::Real;
-using namespace kdx::props;
 
 namespace {
 
 constexpr kdx::Record<20> ppglob() {
   kdx::Record<20> r{};
-  r.w[0].r = kPref;   // word 1: reference pressure of fugacity-based concentrations
-  r.w[1].r = kTref;   // word 2: reference temperature of enthalpies
-  r.w[2].r = kR;      // word 3: gas constant
+  r.w[0].r = kdx::props::kPref;  // word 1: reference pressure of fugacity-based concentrations
+  r.w[1].r = kdx::props::kTref;  // word 2: reference temperature of enthalpies
+  r.w[2].r = kdx::props::kR;     // word 3: gas constant
   return r;
 }
 
@@ -38,9 +37,9 @@ Real component_value(int word, Int comp) {
   Real v = 0.0;
   if (off != 0 && comp >= 1 && comp <= DMS_NCOMP.i(kdx::dmsw::NCOMP)) {
     v = kdx::dms::plex(off + comp).r;
-  } else if (has_current() && comp >= 1 && comp <= current().nc()) {
+  } else if (kdx::props::has_current() && comp >= 1 && comp <= kdx::props::current().nc()) {
     const int i = static_cast<int>(comp - 1);
-    v = word == kMwWord ? current().mw(i) : current().vstd(i);
+    v = word == kMwWord ? kdx::props::current().mw(i) : kdx::props::current().vstd(i);
   }
   return v >= DMS_RGLOB.r(kdx::dmsw::RMISS) && DMS_RGLOB.r(kdx::dmsw::RMISS) > 0 ? 0.0 : v;
 }
@@ -55,12 +54,12 @@ Real average(int word, const Int* n, const Int* idx, const Real* x) {
   return sx > 0.0 ? s / sx : 0.0;
 }
 
-int write_vector(int word, const Mixture& m, bool mw) {
+int write_vector(int word, const kdx::props::Mixture& m, bool mw) {
   Int len = m.nc(), h = 0, off = 0;
-  if (DMS_ALLOCR(&len, &h, &off) != 0 || off == 0) return kNoData;
+  if (DMS_ALLOCR(&len, &h, &off) != 0 || off == 0) return kdx::props::kNoData;
   for (int i = 0; i < m.nc(); ++i) kdx::dms::plex(off + i).r = mw ? m.mw(i) : m.vstd(i);
   DMS_IPOFF1.i(word) = off - 1;
-  return kOk;
+  return kdx::props::kOk;
 }
 
 }  // namespace
@@ -81,16 +80,16 @@ Int PPUTL_HASVL(const Int* n, const Int* idx) {
 }
 
 Int PPUTL_IDXWAT(const Int* idx, const Int* n, const Int*) {
-  if (!has_current() || !idx || !n) return 0;
-  const int w = current().water();
+  if (!kdx::props::has_current() || !idx || !n) return 0;
+  const int w = kdx::props::current().water();
   for (Int k = 0; w >= 0 && k < *n; ++k)
     if (idx[k] == w + 1) return idx[k];
   return 0;
 }
 
 Int PPUTL_IDXH2O(const Int* idx, const Int* n) {
-  if (!has_current() || !idx || !n) return 0;
-  const int w = current().water();
+  if (!kdx::props::has_current() || !idx || !n) return 0;
+  const int w = kdx::props::current().water();
   for (Int k = 0; w >= 0 && k < *n; ++k)
     if (idx[k] == w + 1) return k + 1;
   return 0;
@@ -105,13 +104,13 @@ Int PPUTL_KIVEC(const Int* key, const Int* list, const Int* stride, const Int* c
 }
 
 Int PPUTL_ALLSUP(const Int* n, const Int* idx, const Real* z, const Real* t) {
-  if (!n || !idx || !z || !t || !has_current() || *n < 1) return 0;
+  if (!n || !idx || !z || !t || !kdx::props::has_current() || *n < 1) return 0;
   bool any = false;
   for (Int k = 0; k < *n; ++k) {
     if (!(z[k] > 0.0)) continue;
     const Int comp = idx[k];
-    if (comp < 1 || comp > current().nc()) return 0;
-    const Real tc = current().tc(static_cast<int>(comp - 1));
+    if (comp < 1 || comp > kdx::props::current().nc()) return 0;
+    const Real tc = kdx::props::current().tc(static_cast<int>(comp - 1));
     if (!(tc > 0.0) || !(*t > tc)) return 0;
     any = true;
   }

@@ -272,10 +272,9 @@ extern "C" void RXN_VFLASH(const Int* counts, const Int* first, const Int* nc, c
                            const Int* code, const Int* print, const Real* tbracket, const Int* maxit, const Real* tol,
                            const Real* ftol, const Int* fmaxit, const Real* limit, const Int* /*elec*/, Real* x,
                            Real* y, Real* alpha, Real* w, Real* c, Real* extent, Real* result, Int* status) {
-  using namespace kdx;
   *status = 0;
   const Int n = *nc;
-  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
+  const Real miss = DMS_RGLOB.r(kdx::dmsw::RMISS);
   if (counts[1] > 0) {
     *status = -21;
     return;
@@ -288,9 +287,9 @@ extern "C" void RXN_VFLASH(const Int* counts, const Int* first, const Int* nc, c
   Frozen f;
   f.P = *p;
   f.pref = PPUTL_PPGLOB.r(1) != 0.0 ? PPUTL_PPGLOB.r(1) : 1.0;
-  f.water = UU_KDXC13.i(uufw::WATER);
+  f.water = UU_KDXC13.i(kdx::uufw::WATER);
   f.mw.assign(size_t(n), 1.0);
-  if (const Int at = DMS_IPOFF1.i(dmsw::MW); at > 0)
+  if (const Int at = DMS_IPOFF1.i(kdx::dmsw::MW); at > 0)
     for (Int i = 1; i <= n; ++i) f.mw[size_t(i - 1)] = DMS_PLEX[at + complist[i - 1] - 1].r;
 
   std::vector<Real> e(s.eq.size(), 0.0), ec, base(z, z + n), prod(static_cast<size_t>(n), 0.0);
@@ -327,7 +326,7 @@ extern "C" void RXN_VFLASH(const Int* counts, const Int* first, const Int* nc, c
       *t = T;
       return;
     }
-    K = reinterpret_cast<const Real*>(DMS_PLEX + (DMS_STWKWK.i(stwk::RAREA) - 1)) + n;
+    K = reinterpret_cast<const Real*>(DMS_PLEX + (DMS_STWKWK.i(kdx::stwk::RAREA) - 1)) + n;
     f.lnk = ln_k(s, complist, link, *nkc, T, *limit);
     // The relations at the flashed phases themselves (n_i q_i = x_i, y_i): the convergence test.
     f.q_liq.assign(size_t(n), 0.0);
@@ -356,7 +355,7 @@ extern "C" void RXN_VFLASH(const Int* counts, const Int* first, const Int* nc, c
   *t = T;
   *vf = phi;
   if (alpha) {
-    const Real* a = reinterpret_cast<const Real*>(DMS_PLEX + (DMS_STWKWK.i(stwk::RAREA) - 1));
+    const Real* a = reinterpret_cast<const Real*>(DMS_PLEX + (DMS_STWKWK.i(kdx::stwk::RAREA) - 1));
     std::copy(a, a + n, alpha);
   }
   for (size_t m = 0; m < s.eq.size(); ++m) extent[s.eq[m] - 1] = e[m];

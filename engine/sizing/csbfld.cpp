@@ -18,11 +18,10 @@ namespace {
 
 template <class S>
 S csbfld(const S& sigma, const S& fp, Real spacing, Real fhole) {
-  using namespace ad;
-  if (!(spacing > 0.0) || !(val(fp) > 0.0) || !(val(sigma) > 0.0)) return S(0.0);
+  if (!(spacing > 0.0) || !(ad::val(fp) > 0.0) || !(ad::val(sigma) > 0.0)) return S(0.0);
   const Real phi = fhole >= 0.1 ? 1.0 : (fhole >= 0.06 ? 5.0 * fhole + 0.5 : 0.8);
-  const S c = 0.0105 + 8.127e-4 * std::pow(1000.0 * spacing, 0.755) * ex(-1.463 * pw(fp, 0.842));
-  return c * pw(sigma / 0.020, 0.2) * phi;
+  const S c = 0.0105 + 8.127e-4 * std::pow(1000.0 * spacing, 0.755) * ad::ex(-1.463 * ad::pw(fp, 0.842));
+  return c * ad::pw(sigma / 0.020, 0.2) * phi;
 }
 
 }  // namespace
@@ -32,10 +31,10 @@ S csbfld(const S& sigma, const S& fp, Real spacing, Real fhole) {
 extern "C" kdx::Real G_TPSR_CSBFLD(kdx::Int& g_p_, kdx::Real&, kdx::Real& sigma, kdx::Real* g_sigma, kdx::Int&,
                                    kdx::Real& fp, kdx::Real* g_fp, kdx::Int&, kdx::Real&, kdx::Real& spacing,
                                    kdx::Real& fhole, kdx::Real* g_res, kdx::Int&) {
-  using namespace kdx;
-  ad::DualScope scope(g_p_);
-  Real v;
-  ad::store(csbfld<ad::Dual>(ad::seed(sigma, g_sigma), ad::seed(fp, g_fp), spacing, fhole), v, g_res);
+  kdx::ad::DualScope scope(g_p_);
+  kdx::Real v;
+  kdx::ad::store(kdx::csbfld<kdx::ad::Dual>(kdx::ad::seed(sigma, g_sigma), kdx::ad::seed(fp, g_fp), spacing, fhole), v,
+                 g_res);
   return v;
 }
 

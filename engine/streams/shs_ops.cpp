@@ -55,32 +55,33 @@ void SHS_SMISSO(const Int* n, const Int* list) {
 }
 
 void SHS_SMIX(const Int* n, const Int* list, const Int* mix) {
-  using namespace kdx::shs;
   const Int nc = DMS_NCOMP.i(kdx::dmsw::NCOMP);
   const Real miss = DMS_RGLOB.r(kdx::dmsw::RMISS);
-  Real* m = vec(*mix);
+  Real* m = kdx::shs::vec(*mix);
   if (!m) return;
-  std::fill(m, m + stream_length(nc), miss);
+  std::fill(m, m + kdx::shs::stream_length(nc), miss);
   for (Int i = 0; i <= nc; ++i) m[i] = 0.0;
   Real hflow = 0.0, pmin = miss;
   bool hknown = true;
   for (Int k = 0; k < *n; ++k) {
-    const Real* v = vec(list[k]);
+    const Real* v = kdx::shs::vec(list[k]);
     if (!v) continue;
     for (Int i = 0; i < nc; ++i)
       if (v[i] < miss) m[i] += v[i];
     if (v[nc] < miss) m[nc] += v[nc];
-    Real mwk = v[word(nc, MW) - 1] < miss ? v[word(nc, MW) - 1] : mw_of(v, nc);
+    Real mwk = v[kdx::shs::word(nc, kdx::shs::MW) - 1] < miss ? v[kdx::shs::word(nc, kdx::shs::MW) - 1]
+                                                              : kdx::shs::mw_of(v, nc);
     if (v[nc] > 0.0 && v[nc] < miss) {
-      if (v[word(nc, HMASS) - 1] < miss) hflow += v[nc] * mwk * v[word(nc, HMASS) - 1];
+      if (v[word(nc, kdx::shs::HMASS) - 1] < miss)
+        hflow += v[nc] * mwk * v[word(nc, kdx::shs::HMASS) - 1];
       else hknown = false;
     }
-    if (v[word(nc, PRES) - 1] < miss) pmin = std::min(pmin, v[word(nc, PRES) - 1]);
+    if (v[word(nc, kdx::shs::PRES) - 1] < miss) pmin = std::min(pmin, v[word(nc, kdx::shs::PRES) - 1]);
   }
-  m[word(nc, PRES) - 1] = pmin;
-  Real mwm = mw_of(m, nc);
-  m[word(nc, MW) - 1] = mwm;
-  if (hknown && m[nc] > 0.0 && mwm < miss) m[word(nc, HMASS) - 1] = hflow / (m[nc] * mwm);
+  m[kdx::shs::word(nc, kdx::shs::PRES) - 1] = pmin;
+  Real mwm = kdx::shs::mw_of(m, nc);
+  m[kdx::shs::word(nc, kdx::shs::MW) - 1] = mwm;
+  if (hknown && m[nc] > 0.0 && mwm < miss) m[word(nc, kdx::shs::HMASS) - 1] = hflow / (m[nc] * mwm);
 }
 
 void SHS_SSCOPY(const Int* from, const Int* to) {
@@ -98,20 +99,19 @@ void SHS_SDUMMY(Int* stream) {
 }
 
 void SHS_SAVEMW(const Int* stream) {
-  using namespace kdx::shs;
   const Int nc = DMS_NCOMP.i(kdx::dmsw::NCOMP);
-  Real* v = vec(*stream);
-  if (v) v[word(nc, MW) - 1] = mw_of(v, nc);
+  Real* v = kdx::shs::vec(*stream);
+  if (v) v[kdx::shs::word(nc, kdx::shs::MW) - 1] = kdx::shs::mw_of(v, nc);
 }
 
 void SHS_TOTENT(const Real* v, const Int*, const Int*, const Int*, Real* q) {
-  using namespace kdx::shs;
   const Int nc = DMS_NCOMP.i(kdx::dmsw::NCOMP);
   const Real miss = DMS_RGLOB.r(kdx::dmsw::RMISS);
   *q = 0.0;
-  if (!v || !(v[nc] < miss) || !(v[word(nc, HMASS) - 1] < miss)) return;
-  const Real mwk = v[word(nc, MW) - 1] < miss ? v[word(nc, MW) - 1] : mw_of(v, nc);
-  *q = v[nc] * mwk * v[word(nc, HMASS) - 1];
+  if (!v || !(v[nc] < miss) || !(v[kdx::shs::word(nc, kdx::shs::HMASS) - 1] < miss)) return;
+  const Real mwk =
+      v[kdx::shs::word(nc, kdx::shs::MW) - 1] < miss ? v[kdx::shs::word(nc, kdx::shs::MW) - 1] : kdx::shs::mw_of(v, nc);
+  *q = v[nc] * mwk * v[word(nc, kdx::shs::HMASS) - 1];
 }
 
 }  // extern "C"

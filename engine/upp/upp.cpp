@@ -212,29 +212,31 @@ Int define(const std::vector<Entry>& entries) {
 
 }  // namespace kdx::upp
 
-using namespace kdx;
-
-extern "C" void UPP_UPACKI(const Int*, const Int* nsets, const Int* sets, const Int*, const Int*, const Int*,
-                           const Int*, Int*, const Int*, const Int* ncol, const Real* t, const Real* p,
-                           const Real* vf, const Real*, const Real*, const Real*, const Real* stream, const Int*,
-                           const Int*, const Int*, const Int*, const Int* propopt, const Int*, const Int*, Int*,
-                           const Int*, const Real*, const Int*, const Int*, const Int* nc, const Int* idx,
-                           const Real* z, const Real* x, const Real*, const Real*, const Real* y, const Real*,
-                           const Real*, const Int*, Real* result, Real*, Real*, Word*) {
-  const Int n = ncol ? *ncol : 1;
-  for (Int j = 0; j < n; ++j) result[j] = DMS_RGLOB.r(dmsw::RMISS);
+extern "C" void UPP_UPACKI(const kdx::Int*, const kdx::Int* nsets, const kdx::Int* sets, const kdx::Int*,
+                           const kdx::Int*, const kdx::Int*, const kdx::Int*, kdx::Int*, const kdx::Int*,
+                           const kdx::Int* ncol, const kdx::Real* t, const kdx::Real* p, const kdx::Real* vf,
+                           const kdx::Real*, const kdx::Real*, const kdx::Real*, const kdx::Real* stream,
+                           const kdx::Int*, const kdx::Int*, const kdx::Int*, const kdx::Int*, const kdx::Int* propopt,
+                           const kdx::Int*, const kdx::Int*, kdx::Int*, const kdx::Int*, const kdx::Real*,
+                           const kdx::Int*, const kdx::Int*, const kdx::Int* nc, const kdx::Int* idx,
+                           const kdx::Real* z, const kdx::Real* x, const kdx::Real*, const kdx::Real*,
+                           const kdx::Real* y, const kdx::Real*, const kdx::Real*, const kdx::Int*, kdx::Real* result,
+                           kdx::Real*, kdx::Real*, kdx::Word*) {
+  const kdx::Int n = ncol ? *ncol : 1;
+  for (kdx::Int j = 0; j < n; ++j) result[j] = DMS_RGLOB.r(kdx::dmsw::RMISS);
   if (!sets || !nsets || !nc || *nc < 1) return;
-  const Real flow = stream ? stream[DMS_NCOMP.i(dmsw::NCOMP)] : 0.0;
+  const kdx::Real flow = stream ? stream[DMS_NCOMP.i(kdx::dmsw::NCOMP)] : 0.0;
   // A state of one phase is its own composition; only a two-phase state needs its parts.
-  const Real v = vf ? *vf : 0.0;
+  const kdx::Real v = vf ? *vf : 0.0;
   const bool mixed = v > 0.0 && v < 1.0;
-  const upp::State s{*t, *p, v, *nc, idx, z, mixed && x ? x : z, mixed && y ? y : z, propopt, flow};
-  Int j = 0;
-  for (Int k = 0; k < *nsets && j < n; ++k)
-    for (const upp::Entry& e : upp::entries_of(sets[k])) {
+  const kdx::upp::State s{*t, *p, v, *nc, idx, z, mixed && x ? x : z, mixed && y ? y : z, propopt, flow};
+  kdx::Int j = 0;
+  for (kdx::Int k = 0; k < *nsets && j < n; ++k)
+    for (const kdx::upp::Entry& e : kdx::upp::entries_of(sets[k])) {
       if (j >= n) break;
-      Real out = 0.0;
-      if (upp::evaluate(s, e.property, e.phase == 6 ? upp::LIQUID : e.phase, out) && std::isfinite(out)) result[j] = out;
+      kdx::Real out = 0.0;
+      if (kdx::upp::evaluate(s, e.property, e.phase == 6 ? kdx::upp::LIQUID : e.phase, out) && std::isfinite(out))
+        result[j] = out;
       ++j;
     }
 }

@@ -39,13 +39,12 @@ std::string block_file_name(std::string name, std::string model, std::string typ
 
 }  // namespace kdx::uu
 
-extern "C" void UU_RTOPEN(const kdx::Int* unit, const char* name, const char* model, const char* type,
-                          kdx::Int* found, const kdx::Int* namelen, const kdx::Int* modellen,
-                          const kdx::Int* typelen) {
-  using namespace kdx::uu;
+extern "C" void UU_RTOPEN(const kdx::Int* unit, const char* name, const char* model, const char* type, kdx::Int* found,
+                          const kdx::Int* namelen, const kdx::Int* modellen, const kdx::Int* typelen) {
   *found = 0;
-  const std::string file = block_file_name(trimmed(name, *namelen), trimmed(model, *modellen), trimmed(type, *typelen));
+  const std::string file = kdx::uu::block_file_name(
+      kdx::uu::trimmed(name, *namelen), kdx::uu::trimmed(model, *modellen), kdx::uu::trimmed(type, *typelen));
   if (file.empty()) return;
-  const std::string path = (std::filesystem::path(block_file_folder()) / file).string();
+  const std::string path = (std::filesystem::path(kdx::uu::block_file_folder()) / file).string();
   if (kdx::rt::open_read(*unit, path)) *found = 1;
 }

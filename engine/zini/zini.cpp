@@ -106,15 +106,14 @@ bool load(const std::string& path) {
 extern "C" void ZINI_GETPRP(const kdx::Int* mode, const kdx::Int* id1, const kdx::Int* id2, const kdx::Int* code,
                             const kdx::Int* capacity, kdx::Int* iarea, kdx::Real* rarea, kdx::Int* r1,
                             kdx::Int* r2, kdx::Int* r3, kdx::Int* status) {
-  using namespace kdx::zini;
-  ++store().requests;
+  ++kdx::zini::store().requests;
   *r1 = *r2 = *r3 = 0;
-  const auto it = store().entries.find(Key{*mode, *id1, *id2, *code});
-  if (it == store().entries.end()) {
+  const auto it = kdx::zini::store().entries.find(kdx::zini::Key{*mode, *id1, *id2, *code});
+  if (it == kdx::zini::store().entries.end()) {
     *status = -6;
     return;
   }
-  const Entry& e = it->second;
+  const kdx::zini::Entry& e = it->second;
   *r2 = e.per_node;
   *r3 = e.nodes;
   const kdx::Int words = e.per_node * e.nodes;

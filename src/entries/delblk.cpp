@@ -32,34 +32,32 @@ void free_area(Int handle) {
 }  // namespace
 }  // namespace kdx
 
-using namespace kdx;
-
-KDX_API void KDXR_DELBLK(const Int* blkptr) {
-  const Int l = DMS_LOCATI(blkptr);
+KDX_API void KDXR_DELBLK(const kdx::Int* blkptr) {
+  const kdx::Int l = DMS_LOCATI(blkptr);
   if (l <= 0) return;
   // 1. The retained areas.
-  const Int n = intv_word(l, kCountWord).i;
+  const kdx::Int n = kdx::intv_word(l, kdx::kCountWord).i;
   if (n <= 0) return;
   // 2. The block now registered under this block's identifier.
-  const Int p = plex(l + 7).i;
-  const Word id[2] = {plex(l + p), plex(l + p + 1)};
-  Int other = 0;
+  const kdx::Int p = kdx::plex(l + 7).i;
+  const kdx::Word id[2] = {kdx::plex(l + p), kdx::plex(l + p + 1)};
+  kdx::Int other = 0;
   DMS_FIBLK(id, &other);
-  const Int l2 = other != 0 && other != *blkptr ? DMS_LOCATI(&other) : 0;
+  const kdx::Int l2 = other != 0 && other != *blkptr ? DMS_LOCATI(&other) : 0;
   // 3. Handed over to a block that keeps as many.
-  if (l2 > 0 && plex(l2 + 30).i == kModelType && intv_word(l2, kCountWord).i == n) {
-    std::vector<Int> incoming;
-    for (Int k = 1; k <= n; ++k) incoming.push_back(intv_word(l, kCountWord + k).i);
-    for (Int k = 1; k <= n; ++k) {
-      Word& own = intv_word(l2, kCountWord + k);
+  if (l2 > 0 && kdx::plex(l2 + 30).i == kdx::kModelType && kdx::intv_word(l2, kdx::kCountWord).i == n) {
+    std::vector<kdx::Int> incoming;
+    for (kdx::Int k = 1; k <= n; ++k) incoming.push_back(kdx::intv_word(l, kdx::kCountWord + k).i);
+    for (kdx::Int k = 1; k <= n; ++k) {
+      kdx::Word& own = kdx::intv_word(l2, kdx::kCountWord + k);
       bool kept = false;
-      for (Int h : incoming) kept = kept || h == own.i;
-      if (!kept) free_area(own.i);
+      for (kdx::Int h : incoming) kept = kept || h == own.i;
+      if (!kept) kdx::free_area(own.i);
       own.i = incoming[static_cast<size_t>(k - 1)];
-      intv_word(l, kCountWord + k).i = 0;
+      kdx::intv_word(l, kdx::kCountWord + k).i = 0;
     }
     return;
   }
   // 4. Otherwise returned to the data store.
-  for (Int k = 1; k <= n; ++k) free_area(intv_word(l, kCountWord + k).i);
+  for (kdx::Int k = 1; k <= n; ++k) kdx::free_area(kdx::intv_word(l, kdx::kCountWord + k).i);
 }

@@ -190,35 +190,33 @@ void from_options(const Block& b) {
 }  // namespace
 }  // namespace kdx
 
-using namespace kdx;
-
-KDX_API void KDXR_KOLFSP(const Word* blockid, Word* /*a2*/, Word* /*a3*/, Word* /*a4*/, Word* /*a5*/, Int* intv_p,
-                         Real* realv_p) {
+KDX_API void KDXR_KOLFSP(const kdx::Word* blockid, kdx::Word* /*a2*/, kdx::Word* /*a3*/, kdx::Word* /*a4*/,
+                         kdx::Word* /*a5*/, kdx::Int* intv_p, kdx::Real* realv_p) {
   // The framework passes the vectors without their lengths; the views check the lower end only.
-  constexpr Int kUnknown = std::numeric_limits<Int>::max() / 2;
-  const Block b{IVec(intv_p, kUnknown), RVec(realv_p, kUnknown)};
+  constexpr kdx::Int kUnknown = std::numeric_limits<kdx::Int>::max() / 2;
+  const kdx::Block b{kdx::IVec(intv_p, kUnknown), kdx::RVec(realv_p, kUnknown)};
   // 1. and 2. The block's name and its formulation.
-  const std::string name = unpack_words(blockid, 2);
-  Int blkptr = 0;
+  const std::string name = kdx::unpack_words(blockid, 2);
+  kdx::Int blkptr = 0;
   DMS_FIBLK(blockid, &blkptr);
   char work[16];
-  Int form = DMS_GLOBAL.i(dmsw::IMISS), r[9]{};
+  kdx::Int form = DMS_GLOBAL.i(kdx::dmsw::IMISS), r[9]{};
   UU_GETEOO(&blkptr, work, &form, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7], &r[8]);
-  if (form != DMS_GLOBAL.i(dmsw::IMISS)) b.intv(1304) = form >= 1 && form <= 3 ? 2 : 0;
+  if (form != DMS_GLOBAL.i(kdx::dmsw::IMISS)) b.intv(1304) = form >= 1 && form <= 3 ? 2 : 0;
   // 3. to 5. The flag file, or the option words.
-  Int unit = 0, second = 0, found = 0, l8 = 8, l7 = 7, l3 = 3;
+  kdx::Int unit = 0, second = 0, found = 0, l8 = 8, l7 = 7, l3 = 3;
   QRO_GETIOC(&unit, &second);
   if (unit != 0) UU_RTOPEN(&unit, name.c_str(), "KOLDRAX", "SPC", &found, &l8, &l7, &l3);
   if (found == 1)
-    from_file(b, unit);
+    kdx::from_file(b, unit);
   else
-    from_options(b);
+    kdx::from_options(b);
   // The unit goes back whether or not a file was found.
   if (unit != 0) QRO_FREIOC(&unit);
 }
 
-KDX_API void KDXR_KOLLOC(const Int* n, Int* list) {
-  for (Int k = 0; k < *n; ++k) list[k] = 0;
-  constexpr Int kWords[8] = {158, 1101, 1111, 116, 294, 103, 1175, 1176};
-  for (Int k = 0; k < 8; ++k) list[k] = kWords[k];
+KDX_API void KDXR_KOLLOC(const kdx::Int* n, kdx::Int* list) {
+  for (kdx::Int k = 0; k < *n; ++k) list[k] = 0;
+  constexpr kdx::Int kWords[8] = {158, 1101, 1111, 116, 294, 103, 1175, 1176};
+  for (kdx::Int k = 0; k < 8; ++k) list[k] = kWords[k];
 }

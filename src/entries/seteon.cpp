@@ -299,92 +299,99 @@ Int number(const Word* id) {
 }  // namespace
 }  // namespace kdx
 
-using namespace kdx;
-
-KDX_API void KDXR_KOLDRAX_SETEON(const Int* mode, const Int* blkptr, const Word* sentence, const Word* variable,
-                                 const Word* /*a5*/, const Word* id1, const Word* id2, Word* a8, const Word* /*a9*/,
-                                 const Word* /*a10*/, char* name, const char* block_name, Real* scale, Word* a14,
-                                 Int* utility, const Int* name_len, const Int* block_len) {
-  const size_t cap = static_cast<size_t>(std::max<Int>(*name_len, 0));
+KDX_API void KDXR_KOLDRAX_SETEON(const kdx::Int* mode, const kdx::Int* blkptr, const kdx::Word* sentence,
+                                 const kdx::Word* variable, const kdx::Word* /*a5*/, const kdx::Word* id1,
+                                 const kdx::Word* id2, kdx::Word* a8, const kdx::Word* /*a9*/, const kdx::Word* /*a10*/,
+                                 char* name, const char* block_name, kdx::Real* scale, kdx::Word* a14,
+                                 kdx::Int* utility, const kdx::Int* name_len, const kdx::Int* block_len) {
+  const size_t cap = static_cast<size_t>(std::max<kdx::Int>(*name_len, 0));
   std::memset(name, ' ', cap);
   // 1. No name, or the form and the rate-based rule.
   if (*mode == 0) return;
-  Block b;
-  Int b2 = 0, b3 = 0;
+  kdx::Block b;
+  kdx::Int b2 = 0, b3 = 0;
   DMS_LOCATM(blkptr, &b.l, &b2, &b3);
   if (b.l == 0) return;
-  Int form = *mode == 2 ? 2 : 1;
-  const bool rb = b.I(78) >= 2 && b.I(78) != imiss();
+  kdx::Int form = *mode == 2 ? 2 : 1;
+  const bool rb = b.I(78) >= 2 && b.I(78) != kdx::input::imiss();
   if (rb) form = 1;
   // 2. The entry of the sentence and variable words.
-  const std::string sen = word12(sentence), var = word12(variable);
-  Int i = 0;
-  for (Int k = 1; k <= 180 && i == 0; ++k)
-    if (key12(kTable[static_cast<size_t>(k - 1)].variable) == var && key12(kTable[static_cast<size_t>(k - 1)].sentence) == sen)
+  const std::string sen = kdx::word12(sentence), var = kdx::word12(variable);
+  kdx::Int i = 0;
+  for (kdx::Int k = 1; k <= 180 && i == 0; ++k)
+    if (kdx::key12(kdx::kTable[static_cast<size_t>(k - 1)].variable) == var &&
+        kdx::key12(kdx::kTable[static_cast<size_t>(k - 1)].sentence) == sen)
       i = k;
   if (i == 0) return;
   // 3. Utility usages and costs are named by the block utility library.
-  if (in(i, 165, 176)) {
+  if (kdx::in(i, 165, 176)) {
     *utility = -1;
-    Int kind = i - 164;
+    kdx::Int kind = i - 164;
     UTL_BLOCKEON(blkptr, &kind, sentence, variable, id1, id2, a8, name, block_name, scale, a14, name_len, block_len);
     return;
   }
   std::string out;
   // 4. The block's name.
-  const std::string bn(block_name, static_cast<size_t>(std::max<Int>(*block_len, 0)));
+  const std::string bn(block_name, static_cast<size_t>(std::max<kdx::Int>(*block_len, 0)));
   const size_t blank = bn.find(' ');
   out = blank == std::string::npos ? bn.substr(0, 8) : bn.substr(0, blank);
   // 5. A packing height: the section's stage count gives the scale, the name is the HETP's.
   if (i == 177 || i == 178) {
-    Range r = i == 177 ? range(b, 525, 494, number(id1), 495, 496) : range(b, 493, 459, number(id1), 460, 461);
-    if (r.last == imiss()) r.last = r.first;
-    if (r.first != imiss()) *scale = 1.0 / static_cast<Real>(r.last - r.first + 1);
+    kdx::Range r =
+        i == 177 ? range(b, 525, 494, kdx::number(id1), 495, 496) : range(b, 493, 459, kdx::number(id1), 460, 461);
+    if (r.last == kdx::input::imiss()) r.last = r.first;
+    if (r.first != kdx::input::imiss()) *scale = 1.0 / static_cast<kdx::Real>(r.last - r.first + 1);
     i = i == 177 ? 136 : 143;
   }
   // 6. The body, up to its first blank.
-  const Entry& e = kTable[static_cast<size_t>(i - 1)];
+  const kdx::Entry& e = kdx::kTable[static_cast<size_t>(i - 1)];
   std::string body = form == 2 && e.form2 ? e.form2 : e.form1;
   // 7. Separator.
   if (i == 38) {
-    out += "." + text(id1);
-  } else if (form == 1 || i == 22 || in(i, 26, 31) || i == 33 || i == 34 || in(i, 88, 92)) {
+    out += "." + kdx::text(id1);
+  } else if (form == 1 || i == 22 || kdx::in(i, 26, 31) || i == 33 || i == 34 || kdx::in(i, 88, 92)) {
     out += ".BLK.";
   } else {
     out += ".SPC.";
   }
   // 8. Section pieces.
-  const bool rb_entry = rb && (i == 101 || i == 134 || i == 136 || in(i, 153, 164));
+  const bool rb_entry = rb && (i == 101 || i == 134 || i == 136 || kdx::in(i, 153, 164));
   if (rb_entry) {
-    Int n = number(id1);
-    if (i == 153) n = n < 1 || n > b.I(525) ? imiss() : b.list(494, n);
-    if (i == 154) n = n < 1 || n > b.I(659) ? imiss() : b.list(614, n);
-    Range r{imiss(), imiss()};
-    if (i == 158) r.first = result(b, 1745, 1684, n, 1709);
-    else if (i == 163) r.first = result(b, 1800, 1746, n, 1770);
-    else if (i == 101 || i == 154 || in(i, 160, 162) || i == 164) r = range(b, 659, 614, n, 615, 616);
+    kdx::Int n = kdx::number(id1);
+    if (i == 153) n = n < 1 || n > b.I(525) ? kdx::input::imiss() : b.list(494, n);
+    if (i == 154) n = n < 1 || n > b.I(659) ? kdx::input::imiss() : b.list(614, n);
+    kdx::Range r{kdx::input::imiss(), kdx::input::imiss()};
+    if (i == 158)
+      r.first = kdx::result(b, 1745, 1684, n, 1709);
+    else if (i == 163)
+      r.first = kdx::result(b, 1800, 1746, n, 1770);
+    else if (i == 101 || i == 154 || kdx::in(i, 160, 162) || i == 164)
+      r = range(b, 659, 614, n, 615, 616);
     else r = range(b, 525, 494, n, 495, 496);
-    if (r.first != imiss()) {
-      out += i == 136 ? "HETP-SEC_" : in(i, 155, 164) ? body : "DIAM-SEC_";
-      out += str(r.first);
-      if (i != 158 && i != 163) out += "_" + str(r.last);
+    if (r.first != kdx::input::imiss()) {
+      out += i == 136 ? "HETP-SEC_" : kdx::in(i, 155, 164) ? body : "DIAM-SEC_";
+      out += kdx::str(r.first);
+      if (i != 158 && i != 163) out += "_" + kdx::str(r.last);
     }
-  } else if (in(i, 101, 146) || i == 153 || i == 154 || i == 180) {
-    out += (in(i, 101, 133) || i == 154 || i == 180) ? "T-RATE_" : in(i, 134, 139) || i == 153 ? "P-RATE_" : "P-SIZE_";
+  } else if (kdx::in(i, 101, 146) || i == 153 || i == 154 || i == 180) {
+    out += (kdx::in(i, 101, 133) || i == 154 || i == 180) ? "T-RATE_"
+           : kdx::in(i, 134, 139) || i == 153             ? "P-RATE_"
+                                                          : "P-SIZE_";
     std::string x;
-    const Int n = number(id1);
+    const kdx::Int n = kdx::number(id1);
     if (i == 153 || i == 154) {
-      const Int count = i == 153 ? 525 : 659, keys = i == 153 ? 494 : 614;
-      x = n < 1 || n > b.I(count) ? " " : str(b.list(keys, n));
+      const kdx::Int count = i == 153 ? 525 : 659, keys = i == 153 ? 494 : 614;
+      x = n < 1 || n > b.I(count) ? " " : kdx::str(b.list(keys, n));
     } else {
-      x = text(id1);
+      x = kdx::text(id1);
     }
-    const bool sec = in(i, 101, 106) || in(i, 134, 136) || in(i, 140, 143) || i == 153 || i == 154 || i == 180;
+    const bool sec =
+        kdx::in(i, 101, 106) || kdx::in(i, 134, 136) || kdx::in(i, 140, 143) || i == 153 || i == 154 || i == 180;
     out += (sec ? "SEC_" : "") + x + "_";
   }
   // 9. Product flows: the phase of the product.
-  if (in(i, 35, 37) && form == 1) {
-    const Int k = outlet_entry(b, id1, 270);
+  if (kdx::in(i, 35, 37) && form == 1) {
+    const kdx::Int k = outlet_entry(b, id1, 270);
     std::string phase = k == 0 || k == 4 ? "LIQ_SDFLOW" : k == 1 || k == 5 ? "VAP_SDFLOW" : k == 2 ? "LIQ1_SDFLW" : k == 3 ? "LIQ2_SDFLW" : "";
     phase.resize(10, ' ');
     out += phase;
@@ -394,48 +401,49 @@ KDX_API void KDXR_KOLDRAX_SETEON(const Int* mode, const Int* blkptr, const Word*
     std::memcpy(name, out.data(), std::min(out.size(), cap));
   };
   if (i == 32) {
-    const Int s = number(id1);
+    const kdx::Int s = kdx::number(id1);
     if (s == 1 || s == b.I(1)) {
-      std::string full = kTable[s == 1 ? 0 : 1].form1;
+      std::string full = kdx::kTable[s == 1 ? 0 : 1].form1;
       full.resize(16, ' ');
       out += full;
       return finish();
     }
   }
   // 11. The flooding result of a tray-rating section.
-  if (i == 179) out += "T-RATE_" + str(range(b, 659, 614, number(id1), 615, 616).first) + "_";
+  if (i == 179) out += "T-RATE_" + kdx::str(range(b, 659, 614, kdx::number(id1), 615, 616).first) + "_";
   // 12. The body.
   if (!rb_entry) out += body.substr(0, body.find(' '));
   // 13. Element pieces.
-  if (in(i, 26, 32) || i == 39 || in(i, 81, 87)) out += text(id1);
-  if (in(i, 93, 100) || in(i, 147, 151)) {
-    Int p = 0;
-    for (Int k = 1; k <= b.I(22) && p == 0; ++k)
+  if (kdx::in(i, 26, 32) || i == 39 || kdx::in(i, 81, 87)) out += kdx::text(id1);
+  if (kdx::in(i, 93, 100) || kdx::in(i, 147, 151)) {
+    kdx::Int p = 0;
+    for (kdx::Int k = 1; k <= b.I(22) && p == 0; ++k)
       if (b.list(981, 2 * k - 1) == id1[0].i && b.list(981, 2 * k) == id1[1].i) p = k;
-    if (p != 0) out += str(p);
+    if (p != 0) out += kdx::str(p);
   }
   if (i == 80) {
-    const Int r = result(b, 1225, 1221, number(id1), 1222);
-    if (r != imiss()) out += str(r);
+    const kdx::Int r = result(b, 1225, 1221, kdx::number(id1), 1222);
+    if (r != kdx::input::imiss()) out += kdx::str(r);
   }
-  if (i == 82 || i == 84 || i == 85) out += "." + text(id2);
-  if (in(i, 35, 37)) {
-    const Int s = outlet_entry(b, id1, 269);
-    if (s != imiss()) out += str(s);
+  if (i == 82 || i == 84 || i == 85) out += "." + kdx::text(id2);
+  if (kdx::in(i, 35, 37)) {
+    const kdx::Int s = outlet_entry(b, id1, 269);
+    if (s != kdx::input::imiss()) out += kdx::str(s);
   }
   if (i == 79) {
-    const Range r = range(b, 1220, 1216, number(id1), 1217, 1218);
-    if (r.first != imiss() && r.last != imiss()) out += str(r.first - 1) + "_" + str(r.last);
+    const kdx::Range r = range(b, 1220, 1216, kdx::number(id1), 1217, 1218);
+    if (r.first != kdx::input::imiss() && r.last != kdx::input::imiss())
+      out += kdx::str(r.first - 1) + "_" + kdx::str(r.last);
   }
-  if (in(i, 88, 92)) {
-    const Int d = position(b, 64, 50, number(id1));
-    if (d != 0) out += str(d);
+  if (kdx::in(i, 88, 92)) {
+    const kdx::Int d = position(b, 64, 50, kdx::number(id1));
+    if (d != 0) out += kdx::str(d);
   }
   if (i == 152) {
-    const Int n = number(id1);
-    const std::string kind = spec_kind(b, n);
+    const kdx::Int n = kdx::number(id1);
+    const std::string kind = kdx::spec_kind(b, n);
     if (kind == "    ") return;  // the name stays blank
-    out += str(n) + "_" + kind;
+    out += kdx::str(n) + "_" + kind;
   }
   finish();
 }

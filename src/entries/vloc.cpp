@@ -64,12 +64,10 @@ bool find_pumparound(IVec intv, const Word* id, Int& j, Int& p) {
 }  // namespace
 }  // namespace kdx
 
-using namespace kdx;
-
-KDX_API void KDXRUTL_SIN_VLOC(const Int* blkptr, const Int* n, Int* first, Int* last) {
+KDX_API void KDXRUTL_SIN_VLOC(const kdx::Int* blkptr, const kdx::Int* n, kdx::Int* first, kdx::Int* last) {
   *first = *last = 0;
-  Streams s;
-  if (*blkptr == 0 || !streams(blkptr, s) || *n < 1 || *n > s.nmi + s.nqi) return;
+  kdx::Streams s;
+  if (*blkptr == 0 || !kdx::streams(blkptr, s) || *n < 1 || *n > s.nmi + s.nqi) return;
   if (*n <= s.nmi) {
     *first = (*n - 1) * s.nv + 1;
     *last = *n * s.nv;
@@ -78,11 +76,11 @@ KDX_API void KDXRUTL_SIN_VLOC(const Int* blkptr, const Int* n, Int* first, Int* 
   }
 }
 
-KDX_API void KDXRUTL_SOUT_VLOC(const Int* blkptr, const Int* n, Int* first, Int* last) {
+KDX_API void KDXRUTL_SOUT_VLOC(const kdx::Int* blkptr, const kdx::Int* n, kdx::Int* first, kdx::Int* last) {
   *first = *last = 0;
-  Streams s;
-  if (*blkptr == 0 || !streams(blkptr, s) || *n < 1 || *n > s.nmo + s.nqo) return;
-  const Int inlets = s.nmi * s.nv + s.nqi;
+  kdx::Streams s;
+  if (*blkptr == 0 || !kdx::streams(blkptr, s) || *n < 1 || *n > s.nmo + s.nqo) return;
+  const kdx::Int inlets = s.nmi * s.nv + s.nqi;
   if (*n <= s.nmo) {
     *first = inlets + (*n - 1) * s.nv + 1;
     *last = *first + s.nv - 1;
@@ -91,27 +89,28 @@ KDX_API void KDXRUTL_SOUT_VLOC(const Int* blkptr, const Int* n, Int* first, Int*
   }
 }
 
-KDX_API void KDXRUTL_UTL_OFFSETS(const Int* kind, const Int* stage, const Word* paid, const Word* /*a4*/,
-                                 Int* first, Int* second, const Int* selector, const Word* /*a8*/, Int* intv_p) {
-  const IVec intv(intv_p, kUnknown);
+KDX_API void KDXRUTL_UTL_OFFSETS(const kdx::Int* kind, const kdx::Int* stage, const kdx::Word* paid,
+                                 const kdx::Word* /*a4*/, kdx::Int* first, kdx::Int* second, const kdx::Int* selector,
+                                 const kdx::Word* /*a8*/, kdx::Int* intv_p) {
+  const kdx::IVec intv(intv_p, kdx::kUnknown);
   const bool alt = *selector == 6;
   // Kinds with a stage list: the list, its count, the positions of the two answers.
   auto by_stage = [&](int list, int count, int w1, int w1alt, int w2) {
     if (intv(count) < 1) return;
-    const Int i = find_stage(intv, list, count, *stage);
+    const kdx::Int i = kdx::find_stage(intv, list, count, *stage);
     if (i == 0) return;
-    *first = entry(intv, alt ? w1alt : w1, i);
-    *second = entry(intv, w2, i);
+    *first = kdx::entry(intv, alt ? w1alt : w1, i);
+    *second = kdx::entry(intv, w2, i);
   };
   switch (*kind) {
     case 1:
       by_stage(201, 210, 203, 204, 205);
       break;
     case 2: {
-      Int j = 0, p = 0;
-      if (intv(404) >= 1 && find_pumparound(intv, paid, j, p)) {
-        *first = entry(intv, alt ? 399 : 398, j);
-        *second = entry(intv, 400, j);
+      kdx::Int j = 0, p = 0;
+      if (intv(404) >= 1 && kdx::find_pumparound(intv, paid, j, p)) {
+        *first = kdx::entry(intv, alt ? 399 : 398, j);
+        *second = kdx::entry(intv, 400, j);
       }
       break;
     }
@@ -131,27 +130,28 @@ KDX_API void KDXRUTL_UTL_OFFSETS(const Int* kind, const Int* stage, const Word* 
   }
 }
 
-KDX_API void KDXRUTL_UTL_DUTITO(const Word* /*a1*/, const Int* kind, const Int* stage, const Word* paid,
-                                const Word* /*a5*/, const Word* a6, Int* intv_p, const Word* a8, Real* realv_p,
-                                Real* duty, Real* tin, Real* tout, const Word* /*a13*/, const Word* /*a14*/,
-                                const Word* /*a15*/, const Word* /*a16*/, Int* a17, Int* status) {
-  const IVec intv(intv_p, kUnknown);
-  const RVec realv(realv_p, kUnknown);
-  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
+KDX_API void KDXRUTL_UTL_DUTITO(const kdx::Word* /*a1*/, const kdx::Int* kind, const kdx::Int* stage,
+                                const kdx::Word* paid, const kdx::Word* /*a5*/, const kdx::Word* a6, kdx::Int* intv_p,
+                                const kdx::Word* a8, kdx::Real* realv_p, kdx::Real* duty, kdx::Real* tin,
+                                kdx::Real* tout, const kdx::Word* /*a13*/, const kdx::Word* /*a14*/,
+                                const kdx::Word* /*a15*/, const kdx::Word* /*a16*/, kdx::Int* a17, kdx::Int* status) {
+  const kdx::IVec intv(intv_p, kdx::kUnknown);
+  const kdx::RVec realv(realv_p, kdx::kUnknown);
+  const kdx::Real miss = DMS_RGLOB.r(kdx::dmsw::RMISS);
   *tin = *tout = miss;
-  auto t = [&](Int s) { return realv(intv(107) + s - 1); };
+  auto t = [&](kdx::Int s) { return realv(intv(107) + s - 1); };
   switch (*kind) {
     case 1:
-      if (const Int i = find_stage(intv, 988, 1001, *stage); i != 0) {
+      if (const kdx::Int i = kdx::find_stage(intv, 988, 1001, *stage); i != 0) {
         *duty = realv(intv(989) + i - 1);
         *tin = *tout = t(*stage);
       }
       break;
     case 2: {
-      Int j = 0, p = 0;
-      if (intv(404) >= 1 && find_pumparound(intv, paid, j, p)) {
+      kdx::Int j = 0, p = 0;
+      if (intv(404) >= 1 && kdx::find_pumparound(intv, paid, j, p)) {
         *duty = realv(intv(1037) + p - 1);
-        *tin = t(entry(intv, 802, p));
+        *tin = t(kdx::entry(intv, 802, p));
         *tout = realv(intv(1038) + p - 1);
       }
       break;
@@ -167,10 +167,10 @@ KDX_API void KDXRUTL_UTL_DUTITO(const Word* /*a1*/, const Int* kind, const Int* 
       *tout = t(intv(1));
       break;
     case 6:
-      if (find_stage(intv, 85, 102, *stage) != 0) {
+      if (kdx::find_stage(intv, 85, 102, *stage) != 0) {
         *tin = t(*stage);
-        Int s = *stage;
-        Real dt = miss;
+        kdx::Int s = *stage;
+        kdx::Real dt = miss;
         UTL_KDXR_GETQTANDDS(a6, intv_p, a8, realv_p, &s, duty, tout, &dt);
         if (*tout >= miss) *tout = dt < miss ? *tin - dt : *tin;
       }
@@ -179,6 +179,6 @@ KDX_API void KDXRUTL_UTL_DUTITO(const Word* /*a1*/, const Int* kind, const Int* 
       break;
   }
   // The framework's status gets its end-of-block message.
-  Int own = 0, zero = 0;
+  kdx::Int own = 0, zero = 0;
   KDXR_EUDL03(status, &own, a17, &zero);
 }

@@ -170,29 +170,27 @@ const Findings& last_findings() { return state().findings; }
 
 }  // namespace kdx
 
-using namespace kdx;
-
 KDX_API void KDXR_ZUDL03(Word* a1, Word* a2, Int* blkctl, Word* a4, Int* a5, Word* a6, Int* propopt, Word* a8,
                          Word* a9, Int* lintv, Int* intv_p, Int* lrealv, Real* realv_p, Int* nin, Int* inlets,
                          Int* nout, Int* outlets, Int* nqin, Int* nqout, Word* a20, Word* a21, Word* a22, Word* a23,
                          Word* a24, Word* a25) {
-  IVec intv(intv_p, *lintv);
-  RVec realv(realv_p, *lrealv);
-  Zudl03State& st = state();
-  st.findings = zudl03::Findings{};
-  zudl03::Input in{intv, realv, blkctl[14], inlets, outlets, *nin, *nout, *nqin, *nqout};
-  Int ialg = intv(intv::IALG);
+  kdx::IVec intv(intv_p, *lintv);
+  kdx::RVec realv(realv_p, *lrealv);
+  kdx::Zudl03State& st = kdx::state();
+  st.findings = kdx::zudl03::Findings{};
+  kdx::zudl03::Input in{intv, realv, blkctl[14], inlets, outlets, *nin, *nout, *nqin, *nqout};
+  Int ialg = intv(kdx::intv::IALG);
   // 1. Options, condenser and reboiler, option and coolant checker.
-  guarded("OPTIONS", [&] { options(intv, realv, a1); });
-  guarded("CONDENSER AND REBOILER INPUT", [&] { complete_condenser_reboiler(intv, realv); });
-  bool p3 = zudl03::three_phase(ialg);
+  kdx::guarded("OPTIONS", [&] { kdx::options(intv, realv, a1); });
+  kdx::guarded("CONDENSER AND REBOILER INPUT", [&] { kdx::complete_condenser_reboiler(intv, realv); });
+  bool p3 = kdx::zudl03::three_phase(ialg);
   bool fw = p3 && (in.fwo == 0 || in.fwo == 2);
-  guarded("OPTIONS, PROPERTY SECTIONS AND COOLANTS", [&] {
+  kdx::guarded("OPTIONS, PROPERTY SECTIONS AND COOLANTS", [&] {
     ZUDL3D(*lintv, *lrealv, a6, intv, realv, propopt, in.nmato(), outlets, fw, in.fwo, st.thermosyphon_section,
            st.engine_flag);
   });
-  ialg = intv(intv::IALG);
-  p3 = zudl03::three_phase(ialg);
+  ialg = intv(kdx::intv::IALG);
+  p3 = kdx::zudl03::three_phase(ialg);
   bool chemistry = propopt[2] != 0 && propopt[3] != 0;
   if (p3) {
     Int code = 5;
@@ -205,25 +203,26 @@ KDX_API void KDXR_ZUDL03(Word* a1, Word* a2, Int* blkctl, Word* a4, Int* a5, Wor
   }
   // 2. to 11. The main check block.
   if (DMS_ERRTWO.i(49) == 1) {
-    guarded("FEEDS AND PRODUCTS", [&] { zudl03::check_feeds_products(in, st.findings); });
-    guarded("PRESSURES AND COLUMN SPECIFICATIONS", [&] { zudl03::check_pressures_specs(in, st.findings); });
-    guarded("EFFICIENCIES AND TWO-PHASE RULES", [&] { zudl03::check_efficiencies_rules(in, st.findings); });
-    later_checkers(in, st.findings, p3, propopt);
-    if (intv(intv::IILM) == 3 || (given(intv(367)) && intv(367) != 0))
-      guarded("REACTIONS, CHEMISTRY AND HOLD-UPS",
-              [&] { ZUDL3R(a2, blkctl, lintv, lrealv, a6, intv_p, realv_p, propopt, outlets); });
-    guarded("PLOTS, HEATING CURVES AND NZC", [&] { plots_curves_nzc(intv, realv, a1, blkctl, p3); });
+    kdx::guarded("FEEDS AND PRODUCTS", [&] { kdx::zudl03::check_feeds_products(in, st.findings); });
+    kdx::guarded("PRESSURES AND COLUMN SPECIFICATIONS", [&] { kdx::zudl03::check_pressures_specs(in, st.findings); });
+    kdx::guarded("EFFICIENCIES AND TWO-PHASE RULES", [&] { kdx::zudl03::check_efficiencies_rules(in, st.findings); });
+    kdx::later_checkers(in, st.findings, p3, propopt);
+    if (intv(kdx::intv::IILM) == 3 || (kdx::given(intv(367)) && intv(367) != 0))
+      kdx::guarded("REACTIONS, CHEMISTRY AND HOLD-UPS",
+                   [&] { ZUDL3R(a2, blkctl, lintv, lrealv, a6, intv_p, realv_p, propopt, outlets); });
+    kdx::guarded("PLOTS, HEATING CURVES AND NZC", [&] { kdx::plots_curves_nzc(intv, realv, a1, blkctl, p3); });
     if (st.findings.stage_table != 0) DMS_ATFREE(&st.findings.stage_table);
   }
   // 12. Engine-wide flags, then the checkers of the block's internals.
-  if (p3) ZBLKSF(4);
-  if (ialg >= 5 || intv(intv::IILM) == 3 || on(st.engine_flag)) ZBLKSF(11);
-  guarded("OUTLET EQUILIBRIUM GROUPS", [&] {
-    zudl03::define_outlet_groups(in, zudl03::effective(in, realv::RDV, 66, 67), zudl03::three_phase(ialg));
+  if (p3) kdx::ZBLKSF(4);
+  if (ialg >= 5 || intv(kdx::intv::IILM) == 3 || kdx::on(st.engine_flag)) kdx::ZBLKSF(11);
+  kdx::guarded("OUTLET EQUILIBRIUM GROUPS", [&] {
+    kdx::zudl03::define_outlet_groups(in, kdx::zudl03::effective(in, kdx::realv::RDV, 66, 67),
+                                      kdx::zudl03::three_phase(ialg));
   });
   UTL_KDXR_SETUP(a1, lintv, intv_p);
-  guarded("INTERNALS, TRAY AND PACKING INPUT", [&] { ZSRCHK(*lintv, intv, *lrealv, realv); });
-  guarded("RATE-BASED INPUT", [&] {
+  kdx::guarded("INTERNALS, TRAY AND PACKING INPUT", [&] { kdx::ZSRCHK(*lintv, intv, *lrealv, realv); });
+  kdx::guarded("RATE-BASED INPUT", [&] {
     VT_ZUDL3(a1, a2, blkctl, a4, a5, a6, propopt, a8, a9, lintv, intv_p, lrealv, realv_p, nin, inlets, nout, outlets,
              nqin, nqout, a20, a21, a22, a23, a24, a25);
   });

@@ -11,33 +11,37 @@
 namespace kdx {
 namespace {
 
-using namespace cmb;
-
-constexpr Arg kArgs[50] = {
-    {R, RDREAC, 15}, {R, RDREAC, 1},  {R, RDWORK, 3},  {R, RDREAC, 2},  {R, RDWORK, 91}, {I, RDWORK, 6},
-    {R, RDWORK, 2},  {V, RDINDX, 12}, {N, RDINDX, 7},  {V, RDINDX, 10}, {V, RDINDX, 11}, {V, RDINDX, 42},
-    {I, RDIBAS, 5},  {R, RDIBAS, 7},  {R, RDWORK, 86}, {I, RDIBAS, 6},  {R, RDIBAS, 8},  {R, WUDL03, 52},
-    {R, WUDL03, 15}, {R, WUDL03, 16}, {R, RDWRK2, 14}, {V, RDINDX, 13}, {V, RDINDX, 16}, {V, RDINDX, 43},
-    {V, RDINDX, 8},  {V, RDINDX, 91}, {V, RDINDX, 9},  {R, RDREAC, 29}, {V, RDINDX, 27}, {R, RDWORK, 53},
-    {R, RDREAC, 27}, {I, RDREAC, 30}, {N, RDINDX, 48}, {N, RDINDX, 49}, {N, RDINDX, 50}, {I, RDWORK, 57},
-    {N, RDINDX, 44}, {R, RDWRKE, 1},  {R, RDWRKE, 2},  {R, RDWRKE, 3},  {R, RDWRKE, 4},  {R, RDWRKE, 5},
-    {R, RDWRKE, 6},  {R, RDWRKE, 7},  {I, RDWRKE, 9},  {I, RDWRKE, 10}, {R, RDWRKE, 11}, {I, RDWRKE, 12},
-    {I, RDWRKE, 13}, {R, RDWRKE, 14}};
+constexpr cmb::Arg kArgs[50] = {
+    {cmb::R, cmb::RDREAC, 15}, {cmb::R, cmb::RDREAC, 1},  {cmb::R, cmb::RDWORK, 3},  {cmb::R, cmb::RDREAC, 2},
+    {cmb::R, cmb::RDWORK, 91}, {cmb::I, cmb::RDWORK, 6},  {cmb::R, cmb::RDWORK, 2},  {cmb::V, cmb::RDINDX, 12},
+    {cmb::N, cmb::RDINDX, 7},  {cmb::V, cmb::RDINDX, 10}, {cmb::V, cmb::RDINDX, 11}, {cmb::V, cmb::RDINDX, 42},
+    {cmb::I, cmb::RDIBAS, 5},  {cmb::R, cmb::RDIBAS, 7},  {cmb::R, cmb::RDWORK, 86}, {cmb::I, cmb::RDIBAS, 6},
+    {cmb::R, cmb::RDIBAS, 8},  {cmb::R, cmb::WUDL03, 52}, {cmb::R, cmb::WUDL03, 15}, {cmb::R, cmb::WUDL03, 16},
+    {cmb::R, cmb::RDWRK2, 14}, {cmb::V, cmb::RDINDX, 13}, {cmb::V, cmb::RDINDX, 16}, {cmb::V, cmb::RDINDX, 43},
+    {cmb::V, cmb::RDINDX, 8},  {cmb::V, cmb::RDINDX, 91}, {cmb::V, cmb::RDINDX, 9},  {cmb::R, cmb::RDREAC, 29},
+    {cmb::V, cmb::RDINDX, 27}, {cmb::R, cmb::RDWORK, 53}, {cmb::R, cmb::RDREAC, 27}, {cmb::I, cmb::RDREAC, 30},
+    {cmb::N, cmb::RDINDX, 48}, {cmb::N, cmb::RDINDX, 49}, {cmb::N, cmb::RDINDX, 50}, {cmb::I, cmb::RDWORK, 57},
+    {cmb::N, cmb::RDINDX, 44}, {cmb::R, cmb::RDWRKE, 1},  {cmb::R, cmb::RDWRKE, 2},  {cmb::R, cmb::RDWRKE, 3},
+    {cmb::R, cmb::RDWRKE, 4},  {cmb::R, cmb::RDWRKE, 5},  {cmb::R, cmb::RDWRKE, 6},  {cmb::R, cmb::RDWRKE, 7},
+    {cmb::I, cmb::RDWRKE, 9},  {cmb::I, cmb::RDWRKE, 10}, {cmb::R, cmb::RDWRKE, 11}, {cmb::I, cmb::RDWRKE, 12},
+    {cmb::I, cmb::RDWRKE, 13}, {cmb::R, cmb::RDWRKE, 14}};
 
 }  // namespace
 
 void CMBCLN(Int* intv, Real* realv, Int* iwork, Real* rwork, Word* kin1, Word* kin2) {
   // 1. Dimensions.
-  dimensions(intv, realv, iwork, rwork, kin1, kin2);
+  cmb::dimensions(intv, realv, iwork, rwork, kin1, kin2);
   // 2. The located arrays to the service.
   Word* a[51] = {};
-  locate(kArgs, 50, a, intv, realv, iwork, rwork);
-  CMBLR2(rp(a[1]), rp(a[2]), rp(a[3]), rp(a[4]), rp(a[5]), ip(a[6]), rp(a[7]), rp(a[8]), ip(a[9]), rp(a[10]),
-         rp(a[11]), rp(a[12]), ip(a[13]), rp(a[14]), rp(a[15]), ip(a[16]), rp(a[17]), rp(a[18]), rp(a[19]), rp(a[20]),
-         rp(a[21]), rp(a[22]), rp(a[23]), rp(a[24]), rp(a[25]), rp(a[26]), rp(a[27]), rp(a[28]), rp(a[29]), rp(a[30]),
-         rp(a[31]), ip(a[32]), ip(a[33]), ip(a[34]), ip(a[35]), ip(a[36]), ip(a[37]), rp(a[38]), rp(a[39]), rp(a[40]),
-         rp(a[41]), a[42], rp(a[43]), a[44], ip(a[45]), ip(a[46]), rp(a[47]), ip(a[48]), ip(a[49]), rp(a[50]), intv,
-         realv, iwork, rwork, kin1, kin2);
+  cmb::locate(kArgs, 50, a, intv, realv, iwork, rwork);
+  CMBLR2(cmb::rp(a[1]), cmb::rp(a[2]), cmb::rp(a[3]), cmb::rp(a[4]), cmb::rp(a[5]), cmb::ip(a[6]), cmb::rp(a[7]),
+         cmb::rp(a[8]), cmb::ip(a[9]), cmb::rp(a[10]), cmb::rp(a[11]), cmb::rp(a[12]), cmb::ip(a[13]), cmb::rp(a[14]),
+         cmb::rp(a[15]), cmb::ip(a[16]), cmb::rp(a[17]), cmb::rp(a[18]), cmb::rp(a[19]), cmb::rp(a[20]), cmb::rp(a[21]),
+         cmb::rp(a[22]), cmb::rp(a[23]), cmb::rp(a[24]), cmb::rp(a[25]), cmb::rp(a[26]), cmb::rp(a[27]), cmb::rp(a[28]),
+         cmb::rp(a[29]), cmb::rp(a[30]), cmb::rp(a[31]), cmb::ip(a[32]), cmb::ip(a[33]), cmb::ip(a[34]), cmb::ip(a[35]),
+         cmb::ip(a[36]), cmb::ip(a[37]), cmb::rp(a[38]), cmb::rp(a[39]), cmb::rp(a[40]), cmb::rp(a[41]), a[42],
+         cmb::rp(a[43]), a[44], cmb::ip(a[45]), cmb::ip(a[46]), cmb::rp(a[47]), cmb::ip(a[48]), cmb::ip(a[49]),
+         cmb::rp(a[50]), intv, realv, iwork, rwork, kin1, kin2);
 }
 
 }  // namespace kdx

@@ -11,40 +11,46 @@
 namespace kdx {
 namespace {
 
-using namespace cmb;
-
-constexpr Arg kArgs[62] = {
-    {N, RDINDX, 20}, {I, RDREAC, 14}, {R, RDREAC, 15}, {R, RDWORK, 4},  {R, RDREAC, 1},  {R, RDWORK, 3},
-    {R, RDREAC, 2},  {I, KDXC15, 2},  {R, KDXC15, 3},  {R, KDXC15, 8},  {R, KDXC15, 4},  {R, RDWORK, 91},
-    {I, RDWORK, 87}, {I, RDWORK, 6},  {R, RDWORK, 2},  {V, RDINDX, 12}, {N, RDINDX, 7},  {R, WUDL03, 17},
-    {R, WUDL03, 20}, {R, WUDL03, 94}, {V, RDINDX, 10}, {V, RDINDX, 11}, {V, RDINDX, 42}, {I, RDIBAS, 5},
-    {R, RDIBAS, 7},  {R, RDWORK, 86}, {I, RDIBAS, 6},  {R, RDIBAS, 8},  {R, WUDL03, 52}, {R, WUDL03, 15},
-    {R, WUDL03, 16}, {R, RDWRK2, 14}, {V, RDINDX, 13}, {V, RDINDX, 16}, {V, RDINDX, 43}, {R, RDWORK, 22},
-    {V, RDINDX, 8},  {V, RDINDX, 91}, {R, RDWORK, 7},  {V, RDINDX, 9},  {R, RDREAC, 29}, {V, RDINDX, 27},
-    {R, RDWORK, 53}, {R, RDREAC, 27}, {I, RDREAC, 30}, {N, RDINDX, 48}, {N, RDINDX, 49}, {N, RDINDX, 50},
-    {I, RDREAC, 32}, {I, RDWORK, 57}, {N, RDINDX, 44}, {R, RDWRKE, 1},  {R, RDWRKE, 2},  {R, RDWRKE, 3},
-    {R, RDWRKE, 4},  {R, RDWRK2, 44}, {R, RDWRKE, 6},  {I, RDWRKE, 9},  {I, RDWRKE, 10}, {R, RDWRKE, 11},
-    {R, RDWORK, 60}, {I, RDWORK, 60}};
+constexpr cmb::Arg kArgs[62] = {
+    {cmb::N, cmb::RDINDX, 20}, {cmb::I, cmb::RDREAC, 14}, {cmb::R, cmb::RDREAC, 15}, {cmb::R, cmb::RDWORK, 4},
+    {cmb::R, cmb::RDREAC, 1},  {cmb::R, cmb::RDWORK, 3},  {cmb::R, cmb::RDREAC, 2},  {cmb::I, cmb::KDXC15, 2},
+    {cmb::R, cmb::KDXC15, 3},  {cmb::R, cmb::KDXC15, 8},  {cmb::R, cmb::KDXC15, 4},  {cmb::R, cmb::RDWORK, 91},
+    {cmb::I, cmb::RDWORK, 87}, {cmb::I, cmb::RDWORK, 6},  {cmb::R, cmb::RDWORK, 2},  {cmb::V, cmb::RDINDX, 12},
+    {cmb::N, cmb::RDINDX, 7},  {cmb::R, cmb::WUDL03, 17}, {cmb::R, cmb::WUDL03, 20}, {cmb::R, cmb::WUDL03, 94},
+    {cmb::V, cmb::RDINDX, 10}, {cmb::V, cmb::RDINDX, 11}, {cmb::V, cmb::RDINDX, 42}, {cmb::I, cmb::RDIBAS, 5},
+    {cmb::R, cmb::RDIBAS, 7},  {cmb::R, cmb::RDWORK, 86}, {cmb::I, cmb::RDIBAS, 6},  {cmb::R, cmb::RDIBAS, 8},
+    {cmb::R, cmb::WUDL03, 52}, {cmb::R, cmb::WUDL03, 15}, {cmb::R, cmb::WUDL03, 16}, {cmb::R, cmb::RDWRK2, 14},
+    {cmb::V, cmb::RDINDX, 13}, {cmb::V, cmb::RDINDX, 16}, {cmb::V, cmb::RDINDX, 43}, {cmb::R, cmb::RDWORK, 22},
+    {cmb::V, cmb::RDINDX, 8},  {cmb::V, cmb::RDINDX, 91}, {cmb::R, cmb::RDWORK, 7},  {cmb::V, cmb::RDINDX, 9},
+    {cmb::R, cmb::RDREAC, 29}, {cmb::V, cmb::RDINDX, 27}, {cmb::R, cmb::RDWORK, 53}, {cmb::R, cmb::RDREAC, 27},
+    {cmb::I, cmb::RDREAC, 30}, {cmb::N, cmb::RDINDX, 48}, {cmb::N, cmb::RDINDX, 49}, {cmb::N, cmb::RDINDX, 50},
+    {cmb::I, cmb::RDREAC, 32}, {cmb::I, cmb::RDWORK, 57}, {cmb::N, cmb::RDINDX, 44}, {cmb::R, cmb::RDWRKE, 1},
+    {cmb::R, cmb::RDWRKE, 2},  {cmb::R, cmb::RDWRKE, 3},  {cmb::R, cmb::RDWRKE, 4},  {cmb::R, cmb::RDWRK2, 44},
+    {cmb::R, cmb::RDWRKE, 6},  {cmb::I, cmb::RDWRKE, 9},  {cmb::I, cmb::RDWRKE, 10}, {cmb::R, cmb::RDWRKE, 11},
+    {cmb::R, cmb::RDWORK, 60}, {cmb::I, cmb::RDWORK, 60}};
 
 }  // namespace
 
 void CMBCLR(Int* intv, Real* realv, Int* iwork, Real* rwork, Int& conv, Word* kin1, Word* kin2) {
   // 1. Dimensions, once per run.
-  if (KDXR_RDREA3.i(1) == 0) dimensions(intv, realv, iwork, rwork, kin1, kin2);
+  if (KDXR_RDREA3.i(1) == 0) cmb::dimensions(intv, realv, iwork, rwork, kin1, kin2);
   // 2. The arrays of the solve, then the solve (the feed flows used by the distribution last).
   Word* a[69] = {};
-  locate(kArgs, 62, a, intv, realv, iwork, rwork);
+  cmb::locate(kArgs, 62, a, intv, realv, iwork, rwork);
   {
     const Int pos = KDXR_RDWORK.i(101);
     a[68] = (rwork != nullptr && pos >= 1) ? reinterpret_cast<Word*>(rwork) + (pos - 1) : nullptr;
   }
-  CMBLR1(ip(a[1]), ip(a[2]), rp(a[3]), rp(a[4]), rp(a[5]), rp(a[6]), rp(a[7]), ip(a[8]), rp(a[9]), rp(a[10]), rp(a[11]),
-         rp(a[12]), ip(a[13]), ip(a[14]), rp(a[15]), rp(a[16]), ip(a[17]), rp(a[18]), rp(a[19]), rp(a[20]), rp(a[21]),
-         rp(a[22]), rp(a[23]), ip(a[24]), rp(a[25]), rp(a[26]), ip(a[27]), rp(a[28]), rp(a[29]), rp(a[30]), rp(a[31]),
-         rp(a[32]), rp(a[33]), rp(a[34]), rp(a[35]), rp(a[36]), rp(a[37]), rp(a[38]), rp(a[39]), rp(a[40]), rp(a[41]),
-         rp(a[42]), rp(a[43]), rp(a[44]), ip(a[45]), ip(a[46]), ip(a[47]), ip(a[48]), ip(a[49]), ip(a[50]), ip(a[51]),
-         rp(a[52]), rp(a[53]), rp(a[54]), rp(a[55]), rp(a[56]), rp(a[57]), ip(a[58]), ip(a[59]), rp(a[60]), rp(a[61]),
-         ip(a[62]), intv, realv, iwork, rwork, conv, rp(a[68]), kin1, kin2);
+  CMBLR1(cmb::ip(a[1]), cmb::ip(a[2]), cmb::rp(a[3]), cmb::rp(a[4]), cmb::rp(a[5]), cmb::rp(a[6]), cmb::rp(a[7]),
+         cmb::ip(a[8]), cmb::rp(a[9]), cmb::rp(a[10]), cmb::rp(a[11]), cmb::rp(a[12]), cmb::ip(a[13]), cmb::ip(a[14]),
+         cmb::rp(a[15]), cmb::rp(a[16]), cmb::ip(a[17]), cmb::rp(a[18]), cmb::rp(a[19]), cmb::rp(a[20]), cmb::rp(a[21]),
+         cmb::rp(a[22]), cmb::rp(a[23]), cmb::ip(a[24]), cmb::rp(a[25]), cmb::rp(a[26]), cmb::ip(a[27]), cmb::rp(a[28]),
+         cmb::rp(a[29]), cmb::rp(a[30]), cmb::rp(a[31]), cmb::rp(a[32]), cmb::rp(a[33]), cmb::rp(a[34]), cmb::rp(a[35]),
+         cmb::rp(a[36]), cmb::rp(a[37]), cmb::rp(a[38]), cmb::rp(a[39]), cmb::rp(a[40]), cmb::rp(a[41]), cmb::rp(a[42]),
+         cmb::rp(a[43]), cmb::rp(a[44]), cmb::ip(a[45]), cmb::ip(a[46]), cmb::ip(a[47]), cmb::ip(a[48]), cmb::ip(a[49]),
+         cmb::ip(a[50]), cmb::ip(a[51]), cmb::rp(a[52]), cmb::rp(a[53]), cmb::rp(a[54]), cmb::rp(a[55]), cmb::rp(a[56]),
+         cmb::rp(a[57]), cmb::ip(a[58]), cmb::ip(a[59]), cmb::rp(a[60]), cmb::rp(a[61]), cmb::ip(a[62]), intv, realv,
+         iwork, rwork, conv, cmb::rp(a[68]), kin1, kin2);
 }
 
 }  // namespace kdx

@@ -40,7 +40,6 @@ void RFDQFL(const Int& ncmpc, const Int& nctot, const Int* idx, const Real& f, c
             const Int* prop, const Int& phases, const Int& one_phase, const Real& tol, const Int& print,
             const Int& start, Real& total, Real& vf, Real& t, Real& lt, Real& vt, Real* lflow, Real* vflow, Real& ql,
             Real& qv, Word* iwork, Word* rwork, const bool& tp) {
-  using namespace flash::stwork;
   auto word = [](Int w) -> Real& { return DMS_PLEX[w - 1].r; };
   Real* stream = &word(loc);
   const bool chem = KDXR_DL3ERR.i(dl3err::SALT) != 0;
@@ -60,8 +59,8 @@ void RFDQFL(const Int& ncmpc, const Int& nctot, const Int* idx, const Real& f, c
   Int st = 0;
   DMS_PPENT();
   FLSH_FLASH(stream, &nsub, pos, types, prop, &kind, &phases, &one_phase, &UU_KDXRC2.i(5), &tol, &s1, &s2, &s3, &print,
-             &UU_KDXRC1.i(uurc1::PLEVEL), &start, &one, rwork + (SHS_STWORK.i(REALWORK) - 1),
-             iwork + (SHS_STWORK.i(INTWORK) - 1), &st);
+             &UU_KDXRC1.i(uurc1::PLEVEL), &start, &one, rwork + (SHS_STWORK.i(flash::stwork::REALWORK) - 1),
+             iwork + (SHS_STWORK.i(flash::stwork::INTWORK) - 1), &st);
   DMS_PPEXT();
   // Step 4: the status of this flash replaces the driver-status word.
   const Int k3 = 3, k0 = 0;
@@ -81,20 +80,20 @@ void RFDQFL(const Int& ncmpc, const Int& nctot, const Int* idx, const Real& f, c
   lt = f1 - vt;
   // Step 7: the column components from the flash's phase compositions.
   const Int listed = DMS_STWKWK.i(stwk::NLIST);
-  auto comp = [&](Int k) { return iwork[SHS_STWORK.i(COMPS) + k - 2].i; };
+  auto comp = [&](Int k) { return iwork[SHS_STWORK.i(flash::stwork::COMPS) + k - 2].i; };
   for (Int j = 1; j <= ncmpc; ++j) {
     lflow[j - 1] = vflow[j - 1] = 0.0;
     for (Int k = 1; k <= listed; ++k)
       if (comp(k) == idx[j - 1]) {
-        lflow[j - 1] = rwork[SHS_STWORK.i(LIQUID) + k - 2].r * b;
-        vflow[j - 1] = rwork[SHS_STWORK.i(VAPOUR) + k - 2].r * vt;
+        lflow[j - 1] = rwork[SHS_STWORK.i(flash::stwork::LIQUID) + k - 2].r * b;
+        vflow[j - 1] = rwork[SHS_STWORK.i(flash::stwork::VAPOUR) + k - 2].r * vt;
         break;
       }
   }
   // Step 8: the salts the flash names stay in the liquid with their stream flows.
   const Int nfirst = (nsub >= 1 && nx) ? nx[0] : 0;
   for (Int s = 1; s <= DMS_STWKWK.i(stwk::NSALT); ++s) {
-    const Int c = iwork[SHS_STWORK.i(SALTS) + s - 2].i;
+    const Int c = iwork[SHS_STWORK.i(flash::stwork::SALTS) + s - 2].i;
     for (Int q2 = ncmpc + 1; q2 <= ncmpc + nfirst; ++q2)
       if (idx[q2 - 1] == c) {
         vflow[q2 - 1] = 0.0;
@@ -114,7 +113,7 @@ void RFDQFL(const Int& ncmpc, const Int& nctot, const Int* idx, const Real& f, c
   if (lt == 0.0 && !tp)
     qv = q;
   else
-    qv = vt == 0.0 ? 0.0 : vt * SHS_STWORK.r(HVAP);
+    qv = vt == 0.0 ? 0.0 : vt * SHS_STWORK.r(flash::stwork::HVAP);
   if (lt == 0.0) {
     ql = 0.0;
   } else {

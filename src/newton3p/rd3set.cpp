@@ -167,15 +167,15 @@ Lists gather(const Shape& sh, Int* intv, Real* realv) {
 }  // namespace rd3
 
 void RD3SET(Int* nvar, Real* x, Real* upper, Real* lower, Real* step, Word* varnames, Int* neqn, Real* f,
-            Word* eqnnames, Int* nnz, Int* irow, Int* jcol, Int* order, Real* jac, void* p15, void* p16, void* p17, Int* intv,
-            Real* realv, Int*, Real*, Word*, Int* it0, Int* it, Real* err, Int* request, Int* status, void*, void*) {
-  using namespace rd3;
+            Word* eqnnames, Int* nnz, Int* irow, Int* jcol, Int* order, Real* jac, void* p15, void* p16, void* p17,
+            Int* intv, Real* realv, Int*, Real*, Word*, Int* it0, Int* it, Real* err, Int* request, Int* status, void*,
+            void*) {
   *status = 0;
   const Int code = *request;
   if (code < 0 || code > 11) return;
-  const Shape sh = Shape::read();
-  const Lists ls = gather(sh, intv, realv);
-  const Layout lay(sh, ls);
+  const rd3::Shape sh = rd3::Shape::read();
+  const rd3::Lists ls = gather(sh, intv, realv);
+  const rd3::Layout lay(sh, ls);
   const auto iv = [](Int* p, Int n) { return (p && n > 0) ? IVec(p, n) : IVec(); };
   const auto rv = [](Real* p, Int n) { return (p && n > 0) ? RVec(p, n) : RVec(); };
   Int* iwork = reinterpret_cast<Int*>(DMS_PLEX + (DMS_WORK.i(dmsw::IAREA) - 1));
@@ -183,49 +183,49 @@ void RD3SET(Int* nvar, Real* x, Real* upper, Real* lower, Real* step, Word* varn
   const auto wi = [&](Word& w, Int n) { return (w.i >= 1 && n > 0) ? IVec(iwork + (w.i - 1), n) : IVec(); };
   switch (code) {
     case 0:
-      *status = RD3DIM(lay, *nvar, *neqn, *nnz, wi(KDXR_RDREAC(8), sh.nitem + 1), wi(KDXR_RDWRK2(42), sh.nitem));
+      *status = rd3::RD3DIM(lay, *nvar, *neqn, *nnz, wi(KDXR_RDREAC(8), sh.nitem + 1), wi(KDXR_RDWRK2(42), sh.nitem));
       break;
-    case 1: RD3NAM(lay, varnames, eqnnames, *nvar, *neqn, *status); break;
+    case 1: rd3::RD3NAM(lay, varnames, eqnnames, *nvar, *neqn, *status); break;
     case 2: {
-      ColumnValues own(lay, locate(sh, ls, intv, realv), Settings::read(sh, ls.realv));
-      Values& v = st.values ? *st.values : own;
-      RD3VTX(lay, v, rv(x, *nvar), rv(upper, *nvar), rv(lower, *nvar), rv(step, *nvar), *nvar, *status);
+      rd3::ColumnValues own(lay, rd3::locate(sh, ls, intv, realv), rd3::Settings::read(sh, ls.realv));
+      rd3::Values& v = rd3::st.values ? *rd3::st.values : own;
+      rd3::RD3VTX(lay, v, rv(x, *nvar), rv(upper, *nvar), rv(lower, *nvar), rv(step, *nvar), *nvar, *status);
       break;
     }
-    case 3: RD3SPR(lay, iv(irow, *nnz), iv(jcol, *nnz), *nnz, *neqn, *status); break;
+    case 3: rd3::RD3SPR(lay, iv(irow, *nnz), iv(jcol, *nnz), *nnz, *neqn, *status); break;
     case 4: {
-      ColumnValues own(lay, locate(sh, ls, intv, realv), Settings::read(sh, ls.realv));
-      RD3XTV(lay, st.values ? *st.values : own, rv(x, *nvar), *nvar, *status);
+      rd3::ColumnValues own(lay, rd3::locate(sh, ls, intv, realv), rd3::Settings::read(sh, ls.realv));
+      rd3::RD3XTV(lay, rd3::st.values ? *rd3::st.values : own, rv(x, *nvar), *nvar, *status);
       break;
     }
     case 5: {
-      ColumnEquations own(locate(sh, ls, intv, realv), Settings::read(sh, ls.realv));
-      *status = (st.eq ? *st.eq : own).residuals(lay, rv(x, *nvar), rv(f, *neqn));
+      rd3::ColumnEquations own(rd3::locate(sh, ls, intv, realv), rd3::Settings::read(sh, ls.realv));
+      *status = (rd3::st.eq ? *rd3::st.eq : own).residuals(lay, rv(x, *nvar), rv(f, *neqn));
       break;
     }
     case 6: {
-      ColumnEquations own(locate(sh, ls, intv, realv), Settings::read(sh, ls.realv));
-      *status = (st.eq ? *st.eq : own).jacobian(lay, rv(x, *nvar), rv(jac, *nnz));
+      rd3::ColumnEquations own(rd3::locate(sh, ls, intv, realv), rd3::Settings::read(sh, ls.realv));
+      *status = (rd3::st.eq ? *rd3::st.eq : own).jacobian(lay, rv(x, *nvar), rv(jac, *nnz));
       break;
     }
-    case 7: RD3ORD(lay, iv(order, *neqn)); break;
+    case 7: rd3::RD3ORD(lay, iv(order, *neqn)); break;
     case 10: {
       const IVec a = wi(KDXR_RDWRK2(29), 4), b = wi(KDXR_RDWRK2(30), 10), c = wi(KDXR_RDWRK2(31), 13);
       const RVec d = KDXR_RDWRK2.i(32) >= 1 ? RVec(rwork + (KDXR_RDWRK2.i(32) - 1), 13) : RVec();
-      RD3SCL(lay, wi(KDXR_RDWRK2(27), *neqn), wi(KDXR_RDWRK2(28), *nvar), a, b, c, d);
+      rd3::RD3SCL(lay, wi(KDXR_RDWRK2(27), *neqn), wi(KDXR_RDWRK2(28), *nvar), a, b, c, d);
       break;
     }
-    case 8: RD3WRT(wrt_args(intv, realv, *it0, *it, *err)); break;
+    case 8: rd3::RD3WRT(rd3::wrt_args(intv, realv, *it0, *it, *err)); break;
     case 9: {
-      Pha a = pha_args(intv, realv);
-      RD3PHA(a);
+      rd3::Pha a = rd3::pha_args(intv, realv);
+      rd3::RD3PHA(a);
       *status = a.status;
       break;
     }
     case 11: {
-      const State state = locate(sh, ls, intv, realv);
-      RD3VCL(lay, state, Settings::read(sh, ls.realv), iv(static_cast<Int*>(p15), *nvar),
-             iv(static_cast<Int*>(p16), *nvar), rv(static_cast<Real*>(p17), *nvar), *nvar);
+      const rd3::State state = locate(sh, ls, intv, realv);
+      rd3::RD3VCL(lay, state, rd3::Settings::read(sh, ls.realv), iv(static_cast<Int*>(p15), *nvar),
+                  iv(static_cast<Int*>(p16), *nvar), rv(static_cast<Real*>(p17), *nvar), *nvar);
       break;
     }
     default: break;

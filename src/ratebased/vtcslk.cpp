@@ -15,45 +15,45 @@ Real cr(int w, Int s) { return plex(VT_COLSEC.i(w) + s - 1).r; }
 }  // namespace
 
 SectionLook VTCSLK(Int n, Int p, Int stage) {
-  using namespace colsec;
   SectionLook o;
   const Real rmiss = DMS_RGLOB.r(dmsw::RMISS);
   o.hetp1 = o.hetp2 = rmiss;
   Int g = 0;
   // Step 1: the hydraulic section.
   if (n >= 1) {
-    o.htype = ci(TYPE, n), o.hnum = ci(KNUM, n);
-    o.hetp1_var = ci(HETP_VAR, n), o.hetp1 = cr(HETP, n);
-    g = ci(GROUP, n);
+    o.htype = ci(colsec::TYPE, n), o.hnum = ci(colsec::KNUM, n);
+    o.hetp1_var = ci(colsec::HETP_VAR, n), o.hetp1 = cr(colsec::HETP, n);
+    g = ci(colsec::GROUP, n);
   }
   // Step 2: the rate-based section; its area factor runs linearly from the first stage's value to
   // the last stage's when both are given.
   if (p >= 1) {
-    o.rtype = ci(TYPE, p), o.rnum = ci(KNUM, p);
-    const Real a = cr(AREAF, p);
-    o.areaf = a, o.areaf_var = ci(AREAF_VAR, p);
-    if (ci(AREAF2_POS, p) != 0) {
-      const Int first = ci(FIRST, p), last = ci(LAST, p);
+    o.rtype = ci(colsec::TYPE, p), o.rnum = ci(colsec::KNUM, p);
+    const Real a = cr(colsec::AREAF, p);
+    o.areaf = a, o.areaf_var = ci(colsec::AREAF_VAR, p);
+    if (ci(colsec::AREAF2_POS, p) != 0) {
+      const Int first = ci(colsec::FIRST, p), last = ci(colsec::LAST, p);
       o.frac = last > first ? Real(stage - first) / Real(last - first) : 0.0;
-      o.areaf2_var = ci(AREAF2_VAR, p);
-      o.areaf = a + o.frac * (cr(AREAF2, p) - a);
+      o.areaf2_var = ci(colsec::AREAF2_VAR, p);
+      o.areaf = a + o.frac * (cr(colsec::AREAF2, p) - a);
     }
-    o.lhldf = cr(LHLDF, p), o.lhldf_var = ci(LHLDF_VAR, p);
-    o.vhldf = cr(VHLDF, p), o.vhldf_var = ci(VHLDF_VAR, p);
-    o.lfc = ci(LFILM, p), o.vfc = ci(VFILM, p), o.lpts = ci(LPTS, p), o.vpts = ci(VPTS, p);
-    o.flow = ci(FLOW, p);
+    o.lhldf = cr(colsec::LHLDF, p), o.lhldf_var = ci(colsec::LHLDF_VAR, p);
+    o.vhldf = cr(colsec::VHLDF, p), o.vhldf_var = ci(colsec::VHLDF_VAR, p);
+    o.lfc = ci(colsec::LFILM, p), o.vfc = ci(colsec::VFILM, p), o.lpts = ci(colsec::LPTS, p),
+    o.vpts = ci(colsec::VPTS, p);
+    o.flow = ci(colsec::FLOW, p);
     // A table laid out without the listed-point words lists no points.
-    if (VT_COLSEC.i(LDISC_POS) >= 1) o.ldisc = ci(LDISC_POS, p), o.vdisc = ci(VDISC_POS, p);
-    o.htfac = cr(HTFAC, p), o.htfac_var = ci(HTFAC_VAR, p);
-    o.hetp2_var = ci(HETP_VAR, p), o.hetp2 = cr(HETP, p);
-    o.klfac = cr(KLFAC, p), o.klfac_var = ci(KLFAC_VAR, p);
-    o.kvfac = cr(KVFAC, p), o.kvfac_var = ci(KVFAC_VAR, p);
-    g = ci(GROUP, p);
+    if (VT_COLSEC.i(colsec::LDISC_POS) >= 1) o.ldisc = ci(colsec::LDISC_POS, p), o.vdisc = ci(colsec::VDISC_POS, p);
+    o.htfac = cr(colsec::HTFAC, p), o.htfac_var = ci(colsec::HTFAC_VAR, p);
+    o.hetp2_var = ci(colsec::HETP_VAR, p), o.hetp2 = cr(colsec::HETP, p);
+    o.klfac = cr(colsec::KLFAC, p), o.klfac_var = ci(colsec::KLFAC_VAR, p);
+    o.kvfac = cr(colsec::KVFAC, p), o.kvfac_var = ci(colsec::KVFAC_VAR, p);
+    g = ci(colsec::GROUP, p);
   }
   // Step 3: the group.
   if (g >= 1) {
-    o.gdiam = cr(GDIAM, g), o.gdiam_var = ci(GDIAM_VAR, g);
-    o.gdesign = ci(GDESIGN, g), o.gbflood = cr(GBFLOOD, g), o.gbflood_var = ci(GBFLOOD_VAR, g);
+    o.gdiam = cr(colsec::GDIAM, g), o.gdiam_var = ci(colsec::GDIAM_VAR, g);
+    o.gdesign = ci(colsec::GDESIGN, g), o.gbflood = cr(colsec::GBFLOOD, g), o.gbflood_var = ci(colsec::GBFLOOD_VAR, g);
   }
   return o;
 }

@@ -148,8 +148,6 @@ void split_stoich(Real v, Real floor, Real& a, Real& b) {
 namespace kdx {
 namespace {
 
-using namespace vtslv;
-
 constexpr Real kPerturb = 1.0e-4, kPerturbFloor = 1.0e-4;
 
 const char* reason(Int q) {
@@ -210,7 +208,7 @@ class Solve {
   Int ngroup_ = 0;
   Int scaling_ = 0;
   Int r8_ = 0, r9_ = 0, r105_ = 0;  // the work marks on entry
-  Homotopy h_;
+  vtslv::Homotopy h_;
 };
 
 Int Solve::request(Int code, Int print) {
@@ -366,8 +364,8 @@ Int Solve::jacobian(bool scale) {
     xs_.assign(size_t(nvar_), 0), fs_.assign(size_t(neqn_), 0);
     Int k = 1;
     for (;;) {
-      VTSLVH(nvar_, x_.data(), neqn_, f_.data(), xs_.data(), fs_.data(), group_.data(), ngroup_, colptr_.data(),
-             rows_.data(), jac_.data(), kPerturb, kPerturbFloor, k);
+      vtslv::VTSLVH(nvar_, x_.data(), neqn_, f_.data(), xs_.data(), fs_.data(), group_.data(), ngroup_, colptr_.data(),
+                    rows_.data(), jac_.data(), kPerturb, kPerturbFloor, k);
       VT_VTMODE.i(4) = -1;
       if (request(4) != 0) break;
       if (k < 1) break;
@@ -376,7 +374,7 @@ Int Solve::jacobian(bool scale) {
     VT_VTMODE.i(4) = 0;
     if (status_ != 0) return status_;
   }
-  if (scale) equation_scales(neqn_, nnz_, rows_.data(), jac_.data(), VT_VTGPAR.r(9), scales_.data());
+  if (scale) vtslv::equation_scales(neqn_, nnz_, rows_.data(), jac_.data(), VT_VTGPAR.r(9), scales_.data());
   return 0;
 }
 
@@ -594,7 +592,7 @@ void Solve::profile_checks() {
   const auto composition = [&](const char* name, const Real* a) {
     if (!a || nc < 1) return;
     std::vector<Int> c(size_t(nc), 0);
-    if (VTSGNC(1, nc, nstg, nc, a, 1.0e-10, c.data()) < kThreshold) return;
+    if (vtslv::VTSGNC(1, nc, nstg, nc, a, 1.0e-10, c.data()) < kThreshold) return;
     std::string label;
     for (Int i = 1; i <= nc; ++i) {
       if (c[size_t(i - 1)] < kThreshold) continue;
@@ -613,10 +611,13 @@ void Solve::profile_checks() {
   if (const Real* q = profile(7)) {
     Real big = 1000;
     for (Int k = 0; k < nstg; ++k) big = std::max(big, std::fabs(q[k]));
-    if (VTSGNC(0, 1, nstg, 1, q, 1.0e-5 * big, nullptr) >= kThreshold) say("UNUSUAL INTERFACE HEAT TRANSFER PROFILE.");
+    if (vtslv::VTSGNC(0, 1, nstg, 1, q, 1.0e-5 * big, nullptr) >= kThreshold)
+      say("UNUSUAL INTERFACE HEAT TRANSFER PROFILE.");
   }
-  if (d_.tl && VTSGNC(1, 1, nstg, 1, d_.tl, 0.01, nullptr) >= kThreshold) say("UNUSUAL LIQUID TEMPERATURE PROFILE.");
-  if (d_.tv && VTSGNC(1, 1, nstg, 1, d_.tv, 0.01, nullptr) >= kThreshold) say("UNUSUAL VAPOR TEMPERATURE PROFILE.");
+  if (d_.tl && vtslv::VTSGNC(1, 1, nstg, 1, d_.tl, 0.01, nullptr) >= kThreshold)
+    say("UNUSUAL LIQUID TEMPERATURE PROFILE.");
+  if (d_.tv && vtslv::VTSGNC(1, 1, nstg, 1, d_.tv, 0.01, nullptr) >= kThreshold)
+    say("UNUSUAL VAPOR TEMPERATURE PROFILE.");
 }
 
 // A condenser temperature the converged column does not keep: its distillate ratio reached 0 or 1
@@ -745,7 +746,7 @@ Int Solve::run() {
   ZMTH_SPOPT1.r(1) = ZMTH_SPOPT1.r(2) = 1.0e-4, ZMTH_SPOPT1.r(3) = UU_KDXRC7.r(49);
   DU_RDREA4.r(10) = std::max(1.0e-13, std::min(1.0e-6 * KDXR_KDXRC5.r(4), KDXR_KDXRC5.r(7)));
   condition();
-  VT_VTGPAR.i(22) = VTSLH2(VT_VTGPAR.i(22)), VT_VTGPAR.i(23) = VTSLH2(VT_VTGPAR.i(23));
+  VT_VTGPAR.i(22) = vtslv::VTSLH2(VT_VTGPAR.i(22)), VT_VTGPAR.i(23) = vtslv::VTSLH2(VT_VTGPAR.i(23));
   if (const Int st = reaction_states(); st != 0) return unsolvable(st);
   flows();
   if (VT_VTGPAR.i(25) >= 4)

@@ -395,8 +395,7 @@ void UDL03R(Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nqou
             Word* /*arg20*/, Int* rptopt, Int* blkptr, Int& nstg, Word* ncomp, Word* arg8, Int* wkoffv, Int* idx,
             Int* opt, Word* wkarea1, Word* wkarea2, Word* wkarea3, Word* wkarea4, Int& lnewtn,
             Int& /*ncurves*/, Int& /*a32*/, Int& /*a33*/, Int& /*a34*/, Real* /*scratch*/) {
-  using namespace report;
-  Pass p;
+  report::Pass p;
   p.nin = nin, p.inlets = inlets, p.nout = nout, p.outlets = outlets, p.nqin = nqin, p.nqout = nqout;
   p.lintv = lintv, p.intv = intv, p.lrealv = lrealv, p.realv = realv;
   p.propopt = propopt, p.engine13 = arg4, p.engine11 = arg6, p.blockid = blockid, p.blkctl = blkctl, p.rptopt = rptopt;
@@ -407,60 +406,60 @@ void UDL03R(Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nqou
   p.ncomp = ncomp[0].i;
   if (intv == nullptr || realv == nullptr || idx == nullptr || blkctl == nullptr) return;
 
-  flags(p);
-  components(p);
-  remap_profiles(p, 0);
-  rate_based_order(p, 0);
-  zero_vapour_distillate(p);
-  scratch(p, wkoffv, wkarea2);
-  p.status = report_status(blkctl[4], p.ncl);
+  report::flags(p);
+  report::components(p);
+  report::remap_profiles(p, 0);
+  report::rate_based_order(p, 0);
+  report::zero_vapour_distillate(p);
+  report::scratch(p, wkoffv, wkarea2);
+  p.status = report::report_status(blkctl[4], p.ncl);
 
-  block_header(p);
-  property_options(p);
-  property_sections(p);
-  status_summary(p);
-  component_balance(p);
+  report::block_header(p);
+  report::property_options(p);
+  report::property_sections(p);
+  report::status_summary(p);
+  report::component_balance(p);
   if (p.status >= 0 && (DMS_RPTGLB.i(12) == 1 || DMS_RPTGLB.i(12) == 2)) {
     Word units[2]{}, width{};
-    width.i = report_width(p);
+    width.i = report::report_width(p);
     Int ialg = intv[4 - 1];
     UDL03S(blkptr, lintv, intv, lrealv, realv, p.ncl, idx, units, &width, wkarea2, ialg, p.flow1, p.flow2);
   }
-  user_report(p);
+  report::user_report(p);
   if (rptopt[3] != 0) {
-    input_parameters(p);
-    column_specs(p);
-    thermosyphon_input(p);
+    report::input_parameters(p);
+    report::column_specs(p);
+    report::thermosyphon_input(p);
     PRTL2S(lintv, lrealv, intv, realv);
     if (p.nd > 0) {
       Word labels[6]{}, texts[20]{};
       PRTDEC(p.nd, lintv, lrealv, intv, realv, labels, texts);
     }
-    reaction_echo(p);
-    heaters_and_profiles(p);
+    report::reaction_echo(p);
+    report::heaters_and_profiles(p);
   }
-  if (p.three_phase) kll_expressions(p);
+  if (p.three_phase) report::kll_expressions(p);
   if (p.status >= 0 && rptopt[4] != 0) {
     Word label[2]{}, flag{}, work{};
     PRTRES(p.nin, p.inlets, p.lintv, p.intv, p.lrealv, nullptr, &DMS_NCOMP.i(dmsw::NCOMP), p.ncl, p.idxcl_arg, p.outlets, &flag,
            p.nout, p.nqout, p.rptopt, p.realv, label, &work, p.flow1, p.flow2);
-    stage_data(p);
-    if (p.stage_data) efficiency_tables(p);
-    stage_properties(p);
-    final_errors(p);
+    report::stage_data(p);
+    if (p.stage_data) report::efficiency_tables(p);
+    report::stage_properties(p);
+    report::final_errors(p);
     const bool targeting = !(rptopt[14 - 1] == 1 && rptopt[15 - 1] == 1);
-    hydraulic_data(p);
-    if (targeting) targeting_data(p);
-    if (p.hydraulics) summary_tables(p, 2);
-    profiles(p);
+    report::hydraulic_data(p);
+    if (targeting) report::targeting_data(p);
+    if (p.hydraulics) report::summary_tables(p, 2);
+    report::profiles(p);
     if (p.npa > 0) RDPARP(p.npa, lintv, lrealv, intv, realv, blkptr);
     Word labels[16]{}, width{};
-    width.i = report_width(p);
+    width.i = report::report_width(p);
     Int ialg = intv[4 - 1];
     PRTTSR(p.ncl, lintv, intv, lrealv, realv, idx, labels, width, nullptr, ialg);
-    decanter_profiles(p);
-    if (targeting) targeting_reports(p);
-    coolant_table(p);
+    report::decanter_profiles(p);
+    if (targeting) report::targeting_reports(p);
+    report::coolant_table(p);
   }
   if (p.status >= 0 && TPSR_TPERR.i(1) == 0) sizing_pages(p);
   // Curves the input does not ask for are not made: a word not given counts as none.
@@ -475,10 +474,10 @@ void UDL03R(Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nqou
     message(name8("UDL03R"), 3, 3, UU_KDXRC1.i(uurc1::LEVEL),
             {"      COLUMN CALCULATIONS INVOLVE REACTIONS OR EFFICIENCY SPECIFICATIONS.",
              "      LOAD STREAM RESULTS MAY NOT BE CONSISTENT WITH COLUMN RESULTS."});
-  message_buffer(p);
+  report::message_buffer(p);
   nq_reports(p);
   rate_based_order(p, 1);
-  end_of_pass(p);
+  report::end_of_pass(p);
 }
 
 }  // namespace kdx

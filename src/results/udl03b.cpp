@@ -489,12 +489,11 @@ void UDL03B(Int* blkctl, Word* arg2, Int& lrealv, Real* realv, Int& lintv, Int* 
             Real*, Real* l1n, Real*, Real* vn, Real*, Int& nin, Int& nqin, Real* qin, Int*, Int&, Int* outlets, Real* eff,
             Int* inlets, Int*, Real* feed_totals, Int* vrncomp, Int* vrcomp, Real* xalt, Int*, Int*, Word*, Word* wkarea1, Word* wkarea2,
             Word*, Word*, Int* sizreq, Word*, Int&, Real*, Int*, Real* feed_factors, Word* ncomp, Real*, Real*, Int*) {
-  using namespace udl03b;
-  Ctx c;
+  udl03b::Ctx c;
   c.nstg = nstg;
   c.nc = nc ? nc[0].i : 0;
   c.ncomp = ncomp ? ncomp[0].i : c.nc;
-  gather(c, blkctl, lrealv, realv, lintv, intv, outlet_table, nout, nqout);
+  udl03b::gather(c, blkctl, lrealv, realv, lintv, intv, outlet_table, nout, nqout);
   c.nin = nin;
   c.nqin = nqin;
   c.nmatin = nin - nqin;
@@ -527,37 +526,37 @@ void UDL03B(Int* blkctl, Word* arg2, Int& lrealv, Real* realv, Int& lintv, Int* 
   c.rarea = wkarea2;
   c.iarea = wkarea1;
   c.xalt = xalt;
-  c.rebstore = reboiler_store(c, c.reboiler_pos());
+  c.rebstore = udl03b::reboiler_store(c, c.reboiler_pos());
   // A column whose solve is not built yet holds its start, not a solution: nothing to report.
   if (UU_KDXRC1.i(uurc1::STATUS) == kNotBuilt) return;
-  if (unsupported(c)) return;
-  reboiler_item(c);
-  const bool swapped = swap_top_liquid(c);
+  if (udl03b::unsupported(c)) return;
+  udl03b::reboiler_item(c);
+  const bool swapped = udl03b::swap_top_liquid(c);
   DMS_PPENT();
-  start(c);
-  thermosyphon(c, arg2);
-  mv_final_values(c);
-  free_water_phases(c);
-  column_results(c);
-  heat_outlets(c);
-  material_outlets(c);
+  udl03b::start(c);
+  udl03b::thermosyphon(c, arg2);
+  udl03b::mv_final_values(c);
+  udl03b::free_water_phases(c);
+  udl03b::column_results(c);
+  udl03b::heat_outlets(c);
+  udl03b::material_outlets(c);
   DMS_PPEXT();
-  product_flashes(c);
-  salt_check(c);
-  inlet_heat_values(c);
-  draw_and_flow_profiles(c);
+  udl03b::product_flashes(c);
+  udl03b::salt_check(c);
+  udl03b::inlet_heat_values(c);
+  udl03b::draw_and_flow_profiles(c);
   flash_options(c);
   // A results-only pass hands the engine nothing new about the outlets' states.
-  if (c.mode != 2) equilibrium_points(c);
-  free_water_correction(c);
-  chemistry_results(c);
-  split_fractions(c);
+  if (c.mode != 2) udl03b::equilibrium_points(c);
+  udl03b::free_water_correction(c);
+  udl03b::chemistry_results(c);
+  udl03b::split_fractions(c);
   c.intv(1318) = 1;
   if (c.intv(964) > 0 && c.outlets && c.has_sec(113, c.nstg))
     UU_RFACLD(c.intv.data(), c.outlets, &c.nstg, &c.sec(113, 1), &UU_KDXC10.r(5), c.t, c.blkctl, nullptr, nullptr,
               nullptr);
-  pumparound_results(c);
-  component_profiles(c);
+  udl03b::pumparound_results(c);
+  udl03b::component_profiles(c);
   if (swapped) swap_top_liquid(c);
 }
 

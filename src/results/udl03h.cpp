@@ -309,14 +309,13 @@ using kdx::Int;
 using kdx::Real;
 using kdx::Word;
 
-KDX_API void KDXR_UDL03H(Int*, Int*, Int*, Int* outlets, Int*, Int*, Int* lintv, Int* intv, Int* lrealv,
-                         Real* realv, Word*, Int* opt, Word*, Word* blockid, Word*, Int* blkctl, Word*, Int* wkoffv,
-                         Int*, Word* wk1, Word* wk2, Word* wk3, Word* wk4, Int* a24, Int* a25) {
-  using namespace kdx;
+KDX_API void KDXR_UDL03H(Int*, Int*, Int*, Int* outlets, Int*, Int*, Int* lintv, Int* intv, Int* lrealv, Real* realv,
+                         Word*, Int* opt, Word*, Word* blockid, Word*, Int* blkctl, Word*, Int* wkoffv, Int*, Word* wk1,
+                         Word* wk2, Word* wk3, Word* wk4, Int* a24, Int* a25) {
   const Int s0 = blkctl[4], e0 = KDXR_DL3ERR.i(1);
-  H h;
-  h.intv = IVec(intv, *lintv);
-  h.realv = RVec(realv, *lrealv);
+  kdx::H h;
+  h.intv = kdx::IVec(intv, *lintv);
+  h.realv = kdx::RVec(realv, *lrealv);
   h.blkctl = blkctl;
   h.opt = opt;
   h.blockid = blockid;
@@ -327,38 +326,42 @@ KDX_API void KDXR_UDL03H(Int*, Int*, Int*, Int* outlets, Int*, Int*, Int* lintv,
   h.wk4 = wk4;
   h.wkoffv = wkoffv;
   h.n = h.intv(1);
-  h.ncomp = DMS_NCOMP.i(dmsw::NCOMP);
-  h.imiss = DMS_GLOBAL.i(dmsw::IMISS);
-  h.missing = DMS_RGLOB.r(dmsw::RMISS);
-  h.floor = DMS_RGLOB.r(dmsw::FLOOR);
+  h.ncomp = DMS_NCOMP.i(kdx::dmsw::NCOMP);
+  h.imiss = DMS_GLOBAL.i(kdx::dmsw::IMISS);
+  h.missing = DMS_RGLOB.r(kdx::dmsw::RMISS);
+  h.floor = DMS_RGLOB.r(kdx::dmsw::FLOOR);
   h.a24 = a24 ? *a24 : 0;
   h.a25 = a25 ? *a25 : 0;
-  const bool work = works(h, s0);
+  const bool work = kdx::works(h, s0);
   if (work) {
     if (blkctl[0] >= 4) {
-      history("");
-      history(std::string(6, ' ') + "BEGIN HCURVE CALCULATIONS FOR BLOCK " + unpack4(blockid[0]) + unpack4(blockid[1]));
+      kdx::history("");
+      kdx::history(std::string(6, ' ') + "BEGIN HCURVE CALCULATIONS FOR BLOCK " + unpack4(blockid[0]) +
+                   unpack4(blockid[1]));
     }
-    settings(h);
+    kdx::settings(h);
     SHS_SDUMMY(&h.handle);
     const Int off = SHS_LOCATS(&h.handle);
     h.sv = off >= 1 ? &DMS_PLEX[off - 1].r : nullptr;
     if (s0 == -30)
-      message(name8("UDL03H"), 3, 2030, UU_KDXRC1.i(uurc1::LEVEL),
+      message(kdx::name8("UDL03H"), 3, 2030, UU_KDXRC1.i(kdx::uurc1::LEVEL),
               {std::string(6, ' ') + "COLUMN CALCULATIONS INVOLVE REACTIONS OR EFFICIENCY SPECIFICATIONS.",
                std::string(6, ' ') + "HCURVE RESULTS MAY NOT BE CONSISTENT WITH COLUMN RESULTS IF A STAGE",
                std::string(6, ' ') + "INVOLVED IN HCURVE HAS REACTION OR EFFICIENCY SPECIFICATIONS."});
     for (Int kind = 0; kind < 3 && h.sv; ++kind) {
-      if (h.intv(kCount[kind]) == 0) continue;
-      for (int k = 0; k < 4; ++k) DMS_ERRTWO(23 + k) = pack4(std::string(kKeys[kind]).substr(4 * k, 4));
+      if (h.intv(kdx::kCount[kind]) == 0) continue;
+      for (int k = 0; k < 4; ++k) DMS_ERRTWO(23 + k) = kdx::pack4(std::string(kdx::kKeys[kind]).substr(4 * k, 4));
       const Int one = 1;
       SHS_SMISSO(&one, &h.handle);
-      if (kind < 2) end_exchanger(h, kind);
-      else heaters(h);
+      if (kind < 2)
+        kdx::end_exchanger(h, kind);
+      else
+        kdx::heaters(h);
     }
     if (h.handle != 0) DMS_ATFREE(&h.handle);
     if (blkctl[0] >= 4)
-      history(std::string(6, ' ') + "END HCURVE CALCULATIONS FOR BLOCK " + unpack4(blockid[0]) + unpack4(blockid[1]));
+      kdx::history(std::string(6, ' ') + "END HCURVE CALCULATIONS FOR BLOCK " + unpack4(blockid[0]) +
+                   unpack4(blockid[1]));
   }
   DMS_ERRTWO.i(23) = 0;
   blkctl[4] = s0;

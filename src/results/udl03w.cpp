@@ -188,8 +188,7 @@ void UDL03W(Int* blkctl, Word* arg2, Int& lrealv, Real* realv, Int& lintv, Int* 
             Int*, Int&, Int* outlets, Real* e1, Real* e2, Real* f1, Real* f2, Int* nx, Int* inlets, Int*,
             Int* keys2, Int* vrlist, Int*, Int*, Word*, Int*, Int*, Int* xp, Word* wkarea1, Word* wkarea2, Word*, Word*, Int&,
             Real*, Int*, Real* feed_factors, Word* ncomp, Real* xmass, Real* x1mass, Real* x2mass, Real* ymass, Int*) {
-  using namespace udl03w;
-  Ctx c;
+  udl03w::Ctx c;
   c.nstg = nstg;
   c.nc = nc;
   c.ncomp = ncomp ? ncomp[0].i : nc;
@@ -239,26 +238,26 @@ void UDL03W(Int* blkctl, Word* arg2, Int& lrealv, Real* realv, Int& lintv, Int* 
   c.massfr[3] = ymass;
   // A column whose solve is not built yet holds its start, not a solution: nothing to report.
   if (UU_KDXRC1.i(uurc1::STATUS) == kNotBuilt) return;
-  if (unsupported(c)) return;
+  if (udl03w::unsupported(c)) return;
   DMS_PPENT();
-  start(c);
-  counts_and_lists(c);
-  thermosyphon(c, arg2);
-  feed_flow_values(c);
-  draw_profiles(c);
-  split_profiles(c);
-  flow_profiles(c);
-  single_liquid_fill(c);
-  column_results(c);
-  material_outlets(c);
-  heat_outlets(c);
+  udl03w::start(c);
+  udl03w::counts_and_lists(c);
+  udl03w::thermosyphon(c, arg2);
+  udl03w::feed_flow_values(c);
+  udl03w::draw_profiles(c);
+  udl03w::split_profiles(c);
+  udl03w::flow_profiles(c);
+  udl03w::single_liquid_fill(c);
+  udl03w::column_results(c);
+  udl03w::material_outlets(c);
+  udl03w::heat_outlets(c);
   DMS_PPEXT();
-  product_flashes(c);
+  udl03w::product_flashes(c);
   udl03b::inlet_heat_values(c);
-  block_control(c);
-  flash_options(c);
-  equilibrium_points(c);
-  closing_profiles(c);
+  udl03w::block_control(c);
+  udl03w::flash_options(c);
+  udl03w::equilibrium_points(c);
+  udl03w::closing_profiles(c);
 }
 
 }  // namespace kdx

@@ -159,8 +159,6 @@ std::vector<Int> balance_cols(const Words& w, int row, Int n1, Int n2) {
 
 }  // namespace rvflow
 
-using namespace rvflow;
-
 namespace {
 
 Int nstg() { return TPSR_RD3X1.i(rd3x1::NSTG); }
@@ -175,10 +173,10 @@ Int count(const IVec& first, Int m) { return (m >= 1 && m + 1 <= first.size()) ?
 }  // namespace
 
 Int KDXR_RVF_SETUP(IVec vstart, IVec ntail, IVec first1, IVec first2, IVec firstV, IVec dest1, IVec dest2, IVec l1,
-                   IVec l2, IVec v, Int& nvar, const RateIndex* index) {
+                   IVec l2, IVec v, Int& nvar, const rvflow::RateIndex* index) {
   const auto f = [](const IVec& x, Int m) { return m >= 1 && m <= x.size() && (x(m) & 1) != 0 ? 1 : 0; };
-  Placing at;
-  if (index && rate_layout()) {
+  rvflow::Placing at;
+  if (index && rvflow::rate_layout()) {
     // One liquid: the rate-based callers pass its lists in both places.
     at.flow = [&](Int m, int) { return (*index)(m, 1) + KDXR_RDREA6.i(5); };
     at.frac = [&](Int m, int, Int e) { return (*index)(m, 9) + (e - first1(m)); };
@@ -196,48 +194,50 @@ Int KDXR_RVF_SETUP(IVec vstart, IVec ntail, IVec first1, IVec first2, IVec first
       return liq == 1 ? base + (e - first1(m)) : base + f(l1, m) * count(first1, m) + (e - first2(m));
     };
   }
-  Words w;
-  const Int st = rvf_place(bottom_code(), nstg(), three(), first1, first2, dest1, dest2, l1, l2, at, nvar, w);
-  rvf_store(w);
+  rvflow::Words w;
+  const Int st =
+      rvflow::rvf_place(rvflow::bottom_code(), nstg(), three(), first1, first2, dest1, dest2, l1, l2, at, nvar, w);
+  rvflow::rvf_store(w);
   return st;
 }
 
 Int EB3_RVF_SETUP(IVec wstart, IVec first1, IVec first2, IVec, IVec dest1, IVec dest2, IVec l1, IVec l2, IVec v,
                   Int& nvar) {
   const auto f = [](const IVec& x, Int m) { return m >= 1 && m <= x.size() && (x(m) & 1) != 0 ? 1 : 0; };
-  Placing at;
+  rvflow::Placing at;
   at.flow = [&](Int m, int liq) { return liq == 1 ? wstart(m) : wstart(m) + f(l1, m); };
   at.frac = [&](Int m, int liq, Int e) {
     const Int base = wstart(m) + f(l1, m) + f(l2, m) + f(v, m);
     return liq == 1 ? base + (e - first1(m)) : base + f(l1, m) * count(first1, m) + (e - first2(m));
   };
-  Words w;
-  const Int st = rvf_place(bottom_code(), nstg(), three(), first1, first2, dest1, dest2, l1, l2, at, nvar, w);
-  rvf_store(w);
+  rvflow::Words w;
+  const Int st =
+      rvflow::rvf_place(rvflow::bottom_code(), nstg(), three(), first1, first2, dest1, dest2, l1, l2, at, nvar, w);
+  rvflow::rvf_store(w);
   return st;
 }
 
-void RVFNAM(Int j, Int& rows1, Int& rows2) { rvf_load().lowers(j, rows1, rows2); }
+void RVFNAM(Int j, Int& rows1, Int& rows2) { rvflow::rvf_load().lowers(j, rows1, rows2); }
 
 void RVFDM1(Int j, Int& neq, Int& nnz, Int& rows1, Int& rows2) {
-  const Words w = rvf_load();
+  const rvflow::Words w = rvflow::rvf_load();
   Int c1 = 0, c2 = 0;
   if (w.linking(j, c1, c2)) neq += 1, nnz += 2;
   w.lowers(j, rows1, rows2);
 }
 
 void RVFRS1(Int j, RVec phi1, RVec phi2, Int& row, RVec res, Int& rows1, Int& rows2) {
-  const Words w = rvf_load();
+  const rvflow::Words w = rvflow::rvf_load();
   Int c1 = 0, c2 = 0;
   if (w.linking(j, c1, c2)) {
-    const bool hot = j == w.w[HOT];
-    res(++row) = phi1(w.w[hot ? H1ENT : C1ENT]) - phi2(w.w[hot ? H2ENT : C2ENT]);
+    const bool hot = j == w.w[rvflow::HOT];
+    res(++row) = phi1(w.w[hot ? rvflow::H1ENT : rvflow::C1ENT]) - phi2(w.w[hot ? rvflow::H2ENT : rvflow::C2ENT]);
   }
   w.lowers(j, rows1, rows2);
 }
 
 void RVFJC1(Int j, Int& nrow, Int& pos, RVec jac, Int& rows1, Int& rows2) {
-  const Words w = rvf_load();
+  const rvflow::Words w = rvflow::rvf_load();
   Int c1 = 0, c2 = 0;
   if (w.linking(j, c1, c2)) {
     ++nrow;
@@ -248,7 +248,7 @@ void RVFJC1(Int j, Int& nrow, Int& pos, RVec jac, Int& rows1, Int& rows2) {
 }
 
 void RVFSP1(Int j, Int& nrow, Int& pos, IVec irow, IVec jcol, Int& rows1, Int& rows2) {
-  const Words w = rvf_load();
+  const rvflow::Words w = rvflow::rvf_load();
   Int c1 = 0, c2 = 0;
   if (w.linking(j, c1, c2)) {
     ++nrow;
@@ -260,33 +260,35 @@ void RVFSP1(Int j, Int& nrow, Int& pos, IVec irow, IVec jcol, Int& rows1, Int& r
 }
 
 void RVFDM2(Int& neq, Int& nnz) {
-  const Words w = rvf_load();
+  const rvflow::Words w = rvflow::rvf_load();
   if (!w.exists()) return;
   neq += 2;
-  nnz += Int(balance_cols(w, 1, block1(), block2()).size() + balance_cols(w, 2, block1(), block2()).size());
+  nnz += Int(rvflow::balance_cols(w, 1, block1(), block2()).size() +
+             rvflow::balance_cols(w, 2, block1(), block2()).size());
 }
 
 void RVFRS2(RVec l1flow, RVec l2flow, RVec phi1, RVec phi2, Int& row, RVec res) {
-  const Words w = rvf_load();
+  const rvflow::Words w = rvflow::rvf_load();
   if (!w.exists()) return;
-  for (int r = 1; r <= 2; ++r) res(row + r) = rvf_balance(w, r, l1flow, l2flow, phi1, phi2, w.f).r / scale();
+  for (int r = 1; r <= 2; ++r)
+    res(row + r) = rvflow::rvf_balance(w, r, l1flow, l2flow, phi1, phi2, w.f).r / rvflow::scale();
   row += 2;
 }
 
 void RVFJC2(Int nc, IVec cls, RVec l1flow, RVec l2flow, RMat l1, RMat l2, RVec phi1, RVec phi2, RVec x, Int& row,
             Int& pos, RVec jac) {
-  const Words w = rvf_load();
+  const rvflow::Words w = rvflow::rvf_load();
   if (!w.exists()) return;
-  const bool rate = rate_layout(), tot = KDXR_RDRFRM.i(1) >= 2;
+  const bool rate = rvflow::rate_layout(), tot = KDXR_RDRFRM.i(1) >= 2;
   const bool fw = UU_KDXC12.on(uufw::FWON);
   const Int kw = UU_KDXC13.i(uufw::WATER);
-  const Real s = rate ? 1.0 : scale();
+  const Real s = rate ? 1.0 : rvflow::scale();
   for (int r = 1; r <= 2; ++r) {
     const bool hot = r == 2;
-    const Int m = hot ? w.w[HOT] : w.w[COLD];
-    const Balance b = rvf_balance(w, r, l1flow, l2flow, phi1, phi2, w.f);
+    const Int m = hot ? w.w[rvflow::HOT] : w.w[rvflow::COLD];
+    const rvflow::Balance b = rvf_balance(w, r, l1flow, l2flow, phi1, phi2, w.f);
     for (int liq = 1; liq <= 2; ++liq) {
-      const int fwd = Words::flow(hot, liq);
+      const int fwd = rvflow::Words::flow(hot, liq);
       if (!w.on(fwd)) continue;
       const Int t = KDXR_RDR3X2.i(liq);
       const Real phi = b.dflow[liq];
@@ -312,34 +314,34 @@ void RVFJC2(Int nc, IVec cls, RVec l1flow, RVec l2flow, RMat l1, RMat l2, RVec p
 }
 
 void RVFSP2(const void*, IVec, Int& row, Int& pos, IVec irow, IVec jcol) {
-  const Words w = rvf_load();
+  const rvflow::Words w = rvflow::rvf_load();
   if (!w.exists()) return;
   for (int r = 1; r <= 2; ++r)
-    for (Int c : balance_cols(w, r, block1(), block2())) irow(++pos) = row + r, jcol(pos) = c;
+    for (Int c : rvflow::balance_cols(w, r, block1(), block2())) irow(++pos) = row + r, jcol(pos) = c;
   row += 2;
 }
 
 void RVFEB4(Int& neq, Int& nnz) {
-  const Words w = rvf_load();
+  const rvflow::Words w = rvflow::rvf_load();
   if (!w.exists()) return;
   neq += 2;
-  nnz += Int(balance_cols(w, 1, 1, 1).size() + balance_cols(w, 2, 1, 1).size());
+  nnz += Int(rvflow::balance_cols(w, 1, 1, 1).size() + rvflow::balance_cols(w, 2, 1, 1).size());
 }
 
 void RVFEB1(RVec l1flow, RVec l2flow, RVec phi1, RVec phi2, Int& row, RVec res) {
-  const Words w = rvf_load();
+  const rvflow::Words w = rvflow::rvf_load();
   if (!w.exists()) return;
-  for (int r = 1; r <= 2; ++r) res(row + r) = rvf_balance(w, r, l1flow, l2flow, phi1, phi2, w.f).r;
+  for (int r = 1; r <= 2; ++r) res(row + r) = rvflow::rvf_balance(w, r, l1flow, l2flow, phi1, phi2, w.f).r;
   row += 2;
 }
 
 void RVFEB2(RVec l1flow, RVec l2flow, RVec phi1, RVec phi2, Int& pos, RVec jac) {
-  const Words w = rvf_load();
+  const rvflow::Words w = rvflow::rvf_load();
   if (!w.exists()) return;
   for (int r = 1; r <= 2; ++r) {
-    const Balance b = rvf_balance(w, r, l1flow, l2flow, phi1, phi2, w.f);
+    const rvflow::Balance b = rvf_balance(w, r, l1flow, l2flow, phi1, phi2, w.f);
     for (int liq = 1; liq <= 2; ++liq) {
-      if (!w.on(Words::flow(r == 2, liq))) continue;
+      if (!w.on(rvflow::Words::flow(r == 2, liq))) continue;
       jac(++pos) = b.dflow[liq];
       jac(++pos) = b.dfrac[liq];
     }
@@ -348,36 +350,36 @@ void RVFEB2(RVec l1flow, RVec l2flow, RVec phi1, RVec phi2, Int& pos, RVec jac) 
 }
 
 void RVFEB3(Int& row, Int& pos, IVec irow, IVec jcol) {
-  const Words w = rvf_load();
+  const rvflow::Words w = rvflow::rvf_load();
   if (!w.exists()) return;
   for (int r = 1; r <= 2; ++r)
-    for (Int c : balance_cols(w, r, 1, 1)) irow(++pos) = row + r, jcol(pos) = c;
+    for (Int c : rvflow::balance_cols(w, r, 1, 1)) irow(++pos) = row + r, jcol(pos) = c;
   row += 2;
 }
 
 void RVFSLN(IVec first1, IVec first2, IVec dest1, IVec dest2, RVec phi1, RVec phi2, RVec l1flow, RVec l2flow, Int nc,
             IVec comps, RMat x, RVec realv) {
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
-  const Int code = bottom_code(), n = nstg(), nsd = TPSR_RD3X1.i(rd3x1::NSTGD);
+  const Int code = rvflow::bottom_code(), n = nstg(), nsd = TPSR_RD3X1.i(rd3x1::NSTGD);
   realv(realv::SUMP_MASS) = miss;
   Real r = miss;
   Int js = 0;
   if (code == 3 || code == 6) {
-    const Words w = rvf_load();
+    const rvflow::Words w = rvflow::rvf_load();
     const auto part = [&](int fw, const RVec& phi, const RVec& flow, Int m) {
       return w.on(fw) && w.on(fw + 2) ? phi(w.w[fw + 2]) * flow(m) : 0.0;
     };
-    const Int a = w.w[COLD], b = w.w[HOT];
-    r = part(C1FLOW, phi1, l1flow, a) + part(C2FLOW, phi2, l2flow, a) - part(H1FLOW, phi1, l1flow, b) -
-        part(H2FLOW, phi2, l2flow, b);
+    const Int a = w.w[rvflow::COLD], b = w.w[rvflow::HOT];
+    r = part(rvflow::C1FLOW, phi1, l1flow, a) + part(rvflow::C2FLOW, phi2, l2flow, a) -
+        part(rvflow::H1FLOW, phi1, l1flow, b) - part(rvflow::H2FLOW, phi2, l2flow, b);
     js = r < 0.0 ? b : a;
   } else if (code == 2 || code == 5) {
     // The hot sump is the item after the decanters; stage NSTG the cold sump.
     js = nsd + 1;
     r = 0.0;
-    if (const Int i1 = entry_to(first1, dest1, js, n); i1 > 0) r -= l1flow(js) * phi1(i1);
+    if (const Int i1 = rvflow::entry_to(first1, dest1, js, n); i1 > 0) r -= l1flow(js) * phi1(i1);
     if (three())
-      if (const Int i2 = entry_to(first2, dest2, js, n); i2 > 0) r -= l2flow(js) * phi2(i2);
+      if (const Int i2 = rvflow::entry_to(first2, dest2, js, n); i2 > 0) r -= l2flow(js) * phi2(i2);
   }
   realv(realv::SUMP_FLOW) = r;
   if (r != miss && js >= 1 && js <= x.cols()) realv(realv::SUMP_MASS) = r * PPUTL_AVEMW(&nc, comps.data(), &x(1, js));

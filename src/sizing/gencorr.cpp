@@ -18,8 +18,6 @@
 namespace kdx {
 namespace {
 
-using namespace sizing_lines;
-
 constexpr Int kGeneral = 99;
 
 // Which of the correlation's kinds are the generalized one (code 99) in some section using it.
@@ -144,28 +142,28 @@ Int gc_factor_lines(const std::vector<GcFormula>& formulas, const GcKinds& k, co
 
 // The banner, the section box and the definitions the correlation's kinds need.
 void gc_definitions(Int number, const std::vector<GcDefinition>& defs, const GcKinds& k) {
-  blank(2);
-  put(fmt::X(20) + std::string(39, '*') + " ");
-  put(fmt::X(20) + "*****  GENERALIZED CORRELATIONS   ***** ");
-  put(fmt::X(20) + std::string(39, '*') + " ");
-  section_box(number);
-  blank();
-  put("    DEFINITIONS");
-  put("    -----------");
+  sizing_lines::blank(2);
+  sizing_lines::put(fmt::X(20) + std::string(39, '*') + " ");
+  sizing_lines::put(fmt::X(20) + "*****  GENERALIZED CORRELATIONS   ***** ");
+  sizing_lines::put(fmt::X(20) + std::string(39, '*') + " ");
+  sizing_lines::section_box(number);
+  sizing_lines::blank();
+  sizing_lines::put("    DEFINITIONS");
+  sizing_lines::put("    -----------");
   for (const GcDefinition& d : defs)
-    if (gc_shows(d.when, k)) put("    " + fmt::A(d.name, 32) + d.text);
+    if (gc_shows(d.when, k)) sizing_lines::put("    " + fmt::A(d.name, 32) + d.text);
 }
 
 void gc_formulas(const std::vector<GcFormula>& formulas, const GcKinds& k, const Real* c) {
   for (const GcFormula& f : formulas) {
     if (!gc_shows(f.when, k)) continue;
-    put("    " + std::string(f.heading));
-    put(fmt::X(6) + fmt::A(f.name, 30) + fmt::G(c[f.c - 1], 12, 5));
+    sizing_lines::put("    " + std::string(f.heading));
+    sizing_lines::put(fmt::X(6) + fmt::A(f.name, 30) + fmt::G(c[f.c - 1], 12, 5));
     for (const GcFactor& g : f.factors) {
       const Real e = c[g.c - 1];
       if (!gc_factor_shown(e)) continue;
       const std::string v = fmt::G(e, 12, 5);
-      put(fmt::X(36) + "* " + g.group + "**" + (e < 0.0 ? "(" + v + ")" : v));
+      sizing_lines::put(fmt::X(36) + "* " + g.group + "**" + (e < 0.0 ? "(" + v + ")" : v));
     }
   }
 }
@@ -217,15 +215,17 @@ void tray_correlation_summary(Int* intv, Int lintv, Real* realv) {
     const std::vector<GcDefinition> defs = gc_definition_list(false);
     Int definitions = 0;
     for (const GcDefinition& d : defs) definitions += gc_shows(d.when, k) ? 1 : 0;
-    reserve(5 + 6 + 3 + definitions, 0);
+    sizing_lines::reserve(5 + 6 + 3 + definitions, 0);
     gc_definitions(number, defs, k);
-    reserve(5 + 2 * ((k.mt ? 2 : 0) + (k.ia ? 1 : 0) + (k.ht ? 2 : 0)) + gc_factor_lines(kGcTrayFormulas, k, c.data()),
-            0);
-    blank();
-    put("    INPUT DATA");
-    put("    ----------");
-    put("    CHARACTERISTIC LENGTH" + fmt::X(11) + fmt::A(row(kGcTrayLengths, 3, length), 12));
-    put("    LIQUID VELOCITY OPTION" + fmt::X(10) + fmt::A(row(kGcVelocities, 2, velocity), 12));
+    sizing_lines::reserve(
+        5 + 2 * ((k.mt ? 2 : 0) + (k.ia ? 1 : 0) + (k.ht ? 2 : 0)) + gc_factor_lines(kGcTrayFormulas, k, c.data()), 0);
+    sizing_lines::blank();
+    sizing_lines::put("    INPUT DATA");
+    sizing_lines::put("    ----------");
+    sizing_lines::put("    CHARACTERISTIC LENGTH" + fmt::X(11) +
+                      fmt::A(sizing_lines::row(kGcTrayLengths, 3, length), 12));
+    sizing_lines::put("    LIQUID VELOCITY OPTION" + fmt::X(10) +
+                      fmt::A(sizing_lines::row(kGcVelocities, 2, velocity), 12));
     gc_formulas(kGcTrayFormulas, k, c.data());
   }
 }
@@ -243,13 +243,15 @@ void packing_correlation_summary(Int* intv, Int lintv, Real* realv) {
     VT_PACKGC(&number, intv, realv, &mt, &ht, &ia, &ho, &length, c.data(), &rc);
     // The definitions page's lines by the kinds shown: [mass][heat][area].
     constexpr Int kLines[2][2][2] = {{{23, 30}, {41, 48}}, {{32, 38}, {42, 48}}};
-    reserve(kLines[k.mt][k.ht][k.ia], 0);
+    sizing_lines::reserve(kLines[k.mt][k.ht][k.ia], 0);
     gc_definitions(number, gc_definition_list(true), k);
-    reserve(4 + (k.mt ? 4 : 0) + (k.ia ? 2 : 0) + (k.ht ? 4 : 0) + gc_factor_lines(kGcPackingFormulas, k, c.data()), 0);
-    blank();
-    put("    INPUT DATA");
-    put("    ----------");
-    put("    CHARACTERISTIC LENGTH" + fmt::X(11) + fmt::A(row(kGcPackingLengths, 3, length), 12));
+    sizing_lines::reserve(
+        4 + (k.mt ? 4 : 0) + (k.ia ? 2 : 0) + (k.ht ? 4 : 0) + gc_factor_lines(kGcPackingFormulas, k, c.data()), 0);
+    sizing_lines::blank();
+    sizing_lines::put("    INPUT DATA");
+    sizing_lines::put("    ----------");
+    sizing_lines::put("    CHARACTERISTIC LENGTH" + fmt::X(11) +
+                      fmt::A(sizing_lines::row(kGcPackingLengths, 3, length), 12));
     gc_formulas(kGcPackingFormulas, k, c.data());
   }
 }

@@ -28,11 +28,9 @@ namespace {
 
 using report::convert;
 
-using namespace sizing_lines;
-
 std::string wide_line(const std::string& s, Int code, Real v) {
   const report::Value c = convert(code, v);
-  return label(s) + "  " + fmt::A(c.label, 12) + fmt::X(5) + c.text;
+  return sizing_lines::label(s) + "  " + fmt::A(c.label, 12) + fmt::X(5) + c.text;
 }
 
 }  // namespace
@@ -41,23 +39,23 @@ void TSRSIZ(Int& nstg, Int& /*lintv*/, Int& /*lrealv*/, Int* intv, Real* realv, 
             Real* w4) {
   const Int nsec = intv[613 - 1];
   if (nsec == 0 || nsec == DMS_GLOBAL.i(dmsw::IMISS)) return;
-  const Lists l{intv, realv};
+  const sizing_lines::Lists l{intv, realv};
   const Int t1 = nsec >= 1 ? l.il(591, 1) : 0;
-  if (half_used()) {
-    reserve(t1 > 2 ? 22 : 23, 1);
+  if (sizing_lines::half_used()) {
+    sizing_lines::reserve(t1 > 2 ? 22 : 23, 1);
   } else {
-    reserve(t1 > 2 ? 24 : 25, 0);
-    blank(2);
+    sizing_lines::reserve(t1 > 2 ? 24 : 25, 0);
+    sizing_lines::blank(2);
   }
-  blank(2);
-  put(fmt::X(17) + "************************************ ");
-  put(fmt::X(17) + "***** TRAY SIZING CALCULATIONS ***** ");
-  put(fmt::X(17) + "************************************ ");
+  sizing_lines::blank(2);
+  sizing_lines::put(fmt::X(17) + "************************************ ");
+  sizing_lines::put(fmt::X(17) + "***** TRAY SIZING CALCULATIONS ***** ");
+  sizing_lines::put(fmt::X(17) + "************************************ ");
   for (Int i = 1; i <= nsec; ++i) {
     const Int first = l.il(589, i), last = l.il(590, i), type = l.il(591, i), np = l.il(592, i);
     // Valve trays other than FLEXI are always rated by the Glitsch method.
     const Int method = (type == 3 || type == 5) ? 8 : l.il(609, i);
-    const Int entry = detail_entry(l, first);
+    const Int entry = sizing_lines::detail_entry(l, first);
     const bool holes = entry > 0 && l.intv[2419 - 1] >= 1;
     const Int nholes = holes ? l.il(2419, entry) : 0;
     Real open = l.rl(607, i);
@@ -66,49 +64,52 @@ void TSRSIZ(Int& nstg, Int& /*lintv*/, Int& /*lrealv*/, Int* intv, Real* realv, 
       if (r14 < 0.1 * DMS_RGLOB.r(dmsw::RMISS)) open = r14;
     }
     if (i >= 2) {
-      reserve(type > 2 ? 19 : (type == 2 && holes ? 21 : 20), 0);
-      put(" ");
+      sizing_lines::reserve(type > 2 ? 19 : (type == 2 && holes ? 21 : 20), 0);
+      sizing_lines::put(" ");
     }
-    section_box(l.il(588, i));
-    put(int_line("STARTING STAGE NUMBER", first));
-    put(int_line("ENDING STAGE NUMBER", last));
-    put(key_line("FLOODING CALCULATION METHOD", fmt::A(row(kFloodMethods, 11, method), 8)));
-    blank();
-    put("    DESIGN PARAMETERS");
-    put("    -----------------");
-    put(ratio_line("PEAK CAPACITY FACTOR", l.rl(598, i)));
-    put(ratio_line("SYSTEM FOAMING FACTOR", l.rl(595, i)));
-    put(ratio_line("FLOODING FACTOR", l.rl(594, i)));
-    put(qty_line("MINIMUM COLUMN DIAMETER", 17, l.rl(596, i)));
-    put(ratio_line("MINIMUM DC AREA/COLUMN AREA", l.rl(597, i)));
-    if (type == 1) put(ratio_line("SLOT AREA/ACTIVE AREA", l.rl(608, i)));
+    sizing_lines::section_box(l.il(588, i));
+    sizing_lines::put(sizing_lines::int_line("STARTING STAGE NUMBER", first));
+    sizing_lines::put(sizing_lines::int_line("ENDING STAGE NUMBER", last));
+    sizing_lines::put(sizing_lines::key_line("FLOODING CALCULATION METHOD",
+                                             fmt::A(sizing_lines::row(sizing_lines::kFloodMethods, 11, method), 8)));
+    sizing_lines::blank();
+    sizing_lines::put("    DESIGN PARAMETERS");
+    sizing_lines::put("    -----------------");
+    sizing_lines::put(sizing_lines::ratio_line("PEAK CAPACITY FACTOR", l.rl(598, i)));
+    sizing_lines::put(sizing_lines::ratio_line("SYSTEM FOAMING FACTOR", l.rl(595, i)));
+    sizing_lines::put(sizing_lines::ratio_line("FLOODING FACTOR", l.rl(594, i)));
+    sizing_lines::put(sizing_lines::qty_line("MINIMUM COLUMN DIAMETER", 17, l.rl(596, i)));
+    sizing_lines::put(sizing_lines::ratio_line("MINIMUM DC AREA/COLUMN AREA", l.rl(597, i)));
+    if (type == 1) sizing_lines::put(sizing_lines::ratio_line("SLOT AREA/ACTIVE AREA", l.rl(608, i)));
     if (type == 2) {
-      put(ratio_line("HOLE AREA/ACTIVE AREA", open));
-      if (holes) put(int_line("NUMBER OF HOLES", nholes, 6));
+      sizing_lines::put(sizing_lines::ratio_line("HOLE AREA/ACTIVE AREA", open));
+      if (holes) sizing_lines::put(sizing_lines::int_line("NUMBER OF HOLES", nholes, 6));
     }
-    put(label("DOWNCOMER DESIGN BASIS") + fmt::X(19) +
-        (l.il(610, i) == 1 ? "EQUAL FLOW PATH LENGTH" : "EQUAL BUBBLING AREA"));
-    reserve(6, 0);
-    blank();
-    put("    TRAY SPECIFICATIONS");
-    put("    -------------------");
-    put(key_line("TRAY TYPE", fmt::A(row(kTrayTypes, 5, type), 12)));
-    put(int_line("NUMBER OF PASSES", np));
-    put(qty_line("TRAY SPACING", 17, l.rl(593, i)));
-    reserve(9, 0);
-    blank(2);
-    put(fmt::X(12) + "***** SIZING RESULTS @ STAGE WITH MAXIMUM DIAMETER *****");
-    blank();
-    put(int_line("STAGE WITH MAXIMUM DIAMETER", l.il(673, i)));
-    put(qty_line("COLUMN DIAMETER", 17, l.rl(661, i)));
-    put(ratio_line("DC AREA/COLUMN AREA", l.rl(674, i)));
-    put(qty_line(np > 1 ? "SIDE DOWNCOMER VELOCITY" : "DOWNCOMER VELOCITY", 25, l.rl(665, i)));
-    put(qty_line("FLOW PATH LENGTH PER PANEL", 17, l.rl(668, i)));
+    sizing_lines::put(sizing_lines::label("DOWNCOMER DESIGN BASIS") + fmt::X(19) +
+                      (l.il(610, i) == 1 ? "EQUAL FLOW PATH LENGTH" : "EQUAL BUBBLING AREA"));
+    sizing_lines::reserve(6, 0);
+    sizing_lines::blank();
+    sizing_lines::put("    TRAY SPECIFICATIONS");
+    sizing_lines::put("    -------------------");
+    sizing_lines::put(
+        sizing_lines::key_line("TRAY TYPE", fmt::A(sizing_lines::row(sizing_lines::kTrayTypes, 5, type), 12)));
+    sizing_lines::put(sizing_lines::int_line("NUMBER OF PASSES", np));
+    sizing_lines::put(sizing_lines::qty_line("TRAY SPACING", 17, l.rl(593, i)));
+    sizing_lines::reserve(9, 0);
+    sizing_lines::blank(2);
+    sizing_lines::put(fmt::X(12) + "***** SIZING RESULTS @ STAGE WITH MAXIMUM DIAMETER *****");
+    sizing_lines::blank();
+    sizing_lines::put(sizing_lines::int_line("STAGE WITH MAXIMUM DIAMETER", l.il(673, i)));
+    sizing_lines::put(sizing_lines::qty_line("COLUMN DIAMETER", 17, l.rl(661, i)));
+    sizing_lines::put(sizing_lines::ratio_line("DC AREA/COLUMN AREA", l.rl(674, i)));
+    sizing_lines::put(
+        sizing_lines::qty_line(np > 1 ? "SIDE DOWNCOMER VELOCITY" : "DOWNCOMER VELOCITY", 25, l.rl(665, i)));
+    sizing_lines::put(sizing_lines::qty_line("FLOW PATH LENGTH PER PANEL", 17, l.rl(668, i)));
     const char* const widths[8] = {"SIDE DOWNCOMER WIDTH",         "SIDE WEIR LENGTH",
                                    "CENTER DOWNCOMER WIDTH",       "CENTER WEIR LENGTH",
                                    "OFF-CENTER DOWNCOMER WIDTH",   "OFF-CENTER SHORT WEIR LENGTH",
                                    "OFF-CENTER LONG WEIR LENGTH",  "TRAY CENTER TO OCDC CENTER"};
-    for (int k = 0; k < 8; ++k) put(qty_line(widths[k], 17, l.rl(2092 + k, i)));
+    for (int k = 0; k < 8; ++k) sizing_lines::put(sizing_lines::qty_line(widths[k], 17, l.rl(2092 + k, i)));
     // Stage profiles, elements first to last of the work vectors.
     const Int n = last - first + 1;
     if (n < 1 || first < 1 || last > nstg) continue;
@@ -131,8 +132,8 @@ void TSRSIZ(Int& nstg, Int& /*lintv*/, Int& /*lrealv*/, Int* intv, Real* realv, 
 namespace {
 
 // The per-stage profiles of a packed section and its table.
-void packing_profiles(const Lists& l, Int nstg, Int i, Int first, Int last, bool sizing, Real* v1, Real* v2, Real* v3,
-                      Real* v4, Real* v5, Int type) {
+void packing_profiles(const sizing_lines::Lists& l, Int nstg, Int i, Int first, Int last, bool sizing, Real* v1,
+                      Real* v2, Real* v3, Real* v4, Real* v5, Int type) {
   const Int nst = last - first + 1;
   const int wblock = sizing ? 546 : 552, wdp = sizing ? 547 : 553, wh = sizing ? 548 : 554;
   const int whold = sizing ? 1198 : 1212, wvel = sizing ? 1199 : 1213;
@@ -157,28 +158,29 @@ void packing_profiles(const Lists& l, Int nstg, Int i, Int first, Int last, bool
 }
 
 void packing_results(Real diameter, Real frac, Real cfac, Real dp, Real height, Real hold, Real vel) {
-  reserve(10, 0);
+  sizing_lines::reserve(10, 0);
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
-  put(qty_line("COLUMN DIAMETER", 17, diameter));
-  put(ratio_line("MAXIMUM FRACTIONAL CAPACITY", frac));
-  put(qty_line("MAXIMUM CAPACITY FACTOR", 25, cfac));
-  put(qty_line("PRESSURE DROP FOR THE SECTION", 75, dp));
-  put(wide_line("AVERAGE PRESSURE DROP/HEIGHT", 74, (dp < miss && height < miss && height > 0) ? dp / height : miss));
-  put(qty_line("MAXIMUM LIQUID HOLDUP/STAGE", 27, hold));
-  put(wide_line("MAX LIQ SUPERFICIAL VELOCITY", 25, vel));
+  sizing_lines::put(sizing_lines::qty_line("COLUMN DIAMETER", 17, diameter));
+  sizing_lines::put(sizing_lines::ratio_line("MAXIMUM FRACTIONAL CAPACITY", frac));
+  sizing_lines::put(sizing_lines::qty_line("MAXIMUM CAPACITY FACTOR", 25, cfac));
+  sizing_lines::put(sizing_lines::qty_line("PRESSURE DROP FOR THE SECTION", 75, dp));
+  sizing_lines::put(
+      wide_line("AVERAGE PRESSURE DROP/HEIGHT", 74, (dp < miss && height < miss && height > 0) ? dp / height : miss));
+  sizing_lines::put(sizing_lines::qty_line("MAXIMUM LIQUID HOLDUP/STAGE", 27, hold));
+  sizing_lines::put(wide_line("MAX LIQ SUPERFICIAL VELOCITY", 25, vel));
 }
 
 void packing_banner(const char* text, Int lines_new, Int lines_same) {
-  if (half_used()) {
-    reserve(lines_new, 1);
+  if (sizing_lines::half_used()) {
+    sizing_lines::reserve(lines_new, 1);
   } else {
-    reserve(lines_same, 0);
-    blank(2);
+    sizing_lines::reserve(lines_same, 0);
+    sizing_lines::blank(2);
   }
-  blank(2);
-  put(fmt::X(20) + std::string(39, '*') + " ");
-  put(fmt::X(20) + text);
-  put(fmt::X(20) + std::string(39, '*') + " ");
+  sizing_lines::blank(2);
+  sizing_lines::put(fmt::X(20) + std::string(39, '*') + " ");
+  sizing_lines::put(fmt::X(20) + text);
+  sizing_lines::put(fmt::X(20) + std::string(39, '*') + " ");
 }
 
 // The two packed words at INTV position at, blanks past the vector.
@@ -193,14 +195,14 @@ std::string intv_words(const Int* intv, Int lintv, Int at) {
 // A rated section above 80 % of its capacity. A column with named sections names the option and
 // the section that starts on the rated section's first stage; a rated section no named section
 // starts on is named by its number (never by an earlier section's name).
-void flood_warning(const Word* blockid, const Lists& l, Int lintv, Int i, Int number, Real frac) {
+void flood_warning(const Word* blockid, const sizing_lines::Lists& l, Int lintv, Int i, Int number, Real frac) {
   if (!(frac > 0.8)) return;
   const Name8 who = name8("PCKWRT");
   const Int level = 4, msg = 8172, zero = 0, two = 2;
   if (DMS_IRRCHK(who.w, &level, &msg, &DMS_GLOBAL.i(6), &DMS_GLOBAL.i(8), &zero, &zero, &two) == 0) return;
   const std::string id = blockid ? unpack_words(blockid, 2) : std::string(8, ' ');
   const std::string pct = fmt::X(6) + fmt::F(100.0 * frac, 8, 2) + "%" + fmt::X(2);
-  const Int k = detail_entry(l, l.il(495, i));
+  const Int k = sizing_lines::detail_entry(l, l.il(495, i));
   if (k > 0) {
     set_errout(1, pct + " FLOOD IN COLUMN " + fmt::A(id, 8) + ", OPTION " + intv_words(l.intv, lintv, 1264) + ",");
     set_errout(2, fmt::X(6) + "SECTION " + intv_words(l.intv, lintv, l.intv[985 - 1] + 2 * (k - 1)) +
@@ -344,34 +346,34 @@ std::array<std::string, 3> method_texts(const PackingCodes& k, bool sizing) {
 
 // ---- Rate-based packed sections ----------------------------------------------------------------
 
-const std::array<Named, 9> kPackMassTransfer = {{{1, "ONDA-68"},
-                                                 {2, "BRAVO-FAIR82"},
-                                                 {3, "BILLET-93"},
-                                                 {4, "RASCHIG"},
-                                                 {5, "BILLET-99"},
-                                                 {11, "BRF-85"},
-                                                 {12, "BRF-92"},
-                                                 {99, "GENERALIZED"},
-                                                 {100, "USER"}}};
-const std::array<Named, 9> kPackArea = {{{1, "ONDA-68"},
-                                         {2, "BRAVO-FAIR82"},
-                                         {3, "BILLET-93"},
-                                         {4, "MODIFIED-TSAI"},
-                                         {5, "BILLET-99"},
-                                         {11, "BRF-85"},
-                                         {12, "BRF-92"},
-                                         {99, "GENERALIZED"},
-                                         {100, "USER"}}};
-const std::array<Named, 7> kPackHoldup = {{{1, "STICHLMAIR89"},
-                                           {2, "BRF-92"},
-                                           {3, "BILLET-93"},
-                                           {4, "PERCENT-DATA"},
-                                           {5, "RASCHIG"},
-                                           {6, "BILLET-99"},
-                                           {100, "USER"}}};
-const std::array<Named, 3> kPackHeat = {{{1, "CHILTON-COLB"}, {99, "GENERALIZED"}, {100, "USER"}}};
-const std::array<Named, 4> kPackFilms = {{{0, "NOFILM"}, {1, "FILM"}, {2, "FILMRXN"}, {3, "DISCRXN"}}};
-const std::array<Named, 5> kPackFlowModels = {
+const std::array<sizing_lines::Named, 9> kPackMassTransfer = {{{1, "ONDA-68"},
+                                                               {2, "BRAVO-FAIR82"},
+                                                               {3, "BILLET-93"},
+                                                               {4, "RASCHIG"},
+                                                               {5, "BILLET-99"},
+                                                               {11, "BRF-85"},
+                                                               {12, "BRF-92"},
+                                                               {99, "GENERALIZED"},
+                                                               {100, "USER"}}};
+const std::array<sizing_lines::Named, 9> kPackArea = {{{1, "ONDA-68"},
+                                                       {2, "BRAVO-FAIR82"},
+                                                       {3, "BILLET-93"},
+                                                       {4, "MODIFIED-TSAI"},
+                                                       {5, "BILLET-99"},
+                                                       {11, "BRF-85"},
+                                                       {12, "BRF-92"},
+                                                       {99, "GENERALIZED"},
+                                                       {100, "USER"}}};
+const std::array<sizing_lines::Named, 7> kPackHoldup = {{{1, "STICHLMAIR89"},
+                                                         {2, "BRF-92"},
+                                                         {3, "BILLET-93"},
+                                                         {4, "PERCENT-DATA"},
+                                                         {5, "RASCHIG"},
+                                                         {6, "BILLET-99"},
+                                                         {100, "USER"}}};
+const std::array<sizing_lines::Named, 3> kPackHeat = {{{1, "CHILTON-COLB"}, {99, "GENERALIZED"}, {100, "USER"}}};
+const std::array<sizing_lines::Named, 4> kPackFilms = {{{0, "NOFILM"}, {1, "FILM"}, {2, "FILMRXN"}, {3, "DISCRXN"}}};
+const std::array<sizing_lines::Named, 5> kPackFlowModels = {
     {{1, "MIXED-MIXED"}, {2, "COUNTERCURRE"}, {3, "MIXED-PLUG"}, {4, "MX-PLUG-PAVG"}, {5, "PLUG-MIXED"}}};
 
 // A rated packed section's rate-based companion: its entry (0 when it has none), switch, codes
@@ -383,7 +385,7 @@ struct PackedRateBased {
 
 // Stages first to last whose per-stage hold-up input at the position word w of VT_VTIDX1 is
 // given and positive.
-Int holdup_inputs(const Lists& l, Int first, Int last, int w) {
+Int holdup_inputs(const sizing_lines::Lists& l, Int first, Int last, int w) {
   const Int base = VT_VTIDX1.i(w);
   Int n = 0;
   if (base < 1) return 0;
@@ -394,7 +396,7 @@ Int holdup_inputs(const Lists& l, Int first, Int last, int w) {
   return n;
 }
 
-PackedRateBased packed_rate_based(const Lists& l, Int number, PackingCodes& codes, Int first, Int last) {
+PackedRateBased packed_rate_based(const sizing_lines::Lists& l, Int number, PackingCodes& codes, Int first, Int last) {
   PackedRateBased r;
   const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
   const Int count = l.intv[1745 - 1];
@@ -430,20 +432,20 @@ PackedRateBased packed_rate_based(const Lists& l, Int number, PackingCodes& code
 // A packing constant the vendor keeps to itself prints as CONFIDENTIAL.
 std::string confidential(const std::string& s) { return "    " + fmt::A(s, 28) + fmt::X(30) + "CONFIDENTIAL"; }
 
-void packed_film_points(const Lists& l, const char* text, Int n, Int pos) {
+void packed_film_points(const sizing_lines::Lists& l, const char* text, Int n, Int pos) {
   if (n <= 0) return;
-  put(int_line(text, n));
+  sizing_lines::put(sizing_lines::int_line(text, n));
   for (Int i = 1; i <= n; ++i) {
     const std::string head = fmt::X(6) + "POINT " + fmt::I(i, 2) + " FROM INTERFACE";
     if (pos > 0)
-      put(head + fmt::X(24) + report::convert(0, l.realv[pos + i - 2]).text);
+      sizing_lines::put(head + fmt::X(24) + report::convert(0, l.realv[pos + i - 2]).text);
     else
-      put(head + fmt::X(7) + "(DEFAULT)" + fmt::X(8) +
-          report::convert(0, static_cast<Real>(i) / static_cast<Real>(n + 1)).text);
+      sizing_lines::put(head + fmt::X(7) + "(DEFAULT)" + fmt::X(8) +
+                        report::convert(0, static_cast<Real>(i) / static_cast<Real>(n + 1)).text);
   }
 }
 
-void packed_rate_based_block(const Lists& l, const PackedRateBased& r, Real channel_angle) {
+void packed_rate_based_block(const sizing_lines::Lists& l, const PackedRateBased& r, Real channel_angle) {
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
   const Int k = r.k;
@@ -462,67 +464,75 @@ void packed_rate_based_block(const Lists& l, const PackedRateBased& r, Real chan
   if (r.nlp != 0) lines += r.nlp + 1;
   if (r.nvp != 0) lines += r.nvp + 1;
   const Int base = l.il(1709, k);
-  reserve(base != imiss ? lines + 3 : lines, 0);
-  blank();
-  put("    RATE-BASED SPECIFICATIONS");
-  put("    " + std::string(25, '-'));
-  put(key_line("FLOW MODEL", fmt::A(named(kPackFlowModels, l.il(1724, k)), 12)));
-  put(ratio_line("INTERFACIAL AREA FACTOR", rl(1694)));
-  put(key_line("LIQUID FILM RESISTANCE", fmt::A(named(kPackFilms, l.il(1686, k)), 8)));
-  put(key_line("VAPOR FILM RESISTANCE", fmt::A(named(kPackFilms, l.il(1687, k)), 8)));
+  sizing_lines::reserve(base != imiss ? lines + 3 : lines, 0);
+  sizing_lines::blank();
+  sizing_lines::put("    RATE-BASED SPECIFICATIONS");
+  sizing_lines::put("    " + std::string(25, '-'));
+  sizing_lines::put(
+      sizing_lines::key_line("FLOW MODEL", fmt::A(sizing_lines::named(kPackFlowModels, l.il(1724, k)), 12)));
+  sizing_lines::put(sizing_lines::ratio_line("INTERFACIAL AREA FACTOR", rl(1694)));
+  sizing_lines::put(sizing_lines::key_line("LIQUID FILM RESISTANCE", fmt::A(named(kPackFilms, l.il(1686, k)), 8)));
+  sizing_lines::put(sizing_lines::key_line("VAPOR FILM RESISTANCE", fmt::A(named(kPackFilms, l.il(1687, k)), 8)));
   auto on = [&](int w) { const Int v = l.il(w, k); return v != 0 && v != imiss; };
-  put(key_line("LIQUID FILM CORRECTION", on(1688) ? "YES" : "NO"));
-  put(key_line("VAPOR FILM CORRECTION", on(1689) ? "YES" : "NO"));
+  sizing_lines::put(sizing_lines::key_line("LIQUID FILM CORRECTION", on(1688) ? "YES" : "NO"));
+  sizing_lines::put(sizing_lines::key_line("VAPOR FILM CORRECTION", on(1689) ? "YES" : "NO"));
   auto named_line = [](const char* text, int gap, const std::string& name) {
-    if (!name.empty()) put("    " + std::string(text) + fmt::X(gap) + name);
+    if (!name.empty()) sizing_lines::put("    " + std::string(text) + fmt::X(gap) + name);
   };
   named_line("MASS TRANSFER CORRELATION", 33, named(kPackMassTransfer, r.mt));
   named_line("HEAT TRANSFER CORRELATION", 33, named(kPackHeat, r.ht));
   if (r.ia != 100) named_line("INTERFACIAL AREA CORRELATION", 30, named(kPackArea, r.ia));
-  if (r.mt == 99 || r.ht == 99 || r.ia == 99) put(int_line("GENERALIZED CORRELATION NUMBER", l.il(1725, k)));
+  if (r.mt == 99 || r.ht == 99 || r.ia == 99)
+    sizing_lines::put(sizing_lines::int_line("GENERALIZED CORRELATION NUMBER", l.il(1725, k)));
   if (r.ia == 100) named_line("INTERFACIAL AREA CORRELATION", 30, "USER");
-  if (r.ia == 1 && given(rl(1714))) put(qty_line("PACKING CRITICAL SURFACE TENS.", 21, rl(1714)));
+  if (r.ia == 1 && given(rl(1714)))
+    sizing_lines::put(sizing_lines::qty_line("PACKING CRITICAL SURFACE TENS.", 21, rl(1714)));
   if (r.ia == 3) {
-    put(rl(1711) != miss ? ratio_line("BILLET AND SCHULTES CL", rl(1711)) : confidential("BILLET AND SCHULTES CL"));
-    put(rl(1712) != miss ? ratio_line("BILLET AND SCHULTES CV", rl(1712)) : confidential("BILLET AND SCHULTES CV"));
+    sizing_lines::put(rl(1711) != miss ? sizing_lines::ratio_line("BILLET AND SCHULTES CL", rl(1711))
+                                       : confidential("BILLET AND SCHULTES CL"));
+    sizing_lines::put(rl(1712) != miss ? sizing_lines::ratio_line("BILLET AND SCHULTES CV", rl(1712))
+                                       : confidential("BILLET AND SCHULTES CV"));
   }
   if (show_holdup) {
-    put("    " + fmt::A("HOLDUP CORRELATION", 25) + fmt::X(33) + named(kPackHoldup, r.ho));
-    if (r.ho == 4 && given(rl(1702)) && r.nl >= 1) put(ratio_line("LIQUID PERCENT OF FREE VOLUME", rl(1702)));
-    if (r.ho == 4 && given(rl(1701)) && r.nv >= 1) put(ratio_line("VAPOR PERCENT OF FREE VOLUME", rl(1701)));
+    sizing_lines::put("    " + fmt::A("HOLDUP CORRELATION", 25) + fmt::X(33) + named(kPackHoldup, r.ho));
+    if (r.ho == 4 && given(rl(1702)) && r.nl >= 1)
+      sizing_lines::put(sizing_lines::ratio_line("LIQUID PERCENT OF FREE VOLUME", rl(1702)));
+    if (r.ho == 4 && given(rl(1701)) && r.nv >= 1)
+      sizing_lines::put(sizing_lines::ratio_line("VAPOR PERCENT OF FREE VOLUME", rl(1701)));
   }
   const Int codes[3] = {27, 18, 51};
   auto holdup = [&](Int n, const int* w, const char* text, int wscale, const char* scale) {
     if (n < 1) return;
     for (int m = 0; m < 3; ++m)
       if (given(rl(w[m]))) {
-        put(qty_line(text, codes[m], rl(w[m])));
+        sizing_lines::put(sizing_lines::qty_line(text, codes[m], rl(w[m])));
         break;
       }
-    if (given(rl(wscale))) put(ratio_line(scale, rl(wscale)));
+    if (given(rl(wscale))) sizing_lines::put(sizing_lines::ratio_line(scale, rl(wscale)));
   };
   holdup(r.nl, liquid, "LIQUID HOLDUP", 1704, "LIQUID HOLDUP SCALE FACTOR");
   holdup(r.nv, vapour, "VAPOR HOLDUP", 1703, "VAPOR HOLDUP SCALE FACTOR");
   const char* const corr[3] = {"CORRUGATION BASE WIDTH", "CORRUGATION SIDE DIMENSION", "CORRUGATION HEIGHT"};
   auto corrugation = [&](int m) {
-    put(r.corr[m] == rl(1715 + m) ? qty_line(corr[m], 17, r.corr[m]) : confidential(corr[m]));
+    sizing_lines::put(r.corr[m] == rl(1715 + m) ? sizing_lines::qty_line(corr[m], 17, r.corr[m])
+                                                : confidential(corr[m]));
   };
   const Real angle = given(channel_angle) ? channel_angle : 45.0;
   if (r.mt == 11) {
     for (int m = 0; m < 3; ++m) corrugation(m);
-    put(ratio_line("CORRUGATION ANGLE", angle));
+    sizing_lines::put(sizing_lines::ratio_line("CORRUGATION ANGLE", angle));
   } else if (r.mt == 12) {
     corrugation(1);
-    put(ratio_line("CORRUGATION ANGLE", angle));
-    if (rl(1718) != 0.35) put(ratio_line("SURFACE ENHANCEMENT FACTOR", rl(1718)));
-    if (rl(1719) != 0.9) put(ratio_line("SURFACE RENEWAL FACTOR", rl(1719)));
+    sizing_lines::put(sizing_lines::ratio_line("CORRUGATION ANGLE", angle));
+    if (rl(1718) != 0.35) sizing_lines::put(sizing_lines::ratio_line("SURFACE ENHANCEMENT FACTOR", rl(1718)));
+    if (rl(1719) != 0.9) sizing_lines::put(sizing_lines::ratio_line("SURFACE RENEWAL FACTOR", rl(1719)));
   }
   packed_film_points(l, "LIQUID FILM DISCRET. POINTS", r.nlp, r.pl);
   packed_film_points(l, "VAPOR FILM DISCRET. POINTS", r.nvp, r.pv);
   if (base != imiss) {
-    put("    " + fmt::A("DESIGN MODE (COLUMN DIAMETER)", 30) + fmt::X(28) + "YES");
-    put("    BASE STAGE" + fmt::X(50) + fmt::I(base, 3));
-    put("    BASE FLOOD" + fmt::X(39) + report::convert(0, rl(1710)).text);
+    sizing_lines::put("    " + fmt::A("DESIGN MODE (COLUMN DIAMETER)", 30) + fmt::X(28) + "YES");
+    sizing_lines::put("    BASE STAGE" + fmt::X(50) + fmt::I(base, 3));
+    sizing_lines::put("    BASE FLOOD" + fmt::X(39) + report::convert(0, rl(1710)).text);
   }
 }
 
@@ -536,7 +546,7 @@ struct PackedSection {
   PackedRateBased rb;
 };
 
-PackedSection packed_section(const Lists& l, Int i, bool sizing) {
+PackedSection packed_section(const sizing_lines::Lists& l, Int i, bool sizing) {
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
   auto il = [&](int ws, int wr) { const int w = sizing ? ws : wr; return l.intv[w - 1] >= 1 ? l.il(w, i) : imiss; };
@@ -577,17 +587,17 @@ std::string method_line(const std::string& s, const std::string& text) {
   return "    " + fmt::A(s, 32) + fmt::X(26) + text;
 }
 
-void methods_block(const PackedSection& p, const Lists& l) {
+void methods_block(const PackedSection& p, const sizing_lines::Lists& l) {
   const auto m = method_texts(p.k, p.sizing);
-  put(method_line("CAPACITY CALCULATION METHOD", fmt::A(m[0], 8)));
-  put(method_line("PRESSURE DROP CALCULATION METHOD", fmt::A(m[1], 8)));
-  put(method_line("LIQUID HOLDUP CALCULATION METHOD", fmt::A(m[2], 8)));
+  sizing_lines::put(method_line("CAPACITY CALCULATION METHOD", fmt::A(m[0], 8)));
+  sizing_lines::put(method_line("PRESSURE DROP CALCULATION METHOD", fmt::A(m[1], 8)));
+  sizing_lines::put(method_line("LIQUID HOLDUP CALCULATION METHOD", fmt::A(m[2], 8)));
   // A section's own flag left out (the missing marker) counts as set, as the rating takes it.
   const bool yes = l.intv[35 - 1] == 1 && p.updated != 0;
-  put(method_line("PRESSURE PROFILE UPDATED", fmt::A(yes ? "YES" : "NO", 4)));
+  sizing_lines::put(method_line("PRESSURE PROFILE UPDATED", fmt::A(yes ? "YES" : "NO", 4)));
 }
 
-void specifications_block(PackedSection p, const Lists& l) {
+void specifications_block(PackedSection p, const sizing_lines::Lists& l) {
   const PackingCodes& k = p.k;
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   auto given = [&](Real v) { return v < miss; };
@@ -598,36 +608,38 @@ void specifications_block(PackedSection p, const Lists& l) {
   for (auto [a, b] : {std::pair{100, 200}, {501, 699}, {701, 799}, {801, 899}, {901, 999}})
     if (k.t >= a && k.t <= b) count += 4;
   const bool vendor_data = (k.v_given && k.v == 9) || k.t == 802 || k.t == 903 || k.t == 904 || k.t == 905;
-  reserve(vendor_data ? count - 4 : count, 0);
-  blank();
-  put("    PACKING SPECIFICATIONS");
-  put("    " + std::string(22, '-'));
-  put(key_line("PACKING TYPE", fmt::A(packing_type_text(k.t), 16)));
+  sizing_lines::reserve(vendor_data ? count - 4 : count, 0);
+  sizing_lines::blank();
+  sizing_lines::put("    PACKING SPECIFICATIONS");
+  sizing_lines::put("    " + std::string(22, '-'));
+  sizing_lines::put(sizing_lines::key_line("PACKING TYPE", fmt::A(packing_type_text(k.t), 16)));
   const bool v8_hidden = k.v_given && k.v == 8 && k.f == 0;
   const bool v15 = k.v_given && k.v == 15, v9 = k.v_given && k.v == 9;
   if (k.t <= 99 || k.t > 700 || (k.s_given && k.s > 600)) {
     const std::string material = !k.m_given ? "STANDARD" : (k.m >= 1 && k.m <= 10 ? kMaterials[k.m - 1] : "");
-    put(key_line("PACKING MATERIAL", fmt::A(material, 8)));
-    put(key_line("PACKING SIZE", fmt::A(size_text(k.s, k.s_given), 8)));
-    put(key_line("VENDOR", fmt::A(!k.v_given ? "GENERIC" : (k.v >= 1 && k.v <= 15 ? kVendors[k.v - 1] : ""), 8)));
-    if (!v9 && !v15 && !v8_hidden) put(qty_line("PACKING FACTOR", 76, p.factor));
+    sizing_lines::put(sizing_lines::key_line("PACKING MATERIAL", fmt::A(material, 8)));
+    sizing_lines::put(sizing_lines::key_line("PACKING SIZE", fmt::A(size_text(k.s, k.s_given), 8)));
+    sizing_lines::put(sizing_lines::key_line(
+        "VENDOR", fmt::A(!k.v_given ? "GENERIC" : (k.v >= 1 && k.v <= 15 ? kVendors[k.v - 1] : ""), 8)));
+    if (!v9 && !v15 && !v8_hidden) sizing_lines::put(sizing_lines::qty_line("PACKING FACTOR", 76, p.factor));
   } else if (fair) {
-    if (given(p.angle) && (!(k.v_given && k.v == 8) || k.f != 0)) put(ratio_line("CHANNEL ANGLE (DEGREE)", p.angle));
-    if (given(p.diameter)) put(qty_line("PACKING EQUIVALENT DIAMETER", 17, p.diameter));
-    if (given(p.fair)) put(ratio_line("FAIR PDROP CORRELATION PARAM", p.fair));
+    if (given(p.angle) && (!(k.v_given && k.v == 8) || k.f != 0))
+      sizing_lines::put(sizing_lines::ratio_line("CHANNEL ANGLE (DEGREE)", p.angle));
+    if (given(p.diameter)) sizing_lines::put(sizing_lines::qty_line("PACKING EQUIVALENT DIAMETER", 17, p.diameter));
+    if (given(p.fair)) sizing_lines::put(sizing_lines::ratio_line("FAIR PDROP CORRELATION PARAM", p.fair));
   }
-  if (!v15 && !v8_hidden) put(qty_line("PACKING SURFACE AREA", 67, p.area));
-  if (!v8_hidden) put(ratio_line("PACKING VOID FRACTION", p.voidf));
+  if (!v15 && !v8_hidden) sizing_lines::put(sizing_lines::qty_line("PACKING SURFACE AREA", 67, p.area));
+  if (!v8_hidden) sizing_lines::put(sizing_lines::ratio_line("PACKING VOID FRACTION", p.voidf));
   if (!v9 && !v15 && !v8_hidden) {
-    put(ratio_line("FIRST STICHLMAIR CONSTANT", p.c[0]));
-    put(ratio_line("SECOND STICHLMAIR CONSTANT", p.c[1]));
-    put(ratio_line("THIRD STICHLMAIR CONSTANT", p.c[2]));
+    sizing_lines::put(sizing_lines::ratio_line("FIRST STICHLMAIR CONSTANT", p.c[0]));
+    sizing_lines::put(sizing_lines::ratio_line("SECOND STICHLMAIR CONSTANT", p.c[1]));
+    sizing_lines::put(sizing_lines::ratio_line("THIRD STICHLMAIR CONSTANT", p.c[2]));
   }
   if (given(p.hetp) && !given(p.height) && p.nst > 0) p.height = p.hetp * static_cast<Real>(p.nst);
   else if (!given(p.hetp) && given(p.height) && p.nst > 0) p.hetp = p.height / static_cast<Real>(p.nst);
-  put(qty_line(p.rate_based_height ? "PACKING HEIGHT PER STAGE" : "HETP", 17, p.hetp));
-  put(qty_line("PACKING HEIGHT", 17, p.height));
-  if (k.t >= 501 && k.t <= 599) put(qty_line("PACKING SHEET THICKNESS", 17, p.sheet));
+  sizing_lines::put(sizing_lines::qty_line(p.rate_based_height ? "PACKING HEIGHT PER STAGE" : "HETP", 17, p.hetp));
+  sizing_lines::put(sizing_lines::qty_line("PACKING HEIGHT", 17, p.height));
+  if (k.t >= 501 && k.t <= 599) sizing_lines::put(sizing_lines::qty_line("PACKING SHEET THICKNESS", 17, p.sheet));
   (void)l;
 }
 
@@ -639,35 +651,35 @@ void PCKWRT(const Word* blockid, Int& nstg, Int& lintv, Int& /*lrealv*/, Int* in
   auto count = [&](int w) { return intv[w - 1] == imiss ? Int(0) : intv[w - 1]; };
   const Int nsize = count(493), nrate = count(525);
   if (nsize == 0 && nrate == 0) return;
-  const Lists l{intv, realv};
+  const sizing_lines::Lists l{intv, realv};
   if (nsize != 0) {
     packing_banner("***** PACKING SIZING CALCULATIONS ***** ", 26, 28);
     for (Int i = 1; i <= nsize; ++i) {
       const Int first = l.il(460, i), last = l.il(461, i);
       if (i >= 2) {
-        reserve(23, 0);
-        put(" ");
+        sizing_lines::reserve(23, 0);
+        sizing_lines::put(" ");
       }
       const PackedSection ps = packed_section(l, i, true);
-      section_box(l.il(459, i));
-      put(int_line("STARTING STAGE NUMBER", first));
-      put(int_line("ENDING STAGE NUMBER", last));
+      sizing_lines::section_box(l.il(459, i));
+      sizing_lines::put(sizing_lines::int_line("STARTING STAGE NUMBER", first));
+      sizing_lines::put(sizing_lines::int_line("ENDING STAGE NUMBER", last));
       methods_block(ps, l);
-      blank();
-      put("    DESIGN PARAMETERS");
-      put("    -----------------");
-      put(ratio_line("OVERDESIGN FACTOR", l.rl(470, i)));
-      put(ratio_line("SYSTEM FOAMING FACTOR", l.rl(469, i)));
-      put(ratio_line("FRAC. APP. TO MAXIMUM CAPACITY", l.rl(473, i)));
-      put(qty_line("MAXIMUM CAPACITY FACTOR", 25, l.rl(480, i)));
-      put(qty_line("DESIGN CAPACITY FACTOR", 25, l.rl(481, i)));
-      put(qty_line("PRESSURE DROP FOR THE SECTION", 75, l.rl(474, i)));
-      put(wide_line("PRESSURE DROP PER UNIT HEIGHT", 74, l.rl(475, i)));
+      sizing_lines::blank();
+      sizing_lines::put("    DESIGN PARAMETERS");
+      sizing_lines::put("    -----------------");
+      sizing_lines::put(sizing_lines::ratio_line("OVERDESIGN FACTOR", l.rl(470, i)));
+      sizing_lines::put(sizing_lines::ratio_line("SYSTEM FOAMING FACTOR", l.rl(469, i)));
+      sizing_lines::put(sizing_lines::ratio_line("FRAC. APP. TO MAXIMUM CAPACITY", l.rl(473, i)));
+      sizing_lines::put(sizing_lines::qty_line("MAXIMUM CAPACITY FACTOR", 25, l.rl(480, i)));
+      sizing_lines::put(sizing_lines::qty_line("DESIGN CAPACITY FACTOR", 25, l.rl(481, i)));
+      sizing_lines::put(sizing_lines::qty_line("PRESSURE DROP FOR THE SECTION", 75, l.rl(474, i)));
+      sizing_lines::put(wide_line("PRESSURE DROP PER UNIT HEIGHT", 74, l.rl(475, i)));
       specifications_block(ps, l);
-      reserve(10, 0);
-      blank(2);
-      put(fmt::X(26) + "***** SIZING RESULTS *****");
-      blank();
+      sizing_lines::reserve(10, 0);
+      sizing_lines::blank(2);
+      sizing_lines::put(fmt::X(26) + "***** SIZING RESULTS *****");
+      sizing_lines::blank();
       packing_results(l.rl(527, i), l.rl(528, i), l.rl(533, i), l.rl(529, i), l.rl(531, i), l.rl(1189, i),
                       l.rl(1521, i));
       packing_profiles(l, nstg, i, first, last, true, v1, v2, v3, v4, v5, l.il(462, i));
@@ -679,27 +691,27 @@ void PCKWRT(const Word* blockid, Int& nstg, Int& lintv, Int& /*lrealv*/, Int* in
   for (Int i = 1; i <= nrate; ++i) {
     const Int first = l.il(495, i), last = l.il(496, i);
     if (i >= 2) {
-      reserve(20, 0);
-      put(" ");
+      sizing_lines::reserve(20, 0);
+      sizing_lines::put(" ");
     }
     const PackedSection ps = packed_section(l, i, false);
-    section_box(l.il(494, i));
-    put(int_line("STARTING STAGE NUMBER", first));
-    put(int_line("ENDING STAGE NUMBER", last));
+    sizing_lines::section_box(l.il(494, i));
+    sizing_lines::put(sizing_lines::int_line("STARTING STAGE NUMBER", first));
+    sizing_lines::put(sizing_lines::int_line("ENDING STAGE NUMBER", last));
     methods_block(ps, l);
-    blank();
-    put("    DESIGN PARAMETERS");
-    put("    -----------------");
-    put(ratio_line("OVERDESIGN FACTOR", l.rl(505, i)));
-    put(ratio_line("SYSTEM FOAMING FACTOR", l.rl(504, i)));
-    put(qty_line("COLUMN DIAMETER", 17, l.rl(509, i)));
-    put(qty_line("MAXIMUM CAPACITY FACTOR", 25, l.rl(510, i)));
+    sizing_lines::blank();
+    sizing_lines::put("    DESIGN PARAMETERS");
+    sizing_lines::put("    -----------------");
+    sizing_lines::put(sizing_lines::ratio_line("OVERDESIGN FACTOR", l.rl(505, i)));
+    sizing_lines::put(sizing_lines::ratio_line("SYSTEM FOAMING FACTOR", l.rl(504, i)));
+    sizing_lines::put(sizing_lines::qty_line("COLUMN DIAMETER", 17, l.rl(509, i)));
+    sizing_lines::put(sizing_lines::qty_line("MAXIMUM CAPACITY FACTOR", 25, l.rl(510, i)));
     specifications_block(ps, l);
     if (ps.rate_based_height) packed_rate_based_block(l, ps.rb, ps.angle);
-    reserve(10, 0);
-    blank(2);
-    put(fmt::X(26) + "***** RATING RESULTS *****");
-    blank();
+    sizing_lines::reserve(10, 0);
+    sizing_lines::blank(2);
+    sizing_lines::put(fmt::X(26) + "***** RATING RESULTS *****");
+    sizing_lines::blank();
     const Real d = l.rl(1484, i) < miss ? l.rl(1484, i) : l.rl(509, i);
     packing_results(d, l.rl(536, i), l.rl(541, i), l.rl(537, i), l.rl(539, i), l.rl(1203, i), l.rl(1487, i));
     packing_profiles(l, nstg, i, first, last, false, v1, v2, v3, v4, v5, l.il(497, i));
@@ -735,10 +747,10 @@ void paged(const HydTable& t, const std::vector<std::string>& rows) {
   size_t next = 0;
   while (next < rows.size()) {
     const Int n = piece_rows(static_cast<Int>(rows.size() - next));
-    reserve(n + t.extra, 0);
-    blank(2);
-    for (const auto& h : t.heading) put(h);
-    for (Int k = 0; k < n && next < rows.size(); ++k) put(rows[next++]);
+    sizing_lines::reserve(n + t.extra, 0);
+    sizing_lines::blank(2);
+    for (const auto& h : t.heading) sizing_lines::put(h);
+    for (Int k = 0; k < n && next < rows.size(); ++k) sizing_lines::put(rows[next++]);
   }
 }
 
@@ -746,18 +758,18 @@ void paged(const HydTable& t, const std::vector<std::string>& rows) {
 // the index is shown).
 void hydraulic_banner(bool mshow) {
   if (ZREP_RPT.i(report::RPT_PAGE_LENGTH) / 2 > ZREP_RPT.i(report::RPT_LINES_USED)) {
-    reserve(mshow ? 23 : 20, 0);
-    blank();
+    sizing_lines::reserve(mshow ? 23 : 20, 0);
+    sizing_lines::blank();
   } else {
-    reserve(mshow ? 21 : 18, 1);
+    sizing_lines::reserve(mshow ? 21 : 18, 1);
   }
-  blank(2);
-  put(fmt::X(20) + "********************************");
-  put(fmt::X(20) + "***** HYDRAULIC PARAMETERS *****");
-  put(fmt::X(20) + "********************************");
-  blank(2);
-  put(fmt::X(6) + " *** DEFINITIONS ***");
-  blank();
+  sizing_lines::blank(2);
+  sizing_lines::put(fmt::X(20) + "********************************");
+  sizing_lines::put(fmt::X(20) + "***** HYDRAULIC PARAMETERS *****");
+  sizing_lines::put(fmt::X(20) + "********************************");
+  sizing_lines::blank(2);
+  sizing_lines::put(fmt::X(6) + " *** DEFINITIONS ***");
+  sizing_lines::blank();
   std::vector<std::string> defs;
   if (mshow) defs.push_back("MARANGONI INDEX = SIGMA - SIGMATO");
   for (const char* d : {"FLOW PARAM = (ML/MV)*SQRT(RHOV/RHOL)", "QR = QV*SQRT(RHOV/(RHOL-RHOV))",
@@ -772,7 +784,7 @@ void hydraulic_banner(bool mshow) {
                         "  RHOV IS THE MASS DENSITY OF VAPOR TO THE STAGE",
                         "  QV IS THE VOLUMETRIC FLOW RATE OF VAPOR TO THE STAGE"})
     defs.push_back(d);
-  for (const auto& d : defs) put(fmt::X(8) + d);
+  for (const auto& d : defs) sizing_lines::put(fmt::X(8) + d);
 }
 
 // A row of the hydraulic-parameter table: the Marangoni index (not on stage 1), the flow
@@ -898,13 +910,13 @@ void feed_properties(Int nfeed, const Int* fstage, const Int* fstream, Real* w46
   auto v = [&](int k, Int f) { return g11(c[k].out[static_cast<size_t>(f - 1)]); };
   auto lab = [&](int k, int w) { return fmt::A(unpack_words(c[k].label, 8), w); };
   if (ZREP_RPT.i(report::RPT_PAGE_LENGTH) / 2 > ZREP_RPT.i(report::RPT_LINES_USED)) {
-    reserve(5, 0);
-    blank();
+    sizing_lines::reserve(5, 0);
+    sizing_lines::blank();
   } else {
-    reserve(3, 1);
+    sizing_lines::reserve(3, 1);
   }
-  blank(2);
-  put(fmt::X(6) + " *** FEED PROPERTIES AT COLUMN PRESSURE ***");
+  sizing_lines::blank(2);
+  sizing_lines::put(fmt::X(6) + " *** FEED PROPERTIES AT COLUMN PRESSURE ***");
   std::vector<std::string> pt, mole, mass, vol, mwd, visc;
   for (Int f : shown) {
     const std::string head = " " + zudl03::stream_id(fstream[f - 1]) + "    " + fmt::I(fstage[f - 1], 3);

@@ -24,8 +24,6 @@
 namespace kdx {
 namespace {
 
-using namespace sizing_lines;
-
 constexpr Int kCaps = 1, kSieve = 2, kCustom = 10;
 
 const char* const kValveTypes[14] = {"V-1", "V-4", "A-14", "A-16", "T-14", "T-16", "A-18",
@@ -35,19 +33,21 @@ const char* const kMaterials[9] = {"CARBON STEEL", "STAINLESS STEEL", "NICKEL", 
 const char* const kEdges[3] = {"SHARP", "RADIUS", "MISSING"};
 constexpr Int kEdgeMissing = 3;
 
-const std::array<Named, 4> kFilms = {{{0, "NOFILM"}, {1, "FILM"}, {2, "FILMRXN"}, {3, "DISCRXN"}}};
-const std::array<Named, 8> kMassTransfer = {{{1, "AICHE-58"},
-                                             {2, "HUGHMARK-71"},
-                                             {11, "SCHEFFE-87"},
-                                             {21, "CHAN-FAIR-84"},
-                                             {22, "ZUIDERWEG-82"},
-                                             {23, "CHENCHUANG93"},
-                                             {99, "GENERALIZED"},
-                                             {100, "USER"}}};
-const std::array<Named, 3> kHeatTransfer = {{{1, "CHILTON-COLB"}, {99, "GENERALIZED"}, {100, "USER"}}};
-const std::array<Named, 4> kArea = {{{1, "SCHEFFE-87"}, {2, "ZUIDERWEG-82"}, {99, "GENERALIZED"}, {100, "USER"}}};
-const std::array<Named, 4> kHoldup = {{{1, "BENNETT-83"}, {2, "ZUIDERWEG-82"}, {3, "STICHLMAIR78"}, {100, "USER"}}};
-const std::array<Named, 5> kFlowModels = {
+const std::array<sizing_lines::Named, 4> kFilms = {{{0, "NOFILM"}, {1, "FILM"}, {2, "FILMRXN"}, {3, "DISCRXN"}}};
+const std::array<sizing_lines::Named, 8> kMassTransfer = {{{1, "AICHE-58"},
+                                                           {2, "HUGHMARK-71"},
+                                                           {11, "SCHEFFE-87"},
+                                                           {21, "CHAN-FAIR-84"},
+                                                           {22, "ZUIDERWEG-82"},
+                                                           {23, "CHENCHUANG93"},
+                                                           {99, "GENERALIZED"},
+                                                           {100, "USER"}}};
+const std::array<sizing_lines::Named, 3> kHeatTransfer = {{{1, "CHILTON-COLB"}, {99, "GENERALIZED"}, {100, "USER"}}};
+const std::array<sizing_lines::Named, 4> kArea = {
+    {{1, "SCHEFFE-87"}, {2, "ZUIDERWEG-82"}, {99, "GENERALIZED"}, {100, "USER"}}};
+const std::array<sizing_lines::Named, 4> kHoldup = {
+    {{1, "BENNETT-83"}, {2, "ZUIDERWEG-82"}, {3, "STICHLMAIR78"}, {100, "USER"}}};
+const std::array<sizing_lines::Named, 5> kFlowModels = {
     {{1, "MIXED-MIXED"}, {2, "COUNTERCURRE"}, {3, "MIXED-PLUG"}, {4, "MX-PLUG-PAVG"}, {5, "PLUG-MIXED"}}};
 
 Real rmiss() { return DMS_RGLOB.r(dmsw::RMISS); }
@@ -125,8 +125,8 @@ TrtwrtSection load(const Read& r, Int i) {
   s.ncaps = r.count(640, i), s.nvalves = r.count(645, i), s.nrows = r.count(654, i);
   s.holes = imiss();
   for (Real& v : s.lattice_dim) v = rmiss();
-  const Lists l{r.intv, r.realv};
-  s.entry = r.word(2267) >= 1 ? detail_entry(l, s.first) : 0;
+  const sizing_lines::Lists l{r.intv, r.realv};
+  s.entry = r.word(2267) >= 1 ? sizing_lines::detail_entry(l, s.first) : 0;
   if (s.entry > 0) {
     const Int k = s.entry;
     const Int ip = r.word(2491) + r.word(2490) * (k - 1), rp = r.word(2495) + r.word(2494) * (k - 1);
@@ -174,28 +174,29 @@ std::string count_line(const std::string& s, Int a, const Int* b = nullptr) {
 // ---- Tray specifications and layout ------------------------------------------------------------
 
 void tray_specifications(const TrtwrtSection& s) {
-  reserve(s.np >= 3 ? 12 : 11, 0);
-  blank();
-  put("    TRAY SPECIFICATIONS");
-  put("    -------------------");
-  blank();
+  sizing_lines::reserve(s.np >= 3 ? 12 : 11, 0);
+  sizing_lines::blank();
+  sizing_lines::put("    TRAY SPECIFICATIONS");
+  sizing_lines::put("    -------------------");
+  sizing_lines::blank();
   if (!s.lattice && s.type != kCustom) {
-    put("    DOWNCOMER ARRANGEMENT" + fmt::X(37) + "CONVENTIONAL");
+    sizing_lines::put("    DOWNCOMER ARRANGEMENT" + fmt::X(37) + "CONVENTIONAL");
     Int unit_no = DMS_FLES.i(14), np = s.np;
     DU_TRAYDR(&unit_no, &np);
-    put(int_line("NUMBER OF PASSES", s.np));
+    sizing_lines::put(sizing_lines::int_line("NUMBER OF PASSES", s.np));
   } else if (s.lattice) {
-    put("    DOWNCOMER ARRANGEMENT" + fmt::X(37) + "LATTICE");
-    put(int_line("NUMBER OF DOWNCOMERS", s.downcomers));
+    sizing_lines::put("    DOWNCOMER ARRANGEMENT" + fmt::X(37) + "LATTICE");
+    sizing_lines::put(sizing_lines::int_line("NUMBER OF DOWNCOMERS", s.downcomers));
   }
-  put(qty_line("DIAMETER", 17, s.diam));
-  put(qty_line("TRAY SPACING", 17, s.spacing));
-  if (!s.lattice && s.np >= 3) put(qty_line("DISTANCE FROM COLUMN WALL", 17, s.wall));
-  if (present(s.deck)) put(qty_line("DECK THICKNESS", 17, s.deck));
+  sizing_lines::put(sizing_lines::qty_line("DIAMETER", 17, s.diam));
+  sizing_lines::put(sizing_lines::qty_line("TRAY SPACING", 17, s.spacing));
+  if (!s.lattice && s.np >= 3) sizing_lines::put(sizing_lines::qty_line("DISTANCE FROM COLUMN WALL", 17, s.wall));
+  if (present(s.deck)) sizing_lines::put(sizing_lines::qty_line("DECK THICKNESS", 17, s.deck));
   if (s.type == kCustom)
-    put(key_line("TRAY TYPE", "CUSTOM"));
+    sizing_lines::put(sizing_lines::key_line("TRAY TYPE", "CUSTOM"));
   else
-    put(key_line("TRAY TYPE", fmt::A(row(kTrayTypes, 5, s.type), 12)));
+    sizing_lines::put(
+        sizing_lines::key_line("TRAY TYPE", fmt::A(sizing_lines::row(sizing_lines::kTrayTypes, 5, s.type), 12)));
 }
 
 // One line of the layout: a count per panel, or one quantity for every panel.
@@ -208,39 +209,42 @@ struct LayoutLine {
 };
 
 void layout_heading(const char* a, const char* b, bool caption) {
-  blank();
+  sizing_lines::blank();
   const std::string head = caption ? fmt::A("TRAY LAYOUT", 20) : fmt::X(20);
   const std::string rule = caption ? fmt::A("-----------", 20) : fmt::X(20);
-  put("    " + head + fmt::X(18) + a + (b ? fmt::X(14) + b : ""));
-  put("    " + rule + fmt::X(18) + "-------" + (b ? fmt::X(14) + "-------" : ""));
+  sizing_lines::put("    " + head + fmt::X(18) + a + (b ? fmt::X(14) + b : ""));
+  sizing_lines::put("    " + rule + fmt::X(18) + "-------" + (b ? fmt::X(14) + "-------" : ""));
 }
 
 // The layout blocks of the section's passes (valves: the valve lines; else the cap lines).
 void layout_blocks(const TrtwrtSection& s, const std::vector<LayoutLine>& lines, bool valves) {
-  reserve(static_cast<Int>(3 + 2 * lines.size()) + (s.np >= 3 ? 3 : 0), 0);
+  sizing_lines::reserve(static_cast<Int>(3 + 2 * lines.size()) + (s.np >= 3 ? 3 : 0), 0);
   if (s.np == 1) {
-    blank();
-    put("    TRAY LAYOUT");
-    put("    -----------");
-    for (const LayoutLine& l : lines) put(l.count ? int_line(l.text, l.counts[0]) : qty_line(l.text, l.code, l.value));
+    sizing_lines::blank();
+    sizing_lines::put("    TRAY LAYOUT");
+    sizing_lines::put("    -----------");
+    for (const LayoutLine& l : lines)
+      sizing_lines::put(l.count ? sizing_lines::int_line(l.text, l.counts[0])
+                                : sizing_lines::qty_line(l.text, l.code, l.value));
     return;
   }
   layout_heading("PANEL A", "PANEL B", true);
   for (const LayoutLine& l : lines)
-    put(l.count ? count_line(l.text, l.counts[0], &l.counts[1]) : panel_qty(l.text, l.code, l.value, 2));
+    sizing_lines::put(l.count ? count_line(l.text, l.counts[0], &l.counts[1]) : panel_qty(l.text, l.code, l.value, 2));
   if (s.np == 2) return;
   const bool four = s.np == 4;
   layout_heading("PANEL C", four ? "PANEL D" : nullptr, false);
   for (const LayoutLine& l : lines) {
     if (l.count) {
       if (four)
-        put(count_line(l.text, l.counts[2], &l.counts[3]));
+        sizing_lines::put(count_line(l.text, l.counts[2], &l.counts[3]));
       else if (valves)
-        put(int_line(l.text, l.counts[2]));
+        sizing_lines::put(sizing_lines::int_line(l.text, l.counts[2]));
       else
-        put("    " + fmt::A(l.text, 22) + fmt::X(19) + fmt::I(l.counts[2], 5));
+        sizing_lines::put("    " + fmt::A(l.text, 22) + fmt::X(19) + fmt::I(l.counts[2], 5));
     } else {
-      put(valves ? unlabelled_qty(l.code, l.value, four ? 2 : 1) : panel_qty(l.text, l.code, l.value, four ? 2 : 1));
+      sizing_lines::put(valves ? unlabelled_qty(l.code, l.value, four ? 2 : 1)
+                               : panel_qty(l.text, l.code, l.value, four ? 2 : 1));
     }
   }
 }
@@ -248,10 +252,12 @@ void layout_blocks(const TrtwrtSection& s, const std::vector<LayoutLine>& lines,
 void tray_layout(TrtwrtSection& s) {
   if (s.lattice || s.type < 1 || s.type > 5) return;
   if (s.type >= 3) {
-    put(key_line("VALVE TYPE", fmt::A(row(kValveTypes, 14, s.valve), 4)));
-    if (present(s.material)) put(key_line("VALVE MATERIAL", fmt::A(row(kMaterials, 9, s.material), 16)));
-    if (present(s.vthick)) put(qty_line("VALVE THICKNESS", 17, s.vthick));
-    if (present(s.vlift)) put(qty_line("VALVE LIFT", 17, s.vlift));
+    sizing_lines::put(sizing_lines::key_line("VALVE TYPE", fmt::A(sizing_lines::row(kValveTypes, 14, s.valve), 4)));
+    if (present(s.material))
+      sizing_lines::put(
+          sizing_lines::key_line("VALVE MATERIAL", fmt::A(sizing_lines::row(kMaterials, 9, s.material), 16)));
+    if (present(s.vthick)) sizing_lines::put(sizing_lines::qty_line("VALVE THICKNESS", 17, s.vthick));
+    if (present(s.vlift)) sizing_lines::put(sizing_lines::qty_line("VALVE LIFT", 17, s.vlift));
     std::vector<LayoutLine> lines;
     if (present(s.vden)) lines.push_back({"VALVE DENSITY", false, {}, 78, s.vden});
     if (s.nvalves > 0) lines.push_back({"NUMBER OF VALVES", true, s.valves, 0, 0.0});
@@ -270,9 +276,9 @@ void tray_layout(TrtwrtSection& s) {
     return;
   }
   if (s.type == kSieve) {
-    put(qty_line("HOLE AREA/ACTIVE AREA", 0, s.open));
-    put(qty_line("HOLE DIAMETER", 17, s.holed));
-    if (present(s.holes)) put(int_line("NUMBER OF HOLES", s.holes, 6));
+    sizing_lines::put(sizing_lines::qty_line("HOLE AREA/ACTIVE AREA", 0, s.open));
+    sizing_lines::put(sizing_lines::qty_line("HOLE DIAMETER", 17, s.holed));
+    if (present(s.holes)) sizing_lines::put(sizing_lines::int_line("NUMBER OF HOLES", s.holes, 6));
   }
 }
 
@@ -292,16 +298,16 @@ void default_weirs(TrtwrtSection& s) {
 }
 
 void dc_columns_heading(const std::vector<std::pair<const char*, const char*>>& cols, bool leading_blank) {
-  if (leading_blank) blank();
+  if (leading_blank) sizing_lines::blank();
   std::string a = "    " + fmt::X(30), b = a, c = a;
   for (const auto& [caption, where] : cols) {
     a += " " + fmt::A(caption, 20);
     b += " " + fmt::A(where ? where : "", 20);
     c += " " + fmt::A(std::string(std::string(caption).size(), '-'), 20);
   }
-  put(a);
-  if (cols.front().second) put(b);
-  put(c);
+  sizing_lines::put(a);
+  if (cols.front().second) sizing_lines::put(b);
+  sizing_lines::put(c);
 }
 
 std::string dc_line(const std::string& s, const Real* v, std::initializer_list<int> positions) {
@@ -311,18 +317,18 @@ std::string dc_line(const std::string& s, const Real* v, std::initializer_list<i
 }
 
 void downcomer_dimensions(TrtwrtSection& s, const Read& r, Int i) {
-  reserve(s.np >= 3 ? 16 : 9, 0);
+  sizing_lines::reserve(s.np >= 3 ? 16 : 9, 0);
   if (s.type == kCustom && !s.lattice) return;
-  blank();
-  put("    DOWNCOMER DIMENSIONS");
-  put("    --------------------");
+  sizing_lines::blank();
+  sizing_lines::put("    DOWNCOMER DIMENSIONS");
+  sizing_lines::put("    --------------------");
   if (s.lattice) {
-    put(qty_line("WEIR HEIGHT", 17, s.weir[0]));
-    put(qty_line("DOWNCOMER HEIGHT", 17, s.lattice_dim[4]));
-    put(qty_line("DOWNCOMER WIDTH", 17, s.lattice_dim[0]));
-    put(qty_line("DOWNCOMER END GAP", 17, s.lattice_dim[1]));
-    put(qty_line("DOWNCOMER SPACING", 17, s.lattice_dim[2]));
-    put("    LIQUID EXIT AREA/DC AREA" + fmt::X(27) + fmt::G(s.lattice_dim[3], 12, 5));
+    sizing_lines::put(sizing_lines::qty_line("WEIR HEIGHT", 17, s.weir[0]));
+    sizing_lines::put(sizing_lines::qty_line("DOWNCOMER HEIGHT", 17, s.lattice_dim[4]));
+    sizing_lines::put(sizing_lines::qty_line("DOWNCOMER WIDTH", 17, s.lattice_dim[0]));
+    sizing_lines::put(sizing_lines::qty_line("DOWNCOMER END GAP", 17, s.lattice_dim[1]));
+    sizing_lines::put(sizing_lines::qty_line("DOWNCOMER SPACING", 17, s.lattice_dim[2]));
+    sizing_lines::put("    LIQUID EXIT AREA/DC AREA" + fmt::X(27) + fmt::G(s.lattice_dim[3], 12, 5));
     return;
   }
   if (!present(s.weir[3])) s.weir[3] = s.weir[2];
@@ -350,14 +356,14 @@ void downcomer_dimensions(TrtwrtSection& s, const Read& r, Int i) {
                        {"DC HEIGHT ABOVE SLOPE", s.height, true, heights}};
   if (s.np == 1) {
     for (const Row& w : rows)
-      if (w.shown) put(qty_line(w.text, 17, w.v[0]));
+      if (w.shown) sizing_lines::put(sizing_lines::qty_line(w.text, 17, w.v[0]));
   } else {
     const bool two_first = s.np != 3;
     dc_columns_heading(two_first ? std::vector<std::pair<const char*, const char*>>{{"SIDE", nullptr}, {"CENTER", nullptr}}
                                  : std::vector<std::pair<const char*, const char*>>{{"SIDE", nullptr}},
                        false);
     for (const Row& w : rows)
-      if (w.shown) put(two_first ? dc_line(w.text, w.v, {0, 1}) : dc_line(w.text, w.v, {0}));
+      if (w.shown) sizing_lines::put(two_first ? dc_line(w.text, w.v, {0, 1}) : dc_line(w.text, w.v, {0}));
     if (s.np >= 3) {
       const bool three = s.np == 3;
       dc_columns_heading(three ? std::vector<std::pair<const char*, const char*>>{{"OFF-CENTER", "(NEAR CENTER)"},
@@ -367,7 +373,7 @@ void downcomer_dimensions(TrtwrtSection& s, const Read& r, Int i) {
                          true);
       const int a = three ? 1 : 2;
       for (const Row& w : rows)
-        if (w.shown) put(w.pair ? dc_line(w.text, w.v, {a, a + 1}) : dc_line(w.text, w.v, {a}));
+        if (w.shown) sizing_lines::put(w.pair ? dc_line(w.text, w.v, {a, a + 1}) : dc_line(w.text, w.v, {a}));
     }
   }
   // Downcomer edge types: those given, the rest MISSING.
@@ -377,10 +383,12 @@ void downcomer_dimensions(TrtwrtSection& s, const Read& r, Int i) {
     Int edges[4] = {kEdgeMissing, kEdgeMissing, kEdgeMissing, kEdgeMissing};
     for (Int k = 0; k < n; ++k) edges[k] = given[k];
     if (s.np == 1)
-      put(label("DC EDGE TYPE") + fmt::X(19) + fmt::A(row(kEdges, 3, edges[0]), 8));
+      sizing_lines::put(sizing_lines::label("DC EDGE TYPE") + fmt::X(19) +
+                        fmt::A(sizing_lines::row(kEdges, 3, edges[0]), 8));
     else
-      put("    " + fmt::A("DC EDGE TYPE", 22) + fmt::X(18) + fmt::A(row(kEdges, 3, edges[0]), 8) + fmt::X(13) +
-          fmt::A(row(kEdges, 3, edges[1]), 8));
+      sizing_lines::put("    " + fmt::A("DC EDGE TYPE", 22) + fmt::X(18) +
+                        fmt::A(sizing_lines::row(kEdges, 3, edges[0]), 8) + fmt::X(13) +
+                        fmt::A(sizing_lines::row(kEdges, 3, edges[1]), 8));
   }
 }
 
@@ -410,15 +418,16 @@ Int holdup_stages(const Read& r, const TrtwrtSection& s, int w) {
 void film_points(const Read& r, Int j, const char* text, int wn, int wpair) {
   const Int n = r.il(wn, j);
   if (!present(n) || n <= 0) return;
-  put(int_line(text, n));
+  sizing_lines::put(sizing_lines::int_line(text, n));
   const Int given_n = r.il(wpair, 2 * j - 1), pos = r.il(wpair, 2 * j);
   const bool listed = given_n == n && pos >= 1 && pos + n - 1 <= r.lrealv;
   for (Int k = 1; k <= n; ++k) {
     const std::string head = fmt::X(6) + "POINT " + fmt::I(k, 2) + " FROM INTERFACE";
     if (listed)
-      put(head + fmt::X(24) + value_text(0, r.realv[pos + k - 2]));
+      sizing_lines::put(head + fmt::X(24) + value_text(0, r.realv[pos + k - 2]));
     else
-      put(head + fmt::X(7) + "(DEFAULT)" + fmt::X(8) + value_text(0, static_cast<Real>(k) / static_cast<Real>(n + 1)));
+      sizing_lines::put(head + fmt::X(7) + "(DEFAULT)" + fmt::X(8) +
+                        value_text(0, static_cast<Real>(k) / static_cast<Real>(n + 1)));
   }
 }
 
@@ -428,10 +437,10 @@ void holdup_lines(const Read& r, Int j, Int stages, const char* text, const int 
   const Int codes[3] = {27, 18, 51};
   for (int k = 0; k < 3; ++k)
     if (present(r.rl(lists[k], j))) {
-      put(qty_line(text, codes[k], r.rl(lists[k], j)));
+      sizing_lines::put(sizing_lines::qty_line(text, codes[k], r.rl(lists[k], j)));
       break;
     }
-  if (present(r.rl(wscale, j))) put(ratio_line(scale_text, r.rl(wscale, j)));
+  if (present(r.rl(wscale, j))) sizing_lines::put(sizing_lines::ratio_line(scale_text, r.rl(wscale, j)));
 }
 
 void rate_based_specifications(const Read& r, const TrtwrtSection& s, Int j) {
@@ -439,24 +448,26 @@ void rate_based_specifications(const Read& r, const TrtwrtSection& s, Int j) {
   VT_TRCORRDEF(&type, &mt, &ht, &ia, &ho);
   const Int flag = r.il(1747, j);
   if (!present(flag) || flag == 0) return;
-  reserve(24, 0);
-  blank();
-  put("    RATE-BASED SPECIFICATIONS");
-  put("    -------------------------");
-  put(key_line("FLOW MODEL", fmt::A(named(kFlowModels, r.il(1777, j)), 12)));
-  put(ratio_line("INTERFACIAL AREA FACTOR", r.rl(1756, j)));
-  if (mt == 2 || mt == 91 || mt == 92) put(ratio_line("AVERAGE FLOW PATH FACTOR", r.rl(1778, j)));
-  put(key_line("LIQUID FILM RESISTANCE", fmt::A(named(kFilms, r.il(1748, j)), 8)));
-  put(key_line("VAPOR FILM RESISTANCE", fmt::A(named(kFilms, r.il(1749, j)), 8)));
-  put(key_line("LIQUID FILM CORRECTION", r.il(1750, j) == 0 ? "NO" : "YES"));
-  put(key_line("VAPOR FILM CORRECTION", r.il(1751, j) == 0 ? "NO" : "YES"));
+  sizing_lines::reserve(24, 0);
+  sizing_lines::blank();
+  sizing_lines::put("    RATE-BASED SPECIFICATIONS");
+  sizing_lines::put("    -------------------------");
+  sizing_lines::put(sizing_lines::key_line("FLOW MODEL", fmt::A(sizing_lines::named(kFlowModels, r.il(1777, j)), 12)));
+  sizing_lines::put(sizing_lines::ratio_line("INTERFACIAL AREA FACTOR", r.rl(1756, j)));
+  if (mt == 2 || mt == 91 || mt == 92)
+    sizing_lines::put(sizing_lines::ratio_line("AVERAGE FLOW PATH FACTOR", r.rl(1778, j)));
+  sizing_lines::put(sizing_lines::key_line("LIQUID FILM RESISTANCE", fmt::A(named(kFilms, r.il(1748, j)), 8)));
+  sizing_lines::put(sizing_lines::key_line("VAPOR FILM RESISTANCE", fmt::A(named(kFilms, r.il(1749, j)), 8)));
+  sizing_lines::put(sizing_lines::key_line("LIQUID FILM CORRECTION", r.il(1750, j) == 0 ? "NO" : "YES"));
+  sizing_lines::put(sizing_lines::key_line("VAPOR FILM CORRECTION", r.il(1751, j) == 0 ? "NO" : "YES"));
   auto named_line = [](const char* text, int gap, const std::string& name) {
-    if (!name.empty()) put("    " + std::string(text) + fmt::X(gap) + name);
+    if (!name.empty()) sizing_lines::put("    " + std::string(text) + fmt::X(gap) + name);
   };
   named_line("MASS TRANSFER CORRELATION", 33, named(kMassTransfer, mt));
   named_line("HEAT TRANSFER CORRELATION", 33, named(kHeatTransfer, ht));
   if (ia == 1 || ia == 2 || ia == 99) named_line("INTERFACIAL AREA CORRELATION", 30, named(kArea, ia));
-  if (mt == 99 || ht == 99 || ia == 99) put(int_line("GENERALIZED CORRELATION NUMBER", r.il(1780, j)));
+  if (mt == 99 || ht == 99 || ia == 99)
+    sizing_lines::put(sizing_lines::int_line("GENERALIZED CORRELATION NUMBER", r.il(1780, j)));
   if (ia == 100) named_line("INTERFACIAL AREA CORRELATION", 30, "USER");
   const Int nl = holdup_stages(r, s, 31), nv = holdup_stages(r, s, 32);
   const int liquid[3] = {1758, 1760, 1762}, vapour[3] = {1757, 1759, 1761};
@@ -465,7 +476,7 @@ void rate_based_specifications(const Read& r, const TrtwrtSection& s, Int j) {
     named_line("HOLDUP CORRELATION", 33, named(kHoldup, ho));
   holdup_lines(r, j, nl, "LIQUID HOLDUP", liquid, 1765, "LIQUID HOLDUP SCALE FACTOR");
   const Real tres = r.rl(1779, j);
-  if (present(tres) && tres > 0.0) put(qty_line("LIQUID RESIDENCE TIME", 24, tres));
+  if (present(tres) && tres > 0.0) sizing_lines::put(sizing_lines::qty_line("LIQUID RESIDENCE TIME", 24, tres));
   holdup_lines(r, j, nv, "VAPOR HOLDUP", vapour, 1764, "VAPOR HOLDUP SCALE FACTOR");
   film_points(r, j, "LIQUID FILM DISCRET. POINTS", 1766, 1767);
   film_points(r, j, "VAPOR FILM DISCRET. POINTS", 1768, 1769);
@@ -473,13 +484,13 @@ void rate_based_specifications(const Read& r, const TrtwrtSection& s, Int j) {
     const Real pitch = r.rl(1772, j);
     const Real fallback = s.open > 0.0 && present(s.open) && present(s.holed) ? 0.951 * s.holed / std::sqrt(s.open)
                                                                                 : rmiss();
-    put(qty_line("HOLE PITCH", 17, present(pitch) ? pitch : fallback));
+    sizing_lines::put(sizing_lines::qty_line("HOLE PITCH", 17, present(pitch) ? pitch : fallback));
   }
   const Int base = r.il(1770, j);
   if (present(base)) {
-    put("    DESIGN MODE (COLUMN DIAMETER)" + fmt::X(28) + "YES");
-    put("    BASE STAGE" + fmt::X(50) + fmt::I(base, 3));
-    put("    BASE FLOOD" + fmt::X(39) + value_text(0, r.rl(1771, j)));
+    sizing_lines::put("    DESIGN MODE (COLUMN DIAMETER)" + fmt::X(28) + "YES");
+    sizing_lines::put("    BASE STAGE" + fmt::X(50) + fmt::I(base, 3));
+    sizing_lines::put("    BASE FLOOD" + fmt::X(39) + value_text(0, r.rl(1771, j)));
   }
 }
 
@@ -501,7 +512,7 @@ Where decode(Int v, Int np, Int nstg) {
 
 // A STAGE-MAX line: the stage after 29 blanks, or after 26 with its position text.
 std::string stage_max(const std::string& text, Int stage, const std::string& where = "") {
-  return (text.size() >= 30 ? "    " + text : label(text)) +
+  return (text.size() >= 30 ? "    " + text : sizing_lines::label(text)) +
          (where.empty() ? fmt::X(29) + fmt::I(stage, 3) : fmt::X(26) + fmt::I(stage, 3) + " " + where);
 }
 
@@ -525,11 +536,11 @@ Results trtwrt_results(const Read& r, Int i) {
 }
 
 void rating_results(const TrtwrtSection& s, const Results& x, Int nstg, const std::string& backup_text) {
-  reserve(s.rating_type <= 2 ? 15 : 16, 0);
-  blank(2);
-  put(fmt::X(22) + "***** RATING RESULTS *****");
-  blank();
-  put(qty_line("DIAMETER", 17, s.rated_diam));
+  sizing_lines::reserve(s.rating_type <= 2 ? 15 : 16, 0);
+  sizing_lines::blank(2);
+  sizing_lines::put(fmt::X(22) + "***** RATING RESULTS *****");
+  sizing_lines::blank();
+  sizing_lines::put(sizing_lines::qty_line("DIAMETER", 17, s.rated_diam));
   const bool one = s.lattice || s.np == 1;
   const bool custom = !s.lattice && s.type == kCustom;
   auto at = [&](Int code, bool panel) {
@@ -538,42 +549,42 @@ void rating_results(const TrtwrtSection& s, const Results& x, Int nstg, const st
   };
   auto max_line = [&](const std::string& text, Int code, bool panel) {
     const auto [stage, where] = at(code, panel);
-    put(stage_max(text, stage, where));
+    sizing_lines::put(stage_max(text, stage, where));
   };
   max_line("STAGE-MAX FLOODING FACTOR", x.jf, true);
-  put(ratio_line("FLOODING FACTOR", x.flood));
+  sizing_lines::put(sizing_lines::ratio_line("FLOODING FACTOR", x.flood));
   const bool stop = custom && s.np == 1 && s.kind == 0;
   if (!stop) {
     max_line("STAGE-MAX DC BACKUP/" + backup_text, x.jb, false);
-    put(qty_line("DC BACKUP", 17, x.backup));
-    put("    DC BACKUP/" + backup_text + fmt::X(29) + value_text(0, x.ratio));
+    sizing_lines::put(sizing_lines::qty_line("DC BACKUP", 17, x.backup));
+    sizing_lines::put("    DC BACKUP/" + backup_text + fmt::X(29) + value_text(0, x.ratio));
     if (s.rating_type <= 2 || s.lattice) {
       if (one)
-        put(int_line("STAGE-MAX DC VELOCITY", at(x.jv, false).first));
+        sizing_lines::put(sizing_lines::int_line("STAGE-MAX DC VELOCITY", at(x.jv, false).first));
       else
         max_line("STAGE-MAX DC VELOCITY", x.jv, false);
-      put(qty_line("DC VELOCITY", 25, x.dcvel));
+      sizing_lines::put(sizing_lines::qty_line("DC VELOCITY", 25, x.dcvel));
     } else {
       if (one)
-        put(int_line("STAGE-MAX DC VEL/DESIGN VEL", at(x.jv, false).first));
+        sizing_lines::put(sizing_lines::int_line("STAGE-MAX DC VEL/DESIGN VEL", at(x.jv, false).first));
       else
         max_line("STAGE-MAX DC VEL/DESIGN VEL", x.jv, false);
-      put(qty_line("DC VELOCITY", 25, x.dcvel));
-      put(ratio_line("DC VELOCITY/DC DESIGN VELOCITY", x.dcratio));
+      sizing_lines::put(sizing_lines::qty_line("DC VELOCITY", 25, x.dcvel));
+      sizing_lines::put(sizing_lines::ratio_line("DC VELOCITY/DC DESIGN VELOCITY", x.dcratio));
     }
     if (s.lattice)
-      put(stage_max("STAGE-MAX WEIRLOADING", at(x.jw, true).first));
+      sizing_lines::put(stage_max("STAGE-MAX WEIRLOADING", at(x.jw, true).first));
     else if (s.np > 1)
       max_line("STAGE-MAX WEIRLOADING", x.jw, true);
     else if (!custom)
-      put(label("STAGE-MAX WEIRLOADING") + fmt::X(26) + fmt::I(x.jw, 3) + " (PANEL A)");
+      sizing_lines::put(sizing_lines::label("STAGE-MAX WEIRLOADING") + fmt::X(26) + fmt::I(x.jw, 3) + " (PANEL A)");
     else if (s.kind == 1)
-      put(stage_max("STAGE-MAX WEIRLOADING", x.jw));
-    put(qty_line("WEIR LOADING", 84, x.weir));
+      sizing_lines::put(stage_max("STAGE-MAX WEIRLOADING", x.jw));
+    sizing_lines::put(sizing_lines::qty_line("WEIR LOADING", 84, x.weir));
   }
-  put(qty_line("SECTION PRESSURE DROP", 75, x.dp));
-  put(ratio_line("MAX APPROACH TO SYSTEM LIMIT", x.approach));
-  if (present(x.approach_stage)) put(stage_max("STAGE-MAX SYSTEM LIMIT", x.approach_stage));
+  sizing_lines::put(sizing_lines::qty_line("SECTION PRESSURE DROP", 75, x.dp));
+  sizing_lines::put(sizing_lines::ratio_line("MAX APPROACH TO SYSTEM LIMIT", x.approach));
+  if (present(x.approach_stage)) sizing_lines::put(stage_max("STAGE-MAX SYSTEM LIMIT", x.approach_stage));
 }
 
 // ---- Stage tables ------------------------------------------------------------------------------
@@ -667,16 +678,16 @@ void TRTWRT(const Word* blockid, Int& nstg, Int& lintv, Int& lrealv, Int* intv, 
   const Read r{intv, lintv, realv, lrealv};
   const Int nsec = r.word(659);
   if (!present(nsec) || nsec <= 0) return;
-  if (half_used()) {
-    reserve(17, 1);
+  if (sizing_lines::half_used()) {
+    sizing_lines::reserve(17, 1);
   } else {
-    reserve(19, 0);
-    blank(2);
+    sizing_lines::reserve(19, 0);
+    sizing_lines::blank(2);
   }
-  blank(2);
-  put(fmt::X(17) + "************************************ ");
-  put(fmt::X(17) + "***** TRAY RATING CALCULATIONS ***** ");
-  put(fmt::X(17) + "************************************ ");
+  sizing_lines::blank(2);
+  sizing_lines::put(fmt::X(17) + "************************************ ");
+  sizing_lines::put(fmt::X(17) + "***** TRAY RATING CALCULATIONS ***** ");
+  sizing_lines::put(fmt::X(17) + "************************************ ");
   Real* const work[12] = {w7, w8, w9, w10, w11, w12, w13, w14, w15, w16, w17, w18};
   Names nm;
   nm.block = blockid ? unpack_words(blockid, 2) : std::string(8, ' ');
@@ -686,18 +697,20 @@ void TRTWRT(const Word* blockid, Int& nstg, Int& lintv, Int& lrealv, Int* intv, 
     TrtwrtSection s = load(r, i);
     const Int j = rate_based_entry(r, s.number);
     if (i >= 2) {
-      reserve(13, 0);
-      put(" ");
+      sizing_lines::reserve(13, 0);
+      sizing_lines::put(" ");
     }
-    section_box(s.number);
-    put(int_line("STARTING STAGE NUMBER", s.first));
-    put(int_line("ENDING STAGE NUMBER", s.last));
+    sizing_lines::section_box(s.number);
+    sizing_lines::put(sizing_lines::int_line("STARTING STAGE NUMBER", s.first));
+    sizing_lines::put(sizing_lines::int_line("ENDING STAGE NUMBER", s.last));
     // Valve and custom trays without a method are rated by the Glitsch method.
     const bool glitsch = (s.type == 3 || s.type == 5 || s.type == kCustom) && !present(s.method);
-    put(key_line("FLOODING CALCULATION METHOD", fmt::A(row(kFloodMethods, 11, glitsch ? 8 : s.method), 8)));
-    put(ratio_line("PEAK CAPACITY FACTOR", s.peak));
-    put(ratio_line("SYSTEM FOAMING FACTOR", s.foam));
-    put(ratio_line("OVERALL TRAY EFFICIENCY", s.efficiency));
+    sizing_lines::put(
+        sizing_lines::key_line("FLOODING CALCULATION METHOD",
+                               fmt::A(sizing_lines::row(sizing_lines::kFloodMethods, 11, glitsch ? 8 : s.method), 8)));
+    sizing_lines::put(sizing_lines::ratio_line("PEAK CAPACITY FACTOR", s.peak));
+    sizing_lines::put(sizing_lines::ratio_line("SYSTEM FOAMING FACTOR", s.foam));
+    sizing_lines::put(sizing_lines::ratio_line("OVERALL TRAY EFFICIENCY", s.efficiency));
     tray_specifications(s);
     if (s.type != kCustom) tray_layout(s);
     downcomer_dimensions(s, r, i);

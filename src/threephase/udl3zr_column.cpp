@@ -273,13 +273,12 @@ class ColumnCalls : public Calls {
   }
 
   void rd3slv() override {
-    using namespace rd3;
-    const Shape sh = Shape::read();
-    const Lists ls = gather(sh, intv_, realv_);
-    const Layout lay(sh, ls);
+    const rd3::Shape sh = rd3::Shape::read();
+    const rd3::Lists ls = gather(sh, intv_, realv_);
+    const rd3::Layout lay(sh, ls);
     // The solve leaves its exit state, failure flag, iterations, error and any structural
     // failure in the records.
-    last_iterations_ = RD3SLV(lay, KDXR_RDREA7.r(3), intv_, realv_).iterations;
+    last_iterations_ = rd3::RD3SLV(lay, KDXR_RDREA7.r(3), intv_, realv_).iterations;
   }
 
   Int solve_iterations() const override { return last_iterations_; }

@@ -39,3 +39,14 @@ grep -q '`kdx::test::kShared` in shared.h:11 and fifth.cpp:18' <<<"$out" &&
 out=$("$tool" -I . -k source "$stamp" groups a=fourth.cpp b=fifth.cpp c=sixth.cpp 2>&1) && [ -e "$stamp" ] ||
   { echo "a header's names clashed across batches:"; echo "$out"; exit 1; }
 rm -f "$stamp"
+# The model and the engine take no using-directive at any scope (-u): one at file scope, one in a
+# function body and one in a header the file includes are refused by file and line; the same words
+# in a comment or a string, and a using-declaration, are not directives; without -u they pass.
+out=$("$tool" -I . -k source -u "$stamp" groups a=seventh.cpp 2>&1)
+[ $? -eq 1 ] && [ ! -e "$stamp" ] || { echo "using-directives passed:"; echo "$out"; exit 1; }
+found=$(grep -o '^source using-directive: [a-z.]*:[0-9]*' <<<"$out" | sed 's/.*: //' | sort | tr '\n' ' ')
+want="directive.h:6 seventh.cpp:10 seventh.cpp:13 "
+[ "$found" = "$want" ] || { echo "directives found: $found"; echo "directives wanted: $want"; echo "$out"; exit 1; }
+out=$("$tool" -I . -k source "$stamp" groups a=seventh.cpp 2>&1) && [ -e "$stamp" ] ||
+  { echo "directives refused without -u:"; echo "$out"; exit 1; }
+rm -f "$stamp"

@@ -11,8 +11,11 @@
 // namespaces), and its file-local names with another header's that no one file includes beside it.
 // A using-directive brings its namespace's names beside its scope's for the rest of the batch.
 //
-// Usage: test_names [-I DIR]... [-k LABEL] STAMP BATCH FILE...   (writes STAMP when the names are
-// unique). The files are those of one target in its build order, BATCH files to a batch as the
+// The model and the engine take no using-directive at any scope (-u): even one in a function body
+// has broken the batched build, and qualified names cost nothing.
+//
+// Usage: test_names [-I DIR]... [-k LABEL] [-u] STAMP BATCH FILE...   (writes STAMP when the names are
+// unique and, with -u, no file or project header it reads holds a using-directive). The files are those of one target in its build order, BATCH files to a batch as the
 // batched build groups them (0: all files as one batch). With BATCH `groups` each FILE is
 // GROUP=PATH and the files of one group are one batch, as the build's named groups are.
 // `#include "..."` is looked up beside the including file, then in each DIR. LABEL (default
@@ -286,13 +289,20 @@ struct Open {
 
 // The names a file declares at namespace scope: its file-local ones, and with `header` the others
 // too. `includes` gets its quoted includes as written.
+// `anywhere` gets every using-directive of the file, whatever its scope, as "file:line `using namespace T`".
 void scan(const std::string& file, bool header, Names& names, std::vector<std::string>& includes,
-          std::vector<Directive>& directives) {
+          std::vector<Directive>& directives, std::vector<std::string>& anywhere) {
   std::ifstream in(file);
   std::stringstream buf;
   buf << in.rdbuf();
   std::vector<Token> macros;
   const std::vector<Token> tokens = tokenize(buf.str(), macros, includes);
+  for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
+    if (tokens[i].text != "using" || tokens[i + 1].text != "namespace") continue;
+    std::string target;
+    for (std::size_t j = i + 2; j < tokens.size() && tokens[j].text != ";"; ++j) target += tokens[j].text;
+    anywhere.push_back(file + ":" + std::to_string(tokens[i].line) + " `using namespace " + target + "`");
+  }
   std::vector<Open> scopes;
   // Anonymous namespaces of one enclosing namespace are one namespace in a batch, so only the
   // named ones make the key.
@@ -452,17 +462,19 @@ class Headers {
 
   const Names& names(const std::string& h) { return header(h).names; }
   const std::vector<Directive>& directives(const std::string& h) { return header(h).directives; }
+  const std::vector<std::string>& anywhere(const std::string& h) { return header(h).anywhere; }
 
  private:
   struct Read {
     Names names;
     std::vector<std::string> includes;
     std::vector<Directive> directives;
+    std::vector<std::string> anywhere;
   };
 
   Read& header(const std::string& h) {
     auto [it, added] = read_.emplace(h, Read{});
-    if (added) scan(h, true, it->second.names, it->second.includes, it->second.directives);
+    if (added) scan(h, true, it->second.names, it->second.includes, it->second.directives, it->second.anywhere);
     return it->second;
   }
 
@@ -559,11 +571,22 @@ int meetings(const std::string& label, const std::vector<Directive>& directives,
 int main(int argc, char** argv) {
   std::vector<std::string> dirs;
   std::string label = "test";
+  bool noDirectives = false;
   int a0 = 1;
-  for (; a0 + 1 < argc && (std::string(argv[a0]) == "-I" || std::string(argv[a0]) == "-k"); a0 += 2)
-    (std::string(argv[a0]) == "-I" ? dirs.push_back(argv[a0 + 1]) : void(label = argv[a0 + 1]));
+  while (a0 < argc) {
+    const std::string opt = argv[a0];
+    if (opt == "-u") {
+      noDirectives = true;
+      ++a0;
+    } else if ((opt == "-I" || opt == "-k") && a0 + 1 < argc) {
+      (opt == "-I" ? dirs.push_back(argv[a0 + 1]) : void(label = argv[a0 + 1]));
+      a0 += 2;
+    } else {
+      break;
+    }
+  }
   if (argc - a0 < 2) {
-    std::cerr << "usage: test_names [-I DIR]... [-k LABEL] STAMP BATCH|groups FILE...\n";
+    std::cerr << "usage: test_names [-I DIR]... [-k LABEL] [-u] STAMP BATCH|groups FILE...\n";
     return 2;
   }
   const char* stamp = argv[a0];
@@ -591,6 +614,7 @@ int main(int argc, char** argv) {
   }
   Headers headers(dirs);
   int clashes = 0;
+  std::set<std::string> usings;  // every using-directive read, once each
   for (const std::vector<std::string>& paths : batches) {
     Names batchNames;
     std::vector<Names> own(paths.size());
@@ -599,7 +623,9 @@ int main(int argc, char** argv) {
     std::vector<Directive> directives;
     for (std::size_t f = 0; f < paths.size(); ++f) {
       std::vector<std::string> includes;
-      scan(paths[f], false, own[f], includes, directives);
+      std::vector<std::string> anywhere;
+      scan(paths[f], false, own[f], includes, directives, anywhere);
+      usings.insert(anywhere.begin(), anywhere.end());
       sees[f] = &headers.seenBy(paths[f], includes);
       batchHeaders.insert(sees[f]->begin(), sees[f]->end());
       // A file's own repeats (overloads, a declaration before its definition) are its own business.
@@ -638,12 +664,22 @@ int main(int argc, char** argv) {
     // A using-directive makes its namespace's names meet its scope's own in every later file.
     Names seen = batchNames;
     for (const std::string& h : batchHeaders) {
+      usings.insert(headers.anywhere(h).begin(), headers.anywhere(h).end());
       for (const auto& [name, where] : headers.names(h))
         seen[name].insert(seen[name].end(), where.begin(), where.end());
       directives.insert(directives.end(), headers.directives(h).begin(), headers.directives(h).end());
     }
     clashes += meetings(label, directives, seen);
   }
+  int refused = 0;
+  if (noDirectives)
+    for (const std::string& u : usings) {
+      std::cerr << label << " using-directive: " << u << "\n";
+      ++refused;
+    }
+  if (refused > 0)
+    std::cerr << refused << " using-directives in " << label
+              << " files: name the namespace at each use instead (docs/conventions.md, Running the tests).\n";
   if (clashes > 0) {
     std::cerr << clashes << " file-local names repeat in a batch of " << label
               << " files. The CI build "
@@ -651,6 +687,7 @@ int main(int argc, char** argv) {
                  "subject (docs/conventions.md, Running the tests).\n";
     return 1;
   }
+  if (refused > 0) return 1;
   std::ofstream(stamp) << "ok\n";
   return 0;
 }

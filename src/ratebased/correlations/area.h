@@ -12,7 +12,8 @@ S onda_area(const Stage<S>& s) {
   const Real at = s.pkarea;
   const S ul = s.ul(), rhol = s.rhol();
   const S rel = rhol * ul / (s.viscl * at), frl = ul * ul * at / kG, wel = rhol * ul * ul / (s.sigma * at);
-  return at * (1.0 - ex(-1.45 * pw(s.sigc / s.sigma, 0.75) * pw(rel, 0.1) * pw(frl, -0.05) * pw(wel, 0.2)));
+  return at * (1.0 - ad::ex(-1.45 * ad::pw(s.sigc / s.sigma, 0.75) * ad::pw(rel, 0.1) * ad::pw(frl, -0.05) *
+                            ad::pw(wel, 0.2)));
 }
 
 // Bravo & Fair, Ind. Eng. Chem. Process Des. Dev. 21 (1982) 162: effective area of random
@@ -23,7 +24,7 @@ S bravo_fair_area(const Stage<S>& s) {
   const S ca = s.ul() * s.viscl / s.sigma;
   const S rev = s.flowv * s.amwv / (s.acol * at * s.viscv);
   const S z = Real(s.istge - s.istgb + 1) * s.hseg;
-  return 19.78 * at * pw(ca * rev, 0.392) * sq(s.sigma) / pw(z, 0.4);
+  return 19.78 * at * ad::pw(ca * rev, 0.392) * ad::sq(s.sigma) / ad::pw(z, 0.4);
 }
 
 // Billet & Schultes, Chem. Eng. Technol. 16 (1993): effective area from the liquid
@@ -33,8 +34,8 @@ template <class S>
 S billet_area(const Stage<S>& s) {
   const Real at = s.pkarea, dh = s.dh();
   const S ul = s.ul(), rhol = s.rhol();
-  return 1.5 * at * pw(at * dh, -0.5) * pw(ul * dh * rhol / s.viscl, -0.2) *
-         pw(rhol * ul * ul * dh / mx(s.sigma, 0.03), 0.75) * pw(ul * ul / (kG * dh), -0.45);
+  return 1.5 * at * ad::pw(at * dh, -0.5) * ad::pw(ul * dh * rhol / s.viscl, -0.2) *
+         ad::pw(rhol * ul * ul * dh / ad::mx(s.sigma, 0.03), 0.75) * ad::pw(ul * ul / (kG * dh), -0.45);
 }
 
 // Tsai, Seibert, Eldridge & Rochelle, AIChE J. 57 (2011) 1173, with a packing-type factor.
@@ -45,8 +46,8 @@ S tsai_area(const Stage<S>& s) {
   else if (s.pkcode3 == 1)
     f = (s.iptype == 24 || s.iptype == 25 || s.iptype == 34 || s.iptype == 35) ? 1.15 : 0.85;
   const Real at = s.pkarea;
-  return at * f * 1.34 * pw(s.rhol() * 2.1407025963311255 * pw(s.ul() * s.eps / at, 4.0 / 3.0) / mx(s.sigma, 0.03),
-                            0.116);
+  return at * f * 1.34 *
+         ad::pw(s.rhol() * 2.1407025963311255 * ad::pw(s.ul() * s.eps / at, 4.0 / 3.0) / ad::mx(s.sigma, 0.03), 0.116);
 }
 
 // Rocha, Bravo & Fair, Ind. Eng. Chem. Res. 35 (1996) 1660: fractional wetted area Ft of
@@ -58,8 +59,8 @@ S brf_ft(const Stage<S>& s, Real g) {
   const S ul = s.ul(), rhol = s.rhol();
   const S wefr = (rhol * ul * ul * side / s.sigma) * (ul * ul / side / g);
   const S rel = rhol * ul * side / s.viscl;
-  const S cosg = val(s.sigma) <= static_cast<Real>(0.0453f) ? S(0.9) : 5.211 * pwc(10.0, -16.835 * s.sigma);
-  return 29.12 * pw(wefr, 0.15) * std::pow(side, 0.359) / pw(rel, 0.2) / std::pow(s.eps, 0.6) /
+  const S cosg = ad::val(s.sigma) <= static_cast<Real>(0.0453f) ? S(0.9) : 5.211 * ad::pwc(10.0, -16.835 * s.sigma);
+  return 29.12 * ad::pw(wefr, 0.15) * std::pow(side, 0.359) / ad::pw(rel, 0.2) / std::pow(s.eps, 0.6) /
          std::pow(sth, 0.3) / (1.0 - 0.93 * cosg);
 }
 
@@ -84,16 +85,16 @@ S fitted_area(const Stage<S>& s, Int code) {
   const auto g = groups<S>(s, S(s.dh()), s.ul());
   const S mu = s.viscv / s.viscl, rho = s.rhov() / s.rhol();
   if (code == 20)
-    return pw(mu, 0.19542) * pw(rho, -0.15376) * pw(g.frl, -0.1639) * pw(g.wel, 0.075193) * pw(g.rel, 0.20517) *
-           pw(g.rev, 0.13442) * (s.sigc >= sc ? 0.25 * at : 0.1875 * at);
+    return ad::pw(mu, 0.19542) * ad::pw(rho, -0.15376) * ad::pw(g.frl, -0.1639) * ad::pw(g.wel, 0.075193) *
+           ad::pw(g.rel, 0.20517) * ad::pw(g.rev, 0.13442) * (s.sigc >= sc ? 0.25 * at : 0.1875 * at);
   if (code == 21)
-    return pw(mu, 0.19542) * pw(rho, -0.15376) * pw(g.frl, -0.19998) * pw(g.wel, 0.19436) * pw(g.rel, -0.10176) *
-           pw(g.rev, 0.13221) * (s.sigc >= sc ? 0.33249 * at : 0.2493675 * at);
+    return ad::pw(mu, 0.19542) * ad::pw(rho, -0.15376) * ad::pw(g.frl, -0.19998) * ad::pw(g.wel, 0.19436) *
+           ad::pw(g.rel, -0.10176) * ad::pw(g.rev, 0.13221) * (s.sigc >= sc ? 0.33249 * at : 0.2493675 * at);
   if (fitted_c_first(s.iptype))
-    return 2.308 * at * pw(g.rev, -0.274) * pw(g.rel, 0.246) * pw(g.wel, 0.248) * pw(g.frl, -0.161) *
-           pw(rho, -static_cast<Real>(0.18f)) * pw(mu, 0.233);
-  const S a = 0.53862 * at * pw(g.rev, 0.14549) * pw(g.rel, -0.15259) * pw(g.wel, 0.2) * pw(g.frl, -0.2) *
-              pw(rho, -0.032984) * pw(mu, 0.090013);
+    return 2.308 * at * ad::pw(g.rev, -0.274) * ad::pw(g.rel, 0.246) * ad::pw(g.wel, 0.248) * ad::pw(g.frl, -0.161) *
+           ad::pw(rho, -static_cast<Real>(0.18f)) * ad::pw(mu, 0.233);
+  const S a = 0.53862 * at * ad::pw(g.rev, 0.14549) * ad::pw(g.rel, -0.15259) * ad::pw(g.wel, 0.2) *
+              ad::pw(g.frl, -0.2) * ad::pw(rho, -0.032984) * ad::pw(mu, 0.090013);
   return s.sigc < sc ? 0.75 * a : a;
 }
 
@@ -131,7 +132,7 @@ bool tray_velocity(const Stage<S>& s, S& ul) {
 // Zuiderweg, Chem. Eng. Sci. 37 (1982) 1441: clear-liquid height of a sieve tray.
 template <class S>
 S zuiderweg_hl(const Stage<S>& s) {
-  return 0.6 * std::sqrt(s.hweir) * pw(s.pitch * s.flow_parameter() * s.aact / (Real(s.npass) * s.wlen), 0.25);
+  return 0.6 * std::sqrt(s.hweir) * ad::pw(s.pitch * s.flow_parameter() * s.aact / (Real(s.npass) * s.wlen), 0.25);
 }
 
 // Zuiderweg (1982): interfacial area per unit bubbling area in the spray and mixed-froth
@@ -141,18 +142,18 @@ S zuiderweg_area(const Stage<S>& s) {
   const S fp = s.flow_parameter(), hl = zuiderweg_hl(s), uvb = s.uvb();
   const S grp = s.rhov() * uvb * uvb * hl * fp / s.sigma;
   const Real ph = std::pow(s.fhole, 0.3);
-  const S as = (40.0 / ph) * pw(grp, 0.37), am = (43.0 / ph) * pw(grp, 0.53);
+  const S as = (40.0 / ph) * ad::pw(grp, 0.37), am = (43.0 / ph) * ad::pw(grp, 0.53);
   const S r = fp / (Real(s.npass) * s.wlen * hl / s.aact);
-  if (val(r) <= 3.0) return as;
-  if (val(r) >= 4.0) return am;
+  if (ad::val(r) <= 3.0) return as;
+  if (ad::val(r) >= 4.0) return am;
   return as + (am - as) * (r - 3.0);
 }
 
 // Scheffe & Weiland, Ind. Eng. Chem. Res. 26 (1987) 228: area of valve trays.
 template <class S>
 S scheffe_area(const Stage<S>& s) {
-  return 0.27 * pw(s.flowv * s.amwv / (s.aact * s.viscv), 0.375) * pw(s.flowl * s.amwl / (s.aact * s.viscl), 0.247) *
-         std::pow(s.hweir, 0.515);
+  return 0.27 * ad::pw(s.flowv * s.amwv / (s.aact * s.viscv), 0.375) *
+         ad::pw(s.flowl * s.amwl / (s.aact * s.viscl), 0.247) * std::pow(s.hweir, 0.515);
 }
 
 }  // namespace kdx::corr

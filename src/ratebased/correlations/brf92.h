@@ -33,19 +33,19 @@ Brf92<S> brf92_holdup(Real side, Real theta, Real eps, const S& viscl, const S& 
   S hl = S(0.05), dp = dpdry / (1.0 - 0.05 * k);
   for (int i = 0;; ++i) {
     const BrfgOut<S> r = brfg<S>(side, theta, eps, viscl, rhol, rhov, ul, dpdry, dpfl, ft, hl, dp);
-    const Real det = r.j11 * r.j22 - val(r.j12) * val(r.j21);
+    const Real det = r.j11 * r.j22 - ad::val(r.j12) * ad::val(r.j21);
     // A singular step or a NaN residual is a failed iteration, never a converged one.
     if (det == 0.0 || !std::isfinite(det)) break;
     S d1 = (r.j12 * r.r2 - r.j22 * r.r1) / (r.j11 * r.j22 - r.j12 * r.j21);
     S d2 = (r.j21 * r.r1 - r.j11 * r.r2) / (r.j11 * r.j22 - r.j12 * r.j21);
-    if (!std::isfinite(val(d1)) || !std::isfinite(val(d2))) break;
+    if (!std::isfinite(ad::val(d1)) || !std::isfinite(ad::val(d2))) break;
     if (i <= 1) d1 = 0.5 * d1, d2 = 0.5 * d2;
     S hn = hl + d1, dpn = dp + d2;
-    if (val(hn) <= 0.0 || val(hn) >= 1.0) {
+    if (ad::val(hn) <= 0.0 || ad::val(hn) >= 1.0) {
       hn = S(restart);
       dpn = dpdry / (1.0 - restart * k);
     }
-    if (std::fabs(val(d1) / val(hl)) <= 1.0e-12 && std::fabs(val(d2) / val(dp)) <= 1.0e-12) {
+    if (std::fabs(ad::val(d1) / ad::val(hl)) <= 1.0e-12 && std::fabs(ad::val(d2) / ad::val(dp)) <= 1.0e-12) {
       out.hl = hn;
       out.converged = true;
       return out;

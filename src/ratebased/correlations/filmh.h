@@ -33,25 +33,23 @@ S flxh(const S& prop, Int ncc, Int nsub, const Int* isub, X xsub, Int ntp, T tem
 // within 1e-5 of each other.
 template <class S>
 S log_mean(const S& a, const S& b) {
-  using namespace ad;
   const S r = b / a, h = r - 1.0;
-  if (std::fabs(val(h)) > 1.0e-5) return (b - a) * (1.0 / lg(r));
+  if (std::fabs(ad::val(h)) > 1.0e-5) return (b - a) * (1.0 / ad::lg(r));
   return 0.5 * (a + b) - a * h * h / 12.0;
 }
 
 template <class S>
 S logt(Int klog, bool llog, Real fpos, const S& v0, const S& v1) {
-  using namespace ad;
   const S linear = v0 + fpos * (v1 - v0);
   if (!llog || fpos == 0.0 || fpos == 1.0) return linear;
   S a = v0, b = v1;
   if (klog == 1) {
-    a = ab(v0), b = ab(v1);
+    a = ad::ab(v0), b = ad::ab(v1);
     const Real w = VT_VTGPAR.r(kRatioFloor);
-    if (val(v0) > 0.0 && val(v1) < val(v0) * w) b = a * w;
+    if (ad::val(v0) > 0.0 && ad::val(v1) < ad::val(v0) * w) b = a * w;
   }
   // Only two ends of one sign whose magnitude falls take the profile.
-  if (!(val(a) * val(b) > 0.0) || std::fabs(val(v1)) >= std::fabs(val(v0))) return linear;
+  if (!(ad::val(a) * ad::val(b) > 0.0) || std::fabs(ad::val(v1)) >= std::fabs(ad::val(v0))) return linear;
   const S l = log_mean(a, b);
   if (fpos < 0.5) return (1.0 - 2.0 * fpos) * v0 + 2.0 * fpos * l;
   if (fpos > 0.5) return (2.0 * fpos - 1.0) * v1 + 2.0 * (1.0 - fpos) * l;

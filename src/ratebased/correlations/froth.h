@@ -7,15 +7,13 @@
 
 namespace kdx::corr {
 
-using namespace ad;  // the correlations are written on ad::Dual and its functions
-
 // Relative froth density of a tray (Bennett, Agrawal & Cook, AIChE J. 29 (1983) 434):
 // alpha = exp(-12.55 Ks^0.91), Ks = u (rhoV/(rhoL - rhoV))^0.5; floored at 1e-20 so that the
 // clear-liquid height and the froth height stay finite.
 template <class S>
 S bennett_alpha(const S& u, const S& rhol, const S& rhov) {
-  const S a = ex(-12.55 * pw(u * sq(rhov / ab(rhol - rhov)), 0.91));
-  if (val(a) < 1.0e-20) return S(1.0e-20);
+  const S a = ad::ex(-12.55 * ad::pw(u * ad::sq(rhov / ad::ab(rhol - rhov)), 0.91));
+  if (ad::val(a) < 1.0e-20) return S(1.0e-20);
   return a;
 }
 
@@ -26,7 +24,7 @@ inline Real bennett_c(Real hw) { return 0.5 + 0.438 * std::exp(-static_cast<Real
 // Clear-liquid height of the same paper, hL = alpha (hw + C (QL/(Lw alpha))^0.67).
 template <class S>
 S bennett_hl(const S& alpha, Real hw, Real c, const S& ql, const S& lw) {
-  return alpha * (hw + c * pw(ql / (lw * alpha), 0.67));
+  return alpha * (hw + c * ad::pw(ql / (lw * alpha), 0.67));
 }
 
 // Residuals of the BRF-92 holdup and pressure-drop pair (Rocha, Bravo & Fair, Ind. Eng. Chem.
@@ -44,23 +42,23 @@ template <class S>
 BrfgOut<S> brfg(Real side, Real theta, Real eps, const S& viscl, const S& rhol, S& rhov, const S& ul, const S& dpdry,
                 Real dpfl, const S& ft, const S& hl, S& dp) {
   S m = dp / dpfl;
-  if (val(m) >= 0.99) {
+  if (ad::val(m) >= 0.99) {
     dp = S(0.1 * dpfl);
     m = S(0.1);
   }
-  if (val(rhov) >= val(rhol)) rhov = 0.1 * rhol;
-  const S w = pw(4.0 * ft / side, 0.66666667) *
-              pw(3.0 * viscl * ul / (rhol * std::sin(theta) * eps * ((1.0 - rhov / rhol) * 9.81)), 0.33333333);
+  if (ad::val(rhov) >= ad::val(rhol)) rhov = 0.1 * rhol;
+  const S w = ad::pw(4.0 * ft / side, 0.66666667) *
+              ad::pw(3.0 * viscl * ul / (rhol * std::sin(theta) * eps * ((1.0 - rhov / rhol) * 9.81)), 0.33333333);
   BrfgOut<S> out;
-  out.r1 = hl - w * pw(1.0 - m, -0.33333333);
-  out.j12 = -(w / (3.0 * dpfl)) * pw(1.0 - m, -1.33333333);
+  out.r1 = hl - w * ad::pw(1.0 - m, -0.33333333);
+  out.j12 = -(w / (3.0 * dpfl)) * ad::pw(1.0 - m, -1.33333333);
   const Real k = 71.35 * side + 0.614;
   const S t = 1.0 - k * hl;
-  const S x = ab(t);
-  out.r2 = dp - dpdry / pw(x, 5.0);
+  const S x = ad::ab(t);
+  out.r2 = dp - dpdry / ad::pw(x, 5.0);
   // The slope of |1 - k hL| changes sign with 1 - k hL; the Newton step needs that sign.
-  const Real s = val(t) < 0.0 ? -1.0 : 1.0;
-  out.j21 = -5.0 * k * s * dpdry / pw(x, 6.0);
+  const Real s = ad::val(t) < 0.0 ? -1.0 : 1.0;
+  out.j21 = -5.0 * k * s * dpdry / ad::pw(x, 6.0);
   return out;
 }
 

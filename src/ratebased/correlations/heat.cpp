@@ -50,19 +50,18 @@ bool heat_fail(const char* rt, const std::string& what) {
 // solved for h A.
 template <class S>
 bool heat_transfer(bool vapour, const Stage<S>& s, const PhaseProps<S>& p, Htc<S>& h, const char* rt) {
-  using namespace ad;
-  if (!corr::positive(val(p.rhom), rt, "MOLAR DENSITY") || !corr::positive(val(p.cpm), rt, "HEAT CAPACITY") ||
-      !corr::positive(val(p.cond), rt, "THERMAL CONDUCTIVITY"))
+  if (!corr::positive(ad::val(p.rhom), rt, "MOLAR DENSITY") || !corr::positive(ad::val(p.cpm), rt, "HEAT CAPACITY") ||
+      !corr::positive(ad::val(p.cond), rt, "THERMAL CONDUCTIVITY"))
     return false;
   if (s.icorr == 1) {
     const S alpha = p.cond / (p.rhom * p.cpm);
-    h = {p.cpm * pw(alpha, 0.666666667), 1.0, -0.666666667};
+    h = {p.cpm * ad::pw(alpha, 0.666666667), 1.0, -0.666666667};
     return true;
   }
   if (s.icorr != 99) return heat_fail(rt, "UNKNOWN HEAT-TRANSFER CORRELATION CODE " + fmt::I(s.icorr, 0) + ".");
   if (s.isect != 1 && s.isect != 2)
     return heat_fail(rt, "UNKNOWN SECTION KIND " + fmt::I(s.isect, 0) + " FOR A HEAT-TRANSFER CORRELATION.");
-  if (!corr::positive(val(p.amw), rt, "MOLECULAR WEIGHT") || !corr::positive(val(p.visc), rt, "VISCOSITY"))
+  if (!corr::positive(ad::val(p.amw), rt, "MOLECULAR WEIGHT") || !corr::positive(ad::val(p.visc), rt, "VISCOSITY"))
     return false;
   S dc, u, area;
   const S flow = vapour ? s.flowv : s.flowl;
@@ -85,14 +84,16 @@ bool heat_transfer(bool vapour, const Stage<S>& s, const PhaseProps<S>& p, Htc<S
     }
     area = s.aint * s.aact;
   }
-  if (!corr::positive(val(dc), rt, "CHARACTERISTIC LENGTH") || !corr::positive(val(area), rt, "INTERFACIAL AREA"))
+  if (!corr::positive(ad::val(dc), rt, "CHARACTERISTIC LENGTH") ||
+      !corr::positive(ad::val(area), rt, "INTERFACIAL AREA"))
     return false;
   // The phase's block of the constants record: C, then the exponents of Sh, Re, Sc, Pr.
   const int w = s.isect == 1 ? (vapour ? 21 : 26) : (vapour ? 18 : 23);
   const Real c = s.gc(w), e1 = s.gc(w + 1), e2 = s.gc(w + 2), e3 = s.gc(w + 3), e4 = s.gc(w + 4);
   const S rho = p.rhom * p.amw;
   const S re = dc * rho * u / p.visc, nu = p.visc / rho, pr = p.cpm * p.visc / p.cond / p.amw;
-  h = {c * p.cond * pw(dc / area, e1 - 1.0) * pw(re, e2) * pw(nu, e3) * pw(pr, e4) / pw(p.rhom, e1), e1, -(e1 + e3)};
+  h = {c * p.cond * ad::pw(dc / area, e1 - 1.0) * ad::pw(re, e2) * ad::pw(nu, e3) * ad::pw(pr, e4) / ad::pw(p.rhom, e1),
+       e1, -(e1 + e3)};
   return true;
 }
 
@@ -141,21 +142,21 @@ void VTHTCV(KDX_HTC_COMMON(amwv, viscv, rhomv, cpmv, condv), Real* gencor) {
 namespace {
 
 // The twin's stage: the flows and dimensions seeded with their derivative arrays.
-Stage<Dual> twin_stage(Real flowl, const Real* g_flowl, Real flowv, const Real* g_flowv, Real aint, const Real* g_aint,
-                       Real acol, const Real* g_acol, Real diam, const Real* g_diam, Real hseg, const Real* g_hseg,
-                       Real aact, const Real* g_aact, Real wlen, const Real* g_wlen) {
-  Stage<Dual> s;
-  s.flowl = seed(flowl, g_flowl), s.flowv = seed(flowv, g_flowv), s.aint = seed(aint, g_aint);
-  s.acol = seed(acol, g_acol), s.diam = seed(diam, g_diam), s.hseg = seed(hseg, g_hseg);
-  s.aact = seed(aact, g_aact), s.wlen = seed(wlen, g_wlen);
+Stage<ad::Dual> twin_stage(Real flowl, const Real* g_flowl, Real flowv, const Real* g_flowv, Real aint,
+                           const Real* g_aint, Real acol, const Real* g_acol, Real diam, const Real* g_diam, Real hseg,
+                           const Real* g_hseg, Real aact, const Real* g_aact, Real wlen, const Real* g_wlen) {
+  Stage<ad::Dual> s;
+  s.flowl = ad::seed(flowl, g_flowl), s.flowv = ad::seed(flowv, g_flowv), s.aint = ad::seed(aint, g_aint);
+  s.acol = ad::seed(acol, g_acol), s.diam = ad::seed(diam, g_diam), s.hseg = ad::seed(hseg, g_hseg);
+  s.aact = ad::seed(aact, g_aact), s.wlen = ad::seed(wlen, g_wlen);
   return s;
 }
 
-void twin(bool vapour, const char* rt, Int g_p_, Stage<Dual>& s, const PhaseProps<Dual>& p, Real& fhtc, Real* g_fhtc,
-          Real& expk, Real& expd) {
-  Htc<Dual> h;
+void twin(bool vapour, const char* rt, Int g_p_, Stage<ad::Dual>& s, const PhaseProps<ad::Dual>& p, Real& fhtc,
+          Real* g_fhtc, Real& expk, Real& expd) {
+  Htc<ad::Dual> h;
   if (!heat_transfer(vapour, s, p, h, rt)) {
-    h.fh = Dual(kHeatNaN);
+    h.fh = ad::Dual(kHeatNaN);
     for (int k = 0; k < ad::live_dirs(); ++k) h.fh.d[k] = kHeatNaN;
     h.ek = h.ed = kHeatNaN;
   }
@@ -176,12 +177,13 @@ void G_VTHTCL(KDX_G_HTC_COMMON(amwl, viscl, rhoml, cpml, condl), Int& ivelb, Rea
     return;
   }
   ad::DualScope scope(g_p_);
-  Stage<Dual> s = twin_stage(flowl, g_flowl, flowv, g_flowv, aint, g_aint, acol, g_acol, diam, g_diam, hseg, g_hseg,
-                             aact, g_aact, wlen, g_wlen);
+  Stage<ad::Dual> s = twin_stage(flowl, g_flowl, flowv, g_flowv, aint, g_aint, acol, g_acol, diam, g_diam, hseg, g_hseg,
+                                 aact, g_aact, wlen, g_wlen);
   s.pkarea = pkarea, s.eps = eps, s.hweir = hweir, s.isect = isect, s.icorr = ihcorr, s.npass = npass;
   s.ilchar = ilchar, s.ivelb = ivelb, s.gencor = gencor;
   twin(false, "G_VTHTCL", g_p_, s,
-       {seed(amwl, g_amwl), seed(viscl, g_viscl), seed(rhoml, g_rhoml), seed(cpml, g_cpml), seed(condl, g_condl)},
+       {ad::seed(amwl, g_amwl), ad::seed(viscl, g_viscl), ad::seed(rhoml, g_rhoml), ad::seed(cpml, g_cpml),
+        ad::seed(condl, g_condl)},
        fhtc, g_fhtc, expk, expd);
 }
 
@@ -195,12 +197,13 @@ void G_VTHTCV(KDX_G_HTC_COMMON(amwv, viscv, rhomv, cpmv, condv), Real* gencor) {
     return;
   }
   ad::DualScope scope(g_p_);
-  Stage<Dual> s = twin_stage(flowl, g_flowl, flowv, g_flowv, aint, g_aint, acol, g_acol, diam, g_diam, hseg, g_hseg,
-                             aact, g_aact, wlen, g_wlen);
+  Stage<ad::Dual> s = twin_stage(flowl, g_flowl, flowv, g_flowv, aint, g_aint, acol, g_acol, diam, g_diam, hseg, g_hseg,
+                                 aact, g_aact, wlen, g_wlen);
   s.pkarea = pkarea, s.eps = eps, s.hweir = hweir, s.isect = isect, s.icorr = ihcorr, s.npass = npass;
   s.ilchar = ilchar, s.gencor = gencor;
   twin(true, "G_VTHTCV", g_p_, s,
-       {seed(amwv, g_amwv), seed(viscv, g_viscv), seed(rhomv, g_rhomv), seed(cpmv, g_cpmv), seed(condv, g_condv)},
+       {ad::seed(amwv, g_amwv), ad::seed(viscv, g_viscv), ad::seed(rhomv, g_rhomv), ad::seed(cpmv, g_cpmv),
+        ad::seed(condv, g_condv)},
        fhtc, g_fhtc, expk, expd);
 }
 

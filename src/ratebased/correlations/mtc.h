@@ -38,9 +38,9 @@ inline Real VT_floor() { return DMS_RGLOB.r(dmsw::FLOOR); }
 
 // The flooding capacity factor of the sizing library, plain or with derivatives.
 inline Real csbfld(Real d1, Real sig, Real fp, Real d4, Real sp, Real fh) { return TPSR_CSBFLD(&d1, &sig, &fp, &d4, &sp, &fh); }
-inline Dual csbfld(Real d1, const Dual& sig, const Dual& fp, Real d4, Real sp, Real fh) {
-  Int p = live_dirs(), ld = kMaxDirs;
-  Dual r, s = sig, f = fp;
+inline ad::Dual csbfld(Real d1, const ad::Dual& sig, const ad::Dual& fp, Real d4, Real sp, Real fh) {
+  Int p = ad::live_dirs(), ld = ad::kMaxDirs;
+  ad::Dual r, s = sig, f = fp;
   r.v = G_TPSR_CSBFLD(p, d1, s.v, s.d, ld, f.v, f.d, ld, d4, sp, fh, r.d, ld);
   return r;
 }
@@ -48,13 +48,14 @@ inline Dual csbfld(Real d1, const Dual& sig, const Dual& fp, Real d4, Real sp, R
 // Step 1: quantities every correlation of the section kind divides by or takes roots of.
 template <class S>
 bool mtc_inputs_ok(const Stage<S>& s, const char* rt) {
-  const Real props[] = {val(s.amwl), val(s.amwv), val(s.viscl), val(s.viscv), val(s.rhoml), val(s.rhomv),
-                        val(s.sigma)};
+  const Real props[] = {ad::val(s.amwl),  ad::val(s.amwv),  ad::val(s.viscl), ad::val(s.viscv),
+                        ad::val(s.rhoml), ad::val(s.rhomv), ad::val(s.sigma)};
   for (Real v : props)
     if (!positive(v, rt, "MOLECULAR WEIGHT, VISCOSITY, DENSITY OR SURFACE TENSION")) return false;
   if (s.isect == 1) {
-    if (!positive(val(s.acol), rt, "COLUMN CROSS-SECTIONAL AREA") || !positive(val(s.hseg), rt, "PACKED HEIGHT") ||
-        !positive(s.pkarea, rt, "PACKING SPECIFIC AREA") || !positive(s.eps, rt, "VOID FRACTION"))
+    if (!positive(ad::val(s.acol), rt, "COLUMN CROSS-SECTIONAL AREA") ||
+        !positive(ad::val(s.hseg), rt, "PACKED HEIGHT") || !positive(s.pkarea, rt, "PACKING SPECIFIC AREA") ||
+        !positive(s.eps, rt, "VOID FRACTION"))
       return false;
     if (s.eps >= 1.0) return mtc_fail(rt, "THE VOID FRACTION IS NOT BELOW 1; NO TRANSFER COEFFICIENT.");
     const bool sheets = s.icorr == 11 || s.icorr == 12 || s.icorr == 22;
@@ -62,7 +63,7 @@ bool mtc_inputs_ok(const Stage<S>& s, const char* rt) {
                    !positive(std::sin(s.theta()), rt, "SINE OF THE CORRUGATION ANGLE")))
       return false;
   } else if (s.isect == 2) {
-    if (!positive(val(s.aact), rt, "BUBBLING AREA") || !positive(val(s.wlen), rt, "WEIR LENGTH") ||
+    if (!positive(ad::val(s.aact), rt, "BUBBLING AREA") || !positive(ad::val(s.wlen), rt, "WEIR LENGTH") ||
         !positive(Real(s.npass), rt, "NUMBER OF PASSES"))
       return false;
   }
@@ -79,15 +80,15 @@ bool onda(Phase ph, const Stage<S>& s, Mtc<S>& m, const char* rt) {
   const S aw = s.larea ? s.aint : (s.icorr == 1 ? onda_area(s) : bravo_fair_area(s));
   const S rhol = s.rhol(), ul = s.ul();
   if (ph == Phase::Liquid) {
-    const S kl0 = 0.0051 * pw(rhol * ul / (aw * s.viscl), 0.66666667) * std::pow(s.dnom * at, 0.4) /
-                  pw(rhol / (kG * s.viscl), 0.33333333);
-    m = {s.rhoml * s.acol * kl0 * aw * s.hseg / sq(s.viscl / rhol), 0.5};
+    const S kl0 = 0.0051 * ad::pw(rhol * ul / (aw * s.viscl), 0.66666667) * std::pow(s.dnom * at, 0.4) /
+                  ad::pw(rhol / (kG * s.viscl), 0.33333333);
+    m = {s.rhoml * s.acol * kl0 * aw * s.hseg / ad::sq(s.viscl / rhol), 0.5};
   } else {
     const S rhov = s.rhov();
     const Real c = s.dnom >= 0.015 ? 5.23 : 2.0;
     const S rev = s.uv() * rhov / s.viscv / at;
-    const S p = at * s.rhomv * s.acol * aw * s.hseg * pw(rev, 0.7) * (c / ((at * s.dnom) * (at * s.dnom)));
-    m = {pw(s.viscv / rhov, 0.33333333) * p, 0.66666667};
+    const S p = at * s.rhomv * s.acol * aw * s.hseg * ad::pw(rev, 0.7) * (c / ((at * s.dnom) * (at * s.dnom)));
+    m = {ad::pw(s.viscv / rhov, 0.33333333) * p, 0.66666667};
   }
   return true;
 }
@@ -102,20 +103,21 @@ bool billet(Phase ph, const Stage<S>& s, Mtc<S>& m) {
   const S ae = s.larea ? s.aint : billet_area(s);
   const S rhol = s.rhol(), ul = s.ul();
   if (ph == Phase::Liquid) {
-    m = {s.hseg / std::sqrt(dh) * s.rhoml * s.acol * pw(ul / at, 0.33333333) * ae * s.pkw(pk::CL) *
-             pw(kG * rhol / s.viscl, 0.16666667),
+    m = {s.hseg / std::sqrt(dh) * s.rhoml * s.acol * ad::pw(ul / at, 0.33333333) * ae * s.pkw(pk::CL) *
+             ad::pw(kG * rhol / s.viscl, 0.16666667),
          0.5};
     return true;
   }
-  S hl = pw(12.0 * ul * at * at * s.viscl / rhol / kG, 0.33333333);
-  if (val(hl) >= s.eps) {
+  S hl = ad::pw(12.0 * ul * at * at * s.viscl / rhol / kG, 0.33333333);
+  if (ad::val(hl) >= s.eps) {
     hl = S(0.75 * s.eps);
     count(corerr::BILLET_HOLDUP);
   }
   const S rhov = s.rhov();
   const S rev = s.uv() * rhov / s.viscv / at;
-  const S p = s.hseg * s.rhomv * std::sqrt(at / dh) * s.acol * pw(rev, 0.75) * ae * s.pkw(pk::CV) / sq(s.eps - hl);
-  m = {pw(s.viscv / rhov, 0.33333333) * p, 0.66666667};
+  const S p =
+      s.hseg * s.rhomv * std::sqrt(at / dh) * s.acol * ad::pw(rev, 0.75) * ae * s.pkw(pk::CV) / ad::sq(s.eps - hl);
+  m = {ad::pw(s.viscv / rhov, 0.33333333) * p, 0.66666667};
   return true;
 }
 
@@ -129,14 +131,15 @@ bool brf85(Phase ph, const Stage<S>& s, Mtc<S>& m, const char* rt) {
   const S aw = s.larea ? s.aint : S(s.pkarea);
   const S rhol = s.rhol(), ul = s.ul();
   const S gam = hc * base * ul * rhol / (4.0 * side + base);
-  const S ule = 1.5 * (gam / rhol) * pw(kG * rhol * rhol / (3.0 * s.viscl * gam), 0.33333333);
+  const S ule = 1.5 * (gam / rhol) * ad::pw(kG * rhol * rhol / (3.0 * s.viscl * gam), 0.33333333);
   if (ph == Phase::Liquid) {
-    m = {s.rhoml * s.acol * s.hseg * aw * 2.0 * sq(ule / (3.14159265 * side)), 0.5};
+    m = {s.rhoml * s.acol * s.hseg * aw * 2.0 * ad::sq(ule / (3.14159265 * side)), 0.5};
   } else {
     const S rhov = s.rhov();
     const Real deq = hc * base * (1.0 / (base + 2.0 * side) + 0.5 / side);
     const S rev = deq * rhov * (ule + s.uv() / (s.eps * std::sin(s.theta()))) / s.viscv;
-    m = {s.rhomv * s.acol * s.hseg * aw * 0.0338 * pw(rev, 0.8) / deq * pw(s.viscv / rhov, 0.33333333), 0.66666667};
+    m = {s.rhomv * s.acol * s.hseg * aw * 0.0338 * ad::pw(rev, 0.8) / deq * ad::pw(s.viscv / rhov, 0.33333333),
+         0.66666667};
   }
   return true;
 }
@@ -162,11 +165,11 @@ bool brf92(Phase ph, const Stage<S>& s, Mtc<S>& m, const char* rt) {
   }
   const S hl = it.hl;
   if (ph == Phase::Liquid) {
-    m = {s.rhoml * s.acol * s.hseg * a * 2.0 * sq(ul / s.eps / hl / sth / 3.14159265 / side / s.pkw(pk::C10)), 0.5};
+    m = {s.rhoml * s.acol * s.hseg * a * 2.0 * ad::sq(ul / s.eps / hl / sth / 3.14159265 / side / s.pkw(pk::C10)), 0.5};
   } else {
     const S uge = uv / s.eps / (1.0 - hl) / sth, ule = ul / s.eps / hl / sth;
     const S rev = side * rhov * (uge + ule) / s.viscv;
-    m = {pw(s.viscv / rhov, 0.33333333) * (s.rhomv * s.acol * s.hseg * a * (pw(rev, 0.8) * 0.054 / side)),
+    m = {ad::pw(s.viscv / rhov, 0.33333333) * (s.rhomv * s.acol * s.hseg * a * (ad::pw(rev, 0.8) * 0.054 / side)),
          0.66666667};
   }
   return true;
@@ -183,12 +186,12 @@ bool fitted(Phase ph, const Stage<S>& s, Mtc<S>& m) {
     const S rel = dh * s.ul() * s.rhol() / s.viscl;
     S sh = rel;
     if (s.icorr == 22) sh = fitted_c_first(s.iptype) ? 12.0 * rel : 0.33 * rel * std::pow(r, 4.078);
-    m = {s.rhoml * s.acol * s.hseg * aw * sh * pw(s.viscl / s.rhol(), 0.33333333333) / dh, 0.66666666667};
+    m = {s.rhoml * s.acol * s.hseg * aw * sh * ad::pw(s.viscl / s.rhol(), 0.33333333333) / dh, 0.66666666667};
   } else {
     const S rev = s.uv() * s.rhov() * dh / s.viscv;
     S sh = (s.icorr == 20 ? 0.001046 : 0.0047263) * rev;
-    if (s.icorr == 22) sh = fitted_c_first(s.iptype) ? 0.3516 * pw(rev, 0.5) : 0.0084 * rev * std::pow(r, -3.074);
-    m = {s.hseg * s.acol * aw * sh * pw(s.viscv / s.rhov(), 0.33333333333) * s.rhomv / dh, 0.66666666667};
+    if (s.icorr == 22) sh = fitted_c_first(s.iptype) ? 0.3516 * ad::pw(rev, 0.5) : 0.0084 * rev * std::pow(r, -3.074);
+    m = {s.hseg * s.acol * aw * sh * ad::pw(s.viscv / s.rhov(), 0.33333333333) * s.rhomv / dh, 0.66666666667};
   }
   return true;
 }
@@ -199,17 +202,17 @@ template <class S>
 bool general_packing(Phase ph, const Stage<S>& s, Mtc<S>& m, const char* rt) {
   S dc;
   if (!packing_length(s, dc)) return mtc_fail(rt, "UNKNOWN CHARACTERISTIC-LENGTH OPTION OF THE GENERALIZED CORRELATION.");
-  if (!positive(val(dc), rt, "CHARACTERISTIC LENGTH")) return false;
+  if (!positive(ad::val(dc), rt, "CHARACTERISTIC LENGTH")) return false;
   const S ul = s.ul(), uv = s.uv();
   const S rev = uv * dc * s.rhov() / s.viscv, rel = dc * ul * s.rhol() / s.viscl, frl = ul * ul / (dc * kG);
   const Real e = s.eps, q = 1.0 - s.eps;
   if (ph == Phase::Liquid)
-    m = {pw(s.viscl / s.rhol(), s.gc(10)) * s.rhoml * s.aint * s.hseg * s.acol * s.gc(7) * pw(rev, s.gc(8)) *
-             pw(rel, s.gc(9)) * pw(frl, s.gc(11)) * std::pow(e, s.gc(12)) * std::pow(q, s.gc(13)) / dc,
+    m = {ad::pw(s.viscl / s.rhol(), s.gc(10)) * s.rhoml * s.aint * s.hseg * s.acol * s.gc(7) * ad::pw(rev, s.gc(8)) *
+             ad::pw(rel, s.gc(9)) * ad::pw(frl, s.gc(11)) * std::pow(e, s.gc(12)) * std::pow(q, s.gc(13)) / dc,
          1.0 - s.gc(10)};
   else
-    m = {pw(s.viscv / s.rhov(), s.gc(4)) * s.aint * s.hseg * s.acol * s.gc(1) * pw(rev, s.gc(2)) * pw(rel, s.gc(3)) *
-             std::pow(e, s.gc(5)) * std::pow(q, s.gc(6)) * s.rhomv / dc,
+    m = {ad::pw(s.viscv / s.rhov(), s.gc(4)) * s.aint * s.hseg * s.acol * s.gc(1) * ad::pw(rev, s.gc(2)) *
+             ad::pw(rel, s.gc(3)) * std::pow(e, s.gc(5)) * std::pow(q, s.gc(6)) * s.rhomv / dc,
          1.0 - s.gc(4)};
   return true;
 }
@@ -238,16 +241,16 @@ template <class S>
 S froth_height(const Stage<S>& s, S& rhovs, int w_rho, int w_hi, int w_lo) {
   const S rhol = s.rhol();
   rhovs = s.rhov();
-  if (val(rhovs) > 0.9 * val(rhol)) {
+  if (ad::val(rhovs) > 0.9 * ad::val(rhol)) {
     rhovs = 0.9 * rhol;
     count(w_rho);
   }
   const Real c = bennett_c(s.hweir);
   S alpha = bennett_alpha<S>(s.uvb(), rhol, rhovs);
-  if (val(alpha) >= 1.0) {
+  if (ad::val(alpha) >= 1.0) {
     alpha = S(0.99);
     count(w_hi);
-  } else if (val(alpha) <= VT_floor()) {
+  } else if (ad::val(alpha) <= VT_floor()) {
     alpha = S(0.01);
     count(w_lo);
   }
@@ -258,7 +261,7 @@ S froth_height(const Stage<S>& s, S& rhovs, int w_rho, int w_hi, int w_lo) {
 // load-independent part, counted, so that no coefficient turns negative.
 template <class S>
 S bracket_floor(const S& b, const S& fixed) {
-  if (val(b) > 0.1 * val(fixed)) return b;
+  if (ad::val(b) > 0.1 * ad::val(fixed)) return b;
   count(corerr::TU_FLOOR);
   return 0.1 * fixed;
 }
@@ -266,7 +269,7 @@ S bracket_floor(const S& b, const S& fixed) {
 template <class S>
 bool tray_liquid(const Stage<S>& s, Mtc<S>& m, const char* rt) {
   const S rhol = s.rhol(), uvb = s.uvb(), q = s.qpass();
-  const S f = uvb * sq(s.rhov());
+  const S f = uvb * ad::sq(s.rhov());
   switch (s.icorr) {
     case 1:    // AIChE Bubble-Tray Manual (1958): NL = 19700 DL^0.5 (0.4 F + 0.17) tL
     case 21: {  // Chan & Fair, Ind. Eng. Chem. Process Des. Dev. 23 (1984) 814: the same liquid side
@@ -274,13 +277,13 @@ bool tray_liquid(const Stage<S>& s, Mtc<S>& m, const char* rt) {
       S rhovs;
       const S hl = s.icorr == 1 ? froth_height(s, rhovs, corerr::AICHE_RHOV, corerr::AICHE_ALPHA_HI, corerr::AICHE_ALPHA_LO)
                                 : froth_height(s, rhovs, corerr::CHANL_RHOV, corerr::CHANL_ALPHA_HI, corerr::CHANL_ALPHA_LO);
-      m = {19700.0 * s.rhoml * s.aact * (0.4 * uvb * sq(rhovs) + 0.17) * hl, 0.5};
+      m = {19700.0 * s.rhoml * s.aact * (0.4 * uvb * ad::sq(rhovs) + 0.17) * hl, 0.5};
       return true;
     }
     case 2: {  // Hughmark, AIChE J. 17 (1971) 1295: liquid transfer units of sieve trays
-      if (!positive(val(s.fpl), rt, "FLOW PATH LENGTH")) return false;
-      S t = 107747.0 * q / s.wlen - 44.0 + 127.1457 * uvb * sq(s.rhov());
-      if (val(t) <= VT_floor()) {
+      if (!positive(ad::val(s.fpl), rt, "FLOW PATH LENGTH")) return false;
+      S t = 107747.0 * q / s.wlen - 44.0 + 127.1457 * uvb * ad::sq(s.rhov());
+      if (ad::val(t) <= VT_floor()) {
         t = S(4.4);
         count(corerr::HUGHMARK_TERM);
       }
@@ -289,8 +292,9 @@ bool tray_liquid(const Stage<S>& s, Mtc<S>& m, const char* rt) {
     }
     case 11:  // Scheffe & Weiland (1987), valve trays
       if (!positive(s.hweir, rt, "WEIR HEIGHT")) return false;
-      m = {125.0 * pw(s.flowv * s.amwv / (s.aact * s.viscv), 0.684) * pw(s.flowl * s.amwl / (s.aact * s.viscl), 0.087) *
-               std::pow(s.hweir, 0.051) * s.aact * s.rhoml * pw(s.viscl / rhol, 0.5),
+      m = {125.0 * ad::pw(s.flowv * s.amwv / (s.aact * s.viscv), 0.684) *
+               ad::pw(s.flowl * s.amwl / (s.aact * s.viscl), 0.087) * std::pow(s.hweir, 0.051) * s.aact * s.rhoml *
+               ad::pw(s.viscl / rhol, 0.5),
            0.5};
       return true;
     case 22:  // Zuiderweg (1982): kL = 0.024 DL^0.25 on the area of the area correlation
@@ -301,14 +305,15 @@ bool tray_liquid(const Stage<S>& s, Mtc<S>& m, const char* rt) {
           !positive(s.pitch, rt, "HOLE PITCH"))
         return false;
       const S rhov = s.rhov(), hlp = zuiderweg_hl(s);
-      m = {s.aact * s.rhoml * uvb * pw(f * f * rhol / (s.sigma * s.sigma), 0.33333333) * rhov *
-               pw(hlp * rhol / (rhov * uvb), 0.5) * (14.0 / (pw(s.viscl, 0.1) * std::pow(s.fhole, 0.14))) / rhol,
+      m = {s.aact * s.rhoml * uvb * ad::pw(f * f * rhol / (s.sigma * s.sigma), 0.33333333) * rhov *
+               ad::pw(hlp * rhol / (rhov * uvb), 0.5) * (14.0 / (ad::pw(s.viscl, 0.1) * std::pow(s.fhole, 0.14))) /
+               rhol,
            0.5};
       return true;
     }
     case 91:
     case 92: {  // liquid transfer units on the AIChE clear-liquid height of Gerster et al.
-      if (!positive(s.hweir, rt, "WEIR HEIGHT") || !positive(val(s.fpl), rt, "FLOW PATH LENGTH")) return false;
+      if (!positive(s.hweir, rt, "WEIR HEIGHT") || !positive(ad::val(s.fpl), rt, "FLOW PATH LENGTH")) return false;
       const S fixed = 0.19 * s.hweir + 0.04191 + 2.4545 * q / s.wlen;
       const S hc = bracket_floor<S>(fixed - 0.0135 * f, fixed);
       m = {(0.21312999725341797 * f + 0.15) * 20315.01907456648 * s.flowl * 0.9998 * s.fpl * hc / (q / s.wlen), 0.5};
@@ -318,10 +323,11 @@ bool tray_liquid(const Stage<S>& s, Mtc<S>& m, const char* rt) {
       S dc, ult;
       if (!tray_length(s, dc) || !tray_velocity(s, ult))
         return mtc_fail(rt, "UNKNOWN LENGTH OR VELOCITY OPTION OF THE GENERALIZED TRAY CORRELATION.");
-      if (!positive(val(dc), rt, "CHARACTERISTIC LENGTH") || !positive(s.fhole, rt, "FRACTIONAL HOLE AREA")) return false;
+      if (!positive(ad::val(dc), rt, "CHARACTERISTIC LENGTH") || !positive(s.fhole, rt, "FRACTIONAL HOLE AREA"))
+        return false;
       const S rev = uvb * dc * s.rhov() / s.viscv, rel = dc * ult * rhol / s.viscl, fr = ult * ult / (dc * kG);
-      m = {pw(s.viscl / rhol, s.gc(9)) * s.gc(6) * s.aact * pw(rev, s.gc(7)) * pw(rel, s.gc(8)) * pw(fr, s.gc(10)) *
-               std::pow(s.fhole, s.gc(11)) / (dc / s.rhoml),
+      m = {ad::pw(s.viscl / rhol, s.gc(9)) * s.gc(6) * s.aact * ad::pw(rev, s.gc(7)) * ad::pw(rel, s.gc(8)) *
+               ad::pw(fr, s.gc(10)) * std::pow(s.fhole, s.gc(11)) / (dc / s.rhoml),
            1.0 - s.gc(9)};
       return true;
     }
@@ -332,7 +338,7 @@ bool tray_liquid(const Stage<S>& s, Mtc<S>& m, const char* rt) {
 template <class S>
 bool tray_vapour(const Stage<S>& s, Mtc<S>& m, const char* rt) {
   const S rhol = s.rhol(), rhov = s.rhov(), uvb = s.uvb(), q = s.qpass();
-  const S f = sq(rhov) * uvb;
+  const S f = ad::sq(rhov) * uvb;
   switch (s.icorr) {
     case 1:     // AIChE Bubble-Tray Manual (1958): NG = (0.776 + 4.57 hw - 0.238 F + 104.8 Q/lw)/ScV^0.5
     case 91: {  // the same form with refitted constants
@@ -343,16 +349,17 @@ bool tray_vapour(const Stage<S>& s, Mtc<S>& m, const char* rt) {
       const Real cf = a ? static_cast<Real>(0.238f) : static_cast<Real>(0.2377f);
       const S fixed = chw * s.hweir + static_cast<Real>(0.776f) + cq * q / s.wlen;
       const S b = bracket_floor<S>(fixed - cf * f, fixed);
-      m = {s.rhomv * uvb * s.aact * b / pw(s.viscv / rhov, 0.5), 0.5};
+      m = {s.rhomv * uvb * s.aact * b / ad::pw(s.viscv / rhov, 0.5), 0.5};
       return true;
     }
     case 2:  // Hughmark (1971): the whole conductance, independent of the diffusivity
-      m = {(0.0105 * f + 0.051) * s.rhomv * pw(rhol / f, 0.5) * uvb * s.aact, 0.0};
+      m = {(0.0105 * f + 0.051) * s.rhomv * ad::pw(rhol / f, 0.5) * uvb * s.aact, 0.0};
       return true;
     case 11:  // Scheffe & Weiland (1987)
       if (!positive(s.hweir, rt, "WEIR HEIGHT")) return false;
-      m = {9.93 * pw(s.flowv * s.amwv / (s.aact * s.viscv), 0.865) * pw(s.flowl * s.amwl / (s.aact * s.viscl), 0.13) *
-               std::pow(s.hweir, 0.389) * s.aact * s.rhomv * pw(s.viscv / rhov, 0.5),
+      m = {9.93 * ad::pw(s.flowv * s.amwv / (s.aact * s.viscv), 0.865) *
+               ad::pw(s.flowl * s.amwl / (s.aact * s.viscl), 0.13) * std::pow(s.hweir, 0.389) * s.aact * s.rhomv *
+               ad::pw(s.viscv / rhov, 0.5),
            0.5};
       return true;
     case 21:
@@ -361,29 +368,29 @@ bool tray_vapour(const Stage<S>& s, Mtc<S>& m, const char* rt) {
       S fp = s.flow_parameter(), sig = s.sigma;
       Real d1 = s.fldat1, d4 = s.fldat2, sp = s.fldat3, fh = s.fhole;
       const S cf = csbfld(d1, sig, fp, d4, sp, fh);
-      if (!positive(val(cf), rt, "FLOODING CAPACITY FACTOR")) return false;
-      const S frac = uvb / (cf * pw(ab(rhol - rhov) / rhov, 0.5));
+      if (!positive(ad::val(cf), rt, "FLOODING CAPACITY FACTOR")) return false;
+      const S frac = uvb / (cf * ad::pw(ad::ab(rhol - rhov) / rhov, 0.5));
       S fac = 10300.0 - 8670.0 * frac;
-      if (val(fac) <= 1030.0) {
+      if (ad::val(fac) <= 1030.0) {
         fac = S(1030.0);
         count(corerr::CHANV_FLOOD);
       }
       const Real c = bennett_c(s.hweir);
       S alpha = bennett_alpha<S>(uvb, rhol, rhov);
-      if (val(alpha) >= 1.0) {
+      if (ad::val(alpha) >= 1.0) {
         alpha = S(0.99);
         count(corerr::CHANV_ALPHA_HI);
-      } else if (val(alpha) <= VT_floor()) {
+      } else if (ad::val(alpha) <= VT_floor()) {
         alpha = S(0.01);
         count(corerr::CHANV_ALPHA_LO);
       }
       const S hl = bennett_hl<S>(alpha, s.hweir, c, q, s.wlen);
-      m = {s.rhomv * s.aact * frac * fac * pw(hl, 0.5) * (1.0 - alpha) / alpha, 0.5};
+      m = {s.rhomv * s.aact * frac * fac * ad::pw(hl, 0.5) * (1.0 - alpha) / alpha, 0.5};
       return true;
     }
     case 22: {  // Zuiderweg (1982): kV = 0.13/rhoV - 0.065/rhoV^2, at least a tenth of its first term
       S kz = 0.13 / rhov - 0.065 / (rhov * rhov);
-      if (val(kz) <= 0.1 * 0.13 / val(rhov)) {
+      if (ad::val(kz) <= 0.1 * 0.13 / ad::val(rhov)) {
         kz = 0.1 * 0.13 / rhov;
         count(corerr::ZUID_KV);
       }
@@ -395,8 +402,8 @@ bool tray_vapour(const Stage<S>& s, Mtc<S>& m, const char* rt) {
           !positive(s.pitch, rt, "HOLE PITCH"))
         return false;
       const S hlp = zuiderweg_hl(s);
-      m = {s.rhomv * s.aact * uvb * pw(f * f * rhol / (s.sigma * s.sigma), 0.33333333) * pw(hlp / uvb, 0.5) * 11.0 /
-               (pw(s.viscl, 0.1) * std::pow(s.fhole, 0.14)),
+      m = {s.rhomv * s.aact * uvb * ad::pw(f * f * rhol / (s.sigma * s.sigma), 0.33333333) * ad::pw(hlp / uvb, 0.5) *
+               11.0 / (ad::pw(s.viscl, 0.1) * std::pow(s.fhole, 0.14)),
            0.5};
       return true;
     }
@@ -404,9 +411,10 @@ bool tray_vapour(const Stage<S>& s, Mtc<S>& m, const char* rt) {
       S dc, ult;
       if (!tray_length(s, dc) || !tray_velocity(s, ult))
         return mtc_fail(rt, "UNKNOWN LENGTH OR VELOCITY OPTION OF THE GENERALIZED TRAY CORRELATION.");
-      if (!positive(val(dc), rt, "CHARACTERISTIC LENGTH") || !positive(s.fhole, rt, "FRACTIONAL HOLE AREA")) return false;
+      if (!positive(ad::val(dc), rt, "CHARACTERISTIC LENGTH") || !positive(s.fhole, rt, "FRACTIONAL HOLE AREA"))
+        return false;
       const S rev = uvb * dc * rhov / s.viscv, rel = rhol * dc * ult / s.viscl;
-      m = {pw(s.viscv / rhov, s.gc(4)) * s.gc(1) * s.aact * pw(rev, s.gc(2)) * pw(rel, s.gc(3)) *
+      m = {ad::pw(s.viscv / rhov, s.gc(4)) * s.gc(1) * s.aact * ad::pw(rev, s.gc(2)) * ad::pw(rel, s.gc(3)) *
                std::pow(s.fhole, s.gc(5)) * s.rhomv / dc,
            1.0 - s.gc(4)};
       return true;

@@ -9,8 +9,6 @@
 
 namespace kdx::corr {
 
-using namespace ad;  // the correlations are written on ad::Dual and its functions
-
 constexpr Real kG = 9.81;           // gravity of the area and mass-transfer correlations
 constexpr Real kPiDeg = 3.141592654 / 180.0;
 
@@ -52,7 +50,7 @@ struct Stage {
   S uvb() const { return flowv / (rhomv * aact); }  // vapour velocity over the bubbling area
   S qpass() const { return flowl / (rhoml * Real(npass)); }
   // Flow parameter: mass-flow ratio L/V times (rhoV/rhoL)^0.5.
-  S flow_parameter() const { return (flowl / rhoml) / (flowv / rhomv) * pw(rhol() / rhov(), 0.5); }
+  S flow_parameter() const { return (flowl / rhoml) / (flowv / rhomv) * ad::pw(rhol() / rhov(), 0.5); }
 };
 
 // Packing types whose fitted structured-packing correlation takes the first set of constants.

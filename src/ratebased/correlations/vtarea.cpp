@@ -35,20 +35,19 @@ bool area_fail(const char* rt, const std::string& what) {
 template <class S>
 bool inputs_ok(const Stage<S>& s, const char* rt) {
   using ad::val;
-  const Real props[] = {val(s.amwl), val(s.amwv), val(s.viscl), val(s.viscv), val(s.rhoml), val(s.rhomv),
-                        val(s.sigma)};
+  const Real props[] = {ad::val(s.amwl),  ad::val(s.amwv),  ad::val(s.viscl), ad::val(s.viscv),
+                        ad::val(s.rhoml), ad::val(s.rhomv), ad::val(s.sigma)};
   for (Real v : props)
     if (!corr::positive(v, rt, "MOLECULAR WEIGHT, VISCOSITY, DENSITY OR SURFACE TENSION")) return false;
   if (s.isect == 1)
-    return corr::positive(val(s.acol), rt, "COLUMN CROSS-SECTIONAL AREA") &&
+    return corr::positive(ad::val(s.acol), rt, "COLUMN CROSS-SECTIONAL AREA") &&
            corr::positive(s.pkarea, rt, "PACKING SPECIFIC AREA") && corr::positive(s.eps, rt, "VOID FRACTION");
-  return corr::positive(val(s.aact), rt, "BUBBLING AREA") && corr::positive(val(s.wlen), rt, "WEIR LENGTH") &&
+  return corr::positive(ad::val(s.aact), rt, "BUBBLING AREA") && corr::positive(ad::val(s.wlen), rt, "WEIR LENGTH") &&
          corr::positive(Real(s.npass), rt, "NUMBER OF PASSES");
 }
 
 template <class S>
 bool area(const Stage<S>& s, S& a, const char* rt) {
-  using namespace ad;
   if (s.isect != 1 && s.isect != 2)
     return area_fail(rt, "UNKNOWN SECTION KIND " + fmt::I(s.isect, 0) + " FOR AN AREA CORRELATION.");
   if (!inputs_ok(s, rt)) return false;
@@ -56,7 +55,7 @@ bool area(const Stage<S>& s, S& a, const char* rt) {
     switch (s.icorr) {
       case 1: a = corr::onda_area(s); return true;
       case 2:
-        if (!corr::positive(val(s.hseg), rt, "PACKED HEIGHT")) return false;
+        if (!corr::positive(ad::val(s.hseg), rt, "PACKED HEIGHT")) return false;
         a = corr::bravo_fair_area(s);
         return true;
       case 3: a = corr::billet_area(s); return true;
@@ -76,10 +75,10 @@ bool area(const Stage<S>& s, S& a, const char* rt) {
         S dc;
         if (!corr::packing_length(s, dc))
           return area_fail(rt, "UNKNOWN CHARACTERISTIC-LENGTH OPTION OF THE GENERALIZED CORRELATION.");
-        if (!corr::positive(val(dc), rt, "CHARACTERISTIC LENGTH")) return false;
+        if (!corr::positive(ad::val(dc), rt, "CHARACTERISTIC LENGTH")) return false;
         const auto g = corr::groups<S>(s, dc, s.ul());
-        a = s.pkarea * s.gc(14) * pw(g.rev, s.gc(15)) * pw(g.rel, s.gc(16)) * pw(g.wel, s.gc(17)) *
-            pw(g.frl, s.gc(18)) * std::pow(s.eps, s.gc(19)) * std::pow(1.0 - s.eps, s.gc(20));
+        a = s.pkarea * s.gc(14) * ad::pw(g.rev, s.gc(15)) * ad::pw(g.rel, s.gc(16)) * ad::pw(g.wel, s.gc(17)) *
+            ad::pw(g.frl, s.gc(18)) * std::pow(s.eps, s.gc(19)) * std::pow(1.0 - s.eps, s.gc(20));
         return true;
       }
       case 4:
@@ -102,12 +101,14 @@ bool area(const Stage<S>& s, S& a, const char* rt) {
       S dc, ult;
       if (!corr::tray_length(s, dc) || !corr::tray_velocity(s, ult))
         return area_fail(rt, "UNKNOWN LENGTH OR VELOCITY OPTION OF THE GENERALIZED TRAY CORRELATION.");
-      if (!corr::positive(val(dc), rt, "CHARACTERISTIC LENGTH") || !corr::positive(s.fhole, rt, "FRACTIONAL HOLE AREA"))
+      if (!corr::positive(ad::val(dc), rt, "CHARACTERISTIC LENGTH") ||
+          !corr::positive(s.fhole, rt, "FRACTIONAL HOLE AREA"))
         return false;
       const S rhol = s.rhol(), uvb = s.uvb();
-      a = s.gc(12) * pw(s.rhov() * uvb * dc / s.viscv, s.gc(13)) *
-          pw(rhol * ult * dc / (s.viscl * Real(s.npass)), s.gc(14)) * pw(rhol * ult * ult * dc / s.sigma, s.gc(15)) *
-          pw(ult * ult / (dc * corr::kG), s.gc(16)) * std::pow(s.fhole, s.gc(17));
+      a = s.gc(12) * ad::pw(s.rhov() * uvb * dc / s.viscv, s.gc(13)) *
+          ad::pw(rhol * ult * dc / (s.viscl * Real(s.npass)), s.gc(14)) *
+          ad::pw(rhol * ult * ult * dc / s.sigma, s.gc(15)) * ad::pw(ult * ult / (dc * corr::kG), s.gc(16)) *
+          std::pow(s.fhole, s.gc(17));
       return true;
     }
     default: return area_fail(rt, "UNKNOWN TRAY AREA CORRELATION CODE " + fmt::I(s.icorr, 0) + ".");
@@ -138,19 +139,19 @@ void G_VTAREA(KDX_G_AREA_PARAMS) {
     return;
   }
   ad::DualScope scope(g_p_);
-  Stage<Dual> s;
-  s.flowl = seed(flowl, g_flowl), s.flowv = seed(flowv, g_flowv), s.pres = seed(pres, g_pres);
-  s.templ = seed(templ, g_templ), s.amwl = seed(amwl, g_amwl), s.amwv = seed(amwv, g_amwv);
-  s.viscl = seed(viscl, g_viscl), s.rhoml = seed(rhoml, g_rhoml), s.sigma = seed(sigma, g_sigma);
-  s.viscv = seed(viscv, g_viscv), s.rhomv = seed(rhomv, g_rhomv), s.acol = seed(acol, g_acol);
-  s.diam = seed(diam, g_diam), s.hseg = seed(hseg, g_hseg), s.traux = seed(traux, g_traux);
-  s.aact = seed(aact, g_aact), s.fpl = seed(fpl, g_fpl), s.wlen = seed(wlen, g_wlen);
+  Stage<ad::Dual> s;
+  s.flowl = ad::seed(flowl, g_flowl), s.flowv = ad::seed(flowv, g_flowv), s.pres = ad::seed(pres, g_pres);
+  s.templ = ad::seed(templ, g_templ), s.amwl = ad::seed(amwl, g_amwl), s.amwv = ad::seed(amwv, g_amwv);
+  s.viscl = ad::seed(viscl, g_viscl), s.rhoml = ad::seed(rhoml, g_rhoml), s.sigma = ad::seed(sigma, g_sigma);
+  s.viscv = ad::seed(viscv, g_viscv), s.rhomv = ad::seed(rhomv, g_rhomv), s.acol = ad::seed(acol, g_acol);
+  s.diam = ad::seed(diam, g_diam), s.hseg = ad::seed(hseg, g_hseg), s.traux = ad::seed(traux, g_traux);
+  s.aact = ad::seed(aact, g_aact), s.fpl = ad::seed(fpl, g_fpl), s.wlen = ad::seed(wlen, g_wlen);
   s.pkarea = pkarea, s.sigc = sigc, s.eps = eps, s.hweir = hweir, s.fhole = fhole, s.pitch = pitch;
   s.pkdata = pkdata, s.gencor = gencor, s.isect = isect, s.icorr = iacorr, s.iptype = iptype, s.npass = npass;
   s.ilchar = ilchar, s.ivelb = ivelb, s.istgb = istgb, s.istge = istge, s.pkcode3 = pkcode3;
-  Dual a;
+  ad::Dual a;
   if (!area(s, a, "G_VTAREA")) {
-    a = Dual(kNaN);
+    a = ad::Dual(kNaN);
     for (int k = 0; k < ad::live_dirs(); ++k) a.d[k] = kNaN;
   }
   ad::store(a, aint, g_aint);

@@ -455,44 +455,42 @@ void VTCHKD(Int& n, Real& t, Real& p, Int* comps, Int* flags, Int& stage, Real* 
 
 extern "C" void VT_SETPROP(kdx::Int* mode, kdx::Int* n, kdx::Int* comps, kdx::Real* a, kdx::Real* b, kdx::Int* basis,
                            kdx::Int* status, kdx::Int* flags, kdx::Real* vals) {
-  using namespace kdx;
-  VtchkAreas& ar = areas();
+  kdx::VtchkAreas& ar = kdx::areas();
   if (*mode == 0) {
-    for (Int* h : {&ar.ihandle, &ar.rhandle})
+    for (kdx::Int* h : {&ar.ihandle, &ar.rhandle})
       if (*h != 0) DMS_ATFREE(h), *h = 0;
     ar.ilen = ar.rlen = 0;
     return;
   }
   UU_KDXRC1.i(10) = 1;
-  analytic(true);
-  VT_VTGPAR.i(kStageScaling) = 1;
-  hold(ar.ihandle, ar.ilen, 100, false, UU_RDXTRU.i(2));
-  hold(ar.rhandle, ar.rlen, 3 * DMS_NCOMP.i(1), true, UU_RDXTRU.i(3));
+  kdx::analytic(true);
+  VT_VTGPAR.i(kdx::kStageScaling) = 1;
+  kdx::hold(ar.ihandle, ar.ilen, 100, false, UU_RDXTRU.i(2));
+  kdx::hold(ar.rhandle, ar.rlen, 3 * DMS_NCOMP.i(1), true, UU_RDXTRU.i(3));
   *status = 1;
-  const Int q = DMS_IPOFF1.i(14), ionic = DMS_IPOFF1.i(1452);
-  for (Int i = 0; i < *n; ++i) {
-    const Int k = comps[i];
-    const bool charged = q > 0 && std::fabs(plex(q + k).r) >= DMS_RGLOB.r(2);
-    const bool ion = ionic > 0 && plex(ionic + k).r == 1.0;
-    set_flag(flags[i], charged || ion);
+  const kdx::Int q = DMS_IPOFF1.i(14), ionic = DMS_IPOFF1.i(1452);
+  for (kdx::Int i = 0; i < *n; ++i) {
+    const kdx::Int k = comps[i];
+    const bool charged = q > 0 && std::fabs(kdx::plex(q + k).r) >= DMS_RGLOB.r(2);
+    const bool ion = ionic > 0 && kdx::plex(ionic + k).r == 1.0;
+    kdx::set_flag(flags[i], charged || ion);
   }
   if (*n >= 1 && vals[0] == 0.0 && vals[*n - 1] == 0.0) {
-    Int seed = 1234567;
-    for (Int i = 0; i < *n; ++i) {
-      const Real r = drand(seed);
+    kdx::Int seed = 1234567;
+    for (kdx::Int i = 0; i < *n; ++i) {
+      const kdx::Real r = kdx::drand(seed);
       seed = 0;
       vals[i] = (r - 0.5) * 10.0 * std::sqrt(std::fabs(a[i] * b[i]));
     }
   }
-  set_flag(VT_VTGPAR(kAmounts), *basis == 1);
+  kdx::set_flag(VT_VTGPAR(kdx::kAmounts), *basis == 1);
 }
 
 extern "C" void VT_CHKPROP(kdx::Int* n, kdx::Real* t, kdx::Real* p, kdx::Int* comps, kdx::Int* flags, kdx::Int* stage,
                            kdx::Real* x, kdx::Real* y, kdx::Real* flux, kdx::Int* opt, kdx::Int* level, kdx::Real* tol,
                            kdx::Int* count) {
-  using namespace kdx;
-  const Int nn = *n;
-  Int ilen = 7 * nn, rlen = 5 * nn * nn + 25 * nn + 16, ih = 0, rh = 0, io = 0, ro = 0;
+  const kdx::Int nn = *n;
+  kdx::Int ilen = 7 * nn, rlen = 5 * nn * nn + 25 * nn + 16, ih = 0, rh = 0, io = 0, ro = 0;
   DMS_ALLOCI(&ilen, &ih, &io);
   DMS_ALLOCR(&rlen, &rh, &ro);
   if (ih == 0 || rh == 0) {  // the store is exhausted: nothing could be checked
@@ -501,18 +499,18 @@ extern "C" void VT_CHKPROP(kdx::Int* n, kdx::Real* t, kdx::Real* p, kdx::Int* co
     *count = -1;
     return;
   }
-  Real* r = reals_at(ro);
-  Int* i = ints_at(io);
-  auto take = [](auto*& at, Int len) {
+  kdx::Real* r = kdx::reals_at(ro);
+  kdx::Int* i = kdx::ints_at(io);
+  auto take = [](auto*& at, kdx::Int len) {
     auto* here = at;
     at += len;
     return here;
   };
-  const Int v = nn + 2, m = nn * (nn + 2), f = 2 * nn + 2;
-  Work w{take(r, v), take(r, v),  take(r, v),  take(r, v),  take(r, v),  take(r, m),  take(r, nn), take(r, nn),
-         take(r, m), take(r, m),  take(r, nn), take(r, nn), take(r, m),  take(r, m),  take(r, f),  take(r, f),
-         take(r, f), take(i, nn), take(i, nn), take(i, nn), take(i, nn), take(i, nn), take(i, nn), take(i, nn)};
-  VTCHKD(*n, *t, *p, comps, flags, *stage, x, y, flux, opt, *level, *tol, *count, w);
+  const kdx::Int v = nn + 2, m = nn * (nn + 2), f = 2 * nn + 2;
+  kdx::Work w{take(r, v), take(r, v),  take(r, v),  take(r, v),  take(r, v),  take(r, m),  take(r, nn), take(r, nn),
+              take(r, m), take(r, m),  take(r, nn), take(r, nn), take(r, m),  take(r, m),  take(r, f),  take(r, f),
+              take(r, f), take(i, nn), take(i, nn), take(i, nn), take(i, nn), take(i, nn), take(i, nn), take(i, nn)};
+  kdx::VTCHKD(*n, *t, *p, comps, flags, *stage, x, y, flux, opt, *level, *tol, *count, w);
   DMS_ATFREE(&ih);
   DMS_ATFREE(&rh);
 }

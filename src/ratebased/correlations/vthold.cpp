@@ -51,36 +51,35 @@ bool hold_fail(const char* rt, const std::string& what) {
 // solved by Newton steps on x/xd = ((1 - eps + h)/(1 - eps))^((2 + c)/3) / (1 - h/eps)^4.65.
 template <class S>
 S stichlmair89(const Stage<S>& s) {
-  using namespace ad;
   const Real eps = s.eps, at = s.pkarea, c1 = s.pkw(corr::pk::C1), c2 = s.pkw(corr::pk::C2), c3 = s.pkw(corr::pk::C3);
   const S uv = s.flowv / (s.rhomv * s.acol), ul = s.flowl / (s.rhoml * s.acol);
   const S rhol = s.rhol(), rhov = s.rhov();
   const Real dp = 6.0 * std::fabs(1.0 - eps) / at;
   const S rev = dp * uv * rhov / s.viscv;
-  S f0 = c3 + c1 / rev + c2 / pw(rev, 0.5);
-  if (val(f0) <= floor_value()) {
+  S f0 = c3 + c1 / rev + c2 / ad::pw(rev, 0.5);
+  if (ad::val(f0) <= floor_value()) {
     f0 = S(10.0);
     count(corerr::STI89_FRICTION);
   }
-  const S c = (-c1 / rev - 0.5 * c2 / pw(rev, 0.5)) / f0;
+  const S c = (-c1 / rev - 0.5 * c2 / ad::pw(rev, 0.5)) / f0;
   const Real e465 = std::pow(eps, 4.65);
   const S xd = uv * uv * rhov * (0.75 * f0 * std::fabs(1.0 - eps) / e465) / (dp * rhol * kGh);
-  const S h0 = 0.555 * pw(at * ul * ul / (kGh * e465), 0.33333333);
+  const S h0 = 0.555 * ad::pw(at * ul * ul / (kGh * e465), 0.33333333);
   S x = xd;
   for (int it = 0; it < 30; ++it) {
     const S h = h0 * (1.0 + 20.0 * x * x);
-    if (val(h) / eps >= 1.0) {
+    if (ad::val(h) / eps >= 1.0) {
       count(corerr::STI89_HOLDUP);
-      return val(h0) > eps ? h0 : S(eps);
+      return ad::val(h0) > eps ? h0 : S(eps);
     }
     const S q = (2.0 + c) / 3.0;
-    const S b = pwv((1.0 - eps + h) / (1.0 - eps), q), e = pw(1.0 - h / eps, 4.65);
+    const S b = ad::pwv((1.0 - eps + h) / (1.0 - eps), q), e = ad::pw(1.0 - h / eps, 4.65);
     const S r = x / xd - b / e;
     const S dr = 1.0 / xd - (static_cast<Real>(4.65f) / (eps - h) + q / (h + 1.0 - eps)) * 40.0 * h0 * x * b / e;
     const S xn = x - r / dr;
-    if (std::fabs(val(xn) - val(x)) / val(x) <= 1.0e-12) return h0 * (1.0 + 20.0 * xn * xn);
-    x = val(xn) < 0.3 ? xn : S(0.3);
-    if (val(x) < 0.0) x = S(0.01);
+    if (std::fabs(ad::val(xn) - ad::val(x)) / ad::val(x) <= 1.0e-12) return h0 * (1.0 + 20.0 * xn * xn);
+    x = ad::val(xn) < 0.3 ? xn : S(0.3);
+    if (ad::val(x) < 0.0) x = S(0.01);
   }
   count(corerr::STI89_ITER);
   return h0 * (1.0 + 20.0 * x * x);
@@ -88,7 +87,6 @@ S stichlmair89(const Stage<S>& s) {
 
 template <class S>
 bool packing_holdup(const Stage<S>& s, Real pl, Real pv, Hold<S>& o, const char* rt) {
-  using namespace ad;
   const Real eps = s.eps, rmiss = DMS_RGLOB.r(dmsw::RMISS);
   o.hl = S(rmiss), o.hv0 = S(rmiss), o.hv1 = S(0.0);
   const S vol = s.acol * s.hseg;
@@ -96,7 +94,7 @@ bool packing_holdup(const Stage<S>& s, Real pl, Real pv, Hold<S>& o, const char*
   switch (s.icorr) {
     case 1:
       h = stichlmair89(s);
-      if (val(h) >= eps) {
+      if (ad::val(h) >= eps) {
         h = S(0.75 * eps);
         if (VT_CORERR.i(corerr::STI89_HOLDUP) == 0) VT_CORERR.i(corerr::STI89_HOLDUP) = -1;
       }
@@ -116,16 +114,16 @@ bool packing_holdup(const Stage<S>& s, Real pl, Real pv, Hold<S>& o, const char*
         h = S(0.75);
         count(corerr::BRF92H_ITER);
       }
-      if (val(h) >= eps) {
+      if (ad::val(h) >= eps) {
         h = S(0.75 * eps);
         if (VT_CORERR.i(corerr::BRF92H_HOLDUP) == 0) VT_CORERR.i(corerr::BRF92H_HOLDUP) = -1;
       }
       break;
     }
     case 3:  // Billet & Schultes (1993), below the loading point: (12 muL uL a^2/(g rhoL))^1/3
-      h = pw(1.2236594555735139 * s.viscl * (s.flowl / (s.rhoml * s.acol)) * s.pkarea * s.pkarea / s.rhol(),
-             0.33333333);
-      if (val(h) >= eps) {
+      h = ad::pw(1.2236594555735139 * s.viscl * (s.flowl / (s.rhoml * s.acol)) * s.pkarea * s.pkarea / s.rhol(),
+                 0.33333333);
+      if (ad::val(h) >= eps) {
         h = S(0.75 * eps);
         count(corerr::BILLET_HOLDUP);
       }
@@ -146,7 +144,6 @@ bool packing_holdup(const Stage<S>& s, Real pl, Real pv, Hold<S>& o, const char*
 
 template <class S>
 bool tray_holdup(const Stage<S>& s, Hold<S>& o, const char* rt) {
-  using namespace ad;
   const Real rmiss = DMS_RGLOB.r(dmsw::RMISS);
   o.hl = o.hv0 = o.hv1 = S(rmiss);
   const S rhol = s.rhol(), rhov = s.rhov(), uvb = s.uvb();
@@ -156,10 +153,10 @@ bool tray_holdup(const Stage<S>& s, Hold<S>& o, const char* rt) {
       if (!corr::positive(s.hweir, rt, "WEIR HEIGHT")) return false;
       alpha = corr::bennett_alpha<S>(uvb, rhol, rhov);
       hl = corr::bennett_hl<S>(alpha, s.hweir, corr::bennett_c(s.hweir), s.qpass(), s.wlen);
-      if (val(alpha) >= 1.0) {
+      if (ad::val(alpha) >= 1.0) {
         alpha = S(0.99);
         count(corerr::BEN_ALPHA_HI);
-      } else if (val(alpha) <= floor_value()) {
+      } else if (ad::val(alpha) <= floor_value()) {
         alpha = S(0.01);
         count(corerr::BEN_ALPHA_LO);
       }
@@ -167,34 +164,35 @@ bool tray_holdup(const Stage<S>& s, Hold<S>& o, const char* rt) {
     }
     case 2: {  // Zuiderweg (1982): froth density of the spray and mixed-froth regimes
       if (!corr::positive(s.hweir, rt, "WEIR HEIGHT") || !corr::positive(s.pitch, rt, "HOLE PITCH") ||
-          !corr::positive(val(s.acol), rt, "COLUMN CROSS-SECTIONAL AREA"))
+          !corr::positive(ad::val(s.acol), rt, "COLUMN CROSS-SECTIONAL AREA"))
         return false;
       const S fp = s.flow_parameter();
       hl = corr::zuiderweg_hl(s);
-      const S fr = pw(rhov / rhol, 0.5) * (s.flowv / (s.rhomv * s.acol)) / pw(kGh * hl, 0.5);
+      const S fr = ad::pw(rhov / rhol, 0.5) * (s.flowv / (s.rhomv * s.acol)) / ad::pw(kGh * hl, 0.5);
       const S r = fp / (Real(s.npass) * s.wlen * hl / s.aact);
-      const S as = 1.0 / (1.0 + 265.0 * pw(fr, 1.7)), af = 1.0 / (1.0 + 40.0 * pw(fr, 0.8));
-      alpha = val(r) <= 3.0 ? as : (val(r) >= 4.0 ? af : as + (r - 3.0) * (af - as));
+      const S as = 1.0 / (1.0 + 265.0 * ad::pw(fr, 1.7)), af = 1.0 / (1.0 + 40.0 * ad::pw(fr, 0.8));
+      alpha = ad::val(r) <= 3.0 ? as : (ad::val(r) >= 4.0 ? af : as + (r - 3.0) * (af - as));
       break;
     }
     case 3: {  // Stichlmair (1978): froth density from the F-factor over its maximum
       if (!corr::positive(s.fhole, rt, "FRACTIONAL HOLE AREA")) return false;
-      const S drho = ab(rhol - rhov);
-      S f = pw(rhov, 0.5) * uvb;
-      const S fmax = 2.5 * pw(kGh * s.fhole * s.fhole * drho * s.sigma, 0.25);
-      if (val(f) >= val(fmax)) {
+      const S drho = ad::ab(rhol - rhov);
+      S f = ad::pw(rhov, 0.5) * uvb;
+      const S fmax = 2.5 * ad::pw(kGh * s.fhole * s.fhole * drho * s.sigma, 0.25);
+      if (ad::val(f) >= ad::val(fmax)) {
         f = 0.9 * fmax;
         count(corerr::STI78_FFACTOR);
       }
-      alpha = 1.0 - pw(f / fmax, 0.28);
-      if (val(alpha) <= floor_value()) {
+      alpha = 1.0 - ad::pw(f / fmax, 0.28);
+      if (ad::val(alpha) <= floor_value()) {
         alpha = S(0.01);
         count(corerr::STI78_ALPHA);
       }
-      const S up = uvb - static_cast<Real>(1.55f) * pw(kGh * drho * s.sigma / (rhol * rhol), 0.25) *
-                             pw(rhov / rhol, 0.041666667);
-      hl = alpha * (0.49 * pw(s.flowl / (s.rhoml * Real(s.npass) * alpha * s.wlen * 0.61), static_cast<Real>(0.67f)) +
-                    s.hweir + 125.0 * rhov * up * up / (kGh * drho * (1.0 - alpha) * (1.0 - alpha)));
+      const S up = uvb - static_cast<Real>(1.55f) * ad::pw(kGh * drho * s.sigma / (rhol * rhol), 0.25) *
+                             ad::pw(rhov / rhol, 0.041666667);
+      hl = alpha *
+           (0.49 * ad::pw(s.flowl / (s.rhoml * Real(s.npass) * alpha * s.wlen * 0.61), static_cast<Real>(0.67f)) +
+            s.hweir + 125.0 * rhov * up * up / (kGh * drho * (1.0 - alpha) * (1.0 - alpha)));
       break;
     }
     default: return hold_fail(rt, "UNKNOWN TRAY HOLDUP CORRELATION CODE " + fmt::I(s.icorr, 0) + ".");
@@ -210,18 +208,19 @@ bool holdup(const Stage<S>& s, Real pl, Real pv, Hold<S>& o, const char* rt) {
   using ad::val;
   if (s.isect != 1 && s.isect != 2)
     return hold_fail(rt, "UNKNOWN SECTION KIND " + fmt::I(s.isect, 0) + " FOR A HOLDUP CORRELATION.");
-  const Real props[] = {val(s.amwl), val(s.amwv), val(s.viscl), val(s.viscv), val(s.rhoml), val(s.rhomv),
-                        val(s.sigma)};
+  const Real props[] = {ad::val(s.amwl),  ad::val(s.amwv),  ad::val(s.viscl), ad::val(s.viscv),
+                        ad::val(s.rhoml), ad::val(s.rhomv), ad::val(s.sigma)};
   for (Real v : props)
     if (!corr::positive(v, rt, "MOLECULAR WEIGHT, VISCOSITY, DENSITY OR SURFACE TENSION")) return false;
   if (s.isect == 1) {
-    if (!corr::positive(val(s.acol), rt, "COLUMN CROSS-SECTIONAL AREA") || !corr::positive(val(s.hseg), rt, "PACKED HEIGHT") ||
+    if (!corr::positive(ad::val(s.acol), rt, "COLUMN CROSS-SECTIONAL AREA") ||
+        !corr::positive(ad::val(s.hseg), rt, "PACKED HEIGHT") ||
         !corr::positive(s.pkarea, rt, "PACKING SPECIFIC AREA") || !corr::positive(s.eps, rt, "VOID FRACTION"))
       return false;
     if (s.eps >= 1.0) return hold_fail(rt, "THE VOID FRACTION IS NOT BELOW 1; NO HOLDUP.");
     return packing_holdup(s, pl, pv, o, rt);
   }
-  if (!corr::positive(val(s.aact), rt, "BUBBLING AREA") || !corr::positive(val(s.wlen), rt, "WEIR LENGTH") ||
+  if (!corr::positive(ad::val(s.aact), rt, "BUBBLING AREA") || !corr::positive(ad::val(s.wlen), rt, "WEIR LENGTH") ||
       !corr::positive(Real(s.npass), rt, "NUMBER OF PASSES"))
     return false;
   return tray_holdup(s, o, rt);
@@ -251,18 +250,18 @@ void G_VTHOLD(KDX_G_HOLD_PARAMS) {
     return;
   }
   ad::DualScope scope(g_p_);
-  Stage<Dual> s;
-  s.flowl = seed(flowl, g_flowl), s.flowv = seed(flowv, g_flowv), s.amwl = seed(amwl, g_amwl);
-  s.amwv = seed(amwv, g_amwv), s.viscl = seed(viscl, g_viscl), s.rhoml = seed(rhoml, g_rhoml);
-  s.sigma = seed(sigma, g_sigma), s.viscv = seed(viscv, g_viscv), s.rhomv = seed(rhomv, g_rhomv);
-  s.acol = seed(acol, g_acol), s.hseg = seed(hseg, g_hseg), s.traux = seed(traux, g_traux);
-  s.aact = seed(aact, g_aact), s.wlen = seed(wlen, g_wlen);
+  Stage<ad::Dual> s;
+  s.flowl = ad::seed(flowl, g_flowl), s.flowv = ad::seed(flowv, g_flowv), s.amwl = ad::seed(amwl, g_amwl);
+  s.amwv = ad::seed(amwv, g_amwv), s.viscl = ad::seed(viscl, g_viscl), s.rhoml = ad::seed(rhoml, g_rhoml);
+  s.sigma = ad::seed(sigma, g_sigma), s.viscv = ad::seed(viscv, g_viscv), s.rhomv = ad::seed(rhomv, g_rhomv);
+  s.acol = ad::seed(acol, g_acol), s.hseg = ad::seed(hseg, g_hseg), s.traux = ad::seed(traux, g_traux);
+  s.aact = ad::seed(aact, g_aact), s.wlen = ad::seed(wlen, g_wlen);
   s.pkarea = pkarea, s.pkdata = pkdata, s.eps = eps, s.hweir = hweir, s.fhole = fhole, s.fldat3 = spacing;
   s.pitch = pitch, s.isect = isect, s.icorr = ihold, s.npass = npass;
-  Hold<Dual> o;
+  Hold<ad::Dual> o;
   if (!holdup(s, pl, pv, o, "G_VTHOLD")) {
-    for (Dual* d : {&o.hl, &o.hv0, &o.hv1}) {
-      *d = Dual(kNaN);
+    for (ad::Dual* d : {&o.hl, &o.hv0, &o.hv1}) {
+      *d = ad::Dual(kNaN);
       for (int k = 0; k < ad::live_dirs(); ++k) d->d[k] = kNaN;
     }
   }

@@ -51,51 +51,50 @@ Real form_factor(int form, Real u, Real x) {
 
 }  // namespace
 
-void VTFEQ1(Int& ncomp, Int& ntran, Int& krgn, Int& lend1, Int& lend2, Int& vapliq, Int& lelec, Int& lpvar,
-            Int& iparea, Int& lhfcor) {
-  using namespace feq;
+void VTFEQ1(Int& ncomp, Int& ntran, Int& krgn, Int& lend1, Int& lend2, Int& vapliq, Int& lelec, Int& lpvar, Int& iparea,
+            Int& lhfcor) {
   const Int n = ntran, m = ncomp;
   auto& w = VT_FEQ;
-  w.i(XFB1) = 1, w.i(XFB2) = n + 1;
+  w.i(feq::XFB1) = 1, w.i(feq::XFB2) = n + 1;
   Int c = 2 * n + 1;
-  w.i(XRE1) = on(lend1) ? 1 : (c += n) - n;
-  w.i(XRE2) = on(lend2) ? n + 1 : (c += n) - n;
-  w.i(TFB1) = c, w.i(TFB2) = c + 1, c += 2;
-  w.i(TRE1) = on(lend1) ? w.i(TFB1) : c++;
-  w.i(TRE2) = on(lend2) ? w.i(TFB2) : c++;
-  if (on(lpvar)) w.i(PRES) = c++;
-  w.i(FLUX) = c, c += m;
-  w.i(EPOT) = (vapliq != 1 && on(lelec)) ? c++ : 0;
-  if (iparea > 0) w.i(AREA) = c++;
-  w.i(PREK) = c, w.i(PREH) = c + 1, w.i(EFLUX) = c + 2;
-  w.i(NDIR) = c + 2, w.i(WIDTH) = std::min<Int>(w.i(NDIR), kMaxWidth), c += 3;
-  w.i(RES) = c, w.i(NRES) = krgn <= 1 ? m : n, c += w.i(NRES);
+  w.i(feq::XRE1) = on(lend1) ? 1 : (c += n) - n;
+  w.i(feq::XRE2) = on(lend2) ? n + 1 : (c += n) - n;
+  w.i(feq::TFB1) = c, w.i(feq::TFB2) = c + 1, c += 2;
+  w.i(feq::TRE1) = on(lend1) ? w.i(feq::TFB1) : c++;
+  w.i(feq::TRE2) = on(lend2) ? w.i(feq::TFB2) : c++;
+  if (on(lpvar)) w.i(feq::PRES) = c++;
+  w.i(feq::FLUX) = c, c += m;
+  w.i(feq::EPOT) = (vapliq != 1 && on(lelec)) ? c++ : 0;
+  if (iparea > 0) w.i(feq::AREA) = c++;
+  w.i(feq::PREK) = c, w.i(feq::PREH) = c + 1, w.i(feq::EFLUX) = c + 2;
+  w.i(feq::NDIR) = c + 2, w.i(feq::WIDTH) = std::min<Int>(w.i(feq::NDIR), feq::kMaxWidth), c += 3;
+  w.i(feq::RES) = c, w.i(feq::NRES) = krgn <= 1 ? m : n, c += w.i(feq::NRES);
   // Inputs that do not move get a column behind the rows, never seeded.
-  if (!on(lpvar)) w.i(PRES) = c++;
-  if (iparea <= 0) w.i(AREA) = c++;
-  w.i(XPRP) = c, w.i(XAVG) = c + n, w.i(DXRE) = c + 2 * n, w.i(FLXT) = c + 3 * n, w.i(DFRC) = c + 4 * n;
-  w.i(FRIC) = c + 5 * n, c = w.i(FRIC) + n;
+  if (!on(lpvar)) w.i(feq::PRES) = c++;
+  if (iparea <= 0) w.i(feq::AREA) = c++;
+  w.i(feq::XPRP) = c, w.i(feq::XAVG) = c + n, w.i(feq::DXRE) = c + 2 * n, w.i(feq::FLXT) = c + 3 * n,
+  w.i(feq::DFRC) = c + 4 * n;
+  w.i(feq::FRIC) = c + 5 * n, c = w.i(feq::FRIC) + n;
   if (on(lhfcor)) {
-    w.i(PHI) = c, w.i(NCOL) = c + (n - 1) * (n - 1) - 1;
+    w.i(feq::PHI) = c, w.i(feq::NCOL) = c + (n - 1) * (n - 1) - 1;
   } else {
-    w.i(PHI) = 0, w.i(NCOL) = c - 1;
+    w.i(feq::PHI) = 0, w.i(feq::NCOL) = c - 1;
   }
 }
 
 void VTFEQ2(Int& kstg, Int& krgn, Int& vapliq, Int&, Int& kref, Real& deta, Real& wpos, Int& ncomp, Int* idfull,
-            Int* kphas, Int& ntran, Int* idtran, Real& pres, Real& tfb1, Real* xfb1, Real& tfb2, Real* xfb2,
-            Real& tre1, Real* xre1, Real& tre2, Real* xre2, Real* flux, Real& eflux, Real* pref1, Real* pref2,
-            Real* preft, Real* hrefs, Real* hrefn, Int& lideal, Real* prb1, Real* dprb1, Real* prb2, Real* dprb2,
-            Real* dbin, Real* ddbin, Int& lhfcor, Real& hconv, Real* dhconv, Real& hcpflx, Real* dhcpfx,
-            Int& lelec, Real& epot, Real* zchrg, Real& xfloor, Real& prek, Real& akexp, Real& preh, Real& ahexk,
-            Real& ahexd, Real& escal, Real& area, Int& neq, Real* res, Real* xprp, Real* xavg, Real* dxre,
-            Real* flxt, Real* dfrc, Real* fric, Real* akd, Real* phi, Int* itran, Int& lsamen, Real*, Real* dfeq,
-            Real* xnewt, Int& ipxfb1, Int& ipxfb2, Int& ipxre1, Int& ipxre2, Int& lpvar, Int& iparea, Int& inz,
-            Real* aj, Int& llogm, Real* dfxdn1, Real* dfxdn2, Int& nasplt, Real& wasplt) {
-  using namespace feq;
+            Int* kphas, Int& ntran, Int* idtran, Real& pres, Real& tfb1, Real* xfb1, Real& tfb2, Real* xfb2, Real& tre1,
+            Real* xre1, Real& tre2, Real* xre2, Real* flux, Real& eflux, Real* pref1, Real* pref2, Real* preft,
+            Real* hrefs, Real* hrefn, Int& lideal, Real* prb1, Real* dprb1, Real* prb2, Real* dprb2, Real* dbin,
+            Real* ddbin, Int& lhfcor, Real& hconv, Real* dhconv, Real& hcpflx, Real* dhcpfx, Int& lelec, Real& epot,
+            Real* zchrg, Real& xfloor, Real& prek, Real& akexp, Real& preh, Real& ahexk, Real& ahexd, Real& escal,
+            Real& area, Int& neq, Real* res, Real* xprp, Real* xavg, Real* dxre, Real* flxt, Real* dfrc, Real* fric,
+            Real* akd, Real* phi, Int* itran, Int& lsamen, Real*, Real* dfeq, Real* xnewt, Int& ipxfb1, Int& ipxfb2,
+            Int& ipxre1, Int& ipxre2, Int& lpvar, Int& iparea, Int& inz, Real* aj, Int& llogm, Real* dfxdn1,
+            Real* dfxdn2, Int& nasplt, Real& wasplt) {
   const auto& w = VT_FEQ;
-  const Int n = ntran, m = ncomp, nd = w.i(NDIR), nres = w.i(NRES), width = w.i(WIDTH);
-  const bool vap = vapliq == 1, elec = !vap && on(lelec) && w.i(EPOT) > 0;
+  const Int n = ntran, m = ncomp, nd = w.i(feq::NDIR), nres = w.i(feq::NRES), width = w.i(feq::WIDTH);
+  const bool vap = vapliq == 1, elec = !vap && on(lelec) && w.i(feq::EPOT) > 0;
   const vt::Scales sc = vt::Scales::read();
   const int form = vap ? sc.tv : sc.tl;
   const Real skp = sc.S[vap ? 3 : 1], shp = sc.S[vap ? 4 : 2];
@@ -118,19 +117,19 @@ void VTFEQ2(Int& kstg, Int& krgn, Int& vapliq, Int&, Int& kref, Real& deta, Real
     a.idtran = Vec1<const Int>(idtran, n), a.itran = Vec1<const Int>(itran, n);
     for (Int i = 1; i <= n; ++i) {
       const auto k = size_t(i - 1);
-      xs1[k] = seeded(xfb1[k], w.i(XFB1) + i - 1, f, p), xs2[k] = seeded(xfb2[k], w.i(XFB2) + i - 1, f, p);
-      xr1[k] = seeded(xre1[k], w.i(XRE1) + i - 1, f, p), xr2[k] = seeded(xre2[k], w.i(XRE2) + i - 1, f, p);
+      xs1[k] = seeded(xfb1[k], w.i(feq::XFB1) + i - 1, f, p), xs2[k] = seeded(xfb2[k], w.i(feq::XFB2) + i - 1, f, p);
+      xr1[k] = seeded(xre1[k], w.i(feq::XRE1) + i - 1, f, p), xr2[k] = seeded(xre2[k], w.i(feq::XRE2) + i - 1, f, p);
     }
-    for (Int k = 1; k <= m; ++k) fx[size_t(k - 1)] = seeded(flux[k - 1], w.i(FLUX) + k - 1, f, p);
+    for (Int k = 1; k <= m; ++k) fx[size_t(k - 1)] = seeded(flux[k - 1], w.i(feq::FLUX) + k - 1, f, p);
     a.xfb1 = Vec1<const Dual>(xs1.data(), n), a.xfb2 = Vec1<const Dual>(xs2.data(), n);
     a.xre1 = Vec1<const Dual>(xr1.data(), n), a.xre2 = Vec1<const Dual>(xr2.data(), n);
     a.flux = Vec1<const Dual>(fx.data(), m);
-    a.tfb1 = seeded(tfb1, w.i(TFB1), f, p), a.tfb2 = seeded(tfb2, w.i(TFB2), f, p);
-    a.tre1 = seeded(tre1, w.i(TRE1), f, p), a.tre2 = seeded(tre2, w.i(TRE2), f, p);
-    a.pres = seeded(pres, w.i(PRES), f, p), a.eflux = seeded(eflux, w.i(EFLUX), f, p);
-    a.epot = elec ? seeded(epot, w.i(EPOT), f, p) : Dual(epot);
-    a.area = seeded(area, w.i(AREA), f, p);
-    a.prek = seeded(prek, w.i(PREK), f, p), a.preh = seeded(preh, w.i(PREH), f, p);
+    a.tfb1 = seeded(tfb1, w.i(feq::TFB1), f, p), a.tfb2 = seeded(tfb2, w.i(feq::TFB2), f, p);
+    a.tre1 = seeded(tre1, w.i(feq::TRE1), f, p), a.tre2 = seeded(tre2, w.i(feq::TRE2), f, p);
+    a.pres = seeded(pres, w.i(feq::PRES), f, p), a.eflux = seeded(eflux, w.i(feq::EFLUX), f, p);
+    a.epot = elec ? seeded(epot, w.i(feq::EPOT), f, p) : Dual(epot);
+    a.area = seeded(area, w.i(feq::AREA), f, p);
+    a.prek = seeded(prek, w.i(feq::PREK), f, p), a.preh = seeded(preh, w.i(feq::PREH), f, p);
     a.pref1 = pref1, a.pref2 = pref2, a.preft = preft, a.hrefs = hrefs, a.hrefn = hrefn;
     a.lideal = on(lideal), a.prb1 = prb1, a.dprb1 = dprb1, a.prb2 = prb2, a.dprb2 = dprb2;
     a.dbin = dbin, a.ddbin = ddbin, a.lhfcor = on(lhfcor), a.hconv = hconv, a.dhconv = dhconv;
@@ -156,20 +155,22 @@ void VTFEQ2(Int& kstg, Int& krgn, Int& vapliq, Int&, Int& kref, Real& deta, Real
     for (Int k = 0; k < (n - 1) * (n - 1); ++k) phi[k] = work.phi[size_t(k)].v;
 
   // Conversion to the unknowns.
-  const bool sep1 = w.i(XRE1) != w.i(XFB1), sep2 = w.i(XRE2) != w.i(XFB2);
+  const bool sep1 = w.i(feq::XRE1) != w.i(feq::XFB1), sep2 = w.i(feq::XRE2) != w.i(feq::XFB2);
   for (Int e = 1; e <= nres; ++e) {
     for (Int i = 1; i <= n; ++i) {
-      dm(w.i(XFB1) + i - 1, e) *= form_factor(form, form == 1 ? xnewt[ipxfb1 + i - 2] : 0.0, xfb1[i - 1]);
-      dm(w.i(XFB2) + i - 1, e) *= form_factor(form, form == 1 ? xnewt[ipxfb2 + i - 2] : 0.0, xfb2[i - 1]);
-      if (sep1) dm(w.i(XRE1) + i - 1, e) *= form_factor(form, form == 1 ? xnewt[ipxre1 + i - 2] : 0.0, xre1[i - 1]);
-      if (sep2) dm(w.i(XRE2) + i - 1, e) *= form_factor(form, form == 1 ? xnewt[ipxre2 + i - 2] : 0.0, xre2[i - 1]);
+      dm(w.i(feq::XFB1) + i - 1, e) *= form_factor(form, form == 1 ? xnewt[ipxfb1 + i - 2] : 0.0, xfb1[i - 1]);
+      dm(w.i(feq::XFB2) + i - 1, e) *= form_factor(form, form == 1 ? xnewt[ipxfb2 + i - 2] : 0.0, xfb2[i - 1]);
+      if (sep1)
+        dm(w.i(feq::XRE1) + i - 1, e) *= form_factor(form, form == 1 ? xnewt[ipxre1 + i - 2] : 0.0, xre1[i - 1]);
+      if (sep2)
+        dm(w.i(feq::XRE2) + i - 1, e) *= form_factor(form, form == 1 ? xnewt[ipxre2 + i - 2] : 0.0, xre2[i - 1]);
     }
-    dm(w.i(TFB1), e) /= sc.RT, dm(w.i(TFB2), e) /= sc.RT;
-    if (w.i(TRE1) != w.i(TFB1)) dm(w.i(TRE1), e) /= sc.RT;
-    if (w.i(TRE2) != w.i(TFB2)) dm(w.i(TRE2), e) /= sc.RT;
-    if (on(lpvar)) dm(w.i(PRES), e) *= sc.P;
-    for (Int k = 1; k <= m; ++k) dm(w.i(FLUX) + k - 1, e) *= sc.F;
-    dm(w.i(PREK), e) *= skp, dm(w.i(PREH), e) *= shp, dm(w.i(EFLUX), e) *= escal;
+    dm(w.i(feq::TFB1), e) /= sc.RT, dm(w.i(feq::TFB2), e) /= sc.RT;
+    if (w.i(feq::TRE1) != w.i(feq::TFB1)) dm(w.i(feq::TRE1), e) /= sc.RT;
+    if (w.i(feq::TRE2) != w.i(feq::TFB2)) dm(w.i(feq::TRE2), e) /= sc.RT;
+    if (on(lpvar)) dm(w.i(feq::PRES), e) *= sc.P;
+    for (Int k = 1; k <= m; ++k) dm(w.i(feq::FLUX) + k - 1, e) *= sc.F;
+    dm(w.i(feq::PREK), e) *= skp, dm(w.i(feq::PREH), e) *= shp, dm(w.i(feq::EFLUX), e) *= escal;
   }
 
   // Values in the pattern's order, row by row.
@@ -178,33 +179,33 @@ void VTFEQ2(Int& kstg, Int& krgn, Int& vapliq, Int&, Int& kref, Real& deta, Real
   for (Int k = 1; k <= m; ++k) {
     if (film::crosses(kphas[k - 1], vapliq)) {
       ++e;
-      for (Int i = 1; i <= n; ++i) put(dm(w.i(XFB1) + i - 1, e));
-      for (Int i = 1; i <= n; ++i) put(dm(w.i(XFB2) + i - 1, e));
+      for (Int i = 1; i <= n; ++i) put(dm(w.i(feq::XFB1) + i - 1, e));
+      for (Int i = 1; i <= n; ++i) put(dm(w.i(feq::XFB2) + i - 1, e));
       if (sep1)
-        for (Int i = 1; i <= n; ++i) put(dm(w.i(XRE1) + i - 1, e));
+        for (Int i = 1; i <= n; ++i) put(dm(w.i(feq::XRE1) + i - 1, e));
       if (sep2)
-        for (Int i = 1; i <= n; ++i) put(dm(w.i(XRE2) + i - 1, e));
-      put(dm(w.i(TFB1), e)), put(dm(w.i(TFB2), e));
-      if (w.i(TRE1) != w.i(TFB1)) put(dm(w.i(TRE1), e));
-      if (w.i(TRE2) != w.i(TFB2)) put(dm(w.i(TRE2), e));
-      if (on(lpvar)) put(dm(w.i(PRES), e));
+        for (Int i = 1; i <= n; ++i) put(dm(w.i(feq::XRE2) + i - 1, e));
+      put(dm(w.i(feq::TFB1), e)), put(dm(w.i(feq::TFB2), e));
+      if (w.i(feq::TRE1) != w.i(feq::TFB1)) put(dm(w.i(feq::TRE1), e));
+      if (w.i(feq::TRE2) != w.i(feq::TFB2)) put(dm(w.i(feq::TRE2), e));
+      if (on(lpvar)) put(dm(w.i(feq::PRES), e));
       for (Int i = 1; i <= n; ++i) {
-        const Real v = dm(w.i(FLUX) + itran[i - 1] - 1, e);
+        const Real v = dm(w.i(feq::FLUX) + itran[i - 1] - 1, e);
         put(on(lsamen) ? v : dfxdn1[itran[i - 1] - 1] * v);
       }
       if (!on(lsamen))
-        for (Int i = 1; i <= n; ++i) put(dfxdn2[itran[i - 1] - 1] * dm(w.i(FLUX) + itran[i - 1] - 1, e));
-      if (elec) put(dm(w.i(EPOT), e));
+        for (Int i = 1; i <= n; ++i) put(dfxdn2[itran[i - 1] - 1] * dm(w.i(feq::FLUX) + itran[i - 1] - 1, e));
+      if (elec) put(dm(w.i(feq::EPOT), e));
       if (iparea > 0) {
-        const Real v = dm(w.i(AREA), e);
+        const Real v = dm(w.i(feq::AREA), e);
         if (nasplt >= 1) put((1.0 - wasplt) * v), put(wasplt * v);
         else put(v);
       }
-      put(dm(w.i(PREK), e));
-      if (idfull[k - 1] == kref) put(dm(w.i(PREH), e)), put(dm(w.i(EFLUX), e));
+      put(dm(w.i(feq::PREK), e));
+      if (idfull[k - 1] == kref) put(dm(w.i(feq::PREH), e)), put(dm(w.i(feq::EFLUX), e));
     } else if (krgn <= 1) {
       ++e;
-      const Real v = dm(w.i(FLUX) + k - 1, e);
+      const Real v = dm(w.i(feq::FLUX) + k - 1, e);
       put(on(lsamen) ? v : dfxdn1[k - 1] * v);
     }
   }

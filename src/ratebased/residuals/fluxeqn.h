@@ -85,11 +85,10 @@ inline Real xi_sign(Int vapliq) { return vapliq == 1 ? 1.0 : -1.0; }
 // The guarded exponential: arguments beyond the range of a double are held at its edge.
 template <class S>
 S gexp(const S& x) {
-  using namespace ad;
   constexpr Real kEdge = 700.0;
-  if (val(x) > kEdge) return S(std::exp(kEdge));
-  if (val(x) < -kEdge) return S(std::exp(-kEdge));
-  return ex(x);
+  if (ad::val(x) > kEdge) return S(std::exp(kEdge));
+  if (ad::val(x) < -kEdge) return S(std::exp(-kEdge));
+  return ad::ex(x);
 }
 
 // The correction function of the film theory at position theta and its derivative, each by its
@@ -99,9 +98,8 @@ S gexp(const S& x) {
 // the same values, with no overflow at the large rate factors of a steep film.
 template <class S>
 S xi_fn(const S& phi, Real th) {
-  using namespace ad;
-  if (std::fabs(val(phi)) > 1.0e-4) {
-    if (val(phi) > 0.0) return phi * gexp((th - 1.0) * phi) / (1.0 - gexp(-phi));
+  if (std::fabs(ad::val(phi)) > 1.0e-4) {
+    if (ad::val(phi) > 0.0) return phi * gexp((th - 1.0) * phi) / (1.0 - gexp(-phi));
     const S den = gexp(phi) - 1.0;
     return th == 0.0 ? phi / den : phi * gexp(th * phi) / den;
   }
@@ -110,9 +108,8 @@ S xi_fn(const S& phi, Real th) {
 }
 template <class S>
 S xi_prime(const S& phi, Real th) {
-  using namespace ad;
-  if (std::fabs(val(phi)) > 1.0e-4) {
-    if (val(phi) > 0.0) {
+  if (std::fabs(ad::val(phi)) > 1.0e-4) {
+    if (ad::val(phi) > 0.0) {
       const S q = 1.0 - gexp(-phi);
       return gexp((th - 1.0) * phi) / q * (th * phi + 1.0 - phi / q);
     }

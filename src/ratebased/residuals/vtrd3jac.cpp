@@ -724,19 +724,18 @@ void Residuals::jac_column(const Item& it) {
 namespace kdx::vt {
 
 Int VTF_RD3JAC(const Layout& lay, const Areas& a, Int neqn, Int nnz, RVec x, RVec aj) {
-  using namespace rd3res;
   static Int calls = 0;
   const kdx::rd3::Tracer tr("VTF_RD3JAC", calls);
   const Int before = UU_KDXRC1.i(uurc1::STATUS);
   ColumnValues st(lay, a);
   const Scales sc = Scales::read();
-  Residuals jac(lay, a, x, RVec());
+  rd3res::Residuals jac(lay, a, x, RVec());
   jac.jacobian(st, sc, aj, &tr);
   jac.enthalpies();
   lay.equations(jac);
   jac.close_row();
   if (const Int st = jac.walk_failure("VTRD3JAC", " AS THE PATTERN COUNTS THEM", 1); st != 0) return st;
-  if (const Int st = walk_status(before); st != 0) return st;
+  if (const Int st = rd3res::walk_status(before); st != 0) return st;
   if (jac.rows() != neqn || jac.entries() != nnz) {
     message(name8("VTRD3JAC"), 2, 1, block_level(),
             {"      VANTREL dimensions mismatch",

@@ -1300,14 +1300,13 @@ Int Residuals::walk_failure(const char* routine, const char* counted, int level)
 namespace kdx::vt {
 
 Int VTF_RD3RES(const Layout& lay, const Areas& a, Int neqn, RVec x, RVec f, Int* rows) {
-  using namespace rd3res;
   const Int before = UU_KDXRC1.i(uurc1::STATUS);
-  Residuals res(lay, a, x, f);
+  rd3res::Residuals res(lay, a, x, f);
   res.enthalpies();
   lay.equations(res);
   if (rows) *rows = res.rows();
   if (const Int st = res.walk_failure("VTRD3RES", " AS THE LAYOUT COUNTS THEM", 0); st != 0) return st;
-  if (const Int st = walk_status(before); st != 0) return st;
+  if (const Int st = rd3res::walk_status(before); st != 0) return st;
   if (res.rows() != neqn) {
     message(name8("VTRD3RES"), 2, 1, block_level(),
             {"      Vantrel dimensions mismatch", "         VTF_RD3DIM:   NEQN =" + fmt::I(neqn, 6),

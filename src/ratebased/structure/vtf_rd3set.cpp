@@ -231,40 +231,36 @@ void install_equations(Equations* e) { equations = e; }
 namespace kdx {
 
 void VTF_RD3SET(Int& nvar, Real* x, Real* up, Real* lo, Real* step, Word* varnam, Int& neqn, Real* f, Word* eqnnam,
-                Int& nnz, Int* irow, Int* jcol, Int* iorder, Real* ajac, Int* vrkind, Int* vrtype, Real* vrscal, Int* intv, Real* realv, Int* iwork,
-                Real* rwork, Int& trace, Int& spare, Int& iter, Real& err, Int& icflag, Int& istat, Word*, Word*) {
-  using namespace vt;
+                Int& nnz, Int* irow, Int* jcol, Int* iorder, Real* ajac, Int* vrkind, Int* vrtype, Real* vrscal,
+                Int* intv, Real* realv, Int* iwork, Real* rwork, Int& trace, Int& spare, Int& iter, Real& err,
+                Int& icflag, Int& istat, Word*, Word*) {
   istat = 0;
   const Int code = icflag;
-  if (code < kDims || code > kRecords || code == kNothing) return;
+  if (code < vt::kDims || code > vt::kRecords || code == vt::kNothing) return;
   const Int top = VTF_VTFWRK.i(vtfwrk::SCRATCH), n = TPSR_RD3X1.i(rd3x1::NC);
   switch (code) {
-    case kOrder: {
+    case vt::kOrder: {
       const Int nseg = TPSR_RD3X1.i(rd3x1::NENTRY);
-      const IVec p = ivec_at(iwork, VTF_VTFWRK.i(vtfwrk::EQSTART), nseg + 1);
+      const IVec p = vt::ivec_at(iwork, VTF_VTFWRK.i(vtfwrk::EQSTART), nseg + 1);
       std::vector<Int> start(p.begin(), p.end());
-      VTMARK(neqn, start, iorder && neqn > 0 ? IVec(iorder, neqn) : IVec());
+      vt::VTMARK(neqn, start, iorder && neqn > 0 ? IVec(iorder, neqn) : IVec());
       return;
     }
-    case kResiduals:
-      VTF_VTFWRK.i(vtfwrk::SCRATCH) = top + residual_scratch(n);
-      break;
-    case kJacobian:
-      VTF_VTFWRK.i(vtfwrk::SCRATCH) = top + jacobian_scratch(n, intv);
-      break;
-    case kPrint: print_request(intv, realv, iwork, rwork, trace, spare, iter, err); return;
-    case kScale:
+    case vt::kResiduals: VTF_VTFWRK.i(vtfwrk::SCRATCH) = top + vt::residual_scratch(n); break;
+    case vt::kJacobian: VTF_VTFWRK.i(vtfwrk::SCRATCH) = top + vt::jacobian_scratch(n, intv); break;
+    case vt::kPrint: vt::print_request(intv, realv, iwork, rwork, trace, spare, iter, err); return;
+    case vt::kScale:
       message(name8("VTRD3SET"), 2, 1, block_level(), {"vtf_rd3set - ICFLAG=10/Scale is not implemented"});
       istat = 1;
       return;
     default: break;
   }
   {
-    const RecordArgs rec{vrkind, vrtype, vrscal, realv, f, ajac};
-    istat = installed ? column_request(*installed, code, nvar, x, up, lo, step, varnam, neqn, eqnnam, nnz, irow, jcol,
-                                       iwork, rec)
-                      : gathered_request(Areas{intv, realv, iwork, rwork}, code, nvar, x, up, lo, step, varnam, neqn,
-                                         eqnnam, nnz, irow, jcol, rec);
+    const vt::RecordArgs rec{vrkind, vrtype, vrscal, realv, f, ajac};
+    istat = vt::installed ? vt::column_request(*vt::installed, code, nvar, x, up, lo, step, varnam, neqn, eqnnam, nnz,
+                                               irow, jcol, iwork, rec)
+                          : vt::gathered_request(vt::Areas{intv, realv, iwork, rwork}, code, nvar, x, up, lo, step,
+                                                 varnam, neqn, eqnnam, nnz, irow, jcol, rec);
   }
   VTF_VTFWRK.i(vtfwrk::SCRATCH) = top;
 }
