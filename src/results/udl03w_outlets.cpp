@@ -208,7 +208,8 @@ Props vapour_phase(const Ctx& c, const Mix& m) {
 void fill(const Ctx& c, Real* sv, const Mix& m) {
   const Int nc = c.nc, ncomp = c.ncomp;
   std::vector<Real> xl(static_cast<size_t>(nc), 0.0);
-  for (Int i = 0; i < nc; ++i) {
+  // A vapour product has no liquids to mix.
+  for (Int i = 0; i < nc && m.vf < 1; ++i) {
     const Real a = m.f > 0 ? m.f * m.x1[i] : 0.0, b = m.f < 1 ? (1 - m.f) * m.x2[i] : 0.0;
     xl[static_cast<size_t>(i)] = m.xl ? m.xl[i] : a + b;
   }

@@ -243,6 +243,41 @@ TEST(ThreePhaseThermosyphon, OutletIsTheBottomLiquidSplitInThreePhases) {
   EXPECT_NEAR(circ * (hout - hin), r.stage(kThreePhaseColumnQ, n), 1e-5 * r.stage(kThreePhaseColumnQ, n));
 }
 
+// A vapour side product of the three-phase column, drawn from stage 3 as 0.05 of the feed: it is
+// that stage's vapour, at its temperature and pressure with the vapour's enthalpy, and every
+// component fed leaves in the three products. (The results met a vapour side product with no
+// liquid to mix and the run crashed.)
+TEST(ThreePhaseSideDraws, AVapourSideProductIsItsStagesVapour) {
+  auto table = toml::parse_file((kThreePhaseColumnSource / "examples" / "water-butanol.toml").string());
+  auto& col = *table["COLUMN"].as_table();
+  auto& products = *col["PRODUCTS"].as_array();
+  products.insert(products.begin() + 1, toml::table{{"STREAM", "SIDE"}, {"STAGE", 3}, {"PHASE", "V"}});
+  col.insert_or_assign("SDRAW:FEED", toml::array{toml::table{{"STREAM", "SIDE"}, {"FRAC", 0.05}}});
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r, 1e-7);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const Int nc = r.b.ncomp, j = 3;
+  const auto feed = kdx::test::read_stream(r.b.inlets[0], nc);
+  const auto side = kdx::test::read_stream(r.b.outlets[1], nc);
+  EXPECT_NEAR(side.total, 0.05 * feed.total, 1e-12 * feed.total);
+  std::vector<Real> y(static_cast<size_t>(nc));
+  for (Int i = 1; i <= nc; ++i) {
+    y[size_t(i - 1)] = r.comp(kY, i, j);
+    EXPECT_NEAR(side.comp[size_t(i - 1)], side.total * y[size_t(i - 1)], 1e-12 * side.total) << "component " << i;
+    Real out = 0;
+    for (size_t k = 0; k < 3; ++k) out += kdx::test::read_stream(r.b.outlets[k], nc).comp[size_t(i - 1)];
+    EXPECT_NEAR(out, feed.comp[size_t(i - 1)], 1e-9 * feed.total) << "component " << i;
+  }
+  Int h = r.b.outlets[1];
+  const Int off = SHS_LOCATS(&h);
+  EXPECT_EQ(kdx::dms::plex(off + nc + 4).r, 1.0);  // vapour fraction
+  const Real t = r.stage(kThreePhaseColumnT, j), p = r.stage(kThreePhaseColumnP, j);
+  EXPECT_NEAR(kdx::dms::plex(off + nc + 1).r, t, 1e-9);
+  Real hv = 0;
+  ASSERT_EQ(kdx::props::current().enthalpy(kdx::props::Phase::Vapour, t, p, y, hv), 0);
+  EXPECT_NEAR(side.enthalpy, side.total * hv, 1e-6 * std::fabs(side.total * hv));
+}
+
 // A benzene-toluene column (one liquid) with a thermosyphon reboiler and a packed bed whose drops
 // set the pressures: the three-phase method, which rates the bed with the reboiler's return
 // between its outer iterations, finds the column the two-phase method finds.
