@@ -590,13 +590,20 @@ void three_phase_newton_isomerised(const ThreePhaseNewtonEnd& b, Int nc, Real ma
 // reacting stages, and there the two liquids are in liquid-liquid equilibrium; every stage's
 // liquid splits into the liquids the column holds (stage 4's hydrocarbon liquid is saturated
 // with water and carries a little of it as a second liquid).
-TEST(ThreePhaseNewtonReactions, AnIsomerisationInTheStabilisersLiquidMeetsItsRateLaw) {
+// The stabiliser's isomerisation at the power-law rate k0 exp(-3e7 / R T) x(nC4), 2 kmol of
+// liquid held on each reacting stage.
+toml::table three_phase_newton_kinetic_column(Real k0) {
   auto table = three_phase_newton_isomerising(toml::table{
       {"TYPE", "KINETIC"},
-      {"RATE-CON", toml::array{toml::table{{"REACNO", 1}, {"PRE-EXP", 50.0}, {"ACT-ENERGY", 3.0e7}}}},
+      {"RATE-CON", toml::array{toml::table{{"REACNO", 1}, {"PRE-EXP", k0}, {"ACT-ENERGY", 3.0e7}}}},
       {"POWLAW-EXP", toml::array{toml::table{{"REACNO", 1}, {"COMP", "N-BUTANE"}, {"EXPONENT", 1.0}}}}});
-  auto& col = *table["COLUMN"].as_table();
-  col.insert_or_assign("HOLD-UP", toml::array{toml::table{{"STAGE1", 2}, {"STAGE2", 6}, {"MOLE-LHLDP", 2.0}}});
+  table["COLUMN"].as_table()->insert_or_assign(
+      "HOLD-UP", toml::array{toml::table{{"STAGE1", 2}, {"STAGE2", 6}, {"MOLE-LHLDP", 2.0}}});
+  return table;
+}
+
+TEST(ThreePhaseNewtonReactions, AnIsomerisationInTheStabilisersLiquidMeetsItsRateLaw) {
+  auto table = three_phase_newton_kinetic_column(50.0);
   kdx::test::HostRun r;
   kdx::test::run_column(table, r, 1e-7);
   ASSERT_EQ(r.status, 0) << r.messages;
@@ -986,12 +993,8 @@ class ThreePhaseNewtonLocalKinetics : public ::testing::TestWithParam<ThreePhase
 
 TEST_P(ThreePhaseNewtonLocalKinetics, TheOutsideLoopColumnIsTheNewtonColumn) {
   const Real k0 = GetParam().k0;
-  auto table = three_phase_newton_isomerising(toml::table{
-      {"TYPE", "KINETIC"},
-      {"RATE-CON", toml::array{toml::table{{"REACNO", 1}, {"PRE-EXP", k0}, {"ACT-ENERGY", 3.0e7}}}},
-      {"POWLAW-EXP", toml::array{toml::table{{"REACNO", 1}, {"COMP", "N-BUTANE"}, {"EXPONENT", 1.0}}}}});
+  auto table = three_phase_newton_kinetic_column(k0);
   auto& col = *table["COLUMN"].as_table();
-  col.insert_or_assign("HOLD-UP", toml::array{toml::table{{"STAGE1", 2}, {"STAGE2", 6}, {"MOLE-LHLDP", 2.0}}});
   kdx::test::HostRun nw;
   kdx::test::run_column(table, nw, 1e-7);
   ASSERT_EQ(nw.status, 0) << nw.messages;
