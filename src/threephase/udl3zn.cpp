@@ -260,11 +260,17 @@ void open_bases(Pass& s, Int mode) {
 
 void results(Pass& s, Int A, Int D) {
   s.calls.rd3mbt(3);
-  if ((A > 0 || D > 0) && !failed())
-    status() = not_built("UDL3ZN", "SIMULTANEOUS DESIGN SPECIFICATIONS OF THE 3P EQUATION-ORIENTED PASS");
+  // The manipulated variables read back from the column the engine solved.
+  if (A > 0 || D > 0) s.calls.vary_read_back();
   if (PXDN_RDR3X4.on(4)) s.calls.rd3sum();
   s.calls.store_extents();
   s.calls.fold();
+  // The design specifications' functions at that column, for the results and the report.
+  if (D > 0 && !failed()) {
+    Real error = 0.0;
+    if (!s.calls.design_functions(error))
+      status() = not_built("DSFUN3", "DESIGN SPECIFICATIONS OF THE 3P EQUATION-ORIENTED PASS (THEIR ARRAYS)");
+  }
   if (A > 0) {
     udl3zr::VaryEnd ve;
     const Int n = s.intv[2236 - 1], pos = s.intv[2217 - 1];

@@ -202,9 +202,9 @@ TEST(EoPass, CommandSolvesOrFailsNamed) {
 // A column with an NQ curve reruns its drivers in every pass the engine makes. Its two targets
 // move the reflux ratio and the distillate: the open pass's energy-balance start once counted only
 // the specifications that kept their own rows, left a row short and ended -6 "NO CONVERGENCE IN
-// CMBAL". Now the start takes the end balances for both, the open system solves, and the results
-// request stops by name at the design specifications it cannot report yet: exit 1, never 0.
-TEST(EoPass, AnNqCurveColumnsOpenSystemSolvesAndItsTargetResultsStopNamed) {
+// CMBAL"; its results then stopped at the targets. Now the one-point curve's open system solves
+// and the pass ends 0.
+TEST(EoPass, AnNqCurveColumnsOpenSystemSolves) {
   toml::table t = toml::parse_file((kEoPassSource / "examples/water-butanol-nq-curve.toml").string());
   (*t["COLUMN"]["NQ-CURVE"].as_array())[0].as_table()->insert_or_assign("LOWER", 12);  // one point
   const char* dir = std::getenv("TEST_TMPDIR");
@@ -212,14 +212,36 @@ TEST(EoPass, AnNqCurveColumnsOpenSystemSolvesAndItsTargetResultsStopNamed) {
   std::ofstream(file) << t;
   int rc = 0;
   const std::string out = eo_pass_command({"eo", "--json", file.string()}, rc);
-  EXPECT_EQ(rc, 1);
-  EXPECT_EQ(out.find("NO CONVERGENCE"), std::string::npos) << out.substr(0, 400);
-  EXPECT_NE(out.find("\"status\":-9998"), std::string::npos) << out.substr(0, 400);
-  EXPECT_NE(out.find("SIMULTANEOUS DESIGN SPECIFICATIONS"), std::string::npos) << out.substr(0, 400);
+  EXPECT_EQ(rc, 0) << out.substr(0, 400);
   kdx::test::Json e;
   ASSERT_TRUE(kdx::test::Parser(out).parse(e));
-  EXPECT_GT(e["variable_count"].n(), 0.0);
+  EXPECT_EQ(e["status"].n(), 0) << out.substr(0, 400);
   EXPECT_LT(e["residual_norm"].n(), 1e-9);
+}
+
+// The same column without its curve: its two targets (methanol 0.1 mol % in the bottoms, 20 mol %
+// in the distillate) join the three-phase open system with the reflux ratio and distillate they
+// move. The open solution meets both targets exactly and is the 3-PHASE column (to its middle
+// loop's tolerance), its balances and both liquids' equilibrium checked.
+TEST(EoPass, ThreePhaseTargetsJoinTheOpenSystem) {
+  toml::table t = toml::parse_file((kEoPassSource / "examples/water-butanol-nq-curve.toml").string());
+  t["COLUMN"].as_table()->erase("NQ-CURVE");
+  t["COLUMN"].as_table()->erase("NQ-OPTIONS");
+  const char* dir = std::getenv("TEST_TMPDIR");
+  const fs::path file = fs::path(dir ? dir : "/tmp") / "eo-pass-targets.toml";
+  std::ofstream(file) << t;
+  std::string open;
+  EXPECT_GE(eo_pass_matches_run(file.string(), {"WATER", "1-BUTANOL", "METHANOL"}, 2e-5, open), 1);
+  kdx::test::Json e;
+  ASSERT_TRUE(kdx::test::Parser(open).parse(e));
+  int met = 0;
+  for (const kdx::test::Json& s : e["results"]["streams"].arr) {
+    const Real want = s["id"].str == "DIST" ? 0.2 : s["id"].str == "BTMS" ? 0.001 : -1.0;
+    if (want < 0.0) continue;
+    EXPECT_NEAR(s["x"]["METHANOL"].n(), want, 1e-9 * want) << s["id"].str;
+    ++met;
+  }
+  EXPECT_EQ(met, 2);
 }
 
 // The three-phase open system in its stream form: the water-butanol column under `eo` solves to
