@@ -138,7 +138,9 @@ void liquid_liquid(const Input& in, bool p3) {
   for (const auto& f : kForms)
     if (count_of(in, f.count) > 0) ++forms;
   if (!p3) {
-    if (count_of(in, 800) > 0)
+    // The KLL-STAGES ranges are counted at 866 on every column; 800 is the position of the user
+    // liquid-liquid K routine's real parameters, which the three-phase model reads.
+    if (count_of(in, 866) > 0)
       say(3, 8230, {"\"KLL-STAGES\" SPECIFICATION NOT VALID FOR 2-PHASE CALCULATION.", "SPECIFICATION IGNORED."});
     if (forms > 0)
       say(3, 8240, {"\"BASIS-KLL\" SPECIFICATION NOT VALID FOR 2-PHASE CALCULATION.", "SPECIFICATION IGNORED."});

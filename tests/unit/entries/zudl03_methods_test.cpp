@@ -200,7 +200,8 @@ const Zudl03MethodsCase kZudl03MethodsCases[] = {
        c.I(intv::IDSM) = 2;
      },
      {}},
-    {"KLL stages on a two-phase column", [](Column& c) { c.I(800) = 1; }, {{8230, 3}}},
+    {"KLL stages on a two-phase column", [](Column& c) { c.I(866) = 1; }, {{8230, 3}}},
+    {"a user KLL routine's real-parameter position on a two-phase column", [](Column& c) { c.I(800) = 1; }, {}},
     {"BASIS-KLL on a two-phase column",
      [](Column& c) { kll(c, 0, {{1, {0.1, 0.2, kZudl03MethodsMiss}}}); }, {{8240, 3}}},
     {"three-phase BASIS-KLL with its stage",
