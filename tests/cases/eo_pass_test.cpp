@@ -58,8 +58,13 @@ std::string eo_pass_command(const std::vector<std::string>& args, int& rc) {
 // `koldrax eo` against `koldrax run` on a three-phase column: both end 0, the duties agree to tol
 // (relative), the open solution passes the audit, every component's feed leaves in the products,
 // and on every stage with two liquids they are in equilibrium (equal fugacities to 1e-6). Returns
-// the number of such stages; the open run's output in open.
-int eo_pass_matches_run(const std::string& file, const std::vector<const char*>& comps, Real tol, std::string& open) {
+// the number of such stages; the open run's output in open. The runs write their report and
+// history beside the input, so they read a copy in the test's own directory, never the example.
+int eo_pass_matches_run(const std::string& example, const std::vector<const char*>& comps, Real tol, std::string& open) {
+  const char* dir = std::getenv("TEST_TMPDIR");
+  const fs::path copy = fs::path(dir ? dir : "/tmp") / ("eo-pass-" + fs::path(example).filename().string());
+  fs::copy_file(example, copy, fs::copy_options::overwrite_existing);
+  const std::string file = copy.string();
   int rc = 0;
   const std::string closed = eo_pass_command({"run", "--json", file}, rc);
   EXPECT_EQ(rc, 0);
