@@ -227,8 +227,9 @@ bool bubble_temperature(const State& st, const Lists& ls, Int j, const LocalItem
     if (vl1 && col(th.alfa1, j)) s1 += st.x1(i, j) * g.g1[size_t(i - 1)] * th.alfa1(i, j);
     if (vl2 && col(th.alfa2, j) && second_liquid_component(i)) s2 += st.x2(i, j) * g.g2[size_t(i - 1)] * th.alfa2(i, j);
   }
-  if (j == 1 && KDXR_RDRMOL.r(10) < DMS_RGLOB.r(dmsw::RMISS)) {
-    t = KDXR_RDRMOL.r(10);
+  // A top temperature the column specifies is where the condenser starts.
+  if (const Real top = KDXR_RDRMOL.r(10); j == 1 && top > 0.0 && top < DMS_RGLOB.r(dmsw::RMISS)) {
+    t = std::min(std::max(top, DMS_RGLOB.r(dmsw::TLOWER)), DMS_RGLOB.r(dmsw::TUPPER));
     return true;
   }
   Real a = 0.0, b = 0.0, h = 0.0;

@@ -350,13 +350,14 @@ namespace {
 // The initial solve of a fresh start on the local models: item 2's liquid (x1 = 0.75, 0.25 after
 // its unit sum) against its vapour on an ideal local model, K = alpha exp(A + B (1/T - 1/Tref)).
 // The temperature goes half-way (in ln K) to the local bubble point: the logarithm of the bubble
-// sum sum K x halves; at the bubble point it stays; the vapour is K x over its sum. Later solves
-// (outside-loop count 0 or more) start where the last one ended.
+// sum sum K x halves; the vapour is K x over its sum. Later solves (outside-loop count 0 or more)
+// start where the last one ended; a specified top temperature is where the condenser starts.
 struct Rd3cndRefreshCase {
   const char* label;
   Real t0;         // the item's temperature before the solve
   Int outer;       // UU_KDXRC1 word 14
   bool moves;      // the temperature is refreshed
+  Real top = 0.0;  // a specified top temperature (item 1 then carries a vapour-liquid pair)
 };
 
 class Rd3cndRefresh : public Rd3cnd, public ::testing::WithParamInterface<Rd3cndRefreshCase> {};
@@ -364,7 +365,8 @@ class Rd3cndRefresh : public Rd3cnd, public ::testing::WithParamInterface<Rd3cnd
 TEST_P(Rd3cndRefresh, TheTemperatureGoesHalfWayToTheLocalBubblePoint) {
   const Rd3cndRefreshCase& c = GetParam();
   KDXR_KDXRC8.i(kdxrc8::NEWCOL) = -1, UU_KDXRC1.i(uurc1::OUTER) = c.outer, KDXR_RDREA5.i(1) = 1;
-  std::vector<Int> eq1 = {0, -1, 0}, zeros = {0, 0, 0};
+  KDXR_RDRMOL.r(10) = c.top > 0.0 ? c.top : DMS_RGLOB.r(dmsw::RMISS);
+  std::vector<Int> eq1 = {c.top > 0.0 ? -1 : 0, -1, 0}, zeros = {0, 0, 0};
   ls_.eq1 = IVec(eq1.data(), 3), ls_.eq2 = IVec(zeros.data(), 3), ls_.eqll = IVec(zeros.data(), 3);
   const Real tref = 350.0, a = 0.2, b = -4000.0;
   Reals T = {340.0, c.t0, 360.0}, tr(3, tref), ak(3, a), bk(3, b), sk(3, 0.0);
@@ -383,8 +385,12 @@ TEST_P(Rd3cndRefresh, TheTemperatureGoesHalfWayToTheLocalBubblePoint) {
     EXPECT_EQ(T[1], c.t0);
     return;
   }
+  if (c.top > 0.0) {
+    EXPECT_EQ(T[0], c.top);
+    return;
+  }
   EXPECT_NEAR(ln_bubble(T[1]), 0.5 * ln_bubble(c.t0), 1e-12);
-  EXPECT_EQ(T[0], 340.0);  // no vapour-liquid pair: not refreshed
+  EXPECT_EQ(T[0], 340.0);  // item 1 has no vapour-liquid pair: not refreshed
   const Real k1 = 2.0 * std::exp(ln_bubble(T[1]) - std::log(s1)), k2 = 0.4 * k1 / 2.0;
   EXPECT_NEAR(at(y_, 1, 2), k1 * 0.75 / (k1 * 0.75 + k2 * 0.25), 1e-14);
   EXPECT_NEAR(at(y_, 1, 2) + at(y_, 2, 2), 1.0, 1e-15);
@@ -393,7 +399,8 @@ TEST_P(Rd3cndRefresh, TheTemperatureGoesHalfWayToTheLocalBubblePoint) {
 INSTANTIATE_TEST_SUITE_P(Starts, Rd3cndRefresh,
                          ::testing::Values(Rd3cndRefreshCase{"BelowTheBubblePoint", 330.0, -1, true},
                                            Rd3cndRefreshCase{"AboveIt", 380.0, -1, true},
-                                           Rd3cndRefreshCase{"LaterSolve", 330.0, 0, false}),
+                                           Rd3cndRefreshCase{"LaterSolve", 330.0, 0, false},
+                                           Rd3cndRefreshCase{"SpecifiedTopTemperature", 330.0, -1, true, 321.5}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
