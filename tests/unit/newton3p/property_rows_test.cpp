@@ -872,11 +872,13 @@ struct OwnHeatAndPressure {
   std::vector<Real> qin{5.0e5}, qout{0.0, 0.0}, pspec, pdrop, fdrop, lflow, vflow;
   std::vector<Int> hqin{3}, hqout{1, 3};
   bool profile = false;  // the pressures follow the top pressure and the drops instead
+  bool column = false;   // with the profile: a column drop spread over the stages below the condenser
   void change(Column3& c) const {
     c.hbal = {1, 0, 1}, c.nodec = {1, 1, 1};
     c.rea9[8] = c.rea9[9] = 2, c.rea9[17] = 2, c.rea9[30] = 1;
     if (profile) {
-      c.rea9[10] = c.rea9[11] = c.rea9[12] = 2;
+      c.rea9[10] = c.rea9[11] = 2;
+      c.rea9[column ? 13 : 12] = 2;
     } else {
       c.rea9[16] = 2, c.r3x6[5] = 1, c.pend = {3};
     }
@@ -896,8 +898,8 @@ struct OwnHeatAndPressure {
     s.qin = rv(qin), s.qout = rv(qout), s.pspec = rv(pspec), s.pdrop = rv(pdrop), s.fdrop = rv(fdrop);
     st.lflow = rv(lflow), st.vflow = rv(vflow);
     if (profile) {
-      KDXR_KDXDP.r(1) = p1, KDXR_KDXDP.r(2) = st.P(2) - p1, KDXR_KDXDP.r(3) = p3 - st.P(2);
-      KDXR_KDXDP.r(4) = kMiss;
+      KDXR_KDXDP.r(1) = p1, KDXR_KDXDP.r(2) = st.P(2) - p1;
+      KDXR_KDXDP.r(3) = column ? kMiss : p3 - st.P(2), KDXR_KDXDP.r(4) = column ? p3 - st.P(2) : kMiss;
       UU_KDXRC1.i(15) = 2, UU_KDXRC1.i(16) = 1;
     }
   }
@@ -912,16 +914,18 @@ bool heat_or_pressure_row(K k) {
 // column each holds (every heat balance, flow sum and pressure profile the column has); moving an
 // outlet heat stream by 1 kW breaks its item's heat balance by that much and nothing else; every
 // entry of every row, these and the item rows beside them, against central differences, with
-// item pressures as unknowns and with the pressures following the top pressure and the drops.
+// item pressures as unknowns and with the pressures following the top pressure and the drops (a
+// stage drop, or a column drop spread over the stages below the condenser).
 TEST_P(StreamFormRows, HeatStreamFlowAndPressureRowsHoldAndMatchCentralDifferences) {
   const auto [form, transform] = GetParam();
-  for (bool profile : {false, true}) {
-    SCOPED_TRACE(profile ? "pressure profile" : "item pressures");
+  for (int mode : {0, 1, 2}) {
+    const bool profile = mode >= 1;
+    SCOPED_TRACE(mode == 0 ? "item pressures" : mode == 1 ? "stage drop profile" : "column drop profile");
     Column3::clear_records();
     KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = 4;
     OwnStreams own;
     OwnHeatAndPressure hp;
-    hp.profile = profile;
+    hp.profile = profile, hp.column = mode == 2;
     const auto change = [&](Column3& c) {
       c.nin = 1, c.dest1 = {2}, c.dest2 = {2}, c.fl = {0}, c.sg = {0}, c.ffac = {0}, c.inval = {0.0};
       hp.change(c);
