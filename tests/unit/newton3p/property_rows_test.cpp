@@ -957,9 +957,11 @@ TEST_P(StreamFormRows, HeatStreamFlowAndPressureRowsHoldAndMatchCentralDifferenc
     const Int q2 = find(fx.p, K::HEATOUT, 0, 2);
     moved[size_t(q2)] += 1.0e3 / (fx.se.f0 * fx.se.h0);
     const rd3::Rows shifted = fx.rows(moved, false);
-    for (size_t k = 0; k < shifted.rows.size(); ++k)
-      if (heat_or_pressure_row(shifted.rows[k].kind))
+    for (size_t k = 0; k < shifted.rows.size(); ++k) {
+      if (heat_or_pressure_row(shifted.rows[k].kind)) {
         EXPECT_NEAR(shifted.f[k], Int(k) == hstr3 ? 1.0e3 / (fx.se.f0 * fx.se.h0) : 0.0, 1e-12) << "row " << k;
+      }
+    }
     compare_rows(fx, 1e-6, profile ? "profile" : "item pressures", heat_or_pressure_row, profile ? 10 : 14,
                  [](K, K) { return true; });
   }
