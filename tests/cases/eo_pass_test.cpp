@@ -55,6 +55,13 @@ std::string eo_pass_command(const std::vector<std::string>& args, int& rc) {
   return out;
 }
 
+// The per-stage integer array the open pass writes at KDXR_RDWRK2 word `word` (stage codes 80,
+// vapour-inflow flags 79), or null when none is placed.
+Int* eo_pass_stage_words(int word) {
+  const Int at = KDXR_RDWRK2.i(word);
+  return at >= 1 ? &kdx::dms::plex(DMS_WORK.i(kdx::dmsw::IAREA) + at - 1).i : nullptr;
+}
+
 // `koldrax eo` against `koldrax run` on a three-phase column: both end 0, the duties agree to tol
 // (relative), the open solution passes the audit, every component's feed leaves in the products,
 // and on every stage with two liquids they are in equilibrium (equal fugacities to 1e-6). Returns
@@ -318,12 +325,8 @@ TEST(EoPass, EfficiencyStagesAndTheFeedVapourStageAreMarked) {
   eo_pass_converged("examples/benzene-toluene-efficiency.toml", r);
   const Int n = r.nstg();
   ASSERT_EQ(n, 15);
-  auto stage_words = [](int word) -> Int* {
-    const Int at = KDXR_RDWRK2.i(word);
-    return at >= 1 ? &kdx::dms::plex(DMS_WORK.i(kdx::dmsw::IAREA) + at - 1).i : nullptr;
-  };
-  Int* code = stage_words(80);
-  Int* flag = stage_words(79);
+  Int* code = eo_pass_stage_words(80);
+  Int* flag = eo_pass_stage_words(79);
   ASSERT_NE(code, nullptr);
   ASSERT_NE(flag, nullptr);
   for (Int j = 0; j < n; ++j) code[j] = 9, flag[j] = 9;  // stale words the pass must rewrite
@@ -344,12 +347,8 @@ TEST(EoPass, ThreePhaseOpenPassMarksItsStages) {
   kdx::test::HostRun r;
   eo_pass_converged("examples/water-butanol.toml", r);
   const Int n = r.nstg();
-  auto stage_words = [](int word) -> Int* {
-    const Int at = KDXR_RDWRK2.i(word);
-    return at >= 1 ? &kdx::dms::plex(DMS_WORK.i(kdx::dmsw::IAREA) + at - 1).i : nullptr;
-  };
-  Int* code = stage_words(80);
-  Int* flag = stage_words(79);
+  Int* code = eo_pass_stage_words(80);
+  Int* flag = eo_pass_stage_words(79);
   ASSERT_NE(code, nullptr);
   ASSERT_NE(flag, nullptr);
   for (Int j = 0; j < n; ++j) code[j] = 9, flag[j] = 9;
