@@ -441,6 +441,35 @@ std::vector<Key> make_keys() {
   };
   k.insert(k.end(), liquid_and_returns.begin(), liquid_and_returns.end());
   k.insert(k.end(), nq_curves.begin(), nq_curves.end());
+  // Stages cooled or heated by a utility stream through an exchanger of given UA: one entry a
+  // stage, the lists at INTV 562 to 584 (count 587).
+  const std::vector<Key> coolants = {
+      {.path = "COLUMN.COOLANT[].STAGE", .kind = Kind::Int, .intv_word = 562, .list = true,
+       .fills = "the stage the utility cools or heats"},
+      {.path = "COLUMN.COOLANT[].COMP", .kind = Kind::Text, .list = true,
+       .fills = "the utility's component, a COMPONENTS name (INTV list 563; water's weight and volume when left out)"},
+      {.path = "COLUMN.COOLANT[].PHASE", .kind = Kind::Keyword, .intv_word = 572, .list = true, .words = {"L", "V"},
+       .fills = "the utility's phase (L default)"},
+      {.path = "COLUMN.COOLANT[].PRES", .kind = Kind::Real, .dim = Dim::Pressure, .intv_word = 570, .list = true,
+       .real_list = true, .fills = "the utility's pressure"},
+      {.path = "COLUMN.COOLANT[].TEMP", .kind = Kind::Real, .dim = Dim::Temperature, .intv_word = 571, .list = true,
+       .real_list = true, .fills = "the utility's inlet temperature"},
+      {.path = "COLUMN.COOLANT[].UA", .kind = Kind::Real, .dim = Dim::HeatTransfer, .intv_word = 574, .list = true,
+       .real_list = true, .fills = "the exchanger's heat-transfer coefficient times its area"},
+      {.path = "COLUMN.COOLANT[].CP", .kind = Kind::Real, .dim = Dim::MoleHeatCapacity, .intv_word = 573,
+       .list = true, .real_list = true, .fills = "the utility's mean heat capacity, mole basis"},
+      {.path = "COLUMN.COOLANT[].MASS-CP", .kind = Kind::Real, .dim = Dim::MassHeatCapacity, .intv_word = 582,
+       .list = true, .real_list = true, .fills = "the utility's mean heat capacity, mass basis"},
+      {.path = "COLUMN.COOLANT[].STDVOL-CP", .kind = Kind::Real, .dim = Dim::VolumeHeatCapacity, .intv_word = 583,
+       .list = true, .real_list = true, .fills = "the utility's mean heat capacity, standard-volume basis"},
+      {.path = "COLUMN.COOLANT[].MOLE-FLOW", .kind = Kind::Real, .dim = Dim::MoleFlow, .intv_word = 575, .list = true,
+       .real_list = true, .fills = "the utility's flow, mole basis"},
+      {.path = "COLUMN.COOLANT[].MASS-FLOW", .kind = Kind::Real, .dim = Dim::MassFlow, .intv_word = 576, .list = true,
+       .real_list = true, .fills = "the utility's flow, mass basis"},
+      {.path = "COLUMN.COOLANT[].STDVOL-FLOW", .kind = Kind::Real, .dim = Dim::VolumeFlow, .intv_word = 577,
+       .list = true, .real_list = true, .fills = "the utility's flow, standard-volume basis"},
+  };
+  k.insert(k.end(), coolants.begin(), coolants.end());
   // Heating and cooling curves: one entry per curve, the curve's lists at INTV 303-322 (condenser),
   // 324-343 (reboiler) and 905-924 (pumparound heaters, their numbers in the list at 904).
   k.push_back({.path = "COLUMN.COND-HCURVE[].POINTS", .kind = Kind::Int, .intv_word = 304, .list = true,
@@ -1239,7 +1268,8 @@ struct Builder {
              "COLUMN.KLL",       "COLUMN.KLL-STAGES",
              "COLUMN.INTERNALS", "COLUMN.PROFILES",     "COLUMN.INCL-TRAYS",  "COLUMN.REAC-STAGES", "COLUMN.HOLD-UP",
              "COLUMN.RES-TIME",  "COLUMN.CONVERSION",   "COLUMN.NQ-CURVE",    "COLUMN.NQ-OPTIONS",
-             "COLUMN.COND-HCURVE", "COLUMN.REB-HCURVE", "COLUMN.IC-HTR-HCURVE", "COLUMN.SDRAW:FEED"}))
+             "COLUMN.COND-HCURVE", "COLUMN.REB-HCURVE", "COLUMN.IC-HTR-HCURVE", "COLUMN.SDRAW:FEED",
+             "COLUMN.COOLANT"}))
       return false;
     auto sentence = [](const std::string& key) {
       for (const auto& e : kEffSentences)
@@ -1281,6 +1311,7 @@ struct Builder {
           key == "VARY" || key == "INTERNALS" || key == "REAC-STAGES" || key == "HOLD-UP" || key == "RES-TIME" ||
           key == "CONVERSION" || key == "PROFILES" || key == "INCL-TRAYS" || key == "NQ-CURVE" || key == "NQ-OPTIONS" ||
           key == "COND-HCURVE" || key == "REB-HCURVE" || key == "IC-HTR-HCURVE" || key == "SDRAW:FEED" ||
+          key == "COOLANT" ||
           sentence(key))
         continue;
       if (!scalar("COLUMN." + key, v)) return false;
@@ -1402,7 +1433,7 @@ struct Builder {
     }
     for (const auto& e : kEffSentences)
       if (!efficiencies(*col, e)) return false;
-    if (!pumparounds(*col) || !decanters(*col) || !l2_stages(*col) || !l2_comps(*col) || !kll_sets(*col) ||
+    if (!pumparounds(*col) || !decanters(*col) || !coolants(*col) || !l2_stages(*col) || !l2_comps(*col) || !kll_sets(*col) ||
         !internals(*col))
       return false;
     hydraulic_lists(nstg, static_cast<Int>(feeds.size()));
@@ -1666,6 +1697,39 @@ struct Builder {
     if (s < 1 || s > nstg)
       return fail(path + "." + key,
                   "stage " + std::to_string(s) + " is outside the column (1 to " + std::to_string(nstg) + ")");
+    return true;
+  }
+
+  // COOLANT: the utility of each stage's exchanger. A value left out stays missing for the input
+  // check to report; the utility's own option-word overrides (INTV 564-569) are not input here.
+  bool coolants(const toml::table& col) {
+    std::vector<const toml::table*> es;
+    if (!entries(col, "COOLANT", es)) return false;
+    const Int n = static_cast<Int>(es.size()), miss = DMS_GLOBAL.i(dmsw::IMISS);
+    b.intv[587 - 1] = n;
+    for (int w = 562; w <= 569; ++w) append_ilist(w, n, miss);
+    append_ilist(572, n, 0);
+    for (int w : {570, 571, 573, 574, 575, 576, 577, 582, 583, 584}) append_rlist(w, n);
+    std::set<Int> stages;
+    for (size_t i = 0; i < es.size(); ++i) {
+      const toml::table& e = *es[i];
+      const std::string path = "COLUMN.COOLANT[" + std::to_string(i + 1) + "]";
+      const Int entry = static_cast<Int>(i) + 1;
+      Int s = 0;
+      if (!entry_stage(e, path, "STAGE", s)) return false;
+      // The exchanger is found by its stage: a second one there would never be seen.
+      if (!stages.insert(s).second) return fail(path + ".STAGE", "a coolant on this stage is given twice");
+      if (auto* c = e.get("COMP")) {
+        auto name = c->value_exact<std::string>();
+        if (!name) return fail(path + ".COMP", "expected a component name");
+        const Int k = component_index(upper(*name));
+        if (k == 0) return fail(path + ".COMP", "unknown component (not in COMPONENTS)");
+        b.intv[b.intv[563 - 1] + entry - 2] = k;
+      }
+      for (const auto& [k, v] : e)
+        if (std::string(k.str()) != "COMP" && !list_entry("COOLANT", i, entry, e, std::string(k.str()).c_str()))
+          return false;
+    }
     return true;
   }
 
@@ -2695,8 +2759,6 @@ struct Builder {
   void empty_lists() {
     const Int miss = DMS_GLOBAL.i(dmsw::IMISS);
     const Int npa = b.intv[intv::NPA - 1];
-    for (int w : {562, 563}) append_ilist(w, 1, miss);
-    for (int w : {570, 571, 573, 574, 575, 576, 577, 582, 583}) append_rlist(w, 1);
     for (int w : {366, 364, 365, 867, 868, 869, 870, 871, 872, 873, 874, 875}) append_ilist(w, 1, miss);
     // Property-section table: two halves of six-word records, one per stage, pumparound-like
     // item, decanter, and the thermosyphon reboiler.

@@ -61,6 +61,8 @@ struct Sized {
 constexpr Sized kSized[] = {
     {64, Shape::Outer},  {65, Shape::Outer},  {66, Shape::Outer},  {67, Shape::Outer},
     {74, Shape::Jacobian}, {105, Shape::Broyden}, {286, Shape::Pair}, {227, Shape::PaRecord},
+    // The utility exchangers' six-word records, one exchanger a stage at most.
+    {178, Shape::StageTable},
     {412, Shape::StageTable}, {175, Shape::StageTable}, {176, Shape::StageTable}, {146, Shape::SetClass}, {147, Shape::SetClass}, {490, Shape::SetClass},
     {293, Shape::NewtonVars}, {294, Shape::NewtonVars}, {295, Shape::NewtonVars}, {296, Shape::NewtonVars},
     {297, Shape::NewtonVars}, {298, Shape::NewtonNames}, {299, Shape::NewtonVars}, {300, Shape::NewtonNames}, {301, Shape::NewtonVars},

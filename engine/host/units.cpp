@@ -19,6 +19,7 @@ constexpr double kAtm = 101325.0;
 constexpr double kPsi = 6894.757293168;
 constexpr double kHour = 3600.0;
 constexpr double kLb = 0.45359237;
+constexpr double kBtu = 1055.05585262;  // J
 
 const std::vector<Unit>& units() {
   static const std::vector<Unit> u = {
@@ -64,6 +65,17 @@ const std::vector<Unit>& units() {
       {"Gcal/hr", Dim::Duty, 4.1868e9 / kHour, 0.0},
       {"Btu/hr", Dim::Duty, 1055.05585262 / kHour, 0.0},
       {"MMBtu/hr", Dim::Duty, 1055.05585262e6 / kHour, 0.0},
+      {"W/K", Dim::HeatTransfer, 1.0, 0.0},
+      {"kW/K", Dim::HeatTransfer, 1e3, 0.0},
+      {"Btu/hr-F", Dim::HeatTransfer, kBtu / kHour * 1.8, 0.0},
+      {"J/kmol-K", Dim::MoleHeatCapacity, 1.0, 0.0},
+      {"kJ/kmol-K", Dim::MoleHeatCapacity, 1e3, 0.0},
+      {"Btu/lbmol-F", Dim::MoleHeatCapacity, kBtu / kLb * 1.8, 0.0},
+      {"J/kg-K", Dim::MassHeatCapacity, 1.0, 0.0},
+      {"kJ/kg-K", Dim::MassHeatCapacity, 1e3, 0.0},
+      {"Btu/lb-F", Dim::MassHeatCapacity, kBtu / kLb * 1.8, 0.0},
+      {"J/m3-K", Dim::VolumeHeatCapacity, 1.0, 0.0},
+      {"kJ/m3-K", Dim::VolumeHeatCapacity, 1e3, 0.0},
   };
   return u;
 }
@@ -87,6 +99,10 @@ const char* dim_name(Dim d) {
     case Dim::MassFlow: return "mass flow";
     case Dim::VolumeFlow: return "volume flow";
     case Dim::Duty: return "duty";
+    case Dim::HeatTransfer: return "heat-transfer coefficient times area";
+    case Dim::MoleHeatCapacity: return "molar heat capacity";
+    case Dim::MassHeatCapacity: return "mass heat capacity";
+    case Dim::VolumeHeatCapacity: return "standard-volume heat capacity";
   }
   return "number";
 }
@@ -100,6 +116,10 @@ const char* si_unit(Dim d) {
     case Dim::MassFlow: return "kg/s";
     case Dim::VolumeFlow: return "m3/s";
     case Dim::Duty: return "W";
+    case Dim::HeatTransfer: return "W/K";
+    case Dim::MoleHeatCapacity: return "J/kmol-K";
+    case Dim::MassHeatCapacity: return "J/kg-K";
+    case Dim::VolumeHeatCapacity: return "J/m3-K";
   }
   return "-";
 }

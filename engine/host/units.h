@@ -15,6 +15,10 @@ enum class Dim {
   MassFlow,      // kg/s
   VolumeFlow,    // m3/s
   Duty,          // J/s
+  HeatTransfer,  // W/K, a heat-transfer coefficient times its area
+  MoleHeatCapacity,    // J/kmol-K
+  MassHeatCapacity,    // J/kg-K
+  VolumeHeatCapacity,  // J/m3-K, per standard liquid volume
 };
 
 const char* dim_name(Dim d);

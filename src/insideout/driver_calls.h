@@ -20,6 +20,46 @@
 
 namespace kdx::insideout {
 
+// The utility exchangers as the drivers hand them to the refits and the energy balances: each
+// stage's exchanger (0 none; +k its heat capacity follows the refits, -k it was given) and, by
+// exchanger, the input lists (component, phase, pressure, inlet temperature, UA, the mole heat
+// capacity the set-up converted or the refits keep) with the set-up's option records, mole flows
+// and inlet enthalpies. A column without exchangers gets the zero stage list `none` and the
+// scratch `spare` for the rest, which no balance then reads.
+struct Coolants {
+  IVec stage, comp, opt, phase;
+  RVec pres, tin, ua, cp, flow, hin;
+};
+inline Coolants utility_exchangers(IVec intv, RVec realv, Word* iplex, Word* rplex, Int n, IVec none, RVec spare) {
+  Coolants c{none, none, none, none, spare, spare, spare, spare, spare, spare};
+  const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
+  const Int m = intv.size() >= 587 ? intv(587) : 0;
+  const Int st = KDXR_RDCOOL.i(1), op = KDXR_RDCOOL.i(2), fl = KDXR_RDCOOL.i(3), hi = KDXR_RDCOOL.i(4);
+  if (m == imiss || m < 1 || st < 1 || op < 1 || fl < 1 || hi < 1 || !iplex || !rplex) return c;
+  // An input list the layout did not place leaves the exchangers unread: the zero stage list.
+  auto ilist = [&](int w, IVec& out) {
+    const Int at = KDXR_RDINDX.i(w);
+    if (at < 1 || at + m - 1 > intv.size()) return false;
+    out = IVec(&intv(at), m);
+    return true;
+  };
+  auto rlist = [&](int w, RVec& out) {
+    const Int at = KDXR_RDINDX.i(w);
+    if (at < 1 || at + m - 1 > realv.size()) return false;
+    out = RVec(&realv(at), m);
+    return true;
+  };
+  Coolants k = c;
+  if (!ilist(21, k.comp) || !rlist(22, k.pres) || !rlist(23, k.tin) || !ilist(24, k.phase) || !rlist(25, k.ua) ||
+      !rlist(26, k.cp))
+    return c;
+  k.stage = IVec(reinterpret_cast<Int*>(iplex + (st - 1)), n);
+  k.opt = IVec(reinterpret_cast<Int*>(iplex + (op - 1)), 6 * m);
+  k.flow = RVec(reinterpret_cast<Real*>(rplex + (fl - 1)), m);
+  k.hin = RVec(reinterpret_cast<Real*>(rplex + (hi - 1)), m);
+  return k;
+}
+
 // Elapsed run time in seconds, as the engine's clock gives it.
 inline Real elapsed_seconds() {
   const Int code = 1;
@@ -151,8 +191,9 @@ void refit_initial_models(Driver& d, Int hfit) {
   OLVAR1(d.ids, d.opt, d.mw, d.p, d.t, d.tv, d.tref, d.x, d.y, d.dnc, d.phv, d.dmat, d.alpha, d.dmat, d.alphag,
          d.dmat, d.hla, d.hlb, d.hva, d.hvb, d.hla, d.hlb, d.kb, d.a, d.b, d.kbv, d.av, d.bv, d.weight, d.cgam,
          d.dgam, d.xgam, d.ginv, d.dstage, d.dstage2, d.dstage3, eff, d.fit38, hfit, d.lgsrc, o.xr, o.yr, o.wr,
-         o.alphar, d.settled, condenser_liquid(d), d.uidx, d.izero, d.izero, d.coolr, d.coolr, d.izero, d.coolr, d.coolr, d.coolr,
-         d.coolr, fv.stage, fv.vf, fv.y, fv.flow, d.v, d.dstage, d.izero, d.izero, d.izero, DMS_PLEX);
+         o.alphar, d.settled, condenser_liquid(d), d.cool.stage, d.cool.comp, d.cool.opt, d.cool.pres, d.cool.tin,
+         d.cool.phase, d.cool.cp, d.cool.ua, d.cool.flow, d.cool.hin, fv.stage, fv.vf, fv.y, fv.flow, d.v, d.dstage,
+         d.izero, d.izero, d.izero, DMS_PLEX);
 }
 
 // The refit inside the outside loop; answers the change measure.
@@ -165,8 +206,9 @@ Real refit_models(Driver& d) {
   OLVAR2(d.ids, d.opt, d.settled, d.mw, d.p, d.t, d.tv, d.tref, d.x, d.y, d.dnc, d.weight, d.kb, d.kbv, d.phv,
          d.dmat, d.alpha, d.dmat, d.hla, d.hlb, d.hva, d.hvb, d.hla, d.hlb, d.a, d.b, d.av, d.bv, d.cgam, d.dgam,
          d.xgam, d.ginv, d.dstage, d.dstage2, d.dstage3, eff, d.fit38, d.lgsrc, o.xr, o.yr, o.wr, o.alphar, change,
-         d.change, condenser_liquid(d), d.uidx, d.izero, d.izero, d.coolr, d.coolr, d.izero, d.coolr, d.coolr, d.coolr, d.coolr,
-         fv.stage, fv.vf, fv.y, fv.flow, d.v, d.dstage, d.izero, d.izero, d.izero, DMS_PLEX);
+         d.change, condenser_liquid(d), d.cool.stage, d.cool.comp, d.cool.opt, d.cool.pres, d.cool.tin, d.cool.phase,
+         d.cool.cp, d.cool.ua, d.cool.flow, d.cool.hin, fv.stage, fv.vf, fv.y, fv.flow, d.v, d.dstage, d.izero,
+         d.izero, d.izero, DMS_PLEX);
   return change;
 }
 

@@ -169,6 +169,8 @@ struct Pass {
 };
 
 // Step 3, utility exchanger: its duty, and the specification word when that duty is specified.
+// The duty is taken at the stage temperature of this pass: one pass behind it, the inside loop
+// of an absorber with an intercooler swung between the duty and the temperature until it dried.
 bool utility_duty(Pass& p, Int j, IVec uidx, RVec tu, RVec cu, RVec ua, RVec wu) {
   const Int k = uidx(j) < 0 ? -uidx(j) : uidx(j);
   if (k == 0) return false;
@@ -390,11 +392,11 @@ void EMBAL(const Int& nstg, const Int& ncomp, const Int& nfcol, IVec ids, RVec f
   // Step 3.
   bool any_utility = false;
   for (Int j = 1; j <= n; ++j) {
-    if (utility_duty(p, j, uidx, tu, cu, ua, wu)) any_utility = true;
     if (!stage_terms(p, j, kb, a, b, kbv, av, bv, tstar, cl, dl, cv, dv, u)) {
       floorflag = -1;
       return;
     }
+    if (utility_duty(p, j, uidx, tu, cu, ua, wu)) any_utility = true;
   }
   // Step 4.
   if (any_utility) heat_input(p);

@@ -114,6 +114,7 @@ struct Driver {
   IVec order, split, pos, izero, lcode, vcode, uidx, dcount;
   IMat lgsrc;
   RVec lgiven, vgiven;
+  insideout::Coolants cool;
   // Loop state.
   Real e = 1.0, eps = 1.0, m = 0.0, tau = 0.0, phi = 1.0, tol = 0.0, dstol = 0.0;
   Int s_open = 1, outcome = 0, floorflag = 0, bound = 0, stepb = 0, k = 0, ilsum = 0, dried = 0, bounded_iters = 0;
@@ -271,7 +272,8 @@ void absorber_energy_balance(Driver& d) {
   d.floorflag = 0;
   EMBABS(d.n, d.nc, d.nfcol, d.ids, d.f, d.feed, d.nofeed, d.ftot, d.uf, d.q, d.wl, d.wv, d.ldraw, d.vdraw, d.kb,
          d.a, d.b, d.tref, d.hla, d.hlb, d.hva, d.hvb, d.u, d.x, d.y, d.t, d.l, d.v, d.tv, d.dstage, d.s, d.lref,
-         d.srel, d.lnsrel, d.floorflag, d.igwork, d.tau, d.uidx, d.coolr, d.coolr, d.coolr, d.coolr);
+         d.srel, d.lnsrel, d.floorflag, d.igwork, d.tau, d.cool.stage, d.cool.tin, d.cool.cp, d.cool.ua,
+         d.cool.flow);
 }
 
 // Initialisation passes of an absorber before its energy balance takes over: factors from the
@@ -291,7 +293,7 @@ void energy_balance(Driver& d) {
   EMBAL(d.n, d.nc, d.nfcol, d.ids, d.f, d.feed, d.nofeed, d.ftot, d.uf, d.q, d.wl, d.wv, d.ldraw, d.vdraw, d.kb,
         d.a, d.b, d.kbv, d.av, d.bv, d.tref, d.hla, d.hlb, d.hva, d.hvb, d.u, d.x, d.y, d.t, d.tv, d.dstage, d.l, d.v,
         d.rl, d.rv, d.s, d.lns, d.srel, d.lnsrel, d.floorflag, d.bound, d.lref, d.vref, d.lmin, d.vmin, d.lmax,
-        d.uidx, d.coolr, d.coolr, d.coolr, d.coolr, d.stepb, DMS_PLEX);
+        d.cool.stage, d.cool.tin, d.cool.cp, d.cool.ua, d.cool.flow, d.stepb, DMS_PLEX);
 }
 
 // In the logarithmic form the outer update moves ALPHA itself, so the balance solves with it;
@@ -1280,6 +1282,7 @@ void UDL03(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Word
     message(me(), 1, 11, block_level(), {"      THE SCRATCH REGION OF THE WORK AREA IS TOO SMALL FOR THIS COLUMN."});
     return;
   }
+  d.cool = insideout::utility_exchangers(d.intv_all, d.realv_all, d.iplex, d.rplex, d.n, d.uidx, d.coolr);
   draw_bases(d);
   if (d.nva > 0) {
     Driver::Design& ds = d.ds;

@@ -106,6 +106,7 @@ struct Driver {
   RMat phv, dmat, fit38, h0, dh0;
   IMat lgsrc;
   IVec uidx, izero, iwork, lcode, vcode, oflags, zint, kcs;
+  insideout::Coolants cool;
   // Specification flags M, N, O, P, Q, R, S.
   Int flags[7] = {0, 0, 0, 0, 0, 0, 0};
   // Options and loop state.
@@ -270,8 +271,8 @@ void energy_balance_start(Driver& d) {
   Int floorflag = 0, bound = 0, stepb = 0;
   EMBAL(d.n, d.nc, d.nfcol, d.ids, d.f, d.feed, d.nofeed, d.ftot, d.uf, d.q, d.wl, d.wv, d.ldraw, d.vdraw, d.kb, d.a,
         d.b, d.kbv, d.av, d.bv, d.tref, d.hla, d.hlb, d.hva, d.hvb, d.u, d.x, d.y, d.t, d.tv, d.dstage, d.l, d.v, d.rl,
-        d.rv, d.s, d.dstage2, d.srel, d.lnsrel, floorflag, bound, d.lref, d.vref, d.lmin, d.vmin, d.lmax, d.uidx,
-        d.coolr, d.coolr, d.coolr, d.coolr, stepb, DMS_PLEX);
+        d.rv, d.s, d.dstage2, d.srel, d.lnsrel, floorflag, bound, d.lref, d.vref, d.lmin, d.vmin, d.lmax,
+        d.cool.stage, d.cool.tin, d.cool.cp, d.cool.ua, d.cool.flow, stepb, DMS_PLEX);
 }
 
 // Component balance at the current S, RL, RV into the given flow totals; answers CMBALQ's status.
@@ -436,7 +437,7 @@ bool carve_scratch(Driver& d, insideout::Scratch& sc) {
 }
 
 // Per-stage lists the call may leave out: a missing list reads as zeros.
-void optional_lists(Driver& d, Int* i21, Real* r22, Real* r23, Real* r25, Real* r26) {
+void optional_lists(Driver& d) {
   auto& bas = KDXR_RDIBAS;
   const Int n = d.n;
   d.lbasis = bas.i(5) >= 1 ? IVec(reinterpret_cast<Int*>(d.iplex + (bas.i(5) - 1)), n) : d.zint;
@@ -444,16 +445,10 @@ void optional_lists(Driver& d, Int* i21, Real* r22, Real* r23, Real* r25, Real* 
   d.lrate = bas.i(7) >= 1 ? RVec(reinterpret_cast<Real*>(d.rplex + (bas.i(7) - 1)), n) : d.zvec;
   d.vrate = bas.i(8) >= 1 ? RVec(reinterpret_cast<Real*>(d.rplex + (bas.i(8) - 1)), n) : d.zvec;
   d.coolspec = KDXR_RDCOOL.i(1) >= 1 ? IVec(reinterpret_cast<Int*>(d.iplex + (KDXR_RDCOOL.i(1) - 1)), n) : d.zint;
-  // Stages without a coolant hold the missing marker in the coolant list: coolant 0 for the balances.
-  d.kc = d.kcs;
-  for (Int j = 1; j <= n; ++j) {
-    const Int c = i21 ? i21[j - 1] : 0;
-    d.kc(j) = c == DMS_GLOBAL.i(dmsw::IMISS) || std::abs(c) >= -DMS_GLOBAL.i(dmsw::IMISS) ? 0 : c;
-  }
-  d.tc = r22 ? RVec(r22, n) : d.zvec;
-  d.ua = r23 ? RVec(r23, n) : d.zvec;
-  d.fc1 = r25 ? RVec(r25, n) : d.zvec;
-  d.fc2 = r26 ? RVec(r26, n) : d.zvec;
+  // The stage balances read each stage's exchanger and, by exchanger, its inlet temperature, UA,
+  // and the two factors of its flow's heat capacity (mole flow and mole heat capacity).
+  d.cool = insideout::utility_exchangers(d.intv_all, d.realv_all, d.iplex, d.rplex, n, d.kcs, d.zvec);
+  d.kc = d.cool.stage, d.tc = d.cool.tin, d.ua = d.cool.ua, d.fc1 = d.cool.flow, d.fc2 = d.cool.cp;
   for (Int j = 1; j <= n; ++j) {
     d.lmin(j) = KDXR_KDXRC5.r(kdxrc5::LFLOOR);
     d.vmin(j) = KDXR_KDXRC5.r(kdxrc5::VFLOOR);
@@ -1074,7 +1069,7 @@ void UDL03Q(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Wor
             Int* work61, Real* vrvalue, Int* i1, Real* r2, Real* r3, Real* r4, Real*, Int* i6, Int* i5, Int* work66,
             Int* work67, Int* work68, Int* work69, Int* work70, Real* work71, Int&, Real* work73, Int*, Int*, Real* eff,
             Real* r33, Real* missing_out, Int* i19, Real* reb_x, Real* reb_y, Real* realv, Int& lrealv, Int* blkctl, Word* a69,
-            Int* inlets, Int&, Int& nq_pass, Real* x1alt, Int* i21, Real* r22, Real* r23, Int*, Real* r26, Real* r25,
+            Int* inlets, Int&, Int& nq_pass, Real* x1alt, Int*, Real*, Real*, Int*, Real*, Real*,
             Int& lintv, Int* intv, Word* iplex, Word* rplex, Real* xlower, Real* xupper, Real* wrk287, Real* wrk288,
             Real* wrk289, Real* wrk290, Real* uratio, Real* ufbase, Real* wratio, Real* wfbase, Int* vrsub) {
   Driver d;
@@ -1120,7 +1115,7 @@ void UDL03Q(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Wor
     return;
   }
   bind_reflux_liquid(d, x1alt);
-  optional_lists(d, i21, r22, r23, r25, r26);
+  optional_lists(d);
   if (nvary > 0) {
     Driver::Design& ds = d.ds;
     ds.nv = nvary, ds.ns = nspec, ds.nfeed = nmati;

@@ -11,11 +11,14 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/host/block.h"
+#include "engine/props/ppmon.h"
 #include "engine/rt/rt.h"
 #include "engine/streams/shs.h"
 #include "tests/support/host_run.h"
 #include "tests/support/messages.h"
+#include "tests/support/streams.h"
 
 namespace fs = std::filesystem;
 using kdx::Int;
@@ -136,6 +139,108 @@ TEST(AbsorberOption, OutsideStandardIsSaidAndNotClaimed) {
   ASSERT_EQ(standard.status, 0) << standard.messages;
   EXPECT_EQ(standard.messages.find("ABSORBER=YES"), std::string::npos);
   EXPECT_NE(absorber_line(standard).find("YES"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The absorber with an intercooler on stage 4: cooling water at 15 C and 3 bar, 10 t/h, through
+// an exchanger of UA 20 kW/K. Water is a component of the column (it has no flow there) so that
+// the exchanger takes its heat capacity from the properties of liquid water.
+constexpr Int kIntercooledStage = 4, kIntercoolerWater = 6;
+constexpr Real kIntercoolerTin = 288.15, kIntercoolerP = 3.0e5, kIntercoolerUA = 2.0e4, kIntercoolerKgPerS = 1.0e4 / 3600.0;
+
+toml::table intercooled_absorber(const char* algorithm, bool absorber) {
+  toml::table table = toml::parse_file((kAbsorberMethodsSource / "examples/absorber.toml").string());
+  table["COMPONENTS"].as_array()->push_back("WATER");
+  auto& col = *table["COLUMN"].as_table();
+  col.insert_or_assign("ALGORITHM", algorithm);
+  col.insert_or_assign("ABSORBER", absorber ? "YES" : "NO");
+  col.insert_or_assign("TOL-OL", 1e-7);
+  col.insert_or_assign("MAXOL", 100);
+  toml::table cool{{"STAGE", kIntercooledStage}, {"COMP", "WATER"}, {"TEMP", "15 C"}, {"PRES", "3 bar"},
+                   {"UA", "20 kW/K"}, {"MASS-FLOW", "10000 kg/hr"}};
+  col.insert_or_assign("COOLANT", toml::array{std::move(cool)});
+  return table;
+}
+
+// Molar enthalpy of liquid water at T and the coolant's pressure, and its slope.
+Real intercooler_water_enthalpy(const kdx::test::HostRun& r, Real t, Real& dhdt) {
+  Int ids[1] = {kIntercoolerWater}, one = 1, level = 0, ctrl = 0, code = 3, st = 0;
+  Real x[1] = {1.0}, h = 0, p = kIntercoolerP;
+  DMS_PPENT();
+  PPMON_ENTHL(&t, &p, x, &one, ids, r.b.propopt.data(), &level, &ctrl, &code, &h, &dhdt, &st);
+  DMS_PPEXT();
+  return h;
+}
+
+struct IntercoolerAlgorithm {
+  const char* label;
+  const char* algorithm;
+  bool absorber;
+};
+
+class AbsorberIntercooler : public ::testing::TestWithParam<IntercoolerAlgorithm> {};
+
+// The duty the column applies on the cooled stage is the exchanger's: the water leaves at the
+// temperature its own enthalpy balance gives for that duty, and the duty is UA times the gap
+// between the water's mean temperature and the stage's. The column's energy balance closes with
+// the duty (feeds plus duty equal products), and no other stage has one.
+TEST_P(AbsorberIntercooler, DutyIsTheExchangersAndClosesTheBalance) {
+  kdx::test::HostRun r;
+  kdx::test::run_column(intercooled_absorber(GetParam().algorithm, GetParam().absorber), r);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const Int n = r.nstg(), nc = r.b.ncomp;
+  const Real q = r.stage(113, kIntercooledStage), t = r.stage(kT, kIntercooledStage);
+  for (Int j = 1; j <= n; ++j) {
+    if (j != kIntercooledStage) {
+      EXPECT_EQ(r.stage(113, j), 0.0) << "stage " << j;
+    }
+  }
+  ASSERT_LT(q, -1.0e4);  // the stage is some 30 K above the water
+  // The water's outlet temperature from its enthalpy balance, by Newton's method.
+  const Real mw = kdx::dms::plex(DMS_IPOFF1.i(kdx::dmsw::MW) + kIntercoolerWater).r, flow = kIntercoolerKgPerS / mw;
+  Real dh = 0;
+  const Real hin = intercooler_water_enthalpy(r, kIntercoolerTin, dh);
+  Real tout = kIntercoolerTin;
+  for (int it = 0; it < 30; ++it) tout -= (intercooler_water_enthalpy(r, tout, dh) - hin + q / flow) / dh;
+  EXPECT_NEAR(intercooler_water_enthalpy(r, tout, dh), hin - q / flow, 1e-9 * std::fabs(hin));
+  EXPECT_GT(tout, kIntercoolerTin);
+  EXPECT_LT(tout, t);
+  // Liquid water's heat capacity changes by well under 0.1 % between the inlet and the stage:
+  // the exchanger's mean heat capacity leaves the duty within that of the mean-temperature form.
+  EXPECT_NEAR(q, kIntercoolerUA * (0.5 * (kIntercoolerTin + tout) - t), 2e-3 * std::fabs(q));
+  Real in = 0, out = 0;
+  for (Int h : r.b.inlets) in += kdx::test::read_stream(h, nc).enthalpy;
+  for (Int h : r.b.outlets) out += kdx::test::read_stream(h, nc).enthalpy;
+  EXPECT_NEAR(in + q, out, 1e-5 * std::fabs(q)) << "feeds " << in << " duty " << q << " products " << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Water, AbsorberIntercooler,
+                         ::testing::Values(IntercoolerAlgorithm{"AbsorberForm", "STANDARD", true},
+                                           IntercoolerAlgorithm{"Standard", "STANDARD", false},
+                                           IntercoolerAlgorithm{"SumRates", "SUM-RATES", false},
+                                           IntercoolerAlgorithm{"Newton", "NEWTON", false}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
+
+namespace {
+
+// The rate-based bed with an exchanger on one of its segments (the heat capacity given, so no
+// component is needed): the rate-based energy rows hold a segment's duty fixed, so the run stops
+// and names the exchanger's duty rather than report a bed whose duty never followed its
+// temperature.
+TEST(AbsorberIntercoolerRateBased, StopsOnTheExchanger) {
+  toml::table table = toml::parse_file((kAbsorberMethodsSource / "examples/absorber-rate-based.toml").string());
+  toml::table cool{{"STAGE", kIntercooledStage}, {"TEMP", "15 C"}, {"UA", "20 kW/K"}, {"CP", "75.3 kJ/kmol-K"},
+                   {"MOLE-FLOW", "555 kmol/hr"}};
+  table["COLUMN"].as_table()->insert_or_assign("COOLANT", toml::array{std::move(cool)});
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r);
+  EXPECT_LT(r.status, 0) << r.messages;
+  EXPECT_NE(r.messages.find("THE COOLANT DUTIES OF THE RATE-BASED STAGES"), std::string::npos) << r.messages;
 }
 
 }  // namespace

@@ -32,6 +32,13 @@ TEST(Units, ConvertsToSi) {
       {"  7.5e-1  ", Dim::None, 0.75},
       {"10 C", Dim::DeltaT, 10.0},
       {"18 F", Dim::DeltaT, 10.0},
+      // The international-table Btu makes 1 Btu/lb-F 4186.8 J/kg-K exactly (2326 J/kg times 1.8).
+      {"1 Btu/lb-F", Dim::MassHeatCapacity, 4186.8},
+      {"1 Btu/lbmol-F", Dim::MoleHeatCapacity, 4186.8},
+      {"75.3 kJ/kmol-K", Dim::MoleHeatCapacity, 75300.0},
+      {"20 kW/K", Dim::HeatTransfer, 2e4},
+      {"3600 Btu/hr-F", Dim::HeatTransfer, 1055.05585262 * 1.8},
+      {"2 kJ/m3-K", Dim::VolumeHeatCapacity, 2000.0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

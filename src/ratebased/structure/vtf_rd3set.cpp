@@ -74,6 +74,15 @@ struct RecordArgs {
   Real* ajac;
 };
 
+// Whether a stage of the block is cooled or heated by a utility exchanger.
+bool utility_exchanger(const Layout& lay, const Areas* a) {
+  const Int at = KDXR_RDCOOL.i(1);
+  if (!a || !a->iwork || at < 1) return false;
+  for (Int j = 1; j <= lay.shape().nstg; ++j)
+    if (a->iwork[at + j - 2] != 0) return true;
+  return false;
+}
+
 Int column_request(Column& col, Int code, Int& nvar, Real* x, Real* up, Real* lo, Real* step, Word* varnam,
                    Int& neqn, Word* eqnnam, Int& nnz, Int* irow, Int* jcol, Int* iwork, const RecordArgs& rec,
                    const Areas* areas = nullptr) {
@@ -98,6 +107,9 @@ Int column_request(Column& col, Int code, Int& nvar, Real* x, Real* up, Real* lo
       return st;
     case kUnpack:
       if (!col.values || !col.scales) return not_built("VTRD3XTV", "THE RATE-BASED COLUMN STATE");
+      // The rate-based energy rows keep a stage's duty fixed: an exchanger's duty would stay where
+      // the equilibrium column left it while the stage temperature moves.
+      if (utility_exchanger(lay, areas)) return not_built("VTRD3XTV", "THE COOLANT DUTIES OF THE RATE-BASED STAGES");
       if (const Int nb = VTF_RD3XTV(lay, *col.scales, *col.values, nvar, rv(x, nvar), st); nb != 0) return nb;
       return st;
     case kResiduals:
