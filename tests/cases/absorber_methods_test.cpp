@@ -228,19 +228,28 @@ INSTANTIATE_TEST_SUITE_P(Water, AbsorberIntercooler,
 
 namespace {
 
-// The rate-based bed with an exchanger on one of its segments (the heat capacity given, so no
-// component is needed): the rate-based energy rows hold a segment's duty fixed, so the run stops
-// and names the exchanger's duty rather than report a bed whose duty never followed its
-// temperature.
-TEST(AbsorberIntercoolerRateBased, StopsOnTheExchanger) {
+// The rate-based bed with an exchanger on one of its segments, the water's heat capacity given
+// (no component needed): the segment's duty follows the bed's temperature. With a constant heat
+// capacity the water leaves at Tc - Q / (F cp) exactly, and the duty is UA times the water's mean
+// temperature less the segment's; the bed's energy balance closes with it.
+TEST(AbsorberIntercoolerRateBased, DutyFollowsTheBed) {
   toml::table table = toml::parse_file((kAbsorberMethodsSource / "examples/absorber-rate-based.toml").string());
   toml::table cool{{"STAGE", kIntercooledStage}, {"TEMP", "15 C"}, {"UA", "20 kW/K"}, {"CP", "75.3 kJ/kmol-K"},
                    {"MOLE-FLOW", "555 kmol/hr"}};
   table["COLUMN"].as_table()->insert_or_assign("COOLANT", toml::array{std::move(cool)});
   kdx::test::HostRun r;
   kdx::test::run_column(table, r);
-  EXPECT_LT(r.status, 0) << r.messages;
-  EXPECT_NE(r.messages.find("THE COOLANT DUTIES OF THE RATE-BASED STAGES"), std::string::npos) << r.messages;
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const Int nc = r.b.ncomp;
+  const Real q = r.stage(113, kIntercooledStage), t = r.stage(kT, kIntercooledStage);
+  const Real fcp = 555.0 / 3600.0 * 75300.0, tout = kIntercoolerTin - q / fcp;
+  ASSERT_LT(q, -1.0e4);
+  EXPECT_LT(tout, t);
+  EXPECT_NEAR(q, kIntercoolerUA * (0.5 * (kIntercoolerTin + tout) - t), 1e-9 * std::fabs(q));
+  Real in = 0, out = 0;
+  for (Int h : r.b.inlets) in += kdx::test::read_stream(h, nc).enthalpy;
+  for (Int h : r.b.outlets) out += kdx::test::read_stream(h, nc).enthalpy;
+  EXPECT_NEAR(in + q, out, 1e-4 * std::fabs(q)) << "feeds " << in << " duty " << q << " products " << out;
 }
 
 }  // namespace

@@ -242,6 +242,7 @@ class Residuals : public Sink {
   void d(const Real& q, Real v);
   void di(const Item& e, Real v);
   void d_enthalpy(bool liquid, Int k, Real w);
+  void d_exchanger(Int j);
   void d_flow(bool liquid, Int k, Real w, Int basis);
   void d_inflows(bool liquid, Int i, Real w);
   void d_feed_factors(bool liquid, Int i, Real w);

@@ -317,12 +317,19 @@ void Residuals::jac_equilibrium(const Item& it) {
     default: {  // ENERGBL
       const Real se = se_;
       d(A.in(rdindx::Q, j), 1 / se);
+      d_exchanger(j);
       d_inflows(true, -1, 1 / se), d_inflows(false, -1, 1 / se);
       if (s.f0) d(A.s(5, j), -hl_[size_t(j)] / se), d_enthalpy(true, j, -Lf(j) / se);
       if (s.f2) d(A.s(6, j), -hv_[size_t(j)] / se), d_enthalpy(false, j, -Vf(j) / se);
       return;
     }
   }
+}
+
+// An exchanger's duty follows the stage temperature.
+void Residuals::d_exchanger(Int j) {
+  Real q = 0, dq = 0;
+  if (exchanger_duty(a_, j, A.s(1, j), q, dq)) d(A.s(1, j), dq / se_);
 }
 
 // Derivatives of the balance, interface and energy rows of a rate-based position.
@@ -362,6 +369,7 @@ void Residuals::jac_transfer(const Item& it) {
       return;
     case K::LIQ_EBAL:
       d(A.in(rdindx::Q, j), 1 / se_), d(A.s(7, j), 1 / se_);
+      d_exchanger(j);
       d(A.s(5, j), -hl_[size_t(j)] / se_), d_enthalpy(true, j, -Lf(j) / se_);
       return d_inflows(true, -1, 1 / se_);
     default:  // VAP_EBAL

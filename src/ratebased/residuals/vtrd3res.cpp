@@ -39,6 +39,7 @@
 #include "core/format.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/du/du.h"
 #include "engine/du/records.h"
 #include "engine/sizing/records.h"
 #include "engine/sizing/tpsr.h"
@@ -1296,6 +1297,42 @@ Int Residuals::walk_failure(const char* routine, const char* counted, int level)
 }
 
 }  // namespace kdx::vt::rd3res
+
+namespace kdx::vt {
+
+bool exchanger_duty(const Areas& a, Int j, Real t, Real& q, Real& dqdt) {
+  const Int at = KDXR_RDCOOL.i(1), pw = KDXR_RDCOOL.i(3);
+  if (at < 1 || pw < 1 || !a.iwork || !a.rwork || !a.realv || !a.intv) return false;
+  const Int c = a.iwork[at + j - 2], k = std::abs(c);
+  const Int ptc = KDXR_RDINDX.i(23), pua = KDXR_RDINDX.i(25), pcp = KDXR_RDINDX.i(26);
+  if (c == 0 || ptc < 1 || pua < 1 || pcp < 1) return false;
+  const Real tc = a.realv[ptc + k - 2], ua = a.realv[pua + k - 2], w = a.rwork[pw + k - 2];
+  Real& b = a.realv[pcp + k - 2];
+  Real d = 0.0;
+  const Int pcomp = KDXR_RDINDX.i(21), pp = KDXR_RDINDX.i(22), pph = KDXR_RDINDX.i(24), popt = KDXR_RDCOOL.i(2),
+            pin = KDXR_RDCOOL.i(4);
+  if (c > 0 && pcomp >= 1 && pp >= 1 && pph >= 1 && popt >= 1) {
+    const auto capacity = [&](Real tt) {
+      Real cu = b;
+      Int jj = j;
+      DU_KOLCPA(&jj, &tt, &a.intv[pcomp + k - 2], &a.iwork[popt + 6 * (k - 1) - 1], &a.realv[pp + k - 2], &tc,
+                &a.intv[pph + k - 2], &cu, &ua, &w, pin >= 1 ? &a.rwork[pin + k - 2] : nullptr);
+      return cu;
+    };
+    const Real h = 1e-6 * std::max(t, 10.0);
+    b = capacity(t);
+    d = (capacity(t + h) - b) / h;
+  }
+  q = 0.0, dqdt = 0.0;
+  // No utility flow carries no heat.
+  if (std::fabs(w) <= 1e-10 || b == 0.0) return true;
+  const Real r = ua / (2.0 * b * w);
+  q = ua * (tc - t) / (1.0 + r);
+  dqdt = -ua / (1.0 + r) + r * q * d / ((1.0 + r) * b);
+  return true;
+}
+
+}  // namespace kdx::vt
 
 namespace kdx::vt {
 

@@ -22,4 +22,10 @@ Int VTF_RD3RES(const Layout& lay, const Areas& a, Int neqn, RVec x, RVec f, Int*
 // pattern; the not-built status, named, for a row kind whose derivatives this build lacks.
 Int VTF_RD3JAC(const Layout& lay, const Areas& a, Int neqn, Int nnz, RVec x, RVec aj);
 
+// Stage j's utility exchanger at the stage temperature t (KDXR_RDCOOL word 1 index c, 0 none): its
+// duty and the duty's slope in t. A positive c first brings the utility's heat capacity to t
+// (DU_KOLCPA, into the exchanger's heat-capacity entry), and the slope carries that capacity's
+// change too; a negative c keeps the given capacity. False without an exchanger.
+bool exchanger_duty(const Areas& a, Int j, Real t, Real& q, Real& dqdt);
+
 }  // namespace kdx::vt

@@ -74,13 +74,12 @@ struct RecordArgs {
   Real* ajac;
 };
 
-// Whether a stage of the block is cooled or heated by a utility exchanger.
-bool utility_exchanger(const Layout& lay, const Areas* a) {
-  const Int at = KDXR_RDCOOL.i(1);
-  if (!a || !a->iwork || at < 1) return false;
+// Group 39 of the unpacking: every exchanger's duty at its stage's temperature just unpacked.
+void exchanger_duties(const Layout& lay, const Areas* a) {
+  const Int pt = VT_VTIDX1.i(1), pq = KDXR_RDINDX.i(rdindx::Q);
+  if (!a || !a->realv || pt < 1 || pq < 1) return;
   for (Int j = 1; j <= lay.shape().nstg; ++j)
-    if (a->iwork[at + j - 2] != 0) return true;
-  return false;
+    if (Real q = 0, dq = 0; exchanger_duty(*a, j, a->realv[pt + j - 2], q, dq)) a->realv[pq + j - 2] = q;
 }
 
 Int column_request(Column& col, Int code, Int& nvar, Real* x, Real* up, Real* lo, Real* step, Word* varnam,
@@ -107,10 +106,8 @@ Int column_request(Column& col, Int code, Int& nvar, Real* x, Real* up, Real* lo
       return st;
     case kUnpack:
       if (!col.values || !col.scales) return not_built("VTRD3XTV", "THE RATE-BASED COLUMN STATE");
-      // The rate-based energy rows keep a stage's duty fixed: an exchanger's duty would stay where
-      // the equilibrium column left it while the stage temperature moves.
-      if (utility_exchanger(lay, areas)) return not_built("VTRD3XTV", "THE COOLANT DUTIES OF THE RATE-BASED STAGES");
       if (const Int nb = VTF_RD3XTV(lay, *col.scales, *col.values, nvar, rv(x, nvar), st); nb != 0) return nb;
+      exchanger_duties(lay, areas);
       return st;
     case kResiduals:
       if (!col.values) return not_built("VTRD3RES", "THE RATE-BASED COLUMN STATE");
