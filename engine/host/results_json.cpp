@@ -245,7 +245,8 @@ class Results {
                                              "component balance", "energy balance", "trivial stage",
                                              "column specification", "design specification",
                                              "component equilibrium", "salt saturation",
-                                             "interface equilibrium", "rate-based equations"};
+                                             "interface equilibrium", "rate-based equations",
+                                             "reaction equilibrium"};
     const auto& a = UU_KDXAUD;
     if (!a.on(uuaud::AUDITED)) {
       w_.member("audit", "null");
@@ -271,6 +272,12 @@ class Results {
       w_.member_text("failed", kRelations[rel]);
       w_.member_int("stage", a.i(uuaud::STAGE));
       w_.member("component", a.i(uuaud::COMP) > 0 ? quoted(name(a.i(uuaud::COMP))) : "null");
+      w_.member("error", a.r(uuaud::ERROR));
+    } else if (rel == 12) {
+      // An equilibrium reaction's law off on a stage: the reaction as the report names it, in ln K.
+      w_.member_text("failed", kRelations[rel]);
+      w_.member_int("stage", a.i(uuaud::STAGE));
+      w_.member_text("reaction", rtrim(unpack_words(&a(uuaud::LABEL), uuaud::LABEL_WORDS)));
       w_.member("error", a.r(uuaud::ERROR));
     } else if (rel == 11) {
       // The rate-based solve's scaled residual error at the final state: no stage of its own.

@@ -8,15 +8,19 @@
 #include "src/report/audit.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/du/records.h"
+#include "engine/ppstub/records.h"
 #include "engine/props/ppmon.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/designspec/designspec.h"
+#include "src/newton2p/reactions.h"
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
 #include "src/report/pass.h"
@@ -188,6 +192,186 @@ void rate_equations(AuditResult& a) {
   const Real tol = VT_VTGPAR.r(6), e = KDXR_RDREA7.r(5);
   a.rate_limit = std::isfinite(tol) && tol > 0 ? std::min(kAuditMultiple * tol, kRateEquationsCap) : kRateEquationsCap;
   a.rate_error = std::isfinite(e) && e >= 0 ? e : 1e300;
+}
+
+// ---- chemical equilibrium ----------------------------------------------------------------------
+
+// The column's chemistry as its solve reads it from the work area: each stage's reaction set, the
+// sets' count and position records (seven words a set), the stored basis codes, the salts'
+// components, the coefficients (NC a reaction position), the ln K link columns and the
+// components' phase codes. False when the column has no equilibrium reaction.
+struct ReactionTables {
+  std::vector<Int> set, counts, starts, code, saltc, phase;
+  std::vector<Real> nu, link;
+  Int nrow = 0;
+};
+
+bool reaction_tables(Int nstg, Int nc, ReactionTables& t) {
+  if (!KDXR_RDREA1.on(words::LREACT) || nstg < 1 || nc < 1 || DMS_WORK.i(dmsw::IAREA) < 1 ||
+      DMS_WORK.i(dmsw::RAREA) < 1)
+    return false;
+  const Int* iw = reinterpret_cast<const Int*>(DMS_PLEX + (DMS_WORK.i(dmsw::IAREA) - 1));
+  const Real* rw = reinterpret_cast<const Real*>(DMS_PLEX + (DMS_WORK.i(dmsw::RAREA) - 1));
+  const auto ints = [&](int w, Int n, std::vector<Int>& out) {
+    const Int at = KDXR_RDREAC.i(w);
+    if (at < 1 || n < 1) return false;
+    out.assign(iw + at - 1, iw + at - 1 + n);
+    return true;
+  };
+  if (!ints(12, nstg, t.set)) return false;
+  Int nsets = 0;
+  for (Int s : t.set) nsets = std::max(nsets, s);
+  if (nsets < 1 || !ints(10, 7 * nsets, t.counts) || !ints(11, 7 * nsets, t.starts)) return false;
+  bool any = false;
+  Int nrx = 0;
+  for (Int s = 1; s <= nsets; ++s) {
+    any = any || t.counts[size_t(7 * (s - 1))] > 0;
+    for (Int k = 0; k < 7; ++k)
+      if (t.counts[size_t(7 * (s - 1) + k)] > 0)
+        nrx = std::max(nrx, t.starts[size_t(7 * (s - 1) + k)] + t.counts[size_t(7 * (s - 1) + k)] - 1);
+  }
+  if (!any || nrx < 1 || !ints(14, nrx, t.code) || !ints(30, nc, t.phase)) return false;
+  if (!ints(9, nrx, t.saltc)) t.saltc.assign(size_t(nrx), 0);
+  t.nrow = std::max<Int>(UU_RDREA2.i(8), nrx);
+  const Int at_nu = KDXR_RDREAC.i(15), at_link = KDXR_RDREAC.i(26);
+  if (at_nu < 1) return false;
+  t.nu.assign(rw + at_nu - 1, rw + at_nu - 1 + nc * nrx);
+  if (at_link >= 1) {
+    t.link.assign(rw + at_link - 1, rw + at_link - 1 + ppstub::kLinks * t.nrow);
+  } else {  // no link table: every reaction's law is absent
+    t.link.assign(size_t(ppstub::kLinks * t.nrow), 0.0);
+    for (Int r = 0; r < t.nrow; ++r) t.link[size_t(ppstub::kLinks * r)] = DMS_RGLOB.r(dmsw::RMISS);
+  }
+  return true;
+}
+
+// One liquid's or the vapour's coefficients as the reaction rows read them: the liquid's
+// fugacity coefficients (and, through K = phiL/phiV, the local model's fugacity factor), its
+// activity coefficients, the vapour's fugacity coefficients, the molar volumes.
+struct PhaseCoefficients {
+  std::vector<Real> phil, gam, kap, phiv;
+  Real vl = 1, vv = 1;
+  std::array<Int, 4> status{};  // liquid fugacity, vapour fugacity, liquid and vapour volume calls
+};
+
+PhaseCoefficients phase_coefficients(const Pass& p, Int j, Real t, Real pr, const Real* x, const Real* y) {
+  const Int nc = p.ncl, level = std::max<Int>(UU_KDXRC1.i(uurc1::PLEVEL), 0), one = 1;
+  const Int* opt = p.opt ? p.opt + 6 * (j - 1) : p.propopt;
+  PhaseCoefficients c;
+  c.phil.assign(size_t(nc), 1.0), c.gam.assign(size_t(nc), 0.0), c.kap.assign(size_t(nc), 1.0);
+  c.phiv.assign(size_t(nc), 1.0);
+  std::vector<Real> d(size_t(nc), 0.0);
+  Int st[4] = {0, 0, 0, 0};
+  DMS_PPENT();
+  PPMON_FUGLY(&t, &pr, x, y, &nc, p.idxcl.data(), opt, &level, &one, c.phil.data(), d.data(), &st[0]);
+  PPMON_GMACAL(&nc, &level, p.idxcl.data(), opt, &t, &pr, c.phil.data(), c.gam.data());
+  PPMON_FUGV(&t, &pr, y, &nc, p.idxcl.data(), opt, &level, &one, c.phiv.data(), d.data(), &st[1]);
+  Real dv = 0;
+  PPMON_VOLL(&t, &pr, x, &nc, p.idxcl.data(), opt, &level, &one, &c.vl, &dv, &st[2]);
+  PPMON_VOLV(&t, &pr, y, &nc, p.idxcl.data(), opt, &level, &one, &c.vv, &dv, &st[3]);
+  DMS_PPEXT();
+  for (Int i = 0; i < nc; ++i) {
+    c.gam[size_t(i)] = std::exp(c.gam[size_t(i)]);
+    c.kap[size_t(i)] = c.phiv[size_t(i)] > 0 ? c.phil[size_t(i)] / c.phiv[size_t(i)] : c.phil[size_t(i)];
+  }
+  c.status = {st[0], st[1], st[2], st[3]};
+  return c;
+}
+
+// Whether the coefficients a stored basis code reads were evaluated: a monitor failure on a
+// property the law does not read (a vapour's volume for a law on mole fractions) fails nothing.
+bool coefficients_ok(const PhaseCoefficients& c, Int code) {
+  switch (code) {
+    case 0: case 1: case 7: case 8: return c.status[0] == 0;  // activities, liquid fugacities
+    case 15: case 16: return c.status[1] == 0;                // vapour fugacities
+    case 4: case 6: return c.status[2] == 0;                  // per liquid volume
+    case 12: case 14: return c.status[3] == 0;                // per vapour volume
+    default: return true;
+  }
+}
+
+// ln K - sum nu ln c of reaction position r (stored basis `code`, instance `inst`) in the liquid x
+// and the vapour y, through the chemistry-row routine in its logarithmic form.
+Real law_residual(const Pass& p, const ReactionTables& t, const std::vector<Real>& lnk, Int j, Int r, Int code,
+                  Int inst, Real pr, const Real* x, const Real* y, const PhaseCoefficients& c) {
+  const Int zero = 0, one = 1, mode = 1, orr = inst - 1;
+  Int row = 0, pos = 0;
+  Real f = 0, vv = c.vv, vl = c.vl, tt = 0, lt = 0, vt = 0;
+  std::vector<Int> codes(t.code), form(lnk.size(), 1);
+  codes[size_t(r - 1)] = code;
+  RXTERM(j, one, zero, nullptr, zero, row, &f, pos, nullptr, tt, pr, lt, vt, nullptr, nullptr, nullptr, x, y,
+         p.idxcl.data(), codes.data(), t.saltc.data(), t.nu.data(), lnk.data(), nullptr, c.phil.data(), nullptr,
+         nullptr, nullptr, c.phiv.data(), nullptr, nullptr, nullptr, c.gam.data(), nullptr, nullptr, nullptr, nullptr,
+         c.kap.data(), nullptr, nullptr, nullptr, vv, nullptr, 0.0, 0.0, vl, nullptr, 0.0, 0.0, nullptr, nullptr,
+         nullptr, nullptr, form.data(), t.phase.data(), r, orr, r, orr, mode);
+  const Real s2 = DU_RDREA4.r(2) != 0.0 ? DU_RDREA4.r(2) : 1.0;
+  return row == 1 ? f * s2 : 1e300;
+}
+
+// Every equilibrium reaction's law on each stage whose set holds it, from the stored profiles:
+// |ln K - sum nu ln c| in the reaction's own basis, ln K at the stage temperature. A law on
+// activities or fugacities holds in both liquids of a three-phase stage, whose liquids share
+// them; a law on fractions, molalities or concentrations holds in the liquid it names.
+// A row in exponential form balances two terms that vanish with a trace participant, so a
+// solve may meet it with the law far off: only the logarithm tells.
+void reaction_equilibrium(const Pass& p, const ErrorInput& in, AuditResult& a) {
+  const Int n = p.nstg, nc = p.ncl;
+  ReactionTables tab;
+  if (nc != TPSR_RD3X1.i(rd3x1::NC) || !reaction_tables(n, nc, tab)) return;
+  const RVec temp = p.profile(107, n), pres = p.profile(108, n);
+  if (temp.size() < n || pres.size() < n || in.x.cols() < n || in.y.cols() < n) return;
+  if (in.three_phase && (in.x1.cols() < n || in.x2.cols() < n || in.l1.size() < n || in.l2.size() < n)) return;
+  // ln K of every instance at the stage temperatures, as the solve evaluates it.
+  const auto count = [&](Int set, Int k) { return tab.counts[size_t(7 * (set - 1) + k - 1)]; };
+  Int ninst = 0;
+  for (Int j = 1; j <= n; ++j)
+    if (const Int s = tab.set[size_t(j - 1)]; s > 0) ninst += count(s, 1) + count(s, 2);
+  if (ninst < 1) return;
+  std::vector<Real> lnk(size_t(ninst), 0.0), t(temp.data(), temp.data() + n), work(size_t(4 * nc + 8), 0.0);
+  std::vector<Int> iw(size_t(4 * nc + 8 + ninst), 0);
+  const Int zero = 0, level = UU_KDXRC1.i(uurc1::LEVEL);
+  RDCHMK(n, nc, nullptr, nullptr, tab.nrow, zero, tab.counts.data(), tab.starts.data(), tab.set.data(),
+         tab.code.data(), tab.saltc.data(), zero, lnk.data(), tab.link.data(), tab.nu.data(), nullptr, t.data(),
+         nullptr, p.idxcl.data(), work.data(), iw.data(), level, nullptr);
+  Int inst = 0;
+  for (Int j = 1; j <= n; ++j) {
+    const Int s = tab.set[size_t(j - 1)];
+    if (s <= 0) continue;
+    const Int ne = count(s, 1), ns = count(s, 2);
+    const Int first = tab.starts[size_t(7 * (s - 1))];
+    const Real* y = &in.y(1, j);
+    const bool vapour = (in.three_phase ? in.vt : in.v).size() >= j && (in.three_phase ? in.vt : in.v)(j) > p.floor;
+    for (Int m = 1; m <= ne; ++m) {
+      const Int r = first + m - 1, stored = tab.code[size_t(r - 1)], k = inst + m;
+      // The phases the law is judged in (1: the liquid or liquid 1, 2: liquid 2, 3: the vapour).
+      int liq[2] = {0, 0};
+      Int code = stored;
+      if (stored >= 10 && stored <= 19) {
+        if (vapour) liq[0] = 3;
+      } else if (stored >= 0 && stored <= 29) {
+        const int own = stored >= 20 ? 2 : 1;
+        code = stored % 10;
+        const bool shared = code <= 1 || code == 7 || code == 8;  // activities, fugacities
+        if (!in.three_phase) {
+          liq[0] = 1;
+        } else {
+          const bool has[3] = {false, in.l1(j) > p.floor, in.l2(j) > p.floor};
+          if (has[own]) liq[0] = own;
+          if (shared && has[3 - own]) liq[1] = 3 - own;
+        }
+      }
+      for (int q : liq) {
+        if (q == 0) continue;
+        const Real* x = !in.three_phase ? &in.x(1, j) : q == 2 ? &in.x2(1, j) : &in.x1(1, j);
+        const PhaseCoefficients c = phase_coefficients(p, j, temp(j), pres(j), x, y);
+        Real e = 1e300;
+        if (coefficients_ok(c, code)) e = std::fabs(law_residual(p, tab, lnk, j, r, code, k, pres(j), x, y, c));
+        if (!std::isfinite(e)) e = 1e300;  // a law that cannot be evaluated does not hold
+        if (!(e < a.reaction)) a.reaction = e, a.reaction_stage = j, a.reaction_number = m, a.reaction_liquid = q;
+      }
+    }
+    inst += ne + ns;
+  }
 }
 
 }  // namespace
@@ -388,6 +572,14 @@ AuditResult end_of_run_audit(const AuditCall& c) {
                              ? in.ids[static_cast<size_t>(a.equilibrium_comp - 1)]
                              : std::string(8, ' ');
       }
+      reaction_equilibrium(p, in, a);
+      if (a.passed() && !(a.reaction <= a.limit)) {
+        a.failed = Relation::Reaction, a.error = a.reaction, a.stage = a.reaction_stage;
+        a.spec = "REACTION" + fmt::I(a.reaction_number, 3) +
+                 (a.reaction_liquid == 1 && in.three_phase ? " IN LIQUID 1"
+                  : a.reaction_liquid == 2                 ? " IN LIQUID 2"
+                                                           : "");
+      }
       if (in.rate.size()) interface_equilibrium(p, in, a);
       if (a.passed() && !(a.interface <= a.limit)) {
         a.failed = Relation::Interface, a.error = a.interface, a.stage = a.interface_stage;
@@ -450,7 +642,7 @@ AuditResult kept_audit() {
   a.audited = k.on(uuaud::AUDITED);
   if (!a.audited) return a;
   const Int rel = k.i(uuaud::RELATION);
-  a.failed = rel >= 1 && rel <= 11 ? static_cast<Relation>(rel) : Relation::None;
+  a.failed = rel >= 1 && rel <= 12 ? static_cast<Relation>(rel) : Relation::None;
   a.spec = rtrim(unpack_words(&k(uuaud::LABEL), uuaud::LABEL_WORDS));
   a.stage = k.i(uuaud::STAGE), a.component = k.i(uuaud::COMP);
   if (a.component > 0) a.component_id = salt_name(a.component);
@@ -478,6 +670,7 @@ std::string relation_name(Relation r) {
     case Relation::Saturation: return "SALT SATURATION";
     case Relation::Interface: return "INTERFACE EQUILIBRIUM";
     case Relation::RateEquations: return "RATE-BASED EQUATIONS";
+    case Relation::Reaction: return "REACTION EQUILIBRIUM";
     case Relation::None: break;
   }
   return "";
@@ -504,6 +697,12 @@ std::vector<std::string> audit_lines(const AuditResult& a) {
     return {six + "FINAL CHECK FAILED: RATE-BASED EQUATIONS ERROR" + fmt::E(a.error, 12, 5),
             six + "EXCEEDS" + fmt::E(a.limit, 12, 5) + " (THE FILM RATE EQUATIONS DO NOT HOLD,",
             six + "WHATEVER THE RATE-BASED TOLERANCE)."};
+  // Three lines: a message line holds 80 characters.
+  if (a.failed == Relation::Reaction)
+    return {six + "FINAL CHECK FAILED: REACTION EQUILIBRIUM ERROR" + fmt::E(a.error, 12, 5) + " AT STAGE" +
+                fmt::I(a.stage, 4) + ",",
+            six + a.spec + " EXCEEDS" + fmt::E(a.limit, 12, 5) + " IN LN K",
+            six + "(" + fmt::I(static_cast<Int>(a.multiple), 0) + " TIMES THE OUTSIDE-LOOP TOLERANCE)."};
   std::string where = "AT STAGE" + fmt::I(a.stage, 4);
   if (a.component != 0) {
     std::string id = a.component_id;

@@ -31,7 +31,7 @@ struct AuditCall {
 
 enum class Relation { None = 0, Dew = 1, Bubble = 2, Mass = 3, Energy = 4, Trivial = 5, ColumnSpec = 6, DesignSpec = 7,
                       Equilibrium = 8, Saturation = 9,
-                      Interface = 10, RateEquations = 11 };
+                      Interface = 10, RateEquations = 11, Reaction = 12 };
 
 struct AuditResult {
   bool audited = false;  // false: the column's kind is not audited (three phases, pumparounds, ...)
@@ -47,6 +47,10 @@ struct AuditResult {
   Int equilibrium_stage = 0, equilibrium_comp = 0;  // comp: its place on the column list
   Real interface = 0;  // a rate-based column: the worst interface equilibrium error, its stage
   Int interface_stage = 0, interface_comp = 0;
+  // The worst equilibrium reaction's |ln K - sum nu ln c|, its stage, its place among the stage's
+  // equilibrium reactions, and the phase it was judged in (1 liquid or liquid 1, 2 liquid 2, 3 vapour).
+  Real reaction = 0;
+  Int reaction_stage = 0, reaction_number = 0, reaction_liquid = 0;
   Real rate_error = 0, rate_limit = 0;  // a rate-based column: its scaled residual error, and the limit
   bool passed() const { return failed == Relation::None; }
 };

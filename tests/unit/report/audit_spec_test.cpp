@@ -159,5 +159,30 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"NotANumberFails", 0, std::nan(""), 0, 0, 1e-4, report::Relation::Energy, 5e-4, 5}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A failed reaction law reaches the report as the audit found it: kept for the report pass and
+// read back with its stage, its reaction and the liquid it was judged in, and said in ln K.
+TEST(ReactionLawAudit, TheFailureIsKeptAndNamedByStageAndReaction) {
+  dms::reset();
+  report::AuditResult a;
+  a.audited = true;
+  a.failed = report::Relation::Reaction;
+  a.error = 0.52, a.limit = 1e-5, a.stage = 7;
+  a.spec = "REACTION  2 IN LIQUID 2";
+  report::keep_audit(a);
+  const report::AuditResult k = report::kept_audit();
+  ASSERT_TRUE(k.audited);
+  EXPECT_EQ(k.failed, report::Relation::Reaction);
+  EXPECT_EQ(k.stage, 7);
+  EXPECT_EQ(k.spec, "REACTION  2 IN LIQUID 2");
+  EXPECT_DOUBLE_EQ(k.error, 0.52);
+  EXPECT_DOUBLE_EQ(k.multiple, report::kAuditMultiple);
+  const auto lines = report::audit_lines(k);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "      FINAL CHECK FAILED: REACTION EQUILIBRIUM ERROR 0.52000E+00 AT STAGE   7,");
+  EXPECT_EQ(lines[1], "      REACTION  2 IN LIQUID 2 EXCEEDS 0.10000E-04 IN LN K");
+  EXPECT_EQ(lines[2], "      (100 TIMES THE OUTSIDE-LOOP TOLERANCE).");
+  for (const auto& l : lines) EXPECT_LE(l.size(), 80u) << l;
+}
+
 }  // namespace
 }  // namespace kdx
