@@ -252,4 +252,67 @@ TEST(AbsorberIntercoolerRateBased, DutyFollowsTheBed) {
   EXPECT_NEAR(in + q, out, 1e-4 * std::fabs(q)) << "feeds " << in << " duty " << q << " products " << out;
 }
 
+// The bed's exchanger on n-decane of the column's own properties, its heat capacity not given:
+// each run takes the oil's mean heat capacity between its inlet and the segment's temperature
+// from the oil's enthalpies, and a second run of the same block with a colder inlet does the
+// same for its own inlet (the first run's capacity is not taken as given).
+constexpr Real kHotOilKgPerS = 4.0e4 / 3600.0;
+
+Real hot_oil_enthalpy(const kdx::test::HostRun& r, Real t) {
+  Int ids[1] = {5}, one = 1, level = 0, ctrl = 0, code = 1, st = 0;
+  Real x[1] = {1.0}, h = 0, dh = 0, p = kIntercoolerP;
+  DMS_PPENT();
+  PPMON_ENTHL(&t, &p, x, &one, ids, r.b.propopt.data(), &level, &ctrl, &code, &h, &dh, &st);
+  DMS_PPEXT();
+  EXPECT_EQ(st, 0);
+  return h;
+}
+
+// The exchanger of one converged run with the oil entering at tin: the duty on the oil's mean
+// temperature with its mean heat capacity, that capacity from the oil's enthalpies, the oil's
+// own balance and the bed's energy balance; returns the duty.
+Real check_hot_oil_exchanger(const kdx::test::HostRun& r, Real tin) {
+  const Real rmiss = DMS_RGLOB.r(kdx::dmsw::RMISS);
+  for (int w : {573, 582, 583}) EXPECT_GE(r.b.realv[size_t(r.I(w) - 1)], rmiss) << "heat capacity list " << w;
+  const Int nc = r.b.ncomp;
+  const Real q = r.stage(113, kIntercooledStage), t = r.stage(kT, kIntercooledStage);
+  const Real cp = r.b.realv[size_t(r.I(584) - 1)];
+  EXPECT_NEAR(cp, (hot_oil_enthalpy(r, t) - hot_oil_enthalpy(r, tin)) / (t - tin), 1e-9 * cp);
+  const Real mw = kdx::dms::plex(DMS_IPOFF1.i(kdx::dmsw::MW) + 5).r, flow = kHotOilKgPerS / mw;
+  EXPECT_NEAR(q, kIntercoolerUA * (tin - t) / (1.0 + 0.5 * kIntercoolerUA / (flow * cp)), 1e-9 * std::fabs(q));
+  // The oil leaves between its inlet and the bed: its own balance, by bisection on its enthalpy.
+  const Real hout = hot_oil_enthalpy(r, tin) - q / flow;
+  Real lo = tin, hi = t;
+  EXPECT_LT(hot_oil_enthalpy(r, lo), hout);
+  EXPECT_GT(hot_oil_enthalpy(r, hi), hout);
+  for (int it = 0; it < 60; ++it) (hot_oil_enthalpy(r, 0.5 * (lo + hi)) < hout ? lo : hi) = 0.5 * (lo + hi);
+  // The exchanger takes the oil's mean heat capacity up to the bed's temperature, not to the
+  // oil's outlet (decane's rises some 0.2 % a kelvin): the duty is UA times the oil's mean
+  // temperature less the bed's to within that difference.
+  EXPECT_NEAR(q, kIntercoolerUA * (0.5 * (tin + lo) - t), 5e-3 * std::fabs(q));
+  Real in = 0, out = 0;
+  for (Int h : r.b.inlets) in += kdx::test::read_stream(h, nc).enthalpy;
+  for (Int h : r.b.outlets) out += kdx::test::read_stream(h, nc).enthalpy;
+  EXPECT_NEAR(in + q, out, 1e-4 * std::fabs(q)) << "feeds " << in << " duty " << q << " products " << out;
+  return q;
+}
+
+TEST(AbsorberIntercoolerRateBased, OilHeatCapacityFromItsEnthalpiesOnEveryRun) {
+  toml::table table = toml::parse_file((kAbsorberMethodsSource / "examples/absorber-rate-based.toml").string());
+  toml::table cool{{"STAGE", kIntercooledStage}, {"COMP", "N-DECANE"}, {"TEMP", "15 C"}, {"PRES", "3 bar"},
+                   {"UA", "20 kW/K"}, {"MASS-FLOW", "40000 kg/hr"}};
+  table["COLUMN"].as_table()->insert_or_assign("COOLANT", toml::array{std::move(cool)});
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const Real first = check_hot_oil_exchanger(r, kIntercoolerTin);
+  ASSERT_LT(first, -1.0e4);
+  const Real colder = kIntercoolerTin - 10.0;
+  r.b.realv[size_t(r.I(571) - 1)] = colder;
+  kdx::host::calculate(r.b);
+  ASSERT_EQ(r.b.blkctl[4], 0) << kdx::test::message_text();
+  const Real second = check_hot_oil_exchanger(r, colder);
+  EXPECT_LT(second, first);  // the colder oil takes more heat
+}
+
 }  // namespace

@@ -380,6 +380,9 @@ TEST_F(Structure, DividedSumpCarriesTheNetFlowBetweenTheSumps) {
   EXPECT_EQ(KDXR_RVFLOW.i(2), f);
   EXPECT_EQ(KDXR_RVFLOW.i(3), cold);
   EXPECT_EQ(KDXR_RVFLOW.i(4), n);
+  // The column has one liquid: the second liquid's words stay clear on both sumps, so no stage
+  // carries a linking row and no count of vapour draws is lowered by the reversible flow.
+  for (int w = 11; w <= 16; ++w) EXPECT_EQ(KDXR_RVFLOW.i(w), 0) << "word " << w;
   // The balances: the sump's total liquid flow, its draw fraction to the other sump, the net flow.
   std::vector<std::vector<Int>> balances;
   for (size_t k = 0; k < r.rows.size(); ++k)
@@ -398,6 +401,19 @@ TEST_F(Structure, DividedSumpCarriesTheNetFlowBetweenTheSumps) {
   ASSERT_EQ(vt::VTF_RD3DIM(lay0, nvar0, neqn0, nnz0), 0) << message_text();
   EXPECT_EQ(nvar - nvar0, 1);
   EXPECT_EQ(neqn - neqn0, 1);
+  // The vapour draws' rows of the two sump stages are those of the column without the flow.
+  const auto sump_vapour_draw_rows = [&](const Recorder& rec) {
+    std::vector<std::tuple<int, Int, Int>> v;
+    for (const vt::Item& e : rec.rows) {
+      EXPECT_NE(e.kind, vt::K::RVF_LINK);
+      const bool vapour = e.kind == vt::K::VPSDRBL || e.kind == vt::K::VSDRSPC || e.kind == vt::K::VSDRSUM;
+      if (vapour && e.j >= cold) v.emplace_back(int(e.kind), e.j, e.a);
+    }
+    return v;
+  };
+  const auto with_flow = sump_vapour_draw_rows(r), without = sump_vapour_draw_rows(record(lay0));
+  EXPECT_FALSE(with_flow.empty());
+  EXPECT_EQ(with_flow, without);
 
   MapValues state;
   state.v[MapValues::key({vt::K::TLIQ, cold})] = 60.0;
