@@ -48,4 +48,37 @@ void AGDUMP(const Int& nstg, const Int& nc, const Int& nfeed, const Int* idx, co
             const Int* fv, const Real* ff, const Real* fvf, const Real* fy, const Real& exreal, const Real& addl,
             const Int& exswitch, Real* exvec, const Word& react, const Int& acid, const Real* e);
 
+// What the acid-gas efficiencies and their dump receive of a two-phase column beyond its
+// profiles: the sizing message level, the free-water flag, the condenser code, the subcooled
+// reflux temperature, the thermosyphon circulation (it counts with the bottom liquid), the feeds'
+// entering streams and the stage-1 exchange vector.
+struct AcidGasColumn {
+  Int level = 0, fw = 0, cond = 0;
+  Real tsub = 0, circulation = 0;
+  const Int *fl = nullptr, *fv = nullptr, *fconv = nullptr, *fnom = nullptr;
+  const Real *ff = nullptr, *fvf = nullptr, *fx = nullptr, *fy = nullptr;
+  Int ldf = 0;
+  Real* exvec = nullptr;
+  // With feeds not all described there are no entering streams to give the library.
+  bool feeds_described(Int nfeed) const {
+    return nfeed == 0 || (fl && fv && fvf && fx && fy && ff && fconv && fnom);
+  }
+};
+
+// The column's words for the acid-gas routines from the driver's work areas (integer and real,
+// 1-based offsets), INTV and REALV, the feed flows, the top stage temperature and NC.
+AcidGasColumn acid_gas_column(const Int* iwork, const Real* rwork, const Int* intv, Real* realv, const Real* feedflows,
+                              Real t1, Int nc);
+
+// One efficiency update of a two-phase column's rated stages (no decanters): E moves towards the
+// library's answer and the root-mean-square change comes back. `work` holds 2 NC reals.
+Real acid_gas_update(const AcidGasColumn& a, Int nstg, Int nc, Int nfeed, const Int* ids, const Int* opt,
+                     const Real* t, const Real* p, Real* l, const Real* v, const Real* wl, Real* x, const Real* y,
+                     Real* work, const Int* intv, const Real* realv, Real* e);
+
+// The profile dump of a two-phase column; K (NC x NSTG) is filled with y / x first.
+void acid_gas_profile_dump(const AcidGasColumn& a, Int nstg, Int nc, Int nfeed, const Int* ids, const Int* opt,
+                           const Word* blockid, const Real* t, const Real* p, Real* l, const Real* v, const Real* wl,
+                           Real* x, const Real* y, Real* k, Real* work, bool acid, const Real* e);
+
 }  // namespace kdx

@@ -733,76 +733,25 @@ void outer_update(Driver& d) {
   if (accept == 1) d.wg_outer = 0;
 }
 
-// What the acid-gas efficiencies and their dump receive of the column beyond its profiles: the
-// sizing message level, the free-water flag, the subcooled reflux temperature and the
-// thermosyphon circulation, which counts with the bottom liquid.
-struct AcidGasArgs {
-  Int level = 0, fw = 0, cond = 0;
-  Real tsub = 0, circulation = 0;
-  const Int *fl = nullptr, *fv = nullptr, *fconv = nullptr, *fnom = nullptr;
-  const Real *ff = nullptr, *fvf = nullptr, *fx = nullptr, *fy = nullptr;
-  Int ldf = 0;
-  Real* exvec = nullptr;
-};
-
-AcidGasArgs acid_gas_args(const Driver& d) {
-  AcidGasArgs a;
-  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
-  const Int w = UU_KDXRC1.i(uurc1::LEVEL);
-  a.level = std::min(std::max<Int>(w - 2, 3), w);
-  a.fw = UU_KDXC12.on(uufw::FWON) ? 1 : 0;
-  a.cond = UU_KDXRC1.i(uurc1::CLASS);
-  a.tsub = KDXR_KDXRC5.r(kdxrc5::TSUB) < miss   ? KDXR_KDXRC5.r(kdxrc5::TSUB)
-           : KDXR_KDXRC5.r(kdxrc5::DTSUB) < miss ? d.t(1) - KDXR_KDXRC5.r(kdxrc5::DTSUB)
-                                                 : miss;
-  a.circulation = UU_KDXC17.i(1) != 0 ? UU_KDXC16.r(6) : 0.0;
-  const auto& f15 = UU_KDXC15;
-  auto ints = [&](Int off) { return off >= 1 ? reinterpret_cast<const Int*>(d.iplex + (off - 1)) : nullptr; };
-  a.fl = ints(f15.i(1)), a.fv = ints(f15.i(2));
-  a.fvf = f15.i(3) >= 1 ? d.wr0(f15.i(3)) : nullptr;
-  a.fx = f15.i(7) >= 1 ? d.wr0(f15.i(7)) : nullptr;
-  a.fy = f15.i(8) >= 1 ? d.wr0(f15.i(8)) : nullptr;
-  a.ff = d.feedflows;
-  a.fconv = d.intv[intv::FEED_CONVENTIONS - 1] >= 1 ? d.intv + d.intv[intv::FEED_CONVENTIONS - 1] - 1 : nullptr;
-  a.fnom = d.intv[intv::FEED_STAGES - 1] >= 1 ? d.intv + d.intv[intv::FEED_STAGES - 1] - 1 : nullptr;
-  a.ldf = KDXR_RDNSLD.i(words::NCTOT) > 0 ? KDXR_RDNSLD.i(words::NCTOT) : d.nc;
-  const Int at = KDXR_RDINDX.i(65);
-  a.exvec = at >= 1 ? d.realv + (at - 1) : nullptr;
-  return a;
-}
-
-// With feeds not all described there are no entering streams to give the library.
-bool feeds_described(const AcidGasArgs& a, Int nfeed) {
-  return nfeed == 0 || (a.fl && a.fv && a.fvf && a.fx && a.fy && a.ff && a.fconv && a.fnom);
+AcidGasColumn acid_gas_args(const Driver& d) {
+  return acid_gas_column(reinterpret_cast<const Int*>(d.iplex), reinterpret_cast<const Real*>(d.rplex), d.intv,
+                         d.realv, d.feedflows, d.t(1), d.nc);
 }
 
 void acid_gas_efficiencies(Driver& d, Int) {
-  const AcidGasArgs a = acid_gas_args(d);
-  if (!feeds_described(a, d.nfeed) || !d.effs) return;
-  const Int ndec = 0, nfeed = d.nfeed;
-  const Word react = KDXR_RDREA1(words::LREACT);
-  Real& rms = d.acid_change;
-  rms = 0.0;
-  Real* exvec = a.exvec ? a.exvec : d.agwork.data();
-  AGEFF(d.n, ndec, d.nc, nfeed, &d.ids(1), &d.opt(1), a.cond, a.level, nullptr, nullptr, &d.t(1), nullptr, &d.p(1),
-        &d.l(1), &d.l(1), &d.l(1), &d.v(1), &d.wl(1), &d.l(1), &d.l(1), nullptr, &d.l(1), &d.v(1), &d.x(1, 1),
-        &d.x(1, 1), &d.x(1, 1), &d.y(1, 1), a.fl, a.fv, a.ff, a.fvf, a.fx, a.fy, d.agwork.data(), a.tsub,
-        a.circulation, a.fw, exvec, react, d.intv, d.realv, a.fconv, a.fnom, a.ldf, d.effs, rms);
+  const AcidGasColumn a = acid_gas_args(d);
+  if (!a.feeds_described(d.nfeed) || !d.effs) return;
+  d.acid_change = acid_gas_update(a, d.n, d.nc, d.nfeed, &d.ids(1), &d.opt(1), &d.t(1), &d.p(1), &d.l(1), &d.v(1),
+                                  &d.wl(1), &d.x(1, 1), &d.y(1, 1), d.agwork.data(), d.intv, d.realv, d.effs);
 }
 
 // End of the run: the acid-gas profiles on the history file when asked for.
 void acid_gas_dump(Driver& d) {
   if (!d.intv || d.intv_all.size() < 948 || !AGTEST(d.intv)) return;
-  const AcidGasArgs a = acid_gas_args(d);
-  if (!feeds_described(a, d.nfeed) || !d.effs) return;
-  for (Int j = 1; j <= d.n; ++j)
-    for (Int i = 1; i <= d.nc; ++i) d.kval(i, j) = d.x(i, j) > 0.0 ? d.y(i, j) / d.x(i, j) : 0.0;
-  const Word react = KDXR_RDREA1(words::LREACT);
-  const Int acid = d.acid ? -1 : 0;
-  Real* exvec = a.exvec ? a.exvec : d.agwork.data();
-  AGDUMP(d.n, d.nc, d.nfeed, &d.ids(1), &d.opt(1), a.cond, nullptr, nullptr, d.blockid, &d.t(1), &d.t(1), &d.p(1),
-         &d.l(1), &d.v(1), &d.wl(1), nullptr, &d.x(1, 1), &d.y(1, 1), &d.kval(1, 1), a.fv, a.ff, a.fvf, a.fy, a.tsub,
-         a.circulation, a.fw, exvec, react, acid, d.effs);
+  const AcidGasColumn a = acid_gas_args(d);
+  if (!a.feeds_described(d.nfeed) || !d.effs) return;
+  acid_gas_profile_dump(a, d.n, d.nc, d.nfeed, &d.ids(1), &d.opt(1), d.blockid, &d.t(1), &d.p(1), &d.l(1), &d.v(1),
+                        &d.wl(1), &d.x(1, 1), &d.y(1, 1), &d.kval(1, 1), d.agwork.data(), d.acid, d.effs);
 }
 
 // Step 6 of the outside iteration: with hydraulics or acid-gas efficiencies to follow, the

@@ -42,6 +42,7 @@
 #include "engine/uu/uu.h"
 #include "src/designspec/designspec.h"
 #include "src/designspec/sumrates.h"
+#include "src/insideout/acidgas.h"
 #include "src/insideout/driver_calls.h"
 #include "src/insideout/insideout.h"
 #include "src/insideout/outerloop.h"
@@ -128,6 +129,14 @@ struct Driver {
   bool hydraulic = false, pressures_settled = true;
   IVec intv_all;
   RVec realv_all;
+  // The acid-gas efficiencies: the feeds their entering streams need, the change the last update
+  // asked for (they move by damped steps, so a column is solved only once they have stopped), and
+  // the scratch of the update and the dump.
+  bool acid = false;
+  Int nfeed = 0;
+  Real* feedflows = nullptr;
+  Real acid_change = 0.0;
+  std::vector<Real> agwork, kval;
   // Design specifications and manipulated variables of the call (see bind_design): the varied
   // feed flows are unknowns of the inside loop, the active specifications residuals.
   struct Design {
@@ -374,8 +383,7 @@ bool hydraulics_asked() {
 }
 
 // What this driver cannot run yet: the thermosyphon reboiler's update between outside iterations
-// that the hydraulics need, and the acid-gas efficiencies; the column stops with the not-built
-// status and a message naming it.
+// that the hydraulics need; the column stops with the not-built status and a message naming it.
 bool refuse_unbuilt() {
   auto refuse = [](const char* what) {
     UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03Q", what);
@@ -384,7 +392,6 @@ bool refuse_unbuilt() {
   const Int thermosyphon = UU_KDXC17.i(9);  // the run's reboiler code
   if (hydraulics_asked() && thermosyphon >= 1 && thermosyphon <= 4)
     return refuse("THERMOSYPHON REBOILER WITH THE TRAY AND PACKING HYDRAULICS OF THE SUM-RATES DRIVER");
-  if (GETFLG()) return refuse("ACID-GAS EFFICIENCIES OF THE SUM-RATES DRIVER");
   return false;
 }
 
@@ -825,6 +832,38 @@ struct SolverWork {
 
 enum class Next { Again, Done };
 
+AcidGasColumn acid_gas_args(const Driver& d) {
+  return acid_gas_column(reinterpret_cast<const Int*>(d.iplex), reinterpret_cast<const Real*>(d.rplex), &d.intv_all(1),
+                         &d.realv_all(1), d.feedflows, d.t(1), d.nc);
+}
+
+bool acid_gas_ready(const Driver& d) { return d.eff.rows() >= d.nc && d.intv_all.size() >= 948; }
+
+// Step 9: the rated stages' carbon dioxide and hydrogen sulphide efficiencies, which the next
+// inside loop applies.
+void acid_gas_efficiencies(Driver& d) {
+  if (!acid_gas_ready(d)) return;
+  const AcidGasColumn a = acid_gas_args(d);
+  if (!a.feeds_described(d.nfeed)) return;
+  d.agwork.assign(size_t(2 * d.nc), 0.0);
+  d.acid_change = acid_gas_update(a, d.n, d.nc, d.nfeed, &d.ids(1), &d.opt(1), &d.t(1), &d.p(1), &d.l(1), &d.v(1),
+                                  &d.wl(1), &d.x(1, 1), &d.y(1, 1), d.agwork.data(), &d.intv_all(1),
+                                  &d.realv_all(1), &d.eff(1, 1));
+}
+
+bool acid_moving(const Driver& d) { return d.acid && d.acid_change >= d.tol; }
+
+// End of the run: the acid-gas profiles on the history file when asked for.
+void acid_gas_dump(Driver& d) {
+  if (!acid_gas_ready(d) || !AGTEST(&d.intv_all(1))) return;
+  const AcidGasColumn a = acid_gas_args(d);
+  if (!a.feeds_described(d.nfeed)) return;
+  d.agwork.assign(size_t(2 * d.nc), 0.0);
+  d.kval.assign(size_t(d.nc * d.n), 0.0);
+  acid_gas_profile_dump(a, d.n, d.nc, d.nfeed, &d.ids(1), &d.opt(1), d.blockid, &d.t(1), &d.p(1), &d.l(1), &d.v(1),
+                        &d.wl(1), &d.x(1, 1), &d.y(1, 1), d.kval.data(), d.agwork.data(), d.acid, &d.eff(1, 1));
+}
+
 Next outside_iteration(Driver& d, const SolverWork& sw) {
   auto& rc1 = UU_KDXRC1;
   auto& c7 = UU_KDXRC7;
@@ -855,6 +894,7 @@ Next outside_iteration(Driver& d, const SolverWork& sw) {
     }
     d.pressures_settled = m.settled;
   }
+  if (d.acid) acid_gas_efficiencies(d);
   // The refit gives the outside error.
   d.e = refit(d);
   KDXR_KDXERR.r(1) = d.e;
@@ -865,15 +905,20 @@ Next outside_iteration(Driver& d, const SolverWork& sw) {
   }
   // Step 10: convergence first, then the limits.
   // A column whose sections still move its pressures is not yet solved at them.
-  if (d.tol > d.e && !d.inside_fail && d.tol > KDXR_KDXERR.r(2) && d.pressures_settled) return Next::Done;
+  if (d.tol > d.e && !d.inside_fail && d.tol > KDXR_KDXERR.r(2) && d.pressures_settled && !acid_moving(d))
+    return Next::Done;
   if (stop_requested(d) || !time_left_for_next(d)) return Next::Done;
   if (it >= UU_KDXRC2.i(uurc2::MAXOL)) {
     d.status() = -100;
     KDXR_RFRCRY.r(7) = d.e;
     KDXR_RFRCRY.r(8) = static_cast<Real>(it);
     const Int level = d.rate_based ? 3 : 2;
-    message(me(), level, 2, block_level(),
-            {"      KOLDRAX DID NOT CONVERGE IN " + I(it, 3) + " OUTSIDE LOOP ITERATIONS."});
+    std::vector<std::string> lines{"      KOLDRAX DID NOT CONVERGE IN " + I(it, 3) + " OUTSIDE LOOP ITERATIONS."};
+    if (acid_moving(d))
+      lines.insert(lines.end(),
+                   {"      THE ACID-GAS EFFICIENCIES STILL MOVE (RMS CHANGE " + fmt::E(d.acid_change, 12, 5) + "):",
+                    "      GIVE A LARGER MAXOL, OR DAMPING = \"NONE\" OR \"MILD\" FOR LARGER STEPS."});
+    message(me(), level, 2, block_level(), lines);
     return Next::Done;
   }
   Int code = d.bound_code;
@@ -979,6 +1024,7 @@ void end_of_run(Driver& d) {
       message(me(), 3, 7, block_level(), {"      MURPHREE EFFICIENCY FOR THE LAST STAGE IS IGNORED."});
   }
   if (ZMTH_KDXRC3.i(27) > 4) PRTEST(d.n, d.nc, d.ids, d.t, d.x, d.y);
+  acid_gas_dump(d);
   KDXR_DL3ERR.r(1) = std::max(KDXR_DL3ERR.r(1), d.dl3err_entry);
 }
 
@@ -1084,6 +1130,8 @@ void UDL03Q(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Wor
   d.rplex = rplex;
   d.inlets = inlets;
   d.hydraulic = hydraulics_asked();
+  d.acid = GETFLG();
+  d.nfeed = nmati, d.feedflows = work4;
   d.intv_all = IVec(intv, lintv), d.realv_all = RVec(realv, lrealv);
   UU_KDXRC1.i(uurc1::STATUS) = 0;
   if (missing_out) missing_out[0] = DMS_RGLOB.r(dmsw::RMISS);

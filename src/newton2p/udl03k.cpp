@@ -25,6 +25,7 @@
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/designspec/designspec.h"
+#include "src/insideout/acidgas.h"
 #include "src/insideout/profile_listing.h"
 #include "src/insideout/driver_calls.h"
 #include "src/insideout/insideout.h"
@@ -89,6 +90,12 @@ struct Driver {
   // been solved at their new values, so the specifications are judged after one more solve.
   bool confirm = false;
   Real m = 0.0, dp = 0.0;
+  // The acid-gas efficiencies: the feed flows their entering streams need, the change the last
+  // update asked for (the efficiencies move by damped steps, so a column is solved only once they
+  // have stopped), and the scratch of the update and the dump.
+  Real* feedflows = nullptr;
+  Real acid_change = 0.0;
+  std::vector<Real> agwork, kval;
   // Outer update of model mode: the Broyden switch and the iteration it was last clear at, the
   // bounded Wegstein restart word, the Broyden selection and its scratch (for the whole run).
   bool broyden = false;
@@ -866,29 +873,70 @@ bool model_outer(Driver& d) {
   return true;
 }
 
-// Step 6: rated sections move the pressures the next solve works at; the pressure loop has
-// converged when the change dP (bar, over the stages) is below TOL and the column was solved at
-// the pressures its sections give. Answers false when the run ends. The acid-gas efficiencies and
-// the thermosyphon reboiler's update between passes are not built here.
+AcidGasColumn acid_gas_args(const Driver& d) {
+  return acid_gas_column(d.iwork, d.rwork, d.intv, d.realv, d.feedflows, d.t(1), d.nc);
+}
+
+bool acid_gas_ready(const Driver& d) {
+  return d.eff.size() >= d.nc * d.n && d.x.rows() >= d.nc && d.l.size() >= d.n && d.intv && d.realv;
+}
+
+// 6.7: one update of the rated stages' carbon dioxide and hydrogen sulphide efficiencies, which
+// the Murphree rows of the next solve read.
+void acid_gas_efficiencies(Driver& d) {
+  if (!acid_gas_ready(d)) return;
+  const AcidGasColumn a = acid_gas_args(d);
+  if (!a.feeds_described(d.nmati)) return;
+  d.agwork.assign(size_t(2 * d.nc), 0.0);
+  d.acid_change = acid_gas_update(a, d.n, d.nc, d.nmati, &d.ids(1), &d.opt(1), &d.t(1), &d.p(1), &d.l(1), &d.v(1),
+                                  &d.wl(1), &d.x(1, 1), &d.y(1, 1), d.agwork.data(), d.intv, d.realv, &d.eff(1));
+}
+
+bool acid_moving(const Driver& d) { return d.acid && d.acid_change >= d.tol; }
+
+// End of the run: the acid-gas profiles on the history file when asked for.
+void acid_gas_dump(Driver& d) {
+  if (!acid_gas_ready(d) || d.lintv < 948 || !AGTEST(d.intv)) return;
+  const AcidGasColumn a = acid_gas_args(d);
+  if (!a.feeds_described(d.nmati)) return;
+  d.agwork.assign(size_t(2 * d.nc), 0.0);
+  d.kval.assign(size_t(d.nc * d.n), 0.0);
+  acid_gas_profile_dump(a, d.n, d.nc, d.nmati, &d.ids(1), &d.opt(1), d.kin2, &d.t(1), &d.p(1), &d.l(1), &d.v(1),
+                        &d.wl(1), &d.x(1, 1), &d.y(1, 1), d.kval.data(), d.agwork.data(), d.acid, &d.eff(1));
+}
+
+// Step 6: rated sections move the pressures the next solve works at, and the acid-gas
+// efficiencies the next solve applies; the loop has converged when the change dP (bar, over the
+// stages) is below TOL and the column was solved at the pressures its sections give, and the
+// efficiencies changed less than TOL. Answers false when the run ends. The thermosyphon
+// reboiler's update between passes is not built here.
 bool pressure_update(Driver& d) {
   const Int thermosyphon = UU_KDXC17.i(1);
-  if (d.acid || (thermosyphon >= 1 && thermosyphon <= 4)) {
-    d.status() = not_built("UDL03K", d.acid ? "ACID-GAS EFFICIENCY LOOP OF THE NEWTON DRIVER"
-                                            : "THERMOSYPHON REBOILER IN THE PRESSURE LOOP OF THE NEWTON DRIVER");
+  if (thermosyphon >= 1 && thermosyphon <= 4) {
+    d.status() = not_built("UDL03K", "THERMOSYPHON REBOILER IN THE PRESSURE LOOP OF THE NEWTON DRIVER");
     return false;
   }
-  const Int fwater = UU_KDXC12.on(uufw::FWON) ? 1 : 0;
-  const PressureMove m = rate_and_move({IVec(d.intv, d.lintv), RVec(d.realv, d.lrealv),
-                                        reinterpret_cast<Word*>(d.iwork), reinterpret_cast<Word*>(d.rwork), fwater,
-                                        false});
-  if (m.status < 0) {
-    if (d.status() == 0) d.status() = -22;
-    return false;
+  d.pl_converged = true;
+  if (d.pressure_loop) {
+    const Int fwater = UU_KDXC12.on(uufw::FWON) ? 1 : 0;
+    const PressureMove m = rate_and_move({IVec(d.intv, d.lintv), RVec(d.realv, d.lrealv),
+                                          reinterpret_cast<Word*>(d.iwork), reinterpret_cast<Word*>(d.rwork), fwater,
+                                          false});
+    if (m.status < 0) {
+      if (d.status() == 0) d.status() = -22;
+      return false;
+    }
+    d.dp = m.dp;
+    d.pl_converged = m.dp < d.tol && m.settled;
   }
-  d.dp = m.dp;
-  d.pl_converged = m.dp < d.tol && m.settled;
   const Int counter = d.pl_count + 1;
-  if (d.rigorous && counter <= 2) KDXR_RFRCRY.r(5) = d.dp, KDXR_RFRCRY.r(6) = static_cast<Real>(counter);
+  if (d.acid) {
+    acid_gas_efficiencies(d);
+    if (acid_moving(d)) d.pl_converged = false;
+    if (d.rigorous) history(X(6) + "ITPL =" + I(counter, 4) + " EFFERR =" + fmt::ES(d.acid_change, 13, 6));
+  }
+  if (d.pressure_loop && d.rigorous && counter <= 2)
+    KDXR_RFRCRY.r(5) = d.dp, KDXR_RFRCRY.r(6) = static_cast<Real>(counter);
   return true;
 }
 
@@ -941,8 +989,8 @@ void not_converged_report(Driver& d) {
   if (d.status() != -100 && d.status() != -99) return;
   if (!d.rigorous) {
     KDXR_RFRCRY.r(7) = KDXR_RDREA7.r(1), KDXR_RFRCRY.r(8) = static_cast<Real>(UU_KDXRC1.i(uurc1::OUTER));
-  } else if (d.pressure_loop) {
-    KDXR_RFRCRY.r(7) = d.dp, KDXR_RFRCRY.r(8) = static_cast<Real>(d.pl_count);
+  } else if (d.pressure_loop || d.acid) {
+    KDXR_RFRCRY.r(7) = d.pressure_loop ? d.dp : d.acid_change, KDXR_RFRCRY.r(8) = static_cast<Real>(d.pl_count);
   } else if (d.nva == 0 || bit(KDXR_RDREA8(3))) {
     KDXR_RFRCRY.r(7) = KDXR_RDREA7.r(5), KDXR_RFRCRY.r(8) = static_cast<Real>(UU_KDXRC1.i(uurc1::INNER));
   } else {
@@ -950,16 +998,23 @@ void not_converged_report(Driver& d) {
   }
   if (d.rigorous && d.pl_converged) return;
   const Int level = d.rbstart ? 3 : 2;
+  std::vector<std::string> acid_lines;
+  if (acid_moving(d))
+    acid_lines = {"      THE ACID-GAS EFFICIENCIES STILL MOVE (RMS CHANGE " + fmt::E(d.acid_change, 12, 5) + "):",
+                  "      GIVE A LARGER MAXOL, OR DAMPING = \"NONE\" OR \"MILD\" FOR LARGER STEPS."};
   if (d.rigorous) {
-    message(me(), level, 2, UU_KDXRC1.i(uurc1::LEVEL),
-            {"      PRESSURE LOOP NOT CONVERGED IN " + I(d.pl_count, 3) + " ITERATIONS."});
+    std::vector<std::string> lines{"      PRESSURE LOOP NOT CONVERGED IN " + I(d.pl_count, 3) + " ITERATIONS."};
+    lines.insert(lines.end(), acid_lines.begin(), acid_lines.end());
+    message(me(), level, 2, UU_KDXRC1.i(uurc1::LEVEL), lines);
   } else if (d.tol > KDXR_RDREA7.r(1) && !d.specs_met && d.nva > 0) {
     message(me(), level, 2, UU_KDXRC1.i(uurc1::LEVEL),
             {"      OUTSIDE LOOP TOLERANCE WAS SATISFIED BUT DESIGN SPEC ITERATION",
              "      (MIDDLE LOOP) FAILED TO CONVERGE."});
   } else {
-    message(me(), level, 2, UU_KDXRC1.i(uurc1::LEVEL),
-            {"      KOLDRAX NOT CONVERGED IN " + I(UU_KDXRC1.i(uurc1::OUTER), 3) + " OUTSIDE LOOP ITERATIONS."});
+    std::vector<std::string> lines{"      KOLDRAX NOT CONVERGED IN " + I(UU_KDXRC1.i(uurc1::OUTER), 3) +
+                                   " OUTSIDE LOOP ITERATIONS."};
+    lines.insert(lines.end(), acid_lines.begin(), acid_lines.end());
+    message(me(), level, 2, UU_KDXRC1.i(uurc1::LEVEL), lines);
   }
 }
 
@@ -1131,6 +1186,7 @@ void end_of_run(Driver& d) {
     d.status() = -22;
   // 12. Profiles as estimates.
   if (ZMTH_KDXRC3.i(27) >= 5) PRTEST(d.n, d.nc, d.ids, d.t, d.x, d.y);
+  acid_gas_dump(d);
   // 13. Words put back.
   UU_STEXTR.i(stextr::EO) = d.stextr2;
   DMS_RGLOB.r(dmsw::TLOWER) = d.rglob14;
@@ -1379,6 +1435,7 @@ void newton_entry(bool eo, Int& nstg, Int& nc, Int& nmati, Int&, Int& nvary, Int
   d.ids = (idx != nullptr && nc > 0) ? IVec(idx, nc) : IVec();
   d.upper = vec(vrupper, nvary), d.lower = vec(vrlower, nvary), d.value = vec(vrvalue, nvary);
   d.eff = vec(eff, nc * nstg);
+  d.feedflows = work4;
   d.tv = vec(tv, nstg), d.tref = vec(work7, nstg);
   d.f = f, d.feed = work3, d.hf = uf, d.nofeed = work6, d.ldraw = wrk236, d.vdraw = wrk235;
   d.opt = (i20 != nullptr) ? IVec(i20, 6 * (nstg + 1)) : IVec();

@@ -428,11 +428,13 @@ TEST(RateBasedAcidGasDump, ListsTheSolvedCarbonDioxideProfiles) {
 
 // The same absorber as an equilibrium column of Murphree stages (0.99 given for every stage) whose
 // carbon dioxide efficiencies the acid-gas calculation finds from the packing (AG-DUMP = 1 asks
-// for it). `maxol` limits the outside loop; `efficiencies` leaves the stage efficiencies out.
-toml::table rbabs_acid_gas_table(Int maxol, bool efficiencies = true) {
+// for it). `maxol` limits the outside loop (NEWTON: its efficiency passes); `efficiencies` leaves
+// the stage efficiencies out.
+toml::table rbabs_acid_gas_table(Int maxol, bool efficiencies = true, const char* algorithm = "STANDARD") {
   toml::table t = rbabs_co2_table();
   toml::table& col = *t["COLUMN"].as_table();
   col.insert_or_assign("CALC-MODE", "EQUILIBRIUM");
+  col.insert_or_assign("ALGORITHM", algorithm);
   col.insert_or_assign("EFF", "MURPHREE");
   col.insert_or_assign("AG-DUMP", 1);
   col.insert_or_assign("DAMPING", "MEDIUM");
@@ -455,6 +457,33 @@ std::vector<Real> rbabs_acid_gas_efficiencies() {
   return e;
 }
 
+// Each stage's carbon dioxide leaves in the vapour as a Murphree stage of the efficiency the last
+// dump lists sends it up, y = y_in + E (K x - y_in), with K from Peng-Robinson at the stage's state
+// and y_in the vapour from below (the gas feed under the bottom stage); the efficiencies are the
+// calculation's (below 0.9), not the 0.99 given. `lag` bounds how far the efficiencies the column
+// was last solved at may lie from those listed (a driver that updates them after its last solve).
+void rbabs_expect_acid_gas_murphree_stages(const kdx::test::HostRun& r, Real lag = 0.0) {
+  const std::vector<Real> e = rbabs_acid_gas_efficiencies();
+  ASSERT_EQ(e.size(), size_t(kAbsNstg));
+  const auto& mix = kdx::props::current();
+  const Int nc = kAbsNc + 1;
+  for (Int j = 1; j <= kAbsNstg; ++j) {
+    SCOPED_TRACE(j);
+    EXPECT_GT(e[size_t(j - 1)], 0.0);
+    EXPECT_LT(e[size_t(j - 1)], 0.9);
+    const size_t m = static_cast<size_t>(nc);
+    std::vector<Real> x(m), y(m), lx(m), ly(m);
+    for (Int i = 1; i <= nc; ++i) x[size_t(i - 1)] = r.comp(123, i, j), y[size_t(i - 1)] = r.comp(126, i, j);
+    const Real t = r.stage(107, j), p = r.stage(108, j);
+    ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, t, p, x, lx), 0);
+    ASSERT_EQ(mix.lnphi(kdx::props::Phase::Vapour, t, p, y, ly), 0);
+    const Real k = std::exp(lx[0] - ly[0]);
+    const Real yin = j < kAbsNstg ? r.comp(126, 1, j + 1) : 0.05;
+    EXPECT_NEAR(y[0], yin + e[size_t(j - 1)] * (k * x[0] - yin),
+                1e-3 * std::fabs(y[0] - yin) + lag * std::fabs(k * x[0] - yin));
+  }
+}
+
 // The efficiencies the acid-gas calculation finds are the column's: each stage's carbon dioxide
 // leaves in the vapour as a Murphree stage of that efficiency sends it up, y = y_in + E (K x -
 // y_in), with K from the property method at the stage's state and y_in the vapour from below (the
@@ -466,24 +495,7 @@ TEST(RateBasedAcidGasDump, EquilibriumColumnAppliesTheAcidGasEfficienciesItFinds
   kdx::test::HostRun r;
   kdx::test::run_column(rbabs_acid_gas_table(100), r);
   ASSERT_EQ(r.status, 0) << r.messages;
-  const std::vector<Real> e = rbabs_acid_gas_efficiencies();
-  ASSERT_EQ(e.size(), size_t(kAbsNstg));
-  const auto& mix = kdx::props::current();
-  const Int nc = kAbsNc + 1;
-  for (Int j = 1; j <= kAbsNstg; ++j) {
-    SCOPED_TRACE(j);
-    EXPECT_GT(e[size_t(j - 1)], 0.0);
-    EXPECT_LT(e[size_t(j - 1)], 0.9);  // the calculation's, not the 0.99 given
-    const size_t m = static_cast<size_t>(nc);
-    std::vector<Real> x(m), y(m), lx(m), ly(m);
-    for (Int i = 1; i <= nc; ++i) x[size_t(i - 1)] = r.comp(123, i, j), y[size_t(i - 1)] = r.comp(126, i, j);
-    const Real t = r.stage(107, j), p = r.stage(108, j);
-    ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, t, p, x, lx), 0);
-    ASSERT_EQ(mix.lnphi(kdx::props::Phase::Vapour, t, p, y, ly), 0);
-    const Real k = std::exp(lx[0] - ly[0]);
-    const Real yin = j < kAbsNstg ? r.comp(126, 1, j + 1) : 0.05;
-    EXPECT_NEAR(y[0], yin + e[size_t(j - 1)] * (k * x[0] - yin), 1e-3 * std::fabs(y[0] - yin));
-  }
+  rbabs_expect_acid_gas_murphree_stages(r);
   kdx::test::HostRun few;
   kdx::test::run_column(rbabs_acid_gas_table(25), few);  // the column itself converged by then
   EXPECT_EQ(few.status, -100);
@@ -495,6 +507,35 @@ TEST(RateBasedAcidGasDump, EquilibriumColumnAppliesTheAcidGasEfficienciesItFinds
             std::string::npos)
       << bare.messages;
   for (Real ej : rbabs_acid_gas_efficiencies()) EXPECT_EQ(ej, 1.0);
+}
+
+// SUM-RATES refits the efficiencies after every inside loop, NEWTON between the solves of its
+// pressure loop (their Murphree rows read them): solved, each column meets the Murphree relation on
+// every stage with the efficiencies it found, NEWTON's history listing its last efficiency change
+// below the tolerance. Held to three outside iterations (passes), whose damped steps cannot carry
+// the efficiencies from 0.99 to theirs, each ends -100 saying why.
+TEST(RateBasedAcidGasDump, SumRatesAndNewtonColumnsApplyTheAcidGasEfficienciesTheyFind) {
+  for (const char* algorithm : {"SUM-RATES", "NEWTON"}) {
+    SCOPED_TRACE(algorithm);
+    // The last solve works at the efficiencies before the update that found them settled: a root-
+    // mean-square change below TOL-OL (1e-4) moves no stage's by more than sqrt(NSTG) of it.
+    const bool newton = std::string(algorithm) == "NEWTON";
+    kdx::test::HostRun r;
+    kdx::test::run_column(rbabs_acid_gas_table(100, true, algorithm), r);
+    ASSERT_EQ(r.status, 0) << r.messages;
+    rbabs_expect_acid_gas_murphree_stages(r, std::sqrt(Real(kAbsNstg)) * 1e-4);
+    if (newton) {
+      Real last = -1.0;
+      for (const std::string& l : kdx::rt::buffer(kdx::dms::kHistoryUnit))
+        if (const size_t at = l.find("EFFERR ="); at != std::string::npos) last = std::stod(l.substr(at + 8));
+      EXPECT_GE(last, 0.0);
+      EXPECT_LT(last, 1e-4);
+    }
+    kdx::test::HostRun few;
+    kdx::test::run_column(rbabs_acid_gas_table(3, true, algorithm), few);
+    EXPECT_EQ(few.status, -100);
+    EXPECT_NE(few.messages.find("THE ACID-GAS EFFICIENCIES STILL MOVE"), std::string::npos) << few.messages;
+  }
 }
 
 }  // namespace
