@@ -1332,6 +1332,13 @@ bool exchanger_duty(const Areas& a, Int j, Real t, Real& q, Real& dqdt) {
   return true;
 }
 
+void exchanger_duties(const Layout& lay, const Areas& a) {
+  const Int pt = VT_VTIDX1.i(1), pq = KDXR_RDINDX.i(rdindx::Q);
+  if (!a.realv || pt < 1 || pq < 1) return;
+  for (Int j = 1; j <= lay.shape().nstg; ++j)
+    if (Real q = 0, dq = 0; exchanger_duty(a, j, a.realv[pt + j - 2], q, dq)) a.realv[pq + j - 2] = q;
+}
+
 }  // namespace kdx::vt
 
 namespace kdx::vt {

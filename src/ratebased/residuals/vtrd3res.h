@@ -28,4 +28,8 @@ Int VTF_RD3JAC(const Layout& lay, const Areas& a, Int neqn, Int nnz, RVec x, RVe
 // change too; a negative c keeps the given capacity. False without an exchanger.
 bool exchanger_duty(const Areas& a, Int j, Real t, Real& q, Real& dqdt);
 
+// Group 39 of the unpacking: every exchanger's duty at its stage's temperature just unpacked, into
+// the stage duty profile the energy rows read.
+void exchanger_duties(const Layout& lay, const Areas& a);
+
 }  // namespace kdx::vt

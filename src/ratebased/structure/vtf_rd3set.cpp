@@ -74,14 +74,6 @@ struct RecordArgs {
   Real* ajac;
 };
 
-// Group 39 of the unpacking: every exchanger's duty at its stage's temperature just unpacked.
-void exchanger_duties(const Layout& lay, const Areas* a) {
-  const Int pt = VT_VTIDX1.i(1), pq = KDXR_RDINDX.i(rdindx::Q);
-  if (!a || !a->realv || pt < 1 || pq < 1) return;
-  for (Int j = 1; j <= lay.shape().nstg; ++j)
-    if (Real q = 0, dq = 0; exchanger_duty(*a, j, a->realv[pt + j - 2], q, dq)) a->realv[pq + j - 2] = q;
-}
-
 Int column_request(Column& col, Int code, Int& nvar, Real* x, Real* up, Real* lo, Real* step, Word* varnam,
                    Int& neqn, Word* eqnnam, Int& nnz, Int* irow, Int* jcol, Int* iwork, const RecordArgs& rec,
                    const Areas* areas = nullptr) {
@@ -107,7 +99,7 @@ Int column_request(Column& col, Int code, Int& nvar, Real* x, Real* up, Real* lo
     case kUnpack:
       if (!col.values || !col.scales) return not_built("VTRD3XTV", "THE RATE-BASED COLUMN STATE");
       if (const Int nb = VTF_RD3XTV(lay, *col.scales, *col.values, nvar, rv(x, nvar), st); nb != 0) return nb;
-      exchanger_duties(lay, areas);
+      if (areas) exchanger_duties(lay, *areas);
       return st;
     case kResiduals:
       if (!col.values) return not_built("VTRD3RES", "THE RATE-BASED COLUMN STATE");

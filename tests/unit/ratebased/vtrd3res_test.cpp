@@ -358,6 +358,7 @@ class RateBasedJacobian : public RateBasedResiduals {
       Int s = 0;
       EXPECT_EQ(vt::VTF_RD3XTV(*lay_, sc, st, n, RVec(xx.data(), n), s), 0);
       EXPECT_EQ(s, 0);
+      vt::exchanger_duties(*lay_, b.areas());  // as the dispatcher's unpacking does
     };
     const auto residual = [&](std::vector<Real>& xx, std::vector<Real>& f) {
       unpack(xx);
@@ -566,6 +567,27 @@ class RateBasedJacobian : public RateBasedResiduals {
     VT_VTIDX1.i(64) = off;
     for (Int e = 0; e < len; ++e) plex(off + e).r = 0.3 + 0.05 * Real(e);
   }
+  // Cooling water (the mixture's water, liquid) at 15 C on film stage 3, its heat capacity
+  // brought to the stage temperature, and on the reboiler with its capacity given as kRsCoolCp;
+  // UA large enough that the duty's slope weighs in its stage's energy row.
+  void utility_exchangers(Real ua) {
+    if (b.iwork.size() < 500) b.iwork.resize(500, 0);
+    if (b.rwork.size() < 1300) b.rwork.resize(1300, 0.0);
+    KDXR_RDCOOL.i(1) = 461;  // a stage's exchanger, negative when its capacity is given
+    for (Int j = 1; j <= kRsN; ++j) b.iwork[size_t(460 + j - 1)] = 0;
+    b.iwork[462] = 1, b.iwork[size_t(460 + kRsN - 1)] = -2;
+    KDXR_RDCOOL.i(2) = 471;  // the utilities' property option records, six words each
+    for (Int k = 0; k < 12; ++k) b.iwork[size_t(470 + k)] = 0;
+    KDXR_RDCOOL.i(3) = 1201, b.rwork[1200] = b.rwork[1201] = kRsCoolFlow;
+    KDXR_RDCOOL.i(4) = 0;
+    KDXR_RDINDX.i(21) = 381, b.intv[380] = b.intv[381] = 2;  // water
+    KDXR_RDINDX.i(24) = 383, b.intv[382] = b.intv[383] = 0;  // liquid
+    KDXR_RDINDX.i(22) = 9201, b.realv[9200] = b.realv[9201] = 1.0e5;
+    KDXR_RDINDX.i(23) = 9211, b.realv[9210] = b.realv[9211] = kRsCoolIn;
+    KDXR_RDINDX.i(25) = 9221, b.realv[9220] = b.realv[9221] = ua;
+    KDXR_RDINDX.i(26) = 9231, b.realv[9230] = b.realv[9231] = kRsCoolCp;
+  }
+  static constexpr Real kRsCoolIn = 288.15, kRsCoolCp = 7.53e4, kRsCoolFlow = 5.0;
   // The averaged and mixed-inlet states of a plug-flow section start at the stages' own.
   void flow_states() {
     for (Int j = 1; j <= kRsN; ++j) {
@@ -598,6 +620,7 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
     bool user = false;     // the packing's transfer coefficients and area from user routines
     bool ffac = false;     // the feed's flow factor is an unknown (its flow manipulated)
     bool henry = false;    // ethanol and methanol dissolve in the water by Henry's law
+    bool coolant = false;  // utility exchangers on a film stage and the reboiler
   };
   const Case cases[] = {{"films with resistance", 1, 1, false, 1},
                         {"films with their own bulk fluxes", 2, 2, false, 1},
@@ -629,7 +652,9 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
                         {"a liquid feed whose flow factor is an unknown", 1, 1, false, 1, false, false, false, false,
                          false, false, false, 1, false, false, true},
                         {.what = "Henry solutes through a packed section's films", .lfc = 1, .vfc = 1, .packed = true,
-                         .flow = 1, .henry = true}};
+                         .flow = 1, .henry = true},
+                        {.what = "cooling water on a film stage and the reboiler", .lfc = 1, .vfc = 1,
+                         .packed = false, .flow = 1, .coolant = true}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     // Henry constants of the two alcohols in water (ln H = A + B/T, N/m2 kg/mol: about Sander's
@@ -655,6 +680,8 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
     if (k.kinetic) kinetic_reaction(k.vapour);
     if (k.rated) rated_section();
     if (k.equilibrium) equilibrium_reaction(k.product);
+    KDXR_RDCOOL.i(1) = 0;
+    if (k.coolant) utility_exchangers(5.0e6);
     state();
     if (k.flow != 1) flow_states();
     if (k.kinetic) kinetic_state(k.vapour);
@@ -805,6 +832,60 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
     if (k.packed) EXPECT_GT(correlated, 3 * 5 * 6);
     else EXPECT_EQ(correlated, 3 * (1 + (k.lfc > 0 ? 2 : 0) + (k.vfc > 0 ? 2 : 0)));
   }
+}
+
+// The exchangers' share of the Jacobian alone: the same column with and without them, so that the
+// property routines' own differences cancel and the duty's slope is held closely to the central
+// differences. Each exchanger moves its stage's energy row on that stage's temperature and nothing
+// else; on the reboiler, whose utility capacity is given, the entry is the closed form
+// -UA / (1 + UA / (2 F cp)) over the energy rows' scale, and the unpacked duty UA (Tc - T) / (1 + r).
+TEST_F(RateBasedJacobian, AnExchangersDutyMovesItsEnergyRowByItsSlope) {
+  col.lfc = col.vfc = 1;
+  rebuild();
+  state();
+  RsDense a0(1, 1), d0(1, 1), a1(1, 1), d1(1, 1);
+  std::vector<vt::Item> rows0, rows1;
+  ASSERT_EQ(compare(a0, d0, rows0), 0) << message_text();
+  const Real ua = 5.0e5;
+  utility_exchangers(ua);
+  ASSERT_EQ(compare(a1, d1, rows1), 0) << message_text();
+  ASSERT_EQ(a0.n, a1.n);
+  ASSERT_EQ(a0.m, a1.m);
+  const std::vector<vt::Item> vars = rs_unknowns(*lay_);
+  const auto column_of = [&](vt::K kind, Int j) {
+    for (size_t c = 0; c < vars.size(); ++c)
+      if (vars[c].kind == kind && vars[c].j == j) return Int(c + 1);
+    return Int(0);
+  };
+  const Int r3 = rs_row(rows1, vt::K::LIQ_EBAL, 3) + 1, r5 = rs_row(rows1, vt::K::ENERGBL, kRsN) + 1;
+  const Int t3 = column_of(vt::K::TEMP, 3), t5 = column_of(vt::K::TEMP, kRsN);
+  ASSERT_GT(r3, 0);
+  ASSERT_GT(r5, 0);
+  ASSERT_GT(t3, 0);
+  ASSERT_GT(t5, 0);
+  for (Int r = 1; r <= a1.n; ++r)
+    for (Int c = 1; c <= a1.m; ++c) {
+      const Real got = a1.at(r, c) - a0.at(r, c), want = d1.at(r, c) - d0.at(r, c);
+      const bool own = (r == r3 && c == t3) || (r == r5 && c == t5);
+      if (!own) {
+        EXPECT_EQ(got, 0.0) << "row " << r << " column " << c;
+        EXPECT_NEAR(want, 0.0, 2e-8) << "row " << r << " column " << c;  // the differences' rounding
+        continue;
+      }
+      EXPECT_NEAR(got, want, 1e-7 * std::fabs(want)) << "row " << r << " column " << c;
+      EXPECT_LT(want, -1e-3);  // a hotter stage gives the water more heat
+    }
+  // The reboiler's utility keeps its given capacity; the unknown is the temperature times the
+  // temperature scale.
+  const Real t5k = b.s(1, kRsN), rr = ua / (2.0 * kRsCoolCp * kRsCoolFlow), slope = -ua / (1.0 + rr);
+  EXPECT_NEAR(a1.at(r5, t5) - a0.at(r5, t5), slope / (kRsSf * kRsH) / DU_RDREA4.r(5), 1e-12 * std::fabs(slope));
+  EXPECT_NEAR(b.realv[size_t(9101 + kRsN - 2)], ua * (kRsCoolIn - t5k) / (1.0 + rr), 1e-6);
+  // Stage 3's capacity was brought to its temperature: liquid water's, about 75 kJ/kmol K.
+  const Real cp3 = b.realv[9230];
+  EXPECT_GT(cp3, 7.3e4);
+  EXPECT_LT(cp3, 7.8e4);
+  const Real r3k = ua / (2.0 * cp3 * kRsCoolFlow);
+  EXPECT_NEAR(b.realv[size_t(9101 + 3 - 2)], ua * (kRsCoolIn - b.s(1, 3)) / (1.0 + r3k), 1e-6);
 }
 
 // A rated packed section whose stages have no packed height gives the sizing library nothing to
