@@ -24,6 +24,7 @@
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
 #include "src/report/pass.h"
+#include "src/report/reaction_law.h"
 #include "src/shared/chkslt.h"
 #include "src/shared/store.h"
 
@@ -196,16 +197,7 @@ void rate_equations(AuditResult& a) {
 
 // ---- chemical equilibrium ----------------------------------------------------------------------
 
-// The column's chemistry as its solve reads it from the work area: each stage's reaction set, the
-// sets' count and position records (seven words a set), the stored basis codes, the salts'
-// components, the coefficients (NC a reaction position), the ln K link columns and the
-// components' phase codes. False when the column has no equilibrium reaction.
-struct ReactionTables {
-  std::vector<Int> set, counts, starts, code, saltc, phase;
-  std::vector<Real> nu, link;
-  Int nrow = 0;
-};
-
+// The column's chemistry from the work area; false when the column has no equilibrium reaction.
 bool reaction_tables(Int nstg, Int nc, ReactionTables& t) {
   if (!KDXR_RDREA1.on(words::LREACT) || nstg < 1 || nc < 1 || DMS_WORK.i(dmsw::IAREA) < 1 ||
       DMS_WORK.i(dmsw::RAREA) < 1)
@@ -232,6 +224,7 @@ bool reaction_tables(Int nstg, Int nc, ReactionTables& t) {
   }
   if (!any || nrx < 1 || !ints(14, nrx, t.code) || !ints(30, nc, t.phase)) return false;
   if (!ints(9, nrx, t.saltc)) t.saltc.assign(size_t(nrx), 0);
+  t.nc = nc;
   t.nrow = std::max<Int>(UU_RDREA2.i(8), nrx);
   const Int at_nu = KDXR_RDREAC.i(15), at_link = KDXR_RDREAC.i(26);
   if (at_nu < 1) return false;
@@ -244,15 +237,6 @@ bool reaction_tables(Int nstg, Int nc, ReactionTables& t) {
   }
   return true;
 }
-
-// One liquid's or the vapour's coefficients as the reaction rows read them: the liquid's
-// fugacity coefficients (and, through K = phiL/phiV, the local model's fugacity factor), its
-// activity coefficients, the vapour's fugacity coefficients, the molar volumes.
-struct PhaseCoefficients {
-  std::vector<Real> phil, gam, kap, phiv;
-  Real vl = 1, vv = 1;
-  std::array<Int, 4> status{};  // liquid fugacity, vapour fugacity, liquid and vapour volume calls
-};
 
 PhaseCoefficients phase_coefficients(const Pass& p, Int j, Real t, Real pr, const Real* x, const Real* y) {
   const Int nc = p.ncl, level = std::max<Int>(UU_KDXRC1.i(uurc1::PLEVEL), 0), one = 1;
@@ -292,7 +276,7 @@ bool coefficients_ok(const PhaseCoefficients& c, Int code) {
 
 // ln K - sum nu ln c of reaction position r (stored basis `code`, instance `inst`) in the liquid x
 // and the vapour y, through the chemistry-row routine in its logarithmic form.
-Real law_residual(const Pass& p, const ReactionTables& t, const std::vector<Real>& lnk, Int j, Int r, Int code,
+Real law_residual(const Int* idx, const ReactionTables& t, const std::vector<Real>& lnk, Int j, Int r, Int code,
                   Int inst, Real pr, const Real* x, const Real* y, const PhaseCoefficients& c) {
   const Int zero = 0, one = 1, mode = 1, orr = inst - 1;
   Int row = 0, pos = 0;
@@ -300,7 +284,7 @@ Real law_residual(const Pass& p, const ReactionTables& t, const std::vector<Real
   std::vector<Int> codes(t.code), form(lnk.size(), 1);
   codes[size_t(r - 1)] = code;
   RXTERM(j, one, zero, nullptr, zero, row, &f, pos, nullptr, tt, pr, lt, vt, nullptr, nullptr, nullptr, x, y,
-         p.idxcl.data(), codes.data(), t.saltc.data(), t.nu.data(), lnk.data(), nullptr, c.phil.data(), nullptr,
+         idx, codes.data(), t.saltc.data(), t.nu.data(), lnk.data(), nullptr, c.phil.data(), nullptr,
          nullptr, nullptr, c.phiv.data(), nullptr, nullptr, nullptr, c.gam.data(), nullptr, nullptr, nullptr, nullptr,
          c.kap.data(), nullptr, nullptr, nullptr, vv, nullptr, 0.0, 0.0, vl, nullptr, 0.0, 0.0, nullptr, nullptr,
          nullptr, nullptr, form.data(), t.phase.data(), r, orr, r, orr, mode);
@@ -308,10 +292,7 @@ Real law_residual(const Pass& p, const ReactionTables& t, const std::vector<Real
   return row == 1 ? f * s2 : 1e300;
 }
 
-// Every equilibrium reaction's law on each stage whose set holds it, from the stored profiles:
-// |ln K - sum nu ln c| in the reaction's own basis, ln K at the stage temperature. A law on
-// activities or fugacities holds in both liquids of a three-phase stage, whose liquids share
-// them; a law on fractions, molalities or concentrations holds in the liquid it names.
+// Every equilibrium reaction's law on each stage whose set holds it, from the stored profiles.
 // A row in exponential form balances two terms that vanish with a trace participant, so a
 // solve may meet it with the law far off: only the logarithm tells.
 void reaction_equilibrium(const Pass& p, const ErrorInput& in, AuditResult& a) {
@@ -321,60 +302,75 @@ void reaction_equilibrium(const Pass& p, const ErrorInput& in, AuditResult& a) {
   const RVec temp = p.profile(107, n), pres = p.profile(108, n);
   if (temp.size() < n || pres.size() < n || in.x.cols() < n || in.y.cols() < n) return;
   if (in.three_phase && (in.x1.cols() < n || in.x2.cols() < n || in.l1.size() < n || in.l2.size() < n)) return;
-  // ln K of every instance at the stage temperatures, as the solve evaluates it.
-  const auto count = [&](Int set, Int k) { return tab.counts[size_t(7 * (set - 1) + k - 1)]; };
-  Int ninst = 0;
-  for (Int j = 1; j <= n; ++j)
-    if (const Int s = tab.set[size_t(j - 1)]; s > 0) ninst += count(s, 1) + count(s, 2);
-  if (ninst < 1) return;
-  std::vector<Real> lnk(size_t(ninst), 0.0), t(temp.data(), temp.data() + n), work(size_t(4 * nc + 8), 0.0);
-  std::vector<Int> iw(size_t(4 * nc + 8 + ninst), 0);
-  const Int zero = 0, level = UU_KDXRC1.i(uurc1::LEVEL);
-  RDCHMK(n, nc, nullptr, nullptr, tab.nrow, zero, tab.counts.data(), tab.starts.data(), tab.set.data(),
-         tab.code.data(), tab.saltc.data(), zero, lnk.data(), tab.link.data(), tab.nu.data(), nullptr, t.data(),
-         nullptr, p.idxcl.data(), work.data(), iw.data(), level, nullptr);
-  Int inst = 0;
+  const RVec& vap = in.three_phase ? in.vt : in.v;
   for (Int j = 1; j <= n; ++j) {
-    const Int s = tab.set[size_t(j - 1)];
-    if (s <= 0) continue;
-    const Int ne = count(s, 1), ns = count(s, 2);
-    const Int first = tab.starts[size_t(7 * (s - 1))];
-    const Real* y = &in.y(1, j);
-    const bool vapour = (in.three_phase ? in.vt : in.v).size() >= j && (in.three_phase ? in.vt : in.v)(j) > p.floor;
-    for (Int m = 1; m <= ne; ++m) {
-      const Int r = first + m - 1, stored = tab.code[size_t(r - 1)], k = inst + m;
-      // The phases the law is judged in (1: the liquid or liquid 1, 2: liquid 2, 3: the vapour).
-      int liq[2] = {0, 0};
-      Int code = stored;
-      if (stored >= 10 && stored <= 19) {
-        if (vapour) liq[0] = 3;
-      } else if (stored >= 0 && stored <= 29) {
-        const int own = stored >= 20 ? 2 : 1;
-        code = stored % 10;
-        const bool shared = code <= 1 || code == 7 || code == 8;  // activities, fugacities
-        if (!in.three_phase) {
-          liq[0] = 1;
-        } else {
-          const bool has[3] = {false, in.l1(j) > p.floor, in.l2(j) > p.floor};
-          if (has[own]) liq[0] = own;
-          if (shared && has[3 - own]) liq[1] = 3 - own;
-        }
-      }
-      for (int q : liq) {
-        if (q == 0) continue;
-        const Real* x = !in.three_phase ? &in.x(1, j) : q == 2 ? &in.x2(1, j) : &in.x1(1, j);
-        const PhaseCoefficients c = phase_coefficients(p, j, temp(j), pres(j), x, y);
-        Real e = 1e300;
-        if (coefficients_ok(c, code)) e = std::fabs(law_residual(p, tab, lnk, j, r, code, k, pres(j), x, y, c));
-        if (!std::isfinite(e)) e = 1e300;  // a law that cannot be evaluated does not hold
-        if (!(e < a.reaction)) a.reaction = e, a.reaction_stage = j, a.reaction_number = m, a.reaction_liquid = q;
-      }
-    }
-    inst += ne + ns;
+    ReactionStage s;
+    s.j = j, s.set = tab.set[size_t(j - 1)], s.t = temp(j), s.p = pres(j);
+    if (s.set <= 0) continue;
+    s.three_phase = in.three_phase;
+    s.x1 = in.three_phase ? &in.x1(1, j) : &in.x(1, j);
+    s.x2 = in.three_phase ? &in.x2(1, j) : nullptr;
+    s.y = &in.y(1, j);
+    s.vapour = vap.size() >= j && vap(j) > p.floor;
+    s.liquid1 = !in.three_phase || in.l1(j) > p.floor;
+    s.liquid2 = in.three_phase && in.l2(j) > p.floor;
+    const ReactionJudgement r = judge_stage_reactions(
+        tab, p.idxcl.data(), s,
+        [&](const Real* x, const Real* y) { return phase_coefficients(p, j, s.t, s.p, x, y); });
+    if (r.reaction > 0 && !(r.error < a.reaction))
+      a.reaction = r.error, a.reaction_stage = j, a.reaction_number = r.reaction, a.reaction_liquid = r.phase;
   }
 }
 
 }  // namespace
+
+ReactionJudgement judge_stage_reactions(const ReactionTables& tab, const Int* idx, const ReactionStage& s,
+                                        const CoefficientsAt& coefficients) {
+  ReactionJudgement out;
+  const Int nc = tab.nc;
+  if (s.set <= 0 || nc < 1) return out;
+  const Int ne = tab.counts[size_t(7 * (s.set - 1))], ns = tab.counts[size_t(7 * (s.set - 1) + 1)];
+  if (ne < 1) return out;
+  // ln K of the stage's instances (equilibrium reactions first) at its temperature.
+  std::vector<Real> lnk(size_t(ne + ns), 0.0), work(size_t(4 * nc + 8), 0.0);
+  std::vector<Int> iw(size_t(4 * nc + 8 + ne + ns), 0);
+  const Int zero = 0, one = 1, level = UU_KDXRC1.i(uurc1::LEVEL), set = s.set;
+  const Real t = s.t;
+  RDCHMK(one, nc, nullptr, nullptr, tab.nrow, zero, tab.counts.data(), tab.starts.data(), &set, tab.code.data(),
+         tab.saltc.data(), zero, lnk.data(), tab.link.data(), tab.nu.data(), nullptr, &t, nullptr, idx, work.data(),
+         iw.data(), level, nullptr);
+  const Int first = tab.starts[size_t(7 * (s.set - 1))];
+  for (Int m = 1; m <= ne; ++m) {
+    const Int r = first + m - 1, stored = tab.code[size_t(r - 1)];
+    // The phases the law is judged in (1: the liquid or liquid 1, 2: liquid 2, 3: the vapour).
+    int where[2] = {0, 0};
+    Int code = stored;
+    if (stored >= 10 && stored <= 19) {
+      if (s.vapour) where[0] = 3;
+    } else if (stored >= 0 && stored <= 29) {
+      const int own = stored >= 20 ? 2 : 1;
+      code = stored % 10;
+      const bool shared = code <= 1 || code == 7 || code == 8;  // activities, fugacities
+      if (!s.three_phase) {
+        where[0] = 1;
+      } else {
+        const bool has[3] = {false, s.liquid1, s.liquid2};
+        if (has[own]) where[0] = own;
+        if (shared && has[3 - own]) where[1] = 3 - own;
+      }
+    }
+    for (int q : where) {
+      if (q == 0) continue;
+      const Real* x = q == 2 ? s.x2 : s.x1;
+      const PhaseCoefficients c = coefficients(x, s.y);
+      Real e = 1e300;
+      if (coefficients_ok(c, code)) e = std::fabs(law_residual(idx, tab, lnk, s.j, r, code, m, s.p, x, s.y, c));
+      if (!std::isfinite(e)) e = 1e300;  // a law that cannot be evaluated does not hold
+      if (!(e < out.error)) out.error = e, out.reaction = m, out.phase = q;
+    }
+  }
+  return out;
+}
 
 // The worst relation beyond its limit, measured by how far beyond; the balances have their own,
 // tighter limit, and a failing balance reports it.

@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/du/records.h"
+#include "engine/sizing/records.h"
 #include "src/records/records.h"
 #include "src/report/audit.h"
+#include "src/report/reaction_law.h"
 #include "tests/support/records.h"
 #include "tests/support/param_name.h"
 
@@ -183,6 +186,102 @@ TEST(ReactionLawAudit, TheFailureIsKeptAndNamedByStageAndReaction) {
   EXPECT_EQ(lines[2], "      (100 TIMES THE OUTSIDE-LOOP TOLERANCE).");
   for (const auto& l : lines) EXPECT_LE(l.size(), 80u) << l;
 }
+
+// One stage of a three-component isomerisation, A <-> B (ln K = -1 + 700/T) and A <-> C
+// (ln K = 0.5 - 200/T), judged at 350 K from its compositions alone. At equilibrium each law holds
+// to round-off; a composition moved off by a factor e^d is reported as |d| in ln K, naming the
+// reaction and the phase. The row scale is not 1, so the judgement must undo it.
+struct RxAuditCase {
+  const char* what;
+  Int code1, code2;     // stored basis codes of the two reactions
+  bool three_phase;
+  Real off_b1, off_c1;  // ln of the factors on liquid 1's B and C (the liquid's, two-phase)
+  Real off_b2;          // ln of the factor on liquid 2's B
+  Real error;           // the expected worst |ln K - sum nu ln c| (0: every law holds)
+  Int reaction = 0;
+  int phase = 0;
+  bool liquid2 = true;
+  bool vapour = true;
+  Int fugacity_status = 0;  // the liquid fugacity call's status the coefficients report
+};
+
+class ReactionLawStage : public ::testing::TestWithParam<RxAuditCase> {};
+
+TEST_P(ReactionLawStage, IsJudgedByHowFarItsCompositionsAreOffInLnK) {
+  const RxAuditCase& k = GetParam();
+  dms::reset();
+  test::reset_records();
+  constexpr Int nc = 3;
+  TPSR_RD3X1.i(rd3x1::NC) = nc;
+  DU_RDREA4.r(2) = 4.0;
+  report::ReactionTables tab;
+  tab.nc = nc, tab.nrow = 2;
+  tab.set = {1};
+  tab.counts.assign(7, 0), tab.starts.assign(7, 0);
+  tab.counts[0] = 2, tab.starts[0] = 1;  // two equilibrium reactions from position 1
+  tab.code = {k.code1, k.code2}, tab.saltc = {0, 0}, tab.phase = {0, 0, 0};
+  tab.nu = {-1.0, 1.0, 0.0, -1.0, 0.0, 1.0};
+  tab.link = {-1.0, 700.0, 0.0, 0.0, 0.5, -200.0, 0.0, 0.0};
+  const Real t = 350.0, lnk1 = -1.0 + 700.0 / t, lnk2 = 0.5 - 200.0 / t;
+  // Liquid 1 ideal, liquid 2 with activity coefficients (2, 0.5, 1): under laws on activities both
+  // liquids hold the same activities at equilibrium.
+  const Real ones[nc] = {1.0, 1.0, 1.0}, g2[nc] = {2.0, 0.5, 1.0};
+  const auto compose = [&](const Real* g, Real db, Real dc, Real* x) {
+    const Real a[nc] = {1.0, std::exp(lnk1 + db), std::exp(lnk2 + dc)};
+    Real sum = 0;
+    for (Int i = 0; i < nc; ++i) x[i] = a[i] / g[i], sum += x[i];
+    for (Int i = 0; i < nc; ++i) x[i] /= sum;
+  };
+  Real x1[nc], x2[nc];
+  const Real y[nc] = {0.2, 0.5, 0.3};
+  compose(ones, k.off_b1, k.off_c1, x1);
+  compose(k.code1 % 10 == 0 ? g2 : ones, k.off_b2, 0.0, x2);  // a law on fractions: liquid 2's own
+  report::ReactionStage st;
+  st.j = 4, st.set = 1, st.t = t, st.p = 2.0e5, st.x1 = x1, st.x2 = k.three_phase ? x2 : nullptr, st.y = y;
+  st.three_phase = k.three_phase, st.liquid1 = true, st.liquid2 = k.three_phase && k.liquid2, st.vapour = k.vapour;
+  const Int idx[nc] = {1, 2, 3};
+  const auto coefficients = [&](const Real* x, const Real*) {
+    report::PhaseCoefficients c;
+    c.phil.assign(nc, 1.0), c.kap.assign(nc, 1.0), c.phiv.assign(nc, 1.0);
+    if (x == x2) c.gam.assign(g2, g2 + nc);
+    else c.gam.assign(ones, ones + nc);
+    c.status[0] = k.fugacity_status;
+    return c;
+  };
+  const report::ReactionJudgement r = report::judge_stage_reactions(tab, idx, st, coefficients);
+  if (k.error == 0.0) {
+    EXPECT_LT(r.error, 1e-12);
+    return;
+  }
+  EXPECT_NEAR(r.error, k.error, 1e-12 * k.error);
+  EXPECT_EQ(r.reaction, k.reaction);
+  EXPECT_EQ(r.phase, k.phase);
+}
+
+// Stored codes: 2 mole fractions in the liquid (liquid 1), 22 in liquid 2, 0 activities, 12 mole
+// fractions in the vapour.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReactionLawStage,
+    ::testing::Values(
+        RxAuditCase{"at equilibrium", 2, 2, false, 0.0, 0.0, 0.0, 0.0},
+        RxAuditCase{"B too high by e^0.5", 2, 2, false, 0.5, 0.0, 0.0, 0.5, 1, 1},
+        RxAuditCase{"C too low by e^0.5", 2, 2, false, 0.0, -0.5, 0.0, 0.5, 2, 1},
+        RxAuditCase{"the worse of two laws off", 2, 2, false, 0.2, -0.7, 0.0, 0.7, 2, 1},
+        // Activities hold in both liquids: liquid 2 off is found though liquid 1 is at equilibrium.
+        RxAuditCase{"activities off in liquid 2", 0, 0, true, 0.0, 0.0, 0.5, 0.5, 1, 2},
+        RxAuditCase{"activities at equilibrium in both liquids", 0, 0, true, 0.0, 0.0, 0.0, 0.0},
+        // A law on liquid 2's fractions is judged there alone, and not when liquid 2 is absent.
+        RxAuditCase{"fractions of liquid 2 off there", 22, 22, true, 0.9, 0.9, -0.5, 0.5, 1, 2},
+        RxAuditCase{"liquid 1 off under laws on liquid 2", 22, 22, true, 0.9, 0.9, 0.0, 0.0},
+        RxAuditCase{"no liquid 2 to judge", 22, 22, true, 0.9, 0.9, 0.9, 0.0, 0, 0, false},
+        // The vapour's fractions (0.2, 0.5, 0.3) are off the first law; a stage without vapour has none.
+        RxAuditCase{"vapour fractions off", 12, 2, false, 0.0, 0.0, 0.0,
+                    std::fabs(-1.0 + 700.0 / 350.0 - std::log(0.5 / 0.2)), 1, 3},
+        RxAuditCase{"no vapour to judge", 12, 2, false, 0.0, 0.0, 0.0, 0.0, 0, 0, true, false},
+        // Activity coefficients that could not be evaluated fail the law rather than pass it.
+        RxAuditCase{"activities without their coefficients", 0, 2, false, 0.0, 0.0, 0.0, 1e300, 1, 1, true, true,
+                    1}),
+    test::named_by([](const RxAuditCase& c) { return std::string(c.what); }));
 
 }  // namespace
 }  // namespace kdx
