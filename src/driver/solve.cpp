@@ -140,6 +140,9 @@ Next solve(Run& r) {
     case SolveDriver::UDL03Q: call_udl03q(r); break;
     case SolveDriver::UDL03: call_udl03(r); break;
   }
+  // The results and their end-of-run audit read the acid-gas efficiencies from the kept store:
+  // it holds those the column was solved with from here on, not those it started from.
+  if (r.ag_offset != 0) acid_gas_keep(r);
   // Steps 7-8: status sorting.
   r.s = UU_KDXRC1.i(uurc1::STATUS);
   if (!severe(d, r.s)) return Next::Continue;

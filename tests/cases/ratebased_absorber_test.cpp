@@ -512,25 +512,33 @@ TEST(RateBasedAcidGasDump, EquilibriumColumnAppliesTheAcidGasEfficienciesItFinds
 // SUM-RATES refits the efficiencies after every inside loop, NEWTON between the solves of its
 // pressure loop (their Murphree rows read them): solved, each column meets the Murphree relation on
 // every stage with the efficiencies it found, NEWTON's history listing its last efficiency change
-// below the tolerance. Held to three outside iterations (passes), whose damped steps cannot carry
-// the efficiencies from 0.99 to theirs, each ends -100 saying why.
-TEST(RateBasedAcidGasDump, SumRatesAndNewtonColumnsApplyTheAcidGasEfficienciesTheyFind) {
-  for (const char* algorithm : {"SUM-RATES", "NEWTON"}) {
+// below the tolerance. At a tight TOL-OL every driver's column passes the end-of-run audit, which
+// holds its stages to the efficiencies applied (it held them to the 0.99 given, and so failed the
+// bottom stage at 2e-3 in its bubble point). Held to three outside iterations (passes), whose
+// damped steps cannot carry the efficiencies from 0.99 to theirs, SUM-RATES and NEWTON end -100
+// saying why.
+TEST(RateBasedAcidGasDump, EveryDriverAppliesTheAcidGasEfficienciesItFindsAndIsAuditedAtThem) {
+  for (const char* algorithm : {"STANDARD", "SUM-RATES", "NEWTON"}) {
     SCOPED_TRACE(algorithm);
-    // The last solve works at the efficiencies before the update that found them settled: a root-
-    // mean-square change below TOL-OL (1e-4) moves no stage's by more than sqrt(NSTG) of it.
-    const bool newton = std::string(algorithm) == "NEWTON";
+    const Real tol = 1e-5;
+    toml::table t = rbabs_acid_gas_table(100, true, algorithm);
+    t["COLUMN"].as_table()->insert_or_assign("TOL-OL", tol);
     kdx::test::HostRun r;
-    kdx::test::run_column(rbabs_acid_gas_table(100, true, algorithm), r);
+    kdx::test::run_column(t, r);
     ASSERT_EQ(r.status, 0) << r.messages;
-    rbabs_expect_acid_gas_murphree_stages(r, std::sqrt(Real(kAbsNstg)) * 1e-4);
+    EXPECT_TRUE(UU_KDXAUD.on(kdx::uuaud::AUDITED) && UU_KDXAUD.i(kdx::uuaud::RELATION) == 0) << r.messages;
+    // The last solve works at the efficiencies before the update that found them settled: a root-
+    // mean-square change below TOL-OL moves no stage's by more than sqrt(NSTG) of it.
+    rbabs_expect_acid_gas_murphree_stages(r, std::sqrt(Real(kAbsNstg)) * tol);
+    const bool newton = std::string(algorithm) == "NEWTON";
     if (newton) {
       Real last = -1.0;
       for (const std::string& l : kdx::rt::buffer(kdx::dms::kHistoryUnit))
         if (const size_t at = l.find("EFFERR ="); at != std::string::npos) last = std::stod(l.substr(at + 8));
       EXPECT_GE(last, 0.0);
-      EXPECT_LT(last, 1e-4);
+      EXPECT_LT(last, tol);
     }
+    if (!newton && std::string(algorithm) != "SUM-RATES") continue;
     kdx::test::HostRun few;
     kdx::test::run_column(rbabs_acid_gas_table(3, true, algorithm), few);
     EXPECT_EQ(few.status, -100);
