@@ -76,6 +76,10 @@ struct Var {
   Int permission = 1;                        // 74
   IMat lnsrc;                                // 75: source of the current ln gamma
   IVec util;                                 // 76: utility index per item
+  // 77-85, one entry per utility (six option words each): component, option sets, pressure,
+  // inlet temperature, phase code (1 vapour), heat capacity, UA, flow, inlet enthalpy.
+  IVec ucomp, uopt, uphase;
+  RVec up, utin, ucp, uua, uflow, uhin;
   RMat wkb1, wkb2, wkbl;                     // 98-100: base-K weights
   bool fw = false;                           // free water (set by the call)
   std::vector<Int> kop = std::vector<Int>(12, 0);  // the current item's option sets

@@ -9,6 +9,8 @@
 //         UU_KDXC13 1; UU_KDXEFF 4.
 // Out:    the models of every item; KDXR_KDXRC6 6 (largest composition coefficient of a start);
 //         UU_KDXC12 3.
+//         Per utility exchanger: its heat capacity over the span the utility crosses, its inlet
+//         enthalpy.
 // Status: Var::status: 0, or the not-built status naming what the column asks of the refit
 //         that it cannot give (the item's models are then not to be used).
 // Kept:   the refit and no-reorder flags, the reference stage and the slope limit (set by the
@@ -21,6 +23,7 @@
 #include "engine/dms/words.h"
 #include "engine/llex/records.h"
 #include "engine/numerics/numerics.h"
+#include "engine/props/ppmon.h"
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
@@ -423,6 +426,44 @@ Item prepare(Var& a, Int i, bool first, Int nstg) {
   return it;
 }
 
+// The molar enthalpy of utility u, pure, at temperature t and its own pressure and phase.
+bool utility_enthalpy(const Var& a, Int u, Real t, Real& h) {
+  const Int one = 1, level = UU_KDXRC1.i(6), ctrl = UU_KDXRC1.i(10), code = 1;
+  const Real x = 1.0;
+  Real dh = 0.0;
+  Int st = 0;
+  if (a.uphase(u) == 1)
+    PPMON_ENTHV(&t, &a.up(u), &x, &one, &a.ucomp(u), &a.uopt(6 * (u - 1) + 1), &level, &ctrl, &code, &h, &dh, &st);
+  else
+    PPMON_ENTHL(&t, &a.up(u), &x, &one, &a.ucomp(u), &a.uopt(6 * (u - 1) + 1), &level, &ctrl, &code, &h, &dh, &st);
+  return st == 0;
+}
+
+// Step 12: the utility's heat capacity over the span it crosses in its exchanger, from its inlet
+// to the outlet an exchanger of UA on the mean utility temperature gives at item temperature t.
+// At the start of a solution the span is one kelvin and the inlet enthalpy is taken.
+void utility_capacity(Var& a, Int u, Real t) {
+  if (u > a.ucomp.size() || 6 * u > a.uopt.size() || u > a.uphase.size() || u > a.up.size() || u > a.utin.size() ||
+      u > a.ucp.size() || u > a.uua.size() || u > a.uflow.size() || u > a.uhin.size() || a.ucomp(u) < 1)
+    return;
+  const Real t1 = a.utin(u), ua = a.uua(u), fcp = a.uflow(u) * a.ucp(u);
+  Real t2 = t1 + 1.0;
+  // The inlet enthalpy is taken afresh each time: the inlet is fixed, and a call that is not the
+  // start of a solution must not divide by a span from an inlet enthalpy never evaluated.
+  Real h1 = 0.0;
+  if (!utility_enthalpy(a, u, t1, h1)) return;
+  a.uhin(u) = h1;
+  if (UU_KDXRC1.i(uurc1::OUTER) >= 0) {
+    // Without a span or a conductance-and-flow sum the previous capacity stands.
+    if (0.5 * ua + fcp == 0.0) return;
+    t2 = ((t - 0.5 * t1) * ua + t1 * fcp) / (0.5 * ua + fcp);
+  }
+  if (t2 == t1) return;
+  Real h2 = 0.0;
+  if (!utility_enthalpy(a, u, t2, h2)) return;
+  a.ucp(u) = (h2 - a.uhin(u)) / (t2 - t1);
+}
+
 }  // namespace
 
 void RD3VAR(Var& a, bool first) {
@@ -441,10 +482,7 @@ void RD3VAR(Var& a, bool first) {
   for (Int i = 1; i <= last && a.status == 0; ++i) {
     Item it = prepare(a, i, first, nstg);
     if (it.j > last) continue;
-    if (has(a.util, it.j) && a.util(it.j) > 0) {
-      a.status = not_built("RD3VAR", "UTILITY EXCHANGERS OF THE THREE-PHASE NEWTON PATH");
-      break;
-    }
+    if (has(a.util, it.j) && a.util(it.j) > 0) utility_capacity(a, a.util(it.j), p.T(it.j));
     clear(a, it);
     reconcile(a, it);
     evaluate(a, it, s1, s2);
@@ -488,7 +526,19 @@ Var var_args(Int* intv, Real* realv) {
   a.vva = v(KDXR_RDREAC(5)), a.vvb = v(KDXR_RDREAC(6)), a.vv = v(KDXR_RDWORK(8));
   a.vl1 = v(KDXR_RDWORK(9)), a.vl2 = v(KDXR_RDWORK(10));
   a.lnsrc = KDXR_RDREAC.i(3) >= 1 && ni > 0 && nc > 0 ? IMat(iw + KDXR_RDREAC.i(3) - 1, nc, ni) : IMat();
-  a.util = KDXR_RDCOOL.i(1) >= 1 && ni > 0 ? IVec(iw + KDXR_RDCOOL.i(1) - 1, ni) : IVec();
+  // The utility index list has a word a stage; items past the stages carry none.
+  const Int nstg = TPSR_RD3X1.i(rd3x1::NSTG), nu_items = std::min(ni, nstg);
+  a.util = KDXR_RDCOOL.i(1) >= 1 && nu_items > 0 ? IVec(iw + KDXR_RDCOOL.i(1) - 1, nu_items) : IVec();
+  Int nu = 0;
+  for (Int j = 1; j <= a.util.size(); ++j) nu = std::max(nu, std::abs(a.util(j)));
+  if (nu > 0) {
+    const auto rin = [&](int w) { return KDXR_RDINDX.i(w) >= 1 ? RVec(realv + KDXR_RDINDX.i(w) - 1, nu) : RVec(); };
+    const auto iin = [&](int w) { return KDXR_RDINDX.i(w) >= 1 ? IVec(intv + KDXR_RDINDX.i(w) - 1, nu) : IVec(); };
+    const auto rwk = [&](int w) { return KDXR_RDCOOL.i(w) >= 1 ? RVec(rw + KDXR_RDCOOL.i(w) - 1, nu) : RVec(); };
+    a.ucomp = iin(21), a.uphase = iin(24), a.up = rin(22), a.utin = rin(23), a.uua = rin(25), a.ucp = rin(26);
+    a.uopt = KDXR_RDCOOL.i(2) >= 1 ? IVec(iw + KDXR_RDCOOL.i(2) - 1, 6 * nu) : IVec();
+    a.uflow = rwk(3), a.uhin = rwk(4);
+  }
   a.wkb1 = m(KDXR_RDWORK(58)), a.wkb2 = m(KDXR_RDWORK(59)), a.wkbl = m(KDXR_RDWRK2(26));
   return a;
 }

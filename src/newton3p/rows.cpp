@@ -16,6 +16,7 @@
 #include "engine/uu/uu.h"
 #include "src/newton3p/phase.h"
 #include "src/records/records.h"
+#include "src/shared/column_state.h"
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
 #include "src/shared/weights.h"
@@ -723,8 +724,6 @@ void Rows::dheat(const ItemHeat& h, int ph, Int s, Real w) {
 // the sources' split fractions; divided by the flow and enthalpy scales, entries alike.
 void Rows::energy(Int j) {
   if (sh_.fr) return mark("the feed-flow factors of the energy rows");
-  if (KDXR_RDCOOL.i(1) >= 1 && st_.iwork && st_.iwork[KDXR_RDCOOL.i(1) + j - 2] != 0)
-    return mark("the coolant duties of the energy rows");
   const ItemHeat* h = heat(j);
   if (h == nullptr) return;
   const colstate::FeedArrays& fa = st_.feeds;
@@ -752,6 +751,11 @@ void Rows::energy(Int j) {
     }
   }
   if (lay_.duty_code(j) == 2) add(col(K::DUTY, j), se_.f0 * se_.h0);
+  // A utility exchanger's duty, set by the unpacking at the item's temperature, moves with it.
+  if (j <= sh_.nstg && st_.Q.size() >= j)
+    if (const Real dq = colstate::utility_duty_slope(j, st_.T(j), st_.Q(j), st_.intv, st_.realv, st_.iwork, st_.rwork);
+        dq != 0.0)
+      add(col(K::TEMP, j), dq / se_.t0);
   feed_gradient(j, 0);
   const Real scale = se_.f0 * se_.h0;
   f.back() = r / scale;

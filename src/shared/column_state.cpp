@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/du/du.h"
+#include "engine/du/records.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
 
@@ -47,28 +49,70 @@ void solids(Int n, Int nsolid, RMat s, Real* prof, Real* frac, const Int* counts
   }
 }
 
+namespace {
+
+// The exchanger of stage j (0 when it has none or its records are not laid out): its code and the
+// positions of its words, and the heat capacity brought to temperature t in the rigorous form.
+struct StageUtility {
+  Int code = 0, c = 0;
+  Real *cu = nullptr, fu = 0.0, ua = 0.0, tu = 0.0;
+};
+
+StageUtility stage_utility(Int j, RVec realv, const Int* iwork, Real* rwork) {
+  StageUtility u;
+  const Int at = KDXR_RDCOOL.i(1);
+  const Int ptu = KDXR_RDINDX.i(23), pua = KDXR_RDINDX.i(25), pcu = KDXR_RDINDX.i(26), pfu = KDXR_RDCOOL.i(3);
+  if (at < 1 || iwork == nullptr || rwork == nullptr || ptu < 1 || pua < 1 || pcu < 1 || pfu < 1) return u;
+  u.code = iwork[at + j - 2], u.c = std::abs(u.code);
+  if (u.c == 0) return u;
+  u.cu = &realv(pcu + u.c - 1);
+  u.fu = rwork[pfu + u.c - 2], u.ua = realv(pua + u.c - 1), u.tu = realv(ptu + u.c - 1);
+  return u;
+}
+
+// The utility's mean heat capacity between its inlet and temperature t, into cu (left as it is
+// when the exchanger names no property data).
+void utility_capacity(Int j, Real t, const StageUtility& u, Real& cu, IVec intv, RVec realv, const Int* iwork,
+                      Real* rwork) {
+  const Int pcomp = KDXR_RDINDX.i(21), pp = KDXR_RDINDX.i(22), pph = KDXR_RDINDX.i(24), popt = KDXR_RDCOOL.i(2);
+  if (u.code < 1 || pcomp < 1 || pp < 1 || pph < 1 || popt < 1) return;
+  const Int pin = KDXR_RDCOOL.i(4), c = u.c;
+  DU_KOLCPA(&j, &t, &intv(pcomp + c - 1), &iwork[popt + 6 * (c - 1) - 1], &realv(pp + c - 1), &u.tu,
+            &intv(pph + c - 1), &cu, &u.ua, &u.fu, pin >= 1 ? &rwork[pin + c - 2] : nullptr);
+}
+
+Real exchanger_duty(const StageUtility& u, Real cu, Real t) {
+  return (std::fabs(u.fu) <= 1.0e-10 || cu == 0.0) ? 0.0 : u.ua * (u.tu - t) / (0.5 * u.ua / (u.fu * cu) + 1.0);
+}
+
+}  // namespace
+
 // Duty of a stage cooled or heated by a utility: an exchanger on the mean of the utility's inlet
 // and outlet temperatures.
 void utility_duties(Int n, RVec t, RVec q, IVec intv, RVec realv, const Int* iwork, Real* rwork) {
-  const Int at = KDXR_RDCOOL.i(1);
-  if (at < 1 || iwork == nullptr || rwork == nullptr || q.size() == 0) return;
-  const Int ptu = KDXR_RDINDX.i(23), pua = KDXR_RDINDX.i(25), pcu = KDXR_RDINDX.i(26);
-  const Int pfu = KDXR_RDCOOL.i(3);
-  if (ptu < 1 || pua < 1 || pcu < 1 || pfu < 1) return;
+  if (q.size() == 0) return;
   for (Int j = 1; j <= n; ++j) {
-    const Int code = iwork[at + j - 2], c = std::abs(code);
-    if (c == 0) continue;
-    Real& cu = realv(pcu + c - 1);
-    const Real fu = rwork[pfu + c - 2], ua = realv(pua + c - 1), tu = realv(ptu + c - 1);
+    const StageUtility u = stage_utility(j, realv, iwork, rwork);
+    if (u.cu == nullptr) continue;
     // The rigorous form brings the utility's heat capacity to the stage temperature first.
-    const Int pcomp = KDXR_RDINDX.i(21), pp = KDXR_RDINDX.i(22), pph = KDXR_RDINDX.i(24), popt = KDXR_RDCOOL.i(2);
-    if (code >= 1 && KDXR_RDREA8.on(2) && pcomp >= 1 && pp >= 1 && pph >= 1 && popt >= 1) {
-      const Int pin = KDXR_RDCOOL.i(4);
-      DU_KOLCPA(&j, &t(j), &intv(pcomp + c - 1), &iwork[popt + 6 * (c - 1) - 1], &realv(pp + c - 1), &tu,
-                &intv(pph + c - 1), &cu, &ua, &fu, pin >= 1 ? &rwork[pin + c - 2] : nullptr);
-    }
-    q(j) = (std::fabs(fu) <= 1.0e-10 || cu == 0.0) ? 0.0 : ua * (tu - t(j)) / (0.5 * ua / (fu * cu) + 1.0);
+    if (KDXR_RDREA8.on(2)) utility_capacity(j, t(j), u, *u.cu, intv, realv, iwork, rwork);
+    q(j) = exchanger_duty(u, *u.cu, t(j));
   }
+}
+
+Real utility_duty_slope(Int j, Real t, Real q, IVec intv, RVec realv, const Int* iwork, Real* rwork) {
+  const StageUtility u = stage_utility(j, realv, iwork, rwork);
+  if (u.cu == nullptr || std::fabs(u.fu) <= 1.0e-10 || *u.cu == 0.0) return 0.0;
+  const Real cu = *u.cu, b = u.ua / (2.0 * u.fu * cu);
+  Real slope = -u.ua / (1.0 + b);
+  if (KDXR_RDREA8.on(2) && u.code >= 1) {
+    // The heat capacity follows the stage temperature: its slope by a forward step.
+    const Real delta = std::max(DU_RDREA4.r(14) * t, DMS_RGLOB.r(dmsw::FLOOR));
+    Real moved = cu;
+    utility_capacity(j, t + delta, u, moved, intv, realv, iwork, rwork);
+    slope += q * ((moved - cu) / delta) * b / ((1.0 + b) * cu);
+  }
+  return slope;
 }
 
 // A changed feed flow factor moves the change of the feed's flow onto its stages' feed totals

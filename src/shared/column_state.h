@@ -20,6 +20,9 @@ void solids(Int n, Int nsolid, RMat s, Real* prof, Real* frac, const Int* counts
 // mean of the utility's inlet and outlet temperatures; no duty from a zero utility flow or heat
 // capacity.
 void utility_duties(Int n, RVec t, RVec q, IVec intv, RVec realv, const Int* iwork, Real* rwork);
+// dQ/dT of item j's utility duty q at temperature t (0 without a utility or flow), the heat
+// capacity's own slope included in the rigorous form.
+Real utility_duty_slope(Int j, Real t, Real q, IVec intv, RVec realv, const Int* iwork, Real* rwork);
 
 // The stage feed totals, enthalpy flows and component slots a feed reaches, and the feed's data.
 struct FeedArrays {

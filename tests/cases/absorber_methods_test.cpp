@@ -165,10 +165,12 @@ toml::table intercooled_absorber(const char* algorithm, bool absorber) {
   return table;
 }
 
-// Molar enthalpy of liquid water at T and the coolant's pressure, and its slope.
-Real intercooler_water_enthalpy(const kdx::test::HostRun& r, Real t, Real& dhdt) {
-  Int ids[1] = {kIntercoolerWater}, one = 1, level = 0, ctrl = 0, code = 3, st = 0;
-  Real x[1] = {1.0}, h = 0, p = kIntercoolerP;
+// Molar enthalpy of liquid water (component `water` of the column) at T and pressure p, and its
+// slope.
+Real intercooler_water_enthalpy(const kdx::test::HostRun& r, Real t, Real& dhdt, Int water = kIntercoolerWater,
+                                Real p = kIntercoolerP) {
+  Int ids[1] = {water}, one = 1, level = 0, ctrl = 0, code = 3, st = 0;
+  Real x[1] = {1.0}, h = 0;
   DMS_PPENT();
   PPMON_ENTHL(&t, &p, x, &one, ids, r.b.propopt.data(), &level, &ctrl, &code, &h, &dhdt, &st);
   DMS_PPEXT();
@@ -314,5 +316,73 @@ TEST(AbsorberIntercoolerRateBased, OilHeatCapacityFromItsEnthalpiesOnEveryRun) {
   const Real second = check_hot_oil_exchanger(r, colder);
   EXPECT_LT(second, first);  // the colder oil takes more heat
 }
+
+}  // namespace
+
+namespace {
+
+// The three-phase water-butanol column with cooling water on stage 3: 25 C and 3 bar, 5 t/h,
+// through an exchanger of UA 5 kW/K. Both three-phase methods end with the exchanger's duty on
+// the water's mean temperature and the column's energy balance (feeds, condenser, reboiler and
+// exchanger against products) closed. The water's heat capacity differs by the method's model:
+// 3-PHASE refits it between the inlet and the outlet the exchanger gives, so the water's own
+// enthalpy balance holds exactly; 3P-NEWTON's rigorous steps take the mean up to the stage
+// temperature, some 1.3 % above the inlet-to-outlet mean of water heated from 25 C towards a
+// 91 C stage, which moves the duty by about 0.4 %.
+constexpr Int kThreePhaseCooledStage = 3, kThreePhaseWater = 1;
+constexpr Real kThreePhaseTin = 298.15, kThreePhaseUA = 5.0e3, kThreePhaseKgPerS = 5.0e3 / 3600.0;
+
+struct ThreePhaseCooling {
+  const char* label;
+  const char* algorithm;
+  bool to_outlet;  // the heat capacity spans the inlet to the outlet (else to the stage)
+};
+
+class ThreePhaseIntercooler : public ::testing::TestWithParam<ThreePhaseCooling> {};
+
+TEST_P(ThreePhaseIntercooler, DutyIsTheExchangersAndClosesTheBalance) {
+  toml::table table = toml::parse_file((kAbsorberMethodsSource / "examples/water-butanol.toml").string());
+  auto& col = *table["COLUMN"].as_table();
+  col.insert_or_assign("ALGORITHM", GetParam().algorithm);
+  toml::table cool{{"STAGE", kThreePhaseCooledStage}, {"COMP", "WATER"}, {"TEMP", "25 C"}, {"PRES", "3 bar"},
+                   {"UA", "5 kW/K"}, {"MASS-FLOW", "5000 kg/hr"}};
+  col.insert_or_assign("COOLANT", toml::array{std::move(cool)});
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const Int n = r.nstg(), nc = r.b.ncomp;
+  const Real q = r.stage(113, kThreePhaseCooledStage), t = r.stage(kT, kThreePhaseCooledStage);
+  for (Int j = 2; j < n; ++j)
+    if (j != kThreePhaseCooledStage) EXPECT_EQ(r.stage(113, j), 0.0) << "stage " << j;
+  ASSERT_LT(q, -1.0e5);  // the stage boils some 65 K above the water
+  const Real mw = kdx::dms::plex(DMS_IPOFF1.i(kdx::dmsw::MW) + kThreePhaseWater).r, flow = kThreePhaseKgPerS / mw;
+  const auto h = [&](Real temp) {
+    Real dh = 0;
+    return intercooler_water_enthalpy(r, temp, dh, kThreePhaseWater, 3.0e5);
+  };
+  // The water's outlet from its own enthalpy balance for the duty, by Newton's method.
+  Real dh = 0;
+  const Real hin = h(kThreePhaseTin);
+  Real tout = kThreePhaseTin;
+  for (int it = 0; it < 30; ++it)
+    tout -= (intercooler_water_enthalpy(r, tout, dh, kThreePhaseWater, 3.0e5) - hin + q / flow) / dh;
+  EXPECT_GT(tout, kThreePhaseTin);
+  EXPECT_LT(tout, t);
+  // The duty with the heat capacity of the method's span, from the water's enthalpies.
+  const Real end = GetParam().to_outlet ? tout : t, cp = (h(end) - hin) / (end - kThreePhaseTin);
+  EXPECT_NEAR(q, kThreePhaseUA * (kThreePhaseTin - t) / (1.0 + 0.5 * kThreePhaseUA / (flow * cp)), 1e-6 * std::fabs(q));
+  EXPECT_NEAR(q, kThreePhaseUA * (0.5 * (kThreePhaseTin + tout) - t), (GetParam().to_outlet ? 1e-6 : 6e-3) * std::fabs(q));
+  // Feeds and the stage duties (condenser and reboiler included) against the products.
+  Real in = 0, out = 0, duties = 0;
+  for (Int hs : r.b.inlets) in += kdx::test::read_stream(hs, nc).enthalpy;
+  for (Int hs : r.b.outlets) out += kdx::test::read_stream(hs, nc).enthalpy;
+  for (Int j = 1; j <= n; ++j) duties += r.stage(113, j);
+  EXPECT_NEAR(in + duties, out, 1e-5 * std::fabs(q)) << "feeds " << in << " duties " << duties << " products " << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Water, ThreePhaseIntercooler,
+                         ::testing::Values(ThreePhaseCooling{"ThreePhase", "3-PHASE", true},
+                                           ThreePhaseCooling{"ThreePhaseNewton", "3P-NEWTON", false}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
