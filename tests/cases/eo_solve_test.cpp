@@ -79,6 +79,11 @@ struct EoSolveColumn {
   bool recovery = false;
   // The closed column's own audit error where it lies above the open solve's limit.
   Real audit_floor = 0.0;
+  // Cooling water on stage 3 through a utility exchanger (its duty moves with the stage).
+  bool cooled = false;
+  // The share of the entries whose unknown vanishes (a phase absent from a stage) that is
+  // expected: a three-phase column's second liquid is absent from some of its stages.
+  Real vanishing_share = 0.02;
 };
 
 toml::table eo_solve_input(const EoSolveColumn& c) {
@@ -114,6 +119,11 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
     vary.insert("LB", "50 kmol/hr"), vary.insert("UB", "1000 kmol/hr");
     t["COLUMN"].as_table()->insert_or_assign("SPEC", toml::array{spec});
     t["COLUMN"].as_table()->insert_or_assign("VARY", toml::array{vary});
+  }
+  if (c.cooled) {
+    toml::table cool{{"STAGE", 3}, {"COMP", "WATER"}, {"TEMP", "25 C"}, {"PRES", "3 bar"}, {"UA", "5 kW/K"},
+                     {"MASS-FLOW", "5000 kg/hr"}};
+    t["COLUMN"].as_table()->insert_or_assign("COOLANT", toml::array{std::move(cool)});
   }
   if (c.on_stage) feeds.for_each([](toml::table& f) { f.insert_or_assign("FEED-CONV", "ON-STAGE"); });
   if (c.subcool != 0) {
@@ -453,11 +463,16 @@ TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
     EXPECT_EQ(checked + vanishing, nnz);
   }
   EXPECT_GT(checked, 0);
-  EXPECT_LT(vanishing, nnz / 50);
+  EXPECT_LT(Real(vanishing), GetParam().vanishing_share * Real(nnz));
 }
 
 INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                          ::testing::Values(EoSolveColumn{"EthanolWater", "examples/ethanol-water.toml"},
+                                           // The three-phase column's energy row of the cooled stage
+                                           // takes the exchanger duty's slope in the stage temperature.
+                                           EoSolveColumn{.label = "WaterButanolCooledStage",
+                                                         .example = "examples/water-butanol.toml", .cooled = true,
+                                                         .vanishing_share = 0.06},
                                            EoSolveColumn{"EthanolWaterTwoFeedsFlashedOnStage",
                                                          "examples/ethanol-water.toml", true, true},
                                            EoSolveColumn{"BenzeneTolueneMurphreeTwoFeeds",
