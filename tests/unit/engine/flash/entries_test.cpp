@@ -127,10 +127,15 @@ TEST_F(FlashEntries, FailureIsReportedNotHidden) {
   std::vector<Real> s2 = stream({0.5, 0.5}, 350.0, 1e5);
   EXPECT_NE(call(s2, 7, 1e5, 0.5), 0);
   EXPECT_EQ(FLSH_FLSTAT(&zero, nullptr), 1);
-  // Without a property model the property query answers.
+  // Without a property model the property query answers. A block's mixture left current by an
+  // earlier test would stand in for the model, so it is set aside and put back.
   set_thermo_override(nullptr);
+  const bool had_block_mixture = kdx::props::has_current();
+  const kdx::props::Mixture block_mixture = had_block_mixture ? kdx::props::current() : kdx::props::Mixture();
+  kdx::props::clear_current();
   EXPECT_NE(call(s2, 2, 350.0, 1e5), 0);
   EXPECT_EQ(FLSH_FLSTAT(&three, nullptr), 1);
+  if (had_block_mixture) kdx::props::set_current(block_mixture);
 }
 
 // A bubble point that does not exist (propane above its critical pressure): the status says
