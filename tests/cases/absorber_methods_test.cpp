@@ -352,8 +352,11 @@ TEST_P(ThreePhaseIntercooler, DutyIsTheExchangersAndClosesTheBalance) {
   ASSERT_EQ(r.status, 0) << r.messages;
   const Int n = r.nstg(), nc = r.b.ncomp;
   const Real q = r.stage(113, kThreePhaseCooledStage), t = r.stage(kT, kThreePhaseCooledStage);
-  for (Int j = 2; j < n; ++j)
-    if (j != kThreePhaseCooledStage) EXPECT_EQ(r.stage(113, j), 0.0) << "stage " << j;
+  for (Int j = 2; j < n; ++j) {
+    if (j != kThreePhaseCooledStage) {
+      EXPECT_EQ(r.stage(113, j), 0.0) << "stage " << j;
+    }
+  }
   ASSERT_LT(q, -1.0e5);  // the stage boils some 65 K above the water
   const Real mw = kdx::dms::plex(DMS_IPOFF1.i(kdx::dmsw::MW) + kThreePhaseWater).r, flow = kThreePhaseKgPerS / mw;
   const auto h = [&](Real temp) {
