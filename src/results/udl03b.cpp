@@ -59,6 +59,11 @@ Real* Ctx::heat_outlet(Int k) const {
   return off >= 1 ? &DMS_PLEX[off - 1].r : nullptr;
 }
 
+const Real* Ctx::reboiler_comp(int word) const {
+  const Int at = UU_KDXC17.i(word);
+  return at >= 1 && at + nc - 1 <= realv.size() ? &realv(at) : nullptr;
+}
+
 bool Ctx::efficiency_differs(Int j) const {
   if (!eff || j < 1 || j > nstg) return false;
   for (Int i = 1; i <= nc; ++i)
@@ -267,26 +272,33 @@ bool swap_top_liquid(Ctx& c) {
   return true;
 }
 
-// Counts, list copies and the chemistry words the report and the summary read.
-void start(Ctx& c) {
+void report_counts(Ctx& c) {
   IVec iv = c.intv;
-  const Int n6 = TPSR_RD3X1.i(rd3x1::NENTRY) > 0 ? TPSR_RD3X1.i(rd3x1::NENTRY) : c.nstg;
-  const Int nd = std::min(n6, c.npos);
-  if (c.has_sec(1466, nd) && c.u)
-    for (Int j = 1; j <= nd; ++j) c.sec(1466, j) = c.U(j);
-  if (c.has_sec(1467, nd) && c.w)
-    for (Int j = 1; j <= nd; ++j) c.sec(1467, j) = c.W(j);
-  iv(345) = c.nstg;
-  iv(346) = TPSR_RD3X1.i(rd3x1::NENTRY);
   iv(413) = c.nstg;
   iv(414) = iv(2236);
   iv(415) = c.nmatin;
   iv(416) = c.nqin;
   iv(417) = c.nmat;
   iv(418) = c.nqout;
+}
+
+void list_copies(Ctx& c) {
+  IVec iv = c.intv;
+  auto copy = [&](Int from, Int to, Int n) {
+    if (!c.has_list(from) || !c.has_list(to)) return;
+    for (Int k = 1; k <= n; ++k) iv(iv(to) + k - 1) = c.list(from, k);
+  };
+  copy(42, 450, c.nin);
+  copy(269, 453, c.nmat);
+  copy(270, 454, c.nmat);
+  copy(989, 1255, iv(1001));
+}
+
+// The chemistry count and its three lists: the block's own, or the property options' links.
+void chemistry_words(Ctx& c) {
+  IVec iv = c.intv;
   const int rea2[5] = {4, 5, 6, 8, 10};
   for (int k = 0; k < 5; ++k) iv(419 + k) = UU_RDREA2.i(rea2[k]);
-  // The chemistry count and its three lists: the block's own, or the property options' links.
   Int nchem = iv(367);
   std::vector<Int> l1(static_cast<size_t>(c.nstg) + 1), l2(l1), l3(l1);
   if (nchem == 0) IVAB_KDXCHM(iv.data(), c.opt, &nchem, l1.data(), l2.data(), l3.data());
@@ -299,18 +311,26 @@ void start(Ctx& c) {
       iv(iv(444) + k - 1) = own ? c.list(366, k) : l3[static_cast<size_t>(k - 1)];
     }
   }
+}
+
+// Counts, list copies and the chemistry words the report and the summary read.
+void start(Ctx& c) {
+  IVec iv = c.intv;
+  const Int n6 = TPSR_RD3X1.i(rd3x1::NENTRY) > 0 ? TPSR_RD3X1.i(rd3x1::NENTRY) : c.nstg;
+  const Int nd = std::min(n6, c.npos);
+  if (c.has_sec(1466, nd) && c.u)
+    for (Int j = 1; j <= nd; ++j) c.sec(1466, j) = c.U(j);
+  if (c.has_sec(1467, nd) && c.w)
+    for (Int j = 1; j <= nd; ++j) c.sec(1467, j) = c.W(j);
+  iv(345) = c.nstg;
+  iv(346) = TPSR_RD3X1.i(rd3x1::NENTRY);
+  report_counts(c);
+  chemistry_words(c);
   iv(425) = UU_KDXC17.i(1);
   iv(426) = iv(4);
   iv(427) = iv(1001);
   iv(428) = TPSR_RDR3X1.i(rdr3x1::NPA);
-  auto copy = [&](Int from, Int to, Int n) {
-    if (!c.has_list(from) || !c.has_list(to)) return;
-    for (Int k = 1; k <= n; ++k) iv(iv(to) + k - 1) = c.list(from, k);
-  };
-  copy(42, 450, c.nin);
-  copy(269, 453, c.nmat);
-  copy(270, 454, c.nmat);
-  copy(989, 1255, iv(1001));
+  list_copies(c);
   mv_lists(c);
 }
 
@@ -320,15 +340,12 @@ namespace {
 // REALV words 106-111 and the outlet composition sections. A reboiler that cannot meet its
 // specification leaves its status for the block; the other results go on.
 void thermosyphon(Ctx& c, const Word* arg2) {
-  auto section = [&](int word, Int len) {
-    const Int at = UU_KDXC17.i(word);
-    return at >= 1 && at + len - 1 <= c.realv.size() ? &c.realv(at) : nullptr;
-  };
+  auto section = [&](int word) { return const_cast<Real*>(c.reboiler_comp(word)); };
   if (!c.has_sec(113, c.nstg)) return;
   const Int k = 0, mode = 2;
   const Real tol = UU_KDXRC7.r(15);
-  TREBPR(c.nstg, c.nc, c.idx, c.opt, nullptr, c.realv.data(), c.t, c.p, c.x, &c.sec(113, 1), section(3, c.nc),
-         section(4, c.nc), section(7, c.nc), section(8, c.nc), c.blkctl, arg2, nullptr, k, mode, tol);
+  TREBPR(c.nstg, c.nc, c.idx, c.opt, nullptr, c.realv.data(), c.t, c.p, c.x, &c.sec(113, 1), section(3), section(4),
+         section(7), section(8), c.blkctl, arg2, nullptr, k, mode, tol);
 }
 
 }  // namespace

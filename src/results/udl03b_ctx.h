@@ -96,6 +96,9 @@ struct Ctx {
   Real* heat_outlet(Int k) const;
   // Whether some component efficiency of stage j differs from 1 by more than 0.001.
   bool efficiency_differs(Int j) const;
+  // A REALV run of NC words at the position held in word `word` of UU_KDXC17 (the thermosyphon
+  // reboiler's outlet phases); null where it does not fit.
+  const Real* reboiler_comp(int word) const;
 };
 
 // A phase's molar properties at one state.
@@ -141,6 +144,13 @@ Real pumparound_heat(const Ctx& c, Int k, Int before, Int npa);
 Real inlet_heat(const Ctx& c, Int j);
 // Mass fractions of a composition over the column list, scattered to the full list.
 void mass_fractions(const Ctx& c, const Real* comp, Real* out);
+
+// Steps both final-results routines take, each in its own order: the counts the report reads
+// (INTV 413-418); the stream lists copied to where it reads them; the reaction words and the
+// chemistry count and lists (INTV 419-424 and the lists at 442-444).
+void report_counts(Ctx& c);
+void list_copies(Ctx& c);
+void chemistry_words(Ctx& c);
 
 // Steps, in the order UDL03B takes them.
 void start(Ctx& c);

@@ -116,11 +116,6 @@ Real point_sum(const Ctx& c, const Real* comp) {
   return a;
 }
 
-const Real* point_reboiler_comp(const Ctx& c, int word) {
-  const Int at = UU_KDXC17.i(word);
-  return at >= 1 && at + c.nc - 1 <= c.realv.size() ? &c.realv(at) : nullptr;
-}
-
 }  // namespace
 
 Int noneq_code(const Ctx& c, Int q, bool off_equilibrium) {
@@ -147,10 +142,10 @@ void equilibrium_points(Ctx& c) {
     const Real *x = c.X(q), *x1 = c.X1(q), *x2 = c.x2 ? c.x2 + (q - 1) * c.nc : c.X(q), *y = c.Y(q);
     Real t = 0, p = 0;
     if (s.reboiler) {
-      x = point_reboiler_comp(c, kdxc17::XPOS);
-      x1 = point_reboiler_comp(c, 7);
-      x2 = point_reboiler_comp(c, 8);
-      y = point_reboiler_comp(c, kdxc17::YPOS);
+      x = c.reboiler_comp(kdxc17::XPOS);
+      x1 = c.reboiler_comp(7);
+      x2 = c.reboiler_comp(8);
+      y = c.reboiler_comp(kdxc17::YPOS);
       if (!x || !x1 || !x2 || !y) continue;
       t = UU_KDXC16.r(kdxc16::TOUT);
       p = UU_KDXC16.r(kdxc16::P);

@@ -53,11 +53,6 @@ bool Ctx::off_equilibrium(Int q) const {
   return false;
 }
 
-const Real* Ctx::reboiler_comp(int word) const {
-  const Int at = UU_KDXC17.i(word);
-  return at >= 1 && at + nc - 1 <= realv.size() ? &realv(at) : nullptr;
-}
-
 namespace {
 
 // Columns whose results need what is not built yet: a message naming it, and the not-built
@@ -121,24 +116,12 @@ void thermosyphon(Ctx& c, const Word* arg2) {
 // Counts, list copies, the manipulated variables' result lists and the chemistry words.
 void counts_and_lists(Ctx& c) {
   IVec iv = c.intv;
-  iv(413) = c.nstg;
-  iv(414) = iv(2236);
-  iv(415) = c.nmatin;
-  iv(416) = c.nqin;
-  iv(417) = c.nmat;
-  iv(418) = c.nqout;
+  udl03b::report_counts(c);
   iv(425) = UU_KDXC17.i(kdxc17::THERMO);
   iv(426) = 3;
   iv(427) = iv(1001);
   iv(428) = c.npa;
-  auto copy = [&](Int from, Int to, Int n) {
-    if (!c.has_list(from) || !c.has_list(to)) return;
-    for (Int k = 1; k <= n; ++k) iv(iv(to) + k - 1) = c.list(from, k);
-  };
-  copy(42, 450, c.nin);
-  copy(269, 453, c.nmat);
-  copy(270, 454, c.nmat);
-  copy(989, 1255, iv(1001));
+  udl03b::list_copies(c);
   const Int nv = iv(2236) == c.imiss ? 0 : iv(2236);
   for (Int i = 1; i <= nv && c.has_list(2217); ++i) {
     if (c.list(2217, i) != 1) continue;
@@ -146,20 +129,7 @@ void counts_and_lists(Ctx& c) {
     if (c.has_list(2245) && c.vrlist) iv(iv(2245) + i - 1) = c.vrlist[i - 1];
     if (c.has_list(2246) && c.has_list(2212)) iv(iv(2246) + i - 1) = c.list(2212, i);
   }
-  const int rea2[5] = {4, 5, 6, 8, 10};
-  for (int k = 0; k < 5; ++k) iv(419 + k) = UU_RDREA2.i(rea2[k]);
-  Int nchem = iv(367);
-  std::vector<Int> w1(static_cast<size_t>(c.nstg) + 1), w2(w1), w3(w1);
-  if (nchem == 0) IVAB_KDXCHM(iv.data(), c.opt, &nchem, w1.data(), w2.data(), w3.data());
-  iv(424) = nchem;
-  if (nchem > 0 && c.has_list(442) && c.has_list(443) && c.has_list(444)) {
-    const bool own = iv(367) >= 1;
-    for (Int k = 1; k <= std::min<Int>(nchem, c.nstg); ++k) {
-      iv(iv(442) + k - 1) = own ? c.list(364, k) : w1[static_cast<size_t>(k - 1)];
-      iv(iv(443) + k - 1) = own ? c.list(365, k) : w2[static_cast<size_t>(k - 1)];
-      iv(iv(444) + k - 1) = own ? c.list(366, k) : w3[static_cast<size_t>(k - 1)];
-    }
-  }
+  udl03b::chemistry_words(c);
 }
 
 // A feed-flow variable's final value scales its feed: the feed's total becomes value x factor.

@@ -53,8 +53,6 @@ struct Ctx : udl03b::Ctx {
   Int extra(Int j) const { return newton && xp && nx && j >= 1 && j <= nstg && !on(nx[j - 1]) ? xp[j - 1] : 0; }
   // Whether some component efficiency of E1 or E2 at position q differs from 1 by more than 0.001.
   bool off_equilibrium(Int q) const;
-  // A REALV run of NC words at the position held in word `word` of UU_KDXC17 (thermosyphon).
-  const Real* reboiler_comp(int word) const;
 };
 
 // The flash options of one material outlet: valid-phase code, flash code and option record.
