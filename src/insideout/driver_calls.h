@@ -11,6 +11,7 @@
 #include "engine/dms/dms.h"
 #include "engine/dms/initv.h"
 #include "engine/dms/words.h"
+#include "engine/props/pputl.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/designspec/designspec.h"
@@ -77,6 +78,41 @@ inline bool engine_stop_requested(const Word* blockid) {
     DMS_MAXWRK(4) = blockid[1];
   }
   return true;
+}
+
+// The run's status word and the arrays a driver keeps in the work areas, located by the words of
+// KDXR_WUDL03 (an unplaced array's word is below 1).
+struct WorkAreas {
+  Word* iplex = nullptr;
+  Word* rplex = nullptr;
+
+  Real* wr(int word) const { return reinterpret_cast<Real*>(rplex + (KDXR_WUDL03.i(word) - 1)); }
+  Int* wi(int word) const { return reinterpret_cast<Int*>(iplex + (KDXR_WUDL03.i(word) - 1)); }
+  bool has(int word) const { return KDXR_WUDL03.i(word) >= 1; }
+  Int& status() const { return UU_KDXRC1.i(uurc1::STATUS); }
+  bool failed() const { return status() < 0; }
+};
+
+// The engine's stop request ends the run where it stands (-9998); the engine learns which block
+// stopped.
+template <class Driver>
+bool stop_requested(Driver& d) {
+  if (!engine_stop_requested(d.blockid)) return false;
+  d.status() = -9998;
+  return true;
+}
+
+// Each feed's weight in the basis of D:F and B:F (1 on a mole basis, else its mean molecular
+// weight or standard liquid volume), and its flow as the design loop starts from it.
+template <class Design>
+void feed_weights(Design& s, Int nc, IVec ids) {
+  const Int code = KDXR_RDIBAS.i(12), nctot = KDXR_RDNSLD.i(words::NCTOT) > 0 ? KDXR_RDNSLD.i(words::NCTOT) : nc;
+  for (Int k = 1; k <= s.nfeed; ++k) {
+    Int ncc = nc;
+    const Real* z = s.zfeed + (k - 1) * nctot;
+    s.fweight(k) = code == 0 ? 1.0 : code == 2 ? PPUTL_AVEVL(&ncc, &ids(1), z) : PPUTL_AVEMW(&ncc, &ids(1), z);
+    s.feedg(k) = s.feedf[k - 1];
+  }
 }
 
 // A list of INTV entries whose position and length are held in INTV words: null when either word

@@ -63,7 +63,7 @@ enum class Inside { Converged, Limit, Failed, BalanceFailed };
 
 Name8 me() { return name8("UDL03"); }
 
-struct Driver {
+struct Driver : insideout::WorkAreas {
   // Counts and options.
   Int n = 0, nc = 0, nsc = 0, ni = 0, no = 0, nfcol = 0, nv = 0, nva = 0, nda = 0;
   bool logm = false, absorber = false, cold = false;
@@ -96,8 +96,6 @@ struct Driver {
   const Int* intv = nullptr;
   RVec agwork;
   RMat kval;
-  Word* iplex = nullptr;
-  Word* rplex = nullptr;
   const Word* blockid = nullptr;
   Int handle = 0;  // the block's handle for its progress records
   // Model and loop arrays of the work area.
@@ -153,13 +151,8 @@ struct Driver {
     bool first = true;
   } ds;
 
-  Real* wr(int word) const { return reinterpret_cast<Real*>(rplex + (KDXR_WUDL03.i(word) - 1)); }
   // An array of the real work area at offset off.
   const Real* wr0(Int off) const { return reinterpret_cast<const Real*>(rplex + (off - 1)); }
-  Int* wi(int word) const { return reinterpret_cast<Int*>(iplex + (KDXR_WUDL03.i(word) - 1)); }
-  bool has(int word) const { return KDXR_WUDL03.i(word) >= 1; }
-  Int& status() const { return UU_KDXRC1.i(uurc1::STATUS); }
-  bool failed() const { return status() < 0; }
 };
 
 // ---- levels and history --------------------------------------------------------------------
@@ -463,13 +456,6 @@ bool time_left_for_next(Driver& d) {
   if (!d.cold || 2.0 * iteration < DMS_RGLOB.r(dmsw::TIME_LIMIT) - now) return true;
   d.status() = -99;
   return false;
-}
-
-// The engine's stop request ends the run where it stands; the engine learns which block stopped.
-bool stop_requested(Driver& d) {
-  if (!insideout::engine_stop_requested(d.blockid)) return false;
-  d.status() = -9998;
-  return true;
 }
 
 // The profile tables of the history (trace level 6 and above).
@@ -849,7 +835,7 @@ Next outside_iteration(Driver& d) {
                         !acid_moving(d);
   // At the iteration limit the end-of-run check has the last word on a column that meets the test.
   if (test_met && (it >= UU_KDXRC2.i(uurc2::MAXOL) || stages_meet_final_check(d))) return Next::Done;
-  if (!time_left_for_next(d) || stop_requested(d)) return Next::Done;
+  if (!time_left_for_next(d) || insideout::stop_requested(d)) return Next::Done;
   if (it >= UU_KDXRC2.i(uurc2::MAXOL)) {
     d.status() = -100;
     return Next::Done;
@@ -1149,14 +1135,7 @@ bool bind_design(Driver& d, IVec intv, insideout::Scratch& sc) {
     s.vstage = reinterpret_cast<const Int*>(d.iplex + (f15.i(2) - 1));
     s.vfrac = d.wr0(f15.i(3)), s.hl = d.wr0(f15.i(5)), s.hv = d.wr0(f15.i(6));
     s.xf = d.wr0(f15.i(7)), s.yf = d.wr0(f15.i(8));
-    // Each feed's weight in the basis of D:F and B:F, and the whole feed in the stage totals.
-    const Int code = KDXR_RDIBAS.i(12), nctot = KDXR_RDNSLD.i(words::NCTOT) > 0 ? KDXR_RDNSLD.i(words::NCTOT) : d.nc;
-    for (Int k = 1; k <= s.nfeed; ++k) {
-      Int ncc = d.nc;
-      const Real* z = s.zfeed + (k - 1) * nctot;
-      s.fweight(k) = code == 0 ? 1.0 : code == 2 ? PPUTL_AVEVL(&ncc, &d.ids(1), z) : PPUTL_AVEMW(&ncc, &d.ids(1), z);
-      s.feedg(k) = s.feedf[k - 1];
-    }
+    insideout::feed_weights(s, d.nc, d.ids);
   } else {
     s.lstage = s.vstage = &s.pv(1);
     s.vfrac = s.hl = s.hv = s.xf = s.yf = &s.qloss(1);

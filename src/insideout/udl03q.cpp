@@ -80,7 +80,7 @@ Name8 me() { return name8("UDL03Q"); }
 
 enum class Method { Step = 1, Solver = 2 };
 
-struct Driver {
+struct Driver : insideout::WorkAreas {
   Int n = 0, nc = 0, nsc = 0, ni = 0, no = 0, nfcol = 0, nratio = 0;
   Method method = Method::Step;
   // Stage arrays and lists of the call.
@@ -88,8 +88,6 @@ struct Driver {
   IVec vdraw, ldraw, nofeed, ids, opt, coolspec, lbasis, vbasis, kc;
   RVec lrate, vrate, tc, fc1, ua, fc2;
   RMat x, y, feed, eff;
-  Word* iplex = nullptr;
-  Word* rplex = nullptr;
   const Int* inlets = nullptr;
   // A reboiler solved with the column: its outlet phases (the run driver's sections), the
   // outlet's fitted volatilities and weights, the molecular weights and the duty's work sections.
@@ -159,11 +157,6 @@ struct Driver {
     Word* a69 = nullptr;
   } ds;
 
-  Real* wr(int word) const { return reinterpret_cast<Real*>(rplex + (KDXR_WUDL03.i(word) - 1)); }
-  Int* wi(int word) const { return reinterpret_cast<Int*>(iplex + (KDXR_WUDL03.i(word) - 1)); }
-  bool has(int word) const { return KDXR_WUDL03.i(word) >= 1; }
-  Int& status() const { return UU_KDXRC1.i(uurc1::STATUS); }
-  bool failed() const { return status() < 0; }
 };
 
 // ---- levels and history ----------------------------------------------------------------------
@@ -510,13 +503,6 @@ bool time_left_for_next(Driver& d) {
   KDXR_RFRCRY.r(7) = d.e;
   KDXR_RFRCRY.r(8) = static_cast<Real>(UU_KDXRC1.i(uurc1::OUTER));
   return false;
-}
-
-// The engine's stop request ends the run where it stands; the engine learns which block stopped.
-bool stop_requested(Driver& d) {
-  if (!insideout::engine_stop_requested(d.blockid)) return false;
-  d.status() = -9998;
-  return true;
 }
 
 // ---- initial passes (step 2) and preparation (step 3) ------------------------------------------
@@ -907,7 +893,7 @@ Next outside_iteration(Driver& d, const SolverWork& sw) {
   // A column whose sections still move its pressures is not yet solved at them.
   if (d.tol > d.e && !d.inside_fail && d.tol > KDXR_KDXERR.r(2) && d.pressures_settled && !acid_moving(d))
     return Next::Done;
-  if (stop_requested(d) || !time_left_for_next(d)) return Next::Done;
+  if (insideout::stop_requested(d) || !time_left_for_next(d)) return Next::Done;
   if (it >= UU_KDXRC2.i(uurc2::MAXOL)) {
     d.status() = -100;
     KDXR_RFRCRY.r(7) = d.e;
@@ -1083,14 +1069,7 @@ bool bind_design(Driver& d, IVec intv, insideout::Scratch& sc, Real* reb_x, Real
     s.lstage = reinterpret_cast<const Int*>(d.iplex + (f15.i(1) - 1));
     s.vstage = reinterpret_cast<const Int*>(d.iplex + (f15.i(2) - 1));
     s.vfrac = rw(f15.i(3)), s.hl = rw(f15.i(5)), s.hv = rw(f15.i(6)), s.xf = rw(f15.i(7)), s.yf = rw(f15.i(8));
-    // Each feed's weight in the basis of D:F and B:F.
-    const Int code = KDXR_RDIBAS.i(12), nctot = KDXR_RDNSLD.i(words::NCTOT) > 0 ? KDXR_RDNSLD.i(words::NCTOT) : nc;
-    for (Int k = 1; k <= s.nfeed; ++k) {
-      Int ncc = nc;
-      const Real* zf = s.zfeed + (k - 1) * nctot;
-      s.fweight(k) = code == 0 ? 1.0 : code == 2 ? PPUTL_AVEVL(&ncc, &d.ids(1), zf) : PPUTL_AVEMW(&ncc, &d.ids(1), zf);
-      s.feedg(k) = s.feedf[k - 1];
-    }
+    insideout::feed_weights(s, nc, d.ids);
   } else {
     s.lstage = s.vstage = &s.pv(1);
     s.vfrac = s.hl = s.hv = s.xf = s.yf = &s.qloss(1);
