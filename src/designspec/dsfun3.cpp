@@ -18,7 +18,6 @@
 
 #include "engine/dms/dms.h"
 #include "engine/llex/records.h"
-#include "engine/upp/upp.h"
 #include "engine/uu/uu.h"
 #include "src/designspec/designspec.h"
 #include "src/designspec/spec_basis.h"
@@ -286,23 +285,12 @@ struct Eval3 {
   // One evaluation of a property set: the point's state at position s, with the stage's
   // compositions of both liquids and the vapour as the phase compositions.
   Real evaluate(Int i, Int p, Int s, Real t, Real flow, Real vf, Real first, const Real* comp, bool second) const {
-    const Int ncomp = DMS_NCOMP.i(dmsw::NCOMP);
-    std::vector<Real> stream(static_cast<size_t>(ncomp + 9), 1.0);
-    std::fill(stream.begin(), stream.begin() + ncomp, 0.0);
-    stream[static_cast<size_t>(ncomp)] = flow;
-    Int set = sb.tab(dsprop, i, p);
+    const Int set = sb.tab(dsprop, i, p);
     const Int flag_a = sb.tab(dsprop, i, 2 + p) == 1 ? -1 : 0, flag_b = sb.tab(dsprop, i, 4 + p) == 1 ? -1 : 0;
-    const Int option = sb.tab(dsprop, i, 8 + p);
-    const Int three = 3, one = 1, minus = -1, zero = 0, two = 2, level = UU_KDXRC1.i(uurc1::LEVEL), w6 = UU_KDXRC1.i(uurc1::PLEVEL);
-    const Int ncol = nc(), opos = (second ? LLEX_RDNBOP.i(1) : 0) + s;
-    const Real lf = 1.0 - vf, none = 0.0, unit = 1.0, rmiss = DMS_RGLOB.r(dmsw::RMISS);
-    Int out8 = 0, out25 = 0;
-    Real result = rmiss, out41 = 0, out42 = 0;
-    UPP_UPACKI(&three, &one, &set, &flag_a, &flag_b, &one, &one, &out8, &minus, &one, &t, &pstg[s - 1], &vf, &lf,
-               &first, &none, stream.data(), &zero, &one, &one, &one, propopt ? propopt + 6 * (opos - 1) : nullptr,
-               &two, &option, &out25, &im, &rmiss, &level, &w6, &ncol, sb.idx, comp, col(x, s), col(x1, s),
-               col(x2, s), col(y, s), &none, &unit, &one, &result, &out41, &out42, KDXR_KDXCPP.data());
-    return result;
+    const Int option = sb.tab(dsprop, i, 8 + p), opos = (second ? LLEX_RDNBOP.i(1) : 0) + s;
+    return designspec::property_set_value(sb, set, flag_a, flag_b, option, t, pstg[s - 1], vf, first, flow, comp,
+                                          propopt ? propopt + 6 * (opos - 1) : nullptr, col(x, s), col(x1, s),
+                                          col(x2, s), col(y, s));
   }
 
   Real point(Int i, Int p) const {
@@ -353,14 +341,7 @@ struct Eval3 {
     const Real p1 = point(i, 1);
     const Int op = sb.tab(dsprop, i, 15);
     if (op == 0) return p1;
-    const Real p2 = point(i, 2);
-    switch (op) {
-      case 1: return p1 + p2;
-      case 2: return p1 - p2;
-      case 3: return p1 * p2;
-      case 4: return p1 / (std::abs(p2) < kTiny ? (p2 < 0 ? -kTiny : kTiny) : p2);
-      default: return p1;
-    }
+    return designspec::combine_points(op, p1, point(i, 2));
   }
 
   // A flow or ratio specification whose component list is given empty has no value.

@@ -33,7 +33,7 @@ using designspec::Mass;
 using designspec::Mole;
 using designspec::Volume;
 
-Real floored(Real d) { return std::abs(d) < kTiny ? (d < 0 ? -kTiny : kTiny) : d; }
+Real floored(Real d) { return designspec::signed_floor(d); }
 
 struct Eval {
   designspec::SpecBasis sb;
@@ -176,20 +176,9 @@ struct Eval {
   // One evaluation of a property set at stage s: flow, vapour fraction and composition of the
   // point, the stage's liquid and vapour as the phase compositions.
   Real evaluate(Int set, Int flag_a, Int flag_b, Int option, Int s, Real flow, Real vf, const Real* comp) const {
-    const Int ncomp = DMS_NCOMP.i(dmsw::NCOMP);
-    std::vector<Real> stream(static_cast<size_t>(ncomp + 9), 0.0);
-    std::fill(stream.begin() + ncomp + 1, stream.end(), 1.0);
-    stream[static_cast<size_t>(ncomp)] = flow;
-    const Int three = 3, one = 1, minus = -1, zero = 0, two = 2, level = UU_KDXRC1.i(uurc1::LEVEL), w6 = UU_KDXRC1.i(uurc1::PLEVEL);
-    const Int ncol = nc();
-    const Real lf = 1.0 - vf, first = 1.0, none = 0.0, unit = 1.0, rmiss = DMS_RGLOB.r(dmsw::RMISS);
-    Int out8 = 0, out25 = 0;
-    Real result = rmiss, out41 = 0, out42 = 0;
-    UPP_UPACKI(&three, &one, &set, &flag_a, &flag_b, &one, &one, &out8, &minus, &one, &tstg[s - 1], &pstg[s - 1], &vf,
-               &lf, &first, &none, stream.data(), &zero, &one, &one, &one, propopt ? propopt + 6 * (s - 1) : nullptr,
-               &two, &option, &out25, &im, &rmiss, &level, &w6, &ncol, sb.idx, comp, xcol(s), xcol(s), &none,
-               ycol(s), &none, &unit, &one, &result, &out41, &out42, KDXR_KDXCPP.data());
-    return result;
+    return designspec::property_set_value(sb, set, flag_a, flag_b, option, tstg[s - 1], pstg[s - 1], vf, 1.0, flow,
+                                          comp, propopt ? propopt + 6 * (s - 1) : nullptr, xcol(s), xcol(s),
+                                          nullptr, ycol(s));
   }
 
   // Value of point p (1 or 2) of property specification i: a stage's phase, or the sum over
@@ -237,14 +226,7 @@ struct Eval {
     const Real p1 = point(i, 1);
     const Int op = tab(dsprop, i, 15);
     if (op == 0) return p1;
-    const Real p2 = point(i, 2);
-    switch (op) {
-      case 1: return p1 + p2;
-      case 2: return p1 - p2;
-      case 3: return p1 * p2;
-      case 4: return p1 / floored(p2);
-      default: return p1;
-    }
+    return designspec::combine_points(op, p1, point(i, 2));
   }
 
   // Column flows of the mole (9-14, 30-35), mass (36-41) and standard-volume (42-47) types.
@@ -267,6 +249,26 @@ struct Eval {
 }  // namespace
 
 namespace designspec {
+
+Real property_set_value(const SpecBasis& sb, Int set, Int flag_a, Int flag_b, Int option, Real t, Real p, Real vf,
+                        Real first, Real flow, const Real* comp, const Int* opt, const Real* x, const Real* x1,
+                        const Real* x2, const Real* y) {
+  const Int ncomp = DMS_NCOMP.i(dmsw::NCOMP);
+  std::vector<Real> stream(static_cast<size_t>(ncomp + 9), 1.0);
+  std::fill(stream.begin(), stream.begin() + ncomp, 0.0);
+  stream[static_cast<size_t>(ncomp)] = flow;
+  const Int three = 3, one = 1, minus = -1, zero = 0, two = 2, level = UU_KDXRC1.i(uurc1::LEVEL),
+            w6 = UU_KDXRC1.i(uurc1::PLEVEL);
+  const Int ncol = sb.nc, im = sb.im;
+  const Real lf = 1.0 - vf, none = 0.0, unit = 1.0, rmiss = DMS_RGLOB.r(dmsw::RMISS);
+  Int out8 = 0, out25 = 0;
+  Real result = rmiss, out41 = 0, out42 = 0;
+  UPP_UPACKI(&three, &one, &set, &flag_a, &flag_b, &one, &one, &out8, &minus, &one, &t, &p, &vf, &lf, &first, &none,
+             stream.data(), &zero, &one, &one, &one, opt, &two, &option, &out25, &im, &rmiss, &level, &w6, &ncol,
+             sb.idx, comp, x, x1, x2 ? x2 : &none, y, &none, &unit, &one, &result, &out41, &out42,
+             KDXR_KDXCPP.data());
+  return result;
+}
 
 Family family(Int t) {
   if (t == 1 || t == 18 || t == 19 || t == 26) return Family::Fraction;

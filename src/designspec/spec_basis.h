@@ -14,6 +14,21 @@ namespace kdx::designspec {
 
 constexpr Real kTiny = 1e-30;
 
+// A denominator that may vanish, kept at least kTiny in magnitude with its sign.
+inline Real signed_floor(Real d) { return std::abs(d) < kTiny ? (d < 0 ? -kTiny : kTiny) : d; }
+
+// A property specification of two points: the first alone (operator 0), or the two combined by
+// operator 1 (+), 2 (-), 3 (*) or 4 (/); an unknown operator keeps the first.
+inline Real combine_points(Int op, Real p1, Real p2) {
+  switch (op) {
+    case 1: return p1 + p2;
+    case 2: return p1 - p2;
+    case 3: return p1 * p2;
+    case 4: return p1 / signed_floor(p2);
+    default: return p1;
+  }
+}
+
 // Basis codes of DSBASI: anything but mass and standard volume is mole.
 enum Basis { Mass = 1, Mole = 2, Volume = 3 };
 
@@ -58,7 +73,7 @@ struct SpecBasis {
       for (Int m = 1; m <= nb; ++m) den += frac(tab(dsbref, i, 1 + 3 * m));
     else
       for (Int c = 1; c <= nc; ++c) den += frac(c);
-    return num / (std::abs(den) < kTiny ? (den < 0 ? -kTiny : kTiny) : den);
+    return num / signed_floor(den);
   }
   // Flow of the listed components of a table (or the total when cnt < 0) in feed f.
   Real feed_flow(Int b, const Real* feedf, const Real* zfeed, Int nctot, Int f, Int cnt, const Int* list, Int i,
@@ -74,6 +89,14 @@ struct SpecBasis {
     return q;
   }
 };
+
+// One evaluation of property set `set` (its two flags, the free-water option) at a point: its
+// temperature, pressure, vapour fraction and first-liquid fraction, its flow and composition, the
+// phase compositions the set may read (x2 null for a column of one liquid) and the point's option
+// record. The real missing marker when the set gives no value.
+Real property_set_value(const SpecBasis& sb, Int set, Int flag_a, Int flag_b, Int option, Real t, Real p, Real vf,
+                        Real first, Real flow, const Real* comp, const Int* opt, const Real* x, const Real* x1,
+                        const Real* x2, const Real* y);
 
 // The scaled error of a calculated value q against its target: sqrt(w) ln(q / target) in the
 // log form (the linear form for a zero target), sqrt(w) (q - target) / scale otherwise.
