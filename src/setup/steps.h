@@ -188,6 +188,9 @@ struct Setup {
   RVec rlist(Int posword, Int n) const { return realv.sub(intv(posword), n); }
 };
 
+// The inside loop's simple K-value model option (SKMOPT) at the set-up's profiles: the column's
+// QN word, the algorithm flag and the algorithm code it passes on.
+void simple_model_option(Setup& s, Real& qn, Int algflag, Int ialg);
 // Efficiency options and the no-bottoms word of KDXR_KDXRC8.
 void efficiency_options(Setup& s);
 // Stage duties from the inlet heat streams, the utility control words, the diagnostic levels.

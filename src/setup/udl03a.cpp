@@ -42,6 +42,23 @@ using setup::Setup;
 namespace setup {
 Int& Setup::status() const { return UU_KDXRC1.i(uurc1::STATUS); }
 RVec Setup::section(Int w, Int n) const { return realv.sub(KDXR_RDINDX.i(w), n); }
+
+void simple_model_option(Setup& s, Real& qn, Int algflag, Int ialg) {
+  const Int n = s.nstg, nc = s.ncc, nv = std::max<Int>(KDXR_KDXC32.i(kdxc32::NVARY), 0);
+  const Int profile = s.intv(425) == 0 || KDXR_KDXRC8.on(kdxrc8::NEWCOL) ? 1 : 0;
+  std::vector<Real> none(static_cast<size_t>(nc), 0.0), none2(none);
+  auto ref = [&](int w, std::vector<Real>& fallback) {
+    const Int at = UU_KDXC17.i(w);
+    return at >= 1 ? s.realv.sub(at, nc) : RVec(fallback.data(), nc);
+  };
+  std::vector<Int> noint(1, 0);
+  IVec types = nv > 0 ? s.intv.sub(s.intv(2207), nv) : IVec(noint.data(), 0);
+  IVec active = nv > 0 ? s.intv.sub(KDXR_RDINDX.i(108), nv) : IVec(noint.data(), 0);
+  SKMOPT(profile, nc, n, 0, s.realv, s.section(9, n)(n), s.section(8, n)(n),
+         RMat(s.realv.sub(KDXR_RDINDX.i(rdindx::X), nc * n).data(), nc, n),
+         RMat(s.realv.sub(KDXR_RDINDX.i(rdindx::Y), nc * n).data(), nc, n), ref(3, none), ref(4, none2),
+         UU_KDXRC1.i(uurc1::VECLEN), qn, algflag, nv, types, ialg, active);
+}
 // The identifiers the names of the equation-oriented system read: each inlet's (feeds, then inlet
 // heat streams) from the end of its stream vector, as the products' are taken, and each column
 // component's (solids after the column components), two words of four characters each.
@@ -743,21 +760,7 @@ bool initial_profiles(Setup& s, const setup::Column& c, const setup::FeedState& 
 
 // Step 18: the simple K-model option and the overall mass balance.
 bool model_and_balance(Setup& s, const setup::Column& c) {
-  const Int n = s.nstg, nc = s.ncc, nv = std::max<Int>(KDXR_KDXC32.i(kdxc32::NVARY), 0);
-  const Int profile = s.intv(425) == 0 || KDXR_KDXRC8.on(kdxrc8::NEWCOL) ? 1 : 0;
-  std::vector<Real> none(static_cast<size_t>(nc), 0.0), none2(none);
-  auto ref = [&](int w, std::vector<Real>& fallback) {
-    const Int at = UU_KDXC17.i(w);
-    return at >= 1 ? s.realv.sub(at, nc) : RVec(fallback.data(), nc);
-  };
-  std::vector<Int> noint(1, 0);
-  IVec types = nv > 0 ? s.intv.sub(s.intv(2207), nv) : IVec(noint.data(), 0);
-  IVec active = nv > 0 ? s.intv.sub(KDXR_RDINDX.i(108), nv) : IVec(noint.data(), 0);
-  SKMOPT(profile, nc, n, 0, s.realv, s.section(9, n)(n), s.section(8, n)(n),
-         RMat(s.realv.sub(KDXR_RDINDX.i(rdindx::X), nc * n).data(), nc, n),
-         RMat(s.realv.sub(KDXR_RDINDX.i(rdindx::Y), nc * n).data(), nc, n), ref(3, none), ref(4, none2),
-         UU_KDXRC1.i(uurc1::VECLEN), KDXR_KDXRC4.r(kdxrc4::QN), KDXR_KDXRC8.i(kdxrc8::NOCONT), nv, types,
-         UU_KDXRC2.i(3), active);
+  simple_model_option(s, KDXR_KDXRC4.r(kdxrc4::QN), KDXR_KDXRC8.i(kdxrc8::NOCONT), UU_KDXRC2.i(3));
   setup::mass_balance(c);
   return s.status() >= 0;
 }

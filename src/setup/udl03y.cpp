@@ -388,23 +388,9 @@ bool key_checks(Setup& s) {
 
 // Step 22: the simple K-model option.
 void simple_model(Setup& s) {
-  const Int n = s.nstg, nc = s.ncc, nv = std::max<Int>(KDXR_KDXC32.i(kdxc32::NVARY), 0);
-  const Int profile = s.intv(425) == 0 || KDXR_KDXRC8.on(2) ? 1 : 0;
-  std::vector<Real> none(static_cast<size_t>(nc), 0.0), none2(none);
-  auto ref = [&](int w, std::vector<Real>& fallback) {
-    const Int at = UU_KDXC17.i(w);
-    return at >= 1 ? s.realv.sub(at, nc) : RVec(fallback.data(), nc);
-  };
-  std::vector<Int> noint(1, 0);
-  IVec types = nv > 0 ? s.intv.sub(s.intv(2207), nv) : IVec(noint.data(), 0);
-  IVec active = nv > 0 ? s.intv.sub(KDXR_RDINDX.i(108), nv) : IVec(noint.data(), 0);
   // The reboiler duty a continued run's thermosyphon model keeps is written into QN itself; the
   // algorithm flag is clear, as the three-phase inside loop has no simple-model unknowns.
-  Int algflag = 0;
-  SKMOPT(profile, nc, n, 0, s.realv, s.section(9, n)(n), s.section(8, n)(n),
-         RMat(s.realv.sub(KDXR_RDINDX.i(rdindx::X), nc * n).data(), nc, n),
-         RMat(s.realv.sub(KDXR_RDINDX.i(rdindx::Y), nc * n).data(), nc, n), ref(3, none), ref(4, none2),
-         UU_KDXRC1.i(uurc1::VECLEN), KDXR_RD3X2.r(12), algflag, nv, types, s.intv(4), active);
+  simple_model_option(s, KDXR_RD3X2.r(12), 0, s.intv(4));
 }
 
 // Step 23 (decanters): the decanter stages, their return fractions, temperatures and
