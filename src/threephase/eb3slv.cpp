@@ -15,6 +15,7 @@
 // Kept:   none (the solver's vectors are the call's own, sized from the counts).
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,47 @@ std::vector<Int> free_duty_ends() {
   return {reboiler, 1};
 }
 
+// What a VARY moves (code -3: a side draw's flow, a stage's duty) is fixed by a design
+// specification, and the equation-oriented pass's call carries none: without a row of its own the
+// system is an unknown short of square. The call holds each where the converged column has it: a
+// draw by its first split fractions as they stand (the converged column's draw), a duty by the
+// stage's energy balance at the duty it found. Undone after the sub-solve.
+class VariedHeld {
+ public:
+  explicit VariedHeld(EbSystem& s) : s_(s) {
+    const Real rmiss = DMS_RGLOB.r(dmsw::RMISS);
+    // The counts come with the dimension request, later: the items are the record's.
+    const Int nit = TPSR_RD3X1.i(rd3x1::NENTRY);
+    for (Int m = 1; m <= nit; ++m) {
+      const bool liquid = m <= s.cl.size() && s.cl(m) == -3, vapour = m <= s.cv.size() && s.cv(m) == -3;
+      if (liquid) hold(flag(s.pl1, m), s.dp1, s.fr1, s.g1, m, rmiss), hold(flag(s.pl2, m), s.dp2, s.fr2, s.g2, m, rmiss);
+      if (vapour) hold(flag(s.pv, m), s.dpv, s.frv, s.gv, m, rmiss);
+      if (m <= s.ebf.size() && s.ebf(m) == -3) duties_.push_back(m), s.ebf(m) = 1;
+    }
+  }
+  ~VariedHeld() {
+    for (const Given& g : given_) g.list(g.e) = g.was;
+    for (Int m : duties_) s_.ebf(m) = -3;
+  }
+  VariedHeld(const VariedHeld&) = delete;
+  VariedHeld& operator=(const VariedHeld&) = delete;
+
+ private:
+  struct Given {
+    RVec list;
+    Int e;
+    Real was;
+  };
+  void hold(bool has, const IVec& dp, const RVec& fr, RVec g, Int m, Real rmiss) {
+    if (!has || len(dp, m) == 0 || std::fabs(g(dp(m))) < rmiss) return;
+    given_.push_back({g, dp(m), g(dp(m))});
+    g(dp(m)) = std::clamp(fr(dp(m)), 0.0, 1.0);
+  }
+  EbSystem& s_;
+  std::vector<Given> given_;
+  std::vector<Int> duties_;
+};
+
 // The column-specification words against their places in the saved plain set (KDXR_RDSSAV).
 constexpr int kPlainWords[][2] = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {28, 10}, {29, 11}, {18, 12}};
 
@@ -295,7 +337,9 @@ EbOutcome EB3SLV(EbSystem& s, bool keep) {
   // them the system would lack a row for every specification it dropped.
   Int saved[9] = {};
   std::vector<Int> ebf_saved;
+  std::optional<VariedHeld> varied;
   if (keep) {
+    varied.emplace(s);
     Int dropped = 0;
     for (int i = 0; i < 9; ++i) {
       saved[i] = KDXR_RDREA9.i(kSpecWords[i]), KDXR_RDREA9.i(kSpecWords[i]) = 0;

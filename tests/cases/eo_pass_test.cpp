@@ -256,6 +256,73 @@ TEST(EoPass, ThreePhaseTargetsJoinTheOpenSystem) {
   EXPECT_EQ(met, 2);
 }
 
+// A three-phase Newton column whose side product is drawn as a fraction of the feed's benzene,
+// the fraction varied to put 12 kmol/h of benzene in it. The open pass's energy-balance start
+// carries no design specification, so the varied draw had no row there: its system was an unknown
+// short of square and `eo` ended -6 "NO CONVERGENCE IN CMBAL". The start now holds the draw where
+// the converged column has it; the open system (the design specification among its rows) solves
+// to the closed column and meets the target exactly.
+TEST(EoPass, AVariedSideDrawToFeedFractionJoinsTheOpenSystem) {
+  const char* dir = std::getenv("TEST_TMPDIR");
+  const fs::path file = fs::path(dir ? dir : "/tmp") / "eo-pass-side-draw-fraction.toml";
+  std::ofstream(file) << R"(COMPONENTS = ["BENZENE", "TOLUENE"]
+PROPERTIES = "IDEAL"
+[STREAMS.FEED]
+VFRAC = 0.0
+PRES = "1 atm"
+TOTAL-FLOW = "100 kmol/hr"
+MOLE-FRAC = { BENZENE = 0.5, TOLUENE = 0.5 }
+[STREAMS.TOL]
+VFRAC = 0.0
+PRES = "1 atm"
+TOTAL-FLOW = "20 kmol/hr"
+MOLE-FRAC = { TOLUENE = 1.0 }
+[COLUMN]
+ID = "FD"
+NSTAGE = 10
+ALGORITHM = "3P-NEWTON"
+CONDENSER = "TOTAL"
+REBOILER = "KETTLE"
+FEEDS = [{ STREAM = "FEED", STAGE = 5 }, { STREAM = "TOL", STAGE = 7 }]
+PRODUCTS = [{ STREAM = "DIST", STAGE = 1, PHASE = "L" }, { STREAM = "SIDE", STAGE = 3, PHASE = "L" }, { STREAM = "BTMS", STAGE = 10, PHASE = "L" }]
+P-SPEC = [{ STAGE = 1, PRES = "1 atm" }]
+L2-COMPS = ["TOLUENE"]
+L2-STAGES = [{ TRAY1 = 1, TRAY2 = 10 }]
+[COLUMN.COL-SPECS]
+RR = 2.5
+D = "40 kmol/hr"
+[[COLUMN."SDRAW:FEED"]]
+STREAM = "SIDE"
+FRAC = 0.25
+FEEDS = ["FEED"]
+COMPS = ["BENZENE"]
+[[COLUMN.SPEC]]
+TYPE = "MOLE-FLOW"
+VALUE = "12 kmol/hr"
+COMPS = ["BENZENE"]
+STREAMS = ["SIDE"]
+[[COLUMN.VARY]]
+TYPE = "SDRAW:FEED"
+STREAM = "SIDE"
+LB = 0.01
+UB = 0.9
+)";
+  std::string open;
+  eo_pass_matches_run(file.string(), {"BENZENE", "TOLUENE"}, 1e-7, open);
+  kdx::test::Json e;
+  ASSERT_TRUE(kdx::test::Parser(open).parse(e));
+  EXPECT_LT(e["residual_norm"].n(), 1e-9);
+  int sides = 0;
+  for (const kdx::test::Json& s : e["results"]["streams"].arr) {
+    if (s["id"].str != "SIDE") continue;
+    ++sides;
+    EXPECT_NEAR(s["flows"]["BENZENE"].n() * 3600.0, 12.0, 1e-7);
+    // Not the fraction given (0.25 of the feed's 50 kmol/h of benzene drawn as 12.5 kmol/h in all).
+    EXPECT_GT(s["flow"].n() * 3600.0, 13.0);
+  }
+  EXPECT_EQ(sides, 1);
+}
+
 // The three-phase open system in its stream form: the water-butanol column under `eo` solves to
 // status 0 and is the 3-PHASE column of the same file (the duties within 1e-6 relative). Against
 // physics, from the document: the products close every component balance of the feed, and on
