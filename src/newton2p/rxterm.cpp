@@ -174,81 +174,75 @@ struct Stage {
   }
 };
 
-}  // namespace
+// One call's rows: the reaction data by position and instance, the scaling of the rows, and
+// where the residuals and entries go. The derivative layout (the flow unknowns' numbering, the
+// transform, the pressure entries) is filled only for the Jacobian.
+struct RxtermRows {
+  Stage& s;
+  Int n = 0;
+  const Real *u = nullptr, *nu = nullptr, *alpha = nullptr, *beta = nullptr, *lnk = nullptr, *dlnk = nullptr;
+  const Real* salt = nullptr;
+  const Int *form = nullptr, *q = nullptr, *saltc = nullptr;
+  Real *F = nullptr, *J = nullptr, *lnf = nullptr, *lnr = nullptr;
+  Int& row;
+  Int& pos;
+  Real lt = 0, s2 = 1, s3 = 1, sct = 1, scp = 1, eps = 0;
+  // The derivative layout.
+  Int tr = 0, bl = 0, bv = 0, nliq = 0, nvap = 0;
+  bool lsq = false;
+  std::vector<Real> pfac;  // the pressure entries' factors on the stage's pressure value
 
-void rxterm_reset() { kept() = Kept{}; }
-
-void RXTERM(const Int& j, const Int& ne, const Int& ns, const Real* u, const Int& bl, Int& row, Real* F, Int& pos,
-            Real* J, const Real& /*t*/, const Real& p, const Real& lt, const Real& vt, const Real* l, const Real* v,
-            const Real* salt, const Real* x, const Real* y, const Int* comp, const Int* code, const Int* saltc,
-            const Real* nu, const Real* lnk, const Real* dlnk, const Real* phil, const Real* dphil, const Real* philt,
-            const Real* philp, const Real* phi, const Real* dphi, const Real* phit, const Real* phip,
-            const Real* gam, const Real* dgam, const Real* gamt, const Real* gamp, const Real* gaml, const Real* kap,
-            const Real* dkap, const Real* kapt, const Real* kapp, const Real& vv, const Real* vvbar, const Real& vvt,
-            const Real& vvp, const Real& vl, const Real* vlbar, const Real& vlt, const Real& vlp, const Real* alpha,
-            const Real* beta, Real* lnf, Real* lnr, const Int* form, const Int* q, const Int& se, const Int& orr,
-            const Int& ss, const Int& od, const Int& mode) {
-  if (ne + ns <= 0) return;
-  Stage s;
-  const Int n = s.n = TPSR_RD3X1.i(rd3x1::NC);
-  s.j = j;
-  s.rig = KDXR_RDREA8.on(2);
-  s.P = p, s.L = lt, s.V = vt, s.l = l, s.v = v, s.x = x, s.y = y;
-  s.gam = gam, s.dgam = dgam, s.gT = gamt, s.gP = gamp, s.gL = gaml;
-  s.kap = kap, s.dkap = dkap, s.kT = kapt, s.kP = kapp;
-  s.phiL = phil, s.dphiL = dphil, s.phi = phi, s.dphi = dphi;
-  s.phiLT = philt, s.phiLP = philp, s.phiT = phit, s.phiP = phip;
-  s.VLbar = vlbar, s.VVbar = vvbar, s.VLT = vlt, s.VLP = vlp, s.VVT = vvt, s.VVP = vvp;
-  s.VL = vl != 0.0 ? vl : 1.0, s.VV = vv != 0.0 ? vv : 1.0;
-  s.pref = PPUTL_PPGLOB.r(1) != 0.0 ? PPUTL_PPGLOB.r(1) : 1.0;
-  s.q = q;
-  s.w = UU_KDXC13.i(uufw::WATER);
-  s.mw.assign(size_t(n), 0.0);
-  for (Int i = 1; i <= n; ++i) s.mw[size_t(i - 1)] = CMPMW(comp[i - 1]);
-  s.ML = PPUTL_AVEMW(&n, comp, x), s.MV = PPUTL_AVEMW(&n, comp, y);
-  if (s.ML <= 0.0) s.ML = 1.0;
-  if (s.MV <= 0.0) s.MV = 1.0;
-  const Real s2 = DU_RDREA4.r(2), s3 = DU_RDREA4.r(3), sct = DU_RDREA4.r(5), scp = DU_RDREA4.r(15);
-  const Real eps = DMS_RGLOB.r(dmsw::FLOOR);
-  auto nucol = [&](const Real* a, Int pcol) { return a + (pcol - 1) * n; };
-  auto total = [&](const Real* c, auto&& in) {
+  RxtermRows(Stage& stage, Int& next_row, Int& next_pos) : s(stage), row(next_row), pos(next_pos) {}
+  const Real* nucol(const Real* a, Int pcol) const { return a + (pcol - 1) * n; }
+  template <class In>
+  Real total(const Real* c, In&& in) const {
     Real t = 0;
     for (Int i = 1; i <= n; ++i)
       if (in(i)) t += c[i - 1];
     return t;
-  };
+  }
+  // Variable number of component k's flow in the liquid or the vapour block.
+  Int varno(bool vap, Int k) const {
+    Int c = 0;
+    for (Int i = 1; i <= k; ++i) c += vap ? q[i - 1] >= 0 : q[i - 1] <= 0;
+    return (vap ? bv : bl) + c;
+  }
+  Real chain(Int var, Real f) const {
+    if (tr == 1) return 2.0 * u[var - 1];
+    if (tr == 2) return f;
+    return 1.0;
+  }
 
-  // ---- residual mode ----
-  if (mode != 2) {
-    // The water factor: kilograms of water in a mole of liquid (its fraction floored, so that a
-    // dry stage cannot divide by zero).
-    if (s.w > 0) {
-      kept().water = CMPMW(UU_KDXC13.i(2)) * std::max(x[s.w - 1], kTiny) / 1000.0;
+  // Residual of reaction instance inst (column pcol of the reaction data) in basis b: ln K less
+  // the logarithmic sum over scale s2 in the logarithmic form, else the difference of the forward
+  // and reverse exponentials, whose logarithms it keeps.
+  void residual_row(Int pcol, Int inst, Int b, bool saltrow) {
+    const Real* c_nu = nucol(nu, pcol);
+    auto admitted = [&](Int i) { return saltrow ? q[i - 1] <= 0 : s.admits(b, i); };
+    ++row;
+    if (form[inst - 1] == 1) {
+      Real r = lnk[inst - 1];
+      for (Int i = 1; i <= n; ++i)
+        if (admitted(i) && std::fabs(c_nu[i - 1]) >= eps) r -= c_nu[i - 1] * lnc(s.conc(b, i));
+      F[row - 1] = r / s2;
+      return;
     }
-    s.W = kept().water;
-    auto one = [&](Int pcol, Int inst, Int b, bool saltrow) {
-      const Real* c_nu = nucol(nu, pcol);
-      auto admitted = [&](Int i) { return saltrow ? q[i - 1] <= 0 : s.admits(b, i); };
-      ++row;
-      if (form[inst - 1] == 1) {
-        Real r = lnk[inst - 1];
-        for (Int i = 1; i <= n; ++i)
-          if (admitted(i) && std::fabs(c_nu[i - 1]) >= eps) r -= c_nu[i - 1] * lnc(s.conc(b, i));
-        F[row - 1] = r / s2;
-        return;
-      }
-      const Real k = lnk[inst - 1];
-      Real f = k > 0 ? k : 0.0, g = k > 0 ? 0.0 : -k;
-      const Real *a = nucol(alpha, pcol), *be = nucol(beta, pcol);
-      for (Int i = 1; i <= n; ++i) {
-        if (!admitted(i) || (a[i - 1] < eps && be[i - 1] < eps)) continue;
-        const Real lam = lnc(s.conc(b, i));
-        f += a[i - 1] * lam, g += be[i - 1] * lam;
-      }
-      lnf[inst - 1] = f, lnr[inst - 1] = g;
-      F[row - 1] = capexp(f - s2) - capexp(g - s2);
-    };
-    for (Int m = 1; m <= ne; ++m) one(se + m - 1, orr + m, basis_of(code[se + m - 2]), false);
+    const Real k = lnk[inst - 1];
+    Real f = k > 0 ? k : 0.0, g = k > 0 ? 0.0 : -k;
+    const Real *a = nucol(alpha, pcol), *be = nucol(beta, pcol);
+    for (Int i = 1; i <= n; ++i) {
+      if (!admitted(i) || (a[i - 1] < eps && be[i - 1] < eps)) continue;
+      const Real lam = lnc(s.conc(b, i));
+      f += a[i - 1] * lam, g += be[i - 1] * lam;
+    }
+    lnf[inst - 1] = f, lnr[inst - 1] = g;
+    F[row - 1] = capexp(f - s2) - capexp(g - s2);
+  }
+
+  // The residuals of the stage's equilibrium reactions, then its salt reactions (a salt absent
+  // from the stage, form 0, drives its amount to zero).
+  void residuals(Int ne, Int ns, Int se, Int orr, Int ss, const Int* code) {
+    for (Int m = 1; m <= ne; ++m) residual_row(se + m - 1, orr + m, basis_of(code[se + m - 2]), false);
     for (Int m = 1; m <= ns; ++m) {
       const Int pcol = ss + m - 1, inst = orr + ne + m;
       if (form[inst - 1] == 0) {
@@ -256,43 +250,35 @@ void RXTERM(const Int& j, const Int& ne, const Int& ns, const Real* u, const Int
         F[row - 1] = salt[saltc[pcol - 1] - n - 1] / s3;
         continue;
       }
-      one(pcol, inst, code[pcol - 1] + 1, true);
+      residual_row(pcol, inst, code[pcol - 1] + 1, true);
     }
-    if (mode == 1) return;
   }
 
-  // ---- derivative mode ----
-  s.W = kept().water;
-  const Int tr = KDXR_RDREA6.i(2);
-  const bool lsq = !s.rig && KDXR_RDRFRM.i(1) >= 2;
-  const Int bv = bl + KDXR_RDRFRM.i(2) + ((j == 1 && (UU_KDXC12.i(uufw::FWON) & 1)) ? 1 : 0);
-  Int nliq = 0;
-  Int nvap = 0;
-  for (Int i = 1; i <= n; ++i) nliq += q[i - 1] <= 0, nvap += q[i - 1] >= 0;
-  // Variable number of component k's flow in the liquid or the vapour block.
-  auto varno = [&](bool vap, Int k) {
-    Int c = 0;
-    for (Int i = 1; i <= k; ++i) c += vap ? q[i - 1] >= 0 : q[i - 1] <= 0;
-    return (vap ? bv : bl) + c;
-  };
-  auto chain = [&](Int var, Real f) {
-    if (tr == 1) return 2.0 * u[var - 1];
-    if (tr == 2) return f;
-    return 1.0;
-  };
-  // Pressure entries of a row: their count and their factors on the stage's pressure value.
-  std::vector<Real> pfac;
-  if (KDXR_RDPVAR.on(6)) {
-    const bool drop = KDXR_RDREA9.i(13) == -1 || KDXR_RDREA9.i(13) == 2;
-    if (KDXR_RDPVAR.on(7)) pfac.push_back(1.0);
-    if (KDXR_RDIPKD.i(1) != 1) {
-      if (KDXR_RDPVAR.on(3) && j >= 2) pfac.push_back(1.0);
-      if (KDXR_RDPVAR.on(4) && j >= 3) pfac.push_back(Real(j - 2) / (drop ? UU_KDXRC1.r(16) : 1.0));
-    } else if (KDXR_RDPVAR.on(4) && j >= 2) {
-      pfac.push_back(Real(j - 1) / (drop ? UU_KDXRC1.r(15) : 1.0));
+  // The numbering of the flow unknowns the entries follow, the transform, and the pressure
+  // entries a row carries with their factors.
+  void derivative_layout(Int j, Int block) {
+    tr = KDXR_RDREA6.i(2);
+    lsq = !s.rig && KDXR_RDRFRM.i(1) >= 2;
+    bl = block;
+    bv = block + KDXR_RDRFRM.i(2) + ((j == 1 && (UU_KDXC12.i(uufw::FWON) & 1)) ? 1 : 0);
+    nliq = nvap = 0;
+    for (Int i = 1; i <= n; ++i) nliq += q[i - 1] <= 0, nvap += q[i - 1] >= 0;
+    pfac.clear();
+    if (KDXR_RDPVAR.on(6)) {
+      const bool drop = KDXR_RDREA9.i(13) == -1 || KDXR_RDREA9.i(13) == 2;
+      if (KDXR_RDPVAR.on(7)) pfac.push_back(1.0);
+      if (KDXR_RDIPKD.i(1) != 1) {
+        if (KDXR_RDPVAR.on(3) && j >= 2) pfac.push_back(1.0);
+        if (KDXR_RDPVAR.on(4) && j >= 3) pfac.push_back(Real(j - 2) / (drop ? UU_KDXRC1.r(16) : 1.0));
+      } else if (KDXR_RDPVAR.on(4) && j >= 2) {
+        pfac.push_back(Real(j - 1) / (drop ? UU_KDXRC1.r(15) : 1.0));
+      }
     }
   }
-  auto row_of = [&](Int pcol, Int inst, Int stored, bool saltrow) {
+
+  // Entries of one row from J(pos + 1) in the pattern's order: the component flows, the total
+  // liquid, the salt amount, the temperature and the pressures.
+  void derivative_row(Int pcol, Int inst, Int stored, bool saltrow) {
     const Int b = saltrow ? stored + 1 : basis_of(stored);
     const bool vap = !saltrow && vapour_basis(b);
     const Int fm = form[inst - 1];
@@ -322,7 +308,7 @@ void RXTERM(const Int& j, const Int& ne, const Int& ns, const Real* u, const Int
     for (Int k = 1; k <= n; ++k) {
       if (vap ? q[k - 1] < 0 : q[k - 1] > 0) continue;
       Real e = fm == 1 ? -s.ek(b, k, c_nu, snu, in_nu) : combine(s.ek(b, k, a, sa, in_a), s.ek(b, k, be, sb, in_b), 0.0);
-      e *= chain(varno(vap, k), vap ? v[k - 1] : l[k - 1]);
+      e *= chain(varno(vap, k), vap ? s.v[k - 1] : s.l[k - 1]);
       if (fm == 1) e /= s2;
       J[at++] = e;
     }
@@ -332,7 +318,7 @@ void RXTERM(const Int& j, const Int& ne, const Int& ns, const Real* u, const Int
         auto tsum = [&](const Real* sc, auto&& in) {
           Real t = 0;
           for (Int c = 1; c <= n; ++c)
-            if (in(c) && s.at(gam, c) != 0.0) t += sc[c - 1] * s.at(gaml, c) / gam[c - 1];
+            if (in(c) && s.at(s.gam, c) != 0.0) t += sc[c - 1] * s.at(s.gL, c) / s.gam[c - 1];
           return t;
         };
         Real e = fm == 1 ? -tsum(c_nu, in_nu) : combine(tsum(a, in_a), tsum(be, in_b), 0.0);
@@ -368,9 +354,67 @@ void RXTERM(const Int& j, const Int& ne, const Int& ns, const Real* u, const Int
       for (Real f : pfac) J[at++] = f * sp;
     }
     pos += count;
-  };
-  for (Int m = 1; m <= ne; ++m) row_of(se + m - 1, od + m, code[se + m - 2], false);
-  for (Int m = 1; m <= ns; ++m) row_of(ss + m - 1, od + ne + m, code[ss + m - 2], true);
+  }
+};
+
+}  // namespace
+
+void rxterm_reset() { kept() = Kept{}; }
+
+void RXTERM(const Int& j, const Int& ne, const Int& ns, const Real* u, const Int& bl, Int& row, Real* F, Int& pos,
+            Real* J, const Real& /*t*/, const Real& p, const Real& lt, const Real& vt, const Real* l, const Real* v,
+            const Real* salt, const Real* x, const Real* y, const Int* comp, const Int* code, const Int* saltc,
+            const Real* nu, const Real* lnk, const Real* dlnk, const Real* phil, const Real* dphil, const Real* philt,
+            const Real* philp, const Real* phi, const Real* dphi, const Real* phit, const Real* phip,
+            const Real* gam, const Real* dgam, const Real* gamt, const Real* gamp, const Real* gaml, const Real* kap,
+            const Real* dkap, const Real* kapt, const Real* kapp, const Real& vv, const Real* vvbar, const Real& vvt,
+            const Real& vvp, const Real& vl, const Real* vlbar, const Real& vlt, const Real& vlp, const Real* alpha,
+            const Real* beta, Real* lnf, Real* lnr, const Int* form, const Int* q, const Int& se, const Int& orr,
+            const Int& ss, const Int& od, const Int& mode) {
+  if (ne + ns <= 0) return;
+  Stage s;
+  const Int n = s.n = TPSR_RD3X1.i(rd3x1::NC);
+  s.j = j;
+  s.rig = KDXR_RDREA8.on(2);
+  s.P = p, s.L = lt, s.V = vt, s.l = l, s.v = v, s.x = x, s.y = y;
+  s.gam = gam, s.dgam = dgam, s.gT = gamt, s.gP = gamp, s.gL = gaml;
+  s.kap = kap, s.dkap = dkap, s.kT = kapt, s.kP = kapp;
+  s.phiL = phil, s.dphiL = dphil, s.phi = phi, s.dphi = dphi;
+  s.phiLT = philt, s.phiLP = philp, s.phiT = phit, s.phiP = phip;
+  s.VLbar = vlbar, s.VVbar = vvbar, s.VLT = vlt, s.VLP = vlp, s.VVT = vvt, s.VVP = vvp;
+  s.VL = vl != 0.0 ? vl : 1.0, s.VV = vv != 0.0 ? vv : 1.0;
+  s.pref = PPUTL_PPGLOB.r(1) != 0.0 ? PPUTL_PPGLOB.r(1) : 1.0;
+  s.q = q;
+  s.w = UU_KDXC13.i(uufw::WATER);
+  s.mw.assign(size_t(n), 0.0);
+  for (Int i = 1; i <= n; ++i) s.mw[size_t(i - 1)] = CMPMW(comp[i - 1]);
+  s.ML = PPUTL_AVEMW(&n, comp, x), s.MV = PPUTL_AVEMW(&n, comp, y);
+  if (s.ML <= 0.0) s.ML = 1.0;
+  if (s.MV <= 0.0) s.MV = 1.0;
+  RxtermRows rows(s, row, pos);
+  rows.n = n, rows.u = u, rows.nu = nu, rows.alpha = alpha, rows.beta = beta, rows.lnk = lnk, rows.dlnk = dlnk;
+  rows.salt = salt, rows.form = form, rows.q = q, rows.saltc = saltc;
+  rows.F = F, rows.J = J, rows.lnf = lnf, rows.lnr = lnr, rows.lt = lt;
+  rows.s2 = DU_RDREA4.r(2), rows.s3 = DU_RDREA4.r(3), rows.sct = DU_RDREA4.r(5), rows.scp = DU_RDREA4.r(15);
+  rows.eps = DMS_RGLOB.r(dmsw::FLOOR);
+
+  // ---- residual mode ----
+  if (mode != 2) {
+    // The water factor: kilograms of water in a mole of liquid (its fraction floored, so that a
+    // dry stage cannot divide by zero).
+    if (s.w > 0) {
+      kept().water = CMPMW(UU_KDXC13.i(2)) * std::max(x[s.w - 1], kTiny) / 1000.0;
+    }
+    s.W = kept().water;
+    rows.residuals(ne, ns, se, orr, ss, code);
+    if (mode == 1) return;
+  }
+
+  // ---- derivative mode ----
+  s.W = kept().water;
+  rows.derivative_layout(j, bl);
+  for (Int m = 1; m <= ne; ++m) rows.derivative_row(se + m - 1, od + m, code[se + m - 2], false);
+  for (Int m = 1; m <= ns; ++m) rows.derivative_row(ss + m - 1, od + ne + m, code[ss + m - 2], true);
 }
 
 }  // namespace kdx
