@@ -880,6 +880,11 @@ void not_converged_report(Driver& d) {
     // Under the heaviest damping level a wide-boiling nonideal column (ethanol and water) creeps
     // towards its answer; a lighter level converges it.
     // Under NONIDEAL the other algorithm is no way out.
+  } else if (lines.size() == 1 && d.nva >= 1 && !d.all_met) {
+    // Middle-loop steps as long as the variable's range can leap across the answer of a strongly
+    // curved specification and back for every outside iteration; no damping level changes that.
+    lines.insert(lines.end(), {"      THE DESIGN SPECIFICATIONS ARE NOT MET: GIVE THE MANIPULATED VARIABLES",
+                               "      A SMALLER STEP OR NARROWER BOUNDS, OR TRY ALGORITHM = \"NEWTON\"."});
   } else if (lines.size() == 1 && UU_KDXRC7.r(10) >= 0.7) {
     if (UU_KDXRC2.i(uurc2::IALG) == intv::NONIDEAL)
       lines.push_back("      THE OUTSIDE LOOP IS HEAVILY DAMPED: TRY DAMPING = \"MILD\" OR \"NONE\".");

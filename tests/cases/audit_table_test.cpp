@@ -230,7 +230,7 @@ std::vector<Case> cases() {
                             "benzene-toluene-efficiency", "benzene-toluene-pumparound", "benzene-toluene-purity",
                             "benzene-toluene-purities",
                             "benzene-toluene-thermosyphon", "butane-isomerisation", "butane-isomerisation-kinetic",
-                            "butane-isomerisation-equilibrium", "ethanol-water", "ether-equilibrium",
+                            "butane-isomerisation-equilibrium", "acetone-chloroform", "ethanol-water", "ether-equilibrium",
                             "light-hydrocarbons", "water-butanol"};
   for (const char* e : examples)
     for (const char* a : {"STANDARD", "NONIDEAL", "SUM-RATES", "NEWTON"})
@@ -241,6 +241,7 @@ std::vector<Case> cases() {
   for (const char* e : {"absorber", "absorber-recovery-sumrates"})
     for (const char* a : {"STANDARD", "NONIDEAL"})
       v.push_back({std::string("examples/") + e + ".toml", a, "ABSORBER = \"YES\"\n"});
+  v.push_back({"tests/cases/columns/rich-gas-absorber-400-psia.toml", "STANDARD", "ABSORBER = \"YES\"\n"});
   v.push_back({"examples/benzene-toluene-purity.toml", "NEWTON", "DSMETH = \"NESTED\"\n"});
   // Column specifications of every kind of measure (ratios, molar and mass flows, a duty, a
   // fraction of the feed), met where a run ends converged; the last pair no column can meet.
@@ -257,9 +258,10 @@ std::vector<Case> cases() {
       v.push_back({std::string("tests/cases/columns/") + f + ".toml", a, ""});
   // The columns of the other case tests: absorbers, hydrocarbon splitters from two to twenty
   // components and up to 150 stages, nonideal liquids near an azeotrope, side draws.
-  for (const char* f : {"acetone-methanol-water-draws", "acetone-water", "c3-splitter", "depropaniser",
-                        "depropaniser-partial", "ethanol-water", "ethanol-water-dilute", "ethanol-water-long",
-                        "methanol-water", "reboiled-stripper", "rich-oil-absorber", "wide-boiling-splitter"})
+  for (const char* f : {"acetone-methanol-water-draws", "acetone-water", "butane-heptane-recoveries", "c3-splitter",
+                        "depropaniser", "depropaniser-partial", "ethanol-water", "ethanol-water-dilute",
+                        "ethanol-water-long", "methanol-water", "reboiled-stripper", "rich-gas-absorber-400-psia",
+                        "rich-oil-absorber", "side-draw-propane-pentane", "wide-boiling-splitter"})
     for (const char* a : {"STANDARD", "NONIDEAL", "SUM-RATES", "NEWTON"})
       v.push_back({std::string("tests/cases/columns/") + f + ".toml", a, ""});
   // The hundred-stage splitter under SUM-RATES runs its full outside loop (some 15 s) to a

@@ -374,4 +374,31 @@ UB = "40 kmol/hr"
   }
 }
 
+// The n-butane to n-heptane column's two key recoveries found by the nested middle loop, starting
+// from a reflux ratio near three times the answer (0.55). With the default step, a tenth of the
+// reflux ratio's range (0.97), each step leaps across the answer from the flat side of the
+// recovery curve to the lower bound and back, every outside iteration, and the run ends -100: its
+// message names the step and bounds, not the damping (no level helps). With a smaller step the
+// same column meets both recoveries: the n-pentane overhead and the n-hexane in the bottoms are
+// 90 % of the 25 and 20 kmol/hr fed, to a tenth of the 10 % lost.
+TEST(PurityRoot, LeapingMiddleLoopStepsNameTheStepAndASmallerStepMeetsTheRecoveries) {
+  toml::table t = load("tests/cases/columns/butane-heptane-recoveries.toml");
+  t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "STANDARD");
+  {
+    DesignSolved s(t);
+    EXPECT_EQ(s.status, -100);
+    const std::string m = s.messages();
+    EXPECT_NE(m.find("THE DESIGN SPECIFICATIONS ARE NOT MET: GIVE THE MANIPULATED VARIABLES"), std::string::npos) << m;
+    EXPECT_NE(m.find("A SMALLER STEP OR NARROWER BOUNDS, OR TRY ALGORITHM = \"NEWTON\"."), std::string::npos) << m;
+    EXPECT_EQ(m.find("TRY DAMPING"), std::string::npos) << m;
+  }
+  t["COLUMN"]["VARY"].as_array()->get(0)->as_table()->insert_or_assign("STEP", 0.2);
+  DesignSolved s(t);
+  ASSERT_EQ(s.status, 0) << s.messages();
+  const Real tolerance = 0.1 * 0.1 / 0.9;
+  const Real pentane_over = s.fraction(0, 1) * s.total(0), hexane_under = s.fraction(1, 2) * s.total(1);
+  EXPECT_LE(std::fabs(std::log(pentane_over / (25.0 / 3600.0) / 0.9)), tolerance) << pentane_over * 3600.0;
+  EXPECT_LE(std::fabs(std::log(hexane_under / (20.0 / 3600.0) / 0.9)), tolerance) << hexane_under * 3600.0;
+}
+
 }  // namespace

@@ -619,4 +619,38 @@ TEST_P(ThreePhaseTarget, ABoundShortOfTheTargetEndsTheRunThere) {
 INSTANTIATE_TEST_SUITE_P(Targets, ThreePhaseTarget, ::testing::ValuesIn(kTargets),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// The benzene drying example under each three-phase method. Its condensate boils at the
+// benzene-water heteroazeotrope, published at 69.25 C under 1 atm with 8.83 mass % water, 29.6 mol %
+// in the vapour (Horsley, Azeotropic Data), so the vapour rising to the condenser has that
+// composition; the dry benzene leaves at benzene's normal boiling point (80.09 C); the water drawn
+// is the water fed, a water liquid all but free of benzene (its NRTL fitted to benzene's published
+// solubility, 1.79 g/l at 25 C), and every component fed leaves in the products.
+class BenzeneDrying : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BenzeneDrying, TheTopIsTheHeteroazeotropeAndTheWaterIsDrawnOff) {
+  auto table = toml::parse_file((kThreePhaseColumnSource / "examples" / "benzene-drying.toml").string());
+  table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", GetParam());
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r, 1e-7);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const Int water = 1, nc = r.b.ncomp, n = r.nstg();
+  EXPECT_NEAR(r.stage(kThreePhaseColumnT, 1) - 273.15, 69.25, 0.2);
+  EXPECT_NEAR(r.comp(kY, water, 2), 0.296, 0.005);
+  EXPECT_NEAR(r.stage(kThreePhaseColumnT, n) - 273.15, 80.09, 0.2);
+  const auto feed = kdx::test::read_stream(r.b.inlets[0], nc);
+  const auto drawn = kdx::test::read_stream(r.b.outlets[1], nc), dry = kdx::test::read_stream(r.b.outlets[2], nc);
+  EXPECT_GT(drawn.comp[0] / drawn.total, 0.998);
+  EXPECT_LT(dry.comp[0] / dry.total, 1e-4);
+  EXPECT_NEAR(drawn.comp[0], feed.comp[0], 1e-3 * feed.comp[0]);
+  for (size_t i = 0; i < size_t(nc); ++i)
+    EXPECT_NEAR(drawn.comp[i] + dry.comp[i], feed.comp[i], 1e-9 * feed.total) << "component " << i + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(Algorithms, BenzeneDrying, ::testing::Values("3-PHASE", "3P-NEWTON", "3P-NONIDEAL"),
+                         [](const auto& info) {
+                           std::string s = info.param;
+                           s.erase(std::remove(s.begin(), s.end(), '-'), s.end());
+                           return s;
+                         });
+
 }  // namespace
