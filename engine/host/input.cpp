@@ -85,6 +85,8 @@ const std::vector<const char*> kSpecPhase = {"L", "V", "L1", "L2"};
 const std::vector<const char*> kInternalsKind = {"TRAYS", "PACKING"};
 const std::vector<const char*> kInternalsMode = {"RATING", "SIZING"};
 const std::vector<const char*> kTrayTypes = {"BUBBLE-CAPS", "SIEVE", "BALLAST", "FLEXI", "FLOAT-VALVE"};
+const std::vector<const char*> kValveMaterials = {"CARBON-STEEL", "STAINLESS-STEEL", "NICKEL", "MONEL", "TITANIUM",
+                                                  "HASTELLOY", "ALUMINUM", "COPPER", "LEAD"};
 const std::vector<const char*> kCalcMode = {"EQUILIBRIUM", "SIMPLE-RATE", "RIG-RATE"};
 // The rate-based solve's Jacobian: analytic, analytic over numerical property derivatives,
 // by differences over column groups, the same without property derivatives (codes 0 to 3).
@@ -553,6 +555,14 @@ std::vector<Key> make_keys() {
        .real_list = true, .fills = "valve lift, m (2306)"},
       {.path = "COLUMN.INTERNALS[].VALVE-DEN", .kind = Kind::Real, .intv_word = 2308, .list = true,
        .real_list = true, .fills = "valves per square metre (2308)"},
+      {.path = "COLUMN.INTERNALS[].VALVE-MAT", .kind = Kind::Keyword, .intv_word = 2303, .list = true,
+       .words = kValveMaterials, .first_code = 1, .fills = "valve material (2303)"},
+      {.path = "COLUMN.INTERNALS[].DC-WIDTH-SIDE", .kind = Kind::Real, .intv_word = 2286, .list = true,
+       .real_list = true, .fills = "top width of the side downcomers, m (2286)"},
+      {.path = "COLUMN.INTERNALS[].DC-WIDTH-CENTER", .kind = Kind::Real, .intv_word = 2287, .list = true,
+       .real_list = true, .fills = "top width of the centre downcomer, m (2287)"},
+      {.path = "COLUMN.INTERNALS[].DC-WIDTH-OFF", .kind = Kind::Real, .intv_word = 2288, .list = true,
+       .real_list = true, .fills = "top width of the off-centre downcomers, m (2288)"},
       {.path = "COLUMN.INTERNALS[].PACK-TYPE", .kind = Kind::Int, .intv_word = 2359, .list = true,
        .fills = "packing type code (2359)"},
       {.path = "COLUMN.INTERNALS[].VENDOR", .kind = Kind::Int, .intv_word = 2360, .list = true,

@@ -93,6 +93,73 @@ Real hole_froude(Real uh, Real rhol, Real rhov, Real hcl) {
   return uh * std::sqrt(rhov / (kGravity * hcl * rhol));
 }
 
+namespace {
+constexpr Real kInchFt2 = 0.0254 / (0.3048 * 0.3048);  // in of liquid per (ft/s)^2 -> m per (m/s)^2
+// Bubbling-side strip of a circle between the chords at distances a < b from its centre.
+Real strip(Real d, Real a, Real b) {
+  const Real r = 0.5 * d;
+  return segment_area(d, r - a) - segment_area(d, r - b);
+}
+Real chord_at(Real d, Real x) { return segment_chord(d, 0.5 * d - x); }
+}  // namespace
+
+Real valve_dry_head(Real uh, Real rhol, Real rhov, Real tv, Real rhom, ValveConstants k) {
+  if (!(rhol > 0.0)) return 0.0;
+  const Real v2 = (rhov / rhol) * uh * uh * kInchFt2;
+  return std::max(1.35 * tv * rhom / rhol + k.k1 * v2, k.k2 * v2);
+}
+
+Real valve_full_opening_velocity(Real rhov, Real tv, Real rhom, ValveConstants k) {
+  if (!(rhov > 0.0) || !(k.k2 > k.k1)) return 0.0;
+  return std::sqrt(1.35 * tv * rhom / (rhov * (k.k2 - k.k1) * kInchFt2));
+}
+
+Real equal_path_off_centre(Real d, Real side, Real centre) { return 0.5 * (0.5 * d - side + 0.5 * centre); }
+
+TrayLayout tray_layout(Real d, int passes, Real side, Real centre, Real off, Real off_at) {
+  TrayLayout t;
+  t.passes = passes;
+  const Real r = 0.5 * d;
+  if (!(d > 0.0) || !(side > 0.0) || side >= r) return t;
+  t.total = 0.25 * kPi * d * d;
+  const Real as = segment_area(d, side), ws = chord_at(d, r - side);
+  auto set = [](TrayPanel& p, Real area, Real weir, Real liquid, Real vapour, Real dca, Real dcl, Real apron,
+                Real apl, Real weight, int pos) {
+    p = {area, weir, liquid, vapour, dca, dcl, apron, apl, weight, pos};
+  };
+  if (passes == 1) {
+    t.active = t.total - 2.0 * as;
+    t.net = t.total - as;
+    t.path = d - 2.0 * side;
+    set(t.panel[0], t.active, ws, 1.0, 1.0, as, 1.0, ws, 1.0, 1.0, 0);
+  } else if (passes == 2) {
+    if (!(centre > 0.0) || 0.5 * centre >= r - side) return t;
+    const Real ac = 2.0 * strip(d, 0.0, 0.5 * centre), wc = chord_at(d, 0.5 * centre);
+    t.active = t.total - 2.0 * as - ac;
+    t.net = t.total - 0.5 * (2.0 * as + ac);
+    t.path = r - side - 0.5 * centre;
+    set(t.panel[0], 0.5 * t.active, ws, 0.5, 0.5, as, 0.5, ws, 0.5, 0.5, 0);
+    set(t.panel[1], 0.5 * t.active, wc, 0.5, 0.5, ac, 1.0, wc, 0.5, 0.5, 1);
+  } else if (passes == 4) {
+    const Real lo = off_at - 0.5 * off, hi = off_at + 0.5 * off;
+    if (!(centre > 0.0) || !(off > 0.0) || !(lo > 0.5 * centre) || !(hi < r - side)) return t;
+    const Real ac = 2.0 * strip(d, 0.0, 0.5 * centre), ao = strip(d, lo, hi);
+    const Real outer = strip(d, hi, r - side), inner = strip(d, 0.5 * centre, lo);
+    t.active = 2.0 * (outer + inner);
+    t.net = t.total - 0.5 * (2.0 * as + ac + 2.0 * ao);
+    t.path = r - side - hi;
+    const Real fo = outer / t.active, fi = inner / t.active;
+    set(t.panel[0], outer, ws, 0.25, fo, as, 0.25, ws, 0.25, fo, 0);
+    set(t.panel[1], inner, chord_at(d, 0.5 * centre), 0.25, fi, ac, 0.5, chord_at(d, 0.5 * centre), 0.25, fi, 1);
+    set(t.panel[2], outer, chord_at(d, hi), 0.25, fo, ao, 0.5, chord_at(d, hi), 0.25, fo, 2);
+    set(t.panel[3], inner, chord_at(d, lo), 0.25, fi, ao, 0.5, chord_at(d, lo), 0.25, fi, 3);
+  } else {
+    return t;
+  }
+  t.ok = t.active > 0.0 && t.net > 0.0;
+  return t;
+}
+
 Real dry_packing_factor(Real area, Real voidf) {
   if (!(voidf > 0.0)) return 0.0;
   return area / (voidf * voidf * voidf);

@@ -73,6 +73,56 @@ Real downcomer_residence_time(Real ad, Real hb, Real ql);
 Real hole_froude(Real uh, Real rhol, Real rhov, Real hcl);
 inline constexpr Real kWeepFroude = 0.5;
 
+// Dry head of a valve deck (m of clear liquid), Glitsch's Ballast Tray Design Manual (Bulletin
+// 4900) as Kister, Distillation Design (1992), section 6.3, reproduces it: while the valves float
+// partly open the vapour carries their weight, hd = 1.35 tv rhoM/rhoL + K1 (rhoV/rhoL) uh^2; once
+// fully open the deck is an orifice, hd = K2 (rhoV/rhoL) uh^2; the valves open fully where the two
+// meet, so the head is the larger of them. uh the velocity through the valve orifices, tv the
+// valve thickness and rhoM its metal's density; k1, k2 in the bulletin's units (inches of liquid
+// with uh in ft/s), converted here.
+struct ValveConstants {
+  Real k1, k2;
+};
+// Flat-orifice valves (V-1 and the like) and venturi orifices (V-4).
+inline constexpr ValveConstants kFlatOrificeValve{0.2, 0.86};
+inline constexpr ValveConstants kVenturiValve{0.1, 0.33};
+Real valve_dry_head(Real uh, Real rhol, Real rhov, Real tv, Real rhom, ValveConstants k);
+// Orifice velocity at which the valves are just fully open: (1.35 tv rhoM / (rhoV (K2 - K1)))^0.5.
+Real valve_full_opening_velocity(Real rhov, Real tv, Real rhom, ValveConstants k);
+
+// Panels and downcomers of a cross-flow tray of one, two or four passes in a circular column:
+// segmental side downcomers of width `side`, a straight centre downcomer of width `centre` (two
+// and four passes) and, on four passes, two off-centre downcomers of width `off` whose centre
+// lines lie `off_at` from the column axis. The liquid is shared evenly over the panels, the vapour
+// over the bubbling areas. Panel A discharges to a side downcomer, B to the centre downcomer, C
+// and D (four passes) to the off-centre ones: C is the outer panel, D the inner, so that A and C
+// (B and D) are one panel on alternate trays.
+struct TrayPanel {
+  Real area = 0.0;          // bubbling area of the panel (m2)
+  Real weir = 0.0;          // its outlet weir (m)
+  Real liquid = 0.0;        // fraction of the tray's liquid across it
+  Real vapour = 0.0;        // fraction of the tray's vapour through it
+  Real dc_area = 0.0;       // top area of the downcomer its weir spills into (m2)
+  Real dc_liquid = 0.0;     // fraction of the tray's liquid that downcomer takes
+  Real apron = 0.0;         // length of one apron the downcomer's liquid leaves under (m)
+  Real apron_liquid = 0.0;  // fraction of the tray's liquid under that apron
+  Real weight = 0.0;        // share of the tray's bubbling area (the panels' average drop)
+  int position = 0;         // downcomer position: 0 side, 1 centre, 2 off-centre, 3 second off-centre
+};
+struct TrayLayout {
+  bool ok = false;    // the downcomers fit across the column
+  int passes = 0;
+  Real total = 0.0;   // cross-section (m2)
+  Real active = 0.0;  // bubbling area of all panels (m2)
+  Real net = 0.0;     // the vapour's area above the froth: total less half the downcomer tops
+  Real path = 0.0;    // flow-path length of panel A (m)
+  TrayPanel panel[4];
+};
+TrayLayout tray_layout(Real d, int passes, Real side, Real centre, Real off, Real off_at);
+// Off-centre downcomer position of a four-pass tray at which both panels of a half have one
+// flow-path length.
+Real equal_path_off_centre(Real d, Real side, Real centre);
+
 // ---- Packings ----------------------------------------------------------------------------------
 
 // Dry packing factor a/eps^3 (1/m) from the specific area (m2/m3) and the void fraction.

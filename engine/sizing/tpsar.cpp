@@ -203,58 +203,147 @@ void update_pressures(Real* p, Int nstg, Int first, Int last, const std::vector<
 
 // ---- Tray rating (TRAY-RATE: count 659) ------------------------------------------------------
 
+// Valve trays: BALLAST, FLEXI and FLOAT VALVE.
+bool valve_tray(Int type) { return type >= 3 && type <= 5; }
+
+// Densities (kg/m3) of the valve materials by row of the rating input's material table: carbon
+// steel, stainless steel, nickel, Monel, titanium, Hastelloy, aluminium, copper, lead.
+Real valve_metal_density(Int material) {
+  static constexpr Real kRho[9] = {7850.0, 8000.0, 8900.0, 8800.0, 4510.0, 8890.0, 2700.0, 8960.0, 11340.0};
+  return (material >= 1 && material <= 9) ? kRho[material - 1] : 8000.0;  // stainless when not given
+}
+// A valve deck the input leaves open: 14-gauge (1.9 mm) valves over 39 mm orifices, 140 valves a
+// square metre of bubbling area (13 a square foot, the middle of the usual 12 to 14).
+constexpr Real kValveThickness = 0.0019;
+constexpr Real kValveOrifice = 0.039;
+constexpr Real kValvesPerArea = 140.0;
+constexpr Int kVenturiValveType = 2;  // V-4
+
+struct PanelResult {
+  Real dp = 0.0, dcvel = 0.0, weir = 0.0, backup = 0.0, froude = 0.0;
+};
 struct TrayResult {
-  Real flood = 0.0, dp = 0.0, backup = 0.0, dcvel = 0.0, weir = 0.0, froude = 0.0;
+  Real flood = 0.0, dp = 0.0;
   bool drop = false;  // pressure drop (and with it the backup) available
+  PanelResult panel[4];
 };
 
-// One rated tray: flooding by Fair, and for sieve decks the pressure drop, backup and weeping.
-TrayResult rate_tray(const Stage& s, Int type, Real d, Real ts, Real foam, Real hw, Real clear, Real dcw, Real dh,
-                     Real open, Real deck) {
+// The deck and downcomers of tray section i of diameter d, completed by the same defaults the
+// rating report shows.
+struct TrayDeck {
+  Int type = 0, passes = 1;
+  Real ts = 0.0, foam = 1.0, dh = 0.0, open = 0.0, deck = 0.0;
+  Real hw[4]{}, clear[4]{}, top[4]{};
+  Real off_at = 0.0;
+  // Valve decks: valve thickness and metal density, the deck's constants, the orifice fraction of
+  // the bubbling area where no count is given for a panel, and the valves given per panel.
+  Real tv = 0.0, rhom = 0.0, valve_open = 0.0;
+  sz::ValveConstants vk = sz::kFlatOrificeValve;
+  Int valves[4]{};
+};
+TrayDeck tray_deck(const Block& b, Int i, Real d) {
+  TrayDeck t;
+  t.type = b.il(617, i);
+  t.passes = std::clamp<Int>(given(b.il(618, i)) ? b.il(618, i) : 1, 1, 4);
+  t.ts = b.or_default(619, i, kdx::tpsr::kTraySpacing), t.foam = b.or_default(621, i, 1.0);
+  t.dh = b.or_default(643, i, 0.0127), t.open = b.or_default(644, i, 0.1), t.deck = b.or_default(658, i, 0.0026416);
+  // Positions 1 side, 2 centre, 3 off-centre, 4 second off-centre (which takes the off-centre
+  // values it is not given).
+  Real clearance[4];
+  for (int k = 0; k < 3; ++k) {
+    t.hw[k] = b.rl(623 + k, i);
+    clearance[k] = b.rl(627 + k, i);
+    t.top[k] = b.rl(630 + k, i);
+  }
+  t.hw[3] = given(b.rl(626, i)) ? b.rl(626, i) : t.hw[2];
+  clearance[3] = clearance[2], t.top[3] = t.top[2];
+  for (Real& w : t.hw)
+    if (!given(w)) w = kdx::tpsr::kWeirHeight;
+  const Int np = t.passes;
+  TPSR_DC_CLEARANCE_DEF(&np, clearance, t.hw);
+  TPSR_TOPDCWIDTH_DEF(&np, t.top, &d);
+  for (int k = 0; k < 4; ++k) {
+    t.clear[k] = given(clearance[k]) ? clearance[k] : 0.038;
+    if (!given(t.top[k])) t.top[k] = 0.0;
+  }
+  // The off-centre downcomers: their distance from the wall when given, else where both panels of
+  // a half have one flow-path length.
+  const Real wall = b.rl(749, i);
+  t.off_at = given(wall) && wall > 0.0 ? 0.5 * d - wall : sz::equal_path_off_centre(d, t.top[0], t.top[1]);
+  if (valve_tray(t.type)) {
+    t.tv = b.or_default(647, i, kValveThickness);
+    t.rhom = valve_metal_density(b.il(648, i));
+    if (b.il(646, i) == kVenturiValveType) t.vk = sz::kVenturiValve;
+    t.valve_open = b.or_default(653, i, kValvesPerArea) * 0.25 * sz::kPi * kValveOrifice * kValveOrifice;
+    // Valves given per panel; a tray of more panels than values repeats the last one.
+    const Int n = b.il(645, 2 * i - 1), at = b.il(645, 2 * i);
+    for (Int p = 0; p < 4 && given(n) && n > 0 && given(at) && at >= 1; ++p) {
+      const Int k = at + std::min<Int>(p, n - 1);
+      t.valves[p] = (k >= 1 && k <= b.lintv) ? b.intv[k - 1] : 0;
+    }
+  }
+  return t;
+}
+
+// One rated tray: flooding by Fair on the net area; for sieve and valve decks, panel by panel, the
+// tray pressure drop (dry head, clear liquid and the surface-tension head), the downcomer backup
+// and, for sieve decks, the hole Froude number of weeping.
+TrayResult rate_tray(const Stage& s, const TrayDeck& t, Real d) {
   TrayResult r;
-  const Real at = 0.25 * sz::kPi * d * d;
-  const Real ad = sz::segment_area(d, dcw), lw = sz::segment_chord(d, dcw);
-  const Real an = at - ad, aa = at - 2.0 * ad;
-  const Real csb = sz::fair_capacity_factor(ts, s.flv());
-  const Real uf = foam * sz::flooding_velocity(csb, s.sigma, s.rhol, s.rhov);
-  r.flood = (uf > 0.0 && an > 0.0) ? s.qv / (an * uf) : rmiss();
-  r.dcvel = ad > 0.0 ? s.ql / ad : rmiss();
-  r.weir = lw > 0.0 ? s.ql / lw : rmiss();
-  if (type != kSieve || !(aa > 0.0) || !(open > 0.0) || !(dh > 0.0)) return r;
-  const Real ua = s.qv / aa, uh = ua / open;
-  const Real hd = sz::sieve_dry_head(uh, sz::sieve_orifice_coefficient(open, deck / dh), s.rhol, s.rhov);
-  const sz::ClearLiquid cl = sz::bennett_clear_liquid(ua, s.rhol, s.rhov, hw, s.ql, lw);
-  const Real ht = hd + cl.hcl + sz::surface_tension_head(s.sigma, s.rhol, dh);
-  r.dp = ht * s.rhol * sz::kGravity;
-  r.backup = sz::downcomer_backup(hw, sz::weir_crest(s.ql, lw), ht, sz::apron_head(s.ql, clear * lw));
-  r.froude = sz::hole_froude(uh, s.rhol, s.rhov, cl.hcl);
-  r.drop = true;
+  const sz::TrayLayout lay = sz::tray_layout(d, static_cast<int>(t.passes), t.top[0], t.top[1], t.top[2], t.off_at);
+  if (!lay.ok) {
+    r.flood = rmiss();
+    return r;
+  }
+  const Real csb = sz::fair_capacity_factor(t.ts, s.flv());
+  const Real uf = t.foam * sz::flooding_velocity(csb, s.sigma, s.rhol, s.rhov);
+  r.flood = uf > 0.0 ? s.qv / (lay.net * uf) : rmiss();
+  const bool sieve = t.type == kSieve && t.open > 0.0 && t.dh > 0.0;
+  const bool valves = valve_tray(t.type) && t.valve_open > 0.0;
+  r.drop = sieve || valves;
+  const Real ua = s.qv / lay.active;
+  for (int p = 0; p < lay.passes; ++p) {
+    const sz::TrayPanel& q = lay.panel[p];
+    PanelResult& o = r.panel[p];
+    const Real ql = q.liquid * s.ql, hw = t.hw[q.position];
+    o.dcvel = q.dc_liquid * s.ql / q.dc_area;
+    o.weir = ql / q.weir;
+    if (!r.drop) continue;
+    Real hd = 0.0, hsig = 0.0, uh = 0.0;
+    if (sieve) {
+      uh = ua / t.open;
+      hd = sz::sieve_dry_head(uh, sz::sieve_orifice_coefficient(t.open, t.deck / t.dh), s.rhol, s.rhov);
+      hsig = sz::surface_tension_head(s.sigma, s.rhol, t.dh);
+    } else {
+      const Real open = t.valves[p] > 0 ? t.valves[p] * 0.25 * sz::kPi * kValveOrifice * kValveOrifice / q.area
+                                        : t.valve_open;
+      uh = ua / open;
+      hd = sz::valve_dry_head(uh, s.rhol, s.rhov, t.tv, t.rhom, t.vk);
+      hsig = sz::surface_tension_head(s.sigma, s.rhol, kValveOrifice);
+    }
+    const sz::ClearLiquid cl = sz::bennett_clear_liquid(ua, s.rhol, s.rhov, hw, ql, q.weir);
+    const Real ht = hd + cl.hcl + hsig;
+    o.dp = ht * s.rhol * sz::kGravity;
+    o.backup = sz::downcomer_backup(hw, sz::weir_crest(ql, q.weir), ht,
+                                    sz::apron_head(q.apron_liquid * s.ql, t.clear[q.position] * q.apron));
+    o.froude = sieve ? sz::hole_froude(uh, s.rhol, s.rhov, cl.hcl) : rmiss();
+    r.dp += q.weight * o.dp;
+  }
   return r;
 }
 
-// The deck and side downcomer of one-pass tray section i of diameter d, completed by the same
-// defaults the rating report shows.
-struct TrayDeck {
-  Int type;
-  Real ts, foam, dh, open, deck, hw, clear, dcw;
-};
-TrayDeck tray_deck(const Block& b, Int i, Real d) {
-  TrayDeck t{b.il(617, i), b.or_default(619, i, kdx::tpsr::kTraySpacing), b.or_default(621, i, 1.0),
-             b.or_default(643, i, 0.0127), b.or_default(644, i, 0.1), b.or_default(658, i, 0.0026416), 0, 0, 0};
-  const Int np = 1;
-  Real weir[4], clearance[4], top[4];
-  for (int k = 0; k < 4; ++k) weir[k] = clearance[k] = top[k] = rmiss();
-  weir[0] = b.or_default(623, i, kdx::tpsr::kWeirHeight);
-  clearance[0] = b.rl(627, i);
-  top[0] = b.rl(630, i);
-  TPSR_DC_CLEARANCE_DEF(&np, clearance, weir);
-  TPSR_TOPDCWIDTH_DEF(&np, top, &d);
-  t.hw = weir[0], t.clear = given(clearance[0]) ? clearance[0] : 0.038, t.dcw = given(top[0]) ? top[0] : 0.0;
-  return t;
+// Stage code of a panel's or downcomer's maximum, as the rating report reads it: panels A and C
+// (side and off-centre) positive, B and D (centre and second off-centre) negative, C and D past
+// NSTG.
+Int stage_code(Int j, int panel, Int passes, Int nstg) {
+  if (passes == 1) return j;
+  const Int k = panel >= 2 ? j + nstg : j;
+  return (panel == 1 || panel == 3) ? -k : k;
 }
-TrayResult rate_tray(const Stage& s, const TrayDeck& t, Real d) {
-  return rate_tray(s, t.type, d, t.ts, t.foam, t.hw, t.clear, t.dcw, t.dh, t.open, t.deck);
-}
+
+// The lists of panel A to D of a rated section's stage tables: flooding factor, tray pressure drop,
+// downcomer velocity, backup over tray spacing, backup and hole Froude number.
+constexpr int kPanelLists[4] = {697, 708, 728, 739};
 
 // Returns false when a section that must update the pressures cannot give its pressure drops.
 bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::vector<Real>& dp) {
@@ -263,16 +352,16 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
   for (Int i = 1; i <= n; ++i) {
     const Int first = std::max<Int>(b.il(615, i), 1), last = std::min(b.il(616, i), b.nstg);
     const Real d = b.or_default(620, i, 0.0);
-    const Int np = std::clamp<Int>(given(b.il(618, i)) ? b.il(618, i) : 1, 1, 4);
-    // Trays of two or more passes split their liquid over panels and downcomers this library does
-    // not lay out: rated as one pass they would carry all the liquid over one weir.
-    if (np > 1) {
-      say(1, 5, {"      " + section_text("TRAY", i, first, last) + " HAS " + std::to_string(np) + " PASSES;",
-                 "      ONLY ONE-PASS TRAYS CAN BE RATED."});
+    const TrayDeck deck = tray_deck(b, i, d);
+    const Int np = deck.passes;
+    // Three-pass trays split their liquid unevenly over panels this library does not lay out:
+    // rated as another layout they would show loads the tray does not carry.
+    if (np == 3) {
+      say(1, 5, {"      " + section_text("TRAY", i, first, last) + " HAS 3 PASSES;",
+                 "      ONLY ONE-, TWO- AND FOUR-PASS TRAYS CAN BE RATED."});
       ok = false;
       continue;
     }
-    const TrayDeck deck = tray_deck(b, i, d);
     fair_only(b, 656, 614, i, "TRAY", first, last);
     const Int upd = b.il(639, i);
     const bool update = update_all && !(given(upd) && upd != 1);
@@ -286,34 +375,40 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
         continue;
       }
       const TrayResult r = rate_tray(s, deck, d);
-      // The stage table of the side panel and its downcomer: flooding factor, tray pressure drop,
-      // downcomer velocity, backup over tray spacing, backup, and the hole Froude number of a
-      // sieve deck (weeping below 0.5).
-      b.stage(697, i, j, r.flood);
       b.set(kFloodProfile, j, r.flood);
-      b.stage(698, i, j, r.drop ? r.dp : rmiss());
-      b.stage(699, i, j, r.dcvel);
-      b.stage(700, i, j, r.drop && deck.ts > 0.0 ? r.backup / deck.ts : rmiss());
-      b.stage(701, i, j, r.drop ? r.backup : rmiss());
-      b.stage(702, i, j, r.drop ? r.froude : rmiss());
       if (given(r.flood) && r.flood > fmax) fmax = r.flood, jf = j;
-      if (given(r.dcvel) && r.dcvel > vmax) vmax = r.dcvel, jv = j;
-      if (given(r.weir) && r.weir > wmax) wmax = r.weir, jw = j;
+      if (!given(r.flood)) {
+        drops = false;
+        continue;
+      }
+      for (int k = 0; k < np; ++k) {
+        const PanelResult& o = r.panel[k];
+        const int w = kPanelLists[k];
+        const Int code = stage_code(j, k, np, b.nstg);
+        b.stage(w, i, j, r.flood);
+        b.stage(w + 1, i, j, r.drop ? o.dp : rmiss());
+        b.stage(w + 2, i, j, o.dcvel);
+        b.stage(w + 3, i, j, r.drop && deck.ts > 0.0 ? o.backup / deck.ts : rmiss());
+        b.stage(w + 4, i, j, r.drop ? o.backup : rmiss());
+        b.stage(w + 5, i, j, r.drop ? o.froude : rmiss());
+        if (o.dcvel > vmax) vmax = o.dcvel, jv = code;
+        if (o.weir > wmax) wmax = o.weir, jw = code;
+        if (r.drop && o.backup > bmax) bmax = o.backup, jb = code;
+        if (r.drop && given(o.froude) && o.froude < sz::kWeepFroude) {
+          if (TPSR_TPERR.i(kdx::tperr::WEEPING) == 0)
+            say(3, 2, {"      SIEVE TRAYS OF " + section_text("TRAY", i, first, last) + " WEEP AT STAGE " +
+                           std::to_string(j) + ":",
+                       "      HOLE FROUDE NUMBER " + fixed(o.froude, 3) + " IS BELOW " +
+                           fixed(sz::kWeepFroude, 1) + "."});
+          TPSR_TPERR.i(kdx::tperr::WEEPING) = -1;
+        }
+      }
       if (!r.drop) {
         drops = false;
         continue;
       }
-      if (r.backup > bmax) bmax = r.backup, jb = j;
       total += r.dp;
       dp[j - 1] = r.dp;
-      if (r.froude < sz::kWeepFroude) {
-        if (TPSR_TPERR.i(kdx::tperr::WEEPING) == 0)
-          say(3, 2, {"      SIEVE TRAYS OF " + section_text("TRAY", i, first, last) + " WEEP AT STAGE " +
-                         std::to_string(j) + ":",
-                     "      HOLE FROUDE NUMBER " + fixed(r.froude, 3) + " IS BELOW " + fixed(sz::kWeepFroude, 1) +
-                         "."});
-        TPSR_TPERR.i(kdx::tperr::WEEPING) = -1;
-      }
     }
     b.seti(677, i, jf);
     b.seti(678, i, jb);
@@ -480,7 +575,11 @@ Real area_for_drop(const Stage& s, const Packing& k, Real flood_area, Real dpmax
   return hi;
 }
 
-void size_packings(const Block& b, const Lists& h, Word* records) {
+// Returns false when a section that must update the pressures cannot give its pressure drops. A
+// sized bed updates them as a rated one does (at the diameter it was sized to), so that the
+// column is solved at the pressures of the bed the report shows.
+bool size_packings(const Block& b, const Lists& h, Real* p, bool update_all, std::vector<Real>& dp, Word* records) {
+  bool ok = true;
   const Int n = b.word(493);
   for (Int i = 1; i <= n; ++i) {
     const Int first = std::max<Int>(b.il(460, i), 1), last = std::min(b.il(461, i), b.nstg);
@@ -511,7 +610,8 @@ void size_packings(const Block& b, const Lists& h, Word* records) {
       dmax = std::max(dmax, std::sqrt(4.0 * area / sz::kPi));
     }
     const Int number = given(b.il(459, i)) ? b.il(459, i) : i;
-    keep_record(records, i, number, first, last, kdx::tpsrsec::kPackSizing, met ? 0 : kdx::tpsrsec::kDropNotMet);
+    const Int upd = b.il(483, i);
+    const bool update = update_all && !(given(upd) && upd != 1);
     const Real area = 0.25 * sz::kPi * dmax * dmax;
     Real fmax = 0.0, cmax = 0.0, umax = 0.0, total = 0.0, height = 0.0, hmax = rmiss();
     bool drops = given(hs);
@@ -529,7 +629,7 @@ void size_packings(const Block& b, const Lists& h, Word* records) {
       umax = std::max(umax, s.ql / area);
       hmax = keep_holdup(b, i, j, kSizedPack, stage_holdup(b, s, k, area, hs, j), hmax);
       if (given(hs) && given(dpl))
-        total += dpl * hs, height += hs;
+        total += dpl * hs, height += hs, dp[j - 1] = dpl * hs;
       else
         drops = false;
     }
@@ -540,7 +640,18 @@ void size_packings(const Block& b, const Lists& h, Word* records) {
     b.set(531, i, drops ? height : rmiss());
     b.set(kSizedPack.most_holdup, i, hmax);
     b.set(1521, i, umax);
+    const bool lost = update && (!drops || !(area > 0.0) || p == nullptr);
+    keep_record(records, i, number, first, last, kdx::tpsrsec::kPackSizing,
+                lost ? kdx::tpsrsec::kNoDrop : (met ? 0 : kdx::tpsrsec::kDropNotMet));
+    if (!update) continue;
+    if (lost) {
+      no_drop("PACKED", i, first, last);
+      ok = false;
+      continue;
+    }
+    update_pressures(p, b.nstg, first, last, dp);
   }
+  return ok;
 }
 
 bool rate_packings(const Block& b, const Lists& h, Real* p, bool update_all, std::vector<Real>& dp, Word* records) {
@@ -625,12 +736,12 @@ extern "C" void TPSR_TPSAR(const Int* nstg, Word* pres, Word* ml, Word* mv, Word
   std::vector<Real> dp(static_cast<size_t>(*nstg), 0.0);
   for (Int j = 1; j <= *nstg; ++j) b.set(kFloodProfile, j, rmiss());
   size_trays(b, h);
-  size_packings(b, h, sizing_records);
+  const bool sized = size_packings(b, h, p, update_all, dp, sizing_records);
   const bool trays = rate_trays(b, h, p, update_all, dp);
   const bool packs = rate_packings(b, h, p, update_all, dp, rating_records);
   // A section asked to update the pressures that cannot give its pressure drops fails the run
   // rather than leaving the column at pressures the section does not support.
-  if (!trays || !packs) *status = -1;
+  if (!sized || !trays || !packs) *status = -1;
 }
 
 // ---- Stage hydraulics of a rate-based column (TPSR_EOTPSR2) --------------------------------------
@@ -676,8 +787,6 @@ StageResult stage_hydraulics(const Block& b, Int kind, Int k, const Real* q) {
     r.ok = true;
     return r;
   }
-  const Int np = given(b.il(618, k)) ? b.il(618, k) : 1;
-  if (np != 1) return r;
   const TrayResult t = rate_tray(s, tray_deck(b, k, d), d);
   if (!t.drop || !given(t.flood)) return r;
   r.dp = t.dp, r.fap = t.flood, r.ok = true;

@@ -72,6 +72,92 @@ TEST(TrayCorrelations, SegmentGeometry) {
   EXPECT_NEAR(segment_chord(1.0, segment_height_for_fraction(1.0, 0.12)), 0.766, 0.01);
 }
 
+// A 14-gauge (1.9 mm) stainless valve (8000 kg/m3) on the light-hydrocarbon tray.
+TEST(TrayCorrelations, ValveDeckDryHeadByHand) {
+  constexpr Real tv = 0.0019, rhom = 8000.0;
+  // The bulletin's constants are in inches of liquid with the orifice velocity in ft/s:
+  // 1 in/(ft/s)^2 = 0.0254/0.3048^2 = 0.273403 m/(m/s)^2.
+  // Partly open at 3 m/s: 1.35 * 0.0019 * 8000/800 + 0.2 * 0.273403 * (2.8/800) * 9 = 0.0273724 m.
+  near_rel(valve_dry_head(3.0, RL, RV, tv, rhom, kFlatOrificeValve), 0.0273724, 1e-5);
+  // Fully open at 10 m/s: 0.86 * 0.273403 * (2.8/800) * 100 = 0.0822944 m.
+  near_rel(valve_dry_head(10.0, RL, RV, tv, rhom, kFlatOrificeValve), 0.0822944, 1e-5);
+  // The valves open fully where the two laws meet: (1.35 tv rhoM/(rhoV 0.66 * 0.273403))^0.5 = 6.37288 m/s.
+  const Real uo = valve_full_opening_velocity(RV, tv, rhom, kFlatOrificeValve);
+  near_rel(uo, 6.37288, 1e-5);
+  const Real lo = valve_dry_head(uo * (1.0 - 1e-9), RL, RV, tv, rhom, kFlatOrificeValve);
+  const Real hi = valve_dry_head(uo * (1.0 + 1e-9), RL, RV, tv, rhom, kFlatOrificeValve);
+  EXPECT_NEAR(lo, hi, 1e-9);
+  // Floating valves: at a trickle of vapour the drop is the valves' weight the vapour carries,
+  // 1.35 tv rhoM g in pascals, whatever the liquid it is expressed in.
+  for (Real rl : {600.0, 800.0, 1000.0})
+    near_rel(valve_dry_head(1e-3, rl, RV, tv, rhom, kFlatOrificeValve) * rl * kGravity, 1.35 * tv * rhom * kGravity,
+             1e-6);
+  // Heavier valves hold the deck shut to a higher drop; fully open, the drop is an orifice's,
+  // four times as large at twice the velocity and not hanging on the valves' weight.
+  EXPECT_GT(valve_dry_head(3.0, RL, RV, 2 * tv, rhom, kFlatOrificeValve),
+            valve_dry_head(3.0, RL, RV, tv, rhom, kFlatOrificeValve));
+  near_rel(valve_dry_head(20.0, RL, RV, tv, rhom, kFlatOrificeValve),
+           4.0 * valve_dry_head(10.0, RL, RV, tv, rhom, kFlatOrificeValve), 1e-12);
+  near_rel(valve_dry_head(20.0, RL, RV, tv, 2700.0, kFlatOrificeValve),
+           valve_dry_head(20.0, RL, RV, tv, rhom, kFlatOrificeValve), 1e-12);
+  // A venturi orifice loses less than a flat one once open.
+  EXPECT_LT(valve_dry_head(20.0, RL, RV, tv, rhom, kVenturiValve),
+            0.5 * valve_dry_head(20.0, RL, RV, tv, rhom, kFlatOrificeValve));
+}
+
+// The panels and downcomers of one-, two- and four-pass trays share the column's cross-section,
+// its liquid and its vapour without loss or double count.
+TEST(TrayCorrelations, MultiPassLayoutAccountsForTheWholeTray) {
+  constexpr Real d = 3.0, ws = 0.33, wc = 0.25, wo = 0.25;
+  const Real at = 0.25 * kPi * d * d, as = segment_area(d, ws);
+  const TrayLayout one = tray_layout(d, 1, ws, 0.0, 0.0, 0.0);
+  ASSERT_TRUE(one.ok);
+  near_rel(one.active + 2 * as, at, 1e-12);
+  near_rel(one.net, at - as, 1e-12);
+  near_rel(one.panel[0].weir, segment_chord(d, ws), 1e-12);
+  // Two passes: a centre band of 0.25 m across the 3 m column, 2 x asin(0.125/1.5) x 1.5^2 +
+  // 2 x 0.125 x sqrt(1.5^2 - 0.125^2) = 0.749131 m2, its weirs 2 sqrt(1.5^2 - 0.125^2) = 2.98957 m.
+  const TrayLayout two = tray_layout(d, 2, ws, wc, 0.0, 0.0);
+  ASSERT_TRUE(two.ok);
+  near_rel(two.panel[1].dc_area, 0.749131, 1e-5);
+  near_rel(two.panel[1].weir, 2.98957, 1e-5);
+  near_rel(two.active + 2 * as + two.panel[1].dc_area, at, 1e-12);
+  near_rel(two.path, 1.5 - ws - 0.5 * wc, 1e-12);
+  // Four passes, off-centre downcomers where both panels of a half have one flow path.
+  const Real xo = equal_path_off_centre(d, ws, wc);
+  near_rel((1.5 - ws) - (xo + 0.5 * wo), (xo - 0.5 * wo) - 0.5 * wc, 1e-12);
+  const TrayLayout four = tray_layout(d, 4, ws, wc, wo, xo);
+  ASSERT_TRUE(four.ok);
+  near_rel(four.active + 2 * as + four.panel[1].dc_area + 2 * four.panel[2].dc_area, at, 1e-12);
+  // The off-centre weirs: the short one on the wall side, the long one on the centre side.
+  EXPECT_LT(four.panel[2].weir, four.panel[3].weir);
+  for (const TrayLayout* t : {&one, &two, &four}) {
+    Real liquid = 0.0, vapour = 0.0, weight = 0.0, area = 0.0;
+    for (int p = 0; p < t->passes; ++p) {
+      liquid += t->panel[p].liquid, weight += t->panel[p].weight, area += t->panel[p].area;
+      vapour += t->panel[p].vapour;
+      // The vapour goes where the bubbling area is.
+      near_rel(t->panel[p].vapour, t->panel[p].area / t->active, 1e-12);
+    }
+    // Four passes list the outer and inner panel twice (A and C, B and D: one panel on
+    // alternate trays), so the listed panels hold one tray's worth either way.
+    near_rel(weight, 1.0, 1e-12);
+    near_rel(liquid, 1.0, 1e-12);
+    near_rel(vapour, 1.0, 1e-12);
+    near_rel(area, t->active, 1e-12);
+    // Every downcomer takes what its weirs spill into it: one or two panels' liquid.
+    for (int p = 0; p < t->passes; ++p) {
+      const TrayPanel& q = t->panel[p];
+      const Real feeders = (t->passes == 2 && q.position == 1) || (t->passes == 4 && q.position != 0) ? 2.0 : 1.0;
+      near_rel(q.dc_liquid, feeders * q.liquid, 1e-12);
+    }
+  }
+  // A downcomer that does not fit between its neighbours leaves no tray to rate.
+  EXPECT_FALSE(tray_layout(d, 4, ws, wc, wo, 0.2).ok);
+  EXPECT_FALSE(tray_layout(d, 3, ws, wc, wo, xo).ok);
+  EXPECT_FALSE(tray_layout(d, 2, 1.6, wc, 0.0, 0.0).ok);
+}
+
 TEST(PackingCorrelations, RobbinsPressureDropByHand) {
   // 25 mm metal Pall rings: a = 205 m2/m3, eps = 0.94: Fpd = 246.814 1/m (75.23 1/ft).
   const Real fpd = dry_packing_factor(205.0, 0.94);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "engine/dms/dms.h"
@@ -133,6 +135,9 @@ Block tray_rating(Real diameter, Int type, Int update) {
   b.ival(639, 1);
   for (int w : {680, 681, 682, 683, 684, 685, 751, 1495}) b.rval(w, 0.0);
   for (int w : {677, 678, 679, 750}) b.ival(w, 0);
+  // The stage tables of the four panels.
+  for (int first : {697, 708, 728, 739})
+    for (int w = first; w < first + 6; ++w) b.list(w, NSTG);
   return b;
 }
 
@@ -195,14 +200,136 @@ TEST(TrayRating, SectionsThatUpdateThePressures) {
   EXPECT_EQ(caps2.r(681), caps2.rmiss);
 }
 
-// Two-pass trays split their liquid over panels this library does not lay out: the section
-// fails the run (status -1) rather than being rated with all the liquid over one weir.
-TEST(TrayRating, MultiPassTraysAreNotRatedAsOnePass) {
+// Three-pass trays split their liquid over panels this library does not lay out: the section
+// fails the run (status -1) rather than being rated as another layout.
+TEST(TrayRating, ThreePassTraysAreNotRatedAsAnotherLayout) {
   Block b = tray_rating(1.5, 2, 0);
-  b.ival(618, 2);
+  b.ival(618, 3);
   Hydraulics h;
   EXPECT_EQ(run(b, h), -1);
   EXPECT_EQ(b.r(680), 0.0);  // no flooding result written for the section
+}
+
+// A valve deck left to its defaults (14-gauge stainless valves over 39 mm orifices, 140 a square
+// metre of bubbling area) on the 1.5 m tray, by hand: side downcomers of 12 % (0.266307 m wide,
+// weir 1.14637 m), bubbling area 1.34303 m2, 1.48917 m/s on it, orifices 16.7243 % of it, 8.90424
+// m/s through them: past the full opening (6.37 m/s), so the dry head is the orifice's,
+// 0.86 * 0.273403 * (2.8/800) * 8.90424^2 = 0.0652475 m; Bennett's clear liquid 0.0197729 m and
+// the surface-tension head 6 * 0.021/(g 800 0.039) = 0.000411808 m: 0.0854323 m, 670.244 Pa a tray.
+// The backup: 50 mm weir, 0.75 (0.004/1.14637)^(2/3) crest, the tray and 0.166 (0.004/(0.04 *
+// 1.14637))^2 under the apron: 0.153949 m.
+TEST(TrayRating, ValveTraysSetThePressuresByTheirDrops) {
+  Hydraulics base;
+  for (Int type : {3, 4, 5}) {
+    Block b = tray_rating(1.5, type, 1);
+    Hydraulics h;
+    ASSERT_EQ(run(b, h), 0) << type;
+    EXPECT_NEAR(b.r(698, 2), 670.244, 0.01);
+    EXPECT_NEAR(b.r(681), 3 * 670.244, 0.03);
+    EXPECT_NEAR(b.r(682), 0.153949, 1e-5);
+    EXPECT_NEAR(b.r(683), 0.153949 / 0.6, 1e-5);
+    // No hole Froude number: valves do not weep through open holes.
+    EXPECT_EQ(b.r(702, 2), b.rmiss);
+    // The column below the section's top tray: every tray adds its drop; the stage below the
+    // section keeps its own step from the last one.
+    EXPECT_EQ(h.p[1], base.p[1]);
+    EXPECT_NEAR(h.p[2] - h.p[1], 670.244, 0.01);
+    EXPECT_NEAR(h.p[3] - h.p[2], 670.244, 0.01);
+    EXPECT_NEAR(h.p[4] - h.p[3], base.p[4] - base.p[3], 1e-6);
+  }
+  // Venturi valves (V-4) pass the same vapour for less: still partly open (full opening at
+  // 10.8 m/s), 0.025650 + 0.1 * 0.273403 * (2.8/800) * 8.90424^2 = 0.0332369 m dry, 419.110 Pa a
+  // tray. Heavier lead valves of the same thickness hold the deck shut to a higher drop at a
+  // trickle of vapour.
+  Block venturi = tray_rating(1.5, 3, 0);
+  venturi.ival(646, 2);
+  Hydraulics hv;
+  ASSERT_EQ(run(venturi, hv), 0);
+  EXPECT_NEAR(venturi.r(698, 2), 419.110, 0.01);
+  Hydraulics slow;
+  for (Real& q : slow.qv) q = 0.2;
+  Block steel = tray_rating(1.5, 3, 0), lead = tray_rating(1.5, 3, 0);
+  lead.ival(648, 9);
+  ASSERT_EQ(run(steel, slow), 0);
+  Hydraulics slow2 = slow;
+  ASSERT_EQ(run(lead, slow2), 0);
+  // Partly open: 1.35 tv rhoM g of the valves' weight over the orifices' pull of the vapour.
+  EXPECT_NEAR(lead.r(698, 2) - steel.r(698, 2), 1.35 * 0.0019 * (11340.0 - 8000.0) * sizing::kGravity, 1e-6);
+}
+
+// The 1.5 m tray in two passes (a centre downcomer of 0.15 m): each panel carries half the
+// liquid; the side downcomers take half the liquid each, the centre one all of it.
+TEST(TrayRating, TwoPassTraysShareTheLiquidOverTheirPanels) {
+  Hydraulics base;
+  Block b = tray_rating(1.5, 2, 1);
+  b.ival(618, 2);
+  b.rval(631, 0.15);
+  Hydraulics h;
+  ASSERT_EQ(run(b, h), 0);
+  const Real ws = sizing::segment_height_for_fraction(1.5, 0.12);
+  const sizing::TrayLayout t = sizing::tray_layout(1.5, 2, ws, 0.15, 0.0, 0.0);
+  const Real as = sizing::segment_area(1.5, ws), ac = t.panel[1].dc_area;
+  // Downcomer velocities: (0.002 m3/s)/As on the side, (0.004 m3/s)/Ac in the centre.
+  EXPECT_NEAR(b.r(699, 2), 0.002 / as, 1e-12);
+  EXPECT_NEAR(b.r(710, 2), 0.004 / ac, 1e-12);
+  // The centre band is the larger downcomer but takes twice the liquid; the largest velocity is
+  // the centre's: stage code -j (panel B).
+  EXPECT_GT(0.004 / ac, 0.002 / as);
+  EXPECT_EQ(b.i(679), -2);
+  EXPECT_NEAR(b.r(684), 0.004 / ac, 1e-12);
+  // Weir loading: half the liquid over the short side weir is the most: code +j (panel A).
+  EXPECT_NEAR(b.r(751), 0.002 / sizing::segment_chord(1.5, ws), 1e-12);
+  EXPECT_GT(b.i(750), 0);
+  // Flooding on the net area, the cross-section less half the downcomer tops.
+  const Real at = 0.25 * sizing::kPi * 1.5 * 1.5;
+  EXPECT_NEAR(t.net, at - 0.5 * (2 * as + ac), 1e-12);
+  EXPECT_NEAR(b.r(697, 2), b.r(708, 2), 1e-12);
+  // The stage's drop is the mean of its two panels (equal bubbling areas), and the pressures
+  // below the section's top tray step by it.
+  const Real tray = 0.5 * (b.r(698, 2) + b.r(709, 2));
+  EXPECT_NE(b.r(698, 2), b.r(709, 2));  // the weirs differ, so do their crests
+  EXPECT_NEAR(h.p[2] - h.p[1], tray, 1e-6);
+  EXPECT_NEAR(b.r(681), 3 * tray, 1e-6);
+  // One pass carries all the liquid over the same side weir: twice the loading.
+  Block one = tray_rating(1.5, 2, 0);
+  Hydraulics h1;
+  ASSERT_EQ(run(one, h1), 0);
+  EXPECT_NEAR(one.r(751), 2 * b.r(751), 1e-12);
+}
+
+// Four passes on a 4 m column: the largest downcomer load's stage code names the panel whose
+// list holds it (C and D past NSTG), and the stage drop is the area-weighted mean of the panels.
+TEST(TrayRating, FourPassTraysReportThePanelOfEachMaximum) {
+  Hydraulics h;
+  for (Int j = 0; j < NSTG; ++j) h.qv[j] = 12.0, h.mv[j] = 33.6, h.ql[j] = 0.06, h.ml[j] = 48.0;
+  const Hydraulics base = h;
+  Block b = tray_rating(4.0, 3, 1);
+  b.ival(618, 4);
+  b.rval(630, 0.39), b.rval(631, 0.32), b.rval(632, 0.34);
+  ASSERT_EQ(run(b, h), 0);
+  const int lists[4] = {697, 708, 728, 739};
+  auto decode = [&](Int code) {  // (stage, panel)
+    const Int a = std::abs(code), panel = (code > 0 ? 0 : 1) + (a > NSTG ? 2 : 0);
+    return std::pair<Int, int>{a > NSTG ? a - NSTG : a, panel};
+  };
+  const auto [jv, pv] = decode(b.i(679));
+  EXPECT_NEAR(b.r(lists[pv] + 2, jv), b.r(684), 1e-12);
+  const auto [jb, pb] = decode(b.i(678));
+  EXPECT_NEAR(b.r(lists[pb] + 4, jb), b.r(682), 1e-12);
+  for (int p = 0; p < 4; ++p)
+    for (Int j = 2; j <= 4; ++j) {
+      EXPECT_LE(b.r(lists[p] + 2, j), b.r(684) + 1e-12);
+      EXPECT_LE(b.r(lists[p] + 4, j), b.r(682) + 1e-12);
+    }
+  // The off-centre downcomers take half the liquid each from two panels: C and D show one
+  // downcomer velocity.
+  EXPECT_NEAR(b.r(730, 3), b.r(741, 3), 1e-12);
+  const Real xo = sizing::equal_path_off_centre(4.0, 0.39, 0.32);
+  const sizing::TrayLayout t = sizing::tray_layout(4.0, 4, 0.39, 0.32, 0.34, xo);
+  Real mean = 0.0;
+  for (int p = 0; p < 4; ++p) mean += t.panel[p].weight * b.r(lists[p] + 1, 3);
+  EXPECT_NEAR(h.p[3] - h.p[2], mean, 1e-6);
+  EXPECT_EQ(h.p[1], base.p[1]);
 }
 
 Block packing(bool sizing, Real diameter) {
