@@ -248,6 +248,49 @@ TEST(RatedTrayColumn, FloodingPressureDropAndBackupAtTheStageLoads) {
   EXPECT_LT(c.list(683, 1), 0.4);
 }
 
+// Ballast trays of 1.4 m that set the column's pressures (examples/benzene-toluene-valve-trays.toml),
+// each tray worked out here from the stage loads: the valves (14-gauge stainless, 8000 kg/m3, the
+// input check's 139.927 a square metre over 39 mm orifices) float partly open at 1.35 tv rhoM/rhoL
+// + 0.2 (rhoV/rhoL) uh^2 and are an orifice of 0.86 (rhoV/rhoL) uh^2 fully open (inches with ft/s),
+// the larger of the two; Bennett's clear liquid and the surface-tension head at the orifice. The
+// pressures are the top tray's plus the drops above each stage, and the column balances there.
+TEST(RatedTrayColumn, ValveTraysSetThePressuresTheColumnIsSolvedAt) {
+  Column c(example("benzene-toluene-valve-trays.toml"));
+  ASSERT_EQ(c.r.status, 0) << c.r.messages;
+  constexpr Real g = 9.80665, d = 1.4, hw = 0.05, tv = 0.0019, rhom = 8000.0, dorf = 0.039;
+  constexpr Real inch = 0.0254 / (0.3048 * 0.3048);
+  const Real r = d / 2, h = 0.1565 * d, at = kdx::sizing::kPi * r * r;
+  const Real ad = r * r * std::acos((r - h) / r) - (r - h) * std::sqrt(2 * r * h - h * h);
+  const Real lw = 2 * std::sqrt(2 * r * h - h * h), aa = at - 2 * ad;
+  const Real open = 139.92743 * 0.25 * kdx::sizing::kPi * dorf * dorf;
+  bool partly = false, fully = false;
+  for (Int j = 2; j <= 14; ++j) {
+    SCOPED_TRACE(j);
+    const Real rl = c.at(kRhoL, j), rv = c.at(kRhoV, j), sigma = c.at(kSigma, j), ql = c.at(1056, j);
+    const Real uh = c.at(kQV, j) / aa / open;
+    const Real part = 1.35 * tv * rhom / rl + 0.2 * inch * (rv / rl) * uh * uh;
+    const Real full = 0.86 * inch * (rv / rl) * uh * uh;
+    (part > full ? partly : fully) = true;
+    const Real ua = c.at(kQV, j) / aa;
+    const Real alpha = std::exp(-12.55 * std::pow(ua * std::sqrt(rv / (rl - rv)), 0.91));
+    const Real hcl = alpha * (hw + (0.50 + 0.438 * std::exp(-137.8 * hw)) * std::pow(ql / (lw * alpha), 0.67));
+    const Real ht = std::max(part, full) + hcl + 6 * sigma / (g * rl * dorf);
+    EXPECT_NEAR(c.list(698, j), ht * rl * g, 1e-6 * ht * rl * g);
+    // Every tray below the section's top one sits its own drop below the tray above.
+    if (j < 14) {
+      EXPECT_NEAR(c.at(kSizingP, j + 1) - c.at(kSizingP, j), c.list(698, j), 1e-4 * c.list(698, j));
+    }
+  }
+  // At these loads (some 9 m/s through the orifices) every valve is fully open.
+  EXPECT_TRUE(fully);
+  EXPECT_FALSE(partly);
+  EXPECT_NEAR(c.at(kSizingP, 2), kOneAtm + 0.1 * kPsi, 1e-6);
+  EXPECT_NEAR(c.at(kSizingP, 15) - c.at(kSizingP, 14), 0.1 * kPsi, 1e-6);
+  const auto lines = kdx::test::report_lines(c.r);
+  EXPECT_LT(std::fabs(kdx::test::report_final_error(lines, "COMPONENT MASS BALANCE")), 1e-5);
+  EXPECT_LT(std::fabs(kdx::test::report_final_error(lines, "BUBBLE POINT")), 1e-3);
+}
+
 // The report pass prints the sized and rated sections: their results lines and the stage
 // tables, with the numbers the sizing left in the vectors.
 std::vector<std::string> report_lines(kdx::host::Block& b) {

@@ -387,6 +387,42 @@ TEST(Packing, SizedAtTheApproachAndRatedBack) {
 // sized for its flooding approach, its record says the pressure-drop iteration failed, and the
 // library's error report of that record says so and sets the caller's failure flag; a section
 // that met its design says nothing and leaves the flag alone.
+// A sized bed with P-UPDATE sets the pressures at the diameter it was sized to, as a rated bed
+// of that diameter does (the packing report then truly says the profile was updated); its own
+// P-UPDATE of NO keeps it out, and a bed with no height to give a drop fails the run.
+TEST(Packing, SizedBedWithPressureUpdateSetsThePressures) {
+  Hydraulics base;
+  Block s = packing(true, 0.0);
+  s.intv[35 - 1] = 1;
+  Hydraulics h;
+  ASSERT_EQ(run(s, h), 0);
+  // Three stages of the same Robbins drop over 1 m of bed at the sized diameter.
+  const Real d = s.r(527), a = 0.25 * sizing::kPi * d * d;
+  const Real dpl = sizing::robbins_pressure_drop(5.6 / a, 3.2 / a, 2.8, 800.0, 0.3e-3,
+                                                 sizing::dry_packing_factor(205.0, 0.94));
+  EXPECT_EQ(h.p[1], base.p[1]);
+  EXPECT_NEAR(h.p[2] - h.p[1], dpl, 1e-9 * dpl);
+  EXPECT_NEAR(h.p[3] - h.p[2], dpl, 1e-9 * dpl);
+  EXPECT_NEAR(h.p[4] - h.p[3], base.p[4] - base.p[3], 1e-6);
+  Block r = packing(false, d);
+  r.intv[35 - 1] = 1;
+  Hydraulics hr;
+  ASSERT_EQ(run(r, hr), 0);
+  for (Int j = 0; j < NSTG; ++j) EXPECT_NEAR(hr.p[j], h.p[j], 1e-6) << j;
+  Block out = packing(true, 0.0);
+  out.intv[35 - 1] = 1;
+  out.ival(483, 0);
+  Hydraulics ho;
+  ASSERT_EQ(run(out, ho), 0);
+  EXPECT_EQ(ho.p, base.p);
+  Block bare = packing(true, 0.0);
+  bare.intv[35 - 1] = 1;
+  bare.rval(471, bare.rmiss);
+  Hydraulics hb;
+  EXPECT_EQ(run(bare, hb), -1);
+  EXPECT_EQ(hb.p, base.p);
+}
+
 TEST(Packing, DesignPressureDropOutOfReachIsReportedThroughTheSectionRecord) {
   Block flood = packing(true, 0.0);
   Hydraulics h;
