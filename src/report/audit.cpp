@@ -314,6 +314,7 @@ void reaction_equilibrium(const Pass& p, const ErrorInput& in, AuditResult& a) {
     s.vapour = vap.size() >= j && vap(j) > p.floor;
     s.liquid1 = !in.three_phase || in.l1(j) > p.floor;
     s.liquid2 = in.three_phase && in.l2(j) > p.floor;
+    if (in.three_phase) s.l1 = in.l1(j), s.l2 = in.l2(j);
     const ReactionJudgement r = judge_stage_reactions(
         tab, p.idxcl.data(), s,
         [&](const Real* x, const Real* y) { return phase_coefficients(p, j, s.t, s.p, x, y); });
@@ -340,16 +341,24 @@ ReactionJudgement judge_stage_reactions(const ReactionTables& tab, const Int* id
          tab.saltc.data(), zero, lnk.data(), tab.link.data(), tab.nu.data(), nullptr, &t, nullptr, idx, work.data(),
          iw.data(), level, nullptr);
   const Int first = tab.starts[size_t(7 * (s.set - 1))];
+  // The overall liquid of a three-phase stage: both liquids' flows together.
+  std::vector<Real> xl(size_t(nc), 0.0);
+  const Real w1 = s.liquid1 ? std::max(s.l1, 0.0) : 0.0, w2 = s.three_phase && s.liquid2 ? std::max(s.l2, 0.0) : 0.0;
+  if (s.three_phase && w1 + w2 > 0.0)
+    for (Int i = 0; i < nc; ++i) xl[size_t(i)] = (w1 * s.x1[i] + (w2 > 0.0 ? w2 * s.x2[i] : 0.0)) / (w1 + w2);
   for (Int m = 1; m <= ne; ++m) {
     const Int r = first + m - 1, stored = tab.code[size_t(r - 1)];
-    // The phases the law is judged in (1: the liquid or liquid 1, 2: liquid 2, 3: the vapour).
+    // The phases the law is judged in (1: the liquid or liquid 1, 2: liquid 2, 3: the vapour,
+    // 4: the overall liquid) and its basis on one phase's fractions.
     int where[2] = {0, 0};
     Int code = stored;
     if (stored >= 10 && stored <= 19) {
       if (s.vapour) where[0] = 3;
-    } else if (stored >= 0 && stored <= 29) {
+    } else if (stored >= 0 && stored <= 31) {
+      // Codes 30 and 31 are liquid 2's: its fugacity over the reference pressure and its mole
+      // fraction, as the three-phase rows read them.
       const int own = stored >= 20 ? 2 : 1;
-      code = stored % 10;
+      code = stored == 30 ? 8 : stored == 31 ? 9 : stored % 10;
       const bool shared = code <= 1 || code == 7 || code == 8;  // activities, fugacities
       if (!s.three_phase) {
         where[0] = 1;
@@ -358,11 +367,24 @@ ReactionJudgement judge_stage_reactions(const ReactionTables& tab, const Int* id
         if (has[own]) where[0] = own;
         if (shared && has[3 - own]) where[1] = 3 - own;
       }
+    } else if (stored >= 32 && stored <= 36) {
+      // Fractions, molalities, concentrations and mass fractions of the overall liquid; a
+      // two-phase stage's is its one liquid.
+      code = stored - 30;
+      if (!s.three_phase) where[0] = 1;
+      else if (w1 + w2 > 0.0) where[0] = 4;
     }
     for (int q : where) {
       if (q == 0) continue;
-      const Real* x = q == 2 ? s.x2 : s.x1;
-      const PhaseCoefficients c = coefficients(x, s.y);
+      const Real* x = q == 4 ? xl.data() : q == 2 ? s.x2 : s.x1;
+      PhaseCoefficients c = coefficients(x, s.y);
+      if (q == 4 && (code == 4 || code == 6)) {
+        // Per volume of the overall liquid: the liquids' molar volumes weighted by their flows.
+        const PhaseCoefficients c1 = coefficients(s.x1, s.y);
+        const PhaseCoefficients c2 = w2 > 0.0 ? coefficients(s.x2, s.y) : c1;
+        c.vl = (w1 * c1.vl + w2 * c2.vl) / (w1 + w2);
+        c.status[2] = c1.status[2] != 0 ? c1.status[2] : w2 > 0.0 ? c2.status[2] : 0;
+      }
       Real e = 1e300;
       if (coefficients_ok(c, code)) e = std::fabs(law_residual(idx, tab, lnk, s.j, r, code, m, s.p, x, s.y, c));
       if (!std::isfinite(e)) e = 1e300;  // a law that cannot be evaluated does not hold
@@ -574,6 +596,7 @@ AuditResult end_of_run_audit(const AuditCall& c) {
         a.spec = "REACTION" + fmt::I(a.reaction_number, 3) +
                  (a.reaction_liquid == 1 && in.three_phase ? " IN LIQUID 1"
                   : a.reaction_liquid == 2                 ? " IN LIQUID 2"
+                  : a.reaction_liquid == 4                 ? " IN THE OVERALL LIQUID"
                                                            : "");
       }
       if (in.rate.size()) interface_equilibrium(p, in, a);

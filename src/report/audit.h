@@ -48,7 +48,8 @@ struct AuditResult {
   Real interface = 0;  // a rate-based column: the worst interface equilibrium error, its stage
   Int interface_stage = 0, interface_comp = 0;
   // The worst equilibrium reaction's |ln K - sum nu ln c|, its stage, its place among the stage's
-  // equilibrium reactions, and the phase it was judged in (1 liquid or liquid 1, 2 liquid 2, 3 vapour).
+  // equilibrium reactions, and the phase it was judged in (1 liquid or liquid 1, 2 liquid 2,
+  // 3 vapour, 4 the overall liquid of a three-phase stage).
   Real reaction = 0;
   Int reaction_stage = 0, reaction_number = 0, reaction_liquid = 0;
   Real rate_error = 0, rate_limit = 0;  // a rate-based column: its scaled residual error, and the limit

@@ -30,11 +30,13 @@ struct PhaseCoefficients {
 };
 
 // One stage as its laws read it: its number and reaction set, temperature and pressure, the
-// liquid (liquid 1 of a three-phase stage), liquid 2 and the vapour (NC fractions each), and
-// which phases are present.
+// liquid (liquid 1 of a three-phase stage), liquid 2 and the vapour (NC fractions each), which
+// phases are present, and the two liquids' flows, which make up the overall liquid of a
+// three-phase stage.
 struct ReactionStage {
   Int j = 0, set = 0;
   Real t = 0, p = 0;
+  Real l1 = 0, l2 = 0;
   const Real* x1 = nullptr;
   const Real* x2 = nullptr;
   const Real* y = nullptr;
@@ -42,7 +44,8 @@ struct ReactionStage {
 };
 
 // The stage's worst |ln K - sum nu ln c|, its reaction's place among the stage's equilibrium
-// reactions, and the phase it was judged in (1 liquid or liquid 1, 2 liquid 2, 3 vapour).
+// reactions, and the phase it was judged in (1 liquid or liquid 1, 2 liquid 2, 3 vapour, 4 the
+// overall liquid of a three-phase stage).
 struct ReactionJudgement {
   Real error = 0;
   Int reaction = 0;
@@ -56,7 +59,8 @@ using CoefficientsAt = std::function<PhaseCoefficients(const Real* x, const Real
 // its own basis through the chemistry-row routine in its logarithmic form (idx: the column's
 // component list). A law on activities or fugacities holds in both liquids of a three-phase
 // stage, which share them; a law on fractions, molalities or concentrations in the liquid it
-// names. A law that cannot be evaluated does not hold (1e300).
+// names, the overall liquid's (stored codes 32-36) on both liquids' flows together, per volume
+// over their mean molar volume. A law that cannot be evaluated does not hold (1e300).
 ReactionJudgement judge_stage_reactions(const ReactionTables& tab, const Int* idx, const ReactionStage& s,
                                         const CoefficientsAt& coefficients);
 

@@ -243,7 +243,9 @@ TEST_P(ReactionLawStage, IsJudgedByHowFarItsCompositionsAreOffInLnK) {
   const auto coefficients = [&](const Real* x, const Real*) {
     report::PhaseCoefficients c;
     c.phil.assign(nc, 1.0), c.kap.assign(nc, 1.0), c.phiv.assign(nc, 1.0);
-    if (x == x2) c.gam.assign(g2, g2 + nc);
+    // Liquid 2's fugacity coefficients carry its activity coefficients: the liquids' fugacities
+    // are their activities times one pure-liquid fugacity.
+    if (x == x2) c.gam.assign(g2, g2 + nc), c.phil.assign(g2, g2 + nc), c.kap.assign(g2, g2 + nc);
     else c.gam.assign(ones, ones + nc);
     c.status[0] = k.fugacity_status;
     return c;
@@ -259,7 +261,7 @@ TEST_P(ReactionLawStage, IsJudgedByHowFarItsCompositionsAreOffInLnK) {
 }
 
 // Stored codes: 2 mole fractions in the liquid (liquid 1), 22 in liquid 2, 0 activities, 12 mole
-// fractions in the vapour.
+// fractions in the vapour, 30 liquid 2's fugacities over the reference pressure.
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReactionLawStage,
     ::testing::Values(
@@ -274,6 +276,9 @@ INSTANTIATE_TEST_SUITE_P(
         RxAuditCase{"fractions of liquid 2 off there", 22, 22, true, 0.9, 0.9, -0.5, 0.5, 1, 2},
         RxAuditCase{"liquid 1 off under laws on liquid 2", 22, 22, true, 0.9, 0.9, 0.0, 0.0},
         RxAuditCase{"no liquid 2 to judge", 22, 22, true, 0.9, 0.9, 0.9, 0.0, 0, 0, false},
+        // Code 30 is liquid 2's fugacity over the reference pressure, which both liquids share.
+        RxAuditCase{"fugacities of liquid 2 off there", 30, 30, true, 0.0, 0.0, 0.5, 0.5, 1, 2},
+        RxAuditCase{"fugacities of liquid 2 found off in liquid 1", 30, 30, true, 0.4, 0.0, 0.0, 0.4, 1, 1},
         // The vapour's fractions (0.2, 0.5, 0.3) are off the first law; a stage without vapour has none.
         RxAuditCase{"vapour fractions off", 12, 2, false, 0.0, 0.0, 0.0,
                     std::fabs(-1.0 + 700.0 / 350.0 - std::log(0.5 / 0.2)), 1, 3},
@@ -282,6 +287,68 @@ INSTANTIATE_TEST_SUITE_P(
         RxAuditCase{"activities without their coefficients", 0, 2, false, 0.0, 0.0, 0.0, 1e300, 1, 1, true, true,
                     1}),
     test::named_by([](const RxAuditCase& c) { return std::string(c.what); }));
+
+// A law on the overall liquid of a three-phase stage (stored codes 32 on mole fractions, 34 per
+// volume) is judged on the two liquids' flows together: 3 kmol/s of liquid 1 (0.5, 0.3, 0.2,
+// 0.08 m3/kmol) and 1 kmol/s of liquid 2 (0.2, 0.3, 0.5, 0.02 m3/kmol) hold 4 kmol/s of
+// (0.425, 0.3, 0.275) in 0.26 m3/s, 0.065 m3/kmol. The reaction 2 A <-> B does not keep its
+// moles, so a law per volume reads that volume. Neither liquid alone is at the law.
+TEST(ReactionLawStage, TheOverallLiquidIsBothLiquidsTogether) {
+  dms::reset();
+  test::reset_records();
+  constexpr Int nc = 3;
+  TPSR_RD3X1.i(rd3x1::NC) = nc;
+  DU_RDREA4.r(2) = 3.0;
+  const Real x1[nc] = {0.5, 0.3, 0.2}, x2[nc] = {0.2, 0.3, 0.5}, y[nc] = {0.3, 0.3, 0.4};
+  const Real xl[nc] = {0.425, 0.3, 0.275}, vm = 0.065;
+  const Real lnk_frac = std::log(xl[1]) - 2.0 * std::log(xl[0]), lnk_vol = lnk_frac + std::log(vm);
+  const Int idx[nc] = {1, 2, 3};
+  const auto coefficients = [&](const Real* x, const Real*) {
+    report::PhaseCoefficients c;
+    c.phil.assign(nc, 1.0), c.kap.assign(nc, 1.0), c.phiv.assign(nc, 1.0), c.gam.assign(nc, 1.0);
+    c.vl = x == x1 ? 0.08 : x == x2 ? 0.02 : 1.0;  // a volume at any other composition is not the mixture's
+    return c;
+  };
+  struct Case {
+    Int code;
+    Real lnk;
+    bool three_phase, liquid2;
+    Real error;
+  };
+  const Case cases[] = {
+      {32, lnk_frac, true, true, 0.0},
+      {32, lnk_frac + 0.3, true, true, 0.3},
+      {34, lnk_vol, true, true, 0.0},
+      {34, lnk_vol - 0.2, true, true, 0.2},
+      // Without liquid 2 the overall liquid is liquid 1, off the law by its own fractions.
+      {32, lnk_frac, true, false, std::fabs(lnk_frac - (std::log(x1[1]) - 2.0 * std::log(x1[0])))},
+      // A two-phase stage's overall liquid is its one liquid, per its own volume.
+      {34, lnk_vol, false, false, std::fabs(lnk_vol - (std::log(x1[1]) - 2.0 * std::log(x1[0]) + std::log(0.08)))},
+  };
+  for (const Case& k : cases) {
+    report::ReactionTables tab;
+    tab.nc = nc, tab.nrow = 1;
+    tab.set = {1};
+    tab.counts.assign(7, 0), tab.starts.assign(7, 0);
+    tab.counts[0] = 1, tab.starts[0] = 1;
+    tab.code = {k.code}, tab.saltc = {0}, tab.phase = {0, 0, 0};
+    tab.nu = {-2.0, 1.0, 0.0};
+    tab.link = {k.lnk, 0.0, 0.0, 0.0};
+    report::ReactionStage st;
+    st.j = 5, st.set = 1, st.t = 320.0, st.p = 1.5e5, st.x1 = x1, st.x2 = k.three_phase ? x2 : nullptr, st.y = y;
+    st.three_phase = k.three_phase, st.liquid1 = true, st.liquid2 = k.liquid2, st.vapour = true;
+    st.l1 = 3.0, st.l2 = k.liquid2 ? 1.0 : 0.0;
+    const report::ReactionJudgement r = report::judge_stage_reactions(tab, idx, st, coefficients);
+    SCOPED_TRACE("code " + std::to_string(k.code) + ", ln K " + std::to_string(k.lnk));
+    if (k.error == 0.0) {
+      EXPECT_LT(r.error, 1e-12);
+      continue;
+    }
+    EXPECT_NEAR(r.error, k.error, 1e-12 * k.error);
+    EXPECT_EQ(r.reaction, 1);
+    EXPECT_EQ(r.phase, k.three_phase ? 4 : 1);
+  }
+}
 
 }  // namespace
 }  // namespace kdx
