@@ -555,6 +555,8 @@ class Results {
       w_.member("V", result(sec(112, j)));
       // The heat added to the stage, the heat it loses included; stage 1's with the subcooling.
       w_.member("Q", result(sec(113, j) + (j == 1 ? subcooling_ : 0.0)));
+      // Thermal Murphree trays: the vapour leaves at a temperature of its own.
+      if (iv(23) == 2 && sec(1459, j) < dms::kRealMissing) w_.member("TV", result(sec(1459, j)));
       composition("x", intv::X_PROFILE, j);
       composition("y", 126, j);
       if (three_phase()) {

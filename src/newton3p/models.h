@@ -81,6 +81,12 @@ struct Var {
   IVec ucomp, uopt, uphase;
   RVec up, utin, ucp, uua, uflow, uhin;
   RMat wkb1, wkb2, wkbl;                     // 98-100: base-K weights
+  // With vapour efficiencies (the vapour leaving a stage at a temperature of its own), per stage:
+  RVec t2;                                   // 14: the vapour temperatures
+  RMat phvv;                                 // 28: vapour fugacity coefficients at them
+  RMat alfav;                                // 32: relative volatilities of the vapour pair there
+  RVec akbv, bkbv, skbv;                     // 42-44: its A, B, Kb
+  RMat kvlv;                                 // 48: its rigorous K-values
   bool fw = false;                           // free water (set by the call)
   std::vector<Int> kop = std::vector<Int>(12, 0);  // the current item's option sets
   Int status = 0;                            // 0, or what the refit cannot give (not built)

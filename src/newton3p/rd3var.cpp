@@ -6,7 +6,8 @@
 //         after phase changes or the equation-oriented pass. KDXR_RDREA5 1, 2 (activity-model
 //         codes); KDXR_KDXRC8 1, 2, 5, 7; UU_KDXRC1 14, 15; UU_KDXRC2 10, 13, 14, 25;
 //         UU_KDXRC7 18, 25; KDXR_RDREA1 3, 4; KDXR_RDREA6 3; PXDN_RDR3X4 1, 2, 3; UU_KDXC12 1;
-//         UU_KDXC13 1; UU_KDXEFF 4.
+//         UU_KDXC13 1; UU_KDXEFF 4 (the stages' vapour leaves at a temperature of its own: its
+//         pair is fitted there too).
 // Out:    the models of every item; KDXR_KDXRC6 6 (largest composition coefficient of a start);
 //         UU_KDXC12 3.
 //         Per utility exchanger: its heat capacity over the span the utility crosses, its inlet
@@ -30,6 +31,7 @@
 #include "src/newton3p/kvalues.h"
 #include "src/newton3p/models.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/not_built.h"
 
 namespace kdx::rd3 {
@@ -172,6 +174,10 @@ void clear(Var& a, const Item& it) {
     if (it.second) zc(a.wkb2), zc(a.wkbl);
   }
   if (!flag(a.pha.ps, j)) zc(a.pha.sc);
+  if (UU_KDXEFF.on(4)) {
+    z(a.akbv), z(a.skbv), zc(a.alfav), zc(a.phvv);
+    if (it.refit) z(a.bkbv);
+  }
 }
 
 // Step 9: liquid compositions made to agree with the total liquid.
@@ -195,6 +201,67 @@ void reconcile(Var& a, const Item& it) {
   } else {
     for (Int i = 1; i <= nc; ++i) p.x1(i, j) = p.x2(i, j) = p.x(i, j);
   }
+}
+
+void take_status(Var& a, const Kpr& k) {
+  if (k.status == kNotBuiltKpr && a.status == 0)
+    a.status = not_built("RD3KPR", k.solids ? "SOLIDS ENTHALPY MODELS OF THE THREE-PHASE NEWTON PATH"
+                                            : "USER LIQUID-LIQUID K ROUTINES ON THE THREE-PHASE NEWTON PATH");
+  else if (k.status != 0 && a.status == 0)
+    a.status = k.status;
+}
+
+// Step 11 on a stage whose vapour leaves at its own temperature T2: the pairs at the stage
+// temperature without the enthalpy and volume models; then the stage's vapour pair (vapour and
+// liquid 1 when that pair is on, else vapour and liquid 2) alone at T2, into the vapour pair's
+// models, K-values and fugacity coefficients, its weights replacing the pair's own; then the
+// enthalpy and volume models alone, the liquids at T and the vapour at T2.
+void vapour_temperature_fits(Var& a, Item& it, Kpr& k) {
+  const Int j = it.j, nc = k.n;
+  const bool mixh = k.mixh, vvol = k.vvol, lvol = k.lvol;
+  k.mixh = k.vvol = k.lvol = false;
+  RD3KPR(k);
+  take_status(a, k);
+  if (a.status != 0) return;
+  // Outputs a pass does not own go to scratch, so that it leaves the other passes' fits alone.
+  std::vector<Real> sp[10];
+  for (auto& v : sp) v.assign(size_t(nc), 0.0);
+  const auto scratch = [&](Kpr& q) {
+    q.k1 = RVec(sp[0].data(), nc), q.k2 = RVec(sp[1].data(), nc), q.kll = RVec(sp[2].data(), nc);
+    q.dk1 = RVec(sp[3].data(), nc), q.dk2 = RVec(sp[4].data(), nc), q.dkll = RVec(sp[5].data(), nc);
+    q.phi1 = RVec(sp[6].data(), nc), q.phi2 = RVec(sp[7].data(), nc), q.phiv = RVec(sp[8].data(), nc);
+    q.lng1 = q.lng2 = RVec(sp[9].data(), nc);
+    q.act1 = q.act2 = false;
+  };
+  const bool pair1 = it.sw1, pair2 = !pair1 && it.sw2;
+  if (pair1 || pair2) {
+    Kpr v = k;
+    scratch(v);
+    v.tl = v.tv = a.t2(j);
+    v.want1 = pair1, v.want2 = pair2, v.wantl = false;
+    std::vector<Real> spare(size_t(nc), 0.0);
+    Real none[3] = {};
+    const RVec kv = col(a.kvlv, j, spare), alpha = col(a.alfav, j, spare);
+    Real* kb = has(a.skbv, j) ? &a.skbv(j) : &none[0];
+    Real* av = has(a.akbv, j) ? &a.akbv(j) : &none[1];
+    Real* bv = has(a.bkbv, j) ? &a.bkbv(j) : &none[2];
+    (pair1 ? v.k1 : v.k2) = kv, (pair1 ? v.alfa1 : v.alfa2) = alpha;
+    (pair1 ? v.kb1 : v.kb2) = kb, (pair1 ? v.a1 : v.a2) = av, (pair1 ? v.b1 : v.b2) = bv;
+    (pair1 ? v.alfa2 : v.alfa1) = RVec(sp[1].data(), nc);
+    v.alfal = RVec(sp[2].data(), nc);
+    if (has(a.phvv, j)) v.phiv = a.phvv.col(j);
+    RD3KPR(v);
+    take_status(a, v);
+    if (a.status != 0) return;
+  }
+  if (!(mixh || vvol || lvol)) return;
+  Kpr e = k;
+  scratch(e);
+  e.tv = a.t2(j);
+  e.want1 = e.want2 = e.wantl = false;
+  e.mixh = mixh, e.vvol = vvol, e.lvol = lvol;
+  RD3KPR(e);
+  take_status(a, e);
 }
 
 // Steps 10 and 11: the rigorous evaluation and the base fits of item j.
@@ -250,12 +317,9 @@ void evaluate(Var& a, Item& it, std::vector<Real>& s1, std::vector<Real>& s2) {
   k.act1 = it.act[1], k.act2 = it.act[2];
   k.want1 = it.sw1, k.want2 = it.sw2, k.wantl = it.swl;
   k.item = j;
+  if (UU_KDXEFF.on(4) && j <= TPSR_RD3X1.i(rd3x1::NSTG) && has(a.t2, j)) return vapour_temperature_fits(a, it, k);
   RD3KPR(k);
-  if (k.status == kNotBuiltKpr && a.status == 0)
-    a.status = not_built("RD3KPR", k.solids ? "SOLIDS ENTHALPY MODELS OF THE THREE-PHASE NEWTON PATH"
-                                            : "USER LIQUID-LIQUID K ROUTINES ON THE THREE-PHASE NEWTON PATH");
-  else if (k.status != 0 && a.status == 0)
-    a.status = k.status;
+  take_status(a, k);
 }
 
 // Step 13 for one liquid (1 or 2): its local activity model and its share of the base-K sums.
@@ -409,6 +473,7 @@ Item prepare(Var& a, Int i, bool first, Int nstg) {
       Real spare = 0.0;
       for (const RVec* v : {&a.bkb1, &a.h1b, &a.hvb}) at(*v, j, spare) = at(*v, kept.jref, spare);
       if (KDXR_RDREA1.on(3)) at(a.vvb, j, spare) = at(a.vvb, kept.jref, spare);
+      if (UU_KDXEFF.on(4)) at(a.bkbv, j, spare) = at(a.bkbv, kept.jref, spare);
       it.refit = false;
     } else {
       it.refit = true;
@@ -470,10 +535,6 @@ void RD3VAR(Var& a, bool first) {
   a.status = 0;
   const Int nstg = TPSR_RD3X1.i(rd3x1::NSTG), ni = TPSR_RD3X1.i(rd3x1::NENTRY);
   a.fw = UU_KDXC12.on(uufw::FWON);
-  if (UU_KDXEFF.on(4)) {
-    a.status = not_built("RD3VAR", "VAPOUR EFFICIENCIES OF THE THREE-PHASE NEWTON PATH");
-    return;
-  }
   entry(a, first, nstg, ni);
   Pha& p = a.pha;
   const Int nc = p.x.rows();
@@ -540,6 +601,15 @@ Var var_args(Int* intv, Real* realv) {
     a.uflow = rwk(3), a.uhin = rwk(4);
   }
   a.wkb1 = m(KDXR_RDWORK(58)), a.wkb2 = m(KDXR_RDWORK(59)), a.wkbl = m(KDXR_RDWRK2(26));
+  if (UU_KDXEFF.on(4) && nstg > 0) {
+    // The vapour-temperature models are laid out over the stages alone.
+    const auto vs = [&](Word& w) { return w.i >= 1 ? RVec(rw + w.i - 1, nstg) : RVec(); };
+    const auto ms = [&](Word& w) { return w.i >= 1 && nc > 0 ? RMat(rw + w.i - 1, nc, nstg) : RMat(); };
+    const Int tv = KDXR_RDINDX.i(rdindx::TV);
+    a.t2 = tv >= 1 ? RVec(realv + tv - 1, nstg) : RVec();
+    a.alfav = ms(KDXR_WUDL03(90)), a.kvlv = ms(KDXR_WUDL03(94)), a.phvv = ms(KDXR_WUDL03(95));
+    a.akbv = vs(KDXR_WUDL03(91)), a.bkbv = vs(KDXR_WUDL03(92)), a.skbv = vs(KDXR_WUDL03(93));
+  }
   return a;
 }
 

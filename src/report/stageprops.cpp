@@ -128,8 +128,10 @@ void three_phase_properties(Pass& p, Int level, Int ctrl) {
   const Int n = p.nstg, rows = n + std::max<Int>(TPSR_RD3X1.i(rd3x1::NDEC), 0), nc = p.ncl, code = 1;
   const RVec t = p.profile(107, rows), pr = p.profile(108, rows), l1 = p.profile(110, rows), l2 = p.profile(111, rows);
   const RMat x1 = p.comps(124, rows), x2 = p.comps(125, rows), y = p.comps(126, n);
+  // Thermal Murphree trays: the vapour leaves each stage at its own temperature.
+  const RVec tv = p.lefftm ? p.profile(1459, n) : t;
   if (t.size() == 0 || pr.size() == 0 || l1.size() == 0 || l2.size() == 0 || x1.cols() == 0 || x2.cols() == 0 ||
-      y.cols() == 0)
+      y.cols() == 0 || tv.size() < n)
     return;
   p.rhv = p.scratch.reals(rows);
   p.rhl = p.scratch.reals(rows);
@@ -166,7 +168,7 @@ void three_phase_properties(Pass& p, Int level, Int ctrl) {
       Real h = 0, dh = 0;
       Int st = 0;
       const Int* ids = p.idxcl.data();
-      PPMON_ENTHV(&t(j), &pr(j), &y(1, j), &nc, ids, opt, &level, &ctrl, &code, &h, &dh, &st);
+      PPMON_ENTHV(&tv(j), &pr(j), &y(1, j), &nc, ids, opt, &level, &ctrl, &code, &h, &dh, &st);
       p.rhv(j) = st == 0 ? h : p.rmiss;
       const bool v_ok = stage_phase_fugacities(false, t(j), pr(j), &y(1, j), nc, ids, opt, level, ctrl, fv);
       const bool l1_ok = stage_phase_fugacities(true, t(j), pr(j), &x1(1, j), nc, ids, opt, level, ctrl, f1);
@@ -178,7 +180,7 @@ void three_phase_properties(Pass& p, Int level, Int ctrl) {
       const Real s1 = stage_entropy(true, t(j), pr(j), &x1(1, j), nc, ids, opt, level, ctrl, p.rmiss);
       const Real s2 = stage_entropy(true, t(j), pr(j), &x2(1, j), nc, ids, opt2, level, ctrl, p.rmiss);
       p.rentl(j) = p.given(s1) && p.given(s2) ? b * s1 + (1.0 - b) * s2 : p.rmiss;
-      p.rentv(j) = stage_entropy(false, t(j), pr(j), &y(1, j), nc, ids, opt, level, ctrl, p.rmiss);
+      p.rentv(j) = stage_entropy(false, tv(j), pr(j), &y(1, j), nc, ids, opt, level, ctrl, p.rmiss);
     }
     DMS_PPEXT();
   }

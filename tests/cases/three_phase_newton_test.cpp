@@ -892,7 +892,7 @@ TEST(ThreePhaseNewtonDesign, ADistillateSpecificationMovesTheDistillateAcrossAPh
 // the steam with stage 8's on stage 7; stage 5 is an equilibrium stage (y = y*); both liquids of a
 // Murphree stage are in liquid-liquid equilibrium; the products close the component and energy
 // balances. With E = 1 the column is the plain one (no efficiencies).
-toml::table three_phase_newton_murphree(const char* eff) {
+toml::table three_phase_newton_murphree(const char* eff, const char* type = "MURPHREE") {
   auto table = toml::parse_file((kThreePhaseNewtonSource / "examples" / "water-butanol.toml").string());
   table["STREAMS"].as_table()->insert_or_assign(
       "STEAM", toml::table{{"VFRAC", 1.0}, {"PRES", "1.1 atm"}, {"TOTAL-FLOW", "5 kmol/hr"},
@@ -902,7 +902,7 @@ toml::table three_phase_newton_murphree(const char* eff) {
   col.insert_or_assign("FEEDS", toml::array{toml::table{{"STREAM", "FEED"}, {"STAGE", 5}, {"FEED-CONV", "ON-STAGE"}},
                                             toml::table{{"STREAM", "STEAM"}, {"STAGE", 7}, {"FEED-CONV", "ON-STAGE"}}});
   if (eff) {
-    col.insert_or_assign("EFF", "MURPHREE");
+    col.insert_or_assign("EFF", type);
     col.insert_or_assign("STAGE-EFF", toml::array{toml::table{{"STAGE", 3}, {"EFF", std::stod(eff)}},
                                                   toml::table{{"STAGE", 7}, {"EFF", std::stod(eff)}}});
   }
@@ -969,6 +969,73 @@ TEST(ThreePhaseNewtonMurphree, StagesMeetTheirEfficiencyAgainstTheVapourEntering
     EXPECT_NEAR(one.stage(kThreePhaseNewtonT, j), plain.stage(kThreePhaseNewtonT, j), 1e-6) << "stage " << j;
     for (Int i = 1; i <= nc; ++i)
       EXPECT_NEAR(one.comp(kThreePhaseNewtonY, i, j), plain.comp(kThreePhaseNewtonY, i, j), 1e-8) << "stage " << j;
+  }
+}
+
+// Thermal Murphree trays on the same column (E = 0.7 on stages 3 and 7): the vapour's composition
+// follows the Murphree relation at the stage temperature, y = y_in + E (y* - y_in) with y* in
+// equilibrium with liquid 1 at T, and the vapour leaves at a temperature TV of its own, its dew
+// point against the stage's liquid 1: sum y / K(TV) = 1, K(TV) = phiL(x1, TV) / phiV(y, TV) from
+// the property system. Elsewhere TV is T. The vapour leaving stage 3 is part equilibrium vapour,
+// part the heavier vapour from below: its TV lies above T. 3P-NEWTON and 3-PHASE (its local models
+// refitted at TV as well) give one column, and each run's end-of-run audit closes every stage's
+// energy balance with the vapour at TV (both end 0).
+TEST(ThreePhaseNewtonMurphree, ThermalTraysSendTheirVapourOutAtItsDewPoint) {
+  constexpr int kTV = 1459;  // INTV word of the vapour temperature profile's REALV position
+  const auto& mix = kdx::props::current();
+  kdx::test::HostRun runs[2];
+  const char* algorithms[2] = {"3P-NEWTON", "3-PHASE"};
+  for (int a = 0; a < 2; ++a) {
+    SCOPED_TRACE(algorithms[a]);
+    auto table = three_phase_newton_murphree("0.7", "TH-MURPHREE");
+    table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", algorithms[a]);
+    kdx::test::HostRun& r = runs[a];
+    kdx::test::run_column(table, r, 1e-7);
+    ASSERT_EQ(r.status, 0) << r.messages;
+    const Int nc = r.b.ncomp;
+    const auto y = [&](Int i, Int j) { return r.comp(kThreePhaseNewtonY, i, j); };
+    const Real steam = 5.0 / 3600.0, v8 = r.stage(kThreePhaseNewtonV, 8);
+    for (Int j = 1; j <= r.nstg(); ++j) {
+      SCOPED_TRACE("stage " + std::to_string(j));
+      const Real t = r.stage(kThreePhaseNewtonT, j), tv = r.stage(kTV, j), p = r.stage(kThreePhaseNewtonP, j);
+      if (j != 3 && j != 7) {
+        EXPECT_NEAR(tv, t, 1e-6);
+        continue;
+      }
+      // Stage 3's entering vapour is stage 4's, heavier than its equilibrium vapour; stage 7's
+      // carries the steam too.
+      if (j == 3) {
+        EXPECT_GT(tv, t + 0.05);
+      }
+      EXPECT_GT(std::fabs(tv - t), 1e-3);
+      const std::vector<Real> ys = three_phase_newton_y_star(r, j);
+      std::vector<Real> x1(static_cast<size_t>(nc)), yv(x1), lx(x1), ly(x1);
+      for (Int i = 1; i <= nc; ++i) {
+        const Real yin = j == 7 ? ((i == 1 ? steam : 0.0) + v8 * y(i, 8)) / (steam + v8) : y(i, j + 1);
+        EXPECT_NEAR(y(i, j), yin + 0.7 * (ys[size_t(i - 1)] - yin), 1e-6) << "component " << i;
+        x1[size_t(i - 1)] = r.comp(kThreePhaseNewtonX1, i, j), yv[size_t(i - 1)] = y(i, j);
+      }
+      ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, tv, p, x1, lx), 0);
+      ASSERT_EQ(mix.lnphi(kdx::props::Phase::Vapour, tv, p, yv, ly), 0);
+      Real dew = 0.0;
+      for (size_t i = 0; i < size_t(nc); ++i) dew += yv[i] / std::exp(lx[i] - ly[i]);
+      EXPECT_NEAR(dew, 1.0, 1e-6);
+    }
+    // The products close the balances of both feeds.
+    const ThreePhaseNewtonEnd b = three_phase_newton_end(r);
+    const kdx::test::StreamFlow s = kdx::test::read_stream(r.b.inlets[1], nc);
+    Real hout = 0.0;
+    for (const auto& q : b.products) hout += q.enthalpy;
+    for (Int i = 1; i <= nc; ++i) {
+      Real out = 0.0;
+      for (const auto& q : b.products) out += q.comp[size_t(i - 1)];
+      EXPECT_NEAR(out, b.feed.comp[size_t(i - 1)] + s.comp[size_t(i - 1)], 1e-9 * b.feed.total) << "comp " << i;
+    }
+    EXPECT_NEAR(hout, b.feed.enthalpy + s.enthalpy + b.qc + b.qr, 1e-6 * std::abs(b.qr));
+  }
+  for (Int j = 1; j <= runs[0].nstg(); ++j) {
+    EXPECT_NEAR(runs[1].stage(kThreePhaseNewtonT, j), runs[0].stage(kThreePhaseNewtonT, j), 1e-4) << "stage " << j;
+    EXPECT_NEAR(runs[1].stage(kTV, j), runs[0].stage(kTV, j), 1e-4) << "stage " << j;
   }
 }
 
