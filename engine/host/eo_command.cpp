@@ -173,15 +173,16 @@ Outcome newton(Block& b, System& s) {
       o.why = "the block could not evaluate its residuals (status " + std::to_string(st) + ")";
       return o;
     }
-    if (max_norm(s) <= kEoTolerance) return o.converged = true, o;
-    if (o.iterations >= kEoIterations) {
-      o.why = "no convergence in " + std::to_string(kEoIterations) + " Newton steps";
-      return o;
-    }
+    // A system that is not square is no open column, even where its rows happen to vanish.
     const Int n = s.nvar, held = s.held_count();
     if (s.neqn + held != n) {
       o.why = "the open system is not square: " + std::to_string(n) + " unknowns, " + std::to_string(s.neqn) +
               " equations and " + std::to_string(held) + " unknowns the flowsheet holds";
+      return o;
+    }
+    if (max_norm(s) <= kEoTolerance) return o.converged = true, o;
+    if (o.iterations >= kEoIterations) {
+      o.why = "no convergence in " + std::to_string(kEoIterations) + " Newton steps";
       return o;
     }
     std::vector<Int> rows = s.rows, cols = s.cols;
@@ -221,39 +222,55 @@ Outcome newton(Block& b, System& s) {
   }
 }
 
-// A feed whose flow the column varies (VARY FEED-FLOW) is the flowsheet's to free: the design
-// specification the column meets with it fixes it instead. The feed's flow unknown is its MOLES.
+// An inlet the column varies is the flowsheet's to free: the design specification the column
+// meets with it fixes it instead. A feed's flow (VARY FEED-FLOW) is its MOLES unknown, a heat
+// stream's duty (VARY HEAT-STREAM) its HEAT unknown.
 void free_varied_feeds(const toml::table& input, const Block& b, System& s) {
   s.freed.assign(s.inlet.size(), 0);
   const toml::array* vary = input["COLUMN"]["VARY"].as_array();
   if (vary == nullptr) return;
   const toml::array* feeds = input["COLUMN"]["FEEDS"].as_array();
+  // The inlets are the material feeds in the order of their FEEDS entries, then the heat streams
+  // (a stream given by its DUTY) in theirs.
+  std::vector<std::string> inlets, heat;
+  for (size_t q = 0; feeds != nullptr && q < feeds->size(); ++q) {
+    const toml::table* f = (*feeds)[q].as_table();
+    if (f == nullptr || f->get_as<std::string>("STREAM") == nullptr) continue;
+    const std::string id = f->get_as<std::string>("STREAM")->get();
+    (input["STREAMS"][id]["DUTY"] ? heat : inlets).push_back(id);
+  }
+  inlets.insert(inlets.end(), heat.begin(), heat.end());
   for (const auto& v : *vary) {
     const toml::table* t = v.as_table();
     if (t == nullptr || t->get_as<std::string>("TYPE") == nullptr || t->get_as<std::string>("STREAM") == nullptr) continue;
-    if (t->get_as<std::string>("TYPE")->get() != "FEED-FLOW") continue;
+    const std::string type = t->get_as<std::string>("TYPE")->get();
+    if (type != "FEED-FLOW" && type != "HEAT-STREAM") continue;
     const std::string stream = t->get_as<std::string>("STREAM")->get();
-    // The inlets are the FEEDS entries in order.
-    Int place = 0;
-    for (size_t q = 0; feeds != nullptr && q < feeds->size() && place == 0; ++q)
-      if (const toml::table* f = (*feeds)[q].as_table(); f && f->get_as<std::string>("STREAM") &&
-                                                         f->get_as<std::string>("STREAM")->get() == stream)
-        place = Int(q) + 1;
-    const std::string name = b.id + "." + stream + ".STR.MOLES";
+    const auto at = std::find(inlets.begin(), inlets.end(), stream);
+    if (at == inlets.end()) continue;
+    const Int place = Int(at - inlets.begin()) + 1;
+    const std::string name = b.id + "." + stream + (type == "FEED-FLOW" ? ".STR.MOLES" : ".STR.HEAT");
     for (size_t k = 0; k < s.inlet.size() && k < s.vnames.size(); ++k)
-      if (s.vnames[k] == name && place >= 1) s.freed[k] = place;
+      if (s.vnames[k] == name) s.freed[k] = place;
   }
 }
 
-// The flowsheet's streams take the solved flows of the feeds it left free: the block's results,
-// report and audit read its inlets from them.
+// The flowsheet's streams take the solved flows and duties of the inlets it left free: the
+// block's results, report and audit read its inlets from them. The unknowns are scaled: the
+// inlet moves by the ratio of the solved unknown to the one it was packed as.
 void write_freed_feeds(Block& b, const System& s) {
+  const size_t first_heat = b.inlets.size() - size_t(b.nqin);
   for (size_t k = 0; k < s.freed.size(); ++k) {
     const Int place = s.freed[k];
-    if (place < 1 || size_t(place) > b.inlets.size() || !(s.inlet[k] > 0.0)) continue;
+    if (place < 1 || size_t(place) > b.inlets.size() || s.inlet[k] == 0.0) continue;
     const Real r = s.x[k] / s.inlet[k];
     const Int at = SHS_LOCATS(&b.inlets[size_t(place - 1)]);
     if (at < 1) continue;
+    if (size_t(place - 1) >= first_heat) {
+      dms::plex(at).r *= r;  // the duty
+      continue;
+    }
+    if (!(s.inlet[k] > 0.0)) continue;
     for (Int i = 1; i <= b.ncomp + shs::TOTAL; ++i) dms::plex(at + i - 1).r *= r;
   }
 }

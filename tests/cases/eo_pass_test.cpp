@@ -323,6 +323,73 @@ UB = 0.9
   EXPECT_EQ(sides, 1);
 }
 
+// A heat stream on stage 7 whose duty the column varies to put 92 mol % benzene in the
+// distillate, under 3P-NEWTON and NEWTON. The energy-balance start of the three-phase open pass had
+// no row for the varied duty (-6 "NO CONVERGENCE IN CMBAL"); and the flowsheet held the heat
+// stream's duty beside the design specification that fixes it, an open system of one row too many
+// that passed only because the converged column already met every row. The flowsheet now frees
+// the varied duty as it frees a varied feed flow: one held unknown fewer (the feed's seven), the
+// target met, and the column's energy balance closed with the heat stream's solved duty.
+TEST(EoPass, AVariedHeatStreamIsTheFlowsheetsToFree) {
+  for (const char* algorithm : {"3P-NEWTON", "NEWTON"}) {
+    SCOPED_TRACE(algorithm);
+    const char* dir = std::getenv("TEST_TMPDIR");
+    const fs::path file = fs::path(dir ? dir : "/tmp") / (std::string("eo-pass-heat-stream-") + algorithm + ".toml");
+    std::ofstream(file) << R"(COMPONENTS = ["BENZENE", "TOLUENE"]
+PROPERTIES = "IDEAL"
+[STREAMS.FEED]
+VFRAC = 0.0
+PRES = "1 atm"
+TOTAL-FLOW = "100 kmol/hr"
+MOLE-FRAC = { BENZENE = 0.5, TOLUENE = 0.5 }
+[STREAMS.HS]
+DUTY = "100 kW"
+[COLUMN]
+ID = "FD"
+NSTAGE = 10
+ALGORITHM = ")" << algorithm << R"("
+CONDENSER = "TOTAL"
+REBOILER = "KETTLE"
+FEEDS = [{ STREAM = "FEED", STAGE = 5 }, { STREAM = "HS", STAGE = 7 }]
+PRODUCTS = [{ STREAM = "DIST", STAGE = 1, PHASE = "L" }, { STREAM = "BTMS", STAGE = 10, PHASE = "L" }]
+P-SPEC = [{ STAGE = 1, PRES = "1 atm" }]
+)" << (std::string(algorithm) == "NEWTON" ? "" : "L2-COMPS = [\"TOLUENE\"]\nL2-STAGES = [{ TRAY1 = 1, TRAY2 = 10 }]\n")
+                      << R"([COLUMN.COL-SPECS]
+RR = 2.0
+D = "50 kmol/hr"
+[[COLUMN.SPEC]]
+TYPE = "MOLE-FRAC"
+VALUE = 0.92
+COMPS = ["BENZENE"]
+STREAMS = ["DIST"]
+[[COLUMN.VARY]]
+TYPE = "HEAT-STREAM"
+STREAM = "HS"
+LB = "-2 MW"
+UB = "3 MW"
+)";
+    std::string open;
+    eo_pass_matches_run(file.string(), {"BENZENE", "TOLUENE"}, 1e-7, open);
+    kdx::test::Json e;
+    ASSERT_TRUE(kdx::test::Parser(open).parse(e));
+    EXPECT_EQ(e["held_inlet_unknowns"].n(), 7);
+    const kdx::test::Json& res = e["results"];
+    Real in = 0.0, out = 0.0, big = 0.0, hs = 0.0, dist = -1.0;
+    for (const kdx::test::Json& s : res["streams"].arr) {
+      const Real h = s["flow"].n() * s["enthalpy"].n();
+      (s["kind"].str == "feed" ? in : out) += h;
+      big = std::max(big, std::fabs(h));
+      if (s["id"].str == "DIST") dist = s["x"]["BENZENE"].n();
+    }
+    for (const kdx::test::Json& h : res["heat_streams"].arr)
+      if (h["id"].str == "HS") hs = h["duty"].n();
+    EXPECT_NEAR(dist, 0.92, 1e-9);
+    // The duty found is the column's, not the 100 kW given as its start.
+    EXPECT_GT(hs, 2.0e5);
+    EXPECT_NEAR(in + hs + res["duties"]["condenser"].n() + res["duties"]["reboiler"].n(), out, 1e-6 * big);
+  }
+}
+
 // The three-phase open system in its stream form: the water-butanol column under `eo` solves to
 // status 0 and is the 3-PHASE column of the same file (the duties within 1e-6 relative). Against
 // physics, from the document: the products close every component balance of the feed, and on
