@@ -213,6 +213,133 @@ void clip_step(const SolveArrays& a, const Real* base, const Real* dx, Real rho)
   for (Int i = 0; i < a.nvar; ++i) a.x[i] = std::max(a.lo[i], std::min(a.hi[i], base[i] + rho * dx[i]));
 }
 
+// The start of a step: where the trial points return to (the point and its residuals, saved
+// there by each trial) and its norm.
+struct NewtonStepStart {
+  Real* x;
+  Real* f;
+  Real norm;
+};
+
+void newton_save_start(const SolveArrays& a, const NewtonStepStart& s) {
+  std::copy(a.x, a.x + a.nvar, s.x);
+  std::copy(a.f, a.f + a.nvar, s.f);
+}
+void newton_back_to_start(const SolveArrays& a, const NewtonStepStart& s) {
+  std::copy(s.x, s.x + a.nvar, a.x);
+  std::copy(s.f, s.f + a.nvar, a.f);
+}
+
+// 9.12 Full Newton step, taken when its norm stays below the divergence bound (at most ten times
+// the start's, at least 0.1); otherwise the point goes back to the start and the best point to
+// the one before this iteration.
+bool newton_full_step(SolveIo& io, const SolveArrays& a, const Controls& c, const Real* dx, const NewtonStepStart& from,
+                      Real rn, Real& best, Real bestold) {
+  newton_save_start(a, from);
+  clip_step(a, from.x, dx, 1.0);
+  const Int s = io.evaluate(a.x);
+  const Real trial = norm_of(a, rn);
+  if (s >= 0 && trial < std::max(0.1, std::min(c.divb, 10.0 * from.norm))) {
+    KDXR_RDREA7.r(5) = trial;
+    return true;
+  }
+  newton_back_to_start(a, from);
+  if (best == from.norm) {
+    std::copy(a.prevbest, a.prevbest + a.nvar, a.best);
+    best = bestold;
+  }
+  return false;
+}
+
+// 9.13 One-dimensional search along the Newton step: at most five trials, accepted at 0.75 of the
+// start's norm (or the tolerance) or where the search ends; a last trial below the start is kept
+// too. False leaves the start in place for the dogleg.
+bool newton_line_search(SolveIo& io, const SolveArrays& a, const Controls& c, const Real* dx,
+                        const NewtonStepStart& from, Real rn, Int xc, bool& damped) {
+  if (level() > 5) damped_step_lines("*** ONE-DIMENSIONAL SEARCH PERFORMED ***", a, xc);
+  damped = true;
+  newton_save_start(a, from);
+  const Real norm = from.norm, acc = std::max(c.tol, 0.75 * norm);
+  st.rho = 0.0, st.search = 0;
+  Real work[8] = {};
+  const Real tx = 0.1, tf = 0.1, one = 1.0, two = 2.0;
+  Real current = norm;
+  bool trial_failed = false;
+  for (Int k = 1;; ++k) {
+    ZMTH_SEARCH(&st.search, &st.rho, &current, &tx, &tf, &one, &two, work);
+    // A search that found nothing better than the start leaves the step to the dogleg.
+    if (st.search < 0) {
+      current = norm;
+      break;
+    }
+    st.rho = std::max(st.rho, 1.0e-6);
+    if (level() > 6) history("          SEARCH NO." + fmt::I(k, 5) + "   RHO VALUE =" + fmt::G(st.rho, 13, 5));
+    clip_step(a, from.x, dx, st.rho);
+    io.restore_temperatures();
+    trial_failed = io.evaluate(a.x) < 0;
+    current = trial_failed ? failed_norm(norm) : norm_of(a, rn);
+    KDXR_RDREA7.r(5) = current;
+    if (!trial_failed && ((st.search == 1 && current <= acc) || st.search == 0)) return true;
+    if (k >= 5 || st.rho <= 1.0e-6) break;
+  }
+  if (current < norm) return true;
+  std::copy(from.x, from.x + a.nvar, a.x);
+  // The system's state is the failed point's: evaluated again at the start.
+  if (trial_failed) io.restore_temperatures(), io.evaluate(a.x);
+  std::copy(from.f, from.f + a.nvar, a.f);
+  KDXR_RDREA7.r(5) = norm;
+  return false;
+}
+
+// 9.14 Dogleg in the trust region: at most five steps; a trial point that cannot be evaluated
+// sends the point back to the start with a quarter of the radius, and after kFailedTrials of
+// them the step fails with the evaluation's status (returned, negative). dx becomes the dogleg's
+// step.
+Int newton_dogleg(SolveIo& io, const SolveArrays& a, const Real*& dx, const NewtonStepStart& from, Real rn, Int xc,
+                  bool& damped) {
+  if (level() > 5) damped_step_lines("*** DOGLEG STRATEGY USED ***", a, xc);
+  damped = true;
+  for (Int i = 0; i < a.nvar; ++i) a.step[i] = std::fabs(dx[i]) > 1.0e15 ? std::copysign(1.0e15, dx[i]) : dx[i];
+  st.trustr = std::min(st.trustr, st.trustmax);
+  Real* s = a.swr + (ZMTH_SPOPT2.i(21) - 1);
+  Int mode = 1;
+  ZMTH_DOGLG2(&a.nvar, &a.nnz, a.x, a.step, s, a.f, a.rows, a.cols, a.jac, nullptr, &st.trustr, &st.dogsteps, &mode,
+              &st.accept);
+  newton_save_start(a, from);
+  Int failed = 0, fstatus = 0;
+  for (;;) {
+    if (level() > 6)
+      history("          STEP NUMBER =" + fmt::I(st.dogsteps, 5) + "   RADIUS =" + fmt::G(st.trustr, 13, 5));
+    clip_step(a, from.x, s, 1.0);
+    io.restore_temperatures();
+    if (const Int es = io.evaluate(a.x); es < 0) {
+      // Back to the start with a smaller region; the step is made again from its residuals.
+      newton_back_to_start(a, from);
+      if (++failed > kFailedTrials) {
+        fstatus = es;
+        break;
+      }
+      st.trustr *= 0.25;
+      mode = 1;
+      ZMTH_DOGLG2(&a.nvar, &a.nnz, a.x, a.step, s, a.f, a.rows, a.cols, a.jac, nullptr, &st.trustr, &st.dogsteps, &mode,
+                  &st.accept);
+      continue;
+    }
+    KDXR_RDREA7.r(5) = norm_of(a, rn);
+    if (st.dogsteps >= 5) break;
+    mode = 2;
+    ZMTH_DOGLG2(&a.nvar, &a.nnz, a.x, a.step, s, a.f, a.rows, a.cols, a.jac, nullptr, &st.trustr, &st.dogsteps, &mode,
+                &st.accept);
+    if (st.accept == 0) break;
+    st.trustr = std::min(st.trustmax, st.trustr);
+    mode = 3;
+    ZMTH_DOGLG2(&a.nvar, &a.nnz, a.x, a.step, s, a.f, a.rows, a.cols, a.jac, nullptr, &st.trustr, &st.dogsteps, &mode,
+                &st.accept);
+  }
+  dx = s;
+  return fstatus;
+}
+
 }  // namespace
 
 void reset_newton() { st = State{}; }
@@ -349,118 +476,16 @@ Int newton(SolveIo& io, const SolveArrays& a, Int& conv) {
       }
     }
 
+    // 9.12 to 9.14: the full step, else a one-dimensional search, else the dogleg.
+    const NewtonStepStart from{a.saved, a.saved + n, norm};
     bool done = false;
-    Real* sx = a.saved;
-    Real* sf = a.saved + n;
-    // 9.12 Full Newton step.
     if (xc == 0 && iter() >= c.nofull) {
-      std::copy(a.x, a.x + n, sx);
-      std::copy(a.f, a.f + n, sf);
       damped = false;
-      clip_step(a, sx, dx, 1.0);
-      const Int s = io.evaluate(a.x);
-      const Real trial = norm_of(a, rn);
-      if (s >= 0 && trial < std::max(0.1, std::min(c.divb, 10.0 * norm))) {
-        KDXR_RDREA7.r(5) = trial;
-        done = true;
-      } else {
-        std::copy(sx, sx + n, a.x);
-        std::copy(sf, sf + n, a.f);
-        if (best == norm) {
-          std::copy(a.prevbest, a.prevbest + n, a.best);
-          best = bestold;
-        }
-      }
+      done = newton_full_step(io, a, c, dx, from, rn, best, bestold);
     }
-    // 9.13 One-dimensional search.
-    if (!done && strat != 0) {
-      if (level() > 5) damped_step_lines("*** ONE-DIMENSIONAL SEARCH PERFORMED ***", a, xc);
-      damped = true;
-      std::copy(a.x, a.x + n, sx);
-      std::copy(a.f, a.f + n, sf);
-      const Real acc = std::max(c.tol, 0.75 * norm);
-      st.rho = 0.0, st.search = 0;
-      Real work[8] = {};
-      const Real tx = 0.1, tf = 0.1, one = 1.0, two = 2.0;
-      Real current = norm;
-      bool trial_failed = false;
-      for (Int k = 1;; ++k) {
-        ZMTH_SEARCH(&st.search, &st.rho, &current, &tx, &tf, &one, &two, work);
-        // A search that found nothing better than the start leaves the step to the dogleg.
-        if (st.search < 0) {
-          current = norm;
-          break;
-        }
-        st.rho = std::max(st.rho, 1.0e-6);
-        if (level() > 6) history("          SEARCH NO." + fmt::I(k, 5) + "   RHO VALUE =" + fmt::G(st.rho, 13, 5));
-        clip_step(a, sx, dx, st.rho);
-        io.restore_temperatures();
-        trial_failed = io.evaluate(a.x) < 0;
-        current = trial_failed ? failed_norm(norm) : norm_of(a, rn);
-        KDXR_RDREA7.r(5) = current;
-        if (!trial_failed && ((st.search == 1 && current <= acc) || st.search == 0)) {
-          done = true;
-          break;
-        }
-        if (k >= 5 || st.rho <= 1.0e-6) break;
-      }
-      if (!done) {
-        if (current < norm) {
-          done = true;
-        } else {
-          std::copy(sx, sx + n, a.x);
-          // The system's state is the failed point's: evaluated again at the start.
-          if (trial_failed) io.restore_temperatures(), io.evaluate(a.x);
-          std::copy(sf, sf + n, a.f);
-          KDXR_RDREA7.r(5) = norm;
-        }
-      }
-    }
-    // 9.14 Dogleg.
+    if (!done && strat != 0) done = newton_line_search(io, a, c, dx, from, rn, xc, damped);
     if (!done) {
-      if (level() > 5) damped_step_lines("*** DOGLEG STRATEGY USED ***", a, xc);
-      damped = true;
-      for (Int i = 0; i < n; ++i) a.step[i] = std::fabs(dx[i]) > 1.0e15 ? std::copysign(1.0e15, dx[i]) : dx[i];
-      st.trustr = std::min(st.trustr, st.trustmax);
-      Real* s = a.swr + (ZMTH_SPOPT2.i(21) - 1);
-      Int mode = 1;
-      ZMTH_DOGLG2(&a.nvar, &a.nnz, a.x, a.step, s, a.f, a.rows, a.cols, a.jac, nullptr, &st.trustr, &st.dogsteps, &mode,
-                  &st.accept);
-      std::copy(a.x, a.x + n, sx);
-      std::copy(a.f, a.f + n, sf);
-      Int failed = 0, fstatus = 0;
-      for (;;) {
-        if (level() > 6)
-          history("          STEP NUMBER =" + fmt::I(st.dogsteps, 5) + "   RADIUS =" + fmt::G(st.trustr, 13, 5));
-        clip_step(a, sx, s, 1.0);
-        io.restore_temperatures();
-        if (const Int es = io.evaluate(a.x); es < 0) {
-          // Back to the start with a smaller region; the step is made again from its residuals.
-          std::copy(sx, sx + n, a.x);
-          std::copy(sf, sf + n, a.f);
-          if (++failed > kFailedTrials) {
-            fstatus = es;
-            break;
-          }
-          st.trustr *= 0.25;
-          mode = 1;
-          ZMTH_DOGLG2(&a.nvar, &a.nnz, a.x, a.step, s, a.f, a.rows, a.cols, a.jac, nullptr, &st.trustr, &st.dogsteps,
-                      &mode, &st.accept);
-          continue;
-        }
-        KDXR_RDREA7.r(5) = norm_of(a, rn);
-        if (st.dogsteps >= 5) break;
-        mode = 2;
-        ZMTH_DOGLG2(&a.nvar, &a.nnz, a.x, a.step, s, a.f, a.rows, a.cols, a.jac, nullptr, &st.trustr, &st.dogsteps,
-                    &mode, &st.accept);
-        if (st.accept == 0) break;
-        st.trustr = std::min(st.trustmax, st.trustr);
-        mode = 3;
-        ZMTH_DOGLG2(&a.nvar, &a.nnz, a.x, a.step, s, a.f, a.rows, a.cols, a.jac, nullptr, &st.trustr, &st.dogsteps,
-                    &mode, &st.accept);
-      }
-      dx = s;
-      if (fstatus < 0) {
+      if (const Int fstatus = newton_dogleg(io, a, dx, from, rn, xc, damped); fstatus < 0) {
         st.ierr = fstatus;
         break;
       }
