@@ -270,3 +270,75 @@ TEST(CoolantSummary, EntryWithoutAnyFlowWritesTheMissingMarker) {
 
 }  // namespace
 }  // namespace kdx
+
+namespace kdx {
+namespace {
+
+// The reals of a results-summary record, in order (its unit items and texts left out).
+std::vector<Real> equipment_record_reals(size_t rec) {
+  const auto& all = dms::summary_items();
+  const auto& recs = report::summary_records();
+  const size_t end = rec + 1 < recs.size() ? recs[rec + 1].first : all.size();
+  std::vector<Real> out;
+  for (size_t k = recs[rec].first; k < end; ++k)
+    if (all[k].length == -1) out.push_back(all[k].real);
+  return out;
+}
+
+// A stage without liquid (molecular weight 0) has no molar liquid density, and a decanter whose
+// state the results left missing has no volume to invert: both write the missing marker, never
+// an infinity or a density made up from nothing; a stage with its liquid gets rhoL/MW.
+TEST(EquipmentSummary, NoVolumeWritesTheMissingMarker) {
+  coolant_reset();
+  const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
+  const Real rmiss = DMS_RGLOB.r(dmsw::RMISS);
+  const auto jqdyn = DMS_JQDYN;
+  DMS_JQDYN.i(1) = 1;
+  Int nstg = 2, ncc = 2, ndec = 1, npa = 0, nr = 0, nf = 0, d = 0, selector = 1, fw = 0, nin = 0;
+  std::vector<Int> intv(2000, imiss);
+  std::vector<Real> realv;
+  auto list = [&](int w, size_t n, Real fill) {
+    intv[size_t(w - 1)] = static_cast<Int>(realv.size()) + 1;
+    realv.resize(realv.size() + n, fill);
+  };
+  // REALV words 1 to 400 (the bottom circulation's 96 to 103 and the top densities) not given.
+  realv.assign(400, rmiss);
+  list(107, 3, rmiss);   // slot temperatures: the decanter's (slot 3) missing
+  list(108, 3, 1e5);
+  list(124, 6, 0.5);
+  list(125, 6, 0.5);
+  list(1058, 2, 800.0);  // liquid mass densities
+  list(1065, 2, 0.0);    // molecular weights of the stage liquids
+  realv[size_t(intv[1065 - 1] - 1)] = 80.0;
+  for (int w : {1066, 1067, 1068, 1069}) list(w, 2, 1.0);
+  Int lintv = static_cast<Int>(intv.size()), lrealv = static_cast<Int>(realv.size());
+  Int ids[2] = {1, 2}, block = 1;
+  Word rdr3x4[4]{};
+  std::vector<Real> vf(1), t(1), l1(1), x(2), x1(2), x2(2), y(2), fhl(1), fhv(1);
+  Int fed[1] = {0}, iarea[1] = {0}, inlets[1] = {0};
+  Real rarea[1] = {0.0};
+  const size_t from = report::summary_records().size();
+  UDL3SM(&block, nstg, ncc, ndec, npa, intv.data(), lintv, realv.data(), lrealv, rdr3x4, ids, nullptr, vf.data(),
+         t.data(), l1.data(), x.data(), x1.data(), x2.data(), y.data(), inlets, nin, nr, nf, d, fed, rarea, iarea,
+         selector, fw, fhl.data(), fhv.data(), nullptr, nullptr, nullptr, nullptr);
+  DMS_JQDYN = jqdyn;
+  const auto& recs = report::summary_records();
+  size_t decanter = 0, stages = 0;
+  for (size_t k = from; k < recs.size(); ++k) {
+    if (recs[k].key == "R1_DPLS") decanter = k;
+    if (recs[k].key == "R6_DPLS") stages = k;  // the last one: the stage densities
+  }
+  ASSERT_GT(decanter, 0u);
+  const std::vector<Real> dec = equipment_record_reals(decanter);
+  ASSERT_EQ(dec.size(), 4u);
+  for (Real v : dec) EXPECT_EQ(v, rmiss);
+  // Per stage: liquid and vapour molar densities, then the two molecular weights.
+  const std::vector<Real> st = equipment_record_reals(stages);
+  ASSERT_EQ(st.size(), 8u);
+  EXPECT_NEAR(st[0], 800.0 / 80.0, 1e-12);
+  EXPECT_EQ(st[4], rmiss);
+  EXPECT_EQ(st[6], 0.0);
+}
+
+}  // namespace
+}  // namespace kdx
