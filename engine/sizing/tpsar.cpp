@@ -201,6 +201,19 @@ void update_pressures(Real* p, Int nstg, Int first, Int last, const std::vector<
   for (Int j = last + 1; j <= nstg; ++j) p[j - 1] += p[last - 1] - old;
 }
 
+// A section that must update the pressures moves them by its drops; one that cannot give its
+// drops says so and fails the run rather than leaving the column at pressures it does not support.
+bool move_pressures(Real* p, Int nstg, const char* kind, Int i, Int first, Int last, bool update, bool lost,
+                    const std::vector<Real>& dp) {
+  if (!update) return true;
+  if (lost) {
+    no_drop(kind, i, first, last);
+    return false;
+  }
+  update_pressures(p, nstg, first, last, dp);
+  return true;
+}
+
 // ---- Tray rating (TRAY-RATE: count 659) ------------------------------------------------------
 
 // Valve trays: BALLAST, FLEXI and FLOAT VALVE.
@@ -423,13 +436,7 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
     b.set(751, i, wmax);
     b.set(1495, i, d);
     flood_warning("TRAY", i, first, last, fmax, jf);
-    if (!update) continue;
-    if (!drops || p == nullptr) {
-      no_drop("TRAY", i, first, last);
-      ok = false;
-      continue;
-    }
-    update_pressures(p, b.nstg, first, last, dp);
+    ok = move_pressures(p, b.nstg, "TRAY", i, first, last, update, !drops || p == nullptr, dp) && ok;
   }
   return ok;
 }
@@ -643,13 +650,7 @@ bool size_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
     const bool lost = update && (!drops || !(area > 0.0) || p == nullptr);
     keep_record(records, i, number, first, last, kdx::tpsrsec::kPackSizing,
                 lost ? kdx::tpsrsec::kNoDrop : (met ? 0 : kdx::tpsrsec::kDropNotMet));
-    if (!update) continue;
-    if (lost) {
-      no_drop("PACKED", i, first, last);
-      ok = false;
-      continue;
-    }
-    update_pressures(p, b.nstg, first, last, dp);
+    ok = move_pressures(p, b.nstg, "PACKED", i, first, last, update, lost, dp) && ok;
   }
   return ok;
 }
@@ -702,13 +703,7 @@ bool rate_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
     flood_warning("PACKED", i, first, last, fmax, jf);
     const bool lost = update && (!drops || p == nullptr);
     keep_record(records, i, number, first, last, kdx::tpsrsec::kPackRating, lost ? kdx::tpsrsec::kNoDrop : 0);
-    if (!update) continue;
-    if (lost) {
-      no_drop("PACKED", i, first, last);
-      ok = false;
-      continue;
-    }
-    update_pressures(p, b.nstg, first, last, dp);
+    ok = move_pressures(p, b.nstg, "PACKED", i, first, last, update, lost, dp) && ok;
   }
   return ok;
 }
