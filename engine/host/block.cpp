@@ -53,7 +53,7 @@ void reset_services() {
   dms::clear_blocks();
   pdfblk::reset();
   report::clear_summaries();
-  shs::reset_pseudo(), shs::clear_equilibrium_groups(), shs::clear_equilibrium_points();
+  shs::reset_pseudo(), shs::clear_equilibrium_groups(), shs::clear_equilibrium_points(), shs::clear_pseudo_marks();
   tgs::clear_curves();
   // User kinetics are registered by the input that names them, for that run alone.
   rxn::clear_user_kinetics();

@@ -55,6 +55,10 @@ const std::vector<const char*> kConv = {"ABOVE-STAGE", "ON-STAGE", "", "DECANTER
 const std::vector<const char*> kPhase = {"L", "V", "L1", "L2", "TL", "TV", "TL1", "TL2"};
 const std::vector<const char*> kEff = {"VAPORIZATION", "MURPHREE", "TH-MURPHREE"};
 const std::vector<const char*> kPaPhase = {"L", "V", "L1", "L2"};
+// What a pseudo stream copies: a stage's liquid, vapour, first or second liquid, or the
+// reboiler's outlet, liquid or vapour (REB-IN: the liquid entering the reboiler).
+const std::vector<const char*> kPseudoPhase = {"L", "V", "L1", "L2", "REB-OUT", "REB-L", "REB-V"};
+const std::vector<const char*> kPaState = {"DRAW", "RETURN"};
 const std::vector<const char*> kDrawoff = {"TOTAL", "PARTIAL"};
 // Design-specification types, in code order (codes 30 to 35 repeat 9 to 14: the file's keyword
 // takes the first).
@@ -285,6 +289,18 @@ std::vector<Key> make_keys() {
        .list = true, .real_list = true, .fills = "product flow list, mass basis"},
       {.path = "COLUMN.PRODUCTS[].STDVOL-FLOW", .kind = Kind::Real, .dim = Dim::VolumeFlow, .intv_word = 273,
        .list = true, .real_list = true, .fills = "product flow list, standard-volume basis"},
+      {.path = "COLUMN.PSEUDO-STREAM[].STREAM", .kind = Kind::Text, .list = true,
+       .fills = "the pseudo stream (a new ID): an outlet after the products that copies a stream of the column"},
+      {.path = "COLUMN.PSEUDO-STREAM[].STAGE", .kind = Kind::Int, .intv_word = 1003, .list = true,
+       .fills = "pseudo-stream stage list (the stage it copies)"},
+      {.path = "COLUMN.PSEUDO-STREAM[].PHASE", .kind = Kind::Keyword, .intv_word = 1004, .list = true,
+       .words = kPseudoPhase, .aliases = {{"REB-IN", 4}}, .fills = "pseudo-stream phase-code list"},
+      {.path = "COLUMN.PSEUDO-STREAM[].PA", .kind = Kind::Int, .intv_word = 1008, .list = true,
+       .fills = "pseudo-stream pumparound list (the pumparound it copies)"},
+      {.path = "COLUMN.PSEUDO-STREAM[].PA-STATE", .kind = Kind::Keyword, .words = kPaState,
+       .fills = "where a pumparound is copied: as drawn, or as it returns (list at INTV 1009)"},
+      {.path = "COLUMN.PSEUDO-STREAM[].MOLE-FLOW", .kind = Kind::Real, .dim = Dim::MoleFlow, .intv_word = 1005,
+       .list = true, .real_list = true, .fills = "pseudo-stream flow list (the whole stream when left out)"},
       {.path = "COLUMN.P-SPEC[].STAGE", .kind = Kind::Int, .intv_word = intv::PRES_STAGES, .list = true,
        .fills = "pressure stage list"},
       {.path = "COLUMN.P-SPEC[].PRES", .kind = Kind::Real, .dim = Dim::Pressure, .intv_word = intv::PRES_VALUES,
@@ -1279,7 +1295,7 @@ struct Builder {
              "COLUMN.INTERNALS", "COLUMN.PROFILES",     "COLUMN.INCL-TRAYS",  "COLUMN.REAC-STAGES", "COLUMN.HOLD-UP",
              "COLUMN.RES-TIME",  "COLUMN.CONVERSION",   "COLUMN.NQ-CURVE",    "COLUMN.NQ-OPTIONS",
              "COLUMN.COND-HCURVE", "COLUMN.REB-HCURVE", "COLUMN.IC-HTR-HCURVE", "COLUMN.SDRAW:FEED",
-             "COLUMN.COOLANT"}))
+             "COLUMN.COOLANT", "COLUMN.PSEUDO-STREAM"}))
       return false;
     auto sentence = [](const std::string& key) {
       for (const auto& e : kEffSentences)
@@ -1299,10 +1315,10 @@ struct Builder {
     if (nstg > kMaxStages)
       return fail("COLUMN.NSTAGE", "more stages than the engine holds (at most " + std::to_string(kMaxStages) + ")");
 
-    std::vector<const toml::table*> feeds, products, pspec;
+    std::vector<const toml::table*> feeds, products, pspec, pseudos;
     std::vector<const toml::table*> test;
     if (!entries(*col, "FEEDS", feeds) || !entries(*col, "PRODUCTS", products) || !entries(*col, "P-SPEC", pspec) ||
-        !entries(*col, "T-EST", test))
+        !entries(*col, "T-EST", test) || !entries(*col, "PSEUDO-STREAM", pseudos))
       return false;
     for (const char* sub : {"COL-SPECS", "SC-REFLUX", "THERMOSYPHON", "NQ-OPTIONS"})
       if (auto* n = col->get(sub); n && !n->is_table()) return fail(std::string("COLUMN.") + sub, "expected a table");
@@ -1321,7 +1337,7 @@ struct Builder {
           key == "VARY" || key == "INTERNALS" || key == "REAC-STAGES" || key == "HOLD-UP" || key == "RES-TIME" ||
           key == "CONVERSION" || key == "PROFILES" || key == "INCL-TRAYS" || key == "NQ-CURVE" || key == "NQ-OPTIONS" ||
           key == "COND-HCURVE" || key == "REB-HCURVE" || key == "IC-HTR-HCURVE" || key == "SDRAW:FEED" ||
-          key == "COOLANT" ||
+          key == "COOLANT" || key == "PSEUDO-STREAM" ||
           sentence(key))
         continue;
       if (!scalar("COLUMN." + key, v)) return false;
@@ -1353,7 +1369,7 @@ struct Builder {
     // Inlets: the FEEDS entries, in order, with their streams.
     auto* st = in["STREAMS"].as_table();
     std::set<std::string> ids;
-    const Int nin = static_cast<Int>(feeds.size()), nout = static_cast<Int>(products.size());
+    const Int nin = static_cast<Int>(feeds.size()), nout = static_cast<Int>(products.size() + pseudos.size());
     append_ilist(42, nin, DMS_GLOBAL.i(dmsw::IMISS));
     append_ilist(43, nin, DMS_GLOBAL.i(dmsw::IMISS));
     b.intv[44 - 1] = nin;
@@ -1405,6 +1421,7 @@ struct Builder {
     // standard-volume flow.
     for (int w : {271, 272, 273, 274}) append_rlist(w, nout);
     for (int w : {1003, 1004, 1008, 1009}) append_ilist(w, nout, DMS_GLOBAL.i(dmsw::IMISS));
+    for (int w : {1005, 1006, 1007}) append_rlist(w, nout);
     b.intv[intv::PRODUCT_COUNT - 1] = nout;
     for (size_t i = 0; i < products.size(); ++i) {
       const std::string path = "COLUMN.PRODUCTS[" + std::to_string(i + 1) + "]";
@@ -1416,6 +1433,17 @@ struct Builder {
       b.outlets.push_back(new_stream(sid));
       for (const char* key : {"STAGE", "PHASE", "MOLE-FLOW", "MASS-FLOW", "STDVOL-FLOW"})
         if (!list_entry("PRODUCTS", i, static_cast<Int>(i) + 1, *products[i], key)) return false;
+    }
+    // Pseudo streams follow the products in the outlet list; what they copy is read once the
+    // pumparounds are known.
+    b.intv[1011 - 1] = static_cast<Int>(pseudos.size());
+    for (size_t i = 0; i < pseudos.size(); ++i) {
+      const std::string path = "COLUMN.PSEUDO-STREAM[" + std::to_string(i + 1) + "]";
+      std::string sid;
+      if (!pseudos[i]->contains("STREAM")) return fail(path + ".STREAM", "missing");
+      if (!stream_id(pseudos[i]->get("STREAM"), path + ".STREAM", sid)) return false;
+      if (!ids.insert(sid).second) return fail(path + ".STREAM", "stream " + sid + " is used twice");
+      b.outlets.push_back(new_stream(sid));
     }
 
     // Pressures.
@@ -1444,7 +1472,7 @@ struct Builder {
     for (const auto& e : kEffSentences)
       if (!efficiencies(*col, e)) return false;
     if (!pumparounds(*col) || !decanters(*col) || !coolants(*col) || !l2_stages(*col) || !l2_comps(*col) || !kll_sets(*col) ||
-        !internals(*col))
+        !internals(*col) || !pseudo_streams(pseudos, static_cast<Int>(products.size())))
       return false;
     hydraulic_lists(nstg, static_cast<Int>(feeds.size()));
     if (!design_specs(*col, sids, products)) return false;
@@ -1767,6 +1795,60 @@ struct Builder {
       b.intv[b.intv[intv::PA_NPHASE - 1] + entry - 2] = 2;
       for (const auto& [k, v] : e)
         if (!list_entry("PUMPAROUNDS", i, entry, e, std::string(k.str()).c_str())) return false;
+    }
+    return true;
+  }
+
+  // Pseudo streams, outlets nprod + 1 on: a stage's stream (STAGE and PHASE: lists 1003, 1004),
+  // the reboiler's (a REB- phase: list 1003 the bottom stage, 1004 codes 4-6, REB-IN code 4 away
+  // from its outlet) or a pumparound's (PA: list 1008, 1003 left missing). List 1009 is 1 where
+  // the stream is taken at its own point (a stage, the reboiler's outlet, a pumparound's return)
+  // and 0 where it is taken as it arrives (the reboiler's feed, a pumparound as drawn).
+  bool pseudo_streams(const std::vector<const toml::table*>& es, Int nprod) {
+    const Int npa = std::max<Int>(b.intv[intv::NPA - 1], 0);
+    for (size_t i = 0; i < es.size(); ++i) {
+      const toml::table& e = *es[i];
+      const std::string path = "COLUMN.PSEUDO-STREAM[" + std::to_string(i + 1) + "]";
+      const Int entry = nprod + static_cast<Int>(i) + 1;
+      auto at = [&](int w) -> Int& { return b.intv[b.intv[w - 1] + entry - 2]; };
+      for (const char* key : {"MOLE-FLOW"})
+        if (!list_entry("PSEUDO-STREAM", i, entry, e, key)) return false;
+      if (const double f = b.realv[b.intv[1005 - 1] + entry - 2]; f < 0.0) return fail(path + ".MOLE-FLOW", "a flow cannot be negative");
+      if (e.contains("PA")) {
+        if (e.contains("STAGE") || e.contains("PHASE"))
+          return fail(path + (e.contains("STAGE") ? ".STAGE" : ".PHASE"),
+                      "a pumparound's pseudo stream takes its stage and phase from the pumparound");
+        if (!list_entry("PSEUDO-STREAM", i, entry, e, "PA")) return false;
+        const Int pa = at(1008);
+        if (pa < 1 || pa > npa)
+          return fail(path + ".PA", "expected a pumparound of the column (1 to " + std::to_string(npa) + ")");
+        Int state = 0;
+        if (auto* n = e.get("PA-STATE"); n && !keyword(*n, path + ".PA-STATE", *row("COLUMN.PSEUDO-STREAM[].PA-STATE"), state))
+          return false;
+        at(1009) = state;
+        const Int drawn = b.intv[b.intv[intv::PA_PHASES - 1] + pa - 2];
+        at(1004) = drawn >= 0 && drawn <= 3 ? drawn : 0;
+        continue;
+      }
+      if (e.contains("PA-STATE")) return fail(path + ".PA-STATE", "only a pumparound's pseudo stream (PA) takes it");
+      if (!e.contains("PHASE")) return fail(path + ".PHASE", "missing (or PA for a pumparound)");
+      if (!list_entry("PSEUDO-STREAM", i, entry, e, "PHASE")) return false;
+      const bool reboiler = at(1004) >= 4;
+      if (reboiler) {
+        // The reboiler's streams belong to the bottom stage.
+        if (e.contains("STAGE")) {
+          Int s = 0;
+          if (!entry_stage(e, path, "STAGE", s)) return false;
+          if (s != nstg) return fail(path + ".STAGE", "a reboiler stream is on the bottom stage (" + std::to_string(nstg) + ")");
+        }
+        at(1003) = nstg;
+      } else {
+        Int s = 0;
+        if (!entry_stage(e, path, "STAGE", s)) return false;
+        at(1003) = s;
+      }
+      const auto phase = e.get("PHASE")->value_exact<std::string>();
+      at(1009) = phase && upper(*phase) == "REB-IN" ? 0 : 1;
     }
     return true;
   }

@@ -357,9 +357,9 @@ class Results {
   }
 
   // A product's values are the run's; a temperature or pressure at or below zero is no state.
-  void material(Int h, const char* kind, Int stage, const char* phase) {
+  void material(Int h, const char* kind, Int stage, const char* phase, Int pumparound = 0) {
     const Int off = SHS_LOCATS(&h), nc = b_.ncomp;
-    const bool product = std::string(kind) == "product";
+    const bool product = std::string(kind) != "feed";
     auto sv = [&](Int k) {
       const Real v = dms::plex(off + k - 1).r;
       if (product && !results_) return dms::kRealMissing;
@@ -370,6 +370,7 @@ class Results {
     w_.member_text("kind", kind);
     if (stage > 0) w_.member_int("stage", stage);
     if (phase) w_.member_text("phase", phase);
+    if (pumparound > 0) w_.member_int("pumparound", pumparound);
     const Real flow = sv(nc + 1), mw = sv(nc + 9), h_mass = sv(nc + 4);
     const bool ok_mw = std::isfinite(mw) && mw < dms::kRealMissing;
     w_.member("T", sv(nc + 2));
@@ -400,6 +401,20 @@ class Results {
     w_.close('}');
   }
 
+  // A pseudo stream: the stage and phase it copies, or the pumparound with its draw stage and
+  // where it is taken (DRAW, RETURN).
+  void pseudo(Int k) {
+    static const char* const kCopied[] = {"L", "V", "L1", "L2", "REB-OUT", "REB-L", "REB-V"};
+    const Int h = b_.outlets[size_t(k - 1)], pa = list(1008, k), state = list(1009, k);
+    if (list(1003, k) == 0) {
+      material(h, "pseudo", list(802, pa), state == 1 ? "RETURN" : "DRAW", pa);
+      return;
+    }
+    const Int code = list(1004, k);
+    const char* phase = code == 4 && state != 1 ? "REB-IN" : code >= 0 && code <= 6 ? kCopied[code] : nullptr;
+    material(h, "pseudo", list(1003, k), phase);
+  }
+
   void heat(Int h, const char* kind, Int stage) {
     const Int off = SHS_LOCATS(&h);
     w_.open('{');
@@ -423,6 +438,10 @@ class Results {
       const bool has = pos >= 1 && given(pos) && given(iv(pos + k - 1)) && code >= 0 && code < 8;
       // A free-water column's phase 3 is the decanted water.
       const bool water = code == 3 && b_.blkctl.size() > 14 && b_.blkctl[14] != 0;
+      if (list(intv::PRODUCT_STAGES, k) == 0 && (list(1003, k) != 0 || list(1008, k) != 0)) {
+        pseudo(k);
+        continue;
+      }
       material(b_.outlets[size_t(k - 1)], "product", outlet_stage(k), has ? (water ? "W" : kPhases[code]) : nullptr);
     }
     w_.close(']');

@@ -86,7 +86,9 @@ Balance balance(Int nin, const Int* inlets, Int nout, const Int* outlets, bool c
     accumulate(h, empty ? 0.0 : known(f) && known(mw) && known(hm) ? f * mw * hm : miss);
   };
   for (Int k = 0; k < nin - nqin; ++k) add(inlets[k], b.in, b.mole_in, b.mass_in, b.h_in);
-  for (Int k = 0; k < nout - nqout; ++k) add(outlets[k], b.out, b.mole_out, b.mass_out, b.h_out);
+  // A pseudo stream copies a stream of the block and takes nothing from it.
+  for (Int k = 0; k < nout - nqout; ++k)
+    if (!shs::is_pseudo(outlets[k])) add(outlets[k], b.out, b.mole_out, b.mass_out, b.h_out);
   if (chemistry && gen)
     for (Int i = 1; i <= nc; ++i) {
       const Real g = gen[i - 1] < DMS_RGLOB.r(1) ? gen[i - 1] : 0.0;

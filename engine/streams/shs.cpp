@@ -1,5 +1,7 @@
 #include "engine/streams/shs.h"
 
+#include <set>
+
 #include "engine/dms/dms.h"
 
 namespace kdx::shs {
@@ -16,6 +18,18 @@ Int new_heat_stream() {
   return handle;
 }
 
+namespace {
+std::set<Int>& pseudo_marks() {
+  static std::set<Int> marks;
+  return marks;
+}
+}  // namespace
+
+bool is_pseudo(Int stream) { return pseudo_marks().count(stream) != 0; }
+void clear_pseudo_marks() { pseudo_marks().clear(); }
+
 }  // namespace kdx::shs
+
+extern "C" void SHS_PSEUDO(const kdx::Int* stream) { kdx::shs::pseudo_marks().insert(*stream); }
 
 extern "C" kdx::Int SHS_LOCATS(const kdx::Int* stream) { return DMS_LOCATI(stream); }

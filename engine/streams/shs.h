@@ -33,6 +33,9 @@ Int new_heat_stream();
 namespace kdx::shs {
 // True when the stream is a heat stream (a vector of three words).
 bool is_heat(Int stream);
+// True when SHS_PSEUDO marked the stream since the last clear_pseudo_marks.
+bool is_pseudo(Int stream);
+void clear_pseudo_marks();
 // Number of words of the stream's vector.
 Int length(Int stream);
 }  // namespace kdx::shs
@@ -58,6 +61,10 @@ void SHS_SSCOPY(const kdx::Int* from, const kdx::Int* to);
 void SHS_SDUMMY(kdx::Int* stream);
 // Stores the molecular weight of a stream from its component flows.
 void SHS_SAVEMW(const kdx::Int* stream);
+// Marks an outlet a pseudo stream: a copy of a stream inside its block, which takes nothing from
+// the block, so the block's balances leave it out. The mark sits beside the stream (its vector
+// has no word to spare).
+void SHS_PSEUDO(const kdx::Int* stream);
 // Enthalpy flow (J/s) of the stream vector at `vec` (its one mixed vector; the substream
 // description is not needed): total flow x mass enthalpy x molecular weight, 0 while the
 // enthalpy is not known.

@@ -34,6 +34,8 @@ extern "C" void UU_BALMAS(const kdx::Int*, const kdx::Int* nin, const kdx::Int* 
   b = kdx::uu::Balance{b.calls + 1, *flag, 0, 0, false};
   if (*flag == -2) return;
   for (kdx::Int k = 0; k < *nin; ++k) b.in += kdx::uu::mass(inlets[k]);
-  for (kdx::Int k = 0; k < *nout; ++k) b.out += kdx::uu::mass(outlets[k]);
+  // A pseudo stream copies a stream of the block and takes nothing from it.
+  for (kdx::Int k = 0; k < *nout; ++k)
+    if (!kdx::shs::is_pseudo(outlets[k])) b.out += kdx::uu::mass(outlets[k]);
   b.checked = true;
 }

@@ -94,7 +94,9 @@ Int outlet_table(Run& r) {
       Int p1003 = r.iword(1003), p1008 = r.iword(1008);
       // An entry "below the marker" is a given one (this engine's integer marker is the most negative).
       bool pseudo = (p1003 != m && r.intv(p1003 + i - 1) != m) || (p1008 != m && r.intv(p1008 + i - 1) != m);
-      if (r.intv(r.intv(intv::PRODUCT_STAGES) + i - 1) == m && pseudo && off != 0) plex(off + 13).i = 1;
+      // The mark keeps the copy out of the block's balances; it goes through the stream library
+      // (a word past the stream's vector would belong to whatever the store holds next).
+      if (r.intv(r.intv(intv::PRODUCT_STAGES) + i - 1) == m && pseudo && off != 0) SHS_PSEUDO(&r.outlets[i - 1]);
     } else {
       table[e++] = off;
     }

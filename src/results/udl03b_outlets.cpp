@@ -34,8 +34,31 @@ namespace {
 struct Source {
   Int j = 0, c = 0, draw = 0, state = 1;
   bool pseudo = false, untouched = false;
-  Real flow = 0;
+  Real flow = 0, solids_share = 0;
 };
+
+// Row j's total in the solids profile, 0 where the profile has no row j.
+Real solids_total(const Ctx& c, Int j) {
+  const Int w = KDXR_RDNSLD.i(4);
+  if (KDXR_RDNSLD.i(words::NSOLID) < 1 || w < 1 || j < 1 || !c.has_sec(882, w * j)) return 0.0;
+  return c.sec(882, w * (j - 1) + w);
+}
+
+// The position whose crystals a pseudo-product carries, 0 for none: a vapour or the free water
+// carries none; the reboiler's feed those coming down to it; else its stage's (the condenser
+// position's at a renumbered top), or a pumparound's own.
+Int pseudo_solids_position(const Ctx& c, const Source& s) {
+  if (s.c == 1 || s.c == 3 || s.c == 6) return 0;
+  if (s.c == 7) return s.j;
+  if (s.c == 4 && s.state != 1) return c.nb;
+  const Int j = std::min(s.j, c.nstg);
+  return j == 1 && c.remap ? c.cp : j;
+}
+
+Real pseudo_solids(const Ctx& c, const Source& s) {
+  const Int q = pseudo_solids_position(c, s);
+  return q > 0 ? solids_total(c, q) : 0.0;
+}
 
 Int limited(const Ctx& c, Int j) { return std::min(j, c.nstg); }
 
@@ -79,11 +102,6 @@ Source source_of(const Ctx& c, Int k) {
     s.j = limited(c, std::max<Int>(1, ps));
     s.c = c.list(1004, k);
   }
-  const Real given = c.has_list(1005) ? c.sec(1005, k) : c.missing;
-  if (c.given(given)) {
-    s.flow = given;
-    return s;
-  }
   const Int n = c.nstg, j2 = s.j;
   // What a stage passes on, rather than all it holds, once its draws are positions of their own.
   const bool inner = c.remap && j2 > 1 && j2 <= n;
@@ -109,6 +127,16 @@ Source source_of(const Ctx& c, Int k) {
       break;
     }
     default: s.flow = 0.0;
+  }
+  // A given flow is a sample of the whole stream, crystals included: the stream's flow and its
+  // crystals scaled alike (taking all the crystals and the rest as liquid would change its
+  // composition, and a flow below the crystals' would still carry all of them).
+  s.solids_share = 1.0;
+  const Real given = c.has_list(1005) ? c.sec(1005, k) : c.missing;
+  if (c.given(given)) {
+    const Real whole = s.flow + pseudo_solids(c, s);
+    s.solids_share = whole > c.floor ? given / whole : 0.0;
+    s.flow *= s.solids_share;
   }
   return s;
 }
@@ -223,13 +251,14 @@ void phase_step(const Ctx& c, const Source& s, Real* sv) {
 // weight and enthalpy with the crystal's enthalpy at the stage's state, and its liquid fraction
 // the liquid's share.
 Int product_solids(const Ctx& c, Real* sv, Int j, Real share) {
-  const Int n = c.nstg, ns = KDXR_RDNSLD.i(words::NSOLID), w = KDXR_RDNSLD.i(4);
-  if (ns < 1 || w < 1 || !c.has_sec(882, w * n) || !c.has_sec(886, ns * n)) return 0;
+  const Int ns = KDXR_RDNSLD.i(words::NSOLID), w = KDXR_RDNSLD.i(4);
+  if (ns < 1 || w < 1 || !c.has_sec(882, w * j) || !c.has_sec(886, ns * j)) return 0;
   const Real total = share * c.sec(882, w * (j - 1) + w);
   if (!(total > 0.0)) return 0;
   const Int nk = c.ncomp, one = 1, level = UU_KDXRC1.i(uurc1::PLEVEL), ctrl = 0, code = 1;
-  const Real liquid = sv[nk], pure = 1.0, t = c.T(j), p = c.P(j);
-  Real mass = liquid * sv[nk + shs::MW - 1], heat = mass * sv[nk + shs::HMASS - 1];
+  const Real fluid = sv[nk], pure = 1.0, t = c.T(j), p = c.P(j);
+  const Real vf = sv[nk + shs::VFRAC - 1], lf = sv[nk + shs::LFRAC - 1];
+  Real mass = fluid * sv[nk + shs::MW - 1], heat = mass * sv[nk + shs::HMASS - 1];
   for (Int k = 1; k <= ns; ++k) {
     const Int id = c.list(116, c.nc + k);
     const Real f = total * c.sec(886, ns * (j - 1) + k);
@@ -244,7 +273,10 @@ Int product_solids(const Ctx& c, Real* sv, Int j, Real share) {
   }
   sv[nk + shs::MW - 1] = sv[nk] > 0 ? mass / sv[nk] : 0.0;
   sv[nk + shs::HMASS - 1] = mass > 0 ? heat / mass : 0.0;
-  sv[nk + shs::LFRAC - 1] = sv[nk] > 0 ? liquid / sv[nk] : 1.0;
+  // The crystals are neither phase: a two-phase stream (the reboiler's outlet) keeps its vapour
+  // and liquid in their ratio.
+  sv[nk + shs::LFRAC - 1] = sv[nk] > 0 ? lf * fluid / sv[nk] : 1.0;
+  sv[nk + shs::VFRAC - 1] = sv[nk] > 0 ? vf * fluid / sv[nk] : 0.0;
   return 0;
 }
 
@@ -263,10 +295,12 @@ void material_outlets(Ctx& c) {
     sv[c.ncomp] = s.flow;
     if (s.flow >= c.floor) phase_step(c, s, sv);
     else sv[c.ncomp] = 0.0;
-    const Int j = std::min(s.j, c.nstg);
-    const bool bottom = (s.c == 0 || s.c == 5) && j == c.nstg, side = s.c == 0 && j > 1 && j < c.nstg;
-    if ((bottom || side) && sv[c.ncomp] >= c.floor) {
-      const Real share = bottom ? 1.0 : (c.L(j) > c.floor ? s.flow / c.L(j) : 0.0);
+    Int j = std::min(s.j, c.nstg);
+    const bool bottom = s.c == 0 && j == c.nstg, side = s.c == 0 && j > 1 && j < c.nstg;
+    Real share = bottom ? 1.0 : (c.L(j) > c.floor ? s.flow / c.L(j) : 0.0);
+    // A pseudo-product copies its position's stream whole, crystals included.
+    if (s.pseudo) j = pseudo_solids_position(c, s), share = s.solids_share;
+    if ((s.pseudo ? j > 0 : bottom || side) && sv[c.ncomp] >= c.floor) {
       if (const Int st = product_solids(c, sv, j, share); st != 0) {
         UU_KDXRC1.i(uurc1::STATUS) = -28;
         results::flash_failure("UDL03B", "THE SOLIDS' ENTHALPY OF A LIQUID PRODUCT FAILED.", 2, 1,

@@ -3,18 +3,23 @@
 // flow leaves at that flow, and an above-stage feed sends the vapour of its flash to the stage
 // above its feed stage while an on-stage feed enters whole, in the column and in the report's
 // own stage balances. A side product drawn as a fraction of a feed leaves at that fraction.
+// Pseudo streams copy streams of the column without taking them from it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/host/results_json.h"
 #include "engine/props/thermo.h"
 #include "engine/rt/rt.h"
 #include "engine/streams/shs.h"
+#include "engine/uu/uu.h"
 #include "tests/support/host_run.h"
+#include "tests/support/json.h"
 
 using kdx::Int;
 using kdx::Real;
@@ -217,4 +222,80 @@ TEST(FeedConventions, AFeedAboveTheStagePressureEntersAsTheColumnWasSolved) {
       EXPECT_LT(std::fabs(kdx::test::report_final_error(report, "DEW POINT")), 1e-4);
       EXPECT_LT(std::fabs(kdx::test::report_final_error(report, "BUBBLE POINT")), 1e-4);
     }
+}
+
+// Pseudo streams copy a stream of the column and take nothing from it: stage 3's liquid (whole)
+// and vapour (a 10 kmol/hr sample), and the reboiler's outlet, liquid, vapour and feed. Each is
+// its stream in flow, composition, temperature and phase. The reboiler's outlet, its bottoms and
+// boil-up together, is what enters it from stage 9 (the reboiler's component balance). The two
+// products still carry every component fed, and the block's balance and the report's mass
+// balance close without the copies.
+TEST(PseudoStreams, CopyAStreamOfTheColumnAndTakeNothingFromIt) {
+  std::string copies;
+  for (const char* e : {"STREAM = \"PSL\", STAGE = 3, PHASE = \"L\"", "STREAM = \"PSV\", STAGE = 3, PHASE = \"V\", MOLE-FLOW = \"10 kmol/hr\"",
+                        "STREAM = \"PSRO\", PHASE = \"REB-OUT\"", "STREAM = \"PSRL\", PHASE = \"REB-L\", STAGE = 10",
+                        "STREAM = \"PSRV\", PHASE = \"REB-V\"", "STREAM = \"PSRI\", PHASE = \"REB-IN\""})
+    copies += std::string("[[COLUMN.PSEUDO-STREAM]]\n") + e + "\n";
+  for (size_t at = copies.find(", "); at != std::string::npos; at = copies.find(", ")) copies.replace(at, 2, "\n");
+  for (const char* algorithm : kAlgorithms) {
+    SCOPED_TRACE(algorithm);
+    kdx::test::HostRun r;
+    kdx::test::run_column(toml::parse(with(kColumn, "\"STANDARD\"", std::string("\"") + algorithm + "\"") + copies), r, 1e-8);
+    ASSERT_EQ(r.status, 0) << r.messages;
+    kdx::host::Translation tr;
+    tr.components = {"BENZENE", "TOLUENE"};
+    const std::string text = kdx::host::results_json(r.b, tr);
+    kdx::test::Json doc;
+    ASSERT_TRUE(kdx::test::Parser(text).parse(doc)) << text;
+    const auto& stages = doc["stages"].arr;
+    ASSERT_EQ(stages.size(), 10u);
+    auto stream = [&](const std::string& id) -> const kdx::test::Json& {
+      for (const auto& s : doc["streams"].arr)
+        if (s["id"].str == id) return s;
+      ADD_FAILURE() << id;
+      return doc["none"];
+    };
+    const double tol = 1e-9 * 100.0 / 3600.0;
+    // A copy of stage j's liquid (vf 0) or vapour (vf 1) of the given flow.
+    auto copies_stage = [&](const std::string& id, const char* phase, size_t j, bool vapour, double flow) {
+      SCOPED_TRACE(id);
+      const auto &s = stream(id), &st = stages.at(j - 1);
+      EXPECT_EQ(s["kind"].str, "pseudo");
+      EXPECT_EQ(s["phase"].str, phase);
+      EXPECT_NEAR(s["flow"].n(), flow, tol);
+      EXPECT_NEAR(s["T"].n(), st["T"].n(), 1e-9);
+      EXPECT_NEAR(s["P"].n(), st["P"].n(), 1e-6);
+      EXPECT_EQ(s["vf"].n(), vapour ? 1.0 : 0.0);
+      for (const char* c : {"BENZENE", "TOLUENE"}) EXPECT_NEAR(s["x"][c].n(), st[vapour ? "y" : "x"][c].n(), 1e-12) << c;
+    };
+    copies_stage("PSL", "L", 3, false, stages[2]["L"].n());
+    copies_stage("PSV", "V", 3, true, 10.0 / 3600.0);
+    copies_stage("PSRL", "REB-L", 10, false, stream("BTMS")["flow"].n());
+    copies_stage("PSRV", "REB-V", 10, true, stages[9]["V"].n());
+    copies_stage("PSRI", "REB-IN", 9, false, stages[8]["L"].n());
+    const auto& out = stream("PSRO");
+    const double l = stages[9]["L"].n(), v = stages[9]["V"].n();
+    EXPECT_EQ(out["phase"].str, "REB-OUT");
+    EXPECT_NEAR(out["flow"].n(), l + v, tol);
+    EXPECT_NEAR(out["flow"].n(), stages[8]["L"].n(), 1e-7 * 100.0 / 3600.0);
+    EXPECT_NEAR(out["vf"].n(), v / (l + v), 1e-12);
+    EXPECT_NEAR(out["T"].n(), stages[9]["T"].n(), 1e-9);
+    for (const char* c : {"BENZENE", "TOLUENE"}) {
+      EXPECT_NEAR(out["x"][c].n(), (l * stages[9]["x"][c].n() + v * stages[9]["y"][c].n()) / (l + v), 1e-12) << c;
+      EXPECT_NEAR(out["x"][c].n(), stages[8]["x"][c].n(), 1e-7) << c;
+      EXPECT_NEAR(stream("DIST")["flows"][c].n() + stream("BTMS")["flows"][c].n(), stream("FEED")["flows"][c].n(),
+                  1e-7 * 100.0 / 3600.0) << c;
+    }
+    EXPECT_NEAR(kdx::uu::last_balance().out, kdx::uu::last_balance().in, 1e-9 * kdx::uu::last_balance().in);
+    bool listed = false;
+    for (const std::string& line : kdx::test::report_lines(r)) {
+      if (line.find("PSRO     STAGE  10") != std::string::npos) listed = true;
+      if (line.find("MASS(KG/SEC)") == std::string::npos) continue;
+      std::istringstream row(line.substr(line.find(')') + 1));
+      Real in = 0, out_mass = 0, made = 0, diff = 1;
+      row >> in >> out_mass >> made >> diff;
+      EXPECT_NEAR(out_mass, in, 1e-5 * in) << line;
+    }
+    EXPECT_TRUE(listed);
+  }
 }

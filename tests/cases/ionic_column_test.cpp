@@ -440,3 +440,41 @@ TEST(IonicColumn, SaltCheckReportsALiquidPastItsSaturationLimit) {
   EXPECT_EQ(listed[0].rfind("      STAGE:   16 SALT: NACL(S)  SOLINDEX = ", 0), 0u) << listed[0];
   EXPECT_NEAR(std::stod(listed[0].substr(listed[0].find('=') + 1)), index, 1e-4 * index);
 }
+
+// The example's stripper with three pseudo streams of its reboiler: its outlet, a 10 kmol/hr
+// sample of that outlet, and its liquid. The outlet is the bottom stage's liquid, vapour and
+// crystals together, so its sodium, dissolved and crystalline, is what stage 15's liquid brings
+// down; the sample has its composition, crystals included; the liquid is the slurry the bottoms
+// take. The copies take nothing: the feed's sodium still leaves with the two products.
+TEST(IonicColumn, PseudoStreamsOfTheReboilerCarryItsCrystals) {
+  std::string text = brine_example_with({});
+  text += "[[COLUMN.PSEUDO-STREAM]]\nSTREAM = \"RBOUT\"\nPHASE = \"REB-OUT\"\n"
+          "[[COLUMN.PSEUDO-STREAM]]\nSTREAM = \"SAMPLE\"\nPHASE = \"REB-OUT\"\nMOLE-FLOW = \"10 kmol/hr\"\n"
+          "[[COLUMN.PSEUDO-STREAM]]\nSTREAM = \"RBLIQ\"\nPHASE = \"REB-L\"\n";
+  const auto r = kdx::test::solve_reactive(toml::parse(text), true);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  ASSERT_EQ(r.products.size(), 5u);
+  const Int n = r.n;
+  const auto &feed = r.feeds[0], &top = r.products[0], &bottoms = r.products[1];
+  const auto &out = r.products[2], &sample = r.products[3], &liquid = r.products[4];
+  const Real crystals = bottoms.comp[4];
+  ASSERT_GT(crystals, 1e-5);
+  const Real l = r.L[size_t(n - 1)], v = r.V[size_t(n - 1)];
+  EXPECT_NEAR(out.total, l + v + crystals, 1e-12);
+  EXPECT_NEAR(out.comp[4], crystals, 1e-12);
+  EXPECT_NEAR(out.comp[2] + out.comp[4], r.L[size_t(n - 2)] * r.x[size_t(n - 2)][2], 1e-9);
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_NEAR(sample.comp[i] / sample.total, out.comp[i] / out.total, 1e-12) << i;
+    EXPECT_NEAR(liquid.comp[i], bottoms.comp[i], 1e-12) << i;
+  }
+  EXPECT_NEAR(sample.total, 10.0 / 3600.0, 1e-12);
+  kdx::test::Json doc;
+  ASSERT_TRUE(kdx::test::Parser(r.json).parse(doc)) << r.json;
+  for (const auto& st : doc["streams"].arr)
+    if (st["id"].str == "RBOUT") {
+      EXPECT_EQ(st["kind"].str, "pseudo");
+      EXPECT_NEAR(st["solid_flow"].n(), crystals, 1e-12);
+      EXPECT_NEAR(st["vf"].n(), v / (l + v + crystals), 1e-12);
+    }
+  for (size_t i : {2, 3}) EXPECT_NEAR(top.comp[i] + bottoms.comp[i] + crystals, feed.comp[i], 1e-12) << i;
+}
