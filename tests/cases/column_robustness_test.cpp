@@ -166,6 +166,15 @@ INSTANTIATE_TEST_SUITE_P(EthanolWater, ColumnRobustness,
                                            ColumnRobustnessCase{"LongNewton", "ethanol-water-long.toml", "NEWTON", false, 0, 1.0, 60}),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// Liquid air at 1 atm from the cryogenic start, whose top (90 K) lies above liquid nitrogen's
+// boiling point (77 K): the inside-out methods converge from it, NEWTON needs more than its default
+// Newton iterations. The top stages are nitrogen to within 1e-9, so no split is asked of them.
+INSTANTIATE_TEST_SUITE_P(NitrogenOxygen, ColumnRobustness,
+                         ::testing::Values(ColumnRobustnessCase{"Standard", "nitrogen-oxygen.toml", "STANDARD", false, 0, 1.0},
+                                           ColumnRobustnessCase{"SumRates", "nitrogen-oxygen.toml", "SUM-RATES", false, 0, 1.0},
+                                           ColumnRobustnessCase{"Newton", "nitrogen-oxygen.toml", "NEWTON", false, 0, 1.0, 60}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 // A steep nonideal profile: NEWTON needs more than its default iterations (see below).
 INSTANTIATE_TEST_SUITE_P(AcetoneWater, ColumnRobustness,
                          ::testing::Values(ColumnRobustnessCase{"Standard", "acetone-water.toml", "STANDARD", false, 0, 1.0},
