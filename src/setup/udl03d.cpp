@@ -384,264 +384,309 @@ bool phase_suits(Int digit, Int phase, bool three) {
   return false;
 }
 
-bool Validator::spec(Int j, bool& solids) {
-  const Int n = a.nspec, t = iword(2176, j);
-  const SpecGroup g = spec_group(t, var.three);
-  const std::string id = "SKW=SPEC  SPEC-ID=" + sid(j);
-  auto at = [&](Int* arr, Int rows, Int r, Int c, Int cols) -> Int* {
+// One design specification's check: its tables (the stream, base and component lists, each a
+// count then the entries, per specification), and the steps that fill them group by group.
+struct Udl03dSpecCheck {
+  const Validator& v;
+  const Udl03dArgs& a;
+  Int j, n, t;
+  SpecGroup g;
+  std::string id;
+  Int st = 0, listed = 0, droplevel = 5;
+  Int scols = 0, bcols = 0, ccols = 0;
+
+  Udl03dSpecCheck(const Validator& val, Int spec)
+      : v(val),
+        a(val.a),
+        j(spec),
+        n(val.a.nspec),
+        t(val.iword(2176, spec)),
+        g(spec_group(t, val.var.three)),
+        id("SKW=SPEC  SPEC-ID=" + val.sid(spec)) {
+    scols = 1 + a.sdim, bcols = 1 + a.kdim, ccols = 1 + a.ncc;
+    droplevel = v.var.three ? 3 : 5;
+  }
+
+  Int* at(Int* arr, Int rows, Int r, Int c, Int cols) const {
     if (!arr || c > cols) return nullptr;
     return &arr[(j - 1) + n * ((r - 1) + rows * (c - 1))];
-  };
-  auto place = [&](Int* arr, Int rows, Int r, Int c, Int cols, Int value) {
+  }
+  void place(Int* arr, Int rows, Int r, Int c, Int cols, Int value) const {
     if (Int* w = at(arr, rows, r, c, cols)) *w = value;
-  };
-  const Int scols = 1 + a.sdim, bcols = 1 + a.kdim, ccols = 1 + a.ncc;
-  auto stream = [&](Int r, Int c, Int value) { place(a.streams, 2, r, c, scols, value); };
-  auto base = [&](Int r, Int c, Int value) { place(a.base, 3, r, c, bcols, value); };
-  auto comp = [&](Int c, Int value) { place(a.speccomps, 1, 1, c, ccols, value); };
+  }
+  void stream(Int r, Int c, Int value) const { place(a.streams, 2, r, c, scols, value); }
+  void base(Int r, Int c, Int value) const { place(a.base, 3, r, c, bcols, value); }
+  void comp(Int c, Int value) const { place(a.speccomps, 1, 1, c, ccols, value); }
+  bool missing_tkw(Int number, const char* tkw) const {
+    return v.fail(-2, number,
+                  {"A REQUIRED TKW IS MISSING.", std::string("SKW=SPEC  TKW=") + tkw + "  SPEC-ID=" + v.sid(j)});
+  }
+  bool mixed_streams() const {
+    return v.fail(-3, 24, {"MIXING OF FEED, PRODUCT, AND/OR HEAT STREAMS NOT ALLOWED WITHIN A TKW.", id});
+  }
 
-  // Steps 6.1 and 6.2.
-  const Real x = rword(2177, j);
-  Real& sc = rref(2178, j);
-  if (!(sc < miss)) sc = std::abs(x) > e ? std::abs(x) : t == 5 ? 100.0 : (t == 15 || t == 16) ? 1.0e6 : 1.0;
-  const Int st = iword(2182, j);
-  udl03d_put(a.stage, j, st != im ? std::min(st, a.nstg) : im);
-  stream(1, 1, 0);
-  stream(2, 1, 0);
-  for (Int r = 1; r <= 3; ++r) base(r, 1, 0);
-  if (g == SpecGroup::refused) return fail(-4, 13, {"INVALID DESIGN SPEC FOR ALGOPT = 1 OR 2 ", id});
-  if (spec_basis(t) >= 0) udl03d_put(a.basis, j, spec_basis(t));
+  // Steps 6.1 and 6.2: the scale, the stage, the lists cleared and the basis. False for a
+  // specification the algorithm refuses.
+  bool start() {
+    const Real x = v.rword(2177, j);
+    Real& sc = v.rref(2178, j);
+    if (!(sc < v.miss)) sc = std::abs(x) > v.e ? std::abs(x) : t == 5 ? 100.0 : (t == 15 || t == 16) ? 1.0e6 : 1.0;
+    st = v.iword(2182, j);
+    udl03d_put(a.stage, j, st != v.im ? std::min(st, a.nstg) : v.im);
+    stream(1, 1, 0);
+    stream(2, 1, 0);
+    for (Int r = 1; r <= 3; ++r) base(r, 1, 0);
+    if (g == SpecGroup::refused) return v.fail(-4, 13, {"INVALID DESIGN SPEC FOR ALGOPT = 1 OR 2 ", id});
+    if (spec_basis(t) >= 0) udl03d_put(a.basis, j, spec_basis(t));
+    return true;
+  }
 
   // Step 6.3: the tolerance, as a magnitude so that a negative target can still be met.
-  const Real s = sc, wt = rword(2179, j), w = wt < miss && wt >= 0.0 ? std::sqrt(wt) : 1.0;
-  const Int listed = pair_count(2184, j);
-  Real tol = 0.0;
-  switch (g) {
-    case SpecGroup::fraction:
-    case SpecGroup::recovery: {
-      Real r = x < 0.05 ? 0.1 * x : 0.005;
-      if (x > 0.95) r = 0.1 * (1.0 - x);
-      if (r == 0.0) r = 1.0e-6;
-      tol = w * r / (x != 0.0 ? x : s);
-      break;
+  void tolerance() {
+    const Real x = v.rword(2177, j), s = v.rword(2178, j), wt = v.rword(2179, j);
+    const Real w = wt < v.miss && wt >= 0.0 ? std::sqrt(wt) : 1.0;
+    listed = v.pair_count(2184, j);
+    Real tol = 0.0;
+    switch (g) {
+      case SpecGroup::fraction:
+      case SpecGroup::recovery: {
+        Real r = x < 0.05 ? 0.1 * x : 0.005;
+        if (x > 0.95) r = 0.1 * (1.0 - x);
+        if (r == 0.0) r = 1.0e-6;
+        tol = w * r / (x != 0.0 ? x : s);
+        break;
+      }
+      case SpecGroup::flow: tol = listed > 0 && x > 0.0 && listed >= a.ncc ? 0.005 * w / x : 0.01 * x * w / s; break;
+      case SpecGroup::ratio: tol = 0.01 * x * w / s; break;
+      case SpecGroup::temperature: tol = w / s; break;
+      case SpecGroup::property: tol = x != 0.0 ? 0.01 * std::abs(x) * w / s : 0.01 * w; break;
+      default: tol = x != 0.0 ? 0.01 * std::abs(x) * w / s : 0.01 * s; break;
     }
-    case SpecGroup::flow:
-      tol = listed > 0 && x > 0.0 && listed >= a.ncc ? 0.005 * w / x : 0.01 * x * w / s;
-      break;
-    case SpecGroup::ratio: tol = 0.01 * x * w / s; break;
-    case SpecGroup::temperature: tol = w / s; break;
-    case SpecGroup::property: tol = x != 0.0 ? 0.01 * std::abs(x) * w / s : 0.01 * w; break;
-    default: tol = x != 0.0 ? 0.01 * std::abs(x) * w / s : 0.01 * s; break;
+    udl03d_put(a.tolerance, j, std::abs(tol));
   }
-  udl03d_put(a.tolerance, j, std::abs(tol));
 
-  // Step 6.4.
-  const bool out = x < 0.0 || x > 1.0;
-  if ((g == SpecGroup::fraction && out && (var.three || !UU_STEXTR.on(stextr::EO))) || (g == SpecGroup::recovery && out) ||
-      ((g == SpecGroup::flow || g == SpecGroup::ratio) && x < 0.0))
-    return fail(-3, 23, {"DESIGN-SPEC VALUE OUT OF RANGE.", id});
+  // Step 6.4: fractions and recoveries within 0 and 1, flows and ratios not negative.
+  bool in_range() const {
+    const Real x = v.rword(2177, j);
+    const bool out = x < 0.0 || x > 1.0;
+    if ((g == SpecGroup::fraction && out && (v.var.three || !UU_STEXTR.on(stextr::EO))) ||
+        (g == SpecGroup::recovery && out) || ((g == SpecGroup::flow || g == SpecGroup::ratio) && x < 0.0))
+      return v.fail(-3, 23, {"DESIGN-SPEC VALUE OUT OF RANGE.", id});
+    return true;
+  }
 
-  // Steps 6.5 and 6.6, each group in its own order.
-  const Int droplevel = var.three ? 3 : 5;
-  auto components = [&](Int dropnumber) {
+  // The specified components at their column positions, those without flow in the block
+  // dropped with message dropnumber.
+  bool components(Int dropnumber) const {
     Int kept = 0;
     for (Int m = 1; m <= listed; ++m) {
-      const Int c = pair_item(2184, j, m), pos = column_position(c);
+      const Int c = v.pair_item(2184, j, m), pos = v.column_position(c);
       if (pos == 0) {
-        say(droplevel, dropnumber, {"COMPONENT SPECIFIED HAS ZERO FLOW IN BLOCK.", id + " CID=" + cid(c)});
+        v.say(droplevel, dropnumber, {"COMPONENT SPECIFIED HAS ZERO FLOW IN BLOCK.", id + " CID=" + cid(c)});
         continue;
       }
       comp(1 + ++kept, pos);
     }
     comp(1, kept);
-    if (listed > 0 && kept == 0) return fail(-3, 25, {"ALL COMPONENTS SPECIFIED HAVE ZERO FLOW IN BLOCK.", id});
+    if (listed > 0 && kept == 0) return v.fail(-3, 25, {"ALL COMPONENTS SPECIFIED HAVE ZERO FLOW IN BLOCK.", id});
     return true;
-  };
+  }
   // The stream list as products: count, stages and phases; false with 22 or 24.
-  auto products = [&](Int w, bool store, Int digit, bool as_base) {
-    const Int ns = pair_count(w, j);
-    if (ns == 0) return fail(-2, 22, {"A REQUIRED TKW IS MISSING.", "SKW=SPEC  TKW=SIDS  SPEC-ID=" + sid(j)});
+  bool products(Int w, bool store, Int digit, bool as_base) const {
+    const Int ns = v.pair_count(w, j);
+    if (ns == 0) return missing_tkw(22, "SIDS");
     for (Int i = 1; i <= ns; ++i) {
-      const Int p = product(pair_item(w, j, i));
-      if (p == 0) return fail(-3, 24, {"MIXING OF FEED, PRODUCT, AND/OR HEAT STREAMS NOT ALLOWED WITHIN A TKW.", id});
-      if (digit >= 0 && !phase_suits(digit, product_phase(p), var.three))
-        return fail(-3, 29, {"INVALID PROPERTY DESIGN-SPEC; CHECK PHASE QUALIFIER.", id});
+      const Int p = v.product(v.pair_item(w, j, i));
+      if (p == 0) return mixed_streams();
+      if (digit >= 0 && !phase_suits(digit, v.product_phase(p), v.var.three))
+        return v.fail(-3, 29, {"INVALID PROPERTY DESIGN-SPEC; CHECK PHASE QUALIFIER.", id});
       if (!store) continue;
       if (as_base) {
-        base(1, 1 + i, product_stage(p));
-        base(2, 1 + i, product_phase(p));
+        base(1, 1 + i, v.product_stage(p));
+        base(2, 1 + i, v.product_phase(p));
       } else {
-        stream(1, 1 + i, product_stage(p));
-        stream(2, 1 + i, product_phase(p));
+        stream(1, 1 + i, v.product_stage(p));
+        stream(2, 1 + i, v.product_phase(p));
       }
     }
     if (store) (as_base ? base(1, 1, ns) : stream(1, 1, ns));
     return true;
-  };
-  auto all_feeds = [&] {
+  }
+  void all_feeds() const {
     base(1, 1, a.nfeed);
     for (Int f = 1; f <= a.nfeed; ++f) base(1, 1 + f, f);
-  };
-  auto missing_stage = [&] {
-    return fail(-2, 20, {"A REQUIRED TKW IS MISSING.", "SKW=SPEC  TKW=STAGE  SPEC-ID=" + sid(j)});
-  };
+  }
 
-  switch (g) {
-    case SpecGroup::fraction: {
-      if (st == im) {
-        if (pair_count(2186, j) == 0)
-          return fail(-2, 22, {"A REQUIRED TKW IS MISSING.", "SKW=SPEC  TKW=SIDS  SPEC-ID=" + sid(j)});
-        const Int p = product(pair_item(2186, j, 1));
-        if (p == 0) return fail(-3, 24, {"MIXING OF FEED, PRODUCT, AND/OR HEAT STREAMS NOT ALLOWED WITHIN A TKW.", id});
-        stream(1, 1, product_stage(p));
-        stream(2, 1, product_phase(p));
-      }
-      if (listed == 0) return fail(-2, 21, {"A REQUIRED TKW IS MISSING.", "SKW=SPEC  TKW=CIDS  SPEC-ID=" + sid(j)});
-      if (!components(14)) return false;
-      const Int nb = pair_count(2185, j);
-      Int kept = 0;
-      for (Int m = 1; m <= nb; ++m) {
-        const Int c = pair_item(2185, j, m), pos = column_position(c);
-        if (pos == 0) {
-          say(droplevel, 15, {"COMPONENT SPECIFIED HAS ZERO FLOW IN BLOCK.", id + " CID=" + cid(c)});
-          continue;
-        }
-        base(1, 1 + ++kept, pos);
-      }
-      if (nb > 0 && kept == 0) return fail(-3, 25, {"ALL COMPONENTS SPECIFIED HAVE ZERO FLOW IN BLOCK.", id});
-      if (nb == 0) {
-        for (Int i = 1; i <= a.ncc; ++i) base(1, 1 + i, i);
-        kept = a.ncc;
-      }
-      base(1, 1, kept);
-      break;
+  // Steps 6.5 and 6.6, each group in its own order.
+  bool fraction() const {
+    if (st == v.im) {
+      if (v.pair_count(2186, j) == 0) return missing_tkw(22, "SIDS");
+      const Int p = v.product(v.pair_item(2186, j, 1));
+      if (p == 0) return mixed_streams();
+      stream(1, 1, v.product_stage(p));
+      stream(2, 1, v.product_phase(p));
     }
-    case SpecGroup::recovery: {
-      if (listed == 0) return fail(-2, 21, {"A REQUIRED TKW IS MISSING.", "SKW=SPEC  TKW=CIDS  SPEC-ID=" + sid(j)});
-      if (!components(16) || !products(2186, true, -1, false)) return false;
-      const Int nb = pair_count(2187, j);
-      if (nb == 0) {
-        all_feeds();
-        break;
+    if (listed == 0) return missing_tkw(21, "CIDS");
+    if (!components(14)) return false;
+    const Int nb = v.pair_count(2185, j);
+    Int kept = 0;
+    for (Int m = 1; m <= nb; ++m) {
+      const Int c = v.pair_item(2185, j, m), pos = v.column_position(c);
+      if (pos == 0) {
+        v.say(droplevel, 15, {"COMPONENT SPECIFIED HAS ZERO FLOW IN BLOCK.", id + " CID=" + cid(c)});
+        continue;
       }
+      base(1, 1 + ++kept, pos);
+    }
+    if (nb > 0 && kept == 0) return v.fail(-3, 25, {"ALL COMPONENTS SPECIFIED HAVE ZERO FLOW IN BLOCK.", id});
+    if (nb == 0) {
+      for (Int i = 1; i <= a.ncc; ++i) base(1, 1 + i, i);
+      kept = a.ncc;
+    }
+    base(1, 1, kept);
+    return true;
+  }
+  bool recovery() const {
+    if (listed == 0) return missing_tkw(21, "CIDS");
+    if (!components(16) || !products(2186, true, -1, false)) return false;
+    const Int nb = v.pair_count(2187, j);
+    if (nb == 0) {
+      all_feeds();
+      return true;
+    }
+    for (Int i = 1; i <= nb; ++i) {
+      const Int f = v.pair_item(2187, j, i);
+      if (f < 1 || f > a.nfeed) return mixed_streams();
+      base(1, 1 + i, f);
+    }
+    base(1, 1, nb);
+    return true;
+  }
+  bool flow() const {
+    if (listed > 0 && !components(17)) return false;
+    if (listed == 0) comp(1, v.im);
+    if (st == v.im && !products(2186, true, -1, false)) return false;
+    return true;
+  }
+  bool ratio() const {
+    if (listed > 0 && !components(18)) return false;
+    if (listed == 0) comp(1, v.im);
+    const Int nbc = v.pair_count(2185, j);
+    Int kept = 0;
+    for (Int m = 1; m <= nbc; ++m) {
+      const Int c = v.pair_item(2185, j, m), pos = v.column_position(c);
+      if (pos == 0) {
+        v.say(3, 19, {"BASE COMPONENT SPECIFIED HAS ZERO FLOW IN BLOCK.", id + " BASE-CID=" + cid(c)});
+        continue;
+      }
+      base(3, 1 + ++kept, pos);
+    }
+    if (nbc > 0 && kept == 0) return v.fail(-3, 32, {"ALL BASE COMPONENTS SPECIFIED HAVE ZERO FLOW IN BLOCK.", id});
+    base(3, 1, nbc > 0 ? kept : v.im);
+    if (st == v.im) return missing_tkw(20, "STAGE");
+    const Int bst = v.iword(2183, j), nb = v.pair_count(2187, j);
+    if (bst != v.im) {
+      base(1, 1, std::min(bst, a.nstg));
+      base(2, 1, 1);
+    } else if (nb > 0) {
+      const bool feeds = v.pair_item(2187, j, 1) >= 1 && v.pair_item(2187, j, 1) <= a.nfeed;
       for (Int i = 1; i <= nb; ++i) {
-        const Int f = pair_item(2187, j, i);
-        if (f < 1 || f > a.nfeed)
-          return fail(-3, 24, {"MIXING OF FEED, PRODUCT, AND/OR HEAT STREAMS NOT ALLOWED WITHIN A TKW.", id});
-        base(1, 1 + i, f);
+        const Int sn = v.pair_item(2187, j, i), p = v.product(sn);
+        const bool feed = sn >= 1 && sn <= a.nfeed;
+        if (feeds ? !feed : p == 0) return mixed_streams();
+        base(1, 1 + i, feeds ? sn : v.product_stage(p));
+        if (!feeds) base(2, 1 + i, v.product_phase(p));
       }
       base(1, 1, nb);
-      break;
+      base(2, 1, feeds ? 3 : 2);
+    } else {
+      all_feeds();
+      base(2, 1, 3);
     }
-    case SpecGroup::flow:
-      if (listed > 0 && !components(17)) return false;
-      if (listed == 0) comp(1, im);
-      if (st == im && !products(2186, true, -1, false)) return false;
-      break;
-    case SpecGroup::ratio: {
-      if (listed > 0 && !components(18)) return false;
-      if (listed == 0) comp(1, im);
-      const Int nbc = pair_count(2185, j);
-      Int kept = 0;
-      for (Int m = 1; m <= nbc; ++m) {
-        const Int c = pair_item(2185, j, m), pos = column_position(c);
-        if (pos == 0) {
-          say(3, 19, {"BASE COMPONENT SPECIFIED HAS ZERO FLOW IN BLOCK.", id + " BASE-CID=" + cid(c)});
-          continue;
-        }
-        base(3, 1 + ++kept, pos);
+    return true;
+  }
+  bool property() const {
+    const Int kind = t == 7 ? 2 : t == 8 ? 4 : 0;
+    PropSet sets[2];
+    bool copied = kind == 0;
+    for (int k = 0; k < 2; ++k) {
+      const Int w = k == 0 ? 2189 : 2190;
+      const Int ident = v.intv(w) != v.im ? v.iword(w, j) : v.im;
+      if (ident == v.im || ident == 0) {
+        if (k == 0) return v.fail(-3, 30, {"NO PROPERTY SET SPECIFIED ", id});
+        sets[1] = sets[0];
+        copied = true;
+        continue;
       }
-      if (nbc > 0 && kept == 0) return fail(-3, 32, {"ALL BASE COMPONENTS SPECIFIED HAVE ZERO FLOW IN BLOCK.", id});
-      base(3, 1, nbc > 0 ? kept : im);
-      if (st == im) return missing_stage();
-      const Int bst = iword(2183, j), nb = pair_count(2187, j);
-      if (bst != im) {
-        base(1, 1, std::min(bst, a.nstg));
-        base(2, 1, 1);
-      } else if (nb > 0) {
-        const bool feeds = pair_item(2187, j, 1) >= 1 && pair_item(2187, j, 1) <= a.nfeed;
-        for (Int i = 1; i <= nb; ++i) {
-          const Int sn = pair_item(2187, j, i), p = product(sn);
-          const bool feed = sn >= 1 && sn <= a.nfeed;
-          if (feeds ? !feed : p == 0)
-            return fail(-3, 24, {"MIXING OF FEED, PRODUCT, AND/OR HEAT STREAMS NOT ALLOWED WITHIN A TKW.", id});
-          base(1, 1 + i, feeds ? sn : product_stage(p));
-          if (!feeds) base(2, 1 + i, product_phase(p));
-        }
-        base(1, 1, nb);
-        base(2, 1, feeds ? 3 : 2);
+      if (k == 1 && kind == 0) continue;
+      sets[k] = property_set(ident);
+      if (sets[k].count != 1) return v.fail(-3, 26, {"DESIGN-SPEC IS INVALID; SPECIFY ONLY ONE PROPERTY.", id});
+      if (sets[k].phase == 3 || (!v.var.three && sets[k].phase == 4))
+        return v.fail(-3, 27, {"LIQUID2 AND SOLID PHASE PROPERTY DESIGN-SPECS NOT ALLOWED.", id});
+    }
+    if (kind == 0) sets[1] = sets[0];
+    // The two-phase path stores a phase digit 6 as 2.
+    if (!v.var.three)
+      for (auto& ps : sets)
+        if (ps.phase == 6) ps.phase = 2;
+    for (Int k = 1; k <= 2; ++k) {
+      const PropSet& ps = sets[k - 1];
+      place(a.props, 2, k, 1, 8, ps.id);
+      place(a.props, 2, k, 2, 8, ps.hundreds2 ? 0 : 1);
+      place(a.props, 2, k, 3, 8, ps.hundreds2);
+      place(a.props, 2, k, 5, 8, v.var.three && !KDXR_RDELEC.on(1) ? 3 : 2);
+      if (v.var.three) place(a.props, 2, k, 6, 8, ps.phase == 2 || ps.phase == 5 ? 2 : 0);
+      place(a.props, 2, k, 7, 8, ps.phase);
+      if (k == 1 || copied) place(a.props, 2, k, 8, 8, kind);
+    }
+    if (st == v.im && !products(2186, true, sets[0].phase, false)) return false;
+    if (kind != 0) {
+      const Int bst = v.iword(2183, j);
+      if (bst != v.im) {
+        base(1, 1, -bst);
       } else {
-        all_feeds();
-        base(2, 1, 3);
+        if (v.pair_count(2187, j) == 0) return v.fail(-3, 31, {"NO BASE-STAGE OR BASE-STREAMS GIVEN ", id});
+        if (!products(2187, true, sets[1].phase, true)) return false;
       }
-      break;
     }
-    case SpecGroup::temperature:
-      if (st == im) return missing_stage();
-      break;
-    case SpecGroup::property: {
-      const Int kind = t == 7 ? 2 : t == 8 ? 4 : 0;
-      PropSet sets[2];
-      bool copied = kind == 0;
-      for (int k = 0; k < 2; ++k) {
-        const Int w = k == 0 ? 2189 : 2190;
-        const Int ident = intv(w) != im ? iword(w, j) : im;
-        if (ident == im || ident == 0) {
-          if (k == 0) return fail(-3, 30, {"NO PROPERTY SET SPECIFIED ", id});
-          sets[1] = sets[0];
-          copied = true;
-          continue;
-        }
-        if (k == 1 && kind == 0) continue;
-        sets[k] = property_set(ident);
-        if (sets[k].count != 1) return fail(-3, 26, {"DESIGN-SPEC IS INVALID; SPECIFY ONLY ONE PROPERTY.", id});
-        if (sets[k].phase == 3 || (!var.three && sets[k].phase == 4))
-          return fail(-3, 27, {"LIQUID2 AND SOLID PHASE PROPERTY DESIGN-SPECS NOT ALLOWED.", id});
-      }
-      if (kind == 0) sets[1] = sets[0];
-      // The two-phase path stores a phase digit 6 as 2.
-      if (!var.three)
-        for (auto& ps : sets)
-          if (ps.phase == 6) ps.phase = 2;
-      for (Int k = 1; k <= 2; ++k) {
-        const PropSet& ps = sets[k - 1];
-        place(a.props, 2, k, 1, 8, ps.id);
-        place(a.props, 2, k, 2, 8, ps.hundreds2 ? 0 : 1);
-        place(a.props, 2, k, 3, 8, ps.hundreds2);
-        place(a.props, 2, k, 5, 8, var.three && !KDXR_RDELEC.on(1) ? 3 : 2);
-        if (var.three) place(a.props, 2, k, 6, 8, ps.phase == 2 || ps.phase == 5 ? 2 : 0);
-        place(a.props, 2, k, 7, 8, ps.phase);
-        if (k == 1 || copied) place(a.props, 2, k, 8, 8, kind);
-      }
-      if (st == im && !products(2186, true, sets[0].phase, false)) return false;
-      if (kind != 0) {
-        const Int bst = iword(2183, j);
-        if (bst != im) {
-          base(1, 1, -bst);
-        } else {
-          if (pair_count(2187, j) == 0) return fail(-3, 31, {"NO BASE-STAGE OR BASE-STREAMS GIVEN ", id});
-          if (!products(2187, true, sets[1].phase, true)) return false;
-        }
-      }
-      break;
+    return true;
+  }
+  bool lists() const {
+    switch (g) {
+      case SpecGroup::fraction: return fraction();
+      case SpecGroup::recovery: return recovery();
+      case SpecGroup::flow: return flow();
+      case SpecGroup::ratio: return ratio();
+      case SpecGroup::temperature: return st == v.im ? missing_tkw(20, "STAGE") : true;
+      case SpecGroup::property: return property();
+      default: return true;
     }
-    default: break;
   }
 
   // Step 6.7: specifications the solids would have to follow in moles or volumes.
-  for (Int c : {9, 10, 11, 13, 14, 30, 31, 32, 34, 35, 42, 43, 44, 46, 47})
-    if (t == c) solids = true;
-  const bool mole_or_volume_flow = t == 3 || t == 23 || t == 28, mole_or_volume_ratio = t == 4 || t == 25 || t == 29;
-  const bool vapour_qualifier = intv(2180) != im && iword(2180, j) == 1;
-  if (mole_or_volume_flow) {
-    if (st != im && !vapour_qualifier) solids = true;
-    if (st == im)
-      for (Int i = 1; i <= pair_count(2186, j); ++i) {
-        const Int p = product(pair_item(2186, j, i));
-        if (p != 0 && product_phase(p) != 1) solids = true;
-      }
+  void solids_basis(bool& solids) const {
+    for (Int c : {9, 10, 11, 13, 14, 30, 31, 32, 34, 35, 42, 43, 44, 46, 47})
+      if (t == c) solids = true;
+    const bool mole_or_volume_flow = t == 3 || t == 23 || t == 28, mole_or_volume_ratio = t == 4 || t == 25 || t == 29;
+    const bool vapour_qualifier = v.intv(2180) != v.im && v.iword(2180, j) == 1;
+    if (mole_or_volume_flow) {
+      if (st != v.im && !vapour_qualifier) solids = true;
+      if (st == v.im)
+        for (Int i = 1; i <= v.pair_count(2186, j); ++i) {
+          const Int p = v.product(v.pair_item(2186, j, i));
+          if (p != 0 && v.product_phase(p) != 1) solids = true;
+        }
+    }
+    if (mole_or_volume_ratio && !vapour_qualifier) solids = true;
   }
-  if (mole_or_volume_ratio && !vapour_qualifier) solids = true;
+};
+
+bool Validator::spec(Int j, bool& solids) {
+  Udl03dSpecCheck c(*this, j);
+  if (!c.start()) return false;
+  c.tolerance();
+  if (!c.in_range() || !c.lists()) return false;
+  c.solids_basis(solids);
   return true;
 }
 
