@@ -22,6 +22,8 @@ using kdx::numerics::SparseLu;
 
 namespace {
 struct ContrlState {
+  // The Newton systems mix flows, temperatures and trace flows of 1e-40 in one matrix.
+  ContrlState() { lu.set_equilibrate(true); }
   SparseLu lu;
   Int nnz = 0;
 };

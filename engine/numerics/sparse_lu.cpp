@@ -18,6 +18,17 @@ klu_l_symbolic* sym(void* p) { return static_cast<klu_l_symbolic*>(p); }
 klu_l_numeric* num(void* p) { return static_cast<klu_l_numeric*>(p); }
 // Below this reciprocal pivot ratio the factors carry no digits worth solving with.
 constexpr Real kSingularRcond = 1e-15;
+// Sweeps of the equilibration: each halves the spread of the row and column maxima (in their
+// logarithms), so a few suffice; the sweeps stop once every maximum lies in [1/4, 2).
+constexpr int kEquilibrationSweeps = 20;
+
+// 2^k nearest 1/sqrt(m): the scale that brings a line whose largest entry is m halfway to 1.
+Real half_power(Real m) {
+  if (!(m > 0.0) || !std::isfinite(m)) return 1.0;
+  int e = 0;
+  std::frexp(m, &e);
+  return std::ldexp(1.0, -(e / 2));
+}
 }  // namespace
 
 SparseLu::SparseLu() : klu_(std::make_unique<Klu>()) { klu_l_defaults(&klu_->common); }
@@ -44,6 +55,40 @@ void SparseLu::clear() {
   last_pos_.clear();
   rcond_ = 0.0;
   full_rank_ = false;
+  rscale_.clear();
+  cscale_.clear();
+  scaled_ = false;
+}
+
+void SparseLu::equilibrate() {
+  rscale_.assign(n_, 1.0);
+  cscale_.assign(n_, 1.0);
+  scaled_ = true;
+  std::vector<Real> rmax(n_);
+  for (int sweep = 0; sweep < kEquilibrationSweeps; ++sweep) {
+    bool settled = true;
+    std::fill(rmax.begin(), rmax.end(), 0.0);
+    for (Int j = 0; j < n_; ++j)
+      for (Int p = ap_[j]; p < ap_[j + 1]; ++p) rmax[ai_[p]] = std::max(rmax[ai_[p]], std::fabs(ax_[p]));
+    for (Int i = 0; i < n_; ++i) {
+      const Real f = half_power(rmax[i]);
+      if (f != 1.0) settled = false;
+      rmax[i] = f;
+      rscale_[i] *= f;
+    }
+    for (Int j = 0; j < n_; ++j) {
+      Real cmax = 0.0;
+      for (Int p = ap_[j]; p < ap_[j + 1]; ++p) {
+        ax_[p] *= rmax[ai_[p]];
+        cmax = std::max(cmax, std::fabs(ax_[p]));
+      }
+      const Real f = half_power(cmax);
+      if (f != 1.0) settled = false;
+      cscale_[j] *= f;
+      for (Int p = ap_[j]; p < ap_[j + 1]; ++p) ax_[p] *= f;
+    }
+    if (settled) break;
+  }
 }
 
 Int SparseLu::factor_entries() const {
@@ -134,6 +179,16 @@ LuStatus SparseLu::factor(Real tol) {
   klu_l_defaults(&c);
   c.tol = (tol > 0.0 && tol <= 1.0) ? tol : 0.001;
   c.halt_if_singular = 0;
+  scaled_ = false;
+  numeric_ = klu_l_factor(ap_.data(), ai_.data(), ax_.data(), sym(symbolic_), &c);
+  if (!numeric_) return c.status == KLU_OUT_OF_MEMORY ? LuStatus::out_of_memory : LuStatus::numerically_singular;
+  const LuStatus s = judge_factor();
+  if (s != LuStatus::numerically_singular || !equilibrate_) return s;
+  // Judged singular as it stands: the verdict may be the units' and not the matrix's.
+  klu_l_numeric* p = num(numeric_);
+  klu_l_free_numeric(&p, &klu_->common);
+  numeric_ = nullptr;
+  equilibrate();
   numeric_ = klu_l_factor(ap_.data(), ai_.data(), ax_.data(), sym(symbolic_), &c);
   if (!numeric_) return c.status == KLU_OUT_OF_MEMORY ? LuStatus::out_of_memory : LuStatus::numerically_singular;
   return judge_factor();
@@ -156,6 +211,9 @@ LuStatus SparseLu::refactor(Int nz, const Int* rows, const Int* cols, const Real
   if (nz <= 0) return LuStatus::bad_size;
   const LuStatus s = scatter(nz, rows, cols, vals);
   if (s != LuStatus::ok) return s;
+  // The kept pivot order is that of the equilibrated matrix when the factors were: new scales
+  // for the new values.
+  if (scaled_) equilibrate();
   auto& c = klu_->common;
   if (!klu_l_refactor(ap_.data(), ai_.data(), ax_.data(), sym(symbolic_), num(numeric_), &c) ||
       c.status == KLU_SINGULAR)
@@ -170,8 +228,16 @@ LuStatus SparseLu::refactor(Int nz, const Int* rows, const Int* cols, const Real
 LuStatus SparseLu::solve(Real* b, bool transpose) {
   if (!symbolic_ || !numeric_) return LuStatus::not_analysed;
   auto& c = klu_->common;
+  const bool scaled = scaled_ && static_cast<Int>(rscale_.size()) == n_ && static_cast<Int>(cscale_.size()) == n_;
+  // A x = b is solved as (R A C) y = R b, x = C y; its transpose with the two scales swapped.
+  const std::vector<Real>& in = transpose ? cscale_ : rscale_;
+  const std::vector<Real>& out = transpose ? rscale_ : cscale_;
+  if (scaled)
+    for (Int i = 0; i < n_; ++i) b[i] *= in[i];
   const bool ok = transpose ? klu_l_tsolve(sym(symbolic_), num(numeric_), n_, 1, b, &c)
                             : klu_l_solve(sym(symbolic_), num(numeric_), n_, 1, b, &c);
+  if (scaled)
+    for (Int i = 0; i < n_; ++i) b[i] *= out[i];
   return ok ? LuStatus::ok : LuStatus::numerically_singular;
 }
 

@@ -39,6 +39,12 @@ class SparseLu {
   // b := A^-1 b (or A^-T b).
   LuStatus solve(Real* b, bool transpose = false);
 
+  // A factorisation judged numerically singular is made again with rows and columns equilibrated
+  // (powers of two, so the scaling itself rounds nothing), whose pivots and singularity test see
+  // the matrix as its structure, not its units, makes it; the answers stay those of the unscaled
+  // system. A matrix that factorises as it stands is left as it is.
+  void set_equilibrate(bool on) { equilibrate_ = on; }
+
   bool factored() const { return numeric_ != nullptr; }
   Int n() const { return n_; }
   Int factor_entries() const;  // nonzeros of L + U (+ off-diagonal blocks)
@@ -57,11 +63,15 @@ class SparseLu {
   std::vector<Int> last_rows_, last_cols_, last_pos_;
   Real rcond_ = 0.0;
   bool full_rank_ = false;  // the analysed pattern has a transversal
+  bool equilibrate_ = false;
+  bool scaled_ = false;                // the factors hold diag(rscale) A diag(cscale)
+  std::vector<Real> rscale_, cscale_;
 
   bool same_pattern(Int n, Int nz, const Int* rows, const Int* cols) const;
   LuStatus scatter(Int nz, const Int* rows, const Int* cols, const Real* vals);
   LuStatus factor(Real tol);  // a fresh factorisation on the kept analysis
   LuStatus judge_factor();
+  void equilibrate();
 };
 
 // Text of a status, for traces and test messages.

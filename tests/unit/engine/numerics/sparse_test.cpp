@@ -338,3 +338,48 @@ TEST(SparseLuKeptOrdering, ReanalysisOfTheSamePatternFactorisesAfresh) {
   ASSERT_EQ(lu.solve(x.data()), LuStatus::ok);
   EXPECT_LT(residual(rank2, x, b), 1e-13);
 }
+
+// A Newton system in its own units: a trace flow's column of 1e-30 beside temperatures, and an
+// energy row of 1e12. The matrix is the regular sample with rows and columns so scaled, so its
+// answer is the sample's with the column scales undone. Unequilibrated, the factors' pivots span
+// 1e-42 and the solve was refused as numerically singular; equilibrated, it solves to the digits
+// the sample itself gives, in both orientations and after a refactorisation with new values.
+TEST(ContrlTest, BadlyScaledRegularSystemSolvesEquilibrated) {
+  using kdx::numerics::LuStatus;
+  const std::vector<Real> rscale{1.0, 1e12, 1.0, 1e-3, 1.0}, cscale{1.0, 1.0, 1e-30, 1.0, 1e3};
+  auto scaled = [&](Coo m) {
+    for (size_t k = 0; k < m.v.size(); ++k) m.v[k] *= rscale[m.r[k] - 1] * cscale[m.c[k] - 1];
+    return m;
+  };
+  // The answer of the scaled system for the sample's answer kX: x_j = kX_j / cscale_j.
+  std::vector<Real> want(5);
+  for (int j = 0; j < 5; ++j) want[j] = kX[j] / cscale[j];
+  auto near = [&](const std::vector<Real>& x, const std::vector<Real>& w) {
+    ASSERT_EQ(x.size(), w.size());
+    for (size_t j = 0; j < w.size(); ++j) EXPECT_NEAR(x[j] / w[j], 1.0, 1e-12) << "unknown " << j + 1;
+  };
+
+  kdx::numerics::reset_contrl();
+  Coo m = scaled(sample());
+  Contrl c(m, 200);
+  near(c.run(m, m.mul(want), 2), want);
+  EXPECT_EQ(c.ierr, 0);
+  Coo again = sample();
+  for (auto& v : again.v) v = -2.0 * v + (v != 0.0 ? 0.5 : 0.0);
+  again = scaled(again);
+  near(c.run(again, again.mul(want), 6), want);
+  EXPECT_EQ(c.ierr, 0);
+
+  // The transposed solve takes the two scales the other way round.
+  kdx::numerics::SparseLu lu;
+  lu.set_equilibrate(true);
+  ASSERT_EQ(lu.analyse_factor(5, m.nz(), m.r.data(), m.c.data(), m.v.data(), 1e-4), LuStatus::ok);
+  std::vector<Real> yt{2.0, -1e-12, 0.25, 4e3, -1.0};
+  std::vector<Real> b = m.mul(yt, true);
+  ASSERT_EQ(lu.solve(b.data(), true), LuStatus::ok);
+  near(b, yt);
+
+  // Without equilibration the same matrix is refused.
+  kdx::numerics::SparseLu plain;
+  EXPECT_EQ(plain.analyse_factor(5, m.nz(), m.r.data(), m.c.data(), m.v.data(), 1e-4), LuStatus::numerically_singular);
+}
