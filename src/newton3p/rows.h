@@ -131,6 +131,7 @@ class Rows : public Sink {
   void user_rates(Int j, Int set, ItemGen& out);
   Real ln_conc(int ph, Int j, Int i, int basis, Real w, bool& built);
   Real ln_mass_or_molal(int ph, Int j, Int i, int form, Real w, bool& built);
+  Real ln_per_volume(int ph, Int j, Int i, bool mass, Real w, bool& built);
   Real holdup(int group, Int j);
   void chem_constants();
   void chemical_equilibrium(const Item& it);
@@ -181,6 +182,7 @@ class Rows : public Sink {
                               cpwork(size_t(n * (n + 2) + 2)) {}
     std::vector<Real> vn[3], cpwork;
     Real v[3] = {}, dt[3] = {}, dp[3] = {}, amount[3] = {};
+    bool have[3] = {};  // liquid 1, liquid 2, vapour evaluated
   };
   const ItemVol* volumes(Int j);
   std::map<Int, std::unique_ptr<ItemVol>> vol_;

@@ -118,8 +118,9 @@ bool Rows::user_kinetics(Int r) const {
 // ln of the concentration of component i in phase ph (1 liquid 1, 2 liquid 2, 3 vapour, 4 the
 // combined liquid) in basis kind b (0 the mole fraction, 1 the activity, 2 the molal activity,
 // 3 the partial pressure, 4 the mass fraction, 5 the molality of the equilibrium rows, 6 that of the
-// rate laws), each fraction over the phase's sum of component flows; w times its gradient goes
-// into the open gradient. built is cleared for a basis not built here.
+// rate laws, 7 moles and 8 mass per volume), each fraction over the phase's sum of component
+// flows; w times its gradient goes into the open gradient. built is cleared for a basis not built
+// here.
 Real Rows::ln_conc(int ph, Int j, Int i, int b, Real w, bool& built) {
   const Int n = sh_.nc;
   const bool two = lay_.L1(j), three = lay_.L2(j);
@@ -129,6 +130,7 @@ Real Rows::ln_conc(int ph, Int j, Int i, int b, Real w, bool& built) {
     return t;
   };
   if (b >= 4 && b <= 6) return ln_mass_or_molal(ph, j, i, b - 4, w, built);
+  if (b == 7 || b == 8) return ln_per_volume(ph, j, i, b == 8, w, built);
   // d ln(f_i / S) over the component flows of the phase k.
   const auto dlnfrac = [&](K k, Real fi, Real S, Real wt) {
     if (!jac_) return;
@@ -243,6 +245,39 @@ Real Rows::ln_mass_or_molal(int ph, Int j, Int i, int form, Real w, bool& built)
   df(i, w / fi);
   for (Int c = 1; c <= n; ++c) df(c, -w * CMPMW(idx(c)) / m);
   return std::log(fi * CMPMW(idx(i)) / m);
+}
+
+// ln of the moles (mass) of component i per volume of phase ph: its mole fraction (times its
+// molecular weight) over the phase's molar volume; the combined liquid's is both liquids' volume
+// over their moles, (S1 V1 + S2 V2) / (S1 + S2). The volumes are the property monitor's, the
+// vapour's at its own temperature where it keeps one; w times the gradient into the open gradient.
+Real Rows::ln_per_volume(int ph, Int j, Int i, bool mass, Real w, bool& built) {
+  const IVec& idx = st_.th.idx;
+  if (mass && idx.size() < sh_.nc) return built = false, 0.0;
+  const ItemVol* v = volumes(j);
+  if (v == nullptr) return built = false, 0.0;
+  Real r = ln_conc(ph, j, i, 0, w, built) + (mass ? std::log(CMPMW(idx(i))) : 0.0);
+  // -ln V along the phases' component flows, temperature and pressure.
+  const bool l1 = ph == 1 || (ph == 4 && lay_.L1(j)), l2 = ph == 2 || (ph == 4 && lay_.L2(j)), vap = ph == 3;
+  const int q[3] = {0, 1, 2};
+  const bool on[3] = {l1, l2, vap};
+  const K comp[3] = {K::CLQ1, K::CLQ2, K::CVAP};
+  for (int k : q)
+    if (on[k] && !v->have[k]) return mark("the simple volume models of the item"), 0.0;
+  Real vt = 0.0, s = 0.0, dt = 0.0, dp = 0.0;
+  for (int k : q)
+    if (on[k]) vt += v->amount[k] * v->v[k], s += v->amount[k], dt += v->amount[k] * v->dt[k], dp += v->amount[k] * v->dp[k];
+  if (!(vt > 0.0) || !(s > 0.0)) return built = false, 0.0;
+  r -= std::log(vt / s);
+  if (jac_) {
+    for (int k : q) {
+      if (!on[k]) continue;
+      for (Int c = 1; c <= sh_.nc; ++c) dflow(comp[k], j, c, -w * (v->vn[k][size_t(c - 1)] / vt - 1.0 / s));
+    }
+    add(col(vap && lay_.TV(j) ? K::TEMPV : K::TEMP, j), -w * dt / vt / se_.t0);
+    dpressure(j, -w * dp / vt * se_.p0);
+  }
+  return r;
 }
 
 // ln of the hold-up factor of a reaction group (0 vapour, 1 combined liquid, 2 liquid 1, 3
@@ -516,10 +551,12 @@ void Rows::chemical_equilibrium(const Item& it) {
     case 18: kind = 3; break;
     case 6: case 14: case 25: case 33: kind = 4; break;
     case 4: case 23: case 31: kind = 5; break;
+    case 5: case 13: case 24: case 32: kind = 7; break;
+    case 7: case 15: case 26: case 34: kind = 8; break;
     default: break;
   }
   if (e == 29) ph = 2;
-  if (kind < 0) return mark("the concentration bases per volume or fugacity of the equilibrium rows");
+  if (kind < 0) return mark("the fugacity bases of the equilibrium rows");
   const Real s1 = DU_RDREA4.r(2) > 0.0 ? DU_RDREA4.r(2) : 1.0, floor = ls_.rsmall;
   const Int form = inst <= st_.rxform.size() ? st_.rxform(inst) : 1;
   const Int nrow = std::max<Int>(UU_RDREA2.i(8), m);
@@ -541,7 +578,7 @@ void Rows::chemical_equilibrium(const Item& it) {
       if (!admitted(i) || std::fabs(nu) < floor) continue;
       r -= nu * std::max(ln_conc(ph, j, i, kind, -nu, built), std::log(1.0e-35));
     }
-    if (!built) return mark("the activity or molality bases of the equilibrium rows (a molality needs water)");
+    if (!built) return mark("the activity, molality or per-volume bases of the equilibrium rows (a molality needs water)");
     f.back() = r / s1;
     for (auto& [c, v] : grad_) v /= s1;
     return;
@@ -558,7 +595,7 @@ void Rows::chemical_equilibrium(const Item& it) {
     for (Int i = 1; i <= n; ++i)
       if (const Real b = expo(1, i); admitted(i) && b >= floor) B += b * ln_conc(ph, j, i, kind, b, built);
   });
-  if (!built) return mark("the activity or molality bases of the equilibrium rows (a molality needs water)");
+  if (!built) return mark("the activity, molality or per-volume bases of the equilibrium rows (a molality needs water)");
   const bool capa = A - s1 > kRxLnCap, capb = B - s1 > kRxLnCap;
   const Real ea = std::exp(std::min(A - s1, kRxLnCap)), eb = std::exp(std::min(B - s1, kRxLnCap));
   f.back() = ea - eb;

@@ -59,8 +59,9 @@ void Rows::feed_gradient(Int j, Int i) {
   }
 }
 
-// The molar volumes of item j's phases from the property monitor, with their component values and
-// slopes when the Jacobian is wanted.
+// The molar volumes of item j's phases from the property monitor, or from the simple models the
+// refit keeps (the liquids' volumes, the vapour's R T / P + A + B (T - T*)), with their component
+// values and slopes when the Jacobian is wanted.
 const Rows::ItemVol* Rows::volumes(Int j) {
   if (const auto f = vol_.find(j); f != vol_.end()) return f->second.get();
   auto owned = std::make_unique<ItemVol>(sh_.nc);
@@ -68,9 +69,18 @@ const Rows::ItemVol* Rows::volumes(Int j) {
   vol_[j] = std::move(owned);
   const Thermo& th = st_.th;
   const Int nc = sh_.nc;
-  if (!th.rig) return mark("the simple volume models of the outlet rows"), nullptr;
+  // A phase without a model of its own (the simple models fit the volumes the reactions read)
+  // is not evaluated.
+  w.have[0] = lay_.L1(j) && (th.rig || th.vl1.size() >= j);
+  w.have[1] = lay_.L2(j) && (th.rig || th.vl2.size() >= j);
+  w.have[2] = lay_.V(j) && (th.rig || (th.avv.size() >= j && th.bvv.size() >= j));
   Vol a;
-  a.item = j, a.n = nc, a.lrig = true;
+  a.item = j, a.n = nc, a.lrig = th.rig;
+  if (!th.rig) {
+    if (w.have[0]) a.vl1s = th.vl1(j);
+    if (w.have[1]) a.vl2s = th.vl2(j);
+    if (w.have[2]) a.avv = th.avv(j), a.bvv = th.bvv(j);
+  }
   a.t = st_.T(j), a.tv = lay_.TV(j) && st_.TV.size() >= j ? st_.TV(j) : a.t, a.p = st_.P(j);
   a.tref = th.tref.size() >= j ? th.tref(j) : a.t;
   a.x1 = st_.x1.col(j), a.x2 = st_.x2.col(j), a.y = st_.y.col(j);
@@ -80,7 +90,7 @@ const Rows::ItemVol* Rows::volumes(Int j) {
   std::vector<Int> kop(12, 0);
   option_sets(j, kop);
   a.kop = IVec(kop.data(), 12);
-  a.lvol1 = lay_.L1(j), a.lvol2 = lay_.L2(j), a.lvolv = lay_.V(j);
+  a.lvol1 = w.have[0], a.lvol2 = w.have[1], a.lvolv = w.have[2];
   a.vl1n = RVec(w.vn[0].data(), nc), a.vl2n = RVec(w.vn[1].data(), nc), a.vvn = RVec(w.vn[2].data(), nc);
   a.cpwork = RVec(w.cpwork.data(), Int(w.cpwork.size()));
   a.kph = ls_.cls.size() >= nc ? ls_.cls.sub(1, nc) : IVec();
@@ -211,6 +221,7 @@ void Rows::outlet_row(const Item& it) {
   // The molar volume: of the phase it takes, or the flow-weighted one of the phases it takes.
   const Real smv = DU_RDREA4.r(18), vk = str.pv(o);
   Real r = 0.0;
+  if ((take[0] || take[1] || take[2]) && !st_.th.rig) return mark("the simple volume models of the outlet rows");
   const ItemVol* w = (take[0] || take[1] || take[2]) ? volumes(s) : nullptr;
   if ((take[0] || take[1] || take[2]) && w == nullptr) return;
   if (kind == -1 || kind == 0) {

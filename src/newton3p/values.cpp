@@ -81,6 +81,8 @@ void locate_thermo(const Shape& sh, Int* intv, Int* iw, Real* rw, Thermo& th) {
   th.bl2 = rv(KDXR_WUDL03.i(49)), th.av = rv(KDXR_WUDL03.i(4)), th.bv = rv(KDXR_WUDL03.i(5));
   th.wdep = rv_at(rw, KDXR_RDWORK.i(22), nc);
   th.kvl1 = rm(KDXR_RDWORK.i(18)), th.kvl2 = rm(KDXR_RDWORK.i(19)), th.kll = rm(KDXR_RDWORK.i(20));
+  if (KDXR_RDREA1.on(4)) th.vl1 = rv(KDXR_RDWORK.i(9)), th.vl2 = rv(KDXR_RDWORK.i(10));
+  if (KDXR_RDREA1.on(3)) th.avv = rv(KDXR_RDREAC.i(5)), th.bvv = rv(KDXR_RDREAC.i(6));
 }
 
 // The block's streams and pressures of the stream-variable form.

@@ -39,6 +39,8 @@ struct Thermo {
   RVec al1, bl1, al2, bl2, av, bv;      // KDXR_WUDL03 46, 48, 47, 49, 4, 5: enthalpy departures
   RVec wdep;                            // KDXR_RDWORK 22: per-component weight of the departure
   RMat kvl1, kvl2, kll;                 // KDXR_RDWORK 18, 19, 20: the local models' K-values
+  RVec vl1, vl2;                        // KDXR_RDWORK 9, 10: the liquids' molar volumes at the last fit
+  RVec avv, bvv;                        // KDXR_RDREAC 5, 6: the vapour-volume model's constant and slope
 };
 
 // The block's streams and the column's pressure quantities, which the stream-variable form carries

@@ -667,9 +667,10 @@ TEST(ThreePhaseNewtonReactions, AnIsomerisationAtEquilibriumHoldsKOnEveryReactin
   auto table = three_phase_newton_isomerising(
       toml::table{{"TYPE", "EQUILIBRIUM"}, {"K-STOIC", toml::array{-1.0, 700.0, 0.0, 0.0}}});
   three_phase_newton_isomers_at_equilibrium(table);
-  // Isomers weigh alike, and the water factor of a molality is the same for both: on mass
-  // fractions or molalities the same K is the same ratio of mole fractions.
-  for (const char* basis : {"MASS-FRAC", "MOLAL"}) {
+  // Isomers weigh alike, the water factor of a molality is the same for both, and so is the
+  // liquid's volume: on mass fractions, molalities or molarities the same K is the same ratio of
+  // mole fractions.
+  for (const char* basis : {"MASS-FRAC", "MOLAL", "MOLARITY"}) {
     SCOPED_TRACE(basis);
     auto other = three_phase_newton_isomerising(toml::table{
         {"TYPE", "EQUILIBRIUM"}, {"KBASIS", basis}, {"K-STOIC", toml::array{-1.0, 700.0, 0.0, 0.0}}});

@@ -657,6 +657,62 @@ TEST_P(RigorousEquilibrium, ReactionRowsMatchCentralDifferences) {
   reaction_differences(fx, sets ? 1e-5 : 2e-4, "rigorous reactions");
 }
 
+// Equilibria per volume on stage 2 of the water-butanol column, 2 A <-> B so that the volume does
+// not cancel: moles per volume of liquid 1 (basis code 4), the vapour (14), liquid 2 (24) and the
+// combined liquid (34: both liquids' volume over their moles, (S1 V1 + S2 V2) / (S1 + S2)), and
+// mass per volume (6, 16, 26, 36). The row is (ln K - ln c_B + 2 ln c_A) / 2 with c = x / V (x M / V),
+// V the property system's molar volume of the phase at the stage's T, P and composition; every
+// entry against central differences.
+TEST_P(RigorousEquilibrium, PerVolumeBasesReadThePhasesMolarVolumes) {
+  const auto [form, sets] = GetParam();
+  for (Int code : {4, 14, 24, 34, 6, 16, 26, 36}) {
+    const std::string label = "basis code " + std::to_string(code);
+    RxColumn rx;
+    Fixture fx(form, 0, true, 2, false, false,
+               [&](Column3& c) {
+                 RxColumn::shape_with(c, code);
+                 c.stoich[0] = -2.0;
+               },
+               [&](Fixture& f) { rx.attach(f); });
+    std::vector<Real> x = fx.p.x;
+    const rd3::Rows r = fx.rows(x, false);
+    ASSERT_TRUE(r.unbuilt.empty()) << label << ": " << r.unbuilt;
+    const rd3::State& st = fx.o->st;
+    const Int j = 2, d = code / 10;
+    const Real t = st.T(j), p = st.P(j);
+    const auto phase_volume = [&](props::Phase ph, Real a, Real b) {
+      Real v = 0.0;
+      const std::vector<Real> z{a / (a + b), b / (a + b)};
+      EXPECT_EQ(mix_.volume(ph, t, p, z, v), 0) << label;
+      return v;
+    };
+    Real fa = 0.0, fb = 0.0, v = 0.0;
+    if (d == 0) fa = st.l1(1, j), fb = st.l1(2, j), v = phase_volume(props::Phase::Liquid, fa, fb);
+    if (d == 1) fa = st.v(1, j), fb = st.v(2, j), v = phase_volume(props::Phase::Vapour, fa, fb);
+    if (d == 2) fa = st.l2(1, j), fb = st.l2(2, j), v = phase_volume(props::Phase::Liquid, fa, fb);
+    if (d == 3) {
+      const Real s1 = st.l1(1, j) + st.l1(2, j), s2 = st.l2(1, j) + st.l2(2, j);
+      fa = st.l1(1, j) + st.l2(1, j), fb = st.l1(2, j) + st.l2(2, j);
+      v = (s1 * phase_volume(props::Phase::Liquid, st.l1(1, j), st.l1(2, j)) +
+           s2 * phase_volume(props::Phase::Liquid, st.l2(1, j), st.l2(2, j))) / (s1 + s2);
+    }
+    // A vapour's molar volume is near R T / P; a liquid's some hundredths of a cubic metre per kmol.
+    if (d == 1) EXPECT_NEAR(v, 8314.46 * t / p, 0.1 * 8314.46 * t / p) << label;
+    else EXPECT_TRUE(v > 0.01 && v < 0.2) << label << ": " << v;
+    const bool mass = code % 10 == 6;
+    const Real ma = mass ? CMPMW(1) : 1.0, mb = mass ? CMPMW(2) : 1.0;
+    const Real lna = std::log(fa / (fa + fb) * ma / v), lnb = std::log(fb / (fa + fb) * mb / v);
+    Int seen = 0;
+    for (size_t q = 0; q < r.rows.size(); ++q)
+      if (r.rows[q].kind == K::RXNEQBL && r.rows[q].j == j) {
+        EXPECT_NEAR(r.f[q], (0.3 + 150.0 / t - lnb + 2.0 * lna) / 2.0, 1e-10) << label;
+        ++seen;
+      }
+    EXPECT_EQ(seen, 1) << label;
+    reaction_differences(fx, sets ? 1e-5 : 2e-4, label);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(TwoLiquids, RigorousEquilibrium,
                          ::testing::Combine(::testing::Values(1, 2), ::testing::Bool()), [](const auto& i) {
                            return "form" + std::to_string(std::get<0>(i.param)) +
