@@ -32,12 +32,14 @@ void DU_BROYEX(const kdx::Int* start, const kdx::Int* update, const kdx::Int* ad
 
 extern "C" {
 
-// Heat capacity of a stage's utility (11 arguments): stage, stage temperature, the utility's
+// Heat capacity of a stage's utility (12 arguments): stage, stage temperature, the utility's
 // component number, option record, pressure, inlet temperature, phase code (1 vapour), CU out
-// (J/kmol-K, the mean between the inlet and the stage temperature), UA, flow, inlet enthalpy.
-void DU_KOLCPA(const kdx::Int* stage, const kdx::Real* t, const kdx::Int* comp, const kdx::Int* opt,
-               const kdx::Real* p, const kdx::Real* tin, const kdx::Int* phase, kdx::Real* cu, const kdx::Real* ua,
-               const kdx::Real* fu, const kdx::Real* hin);
+// (J/kmol-K, the mean between the inlet and the outlet an exchanger of UA on the mean utility
+// temperature gives at that stage temperature), UA, flow, inlet enthalpy (not read), status out
+// (0; 1 when the property monitor cannot give the utility's enthalpy: CU is left as it was).
+void DU_KOLCPA(const kdx::Int* stage, const kdx::Real* t, const kdx::Int* comp, const kdx::Int* opt, const kdx::Real* p,
+               const kdx::Real* tin, const kdx::Int* phase, kdx::Real* cu, const kdx::Real* ua, const kdx::Real* fu,
+               const kdx::Real* hin, kdx::Int* status);
 
 // Simple-model fit of one stage (66 arguments, all by reference). From the rigorous K-values,
 // fugacity and activity coefficients and enthalpies at the stage state it fits

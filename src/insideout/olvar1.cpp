@@ -12,7 +12,9 @@
 // OLVAR2 is the refit inside the outside loop: no restart or cold-start work, settled stages fitted
 // without full evaluation, the local model refitted only where the liquid moved, and (logarithmic
 // models) the change of the models per stage and overall, the outside-loop error of that form.
-// Status: none (the property calls' statuses are not examined). Kept state: the anchor stage, the
+// Status: none of its own (the stage fits' property statuses are not examined); a coolant whose
+// enthalpy the property system cannot give sets the block's status to the utility failure (-2)
+// with a message naming the stage, which the drivers' next status test meets. Kept state: the anchor stage, the
 // entering-vapour flag, the free-water working scalars and the free-water option record.
 #include <algorithm>
 #include <cmath>
@@ -29,6 +31,7 @@
 #include "src/insideout/outerloop.h"
 #include "src/insideout/simple.h"
 #include "src/records/records.h"
+#include "src/shared/column_state.h"
 
 namespace kdx {
 
@@ -241,29 +244,34 @@ void stage_efficiency(Refit& r, Int j) {
 
 // Step 7 of the stage: the coolant's mean heat capacity between its inlet and outlet. A coolant
 // that exchanges no heat (outlet at the inlet temperature) takes the capacity over 1 K instead.
-void coolant(Refit& r, Int j, bool may_start) {
+// An enthalpy the property system cannot give stops the run by name: a capacity from a failed
+// call would be a made-up duty.
+void coolant(Refit& r, Int j, bool may_start, const char* routine) {
   const Int k = r.cool(j);
   if (k <= 0) return;
   const Int one = 1, lv6 = UU_KDXRC1.i(uurc1::PLEVEL), lv10 = UU_KDXRC1.i(10);
   const Int* copt = &r.copt(6 * (k - 1) + 1);
-  auto h_at = [&](Real tt) {
+  auto h_at = [&](Real tt, Real& h) {
     const Real z = 1.0;
-    Real h = 0, dh = 0;
+    Real dh = 0;
     Int st = 0;
-    if (r.cphase(k) == 1) PPMON_ENTHV(&tt, &r.cpres(k), &z, &one, &r.ccomp(k), copt, &lv6, &lv10, &one, &h, &dh, &st);
-    else PPMON_ENTHL(&tt, &r.cpres(k), &z, &one, &r.ccomp(k), copt, &lv6, &lv10, &one, &h, &dh, &st);
-    return h;
+    if (r.cphase(k) == 1)
+      PPMON_ENTHV(&tt, &r.cpres(k), &z, &one, &r.ccomp(k), copt, &lv6, &lv10, &one, &h, &dh, &st);
+    else
+      PPMON_ENTHL(&tt, &r.cpres(k), &z, &one, &r.ccomp(k), copt, &lv6, &lv10, &one, &h, &dh, &st);
+    return st == 0 && std::isfinite(h);
   };
   const Real tin = r.ctin(k), ua = r.cua(k), f = r.cflow(k), cp = r.ccp(k);
-  Real tout = tin + 1.0;
+  Real tout = tin + 1.0, hout = 0.0;
   if (may_start && UU_KDXRC1.i(uurc1::OUTER) < 0) {
-    r.chin(k) = h_at(tin);
+    if (!h_at(tin, r.chin(k))) return void(colstate::utility_failure(routine, j));
   } else {
     const Real den = f * cp + ua / 2;
     if (den > 0) tout = (ua * (r.t(j) - tin / 2) + f * cp * tin) / den;
     if (!std::isfinite(tout) || std::fabs(tout - tin) < 1e-6) tout = tin + 1.0;
   }
-  r.ccp(k) = (h_at(tout) - r.chin(k)) / (tout - tin);
+  if (!h_at(tout, hout)) return void(colstate::utility_failure(routine, j));
+  r.ccp(k) = (hout - r.chin(k)) / (tout - tin);
 }
 
 Real mean_mw(const Refit& r, const Real* z) {
@@ -647,7 +655,7 @@ void OLVAR1(IVec ids, IVec opt, RVec mw, RVec p, RVec t, RVec tv, RVec tref, RMa
     fits(r, j, local);
     stage_efficiency(r, j);
     // Steps 7 to 10.
-    coolant(r, j, true);
+    coolant(r, j, true, "OLVAR1");
     if ((newton() && newton_code() <= 1) || io_log)
       for (Int i = 1; i <= r.n; ++i) r.alphag(i, j) = r.alpha(i, j);
     if (UU_KDXRC1.i(uurc1::SUBCOOL) != 0 && j == 1 && hfitword != 0) subcooled_reflux(r);
@@ -760,7 +768,7 @@ void OLVAR2(IVec ids, IVec opt, IVec settled, RVec mw, RVec p, RVec t, RVec tv, 
     stage_efficiency(r, j);
     // Step 5: the coolant, by its update formula only.
     ZMTH_PPSCLR.i(60) = 0;
-    coolant(r, j, false);
+    coolant(r, j, false, "OLVAR2");
     ZMTH_PPSCLR.i(60) = dcode;
     const bool fwstage = j == 1 && UU_KDXC12.on(uufw::FWON);
     if (fwstage) free_water(r);

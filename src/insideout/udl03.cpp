@@ -44,6 +44,7 @@
 #include "src/records/records.h"
 #include "src/sizing/sizing.h"
 #include "src/shared/acid_gas.h"
+#include "src/shared/column_state.h"
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
 #include "src/shared/vectors.h"
@@ -480,6 +481,9 @@ void initialisation(Driver& d, bool repeat, Int p1, Int pl) {
       CSTFLG(d.n, d.nc, d.wl, d.wv, d.ftot, d.order, d.split);
     first = false;
     refit_initial(d);
+    // A refit that stopped the run (a utility the property system cannot evaluate) leaves
+    // nothing to balance.
+    if (d.failed()) return;
     if (d.absorber && i < p1) absorber_factors(d);
     else energy_balance(d);
     if (i == 0) list_profiles(d, "UDL03 - INITIAL PROFILES");
@@ -1027,6 +1031,9 @@ void end_of_run(Driver& d) {
     for (Int i = 1; i <= d.nc; ++i) d.x(i, d.n) = 0.0;
   }
   list_profiles(d, "UDL03 - FINAL PROFILES");
+  // A run stopped for missing information (a utility without a heat capacity) solved nothing:
+  // its flows and balances are not judged.
+  if (d.status() == colstate::kUtilityFailure) return;
   // 1: component balance.
   if (d.outcome == 1) {
     if (d.status() == 0) d.status() = -10;

@@ -25,6 +25,7 @@
 #include "src/newton2p/profiles.h"
 #include "src/newton2p/solve.h"
 #include "src/records/records.h"
+#include "src/shared/column_state.h"
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
 #include "src/shared/weights.h"
@@ -109,7 +110,8 @@ struct Column : cmb::SolveIo {
   Int pack() override { return request(2, x); }
   Int pattern() override { return request(3, x); }
   Int evaluate(Real* at) override {
-    request(4, at);
+    // A state the unpacking cannot complete (a utility without a heat capacity) has no residuals.
+    if (const Int s = request(4, at); s < 0) return s;
     return request(5, at);
   }
   Int jacobian() override { return request(6, x); }
@@ -400,7 +402,8 @@ void CMBLR1(Int*, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Real* fslot
     if (const Int s = col.pack(); s < 0) {
       // Nothing was solved: the end stages keep their draw factors.
       p.fl(ns) = st.rln, p.fv(1) = st.rv1;
-      UU_KDXRC1.i(uurc1::STATUS) = s == kNotBuilt ? kNotBuilt : -6;
+      // A service that stopped the run by name has set the block's status itself.
+      if (s != colstate::kUtilityStop) UU_KDXRC1.i(uurc1::STATUS) = s == kNotBuilt ? kNotBuilt : -6;
       conv = 1;
       return;
     }

@@ -109,7 +109,11 @@ void CMBXTV(Int*, Int* rdreac_10, Int* rdreac_11, Int* rdreac_12, Int*, Real* rd
   cs.dsval = view(rdindx_2, sh.ndspec), cs.dsscale = view(rdindx_85, sh.ndspec), cs.dstype = view(rdindx_1, sh.ndspec);
   cs.complist = view(rdindx_7, sh.nctot);
   cmb::unpack_column(lay, sh, ls, s, cs, view(x, nvar));
-  colstate::utility_duties(ns, s.T, view(rdindx_12, ns), intv, realv, iwork, rwork);
+  if (const Int st = colstate::utility_duties("CMBXTV", ns, s.T, view(rdindx_12, ns), intv, realv, iwork, rwork);
+      st != 0) {
+    status = st;
+    return;
+  }
 
   // Feed factors that changed move their feeds' flows.
   if (nf >= 1 && s.ffac.size()) {

@@ -21,6 +21,7 @@
 #include "src/newton2p/kinetics.h"
 #include "src/newton2p/solve.h"
 #include "src/records/records.h"
+#include "src/shared/column_state.h"
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
 
@@ -168,8 +169,9 @@ void solver_failure(Int ierr, Int& conv) {
     UU_KDXRC1.i(uurc1::STATUS) = kNotBuilt;
     return;
   }
-  // No generation without the user's kinetics routine: missing information in the input.
-  if (ierr == kUserKineticsMissing) {
+  // No generation without the user's kinetics routine: missing information in the input. A
+  // utility without a heat capacity has set that status, and said so, itself.
+  if (ierr == kUserKineticsMissing || ierr == colstate::kUtilityStop) {
     UU_KDXRC1.i(uurc1::STATUS) = -2;
     return;
   }

@@ -18,6 +18,7 @@
 #include "engine/props/ppmon.h"
 #include "engine/uu/uu.h"
 #include "src/newton2p/equations.h"
+#include "src/shared/column_state.h"
 
 namespace kdx::cmb {
 namespace {
@@ -62,8 +63,9 @@ Int evaluate(Real t, Real p, const std::vector<Real>& comp, Int n, const Int* id
 }
 
 // A utility's heat capacity evaluated at its stage's temperature moves with that temperature:
-// its slope by a forward step from the value the unpacking left.
-void utility_slopes(const Shape& sh, const EqState& st, StageDerivs& d) {
+// its slope by a forward step from the value the unpacking left. Returns 0, or the run's stop
+// when the property system cannot give the capacity at the step.
+Int utility_slopes(const Shape& sh, const EqState& st, StageDerivs& d) {
   const Int nu = st.ucu.size();
   d.dcudt.assign(size_t(nu), 0.0);
   for (Int j = 1; j <= sh.nstg && j <= st.ucode.size(); ++j) {
@@ -74,10 +76,13 @@ void utility_slopes(const Shape& sh, const EqState& st, StageDerivs& d) {
     const Real delta = std::max(DU_RDREA4.r(14) * st.T(j), DMS_RGLOB.r(dmsw::FLOOR));
     const Real t = st.T(j) + delta;
     Real cu = st.ucu(m);
-    DU_KOLCPA(&j, &t, &st.ucomp(m), &st.uopt(6 * (m - 1) + 1), &st.up(m), &st.utin(m), &st.uphase(m), &cu,
-              &st.uua(m), &st.ufu(m), st.uhin.size() >= m ? &st.uhin(m) : nullptr);
+    Int status = 0;
+    DU_KOLCPA(&j, &t, &st.ucomp(m), &st.uopt(6 * (m - 1) + 1), &st.up(m), &st.utin(m), &st.uphase(m), &cu, &st.uua(m),
+              &st.ufu(m), st.uhin.size() >= m ? &st.uhin(m) : nullptr, &status);
+    if (status != 0) return colstate::utility_failure("CMBALJ", j);
     d.dcudt[size_t(m - 1)] = (cu - st.ucu(m)) / delta;
   }
+  return 0;
 }
 
 // The free water of stage 1: Kw = phiL(water)/phi(pure water), the reciprocal of water's
@@ -185,8 +190,7 @@ Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDeri
     d->dhLdT[size_t(j - 1)] = L.dhdt;
     d->dhVdT[size_t(j - 1)] = vap.dhdt;
   }
-  if (d) utility_slopes(sh, st, *d);
-  return 0;
+  return d ? utility_slopes(sh, st, *d) : 0;
 }
 
 }  // namespace kdx::cmb

@@ -285,6 +285,8 @@ bool dried_up(const Driver& d) {
 }
 
 void solver_failure(const Driver& d) {
+  // Missing information has been named by the service that met it: no changes would mend it.
+  if (d.status() == -2) return;
   message(me(), d.rbstart ? 2 : 1, 1, UU_KDXRC1.i(uurc1::LEVEL),
           {"      CMBAL CALCULATIONS FAILURE: RERUN WITH CHANGES SUGGESTED",
            "      IF THERE ARE ANY."});
@@ -1150,8 +1152,11 @@ void end_of_run(Driver& d) {
   stage_extents(0, d.realv, d.lrealv, d.iwork, d.rwork);
   // 5.
   list_profiles(d, "UDL03K - FINAL PROFILES");
+  // A run stopped for missing information (a utility without a heat capacity) solved nothing:
+  // its convergence and flows are not judged.
+  const bool unsolved = d.status() == colstate::kUtilityFailure;
   // 6. The last solve failed.
-  if (d.restart != 0) {
+  if (d.restart != 0 && !unsolved) {
     set_unless(d, -10);
     std::vector<std::string> lines{"      MATERIAL AND ENERGY BALANCES FAILED TO CONVERGE: CHECK COL-SPECS",
                                    "      OR SUPPLY BETTER TEMPERATURE AND COMPOSITION ESTIMATES."};
@@ -1166,7 +1171,7 @@ void end_of_run(Driver& d) {
     message(me(), d.rbstart ? 3 : 1, 3, UU_KDXRC1.i(uurc1::LEVEL), lines);
   }
   // 7.
-  dried_report(d);
+  if (!unsolved) dried_report(d);
   // 8. Subcooled reflux above the bubble point.
   const Real tsc = KDXR_KDXRC5.r(kdxrc5::TSUB);
   if (!d.rbstart && tsc < missing() && tsc > d.t(1)) {
@@ -1264,12 +1269,15 @@ void eo_distillate_fraction(const Driver& d) {
 
 // Step 4.3: stages on a utility take the exchanger duty at their temperature; the end stages'
 // duties are the condenser's and the reboiler's.
-void eo_utility_duties(Driver& d) {
-  if (d.q.size() == 0 || d.t.size() == 0) return;
-  colstate::utility_duties(d.n, d.t, d.q, IVec(d.intv, d.lintv), RVec(d.realv, d.lrealv), d.iwork, d.rwork);
-  if (KDXR_RDCOOL.i(1) < 1) return;
+bool eo_utility_duties(Driver& d) {
+  if (d.q.size() == 0 || d.t.size() == 0) return true;
+  if (colstate::utility_duties("UDL03N", d.n, d.t, d.q, IVec(d.intv, d.lintv), RVec(d.realv, d.lrealv), d.iwork,
+                               d.rwork) != 0)
+    return false;
+  if (KDXR_RDCOOL.i(1) < 1) return true;
   if (d.iwork[KDXR_RDCOOL.i(1) - 1] != 0) KDXR_KDXRC4.r(kdxrc4::Q1) = d.q(1);
   if (d.iwork[KDXR_RDCOOL.i(1) - 1 + d.n - 1] != 0) KDXR_KDXRC4.r(kdxrc4::QN) = d.q(d.n);
+  return true;
 }
 
 // Step 4.6: the reference scales of the unknowns, each only while the engine or an earlier call
@@ -1314,7 +1322,7 @@ void eo_variables_out(Driver& d) {
   eo_distillate_fraction(d);
   DMS_PPITER();
   if (!refit_models(d)) return;
-  eo_utility_duties(d);
+  if (!eo_utility_duties(d)) return;
   if (KDXR_RDNSLD.i(words::NSOLID) == 0) mass_balance(d);
   if (d.failed() || !energy_balance(d)) return;
   eo_reference_scales(d);

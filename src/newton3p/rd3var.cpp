@@ -32,6 +32,7 @@
 #include "src/newton3p/models.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
+#include "src/shared/column_state.h"
 #include "src/shared/not_built.h"
 
 namespace kdx::rd3 {
@@ -506,8 +507,11 @@ bool utility_enthalpy(const Var& a, Int u, Real t, Real& h) {
 
 // Step 12: the utility's heat capacity over the span it crosses in its exchanger, from its inlet
 // to the outlet an exchanger of UA on the mean utility temperature gives at item temperature t.
-// At the start of a solution the span is one kelvin and the inlet enthalpy is taken.
-void utility_capacity(Var& a, Int u, Real t) {
+// At the start of a solution the span is one kelvin and the inlet enthalpy is taken. A capacity
+// the property system cannot give stops the run (item j's utility).
+void rd3var_utility_failed(Var& a, Int j) { a.status = colstate::utility_failure("RD3VAR", j); }
+
+void utility_capacity(Var& a, Int j, Int u, Real t) {
   if (u > a.ucomp.size() || 6 * u > a.uopt.size() || u > a.uphase.size() || u > a.up.size() || u > a.utin.size() ||
       u > a.ucp.size() || u > a.uua.size() || u > a.uflow.size() || u > a.uhin.size() || a.ucomp(u) < 1)
     return;
@@ -516,7 +520,7 @@ void utility_capacity(Var& a, Int u, Real t) {
   // The inlet enthalpy is taken afresh each time: the inlet is fixed, and a call that is not the
   // start of a solution must not divide by a span from an inlet enthalpy never evaluated.
   Real h1 = 0.0;
-  if (!utility_enthalpy(a, u, t1, h1)) return;
+  if (!utility_enthalpy(a, u, t1, h1)) return rd3var_utility_failed(a, j);
   a.uhin(u) = h1;
   if (UU_KDXRC1.i(uurc1::OUTER) >= 0) {
     // Without a span or a conductance-and-flow sum the previous capacity stands.
@@ -525,7 +529,7 @@ void utility_capacity(Var& a, Int u, Real t) {
   }
   if (t2 == t1) return;
   Real h2 = 0.0;
-  if (!utility_enthalpy(a, u, t2, h2)) return;
+  if (!utility_enthalpy(a, u, t2, h2)) return rd3var_utility_failed(a, j);
   a.ucp(u) = (h2 - a.uhin(u)) / (t2 - t1);
 }
 
@@ -543,7 +547,7 @@ void RD3VAR(Var& a, bool first) {
   for (Int i = 1; i <= last && a.status == 0; ++i) {
     Item it = prepare(a, i, first, nstg);
     if (it.j > last) continue;
-    if (has(a.util, it.j) && a.util(it.j) > 0) utility_capacity(a, a.util(it.j), p.T(it.j));
+    if (has(a.util, it.j) && a.util(it.j) > 0) utility_capacity(a, it.j, a.util(it.j), p.T(it.j));
     clear(a, it);
     reconcile(a, it);
     evaluate(a, it, s1, s2);

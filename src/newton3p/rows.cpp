@@ -752,10 +752,14 @@ void Rows::energy(Int j) {
   }
   if (lay_.duty_code(j) == 2) add(col(K::DUTY, j), se_.f0 * se_.h0);
   // A utility exchanger's duty, set by the unpacking at the item's temperature, moves with it.
-  if (j <= sh_.nstg && st_.Q.size() >= j)
-    if (const Real dq = colstate::utility_duty_slope(j, st_.T(j), st_.Q(j), st_.intv, st_.realv, st_.iwork, st_.rwork);
-        dq != 0.0)
-      add(col(K::TEMP, j), dq / se_.t0);
+  if (j <= sh_.nstg && st_.Q.size() >= j) {
+    Real dq = 0.0;
+    if (colstate::utility_duty_slope("RD3JAC", j, st_.T(j), st_.intv, st_.realv, st_.iwork, st_.rwork, dq) != 0) {
+      if (failed.empty()) failed = "the utility's heat capacity of item " + fmt::I(j, 0);
+      return;
+    }
+    if (dq != 0.0) add(col(K::TEMP, j), dq / se_.t0);
+  }
   feed_gradient(j, 0);
   const Real scale = se_.f0 * se_.h0;
   f.back() = r / scale;

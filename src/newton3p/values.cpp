@@ -717,7 +717,10 @@ Int ColumnValues::end_unpack() {
   const Int n = sh_.nitem;
   if (sh_.nsolid >= 1) colstate::solids(n, sh_.nsolid, st_.s, st_.sprof, st_.sfrac, st_.scount);
   // Exchangers sit on stages alone (the coolant list has a word a stage).
-  colstate::utility_duties(std::min(n, sh_.nstg), st_.T, st_.Q, st_.intv, st_.realv, st_.iwork, st_.rwork);
+  if (const Int st = colstate::utility_duties("RD3XTV", std::min(n, sh_.nstg), st_.T, st_.Q, st_.intv, st_.realv,
+                                              st_.iwork, st_.rwork);
+      st != 0)
+    return st;
   if (se_.eo && sh_.sv) streams_after_unpack();
   // Feed-flow factors that changed move their feeds' flows onto the stages.
   for (Int f = 1; f <= st_.ffv.size() && f <= st_.feeds.fb.size(); ++f)

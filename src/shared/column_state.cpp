@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/format.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
 #include "engine/du/du.h"
 #include "engine/du/records.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
+#include "src/shared/message.h"
 
 namespace kdx::colstate {
 
@@ -52,7 +54,7 @@ void solids(Int n, Int nsolid, RMat s, Real* prof, Real* frac, const Int* counts
 namespace {
 
 // The exchanger of stage j (0 when it has none or its records are not laid out): its code and the
-// positions of its words, and the heat capacity brought to temperature t in the rigorous form.
+// positions of its words.
 struct StageUtility {
   Int code = 0, c = 0;
   Real *cu = nullptr, fu = 0.0, ua = 0.0, tu = 0.0;
@@ -70,49 +72,77 @@ StageUtility stage_utility(Int j, RVec realv, const Int* iwork, Real* rwork) {
   return u;
 }
 
-// The utility's mean heat capacity between its inlet and temperature t, into cu (left as it is
-// when the exchanger names no property data).
-void utility_capacity(Int j, Real t, const StageUtility& u, Real& cu, IVec intv, RVec realv, const Int* iwork,
+// The utility's mean heat capacity over its exchanger at stage temperature t, into cu; true when
+// the exchanger names no property data (cu left as it is). False when the property system cannot
+// give it.
+bool utility_capacity(Int j, Real t, const StageUtility& u, Real& cu, IVec intv, RVec realv, const Int* iwork,
                       Real* rwork) {
   const Int pcomp = KDXR_RDINDX.i(21), pp = KDXR_RDINDX.i(22), pph = KDXR_RDINDX.i(24), popt = KDXR_RDCOOL.i(2);
-  if (u.code < 1 || pcomp < 1 || pp < 1 || pph < 1 || popt < 1) return;
+  if (u.code < 1 || pcomp < 1 || pp < 1 || pph < 1 || popt < 1) return true;
   const Int pin = KDXR_RDCOOL.i(4), c = u.c;
-  DU_KOLCPA(&j, &t, &intv(pcomp + c - 1), &iwork[popt + 6 * (c - 1) - 1], &realv(pp + c - 1), &u.tu,
-            &intv(pph + c - 1), &cu, &u.ua, &u.fu, pin >= 1 ? &rwork[pin + c - 2] : nullptr);
-}
-
-Real exchanger_duty(const StageUtility& u, Real cu, Real t) {
-  return (std::fabs(u.fu) <= 1.0e-10 || cu == 0.0) ? 0.0 : u.ua * (u.tu - t) / (0.5 * u.ua / (u.fu * cu) + 1.0);
+  Int status = 0;
+  DU_KOLCPA(&j, &t, &intv(pcomp + c - 1), &iwork[popt + 6 * (c - 1) - 1], &realv(pp + c - 1), &u.tu, &intv(pph + c - 1),
+            &cu, &u.ua, &u.fu, pin >= 1 ? &rwork[pin + c - 2] : nullptr, &status);
+  return status == 0;
 }
 
 }  // namespace
 
-// Duty of a stage cooled or heated by a utility: an exchanger on the mean of the utility's inlet
-// and outlet temperatures.
-void utility_duties(Int n, RVec t, RVec q, IVec intv, RVec realv, const Int* iwork, Real* rwork) {
-  if (q.size() == 0) return;
-  for (Int j = 1; j <= n; ++j) {
-    const StageUtility u = stage_utility(j, realv, iwork, rwork);
-    if (u.cu == nullptr) continue;
-    // The rigorous form brings the utility's heat capacity to the stage temperature first.
-    if (KDXR_RDREA8.on(2)) utility_capacity(j, t(j), u, *u.cu, intv, realv, iwork, rwork);
-    q(j) = exchanger_duty(u, *u.cu, t(j));
-  }
+Int utility_failure(const char* routine, Int j) {
+  Int& status = UU_KDXRC1.i(uurc1::STATUS);
+  if (status != kUtilityFailure)
+    message(name8(routine), 1, 7190, block_level(),
+            indented_lines("NO HEAT CAPACITY FOR THE UTILITY OF STAGE " + fmt::I(j, 0) +
+                           ": THE PROPERTY SYSTEM CANNOT EVALUATE ITS COMPONENT IN ITS PHASE AT ITS PRESSURE "
+                           "BETWEEN ITS INLET AND OUTLET TEMPERATURES. GIVE THE UTILITY'S HEAT CAPACITY."));
+  status = kUtilityFailure;
+  return kUtilityStop;
 }
 
-Real utility_duty_slope(Int j, Real t, Real q, IVec intv, RVec realv, const Int* iwork, Real* rwork) {
+Int stage_exchanger(const char* routine, Int j, Real t, const UtilityRule& rule, IVec intv, RVec realv,
+                    const Int* iwork, Real* rwork, Real& q, Real& dqdt) {
+  q = 0.0, dqdt = 0.0;
   const StageUtility u = stage_utility(j, realv, iwork, rwork);
-  if (u.cu == nullptr || std::fabs(u.fu) <= 1.0e-10 || *u.cu == 0.0) return 0.0;
-  const Real cu = *u.cu, b = u.ua / (2.0 * u.fu * cu);
-  Real slope = -u.ua / (1.0 + b);
-  if (KDXR_RDREA8.on(2) && u.code >= 1) {
+  if (u.cu == nullptr) return kNoExchanger;
+  if (rule.refresh && !utility_capacity(j, t, u, *u.cu, intv, realv, iwork, rwork)) return utility_failure(routine, j);
+  const Real cu = *u.cu;
+  // No utility flow, or no heat capacity, carries no heat.
+  if (std::fabs(u.fu) <= 1.0e-10 || cu == 0.0) return 0;
+  const Real b = 0.5 * u.ua / (u.fu * cu);
+  q = u.ua * (u.tu - t) / (b + 1.0);
+  dqdt = -u.ua / (1.0 + b);
+  if (rule.step > 0.0 && u.code >= 1) {
     // The heat capacity follows the stage temperature: its slope by a forward step.
-    const Real delta = std::max(DU_RDREA4.r(14) * t, DMS_RGLOB.r(dmsw::FLOOR));
     Real moved = cu;
-    utility_capacity(j, t + delta, u, moved, intv, realv, iwork, rwork);
-    slope += q * ((moved - cu) / delta) * b / ((1.0 + b) * cu);
+    if (!utility_capacity(j, t + rule.step, u, moved, intv, realv, iwork, rwork)) return utility_failure(routine, j);
+    dqdt += q * ((moved - cu) / rule.step) * b / ((1.0 + b) * cu);
   }
-  return slope;
+  return 0;
+}
+
+// Duty of a stage cooled or heated by a utility: an exchanger on the mean of the utility's inlet
+// and outlet temperatures. The rigorous form brings the utility's heat capacity to the stage
+// temperature first.
+Int utility_duties(const char* routine, Int n, RVec t, RVec q, IVec intv, RVec realv, const Int* iwork, Real* rwork) {
+  if (q.size() == 0) return 0;
+  const UtilityRule rule{KDXR_RDREA8.on(2), 0.0};
+  for (Int j = 1; j <= n; ++j) {
+    Real duty = 0.0, slope = 0.0;
+    const Int st = stage_exchanger(routine, j, t(j), rule, intv, realv, iwork, rwork, duty, slope);
+    if (st == kNoExchanger) continue;
+    if (st != 0) return st;
+    q(j) = duty;
+  }
+  return 0;
+}
+
+Int utility_duty_slope(const char* routine, Int j, Real t, IVec intv, RVec realv, const Int* iwork, Real* rwork,
+                       Real& slope) {
+  // The Newton step of the rigorous form; the capacity stands as the unpacking left it.
+  const Real step = KDXR_RDREA8.on(2) ? std::max(DU_RDREA4.r(14) * t, DMS_RGLOB.r(dmsw::FLOOR)) : 0.0;
+  Real q = 0.0;
+  const Int st = stage_exchanger(routine, j, t, UtilityRule{false, step}, intv, realv, iwork, rwork, q, slope);
+  return st == kNoExchanger ? 0 : st;
 }
 
 // A changed feed flow factor moves the change of the feed's flow onto its stages' feed totals

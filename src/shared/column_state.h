@@ -16,13 +16,47 @@ bool held_out_of_vapour(Int c);
 // last) and each component's fraction within its substream into frac (nsolid per item).
 void solids(Int n, Int nsolid, RMat s, Real* prof, Real* frac, const Int* counts);
 
-// Duty q(j) of every item 1..n cooled or heated by a utility (KDXR_RDCOOL): an exchanger on the
-// mean of the utility's inlet and outlet temperatures; no duty from a zero utility flow or heat
-// capacity.
-void utility_duties(Int n, RVec t, RVec q, IVec intv, RVec realv, const Int* iwork, Real* rwork);
-// dQ/dT of item j's utility duty q at temperature t (0 without a utility or flow), the heat
-// capacity's own slope included in the rigorous form.
-Real utility_duty_slope(Int j, Real t, Real q, IVec intv, RVec realv, const Int* iwork, Real* rwork);
+// Utility exchangers of the stages (KDXR_RDCOOL word 1: a code a stage, 0 none; a positive code's
+// heat capacity comes from the utility's properties, a negative one's is given). The exchanger
+// works on the mean of the utility's inlet and outlet temperatures: Q = UA (Tc - T)/(1 + UA/(2 F cp)),
+// no duty from a zero utility flow or heat capacity.
+
+// Block status of a run whose utility's heat capacity the property system cannot give: it is
+// missing information (the utility's heat capacity must then be given), never a duty on a
+// made-up value.
+constexpr Int kUtilityFailure = -2;
+// What the services answer for it, apart from every solver code, so that the solvers keep the
+// block's status and add no failure of their own.
+constexpr Int kUtilityStop = -9994;
+// stage_exchanger's answer for a stage without an exchanger.
+constexpr Int kNoExchanger = 1;
+
+// Issues the message naming stage j (once while the block's status holds it), sets the block's
+// status to kUtilityFailure and returns kUtilityStop.
+Int utility_failure(const char* routine, Int j);
+
+// How a caller's exchanger follows the stage temperature: `refresh` brings a computed heat
+// capacity to the temperature before the duty (into its REALV entry); `step` above 0 adds the
+// capacity's own slope to the duty's, by a forward step of that size.
+struct UtilityRule {
+  bool refresh = false;
+  Real step = 0.0;
+};
+
+// Stage j's exchanger at temperature t: its duty q and the duty's slope dq/dT. Returns 0,
+// kNoExchanger, or kUtilityStop (after utility_failure, for `routine`) when the property system
+// cannot give the heat capacity.
+Int stage_exchanger(const char* routine, Int j, Real t, const UtilityRule& rule, IVec intv, RVec realv,
+                    const Int* iwork, Real* rwork, Real& q, Real& dqdt);
+
+// Duty q(j) of every item 1..n with an exchanger, the heat capacity brought to t(j) in the
+// rigorous form (KDXR_RDREA8 word 2). Returns 0 or kUtilityStop.
+Int utility_duties(const char* routine, Int n, RVec t, RVec q, IVec intv, RVec realv, const Int* iwork, Real* rwork);
+// dQ/dT of item j's utility duty at temperature t into slope (0 without a utility or flow), the
+// heat capacity's own slope included in the rigorous form by the Newton step. Returns 0 or
+// kUtilityStop.
+Int utility_duty_slope(const char* routine, Int j, Real t, IVec intv, RVec realv, const Int* iwork, Real* rwork,
+                       Real& slope);
 
 // The stage feed totals, enthalpy flows and component slots a feed reaches, and the feed's data.
 struct FeedArrays {

@@ -9,7 +9,8 @@
 // Out:    phase flows, split fractions, product flows, component flows, coolant duties,
 //         pumparound vapour fractions; ZMTH_SPOPT1/2; KDXR_RDREA3 words 1, 2, 6 cleared.
 // Status: UU_KDXRC1 word 7 = -6 when the system is not square (or a divided sump cannot be
-//         set up); a solve that ends short of the tolerance is reported (warning EB3SLV 1) and
+//         set up), the utility failure's status (-2, nothing solved) when the property system
+//         cannot give a coolant's heat capacity; a solve that ends short of the tolerance is reported (warning EB3SLV 1) and
 //         returned as status 1, the last point kept. The outcome is judged on the residuals at
 //         the state the sub-solve leaves, not on the solver's word alone.
 // Kept:   none (the solver's vectors are the call's own, sized from the counts).
@@ -31,6 +32,7 @@
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
+#include "src/shared/column_state.h"
 #include "src/shared/message.h"
 #include "src/shared/rvflow.h"
 #include "src/threephase/ebsys.h"
@@ -103,9 +105,10 @@ void salt_flows(EbSystem& s) {
   }
 }
 
-// Step 11: the items' enthalpies at their state and the duties of stages with a coolant.
-void properties(EbSystem& s) {
-  if (UU_KDXRC1.i(uurc1::OUTER) <= 0) return;
+// Step 11: the items' enthalpies at their state and the duties of stages with a coolant. Returns
+// 0, or the run's stop when the property system cannot give a coolant's heat capacity.
+Int properties(EbSystem& s) {
+  if (UU_KDXRC1.i(uurc1::OUTER) <= 0) return 0;
   for (Int m = 1; m <= s.nit; ++m) {
     if (s.properties) s.properties(m);
     if (m > s.cool.size() || s.cool(m) == 0) continue;
@@ -114,14 +117,17 @@ void properties(EbSystem& s) {
     if (s.cool(m) > 0 && c <= s.ccomp.size() && 6 * c <= s.copt.size() && c <= s.cpres.size() &&
         c <= s.cphase.size()) {
       Real cu = s.ccp(c);
+      Int status = 0;
       DU_KOLCPA(&m, &s.T(m), &s.ccomp(c), &s.copt(6 * (c - 1) + 1), &s.cpres(c), &s.ctin(c), &s.cphase(c), &cu,
-                &s.cua(c), &s.cflow(c), nullptr);
+                &s.cua(c), &s.cflow(c), nullptr, &status);
+      if (status != 0) return colstate::utility_failure("EB3SLV", m);
       s.ccp(c) = cu;
     }
     const Real fcp = s.cflow(c) * s.ccp(c), ua = s.cua(c);
     // No coolant flow carries no heat.
     s.q(m) = fcp > 0.0 ? (s.ctin(c) - s.T(m)) * ua / (1.0 + 0.5 * ua / fcp) : 0.0;
   }
+  return 0;
 }
 
 // Step 12: the vapour fractions of the pumparounds whose fraction is not specified.
@@ -372,10 +378,12 @@ EbOutcome EB3SLV(EbSystem& s, bool keep) {
   // Steps 9-12.
   start_fractions(s, ce);
   salt_flows(s);
-  properties(s);
+  const Int coolants = properties(s);
   pumparound_fractions(s);
   // Step 13. A divided sump whose halves do not draw to each other cannot hold its balances.
-  if (setup != 0) {
+  if (coolants != 0) {
+    out.status = coolants;
+  } else if (setup != 0) {
     UU_KDXRC1.i(uurc1::STATUS) = -6;
     out.status = -6;
     message(name8("EB3SLV"), 2, 2, block_level(),

@@ -210,9 +210,9 @@ TEST_P(AbsorberIntercooler, DutyIsTheExchangersAndClosesTheBalance) {
   EXPECT_NEAR(intercooler_water_enthalpy(r, tout, dh), hin - q / flow, 1e-9 * std::fabs(hin));
   EXPECT_GT(tout, kIntercoolerTin);
   EXPECT_LT(tout, t);
-  // Liquid water's heat capacity changes by well under 0.1 % between the inlet and the stage:
-  // the exchanger's mean heat capacity leaves the duty within that of the mean-temperature form.
-  EXPECT_NEAR(q, kIntercoolerUA * (0.5 * (kIntercoolerTin + tout) - t), 2e-3 * std::fabs(q));
+  // Every method takes the water's mean heat capacity over its span from inlet to outlet: the
+  // duty is that of the exchanger on the water's mean temperature.
+  EXPECT_NEAR(q, kIntercoolerUA * (0.5 * (kIntercoolerTin + tout) - t), 1e-7 * std::fabs(q));
   Real in = 0, out = 0;
   for (Int h : r.b.inlets) in += kdx::test::read_stream(h, nc).enthalpy;
   for (Int h : r.b.outlets) out += kdx::test::read_stream(h, nc).enthalpy;
@@ -255,9 +255,9 @@ TEST(AbsorberIntercoolerRateBased, DutyFollowsTheBed) {
 }
 
 // The bed's exchanger on n-decane of the column's own properties, its heat capacity not given:
-// each run takes the oil's mean heat capacity between its inlet and the segment's temperature
-// from the oil's enthalpies, and a second run of the same block with a colder inlet does the
-// same for its own inlet (the first run's capacity is not taken as given).
+// each run takes the oil's mean heat capacity between its inlet and its outlet from the oil's
+// enthalpies, and a second run of the same block with a colder inlet does the same for its own
+// inlet (the first run's capacity is not taken as given).
 constexpr Real kHotOilKgPerS = 4.0e4 / 3600.0;
 
 Real hot_oil_enthalpy(const kdx::test::HostRun& r, Real t) {
@@ -270,28 +270,25 @@ Real hot_oil_enthalpy(const kdx::test::HostRun& r, Real t) {
   return h;
 }
 
-// The exchanger of one converged run with the oil entering at tin: the duty on the oil's mean
-// temperature with its mean heat capacity, that capacity from the oil's enthalpies, the oil's
-// own balance and the bed's energy balance; returns the duty.
+// The exchanger of one converged run with the oil entering at tin: the oil's outlet from its own
+// enthalpy balance for the duty, the duty UA times the oil's mean temperature less the bed's, the
+// heat capacity the oil's mean over that span, and the bed's energy balance; returns the duty.
 Real check_hot_oil_exchanger(const kdx::test::HostRun& r, Real tin) {
   const Real rmiss = DMS_RGLOB.r(kdx::dmsw::RMISS);
   for (int w : {573, 582, 583}) EXPECT_GE(r.b.realv[size_t(r.I(w) - 1)], rmiss) << "heat capacity list " << w;
   const Int nc = r.b.ncomp;
   const Real q = r.stage(113, kIntercooledStage), t = r.stage(kT, kIntercooledStage);
   const Real cp = r.b.realv[size_t(r.I(584) - 1)];
-  EXPECT_NEAR(cp, (hot_oil_enthalpy(r, t) - hot_oil_enthalpy(r, tin)) / (t - tin), 1e-9 * cp);
   const Real mw = kdx::dms::plex(DMS_IPOFF1.i(kdx::dmsw::MW) + 5).r, flow = kHotOilKgPerS / mw;
   EXPECT_NEAR(q, kIntercoolerUA * (tin - t) / (1.0 + 0.5 * kIntercoolerUA / (flow * cp)), 1e-9 * std::fabs(q));
   // The oil leaves between its inlet and the bed: its own balance, by bisection on its enthalpy.
-  const Real hout = hot_oil_enthalpy(r, tin) - q / flow;
+  const Real hin = hot_oil_enthalpy(r, tin), hout = hin - q / flow;
   Real lo = tin, hi = t;
   EXPECT_LT(hot_oil_enthalpy(r, lo), hout);
   EXPECT_GT(hot_oil_enthalpy(r, hi), hout);
   for (int it = 0; it < 60; ++it) (hot_oil_enthalpy(r, 0.5 * (lo + hi)) < hout ? lo : hi) = 0.5 * (lo + hi);
-  // The exchanger takes the oil's mean heat capacity up to the bed's temperature, not to the
-  // oil's outlet (decane's rises some 0.2 % a kelvin): the duty is UA times the oil's mean
-  // temperature less the bed's to within that difference.
-  EXPECT_NEAR(q, kIntercoolerUA * (0.5 * (tin + lo) - t), 5e-3 * std::fabs(q));
+  EXPECT_NEAR(q, kIntercoolerUA * (0.5 * (tin + lo) - t), 1e-8 * std::fabs(q));
+  EXPECT_NEAR(cp, (hot_oil_enthalpy(r, lo) - hin) / (lo - tin), 1e-8 * cp);
   Real in = 0, out = 0;
   for (Int h : r.b.inlets) in += kdx::test::read_stream(h, nc).enthalpy;
   for (Int h : r.b.outlets) out += kdx::test::read_stream(h, nc).enthalpy;
@@ -324,18 +321,16 @@ namespace {
 // The three-phase water-butanol column with cooling water on stage 3: 25 C and 3 bar, 5 t/h,
 // through an exchanger of UA 5 kW/K. Both three-phase methods end with the exchanger's duty on
 // the water's mean temperature and the column's energy balance (feeds, condenser, reboiler and
-// exchanger against products) closed. The water's heat capacity differs by the method's model:
-// 3-PHASE refits it between the inlet and the outlet the exchanger gives, so the water's own
-// enthalpy balance holds exactly; 3P-NEWTON's rigorous steps take the mean up to the stage
-// temperature, some 1.3 % above the inlet-to-outlet mean of water heated from 25 C towards a
-// 91 C stage, which moves the duty by about 0.4 %.
+// exchanger against products) closed. Both take the water's heat capacity between its inlet and
+// the outlet the exchanger gives (3-PHASE in its model refits, 3P-NEWTON in its rigorous steps),
+// so the water's own enthalpy balance holds exactly; the mean up to the 91 C stage would be some
+// 1.3 % higher and move the duty by about 0.4 %.
 constexpr Int kThreePhaseCooledStage = 3, kThreePhaseWater = 1;
 constexpr Real kThreePhaseTin = 298.15, kThreePhaseUA = 5.0e3, kThreePhaseKgPerS = 5.0e3 / 3600.0;
 
 struct ThreePhaseCooling {
   const char* label;
   const char* algorithm;
-  bool to_outlet;  // the heat capacity spans the inlet to the outlet (else to the stage)
 };
 
 class ThreePhaseIntercooler : public ::testing::TestWithParam<ThreePhaseCooling> {};
@@ -371,10 +366,10 @@ TEST_P(ThreePhaseIntercooler, DutyIsTheExchangersAndClosesTheBalance) {
     tout -= (intercooler_water_enthalpy(r, tout, dh, kThreePhaseWater, 3.0e5) - hin + q / flow) / dh;
   EXPECT_GT(tout, kThreePhaseTin);
   EXPECT_LT(tout, t);
-  // The duty with the heat capacity of the method's span, from the water's enthalpies.
-  const Real end = GetParam().to_outlet ? tout : t, cp = (h(end) - hin) / (end - kThreePhaseTin);
+  // The duty with the water's mean heat capacity over its span, from its enthalpies.
+  const Real cp = (h(tout) - hin) / (tout - kThreePhaseTin);
   EXPECT_NEAR(q, kThreePhaseUA * (kThreePhaseTin - t) / (1.0 + 0.5 * kThreePhaseUA / (flow * cp)), 1e-6 * std::fabs(q));
-  EXPECT_NEAR(q, kThreePhaseUA * (0.5 * (kThreePhaseTin + tout) - t), (GetParam().to_outlet ? 1e-6 : 6e-3) * std::fabs(q));
+  EXPECT_NEAR(q, kThreePhaseUA * (0.5 * (kThreePhaseTin + tout) - t), 1e-6 * std::fabs(q));
   // Feeds and the stage duties (condenser and reboiler included) against the products.
   Real in = 0, out = 0, duties = 0;
   for (Int hs : r.b.inlets) in += kdx::test::read_stream(hs, nc).enthalpy;
@@ -384,8 +379,57 @@ TEST_P(ThreePhaseIntercooler, DutyIsTheExchangersAndClosesTheBalance) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Water, ThreePhaseIntercooler,
-                         ::testing::Values(ThreePhaseCooling{"ThreePhase", "3-PHASE", true},
-                                           ThreePhaseCooling{"ThreePhaseNewton", "3P-NEWTON", false}),
+                         ::testing::Values(ThreePhaseCooling{"ThreePhase", "3-PHASE"},
+                                           ThreePhaseCooling{"ThreePhaseNewton", "3P-NEWTON"}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
+
+namespace {
+
+// A utility the property system cannot evaluate: it enters above the engine's upper temperature
+// bound (6000 K), so no enthalpy of it, and no heat capacity, can be had. Every method stops with
+// the information missing and a message naming the cooled stage, instead of a duty on a made-up
+// heat capacity; the runs stop before the column is solved.
+struct UnevaluableUtility {
+  const char* label;
+  const char* file;
+  const char* algorithm;
+  bool absorber;
+  Int stage;
+  bool add_water;  // the column's components lack the utility's
+};
+
+class UtilityBeyondProperties : public ::testing::TestWithParam<UnevaluableUtility> {};
+
+TEST_P(UtilityBeyondProperties, StopsNamingTheStage) {
+  const UnevaluableUtility& c = GetParam();
+  toml::table table = toml::parse_file((kAbsorberMethodsSource / c.file).string());
+  auto& col = *table["COLUMN"].as_table();
+  col.insert_or_assign("ALGORITHM", c.algorithm);
+  if (c.absorber) col.insert_or_assign("ABSORBER", "YES");
+  toml::table cool{{"STAGE", c.stage}, {"COMP", "WATER"}, {"TEMP", "7000 K"},
+                   {"PRES", "3 bar"},  {"UA", "1 kW/K"},  {"MASS-FLOW", "5000 kg/hr"}};
+  if (c.add_water) table["COMPONENTS"].as_array()->push_back("WATER");
+  col.insert_or_assign("COOLANT", toml::array{std::move(cool)});
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r);
+  EXPECT_EQ(r.status, -2) << r.messages;
+  const std::string said = "NO HEAT CAPACITY FOR THE UTILITY OF STAGE " + std::to_string(c.stage) + ":";
+  EXPECT_NE(r.messages.find(said), std::string::npos) << r.messages;
+  EXPECT_EQ(r.messages.find("CMBAL CALCULATIONS FAILURE"), std::string::npos) << r.messages;
+  EXPECT_EQ(r.messages.find("FAILED TO CONVERGE"), std::string::npos) << r.messages;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Water, UtilityBeyondProperties,
+    ::testing::Values(UnevaluableUtility{"AbsorberForm", "examples/absorber.toml", "STANDARD", true, 4, true},
+                      UnevaluableUtility{"Standard", "examples/absorber.toml", "STANDARD", false, 4, true},
+                      UnevaluableUtility{"SumRates", "examples/absorber.toml", "SUM-RATES", false, 4, true},
+                      UnevaluableUtility{"Newton", "examples/absorber.toml", "NEWTON", false, 4, true},
+                      UnevaluableUtility{"ThreePhase", "examples/water-butanol.toml", "3-PHASE", false, 3, false},
+                      UnevaluableUtility{"ThreePhaseNewton", "examples/water-butanol.toml", "3P-NEWTON", false, 3,
+                                         false}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

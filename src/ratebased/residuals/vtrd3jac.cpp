@@ -326,10 +326,11 @@ void Residuals::jac_equilibrium(const Item& it) {
   }
 }
 
-// An exchanger's duty follows the stage temperature.
+// An exchanger's duty follows the stage temperature. A capacity the property system cannot give
+// has stopped the run through the block's status, which the walk ends with.
 void Residuals::d_exchanger(Int j) {
   Real q = 0, dq = 0;
-  if (exchanger_duty(a_, j, A.s(1, j), q, dq)) d(A.s(1, j), dq / se_);
+  if (exchanger_duty(a_, j, A.s(1, j), q, dq) == 0) d(A.s(1, j), dq / se_);
 }
 
 // Derivatives of the balance, interface and energy rows of a rate-based position.

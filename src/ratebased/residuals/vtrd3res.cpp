@@ -55,6 +55,7 @@
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
+#include "src/shared/column_state.h"
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
 #include "src/shared/rvflow.h"
@@ -1300,43 +1301,34 @@ Int Residuals::walk_failure(const char* routine, const char* counted, int level)
 
 namespace kdx::vt {
 
-bool exchanger_duty(const Areas& a, Int j, Real t, Real& q, Real& dqdt) {
-  const Int at = KDXR_RDCOOL.i(1), pw = KDXR_RDCOOL.i(3);
-  if (at < 1 || pw < 1 || !a.iwork || !a.rwork || !a.realv || !a.intv) return false;
-  const Int c = a.iwork[at + j - 2], k = std::abs(c);
-  const Int ptc = KDXR_RDINDX.i(23), pua = KDXR_RDINDX.i(25), pcp = KDXR_RDINDX.i(26);
-  if (c == 0 || ptc < 1 || pua < 1 || pcp < 1) return false;
-  const Real tc = a.realv[ptc + k - 2], ua = a.realv[pua + k - 2], w = a.rwork[pw + k - 2];
-  Real& b = a.realv[pcp + k - 2];
-  Real d = 0.0;
-  const Int pcomp = KDXR_RDINDX.i(21), pp = KDXR_RDINDX.i(22), pph = KDXR_RDINDX.i(24), popt = KDXR_RDCOOL.i(2),
-            pin = KDXR_RDCOOL.i(4);
-  if (c > 0 && pcomp >= 1 && pp >= 1 && pph >= 1 && popt >= 1) {
-    const auto capacity = [&](Real tt) {
-      Real cu = b;
-      Int jj = j;
-      DU_KOLCPA(&jj, &tt, &a.intv[pcomp + k - 2], &a.iwork[popt + 6 * (k - 1) - 1], &a.realv[pp + k - 2], &tc,
-                &a.intv[pph + k - 2], &cu, &ua, &w, pin >= 1 ? &a.rwork[pin + k - 2] : nullptr);
-      return cu;
-    };
-    const Real h = 1e-6 * std::max(t, 10.0);
-    b = capacity(t);
-    d = (capacity(t + h) - b) / h;
-  }
+Int exchanger_duty(const Areas& a, Int j, Real t, Real& q, Real& dqdt) {
   q = 0.0, dqdt = 0.0;
-  // No utility flow carries no heat.
-  if (std::fabs(w) <= 1e-10 || b == 0.0) return true;
-  const Real r = ua / (2.0 * b * w);
-  q = ua * (tc - t) / (1.0 + r);
-  dqdt = -ua / (1.0 + r) + r * q * d / ((1.0 + r) * b);
-  return true;
+  const Int at = KDXR_RDCOOL.i(1);
+  if (at < 1 || !a.iwork || !a.rwork || !a.realv || !a.intv) return colstate::kNoExchanger;
+  // The requests get the block's input vectors without their lengths: views that reach this
+  // exchanger's entries of the lists.
+  const Int k = std::abs(a.iwork[at + j - 2]);
+  Int ni = 0, nr = 0;
+  for (int w : {21, 24}) ni = std::max(ni, KDXR_RDINDX.i(w) + k - 1);
+  for (int w : {22, 23, 25, 26}) nr = std::max(nr, KDXR_RDINDX.i(w) + k - 1);
+  // The Jacobian's set-up refreshes the capacity at every stage temperature, and its slope takes
+  // a step of its own scale.
+  const colstate::UtilityRule rule{true, 1e-6 * std::max(t, 10.0)};
+  return colstate::stage_exchanger("VTRD3XTV", j, t, rule, IVec(a.intv, ni), RVec(a.realv, nr), a.iwork, a.rwork, q,
+                                   dqdt);
 }
 
-void exchanger_duties(const Layout& lay, const Areas& a) {
+Int exchanger_duties(const Layout& lay, const Areas& a) {
   const Int pt = VT_VTIDX1.i(1), pq = KDXR_RDINDX.i(rdindx::Q);
-  if (!a.realv || pt < 1 || pq < 1) return;
-  for (Int j = 1; j <= lay.shape().nstg; ++j)
-    if (Real q = 0, dq = 0; exchanger_duty(a, j, a.realv[pt + j - 2], q, dq)) a.realv[pq + j - 2] = q;
+  if (!a.realv || pt < 1 || pq < 1) return 0;
+  for (Int j = 1; j <= lay.shape().nstg; ++j) {
+    Real q = 0, dq = 0;
+    const Int st = exchanger_duty(a, j, a.realv[pt + j - 2], q, dq);
+    if (st == colstate::kNoExchanger) continue;
+    if (st != 0) return st;
+    a.realv[pq + j - 2] = q;
+  }
+  return 0;
 }
 
 }  // namespace kdx::vt

@@ -25,11 +25,13 @@ Int VTF_RD3JAC(const Layout& lay, const Areas& a, Int neqn, Int nnz, RVec x, RVe
 // Stage j's utility exchanger at the stage temperature t (KDXR_RDCOOL word 1 index c, 0 none): its
 // duty and the duty's slope in t. A positive c first brings the utility's heat capacity to t
 // (DU_KOLCPA, into the exchanger's heat-capacity entry), and the slope carries that capacity's
-// change too; a negative c keeps the given capacity. False without an exchanger.
-bool exchanger_duty(const Areas& a, Int j, Real t, Real& q, Real& dqdt);
+// change too (a forward step of 1e-6 max(t, 10)); a negative c keeps the given capacity. Returns
+// 0, colstate::kNoExchanger without an exchanger, or the utility failure's status (with its
+// message) when the property system cannot give the capacity.
+Int exchanger_duty(const Areas& a, Int j, Real t, Real& q, Real& dqdt);
 
 // Group 39 of the unpacking: every exchanger's duty at its stage's temperature just unpacked, into
-// the stage duty profile the energy rows read.
-void exchanger_duties(const Layout& lay, const Areas& a);
+// the stage duty profile the energy rows read. Returns 0 or the utility failure's status.
+Int exchanger_duties(const Layout& lay, const Areas& a);
 
 }  // namespace kdx::vt

@@ -99,7 +99,8 @@ Int column_request(Column& col, Int code, Int& nvar, Real* x, Real* up, Real* lo
     case kUnpack:
       if (!col.values || !col.scales) return not_built("VTRD3XTV", "THE RATE-BASED COLUMN STATE");
       if (const Int nb = VTF_RD3XTV(lay, *col.scales, *col.values, nvar, rv(x, nvar), st); nb != 0) return nb;
-      if (areas) exchanger_duties(lay, *areas);
+      if (areas)
+        if (const Int ex = exchanger_duties(lay, *areas); ex != 0) return ex;
       return st;
     case kResiduals:
       if (!col.values) return not_built("VTRD3RES", "THE RATE-BASED COLUMN STATE");

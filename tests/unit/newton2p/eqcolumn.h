@@ -2,6 +2,8 @@
 // configuration, profiles of a working column, the unknowns packed from them and unpacked again,
 // and the stage properties of an engine method or of the local model.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <functional>
 #include <ostream>
@@ -916,9 +918,12 @@ class EqColumn {
       const Int c = ucode[size_t(j - 1)];
       if (c == 0) continue;
       const size_t m = size_t(std::abs(c) - 1);
-      if (c > 0 && !local)
+      if (c > 0 && !local) {
+        Int st = 0;
         DU_KOLCPA(&j, &T[size_t(j - 1)], &ucomp[m], &uopt[6 * m], &up[m], &utin[m], &uphase[m], &ucu[m], &uua[m],
-                  &ufu[m], &uhin[m]);
+                  &ufu[m], &uhin[m], &st);
+        EXPECT_EQ(st, 0) << "the utility of stage " << j;
+      }
       Q[size_t(j - 1)] = uua[m] * (utin[m] - T[size_t(j - 1)]) / (0.5 * uua[m] / (ufu[m] * ucu[m]) + 1.0);
     }
   }

@@ -32,6 +32,7 @@
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
+#include "src/shared/column_state.h"
 #include "src/shared/store.h"
 #include "src/shared/rvflow.h"
 #include "tests/support/messages.h"
@@ -886,6 +887,26 @@ TEST_F(RateBasedJacobian, AnExchangersDutyMovesItsEnergyRowByItsSlope) {
   EXPECT_LT(cp3, 7.8e4);
   const Real r3k = ua / (2.0 * cp3 * kRsCoolFlow);
   EXPECT_NEAR(b.realv[size_t(9101 + 3 - 2)], ua * (kRsCoolIn - b.s(1, 3)) / (1.0 + r3k), 1e-6);
+}
+
+// A film stage's utility whose heat capacity the property system cannot give (its component is
+// not in the mixture) stops the unpacking by name: the block's status says the information is
+// missing, the message names the stage, and no duty is made up for it.
+TEST_F(RateBasedJacobian, AUtilityWithoutAHeatCapacityStopsTheUnpackingByName) {
+  col.lfc = col.vfc = 1;
+  rebuild();
+  state();
+  utility_exchangers(5.0e5);
+  b.intv[380] = 99;
+  const vt::Layout lay(col.sh, col.ls);
+  dms::clear_messages();
+  UU_KDXRC1.i(uurc1::STATUS) = 0;
+  const Real q3 = b.realv[size_t(9101 + 3 - 2)];
+  EXPECT_EQ(vt::exchanger_duties(lay, b.areas()), colstate::kUtilityStop);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), colstate::kUtilityFailure);
+  EXPECT_EQ(b.realv[size_t(9101 + 3 - 2)], q3);
+  EXPECT_NE(message_text().find("UTILITY OF STAGE 3:"), std::string::npos) << message_text();
+  UU_KDXRC1.i(uurc1::STATUS) = 0;
 }
 
 // A rated packed section whose stages have no packed height gives the sizing library nothing to
