@@ -345,56 +345,6 @@ TrayResult rate_tray(const Stage& s, const TrayDeck& t, Real d) {
   return r;
 }
 
-// A sized one-pass tray section at the diameter it was sized to, with its side downcomer and the
-// deck its sizing input gives (weir, clearance, deck thickness, open area, valves); the hole
-// diameter, which the sizing input does not carry, and whatever else it leaves are the rating's
-// defaults.
-TrayDeck sized_tray_deck(const Block& b, Int i) {
-  TrayDeck t;
-  t.type = b.il(591, i);
-  t.passes = 1;
-  t.ts = b.or_default(593, i, kdx::tpsr::kTraySpacing), t.foam = b.or_default(595, i, 1.0);
-  t.dh = 0.0127, t.open = b.or_default(607, i, 0.1), t.deck = b.or_default(602, i, 0.0026416);
-  for (int k = 0; k < 4; ++k) t.hw[k] = t.clear[k] = t.top[k] = rmiss();
-  t.hw[0] = b.or_default(600, i, kdx::tpsr::kWeirHeight);
-  Real clearance[4] = {b.rl(601, i), rmiss(), rmiss(), rmiss()};
-  const Int np = 1;
-  TPSR_DC_CLEARANCE_DEF(&np, clearance, t.hw);
-  t.clear[0] = given(clearance[0]) ? clearance[0] : 0.038;
-  t.top[0] = b.or_default(2092, i, 0.0);
-  if (valve_tray(t.type)) {
-    t.tv = b.or_default(604, i, kValveThickness);
-    t.rhom = valve_metal_density(b.il(605, i));
-    if (b.il(603, i) == kVenturiValveType) t.vk = sz::kVenturiValve;
-    t.valve_open = kValvesPerArea * 0.25 * sz::kPi * kValveOrifice * kValveOrifice;
-  }
-  return t;
-}
-
-// Sized tray sections that update the pressures (their own flag, else the block's P-UPDATE) move
-// them by the drops of their trays at the sized diameter, as a rated section does; a section
-// whose trays give no drop (bubble caps, several passes, stages without loads) fails by name.
-bool update_sized_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::vector<Real>& dp) {
-  bool ok = true;
-  const Int n = b.word(613);
-  for (Int i = 1; i <= n; ++i) {
-    const Int upd = b.il(599, i);
-    if (!update_all || (given(upd) && upd != 1)) continue;
-    const Int first = std::max<Int>(b.il(589, i), 1), last = std::min(b.il(590, i), b.nstg);
-    const Real d = b.or_default(661, i, 0.0);
-    const TrayDeck deck = sized_tray_deck(b, i);
-    bool drops = d > 0.0 && b.il(592, i) == 1 && first <= last;
-    for (Int j = first; drops && j <= last; ++j) {
-      const Stage s = h.at(j);
-      const TrayResult r = s.usable() ? rate_tray(s, deck, d) : TrayResult{};
-      drops = r.drop;
-      dp[j - 1] = r.dp;
-    }
-    ok = move_pressures(p, b.nstg, "TRAY", i, first, last, true, !drops || p == nullptr, dp) && ok;
-  }
-  return ok;
-}
-
 // Stage code of a panel's or downcomer's maximum, as the rating report reads it: panels A and C
 // (side and off-centre) positive, B and D (centre and second off-centre) negative, C and D past
 // NSTG.
@@ -781,8 +731,7 @@ extern "C" void TPSR_TPSAR(const Int* nstg, Word* pres, Word* ml, Word* mv, Word
   std::vector<Real> dp(static_cast<size_t>(*nstg), 0.0);
   for (Int j = 1; j <= *nstg; ++j) b.set(kFloodProfile, j, rmiss());
   size_trays(b, h);
-  const bool sized_trays = update_sized_trays(b, h, p, update_all, dp);
-  const bool sized = size_packings(b, h, p, update_all, dp, sizing_records) && sized_trays;
+  const bool sized = size_packings(b, h, p, update_all, dp, sizing_records);
   const bool trays = rate_trays(b, h, p, update_all, dp);
   const bool packs = rate_packings(b, h, p, update_all, dp, rating_records);
   // A section asked to update the pressures that cannot give its pressure drops fails the run

@@ -115,44 +115,6 @@ TEST(TraySizing, DiameterFromFairsFloodingByHand) {
   EXPECT_NEAR(b.r(665), 0.004 / (0.12 * 0.25 * sizing::kPi * d * d), 1e-9);
 }
 
-// A sized tray section with P-UPDATE sets the pressures its trays give at the sized diameter, as a
-// rated section of that diameter and deck does; its own P-UPDATE of NO keeps it out, and trays
-// that give no drop (bubble caps) fail the run rather than leave the pressures where they were.
-Block sized_deck(Int type) {
-  Block b = tray_sizing();
-  b.ival(591, type);
-  b.rval(597, 0.12);
-  b.rval(600, 0.05);
-  b.rval(601, 0.04);
-  b.rval(602, 0.003);
-  b.rval(607, 0.1);
-  b.intv[35 - 1] = 1;
-  return b;
-}
-Block tray_rating(Real diameter, Int type, Int update);
-TEST(TraySizing, SizedTraysWithPressureUpdateSetThePressures) {
-  Hydraulics base;
-  Block s = sized_deck(2);
-  Hydraulics h;
-  ASSERT_EQ(run(s, h), 0);
-  Block r = tray_rating(s.r(661), 2, 1);
-  r.rval(643, 0.0127);  // the sizing input carries no hole diameter: the rating's default
-  Hydraulics hr;
-  ASSERT_EQ(run(r, hr), 0);
-  EXPECT_EQ(h.p[1], base.p[1]);
-  EXPECT_GT(h.p[2] - h.p[1], 100.0);
-  for (Int j = 0; j < NSTG; ++j) EXPECT_NEAR(h.p[j], hr.p[j], 1e-6) << j;
-  Block out = sized_deck(2);
-  out.ival(599, 0);
-  Hydraulics ho;
-  ASSERT_EQ(run(out, ho), 0);
-  EXPECT_EQ(ho.p, base.p);
-  Block caps = sized_deck(1);
-  Hydraulics hc;
-  EXPECT_EQ(run(caps, hc), -1);
-  EXPECT_EQ(hc.p, base.p);
-}
-
 Block tray_rating(Real diameter, Int type, Int update) {
   Block b;
   b.intv[659 - 1] = 1;
