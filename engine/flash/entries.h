@@ -110,5 +110,8 @@ kdx::Int last_code();
 void set_last_code(kdx::Int code);
 std::string staged_message();
 void reset_entries();
+// For tests of a caller's failure paths: every later temperature-pressure flash at exactly
+// temperature t (K) reports `code` (its results as found), until t = 0 or reset_entries.
+void fail_flashes_at(kdx::Real t, kdx::Int code);
 
 }  // namespace kdx::flash

@@ -16,6 +16,8 @@ namespace {
 struct EntryState {
   Int last = OK;
   std::string message;
+  Real fail_at = 0;  // a temperature whose temperature-pressure flashes are to fail (0: none)
+  Int fail_code = NOT_CONVERGED;
 };
 EntryState& state() {
   static EntryState s;
@@ -138,6 +140,7 @@ Int last_code() { return state().last; }
 void set_last_code(Int code) { state().last = code; }
 std::string staged_message() { return state().message; }
 void reset_entries() { state() = EntryState{}; }
+void fail_flashes_at(Real t, Int code) { state().fail_at = t, state().fail_code = code; }
 
 }  // namespace kdx::flash
 
@@ -192,6 +195,9 @@ extern "C" void FLSH_FLASH(kdx::Real* stream, const kdx::Int*, const kdx::Int*, 
     s.T_estimate = stream[ncomp + 1];
 
   kdx::flash::Result r = kdx::flash::flash(*t, z, s);
+  // A failure a test asked for: the flash leaves what it found, as a flash stopped short does.
+  if (s.kind == kdx::flash::Kind::TP && kdx::flash::state().fail_at > 0 && s.T == kdx::flash::state().fail_at)
+    r.code = int(kdx::flash::state().fail_code);
   kdx::flash::state().last = r.code;
   if (status) *status = r.code;
   if (r.code != kdx::flash::OK) DMS_FLSCM2.i(kdx::dmsw::FLASH_FAULT) = r.code;

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/flash/entries.h"
+#include "engine/flash/flash.h"
 #include "engine/host/results_json.h"
 #include "engine/props/thermo.h"
 #include "engine/rt/rt.h"
@@ -222,6 +224,49 @@ TEST(FeedConventions, AFeedAboveTheStagePressureEntersAsTheColumnWasSolved) {
       EXPECT_LT(std::fabs(kdx::test::report_final_error(report, "DEW POINT")), 1e-4);
       EXPECT_LT(std::fabs(kdx::test::report_final_error(report, "BUBBLE POINT")), 1e-4);
     }
+}
+
+// A half-vapour ON-STAGE feed on Murphree trays is flashed at its own temperature and pressure;
+// when that flash fails (the flash library made to report its temperature-pressure flashes at the
+// feed's temperature as stopped short), the set-up says so for the feed, at level 3, and holds
+// the run's status at -33 for the end. The run ends with a failure status, which the report gives.
+TEST(FeedConventions, AnOnStageFeedWhoseFlashFailsIsReportedAndFailsTheRun) {
+  std::string text = with(kColumn, "VFRAC = 0.0", "VFRAC = 0.5");
+  text = with(text, "STAGE = 5 }", "STAGE = 5, FEED-CONV = \"ON-STAGE\" }");
+  std::string trays = "EFF = \"MURPHREE\"\nSTAGE-EFF = [";
+  for (int j = 2; j <= 9; ++j) trays += (j > 2 ? ", " : "") + std::string("{ STAGE = ") + std::to_string(j) + ", EFF = 0.7 }";
+  text = with(text, "P-SPEC", trays + "]\nP-SPEC");
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "the flash fails" : "the flash converges");
+    kdx::test::HostRun r;
+    kdx::test::run_column(toml::parse(text), r, 1e-8, [&](const kdx::test::HostRun& c) {
+      if (fails) kdx::flash::fail_flashes_at(feed_word(c, kdx::shs::TEMP), kdx::flash::NOT_CONVERGED);
+    });
+    const Int deferred = UU_KDXRC1.i(kdx::uurc1::DEFERRED);
+    std::vector<const kdx::dms::Message*> said;
+    for (const auto& m : kdx::dms::messages())
+      if (m.routine == "UDL03A" && m.number == 47) said.push_back(&m);
+    const std::vector<std::string> report = kdx::test::report_lines(r);
+    kdx::flash::fail_flashes_at(0.0, kdx::flash::OK);
+    if (!fails) {
+      EXPECT_EQ(r.status, 0) << r.messages;
+      EXPECT_TRUE(said.empty());
+      continue;
+    }
+    ASSERT_EQ(said.size(), 1u) << r.messages;
+    EXPECT_EQ(said[0]->level, 3);
+    std::string lines;
+    for (const std::string& l : said[0]->lines) lines += l.substr(std::min<size_t>(6, l.size()));
+    EXPECT_NE(lines.find("FEED    FEED     FLASH FAILURE FOR AN \"ON-STAGE\" FEED. HYDRAULIC  OR MURPHREE EFF CALCS WILL "
+                         "BE AFFECTED."), std::string::npos) << lines;
+    EXPECT_EQ(deferred, -33);
+    // The flash library raises its fault word with every flash that fails, which the end of the
+    // run turns into -34.
+    EXPECT_EQ(r.status, -34);
+    bool told = false;
+    for (const std::string& line : report) told = told || line.find("COMPLETED WITH ERRORS (STATUS -34)") != std::string::npos;
+    EXPECT_TRUE(told);
+  }
 }
 
 // Pseudo streams copy a stream of the column and take nothing from it: stage 3's liquid (whole)

@@ -3,6 +3,7 @@
 // word that holds each profile's REALV position.
 #pragma once
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -35,8 +36,10 @@ struct HostRun {
 };
 
 // Runs the column of `table`; a positive `tol` replaces the outside-loop tolerance after the input
-// check, as a test that wants a tightly converged column does.
-inline void run_column(const toml::table& table, HostRun& r, Real tol = 0.0) {
+// check, as a test that wants a tightly converged column does. `before`, when given, runs on the
+// checked block just before the calculation (a test that sets up an engine service's answer).
+inline void run_column(const toml::table& table, HostRun& r, Real tol = 0.0,
+                       const std::function<void(const HostRun&)>& before = {}) {
   host::start_engine("", "", false);
   host::Translation t;
   host::InputError err;
@@ -51,6 +54,7 @@ inline void run_column(const toml::table& table, HostRun& r, Real tol = 0.0) {
   // One tolerance asked of the column binds both loops: the Newton solve stopped at the looser
   // default would leave the end-of-run audit, tight for that tolerance, rightly failing it.
   if (tol > 0.0) r.b.realv[size_t(realv::OLTOL - 1)] = r.b.realv[size_t(realv::NEWTOL - 1)] = tol;
+  if (before) before(r);
   host::calculate(r.b);
   r.status = r.b.blkctl[4];
   r.messages = message_text();
