@@ -6,16 +6,18 @@
 // In:     the 63 arguments of the contract (threephase.h); KDXR_KDXRC8 2; DMS_RGLOB 1, 2;
 //         DMS_GLOBAL 8; TPSR_RD3X1 9, 12.
 // Out:    apply: the stage arrays and column words of each variable's type; fetch: the value list
-//         (and the kept second values); KDXR_RD3X2 17, 29 for types 18 and 19.
-// Status: none. A varied feed flow (type 17) is not applied by this path yet: it says so once and
-//         leaves the not-built status in word 7 of UU_KDXRC1, so the run cannot end as converged.
+//         (and the kept second values); KDXR_RD3X2 17, 29 for types 18 and 19; for a varied feed
+//         flow (type 17) the feed's stage totals and the column's feed total.
+// Status: none, but for a varied feed flow beside a D:F or B:F specification: not built.
 // Kept:   none.
 #include <algorithm>
+#include <vector>
 
 #include "engine/dms/dms.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
+#include "src/designspec/designspec.h"
 #include "src/shared/not_built.h"
 #include "src/threephase/threephase.h"
 
@@ -28,12 +30,49 @@ struct Csp3xWords {
   Real &r22, &r1, &r2, &r23, &r3, &r24, &r25, &r6, &r8, &r11, &r12, &r13, &r21, &r26, &r27, &r28, &r4, &target2;
 };
 
+// What a varied feed flow moves: the feed's share of the stage feed totals, enthalpy flows and
+// component feeds of the feed stages, and the column's feed totals.
+struct Csp3xFeeds {
+  Int ncomp;
+  const Int* nofeed;
+  Real *ftot, *fstg, *hfstg, *fcstg;
+  const Int *lstage, *vstage;
+  const Real *vfrac, *hl, *hv, *xf, *yf;
+  Real* feedg;
+};
+
 // The stage arrays of the types.
 struct Csp3xArrays {
   Real *p, *q, *h, *hq, *frac1, *frac2, *hloss, *w, *x, *work4;
   const Int* phase;
   Int nstg, nfeed;
+  Csp3xFeeds feeds;
 };
+
+// Type 17: feed s takes flow v. The column's component feed total is not a list of this path
+// (the component feeds live by feed stage), so it is left alone. A D:F or B:F specification would
+// have to follow the feed total of its own feeds and components, whose shares this path does not
+// keep: such a column stops by name rather than hold a ratio the feed no longer has.
+void apply_feed_flow(Int s, Real v, const Csp3xWords& c, const Csp3xArrays& a) {
+  const Csp3xFeeds& f = a.feeds;
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
+  if (c.r26 < miss || c.r27 < miss) {
+    UU_KDXRC1.i(uurc1::STATUS) =
+        not_built("CSP3X", "A VARIED FEED FLOW WITH A D:F OR B:F SPECIFICATION OF THE THREE-PHASE PATH");
+    return;
+  }
+  if (!f.nofeed || !f.ftot || !f.fstg || !f.hfstg || !f.fcstg || !f.lstage || !f.vstage || !f.vfrac || !f.hl ||
+      !f.hv || !f.xf || !f.yf || !f.feedg || !a.work4 || s < 1 || s > a.nfeed)
+    return;
+  // Without a ratio specification nothing reads the ratio basis: its total and weights go unused.
+  std::vector<Real> weights(size_t(a.nfeed), 0.0);
+  Real basis = 0.0, d = 0.0;
+  const Word noratio{.i = 1};
+  const Int mode = 3;
+  SPCUPD(f.ncomp, a.nstg, reinterpret_cast<const Word*>(f.nofeed), s, v, *f.ftot, f.fstg, f.hfstg, nullptr,
+         f.fcstg, f.lstage, f.vstage, f.vfrac, weights.data(), f.hl, f.hv, f.xf, f.yf, a.work4, miss, miss,
+         KDXR_RDIBAS.i(12), basis, noratio, d, d, d, d, d, d, mode, f.feedg);
+}
 
 // One variable: fetch reads its column value into v, apply writes v into the column.
 void act(bool fetch, Int type, Int s, Int s2, Real& v, Csp3xWords& c, const Csp3xArrays& a, Int spec) {
@@ -138,7 +177,7 @@ void act(bool fetch, Int type, Int s, Int s2, Real& v, Csp3xWords& c, const Csp3
         v = a.work4[s - 1];
         return;
       }
-      UU_KDXRC1.i(uurc1::STATUS) = not_built("CSP3X", "A VARIED FEED FLOW OF THE THREE-PHASE PATH");
+      apply_feed_flow(s, v, c, a);
       return;
     case 18:
       if (fetch) {
@@ -201,10 +240,11 @@ void act_high(bool fetch, Int type, Int s, Int phase, Real& v, Csp3xWords& c, co
 void CSP3X(Int& n, Int& nstg, Int& nfeed, Int* index, Int* index2, Int* type, Real* p, Real* q, Real* h, Real* hq,
            Real& r22, Real& r1, Real& r2, Real& r23, Real& r3, Real& r24, Real& r25, Real& r6, Real& r8, Real& r11,
            Real& r12, Real& r13, Real& r21, Real& r26, Real& r27, Real& r28, Real& r4, Real& target2, Real* value,
-           Int& mode, Word*, Int*, Real&, Real*, Real*, Real*, Int*, Int*, Real*, Real*, Real*, Real*, Real*, Real*,
-           Real* work4, Real* frac1, Real* frac2, Int& spec, Real* fetch1, Real* fetch2, Real* fetch3, Real*,
-           Real* fetch5, Real* fetch6, Real* fetch7, Real* fetch8, Real* fetch9, Real* hloss, Real* w, Real* x,
-           Int* phase, Real*, Int* apply) {
+           Int& mode, Word*, Int* nofeed, Real& ftot, Real* fstg, Real* hfstg, Real* fcstg, Int* lstage,
+           Int* vstage, Real* vfrac, Real*, Real* hl, Real* hv, Real* xf, Real* yf, Real* work4, Real* frac1,
+           Real* frac2, Int& spec, Real* fetch1, Real* fetch2, Real* fetch3, Real*, Real* fetch5, Real* fetch6,
+           Real* fetch7, Real* fetch8, Real* fetch9, Real* hloss, Real* w, Real* x, Int* phase, Real* feedg,
+           Int* apply) {
   if (n <= 0) return;
   const bool fetch_mode = mode == -1, given = KDXR_KDXRC8.on(2);
   const Real rmiss = DMS_RGLOB.r(dmsw::RMISS);
@@ -239,7 +279,9 @@ void CSP3X(Int& n, Int& nstg, Int& nfeed, Int* index, Int* index2, Int* type, Re
   }
   // Step 4.
   Csp3xWords c{r22, r1, r2, r23, r3, r24, r25, r6, r8, r11, r12, r13, r21, r26, r27, r28, r4, target2};
-  const Csp3xArrays a{p, q, h, hq, frac1, frac2, hloss, w, x, work4, phase, nstg, nfeed};
+  const Csp3xFeeds feeds{TPSR_RD3X1.i(rd3x1::NC), nofeed, &ftot, fstg, hfstg, fcstg, lstage, vstage,
+                         vfrac, hl, hv, xf, yf, feedg};
+  const Csp3xArrays a{p, q, h, hq, frac1, frac2, hloss, w, x, work4, phase, nstg, nfeed, feeds};
   for (Int i = 0; i < n; ++i) {
     const bool fetch = fetch_mode && (given || value[i] >= rmiss);
     if (!fetch && !(apply && apply[i] == 1)) continue;

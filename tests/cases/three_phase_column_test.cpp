@@ -619,6 +619,64 @@ TEST_P(ThreePhaseTarget, ABoundShortOfTheTargetEndsTheRunThere) {
 INSTANTIATE_TEST_SUITE_P(Targets, ThreePhaseTarget, ::testing::ValuesIn(kTargets),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// The water-butanol column of 3-PHASE whose feed flow the middle loop moves until the bottoms
+// carry 0.28 mol % methanol (D and the reflux ratio held). Checked against physics: the feed
+// stream the run reports is the flow found, every component of it leaves in the two products, and
+// a plain column fed that flow leaves the same methanol in its bottoms. A D:F specification would
+// have to follow the moved feed: that column stops by name instead.
+toml::table varied_feed_table(bool ratio) {
+  auto table = toml::parse_file((kThreePhaseColumnSource / "examples" / "water-butanol.toml").string());
+  auto* col = table["COLUMN"].as_table();
+  if (ratio) {
+    auto* specs = col->get_as<toml::table>("COL-SPECS");
+    specs->erase("D");
+    specs->insert_or_assign("D:F", 0.2);
+  }
+  toml::table spec{{"TYPE", "MOLE-FRAC"}, {"VALUE", 0.0028}, {"COMPS", toml::array{"METHANOL"}},
+                   {"STREAMS", toml::array{"BTMS"}}};
+  toml::table vary{{"TYPE", "FEED-FLOW"}, {"STREAM", "FEED"}, {"LB", "80 kmol/hr"}, {"UB", "150 kmol/hr"}};
+  col->insert_or_assign("SPEC", toml::array{spec});
+  col->insert_or_assign("VARY", toml::array{vary});
+  return table;
+}
+
+TEST(ThreePhaseVariedFeed, TheFeedFlowFoundMeetsTheTargetAndLeavesAsTheProducts) {
+  kdx::test::HostRun r;
+  kdx::test::run_column(varied_feed_table(false), r, 1e-7);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  EXPECT_TRUE(UU_KDXAUD.on(kdx::uuaud::AUDITED));
+  EXPECT_EQ(UU_KDXAUD.i(kdx::uuaud::RELATION), 0);
+  EXPECT_NEAR(product_fraction(r, 1, 3) / 0.0028, 1.0, 1e-5);
+  const Real found = r.b.realv[size_t(r.I(2241) - 1)];
+  EXPECT_GT(found * 3600.0, 101.0);  // moved off the file's 100 kmol/hr
+  EXPECT_LT(found * 3600.0, 149.0);
+  const auto feed = kdx::test::read_stream(r.b.inlets[0], r.b.ncomp);
+  const auto dist = kdx::test::read_stream(r.b.outlets[0], r.b.ncomp);
+  const auto btms = kdx::test::read_stream(r.b.outlets[1], r.b.ncomp);
+  EXPECT_NEAR(feed.total / found, 1.0, 1e-12);
+  EXPECT_NEAR(dist.total * 3600.0, 20.0, 1e-9);
+  for (Int i = 1; i <= r.b.ncomp; ++i) {
+    EXPECT_NEAR(feed.comp[size_t(i - 1)] / feed.total, kZ[i - 1], 1e-12) << i;
+    EXPECT_NEAR(dist.comp[size_t(i - 1)] + btms.comp[size_t(i - 1)], feed.comp[size_t(i - 1)], 1e-9 * found) << i;
+  }
+  // A plain column fed the flow found.
+  auto plain = toml::parse_file((kThreePhaseColumnSource / "examples" / "water-butanol.toml").string());
+  char text[64];
+  std::snprintf(text, sizeof text, "%.12g kmol/hr", found * 3600.0);
+  plain["STREAMS"]["FEED"].as_table()->insert_or_assign("TOTAL-FLOW", std::string(text));
+  kdx::test::HostRun p;
+  kdx::test::run_column(plain, p, 1e-7);
+  ASSERT_EQ(p.status, 0) << p.messages;
+  EXPECT_NEAR(product_fraction(p, 1, 3) / 0.0028, 1.0, 1e-4);
+}
+
+TEST(ThreePhaseVariedFeed, BesideADistillateToFeedRatioStopsByName) {
+  kdx::test::HostRun r;
+  kdx::test::run_column(varied_feed_table(true), r, 1e-7);
+  EXPECT_EQ(r.status, -9998) << r.messages;
+  EXPECT_NE(r.messages.find("A VARIED FEED FLOW WITH A D:F OR B:F SPECIFICATION"), std::string::npos) << r.messages;
+}
+
 // The benzene drying example under each three-phase method. Its condensate boils at the
 // benzene-water heteroazeotrope, published at 69.25 C under 1 atm with 8.83 mass % water, 29.6 mol %
 // in the vapour (Horsley, Azeotropic Data), so the vapour rising to the condenser has that
