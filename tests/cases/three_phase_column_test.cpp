@@ -278,6 +278,42 @@ TEST(ThreePhaseSideDraws, AVapourSideProductIsItsStagesVapour) {
   EXPECT_NEAR(side.enthalpy, side.total * hv, 1e-6 * std::fabs(side.total * hv));
 }
 
+// The same vapour side product with its fraction of the feed varied to draw 0.8 kmol/hr of
+// methanol: each three-phase method finds the fraction that does so, within its bounds, and the
+// product is that fraction of the feed, of stage 3's vapour, with every component fed leaving in
+// the three products.
+TEST(ThreePhaseSideDraws, AVariedFractionOfTheFeedMeetsItsSpecification) {
+  for (const char* algorithm : {"3-PHASE", "3P-NEWTON"}) {
+    SCOPED_TRACE(algorithm);
+    auto table = toml::parse_file((kThreePhaseColumnSource / "examples" / "water-butanol.toml").string());
+    auto& col = *table["COLUMN"].as_table();
+    col.insert_or_assign("ALGORITHM", algorithm);
+    auto& products = *col["PRODUCTS"].as_array();
+    products.insert(products.begin() + 1, toml::table{{"STREAM", "SIDE"}, {"STAGE", 3}, {"PHASE", "V"}});
+    col.insert_or_assign("SDRAW:FEED", toml::array{toml::table{{"STREAM", "SIDE"}, {"FRAC", 0.05}}});
+    col.insert_or_assign("SPEC", toml::array{toml::table{{"TYPE", "MOLE-FLOW"}, {"VALUE", "0.8 kmol/hr"},
+                                                         {"COMPS", toml::array{"METHANOL"}}, {"STREAMS", toml::array{"SIDE"}}}});
+    col.insert_or_assign("VARY", toml::array{toml::table{{"TYPE", "SDRAW:FEED"}, {"STREAM", "SIDE"}, {"LB", 0.01}, {"UB", 0.5}}});
+    kdx::test::HostRun r;
+    kdx::test::run_column(table, r, 1e-7);
+    ASSERT_EQ(r.status, 0) << r.messages;
+    const Int nc = r.b.ncomp, j = 3, methanol = 3;
+    const auto feed = kdx::test::read_stream(r.b.inlets[0], nc);
+    const auto side = kdx::test::read_stream(r.b.outlets[1], nc);
+    EXPECT_NEAR(side.comp[size_t(methanol - 1)], 0.8 / 3600.0, 1e-5 * 0.8 / 3600.0);
+    const Real phi = r.b.realv[size_t(r.I(2241)) - 1];
+    EXPECT_GT(phi, 0.01);
+    EXPECT_LT(phi, 0.5);
+    EXPECT_NEAR(side.total, phi * feed.total, 1e-6 * side.total);
+    for (Int i = 1; i <= nc; ++i) {
+      EXPECT_NEAR(side.comp[size_t(i - 1)], side.total * r.comp(kY, i, j), 1e-12 * side.total) << "component " << i;
+      Real out = 0;
+      for (size_t k = 0; k < 3; ++k) out += kdx::test::read_stream(r.b.outlets[k], nc).comp[size_t(i - 1)];
+      EXPECT_NEAR(out, feed.comp[size_t(i - 1)], 1e-9 * feed.total) << "component " << i;
+    }
+  }
+}
+
 // A benzene-toluene column (one liquid) with a thermosyphon reboiler and a packed bed whose drops
 // set the pressures: the three-phase method, which rates the bed with the reboiler's return
 // between its outer iterations, finds the column the two-phase method finds.
