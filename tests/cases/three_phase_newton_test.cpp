@@ -925,6 +925,21 @@ std::vector<Real> three_phase_newton_y_star(const kdx::test::HostRun& r, Int j) 
   return ys;
 }
 
+// The products of the column with steam close the component and energy balances of both feeds.
+void three_phase_newton_steam_balances(const kdx::test::HostRun& r) {
+  const Int nc = r.b.ncomp;
+  const ThreePhaseNewtonEnd b = three_phase_newton_end(r);
+  const kdx::test::StreamFlow s = kdx::test::read_stream(r.b.inlets[1], nc);
+  Real hout = 0.0;
+  for (const auto& p : b.products) hout += p.enthalpy;
+  for (Int i = 1; i <= nc; ++i) {
+    Real out = 0.0;
+    for (const auto& p : b.products) out += p.comp[size_t(i - 1)];
+    EXPECT_NEAR(out, b.feed.comp[size_t(i - 1)] + s.comp[size_t(i - 1)], 1e-9 * b.feed.total) << "comp " << i;
+  }
+  EXPECT_NEAR(hout, b.feed.enthalpy + s.enthalpy + b.qc + b.qr, 1e-6 * std::abs(b.qr));
+}
+
 TEST(ThreePhaseNewtonMurphree, StagesMeetTheirEfficiencyAgainstTheVapourEnteringThem) {
   kdx::test::HostRun r;
   kdx::test::run_column(three_phase_newton_murphree("0.7"), r);
@@ -948,17 +963,7 @@ TEST(ThreePhaseNewtonMurphree, StagesMeetTheirEfficiencyAgainstTheVapourEntering
   }
   // The efficiency moves the vapour: stage 3's water is well short of equilibrium.
   EXPECT_GT(std::abs(y(1, 3) - three_phase_newton_y_star(r, 3)[0]), 1e-3);
-  // The products close the balances of both feeds.
-  const ThreePhaseNewtonEnd b = three_phase_newton_end(r);
-  const kdx::test::StreamFlow s = kdx::test::read_stream(r.b.inlets[1], nc);
-  Real hout = 0.0;
-  for (const auto& p : b.products) hout += p.enthalpy;
-  for (Int i = 1; i <= nc; ++i) {
-    Real out = 0.0;
-    for (const auto& p : b.products) out += p.comp[size_t(i - 1)];
-    EXPECT_NEAR(out, b.feed.comp[size_t(i - 1)] + s.comp[size_t(i - 1)], 1e-9 * b.feed.total) << "comp " << i;
-  }
-  EXPECT_NEAR(hout, b.feed.enthalpy + s.enthalpy + b.qc + b.qr, 1e-6 * std::abs(b.qr));
+  three_phase_newton_steam_balances(r);
 
   // E = 1 is the column without efficiencies.
   kdx::test::HostRun one, plain;
@@ -1022,17 +1027,7 @@ TEST(ThreePhaseNewtonMurphree, ThermalTraysSendTheirVapourOutAtItsDewPoint) {
       for (size_t i = 0; i < size_t(nc); ++i) dew += yv[i] / std::exp(lx[i] - ly[i]);
       EXPECT_NEAR(dew, 1.0, 1e-6);
     }
-    // The products close the balances of both feeds.
-    const ThreePhaseNewtonEnd b = three_phase_newton_end(r);
-    const kdx::test::StreamFlow s = kdx::test::read_stream(r.b.inlets[1], nc);
-    Real hout = 0.0;
-    for (const auto& q : b.products) hout += q.enthalpy;
-    for (Int i = 1; i <= nc; ++i) {
-      Real out = 0.0;
-      for (const auto& q : b.products) out += q.comp[size_t(i - 1)];
-      EXPECT_NEAR(out, b.feed.comp[size_t(i - 1)] + s.comp[size_t(i - 1)], 1e-9 * b.feed.total) << "comp " << i;
-    }
-    EXPECT_NEAR(hout, b.feed.enthalpy + s.enthalpy + b.qc + b.qr, 1e-6 * std::abs(b.qr));
+    three_phase_newton_steam_balances(r);
   }
   for (Int j = 1; j <= runs[0].nstg(); ++j) {
     EXPECT_NEAR(runs[1].stage(kThreePhaseNewtonT, j), runs[0].stage(kThreePhaseNewtonT, j), 1e-4) << "stage " << j;
