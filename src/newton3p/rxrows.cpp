@@ -263,7 +263,7 @@ Real Rows::ln_per_volume(int ph, Int j, Int i, bool mass, Real w, bool& built) {
   const bool on[3] = {l1, l2, vap};
   const K comp[3] = {K::CLQ1, K::CLQ2, K::CVAP};
   for (int k : q)
-    if (on[k] && !v->have[k]) return mark("the simple volume models of the item"), 0.0;
+    if (on[k] && !v->have[k]) return built = false, mark("the simple volume models of the item"), 0.0;
   Real vt = 0.0, s = 0.0, dt = 0.0, dp = 0.0;
   for (int k : q)
     if (on[k]) vt += v->amount[k] * v->v[k], s += v->amount[k], dt += v->amount[k] * v->dt[k], dp += v->amount[k] * v->dp[k];
@@ -361,13 +361,14 @@ void Rows::power_law(Int j, ItemGen& out) {
         lnr += lnk;
         add(col(K::TEMP, j), slope / se_.t0);
         // The basis: liquids 0, 7 activity, 1, 8 molal activity, 2, 9 fraction, 3 molality, 5
-        // mass fraction; the vapour 7, 9 partial pressure, 0-2, 8 fraction, 5 mass fraction; per
-        // volume not here.
+        // mass fraction, 4 moles and 6 mass per volume; the vapour 7, 9 partial pressure, 0-2, 8
+        // fraction, 5 mass fraction, 4 moles and 6 mass per volume.
         int kind = 0;
         if (grp == 0)
-          kind = (d == 7 || d == 9) ? 3 : d == 5 ? 4 : (d >= 3 && d <= 6) ? -1 : 0;
+          kind = (d == 7 || d == 9) ? 3 : d == 5 ? 4 : d == 4 ? 7 : d == 6 ? 8 : d == 3 ? -1 : 0;
         else
-          kind = (d == 0 || d == 7) ? 1 : (d == 1 || d == 8) ? 2 : (d == 2 || d == 9) ? 0 : d == 5 ? 4 : d == 3 ? 6 : -1;
+          kind = (d == 0 || d == 7) ? 1 : (d == 1 || d == 8) ? 2 : (d == 2 || d == 9) ? 0 : d == 5 ? 4 : d == 3 ? 6
+               : d == 4 ? 7 : 8;
         if (kind < 0) return void(built = false);
         for (Int i = 1; i <= n; ++i) {
           const Real e = st_.rexp(n * (m - 1) + i);
@@ -380,7 +381,7 @@ void Rows::power_law(Int j, ItemGen& out) {
           lnr += e * ln_conc(phase[grp], j, i, kind, e, built);
         }
       });
-      if (!built) return mark("the power-law bases per volume of the three-phase path, or a molality without water");
+      if (!built) return mark("the power-law bases of the three-phase path (a molality needs water; per volume, the volumes)");
       if (vanished) continue;
       const Real rate = (k0 < 0.0 ? -1.0 : 1.0) * std::exp(lnr);
       for (Int i = 1; i <= n; ++i) {

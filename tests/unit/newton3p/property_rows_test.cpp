@@ -713,6 +713,61 @@ TEST_P(RigorousEquilibrium, PerVolumeBasesReadThePhasesMolarVolumes) {
   }
 }
 
+// Rate laws per volume on the same column: the vapour's moles per volume (code 14), the combined
+// liquid's (34), liquid 1's (4), liquid 2's mass per volume (26, exponent 1.5), each rate k H c_A^e
+// with c = z / v (M z / v) and v the property system's molar volume of the group's phase (the
+// combined liquid's both liquids' volume over their moles). The component balances of stage 2
+// move by nu x (extent + the four rates) against the column without reactions; every entry
+// against central differences.
+TEST_P(RigorousEquilibrium, PerVolumeBasesOfTheRateLaws) {
+  const auto [form, sets] = GetParam();
+  Fixture plain(form, 0, true, 2);
+  std::vector<Real> x0 = plain.p.x;
+  const rd3::Rows before = plain.rows(x0, false);
+  RxColumn rx;
+  Fixture fx(form, 0, true, 2, false, false,
+             [](Column3& c) {
+               RxColumn::shape(c);
+               c.rxtype = {0, 14, 34, 4, 26};
+             },
+             [&](Fixture& f) { rx.attach(f); });
+  std::vector<Real> x = fx.p.x;
+  const rd3::Rows after = fx.rows(x, false);
+  ASSERT_TRUE(after.unbuilt.empty()) << after.unbuilt;
+  const rd3::State& st = fx.o->st;
+  const Int j = 2;
+  const Real T = st.T(j), P = st.P(j), rg = 8314.46, ma = CMPMW(1);
+  const auto k = [&](int m) { return rx.rk[size_t(m)] * std::pow(T, rx.rn[size_t(m)]) * std::exp(-rx.re[size_t(m)] / (rg * T)); };
+  const auto volume = [&](props::Phase ph, Real a, Real b) {
+    Real v = 0.0;
+    const std::vector<Real> z{a / (a + b), b / (a + b)};
+    EXPECT_EQ(mix_.volume(ph, T, P, z, v), 0);
+    return v;
+  };
+  const Real s1 = st.l1(1, j) + st.l1(2, j), s2 = st.l2(1, j) + st.l2(2, j), sv = st.v(1, j) + st.v(2, j);
+  const Real v1 = volume(props::Phase::Liquid, st.l1(1, j), st.l1(2, j));
+  const Real v2 = volume(props::Phase::Liquid, st.l2(1, j), st.l2(2, j));
+  const Real vv = volume(props::Phase::Vapour, st.v(1, j), st.v(2, j)), vm = (s1 * v1 + s2 * v2) / (s1 + s2);
+  const Real tau = rx.taul[size_t(j - 1)];
+  const Real rate = k(1) * rx.hupv[size_t(j - 1)] * st.v(1, j) / sv / vv +
+                    k(2) * (s1 + s2) * tau * (st.l1(1, j) + st.l2(1, j)) / (s1 + s2) / vm +
+                    k(3) * s1 * tau * st.l1(1, j) / s1 / v1 + k(4) * s2 * tau * std::pow(ma * st.l2(1, j) / s2 / v2, 1.5);
+  const Real gen = rx.ext[0] + rate;
+  Int seen = 0;
+  for (size_t q = 0; q < after.rows.size(); ++q) {
+    const Item& r = after.rows[q];
+    if (r.j != j || r.kind != K::CMASSBL) continue;
+    size_t b = 0;
+    while (b < before.rows.size() && !(before.rows[b].kind == K::CMASSBL && before.rows[b].j == j && before.rows[b].a == r.a))
+      ++b;
+    ASSERT_LT(b, before.rows.size());
+    EXPECT_NEAR(after.f[q] - before.f[b], (r.a == 1 ? -gen : gen) / fx.se.f0, 1e-12) << "component " << r.a;
+    ++seen;
+  }
+  EXPECT_EQ(seen, 2);
+  reaction_differences(fx, sets ? 1e-5 : 2e-4, "rate laws per volume");
+}
+
 INSTANTIATE_TEST_SUITE_P(TwoLiquids, RigorousEquilibrium,
                          ::testing::Combine(::testing::Values(1, 2), ::testing::Bool()), [](const auto& i) {
                            return "form" + std::to_string(std::get<0>(i.param)) +
