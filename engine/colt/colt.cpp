@@ -8,6 +8,7 @@
 
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/dms/store.h"
 #include "engine/dms/words.h"
 #include "engine/props/pputl.h"
@@ -19,7 +20,7 @@ using kdx::Real;
 using kdx::Word;
 
 Real rmiss() { return DMS_RGLOB.r(kdx::dmsw::RMISS); }
-bool given(Real v) { return v < rmiss(); }
+using kdx::dms::given;
 
 // Element (i, j) of a matrix of n entries a stage, 1-based.
 Real at(const Real* m, Int n, Int i, Int j) { return m[(j - 1) * n + (i - 1)]; }

@@ -5,13 +5,14 @@
 #include "engine/du/inieff.h"
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 
 using kdx::Int;
 using kdx::Real;
 
 namespace {
 
-bool given(Real v) { return v < kdx::dms::kRealMissing; }
+using kdx::dms::given;
 
 }  // namespace
 

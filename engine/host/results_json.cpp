@@ -15,12 +15,15 @@
 #include "core/intv_words.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/du/du.h"
 #include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
 
 namespace kdx::host {
 namespace {
+
+using dms::given;
 
 // Product phase codes as the input file names them (code 0 first).
 const char* const kPhases[] = {"L", "V", "L1", "L2", "TL", "TV", "TL1", "TL2"};
@@ -160,7 +163,6 @@ class Results {
   static bool known(Real v) { return std::isfinite(v) && std::fabs(v) < dms::kRealMissing; }
   // A value of the run: missing when the run produced none.
   Real result(Real v) const { return results_ ? v : dms::kRealMissing; }
-  bool given(Int v) const { return v != DMS_GLOBAL.i(dmsw::IMISS); }
   // Entry k of the INTV list whose position word `word` holds; 0 when not there.
   Int list(Int word, Int k) const {
     const Int pos = iv(word);

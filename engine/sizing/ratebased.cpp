@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/sizing/vt.h"
 
 using kdx::Int;
@@ -11,8 +12,7 @@ using kdx::Real;
 
 namespace {
 
-bool given(Real v) { return v < DMS_RGLOB.r(kdx::dmsw::RMISS); }
-bool given(Int v) { return v != DMS_GLOBAL.i(kdx::dmsw::IMISS); }
+using kdx::dms::given;
 
 // Random packings (Billet and Schultes' published data of metal Pall rings and the ceramic
 // Raschig ring): type, nominal size, specific area m2/m3, void fraction, CL, CV. Each is found

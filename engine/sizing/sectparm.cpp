@@ -19,6 +19,7 @@
 
 #include "core/dual.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/sizing/tpsr.h"
 #include "engine/sizing/vt.h"
 
@@ -32,8 +33,7 @@ constexpr Real kPi = 3.14159265358979323846;
 
 Int imiss() { return DMS_GLOBAL.i(kdx::dmsw::IMISS); }
 Real rmiss() { return DMS_RGLOB.r(kdx::dmsw::RMISS); }
-bool given(Real v) { return v < rmiss(); }
-bool given(Int v) { return v != imiss(); }
+using kdx::dms::given;
 
 struct Section {
   const Int* intv;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/sizing/tpsr.h"
 
 using kdx::Int;
@@ -15,7 +16,7 @@ namespace {
 constexpr Real kPi = 3.14159265358979323846;
 enum Kind { SIDE = 0, CENTRE = 1, OFF = 2 };
 
-bool given(Real v) { return v < DMS_RGLOB.r(kdx::dmsw::RMISS); }
+using kdx::dms::given;
 Int passes(const Int* npass) { return (npass != nullptr && *npass >= 1 && *npass <= 4) ? *npass : 1; }
 
 // Which downcomer feeds panel p (0-based) of an np-pass tray.

@@ -19,6 +19,7 @@
 #include "engine/uu/uu.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx {
 
@@ -35,7 +36,6 @@ struct Ctx {
   RVec realv;
   Int nc, nsolid, sblen, crow, vrow, imiss;
   Real missing;
-  bool given(Real v) const { return v < missing; }
   Int in(int word, Int p) const { return intv(KDXR_RDINDX.i(word) + p - 1); }
   Real& rin(int word, Int p) const { return realv(KDXR_RDINDX.i(word) + p - 1); }
 };
@@ -70,14 +70,14 @@ void RDPASU(Real* p, Real* t, Real* tw, Real* x, Real* y, Real* solids, Real* l,
     code[6] = 0;
     code[0] = c.in(kReturnPhase, pa) == c.imiss ? c.in(kDrawPhase, pa) : c.in(kReturnPhase, pa);
     // Step 2.
-    p[n - 1] = c.given(c.rin(kPressure, pa)) ? c.rin(kPressure, pa) : p[s - 1];
+    p[n - 1] = input::given(c.rin(kPressure, pa)) ? c.rin(kPressure, pa) : p[s - 1];
     // Step 3: a total draw has no flow of its own.
     code[1] = c.imiss;
     code[2] = 0;
     val[0] = c.missing;
     if (kind != 0)
       for (int b = 0; b <= 2; ++b)
-        if (c.given(c.rin(kFlow0 + b, pa))) {
+        if (input::given(c.rin(kFlow0 + b, pa))) {
           code[1] = b;
           code[2] = 1;
           val[0] = c.rin(kFlow0 + b, pa);
@@ -86,13 +86,13 @@ void RDPASU(Real* p, Real* t, Real* tw, Real* x, Real* y, Real* solids, Real* l,
         }
     // Step 4.
     const Real duty = c.rin(kDuty, pa);
-    if (c.given(duty)) {
+    if (input::given(duty)) {
       ++count;
       if (duties && qgiven != nullptr) qgiven[n - 1] = -1;
     }
     // Step 5.
     const Real vf = c.rin(kVapFrac, pa);
-    if (ret >= 2 && c.given(vf)) {
+    if (ret >= 2 && input::given(vf)) {
       val[2] = std::min(0.999, std::max(0.001, vf));
       code[3] = 1;
       ++count;
@@ -103,34 +103,34 @@ void RDPASU(Real* p, Real* t, Real* tw, Real* x, Real* y, Real* solids, Real* l,
     // Step 6: the subcooled reflux mirrors its own specifications.
     if (subcooled && pa == psub) {
       c.rin(kReturnT, pa) = realv(kTrflx);
-      c.rin(kDeltaT, pa) = c.given(realv(kDtrflx)) ? -realv(kDtrflx) : c.missing;
+      c.rin(kDeltaT, pa) = input::given(realv(kDtrflx)) ? -realv(kDtrflx) : c.missing;
     }
     // Steps 7-9.
     const Real tret = c.rin(kReturnT, pa), dt = c.rin(kDeltaT, pa);
     val[4] = dt;
     val[3] = tret;
-    if (c.given(tret)) {
+    if (input::given(tret)) {
       code[4] = 1;
       t[n - 1] = tret;
       ++count;
     } else {
       code[4] = 0;
-      const Real guess = t[s - 1] + (c.given(dt) ? dt : 0.0);
+      const Real guess = t[s - 1] + (input::given(dt) ? dt : 0.0);
       if (est) t[n - 1] = guess;
       else if (!UU_STEXTR.on(stextr::EO) && subcooled && UU_KDXC12.on(uufw::FWON) && std::fabs(guess - t[n - 1]) > 50.0)
         t[n - 1] = guess;
     }
     if (tw != nullptr) tw[n - 1] = t[n - 1];
-    code[5] = c.given(dt) ? 1 : 0;
-    if (c.given(dt)) ++count;
+    code[5] = input::given(dt) ? 1 : 0;
+    if (input::given(dt)) ++count;
     // Step 10: the duty input, or the attached heat stream's duty.
     if ((kind == 0 && count >= 1) || (kind != 0 && count >= 2) || heat == c.imiss) {
       val[1] = duty;
-      if (duties && c.given(duty) && q != nullptr) q[n - 1] = duty;
+      if (duties && input::given(duty) && q != nullptr) q[n - 1] = duty;
     } else {
       val[1] = heatq != nullptr ? heatq[heat - nfeed - 1] : c.missing;
       if (duties && qgiven != nullptr) qgiven[n - 1] = 0;
-      if (duties && c.given(val[1]) && q != nullptr) q[n - 1] = val[1];
+      if (duties && input::given(val[1]) && q != nullptr) q[n - 1] = val[1];
     }
     // Step 11.
     if (bottom && pa == pbottom) cbottom = count;
@@ -168,8 +168,8 @@ void RDPASU(Real* p, Real* t, Real* tw, Real* x, Real* y, Real* solids, Real* l,
   const Int node = p0 + pbottom;
   Real& d = pavalues[(pbottom - 1) * c.vrow + 1];
   const Real qspec = KDXR_RDRMOL.r(9);
-  KDXR_RDLTRB.set(2, cbottom >= 2 && !c.given(d) && c.given(qspec));
-  KDXR_RDLTRB.set(3, cbottom <= 1 && !c.given(d) && c.given(qspec));
+  KDXR_RDLTRB.set(2, cbottom >= 2 && !input::given(d) && input::given(qspec));
+  KDXR_RDLTRB.set(3, cbottom <= 1 && !input::given(d) && input::given(qspec));
   if (!duties || q == nullptr) return;
   if (KDXR_RDLTRB.on(3)) {
     d = qspec;

@@ -41,6 +41,7 @@
 #include "src/shared/not_built.h"
 #include "src/shared/work_areas.h"
 #include "src/records/words.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx {
 
@@ -83,7 +84,6 @@ struct State {
   Int* ia(int k) const { return a.arrays8to37[k] ? &a.arrays8to37[k]->i : nullptr; }
   Real* ra(int k) const { return a.arrays8to37[k] ? &a.arrays8to37[k]->r : nullptr; }
   Int& status() const { return UU_KDXRC1.i(uurc1::STATUS); }
-  bool given(Real v) const { return v < rmiss; }
 };
 
 // Step 1.
@@ -684,13 +684,13 @@ void read_chemistry(State& s, Int chem, Int r) {
     if (Real* kc = s.ra(kRowK)) std::fill(kc + (q - 1) * nkc, kc + q * nkc, s.rmiss);
     if (Real* nu = s.ra(kRowNu)) std::fill(nu + (q - 1) * nc, nu + q * nc, 0.0);
   }
-  const Real value = s.given(param) ? param : 0.0;
+  const Real value = input::given(param) ? param : 0.0;
   // A row's constant coefficients, n of them from position p; false when the first is missing.
   auto constants = [&](Int q, Int p, Int n) {
     Real* kc = s.ra(kRowK);
     for (Int w = 1; w <= std::min(n, nkc) && p > 0; ++w)
       if (kc) kc[(q - 1) * nkc + w - 1] = plex(p + w - 1).r;
-    return p > 0 && n >= 1 && s.given(plex(p).r);
+    return p > 0 && n >= 1 && input::given(plex(p).r);
   };
   Int row = first_row - 1, cand = 0;
   std::vector<Real> nu;
@@ -815,7 +815,7 @@ void conversions(State& s) {
       for (Int m = 1; m <= ntab; ++m) {
         if (static_cast<Real>(s.a.intv(s.iv(893) + m - 1)) != ids[q - 1].r) continue;
         const Real v = s.a.realv(s.iv(894) + (m - 1) * s.d.nstg + j - 1);
-        if (!s.given(v)) continue;
+        if (!input::given(v)) continue;
         flag[e] = 0, fixed[e] = v;
         break;
       }
@@ -876,10 +876,14 @@ void holdups(State& s) {
     return std::pair<Int, Int>{std::max<Int>(lo, 1), std::min(hi, s.d.n)};
   };
   auto choose = [&](Int k, int w1, int w2, int w3, Int& kind, Real& value) {
-    if (s.given(rlist(w1, k))) kind = 1, value = rlist(w1, k);
-    else if (s.given(rlist(w2, k))) kind = 2, value = rlist(w2, k);
-    else if (s.given(rlist(w3, k))) kind = 3, value = rlist(w3, k);
-    else kind = 1, value = 0.0;
+    if (input::given(rlist(w1, k)))
+      kind = 1, value = rlist(w1, k);
+    else if (input::given(rlist(w2, k)))
+      kind = 2, value = rlist(w2, k);
+    else if (input::given(rlist(w3, k)))
+      kind = 3, value = rlist(w3, k);
+    else
+      kind = 1, value = 0.0;
   };
   for (Int k = 1; count != s.imiss && k <= count; ++k) {
     Int kv = 1, kl = 1;
@@ -898,8 +902,8 @@ void holdups(State& s) {
     const Real tv = rlist(379, k), tl = rlist(380, k);
     for (Int j = lo; j <= hi; ++j) {
       vt[j - 1] = tv, lt[j - 1] = tl;
-      if (s.given(tv)) vk[j - 1] = 3;
-      if (s.given(tl)) lk[j - 1] = 3;
+      if (input::given(tv)) vk[j - 1] = 3;
+      if (input::given(tl)) lk[j - 1] = 3;
     }
   }
 }
@@ -965,7 +969,7 @@ void spec_terms(State& s) {
       Int dd = 0;
       for (Int q = 0; valid(s.iv(cw)) && q < s.iv(cw); ++q) {
         const Int at = stage + s.iv(pw) - 1 + q * d.nstg;
-        if (at >= 1 && at <= s.a.realv.size() && s.given(s.a.realv(at))) ++dd;
+        if (at >= 1 && at <= s.a.realv.size() && input::given(s.a.realv(at))) ++dd;
       }
       s.rsize += dd * dd;
     } else if (type == 20 || type == 27 || type == 34) {
@@ -999,7 +1003,7 @@ Int required_words(const State& s, Int iprime, Int r) {
   const Int per = std::max<Int>(1, KDXR_RDREA3.i(4));
   const Int q = (iprime + (5 * iprime) / 8 + r / 2) / per;
   Real factor = s.rv(49);
-  if (!(factor > 0.0) || !s.given(factor)) factor = 1.0;
+  if (!(factor > 0.0) || !input::given(factor)) factor = 1.0;
   const Real scaled = std::trunc((9.0 * static_cast<Real>(iprime + r / 4 + q) + 90.0) * factor);
   constexpr Real kLargest = static_cast<Real>(std::numeric_limits<Int>::max() / 2);
   if (!(scaled < kLargest)) return std::numeric_limits<Int>::max();

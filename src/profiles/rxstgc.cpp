@@ -20,6 +20,7 @@
 #include "engine/rxn/rxn.h"
 #include "engine/sizing/records.h"
 #include "src/profiles/profiles.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx {
 namespace {
@@ -39,7 +40,6 @@ struct Lists {
   }
   Int ilist(int w, Int k) const { return intv(intv(w) + k - 1); }
   Real rlist(int w, Int k) const { return realv(intv(w) + k - 1); }
-  bool given(Real v) const { return v < miss; }
   bool valid(Real v) const { return v > 0.0 && v < miss; }
 };
 
@@ -104,11 +104,11 @@ bool reference(const Lists& l, Int nstg, const Int* flag, Phase& p) {
 void fill(const Lists& l, Phase& p, Int j, const Real m[3], Real percent, Real share, Real volume) {
   if (l.valid(p.value[j]) || p.time[j] < l.miss) return;
   for (Int k = 0; k < 3; ++k)
-    if (l.given(m[k])) {
+    if (input::given(m[k])) {
       p.kind[j] = k + 1, p.value[j] = m[k];
       return;
     }
-  if (l.given(percent)) {
+  if (input::given(percent)) {
     p.value[j] = percent / 100.0 * volume;
   } else if (!p.has_ref) {
     p.value[j] = share * volume;
@@ -135,8 +135,8 @@ void tray_sections(const Lists& l, Int nstg, const Int* flag, Phase& vap, Phase&
     if (!(f > 0.0) || f > 1.0) f = 0.9;
     const Int first = l.ilist(495, k), last = l.ilist(496, k);
     const Real d = l.rlist(509, k), height = l.rlist(506, k);
-    const Real y = l.given(height) ? f * kQuarterPi * d * d * (height / Real(last - first + 1))
-                                   : f * kQuarterPi * d * d * l.rlist(507, k);
+    const Real y = input::given(height) ? f * kQuarterPi * d * d * (height / Real(last - first + 1))
+                                        : f * kQuarterPi * d * d * l.rlist(507, k);
     const Int e = holdup_entry(l, nh, 1684, 1685, l.ilist(494, k));
     if (e == 0) continue;
     const Real mv[3] = {l.rlist(1695, e), l.rlist(1697, e), l.rlist(1699, e)};

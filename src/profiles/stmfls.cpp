@@ -25,6 +25,7 @@
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
 #include "engine/dms/words.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx {
 
@@ -36,7 +37,6 @@ struct Ctx {
   const Int* ids;
   IVec intv;
   RVec realv;
-  bool given(Real v) const { return v < missing; }
   Int list(Int word, Int j) const { return intv(intv(word) + j - 1); }
   Real rate(Int word, Int j) const { return intv(word) >= 1 ? realv(intv(word) + j - 1) : missing; }
   Int stage(Int j) const { return list(269, j); }
@@ -72,9 +72,9 @@ void options_step(const Ctx& c, const Int* products, const Int* bases, Int* stag
 // A rate in moles from the first of the three given: molar, mass over MW, volume over Vs.
 Real product_rate(const Ctx& c, Int j, Real mw, Real vs) {
   const Real mol = c.rate(271, j), mass = c.rate(272, j), vol = c.rate(273, j);
-  if (mol > c.floor && c.given(mol)) return mol;
-  if (c.given(mass)) return mw > 0 ? mass / mw : 0.0;
-  if (c.given(vol)) return vs > 0 ? vol / vs : 0.0;
+  if (mol > c.floor && input::given(mol)) return mol;
+  if (input::given(mass)) return mw > 0 ? mass / mw : 0.0;
+  if (input::given(vol)) return vs > 0 ? vol / vs : 0.0;
   return 0.0;
 }
 
@@ -96,7 +96,7 @@ void STMFLS(const Int& nc, const Int& n, const Int& np, const Int&, const Int&, 
   const Real h = ftot > 0 && mw > 0 ? hfeed / (ftot * mw) : 0.0;
   const Int level = UU_KDXRC1.i(uurc1::LEVEL), print = std::min(level, std::max<Int>(level - 2, 3));
   bool volumes = false;
-  for (Int j = 1; j <= np; ++j) volumes = volumes || c.given(c.rate(273, j));
+  for (Int j = 1; j <= np; ++j) volumes = volumes || input::given(c.rate(273, j));
   // Step 2: every product starts empty.
   std::vector<Real> total(static_cast<size_t>(np), 0.0);
   Int phase_pos = 0;
@@ -117,7 +117,7 @@ void STMFLS(const Int& nc, const Int& n, const Int& np, const Int&, const Int&, 
 
   if (mode != 1) {
     // Steps 3-7: the feed split by the specified rates.
-    const Real vs = volumes || c.given(dvol) || c.given(bvol) ? PPUTL_AVEVL(&c.nc, complist, feed) : 0.0;
+    const Real vs = volumes || input::given(dvol) || input::given(bvol) ? PPUTL_AVEVL(&c.nc, complist, feed) : 0.0;
     Real w = ftot;
     for (Int j = 1; j <= np; ++j) {
       if (!c.side(j)) continue;
@@ -128,19 +128,19 @@ void STMFLS(const Int& nc, const Int& n, const Int& np, const Int&, const Int&, 
       }
     }
     auto end_rate = [&](Real mass, Real vol, Real mol) {
-      if (c.given(mass)) return std::min(w, mw > 0 ? mass / mw : 0.0);
-      if (c.given(vol)) return std::min(w, vs > 0 ? vol / vs : 0.0);
+      if (input::given(mass)) return std::min(w, mw > 0 ? mass / mw : 0.0);
+      if (input::given(vol)) return std::min(w, vs > 0 ? vol / vs : 0.0);
       return std::min(w, mol);
     };
     Real d = 0.5 * w, b = 0.5 * w;
-    if (c.given(dmol)) {
+    if (input::given(dmol)) {
       d = end_rate(dmass, dvol, dmol);
       b = w - d;
-    } else if (c.given(bmol)) {
+    } else if (input::given(bmol)) {
       b = end_rate(bmass, bvol, bmol);
       d = w - b;
     }
-    const Real dv = (c.given(rdv1) ? rdv1 : (c.given(rdv2) ? rdv2 : rdv)) * d;
+    const Real dv = (input::given(rdv1) ? rdv1 : (input::given(rdv2) ? rdv2 : rdv)) * d;
     for (Int j = 1; j <= np; ++j) {
       const Int k = c.stage(j);
       if (k == 1) total[size_t(j - 1)] = c.type(j) == 1 ? dv : d - dv;
@@ -216,7 +216,7 @@ void STMFLS(const Int& nc, const Int& n, const Int& np, const Int&, const Int&, 
     avail -= u;
     if (u > c.floor) total[size_t(j - 1)] = u;
   }
-  const Real dv = (c.given(rdv1) ? rdv1 : (c.given(rdv2) ? rdv2 : rdv)) * av;
+  const Real dv = (input::given(rdv1) ? rdv1 : (input::given(rdv2) ? rdv2 : rdv)) * av;
   av -= dv;
   for (Int j = 1; j <= np; ++j) {
     const Int k = c.stage(j);

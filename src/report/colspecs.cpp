@@ -7,6 +7,7 @@
 #include "core/format.h"
 #include "src/report/pass.h"
 #include "src/report/report.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx::report {
 
@@ -56,15 +57,15 @@ std::string column_spec_label(int kind) { return kind >= 1 && kind <= 30 ? kSpec
 
 void column_specs(Pass& p) {
   Int given = 0;
-  for (int kind = 1; kind <= 30; ++kind) given += p.given(p.rv(column_spec_word(kind))) ? 1 : 0;
-  const int subcool = p.given(p.rv(87)) ? 2 : p.given(p.rv(86)) ? 1 : 0;
+  for (int kind = 1; kind <= 30; ++kind) given += input::given(p.rv(column_spec_word(kind))) ? 1 : 0;
+  const int subcool = input::given(p.rv(87)) ? 2 : input::given(p.rv(86)) ? 1 : 0;
   if (given == 0 && subcool == 0) return;
   const bool fw_line = p.free_water && !p.three_phase;
   section(given + (subcool ? 1 : 0) + 3 + (fw_line ? 1 : 0));
   put({"", "   ****   COL-SPECS   ****", ""});
   for (int kind = 1; kind <= 30; ++kind) {
     const Real v = p.rv(column_spec_word(kind));
-    if (!p.given(v)) continue;
+    if (!input::given(v)) continue;
     const Spec& s = kSpecs[kind - 1];
     put(value_line(s.label, s.code, s.scaled ? v * scale() : v));
   }
@@ -88,7 +89,7 @@ void thermosyphon_input(Pass& p) {
   section(p.thermosyphon + 3);
   put({"", "   ****   THERMOSYPHON REBOILER   **** ", ""});
   for (const Input& in : kThermosyphon)
-    if (p.given(p.rv(in.word))) put(value_line(in.label, in.code, p.rv(in.word)));
+    if (input::given(p.rv(in.word))) put(value_line(in.label, in.code, p.rv(in.word)));
 }
 
 }  // namespace kdx::report

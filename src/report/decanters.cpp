@@ -9,6 +9,7 @@
 #include "engine/report/report.h"
 #include "src/report/pass.h"
 #include "src/report/report.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx::report {
 
@@ -30,7 +31,7 @@ void decanter_profiles(Pass& p) {
   std::vector<Real> r(static_cast<size_t>(nd), 0.0), r1 = r, r2 = r;
   for (Int k = 1; k <= nd; ++k) {
     const Int s = p.list(50, k);
-    const Int d = p.given(s) && s >= 1 ? std::min(s, n) : n;
+    const Int d = input::given(s) && s >= 1 ? std::min(s, n) : n;
     stages[static_cast<size_t>(k - 1)] = d;
     list[static_cast<size_t>(k - 1)] = k;
     if (!p.stage_data) continue;

@@ -16,6 +16,7 @@
 #include "src/report/report.h"
 #include "src/shared/acid_gas.h"
 #include "src/shared/setup_arrays.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx::report {
 
@@ -44,7 +45,7 @@ struct Lists {
 
 Int count(const Pass& p, Int word) {
   const Int n = p.iv(word);
-  return p.given(n) && n > 0 ? n : 0;
+  return input::given(n) && n > 0 ? n : 0;
 }
 const Int* ilist(const Pass& p, Int word, Int n) {
   if (word == 0) return nullptr;
@@ -167,7 +168,7 @@ void efficiency_tables(Pass& p) {
   }
   // 5. The acid-gas efficiencies the run kept.
   const Int ag = VT_VTIDX1.i(58) + 19;
-  if (ag >= 1 && ag <= p.lintv && p.given(p.iv(ag)) && p.iv(ag) > 0)
+  if (ag >= 1 && ag <= p.lintv && input::given(p.iv(ag)) && p.iv(ag) > 0)
     AGSAVE(0, p.nstg, p.ncl, p.idxcl.data(), p.refftb.data(), IVec(p.intv, p.lintv));
   // 6. The binary Murphree check.
   if (p.leffin && p.iv(23) == 1 && !p.rate_based && !p.audit)

@@ -17,6 +17,7 @@
 #include "src/records/records.h"
 #include "src/report/pass.h"
 #include "src/shared/chkslt.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx::report {
 
@@ -26,7 +27,7 @@ namespace {
 // treatment, the whole duty on stage 1 with the subcooled liquid's enthalpy and composition.
 void subcooling(const Pass& p, ErrorInput& in, std::vector<Real>& xsub) {
   const Real duty = p.rv(95);
-  if (!p.given(duty)) return;
+  if (!input::given(duty)) return;
   in.subcool = true;
   in.subcool_duty = duty;
   in.subcooled_reflux = p.free_water || p.chemistry || p.three_phase;
@@ -39,7 +40,7 @@ void subcooling(const Pass& p, ErrorInput& in, std::vector<Real>& xsub) {
   }
   const RMat xs = p.comps(557, 1);
   const RVec pr = p.profile(108, p.nstg);
-  if (xs.cols() == 0 || pr.size() == 0 || !p.given(p.rv(94))) {
+  if (xs.cols() == 0 || pr.size() == 0 || !input::given(p.rv(94))) {
     in.subcooled_reflux = false;
     return;
   }
@@ -70,10 +71,10 @@ bool three_phase_input(Pass& p, ErrorInput& in) {
   in.skip_balances = p.iv(858) >= 1 || p.iv(862) >= 1;
   // A thermosyphon's circulation (REALV 109) is in the bottom stage's liquid profiles, split as
   // the stage's liquid splits: the balances take it out again.
-  for (Int w = 96; w <= 103; ++w) in.thermosyphon = in.thermosyphon || p.given(p.rv(w));
+  for (Int w = 96; w <= 103; ++w) in.thermosyphon = in.thermosyphon || input::given(p.rv(w));
   if (in.thermosyphon) {
     const RVec f = p.profile(1049, n);
-    in.bottoms = p.given(p.rv(109)) ? p.rv(109) : 0.0;
+    in.bottoms = input::given(p.rv(109)) ? p.rv(109) : 0.0;
     in.bottoms_l1_fraction = f.size() >= n ? f(n) : 1.0;
   }
   in.decanter_store.assign(static_cast<size_t>(n), 0);
@@ -112,13 +113,14 @@ bool pumparound_input(const Pass& p, ErrorInput& in) {
     ErrorInput::Pumparound pa;
     pa.draw = p.list(intv::PA_DRAW_STAGES, k), pa.ret = p.list(intv::PA_RETURN_STAGES, k);
     pa.vapour = p.list(intv::PA_PHASES, k) == 1;
-    if (pa.draw < 1 || pa.draw > n || pa.ret < 1 || pa.ret > n || !p.given(l(r)) || !p.given(v(r))) return false;
-    pa.flow = l(r) + v(r), pa.duty = p.given(duty(r)) ? duty(r) : 0.0;
+    if (pa.draw < 1 || pa.draw > n || pa.ret < 1 || pa.ret > n || !input::given(l(r)) || !input::given(v(r)))
+      return false;
+    pa.flow = l(r) + v(r), pa.duty = input::given(duty(r)) ? duty(r) : 0.0;
     // The returned vapour enters the stage above under the above-stage convention, or the stage
     // given for it; a return onto a decanter's node is not followed.
     const Int conv = p.list(intv::PA_CONVENTIONS, k), vgiven = p.list(kPumparoundVapourReturn, k);
     if (conv == 4) return false;
-    const Int vret = std::max<Int>(p.given(vgiven) && vgiven >= 1 ? vgiven : conv == 1 ? pa.ret - 1 : pa.ret, 1);
+    const Int vret = std::max<Int>(input::given(vgiven) && vgiven >= 1 ? vgiven : conv == 1 ? pa.ret - 1 : pa.ret, 1);
     const bool liquid = v(r) <= 0.0, vapour = l(r) <= 0.0;
     if (vapour) pa.ret = vret;
     // A return split between two stages needs its phases' compositions, which are not stored.
@@ -126,7 +128,7 @@ bool pumparound_input(const Pass& p, ErrorInput& in) {
     if (pa.ret > n) return false;
     // The return's own enthalpy is formed where it is one phase; a partly vaporised return is
     // held by the return stage's balance alone.
-    if ((liquid || vapour) && p.given(t(r)) && p.given(pres(r)) && t(r) > 0) {
+    if ((liquid || vapour) && input::given(t(r)) && input::given(pres(r)) && t(r) > 0) {
       std::vector<Real> z(static_cast<size_t>(nc));
       for (Int i = 1; i <= nc; ++i) z[i - 1] = pa.vapour ? in.y(i, pa.draw) : in.x(i, pa.draw);
       const Int* opt = p.opt ? p.opt + 6 * (pa.draw - 1) : p.propopt;
@@ -211,8 +213,8 @@ bool error_input(Pass& p, ErrorInput& in, std::vector<Real>& xsub) {
   if (p.three_phase && !three_phase_input(p, in)) return false;
   if (p.free_water) {
     in.free_water = true;
-    in.fw_reflux = p.given(p.rv(90)) ? p.rv(90) : 0.0;
-    in.fw_product = p.given(p.rv(91)) ? p.rv(91) : 0.0;
+    in.fw_reflux = input::given(p.rv(90)) ? p.rv(90) : 0.0;
+    in.fw_product = input::given(p.rv(91)) ? p.rv(91) : 0.0;
     in.hfwat = p.hfwat;
     const Int iw = UU_KDXC13.i(2);
     for (Int i = 1; i <= nc; ++i)

@@ -20,6 +20,7 @@
 #include "src/entries/zudl03.h"
 #include "src/report/pass.h"
 #include "src/results/sumitems.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx::report {
 
@@ -28,8 +29,8 @@ namespace {
 // Stage of outlet k: its product stage, else its draw stage; 0 when it has neither.
 Int outlet_stage(const Pass& p, Int k) {
   Int st = p.list(269, k);
-  if (!p.given(st)) st = p.list(1003, k);
-  if (!p.given(st)) return 0;
+  if (!input::given(st)) st = p.list(1003, k);
+  if (!input::given(st)) return 0;
   return std::min(st, p.nstg);
 }
 
@@ -99,7 +100,7 @@ void block_header(Pass& p) {
   o.imiss = p.imiss;
   const Int props = summaries() ? properties_set(o) : 0;
   for (Int k = 1; k <= p.nin; ++k) {
-    const Int st = p.list(42, k), stage = p.given(st) ? std::min(st, p.nstg) : p.nstg;
+    const Int st = p.list(42, k), stage = input::given(st) ? std::min(st, p.nstg) : p.nstg;
     if (summaries()) stream_set(p, o, props, "IN_STR", k, "INLETS");
     put(stream_line(k == 1, " INLETS   - ", p.inlets[k - 1], stage));
     if (summaries()) stream_row(o, p.inlets[k - 1], stage);
@@ -138,7 +139,7 @@ void component_balance(Pass& p) {
   RVec s3 = p.scratch.reals(nc), s4 = p.scratch.reals(nc), s5 = p.scratch.reals(nc);
   if (s5.size() == 0) return;
   const Int pos = p.iv(384);
-  const Real* gen = p.given(pos) && pos >= 1 && pos + nc - 1 <= p.lrealv ? &p.realv[pos - 1] : nullptr;
+  const Real* gen = input::given(pos) && pos >= 1 && pos + nc - 1 <= p.lrealv ? &p.realv[pos - 1] : nullptr;
   const Int chem = p.chemistry && gen ? 1 : 0, three = 3, one = 1;
   const Int mode = p.rptopt[1] + 2 * p.rptopt[2];
   if (mode != 0)

@@ -13,6 +13,7 @@
 #include "engine/du/pprnt1.h"
 #include "src/report/pass.h"
 #include "src/report/report.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx::report {
 
@@ -24,12 +25,12 @@ struct List {
 
 Int count(const Pass& p, Int word) {
   const Int n = p.iv(word);
-  return p.given(n) && n > 0 ? n : 0;
+  return input::given(n) && n > 0 ? n : 0;
 }
 // Entry k of a stage list, printed at the last stage when it lies below the column.
 Int stage(const Pass& p, Int word, Int k) {
   const Int s = p.list(word, k);
-  return p.given(s) ? std::min(s, p.nstg) : p.nstg;
+  return input::given(s) ? std::min(s, p.nstg) : p.nstg;
 }
 Real value(const Pass& p, Int word, Int k) {
   const Int pos = p.iv(word);
@@ -44,7 +45,7 @@ void stage_values(const Pass& p, const List& l, const char* first, const char* w
   const Int n = count(p, l.count);
   for (Int k = 1; k <= n; ++k) {
     Real v = value(p, l.values, k);
-    if (scaled && p.given(v)) v *= scale();
+    if (scaled && input::given(v)) v *= scale();
     const Value c = convert(code, v);
     if (k == 1) {
       if (blank) put("");

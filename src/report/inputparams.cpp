@@ -58,7 +58,7 @@ void banner() {
 
 Int flash_iterations(const Pass& p) {
   Int n = p.iv(6);
-  if (!p.given(n)) FLSH_FLASHMAXIT(&p.imiss, &n);
+  if (!given(n)) FLSH_FLASHMAXIT(&p.imiss, &n);
   return n;
 }
 
@@ -106,9 +106,8 @@ void equilibrium(const Pass& p) {
 
 void rate_based(const Pass& p) {
   const auto& g = VT_VTGPAR;
-  auto given = [&](int w) { return g.i(w) != p.imiss; };
-  Int lines = 41 + (g.i(26) == 0 ? 1 : 0) + (given(18) && given(19) ? 2 : 0) + (given(22) ? 1 : 0) +
-              (given(23) ? 1 : 0) + (g.i(20) != 0 ? 1 : 0) + (g.r(7) > 1.0 ? 1 : 0) + (g.r(5) != 15.0 ? 1 : 0);
+  Int lines = 41 + (g.i(26) == 0 ? 1 : 0) + (given(g.i(18)) && given(g.i(19)) ? 2 : 0) + (given(g.i(22)) ? 1 : 0) +
+              (given(g.i(23)) ? 1 : 0) + (g.i(20) != 0 ? 1 : 0) + (g.r(7) > 1.0 ? 1 : 0) + (g.r(5) != 15.0 ? 1 : 0);
   for (int w = 1; w <= 3; ++w) lines += g.r(w) != 0.5 ? 1 : 0;
   section(lines + hydraulic_lines(p));
   banner();
@@ -137,12 +136,12 @@ void rate_based(const Pass& p) {
   put({"", " RATE-BASED PARAMETERS", " " + std::string(21, '-')});
   value(" VANTREL CONVERGENCE TOLERANCE", g.r(6));
   integer(" MAXIMUM NUMBER OF VANTREL ITERATIONS", g.i(17));
-  if (given(19) && given(18)) {
+  if (given(g.i(19)) && given(g.i(18))) {
     keyword(" STABILIZATION METHOD", KEYSTB, g.i(19));
     integer(" NUMBER OF STABILIZATION ITERATIONS", g.i(18));
   }
-  if (given(22)) keyword(" LIQUID COMPOSITION TRANSFORMATION", KEYCTR, g.i(22));
-  if (given(23)) keyword(" VAPOR COMPOSITION TRANSFORMATION", KEYCTR, g.i(23));
+  if (given(g.i(22))) keyword(" LIQUID COMPOSITION TRANSFORMATION", KEYCTR, g.i(22));
+  if (given(g.i(23))) keyword(" VAPOR COMPOSITION TRANSFORMATION", KEYCTR, g.i(23));
   if (g.i(20) != 0) integer(" CONTINUATION/HOMOTOPY ITERATION", g.i(20));
   if (g.r(7) > 1.0) value(" CONTINUATION/HOMOTOPY PARAMETER", g.r(7));
   if (g.r(5) != 15.0) value(" MAXIMUM TEMPERATURE CHANGE", g.r(5));

@@ -7,6 +7,7 @@
 #include "core/types.h"
 #include "core/views.h"
 #include "src/report/maxerr.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx::report {
 
@@ -118,8 +119,6 @@ struct Pass {
   // Entry k of the INTV list whose position INTV word `word` holds; the missing marker when the
   // list or the entry is not there.
   Int list(Int word, Int k) const;
-  bool given(Real v) const { return v < rmiss; }
-  bool given(Int v) const { return v != imiss; }
   RVec profile(Int word, Int rows) const;
   RMat profile(Int word, Int per_row, Int rows) const;
   // Component profile of NCL entries a row.

@@ -22,6 +22,7 @@
 #include "src/records/records.h"
 #include "src/report/pass.h"
 #include "src/shared/message.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx::report {
 
@@ -111,19 +112,19 @@ void mass_and_volume(Pass& p, Profiles& c, bool total) {
       if (split && a(s) + b(s) > 0.0) {
         // Each liquid at its own composition, in the proportion the results split the stage's liquid.
         const Real f1 = a(s) / (a(s) + b(s)), m1 = avg(&x1(1, s)), m2 = avg(&x2(1, s));
-        at(0) = p.given(l(s)) ? l(s) * (f1 * m1 + (1.0 - f1) * m2) : p.rmiss;
+        at(0) = input::given(l(s)) ? l(s) * (f1 * m1 + (1.0 - f1) * m2) : p.rmiss;
         if (p.rprodl1(s) + p.rprodl2(s) > 0.0) {
           const Int e = decanter_of(s);
           ul = e > 0 ? p.rprodl1(s) * avg(&d1(1, e)) + p.rprodl2(s) * avg(&d2(1, e))
                      : p.rprodl1(s) * m1 + p.rprodl2(s) * m2;
         }
       } else {
-        at(0) = p.given(l(s)) ? l(s) * liquid_unit : p.rmiss;
+        at(0) = input::given(l(s)) ? l(s) * liquid_unit : p.rmiss;
       }
-      at(1) = p.given(v(s)) ? v(s) * avg(&y(1, s)) : p.rmiss;
+      at(1) = input::given(v(s)) ? v(s) * avg(&y(1, s)) : p.rmiss;
       for (Int i = 1; i <= nc; ++i) at(2) += p.rfeedc(i, s) * pure(idx[i - 1]);
       const Real fw = p.rv(91);
-      if (!p.three_phase && p.free_water && s == 1 && water > 0 && p.given(fw) && fw > 0.0 && p.rprodl(1) >= fw)
+      if (!p.three_phase && p.free_water && s == 1 && water > 0 && input::given(fw) && fw > 0.0 && p.rprodl(1) >= fw)
         ul = (p.rprodl(1) - fw) * liquid_unit + fw * pure(water);
       at(3) = ul;
       at(4) = p.rprodv(s) * avg(&y(1, s));
@@ -239,8 +240,8 @@ void listed(const Pass& p, bool bottom_up, std::vector<int>& mask) {
   for (Int r = 1; r <= p.iv(200); ++r) {
     const Int from = p.list(198, r);
     Int to = p.list(199, r);
-    if (!p.given(to)) to = from;
-    if (!p.given(from)) continue;
+    if (!input::given(to)) to = from;
+    if (!input::given(from)) continue;
     const Int a = std::min(n, from), b = std::min(n, to);
     for (Int s = std::max<Int>(std::min(a, b), 1); s <= std::max(a, b); ++s)
       mask[static_cast<size_t>((bottom_up ? n + 1 - s : s) - 1)] = 1;
@@ -275,7 +276,7 @@ void summary_profiles(Pass& p, const Profiles& c) {
     std::vector<Real> out(static_cast<size_t>(n * nc), p.rmiss);
     for (Int j = 1; j <= n && z.cols() >= n; ++j) {
       const Real* row = &z(1, j);
-      if (std::all_of(row, row + nc, [&](Real v) { return p.given(v); }))
+      if (std::all_of(row, row + nc, [&](Real v) { return input::given(v); }))
         SHS_MASFRC(row, p.idxcl.data(), &nc, out.data() + (j - 1) * nc);
     }
     return out;
@@ -319,17 +320,17 @@ void summary_profiles(Pass& p, const Profiles& c) {
             nullptr, nullptr, nullptr);
   if (!p.hydraulics) return;
   auto r = [&](Int w) {
-    return p.given(p.iv(w)) && p.iv(w) >= 1 && p.iv(w) + n - 1 <= p.lrealv ? p.realv + (p.iv(w) - 1) : nullptr;
+    return input::given(p.iv(w)) && p.iv(w) >= 1 && p.iv(w) + n - 1 <= p.lrealv ? p.realv + (p.iv(w) - 1) : nullptr;
   };
   const Int nf = std::max<Int>(0, p.nfeed);
   auto fr = [&](Int w) {
-    return nf > 0 && p.given(p.iv(w)) && p.iv(w) >= 1 && p.iv(w) + nf - 1 <= p.lrealv ? p.realv + (p.iv(w) - 1)
-                                                                                       : nullptr;
+    return nf > 0 && input::given(p.iv(w)) && p.iv(w) >= 1 && p.iv(w) + nf - 1 <= p.lrealv ? p.realv + (p.iv(w) - 1)
+                                                                                           : nullptr;
   };
   std::vector<Int> fstage(static_cast<size_t>(std::max<Int>(nf, 1)), 0);
   for (Int f = 1; f <= nf; ++f) {
     const Int st = p.list(42, f);
-    fstage[static_cast<size_t>(f - 1)] = p.given(st) ? std::min(st, n) : n;
+    fstage[static_cast<size_t>(f - 1)] = input::given(st) ? std::min(st, n) : n;
   }
   // The rate-based model's vapour temperatures when it calculated them.
   const Int vat = VT_VTIDX1.i(2);
@@ -338,7 +339,7 @@ void summary_profiles(Pass& p, const Profiles& c) {
   if (t == nullptr) return;
   // A subcooled reflux leaves the top stage at its own temperature: the summary's stage-1 liquid
   // carries it, as the hydraulic report prints it, and the profile gets its own value back.
-  const bool subcooled = UU_KDXRC1.i(4) != 0 && p.given(p.rv(94));
+  const bool subcooled = UU_KDXRC1.i(4) != 0 && input::given(p.rv(94));
   const Real t1 = t[0];
   if (subcooled) t[0] = p.rv(94);
   std::vector<Real> work(static_cast<size_t>(15 * n), 0.0);
@@ -423,7 +424,7 @@ void write_set(Pass& p, const Profiles& c, const std::vector<int>& mask, bool bo
     std::vector<Real> out(z.size(), p.rmiss);
     for (Int k = 0; k < np && !z.empty(); ++k) {
       const Real* row = z.data() + k * nc;
-      if (std::all_of(row, row + nc, [&](Real v) { return p.given(v); }))
+      if (std::all_of(row, row + nc, [&](Real v) { return input::given(v); }))
         SHS_MASFRC(row, p.idxcl.data(), &nc, out.data() + k * nc);
     }
     return out;

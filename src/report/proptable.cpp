@@ -20,6 +20,7 @@
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
 #include "src/report/pass.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx::report {
 
@@ -143,7 +144,7 @@ void property_table(Pass& p, Int set, const std::vector<Int>& internal, const st
     // b. The phase split of the fluid leaving the stage.
     const Real l = lflow(s), v = vflow(s);
     Real sum = l + v;
-    if (s == n && !(p.flow1 & 1) && p.given(p.rv(realv::TS_FLOW))) sum += p.rv(realv::TS_FLOW);
+    if (s == n && !(p.flow1 & 1) && input::given(p.rv(realv::TS_FLOW))) sum += p.rv(realv::TS_FLOW);
     Real vf = 0.0, lf = 0.0;
     if (sum > p.floor) vf = v / sum, lf = 1.0 - vf;
     // c-e. Liquid-1 share, temperature and pressure, the stream vector.

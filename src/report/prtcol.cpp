@@ -15,6 +15,7 @@
 #include "src/report/pass.h"
 #include "src/report/report.h"
 #include "src/shared/chkslt.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx {
 
@@ -63,23 +64,23 @@ void PRTCOL(Word* /*unused*/, Int& n, Int* stages, Int* comps, Int* opts, Int* o
   report::put({"", fmt::X(2) + "STAGE" + fmt::X(1) + "AV. HEAT CAP." + fmt::X(2) + "HT COEF*AREA" + fmt::X(8) + "FLOW RATE"});
   for (Int i = 0; i < n; ++i) {
     Word l1[2]{}, l2[2]{}, l3[2]{}, t1[5]{}, t2[5]{}, t3[5]{};
-    auto given = [&](const Real* v) { return v && v[i] < rmiss; };
+    auto given_at = [&](const Real* v) { return v && input::given(v[i]); };
     Real cp = 0;
-    if (given(cpmole))
+    if (given_at(cpmole))
       cp = convert_into(15, cpmole[i], l1, t1);
-    else if (given(cpmass))
+    else if (given_at(cpmass))
       cp = convert_into(49, cpmass[i], l1, t1);
-    else if (given(cpvol))
+    else if (given_at(cpvol))
       cp = convert_into(79, cpvol[i], l1, t1);
     else
       cp = convert_into(15, cpcalc ? cpcalc[i] : rmiss, l1, t1);
     const Real u = convert_into(50, ua ? ua[i] : rmiss, l2, t2);
     Real f = rmiss;
-    if (given(fmole))
+    if (given_at(fmole))
       f = convert_into(11, fmole[i], l3, t3);
-    else if (given(fmass))
+    else if (given_at(fmass))
       f = convert_into(10, fmass[i], l3, t3);
-    else if (given(fvol))
+    else if (given_at(fvol))
       f = convert_into(12, fvol[i], l3, t3);
     else
       f = convert_into(0, rmiss, l3, t3);  // the input check reports a coolant without a flow
@@ -95,15 +96,15 @@ namespace kdx::report {
 
 // The driver's call: the coolant lists located through their INTV position words.
 void coolant_echo(Pass& p) {
-  Int n = p.given(p.iv(587)) ? p.iv(587) : 0;
+  Int n = input::given(p.iv(587)) ? p.iv(587) : 0;
   if (n <= 0) return;
   auto ints = [&](Int w) -> Int* {
     const Int pos = p.iv(w);
-    return p.given(pos) && pos >= 1 && pos + n - 1 <= p.lintv ? &p.intv[pos - 1] : nullptr;
+    return input::given(pos) && pos >= 1 && pos + n - 1 <= p.lintv ? &p.intv[pos - 1] : nullptr;
   };
   auto reals = [&](Int w) -> Real* {
     const Int pos = p.iv(w);
-    return p.given(pos) && pos >= 1 && pos + n - 1 <= p.lrealv ? &p.realv[pos - 1] : nullptr;
+    return input::given(pos) && pos >= 1 && pos + n - 1 <= p.lrealv ? &p.realv[pos - 1] : nullptr;
   };
   Word unused{};
   PRTCOL(&unused, n, ints(562), ints(563), p.opt, ints(564), reals(570), reals(571), ints(572), reals(573),

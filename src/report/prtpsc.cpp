@@ -12,6 +12,7 @@
 #include "src/shared/store.h"
 #include "src/report/pass.h"
 #include "src/report/report.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx {
 
@@ -106,12 +107,12 @@ namespace kdx::report {
 // The driver's call: the nine lists located through their INTV position words; a list that is
 // not there leaves the section out.
 void property_sections(Pass& p) {
-  Int n = p.given(p.iv(876)) ? p.iv(876) : 0;
+  Int n = input::given(p.iv(876)) ? p.iv(876) : 0;
   if (n <= 0) return;
   Int* lists[9]{};
   for (Int k = 0; k < 9; ++k) {
     const Int pos = p.iv(867 + k);
-    if (!p.given(pos) || pos < 1 || pos + n - 1 > p.lintv) return;
+    if (!input::given(pos) || pos < 1 || pos + n - 1 > p.lintv) return;
     lists[k] = &p.intv[pos - 1];
   }
   PRTPSC(n, lists[0], lists[1], lists[2], lists[3], lists[4], lists[5], lists[6], lists[7], lists[8]);

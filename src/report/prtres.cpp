@@ -15,6 +15,7 @@
 #include "src/records/records.h"
 #include "src/report/pass.h"
 #include "src/report/report.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx {
 
@@ -138,9 +139,8 @@ struct Results {
   Real rmiss, floor, scale;
   Int iv(Int k) const { return k >= 1 && k <= lintv ? intv[k - 1] : imiss; }
   Real rv(Int k) const { return k >= 1 && k <= lrealv ? realv[k - 1] : rmiss; }
-  bool given(Real v) const { return v < rmiss; }
   // A flow or duty on the report scale; a missing one stays missing.
-  Real scaled(Real v) const { return given(v) ? scale * v : rmiss; }
+  Real scaled(Real v) const { return input::given(v) ? scale * v : rmiss; }
   // Entry k of the INTV list (REALV list) whose position INTV word `word` holds.
   Int ilist(Int word, Int k) const {
     const Int pos = iv(word);
@@ -181,15 +181,15 @@ void key_results(const Results& r, bool flow1, bool flow2, Word* buf) {
   out.push_back(key_line(" TOP STAGE LIQUID FLOW", 11, r.scaled(r.rv(lp)), buf));
   // The bottoms flow is added only when it was given: a missing thermosyphon flow is no flow.
   const Real lbot = r.rv(lp + n - 1);
-  const Real bottom = flow1 || !r.given(lbot) ? lbot : lbot + (r.given(r.rv(109)) ? r.rv(109) : 0.0);
+  const Real bottom = flow1 || !input::given(lbot) ? lbot : lbot + (input::given(r.rv(109)) ? r.rv(109) : 0.0);
   out.push_back(key_line(" BOTTOM STAGE LIQUID FLOW", 11, r.scaled(bottom), buf));
   const bool no_vapour = r.rv(51) < r.floor || r.rv(66) < r.floor || r.rv(67) < r.floor;
   out.push_back(key_line(" TOP STAGE VAPOR FLOW", 11, no_vapour ? 0.0 : r.scaled(r.rv(vp)), buf));
   out.push_back(key_line(" BOILUP VAPOR FLOW", 11, r.scaled(r.rv(187)), buf));
-  if (r.given(r.rv(93))) out.push_back(key_line(" MOLAR REFLUX RATIO", 0, r.rv(93), buf));
-  if (r.given(r.rv(92))) out.push_back(key_line(" MOLAR BOILUP RATIO", 0, r.rv(92), buf));
-  if (r.given(r.rv(88))) out.push_back(key_line(" CONDENSER DUTY (W/O SUBCOOL)", 13, r.scaled(r.rv(88)), buf));
-  if (r.given(r.rv(89))) out.push_back(key_line(" REBOILER DUTY", 13, r.scaled(r.rv(89)), buf));
+  if (input::given(r.rv(93))) out.push_back(key_line(" MOLAR REFLUX RATIO", 0, r.rv(93), buf));
+  if (input::given(r.rv(92))) out.push_back(key_line(" MOLAR BOILUP RATIO", 0, r.rv(92), buf));
+  if (input::given(r.rv(88))) out.push_back(key_line(" CONDENSER DUTY (W/O SUBCOOL)", 13, r.scaled(r.rv(88)), buf));
+  if (input::given(r.rv(89))) out.push_back(key_line(" REBOILER DUTY", 13, r.scaled(r.rv(89)), buf));
   const bool three = (PXDN_RDR3X4.i(rdr3x4::THREE_PHASE) & 1) != 0;
   const bool free_water = r.iv(104) == 1 && !three;
   if (free_water) {
@@ -270,7 +270,7 @@ void manipulated(const Results& r, Int m, Int* inlets, Word* buf) {
     const Int shown = type < 1 || type > 67 ? 1 : type;
     // A scaled value is compared with its bounds: they take the same scale (a missing bound stays
     // missing).
-    auto scaled = [&](Real v) { return t.scaled && r.given(v) ? v * r.scale : v; };
+    auto scaled = [&](Real v) { return t.scaled && input::given(v) ? v * r.scale : v; };
     const Value c = convert(t.code, scaled(r.rlist(2241, k)), buf);
     const Value up = convert(t.code, scaled(r.rlist(2209, k)), buf);
     const Value lo = convert(t.code, scaled(r.rlist(2208, k)), buf);
@@ -282,7 +282,7 @@ void manipulated(const Results& r, Int m, Int* inlets, Word* buf) {
     else
       line += fmt::X(3) + "MISSING" + fmt::X(4) + fmt::X(3) + "MISSING" + fmt::X(4);
     // A run that ended before its middle loop has no final value: said missing, as a bound is.
-    line += r.given(r.rlist(2241, k)) ? cell(c.v) : fmt::X(3) + "MISSING" + fmt::X(4);
+    line += input::given(r.rlist(2241, k)) ? cell(c.v) : fmt::X(3) + "MISSING" + fmt::X(4);
     put(line);
   }
 }
@@ -297,8 +297,8 @@ void PRTRES(Int& nin, Int* inlets, Int& lintv, Int* intv, Int& lrealv, Word* /*a
   r.nstg = r.iv(1);
   Int n = 15;
   for (Int w : {88, 89, 92, 93})
-    if (r.given(r.rv(w))) ++n;
-  if (r.given(r.rv(95))) n += 2;
+    if (input::given(r.rv(w))) ++n;
+  if (input::given(r.rv(95))) n += 2;
   if ((PXDN_RDR3X4.i(rdr3x4::THREE_PHASE) & 1) != 0 && r.iv(64) > 0) n += r.iv(64);
   // No split fractions are kept by this column model's results: the banner opens the results.
   banner(n);

@@ -22,6 +22,7 @@
 #include "src/report/pass.h"
 #include "src/sizing/sizing.h"
 #include "src/shared/feed_split.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx::report {
 
@@ -108,7 +109,7 @@ bool flash(Pass& p, const Real* sv, Int len, Int k, Feed& fd) {
   const Int w15 = p.blkctl[14];
   const Int phase = p.three_phase && w15 == 0 ? 3 : 10 * w15 + 2;
   Int maxit = p.iv(6);
-  if (!p.given(maxit) || maxit <= 0) FLSH_FLASHMAXIT(&p.imiss, &maxit);
+  if (!input::given(maxit) || maxit <= 0) FLSH_FLASHMAXIT(&p.imiss, &maxit);
   Real test = p.fdtemp(k);
   Int st = 0;
   const Int* opt = p.opt ? p.opt + 6 * (js - 1) : p.propopt;
@@ -201,7 +202,7 @@ void feeds(Pass& p) {
     Feed fd;
     const Int nsf = p.list(42, k);
     fd.kc = p.list(43, k);
-    if (!p.given(nsf) || nsf < 1) continue;
+    if (!input::given(nsf) || nsf < 1) continue;
     const Int ja = fd.kc == 1 ? nsf - 1 : nsf;
     fd.js = std::min(nsf, n);
     fd.jv = std::max<Int>(ja, 1);
@@ -268,7 +269,7 @@ void feed_stages(Pass& p) {
 void products(Pass& p) {
   for (Int k = 1; k <= p.nprod; ++k) {
     const Int st = p.list(269, k);
-    if (!p.given(st) || st < 1) continue;
+    if (!input::given(st) || st < 1) continue;
     const Int ph = p.list(270, k), jp = std::min(st, p.nstg);
     const Int off = SHS_LOCATS(&p.outlets[k - 1]);
     if (off == 0) continue;

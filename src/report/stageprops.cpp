@@ -18,6 +18,7 @@
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/report/pass.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx::report {
 
@@ -30,7 +31,7 @@ void free_water_enthalpy(Pass& p, Real t1, Real p1, Int level, Int ctrl) {
   Int iw = UU_KDXC13.i(uufw::WATERID);
   if (!p.free_water || iw < 1) return;
   Real t = t1;
-  if (p.given(p.rv(95)) && p.given(p.rv(94))) t = p.rv(94);
+  if (input::given(p.rv(95)) && input::given(p.rv(94))) t = p.rv(94);
   Int opt[6] = {0, 0, 0, 0, 0, 0};
   const Int* own = p.opt ? p.opt : p.propopt;
   if (own) std::copy(own, own + 6, opt);
@@ -179,7 +180,7 @@ void three_phase_properties(Pass& p, Int level, Int ctrl) {
       // The two liquids are separate phases: the stage liquid's entropy is their sum.
       const Real s1 = stage_entropy(true, t(j), pr(j), &x1(1, j), nc, ids, opt, level, ctrl, p.rmiss);
       const Real s2 = stage_entropy(true, t(j), pr(j), &x2(1, j), nc, ids, opt2, level, ctrl, p.rmiss);
-      p.rentl(j) = p.given(s1) && p.given(s2) ? b * s1 + (1.0 - b) * s2 : p.rmiss;
+      p.rentl(j) = input::given(s1) && input::given(s2) ? b * s1 + (1.0 - b) * s2 : p.rmiss;
       p.rentv(j) = stage_entropy(false, tv(j), pr(j), &y(1, j), nc, ids, opt, level, ctrl, p.rmiss);
     }
     DMS_PPEXT();

@@ -20,6 +20,7 @@
 #include "src/report/pass.h"
 #include "src/shared/message.h"
 #include "src/sizing/sizing.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx::report {
 
@@ -34,7 +35,7 @@ Real* tgt_profile(Pass& p, Int word) {
 }
 Int* tgt_list(Pass& p, Int word, Int length) {
   const Int at = p.iv(word);
-  return p.given(at) && at >= 1 && at + length - 1 <= p.lintv ? p.intv + (at - 1) : nullptr;
+  return input::given(at) && at >= 1 && at + length - 1 <= p.lintv ? p.intv + (at - 1) : nullptr;
 }
 
 // Enthalpy (J/s) and entropy (J/s-K) the material feeds bring to each stage, each part at the
@@ -47,20 +48,20 @@ void tgt_feeds(Pass& p, std::vector<Real>& h, std::vector<Real>& s) {
   const Int level = std::max<Int>(UU_KDXRC1.i(uurc1::PLEVEL), 0), ctrl = UU_KDXRC1.i(10);
   for (Int k = 1; k <= p.nfeed && p.fdflow.size() > 0; ++k) {
     const Real f = p.fdflow(k), vf = p.fdvfrc(k);
-    if (!(f > 0.0) || !p.given(vf)) continue;
+    if (!(f > 0.0) || !input::given(vf)) continue;
     DMS_PPENT();
     const Real v = f * vf, l = f - v;
     if (l > 0.0 && p.fdstgl(k) >= 1 && p.fdstgl(k) <= n) {
       const Real sl = stage_entropy(true, p.fdtemp(k), p.fdpres(k), &p.fdx(1, k), nc, p.idxcl.data(), p.propopt,
                                     level, ctrl, p.rmiss);
       Real& to = s[static_cast<size_t>(p.fdstgl(k) - 1)];
-      to = p.given(sl) && p.given(to) ? to + l * sl : p.rmiss;
+      to = input::given(sl) && input::given(to) ? to + l * sl : p.rmiss;
     }
     if (v > 0.0 && p.fdstgv(k) >= 1 && p.fdstgv(k) <= n) {
       const Real sv = stage_entropy(false, p.fdtemp(k), p.fdpres(k), &p.fdy(1, k), nc, p.idxcl.data(), p.propopt,
                                     level, ctrl, p.rmiss);
       Real& to = s[static_cast<size_t>(p.fdstgv(k) - 1)];
-      to = p.given(sv) && p.given(to) ? to + v * sv : p.rmiss;
+      to = input::given(sv) && input::given(to) ? to + v * sv : p.rmiss;
     }
     DMS_PPEXT();
   }
@@ -75,8 +76,8 @@ void tgt_exergy_corrections(Pass& p, Real t0, Real* loss) {
   const Real* l = tgt_profile(p, 109);
   if (!t || !pr || !l || !loss) return;
   const Int level = std::max<Int>(UU_KDXRC1.i(uurc1::PLEVEL), 0), ctrl = UU_KDXRC1.i(10);
-  if ((p.given(p.rv(86)) || p.given(p.rv(87))) && p.given(p.rv(94)) && p.given(p.rv(95)) && p.given(loss[0]) &&
-      p.rhl.size() > 0 && p.rentl.size() > 0) {
+  if ((input::given(p.rv(86)) || input::given(p.rv(87))) && input::given(p.rv(94)) && input::given(p.rv(95)) &&
+      input::given(loss[0]) && p.rhl.size() > 0 && p.rentl.size() > 0) {
     const RMat x = p.comps(123, n);
     const Real tsub = p.rv(94), qsub = p.rv(95);
     Real hsub = 0, dh = 0;
@@ -86,17 +87,18 @@ void tgt_exergy_corrections(Pass& p, Real t0, Real* loss) {
     PPMON_ENTHL(&tsub, &pr[0], &x(1, 1), &nc, p.idxcl.data(), p.propopt, &level, &ctrl, &code, &hsub, &dh, &st);
     const Real ssub = stage_entropy(true, tsub, pr[0], &x(1, 1), nc, p.idxcl.data(), p.propopt, level, ctrl, p.rmiss);
     DMS_PPEXT();
-    if (st == 0 && p.given(ssub) && tsub > 0.0)
+    if (st == 0 && input::given(ssub) && tsub > 0.0)
       loss[0] += (1.0 - t0 / tsub) * qsub + ((p.rhl(1) - hsub) - t0 * (p.rentl(1) - ssub)) * l[0];
   }
-  if (p.given(p.rv(109)) && p.rv(109) > 0.0 && p.given(p.rv(110)) && t[n - 1] > 0.0 && p.given(loss[n - 1]))
+  if (input::given(p.rv(109)) && p.rv(109) > 0.0 && input::given(p.rv(110)) && t[n - 1] > 0.0 &&
+      input::given(loss[n - 1]))
     loss[n - 1] -= (1.0 - t0 / t[n - 1]) * p.rv(110);
   // Free water decanted at the top leaves as pure water at the condenser's (or subcooled)
   // temperature; its exergy is taken at 298.15 K held in single precision.
-  const Real fw90 = p.given(p.rv(90)) ? p.rv(90) : 0.0, fw91 = p.given(p.rv(91)) ? p.rv(91) : 0.0;
+  const Real fw90 = input::given(p.rv(90)) ? p.rv(90) : 0.0, fw91 = input::given(p.rv(91)) ? p.rv(91) : 0.0;
   Int iw = UU_KDXC13.i(uufw::WATERID);
-  if (p.free_water && iw > 0 && (fw90 > p.floor || fw91 > p.floor) && p.given(loss[0])) {
-    const bool sub = p.iv(40) == 0 && (p.given(p.rv(86)) || p.given(p.rv(87))) && p.given(p.rv(94));
+  if (p.free_water && iw > 0 && (fw90 > p.floor || fw91 > p.floor) && input::given(loss[0])) {
+    const bool sub = p.iv(40) == 0 && (input::given(p.rv(86)) || input::given(p.rv(87))) && input::given(p.rv(94));
     const Real tw = sub ? p.rv(94) : t[0], one = 1.0;
     Real hw = 0, dh = 0;
     Int st = 0;
@@ -105,7 +107,7 @@ void tgt_exergy_corrections(Pass& p, Real t0, Real* loss) {
     PPMON_ENTHL(&tw, &pr[0], &one, &single, &iw, p.propopt, &level, &ctrl, &code, &hw, &dh, &st);
     const Real sw = stage_entropy(true, tw, pr[0], &one, 1, &iw, p.propopt, level, ctrl, p.rmiss);
     DMS_PPEXT();
-    if (st == 0 && p.given(sw)) loss[0] -= (hw - 298.1499938964844 * sw) * (fw90 + fw91);
+    if (st == 0 && input::given(sw)) loss[0] -= (hw - 298.1499938964844 * sw) * (fw90 + fw91);
   }
 }
 
@@ -115,10 +117,10 @@ void hydraulic_data(Pass& p) {
   // Stage hydraulics already in their lists were computed by the calculation pass, which said
   // what its rating found: the report's rating repeats it silently.
   const RVec done = p.profile(1054, 1);
-  const bool rated = done.size() > 0 && p.given(done(1));
+  const bool rated = done.size() > 0 && input::given(done(1));
   if (p.hydraulics) p.intv[848 - 1] = 1;
   // A word no calculation pass wrote holds no finding.
-  for (int k = 1; k <= 3; ++k) TPSR_TPERR.i(k) = p.given(p.iv(117 + k)) ? p.iv(117 + k) : 0;
+  for (int k = 1; k <= 3; ++k) TPSR_TPERR.i(k) = input::given(p.iv(117 + k)) ? p.iv(117 + k) : 0;
   const bool sized = p.iv(848) == 1;
   // Report option 16 also chooses the short hydraulic page (on by default), so only the thermal
   // and hydraulic analyses count as a targeting request here.
@@ -173,7 +175,7 @@ void targeting_data(Pass& p) {
     for (int k = 0; k < 9; ++k) laid = (out[k] = tgt_profile(p, words[k])) != nullptr && laid;
     if (laid) {
       p.tgtskp = 0;
-      const Int method = p.given(p.iv(1262)) ? p.iv(1262) : 3;
+      const Int method = input::given(p.iv(1262)) ? p.iv(1262) : 3;
       std::vector<Int> iv(static_cast<size_t>(6 * n), 0), userkeys(3, 0);
       Int* iv1 = iv.data();
       Int* iv2 = iv1 + n;  // two words a stage
@@ -182,7 +184,7 @@ void targeting_data(Pass& p) {
       Int* iv5 = iv1 + 5 * n;
       std::vector<Int> failed(static_cast<size_t>(n), 0);
       Int w1 = 0, w2 = 0, w3 = 0, w4 = 0, w5 = 0, fw = p.free_water ? -1 : 0;
-      if (method != 3 && p.given(p.iv(1351)) && p.iv(1351) >= 2) {
+      if (method != 3 && input::given(p.iv(1351)) && p.iv(1351) >= 2) {
         userkeys[0] = 2;
         const Int* l = tgt_list(p, 1352, 2);
         if (l) userkeys[1] = l[0], userkeys[2] = l[1];
@@ -195,7 +197,7 @@ void targeting_data(Pass& p) {
                   userkeys.data(), nullptr, keys1, keys2, keys3, &w5, work.data());
       std::vector<Real> hfeed, sfeed;
       tgt_feeds(p, hfeed, sfeed);
-      const Real t0 = p.given(p.rv(220)) && p.rv(220) > 0.0 ? p.rv(220) : kTgtAmbient;
+      const Real t0 = input::given(p.rv(220)) && p.rv(220) > 0.0 ? p.rv(220) : kTgtAmbient;
       COLT_COLTAR(&n, &nc, tgt_profile(p, 1053), vout, &y(1, 1), &y(1, 1), nullptr, lout, &x(1, 1), t, lint,
                   &p.rhv(1), vint, &p.rhl(1), hfeed.data(), &p.rentv(1), sfeed.data(), &p.rentl(1), q, out[0], out[1],
                   iv2, out[2], out[3], out[4], out[5], failed.data(), &p.tgtskp, out[6], &p.realv[95 - 1], &t0);
@@ -267,11 +269,11 @@ void summary_tables(Pass& p, Int selector) {
 }
 
 void coolant_table(Pass& p) {
-  Int ncool = p.given(p.iv(587)) ? p.iv(587) : 0, n = p.nstg;
+  Int ncool = input::given(p.iv(587)) ? p.iv(587) : 0, n = p.nstg;
   if (ncool <= 0 || !(DMS_RPTGLB.i(12) == 1 || DMS_RPTGLB.i(12) == 2)) return;
   auto rl = [&](Int w) -> const Real* {
     const Int at = p.iv(w);
-    return p.given(at) && at >= 1 && at + ncool - 1 <= p.lrealv ? p.realv + (at - 1) : nullptr;
+    return input::given(at) && at >= 1 && at + ncool - 1 <= p.lrealv ? p.realv + (at - 1) : nullptr;
   };
   const Int* il[4] = {tgt_list(p, 562, ncool), tgt_list(p, 563, ncool), tgt_list(p, 564, ncool),
                       tgt_list(p, 572, ncool)};
@@ -314,9 +316,9 @@ void targeting_reports(Pass& p) {
   const Real* vm = r(1361);
   const Real* lm = r(1367);
   for (Int s = 0; s < n && vmax != 0; ++s)
-    if (!vm || !p.given(vm[s])) vmax = 0;
+    if (!vm || !input::given(vm[s])) vmax = 0;
   for (Int s = 0; s < n && lmax != 0; ++s)
-    if (!lm || !p.given(lm[s])) lmax = 0;
+    if (!lm || !input::given(lm[s])) lmax = 0;
   if (p.tgtskp == 0) thermal = -1;
   if (vmax == 0) {
     if (thermal != 0) {

@@ -32,6 +32,7 @@
 #include "src/results/results.h"
 #include "src/shared/message.h"
 #include "src/threephase/threephase.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx {
 
@@ -123,7 +124,7 @@ Int report_status(Int block_status, Int ncl) {
 
 namespace {
 
-bool count_given(const Pass& p, Int word) { return p.given(p.iv(word)) && p.iv(word) != 0; }
+bool count_given(const Pass& p, Int word) { return input::given(p.iv(word)) && p.iv(word) != 0; }
 
 }  // namespace
 
@@ -135,7 +136,7 @@ void flags(Pass& p) {
   p.nsub = p.nout > 0 ? std::max<Int>(SHS_NPHASE(&p.outlets[0]), 1) : 1;
   p.nfeed = p.nin - p.nqin;
   p.nprod = p.nout - p.nqout;
-  auto positive = [&](Int w) { return p.given(p.iv(w)) && p.iv(w) > 0; };
+  auto positive = [&](Int w) { return input::given(p.iv(w)) && p.iv(w) > 0; };
   p.hydraulics = positive(493) || p.iv(34) == 1 || positive(525) || positive(613) || positive(659);
   p.rate_based = VT_VTMODE.i(words::VTCALC) != 0;
   p.rb_results = p.rate_based && p.blkctl[4] != -46 && p.blkctl[4] != -57;
@@ -143,8 +144,8 @@ void flags(Pass& p) {
   p.nd = positive(64) ? p.iv(64) : 0;
   p.npa = positive(22) ? p.iv(22) : 0;
   for (Int w = 96; w <= 103; ++w)
-    if (p.given(p.rv(w))) ++p.thermosyphon;
-  UU_KDXRC1.i(uurc1::SUBCOOL) = p.given(p.rv(86)) ? 1 : p.given(p.rv(87)) ? 2 : 0;
+    if (input::given(p.rv(w))) ++p.thermosyphon;
+  UU_KDXRC1.i(uurc1::SUBCOOL) = input::given(p.rv(86)) ? 1 : input::given(p.rv(87)) ? 2 : 0;
   const Int type = p.iv(23);
   bool two = false, three = false;
   for (Int w : kEfficiencyCounts2) two = two || count_given(p, w);
@@ -155,9 +156,9 @@ void flags(Pass& p) {
     p.leffmu = type == 1 || type == 2;
     p.lefftm = type == 2;
   }
-  p.flash_tol = p.given(p.rv(15)) ? p.rv(15) : PPUTL_FLASHD.r(1);
+  p.flash_tol = input::given(p.rv(15)) ? p.rv(15) : PPUTL_FLASHD.r(1);
   const bool f1 = p.rb_results || p.three_phase || KDXR_RDLTDR.on(1) || TPSR_RDR3X1.i(rdr3x1::NPA) > 0;
-  const bool f2 = p.given(p.iv(846)) ? p.iv(846) == 0 : p.rptopt[11] == 0;
+  const bool f2 = input::given(p.iv(846)) ? p.iv(846) == 0 : p.rptopt[11] == 0;
   set_flag(p.flow1, f1);
   set_flag(p.flow2, f2);
 }
@@ -294,7 +295,9 @@ void sizing_pages(report::Pass& p) {
   if (!(p.iv(34) == 1 || sections) || n < 1 || p.hydraulic_stages.empty()) return;
   std::vector<Real> w(static_cast<size_t>(5 * n), 0.0);
   Real* v = w.data();
-  auto r = [&](Int w) { return p.given(p.iv(w)) && p.iv(w) >= 1 && p.iv(w) + n - 1 <= p.lrealv ? p.realv + (p.iv(w) - 1) : nullptr; };
+  auto r = [&](Int w) {
+    return input::given(p.iv(w)) && p.iv(w) >= 1 && p.iv(w) + n - 1 <= p.lrealv ? p.realv + (p.iv(w) - 1) : nullptr;
+  };
   Int dir = p.hydraulic_dir, nsel = static_cast<Int>(p.hydraulic_stages.size());
   Int* sel = p.hydraulic_stages.data();
   if (p.rptopt[16 - 1] != 0) {
@@ -337,7 +340,7 @@ void sizing_pages(report::Pass& p) {
       std::vector<Int> fstage(static_cast<size_t>(std::max<Int>(nf, 1)), 0), fstream(fstage.size(), 0);
       for (Int k = 1; k <= nf; ++k) {
         const Int st = p.list(42, k);
-        fstage[static_cast<size_t>(k - 1)] = p.given(st) ? std::min(st, n) : n;
+        fstage[static_cast<size_t>(k - 1)] = input::given(st) ? std::min(st, n) : n;
         fstream[static_cast<size_t>(k - 1)] = p.inlets[k - 1];
       }
       Int nfeed = feeds ? nf : 0;
@@ -361,7 +364,7 @@ void sizing_pages(report::Pass& p) {
 // The NQ-curve reports: the point profiles on mass and volume bases (sixteen arrays, in a data
 // store area of their own), the report section and, with summary data, the summary records.
 void nq_reports(report::Pass& p) {
-  const Int points = p.given(p.iv(nq::kPointsInUse)) ? p.iv(nq::kPointsInUse) : 0;
+  const Int points = input::given(p.iv(nq::kPointsInUse)) ? p.iv(nq::kPointsInUse) : 0;
   if (KDXR_RDNQCR.i(1) <= 0 || points <= 0) return;
   const Int np = KDXR_RDNQCR.i(21), ns = KDXR_RDNQCR.i(30), nk = KDXR_RDNQCR.i(39);
   if (np <= 0 || ns <= 0 || nk <= 0) return;
@@ -463,7 +466,7 @@ void UDL03R(Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nqou
   }
   if (p.status >= 0 && TPSR_TPERR.i(1) == 0) sizing_pages(p);
   // Curves the input does not ask for are not made: a word not given counts as none.
-  auto asked = [&](Int w) { return p.given(p.iv(w)) ? p.iv(w) : 0; };
+  auto asked = [&](Int w) { return input::given(p.iv(w)) ? p.iv(w) : 0; };
   if (p.status >= 0 && asked(323) + asked(344) + asked(925) != 0 && opt != nullptr) {
     Int zero1 = 0, zero2 = 0;
     KDXR_UDL03H(&nin, inlets, &nout, outlets, &nqin, &nqout, &lintv, intv, &lrealv, realv, arg6, opt, arg4, blockid,

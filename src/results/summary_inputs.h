@@ -3,6 +3,7 @@
 #include "core/types.h"
 #include "core/views.h"
 #include "src/results/sumitems.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx::results {
 
@@ -16,8 +17,7 @@ struct SummaryIn {
   Int ialg = 0;
   Real missing = 1e35, scale = 1;
   Int imiss = 0;
-  bool given(Real v) const { return v < missing; }
-  Real scaled(Real v) const { return given(v) ? v * scale : v; }
+  Real scaled(Real v) const { return input::given(v) ? v * scale : v; }
 };
 
 // "PRM2_INP", "HTLS_INP" and, for the sections and correlations there are, "VTPR_INP",

@@ -35,6 +35,7 @@
 #include "src/shared/not_built.h"
 #include "src/shared/vectors.h"
 #include "src/shared/weights.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx {
 
@@ -242,7 +243,7 @@ void free_water_correction(Ctx& c) {
   if (c.mode == 1) return;
   sv[nk + shs::SMASS - 1] = (f * mw * sv[nk + shs::SMASS - 1] + fw * w.s) / (f2 * mw2);
   const Real rho = sv[nk + shs::RHO - 1];
-  if (rho > 0 && c.given(rho) && w.vm > 0) sv[nk + shs::RHO - 1] = f2 * mw2 / (f * mw / rho + fw * w.vm);
+  if (rho > 0 && input::given(rho) && w.vm > 0) sv[nk + shs::RHO - 1] = f2 * mw2 / (f * mw / rho + fw * w.vm);
 }
 
 // How the outlets split each component, kept in the block's input: a later calculation of the
@@ -260,7 +261,7 @@ void split_fractions(const Ctx& c) {
 // the stage keeps its own liquid afterwards. Only the SUM-RATES solve keeps such a liquid; a
 // section that holds no composition is not taken. Answers whether the two were exchanged.
 bool swap_top_liquid(Ctx& c) {
-  const bool treated = c.mode == 2 ? c.fw && c.given(c.realv(95)) : c.subcool && c.fw && UU_KDXC12.on(2);
+  const bool treated = c.mode == 2 ? c.fw && input::given(c.realv(95)) : c.subcool && c.fw && UU_KDXC12.on(2);
   if (!treated || !c.xalt || c.remap || c.nc < 1) return false;
   Real sum = 0.0;
   for (Int i = 0; i < c.nc; ++i) {
@@ -352,14 +353,14 @@ void thermosyphon(Ctx& c, const Word* arg2) {
 
 bool volume_basis_known(const Ctx& c, bool need_given) {
   for (Int w = 67; w <= 83; w += 2)
-    if (c.given(c.realv(w))) return true;
+    if (input::given(c.realv(w))) return true;
   for (Int i = 1; i <= c.nc; ++i)
     if (CMPVLS(c.idx[i - 1]) <= 0.0) return false;
   if (!need_given) return true;
   const Int off = DMS_IPOFF1.i(361);
   if (off < 1) return false;
   for (Int i = 1; i <= c.nc; ++i)
-    if (c.given(DMS_PLEX[off + c.idx[i - 1] - 1].r)) return true;
+    if (input::given(DMS_PLEX[off + c.idx[i - 1] - 1].r)) return true;
   return false;
 }
 
@@ -458,8 +459,8 @@ void column_results(Ctx& c) {
   }
   r(203) = c.fw && fwdraw > 0 ? UU_KDXC11.r(5) / fwdraw : m;
   pressure_words(c);
-  c.intv(1314) = mol.d <= c.floor && !c.given(r(52)) && !c.given(r(68)) && !c.given(r(69)) ? 1 : 0;
-  c.intv(1315) = mol.b <= c.floor && !c.given(r(53)) && !c.given(r(70)) && !c.given(r(71)) ? 1 : 0;
+  c.intv(1314) = mol.d <= c.floor && !input::given(r(52)) && !input::given(r(68)) && !input::given(r(69)) ? 1 : 0;
+  c.intv(1315) = mol.b <= c.floor && !input::given(r(53)) && !input::given(r(70)) && !input::given(r(71)) ? 1 : 0;
   if (c.subcool) {
     r(94) = UU_KDXC10.r(1);
     subcooling_duty(c);
@@ -478,10 +479,10 @@ void pressure_words(Ctx& c) {
   const bool from_top = KDXR_RDIPKD.i(1) == 1;
   const Real drop = from_top ? c.P(n) - c.P(1) : c.P(n) - c.P(std::min<Int>(2, n));
   const Int gaps = from_top ? n - 1 : n - 2;
-  r(206) = c.given(r(62)) && gaps >= 1 ? drop / static_cast<Real>(gaps) : m;
-  r(207) = c.given(r(63)) ? drop : m;
-  if (c.given(r(84))) r(208) = n >= 2 ? c.P(2) - c.P(1) : 0.0;
-  if (c.given(r(85))) r(209) = -static_cast<Real>(n) * c.heat_loss(1);
+  r(206) = input::given(r(62)) && gaps >= 1 ? drop / static_cast<Real>(gaps) : m;
+  r(207) = input::given(r(63)) ? drop : m;
+  if (input::given(r(84))) r(208) = n >= 2 ? c.P(2) - c.P(1) : 0.0;
+  if (input::given(r(85))) r(209) = -static_cast<Real>(n) * c.heat_loss(1);
 }
 
 // The salt check after the product flashes: with the run's salt-check mode (2 solubility

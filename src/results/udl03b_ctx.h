@@ -6,6 +6,7 @@
 
 #include "core/types.h"
 #include "core/views.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx::udl03b {
 
@@ -53,7 +54,6 @@ struct Ctx {
   bool rebstore = false;           // the reboiler's outlet vapour counts in the boilup
   Int cp = 1, rb = 0;
 
-  bool given(Real r) const { return r < missing; }
   bool has_list(Int word) const { return intv(word) >= 1 && intv(word) != imiss; }
   // Entry k of the INTV list whose position is INTV word `word`.
   Int list(Int word, Int k) const { return intv(intv(word) + k - 1); }

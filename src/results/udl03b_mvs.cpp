@@ -13,6 +13,7 @@
 #include "src/records/records.h"
 #include "src/results/udl03b_ctx.h"
 #include "src/shared/weights.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx::udl03b {
 
@@ -114,8 +115,8 @@ void mv_final_values(Ctx& c) {
   Real v = bottoms ? c.U(nstg) * avg(c.X(nstg)) / ft : (c.V(1) * avg(c.Y(1)) + c.top_draw() * avg(c.top_liquid())) / ft;
   const bool unbounded = c.intv(4) == 4 || c.intv(27) == 2;
   if (!unbounded) {
-    if (c.has_list(2208) && c.given(c.sec(2208, slot))) v = std::max(v, c.sec(2208, slot));
-    if (c.has_list(2209) && c.given(c.sec(2209, slot))) v = std::min(v, c.sec(2209, slot));
+    if (c.has_list(2208) && input::given(c.sec(2208, slot))) v = std::max(v, c.sec(2208, slot));
+    if (c.has_list(2209) && input::given(c.sec(2209, slot))) v = std::min(v, c.sec(2209, slot));
   }
   c.sec(2241, slot) = v;
 }

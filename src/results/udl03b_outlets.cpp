@@ -23,6 +23,7 @@
 #include "src/results/flsfail.h"
 #include "src/results/udl03b_ctx.h"
 #include "src/shared/weights.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx::udl03b {
 
@@ -133,7 +134,7 @@ Source source_of(const Ctx& c, Int k) {
   // composition, and a flow below the crystals' would still carry all of them).
   s.solids_share = 1.0;
   const Real given = c.has_list(1005) ? c.sec(1005, k) : c.missing;
-  if (c.given(given)) {
+  if (input::given(given)) {
     const Real whole = s.flow + pseudo_solids(c, s);
     s.solids_share = whole > c.floor ? given / whole : 0.0;
     s.flow *= s.solids_share;
@@ -378,13 +379,13 @@ void heat_outlets(Ctx& c) {
     const Real qin = inlet_heat(c, js);
     Real duty = 0.0;
     if (js == 1) {
-      duty = c.given(c.realv(88)) ? c.realv(88) + (c.subcool ? UU_KDXC10.r(5) : 0.0) : c.missing;
+      duty = input::given(c.realv(88)) ? c.realv(88) + (c.subcool ? UU_KDXC10.r(5) : 0.0) : c.missing;
     } else if (js == c.nstg) {
-      duty = c.given(c.realv(89)) ? c.realv(89) : c.missing;
+      duty = input::given(c.realv(89)) ? c.realv(89) : c.missing;
     } else {
       duty = c.Q(js);
     }
-    hv[0] = c.given(duty) ? qin - duty : qin;
+    hv[0] = input::given(duty) ? qin - duty : qin;
     if (c.mode != 2 && c.outlets && c.outtab) heat_load(c, k, js);
   }
 }

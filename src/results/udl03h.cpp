@@ -28,6 +28,7 @@
 #include "src/records/records.h"
 #include "src/results/flsfail.h"
 #include "src/shared/message.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx {
 
@@ -72,7 +73,6 @@ struct H {
   Real x(Int j, Int i) const { return prof(123, ncomp * (j - 1) + i); }
   Real y(Int j, Int i) const { return prof(126, ncomp * (j - 1) + i); }
   const Int* OPT(Int j) const { return opt + 6 * (j - 1); }
-  bool given(Real r) const { return r < missing; }
 };
 
 // One flash of the curve stream; true when it failed. Word 7 of UU_KDXRC1 takes its outcome.
@@ -184,11 +184,11 @@ void end_exchanger(H& h, Int kind) {
   const Int n = h.n, count = h.intv(kCount[kind]), b = kBlock[kind];
   Int loc = kind == 0 ? n : 1;
   const Real pout = h.P(loc), pin = h.P(kind == 0 ? std::max<Int>(1, n - 1) : std::min<Int>(2, n));
-  const bool sub = h.intv(40) == 0 && h.given(h.realv(95));
+  const bool sub = h.intv(40) == 0 && input::given(h.realv(95));
   Real duty = kind == 0 ? h.realv(89) : h.realv(88);
   if (kind == 1 && sub) duty = h.realv(88) + h.realv(95);
   Real tout = 0, vfout = 0;
-  if (kind == 0 && h.given(h.realv(106))) {
+  if (kind == 0 && input::given(h.realv(106))) {
     loc = n + h.intv(64) + h.intv(22) + 1;
     for (Int i = 1; i <= h.ncomp; ++i) h.sv[i - 1] = h.realv(109) * h.x(n, i);
     h.sv[h.ncomp] = h.realv(109);
@@ -276,15 +276,15 @@ void settings(H& h) {
   const bool three = ialg == 3 || ialg == 5 || ialg == 7;
   h.phases = (three && !KDXR_RDELEC.on(1) && h.blkctl[14] == 0) ? 3 : 10 * h.blkctl[14] + 2;
   const Real r15 = h.realv(15);
-  h.tol = 0.1 * (h.given(r15) ? r15 : PPUTL_FLASHD.r(1));
+  h.tol = 0.1 * (input::given(r15) ? r15 : PPUTL_FLASHD.r(1));
   h.maxit = h.intv(6);
   if (h.maxit == h.imiss) FLSH_FLASHMAXIT(&DMS_GLOBAL.i(dmsw::IMISS), &h.maxit);
   // Profile choice: flows with their draws from the profiles at 839/840 for a plain column.
   const Int* o1 = h.OPT(1);
   const bool chem = (o1[2] != 0 && o1[3] != 0) || h.intv(367) != 0;
   bool ts = false;
-  for (Int w = 96; w <= 103; ++w) ts = ts || h.given(h.realv(w));
-  const bool w8687 = h.given(h.realv(86)) || h.given(h.realv(87));
+  for (Int w = 96; w <= 103; ++w) ts = ts || input::given(h.realv(w));
+  const bool w8687 = input::given(h.realv(86)) || input::given(h.realv(87));
   bool prod = false;
   if (h.intv(269) >= 1 && h.intv(270) >= 1)
     for (Int k = 1; k <= h.intv(277); ++k) {

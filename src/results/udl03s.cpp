@@ -24,6 +24,7 @@
 #include "src/results/results.h"
 #include "src/results/summary_inputs.h"
 #include "src/results/sumitems.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx {
 
@@ -64,12 +65,11 @@ struct S {
   RVec realv;
   Real missing = 0, scale = 1;
   Int imiss = 0;
-  bool given(Real v) const { return v < missing; }
   Real prof(Int w, Int j) const {
     const Int p = intv(w);
     return p >= 1 && p != imiss && p + j - 1 <= realv.size() ? realv(p + j - 1) : missing;
   }
-  Real scaled(Real v) const { return given(v) ? v * scale : v; }
+  Real scaled(Real v) const { return input::given(v) ? v * scale : v; }
   Real or_else(Int w, Int alt) const { return realv(w) == missing ? realv(alt) : realv(w); }
 };
 
@@ -98,12 +98,12 @@ std::vector<Real> values(const S& s, bool totals) {
   return v;
 }
 
-void hierarchy(const S& s, Int* blkptr, const std::vector<Real>& v) {
+void hierarchy(Int* blkptr, const std::vector<Real>& v) {
   const Int h = JQHIER_GETACHANDLE(blkptr);
   if (h == 0) return;
   for (const Key& k : kKeys) {
     const Real x = v[static_cast<size_t>(k.item - 1)];
-    if (s.given(x)) JWSETVAL(&h, k.key, &x, nullptr, 38);
+    if (input::given(x)) JWSETVAL(&h, k.key, &x, nullptr, 38);
   }
   JWRELEASE(&h);
 }
@@ -160,7 +160,7 @@ void resd(const S& s, Int* blkptr, Udl03sOut& o) {
   o.text(1, " ");
   for (int k = 0; k < 4; ++k) {
     Real v = vals[k];
-    if (s.given(v)) {
+    if (input::given(v)) {
       Real out = v;
       Word label[2], text[5];
       const Int fmt = 10, zero = 0;
@@ -185,7 +185,7 @@ void UDL03S(Int* blkptr, Int& lintv, Int* intv, Int& lrealv, Real* realv, Int& n
   s.imiss = DMS_GLOBAL.i(dmsw::IMISS);
   s.scale = DMS_RPTGLB.r(13) > 0 ? DMS_RPTGLB.r(13) : 1.0;
   const std::vector<Real> v = values(s, (flag12 & 1) != 0 || (flag13 & 1) != 0);
-  hierarchy(s, blkptr, v);
+  hierarchy(blkptr, v);
   std::vector<Word> names(3 * 47);
   std::vector<Int> flags(47, -1), units(47);
   std::vector<Real> work(47);
@@ -202,7 +202,7 @@ void UDL03S(Int* blkptr, Int& lintv, Int* intv, Int& lrealv, Real* realv, Int& n
   results::SummaryIn in{blkptr, s.intv, s.realv, ncl, idx, wk2, ialg, s.missing, s.scale, s.imiss};
   if (VT_VTMODE.i(2) >= 2) results::summary_input_tables(o, in);
   bool thermosyphon = false;
-  for (Int w = 96; w <= 103; ++w) thermosyphon = thermosyphon || s.given(s.realv(w));
+  for (Int w = 96; w <= 103; ++w) thermosyphon = thermosyphon || input::given(s.realv(w));
   if (thermosyphon) results::summary_thermosyphon(o, in);
   ports(s, blkptr, o);
   resd(s, blkptr, o);

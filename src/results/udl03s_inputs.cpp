@@ -21,6 +21,7 @@
 #include "src/records/records.h"
 #include "src/results/summary_inputs.h"
 #include "src/results/sumitems.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx::results {
 
@@ -82,7 +83,7 @@ struct Writer {
 };
 
 void parameters(Writer& w) {
-  const bool g247 = w.in.given(w.rv(247)), g248 = w.in.given(w.rv(248)), g249 = w.in.given(w.rv(249));
+  const bool g247 = input::given(w.rv(247)), g248 = input::given(w.rv(248)), g249 = input::given(w.rv(249));
   std::vector<Prop> props{{41030, true, 0}};
   if (g247) props.push_back({41034, true, 0});
   if (g248) props.push_back({41035, true, 0});

@@ -21,6 +21,7 @@
 #include "engine/uu/words.h"
 #include "src/records/records.h"
 #include "src/results/udl03w_ctx.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx::udl03w {
 
@@ -33,8 +34,8 @@ namespace {
 
 // Decanter d leaves subcooled: its temperature or its subcooling given.
 bool subcooled_decanter(const Ctx& c, Int d) {
-  const bool t_given = c.has_list(54) && c.given(c.sec(54, d));
-  const bool dt_given = c.has_list(58) && c.sec(58, d) > c.floor && c.given(c.sec(58, d));
+  const bool t_given = c.has_list(54) && input::given(c.sec(54, d));
+  const bool dt_given = c.has_list(58) && c.sec(58, d) > c.floor && input::given(c.sec(58, d));
   return t_given || dt_given;
 }
 

@@ -20,6 +20,7 @@
 #include "src/results/flsfail.h"
 #include "src/results/results.h"
 #include "src/results/udl03w_ctx.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx::udl03w {
 
@@ -158,7 +159,7 @@ Source source_of(const Ctx& c, Int k) {
     s.p = s.c < 4 ? property_position(c, s.j, s.c) : s.j;
   }
   const Real given = c.has_list(1005) ? c.sec(1005, k) : c.missing;
-  s.flow = c.given(given) ? given : pseudo_flow(c, s);
+  s.flow = input::given(given) ? given : pseudo_flow(c, s);
   state_of(c, s);
   return s;
 }
@@ -371,14 +372,15 @@ void heat_outlets(Ctx& c) {
     const Real qd = d > 0 ? c.Q(c.nstg + d) : 0.0, qin = udl03b::inlet_heat(c, js);
     Real duty = 0.0;
     if (js == 1) {
-      duty = c.given(c.realv(88)) ? c.realv(88) + qd : c.missing;
+      duty = input::given(c.realv(88)) ? c.realv(88) + qd : c.missing;
     } else if (js == c.nstg) {
-      if (c.given(c.realv(89))) duty = UU_KDXC16.r(5) = c.realv(89) + qd;
+      if (input::given(c.realv(89)))
+        duty = UU_KDXC16.r(5) = c.realv(89) + qd;
       else duty = c.missing;
     } else {
       duty = c.Q(js) + qd;
     }
-    hv[0] = c.given(duty) ? qin - duty : qin;
+    hv[0] = input::given(duty) ? qin - duty : qin;
   }
 }
 

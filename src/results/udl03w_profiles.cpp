@@ -18,6 +18,7 @@
 #include "src/results/udl03w_ctx.h"
 #include "src/setup/setup.h"
 #include "src/shared/weights.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx::udl03w {
 
@@ -172,8 +173,8 @@ void column_results(Ctx& c) {
     r(94) = UU_KDXC10.r(uufw::TSUB);
     r(95) = UU_KDXC10.r(uufw::QSUB);
   }
-  c.intv(1314) = mol.d <= c.floor && !c.given(r(52)) && !c.given(r(68)) && !c.given(r(69)) ? 1 : 0;
-  c.intv(1315) = mol.b <= c.floor && !c.given(r(53)) && !c.given(r(70)) && !c.given(r(71)) ? 1 : 0;
+  c.intv(1314) = mol.d <= c.floor && !input::given(r(52)) && !input::given(r(68)) && !input::given(r(69)) ? 1 : 0;
+  c.intv(1315) = mol.b <= c.floor && !input::given(r(53)) && !input::given(r(70)) && !input::given(r(71)) ? 1 : 0;
 }
 
 // After the outlets: chemistry sums, pumparound results, the component profiles over the full

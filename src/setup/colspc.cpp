@@ -15,6 +15,7 @@
 #include "src/records/records.h"
 #include "src/setup/setup.h"
 #include "src/shared/message.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx {
 
@@ -24,7 +25,6 @@ constexpr Real kLimit = 1.0e-15;   // smallest accepted ratio or rate
 constexpr Real kBasisSnap = 1.0e-4;  // snap of a mass or volume RDV to 1
 struct Limits {
   Real miss, eps;
-  bool given(Real v) const { return v < miss; }
   bool usable(Real v) const { return v > eps && v < miss; }
 };
 
@@ -59,16 +59,16 @@ struct Quantity {
   const char* text;
 };
 
-void check_quantity(const Quantity& q, RVec realv, const Limits& m, Int level, Int& status) {
+void check_quantity(const Quantity& q, RVec realv, Int level, Int& status) {
   auto test = [&](Real v) {
     if (q.number != 0 && v < kLimit) fail("COLSPC", q.number, level, status, -3, {below_limit(q.text), limit_tail()});
   };
-  if (m.given(realv(q.mole))) test(realv(q.mole));
-  if (m.given(realv(q.mass))) {
+  if (input::given(realv(q.mole))) test(realv(q.mole));
+  if (input::given(realv(q.mass))) {
     KDXR_RDIBAS.i(q.basis) = 1;
     test(realv(q.mass));
   }
-  if (m.given(realv(q.volume))) {
+  if (input::given(realv(q.volume))) {
     KDXR_RDIBAS.i(q.basis) = 2;
     test(realv(q.volume));
   }
@@ -80,7 +80,7 @@ void solids_rule(RVec realv, const Limits& m, Int level, Int& status) {
   if (KDXR_RDIBAS.i(9) == 1) rdv = KDXR_RDRBAS.r(9);
   if (KDXR_RDIBAS.i(9) == 2) rdv = KDXR_RDRBAS.r(10);
   bool bad = rdv > m.eps && rdv < 1.0;
-  for (int w : {52, 69, 54, 73, 57, 79, 53, 71, 56, 77}) bad = bad || m.given(realv(w));
+  for (int w : {52, 69, 54, 73, 57, 79, 53, 71, 56, 77}) bad = bad || input::given(realv(w));
   if (bad)
     fail("COLSPC", 8, level, status, -3,
          {kIndent + "COLUMN SPECIFICATIONS MUST BE IN MASS BASIS",
@@ -154,14 +154,14 @@ void COLSPC(Int nstg, Int /*lintv*/, Int /*lrealv*/, Int fresh, IVec /*intv*/, R
   for (int w = 1; w <= 14; ++w) KDXR_RDRBAS.r(w) = realv(kBasisCopy[w - 1]);
   // Step 3: RDV on the mole basis.
   Real rdv = realv(51);
-  if (m.given(rdv) && std::abs(rdv - 1.0) < m.eps) rdv = 1.0;
+  if (input::given(rdv) && std::abs(rdv - 1.0) < m.eps) rdv = 1.0;
   KDXR_KDXRC4.r(kdxrc4::RDV) = rdv;
-  if (m.given(rdv) && (rdv < 0.0 || rdv > 1.0)) rdv_fail(rdv, level, status);
+  if (input::given(rdv) && (rdv < 0.0 || rdv > 1.0)) rdv_fail(rdv, level, status);
   // Step 4: RDV on the mass and standard-volume bases.
   for (int code = 1; code <= 2; ++code) {
     int word = 8 + code;  // RDRBAS 9 mass, 10 volume
     Real r = realv(65 + code);
-    if (!m.given(r)) continue;
+    if (!input::given(r)) continue;
     KDXR_RDIBAS.i(9) = code;
     if (std::abs(r - 1.0) < kBasisSnap) r = 1.0;
     KDXR_RDRBAS.r(word) = r;
@@ -171,12 +171,12 @@ void COLSPC(Int nstg, Int /*lintv*/, Int /*lrealv*/, Int fresh, IVec /*intv*/, R
   const Quantity rr{52, 68, 69, 10, 2, "REFLUX RATIO"}, br{53, 70, 71, 11, 3, "BOILUP RATIO"},
       d{56, 76, 77, 1, 4, "DISTILLATE RATE"}, b{57, 78, 79, 2, 0, ""}, l1{54, 72, 73, 3, 6, "REFLUX RATE"},
       vn{55, 74, 75, 4, 7, "BOILUP RATE"};
-  for (const Quantity* q : {&rr, &br, &d, &b, &l1, &vn}) check_quantity(*q, realv, m, level, status);
+  for (const Quantity* q : {&rr, &br, &d, &b, &l1, &vn}) check_quantity(*q, realv, level, status);
   // Step 6: a feed ratio in a basis gives the rate its basis.
-  if (realv(76) == m.miss && m.given(realv(80))) KDXR_RDIBAS.i(1) = 1;
-  if (realv(77) == m.miss && m.given(realv(81))) KDXR_RDIBAS.i(1) = 2;
-  if (realv(78) == m.miss && m.given(realv(82))) KDXR_RDIBAS.i(2) = 1;
-  if (realv(79) == m.miss && m.given(realv(83))) KDXR_RDIBAS.i(2) = 2;
+  if (realv(76) == m.miss && input::given(realv(80))) KDXR_RDIBAS.i(1) = 1;
+  if (realv(77) == m.miss && input::given(realv(81))) KDXR_RDIBAS.i(1) = 2;
+  if (realv(78) == m.miss && input::given(realv(82))) KDXR_RDIBAS.i(2) = 1;
+  if (realv(79) == m.miss && input::given(realv(83))) KDXR_RDIBAS.i(2) = 2;
   // Step 7.
   if (KDXR_RDCALS.on(3)) solids_rule(realv, m, level, status);
   // Step 8.
@@ -196,7 +196,7 @@ void COLSPC(Int nstg, Int /*lintv*/, Int /*lrealv*/, Int fresh, IVec /*intv*/, R
 void CSPCHK(Int type, Real value, Int level, Int& status) {
   const Limits m{DMS_RGLOB.r(dmsw::RMISS), DMS_RGLOB.r(dmsw::FLOOR)};
   const Int t = static_cast<std::int32_t>(type);
-  if (!m.given(value) || t == 7) return;
+  if (!input::given(value) || t == 7) return;
   const std::string tail = kIndent + "LIMIT OF 1E-15.";
   switch (t) {
     case 2: if (value < kLimit) fail("CSPCHK", 2, level, status, -1, {below_limit("REFLUX RATIO"), tail}); return;

@@ -12,13 +12,13 @@
 #include "src/records/records.h"
 #include "src/setup/setup.h"
 #include "engine/uu/words.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx {
 
 void SKMOPT(Int profile, Int nc, Int k, Int /*unused*/, RVec realv, Real pdef, Real tdef, RMat x, RMat y, RVec xref,
             RVec yref, Int& veclen, Real& qn, Int algflag, Int nvary, IVec types, Int ialg, IVec active) {
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
-  auto given = [&](Real v) { return v < miss; };
   const bool prof = on(profile);
   // Step 1.
   UU_KDXC16.r(5) = miss;
@@ -27,7 +27,7 @@ void SKMOPT(Int profile, Int nc, Int k, Int /*unused*/, RVec realv, Real pdef, R
   Int t = 0;
   UU_KDXC16.r(7) = miss;
   for (Int w = 100; w <= 102; ++w)
-    if (given(realv(w))) {
+    if (input::given(realv(w))) {
       t = w - 99;
       UU_KDXC16.r(7) = realv(w);
       break;
@@ -36,7 +36,7 @@ void SKMOPT(Int profile, Int nc, Int k, Int /*unused*/, RVec realv, Real pdef, R
   // Step 3: the option.
   Int option = t == 0 ? 0 : 1;
   for (Int w = 97; w <= 99; ++w)
-    if (given(realv(w))) {
+    if (input::given(realv(w))) {
       option = (w - 95) + (t == 0 ? 0 : 3);
       break;
     }
@@ -53,7 +53,7 @@ void SKMOPT(Int profile, Int nc, Int k, Int /*unused*/, RVec realv, Real pdef, R
   }
   // Step 5.
   UU_KDXC16.r(3) = (option == 3 || option == 6) ? realv(98) : miss;
-  UU_KDXC16.r(kdxc16::P) = given(realv(96)) ? realv(96) : pdef;
+  UU_KDXC16.r(kdxc16::P) = input::given(realv(96)) ? realv(96) : pdef;
   const bool tref_given = option == 2 || option == 5;
   const bool curv_given = option == 4 || option == 7;
   if (prof) {

@@ -5,6 +5,7 @@
 #include "core/text.h"
 #include "core/types.h"
 #include "core/views.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx::setup {
 
@@ -180,7 +181,6 @@ struct Setup {
   const char* routine = "UDL03A";
   bool three = false;
 
-  bool given(Real v) const { return v < miss; }
   Int& status() const;  // word 7 of UU_KDXRC1
   // A REALV section that starts at the position held in word w of KDXR_RDINDX.
   RVec section(Int w, Int n) const;

@@ -34,6 +34,7 @@
 #include "src/shared/message.h"
 #include "engine/dms/words.h"
 #include "src/records/words.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx {
 
@@ -194,7 +195,7 @@ void subcooled_reflux(Setup& s) {
   KDXR_KDXRC5.r(kdxrc5::TSUB) = s.realv(87);
   KDXR_KDXRC5.r(kdxrc5::DTSUB) = s.realv(86);
   UU_KDXRC1.i(24) = s.intv(40);
-  const bool t = s.given(s.realv(87)), dt = s.given(s.realv(86));
+  const bool t = input::given(s.realv(87)), dt = input::given(s.realv(86));
   Int mode = 0;
   if (!t && !dt) {
     s.realv(94) = s.miss;
@@ -249,9 +250,9 @@ void pressure_profile(Setup& s) {
   KDXR_KDXDP.r(4) = s.realv(63);
   KDXR_KDXDP.r(2) = s.realv(84);
   Int start = 1;
-  if (s.given(s.realv(62)))
+  if (input::given(s.realv(62)))
     PRSLIN(npairs, stages, s.nstg, p, s.realv(62), s.realv(84), 1, start, -1);
-  else if (s.given(s.realv(63)) || s.given(s.realv(84)))
+  else if (input::given(s.realv(63)) || input::given(s.realv(84)))
     PRSLIN(npairs, stages, s.nstg, p, s.realv(63), s.realv(84), 2, start, -1);
   KDXR_RDIPKD.i(1) = start;
   const Int nsec = s.intv(1220);

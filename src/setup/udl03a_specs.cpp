@@ -17,6 +17,7 @@
 #include "src/shared/message.h"
 #include "engine/dms/words.h"
 #include "engine/uu/words.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx::setup {
 
@@ -95,7 +96,6 @@ Int spec_type(Int pair) {
 void column_spec_pairs(SpecState& s, IVec intv, RVec realv, RVec q, Int nstg) {
   const Real miss = DMS_RGLOB.r(dmsw::RMISS), eps = DMS_RGLOB.r(dmsw::FLOOR);
   const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
-  auto given = [&](Real v) { return v < miss; };
   Word* c4 = &KDXR_KDXRC4(1);
   auto val = [&](int w) -> Real& { return c4[w - 1].r; };
   const bool eo_mode = UU_STEXTR.on(1);
@@ -104,7 +104,7 @@ void column_spec_pairs(SpecState& s, IVec intv, RVec realv, RVec q, Int nstg) {
   Int dfb = 0, bfb = 0;
   KDXR_RDRMOL.r(11) = miss;
   KDXR_RDRMOL.r(12) = miss;
-  if (KDXR_KDXRC8.on(kdxrc8::NEWCOL) && given(realv(56))) {
+  if (KDXR_KDXRC8.on(kdxrc8::NEWCOL) && input::given(realv(56))) {
     KDXR_RDRBAS.r(15) = miss;
     KDXR_RDRBAS.r(17) = miss;
     KDXR_RDRMOL.r(13) = miss;
@@ -120,16 +120,16 @@ void column_spec_pairs(SpecState& s, IVec intv, RVec realv, RVec q, Int nstg) {
   // Step 3: the count.
   Int count = 0;
   for (int w = 52; w <= 59; ++w)
-    if (given(realv(w))) ++count;
+    if (input::given(realv(w))) ++count;
   for (int w : {1, 2, 3, 4, 10, 11})
     if (KDXR_RDIBAS.i(w) > 0) ++count;
-  if (!given(realv(56)) && given(realv(64)) && KDXR_RDIBAS.i(1) == 0) ++count;
-  if (!given(realv(57)) && given(realv(65)) && KDXR_RDIBAS.i(2) == 0) ++count;
+  if (!input::given(realv(56)) && input::given(realv(64)) && KDXR_RDIBAS.i(1) == 0) ++count;
+  if (!input::given(realv(57)) && input::given(realv(65)) && KDXR_RDIBAS.i(2) == 0) ++count;
   if (!eo_mode && !KDXR_RDREA1.on(words::LNEWTN) && val(1) < eps) KDXR_RDIBAS.i(10) = 0;
 
   // Step 4: heat streams on the end stages.
-  if (given(val(8))) s.top_heat = false;
-  if (given(val(9))) s.bottom_heat = false;
+  if (input::given(val(8))) s.top_heat = false;
+  if (input::given(val(9))) s.bottom_heat = false;
   s.tq = s.bq = false;
   if (count < 2) {
     if (s.top_heat) {
@@ -148,7 +148,7 @@ void column_spec_pairs(SpecState& s, IVec intv, RVec realv, RVec q, Int nstg) {
       s.bq = true;
       ++count;
       const Int entry = nstg + TPSR_RDR3X1.i(8) + 1;
-      if (q(nstg) == 0.0 && UU_KDXC17.i(kdxc17::THERMO) > 0 && entry <= q.size() && given(q(entry))) {
+      if (q(nstg) == 0.0 && UU_KDXC17.i(kdxc17::THERMO) > 0 && entry <= q.size() && input::given(q(entry))) {
         q(nstg) = q(entry);
         val(9) = q(entry);
         q(entry) = 0.0;
@@ -163,7 +163,7 @@ void column_spec_pairs(SpecState& s, IVec intv, RVec realv, RVec q, Int nstg) {
   if (intv(1261) == imiss) intv(1261) = std::abs(val(9)) > eps ? 1 : 0;
 
   // Step 6: RDV or T1.
-  const bool rdv = given(val(1)), t1 = given(val(10));
+  const bool rdv = input::given(val(1)), t1 = input::given(val(10));
   if (!rdv && !t1) {
     UU_KDXRC1.i(1) = 0;
     val(1) = 0.0;

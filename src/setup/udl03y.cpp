@@ -33,6 +33,7 @@
 #include "src/threephase/threephase.h"
 #include "engine/dms/words.h"
 #include "src/records/words.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx {
 
@@ -417,7 +418,7 @@ bool decanters(Setup& s, Int& c1) {
     if (nodec.size() > 0) nodec(st) = 0;
     if (mark.size() > 0) mark(d) = -1;
     const Real f1 = s.realv(s.intv(57) + k - 1), f2 = s.realv(s.intv(52) + k - 1);
-    const bool g1 = s.given(f1), g2 = s.given(f2);
+    const bool g1 = input::given(f1), g2 = input::given(f2);
     if (st == 1) {
       if (!g1 && !g2) {
         // A top decanter without either return fraction has no specification to solve with:
@@ -451,7 +452,7 @@ bool decanters(Setup& s, Int& c1) {
     if (g1 && r1.size() > 0) r1(st) = f1;
     if (g2 && r2.size() > 0) r2(st) = f2;
     const Real td = s.realv(s.intv(54) + k - 1);
-    if (s.given(td)) {
+    if (input::given(td)) {
       if (tcode.size() > 0) tcode(k) = 1;
       if (tval.size() > 0) tval(k) = pathn ? td : 0.0;
       t(d) = td;
@@ -460,8 +461,8 @@ bool decanters(Setup& s, Int& c1) {
       // not the missing marker, which the balances would subtract from the stage's.
       const Real sub = s.realv(s.intv(58) + k - 1);
       if (tcode.size() > 0) tcode(k) = 2;
-      if (tval.size() > 0) tval(k) = s.given(sub) ? sub : 0.0;
-      t(d) = s.given(sub) ? t(st) - sub : t(st);
+      if (tval.size() > 0) tval(k) = input::given(sub) ? sub : 0.0;
+      t(d) = input::given(sub) ? t(st) - sub : t(st);
     }
     for (Int i = 1; i <= nc; ++i) x((d - 1) * nc + i) = x((st - 1) * nc + i);
     p(d) = p(st);

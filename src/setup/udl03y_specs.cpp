@@ -22,6 +22,7 @@
 #include "engine/dms/words.h"
 #include "engine/uu/words.h"
 #include "src/records/words.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx::setup {
 
@@ -48,7 +49,6 @@ struct Table {
   Int kind = 0;
   Word dummy{};
   Int dcount = 0;
-  bool given(Real v) const { return v < miss; }
   RVec rv() const { return s.realv; }
 };
 
@@ -79,35 +79,35 @@ bool rates(Table& b) {
   const Real rdv = row(b, 1, 1, 51, 66, 67, b.dcount, nullptr, 17, cstat);
   KDXR_RD3X2.r(1) = rdv;
   KDXR_RD3X2.r(22) = rdv;
-  if (b.given(rdv) && (rdv < b.e || std::abs(rdv - 1.0) < b.e)) TPSR_RD3X1.i(17) = 1;
+  if (input::given(rdv) && (rdv < b.e || std::abs(rdv - 1.0) < b.e)) TPSR_RD3X1.i(17) = 1;
   if (TPSR_RD3X1.i(17) == 1) t.ident[0] = 1;
   const Real r = row(b, 11, 2, 52, 68, 69, t.count, &second, 20, cstat);
   KDXR_RD3X2.r(3) = KDXR_RD3X2.r(23) = r;
   if (second.i == 11) KDXR_RD3X2.r(13) = r;
-  if (b.given(b.rv()(52))) t.ident[2] = kR;
+  if (input::given(b.rv()(52))) t.ident[2] = kR;
   const Real br = row(b, 12, 3, 53, 70, 71, t.count, &second, 21, cstat);
   KDXR_RD3X2.r(25) = KDXR_RD3X2.r(24) = br;
   if (second.i == 12) KDXR_RD3X2.r(13) = br;
-  if (b.given(b.rv()(53))) t.ident[2] = kBR;
+  if (input::given(b.rv()(53))) t.ident[2] = kBR;
   const Real l1 = row(b, 3, 4, 54, 72, 73, t.count, &second, 19, cstat);
   KDXR_RD3X2.r(6) = l1;
   if (second.i == 3) {
     KDXR_RD3X2.r(13) = l1;
     if (TPSR_RD3X1.i(19) != 1) second.i = 4;
   }
-  if (b.given(b.rv()(54))) t.ident[2] = kL1;
+  if (input::given(b.rv()(54))) t.ident[2] = kL1;
   const Real vn = row(b, 5, 5, 55, 74, 75, t.count, &second, 19, cstat);
   KDXR_RD3X2.r(8) = vn;
   if (second.i == 5) KDXR_RD3X2.r(13) = vn;
-  if (b.given(b.rv()(55))) t.ident[2] = kVN;
+  if (input::given(b.rv()(55))) t.ident[2] = kVN;
   KDXR_RD3X2.r(4) = row(b, 6, 6, 56, 76, 77, t.count, nullptr, 18, cstat);
   KDXR_RD3X2.r(10) = row(b, 7, 7, 57, 78, 79, t.count, nullptr, 18, cstat);
   if (cstat < 0) {
     UU_KDXRC1.i(uurc1::STATUS) = -3;
     return false;
   }
-  if (b.given(b.rv()(56))) t.ident[1] = kD;
-  if (b.given(b.rv()(57))) t.ident[1] = kB;
+  if (input::given(b.rv()(56))) t.ident[1] = kD;
+  if (input::given(b.rv()(57))) t.ident[1] = kB;
   return true;
 }
 
@@ -118,15 +118,15 @@ void feed_ratios(Table& b) {
   KDXR_RDRMOL.r(11) = b.miss;
   KDXR_RDRMOL.r(12) = b.miss;
   Int dfbasis = 0;
-  t.df = !b.given(KDXR_RD3X2.r(4)) && (b.given(rv(64)) || b.given(rv(80)) || b.given(rv(81)));
+  t.df = !input::given(KDXR_RD3X2.r(4)) && (input::given(rv(64)) || input::given(rv(80)) || input::given(rv(81)));
   if (t.df) {
     KDXR_RD3X2.r(4) = 0.0;
-    if (b.given(rv(64))) {
+    if (input::given(rv(64))) {
       KDXR_RDRBAS.r(15) = KDXR_RDRBAS.r(17) = b.miss;
       TPSR_RD3X1.i(18) = 1;
       KDXR_RD3X2.r(26) = KDXR_RDRMOL.r(13) = rv(64);
       dfbasis = 0;
-    } else if (b.given(rv(80))) {
+    } else if (input::given(rv(80))) {
       KDXR_RDRMOL.r(13) = KDXR_RDRBAS.r(17) = b.miss;
       TPSR_RD3X1.i(18) = 2;
       KDXR_RD3X2.r(26) = KDXR_RDRBAS.r(15) = rv(80);
@@ -142,15 +142,15 @@ void feed_ratios(Table& b) {
   } else {
     KDXR_RDRBAS.r(15) = KDXR_RDRBAS.r(17) = KDXR_RDRMOL.r(13) = KDXR_RD3X2.r(26) = b.miss;
   }
-  t.bf = !b.given(KDXR_RD3X2.r(10)) && (b.given(rv(65)) || b.given(rv(82)) || b.given(rv(83)));
+  t.bf = !input::given(KDXR_RD3X2.r(10)) && (input::given(rv(65)) || input::given(rv(82)) || input::given(rv(83)));
   if (t.bf) {
     KDXR_RD3X2.r(10) = 0.0;
-    if (b.given(rv(65))) {
+    if (input::given(rv(65))) {
       KDXR_RDRBAS.r(16) = KDXR_RDRBAS.r(18) = b.miss;
       TPSR_RD3X1.i(18) = 1;
       KDXR_RD3X2.r(27) = KDXR_RDRMOL.r(14) = rv(65);
       KDXR_RDIBAS.i(12) = dfbasis;
-    } else if (b.given(rv(82))) {
+    } else if (input::given(rv(82))) {
       KDXR_RDRMOL.r(14) = KDXR_RDRBAS.r(18) = b.miss;
       TPSR_RD3X1.i(18) = 2;
       KDXR_RD3X2.r(27) = KDXR_RDRBAS.r(16) = rv(82);
@@ -189,24 +189,24 @@ void duties(Table& b, RVec q) {
   const RVec rv = b.rv();
   const Real d = KDXR_RD3X2.r(4), bb = KDXR_RD3X2.r(10);
   b.kind = 0;
-  if (b.given(d) && !b.given(bb)) {
+  if (input::given(d) && !input::given(bb)) {
     b.kind = kKindD;
     KDXR_RD3X2.r(21) = d;
-  } else if (b.given(bb) && !b.given(d)) {
+  } else if (input::given(bb) && !input::given(d)) {
     b.kind = kKindB;
     KDXR_RD3X2.r(21) = bb;
   }
   const Real q1 = rv(58), qn = rv(59);
-  if (b.given(q1)) {
+  if (input::given(q1)) {
     ++t.count;
     take_duty(b, q1, 7, kKindQ1, kQ1);
   }
-  if (b.given(qn)) {
+  if (input::given(qn)) {
     ++t.count;
     take_duty(b, qn, 8, kKindQN, kQN);
   }
-  if (b.given(q1)) b.s.spec.top_heat = false;
-  if (b.given(qn)) b.s.spec.bottom_heat = false;
+  if (input::given(q1)) b.s.spec.top_heat = false;
+  if (input::given(qn)) b.s.spec.bottom_heat = false;
   const Int n = b.s.nstg;
   if (t.count >= 2) {
     KDXR_RD3X2.r(11) = q1;
@@ -238,7 +238,7 @@ void duties(Table& b, RVec q) {
     const Int w = TPSR_RDR3X1.i(8);
     if (duty == 0.0 && UU_KDXC17.i(kdxc17::THERMO) >= 1) {
       const Int at = KDXR_RDINDX.i(rdindx::Q) + n + w;  // the element past the pumparounds' duties
-      if (at <= b.s.realv.size() && b.given(b.s.realv(at))) {
+      if (at <= b.s.realv.size() && input::given(b.s.realv(at))) {
         duty = b.s.realv(at);
         b.s.realv(at) = 0.0;
         q(n) = duty;
@@ -259,12 +259,12 @@ void duty_words(Table& b) {
   if (iv(1260) == im && std::abs(KDXR_RD3X2.r(11)) <= b.e) iv(1260) = 0;
   if (iv(1261) == im) iv(1261) = std::abs(KDXR_RD3X2.r(12)) > b.e ? 1 : 0;
   const bool rate = b.kind == kKindB || b.kind == kKindD;
-  KDXR_RD3X4.set(4, rate && (!b.given(b.rv()(58)) || !b.given(b.rv()(59))));
+  KDXR_RD3X4.set(4, rate && (!input::given(b.rv()(58)) || !input::given(b.rv()(59))));
 }
 
 // Step 9: RDV or T1 at the condenser.
 void condenser(Table& b) {
-  const bool rdv = b.given(KDXR_RD3X2.r(22)), t1 = b.given(b.rv()(60));
+  const bool rdv = input::given(KDXR_RD3X2.r(22)), t1 = input::given(b.rv()(60));
   UU_KDXRC1.i(1) = 0;
   if (rdv && t1) {
     issue(3, 7110, {"FOR SKW=COL-SPECS, BOTH RDV AND T1 SPECIFIED.", "T1 IGNORED."});
@@ -292,7 +292,7 @@ bool count(Table& b) {
   for (Int k = 1; k <= ndec; ++k) {
     if (iv(iv(50) + k - 1) != 1) continue;
     const Real f1 = b.rv()(iv(57) + k - 1), f2 = b.rv()(iv(52) + k - 1);
-    if (!(b.given(f1) && b.given(f2))) break;
+    if (!(input::given(f1) && input::given(f2))) break;
     if (t.count >= 2) {
       KDXR_RDREA8.set(15, true);
       TPSR_RD3X1.i(22) = 10;
@@ -339,7 +339,7 @@ void finish(Table& b) {
   history(" ");
   history(" SPEC ID           VALUE ");
   for (int k = 0; k < 12; ++k)
-    if (b.given(v[k])) history(fmt::A(kLabel[k], 4) + fmt::G(v[k], 15, 5));
+    if (input::given(v[k])) history(fmt::A(kLabel[k], 4) + fmt::G(v[k], 15, 5));
 }
 
 }  // namespace
