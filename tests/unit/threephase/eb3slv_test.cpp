@@ -25,6 +25,7 @@
 #include "engine/uu/uu.h"
 #include "engine/uu/words.h"
 #include "src/records/records.h"
+#include "src/shared/column_state.h"
 #include "src/shared/rvflow.h"
 #include "src/threephase/ebsys.h"
 #include "tests/support/messages.h"
@@ -706,6 +707,30 @@ TEST_F(Eb3, ACoolantSetsItsStageDutyAndTheColumnBalancesWithIt) {
   for (size_t m = 0; m < 3; ++m) heat += c.hfeed[m] + c.q[m];
   EXPECT_NEAR(heat, c.pvf[0] * c.hv[0] + c.p1f[2] * c.h1[2] + c.p2f[2] * c.h2[2], 1e-7);
   EXPECT_NEAR(c.feed[1], c.pvf[0] + c.plf[2], 1e-8);
+}
+
+// A coolant whose heat capacity comes from its properties, which the property system cannot give
+// (its component is not among the mixture's): the sub-solve stops by name before solving, the
+// block's status says the information is missing, and the stage keeps no made-up duty.
+TEST_F(Eb3, ACoolantWithoutAHeatCapacityStopsTheSubSolveByName) {
+  Eb3Col c = Eb3Col::known();
+  c.build();
+  std::vector<Int> cool{1, 0, 0}, comp{99}, opt(6, 0), phase{0};
+  std::vector<Real> tin{300.0}, ua{7.0}, cp{25.0}, fl{40.0}, pres{3.0e5};
+  c.s.cool = IVec(cool.data(), 3), c.s.ctin = RVec(tin.data(), 1), c.s.cua = RVec(ua.data(), 1);
+  c.s.ccp = RVec(cp.data(), 1), c.s.cflow = RVec(fl.data(), 1);
+  c.s.ccomp = IVec(comp.data(), 1), c.s.copt = IVec(opt.data(), 6), c.s.cphase = IVec(phase.data(), 1);
+  c.s.cpres = RVec(pres.data(), 1);
+  c.q[0] = 0.0;
+  UU_KDXRC1.i(uurc1::OUTER) = 1;
+  UU_KDXRC1.i(uurc1::STATUS) = 0;
+  const EbOutcome out = EB3SLV(c.s, false);
+  EXPECT_EQ(out.status, colstate::kUtilityStop);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), colstate::kUtilityFailure);
+  EXPECT_EQ(c.q[0], 0.0);
+  EXPECT_EQ(cp[0], 25.0);
+  EXPECT_NE(message_text().find("UTILITY OF STAGE 1:"), std::string::npos) << message_text();
+  UU_KDXRC1.i(uurc1::STATUS) = 0;
 }
 
 // The salts of an item come from their composition and their groups' flows; an item that carries
