@@ -688,7 +688,7 @@ void UDL3ZR(Word*, Int&, Int&, Real* t, Real*, Real*, Real* v, Real*, Real*, Rea
             Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, Real*, Int*, Int*, Int*, Int*,
             Int*, Int*, Int*, Int*, Real*, Real*, Real*, Word*, Word*, Real*, Real*, Real*, Real*, Int*, Real*, Real*,
             Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, Int*, Int& lintv, Int* intv, Int& lrealv, Real* realv, Word*,
-            Int*, Word* iplex, Word* rplex, Word*, Word*) {
+            Int* blkctl, Word* iplex, Word* rplex, Word*, Word*) {
   udl3zr::Config c;
   c.alg = UU_KDXRC2.i(3);
   c.nc = TPSR_RD3X1.i(rd3x1::NC);
@@ -706,7 +706,7 @@ void UDL3ZR(Word*, Int&, Int&, Real* t, Real*, Real*, Real* v, Real*, Real*, Rea
   c.ratebased = VT_VTMODE.i(2) >= 2;
   c.pressure_update = UU_KDXRC2.i(34) == 1 && (KDXR_RDTPSR.i(16) > 0 || KDXR_RDTPSR.i(17) > 0 || KDXR_RDTPSR.i(21) > 0);
   c.acid_gas = GETFLG();
-  udl3zr::drive(*udl3zr::column_calls(intv, realv, lrealv, t, l, v, lintv, iplex, rplex), c);
+  udl3zr::drive(*udl3zr::column_calls(intv, realv, lrealv, t, l, v, lintv, iplex, rplex, blkctl), c);
 }
 
 }  // namespace kdx

@@ -215,8 +215,9 @@ void reference_values(const Reference& r);
 // well when its water fraction is still the first liquid's.
 void free_water_top(RMat xt, RMat x1, RVec L, Int w, Real fw);
 
-// lintv, iplex, rplex: what the stage hydraulics of the pressure loop read.
+// lintv, iplex, rplex: what the stage hydraulics of the pressure loop read; blkctl: the block's
+// control words, which tell the thermosyphon reboiler's record which liquid its outlet carries.
 std::unique_ptr<Calls> column_calls(Int* intv, Real* realv, Int lrealv, Real* t, Real* l, Real* v, Int lintv = 0,
-                                    Word* iplex = nullptr, Word* rplex = nullptr);
+                                    Word* iplex = nullptr, Word* rplex = nullptr, const Int* blkctl = nullptr);
 
 }  // namespace kdx::udl3zr

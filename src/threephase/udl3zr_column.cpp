@@ -22,6 +22,7 @@
 #include "src/setup/setup.h"
 #include "src/setup/vary_services.h"
 #include "src/shared/vectors.h"
+#include "src/insideout/thermosyphon.h"
 #include "src/newton2p/newton2p.h"
 #include "src/newton3p/layout.h"
 #include "src/newton3p/models.h"
@@ -152,8 +153,8 @@ namespace {
 
 class ColumnCalls : public Calls {
  public:
-  ColumnCalls(Int* iv, Real* rv, Int lr, Real* tt, Real* ll, Real* vv, Int li, Word* ip, Word* rp)
-      : intv_(iv), realv_(rv), lrealv_(lr), t_(tt), l_(ll), v_(vv), lintv_(li), iplex_(ip), rplex_(rp) {}
+  ColumnCalls(Int* iv, Real* rv, Int lr, Real* tt, Real* ll, Real* vv, Int li, Word* ip, Word* rp, const Int* bc)
+      : intv_(iv), realv_(rv), lrealv_(lr), t_(tt), l_(ll), v_(vv), lintv_(li), iplex_(ip), rplex_(rp), blkctl_(bc) {}
 
   // The simple models of the stages as the two-phase outside-loop vector lays them out (volatilities,
   // enthalpy and base K-value intercepts, with the reaction, vapour-efficiency and coolant
@@ -356,16 +357,23 @@ class ColumnCalls : public Calls {
     return e;
   }
 
+  // The stage hydraulics see the reboiler as the column was just solved: a reboiler solved as an
+  // item hands its state to the bottom-stage record and its duty to the bottom stage, the record
+  // goes where the rating reads it, and the duty goes back to the item the next solve carries.
   Update pressure() override {
-    const Int ts = UU_KDXC17.i(1);
-    if (PXDN_RDR3X4.on(4) || (ts >= 1 && ts <= 4)) {
-      status() = not_built("UDL3ZR", "THERMOSYPHON REBOILER IN THE PRESSURE LOOP OF THE 3P NEWTON PATH");
+    const bool item = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP);
+    if (item && !bottom_item(false)) {
+      status() = not_built("UDL3ZR", "A REBOILER ITEM WITHOUT ITS PROFILES IN THE PRESSURE LOOP OF THE 3P NEWTON PATH");
       return {};
     }
+    const Int ts = UU_KDXC17.i(kdxc17::THERMO);
+    if (ts >= 1 && ts <= 4) thermosyphon_record();
+    if (failed()) return {};
     const PressureMove m = rate_and_move({IVec(intv_, lintv_), RVec(realv_, lrealv_), iplex_, rplex_,
                                           UU_KDXC12.on(uufw::FWON) ? 1 : 0, false});
     // Sections that could not be rated leave the column without its pressures.
     if (m.status < 0) status() = -22;
+    if (item) duty_to_item();
     return {m.dp};
   }
   Update acid_gas() override {
@@ -491,24 +499,7 @@ class ColumnCalls : public Calls {
 
   // The reboiler item's state and duty go to the bottom-stage record and the bottom stage; with
   // the bottom stage's vapour returned through the item, the stage's vapour is the item's.
-  void rd3sum() override {
-    Column c(intv_, realv_);
-    const Int nc = c.sh.nc, ns = c.sh.nstg;
-    const Int b = TPSR_RD3X1.i(rd3x1::NSTGD) + TPSR_RDR3X1.i(8) + 1;
-    const rd3::State& st = c.st;
-    if (nc < 1 || b <= ns || st.T.size() < b || st.P.size() < b || st.L.size() < b || st.V.size() < b ||
-        st.Q.size() < b || st.xt.cols() < b || st.x1.cols() < b || st.x2.cols() < b || st.y.cols() < b)
-      return;
-    const auto bottom = [&](int w) {
-      const Int at = UU_KDXC17.i(w);
-      return at >= 1 && at + nc - 1 <= lrealv_ ? realv_ + at - 1 : nullptr;
-    };
-    RD3SUM(st.xt.data(), st.x1.data(), st.x2.data(), st.y.data(), st.L.data(), st.V.data(),
-           st.sh1.size() >= b ? st.sh1.data() : nullptr, st.T.data(), st.P.data(), st.Q.data(), bottom(7), bottom(8),
-           bottom(3), bottom(4));
-    if (KDXR_RDLTRB.on(1))
-      for (Int i = 1; i <= nc; ++i) st.y(i, ns) = st.y(i, b);
-  }
+  void rd3sum() override { bottom_item(true); }
 
   void store_extents() override { stage_extents(0, realv_, lrealv_, iwork(), rwork()); }
 
@@ -601,12 +592,70 @@ class ColumnCalls : public Calls {
     return KDXR_RDINDX.i(w) >= 1 && n > 0 ? RVec(realv_ + KDXR_RDINDX.i(w) - 1, n) : RVec();
   }
 
+  // The reboiler item (after the stages, decanters and pumparounds) to the bottom stage; false
+  // when the records do not place the item's profiles. vapour_row: the stage's vapour becomes the
+  // item's where the stage's vapour returns through it.
+  bool bottom_item(bool vapour_row) {
+    Column c(intv_, realv_);
+    const Int nc = c.sh.nc, ns = c.sh.nstg;
+    const Int b = reboiler_item();
+    const rd3::State& st = c.st;
+    if (nc < 1 || b <= ns || st.T.size() < b || st.P.size() < b || st.L.size() < b || st.V.size() < b ||
+        st.Q.size() < b || st.xt.cols() < b || st.x1.cols() < b || st.x2.cols() < b || st.y.cols() < b)
+      return false;
+    const auto bottom = [&](int w) {
+      const Int at = UU_KDXC17.i(w);
+      return at >= 1 && at + nc - 1 <= lrealv_ ? realv_ + at - 1 : nullptr;
+    };
+    RD3SUM(st.xt.data(), st.x1.data(), st.x2.data(), st.y.data(), st.L.data(), st.V.data(),
+           st.sh1.size() >= b ? st.sh1.data() : nullptr, st.T.data(), st.P.data(), st.Q.data(), bottom(7), bottom(8),
+           bottom(3), bottom(4));
+    if (vapour_row && KDXR_RDLTRB.on(1))
+      for (Int i = 1; i <= nc; ++i) st.y(i, ns) = st.y(i, b);
+    return true;
+  }
+  static Int reboiler_item() { return TPSR_RD3X1.i(rd3x1::NSTGD) + TPSR_RDR3X1.i(8) + 1; }
+
+  // The bottom stage's duty back to the reboiler item, where the Newton system holds it.
+  void duty_to_item() {
+    Column c(intv_, realv_);
+    const Int ns = c.sh.nstg, b = reboiler_item();
+    RVec q = c.st.Q;
+    if (b <= ns || q.size() < b) return;
+    q(b) = q(ns);
+    q(ns) = 0.0;
+  }
+
+  // A thermosyphon of a single specification on this path is solved with the column: its record
+  // (outlet state, circulation, duty) goes to the result words the stage hydraulics read.
+  void thermosyphon_record() {
+    Column c(intv_, realv_);
+    const Int n = c.sh.nstg, nc = c.sh.nc, zero = 0, mode = 1;
+    const RVec T = c.rin(rdindx::T, n), P = c.rin(rdindx::P, n), Q = c.rin(rdindx::Q, n);
+    const RVec X = c.rin(rdindx::X, nc * n);
+    const IVec comps = c.in(rdindx::COMPS, nc), opt = c.in(20, 1);
+    if (!blkctl_ || T.size() == 0 || P.size() == 0 || Q.size() == 0 || X.size() == 0 || comps.size() == 0 ||
+        opt.size() == 0) {
+      status() = not_built("UDL3ZR", "THE THERMOSYPHON RECORD WITHOUT THE COLUMN'S PROFILES");
+      return;
+    }
+    const auto run = [&](int w) {
+      const Int at = UU_KDXC17.i(w);
+      return at >= 1 && at + nc - 1 <= lrealv_ ? realv_ + at - 1 : nullptr;
+    };
+    const Real tol = std::max(0.01 * UU_KDXRC7.r(1), UU_KDXRC7.r(2));
+    TREBPR(n, nc, &comps(1), &opt(1), nullptr, realv_, &T(1), &P(1), &X(1), &Q(1), run(kdxc17::XPOS),
+           run(kdxc17::YPOS), run(7), run(8), blkctl_, nullptr, nullptr, zero, mode, tol);
+    if (status() == -21) status() = 0;
+  }
+
   Int* intv_;
   Real* realv_;
   Int lrealv_;
   Real *t_, *l_, *v_;
   Int lintv_;
   Word *iplex_, *rplex_;
+  const Int* blkctl_;
   Scratch sc_;
   Int veclen_ = 0;             // entries of the outside-loop vector the column steps
   Int last_iterations_ = 0;    // iterations of the last Newton solve
@@ -624,8 +673,8 @@ void column_phsapp(Int* intv, Real* realv) {
 }
 
 std::unique_ptr<Calls> column_calls(Int* intv, Real* realv, Int lrealv, Real* t, Real* l, Real* v, Int lintv,
-                                    Word* iplex, Word* rplex) {
-  return std::make_unique<ColumnCalls>(intv, realv, lrealv, t, l, v, lintv, iplex, rplex);
+                                    Word* iplex, Word* rplex, const Int* blkctl) {
+  return std::make_unique<ColumnCalls>(intv, realv, lrealv, t, l, v, lintv, iplex, rplex, blkctl);
 }
 
 }  // namespace kdx::udl3zr

@@ -316,7 +316,8 @@ TEST(ThreePhaseSideDraws, AVariedFractionOfTheFeedMeetsItsSpecification) {
 
 // A benzene-toluene column (one liquid) with a thermosyphon reboiler and a packed bed whose drops
 // set the pressures: the three-phase method, which rates the bed with the reboiler's return
-// between its outer iterations, finds the column the two-phase method finds.
+// between its outer iterations, and the Newton methods, which rate it between their solves with
+// the reboiler solved as an item of the column, find the column the two-phase method finds.
 TEST(ThreePhaseThermosyphon, RatedBedAgreesWithTheTwoPhaseMethod) {
   auto run = [&](const char* algorithm, kdx::test::HostRun& r) {
     auto t = toml::parse_file((kThreePhaseColumnSource / "examples" / "benzene-toluene-thermosyphon.toml").string());
@@ -326,28 +327,35 @@ TEST(ThreePhaseThermosyphon, RatedBedAgreesWithTheTwoPhaseMethod) {
     col.insert_or_assign("INTERNALS", toml::array{toml::table{{"STAGE1", 2}, {"STAGE2", 14}, {"KIND", "PACKING"},
                                                               {"MODE", "RATING"}, {"PACK-TYPE", 15}, {"PACK-SIZE", 114},
                                                               {"DIAM", 1.4}, {"PACK-HT", 6.5}, {"P-UPDATE", "YES"}}});
-    if (std::string(algorithm) == "3-PHASE") {
+    if (std::string(algorithm) == "3-PHASE" || std::string(algorithm) == "3P-NEWTON") {
       col.insert_or_assign("L2-COMPS", toml::array{"TOLUENE"});
       col.insert_or_assign("L2-STAGES", toml::array{toml::table{{"TRAY1", 1}, {"TRAY2", 15}}});
     }
     kdx::test::run_column(t, r, 1e-7);
   };
-  kdx::test::HostRun two, three;
+  kdx::test::HostRun two;
   run("STANDARD", two);
   ASSERT_EQ(two.status, 0) << two.messages;
-  run("3-PHASE", three);
-  ASSERT_EQ(three.status, 0) << three.messages;
-  EXPECT_EQ(UU_KDXAUD.i(kdx::uuaud::RELATION), 0);
   const Int n = two.nstg();
-  ASSERT_EQ(three.nstg(), n);
-  for (Int j = 1; j <= n; ++j) {
-    EXPECT_NEAR(three.stage(kThreePhaseColumnP, j), two.stage(kThreePhaseColumnP, j), 1.0) << "stage " << j;
-    EXPECT_NEAR(three.stage(kThreePhaseColumnT, j), two.stage(kThreePhaseColumnT, j), 1e-2) << "stage " << j;
+  for (const char* algorithm : {"3-PHASE", "NEWTON", "3P-NEWTON"}) {
+    SCOPED_TRACE(algorithm);
+    kdx::test::HostRun other;
+    run(algorithm, other);
+    ASSERT_EQ(other.status, 0) << other.messages;
+    EXPECT_EQ(UU_KDXAUD.i(kdx::uuaud::RELATION), 0);
+    ASSERT_EQ(other.nstg(), n);
+    for (Int j = 1; j <= n; ++j) {
+      EXPECT_NEAR(other.stage(kThreePhaseColumnP, j), two.stage(kThreePhaseColumnP, j), 1.0) << "stage " << j;
+      EXPECT_NEAR(other.stage(kThreePhaseColumnT, j), two.stage(kThreePhaseColumnT, j), 1e-2) << "stage " << j;
+    }
+    // The bed's pressure drop, not the input's 0.1 psi a stage, sets the packed stages.
+    EXPECT_LT(other.stage(kThreePhaseColumnP, 14) - other.stage(kThreePhaseColumnP, 2), 12 * 689.5);
+    EXPECT_NEAR(other.stage(kThreePhaseColumnQ, n), two.stage(kThreePhaseColumnQ, n),
+                1e-4 * two.stage(kThreePhaseColumnQ, n));
+    // The reboiler's outlet temperature and circulation.
+    for (int w : {107, 109})
+      EXPECT_NEAR(other.b.realv[size_t(w - 1)], two.b.realv[size_t(w - 1)], 1e-4 * two.b.realv[size_t(w - 1)]) << w;
   }
-  // The bed's pressure drop, not the input's 0.1 psi a stage, sets the packed stages.
-  EXPECT_LT(three.stage(kThreePhaseColumnP, 14) - three.stage(kThreePhaseColumnP, 2), 12 * 689.5);
-  EXPECT_NEAR(three.stage(kThreePhaseColumnQ, n), two.stage(kThreePhaseColumnQ, n), 1e-4 * two.stage(kThreePhaseColumnQ, n));
-  for (int w : {107, 109}) EXPECT_NEAR(three.b.realv[size_t(w - 1)], two.b.realv[size_t(w - 1)], 1e-4 * two.b.realv[size_t(w - 1)]);
 }
 
 // The report's stage profiles of a three-phase column show each liquid: the flows of the first
