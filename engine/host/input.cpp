@@ -1834,6 +1834,13 @@ struct Builder {
       if (!e.contains("PHASE")) return fail(path + ".PHASE", "missing (or PA for a pumparound)");
       if (!list_entry("PSEUDO-STREAM", i, entry, e, "PHASE")) return false;
       const bool reboiler = at(1004) >= 4;
+      // The results copy the bottom stage's streams for the reboiler's; a circulating reboiler's
+      // outlet is its own (its circulation, temperature and vapour fraction), which they do not
+      // give yet.
+      bool circulating = false;
+      for (int w = 96; w <= 103; ++w) circulating = circulating || b.realv[w - 1] < DMS_RGLOB.r(dmsw::RMISS);
+      if (reboiler && circulating)
+        return fail(path + ".PHASE", "a thermosyphon reboiler's streams cannot be copied (copy the bottom stage's)");
       if (reboiler) {
         // The reboiler's streams belong to the bottom stage.
         if (e.contains("STAGE")) {

@@ -533,6 +533,10 @@ TEST(MalformedFiles, OneLineAndExitTwo) {
       {"reboiler's pseudo stream away from the bottom", "[COLUMN.COL-SPECS]",
        "PSEUDO-STREAM = [{ STREAM = \"PS\", STAGE = 3, PHASE = \"REB-V\" }]\n[COLUMN.COL-SPECS]",
        "COLUMN.PSEUDO-STREAM[1].STAGE"},
+      {"thermosyphon reboiler's pseudo stream", "[COLUMN.COL-SPECS]",
+       "PSEUDO-STREAM = [{ STREAM = \"PS\", PHASE = \"REB-OUT\" }]\n[COLUMN.THERMOSYPHON]\nVFRAC = 0.25\n"
+       "[COLUMN.COL-SPECS]",
+       "COLUMN.PSEUDO-STREAM[1].PHASE"},
       {"pseudo stream of negative flow", "[COLUMN.COL-SPECS]",
        "PSEUDO-STREAM = [{ STREAM = \"PS\", STAGE = 3, PHASE = \"L\", MOLE-FLOW = -1 }]\n[COLUMN.COL-SPECS]",
        "COLUMN.PSEUDO-STREAM[1].MOLE-FLOW"},
