@@ -192,13 +192,19 @@ void size_trays(const Block& b, const Lists& h) {
   }
 }
 
-// A rated section's new pressures: its top stage keeps its pressure, every stage adds its own
-// drop to the stage below it, and the stages below the section move with its last stage so that
-// the rest of the profile keeps its shape.
+// A rated section's new pressures. A stage's drop is what the vapour from the stage below loses
+// crossing it, so P(j+1) = P(j) + dp(j) for every stage of the section, its last one included:
+// the section's drop then lies between its top stage and the stage below it. The top stage keeps
+// its pressure and the stages further down keep their steps (moved with the stage below the
+// section), so a second update with the same drops changes nothing. The bottom stage has no stage
+// below to pass its drop to.
 void update_pressures(Real* p, Int nstg, Int first, Int last, const std::vector<Real>& dp) {
-  const Real old = p[last - 1];
-  for (Int j = first; j < last; ++j) p[j] = p[j - 1] + dp[j - 1];
-  for (Int j = last + 1; j <= nstg; ++j) p[j - 1] += p[last - 1] - old;
+  const Int end = std::min(last, nstg - 1);
+  if (first < 1 || end < first) return;
+  const Real old = p[end];
+  for (Int j = first; j <= end; ++j) p[j] = p[j - 1] + dp[size_t(j - 1)];
+  const Real shift = p[end] - old;
+  for (Int j = end + 2; j <= nstg; ++j) p[j - 1] += shift;
 }
 
 // A section that must update the pressures moves them by its drops; one that cannot give its

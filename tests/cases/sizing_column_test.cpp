@@ -130,8 +130,9 @@ TEST(RatedPackedColumn, PressureDropsAndFloodingAtTheStageLoads) {
 }
 
 // With the block's P-UPDATE the inside-out method rates the section between outside iterations
-// and solves the column at the pressures it gives: every packed stage sits its own bed's drop
-// below the stage above, the stages below the section keep their 0.1 psi steps.
+// and solves the column at the pressures it gives: the vapour loses each packed stage's drop
+// crossing it, so every stage below the bed's top (the reboiler included) sits the drop of the
+// stage above it below that stage, and the reboiler the section's reported drop below its top.
 TEST(RatedPackedColumn, PressuresUpdatedFromThePackedBed) {
   toml::table t = example("benzene-toluene-packing-rating.toml");
   t["COLUMN"].as_table()->insert_or_assign("P-UPDATE", "YES");
@@ -140,18 +141,18 @@ TEST(RatedPackedColumn, PressuresUpdatedFromThePackedBed) {
   ASSERT_EQ(c.r.status, 0) << c.r.messages;
   EXPECT_NEAR(c.at(kSizingP, 1), kOneAtm, 1e-6);
   EXPECT_NEAR(c.at(kSizingP, 2), kOneAtm + 0.1 * kPsi, 1e-6);
-  for (Int j = 2; j <= 13; ++j) {
+  for (Int j = 2; j <= 14; ++j) {
     SCOPED_TRACE(j);
     EXPECT_NEAR(c.at(kSizingP, j + 1) - c.at(kSizingP, j), c.list(553, j), 1e-4 * c.at(kSizingP, j));
     EXPECT_GT(c.list(553, j), 100.0);
   }
-  EXPECT_NEAR(c.at(kSizingP, 15) - c.at(kSizingP, 14), 0.1 * kPsi, 1e-6);
+  EXPECT_NEAR(c.at(kSizingP, 15) - c.at(kSizingP, 2), c.list(537, 1), 1e-4 * c.at(kSizingP, 15));
 }
 
 // The same column with P-UPDATE solved by each method: SUM-RATES rates the section after every
 // outside iteration and NEWTON in every pass of its pressure loop, as STANDARD does after every
-// middle loop; all three end at one solution, the packed stages each their own bed's drop below
-// the stage above.
+// middle loop; all three end at one solution, every stage below the bed's top its drop of the
+// stage above below that stage.
 TEST(RatedPackedColumn, EveryMethodSolvesAtThePressuresOfItsBed) {
   std::vector<Real> ref_t, ref_p;
   for (const char* method : {"STANDARD", "SUM-RATES", "NEWTON"}) {
@@ -162,11 +163,11 @@ TEST(RatedPackedColumn, EveryMethodSolvesAtThePressuresOfItsBed) {
     (*t["COLUMN"]["INTERNALS"].as_array())[0].as_table()->insert_or_assign("P-UPDATE", "YES");
     Column c(t);
     ASSERT_EQ(c.r.status, 0) << c.r.messages;
-    for (Int j = 2; j <= 13; ++j) {
+    for (Int j = 2; j <= 14; ++j) {
       SCOPED_TRACE(j);
       EXPECT_NEAR(c.at(kSizingP, j + 1) - c.at(kSizingP, j), c.list(553, j), 1e-4 * c.at(kSizingP, j));
     }
-    EXPECT_NEAR(c.at(kSizingP, 15) - c.at(kSizingP, 14), 0.1 * kPsi, 1e-6);
+    EXPECT_NEAR(c.at(kSizingP, 15) - c.at(kSizingP, 2), c.list(537, 1), 1e-4 * c.at(kSizingP, 15));
     if (ref_t.empty()) {
       for (Int j = 1; j <= 15; ++j) ref_t.push_back(c.at(kSizingT, j)), ref_p.push_back(c.at(kSizingP, j));
       continue;
@@ -253,7 +254,8 @@ TEST(RatedTrayColumn, FloodingPressureDropAndBackupAtTheStageLoads) {
 // input check's 139.927 a square metre over 39 mm orifices) float partly open at 1.35 tv rhoM/rhoL
 // + 0.2 (rhoV/rhoL) uh^2 and are an orifice of 0.86 (rhoV/rhoL) uh^2 fully open (inches with ft/s),
 // the larger of the two; Bennett's clear liquid and the surface-tension head at the orifice. The
-// pressures are the top tray's plus the drops above each stage, and the column balances there.
+// pressures are the top tray's plus the drops of the trays above each stage (the reboiler below
+// the last tray by its drop), and the column balances there.
 TEST(RatedTrayColumn, ValveTraysSetThePressuresTheColumnIsSolvedAt) {
   Column c(example("benzene-toluene-valve-trays.toml"));
   ASSERT_EQ(c.r.status, 0) << c.r.messages;
@@ -276,16 +278,14 @@ TEST(RatedTrayColumn, ValveTraysSetThePressuresTheColumnIsSolvedAt) {
     const Real hcl = alpha * (hw + (0.50 + 0.438 * std::exp(-137.8 * hw)) * std::pow(ql / (lw * alpha), 0.67));
     const Real ht = std::max(part, full) + hcl + 6 * sigma / (g * rl * dorf);
     EXPECT_NEAR(c.list(698, j), ht * rl * g, 1e-6 * ht * rl * g);
-    // Every tray below the section's top one sits its own drop below the tray above.
-    if (j < 14) {
-      EXPECT_NEAR(c.at(kSizingP, j + 1) - c.at(kSizingP, j), c.list(698, j), 1e-4 * c.list(698, j));
-    }
+    // The vapour from below loses the tray's drop crossing it.
+    EXPECT_NEAR(c.at(kSizingP, j + 1) - c.at(kSizingP, j), c.list(698, j), 1e-4 * c.list(698, j));
   }
   // At these loads (some 9 m/s through the orifices) every valve is fully open.
   EXPECT_TRUE(fully);
   EXPECT_FALSE(partly);
   EXPECT_NEAR(c.at(kSizingP, 2), kOneAtm + 0.1 * kPsi, 1e-6);
-  EXPECT_NEAR(c.at(kSizingP, 15) - c.at(kSizingP, 14), 0.1 * kPsi, 1e-6);
+  EXPECT_NEAR(c.at(kSizingP, 15) - c.at(kSizingP, 2), c.list(681, 1), 1e-4 * c.list(681, 1));
   const auto lines = kdx::test::report_lines(c.r);
   EXPECT_LT(std::fabs(kdx::test::report_final_error(lines, "COMPONENT MASS BALANCE")), 1e-5);
   EXPECT_LT(std::fabs(kdx::test::report_final_error(lines, "BUBBLE POINT")), 1e-3);

@@ -538,8 +538,9 @@ TEST(StabiliserWithWater, DecanterAndFreeWaterAgree) {
 
 // The stabiliser with water as a second liquid, its stages 2 to 11 a packed bed rated with the
 // column: with P-UPDATE the three-phase method rates the bed between outer iterations and solves
-// the column at the pressures it gives, every packed stage its own bed's drop below the stage
-// above, and the column still closes its balances and equilibria (the run's final check).
+// the column at the pressures it gives, the vapour losing each packed stage's drop crossing it
+// (the stage below the bed too), and the column still closes its balances and equilibria (the
+// run's final check).
 TEST(StabiliserWithWater, PressuresFollowThePackedBed) {
   auto t = toml::parse_file((kThreePhaseColumnSource / "examples" / "stabiliser-decanter.toml").string());
   auto* col = t["COLUMN"].as_table();
@@ -554,7 +555,7 @@ TEST(StabiliserWithWater, PressuresFollowThePackedBed) {
   EXPECT_TRUE(UU_KDXAUD.on(kdx::uuaud::AUDITED));
   EXPECT_EQ(UU_KDXAUD.i(kdx::uuaud::RELATION), 0);
   auto list = [&](int w, Int k) { return r.b.realv[size_t(r.I(w) + k - 2)]; };
-  for (Int j = 2; j <= 10; ++j) {
+  for (Int j = 2; j <= 11; ++j) {
     SCOPED_TRACE(j);
     // A packed stage of a lightly loaded bed: a few pascals, far below the 0.3 bar the input
     // spreads over the column when the bed does not set the pressures.
@@ -562,6 +563,9 @@ TEST(StabiliserWithWater, PressuresFollowThePackedBed) {
     EXPECT_LT(list(553, j), 100.0);
     EXPECT_NEAR(r.stage(kThreePhaseColumnP, j + 1) - r.stage(kThreePhaseColumnP, j), list(553, j), 1e-4 * r.stage(kThreePhaseColumnP, j));
   }
+  // The bed's reported drop lies between its top stage and the stage below it.
+  EXPECT_NEAR(r.stage(kThreePhaseColumnP, 12) - r.stage(kThreePhaseColumnP, 2), list(537, 1),
+              1e-4 * r.stage(kThreePhaseColumnP, 12));
 }
 
 // Three-phase columns with a product target that the middle loop meets by moving a column

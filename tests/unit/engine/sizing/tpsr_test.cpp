@@ -174,13 +174,31 @@ TEST(TrayRating, SectionsThatUpdateThePressures) {
   Block b = tray_rating(1.5, 2, 1);
   Hydraulics h;
   ASSERT_EQ(run(b, h), 0);
-  // The section's top stage keeps its pressure; each tray adds its drop below it; the stages below
-  // the section move with its last stage.
+  // The section's top stage keeps its pressure; the vapour loses each tray's drop crossing it,
+  // the last tray's included: the stage below the section sits the section's drop below its top.
   EXPECT_EQ(h.p[0], base.p[0]);
   EXPECT_EQ(h.p[1], base.p[1]);
   EXPECT_NEAR(h.p[2], base.p[1] + tray, 1e-6);
   EXPECT_NEAR(h.p[3], base.p[1] + 2 * tray, 1e-6);
-  EXPECT_NEAR(h.p[4] - h.p[3], base.p[4] - base.p[3], 1e-6);
+  EXPECT_NEAR(h.p[4], base.p[1] + b.r(681), 1e-6);
+  // A section ending above the bottom: the stage below it takes the last tray's drop, the stages
+  // further down keep their steps; rating again at the same loads moves nothing.
+  Block upper = tray_rating(1.5, 2, 1);
+  upper.ival(616, 3);
+  Hydraulics hu;
+  ASSERT_EQ(run(upper, hu), 0);
+  EXPECT_NEAR(upper.r(681), 2 * tray, 1e-6);
+  EXPECT_NEAR(hu.p[3], base.p[1] + upper.r(681), 1e-6);
+  EXPECT_NEAR(hu.p[4] - hu.p[3], base.p[4] - base.p[3], 1e-6);
+  const std::vector<Real> once = hu.p;
+  ASSERT_EQ(run(upper, hu), 0);
+  for (Int j = 0; j < NSTG; ++j) EXPECT_NEAR(hu.p[size_t(j)], once[size_t(j)], 1e-9) << j;
+  // A section down to the bottom stage: the bottom tray's drop has no stage below to reach.
+  Block down = tray_rating(1.5, 2, 1);
+  down.ival(616, NSTG);
+  Hydraulics hd;
+  ASSERT_EQ(run(down, hd), 0);
+  EXPECT_NEAR(hd.p[4], base.p[1] + 3 * tray, 1e-6);
   // A section whose own P-UPDATE is NO keeps out of the block's update.
   Block out = tray_rating(1.5, 2, 1);
   out.ival(639, 0);
@@ -230,12 +248,12 @@ TEST(TrayRating, ValveTraysSetThePressuresByTheirDrops) {
     EXPECT_NEAR(b.r(683), 0.153949 / 0.6, 1e-5);
     // No hole Froude number: valves do not weep through open holes.
     EXPECT_EQ(b.r(702, 2), b.rmiss);
-    // The column below the section's top tray: every tray adds its drop; the stage below the
-    // section keeps its own step from the last one.
+    // The column below the section's top tray: every tray adds its drop, the last one to the
+    // stage below the section.
     EXPECT_EQ(h.p[1], base.p[1]);
     EXPECT_NEAR(h.p[2] - h.p[1], 670.244, 0.01);
     EXPECT_NEAR(h.p[3] - h.p[2], 670.244, 0.01);
-    EXPECT_NEAR(h.p[4] - h.p[3], base.p[4] - base.p[3], 1e-6);
+    EXPECT_NEAR(h.p[4] - h.p[3], 670.244, 0.01);
   }
   // Venturi valves (V-4) pass the same vapour for less: still partly open (full opening at
   // 10.8 m/s), 0.025650 + 0.1 * 0.273403 * (2.8/800) * 8.90424^2 = 0.0332369 m dry, 419.110 Pa a
@@ -403,7 +421,7 @@ TEST(Packing, SizedBedWithPressureUpdateSetsThePressures) {
   EXPECT_EQ(h.p[1], base.p[1]);
   EXPECT_NEAR(h.p[2] - h.p[1], dpl, 1e-9 * dpl);
   EXPECT_NEAR(h.p[3] - h.p[2], dpl, 1e-9 * dpl);
-  EXPECT_NEAR(h.p[4] - h.p[3], base.p[4] - base.p[3], 1e-6);
+  EXPECT_NEAR(h.p[4] - h.p[3], dpl, 1e-9 * dpl);
   Block r = packing(false, d);
   r.intv[35 - 1] = 1;
   Hydraulics hr;
