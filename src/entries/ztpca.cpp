@@ -182,7 +182,9 @@ void tray_rating(Translation& t, Int i) {
     t.il(616, j) = t.il(2268, i);
     const bool valve = code >= 11 && code <= 24;
     t.il(617, j) = valve ? kValveTray[code - 11][0] : code;
-    t.il(646, j) = valve ? kValveTray[code - 11][1] : DMS_GLOBAL.i(dmsw::IMISS);
+    // A valve tray named by its tray type alone keeps the valve type the input check gave it.
+    const Int implied = zudl03::default_valve_type(code);
+    t.il(646, j) = valve ? kValveTray[code - 11][1] : implied != 0 ? implied : DMS_GLOBAL.i(dmsw::IMISS);
     t.copy({618, 2275, T::I}, j, i);
     const Int np = t.il(618, j);
     t.copy({619, 2412, T::R}, j, i);

@@ -42,8 +42,6 @@ enum : int {
 // Downcomers of a triple.
 constexpr int SIDE = 0, CENTRE = 1, OFF = 2;
 
-// The valve type a tray type implies when none is given (0: none).
-Int default_valve(Int tray) { return tray == BALLAST ? 1 : tray == FLEXI ? 3 : tray == FLOAT_VALVE ? 10 : 0; }
 
 // A deck thickness as the standard plate it is nearest to, the thinner on a tie.
 Real standard_deck(Real u) {
@@ -129,7 +127,7 @@ struct Check {
     sentence = "\"TRAY-SIZE\"";
     number_list = S_NUMBER;
     const Int tray = il(S_TYPE);
-    if (!given(il(S_VALVE)) && default_valve(tray) != 0) il(S_VALVE) = default_valve(tray);
+    if (!given(il(S_VALVE)) && zudl03::default_valve_type(tray) != 0) il(S_VALVE) = zudl03::default_valve_type(tray);
     stage_and_pass_rules("SIZING", il(S_FIRST), il(S_LAST), il(S_NPASS), 1, 2, 3, 4, false);
     if (!flooding_given(tray, il(S_FLOOD), 5, 6)) il(S_FLOOD) = tray == FLEXI ? (intv(FLEXI_OPTION) == 1 ? 6 : 7) : 4;
   }
@@ -137,7 +135,7 @@ struct Check {
   // T0: defaults and the deck-thickness correction, before any test.
   void rating_defaults() {
     const Int tray = il(R_TYPE);
-    if (!given(il(R_VALVE)) && default_valve(tray) != 0) il(R_VALVE) = default_valve(tray);
+    if (!given(il(R_VALVE)) && zudl03::default_valve_type(tray) != 0) il(R_VALVE) = zudl03::default_valve_type(tray);
     if (dcount(R_NVALVES) == 0 && !given(rl(R_VDEN))) rl(R_VDEN) = kValveDensity;
     const Real u = rl(R_DECK), g = standard_deck(u);
     rl(R_DECK) = g;

@@ -10,6 +10,11 @@
 
 namespace kdx::zudl03 {
 
+// The valve type a valve tray takes when its input gives none (BALLAST V-1, FLEXI A-14, FLOAT
+// VALVE BDP; 0 for other trays). The input check writes it, and the run's translation of the
+// INTERNALS sections writes it again, since it rewrites the valve type from the tray type.
+inline Int default_valve_type(Int tray) { return tray == 3 ? 1 : tray == 4 ? 3 : tray == 5 ? 10 : 0; }
+
 // The entry's arguments as the check groups see them.
 struct Input {
   IVec intv;

@@ -289,6 +289,12 @@ TEST(RatedTrayColumn, ValveTraysSetThePressuresTheColumnIsSolvedAt) {
   const auto lines = kdx::test::report_lines(c.r);
   EXPECT_LT(std::fabs(kdx::test::report_final_error(lines, "COMPONENT MASS BALANCE")), 1e-5);
   EXPECT_LT(std::fabs(kdx::test::report_final_error(lines, "BUBBLE POINT")), 1e-3);
+  // BALLAST trays named by their tray type alone carry V-1 valves (the flat-orifice deck rated
+  // above), and the rating report names them so.
+  const auto valve = std::find_if(lines.begin(), lines.end(),
+                                  [](const std::string& l) { return l.rfind("    VALVE TYPE ", 0) == 0; });
+  ASSERT_NE(valve, lines.end());
+  EXPECT_NE(valve->find(std::string(28, ' ') + "V-1"), std::string::npos) << *valve;
 }
 
 // The report pass prints the sized and rated sections: their results lines and the stage
