@@ -98,7 +98,8 @@ TEST(InternalsTranslation, MissingPassCountBecomesOnePass) {
   EXPECT_EQ(v.rl(624, 1), 1e35);
   EXPECT_EQ(v.rl(628, 1), 1e35);
   EXPECT_EQ(v.il(617, 1), 3);
-  EXPECT_EQ(v.il(646, 1), DMS_GLOBAL.i(8));
+  // A BALLAST tray named by its tray type alone carries V-1 valves, the input check's default.
+  EXPECT_EQ(v.il(646, 1), 1);
 }
 
 TEST(InternalsTranslation, FourPassesOfOneCapGetOneEach) {
