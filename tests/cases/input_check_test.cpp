@@ -138,9 +138,13 @@ bool translate_path(const fs::path& p, Translated& x, kdx::host::InputError& err
 }
 
 // Writes text to p, then translates it.
+// The shards of one binary share the temporary folder: each test writes its own copy of a file.
 bool translate_text(const fs::path& p, const std::string& text, Translated& x, kdx::host::InputError& err) {
-  std::ofstream(p) << text;
-  return translate_path(p, x, err);
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const fs::path own =
+      info ? p.parent_path() / (std::string(info->test_suite_name()) + "." + info->name() + "." + p.filename().string()) : p;
+  std::ofstream(own) << text;
+  return translate_path(own, x, err);
 }
 
 Translated translate_file(const fs::path& p) {
