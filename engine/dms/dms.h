@@ -109,6 +109,7 @@ Word& plex(Int k);                  // checked 1-based access
 // global block's word 199 holds the options record; its word 65 the option's one-word record).
 // A block's equation-oriented pass runs only with it on.
 void set_external_solver(bool on);
+bool external_solver();
 Int store_used();                   // high-water mark in words
 Int store_capacity();
 

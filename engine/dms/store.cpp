@@ -193,6 +193,15 @@ void set_external_solver(bool on) {
   plex(locate(flag)).i = on ? 1 : 0;
 }
 
+bool external_solver() {
+  const Int global = locate(kGlobalPointer);
+  if (global == 0) return false;
+  const Int options = plex(global + 199 - 1).i;
+  if (options == 0 || locate(options) == 0) return false;
+  const Int flag = plex(locate(options) + 65 - 1).i;
+  return flag != 0 && locate(flag) != 0 && plex(locate(flag)).i != 0;
+}
+
 Int length_of(Int handle) {
   auto it = store().by_handle.find(handle);
   return it == store().by_handle.end() ? 0 : it->second.length;

@@ -232,7 +232,10 @@ void calculate(Block& b) {
   const Int sizing_before = DMS_GLOBAL.i(dmsw::SIZING);
   if (b.sizing_data) DMS_GLOBAL.i(dmsw::SIZING) = 1;
   b.first_message = dms::messages().size();
+  // Solving: a call outside the engine's mode, or one asked to solve first (UU_STEXTR words 1, 5).
+  const bool solves = b.intv.size() >= 1114 && (b.intv[1111 - 1] != 1 || b.intv[1114 - 1] == 1);
   call(b);
+  if (solves) b.formulation_set = dms::external_solver();
   // NQ curves are the engine's second calculation pass (run mode 2): the block starts again from
   // the column the first pass converged, generates its curves and converges its own column last.
   const Int miss = DMS_GLOBAL.i(dmsw::IMISS);

@@ -43,6 +43,10 @@ struct Block {
   Int work_handle[5]{};  // data-store handles of work areas 1 to 4 (integer, real, third, fourth)
   Word blockid[2]{};
   std::size_t first_message = 0;  // the engine's messages before this block's calculation pass
+  // The block's Newton formulation stands set up from the column it solved: its last solve ran
+  // with the engine's own solver on (the block then sets it up after solving). A solve without it
+  // leaves the state its own method set up, which the equation-oriented pass cannot read.
+  bool formulation_set = false;
 };
 
 // A block with its input vectors preset to the missing markers, its record and four work

@@ -324,6 +324,10 @@ void set_eo_requests(Block& b, const EoRequests& q) {
   b.intv[1111 - 1] = q.modular ? 0 : 1;
   for (int w = 3; w <= 11; ++w) word(w, false);
   word(3, !q.modular);  // the sizes written back
+  // A block solved without the engine's solver has not set its Newton formulation up from its
+  // column: the first request in the engine's mode asks it to solve first (from the column it
+  // holds), which does.
+  word(5, !q.modular && !b.formulation_set);
   word(4, q.names);
   word(6, q.values_out);
   word(7, q.pattern);

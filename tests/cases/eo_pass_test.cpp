@@ -35,6 +35,7 @@ namespace {
 
 const fs::path kEoPassSource = KDX_SOURCE_DIR;
 constexpr int kEoPassPressure = 108;  // INTV word of the stage pressure profile's REALV position
+constexpr int kEoPassTemperature = 107;  // and of the temperature profile
 const char* const kEoPassExamples[] = {"examples/ethanol-water.toml", "examples/benzene-toluene-bubble-point.toml",
                                        "examples/sour-water-stripper.toml"};
 
@@ -388,6 +389,40 @@ UB = "3 MW"
     EXPECT_GT(hs, 2.0e5);
     EXPECT_NEAR(in + hs + res["duties"]["condenser"].n() + res["duties"]["reboiler"].n(), out, 1e-6 * big);
   }
+}
+
+// The engine may switch a block to its equation-oriented mode straight after a plain run, solved
+// without the engine's solver: the 3-PHASE column then never set its Newton formulation up from
+// its column (the block does that after a solve only with the engine's solver on), and the open
+// pass read the inside-out method's specification state: its energy-balance start was four rows
+// short and the request ended -6 with no message. The engine's first request now asks the block
+// to solve first; it restarts from the column it holds, so the column is the one converged (to its
+// tolerance), and the open system at it is square with its rows met to that tolerance.
+TEST(EoPass, AnOpenRequestRightAfterAPlainRunServesThatColumn) {
+  kdx::test::HostRun r;
+  eo_pass_converged("examples/water-butanol.toml", r);
+  const Int n = r.nstg();
+  std::vector<Real> t;
+  for (Int j = 1; j <= n; ++j) t.push_back(r.stage(kEoPassTemperature, j));
+  kdx::test::eo_call(r, kdx::host::EoRequests{});
+  ASSERT_EQ(r.status, 0) << r.messages;
+  // The restart iterates once more, within the column's own tolerance (a fresh start moves them by
+  // a kelvin).
+  for (Int j = 1; j <= n; ++j) EXPECT_NEAR(r.stage(kEoPassTemperature, j), t[size_t(j - 1)], 1e-4) << "stage " << j;
+  kdx::host::EoRequests q;
+  q.names = q.values_out = q.residuals = true;
+  kdx::test::eo_call(r, q);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const Int nvar = r.I(1101), neqn = r.I(1102);
+  Int nin = static_cast<Int>(r.b.inlets.size()), first = 0, held = 0;
+  KDXRUTL_SIN_VLOC(&r.b.pointer, &nin, &first, &held);
+  EXPECT_EQ(nvar, neqn + held);
+  const Int at = r.b.wkoffv[299 - 1];
+  ASSERT_GE(at, 1);
+  const Real* f = &kdx::dms::plex(DMS_WORK.i(kdx::dmsw::RAREA) + at - 1).r;
+  Real worst = 0.0;
+  for (Int k = 0; k < neqn; ++k) worst = std::max(worst, std::fabs(f[k]));
+  EXPECT_LT(worst, 1e-5);
 }
 
 // The three-phase open system in its stream form: the water-butanol column under `eo` solves to
