@@ -1070,7 +1070,7 @@ class Rows : public Sink {
     }
   }
 
-  // The flows a column-specification row reads, in the specification's basis, and the entries of
+  // The flows a column target's row reads, in the basis the target is given on, and the entries of
   // one stage's flows, each with its coefficient.
   struct SpecRow {
     Rows& r;
