@@ -32,10 +32,10 @@ void AGEFF(const Int& nstg, const Int& ndec, const Int& nc, const Int& nfeed, co
            const Int& cond, const Int& trace, const Word* a9, const Word* a10, const Real* t, const Word* a12,
            const Real* p, Real* l, const Real* l1, const Real* l2, const Real* v, const Real* wl, const Real* l1d,
            const Real* l2d, const Word* a21, const Real* lalt, const Real* valt, Real* x, const Real* x1,
-           const Real* x2, const Real* y, const Int* fl, const Int* fv, const Real* ff, const Real* fvf,
-           const Real* fx, const Real* fy, Real* work, const Real& exreal, const Real& addl, const Int& exswitch,
-           Real* exvec, const Word& react, const Int* intv, const Real* realv, const Int* fconv, const Int* fnom,
-           const Int& ldf, Real* e, Real& rms);
+           const Real* x2, const Real* y, const Int* fl, const Int* fv, const Real* ff, const Real* fvf, const Real* fx,
+           const Real* fy, Real* work, const Real& exreal, const Real& addl, const Int& exswitch, Real* exvec,
+           const Word& react, const Int* intv, const Real* realv, const Int* fconv, const Int* fnom, const Int& ldf,
+           Real* e, Real& rms);
 
 // 30 arguments: NSTG, NC, feeds, component list, option sets, condenser code, two words of the
 // property parameter library, block ID (two words), liquid and vapour temperatures, pressures,
@@ -60,9 +60,7 @@ struct AcidGasColumn {
   Int ldf = 0;
   Real* exvec = nullptr;
   // With feeds not all described there are no entering streams to give the library.
-  bool feeds_described(Int nfeed) const {
-    return nfeed == 0 || (fl && fv && fvf && fx && fy && ff && fconv && fnom);
-  }
+  bool feeds_described(Int nfeed) const { return nfeed == 0 || (fl && fv && fvf && fx && fy && ff && fconv && fnom); }
 };
 
 // The column's words for the acid-gas routines from the driver's work areas (integer and real,
@@ -71,10 +69,13 @@ AcidGasColumn acid_gas_column(const Int* iwork, const Real* rwork, const Int* in
                               Real t1, Int nc);
 
 // One efficiency update of a two-phase column's rated stages (no decanters): E moves towards the
-// library's answer and the root-mean-square change comes back. `work` holds 2 NC reals.
-Real acid_gas_update(const AcidGasColumn& a, Int nstg, Int nc, Int nfeed, const Int* ids, const Int* opt,
-                     const Real* t, const Real* p, Real* l, const Real* v, const Real* wl, Real* x, const Real* y,
-                     Real* work, const Int* intv, const Real* realv, Real* e);
+// library's answer and the root-mean-square change comes back. `work` holds 2 NC reals. lalt,
+// valt: the flows each stage passes on to the next (a column whose stages also feed pumparounds
+// or draws beside them); absent, L and V themselves.
+Real acid_gas_update(const AcidGasColumn& a, Int nstg, Int nc, Int nfeed, const Int* ids, const Int* opt, const Real* t,
+                     const Real* p, Real* l, const Real* v, const Real* wl, Real* x, const Real* y, Real* work,
+                     const Int* intv, const Real* realv, Real* e, const Real* lalt = nullptr,
+                     const Real* valt = nullptr);
 
 // The profile dump of a two-phase column; K (NC x NSTG) is filled with y / x first.
 void acid_gas_profile_dump(const AcidGasColumn& a, Int nstg, Int nc, Int nfeed, const Int* ids, const Int* opt,

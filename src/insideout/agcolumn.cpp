@@ -23,7 +23,7 @@ AcidGasColumn acid_gas_column(const Int* iwork, const Real* rwork, const Int* in
   a.level = std::min(std::max<Int>(w - 2, 3), w);
   a.fw = UU_KDXC12.on(uufw::FWON) ? 1 : 0;
   a.cond = UU_KDXRC1.i(uurc1::CLASS);
-  a.tsub = KDXR_KDXRC5.r(kdxrc5::TSUB) < miss   ? KDXR_KDXRC5.r(kdxrc5::TSUB)
+  a.tsub = KDXR_KDXRC5.r(kdxrc5::TSUB) < miss    ? KDXR_KDXRC5.r(kdxrc5::TSUB)
            : KDXR_KDXRC5.r(kdxrc5::DTSUB) < miss ? t1 - KDXR_KDXRC5.r(kdxrc5::DTSUB)
                                                  : miss;
   a.circulation = UU_KDXC17.i(1) != 0 ? UU_KDXC16.r(6) : 0.0;
@@ -41,16 +41,16 @@ AcidGasColumn acid_gas_column(const Int* iwork, const Real* rwork, const Int* in
   return a;
 }
 
-Real acid_gas_update(const AcidGasColumn& a, Int nstg, Int nc, Int nfeed, const Int* ids, const Int* opt,
-                     const Real* t, const Real* p, Real* l, const Real* v, const Real* wl, Real* x, const Real* y,
-                     Real* work, const Int* intv, const Real* realv, Real* e) {
+Real acid_gas_update(const AcidGasColumn& a, Int nstg, Int nc, Int nfeed, const Int* ids, const Int* opt, const Real* t,
+                     const Real* p, Real* l, const Real* v, const Real* wl, Real* x, const Real* y, Real* work,
+                     const Int* intv, const Real* realv, Real* e, const Real* lalt, const Real* valt) {
   const Int ndec = 0;
   const Word react = KDXR_RDREA1(words::LREACT);
   Real rms = 0.0;
   Real* exvec = a.exvec ? a.exvec : work;
   AGEFF(nstg, ndec, nc, nfeed, ids, opt, a.cond, a.level, nullptr, nullptr, t, nullptr, p, l, l, l, v, wl, l, l,
-        nullptr, l, v, x, x, x, y, a.fl, a.fv, a.ff, a.fvf, a.fx, a.fy, work, a.tsub, a.circulation, a.fw, exvec, react,
-        intv, realv, a.fconv, a.fnom, a.ldf, e, rms);
+        nullptr, lalt ? lalt : l, valt ? valt : v, x, x, x, y, a.fl, a.fv, a.ff, a.fvf, a.fx, a.fy, work, a.tsub,
+        a.circulation, a.fw, exvec, react, intv, realv, a.fconv, a.fnom, a.ldf, e, rms);
   return rms;
 }
 

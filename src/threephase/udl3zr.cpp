@@ -61,6 +61,7 @@ struct Run {
   Int pcount = 0;         // pressure (or efficiency) updates made
   bool pconv = true;      // the last update changed less than the tolerance
   Real change = 0.0;      // the change of the last pressure update
+  Real acid_change = -1.0;  // the root-mean-square change of the last acid-gas update (none yet: < 0)
   // The middle loop of the design specifications.
   Real inner_tol = 0.0;   // the inner tolerance at the start of the outside iteration
   Int il = 0;             // Newton iterations over the middle loop of this pressure iteration
@@ -246,6 +247,7 @@ void post_process(Run& r) {
   if (c.acid_gas) {
     const Update u = r.calls.acid_gas();
     if (failed()) return void(r.ended = true);
+    r.acid_change = u.change;
     if (!c.pressure_update) ++r.pcount, r.pconv = true;
     if (c.tol < u.change) r.pconv = false;
   }
@@ -253,13 +255,20 @@ void post_process(Run& r) {
 
 // Step 8.7: the loops ended short of convergence. A Newton algorithm whose pressures settled has
 // nothing to add to the Newton solve's own report.
+// Efficiencies still moving when the loop ran out are named, with what lets them settle.
 void not_converged(Run& r) {
   if (!failed()) status() = -100;
   if (r.cfg.newton() && r.pconv) return;
-  message(name8("UDL3ZR"), r.cfg.ratebased ? 3 : 2, 2, block_level(),
-          {r.cfg.newton() ? "      PRESSURE LOOP NOT CONVERGED IN " + fmt::I(r.pcount, 3) + " ITERATIONS."
-                          : "      KOLDRAX NOT CONVERGED IN " + fmt::I(UU_KDXRC1.i(uurc1::OUTER), 3) +
-                                " OUTSIDE LOOP ITERATIONS."});
+  std::vector<std::string> lines{r.cfg.newton() ? "      PRESSURE LOOP NOT CONVERGED IN " + fmt::I(r.pcount, 3) +
+                                                      " ITERATIONS."
+                                                : "      KOLDRAX NOT CONVERGED IN " +
+                                                      fmt::I(UU_KDXRC1.i(uurc1::OUTER), 3) +
+                                                      " OUTSIDE LOOP ITERATIONS."};
+  if (r.cfg.acid_gas && r.acid_change >= r.cfg.tol) {
+    lines.push_back("      THE ACID-GAS EFFICIENCIES STILL MOVE (RMS CHANGE " + fmt::E(r.acid_change, 12, 5) + "):");
+    lines.push_back("      GIVE A LARGER MAXOL, OR DAMPING = \"NONE\" OR \"MILD\" FOR LARGER STEPS.");
+  }
+  message(name8("UDL3ZR"), r.cfg.ratebased ? 3 : 2, 2, block_level(), lines);
 }
 
 // Step 4.1: a stage whose liquid or vapour sits on its floor after the Newton solve.
@@ -645,6 +654,7 @@ void finish(Run& r) {
   UU_STEXTR.i(2) = r.stextr2i;
   DMS_RGLOB.r(14) = r.rglob14;
   DMS_PPEXT();
+  r.calls.acid_gas_dump(r.cfg.acid_gas);
   KDXR_DL3ERR.r(1) = std::max(KDXR_DL3ERR.r(1), r.dl3err);
   SPLFRE();
 }
@@ -684,11 +694,11 @@ Int active_specs(Int* intv) {
 
 }  // namespace
 
-void UDL3ZR(Word*, Int&, Int&, Real* t, Real*, Real*, Real* v, Real*, Real*, Real* l, Real*, Real*, Real*, Real*,
+void UDL3ZR(Word*, Int& nfeed, Int&, Real* t, Real*, Real*, Real* v, Real*, Real*, Real* l, Real*, Real*, Real*, Real*,
             Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, Real*, Int*, Int*, Int*, Int*,
             Int*, Int*, Int*, Int*, Real*, Real*, Real*, Word*, Word*, Real*, Real*, Real*, Real*, Int*, Real*, Real*,
             Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, Int*, Int& lintv, Int* intv, Int& lrealv, Real* realv, Word*,
-            Int* blkctl, Word* iplex, Word* rplex, Word*, Word*) {
+            Int* blkctl, Word* iplex, Word* rplex, Word*, Word* blockid) {
   udl3zr::Config c;
   c.alg = UU_KDXRC2.i(3);
   c.nc = TPSR_RD3X1.i(rd3x1::NC);
@@ -706,7 +716,7 @@ void UDL3ZR(Word*, Int&, Int&, Real* t, Real*, Real*, Real* v, Real*, Real*, Rea
   c.ratebased = VT_VTMODE.i(2) >= 2;
   c.pressure_update = UU_KDXRC2.i(34) == 1 && (KDXR_RDTPSR.i(16) > 0 || KDXR_RDTPSR.i(17) > 0 || KDXR_RDTPSR.i(21) > 0);
   c.acid_gas = GETFLG();
-  udl3zr::drive(*udl3zr::column_calls(intv, realv, lrealv, t, l, v, lintv, iplex, rplex, blkctl), c);
+  udl3zr::drive(*udl3zr::column_calls(intv, realv, lrealv, t, l, v, lintv, iplex, rplex, blkctl, nfeed, blockid), c);
 }
 
 }  // namespace kdx

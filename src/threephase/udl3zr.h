@@ -138,6 +138,7 @@ struct Calls {
   virtual void rd3sum() {}               // the reboiler item's results handed to the bottom stage
   virtual Update pressure() { return {}; }  // stage hydraulics and the new stage pressures
   virtual Update acid_gas() { return {}; }  // acid-gas stage efficiencies
+  virtual void acid_gas_dump(bool /*acid*/) {}  // their profiles on the history file when asked for
   virtual void profiles(bool) {}            // the profile trace, initial or final
   virtual void prepare_specs() {}           // the specification state from the current column
   // The outside-loop vector of an outside-loop algorithm (KDXR_WUDL03 word 22, UU_KDXRC1 word 12
@@ -217,7 +218,9 @@ void free_water_top(RMat xt, RMat x1, RVec L, Int w, Real fw);
 
 // lintv, iplex, rplex: what the stage hydraulics of the pressure loop read; blkctl: the block's
 // control words, which tell the thermosyphon reboiler's record which liquid its outlet carries.
+// nfeed, blockid: the block's feeds and its ID, which the acid-gas efficiencies and their dump read.
 std::unique_ptr<Calls> column_calls(Int* intv, Real* realv, Int lrealv, Real* t, Real* l, Real* v, Int lintv = 0,
-                                    Word* iplex = nullptr, Word* rplex = nullptr, const Int* blkctl = nullptr);
+                                    Word* iplex = nullptr, Word* rplex = nullptr, const Int* blkctl = nullptr,
+                                    Int nfeed = 0, const Word* blockid = nullptr);
 
 }  // namespace kdx::udl3zr

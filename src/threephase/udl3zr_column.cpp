@@ -22,6 +22,7 @@
 #include "src/setup/setup.h"
 #include "src/setup/vary_services.h"
 #include "src/shared/vectors.h"
+#include "src/insideout/acidgas.h"
 #include "src/insideout/thermosyphon.h"
 #include "src/newton2p/newton2p.h"
 #include "src/newton3p/layout.h"
@@ -153,8 +154,20 @@ namespace {
 
 class ColumnCalls : public Calls {
  public:
-  ColumnCalls(Int* iv, Real* rv, Int lr, Real* tt, Real* ll, Real* vv, Int li, Word* ip, Word* rp, const Int* bc)
-      : intv_(iv), realv_(rv), lrealv_(lr), t_(tt), l_(ll), v_(vv), lintv_(li), iplex_(ip), rplex_(rp), blkctl_(bc) {}
+  ColumnCalls(Int* iv, Real* rv, Int lr, Real* tt, Real* ll, Real* vv, Int li, Word* ip, Word* rp, const Int* bc,
+              Int nf, const Word* id)
+      : intv_(iv),
+        realv_(rv),
+        lrealv_(lr),
+        t_(tt),
+        l_(ll),
+        v_(vv),
+        lintv_(li),
+        iplex_(ip),
+        rplex_(rp),
+        blkctl_(bc),
+        nfeed_(nf),
+        blockid_(id) {}
 
   // The simple models of the stages as the two-phase outside-loop vector lays them out (volatilities,
   // enthalpy and base K-value intercepts, with the reaction, vapour-efficiency and coolant
@@ -376,9 +389,41 @@ class ColumnCalls : public Calls {
     if (item) duty_to_item();
     return {m.dp};
   }
+  // The carbon dioxide and hydrogen sulphide efficiencies of the rated stages, refitted to the
+  // column the last solve left: each stage's liquid and vapour, and what enters it, the flows its
+  // neighbours pass on (beside what goes to pumparounds and draws) and the pumparound returns.
+  // The Murphree rows of both liquids' pairs read them in the next solve.
   Update acid_gas() override {
-    status() = not_built("UDL3ZR", "ACID-GAS EFFICIENCY LOOP OF THE 3P NEWTON PATH");
-    return {};
+    AcidGasItems g(intv_, realv_);
+    if (!acid_gas_items(g)) {
+      status() = not_built("UDL3ZR", "ACID-GAS EFFICIENCIES WITHOUT THE COLUMN'S PROFILES");
+      return {};
+    }
+    const Int ns = g.c.sh.nstg, nc = g.c.sh.nc;
+    rd3::State& st = g.c.st;
+    agwork_.assign(size_t(2 * nc), 0.0);
+    const Real rms = acid_gas_update(g.a, ns, nc, nfeed_, st.th.idx.data(), g.opt, st.T.data(), st.P.data(),
+                                     st.L.data(), st.V.data(), st.u.data(), st.xt.data(), st.y.data(), agwork_.data(),
+                                     intv_, realv_, st.e1.data(), st.nl.data(), st.nv.data());
+    if (st.e2.cols() >= ns && st.e2.rows() >= nc)
+      for (Int j = 1; j <= ns; ++j)
+        for (const char* f : {"CO2", "H2S"})
+          if (const Int i = AGCOMP(f, st.th.idx.data(), nc); i >= 1) st.e2(i, j) = st.e1(i, j);
+    return {rms};
+  }
+
+  void acid_gas_dump(bool acid) override {
+    if (lintv_ < 948 || !AGTEST(intv_)) return;
+    AcidGasItems g(intv_, realv_);
+    if (!acid_gas_items(g)) return;
+    const Int ns = g.c.sh.nstg, nc = g.c.sh.nc;
+    rd3::State& st = g.c.st;
+    agwork_.assign(size_t(2 * nc), 0.0);
+    kval_.assign(size_t(nc * ns), 0.0);
+    static const Word blank[2] = {};
+    acid_gas_profile_dump(g.a, ns, nc, nfeed_, st.th.idx.data(), g.opt, blockid_ ? blockid_ : blank, st.T.data(),
+                          st.P.data(), st.L.data(), st.V.data(), st.u.data(), st.xt.data(), st.y.data(), kval_.data(),
+                          agwork_.data(), acid, st.e1.data());
   }
 
   // A trace only: a column whose records do not place every profile goes without it.
@@ -516,6 +561,29 @@ class ColumnCalls : public Calls {
   }
 
  private:
+  // The column as the acid-gas routines take it: the items' profiles (the stages', then the
+  // pumparounds' after the decanters), the flows passed on, the option sets and the feeds.
+  struct AcidGasItems {
+    Column c;
+    AcidGasColumn a;
+    const Int* opt = nullptr;
+    AcidGasItems(Int* iv, Real* rv) : c(iv, rv) {}
+  };
+  bool acid_gas_items(AcidGasItems& g) const {
+    const Int n = g.c.sh.nitem, ns = g.c.sh.nstg, nc = g.c.sh.nc;
+    const rd3::State& st = g.c.st;
+    if (ns < 1 || nc < 1 || lintv_ < 1 || KDXR_RDINDX.i(20) < 1) return false;
+    for (const RVec* v : {&st.T, &st.P, &st.L, &st.V, &st.u, &st.nl, &st.nv})
+      if (v->size() < n) return false;
+    for (const RMat* m : {&st.xt, &st.y})
+      if (m->cols() < n || m->rows() < nc) return false;
+    if (st.e1.cols() < ns || st.e1.rows() < nc || st.th.idx.size() < nc) return false;
+    g.opt = intv_ + KDXR_RDINDX.i(20) - 1;
+    g.a = acid_gas_column(iwork(), rwork(), intv_, realv_, st.fdtot.size() > 0 ? st.fdtot.data() : nullptr, st.T(1),
+                          nc);
+    return g.a.feeds_described(nfeed_);
+  }
+
   // INTV (REALV) lists at the position word k of KDXR_RDINDX holds; work-area arrays by offset.
   Int* ilist(int k) const { return KDXR_RDINDX.i(k) >= 1 ? intv_ + KDXR_RDINDX.i(k) - 1 : nullptr; }
   Real* rlist(int k) const { return KDXR_RDINDX.i(k) >= 1 ? realv_ + KDXR_RDINDX.i(k) - 1 : nullptr; }
@@ -656,6 +724,9 @@ class ColumnCalls : public Calls {
   Int lintv_;
   Word *iplex_, *rplex_;
   const Int* blkctl_;
+  Int nfeed_ = 0;
+  const Word* blockid_ = nullptr;
+  std::vector<Real> agwork_, kval_;  // the acid-gas routines' entering streams; the dump's K-values
   Scratch sc_;
   Int veclen_ = 0;             // entries of the outside-loop vector the column steps
   Int last_iterations_ = 0;    // iterations of the last Newton solve
@@ -673,8 +744,8 @@ void column_phsapp(Int* intv, Real* realv) {
 }
 
 std::unique_ptr<Calls> column_calls(Int* intv, Real* realv, Int lrealv, Real* t, Real* l, Real* v, Int lintv,
-                                    Word* iplex, Word* rplex, const Int* blkctl) {
-  return std::make_unique<ColumnCalls>(intv, realv, lrealv, t, l, v, lintv, iplex, rplex, blkctl);
+                                    Word* iplex, Word* rplex, const Int* blkctl, Int nfeed, const Word* blockid) {
+  return std::make_unique<ColumnCalls>(intv, realv, lrealv, t, l, v, lintv, iplex, rplex, blkctl, nfeed, blockid);
 }
 
 }  // namespace kdx::udl3zr

@@ -546,6 +546,47 @@ TEST(RateBasedAcidGasDump, EveryDriverAppliesTheAcidGasEfficienciesItFindsAndIsA
   }
 }
 
+// The absorber with an intercooler, a pumparound of 50 kmol/hr of liquid drawn from stage 4,
+// cooled by 50 kW and returned to stage 2: its column takes the three-phase Newton path under
+// every algorithm, whose loops refit the efficiencies from the stages' own liquid and vapour and
+// the flows their neighbours pass on (the pumparound's share of stage 4's liquid goes up to stage
+// 2, not down). Solved, every stage meets the Murphree relation at the efficiencies found (the
+// pumparound returns liquid only, so each stage's entering vapour is the one below it), the
+// pumparound stages' efficiencies differ from those of the column without it, and the audit
+// passes; held to three passes the efficiencies have not settled and the run ends -100 saying so.
+TEST(RateBasedAcidGasDump, ColumnWithAPumparoundRefitsItsEfficienciesOnTheThreePhaseNewtonPath) {
+  for (const char* algorithm : {"NEWTON", "STANDARD"}) {
+    SCOPED_TRACE(algorithm);
+    const Real tol = 1e-5;
+    const auto table = [&](Int maxol) {
+      toml::table t = rbabs_acid_gas_table(maxol, true, algorithm);
+      toml::table& col = *t["COLUMN"].as_table();
+      col.insert_or_assign("TOL-OL", tol);
+      col.insert_or_assign("PUMPAROUNDS", toml::array{toml::table{{"DRAW-STAGE", 4},
+                                                                   {"RETURN-STAGE", 2},
+                                                                   {"DRAWOFF", "PARTIAL"},
+                                                                   {"PHASE", "L"},
+                                                                   {"NPHASE", 1},
+                                                                   {"MOLE-FLOW", "50 kmol/hr"},
+                                                                   {"DUTY", "-0.05 MW"}}});
+      return t;
+    };
+    kdx::test::HostRun r;
+    kdx::test::run_column(table(100), r);
+    ASSERT_EQ(r.status, 0) << r.messages;
+    EXPECT_TRUE(UU_KDXAUD.on(kdx::uuaud::AUDITED) && UU_KDXAUD.i(kdx::uuaud::RELATION) == 0) << r.messages;
+    rbabs_expect_acid_gas_murphree_stages(r, std::sqrt(Real(kAbsNstg)) * tol);
+    // Stage 3 takes the cooled return from above: its efficiency is not the plain column's 0.160.
+    const std::vector<Real> e = rbabs_acid_gas_efficiencies();
+    ASSERT_EQ(e.size(), size_t(kAbsNstg));
+    EXPECT_GT(e[2], 0.18);
+    kdx::test::HostRun few;
+    kdx::test::run_column(table(3), few);
+    EXPECT_EQ(few.status, -100);
+    EXPECT_NE(few.messages.find("THE ACID-GAS EFFICIENCIES STILL MOVE"), std::string::npos) << few.messages;
+  }
+}
+
 }  // namespace
 
 namespace {
