@@ -114,7 +114,17 @@ Real valve_full_opening_velocity(Real rhov, Real tv, Real rhom, ValveConstants k
   return std::sqrt(1.35 * tv * rhom / (rhov * (k.k2 - k.k1) * kInchFt2));
 }
 
+Real glitsch_downcomer_velocity(Real rhol, Real rhov, Real spacing, Real sf) {
+  if (!(rhol > rhov)) return 0.0;
+  constexpr Real kGpmFt2 = 3.785411784e-3 / 60.0 / (0.3048 * 0.3048);  // gpm/ft2 -> m/s
+  const Real root = std::sqrt((rhol - rhov) * kDensityToLbFt3);
+  const Real ts = std::max(spacing, 0.0) / 0.0254;
+  return std::min({250.0, 41.0 * root, 7.5 * std::sqrt(ts) * root}) * sf * kGpmFt2;
+}
+
 Real equal_path_off_centre(Real d, Real side, Real centre) { return 0.5 * (0.5 * d - side + 0.5 * centre); }
+
+Real equal_path_three_pass(Real d, Real side, Real off) { return (0.5 * d - side + 0.5 * off) / 3.0; }
 
 TrayLayout tray_layout(Real d, int passes, Real side, Real centre, Real off, Real off_at) {
   TrayLayout t;
@@ -140,6 +150,19 @@ TrayLayout tray_layout(Real d, int passes, Real side, Real centre, Real off, Rea
     t.path = r - side - 0.5 * centre;
     set(t.panel[0], 0.5 * t.active, ws, 0.5, 0.5, as, 0.5, ws, 0.5, 0.5, 0);
     set(t.panel[1], 0.5 * t.active, wc, 0.5, 0.5, ac, 1.0, wc, 0.5, 0.5, 1);
+  } else if (passes == 3) {
+    // Panels B (between the inlet band and the off-centre downcomer) and C (between it and the
+    // inlet under the side downcomer above); A takes the rest up to this tray's side downcomer.
+    const Real lo = off_at - 0.5 * off, hi = off_at + 0.5 * off;
+    if (!(off > 0.0) || !(lo > 0.0) || !(hi < r - side)) return t;
+    const Real ao = strip(d, lo, hi), outer = strip(d, hi, r - side), middle = 2.0 * strip(d, 0.0, lo);
+    t.active = 2.0 * outer + middle;
+    t.net = t.total - (as + ao);
+    t.path = r - side - hi;
+    const Real fo = outer / t.active, fm = middle / t.active, third = 1.0 / 3.0;
+    set(t.panel[0], outer, ws, third, fo, as, third, ws, third, fo, 0);
+    set(t.panel[1], middle, chord_at(d, lo), third, fm, ao, 2.0 * third, chord_at(d, lo), third, fm, 1);
+    set(t.panel[2], outer, chord_at(d, hi), third, fo, ao, 2.0 * third, chord_at(d, hi), third, fo, 2);
   } else if (passes == 4) {
     const Real lo = off_at - 0.5 * off, hi = off_at + 0.5 * off;
     if (!(centre > 0.0) || !(off > 0.0) || !(lo > 0.5 * centre) || !(hi < r - side)) return t;

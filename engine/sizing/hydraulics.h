@@ -90,13 +90,23 @@ Real valve_dry_head(Real uh, Real rhol, Real rhov, Real tv, Real rhom, ValveCons
 // Orifice velocity at which the valves are just fully open: (1.35 tv rhoM / (rhoV (K2 - K1)))^0.5.
 Real valve_full_opening_velocity(Real rhov, Real tv, Real rhom, ValveConstants k);
 
-// Panels and downcomers of a cross-flow tray of one, two or four passes in a circular column:
+// Downcomer design velocity (m/s of clear liquid over the downcomer's top area) of valve trays,
+// Glitsch's Ballast Tray Design Manual (Bulletin 4900) as Kister, Distillation Design (1992),
+// section 6.3, reproduces it: the least of 250 SF, 41 (rhoL - rhoV)^0.5 SF and 7.5 TS^0.5
+// (rhoL - rhoV)^0.5 SF, in gpm/ft2 with the densities in lb/ft3 and the tray spacing TS in inches;
+// SF the system (foaming) factor. 0 when the liquid is not denser than the vapour.
+Real glitsch_downcomer_velocity(Real rhol, Real rhov, Real spacing, Real sf);
+
+// Panels and downcomers of a cross-flow tray of one to four passes in a circular column:
 // segmental side downcomers of width `side`, a straight centre downcomer of width `centre` (two
-// and four passes) and, on four passes, two off-centre downcomers of width `off` whose centre
-// lines lie `off_at` from the column axis. The liquid is shared evenly over the panels, the vapour
-// over the bubbling areas. Panel A discharges to a side downcomer, B to the centre downcomer, C
-// and D (four passes) to the off-centre ones: C is the outer panel, D the inner, so that A and C
-// (B and D) are one panel on alternate trays.
+// and four passes) and, on three and four passes, off-centre downcomers of width `off` whose
+// centre lines lie `off_at` from the column axis. The liquid is shared evenly over the panels, the
+// vapour over the bubbling areas. Panel A discharges to a side downcomer, B to the centre
+// downcomer, C and D (four passes) to the off-centre ones: C is the outer panel, D the inner, so
+// that A and C (B and D) are one panel on alternate trays. A three-pass tray has one side and one
+// off-centre downcomer, mirrored on the next tray: A spills to the side, B (the middle panel, fed
+// by the off-centre downcomer above) and C (fed by the side downcomer above) into the off-centre
+// one from both faces, so that it carries two thirds of the liquid and feeds A and B below.
 struct TrayPanel {
   Real area = 0.0;          // bubbling area of the panel (m2)
   Real weir = 0.0;          // its outlet weir (m)
@@ -122,6 +132,9 @@ TrayLayout tray_layout(Real d, int passes, Real side, Real centre, Real off, Rea
 // Off-centre downcomer position of a four-pass tray at which both panels of a half have one
 // flow-path length.
 Real equal_path_off_centre(Real d, Real side, Real centre);
+// Off-centre downcomer position of a three-pass tray at which its three panels have one flow-path
+// length: (r - side + off/2)/3 from the axis.
+Real equal_path_three_pass(Real d, Real side, Real off);
 
 // ---- Packings ----------------------------------------------------------------------------------
 

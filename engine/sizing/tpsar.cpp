@@ -240,6 +240,7 @@ constexpr Int kVenturiValveType = 2;  // V-4
 
 struct PanelResult {
   Real dp = 0.0, dcvel = 0.0, weir = 0.0, backup = 0.0, froude = 0.0;
+  Real dcratio = 0.0;  // downcomer velocity over its design velocity (valve decks)
 };
 struct TrayResult {
   Real flood = 0.0, dp = 0.0;
@@ -275,6 +276,10 @@ TrayDeck tray_deck(const Block& b, Int i, Real d) {
     t.top[k] = b.rl(630 + k, i);
   }
   t.hw[3] = given(b.rl(626, i)) ? b.rl(626, i) : t.hw[2];
+  // Three passes have one off-centre downcomer a tray and no centre one: both its faces take the
+  // off-centre value when given, else the centre one, as the rating report shows them.
+  if (t.passes == 3)
+    for (Real* a : {clearance, t.top}) a[1] = a[2] = given(a[2]) ? a[2] : a[1];
   clearance[3] = clearance[2], t.top[3] = t.top[2];
   for (Real& w : t.hw)
     if (!given(w)) w = kdx::tpsr::kWeirHeight;
@@ -285,10 +290,12 @@ TrayDeck tray_deck(const Block& b, Int i, Real d) {
     t.clear[k] = given(clearance[k]) ? clearance[k] : 0.038;
     if (!given(t.top[k])) t.top[k] = 0.0;
   }
-  // The off-centre downcomers: their distance from the wall when given, else where both panels of
-  // a half have one flow-path length.
+  // The off-centre downcomers: their distance from the wall when given, else where the panels
+  // they part have one flow-path length.
   const Real wall = b.rl(749, i);
-  t.off_at = given(wall) && wall > 0.0 ? 0.5 * d - wall : sz::equal_path_off_centre(d, t.top[0], t.top[1]);
+  t.off_at = given(wall) && wall > 0.0 ? 0.5 * d - wall
+             : t.passes == 3       ? sz::equal_path_three_pass(d, t.top[0], t.top[2])
+                                   : sz::equal_path_off_centre(d, t.top[0], t.top[1]);
   if (valve_tray(t.type)) {
     t.tv = b.or_default(647, i, kValveThickness);
     t.rhom = valve_metal_density(b.il(648, i));
@@ -321,11 +328,13 @@ TrayResult rate_tray(const Stage& s, const TrayDeck& t, Real d) {
   const bool valves = valve_tray(t.type) && t.valve_open > 0.0;
   r.drop = sieve || valves;
   const Real ua = s.qv / lay.active;
+  const Real dcdesign = valve_tray(t.type) ? sz::glitsch_downcomer_velocity(s.rhol, s.rhov, t.ts, t.foam) : 0.0;
   for (int p = 0; p < lay.passes; ++p) {
     const sz::TrayPanel& q = lay.panel[p];
     PanelResult& o = r.panel[p];
     const Real ql = q.liquid * s.ql, hw = t.hw[q.position];
     o.dcvel = q.dc_liquid * s.ql / q.dc_area;
+    o.dcratio = dcdesign > 0.0 ? o.dcvel / dcdesign : rmiss();
     o.weir = ql / q.weir;
     if (!r.drop) continue;
     Real hd = 0.0, hsig = 0.0, uh = 0.0;
@@ -373,31 +382,28 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
     const Real d = b.or_default(620, i, 0.0);
     const TrayDeck deck = tray_deck(b, i, d);
     const Int np = deck.passes;
-    // Three-pass trays split their liquid unevenly over panels this library does not lay out:
-    // rated as another layout they would show loads the tray does not carry.
-    if (np == 3) {
-      say(1, 5, {"      " + section_text("TRAY", i, first, last) + " HAS 3 PASSES;",
-                 "      ONLY ONE-, TWO- AND FOUR-PASS TRAYS CAN BE RATED."});
-      ok = false;
-      continue;
-    }
     fair_only(b, 656, 614, i, "TRAY", first, last);
     const Int upd = b.il(639, i);
     const bool update = update_all && !(given(upd) && upd != 1);
-    Real fmax = 0.0, bmax = 0.0, vmax = 0.0, wmax = 0.0, total = 0.0;
-    Int jf = first, jb = first, jv = first, jw = first;
+    Real fmax = 0.0, bmax = 0.0, vmax = 0.0, wmax = 0.0, total = 0.0, rmax = 0.0;
+    Int jf = first, jb = first, jv = first, jw = first, jr = first;
+    // Valve decks have a downcomer design velocity: their report names the stage of the largest
+    // load on it rather than of the fastest downcomer.
+    const bool design_velocity = valve_tray(deck.type);
+    bool ratios = design_velocity;
     bool drops = true;
     for (Int j = first; j <= last; ++j) {
       const Stage s = h.at(j);
+      // A stage left unrated leaves the section's largest loads unknown.
       if (!s.usable() || !(d > 0.0)) {
-        drops = false;
+        drops = ratios = false;
         continue;
       }
       const TrayResult r = rate_tray(s, deck, d);
       b.set(kFloodProfile, j, r.flood);
       if (given(r.flood) && r.flood > fmax) fmax = r.flood, jf = j;
       if (!given(r.flood)) {
-        drops = false;
+        drops = ratios = false;
         continue;
       }
       for (int k = 0; k < np; ++k) {
@@ -411,6 +417,10 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
         b.stage(w + 4, i, j, r.drop ? o.backup : rmiss());
         b.stage(w + 5, i, j, r.drop ? o.froude : rmiss());
         if (o.dcvel > vmax) vmax = o.dcvel, jv = code;
+        if (!given(o.dcratio))
+          ratios = false;
+        else if (o.dcratio > rmax)
+          rmax = o.dcratio, jr = code;
         if (o.weir > wmax) wmax = o.weir, jw = code;
         if (r.drop && o.backup > bmax) bmax = o.backup, jb = code;
         if (r.drop && given(o.froude) && o.froude < sz::kWeepFroude) {
@@ -431,14 +441,14 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
     }
     b.seti(677, i, jf);
     b.seti(678, i, jb);
-    b.seti(679, i, jv);
+    b.seti(679, i, design_velocity ? jr : jv);
     b.seti(750, i, jw);
     b.set(680, i, fmax);
     b.set(681, i, drops ? total : rmiss());
     b.set(682, i, drops ? bmax : rmiss());
     b.set(683, i, drops && deck.ts > 0.0 ? bmax / deck.ts : rmiss());
     b.set(684, i, vmax);
-    b.set(685, i, rmiss());
+    b.set(685, i, ratios ? rmax : rmiss());
     b.set(751, i, wmax);
     b.set(1495, i, d);
     flood_warning("TRAY", i, first, last, fmax, jf);

@@ -266,10 +266,18 @@ TEST(RatedTrayColumn, ValveTraysSetThePressuresTheColumnIsSolvedAt) {
   const Real lw = 2 * std::sqrt(2 * r * h - h * h), aa = at - 2 * ad;
   const Real open = 139.92743 * 0.25 * kdx::sizing::kPi * dorf * dorf;
   bool partly = false, fully = false;
+  // Glitsch's downcomer design velocity on 24 in (0.6 m) trays: the least of 250, 41 (rhoL -
+  // rhoV)^0.5 and 7.5 x 23.622^0.5 (rhoL - rhoV)^0.5 gpm/ft2, densities in lb/ft3.
+  constexpr Real gpm_ft2 = 3.785411784e-3 / 60.0 / (0.3048 * 0.3048), lb_ft3 = 0.0624280;
+  Real most = 0.0;
+  Int jmost = 0;
   for (Int j = 2; j <= 14; ++j) {
     SCOPED_TRACE(j);
     const Real rl = c.at(kRhoL, j), rv = c.at(kRhoV, j), sigma = c.at(kSigma, j), ql = c.at(1056, j);
     const Real uh = c.at(kQV, j) / aa / open;
+    const Real root = std::sqrt((rl - rv) * lb_ft3);
+    const Real design = std::min({250.0, 41.0 * root, 7.5 * std::sqrt(0.6 / 0.0254) * root}) * gpm_ft2;
+    if (ql / ad / design > most) most = ql / ad / design, jmost = j;
     const Real part = 1.35 * tv * rhom / rl + 0.2 * inch * (rv / rl) * uh * uh;
     const Real full = 0.86 * inch * (rv / rl) * uh * uh;
     (part > full ? partly : fully) = true;
@@ -286,6 +294,9 @@ TEST(RatedTrayColumn, ValveTraysSetThePressuresTheColumnIsSolvedAt) {
   EXPECT_FALSE(partly);
   EXPECT_NEAR(c.at(kSizingP, 2), kOneAtm + 0.1 * kPsi, 1e-6);
   EXPECT_NEAR(c.at(kSizingP, 15) - c.at(kSizingP, 2), c.list(681, 1), 1e-4 * c.list(681, 1));
+  // The most loaded downcomer against its design velocity, and its stage.
+  EXPECT_NEAR(c.list(685, 1), most, 1e-6 * most);
+  EXPECT_EQ(c.r.I(c.r.I(679)), jmost);
   const auto lines = kdx::test::report_lines(c.r);
   EXPECT_LT(std::fabs(kdx::test::report_final_error(lines, "COMPONENT MASS BALANCE")), 1e-5);
   EXPECT_LT(std::fabs(kdx::test::report_final_error(lines, "BUBBLE POINT")), 1e-3);

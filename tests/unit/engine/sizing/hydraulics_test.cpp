@@ -103,9 +103,32 @@ TEST(TrayCorrelations, ValveDeckDryHeadByHand) {
   // A venturi orifice loses less than a flat one once open.
   EXPECT_LT(valve_dry_head(20.0, RL, RV, tv, rhom, kVenturiValve),
             0.5 * valve_dry_head(20.0, RL, RV, tv, rhom, kFlatOrificeValve));
+  // Fully open, the deck is an orifice, hd = (rhoV/rhoL) uh^2/(2 g C^2): the constants imply
+  // discharge coefficients of 1/(2 g K2 0.273403)^0.5, 0.4657 flat and 0.7518 venturi, below the
+  // ideal 1, the flat one below a bare sharp-edged hole's 0.61 (the valve turns the jet aside).
+  for (const ValveConstants& k : {kFlatOrificeValve, kVenturiValve}) {
+    const Real c = std::sqrt((RV / RL) * 100.0 / (2.0 * kGravity * valve_dry_head(10.0, RL, RV, 0.0, rhom, k)));
+    near_rel(c, k.k2 == kFlatOrificeValve.k2 ? 0.4657 : 0.7518, 1e-3);
+    EXPECT_LT(c, k.k2 == kFlatOrificeValve.k2 ? 0.61 : 1.0);
+  }
 }
 
-// The panels and downcomers of one-, two- and four-pass trays share the column's cross-section,
+// Glitsch's downcomer design velocity in gpm/ft2 (250 gpm/ft2 = 250 x 3.785412e-3/60 m3/s over
+// 0.09290304 m2 = 0.169774 m/s), each of its three limits by hand. rhoL 800, rhoV 2.8 kg/m3 is
+// 49.767 lb/ft3 apart, root 7.05461; 0.6 m is 23.622 in: 250, 289.24 and 257.15 gpm/ft2, the
+// first the least. 500 and 20 kg/m3 (root 5.47407) at 36 in: 41 x 5.47407 = 224.437 gpm/ft2 =
+// 0.152414 m/s; at 18 in: 7.5 x 18^0.5 x 5.47407 = 174.184 gpm/ft2 = 0.118288 m/s.
+TEST(TrayCorrelations, GlitschDowncomerDesignVelocityByHand) {
+  near_rel(glitsch_downcomer_velocity(RL, RV, 0.6, 1.0), 0.169774, 1e-5);
+  near_rel(glitsch_downcomer_velocity(500.0, 20.0, 0.9144, 1.0), 0.152414, 1e-5);
+  near_rel(glitsch_downcomer_velocity(500.0, 20.0, 0.4572, 1.0), 0.118288, 1e-5);
+  // A foaming system's factor scales every limit: amine contactors (0.73) take less.
+  near_rel(glitsch_downcomer_velocity(500.0, 20.0, 0.4572, 0.73), 0.73 * 0.118288, 1e-5);
+  // No density difference, no downflow.
+  EXPECT_EQ(glitsch_downcomer_velocity(20.0, 20.0, 0.6, 1.0), 0.0);
+}
+
+// The panels and downcomers of one- to four-pass trays share the column's cross-section,
 // its liquid and its vapour without loss or double count.
 TEST(TrayCorrelations, MultiPassLayoutAccountsForTheWholeTray) {
   constexpr Real d = 3.0, ws = 0.33, wc = 0.25, wo = 0.25;
@@ -131,7 +154,30 @@ TEST(TrayCorrelations, MultiPassLayoutAccountsForTheWholeTray) {
   near_rel(four.active + 2 * as + four.panel[1].dc_area + 2 * four.panel[2].dc_area, at, 1e-12);
   // The off-centre weirs: the short one on the wall side, the long one on the centre side.
   EXPECT_LT(four.panel[2].weir, four.panel[3].weir);
-  for (const TrayLayout* t : {&one, &two, &four}) {
+  // Three passes: one side and one off-centre downcomer a tray, at (1.5 - 0.33 + 0.125)/3 =
+  // 0.431667 m from the axis for one flow path of 0.613333 m on every panel. The middle panel is
+  // the band |x| < 0.306667 m, 2 (0.306667 sqrt(1.5^2 - 0.306667^2) + 1.5^2 asin(0.306667/1.5)) =
+  // 1.82710 m2, its weir 2 sqrt(1.5^2 - 0.306667^2) = 2.93663 m, the outer one's 2.78577 m.
+  const Real x3 = equal_path_three_pass(d, ws, wo);
+  near_rel(x3, 0.431667, 1e-6);
+  const TrayLayout three = tray_layout(d, 3, ws, 0.0, wo, x3);
+  ASSERT_TRUE(three.ok);
+  near_rel(three.path, 0.613333, 1e-6);
+  near_rel(three.path, 2 * (x3 - 0.5 * wo), 1e-12);
+  near_rel(three.panel[1].area, 1.82710, 1e-5);
+  near_rel(three.panel[1].weir, 2.93663, 1e-5);
+  near_rel(three.panel[2].weir, 2.78577, 1e-5);
+  near_rel(three.panel[0].weir, segment_chord(d, ws), 1e-12);
+  // The tray's own two downcomers and the two it is fed from fill the rest of the cross-section;
+  // the vapour above it loses only the first two.
+  const Real ao = three.panel[1].dc_area;
+  near_rel(three.active + 2 * as + 2 * ao, at, 1e-12);
+  near_rel(three.net, at - as - ao, 1e-12);
+  near_rel(three.panel[0].area, three.panel[2].area, 1e-12);
+  // The off-centre downcomer takes two panels' liquid and hands it to two panels below.
+  near_rel(three.panel[1].dc_liquid, 2.0 / 3.0, 1e-12);
+  near_rel(three.panel[1].apron_liquid + three.panel[2].apron_liquid, three.panel[1].dc_liquid, 1e-12);
+  for (const TrayLayout* t : {&one, &two, &three, &four}) {
     Real liquid = 0.0, vapour = 0.0, weight = 0.0, area = 0.0;
     for (int p = 0; p < t->passes; ++p) {
       liquid += t->panel[p].liquid, weight += t->panel[p].weight, area += t->panel[p].area;
@@ -148,13 +194,14 @@ TEST(TrayCorrelations, MultiPassLayoutAccountsForTheWholeTray) {
     // Every downcomer takes what its weirs spill into it: one or two panels' liquid.
     for (int p = 0; p < t->passes; ++p) {
       const TrayPanel& q = t->panel[p];
-      const Real feeders = (t->passes == 2 && q.position == 1) || (t->passes == 4 && q.position != 0) ? 2.0 : 1.0;
+      const Real feeders = q.position != 0 ? 2.0 : 1.0;
       near_rel(q.dc_liquid, feeders * q.liquid, 1e-12);
     }
   }
   // A downcomer that does not fit between its neighbours leaves no tray to rate.
   EXPECT_FALSE(tray_layout(d, 4, ws, wc, wo, 0.2).ok);
-  EXPECT_FALSE(tray_layout(d, 3, ws, wc, wo, xo).ok);
+  EXPECT_FALSE(tray_layout(d, 3, ws, 0.0, wo, 0.1).ok);   // into the middle panel's inlet band
+  EXPECT_FALSE(tray_layout(d, 3, ws, 0.0, wo, 1.1).ok);   // into the side downcomer
   EXPECT_FALSE(tray_layout(d, 2, 1.6, wc, 0.0, 0.0).ok);
 }
 

@@ -163,6 +163,8 @@ TEST(TrayRating, RatedAtTheSizedDiameterRunsAtTheDesignApproach) {
   // The backup fills less than the tray spacing on this lightly loaded tray.
   EXPECT_GT(b.r(682), ht);
   EXPECT_LT(b.r(683), 1.0);
+  // The downcomer design velocity is a valve-tray rule: a sieve section has no ratio to it.
+  EXPECT_EQ(b.r(685), b.rmiss);
 }
 
 TEST(TrayRating, SectionsThatUpdateThePressures) {
@@ -218,14 +220,53 @@ TEST(TrayRating, SectionsThatUpdateThePressures) {
   EXPECT_EQ(caps2.r(681), caps2.rmiss);
 }
 
-// Three-pass trays split their liquid over panels this library does not lay out: the section
-// fails the run (status -1) rather than being rated as another layout.
-TEST(TrayRating, ThreePassTraysAreNotRatedAsAnotherLayout) {
-  Block b = tray_rating(1.5, 2, 0);
-  b.ival(618, 3);
+// Three passes on a 3 m column (side downcomers of 12 %, an off-centre one of 0.25 m where the
+// three panels have one flow path): a third of the liquid over each panel, the side downcomer
+// taking one panel's and the off-centre one two panels' liquid; the stage codes name panel B and
+// the off-centre downcomer by -j, panel C by j + NSTG.
+TEST(TrayRating, ThreePassTraysShareTheLiquidOverTheirPanels) {
   Hydraulics h;
-  EXPECT_EQ(run(b, h), -1);
-  EXPECT_EQ(b.r(680), 0.0);  // no flooding result written for the section
+  for (Int j = 0; j < NSTG; ++j) h.qv[j] = 8.0, h.mv[j] = 22.4, h.ql[j] = 0.024, h.ml[j] = 19.2;
+  const Hydraulics base = h;
+  Block b = tray_rating(3.0, 2, 1);
+  b.ival(618, 3);
+  b.rval(632, 0.25);
+  ASSERT_EQ(run(b, h), 0);
+  const Real ws = sizing::segment_height_for_fraction(3.0, 0.12), as = sizing::segment_area(3.0, ws);
+  const sizing::TrayLayout t = sizing::tray_layout(3.0, 3, ws, 0.0, 0.25, sizing::equal_path_three_pass(3.0, ws, 0.25));
+  ASSERT_TRUE(t.ok);
+  const Real ao = t.panel[1].dc_area;
+  // Downcomer velocities: 0.008 m3/s over the side segment, 0.016 m3/s over the off-centre band
+  // (both its faces show it).
+  EXPECT_NEAR(b.r(699, 3), 0.008 / as, 1e-12);
+  EXPECT_NEAR(b.r(710, 3), 0.016 / ao, 1e-12);
+  EXPECT_NEAR(b.r(730, 3), 0.016 / ao, 1e-12);
+  EXPECT_GT(0.016 / ao, 0.008 / as);
+  EXPECT_EQ(b.i(679), -2);
+  EXPECT_NEAR(b.r(684), 0.016 / ao, 1e-12);
+  // Weir loading: a third of the liquid over the shortest weir, the side one (panel A).
+  EXPECT_NEAR(b.r(751), 0.008 / sizing::segment_chord(3.0, ws), 1e-12);
+  EXPECT_EQ(b.i(750), 2);
+  // Flooding by Fair on the cross-section less this tray's two downcomer tops.
+  const Real flv = (19.2 / 22.4) * std::sqrt(2.8 / 800.0);
+  const Real uf = sizing::flooding_velocity(sizing::fair_capacity_factor(0.6, flv), 0.021, 800.0, 2.8);
+  EXPECT_NEAR(b.r(680), 8.0 / ((0.25 * sizing::kPi * 9.0 - as - ao) * uf), 1e-9);
+  // The stage's drop is the panels' area-weighted mean; the pressures step by it.
+  const int lists[3] = {697, 708, 728};
+  Real mean = 0.0;
+  for (int p = 0; p < 3; ++p) mean += t.panel[p].weight * b.r(lists[p] + 1, 3);
+  EXPECT_NE(b.r(698, 3), b.r(709, 3));  // the middle panel is wider than the outer ones
+  EXPECT_NEAR(h.p[3] - h.p[2], mean, 1e-6);
+  EXPECT_NEAR(b.r(681), 3 * mean, 1e-6);
+  EXPECT_EQ(h.p[1], base.p[1]);
+  // A three-pass tray has no centre downcomer: a width given only for it is the off-centre one's.
+  Block centre = tray_rating(3.0, 2, 0);
+  centre.ival(618, 3);
+  centre.rval(631, 0.25);
+  Hydraulics hc = base;
+  ASSERT_EQ(run(centre, hc), 0);
+  EXPECT_NEAR(centre.r(710, 3), b.r(710, 3), 1e-12);
+  EXPECT_NEAR(centre.r(681), b.r(681), 1e-9);
 }
 
 // A valve deck left to its defaults (14-gauge stainless valves over 39 mm orifices, 140 a square
@@ -248,6 +289,10 @@ TEST(TrayRating, ValveTraysSetThePressuresByTheirDrops) {
     EXPECT_NEAR(b.r(683), 0.153949 / 0.6, 1e-5);
     // No hole Froude number: valves do not weep through open holes.
     EXPECT_EQ(b.r(702, 2), b.rmiss);
+    // Downcomer velocity over Glitsch's design velocity: 0.004 m3/s over the 0.212058 m2 side
+    // segment is 0.0188628 m/s against 250 gpm/ft2 (0.169774 m/s) at these densities and 0.6 m.
+    EXPECT_NEAR(b.r(685), 0.0188628 / 0.169774, 1e-5);
+    EXPECT_EQ(b.i(679), 2);
     // The column below the section's top tray: every tray adds its drop, the last one to the
     // stage below the section.
     EXPECT_EQ(h.p[1], base.p[1]);
@@ -261,9 +306,12 @@ TEST(TrayRating, ValveTraysSetThePressuresByTheirDrops) {
   // trickle of vapour.
   Block venturi = tray_rating(1.5, 3, 0);
   venturi.ival(646, 2);
+  venturi.rval(621, 0.73);
   Hydraulics hv;
   ASSERT_EQ(run(venturi, hv), 0);
   EXPECT_NEAR(venturi.r(698, 2), 419.110, 0.01);
+  // A foaming system (factor 0.73) has the downcomer design velocity scaled down with it.
+  EXPECT_NEAR(venturi.r(685), 0.0188628 / (0.73 * 0.169774), 1e-5);
   Hydraulics slow;
   for (Real& q : slow.qv) q = 0.2;
   Block steel = tray_rating(1.5, 3, 0), lead = tray_rating(1.5, 3, 0);
