@@ -1,0 +1,49 @@
+// What the input file's key table and its translation share: the property methods, the
+// correlation keys whose words depend on a section's kind, the efficiency and composition-estimate
+// sentences, and the quantities of specification targets and manipulated-variable values.
+#pragma once
+#include <vector>
+
+#include "core/types.h"
+#include "engine/host/units.h"
+
+namespace kdx::host {
+
+extern const std::vector<const char*> kMethod;
+
+// The correlation keys whose codes and INTERNALS words depend on the section's kind: key, tray
+// word and names, packing word and names.
+struct KindKey {
+  const char* key;
+  int tray_word;
+  const std::vector<const char*>* tray;
+  int pack_word;
+  const std::vector<const char*>* pack;
+};
+extern const KindKey kKindKeys[4];
+
+// Efficiency and composition-estimate sentences: the count word, the stage list(s) and the value
+// list, and the key of an entry's value. A component sentence keeps one value per column
+// component for every entry (missing where not given).
+struct EffSentence {
+  const char* name;
+  int count, stage1, stage2, values;
+  bool component;
+  const char* value = "EFF";
+};
+inline constexpr EffSentence kEffSentences[] = {
+    {"STAGE-EFF", 258, 256, 0, 257, false},          {"COMP-EFF", 255, 252, 0, 254, true},
+    {"L1-STAGE-EFF", 830, 828, 0, 829, false},       {"L1-COMP-EFF", 827, 824, 0, 826, true},
+    {"L2-STAGE-EFF", 837, 835, 0, 836, false},       {"L2-COMP-EFF", 834, 831, 0, 833, true},
+    {"SEG-STAGE-EFF", 1225, 1222, 1223, 1224, false}, {"SEG-COMP-EFF", 1231, 1228, 1229, 1230, true},
+    {"SEG-L1-STAGE-EFF", 1236, 1233, 1234, 1235, false}, {"SEG-L1-COMP-EFF", 1247, 1244, 1245, 1246, true},
+    {"SEG-L2-STAGE-EFF", 1241, 1238, 1239, 1240, false}, {"SEG-L2-COMP-EFF", 1253, 1250, 1251, 1252, true},
+    {"X-EST", 131, 128, 0, 130, true, "X"},           {"Y-EST", 143, 140, 0, 142, true, "Y"},
+    {"X1-EST", 135, 132, 0, 134, true, "X"},          {"X2-EST", 139, 136, 0, 138, true, "X"},
+};
+
+// The quantity of a specification's target and of a manipulated variable's value, by type.
+Dim spec_dim(Int t);
+Dim vary_dim(Int t);
+
+}  // namespace kdx::host
