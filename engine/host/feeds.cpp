@@ -198,9 +198,10 @@ bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
   // The ionic model refers the ions to the water alone, with no ion-solvent term: in two liquids
   // it would give the organic liquid the aqueous one's molality of salt, and a free-water phase
   // would leave the ions in the organic liquid. Neither answer is a brine's.
+  const Int alg = b.intv.size() >= size_t(intv::IALG) ? b.intv[intv::IALG - 1] : 0;
+  const bool three_phase = alg == intv::THREE_PHASE || alg == intv::THREE_P_NONIDEAL || alg == intv::THREE_P_NEWTON;
   if (true_species(mix)) {
-    const Int alg = b.intv.size() >= size_t(intv::IALG) ? b.intv[intv::IALG - 1] : 0;
-    if (alg == intv::THREE_PHASE || alg == intv::THREE_P_NONIDEAL || alg == intv::THREE_P_NEWTON) {
+    if (three_phase) {
       err = {"COLUMN.ALGORITHM", "ions as components need a two-phase algorithm: the ionic model would give a "
                                  "second liquid the aqueous liquid's molality of salt"};
       return false;
@@ -283,6 +284,10 @@ bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
       s.kind = flash::Kind::VfP;
       s.vf = w(nc + shs::VFRAC);
     }
+    // A three-phase column takes its feeds as they are: a saturated liquid that splits into two
+    // liquids boils at the two liquids' bubble point, which a one-liquid flash misses or, near the
+    // split's edges, cannot find at all.
+    s.phases = three_phase ? 3 : 2;
     flash::Result r = flash::flash(thermo, z, s);
     if (!r.converged()) {
       // The flash's own reason (a brine past its salt's solubility, say) tells the user what to change.
@@ -299,7 +304,17 @@ bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
       mix.entropy(props::Phase::Vapour, r.T, r.P, r.y, sv);
       mix.volume(props::Phase::Vapour, r.T, r.P, r.y, vv);
     }
-    if (has_l) {
+    if (has_l && r.beta2 > 0.0 && !r.x1.empty() && !r.x2.empty()) {
+      // Two liquids: each at its own composition, by its share of the liquid.
+      double s1 = 0, s2 = 0, v1 = 0, v2 = 0;
+      mix.entropy(props::Phase::Liquid, r.T, r.P, r.x1, s1);
+      mix.entropy(props::Phase::Liquid, r.T, r.P, r.x2, s2);
+      mix.volume(props::Phase::Liquid, r.T, r.P, r.x1, v1);
+      mix.volume(props::Phase::Liquid, r.T, r.P, r.x2, v2);
+      const double liquid = r.beta1 + r.beta2;
+      sl = (r.beta1 * s1 + r.beta2 * s2) / liquid;
+      vl = (r.beta1 * v1 + r.beta2 * v2) / liquid;
+    } else if (has_l) {
       mix.entropy(props::Phase::Liquid, r.T, r.P, r.x, sl);
       mix.volume(props::Phase::Liquid, r.T, r.P, r.x, vl);
     }

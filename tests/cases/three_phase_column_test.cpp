@@ -759,4 +759,47 @@ INSTANTIATE_TEST_SUITE_P(Algorithms, BenzeneDrying, ::testing::Values("3-PHASE",
                            return s;
                          });
 
+// Isobutanol dried with a decanter on the condenser, fed a saturated liquid that is two liquids
+// at its bubble point (a one-liquid flash finds no bubble point there, and the feed was refused).
+// A binary boils as two liquids at one temperature a pressure, the heteroazeotrope's: the feed
+// boils on the curve the column's two-liquid stages trace (Clausius-Clapeyron through the
+// condenser and the feed stage), the condenser sits at the published heteroazeotrope (89.8 C,
+// water mole fraction 0.671: Horsley, Azeotropic Data) and the vapour reaching it has that
+// composition, the water layer drawn is the condenser's second liquid, and every component
+// balances.
+class IsobutanolDrying : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(IsobutanolDrying, TheFeedBoilsAsTwoLiquidsAndTheTopIsTheHeteroazeotrope) {
+  auto table = toml::parse_file(
+      (kThreePhaseColumnSource / "tests" / "cases" / "columns" / "isobutanol-drying.toml").string());
+  table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", GetParam());
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r, 1e-7);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const Int water = 1, nc = r.b.ncomp, feed_stage = 3;
+  const Real t1 = r.stage(kThreePhaseColumnT, 1), p1 = r.stage(kThreePhaseColumnP, 1);
+  const Real tf = r.stage(kThreePhaseColumnT, feed_stage), pf = r.stage(kThreePhaseColumnP, feed_stage);
+  ASSERT_GT(r.comp(kX2, water, feed_stage), 0.95);
+  Int handle = r.b.inlets[0];
+  const Int off = SHS_LOCATS(&handle);
+  const Real t_feed = kdx::dms::plex(off + nc + 1).r, p_feed = kdx::dms::plex(off + nc + 2).r;
+  const Real slope = std::log(pf / p1) / (1.0 / tf - 1.0 / t1);
+  EXPECT_NEAR(t_feed, 1.0 / (1.0 / t1 + std::log(p_feed / p1) / slope), 0.05);
+  EXPECT_NEAR(t1 - 273.15, 89.8, 0.5);
+  EXPECT_NEAR(r.comp(kY, water, 2), 0.671, 0.01);
+  const auto feed = kdx::test::read_stream(r.b.inlets[0], nc);
+  const auto aq = kdx::test::read_stream(r.b.outlets[0], nc), btms = kdx::test::read_stream(r.b.outlets[1], nc);
+  EXPECT_NEAR(aq.comp[0] / aq.total, r.comp(kX2, water, 1), 1e-9);
+  EXPECT_NEAR(btms.total * 3600.0, 29.0, 1e-9);
+  for (size_t i = 0; i < size_t(nc); ++i)
+    EXPECT_NEAR(aq.comp[i] + btms.comp[i], feed.comp[i], 1e-9 * feed.total) << "component " << i + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(Algorithms, IsobutanolDrying, ::testing::Values("3-PHASE", "3P-NEWTON", "3P-NONIDEAL"),
+                         [](const auto& info) {
+                           std::string s = info.param;
+                           s.erase(std::remove(s.begin(), s.end(), '-'), s.end());
+                           return s;
+                         });
+
 }  // namespace

@@ -829,7 +829,9 @@ TEST(ThreePhaseNewtonDesign, APropertySpecificationOfTheDistillateIsMetByMovingT
     col.insert_or_assign("SPEC", toml::array{spec});
     col.insert_or_assign("VARY", toml::array{toml::table{{"TYPE", "MOLE-RR"}, {"LB", 1.0}, {"UB", 10.0}}});
     kdx::test::HostRun r;
-    kdx::test::run_column(table, r, 1e-7);
+    // Solved well inside the closure asked of the products below: at 1e-7 the last solve leaves
+    // the component balances about 1e-8 of the feed open, the check's own limit.
+    kdx::test::run_column(table, r, 1e-9);
     ASSERT_EQ(r.status, 0) << r.messages;
     EXPECT_EQ(r.messages.find("NOT BUILT"), std::string::npos) << r.messages;
     const Int nc = r.b.ncomp;
