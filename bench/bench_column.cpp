@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "engine/host/input.h"
 #include "engine/rt/rt.h"
 #include "engine/uu/uu.h"
+#include "bench/generated_column.h"
 
 namespace {
 
@@ -59,27 +59,8 @@ BENCHMARK_CAPTURE(example, benzene_toluene, "benzene-toluene.toml")->Unit(benchm
 BENCHMARK_CAPTURE(example, light_hydrocarbons, "light-hydrocarbons.toml")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(example, absorber, "absorber.toml")->Unit(benchmark::kMillisecond);
 
-// A hydrocarbon splitter of NSTAGE stages and the first NC components of a list ordered by
-// boiling point, with Peng-Robinson: equimolar saturated-liquid feed at mid-column, total
-// condenser, kettle reboiler, reflux ratio 3 and the lighter half of the feed as distillate.
-toml::table generated(Int nstg, Int nc) {
-  static const char* const names[] = {"PROPANE",     "ISOBUTANE",   "N-BUTANE",    "ISOPENTANE",  "N-PENTANE",
-                                      "N-HEXANE",    "BENZENE",     "CYCLOHEXANE", "N-HEPTANE",   "TOLUENE",
-                                      "N-OCTANE",    "N-NONANE",    "N-DECANE",    "N-UNDECANE",  "N-DODECANE",
-                                      "N-TRIDECANE", "N-TETRADECANE", "N-PENTADECANE", "N-HEXADECANE", "N-HEPTADECANE"};
-  std::ostringstream s;
-  s << "COMPONENTS = [";
-  for (Int i = 0; i < nc; ++i) s << (i ? ", " : "") << '"' << names[i] << '"';
-  s << "]\nPROPERTIES = \"PENG-ROB\"\n[STREAMS.FEED]\nVFRAC = 0.0\nPRES = \"5 bar\"\nMOLE-FLOW = {";
-  for (Int i = 0; i < nc; ++i) s << (i ? ", " : " ") << names[i] << " = \"" << 100.0 / nc << " kmol/hr\"";
-  s << " }\n[COLUMN]\nID = \"GEN\"\nNSTAGE = " << nstg << "\nALGORITHM = \"STANDARD\"\n"
-    << "CONDENSER = \"TOTAL\"\nREBOILER = \"KETTLE\"\nMAXOL = 50\n"
-    << "FEEDS = [{ STREAM = \"FEED\", STAGE = " << nstg / 2 << " }]\n"
-    << "PRODUCTS = [{ STREAM = \"D\", STAGE = 1, PHASE = \"L\" }, { STREAM = \"B\", STAGE = " << nstg
-    << ", PHASE = \"L\" }]\nP-SPEC = [{ STAGE = 1, PRES = \"4.5 bar\" }]\nDP-STAGE = \"0.005 bar\"\n"
-    << "[COLUMN.COL-SPECS]\nRR = 3.0\nD = \"50 kmol/hr\"\n";
-  return toml::parse(s.str());
-}
+// The generated splitter (generated_column.h) by the inside-out method.
+toml::table generated(Int nstg, Int nc) { return kdx::bench::generated_column(nstg, nc, "STANDARD"); }
 
 void scaled(benchmark::State& state) {
   const Int nstg = static_cast<Int>(state.range(0)), nc = static_cast<Int>(state.range(1));

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +20,7 @@
 #include "engine/rt/rt.h"
 #include "engine/zini/zini.h"
 #include "tests/unit/newton2p/eqcolumn.h"
+#include "bench/generated_column.h"
 
 namespace {
 
@@ -29,10 +29,7 @@ using kdx::Real;
 
 const std::filesystem::path kSource = KDX_SOURCE_DIR;
 
-const char* const kNames[] = {"PROPANE",     "ISOBUTANE",     "N-BUTANE",      "ISOPENTANE",   "N-PENTANE",
-                              "N-HEXANE",    "BENZENE",       "CYCLOHEXANE",   "N-HEPTANE",    "TOLUENE",
-                              "N-OCTANE",    "N-NONANE",      "N-DECANE",      "N-UNDECANE",   "N-DODECANE",
-                              "N-TRIDECANE", "N-TETRADECANE", "N-PENTADECANE", "N-HEXADECANE", "N-HEPTADECANE"};
+const auto& kNames = kdx::bench::kGeneratedNames;
 
 // The Newton system of an NSTG x NC column at working profiles, its pattern laid out.
 struct System {
@@ -184,21 +181,8 @@ BENCHMARK_CAPTURE(example, benzene_toluene, "benzene-toluene.toml")->Unit(benchm
 BENCHMARK_CAPTURE(example, light_hydrocarbons, "light-hydrocarbons.toml")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(example, ethanol_water, "ethanol-water.toml")->Unit(benchmark::kMillisecond);
 
-// The generated hydrocarbon splitter of bench_column.cpp, solved by NEWTON.
-toml::table generated(Int nstg, Int nc) {
-  std::ostringstream s;
-  s << "COMPONENTS = [";
-  for (Int i = 0; i < nc; ++i) s << (i ? ", " : "") << '"' << kNames[i] << '"';
-  s << "]\nPROPERTIES = \"PENG-ROB\"\n[STREAMS.FEED]\nVFRAC = 0.0\nPRES = \"5 bar\"\nMOLE-FLOW = {";
-  for (Int i = 0; i < nc; ++i) s << (i ? ", " : " ") << kNames[i] << " = \"" << 100.0 / Real(nc) << " kmol/hr\"";
-  s << " }\n[COLUMN]\nID = \"GEN\"\nNSTAGE = " << nstg << "\nALGORITHM = \"NEWTON\"\n"
-    << "CONDENSER = \"TOTAL\"\nREBOILER = \"KETTLE\"\n"
-    << "FEEDS = [{ STREAM = \"FEED\", STAGE = " << nstg / 2 << " }]\n"
-    << "PRODUCTS = [{ STREAM = \"D\", STAGE = 1, PHASE = \"L\" }, { STREAM = \"B\", STAGE = " << nstg
-    << ", PHASE = \"L\" }]\nP-SPEC = [{ STAGE = 1, PRES = \"4.5 bar\" }]\nDP-STAGE = \"0.005 bar\"\n"
-    << "[COLUMN.COL-SPECS]\nRR = 3.0\nD = \"50 kmol/hr\"\n";
-  return toml::parse(s.str());
-}
+// The generated splitter (generated_column.h), solved by NEWTON.
+toml::table generated(Int nstg, Int nc) { return kdx::bench::generated_column(nstg, nc, "NEWTON"); }
 
 void column(benchmark::State& state) { run(state, generated(state.range(0), state.range(1))); }
 BENCHMARK(column)
