@@ -52,9 +52,12 @@ const char* ending(Int r) {
   }
 }
 
+// A solve that ends short is no failure of the run: the driver restarts from it, or steps on
+// through its outside or pressure loop, and reports a failure that stands at the end itself. The
+// reason goes to the history beside the iterations.
 void fail(const std::string& why, Real e) {
-  message(name8("RD3SLV"), 2, 1, block_level(),
-          {"      THREE-PHASE NEWTON SOLVE FAILED:", "      " + why, "      ERROR MEASURE =" + fmt::G(e, 13, 5)});
+  history("      THREE-PHASE NEWTON SOLVE NOT CONVERGED: " + why);
+  history("      ERROR MEASURE =" + fmt::G(e, 13, 5));
 }
 
 }  // namespace
@@ -222,7 +225,9 @@ SolveResult solve(const Layout& lay, const Control& c, Real tol, const Services&
   if ((out.status = RD3DIM(lay, nvar, neqn, nnz, IVec(), IVec())) != 0) return out;
   if (nvar != neqn || nvar < 1) {
     out.status = out.ending = -6;
-    fail("THE SYSTEM IS NOT SQUARE: NVAR =" + fmt::I(nvar, 6) + "  NEQN =" + fmt::I(neqn, 6), 0.0);
+    history("");
+    history("  MATERIAL BALANCE (RD3SLV) : SYSTEM NOT SQUARE.");
+    history("  NUMBER OF VARIABLES = " + fmt::I(nvar, 7) + "  NUMBER OF EQUATIONS = " + fmt::I(neqn, 7));
     return out;
   }
   if (!sv.values) return out.status = not_built("RD3SLV", "the three-phase column state behind the unknowns"), out;

@@ -554,6 +554,8 @@ TEST(RateBasedAcidGasDump, EveryDriverAppliesTheAcidGasEfficienciesItFindsAndIsA
 // pumparound returns liquid only, so each stage's entering vapour is the one below it), the
 // pumparound stages' efficiencies differ from those of the column without it, and the audit
 // passes; held to three passes the efficiencies have not settled and the run ends -100 saying so.
+// The start's first Newton solve stops at its iteration limit and the driver goes on from it: the
+// history says so, the block's messages (a run of status 0) carry no failure.
 TEST(RateBasedAcidGasDump, ColumnWithAPumparoundRefitsItsEfficienciesOnTheThreePhaseNewtonPath) {
   for (const char* algorithm : {"NEWTON", "STANDARD"}) {
     SCOPED_TRACE(algorithm);
@@ -575,6 +577,11 @@ TEST(RateBasedAcidGasDump, ColumnWithAPumparoundRefitsItsEfficienciesOnTheThreeP
     kdx::test::run_column(table(100), r);
     ASSERT_EQ(r.status, 0) << r.messages;
     EXPECT_TRUE(UU_KDXAUD.on(kdx::uuaud::AUDITED) && UU_KDXAUD.i(kdx::uuaud::RELATION) == 0) << r.messages;
+    EXPECT_EQ(r.messages.find("FAIL"), std::string::npos) << r.messages;
+    bool recovered = false;
+    for (const std::string& l : kdx::rt::buffer(kdx::dms::kHistoryUnit))
+      recovered = recovered || l.find("THREE-PHASE NEWTON SOLVE NOT CONVERGED: ITERATION LIMIT") != std::string::npos;
+    EXPECT_TRUE(recovered);
     rbabs_expect_acid_gas_murphree_stages(r, std::sqrt(Real(kAbsNstg)) * tol);
     // Stage 3 takes the cooled return from above: its efficiency is not the plain column's 0.160.
     const std::vector<Real> e = rbabs_acid_gas_efficiencies();
