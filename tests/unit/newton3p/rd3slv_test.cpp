@@ -9,6 +9,8 @@
 #include <cmath>
 #include <map>
 
+#include "engine/dms/dms.h"
+#include "engine/rt/rt.h"
 #include "engine/uu/uu.h"
 #include "tests/support/messages.h"
 #include "tests/unit/newton3p/column3.h"
@@ -176,13 +178,20 @@ TEST_F(SolveSplit, ConvergesQuadraticallyToTheKnownSplit) {
   EXPECT_GE(close, 2) << "too few steps near the answer to show the rate";
 }
 
+// The reason goes to the history, not among the block's messages: the driver goes on from a solve
+// that stopped short and reports a failure only when it stands at the end.
 TEST_F(SolveSplit, StoppedShortIsAFailureWithItsReason) {
+  kdx::rt::close_all();
+  kdx::rt::open_buffer(kdx::dms::kHistoryUnit);
   const rd3::Layout lay(c.sh, c.ls);
   sys.load(lay);
   const rd3::SolveResult r = rd3::RD3SLV(lay, 1, 1e-13);
   EXPECT_EQ(r.status, -1);
   EXPECT_GT(r.error, 1e-13);
-  EXPECT_NE(message_text().find("ITERATION LIMIT REACHED"), std::string::npos) << message_text();
+  std::string h;
+  for (const auto& line : kdx::rt::buffer(kdx::dms::kHistoryUnit)) h += line + "\n";
+  EXPECT_NE(h.find("NOT CONVERGED: ITERATION LIMIT REACHED"), std::string::npos) << h;
+  EXPECT_EQ(message_text().find("ITERATION LIMIT"), std::string::npos) << message_text();
 }
 
 TEST_F(SolveSplit, WithoutResidualsTheSolveSaysTheyAreNotBuilt) {
