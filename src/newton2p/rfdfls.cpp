@@ -50,6 +50,7 @@ struct Flash {
   IVec opt;
   Word *iw = nullptr, *rw = nullptr;
   Int status = 0;  // the first failed flash's status
+  Int failed = 0;  // the feed whose flash failed first
 
   // One flash of feed composition z with total F at pressure P: the parts into l, v and the
   // scalars. tp: at the temperature T (else at the enthalpy flow Q, T the start estimate).
@@ -101,6 +102,14 @@ Int feed_stage(IVec sl, IVec sv, Int i) { return sl(i) >= 1 ? sl(i) : (sv.size()
 
 // ---- mode 0 --------------------------------------------------------------------------------
 
+// Feed i's identifier as two words of four characters.
+std::string feed_id(IVec sid, Int i) {
+  if (sid.size() < 2 * i) return "    ";
+  Word a{}, b{};
+  a.i = sid(2 * i - 1), b.i = sid(2 * i);
+  return unpack4(a) + unpack4(b);
+}
+
 void negative_feeds(const char* routine, const Flash& fl, RVec f, RVec z, IVec sid) {
   const Int nf = TPSR_RDR3X1.i(1);
   const Real ctol = KDXR_KDXRC9.r(9), ftol = KDXR_KDXRC9.r(10);
@@ -112,13 +121,7 @@ void negative_feeds(const char* routine, const Flash& fl, RVec f, RVec z, IVec s
     if (!neg) continue;
     ++count;
     if (count > 7) continue;
-    std::string id = "    ";
-    if (sid.size() >= 2 * i) {
-      Word a{}, b{};
-      a.i = sid(2 * i - 1), b.i = sid(2 * i);
-      id = unpack4(a) + unpack4(b);
-    }
-    ids.push_back(id);
+    ids.push_back(feed_id(sid, i));
   }
   if (count == 0) return;
   if (count > 7) ids[6] = "...     ";
@@ -139,6 +142,7 @@ void values(Flash& fl, RVec p, RVec f, RVec z, IVec sl, IVec sv, RVec vf, RVec x
     if ((flash(i) & 1) != 0 && f(i) != 0.0 && stage >= 1) {
       Real q = f(i) * h(i), t = DMS_RGLOB.r(dmsw::RMISS), total = 0, frac = 0, L = 0, V = 0, ql = 0, qv = 0;
       fl.run(stage, f(i), &z(col + 1), p(stage), q, t, 0, false, x, y, total, frac, L, V, ql, qv);
+      if (fl.status != 0 && fl.failed == 0) fl.failed = i;
       ftotal(i) = total, vf(i) = frac;
       if (L > 0) {
         for (Int j = 0; j < nct; ++j) x[j] /= L;
@@ -330,6 +334,7 @@ void derivatives(Flash& fl, const Derivs& d, RVec p, RVec f, RVec z, IVec sl, IV
       d.lqdp[i - 1] += a * tp, d.vqdp[i - 1] += b * tp;
       break;
     }
+    if (fl.status != 0 && fl.failed == 0) fl.failed = i;
     if (tracing) trace(d, i, lpvar);
   }
   DMS_ATFREE(&handle);
@@ -362,8 +367,13 @@ void feed_split(const char* routine, IVec opt, IVec ids, RVec p, RVec f, RVec z,
     values(fl, p, f, z, sl, sv, vf, xf, yf, hl, hv, h, flash, fb);
   }
   // A failed flash is not hidden by a later one that succeeds, nor does a feed flash clear a
-  // status that stood before the call.
+  // status that stood before the call. The flash reports nothing itself: without a word here the
+  // block would end on the bare status.
   UU_KDXRC1.i(uurc1::STATUS) = entry != 0 ? entry : fl.status;
+  if (entry == 0 && fl.status != 0 && fl.failed != 0)
+    message(name8(routine), 1, 2, UU_KDXRC1.i(uurc1::LEVEL),
+            {"      THE FLASH OF COLUMN FEED " + rtrim(feed_id(sid, fl.failed)) + " AT ITS STAGE'S PRESSURE FAILED:",
+             "      ITS LIQUID AND VAPOR PARTS ARE NOT KNOWN."});
 }
 
 }  // namespace kdx

@@ -84,6 +84,8 @@ struct EoSolveColumn {
   // The share of the entries whose unknown vanishes (a phase absent from a stage) that is
   // expected: a three-phase column's second liquid is absent from some of its stages.
   Real vanishing_share = 0.02;
+  // Carbon dioxide dissociating in the liquid: carbon and charge are conserved, not each species.
+  bool carbonic = false;
 };
 
 toml::table eo_solve_input(const EoSolveColumn& c) {
@@ -251,7 +253,25 @@ TEST_P(EoSolve, OpenSolveLandsOnTheColumnAtATightTolerance) {
     h += (feed ? 1.0 : -1.0) * s["flow"].n() * s["enthalpy"].n();
     hsize = std::max(hsize, std::fabs(s["flow"].n() * s["enthalpy"].n()));
   }
-  for (const auto& [c, f] : in) EXPECT_LT(eo_solve_rel(out[c], f), 1e-10) << c;
+  if (GetParam().carbonic) {
+    const auto carbon = [](std::map<std::string, Real>& m) { return m["CARBON DIOXIDE"] + m["HCO3-"] + m["CO3--"]; };
+    const auto charge = [](std::map<std::string, Real>& m) { return m["H+"] - m["HCO3-"] - m["OH-"] - 2.0 * m["CO3--"]; };
+    EXPECT_LT(eo_solve_rel(carbon(out), carbon(in)), 1e-10);
+    EXPECT_NEAR(charge(out), 0.0, 1e-12 * out["H+"]);
+    // The rich water leaves under about a bar of the gas's carbon dioxide: its first dissociation
+    // (Edwards et al.'s constant, molality scale) in equilibrium, at the pH of water saturated
+    // with carbon dioxide at a bar, 3.9.
+    for (const auto& st : res["streams"].arr) {
+      if (st["id"].str != "RICH") continue;
+      const Real kg = st["flows"]["WATER"].n() * 18.01528 / 1000.0, T = st["T"].n();
+      const auto m = [&](const char* c) { return st["flows"][c].n() / kg; };
+      const Real ln_k1 = 235.482 - 12092.1 / T - 36.7816 * std::log(T);
+      EXPECT_NEAR(std::log(m("H+") * m("HCO3-") / m("CARBON DIOXIDE")), ln_k1, 0.01);
+      EXPECT_NEAR(-std::log10(m("H+")), 3.9, 0.1);
+    }
+  } else {
+    for (const auto& [c, f] : in) EXPECT_LT(eo_solve_rel(out[c], f), 1e-10) << c;
+  }
   const Real qc = res["duties"]["condenser"].n(), qr = res["duties"]["reboiler"].n();
   // (an absorber has no duties: its streams' enthalpy flows give the scale)
   EXPECT_LT(std::fabs(h + qc + qr), 1e-8 * std::max(std::fabs(qc), 1e-3 * hsize));
@@ -318,6 +338,12 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                            EoSolveColumn{.label = "RateBasedBrine",
                                                          .example = "examples/brine-methanol-rate-based.toml",
                                                          .audit_floor = 2e-9},
+                                           // Its gas carries none of the ions: their columns of the gas
+                                           // feed are not differenced through a flash the gas cannot
+                                           // make (it ended -2 with no word why).
+                                           EoSolveColumn{.label = "RateBasedCarbonDioxideIntoWater",
+                                                         .example = "examples/carbon-dioxide-water-rate-based.toml",
+                                                         .carbonic = true},
                                            EoSolveColumn{.label = "RateBasedAbsorberVaryingTheOil",
                                                          .example = "examples/absorber-rate-based.toml",
                                                          .recovery = true},

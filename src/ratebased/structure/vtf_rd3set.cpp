@@ -125,20 +125,27 @@ Int column_request(Column& col, Int code, Int& nvar, Real* x, Real* up, Real* lo
 // analytic). Every other entry stays the analytic one; the state is put back at x. A flow or
 // fraction that a central step would take below zero (an absent component) is differenced on
 // its own side, to second order: the flash is never asked about a negative feed that the
-// column does not have.
+// column does not have. A component a feed the block splits does not carry at all keeps the
+// entries the walk gave its column: its split moves nothing with it (an ion added to a gas
+// without water has no flash to difference).
 Int inlet_columns(Gathered& g, const Areas& a, Int nvar, Int neqn, Int nnz, Real* x, Real* ajac) {
   const Layout& lay = *g.lay;
   const Shape& sh = g.sh;
   if (!sh.sv || !sh.inlets || sh.nin < 1 || !x || !ajac || nvar < 1 || neqn < 1) return 0;
   struct Differenced : Sink {
     const Shape* sh = nullptr;
-    std::vector<bool> by_diff, nonnegative;
+    const Lists* ls = nullptr;
+    std::vector<bool> by_diff, nonnegative, split_component;
     void var(const Item& e) override {
       by_diff.push_back(e.kind == K::STRIN);
       nonnegative.push_back(e.kind == K::STRIN && (sh->forma ? e.b == 1 || e.b >= 6 : e.b <= sh->nctot + 1));
+      const bool component = sh->forma ? e.b >= 6 : e.b <= sh->nctot;
+      const bool flashed = sh->ffo && e.a >= 1 && e.a <= Int(ls->infl.size()) && ls->infl[size_t(e.a - 1)] != 0;
+      split_component.push_back(e.kind == K::STRIN && component && !flashed);
     }
   } dv;
   dv.sh = &sh;
+  dv.ls = &lay.lists();
   lay.variables(dv);
   const Int first = sh.offs_var + 1, last = sh.offs_var + Int(dv.by_diff.size());
   std::vector<Int> rows(size_t(nnz), 0), cols(size_t(nnz), 0);
@@ -158,6 +165,7 @@ Int inlet_columns(Gathered& g, const Areas& a, Int nvar, Int neqn, Int nnz, Real
     if (!dv.by_diff[size_t(k - 1)]) continue;
     if (std::none_of(cols.begin(), cols.end(), [c](Int v) { return v == c; })) continue;
     const Real x0 = xv(k), h = 1.0e-4 * std::max(std::fabs(x0), 0.01);
+    if (dv.split_component[size_t(k - 1)] && x0 == 0.0) continue;
     const bool one_sided = dv.nonnegative[size_t(k - 1)] && x0 >= 0.0 && x0 - h < 0.0;
     if (one_sided && f0.empty()) {
       f0.assign(size_t(neqn), 0.0);

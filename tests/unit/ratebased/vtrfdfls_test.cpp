@@ -181,5 +181,20 @@ TEST_F(RbFeedSplit, NegativeFeedIsReportedByName) {
   EXPECT_NE(dms::messages()[0].routine.find("VTRFDFLS"), std::string::npos);
 }
 
+// A feed whose flash fails (an enthalpy no temperature of the flash's range reaches) leaves a
+// failure status and says which feed: the flash itself reports nothing.
+TEST_F(RbFeedSplit, AFeedWhoseFlashFailsIsNamed) {
+  feed(0.01, kRbZ, 2, true, 0.0, 1.0e12, "HOT");
+  dms::clear_messages();
+  run(0);
+  EXPECT_LT(UU_KDXRC1.i(7), 0);
+  bool named = false;
+  for (const auto& m : dms::messages())
+    named = named || (m.routine.find("VTRFDFLS") != std::string::npos && m.level == 1 &&
+                      !m.lines.empty() && m.lines[0].find("FEED HOT 1 ") != std::string::npos);
+  EXPECT_TRUE(named);
+  UU_KDXRC1.i(7) = 0;
+}
+
 }  // namespace
 }  // namespace kdx::test
