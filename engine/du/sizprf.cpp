@@ -64,8 +64,9 @@ extern "C" void DU_PCKPRF(const Int* /*mode*/, const Int* nst, const Int* /*nstg
 
 extern "C" void DU_TRAYDR(const Int* unit, const Int* npass) {
   const Int np = (npass && *npass >= 1 && *npass <= 4) ? *npass : 1;
-  // Downcomers as bars, panels as arrows of the liquid's way across them.
-  static const char* const kSketch[4] = {"|==A==>|", "|==A==>|<==B==|", "|==A==>|<==B==|==C==>|",
+  // Downcomers as bars, panels as arrows of the liquid's way across them. A three-pass tray is
+  // drawn whole: A to its side downcomer, B and C into the off-centre one between them.
+  static const char* const kSketch[4] = {"|==A==>|", "|==A==>|<==B==|", "|<==A==|==B==>|<==C==|",
                                          "|==A==>|<==B==|==C==>|<==D==|"};
   kdx::rt::write(unit ? *unit : DMS_FLES.i(14), "    FLOW PATH" + std::string(47, ' ') + kSketch[np - 1]);
 }

@@ -219,6 +219,8 @@ TEST(TrayRatingReport, MultiPassLayoutAndDowncomerTables) {
         for (size_t at = l.find("0.3000"); at != std::string::npos; at = l.find("0.3000", at + 1)) ++shown;
       }
     EXPECT_EQ(shown, 2);
+    // The flow path: panel A to the side downcomer at the wall, B and C into the off-centre one.
+    EXPECT_NE(line_with(lines, "FLOW PATH").find("|<==A==|==B==>|<==C==|"), std::string::npos);
   }
 }
 
