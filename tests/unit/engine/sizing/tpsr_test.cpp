@@ -141,6 +141,22 @@ Block tray_rating(Real diameter, Int type, Int update) {
   return b;
 }
 
+// Downcomer velocity and weir loading of a multi-pass tray on stage 3 of the section of stages
+// 2 to 4 (the same loads on all): the side downcomer takes `side` m3/s, which also crosses the
+// short side weir, the inner (centre or off-centre) one of area `inner_area` takes `inner`. The
+// inner one is the faster: its stage code is -2 (panel B at the first stage); the side weir's
+// loading is the largest, +2 (panel A).
+void expect_side_and_inner_downcomers(const Block& b, Real d, Real ws, Real side, Real inner, Real inner_area) {
+  const Real as = sizing::segment_area(d, ws);
+  EXPECT_NEAR(b.r(699, 3), side / as, 1e-12);
+  EXPECT_NEAR(b.r(710, 3), inner / inner_area, 1e-12);
+  EXPECT_GT(inner / inner_area, side / as);
+  EXPECT_EQ(b.i(679), -2);
+  EXPECT_NEAR(b.r(684), inner / inner_area, 1e-12);
+  EXPECT_NEAR(b.r(751), side / sizing::segment_chord(d, ws), 1e-12);
+  EXPECT_EQ(b.i(750), 2);
+}
+
 TEST(TrayRating, RatedAtTheSizedDiameterRunsAtTheDesignApproach) {
   Block s = tray_sizing();
   Hydraulics h;
@@ -236,17 +252,10 @@ TEST(TrayRating, ThreePassTraysShareTheLiquidOverTheirPanels) {
   const sizing::TrayLayout t = sizing::tray_layout(3.0, 3, ws, 0.0, 0.25, sizing::equal_path_three_pass(3.0, ws, 0.25));
   ASSERT_TRUE(t.ok);
   const Real ao = t.panel[1].dc_area;
-  // Downcomer velocities: 0.008 m3/s over the side segment, 0.016 m3/s over the off-centre band
-  // (both its faces show it).
-  EXPECT_NEAR(b.r(699, 3), 0.008 / as, 1e-12);
-  EXPECT_NEAR(b.r(710, 3), 0.016 / ao, 1e-12);
+  // 0.008 m3/s over the side segment and its weir, 0.016 m3/s over the off-centre band (both its
+  // faces show it).
+  expect_side_and_inner_downcomers(b, 3.0, ws, 0.008, 0.016, ao);
   EXPECT_NEAR(b.r(730, 3), 0.016 / ao, 1e-12);
-  EXPECT_GT(0.016 / ao, 0.008 / as);
-  EXPECT_EQ(b.i(679), -2);
-  EXPECT_NEAR(b.r(684), 0.016 / ao, 1e-12);
-  // Weir loading: a third of the liquid over the shortest weir, the side one (panel A).
-  EXPECT_NEAR(b.r(751), 0.008 / sizing::segment_chord(3.0, ws), 1e-12);
-  EXPECT_EQ(b.i(750), 2);
   // Flooding by Fair on the cross-section less this tray's two downcomer tops.
   const Real flv = (19.2 / 22.4) * std::sqrt(2.8 / 800.0);
   const Real uf = sizing::flooding_velocity(sizing::fair_capacity_factor(0.6, flv), 0.021, 800.0, 2.8);
@@ -335,17 +344,9 @@ TEST(TrayRating, TwoPassTraysShareTheLiquidOverTheirPanels) {
   const Real ws = sizing::segment_height_for_fraction(1.5, 0.12);
   const sizing::TrayLayout t = sizing::tray_layout(1.5, 2, ws, 0.15, 0.0, 0.0);
   const Real as = sizing::segment_area(1.5, ws), ac = t.panel[1].dc_area;
-  // Downcomer velocities: (0.002 m3/s)/As on the side, (0.004 m3/s)/Ac in the centre.
-  EXPECT_NEAR(b.r(699, 2), 0.002 / as, 1e-12);
-  EXPECT_NEAR(b.r(710, 2), 0.004 / ac, 1e-12);
-  // The centre band is the larger downcomer but takes twice the liquid; the largest velocity is
-  // the centre's: stage code -j (panel B).
-  EXPECT_GT(0.004 / ac, 0.002 / as);
-  EXPECT_EQ(b.i(679), -2);
-  EXPECT_NEAR(b.r(684), 0.004 / ac, 1e-12);
-  // Weir loading: half the liquid over the short side weir is the most: code +j (panel A).
-  EXPECT_NEAR(b.r(751), 0.002 / sizing::segment_chord(1.5, ws), 1e-12);
-  EXPECT_GT(b.i(750), 0);
+  // (0.002 m3/s)/As on the side, (0.004 m3/s)/Ac in the centre: the centre band is the larger
+  // downcomer but takes twice the liquid.
+  expect_side_and_inner_downcomers(b, 1.5, ws, 0.002, 0.004, ac);
   // Flooding on the net area, the cross-section less half the downcomer tops.
   const Real at = 0.25 * sizing::kPi * 1.5 * 1.5;
   EXPECT_NEAR(t.net, at - 0.5 * (2 * as + ac), 1e-12);
