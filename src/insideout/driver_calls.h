@@ -102,15 +102,20 @@ bool stop_requested(Driver& d) {
   return true;
 }
 
-// Each feed's weight in the basis of D:F and B:F (1 on a mole basis, else its mean molecular
-// weight or standard liquid volume), and its flow as the design loop starts from it.
+// Each feed's weight in the basis of D:F and B:F (what a mole of it adds to their feed total:
+// the set-up's, which counts only the listed feeds and components; without it 1 on a mole basis,
+// else its mean molecular weight or standard liquid volume), and its flow as the design loop
+// starts from it.
 template <class Design>
-void feed_weights(Design& s, Int nc, IVec ids) {
+void feed_weights(Design& s, Int nc, IVec ids, const Real* set_up) {
   const Int code = KDXR_RDIBAS.i(12), nctot = KDXR_RDNSLD.i(words::NCTOT) > 0 ? KDXR_RDNSLD.i(words::NCTOT) : nc;
   for (Int k = 1; k <= s.nfeed; ++k) {
     Int ncc = nc;
     const Real* z = s.zfeed + (k - 1) * nctot;
-    s.fweight(k) = code == 0 ? 1.0 : code == 2 ? PPUTL_AVEVL(&ncc, &ids(1), z) : PPUTL_AVEMW(&ncc, &ids(1), z);
+    if (set_up)
+      s.fweight(k) = set_up[k - 1];
+    else
+      s.fweight(k) = code == 0 ? 1.0 : code == 2 ? PPUTL_AVEVL(&ncc, &ids(1), z) : PPUTL_AVEMW(&ncc, &ids(1), z);
     s.feedg(k) = s.feedf[k - 1];
   }
 }

@@ -1147,7 +1147,7 @@ bool bind_design(Driver& d, IVec intv, insideout::Scratch& sc) {
     s.vstage = reinterpret_cast<const Int*>(d.iplex + (f15.i(2) - 1));
     s.vfrac = d.wr0(f15.i(3)), s.hl = d.wr0(f15.i(5)), s.hv = d.wr0(f15.i(6));
     s.xf = d.wr0(f15.i(7)), s.yf = d.wr0(f15.i(8));
-    insideout::feed_weights(s, d.nc, d.ids);
+    insideout::feed_weights(s, d.nc, d.ids, f15.i(4) >= 1 ? d.wr0(f15.i(4)) : nullptr);
   } else {
     s.lstage = s.vstage = &s.pv(1);
     s.vfrac = s.hl = s.hv = s.xf = s.yf = &s.qloss(1);

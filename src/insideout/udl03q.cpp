@@ -1069,7 +1069,7 @@ bool bind_design(Driver& d, IVec intv, insideout::Scratch& sc, Real* reb_x, Real
     s.lstage = reinterpret_cast<const Int*>(d.iplex + (f15.i(1) - 1));
     s.vstage = reinterpret_cast<const Int*>(d.iplex + (f15.i(2) - 1));
     s.vfrac = rw(f15.i(3)), s.hl = rw(f15.i(5)), s.hv = rw(f15.i(6)), s.xf = rw(f15.i(7)), s.yf = rw(f15.i(8));
-    insideout::feed_weights(s, nc, d.ids);
+    insideout::feed_weights(s, nc, d.ids, f15.i(4) >= 1 ? rw(f15.i(4)) : nullptr);
   } else {
     s.lstage = s.vstage = &s.pv(1);
     s.vfrac = s.hl = s.hv = s.xf = s.yf = &s.qloss(1);

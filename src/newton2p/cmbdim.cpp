@@ -114,6 +114,8 @@ void CMBDIM(Int& nvar, Int& neqn, Int& nnz, Real* stoich, Int* rxcnt, Int* rxfir
   ls.hycode = cmb::view(hycode, ns), ls.hycount = cmb::view(hycount, ns), ls.hyflag = cmb::view(hyflag, ns);
   ls.hyreal = cmb::view(hyreal, ns);
   ls.pend = cmb::work_list(KDXR_RDWRK2.i(55), sh.nsec);
+  // The ratio-to-feed rows' feeds: a varied one among them adds its factor to their entries.
+  ls.rfeeds = cmb::work_list(KDXR_RDWRK2.i(73), KDXR_RDR3X6.i(12));
   ls.intv = intv, ls.realv = realv;
   const cmb::Layout lay(sh, ls);
 

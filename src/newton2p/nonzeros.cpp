@@ -271,6 +271,12 @@ Int Nonzeros::column_spec(int w) const {
   const Int a = (s.ktop != 1 ? s.ncliq + s.nsolid + 1 : 0) + (s.ktop != 0 ? s.ncvap : 0);
   Int e = 0;
   if (s.eo) e = s.frac ? (KDXR_RDR3X6.i(13) + 1) * KDXR_RDR3X6.i(12) : KDXR_RDR3X6.i(12) * KDXR_RDR3X6.i(13);
+  // A listed feed whose flow factor is an unknown moves the ratio's feed total.
+  if (s.ffac)
+    for (Int a = 1; a <= ls_.rfeeds.size(); ++a) {
+      const Int f = ls_.rfeeds(a);
+      e += f >= 1 && f <= s.nfeed && ls_.ffcode(f) < 0 ? 1 : 0;
+    }
   Int n = 0;
   switch (w) {
     case 1: n = a; break;

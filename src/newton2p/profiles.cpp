@@ -72,19 +72,15 @@ Real liquid_with_solids(const Profiles& p, Int j) {
   return p.lt(j) + (p.nsol > 0 && p.sprof.rows() ? p.sprof(p.sprof.rows(), j) : 0.0);
 }
 
-// C3: a feed scaled by a factor of the system carries the factor in its flow from now on.
+// C3: a feed scaled by a factor of the system carries the factor in its flow from now on. Its
+// weight is already in the basis of the feed ratios (the set-up's): a basis factor on top of it
+// would count the feed's molecular weight twice.
 void scaled_feeds(const Profiles& p, const Results& b) {
   if (!bit(KDXR_RDREA8(4)) || b.ff.size() == 0) return;
-  const Int nct = KDXR_RDNSLD.i(words::NCTOT);
   for (Int k = 1; k <= b.ff.size(); ++k) {
     if (b.ffcode.size() < k || b.ffcode(k) >= 0 || b.ffac.size() < k) continue;
     const Real f = b.ffac(k), flow = b.ff(k);
-    if (!bit(KDXR_KDXRC8(8)) && b.fh.size() >= k) {
-      Real add = b.fh(k) * flow * (f - 1.0);
-      if (KDXR_RDIBAS.i(12) != 0 && b.fz.rows() && b.complist.size() >= nct)
-        add *= RDMWSM(nct, b.complist.data(), b.fz.data() + (k - 1) * nct);
-      KDXR_KDXRC5.r(9) += add;
-    }
+    if (!bit(KDXR_KDXRC8(8)) && b.fh.size() >= k) KDXR_KDXRC5.r(9) += b.fh(k) * flow * (f - 1.0);
     b.ff(k) = flow * f;
     if (b.fb.size() >= k) b.fb(k) *= f;
   }

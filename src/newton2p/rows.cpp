@@ -1036,15 +1036,30 @@ class Rows : public Sink {
                                      {4, 3, 4, 5, 6, 9},    {5, 11, 3, 13, 14, 10},   {6, 4, 5, 7, 8, 11},
                                      {28, 12, 13, 15, 17, 14}, {29, 12, 14, 16, 18, 14}};
 
-  // The feed the ratio-to-feed rows divide by: the listed components of the listed feeds.
+  // The feed the ratio-to-feed rows divide by: the listed components of the listed feeds, each
+  // at its flow factor (a varied feed counts at the flow the system gives it).
+  Real listed_feed(Int f, Int basis) const {
+    Real t = 0;
+    for (Int q = 1; q <= ls_.rcomps.size(); ++q) {
+      const Int i = ls_.rcomps(q);
+      t += st->F(f) * st->z(i, f) * weight(basis, i);
+    }
+    return t;
+  }
+  Real feed_factor(Int f) const { return sh_.ffac && st->phi.size() >= f ? st->phi(f) : 1.0; }
   Real feed_total(Int basis) const {
     Real t = 0;
-    for (Int a = 1; a <= ls_.rfeeds.size(); ++a)
-      for (Int q = 1; q <= ls_.rcomps.size(); ++q) {
-        const Int f = ls_.rfeeds(a), i = ls_.rcomps(q);
-        t += st->F(f) * st->z(i, f) * weight(basis, i);
-      }
+    for (Int a = 1; a <= ls_.rfeeds.size(); ++a) t += feed_factor(ls_.rfeeds(a)) * listed_feed(ls_.rfeeds(a), basis);
     return t;
+  }
+  // -target x the feed total along the flow factors that are unknowns.
+  void feed_factor_entries(Int basis, Real target) {
+    if (!sh_.ffac) return;
+    for (Int a = 1; a <= ls_.rfeeds.size(); ++a) {
+      const Int f = ls_.rfeeds(a);
+      if (f >= 1 && f <= sh_.nfeed && ls_.ffcode(f) < 0)
+        put(pff(f), [&, f] { return -target * listed_feed(f, basis) / sf_; });
+    }
   }
 
   // In stream mode the feeds are unknowns: the counted flow of feed f, component i, is
@@ -1184,12 +1199,14 @@ class Rows : public Sink {
         if (values()) res((c.distillate() - target * feed_total(basis)) / sf), own = -feed_total(basis) / sf;
         c.distillate_entries();
         if (sh_.eo) feed_total_entries(basis, target);
+        feed_factor_entries(basis, target);
         break;
       default:  // bottoms over the feed
         if (values()) res((c.L(n) + c.W(n) - target * feed_total(basis)) / sf), own = -feed_total(basis) / sf;
         c.liq(n, one);
         c.sol(n, one);
         if (sh_.eo) feed_total_entries(basis, target);
+        feed_factor_entries(basis, target);
         break;
     }
     if (flag == 2) put(pos_.of(K::SPEC, 0, kind, item), [&] { return own; });

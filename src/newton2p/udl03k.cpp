@@ -206,9 +206,13 @@ void entry(Driver& d) {
   }
 }
 
+void feed_ratio_rows();
+
 // The Newton system's basis: which column quantities it holds fixed and which it frees. A feed
 // whose flow is a manipulated variable frees its flow factor: the specification it serves is a row
-// of the system, so the factor must be one of its unknowns.
+// of the system, so the factor must be one of its unknowns. A distillate or bottoms given as a
+// share of the feeds then keeps its own row: the rate the set-up derived from it would hold the
+// share of the feed the run began with.
 void basis_state(Driver& d) {
   const Int ncomp = DMS_NCOMP.i(dmsw::NCOMP), nspec = KDXR_KDXC32.i(kdxc32::NSPEC), nvary = KDXR_KDXC32.i(kdxc32::NVARY), nofeed = 0;
   auto sec = [&](int w) -> Int* { return KDXR_RDINDX.i(w) >= 1 ? d.intv + (KDXR_RDINDX.i(w) - 1) : nullptr; };
@@ -220,6 +224,7 @@ void basis_state(Driver& d) {
          iw(KDXR_RDWORK.i(61)), sec(30), sec(31), iw(KDXR_RDWORK.i(62)), sec(48), sec(49), sec(50),
          iw(KDXR_RDREAC.i(32)), sec(52), sec(53), sec(86), sec(54), iw(KDXR_RDREAC.i(31)), sec(51), nofeed, sec(108),
          sec(109));
+  if (KDXR_RDREA8.on(4)) feed_ratio_rows();
 }
 
 // The chemistry scale: the largest ln K of the stages' equilibrium reactions (brought to the
@@ -1373,9 +1378,9 @@ void eo_results(Driver& d) {
 }
 
 // Step 1.1: a distillate or bottoms given as a share of the feeds is held as that share, its row
-// in place of the rate's the set-up derived from it: the flowsheet may move the feeds, and the
-// derived rate would stay where it was.
-void eo_feed_ratios() {
+// in place of the rate's the set-up derived from it: the flowsheet (or a varied feed flow) may
+// move the feeds, and the derived rate would stay where it was.
+void feed_ratio_rows() {
   const Real m = missing();
   auto given = [&](Real a, Real b, Real c) { return a < m || b < m || c < m; };
   if (KDXR_RDREA9.i(1) >= 1 && given(KDXR_RDRMOL.r(13), KDXR_RDRBAS.r(15), KDXR_RDRBAS.r(17))) {
@@ -1404,7 +1409,7 @@ void eo_bases(Driver& d, Int mode) {
 
 void eo_pass(Driver& d) {
   eo_settings(d);
-  eo_feed_ratios();
+  feed_ratio_rows();
   SPLALC(d.nc);
   d.rglob14 = DMS_RGLOB.r(dmsw::TLOWER);
   if (d.z.size() >= d.nc) CPPAVG(d.nc, &d.ids(1), &d.z(1));

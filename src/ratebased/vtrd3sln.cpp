@@ -181,26 +181,18 @@ void Service::clip_feed_fractions() {
 void vt_scaled_feeds(VtDriverArgs& d) {
   if (!KDXR_RDREA8.on(4)) return;
   const VtArrays at{d};
-  const Int nf = TPSR_RDR3X1.i(1), nc = TPSR_RD3X1.i(rd3x1::NC), nct = KDXR_RDNSLD.i(words::NCTOT);
+  const Int nf = TPSR_RDR3X1.i(1);
   const IVec flag = at.iwk(KDXR_RDREAC.i(32), nf);
   const RVec ff = at.rwk(VTF_VTFWRK.i(8), nf), flow = at.rwk(KDXR_RDWORK.i(4), nf);
-  const RVec w = at.rwk(UU_KDXC15.i(4), nf), z = at.rwk(KDXR_RDWORK.i(5), nct * nf);
+  const RVec w = at.rwk(UU_KDXC15.i(4), nf);
   // The flows the balances take, when the block keeps them apart from the feeds' own.
   const RVec base = KDXR_RDWORK.i(101) != KDXR_RDWORK.i(4) ? at.rwk(KDXR_RDWORK.i(101), nf) : RVec();
-  const Int* comps = d.intv + KDXR_RDINDX.i(rdindx::COMPS) - 1;
   if (!flag.size() || !ff.size() || !flow.size()) return;
-  const Int basis = KDXR_RDIBAS.i(12);
   for (Int i = 1; i <= nf; ++i) {
     if (flag(i) >= 0) continue;
     const Real f = ff(i);
-    if (!KDXR_KDXRC8.on(8)) {
-      Real b = 1.0;
-      if (basis != 0 && z.size()) {
-        const Real* zi = &z((i - 1) * nct + 1);
-        b = basis == 1 ? RDMWSM(nc, comps, zi) : RDVLSM(nc, comps, zi);
-      }
-      KDXR_KDXRC5.r(9) += (w.size() ? w(i) : 1.0) * flow(i) * (f - 1.0) * b;
-    }
+    // The set-up's weight is already in the ratios' basis (mass or volume per mole of the feed).
+    if (!KDXR_KDXRC8.on(8)) KDXR_KDXRC5.r(9) += (w.size() ? w(i) : 1.0) * flow(i) * (f - 1.0);
     flow(i) *= f;
     if (base.size()) base(i) *= f;
     ff(i) = 1.0;

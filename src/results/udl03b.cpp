@@ -364,6 +364,25 @@ bool volume_basis_known(const Ctx& c, bool need_given) {
   return false;
 }
 
+void ratio_feed_totals(const Ctx& c) {
+  const Int nf = KDXR_RDR3X6.i(12), nct = KDXR_RDNSLD.i(words::NCTOT);
+  const Int at_list = KDXR_RDWRK2.i(73), at_flow = KDXR_RDWORK.i(4), at_z = KDXR_RDWORK.i(5);
+  if (nf < 1 || nct < 1 || !c.rarea || !c.iarea || !c.idx || at_list < 1 || at_flow < 1 || at_z < 1) return;
+  const Int* list = reinterpret_cast<const Int*>(c.iarea + (at_list - 1));
+  const Real* flow = reinterpret_cast<const Real*>(c.rarea + (at_flow - 1));
+  const Real* z = reinterpret_cast<const Real*>(c.rarea + (at_z - 1));
+  Real mole = 0.0, mass = 0.0, vol = 0.0;
+  for (Int k = 1; k <= nf; ++k) {
+    const Int f = list[k - 1];
+    if (f < 1 || f > c.nmatin) continue;
+    const Real* zf = z + (f - 1) * nct;
+    mole += flow[f - 1];
+    mass += flow[f - 1] * PPUTL_AVEMW(&nct, c.idx, zf);
+    vol += flow[f - 1] * PPUTL_AVEVL(&nct, c.idx, zf);
+  }
+  KDXR_KDXRC5.r(13) = mole, KDXR_KDXRC5.r(14) = mass, KDXR_KDXRC5.r(15) = vol;
+}
+
 void basis_words(const Ctx& c, const Basis& q, Int w, Int f, Real feed, bool ratios_only_when_fed) {
   RVec r = c.realv;
   const Real m = c.missing;
@@ -449,6 +468,7 @@ void column_results(Ctx& c) {
   }
   if (std::abs(r(58)) > c.floor) r(93) = mol.d > 0 ? mol.r / mol.d : m;
   if (std::abs(r(59)) > c.floor) r(92) = mol.b > 0 ? mol.vb / mol.b : m;
+  ratio_feed_totals(c);
   basis_words(c, mol, 182, 268, KDXR_KDXRC5.r(13), false);
   basis_words(c, mass, 189, 270, KDXR_KDXRC5.r(14), false);
   for (Int w = 196; w <= 202; ++w) r(w) = m;

@@ -113,6 +113,9 @@ PhaseProps vapour(const Ctx& c, Real t, Real p, const Real* comp, Int* opt);
 // (word 5 in word 1 for the call), and its molecular weight.
 PhaseProps pure_water(Real t, Real p, Int* opt, Real& mw);
 
+// The D:F/B:F feeds' totals in the three bases (KDXR_KDXRC5 13-15) at the flows the run ended
+// with: a varied feed has moved off the flow the set-up summed them at.
+void ratio_feed_totals(const Ctx& c);
 // The seven flows of one basis into REALV words w..w+6 and their feed ratios into f, f+1 (left
 // as they are for a feed at most the floor when ratios_only_when_fed, else missing).
 struct Basis {

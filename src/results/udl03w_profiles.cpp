@@ -160,6 +160,7 @@ void column_results(Ctx& c) {
   r(125) = r(126) = c.L(pf);
   if (std::abs(r(58)) > c.floor) r(93) = mol.d > 0 ? mol.r / mol.d : m;
   if (std::abs(r(59)) > c.floor) r(92) = mol.b > 0 ? mol.vb / mol.b : m;
+  udl03b::ratio_feed_totals(c);
   udl03b::basis_words(c, mol, 182, 268, KDXR_KDXRC5.r(13), false);
   udl03b::basis_words(c, mass, 189, 270, KDXR_KDXRC5.r(14), false);
   for (Int w = 196; w <= 203; ++w) r(w) = m;

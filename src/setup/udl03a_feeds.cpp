@@ -4,10 +4,11 @@
 // Inputs: the inlet streams, INTV 42/43 (feed stages and phase conventions), 76 (reported
 // low-pressure marks), 211-214 (D:F/B:F components and feeds), the stage pressures, the column
 // component list. Outputs: per feed the stages of its parts, vapour fraction, part enthalpies and
-// compositions (UU_KDXC15 1-3, 5-8), flows and mole fractions (RDWORK 4, 5, 101); per stage the
-// feed totals, enthalpy flows, component feeds and no-feed flags (RDWORK 1, 2, 3, 6); the
-// composite feed (RDWORK 91); the number of fed stages (KDXR_KDXC32 4); KDXR_KDXRC5 4, 6, 7,
-// 9-11, 13-15, KDXR_RDLMNT 1, DU_RDREA4 1, KDXR_RDR3X6 12, 13; D, B and their basis copies.
+// compositions (UU_KDXC15 1-3, 5-8), its weight in the D:F/B:F basis (UU_KDXC15 4), flows and
+// mole fractions (RDWORK 4, 5, 101); per stage the feed totals, enthalpy flows, component feeds
+// and no-feed flags (RDWORK 1, 2, 3, 6); the composite feed (RDWORK 91); the number of fed
+// stages (KDXR_KDXC32 4); KDXR_KDXRC5 4, 6, 7, 9-11, 13-15, KDXR_RDLMNT 1, DU_RDREA4 1,
+// KDXR_RDR3X6 12, 13; D, B and their basis copies.
 // Status: -3 in word 7 of UU_KDXRC1 (7620). Kept state: none.
 #include <algorithm>
 #include <cmath>
@@ -308,6 +309,9 @@ void feed_pass(const Column& c, bool print, EndSupply& e, FeedState& fs) {
   RVec xs = c.rarr(UU_KDXC15.i(7), ls.nctot * c.nfeed), ys = c.rarr(UU_KDXC15.i(8), ls.nctot * c.nfeed);
   RVec flows = c.rarr(KDXR_RDWORK.i(4), c.nfeed), zs = c.rarr(KDXR_RDWORK.i(5), ls.nctot * c.nfeed);
   RVec fb = c.rarr(KDXR_RDWORK.i(101), c.nfeed);
+  // Each feed's weight in the D:F/B:F basis: what one mole of it adds to the ratios' feed total.
+  RVec weights = UU_KDXC15.i(4) >= 1 ? c.rarr(UU_KDXC15.i(4), c.nfeed) : RVec();
+  for (Int k = 1; k <= weights.size(); ++k) weights(k) = 0.0;
   std::vector<Feed> feeds(static_cast<size_t>(c.nfeed));
   std::vector<std::vector<Real>> stagefeed(static_cast<size_t>(n), std::vector<Real>(static_cast<size_t>(ls.nctot), 0.0));
 
@@ -436,6 +440,8 @@ void feed_pass(const Column& c, bool print, EndSupply& e, FeedState& fs) {
       if (basis == 1) inbasis = RDMWSM(m, idx.data(), fl.data());
       if (basis == 2) inbasis = RDVLSM(m, idx.data(), fl.data());
       KDXR_KDXRC5.r(9) += inbasis;
+      // The readers of a varied feed move the total by weight x change of flow.
+      if (weights.size() >= k && f.flow > 0.0) weights(k) = inbasis / f.flow;
       if (basis != 0) fs.dfmole += mole;
       KDXR_KDXRC5.r(13) += f.flow;
       KDXR_KDXRC5.r(14) += f.flow * PPUTL_AVEMW(&ls.nctot, ls.comps.data(), f.z.data());

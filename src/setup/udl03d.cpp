@@ -817,8 +817,10 @@ struct VaryArrays {
     ubas = sc.take(n), wbas = sc.take(n);
     order = ivec(sc.take_words(nc), nc), split = ivec(sc.take_words(nc), nc), pv = ivec(sc.take_words(nvs), nvs);
     feedf = rw(a, rw1.i(4));
+    // The feeds' weights in the D:F/B:F basis, as the feed set-up found them.
+    const Real* given = f15.i(4) >= 1 ? rw(a, f15.i(4)) : nullptr;
     for (Int k = 1; k <= nf; ++k) {
-      weight(k) = 1.0;
+      weight(k) = given ? given[k - 1] : 1.0;
       feedg(k) = feedf[k - 1];
     }
     uratio = rw2.i(49) >= 1 ? rw(a, rw2.i(49)) : &ratios(1);

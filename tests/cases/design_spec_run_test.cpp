@@ -19,7 +19,9 @@
 #include "engine/host/input.h"
 #include "engine/props/thermo.h"
 #include "engine/streams/shs.h"
+#include "tests/support/host_run.h"
 #include "tests/support/messages.h"
+#include "tests/support/streams.h"
 
 using kdx::Int;
 using kdx::Real;
@@ -399,6 +401,61 @@ TEST(PurityRoot, LeapingMiddleLoopStepsNameTheStepAndASmallerStepMeetsTheRecover
   const Real pentane_over = s.fraction(0, 1) * s.total(0), hexane_under = s.fraction(1, 2) * s.total(1);
   EXPECT_LE(std::fabs(std::log(pentane_over / (25.0 / 3600.0) / 0.9)), tolerance) << pentane_over * 3600.0;
   EXPECT_LE(std::fabs(std::log(hexane_under / (20.0 / 3600.0) / 0.9)), tolerance) << hexane_under * 3600.0;
+}
+
+
+// A second, benzene-rich feed whose flow the design loop moves until the bottoms carry 5 mol %
+// benzene, beside a distillate held at half the feeds' mass (MASS-D:F 0.5) and reflux ratio 3.
+// Against physics: the distillate's mass is half the mass of both feeds as they end (the streams
+// the run reports), the bottoms meet their target, every component fed leaves in the products,
+// and the report's mass D:F is the ratio given. The inside-out, sum-rates and Newton methods find
+// one feed flow. (The Newton system once held the distillate at half the feed the run began with:
+// 0.535 of the final feed, status 0; the inside-out results divided by that first feed too.)
+toml::table varied_feed_mass_ratio(const char* algorithm) {
+  toml::table t = load("examples/benzene-toluene.toml");
+  t["STREAMS"].as_table()->insert_or_assign(
+      "FEED2", toml::table{{"VFRAC", 0.0}, {"PRES", "1.2 atm"}, {"TOTAL-FLOW", "40 kmol/hr"},
+                           {"MOLE-FRAC", toml::table{{"BENZENE", 0.9}, {"TOLUENE", 0.1}}}});
+  auto& col = *t["COLUMN"].as_table();
+  col.insert_or_assign("ALGORITHM", algorithm);
+  col.insert_or_assign("FEEDS", toml::array{toml::table{{"STREAM", "FEED"}, {"STAGE", 8}},
+                                            toml::table{{"STREAM", "FEED2"}, {"STAGE", 5}}});
+  col.insert_or_assign("COL-SPECS", toml::table{{"RR", 3.0}, {"MASS-D:F", 0.5}});
+  col.insert_or_assign("SPEC", toml::array{toml::table{{"TYPE", "MOLE-FRAC"}, {"VALUE", 0.05},
+                                                       {"COMPS", toml::array{"BENZENE"}},
+                                                       {"STREAMS", toml::array{"BTMS"}}}});
+  col.insert_or_assign("VARY", toml::array{toml::table{{"TYPE", "FEED-FLOW"}, {"STREAM", "FEED2"},
+                                                       {"LB", "10 kmol/hr"}, {"UB", "200 kmol/hr"}}});
+  return t;
+}
+
+TEST(FeedRatioRun, AVariedFeedKeepsTheMassDistillateToFeedRatio) {
+  const char* algorithms[] = {"STANDARD", "SUM-RATES", "NEWTON"};
+  Real found[3] = {};
+  for (int a = 0; a < 3; ++a) {
+    SCOPED_TRACE(algorithms[a]);
+    kdx::test::HostRun r;
+    kdx::test::run_column(varied_feed_mass_ratio(algorithms[a]), r, 1e-7);
+    ASSERT_EQ(r.status, 0) << r.messages;
+    const Int nc = r.b.ncomp;
+    const auto mass = [&](Int h) {
+      const kdx::test::StreamFlow s = kdx::test::read_stream(h, nc);
+      return s.total * kdx::dms::plex(SHS_LOCATS(&h) + nc + 8).r;
+    };
+    const Real fed = mass(r.b.inlets[0]) + mass(r.b.inlets[1]);
+    EXPECT_NEAR(mass(r.b.outlets[0]) / fed, 0.5, 1e-6);
+    const auto f1 = kdx::test::read_stream(r.b.inlets[0], nc), f2 = kdx::test::read_stream(r.b.inlets[1], nc);
+    const auto d = kdx::test::read_stream(r.b.outlets[0], nc), b = kdx::test::read_stream(r.b.outlets[1], nc);
+    EXPECT_NEAR(b.comp[0] / b.total, 0.05, 1e-6);
+    for (size_t i = 0; i < size_t(nc); ++i)
+      EXPECT_NEAR(d.comp[i] + b.comp[i], f1.comp[i] + f2.comp[i], 1e-9 * (f1.total + f2.total)) << i;
+    found[a] = f2.total * 3600.0;
+    EXPECT_GT(found[a], 11.0);  // moved off the 40 kmol/hr given, inside the bounds
+    EXPECT_LT(found[a], 39.0);
+    EXPECT_NEAR(r.b.realv[size_t(270 - 1)], 0.5, 1e-6);
+  }
+  EXPECT_NEAR(found[1], found[0], 1e-4 * found[0]);
+  EXPECT_NEAR(found[2], found[0], 1e-4 * found[0]);
 }
 
 }  // namespace

@@ -607,6 +607,14 @@ inline const std::vector<Case>& cases() {
          c.kform = 2;
        }},
       {"FreeWaterAbsentSquareRootFlows", 1, [](NewtonColumn& c) { free_water(c, false); }},
+      // The feed ratios counting a varied feed (its flow factor an unknown) and a fixed one.
+      {"FeedRatiosOverAVariedFeed", 0,
+       [](NewtonColumn& c) {
+         feed_ratios(c);
+         feed_factors(c);
+         c.rfeeds = {1, 3};
+         KDXR_RDR3X6.i(12) = 2;
+       }},
   };
   return t;
 }

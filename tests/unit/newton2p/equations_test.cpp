@@ -463,6 +463,29 @@ TEST_F(SpecificationRows, FeedRatiosVanishAtTheColumnsRatios) {
   for (const auto& [key, val] : r) EXPECT_NEAR(val, 0.0, 1e-12) << key;
 }
 
+// A feed whose flow factor is an unknown counts at that factor: the rows vanish at the column's
+// ratios over the feed as it enters (its flow times the factor), not over its given flow.
+TEST_F(SpecificationRows, FeedRatiosCountAVariedFeedAtItsFactor) {
+  build([](NewtonColumn& c) {
+    feed_ratios(c);
+    feed_factors(c);
+  });
+  ASSERT_NE(e.phi[0], 1.0);
+  const Real mw[4] = {0, CMPMW(1), CMPMW(2), CMPMW(3)};
+  Real fm = 0, fw = 0, dm = 0, dw = 0, bm = 0, bw = 0;
+  for (Int i = 1; i <= 3; ++i) {
+    fm += feed() * z(i), fw += feed() * z(i) * mw[i];
+    dm += v(i, 1), dw += v(i, 1) * mw[i];
+    bm += l(i, 5), bw += l(i, 5) * mw[i];
+  }
+  KDXR_RDRMOL.r(13) = dm / fm, KDXR_RDRBAS.r(15) = dw / fw;
+  KDXR_RDRMOL.r(14) = bm / fm, KDXR_RDRBAS.r(16) = bw / fw;
+  e.pack();
+  const auto r = rows(cmb::K::SPECEQ);
+  ASSERT_EQ(r.size(), 4u);
+  for (const auto& [key, val] : r) EXPECT_NEAR(val, 0.0, 1e-12) << key;
+}
+
 // With every efficiency 1 the vaporisation and Murphree rows are the equilibrium rows; with a
 // Murphree efficiency of 0 a stage passes the vapour from below unchanged, so its rows vanish
 // where its vapour has the composition of the vapour entering it (whatever the liquid).
