@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "engine/dms/components.h"
@@ -60,6 +62,25 @@ void component_area(int ipoff_word, const std::vector<double>& values) {
   if (DMS_ALLOCR(&len, &handle, &offset) != 0) return;
   for (size_t i = 0; i < values.size(); ++i) dms::plex(offset + static_cast<Int>(i)).r = values[i];
   DMS_IPOFF1.i(ipoff_word) = offset - 1;
+}
+
+// The engine's formula words of the simulation's components: three words of four characters a
+// component (blank-padded), at the area DMS_IPOFF4 word 1 locates. The engine names the acid
+// gases and the entrainers an azeotropic start knows by their formulas, isomers numbered; a
+// component it has no formula name for gets blank words.
+void formula_area(const props::Mixture& mix) {
+  static const std::map<std::string, std::string> by_cas = {
+      {"124-38-9", "CO2"},      {"7783-06-4", "H2S"},     {"79-20-9", "C3H6O2-3"},  {"108-05-4", "C4H6O2-1"},
+      {"141-78-6", "C4H8O2-3"}, {"71-43-2", "C6H6"},      {"110-82-7", "C6H12-1"},  {"123-86-4", "C6H12O2-1"},
+      {"108-20-3", "C6H14O-2"}};
+  Int len = 3 * static_cast<Int>(mix.nc()), handle = 0, offset = 0;
+  if (len < 1 || DMS_ALLOCI(&len, &handle, &offset) != 0 || offset < 1) return;
+  for (int i = 0; i < mix.nc(); ++i) {
+    const auto f = by_cas.find(mix.cas(i));
+    const std::string name = ((f == by_cas.end() ? std::string() : f->second) + std::string(12, ' ')).substr(0, 12);
+    for (int w = 0; w < 3; ++w) dms::plex(offset + 3 * i + w) = pack4(name.substr(size_t(4 * w), 4));
+  }
+  DMS_IPOFF4.i(1) = offset - 1;
 }
 
 std::string stream_name(Int handle) {
@@ -224,6 +245,7 @@ bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
     if (mix.cas(i) == "124-38-9") dms::set_component_formula(i + 1, "CO2");
     if (mix.cas(i) == "7783-06-4") dms::set_component_formula(i + 1, "H2S");
   }
+  formula_area(mix);
   // Ions as components are the true-species approach: the column's chemistry then runs over them
   // (a salt reaction over ions is taken as the column's own).
   b.propopt[3] = true_species(mix) ? 1 : 0;

@@ -20,6 +20,7 @@
 
 #include "core/format.h"
 #include "core/realv_words.h"
+#include "core/text.h"
 #include "engine/dms/dms.h"
 #include "src/shared/store.h"
 #include "engine/du/du.h"
@@ -486,6 +487,135 @@ void end_step(Ctx& c) {
     for (Int j = 1; j <= std::min(TPSR_RD3X1.i(rd3x1::NENTRY), c.n); ++j) c.a.t2[j - 1] = c.t(j);
 }
 
+// Step 15's entrainers, as the engine names their formulas: a column component whose three
+// formula words equal a row is one.
+constexpr const char* kEntrainerFormulas[7] = {"C3H6O2-3", "C4H6O2-1", "C4H8O2-3", "C6H6",
+                                               "C6H12-1",  "C6H12O2-1", "C6H14O-2"};
+
+// The first column component (its place on the list) that is an entrainer; 0 for none, or when
+// the engine publishes no formulas (DMS_IPOFF4 word 1 not set).
+Int entrainer(const Ctx& c) {
+  const Int base = DMS_IPOFF4.i(1);
+  if (base <= 0) return 0;
+  for (Int i = 1; i <= c.nc; ++i) {
+    const Int comp = c.a.complist[i - 1];
+    for (const char* f : kEntrainerFormulas) {
+      const std::string row = (std::string(f) + std::string(12, ' ')).substr(0, 12);
+      bool same = true;
+      for (Int w = 0; w < 3 && same; ++w) same = plex(base + 3 * (comp - 1) + 1 + w).i == pack4(row.substr(size_t(4 * w), 4)).i;
+      if (same) return i;
+    }
+  }
+  return 0;
+}
+
+// Step 15, the lower section: the second liquid's key components (99 % shared among them, the
+// rest among the others) at their dew point on every stage below the cut.
+void lower_section(Ctx& c, Int cut) {
+  const Init3xArgs& a = c.a;
+  if (c.tknown && c.xyknown) return;
+  Int nkey = 0;
+  for (Int i = 1; i <= c.nc; ++i) nkey += on(a.key[i - 1]) ? 1 : 0;
+  const Int nother = c.nc - nkey;
+  std::vector<Real> mix(size_t(c.nc));
+  for (Int i = 1; i <= c.nc; ++i)
+    mix[size_t(i - 1)] = on(a.key[i - 1]) ? 0.99 / Real(std::max<Int>(nkey, 1)) : 0.01 / Real(std::max<Int>(nother, 1));
+  if (!c.xyknown)
+    for (Int j = cut + 1; j <= c.n; ++j)
+      for (Int i = 1; i <= c.nc; ++i) c.x(i, j) = c.y(i, j) = mix[size_t(i - 1)];
+  if (c.tknown) return;
+  const Int ncomp = DMS_NCOMP.i(dmsw::NCOMP);
+  Real* s = composite_stream(c);
+  for (Int k = 0; k < ncomp; ++k) s[k] = 0.0;
+  for (Int k = ncomp + 1; k < ncomp + 9; ++k) s[k] = c.miss;
+  for (Int i = 1; i <= c.nc; ++i) s[a.complist[i - 1] - 1] = mix[size_t(i - 1)];
+  s[ncomp] = 1.0;
+  s[ncomp + 3] = 0.0;
+  s[ncomp + 8] = PPUTL_AVEMW(&c.nc, a.complist, mix.data());
+  const Int nsub = 1, pos = 1, type = 1, zero = 0, three = 3, kind = 3, phase = 2, maxit = UU_KDXRC2.i(uurc2::MAXFL);
+  const Real tol = UU_KDXRC7.r(15), vf = 1.0;
+  Real T = c.miss;
+  Int st = 0;
+  DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
+  FLSH_FLASH(s, &nsub, &pos, &type, a.propopt, &kind, &phase, &zero, &maxit, &tol, &c.pbar, &vf, &T, &c.print,
+             &UU_KDXRC1.i(uurc1::PLEVEL), nullptr, nullptr, nullptr, nullptr, &st);
+  if (FLSH_FLSTAT(&three, &st) == 1) {
+    status() = -2;
+  } else {
+    const Int answer = FLSH_FLSTAT(&zero, &st);
+    status() = answer != 0 && answer != 3 ? -1 : 0;
+  }
+  DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
+  const Real td = std::clamp(DMS_STWKWK.r(stwk::T), kTLow, kTHigh);
+  for (Int j = cut + 1; j <= c.n; ++j) c.t(j) = c.tw(j) = td;
+}
+
+// Step 15: the shortcut estimates of a CHEMICAL or AZEOTROPIC start on the Newton path. A column
+// cut at a total liquid draw-off above its bottom, with no feed below the cut, is estimated down to
+// the cut only, with a pseudo-feed of pure entrainer (twice the column's feed) on its top stage
+// while the estimates run when a component is one; the stages below start as the second liquid's
+// key components at their dew point. False when the records do not place the arrays the
+// estimates read and fill (status set).
+bool azeotropic_step(Ctx& c) {
+  const Init3xArgs& a = c.a;
+  Int cut = KDXR_RDAZEO.i(1);
+  if (cut < 1 || cut > c.n) cut = c.n;
+  if (cut < c.n)
+    for (Int j = cut + 1; j <= c.n; ++j)
+      if (a.nofeed && !on(a.nofeed[j - 1])) {
+        KDXR_RDAZEO.i(1) = cut = c.n;
+        break;
+      }
+  const Int e = cut < c.n ? entrainer(c) : 0;
+  Int* iw = reinterpret_cast<Int*>(DMS_PLEX + (DMS_WORK.i(dmsw::IAREA) - 1));
+  Real* rw = reinterpret_cast<Real*>(DMS_PLEX + (DMS_WORK.i(dmsw::RAREA) - 1));
+  const auto ri = [&](Int off) -> Real* { return off >= 1 ? rw + off - 1 : nullptr; };
+  const auto ii = [&](Int off) -> Int* { return off >= 1 ? iw + off - 1 : nullptr; };
+  const Int nf = a.nfeed, nct = std::max(a.nctot, c.nc);
+  const Int *fst = ii(UU_KDXC15.i(1)), *fvst = ii(UU_KDXC15.i(2));
+  const Real *fvf = ri(UU_KDXC15.i(3)), *ff = ri(KDXR_RDWORK.i(4)), *fz = ri(KDXR_RDWORK.i(5));
+  Real* kprof = ri(KDXR_RDWORK.i(18));
+  const Int *l1code = ii(KDXR_RDWORK.i(26)), *l2code = ii(KDXR_RDWORK.i(28));
+  const Int *ltcode = ii(KDXR_RDIBAS.i(5)), *vcode = ii(KDXR_RDIBAS.i(6));
+  const Real *l1rate = ri(KDXR_RDWORK.i(27)), *l2rate = ri(KDXR_RDWORK.i(29));
+  const Real *ltrate = ri(KDXR_RDIBAS.i(7)), *vrate = ri(KDXR_RDIBAS.i(8));
+  Real *lflow = ri(KDXR_WUDL03.i(15)), *vflow = ri(KDXR_WUDL03.i(16));
+  const Real *e1 = ri(KDXR_RDWORK.i(53)), *e2 = ri(KDXR_RDWORK.i(54));
+  Int* cls = ii(KDXR_RDREAC.i(30));
+  const Int* stageopt = KDXR_RDINDX.i(20) >= 1 ? &a.intv(KDXR_RDINDX.i(20)) : nullptr;
+  if ((nf > 0 && (!fst || !fvst || !fvf || !ff || !fz)) || !kprof || !l1code || !l2code || !ltcode || !vcode ||
+      !l1rate || !l2rate || !ltrate || !vrate || !lflow || !vflow || !e1 || !e2 || !cls || !stageopt || !a.source ||
+      !a.nofeed) {
+    status() = not_built("INIT3X", "AZEOTROPIC START WITHOUT THE COLUMN'S FEED, DRAW AND PROFILE ARRAYS");
+    return false;
+  }
+  // The feeds as the estimates take them, the entrainer's pseudo-feed first (all liquid).
+  const Real fe = 2.0 * KDXR_RD3X2.r(15);
+  const Int nl = nf + (e ? 1 : 0), k0 = e ? 1 : 0;
+  std::vector<Int> lst(size_t(std::max<Int>(nl, 1))), lvst(lst);
+  std::vector<Real> lff(lst.size()), lvf(lst.size()), lz(size_t(nct) * lst.size(), 0.0);
+  if (e) lst[0] = 1, lvst[0] = 0, lff[0] = fe, lvf[0] = 0.0, lz[size_t(e - 1)] = 1.0;
+  for (Int k = 1; k <= nf; ++k) {
+    const size_t at = size_t(k0 + k - 1);
+    lst[at] = fst[k - 1], lvst[at] = fvst[k - 1], lff[at] = ff[k - 1], lvf[at] = fvf[k - 1];
+    for (Int i = 1; i <= c.nc; ++i) lz[at * size_t(nct) + size_t(i - 1)] = fz[(k - 1) * nct + i - 1];
+  }
+  if (e) a.source[e - 1] += fe, c.f(e) += fe;
+  std::vector<Real> uw(size_t(c.n), 0.0), ww(size_t(c.n), 0.0), work(size_t(9 * c.nc + c.n), 0.0);
+  Word* a1 = DMS_PLEX + (DMS_STWKWK.i(stwk::RAREA) - 1);
+  Word* a2 = DMS_PLEX + (DMS_STWKWK.i(stwk::IAREA) - 1);
+  RDINIE(cut, c.nc, nct, nl, stageopt, lff.data(), lz.data(), a.source, lst.data(), lvst.data(), lvf.data(),
+         c.f.data(), a.nofeed, a.complist, kprof, a.l, a.v, l1code, l1rate, uw.data(), l2code, l2rate, ltcode, ltrate,
+         vcode, vrate, ww.data(), lflow, vflow, a.x, a.y, a.t, a.p, e1, e2, cls, a1, a2, work.data());
+  // The estimates' temperatures are the stages' working temperatures too.
+  for (Int j = 1; j <= cut; ++j) c.tw(j) = c.t(j);
+  if (cut < c.n) {
+    if (e) a.source[e - 1] -= fe, c.f(e) -= fe;
+    lower_section(c, cut);
+  }
+  return true;
+}
+
 }  // namespace
 
 void INIT3X(const Init3xArgs& a) {
@@ -535,11 +665,9 @@ void INIT3X(const Init3xArgs& a) {
   extra_component_step(c);
   weight_step(c);
   if (newton && !newton_start_step(c)) return;
-  if ((UU_KDXRC2.i(uurc2::IINIT) == uurc2::CHEMICAL || UU_KDXRC2.i(uurc2::IINIT) == uurc2::AZEOTROPIC) && KDXR_RDREA1.on(words::LNEWTN) &&
-      !c.allknown) {
-    status() = not_built("INIT3X", "AZEOTROPIC SECTION OF THE THREE-PHASE INITIALISATION");
+  if ((UU_KDXRC2.i(uurc2::IINIT) == uurc2::CHEMICAL || UU_KDXRC2.i(uurc2::IINIT) == uurc2::AZEOTROPIC) &&
+      KDXR_RDREA1.on(words::LNEWTN) && !c.allknown && !azeotropic_step(c))
     return;
-  }
   flow_step(c);
   end_step(c);
 }

@@ -106,12 +106,15 @@ Real three_phase_newton_closure(const ThreePhaseNewtonEnd& b, Int nc, Real cf) {
 // within 1e-4 K; the distillate and bottoms, component by component, and the duties within 1e-6
 // relative; the products close the component balance and, with the duties, the energy balance;
 // and the run ends with status 0 and the end-of-run check passed. The products close the balance
-// to the last solve's tolerance: the Newton solve on rigorous properties ends well inside it.
+// to the last solve's tolerance: the Newton solve on rigorous properties ends well inside it. The
+// azeotropic start (the shortcut estimates of the whole column, no total draw-off cutting it)
+// reaches the same column from its own start.
 struct ThreePhaseNewtonCase {
   const char* label;
   const char* algorithm;
   Real tol;      // the outside tolerance of both runs (0: the default)
   Real closure;  // the products' component balance, a fraction of the feed
+  const char* init = nullptr;  // the Newton path's INIT-OPTION (none: the default start)
 };
 
 class ThreePhaseNewtonPath : public ::testing::TestWithParam<ThreePhaseNewtonCase> {};
@@ -125,6 +128,7 @@ TEST_P(ThreePhaseNewtonPath, TheWaterButanolColumnIsTheInsideOutColumn) {
   for (Int j = 1; j <= io.nstg(); ++j) t.push_back(io.stage(kThreePhaseNewtonT, j));
   const ThreePhaseNewtonEnd a = three_phase_newton_end(io);
   table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", GetParam().algorithm);
+  if (GetParam().init) table["COLUMN"].as_table()->insert_or_assign("INIT-OPTION", GetParam().init);
   kdx::test::HostRun nt;
   kdx::test::run_column(table, nt, GetParam().tol);
   ASSERT_EQ(nt.status, 0) << nt.messages;
@@ -201,7 +205,8 @@ INSTANTIATE_TEST_SUITE_P(Methods, ThreePhaseNewtonDesign, ::testing::Values("NES
 
 INSTANTIATE_TEST_SUITE_P(Algorithms, ThreePhaseNewtonPath,
                          ::testing::Values(ThreePhaseNewtonCase{"Newton", "3P-NEWTON", 0.0, 1e-9},
-                                           ThreePhaseNewtonCase{"OutsideLoop", "3P-NONIDEAL", 1e-7, 1e-8}),
+                                           ThreePhaseNewtonCase{"OutsideLoop", "3P-NONIDEAL", 1e-7, 1e-8},
+                                           ThreePhaseNewtonCase{"AzeotropicStart", "3P-NEWTON", 0.0, 1e-9, "AZEOTROPIC"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
