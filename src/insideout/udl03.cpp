@@ -760,8 +760,9 @@ void after_middle_loop(Driver& d) {
   // Rated sections with P-UPDATE move the pressures the next outside iteration solves at.
   if (d.hydraulic) {
     const Int fwater = on(UU_KDXC12.i(1)) ? 1 : 0;
-    if (rate_sections({d.intv_all, d.realv_all, d.iplex, d.rplex, fwater, false}) < 0 && d.status() == 0)
-      d.status() = -22;
+    SectionCall between{d.intv_all, d.realv_all, d.iplex, d.rplex, fwater, false};
+    between.errors_only = true;
+    if (rate_sections(between) < 0 && d.status() == 0) d.status() = -22;
   }
   if (d.acid) acid_gas_efficiencies(d, code);
 }

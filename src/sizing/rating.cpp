@@ -145,7 +145,9 @@ Int rate_sections(const SectionCall& c) {
   const int wsec[11] = {5, rb ? 35 : 6, 7, rb ? 36 : 8, 9, rb ? 42 : 10, 11, rb ? 44 : 12, 13, 14, 15};
   Word* s[11];
   for (int k = 0; k < 11; ++k) s[k] = sec(wsec[k]);
-  Int lintv = c.intv.size(), lrealv = c.realv.size(), msglevel = c.quiet ? 0 : level;
+  constexpr Int kErrorLevel = 2;  // the rating's warnings are level 3
+  Int lintv = c.intv.size(), lrealv = c.realv.size();
+  Int msglevel = c.quiet ? 0 : c.errors_only ? std::min(level, kErrorLevel) : level;
   Word zero1{}, zero2{}, zero3{};
   Word* rwork = c.wkarea2 + (UU_KDXRC1.i(uurc1::SCRATCH) - 1);
   Word* iwork1 = section_records(c.wkarea1, 18);
@@ -203,7 +205,9 @@ PressureMove rate_and_move(const SectionCall& c) {
     return m;
   }
   const std::vector<Real> before(p, p + n);
-  m.status = rate_sections(c);
+  SectionCall between = c;
+  between.errors_only = true;
+  m.status = rate_sections(between);
   Real sum = 0.0;
   for (Int j = 0; j < n; ++j) sum += (p[j] - before[static_cast<size_t>(j)]) * (p[j] - before[static_cast<size_t>(j)]) / 1e10;
   m.dp = std::sqrt(sum) / static_cast<Real>(n);

@@ -79,6 +79,10 @@ struct SectionCall {
   Int maxit = 0;
   // No messages: the calculation pass already said what this rating finds.
   bool quiet = false;
+  // Errors only: a rating between a driver's iterations would warn of the flooding or weeping of
+  // a column not yet solved, at pressures it has not settled; the end-of-run rating of the solved
+  // column warns of its own.
+  bool errors_only = false;
 };
 // The working words the stage hydraulics read from REALV (subcooled reflux temperature, the bottom
 // circulation's return) and the vapour temperature profile of a rate-based result.

@@ -671,7 +671,9 @@ void hydraulics(Driver& d) {
   thermosyphon(d);
   phase_flows(d);
   const Int fwater = UU_KDXC12.on(uufw::FWON) ? 1 : 0;
-  if (rate_sections({d.intv_all, d.realv_all, d.iplex, d.rplex, fwater, false}) < 0) d.sizing = -1;
+  SectionCall between{d.intv_all, d.realv_all, d.iplex, d.rplex, fwater, false};
+  between.errors_only = true;
+  if (rate_sections(between) < 0) d.sizing = -1;
 }
 
 // One outer iteration; answers how the run goes on.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -247,6 +248,32 @@ TEST(RatedTrayColumn, FloodingPressureDropAndBackupAtTheStageLoads) {
   EXPECT_GT(total / 13, 400.0);
   EXPECT_LT(total / 13, 800.0);
   EXPECT_LT(c.list(683, 1), 0.4);
+}
+
+// The same sieve trays at 1.15 m, setting the column's pressures: every outside iteration rates
+// them at a column not yet solved, but the user is warned once, of the solved column: the warning
+// names the largest flooding of the section's stages and its stage, as the rating tables give them
+// (each iteration's rating used to warn of its own, stale figures).
+TEST(RatedTrayColumn, FloodingIsWarnedOfOnceForTheSolvedColumn) {
+  toml::table t = example("benzene-toluene-tray-rating.toml");
+  t["COLUMN"].as_table()->insert_or_assign("P-UPDATE", "YES");
+  (*t["COLUMN"]["INTERNALS"].as_array())[0].as_table()->insert_or_assign("DIAM", 1.15);
+  Column c(t);
+  ASSERT_EQ(c.r.status, 0) << c.r.messages;
+  Real fmax = 0;
+  Int at = 0;
+  for (Int j = 2; j <= 14; ++j)
+    if (c.list(697, j) > fmax) fmax = c.list(697, j), at = j;
+  ASSERT_GT(fmax, 0.8);
+  EXPECT_NEAR(c.list(680, 1), fmax, 1e-12);
+  const std::string& m = c.r.messages;
+  const size_t first = m.find("FLOODING CAPACITY");
+  ASSERT_NE(first, std::string::npos) << m;
+  EXPECT_EQ(m.find("FLOODING CAPACITY", first + 1), std::string::npos) << m;
+  char figure[64];
+  std::snprintf(figure, sizeof figure, "RUNS AT %.1f %% OF", 100.0 * fmax);
+  EXPECT_NE(m.find(figure), std::string::npos) << m;
+  EXPECT_NE(m.find("CAPACITY AT STAGE " + std::to_string(at) + ","), std::string::npos) << m;
 }
 
 // Ballast trays of 1.4 m that set the column's pressures (examples/benzene-toluene-valve-trays.toml),
