@@ -7,6 +7,8 @@
 #include "src/driver/profcall.h"
 #include "src/driver/run.h"
 #include "src/shared/message.h"
+#include "src/shared/not_built.h"
+#include "src/sizing/sizing.h"
 #include "core/intv_words.h"
 #include "src/records/records.h"
 #include "src/shared/input_lists.h"
@@ -137,6 +139,12 @@ void eo_pass(Run& r) {
     KDXR_RDINDX.i(rdindx::L) = r.intv(109);
     KDXR_RDINDX.i(rdindx::V) = r.intv(112);
     if (UU_KDXRC1.i(uurc1::STATUS) == -46) VT_VTMODE.i(words::VTACTV) = 0;
+  } else if (pressures_from_sections()) {
+    // The sections' pressure drops are neither unknowns nor rows of the open system: it would
+    // solve the column at the input's pressure profile, not at the pressures its trays set.
+    UU_KDXRC1.i(uurc1::STATUS) =
+        not_built(KDXR_RDREA1.on(words::LNEW3P) ? "UDL3ZN" : "UDL03N",
+                  "AN OPEN SYSTEM WITH SECTIONS THAT UPDATE THE PRESSURES (P-UPDATE)");
   } else if (KDXR_RDREA1.on(words::LNEW3P)) {
     call_udl3zn(r);
   } else {

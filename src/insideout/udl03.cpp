@@ -431,7 +431,7 @@ void start(Driver& d, bool& repeat, Int& p1, Int& pl) {
       d.phi = 0.5;
     }
   }
-  d.hydraulic = UU_KDXRC2.i(34) == 1 && (KDXR_RDTPSR.i(16) > 0 || KDXR_RDTPSR.i(17) > 0 || KDXR_RDTPSR.i(21) > 0);
+  d.hydraulic = pressures_from_sections();
   d.acid = GETFLG();
   if (d.blockid != nullptr) DMS_FIBLK(d.blockid, &d.handle);
   repeat = UU_KDXRC2.i(uurc2::IINIT) == uurc2::CRUDE && !d.absorber && d.cold;

@@ -370,11 +370,6 @@ Int evaluate(Driver& d) {
 
 // ---- entry -------------------------------------------------------------------------------------
 
-// Rated sections asked to update the pressures (P-UPDATE with tray or packed sections).
-bool hydraulics_asked() {
-  return UU_KDXRC2.i(34) == 1 && (KDXR_RDTPSR.i(16) > 0 || KDXR_RDTPSR.i(17) > 0 || KDXR_RDTPSR.i(21) > 0);
-}
-
 // What this driver cannot run yet: the thermosyphon reboiler's update between outside iterations
 // that the hydraulics need; the column stops with the not-built status and a message naming it.
 bool refuse_unbuilt() {
@@ -383,7 +378,7 @@ bool refuse_unbuilt() {
     return true;
   };
   const Int thermosyphon = UU_KDXC17.i(9);  // the run's reboiler code
-  if (hydraulics_asked() && thermosyphon >= 1 && thermosyphon <= 4)
+  if (pressures_from_sections() && thermosyphon >= 1 && thermosyphon <= 4)
     return refuse("THERMOSYPHON REBOILER WITH THE TRAY AND PACKING HYDRAULICS OF THE SUM-RATES DRIVER");
   return false;
 }
@@ -1108,7 +1103,7 @@ void UDL03Q(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Wor
   d.iplex = iplex;
   d.rplex = rplex;
   d.inlets = inlets;
-  d.hydraulic = hydraulics_asked();
+  d.hydraulic = pressures_from_sections();
   d.acid = GETFLG();
   d.nfeed = nmati, d.feedflows = work4;
   d.intv_all = IVec(intv, lintv), d.realv_all = RVec(realv, lrealv);

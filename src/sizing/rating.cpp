@@ -190,6 +190,10 @@ Int RPTSAR(const SectionCall& c, Real sizing_switch, Int* blkctl) {
   return status;
 }
 
+bool pressures_from_sections() {
+  return UU_KDXRC2.i(34) == 1 && (KDXR_RDTPSR.i(16) > 0 || KDXR_RDTPSR.i(17) > 0 || KDXR_RDTPSR.i(21) > 0);
+}
+
 bool pressures_agree(const std::vector<Real>& solved, const Real* now) {
   for (size_t j = 0; j < solved.size(); ++j)
     if (std::abs(now[j] - solved[j]) > std::max(1.0, 1e-4 * std::abs(solved[j]))) return false;

@@ -111,6 +111,10 @@ Int RPTSAR(const SectionCall& c, Real sizing_switch, Int* blkctl);
 
 bool pressures_agree(const std::vector<Real>& solved, const Real* now);
 
+// Whether rated or sized sections move the column's pressures (P-UPDATE with packed sections or
+// rated trays).
+bool pressures_from_sections();
+
 // One pressure update of a driver's loop: the sections rated at the column's current state move
 // its pressures. status is rate_sections' (or -1 without a pressure profile); dp the change as
 // sqrt(sum over stages of (P_new - P_old)^2 / 1e10) / NSTG (bar); settled whether the pressures

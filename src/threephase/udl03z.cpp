@@ -273,7 +273,7 @@ void entry_settings(Driver& d) {
   KDXR_RD3X4.i(2) = 0;
   UU_KDXRC2.i(16) = 1;
   KDXR_RD3X2.r(18) = c7.r(27) * KDXR_RD3X2.r(15);
-  d.hydraulic = UU_KDXRC2.i(34) == 1 && (KDXR_RDTPSR.i(16) > 0 || KDXR_RDTPSR.i(17) > 0 || KDXR_RDTPSR.i(21) > 0);
+  d.hydraulic = pressures_from_sections();
 }
 
 // The singular energy balance, in an initial pass (message 1) or the inner loop (message 3).

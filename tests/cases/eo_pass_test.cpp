@@ -209,6 +209,15 @@ TEST(EoPass, CommandSolvesOrFailsNamed) {
   EXPECT_EQ(rc2, 1);
   EXPECT_NE(out2.find("\"status\":-9998"), std::string::npos) << out2.substr(0, 400);
   EXPECT_NE(out2.find("FREE-WATER"), std::string::npos) << out2.substr(0, 400);
+  // Trays that set the pressures: their drops are not rows of the open system, which would solve
+  // the column at the input's stage drop (it ended -22 after the results' rating found the
+  // pressures moved).
+  const std::string valves = (kEoPassSource / "examples/benzene-toluene-valve-trays.toml").string();
+  int rc3 = 0;
+  const std::string out3 = eo_pass_command({"eo", "--json", valves}, rc3);
+  EXPECT_EQ(rc3, 1);
+  EXPECT_NE(out3.find("\"status\":-9998"), std::string::npos) << out3.substr(0, 400);
+  EXPECT_NE(out3.find("UPDATE THE PRESSURES (P-UPDATE)"), std::string::npos) << out3.substr(0, 400);
   EXPECT_EQ(kdx::host::main_command({"eo"}), 2);
 }
 
