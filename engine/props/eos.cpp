@@ -66,6 +66,8 @@ struct State {
   double T = 0, P = 0, V = 0, Z = 0;
   double B = 0, D = 0, DT = 0, DTT = 0;
   std::vector<double> b, Di, DiT, sa;   // sa: sqrt(a_i), which gives a_ij with k_ij
+  std::vector<double> saT, saTT;        // its temperature derivatives
+  std::vector<int> present;             // the components of non-zero fraction, ascending
   double d1 = 0, d2 = 0;
   // Derivatives of F.
   double f = 0, fV = 0, fB = 0, fVV = 0, fBV = 0, fBB = 0;
@@ -86,7 +88,9 @@ int build(const MixtureData& m, Phase ph, double T, double P, const double* x, S
   // sqrt(a) = sqrt(ac) |u| with u = 1 + m (1 - sqrt(T/Tc)).
   s.sa.assign(n, 0.0);
   std::vector<double>& sa = s.sa;
-  std::vector<double> saT(n), saTT(n);
+  s.saT.assign(n, 0.0);
+  s.saTT.assign(n, 0.0);
+  std::vector<double>&saT = s.saT, &saTT = s.saTT;
   s.b.assign(n, 0.0);
   for (int i = 0; i < n; ++i) {
     const Compound& c = *m.c[i];
@@ -103,17 +107,19 @@ int build(const MixtureData& m, Phase ph, double T, double P, const double* x, S
   s.Di.assign(n, 0.0);
   s.DiT.assign(n, 0.0);
   s.B = s.D = s.DT = s.DTT = 0;
+  // Absent components add nothing: a pure component's state in a wide mixture (the Newton
+  // solve asks for every component's pure-liquid fugacity on every stage) costs one pair per row.
+  s.present.clear();
+  for (int j = 0; j < n; ++j)
+    if (x[j] != 0) s.present.push_back(j);
   for (int i = 0; i < n; ++i) {
     s.B += x[i] * s.b[i];
     const double* kij = &m.kij[size_t(i) * size_t(n)];
     // With a_ij = (1 - k_ij) sqrt(a_i) sqrt(a_j), the sums over j of x_j a_ij and of its
     // temperature derivatives need only three sums over j of x_j (1 - k_ij) times sqrt(a_j) and its
     // two derivatives: the pair loop stays a few operations long on wide mixtures.
-    // Absent components add nothing: a pure component's state in a wide mixture (the Newton
-    // solve asks for every component's pure-liquid fugacity on every stage) costs one pair per row.
     double p0 = 0, p1 = 0, p2 = 0;
-    for (int j = 0; j < n; ++j) {
-      if (x[j] == 0) continue;
+    for (const int j : s.present) {
       const double kk = 1 - kij[j];
       const double xk = x[j] * kk;
       p0 += xk * sa[j];

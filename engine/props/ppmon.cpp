@@ -340,7 +340,29 @@ struct PhiOnce {
   }
 };
 
-int evaluate(const Ctx& c, const Named& q, kdx::props::Phase ph, double T, double P, double* out, PhiOnce& phi) {
+// The mixture enthalpy of one call, likewise worked out once for its value, its temperature slope
+// and (when a composition derivative is asked) the partial molar enthalpies: each evaluation
+// integrates every component's heat capacity, and the Newton Jacobian asks for all three.
+struct HOnce {
+  bool dn = false, done = false;
+  int st = kdx::props::kOk;
+  double h = 0, hT = 0;
+  std::vector<double> hx;
+
+  explicit HOnce(const std::vector<Named>& q) {
+    for (const Named& e : q) dn = dn || (e.base == "HMX" && (e.suffix == "DN" || e.suffix == "DX"));
+  }
+  int get(const kdx::props::Mixture& m, kdx::props::Phase ph, double T, double P, const std::vector<double>& x) {
+    if (done) return st;
+    hx.assign(dn ? static_cast<size_t>(m.nc()) : 0, 0.0);
+    st = m.enthalpy(ph, T, P, x, h, &hT, hx);
+    done = true;
+    return st;
+  }
+};
+
+int evaluate(const Ctx& c, const Named& q, kdx::props::Phase ph, double T, double P, double* out, PhiOnce& phi,
+             HOnce& hmx) {
   const kdx::props::Mixture& m = *c.m;
   const int nc = m.nc(), n = c.n;
   if (q.base == "PHIMX") {
@@ -358,21 +380,21 @@ int evaluate(const Ctx& c, const Named& q, kdx::props::Phase ph, double T, doubl
     }
     return kdx::props::kOk;
   }
+  if (q.base == "HMX" && q.suffix != "DP") {
+    const int st = hmx.get(m, ph, T, P, c.x);
+    if (st != kdx::props::kOk) return st;
+    if (q.suffix.empty()) out[0] = hmx.h;
+    else if (q.suffix == "DT") out[0] = hmx.hT;
+    else
+      for (int k = 0; k < n; ++k) out[k] = hmx.hx[c.pos[k]] - hmx.h;
+    return kdx::props::kOk;
+  }
   double v = 0;
   int st = scalar(m, q.base, ph, T, P, c.x, v);
   if (st != kdx::props::kOk) return st;
   if (q.suffix.empty()) {
     out[0] = v;
     return kdx::props::kOk;
-  }
-  if (q.base == "HMX" && q.suffix != "DP") {
-    double h, hT;
-    std::vector<double> hx(nc);
-    st = m.enthalpy(ph, T, P, c.x, h, &hT, hx);
-    if (q.suffix == "DT") out[0] = hT;
-    else
-      for (int k = 0; k < n; ++k) out[k] = hx[c.pos[k]] - h;
-    return st;
   }
   if (q.base == "VMX") {
     double vv = 0, vT = 0, vP = 0;
@@ -728,11 +750,20 @@ void PPMON_CALPRP(const Real* t, const Real* p, const Real* x, const Int*, const
       break;
     }
   }
-  std::vector<Named> q(cnt);
+  // A caller asks for the same names call after call: the last list is kept parsed.
+  thread_local std::string last_names;
+  thread_local std::vector<Named> last_q;
+  const size_t raw = names ? static_cast<size_t>(cnt) * static_cast<size_t>(nl) : 0;
+  if (!names || last_q.size() != static_cast<size_t>(cnt) || last_names.size() != raw ||
+      last_names.compare(0, raw, names, raw) != 0) {
+    last_q.assign(cnt, Named{});
+    for (int k = 0; names && k < cnt; ++k) last_q[k] = parse_name(names + static_cast<size_t>(k) * nl, nl);
+    last_names.assign(names ? names : "", raw);
+  }
+  const std::vector<Named>& q = last_q;
   std::vector<int> at(cnt, 1);
   int total = 0;
   for (int k = 0; k < cnt; ++k) {
-    q[k] = names ? parse_name(names + static_cast<size_t>(k) * nl, nl) : Named{};
     if (st == kdx::props::kOk && !known(q[k])) st = kdx::props::kNoData;
     at[k] = total + 1;
     if (starts) starts[k] = at[k];
@@ -740,7 +771,9 @@ void PPMON_CALPRP(const Real* t, const Real* p, const Real* x, const Int*, const
   }
   if (st == kdx::props::kOk && (!results || !length || *length < total)) st = kdx::props::kBadSize;
   PhiOnce phi(q);
-  for (int k = 0; st == kdx::props::kOk && k < cnt; ++k) st = evaluate(c, q[k], ph, *t, *p, results + (at[k] - 1), phi);
+  HOnce hmx(q);
+  for (int k = 0; st == kdx::props::kOk && k < cnt; ++k)
+    st = evaluate(c, q[k], ph, *t, *p, results + (at[k] - 1), phi, hmx);
   if (st != kdx::props::kOk && results && length)
     for (Int k = 0; k < std::min<Int>(*length, total); ++k) results[k] = 0.0;
   put(status, st);

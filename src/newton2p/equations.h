@@ -18,19 +18,32 @@
 namespace kdx::cmb {
 
 // Positions of the unknowns in the order of the variables walk (1-based). The rows look a
-// position up for every entry they write, so the table is an open-addressed one.
+// position up for every entry they write: a stage's own unknowns that an index of a component or
+// a solid (or none) tells apart sit in a direct table by stage, kind and index; every other
+// unknown in an open-addressed one.
 class Positions : public Sink {
  public:
-  void var(const Item& it) override { put(key(it), ++n_); }
-  // Position of an unknown; 0 when the column has none of that kind.
-  Int of(K kind, Int s = 0, Int a = 0, Int b = 0) const {
-    if (slots_.empty()) return 0;
-    const std::uint64_t k = key({kind, s, a, b});
-    for (std::size_t i = home(k);; i = (i + 1) & mask_) {
-      const Slot& e = slots_[i];
-      if (e.pos == 0) return 0;
-      if (e.key == k) return e.pos;
+  void var(const Item& it) override {
+    ++n_;
+    const int k = slot(it.kind);
+    if (k >= 0 && it.b == 0 && it.s >= 0 && it.s < kDirectLimit && it.a >= 0 && it.a < kDirectLimit) {
+      if (it.a >= width_) widen(it.a + 1);
+      const std::size_t at = (std::size_t(it.s) * kSlots + std::size_t(k)) * std::size_t(width_) + std::size_t(it.a);
+      if (direct_.size() <= at) direct_.resize((std::size_t(it.s) + 1) * kSlots * std::size_t(width_), 0);
+      direct_[at] = n_;  // a key seen again takes its new position, as an assignment would
+      return;
     }
+    put(key(it), n_);
+  }
+  // Position of an unknown; 0 when the column has none of that kind. Inlined into the rows: the
+  // kind is known where they ask, and the direct case comes down to an index.
+  [[gnu::always_inline]] Int of(K kind, Int s = 0, Int a = 0, Int b = 0) const {
+    const int k = slot(kind);
+    if (k >= 0 && b == 0 && std::uint64_t(s) < std::uint64_t(kDirectLimit) && std::uint64_t(a) < std::uint64_t(width_)) {
+      const std::size_t at = (std::size_t(s) * kSlots + std::size_t(k)) * std::size_t(width_) + std::size_t(a);
+      return at < direct_.size() ? direct_[at] : 0;
+    }
+    return elsewhere(kind, s, a, b);
   }
   Int count() const { return n_; }
 
@@ -39,11 +52,43 @@ class Positions : public Sink {
     std::uint64_t key = 0;
     Int pos = 0;  // 0: empty
   };
+  // The directly tabled kinds and their places in a stage's part of the table.
+  static constexpr int kSlots = 12;
+  static constexpr int slot(K kind) {
+    switch (kind) {
+      case K::CLIQ: return 0;
+      case K::TLIQ: return 1;
+      case K::FREEW: return 2;
+      case K::CVAP: return 3;
+      case K::TVAP: return 4;
+      case K::CSLD: return 5;
+      case K::TEMP: return 6;
+      case K::TEMPV: return 7;
+      case K::PRES: return 8;
+      case K::LSDR: return 9;
+      case K::VSDR: return 10;
+      case K::RDV: return 11;
+      default: return -1;
+    }
+  }
+  // Stages and indices this far apart cannot meet in the hashed key either.
+  static constexpr Int kDirectLimit = 4096;
+  void widen(Int w) {
+    std::vector<Int> old;
+    old.swap(direct_);
+    const std::size_t rows = width_ > 0 ? old.size() / std::size_t(width_) : 0;
+    direct_.assign(rows * std::size_t(w), 0);
+    for (std::size_t r = 0; r < rows; ++r)
+      for (Int a = 0; a < width_; ++a) direct_[r * std::size_t(w) + std::size_t(a)] = old[r * std::size_t(width_) + std::size_t(a)];
+    width_ = w;
+  }
   static std::uint64_t key(const Item& it) {
     return (std::uint64_t(int(it.kind)) << 56) ^ (std::uint64_t(it.s & 0xFFFF) << 40) ^
            (std::uint64_t(it.a & 0xFFFFF) << 20) ^ std::uint64_t(it.b & 0xFFFFF);
   }
   std::size_t home(std::uint64_t k) const { return std::size_t((k * 0x9E3779B97F4A7C15ull) >> shift_); }
+  // A stage unknown past the widest index any stage has is none; every other kind is hashed.
+  Int elsewhere(K kind, Int s, Int a, Int b) const;
   // A key seen again takes its new position, as an assignment would.
   void put(std::uint64_t k, Int pos) {
     if (2 * (used_ + 1) > slots_.size()) grow();
@@ -70,6 +115,8 @@ class Positions : public Sink {
       if (e.pos != 0) put(e.key, e.pos);
   }
   std::vector<Slot> slots_;
+  std::vector<Int> direct_;  // (stage, kind, index) by index fastest, width_ indices a kind
+  Int width_ = 0;
   std::size_t mask_ = 0, used_ = 0;
   int shift_ = 64;
   Int n_ = 0;

@@ -307,9 +307,16 @@ class Rows : public Sink {
   // Combined feed of stage j, component i (0 on a stage without feed terms).
   Real feed(Int i, Int j) const {
     if (bit0(ls_.excl(j))) return 0.0;
-    Int m = 0;
-    for (Int k = 1; k <= j; ++k) m += bit0(ls_.excl(k)) ? 0 : 1;
-    return st->Ff(i, m);
+    return st->Ff(i, feed_column(j));
+  }
+  // The column of stage j in the combined feeds: the stages with feed terms up to j. Counted once
+  // a walk, since every component balance of every stage asks.
+  Int feed_column(Int j) const {
+    if (feed_cols_.empty()) {
+      feed_cols_.assign(size_t(ls_.excl.size()) + 1, 0);
+      for (Int k = 1; k <= ls_.excl.size(); ++k) feed_cols_[size_t(k)] = feed_cols_[size_t(k - 1)] + (bit0(ls_.excl(k)) ? 0 : 1);
+    }
+    return feed_cols_[size_t(j)];
   }
 
   // ---- feed factors ----
@@ -741,13 +748,18 @@ class Rows : public Sink {
     const Real me = values() && (ev() || enters) ? s->E(i, j) : 1.0;
     const Real w = values() && enters ? 1.0 - s->E(i, j) : 0.0;
     if (values()) res(me * s->K(i, j) * s->l(i, j) / s->Lt(j) - s->v(i, j) / s->Vt(j) + w * ye);
-    auto xi = [&] { return s->l(i, j) / s->Lt(j); };
+    // What follows writes entries alone, which the residuals do not count.
+    if (mode_ == Mode::Residual) return true;
+    // The row's own quantities, read once for its twice-NC entries.
+    Real lij = 0, kij = 0, ltj = 0, vij = 0, vtj = 0;
+    if (values()) lij = s->l(i, j), kij = s->K(i, j), ltj = s->Lt(j), vij = s->v(i, j), vtj = s->Vt(j);
+    const Real xij = values() ? lij / ltj : 0.0;
+    auto xi = [&] { return xij; };
     for (Int m = 1; m <= sh_.nc; ++m) {
       if (code(m) > 0 || (diag && m != i)) continue;
       put(pl(m, j), [&] {
         const Real dk = d->dkl(i, m, j);
-        const Real v =
-            (s->l(i, j) * dk - (form == 1 ? s->K(i, j) * xi() : 0.0) + (m == i ? s->K(i, j) : 0.0)) / s->Lt(j);
+        const Real v = (lij * dk - (form == 1 ? kij * xij : 0.0) + (m == i ? kij : 0.0)) / ltj;
         return me * v * chain(pl(m, j), s->l(m, j));
       });
     }
@@ -760,8 +772,8 @@ class Rows : public Sink {
     for (Int m = 1; m <= sh_.nc; ++m) {
       if (code(m) < 0 || (diag && m != i)) continue;
       put(pv(m, j), [&] {
-        Real v = ((form == 1 ? s->v(i, j) / s->Vt(j) : 0.0) - (m == i ? 1.0 : 0.0)) / s->Vt(j);
-        if (rig_) v += me * xi() * d->dkv(i, m, j);
+        Real v = ((form == 1 ? vij / vtj : 0.0) - (m == i ? 1.0 : 0.0)) / vtj;
+        if (rig_) v += me * xij * d->dkv(i, m, j);
         return v * chain(pv(m, j), s->v(m, j));
       });
     }
@@ -886,6 +898,9 @@ class Rows : public Sink {
       if (fw_stage(j)) r += fw_flow(j) * DU_RDREA4.r(12);
       res(r / sc);
     }
+    // What follows writes entries alone (the open feeds' terms aside), which the residuals do not
+    // count.
+    if (mode_ == Mode::Residual && !sh_.eo) return true;
     if (j > 1) {
       for (Int m = 1; m <= nc; ++m)
         if (code(m) <= 0)
@@ -1529,6 +1544,7 @@ class Rows : public Sink {
   bool rig_ = true, nb_ = false;
   Int r_ = 0, k_ = 0;
   int why_ = 0;
+  mutable std::vector<Int> feed_cols_;
   // ---- equation-oriented stream mode ----
   bool reads_feeds(Int k) const {
     switch (ls_.dstype(k)) {
@@ -2124,6 +2140,22 @@ void check_counts(const char* who, const Rows& w, bool entries, WalkResult& res)
   }
   message(name8(who), 2, 1, UU_KDXRC1.i(uurc1::LEVEL), lines);
 }
+
+}  // namespace
+
+// Out of line, so that the lookups of the direct table stay a few inlined instructions.
+Int Positions::elsewhere(K kind, Int s, Int a, Int b) const {
+  if (slot(kind) >= 0 && b == 0 && s >= 0 && s < kDirectLimit && a >= 0 && a < kDirectLimit) return 0;
+  if (slots_.empty()) return 0;
+  const std::uint64_t k = key({kind, s, a, b});
+  for (std::size_t i = home(k);; i = (i + 1) & mask_) {
+    const Slot& e = slots_[i];
+    if (e.pos == 0) return 0;
+    if (e.key == k) return e.pos;
+  }
+}
+
+namespace {
 
 Positions positions(const Layout& lay) {
   Positions p;

@@ -9,6 +9,7 @@
 // the slopes of the utilities' heat capacities). Status: 0, or the first failed evaluation's status (a failed property is a failed
 // request, never a silent value). Kept state: none.
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -26,39 +27,49 @@ namespace {
 constexpr Int kNameLen = 32;
 
 // One property-set evaluation: fugacity coefficients and mixture enthalpy of one phase, with
-// their mole-number and temperature derivatives when asked.
+// their mole-number and temperature derivatives when asked. A set is kept from stage to stage,
+// so that its lists and the monitor's result list keep their storage.
 struct PhaseSet {
   std::vector<Real> phi, dphidn, dphidt, hdn;
   Real h = 0, dhdt = 0;
+  std::vector<Real> res;
+  std::vector<Int> starts;
 };
+
+// The names of a property set, each padded to its 32 characters.
+std::string property_names(std::initializer_list<const char*> names) {
+  std::string field;
+  for (const std::string s : names) field += s + std::string(size_t(kNameLen) - s.size(), ' ');
+  return field;
+}
 
 Int evaluate(Real t, Real p, const std::vector<Real>& comp, Int n, const Int* ids, const Int* opt, bool liquid,
              bool derivs, PhaseSet& out) {
-  std::vector<std::string> names = {"PHIMX", "HMX"};
-  if (derivs) names = {"PHIMX", "PHIMX.DN", "PHIMX.DT", "HMX", "HMX.DN", "HMX.DT"};
-  std::string field;
-  for (const auto& s : names) field += s + std::string(size_t(kNameLen) - s.size(), ' ');
-  const Int count = Int(names.size()), len = derivs ? n * n + 3 * n + 2 : n + 1;
-  std::vector<Real> res(size_t(len), 0.0);
-  std::vector<Int> starts(size_t(count), 1);
+  static const std::string values = property_names({"PHIMX", "HMX"});
+  static const std::string all = property_names({"PHIMX", "PHIMX.DN", "PHIMX.DT", "HMX", "HMX.DN", "HMX.DT"});
+  const std::string& field = derivs ? all : values;
+  const Int count = derivs ? 6 : 2, len = derivs ? n * n + 3 * n + 2 : n + 1;
+  out.res.assign(size_t(len), 0.0);
+  out.starts.assign(size_t(count), 1);
   const Int one = 1, level = UU_KDXRC1.i(uurc1::PLEVEL), nl = kNameLen, pl = 1;
   Int status = 0;
   PPMON_CALPRP(&t, &p, comp.data(), &one, &n, ids, opt, &level, &one, field.data(), &count, liquid ? "L" : "V", &one,
-               res.data(), &len, starts.data(), &status, &nl, &pl);
+               out.res.data(), &len, out.starts.data(), &status, &nl, &pl);
   if (status < 0) return status;
-  auto block = [&](int k, Int m) {
-    return std::vector<Real>(res.begin() + (starts[size_t(k)] - 1), res.begin() + (starts[size_t(k)] - 1 + m));
+  auto block = [&](std::vector<Real>& to, int k, Int m) {
+    const auto from = out.res.begin() + (out.starts[size_t(k)] - 1);
+    to.assign(from, from + m);
   };
-  out.phi = block(0, n);
+  block(out.phi, 0, n);
   if (!derivs) {
-    out.h = res[size_t(starts[1] - 1)];
+    out.h = out.res[size_t(out.starts[1] - 1)];
     return 0;
   }
-  out.dphidn = block(1, n * n);
-  out.dphidt = block(2, n);
-  out.h = res[size_t(starts[3] - 1)];
-  out.hdn = block(4, n);
-  out.dhdt = res[size_t(starts[5] - 1)];
+  block(out.dphidn, 1, n * n);
+  block(out.dphidt, 2, n);
+  out.h = out.res[size_t(out.starts[3] - 1)];
+  block(out.hdn, 4, n);
+  out.dhdt = out.res[size_t(out.starts[5] - 1)];
   return 0;
 }
 
@@ -117,6 +128,7 @@ Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDeri
   const Int nc = sh.nc;
   if (d) d->size(nc, sh.nstg);
   std::vector<Real> x(static_cast<size_t>(nc)), y(static_cast<size_t>(nc));
+  PhaseSet L, V, LV, VV, SC;
   for (Int j = 1; j <= sh.nstg; ++j) {
     Real ls = 0, vs = 0;
     for (Int i = 1; i <= nc; ++i) ls += st.l(i, j), vs += st.v(i, j);
@@ -128,7 +140,6 @@ Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDeri
     const Int* o = opt.size() >= 6 * j ? &opt(6 * (j - 1) + 1) : nullptr;
     const Real t = st.T(j), p = st.P(j);
     const bool deriv = d != nullptr;
-    PhaseSet L, V, LV, VV;
     Int s = evaluate(t, p, x, nc, ids.data(), o, true, deriv, L);
     if (s == 0) s = evaluate(t, p, y, nc, ids.data(), o, false, deriv, V);
     if (s == 0 && sh.tv) s = evaluate(st.TV(j), p, x, nc, ids.data(), o, true, deriv, LV);
@@ -143,7 +154,6 @@ Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDeri
     if (st.hS.size() >= j) st.hS(j) = 0.0;
     // The reflux leaves the condenser below its bubble point, with the condenser liquid's
     // composition.
-    PhaseSet SC;
     if (j == 1 && UU_KDXRC1.i(uurc1::SUBCOOL) != 0) {
       const Real tsc = subcooled_temperature(t);
       UU_KDXC10.r(uufw::TSUB) = tsc;

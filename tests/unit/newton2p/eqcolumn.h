@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <ostream>
@@ -689,8 +690,10 @@ class EqColumn {
     const IVec o(opt.data(), Int(opt.size())), id(ids.data(), nc);
     const Int s = local ? cmb::local_properties(sh, id, lm, st, d) : cmb::stage_properties(sh, o, id, st, d);
     // Reactions read the activity pass and reactions per volume the volume pass, as the residual
-    // and Jacobian requests do.
-    const Int a = s != 0 || c.rxset.empty() ? s : cmb::activity_properties(sh, o, id, local ? &lm : nullptr, st, d);
+    // and Jacobian requests do; a column without reactions has no row that reads the activity
+    // pass, and the requests skip it.
+    const bool reacts = std::any_of(c.rxset.begin(), c.rxset.end(), [](Int r) { return r > 0; });
+    const Int a = s != 0 || !reacts ? s : cmb::activity_properties(sh, o, id, local ? &lm : nullptr, st, d);
     return a == 0 ? cmb::volume_properties(sh, o, id, local ? &lm : nullptr, st, d) : a;
   }
 
