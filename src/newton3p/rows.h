@@ -132,6 +132,7 @@ class Rows : public Sink {
   Real ln_conc(int ph, Int j, Int i, int basis, Real w, bool& built);
   Real ln_mass_or_molal(int ph, Int j, Int i, int form, Real w, bool& built);
   Real ln_per_volume(int ph, Int j, Int i, bool mass, Real w, bool& built);
+  Real ln_fugacity(int ph, Int j, Int i, bool ref, Real w, bool& built);
   Real holdup(int group, Int j);
   void chem_constants();
   void chemical_equilibrium(const Item& it);

@@ -118,7 +118,8 @@ bool Rows::user_kinetics(Int r) const {
 // ln of the concentration of component i in phase ph (1 liquid 1, 2 liquid 2, 3 vapour, 4 the
 // combined liquid) in basis kind b (0 the mole fraction, 1 the activity, 2 the molal activity,
 // 3 the partial pressure, 4 the mass fraction, 5 the molality of the equilibrium rows, 6 that of the
-// rate laws, 7 moles and 8 mass per volume), each fraction over the phase's sum of component
+// rate laws, 7 moles and 8 mass per volume, 9 the fugacity, 10 the fugacity over the reference
+// pressure), each fraction over the phase's sum of component
 // flows; w times its gradient goes into the open gradient. built is cleared for a basis not built
 // here.
 Real Rows::ln_conc(int ph, Int j, Int i, int b, Real w, bool& built) {
@@ -130,6 +131,7 @@ Real Rows::ln_conc(int ph, Int j, Int i, int b, Real w, bool& built) {
     return t;
   };
   if (b >= 4 && b <= 6) return ln_mass_or_molal(ph, j, i, b - 4, w, built);
+  if (b == 9 || b == 10) return ln_fugacity(ph, j, i, b == 10, w, built);
   if (b == 7 || b == 8) return ln_per_volume(ph, j, i, b == 8, w, built);
   // d ln(f_i / S) over the component flows of the phase k.
   const auto dlnfrac = [&](K k, Real fi, Real S, Real wt) {
@@ -188,6 +190,64 @@ Real Rows::ln_conc(int ph, Int j, Int i, int b, Real w, bool& built) {
     }
   }
   return std::log(a / S) + molal;
+}
+
+// ln of the fugacity x_i phi_i P of component i in phase ph (1 liquid 1, 2 liquid 2, 3 the vapour),
+// over the reference pressure when `ref`; w times its gradient into the open gradient. On rigorous
+// properties phi is the phase's own coefficient with its derivatives along the phase's component
+// flows, T and P. On the local models the vapour's coefficient is the one the last fit kept, held
+// through the solve, and a liquid's fugacity is its vapour's at equilibrium, K x phiV P, K the
+// local model's with its derivatives.
+Real Rows::ln_fugacity(int ph, Int j, Int i, bool ref, Real w, bool& built) {
+  const Int n = sh_.nc;
+  const Thermo& th = st_.th;
+  const K k = ph == 1 ? K::CLQ1 : ph == 2 ? K::CLQ2 : K::CVAP;
+  const ItemProps* p = props(j);
+  if (p == nullptr || ph < 1 || ph > 3) return built = false, 0.0;
+  const KvlArrays& a = p->arrays;
+  Real S = 0.0;
+  for (Int c = 1; c <= n; ++c) S += flow(k, j, c);
+  const Real fi = flow(k, j, i), P = st_.P(j);
+  const Real pref = PPUTL_PPGLOB.r(1) > 0.0 ? PPUTL_PPGLOB.r(1) : 1.0;
+  Real r = std::log(fi / S) + std::log(P) - (ref ? std::log(pref) : 0.0);
+  if (jac_) {
+    dflow(k, j, i, w / fi);
+    for (Int c = 1; c <= n; ++c) dflow(k, j, c, -w / S);
+    dpressure(j, w / P * se_.p0);
+  }
+  if (th.rig) {
+    const std::vector<Real>& phi = ph == 1 ? a.phi1 : ph == 2 ? a.phi2 : a.phiv;
+    const std::vector<Real>& dn = ph == 1 ? a.dphi1n : ph == 2 ? a.dphi2n : a.dphivn;
+    const std::vector<Real>& dt = ph == 1 ? a.dphi1t : ph == 2 ? a.dphi2t : a.dphivt;
+    const std::vector<Real>& dp = ph == 1 ? a.dphi1p : ph == 2 ? a.dphi2p : a.dphivp;
+    // A coefficient the item's equilibrium did not evaluate is no fugacity.
+    const Real g = phi[size_t(i - 1)];
+    if (!(g > 0.0)) return built = false, 0.0;
+    if (jac_) {
+      for (Int c = 1; c <= n; ++c) dflow(k, j, c, w * dn[size_t(i - 1 + n * (c - 1))] / g);
+      add(col(K::TEMP, j), w * dt[size_t(i - 1)] / g / se_.t0);
+      dpressure(j, w * dp[size_t(i - 1)] / g * se_.p0);
+    }
+    return r + std::log(g);
+  }
+  if (th.phv.cols() < j || th.phv.rows() < n || !(th.phv(i, j) > 0.0)) return built = false, 0.0;
+  r += std::log(th.phv(i, j));
+  if (ph == 3) return r;
+  const bool one = ph == 1;
+  const Real kv = (one ? a.xk1 : a.xk2)[size_t(i - 1)];
+  if (!(kv > 0.0)) return built = false, 0.0;
+  if (jac_) {
+    const std::vector<Real>& dkn = one ? a.dk1n1 : a.dk2n2;
+    const std::vector<Real>& dknv = one ? a.dk1nv : a.dk2nv;
+    for (Int c = 1; c <= n; ++c) {
+      dflow(k, j, c, w * dkn[size_t(i - 1 + n * (c - 1))] / kv);
+      dflow(K::CVAP, j, c, w * dknv[size_t(i - 1 + n * (c - 1))] / kv);
+    }
+    if (sh_.form >= 2) dflow(one ? K::TLQ1 : K::TLQ2, j, 0, w * (one ? a.dk1l1 : a.dk2l2)[size_t(i - 1)] / kv);
+    add(col(K::TEMP, j), w * (one ? a.dk1t : a.dk2t)[size_t(i - 1)] / kv / se_.t0);
+    dpressure(j, w * (one ? a.dk1p : a.dk2p)[size_t(i - 1)] / kv * se_.p0);
+  }
+  return r + std::log(kv);
 }
 
 // ln of the mass fraction x_i M_i / sum x_k M_k (form 0), or of the molality x_i / W with W =
@@ -554,6 +614,8 @@ void Rows::chemical_equilibrium(const Item& it) {
     case 4: case 23: case 31: kind = 5; break;
     case 5: case 13: case 24: case 32: kind = 7; break;
     case 7: case 15: case 26: case 34: kind = 8; break;
+    case 8: case 16: case 17: case 27: kind = 9; break;
+    case 9: case 19: case 28: kind = 10; break;
     default: break;
   }
   if (e == 29) ph = 2;

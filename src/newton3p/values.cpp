@@ -83,6 +83,7 @@ void locate_thermo(const Shape& sh, Int* intv, Int* iw, Real* rw, Thermo& th) {
   th.kvl1 = rm(KDXR_RDWORK.i(18)), th.kvl2 = rm(KDXR_RDWORK.i(19)), th.kll = rm(KDXR_RDWORK.i(20));
   if (KDXR_RDREA1.on(4)) th.vl1 = rv(KDXR_RDWORK.i(9)), th.vl2 = rv(KDXR_RDWORK.i(10));
   if (KDXR_RDREA1.on(3)) th.avv = rv(KDXR_RDREAC.i(5)), th.bvv = rv(KDXR_RDREAC.i(6));
+  th.phv = rm(KDXR_RDREAC.i(4));
 }
 
 // The block's streams and pressures of the stream-variable form.

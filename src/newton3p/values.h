@@ -41,6 +41,7 @@ struct Thermo {
   RMat kvl1, kvl2, kll;                 // KDXR_RDWORK 18, 19, 20: the local models' K-values
   RVec vl1, vl2;                        // KDXR_RDWORK 9, 10: the liquids' molar volumes at the last fit
   RVec avv, bvv;                        // KDXR_RDREAC 5, 6: the vapour-volume model's constant and slope
+  RMat phv;                             // KDXR_RDREAC 4: the vapour's fugacity coefficients of the last fit
 };
 
 // The block's streams and the column's pressure quantities, which the stream-variable form carries

@@ -751,6 +751,28 @@ void three_phase_newton_reacting_column(toml::table& table, const char* basis, I
 
 }  // namespace
 
+// The isomerisation at equilibrium on the fugacities of the stage's liquid (FUGACITY: x phi P over
+// the reference pressure, which cancels between isomers): on every reacting stage x phi of
+// isobutane over x phi of n-butane is K at the stage's temperature, phi the property system's
+// fugacity coefficients of the stage's liquid at its T and P.
+TEST(ThreePhaseNewtonReactions, AnEquilibriumOnTheLiquidsFugacitiesHoldsOnEveryReactingStage) {
+  toml::table table;
+  kdx::test::HostRun r;
+  three_phase_newton_reacting_column(table, "FUGACITY", 1, r);
+  if (HasFatalFailure()) return;
+  const Int nc = r.b.ncomp;
+  constexpr size_t kIC4 = kThreePhaseNewtonIC4 - 1, kNC4 = kThreePhaseNewtonNC4 - 1;
+  const auto& mix = kdx::props::current();
+  for (Int j = 2; j <= 6; ++j) {
+    const Real t = r.stage(kThreePhaseNewtonT, j), p = r.stage(kThreePhaseNewtonP, j);
+    std::vector<Real> x(static_cast<size_t>(nc)), lp(static_cast<size_t>(nc));
+    for (Int i = 1; i <= nc; ++i) x[size_t(i - 1)] = r.comp(kThreePhaseNewtonX, i, j);
+    ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, t, p, x, lp), 0);
+    const Real lnr = std::log(x[kIC4]) + lp[kIC4] - std::log(x[kNC4]) - lp[kNC4];
+    EXPECT_NEAR(lnr, -1.0 + 700.0 / t, 1e-7) << "stage " << j;
+  }
+}
+
 TEST(ThreePhaseNewtonReactions, AnEquilibriumOnTheLiquidsActivitiesHoldsInBothLiquidsOfAStage) {
   toml::table table;
   kdx::test::HostRun r;

@@ -594,6 +594,47 @@ TEST_P(ReactionRows, MassFractionAndMolalityBasesOfTheEquilibrium) {
   EXPECT_NE(fx.rows(x, false).unbuilt.find("molality"), std::string::npos);
 }
 
+// Equilibria on fugacities on the local models: the vapour's y phiV P (basis codes 18, and 17 over
+// the reference pressure) with phiV the vapour coefficients the last fit kept, held through the
+// solve; a liquid's K x phiV P, its fugacity in the vapour at equilibrium with the local K-value
+// (codes 7, 8, 27, 28). The vapour's rows by hand on stage 2; every entry of every code against
+// central differences, the K-value's derivatives among them.
+TEST_P(ReactionRows, FugacityBasesOnTheLocalModels) {
+  const auto [form, transform] = GetParam();
+  KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = 4;
+  for (Int code : {7, 8, 17, 18, 27, 28}) {
+    const std::string label = "basis code " + std::to_string(code);
+    RxColumn rx;
+    std::vector<Real> phv;
+    Fixture fx(form, transform, false, 1, false, false, [&](Column3& c) { RxColumn::shape_with(c, code); },
+               [&](Fixture& f) {
+                 rx.attach(f);
+                 const Int n = f.o->st.T.size();
+                 for (Int k = 1; k <= n; ++k) phv.insert(phv.end(), {0.97 - 0.01 * Real(k), 0.9 - 0.02 * Real(k)});
+                 f.o->st.th.phv = RMat(phv.data(), 2, n);
+               });
+    std::vector<Real> x = fx.p.x;
+    const rd3::Rows r = fx.rows(x, false);
+    ASSERT_TRUE(r.unbuilt.empty()) << label << ": " << r.unbuilt;
+    const rd3::State& st = fx.o->st;
+    const Int j = 2;
+    if (code / 10 == 1) {
+      const Real lnp = std::log(st.P(j)) - (code == 17 ? std::log(PPUTL_PPGLOB.r(1)) : 0.0);
+      const Real sv = st.v(1, j) + st.v(2, j);
+      const Real lna = std::log(st.v(1, j) / sv * (0.97 - 0.01 * Real(j))) + lnp;
+      const Real lnb = std::log(st.v(2, j) / sv * (0.9 - 0.02 * Real(j))) + lnp;
+      Int seen = 0;
+      for (size_t q = 0; q < r.rows.size(); ++q)
+        if (r.rows[q].kind == K::RXNEQBL && r.rows[q].j == j) {
+          EXPECT_NEAR(r.f[q], (0.3 + 150.0 / st.T(j) - lnb + lna) / 2.0, 1e-12) << label;
+          ++seen;
+        }
+      EXPECT_EQ(seen, 1) << label;
+    }
+    reaction_differences(fx, 1e-6, label);
+  }
+}
+
 // The four rate groups on mass fractions and molalities (component 1 the water): the vapour's and
 // the combined liquid's mass fractions, liquid 1's molality (water divided too: 1000 / M_w for the
 // water itself), liquid 2's mass fraction (exponent 1.5). The component balances of stage 2 move by nu x (extent
@@ -702,6 +743,46 @@ TEST_P(RigorousEquilibrium, PerVolumeBasesReadThePhasesMolarVolumes) {
     const bool mass = code % 10 == 6;
     const Real ma = mass ? CMPMW(1) : 1.0, mb = mass ? CMPMW(2) : 1.0;
     const Real lna = std::log(fa / (fa + fb) * ma / v), lnb = std::log(fb / (fa + fb) * mb / v);
+    Int seen = 0;
+    for (size_t q = 0; q < r.rows.size(); ++q)
+      if (r.rows[q].kind == K::RXNEQBL && r.rows[q].j == j) {
+        EXPECT_NEAR(r.f[q], (0.3 + 150.0 / t - lnb + 2.0 * lna) / 2.0, 1e-10) << label;
+        ++seen;
+      }
+    EXPECT_EQ(seen, 1) << label;
+    reaction_differences(fx, sets ? 1e-5 : 2e-4, label);
+  }
+}
+
+// Equilibria on fugacities on stage 2 of the water-butanol column, 2 A <-> B: liquid 1's x phi P
+// (basis code 7) and over the reference pressure (8), the vapour's y phi P over it (17) and not
+// (18), liquid 2's (27, and 28 over it), phi the property system's fugacity coefficient of the
+// phase at the stage's T, P and composition. The row is (ln K - ln f_B + 2 ln f_A) / 2; every entry
+// against central differences.
+TEST_P(RigorousEquilibrium, FugacityBasesReadThePhasesFugacityCoefficients) {
+  const auto [form, sets] = GetParam();
+  for (Int code : {7, 8, 17, 18, 27, 28}) {
+    const std::string label = "basis code " + std::to_string(code);
+    RxColumn rx;
+    Fixture fx(form, 0, true, 2, false, false,
+               [&](Column3& c) {
+                 RxColumn::shape_with(c, code);
+                 c.stoich[0] = -2.0;
+               },
+               [&](Fixture& f) { rx.attach(f); });
+    std::vector<Real> x = fx.p.x;
+    const rd3::Rows r = fx.rows(x, false);
+    ASSERT_TRUE(r.unbuilt.empty()) << label << ": " << r.unbuilt;
+    const rd3::State& st = fx.o->st;
+    const Int j = 2, d = code / 10;
+    const Real t = st.T(j), p = st.P(j);
+    const RMat& f = d == 0 ? st.l1 : d == 1 ? st.v : st.l2;
+    const std::vector<Real> z{f(1, j) / (f(1, j) + f(2, j)), f(2, j) / (f(1, j) + f(2, j))};
+    std::vector<Real> lnphi(2);
+    ASSERT_EQ(mix_.lnphi(d == 1 ? props::Phase::Vapour : props::Phase::Liquid, t, p, z, lnphi), 0) << label;
+    const bool ref = code == 8 || code == 17 || code == 28;
+    const Real lnp = std::log(p) - (ref ? std::log(PPUTL_PPGLOB.r(1)) : 0.0);
+    const Real lna = std::log(z[0]) + lnphi[0] + lnp, lnb = std::log(z[1]) + lnphi[1] + lnp;
     Int seen = 0;
     for (size_t q = 0; q < r.rows.size(); ++q)
       if (r.rows[q].kind == K::RXNEQBL && r.rows[q].j == j) {
