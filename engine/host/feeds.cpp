@@ -315,6 +315,13 @@ bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
       // The flash's own reason (a brine past its salt's solubility, say) tells the user what to change.
       err = {key, "the feed does not flash at its conditions (flash code " + std::to_string(r.code) + ")" +
                       (r.message.empty() ? std::string() : ": " + r.message)};
+      // A feed that is two liquids there has a state, but not one a column of one liquid can take.
+      flash::Spec s3 = s;
+      s3.phases = 3;
+      const flash::Result r3 = three_phase ? r : flash::flash(thermo, z, s3);
+      if (!three_phase && r3.converged() && r3.beta1 > 0.0 && r3.beta2 > 0.0)
+        err.problem += ": it is two liquids there; solve the column as three-phase (ALGORITHM \"3-PHASE\", "
+                       "\"3P-NONIDEAL\" or \"3P-NEWTON\")";
       return false;
     }
     double m = 0.0;

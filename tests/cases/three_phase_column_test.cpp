@@ -769,12 +769,16 @@ INSTANTIATE_TEST_SUITE_P(Algorithms, BenzeneDrying, ::testing::Values("3-PHASE",
 // balances.
 class IsobutanolDrying : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(IsobutanolDrying, TheFeedBoilsAsTwoLiquidsAndTheTopIsTheHeteroazeotrope) {
+toml::table isobutanol_drying_column(const char* algorithm) {
   auto table = toml::parse_file(
       (kThreePhaseColumnSource / "tests" / "cases" / "columns" / "isobutanol-drying.toml").string());
-  table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", GetParam());
+  table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", algorithm);
+  return table;
+}
+
+TEST_P(IsobutanolDrying, TheFeedBoilsAsTwoLiquidsAndTheTopIsTheHeteroazeotrope) {
   kdx::test::HostRun r;
-  kdx::test::run_column(table, r, 1e-7);
+  kdx::test::run_column(isobutanol_drying_column(GetParam()), r, 1e-7);
   ASSERT_EQ(r.status, 0) << r.messages;
   const Int water = 1, nc = r.b.ncomp, feed_stage = 3;
   const Real t1 = r.stage(kThreePhaseColumnT, 1), p1 = r.stage(kThreePhaseColumnP, 1);
@@ -793,6 +797,17 @@ TEST_P(IsobutanolDrying, TheFeedBoilsAsTwoLiquidsAndTheTopIsTheHeteroazeotrope) 
   EXPECT_NEAR(btms.total * 3600.0, 29.0, 1e-9);
   for (size_t i = 0; i < size_t(nc); ++i)
     EXPECT_NEAR(aq.comp[i] + btms.comp[i], feed.comp[i], 1e-9 * feed.total) << "component " << i + 1;
+}
+
+// The same feed to a column of one liquid: no bubble point of one liquid exists, and the
+// refusal says the feed is two liquids and which algorithms take it.
+TEST(IsobutanolDryingFeed, AColumnOfOneLiquidRefusesItNamingTheThreePhaseAlgorithms) {
+  kdx::test::HostRun r;
+  kdx::test::run_column(isobutanol_drying_column("NEWTON"), r);
+  EXPECT_EQ(r.status, -1);
+  EXPECT_NE(r.messages.find("STREAMS.FEED: "), std::string::npos) << r.messages;
+  EXPECT_NE(r.messages.find("it is two liquids there"), std::string::npos) << r.messages;
+  EXPECT_NE(r.messages.find("\"3P-NEWTON\""), std::string::npos) << r.messages;
 }
 
 INSTANTIATE_TEST_SUITE_P(Algorithms, IsobutanolDrying, ::testing::Values("3-PHASE", "3P-NEWTON", "3P-NONIDEAL"),
