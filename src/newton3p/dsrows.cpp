@@ -97,13 +97,7 @@ Real Rows::ds_feed(Int f, Int basis, const std::vector<char>& sel, Real w) {
   for (Int i = 1; i <= sh_.nc && i <= st_.fdz.rows(); ++i)
     if (sel[size_t(i)]) a += st_.fdz(i, f) * factor(basis, i);
   const Real m = f <= st_.ffv.size() ? st_.ffv(f) : 1.0, amount = st_.fdtot(f) * a;
-  // A feed whose flow factor is an unknown: the k-th such feed of its item.
-  if (sh_.fr && f <= ls_.ffac.size() && ls_.ffac(f) < 0) {
-    const Int h = lay_.holder(f);
-    Int k = 0;
-    for (Int g = 1; g <= f; ++g) k += (ls_.ffac(g) < 0 && lay_.holder(g) == h) ? 1 : 0;
-    add(col(K::FFAC, h, k), w * amount);
-  }
+  add(feed_factor_col(f), w * amount);
   return m * amount;
 }
 

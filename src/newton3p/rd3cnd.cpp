@@ -455,7 +455,31 @@ void passed_on(State& st, const Lists& ls, Int nitem, Int nstg) {
 
 }  // namespace
 
+namespace {
+
+// Step 1: the solved feed factors become the feeds' flows (their stages took the change while the
+// solve unpacked its unknowns), and the D:F/B:F feed total moves by each feed's weight in the
+// ratios' basis (already per kmol of the feed in that basis: no basis factor on top).
+void applied_feed_factors(State& st, const Lists& ls) {
+  if (!KDXR_RDREA8.on(4)) return;
+  const Int nf = std::min({st.ffv.size(), st.fdtot.size(), ls.ffac.size()});
+  const RVec w = UU_KDXC15.i(4) >= 1 && st.rwork ? RVec(st.rwork + (UU_KDXC15.i(4) - 1), nf) : RVec();
+  // The balances' copy of the flows, where the block keeps one apart from the feeds' own.
+  const bool copy = KDXR_RDWORK.i(101) != KDXR_RDWORK.i(4) && st.feeds.fb.size() >= nf;
+  for (Int f = 1; f <= nf; ++f) {
+    if (ls.ffac(f) >= 0) continue;
+    const Real phi = st.ffv(f);
+    if (!KDXR_KDXRC8.on(8) && w.size() >= f) KDXR_KDXRC5.r(9) += (phi - 1.0) * w(f) * st.fdtot(f);
+    st.fdtot(f) *= phi;
+    if (copy) st.feeds.fb(f) *= phi;
+    st.ffv(f) = 1.0;
+  }
+}
+
+}  // namespace
+
 void post_solve(State& st, const Lists& ls, Int nitem, Int nstg) {
+  applied_feed_factors(st, ls);
   const Int n = std::min({nitem, st.x1.cols(), st.x2.cols(), st.y.cols(), st.xt.cols()});
   if (KDXR_RDREA6.i(3) == 0 && el(st.V, 1)) st.V(1) = 0.0;
   const Int s = KDXR_RDR3X6.i(3);

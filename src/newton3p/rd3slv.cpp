@@ -423,9 +423,50 @@ void entering_vapour_flags(const Layout& lay) {
   }
 }
 
+// The feed-flow factors of the solve (KDXR_RDSOLV word 19), one per feed, 1 at its start: the
+// unknowns of varied feed flows, which the packing, the rows and the unpacking find by that
+// word. They sit in the block's scratch region for the call only (the word and the region's top
+// get their values back), so no later routine reads them after the post-solve step has put them
+// into the feeds' flows.
+class FeedFactorWords {
+ public:
+  explicit FeedFactorWords(Int nf) : word_(KDXR_RDSOLV.i(19)), top_(UU_KDXRC1.i(uurc1::SCRATCH)) {
+    const Int at = std::max<Int>(top_, 1), limit = DMS_WORK.i(dmsw::RAREA_LEN);
+    if (nf < 1) return;
+    if (DMS_WORK.i(dmsw::RAREA) < 1 || (limit > 0 && at + nf - 1 > limit)) {
+      fits_ = false;
+      return;
+    }
+    Real* rw = reinterpret_cast<Real*>(DMS_PLEX + (DMS_WORK.i(dmsw::RAREA) - 1));
+    for (Int f = 0; f < nf; ++f) rw[at - 1 + f] = 1.0;
+    KDXR_RDSOLV.i(19) = at;
+    UU_KDXRC1.i(uurc1::SCRATCH) = at + nf;
+  }
+  ~FeedFactorWords() {
+    KDXR_RDSOLV.i(19) = word_;
+    UU_KDXRC1.i(uurc1::SCRATCH) = top_;
+  }
+  FeedFactorWords(const FeedFactorWords&) = delete;
+  FeedFactorWords& operator=(const FeedFactorWords&) = delete;
+  bool fits() const { return fits_; }
+
+ private:
+  Int word_, top_;
+  bool fits_ = true;
+};
+
 }  // namespace
 
 SolveResult RD3SLV(const Layout& lay, Real tol, Int* intv, Real* realv) {
+  const FeedFactorWords factors(lay.shape().nin);
+  if (!factors.fits()) {
+    SolveResult r;
+    r.status = r.ending = -6;
+    if (UU_KDXRC1.i(uurc1::STATUS) == 0) UU_KDXRC1.i(uurc1::STATUS) = -6;
+    message(name8("RD3SLV"), 1, 11, block_level(),
+            {"      THE FEED-FLOW FACTORS OF THE THREE-PHASE NEWTON SYSTEM", "      DO NOT FIT THE BLOCK'S REAL WORK AREA."});
+    return r;
+  }
   const Control c = solve_entry(intv);
   State st = locate(lay.shape(), lay.lists(), intv, realv);
   Services sv;

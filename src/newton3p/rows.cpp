@@ -137,7 +137,6 @@ void Rows::eqn(const Item& it) {
 // Balance of component i over item j: feed, outflows of the phases present, inflows through the
 // split fractions of the sources' outlets.
 void Rows::component_balance(Int j, Int i) {
-  if (sh_.fr) return mark("the feed-flow factors of the material balances");
   if (i > sh_.nc) return mark("the solid material balances");
   Real r = 0.0;
   if (lay_.code(ls_.rxset, j) > 0) {
@@ -172,6 +171,7 @@ void Rows::component_balance(Int j, Int i) {
     }
   }
   feed_gradient(j, i);
+  feed_factor_gradient(j, i);
   f.back() = r / se_.f0;
   for (auto& [c, v] : grad_) v /= se_.f0;
 }
@@ -497,7 +497,7 @@ Real Rows::entering_flow(Int j) const {
 }
 
 // y_in(i) = (sum over vapour feeds of their part of i + sum over sources of fraction x v(i, s)) / vin.
-// The feeds' parts are constants of the rows (vapour_liquid stops where their factors are unknowns).
+// A varied feed's part moves with its flow factor, the entering flow with it.
 Real Rows::entering_fraction(Int j, Int i, Real vin, Real w) {
   if (!(vin > 0.0)) return 0.0;
   const RMat& yf = st_.feeds.yf;
@@ -510,7 +510,17 @@ Real Rows::entering_fraction(Int j, Int i, Real vin, Real w) {
       if (lay_.V(q)) s += st_.fv(ls_.iev(t)) * st_.v(i, q);
     }
   const Real yin = s / vin;
-  if (!jac_ || w == 0.0 || j + 1 > ls_.ipv.size()) return yin;
+  if (!jac_ || w == 0.0) return yin;
+  for (Int f = 1; f <= sh_.nin; ++f) {
+    const Int c = feed_factor_col(f);
+    // The part is the factor times the feed's vapour flow.
+    if (c == 0 || f > yf.cols() || f > ls_.dest2.size() || ls_.dest2(f) != j || f > st_.feeds.vf.size() ||
+        f > st_.fdtot.size())
+      continue;
+    const Real dv = std::clamp(st_.feeds.vf(f), 0.0, 1.0) * st_.fdtot(f);
+    if (dv > 0.0) add(c, w * dv * (yf(i, f) - yin) / vin);
+  }
+  if (j + 1 > ls_.ipv.size()) return yin;
   for (Int t = ls_.ipv(j); t < ls_.ipv(j + 1); ++t) {
     const Int q = ls_.isv(t), g = ls_.iev(t);
     if (!lay_.V(q)) continue;
@@ -546,7 +556,6 @@ void Rows::vapour_liquid(Int j, Int i, int ph) {
   const bool flagged = j <= ls_.efs.size() && (ls_.efs(j) & 1) != 0;
   const Real vin = flagged ? entering_flow(j) : 0.0;
   const bool murphree = flagged && vin > 0.0;
-  if (murphree && sh_.fr) return mark("the feed-flow factors of the Murphree rows");
   const Real e = efficiency(one, j, i, murphree), k = kv[size_t(i - 1)], x = flow(comp, j, i) / total(ph, j);
   const Real ex = e * x, yin = murphree ? entering_fraction(j, i, vin, 1.0 - e) : 0.0;
   f.back() = e * k * x + (1.0 - e) * yin - st_.v(i, j) / total(3, j);
@@ -723,7 +732,6 @@ void Rows::dheat(const ItemHeat& h, int ph, Int s, Real w) {
 // Energy balance of item j: feed enthalpy and duty, less the outflows, plus the inflows through
 // the sources' split fractions; divided by the flow and enthalpy scales, entries alike.
 void Rows::energy(Int j) {
-  if (sh_.fr) return mark("the feed-flow factors of the energy rows");
   const ItemHeat* h = heat(j);
   if (h == nullptr) return;
   const colstate::FeedArrays& fa = st_.feeds;
@@ -761,6 +769,7 @@ void Rows::energy(Int j) {
     if (dq != 0.0) add(col(K::TEMP, j), dq / se_.t0);
   }
   feed_gradient(j, 0);
+  feed_factor_gradient(j, 0);
   const Real scale = se_.f0 * se_.h0;
   f.back() = r / scale;
   for (auto& [c, v] : grad_) v /= scale;

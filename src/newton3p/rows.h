@@ -164,6 +164,10 @@ class Rows : public Sink {
   // The block's own streams (streamrows.cpp): the feeds' terms in the items' balances, the outlet
   // rows.
   void feed_gradient(Int j, Int i);
+  // A varied feed's flow factor: its unknown's column (0 when the feed has none), and its terms in
+  // item j's balance of component i (i = 0: the energy balance).
+  Int feed_factor_col(Int f) const;
+  void feed_factor_gradient(Int j, Int i);
   void outlet_row(const Item& it);
   // The duty an item gives off as heat streams, the stages' total flows against their unknowns,
   // the pressure specifications and drops, the total condenser duty, the feeds' pressure drops.

@@ -59,6 +59,37 @@ void Rows::feed_gradient(Int j, Int i) {
   }
 }
 
+// The column of feed f's flow factor when it is an unknown: the k-th such feed of the item that
+// holds it.
+Int Rows::feed_factor_col(Int f) const {
+  if (!sh_.fr || f < 1 || f > ls_.ffac.size() || ls_.ffac(f) >= 0) return 0;
+  const Int h = lay_.holder(f);
+  Int k = 0;
+  for (Int g = 1; g <= f; ++g) k += (ls_.ffac(g) < 0 && lay_.holder(g) == h) ? 1 : 0;
+  return col(K::FFAC, h, k);
+}
+
+// The unpacking moves a factor's change times the feed's flow onto the stages its parts enter
+// (split by its vapour fraction): the stage's component feeds (i > 0) and enthalpy flow (i = 0)
+// move with the factor at that rate. Derivatives in the row's units before its scaling.
+void Rows::feed_factor_gradient(Int j, Int i) {
+  if (!jac_ || !sh_.fr || (j <= ls_.noin.size() && (ls_.noin(j) & 1) != 0)) return;
+  const colstate::FeedArrays& fa = st_.feeds;
+  for (Int f = 1; f <= sh_.nin; ++f) {
+    const Int c = feed_factor_col(f);
+    if (c == 0 || f > fa.sl.size() || f > fa.sv.size() || f > fa.vf.size() || f > fa.fb.size()) continue;
+    const bool a = fa.sl(f) == j, b = fa.sv(f) == j && fa.vf(f) > 0.0;
+    if (!a && !b) continue;
+    const Real vf = std::clamp(fa.vf(f), 0.0, 1.0);
+    Real g = 0.0;
+    if (i > 0)
+      g = (a && i <= fa.xf.rows() ? (1.0 - vf) * fa.xf(i, f) : 0.0) + (b && i <= fa.yf.rows() ? vf * fa.yf(i, f) : 0.0);
+    else
+      g = (a && f <= fa.hl.size() ? (1.0 - vf) * fa.hl(f) : 0.0) + (b && f <= fa.hv.size() ? vf * fa.hv(f) : 0.0);
+    add(c, g * fa.fb(f));
+  }
+}
+
 // The molar volumes of item j's phases from the property monitor, or from the simple models the
 // refit keeps (the liquids' volumes, the vapour's R T / P + A + B (T - T*)), with their component
 // values and slopes when the Jacobian is wanted.

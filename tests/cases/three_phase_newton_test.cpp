@@ -1064,6 +1064,51 @@ TEST(ThreePhaseNewtonMurphree, ThermalTraysSendTheirVapourOutAtItsDewPoint) {
   }
 }
 
+// The column with steam and Murphree trays (E = 0.7 on stages 3 and 7) whose steam flow the design
+// specification moves until the bottoms hold 69 mol % water. 3P-NEWTON solves the steam's flow
+// factor with the column (its terms in the balances, the energy rows and stage 7's entering
+// vapour); 3-PHASE moves the steam in its middle loop. Against physics: the bottoms meet the
+// target; stage 7's vapour is y_in + E (y* - y_in) with the steam found mixed into its entering
+// vapour; the Newton column's products close the component and energy balances of both feeds as
+// reported; and the two methods find one steam flow and one column.
+TEST(ThreePhaseNewtonMurphree, AVariedSteamFlowMeetsABottomsWaterTarget) {
+  kdx::test::HostRun runs[2];
+  const char* algorithms[2] = {"3P-NEWTON", "3-PHASE"};
+  Real found[2] = {};
+  for (int a = 0; a < 2; ++a) {
+    SCOPED_TRACE(algorithms[a]);
+    auto table = three_phase_newton_murphree("0.7");
+    auto& col = *table["COLUMN"].as_table();
+    col.insert_or_assign("ALGORITHM", algorithms[a]);
+    col.insert_or_assign("SPEC", toml::array{toml::table{{"TYPE", "MOLE-FRAC"}, {"VALUE", 0.69},
+                                                         {"COMPS", toml::array{"WATER"}},
+                                                         {"STREAMS", toml::array{"BTMS"}}}});
+    col.insert_or_assign("VARY", toml::array{toml::table{{"TYPE", "FEED-FLOW"}, {"STREAM", "STEAM"},
+                                                         {"LB", "1 kmol/hr"}, {"UB", "50 kmol/hr"}}});
+    kdx::test::HostRun& r = runs[a];
+    kdx::test::run_column(table, r, 1e-7);
+    ASSERT_EQ(r.status, 0) << r.messages;
+    const Int nc = r.b.ncomp;
+    const kdx::test::StreamFlow steam = kdx::test::read_stream(r.b.inlets[1], nc);
+    const kdx::test::StreamFlow btms = kdx::test::read_stream(r.b.outlets[1], nc);
+    found[a] = steam.total;
+    EXPECT_GT(steam.total * 3600.0, 6.0);  // moved off the 5 kmol/hr given
+    EXPECT_NEAR(steam.total, r.b.realv[size_t(r.I(2241) - 1)], 1e-12 * steam.total);
+    EXPECT_NEAR(btms.comp[0] / btms.total, 0.69, 1e-6);
+    const auto y = [&](Int i, Int j) { return r.comp(kThreePhaseNewtonY, i, j); };
+    const Real v8 = r.stage(kThreePhaseNewtonV, 8);
+    const std::vector<Real> ys = three_phase_newton_y_star(r, 7);
+    for (Int i = 1; i <= nc; ++i) {
+      const Real yin = ((i == 1 ? steam.total : 0.0) + v8 * y(i, 8)) / (steam.total + v8);
+      EXPECT_NEAR(y(i, 7), yin + 0.7 * (ys[size_t(i - 1)] - yin), 1e-6) << "component " << i;
+    }
+    if (a == 0) three_phase_newton_steam_balances(r);
+  }
+  EXPECT_NEAR(found[1], found[0], 1e-5 * found[0]);
+  for (Int j = 1; j <= runs[0].nstg(); ++j)
+    EXPECT_NEAR(runs[1].stage(kThreePhaseNewtonT, j), runs[0].stage(kThreePhaseNewtonT, j), 1e-4) << "stage " << j;
+}
+
 }  // namespace
 
 namespace {

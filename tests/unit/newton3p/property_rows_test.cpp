@@ -1189,5 +1189,77 @@ TEST_P(RigorousEquilibrium, StreamFormOutletRowsHoldAndMatchCentralDifferences) 
                [](K row, K) { return row == K::MATOUT || row == K::CMASSBL || row == K::ENERGBL; });
 }
 
+
+// Two feeds whose flow factors are unknowns: the first split by a vapour fraction of 0.4, its
+// liquid onto stage 3 and its vapour onto stage 2, a Murphree stage; the second all liquid onto
+// stage 2. Owned feed arrays and stage feed vectors, which the unpacking moves with the factors.
+struct VariedFeeds {
+  Int nc = 2, n = 3;
+  std::vector<Real> fdtot{2.0, 1.5}, fb{2.0, 1.5}, vf{0.4, 0.0}, hl{-2.0e7, -2.4e7}, hv{-1.6e7, 0.0};
+  std::vector<Real> xf{0.3, 0.7, 0.6, 0.4}, yf{0.55, 0.45, 0.6, 0.4}, ffv{1.0, 1.0}, ftot, hfeed, slots;
+  std::vector<Int> sl{3, 2}, sv{2, 2}, noslot{1, 0, 0};
+  static void column(Column3& c) {
+    c.nin = 2, c.dest1 = {3, 2}, c.dest2 = {2, 2}, c.fl = {0, 0}, c.sg = {0, 0}, c.ffac = {-1, -1};
+    c.inval = {0.4, 0.0}, c.nff = {0, 1, 1}, c.efs = {0, 1, 0}, c.sv = false;
+    c.complist = {1, 2};
+  }
+  void attach(Fixture& fx) {
+    fx.c.sh.fr = true;
+    fx.lay = std::make_unique<rd3::Layout>(fx.c.sh, fx.c.ls);
+    ftot.assign(size_t(n), 0.0), hfeed.assign(size_t(n), 0.0), slots.assign(size_t(nc * 2), 0.0);
+    // The stage feeds at factor 1: stage 2 is the first fed stage, stage 3 the second.
+    for (size_t f = 0; f < 2; ++f) {
+      const Real l = (1.0 - vf[f]) * fb[f], v = vf[f] * fb[f];
+      ftot[size_t(sl[f] - 1)] += l, hfeed[size_t(sl[f] - 1)] += l * hl[f];
+      ftot[size_t(sv[f] - 1)] += v, hfeed[size_t(sv[f] - 1)] += v * hv[f];
+      for (size_t i = 0; i < size_t(nc); ++i) {
+        slots[size_t(sl[f] - 2) * size_t(nc) + i] += l * xf[f * size_t(nc) + i];
+        slots[size_t(sv[f] - 2) * size_t(nc) + i] += v * yf[f * size_t(nc) + i];
+      }
+    }
+    const auto rv = [](std::vector<Real>& v) { return RVec(v.data(), Int(v.size())); };
+    rd3::State& st = fx.o->st;
+    st.fdtot = rv(fdtot), st.ffv = rv(ffv);
+    colstate::FeedArrays& fa = st.feeds;
+    fa.ftot = rv(ftot), fa.hfeed = rv(hfeed), fa.fb = rv(fb), fa.vf = rv(vf), fa.hl = rv(hl), fa.hv = rv(hv);
+    fa.slots = RMat(slots.data(), nc, 2), fa.xf = RMat(xf.data(), nc, 2), fa.yf = RMat(yf.data(), nc, 2);
+    fa.sl = IVec(sl.data(), 2), fa.sv = IVec(sv.data(), 2), fa.noslot = IVec(noslot.data(), n);
+    for (auto* e : {&fx.o->e1, &fx.o->e2})
+      for (size_t k = 0; k < e->size(); ++k) (*e)[k] = 0.55 + 0.1 * Real(k % 4);
+  }
+};
+
+// Varied feed flows: every entry of the component and energy balances and of the equilibrium rows
+// (the Murphree stage's entering vapour carries the split feed's vapour) against central
+// differences through unpacking, which moves each feed's change of factor onto its stages. At a
+// factor of 1.25 on the split feed the stage feeds hold 1.25 times its parts.
+TEST(VariedFeedRows, FactorEntriesMatchCentralDifferences) {
+  Column3::clear_records();
+  KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = 1;
+  for (Int form : {1, 2})
+    for (Int code : {0, 2}) {
+      VariedFeeds own;
+      Fixture fx(form, code, false, 1, true, false, VariedFeeds::column, [&](Fixture& f) { own.attach(f); });
+      const std::string label = "varied feeds, form " + std::to_string(form) + ", transform " + std::to_string(code);
+      Int factors = 0;
+      for (const Item& it : fx.p.items) factors += it.kind == K::FFAC ? 1 : 0;
+      ASSERT_EQ(factors, 2) << label;
+      compare_rows(fx, 1e-6, label, [](K k) { return k == K::CMASSBL; }, 0, [](K row, K var) {
+        return row == K::CMASSBL || row == K::ENERGBL || row == K::L1VEQBL || row == K::L2VEQBL ||
+               (row == K::LLEQBL && var != K::EFF1 && var != K::EFF2);
+      });
+      std::vector<Real> x = fx.p.x;
+      for (size_t k = 0; k < x.size(); ++k)
+        if (fx.p.items[k].kind == K::FFAC && fx.p.items[k].j == 3) x[k] = 1.25;
+      fx.rows(x, false);
+      EXPECT_NEAR(own.ffv[0], 1.25, 1e-15) << label;
+      const Real l = 0.6 * 2.0, v = 0.4 * 2.0;
+      EXPECT_NEAR(own.ftot[2], 1.25 * l, 1e-12) << label;
+      EXPECT_NEAR(own.ftot[1], 1.25 * v + 1.5, 1e-12) << label;
+      for (Int i = 1; i <= 2; ++i)
+        EXPECT_NEAR(fx.o->st.feeds.slots(i, 2), 1.25 * l * own.xf[size_t(i - 1)], 1e-12) << label;
+    }
+}
+
 }  // namespace
 }  // namespace kdx::test
