@@ -16,6 +16,7 @@
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
+#include "src/shared/input_lists.h"
 #include "src/threephase/threephase.h"
 
 namespace kdx {
@@ -46,7 +47,6 @@ struct Snp {
   RVec pareal;
   IVec s[6];                      // snapshot parts
 
-  bool given(Real v) const { return v < miss; }
   bool pos_given(Real v) const { return v > 0.0 && v < miss; }
   Int& pa_int(Int k, Int w) { return parec(c.w4 * (k - 1) + w); }
   bool pa_real(Int k, Int w) const { return has(pareal, c.w3 * (k - 1) + w); }
@@ -352,10 +352,10 @@ void RD3SNP(Int* work39, Real* work41, Real* work42, Int* work43, Real* work45, 
   RVec duty = rv(q, n);
   if ((snapshot & 1) || (reset & 1)) {
     for (int k = 1; k <= 6; ++k) {
-      const bool g = z.given(rdv_spec_mole(k)) || z.given(rdv_spec_basis(k, 0)) || z.given(rdv_spec_basis(k, 1));
+      const bool g = input::given(rdv_spec_mole(k)) || input::given(rdv_spec_basis(k, 0)) || input::given(rdv_spec_basis(k, 1));
       if (g) KDXR_RDREA9.i(k) = 1;
     }
-    if (z.given(KDXR_RDRMOL.r(8)) && has(z.duty, 1)) z.duty(1) = 1;
+    if (input::given(KDXR_RDRMOL.r(8)) && has(z.duty, 1)) z.duty(1) = 1;
     if (reboiler) {
       const Int item = c.m + rb;
       if (KDXR_KDXRC8.on(11) && has(duty, nstg) && has(duty, item)) {
@@ -364,10 +364,10 @@ void RD3SNP(Int* work39, Real* work41, Real* work42, Int* work43, Real* work45, 
       }
       if (has(z.duty, nstg)) z.duty(nstg) = 1;
       if (!(snapshot & 1) && rb_duty) KDXR_RDQTSR.r(1) = z.pa_value(rb, 2);
-    } else if (z.given(KDXR_RDRMOL.r(9)) && has(z.duty, nstg)) {
+    } else if (input::given(KDXR_RDRMOL.r(9)) && has(z.duty, nstg)) {
       z.duty(nstg) = 1;
     }
-    if (z.given(KDXR_RDRMOL.r(10))) KDXR_RDREA9.i(18) = 1;
+    if (input::given(KDXR_RDRMOL.r(10))) KDXR_RDREA9.i(18) = 1;
     if (!(snapshot & 1)) {
       save_specs();
       KDXR_RDSSAV.i(8) = has(z.duty, 1) ? z.duty(1) : 0, KDXR_RDSSAV.i(9) = has(z.duty, nstg) ? z.duty(nstg) : 0;
@@ -382,12 +382,12 @@ void RD3SNP(Int* work39, Real* work41, Real* work42, Int* work43, Real* work45, 
     // Step F: the vapour-distillate mode.
     if (KDXR_RDREA8.on(15)) {
       KDXR_RDREA9.i(7) = -1, KDXR_RDREA6.i(3) = 2;
-    } else if (z.given(KDXR_RDRMOL.r(10))) {
+    } else if (input::given(KDXR_RDRMOL.r(10))) {
       KDXR_RDREA6.i(3) = 2, KDXR_RDREA9.i(18) = 1, KDXR_RDREA9.i(7) = -1;
     } else {
       const Real floor = DMS_RGLOB.r(2), v[3] = {KDXR_RDRMOL.r(1), KDXR_RDRBAS.r(9), KDXR_RDRBAS.r(10)};
       bool zero = false, one = false;
-      for (Real x : v) zero = zero || !(floor < x), one = one || (x >= 1.0 && z.given(x));
+      for (Real x : v) zero = zero || !(floor < x), one = one || (x >= 1.0 && input::given(x));
       KDXR_RDREA6.i(3) = zero ? 0 : one ? 1 : 2;
     }
   }
@@ -397,7 +397,7 @@ void RD3SNP(Int* work39, Real* work41, Real* work42, Int* work43, Real* work45, 
   for (Int k = 1; k <= c.npa; ++k) {
     if (z.pa_has(k, 3) && z.pa_int(k, 3) < 0) z.pa_int(k, 3) = 1;
     if (!(snapshot & 1) && has(z.padraw, k) && has(z.patype, k)) z.mark(z.padraw(k), z.patype(k));
-    if (z.pa_real(k, 2) && z.given(z.pa_value(k, 2)) && has(z.duty, c.m + k)) z.duty(c.m + k) = 1;
+    if (z.pa_real(k, 2) && input::given(z.pa_value(k, 2)) && has(z.duty, c.m + k)) z.duty(c.m + k) = 1;
   }
   if (snapshot & 1) {
     for (IVec* f : {&z.fl, &z.fv, &z.f1, &z.f2}) {
@@ -415,7 +415,7 @@ void RD3SNP(Int* work39, Real* work41, Real* work42, Int* work43, Real* work45, 
   for (Int j = 1; j <= n; ++j) {
     if (has(sdv, j) && z.pos_given(sdv(j)) && has(z.fv, j)) z.fv(j) = 1;
     if (has(sdl, j) && z.pos_given(sdl(j)) && has(z.fl, j)) z.fl(j) = 1;
-    if (stv.size() && stv(j) <= spv.size() && has(spv, stv(j)) && z.given(spv(stv(j))) && has(z.fv, j)) z.fv(j) = -2;
+    if (stv.size() && stv(j) <= spv.size() && has(spv, stv(j)) && input::given(spv(stv(j))) && has(z.fv, j)) z.fv(j) = -2;
     if (z.three) {
       if (has(sd1, j) && z.pos_given(sd1(j))) {
         if (has(z.f1, j)) z.f1(j) = 1;
@@ -428,8 +428,8 @@ void RD3SNP(Int* work39, Real* work41, Real* work42, Int* work43, Real* work45, 
         z.mark(j, 3);
       }
     }
-    if (st1.size() && has(sp1, st1(j)) && z.given(sp1(st1(j))) && has(z.fl, j) && z.fl(j) == 0) z.fl(j) = -2;
-    if (z.three && st2.size() && has(sp2, st2(j)) && z.given(sp2(st2(j))) && has(z.fl, j) && z.fl(j) == 0) z.fl(j) = -2;
+    if (st1.size() && has(sp1, st1(j)) && input::given(sp1(st1(j))) && has(z.fl, j) && z.fl(j) == 0) z.fl(j) = -2;
+    if (z.three && st2.size() && has(sp2, st2(j)) && input::given(sp2(st2(j))) && has(z.fl, j) && z.fl(j) == 0) z.fl(j) = -2;
   }
   // Decanters: both liquids stay on the decanter; a decanter at a non-positive temperature
   // difference below its stage keeps both on the stage too.

@@ -10,6 +10,7 @@
 #include "src/ratebased/vtreport.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx::rbrep {
 
@@ -78,7 +79,7 @@ Heat heat(const Arrays& a, Int j) {
   const Real pv = s(15) * std::pow(s(87), s(16)) * std::pow(s(89), s(17));
   h.cond_l = pl * f * (s(3) - s(1));
   h.cond_v = pv * f * (s(2) - s(3));
-  const bool area_ok = area > 0.0 && a.given(area);
+  const bool area_ok = area > 0.0 && input::given(area);
   h.h_l = area_ok ? pl / area * f : a.rmiss;
   h.h_v = area_ok ? pv / area * f : a.rmiss;
   return h;
@@ -88,8 +89,8 @@ void diffusivities(const Arrays& a, Int* stcond, Int* clist, bool liquid, Int j,
   const auto at = [&](const RVec& v) { return v.size() >= j ? v(j) : a.rmiss; };
   const RMat xa = a.comps(liquid ? 22 : 23), xb = a.comps(liquid ? 20 : 21);
   Real tj = at(a.stage(liquid ? 55 : 56)), pj = at(a.stage(57));
-  bool averaged = a.given(tj) && a.given(pj) && xa.cols() >= j;
-  for (Int i = 1; averaged && i <= a.nc; ++i) averaged = a.given(xa(i, j));
+  bool averaged = input::given(tj) && input::given(pj) && xa.cols() >= j;
+  for (Int i = 1; averaged && i <= a.nc; ++i) averaged = input::given(xa(i, j));
   // A flow model without averaging keeps no averaged state: the stage's bulk state stands for it.
   if (!averaged) {
     tj = at(a.stage(liquid ? 1 : 2));

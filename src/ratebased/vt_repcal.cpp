@@ -32,6 +32,7 @@
 #include "src/ratebased/vtreport.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
+#include "src/shared/input_lists.h"
 #include "src/shared/store.h"
 
 namespace kdx {
@@ -101,7 +102,7 @@ void step3_flash(Call& c, Int j, bool bubble, Real* stream, RVec out) {
   DMS_PPENT();
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (attempt == 1) {
-      if (st == 0 || !a.given(est)) break;
+      if (st == 0 || !input::given(est)) break;
       est = a.rmiss;
       DMS_PPITER();
     }
@@ -209,7 +210,7 @@ Int rate_based_entry(const Arrays& a, Int id, Int list, Int count, Int flags) {
 Real resistance(const Arrays& a, Int j, Real slope) {
   const Real kl = at(a.stage(86), j, 0.0), kv = at(a.stage(87), j, 0.0);
   const Real v = at(a.stage(6), j, 0.0);
-  if (!(kl >= a.floor && kv >= a.floor && a.given(kl) && a.given(kv))) return 0.0;
+  if (!(kl >= a.floor && kv >= a.floor && input::given(kl) && input::given(kv))) return 0.0;
   return (1.0 / kv + slope / kl) * v;
 }
 
@@ -306,7 +307,7 @@ void step6_hetp(Call& c) {
     if (rate_based_entry(a, id, 1684, 1745, 1685) == 0 || first == a.imiss) continue;
     const Int last = last0 == a.imiss ? first : last0;
     Real h = a.rlist(507, s);
-    if (!a.given(h)) h = a.rlist(506, s) / Real(std::max<Int>(last - first + 1, 1));
+    if (!input::given(h)) h = a.rlist(506, s) / Real(std::max<Int>(last - first + 1, 1));
     for (Int j = std::max<Int>(first, 1); j <= std::min(last, a.nstg); ++j) {
       if (!a.rate_based(j)) continue;
       VT_VTIDXR.i(38) = 1;

@@ -11,6 +11,7 @@
 #include "src/ratebased/correlations/correlations.h"
 #include "src/ratebased/vtreport.h"
 #include "src/records/records.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx::rbrep {
 
@@ -33,7 +34,7 @@ bool hydraulics(const Arrays& a, Int j, Hydraulics& h) {
   Real* v[7] = {&h.ql, &h.rhol, &h.mul, &h.sigma, &h.qv, &h.rhov, &h.muv};
   for (int k = 0; k < 7; ++k) {
     *v[k] = a.rlist(words[k], j);
-    if (!a.given(*v[k]) || (k != 0 && k != 4 && !(*v[k] > 0.0))) return false;
+    if (!input::given(*v[k]) || (k != 0 && k != 4 && !(*v[k] > 0.0))) return false;
   }
   return true;
 }

@@ -12,6 +12,7 @@
 #include "src/ratebased/ratebased.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
+#include "src/shared/input_lists.h"
 #include "src/shared/store.h"
 
 namespace kdx {
@@ -58,7 +59,6 @@ Int ient_or(const Ctx& c, Int w, Int k, Int dflt) {
   const Int v = ient(c, w, k);
   return v == c.imiss ? dflt : v;
 }
-bool given(const Ctx& c, Real v) { return v < c.rmiss; }
 Real rval(const Ctx& c, Int pos) { return pos > 0 ? c.realv(pos) : c.rmiss; }
 
 // Step 3: one mixed area holding every array for up to s sections (and as many groups).
@@ -92,7 +92,7 @@ Int listed_points(const Ctx& c, Int w, Int e, Int np) {
   Real prev = 0.0;
   for (Int k = 0; k < n; ++k) {
     const Real x = c.realv(pos + k);
-    if (!given(c, x) || x - prev < 1e-14 || 1.0 - x < 1e-14) return 0;
+    if (!input::given(x) || x - prev < 1e-14 || 1.0 - x < 1e-14) return 0;
     prev = x;
   }
   return pos;
@@ -102,12 +102,12 @@ Int listed_points(const Ctx& c, Int w, Int e, Int np) {
 Real step4f_hetp(Ctx& c, const KindInput& in, Int k, Int x, Int w, Int& slot) {
   slot = rpos(c, in.hetp_slot, k);
   Real h = c.eo ? rval(c, slot) : c.rmiss;
-  if (!given(c, h)) h = rval(c, rpos(c, in.hetp, k));
-  if (!given(c, h)) {
+  if (!input::given(h)) h = rval(c, rpos(c, in.hetp, k));
+  if (!input::given(h)) {
     const Real height = rval(c, rpos(c, in.height, k));
-    if (given(c, height)) h = height / Real(w - x + 1);
+    if (input::given(height)) h = height / Real(w - x + 1);
   }
-  if (!given(c, h)) {
+  if (!input::given(h)) {
     slot = 0;
     return c.rmiss;
   }
@@ -137,7 +137,7 @@ Int step4g_group(Ctx& c, Int x, Int w, bool hydraulic, bool ratebased) {
 void factor(const Ctx& c, Int list, Int e, Int s, int wv, int wp) {
   const Int pos = e >= 1 ? rpos(c, list, e) : 0;
   const Real v = rval(c, pos);
-  cr(wv, s) = given(c, v) ? v : 1.0;
+  cr(wv, s) = input::given(v) ? v : 1.0;
   ci(wp, s) = pos;
 }
 
@@ -179,20 +179,20 @@ void step4_section(Ctx& c, const KindInput& in, Int k, bool b36, Int nstg) {
   ci(colsec::LAST, s) = w;
   const Int dpos = rpos(c, in.sized, k);
   const Real secdiam = rval(c, rpos(c, in.diam, k)), sized = rval(c, dpos);
-  cr(colsec::DIAM, s) = given(c, sized) ? sized : secdiam;
+  cr(colsec::DIAM, s) = input::given(sized) ? sized : secdiam;
   ci(colsec::DIAM_POS, s) = dpos;
   cr(colsec::SECDIAM, s) = secdiam;
   factor(c, in.areaf, e, s, colsec::AREAF, colsec::AREAF_POS);
   factor(c, in.areaf2, e, s, colsec::AREAF2, colsec::AREAF2_POS);
   // A single-stage section has nothing to interpolate its area factor over.
-  if (!given(c, rval(c, ci(colsec::AREAF2_POS, s))) || w <= x) ci(colsec::AREAF2_POS, s) = 0;
+  if (!input::given(rval(c, ci(colsec::AREAF2_POS, s))) || w <= x) ci(colsec::AREAF2_POS, s) = 0;
   factor(c, in.htfac, e, s, colsec::HTFAC, colsec::HTFAC_POS);
   factor(c, in.klfac, e, s, colsec::KLFAC, colsec::KLFAC_POS);
   factor(c, in.kvfac, e, s, colsec::KVFAC, colsec::KVFAC_POS);
   factor(c, in.lhldf, e, s, colsec::LHLDF, colsec::LHLDF_POS);
   factor(c, in.vhldf, e, s, colsec::VHLDF, colsec::VHLDF_POS);
   const Real bf = e >= 1 ? rval(c, rpos(c, in.bflood, e)) : c.rmiss;
-  cr(colsec::BFLOOD, s) = given(c, bf) ? bf : 0.8;
+  cr(colsec::BFLOOD, s) = input::given(bf) ? bf : 0.8;
   cr(colsec::HETP, s) = hetp;
   ci(colsec::HETP_POS, s) = hslot;
   for (int v : {colsec::AREAF_VAR, colsec::AREAF2_VAR, colsec::HTFAC_VAR, colsec::KLFAC_VAR, colsec::KVFAC_VAR,
@@ -223,7 +223,7 @@ void step6_group(Ctx& c, Int g) {
   Real dmax = c.rmiss, dsec = c.rmiss, ddes = c.rmiss, bflood = 0.8;
   Int design = 0, first = 0, last = 0;
   bool has_design = false;
-  auto larger = [&](Real a, Real b) { return !given(c, a) ? b : !given(c, b) ? a : std::max(a, b); };
+  auto larger = [&](Real a, Real b) { return !input::given(a) ? b : !input::given(b) ? a : std::max(a, b); };
   for (Int s = 1; s <= c.n; ++s) {
     if (ci(colsec::GROUP, s) != g) continue;
     dmax = larger(dmax, cr(colsec::DIAM, s));
@@ -240,7 +240,7 @@ void step6_group(Ctx& c, Int g) {
   Real d = dmax;
   if (!c.eo) {
     if (!has_design) d = dsec;
-    else if (given(c, ddes) && ddes > 0.0) d = ddes;
+    else if (input::given(ddes) && ddes > 0.0) d = ddes;
   }
   cr(colsec::GDIAM, g) = d;
   ci(colsec::GDIAM_VAR, g) = 0;

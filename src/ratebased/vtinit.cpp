@@ -35,6 +35,7 @@
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
+#include "src/shared/input_lists.h"
 #include "src/shared/not_built.h"
 #include "src/shared/simple_flash.h"
 #include "src/shared/store.h"
@@ -247,7 +248,7 @@ bool step11_fresh(Column& c, const VtDriverArgs& a) {
     c.L(m) = c.L(1), c.V(m) = 0.0;
     if (dv.size()) dv(m) = 0.0;
     const Real t94 = c.realv(94);
-    c.p(1, m) = c.given(t94) ? t94 : UU_KDXC10.r(1);
+    c.p(1, m) = input::given(t94) ? t94 : UU_KDXC10.r(1);
     c.pres(m) = c.pres(1);
     for (Int k = 1; k <= c.nc; ++k) c.c(20, m, k) = c.c(20, 1, k), c.c(21, m, k) = c.c(21, 1, k);
     --last;
@@ -275,14 +276,14 @@ void step11_stored_3p(Column& c) {
   if (cond_record()) {
     if (UU_KDXRC1.i(24) == 0) dl(m) = d1, dl(1) = 0.0;
     else dl(m) = 0.0;
-    if (c.given(r)) c.L(m) = dl(m) + c.L(1), c.L(1) = dl(1) + c.L(m);
-  } else if (c.given(r)) {
+    if (input::given(r)) c.L(m) = dl(m) + c.L(1), c.L(1) = dl(1) + c.L(m);
+  } else if (input::given(r)) {
     c.L(1) = r + d1;
   }
   const RVec saved = c.rlist(1466, c.m);
   if (saved.size()) dl(c.n) = saved(c.n);
   if (!tsr()) {
-    if (c.given(s) && dv.size()) c.V(c.n) += dv(c.n);
+    if (input::given(s) && dv.size()) c.V(c.n) += dv(c.n);
     return;
   }
   // The bottom stage's liquid feeds the reboiler's circulation as the bottom configuration routes it.
@@ -338,7 +339,7 @@ bool step13b_draws(const Column& c, Int i, bool stored, Real& dlv, Real& dvv) {
     const Real e = eq.size() ? eq(i) : 0.0, s = sv_.size() ? sv_(i) : c.rmiss;
     if (how == EQ) return e;
     if (how == SAVED) return s;
-    return c.given(s) ? s : e;
+    return input::given(s) ? s : e;
   };
   dlv = pick(dl, sl), dvv = pick(dv, sv);
   return true;

@@ -27,7 +27,6 @@ struct Column {
   Int point_cursor = 0;   // interior film points placed so far (words 61-63)
   bool scaled_eq = false; // the equilibrium rows' scale has been started at this pass
 
-  bool given(Real v) const { return v < rmiss; }
   // REALV profile of VT_VTIDX1 word w: one value per position, or one row of NC per position.
   Real& p(int w, Int i) const;
   Real& c(int w, Int i, Int k) const;

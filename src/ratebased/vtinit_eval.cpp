@@ -23,6 +23,7 @@
 #include "src/ratebased/structure/layout.h"
 #include "src/ratebased/vtinit.h"
 #include "src/records/records.h"
+#include "src/shared/input_lists.h"
 #include "src/shared/store.h"
 
 namespace kdx::vtinit {
@@ -46,7 +47,7 @@ void default_scales() {
 void step1_scales(const Column& c) {
   default_scales();
   if (VT_VTGPAR.i(27) != 2) return;
-  auto usable = [&](Real v) { return v > 0.0 && c.given(v); };
+  auto usable = [&](Real v) { return v > 0.0 && input::given(v); };
   for (Int i = 1; i <= c.m; ++i) {
     bool ok = true;
     if (c.f(42, i) > 0) ok = ok && usable(c.p(8, i)) && usable(c.p(12, i));
@@ -63,7 +64,7 @@ void step1_scales(const Column& c) {
       const int w = kScales[k].word;
       const bool take = (k <= 2 && c.f(42, i) > 0) || ((k == 3 || k == 4) && c.f(43, i) > 0) || (k >= 5 && k <= 8) ||
                         (k == 9 && c.on(37, i));
-      if (take && c.given(c.p(w, i))) VTF_VTSCAL.r(k) = std::max(VTF_VTSCAL.r(k), c.p(w, i));
+      if (take && input::given(c.p(w, i))) VTF_VTSCAL.r(k) = std::max(VTF_VTSCAL.r(k), c.p(w, i));
     }
 }
 
@@ -141,8 +142,8 @@ Transfer step2d_correlations(const Column& c, Int i, const SectionLook& s, const
   Int nover = 0;
   Int ocode[2] = {0, 0};
   Real oval[2] = {0, 0};
-  if (s.gdiam > 0.0 && c.given(s.gdiam)) ocode[nover] = 1, oval[nover++] = s.gdiam;
-  if (s.rtype == 2 && c.given(s.hetp2) && s.hetp2 > 0.0) ocode[nover] = 12, oval[nover++] = s.hetp2;
+  if (s.gdiam > 0.0 && input::given(s.gdiam)) ocode[nover] = 1, oval[nover++] = s.gdiam;
+  if (s.rtype == 2 && input::given(s.hetp2) && s.hetp2 > 0.0) ocode[nover] = 12, oval[nover++] = s.hetp2;
   std::vector<Real> refl(size_t(c.nc + 2)), refv(size_t(c.nc + 2));
   for (Int k = 1; k <= c.nc; ++k) refl[size_t(k - 1)] = c.c(20, i, k), refv[size_t(k - 1)] = c.c(21, i, k);
   refl[size_t(c.nc)] = tl, refv[size_t(c.nc)] = tv, refl[size_t(c.nc + 1)] = refv[size_t(c.nc + 1)] = p;
@@ -354,7 +355,7 @@ void step2_position(Column& c, Int i, const PhaseList& pl, const PhaseList& pv) 
   const bool rl = r.kl > 0 && (c.on(38, i) || c.on(39, i)), rv = r.kv > 0 && (c.on(40, i) || c.on(41, i));
   const auto given = [&](int time, int hold, Real flow) {
     const RVec t = c.rw(KDXR_RDREAC.i(time), c.m), h = c.rw(KDXR_RDREAC.i(hold), c.m);
-    if (t.size() && c.given(t(i))) return flow * t(i);
+    if (t.size() && input::given(t(i))) return flow * t(i);
     return h.size() ? h(i) : 0.0;
   };
   const Real hl0 = rl ? given(25, 24, c.L(i)) : 0.0, hv0 = rv ? given(22, 21, c.V(i)) : 0.0;
@@ -399,7 +400,7 @@ void step2_position(Column& c, Int i, const PhaseList& pl, const PhaseList& pv) 
   // 2i.
   for (int k = 1; k <= 9; ++k) {
     const Real v = c.p(kScales[k].word, i);
-    if (c.given(v)) VTF_VTSCAL.r(k) = std::max(VTF_VTSCAL.r(k), v);
+    if (input::given(v)) VTF_VTSCAL.r(k) = std::max(VTF_VTSCAL.r(k), v);
   }
 }
 

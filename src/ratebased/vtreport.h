@@ -54,7 +54,6 @@ struct Arrays {
   Int imiss = 0;
 
   Arrays(Int nstg, Int nc, Int lintv, Int* intv, Int lrealv, Real* realv, Word* iwork, Word* rwork);
-  bool given(Real v) const { return v < rmiss; }
   Int iv(Int k) const { return k >= 1 && k <= lintv ? intv[k - 1] : imiss; }
   // Entry k of the INTV list whose position INTV word w holds (the missing marker outside INTV).
   Int list(Int w, Int k) const;

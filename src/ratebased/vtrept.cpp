@@ -19,6 +19,7 @@
 #include "engine/streams/shs.h"
 #include "src/ratebased/vtreport.h"
 #include "src/records/records.h"
+#include "src/shared/input_lists.h"
 
 namespace kdx {
 
@@ -123,7 +124,7 @@ void interface_state(const Rept& r) {
   const Arrays& a = r.a;
   const auto density = [&](int w, Int s) {
     const Real v = at(a.stage(w), s, a.rmiss);
-    return v <= 1e-20 || !a.given(v) ? a.rmiss : conv(37, 1.0 / v);
+    return v <= 1e-20 || !input::given(v) ? a.rmiss : conv(37, 1.0 / v);
   };
   const std::vector<std::string> head = {
       "", title("****   INTERFACE TEMPERATURE, AREA, DENSITIES   ****"), "",
@@ -235,7 +236,7 @@ void reactions(const Rept& r) {
     for (Int s : r.rep)
       for (int w : {wl, wv}) {
         const Real v = at(a.stage(w), r.label(s), a.rmiss);
-        any = any || (v > 0.0 && a.given(v));
+        any = any || (v > 0.0 && input::given(v));
       }
     if (!any) continue;
     const std::string t = pair == 0 ? title("****   KINETIC REACTION HOLDUPS    ****")

@@ -21,6 +21,7 @@
 #include "src/ratebased/vtreport.h"
 #include "src/records/records.h"
 #include "src/results/sumitems.h"
+#include "src/shared/input_lists.h"
 #include "src/shared/store.h"
 
 namespace kdx {
@@ -249,7 +250,7 @@ void steps11_14(Writer& w, bool hcof) {
       return [&a, wd](Int j) {
         const RVec v = a.stage(wd);
         const Real m = v.size() >= j ? v(j) : a.rmiss;
-        return m <= 1e-20 || !a.given(m) ? a.rmiss : 1.0 / m;
+        return m <= 1e-20 || !input::given(m) ? a.rmiss : 1.0 / m;
       };
     };
     per_stage("INT_AREA", 4, 1, [&](Int j) {
@@ -298,14 +299,14 @@ void step13_reactions(Writer& w) {
     const Int at = VT_VTIDX1.i(basis[k]);
     Int found = 0;
     for (Int j = 1; j <= h.size() && found == 0; ++j)
-      if (h(j) > 0.0 && a.given(h(j))) found = j;
+      if (h(j) > 0.0 && input::given(h(j))) found = j;
     if (found == 0) continue;
     const Int b = at >= 1 && at + found - 1 <= a.lintv ? a.intv[at + found - 2] : 0;
     const Int code = b == 2 ? kCodes[k][0] : b == 3 ? kCodes[k][1] : kCodes[k][2];
     const Int u = b == 2 ? 18 : b == 3 ? 51 : 27;
     w.record("VT_HLDP", code, u, {w.tray});
     w.o.text(1, " ");
-    for (Int j = 1; j <= h.size(); ++j) w.value(h(j) > 0.0 && a.given(h(j)) ? h(j) : a.rmiss, u);
+    for (Int j = 1; j <= h.size(); ++j) w.value(h(j) > 0.0 && input::given(h(j)) ? h(j) : a.rmiss, u);
     w.close();
   }
 }
