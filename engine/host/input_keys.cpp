@@ -24,6 +24,8 @@ const std::vector<const char*> kStep = {"DOGLEG", "LINE-SEARCH"};
 const std::vector<const char*> kKllBasis = {"MOLE", "MASS", "STDVOL"};
 // Film-resistance models of a rate-based section's liquid and vapour films, codes from 0.
 const std::vector<const char*> kFilmRes = {"NOFILM", "FILM", "FILMRXN", "DISCRXN"};
+// Flow models of a rate-based section's phases, codes from 1: the report's names, spelt out.
+const std::vector<const char*> kFlowModel = {"MIXED-MIXED", "COUNTERCURRENT", "MIXED-PLUG", "MX-PLUG-PAVG", "PLUG-MIXED"};
 const std::vector<const char*> kDsm = {"NESTED", "SIMULT"};
 const std::vector<const char*> kCond = {"NONE", "TOTAL", "PARTIAL-V", "PARTIAL-V-L"};
 const std::vector<const char*> kReb = {"NONE", "KETTLE", "THERMOSIPHON"};
@@ -547,6 +549,8 @@ std::vector<Key> make_keys() {
        .words = kFilmRes, .fills = "film model of the liquid film (2323)"},
       {.path = "COLUMN.INTERNALS[].VFILM-RES", .kind = Kind::Keyword, .intv_word = 2324, .list = true,
        .words = kFilmRes, .fills = "film model of the vapour film (2324)"},
+      {.path = "COLUMN.INTERNALS[].FLOW-MODEL", .kind = Kind::Keyword, .intv_word = 2352, .list = true,
+       .words = kFlowModel, .first_code = 1, .fills = "flow model of the section's phases (2352)"},
       {.path = "COLUMN.INTERNALS[].NLPOINTS", .kind = Kind::Int, .intv_word = 2341, .list = true,
        .fills = "discretisation points of the liquid film (2341)"},
       {.path = "COLUMN.INTERNALS[].NVPOINTS", .kind = Kind::Int, .intv_word = 2343, .list = true,

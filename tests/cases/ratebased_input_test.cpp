@@ -17,6 +17,7 @@
 #include "src/records/words.h"
 #include "src/shared/store.h"
 #include "tests/support/host_run.h"
+#include "tests/support/json.h"
 
 namespace fs = std::filesystem;
 using kdx::Int;
@@ -182,4 +183,75 @@ TEST(RateBasedInput, ABaseFloodingStageSizesTheSectionForItsFloodingApproach) {
   ASSERT_GT(at12, 0.8);
   ASSERT_LT(at12, 1.0);
   EXPECT_NEAR(diam, 1.2 * std::sqrt(at12 / 0.8), 5e-3 * diam);
+}
+
+namespace {
+
+// Cyclohexane / n-heptane at 165 kPa and near-total reflux on 3.7 m of Mellapak 250Y in a 1.22 m
+// column (F-factor about 2.1 Pa^0.5), as the FRI tests ran it, split into `segments` rate-based
+// stages under `model`; run as `koldrax run --json`.
+kdx::test::Json rbflow_column(const char* model, int segments) {
+  const int n = segments + 2;
+  std::ostringstream t;
+  t << "COMPONENTS = [\"CYCLOHEXANE\", \"N-HEPTANE\"]\nPROPERTIES = \"IDEAL\"\n"
+    << "[STREAMS.FEED]\nVFRAC = 0.0\nPRES = \"165 kPa\"\nTOTAL-FLOW = \"2 kmol/hr\"\n"
+    << "MOLE-FRAC = { CYCLOHEXANE = 0.5, N-HEPTANE = 0.5 }\n"
+    << "[COLUMN]\nID = \"FRI\"\nNSTAGE = " << n << "\nCALC-MODE = \"RIG-RATE\"\nCONDENSER = \"TOTAL\"\n"
+    << "REBOILER = \"KETTLE\"\nFEEDS = [{ STREAM = \"FEED\", STAGE = " << n << " }]\n"
+    << "PRODUCTS = [{ STREAM = \"DIST\", STAGE = 1, PHASE = \"L\" }, { STREAM = \"BTMS\", STAGE = " << n
+    << ", PHASE = \"L\" }]\nP-SPEC = [{ STAGE = 1, PRES = \"165 kPa\" }]\n"
+    << "INTERNALS = [{ STAGE1 = 2, STAGE2 = " << n - 1
+    << ", KIND = \"PACKING\", MODE = \"RATING\", PACK-TYPE = 250, DIAM = 1.22, PACK-HT = 3.7, "
+       "P-UPDATE = \"NO\", RATE-BASED = \"YES\", MTRFC-CORR = \"BRF-85\", FLOW-MODEL = \""
+    << model << "\" }]\n[COLUMN.COL-SPECS]\nRR = 200\nD = \"1 kmol/hr\"\n";
+  const fs::path p = fs::path(testing::TempDir()) / (std::string("kdx_rbflow_") + model + ".toml");
+  std::ofstream(p) << t.str();
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  main_command({"run", "--json", p.string()});
+  const std::string err = testing::internal::GetCapturedStderr();
+  kdx::test::Json doc;
+  EXPECT_TRUE(kdx::test::Parser(testing::internal::GetCapturedStdout()).parse(doc)) << err;
+  EXPECT_EQ(doc["status"].n(), 0) << err;
+  EXPECT_TRUE(doc["audit"]["passed"].b) << err;
+  return doc;
+}
+
+// Height of packing per equilibrium stage at total reflux: Fenske's stage count between the
+// products, less the kettle, with the relative volatility of the interfaces (in equilibrium).
+Real rbflow_hetp(const kdx::test::Json& doc) {
+  Real lna = 0, fed = 0, left = 0;
+  int seg = 0;
+  for (const auto& s : doc["stages"].arr) {
+    if (!s.has("rate_based")) continue;
+    const auto& xi = s["rate_based"]["x_interface"];
+    const auto& yi = s["rate_based"]["y_interface"];
+    lna += std::log(yi["CYCLOHEXANE"].n() / xi["CYCLOHEXANE"].n() * xi["N-HEPTANE"].n() / yi["N-HEPTANE"].n());
+    ++seg;
+  }
+  Real xd = 0, xb = 0;
+  for (const auto& st : doc["streams"].arr) {
+    if (st["id"].str == "DIST") xd = st["x"]["CYCLOHEXANE"].n();
+    if (st["id"].str == "BTMS") xb = st["x"]["CYCLOHEXANE"].n();
+    for (const char* c : {"CYCLOHEXANE", "N-HEPTANE"}) (st["kind"].str == "feed" ? fed : left) += st["flows"][c].n();
+  }
+  EXPECT_NEAR(left, fed, 1e-12 * fed);
+  const Real stages = std::log(xd / (1 - xd) * (1 - xb) / xb) / (lna / seg) - 1.0;
+  return 3.7 / stages;
+}
+
+}  // namespace
+
+// A section's FLOW-MODEL reaches the column. With both phases in plug flow through the segments
+// (COUNTERCURRENT) the bed is one bed however it is cut: six and twelve segments give the same
+// height per stage, within FRI's measured 0.4 to 0.5 m for this packing and system. Segments that
+// mix both phases (MIXED-MIXED, the default) lose driving force: the same six separate less.
+TEST(RateBasedFlowModel, PlugFlowGivesTheBedItsHeightPerStageWhateverItsSegments) {
+  const Real cc6 = rbflow_hetp(rbflow_column("COUNTERCURRENT", 6));
+  const Real cc12 = rbflow_hetp(rbflow_column("COUNTERCURRENT", 12));
+  const Real mm6 = rbflow_hetp(rbflow_column("MIXED-MIXED", 6));
+  EXPECT_NEAR(cc6, cc12, 0.02 * cc12);
+  EXPECT_GT(cc12, 0.35);
+  EXPECT_LT(cc12, 0.55);
+  EXPECT_GT(mm6, 1.5 * cc6);
 }
