@@ -163,6 +163,10 @@ class Rows : public Sink {
     if (tr_ == 2) return f;
     return 1.0;
   }
+  // The chain factors of a stage's component flows: untransformed flows need neither the
+  // unknown's position nor the flow.
+  Real chain_l(Int m, Int j) const { return tr_ == 1 || tr_ == 2 ? chain(pl(m, j), st->l(m, j)) : 1.0; }
+  Real chain_v(Int m, Int j) const { return tr_ == 1 || tr_ == 2 ? chain(pv(m, j), st->v(m, j)) : 1.0; }
   bool no_vapour_product(Int j) const { return j == 1 && sh_.ktop == 0; }
   bool no_bottom_liquid(Int j) const { return j == sh_.nstg && nb_; }
 
@@ -362,7 +366,7 @@ class Rows : public Sink {
         put(pl(m, 1), [&] {
           if (!sat) return 0.0;
           const Real v = (m == iw ? DU_RDREA4.r(11) : 0.0) + s->l(iw, 1) * d->dKwdl[size_t(m - 1)] - 1.0;
-          return v * chain(pl(m, 1), s->l(m, 1)) / sf_;
+          return v * chain_l(m, 1) / sf_;
         });
     put(pW(), [&] { return sat ? 0.0 : 1.0; });
     put(pT(1), [&] { return sat ? s->l(iw, 1) * d->dKwdT / (sf_ * st_) : 0.0; });
@@ -419,29 +423,29 @@ class Rows : public Sink {
     auto dgk = [&](Int k) { return reacts && mode_ == Mode::Jacobian ? dconv(j, i, k) : 0.0; };
     // A solid is known by its place after the column components.
     const bool liq = !solid && c <= 0, vap = !solid && c >= 0;
-    if (j > 1 && liq) put(pl(i, j - 1), [&] { return (1.0 + dgk(i)) * chain(pl(i, j - 1), st->l(i, j - 1)) / sf; });
+    if (j > 1 && liq) put(pl(i, j - 1), [&] { return (1.0 + dgk(i)) * chain_l(i, j - 1) / sf; });
     if (j > 1 && solid) put(ps(i - nc, j - 1), [&] { return 1.0 / sf; });
     if (liq && nkl > 0) {
       for (Int m = 1; m <= nc; ++m)
         if (code(m) <= 0)
           put(pl(m, j), [&] {
             const Real own = m == i && !no_bottom_liquid(j) ? st->fL(j) : 0.0;
-            return (kin_.dl(nc, i, m) - own) * chain(pl(m, j), st->l(m, j)) / sf;
+            return (kin_.dl(nc, i, m) - own) * chain_l(m, j) / sf;
           });
       // The local model's activity coefficients follow the total liquid in the total-flow form.
       if (sh_.kliqsq) put(pLt(j), [&] { return kin_.dglda[size_t(i - 1)] * chain(pLt(j), st->Lt(j)) / sf; });
     } else if (liq && !no_bottom_liquid(j)) {
-      put(pl(i, j), [&] { return -st->fL(j) * chain(pl(i, j), st->l(i, j)) / sf; });
+      put(pl(i, j), [&] { return -st->fL(j) * chain_l(i, j) / sf; });
     }
     if (vap && (j > 1 || sh_.ktop != 0)) {
       if (nkv > 0) {
         for (Int m = 1; m <= nc; ++m)
           if (code(m) >= 0)
             put(pv(m, j), [&] {
-              return (kin_.dv(nc, i, m) - (m == i ? st->fV(j) : 0.0)) * chain(pv(m, j), st->v(m, j)) / sf;
+              return (kin_.dv(nc, i, m) - (m == i ? st->fV(j) : 0.0)) * chain_v(m, j) / sf;
             });
       } else {
-        put(pv(i, j), [&] { return -st->fV(j) * chain(pv(i, j), st->v(i, j)) / sf; });
+        put(pv(i, j), [&] { return -st->fV(j) * chain_v(i, j) / sf; });
       }
     }
     if (solid && !no_bottom_liquid(j)) put(ps(i - nc, j), [&] { return -st->fL(j) / sf; });
@@ -456,13 +460,13 @@ class Rows : public Sink {
           return d / sf;
         });
     if (!solid && water_at(i, j)) put(pW(), [&] { return fw_slope(j) / sf; });
-    if (j < n && vap) put(pv(i, j + 1), [&] { return (1.0 + dgk(i)) * chain(pv(i, j + 1), st->v(i, j + 1)) / sf; });
+    if (j < n && vap) put(pv(i, j + 1), [&] { return (1.0 + dgk(i)) * chain_v(i, j + 1) / sf; });
     for (Int k : key)
       if (j > 1 && liq && k != i && code(k) <= 0)
-        put(pl(k, j - 1), [&] { return dgk(k) * chain(pl(k, j - 1), st->l(k, j - 1)) / sf; });
+        put(pl(k, j - 1), [&] { return dgk(k) * chain_l(k, j - 1) / sf; });
     for (Int k : key)
       if (j < n && vap && k != i && code(k) >= 0)
-        put(pv(k, j + 1), [&] { return dgk(k) * chain(pv(k, j + 1), st->v(k, j + 1)) / sf; });
+        put(pv(k, j + 1), [&] { return dgk(k) * chain_v(k, j + 1) / sf; });
     if (reacts || kin)
       put(pT(j), [&] {
         return ((reacts ? cdt_[size_t(i - 1)] : 0.0) + (kin ? kin_.dgdt[size_t(i - 1)] : 0.0)) / (sf * st_);
@@ -671,7 +675,7 @@ class Rows : public Sink {
   bool total_liquid(Int j) {
     if (values()) res((st->Ls(j) - st->Lt(j)) / sf_);
     for (Int m = 1; m <= sh_.nc; ++m)
-      if (code(m) <= 0) put(pl(m, j), [&] { return chain(pl(m, j), st->l(m, j)) / sf_; });
+      if (code(m) <= 0) put(pl(m, j), [&] { return chain_l(m, j) / sf_; });
     put(pLt(j), [&] { return -chain(pLt(j), st->Lt(j)) / sf_; });
     return true;
   }
@@ -683,7 +687,7 @@ class Rows : public Sink {
     }
     if (values()) res((st->Vs(j) - st->Vt(j)) / sf_);
     for (Int m = 1; m <= sh_.nc; ++m)
-      if (code(m) >= 0) put(pv(m, j), [&] { return chain(pv(m, j), st->v(m, j)) / sf_; });
+      if (code(m) >= 0) put(pv(m, j), [&] { return chain_v(m, j) / sf_; });
     put(pVt(j), [&] { return -chain(pVt(j), st->Vt(j)) / sf_; });
     return true;
   }
@@ -760,7 +764,7 @@ class Rows : public Sink {
       put(pl(m, j), [&] {
         const Real dk = d->dkl(i, m, j);
         const Real v = (lij * dk - (form == 1 ? kij * xij : 0.0) + (m == i ? kij : 0.0)) / ltj;
-        return me * v * chain(pl(m, j), s->l(m, j));
+        return me * v * chain_l(m, j);
       });
     }
     // The local model's activity coefficients move with the total liquid flow as well.
@@ -774,7 +778,7 @@ class Rows : public Sink {
       put(pv(m, j), [&] {
         Real v = ((form == 1 ? vij / vtj : 0.0) - (m == i ? 1.0 : 0.0)) / vtj;
         if (rig_) v += me * xij * d->dkv(i, m, j);
-        return v * chain(pv(m, j), s->v(m, j));
+        return v * chain_v(m, j);
       });
     }
     if (form >= 2) put(pVt(j), [&] { return s->v(i, j) / s->Vt(j) / s->Vt(j) * chain(pVt(j), s->Vt(j)); });
@@ -813,7 +817,7 @@ class Rows : public Sink {
         if (code(m) < 0 || (form >= 2 && m != i)) continue;
         put(pv(m, k), [&] {
           const Real v = ((m == i ? 1.0 : 0.0) - (form < 2 ? ye : 0.0)) / D;
-          return w * v * chain(pv(m, k), s->v(m, k));
+          return w * v * chain_v(m, k);
         });
       }
       if (form >= 2) put(pVt(k), [&] { return -w * ye / D * chain(pVt(k), s->Vt(k)); });
@@ -844,7 +848,7 @@ class Rows : public Sink {
       if (code(m) > 0) continue;
       put(pl(m, j), [&] {
         Real v = code(m) < 0 ? (form > 1 ? 1.0 : 1.0 - hn) / s->Lt(j) : -ksum([&](Int n) { return d->dkvl(n, m, j); });
-        return v * chain(pl(m, j), s->l(m, j));
+        return v * chain_l(m, j);
       });
     }
     if (form > 1) put(pLt(j), [&] { return -hn / s->Lt(j) * chain(pLt(j), s->Lt(j)); });
@@ -854,7 +858,7 @@ class Rows : public Sink {
         Real vg = s->Vt(j);
         if (std::fabs(vg) < 1e-5) vg = vg < 0 ? -1e-5 : 1e-5;
         const Real a = form > 1 ? 1.0 / s->KV(m, j) : 1.0 / s->KV(m, j) - bv;
-        return (a / vg - ksum([&](Int n) { return d->dkvv(n, m, j); })) * chain(pv(m, j), s->v(m, j));
+        return (a / vg - ksum([&](Int n) { return d->dkvv(n, m, j); })) * chain_v(m, j);
       });
     }
     if (form > 1) put(pVt(j), [&] { return -bv / s->Vt(j) * chain(pVt(j), s->Vt(j)); });
@@ -905,7 +909,7 @@ class Rows : public Sink {
       for (Int m = 1; m <= nc; ++m)
         if (code(m) <= 0)
           put(pl(m, j - 1), [&] {
-            return (sub ? d->hsubp[size_t(m - 1)] : d->hlp(m, j - 1)) * chain(pl(m, j - 1), s->l(m, j - 1)) / sc;
+            return (sub ? d->hsubp[size_t(m - 1)] : d->hlp(m, j - 1)) * chain_l(m, j - 1) / sc;
           });
       for (Int k = 1; k <= ns; ++k) put(ps(k, j - 1), [&] { return s->hS(j - 1) / sc; });
       put(pT(j - 1), [&] {
@@ -916,10 +920,10 @@ class Rows : public Sink {
     }
     if (outl)
       for (Int m = 1; m <= nc; ++m)
-        if (code(m) <= 0) put(pl(m, j), [&] { return -s->fL(j) * d->hlp(m, j) * chain(pl(m, j), s->l(m, j)) / sc; });
+        if (code(m) <= 0) put(pl(m, j), [&] { return -s->fL(j) * d->hlp(m, j) * chain_l(m, j) / sc; });
     if (outv)
       for (Int m = 1; m <= nc; ++m)
-        if (code(m) >= 0) put(pv(m, j), [&] { return -s->fV(j) * d->hvp(m, j) * chain(pv(m, j), s->v(m, j)) / sc; });
+        if (code(m) >= 0) put(pv(m, j), [&] { return -s->fV(j) * d->hvp(m, j) * chain_v(m, j) / sc; });
     if (ns > 0 && outl)
       for (Int k = 1; k <= ns; ++k) put(ps(k, j), [&] { return -s->fL(j) * s->hS(j) / sc; });
     put(pT(j), [&] {
@@ -937,7 +941,7 @@ class Rows : public Sink {
     if (j < n) {
       for (Int m = 1; m <= nc; ++m)
         if (code(m) >= 0)
-          put(pv(m, j + 1), [&] { return d->hvp(m, j + 1) * chain(pv(m, j + 1), s->v(m, j + 1)) / sc; });
+          put(pv(m, j + 1), [&] { return d->hvp(m, j + 1) * chain_v(m, j + 1) / sc; });
       put(sh_.tv ? pTV(j + 1) : pT(j + 1), [&] { return d->dhVdT[size_t(j)] * s->Vs(j + 1) / (sc * st_); });
     }
     for (Int f = 1; f <= sh_.nfeed; ++f)
@@ -962,7 +966,7 @@ class Rows : public Sink {
     if (sh_.ktop == 0) {
       if (values()) res(s->Vs(1) / w10 - 1.0);
       for (Int m = 1; m <= nc; ++m)
-        if (code(m) >= 0) put(pv(m, 1), [&] { return chain(pv(m, 1), s->v(m, 1)) / w10; });
+        if (code(m) >= 0) put(pv(m, 1), [&] { return chain_v(m, 1) / w10; });
       return true;
     }
     const Int basis = KDXR_RDIBAS.i(9);
@@ -974,9 +978,9 @@ class Rows : public Sink {
     const Real floor = (KDXR_KDXRC4.r(kdxrc4::RDV) < 1e-8 && KDXR_RDT1SP.on(1)) ? w10 : 0.0;
     if (values()) res(((1.0 - f) * basis_flow(basis, s->v, 1, s->Vs(1)) - dd() * f * liquid() - floor) / sf_);
     for (Int m = 1; m <= nc; ++m)
-      if (code(m) <= 0) put(pl(m, 1), [&] { return -weight(basis, m) * dd() * f * chain(pl(m, 1), s->l(m, 1)) / sf_; });
+      if (code(m) <= 0) put(pl(m, 1), [&] { return -weight(basis, m) * dd() * f * chain_l(m, 1) / sf_; });
     for (Int m = 1; m <= nc; ++m)
-      if (code(m) >= 0) put(pv(m, 1), [&] { return weight(basis, m) * (1.0 - f) * chain(pv(m, 1), s->v(m, 1)) / sf_; });
+      if (code(m) >= 0) put(pv(m, 1), [&] { return weight(basis, m) * (1.0 - f) * chain_v(m, 1) / sf_; });
     for (Int k = 1; k <= ns; ++k) put(ps(k, 1), [&] { return -weight(basis, nc + k) * dd() * f / sf_; });
     put(pfL(1), [&] { return -f * liquid() / sf_; });
     if (variable(7))
