@@ -498,7 +498,7 @@ struct KineticsPoint {
 
 // The kinetics routine the item's reaction block names: the generation at the item's state, and
 // its derivatives by forward differences along the component flows of the phases present, the
-// temperature and, when it is an unknown, the pressure.
+// temperature and, when it is an unknown (the item's, or the profile's), the pressure.
 void Rows::user_rates(Int j, Int r, ItemGen& out) {
   const Int n = sh_.nc;
   if (st_.th.idx.size() < n || st_.hupl.size() < j || st_.hupv.size() < j || st_.taul.size() < j ||
@@ -555,11 +555,13 @@ void Rows::user_rates(Int j, Int r, ItemGen& out) {
   q.T += ht;
   if (!column(q, ht, [&](Real d) { add(col(K::TEMP, j), d / se_.t0); }))
     return mark("the kinetics routine the reaction block names");
-  if (const Int c = col(K::PRES, j); c > 0) {
+  // The pressure is an unknown of the item's own, or the profile's the item follows.
+  if (sh_.pv[5] ? col(K::PRES, j) > 0 : sh_.pv[1] && pressure_follows(j) >= 1) {
     q = p;
     const Real hp = std::max(eps * p.P, 0.01);
     q.P += hp;
-    if (!column(q, hp, [&](Real d) { add(c, d * se_.p0); })) return mark("the kinetics routine the reaction block names");
+    if (!column(q, hp, [&](Real d) { dpressure(j, d * se_.p0); }))
+      return mark("the kinetics routine the reaction block names");
   }
 }
 

@@ -20,6 +20,8 @@
 #include "engine/props/kept.h"
 #include "engine/props/pputl.h"
 #include "engine/props/thermo.h"
+#include "engine/rxn/rxn.h"
+#include "engine/rxn/userkin.h"
 #include "engine/sizing/records.h"
 #include "src/newton3p/rows.h"
 #include "src/records/records.h"
@@ -1157,6 +1159,46 @@ TEST_P(StreamFormRows, HeatStreamFlowAndPressureRowsHoldAndMatchCentralDifferenc
     compare_rows(fx, 1e-6, profile ? "profile" : "item pressures", heat_or_pressure_row, profile ? 10 : 14,
                  [](K, K) { return true; });
   }
+}
+
+// A user kinetics routine whose rate rises with the pressure (A -> B, rate proportional to P, the
+// vapour hold-up and A's vapour fraction): where the pressures follow the top pressure and the
+// drops, its generation's pressure slope reaches those unknowns through the stage's place in the
+// profile, as the built-in laws' does. Every entry of the component balances against central
+// differences.
+void p3kin_pressure_law(const rxn::KineticsState& s, Real* gen, Real* rates) {
+  const Real r = 2.0e-2 * (s.p / 1.0e5) * s.hv * s.y[0];
+  rates[0] = r;
+  gen[0] = -r, gen[1] = r;
+}
+
+TEST(ReactionRows, UserKineticsFollowThePressureProfile) {
+  Column3::clear_records();
+  KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = 4;
+  rxn::register_user_kinetics("P3KIN", p3kin_pressure_law);
+  rxn::Paragraph para;
+  para.user_kinetics = "P3KIN";
+  para.reactions.resize(1);
+  RxColumn rx;
+  rx.ptr[0] = rxn::store(para, 2);
+  OwnStreams own;
+  OwnHeatAndPressure hp;
+  hp.profile = true;
+  const auto change = [&](Column3& c) {
+    RxColumn::shape(c);
+    c.nin = 1, c.dest1 = {2}, c.dest2 = {2}, c.fl = {0}, c.sg = {0}, c.ffac = {0}, c.inval = {0.0};
+    hp.change(c);
+  };
+  Fixture fx(1, 0, false, 1, true, false, change, [&](Fixture& f) {
+    own.attach(f);
+    hp.attach(f);
+    rx.attach(f);
+  });
+  ASSERT_TRUE(fx.c.sh.pv[1]);
+  ASSERT_FALSE(fx.c.sh.pv[5]);
+  compare_rows(fx, 1e-6, "user kinetics on the profile", [](K k) { return k == K::CMASSBL; }, 0,
+               [](K row, K) { return row == K::CMASSBL; });
+  rxn::clear_user_kinetics();
 }
 
 // The extended stream form with the monitor's properties: the outlets' component, flow, enthalpy,
