@@ -203,21 +203,19 @@ TEST(EoPass, CommandSolvesOrFailsNamed) {
   // The feed and component names come from the set-up.
   EXPECT_NE(out.find("\"name\":\"EW.FEED.STR.ETHANOL\""), std::string::npos) << out.substr(0, 800);
 
-  const std::string fw = (kEoPassSource / "examples/stabiliser-free-water.toml").string();
-  int rc2 = 0;
-  const std::string out2 = eo_pass_command({"eo", "--json", fw}, rc2);
-  EXPECT_EQ(rc2, 1);
-  EXPECT_NE(out2.find("\"status\":-9998"), std::string::npos) << out2.substr(0, 400);
-  EXPECT_NE(out2.find("FREE-WATER"), std::string::npos) << out2.substr(0, 400);
+  // A column whose open form is not built: exit 1, the not-built status and what is missing.
+  const auto named_stop = [](const char* example, const char* missing) {
+    int code = 0;
+    const std::string said = eo_pass_command({"eo", "--json", (kEoPassSource / example).string()}, code);
+    EXPECT_EQ(code, 1) << example;
+    EXPECT_NE(said.find("\"status\":-9998"), std::string::npos) << said.substr(0, 400);
+    EXPECT_NE(said.find(missing), std::string::npos) << said.substr(0, 400);
+  };
+  named_stop("examples/stabiliser-free-water.toml", "FREE-WATER");
   // Trays that set the pressures: their drops are not rows of the open system, which would solve
   // the column at the input's stage drop (it ended -22 after the results' rating found the
   // pressures moved).
-  const std::string valves = (kEoPassSource / "examples/benzene-toluene-valve-trays.toml").string();
-  int rc3 = 0;
-  const std::string out3 = eo_pass_command({"eo", "--json", valves}, rc3);
-  EXPECT_EQ(rc3, 1);
-  EXPECT_NE(out3.find("\"status\":-9998"), std::string::npos) << out3.substr(0, 400);
-  EXPECT_NE(out3.find("UPDATE THE PRESSURES (P-UPDATE)"), std::string::npos) << out3.substr(0, 400);
+  named_stop("examples/benzene-toluene-valve-trays.toml", "UPDATE THE PRESSURES (P-UPDATE)");
   EXPECT_EQ(kdx::host::main_command({"eo"}), 2);
 }
 
