@@ -206,8 +206,6 @@ void entry(Driver& d) {
   }
 }
 
-void feed_ratio_rows();
-
 // The Newton system's basis: which column quantities it holds fixed and which it frees. A feed
 // whose flow is a manipulated variable frees its flow factor: the specification it serves is a row
 // of the system, so the factor must be one of its unknowns. A distillate or bottoms given as a
@@ -1377,23 +1375,6 @@ void eo_results(Driver& d) {
   }
 }
 
-// Step 1.1: a distillate or bottoms given as a share of the feeds is held as that share, its row
-// in place of the rate's the set-up derived from it: the flowsheet (or a varied feed flow) may
-// move the feeds, and the derived rate would stay where it was.
-void feed_ratio_rows() {
-  const Real m = missing();
-  auto given = [&](Real a, Real b, Real c) { return a < m || b < m || c < m; };
-  if (KDXR_RDREA9.i(1) >= 1 && given(KDXR_RDRMOL.r(13), KDXR_RDRBAS.r(15), KDXR_RDRBAS.r(17))) {
-    KDXR_RDREA9.i(28) = KDXR_RDREA9.i(1);
-    KDXR_RDR3X6.i(14) = KDXR_RDR3X6.i(6);
-    KDXR_RDREA9.i(1) = 0;
-  }
-  if (KDXR_RDREA9.i(2) >= 1 && given(KDXR_RDRMOL.r(14), KDXR_RDRBAS.r(16), KDXR_RDRBAS.r(18))) {
-    KDXR_RDREA9.i(29) = KDXR_RDREA9.i(2);
-    KDXR_RDR3X6.i(14) = KDXR_RDR3X6.i(7);
-    KDXR_RDREA9.i(2) = 0;
-  }
-}
 
 // Steps 5 and 7.6: how the specifications enter the open system, and the efficiency input
 // arranged for its rows. The two-phase pass has no second or third phase group and no node

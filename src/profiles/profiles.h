@@ -119,6 +119,11 @@ void RXSTGC(const Int* unused1, IVec intv, const Int* unused3, RVec realv, Int* 
 // Arguments 8-37, 41, 42, 44 and 45 located in the integer and real work areas.
 void rxinit_arrays(RxinitArgs& a, Word* area1, Word* area2);
 
+// A distillate or bottoms given as a share of the feeds (D:F, B:F) held as that share, its row in
+// place of the rate's the set-up derived from it: the flowsheet, or a varied feed flow whose
+// factor a Newton system solves, may move the feeds, and the derived rate would stay where it was.
+void feed_ratio_rows();
+
 // Specification state of the two-phase Newton system (reset from the pair code, design
 // specifications, manipulated variables).
 void RDBSST(const Int& ncomp, const Int& nstg, const Int& nmati, const Int* fstage, const Int* fvstage,

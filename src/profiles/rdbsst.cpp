@@ -270,4 +270,19 @@ void RDBSST(const Int& ncomp, const Int& nstg, const Int& nmati, const Int* fsta
   UU_RDREA2.i(2) = UU_RDREA2.i(11);
 }
 
+void feed_ratio_rows() {
+  const Real m = DMS_RGLOB.r(dmsw::RMISS);
+  auto given = [&](Real a, Real b, Real c) { return a < m || b < m || c < m; };
+  if (KDXR_RDREA9.i(1) >= 1 && given(KDXR_RDRMOL.r(13), KDXR_RDRBAS.r(15), KDXR_RDRBAS.r(17))) {
+    KDXR_RDREA9.i(28) = KDXR_RDREA9.i(1);
+    KDXR_RDR3X6.i(14) = KDXR_RDR3X6.i(6);
+    KDXR_RDREA9.i(1) = 0;
+  }
+  if (KDXR_RDREA9.i(2) >= 1 && given(KDXR_RDRMOL.r(14), KDXR_RDRBAS.r(16), KDXR_RDRBAS.r(18))) {
+    KDXR_RDREA9.i(29) = KDXR_RDREA9.i(2);
+    KDXR_RDR3X6.i(14) = KDXR_RDR3X6.i(7);
+    KDXR_RDREA9.i(2) = 0;
+  }
+}
+
 }  // namespace kdx

@@ -1040,9 +1040,9 @@ void vary_service(const Udl03dArgs& a) {
     manvar_setup(a);
 }
 
-// The three-phase inside-out path moves a varied feed's stage totals but keeps no share of each
-// feed in the feed total of a D:F or B:F specification: with both, the ratio would be held to the
-// feed the run began with.
+// A varied feed flow beside a D:F or B:F specification. The three-phase Newton solve holds the
+// distillate or bottoms rate the set-up derived from the feed it began with, so the ratio would
+// not follow the feed found.
 bool feed_flow_beside_ratio(const Udl03dArgs& a) {
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   if (!(KDXR_RD3X2.r(26) < miss) && !(KDXR_RD3X2.r(27) < miss)) return false;
@@ -1056,12 +1056,12 @@ bool feed_flow_beside_ratio(const Udl03dArgs& a) {
 void vary_service_three_phase(const Udl03dArgs& a) {
   feed_flow_factors(a);
   if (UU_STEXTR.on(stextr::EO) || KDXR_RDREA1.on(words::LNEWTN)) {
+    if (!UU_STEXTR.on(stextr::EO) && feed_flow_beside_ratio(a)) {
+      UU_KDXRC1.i(uurc1::STATUS) =
+          not_built("UDL03D", "A VARIED FEED FLOW WITH A D:F OR B:F SPECIFICATION OF THE THREE-PHASE NEWTON PATH");
+      return;
+    }
     cspval_setup(a);
-    return;
-  }
-  if (feed_flow_beside_ratio(a)) {
-    UU_KDXRC1.i(uurc1::STATUS) =
-        not_built("UDL03D", "A VARIED FEED FLOW WITH A D:F OR B:F SPECIFICATION OF THE THREE-PHASE PATH");
     return;
   }
   csp3x_setup(a);

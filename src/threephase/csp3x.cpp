@@ -7,8 +7,9 @@
 //         DMS_GLOBAL 8; TPSR_RD3X1 9, 12.
 // Out:    apply: the stage arrays and column words of each variable's type; fetch: the value list
 //         (and the kept second values); KDXR_RD3X2 17, 29 for types 18 and 19; for a varied feed
-//         flow (type 17) the feed's stage totals and the column's feed total.
-// Status: none, but for a varied feed flow beside a D:F or B:F specification: not built.
+//         flow (type 17) the feed's stage totals and the column's feed total, and beside a D:F or
+//         B:F the ratios' feed total (KDXR_RD3X2 28, KDXR_KDXRC5 9) and the rate they give.
+// Status: none.
 // Kept:   none.
 #include <algorithm>
 #include <vector>
@@ -37,7 +38,7 @@ struct Csp3xFeeds {
   const Int* nofeed;
   Real *ftot, *fstg, *hfstg, *fcstg;
   const Int *lstage, *vstage;
-  const Real *vfrac, *hl, *hv, *xf, *yf;
+  const Real *vfrac, *weight, *hl, *hv, *xf, *yf;
   Real* feedg;
 };
 
@@ -50,28 +51,31 @@ struct Csp3xArrays {
 };
 
 // Type 17: feed s takes flow v. The column's component feed total is not a list of this path
-// (the component feeds live by feed stage), so it is left alone. A D:F or B:F specification would
-// have to follow the feed total of its own feeds and components, whose shares this path does not
-// keep: such a column stops by name rather than hold a ratio the feed no longer has.
-void apply_feed_flow(Int s, Real v, const Csp3xWords& c, const Csp3xArrays& a) {
+// (the component feeds live by feed stage), so it is left alone. A D:F or B:F specification
+// follows the feed total of its own feeds and components (R28, each feed counted by its weight in
+// the ratios' basis): the rate it gives, in that basis, is the specification's value R21, and R4
+// (D) or the second target (B) takes it.
+void apply_feed_flow(Int s, Real v, Csp3xWords& c, const Csp3xArrays& a) {
   const Csp3xFeeds& f = a.feeds;
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
-  if (c.r26 < miss || c.r27 < miss) {
-    UU_KDXRC1.i(uurc1::STATUS) =
-        not_built("CSP3X", "A VARIED FEED FLOW WITH A D:F OR B:F SPECIFICATION OF THE THREE-PHASE PATH");
-    return;
-  }
+  const bool ratios = c.r26 < miss || c.r27 < miss;
   if (!f.nofeed || !f.ftot || !f.fstg || !f.hfstg || !f.fcstg || !f.lstage || !f.vstage || !f.vfrac || !f.hl ||
       !f.hv || !f.xf || !f.yf || !f.feedg || !a.work4 || s < 1 || s > a.nfeed)
     return;
-  // Without a ratio specification nothing reads the ratio basis: its total and weights go unused.
-  std::vector<Real> weights(size_t(a.nfeed), 0.0);
-  Real basis = 0.0, d = 0.0;
-  const Word noratio{.i = 1};
+  if (ratios && !f.weight) {
+    UU_KDXRC1.i(uurc1::STATUS) = not_built("CSP3X", "THE FEED WEIGHTS OF A D:F OR B:F BESIDE A VARIED FEED");
+    return;
+  }
+  std::vector<Real> none(size_t(a.nfeed), 0.0);
   const Int mode = 3;
   SPCUPD(f.ncomp, a.nstg, reinterpret_cast<const Word*>(f.nofeed), s, v, *f.ftot, f.fstg, f.hfstg, nullptr,
-         f.fcstg, f.lstage, f.vstage, f.vfrac, weights.data(), f.hl, f.hv, f.xf, f.yf, a.work4, miss, miss,
-         KDXR_RDIBAS.i(12), basis, noratio, d, d, d, d, d, d, mode, f.feedg);
+         f.fcstg, f.lstage, f.vstage, f.vfrac, f.weight ? f.weight : none.data(), f.hl, f.hv, f.xf, f.yf, a.work4,
+         c.r26, c.r27, KDXR_RDIBAS.i(12), c.r28, KDXR_KDXRC8(8), c.r21, c.r21, c.r21, c.r21, c.r21, c.r21, mode,
+         f.feedg);
+  if (!ratios || KDXR_KDXRC8.on(8)) return;
+  KDXR_KDXRC5.r(9) = c.r28;
+  if (c.r26 < miss) c.r4 = c.r21;
+  if (c.r27 < miss) c.target2 = c.r21;
 }
 
 // One variable: fetch reads its column value into v, apply writes v into the column.
@@ -241,7 +245,7 @@ void CSP3X(Int& n, Int& nstg, Int& nfeed, Int* index, Int* index2, Int* type, Re
            Real& r22, Real& r1, Real& r2, Real& r23, Real& r3, Real& r24, Real& r25, Real& r6, Real& r8, Real& r11,
            Real& r12, Real& r13, Real& r21, Real& r26, Real& r27, Real& r28, Real& r4, Real& target2, Real* value,
            Int& mode, Word*, Int* nofeed, Real& ftot, Real* fstg, Real* hfstg, Real* fcstg, Int* lstage,
-           Int* vstage, Real* vfrac, Real*, Real* hl, Real* hv, Real* xf, Real* yf, Real* work4, Real* frac1,
+           Int* vstage, Real* vfrac, Real* weight, Real* hl, Real* hv, Real* xf, Real* yf, Real* work4, Real* frac1,
            Real* frac2, Int& spec, Real* fetch1, Real* fetch2, Real* fetch3, Real*, Real* fetch5, Real* fetch6,
            Real* fetch7, Real* fetch8, Real* fetch9, Real* hloss, Real* w, Real* x, Int* phase, Real* feedg,
            Int* apply) {
@@ -280,7 +284,7 @@ void CSP3X(Int& n, Int& nstg, Int& nfeed, Int* index, Int* index2, Int* type, Re
   // Step 4.
   Csp3xWords c{r22, r1, r2, r23, r3, r24, r25, r6, r8, r11, r12, r13, r21, r26, r27, r28, r4, target2};
   const Csp3xFeeds feeds{TPSR_RD3X1.i(rd3x1::NC), nofeed, &ftot, fstg, hfstg, fcstg, lstage, vstage,
-                         vfrac, hl, hv, xf, yf, feedg};
+                         vfrac, weight, hl, hv, xf, yf, feedg};
   const Csp3xArrays a{p, q, h, hq, frac1, frac2, hloss, w, x, work4, phase, nstg, nfeed, feeds};
   for (Int i = 0; i < n; ++i) {
     const bool fetch = fetch_mode && (given || value[i] >= rmiss);

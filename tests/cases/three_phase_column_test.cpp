@@ -670,16 +670,10 @@ INSTANTIATE_TEST_SUITE_P(Targets, ThreePhaseTarget, ::testing::ValuesIn(kTargets
 // The water-butanol column of 3-PHASE whose feed flow the middle loop moves until the bottoms
 // carry 0.28 mol % methanol (D and the reflux ratio held). Checked against physics: the feed
 // stream the run reports is the flow found, every component of it leaves in the two products, and
-// a plain column fed that flow leaves the same methanol in its bottoms. A D:F specification would
-// have to follow the moved feed: that column stops by name instead.
-toml::table varied_feed_table(bool ratio) {
+// a plain column fed that flow leaves the same methanol in its bottoms.
+toml::table varied_feed_table() {
   auto table = toml::parse_file((kThreePhaseColumnSource / "examples" / "water-butanol.toml").string());
   auto* col = table["COLUMN"].as_table();
-  if (ratio) {
-    auto* specs = col->get_as<toml::table>("COL-SPECS");
-    specs->erase("D");
-    specs->insert_or_assign("D:F", 0.2);
-  }
   toml::table spec{{"TYPE", "MOLE-FRAC"}, {"VALUE", 0.0028}, {"COMPS", toml::array{"METHANOL"}},
                    {"STREAMS", toml::array{"BTMS"}}};
   toml::table vary{{"TYPE", "FEED-FLOW"}, {"STREAM", "FEED"}, {"LB", "80 kmol/hr"}, {"UB", "150 kmol/hr"}};
@@ -690,7 +684,7 @@ toml::table varied_feed_table(bool ratio) {
 
 TEST(ThreePhaseVariedFeed, TheFeedFlowFoundMeetsTheTargetAndLeavesAsTheProducts) {
   kdx::test::HostRun r;
-  kdx::test::run_column(varied_feed_table(false), r, 1e-7);
+  kdx::test::run_column(varied_feed_table(), r, 1e-7);
   ASSERT_EQ(r.status, 0) << r.messages;
   EXPECT_TRUE(UU_KDXAUD.on(kdx::uuaud::AUDITED));
   EXPECT_EQ(UU_KDXAUD.i(kdx::uuaud::RELATION), 0);
@@ -718,11 +712,44 @@ TEST(ThreePhaseVariedFeed, TheFeedFlowFoundMeetsTheTargetAndLeavesAsTheProducts)
   EXPECT_NEAR(product_fraction(p, 1, 3) / 0.0028, 1.0, 1e-4);
 }
 
-TEST(ThreePhaseVariedFeed, BesideADistillateToFeedRatioStopsByName) {
+// Beside a distillate given as 19 % of the feeds (D:F), a steam feed on stage 7 whose flow the
+// middle loop moves until the bottoms hold 69 mol % water. The ratio counts the steam: the
+// distillate is 19 % of both feeds as they end (the streams reported), not of the feeds the run
+// began with; the bottoms meet the target, the products close the balances of both feeds, and the
+// report's D:F is the ratio given. (The 3-PHASE path stopped such a column; on the three-phase
+// Newton path it still stops by name.)
+TEST(ThreePhaseVariedFeed, ADistillateToFeedRatioFollowsTheFeedFound) {
+  auto table = toml::parse_file((kThreePhaseColumnSource / "examples" / "water-butanol.toml").string());
+  table["STREAMS"].as_table()->insert_or_assign(
+      "STEAM", toml::table{{"VFRAC", 1.0}, {"PRES", "1.1 atm"}, {"TOTAL-FLOW", "5 kmol/hr"},
+                           {"MOLE-FRAC", toml::table{{"WATER", 1.0}}}});
+  auto* col = table["COLUMN"].as_table();
+  col->insert_or_assign("FEEDS", toml::array{toml::table{{"STREAM", "FEED"}, {"STAGE", 5}, {"FEED-CONV", "ON-STAGE"}},
+                                             toml::table{{"STREAM", "STEAM"}, {"STAGE", 7}, {"FEED-CONV", "ON-STAGE"}}});
+  col->insert_or_assign("COL-SPECS", toml::table{{"RR", 3.0}, {"D:F", 0.19}});
+  col->insert_or_assign("SPEC", toml::array{toml::table{{"TYPE", "MOLE-FRAC"}, {"VALUE", 0.69},
+                                                        {"COMPS", toml::array{"WATER"}},
+                                                        {"STREAMS", toml::array{"BTMS"}}}});
+  col->insert_or_assign("VARY", toml::array{toml::table{{"TYPE", "FEED-FLOW"}, {"STREAM", "STEAM"},
+                                                        {"LB", "1 kmol/hr"}, {"UB", "50 kmol/hr"}}});
   kdx::test::HostRun r;
-  kdx::test::run_column(varied_feed_table(true), r, 1e-7);
-  EXPECT_EQ(r.status, -9998) << r.messages;
-  EXPECT_NE(r.messages.find("A VARIED FEED FLOW WITH A D:F OR B:F SPECIFICATION"), std::string::npos) << r.messages;
+  kdx::test::run_column(table, r, 1e-7);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const Int nc = r.b.ncomp;
+  const auto feed = kdx::test::read_stream(r.b.inlets[0], nc), steam = kdx::test::read_stream(r.b.inlets[1], nc);
+  const auto dist = kdx::test::read_stream(r.b.outlets[0], nc), btms = kdx::test::read_stream(r.b.outlets[1], nc);
+  EXPECT_GT(steam.total * 3600.0, 6.0);  // moved off the 5 kmol/hr given
+  EXPECT_NEAR(dist.total / (feed.total + steam.total), 0.19, 1e-9);
+  EXPECT_NEAR(btms.comp[0] / btms.total, 0.69, 1e-6);
+  for (size_t i = 0; i < size_t(nc); ++i)
+    EXPECT_NEAR(dist.comp[i] + btms.comp[i], feed.comp[i] + steam.comp[i], 1e-7 * feed.total) << i;
+  EXPECT_NEAR(r.b.realv[size_t(268 - 1)], 0.19, 1e-9);
+  // The three-phase Newton path stops by name.
+  col->insert_or_assign("ALGORITHM", "3P-NEWTON");
+  kdx::test::HostRun n;
+  kdx::test::run_column(table, n, 1e-7);
+  EXPECT_EQ(n.status, -9998) << n.messages;
+  EXPECT_NE(n.messages.find("A VARIED FEED FLOW WITH A D:F OR B:F SPECIFICATION"), std::string::npos) << n.messages;
 }
 
 // The benzene drying example under each three-phase method. Its condensate boils at the
