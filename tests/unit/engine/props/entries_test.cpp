@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/dms/dms.h"
@@ -224,6 +225,40 @@ TEST_F(Entries, PropertySetsMatchTheDirectRoutines) {
   PPMON_CALPRP(&T, &P, x, &one, &n, idx, opt, &lvl, &one, names, &cnt, phase, &one, res, &len, starts, &st, &l32,
                &l32);
   EXPECT_EQ(st, kBadSize);
+}
+
+// The Newton Jacobian asks for the enthalpy, its slope and the partial enthalpies in one call,
+// call after call with the same names: each call's three agree with the enthalpy routine at its
+// own state (the slope with central differences of it), and the partial enthalpies average back
+// to the enthalpy, at a second state as at the first.
+TEST_F(Entries, OneEnthalpySetServesValueSlopeAndPartialsOfItsOwnState) {
+  char names[3 * 32];
+  std::memset(names, ' ', sizeof names);
+  const char* nm[3] = {"HMX", "HMX.DN", "HMX.DT"};
+  for (int k = 0; k < 3; ++k) std::memcpy(names + 32 * k, nm[k], std::strlen(nm[k]));
+  const char phase[1] = {'L'};
+  Real x2[3] = {0.1, 0.2, 0.7};
+  for (const auto& [t, comp] : {std::pair<Real, const Real*>{T, x}, std::pair<Real, const Real*>{T - 12.0, x2}}) {
+    Int cnt = 3, len = 5, starts[3], st = 1, l32 = 32;
+    Real res[5], tt = t;
+    PPMON_CALPRP(&tt, &P, comp, &one, &n, idx, opt, &lvl, &one, names, &cnt, phase, &one, res, &len, starts, &st, &l32,
+                 &one);
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(starts[1], 2);
+    ASSERT_EQ(starts[2], 5);
+    Real h, dh, hp, hm, d;
+    PPMON_ENTHL(&tt, &P, comp, &n, idx, opt, &lvl, &ctl, &three, &h, &dh, &st);
+    ASSERT_EQ(st, 0);
+    Real up = tt + 0.01, dn = tt - 0.01;
+    PPMON_ENTHL(&up, &P, comp, &n, idx, opt, &lvl, &ctl, &one, &hp, &d, &st);
+    PPMON_ENTHL(&dn, &P, comp, &n, idx, opt, &lvl, &ctl, &one, &hm, &d, &st);
+    EXPECT_DOUBLE_EQ(res[0], h);
+    EXPECT_DOUBLE_EQ(res[4], dh);
+    EXPECT_NEAR(res[4], (hp - hm) / 0.02, 1e-5 * std::abs(dh));
+    double sum = 0;
+    for (int i = 0; i < 3; ++i) sum += comp[i] * res[1 + i];
+    EXPECT_NEAR(sum, 0.0, 1e-9 * std::abs(h));
+  }
 }
 
 TEST_F(Entries, OptionSetsSelectTheMethod) {
