@@ -68,8 +68,9 @@ Real* composite_stream(Ctx& c) {
   return c.stream.data();
 }
 
-// Fills the composite stream with the column components' flows (or fractions) v and total tot.
-Real* fill_stream(Ctx& c, const Real* v, Real tot, Real hmass) {
+// Fills the composite stream with the column components' flows (or fractions) v and total tot;
+// its molecular weight is that of the composition z (the composite feed's when absent).
+Real* fill_stream(Ctx& c, const Real* v, Real tot, Real hmass, const Real* z = nullptr) {
   const Int ncomp = DMS_NCOMP.i(dmsw::NCOMP);
   Real* s = composite_stream(c);
   for (Int k = 0; k < ncomp; ++k) s[k] = 0.0;
@@ -77,21 +78,39 @@ Real* fill_stream(Ctx& c, const Real* v, Real tot, Real hmass) {
   for (Int i = 1; i <= c.nc; ++i) s[c.a.complist[i - 1] - 1] = v[i - 1];
   s[ncomp] = tot;
   s[ncomp + 3] = hmass;
-  s[ncomp + 8] = PPUTL_AVEMW(&c.nc, c.a.complist, c.z.data());
+  s[ncomp + 8] = PPUTL_AVEMW(&c.nc, c.a.complist, z ? z : c.z.data());
   return s;
 }
 
-// One flash of the composite stream: kind 1 (P, duty), 2 (T, P) or 3 (P, VF). T in and out.
-Int flash(Ctx& c, Real hmass, Int kind, Real spec1, Real spec2, Real& T) {
-  Real* s = fill_stream(c, c.f.data(), c.ftot, hmass);
+// One flash of the stream s: kind 1 (P, duty), 2 (T, P) or 3 (P, VF), phases by the phase code.
+// T in and out.
+Int flash_stream(Ctx& c, Real* s, Int kind, Int phase, Real spec1, Real spec2, Real& T) {
   const Int nsub = 1, pos = 1, type = 1, one = 0, maxit = UU_KDXRC2.i(uurc2::MAXFL);
   const Real tol = UU_KDXRC7.r(15);
   Int st = 0;
   DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
-  FLSH_FLASH(s, &nsub, &pos, &type, c.a.propopt, &kind, &c.phase, &one, &maxit, &tol, &spec1, &spec2, &T, &c.print,
+  FLSH_FLASH(s, &nsub, &pos, &type, c.a.propopt, &kind, &phase, &one, &maxit, &tol, &spec1, &spec2, &T, &c.print,
              &UU_KDXRC1.i(uurc1::PLEVEL), nullptr, nullptr, nullptr, nullptr, &st);
   DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
   return st;
+}
+
+// One flash of the composite stream.
+Int flash(Ctx& c, Real hmass, Int kind, Real spec1, Real spec2, Real& T) {
+  return flash_stream(c, fill_stream(c, c.f.data(), c.ftot, hmass), kind, c.phase, spec1, spec2, T);
+}
+
+// The status a start flash leaves: -2 when the flash library reports its severe failure, -1 for
+// another failure, else 0. The run goes on either way.
+void flash_status(Int st) {
+  const Int three = 3, zero = 0;
+  if (FLSH_FLSTAT(&three, &st) == 1) {
+    status() = -2;
+  } else {
+    const Int answer = FLSH_FLSTAT(&zero, &st);
+    status() = answer != 0 && answer != 3 ? -1 : 0;
+  }
+  DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
 }
 
 // Position of component number id in the last flash's component list (0 when absent).
@@ -210,15 +229,7 @@ void composite_flash_step(Ctx& c) {
     s2 = c.a.kind == 1 ? 1.0 - share : share;
   }
   UU_KDXRC1.i(uurc1::PAIR) = kind;
-  const Int st = flash(c, composite_hmass(c), kind, s1, s2, T);
-  const Int three = 3, zero = 0;
-  if (FLSH_FLSTAT(&three, &st) == 1) {
-    status() = -2;
-  } else {
-    const Int answer = FLSH_FLSTAT(&zero, &st);
-    status() = answer != 0 && answer != 3 ? -1 : 0;
-  }
-  DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
+  flash_status(flash(c, composite_hmass(c), kind, s1, s2, T));
 }
 
 // Step 6: light and heavy components of the composite feed (CHEMICAL only).
@@ -524,28 +535,8 @@ void lower_section(Ctx& c, Int cut) {
     for (Int j = cut + 1; j <= c.n; ++j)
       for (Int i = 1; i <= c.nc; ++i) c.x(i, j) = c.y(i, j) = mix[size_t(i - 1)];
   if (c.tknown) return;
-  const Int ncomp = DMS_NCOMP.i(dmsw::NCOMP);
-  Real* s = composite_stream(c);
-  for (Int k = 0; k < ncomp; ++k) s[k] = 0.0;
-  for (Int k = ncomp + 1; k < ncomp + 9; ++k) s[k] = c.miss;
-  for (Int i = 1; i <= c.nc; ++i) s[a.complist[i - 1] - 1] = mix[size_t(i - 1)];
-  s[ncomp] = 1.0;
-  s[ncomp + 3] = 0.0;
-  s[ncomp + 8] = PPUTL_AVEMW(&c.nc, a.complist, mix.data());
-  const Int nsub = 1, pos = 1, type = 1, zero = 0, three = 3, kind = 3, phase = 2, maxit = UU_KDXRC2.i(uurc2::MAXFL);
-  const Real tol = UU_KDXRC7.r(15), vf = 1.0;
   Real T = c.miss;
-  Int st = 0;
-  DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
-  FLSH_FLASH(s, &nsub, &pos, &type, a.propopt, &kind, &phase, &zero, &maxit, &tol, &c.pbar, &vf, &T, &c.print,
-             &UU_KDXRC1.i(uurc1::PLEVEL), nullptr, nullptr, nullptr, nullptr, &st);
-  if (FLSH_FLSTAT(&three, &st) == 1) {
-    status() = -2;
-  } else {
-    const Int answer = FLSH_FLSTAT(&zero, &st);
-    status() = answer != 0 && answer != 3 ? -1 : 0;
-  }
-  DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
+  flash_status(flash_stream(c, fill_stream(c, mix.data(), 1.0, 0.0, mix.data()), 3, 2, c.pbar, 1.0, T));
   const Real td = std::clamp(DMS_STWKWK.r(stwk::T), kTLow, kTHigh);
   for (Int j = cut + 1; j <= c.n; ++j) c.t(j) = c.tw(j) = td;
 }

@@ -478,6 +478,30 @@ void reaction_differences(Fixture& fx, Real rtol, const std::string& label) {
                [](K row, K) { return row == K::CMASSBL || row == K::RXNEQBL; });
 }
 
+// The reacting column on rigorous properties with its equilibrium 2 A <-> B on basis `code`.
+struct RxTwoAToB {
+  RxColumn rx;
+  Fixture fx;
+  RxTwoAToB(Int form, Int code)
+      : fx(form, 0, true, 2, false, false,
+           [code](Column3& c) {
+             RxColumn::shape_with(c, code);
+             c.stoich[0] = -2.0;
+           },
+           [this](Fixture& f) { rx.attach(f); }) {}
+};
+
+// Stage j's one chemical-equilibrium row: its residual is want.
+void expect_equilibrium_row(const rd3::Rows& r, Int j, Real want, Real tol, const std::string& label) {
+  Int seen = 0;
+  for (size_t q = 0; q < r.rows.size(); ++q)
+    if (r.rows[q].kind == K::RXNEQBL && r.rows[q].j == j) {
+      EXPECT_NEAR(r.f[q], want, tol) << label;
+      ++seen;
+    }
+  EXPECT_EQ(seen, 1) << label;
+}
+
 // With ideal liquids the generation and the equilibrium rows are checked by hand: the component
 // balances of the reacting stages move by nu x (extent + the four power-law rates) over the flow
 // scale against the same column without reactions; the equilibrium rows are (ln K - ln x1B + ln
@@ -625,13 +649,7 @@ TEST_P(ReactionRows, FugacityBasesOnTheLocalModels) {
       const Real sv = st.v(1, j) + st.v(2, j);
       const Real lna = std::log(st.v(1, j) / sv * (0.97 - 0.01 * Real(j))) + lnp;
       const Real lnb = std::log(st.v(2, j) / sv * (0.9 - 0.02 * Real(j))) + lnp;
-      Int seen = 0;
-      for (size_t q = 0; q < r.rows.size(); ++q)
-        if (r.rows[q].kind == K::RXNEQBL && r.rows[q].j == j) {
-          EXPECT_NEAR(r.f[q], (0.3 + 150.0 / st.T(j) - lnb + lna) / 2.0, 1e-12) << label;
-          ++seen;
-        }
-      EXPECT_EQ(seen, 1) << label;
+      expect_equilibrium_row(r, j, (0.3 + 150.0 / st.T(j) - lnb + lna) / 2.0, 1e-12, label);
     }
     reaction_differences(fx, 1e-6, label);
   }
@@ -710,13 +728,8 @@ TEST_P(RigorousEquilibrium, PerVolumeBasesReadThePhasesMolarVolumes) {
   const auto [form, sets] = GetParam();
   for (Int code : {4, 14, 24, 34, 6, 16, 26, 36}) {
     const std::string label = "basis code " + std::to_string(code);
-    RxColumn rx;
-    Fixture fx(form, 0, true, 2, false, false,
-               [&](Column3& c) {
-                 RxColumn::shape_with(c, code);
-                 c.stoich[0] = -2.0;
-               },
-               [&](Fixture& f) { rx.attach(f); });
+    RxTwoAToB two(form, code);
+    Fixture& fx = two.fx;
     std::vector<Real> x = fx.p.x;
     const rd3::Rows r = fx.rows(x, false);
     ASSERT_TRUE(r.unbuilt.empty()) << label << ": " << r.unbuilt;
@@ -745,13 +758,7 @@ TEST_P(RigorousEquilibrium, PerVolumeBasesReadThePhasesMolarVolumes) {
     const bool mass = code % 10 == 6;
     const Real ma = mass ? CMPMW(1) : 1.0, mb = mass ? CMPMW(2) : 1.0;
     const Real lna = std::log(fa / (fa + fb) * ma / v), lnb = std::log(fb / (fa + fb) * mb / v);
-    Int seen = 0;
-    for (size_t q = 0; q < r.rows.size(); ++q)
-      if (r.rows[q].kind == K::RXNEQBL && r.rows[q].j == j) {
-        EXPECT_NEAR(r.f[q], (0.3 + 150.0 / t - lnb + 2.0 * lna) / 2.0, 1e-10) << label;
-        ++seen;
-      }
-    EXPECT_EQ(seen, 1) << label;
+    expect_equilibrium_row(r, j, (0.3 + 150.0 / t - lnb + 2.0 * lna) / 2.0, 1e-10, label);
     reaction_differences(fx, sets ? 1e-5 : 2e-4, label);
   }
 }
@@ -765,13 +772,8 @@ TEST_P(RigorousEquilibrium, FugacityBasesReadThePhasesFugacityCoefficients) {
   const auto [form, sets] = GetParam();
   for (Int code : {7, 8, 17, 18, 27, 28}) {
     const std::string label = "basis code " + std::to_string(code);
-    RxColumn rx;
-    Fixture fx(form, 0, true, 2, false, false,
-               [&](Column3& c) {
-                 RxColumn::shape_with(c, code);
-                 c.stoich[0] = -2.0;
-               },
-               [&](Fixture& f) { rx.attach(f); });
+    RxTwoAToB two(form, code);
+    Fixture& fx = two.fx;
     std::vector<Real> x = fx.p.x;
     const rd3::Rows r = fx.rows(x, false);
     ASSERT_TRUE(r.unbuilt.empty()) << label << ": " << r.unbuilt;
@@ -785,13 +787,7 @@ TEST_P(RigorousEquilibrium, FugacityBasesReadThePhasesFugacityCoefficients) {
     const bool ref = code == 8 || code == 17 || code == 28;
     const Real lnp = std::log(p) - (ref ? std::log(PPUTL_PPGLOB.r(1)) : 0.0);
     const Real lna = std::log(z[0]) + lnphi[0] + lnp, lnb = std::log(z[1]) + lnphi[1] + lnp;
-    Int seen = 0;
-    for (size_t q = 0; q < r.rows.size(); ++q)
-      if (r.rows[q].kind == K::RXNEQBL && r.rows[q].j == j) {
-        EXPECT_NEAR(r.f[q], (0.3 + 150.0 / t - lnb + 2.0 * lna) / 2.0, 1e-10) << label;
-        ++seen;
-      }
-    EXPECT_EQ(seen, 1) << label;
+    expect_equilibrium_row(r, j, (0.3 + 150.0 / t - lnb + 2.0 * lna) / 2.0, 1e-10, label);
     reaction_differences(fx, sets ? 1e-5 : 2e-4, label);
   }
 }
