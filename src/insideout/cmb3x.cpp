@@ -374,6 +374,9 @@ Real beta_loop(C3& c, Int& status, Real f) {
   const Int given = UU_KDXRC2.i(31);
   const Int maxit = given >= 0 && given != DMS_GLOBAL.i(dmsw::IMISS) ? given : kBetaSteps;
   Int m = c.n;
+  // Active unknowns of the previous pass: a pass that ends with the same set takes a full step
+  // next, so that stages held at a bound do not halve every later step.
+  Int last = c.n;
   for (Int k = 0;; ++k) {
     reflux_fraction(c, status);
     coefficients(c);
@@ -413,7 +416,8 @@ Real beta_loop(C3& c, Int& status, Real f) {
       DU_VPRINT(&nm.w[0], c.beta.data(), &c.nslot, &code);
     }
     clamp_and_scale(c, f, s);
-    f = m == c.n ? 1.0 : 0.5;
+    f = m == last ? 1.0 : 0.5;
+    last = m;
   }
 }
 

@@ -311,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(Columns, NewtonMatrix,
                                            Cmb3xCase{"FreeWater", Kind::FreeWater}),
                          kdx::test::named_by([](const Cmb3xCase& c) { return std::string(c.label); }));
 
-// A decanter that returns all the organic liquid and a fifth of the aqueous one, with a colder
+// A decanter that returns all the organic liquid and a twentieth of the aqueous one, with a colder
 // decanter and the distillate rate given: the split loop cycles between two-liquid and
 // one-liquid tops and ends at its step limit with -1, not as converged, its splits inside [0, 1];
 // also when the input leaves the limit unset (the missing marker: a default limit, not a loop
@@ -321,10 +321,10 @@ TEST(Cmb3xLimit, ACyclingSplitLoopEndsAtItsStepLimit) {
     Column c(Kind::DistillateRate);
     UU_KDXRC2.i(31) = limit;
     c.pl1(1) = 1.0;
-    c.pl2(1) = 0.2;
+    c.pl2(1) = 0.05;
     for (Int i = 1; i <= c.nc; ++i) {
-      c.alpha1(i, c.nstg + 1) *= 0.8 / 0.95;
-      c.alpha2(i, c.nstg + 1) *= 0.6 / 0.9;
+      c.alpha1(i, c.nstg + 1) *= 0.7 / 0.95;
+      c.alpha2(i, c.nstg + 1) *= 0.4 / 0.9;
       c.cll(i, c.nstg + 1) = 1.0 / c.alpha1(i, c.nstg + 1) - 1.0 / c.alpha2(i, c.nstg + 1);
     }
     c.run();
@@ -347,6 +347,37 @@ TEST(Cmb3xReflux, NilRefluxSolvesWithATenthAndIsGivenBack) {
   EXPECT_EQ(c.pl2(1), 0.0);
   for (Int j = 1; j <= c.nstg; ++j)
     for (Int i = 1; i <= c.nc; ++i) EXPECT_TRUE(std::isfinite(c.li(i, j)));
+}
+
+// An alcohol-rich feed leaves some stages with one liquid, their splits pinned at a bound in
+// every pass while the others still move: the loop keeps Newton's full step once the pinned set
+// stops changing, and converges in a few passes (halving every step after the first pin it
+// crawled linearly, past 20 passes).
+TEST(Cmb3xPinned, StagesHeldAtOneLiquidLeaveTheOthersNewtonSteps) {
+  const Real feeds[][3] = {{0.2, 0.75, 0.05}, {0.1, 0.85, 0.05}};
+  for (const auto& z : feeds) {
+    Column c(Kind::Plain);
+    for (Int i = 1; i <= c.nc; ++i) c.feed(i, 1) = z[i - 1];
+    UU_KDXRC2.i(31) = 10;
+    c.run();
+    EXPECT_EQ(c.status, 0) << "water " << z[0];
+    Int pinned = 0;
+    for (Int j = 1; j <= c.nslot; ++j) {
+      Real lt = 0.0;
+      for (Int i = 1; i <= c.nc; ++i) lt += c.li(i, j);
+      if (c.beta(j) > 0.0 && c.beta(j) < 1.0) {
+        EXPECT_NEAR(dot_split(c, j) / lt, 0.0, 1e-10) << "water " << z[0] << " slot " << j;
+        continue;
+      }
+      ++pinned;
+      Real trial = 0.0;  // the one liquid held is stable
+      for (Int i = 1; i <= c.nc; ++i)
+        trial += c.x(i, j) * (c.beta(j) >= 1.0 ? c.alpha1(i, j) / c.alpha2(i, j) : c.alpha2(i, j) / c.alpha1(i, j));
+      EXPECT_LE(trial, 1.0 + 1e-9) << "water " << z[0] << " slot " << j;
+    }
+    EXPECT_GE(pinned, 1) << "water " << z[0];
+    EXPECT_LT(pinned, c.nslot) << "water " << z[0];
+  }
 }
 
 }  // namespace
