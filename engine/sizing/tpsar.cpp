@@ -474,8 +474,14 @@ constexpr PackWords kRatedPack{497, 498, 500, 502, 503, 538, 518, 508, 1204, 121
 constexpr Int kStichlmairMethod = 13;
 constexpr Int kRobbinsMethod = 18;
 
+// Packing types from this code up are sheet (structured) packings.
+constexpr Int kFirstSheetType = 100;
+
 struct Packing {
   Real area, voidf, fpd, c[3];
+  // A sheet packing's factor estimated as a random packing's: Robbins' drop on it is several times
+  // the real one, fit for no more than the report's rough flooding figure.
+  bool guessed = false;
   // A bed whose constants, specific area and void fraction are known is rated by the particle
   // model, which holds for sheet packings as well as for random ones; Robbins' correlation was
   // fitted to random packings and gives a sheet packing several times its drop.
@@ -509,13 +515,27 @@ Packing packing_data(const Block& b, Int i, const PackWords& pw) {
               &w[2], &w[3], &w[4], &w[5], &cl, &cv, text, &w[6]);
   Packing k{area, voidf, 0.0, {c[0], c[1], c[2]}};
   const Real given_factor = b.rl(pw.factor, i);
-  if (given(given_factor) && given_factor > 0.0)
+  if (given(given_factor) && given_factor > 0.0) {
     k.fpd = given_factor;
-  else if (given(area) && given(voidf))
+  } else if (given(area) && given(voidf)) {
+    // a/eps^3 estimates a random packing's factor: with it Robbins' correlation puts 5 to 10
+    // times the measured drop on a sheet packing (Mellapak 250Y at F 2: near 2000 Pa/m against
+    // about 250).
     k.fpd = sz::dry_packing_factor(area, voidf);
+    k.guessed = given(type) && type >= kFirstSheetType && !k.stichlmair();
+  }
   return k;
 }
 bool can_rate(const Packing& k) { return k.stichlmair() || k.fpd > 0.0; }
+// Whether a section that must update the pressures can: a sheet packing's guessed drop must not
+// reach the column, and the run is told why.
+bool drop_usable(const Packing& k, bool update, Int i, Int first, Int last) {
+  if (!update || !k.guessed) return true;
+  say(1, 5, {"      " + section_text("PACKED", i, first, last) + " IS A SHEET PACKING WITHOUT",
+             "      STICHLMAIR CONSTANTS OR A PACKING FACTOR: ROBBINS' CORRELATION ON THE",
+             "      RANDOM-PACKING FACTOR A/EPS**3 OVERSTATES ITS PRESSURE DROP SEVERAL TIMES."});
+  return false;
+}
 
 // The particle model at the stage's loads over the flow area; it needs the gas viscosity.
 sz::StichlmairDrop particle_bed(const Stage& s, const Packing& k, Real area) {
@@ -663,7 +683,7 @@ bool size_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
     b.set(531, i, drops ? height : rmiss());
     b.set(kSizedPack.most_holdup, i, hmax);
     b.set(1521, i, umax);
-    const bool lost = update && (!drops || !(area > 0.0) || p == nullptr);
+    const bool lost = update && (!drops || !(area > 0.0) || p == nullptr || !drop_usable(k, update, i, first, last));
     keep_record(records, i, number, first, last, kdx::tpsrsec::kPackSizing,
                 lost ? kdx::tpsrsec::kNoDrop : (met ? 0 : kdx::tpsrsec::kDropNotMet));
     ok = move_pressures(p, b.nstg, "PACKED", i, first, last, update, lost, dp) && ok;
@@ -717,7 +737,7 @@ bool rate_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
     b.set(1487, i, umax);
     b.set(1484, i, d);
     flood_warning("PACKED", i, first, last, fmax, jf);
-    const bool lost = update && (!drops || p == nullptr);
+    const bool lost = update && (!drops || p == nullptr || !drop_usable(k, update, i, first, last));
     keep_record(records, i, number, first, last, kdx::tpsrsec::kPackRating, lost ? kdx::tpsrsec::kNoDrop : 0);
     ok = move_pressures(p, b.nstg, "PACKED", i, first, last, update, lost, dp) && ok;
   }

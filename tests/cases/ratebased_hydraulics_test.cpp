@@ -1,5 +1,6 @@
 // A rate-based packed column whose section is rated for its pressure drop (the block's and the
-// section's P-UPDATE): the benzene-toluene splitter of examples/benzene-toluene-rate-based.toml.
+// section's P-UPDATE): the benzene-toluene splitter of examples/benzene-toluene-rate-based.toml,
+// its bed of 25 mm Pall rings.
 // The equilibrium column sets the pressures from the section's hydraulics; the rate-based solve
 // then carries every packed stage's pressure drop and flooding approach as unknowns of its own
 // (the sizing library's Robbins drop and Kister and Gill flooding at the stage's loads). What the
@@ -31,7 +32,13 @@ class RateBasedHydraulicRows : public ::testing::Test {
     toml::table t = kdx::test::rate_based_example(KDX_SOURCE_DIR, false);
     toml::table& col = *t["COLUMN"].as_table();
     col.insert_or_assign("P-UPDATE", "YES");
-    (*col["INTERNALS"].as_array()->get(0)->as_table()).insert_or_assign("P-UPDATE", "YES");
+    toml::table& sec = *col["INTERNALS"].as_array()->get(0)->as_table();
+    sec.insert_or_assign("P-UPDATE", "YES");
+    // Robbins' correlation with the dry packing factor holds for random packings only: the bed
+    // is of 25 mm metal Pall rings here, with Onda's film coefficients.
+    sec.insert_or_assign("PACK-TYPE", 2);
+    sec.insert_or_assign("PACK-SIZE", 25);
+    sec.insert_or_assign("MTRFC-CORR", "ONDA-68");
     kdx::test::run_column(t, *run_);
   }
   static void TearDownTestSuite() { delete run_; }
@@ -66,7 +73,7 @@ TEST_F(RateBasedHydraulicRows, PressuresStepByTheStageDrops) {
 TEST_F(RateBasedHydraulicRows, SegmentDropsAreRobbinsAtTheConvergedLoads) {
   ASSERT_EQ(run_->status, 0) << run_->messages;
   const Real mw[2] = {78.114, 92.141}, area = 0.25 * kdx::sizing::kPi * 1.4 * 1.4, height = 0.5;
-  const Real fpd = 250.0 / std::pow(0.97, 3) * 0.3048, pa_per_inch_ft = 249.089 / 0.3048;
+  const Real fpd = 223.5 / std::pow(0.954, 3) * 0.3048, pa_per_inch_ft = 249.089 / 0.3048;
   const Real flood = 0.12 * std::pow(fpd, 0.7) * pa_per_inch_ft;
   for (Int j = 2; j <= 14; ++j) {
     SCOPED_TRACE(testing::Message() << "stage " << j);

@@ -610,6 +610,36 @@ TEST(Packing, FloodedSheetPackingGivesNoPressureDrop) {
   dms::clear_messages();
 }
 
+// A sheet packing with neither Stichlmair constants nor a packing factor is rated for the report
+// by Robbins on a/eps^3, a random packing's estimate that puts several times the real drop on a
+// sheet: a section that must update the pressures fails the rating with them untouched, sized or
+// rated. With a packing factor given, Robbins' drop at that factor moves them.
+TEST(Packing, SheetPackingWithoutItsConstantsPutsNoDropIntoTheColumn) {
+  for (bool sizing : {false, true}) {
+    SCOPED_TRACE(sizing);
+    Block r = sheet_packing(sizing, 1.0);
+    for (int m = 0; m < 3; ++m) r.rval((sizing ? 485 : 518) + m, r.rmiss);
+    r.intv[35 - 1] = 1;
+    Hydraulics h;
+    dms::clear_messages();
+    EXPECT_EQ(run(r, h), -1);
+    EXPECT_EQ(h.p, Hydraulics().p);
+    dms::clear_messages();
+  }
+  Block r = sheet_packing(false, 1.0);
+  for (int m = 0; m < 3; ++m) r.rval(518 + m, r.rmiss);
+  r.intv[35 - 1] = 1;
+  const Real fp = 66.0, a = 0.25 * sizing::kPi;
+  r.rval(538, fp);
+  Hydraulics h;
+  ASSERT_EQ(run(r, h), 0);
+  EXPECT_EQ(r.i(508), 18);
+  const Real dp = sizing::robbins_pressure_drop(5.6 / a, 3.2 / a, 2.8, 800.0, 0.3e-3, fp);
+  for (Int j = 2; j <= 4; ++j) EXPECT_NEAR(r.r(553, j), dp, 1e-9 * dp) << j;
+  EXPECT_NE(h.p, Hydraulics().p);
+  dms::clear_messages();
+}
+
 TEST(SizingStandIn, NothingToSizeWithoutSections) {
   Block b;
   b.intv[2484 - 1] = DMS_GLOBAL.i(8);
