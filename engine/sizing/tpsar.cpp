@@ -515,14 +515,16 @@ Packing packing_data(const Block& b, Int i, const PackWords& pw) {
               &w[2], &w[3], &w[4], &w[5], &cl, &cv, text, &w[6]);
   Packing k{area, voidf, 0.0, {c[0], c[1], c[2]}};
   const Real given_factor = b.rl(pw.factor, i);
-  if (given(given_factor) && given_factor > 0.0) {
+  if (given(given_factor) && given_factor > 0.0)
     k.fpd = given_factor;
-  } else if (given(area) && given(voidf)) {
-    // a/eps^3 estimates a random packing's factor: with it Robbins' correlation puts 5 to 10
-    // times the measured drop on a sheet packing (Mellapak 250Y at F 2: near 2000 Pa/m against
-    // about 250).
+  else if (given(area) && given(voidf))
     k.fpd = sz::dry_packing_factor(area, voidf);
-    k.guessed = given(type) && type >= kFirstSheetType && !k.stichlmair();
+  // a/eps^3 estimates a random packing's factor: with it Robbins' correlation puts 5 to 10 times
+  // the measured drop on a sheet packing (Mellapak 250Y at F 2: near 2000 Pa/m against about 250).
+  // The rating stores the factor it used, so a later pass finds the estimate in the factor word.
+  if (given(type) && type >= kFirstSheetType && !k.stichlmair() && given(area) && given(voidf) && k.fpd > 0.0) {
+    const Real dry = sz::dry_packing_factor(area, voidf);
+    k.guessed = std::fabs(k.fpd - dry) <= 1e-9 * dry;
   }
   return k;
 }
@@ -811,6 +813,9 @@ StageResult stage_hydraulics(const Block& b, Int kind, Int k, const Real* q) {
     const Packing pk = packing_data(b, k, kRatedPack);
     const Real area = 0.25 * sz::kPi * d * d, foam = b.or_default(504, k, 1.0);
     if (!can_rate(pk) || !(q[kHeight] > 0.0)) return r;
+    // A section that asks to set the pressures would carry a sheet packing's guessed drop into the
+    // column's pressure rows.
+    if (pk.guessed && b.il(516, k) == 1) return r;
     const Real gf = foam * flood_flux(s, pk), dpl = bed_drop(s, pk, area);
     if (!(gf > 0.0) || !given(dpl)) return r;
     r.dp = dpl * q[kHeight];

@@ -619,8 +619,10 @@ TEST(Packing, SheetPackingWithoutItsConstantsPutsNoDropIntoTheColumn) {
     SCOPED_TRACE(sizing);
     Block r = sheet_packing(sizing, 1.0);
     for (int m = 0; m < 3; ++m) r.rval((sizing ? 485 : 518) + m, r.rmiss);
-    r.intv[35 - 1] = 1;
+    // A first pass without P-UPDATE leaves the estimate in the factor word, as a later pass finds it.
     Hydraulics h;
+    ASSERT_EQ(run(r, h), 0);
+    r.intv[35 - 1] = 1;
     dms::clear_messages();
     EXPECT_EQ(run(r, h), -1);
     EXPECT_EQ(h.p, Hydraulics().p);
