@@ -218,6 +218,8 @@ TEST_F(FlagFile, UnitsGoBackWithOrWithoutAFile) {
 }
 
 TEST_F(FlagFile, FormulationWordFollowsTheFrameworkAnswer) {
+  // A block another test described may sit at the pointer the data store hands out again.
+  kdx::pdfblk::reset();
   Int ptr = 0, len = 10, off = 0;
   DMS_ALLOCI(&len, &ptr, &off);
   Word id[2] = {kdx::pack4("T1"), kdx::pack4("")};
