@@ -279,6 +279,23 @@ struct SpecificationRows : ::testing::Test {
   Real fV(Int j) const { return e.fV[size_t(j - 1)]; }
   Real z(Int i) const { return e.zf[size_t(i - 1)]; }
   Real feed() const { return e.F[0] * e.phi[0]; }
+  // D:F and B:F on mole and mass bases set to the column's own ratios over a feed of the flow
+  // given (the distillate a partial condenser's vapour); the four rows then vanish.
+  void expect_ratio_rows_vanish(Real feed_flow) {
+    const Real mw[4] = {0, CMPMW(1), CMPMW(2), CMPMW(3)};
+    Real fm = 0, fw = 0, dm = 0, dw = 0, bm = 0, bw = 0;
+    for (Int i = 1; i <= 3; ++i) {
+      fm += feed_flow * z(i), fw += feed_flow * z(i) * mw[i];
+      dm += v(i, 1), dw += v(i, 1) * mw[i];
+      bm += l(i, 5), bw += l(i, 5) * mw[i];
+    }
+    KDXR_RDRMOL.r(13) = dm / fm, KDXR_RDRBAS.r(15) = dw / fw;
+    KDXR_RDRMOL.r(14) = bm / fm, KDXR_RDRBAS.r(16) = bw / fw;
+    e.pack();
+    const auto r = rows(cmb::K::SPECEQ);
+    ASSERT_EQ(r.size(), 4u);
+    for (const auto& [key, val] : r) EXPECT_NEAR(val, 0.0, 1e-12) << key;
+  }
 };
 
 // Each design specification's row vanishes where the column meets it, the figures worked out
@@ -448,19 +465,7 @@ TEST_F(SpecificationRows, SaltRowsHoldTheSolubilityProductOrTheSolidAtZero) {
 
 TEST_F(SpecificationRows, FeedRatiosVanishAtTheColumnsRatios) {
   build(feed_ratios);
-  const Real mw[4] = {0, CMPMW(1), CMPMW(2), CMPMW(3)};
-  Real fm = 0, fw = 0, dm = 0, dw = 0, bm = 0, bw = 0;
-  for (Int i = 1; i <= 3; ++i) {
-    fm += feed() / e.phi[0] * z(i), fw += feed() / e.phi[0] * z(i) * mw[i];
-    dm += v(i, 1), dw += v(i, 1) * mw[i];  // a partial condenser's vapour distillate
-    bm += l(i, 5), bw += l(i, 5) * mw[i];
-  }
-  KDXR_RDRMOL.r(13) = dm / fm, KDXR_RDRBAS.r(15) = dw / fw;
-  KDXR_RDRMOL.r(14) = bm / fm, KDXR_RDRBAS.r(16) = bw / fw;
-  e.pack();
-  const auto r = rows(cmb::K::SPECEQ);
-  ASSERT_EQ(r.size(), 4u);
-  for (const auto& [key, val] : r) EXPECT_NEAR(val, 0.0, 1e-12) << key;
+  expect_ratio_rows_vanish(feed() / e.phi[0]);
 }
 
 // A feed whose flow factor is an unknown counts at that factor: the rows vanish at the column's
@@ -471,19 +476,7 @@ TEST_F(SpecificationRows, FeedRatiosCountAVariedFeedAtItsFactor) {
     feed_factors(c);
   });
   ASSERT_NE(e.phi[0], 1.0);
-  const Real mw[4] = {0, CMPMW(1), CMPMW(2), CMPMW(3)};
-  Real fm = 0, fw = 0, dm = 0, dw = 0, bm = 0, bw = 0;
-  for (Int i = 1; i <= 3; ++i) {
-    fm += feed() * z(i), fw += feed() * z(i) * mw[i];
-    dm += v(i, 1), dw += v(i, 1) * mw[i];
-    bm += l(i, 5), bw += l(i, 5) * mw[i];
-  }
-  KDXR_RDRMOL.r(13) = dm / fm, KDXR_RDRBAS.r(15) = dw / fw;
-  KDXR_RDRMOL.r(14) = bm / fm, KDXR_RDRBAS.r(16) = bw / fw;
-  e.pack();
-  const auto r = rows(cmb::K::SPECEQ);
-  ASSERT_EQ(r.size(), 4u);
-  for (const auto& [key, val] : r) EXPECT_NEAR(val, 0.0, 1e-12) << key;
+  expect_ratio_rows_vanish(feed());
 }
 
 // With every efficiency 1 the vaporisation and Murphree rows are the equilibrium rows; with a
