@@ -3,7 +3,8 @@
 //         UU_KDXC12 1; UU_KDXC13 1; UU_KDXEFF 1, 2; KDXR_RDELEC 1, 2; KDXR_RDR3X6 1, 3; KDXR_RDLTRB 1;
 //         KDXR_RDREA6 4; KDXR_KDXRC8 2; UU_KDXRC1 5, 14; KDXR_RDRINI 1, 2; DMS_RGLOB 1, 2, 5.
 // Out:    fractions, liquid compositions, presence flags, solids flags, pair switches of every
-//         item; hand-over compositions; vapour fractions of flashed pumparound returns;
+//         item; hand-over compositions; vapour fractions of flashed pumparound returns (and the
+//         vapour flow and composition of one whose liquid lies above its bubble point again);
 //         KDXR_RDSPLT 1, 2; PXDN_RDR3X4 2 (set with status 8, never cleared here).
 // Status: Pha::status, 0 or 8 (the pattern of present phases changed: not an error).
 // Kept:   nothing between calls.
@@ -17,6 +18,7 @@
 #include "engine/flash/entries.h"
 #include "engine/llex/records.h"
 #include "engine/numerics/numerics.h"
+#include "engine/props/ppmon.h"
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
@@ -29,6 +31,8 @@ namespace {
 
 constexpr Real kSplitTol = 1.0e-7;
 constexpr Int kSplitIter = 30;
+// The vapour share of a flashed pumparound return below which it has no vapour.
+constexpr Real kVapourGone = 1.0e-12;
 
 Int get(const IVec& v, Int i) { return i >= 1 && i <= v.size() ? v(i) : 0; }
 bool flag(const IVec& v, Int i) { return (get(v, i) & 1) != 0; }
@@ -135,6 +139,41 @@ void all_vapour(Run& r, Int i) {
   }
 }
 
+// The share of a flashed return's flow that a vapour it gets back starts with: a vapour at the
+// flow floor would leave its equilibrium rows divided by that floor.
+constexpr Real kVapourSeed = 1.0e-3;
+
+// A flashed pumparound return that has no vapour: whether its liquid lies above its bubble point
+// at its temperature and pressure (sum of K x above 1, the vapour taken at K x and the K values
+// evaluated again there). If so the vapour comes back at that composition with a small share of
+// the return's flow: the solve would otherwise keep a liquid that flashes at the return's state.
+bool vapour_returns(Run& r, Int i) {
+  Pha& a = r.a;
+  const Int nc = r.nc;
+  if (nc < 1 || i > a.x.cols() || i > a.y.cols() || i > a.T.size() || i > a.P.size() || i > a.L.size() ||
+      i > a.V.size() || a.idx.size() < nc || a.kops.size() < 6 * i || !(a.L(i) > 0.0) || !(a.T(i) > 0.0))
+    return false;
+  const size_t m = static_cast<size_t>(nc);
+  std::vector<Real> x(m), y(m), k(m), dk(m);
+  for (Int c = 1; c <= nc; ++c) x[size_t(c - 1)] = y[size_t(c - 1)] = std::max(a.x(c, i), 0.0);
+  Int code = 1, st = 0;
+  Real sum = 0.0;
+  DMS_PPENT();
+  for (int pass = 0; pass < 2 && st == 0; ++pass) {
+    PPMON_KVL(&a.T(i), &a.P(i), x.data(), y.data(), &nc, a.idx.data(), &a.kops(6 * (i - 1) + 1),
+              &UU_KDXRC1.i(uurc1::PLEVEL), &code, k.data(), dk.data(), &st);
+    sum = 0.0;
+    for (Int c = 0; c < nc; ++c) sum += k[size_t(c)] * x[size_t(c)];
+    if (!(sum > 0.0)) break;
+    for (Int c = 0; c < nc; ++c) y[size_t(c)] = k[size_t(c)] * x[size_t(c)] / sum;
+  }
+  DMS_PPEXT();
+  if (st != 0 || !(sum > 1.0 + 1.0e-8) || !std::isfinite(sum)) return false;
+  for (Int c = 1; c <= nc; ++c) a.y(c, i) = y[size_t(c - 1)];
+  a.V(i) = kVapourSeed * a.L(i);
+  return true;
+}
+
 // Step 8: the vapour; returns 10 (go on to the split), 9 (all vapour) or 14 (liquids decided).
 int vapour(Run& r, Int i) {
   Pha& a = r.a;
@@ -143,7 +182,14 @@ int vapour(Run& r, Int i) {
   const Int k = i - r.w5, nph = get(a.panph, k);
   if (nph >= 2) {
     const Real vf = r.npareal >= 3 ? pa_real(r, k, 3) : 0.0;
-    put(a.pv, i, vf > 0.0 || i == r.bottom);
+    // A return flashed below its bubble point keeps only the flow floor as vapour: its
+    // equilibrium rows, divided by that flow, would make the Jacobian singular.
+    bool present = vf > kVapourGone || i == r.bottom;
+    if (!present && vapour_returns(r, i)) {
+      present = true;
+      if (r.npareal >= 3 && pa_int(r, k, 4) == 0) pa_real(r, k, 3) = a.V(i) / (a.L(i) + a.V(i));
+    }
+    put(a.pv, i, present);
     return vf >= 1.0 - DMS_RGLOB.r(2) ? 9 : 10;
   }
   put(a.pv, i, i == r.bottom);

@@ -327,4 +327,92 @@ TEST_F(PumparoundNewton, TheThermosyphonColumnSatisfiesItsBalances) {
   expect_equilibrium();
 }
 
+// The lean-oil absorber with 60 kmol/hr of stage 6's liquid pumped around to stage 3 and flashed
+// to its return state (NPHASE 2), its vapour sent to the stage above: cooled by 0.1 MW the return
+// stays below its bubble point and carries no vapour (the vapour the solve started it with
+// collapsed to its floor and made the Newton matrix singular, -6); heated by 0.05 MW it flashes
+// part of its light ends. Against physics: the return holds the draw's flow and composition, and
+// the draw's enthalpy plus the duty is that of its phases at the return's state; a vapour is in
+// equilibrium with its liquid, and a return without vapour lies below its bubble point (sum K x <
+// 1); stages 2 to 7 balance every component with the return's phases. The cooled return is the
+// one-phase return's column, and NEWTON and STANDARD find the same column.
+struct PnFlashCase {
+  std::string duty, algorithm;
+  Int nphase;
+  Real q;
+};
+TEST_F(PumparoundNewton, AnAbsorbersFlashedReturnIsItsDrawAtTheReturnState) {
+  std::vector<Real> first_t;
+  std::string first_duty;
+  for (const PnFlashCase& c : {PnFlashCase{"-0.1 MW", "NEWTON", 2, -0.1e6}, PnFlashCase{"-0.1 MW", "STANDARD", 2, -0.1e6},
+                               PnFlashCase{"-0.1 MW", "NEWTON", 1, -0.1e6}, PnFlashCase{"0.05 MW", "NEWTON", 2, 0.05e6},
+                               PnFlashCase{"0.05 MW", "STANDARD", 2, 0.05e6}}) {
+    SCOPED_TRACE(c.duty + " " + c.algorithm + " NPHASE " + std::to_string(c.nphase));
+    auto table = toml::parse_file((kPnSource / "examples" / "absorber.toml").string());
+    auto& col = *table["COLUMN"].as_table();
+    col.insert_or_assign("ALGORITHM", c.algorithm);
+    col.insert_or_assign("PUMPAROUNDS", toml::array{toml::table{{"DRAW-STAGE", 6}, {"RETURN-STAGE", 3},
+                                                                {"DRAWOFF", "PARTIAL"}, {"PHASE", "L"},
+                                                                {"NPHASE", c.nphase}, {"MOLE-FLOW", "60 kmol/hr"},
+                                                                {"DUTY", c.duty}}});
+    run(table);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(status, 0) << messages;
+    const Int p = n + 1, d = 6;
+    const Real fpa = 60.0 / 3600.0, lp = stage(kPnL, p), vp = stage(kPnV, p), tp = stage(kPnT, p);
+    const Real pp = stage(kPnP, p);
+    // The return: the draw's flow and overall composition; its energy.
+    EXPECT_NEAR(lp + vp, fpa, 1e-9 * fpa);
+    for (Int i = 1; i <= nc; ++i)
+      EXPECT_NEAR(lp * HostRun::comp(kPnX, i, p) + vp * HostRun::comp(kPnY, i, p), fpa * HostRun::comp(kPnX, i, d),
+                  1e-9 * fpa)
+          << "component " << i;
+    const Real hret = lp * hl(p) + (vp > 0.0 ? vp * hv(p) : 0.0);
+    EXPECT_NEAR(hret, fpa * hl(d) + c.q, 1e-5 * std::fabs(c.q));
+    // Its phases at the return state: fugacities equal, or the liquid below its bubble point.
+    const auto& th = kdx::props::current();
+    const std::vector<Real> x = comp(kPnX, p), y = comp(kPnY, p);
+    std::vector<Real> lphil(size_t(nc), 0.0), lphiv(size_t(nc), 0.0), yk(size_t(nc), 0.0);
+    ASSERT_EQ(th.lnphi(kdx::props::Phase::Liquid, tp, pp, x, lphil), kdx::props::kOk);
+    if (vp > 1e-9 * fpa) {
+      ASSERT_EQ(th.lnphi(kdx::props::Phase::Vapour, tp, pp, y, lphiv), kdx::props::kOk);
+      for (Int i = 1; i <= nc; ++i)
+        EXPECT_NEAR(y[size_t(i - 1)], std::exp(lphil[size_t(i - 1)] - lphiv[size_t(i - 1)]) * x[size_t(i - 1)], 1e-6)
+            << "component " << i;
+    } else {
+      // The incipient vapour at K x, the K values evaluated there once more.
+      Real sum = 0.0;
+      for (int pass = 0; pass < 3; ++pass) {
+        if (pass > 0)
+          for (size_t i = 0; i < size_t(nc); ++i) yk[i] /= sum;
+        else
+          yk = x;
+        ASSERT_EQ(th.lnphi(kdx::props::Phase::Vapour, tp, pp, yk, lphiv), kdx::props::kOk);
+        sum = 0.0;
+        for (size_t i = 0; i < size_t(nc); ++i) yk[i] = std::exp(lphil[i] - lphiv[i]) * x[i], sum += yk[i];
+      }
+      EXPECT_LT(sum, 1.0);
+      EXPECT_EQ(vp, 0.0);
+    }
+    if (c.q < 0.0) EXPECT_LT(tp, stage(kPnT, d));
+    if (c.q > 0.0) EXPECT_GT(vp, 1e-4 * fpa);
+    // Stages 2 to 7: the return's liquid enters stage 3, its vapour stage 2.
+    for (Int j = 2; j <= 7; ++j)
+      for (Int i = 1; i <= nc; ++i) {
+        const Real down = stage(kPnL, j - 1) - (j - 1 == d ? fpa : 0.0);
+        const Real in = down * HostRun::comp(kPnX, i, j - 1) + stage(kPnV, j + 1) * HostRun::comp(kPnY, i, j + 1) +
+                        (j == 3 ? lp * HostRun::comp(kPnX, i, p) : 0.0) + (j == 2 ? vp * HostRun::comp(kPnY, i, p) : 0.0);
+        const Real out = stage(kPnL, j) * HostRun::comp(kPnX, i, j) + stage(kPnV, j) * HostRun::comp(kPnY, i, j);
+        EXPECT_NEAR(in, out, 1e-8) << "stage " << j << " component " << i;
+      }
+    // The same duty: the same column, whatever the algorithm or the return's phases.
+    std::vector<Real> t;
+    for (Int j = 1; j <= p; ++j) t.push_back(stage(kPnT, j));
+    if (first_duty != c.duty) first_duty = c.duty, first_t = t;
+    else
+      for (size_t j = 0; j < t.size(); ++j) EXPECT_NEAR(t[j], first_t[j], 1e-3) << "node " << j + 1;
+    kdx::test::reset_records();
+  }
+}
+
 }  // namespace

@@ -76,6 +76,10 @@ class Rd3pha : public WaterButanolState {
     a.keep1 = ivec(k1_), a.keep2 = ivec(k2_), a.sw1 = ivec(sw1_), a.sw2 = ivec(sw2_), a.swl = ivec(swl_);
     a.nofeed = ivec(nofeed_), a.nodec = ivec(nodec_);
     if (!kcof_.empty()) a.kllcof = vec(kcof_);
+    if (!panph_.empty()) {
+      a.panph = ivec(panph_), a.pasrc = ivec(pasrc_), a.padraw = ivec(padraw_), a.paint = ivec(paint_);
+      a.pareal = vec(pareal_), a.kops = ivec(kops_);
+    }
     return a;
   }
   Int run() {
@@ -89,6 +93,8 @@ class Rd3pha : public WaterButanolState {
   flash::Result one_;
   Reals x1_, x2_, x_, y_, L_, V_, T_, P_, b1_, b2_, kcof_;
   std::vector<Int> pl1_, pl2_, pv_, ps_, ps2_, k1_, k2_, sw1_, sw2_, swl_, nofeed_, kset_, l2stg_, l2comp_, idx_, nodec_;
+  std::vector<Int> panph_, pasrc_, padraw_, paint_, kops_;
+  Reals pareal_;
 };
 
 TEST_F(Rd3pha, TwoLiquidsWhereTheFlashFindsThemOneWhereItFindsOne) {
@@ -136,6 +142,30 @@ TEST_F(Rd3pha, TwoLiquidsWhereTheFlashFindsThemOneWhereItFindsOne) {
   b1_[0] += 0.02, b2_[0] -= 0.02;
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(KDXR_RDSPLT.i(2), 0);
+}
+
+// Item 4 as a pumparound return drawn from stage 2 and flashed to its own state (NPHASE 2), its
+// liquid the methanol-rich one of stage 2: 5 K below that liquid's bubble point it has no vapour,
+// though the last solve left a vapour share of 1e-15 (its floor); 5 K above it the vapour comes
+// back, at K x normalised (richer in methanol than the liquid) and a thousandth of the liquid.
+TEST_F(Rd3pha, AFlashedReturnHasAVapourOnlyAboveItsLiquidsBubblePoint) {
+  TPSR_RD3X1.i(rd3x1::NSTGD) = kPhaStages;
+  TPSR_RDR3X1.i(3) = 5, TPSR_RDR3X1.i(4) = 7, TPSR_RDR3X1.i(8) = 1;
+  panph_ = {2}, pasrc_ = {2}, padraw_ = {0}, paint_.assign(7, 0), pareal_.assign(5, 0.0);
+  kops_.assign(size_t(6 * kPhaItems), 0);
+  T_[3] = one_.T - 5.0, V_[3] = 1.0e-14;
+  run();
+  EXPECT_EQ(pv_[3], 0);
+  EXPECT_EQ(V_[3], 1.0e-14);  // the vapour the solve left is not this test's to change
+  T_[3] = one_.T + 5.0, V_[3] = 0.0;
+  EXPECT_EQ(run(), 8);
+  EXPECT_EQ(pv_[3], -1);
+  EXPECT_DOUBLE_EQ(V_[3], 1.0e-3 * L_[3]);
+  EXPECT_DOUBLE_EQ(pareal_[2], V_[3] / (L_[3] + V_[3]));
+  Real sum = 0.0;
+  for (Int k = 1; k <= kPhaNc; ++k) sum += at(y_, k, 4);
+  EXPECT_NEAR(sum, 1.0, 1e-12);
+  EXPECT_GT(at(y_, 3, 4), at(x_, 3, 4));
 }
 
 TEST_F(Rd3pha, ADecanterWithoutFeedTakesItsStagesLiquidBeforeItIsTested) {
