@@ -147,7 +147,15 @@ void pumparound_check(Run& r) {
     plex(off + ncomp).r = sum;
     SHS_SAVEMW(&stream);
     Int code = (!KDXR_RDELEC.on(1) && PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) && r.blkctl(15) == 0) ? 3 : r.blkctl(15) * 10 + 2;
-    Real a = r.realv(r.intv(1038) + k - 1), b = r.realv(r.intv(1034) + k - 1);
+    // The return's temperature and pressure: the pumparound's result lists when the block lays
+    // them out, else the pumparound node's own profile entries, which the lists copy.
+    const Int node = r.intv(intv::NSTG) + (input::given(r.intv(64)) ? r.intv(64) : 0) + k;
+    const auto result = [&](int list, int profile) {
+      const Int at = r.intv(list);
+      if (input::given(at) && at >= 1 && at + k - 1 <= r.realv.size()) return r.realv(at + k - 1);
+      return r.realv(r.intv(profile) + node - 1);
+    };
+    Real a = result(1038, 107), b = result(1034, 108);
     filout_detail::FlashResult f =
         filout_detail::flash(stream, kReturnFlashKind, a, b, code, r.propopt.data(), r.blkctl(1));
     DMS_ATFREE(&stream);
