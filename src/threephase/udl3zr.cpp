@@ -71,6 +71,10 @@ struct Run {
   bool ds_first = true;   // the update has not been called yet in this outside loop
   Int ml_starts = 0;      // middle loops begun
   Real ds_error = 0.0;    // the design-specification error of the last evaluation
+  // Per stage, whether the last outside iteration's column held a second liquid, and how often
+  // that changed from one outside iteration to the next.
+  std::vector<bool> l2_last{};
+  std::vector<Int> l2_flips{};
 };
 
 Int& ml() { return KDXR_RDR3X5.i(1); }
@@ -253,6 +257,38 @@ void post_process(Run& r) {
   }
 }
 
+// After each outside iteration of a three-phase outside-loop column: the stages whose second
+// liquid came or went since the last one.
+void track_second_liquids(Run& r) {
+  const std::vector<bool> now = r.calls.second_liquids();
+  if (now.size() != r.l2_last.size()) {
+    r.l2_last = now;
+    r.l2_flips.assign(now.size(), 0);
+    return;
+  }
+  for (size_t j = 0; j < now.size(); ++j)
+    if (now[j] != r.l2_last[j]) ++r.l2_flips[j];
+  r.l2_last = now;
+}
+
+// A second liquid that came and went this often over the outside loop is a cycle, not slow
+// convergence: the local models refitted at a column with it predict none, and at one without it
+// predict it again.
+constexpr Int kSecondLiquidCycle = 4;
+
+// The lines naming the stage whose second liquid cycled most, with what solves such a column.
+std::vector<std::string> second_liquid_cycle(const Run& r) {
+  Int worst = 0;
+  size_t at = 0;
+  for (size_t j = 0; j < r.l2_flips.size(); ++j)
+    if (r.l2_flips[j] > worst) worst = r.l2_flips[j], at = j;
+  if (worst < kSecondLiquidCycle) return {};
+  return {"      THE SECOND LIQUID OF STAGE" + fmt::I(Int(at) + 1, 4) + " APPEARED AND VANISHED IN TURN (" +
+              fmt::I(worst, 3) + " TIMES):",
+          "      THE LOCAL MODELS CANNOT HOLD THE SPLIT THERE. SOLVE THE COLUMN",
+          "      WITH ALGORITHM = \"3P-NEWTON\"."};
+}
+
 // Step 8.7: the loops ended short of convergence. A Newton algorithm whose pressures settled has
 // nothing to add to the Newton solve's own report.
 // Efficiencies still moving when the loop ran out are named, with what lets them settle.
@@ -268,6 +304,8 @@ void not_converged(Run& r) {
     lines.push_back("      THE ACID-GAS EFFICIENCIES STILL MOVE (RMS CHANGE " + fmt::E(r.acid_change, 12, 5) + "):");
     lines.push_back("      GIVE A LARGER MAXOL, OR DAMPING = \"NONE\" OR \"MILD\" FOR LARGER STEPS.");
   }
+  if (!r.cfg.newton())
+    for (const std::string& line : second_liquid_cycle(r)) lines.push_back(line);
   message(name8("UDL3ZR"), r.cfg.ratebased ? 3 : 2, 2, block_level(), lines);
 }
 
@@ -542,6 +580,7 @@ void model_loop(Run& r) {
       if (failed()) return void(r.ended = true);
     }
     r.calls.outer(1);
+    if (three) track_second_liquids(r);
     const Real e = KDXR_RDREA7.r(1);
     const Int ol = UU_KDXRC1.i(uurc1::OUTER);
     history_outer(r, e);

@@ -140,6 +140,9 @@ struct Calls {
   virtual Update acid_gas() { return {}; }  // acid-gas stage efficiencies
   virtual void acid_gas_dump(bool /*acid*/) {}  // their profiles on the history file when asked for
   virtual void profiles(bool) {}            // the profile trace, initial or final
+  // Per stage, whether it holds a second liquid as the last solve or phase test left it (empty
+  // when the records do not place the flags).
+  virtual std::vector<bool> second_liquids() { return {}; }
   virtual void prepare_specs() {}           // the specification state from the current column
   // The outside-loop vector of an outside-loop algorithm (KDXR_WUDL03 word 22, UU_KDXRC1 word 12
   // entries) and the column: one liquid the simple models, two liquids the stage temperatures

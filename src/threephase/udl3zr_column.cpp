@@ -427,6 +427,14 @@ class ColumnCalls : public Calls {
   }
 
   // A trace only: a column whose records do not place every profile goes without it.
+  std::vector<bool> second_liquids() override {
+    const Int ns = TPSR_RD3X1.i(rd3x1::NSTG);
+    const IVec pl2 = in(80, ns);
+    std::vector<bool> out;
+    for (Int j = 1; j <= pl2.size(); ++j) out.push_back((pl2(j) & 1) != 0);
+    return out;
+  }
+
   void profiles(bool final) override {
     Column c(intv_, realv_);
     const Int n = c.sh.nitem;

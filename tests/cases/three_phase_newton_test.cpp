@@ -1165,6 +1165,23 @@ TEST_P(ThreePhaseNewtonLocalKinetics, TheOutsideLoopColumnIsTheNewtonColumn) {
   three_phase_newton_stable_liquids(r, nc, 1e-4);
 }
 
+// At the stabiliser's own rate (k0 = 50/s) the outside loop of 3-PHASE does not settle: its
+// composition-independent local models cannot follow water's activity near saturation, and the
+// small water liquid that 3P-NEWTON finds on stage 4 comes and goes from one outside iteration to
+// the next. The run ends -100 and names that stage and the algorithm that solves the column.
+TEST(ThreePhaseNewtonLocalKineticsCycle, ASecondLiquidThatComesAndGoesIsNamedWhenTheLoopFails) {
+  auto table = three_phase_newton_kinetic_column(50.0);
+  auto& col = *table["COLUMN"].as_table();
+  col.insert_or_assign("ALGORITHM", "3-PHASE");
+  col.insert_or_assign("MAXOL", 12);
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r, 1e-7);
+  EXPECT_EQ(r.status, -100) << r.messages;
+  EXPECT_NE(r.messages.find("THE SECOND LIQUID OF STAGE   4 APPEARED AND VANISHED IN TURN"), std::string::npos)
+      << r.messages;
+  EXPECT_NE(r.messages.find("WITH ALGORITHM = \"3P-NEWTON\"."), std::string::npos) << r.messages;
+}
+
 INSTANTIATE_TEST_SUITE_P(Rates, ThreePhaseNewtonLocalKinetics,
                          ::testing::Values(ThreePhaseKineticCase{"Negligible", 1e-12}, ThreePhaseKineticCase{"Slow", 10.0}),
                          [](const auto& info) { return std::string(info.param.label); });
