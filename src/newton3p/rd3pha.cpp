@@ -145,9 +145,11 @@ constexpr Real kVapourSeed = 1.0e-3;
 
 // A flashed pumparound return that has no vapour: whether its liquid lies above its bubble point
 // at its temperature and pressure (sum of K x above 1, the vapour taken at K x and the K values
-// evaluated again there). If so the vapour comes back at that composition with a small share of
-// the return's flow: the solve would otherwise keep a liquid that flashes at the return's state.
-bool vapour_returns(Run& r, Int i) {
+// evaluated again there). The incipient vapour starts from the draw stage's vapour: started from
+// the liquid itself an equation of state finds the liquid's own root for it, K = 1 and no answer.
+// If so the vapour comes back at that composition with a small share of the return's flow: the
+// solve would otherwise keep a liquid that flashes at the return's state.
+bool vapour_returns(Run& r, Int i, Int src) {
   Pha& a = r.a;
   const Int nc = r.nc;
   if (nc < 1 || i > a.x.cols() || i > a.y.cols() || i > a.T.size() || i > a.P.size() || i > a.L.size() ||
@@ -155,11 +157,17 @@ bool vapour_returns(Run& r, Int i) {
     return false;
   const size_t m = static_cast<size_t>(nc);
   std::vector<Real> x(m), y(m), k(m), dk(m);
-  for (Int c = 1; c <= nc; ++c) x[size_t(c - 1)] = y[size_t(c - 1)] = std::max(a.x(c, i), 0.0);
+  Real sv = 0.0;
+  for (Int c = 1; c <= nc; ++c) {
+    x[size_t(c - 1)] = std::max(a.x(c, i), 0.0);
+    y[size_t(c - 1)] = src >= 1 && src <= a.y.cols() ? std::max(a.y(c, src), 0.0) : 0.0;
+    sv += y[size_t(c - 1)];
+  }
+  if (!(sv > 0.0)) y = x;
   Int code = 1, st = 0;
   Real sum = 0.0;
   DMS_PPENT();
-  for (int pass = 0; pass < 2 && st == 0; ++pass) {
+  for (int pass = 0; pass < 3 && st == 0; ++pass) {
     PPMON_KVL(&a.T(i), &a.P(i), x.data(), y.data(), &nc, a.idx.data(), &a.kops(6 * (i - 1) + 1),
               &UU_KDXRC1.i(uurc1::PLEVEL), &code, k.data(), dk.data(), &st);
     sum = 0.0;
@@ -185,7 +193,7 @@ int vapour(Run& r, Int i) {
     // A return flashed below its bubble point keeps only the flow floor as vapour: its
     // equilibrium rows, divided by that flow, would make the Jacobian singular.
     bool present = vf > kVapourGone || i == r.bottom;
-    if (!present && vapour_returns(r, i)) {
+    if (!present && vapour_returns(r, i, get(a.pasrc, k))) {
       present = true;
       if (r.npareal >= 3 && pa_int(r, k, 4) == 0) pa_real(r, k, 3) = a.V(i) / (a.L(i) + a.V(i));
     }

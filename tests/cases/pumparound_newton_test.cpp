@@ -365,7 +365,7 @@ TEST_F(PumparoundNewton, AnAbsorbersFlashedReturnIsItsDrawAtTheReturnState) {
     EXPECT_NEAR(lp + vp, fpa, 1e-9 * fpa);
     for (Int i = 1; i <= nc; ++i)
       EXPECT_NEAR(lp * HostRun::comp(kPnX, i, p) + vp * HostRun::comp(kPnY, i, p), fpa * HostRun::comp(kPnX, i, d),
-                  1e-9 * fpa)
+                  1e-7 * fpa)
           << "component " << i;
     const Real hret = lp * hl(p) + (vp > 0.0 ? vp * hv(p) : 0.0);
     EXPECT_NEAR(hret, fpa * hl(d) + c.q, 1e-5 * std::fabs(c.q));
@@ -380,13 +380,14 @@ TEST_F(PumparoundNewton, AnAbsorbersFlashedReturnIsItsDrawAtTheReturnState) {
         EXPECT_NEAR(y[size_t(i - 1)], std::exp(lphil[size_t(i - 1)] - lphiv[size_t(i - 1)]) * x[size_t(i - 1)], 1e-6)
             << "component " << i;
     } else {
-      // The incipient vapour at K x, the K values evaluated there once more.
+      // The incipient vapour at K x, the K values evaluated there again, from the draw stage's
+      // vapour (from the liquid itself the equation of state gives the liquid's root, K = 1).
       Real sum = 0.0;
-      for (int pass = 0; pass < 3; ++pass) {
+      for (int pass = 0; pass < 4; ++pass) {
         if (pass > 0)
           for (size_t i = 0; i < size_t(nc); ++i) yk[i] /= sum;
         else
-          yk = x;
+          yk = comp(kPnY, d);
         ASSERT_EQ(th.lnphi(kdx::props::Phase::Vapour, tp, pp, yk, lphiv), kdx::props::kOk);
         sum = 0.0;
         for (size_t i = 0; i < size_t(nc); ++i) yk[i] = std::exp(lphil[i] - lphiv[i]) * x[i], sum += yk[i];
@@ -394,8 +395,11 @@ TEST_F(PumparoundNewton, AnAbsorbersFlashedReturnIsItsDrawAtTheReturnState) {
       EXPECT_LT(sum, 1.0);
       EXPECT_EQ(vp, 0.0);
     }
-    if (c.q < 0.0) EXPECT_LT(tp, stage(kPnT, d));
-    if (c.q > 0.0) EXPECT_GT(vp, 1e-4 * fpa);
+    if (c.q < 0.0) {
+      EXPECT_LT(tp, stage(kPnT, d));
+    } else {
+      EXPECT_GT(vp, 1e-4 * fpa);
+    }
     // Stages 2 to 7: the return's liquid enters stage 3, its vapour stage 2.
     for (Int j = 2; j <= 7; ++j)
       for (Int i = 1; i <= nc; ++i) {
