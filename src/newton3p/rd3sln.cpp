@@ -7,8 +7,9 @@
 // (KDXR_RDWRKE). Outputs: the engine's areas, the counts (KDXR_RDEXT1 words 2, 3; UU_RDREA2 word
 // 2), KDXR_RDSOLV and KDXR_RDSLV2 words 99, 100, the seeded column arrays, DU_RDREA4 words 13, 14,
 // PXDN_RDR3X4 words 2, 3, KDXR_KDXRC5 word 4, REALV words 213, 214.
-// Status: UU_KDXRC1 word 7: -36 with an unstable solution or a repair reported at level 1, -37 at
-// level 3 (when still 0); what a service leaves (a not-built group stops the requests).
+// Status: UU_KDXRC1 word 7: -36 with an unstable solution or a level-1 repair, -37 with a level-3
+// repair (when still 0), whether or not the block's message level prints the message; what a
+// service leaves (a not-built group stops the requests).
 // Kept state: none; the work words of KDXR_RDSOLV and KDXR_RDSLV2 get their entry values back.
 #include <algorithm>
 #include <cmath>
@@ -324,7 +325,9 @@ struct Repair {
   Int number(Int i) const { return i <= a.nstg ? i : i <= a.nd ? i - a.nstg : i - a.nd; }
   void say(int number, int level, std::vector<std::string> lines) {
     for (auto& l : lines) l = "      " + l;
-    if (message(name8("RD3SLN"), level, number, block_level(), lines)) (level == 1 ? level1 : level3) = true;
+    message(name8("RD3SLN"), level, number, block_level(), lines);
+    // The state was mended whether or not the block's message level shows it: the status says so.
+    (level == 1 ? level1 : level3) = true;
   }
   std::string where(Int i) const {
     const std::string n = fmt::I(number(i), 4);
@@ -672,10 +675,11 @@ void RD3SLN(Int* intv, Real* realv, Int* p77, Int* p78) {
   PXDN_RDR3X4.i(3) = kTrue, PXDN_RDR3X4.i(2) = 0;
   rq.call(9);
   if (PXDN_RDR3X4.on(2)) {
-    if (message(name8("RD3SLN"), 1, 1, block_level(),
-                {"      COLUMN HAS CONVERGED TO A SOLUTION THAT VIOLATES STABILITY CHECK.",
-                 "      THIS MAY INDICATE CONVERGENCE TO A TRIVIAL SOLUTION.", "      DO A SM RUN TO REINITIALIZE THE COLUMN."}))
-      UU_KDXRC1.i(uurc1::STATUS) = -36;
+    // An unstable solution fails the block even where the message level hides the message.
+    message(name8("RD3SLN"), 1, 1, block_level(),
+            {"      COLUMN HAS CONVERGED TO A SOLUTION THAT VIOLATES STABILITY CHECK.",
+             "      THIS MAY INDICATE CONVERGENCE TO A TRIVIAL SOLUTION.", "      DO A SM RUN TO REINITIALIZE THE COLUMN."});
+    UU_KDXRC1.i(uurc1::STATUS) = -36;
   } else if (!serve(4)) {
     return;
   }

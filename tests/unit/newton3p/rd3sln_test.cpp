@@ -117,6 +117,29 @@ TEST_F(Rd3slnRepair, ANegativeLiquidFlowIsSetToZero) {
   EXPECT_EQ(UU_KDXRC1.i(7), -36);
 }
 
+// A mended state fails the block by the repair's level whatever the block's message level: a
+// level that hides the messages (0) or shows only errors (2) leaves no line but the same status.
+TEST_F(Rd3slnRepair, TheStatusStandsWhereTheMessageLevelHidesTheMessage) {
+  for (Int shown : {0, 2}) {
+    Column3::clear_records();
+    UU_KDXRC1.i(5) = shown;
+    SlnFixture share;
+    share.b1[0] = -0.2, share.b2[0] = 1.2;
+    rd3::repair_state(share.a);
+    EXPECT_EQ(UU_KDXRC1.i(7), -37) << "level word " << shown;
+    EXPECT_EQ(message_text().find("LIQUID PHASE 1 DISAPPEARS"), std::string::npos) << message_text();
+
+    Column3::clear_records();
+    UU_KDXRC1.i(5) = shown;
+    SlnFixture temp;
+    temp.T[1] = -300.0;
+    rd3::repair_state(temp.a);
+    EXPECT_EQ(temp.T[1], 300.0);
+    EXPECT_EQ(UU_KDXRC1.i(7), -36) << "level word " << shown;
+    EXPECT_EQ(message_text().find("TEMPERATURE IS NEGATIVE") != std::string::npos, shown >= 1) << message_text();
+  }
+}
+
 // Seeding: a liquid with no flow gets the floor in its phase and the share that gives; the
 // component flows are the profiles' flows times fractions.
 TEST_F(Rd3slnRepair, SeedingGivesEveryPresentLiquidAFlowAndItsComponentFlows) {
