@@ -456,9 +456,11 @@ void RD3PHA(Pha& a) {
   // An item the arrays do not describe is not tested.
   const Int last = std::min({r.ni, a.x.cols(), a.x1.cols(), a.x2.cols(), a.b1.size(), a.b2.size(), a.T.size()});
   for (Int i = 1; i <= last; ++i) test_item(r, i);
+  // A split that failed leaves its item's phases as they were, so a second liquid may be missing
+  // from a column that goes on to converge: say so whether or not the pattern changed.
+  if (r.failed) failure_message();
   if (a.status != 8) return;
   PXDN_RDR3X4.i(2) = -1;
-  if (r.failed) failure_message();
 }
 
 }  // namespace kdx::rd3

@@ -247,5 +247,23 @@ TEST_F(Rd3pha, AFailedSplitIsReportedOnceWhenThePhasesChange) {
   EXPECT_EQ(message_text(), first);
 }
 
+// A split that fails on a call whose phases stand (status 0) is reported too, once a run: the item
+// kept phases the test could not confirm.
+TEST_F(Rd3pha, AFailedSplitIsReportedAlsoWhenThePhasesStand) {
+  // No liquid properties below absolute zero: the split of stage 1 fails; the first call sets
+  // the flags the test ends with.
+  T_[0] = -5.0;
+  ASSERT_EQ(run(), 8);
+  // A new run: its message flag clear, the same state again.
+  KDXR_RDSPLT.i(1) = 0;
+  dms::clear_messages();
+  ASSERT_EQ(run(), 0);
+  const std::string first = message_text();
+  EXPECT_NE(first.find("LIQUID-LIQUID SPLIT CALCULATION FAILED.  IF THE COLUMN"), std::string::npos) << first;
+  EXPECT_EQ(KDXR_RDSPLT.i(1), 1);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(message_text(), first);
+}
+
 }  // namespace
 }  // namespace kdx::test
