@@ -133,6 +133,9 @@ Control solve_entry(const Int* intv);
 // After a solve over the column: counts the consecutive solves ending -5 (numerically singular
 // Jacobian) in KDXR_RDREA6 word 12; the fourth sets the block status -6 with its message.
 void singular_exits(Int ending);
+// A solve that ran out of room for its factors (the solver's ending -6) fails the block with -6
+// and says how to give it more (the storage factor, word 3 of ZMTH_SPOPT1); other endings pass.
+void storage_exit(Int ending);
 
 // The equation-oriented service: sizes the system, lays out its work words (KDXR_RDSOLV), seeds
 // the state the rows derive from and serves the requests UU_STEXTR flags, through RD3SET; the

@@ -364,6 +364,22 @@ void singular_exits(Int ending) {
            "      SPECIFICATIONS. USE ALTERNATE SPECIFICATIONS IF NECESSARY."});
 }
 
+void storage_exit(Int ending) {
+  if (ending != -6) return;
+  if (UU_KDXRC1.i(uurc1::STATUS) == 0) UU_KDXRC1.i(uurc1::STATUS) = -6;
+  const Real factor = ZMTH_SPOPT1.r(3);
+  if (factor < 10.0)
+    message(name8("RD3SLV"), 1, 1, block_level(),
+            {"      INSUFFICIENT STORAGE ALLOCATION FOR DECOMPOSITION.",
+             "      USE **STOR-FACTOR** GREATER THAN " + fmt::F(factor, 6, 2) + "      IN PARAM SENTENCE.",
+             "      TRY INCREMENTS OF 0.5."});
+  else
+    message(name8("RD3SLV"), 1, 1, block_level(),
+            {"      INSUFFICIENT STORAGE ALLOCATION FOR DECOMPOSITION.",
+             "      REDUCE THE NUMBER OF COMPONENTS, REACTIONS OR STAGES. ",
+             "      CHECK FOR PROPERTY ERRORS AND TRY A DIFFERENT PROPERTY PACKAGE."});
+}
+
 namespace {
 
 // Exit steps 7 to 12 over the column: the failure flag, the block status of a structural failure,
@@ -381,6 +397,7 @@ void column_exit(const SolveResult& r, Real tol, Real scale) {
     if (UU_KDXRC1.i(uurc1::STATUS) == 0) UU_KDXRC1.i(uurc1::STATUS) = -6;
   }
   singular_exits(r.ending);
+  storage_exit(r.ending);
   PXDN_RDR3X4.i(3) = PXDN_RDR3X4.on(3) && PXDN_RDR3X4.on(2) ? 0 : -1;
   if (KDXR_KDXRC8.on(2) && UU_KDXRC1.i(uurc1::OUTER) <= 0 && r.error > tol && !PXDN_RDR3X4.on(2)) {
     PXDN_RDR3X4.i(2) = -1;
@@ -468,6 +485,15 @@ SolveResult RD3SLV(const Layout& lay, Real tol, Int* intv, Real* realv) {
     return r;
   }
   const Control c = solve_entry(intv);
+  if (UU_KDXRC1.i(uurc1::OUTER) < 0) {
+    // The sparse factorisation's options of a fresh column; the storage factor is what the
+    // storage message quotes.
+    ZMTH_SPOPT1.r(1) = ZMTH_SPOPT1.r(2) = 1.0e-4;
+    ZMTH_SPOPT1.r(3) = UU_KDXRC7.r(49);
+    ZMTH_SPOPT2.i(1) = 2, ZMTH_SPOPT2.i(2) = 1, ZMTH_SPOPT2.i(3) = 2;
+    for (int w = 4; w <= 7; ++w) ZMTH_SPOPT2.i(w) = 1;
+    ZMTH_SPOPT2.i(9) = 1, ZMTH_SPOPT2.i(10) = 0, ZMTH_SPOPT2.i(11) = KDXR_RDREA3.i(4);
+  }
   State st = locate(lay.shape(), lay.lists(), intv, realv);
   Services sv;
   sv.values = installed_values(), sv.eq = installed_equations();

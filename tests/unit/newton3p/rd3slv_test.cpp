@@ -10,6 +10,7 @@
 #include <map>
 
 #include "engine/dms/dms.h"
+#include "engine/numerics/records.h"
 #include "engine/rt/rt.h"
 #include "engine/uu/uu.h"
 #include "tests/support/messages.h"
@@ -221,6 +222,29 @@ TEST_F(SolveSplit, TheFourthSingularEndingInARowFailsTheBlock) {
   UU_KDXRC1.i(uurc1::STATUS) = -8;
   rd3::singular_exits(-5);
   EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -8);
+}
+
+// A solve that ran out of room for its factors fails the block with -6 and says how to give it
+// more: a larger storage factor while it is below 10, smaller a column beyond; other endings
+// leave the status and say nothing.
+TEST_F(SolveSplit, RunningOutOfStorageFailsTheBlockAndSaysHowToGiveMore) {
+  UU_KDXRC1.i(uurc1::LEVEL) = 4;
+  rd3::storage_exit(-5);
+  rd3::storage_exit(-1);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0);
+  EXPECT_EQ(message_text(), "");
+  ZMTH_SPOPT1.r(3) = 2.5;
+  rd3::storage_exit(-6);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -6);
+  EXPECT_NE(message_text().find("USE **STOR-FACTOR** GREATER THAN   2.50      IN PARAM SENTENCE."), std::string::npos)
+      << message_text();
+  UU_KDXRC1.i(uurc1::STATUS) = 0;
+  dms::clear_messages();
+  ZMTH_SPOPT1.r(3) = 10.0;
+  rd3::storage_exit(-6);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -6);
+  EXPECT_NE(message_text().find("REDUCE THE NUMBER OF COMPONENTS, REACTIONS OR STAGES."), std::string::npos)
+      << message_text();
 }
 
 }  // namespace
