@@ -358,6 +358,7 @@ struct Rd3cndRefreshCase {
   Int outer;       // UU_KDXRC1 word 14
   bool moves;      // the temperature is refreshed
   Real top = 0.0;  // a specified top temperature (item 1 then carries a vapour-liquid pair)
+  Real slope = -4000.0;  // B of the local model; 0 gives no bubble point
 };
 
 class Rd3cndRefresh : public Rd3cnd, public ::testing::WithParamInterface<Rd3cndRefreshCase> {};
@@ -368,7 +369,7 @@ TEST_P(Rd3cndRefresh, TheTemperatureGoesHalfWayToTheLocalBubblePoint) {
   KDXR_RDRMOL.r(10) = c.top > 0.0 ? c.top : DMS_RGLOB.r(dmsw::RMISS);
   std::vector<Int> eq1 = {c.top > 0.0 ? -1 : 0, -1, 0}, zeros = {0, 0, 0};
   ls_.eq1 = IVec(eq1.data(), 3), ls_.eq2 = IVec(zeros.data(), 3), ls_.eqll = IVec(zeros.data(), 3);
-  const Real tref = 350.0, a = 0.2, b = -4000.0;
+  const Real tref = 350.0, a = 0.2, b = c.slope;
   Reals T = {340.0, c.t0, 360.0}, tr(3, tref), ak(3, a), bk(3, b), sk(3, 0.0);
   sk[1] = std::exp(a + b * (1.0 / c.t0 - 1.0 / tref));
   Reals alfa = {2.0, 0.4, 2.0, 0.4, 2.0, 0.4}, g(6, 0.0), kv(6, 0.0);
@@ -400,7 +401,8 @@ INSTANTIATE_TEST_SUITE_P(Starts, Rd3cndRefresh,
                          ::testing::Values(Rd3cndRefreshCase{"BelowTheBubblePoint", 330.0, -1, true},
                                            Rd3cndRefreshCase{"AboveIt", 380.0, -1, true},
                                            Rd3cndRefreshCase{"LaterSolve", 330.0, 0, false},
-                                           Rd3cndRefreshCase{"SpecifiedTopTemperature", 330.0, -1, true, 321.5}),
+                                           Rd3cndRefreshCase{"SpecifiedTopTemperature", 330.0, -1, true, 321.5},
+                                           Rd3cndRefreshCase{"ModelWithoutSlope", 330.0, -1, false, 0.0, 0.0}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
