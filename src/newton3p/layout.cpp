@@ -841,9 +841,11 @@ void ItemRows::reactions() {
       E.run(s0 + (L.L1(j) ? sh.nb1 : 0), sh.ncl2 + (tot ? 1 : 0));
     } else {
       // Each present liquid's component flows, not one run from the first: with totals carried
-      // the run would take the liquid-1 total and miss the last liquid-2 flow.
-      if (L.L1(j)) E.run(L.a1(j), sh.ncl1);
-      if (L.L2(j)) E.run(L.a2(j), sh.ncl2);
+      // the run would take the liquid-1 total and miss the last liquid-2 flow. The combined
+      // liquid's activity (codes 30, 31) on the local models moves with both liquids' totals.
+      const bool tot = sh.notot && sh.form >= 2 && t < 32;
+      if (L.L1(j)) E.run(L.a1(j), sh.ncl1 + (tot ? 1 : 0));
+      if (L.L2(j)) E.run(L.a2(j), sh.ncl2 + (tot && !sh.fw ? 1 : 0));
     }
     E(L.TEMP(j));
     pv_pressure();

@@ -620,7 +620,11 @@ void Rows::chemical_equilibrium(const Item& it) {
     case 9: case 19: case 28: kind = 10; break;
     default: break;
   }
-  if (e == 29) ph = 2;
+  // The combined liquid's decade keeps its phase: digits 0 and 1 are its activity (both liquids'
+  // gamma x over their moles), 9 its mole fraction, as in the liquids' own decades. Shifted onto
+  // the case table they would read liquid 2's fugacity and fractions, or liquid 1's.
+  if (ph == 4 && (raw == 30 || raw == 31)) kind = 1;
+  if (ph == 4 && raw == 39) kind = 0;
   if (kind < 0) return mark("the fugacity bases of the equilibrium rows");
   const Real s1 = DU_RDREA4.r(2) > 0.0 ? DU_RDREA4.r(2) : 1.0, floor = ls_.rsmall;
   const Int form = inst <= st_.rxform.size() ? st_.rxform(inst) : 1;

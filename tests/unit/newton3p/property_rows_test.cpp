@@ -576,6 +576,46 @@ INSTANTIATE_TEST_SUITE_P(FormsTransforms, ReactionRows,
                                   std::to_string(std::get<1>(i.param));
                          });
 
+// The combined liquid's activity bases (codes 30 and 31: both liquids' gamma x over their moles)
+// and its mole-fraction code 39 stay on the combined liquid: with ideal local liquids every one of
+// them is the row of its mole fractions (code 32) on both reacting stages (code 31 once read liquid
+// 2's fractions, 30 liquid 2's fugacity, 39 liquid 1's fractions). With a composition-dependent
+// model every entry against central differences.
+TEST_P(ReactionRows, TheCombinedLiquidsActivityBasesStayOnTheCombinedLiquid) {
+  const Int form = std::get<0>(GetParam()), transform = std::get<1>(GetParam());
+  const auto equilibria = [&](Int code, Fixture& fx) {
+    std::vector<Real> x = fx.p.x;
+    const rd3::Rows r = fx.rows(x, false);
+    EXPECT_TRUE(r.unbuilt.empty()) << "code " << code << ": " << r.unbuilt;
+    std::vector<Real> f;
+    for (size_t q = 0; q < r.rows.size(); ++q)
+      if (r.rows[q].kind == K::RXNEQBL) f.push_back(r.f[q]);
+    return f;
+  };
+  for (Int model : {1, 4}) {
+    KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = model;
+    RxColumn rx;
+    const auto column = [&](Int code) {
+      return std::make_unique<Fixture>(form, transform, false, 1, false, false,
+                                        [code](Column3& c) { RxColumn::shape_with(c, code); },
+                                        [&](Fixture& f) { rx.attach(f); });
+    };
+    auto fractions = column(32);
+    const std::vector<Real> want = equilibria(32, *fractions);
+    ASSERT_EQ(want.size(), 2u);
+    for (Int code : {30, 31, 39}) {
+      auto fx = column(code);
+      const std::vector<Real> got = equilibria(code, *fx);
+      ASSERT_EQ(got.size(), want.size()) << "code " << code;
+      const bool activity = code != 39 && model != 1;
+      for (size_t k = 0; k < got.size(); ++k)
+        if (activity) EXPECT_GT(std::fabs(got[k] - want[k]), 1e-6) << "code " << code << ", row " << k;
+        else EXPECT_NEAR(got[k], want[k], 1e-12) << "code " << code << ", row " << k;
+      reaction_differences(*fx, 1e-6, "combined liquid code " + std::to_string(code) + ", model " + std::to_string(model));
+    }
+  }
+}
+
 // The equilibrium on mass fractions and on molalities (component 1 the water), of liquid 1, liquid
 // 2, the vapour (mass) and the combined liquid: on stage 2 (logarithmic form) the row is
 // (ln K - ln c_B + ln c_A) / 2 with c = x M / (mean weight) or, for the molality, c_B = x_B /
