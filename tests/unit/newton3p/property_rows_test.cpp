@@ -893,6 +893,59 @@ INSTANTIATE_TEST_SUITE_P(TwoLiquids, RigorousEquilibrium,
                                   (std::get<1>(i.param) ? "_property_sets" : "_differences");
                          });
 
+// The same rows (equilibria of both pairs and the liquids, the vapour temperature, energy, the
+// partial condenser) on the property monitor's other kinds of method: ideal liquids (benzene and
+// toluene: Raoult, fugacity coefficients of composition alone through none) and an equation of
+// state (Peng-Robinson, n-hexane and n-heptane, whose liquid root exists at the column's 360-380 K
+// and 1 bar; both liquids are that root at their compositions). Every entry against central
+// differences, from property sets and by the routines' own differences.
+struct RigorousMethod {
+  const char* name;
+  std::vector<std::string> comps;
+  const char* method;
+};
+const RigorousMethod kRigorousMethods[] = {{"ideal", {"benzene", "toluene"}, "IDEAL"},
+                                           {"eos", {"n-hexane", "n-heptane"}, "PENG-ROB"}};
+
+class RigorousMethods : public ::testing::TestWithParam<std::tuple<RigorousMethod, Int, bool>> {
+ protected:
+  void SetUp() override {
+    Column3::clear_records();
+    dms::reset(1 << 16);
+    std::string err;
+    const RigorousMethod& me = std::get<0>(GetParam());
+    ASSERT_EQ(props::load(me.comps, me.method, mix_, err), props::kOk) << err;
+    ASSERT_EQ(props::publish(mix_), props::kOk);
+    KDXR_RDREA8.i(volw::PROPSET) = std::get<2>(GetParam()) ? 1 : 0;
+    DU_RDREA4.r(14) = 1e-7;
+  }
+  void TearDown() override {
+    PPSTUB_OLIDDX.i(1) = 0;
+    props::detail::keep_reset();
+    props::clear_current();
+    props::clear_option_sets();
+    dms::reset();
+  }
+  props::Mixture mix_;
+};
+
+TEST_P(RigorousMethods, EveryEntryMatchesCentralDifferences) {
+  const auto& [me, form, sets] = GetParam();
+  for (Int transform : {0, 2}) {
+    Fixture fx(form, transform, true, 2, false, transform == 2);
+    central_differences(fx, sets ? 1e-5 : 2e-4, me.name);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, RigorousMethods,
+                         ::testing::Combine(::testing::ValuesIn(kRigorousMethods), ::testing::Values(1, 2),
+                                            ::testing::Bool()),
+                         [](const auto& i) {
+                           return std::string(std::get<0>(i.param).name) + "_form" +
+                                  std::to_string(std::get<1>(i.param)) +
+                                  (std::get<2>(i.param) ? "_property_sets" : "_differences");
+                         });
+
 // Stage efficiencies (the efficiency switch): E K x - y and E1 K3 x1 - E2 x2; stage 2 owns the
 // efficiency unknown of component 1 and stage 3 follows it; the entries on that unknown included.
 TEST(EquilibriumRows, EfficienciesScaleTheKValueTerm) {
