@@ -872,10 +872,11 @@ void Rows::vapour_temperature(Int j) {
 
 namespace {
 
-void misfit(const char* what, const std::string& a, Int n, const std::string& b, Int k) {
+// The two counts in fields of `width` digits (6 for rows, 7 for Jacobian entries).
+void misfit(const char* what, const std::string& a, Int n, const std::string& b, Int k, int width) {
   message(name8(b.substr(0, 6)), 2, 1, block_level(),
-          {std::string("      KOLDRAX ") + what, "         RD3DIM:   " + a + fmt::I(n, 6),
-           "         " + b + fmt::I(k, 6)});
+          {std::string("      KOLDRAX ") + what, "         RD3DIM:   " + a + fmt::I(n, width),
+           "         " + b + fmt::I(k, width)});
 }
 
 // The walk of the rows, checked before anything is written: its counts, its stray derivatives,
@@ -897,12 +898,12 @@ Int evaluate(const Layout& lay, bool jac, Rows& rows) {
 }
 
 // The walk's values into out: as many as out holds, and numbers.
-Int deliver(const std::vector<Real>& v, RVec out, const char* routine, const char* count, const char* at) {
+Int deliver(const std::vector<Real>& v, RVec out, const char* routine, const char* count, int width, const char* at) {
   const Int n = Int(v.size());
   const std::string who = std::string(routine) + ":   ";
-  if (n != out.size()) return misfit("dimensions mismatch", count, out.size(), who + count, n), 1;
+  if (n != out.size()) return misfit("dimensions mismatch", count, out.size(), who + count, n, width), 1;
   for (Int k = 1; k <= n; ++k) {
-    if (!std::isfinite(v[size_t(k - 1)])) return misfit(at, count, n, who + "AT   =", k), 1;
+    if (!std::isfinite(v[size_t(k - 1)])) return misfit(at, count, n, who + "AT   =", k, width), 1;
     out(k) = v[size_t(k - 1)];
   }
   return 0;
@@ -975,13 +976,15 @@ Int ColumnEquations::residuals(const Layout& lay, RVec x, RVec f) {
   if (const Int s = evaluate(lay, false, rows); s != 0) return s;
   // In the stream-variable form the unit duties of the results come from these enthalpies.
   if (lay.shape().sv) rows.store_enthalpies(st_.hm1, st_.hm2, st_.hmv);
-  return deliver(rows.f, f, "RD3RES", "NEQN =", "residual is not a number");
+  return deliver(rows.f, f, "RD3RES", "NEQN =", 6, "residual is not a number");
 }
 
 Int ColumnEquations::jacobian(const Layout& lay, RVec x, RVec values) {
   Rows rows(lay, st_, se_, x, true);
   if (const Int s = evaluate(lay, true, rows); s != 0) return s;
-  return deliver(rows.values, values, "RD3JAC", "NNZ  =", "derivative is not a number");
+  // The number of values the walk wrote, as the Jacobian's callers read it.
+  KDXR_RDREA8.i(1) = Int(rows.values.size());
+  return deliver(rows.values, values, "RD3JAC", "NNZ =", 7, "derivative is not a number");
 }
 
 }  // namespace kdx::rd3

@@ -11,6 +11,8 @@
 #include <map>
 #include <memory>
 
+#include "core/format.h"
+#include "engine/dms/dms.h"
 #include "src/newton3p/rows.h"
 #include "src/records/records.h"
 #include "src/shared/not_built.h"
@@ -156,7 +158,12 @@ TEST(RowsBalance, ResidualsAndJacobianFitTheirVectorsOrFail) {
   EXPECT_EQ(eq.residuals(*fx.lay, x, RVec(g.data(), n.neqn - 1)), 1);
   EXPECT_EQ(g.back(), 42.0);
   EXPECT_NE(message_text().find("RD3RES:   NEQN ="), std::string::npos) << message_text();
+  dms::clear_messages();
   EXPECT_EQ(eq.jacobian(*fx.lay, x, RVec(jac.data(), n.nnz - 1)), 1);
+  // The two counts, the list's and the walk's, in fields of seven; the walk's count is kept.
+  EXPECT_NE(message_text().find("RD3DIM:   NNZ =" + fmt::I(n.nnz - 1, 7)), std::string::npos) << message_text();
+  EXPECT_NE(message_text().find("RD3JAC:   NNZ =" + fmt::I(n.nnz, 7)), std::string::npos) << message_text();
+  EXPECT_EQ(KDXR_RDREA8.i(1), n.nnz);
 
   fx.o->l1[0] = std::nan("");
   dms::clear_messages();
