@@ -432,6 +432,35 @@ TEST(EoPass, AnOpenRequestRightAfterAPlainRunServesThatColumn) {
   EXPECT_LT(worst, 1e-5);
 }
 
+// The rows of the three-phase Newton system are the equations the inside-out method solves: the
+// water-butanol column converged by 3-PHASE to a tight outside-loop tolerance (1e-10), its state
+// packed into the open system's unknowns and unpacked again, meets every scaled row (component and
+// energy balances, both liquids' equilibria on the property method itself, the specifications, the
+// streams) to round-off: the worst is some 4e-12.
+TEST(EoPass, AThreePhaseColumnConvergedTightlyMeetsEveryRow) {
+  toml::table table = toml::parse_file((kEoPassSource / "examples/water-butanol.toml").string());
+  table["COLUMN"].as_table()->insert_or_assign("TOL-OL", 1.0e-10);
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  kdx::test::eo_call(r, kdx::host::EoRequests{});
+  ASSERT_EQ(r.status, 0) << r.messages;
+  kdx::host::EoRequests q;
+  q.values_out = q.residuals = true;
+  kdx::test::eo_call(r, q);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const Int neqn = r.I(1102);
+  const Int at = r.b.wkoffv[299 - 1];
+  ASSERT_GE(at, 1);
+  const Real* f = &kdx::dms::plex(DMS_WORK.i(kdx::dmsw::RAREA) + at - 1).r;
+  Real worst = 0.0;
+  Int where = 0;
+  for (Int k = 0; k < neqn; ++k)
+    if (std::fabs(f[k]) > worst) worst = std::fabs(f[k]), where = k + 1;
+  EXPECT_TRUE(KDXR_RDREA8.on(2)) << "the rows on the property method";
+  EXPECT_LT(worst, 1e-10) << "row " << where;
+}
+
 // The three-phase open system in its stream form: the water-butanol column under `eo` solves to
 // status 0 and is the 3-PHASE column of the same file (the duties within 1e-6 relative). Against
 // physics, from the document: the products close every component balance of the feed, and on
