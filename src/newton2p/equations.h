@@ -226,6 +226,9 @@ struct StageDerivs {
   std::vector<Real> hLp, hVp;             // partial molar enthalpies, nc x nstg
   std::vector<Real> dlngdLt;              // d ln(gamma)/dLt of the local model, nc x nstg
   std::vector<Real> dhLdT, dhVdT, dhSdT;  // nstg
+  // Pressure slopes, filled only where the stage pressures are unknowns: dK/dP (nc x nstg) and the
+  // phases' molar enthalpies' dh/dP (nstg).
+  std::vector<Real> dKdP, dhLdP, dhVdP;
   // The subcooled reflux of stage 1: its partial molar enthalpies (nc) and the temperature
   // derivative of its molar enthalpy with respect to T(1) (0 when its temperature is fixed).
   std::vector<Real> hsubp;
@@ -252,6 +255,7 @@ struct StageDerivs {
   Real& dkvl(Int i, Int m, Int j) { return dKVdl[idx3(i, m, j)]; }
   Real& dkvv(Int i, Int m, Int j) { return dKVdv[idx3(i, m, j)]; }
   Real& dkt(Int i, Int j) { return dKdT[idx2(i, j)]; }
+  Real& dkp(Int i, Int j) { return dKdP[idx2(i, j)]; }
   Real& dkvt(Int i, Int j) { return dKVdT[idx2(i, j)]; }
   Real& hlp(Int i, Int j) { return hLp[idx2(i, j)]; }
   Real& hvp(Int i, Int j) { return hVp[idx2(i, j)]; }

@@ -111,16 +111,11 @@ Int Nonzeros::component_balances() const {
       if (feed_of(k) && ls_.ffcode(k) < 0) n += s.nctot;
   if (ihv >= 1) n += s.nc;
   if (ihl >= 1) n += s.nc;
+  // A feed the column flashes is split at its own pressure, not at the stage's: only kinetic
+  // generation brings the stage pressure into the component balances.
   if (s.pv[6]) {
-    bool d = false, a = false;
-    if (coupled() && !s.flashes)
-      for (Int k = 1; k <= s.nfeed; ++k) {
-        if (!bit0(ls_.fflash(k))) continue;
-        d = d || ls_.fs1(k) == j;
-        a = a || (ls_.fs2(k) == j && ls_.fs2(k) != ls_.fs1(k));
-      }
-    if (s.pv[5]) n += ((d || nrkin != 0) ? s.nctot : 0) + (a ? s.nctot : 0);
-    if (s.pv[1] && (d || a || nrkin != 0))
+    if (s.pv[5]) n += nrkin != 0 ? s.nctot : 0;
+    if (s.pv[1] && nrkin != 0)
       n += (s.pv[2] ? s.nctot : 0) + ((s.pv[3] && s.ipk != 1) ? s.nc : 0) + (s.pv[4] ? s.nc : 0);
   }
   return n;
@@ -165,16 +160,10 @@ Int Nonzeros::phase_equilibria() const {
         if (ls_.ffcode(k) < 0 && ls_.fs2(k) == j && ls_.fvf(k) > 0.0) n += v;
     if (j < s.nstg) n += s.kform >= 2 ? 2 * v : s.ncvap * v;
   }
+  // A feed the column flashes is split at its own pressure, so the stage pressure reaches no
+  // phase row through it.
   if (s.pv[6]) {
-    if (s.pv[7]) {
-      n += v;
-      if (coupled() && !s.flashes) {
-        bool once = false;
-        for (Int k = 1; k <= s.nfeed; ++k)
-          once = once || (bit0(ls_.fflash(k)) && ls_.fs2(k) == j && ls_.fs2(k) != ls_.fs1(k));
-        if (once) n += v;
-      }
-    }
+    if (s.pv[7]) n += v;
     if (s.ipk == 1) {
       if (s.pv[4] && j >= 2) n += v;
     } else {

@@ -39,8 +39,8 @@ void StageDerivs::size(Int n_c, Int n_stg) {
   nc = n_c, nstg = n_stg;
   const size_t m = size_t(nc * nc * nstg), v = size_t(nc * nstg), s = size_t(nstg);
   for (auto* a : {&dKdl, &dKdv, &dKVdl, &dKVdv}) a->assign(m, 0.0);
-  for (auto* a : {&dKdT, &dKVdT, &hLp, &hVp, &dlngdLt}) a->assign(v, 0.0);
-  for (auto* a : {&dhLdT, &dhVdT, &dhSdT}) a->assign(s, 0.0);
+  for (auto* a : {&dKdT, &dKVdT, &hLp, &hVp, &dlngdLt, &dKdP}) a->assign(v, 0.0);
+  for (auto* a : {&dhLdT, &dhVdT, &dhSdT, &dhLdP, &dhVdP}) a->assign(s, 0.0);
   hsubp.assign(size_t(nc), 0.0), dhsubdT = 0.0;
   dKwdl.assign(size_t(nc), 0.0), dKwdT = 0.0, dhWdT = 0.0;
   dcudt.clear();
@@ -49,8 +49,9 @@ void StageDerivs::size(Int n_c, Int n_stg) {
 void StageDerivs::restart() {
   // A member added to the record must be emptied here too.
   static_assert(sizeof(StageDerivs) ==
-                28 * sizeof(std::vector<Real>) + 2 * sizeof(Int) + 3 * sizeof(Real) + sizeof(FeedSplitDerivs));
+                31 * sizeof(std::vector<Real>) + 2 * sizeof(Int) + 3 * sizeof(Real) + sizeof(FeedSplitDerivs));
   for (auto* a : {&dKdl, &dKdv, &dKdT, &dKVdl, &dKVdv, &dKVdT, &hLp, &hVp, &dlngdLt, &dhLdT, &dhVdT, &dhSdT, &hsubp,
+                  &dKdP, &dhLdP, &dhVdP,
                   &dcudt, &dKwdl, &dgdl, &dpLdl, &dpVdv, &dgdT, &dpLdT, &dpVdT, &dgdLt, &vbarV, &vbarL, &dVmdT, &dVmdP,
                   &dVldT, &dVldP})
     a->clear();
@@ -179,11 +180,51 @@ class Rows : public Sink {
     if (sh_.eo && !stream_stage_built(j)) return why_ = 10, false;
     if (sh_.eo && holdup_unknowns(j)) return why_ = 12, false;
     if (ls_.rxset.size() && ls_.rxset(j) > 0 && !reactions_built(j)) return why_ = 1, false;
-    if (sh_.pv[6]) return why_ = 2, false;
+    if (sh_.pv[6] && !pressures_built(j)) return why_ = 2, false;
     if (variable(15)) return why_ = 5, false;
     // The decanter of a subcooled reflux works at the reflux's temperature: not built here.
     if (sh_.fw && (sh_.pv[2] || sh_.pv[5] || UU_KDXRC1.i(uurc1::SUBCOOL) != 0)) return why_ = 6, false;
     if (sh_.fw && (UU_KDXC13.i(uufw::WATER) < 1 || UU_KDXC13.i(uufw::WATER) > sh_.nc)) return why_ = 6, false;
+    return true;
+  }
+
+  // Stage pressures as unknowns are built for the open system's rigorous form of a column without
+  // efficiencies, flow factors, design specifications, reactions, free water or a subcooled
+  // reflux, each stage its own unknown (the profile form of a top pressure and drops is not
+  // built; the closed solve has no pressure-profile rows).
+  bool pressures_built(Int j) const {
+    if (!sh_.eo || !sh_.pv[5] || sh_.pv[1] || !rig_ || sh_.tv || ev() || em() || sh_.ffac || sh_.fw) return false;
+    if (sh_.dsin && sh_.ndspec > 0) return false;
+    if (UU_KDXRC1.i(uurc1::SUBCOOL) != 0) return false;
+    return !(ls_.rxset.size() && ls_.rxset(j) > 0);
+  }
+  Int pP(Int j) const { return pos_.of(K::PRES, j); }
+  Real sp() const { return DU_RDREA4.r(15); }
+
+  // ---- pressure profile ----
+  // The first row holds stage 1 at the top pressure unknown, one row each section's end stage at
+  // its pressure unknown, and the stages inside a section lie on the straight line from its first
+  // stage by the section's drop unknown.
+  bool pressure_spec(Int stage) {
+    const Int pg = pos_.of(K::PSPEC, 0, stage);
+    if (!pressures_built(1) || pg == 0) return why_ = 11, false;
+    if (mode_ == Mode::Residual) res(xat(pP(stage)) - xat(pg));
+    put(pP(stage), [] { return 1.0; });
+    put(pg, [] { return -1.0; });
+    return true;
+  }
+  bool pressure_segment(Int first, Int stage) {
+    // The section whose stages run from first to its end stage.
+    Int last = 0;
+    for (Int k = 1; k <= sh_.nsec && last == 0; ++k)
+      if (ls_.pend(k) >= stage && (k == 1 ? 1 : ls_.pend(k - 1)) == first) last = ls_.pend(k);
+    const Int pd = pos_.of(K::PDROP_SEC, 0, first, last);
+    if (!pressures_built(1) || pd == 0 || last <= first) return why_ = 11, false;
+    const Real share = Real(stage - first) / Real(last - first);
+    if (mode_ == Mode::Residual) res(xat(pP(stage)) - xat(pP(first)) - share * xat(pd));
+    put(pP(first), [] { return -1.0; });
+    put(pP(stage), [] { return 1.0; });
+    put(pd, [&] { return -share; });
     return true;
   }
 
@@ -208,6 +249,8 @@ class Rows : public Sink {
       case K::FL_CMASSBL: return stream_rows_built() && open_material_row(e.a, e.b);
       case K::FL_PHSEQBL: return stream_rows_built() && open_equilibrium_row(e.a, e.b);
       case K::FL_XEQ: return stream_rows_built() && open_flash_row(e.a, e.b);
+      case K::PSPECEQ: return stream_rows_built() && pressure_spec(e.a);
+      case K::PDROP_SECEQ: return stream_rows_built() && pressure_segment(e.a, e.b);
       default: return why_ = 11, false;
     }
   }
@@ -783,6 +826,7 @@ class Rows : public Sink {
     }
     if (form >= 2) put(pVt(j), [&] { return s->v(i, j) / s->Vt(j) / s->Vt(j) * chain(pVt(j), s->Vt(j)); });
     put(pT(j), [&] { return me * xi() * d->dkt(i, j) / st_; });
+    if (sh_.pv[5]) put(pP(j), [&] { return me * xi() * d->dkp(i, j) * sp(); });
     // Efficiencies that are unknowns: the stage's efficiency follows its anchor stage's unknown,
     // or lies on the line between two anchors' unknowns.
     if (ev() || (em() && (j < n || fed))) {
@@ -917,6 +961,7 @@ class Rows : public Sink {
         const Real w = fw_stage(j) ? fw_flow(j) * d->dhWdT : 0.0;
         return (s->Ls(j - 1) * dh + (ns > 0 ? s->S(j - 1) * d->dhSdT[size_t(j - 2)] : 0.0) + w) / (sc * st_);
       });
+      if (sh_.pv[5]) put(pP(j - 1), [&] { return s->Ls(j - 1) * d->dhLdP[size_t(j - 2)] * sp() / sc; });
     }
     if (outl)
       for (Int m = 1; m <= nc; ++m)
@@ -934,6 +979,13 @@ class Rows : public Sink {
       if (j == 1 && fw_stage(j)) v += fw_flow(j) * d->dhWdT;
       return (v + utility_slope(j)) / (sc * st_);
     });
+    if (sh_.pv[5])
+      put(pP(j), [&] {
+        Real v = 0;
+        if (outl) v -= s->fL(j) * s->Ls(j) * d->dhLdP[size_t(j - 1)];
+        if (outv) v -= s->fV(j) * s->Vs(j) * d->dhVdP[size_t(j - 1)];
+        return v * sp() / sc;
+      });
     if (fw_stage(j)) put(pW(), [&] { return fw_slope(j) * DU_RDREA4.r(12) / sc; });
     if (sh_.tv && outv) put(pTV(j), [&] { return -d->dhVdT[size_t(j - 1)] * s->fV(j) * s->Vs(j) / (sc * st_); });
     if (j < n) put(pfL(j), [&] { return -(s->Ls(j) * s->hL(j) + (ns > 0 ? s->S(j) * s->hS(j) : 0.0)) / sc; });
@@ -943,6 +995,7 @@ class Rows : public Sink {
         if (code(m) >= 0)
           put(pv(m, j + 1), [&] { return d->hvp(m, j + 1) * chain_v(m, j + 1) / sc; });
       put(sh_.tv ? pTV(j + 1) : pT(j + 1), [&] { return d->dhVdT[size_t(j)] * s->Vs(j + 1) / (sc * st_); });
+      if (sh_.pv[5]) put(pP(j + 1), [&] { return d->dhVdP[size_t(j)] * s->Vs(j + 1) * sp() / sc; });
     }
     for (Int f = 1; f <= sh_.nfeed; ++f)
       if (factor_feed(f, j)) put(pff(f), [&] { return dfeed_enthalpy(f, j) / sc; });
@@ -1579,7 +1632,7 @@ class Rows : public Sink {
     return pv >= 1 || pl >= 1;
   }
   bool stream_rows_built() {
-    if (sh_.pv[6] || sh_.fw || sh_.nsolid > 0) return why_ = 9, false;
+    if ((sh_.pv[6] && !pressures_built(1)) || sh_.fw || sh_.nsolid > 0) return why_ = 9, false;
     // A subcooled reflux is built for its draw; the subcooling duty's heat-balance terms are not.
     if (UU_KDXRC1.i(uurc1::SUBCOOL) != 0)
       for (Int h = 1; h <= sh_.nqout; ++h)
@@ -1950,14 +2003,14 @@ class Rows : public Sink {
 
   // Molar volume of stage j's liquid or vapour at temperature t for the flows u (NC), from the
   // property monitor with the stage's option record.
-  Real phase_volume(bool vap, Int j, Real t, const std::vector<Real>& u) const {
+  Real phase_volume(bool vap, Int j, Real t, const std::vector<Real>& u, Real pres = -1.0) const {
     const Int nc = sh_.nc;
     Real sum = 0.0;
     for (Int i = 0; i < nc; ++i) sum += u[size_t(i)];
     std::vector<Real> z(size_t(nc), 0.0);
     for (Int i = 0; i < nc; ++i) z[size_t(i)] = sum > 0.0 ? u[size_t(i)] / sum : 0.0;
     Int n = nc, level = UU_KDXRC1.i(uurc1::PLEVEL), code = 1, status = 0;
-    Real v = 0.0, dv = 0.0, p = st->P(j);
+    Real v = 0.0, dv = 0.0, p = pres > 0.0 ? pres : st->P(j);
     std::vector<Int> none(6, 0);
     const Int* opt = st->popt.size() >= 6 * j ? &st->popt(6 * (j - 1) + 1) : none.data();
     if (vap) PPMON_VOLV(&t, &p, z.data(), &n, ls_.complist.data(), opt, &level, &code, &v, &dv, &status);
@@ -1981,6 +2034,11 @@ class Rows : public Sink {
     u[size_t(m - 1)] -= 2.0 * h;
     const Real down = phase_volume(vap, j, t, u);
     return (up - down) / (2.0 * h);
+  }
+  Real dvolume_dp(bool vap, Int j, Real t) const {
+    const std::vector<Real> u = phase_flows(vap, j);
+    const Real h = 1.0e-6 * st->P(j);
+    return (phase_volume(vap, j, t, u, st->P(j) + h) - phase_volume(vap, j, t, u, st->P(j) - h)) / (2.0 * h);
   }
   Real dvolume_dt(bool vap, Int j, Real t) const {
     const std::vector<Real> u = phase_flows(vap, j);
@@ -2051,13 +2109,19 @@ class Rows : public Sink {
         const Real dh = sub ? d->dhsubdT : vap ? d->dhVdT[size_t(b - 1)] : d->dhLdT[size_t(b - 1)];
         return factor() * total() * dh / (sc * st_);
       });
+      if (sh_.pv[5])
+        put(pP(b), [&] {
+          const Real dh = vap ? d->dhVdP[size_t(b - 1)] : d->dhLdP[size_t(b - 1)];
+          return factor() * total() * dh * sp() / sc;
+        });
       if (draw) put(pdraw, [&] { return hs() * total() / sc; });
       return true;
     }
-    if (r == 3) {  // pressure: the stage's, which is no unknown here
+    if (r == 3) {  // pressure: the stage's
       const Int pp = pstream(K::PROD, p, sh_.frac ? 3 : ncmp + 3);
       if (mode_ == Mode::Residual) res(st->P(b) / DU_RDREA4.r(15) - xat(pp));
       put(pp, [&] { return -1.0; });
+      if (sh_.pv[5]) put(pP(b), [] { return 1.0; });
       return true;
     }
     if (r == 4) {  // temperature: a subcooled draw's follows the condenser's only by given degrees
@@ -2078,6 +2142,7 @@ class Rows : public Sink {
     put(ptb, [&] {
       return sub && UU_KDXRC1.i(uurc1::SUBCOOL) != 2 ? 0.0 : dvolume_dt(vap, b, tv()) / (svs * st_);
     });
+    if (sh_.pv[5]) put(pP(b), [&] { return dvolume_dp(vap, b, tv()) * sp() / svs; });
     return true;
   }
 

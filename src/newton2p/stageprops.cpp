@@ -30,8 +30,8 @@ constexpr Int kNameLen = 32;
 // their mole-number and temperature derivatives when asked. A set is kept from stage to stage,
 // so that its lists and the monitor's result list keep their storage.
 struct PhaseSet {
-  std::vector<Real> phi, dphidn, dphidt, hdn;
-  Real h = 0, dhdt = 0;
+  std::vector<Real> phi, dphidn, dphidt, hdn, dphidp;
+  Real h = 0, dhdt = 0, dhdp = 0;
   std::vector<Real> res;
   std::vector<Int> starts;
 };
@@ -43,12 +43,17 @@ std::string property_names(std::initializer_list<const char*> names) {
   return field;
 }
 
+// With pressure set (and derivs), the pressure slopes come too: the stage pressures are unknowns.
 Int evaluate(Real t, Real p, const std::vector<Real>& comp, Int n, const Int* ids, const Int* opt, bool liquid,
-             bool derivs, PhaseSet& out) {
+             bool derivs, PhaseSet& out, bool pressure = false) {
   static const std::string values = property_names({"PHIMX", "HMX"});
   static const std::string all = property_names({"PHIMX", "PHIMX.DN", "PHIMX.DT", "HMX", "HMX.DN", "HMX.DT"});
-  const std::string& field = derivs ? all : values;
-  const Int count = derivs ? 6 : 2, len = derivs ? n * n + 3 * n + 2 : n + 1;
+  static const std::string with_p =
+      property_names({"PHIMX", "PHIMX.DN", "PHIMX.DT", "HMX", "HMX.DN", "HMX.DT", "PHIMX.DP", "HMX.DP"});
+  pressure = pressure && derivs;
+  const std::string& field = pressure ? with_p : derivs ? all : values;
+  const Int count = pressure ? 8 : derivs ? 6 : 2;
+  const Int len = pressure ? n * n + 4 * n + 3 : derivs ? n * n + 3 * n + 2 : n + 1;
   out.res.assign(size_t(len), 0.0);
   out.starts.assign(size_t(count), 1);
   const Int one = 1, level = UU_KDXRC1.i(uurc1::PLEVEL), nl = kNameLen, pl = 1;
@@ -70,6 +75,10 @@ Int evaluate(Real t, Real p, const std::vector<Real>& comp, Int n, const Int* id
   out.h = out.res[size_t(out.starts[3] - 1)];
   block(out.hdn, 4, n);
   out.dhdt = out.res[size_t(out.starts[5] - 1)];
+  if (pressure) {
+    block(out.dphidp, 6, n);
+    out.dhdp = out.res[size_t(out.starts[7] - 1)];
+  }
   return 0;
 }
 
@@ -139,9 +148,9 @@ Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDeri
     }
     const Int* o = opt.size() >= 6 * j ? &opt(6 * (j - 1) + 1) : nullptr;
     const Real t = st.T(j), p = st.P(j);
-    const bool deriv = d != nullptr;
-    Int s = evaluate(t, p, x, nc, ids.data(), o, true, deriv, L);
-    if (s == 0) s = evaluate(t, p, y, nc, ids.data(), o, false, deriv, V);
+    const bool deriv = d != nullptr, pres = sh.pv[5];
+    Int s = evaluate(t, p, x, nc, ids.data(), o, true, deriv, L, pres);
+    if (s == 0) s = evaluate(t, p, y, nc, ids.data(), o, false, deriv, V, pres);
     if (s == 0 && sh.tv) s = evaluate(st.TV(j), p, x, nc, ids.data(), o, true, deriv, LV);
     if (s == 0 && sh.tv) s = evaluate(st.TV(j), p, y, nc, ids.data(), o, false, deriv, VV);
     if (s != 0) return s;
@@ -199,6 +208,13 @@ Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDeri
     }
     d->dhLdT[size_t(j - 1)] = L.dhdt;
     d->dhVdT[size_t(j - 1)] = vap.dhdt;
+    if (pres) {
+      for (Int i = 1; i <= nc; ++i)
+        d->dkp(i, j) = st.K(i, j) * (L.dphidp[size_t(i - 1)] / L.phi[size_t(i - 1)] -
+                                     V.dphidp[size_t(i - 1)] / V.phi[size_t(i - 1)]);
+      d->dhLdP[size_t(j - 1)] = L.dhdp;
+      d->dhVdP[size_t(j - 1)] = V.dhdp;
+    }
   }
   return d ? utility_slopes(sh, st, *d) : 0;
 }

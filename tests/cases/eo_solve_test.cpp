@@ -86,6 +86,9 @@ struct EoSolveColumn {
   Real vanishing_share = 0.02;
   // Carbon dioxide dissociating in the liquid: carbon and charge are conserved, not each species.
   bool carbonic = false;
+  // The stage pressures as unknowns of the open system (INTV 1311 = 2), tied by the pressure
+  // profile's rows to the top pressure and the sections' drops.
+  bool pressures = false;
 };
 
 toml::table eo_solve_input(const EoSolveColumn& c) {
@@ -412,6 +415,8 @@ TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
   unit.modular = true;
   kdx::test::eo_call(r, unit);
   ASSERT_EQ(r.status, 0) << r.messages;
+  // The unit solve has set the bases afresh: the pressure profile's state is asked for after it.
+  if (GetParam().pressures) r.b.intv[1311 - 1] = 2;
   kdx::host::EoRequests first;
   first.names = first.values_out = first.pattern = true;
   kdx::test::eo_call(r, first);
@@ -427,6 +432,7 @@ TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
       EXPECT_NE(all.find("FL_VFRAC"), std::string::npos);
     }
     EXPECT_EQ(all.find(".STR.TEMP") == std::string::npos, GetParam().flow_form);
+    EXPECT_EQ(all.find("PRES_") != std::string::npos, GetParam().pressures);
   }
   std::vector<Real> x(eo_solve_real(r, 294), eo_solve_real(r, 294) + nvar);
   const std::vector<Int> rows(eo_solve_int(r, 302), eo_solve_int(r, 302) + nnz);
@@ -501,6 +507,16 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                                          .vanishing_share = 0.06},
                                            EoSolveColumn{"EthanolWaterTwoFeedsFlashedOnStage",
                                                          "examples/ethanol-water.toml", true, true},
+                                           // The stages' pressures: K-values, enthalpies and the
+                                           // products' state move with them; the profile's rows.
+                                           EoSolveColumn{.label = "BenzeneToluenePressures",
+                                                         .example = "examples/benzene-toluene.toml",
+                                                         .pressures = true},
+                                           // Feeds the column flashes at their own pressures: no
+                                           // stage row reaches the stage pressure through them.
+                                           EoSolveColumn{.label = "EthanolWaterFlashedFeedsPressures",
+                                                         .example = "examples/ethanol-water.toml", .split = true,
+                                                         .on_stage = true, .pressures = true},
                                            EoSolveColumn{"BenzeneTolueneMurphreeTwoFeeds",
                                                          "examples/benzene-toluene-efficiency.toml", true},
                                            EoSolveColumn{"EthanolWaterSubcooledToATemperature",
@@ -637,6 +653,98 @@ TEST(EoFeedRatio, ADistillateShareFollowsAMovedFeed) {
   EXPECT_NEAR(x[pd] / x[pf], 0.5, 1e-9);
   EXPECT_NEAR(x[pd] / d0, 1.2, 1e-6);
   // Each component: feed = distillate + bottoms (flows times fractions).
+  for (const char* c : {"BENZENE", "TOLUENE"}) {
+    const Real in = x[pf] * x[at(std::string("BT.FEED.STR.") + c)];
+    const Real out = x[pd] * x[at(std::string("BT.DIST.STR.") + c)] + x[pb] * x[at(std::string("BT.BTMS.STR.") + c)];
+    EXPECT_NEAR(out, in, 1e-9 * in) << c;
+  }
+}
+
+// The stage pressures as unknowns of the open system: at the converged column every row holds,
+// and when the flowsheet raises the held top pressure the solved column moves every stage by as
+// much (the sections' drops held), its products leave at their stages' pressures, and its stages
+// run hotter (benzene and toluene boil higher), its balances closed.
+TEST(EoPressures, ARaisedTopPressureMovesEveryStage) {
+  toml::table t = toml::parse_file((kEoSolveSource / "examples/benzene-toluene.toml").string());
+  t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "NEWTON");
+  kdx::test::HostRun r;
+  kdx::test::run_column(t, r);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  kdx::host::EoRequests unit, first, both;
+  unit.modular = true;
+  kdx::test::eo_call(r, unit);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  r.b.intv[1311 - 1] = 2;
+  first.names = first.values_out = first.pattern = first.records = true;
+  kdx::test::eo_call(r, first);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const Int nvar = r.I(1101), neqn = r.I(1102), nnz = r.I(1103);
+  const std::vector<std::string> vn = eo_ratio_names(r, 298, nvar);
+  const Int* kind = eo_solve_int(r, 305);
+  ASSERT_NE(kind, nullptr);
+  std::vector<Real> x(eo_solve_real(r, 294), eo_solve_real(r, 294) + nvar);
+  const std::vector<Int> rows(eo_solve_int(r, 302), eo_solve_int(r, 302) + nnz);
+  const std::vector<Int> cols(eo_solve_int(r, 303), eo_solve_int(r, 303) + nnz);
+  auto ends = [](const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  auto at = [&](const std::string& tail) {
+    for (size_t k = 0; k < vn.size(); ++k)
+      if (ends(vn[k], tail)) return k;
+    ADD_FAILURE() << tail;
+    return size_t(0);
+  };
+  const Int nstg = r.I(1);
+  std::vector<size_t> pres;
+  for (Int j = 1; j <= nstg; ++j) pres.push_back(at("PRES_" + std::to_string(j)));
+  const size_t top = at("PSPEC_1");
+  const Real sp = DU_RDREA4.r(15);
+  // The feed's unknowns and the given quantities (the top pressure, the sections' drops) held.
+  std::vector<size_t> held;
+  for (size_t k = 0; k < vn.size(); ++k)
+    if (vn[k].rfind("BT.FEED.STR.", 0) == 0 || kind[k] == 1 || kind[k] == 3) held.push_back(k);
+  ASSERT_EQ(Int(held.size()) + neqn, nvar);
+  EXPECT_NE(std::find(held.begin(), held.end(), top), held.end());
+  const std::vector<Real> x0 = x;
+  std::vector<Real> target(x);
+  const Real raise = 10000.0;  // N/m2
+  target[top] += raise / sp;
+  both.residuals = both.jacobian = true;
+  Real worst = 1.0, first_norm = -1.0;
+  for (int it = 0; it < 20 && worst > 1e-10; ++it) {
+    std::copy(x.begin(), x.end(), eo_solve_real(r, 294));
+    kdx::test::eo_call(r, both);
+    ASSERT_EQ(r.status, 0) << r.messages;
+    std::vector<Real> dx(eo_solve_real(r, 299), eo_solve_real(r, 299) + neqn);
+    std::vector<Real> vals(eo_solve_real(r, 304), eo_solve_real(r, 304) + nnz);
+    std::vector<Int> ir = rows, jc = cols;
+    worst = 0.0;
+    for (Real& f : dx) worst = std::max(worst, std::fabs(f)), f = -f;
+    if (first_norm < 0.0) first_norm = worst;
+    for (size_t k : held) {
+      ir.push_back(Int(dx.size()) + 1), jc.push_back(Int(k) + 1), vals.push_back(1.0);
+      dx.push_back(target[k] - x[k]);
+      worst = std::max(worst, std::fabs(dx.back()));
+    }
+    kdx::numerics::SparseLu lu;
+    ASSERT_EQ(lu.analyse_factor(nvar, Int(ir.size()), ir.data(), jc.data(), vals.data(), 0.1), kdx::numerics::LuStatus::ok);
+    ASSERT_EQ(lu.solve(dx.data()), kdx::numerics::LuStatus::ok);
+    for (Int k = 0; k < nvar; ++k) x[size_t(k)] += dx[size_t(k)];
+  }
+  // The closed column satisfies the open rows with its pressures as unknowns.
+  EXPECT_LE(first_norm, 1e-6);
+  EXPECT_LE(worst, 1e-10);
+  for (Int j = 1; j <= nstg; ++j) {
+    const size_t p = pres[size_t(j - 1)];
+    EXPECT_NEAR((x[p] - x0[p]) * sp, raise, 1e-6 * raise) << "stage " << j;
+  }
+  EXPECT_NEAR(x[pres[0]] * sp, x[top] * sp, 1e-6);
+  // Products at their stages' pressures; the stages hotter.
+  EXPECT_NEAR(x[at("BT.DIST.STR.PRES")], x[pres[0]], 1e-9 * x[pres[0]]);
+  EXPECT_NEAR(x[at("BT.BTMS.STR.PRES")], x[pres[size_t(nstg - 1)]], 1e-9 * x[pres[0]]);
+  EXPECT_GT(x[at("BT.DIST.STR.TEMP")], x0[at("BT.DIST.STR.TEMP")]);
+  EXPECT_GT(x[at("BT.BTMS.STR.TEMP")], x0[at("BT.BTMS.STR.TEMP")]);
+  const size_t pf = at("BT.FEED.STR.MOLES"), pd = at("BT.DIST.STR.MOLES"), pb = at("BT.BTMS.STR.MOLES");
   for (const char* c : {"BENZENE", "TOLUENE"}) {
     const Real in = x[pf] * x[at(std::string("BT.FEED.STR.") + c)];
     const Real out = x[pd] * x[at(std::string("BT.DIST.STR.") + c)] + x[pb] * x[at(std::string("BT.BTMS.STR.") + c)];
