@@ -191,6 +191,18 @@ LuStatus SparseLu::factor(Real tol) {
   equilibrate();
   numeric_ = klu_l_factor(ap_.data(), ai_.data(), ax_.data(), sym(symbolic_), &c);
   if (!numeric_) return c.status == KLU_OUT_OF_MEMORY ? LuStatus::out_of_memory : LuStatus::numerically_singular;
+  const LuStatus e = judge_factor();
+  if (e != LuStatus::numerically_singular || c.tol >= 1.0) return e;
+  // A threshold below 1 keeps a small diagonal pivot for sparsity's sake, and the growth behind
+  // it can leave a pivot ratio far below the matrix's own reciprocal condition (the 200-stage
+  // generated splitter's first rigorous Jacobian: 4e-17, then 4e-3 with the largest pivot of
+  // each column). The verdict stands only for the factors of full partial pivoting.
+  p = num(numeric_);
+  klu_l_free_numeric(&p, &klu_->common);
+  numeric_ = nullptr;
+  c.tol = 1.0;
+  numeric_ = klu_l_factor(ap_.data(), ai_.data(), ax_.data(), sym(symbolic_), &c);
+  if (!numeric_) return c.status == KLU_OUT_OF_MEMORY ? LuStatus::out_of_memory : LuStatus::numerically_singular;
   return judge_factor();
 }
 

@@ -42,7 +42,8 @@ class SparseLu {
   // A factorisation judged numerically singular is made again with rows and columns equilibrated
   // (powers of two, so the scaling itself rounds nothing), whose pivots and singularity test see
   // the matrix as its structure, not its units, makes it; the answers stay those of the unscaled
-  // system. A matrix that factorises as it stands is left as it is.
+  // system. Still judged singular under a threshold below 1, it is factorised once more with full
+  // partial pivoting, whose verdict stands. A matrix that factorises as it stands is left as it is.
   void set_equilibrate(bool on) { equilibrate_ = on; }
 
   bool factored() const { return numeric_ != nullptr; }

@@ -383,3 +383,34 @@ TEST(ContrlTest, BadlyScaledRegularSystemSolvesEquilibrated) {
   kdx::numerics::SparseLu plain;
   EXPECT_EQ(plain.analyse_factor(5, m.nz(), m.r.data(), m.c.data(), m.v.data(), 1e-4), LuStatus::numerically_singular);
 }
+
+// A small diagonal pivot the threshold lets stand (2^-34 against 1 under a threshold of 1e-12)
+// leaves pivots 2^-34 and -2^34: a ratio of 3e-21 in a matrix whose condition is about 4. Such
+// factors are no verdict on the matrix: it is factorised again with the largest pivot of each
+// column and solved. A matrix that is singular stays so under any pivoting.
+TEST(ContrlTest, GrowthUnderAPermissiveThresholdIsNoSingularity) {
+  const Real eps = std::ldexp(1.0, -34);
+  Coo m;
+  m.n = 3;
+  m.add(1, 1, eps);   m.add(1, 2, 1.0);
+  m.add(2, 1, 1.0);   m.add(2, 2, 0.0); m.add(2, 3, 1.0);
+  m.add(3, 2, 1.0);   m.add(3, 3, 1.0);
+  const std::vector<Real> want{1.0, -2.0, 0.5};
+  kdx::numerics::reset_contrl();
+  Contrl c(m, 120);
+  ZMTH_SPOPT1.r(1) = 1e-12;
+  const std::vector<Real> x = c.run(m, m.mul(want), 2);
+  ASSERT_EQ(c.ierr, 0);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(x[i], want[i], 1e-12) << "unknown " << i + 1;
+
+  Coo rank2;  // row 3 = row 1 + row 2
+  rank2.n = 3;
+  rank2.add(1, 1, eps);       rank2.add(1, 2, 1.0);
+  rank2.add(2, 1, 1.0);       rank2.add(2, 2, 0.0); rank2.add(2, 3, 1.0);
+  rank2.add(3, 1, 1.0 + eps); rank2.add(3, 2, 1.0); rank2.add(3, 3, 1.0);
+  kdx::numerics::reset_contrl();
+  Contrl s(rank2, 120);
+  ZMTH_SPOPT1.r(1) = 1e-12;
+  s.run(rank2, rank2.mul(want), 2);
+  EXPECT_EQ(s.ierr, -8);
+}
