@@ -1140,6 +1140,14 @@ void SpecRows::column_spec_entries(int r) {
       if (sh.sf) E((s - 1) * (sh.nc + 5) + 1);
     }
   };
+  // A listed feed whose flow factor is an unknown moves the ratio's feed total.
+  const auto factors = [&] {
+    if (!sh.fr) return;
+    for (Int k = 1; k <= sh.r3x6[12] && k <= ls.rfeeds.size(); ++k) {
+      const Int f = ls.rfeeds(k);
+      if (f >= 1 && f <= sh.nin && f <= ls.ffac.size() && ls.ffac(f) < 0) E(L.ffac_col(f));
+    }
+  };
   const auto distillate = [&] {
     if (m != 1 && L.L1(s1)) E.run(L.a1(s1), sh.ncl1);
     if (m != 1 && sh.three && L.L2(s1)) E.run(L.a2(s1), sh.ncl2);
@@ -1198,8 +1206,8 @@ void SpecRows::column_spec_entries(int r) {
         }
       break;
     }
-    case 7: feeds(); distillate(); break;
-    case 8: feeds(); bottoms(); break;
+    case 7: feeds(); factors(); distillate(); break;
+    case 8: feeds(); factors(); bottoms(); break;
     default: break;
   }
 }

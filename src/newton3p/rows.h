@@ -109,7 +109,7 @@ class Rows : public Sink {
   Real liquid_out(Int j, Int basis, Int e, bool two, Real w);
   Real top_vapour(Int basis, Real w);
   Real boilup(Int basis, Real w);
-  Real feed_flow(Int basis);
+  Real feed_flow(Int basis, Real w);
   struct Reflux {
     Real ratio_part = 0.0;        // what the ratio multiplies: the distillate drawn with the reflux
     Real reflux = 0.0;

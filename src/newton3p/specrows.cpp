@@ -119,8 +119,10 @@ Real Rows::boilup(Int basis, Real w) {
   return vb;
 }
 
-// The listed components of the listed feeds, in the basis.
-Real Rows::feed_flow(Int basis) {
+// The listed components of the listed feeds, in the basis. A feed whose flow factor is an
+// unknown counts at that factor (the ratio holds to the feed the solve finds, not the one it
+// started from); w times the derivative by the factor goes into the row.
+Real Rows::feed_flow(Int basis, Real w) {
   Real fb = 0.0;
   for (Int k = 1; k <= sh_.r3x6[12] && k <= ls_.rfeeds.size(); ++k) {
     const Int f = ls_.rfeeds(k);
@@ -133,7 +135,14 @@ Real Rows::feed_flow(Int basis) {
       const Int i = ls_.rcomps(q);
       if (i >= 1 && i <= st_.fdz.rows()) s += st_.fdz(i, f) * factor(basis, i);
     }
-    fb += st_.fdtot(f) * s;
+    const Int c = feed_factor_col(f);
+    if (c != 0 && f > st_.ffv.size()) {
+      mark("the flow factors of the ratio-to-feed specifications' feeds");
+      return fb;
+    }
+    const Real phi = c != 0 ? st_.ffv(f) : 1.0;
+    fb += phi * st_.fdtot(f) * s;
+    add(c, w * st_.fdtot(f) * s);
   }
   return fb;
 }
@@ -186,8 +195,8 @@ Real Rows::column_quantity(int r, Int basis) {
     case 4: return liquid_out(sh_.s1, basis, 2, sh_.three, 0.0);
     case 5: return boilup(basis, 0.0) / std::max(bottoms(), 1.0e-30);
     case 6: return boilup(basis, 0.0);
-    case 7: return distillate() / std::max(feed_flow(basis), 1.0e-33);
-    default: return bottoms() / std::max(feed_flow(basis), 1.0e-33);
+    case 7: return distillate() / std::max(feed_flow(basis, 0.0), 1.0e-33);
+    default: return bottoms() / std::max(feed_flow(basis, 0.0), 1.0e-33);
   }
 }
 
@@ -222,7 +231,7 @@ void Rows::column_spec(Int r, Int i) {
     case 6: res = boilup(basis, w) - tau; add(own, -1.0); break;
     default: {
       if (sh_.sv) return mark("the feed terms of the ratio-to-feed rows in the stream-variable form");
-      const Real a = r == 7 ? distillate() : liquid_out(sh_.s3, basis, 1, true, w), fb = feed_flow(basis);
+      const Real a = r == 7 ? distillate() : liquid_out(sh_.s3, basis, 1, true, w), fb = feed_flow(basis, -tau * w);
       res = a - tau * fb;
       add(own, -fb * w);
       break;

@@ -1040,27 +1040,9 @@ void vary_service(const Udl03dArgs& a) {
     manvar_setup(a);
 }
 
-// A varied feed flow beside a D:F or B:F specification. The three-phase Newton solve holds the
-// distillate or bottoms rate the set-up derived from the feed it began with, so the ratio would
-// not follow the feed found.
-bool feed_flow_beside_ratio(const Udl03dArgs& a) {
-  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
-  if (!(KDXR_RD3X2.r(26) < miss) && !(KDXR_RD3X2.r(27) < miss)) return false;
-  const Int* type = input::at(a.intv, KDXR_RDINDX.i(29));
-  const Int* apply = input::at(a.intv, KDXR_RDINDX.i(108));
-  for (Int k = 1; type && k <= a.nvary; ++k)
-    if ((type[k - 1] == 17 || type[k - 1] == 79) && (!apply || apply[k - 1] == 1)) return true;
-  return false;
-}
-
 void vary_service_three_phase(const Udl03dArgs& a) {
   feed_flow_factors(a);
   if (UU_STEXTR.on(stextr::EO) || KDXR_RDREA1.on(words::LNEWTN)) {
-    if (!UU_STEXTR.on(stextr::EO) && feed_flow_beside_ratio(a)) {
-      UU_KDXRC1.i(uurc1::STATUS) =
-          not_built("UDL03D", "A VARIED FEED FLOW WITH A D:F OR B:F SPECIFICATION OF THE THREE-PHASE NEWTON PATH");
-      return;
-    }
     cspval_setup(a);
     return;
   }

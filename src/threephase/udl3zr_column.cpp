@@ -30,6 +30,7 @@
 #include "src/newton3p/newton3p.h"
 #include "src/newton3p/rd3sum.h"
 #include "src/newton3p/values.h"
+#include "src/profiles/profiles.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
 #include "src/shared/message.h"
@@ -455,6 +456,9 @@ class ColumnCalls : public Calls {
     r.intv = IVec(intv_, lintv_), r.realv = RVec(realv_, lrealv_);
     r.call.wkarea1 = iplex_, r.call.wkarea2 = rplex_;
     call_rd3snp(r);
+    // A feed flow the system solves for would leave a distillate or bottoms rate derived from
+    // D:F or B:F holding the share of the feed the run began with: the ratio keeps its own row.
+    if (KDXR_RDREA8.on(4)) feed_ratio_rows();
   }
 
   bool design_functions(Real& error) override {

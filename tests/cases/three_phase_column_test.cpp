@@ -712,45 +712,83 @@ TEST(ThreePhaseVariedFeed, TheFeedFlowFoundMeetsTheTargetAndLeavesAsTheProducts)
   EXPECT_NEAR(product_fraction(p, 1, 3) / 0.0028, 1.0, 1e-4);
 }
 
-// Beside a distillate given as 19 % of the feeds (D:F), a steam feed on stage 7 whose flow the
-// middle loop moves until the bottoms hold 69 mol % water. The ratio counts the steam: the
-// distillate is 19 % of both feeds as they end (the streams reported), not of the feeds the run
+// Beside a distillate or bottoms given as a share of the feeds (D:F, MASS-B:F, STDVOL-D:F), a
+// steam feed on stage 7 whose flow the design specification moves until the bottoms hold 69 mol %
+// water: 3-PHASE moves the steam in its middle loop, 3P-NEWTON solves its flow factor with the
+// column and holds the ratio in its own row. The ratio counts the steam: the product is its share
+// of both feeds as they end (the streams reported), in the ratio's basis, not of the feeds the run
 // began with; the bottoms meet the target, the products close the balances of both feeds, and the
-// report's D:F is the ratio given. (The 3-PHASE path stopped such a column; on the three-phase
-// Newton path it still stops by name.)
-TEST(ThreePhaseVariedFeed, ADistillateToFeedRatioFollowsTheFeedFound) {
+// two methods find one steam flow and one column. (3-PHASE once stopped such a column; 3P-NEWTON
+// stopped it by name, and without the ratio's own row held the distillate to the first feed.)
+struct VariedFeedRatioCase {
+  const char* key;
+  Real value;
+  int basis;  // 0 mole, 1 mass, 2 standard liquid volume
+  bool bottoms;
+};
+
+class ThreePhaseVariedFeedRatio : public ::testing::TestWithParam<VariedFeedRatioCase> {};
+
+toml::table varied_steam_with_ratio(const VariedFeedRatioCase& c, const char* algorithm) {
   auto table = toml::parse_file((kThreePhaseColumnSource / "examples" / "water-butanol.toml").string());
   table["STREAMS"].as_table()->insert_or_assign(
       "STEAM", toml::table{{"VFRAC", 1.0}, {"PRES", "1.1 atm"}, {"TOTAL-FLOW", "5 kmol/hr"},
                            {"MOLE-FRAC", toml::table{{"WATER", 1.0}}}});
   auto* col = table["COLUMN"].as_table();
+  col->insert_or_assign("ALGORITHM", algorithm);
   col->insert_or_assign("FEEDS", toml::array{toml::table{{"STREAM", "FEED"}, {"STAGE", 5}, {"FEED-CONV", "ON-STAGE"}},
                                              toml::table{{"STREAM", "STEAM"}, {"STAGE", 7}, {"FEED-CONV", "ON-STAGE"}}});
-  col->insert_or_assign("COL-SPECS", toml::table{{"RR", 3.0}, {"D:F", 0.19}});
+  col->insert_or_assign("COL-SPECS", toml::table{{"RR", 3.0}, {c.key, c.value}});
   col->insert_or_assign("SPEC", toml::array{toml::table{{"TYPE", "MOLE-FRAC"}, {"VALUE", 0.69},
                                                         {"COMPS", toml::array{"WATER"}},
                                                         {"STREAMS", toml::array{"BTMS"}}}});
   col->insert_or_assign("VARY", toml::array{toml::table{{"TYPE", "FEED-FLOW"}, {"STREAM", "STEAM"},
                                                         {"LB", "1 kmol/hr"}, {"UB", "50 kmol/hr"}}});
-  kdx::test::HostRun r;
-  kdx::test::run_column(table, r, 1e-7);
-  ASSERT_EQ(r.status, 0) << r.messages;
-  const Int nc = r.b.ncomp;
-  const auto feed = kdx::test::read_stream(r.b.inlets[0], nc), steam = kdx::test::read_stream(r.b.inlets[1], nc);
-  const auto dist = kdx::test::read_stream(r.b.outlets[0], nc), btms = kdx::test::read_stream(r.b.outlets[1], nc);
-  EXPECT_GT(steam.total * 3600.0, 6.0);  // moved off the 5 kmol/hr given
-  EXPECT_NEAR(dist.total / (feed.total + steam.total), 0.19, 1e-9);
-  EXPECT_NEAR(btms.comp[0] / btms.total, 0.69, 1e-6);
-  for (size_t i = 0; i < size_t(nc); ++i)
-    EXPECT_NEAR(dist.comp[i] + btms.comp[i], feed.comp[i] + steam.comp[i], 1e-7 * feed.total) << i;
-  EXPECT_NEAR(r.b.realv[size_t(268 - 1)], 0.19, 1e-9);
-  // The three-phase Newton path stops by name.
-  col->insert_or_assign("ALGORITHM", "3P-NEWTON");
-  kdx::test::HostRun n;
-  kdx::test::run_column(table, n, 1e-7);
-  EXPECT_EQ(n.status, -9998) << n.messages;
-  EXPECT_NE(n.messages.find("A VARIED FEED FLOW WITH A D:F OR B:F SPECIFICATION"), std::string::npos) << n.messages;
+  return table;
 }
+
+TEST_P(ThreePhaseVariedFeedRatio, TheRatioFollowsTheFeedFound) {
+  const VariedFeedRatioCase& c = GetParam();
+  const char* algorithms[2] = {"3-PHASE", "3P-NEWTON"};
+  kdx::test::HostRun runs[2];
+  Real found[2] = {};
+  for (int a = 0; a < 2; ++a) {
+    SCOPED_TRACE(algorithms[a]);
+    kdx::test::HostRun& r = runs[a];
+    kdx::test::run_column(varied_steam_with_ratio(c, algorithms[a]), r, 1e-7);
+    ASSERT_EQ(r.status, 0) << r.messages;
+    const Int nc = r.b.ncomp;
+    const auto feed = kdx::test::read_stream(r.b.inlets[0], nc), steam = kdx::test::read_stream(r.b.inlets[1], nc);
+    const auto dist = kdx::test::read_stream(r.b.outlets[0], nc), btms = kdx::test::read_stream(r.b.outlets[1], nc);
+    // The amount in the ratio's basis: the property data's molecular weights and standard liquid
+    // volumes.
+    const auto& mix = kdx::props::current();
+    const auto amount = [&](const kdx::test::StreamFlow& s) {
+      Real a = 0.0;
+      for (int i = 0; i < int(nc); ++i)
+        a += s.comp[size_t(i)] * (c.basis == 1 ? mix.mw(i) : c.basis == 2 ? mix.vstd(i) : 1.0);
+      return a;
+    };
+    const Real product = amount(c.bottoms ? btms : dist) / (amount(feed) + amount(steam));
+    EXPECT_NEAR(product, c.value, 1e-9);
+    // The report's ratio in that basis.
+    EXPECT_NEAR(r.b.realv[size_t(268 + 2 * c.basis + (c.bottoms ? 1 : 0) - 1)], c.value, 1e-9);
+    EXPECT_GT(steam.total * 3600.0, 6.0);  // moved off the 5 kmol/hr given
+    EXPECT_NEAR(btms.comp[0] / btms.total, 0.69, 1e-6);
+    for (size_t i = 0; i < size_t(nc); ++i)
+      EXPECT_NEAR(dist.comp[i] + btms.comp[i], feed.comp[i] + steam.comp[i], 1e-7 * feed.total) << i;
+    found[a] = steam.total;
+  }
+  EXPECT_NEAR(found[1], found[0], 1e-5 * found[0]);
+  for (Int j = 1; j <= runs[0].nstg(); ++j)
+    EXPECT_NEAR(runs[1].stage(kThreePhaseColumnT, j), runs[0].stage(kThreePhaseColumnT, j), 1e-4) << "stage " << j;
+}
+
+INSTANTIATE_TEST_SUITE_P(Bases, ThreePhaseVariedFeedRatio,
+                         ::testing::Values(VariedFeedRatioCase{"D:F", 0.19, 0, false},
+                                           VariedFeedRatioCase{"MASS-B:F", 0.83, 1, true},
+                                           VariedFeedRatioCase{"STDVOL-D:F", 0.17, 2, false}),
+                         [](const auto& info) { return std::string(info.index == 0 ? "Mole" : info.index == 1 ? "Mass" : "StandardVolume"); });
 
 // The benzene drying example under each three-phase method. Its condensate boils at the
 // benzene-water heteroazeotrope, published at 69.25 C under 1 atm with 8.83 mass % water, 29.6 mol %

@@ -75,9 +75,11 @@ struct SpecRowsFixture {
   rd3::Settings se;
   Packed p;
   std::vector<Int> idx{1, 2, 3}, rfeeds{1}, rcomps{1, 3};
-  std::vector<Real> decval{4.0}, pareal{3.5, 0.0, 0.3, 330.0, -25.0, 0.0}, fdtot{10.0}, fdz{0.5, 0.3, 0.2};
+  std::vector<Real> decval{4.0}, pareal{3.5, 0.0, 0.3, 330.0, -25.0, 0.0}, fdtot{10.0}, fdz{0.5, 0.3, 0.2}, ffv{1.0};
 
-  explicit SpecRowsFixture(Int code, bool vapour_draw = false) : c(spec_column()) {
+  // varied_feed: the feed's flow factor is an unknown (held by its stage, item 3).
+  explicit SpecRowsFixture(Int code, bool vapour_draw = false, bool varied_feed = false) : c(spec_column()) {
+    if (varied_feed) c.ffac = {-1}, c.nff[2] = 1;
     if (vapour_draw) {
       // Stage efficiencies with vapour temperatures; the pumparound takes stage 3's vapour.
       c.tv = true, c.pakind = {1}, c.parec[0] = 1;
@@ -91,11 +93,12 @@ struct SpecRowsFixture {
     DU_RDREA4.r(16) = 2.0, DU_RDREA4.r(17) = 1.5;
     c.build();
     c.ls.rfeeds = IVec(rfeeds.data(), 1), c.ls.rcomps = IVec(rcomps.data(), 2);
+    c.sh.fr = varied_feed;
     lay = std::make_unique<rd3::Layout>(c.sh, c.ls);
     o = std::make_unique<Owned>(c);
     o->st.th.idx = IVec(idx.data(), 3);
     o->st.decval = RVec(decval.data(), 1), o->st.pareal = RVec(pareal.data(), 6);
-    o->st.fdtot = RVec(fdtot.data(), 1), o->st.fdz = RMat(fdz.data(), 3, 1);
+    o->st.fdtot = RVec(fdtot.data(), 1), o->st.fdz = RMat(fdz.data(), 3, 1), o->st.ffv = RVec(ffv.data(), 1);
     // Unpacked as the equation-oriented form does: draw fractions taken as they stand.
     se = settings(code, true);
     se.f0 = 2.0;
@@ -218,6 +221,58 @@ TEST(SpecRowsPhysics, RowsVanishWhenTheColumnMeetsItsSpecifications) {
     if (off.rows[k].kind == K::SPECEQ && off.rows[k].a == 2) {
       EXPECT_NEAR(off.f[k], 0.5 / fx.se.f0, 1e-12);
     }
+  }
+}
+
+// A feed whose flow the system solves for (its flow factor an unknown): D:F and B:F hold the
+// distillate and bottoms to the feed at that factor, in mole, mass and standard-volume bases, and
+// every entry of the two rows (the factor's among them) matches central differences.
+TEST(SpecRowsPhysics, RatioRowsCountAVariedFeedAtItsFactor) {
+  for (Int basis : {0, 1, 2}) {
+    SCOPED_TRACE(basis);
+    Column3::clear_records();
+    SpecRowsFixture fx(1, false, true);
+    KDXR_RDIBAS.i(12) = basis;
+    Int status = -1;
+    fx.p = pack(*fx.lay, *fx.val, status);
+    ASSERT_EQ(status, 0) << message_text();
+    size_t k = fx.p.items.size();
+    for (size_t q = 0; q < fx.p.items.size(); ++q)
+      if (fx.p.items[q].kind == K::FFAC) k = q;
+    ASSERT_LT(k, fx.p.items.size());
+    std::vector<Real> x = fx.p.x;
+    x[k] = 1.3;
+    rd3::Rows an = fx.rows(x, true);
+    EXPECT_TRUE(an.stray.empty()) << an.stray;
+    EXPECT_TRUE(an.unbuilt.empty()) << an.unbuilt;
+    EXPECT_NEAR(fx.ffv[0], 1.3, 1e-15);
+    const Real w[3] = {1.0, basis == 1 ? kMw[0] : basis == 2 ? kVl[0] : 1.0, basis == 1 ? kMw[2] : basis == 2 ? kVl[2] : 1.0};
+    const Real feed = 1.3 * 10.0 * (0.5 * w[1] + 0.2 * w[2]);
+    const Int t = 5, b = 4;
+    const Real dist = fx.frac(1, t, 1) * fx.total(1, t, basis) + fx.frac(2, t, 1) * fx.total(2, t, basis) +
+                      fx.frac(3, 1, 1) * fx.total(3, 1, basis);
+    const Real btms = fx.frac(1, b, 1) * fx.total(1, b, basis);
+    // D:F's value is an unknown (unpacked into its word), B:F's the record's.
+    const Real df = basis == 0 ? KDXR_RDRMOL.r(13) : KDXR_RDRBAS.r(basis == 1 ? 15 : 17);
+    const Real bf = basis == 0 ? KDXR_RDRMOL.r(14) : KDXR_RDRBAS.r(basis == 1 ? 16 : 18);
+    Catalogue cat;
+    cat.in_rows = true;
+    fx.lay->equations(cat);
+    ASSERT_EQ(cat.rows.size(), an.rows.size());
+    Int seen = 0;
+    for (size_t r = 0; r < cat.rows.size(); ++r) {
+      if (cat.rows[r].kind != K::SPECEQ || (cat.rows[r].a != 7 && cat.rows[r].a != 8)) continue;
+      ++seen;
+      const auto& cols = cat.cols[r];
+      EXPECT_NE(std::find(cols.begin(), cols.end(), fx.c.sh.offs_var + Int(k) + 1), cols.end());
+      const Real want = cat.rows[r].a == 7 ? dist - df * feed : btms - bf * feed;
+      EXPECT_NEAR(an.f[r], want / fx.se.f0, 1e-12) << "row " << cat.rows[r].a;
+    }
+    EXPECT_EQ(seen, 2);
+    const auto ratio = [&](size_t r) { return cat.rows[r].kind == K::SPECEQ && cat.rows[r].a >= 7; };
+    expect_central_differences(
+        cat, an.values, fx.c.sh.offs_var, x, [&](std::vector<Real>& xs) { return fx.rows_at(xs); },
+        [&](size_t r, size_t) { return ratio(r); }, 1.0e-6, "varied feed ");
   }
 }
 
