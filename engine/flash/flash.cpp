@@ -718,6 +718,70 @@ int solve_T(const Spec& s, double T0, double ftol, int limit, Eval eval, Point& 
   return std::fabs(best.f) <= ftol ? OK : NOT_CONVERGED;
 }
 
+// Whether a state holds two liquids (a second liquid or free water beside the first).
+bool two_liquids(const Equil& e) { return e.np == 3 && e.beta[0] > 0 && e.beta[2] > 0; }
+
+double composition_gap(const std::vector<double>& a, const std::vector<double>& b) {
+  double d = 0;
+  for (size_t i = 0; i < a.size(); ++i) d += std::fabs(a[i] - b[i]);
+  return d;
+}
+
+// Where a binary of two liquids boils (a heteroazeotrope, or water beside a hydrocarbon), the
+// vapour and both liquids coexist at one temperature a pressure: the vapour fraction and the
+// enthalpy jump there while T does not move, so the temperature loop closes on the jump without
+// reaching the value asked for. Every value between the two sides is a state of the three phases
+// at that temperature: the two sides' phases mixed in the proportion w of the upper side, which
+// keeps each component balance exact since each side's phases sum to the feed. Sound only when
+// the bracket has collapsed and the two sides are one three-phase point: the side with two
+// liquids has its incipient vapour on the verge of forming (sum of K x at 1) and equal to the
+// vapour of the other side, and the other side's liquids are liquids of the first.
+bool three_phase_point(const Point& lo, const Point& hi, double w, Equil& out) {
+  constexpr double kSame = 1e-5;  // composition gap (sum of |difference|) of one phase
+  if (!(w >= 0 && w <= 1) || hi.T - lo.T > 1e-8 * hi.T) return false;
+  const Equil& a = lo.e;
+  const Equil& b = hi.e;
+  if (a.trivial || b.trivial || a.c.empty() || b.c.empty()) return false;
+  const bool ref_lo = two_liquids(a);
+  const Equil& ref = ref_lo ? a : b;
+  if (!two_liquids(ref)) return false;
+  const Equil& other = ref_lo ? b : a;
+  // The vapour: where the reference side has none, its incipient vapour must be about to form.
+  if (ref.beta[1] <= 0 && std::fabs(ref.s) > 1e-6) return false;
+  if (other.beta[1] > 0 && composition_gap(other.c[1], ref.c[1]) > kSame) return false;
+  const size_t n = a.c[0].size();
+  out = Equil{};
+  out.np = 3;
+  out.free_water = ref.free_water;
+  out.lnK = ref.lnK;
+  out.beta.assign(3, 0.0);
+  std::vector<std::vector<double>> amount(3, std::vector<double>(n, 0.0));
+  auto add = [&](const Equil& e, double share) {
+    for (int k = 0; k < e.np; ++k) {
+      if (!(e.beta[k] > 0) || share <= 0) continue;
+      int slot = 1;
+      if (k != 1) {
+        if (&e == &ref) {
+          slot = k;
+        } else {
+          const double g0 = composition_gap(e.c[k], ref.c[0]), g2 = composition_gap(e.c[k], ref.c[2]);
+          if (std::min(g0, g2) > kSame) return false;
+          slot = g0 <= g2 ? 0 : 2;
+        }
+      }
+      out.beta[slot] += share * e.beta[k];
+      for (size_t i = 0; i < n; ++i) amount[slot][i] += share * e.beta[k] * e.c[k][i];
+    }
+    return true;
+  };
+  if (!add(a, 1.0 - w) || !add(b, w)) return false;
+  out.c.assign(3, std::vector<double>(n, 0.0));
+  for (int k = 0; k < 3; ++k)
+    out.c[k] = out.beta[k] > 0 ? normalized(amount[k]) : ref.c[k];
+  out.s = out.beta[1];
+  return true;
+}
+
 // Ionic strength (mol/kg of water) of a liquid of mole fractions x (every component); 0 without
 // ions, infinite when ions are held without water.
 double ionic_strength(const Thermo& t, const std::vector<double>& x) {
@@ -996,6 +1060,14 @@ Result flash(const Thermo& t, const std::vector<double>& zin, const Spec& s) {
       if (s.vf == 1.0) e.c[1] = z;
       if (s.vf == 0.0 && e.np == 2) e.c[0] = z;
     }
+    if (code == NOT_CONVERGED && !lo.e.c.empty() && !hi.e.c.empty()) {
+      const double blo = std::max(lo.e.beta[1], 0.0), bhi = std::max(hi.e.beta[1], 0.0);
+      Equil e;
+      if (bhi > blo && three_phase_point(lo, hi, (s.vf - blo) / (bhi - blo), e)) {
+        e.beta[1] = s.vf;  // the mix gives it to round-off
+        return finish(0.5 * (lo.T + hi.T), e, OK);
+      }
+    }
     if (code == NOT_CONVERGED && lo.e.s <= 0 && hi.e.s >= 1) {
       // A jump from all liquid to all vapour: a pure component (or an azeotrope) boils here,
       // unless one side is a single fluid, where only the name of the phase jumps.
@@ -1032,6 +1104,11 @@ Result flash(const Thermo& t, const std::vector<double>& zin, const Spec& s) {
     };
     const double htol = 1e-10 * std::max(std::fabs(s.h), 1e6);
     code = solve_T(s, T0, htol, limit, eval, lo, hi, best);
+    if (code == NOT_CONVERGED && !one_phase && hi.f > lo.f && !lo.e.c.empty() && !hi.e.c.empty()) {
+      // The enthalpy is linear in the phase amounts: the mix of the sides that gives it.
+      Equil e;
+      if (three_phase_point(lo, hi, -lo.f / (hi.f - lo.f), e)) return finish(0.5 * (lo.T + hi.T), e, OK);
+    }
     if (code == NOT_CONVERGED && !one_phase && lo.e.s <= 0 && hi.e.s >= 1 && !lo.e.trivial && !hi.e.trivial) {
       // The enthalpy jumps at a boiling point: the lever rule between the saturated phases.
       const double T = 0.5 * (lo.T + hi.T);

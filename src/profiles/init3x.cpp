@@ -54,6 +54,8 @@ struct Ctx {
   bool tknown = false, xyknown = false, split_est = false, allknown = false;
   Int phase = 3, print = 0, msg = 2;
   Int split_taken = 0;  // liquid-split values taken from the estimates
+  bool two_liquids = false;  // the composite flash found a binary's vapour beside two liquids
+  std::vector<Real> xo1, xo2;  // and those liquids
   RVec t, tw, p, f, z, xo, yo;
   RMat x, x1, x2, y;
   std::vector<Real> stream;  // the composite stream when the block has no dummy stream
@@ -260,6 +262,21 @@ void composite_phase_step(Ctx& c) {
     c.xo(i) = flash_list(flash::stwork::LIQUID, k);
     c.yo(i) = flash_list(flash::stwork::VAPOUR, k);
   }
+  // Vapour beside two liquids of a binary: by the phase rule the pressure alone fixes that state.
+  const Real share = DMS_STWKWK.r(stwk::L1FRAC), vf = DMS_STWKWK.r(stwk::VF);
+  Int present = 0;
+  for (Int i = 1; i <= c.nc; ++i) present += c.f(i) > 0.0 ? 1 : 0;
+  c.two_liquids = present == 2 && vf > 0.0 && vf < 1.0 && share > 0.0 && share < 1.0;
+  if (c.two_liquids) {
+    c.xo1.assign(size_t(c.nc), 0.0);
+    c.xo2.assign(size_t(c.nc), 0.0);
+    for (Int i = 1; i <= c.nc; ++i) {
+      const Int k = flash_position(c.a.complist[i - 1]);
+      if (k == 0) continue;
+      c.xo1[size_t(i - 1)] = flash_list(flash::stwork::LIQUID1, k);
+      c.xo2[size_t(i - 1)] = flash_list(flash::stwork::LIQUID2, k);
+    }
+  }
   const Int w = UU_KDXC13.i(uufw::WATER);
   if (!UU_KDXC12.on(uufw::FWON) || DMS_STWKWK.r(stwk::L1FRAC) != 0.0 || w < 1 || w > c.nc) return;
   Real s = 0.0;
@@ -322,6 +339,22 @@ void key_step(Ctx& c) {
   for (Int i = 1; i <= c.nc; ++i)
     for (Int k = 1; k <= nk; ++k)
       if (list(k) == c.a.complist[i - 1]) key(i) = -1;
+}
+
+// A binary composite feed that boils as two liquids boils at one temperature whatever vapour
+// fraction is asked (a heteroazeotrope), and its liquid holds the two in the proportion that
+// fraction happens to leave. Every stage given that liquid would start with both liquids in it,
+// the stages that carry one liquid too, and the decanter's split of the condensate with them;
+// from there the inner loop of the three-phase method drives the lower stages far below any
+// boiling point. The stages start instead from the first liquid, the one poorer in the second
+// liquid's key components: saturated in them, it splits where the column's balances bring more.
+void two_liquid_start_step(Ctx& c) {
+  if (!c.two_liquids) return;
+  Real key1 = 0.0, key2 = 0.0;
+  for (Int i = 1; i <= c.nc; ++i)
+    if (on(c.a.key[i - 1])) key1 += c.xo1[size_t(i - 1)], key2 += c.xo2[size_t(i - 1)];
+  const std::vector<Real>& first = key1 <= key2 ? c.xo1 : c.xo2;
+  for (Int i = 1; i <= c.nc; ++i) c.xo(i) = first[size_t(i - 1)];
 }
 
 // Step 11: temperature and composition profiles from the composite state.
@@ -652,6 +685,7 @@ void INIT3X(const Init3xArgs& a) {
   }
   split_estimate_step(c);
   key_step(c);
+  two_liquid_start_step(c);
   profile_step(c);
   extra_component_step(c);
   weight_step(c);

@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/flash/flash.h"
+#include "engine/flash/thermo.h"
 #include "engine/props/thermo.h"
 #include "engine/rt/rt.h"
 #include "engine/uu/uu.h"
@@ -863,6 +865,76 @@ TEST_P(IsobutanolDrying, TheFeedBoilsAsTwoLiquidsAndTheTopIsTheHeteroazeotrope) 
   for (size_t i = 0; i < size_t(nc); ++i)
     EXPECT_NEAR(aq.comp[i] + btms.comp[i], feed.comp[i], 1e-9 * feed.total) << "component " << i + 1;
 }
+
+// The same column from the default start, without estimates: the composite feed boils as two
+// liquids at the heteroazeotrope whatever its vapour fraction, and the start takes its first
+// liquid for every stage. Checked against physics: every component balances over the column, the
+// top is the published heteroazeotrope, and every stage is its own liquids and vapour as the
+// engine's three-phase flash finds them at the stage's pressure, overall composition and vapour
+// fraction (for a binary of two liquids that flash fixes T and every phase).
+class IsobutanolDryingDefaultStart : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(IsobutanolDryingDefaultStart, ConvergesWithEveryStageInEquilibrium) {
+  auto table = isobutanol_drying_column(GetParam());
+  for (const char* key : {"T-EST", "X-EST", "Y-EST"}) table["COLUMN"].as_table()->erase(key);
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r, 1e-7);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const Int water = 1, nc = r.b.ncomp, n = r.nstg();
+  EXPECT_NEAR(r.stage(kThreePhaseColumnT, 1) - 273.15, 89.8, 0.5);
+  EXPECT_NEAR(r.comp(kY, water, 2), 0.671, 0.01);
+  const auto feed = kdx::test::read_stream(r.b.inlets[0], nc);
+  const auto aq = kdx::test::read_stream(r.b.outlets[0], nc), btms = kdx::test::read_stream(r.b.outlets[1], nc);
+  EXPECT_NEAR(btms.total * 3600.0, 29.0, 1e-9);
+  EXPECT_GT(aq.comp[0] / aq.total, 0.95);
+  EXPECT_GT(btms.comp[1] / btms.total, 0.95);
+  for (size_t i = 0; i < size_t(nc); ++i)
+    EXPECT_NEAR(aq.comp[i] + btms.comp[i], feed.comp[i], 1e-9 * feed.total) << "component " << i + 1;
+
+  const kdx::flash::Thermo* thermo = kdx::flash::current_thermo();
+  ASSERT_NE(thermo, nullptr);
+  Int two = 0;
+  for (Int j = 1; j <= n; ++j) {
+    const Real l = r.stage(kL, j), v = r.stage(kV, j);
+    const size_t m = static_cast<size_t>(nc);
+    std::vector<Real> z(m), x(m), x1(m), x2(m), y(m);
+    for (Int i = 1; i <= nc; ++i) {
+      const size_t k = size_t(i - 1);
+      x[k] = r.comp(kThreePhaseColumnX, i, j), x1[k] = r.comp(kX1, i, j), x2[k] = r.comp(kX2, i, j);
+      y[k] = r.comp(kY, i, j);
+      z[k] = (l * x[k] + v * y[k]) / (l + v);
+    }
+    kdx::flash::Spec s;
+    s.kind = kdx::flash::Kind::VfP;
+    s.P = r.stage(kThreePhaseColumnP, j);
+    s.vf = v / (l + v);
+    s.phases = 3;
+    const kdx::flash::Result f = kdx::flash::flash(*thermo, z, s);
+    ASSERT_EQ(f.code, kdx::flash::OK) << "stage " << j;
+    EXPECT_NEAR(f.T, r.stage(kThreePhaseColumnT, j), 0.01) << "stage " << j;
+    // The second liquid's share of the stage's liquid, by the lever rule on water.
+    const Real share = std::abs(x1[0] - x2[0]) > 1e-6 ? (x[0] - x1[0]) / (x2[0] - x1[0]) : 0.0;
+    const Real fshare = f.beta1 + f.beta2 > 0 ? f.beta2 / (f.beta1 + f.beta2) : 0.0;
+    EXPECT_NEAR(fshare, share, 1e-3) << "stage " << j;
+    for (size_t k = 0; k < size_t(nc); ++k) {
+      EXPECT_NEAR(f.x[k], x[k], 1e-4) << "stage " << j << ", component " << k + 1;
+      if (v > 0) EXPECT_NEAR(f.y[k], y[k], 1e-4) << "stage " << j << ", component " << k + 1;
+      if (share > 1e-3 && share < 1.0 - 1e-3) {
+        EXPECT_NEAR(f.x1[k], x1[k], 1e-4) << "stage " << j << ", component " << k + 1;
+        EXPECT_NEAR(f.x2[k], x2[k], 1e-4) << "stage " << j << ", component " << k + 1;
+      }
+    }
+    two += share > 1e-3 && share < 1.0 - 1e-3 ? 1 : 0;
+  }
+  EXPECT_GT(two, 0) << "no stage has two liquids";
+}
+
+INSTANTIATE_TEST_SUITE_P(Algorithms, IsobutanolDryingDefaultStart, ::testing::Values("3-PHASE", "3P-NONIDEAL"),
+                         [](const auto& info) {
+                           std::string s = info.param;
+                           s.erase(std::remove(s.begin(), s.end(), '-'), s.end());
+                           return s;
+                         });
 
 // The same feed to a column of one liquid: no bubble point of one liquid exists, and the
 // refusal says the feed is two liquids and which algorithms take it.

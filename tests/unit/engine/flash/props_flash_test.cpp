@@ -70,6 +70,66 @@ TEST(FlashOnProperties, WaterButanolSplitsAndBoilsAtTheHeteroazeotrope) {
   EXPECT_NEAR(b.y[0], 0.75, 0.03);
 }
 
+// Water and isobutanol (2-methyl-1-propanol, NRTL) boil as two liquids at one temperature a
+// pressure, the heteroazeotrope's: published 89.8 C at 1 atm with 0.671 mole fraction water in
+// the vapour (Horsley, Azeotropic Data). A feed of 70 % water boils there over a range of vapour
+// fractions (up to where the isobutanol-rich liquid is gone), the vapour fraction jumping while
+// T stands still: every fraction of that range is the three phases at that temperature, the
+// vapour always the same and the two liquids sharing the rest. Beyond the range the temperature
+// rises with only the water-rich liquid left. A duty flash to the same enthalpy finds the same
+// state.
+TEST(FlashOnProperties, WaterIsobutanolBoilsAtTheHeteroazeotropeOverARangeOfVapourFractions) {
+  props::Mixture m = load_propsflash({"water", "2-methyl-1-propanol"}, "NRTL");
+  auto t = thermo_of(m);
+  const std::vector<double> z = {0.7, 0.3};
+  const double P = 101325.0;
+  std::vector<Result> at;
+  for (double vf : {0.0, 0.29, 0.71}) {
+    Result r = flash(*t, z, vfp(vf, P, 3));
+    ASSERT_EQ(r.code, OK) << "vf " << vf;
+    EXPECT_NEAR(r.T, 362.95, 0.5) << "vf " << vf;
+    EXPECT_NEAR(r.vf, vf, 1e-12);
+    ASSERT_GT(r.beta1, 0.0) << "vf " << vf;
+    ASSERT_GT(r.beta2, 0.0) << "vf " << vf;
+    EXPECT_NEAR(r.vf + r.beta1 + r.beta2, 1.0, 1e-10);
+    for (int i = 0; i < 2; ++i)
+      EXPECT_NEAR(r.vf * r.y[i] + r.beta1 * r.x1[i] + r.beta2 * r.x2[i], z[i], 1e-10) << "component " << i;
+    EXPECT_GT(r.x2[0], 0.95);
+    EXPECT_LT(r.x1[0], 0.7);
+    // The three phases at one T: equal fugacities of both components in all three.
+    std::vector<double> f1(2), f2(2), fv(2);
+    ASSERT_TRUE(t->lnphi(Phase::Liquid, r.T, P, r.x1.data(), f1.data()));
+    ASSERT_TRUE(t->lnphi(Phase::Liquid, r.T, P, r.x2.data(), f2.data()));
+    ASSERT_TRUE(t->lnphi(Phase::Vapour, r.T, P, r.y.data(), fv.data()));
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_NEAR(std::log(r.x1[i]) + f1[i], std::log(r.y[i]) + fv[i], 1e-7) << "vf " << vf << ", component " << i;
+      EXPECT_NEAR(std::log(r.x2[i]) + f2[i], std::log(r.y[i]) + fv[i], 1e-7) << "vf " << vf << ", component " << i;
+    }
+    at.push_back(r);
+  }
+  EXPECT_NEAR(at[1].y[0], 0.671, 0.01);
+  EXPECT_NEAR(at[2].T, at[1].T, 1e-6);
+  EXPECT_NEAR(at[2].y[0], at[1].y[0], 1e-6);
+  EXPECT_LT(at[2].beta1, at[1].beta1);
+
+  Spec duty;
+  duty.kind = Kind::DutyP;
+  duty.P = P;
+  duty.h = at[1].h;
+  duty.phases = 3;
+  const Result d = flash(*t, z, duty);
+  ASSERT_EQ(d.code, OK);
+  EXPECT_NEAR(d.T, at[1].T, 1e-6);
+  EXPECT_NEAR(d.vf, 0.29, 1e-6);
+  EXPECT_NEAR(d.beta1, at[1].beta1, 1e-6);
+
+  const Result past = flash(*t, z, vfp(0.95, P, 3));
+  ASSERT_EQ(past.code, OK);
+  EXPECT_GT(past.T, at[1].T + 0.1);
+  EXPECT_EQ(past.beta2, 0.0);
+  EXPECT_GT(past.x1[0], 0.95);
+}
+
 // Water and n-hexane (Peng-Robinson) at 330 K and 1 atm: their vapour pressures add up to less
 // than 1 atm, so nothing boils and two liquids form; a two-phase flash must still condense the
 // water rather than call the feed a vapour (the substitution alone would: the vapour has to be
