@@ -109,7 +109,8 @@ void flood_warning(const char* kind, Int i, Int first, Int last, Real f, Int j) 
 }
 void no_drop(const char* kind, Int i, Int first, Int last) {
   say(1, 3, {"      " + section_text(kind, i, first, last) + " MUST UPDATE THE PRESSURES, BUT",
-             "      ITS PRESSURE DROP CANNOT BE CALCULATED (TRAY TYPE, DIAMETER OR PACKED HEIGHT)."});
+             "      ITS PRESSURE DROP CANNOT BE CALCULATED (TRAY TYPE, DIAMETER OR PACKED",
+             "      HEIGHT)."});
 }
 // The six-word record of a packed section that the drivers examine at the end of a run (word
 // names in tpsr.h). A missing record area (no work space laid out) keeps nothing.
@@ -480,7 +481,7 @@ constexpr Int kFirstSheetType = 100;
 struct Packing {
   Real area, voidf, fpd, c[3];
   // A sheet packing's factor estimated as a random packing's: Robbins' drop on it is several times
-  // the real one, fit for no more than the report's rough flooding figure.
+  // the real one and its flood point as far off, so nothing is rated on it.
   bool guessed = false;
   // A bed whose constants, specific area and void fraction are known is rated by the particle
   // model, which holds for sheet packings as well as for random ones; Robbins' correlation was
@@ -495,7 +496,7 @@ struct Packing {
 // fraction and the three Stichlmair constants (lists 530, 1190-1194 sized; 538, 1204-1208 rated),
 // and the method it was rated with.
 void store_packing(const Block& b, Int i, const Packing& k, const PackWords& w) {
-  b.set(w.factor, i, k.fpd > 0.0 ? k.fpd : rmiss());
+  b.set(w.factor, i, k.fpd > 0.0 && !k.guessed ? k.fpd : rmiss());
   b.set(w.stored, i, k.area);
   b.set(w.stored + 1, i, k.voidf);
   for (int m = 0; m < 3; ++m) b.set(w.stored + 2 + m, i, k.c[m]);
@@ -520,23 +521,38 @@ Packing packing_data(const Block& b, Int i, const PackWords& pw) {
   else if (given(area) && given(voidf))
     k.fpd = sz::dry_packing_factor(area, voidf);
   // a/eps^3 estimates a random packing's factor: with it Robbins' correlation puts 5 to 10 times
-  // the measured drop on a sheet packing (Mellapak 250Y at F 2: near 2000 Pa/m against about 250).
-  // The rating stores the factor it used, so a later pass finds the estimate in the factor word.
+  // the measured drop on a sheet packing (Mellapak 250Y at F 2: near 2000 Pa/m against about 250),
+  // and Kister and Gill's flood drop on it puts the flood point far too low. The rating leaves the
+  // factor word missing then; a factor word an earlier rating filled with the estimate is still
+  // known for one.
   if (given(type) && type >= kFirstSheetType && !k.stichlmair() && given(area) && given(voidf) && k.fpd > 0.0) {
     const Real dry = sz::dry_packing_factor(area, voidf);
     k.guessed = std::fabs(k.fpd - dry) <= 1e-9 * dry;
   }
   return k;
 }
-bool can_rate(const Packing& k) { return k.stichlmair() || k.fpd > 0.0; }
-// Whether a section that must update the pressures can: a sheet packing's guessed drop must not
-// reach the column, and the run is told why.
-bool drop_usable(const Packing& k, bool update, Int i, Int first, Int last) {
-  if (!update || !k.guessed) return true;
-  say(1, 5, {"      " + section_text("PACKED", i, first, last) + " IS A SHEET PACKING WITHOUT",
-             "      STICHLMAIR CONSTANTS OR A PACKING FACTOR: ROBBINS' CORRELATION ON THE",
-             "      RANDOM-PACKING FACTOR A/EPS**3 OVERSTATES ITS PRESSURE DROP SEVERAL TIMES."});
-  return false;
+bool can_rate(const Packing& k) { return (k.stichlmair() || k.fpd > 0.0) && !k.guessed; }
+
+// What a sheet packing without its constants or a packing factor cannot give, and why: message 5
+// when it must update the pressures, 6 when it is to be sized (both fail the run), 7 when it is
+// rated for the report (its capacity factor and liquid load are still given).
+enum class SheetUse { kPressures, kSizing, kRating };
+void no_sheet_basis(SheetUse use, Int i, Int first, Int last) {
+  const std::string head = "      " + section_text("PACKED", i, first, last) + " IS A SHEET PACKING WITHOUT";
+  switch (use) {
+    case SheetUse::kPressures:
+      say(1, 5, {head, "      STICHLMAIR CONSTANTS OR A PACKING FACTOR: ROBBINS' CORRELATION ON THE",
+                 "      RANDOM-PACKING FACTOR A/EPS**3 OVERSTATES ITS PRESSURE DROP SEVERAL TIMES."});
+      return;
+    case SheetUse::kSizing:
+      say(1, 6, {head, "      STICHLMAIR CONSTANTS OR A PACKING FACTOR: ITS FLOODING CAPACITY IS NOT",
+                 "      KNOWN (A/EPS**3 IS A RANDOM PACKING'S ESTIMATE), SO IT IS NOT SIZED."});
+      return;
+    case SheetUse::kRating:
+      say(2, 7, {head, "      STICHLMAIR CONSTANTS OR A PACKING FACTOR: ITS FLOODING APPROACH, PRESSURE",
+                 "      DROP AND HOLDUP ARE NOT RATED (A/EPS**3 IS A RANDOM PACKING'S ESTIMATE)."});
+      return;
+  }
 }
 
 // The particle model at the stage's loads over the flow area; it needs the gas viscosity.
@@ -685,7 +701,16 @@ bool size_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
     b.set(531, i, drops ? height : rmiss());
     b.set(kSizedPack.most_holdup, i, hmax);
     b.set(1521, i, umax);
-    const bool lost = update && (!drops || !(area > 0.0) || p == nullptr || !drop_usable(k, update, i, first, last));
+    // A bed with no known capacity has no diameter: the sizing fails and says why, and a drop
+    // it cannot give is not asked for again below.
+    if (k.guessed) {
+      no_sheet_basis(SheetUse::kSizing, i, first, last);
+      for (int w : {527, 528, 533, 1521}) b.set(w, i, rmiss());
+      keep_record(records, i, number, first, last, kdx::tpsrsec::kPackSizing, kdx::tpsrsec::kNoCapacity);
+      ok = false;
+      continue;
+    }
+    const bool lost = update && (!drops || !(area > 0.0) || p == nullptr);
     keep_record(records, i, number, first, last, kdx::tpsrsec::kPackSizing,
                 lost ? kdx::tpsrsec::kNoDrop : (met ? 0 : kdx::tpsrsec::kDropNotMet));
     ok = move_pressures(p, b.nstg, "PACKED", i, first, last, update, lost, dp) && ok;
@@ -711,20 +736,26 @@ bool rate_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
     bool drops = given(hs) && area > 0.0 && can_rate(k);
     for (Int j = first; j <= last; ++j) {
       const Stage s = h.at(j);
-      if (!s.usable() || !(area > 0.0) || !can_rate(k)) {
+      if (!s.usable() || !(area > 0.0)) {
+        drops = false;
+        continue;
+      }
+      // The loads stand on their own; the rest needs the packing's capacity.
+      cmax = std::max(cmax, capacity_factor(s, area));
+      umax = std::max(umax, s.ql / area);
+      b.stage(1213, i, j, s.ql / area);
+      b.stage(554, i, j, hs);
+      if (!can_rate(k)) {
+        for (int w : {552, 553, kRatedPack.holdup}) b.stage(w, i, j, rmiss());
         drops = false;
         continue;
       }
       const Real gf = foam * flood_flux(s, k), dpl = bed_drop(s, k, area);
       const Real frac = gf > 0.0 ? (s.mv / area) / gf : 0.0;
       if (frac > fmax) fmax = frac, jf = j;
-      cmax = std::max(cmax, capacity_factor(s, area));
-      umax = std::max(umax, s.ql / area);
       b.stage(552, i, j, frac);
       b.set(kFloodProfile, j, gf > 0.0 ? frac : rmiss());
       b.stage(553, i, j, given(hs) && given(dpl) ? dpl * hs : rmiss());
-      b.stage(554, i, j, hs);
-      b.stage(1213, i, j, s.ql / area);
       hmax = keep_holdup(b, i, j, kRatedPack, stage_holdup(b, s, k, area, hs, j), hmax);
       if (given(hs) && given(dpl))
         total += dpl * hs, height += hs, dp[j - 1] = dpl * hs;
@@ -732,14 +763,15 @@ bool rate_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
         drops = false;
     }
     b.set(kRatedPack.most_holdup, i, hmax);
-    b.set(536, i, fmax);
+    b.set(536, i, can_rate(k) ? fmax : rmiss());
     b.set(541, i, cmax);
     b.set(537, i, drops ? total : rmiss());
     b.set(539, i, drops ? height : rmiss());
     b.set(1487, i, umax);
     b.set(1484, i, d);
     flood_warning("PACKED", i, first, last, fmax, jf);
-    const bool lost = update && (!drops || p == nullptr || !drop_usable(k, update, i, first, last));
+    if (k.guessed) no_sheet_basis(update ? SheetUse::kPressures : SheetUse::kRating, i, first, last);
+    const bool lost = update && (!drops || p == nullptr);
     keep_record(records, i, number, first, last, kdx::tpsrsec::kPackRating, lost ? kdx::tpsrsec::kNoDrop : 0);
     ok = move_pressures(p, b.nstg, "PACKED", i, first, last, update, lost, dp) && ok;
   }
@@ -812,10 +844,10 @@ StageResult stage_hydraulics(const Block& b, Int kind, Int k, const Real* q) {
   if (kind == 2) {
     const Packing pk = packing_data(b, k, kRatedPack);
     const Real area = 0.25 * sz::kPi * d * d, foam = b.or_default(504, k, 1.0);
+    // A sheet packing without its constants or a factor has neither a drop nor a flood point to
+    // give: its rows would carry the random-packing estimate's (a base-flooding diameter sized on
+    // it comes out far too large).
     if (!can_rate(pk) || !(q[kHeight] > 0.0)) return r;
-    // A section that asks to set the pressures would carry a sheet packing's guessed drop into the
-    // column's pressure rows.
-    if (pk.guessed && b.il(516, k) == 1) return r;
     const Real gf = foam * flood_flux(s, pk), dpl = bed_drop(s, pk, area);
     if (!(gf > 0.0) || !given(dpl)) return r;
     r.dp = dpl * q[kHeight];
@@ -852,7 +884,14 @@ extern "C" void TPSR_EOTPSR2(const Int* kind, const Int* code, const Int* /*stag
   q[kVml] = *vml, q[kVmv] = *vmv, q[kMul] = *mul, q[kMuv] = *muv, q[kSig] = *sigma;
   q[kDiam] = *diam, q[kHeight] = height ? *height : 0.0;
   const StageResult r = stage_hydraulics(b, *kind, *code, q);
-  if (!r.ok) return;
+  if (!r.ok) {
+    if (*kind == 2 && packing_data(b, *code, kRatedPack).guessed)
+      say(1, 8, {"      " + section_text("PACKED", *code, b.il(495, *code), b.il(496, *code)) +
+                     " IS A SHEET PACKING WITHOUT",
+                 "      STICHLMAIR CONSTANTS OR A PACKING FACTOR: ITS PRESSURE DROP AND FLOODING",
+                 "      APPROACH ARE NOT KNOWN (A/EPS**3 IS A RANDOM PACKING'S ESTIMATE)."});
+    return;
+  }
   *dp = r.dp, *fap = r.fap, *status = 0;
   if (mode == nullptr || *mode != 2 || deriv == nullptr) return;
   // Partials by central differences: the flooding flux comes from a bisection, which has no
@@ -902,8 +941,12 @@ extern "C" void TPSR_TPSRER(const Int* record, const Int* level, const Int* kind
                 "      FLOODING APPROACH."},
         "TPSRER");
   } else if (*finding == sec::kNoDrop) {
-    say(2, 2, {head + " MUST UPDATE THE PRESSURES, BUT ITS PRESSURE",
-                "      DROP COULD NOT BE CALCULATED AT THE FINAL PROFILES."},
+    say(2, 2, {head + " MUST UPDATE THE PRESSURES, BUT",
+                "      ITS PRESSURE DROP COULD NOT BE CALCULATED AT THE FINAL PROFILES."},
+        "TPSRER");
+  } else if (*finding == sec::kNoCapacity) {
+    say(2, 4, {head + " IS NOT SIZED: ITS PACKING HAS",
+                "      NO KNOWN FLOODING CAPACITY (NO STICHLMAIR CONSTANTS OR PACKING FACTOR)."},
         "TPSRER");
   } else {
     say(2, 3, {head + ": SIZING LIBRARY FINDING " + std::to_string(*finding) + "."}, "TPSRER");

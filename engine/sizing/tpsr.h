@@ -85,11 +85,12 @@ inline constexpr int NUMBER = 1;     // section number of the input
 inline constexpr int FIRST = 2;      // first stage
 inline constexpr int LAST = 3;       // last stage
 inline constexpr int KIND = 4;       // kPackSizing or kPackRating
-inline constexpr int FINDING = 5;    // 0, or the section's failure: kDropNotMet, kNoDrop
+inline constexpr int FINDING = 5;    // 0, or the section's failure: kDropNotMet, kNoDrop, kNoCapacity
 inline constexpr int CONVERGED = 6;  // -1 when the design pressure-drop iteration failed, else 0
 inline constexpr kdx::Int kPackSizing = 1, kPackRating = 2;
 inline constexpr kdx::Int kDropNotMet = 1;  // no diameter in range meets the design pressure drop
 inline constexpr kdx::Int kNoDrop = 2;      // a P-UPDATE section without a pressure drop
+inline constexpr kdx::Int kNoCapacity = 3;  // a sized section whose packing has no known flood point
 }  // namespace kdx::tpsrsec
 
 extern "C" {

@@ -194,9 +194,10 @@ std::string intv_words(const Int* intv, Int lintv, Int at) {
 
 // A rated section above 80 % of its capacity. A column with named sections names the option and
 // the section that starts on the rated section's first stage; a rated section no named section
-// starts on is named by its number (never by an earlier section's name).
+// starts on is named by its number (never by an earlier section's name). A section whose capacity
+// was not rated (its maximum missing) is not said to exceed anything.
 void flood_warning(const Word* blockid, const sizing_lines::Lists& l, Int lintv, Int i, Int number, Real frac) {
-  if (!(frac > 0.8)) return;
+  if (!(frac > 0.8) || !input::given(frac)) return;
   const Name8 who = name8("PCKWRT");
   const Int level = 4, msg = 8172, zero = 0, two = 2;
   if (DMS_IRRCHK(who.w, &level, &msg, &DMS_GLOBAL.i(6), &DMS_GLOBAL.i(8), &zero, &zero, &two) == 0) return;

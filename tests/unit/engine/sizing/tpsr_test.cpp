@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -67,9 +68,11 @@ struct Hydraulics {
   }
 };
 
-Int run(Block& b, Hydraulics& h) {
+// `level`: the message level the library's findings are checked against (0: none issued).
+Int run(Block& b, Hydraulics& h, Int level = 0) {
   Int nstg = NSTG, status = 99, lintv = static_cast<Int>(b.intv.size()), lrealv = static_cast<Int>(b.realv.size());
   Word none[10]{};
+  none[5].i = level;
   auto w = [](std::vector<Real>& v) { return reinterpret_cast<Word*>(v.data()); };
   TPSR_TPSAR(&nstg, w(h.p), w(h.ml), w(h.mv), w(h.ql), w(h.qv), w(h.rhol), w(h.rhov), w(h.mul), w(h.muv),
              w(h.sigma), w(h.flv), w(h.qr), &none[0], reinterpret_cast<Word*>(&lintv),
@@ -610,28 +613,92 @@ TEST(Packing, FloodedSheetPackingGivesNoPressureDrop) {
   dms::clear_messages();
 }
 
-// A sheet packing with neither Stichlmair constants nor a packing factor is rated for the report
-// by Robbins on a/eps^3, a random packing's estimate that puts several times the real drop on a
-// sheet: a section that must update the pressures fails the rating with them untouched, sized or
-// rated. With a packing factor given, Robbins' drop at that factor moves them.
-TEST(Packing, SheetPackingWithoutItsConstantsPutsNoDropIntoTheColumn) {
-  for (bool sizing : {false, true}) {
-    SCOPED_TRACE(sizing);
+// The issued messages of one routine, by number, each its lines.
+std::vector<std::vector<std::string>> said(const char* routine, Int number) {
+  std::vector<std::vector<std::string>> out;
+  for (const auto& m : dms::messages())
+    if (m.routine == routine && m.number == number) out.push_back(m.lines);
+  return out;
+}
+
+// A sheet packing with neither Stichlmair constants nor a packing factor has only a/eps^3, a
+// random packing's estimate on which Robbins' drop is several times a sheet's and Kister and
+// Gill's flood point as far off: nothing is rated on it. Rated for the report, its flooding
+// approach, drops and holdups stay missing (its loads are given) and the run is told why; rated
+// to update the pressures, or sized, the section fails with the pressures untouched and no
+// diameter. A factor word an earlier pass filled with the estimate is known for one. With a
+// packing factor given, Robbins' drop at that factor moves the pressures.
+TEST(Packing, SheetPackingWithoutItsConstantsIsNotRatedOnARandomPackingsFactor) {
+  const auto bare = [](bool sizing) {
     Block r = sheet_packing(sizing, 1.0);
     for (int m = 0; m < 3; ++m) r.rval((sizing ? 485 : 518) + m, r.rmiss);
-    // A first pass without P-UPDATE leaves the estimate in the factor word, as a later pass finds it.
+    return r;
+  };
+  const Real a = 0.25 * sizing::kPi;
+  for (bool older : {false, true}) {
+    SCOPED_TRACE(older ? "the estimate in the factor word" : "no factor");
+    Block r = bare(false);
+    if (older) r.rval(538, sizing::dry_packing_factor(250.0, 0.96));
     Hydraulics h;
-    ASSERT_EQ(run(r, h), 0);
-    r.intv[35 - 1] = 1;
     dms::clear_messages();
-    EXPECT_EQ(run(r, h), -1);
-    EXPECT_EQ(h.p, Hydraulics().p);
-    dms::clear_messages();
+    ASSERT_EQ(run(r, h, 4), 0);
+    for (Int j = 2; j <= 4; ++j) {
+      SCOPED_TRACE(j);
+      EXPECT_EQ(r.r(552, j), r.rmiss);
+      EXPECT_EQ(r.r(553, j), r.rmiss);
+      EXPECT_EQ(r.r(1212, j), r.rmiss);
+      EXPECT_NEAR(r.r(1213, j), 0.004 / a, 1e-12);
+    }
+    for (int w : {536, 537, 538, 1203}) EXPECT_EQ(r.r(w), r.rmiss) << w;
+    EXPECT_NEAR(r.r(541), (2.0 / a) * std::sqrt(2.8 / (800.0 - 2.8)), 1e-12);
+    const auto warned = said("TPSAR", 7);
+    ASSERT_EQ(warned.size(), 1u);
+    EXPECT_EQ(warned[0][0], "      PACKED SECTION 1 (STAGES 2 TO 4) IS A SHEET PACKING WITHOUT");
+    EXPECT_EQ(warned[0][2], "      DROP AND HOLDUP ARE NOT RATED (A/EPS**3 IS A RANDOM PACKING'S ESTIMATE).");
+    EXPECT_TRUE(said("TPSAR", 1).empty());  // no flooding warning on a figure not rated
   }
-  Block r = sheet_packing(false, 1.0);
-  for (int m = 0; m < 3; ++m) r.rval(518 + m, r.rmiss);
+  {
+    SCOPED_TRACE("rated to update the pressures");
+    Block r = bare(false);
+    r.intv[35 - 1] = 1;
+    Hydraulics h;
+    dms::clear_messages();
+    EXPECT_EQ(run(r, h, 4), -1);
+    EXPECT_EQ(h.p, Hydraulics().p);
+    EXPECT_EQ(said("TPSAR", 5).size(), 1u);
+    const auto lost = said("TPSAR", 3);
+    ASSERT_EQ(lost.size(), 1u);
+    // Every line whole: the third carries the end of the second's text.
+    ASSERT_EQ(lost[0].size(), 3u);
+    EXPECT_EQ(lost[0][1], "      ITS PRESSURE DROP CANNOT BE CALCULATED (TRAY TYPE, DIAMETER OR PACKED");
+    EXPECT_EQ(lost[0][2], "      HEIGHT).");
+  }
+  {
+    SCOPED_TRACE("sized");
+    Block r = bare(true);
+    Hydraulics h;
+    dms::clear_messages();
+    EXPECT_EQ(run(r, h, 4), -1);
+    for (int w : {527, 528, 530}) EXPECT_EQ(r.r(w), r.rmiss) << w;
+    EXPECT_EQ(h.p, Hydraulics().p);
+    const auto refused = said("TPSAR", 6);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0][2], "      KNOWN (A/EPS**3 IS A RANDOM PACKING'S ESTIMATE), SO IT IS NOT SIZED.");
+    // The section record tells the end of the run why the section failed.
+    const Int* rec = &r.sizing_records[0].i;
+    EXPECT_EQ(rec[tpsrsec::FINDING - 1], tpsrsec::kNoCapacity);
+    dms::clear_messages();
+    const Int level = 4;
+    Int flag = 0;
+    TPSR_TPSRER(rec, &level, &rec[3], &rec[4], &rec[1], &rec[2], &flag);
+    EXPECT_EQ(flag, -1);
+    const auto ended = said("TPSRER", 4);
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0][1], "      NO KNOWN FLOODING CAPACITY (NO STICHLMAIR CONSTANTS OR PACKING FACTOR).");
+  }
+  Block r = bare(false);
   r.intv[35 - 1] = 1;
-  const Real fp = 66.0, a = 0.25 * sizing::kPi;
+  const Real fp = 66.0;
   r.rval(538, fp);
   Hydraulics h;
   ASSERT_EQ(run(r, h), 0);
@@ -663,7 +730,7 @@ constexpr Int kEoTrayKind = 4;
 // transport properties follow simple linear laws in x, T and P, so that the derivative vectors
 // the caller hands in are exact.
 struct EoStage {
-  Int kind = 2, code = 1, mode = 1, status = 99;
+  Int kind = 2, code = 1, mode = 1, status = 99, level = 0;
   Real l = 0.04, v = 0.07, p = 1.0e5, tl = 360.0, tv = 365.0, diam = 1.6, height = 1.0;
   std::vector<Real> x = {0.4, 0.6}, y = {0.6, 0.4};
   std::vector<Int> idx = {1, 2};
@@ -681,7 +748,7 @@ struct EoStage {
   Law vml{0.089, 0.106, 1.2e-4, -1e-12}, vmv{29.0, 29.5, 0.08, -2.9e-4}, mul{0.30e-3, 0.28e-3, -3e-6, 0.0},
       muv{0.9e-5, 0.85e-5, 2.5e-8, 0.0}, sig{0.021, 0.0205, -1.2e-4, 0.0};
   Int call(Block& b) {
-    Int nstg = NSTG, stage = 3, rb = -1, nc = 2, level = 0, w70 = 0;
+    Int nstg = NSTG, stage = 3, rb = -1, nc = 2, w70 = 0;
     Int lintv = static_cast<Int>(b.intv.size()), lrealv = static_cast<Int>(b.realv.size());
     Real rmiss = b.rmiss;
     Real vl = vml.at(x, tl, p), vv = vmv.at(y, tv, p), ml = mul.at(x, tl, p), mv = muv.at(y, tv, p),
@@ -757,6 +824,29 @@ TEST(RateBasedHydraulics, SheetPackingStageAgreesWithItsRating) {
   Block b = sheet_packing(false, s.diam);
   Hydraulics h = eo_loads(s);
   expect_stage_as_rated(s, b, h, 0.1);
+}
+
+// A rate-based stage of a sheet packing without its Stichlmair constants or a packing factor
+// gives neither a drop nor a flooding approach, whether its section sets the pressures or not: a
+// base-flooding diameter sized on the random-packing estimate a/eps^3 comes out far too large.
+// The run is told why.
+TEST(RateBasedHydraulics, SheetPackingWithoutItsConstantsGivesNothing) {
+  for (Int update : {0, 1}) {
+    SCOPED_TRACE(update);
+    EoStage s;
+    s.level = 4;
+    Block b = sheet_packing(false, s.diam);
+    for (int m = 0; m < 3; ++m) b.rval(518 + m, b.rmiss);
+    b.ival(516, update);
+    dms::clear_messages();
+    EXPECT_EQ(s.call(b), -1);
+    EXPECT_EQ(s.dp, b.rmiss);
+    EXPECT_EQ(s.fap, b.rmiss);
+    const auto why = said("TPSAR", 8);
+    ASSERT_EQ(why.size(), 1u);
+    EXPECT_EQ(why[0][1], "      STICHLMAIR CONSTANTS OR A PACKING FACTOR: ITS PRESSURE DROP AND FLOODING");
+  }
+  dms::clear_messages();
 }
 
 // A rate-based sieve tray: the rating's tray pressure drop and fraction of flooding.
