@@ -203,6 +203,19 @@ extern "C" void VT_PACKPAR2(const Int*, const Int*, const Int*, const Int*, cons
   *acol = *diam > 0.0 ? 0.25 * kPi * *diam * *diam : 0.0;
 }
 
+// The tray type of the k-th TRAY-RATE sentence (1 bubble caps, 2 sieve, 3 to 5 valves, 10
+// custom), which the translation forms from the INTERNALS code (a valve named by its valve type
+// there, codes 11 to 24, becomes its valve tray type): the default correlations and the
+// correlations' tray-type rules go by it, as the input check does.
+namespace {
+Int rating_tray_type(Int k, const Int* intv, Int internals_code) {
+  const Int count = intv[659 - 1], list = intv[617 - 1];
+  if (given(count) && given(list) && k >= 1 && k <= count && list >= 1 && given(intv[list + k - 2]))
+    return intv[list + k - 2];
+  return internals_code;
+}
+}  // namespace
+
 extern "C" void VT_TRAYPARM(KDX_TRAYPARM_PARAMS) {
   (void)sectype, (void)id2, (void)id3, (void)o38, (void)o39, (void)o45, (void)o47, (void)gp11, (void)gp13;
   zero(
@@ -219,7 +232,7 @@ extern "C" void VT_TRAYPARM(KDX_TRAYPARM_PARAMS) {
   *first = *last = 0;
   if (s.entry < 1) return;
   *first = s.ival(2267), *last = s.ival(2268);
-  *g2 = s.ival(2273);
+  *g2 = rating_tray_type(*sect, intv, s.ival(2273));
   const Int np = s.ival(2275);
   *npass = given(np) ? passes(np) : 1;
   *diam = s.rval_or(2276, 0.0);

@@ -159,11 +159,15 @@ TEST(RateBasedInput, AColumnAskingForTheRateBasedPassFailsWithoutCrashing) {
 // and the section's rating (the report's) is of that column: its diameter, its stage 4 at 0.8.
 // Since a stage's flooding approach is its gas flux over the flooding flux at its L/G, the
 // diameter is the given 1.2 m widened by sqrt(approach at 1.2 m / 0.8), the approach at 1.2 m
-// being the rating's of the same column without the base stage.
+// being the rating's of the same column without the base stage. The sheets' flood point comes
+// from their Stichlmair constants (illustrative ones here); without them the packing has no known
+// capacity, and the run fails, saying why, instead of sizing on a random packing's estimate.
 TEST(RateBasedInput, ABaseFloodingStageSizesTheSectionForItsFloodingApproach) {
-  const auto run = [](bool base, kdx::test::HostRun& r) {
+  const auto run = [](bool base, kdx::test::HostRun& r, bool constants = true) {
     std::string text = kClean;
-    text.replace(text.find("DIAM = 1.2, RATE-BASED"), 22, "DIAM = 1.2, PACK-HT = 3.0, RATE-BASED");
+    text.replace(text.find("DIAM = 1.2, RATE-BASED"), 22,
+                 constants ? "DIAM = 1.2, PACK-HT = 3.0, STICH-C1 = 5.0, STICH-C2 = 3.0, STICH-C3 = 0.45, RATE-BASED"
+                           : "DIAM = 1.2, PACK-HT = 3.0, RATE-BASED");
     if (!base) text.replace(text.find(", BASE-STAGE = 4"), 16, "");
     const fs::path p = fs::path(testing::TempDir()) / "kdx_ratebased_base.toml";
     std::ofstream(p) << text;
@@ -183,6 +187,25 @@ TEST(RateBasedInput, ABaseFloodingStageSizesTheSectionForItsFloodingApproach) {
   ASSERT_GT(at12, 0.8);
   ASSERT_LT(at12, 1.0);
   EXPECT_NEAR(diam, 1.2 * std::sqrt(at12 / 0.8), 5e-3 * diam);
+
+  kdx::test::HostRun bare;
+  run(true, bare, false);
+  EXPECT_NE(bare.status, 0);
+  EXPECT_NE(bare.messages.find("TPSAR 8"), std::string::npos) << bare.messages;
+  EXPECT_NE(bare.messages.find("IS A SHEET PACKING WITHOUT"), std::string::npos) << bare.messages;
+}
+
+// A tray correlation named for a tray type it does not describe (CHAN-FAIR-84, made for sieve
+// trays, on BALLAST valve trays): the input check warns, and the run fails, naming the
+// mismatch, instead of rating valve trays by a sieve-tray correlation.
+TEST(RateBasedInput, ATrayCorrelationOnAnotherTrayTypeFailsTheRun) {
+  kdx::test::HostRun r;
+  kdx::test::run_column(toml::parse_file((kFiles / "4050-chan-fair-on-valve-trays.toml").string()), r);
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.messages.find("4050"), std::string::npos) << r.messages;
+  EXPECT_NE(r.messages.find("\"MTRFC-CORR=CHAN-FAIR-84\" IS MADE FOR SIEVE TRAYS; THE SECTION HAS VALVE"),
+            std::string::npos)
+      << r.messages;
 }
 
 namespace {

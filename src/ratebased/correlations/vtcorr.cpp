@@ -26,6 +26,7 @@
 #include "engine/sizing/vt.h"
 #include "src/ratebased/correlations/correlations.h"
 #include "src/ratebased/correlations/guard.h"
+#include "src/ratebased/correlations/traytype.h"
 #include "src/ratebased/correlations/vtcorr.h"
 #include "src/ratebased/correlations/vtuser.h"
 #include "src/records/records.h"
@@ -534,9 +535,24 @@ void film_htc(Block<S>& b, Args<S>& g, bool vapour, S& f, Real& ek, Real& ed) {
     call_user_htc(b, g, vapour, f, ek, ed);
 }
 
+// A built-in tray correlation for a tray type it does not describe: the stage gets no transfer
+// quantity, and the run is told why.
+template <class S>
+bool tray_type_refused(const Block<S>& b, corr::TrayCode what, Int code) {
+  if (b.kind != 2 || code >= 100) return false;
+  const std::string why = corr::tray_mismatch(what, code, b.g2);
+  if (why.empty()) return false;
+  corr::fail("VTCORR", why + " NO TRANSFER QUANTITY.");
+  return true;
+}
+
 // Steps 6 to 10: area, then liquid mass and heat transfer, then vapour mass and heat transfer.
 template <class S>
 void step_transfer(Block<S>& b, Args<S>& g, Results<S>& r) {
+  if (tray_type_refused(b, corr::TrayCode::kMassTransfer, b.mt) || tray_type_refused(b, corr::TrayCode::kArea, b.ia)) {
+    r.area = r.kl = r.kv = r.hfl = r.hfv = S(kNaN);
+    return;
+  }
   if (b.ia < 100)
     call_area(b, g);
   else
@@ -577,6 +593,10 @@ void step_holdups(Block<S>& b, Args<S>& g, Results<S>& r) {
   r.holdl = b.hlgiven < m ? given_volume(b.hlgiven, b.hlbasis, b.ML, b.cl) : S(m);
   r.holdv = b.hvgiven < m ? given_volume(b.hvgiven, b.hvbasis, b.MV, b.cv) : S(m);
   if ((g.wantv >= 1 && ad::val(r.holdv) == m) || (g.wantl >= 1 && ad::val(r.holdl) == m)) {
+    if (tray_type_refused(b, corr::TrayCode::kHoldup, b.hc)) {
+      r.holdl = r.holdv = S(kNaN);
+      return;
+    }
     if (b.hc < 100)
       call_hold(b, g);
     else

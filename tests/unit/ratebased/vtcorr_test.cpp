@@ -193,6 +193,39 @@ TEST_F(SectionParameters, TrayLayoutFollowsCircularSegmentGeometry) {
   EXPECT_EQ(o.g2, 2);
 }
 
+// The tray type the parameters carry (G2) is the rating's: a valve tray named by its valve type
+// (INTERNALS code 13, V-1 of a BALLAST tray) is a valve tray, with the valve trays' default
+// SCHEFFE-87 mass transfer and area, as the input check took them.
+TEST_F(SectionParameters, AValveNamedByItsTypeIsAValveTray) {
+  Sections s;
+  s.il(2273, 2) = 13;
+  s.I(617) = 3000, s.il(617, 1) = 3;
+  const TrayOut o = trayparm(s, 1);
+  EXPECT_EQ(o.g2, 3);
+  EXPECT_EQ(o.mt, 11);
+  EXPECT_EQ(o.ia, 1);
+  EXPECT_EQ(o.hc, 1);
+}
+
+// A packing mass-transfer correlation named without an area correlation brings its own area:
+// BRF-85 the whole surface (11) on a sheet packing, ONDA-68 Onda's on random rings; one named for
+// the other kind of packing leaves the kind's default; a named area stands.
+TEST_F(SectionParameters, AMassTransferCorrelationBringsItsArea) {
+  struct Case {
+    Int type, mt, ia, expect;
+  };
+  const Case cases[] = {{250, 11, 0, 11}, {250, 12, 0, 12}, {15, 3, 0, 3}, {15, 1, 0, 1},
+                        {250, 1, 0, 12},  {15, 11, 0, 1},   {250, 11, 12, 12}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.type << " " << k.mt << " " << k.ia);
+    Sections s;
+    s.il(2359, 1) = k.type;
+    s.il(2406, 1) = k.mt;
+    if (k.ia != 0) s.il(2407, 1) = k.ia;
+    EXPECT_EQ(packparm(s, 1).ia, k.expect);
+  }
+}
+
 TEST_F(SectionParameters, SecondPartTwinsMatchCentralDifferences) {
   for (Int np : {1, 3}) {
     Int p = 1, one = 1, im = DMS_GLOBAL.i(8), z = 0;
@@ -377,6 +410,35 @@ TEST_F(StageDispatcher, PackedStageAssemblesTheStageQuantities) {
   EXPECT_NEAR(c.plain().holdl, r.holdl * 15.0 * (0.5 * 40 + 0.3 * 60 + 0.2 * 46), 1e-10);
 }
 
+// A stage of Mellapak 250Y (the databank's corrugations: base 24.1 mm, side 17.1 mm, height
+// 11.9 mm, 45 degrees; void fraction 0.97) with BRAVO-ROCHA-FAIR 1985 named and no area
+// correlation: its interfacial area is the one its mass transfer is on, the whole packing surface,
+// so the heat transferred per unit of that area is Chilton and Colburn's on its vapour
+// coefficient. Worked by hand at the stage's state (uV 0.6366 m/s, rhoV 2.425 kg/m3, muV 9e-6
+// Pa s; liquid film Gamma 3.727e-3 kg/(m s), uLe 0.0897 m/s; deq 13.30 mm, ReV 3649) with DV
+// 1.5e-5 m2/s: kV = 0.0338 (DV/deq) ReV^0.8 ScV^(1/3) = 0.016926 m/s and h = kV rhoV cpV
+// (alpha/DV)^(2/3) = 27.83 W/(m2 K) (cpV 5e4 J/(kmol K), lambdaV 0.02 W/(m K), 0.05 kmol/m3).
+TEST_F(StageDispatcher, Brf85HeatTransferIsOnItsMassTransferArea) {
+  StageCall c;
+  c.s.il(2359, 1) = 250;
+  c.s.il(2406, 1) = 11;
+  const auto r = c.plain();
+  ASSERT_EQ(VT_CORERR.i(corerr::FAILED), 0) << test::message_text();
+  const Real area = 250.0 * 0.25 * kPi * 0.5;
+  EXPECT_NEAR(r.area, area, 1e-9 * area);
+  const Real d = 1.5e-5;
+  // The conductance Fh K^eK D^eD with the binary coefficient K D^n, per unit of the stage's area.
+  const Real h = r.hfv * std::pow(r.kv * std::pow(d, r.nv), r.hekv) * std::pow(d, r.hedv) / r.area;
+  EXPECT_NEAR(h, 27.83, 0.005);
+  const Real kv = r.kv * std::pow(d, r.nv) / (0.05 * r.area);
+  EXPECT_NEAR(kv, 0.016926, 1e-6);
+  // An area correlation named stands: BRF-92's wetted area then differs from the surface.
+  c.s.il(2407, 1) = 12;
+  const auto named = c.plain();
+  EXPECT_GT(std::fabs(named.area / area - 1.0), 0.01);
+  EXPECT_EQ(named.kv, r.kv);
+}
+
 TEST_F(StageDispatcher, FlowsCompositionsAndOverrides) {
   StageCall c;
   // A liquid flow of 0 under a vapour flow of 50 is carried as 0.05.
@@ -485,6 +547,52 @@ TEST_F(StageDispatcher, StagesThatCannotBeEvaluatedFail) {
     EXPECT_TRUE(std::isnan(r[k.bad]));
     EXPECT_LT(VT_CORERR.i(corerr::FAILED), 0);
     EXPECT_NE(test::message_text().find("2901"), std::string::npos);
+  }
+}
+
+// A built-in tray correlation on a tray type it was not fitted to gives the stage no transfer
+// quantity and says why, as the input check warned; on its own tray type it runs. Tray types by
+// the rating's list (a valve named by its valve type counts as a valve tray).
+TEST_F(StageDispatcher, TrayCorrelationsRunOnTheirOwnTrayTypesOnly) {
+  struct Case {
+    const char* name;
+    Int tray;     // rating tray type
+    int word;     // TRAY-RATE code word to set (mass transfer 2327, area 2329, holdup 2330), 0 none
+    Int code;
+    int bad;      // the output that fails: 1 kL, 5 holdup; -1 none
+    const char* why;
+  };
+  const Case cases[] = {
+      {"Scheffe on sieve trays", 2, 2327, 11, 1, "\"MTRFC-CORR=SCHEFFE-87\" IS MADE FOR VALVE TRAYS; THE SECTION HAS SIEVE"},
+      {"Chan and Fair on valve trays", 3, 2327, 21, 1, "\"MTRFC-CORR=CHAN-FAIR-84\" IS MADE FOR SIEVE TRAYS; THE SECTION HAS VALVE"},
+      {"Hughmark on sieve trays", 2, 2327, 2, 1, "\"MTRFC-CORR=HUGHMARK-71\" IS MADE FOR BUBBLE-CAP TRAYS;"},
+      {"Zuiderweg's area on bubble caps", 1, 2329, 2, 1, "\"INTFA-CORR=ZUIDERWEG-82\" IS MADE FOR SIEVE TRAYS;"},
+      {"Zuiderweg's holdup on valve trays", 3, 2330, 2, 5, "\"HOLDUP-CORR=ZUIDERWEG-82\" IS MADE FOR SIEVE TRAYS;"},
+      {"Chan and Fair on sieve trays", 2, 2327, 21, -1, ""},
+      {"valve trays with their defaults", 3, 0, 0, -1, ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    dms::reset();
+    test::reset_records();
+    StageCall c;
+    UU_KDXRC1.i(5) = 4;
+    c.sectype = 3;
+    c.s.I(617) = 3000, c.s.il(617, 1) = k.tray;
+    c.s.il(2273, 2) = k.tray;
+    if (k.word != 0) c.s.il(k.word, 2) = k.code;
+    const auto r = c.plain();
+    if (k.bad < 0) {
+      EXPECT_EQ(VT_CORERR.i(corerr::FAILED), 0) << test::message_text();
+      for (int o = 0; o < StageCall::kOutputs; ++o) EXPECT_TRUE(std::isfinite(r[o])) << o;
+      continue;
+    }
+    EXPECT_TRUE(std::isnan(r[k.bad]));
+    if (k.bad == 5) {
+      EXPECT_TRUE(std::isfinite(r.kl));  // the transfer itself stands
+    }
+    EXPECT_LT(VT_CORERR.i(corerr::FAILED), 0);
+    EXPECT_NE(test::message_text().find(k.why), std::string::npos) << test::message_text();
   }
 }
 
