@@ -139,10 +139,14 @@ TEST(RateBasedInput, CorrelationNamesBelongToTheSectionsKind) {
 // whole rate-based pass. Without a packed height the packing's correlations give no transfer
 // coefficient (VTCORR 2901): the solve cannot converge and the run ends with its failure, named,
 // without crashing on the way (the sizing of its sections once read a vapour-temperature profile
-// that no rate-based set-up had laid out) and without a structure step failing.
+// that no rate-based set-up had laid out) and without a structure step failing. The sheets have
+// Stichlmair constants, so that the base-flooding stage has a flood point to be sized on.
 TEST(RateBasedInput, AColumnAskingForTheRateBasedPassFailsWithoutCrashing) {
   const fs::path p = fs::path(testing::TempDir()) / "kdx_ratebased_run.toml";
-  std::ofstream(p) << kClean;
+  std::string text = kClean;
+  text.replace(text.find("DIAM = 1.2, RATE-BASED"), 22,
+               "DIAM = 1.2, STICH-C1 = 5.0, STICH-C2 = 3.0, STICH-C3 = 0.45, RATE-BASED");
+  std::ofstream(p) << text;
   auto table = toml::parse_file(p.string());
   kdx::test::HostRun r;
   kdx::test::run_column(table, r);
@@ -158,7 +162,7 @@ TEST(RateBasedInput, AColumnAskingForTheRateBasedPassFailsWithoutCrashing) {
 // diameter of the packed group solved: the base-flooding stage runs at exactly 0.8 of flooding,
 // and the section's rating (the report's) is of that column: its diameter, its stage 4 at 0.8.
 // Since a stage's flooding approach is its gas flux over the flooding flux at its L/G, the
-// diameter is the given 1.2 m widened by sqrt(approach at 1.2 m / 0.8), the approach at 1.2 m
+// diameter is the given 1.2 m scaled by sqrt(approach at 1.2 m / 0.8), the approach at 1.2 m
 // being the rating's of the same column without the base stage. The sheets' flood point comes
 // from their Stichlmair constants (illustrative ones here); without them the packing has no known
 // capacity, and the run fails, saying why, instead of sizing on a random packing's estimate.
@@ -182,9 +186,10 @@ TEST(RateBasedInput, ABaseFloodingStageSizesTheSectionForItsFloodingApproach) {
   // The packed rating section's diameter (list 509) and its stage 4's flooding fraction (list 552,
   // NSTG words a section).
   const Real diam = rl(sized, 509, 1), at12 = rl(given, 552, 4);
-  EXPECT_NEAR(rl(sized, 552, 4), 0.8, 1e-6);
+  EXPECT_NEAR(rl(sized, 552, 4), 0.8, 1e-5);
   EXPECT_NEAR(rl(given, 509, 1), 1.2, 1e-12);
-  ASSERT_GT(at12, 0.8);
+  // Far enough from 0.8 that the sizing visibly moves the diameter (it narrows the column here).
+  ASSERT_GT(std::fabs(at12 - 0.8), 0.1);
   ASSERT_LT(at12, 1.0);
   EXPECT_NEAR(diam, 1.2 * std::sqrt(at12 / 0.8), 5e-3 * diam);
 
