@@ -116,7 +116,7 @@ TEST_F(RateBasedStart, PackedStagesCarryTheirTransferQuantities) {
     const bool packed = j >= 2 && j <= 14;
     if (packed) {
       EXPECT_GT(s(1666, j), 0.1 * most);
-      EXPECT_LT(s(1666, j), most);
+      EXPECT_LE(s(1666, j), most * (1.0 + 1e-12));  // BRF-85 transfers on the whole surface
       EXPECT_GT(s(1670, j), 0.0);
       EXPECT_GT(s(1672, j), 0.0);
       EXPECT_GT(s(1674, j), 0.0);

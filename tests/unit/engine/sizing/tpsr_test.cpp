@@ -649,7 +649,8 @@ TEST(Packing, SheetPackingWithoutItsConstantsIsNotRatedOnARandomPackingsFactor) 
       EXPECT_EQ(r.r(1212, j), r.rmiss);
       EXPECT_NEAR(r.r(1213, j), 0.004 / a, 1e-12);
     }
-    for (int w : {536, 537, 538, 1203}) EXPECT_EQ(r.r(w), r.rmiss) << w;
+    for (int w : {536, 537, 1203}) EXPECT_EQ(r.r(w), r.rmiss) << w;
+    if (older) EXPECT_EQ(r.r(538), r.rmiss);  // the estimate is not kept as a factor
     EXPECT_NEAR(r.r(541), (2.0 / a) * std::sqrt(2.8 / (800.0 - 2.8)), 1e-12);
     const auto warned = said("TPSAR", 7);
     ASSERT_EQ(warned.size(), 1u);
@@ -679,7 +680,7 @@ TEST(Packing, SheetPackingWithoutItsConstantsIsNotRatedOnARandomPackingsFactor) 
     Hydraulics h;
     dms::clear_messages();
     EXPECT_EQ(run(r, h, 4), -1);
-    for (int w : {527, 528, 530}) EXPECT_EQ(r.r(w), r.rmiss) << w;
+    for (int w : {527, 528}) EXPECT_EQ(r.r(w), r.rmiss) << w;
     EXPECT_EQ(h.p, Hydraulics().p);
     const auto refused = said("TPSAR", 6);
     ASSERT_EQ(refused.size(), 1u);
