@@ -144,20 +144,35 @@ void Rows::component_balance(Int j, Int i) {
     r += g->g[size_t(i - 1)];
     for (const auto& [c, v] : g->dg[size_t(i - 1)]) add(c, v);
   }
-  const colstate::FeedArrays& fa = st_.feeds;
-  if (j <= fa.noslot.size() && (fa.noslot(j) & 1) == 0) {
-    Int slot = 0;
-    for (Int q = 1; q <= j; ++q) slot += (fa.noslot(q) & 1) == 0 ? 1 : 0;
-    if (slot <= fa.slots.cols()) r += fa.slots(i, slot);
-  }
+  r += stage_feed(j, i);
   const bool sp = sh_.special && j == sh_.s3;
   if (lay_.L1(j) && !sp) r -= st_.l1(i, j), dflow(K::CLQ1, j, i, -1.0);
   if (lay_.L2(j) && !sp) r -= st_.l2(i, j), dflow(K::CLQ2, j, i, -1.0);
   if (lay_.V(j) && !(j == 1 && sh_.cc == 0)) r -= st_.v(i, j), dflow(K::CVAP, j, i, -1.0);
+  r += streams_in(j, i, 1.0);
+  feed_gradient(j, i);
+  feed_factor_gradient(j, i);
+  f.back() = r / se_.f0;
+  for (auto& [c, v] : grad_) v /= se_.f0;
+}
+
+// Component i of the feeds item j takes (its column among the fed stages).
+Real Rows::stage_feed(Int j, Int i) const {
+  const colstate::FeedArrays& fa = st_.feeds;
+  if (j > fa.noslot.size() || (fa.noslot(j) & 1) != 0) return 0.0;
+  Int slot = 0;
+  for (Int q = 1; q <= j; ++q) slot += (fa.noslot(q) & 1) == 0 ? 1 : 0;
+  return slot <= fa.slots.cols() && i <= fa.slots.rows() ? fa.slots(i, slot) : 0.0;
+}
+
+// Component i entering item j through the split fractions of its sources' outlets (liquid 1,
+// liquid 2, vapour); w times its gradient goes into the row.
+Real Rows::streams_in(Int j, Int i, Real w) {
   const struct { int ph; const IVec *ip, *is, *ie, *dp; K comp, draw; } in[3] = {
       {1, &ls_.ip1, &ls_.is1, &ls_.ie1, &ls_.dp1, K::CLQ1, K::LSD1},
       {2, &ls_.ip2, &ls_.is2, &ls_.ie2, &ls_.dp2, K::CLQ2, K::LSD2},
       {3, &ls_.ipv, &ls_.isv, &ls_.iev, &ls_.dpv, K::CVAP, K::VSDR}};
+  Real r = 0.0;
   for (const auto& p : in) {
     if (j + 1 > p.ip->size()) continue;
     for (Int t = (*p.ip)(j); t < (*p.ip)(j + 1); ++t) {
@@ -166,14 +181,11 @@ void Rows::component_balance(Int j, Int i) {
       if (!has) continue;
       const Real s = sf(p.ph, g), fl = flow(p.comp, k, i);
       r += s * fl;
-      dflow(p.comp, k, i, s);
-      add(col(p.draw, k, g - (*p.dp)(k) + 1), fl);
+      dflow(p.comp, k, i, w * s);
+      add(col(p.draw, k, g - (*p.dp)(k) + 1), w * fl);
     }
   }
-  feed_gradient(j, i);
-  feed_factor_gradient(j, i);
-  f.back() = r / se_.f0;
-  for (auto& [c, v] : grad_) v /= se_.f0;
+  return r;
 }
 
 // A sump stage's two liquids drawn alike to the other sump.

@@ -2,9 +2,9 @@
 // walk of the layout: one more action on the walk, so that rows and entries come in the order of
 // the dimensions and the pattern.
 //
-// Built so far: the component material balances of items without conversion reactions,
-// feed-flow factors or solids, with the generation of equilibrium extents and power-law rates
-// (rxrows.cpp); the chemical-equilibrium rows; the total-flow balances; the draw specifications in the mole basis and the outlet
+// Built so far: the component material balances of items without solids, with varied feeds'
+// flow factors and the generation of equilibrium extents, power-law rates and conversion
+// reactions (rxrows.cpp); the chemical-equilibrium rows; the total-flow balances; the draw specifications in the mole basis and the outlet
 // split fractions (fixed fractions, closing sums, equal splits into a pumparound); equilibrium,
 // energy and condenser rows; the column, decanter and pumparound specification rows
 // (specrows.cpp). Every other row is reported as not built. Each row's gradient is formed analytically over the unknowns (with
@@ -58,6 +58,8 @@ class Rows : public Sink {
   Real& sf(int ph, Int g) const;
   void finish_row();
   void component_balance(Int j, Int i);
+  Real streams_in(Int j, Int i, Real w);
+  Real stage_feed(Int j, Int i) const;
   void total_balance(Int j, int ph);
   bool draw_spec(Int j, int ph, Int code, Real& r);
   void product(const Item& it);
@@ -126,6 +128,7 @@ class Rows : public Sink {
   };
   const ItemGen* generation(Int j);
   void extents(Int j, ItemGen& out);
+  void conversions(Int j, ItemGen& out);
   void power_law(Int j, ItemGen& out);
   bool user_kinetics(Int set) const;
   void user_rates(Int j, Int set, ItemGen& out);
@@ -167,7 +170,7 @@ class Rows : public Sink {
   // A varied feed's flow factor: its unknown's column (0 when the feed has none), and its terms in
   // item j's balance of component i (i = 0: the energy balance).
   Int feed_factor_col(Int f) const;
-  void feed_factor_gradient(Int j, Int i);
+  void feed_factor_gradient(Int j, Int i, Real w = 1.0);
   void outlet_row(const Item& it);
   // The duty an item gives off as heat streams, the stages' total flows against their unknowns,
   // the pressure specifications and drops, the total condenser duty, the feeds' pressure drops.

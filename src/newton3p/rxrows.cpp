@@ -77,10 +77,10 @@ const Rows::ItemGen* Rows::generation(Int j) {
   g.g.assign(size_t(sh_.nc), 0.0), g.dg.assign(size_t(sh_.nc), {});
   const SetCounts s = set_counts(lay_, j);
   if (s.r == 0) return &g;
-  if (s.a[7] > 0) mark("the conversion reactions of the three-phase path");
   if (s.a[2] > 0 && lay_.S(j)) mark("the salt reactions of the three-phase path");
   extents(j, g);
   power_law(j, g);
+  conversions(j, g);
   // The results and the end-of-run balances read the item's generation at the solution.
   if (!jac_ && st_.gen.cols() >= j)
     for (Int i = 1; i <= sh_.nc; ++i) st_.gen(i, j) = g.g[size_t(i - 1)];
@@ -102,6 +102,67 @@ void Rows::extents(Int j, ItemGen& out) {
       out.g[size_t(i - 1)] += nu * xi;
       if (jac_) out.dg[size_t(i - 1)][c] += nu;
     }
+  }
+}
+
+// Conversion reactions: each converts its fraction of the key component entering the item (its
+// feeds and every stream its sources send it) and generates nu times that over the key's
+// coefficient. The conversion follows the item temperature where it is a law of it.
+void Rows::conversions(Int j, ItemGen& out) {
+  const SetCounts s = set_counts(lay_, j);
+  const Int n = s.a[7], first = s.b[7], nc = sh_.nc;
+  if (n <= 0) return;
+  // In the stream-variable form a fed stage's feed is made of unknowns the key's inflow would
+  // have to follow.
+  const colstate::FeedArrays& fa = st_.feeds;
+  if (sh_.sv && !sh_.ff && sh_.nin > 0 && j <= fa.noslot.size() && (fa.noslot(j) & 1) == 0)
+    return mark("the feed unknowns of a fed stage's conversion reactions");
+  // The item's entries in the per-stage conversion data follow those of the items above it.
+  Int e0 = 0;
+  for (Int q = 1; q < j; ++q) e0 += std::max<Int>(set_counts(lay_, q).a[7], 0);
+  if (first < 1 || first + n - 1 > ls_.rxpart.size() || ls_.stoich.size() < nc * (first + n - 1) ||
+      st_.cvflag.size() < e0 + n || st_.cvfixed.size() < e0 + n || st_.cvcoef.size() < 4 * (first + n - 1))
+    return mark("the conversion-reaction data of the three-phase path");
+  // The key components' inflows with their gradients.
+  const size_t m = static_cast<size_t>(nc), nr = static_cast<size_t>(n);
+  std::vector<Real> in(m, 0.0);
+  std::vector<std::map<Int, Real>> din(m);
+  std::vector<char> done(m, 0);
+  for (Int r = 1; r <= n; ++r) {
+    const Int k = ls_.rxpart(first + r - 1);
+    if (k < 1 || k > nc || done[size_t(k - 1)]) continue;
+    done[size_t(k - 1)] = 1;
+    din[size_t(k - 1)] = captured([&] {
+      in[size_t(k - 1)] = stage_feed(j, k) + streams_in(j, k, 1.0);
+      feed_factor_gradient(j, k);
+    });
+  }
+  std::vector<Int> flag(nr), key(nr);
+  std::vector<Real> fixed(nr), coef(4 * nr), ext(nr), conv(nr), g3(m, 0.0), dg3dn(m * nr, 0.0), dg3dt(m, 0.0),
+      g12(m, 0.0), work(m, 0.0);
+  for (Int r = 1; r <= n; ++r) {
+    flag[size_t(r - 1)] = st_.cvflag(e0 + r), fixed[size_t(r - 1)] = st_.cvfixed(e0 + r);
+    key[size_t(r - 1)] = ls_.rxpart(first + r - 1);
+    for (Int c = 1; c <= 4; ++c) coef[size_t(4 * (r - 1) + c - 1)] = st_.cvcoef(4 * (first + r - 2) + c);
+  }
+  const Int mode = jac_ ? 2 : 0, setword = 0;
+  const Real step = DU_RDREA4.r(14), t = st_.T(j);
+  RXN_FRCONV(&n, &nc, &t, ls_.complist.size() ? ls_.complist.data() : nullptr, in.data(),
+             &ls_.stoich(nc * (first - 1) + 1), key.data(), flag.data(), coef.data(), fixed.data(), ext.data(),
+             conv.data(), g3.data(), dg3dn.data(), dg3dt.data(), g12.data(), g12.data(), work.data(), &setword, &step,
+             &mode);
+  const Int tc = col(K::TEMP, j);
+  for (Int i = 1; i <= nc; ++i) {
+    out.g[size_t(i - 1)] += g3[size_t(i - 1)];
+    if (!jac_) continue;
+    std::map<Int, Real>& dg = out.dg[size_t(i - 1)];
+    for (Int r = 1; r <= n; ++r) {
+      const Int k = key[size_t(r - 1)];
+      const Real d = dg3dn[size_t((r - 1) * nc + i - 1)];
+      if (k < 1 || k > nc || d == 0.0) continue;
+      for (const auto& [c, v] : din[size_t(k - 1)]) dg[c] += d * v;
+    }
+    if (tc > 0 && dg3dt[size_t(i - 1)] != 0.0) dg[tc] += dg3dt[size_t(i - 1)] / se_.t0;
   }
 }
 

@@ -72,7 +72,7 @@ Int Rows::feed_factor_col(Int f) const {
 // The unpacking moves a factor's change times the feed's flow onto the stages its parts enter
 // (split by its vapour fraction): the stage's component feeds (i > 0) and enthalpy flow (i = 0)
 // move with the factor at that rate. Derivatives in the row's units before its scaling.
-void Rows::feed_factor_gradient(Int j, Int i) {
+void Rows::feed_factor_gradient(Int j, Int i, Real w) {
   if (!jac_ || !sh_.fr || (j <= ls_.noin.size() && (ls_.noin(j) & 1) != 0)) return;
   const colstate::FeedArrays& fa = st_.feeds;
   for (Int f = 1; f <= sh_.nin; ++f) {
@@ -86,7 +86,7 @@ void Rows::feed_factor_gradient(Int j, Int i) {
       g = (a && i <= fa.xf.rows() ? (1.0 - vf) * fa.xf(i, f) : 0.0) + (b && i <= fa.yf.rows() ? vf * fa.yf(i, f) : 0.0);
     else
       g = (a && f <= fa.hl.size() ? (1.0 - vf) * fa.hl(f) : 0.0) + (b && f <= fa.hv.size() ? vf * fa.hv(f) : 0.0);
-    add(c, g * fa.fb(f));
+    add(c, w * g * fa.fb(f));
   }
 }
 

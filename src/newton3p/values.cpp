@@ -154,6 +154,10 @@ State locate(const Shape& sh, const Lists& ls, Int* intv, Real* realv) {
   st.hupl = rv_at(rw, KDXR_RDREAC.i(24), n), st.taul = rv_at(rw, KDXR_RDREAC.i(25), n);
   st.rxptr = iv_at(iw, KDXR_RDREAC.i(9), nsets);
   if (nsets > 0) st.gen = rm_at(realv, KDXR_RDINDX.i(27), sh.nctot, n);
+  if (const Int nrow = UU_RDREA2.i(8), entries = UU_RDREA2.i(14); nrow > 0 && entries > 0) {
+    st.cvflag = iv_at(iw, KDXR_RDWRK2.i(17), entries), st.cvfixed = rv_at(rw, KDXR_RDWRK2.i(18), entries);
+    st.cvcoef = rv_at(rw, KDXR_RDWRK2.i(9), 4 * nrow);
+  }
   if (const Int nrow = UU_RDREA2.i(8), ninst = UU_RDREA2.i(17); nrow > 0 && ninst > 0) {
     st.rxlink = rv_at(rw, KDXR_RDREAC.i(26), ppstub::kLinks * nrow), st.rxexp = rv_at(rw, KDXR_RDREAC.i(27), 2 * nc * nrow);
     st.rxlnk = rv_at(rw, KDXR_RDREAC.i(28), ninst), st.rxform = iv_at(iw, KDXR_RDWORK.i(57), ninst);

@@ -88,6 +88,10 @@ struct State {
   RVec rxlink, rxexp, rxlnk;
   IVec rxform;
   RMat gen;                             // REALV word 27: generation by reaction, NCTOT x N
+  // Conversion reactions: per stage entry the law flag (0 a fixed conversion) and the fixed
+  // conversion (KDXR_RDWRK2 17, 18), per reaction row the four temperature coefficients (9).
+  IVec cvflag;
+  RVec cvfixed, cvcoef;
   RVec f1, f2, fv;                      // KDXR_RDWORK words 41, 45, 49: draw fractions
   RMat e1, e2;                          // KDXR_RDWORK words 53, 54: efficiencies, NC x N
   RVec ffv;                             // KDXR_RDSOLV word 19: feed-flow factors, per feed

@@ -1187,3 +1187,64 @@ INSTANTIATE_TEST_SUITE_P(Rates, ThreePhaseNewtonLocalKinetics,
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
+
+namespace {
+
+// The butane isomerisation example (10 % of the n-butane entering each of stages 4 to 8 turns to
+// isobutane: a conversion reaction) with a second liquid allowed on every stage, under 3P-NEWTON.
+// Against physics: each reacting stage without feed or draw balances every component with its
+// conversion of the n-butane entering it (the liquid from above, the vapour from below, the feed
+// on stage 6), the products carry off the feed plus the isobutane made and as much n-butane used;
+// and the column is the one the two-phase Newton and the three-phase inside-out methods find.
+TEST(ThreePhaseNewtonReactions, AConversionTurnsItsShareOfTheKeyEnteringEachStage) {
+  const char* algorithms[3] = {"3P-NEWTON", "NEWTON", "3-PHASE"};
+  kdx::test::HostRun runs[3];
+  for (int a = 0; a < 3; ++a) {
+    SCOPED_TRACE(algorithms[a]);
+    auto table = toml::parse_file((kThreePhaseNewtonSource / "examples" / "butane-isomerisation.toml").string());
+    auto& col = *table["COLUMN"].as_table();
+    col.insert_or_assign("ALGORITHM", algorithms[a]);
+    if (a != 1) {
+      col.insert_or_assign("L2-COMPS", toml::array{"N-PENTANE"});
+      col.insert_or_assign("L2-STAGES", toml::array{toml::table{{"TRAY1", 1}, {"TRAY2", 12}}});
+    }
+    kdx::test::run_column(table, runs[a], 1e-7);
+    ASSERT_EQ(runs[a].status, 0) << runs[a].messages;
+  }
+  const kdx::test::HostRun& r = runs[0];
+  const Int nc = r.b.ncomp, ic4 = 1, nc4 = 2;
+  const auto feed = kdx::test::read_stream(r.b.inlets[0], nc);
+  const auto dist = kdx::test::read_stream(r.b.outlets[0], nc), btms = kdx::test::read_stream(r.b.outlets[1], nc);
+  const auto L = [&](Int j) { return r.stage(kThreePhaseNewtonL, j); };
+  const auto V = [&](Int j) { return r.stage(kThreePhaseNewtonV, j); };
+  Real made = 0.0;
+  for (Int j = 4; j <= 8; ++j) {
+    const auto in = [&](Int i) {
+      return L(j - 1) * r.comp(kThreePhaseNewtonX, i, j - 1) + V(j + 1) * r.comp(kThreePhaseNewtonY, i, j + 1) +
+             (j == 6 ? feed.comp[size_t(i - 1)] : 0.0);
+    };
+    const Real turned = 0.1 * in(nc4);
+    made += turned;
+    for (Int i = 1; i <= nc; ++i) {
+      const Real out = L(j) * r.comp(kThreePhaseNewtonX, i, j) + V(j) * r.comp(kThreePhaseNewtonY, i, j);
+      const Real gen = i == ic4 ? turned : i == nc4 ? -turned : 0.0;
+      EXPECT_NEAR(out, in(i) + gen, 1e-9 * feed.total) << "stage " << j << " component " << i;
+    }
+  }
+  EXPECT_GT(made, 0.1 * feed.comp[size_t(nc4 - 1)]);
+  for (Int i = 1; i <= nc; ++i) {
+    const Real gen = i == ic4 ? made : i == nc4 ? -made : 0.0;
+    EXPECT_NEAR(dist.comp[size_t(i - 1)] + btms.comp[size_t(i - 1)], feed.comp[size_t(i - 1)] + gen, 1e-9 * feed.total)
+        << "component " << i;
+  }
+  for (int a = 1; a < 3; ++a) {
+    SCOPED_TRACE(algorithms[a]);
+    const auto d = kdx::test::read_stream(runs[a].b.outlets[0], nc);
+    for (Int i = 1; i <= nc; ++i)
+      EXPECT_NEAR(d.comp[size_t(i - 1)] / d.total, dist.comp[size_t(i - 1)] / dist.total, 1e-6) << "component " << i;
+    for (Int j = 1; j <= r.nstg(); ++j)
+      EXPECT_NEAR(runs[a].stage(kThreePhaseNewtonT, j), r.stage(kThreePhaseNewtonT, j), 1e-4) << "stage " << j;
+  }
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 // routines' own differences). A failed property evaluation fails the request.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -614,6 +615,67 @@ TEST_P(ReactionRows, TheCombinedLiquidsActivityBasesStayOnTheCombinedLiquid) {
       reaction_differences(*fx, 1e-6, "combined liquid code " + std::to_string(code) + ", model " + std::to_string(model));
     }
   }
+}
+
+// Two conversion reactions on stages 2 and 3 (the equilibrium column's stages with two liquids):
+// A -> B converting a fixed 20 % of the A entering stage 2 (30 % on stage 3), and B -> A whose
+// conversion follows 0.5 - 60 / T of the stage.
+struct ConversionColumn {
+  std::vector<Int> flag{0, 1, 0, 1};
+  std::vector<Real> fixed{0.2, 0.0, 0.3, 0.0}, coef{0.0, 0.0, 0.0, 0.0, 0.5, -60.0, 0.0, 0.0};
+  static void shape(Column3& c) {
+    c.rxset = {0, 1, 1};
+    c.rxa = {0, 0, 0, 0, 0, 0, 2}, c.rxb = {0, 0, 0, 0, 0, 0, 1};
+    c.rxtype = {0, 0}, c.rxsolid = {0, 0}, c.rxpart = {1, 2};
+    c.stoich = {-1.0, 1.0, 1.0, -1.0};
+  }
+  void attach(Fixture& fx) {
+    rd3::State& st = fx.o->st;
+    st.cvflag = IVec(flag.data(), 4), st.cvfixed = RVec(fixed.data(), 4), st.cvcoef = RVec(coef.data(), 8);
+    UU_RDREA2.i(8) = 2, UU_RDREA2.i(14) = 4;
+  }
+};
+
+// Each reacting stage's balances move, against the same column without reactions, by nu times
+// the conversion times the key component entering the stage (every stream its sources send it,
+// read off the plain column's balance: what enters is the residual plus what leaves); the two
+// reactions conserve moles. Every entry of the balances (the sources' flows and draw fractions,
+// the stage temperature) against central differences, both flow formulations, every transform.
+TEST_P(ReactionRows, ConversionsConvertTheirShareOfTheKeyEntering) {
+  const auto [form, transform] = GetParam();
+  KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = 1;
+  Fixture plain(form, transform, false);
+  std::vector<Real> x0 = plain.p.x;
+  const rd3::Rows before = plain.rows(x0, false);
+  ConversionColumn cv;
+  Fixture fx(form, transform, false, 1, false, false, ConversionColumn::shape, [&](Fixture& f) { cv.attach(f); });
+  std::vector<Real> x = fx.p.x;
+  const rd3::Rows after = fx.rows(x, false);
+  ASSERT_TRUE(after.unbuilt.empty()) << after.unbuilt;
+  ASSERT_EQ(after.rows.size(), before.rows.size());
+  const rd3::State& st = fx.o->st;
+  const Real f0 = fx.se.f0;
+  for (Int j = 2; j <= 3; ++j) {
+    Real in[2] = {}, diff[2] = {};
+    Int seen = 0;
+    for (size_t q = 0; q < before.rows.size(); ++q) {
+      const Item& r = before.rows[q];
+      if (r.kind != K::CMASSBL || r.j != j) continue;
+      const Int i = r.a;
+      const Real out = (fx.lay->L1(j) ? st.l1(i, j) : 0.0) + (fx.lay->L2(j) ? st.l2(i, j) : 0.0) +
+                       (fx.lay->V(j) ? st.v(i, j) : 0.0);
+      in[i - 1] = before.f[q] * f0 + out;
+      diff[i - 1] = (after.f[q] - before.f[q]) * f0;
+      ++seen;
+    }
+    ASSERT_EQ(seen, 2);
+    const Real c2 = std::clamp(0.5 - 60.0 / st.T(j), 0.0, 1.0), c1 = j == 2 ? 0.2 : 0.3;
+    EXPECT_GT(in[0], 0.0);
+    EXPECT_NEAR(diff[0], -c1 * in[0] + c2 * in[1], 1e-12 * (in[0] + in[1])) << "stage " << j;
+    EXPECT_NEAR(diff[0] + diff[1], 0.0, 1e-13 * (in[0] + in[1])) << "stage " << j;
+  }
+  compare_rows(fx, 1e-6, "conversions", [](K) { return false; }, 0,
+               [](K row, K) { return row == K::CMASSBL; });
 }
 
 // The equilibrium on mass fractions and on molalities (component 1 the water), of liquid 1, liquid
@@ -1390,6 +1452,29 @@ TEST(VariedFeedRows, FactorEntriesMatchCentralDifferences) {
       for (Int i = 1; i <= 2; ++i)
         EXPECT_NEAR(fx.o->st.feeds.slots(i, 2), 1.25 * l * own.xf[size_t(i - 1)], 1e-12) << label;
     }
+}
+
+// Conversions on the stages the varied feeds enter: the key's inflow holds the stage's feeds,
+// which move with their flow factors (and the split feed's vapour goes to stage 2); the balances'
+// factor entries against central differences.
+TEST(VariedFeedRows, ConversionsFollowTheFeedFactors) {
+  Column3::clear_records();
+  KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = 1;
+  for (Int form : {1, 2}) {
+    VariedFeeds own;
+    ConversionColumn cv;
+    Fixture fx(form, 0, false, 1, true, false,
+               [](Column3& c) {
+                 VariedFeeds::column(c);
+                 ConversionColumn::shape(c);
+               },
+               [&](Fixture& f) {
+                 own.attach(f);
+                 cv.attach(f);
+               });
+    compare_rows(fx, 1e-6, "conversions on varied feeds, form " + std::to_string(form), [](K) { return false; }, 0,
+                 [](K row, K) { return row == K::CMASSBL; });
+  }
 }
 
 }  // namespace
