@@ -1234,7 +1234,9 @@ TEST(ThreePhaseNewtonReactions, AConversionTurnsItsShareOfTheKeyEnteringEachStag
   EXPECT_GT(made, 0.1 * feed.comp[size_t(nc4 - 1)]);
   for (Int i = 1; i <= nc; ++i) {
     const Real gen = i == ic4 ? made : i == nc4 ? -made : 0.0;
-    EXPECT_NEAR(dist.comp[size_t(i - 1)] + btms.comp[size_t(i - 1)], feed.comp[size_t(i - 1)] + gen, 1e-9 * feed.total)
+    // The conversions the law gives at the end profiles match those the solve made to its
+    // tolerance (1e-7 of the rows), not to round-off: the products against them to 1e-6.
+    EXPECT_NEAR(dist.comp[size_t(i - 1)] + btms.comp[size_t(i - 1)], feed.comp[size_t(i - 1)] + gen, 1e-6 * feed.total)
         << "component " << i;
   }
   for (int a = 1; a < 3; ++a) {
