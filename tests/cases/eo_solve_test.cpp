@@ -384,6 +384,37 @@ std::string eo_solve_name(kdx::test::HostRun& r, int word, Int k) {
   return s;
 }
 
+// The open system the way a flowsheet solves it: the block's rows and the held unknowns pinned to
+// their targets, one Newton step on the block's Jacobian. `rows_worst` is the largest block
+// residual at x, `worst` the largest of those and the pins' misfits.
+struct HeldSystem {
+  Int nvar, neqn, nnz;
+  std::vector<Int> rows, cols;
+  std::vector<size_t> held;
+  std::vector<Real> target;
+};
+void held_newton_step(kdx::test::HostRun& r, const kdx::host::EoRequests& both, const HeldSystem& s,
+                      std::vector<Real>& x, Real& worst, Real& rows_worst) {
+  std::copy(x.begin(), x.end(), eo_solve_real(r, 294));
+  kdx::test::eo_call(r, both);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  std::vector<Real> dx(eo_solve_real(r, 299), eo_solve_real(r, 299) + s.neqn);
+  std::vector<Real> vals(eo_solve_real(r, 304), eo_solve_real(r, 304) + s.nnz);
+  std::vector<Int> ir = s.rows, jc = s.cols;
+  worst = 0.0;
+  for (Real& f : dx) worst = std::max(worst, std::fabs(f)), f = -f;
+  rows_worst = worst;
+  for (size_t k : s.held) {
+    ir.push_back(Int(dx.size()) + 1), jc.push_back(Int(k) + 1), vals.push_back(1.0);
+    dx.push_back(s.target[k] - x[k]);
+    worst = std::max(worst, std::fabs(dx.back()));
+  }
+  kdx::numerics::SparseLu lu;
+  ASSERT_EQ(lu.analyse_factor(s.nvar, Int(ir.size()), ir.data(), jc.data(), vals.data(), 0.1), kdx::numerics::LuStatus::ok);
+  ASSERT_EQ(lu.solve(dx.data()), kdx::numerics::LuStatus::ok);
+  for (Int k = 0; k < s.nvar; ++k) x[size_t(k)] += dx[size_t(k)];
+}
+
 // Residuals of the open system's block rows at x.
 std::vector<Real> eo_solve_residuals(kdx::test::HostRun& r, const std::vector<Real>& x, Int neqn) {
   kdx::host::EoRequests q;
@@ -630,24 +661,10 @@ TEST(EoFeedRatio, ADistillateShareFollowsAMovedFeed) {
   target[pf] *= 1.2;
   both.residuals = both.jacobian = true;
   Real worst = 1.0;
+  const HeldSystem sys{nvar, neqn, nnz, rows, cols, held, target};
   for (int it = 0; it < 20 && worst > 1e-10; ++it) {
-    std::copy(x.begin(), x.end(), eo_solve_real(r, 294));
-    kdx::test::eo_call(r, both);
-    ASSERT_EQ(r.status, 0) << r.messages;
-    std::vector<Real> dx(eo_solve_real(r, 299), eo_solve_real(r, 299) + neqn);
-    std::vector<Real> vals(eo_solve_real(r, 304), eo_solve_real(r, 304) + nnz);
-    std::vector<Int> ir = rows, jc = cols;
-    worst = 0.0;
-    for (Real& f : dx) worst = std::max(worst, std::fabs(f)), f = -f;
-    for (size_t k : held) {
-      ir.push_back(Int(dx.size()) + 1), jc.push_back(Int(k) + 1), vals.push_back(1.0);
-      dx.push_back(target[k] - x[k]);
-      worst = std::max(worst, std::fabs(dx.back()));
-    }
-    kdx::numerics::SparseLu lu;
-    ASSERT_EQ(lu.analyse_factor(nvar, Int(ir.size()), ir.data(), jc.data(), vals.data(), 0.1), kdx::numerics::LuStatus::ok);
-    ASSERT_EQ(lu.solve(dx.data()), kdx::numerics::LuStatus::ok);
-    for (Int k = 0; k < nvar; ++k) x[size_t(k)] += dx[size_t(k)];
+    Real rows_worst = 0.0;
+    ASSERT_NO_FATAL_FAILURE(held_newton_step(r, both, sys, x, worst, rows_worst));
   }
   EXPECT_LE(worst, 1e-10);
   EXPECT_NEAR(x[pd] / x[pf], 0.5, 1e-9);
@@ -711,25 +728,11 @@ TEST(EoPressures, ARaisedTopPressureMovesEveryStage) {
   target[top] += raise / sp;
   both.residuals = both.jacobian = true;
   Real worst = 1.0, first_norm = -1.0;
+  const HeldSystem sys{nvar, neqn, nnz, rows, cols, held, target};
   for (int it = 0; it < 20 && worst > 1e-10; ++it) {
-    std::copy(x.begin(), x.end(), eo_solve_real(r, 294));
-    kdx::test::eo_call(r, both);
-    ASSERT_EQ(r.status, 0) << r.messages;
-    std::vector<Real> dx(eo_solve_real(r, 299), eo_solve_real(r, 299) + neqn);
-    std::vector<Real> vals(eo_solve_real(r, 304), eo_solve_real(r, 304) + nnz);
-    std::vector<Int> ir = rows, jc = cols;
-    worst = 0.0;
-    for (Real& f : dx) worst = std::max(worst, std::fabs(f)), f = -f;
-    if (first_norm < 0.0) first_norm = worst;
-    for (size_t k : held) {
-      ir.push_back(Int(dx.size()) + 1), jc.push_back(Int(k) + 1), vals.push_back(1.0);
-      dx.push_back(target[k] - x[k]);
-      worst = std::max(worst, std::fabs(dx.back()));
-    }
-    kdx::numerics::SparseLu lu;
-    ASSERT_EQ(lu.analyse_factor(nvar, Int(ir.size()), ir.data(), jc.data(), vals.data(), 0.1), kdx::numerics::LuStatus::ok);
-    ASSERT_EQ(lu.solve(dx.data()), kdx::numerics::LuStatus::ok);
-    for (Int k = 0; k < nvar; ++k) x[size_t(k)] += dx[size_t(k)];
+    Real rows_worst = 0.0;
+    ASSERT_NO_FATAL_FAILURE(held_newton_step(r, both, sys, x, worst, rows_worst));
+    if (first_norm < 0.0) first_norm = rows_worst;
   }
   // The closed column satisfies the open rows with its pressures as unknowns.
   EXPECT_LE(first_norm, 1e-6);

@@ -367,15 +367,18 @@ TEST(VapourTemperatureRows, AgainstALiquidWithoutFlow) {
   central_differences(fx, 1e-6, "no liquid 2", 0);
 }
 
-class RigorousEquilibrium : public ::testing::TestWithParam<std::tuple<Int, bool>> {
+// A rigorous property method in force for the rows, its derivatives from property sets or by the
+// routines' own differences.
+template <class Param>
+class RigorousFixture : public ::testing::TestWithParam<Param> {
  protected:
-  void SetUp() override {
+  void load(const std::vector<std::string>& comps, const char* method, bool sets) {
     Column3::clear_records();
     dms::reset(1 << 16);
     std::string err;
-    ASSERT_EQ(props::load({"water", "1-butanol"}, "NRTL", mix_, err), props::kOk) << err;
+    ASSERT_EQ(props::load(comps, method, mix_, err), props::kOk) << err;
     ASSERT_EQ(props::publish(mix_), props::kOk);
-    KDXR_RDREA8.i(volw::PROPSET) = std::get<1>(GetParam()) ? 1 : 0;
+    KDXR_RDREA8.i(volw::PROPSET) = sets ? 1 : 0;
     DU_RDREA4.r(14) = 1e-7;
   }
   void TearDown() override {
@@ -386,6 +389,11 @@ class RigorousEquilibrium : public ::testing::TestWithParam<std::tuple<Int, bool
     dms::reset();
   }
   props::Mixture mix_;
+};
+
+class RigorousEquilibrium : public RigorousFixture<std::tuple<Int, bool>> {
+ protected:
+  void SetUp() override { load({"water", "1-butanol"}, "NRTL", std::get<1>(GetParam())); }
 };
 
 TEST_P(RigorousEquilibrium, EveryEntryMatchesCentralDifferences) {
@@ -969,26 +977,12 @@ struct RigorousMethod {
 const RigorousMethod kRigorousMethods[] = {{"ideal", {"benzene", "toluene"}, "IDEAL"},
                                            {"eos", {"n-hexane", "n-heptane"}, "PENG-ROB"}};
 
-class RigorousMethods : public ::testing::TestWithParam<std::tuple<RigorousMethod, Int, bool>> {
+class RigorousMethods : public RigorousFixture<std::tuple<RigorousMethod, Int, bool>> {
  protected:
   void SetUp() override {
-    Column3::clear_records();
-    dms::reset(1 << 16);
-    std::string err;
     const RigorousMethod& me = std::get<0>(GetParam());
-    ASSERT_EQ(props::load(me.comps, me.method, mix_, err), props::kOk) << err;
-    ASSERT_EQ(props::publish(mix_), props::kOk);
-    KDXR_RDREA8.i(volw::PROPSET) = std::get<2>(GetParam()) ? 1 : 0;
-    DU_RDREA4.r(14) = 1e-7;
+    load(me.comps, me.method, std::get<2>(GetParam()));
   }
-  void TearDown() override {
-    PPSTUB_OLIDDX.i(1) = 0;
-    props::detail::keep_reset();
-    props::clear_current();
-    props::clear_option_sets();
-    dms::reset();
-  }
-  props::Mixture mix_;
 };
 
 TEST_P(RigorousMethods, EveryEntryMatchesCentralDifferences) {
