@@ -918,7 +918,9 @@ TEST_P(IsobutanolDryingDefaultStart, ConvergesWithEveryStageInEquilibrium) {
     EXPECT_NEAR(fshare, share, 1e-3) << "stage " << j;
     for (size_t k = 0; k < size_t(nc); ++k) {
       EXPECT_NEAR(f.x[k], x[k], 1e-4) << "stage " << j << ", component " << k + 1;
-      if (v > 0) EXPECT_NEAR(f.y[k], y[k], 1e-4) << "stage " << j << ", component " << k + 1;
+      if (v > 0) {
+        EXPECT_NEAR(f.y[k], y[k], 1e-4) << "stage " << j << ", component " << k + 1;
+      }
       if (share > 1e-3 && share < 1.0 - 1e-3) {
         EXPECT_NEAR(f.x1[k], x1[k], 1e-4) << "stage " << j << ", component " << k + 1;
         EXPECT_NEAR(f.x2[k], x2[k], 1e-4) << "stage " << j << ", component " << k + 1;

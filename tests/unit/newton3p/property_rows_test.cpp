@@ -618,8 +618,11 @@ TEST_P(ReactionRows, TheCombinedLiquidsActivityBasesStayOnTheCombinedLiquid) {
       ASSERT_EQ(got.size(), want.size()) << "code " << code;
       const bool activity = code != 39 && model != 1;
       for (size_t k = 0; k < got.size(); ++k)
-        if (activity) EXPECT_GT(std::fabs(got[k] - want[k]), 1e-6) << "code " << code << ", row " << k;
-        else EXPECT_NEAR(got[k], want[k], 1e-12) << "code " << code << ", row " << k;
+        if (activity) {
+          EXPECT_GT(std::fabs(got[k] - want[k]), 1e-6) << "code " << code << ", row " << k;
+        } else {
+          EXPECT_NEAR(got[k], want[k], 1e-12) << "code " << code << ", row " << k;
+        }
       reaction_differences(*fx, 1e-6, "combined liquid code " + std::to_string(code) + ", model " + std::to_string(model));
     }
   }

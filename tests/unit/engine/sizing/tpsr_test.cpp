@@ -650,7 +650,9 @@ TEST(Packing, SheetPackingWithoutItsConstantsIsNotRatedOnARandomPackingsFactor) 
       EXPECT_NEAR(r.r(1213, j), 0.004 / a, 1e-12);
     }
     for (int w : {536, 537, 1203}) EXPECT_EQ(r.r(w), r.rmiss) << w;
-    if (older) EXPECT_EQ(r.r(538), r.rmiss);  // the estimate is not kept as a factor
+    if (older) {
+      EXPECT_EQ(r.r(538), r.rmiss);  // the estimate is not kept as a factor
+    }
     EXPECT_NEAR(r.r(541), (2.0 / a) * std::sqrt(2.8 / (800.0 - 2.8)), 1e-12);
     const auto warned = said("TPSAR", 7);
     ASSERT_EQ(warned.size(), 1u);
