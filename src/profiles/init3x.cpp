@@ -56,6 +56,7 @@ struct Ctx {
   Int split_taken = 0;  // liquid-split values taken from the estimates
   bool two_liquids = false;  // the composite flash found a binary's vapour beside two liquids
   std::vector<Real> xo1, xo2;  // and those liquids
+  std::vector<Real> xdec;      // the composite liquid kept for the decanter stages (empty: none)
   RVec t, tw, p, f, z, xo, yo;
   RMat x, x1, x2, y;
   std::vector<Real> stream;  // the composite stream when the block has no dummy stream
@@ -348,13 +349,33 @@ void key_step(Ctx& c) {
 // from there the inner loop of the three-phase method drives the lower stages far below any
 // boiling point. The stages start instead from the first liquid, the one poorer in the second
 // liquid's key components: saturated in them, it splits where the column's balances bring more.
+// Where that liquid is the lesser part of the composite liquid (a water stripper whose decanter
+// draws the organic layer and returns the water), a decanter stage given it alone would start
+// with one liquid and, drawing it whole, no reflux; the decanter stages keep the composite
+// liquid then, so that their condensate splits from the start.
 void two_liquid_start_step(Ctx& c) {
   if (!c.two_liquids) return;
   Real key1 = 0.0, key2 = 0.0;
   for (Int i = 1; i <= c.nc; ++i)
     if (on(c.a.key[i - 1])) key1 += c.xo1[size_t(i - 1)], key2 += c.xo2[size_t(i - 1)];
-  const std::vector<Real>& first = key1 <= key2 ? c.xo1 : c.xo2;
+  const bool first_is_1 = key1 <= key2;
+  const std::vector<Real>& first = first_is_1 ? c.xo1 : c.xo2;
+  const Real share1 = DMS_STWKWK.r(stwk::L1FRAC), first_share = first_is_1 ? share1 : 1.0 - share1;
+  if (first_share < 0.5) {
+    c.xdec.assign(size_t(c.nc), 0.0);
+    for (Int i = 1; i <= c.nc; ++i) c.xdec[size_t(i - 1)] = c.xo(i);
+  }
   for (Int i = 1; i <= c.nc; ++i) c.xo(i) = first[size_t(i - 1)];
+}
+
+// Whether stage j carries a decanter (the sorted stage list at INTV 50, INTV 64 of them).
+bool decanter_stage(const Ctx& c, Int j) {
+  const IVec& iv = c.a.intv;
+  const Int nd = iv(64), at = iv(50);
+  if (nd == DMS_GLOBAL.i(dmsw::IMISS) || nd < 1 || at < 1) return false;
+  for (Int d = 1; d <= nd && at + d - 1 <= iv.size(); ++d)
+    if (iv(at + d - 1) == j) return true;
+  return false;
 }
 
 // Step 11: temperature and composition profiles from the composite state.
@@ -365,8 +386,9 @@ void profile_step(Ctx& c) {
     if (!c.tknown) c.t(j) = tc;
     c.tw(j) = c.t(j);
     if (c.xyknown) continue;
+    const bool composite = !c.xdec.empty() && decanter_stage(c, j);
     for (Int i = 1; i <= c.nc; ++i) {
-      c.x(i, j) = c.xo(i);
+      c.x(i, j) = composite ? c.xdec[size_t(i - 1)] : c.xo(i);
       c.y(i, j) = c.yo(i);
     }
     if (c.split_taken < 1) continue;

@@ -866,33 +866,15 @@ TEST_P(IsobutanolDrying, TheFeedBoilsAsTwoLiquidsAndTheTopIsTheHeteroazeotrope) 
     EXPECT_NEAR(aq.comp[i] + btms.comp[i], feed.comp[i], 1e-9 * feed.total) << "component " << i + 1;
 }
 
-// The same column from the default start, without estimates: the composite feed boils as two
-// liquids at the heteroazeotrope whatever its vapour fraction, and the start takes its first
-// liquid for every stage. Checked against physics: every component balances over the column, the
-// top is the published heteroazeotrope, and every stage is its own liquids and vapour as the
-// engine's three-phase flash finds them at the stage's pressure, overall composition and vapour
-// fraction (for a binary of two liquids that flash fixes T and every phase).
-class IsobutanolDryingDefaultStart : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(IsobutanolDryingDefaultStart, ConvergesWithEveryStageInEquilibrium) {
-  auto table = isobutanol_drying_column(GetParam());
-  for (const char* key : {"T-EST", "X-EST", "Y-EST"}) table["COLUMN"].as_table()->erase(key);
-  kdx::test::HostRun r;
-  kdx::test::run_column(table, r, 1e-7);
-  ASSERT_EQ(r.status, 0) << r.messages;
-  const Int water = 1, nc = r.b.ncomp, n = r.nstg();
-  EXPECT_NEAR(r.stage(kThreePhaseColumnT, 1) - 273.15, 89.8, 0.5);
-  EXPECT_NEAR(r.comp(kY, water, 2), 0.671, 0.01);
-  const auto feed = kdx::test::read_stream(r.b.inlets[0], nc);
-  const auto aq = kdx::test::read_stream(r.b.outlets[0], nc), btms = kdx::test::read_stream(r.b.outlets[1], nc);
-  EXPECT_NEAR(btms.total * 3600.0, 29.0, 1e-9);
-  EXPECT_GT(aq.comp[0] / aq.total, 0.95);
-  EXPECT_GT(btms.comp[1] / btms.total, 0.95);
-  for (size_t i = 0; i < size_t(nc); ++i)
-    EXPECT_NEAR(aq.comp[i] + btms.comp[i], feed.comp[i], 1e-9 * feed.total) << "component " << i + 1;
-
+// Every stage of a converged binary column is its own liquids and vapour as the engine's
+// three-phase flash finds them at the stage's pressure, overall composition and vapour fraction
+// (for a binary of two liquids that flash fixes T and every phase). Answers the number of stages
+// with two liquids.
+Int expect_stages_are_their_three_phase_flash(const kdx::test::HostRun& r) {
+  const Int nc = r.b.ncomp, n = r.nstg();
   const kdx::flash::Thermo* thermo = kdx::flash::current_thermo();
-  ASSERT_NE(thermo, nullptr);
+  EXPECT_NE(thermo, nullptr);
+  if (!thermo) return 0;
   Int two = 0;
   for (Int j = 1; j <= n; ++j) {
     const Real l = r.stage(kL, j), v = r.stage(kV, j);
@@ -910,7 +892,8 @@ TEST_P(IsobutanolDryingDefaultStart, ConvergesWithEveryStageInEquilibrium) {
     s.vf = v / (l + v);
     s.phases = 3;
     const kdx::flash::Result f = kdx::flash::flash(*thermo, z, s);
-    ASSERT_EQ(f.code, kdx::flash::OK) << "stage " << j;
+    EXPECT_EQ(f.code, kdx::flash::OK) << "stage " << j;
+    if (f.code != kdx::flash::OK) continue;
     EXPECT_NEAR(f.T, r.stage(kThreePhaseColumnT, j), 0.01) << "stage " << j;
     // The second liquid's share of the stage's liquid, by the lever rule on water.
     const Real share = std::abs(x1[0] - x2[0]) > 1e-6 ? (x[0] - x1[0]) / (x2[0] - x1[0]) : 0.0;
@@ -928,7 +911,36 @@ TEST_P(IsobutanolDryingDefaultStart, ConvergesWithEveryStageInEquilibrium) {
     }
     two += share > 1e-3 && share < 1.0 - 1e-3 ? 1 : 0;
   }
-  EXPECT_GT(two, 0) << "no stage has two liquids";
+  return two;
+}
+
+// The same column from the default start, without estimates: the composite feed boils as two
+// liquids at the heteroazeotrope whatever its vapour fraction, and the start takes its first
+// liquid for every stage (the decanter's keeps the composite liquid, of which the first is the
+// lesser part). Checked against physics: every component balances over the column, the
+// top is the published heteroazeotrope, and every stage is its own liquids and vapour as the
+// engine's three-phase flash finds them at the stage's pressure, overall composition and vapour
+// fraction (for a binary of two liquids that flash fixes T and every phase).
+class IsobutanolDryingDefaultStart : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(IsobutanolDryingDefaultStart, ConvergesWithEveryStageInEquilibrium) {
+  auto table = isobutanol_drying_column(GetParam());
+  for (const char* key : {"T-EST", "X-EST", "Y-EST"}) table["COLUMN"].as_table()->erase(key);
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r, 1e-7);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const Int water = 1, nc = r.b.ncomp;
+  EXPECT_NEAR(r.stage(kThreePhaseColumnT, 1) - 273.15, 89.8, 0.5);
+  EXPECT_NEAR(r.comp(kY, water, 2), 0.671, 0.01);
+  const auto feed = kdx::test::read_stream(r.b.inlets[0], nc);
+  const auto aq = kdx::test::read_stream(r.b.outlets[0], nc), btms = kdx::test::read_stream(r.b.outlets[1], nc);
+  EXPECT_NEAR(btms.total * 3600.0, 29.0, 1e-9);
+  EXPECT_GT(aq.comp[0] / aq.total, 0.95);
+  EXPECT_GT(btms.comp[1] / btms.total, 0.95);
+  for (size_t i = 0; i < size_t(nc); ++i)
+    EXPECT_NEAR(aq.comp[i] + btms.comp[i], feed.comp[i], 1e-9 * feed.total) << "component " << i + 1;
+
+  EXPECT_GT(expect_stages_are_their_three_phase_flash(r), 0) << "no stage has two liquids";
 }
 
 INSTANTIATE_TEST_SUITE_P(Algorithms, IsobutanolDryingDefaultStart, ::testing::Values("3-PHASE", "3P-NONIDEAL"),
@@ -937,6 +949,31 @@ INSTANTIATE_TEST_SUITE_P(Algorithms, IsobutanolDryingDefaultStart, ::testing::Va
                            s.erase(std::remove(s.begin(), s.end(), '-'), s.end());
                            return s;
                          });
+
+// A water stripper whose decanter draws the butanol layer whole and returns the water layer: the
+// first liquid (butanol-rich) is the lesser part of the feed's liquid, and a decanter stage
+// started from it alone had one liquid, drew it whole and gave no reflux (-15). Checked against
+// physics: the column balance, the top at the published heteroazeotrope, the distillate the
+// decanter's butanol layer, and every stage its own three-phase flash.
+TEST(ButanolWaterStripper, ConvergesFromTheDefaultStartWithEveryStageInEquilibrium) {
+  auto table = toml::parse_file(
+      (kThreePhaseColumnSource / "tests" / "cases" / "columns" / "butanol-water-stripper.toml").string());
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r, 1e-7);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const Int water = 1, nc = r.b.ncomp;
+  EXPECT_NEAR(r.stage(kThreePhaseColumnT, 1) - 273.15, 92.7, 0.5);
+  EXPECT_NEAR(r.comp(kY, water, 2), 0.753, 0.02);
+  const auto feed = kdx::test::read_stream(r.b.inlets[0], nc);
+  const auto org = kdx::test::read_stream(r.b.outlets[0], nc), btms = kdx::test::read_stream(r.b.outlets[1], nc);
+  EXPECT_NEAR(btms.total * 3600.0, 78.0, 1e-9);
+  EXPECT_NEAR(org.comp[0] / org.total, r.comp(kX1, water, 1), 1e-9);
+  EXPECT_LT(org.comp[0] / org.total, 0.7);
+  EXPECT_GT(btms.comp[0] / btms.total, 0.95);
+  for (size_t i = 0; i < size_t(nc); ++i)
+    EXPECT_NEAR(org.comp[i] + btms.comp[i], feed.comp[i], 1e-9 * feed.total) << "component " << i + 1;
+  EXPECT_GT(expect_stages_are_their_three_phase_flash(r), 0) << "no stage has two liquids";
+}
 
 // The same feed to a column of one liquid: no bubble point of one liquid exists, and the
 // refusal says the feed is two liquids and which algorithms take it.
