@@ -224,7 +224,12 @@ Int ask(Fcont& s, Int* req, FcontPhase next, Int code) {
 Int predict(Fcont& s, Int* req, Real* x, Real* lam) {
   if (s.npoint >= s.maxpoint) return done(s, req, 1);
   const size_t n = size_t(s.n);
-  const bool landing = s.y[n] + s.h * s.t[n] >= 1.0 && s.t[n] > 0;
+  // The path ends where it reaches lam = 1. A point already at or past it (the corrector of a
+  // step that stopped on a bound holds z(kink), not lam, and can leave lam beyond 1) lands at
+  // once along its tangent whichever way the path goes on: followed further, the path folded
+  // back through lam = 1 and wandered off without ever trying the end it had passed.
+  const bool past_end = s.y[n] >= 1.0 && s.t[n] != 0;
+  const bool landing = past_end || (s.y[n] + s.h * s.t[n] >= 1.0 && s.t[n] > 0);
   const Real step = landing ? (1.0 - s.y[n]) / s.t[n] : s.h;
   Real frac = 1.0;
   s.kink = -1;

@@ -85,6 +85,16 @@ extern "C" {
 
 void VT_PKCORRDEF(const Int* type, const Int* vendor, Int* mt, Int* ht, Int* ia, Int* hc) {
   fill(*ht, 1);
+  // A mass-transfer correlation with an area of its own brings that area when none is named: the
+  // interfacial area the column reports, and that its films, heat transfer and reactions use, is
+  // then the one its mass transfer was computed on (BRF-85 transfers on the whole packing surface;
+  // BRF-92's wetted area is smaller, by 9 % on FRI's cyclohexane/heptane column).
+  // A correlation named for the other kind of packing is refused by the input check; its area is
+  // not offered.
+  const bool sheets = given(*type) && *type >= 100;
+  const bool random_own = *mt == 1 || *mt == 2 || *mt == 3 || *mt == 20 || *mt == 21;
+  const bool sheet_own = *mt == 11 || *mt == 12 || *mt == 22;
+  if (given(*mt) && (sheets ? sheet_own : random_own) && !raschig(*type, *vendor)) fill(*ia, *mt);
   if (raschig(*type, *vendor)) {
     fill(*mt, 4);
     fill(*ia, 4);

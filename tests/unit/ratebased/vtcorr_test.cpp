@@ -207,6 +207,25 @@ TEST_F(SectionParameters, AValveNamedByItsTypeIsAValveTray) {
   EXPECT_EQ(o.hc, 1);
 }
 
+// A packing mass-transfer correlation named without an area correlation brings its own area:
+// BRF-85 the whole surface (11) on a sheet packing, ONDA-68 Onda's on random rings; one named for
+// the other kind of packing leaves the kind's default; a named area stands.
+TEST_F(SectionParameters, AMassTransferCorrelationBringsItsArea) {
+  struct Case {
+    Int type, mt, ia, expect;
+  };
+  const Case cases[] = {{250, 11, 0, 11}, {250, 12, 0, 12}, {15, 3, 0, 3}, {15, 1, 0, 1},
+                        {250, 1, 0, 12},  {15, 11, 0, 1},   {250, 11, 12, 12}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.type << " " << k.mt << " " << k.ia);
+    Sections s;
+    s.il(2359, 1) = k.type;
+    s.il(2406, 1) = k.mt;
+    if (k.ia != 0) s.il(2407, 1) = k.ia;
+    EXPECT_EQ(packparm(s, 1).ia, k.expect);
+  }
+}
+
 TEST_F(SectionParameters, SecondPartTwinsMatchCentralDifferences) {
   for (Int np : {1, 3}) {
     Int p = 1, one = 1, im = DMS_GLOBAL.i(8), z = 0;
@@ -392,8 +411,8 @@ TEST_F(StageDispatcher, PackedStageAssemblesTheStageQuantities) {
 }
 
 // A stage of Mellapak 250Y (the databank's corrugations: base 24.1 mm, side 17.1 mm, height
-// 11.9 mm, 45 degrees; void fraction 0.97) with BRAVO-ROCHA-FAIR 1985 named for its mass transfer
-// and its area: its interfacial area is the one its mass transfer is on, the whole packing surface,
+// 11.9 mm, 45 degrees; void fraction 0.97) with BRAVO-ROCHA-FAIR 1985 named and no area
+// correlation: its interfacial area is the one its mass transfer is on, the whole packing surface,
 // so the heat transferred per unit of that area is Chilton and Colburn's on its vapour
 // coefficient. Worked by hand at the stage's state (uV 0.6366 m/s, rhoV 2.425 kg/m3, muV 9e-6
 // Pa s; liquid film Gamma 3.727e-3 kg/(m s), uLe 0.0897 m/s; deq 13.30 mm, ReV 3649) with DV
@@ -403,7 +422,6 @@ TEST_F(StageDispatcher, Brf85HeatTransferIsOnItsMassTransferArea) {
   StageCall c;
   c.s.il(2359, 1) = 250;
   c.s.il(2406, 1) = 11;
-  c.s.il(2407, 1) = 11;
   const auto r = c.plain();
   ASSERT_EQ(VT_CORERR.i(corerr::FAILED), 0) << test::message_text();
   const Real area = 250.0 * 0.25 * kPi * 0.5;
