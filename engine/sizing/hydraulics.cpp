@@ -183,6 +183,87 @@ TrayLayout tray_layout(Real d, int passes, Real side, Real centre, Real off, Rea
   return t;
 }
 
+namespace {
+// Width of a straight band through the column's axis that takes the area a.
+Real centre_band_width(Real d, Real a) {
+  Real lo = 0.0, hi = d;
+  for (int k = 0; k < 100; ++k) {
+    const Real mid = 0.5 * (lo + hi);
+    (2.0 * strip(d, 0.0, 0.5 * mid) < a ? lo : hi) = mid;
+  }
+  return 0.5 * (lo + hi);
+}
+// Width of a band centred at x from the axis that takes the area a between the chords at inner
+// and limit; 0 when it does not fit there.
+Real off_band_width(Real d, Real x, Real a, Real inner, Real limit) {
+  const Real room = std::min(x - inner, limit - x);
+  if (!(room > 0.0) || strip(d, x - room, x + room) < a) return 0.0;
+  Real lo = 0.0, hi = 2.0 * room;
+  for (int k = 0; k < 100; ++k) {
+    const Real mid = 0.5 * (lo + hi);
+    (strip(d, x - 0.5 * mid, x + 0.5 * mid) < a ? lo : hi) = mid;
+  }
+  return 0.5 * (lo + hi);
+}
+// Bubbling area of the outer panel less that of the inner (four passes) or middle (three) panel
+// with the off-centre band at x: falls as the band moves out.
+Real panel_imbalance(Real d, int passes, Real side, Real centre, Real x, Real off) {
+  const TrayLayout t = tray_layout(d, passes, side, centre, off, x);
+  return t.ok ? t.panel[0].area - t.panel[1].area : 0.0;
+}
+}  // namespace
+
+Real sized_tray_area(Real an, Real ql, Real udc, Real fmin) {
+  const Real by_fraction = an / (1.0 - fmin);
+  return udc > 0.0 ? std::max(by_fraction, an + std::max(ql, 0.0) / udc) : by_fraction;
+}
+
+SizedTray sized_tray(Real d, int passes, Real f, bool equal_path) {
+  SizedTray s;
+  if (!(d > 0.0) || !(f > 0.0) || !(f < 0.5) || passes < 1 || passes > 4) return s;
+  const Real a = 0.25 * kPi * d * d, r = 0.5 * d;
+  const Real side_share = passes == 1 ? 1.0 : 1.0 / passes;
+  s.side = segment_height_for_fraction(d, f * side_share);
+  s.side_weir = segment_chord(d, s.side);
+  if (passes == 2 || passes == 4) {
+    s.centre = centre_band_width(d, (passes == 2 ? 1.0 : 0.5) * f * a);
+    s.centre_weir = chord_at(d, 0.5 * s.centre);
+  }
+  if (passes >= 3) {
+    const Real ao = (passes == 3 ? 2.0 / 3.0 : 0.5) * f * a, limit = r - s.side;
+    const Real inner = passes == 4 ? 0.5 * s.centre : 0.0;
+    auto band = [&](Real x) { return off_band_width(d, x, ao, inner, limit); };
+    Real x = 0.5 * (inner + limit);
+    if (equal_path) {
+      // Equal paths place the band by its own width on three passes: a few substitutions settle it.
+      for (int k = 0; k < 100; ++k) {
+        const Real w = band(x);
+        const Real next = passes == 3 ? equal_path_three_pass(d, s.side, w) : equal_path_off_centre(d, s.side, s.centre);
+        if (std::abs(next - x) <= 1e-13 * d) break;
+        x = next;
+      }
+    } else {
+      // Moving the band out shrinks the outer panel and widens the inner one.
+      Real lo = inner, hi = limit;
+      for (int k = 0; k < 100; ++k) {
+        const Real mid = 0.5 * (lo + hi), w = band(mid);
+        const bool out = w > 0.0 ? panel_imbalance(d, passes, s.side, s.centre, mid, w) > 0.0
+                                 : mid < 0.5 * (inner + limit);
+        (out ? lo : hi) = mid;
+      }
+      x = 0.5 * (lo + hi);
+    }
+    s.off = band(x);
+    s.off_at = x;
+    s.off_short = chord_at(d, x + 0.5 * s.off);
+    s.off_long = chord_at(d, x - 0.5 * s.off);
+  }
+  const TrayLayout t = tray_layout(d, passes, s.side, s.centre, s.off, s.off_at);
+  s.path = t.path;
+  s.ok = t.ok && (passes < 3 || s.off > 0.0);
+  return s;
+}
+
 Real dry_packing_factor(Real area, Real voidf) {
   if (!(voidf > 0.0)) return 0.0;
   return area / (voidf * voidf * voidf);

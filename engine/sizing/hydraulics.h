@@ -136,6 +136,27 @@ Real equal_path_off_centre(Real d, Real side, Real centre);
 // length: (r - side + off/2)/3 from the axis.
 Real equal_path_three_pass(Real d, Real side, Real off);
 
+// Downcomers of a sized cross-flow tray of one to four passes at diameter d, every tray's
+// downcomer tops taking the fraction f of the cross-section, shared so that all of them run at one
+// velocity (the tray_layout liquid shares): the side segments f (one pass), f/2 (two), f/3 (three)
+// or f/4 (four) of it, the centre band f (two passes) or f/2 (four), the off-centre band 2f/3
+// (three passes) or f/2 each (four). The off-centre bands sit where the panels they part have one
+// flow-path length (`equal_path`) or one bubbling area. Net area, downcomer velocities and panels
+// are then those tray_layout gives a rated tray of these widths: net = A (1 - f).
+struct SizedTray {
+  bool ok = false;
+  Real side = 0.0, side_weir = 0.0;      // side downcomer width and weir length (m)
+  Real centre = 0.0, centre_weir = 0.0;  // centre downcomer (two and four passes)
+  Real off = 0.0, off_short = 0.0, off_long = 0.0, off_at = 0.0;  // off-centre downcomer (three, four)
+  Real path = 0.0;                       // flow-path length of panel A (m)
+};
+SizedTray sized_tray(Real d, int passes, Real f, bool equal_path);
+
+// Column cross-section (m2) a sized tray needs: the net area an the vapour needs at its flooding
+// approach over 1 - f, f the larger of the minimum downcomer fraction fmin and the fraction that
+// carries the liquid ql at the downcomer design velocity udc (then A = an + ql/udc).
+Real sized_tray_area(Real an, Real ql, Real udc, Real fmin);
+
 // ---- Packings ----------------------------------------------------------------------------------
 
 // Dry packing factor a/eps^3 (1/m) from the specific area (m2/m3) and the void fraction.

@@ -146,6 +146,13 @@ void fair_only(const Block& b, int w, int wnumber, Int i, const char* kind, Int 
 
 // ---- Tray sizing (TRAY-SIZE: count 613) ------------------------------------------------------
 
+// Every stage of a sized section gets the diameter at which its vapour runs at the design
+// approach to flooding on the net area and its liquid at the downcomer design velocity (Glitsch's,
+// as valve decks are rated to; the downcomers then take more than the minimum fraction where the
+// liquid needs it), at least the minimum diameter. The section's diameter is its largest stage's,
+// laid out for its passes: the downcomers' widths and weirs, the off-centre downcomers of three
+// and four passes where the panels have one flow path (downcomer design basis 1) or one bubbling
+// area (else).
 void size_trays(const Block& b, const Lists& h) {
   const Int n = b.word(613);
   for (Int i = 1; i <= n; ++i) {
@@ -153,7 +160,8 @@ void size_trays(const Block& b, const Lists& h) {
     const Int np = std::clamp<Int>(given(b.il(592, i)) ? b.il(592, i) : 1, 1, 4);
     const Real ts = b.or_default(593, i, kdx::tpsr::kTraySpacing), flood = b.or_default(594, i, kDefaultFlood);
     const Real foam = b.or_default(595, i, 1.0), dmin = b.or_default(596, i, 0.0);
-    const Real dcf = std::max(b.or_default(597, i, kDefaultDowncomer), 1e-3);
+    const Real dcf = std::clamp(b.or_default(597, i, kDefaultDowncomer), 1e-3, 0.45);
+    const bool equal_path = b.il(610, i) == 1;
     // The design values the sizing used, for the report: passes, flooding factor, foaming factor
     // and downcomer fraction where the input left them to the library.
     b.seti(592, i, np);
@@ -161,35 +169,47 @@ void size_trays(const Block& b, const Lists& h) {
     b.set(595, i, foam);
     b.set(597, i, dcf);
     fair_only(b, 609, 588, i, "TRAY", first, last);
-    Real dmax = 0.0;
+    Real dmax = 0.0, fmax = dcf;
     Int jmax = first;
     for (Int j = std::max<Int>(first, 1); j <= std::min(last, b.nstg); ++j) {
       const Stage s = h.at(j);
-      Real d = 0.0;
+      Real d = 0.0, f = dcf;
       if (s.usable()) {
         const Real csb = sz::fair_capacity_factor(ts, s.flv());
         const Real uf = foam * sz::flooding_velocity(csb, s.sigma, s.rhol, s.rhov);
-        d = std::max(sz::flooding_diameter(s.qv, uf, flood, dcf), dmin);
+        const Real udc = sz::glitsch_downcomer_velocity(s.rhol, s.rhov, ts, foam);
+        if (uf > 0.0) {
+          const Real net = s.qv / (flood * uf);
+          const Real area = std::max(sz::sized_tray_area(net, s.ql, udc, dcf), 0.25 * sz::kPi * dmin * dmin);
+          d = std::sqrt(4.0 * area / sz::kPi);
+          f = std::max(dcf, udc > 0.0 ? std::max(s.ql, 0.0) / (udc * area) : 0.0);
+        }
         b.stage(692, i, j, csb);
       }
       const Real at = 0.25 * sz::kPi * d * d;
       b.stage(689, i, j, d);
-      b.stage(690, i, j, dcf * at);
-      b.stage(691, i, j, (1.0 - 2.0 * dcf) * at);
-      if (d > dmax) dmax = d, jmax = j;
+      b.stage(690, i, j, f * at);
+      b.stage(691, i, j, (1.0 - 2.0 * f) * at);
+      if (d > dmax) dmax = d, jmax = j, fmax = f;
     }
     b.set(661, i, dmax);
     b.seti(673, i, jmax);
-    b.set(674, i, dcf);
+    b.set(674, i, fmax);
     const Real at = 0.25 * sz::kPi * dmax * dmax;
     const Stage s = h.at(std::clamp<Int>(jmax, 1, b.nstg));
-    b.set(665, i, (dmax > 0.0 && given(s.ql)) ? s.ql / (dcf * at) : 0.0);
-    const Real w = sz::segment_height_for_fraction(dmax, dcf);
-    b.set(668, i, np > 0 ? std::max(0.0, dmax - 2.0 * w) / static_cast<Real>(np) : 0.0);
-    b.set(2092, i, w);
-    b.set(2093, i, sz::segment_chord(dmax, w));
-    // Multi-pass layouts (centre and off-centre downcomers) are not laid out.
-    for (int k = 2094; k <= 2099; ++k) b.set(k, i, rmiss());
+    // Every downcomer runs at one velocity: the side one's is the tray's liquid over its top area.
+    b.set(665, i, (dmax > 0.0 && given(s.ql)) ? s.ql / (fmax * at) : 0.0);
+    const sz::SizedTray t = sz::sized_tray(dmax, static_cast<int>(np), fmax, equal_path);
+    const auto put = [&](int w, Real v, bool has) { b.set(w, i, t.ok && has ? v : rmiss()); };
+    put(668, t.path, true);
+    put(2092, t.side, true);
+    put(2093, t.side_weir, true);
+    put(2094, t.centre, np == 2 || np == 4);
+    put(2095, t.centre_weir, np == 2 || np == 4);
+    put(2096, t.off, np >= 3);
+    put(2097, t.off_short, np >= 3);
+    put(2098, t.off_long, np >= 3);
+    put(2099, t.off_at, np >= 3);
   }
 }
 

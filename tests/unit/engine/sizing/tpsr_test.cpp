@@ -186,6 +186,104 @@ TEST(TrayRating, RatedAtTheSizedDiameterRunsAtTheDesignApproach) {
   EXPECT_EQ(b.r(685), b.rmiss);
 }
 
+// Loads of a wide tray: 8 m3/s of vapour and 24 l/s of liquid (the three-pass rating case).
+Hydraulics wide_tray_loads() {
+  Hydraulics h;
+  for (Int j = 0; j < NSTG; ++j) h.qv[j] = 8.0, h.mv[j] = 22.4, h.ql[j] = 0.024, h.ml[j] = 19.2;
+  return h;
+}
+
+// The rating of the sized section: its diameter and the downcomers the sizing laid out.
+Block rating_of_sized(const Block& s, Int np, Int type) {
+  const Real d = s.r(661);
+  Block b = tray_rating(d, type, 0);
+  b.ival(618, np);
+  b.rval(630, s.r(2092));
+  if (np == 2 || np == 4) b.rval(631, s.r(2094));
+  if (np >= 3) b.rval(632, s.r(2096)), b.rval(749, 0.5 * d - s.r(2099));
+  return b;
+}
+
+// Two to four passes: every tray's downcomers take the section's 12 % of the cross-section and run
+// at one velocity, so the net area, and with it the diameter, is the one-pass tray's. The
+// off-centre downcomers sit where the panels they part have one flow path (design basis 1) or one
+// bubbling area (else). Rated at the sized diameter with the sized downcomers, each layout runs at
+// the design approach to flooding with one velocity in all its downcomers.
+TEST(TraySizing, MultiPassTraysAreLaidOutAndRatedBackAtTheDesignApproach) {
+  Block one = tray_sizing();
+  Hydraulics h1 = wide_tray_loads();
+  ASSERT_EQ(run(one, h1), 0);
+  const Real d = one.r(661), r = 0.5 * d, at = 0.25 * sizing::kPi * d * d, udc = 0.024 / (0.12 * at);
+  // The one-pass tray has neither centre nor off-centre downcomers.
+  for (int w = 2094; w <= 2099; ++w) EXPECT_EQ(one.r(w), one.rmiss) << w;
+  for (Int np : {2, 3, 4})
+    for (Int basis : {1, 0}) {
+      SCOPED_TRACE("passes " + std::to_string(np) + ", basis " + std::to_string(basis));
+      Block s = tray_sizing();
+      s.ival(592, np);
+      s.ival(610, basis);
+      Hydraulics h = wide_tray_loads();
+      ASSERT_EQ(run(s, h), 0);
+      EXPECT_NEAR(s.r(661), d, 1e-9 * d);
+      EXPECT_NEAR(s.r(674), 0.12, 1e-12);
+      EXPECT_NEAR(s.r(665), udc, 1e-9 * udc);
+      const Real ws = s.r(2092), wc = np == 3 ? 0.0 : s.r(2094), wo = np == 2 ? 0.0 : s.r(2096);
+      const Real x = np == 2 ? 0.0 : s.r(2099);
+      EXPECT_NEAR(sizing::segment_area(d, ws), 0.12 * at / np, 1e-9 * at);
+      EXPECT_NEAR(s.r(2093), sizing::segment_chord(d, ws), 1e-12);
+      if (np != 3) {
+        EXPECT_NEAR(s.r(2095), 2.0 * std::sqrt(r * r - 0.25 * wc * wc), 1e-9);
+      }
+      if (np >= 3) {
+        EXPECT_NEAR(s.r(2097), 2.0 * std::sqrt(r * r - std::pow(x + 0.5 * wo, 2)), 1e-9);
+        EXPECT_NEAR(s.r(2098), 2.0 * std::sqrt(r * r - std::pow(x - 0.5 * wo, 2)), 1e-9);
+      }
+      const sizing::TrayLayout t = sizing::tray_layout(d, static_cast<int>(np), ws, wc, wo, x);
+      ASSERT_TRUE(t.ok);
+      EXPECT_NEAR(t.net, 0.88 * at, 1e-9 * at);
+      for (int p = 0; p < np; ++p) EXPECT_NEAR(t.panel[p].dc_liquid * 0.024 / t.panel[p].dc_area, udc, 1e-9 * udc);
+      EXPECT_NEAR(s.r(668), t.path, 1e-12);
+      if (np >= 3 && basis == 1) {
+        // Panel A's path against the inner (four passes) or middle (three) panel's.
+        const Real inner = np == 4 ? x - 0.5 * wo - 0.5 * wc : 2.0 * (x - 0.5 * wo);
+        EXPECT_NEAR(t.path, inner, 1e-9);
+      }
+      if (np >= 3 && basis == 0) {
+        EXPECT_NEAR(t.panel[0].area, t.panel[1].area, 1e-9 * at);
+      }
+      Block b = rating_of_sized(s, np, 2);
+      Hydraulics hr = wide_tray_loads();
+      ASSERT_EQ(run(b, hr), 0);
+      EXPECT_NEAR(b.r(680), 0.8, 1e-8);
+      EXPECT_NEAR(b.r(684), udc, 1e-9 * udc);
+    }
+}
+
+// A liquid the minimum downcomers cannot carry at the design velocity (Glitsch's 250 gpm/ft2,
+// 0.169774 m/s at these densities and 0.6 m) widens them, and the column with them: the cross-
+// section is the vapour's net area plus the downcomers the liquid needs. A valve deck rated at
+// that diameter runs at the design approach and at its downcomer design velocity.
+TEST(TraySizing, HeavyLiquidWidensTheDowncomersAndTheColumn) {
+  Hydraulics h;
+  for (Int j = 0; j < NSTG; ++j) h.ql[j] = 0.1, h.ml[j] = 80.0;
+  Block s = tray_sizing();
+  s.ival(591, 3);
+  ASSERT_EQ(run(s, h), 0);
+  const Real flv = (80.0 / 5.6) * std::sqrt(2.8 / 800.0);
+  const Real uf = sizing::flooding_velocity(sizing::fair_capacity_factor(0.6, flv), 0.021, 800.0, 2.8);
+  const Real at = 2.0 / (0.8 * uf) + 0.1 / 0.169774;
+  EXPECT_NEAR(s.r(661), std::sqrt(4.0 * at / sizing::kPi), 2e-5);
+  EXPECT_GT(s.r(674), 0.12);
+  EXPECT_NEAR(s.r(674), 0.1 / 0.169774 / at, 1e-4);
+  EXPECT_NEAR(s.r(665), 0.169774, 1e-5);
+  EXPECT_NEAR(s.r(690, 3), s.r(674) * at, 1e-3 * at);
+  Block b = rating_of_sized(s, 1, 3);
+  Hydraulics hr = h;
+  ASSERT_EQ(run(b, hr), 0);
+  EXPECT_NEAR(b.r(680), 0.8, 1e-8);
+  EXPECT_NEAR(b.r(685), 1.0, 1e-8);
+}
+
 TEST(TrayRating, SectionsThatUpdateThePressures) {
   Hydraulics base;
   Block ref = tray_rating(1.5, 2, 0);
