@@ -20,6 +20,7 @@ const std::vector<const char*> kIlm = {"BROYDEN", "WEGSTEIN", "COMBINED", "NEWTO
 const std::vector<const char*> kDamping = {"NONE", "MILD", "MEDIUM", "SEVERE"};
 const std::vector<const char*> kIni = {"STANDARD", "CRUDE", "CHEMICAL", "AZEOTROPIC", "CRYOGENIC"};
 const std::vector<const char*> kNy = {"NO", "YES"};
+const std::vector<const char*> kDcBasis = {"EQUAL-PATH", "EQUAL-AREA"};
 const std::vector<const char*> kStep = {"DOGLEG", "LINE-SEARCH"};
 const std::vector<const char*> kKllBasis = {"MOLE", "MASS", "STDVOL"};
 // Film-resistance models of a rate-based section's liquid and vapour films, codes from 0.
@@ -561,6 +562,15 @@ std::vector<Key> make_keys() {
        .fills = "listed points of the vapour film (descriptor 2344)"},
       {.path = "COLUMN.INTERNALS[].BASE-STAGE", .kind = Kind::Int, .intv_word = 2345, .list = true,
        .fills = "base stage of a rate-based section (2345)"},
+      {.path = "COLUMN.INTERNALS[].FLOOD-PCT", .kind = Kind::Real, .intv_word = 2314, .list = true,
+       .real_list = true, .fills = "a sized tray's design approach to flooding, percent (2314; 80 when not given)"},
+      {.path = "COLUMN.INTERNALS[].MIN-DIAM", .kind = Kind::Real, .intv_word = 2315, .list = true,
+       .real_list = true, .fills = "a sized tray's least diameter, m (2315)"},
+      {.path = "COLUMN.INTERNALS[].MIN-DC-AREA", .kind = Kind::Real, .intv_word = 2316, .list = true,
+       .real_list = true, .fills = "a sized tray's least downcomer area over the column's (2316; 0.1 when not given)"},
+      {.path = "COLUMN.INTERNALS[].DC-BASIS", .kind = Kind::Keyword, .intv_word = 2420, .list = true,
+       .words = kDcBasis, .first_code = 1,
+       .fills = "where a sized tray's off-centre downcomers go: one flow path or one bubbling area a panel (2420)"},
       {.path = "COLUMN.INTERNALS[].HOLE-DIAM", .kind = Kind::Real, .intv_word = 2298, .list = true,
        .real_list = true, .fills = "hole diameter of a sieve tray, m (2298)"},
       {.path = "COLUMN.INTERNALS[].HOLE-AREA", .kind = Kind::Real, .intv_word = 2299, .list = true,

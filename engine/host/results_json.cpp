@@ -662,7 +662,10 @@ class Results {
     static const SectionWords kinds[] = {
         {"TRAYS", "SIZING", 613, 589, 590,
          {{"diameter", 661}, {"downcomer_area_fraction", 674}, {"downcomer_velocity", 665},
-          {"flow_path_length", 668}, {"side_downcomer_width", 2092}, {"side_weir_length", 2093}},
+          {"flow_path_length", 668}, {"side_downcomer_width", 2092}, {"side_weir_length", 2093},
+          {"centre_downcomer_width", 2094}, {"centre_weir_length", 2095}, {"off_centre_downcomer_width", 2096},
+          {"off_centre_short_weir_length", 2097}, {"off_centre_long_weir_length", 2098},
+          {"off_centre_downcomer_position", 2099}},
          {{"diameter", 689}, {"downcomer_area", 690}, {"active_area", 691}, {"capacity_factor", 692}}},
         {"TRAYS", "RATING", 659, 615, 616,
          {{"diameter", 1495}, {"max_flooding_fraction", 680}, {"pressure_drop", 681}, {"max_downcomer_backup", 682},
