@@ -148,12 +148,20 @@ void packed_section(Check& c, Section& s) {
          "USED FOR STRUCTURED PACKINGS." + tail});
   if (hc == 2 && need && p.random())
     say(2, 1050, {"LIQUID HOLDUP CORRELATION \"BRF-92\" CAN ONLY BE USED FOR ", "STRUCTURED PACKINGS." + tail});
-  // Correlations this build cannot evaluate are refused before the run, instead of failing every
-  // stage of it under a convergence headline.
-  if (in(mt, {4, 5}) || in(ia, {4, 5}) || (need && in(hc, {5, 6, 7})))
+  // Correlations this engine cannot evaluate are refused before the run, with the reason,
+  // instead of failing every stage of it under a convergence headline. The Raschig forms rest
+  // on the loading, flooding and holdup constants of Billet and Schultes (1999) besides CL and
+  // CV; the input gives none of them and the databank holds none.
+  if (in(mt, {4, 5}) || in(ia, {4, 5}) || (need && in(hc, {5, 6})))
     finding(s, 1, 9998,
-            {"THE RASCHIG AND BILLET-99 CORRELATIONS AND THE MONTZ HOLDUP",
-             "ARE NOT BUILT YET; CHOOSE ANOTHER CORRELATION."});
+            {"THE \"RASCHIG\", \"BILLET-99\" AND \"MODIFIED-TSAI\" CORRELATIONS NEED THE",
+             "BILLET-SCHULTES LOADING, FLOODING AND HOLDUP CONSTANTS (CS, CFL, CH)",
+             "OF THE PACKING. NEITHER THE INPUT NOR THE BUILT-IN DATABANK CARRIES",
+             "THEM; CHOOSE ANOTHER CORRELATION."});
+  if (need && hc == 7)
+    finding(s, 1, 9998,
+            {"THE MONTZ HOLDUP IS A VENDOR'S ROUTINE WHOSE CORRELATION IS NOT",
+             "PUBLISHED; THIS ENGINE DOES NOT HAVE IT. CHOOSE ANOTHER CORRELATION."});
   // 9. The data the correlations need.
   const char* absent = "IT IS NOT AVAILABLE IN THE BUILT-IN DATABANK AND HAS NOT BEEN";
   if (!given(p.size) && p.random() && in(mt, {1, 2}))

@@ -25,7 +25,7 @@ struct Mtc {
   Real n = 0.0;
 };
 
-// A code outside the tables, a code whose library routines this engine lacks, or geometry and
+// A code outside the tables, a Raschig code whose packing constants no input carries, or geometry and
 // properties on which the correlation has no meaning: the failure path, NaN results.
 inline bool mtc_fail(const char* routine, const std::string& what) {
   fail(routine, what);
@@ -224,7 +224,7 @@ bool packing_mtc(Phase ph, const Stage<S>& s, Mtc<S>& m, const char* rt) {
     case 2: return onda(ph, s, m, rt);
     case 3: return billet(ph, s, m);
     case 4:
-    case 5: return mtc_fail(rt, "RASCHIG AND BILLET-99 MASS TRANSFER (CODES 4 AND 5) ARE NOT BUILT YET; CHOOSE ANOTHER CORRELATION.");
+    case 5: return mtc_fail(rt, no_raschig_constants(s.icorr == 4 ? "RASCHIG" : "BILLET-99", "MASS TRANSFER"));
     case 11: return brf85(ph, s, m, rt);
     case 12: return brf92(ph, s, m, rt);
     case 20:

@@ -6,8 +6,8 @@
 //         and area code, column, packing and tray data, generalized-correlation options and
 //         constants.
 // Out:    the area a (position 14); the twin also its derivatives.
-// Status: none of its own: an unknown section kind, code or option, a code whose library
-//         routines this engine lacks (4, 5), non-positive geometry or properties, or more than
+// Status: none of its own: an unknown section kind, code or option, a Raschig code (4, 5:
+//         its packing constants are carried by no input), non-positive geometry or properties, or more than
 //         100 directions gives NaN, message 2901 and a count in VT_CORERR word 27.
 // Kept:   none: no length or velocity is carried from one call to the next.
 #include <limits>
@@ -82,7 +82,7 @@ bool area(const Stage<S>& s, S& a, const char* rt) {
         return true;
       }
       case 4:
-      case 5: return area_fail(rt, "THE RASCHIG AND BILLET-99 AREAS (CODES 4 AND 5) ARE NOT BUILT YET; CHOOSE ANOTHER CORRELATION.");
+      case 5: return area_fail(rt, corr::no_raschig_constants(s.icorr == 4 ? "MODIFIED-TSAI" : "BILLET-99", "AREA"));
       default: return area_fail(rt, "UNKNOWN PACKING AREA CORRELATION CODE " + fmt::I(s.icorr, 0) + ".");
     }
   }

@@ -7,8 +7,8 @@
 //         factor x HV1 + HV0. A packing gives HV1 = 0; a percentage not given leaves its holdup at
 //         the real missing marker.
 // Status: none of its own. Infeasible intermediates are replaced and counted in VT_CORERR words
-//         14 to 24; an unknown section kind or code, a code whose library routines this engine
-//         lacks (5 to 7), non-positive geometry or properties, or more than 100 directions gives
+//         14 to 24; an unknown section kind or code, a Raschig code (5, 6: its
+//         packing constants are carried by no input), the vendor's code 7, non-positive geometry or properties, or more than 100 directions gives
 //         NaN, message 2901 and a count in word 27.
 // Kept:   none.
 #include <cmath>
@@ -133,8 +133,10 @@ bool packing_holdup(const Stage<S>& s, Real pl, Real pv, Hold<S>& o, const char*
       if (pv < rmiss) o.hv0 = pv * vol * eps / 100.0;
       return true;
     case 5:
-    case 6:
-    case 7: return hold_fail(rt, "THE RASCHIG, BILLET-99 AND MONTZ HOLDUPS (CODES 5 TO 7) ARE NOT BUILT YET; CHOOSE ANOTHER CORRELATION.");
+    case 6: return hold_fail(rt, corr::no_raschig_constants(s.icorr == 5 ? "RASCHIG" : "BILLET-99", "HOLDUP"));
+    case 7:
+      return hold_fail(rt, "THE MONTZ HOLDUP (CODE 7) IS A VENDOR'S ROUTINE WHOSE CORRELATION IS NOT PUBLISHED; THIS "
+                           "ENGINE DOES NOT HAVE IT. CHOOSE ANOTHER CORRELATION.");
     default: return hold_fail(rt, "UNKNOWN PACKING HOLDUP CORRELATION CODE " + fmt::I(s.icorr, 0) + ".");
   }
   o.hl = h * vol;

@@ -294,7 +294,7 @@ const FailCase kFailCases[] = {
     {"unknown packing code", 1, 13, [](MtcArgs&) {}},
     {"unknown tray code", 2, 3, [](MtcArgs&) {}},
     {"unknown section kind", 3, 1, [](MtcArgs&) {}},
-    {"RASCHIG not built", 1, 4, [](MtcArgs&) {}},
+    {"RASCHIG without its constants", 1, 4, [](MtcArgs&) {}},
     {"zero column area", 1, 1, [](MtcArgs& a) { a.x[test::ACOL] = 0.0; }},
     {"zero void fraction", 1, 3, [](MtcArgs& a) { a.eps = 0.0; }},
     {"zero liquid viscosity", 1, 12, [](MtcArgs& a) { a.x[test::VISCL] = 0.0; }},
@@ -319,6 +319,9 @@ TEST_F(Mtc, FailureTextIsNotCut) {
   EXPECT_TRUE(std::isnan(a.plain(true).k));
   const std::string text = test::message_text();
   EXPECT_NE(text.find("CHOOSE ANOTHER CORRELATION."), std::string::npos) << text;
+  // BILLET-99 says which of its packing constants no input carries.
+  EXPECT_NE(text.find("BILLET-99 MASS TRANSFER"), std::string::npos) << text;
+  EXPECT_NE(text.find("(CS, CFL, CH)"), std::string::npos) << text;
   EXPECT_NE(text.find("DENSITY OR SURFACE TENSION IS NOT\n      POSITIVE; NO TRANSFER COEFFICIENT."), std::string::npos) << text;
   std::size_t start = 0;
   while (start < text.size()) {

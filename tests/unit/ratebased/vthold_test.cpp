@@ -142,13 +142,19 @@ TEST_F(Hold, PercentDataAndResets) {
   EXPECT_EQ(VT_CORERR.i(corerr::STI78_FFACTOR), -1);
 }
 
+// Unknown codes, the Raschig forms (5, 6: no input carries their packing constants) and the
+// vendor's code 7 give nothing, each saying why.
 TEST_F(Hold, UnknownCodesFail) {
-  for (auto [isect, code] : {std::pair<Int, Int>{1, 8}, {2, 4}, {1, 5}, {3, 1}}) {
+  UU_KDXRC1.i(5) = 4;  // warnings through
+  for (auto [isect, code] : {std::pair<Int, Int>{1, 8}, {2, 4}, {1, 5}, {1, 6}, {1, 7}, {3, 1}}) {
     HoldArgs a(isect == 2 ? MtcArgs::tray(code) : MtcArgs::packing(code));
     a.isect = isect;
     EXPECT_TRUE(std::isnan(a.plain().hl)) << isect << " " << code;
   }
-  EXPECT_EQ(VT_CORERR.i(corerr::FAILED), -4);
+  EXPECT_EQ(VT_CORERR.i(corerr::FAILED), -6);
+  const std::string text = test::message_text();
+  for (const char* said : {"RASCHIG HOLDUP", "BILLET-99 HOLDUP", "(CS, CFL, CH)", "MONTZ HOLDUP (CODE 7)"})
+    EXPECT_NE(text.find(said), std::string::npos) << said << "\n" << text;
 }
 
 TEST_F(Hold, TwinMatchesCentralDifferences) {
