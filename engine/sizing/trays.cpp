@@ -88,7 +88,10 @@ extern "C" void TPSR_TRAYDIMENSION_DEF(const Int* /*traytype*/, const Int* npass
     if (k == OFF && off-- > 0) taken += t * d;
   }
   const Real bubbling = std::max(0.0, 0.95 * (0.25 * kPi * d * d) - taken) / static_cast<Real>(np);
-  const Real cap = (capdiam != nullptr && given(*capdiam) && *capdiam > 0.0) ? *capdiam : (d >= 1.5 ? 0.1 : 0.075);
+  // 4 in caps above 4 ft across, 3 in below: the caps the tray rating report shows for a section
+  // that gives none, so that the caps counted here are the ones printed.
+  const Real cap =
+      (capdiam != nullptr && given(*capdiam) && *capdiam > 0.0) ? *capdiam : (d > 1.2192 ? 0.1016 : 0.0762);
   for (Int p = 0; p < np; ++p) {
     Real* w = panel(panels, p);
     w[7] = bubbling;

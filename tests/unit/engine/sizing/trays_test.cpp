@@ -53,9 +53,9 @@ TEST(TrayGeometry, OnePassBubblingAreaIsTheCircleLessBothSideSegments) {
   t.lay_out();
   const Real expected = 0.95 * kPi - 2 * segment(2.0, 0.3);
   EXPECT_NEAR(t.word(1, 8), expected, 1e-12);
-  EXPECT_DOUBLE_EQ(t.word(1, 9), 0.1);          // a cap for a column of 2 m
+  EXPECT_DOUBLE_EQ(t.word(1, 9), 0.1016);       // a 4 in cap for a column of 2 m
   EXPECT_DOUBLE_EQ(t.word(1, 10), 2.0 - 0.6);   // weir to weir
-  const Real pitch = 0.14;
+  const Real pitch = 1.4 * 0.1016;
   EXPECT_EQ(t.caps[0], static_cast<Int>(std::floor(expected / (std::sqrt(3.0) / 2 * pitch * pitch))));
 }
 
@@ -79,7 +79,14 @@ TEST(TrayGeometry, GivenCapCountsStandAndNarrowColumnsHoldNone) {
   t.intv[2] = 7;
   t.lay_out();
   EXPECT_EQ(t.caps[0], 7);
-  EXPECT_EQ(t.caps[1], 0);  // a tray of 15 cm has no room for a 75 mm cap on its second panel
+  EXPECT_EQ(t.caps[1], 0);  // a tray of 15 cm has no room for a 3 in cap on its second panel
+  // The rating report's cap for a column of 1.2 m (3 in) against 1.25 m (4 in): the caps counted
+  // are the ones it prints.
+  Tray narrow{1, 1.2}, wide{1, 1.25};
+  narrow.lay_out();
+  wide.lay_out();
+  EXPECT_DOUBLE_EQ(narrow.word(1, 9), 0.0762);
+  EXPECT_DOUBLE_EQ(wide.word(1, 9), 0.1016);
 }
 
 }  // namespace
