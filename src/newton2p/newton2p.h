@@ -242,6 +242,11 @@ void CMBLR1(Int* propopt, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Rea
 // NC x NSTG; scratch holds 3 NSTG reals. KDXR_RDREA6 word 7 -1 when a profile was repaired.
 void CSTSPL(const Int& nstg, const Int& nc, const Int* flags, Real* x, Real* y, Real* scratch);
 
+// The K-values (NC x NSTG) the simultaneous driver's rigorous re-initialisation balances the
+// components with: the iterate's own y / x, and where a liquid fraction has vanished (1e-30 or
+// less) the stage's K-value from the iterate's last property pass (kstage).
+void reinitialisation_kvalues(const RMat& x, const RMat& y, const RMat& kstage, RMat k);
+
 // Efficiency arrangement of one group of stage-efficiency specifications (32 arguments): the
 // column list, the group's five lists (stage values by component, stage values, ranges with a
 // component selector, range values by component, range values), the current efficiencies

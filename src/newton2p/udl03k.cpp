@@ -505,24 +505,32 @@ void mass_balance(Driver& d) {
   REINIT(n, unused, &d.wl(1), &d.wv(1), &d.l(1), &d.v(1), d.f, d.hf, &d.q(1), topvap, d.rl(1), balance);
 }
 
+}  // namespace
+
+void reinitialisation_kvalues(const RMat& x, const RMat& y, const RMat& kstage, RMat k) {
+  for (Int j = 1; j <= k.cols(); ++j)
+    for (Int i = 1; i <= k.rows(); ++i) k(i, j) = x(i, j) > 1.0e-30 ? y(i, j) / x(i, j) : kstage(i, j);
+}
+
+namespace {
+
 // Rigorous mode: the compositions from the stage component balances at the current flows, with
-// the K-values the last iterate carries (y / x); where a liquid fraction has vanished, those of the
-// fitted models (relative volatility times the stage's base K).
+// the K-values the last iterate carries (y / x); where a liquid fraction has vanished, the K-values
+// of the iterate's last property pass.
 void component_balance(Driver& d) {
   const Int n = d.n, nc = d.nc;
   const auto& bas = KDXR_RDIBAS;
   for (int w : {5, 6, 7, 8})
     if (bas.i(w) < 1) return;
-  for (int w : {8, 15, 16, 20})
+  for (int w : {15, 16, 20})
     if (KDXR_WUDL03.i(w) < 1) return;
   if (KDXR_RDREAC.i(2) < 1 || d.wl.size() == 0 || d.rl.size() == 0 || d.rv.size() == 0) return;
   insideout::Scratch sc(DMS_PLEX);
   if (!sc.fits(nc * n + 4 * n + 16)) return;
   RMat k(sc.take(nc * n).data(), nc, n);
-  const RMat alpha(d.rwork + (KDXR_WUDL03.i(20) - 1), nc, n);
-  const RVec kb(d.rwork + (KDXR_WUDL03.i(8) - 1), n);
-  for (Int j = 1; j <= n; ++j)
-    for (Int i = 1; i <= nc; ++i) k(i, j) = d.x(i, j) > 1.0e-30 ? d.y(i, j) / d.x(i, j) : alpha(i, j) * kb(j);
+  // The Newton path keeps whole K-values in this area (the inside-out drivers relative
+  // volatilities): a base K on top would count it twice.
+  reinitialisation_kvalues(d.x, d.y, RMat(d.rwork + (KDXR_WUDL03.i(20) - 1), nc, n), k);
   RVec work = sc.take(4 * n);
   const Int nct = std::max<Int>(KDXR_RDNSLD.i(words::NCTOT), nc);
   const RMat feed(d.rwork + (KDXR_RDREAC.i(2) - 1), nct, n);

@@ -10,6 +10,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/uu/uu.h"
+#include "src/newton2p/newton2p.h"
 #include "src/records/records.h"
 #include "tests/unit/insideout/udl03_fixture.h"
 #include "tests/unit/newton2p/driver_column.h"
@@ -182,6 +183,19 @@ TEST_F(NewtonDriverFailures, ModelModeOutsideLimitEndsNotConvergedWithItsMessage
   UU_KDXRC7.r(1) = 1e-14;
   EXPECT_EQ(c.solve(), -100);
   EXPECT_TRUE(said("KOLDRAX NOT CONVERGED IN   1 OUTSIDE LOOP ITERATIONS.")) << c.transcript();
+}
+
+
+// The rigorous re-initialisation balances the components with the iterate's own K-values: y / x,
+// and where a liquid fraction has vanished the stage's K-value as the property pass left it (a
+// whole K on this path, not a relative volatility to be scaled by the stage's base K).
+TEST(RigorousReinitialisation, VanishedLiquidTakesTheStagesOwnKValue) {
+  std::vector<Real> x = {0.6, 0.4, 0.0, 1.0}, y = {0.9, 0.1, 0.2, 0.8}, kstage = {1.4, 0.3, 3.0, 0.75}, k(4, 0.0);
+  reinitialisation_kvalues(RMat(x.data(), 2, 2), RMat(y.data(), 2, 2), RMat(kstage.data(), 2, 2), RMat(k.data(), 2, 2));
+  EXPECT_DOUBLE_EQ(k[0], 1.5);
+  EXPECT_DOUBLE_EQ(k[1], 0.25);
+  EXPECT_DOUBLE_EQ(k[2], 3.0);  // the vanished liquid: y = K x cannot give it
+  EXPECT_DOUBLE_EQ(k[3], 0.8);
 }
 
 }  // namespace
