@@ -194,6 +194,9 @@ extern "C" void VT_PACKPARM(KDX_PACKPARM_PARAMS) {
   // Correlation codes: the input's, else the packing's defaults.
   *mt = s.ival(2406), *ht = s.ival(2328), *ia = s.ival(2407), *hc = s.ival(2408);
   VT_PKCORRDEF(ptype, pcode2, mt, ht, ia, hc);
+  // The input names the modified Tsai area 4 (MODIFIED-TSAI); the area correlations hold it as
+  // 6, their 4 being the Raschig library's own area, which this engine cannot form.
+  if (*ia == 4) *ia = 6;
   *gckey = s.ival(2409);
 }
 

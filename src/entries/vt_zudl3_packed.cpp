@@ -152,12 +152,12 @@ void packed_section(Check& c, Section& s) {
   // instead of failing every stage of it under a convergence headline. The Raschig forms rest
   // on the loading, flooding and holdup constants of Billet and Schultes (1999) besides CL and
   // CV; the input gives none of them and the databank holds none.
-  if (in(mt, {4, 5}) || in(ia, {4, 5}) || (need && in(hc, {5, 6})))
+  if (in(mt, {4, 5}) || ia == 5 || (need && in(hc, {5, 6})))
     finding(s, 1, 9998,
-            {"THE \"RASCHIG\", \"BILLET-99\" AND \"MODIFIED-TSAI\" CORRELATIONS NEED THE",
-             "BILLET-SCHULTES LOADING, FLOODING AND HOLDUP CONSTANTS (CS, CFL, CH)",
-             "OF THE PACKING. NEITHER THE INPUT NOR THE BUILT-IN DATABANK CARRIES",
-             "THEM; CHOOSE ANOTHER CORRELATION."});
+            {"THE \"RASCHIG\" AND \"BILLET-99\" CORRELATIONS NEED THE BILLET-SCHULTES",
+             "LOADING, FLOODING AND HOLDUP CONSTANTS (CS, CFL, CH) OF THE PACKING.",
+             "NEITHER THE INPUT NOR THE BUILT-IN DATABANK CARRIES THEM; CHOOSE",
+             "ANOTHER CORRELATION."});
   if (need && hc == 7)
     finding(s, 1, 9998,
             {"THE MONTZ HOLDUP IS A VENDOR'S ROUTINE WHOSE CORRELATION IS NOT",

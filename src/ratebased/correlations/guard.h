@@ -17,7 +17,7 @@ bool directions_ok(Int p, std::string_view routine);
 // False (after fail) when a quantity the correlation divides by or takes a root of is not a
 // positive finite number: zero column area, void fraction, viscosity, density, ...
 bool positive(Real v, std::string_view routine, std::string_view what);
-// Why a Raschig form (RASCHIG, BILLET-99, MODIFIED-TSAI) gives nothing: besides CL and CV it
+// Why a Raschig form (RASCHIG, BILLET-99) gives nothing: besides CL and CV it
 // rests on the packing's loading, flooding and holdup constants, which no input key and no
 // databank entry carries.
 std::string no_raschig_constants(std::string_view name, std::string_view quantity);

@@ -82,7 +82,7 @@ bool area(const Stage<S>& s, S& a, const char* rt) {
         return true;
       }
       case 4:
-      case 5: return area_fail(rt, corr::no_raschig_constants(s.icorr == 4 ? "MODIFIED-TSAI" : "BILLET-99", "AREA"));
+      case 5: return area_fail(rt, corr::no_raschig_constants(s.icorr == 4 ? "RASCHIG" : "BILLET-99", "AREA"));
       default: return area_fail(rt, "UNKNOWN PACKING AREA CORRELATION CODE " + fmt::I(s.icorr, 0) + ".");
     }
   }

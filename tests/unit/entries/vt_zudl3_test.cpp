@@ -315,6 +315,7 @@ const std::vector<Case> kPacked = {
      {"VT_ZUDL3 9998"}},
     {"billet-99 area (no constants)", [](RateColumn& c) { Int k = c.packed(2, 8); c.il(1692, k) = 5; },
      {"VT_ZUDL3 9998"}},
+    {"modified-tsai area", [](RateColumn& c) { Int k = c.packed(2, 8); c.il(1692, k) = 4; }, {}},
     {"montz hold-up for a reaction (a vendor's routine)",
      [](RateColumn& c) { Int k = c.packed(2, 8); c.il(1693, k) = 7; c.reactions(3, 4, {{2, 2}}); },
      {"VT_ZUDL3 9998"}},

@@ -214,8 +214,9 @@ TEST_F(SectionParameters, AMassTransferCorrelationBringsItsArea) {
   struct Case {
     Int type, mt, ia, expect;
   };
-  const Case cases[] = {{250, 11, 0, 11}, {250, 12, 0, 12}, {15, 3, 0, 3}, {15, 1, 0, 1},
-                        {250, 1, 0, 12},  {15, 11, 0, 1},   {250, 11, 12, 12}};
+  // A named MODIFIED-TSAI (the input's 4) is the area correlations' modified Tsai area, 6.
+  const Case cases[] = {{250, 11, 0, 11}, {250, 12, 0, 12}, {15, 3, 0, 3}, {15, 1, 0, 1},  {250, 1, 0, 12},
+                        {15, 11, 0, 1},   {250, 11, 12, 12}, {15, 1, 4, 6},  {250, 12, 4, 6}};
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << k.type << " " << k.mt << " " << k.ia);
     Sections s;
@@ -437,6 +438,19 @@ TEST_F(StageDispatcher, Brf85HeatTransferIsOnItsMassTransferArea) {
   const auto named = c.plain();
   EXPECT_GT(std::fabs(named.area / area - 1.0), 0.01);
   EXPECT_EQ(named.kv, r.kv);
+}
+
+// MODIFIED-TSAI named for the stage of 25 mm metal Pall rings (223.5 m2/m3, void 0.954) is
+// Tsai's effective area with the random-packing factor 1.15, worked by hand: uL = 0.02/(15 x
+// pi/4) = 1.6977 mm/s, rhoL = 15 x 47.2 = 708 kg/m3, the surface tension 0.02 N/m held at
+// 0.03, a/at = 1.15 x 1.34 (rhoL g^(1/3) (uL eps/at)^(4/3)/0.03)^0.116 = 0.86783 over the
+// stage's 0.5 m of the 1 m column.
+TEST_F(StageDispatcher, ModifiedTsaiAreaOfARandomBed) {
+  StageCall c;
+  c.s.il(2407, 1) = 4;
+  const auto r = c.plain();
+  ASSERT_EQ(VT_CORERR.i(corerr::FAILED), 0) << test::message_text();
+  EXPECT_NEAR(r.area / (223.5 * 0.5 * 0.25 * kPi), 0.867834, 2e-6);
 }
 
 TEST_F(StageDispatcher, FlowsCompositionsAndOverrides) {
