@@ -14,10 +14,11 @@
 
 namespace kdx::rd3 {
 
-constexpr Int kNotBuiltKpr = -902;  // solids enthalpy or a user liquid-liquid K routine asked for
+constexpr Int kNotBuiltKpr = -902;  // a user liquid-liquid K routine asked for
 
 // RD3KPR's arguments, in their order (the solids group and the user routine's words are not
-// carried: a request for them is refused with kNotBuiltKpr).
+// carried: the rows take the solids' enthalpy from the property monitor, and a user routine is
+// refused with kNotBuiltKpr).
 struct Kpr {
   Int n = 0;                      // 1
   IVec idx;                       // 7: component list

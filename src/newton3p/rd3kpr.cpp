@@ -6,7 +6,7 @@
 //         with weights and relative volatilities; enthalpy-departure models of vapour and
 //         liquids; vapour-volume model and liquid volumes on request.
 // Status: Kpr::status: 0, or the first failing property call's status; kNotBuiltKpr when a
-//         request needs a part this routine does not evaluate (solids, a user K routine).
+//         request needs a part this routine does not evaluate (a user K routine).
 // Kept:   none.
 #include <algorithm>
 #include <cmath>
@@ -180,7 +180,9 @@ void volumes(Kpr& a, std::vector<Real>& fl1, std::vector<Real>& fl2, std::vector
 
 void RD3KPR(Kpr& a) {
   a.status = 0;
-  if (a.solids || a.kllcode == -2) {
+  // The solids' enthalpy has no local model: the rows take each solid's from the property monitor
+  // at the item's temperature.
+  if (a.kllcode == -2) {
     a.status = kNotBuiltKpr;
     return;
   }

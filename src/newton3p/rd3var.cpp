@@ -206,8 +206,7 @@ void reconcile(Var& a, const Item& it) {
 
 void take_status(Var& a, const Kpr& k) {
   if (k.status == kNotBuiltKpr && a.status == 0)
-    a.status = not_built("RD3KPR", k.solids ? "SOLIDS ENTHALPY MODELS OF THE THREE-PHASE NEWTON PATH"
-                                            : "USER LIQUID-LIQUID K ROUTINES ON THE THREE-PHASE NEWTON PATH");
+    a.status = not_built("RD3KPR", "USER LIQUID-LIQUID K ROUTINES ON THE THREE-PHASE NEWTON PATH");
   else if (k.status != 0 && a.status == 0)
     a.status = k.status;
 }

@@ -12,6 +12,7 @@
 #include "core/format.h"
 #include "engine/dms/dms.h"
 #include "engine/du/records.h"
+#include "engine/props/ppmon.h"
 #include "engine/pxdn/records.h"
 #include "engine/uu/uu.h"
 #include "src/newton3p/phase.h"
@@ -29,12 +30,7 @@ struct Collect : Sink {
   void var(const Item& it) override { v.push_back(it); }
 };
 
-const char* row_group(K k) {
-  switch (k) {
-    case K::SALTEQ: return "the salt equilibrium rows";
-    default: return "the specification, stream and hydraulic rows";
-  }
-}
+const char* row_group(K) { return "the specification, stream and hydraulic rows"; }
 
 }  // namespace
 
@@ -119,6 +115,7 @@ void Rows::eqn(const Item& it) {
     case K::PAEQ: pumparound_spec(it); break;
     case K::DSEQ: design_spec(it.a); break;
     case K::RXNEQBL: chemical_equilibrium(it); break;
+    case K::SALTEQ: salt_equilibrium(it); break;
     case K::VARYEQ: vary_split(it); break;
     case K::LSDRBAL_RVF: sump_link(it.j); break;
     case K::RVF_FWD: sump_balance(1); break;
@@ -137,7 +134,7 @@ void Rows::eqn(const Item& it) {
 // Balance of component i over item j: feed, outflows of the phases present, inflows through the
 // split fractions of the sources' outlets.
 void Rows::component_balance(Int j, Int i) {
-  if (i > sh_.nc) return mark("the solid material balances");
+  if (i > sh_.nc) return solid_balance(j, i);
   Real r = 0.0;
   if (lay_.code(ls_.rxset, j) > 0) {
     const ItemGen* g = generation(j);
@@ -154,6 +151,45 @@ void Rows::component_balance(Int j, Int i) {
   feed_factor_gradient(j, i);
   f.back() = r / se_.f0;
   for (auto& [c, v] : grad_) v /= se_.f0;
+}
+
+// Balance of solid sub-component i (> NC) over item j: its feed, less the solid leaving with the
+// item's liquids, plus what the salts precipitate and what the sources' liquids bring.
+void Rows::solid_balance(Int j, Int i) {
+  const Int s = i - sh_.nc;
+  Real r = stage_feed(j, i);
+  if (lay_.S(j) && !(sh_.special && j == sh_.s3)) r -= st_.s(s, j), add(col(K::CSLD, j, s), -1.0);
+  if (lay_.code(ls_.rxset, j) > 0) {
+    const ItemGen* g = generation(j);
+    r += g->g[size_t(i - 1)];
+    for (const auto& [c, v] : g->dg[size_t(i - 1)]) add(c, v);
+  }
+  r += solids_in(j, s, 1.0);
+  feed_gradient(j, i);
+  feed_factor_gradient(j, i);
+  f.back() = r / se_.f0;
+  for (auto& [c, v] : grad_) v /= se_.f0;
+}
+
+// Solid s entering item j with its sources' liquids: a source's solids follow the liquid they
+// belong to (liquid 1 or 2) when they follow its split fractions; w times the gradient.
+Real Rows::solids_in(Int j, Int s, Real w) {
+  Real r = 0.0;
+  for (int ph = 1; ph <= 2; ++ph) {
+    const IVec &ip = ph == 1 ? ls_.ip1 : ls_.ip2, &is = ph == 1 ? ls_.is1 : ls_.is2, &ie = ph == 1 ? ls_.ie1 : ls_.ie2;
+    const IVec& dp = ph == 1 ? ls_.dp1 : ls_.dp2;
+    if (j + 1 > ip.size() || (ph == 2 && sh_.fw)) continue;
+    for (Int t = ip(j); t < ip(j + 1); ++t) {
+      const Int k = is(t), g = ie(t);
+      const bool sl1 = k <= ls_.sl1.size() && (ls_.sl1(k) & 1) != 0, split = k <= ls_.sd.size() && (ls_.sd(k) & 1) != 0;
+      if (!(ph == 1 ? lay_.L1(k) : lay_.L2(k)) || !lay_.S(k) || !split || sl1 != (ph == 1)) continue;
+      const Real sigma = sf(ph, g), fs = st_.s(s, k);
+      r += sigma * fs;
+      add(col(K::CSLD, k, s), w * sigma);
+      add(col(ph == 1 ? K::LSD1 : K::LSD2, k, g - dp(k) + 1), w * fs);
+    }
+  }
+  return r;
 }
 
 // Component i of the feeds item j takes (its column among the fed stages).
@@ -238,24 +274,28 @@ void Rows::total_balance(Int j, int ph) {
   f.back() = r / se_.f0;
 }
 
-// A draw specified as a flow (code 1 or 2; 2: the flow is itself an unknown) in the mole basis:
-// the phase's amount times the draw's fraction minus the specified flow, unscaled.
+// A draw specified as a flow (code 1 or 2; 2: the flow is itself an unknown) in its basis (mole,
+// mass or standard liquid volume): the phase's amount times the draw's fraction, with the item's
+// solids when they go with the drawn liquid (their share when they follow the split fractions,
+// else all of them), minus the specified flow, unscaled.
 bool Rows::draw_spec(Int j, int ph, Int code, Real& r) {
   const IVec& basis = ph == 1 ? st_.b1 : ph == 2 ? st_.b2 : st_.bv;
   const RVec& spec = ph == 1 ? st_.sd1 : ph == 2 ? st_.sd2 : st_.sdv;
   const Int b = j <= basis.size() ? basis(j) : 0;
-  if (b == 1 || b == 2) return mark("the mass and standard-volume draw specifications"), false;
   if (spec.size() < j) return mark("the draw specifications (their values are not laid out)"), false;
-  const bool sl1 = j <= ls_.sl1.size() && (ls_.sl1(j) & 1) != 0;
-  if (lay_.S(j) && ph != 3 && (ph == 1) == sl1) return mark("the draw specifications carrying solids"), false;
-  const K comp = ph == 1 ? K::CLQ1 : ph == 2 ? K::CLQ2 : K::CVAP;
+  const bool sl1 = j <= ls_.sl1.size() && (ls_.sl1(j) & 1) != 0, split = j <= ls_.sd.size() && (ls_.sd(j) & 1) != 0;
   const K dk = ph == 1 ? K::LSD1 : ph == 2 ? K::LSD2 : K::VSDR;
   const IVec& dp = ph == 1 ? ls_.dp1 : ph == 2 ? ls_.dp2 : ls_.dpv;
   const Real s = sf(ph, dp(j));
-  Real amount = 0.0;
-  for (Int i = 1; i <= sh_.nc; ++i) amount += flow(comp, j, i), dflow(comp, j, i, s);
-  add(col(dk, j, 1), amount);
-  r += amount * s - spec(j);
+  const Real a = amount(ph, j, b, s);
+  Real drawn = a * s;
+  add(col(dk, j, 1), a);
+  if (lay_.S(j) && ph != 3 && (ph == 1) == sl1) {
+    const Real as = amount(4, j, b, split ? s : 1.0);
+    drawn += split ? as * s : as;
+    if (split) add(col(dk, j, 1), as);
+  }
+  r += drawn - spec(j);
   if (code == 2) add(col(ph == 1 ? K::LIQ1_SDFLW : ph == 2 ? K::LIQ2_SDFLW : K::VAP_SDFLOW, j), -se_.f0);
   return true;
 }
@@ -281,17 +321,22 @@ void Rows::product(const Item& it) {
     case K::LQPROD:
       if (it.a == 1) {
         const Int b = j <= st_.bp.size() ? st_.bp(j) : 0;
-        if (b == 1 || b == 2) return mark("the mass and standard-volume draw specifications");
-        if (lay_.S(j)) return mark("the draw specifications carrying solids");
         if (st_.sdl.size() < j) return mark("the draw specifications (their values are not laid out)");
         r = -st_.sdl(j);
         for (int ph = 1; ph <= 2; ++ph) {
           if (!(ph == 1 ? lay_.L1(j) : lay_.L2(j))) continue;
-          const K comp = ph == 1 ? K::CLQ1 : K::CLQ2;
           const Real s = sf(ph, (ph == 1 ? ls_.dp1 : ls_.dp2)(j));
-          Real amount = 0.0;
-          for (Int i = 1; i <= sh_.nc; ++i) amount += flow(comp, j, i), dflow(comp, j, i, s);
-          r += frac(ph, 1, amount);
+          r += frac(ph, 1, amount(ph, j, b, s));
+        }
+        // The solids leave with the liquid they belong to: its share, or all of them when they do
+        // not follow the split fractions.
+        if (lay_.S(j)) {
+          const bool sl1 = j <= ls_.sl1.size() && (ls_.sl1(j) & 1) != 0;
+          const bool split = j <= ls_.sd.size() && (ls_.sd(j) & 1) != 0;
+          const int ph = sl1 ? 1 : 2;
+          const Real s = split ? sf(ph, (ph == 1 ? ls_.dp1 : ls_.dp2)(j)) : 1.0;
+          const Real as = amount(4, j, b, s);
+          r += split ? frac(ph, 1, as) : as;
         }
         if (lay_.code(ls_.ct, j) == 2) add(col(K::LIQ_SDFLOW, j), -se_.f0);
         flowrow = true;
@@ -675,7 +720,6 @@ const Rows::ItemHeat* Rows::heat(Int j) {
   heat_[j] = std::move(owned);
   const Thermo& th = st_.th;
   const Int nc = sh_.nc;
-  if (lay_.S(j)) return mark("the solids of the energy rows"), nullptr;
   if (!th.rig && (th.al1.size() < j || th.wdep.size() < nc)) return mark("the simple enthalpy models of the item"), nullptr;
   Ent e;
   e.item = j, e.n = nc, e.nstg = sh_.nstg, e.lrig = th.rig;
@@ -704,7 +748,44 @@ const Rows::ItemHeat* Rows::heat(Int j) {
     failed = "the enthalpies of item " + fmt::I(j, 0) + " (status " + fmt::I(e.status, 0) + ")";
   h.hl1 = e.hl1, h.hl2 = e.hl2, h.hv = e.hv, h.sl1 = e.sl1, h.sl2 = e.sl2, h.sv = e.sv;
   h.dt[1] = e.dhl1t, h.dt[2] = e.dhl2t, h.dt[3] = e.dhvt, h.dp[1] = e.dhl1p, h.dp[2] = e.dhl2p, h.dp[3] = e.dhvp;
-  return e.status == 0 ? &h : nullptr;
+  if (e.status != 0) return nullptr;
+  if (lay_.S(j) && !solid_heat(j, h)) return nullptr;
+  return &h;
+}
+
+// Each solid's molar enthalpy pure at item j's temperature (the crystal's heat of formation and
+// heat capacity from the property monitor), with its slope: the solids have no local model, and
+// a solid's enthalpy does not move with pressure.
+bool Rows::solid_heat(Int j, ItemHeat& h) {
+  const Thermo& th = st_.th;
+  const Int ns = sh_.nsolid, one = 1, code = 3, level = UU_KDXRC1.i(uurc1::PLEVEL), ctrl = 0;
+  if (th.idx.size() < sh_.nc + ns) return mark("the component list of the solids' enthalpies"), false;
+  h.hs.assign(size_t(ns), 0.0), h.dhs.assign(size_t(ns), 0.0);
+  const Real pure = 1.0, t = st_.T(j), p = st_.P(j);
+  for (Int k = 1; k <= ns; ++k) {
+    Int status = 0;
+    PPMON_ENTHS(&t, &p, &pure, &one, &th.idx(sh_.nc + k), h.kop.data(), &level, &ctrl, &code, &h.hs[size_t(k - 1)],
+                &h.dhs[size_t(k - 1)], &status);
+    if (status != 0) {
+      if (failed.empty())
+        failed = "the enthalpy of solid " + fmt::I(k, 0) + " of item " + fmt::I(j, 0) + " (status " + fmt::I(status, 0) + ")";
+      return false;
+    }
+  }
+  return true;
+}
+
+// The enthalpy the solids of item s carry (their flows times their enthalpies); w times its
+// gradient along the solid flows and the item's temperature.
+Real Rows::solids_heat(const ItemHeat& h, Int s, Real w) {
+  Real r = 0.0, dt = 0.0;
+  for (Int k = 1; k <= sh_.nsolid && size_t(k) <= h.hs.size(); ++k) {
+    const Real fs = st_.s(k, s);
+    r += fs * h.hs[size_t(k - 1)], dt += fs * h.dhs[size_t(k - 1)];
+    if (w != 0.0) add(col(K::CSLD, s, k), w * h.hs[size_t(k - 1)]);
+  }
+  if (w != 0.0) add(col(K::TEMP, s), w * dt / se_.t0);
+  return r;
 }
 
 void Rows::store_enthalpies(RVec h1, RVec h2, RVec hv) {
@@ -752,6 +833,7 @@ void Rows::energy(Int j) {
   if (!except && lay_.L1(j)) r -= h->sl1 * h->hl1, dheat(*h, 1, j, -1.0);
   if (!except && lay_.L2(j)) r -= h->sl2 * h->hl2, dheat(*h, 2, j, -1.0);
   if (lay_.V(j) && !(j == 1 && sh_.cc == 0)) r -= h->sv * h->hv, dheat(*h, 3, j, -1.0);
+  if (!except && lay_.S(j)) r -= solids_heat(*h, j, -1.0);
   const struct { int ph; const IVec *ip, *is, *ie, *dp; K draw; } in[3] = {
       {1, &ls_.ip1, &ls_.is1, &ls_.ie1, &ls_.dp1, K::LSD1},
       {2, &ls_.ip2, &ls_.is2, &ls_.ie2, &ls_.dp2, K::LSD2},
@@ -763,10 +845,13 @@ void Rows::energy(Int j) {
       if (!(p.ph == 1 ? lay_.L1(s) : p.ph == 2 ? lay_.L2(s) : lay_.V(s))) continue;
       const ItemHeat* hs = heat(s);
       if (hs == nullptr) return;
-      const Real flow = p.ph == 1 ? hs->sl1 * hs->hl1 : p.ph == 2 ? hs->sl2 * hs->hl2 : hs->sv * hs->hv;
+      Real flow = p.ph == 1 ? hs->sl1 * hs->hl1 : p.ph == 2 ? hs->sl2 * hs->hl2 : hs->sv * hs->hv;
       const Real sigma = sf(p.ph, g);
-      r += sigma * flow;
       dheat(*hs, p.ph, s, sigma);
+      // The source's solids, with the liquid they belong to when they follow its split fractions.
+      const bool sl1 = s <= ls_.sl1.size() && (ls_.sl1(s) & 1) != 0, split = s <= ls_.sd.size() && (ls_.sd(s) & 1) != 0;
+      if (p.ph != 3 && lay_.S(s) && split && sl1 == (p.ph == 1)) flow += solids_heat(*hs, s, sigma);
+      r += sigma * flow;
       add(col(p.draw, s, g - (*p.dp)(s) + 1), flow);
     }
   }

@@ -2,9 +2,10 @@
 // walk of the layout: one more action on the walk, so that rows and entries come in the order of
 // the dimensions and the pattern.
 //
-// Built so far: the component material balances of items without solids, with varied feeds'
-// flow factors and the generation of equilibrium extents, power-law rates and conversion
-// reactions (rxrows.cpp); the chemical-equilibrium rows; the total-flow balances; the draw specifications in the mole basis and the outlet
+// Built so far: the component material balances, with varied feeds' flow factors and the
+// generation of equilibrium and salt extents, power-law rates and conversion reactions
+// (rxrows.cpp), and the balances of the solids the salts form; the chemical-equilibrium and salt
+// rows; the total-flow balances; the draw specifications in the mole basis and the outlet
 // split fractions (fixed fractions, closing sums, equal splits into a pumparound); equilibrium,
 // energy and condenser rows; the column, decanter and pumparound specification rows
 // (specrows.cpp). Every other row is reported as not built. Each row's gradient is formed analytically over the unknowns (with
@@ -58,6 +59,8 @@ class Rows : public Sink {
   Real& sf(int ph, Int g) const;
   void finish_row();
   void component_balance(Int j, Int i);
+  void solid_balance(Int j, Int i);
+  Real solids_in(Int j, Int s, Real w);
   Real streams_in(Int j, Int i, Real w);
   Real stage_feed(Int j, Int i) const;
   void total_balance(Int j, int ph);
@@ -80,6 +83,7 @@ class Rows : public Sink {
     explicit ItemHeat(Int n)
         : hl1n(size_t(n)), hl2n(size_t(n)), hvn(size_t(n)), cpwork(size_t(n) + 2), ss(1, 0.0) {}
     std::vector<Real> hl1n, hl2n, hvn, cpwork, ss;
+    std::vector<Real> hs, dhs;  // per solid sub-component: its molar enthalpy pure, and T slope
     std::vector<Int> kop = std::vector<Int>(12, 0);
     Real hl1 = 0, hl2 = 0, hv = 0, sl1 = 0, sl2 = 0, sv = 0;
     Real dt[4] = {}, dp[4] = {};  // per phase 1, 2, 3
@@ -87,6 +91,8 @@ class Rows : public Sink {
   const ItemHeat* heat(Int j);
   void option_sets(Int j, std::vector<Int>& kop) const;
   void dheat(const ItemHeat& h, int ph, Int s, Real w);
+  bool solid_heat(Int j, ItemHeat& h);
+  Real solids_heat(const ItemHeat& h, Int s, Real w);
   void energy(Int j);
   void condenser();
   Real total(int ph, Int j) const;
@@ -139,6 +145,7 @@ class Rows : public Sink {
   Real holdup(int group, Int j);
   void chem_constants();
   void chemical_equilibrium(const Item& it);
+  void salt_equilibrium(const Item& it);
   template <class F>
   std::map<Int, Real> captured(F f) {
     std::map<Int, Real> keep;

@@ -74,16 +74,16 @@ const Rows::ItemGen* Rows::generation(Int j) {
   auto owned = std::make_unique<ItemGen>();
   ItemGen& g = *owned;
   gen_[j] = std::move(owned);
-  g.g.assign(size_t(sh_.nc), 0.0), g.dg.assign(size_t(sh_.nc), {});
+  // Column components, then the solids the salts form.
+  g.g.assign(size_t(sh_.nctot), 0.0), g.dg.assign(size_t(sh_.nctot), {});
   const SetCounts s = set_counts(lay_, j);
   if (s.r == 0) return &g;
-  if (s.a[2] > 0 && lay_.S(j)) mark("the salt reactions of the three-phase path");
   extents(j, g);
   power_law(j, g);
   conversions(j, g);
   // The results and the end-of-run balances read the item's generation at the solution.
   if (!jac_ && st_.gen.cols() >= j)
-    for (Int i = 1; i <= sh_.nc; ++i) st_.gen(i, j) = g.g[size_t(i - 1)];
+    for (Int i = 1; i <= std::min(sh_.nctot, st_.gen.rows()); ++i) st_.gen(i, j) = g.g[size_t(i - 1)];
   return &g;
 }
 
@@ -96,6 +96,23 @@ void Rows::extents(Int j, ItemGen& out) {
     const Int c = col(K::REXT, j, m);
     if (c == 0) return mark("the extent unknowns of the equilibrium reactions");
     const Real xi = x_(c - sh_.offs_var);
+    for (Int i = 1; i <= sh_.nc; ++i) {
+      const Real nu = ls_.stoich(sh_.nc * (m - 1) + i);
+      if (std::fabs(nu) < ls_.rsmall) continue;
+      out.g[size_t(i - 1)] += nu * xi;
+      if (jac_) out.dg[size_t(i - 1)][c] += nu;
+    }
+  }
+  // Salts have extents only where the item holds solids: each dissolves its extent of its solid
+  // into the liquid's ions (a negative extent precipitates).
+  if (!lay_.S(j)) return;
+  for (Int q = 1; q <= s.a[2]; ++q) {
+    const Int m = s.b[2] + q - 1, c = col(K::REXT, j, m);
+    const Int solid = m <= ls_.rxsolid.size() ? ls_.rxsolid(m) : 0;
+    if (c == 0 || solid <= sh_.nc || solid > sh_.nctot) return mark("the extent unknowns of the salts");
+    const Real xi = x_(c - sh_.offs_var);
+    out.g[size_t(solid - 1)] -= xi;
+    if (jac_) out.dg[size_t(solid - 1)][c] -= 1.0;
     for (Int i = 1; i <= sh_.nc; ++i) {
       const Real nu = ls_.stoich(sh_.nc * (m - 1) + i);
       if (std::fabs(nu) < ls_.rsmall) continue;
@@ -726,6 +743,76 @@ void Rows::chemical_equilibrium(const Item& it) {
       if (const Real b = expo(1, i); admitted(i) && b >= floor) B += b * ln_conc(ph, j, i, kind, b, built);
   });
   if (!built) return mark("the activity, molality or per-volume bases of the equilibrium rows (a molality needs water)");
+  const bool capa = A - s1 > kRxLnCap, capb = B - s1 > kRxLnCap;
+  const Real ea = std::exp(std::min(A - s1, kRxLnCap)), eb = std::exp(std::min(B - s1, kRxLnCap));
+  f.back() = ea - eb;
+  if (!capa)
+    for (const auto& [c, v] : ga) grad_[c] += ea * v;
+  if (!capb)
+    for (const auto& [c, v] : gb) grad_[c] -= eb * v;
+}
+
+// The salt row of salt m on item j, against the salt liquid (liquid 1 when it is present and
+// either free water is on or liquid 2 is absent, otherwise liquid 2): its solubility product,
+// ln K = sum of nu ln c over the liquid's components (logarithmic form over the row scale, or the
+// difference of two exponentials); or, for a salt absent from the item (form 0), its solid flow
+// driven to zero over the flow scale. The gradient lands on whichever column the solid flow has,
+// with or without pressure unknowns after it.
+void Rows::salt_equilibrium(const Item& it) {
+  const Int j = it.j, m = it.a, n = sh_.nc;
+  const SetCounts s = set_counts(lay_, j);
+  if (s.r == 0) return mark("the salt equilibrium rows");
+  chem_constants();
+  const Int inst = inst0_[size_t(j)] + (m - s.b[1]) + 1;
+  if (inst < 1 || inst > Int(lnk_.size())) return mark("the equilibrium constants of the three-phase path");
+  const Int form = inst <= st_.rxform.size() ? st_.rxform(inst) : 1;
+  const Int solid = m <= ls_.rxsolid.size() ? ls_.rxsolid(m) - n : 0;
+  if (solid < 1 || solid > sh_.nsolid) return mark("the solids of the salt equilibrium rows");
+  if (form == 0) {
+    f.back() = st_.s(solid, j) / se_.f0;
+    add(col(K::CSLD, j, solid), 1.0 / se_.f0);
+    return;
+  }
+  const int ph = lay_.L1(j) && (sh_.fw || !lay_.L2(j)) ? 1 : 2;
+  // The salt code's concentration: activity, fraction, molality, moles or mass per volume, mass
+  // fraction (the kinds of ln_conc).
+  const Int b = ls_.rxtype(m);
+  const int kind = b <= 1 ? 1 : b == 3 ? 5 : b == 4 ? 7 : b == 5 ? 4 : b == 6 ? 8 : 0;
+  const Real lnk = lnk_[size_t(inst - 1)], dlnk = dlnk_[size_t(inst - 1)];
+  const Real s1 = DU_RDREA4.r(2) > 0.0 ? DU_RDREA4.r(2) : 1.0, floor = ls_.rsmall;
+  const Int nrow = std::max<Int>(UU_RDREA2.i(8), m);
+  const auto expo = [&](int side, Int i) {
+    if (st_.rxexp.size() >= 2 * n * nrow) return st_.rxexp(side * n * nrow + n * (m - 1) + i);
+    const Real nu = ls_.stoich(n * (m - 1) + i);
+    return side == 0 ? std::max(-nu, 0.0) : std::max(nu, 0.0);
+  };
+  const auto admitted = [&](Int i) { return ls_.cls(i) <= 0; };
+  bool built = true;
+  if (form == 1) {
+    Real r = lnk;
+    add(col(K::TEMP, j), dlnk / se_.t0);
+    for (Int i = 1; i <= n; ++i) {
+      const Real nu = ls_.stoich(n * (m - 1) + i);
+      if (!admitted(i) || std::fabs(nu) < floor) continue;
+      r -= nu * std::max(ln_conc(ph, j, i, kind, -nu, built), std::log(1.0e-35));
+    }
+    if (!built) return mark("the activity, molality or per-volume bases of the salt rows (a molality needs water)");
+    f.back() = r / s1;
+    for (auto& [c, v] : grad_) v /= s1;
+    return;
+  }
+  Real A = lnk > 0.0 ? lnk : 0.0, B = lnk > 0.0 ? 0.0 : -lnk;
+  std::map<Int, Real> ga = captured([&] {
+    if (lnk > 0.0) add(col(K::TEMP, j), dlnk / se_.t0);
+    for (Int i = 1; i <= n; ++i)
+      if (const Real a = expo(0, i); admitted(i) && a >= floor) A += a * ln_conc(ph, j, i, kind, a, built);
+  });
+  std::map<Int, Real> gb = captured([&] {
+    if (lnk <= 0.0) add(col(K::TEMP, j), -dlnk / se_.t0);
+    for (Int i = 1; i <= n; ++i)
+      if (const Real e = expo(1, i); admitted(i) && e >= floor) B += e * ln_conc(ph, j, i, kind, e, built);
+  });
+  if (!built) return mark("the activity, molality or per-volume bases of the salt rows (a molality needs water)");
   const bool capa = A - s1 > kRxLnCap, capb = B - s1 > kRxLnCap;
   const Real ea = std::exp(std::min(A - s1, kRxLnCap)), eb = std::exp(std::min(B - s1, kRxLnCap));
   f.back() = ea - eb;

@@ -487,6 +487,144 @@ void reaction_differences(Fixture& fx, Real rtol, const std::string& label) {
                [](K row, K) { return row == K::CMASSBL || row == K::RXNEQBL; });
 }
 
+// A salt S(s) <-> A + 2 B on the two-liquid stages 2 and 3 (A water, B methanol, S crystalline
+// sodium chloride for the solids' enthalpy), its solid following liquid 1 out of stage 2 and liquid
+// 2 out of stage 3; ln K = 0.3 + 150 / T. The salt liquid of both stages is liquid 2 (liquid 1
+// beside it takes no salt). form: the salt rows' form codes of stages 2 and 3 (1 logarithmic, 2
+// exponential, 0 the salt absent).
+struct SaltColumn {
+  std::vector<Real> solids, ext{0.05, -0.03}, link{0.3, 150.0, 0.0, 0.0}, lnk{0, 0};
+  std::vector<Int> form{1, 2}, ptr{0}, idx{1, 2, 3};
+  Real gas = PPUTL_PPGLOB.r(3);
+  ~SaltColumn() { PPUTL_PPGLOB.r(3) = gas; }
+
+  // code: the salt's concentration code (0 activity, 2 mole fraction, 3 molality, 5 mass fraction).
+  static void shape(Column3& c, Int code) {
+    c.nsolid = 1;
+    c.cls.push_back(-2);
+    c.s[1] = c.s[2] = 1, c.sl1[1] = 1, c.sl1[2] = 0, c.sd[1] = c.sd[2] = 1;
+    c.rxset = {0, 1, 1};
+    c.rxa = {0, 1, 0, 0, 0, 0, 0}, c.rxb = {1, 1, 0, 0, 0, 0, 0};
+    c.rxtype = {code}, c.rxsolid = {3};
+    c.stoich = {1.0, 2.0};
+  }
+  void attach(Fixture& fx) {
+    rd3::State& st = fx.o->st;
+    const Int n = fx.c.nitem();
+    solids.assign(size_t(n), 0.0);
+    solids[1] = 0.4, solids[2] = 0.25;
+    const auto rv = [](std::vector<Real>& a) { return RVec(a.data(), Int(a.size())); };
+    st.s = RMat(solids.data(), 1, n), st.ext = rv(ext), st.rxlink = rv(link), st.rxlnk = rv(lnk);
+    st.rxform = IVec(form.data(), 2), st.rxptr = IVec(ptr.data(), 1);
+    st.th.idx = IVec(idx.data(), 3);
+    UU_RDREA2.i(8) = 1, UU_RDREA2.i(17) = 2;
+    DU_RDREA4.r(2) = 2.0;
+    PPUTL_PPGLOB.r(3) = 8314.46;
+  }
+};
+
+// The salt rows, their extents in the balances and the solids' balances and enthalpies: by hand
+// the salt row of stage 2 (logarithmic) and 3 (exponential) on liquid 2's mole fractions, each
+// stage's solid balance (its own solid out, stage 2's solid into stage 3 with liquid 1, the
+// extent dissolving it); every entry of the
+// balances, salt, energy and draw rows (liquid 2's draws of stages 2 and 3 specified as flows in
+// moles, mass or standard volume, stage 3's carrying its solids) against central differences, for every salt code, both flow
+// formulations and every transform. With the salt absent (form 0) the row is the solid flow over
+// the flow scale, its one entry on the solid flow's column, also where item pressures are
+// unknowns and follow that column in the row.
+class SaltRows : public RigorousFixture<std::tuple<Int, Int>> {
+ protected:
+  void SetUp() override { load({"WATER", "METHANOL", "NACL(S)"}, "NRTL", false); }
+};
+
+TEST_P(SaltRows, BalancesAndSolubilityRowsHoldTheirLawsAndCentralDifferences) {
+  const auto [form, transform] = GetParam();
+  KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = 4;
+  const auto compared = [](K row, K) {
+    return row == K::CMASSBL || row == K::SALTEQ || row == K::ENERGBL || row == K::L1PROD || row == K::L2PROD ||
+           row == K::LQPROD;
+  };
+  for (Int code : {2, 0, 3, 5}) {
+    const std::string label = "salt code " + std::to_string(code);
+    UU_KDXC13.i(uufw::WATER) = 1, UU_KDXC13.i(2) = 1;
+    SaltColumn sc;
+    // The draws' basis: mole, and with the molality and mass-fraction salts standard volume and mass.
+    const Int basis = code == 3 ? 2 : code == 5 ? 1 : 0;
+    Fixture fx(form, transform, false, 1, false, false, [&](Column3& c) { SaltColumn::shape(c, code); },
+               [&](Fixture& f) {
+                 sc.attach(f);
+                 std::fill(f.b1.begin(), f.b1.end(), basis);
+               });
+    std::vector<Real> x = fx.p.x;
+    const rd3::Rows r = fx.rows(x, false);
+    ASSERT_TRUE(r.unbuilt.empty()) << label << ": " << r.unbuilt;
+    ASSERT_TRUE(r.failed.empty()) << label << ": " << r.failed;
+    const rd3::State& st = fx.o->st;
+    Int salts = 0, solids = 0;
+    for (size_t q = 0; q < r.rows.size(); ++q) {
+      const Item& it = r.rows[q];
+      const Int j = it.j;
+      if (it.kind == K::SALTEQ && code == 2) {
+        const Real s2 = st.l2(1, j) + st.l2(2, j), xa = st.l2(1, j) / s2, xb = st.l2(2, j) / s2;
+        const Real lnk = 0.3 + 150.0 / st.T(j), sum = std::log(xa) + 2.0 * std::log(xb);
+        const Real want = j == 2 ? (lnk - sum) / 2.0 : std::exp(lnk - 2.0) - std::exp(sum - 2.0);
+        EXPECT_NEAR(r.f[q], want, 1e-12) << label << " stage " << j;
+        ++salts;
+      } else if (it.kind == K::CMASSBL && it.a == 3) {
+        Real in = 0.0;  // stage 2's solids drawn to stage 3 with its liquid 1
+        for (Int e = fx.c.dp1[1]; j == 3 && e < fx.c.dp1[2]; ++e)
+          if (fx.c.dd1[size_t(e - 1)] == 3) in += st.f1(e) * sc.solids[1];
+        EXPECT_NEAR(r.f[q] * fx.se.f0, in - sc.solids[size_t(j - 1)] - sc.ext[size_t(j - 2)], 1e-12)
+            << label << " stage " << j;
+        ++solids;
+      }
+    }
+    if (code == 2) {
+      EXPECT_EQ(salts, 2) << label;
+    }
+    EXPECT_EQ(solids, 2) << label << ": stages 2 and 3 hold solids, no other stage receives any";
+    compare_rows(fx, 1e-6, label, [](K k) { return k == K::SALTEQ; }, 2, compared);
+  }
+  // The salt absent from stage 2, present on 3; the same with item pressures unknowns.
+  for (bool pressures : {false, true}) {
+    const std::string label = pressures ? "absent salt, item pressures" : "absent salt";
+    SaltColumn sc;
+    sc.form = {0, 1};
+    std::vector<Real> pspec, pdrop;
+    Fixture fx(form, transform, false, 1, false, false,
+               [&](Column3& c) {
+                 SaltColumn::shape(c, 2);
+                 if (pressures) c.rea9[16] = 2, c.r3x6[5] = 1, c.pend = {3}, c.nodec = {1, 1, 1};
+               },
+               [&](Fixture& f) {
+                 sc.attach(f);
+                 rd3::State& st = f.o->st;
+                 pspec = {st.P(1), st.P(3)}, pdrop = {st.P(3) - st.P(1)};
+                 st.str.pspec = RVec(pspec.data(), 2), st.str.pdrop = RVec(pdrop.data(), 1);
+               });
+    ASSERT_EQ(fx.c.sh.pv[5], pressures);
+    std::vector<Real> x = fx.p.x;
+    const rd3::Rows r = fx.rows(x, false);
+    ASSERT_TRUE(r.unbuilt.empty()) << label << ": " << r.unbuilt;
+    Int seen = 0;
+    for (size_t q = 0; q < r.rows.size(); ++q)
+      if (r.rows[q].kind == K::SALTEQ && r.rows[q].j == 2) {
+        EXPECT_NEAR(r.f[q], 0.4 / fx.se.f0, 1e-12) << label;
+        ++seen;
+      }
+    EXPECT_EQ(seen, 1) << label;
+    compare_rows(fx, 1e-6, label, [](K k) { return k == K::SALTEQ; }, 2, compared);
+  }
+  UU_KDXC13.i(uufw::WATER) = 0, UU_KDXC13.i(2) = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(FormsTransforms, SaltRows,
+                         ::testing::Combine(::testing::Values(1, 2), ::testing::Values(0, 1, 2)),
+                         [](const auto& i) {
+                           return "form" + std::to_string(std::get<0>(i.param)) + "_transform" +
+                                  std::to_string(std::get<1>(i.param));
+                         });
+
 // The reacting column on rigorous properties with its equilibrium 2 A <-> B on basis `code`.
 struct RxTwoAToB {
   RxColumn rx;
