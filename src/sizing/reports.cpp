@@ -53,8 +53,11 @@ void TSRSIZ(Int& nstg, Int& /*lintv*/, Int& /*lrealv*/, Int* intv, Real* realv, 
   sizing_lines::put(fmt::X(17) + "************************************ ");
   for (Int i = 1; i <= nsec; ++i) {
     const Int first = l.il(589, i), last = l.il(590, i), type = l.il(591, i), np = l.il(592, i);
-    // Valve trays other than FLEXI are always rated by the Glitsch method.
-    const Int method = (type == 3 || type == 5) ? 8 : l.il(609, i);
+    // Valve trays other than FLEXI are shown as sized by the Glitsch method, except where the
+    // section records Fair's, the one the sizing library uses for every tray (it writes FAIR into
+    // the section): a page naming a method the diameter was not found with would mislead.
+    constexpr Int kFair = 1, kGlitsch6 = 8;
+    const Int method = (type == 3 || type == 5) && l.il(609, i) != kFair ? kGlitsch6 : l.il(609, i);
     const Int entry = sizing_lines::detail_entry(l, first);
     const bool holes = entry > 0 && l.intv[2419 - 1] >= 1;
     const Int nholes = holes ? l.il(2419, entry) : 0;

@@ -363,6 +363,12 @@ TEST(SizingReport, TraySizingAndPackedRatingPages) {
     EXPECT_NE(line_with(lines, "***** TRAY SIZING CALCULATIONS *****"), "");
     EXPECT_NE(line_with(lines, "FLOODING CALCULATION METHOD").find("FAIR"), std::string::npos);
     EXPECT_NEAR(last_number(line_with(lines, "    COLUMN DIAMETER")), c.list(661, 1), 1e-8);
+    // Ballast trays are sized by Fair's correlation too, and the page says so rather than
+    // naming the Glitsch method it would otherwise show for them.
+    Int& type = c.r.b.intv[size_t(c.r.I(591) - 1)];
+    type = 3;
+    EXPECT_NE(line_with(report_lines(c.r.b), "FLOODING CALCULATION METHOD").find("FAIR"), std::string::npos);
+    type = 2;
     EXPECT_EQ(last_number(line_with(lines, "    STAGE WITH MAXIMUM DIAMETER")), c.r.b.intv[size_t(c.r.I(673) - 1)]);
     // The long hydraulic report of the printed stages: the bottom stage's liquid is the bottoms
     // product, 50 kmol/h of its own molecular weight, and no vapour goes to it; the stages
