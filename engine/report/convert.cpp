@@ -80,6 +80,7 @@ constexpr Quantity kQuantities[] = {
     {78, {{{"/SQM", 1, 0}, {"/SQM", 1, 0}, {"/SQFT", 1 / (kFt * kFt), 0}}}},            // count per area
     {84, {{{"SQM/SEC", 1, 0}, {"CUM/HR-M", 1 / kHour, 0},                              // weir loading
            {"GPM/FT", kGallon / 60.0 / kFt, 0}}}},
+    {137, {{{"M/SEC", 1, 0}, {"M/HR", 1 / kHour, 0}, {"GPM/SQFT", kGallon / 60.0 / (kFt * kFt), 0}}}},  // liquid load
     {79, {{{"J/CUM-K", 1, 0}, {"CAL/CC-K", kCal * 1e6, 0}, {"BTU/CUFR", kBtu / kFt3 / kRankine, 0}}}},
 };
 // clang-format on

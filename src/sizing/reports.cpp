@@ -134,6 +134,20 @@ void TSRSIZ(Int& nstg, Int& /*lintv*/, Int& /*lrealv*/, Int* intv, Real* realv, 
 
 namespace {
 
+// The liquid superficial velocity's quantity code: its own (137) in a column of named sections,
+// else that of the capacity factors (25).
+Int velocity_code(const sizing_lines::Lists& l) {
+  const Int named = l.intv[984 - 1];
+  return named >= 1 && named != DMS_GLOBAL.i(dmsw::IMISS) ? 137 : 25;
+}
+// Whether the pressure drops per height are shown without the vapour's head (INTV 1940; when it
+// is not given, in a column of named sections).
+bool frictional_only(const sizing_lines::Lists& l) {
+  const Int w = l.intv[1940 - 1];
+  if (w != DMS_GLOBAL.i(dmsw::IMISS)) return w == 1;
+  return velocity_code(l) == 137;
+}
+
 // The per-stage profiles of a packed section and its table.
 void packing_profiles(const sizing_lines::Lists& l, Int nstg, Int i, Int first, Int last, bool sizing, Real* v1,
                       Real* v2, Real* v3, Real* v4, Real* v5, Int type) {
@@ -142,7 +156,8 @@ void packing_profiles(const sizing_lines::Lists& l, Int nstg, Int i, Int first, 
   const int whold = sizing ? 1198 : 1212, wvel = sizing ? 1199 : 1213;
   const Int k = nstg * (i - 1);
   Word labels[20]{};
-  const Int c75 = 75, c17 = 17, c74 = 74, c27 = 27, c25 = 25;
+  const Int c75 = 75, c17 = 17, c74 = 74, c27 = 27, cvel = velocity_code(l);
+  const bool frictional = frictional_only(l);
   if (nst >= 1 && first >= 1 && last <= nstg) {
     ZREP_VCONV1(&c75, &nst, l.rp(wdp, k + first), v1 + first - 1, labels);
     ZREP_VCONV1(&c17, &nst, l.rp(wh, k + first), v2 + first - 1, labels + 4);
@@ -150,17 +165,20 @@ void packing_profiles(const sizing_lines::Lists& l, Int nstg, Int i, Int first, 
     for (Int j = first; j <= last; ++j) {
       const Real dp = l.rl(wdp, k + j), h = l.rl(wh, k + j);
       v3[j - 1] = (dp < miss && h < miss && h > 0.0) ? dp / h : miss;
+      // The frictional part alone: less the head of the stage's vapour.
+      const Real rhov = l.rl(1059, j);
+      if (frictional && v3[j - 1] < miss && rhov < miss) v3[j - 1] -= 9.80665 * rhov;
     }
     ZREP_VCONV1(&c74, &nst, v3 + first - 1, v3 + first - 1, labels + 8);
     ZREP_VCONV1(&c27, &nst, l.rp(whold, k + first), v4 + first - 1, labels + 12);
-    ZREP_VCONV1(&c25, &nst, l.rp(wvel, k + first), v5 + first - 1, labels + 16);
+    ZREP_VCONV1(&cvel, &nst, l.rp(wvel, k + first), v5 + first - 1, labels + 16);
   }
   const Int mode = sizing ? 1 : 2;
   DU_PCKPRF(&mode, &nst, &nstg, &first, &last, l.rp(wblock, k + 1), v1, v2, v3, v4, v5, labels, &type,
             l.rp(wh, k + first));
 }
 
-void packing_results(Real diameter, Real frac, Real cfac, Real dp, Real height, Real hold, Real vel) {
+void packing_results(Real diameter, Real frac, Real cfac, Real dp, Real height, Real hold, Real vel, Int vcode) {
   sizing_lines::reserve(10, 0);
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   sizing_lines::put(sizing_lines::qty_line("COLUMN DIAMETER", 17, diameter));
@@ -170,7 +188,7 @@ void packing_results(Real diameter, Real frac, Real cfac, Real dp, Real height, 
   sizing_lines::put(
       wide_line("AVERAGE PRESSURE DROP/HEIGHT", 74, (dp < miss && height < miss && height > 0) ? dp / height : miss));
   sizing_lines::put(sizing_lines::qty_line("MAXIMUM LIQUID HOLDUP/STAGE", 27, hold));
-  sizing_lines::put(wide_line("MAX LIQ SUPERFICIAL VELOCITY", 25, vel));
+  sizing_lines::put(wide_line("MAX LIQ SUPERFICIAL VELOCITY", vcode, vel));
 }
 
 void packing_banner(const char* text, Int lines_new, Int lines_same) {
@@ -685,7 +703,7 @@ void PCKWRT(const Word* blockid, Int& nstg, Int& lintv, Int& /*lrealv*/, Int* in
       sizing_lines::put(fmt::X(26) + "***** SIZING RESULTS *****");
       sizing_lines::blank();
       packing_results(l.rl(527, i), l.rl(528, i), l.rl(533, i), l.rl(529, i), l.rl(531, i), l.rl(1189, i),
-                      l.rl(1521, i));
+                      l.rl(1521, i), velocity_code(l));
       packing_profiles(l, nstg, i, first, last, true, v1, v2, v3, v4, v5, l.il(462, i));
     }
   }
@@ -717,7 +735,8 @@ void PCKWRT(const Word* blockid, Int& nstg, Int& lintv, Int& /*lrealv*/, Int* in
     sizing_lines::put(fmt::X(26) + "***** RATING RESULTS *****");
     sizing_lines::blank();
     const Real d = l.rl(1484, i) < miss ? l.rl(1484, i) : l.rl(509, i);
-    packing_results(d, l.rl(536, i), l.rl(541, i), l.rl(537, i), l.rl(539, i), l.rl(1203, i), l.rl(1487, i));
+    packing_results(d, l.rl(536, i), l.rl(541, i), l.rl(537, i), l.rl(539, i), l.rl(1203, i), l.rl(1487, i),
+                    velocity_code(l));
     packing_profiles(l, nstg, i, first, last, false, v1, v2, v3, v4, v5, l.il(497, i));
     flood_warning(blockid, l, lintv, i, l.il(494, i), l.rl(536, i));
   }

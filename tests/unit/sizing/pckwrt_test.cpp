@@ -116,5 +116,42 @@ TEST(PackingReportWarning, NamesTheSectionThatStartsOnTheRatedStages) {
   }
 }
 
+// The stage table's pressure drop per height: the plain ratio of the stage's drop to its packed
+// height, or, in a column of named sections (or with INTV 1940 at 1), its frictional part alone,
+// less the head of the stage's vapour; the liquid velocity then has a quantity of its own.
+TEST(PackingReportProfiles, DropPerHeightIsFrictionalInAColumnOfNamedSections) {
+  auto per_height = [](PckBlock& b) {
+    const Int base = static_cast<Int>(b.intv.size()) + 1;
+    for (int w : {553, 554, 1059}) b.intv[w - 1] = base + (w == 553 ? 0 : w == 554 ? 1 : 2) * kPckNstg;
+    b.intv.resize(b.intv.size() + 3 * kPckNstg, dms::kIntMissing);
+    b.realv.resize(b.intv.size(), dms::kRealMissing);
+    for (Int j = 3; j <= 6; ++j) {
+      b.realv[size_t(base + j - 2)] = 300.0 + j;                  // drop of the stage, Pa
+      b.realv[size_t(base + kPckNstg + j - 2)] = 0.5;              // its packed height, m
+      b.realv[size_t(base + 2 * kPckNstg + j - 2)] = 2.0 + 0.1 * j;  // its vapour's density
+    }
+    Int nstg = kPckNstg, li = static_cast<Int>(b.intv.size()), lr = static_cast<Int>(b.realv.size());
+    std::vector<Real> w(5 * kPckNstg, 0.0);
+    Word id[2] = {pack4("COL1"), pack4("")};
+    PCKWRT(id, nstg, li, lr, b.intv.data(), b.realv.data(), w.data(), w.data() + kPckNstg, w.data() + 2 * kPckNstg,
+           w.data() + 3 * kPckNstg, w.data() + 4 * kPckNstg);
+    return std::vector<Real>(w.begin() + 2 * kPckNstg + 2, w.begin() + 2 * kPckNstg + 6);
+  };
+  PckBlock plain;
+  const std::vector<Real> ratio = per_height(plain);
+  PckBlock named;
+  named.named({3}, {"STRIP-A "});
+  named.intv[1940 - 1] = dms::kIntMissing;
+  const std::vector<Real> frictional = per_height(named);
+  PckBlock asked;
+  asked.intv[1940 - 1] = 1;
+  const std::vector<Real> switched = per_height(asked);
+  for (Int j = 3; j <= 6; ++j) {
+    EXPECT_NEAR(ratio[size_t(j - 3)], (300.0 + j) / 0.5, 1e-12) << j;
+    EXPECT_NEAR(frictional[size_t(j - 3)], (300.0 + j) / 0.5 - 9.80665 * (2.0 + 0.1 * j), 1e-12) << j;
+    EXPECT_NEAR(switched[size_t(j - 3)], frictional[size_t(j - 3)], 1e-12) << j;
+  }
+}
+
 }  // namespace
 }  // namespace kdx
