@@ -397,3 +397,30 @@ TEST(Doglg2, SparseDoglegDrivesAPowellBadlyScaledSystem) {
   EXPECT_NEAR(x[0], 1.098159e-5, 1e-10);
   EXPECT_NEAR(x[1], 9.106146, 1e-5);
 }
+
+// F1 = (1 - l/0.9) u + 2 (l - 0.5)(1.05 - l)^2 with l = z2/2, F2 = z2 - 2, u >= 0, from
+// u = 1.1025 (F1 = 0) and z2 = 0, so that z2 = 2 lam along the path. The path holds u on its bound
+// from lam = 0.5 and comes back into the box only at lam = 1.05, past the end, where the piece
+// inside runs back in lam (the coefficient of u has changed its sign on the way). The root
+// (0.0225, 2) lies on that piece: the point past lam = 1 lands on it. Followed on instead, the
+// path went down through lam = 1, on to lam = -2 and more, and ended at the point limit.
+TEST(Fcont, APointPastTheEndLandsOnItWhereverThePathTurns) {
+  auto f = [](const std::vector<Real>& v, std::vector<Real>& r) {
+    const Real l = v[1] / 2;
+    r = {(1 - l / 0.9) * v[0] + 2 * (l - 0.5) * (1.05 - l) * (1.05 - l), v[1] - 2};
+  };
+  auto j = [](const std::vector<Real>& v, std::vector<Real>& r) {
+    const Real l = v[1] / 2;
+    r = {1 - l / 0.9, -v[0] / 1.8 + (1.05 - l) * (1.05 - l) - 2 * (l - 0.5) * (1.05 - l), 1.0};
+  };
+  kdx::numerics::reset_fcont();
+  std::vector<Real> x{2 * 0.5 * 1.05 * 1.05, 0.0};
+  const Path p = follow(2, {1, 1, 2}, {1, 2, 2}, x, f, j, 300, FcontBox{{0.0, -10.0}, {100.0, 10.0}, -1});
+  EXPECT_EQ(p.code, 0);
+  EXPECT_EQ(p.outside, 0);
+  EXPECT_NEAR(x[0], 0.0225, 1e-10);
+  EXPECT_NEAR(x[1], 2.0, 1e-10);
+  ASSERT_FALSE(p.lams.empty());
+  EXPECT_GT(*std::max_element(p.lams.begin(), p.lams.end()), 1.0);  // the path did pass the end
+  EXPECT_LT(p.points, 20);
+}
