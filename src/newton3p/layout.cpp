@@ -541,11 +541,15 @@ void ItemRows::feed_entries(Int i) {
       E.out.unbuilt("the feed flashes of the stream-variable form in the item rows");
       continue;
     }
+    const Int u = sh.offs_var + (f - 1) * nsv;  // before the feed's first unknown
     if (f <= ls.fl.size() && bit0(ls.fl(f))) {
-      E.out.unbuilt("the entries of feeds split by a flash in the item rows");
+      // The flash at the stage's pressure moves every part with every component of the feed and
+      // its enthalpy; with pressures as unknowns it moves with them too, which no row carries yet.
+      if (sh.pv[6] || sh.pv[1]) E.out.unbuilt("the pressure entries of feeds split by a flash in the item rows");
+      if (sh.sf) E(u + 1), E.run(u + 5, sh.nc), E(u + 4);
+      else E.run(u, sh.nctot), E(u + sh.nctot + 2);
       continue;
     }
-    const Int u = sh.offs_var + (f - 1) * nsv;  // before the feed's first unknown
     if (i > 0 && !sh.sf) {
       E(u + i);
     } else if (i > 0) {

@@ -174,6 +174,17 @@ class Rows : public Sink {
   // The block's own streams (streamrows.cpp): the feeds' terms in the items' balances, the outlet
   // rows.
   void feed_gradient(Int j, Int i);
+  // The feed split's derivatives of every feed's parts, formed on first need: d(part's flow of k)
+  // / d(feed's flow of m) at (k - 1) + NCTOT (m - 1) + NCTOT^2 (f - 1), d/d(molar enthalpy) and
+  // d/d(stage pressure) at (k - 1) + NCTOT (f - 1); the parts' enthalpy flows along the feed's
+  // flow of m at (f - 1) + NF (m - 1), along its enthalpy and pressure at f - 1.
+  struct FeedSplit {
+    Int nct = 0, nf = 0;
+    std::vector<Real> lcdf, lcdh, lcdp, vcdf, vcdh, vcdp, lqdf, lqdh, lqdp, vqdf, vqdh, vqdp;
+  };
+  const FeedSplit* feed_split();
+  void split_feed_gradient(Int f, bool a, bool b, Int i);
+  std::unique_ptr<FeedSplit> split_;
   // A varied feed's flow factor: its unknown's column (0 when the feed has none), and its terms in
   // item j's balance of component i (i = 0: the energy balance).
   Int feed_factor_col(Int f) const;

@@ -4,13 +4,16 @@
 // balances. Every derivative is analytic, with the flow transforms' derivatives.
 // Also the heat-outlet, stage-flow, pressure, condenser-duty and feed pressure-drop rows, and the
 // pressure derivatives along the profile's unknowns.
-// Not here (named where met): solids in outlets, feeds split by a flash.
+// Not here (named where met): solids in outlets, the pressure entries of feeds split by a flash.
 #include <algorithm>
 #include <cmath>
 
 #include "core/format.h"
+#include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/du/records.h"
 #include "engine/uu/uu.h"
+#include "src/newton2p/feed_split.h"
 #include "src/newton3p/rows.h"
 #include "src/records/records.h"
 
@@ -28,7 +31,11 @@ void Rows::feed_gradient(Int j, Int i) {
   const auto xv = [&](Int c) { return x_(c - sh_.offs_var); };
   for (Int f = 1; f <= sh_.nin; ++f) {
     const bool a = lay_.code(ls_.dest1, f) == j, b = lay_.code(ls_.dest2, f) == j;
-    if ((!a && !b) || (f <= ls_.fl.size() && (ls_.fl(f) & 1) != 0)) continue;
+    if (!a && !b) continue;
+    if (f <= ls_.fl.size() && (ls_.fl(f) & 1) != 0) {
+      split_feed_gradient(f, a, b, i);
+      continue;
+    }
     const Real vf = f <= fa.vf.size() ? std::clamp(fa.vf(f), 0.0, 1.0) : 0.0;
     const Real share = (a ? 1.0 - vf : 0.0) + (b && vf > 0.0 ? vf : 0.0);
     const Int u = sh_.offs_var + (f - 1) * nsv;
@@ -57,6 +64,91 @@ void Rows::feed_gradient(Int j, Int i) {
       add(u + 4, share * F * se_.h0);
     }
   }
+}
+
+// The derivatives of every feed's parts from the feed split, formed once an evaluation: along
+// the feed's component flows and its molar enthalpy at its stage's pressure (forward differences
+// over repeated flashes of a flashed feed).
+const Rows::FeedSplit* Rows::feed_split() {
+  if (split_) return split_.get();
+  split_ = std::make_unique<FeedSplit>();
+  FeedSplit& d = *split_;
+  const Int nf = sh_.nin, nct = sh_.nctot;
+  d.nct = nct, d.nf = nf;
+  const size_t a = size_t(nct * nct * nf), b = size_t(nct * nf), c = size_t(nf);
+  d.lcdf.assign(a, 0.0), d.vcdf.assign(a, 0.0);
+  for (auto* v : {&d.lcdh, &d.lcdp, &d.vcdh, &d.vcdp, &d.lqdf, &d.vqdf}) v->assign(b, 0.0);
+  for (auto* v : {&d.lqdh, &d.lqdp, &d.vqdh, &d.vqdp}) v->assign(c, 0.0);
+  const colstate::FeedArrays& fa = st_.feeds;
+  const Streams& str = st_.str;
+  if (fa.sl.size() < nf || fa.sv.size() < nf || fa.vf.size() < nf || str.fh.size() < nf || str.fflash.size() < nf ||
+      st_.fdtot.size() < nf || st_.fdz.cols() < nf) {
+    if (failed.empty()) failed = "the split of the feeds (their arrays are not laid out)";
+    return split_.get();
+  }
+  Real none = 0.0;
+  std::vector<Real> work(size_t(std::max<Int>(nct, 1)), 0.0);
+  const Int derivs = 1;
+  const auto area = [](Int off) { return off > 0 ? &DMS_PLEX[off - 1] : nullptr; };
+  const Int before = UU_KDXRC1.i(uurc1::STATUS);
+  UU_KDXRC1.i(uurc1::STATUS) = 0;
+  // The split perturbs the fractions and pressures it is handed and puts each back as it was.
+  RVec z(st_.fdz.data(), nct * nf), p = st_.P;
+  RFDFLS(st_.th.kops, st_.th.idx, p, st_.fdtot, z, fa.sl, fa.sv, fa.vf, RVec(), RVec(), RVec(), RVec(), str.fh,
+         str.fflash, d.lcdf.data(), d.lcdh.data(), d.lcdp.data(), d.vcdf.data(), d.vcdh.data(), d.vcdp.data(),
+         d.lqdf.data(), d.lqdh.data(), d.lqdp.data(), d.vqdf.data(), d.vqdh.data(), d.vqdp.data(), str.s44, str.s45,
+         RVec(&none, 1), RVec(work.data(), Int(work.size())), area(DMS_STWKWK.i(stwk::IAREA)),
+         area(DMS_STWKWK.i(stwk::RAREA)), DU_RDREA4.r(14), derivs, RVec(), str.fvf, str.sid);
+  if (const Int status = UU_KDXRC1.i(uurc1::STATUS); status != 0 && failed.empty())
+    failed = "the flash of a feed split onto its stages (status " + fmt::I(status, 0) + ")";
+  UU_KDXRC1.i(uurc1::STATUS) = before;
+  return split_.get();
+}
+
+// The terms of feed f, split by a flash, in item j's component balance i (i = 0: its energy
+// balance): its liquid part when the item takes it (a), its vapour part (b), along the feed's
+// unknowns. Derivatives in the row's units before its scaling.
+void Rows::split_feed_gradient(Int f, bool a, bool b, Int i) {
+  const FeedSplit* d = feed_split();
+  const colstate::FeedArrays& fa = st_.feeds;
+  const Int nct = sh_.nctot, nf = sh_.nin, nsv = sh_.sf ? sh_.nc + 5 : nct + 3;
+  const Int u = sh_.offs_var + (f - 1) * nsv;
+  if (i > nct || f > fa.fb.size() || f > fa.vf.size()) return;
+  const auto at2 = [&](const std::vector<Real>& v, Int k, Int m) { return v[size_t((k - 1) + nct * (m - 1) + nct * nct * (f - 1))]; };
+  const auto at1 = [&](const std::vector<Real>& v, Int k) { return v[size_t((k - 1) + nct * (f - 1))]; };
+  const auto atq = [&](const std::vector<Real>& v, Int m) { return v[size_t((f - 1) + nf * (m - 1))]; };
+  // The parts' change along the feed's flow of component m, and along its molar enthalpy.
+  const auto along = [&](Int m) {
+    if (i > 0) return (a ? at2(d->lcdf, i, m) : 0.0) + (b ? at2(d->vcdf, i, m) : 0.0);
+    return (a ? atq(d->lqdf, m) : 0.0) + (b ? atq(d->vqdf, m) : 0.0);
+  };
+  const Real dh = i > 0 ? (a ? at1(d->lcdh, i) : 0.0) + (b ? at1(d->vcdh, i) : 0.0)
+                        : (a ? d->lqdh[size_t(f - 1)] : 0.0) + (b ? d->vqdh[size_t(f - 1)] : 0.0);
+  const Real f0 = se_.f0;
+  if (!sh_.sf) {
+    for (Int m = 1; m <= nct; ++m) add(u + m, f0 * along(m));
+    add(u + nct + 2, se_.h0 * dh);
+    return;
+  }
+  // Extended form: component m's flow is the flow unknown times its fraction. At fixed molar
+  // enthalpy the flash is homogeneous in the flows, so the flow unknown moves both parts in
+  // proportion: its entry is what the item takes of the feed over that unknown.
+  const Real x1 = x_(u + 1 - sh_.offs_var), vf = std::clamp(fa.vf(f), 0.0, 1.0), fb = fa.fb(f);
+  Real taken = 0.0;
+  if (i > 0) {
+    taken = (a && i <= fa.xf.rows() ? (1.0 - vf) * fa.xf(i, f) : 0.0) + (b && i <= fa.yf.rows() ? vf * fa.yf(i, f) : 0.0);
+  } else {
+    taken = (a && f <= fa.hl.size() ? (1.0 - vf) * fa.hl(f) : 0.0) + (b && f <= fa.hv.size() ? vf * fa.hv(f) : 0.0);
+  }
+  if (x1 > 0.0) {
+    add(u + 1, taken * fb / x1);
+  } else {
+    Real g = 0.0;
+    for (Int m = 1; m <= sh_.nc; ++m) g += along(m) * x_(u + 5 + m - sh_.offs_var);
+    add(u + 1, f0 * g);
+  }
+  for (Int m = 1; m <= sh_.nc; ++m) add(u + 5 + m, f0 * x1 * along(m));
+  add(u + 4, se_.h0 * dh);
 }
 
 // The column of feed f's flow factor when it is an unknown: the k-th such feed of the item that
