@@ -90,6 +90,66 @@ bool three_phase_input(Pass& p, ErrorInput& in) {
 // INTV: position of the list of stages a pumparound's returned vapour enters.
 constexpr Int kPumparoundVapourReturn = 819;
 
+// The phases of a return split between two stages: the drawn composition z at the return's
+// temperature and pressure, divided into the liquid and vapour flows the column solved for, each
+// phase in equilibrium with the other (x = F z / (L + V K), y = K x, K of both phases'
+// compositions, repeated until they settle), each normalised. Where
+// the solved split is not the equilibrium one, the phases then do not add up to what was drawn,
+// and the balances of the stages they enter show it. The return's enthalpy is the two phases'.
+bool split_return(const Pass& p, const ErrorInput& in, Int r, Real t, Real pres, Real l, Real v,
+                  ErrorInput::Pumparound& pa) {
+  const Int nc = p.ncl, level = std::max<Int>(UU_KDXRC1.i(uurc1::PLEVEL), 0), ctrl = UU_KDXRC1.i(10), code = 1;
+  if (!input::given(t) || !input::given(pres) || !(t > 0.0) || !(l > 0.0) || !(v > 0.0) || nc < 1) return false;
+  const size_t m = static_cast<size_t>(nc);
+  std::vector<Real> z(m), x(m), y(m), k(m, 1.0), dk(m);
+  for (Int i = 1; i <= nc; ++i) z[i - 1] = std::max(pa.vapour ? in.y(i, pa.draw) : in.x(i, pa.draw), 0.0);
+  const Int* opt = p.opt ? p.opt + 6 * (pa.draw - 1) : p.propopt;
+  const Real f = l + v;
+  // Started from the phases the solve left on the return (a vapour started at the liquid's own
+  // composition is the trivial split, K = 1), else from the draw stage's vapour.
+  const RMat xs = p.comps(123, p.rows()), ys = p.comps(126, p.rows());
+  const bool stored = xs.cols() >= r && ys.cols() >= r;
+  for (Int i = 1; i <= nc; ++i) {
+    x[i - 1] = stored ? xs(i, r) : z[i - 1];
+    y[i - 1] = stored ? ys(i, r) : in.y(i, pa.draw);
+  }
+  Int st = 0;
+  bool settled = false;
+  DMS_PPENT();
+  for (int pass = 0; pass < 50 && st == 0 && !settled; ++pass) {
+    PPMON_KVL(&t, &pres, x.data(), y.data(), &nc, p.idxcl.data(), opt, &level, &code, k.data(), dk.data(), &st);
+    if (st != 0) break;
+    Real sx = 0.0, sy = 0.0;
+    std::vector<Real> xn(m), yn(m);
+    for (size_t i = 0; i < m; ++i) {
+      xn[i] = f * z[i] / (l + v * k[i]), yn[i] = k[i] * xn[i];
+      sx += xn[i], sy += yn[i];
+    }
+    if (!(sx > 0.0) || !(sy > 0.0)) {
+      st = -1;
+      break;
+    }
+    Real change = 0.0;
+    for (size_t i = 0; i < m; ++i) {
+      xn[i] /= sx, yn[i] /= sy;
+      change = std::max({change, std::abs(xn[i] - x[i]), std::abs(yn[i] - y[i])});
+    }
+    x.swap(xn), y.swap(yn);
+    settled = change < 1e-13;
+  }
+  Real hl = 0, hv = 0, dh = 0;
+  Int sl = st, sv = st;
+  if (st == 0 && settled) {
+    PPMON_ENTHL(&t, &pres, x.data(), &nc, p.idxcl.data(), opt, &level, &ctrl, &code, &hl, &dh, &sl);
+    PPMON_ENTHV(&t, &pres, y.data(), &nc, p.idxcl.data(), opt, &level, &ctrl, &code, &hv, &dh, &sv);
+  }
+  DMS_PPEXT();
+  if (!settled || sl != 0 || sv != 0) return false;
+  pa.split = true, pa.lflow = l, pa.vflow = v, pa.xr = x, pa.yr = y, pa.hlr = hl, pa.hvr = hv;
+  pa.h_return = (l * hl + v * hv) / f;
+  return true;
+}
+
 // The pumparounds the audit follows, from their input lists and the rows of their positions in
 // the stored profiles (after the stages and decanters: outlet temperature, pressure, liquid and
 // vapour flows, duty); false when the column's further positions are not all plain pumparounds
@@ -123,9 +183,14 @@ bool pumparound_input(const Pass& p, ErrorInput& in) {
     const Int vret = std::max<Int>(input::given(vgiven) && vgiven >= 1 ? vgiven : conv == 1 ? pa.ret - 1 : pa.ret, 1);
     const bool liquid = v(r) <= 0.0, vapour = l(r) <= 0.0;
     if (vapour) pa.ret = vret;
-    // A return split between two stages needs its phases' compositions, which are not stored.
-    if (!liquid && !vapour && vret != pa.ret) return false;
     if (pa.ret > n) return false;
+    if (!liquid && !vapour && vret != pa.ret) {
+      if (vret > n) return false;
+      if (!split_return(p, in, r, t(r), pres(r), l(r), v(r), pa)) return false;
+      pa.vret = vret;
+      in.pumparounds.push_back(pa);
+      continue;
+    }
     // The return's own enthalpy is formed where it is one phase; a partly vaporised return is
     // held by the return stage's balance alone.
     if ((liquid || vapour) && input::given(t(r)) && input::given(pres(r)) && t(r) > 0) {

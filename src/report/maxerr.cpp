@@ -210,8 +210,14 @@ void mass_balance(const ErrorInput& in, Int s, const StageFlows& f, Int slot, Ma
       if (s == 1) extra = f.fw;
       if (s == 2) inflow += in.fw_reflux;
     }
-    for (const auto& pa : in.pumparounds)
-      if (pa.ret == s) inflow += pa.flow * drawn(in, pa, i);
+    for (const auto& pa : in.pumparounds) {
+      if (pa.split) {
+        if (pa.ret == s) inflow += pa.lflow * pa.xr[static_cast<size_t>(i - 1)];
+        if (pa.vret == s) inflow += pa.vflow * pa.yr[static_cast<size_t>(i - 1)];
+      } else if (pa.ret == s) {
+        inflow += pa.flow * drawn(in, pa, i);
+      }
+    }
     const Real feed = slot > 0 ? in.rfdcmp(i, slot) : 0.0;
     const Real gen = has(in.gen) ? in.gen(i, s) : 0.0;
     const Real residual = f.lout * xs + f.vout * ys + extra - inflow - gen - feed;
@@ -239,6 +245,12 @@ void energy_balance(const ErrorInput& in, Int s, const StageFlows& f, Int slot, 
   }
   Real returned = 0;  // what the pumparounds bring back: the drawn enthalpy and their duties
   for (const auto& pa : in.pumparounds) {
+    // A split return brings each phase's own enthalpy; its duty is in them.
+    if (pa.split) {
+      if (pa.ret == s) returned += pa.lflow * pa.hlr;
+      if (pa.vret == s) returned += pa.vflow * pa.hvr;
+      continue;
+    }
     if (pa.ret != s) continue;
     if (!(drawn_enthalpy(in, pa) < in.missing)) return;
     returned += pa.flow * drawn_enthalpy(in, pa) + pa.duty;

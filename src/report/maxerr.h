@@ -59,11 +59,16 @@ struct ErrorInput {
   RVec s, hs, prods;
   // Pumparounds: each takes its flow off the draw stage in the phase it draws and returns it onto
   // the return stage with the drawn composition and the draw's enthalpy plus its duty.
+  // A return that is partly vapour and sends its vapour to another stage (vret) is split: its
+  // liquid (lflow, composition xr, enthalpy hlr) enters ret, its vapour (vflow, yr, hvr) vret.
   struct Pumparound {
-    Int draw = 0, ret = 0;
+    Int draw = 0, ret = 0, vret = 0;
     bool vapour = false;  // the vapour is drawn, else the liquid
     Real flow = 0, duty = 0;
     Real h_return = 1e35;  // the return's own enthalpy at its temperature and pressure; missing: not formed
+    bool split = false;
+    Real lflow = 0, vflow = 0, hlr = 0, hvr = 0;
+    std::vector<Real> xr, yr;
   };
   std::vector<Pumparound> pumparounds;
   IVec decanter;  // 1 on a stage whose liquid goes to a decanter (NSTG entries)

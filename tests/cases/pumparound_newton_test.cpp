@@ -16,6 +16,7 @@
 #include "engine/dms/dms.h"
 #include "engine/props/thermo.h"
 #include "src/records/records.h"
+#include "engine/uu/uu.h"
 #include "tests/support/host_run.h"
 #include "tests/support/raoult.h"
 #include "tests/support/records.h"
@@ -409,6 +410,13 @@ TEST_F(PumparoundNewton, AnAbsorbersFlashedReturnIsItsDrawAtTheReturnState) {
         const Real out = stage(kPnL, j) * HostRun::comp(kPnX, i, j) + stage(kPnV, j) * HostRun::comp(kPnY, i, j);
         EXPECT_NEAR(in, out, 1e-8) << "stage " << j << " component " << i;
       }
+    // The end-of-run audit follows the return's liquid onto stage 3 and its vapour onto stage 2
+    // (the phases at the return's state in the solved split) and passes far inside its limit.
+    const auto& audit = ::UU_KDXAUD;
+    EXPECT_TRUE(audit.on(kdx::uuaud::AUDITED));
+    EXPECT_EQ(audit.i(kdx::uuaud::RELATION), 0) << "stage " << audit.i(kdx::uuaud::STAGE);
+    for (Real e : {audit.r(kdx::uuaud::MASS), audit.r(kdx::uuaud::ENERGY)})
+      EXPECT_LT(e, 0.1 * audit.r(kdx::uuaud::LIMIT));
     // The same duty: the same column, whatever the algorithm or the return's phases.
     std::vector<Real> t;
     for (Int j = 1; j <= p; ++j) t.push_back(stage(kPnT, j));
