@@ -17,7 +17,8 @@
 // less returns after the entry checks.
 //
 // status (out): 0, or the negative status of the first property call that failed, or kNoUserKll
-// when the liquid-liquid K-values are to come from a user routine and none is linked. The caller
+// when the liquid-liquid K-values are to come from a user routine and none is linked (kBadUserKll
+// when the routine gave no K-values). The caller
 // turns a non-zero status into a failed request.
 #pragma once
 #include <vector>
@@ -27,7 +28,8 @@
 
 namespace kdx::rd3 {
 
-constexpr Int kNoUserKll = -901;  // KLLOPT -2 with no user liquid-liquid K routine linked
+constexpr Int kNoUserKll = -901;   // KLLOPT -2 with no user liquid-liquid K routine linked
+constexpr Int kBadUserKll = -902;  // the user routine left a K-value that is not a positive number
 
 struct Kvl {
   // Item state (1-20).
@@ -83,7 +85,7 @@ struct Kvl {
   RVec work;  // 2N
   IVec kph;
   RVec kllcof;
-  Int kllus[4] = {};
+  void* kllus[4] = {};  // handed to the user routine: its integer and real counts and parameter lists
   Int kllopt = 0;
   bool lprl1 = false, lprl2 = false, lprv = false;
   RVec cpwork;  // N (N + 2)

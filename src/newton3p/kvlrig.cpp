@@ -6,7 +6,8 @@
 // In:     Kvl (kvalues.h); KDXR_RDREA8 word 7 (property-set derivatives), KDXR_RDPVAR word 6,
 //         UU_KDXC12/13 (free water), UU_KDXRC1 word 6 (the monitor's diagnostic level).
 // Out:    PHI1, PHI2, PHIV, GAM1, GAM2, XK1..3 and the derivative arrays the requests name.
-// Status: Kvl::status: the first failing monitor call's status; kNoUserKll for a user routine.
+// Status: Kvl::status: the first failing monitor call's status; kNoUserKll for a user routine
+//         that is not linked, kBadUserKll for one that gave no K-values.
 // Kept:   none: the steps and perturbed states live in one pass.
 //
 // Perturbed states are built in the routine's own copies of the flows and fractions: the caller's
@@ -18,7 +19,11 @@
 #include <initializer_list>
 #include <vector>
 
+#include "engine/dms/docall.h"
+#include "engine/dms/dms.h"
+#include "engine/dms/initv.h"
 #include "engine/flash/entries.h"
+#include "engine/flash/records.h"
 #include "engine/props/kept.h"
 #include "engine/props/ppmon.h"
 #include "engine/uu/uu.h"
@@ -56,6 +61,91 @@ void to_gamma(const Kvl& a, Real* g) {
 }
 
 bool fixed_gamma(const Kvl& a, Int i) { return a.kind.size() >= i && (a.kind(i) == 1 || a.kind(i) == 2); }
+
+// The user liquid-liquid K routine's entry in the block's table of linked routines (slot 2), or
+// null when the block links none there: a call through an empty slot would return nothing and
+// leave whatever K-values stood before.
+const Word* user_kll_entry() {
+  const Int table = FLSH_DYNLNK.i(1);
+  if (table < 1) return nullptr;
+  const Word& e = DMS_PLEX[table + 2 - 1];
+  return e.i >= 1 ? &e : nullptr;
+}
+
+// The user routine's liquid-liquid K-values x2/x1 at (t, p, x1, x2) into k. False when it left a
+// value that is no K-value (not a positive number): the routine is not to be trusted further.
+bool user_kll(const Kvl& a, const Word& entry, Real t, Real p, const Real* x1, const Real* x2, Real* k) {
+  static Int nothing[3] = {0, 0, 0};
+  static Int init = 0;
+  init = DMS_INITV.i(2);
+  Int n = a.n, lvl = UU_KDXRC1.i(uurc1::LEVEL), status = 0;
+  Real t0 = t, p0 = p, unwanted = 0.0;
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
+  for (Int i = 0; i < n; ++i) k[i] = miss;
+  void* v[80];
+  for (void*& w : v) w = &init;
+  void* lead[] = {&t0, &p0, const_cast<Real*>(x1), const_cast<Real*>(x2), &n, const_cast<Int*>(a.idx.data()),
+                  const_cast<Int*>(a.kop.data()), &lvl, &nothing[0], k, &unwanted, &status, a.kllus[0], a.kllus[1],
+                  a.kllus[2], a.kllus[3], &nothing[1], &nothing[2]};
+  for (size_t i = 0; i < sizeof(lead) / sizeof(lead[0]); ++i) v[i] = lead[i] != nullptr ? lead[i] : &nothing[0];
+  DMS_DOCALL(&entry, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12], v[13], v[14],
+             v[15], v[16], v[17], v[18], v[19], v[20], v[21], v[22], v[23], v[24], v[25], v[26], v[27], v[28], v[29],
+             v[30], v[31], v[32], v[33], v[34], v[35], v[36], v[37], v[38], v[39], v[40], v[41], v[42], v[43], v[44],
+             v[45], v[46], v[47], v[48], v[49], v[50], v[51], v[52], v[53], v[54], v[55], v[56], v[57], v[58], v[59],
+             v[60], v[61], v[62], v[63], v[64], v[65], v[66], v[67], v[68], v[69], v[70], v[71], v[72], v[73], v[74],
+             v[75], v[76], v[77], v[78], v[79]);
+  for (Int i = 0; i < n; ++i)
+    if (!(k[i] > 0.0) || !(k[i] < miss)) return false;
+  return true;
+}
+
+// Values pass of the user routine: K3 at the item's state, or the status that refuses it (no
+// routine linked, or one that gave no K-values).
+void user_values(Kvl& a) {
+  const Word* e = user_kll_entry();
+  if (e == nullptr) {
+    a.status = kNoUserKll;
+    return;
+  }
+  if (!user_kll(a, *e, a.t, a.p, a.x1.data(), a.x2.data(), a.xk3.data())) a.status = kBadUserKll;
+}
+
+// Derivatives of the user routine's K3 by forward differences: the flows of each liquid (a
+// component of the vapour alone is left out; of free water only water), then the temperature and,
+// with pressure unknowns, the pressure. The perturbed fractions are the routine's own copies.
+void user_derivatives(Kvl& a, Real dT, Real dP, bool pv) {
+  const Word* e = user_kll_entry();
+  if (e == nullptr) {
+    a.status = kNoUserKll;
+    return;
+  }
+  const Int n = a.n;
+  const bool fw = (UU_KDXC12.i(1) & 1) != 0;
+  const Int water = UU_KDXC13.i(uufw::WATER);
+  std::vector<Real> k(size_t(std::max<Int>(n, 1))), x1(a.x1.begin(), a.x1.end()), x2(a.x2.begin(), a.x2.end());
+  for (int l = 1; l <= 2 && a.status == 0; ++l) {
+    const RVec& fl = l == 1 ? a.fl1 : a.fl2;
+    const Real sl = l == 1 ? a.sl1 : a.sl2;
+    const Real floor = std::max(a.eps * 1.0e-4 * std::abs(sl), 1.0e-30);
+    for (Int i = 1; i <= n; ++i) {
+      if (a.kph.size() >= i && a.kph(i) > 0) continue;
+      if (l == 2 && fw && i != water) continue;
+      const Real h = a.eps * fl(i) > floor ? a.eps * fl(i) : floor;
+      std::vector<Real>& x = l == 1 ? x1 : x2;
+      for (Int j = 1; j <= n; ++j) x[size_t(j - 1)] = (fl(j) + (j == i ? h : 0.0)) / (sl + h);
+      if (!user_kll(a, *e, a.t, a.p, x1.data(), x2.data(), k.data())) return void(a.status = kBadUserKll);
+      RMat& d = l == 1 ? a.dk3n1 : a.dk3n2;
+      for (Int j = 1; j <= n; ++j) d(j, i) = (k[size_t(j - 1)] - a.xk3(j)) / h;
+    }
+    std::vector<Real>& x = l == 1 ? x1 : x2;
+    for (Int j = 1; j <= n; ++j) x[size_t(j - 1)] = (l == 1 ? a.x1 : a.x2)(j);
+  }
+  if (!user_kll(a, *e, a.t + dT, a.p, x1.data(), x2.data(), k.data())) return void(a.status = kBadUserKll);
+  for (Int j = 1; j <= n; ++j) a.dk3t(j) = (k[size_t(j - 1)] - a.xk3(j)) / dT;
+  if (!pv) return;
+  if (!user_kll(a, *e, a.t, a.p + dP, x1.data(), x2.data(), k.data())) return void(a.status = kBadUserKll);
+  for (Int j = 1; j <= n; ++j) a.dk3p(j) = (k[size_t(j - 1)] - a.xk3(j)) / dP;
+}
 
 // Liquid fugacity coefficients (and activity coefficients) of a liquid at (t, p, x).
 void liquid(Pass& q, int liquid, Real t, Real p, const Real* x, Real* phi, Real* gam) {
@@ -146,7 +236,7 @@ void rigorous_values(Kvl& a, const Switches& s) {
   for (Int i = 1; i <= a.n && a.lk2; ++i) a.xk2(i) = clip(a.phi2(i) / a.phiv(i));
   if (!a.lk3) return;
   if (a.kllopt == -2) {
-    a.status = kNoUserKll;
+    user_values(a);
   } else if (a.kllopt >= 1) {
     const Int one = 1;
     std::vector<Real> dk(size_t(std::max<Int>(a.n, 1)));
@@ -390,7 +480,7 @@ void rigorous_derivatives(Kvl& a, const Switches& s) {
              a.dk2t, a.dk2p);
   if (!a.lk3) return;
   if (a.kllopt == -2) {
-    a.status = kNoUserKll;
+    user_derivatives(a, q.dT, q.dP, pvar());
   } else if (a.kllopt >= 1) {
     // An expression set depends on temperature alone.
     const Int two = 2;

@@ -448,6 +448,13 @@ const Rows::ItemProps* Rows::props(Int j, bool at_tv) {
     a.kllopt = th.kllopt.size() >= j ? th.kllopt(j) : 0;
     if (a.kllopt >= 1 && th.kllcof.size() >= 4 * nc * a.kllopt)
       a.kllcof = th.kllcof.sub(4 * nc * (a.kllopt - 1) + 1, 4 * nc);
+    if (a.kllopt == -2) {
+      // The user routine's parameters: its integer and real counts and where the lists start.
+      const Int ip = KDXR_KDXKLL.i(4), rp = KDXR_KDXKLL.i(5);
+      a.kllus[0] = &KDXR_KDXKLL.i(2), a.kllus[1] = &KDXR_KDXKLL.i(3);
+      a.kllus[2] = ip >= 1 && ip <= st_.intv.size() ? &st_.intv(ip) : nullptr;
+      a.kllus[3] = rp >= 1 && rp <= st_.realv.size() ? &st_.realv(rp) : nullptr;
+    }
   }
   a.kind = th.kind.size() >= nc ? th.kind.sub(1, nc) : IVec();
   a.kph = ls_.cls.size() >= nc ? ls_.cls.sub(1, nc) : IVec();
@@ -462,8 +469,14 @@ const Rows::ItemProps* Rows::props(Int j, bool at_tv) {
   RD3KVL(b);
   KDXR_RDREA5.i(model) = saved;
   p.status = b.status;
-  if (b.status != 0 && failed.empty())
-    failed = "the K-values of item " + fmt::I(j, 0) + " (status " + fmt::I(b.status, 0) + ")";
+  if (b.status != 0 && failed.empty()) {
+    if (b.status == kNoUserKll)
+      failed = "the liquid-liquid K-values of item " + fmt::I(j, 0) + " are to come from a user routine, and the block links none";
+    else if (b.status == kBadUserKll)
+      failed = "the user liquid-liquid K routine gave item " + fmt::I(j, 0) + " a K-value that is not a positive number";
+    else
+      failed = "the K-values of item " + fmt::I(j, 0) + " (status " + fmt::I(b.status, 0) + ")";
+  }
   return b.status == 0 ? &p : nullptr;
 }
 

@@ -16,8 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/dms/docall.h"
 #include "engine/dms/dms.h"
 #include "engine/flash/flash.h"
+#include "engine/flash/records.h"
 #include "engine/flash/thermo.h"
 #include "engine/ppstub/records.h"
 #include "engine/props/kept.h"
@@ -272,6 +274,96 @@ TEST_P(KvlRequests, UserLiquidLiquidRoutineThatIsNotLinkedFailsTheCall) {
   c.k.kllopt = -2;
   EXPECT_EQ(c.run(1), rd3::kNoUserKll);
   EXPECT_EQ(c.run(2), rd3::kNoUserKll);
+  // A table of linked routines whose liquid-liquid slot is empty: refused alike, K3 untouched.
+  Int len = 4, handle = 0, table = 0;
+  ASSERT_EQ(DMS_ALLOCI(&len, &handle, &table), 0);
+  FLSH_DYNLNK.i(1) = table;
+  std::fill(c.xk3.begin(), c.xk3.end(), -7.0);
+  EXPECT_EQ(c.run(3), rd3::kNoUserKll);
+  EXPECT_EQ(c.xk3, Reals(3, -7.0));
+  FLSH_DYNLNK.i(1) = 0;
+}
+
+// A user liquid-liquid K routine: K(i) = s (i + 1) exp(0.8 (x1(1) - x2(1))) (T / 350) (P / 1e5)^0.1,
+// s its first integer parameter; every state it is called at is kept.
+struct UserKllCalls {
+  std::vector<Real> t, p;
+};
+UserKllCalls& user_kll_calls() {
+  static UserKllCalls c;
+  return c;
+}
+extern "C" void user_kll_law(KDX_USER_PARAMS) {
+  const Real t = *static_cast<Real*>(a1), p = *static_cast<Real*>(a2);
+  const Real* x1 = static_cast<Real*>(a3);
+  const Real* x2 = static_cast<Real*>(a4);
+  const Int n = *static_cast<Int*>(a5);
+  Real* k = static_cast<Real*>(a10);
+  const Int s = *static_cast<Int*>(a13) >= 1 ? *static_cast<Int*>(a15) : 1;
+  user_kll_calls().t.push_back(t), user_kll_calls().p.push_back(p);
+  for (Int i = 0; i < n; ++i)
+    k[i] = Real(s) * Real(i + 2) * std::exp(0.8 * (x1[0] - x2[0])) * (t / 350.0) * std::pow(p / 1e5, 0.1);
+  (void)a6, (void)a7, (void)a8, (void)a9, (void)a11, (void)a12, (void)a14, (void)a16, (void)a17, (void)a18, (void)a19;
+  (void)a20, (void)a21, (void)a22, (void)a23, (void)a24, (void)a25, (void)a26, (void)a27, (void)a28, (void)a29;
+  (void)a30, (void)a31, (void)a32, (void)a33, (void)a34, (void)a35, (void)a36, (void)a37, (void)a38, (void)a39;
+  (void)a40, (void)a41, (void)a42, (void)a43, (void)a44, (void)a45, (void)a46, (void)a47, (void)a48, (void)a49;
+  (void)a50, (void)a51, (void)a52, (void)a53, (void)a54, (void)a55, (void)a56, (void)a57, (void)a58, (void)a59;
+  (void)a60, (void)a61, (void)a62, (void)a63, (void)a64, (void)a65, (void)a66, (void)a67, (void)a68, (void)a69;
+  (void)a70, (void)a71, (void)a72, (void)a73, (void)a74, (void)a75, (void)a76, (void)a77, (void)a78, (void)a79;
+  (void)a80;
+}
+extern "C" void user_kll_nan(KDX_USER_PARAMS) {
+  Real* k = static_cast<Real*>(a10);
+  for (Int i = 0; i < *static_cast<Int*>(a5); ++i) k[i] = i == 1 ? std::nan("") : 1.0;
+  (void)a1, (void)a2, (void)a3, (void)a4, (void)a6, (void)a7, (void)a8, (void)a9, (void)a11, (void)a12, (void)a13;
+  (void)a14, (void)a15, (void)a16, (void)a17, (void)a18, (void)a19, (void)a20, (void)a21, (void)a22, (void)a23;
+  (void)a24, (void)a25, (void)a26, (void)a27, (void)a28, (void)a29, (void)a30, (void)a31, (void)a32, (void)a33;
+  (void)a34, (void)a35, (void)a36, (void)a37, (void)a38, (void)a39, (void)a40, (void)a41, (void)a42, (void)a43;
+  (void)a44, (void)a45, (void)a46, (void)a47, (void)a48, (void)a49, (void)a50, (void)a51, (void)a52, (void)a53;
+  (void)a54, (void)a55, (void)a56, (void)a57, (void)a58, (void)a59, (void)a60, (void)a61, (void)a62, (void)a63;
+  (void)a64, (void)a65, (void)a66, (void)a67, (void)a68, (void)a69, (void)a70, (void)a71, (void)a72, (void)a73;
+  (void)a74, (void)a75, (void)a76, (void)a77, (void)a78, (void)a79, (void)a80;
+}
+
+// The routine linked in the block's table: K3 is what it returns at the item's state with the
+// block's parameters handed through, and its derivatives (forward differences in each liquid's
+// flows, the temperature and, with pressure unknowns, the pressure) match the law's own. A routine
+// that leaves a value that is no K-value fails the call.
+TEST_P(KvlRequests, UserLiquidLiquidRoutineGivesK3AndItsDerivatives) {
+  Int len = 4, handle = 0, table = 0;
+  ASSERT_EQ(DMS_ALLOCI(&len, &handle, &table), 0);
+  FLSH_DYNLNK.i(1) = table;
+  DMS_PLEX[table + 2 - 1].i = dms::register_user_routine(user_kll_law);
+  KDXR_RDPVAR.i(volw::PDERIV) = 1;
+  Call c = at_flash();
+  c.k.kllopt = -2, c.k.lk1 = c.k.lk2 = false, c.k.eps = 1e-7;
+  Int count = 1, reals = 0, scale = 3;
+  Real none = 0.0;
+  c.k.kllus[0] = &count, c.k.kllus[1] = &reals, c.k.kllus[2] = &scale, c.k.kllus[3] = &none;
+  user_kll_calls() = {};
+  ASSERT_EQ(c.run(3), 0);
+  const Real t = c.k.t, p = c.k.p, sl1 = c.k.sl1, sl2 = c.k.sl2;
+  for (Int j = 1; j <= c.n; ++j) {
+    const size_t q = size_t(j - 1);
+    const Real k = 3.0 * Real(j + 1) * std::exp(0.8 * (c.x1[0] - c.x2[0])) * (t / 350.0) * std::pow(p / 1e5, 0.1);
+    EXPECT_NEAR(c.xk3[q], k, 1e-12 * k) << j;
+    EXPECT_NEAR(c.dk3t[q], k / t, 1e-5 * k / t) << j;
+    EXPECT_NEAR(c.dk3p[q], 0.1 * k / p, 1e-4 * 0.1 * k / p) << j;
+    for (Int i = 1; i <= c.n; ++i) {
+      const Real d1 = 0.8 * k * ((i == 1 ? 1.0 : 0.0) - c.x1[0]) / sl1;
+      const Real d2 = -0.8 * k * ((i == 1 ? 1.0 : 0.0) - c.x2[0]) / sl2;
+      EXPECT_NEAR(c.dk3n1[size_t((i - 1) * c.n + j - 1)], d1, 1e-5 * k / sl1) << j << " " << i;
+      EXPECT_NEAR(c.dk3n2[size_t((i - 1) * c.n + j - 1)], d2, 1e-5 * k / sl2) << j << " " << i;
+    }
+  }
+  // Values, three flows of each liquid, the temperature and the pressure; the caller's fractions
+  // are left as they were.
+  EXPECT_EQ(user_kll_calls().t.size(), size_t(1 + 2 * c.n + 2));
+  EXPECT_EQ(c.x1, x1());
+  DMS_PLEX[table + 2 - 1].i = dms::register_user_routine(user_kll_nan);
+  EXPECT_EQ(c.run(1), rd3::kBadUserKll);
+  FLSH_DYNLNK.i(1) = 0;
+  KDXR_RDPVAR.i(volw::PDERIV) = 0;
 }
 
 // The simple path: K = alpha s gamma with the local activity models of every code, both flow
