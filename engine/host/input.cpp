@@ -1152,6 +1152,9 @@ struct Builder {
                   536, 537, 539, 541, 1203, 1484, 1485, 1486, 1487})
       append_rlist(w, n);
     for (int w = 2092; w <= 2099; ++w) append_rlist(w, n);
+    // The rated trays' parameters an open column carries as unknowns (the rating fills those the
+    // input leaves open).
+    for (int w = 1496; w <= 1501; ++w) append_rlist(w, n);
     // The packing data the sections were sized and rated with.
     for (int w : {530, 538, 1190, 1191, 1192, 1193, 1194, 1204, 1205, 1206, 1207, 1208}) append_rlist(w, n);
     for (int w : {689, 690, 691, 692, 546, 547, 548, 1198, 1199, 552, 553, 554, 1212, 1213}) append_rlist(w, n * nstg);

@@ -248,7 +248,7 @@ void lay_out_rate_based(Block& b, Int items, Place& place, PlaceReal& place_real
 // INTV 1127 to 1130) and its efficiency tables (INTV 1160 to 1163, one entry per simulation
 // component and item): a list the translation did not place gets one at the end of INTV, zero,
 // so that a column without such entries reads none; the stage hydraulic reals (REALV at INTV
-// 1463), the first-liquid shares (1049) and the reboiler outlet compositions likewise, missing.
+// 1463, and the section results at 1460 to 1465 and 1507 to 1512), the first-liquid shares (1049) and the reboiler outlet compositions likewise, missing.
 void lay_out_stage_lists(Block& b) {
   const Counts c = counts_of(b);
   const Int items = c.nstg + c.ndec + c.npa + 2;
@@ -273,6 +273,11 @@ void lay_out_stage_lists(Block& b) {
   for (int w = 1178; w <= 1185; ++w) place(w, items);
   for (int w = 1160; w <= 1163; ++w) place(w, items * std::max<Int>(DMS_NCOMP.i(dmsw::NCOMP), c.nc));
   place_real(1463, items);
+  // The stage results of the sections in the open column's hydraulic rows: drop, dry drop,
+  // liquid head, flooding factor and diameter of each stage, and the six values of each of up to
+  // four tray panels (stage by stage, panel after panel).
+  for (int w : {1460, 1461, 1462, 1464, 1465}) place_real(w, items, 0.0);
+  for (int w = 1507; w <= 1512; ++w) place_real(w, 4 * items, 0.0);
   // The share of the first liquid in each item's liquid, which the thermosyphon reboiler's
   // profile conversion fills.
   place_real(1049, items);

@@ -261,10 +261,11 @@ constexpr Int kVenturiValveType = 2;  // V-4
 
 struct PanelResult {
   Real dp = 0.0, dcvel = 0.0, weir = 0.0, backup = 0.0, froude = 0.0;
+  Real dry = 0.0, head = 0.0;  // dry drop (Pa) and clear liquid height (m)
   Real dcratio = 0.0;  // downcomer velocity over its design velocity (valve decks)
 };
 struct TrayResult {
-  Real flood = 0.0, dp = 0.0;
+  Real flood = 0.0, dp = 0.0, dry = 0.0, head = 0.0;  // drops weighted over the panels (Pa, m)
   bool drop = false;  // pressure drop (and with it the backup) available
   PanelResult panel[4];
 };
@@ -334,8 +335,8 @@ TrayDeck tray_deck(const Block& b, Int i, Real d) {
 
 // One rated tray: flooding by Fair on the net area; for sieve and valve decks, panel by panel, the
 // tray pressure drop (dry head, clear liquid and the surface-tension head), the downcomer backup
-// and, for sieve decks, the hole Froude number of weeping.
-TrayResult rate_tray(const Stage& s, const TrayDeck& t, Real d) {
+// and, for sieve decks, the hole Froude number of weeping. dry_factor scales the dry head.
+TrayResult rate_tray(const Stage& s, const TrayDeck& t, Real d, Real dry_factor = 1.0) {
   TrayResult r;
   const sz::TrayLayout lay = sz::tray_layout(d, static_cast<int>(t.passes), t.top[0], t.top[1], t.top[2], t.off_at);
   if (!lay.ok) {
@@ -370,9 +371,14 @@ TrayResult rate_tray(const Stage& s, const TrayDeck& t, Real d) {
       hd = sz::valve_dry_head(uh, s.rhol, s.rhov, t.tv, t.rhom, t.vk);
       hsig = sz::surface_tension_head(s.sigma, s.rhol, kValveOrifice);
     }
+    hd *= dry_factor;
     const sz::ClearLiquid cl = sz::bennett_clear_liquid(ua, s.rhol, s.rhov, hw, ql, q.weir);
     const Real ht = hd + cl.hcl + hsig;
     o.dp = ht * s.rhol * sz::kGravity;
+    o.dry = hd * s.rhol * sz::kGravity;
+    o.head = cl.hcl;
+    r.dry += q.weight * o.dry;
+    r.head += q.weight * o.head;
     o.backup = sz::downcomer_backup(hw, sz::weir_crest(ql, q.weir), ht,
                                     sz::apron_head(q.apron_liquid * s.ql, t.clear[q.position] * q.apron));
     o.froude = sieve ? sz::hole_froude(uh, s.rhol, s.rhov, cl.hcl) : rmiss();
@@ -946,6 +952,121 @@ extern "C" void TPSR_EOTPSR2(const Int* kind, const Int* code, const Int* /*stag
   std::fill(deriv, deriv + 4 * n + 17, 0.0);
   fill(deriv, gd);
   fill(deriv + 2 * n + 10, gf);
+}
+
+// ---- Section results of an open column's hydraulic stages (TPSR_EOTPSR) -------------------------
+
+namespace {
+
+namespace eo = kdx::tpsr::eo;
+
+// The tray section parameters an open column carries as unknowns, with the value the rating
+// takes where the input leaves one open.
+constexpr int kParamLists[eo::kTrayParams] = {1495, 1496, 1497, 1498, 1499, 1500, 1501};
+
+// The stage arrays in the order of the derivative set (after the pressure).
+constexpr int kStageOrder[12] = {eo::kW6, eo::kW10, eo::kW5, eo::kW9, eo::kW11, eo::kW13,
+                                 eo::kW8, eo::kW12, eo::kW7, eo::kW14, eo::kW15, -1};
+
+// The twelve results of a rated tray stage (values by result and panel), false when the stage
+// has no drop.
+struct EoStage {
+  Real r[eo::kResults][4] = {};
+  bool ok = false;
+};
+
+EoStage eo_tray_stage(const Block& b, Int i, const Real* in) {
+  EoStage o;
+  Stage s{};
+  s.mv = in[1], s.rhov = in[2], s.ml = in[3], s.rhol = in[4], s.mul = in[5], s.sigma = in[6];
+  s.qv = in[7], s.muv = in[8], s.ql = in[9];
+  const Real* prm = in + eo::kStageInputs;
+  const Real d = prm[0];
+  if (!s.usable() || !(d > 0.0)) return o;
+  TrayDeck deck = tray_deck(b, i, d);
+  deck.foam = prm[1], deck.ts = prm[3];
+  if (valve_tray(deck.type)) deck.valve_open = prm[4] * 0.25 * sz::kPi * kValveOrifice * kValveOrifice;
+  const TrayResult t = rate_tray(s, deck, d, prm[6]);
+  if (!t.drop || !given(t.flood)) return o;
+  o.r[eo::kDrop - 1][0] = t.dp, o.r[eo::kDry - 1][0] = t.dry, o.r[eo::kHead - 1][0] = t.head;
+  for (int p = 0; p < static_cast<int>(deck.passes) && p < 4; ++p) {
+    const PanelResult& q = t.panel[p];
+    o.r[eo::kPanelFlood - 1][p] = t.flood;
+    o.r[eo::kPanelDrop - 1][p] = q.dp;
+    o.r[eo::kPanelBackup - 1][p] = q.backup;
+    o.r[eo::kPanelBackupShare - 1][p] = deck.ts > 0.0 ? q.backup / deck.ts : 0.0;
+    o.r[eo::kPanelVelocity - 1][p] = q.dcvel;
+    o.r[eo::kPanelVelocityShare - 1][p] = given(q.dcratio) ? q.dcratio : 0.0;
+  }
+  o.ok = true;
+  return o;
+}
+
+// The parameters of tray section i: the lists' values, the rating's where a list is open (and
+// then written there, so that the open column carries what the rating uses).
+void tray_params(const Block& b, Int i, Real* prm) {
+  const Real d = b.or_default(620, i, 0.0);
+  const TrayDeck deck = tray_deck(b, i, d);
+  const Real open_default = valve_tray(deck.type) ? b.or_default(653, i, kValvesPerArea) : 0.0;
+  const Real defaults[eo::kTrayParams] = {d, deck.foam, 1.0, deck.ts, open_default, 0.0, 1.0};
+  for (int k = 0; k < eo::kTrayParams; ++k) {
+    const Real v = b.rl(kParamLists[k], i);
+    prm[k] = given(v) ? v : defaults[k];
+    if (!given(v)) b.set(kParamLists[k], i, prm[k]);
+  }
+}
+
+}  // namespace
+
+extern "C" void TPSR_EOTPSR(const Int* nstg, const Real* pres, const Real* w6, const Real* w8, const Real* w40,
+                            const Real* w10, const Real* w12, const Real* w5, const Real* w7, const Real* w22,
+                            const Real* w9, const Real* w11, const Real* w13, const Real* w14, const Real* w15,
+                            const Real* /*duty*/, const Int* /*opt8*/, const Int* lintv, Int* intv,
+                            const Int* /*opt9*/, const Int* lrealv, Real* realv, Real* res, Real* der,
+                            const Int* level, Word* /*iw19*/, Word* /*iw18*/, const Int* mode, Int* status) {
+  *status = 0;
+  const Int n = *nstg;
+  if (res != nullptr) std::fill(res, res + eo::result_words(n), 0.0);
+  const bool derivs = mode != nullptr && *mode == 2 && der != nullptr;
+  if (derivs) std::fill(der, der + eo::derivative_words(n), 0.0);
+  if (intv == nullptr || lintv == nullptr || res == nullptr) return;
+  g_level = level ? *level : 0;
+  const Block b{n, intv, *lintv, realv, lrealv ? *lrealv : 0};
+  const Real* w[eo::kStageArrays] = {w6, w8, w40, w10, w12, w5, w7, w22, w9, w11, w13, w14, w15};
+  const Int nsec = b.word(659);
+  for (Int i = 1; i <= nsec; ++i) {
+    if (b.il(639, i) != 1) continue;
+    Real prm[eo::kTrayParams];
+    tray_params(b, i, prm);
+    const Int first = std::max<Int>(b.il(615, i), 1), last = std::min(b.il(616, i), n);
+    for (Int j = first; j <= last; ++j) {
+      Real in[eo::kInputs] = {};
+      in[0] = pres ? pres[j - 1] : 0.0;
+      for (int k = 0; k < 11; ++k) in[k + 1] = w[kStageOrder[k]][j - 1];
+      std::copy(prm, prm + eo::kTrayParams, in + eo::kStageInputs);
+      const EoStage o = eo_tray_stage(b, i, in);
+      if (!o.ok) {
+        *status = -1;
+        continue;
+      }
+      for (int k = 1; k <= eo::kResults; ++k)
+        for (int p = 1; p <= 4; ++p) res[eo::slot(n, k, p, j)] = o.r[k - 1][p - 1];
+      if (!derivs) continue;
+      // Central differences: the flooding and clear-liquid correlations are piecewise fits
+      // without slopes of their own.
+      for (int m = 0; m < eo::kInputs; ++m) {
+        const Real h = 1e-6 * std::max(std::fabs(in[m]), 1e-6);
+        Real up[eo::kInputs], dn[eo::kInputs];
+        std::copy(in, in + eo::kInputs, up), std::copy(in, in + eo::kInputs, dn);
+        up[m] += h, dn[m] -= h;
+        const EoStage a = eo_tray_stage(b, i, up), c = eo_tray_stage(b, i, dn);
+        if (!a.ok || !c.ok) continue;
+        for (int k = 1; k <= eo::kResults; ++k)
+          for (int p = 1; p <= 4; ++p)
+            der[eo::slot(n, k, p, j) * eo::kInputs + m] = (a.r[k - 1][p - 1] - c.r[k - 1][p - 1]) / (2.0 * h);
+      }
+    }
+  }
 }
 
 extern "C" void TPSR_TPSRER(const Int* record, const Int* level, const Int* kind, const Int* finding,

@@ -151,3 +151,79 @@ void TPSR_EOTPSR2(const kdx::Int* kind, const kdx::Int* code, const kdx::Int* st
                   const kdx::Real* diam, const kdx::Real* height, kdx::Real* dp, kdx::Real* fap, kdx::Real* deriv,
                   kdx::Int* status);
 }
+
+// The section results of an open column's hydraulic stages (TPSR_EOTPSR) and the stage
+// hydraulic properties (TPSR_HPTRAN): positions of their values and derivatives.
+namespace kdx::tpsr::eo {
+// The thirteen stage arrays, in the order TPSR_EOTPSR takes them: vapour to the stage (mass flow
+// kg/s, volume flow m3/s, molecular weight, density kg/m3, viscosity Pa.s), liquid from it (mass
+// flow, volume flow, molecular weight, density, viscosity, surface tension N/m), the flow
+// parameter and the reduced vapour load.
+enum StageArray : int { kW6, kW8, kW40, kW10, kW12, kW5, kW7, kW22, kW9, kW11, kW13, kW14, kW15, kStageArrays };
+// Results of a stage: 1 its pressure drop (Pa), 2 its dry drop (Pa), 3 its clear liquid height
+// (m); per panel 4 the flooding factor, 5 the panel's drop (Pa), 6 the downcomer backup (m),
+// 7 the backup over the tray spacing, 8 the downcomer velocity (m/s), 9 that velocity over its
+// design velocity (0 where the deck has none); 10 the liquid hold-up, 11 the flooding factor and
+// 12 the diameter of a packed or sized stage.
+enum Result : int { kDrop = 1, kDry, kHead, kPanelFlood, kPanelDrop, kPanelBackup, kPanelBackupShare,
+                    kPanelVelocity, kPanelVelocityShare, kHoldup, kFlood, kDiameter };
+inline constexpr int kResults = 12;
+// Inputs of a stage's derivative set: its pressure, then w6, w10, w5, w9, w11, w13, w8, w12, w7,
+// w14, w15 (the twelve stage inputs), then the section's parameters: for tray sections the
+// diameter, system factor, efficiency, tray spacing, valves a square metre, aeration parameter
+// and dry-drop factor.
+inline constexpr int kStageInputs = 12, kTrayParams = 7, kInputs = kStageInputs + kTrayParams;
+// Result k of panel p (1 to 4; 1 for the stage results) of stage j, from 0.
+inline constexpr kdx::Int slot(kdx::Int nstg, int k, int p, kdx::Int j) { return ((k - 1) * 4 + (p - 1)) * nstg + (j - 1); }
+inline constexpr kdx::Int result_words(kdx::Int nstg) { return kResults * 4 * nstg; }
+inline constexpr kdx::Int derivative_words(kdx::Int nstg) { return result_words(nstg) * kInputs; }
+
+// Values of TPSR_HPTRAN (1-based, O1 to O26): the liquid without its free water (1 molecular
+// weight, 2 molar volume m3/kmol, 3 viscosity, 4 density, 5 mass flow, 6 surface tension), the
+// free water (7 to 12 alike), the whole liquid (13 molecular weight, 14 molar volume, 15 density,
+// 16 viscosity, 17 mass flow, 18 volume flow, 19 surface tension), the vapour (20 molecular
+// weight, 21 molar volume, 22 density, 23 viscosity, 24 molar enthalpy J/kmol, 25 mass flow,
+// 26 volume flow).
+inline constexpr int kHpValues = 26;
+// Derivative groups of TPSR_HPTRAN (code 3), each NC + 2 words: the derivatives with respect to
+// the phase's component flows, its temperature and its pressure. Liquid groups (stage liquid,
+// stage T and P): O13, O14, O16, O19; vapour groups (vapour to the stage, its T and P): O20, O21,
+// O23, O24, O22.
+inline constexpr int kHpGroups = 9;
+inline constexpr int kHpGroupValue[kHpGroups] = {13, 14, 16, 19, 20, 21, 23, 24, 22};
+}  // namespace kdx::tpsr::eo
+
+extern "C" {
+// Section results of the hydraulic stages of an open column from its stage arrays (the values of
+// the column's hydraulic unknowns), 30 arguments: NSTG, the stage pressures, the thirteen stage
+// arrays of kdx::tpsr::eo (NSTG each), the stage duties and two option words (not read),
+// LINTV, INTV, an option word (not read), LREALV, REALV, the results (result_words) and, in
+// mode 2, their derivatives (derivative_words: the inputs of slot s at s * kInputs), the message
+// level, the two section-record areas (not read), the mode (1 values, 2 with derivatives) and the
+// status. Every stage of a rated tray section that updates the pressures (INTV list 639 at 1) is
+// rated with the correlations of its rating; a section parameter the input leaves open is
+// written into its list (1495 to 1501) as the rating takes it. Status 0; -1 when a stage has no
+// drop (its results stay 0). Packed and sized sections have no results here.
+void TPSR_EOTPSR(const kdx::Int* nstg, const kdx::Real* pres, const kdx::Real* w6, const kdx::Real* w8,
+                 const kdx::Real* w40, const kdx::Real* w10, const kdx::Real* w12, const kdx::Real* w5,
+                 const kdx::Real* w7, const kdx::Real* w22, const kdx::Real* w9, const kdx::Real* w11,
+                 const kdx::Real* w13, const kdx::Real* w14, const kdx::Real* w15, const kdx::Real* duty,
+                 const kdx::Int* opt8, const kdx::Int* lintv, kdx::Int* intv, const kdx::Int* opt9,
+                 const kdx::Int* lrealv, kdx::Real* realv, kdx::Real* res, kdx::Real* der, const kdx::Int* level,
+                 kdx::Word* iw19, kdx::Word* iw18, const kdx::Int* mode, kdx::Int* status);
+
+// Hydraulic properties of one stage, 20 arguments: NC, the component list, the stage's
+// property-option records of its liquid and of its vapour, the message level, the enthalpy
+// option, the free-water flag (-1: the liquid load carries free water), the water's index, the
+// stage temperature and pressure, the liquid's component flows (kmol/s), the liquid load and the
+// free-water flow (kmol/s), the temperature, pressure and component flows of the vapour to the
+// stage and its total, the 26 values of kdx::tpsr::eo, the nine derivative groups (code 3;
+// 9 (NC + 2) words) and the code (1 values, 3 with derivatives). The mass and volume flows are
+// those of the loads given; the intensive values are the phases' at their compositions. The
+// slopes of the transport properties and volumes are central differences.
+void TPSR_HPTRAN(const kdx::Int* nc, const kdx::Int* idx, const kdx::Int* optl, const kdx::Int* optv,
+                 const kdx::Int* level, const kdx::Int* hopt, const kdx::Int* fwflag, const kdx::Int* iwater,
+                 const kdx::Real* t, const kdx::Real* p, const kdx::Real* lflows, const kdx::Real* load,
+                 const kdx::Real* wflow, const kdx::Real* tv, const kdx::Real* pv, const kdx::Real* vflows,
+                 const kdx::Real* vtotal, kdx::Real* o, kdx::Real* d, const kdx::Int* code);
+}

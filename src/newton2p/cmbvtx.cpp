@@ -16,6 +16,7 @@
 #include "engine/du/records.h"
 #include "engine/uu/uu.h"
 #include "src/newton2p/newton2p.h"
+#include "src/newton2p/hydpack.h"
 #include "src/newton2p/stagepack.h"
 #include "src/records/records.h"
 #include "src/shared/hldvar.h"
@@ -126,6 +127,15 @@ void CMBVTX(Int* rdreac_10, Int* rdreac_11, Int* rdreac_12, Int*, Real* rdibas_7
   cs.rfeeds = view(rdwrk2_73, KDXR_RDR3X6.i(12)), cs.rcomps = view(rdwrk2_74, KDXR_RDR3X6.i(13));
   cs.tsub = st.tsub;
   cmb::pack_column(lay, sh, ls, s, cs, out);
+  if (lay.hydraulics()) {
+    cmb::HydArrays h = cmb::hydraulic_arrays(sh, realv);
+    if (!h.complete) {
+      status = not_built("CMBVTX", "EQUATION-ORIENTED HYDRAULIC ARRAYS");
+      return;
+    }
+    cmb::prepare_hydraulics(sh, ls, s, &ss, intv, realv, h);
+    cmb::pack_hydraulics(lay, sh, ls, intv, realv, h, out);
+  }
   HLDVTX(k, intv, rdreac_21, rdreac_22, rdreac_24, rdreac_25, x, xlb, xub, xsc, realv);
 }
 

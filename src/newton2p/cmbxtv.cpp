@@ -18,6 +18,7 @@
 #include "engine/du/du.h"
 #include "engine/uu/uu.h"
 #include "src/newton2p/newton2p.h"
+#include "src/newton2p/hydpack.h"
 #include "src/newton2p/stagepack.h"
 #include "src/records/records.h"
 #include "src/shared/column_state.h"
@@ -109,6 +110,10 @@ void CMBXTV(Int*, Int* rdreac_10, Int* rdreac_11, Int* rdreac_12, Int*, Real* rd
   cs.dsval = view(rdindx_2, sh.ndspec), cs.dsscale = view(rdindx_85, sh.ndspec), cs.dstype = view(rdindx_1, sh.ndspec);
   cs.complist = view(rdindx_7, sh.nctot);
   cmb::unpack_column(lay, sh, ls, s, cs, view(x, nvar));
+  if (lay.hydraulics()) {
+    cmb::HydArrays h = cmb::hydraulic_arrays(sh, realv);
+    cmb::unpack_hydraulics(lay, sh, ls, s, intv, realv, h, view(x, nvar));
+  }
   if (const Int st = colstate::utility_duties("CMBXTV", ns, s.T, view(rdindx_12, ns), intv, realv, iwork, rwork);
       st != 0) {
     status = st;

@@ -457,7 +457,8 @@ Int Nonzeros::hydraulics(Int st) const {
         n += (nv + 1) * (s.nctot + 1) + (s.frac ? nv + 1 : 0);
       }
     }
-    n += (st < s.nstg ? nv : 0) + nv + ((!s.flashes && !excluded(st)) ? nv + 1 : 0);
+    // The feeds split at their own pressures: no stage-pressure entry.
+    n += (st < s.nstg ? nv : 0) + nv;
   }
   n += 5 * nv + 6 * s.ncliq + 41;
   if (st == 1 && s.fw)

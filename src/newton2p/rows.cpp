@@ -9,6 +9,7 @@
 // when the walk meets rows not built yet (a message names them). Kept state: none.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,9 +21,12 @@
 #include "engine/numerics/records.h"
 #include "engine/ppstub/records.h"
 #include "engine/props/ppmon.h"
+#include "engine/sizing/records.h"
+#include "engine/sizing/tpsr.h"
 #include "engine/uu/uu.h"
 #include "src/newton2p/equations.h"
 #include "src/newton2p/feedsplit.h"
+#include "src/newton2p/hydpack.h"
 #include "src/shared/hldvar.h"
 #include "src/newton2p/kinetics.h"
 #include "src/newton2p/propspec.h"
@@ -112,7 +116,7 @@ class Rows : public Sink {
       irow(k_) = r_;
       jcol(k_) = col;
     } else if (mode_ == Mode::Jacobian) {
-      out(k_) = value();
+      out(k_) = sign_ * value();
     }
   }
   bool values() const { return mode_ != Mode::Pattern; }
@@ -133,7 +137,9 @@ class Rows : public Sink {
                                   "STREAM-MODE MURPHREE FEED-VAPOUR",
                                   "STREAM-MODE PROFILE/PRESSURE/HYDRAULIC",
                                   "STREAM-MODE HOLD-UP",
-                                  "STREAM-MODE FREE-WATER/SOLIDS"};
+                                  "STREAM-MODE FREE-WATER/SOLIDS",
+                                  "STREAM-MODE HYDRAULIC (PACKED OR SIZED SECTIONS, A BOTTOM STAGE OR FEED VAPOUR "
+                                  "THE COLUMN DOES NOT FLASH)"};
     (void)e;
     status = kNotBuilt;
     if (unbuilt.empty()) unbuilt = names[why_];
@@ -228,6 +234,360 @@ class Rows : public Sink {
     return true;
   }
 
+  // ---- hydraulics ----
+  // The hydraulic rows are built for rated tray stages above the bottom that take no feed vapour,
+  // with the stage pressures as unknowns and without free water.
+  bool hydraulics_built(Int j) {
+    const Int q = lay_.hycode(j);
+    if (!pressures_built(1)) return why_ = 11, false;
+    if (sh_.fw || j >= sh_.nstg || q < 3 || q > 4) return why_ = 14, false;
+    if (vapour_in(j))
+      for (Int f = 1; f <= sh_.nfeed; ++f)
+        if (ls_.fs2(f) == j && !column_flashes(f)) return why_ = 14, false;
+    return true;
+  }
+  // Whether the vapour to stage j has unknowns of its own (feed vapour joins it).
+  bool vapour_in(Int j) const { return ls_.hyflag.size() >= j && ls_.hyflag(j) > 0; }
+  Real feed_vapour(Int f, Int i) const { return st->FB(f) * std::clamp(ls_.fvf(f), 0.0, 1.0) * st->yf(i, f); }
+  Real feed_vapour_heat(Int f) const { return st->FB(f) * std::clamp(ls_.fvf(f), 0.0, 1.0) * st->hvf(f); }
+  // The negated entries of the vapour parts of the feeds whose vapour goes to stage j.
+  template <class F>
+  void feed_vapour_entries(Int j, F&& each) {
+    vapour_side_ = true, sign_ = -1.0;
+    for (Int f = 1; f <= sh_.nfeed; ++f)
+      if (ls_.fs2(f) == j) each(f);
+    vapour_side_ = false, sign_ = 1.0;
+  }
+  // The total of the vapour to stage j.
+  Real vapour_total(Int j) const {
+    if (!vapour_in(j)) return st->Vs(j + 1);
+    Real g = 0.0;
+    for (Int m = 1; m <= sh_.nc; ++m)
+      if (code(m) >= 0) g += sf_ * xat(phy(j, HY_VTOC, m));
+    return g;
+  }
+  Int phy(Int j, Int item, Int b = 0) const { return pos_.of(K::HY, j, item, b); }
+  // The k-th of a stage's seventeen hydraulic unknowns (8 of the vapour to it, 8 of its liquid,
+  // its drop), its position and the factor that makes the unknown the quantity.
+  Int pa(Int j, int k) const { return k <= 8 ? phy(j, HY_VTO, k) : k <= 16 ? phy(j, HY_L, k - 8) : phy(j, HY_PRDROP); }
+  static Real ascale(int k) {
+    static constexpr int kWord[17] = {3, 3, -5, 15, 4, 0, 19, 20, 3, 3, 0, 19, 20, 21, 0, 0, 15};
+    const int w = kWord[k - 1];
+    return w == 0 ? 1.0 : w == -5 ? 1.0 / DU_RDREA4.r(5) : DU_RDREA4.r(w);
+  }
+  Real aval(Int j, int k) const { return st != nullptr ? ascale(k) * xat(pa(j, k)) : 0.0; }
+  Real dg(int g, Int k) const { return ho_.d[size_t(g * (sh_.nc + 2) + k)]; }
+
+  // The stage's hydraulic properties at the current state (with their slopes in the Jacobian
+  // walk): the stage's liquid at its state and load, the vapour from below at the hydraulic
+  // unknowns' temperature and pressure.
+  void hyd_stage(Int j) {
+    const bool slopes = mode_ == Mode::Jacobian;
+    if (mode_ == Mode::Pattern || (hj_ == j && hslopes_ == slopes)) return;
+    std::vector<Real> lf(static_cast<size_t>(sh_.nc)), vf(lf);
+    const bool own = vapour_in(j);
+    for (Int i = 1; i <= sh_.nc; ++i) {
+      lf[size_t(i - 1)] = st->l(i, j);
+      vf[size_t(i - 1)] = !own ? st->v(i, j + 1) : code(i) >= 0 ? sf_ * xat(phy(j, HY_VTOC, i)) : 0.0;
+    }
+    ho_ = stage_hydraulics(sh_, ls_.complist, st->popt, j, st->T(j), st->P(j), lf.data(), st->fL(j) * st->Ls(j),
+                           aval(j, 3), aval(j, 4), vf.data(), vapour_total(j), slopes);
+    hj_ = j, hslopes_ = slopes;
+  }
+  // The section results of the walk's state, with their derivatives in the Jacobian walk.
+  bool hyd_sections() {
+    const bool slopes = mode_ == Mode::Jacobian;
+    if (mode_ == Mode::Pattern || (have_sec_ && sec_slopes_ == slopes)) return true;
+    const Int ns = sh_.nstg;
+    std::vector<Real> w[tpsr::eo::kStageArrays], p(static_cast<size_t>(ns), 0.0);
+    static constexpr int kFrom[tpsr::eo::kStageArrays] = {1, 2, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    for (auto& v : w) v.assign(static_cast<size_t>(ns), 0.0);
+    for (Int j = 1; j <= ns; ++j) {
+      if (lay_.hycode(j) < 2) continue;
+      p[size_t(j - 1)] = aval(j, 4);
+      for (int k = 0; k < tpsr::eo::kStageArrays; ++k) w[k][size_t(j - 1)] = aval(j, kFrom[k]);
+    }
+    const Int status = section_results(sh_, ls_.intv, ls_.realv, p.data(), w, sec_, slopes ? &secd_ : nullptr);
+    have_sec_ = status == 0, sec_slopes_ = slopes;
+    return have_sec_;
+  }
+
+  bool hydraulic_row(const Item& e) {
+    const Int j = e.s, item = e.a, b = e.b;
+    if (!hydraulics_built(j)) return false;
+    hyd_stage(j);
+    const Real sf = sf_, shf = sf_ * sh_scale_, s19 = DU_RDREA4.r(19), s20 = DU_RDREA4.r(20);
+    const bool own = vapour_in(j);
+    const Real G = mode_ == Mode::Pattern ? 0.0 : vapour_total(j);
+    auto ax = [&](int k) { return pa(j, k); };
+    // The vapour's component flows (its own unknowns, else the stage below's), d the row's
+    // derivative along flow m.
+    auto yv = [&](auto&& dflow) {
+      for (Int m = 1; m <= sh_.nc; ++m) {
+        if (code(m) < 0) continue;
+        if (own)
+          put(phy(j, HY_VTOC, m), [&, m] { return dflow(m) * sf_; });
+        else
+          put(pv(m, j + 1), [&, m] { return dflow(m) * chain_v(m, j + 1); });
+      }
+    };
+    if (item == HY_VTOC) {  // the vapour's component flows: the stage below's and the feeds'
+      const Int i = b;
+      if (mode_ == Mode::Residual) {
+        Real flow = st->v(i, j + 1);
+        for (Int f = 1; f <= sh_.nfeed; ++f)
+          if (ls_.fs2(f) == j) flow += feed_vapour(f, i);
+        res(xat(phy(j, HY_VTOC, i)) - flow / sf);
+      }
+      feed_vapour_entries(j, [&](Int f) { flashed_feed_component_entries(f, j, i); });
+      put(pv(i, j + 1), [&] { return -chain_v(i, j + 1) / sf; });
+      put(phy(j, HY_VTOC, i), [] { return 1.0; });
+      return true;
+    }
+    auto tv_entry = [&](auto&& dt) { put(ax(3), [&] { return dt() / st_; }); };
+    auto pv_entry = [&](auto&& dp) { put(ax(4), [&] { return dp() * sp(); }); };
+    if (item == HY_VTO) {
+      switch (b) {
+        case 1: {  // vapour mass flow
+          if (mode_ == Mode::Residual) res((aval(j, 1) - ho_.O(25)) / sf);
+          yv([&](Int m) { return -(dg(4, m - 1) * G + ho_.O(20)) / sf; });
+          put(ax(1), [] { return 1.0; });
+          return true;
+        }
+        case 2: {  // vapour volume flow
+          if (mode_ == Mode::Residual) res((aval(j, 2) - ho_.O(26)) / sf);
+          yv([&](Int m) { return -(dg(5, m - 1) * G + ho_.O(21)) / sf; });
+          tv_entry([&] { return -dg(5, sh_.nc) * G / sf; });
+          pv_entry([&] { return -dg(5, sh_.nc + 1) * G / sf; });
+          put(ax(2), [] { return 1.0; });
+          return true;
+        }
+        case 3: {  // its temperature: the stage below's, or the one of the mixture's enthalpy
+          if (own) {
+            const Real h = aval(j, 5);
+            if (mode_ == Mode::Residual) res((h - ho_.O(24)) * G / shf);
+            yv([&](Int m) { return (-dg(7, m - 1) * G + (h - ho_.O(24))) / shf; });
+            tv_entry([&] { return -dg(7, sh_.nc) * G / shf; });
+            pv_entry([&] { return -dg(7, sh_.nc + 1) * G / shf; });
+            put(ax(5), [&] { return G * sh_scale_ / shf; });
+            return true;
+          }
+          if (mode_ == Mode::Residual) res(xat(ax(3)) - st->T(j + 1) * st_);
+          put(pT(j + 1), [] { return -1.0; });
+          put(ax(3), [] { return 1.0; });
+          return true;
+        }
+        case 4: {  // its pressure: the stage below's
+          const Int from = own && KDXR_RDTPSR.on(61) ? j : j + 1;
+          if (mode_ == Mode::Residual) res(xat(ax(4)) - st->P(from) / sp());
+          put(pP(from), [] { return -1.0; });
+          put(ax(4), [] { return 1.0; });
+          return true;
+        }
+        case 5: {  // its molar enthalpy carries the stage below's vapour enthalpy
+          const Real h = aval(j, 5);
+          if (mode_ == Mode::Residual) {
+            Real q = st->Vs(j + 1) * st->hV(j + 1);
+            for (Int f = 1; f <= sh_.nfeed && own; ++f)
+              if (ls_.fs2(f) == j) q += feed_vapour_heat(f);
+            res((h * G - q) / shf);
+          }
+          if (own) feed_vapour_entries(j, [&](Int f) { flashed_feed_enthalpy_entries(f, j); });
+          for (Int m = 1; m <= sh_.nc; ++m)
+            if (code(m) >= 0)
+              put(pv(m, j + 1), [&, m] { return ((own ? 0.0 : h) - d->hvp(m, j + 1)) * chain_v(m, j + 1) / shf; });
+          put(pT(j + 1), [&] { return -st->Vs(j + 1) * d->dhVdT[size_t(j)] / (shf * st_); });
+          put(pP(j + 1), [&] { return -st->Vs(j + 1) * d->dhVdP[size_t(j)] * sp() / shf; });
+          if (own) yv([&](Int) { return h / shf; });
+          put(ax(5), [&] { return G * sh_scale_ / shf; });
+          return true;
+        }
+        case 6: {  // molecular weight
+          const Real a = aval(j, 6);
+          if (mode_ == Mode::Residual) res((a - ho_.O(20)) * G / sf);
+          yv([&](Int m) { return (-dg(4, m - 1) * G + (a - ho_.O(20))) / sf; });
+          put(ax(6), [&] { return G / sf; });
+          return true;
+        }
+        case 7: {  // density, as molecular weight over molar volume
+          const Real a = aval(j, 7);
+          if (mode_ == Mode::Residual) res((ho_.O(21) * a - ho_.O(20)) * G / sf);
+          yv([&](Int m) { return ((dg(5, m - 1) * a - dg(4, m - 1)) * G + ho_.O(21) * a - ho_.O(20)) / sf; });
+          tv_entry([&] { return dg(5, sh_.nc) * a * G / sf; });
+          pv_entry([&] { return dg(5, sh_.nc + 1) * a * G / sf; });
+          put(ax(7), [&] { return ho_.O(21) * s19 * G / sf; });
+          return true;
+        }
+        default: {  // viscosity
+          const Real a = aval(j, 8), sc = sf * s20;
+          if (mode_ == Mode::Residual) res((a - ho_.O(23)) * G / sc);
+          yv([&](Int m) { return (-dg(6, m - 1) * G + (a - ho_.O(23))) / sc; });
+          tv_entry([&] { return -dg(6, sh_.nc) * G / sc; });
+          pv_entry([&] { return -dg(6, sh_.nc + 1) * G / sc; });
+          put(ax(8), [&] { return G * s20 / sc; });
+          return true;
+        }
+      }
+    }
+    if (item == HY_L && b <= 6) return hydraulic_liquid_row(j, int(b) - 1);
+    if (item == HY_L) return hydraulic_log_row(j, b == 7);
+    if (item == HY_PRDROP) {  // the stage's drop is its pressure segment's
+      const Int k = hyd_segment(j);
+      const Int first = k <= 1 ? 1 : ls_.pend(k - 1), last = k >= 1 ? ls_.pend(k) : 0;
+      const Int pd = pos_.of(K::PDROP_SEC, 0, first, last);
+      if (pd == 0) return why_ = 11, false;
+      if (mode_ == Mode::Residual) res(xat(ax(17)) - xat(pd));
+      put(pd, [] { return -1.0; });
+      put(ax(17), [] { return 1.0; });
+      return true;
+    }
+    return hydraulic_result_row(j, item, b);
+  }
+
+  // The pressure segment whose drop stage j's drop is.
+  Int hyd_segment(Int j) const {
+    const IVec seg = work_list(KDXR_RDWRK2.i(78), sh_.nstg);
+    return seg.size() >= j ? seg(j) : 0;
+  }
+
+  // Rows of the stage's liquid (t = 0 mass flow, 1 volume flow, 2 molecular weight, 3 density,
+  // 4 viscosity, 5 surface tension); the load is fL Lt, the intensive rows are weighted by Lt.
+  bool hydraulic_liquid_row(Int j, int t) {
+    const Real sf = sf_, s19 = DU_RDREA4.r(19), s20 = DU_RDREA4.r(20), s21 = DU_RDREA4.r(21);
+    const bool values = mode_ != Mode::Pattern;
+    // The stage's liquid total is the sum of its component flows (as the product rows take it).
+    const Real lt = values ? st->Ls(j) : 0.0, fl = values ? st->fL(j) : 0.0, lh = fl * lt;
+    const Real a = values ? aval(j, 9 + t) : 0.0;
+    const bool draw = j < sh_.nstg && t <= 1;
+    // Row value r(flows, Lt) and its slopes: dr/dl_m from the intensive group, dr/dLt.
+    Real r = 0.0, sc = sf;
+    std::function<Real(Int)> dl;
+    std::function<Real()> dlt, dt, dp, dfl, down;
+    if (values) switch (t) {
+      case 0:
+        r = a - ho_.O(13) * lh;
+        dl = [&](Int m) { return -dg(0, m - 1) * lh; };
+        dlt = [&] { return -ho_.O(13) * fl; };
+        dfl = [&] { return -ho_.O(13) * lt; };
+        down = [&] { return sf; };
+        break;
+      case 1:
+        r = a - ho_.O(14) * lh;
+        dl = [&](Int m) { return -dg(1, m - 1) * lh; };
+        dlt = [&] { return -ho_.O(14) * fl; };
+        dt = [&] { return -dg(1, sh_.nc) * lh; };
+        dp = [&] { return -dg(1, sh_.nc + 1) * lh; };
+        dfl = [&] { return -ho_.O(14) * lt; };
+        down = [&] { return sf; };
+        break;
+      case 2:
+        r = (a - ho_.O(13)) * lt;
+        dl = [&](Int m) { return -dg(0, m - 1) * lt; };
+        dlt = [&] { return a - ho_.O(13); };
+        down = [&] { return lt; };
+        break;
+      case 3:
+        r = (ho_.O(14) * a - ho_.O(13)) * lt;
+        dl = [&](Int m) { return (dg(1, m - 1) * a - dg(0, m - 1)) * lt; };
+        dlt = [&] { return ho_.O(14) * a - ho_.O(13); };
+        dt = [&] { return dg(1, sh_.nc) * a * lt; };
+        dp = [&] { return dg(1, sh_.nc + 1) * a * lt; };
+        down = [&] { return ho_.O(14) * s19 * lt; };
+        break;
+      case 4:
+        sc = sf * s20;
+        r = (a - ho_.O(16)) * lt;
+        dl = [&](Int m) { return -dg(2, m - 1) * lt; };
+        dlt = [&] { return a - ho_.O(16); };
+        dt = [&] { return -dg(2, sh_.nc) * lt; };
+        dp = [&] { return -dg(2, sh_.nc + 1) * lt; };
+        down = [&] { return s20 * lt; };
+        break;
+      default:
+        sc = sf * s21;
+        r = (a - ho_.O(19)) * lt;
+        dl = [&](Int m) { return -dg(3, m - 1) * lt; };
+        dlt = [&] { return a - ho_.O(19); };
+        dt = [&] { return -dg(3, sh_.nc) * lt; };
+        dp = [&] { return -dg(3, sh_.nc + 1) * lt; };
+        down = [&] { return s21 * lt; };
+        break;
+    }
+    if (t == 4) sc = sf * s20;
+    if (t == 5) sc = sf * s21;
+    if (mode_ == Mode::Residual) res(r / sc);
+    for (Int m = 1; m <= sh_.nc; ++m)
+      if (code(m) <= 0) put(pl(m, j), [&, m] { return (dl(m) + dlt()) * chain_l(m, j) / sc; });
+    if (t == 1 || t >= 3) {
+      put(pT(j), [&] { return dt() / (sc * st_); });
+      put(pP(j), [&] { return dp() * sp() / sc; });
+    }
+    if (draw) put(pfL(j), [&] { return dfl() / sc; });
+    put(pa(j, 9 + t), [&] { return down() / sc; });
+    return true;
+  }
+
+  // The flow parameter and the reduced vapour load on the logarithms of the unknowns.
+  bool hydraulic_log_row(Int j, bool flow_parameter) {
+    auto lg = [](Real v) { return std::log(std::max(v, 1.0e-35)); };
+    auto inv = [&](int k) { return ascale(k) / std::max(aval(j, k), 1.0e-35); };
+    if (flow_parameter) {
+      if (mode_ == Mode::Residual)
+        res(lg(aval(j, 15)) + lg(aval(j, 1)) - lg(aval(j, 9)) + 0.5 * (lg(aval(j, 12)) - lg(aval(j, 7))));
+      put(pa(j, 1), [&] { return inv(1); });
+      put(pa(j, 7), [&] { return -0.5 * inv(7); });
+      put(pa(j, 9), [&] { return -inv(9); });
+      put(pa(j, 12), [&] { return 0.5 * inv(12); });
+      put(pa(j, 15), [&] { return inv(15); });
+      return true;
+    }
+    auto gap = [&] { return std::max(aval(j, 12) - aval(j, 7), 1.0e-35); };
+    if (mode_ == Mode::Residual)
+      res(lg(aval(j, 16)) - lg(aval(j, 1)) + 0.5 * (lg(aval(j, 12) - aval(j, 7)) - lg(aval(j, 7))));
+    put(pa(j, 1), [&] { return -inv(1); });
+    put(pa(j, 7), [&] { return -0.5 * ascale(7) * (1.0 / std::max(aval(j, 7), 1.0e-35) + 1.0 / gap()); });
+    put(pa(j, 12), [&] { return 0.5 * ascale(12) / gap(); });
+    put(pa(j, 16), [&] { return inv(16); });
+    return true;
+  }
+
+  // A row on a section result: the unknown less the library's value, its entries the library's
+  // slopes along the stage's twelve inputs and its section's parameters.
+  bool hydraulic_result_row(Int j, Int item, Int b) {
+    namespace eo = tpsr::eo;
+    if (!hyd_sections()) return why_ = 14, false;
+    int k = 0, q = 1;
+    Int own = 0;
+    Real sc = 1.0;
+    switch (item) {
+      case HY_PDROPBL: k = eo::kDrop, own = pa(j, 17), sc = sp(); break;
+      case HY_DRY: k = eo::kDry, own = phy(j, HY_DRY), sc = sp(); break;
+      case HY_HEAD: k = eo::kHead, own = phy(j, HY_HEAD), sc = DU_RDREA4.r(22); break;
+      case HY_PANEL: {
+        const int x = int(b % 10);
+        k = eo::kPanelFlood + x - 1, q = int(b / 10), own = phy(j, HY_PANEL, b), sc = x == 2 ? sp() : 1.0;
+        break;
+      }
+      default: return why_ = 14, false;
+    }
+    const Int ns = sh_.nstg, slot = eo::slot(ns, k, q, j);
+    if (mode_ == Mode::Residual) res(xat(own) - sec_[size_t(slot)] / sc);
+    static constexpr int kCols[eo::kStageInputs] = {4, 1, 7, 9, 12, 13, 14, 2, 8, 10, 15, 16};
+    auto slope = [&](int m) { return secd_[size_t(slot * eo::kInputs + m)]; };
+    for (int m = 0; m < eo::kStageInputs; ++m)
+      put(pa(j, kCols[m]), [&, m] { return -slope(m) * ascale(kCols[m]) / sc; });
+    const Int sec = hyd_section(j), np = lay_.hycode(j) == 4 ? 7 : 5;
+    for (Int m = 1; m <= np; ++m)
+      put(pos_.of(K::SEC, m, 2, sec), [&, m] { return -slope(eo::kStageInputs + int(m) - 1) / sc; });
+    put(own, [] { return 1.0; });
+    return true;
+  }
+  // The place among its family's sections of stage j's section.
+  Int hyd_section(Int j) const {
+    const IVec num = work_list(KDXR_RDTPSR.i(73), sh_.nstg);
+    return num.size() >= j ? num(j) : 0;
+  }
+
   bool row(const Item& e) {
     switch (e.kind) {
       case K::CMASSBL: return stage_built(e.s) && component_balance(e.s, e.a);
@@ -251,6 +611,7 @@ class Rows : public Sink {
       case K::FL_XEQ: return stream_rows_built() && open_flash_row(e.a, e.b);
       case K::PSPECEQ: return stream_rows_built() && pressure_spec(e.a);
       case K::PDROP_SECEQ: return stream_rows_built() && pressure_segment(e.a, e.b);
+      case K::HYEQ: return stream_rows_built() && hydraulic_row(e);
       default: return why_ = 11, false;
     }
   }
@@ -1601,6 +1962,16 @@ class Rows : public Sink {
   bool rig_ = true, nb_ = false;
   Int r_ = 0, k_ = 0;
   int why_ = 0;
+  // The stage whose hydraulic properties are in hand (and whether with slopes), and the section
+  // results of the walk's state.
+  Int hj_ = 0;
+  bool hslopes_ = false, have_sec_ = false, sec_slopes_ = false;
+  // The vapour to a stage takes only the vapour parts of the feeds it meets, with the opposite
+  // sign of the stage balances' entries.
+  bool vapour_side_ = false;
+  Real sign_ = 1.0;
+  HydStage ho_;
+  std::vector<Real> sec_, secd_;
   mutable std::vector<Int> feed_cols_;
   // ---- equation-oriented stream mode ----
   bool reads_feeds(Int k) const {
@@ -1700,7 +2071,7 @@ class Rows : public Sink {
   // the component-flow form); the flash is homogeneous in them at fixed molar enthalpy, so the
   // flow's entry is the part's own flow over the flow.
   bool column_flashes(Int f) const { return bit0(ls_.fflash(f)) && !sh_.flashes; }
-  bool at_liquid(Int f, Int j) const { return ls_.fs1(f) == j; }
+  bool at_liquid(Int f, Int j) const { return !vapour_side_ && ls_.fs1(f) == j; }
   bool at_vapour(Int f, Int j) const { return ls_.fs2(f) == j; }
   Real split_dc(Int f, Int j, Int i, Int m) const {
     const FeedSplitDerivs& fd = d->feed;

@@ -212,10 +212,6 @@ TEST(EoPass, CommandSolvesOrFailsNamed) {
     EXPECT_NE(said.find(missing), std::string::npos) << said.substr(0, 400);
   };
   named_stop("examples/stabiliser-free-water.toml", "FREE-WATER");
-  // Trays that set the pressures: their drops are not rows of the open system, which would solve
-  // the column at the input's stage drop (it ended -22 after the results' rating found the
-  // pressures moved).
-  named_stop("examples/benzene-toluene-valve-trays.toml", "UPDATE THE PRESSURES (P-UPDATE)");
   EXPECT_EQ(kdx::host::main_command({"eo"}), 2);
 }
 

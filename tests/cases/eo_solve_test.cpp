@@ -306,6 +306,11 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                            EoSolveColumn{"BenzeneTolueneBubblePoint",
                                                          "examples/benzene-toluene-bubble-point.toml"},
                                            EoSolveColumn{"BenzeneTolueneInsideOut", "examples/benzene-toluene.toml"},
+                                           // Valve trays that set the pressures: each stage's drop is an
+                                           // unknown tied to its trays' hydraulics; the open solve lands on
+                                           // the pressures the closed column's pressure loop finds.
+                                           EoSolveColumn{"BenzeneTolueneValveTrays",
+                                                         "examples/benzene-toluene-valve-trays.toml"},
                                            // Murphree trays: the feed's vapour part enters stage 7's efficiency.
                                            EoSolveColumn{"BenzeneTolueneMurphree", "examples/benzene-toluene-efficiency.toml"},
                                            // Its feeds above the stage's pressure, flashed by the column for
@@ -550,6 +555,14 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                                          .on_stage = true, .pressures = true},
                                            EoSolveColumn{"BenzeneTolueneMurphreeTwoFeeds",
                                                          "examples/benzene-toluene-efficiency.toml", true},
+                                           // Rated valve trays that set the pressures: the hydraulic
+                                           // unknowns' rows (the vapour to each tray, with the feed's
+                                           // vapour part on stage 7, its liquid, and the trays' drops). The
+                                           // aeration parameter, which these trays' rating does not read, is
+                                           // 0 in every drop row.
+                                           EoSolveColumn{.label = "BenzeneTolueneValveTrays",
+                                                         .example = "examples/benzene-toluene-valve-trays.toml",
+                                                         .vanishing_share = 0.04, .pressures = true},
                                            EoSolveColumn{"EthanolWaterSubcooledToATemperature",
                                                          "examples/ethanol-water.toml", false, false, 1},
                                            EoSolveColumn{"EthanolWaterSubcooledByDegrees", "examples/ethanol-water.toml",

@@ -1024,3 +1024,102 @@ TEST(RateBasedHydraulics, StagesItCannotRateFail) {
     EXPECT_EQ(s.fap, b.rmiss);
   }
 }
+
+// ---- Section results of an open column's hydraulic stages --------------------------------------
+
+namespace {
+
+namespace eo = kdx::tpsr::eo;
+
+// The thirteen stage arrays of the open column from the rating's stage hydraulics.
+std::vector<std::vector<Real>> eo_arrays(const Hydraulics& h) {
+  std::vector<std::vector<Real>> w(eo::kStageArrays, std::vector<Real>(NSTG, 0.0));
+  for (Int j = 0; j < NSTG; ++j) {
+    w[eo::kW6][j] = h.mv[j], w[eo::kW8][j] = h.qv[j], w[eo::kW40][j] = 80.0, w[eo::kW10][j] = h.rhov[j];
+    w[eo::kW12][j] = h.muv[j], w[eo::kW5][j] = h.ml[j], w[eo::kW7][j] = h.ql[j], w[eo::kW22][j] = 85.0;
+    w[eo::kW9][j] = h.rhol[j], w[eo::kW11][j] = h.mul[j], w[eo::kW13][j] = h.sigma[j];
+    w[eo::kW14][j] = (h.ml[j] / h.mv[j]) * std::sqrt(h.rhov[j] / h.rhol[j]);
+    w[eo::kW15][j] = h.mv[j] * std::sqrt(h.rhov[j] / (h.rhol[j] - h.rhov[j]));
+  }
+  return w;
+}
+
+Int eo_sections(Block& b, const std::vector<Real>& p, std::vector<std::vector<Real>>& w, std::vector<Real>& res,
+                std::vector<Real>* der) {
+  Int nstg = NSTG, status = 99, lintv = static_cast<Int>(b.intv.size()), lrealv = static_cast<Int>(b.realv.size());
+  Int level = 0, mode = der ? 2 : 1, opt = 0;
+  res.assign(size_t(eo::result_words(NSTG)), -1.0);
+  if (der) der->assign(size_t(eo::derivative_words(NSTG)), -1.0);
+  auto a = [&](int k) { return w[size_t(k)].data(); };
+  TPSR_EOTPSR(&nstg, p.data(), a(eo::kW6), a(eo::kW8), a(eo::kW40), a(eo::kW10), a(eo::kW12), a(eo::kW5),
+              a(eo::kW7), a(eo::kW22), a(eo::kW9), a(eo::kW11), a(eo::kW13), a(eo::kW14), a(eo::kW15), nullptr, &opt,
+              &lintv, b.intv.data(), &opt, &lrealv, b.realv.data(), res.data(), der ? der->data() : nullptr, &level,
+              nullptr, nullptr, &mode, &status);
+  return status;
+}
+
+}  // namespace
+
+// Valve trays on stages 2 to 4, each stage with its own loads: the open column's stage results
+// are the rating's (drop, panel values), the parameters the input left open are written as the
+// rating takes them, and every derivative is a central difference of the results.
+TEST(OpenColumnHydraulics, StageResultsAreTheRatingsWithTheirSlopes) {
+  Block b = tray_rating(1.5, 3, 1);
+  for (int w = 1496; w <= 1501; ++w) b.list(w);
+  Hydraulics h;
+  for (Int j = 0; j < NSTG; ++j) h.qv[j] *= 1.0 + 0.1 * Real(j), h.ql[j] *= 1.0 + 0.05 * Real(j), h.ml[j] *= 1.0 + 0.05 * Real(j);
+  const Hydraulics loads = h;
+  ASSERT_EQ(run(b, h), 0);
+  std::vector<std::vector<Real>> w = eo_arrays(loads);
+  std::vector<Real> res, der;
+  ASSERT_EQ(eo_sections(b, loads.p, w, res, &der), 0);
+  // The rating's parameters: its diameter, no foaming, tray spacing, 140 valves a square metre,
+  // no dry-drop factor.
+  EXPECT_EQ(b.r(1495), 1.5);
+  EXPECT_EQ(b.r(1496), 1.0);
+  EXPECT_EQ(b.r(1498), 0.6);
+  EXPECT_EQ(b.r(1499), 140.0);
+  EXPECT_EQ(b.r(1501), 1.0);
+  for (Int j = 2; j <= 4; ++j) {
+    const Real dp = res[size_t(eo::slot(NSTG, eo::kDrop, 1, j))];
+    EXPECT_NEAR(dp, b.r(698, j), 1e-9 * dp) << j;
+    EXPECT_NEAR(dp, h.p[size_t(j)] - h.p[size_t(j - 1)], 1e-6) << j;
+    EXPECT_NEAR(res[size_t(eo::slot(NSTG, eo::kPanelBackup, 1, j))], b.r(701, j), 1e-12) << j;
+    EXPECT_NEAR(res[size_t(eo::slot(NSTG, eo::kPanelFlood, 1, j))], b.r(697, j), 1e-12) << j;
+    EXPECT_GT(res[size_t(eo::slot(NSTG, eo::kDry, 1, j))], 0.0);
+    EXPECT_LT(res[size_t(eo::slot(NSTG, eo::kDry, 1, j))], dp);
+  }
+  // Stages outside the section have no results.
+  EXPECT_EQ(res[size_t(eo::slot(NSTG, eo::kDrop, 1, 1))], 0.0);
+  // The slopes: each stage input (the arrays at their place in the derivative set) and each
+  // section parameter stepped both ways.
+  static constexpr int kArray[eo::kStageInputs] = {-1, eo::kW6, eo::kW10, eo::kW5, eo::kW9, eo::kW11,
+                                                   eo::kW13, eo::kW8, eo::kW12, eo::kW7, eo::kW14, eo::kW15};
+  Int checked = 0;
+  for (Int j = 2; j <= 4; ++j)
+    for (int m = 0; m < eo::kInputs; ++m) {
+      if (m == 0) continue;  // the drops do not move with the pressure
+      Real* at = m < eo::kStageInputs ? &w[size_t(kArray[m])][size_t(j - 1)] : &b.realv[b.intv[1495 + m - eo::kStageInputs - 1] - 1];
+      const Real base = *at, step = 1e-5 * std::max(std::fabs(base), 1e-3);
+      std::vector<Real> up, dn;
+      *at = base + step;
+      ASSERT_EQ(eo_sections(b, loads.p, w, up, nullptr), 0);
+      *at = base - step;
+      ASSERT_EQ(eo_sections(b, loads.p, w, dn, nullptr), 0);
+      *at = base;
+      for (int k = 1; k <= eo::kResults; ++k) {
+        const Int s = eo::slot(NSTG, k, 1, j);
+        const Real fd = (up[size_t(s)] - dn[size_t(s)]) / (2.0 * step);
+        EXPECT_NEAR(der[size_t(s * eo::kInputs + m)], fd, 1e-6 * (1.0 + std::fabs(fd))) << "stage " << j << " result " << k << " input " << m;
+        ++checked;
+      }
+    }
+  EXPECT_GT(checked, 0);
+  // A dry-drop factor of 1.2 raises the dry drop by a fifth and the stage drop by as much.
+  b.realv[b.intv[1501 - 1] - 1] = 1.2;
+  std::vector<Real> raised;
+  ASSERT_EQ(eo_sections(b, loads.p, w, raised, nullptr), 0);
+  const Int s = eo::slot(NSTG, eo::kDry, 1, 3), d = eo::slot(NSTG, eo::kDrop, 1, 3);
+  EXPECT_NEAR(raised[size_t(s)], 1.2 * res[size_t(s)], 1e-9 * res[size_t(s)]);
+  EXPECT_NEAR(raised[size_t(d)] - res[size_t(d)], 0.2 * res[size_t(s)], 1e-9 * res[size_t(d)]);
+}
