@@ -238,7 +238,8 @@ SizedTray sized_tray(Real d, int passes, Real f, bool equal_path) {
       // Equal paths place the band by its own width on three passes: a few substitutions settle it.
       for (int k = 0; k < 100; ++k) {
         const Real w = band(x);
-        const Real next = passes == 3 ? equal_path_three_pass(d, s.side, w) : equal_path_off_centre(d, s.side, s.centre);
+        const Real next =
+            passes == 3 ? equal_path_three_pass(d, s.side, w) : equal_path_off_centre(d, s.side, s.centre);
         if (std::abs(next - x) <= 1e-13 * d) break;
         x = next;
       }

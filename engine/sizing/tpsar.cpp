@@ -200,6 +200,11 @@ void size_trays(const Block& b, const Lists& h) {
     // Every downcomer runs at one velocity: the side one's is the tray's liquid over its top area.
     b.set(665, i, (dmax > 0.0 && given(s.ql)) ? s.ql / (fmax * at) : 0.0);
     const sz::SizedTray t = sz::sized_tray(dmax, static_cast<int>(np), fmax, equal_path);
+    if (!t.ok && dmax > 0.0)
+      say(3, 9, {"      " + section_text("TRAY", i, first, last) + " IS SIZED, BUT ITS DOWNCOMERS",
+                 "      TAKE " + fixed(100.0 * fmax, 1) + " % OF THE CROSS-SECTION AND DO NOT FIT ON A " +
+                     std::to_string(np) + "-PASS",
+                 "      TRAY: NO DOWNCOMER LAYOUT IS GIVEN."});
     const auto put = [&](int w, Real v, bool has) { b.set(w, i, t.ok && has ? v : rmiss()); };
     put(668, t.path, true);
     put(2092, t.side, true);

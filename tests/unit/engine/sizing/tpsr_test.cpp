@@ -284,6 +284,25 @@ TEST(TraySizing, HeavyLiquidWidensTheDowncomersAndTheColumn) {
   EXPECT_NEAR(b.r(685), 1.0, 1e-8);
 }
 
+// A liquid whose downcomers would take more than half the column (0.3 m3/s at 0.169774 m/s against
+// a vapour net area of about 1.4 m2): the diameter stands, no layout is given, and the sizing
+// says why.
+TEST(TraySizing, DowncomersThatCannotFitGiveNoLayout) {
+  Hydraulics h;
+  for (Int j = 0; j < NSTG; ++j) h.qv[j] = 0.2, h.mv[j] = 0.56, h.ql[j] = 0.3, h.ml[j] = 240.0;
+  Block s = tray_sizing();
+  dms::clear_messages();
+  ASSERT_EQ(run(s, h, 4), 0);
+  EXPECT_GT(s.r(661), 0.0);
+  EXPECT_GT(s.r(674), 0.5);
+  for (int w : {668, 2092, 2093}) EXPECT_EQ(s.r(w), s.rmiss) << w;
+  ASSERT_EQ(dms::messages().size(), 1u);
+  EXPECT_EQ(dms::messages()[0].routine, "TPSAR");
+  EXPECT_EQ(dms::messages()[0].number, 9);
+  for (const std::string& l : dms::messages()[0].lines) EXPECT_LE(l.size(), 80u) << l;
+  dms::clear_messages();
+}
+
 TEST(TrayRating, SectionsThatUpdateThePressures) {
   Hydraulics base;
   Block ref = tray_rating(1.5, 2, 0);
