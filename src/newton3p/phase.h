@@ -1,5 +1,7 @@
 // The phase test of the three-phase Newton system and the refit of its local models.
 #pragma once
+#include <vector>
+
 #include "core/types.h"
 #include "core/views.h"
 
@@ -40,6 +42,12 @@ struct Pha {
 };
 
 void RD3PHA(Pha& a);
+
+// The items (entry j: item j) whose second liquid the phase test keeps beside the first: one it
+// finds absent is seeded at a small share instead. An outside loop holds the liquid of a stage
+// where it came and went, the local models refitted at each side predicting the other; empty
+// (the default, and at every three-phase driver's entry and exit) holds none.
+void hold_second_liquids(const std::vector<bool>& items);
 
 // Below this share of an item's liquid, a liquid beside another is fading out: its equilibrium
 // rows are scaled by its component flows, so that they hold it only loosely.

@@ -333,8 +333,33 @@ void seed(Run& r, Int i) {
   for (Int k = 1; k <= r.nc; ++k) r.x(k, i) = r.b1(i) * r.x1(k, i) + r.b2(i) * r.x2(k, i);
 }
 
+// The items whose second liquid the outside loop holds (hold_second_liquids).
+std::vector<bool> held_second;
+
+// A held second liquid the test found absent beside the first: seeded at kHeldShare of the
+// item's liquid, leaning towards the liquid-2 key components as a reappearing liquid does, the
+// first liquid keeping the item's composition. Answers whether it seeded.
+constexpr Real kHeldShare = 1.0e-3;
+bool hold_second(Run& r, Int i) {
+  Pha& a = r.a;
+  if (!r.three || r.open || r.fw || i < 1 || size_t(i) > held_second.size() || !held_second[size_t(i - 1)]) return false;
+  if (!flag(a.pl1, i) || flag(a.pl2, i)) return false;
+  r.b1(i) = 1.0 - kHeldShare, r.b2(i) = kHeldShare;
+  put(a.pl2, i, true);
+  constexpr Real f = 10.0;
+  for (Int k = 1; k <= r.nc; ++k) {
+    r.x1(k, i) = r.x(k, i);
+    r.x2(k, i) = flag(a.l2comp, k) ? r.x(k, i) * f : r.x(k, i) / f;
+  }
+  Int nc = r.nc;
+  ZMTH_NORM1(&nc, &r.x2(1, i));
+  for (Int k = 1; k <= r.nc; ++k) r.x(k, i) = r.b1(i) * r.x1(k, i) + r.b2(i) * r.x2(k, i);
+  return true;
+}
+
 // Step 12: liquids an item must keep, early in the solution or by its own flags.
 void keep(Run& r, Int i) {
+  if (hold_second(r, i)) return;
   Pha& a = r.a;
   const bool early = KDXR_KDXRC8.on(2) && r.three && UU_KDXRC1.i(uurc1::OUTER) <= 0 &&
                      KDXR_RDRINI.i(1) <= KDXR_RDRINI.i(2) && flag(a.l2stg, i) &&
@@ -437,6 +462,8 @@ void RD3PHF(Pha& a, Int i, Int src, Int phase, Int nphase, Int rc) {
   }
   solids();
 }
+
+void hold_second_liquids(const std::vector<bool>& items) { held_second = items; }
 
 void RD3PHA(Pha& a) {
   a.status = 0;

@@ -650,9 +650,31 @@ void Rows::vapour_liquid(Int j, Int i, int ph) {
 // liquid fades out beside the other one (its share of the item's liquid below kFadingShare), so
 // that its vanishing is a root of its rows and their entries no longer grow as 1/L. Free water
 // keeps a unit composition whatever its flow and is never scaled.
-bool Rows::scaled(int ph, Int j) const {
+// On the local models of an outside loop (the three-phase algorithms below NEWTON's code 6) a
+// liquid the item's vapour is supersaturated in (the sum of y/K over that liquid's K-values above
+// 1) keeps whole rows: scaled, they would let the solve slide to their trivial root, the liquid
+// gone and the other liquid holding more than it can, and no phase test inside that solve sends
+// it back (the Newton path's test does).
+bool Rows::scaled(int ph, Int j) {
   if (sh_.fw || !(lay_.L1(j) && lay_.L2(j)) || st_.sh1.size() < j || st_.sh2.size() < j) return false;
-  return (ph == 1 ? st_.sh1(j) : st_.sh2(j)) < kFadingShare;
+  if (!((ph == 1 ? st_.sh1(j) : st_.sh2(j)) < kFadingShare)) return false;
+  return UU_KDXRC2.i(3) >= 6 || UU_KDXRC1.i(uurc1::OUTER) < 1 || !vapour_calls_for(ph, j);
+}
+
+// Whether item j's vapour, by the K-values of liquid ph at the state, is supersaturated in that
+// liquid: the sum of y/K above 1.
+bool Rows::vapour_calls_for(int ph, Int j) {
+  const ItemProps* p = props(j);
+  if (p == nullptr) return false;
+  // Without vapour flow (a total condenser) the item's vapour fractions are its incipient vapour.
+  const Real vt = total(3, j);
+  const bool flows = vt > 0.0;
+  if (!flows && (st_.y.cols() < j || st_.y.rows() < sh_.nc)) return false;
+  const std::vector<Real>& kv = ph == 1 ? p->arrays.xk1 : p->arrays.xk2;
+  Real sum = 0.0;
+  for (Int i = 1; i <= sh_.nc && size_t(i) <= kv.size(); ++i)
+    if (kv[size_t(i - 1)] > 0.0) sum += (flows ? st_.v(i, j) / vt : st_.y(i, j)) / kv[size_t(i - 1)];
+  return sum > 1.0;
 }
 
 // The open row times the flow of component i of the phase comp: the product rule on its gradient.

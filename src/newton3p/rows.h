@@ -107,7 +107,8 @@ class Rows : public Sink {
   Real entering_fraction(Int j, Int i, Real vin, Real w);
   void vapour_liquid(Int j, Int i, int ph);
   void liquid_liquid(Int j, Int i);
-  bool scaled(int ph, Int j) const;
+  bool scaled(int ph, Int j);
+  bool vapour_calls_for(int ph, Int j);
   void scale_row(K comp, Int j, Int i);
   void vapour_temperature(Int j);
   // Specification rows (specrows.cpp).

@@ -21,6 +21,7 @@
 #include "engine/uu/uu.h"
 #include "engine/uu/words.h"
 #include "src/newton3p/newton3p.h"
+#include "src/newton3p/phase.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
 #include "src/shared/acid_gas.h"
@@ -257,6 +258,8 @@ void post_process(Run& r) {
   }
 }
 
+void hold_cycling_liquids(Run& r);
+
 // After each outside iteration of a three-phase outside-loop column: the stages whose second
 // liquid came or went since the last one.
 void track_second_liquids(Run& r) {
@@ -269,6 +272,19 @@ void track_second_liquids(Run& r) {
   for (size_t j = 0; j < now.size(); ++j)
     if (now[j] != r.l2_last[j]) ++r.l2_flips[j];
   r.l2_last = now;
+  hold_cycling_liquids(r);
+}
+
+// A second liquid that came and went twice is held from then on: near the edge of two liquids
+// the local models refitted at a stage with the liquid predict none, and refitted without it
+// predict it again; held, the stage's models are fitted with both liquids and the solve finds
+// the liquid's size (a trace where it has none, its rows then scaled away).
+constexpr Int kHoldAfterChanges = 2;
+void hold_cycling_liquids(Run& r) {
+  std::vector<bool> held(r.l2_flips.size(), false);
+  bool any = false;
+  for (size_t j = 0; j < held.size(); ++j) any = any || (held[j] = r.l2_flips[j] >= kHoldAfterChanges);
+  if (any) rd3::hold_second_liquids(held);
 }
 
 // A second liquid that came and went this often over the outside loop is a cycle, not slow
@@ -702,10 +718,13 @@ void finish(Run& r) {
 
 void drive(Calls& calls, const Config& cfg) {
   Run r{calls, cfg};
+  // Holds of second liquids belong to this call's outside loop only.
+  rd3::hold_second_liquids({});
   entry(r);
   start_phase(r);
   if (!r.ended) outside_loop(r);
   finish(r);
+  rd3::hold_second_liquids({});
 }
 
 Int Calls::solve_iterations() const { return UU_KDXRC1.i(uurc1::INNER); }

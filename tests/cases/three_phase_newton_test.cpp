@@ -1165,22 +1165,61 @@ TEST_P(ThreePhaseNewtonLocalKinetics, TheOutsideLoopColumnIsTheNewtonColumn) {
   three_phase_newton_stable_liquids(r, nc, 1e-4);
 }
 
-// At the stabiliser's own rate (k0 = 50/s) the outside loop of 3-PHASE does not settle: its
-// composition-independent local models cannot follow water's activity near saturation, and the
-// small water liquid that 3P-NEWTON finds on stage 4 comes and goes from one outside iteration to
-// the next. The run ends -100 and names that stage and the algorithm that solves the column.
-TEST(ThreePhaseNewtonLocalKineticsCycle, ASecondLiquidThatComesAndGoesIsNamedWhenTheLoopFails) {
-  auto table = three_phase_newton_kinetic_column(50.0);
-  auto& col = *table["COLUMN"].as_table();
-  col.insert_or_assign("ALGORITHM", "3-PHASE");
-  col.insert_or_assign("MAXOL", 12);
-  kdx::test::HostRun r;
-  kdx::test::run_column(table, r, 1e-7);
-  EXPECT_EQ(r.status, -100) << r.messages;
-  EXPECT_NE(r.messages.find("THE SECOND LIQUID OF STAGE   4 APPEARED AND VANISHED IN TURN"), std::string::npos)
-      << r.messages;
-  EXPECT_NE(r.messages.find("WITH ALGORITHM = \"3P-NEWTON\"."), std::string::npos) << r.messages;
+// Near the edge of two liquids: the stabiliser isomerising n-butane on stages 2 to 6 at its own
+// rate (k0 = 50/s) or by a conversion of 15 % of the n-butane entering each stage. 3P-NEWTON finds
+// a small water liquid on stage 4 (0.3 % of its liquid), so near the edge that the local models
+// refitted with it predict none and refitted without it predict it again. The outside loop of
+// 3-PHASE cycled at the rate (the liquid came and went every few iterations, -100); with the
+// conversion it settled where its solve had slid to the root of the fading liquid's rows, the
+// water liquid gone and the hydrocarbon liquid holding 4.5 % more water than it can (the final
+// check's dew point at stage 4 failed, -100). Now a liquid that came and went twice is held, and
+// its rows stay whole while the vapour is supersaturated in it: the column converges at the
+// default tolerance to the 3P-NEWTON column, stage 4's water liquid within 5 % of 3P-NEWTON's,
+// the stage temperatures within 0.01 K and the products within 1e-4 of the feed. The condenser's
+// liquid, which 3P-NEWTON has saturated in water (its second liquid 1e-13 of it), is held 0.07 K
+// off by the outside loop's local model: a bubble-point error of 1.3e-3, inside the final check
+// at this tolerance, failed by it at 1e-7.
+struct EdgeCase {
+  const char* label;
+  bool kinetic;
+};
+
+toml::table edge_column(const EdgeCase& c) {
+  if (c.kinetic) return three_phase_newton_kinetic_column(50.0);
+  auto table = three_phase_newton_isomerising(toml::table{{"TYPE", "CONVERSION"}});
+  toml::array conv;
+  for (Int j = 2; j <= 6; ++j) conv.push_back(toml::table{{"STAGE", j}, {"REACNO", 1}, {"CONV", 0.15}});
+  table["COLUMN"].as_table()->insert_or_assign("CONVERSION", conv);
+  return table;
 }
+
+class ThreePhaseNewtonLocalKineticsEdge : public ::testing::TestWithParam<EdgeCase> {};
+
+TEST_P(ThreePhaseNewtonLocalKineticsEdge, AWaterLiquidAtTheEdgeOfTwoLiquidsIsTheNewtonColumns) {
+  auto table = edge_column(GetParam());
+  auto& col = *table["COLUMN"].as_table();
+  kdx::test::HostRun nw;
+  kdx::test::run_column(table, nw, 1e-7);
+  ASSERT_EQ(nw.status, 0) << nw.messages;
+  col.insert_or_assign("ALGORITHM", "3-PHASE");
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  ASSERT_EQ(r.nstg(), nw.nstg());
+  const Real l2 = nw.stage(kThreePhaseNewtonL2, 4);
+  ASSERT_GT(l2, 0.0);
+  EXPECT_NEAR(r.stage(kThreePhaseNewtonL2, 4), l2, 0.05 * l2);
+  EXPECT_NEAR(r.stage(kThreePhaseNewtonT, 1), nw.stage(kThreePhaseNewtonT, 1), 0.1);
+  for (Int j = 2; j <= r.nstg(); ++j)
+    EXPECT_NEAR(r.stage(kThreePhaseNewtonT, j), nw.stage(kThreePhaseNewtonT, j), 0.01) << "stage " << j;
+  const ThreePhaseNewtonEnd b = three_phase_newton_end(r), bn = three_phase_newton_end(nw);
+  for (size_t k = 0; k < b.products.size() && k < bn.products.size(); ++k)
+    EXPECT_NEAR(b.products[k].total, bn.products[k].total, 1e-4 * b.feed.total) << "product " << k + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(Reactions, ThreePhaseNewtonLocalKineticsEdge,
+                         ::testing::Values(EdgeCase{"RateLaw", true}, EdgeCase{"Conversion", false}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 INSTANTIATE_TEST_SUITE_P(Rates, ThreePhaseNewtonLocalKinetics,
                          ::testing::Values(ThreePhaseKineticCase{"Negligible", 1e-12}, ThreePhaseKineticCase{"Slow", 10.0}),

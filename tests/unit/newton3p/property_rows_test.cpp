@@ -227,7 +227,8 @@ TEST(EquilibriumRows, VanishWhereTheModelsPutThePhasesInEquilibrium) {
 // component's liquid-2 flow now, and the other rows are unchanged. Their entries (the product
 // rule through the flows' transform) against central differences, for both flow formulations,
 // under the root and logarithm transforms (whose unknowns a step of 1e-6 moves by a small part of
-// so small a flow).
+// so small a flow). The rows are the Newton path's (an outside loop keeps whole rows for a liquid
+// its vapour is supersaturated in).
 class FadingLiquidRows : public ::testing::TestWithParam<std::tuple<Int, Int>> {
  protected:
   void SetUp() override { Column3::clear_records(); }
@@ -236,6 +237,11 @@ class FadingLiquidRows : public ::testing::TestWithParam<std::tuple<Int, Int>> {
 TEST_P(FadingLiquidRows, AreTheRowsTimesItsComponentFlows) {
   const auto [form, transform] = GetParam();
   KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = 4;
+  struct NewtonPath {
+    Int was = UU_KDXRC2.i(3);
+    NewtonPath() { UU_KDXRC2.i(3) = 7; }
+    ~NewtonPath() { UU_KDXRC2.i(3) = was; }
+  } newton;
   Fixture fx(form, transform, false);
   std::vector<Real> x = fx.p.x;
   const rd3::Rows before = fx.rows(x, false);
