@@ -178,9 +178,10 @@ void size_trays(const Block& b, const Lists& h) {
         const Real csb = sz::fair_capacity_factor(ts, s.flv());
         const Real uf = foam * sz::flooding_velocity(csb, s.sigma, s.rhol, s.rhov);
         const Real udc = sz::glitsch_downcomer_velocity(s.rhol, s.rhov, ts, foam);
-        if (uf > 0.0) {
-          const Real net = s.qv / (flood * uf);
-          const Real area = std::max(sz::sized_tray_area(net, s.ql, udc, dcf), 0.25 * sz::kPi * dmin * dmin);
+        // A non-positive approach to flooding (or foaming factor) sizes nothing.
+        if (uf > 0.0 && flood > 0.0) {
+          const Real net = s.qv / (flood * uf), least = std::max(dmin, 0.0);
+          const Real area = std::max(sz::sized_tray_area(net, s.ql, udc, dcf), 0.25 * sz::kPi * least * least);
           d = std::sqrt(4.0 * area / sz::kPi);
           f = std::max(dcf, udc > 0.0 ? std::max(s.ql, 0.0) / (udc * area) : 0.0);
         }

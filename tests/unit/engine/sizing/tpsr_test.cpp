@@ -303,6 +303,28 @@ TEST(TraySizing, DowncomersThatCannotFitGiveNoLayout) {
   dms::clear_messages();
 }
 
+// A section given no approach to flooding sizes no stage (it gave an infinite diameter); a
+// negative least diameter is no least diameter; a given least diameter above the flooding one
+// stands, its downcomers at the minimum fraction.
+TEST(TraySizing, DesignValuesOutOfRange) {
+  Hydraulics h;
+  Block none = tray_sizing();
+  none.rval(594, 0.0);
+  ASSERT_EQ(run(none, h), 0);
+  EXPECT_EQ(none.r(661), 0.0);
+  for (Int j : {2, 3, 4}) EXPECT_EQ(none.r(689, j), 0.0);
+  Block ref = tray_sizing(), negative = tray_sizing(), wide = tray_sizing();
+  negative.rval(596, -2.0);
+  wide.rval(596, 2.0);
+  Hydraulics h1, h2, h3;
+  ASSERT_EQ(run(ref, h1), 0);
+  ASSERT_EQ(run(negative, h2), 0);
+  ASSERT_EQ(run(wide, h3), 0);
+  EXPECT_EQ(negative.r(661), ref.r(661));
+  EXPECT_NEAR(wide.r(661), 2.0, 1e-12);
+  EXPECT_NEAR(wide.r(674), 0.12, 1e-12);
+}
+
 TEST(TrayRating, SectionsThatUpdateThePressures) {
   Hydraulics base;
   Block ref = tray_rating(1.5, 2, 0);
