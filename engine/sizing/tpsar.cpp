@@ -1022,6 +1022,72 @@ void tray_params(const Block& b, Int i, Real* prm) {
   }
 }
 
+// A rated packed stage: its drop over the height of a stage and its flooding factor, with the
+// section's diameter, system factor and height of a stage (the HETP parameter).
+EoStage eo_packed_stage(const Block& b, Int i, const Real* in) {
+  EoStage o;
+  Stage s{};
+  s.mv = in[1], s.rhov = in[2], s.ml = in[3], s.rhol = in[4], s.mul = in[5], s.sigma = in[6];
+  s.qv = in[7], s.muv = in[8], s.ql = in[9];
+  const Real* prm = in + eo::kStageInputs;
+  const Real d = prm[0], foam = prm[1], hs = prm[2], area = 0.25 * sz::kPi * d * d;
+  const Packing k = packing_data(b, i, kRatedPack);
+  if (!s.usable() || !(area > 0.0) || !(hs > 0.0) || !can_rate(k)) return o;
+  const Real gf = foam * flood_flux(s, k), dpl = bed_drop(s, k, area);
+  if (!(gf > 0.0) || !given(dpl)) return o;
+  o.r[eo::kDrop - 1][0] = dpl * hs;
+  o.r[eo::kFlood - 1][0] = (s.mv / area) / gf;
+  o.ok = true;
+  return o;
+}
+
+// The parameters of packed section i, as tray_params.
+void packed_params(const Block& b, Int i, Real* prm) {
+  const Int first = std::max<Int>(b.il(495, i), 1), last = std::min(b.il(496, i), b.nstg);
+  const Real defaults[eo::kPackParams] = {b.or_default(509, i, 0.0), b.or_default(504, i, 1.0),
+                                          stage_height(b, i, 506, 507, last - first + 1)};
+  for (int k = 0; k < eo::kPackParams; ++k) {
+    const Real v = b.rl(1484 + k, i);
+    prm[k] = given(v) ? v : defaults[k];
+    if (!given(v) && given(prm[k])) b.set(1484 + k, i, prm[k]);
+  }
+}
+
+// Rates every stage of one section into the results (and their central differences).
+template <class Rate>
+bool eo_section(Int n, Int first, Int last, const Real* pres, const Real* const* w, const Real* prm, int nprm,
+                Rate&& rate, Real* res, Real* der) {
+  bool ok = true;
+  for (Int j = first; j <= last; ++j) {
+    Real in[eo::kInputs] = {};
+    in[0] = pres ? pres[j - 1] : 0.0;
+    for (int k = 0; k < 11; ++k) in[k + 1] = w[kStageOrder[k]][j - 1];
+    std::copy(prm, prm + nprm, in + eo::kStageInputs);
+    const EoStage o = rate(in);
+    if (!o.ok) {
+      ok = false;
+      continue;
+    }
+    for (int k = 1; k <= eo::kResults; ++k)
+      for (int p = 1; p <= 4; ++p) res[eo::slot(n, k, p, j)] = o.r[k - 1][p - 1];
+    if (der == nullptr) continue;
+    // Central differences: the flooding and clear-liquid correlations are piecewise fits
+    // without slopes of their own.
+    for (int m = 0; m < eo::kStageInputs + nprm; ++m) {
+      const Real h = 1e-6 * std::max(std::fabs(in[m]), 1e-6);
+      Real up[eo::kInputs], dn[eo::kInputs];
+      std::copy(in, in + eo::kInputs, up), std::copy(in, in + eo::kInputs, dn);
+      up[m] += h, dn[m] -= h;
+      const EoStage a = rate(up), c = rate(dn);
+      if (!a.ok || !c.ok) continue;
+      for (int k = 1; k <= eo::kResults; ++k)
+        for (int p = 1; p <= 4; ++p)
+          der[eo::slot(n, k, p, j) * eo::kInputs + m] = (a.r[k - 1][p - 1] - c.r[k - 1][p - 1]) / (2.0 * h);
+    }
+  }
+  return ok;
+}
+
 }  // namespace
 
 extern "C" void TPSR_EOTPSR(const Int* nstg, const Real* pres, const Real* w6, const Real* w8, const Real* w40,
@@ -1039,39 +1105,22 @@ extern "C" void TPSR_EOTPSR(const Int* nstg, const Real* pres, const Real* w6, c
   g_level = level ? *level : 0;
   const Block b{n, intv, *lintv, realv, lrealv ? *lrealv : 0};
   const Real* w[eo::kStageArrays] = {w6, w8, w40, w10, w12, w5, w7, w22, w9, w11, w13, w14, w15};
-  const Int nsec = b.word(659);
-  for (Int i = 1; i <= nsec; ++i) {
+  Real* d = derivs ? der : nullptr;
+  for (Int i = 1; i <= b.word(659); ++i) {
     if (b.il(639, i) != 1) continue;
     Real prm[eo::kTrayParams];
     tray_params(b, i, prm);
     const Int first = std::max<Int>(b.il(615, i), 1), last = std::min(b.il(616, i), n);
-    for (Int j = first; j <= last; ++j) {
-      Real in[eo::kInputs] = {};
-      in[0] = pres ? pres[j - 1] : 0.0;
-      for (int k = 0; k < 11; ++k) in[k + 1] = w[kStageOrder[k]][j - 1];
-      std::copy(prm, prm + eo::kTrayParams, in + eo::kStageInputs);
-      const EoStage o = eo_tray_stage(b, i, in);
-      if (!o.ok) {
-        *status = -1;
-        continue;
-      }
-      for (int k = 1; k <= eo::kResults; ++k)
-        for (int p = 1; p <= 4; ++p) res[eo::slot(n, k, p, j)] = o.r[k - 1][p - 1];
-      if (!derivs) continue;
-      // Central differences: the flooding and clear-liquid correlations are piecewise fits
-      // without slopes of their own.
-      for (int m = 0; m < eo::kInputs; ++m) {
-        const Real h = 1e-6 * std::max(std::fabs(in[m]), 1e-6);
-        Real up[eo::kInputs], dn[eo::kInputs];
-        std::copy(in, in + eo::kInputs, up), std::copy(in, in + eo::kInputs, dn);
-        up[m] += h, dn[m] -= h;
-        const EoStage a = eo_tray_stage(b, i, up), c = eo_tray_stage(b, i, dn);
-        if (!a.ok || !c.ok) continue;
-        for (int k = 1; k <= eo::kResults; ++k)
-          for (int p = 1; p <= 4; ++p)
-            der[eo::slot(n, k, p, j) * eo::kInputs + m] = (a.r[k - 1][p - 1] - c.r[k - 1][p - 1]) / (2.0 * h);
-      }
-    }
+    const auto rate = [&](const Real* in) { return eo_tray_stage(b, i, in); };
+    if (!eo_section(n, first, last, pres, w, prm, eo::kTrayParams, rate, res, d)) *status = -1;
+  }
+  for (Int i = 1; i <= b.word(525); ++i) {
+    if (b.il(516, i) != 1) continue;
+    Real prm[eo::kPackParams];
+    packed_params(b, i, prm);
+    const Int first = std::max<Int>(b.il(495, i), 1), last = std::min(b.il(496, i), n);
+    const auto rate = [&](const Real* in) { return eo_packed_stage(b, i, in); };
+    if (!eo_section(n, first, last, pres, w, prm, eo::kPackParams, rate, res, d)) *status = -1;
   }
 }
 

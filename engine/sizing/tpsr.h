@@ -171,8 +171,8 @@ inline constexpr int kResults = 12;
 // Inputs of a stage's derivative set: its pressure, then w6, w10, w5, w9, w11, w13, w8, w12, w7,
 // w14, w15 (the twelve stage inputs), then the section's parameters: for tray sections the
 // diameter, system factor, efficiency, tray spacing, valves a square metre, aeration parameter
-// and dry-drop factor.
-inline constexpr int kStageInputs = 12, kTrayParams = 7, kInputs = kStageInputs + kTrayParams;
+// and dry-drop factor; for packed sections the diameter, system factor and height of a stage.
+inline constexpr int kStageInputs = 12, kTrayParams = 7, kPackParams = 3, kInputs = kStageInputs + kTrayParams;
 // Result k of panel p (1 to 4; 1 for the stage results) of stage j, from 0.
 inline constexpr kdx::Int slot(kdx::Int nstg, int k, int p, kdx::Int j) { return ((k - 1) * 4 + (p - 1)) * nstg + (j - 1); }
 inline constexpr kdx::Int result_words(kdx::Int nstg) { return kResults * 4 * nstg; }
@@ -201,9 +201,11 @@ extern "C" {
 // mode 2, their derivatives (derivative_words: the inputs of slot s at s * kInputs), the message
 // level, the two section-record areas (not read), the mode (1 values, 2 with derivatives) and the
 // status. Every stage of a rated tray section that updates the pressures (INTV list 639 at 1) is
-// rated with the correlations of its rating; a section parameter the input leaves open is
-// written into its list (1495 to 1501) as the rating takes it. Status 0; -1 when a stage has no
-// drop (its results stay 0). Packed and sized sections have no results here.
+// rated with the correlations of its rating (drop, dry drop, liquid head, panel values), and of a
+// rated packed one (516 at 1) likewise (drop over a stage's height and flooding factor); a
+// section parameter the input leaves open is written into its list (1495 to 1501, 1484 to 1486)
+// as the rating takes it. Status 0; -1 when a stage has no drop (its results stay 0). Sized
+// sections have no results here.
 void TPSR_EOTPSR(const kdx::Int* nstg, const kdx::Real* pres, const kdx::Real* w6, const kdx::Real* w8,
                  const kdx::Real* w40, const kdx::Real* w10, const kdx::Real* w12, const kdx::Real* w5,
                  const kdx::Real* w7, const kdx::Real* w22, const kdx::Real* w9, const kdx::Real* w11,

@@ -138,8 +138,8 @@ class Rows : public Sink {
                                   "STREAM-MODE PROFILE/PRESSURE/HYDRAULIC",
                                   "STREAM-MODE HOLD-UP",
                                   "STREAM-MODE FREE-WATER/SOLIDS",
-                                  "STREAM-MODE HYDRAULIC (PACKED OR SIZED SECTIONS, A BOTTOM STAGE OR FEED VAPOUR "
-                                  "THE COLUMN DOES NOT FLASH)"};
+                                  "STREAM-MODE HYDRAULIC (SIZED SECTIONS, A PACKED HOLD-UP, A BOTTOM STAGE OR FEED "
+                                  "VAPOUR THE COLUMN DOES NOT FLASH)"};
     (void)e;
     status = kNotBuilt;
     if (unbuilt.empty()) unbuilt = names[why_];
@@ -235,12 +235,15 @@ class Rows : public Sink {
   }
 
   // ---- hydraulics ----
-  // The hydraulic rows are built for rated tray stages above the bottom that take no feed vapour,
-  // with the stage pressures as unknowns and without free water.
+  // The hydraulic rows are built for rated tray and packed stages above the bottom (a packed one
+  // without a given hold-up), with the stage pressures as unknowns, without free water, and with
+  // the feeds' vapour joining them through the column's flash.
   bool hydraulics_built(Int j) {
     const Int q = lay_.hycode(j);
     if (!pressures_built(1)) return why_ = 11, false;
-    if (sh_.fw || j >= sh_.nstg || q < 3 || q > 4) return why_ = 14, false;
+    if (sh_.fw || j >= sh_.nstg || q < 2 || q > 4) return why_ = 14, false;
+    // A packed stage's liquid hold-up (given for the section) has no result here.
+    if (q == 2 && ls_.hyreal.size() >= j && ls_.hyreal(j) < DMS_RGLOB.r(dmsw::RMISS)) return why_ = 14, false;
     if (vapour_in(j))
       for (Int f = 1; f <= sh_.nfeed; ++f)
         if (ls_.fs2(f) == j && !column_flashes(f)) return why_ = 14, false;
@@ -563,6 +566,7 @@ class Rows : public Sink {
       case HY_PDROPBL: k = eo::kDrop, own = pa(j, 17), sc = sp(); break;
       case HY_DRY: k = eo::kDry, own = phy(j, HY_DRY), sc = sp(); break;
       case HY_HEAD: k = eo::kHead, own = phy(j, HY_HEAD), sc = DU_RDREA4.r(22); break;
+      case HY_FLD: k = eo::kFlood, own = phy(j, HY_FLD); break;
       case HY_PANEL: {
         const int x = int(b % 10);
         k = eo::kPanelFlood + x - 1, q = int(b / 10), own = phy(j, HY_PANEL, b), sc = x == 2 ? sp() : 1.0;
@@ -576,9 +580,12 @@ class Rows : public Sink {
     auto slope = [&](int m) { return secd_[size_t(slot * eo::kInputs + m)]; };
     for (int m = 0; m < eo::kStageInputs; ++m)
       put(pa(j, kCols[m]), [&, m] { return -slope(m) * ascale(kCols[m]) / sc; });
-    const Int sec = hyd_section(j), np = lay_.hycode(j) == 4 ? 7 : 5;
+    // The section's parameters: a packed section's three (family 1), a tray section's first five
+    // or, with its dry drop and head, all seven (family 2).
+    const Int code = lay_.hycode(j), sec = hyd_section(j);
+    const Int family = code == 2 ? 1 : 2, np = code == 2 ? 3 : code == 4 ? 7 : 5;
     for (Int m = 1; m <= np; ++m)
-      put(pos_.of(K::SEC, m, 2, sec), [&, m] { return -slope(eo::kStageInputs + int(m) - 1) / sc; });
+      put(pos_.of(K::SEC, m, family, sec), [&, m] { return -slope(eo::kStageInputs + int(m) - 1) / sc; });
     put(own, [] { return 1.0; });
     return true;
   }

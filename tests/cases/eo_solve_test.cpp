@@ -89,6 +89,8 @@ struct EoSolveColumn {
   // The stage pressures as unknowns of the open system (INTV 1311 = 2), tied by the pressure
   // profile's rows to the top pressure and the sections' drops.
   bool pressures = false;
+  // The block's and every section's P-UPDATE: the sections' drops set the pressures.
+  bool p_update = false;
 };
 
 toml::table eo_solve_input(const EoSolveColumn& c) {
@@ -129,6 +131,10 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
     toml::table cool{{"STAGE", 3}, {"COMP", "WATER"}, {"TEMP", "25 C"}, {"PRES", "3 bar"}, {"UA", "5 kW/K"},
                      {"MASS-FLOW", "5000 kg/hr"}};
     t["COLUMN"].as_table()->insert_or_assign("COOLANT", toml::array{std::move(cool)});
+  }
+  if (c.p_update) {
+    t["COLUMN"].as_table()->insert_or_assign("P-UPDATE", "YES");
+    t["COLUMN"]["INTERNALS"].as_array()->for_each([](toml::table& s) { s.insert_or_assign("P-UPDATE", "YES"); });
   }
   if (c.on_stage) feeds.for_each([](toml::table& f) { f.insert_or_assign("FEED-CONV", "ON-STAGE"); });
   if (c.subcool != 0) {
@@ -311,6 +317,11 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                            // the pressures the closed column's pressure loop finds.
                                            EoSolveColumn{"BenzeneTolueneValveTrays",
                                                          "examples/benzene-toluene-valve-trays.toml"},
+                                           // A rated bed that sets the pressures, two feeds (the second's
+                                           // vapour part joining the vapour to the stage above its own).
+                                           EoSolveColumn{.label = "BenzeneToluenePackingSetsThePressures",
+                                                         .example = "examples/benzene-toluene-packing-rating.toml",
+                                                         .split = true, .p_update = true},
                                            // Murphree trays: the feed's vapour part enters stage 7's efficiency.
                                            EoSolveColumn{"BenzeneTolueneMurphree", "examples/benzene-toluene-efficiency.toml"},
                                            // Its feeds above the stage's pressure, flashed by the column for
@@ -563,6 +574,9 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                            EoSolveColumn{.label = "BenzeneTolueneValveTrays",
                                                          .example = "examples/benzene-toluene-valve-trays.toml",
                                                          .vanishing_share = 0.04, .pressures = true},
+                                           EoSolveColumn{.label = "BenzeneToluenePackingSetsThePressures",
+                                                         .example = "examples/benzene-toluene-packing-rating.toml",
+                                                         .split = true, .pressures = true, .p_update = true},
                                            EoSolveColumn{"EthanolWaterSubcooledToATemperature",
                                                          "examples/ethanol-water.toml", false, false, 1},
                                            EoSolveColumn{"EthanolWaterSubcooledByDegrees", "examples/ethanol-water.toml",

@@ -1164,3 +1164,47 @@ TEST(OpenColumnHydraulics, StageResultsAreTheRatingsWithTheirSlopes) {
   EXPECT_NEAR(raised[size_t(s)], 1.2 * res[size_t(s)], 1e-9 * res[size_t(s)]);
   EXPECT_NEAR(raised[size_t(d)] - res[size_t(d)], 0.2 * res[size_t(s)], 1e-9 * res[size_t(d)]);
 }
+
+// A rated bed on stages 2 to 4 that updates the pressures: each stage's drop over its height of
+// bed and its flooding factor are the rating's, the open parameters are written as it takes them
+// (a stage a third of the 3 m bed), and the slopes are central differences.
+TEST(OpenColumnHydraulics, PackedStagesAreTheRatingsWithTheirSlopes) {
+  Block b = packing(false, 1.4);
+  b.intv[35 - 1] = 1;
+  b.ival(516, 1);
+  b.list(1485), b.list(1486);
+  Hydraulics h;
+  for (Int j = 0; j < NSTG; ++j) h.qv[j] *= 1.0 + 0.1 * Real(j), h.mv[j] *= 1.0 + 0.1 * Real(j);
+  const Hydraulics loads = h;
+  ASSERT_EQ(run(b, h), 0);
+  std::vector<std::vector<Real>> w = eo_arrays(loads);
+  std::vector<Real> res, der;
+  ASSERT_EQ(eo_sections(b, loads.p, w, res, &der), 0);
+  EXPECT_EQ(b.r(1484), 1.4);
+  EXPECT_EQ(b.r(1485), 1.0);
+  EXPECT_NEAR(b.r(1486), 1.0, 1e-12);
+  for (Int j = 2; j <= 4; ++j) {
+    EXPECT_NEAR(res[size_t(eo::slot(NSTG, eo::kDrop, 1, j))], b.r(553, j), 1e-9 * b.r(553, j)) << j;
+    EXPECT_NEAR(res[size_t(eo::slot(NSTG, eo::kFlood, 1, j))], b.r(552, j), 1e-9 * b.r(552, j)) << j;
+    EXPECT_NEAR(res[size_t(eo::slot(NSTG, eo::kDrop, 1, j))], h.p[size_t(j)] - h.p[size_t(j - 1)], 1e-6) << j;
+    for (int m = 1; m < eo::kStageInputs + eo::kPackParams; ++m) {
+      static constexpr int kArray[eo::kStageInputs] = {-1, eo::kW6, eo::kW10, eo::kW5, eo::kW9, eo::kW11,
+                                                       eo::kW13, eo::kW8, eo::kW12, eo::kW7, eo::kW14, eo::kW15};
+      Real* at = m < eo::kStageInputs ? &w[size_t(kArray[m])][size_t(j - 1)]
+                                      : &b.realv[b.intv[1484 + m - eo::kStageInputs - 1] - 1];
+      const Real base = *at, step = 1e-5 * std::max(std::fabs(base), 1e-3);
+      std::vector<Real> up, dn;
+      *at = base + step;
+      ASSERT_EQ(eo_sections(b, loads.p, w, up, nullptr), 0);
+      *at = base - step;
+      ASSERT_EQ(eo_sections(b, loads.p, w, dn, nullptr), 0);
+      *at = base;
+      for (int k : {eo::kDrop, eo::kFlood}) {
+        const Int s = eo::slot(NSTG, k, 1, j);
+        const Real fd = (up[size_t(s)] - dn[size_t(s)]) / (2.0 * step);
+        // (the flooding flux is a bisection: its differences agree to its tolerance)
+        EXPECT_NEAR(der[size_t(s * eo::kInputs + m)], fd, 1e-4 * (1.0 + std::fabs(fd))) << "stage " << j << " result " << k << " input " << m;
+      }
+    }
+  }
+}
