@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
@@ -527,7 +528,23 @@ class ItemRows {
       E.out.unbuilt("the feeds' vapour entering an efficiency stage in the stream-variable form");
   }
   void feed_entries(Int i);
+  // The items whose pressure the feeds split by a flash onto this item are flashed at (each
+  // once, in increasing order).
+  std::vector<Int> split_pressures() const;
 };
+
+std::vector<Int> ItemRows::split_pressures() const {
+  std::vector<Int> q;
+  if (!sh.sv || sh.ff || sh.nin < 1 || (j <= ls.noin.size() && bit0(ls.noin(j)))) return q;
+  for (Int f = 1; f <= sh.nin; ++f) {
+    if (L.code(ls.dest1, f) != j && L.code(ls.dest2, f) != j) continue;
+    if (!(f <= ls.fl.size() && bit0(ls.fl(f)))) continue;
+    const Int at = L.code(ls.dest1, f) >= 1 ? L.code(ls.dest1, f) : L.code(ls.dest2, f);
+    if (at >= 1 && std::find(q.begin(), q.end(), at) == q.end()) q.push_back(at);
+  }
+  std::sort(q.begin(), q.end());
+  return q;
+}
 
 // The stream unknowns of the feeds an item takes, in its component balance i (or, i = 0, its
 // energy balance): a feed that enters as it is (no split of its own, no flash of the system) by its
@@ -544,8 +561,7 @@ void ItemRows::feed_entries(Int i) {
     const Int u = sh.offs_var + (f - 1) * nsv;  // before the feed's first unknown
     if (f <= ls.fl.size() && bit0(ls.fl(f))) {
       // The flash at the stage's pressure moves every part with every component of the feed and
-      // its enthalpy; with pressures as unknowns it moves with them too, which no row carries yet.
-      if (sh.pv[6] || sh.pv[1]) E.out.unbuilt("the pressure entries of feeds split by a flash in the item rows");
+      // its enthalpy (and with that pressure: split_pressures).
       if (sh.sf) E(u + 1), E.run(u + 5, sh.nc), E(u + 4);
       else E.run(u, sh.nctot), E(u + sh.nctot + 2);
       continue;
@@ -663,7 +679,13 @@ void ItemRows::cmbal() {
       }
     }
     if (i <= sh.nc && (A[7] > 0 || RK > 0)) E(L.TEMP(j));
-    if (sh.pv[6] && sh.pv[5] && RK > 0) E(L.PRESc(j));
+    const std::vector<Int> fp = split_pressures();
+    if (sh.pv[6] && sh.pv[5]) {
+      const bool own = RK > 0 || std::find(fp.begin(), fp.end(), j) != fp.end();
+      if (own) E(L.PRESc(j));
+      for (Int q : fp)
+        if (q != j) E(L.PRESc(q));
+    }
     const bool noin = j <= ls.noin.size() && bit0(ls.noin(j));
     if (sh.fr && !noin)
       for (Int f = 1; f <= sh.nin; ++f)
@@ -699,7 +721,8 @@ void ItemRows::cmbal() {
           if (L.L2(q) && L.S(q) && !bit0(ls.sl1(q)) && bit0(ls.sd(q))) E(L.aS(q) + i - sh.nc), E(lsd2(q, ls.ie2(t)));
         }
     }
-    if (sh.pv[1] && RK > 0) column_pressure(true);
+    // A split feed's flash follows its own stage's place on the profile, not this item's.
+    if (sh.pv[1] && (RK > 0 || !fp.empty())) column_pressure(fp.empty());
   }
 }
 
@@ -881,7 +904,8 @@ void ItemRows::energy() {
   if (L.S(j) && !special(j)) E.run(L.aS(j), sh.nsolid);
   E(L.TEMP(j));
   if (L.TV(j) && L.V(j) && v1) E(L.TEMPV(j));
-  if (sh.pv[5]) E(L.PRESc(j));
+  std::vector<Int> pressed;  // items whose pressure column the row holds
+  if (sh.pv[5]) E(L.PRESc(j)), pressed.push_back(j);
   const bool noin = j <= ls.noin.size() && bit0(ls.noin(j));
   if (sh.fr && !noin)
     for (Int f = 1; f <= sh.nin; ++f)
@@ -921,8 +945,11 @@ void ItemRows::energy() {
     if (!xl && !xv) continue;
     if (xl || !L.TV(s)) E(L.TEMP(s));
     if (xv && L.TV(s)) E(L.TEMPV(s));
-    if (sh.pv[5]) E(L.PRESc(s));
+    if (sh.pv[5]) E(L.PRESc(s)), pressed.push_back(s);
   }
+  if (sh.pv[5])
+    for (Int q : split_pressures())
+      if (std::find(pressed.begin(), pressed.end(), q) == pressed.end()) E(L.PRESc(q));
   if (L.duty_code(j) == 2) {
     Int col = p.grp[12] - 1;
     for (Int q = 1; q <= j; ++q) col += (L.duty_code(q) == -1 || L.duty_code(q) == 2) ? 1 : 0;

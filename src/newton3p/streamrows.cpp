@@ -4,7 +4,7 @@
 // balances. Every derivative is analytic, with the flow transforms' derivatives.
 // Also the heat-outlet, stage-flow, pressure, condenser-duty and feed pressure-drop rows, and the
 // pressure derivatives along the profile's unknowns.
-// Not here (named where met): solids in outlets, the pressure entries of feeds split by a flash.
+// Not here (named where met): solids in outlets.
 #include <algorithm>
 #include <cmath>
 
@@ -92,7 +92,8 @@ const Rows::FeedSplit* Rows::feed_split() {
   const auto area = [](Int off) { return off > 0 ? &DMS_PLEX[off - 1] : nullptr; };
   const Int before = UU_KDXRC1.i(uurc1::STATUS);
   UU_KDXRC1.i(uurc1::STATUS) = 0;
-  // The split perturbs the fractions and pressures it is handed and puts each back as it was.
+  // The split perturbs the fractions and pressures it is handed and puts each back as it was;
+  // it moves the pressure where the property routines form pressure derivatives.
   RVec z(st_.fdz.data(), nct * nf), p = st_.P;
   RFDFLS(st_.th.kops, st_.th.idx, p, st_.fdtot, z, fa.sl, fa.sv, fa.vf, RVec(), RVec(), RVec(), RVec(), str.fh,
          str.fflash, d.lcdf.data(), d.lcdh.data(), d.lcdp.data(), d.vcdf.data(), d.vcdh.data(), d.vcdp.data(),
@@ -125,6 +126,11 @@ void Rows::split_feed_gradient(Int f, bool a, bool b, Int i) {
   const Real dh = i > 0 ? (a ? at1(d->lcdh, i) : 0.0) + (b ? at1(d->vcdh, i) : 0.0)
                         : (a ? d->lqdh[size_t(f - 1)] : 0.0) + (b ? d->vqdh[size_t(f - 1)] : 0.0);
   const Real f0 = se_.f0;
+  // The flash runs at the pressure of the item the feed's liquid enters (its vapour's without one).
+  const Real dp = i > 0 ? (a ? at1(d->lcdp, i) : 0.0) + (b ? at1(d->vcdp, i) : 0.0)
+                        : (a ? d->lqdp[size_t(f - 1)] : 0.0) + (b ? d->vqdp[size_t(f - 1)] : 0.0);
+  const Int at = lay_.code(ls_.dest1, f) >= 1 ? lay_.code(ls_.dest1, f) : lay_.code(ls_.dest2, f);
+  if (sh_.pv[6] && at >= 1) dpressure(at, dp * se_.p0);
   if (!sh_.sf) {
     for (Int m = 1; m <= nct; ++m) add(u + m, f0 * along(m));
     add(u + nct + 2, se_.h0 * dh);

@@ -1527,59 +1527,71 @@ TEST_P(RigorousEquilibrium, StreamFormOutletRowsHoldAndMatchCentralDifferences) 
 // A feed the column splits by a flash at its stage's pressure (the stream-variable form without
 // the flash as unknowns): half-way in enthalpy between its liquid and its vapour at 367 K, it
 // enters partly vaporised, its liquid onto stage 2 and its vapour onto stage 1. Its parts move
-// with every component flow of the feed and with its enthalpy as the flash moves them: every entry
-// of the component and energy balances against central differences of the rows through
-// unpacking, which splits the feed again at each point, in both stream forms. The entries come
-// from forward differences of the flash, held to its tolerance.
+// with every component flow of the feed, with its enthalpy and with stage 2's pressure as the
+// flash moves them: every entry of the component and energy balances against central differences
+// of the rows through unpacking, which splits the feed again at each point, in both stream forms,
+// without pressure unknowns, with item pressures and with the pressures following the top
+// pressure and a stage drop. The entries come from forward differences of the flash, held to its
+// tolerance.
 TEST_P(RigorousMethods, StreamFormSplitFeedMatchesCentralDifferences) {
   const auto& [me, form, sets] = GetParam();
-  for (bool extended : {false, true}) {
-    SCOPED_TRACE(extended ? "extended" : "component flows");
-    DU_RDREA4.r(18) = 0.05;
-    OwnStreams own;
-    own.extended = extended, own.fl = {1}, own.sv = {1};
-    Fixture fx(
-        form, 0, true, 1, true, false,
-        [](Column3& c) { c.nin = 1, c.dest1 = {2}, c.dest2 = {1}, c.fl = {1}, c.sg = {0}, c.ffac = {0}, c.inval = {0.0}; },
-        [&](Fixture& f) {
-          const std::vector<Real> z(own.fdz.begin(), own.fdz.end());
-          Real hl = 0.0, hv = 0.0;
-          const Real p = f.o->st.P(2);
-          ASSERT_EQ(props::current().enthalpy(props::Phase::Liquid, 367.0, p, z, hl), props::kOk);
-          ASSERT_EQ(props::current().enthalpy(props::Phase::Vapour, 367.0, p, z, hv), props::kOk);
-          own.fh = {0.5 * (hl + hv)};
-          own.attach(f);
-          // The column's dummy stream, which the split flashes each feed in, and the flash's
-          // result areas.
-          Int len = f.c.nc + 9, hd = 0, off = 0;
-          DMS_ALLOCR(&len, &hd, &off);
-          KDXR_RDSDUM.i(1) = off, KDXR_RDSDUM.i(2) = 0, KDXR_RDCALS.i(2) = 1;
-          DMS_NCOMP.i(1) = f.c.nc;
-          for (int w : {1, 2}) {
-            len = 4096;
+  for (int mode : {0, 1, 2})
+    for (bool extended : {false, true}) {
+      SCOPED_TRACE(std::string(extended ? "extended" : "component flows") +
+                   (mode == 0 ? "" : mode == 1 ? ", item pressures" : ", stage drop profile"));
+      DU_RDREA4.r(18) = 0.05;
+      OwnStreams own;
+      OwnHeatAndPressure hp;
+      hp.profile = mode == 2;
+      own.extended = extended, own.fl = {1}, own.sv = {1};
+      Fixture fx(
+          form, 0, true, 1, true, false,
+          [&](Column3& c) {
+            c.nin = 1, c.dest1 = {2}, c.dest2 = {1}, c.fl = {1}, c.sg = {0}, c.ffac = {0}, c.inval = {0.0};
+            if (mode > 0) hp.change(c);
+          },
+          [&](Fixture& f) {
+            const std::vector<Real> z(own.fdz.begin(), own.fdz.end());
+            Real hl = 0.0, hv = 0.0;
+            const Real p = f.o->st.P(2);
+            ASSERT_EQ(props::current().enthalpy(props::Phase::Liquid, 367.0, p, z, hl), props::kOk);
+            ASSERT_EQ(props::current().enthalpy(props::Phase::Vapour, 367.0, p, z, hv), props::kOk);
+            own.fh = {0.5 * (hl + hv)};
+            own.attach(f);
+            if (mode > 0) hp.attach(f);
+            // The column's dummy stream, which the split flashes each feed in, and the flash's
+            // result areas.
+            Int len = f.c.nc + 9, hd = 0, off = 0;
             DMS_ALLOCR(&len, &hd, &off);
-            DMS_STWKWK.i(w) = off;
-          }
-          UU_KDXRC2.i(5) = 50;
-          UU_KDXRC7.r(15) = 1e-9;  // the flash tolerance on its floor
-        });
-    std::vector<Real> x = fx.p.x;
-    const rd3::Rows at = fx.rows(x, false);
-    ASSERT_TRUE(at.unbuilt.empty()) << at.unbuilt;
-    ASSERT_TRUE(at.failed.empty()) << at.failed;
-    const colstate::FeedArrays& fa = fx.o->st.feeds;
-
-    ASSERT_GT(fa.vf(1), 0.05);
-    ASSERT_LT(fa.vf(1), 0.95);
-    // The parts hold the feed: stage 2 its liquid, stage 1 its vapour.
-    for (Int i = 1; i <= 2; ++i)
-      EXPECT_NEAR(fa.slots(i, 1) + fa.slots(i, 2), own.fdtot[0] * own.fdz[size_t(i - 1)], 1e-9) << "component " << i;
-    compare_rows(fx, 2e-4, std::string(me.name) + " split feed", [](K) { return false; }, 0,
-                 [](K row, K) { return row == K::CMASSBL || row == K::ENERGBL; });
-    Column3::clear_records();
-    DU_RDREA4.r(14) = 1e-7;
-    KDXR_RDREA8.i(volw::PROPSET) = sets ? 1 : 0;
-  }
+            KDXR_RDSDUM.i(1) = off, KDXR_RDSDUM.i(2) = 0, KDXR_RDCALS.i(2) = 1;
+            DMS_NCOMP.i(1) = f.c.nc;
+            for (int w : {1, 2}) {
+              len = 4096;
+              DMS_ALLOCR(&len, &hd, &off);
+              DMS_STWKWK.i(w) = off;
+            }
+            UU_KDXRC2.i(5) = 50;
+            UU_KDXRC7.r(15) = 1e-9;  // the flash tolerance on its floor
+          });
+      KDXR_RDPVAR.i(volw::PDERIV) = mode > 0 ? 1 : 0;  // the property routines' pressure slopes
+      ASSERT_EQ(fx.c.sh.pv[5], mode == 1);
+      ASSERT_EQ(fx.c.sh.pv[1], mode == 2);
+      std::vector<Real> x = fx.p.x;
+      const rd3::Rows at = fx.rows(x, false);
+      ASSERT_TRUE(at.unbuilt.empty()) << at.unbuilt;
+      ASSERT_TRUE(at.failed.empty()) << at.failed;
+      const colstate::FeedArrays& fa = fx.o->st.feeds;
+      ASSERT_GT(fa.vf(1), 0.05);
+      ASSERT_LT(fa.vf(1), 0.95);
+      // The parts hold the feed: stage 2 its liquid, stage 1 its vapour.
+      for (Int i = 1; i <= 2; ++i)
+        EXPECT_NEAR(fa.slots(i, 1) + fa.slots(i, 2), own.fdtot[0] * own.fdz[size_t(i - 1)], 1e-9) << "component " << i;
+      compare_rows(fx, 2e-4, std::string(me.name) + " split feed", [](K) { return false; }, 0,
+                   [](K row, K) { return row == K::CMASSBL || row == K::ENERGBL; });
+      Column3::clear_records();
+      DU_RDREA4.r(14) = 1e-7;
+      KDXR_RDREA8.i(volw::PROPSET) = sets ? 1 : 0;
+    }
 }
 
 // Two feeds whose flow factors are unknowns: the first split by a vapour fraction of 0.4, its
