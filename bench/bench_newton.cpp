@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/host/block.h"
@@ -86,15 +87,17 @@ void jacobian(benchmark::State& state) {
   counters(state, s);
 }
 
-// Residuals, Jacobian, a fresh factorisation on the first pass and refactorisations with the kept
-// pivot order afterwards (as the solve reuses its analysis), and the step.
+// Residuals, Jacobian, a refactorisation with the kept pivot order (as the solve reuses its
+// analysis: the first, fresh factorisation is made before the clock starts) and the step.
 void iteration(benchmark::State& state) {
   System s(state.range(0), state.range(1));
   if (!s.ok) return state.SkipWithError("the column's system could not be laid out");
   kdx::numerics::SparseLu lu;
   const Int n = Int(s.e.vars.size());
   std::vector<Real> rhs(static_cast<size_t>(n), 0.0);
-  bool analysed = false;
+  bool analysed = s.residual() && s.jacobian() &&
+                  lu.analyse_factor(n, s.nnz, s.irow.data(), s.jcol.data(), s.jac.data(), 1e-4) ==
+                      kdx::numerics::LuStatus::ok;
   for (auto _ : state) {
     if (!s.residual() || !s.jacobian()) return state.SkipWithError("evaluation failed");
     auto st = kdx::numerics::LuStatus::unstable;
@@ -109,11 +112,17 @@ void iteration(benchmark::State& state) {
     benchmark::DoNotOptimize(rhs.data());
   }
   counters(state, s);
+  state.counters["factor_entries"] = double(lu.factor_entries());
 }
 
-BENCHMARK(residuals)->Args({20, 5})->Args({100, 20})->Unit(benchmark::kMillisecond);
-BENCHMARK(jacobian)->Args({20, 5})->Args({100, 20})->Unit(benchmark::kMillisecond);
-BENCHMARK(iteration)->Args({20, 5})->Args({100, 20})->Unit(benchmark::kMillisecond);
+// Stages at fixed components (50, 100, 200 x 20) and components at fixed stages (100 x 10, 20):
+// how an iteration's parts grow with each.
+void sizes(benchmark::internal::Benchmark* b) {
+  for (const auto& [nstg, nc] : {std::pair{20, 5}, {100, 10}, {50, 20}, {100, 20}, {200, 20}}) b->Args({nstg, nc});
+}
+BENCHMARK(residuals)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(jacobian)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(iteration)->Apply(sizes)->Unit(benchmark::kMillisecond);
 
 // ---- whole columns through the host ------------------------------------------------------------
 
