@@ -537,6 +537,11 @@ class Results {
     w_.member("reboiler", reboiler ? rv(89) : dms::kRealMissing);
     // Pumparound p's heater or cooler duty: its node's, after the stages and the decanters.
     const Int npa = given(iv(22)) && iv(22) > 0 ? iv(22) : 0, nd = given(iv(64)) && iv(64) > 0 ? iv(64) : 0;
+    // Decanter d's duty: its node's, after the stages.
+    w_.key("decanters");
+    w_.open('[');
+    for (Int d = 1; d <= nd; ++d) w_.raw(json_number(result(sec(113, nstg_ + d))));
+    w_.close(']');
     w_.key("pumparounds");
     w_.open('[');
     for (Int p = 1; p <= npa; ++p) w_.raw(json_number(result(sec(113, nstg_ + nd + p))));

@@ -72,6 +72,7 @@ struct Driver {
   Int nc = 0, n = 0, nslot = 0, ndec = 0, ni = 0, no = 0, nvary = 0, nspec = 0, nva = 0, nda = 0;
   // Column arrays of the call.
   RVec t, p, l, v, q, wl, wv, f, hf, tinit, l1, l2;
+  RVec qall;  // the duties with the decanters' after the stages' (empty when REALV has no room)
   RMat x, x1, x2, y, ye, feed;
   IVec lcode, xflag, nodec, nofeed, ids, wlist, llflag, key, tcode;
   const Int* propopt = nullptr;
@@ -774,7 +775,9 @@ void split_check(Driver& d) {
              X(6) + "VIOLATE MASS BALANCE."});
 }
 
-// Check 3: the decanter entries of the flow profiles.
+// Check 3: the decanter entries of the flow profiles. A decanter solved with its stage (not apart,
+// at the stage's temperature) only parts the stage's liquid into its layers there: its duty is
+// nil, where it was left missing for the results and the report.
 void decanter_entries(Driver& d) {
   Int dec = 0;
   for (Int j = 1; j <= d.n && dec < d.ndec; ++j) {
@@ -783,6 +786,7 @@ void decanter_entries(Driver& d) {
     d.l(e) = d.l(j);
     d.l1(e) = d.l(j) * d.beta(e);
     d.l2(e) = d.l(j) * d.beta2(e);
+    if (d.qall.size() >= e && e <= d.ownspl.size() && !on(d.ownspl(e))) d.qall(e) = 0.0;
   }
 }
 
@@ -1041,6 +1045,7 @@ void UDL03Z(Int& nmati, Int& nvary, Int& nspec, Word* /*tpsr*/, Real* t, Real* p
   d.nda = insideout::active_entries(iv, 2192, 2205);
   const Int n = d.n, m = d.nslot, nc = d.nc;
   d.t = RVec(t, m), d.p = RVec(p, m), d.l = RVec(l, m), d.v = RVec(v, n), d.q = RVec(q, n);
+  if (q && realv && q >= realv && q + m <= realv + lrealv) d.qall = RVec(q, m);
   d.wl = RVec(wl, n), d.wv = RVec(wv, n), d.f = RVec(work1, n), d.hf = RVec(work2, n);
   d.tinit = work7 ? RVec(work7, m) : RVec();
   d.l1 = RVec(r17, m), d.l2 = RVec(r18, m);

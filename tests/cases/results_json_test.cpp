@@ -517,6 +517,34 @@ TEST(ResultsJsonLayout, JsonIsOnlyAnOptionOfRun) {
 
 }  // namespace
 
+// A decanter's duty is listed with the column's duties. The stabiliser's decanter parts the
+// condensate at the condenser's temperature: it takes no heat, under 3-PHASE (whose inside-out
+// driver left it missing, printed as such) as under 3P-NEWTON (whose duty is an unknown of its
+// solve); a column without decanters lists none.
+TEST(ResultsJsonLayout, DecanterDutiesAreListed) {
+  std::ifstream in(kResultsJsonSource / "examples" / "stabiliser-decanter.toml");
+  std::string text;
+  for (std::string line; std::getline(in, line);) text += line + "\n";
+  for (const char* algorithm : {"3-PHASE", "3P-NEWTON"}) {
+    std::string t = text;
+    const size_t at = t.find("ALGORITHM = \"3-PHASE\"");
+    ASSERT_NE(at, std::string::npos);
+    t.replace(at, std::string("ALGORITHM = \"3-PHASE\"").size(), std::string("ALGORITHM = \"") + algorithm + "\"");
+    const RunOutput r = run_json_text(std::string("decanter-duty-") + algorithm, t);
+    Json doc;
+    ASSERT_TRUE(Parser(r.out).parse(doc)) << r.err;
+    ASSERT_EQ(doc["status"].n(), 0.0) << algorithm << r.err;
+    const auto& dec = doc["duties"]["decanters"].arr;
+    ASSERT_EQ(dec.size(), 1u) << algorithm;
+    ASSERT_EQ(dec[0].kind, Json::Number) << algorithm;
+    EXPECT_NEAR(dec[0].n(), 0.0, 1e-6 * std::fabs(doc["duties"]["condenser"].n())) << algorithm;
+  }
+  Json b;
+  const RunOutput rb = run_json("benzene-toluene.toml");
+  ASSERT_TRUE(Parser(rb.out).parse(b)) << rb.err;
+  EXPECT_TRUE(b["duties"]["decanters"].arr.empty());
+}
+
 // On the simultaneous network path (a pumparound under NEWTON, two liquids under 3P-NEWTON) the
 // document counts the Newton iterations of every solve of the call; the closing check solve takes
 // none, and its zero once stood for the whole run.
