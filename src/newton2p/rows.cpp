@@ -83,6 +83,9 @@ namespace {
 bool bit0(Int v) { return (v & 1) != 0; }
 enum class Mode { Pattern, Residual, Jacobian };
 
+// The status of a walk whose sections' rating gave no drop at its state.
+constexpr Int kHydraulicsLost = -9993;
+
 class Rows : public Sink {
  public:
   Rows(Mode m, const Layout& lay, const Shape& sh, const Lists& ls, const Positions& pos)
@@ -151,6 +154,16 @@ class Rows : public Sink {
     if (status != kUserKineticsMissing)
       block_message("CMBALF", 1, 1, {"THE USER KINETICS ROUTINE " + kin_.missing + " IS NOT AVAILABLE TO THE ENGINE."});
     status = kUserKineticsMissing;
+  }
+
+  // A section's rating that gives no drop at the walk's state (a flooded stage, one without
+  // vapour or liquid): the hydraulic rows cannot be evaluated, so the walk fails, saying so once.
+  void fail_hydraulics() {
+    if (status != kHydraulicsLost)
+      block_message("CMBALF", 1, 2,
+                    {"THE TRAY OR PACKING RATING GIVES NO PRESSURE DROP FOR A STAGE OF A SECTION",
+                     "THAT SETS THE PRESSURES (FLOODED, OR WITHOUT VAPOUR OR LIQUID)."});
+    status = kHydraulicsLost;
   }
 
   // ---- positions and factors ----
@@ -558,7 +571,10 @@ class Rows : public Sink {
   // slopes along the stage's twelve inputs and its section's parameters.
   bool hydraulic_result_row(Int j, Int item, Int b) {
     namespace eo = tpsr::eo;
-    if (!hyd_sections()) return why_ = 14, false;
+    if (!hyd_sections()) {
+      fail_hydraulics();
+      return true;
+    }
     int k = 0, q = 1;
     Int own = 0;
     Real sc = 1.0;
@@ -2568,7 +2584,7 @@ class Rows : public Sink {
 // The count check every walk of the equations ends with.
 void check_counts(const char* who, const Rows& w, bool entries, WalkResult& res) {
   res.rows = w.rows(), res.entries = w.entries(), res.status = w.status;
-  if (w.status == kUserKineticsMissing) return;
+  if (w.status == kUserKineticsMissing || w.status == kHydraulicsLost) return;
   if (w.status == kNotBuilt) {
     not_built(who, std::string("NEWTON ") + w.unbuilt + " ROWS");
     return;

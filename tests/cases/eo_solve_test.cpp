@@ -781,3 +781,38 @@ TEST(EoPressures, ARaisedTopPressureMovesEveryStage) {
     EXPECT_NEAR(out, in, 1e-9 * in) << c;
   }
 }
+
+// A state at which a bed's stage has no drop (its vapour denser than its liquid): the hydraulic
+// rows cannot be evaluated, and the residual request fails saying why, rather than handing back
+// rows without their drops.
+TEST(EoHydraulics, AStageWithoutADropFailsTheRowsNamed) {
+  toml::table t = eo_solve_input(EoSolveColumn{.label = "Bed", .example = "examples/benzene-toluene-packing-rating.toml",
+                                               .p_update = true});
+  kdx::test::HostRun r;
+  kdx::test::run_column(t, r);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  kdx::host::EoRequests unit, first, res;
+  unit.modular = true;
+  kdx::test::eo_call(r, unit);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  first.names = first.values_out = true;
+  kdx::test::eo_call(r, first);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const Int nvar = r.I(1101);
+  const std::vector<std::string> vn = eo_ratio_names(r, 298, nvar);
+  Real* x = eo_solve_real(r, 294);
+  size_t vden = vn.size(), lden = vn.size();
+  for (size_t k = 0; k < vn.size(); ++k) {
+    if (vn[k] == "BT.BLK.P-RATE_VTO_5_DEN") vden = k;
+    if (vn[k] == "BT.BLK.P-RATE_L_5_DEN") lden = k;
+  }
+  ASSERT_LT(vden, vn.size());
+  ASSERT_LT(lden, vn.size());
+  res.residuals = true;
+  kdx::test::eo_call(r, res);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  x[vden] = 2.0 * x[lden];
+  kdx::test::eo_call(r, res);
+  EXPECT_EQ(r.status, -9993);
+  EXPECT_NE(r.messages.find("GIVES NO PRESSURE DROP"), std::string::npos) << r.messages;
+}
