@@ -306,6 +306,9 @@ Real subcooled_temperature(Real t1);
 // engine component numbers. With d, the derivatives of every stage as well. Returns 0, or the
 // property system's negative status of the first failed evaluation.
 Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDerivs* d);
+// The decanted water's molar enthalpy h and molar volume v at t, p: pure water with the free-water
+// method of the stage's option record o (6 words). Returns 0, or the property system's status.
+Int free_water_state(Real t, Real p, const Int* o, Real& h, Real& v);
 
 // Parameters of the local property model of every stage, as the outside loop fits them: base K
 // ln Kb = A + B (1/T - 1/Tref) (and A', B' at the vapour temperature), relative volatilities,

@@ -140,7 +140,7 @@ class Rows : public Sink {
                                   "STREAM-MODE MURPHREE FEED-VAPOUR",
                                   "STREAM-MODE PROFILE/PRESSURE/HYDRAULIC",
                                   "STREAM-MODE HOLD-UP",
-                                  "STREAM-MODE FREE-WATER/SOLIDS",
+                                  "STREAM-MODE SOLIDS OR FREE-WATER OPEN-FEED",
                                   "STREAM-MODE HYDRAULIC (SIZED SECTIONS, A PACKED HOLD-UP, A BOTTOM STAGE OR FEED "
                                   "VAPOUR THE COLUMN DOES NOT FLASH)"};
     (void)e;
@@ -195,7 +195,7 @@ class Rows : public Sink {
   // pressure unknowns, flow factors, free water with a subcooled reflux or pressure unknowns, or an
   // unknown subcooled reflux.
   bool stage_built(Int j) {
-    if (sh_.eo && (sh_.fw || sh_.nsolid > 0)) return why_ = 13, false;
+    if (sh_.eo && (sh_.nsolid > 0 || open_feeds_with_free_water())) return why_ = 13, false;
     if (sh_.eo && !stream_stage_built(j)) return why_ = 10, false;
     if (sh_.eo && holdup_unknowns(j)) return why_ = 12, false;
     if (ls_.rxset.size() && ls_.rxset(j) > 0 && !reactions_built(j)) return why_ = 1, false;
@@ -2008,13 +2008,21 @@ class Rows : public Sink {
   // of an open feed or of a feed entering whole is not built in this mode); the product and heat-stream
   // rows are built for columns without pressure unknowns, free water, solids or a subcooled reflux.
   bool stream_stage_built(Int j) const {
-    if (sh_.fw || sh_.nsolid > 0) return false;
+    if (sh_.nsolid > 0) return false;
     if (bit0(ls_.excl(j))) return true;
     for (Int f = 1; f <= sh_.nfeed; ++f) {
       if ((ls_.fs1(f) == j || ls_.fs2(f) == j) && bit0(ls_.fflash(f)) && sh_.flashes && em()) return false;
       if (em() && ls_.fs2(f) == j && !bit0(ls_.fflash(f)) && ls_.fvf(f) > 0.0) return false;
     }
     return true;
+  }
+  // The split of an open feed carries no free-water phase in its rows yet: a column with free
+  // water and open feeds is refused rather than solved without the decanted water.
+  bool open_feeds_with_free_water() const {
+    if (!sh_.fw || !sh_.flashes) return false;
+    for (Int f = 1; f <= sh_.nfeed; ++f)
+      if (bit0(ls_.fflash(f))) return true;
+    return false;
   }
   // A kinetic stage's hold-ups are unknowns of the open system; their entries in the stage's
   // balances and the rows that fix them are not built.
@@ -2026,7 +2034,8 @@ class Rows : public Sink {
     return pv >= 1 || pl >= 1;
   }
   bool stream_rows_built() {
-    if ((sh_.pv[6] && !pressures_built(1)) || sh_.fw || sh_.nsolid > 0) return why_ = 9, false;
+    if ((sh_.pv[6] && !pressures_built(1)) || sh_.nsolid > 0) return why_ = 9, false;
+    if (open_feeds_with_free_water()) return why_ = 13, false;
     // A subcooled reflux is built for its draw; the subcooling duty's heat-balance terms are not.
     if (UU_KDXRC1.i(uurc1::SUBCOOL) != 0)
       for (Int h = 1; h <= sh_.nqout; ++h)
@@ -2440,12 +2449,98 @@ class Rows : public Sink {
     return (phase_volume(vap, j, t + h, u) - phase_volume(vap, j, t - h, u)) / (2.0 * h);
   }
 
+  // ---- decanted free water ----
+  Int water() const { return UU_KDXC13.i(uufw::WATER); }
+  // The free water drawn at the condenser (the decanted water less what returns with the reflux).
+  Real decanted() const { return UU_KDXC11.r(6); }
+  // Whether product p of raw code t takes the condenser's free water: a liquid draw of the whole
+  // condenser liquid (code 0) or the free water itself (code 3), at a condenser that decants.
+  bool decanted_draw(Int b, Int t) const { return b == 1 && sh_.fw && (t == 0 || t == 3) && pW() > 0; }
+  // The decanted water's molar volume at the condenser's temperature, and its slope in that
+  // temperature by central differences (the property monitor gives a volume no derivative here).
+  Real free_water_volume(Real t) const {
+    Real h = 0.0, v = 0.0;
+    const Int* o = st->popt.size() >= 6 ? &st->popt(1) : nullptr;
+    if (free_water_state(t, st->P(1), o, h, v) != 0) return 0.0;
+    return v;
+  }
+  Real dfree_water_volume_dt() const {
+    const Real h = 1.0e-3, t = st->T(1);
+    return (free_water_volume(t + h) - free_water_volume(t - h)) / (2.0 * h);
+  }
+
+  // The free-water product: water alone, the decanted flow at the decanted water's enthalpy, the
+  // condenser's pressure and temperature. A free-water product where nothing decants has no flow.
+  bool free_water_product_row(Int p, Int slot) {
+    const Int t = ls_.prodtype(p), b = ls_.prodstage(p);
+    const bool fwd = decanted_draw(b, t);
+    const Int ncmp = sh_.frac ? sh_.nc : sh_.nctot;
+    const Real sf = sf_, sc = sf_ * sh_scale_;
+    auto w = [&] { return fwd ? decanted() : 0.0; };
+    auto g = [&](Real v) { return v < 0.0 ? std::min(v, -1.0e-8) : std::max(v, 1.0e-8); };
+    const Int pF = pstream(K::PROD, p, sh_.frac ? 1 : ncmp + 1);
+    if (slot <= ncmp) {
+      const Int i = slot;
+      const Real own = i == water() ? w() : 0.0;
+      if (sh_.frac) {
+        const Int pz = pstream(K::PROD, p, 5 + i);
+        if (mode_ == Mode::Residual) res(own / sf - xat(pF) * xat(pz));
+        put(pF, [&] { return -xat(pz); });
+        put(pz, [&] { return -g(xat(pF)); });
+      } else {
+        const Int pc = pstream(K::PROD, p, i);
+        if (mode_ == Mode::Residual) res(own / sf - xat(pc));
+        put(pc, [&] { return -1.0; });
+      }
+      if (fwd && i == water()) put(pW(), [&] { return 1.0 / sf; });
+      return true;
+    }
+    const Int r = slot - ncmp;
+    if (r == 1) {  // total flow
+      if (mode_ == Mode::Residual) res(w() / sf - xat(pF));
+      put(pF, [&] { return -1.0; });
+      if (fwd) put(pW(), [&] { return 1.0 / sf; });
+      return true;
+    }
+    if (r == 2) {  // molar enthalpy
+      const Int ph = pstream(K::PROD, p, sh_.frac ? 4 : ncmp + 2);
+      if (mode_ == Mode::Residual) res(w() * DU_RDREA4.r(12) / sc - xat(ph) * xat(pF));
+      put(pF, [&] { return -xat(ph); });
+      put(ph, [&] { return -g(xat(pF)); });
+      if (fwd) put(pW(), [&] { return DU_RDREA4.r(12) / sc; });
+      put(pT(b), [&] { return w() * d->dhWdT / (sc * st_); });
+      if (sh_.pv[5]) put(pP(b), [] { return 0.0; });  // no flow: pressure unknowns never meet free water
+      return true;
+    }
+    if (r == 3) {  // pressure: the stage's
+      const Int pp = pstream(K::PROD, p, sh_.frac ? 3 : ncmp + 3);
+      if (mode_ == Mode::Residual) res(st->P(b) / DU_RDREA4.r(15) - xat(pp));
+      put(pp, [&] { return -1.0; });
+      if (sh_.pv[5]) put(pP(b), [] { return 1.0; });
+      return true;
+    }
+    if (r == 4) {  // temperature: the stage's
+      const Int pt = pstream(K::PROD, p, 2);
+      if (mode_ == Mode::Residual) res(st->T(b) * st_ - xat(pt));
+      put(pt, [&] { return -1.0; });
+      put(pT(b), [&] { return 1.0; });
+      return true;
+    }
+    // molar volume of the free water
+    const Real svs = DU_RDREA4.r(18);
+    const Int pvol = pstream(K::PROD, p, 5);
+    if (mode_ == Mode::Residual) res(free_water_volume(st->T(1)) / svs - xat(pvol));
+    put(pvol, [&] { return -1.0; });
+    put(pT(b), [&] { return dfree_water_volume_dt() / (svs * st_); });
+    return true;
+  }
+
   // Product p's relations: its component flows, total, molar enthalpy and pressure (and in the
   // fraction form its temperature and molar volume) are those of the share of the stage's phase
   // it draws. slot follows the product's unknowns.
   bool product_row(Int p, Int slot) {
     const Int t = ls_.prodtype(p), kind = t >= 10 ? t - 10 : t, b = ls_.prodstage(p), n = sh_.nstg;
-    if (kind == 3) return why_ = 9, false;
+    if (kind == 3) return free_water_product_row(p, slot);
     const bool vap = kind == 1, whole = t >= 10;
     const bool draw = !whole && (vap ? b > 1 : b < n);
     const Int ncmp = sh_.frac ? sh_.nc : sh_.nctot;
@@ -2461,6 +2556,8 @@ class Rows : public Sink {
     auto tb = [&] { return vap && sh_.tv ? st->TV(b) : st->T(b); };
     const Int pF = pstream(K::PROD, p, sh_.frac ? 1 : ncmp + 1);
     const bool sub = subcooled_draw(b, kind);
+    // The whole liquid drawn from a condenser that decants takes the free water with it.
+    const bool fwd = decanted_draw(b, t);
     auto g = [&](Real v) { return v < 0.0 ? std::min(v, -1.0e-8) : std::max(v, 1.0e-8); };
     auto flows_of_phase = [&](auto&& d) {
       for (Int m = 1; m <= sh_.nc; ++m)
@@ -2478,30 +2575,36 @@ class Rows : public Sink {
         if (mode_ == Mode::Residual) res(factor() * flow(i) / sf - xat(pc));
         put(pc, [&] { return -1.0; });
       }
+      if (mode_ == Mode::Residual && fwd && i == water()) out(r_) += decanted() / sf;
       if (has_flow(i)) put(pflow(i), [&] { return factor() * chain(pflow(i), flow(i)) / sf; });
+      if (fwd && i == water()) put(pW(), [&] { return 1.0 / sf; });
       if (draw) put(pdraw, [&] { return flow(i) / sf; });
       return true;
     }
     const Int r = slot - ncmp;
     if (r == 1) {  // total flow
-      if (mode_ == Mode::Residual) res(factor() * total() / sf - xat(pF));
+      if (mode_ == Mode::Residual) res((factor() * total() + (fwd ? decanted() : 0.0)) / sf - xat(pF));
       put(pF, [&] { return -1.0; });
       flows_of_phase([&](Int) { return factor() / sf; });
+      if (fwd) put(pW(), [&] { return 1.0 / sf; });
       if (draw) put(pdraw, [&] { return total() / sf; });
       return true;
     }
     if (r == 2) {  // molar enthalpy
       const Int ph = pstream(K::PROD, p, sh_.frac ? 4 : ncmp + 2);
       auto hs = [&] { return sub ? UU_KDXC10.r(6) : vap ? st->hV(b) : st->hL(b); };
-      if (mode_ == Mode::Residual) res(factor() * hs() * total() / sc - xat(ph) * xat(pF));
+      if (mode_ == Mode::Residual)
+        res((factor() * hs() * total() + (fwd ? decanted() * DU_RDREA4.r(12) : 0.0)) / sc - xat(ph) * xat(pF));
       put(pF, [&] { return -xat(ph); });
       put(ph, [&] { return -g(xat(pF)); });
       flows_of_phase([&](Int m) {
         return factor() * (sub ? d->hsubp[size_t(m - 1)] : vap ? d->hvp(m, b) : d->hlp(m, b)) / sc;
       });
+      if (fwd) put(pW(), [&] { return DU_RDREA4.r(12) / sc; });
+      // The free water leaves at the condenser's temperature too.
       put(ptb, [&] {
         const Real dh = sub ? d->dhsubdT : vap ? d->dhVdT[size_t(b - 1)] : d->dhLdT[size_t(b - 1)];
-        return factor() * total() * dh / (sc * st_);
+        return (factor() * total() * dh + (fwd ? decanted() * d->dhWdT : 0.0)) / (sc * st_);
       });
       if (sh_.pv[5])
         put(pP(b), [&] {

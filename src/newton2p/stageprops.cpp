@@ -105,6 +105,13 @@ Int utility_slopes(const Shape& sh, const EqState& st, StageDerivs& d) {
   return 0;
 }
 
+// The free-water option record: the stage's, its property method replaced by the free-water
+// method when the stage names one.
+void free_water_options(const Int* o, Int* fwopt) {
+  std::copy(o, o + 6, fwopt);
+  if (o[4] != 0) fwopt[0] = o[4];
+}
+
 // The free water of stage 1: Kw = phiL(water)/phi(pure water), the reciprocal of water's
 // saturation fraction in the condenser liquid, and hW, the molar enthalpy of the pure free
 // water, both with the free-water property method (word 5 of the stage's option record) as the
@@ -113,8 +120,7 @@ Int free_water(Real t, Real p, Int nc, const Int* o, const PhaseSet& L, Real ls,
   const Int iw = UU_KDXC13.i(uufw::WATER);
   if (iw < 1 || iw > nc || !o) return -1;
   Int fwopt[6];
-  std::copy(o, o + 6, fwopt);
-  if (o[4] != 0) fwopt[0] = o[4];
+  free_water_options(o, fwopt);
   const Int wid = UU_KDXC13.i(2);
   PhaseSet W;
   if (Int s = evaluate(t, p, {1.0}, 1, &wid, fwopt, true, d != nullptr, W); s != 0) return s;
@@ -132,6 +138,20 @@ Int free_water(Real t, Real p, Int nc, const Int* o, const PhaseSet& L, Real ls,
 }
 
 }  // namespace
+
+Int free_water_state(Real t, Real p, const Int* o, Real& h, Real& v) {
+  const Int wid = UU_KDXC13.i(2);
+  if (!o || wid < 1) return -1;
+  Int fwopt[6];
+  free_water_options(o, fwopt);
+  PhaseSet W;
+  if (Int s = evaluate(t, p, {1.0}, 1, &wid, fwopt, true, false, W); s != 0) return s;
+  h = W.h;
+  Int n = 1, level = UU_KDXRC1.i(uurc1::PLEVEL), code = 1, status = 0;
+  Real z = 1.0, dv = 0.0;
+  PPMON_VOLL(&t, &p, &z, &n, &wid, fwopt, &level, &code, &v, &dv, &status);
+  return status < 0 ? status : 0;
+}
 
 Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDerivs* d) {
   const Int nc = sh.nc;

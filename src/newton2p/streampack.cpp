@@ -71,6 +71,41 @@ Real draw_factor(const Shape& sh, const StageState& s, const StreamState& ss, In
   return (j == sh.nstg || whole(t)) ? 1.0 : s.fL(j) - 1.0;
 }
 
+// The condenser's free water: what a decanting condenser draws besides its liquid (code 0 takes
+// both, code 3 the water alone).
+bool decants(const Shape& sh, Int j, Int t) { return j == 1 && sh.fw && (t == 0 || t == 3); }
+Real decanted_flow() { return UU_KDXC11.r(6); }
+struct FreeWater {
+  Real h = 0.0, v = 0.0;
+};
+FreeWater free_water_at(const StageState& s, const StreamState& ss) {
+  FreeWater w;
+  const Int* opt = ss.opt.size() >= 6 ? &ss.opt(1) : nullptr;
+  free_water_state(s.T(1), s.P(1), opt, w.h, w.v);
+  return w;
+}
+// A free-water product: the decanted water, pure, at the condenser's state (no flow where the
+// condenser decants none; its state is still pure water's).
+void free_water_draw(const Shape& sh, const StageState& s, StreamState& ss, Int p) {
+  const Int j = ss.pstage(p), iw = UU_KDXC13.i(uufw::WATER);
+  const FreeWater w = free_water_at(s, ss);
+  const Real q = decants(sh, j, ss.ptype(p)) ? decanted_flow() : 0.0;
+  for (Int i = 1; i <= sh.nctot; ++i) ss.pc(i, p) = 0.0;
+  if (iw >= 1 && iw <= sh.nc) ss.pc(iw, p) = q;
+  ss.pF(p) = q, ss.ph(p) = w.h, ss.pT(p) = s.T(j);
+  if (sh.frac) ss.pV(p) = w.v;
+}
+// A draw of the condenser's whole liquid: its liquid and the decanted water, the enthalpy theirs
+// together (the volume stays the liquid's own).
+void add_decanted_water(const StageState& s, StreamState& ss, Int p) {
+  const Int iw = UU_KDXC13.i(uufw::WATER);
+  const Real q = decanted_flow(), f = ss.pF(p), tot = f + q;
+  const FreeWater w = free_water_at(s, ss);
+  if (iw >= 1) ss.pc(iw, p) += q;
+  if (tot != 0.0) ss.ph(p) = (f * ss.ph(p) + q * w.h) / tot;
+  ss.pF(p) = tot;
+}
+
 // Each product's flow, component row and state from the stage it leaves.
 void product_states(const Shape& sh, const StageState& s, StreamState& ss, Real tsub) {
   const Int nc = sh.nc;
@@ -94,6 +129,8 @@ void product_states(const Shape& sh, const StageState& s, StreamState& ss, Real 
       if (frac) ss.pV(p) = phase_property(false, true, tl, s.P(j), &s.x(1, j), ss, j);
       ss.pT(p) = tl;
       for (Int i = 1; i <= nc; ++i) ss.pc(i, p) = f * s.l(i, j);
+      if (k == 3) free_water_draw(sh, s, ss, p);
+      else if (decants(sh, j, t)) add_decanted_water(s, ss, p);
     }
     ss.pP(p) = s.P(j);
   }
@@ -399,6 +436,13 @@ StreamState stream_state(const Shape& sh, IVec intv) {
   ss.sid = iw(KDXR_RDWORK, 83, 2 * (nf + sh.nqin));
   ss.opt = inl(intv, 20, 6 * ns), ss.ids = inl(intv, 7, sh.nc);
   return ss;
+}
+
+bool open_feeds_with_free_water(const Shape& sh, const Lists& ls) {
+  if (!sh.fw || !sh.flashes) return false;
+  for (Int f = 1; f <= sh.nfeed; ++f)
+    if (bit0(ls.fflash(f))) return true;
+  return false;
 }
 
 bool streams_complete(const Shape& sh, const StreamState& ss) {

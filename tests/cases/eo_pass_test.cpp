@@ -183,7 +183,7 @@ TEST(EoPass, ValuesRequestSetsMissingScalesAndPacksTheStreams) {
 }
 
 // The command converges the column and solves its open system: exit 0 with the residual norm of
-// the solution; a column whose open system is not built yet (free water) ends with the block's
+// the solution; a column whose open system is not built yet ends with the block's
 // failure status and exit 1, never a status 0 without a solved open system.
 TEST(EoPass, CommandSolvesOrFailsNamed) {
   const std::string file = (kEoPassSource / "examples/ethanol-water.toml").string();
@@ -204,14 +204,22 @@ TEST(EoPass, CommandSolvesOrFailsNamed) {
   EXPECT_NE(out.find("\"name\":\"EW.FEED.STR.ETHANOL\""), std::string::npos) << out.substr(0, 800);
 
   // A column whose open form is not built: exit 1, the not-built status and what is missing.
-  const auto named_stop = [](const char* example, const char* missing) {
+  const auto named_stop = [](const std::string& file, const char* missing, bool open_feeds) {
     int code = 0;
-    const std::string said = eo_pass_command({"eo", "--json", (kEoPassSource / example).string()}, code);
-    EXPECT_EQ(code, 1) << example;
+    std::vector<std::string> args = {"eo", "--json", file};
+    if (open_feeds) args.insert(args.begin() + 1, "--open-feeds");
+    const std::string said = eo_pass_command(args, code);
+    EXPECT_EQ(code, 1) << file;
     EXPECT_NE(said.find("\"status\":-9998"), std::string::npos) << said.substr(0, 400);
     EXPECT_NE(said.find(missing), std::string::npos) << said.substr(0, 400);
   };
-  named_stop("examples/stabiliser-free-water.toml", "FREE-WATER");
+  // The split of a feed the open system flashes has no free-water phase in its rows yet.
+  toml::table fw = toml::parse_file((kEoPassSource / "examples/stabiliser-free-water.toml").string());
+  (*fw["COLUMN"]["FEEDS"].as_array())[0].as_table()->insert_or_assign("FEED-CONV", "ON-STAGE");
+  const char* dir = std::getenv("TEST_TMPDIR");
+  const fs::path fw_file = fs::path(dir ? dir : "/tmp") / "eo-pass-free-water-open-feed.toml";
+  std::ofstream(fw_file) << fw;
+  named_stop(fw_file.string(), "FREE-WATER OPEN-FEED", true);
   EXPECT_EQ(kdx::host::main_command({"eo"}), 2);
 }
 

@@ -91,6 +91,9 @@ struct EoSolveColumn {
   bool pressures = false;
   // The block's and every section's P-UPDATE: the sections' drops set the pressures.
   bool p_update = false;
+  // A decanting condenser's whole liquid drawn as one product (phase L, the free water with it)
+  // in place of its hydrocarbon liquid and free water drawn apart.
+  bool whole_top_liquid = false;
 };
 
 toml::table eo_solve_input(const EoSolveColumn& c) {
@@ -135,6 +138,17 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
   if (c.p_update) {
     t["COLUMN"].as_table()->insert_or_assign("P-UPDATE", "YES");
     t["COLUMN"]["INTERNALS"].as_array()->for_each([](toml::table& s) { s.insert_or_assign("P-UPDATE", "YES"); });
+  }
+  if (c.whole_top_liquid) {
+    toml::array& prods = *t["COLUMN"]["PRODUCTS"].as_array();
+    toml::array kept;
+    for (auto& p : prods) {
+      toml::table e = *p.as_table();
+      if (e["PHASE"].value_or(std::string()) == "W") continue;
+      if (e["STAGE"].value_or(0) == 1) e.insert_or_assign("PHASE", "L");
+      kept.push_back(std::move(e));
+    }
+    prods = std::move(kept);
   }
   if (c.on_stage) feeds.for_each([](toml::table& f) { f.insert_or_assign("FEED-CONV", "ON-STAGE"); });
   if (c.subcool != 0) {
@@ -348,6 +362,11 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                            // Packed rate-based columns: streams, films and interfaces.
                                            EoSolveColumn{"RateBasedBenzeneToluene",
                                                          "examples/benzene-toluene-rate-based.toml"},
+                                           // Water decanted at the condenser: its free-water product.
+                                           // (the small decanted flow needs the closed run tighter to agree)
+                                           EoSolveColumn{.label = "StabiliserFreeWater",
+                                                         .example = "examples/stabiliser-free-water.toml",
+                                                         .tight = 1e-10},
                                            EoSolveColumn{"RateBasedAbsorber", "examples/absorber-rate-based.toml"},
                                            // Its ions at zero above the feed: a step that would take them
                                            // past zero by round-off stops them there (it held the whole
@@ -577,6 +596,16 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                            EoSolveColumn{.label = "BenzeneToluenePackingSetsThePressures",
                                                          .example = "examples/benzene-toluene-packing-rating.toml",
                                                          .split = true, .pressures = true, .p_update = true},
+                                           // Free water decanted at the condenser, drawn as its own
+                                           // product or with the condenser's liquid; both stream forms.
+                                           EoSolveColumn{.label = "StabiliserFreeWater",
+                                                         .example = "examples/stabiliser-free-water.toml"},
+                                           // (the outlet rows alone: the reboiler's trace of propane
+                                           // leaves its K-value slopes to differences of 1e-12)
+                                           EoSolveColumn{.label = "StabiliserWholeCondenserLiquid",
+                                                         .example = "examples/stabiliser-free-water.toml",
+                                                         .flow_form = true, .streams_only = true,
+                                                         .whole_top_liquid = true},
                                            EoSolveColumn{"EthanolWaterSubcooledToATemperature",
                                                          "examples/ethanol-water.toml", false, false, 1},
                                            EoSolveColumn{"EthanolWaterSubcooledByDegrees", "examples/ethanol-water.toml",
