@@ -23,6 +23,7 @@
 #include "src/newton2p/layout.h"
 #include "src/newton2p/newton2p.h"
 #include "src/newton2p/profiles.h"
+#include "src/newton2p/reactions.h"
 #include "src/newton2p/solve.h"
 #include "src/records/records.h"
 #include "src/shared/column_state.h"
@@ -290,16 +291,12 @@ Int salt_states(Column& col, Real* x, IVec intv, RVec realv, Int* iwork, Real* r
     bool salt = false;
     const Int inst = instance(e.s, e.a, salt);
     const Real si = -col.f[q] * s2;
-    if (form[inst - 1] == 0) {
-      if (si > tol) form[inst - 1] = 1, ++changed;
-      continue;
-    }
+    Real solid = 0.0;
     const Int k = ls.saltrx(e.a) - sh.nc;
     for (size_t v = 0; v < o.vars.size(); ++v)
-      if (o.vars[v].kind == cmb::K::CSLD && o.vars[v].s == e.s && o.vars[v].a == k && x[v] < 0.0) {
-        form[inst - 1] = 0, ++changed;
-        break;
-      }
+      if (o.vars[v].kind == cmb::K::CSLD && o.vars[v].s == e.s && o.vars[v].a == k) solid = x[v];
+    const Int next = salt_form_after_solve(form[inst - 1], si, solid, tol);
+    if (next != form[inst - 1]) form[inst - 1] = next, ++changed;
   }
   // The residuals of the solved column as its forms now stand.
   const Int again = col.evaluate(x);

@@ -110,6 +110,11 @@ void summarise(Int i, Int nsolid, const Int* m, const Real* salt, Real* zs, Real
 
 }  // namespace
 
+Int salt_form_after_solve(Int form, Real si, Real solid, Real tol) {
+  if (form == 0) return si > tol ? 1 : 0;
+  return solid < 0.0 ? 0 : form;
+}
+
 void RDRXCB(const Int* counts, const Int* starts, const Int* set, const Real* lnk, const Int* code, const Real* nu,
             const Int* saltc, const Int* comp, const Real* x1, const Real* x2, Real* zs, Real*, Real*, Real* solids,
             Real*, Real*, Real* salt, const Real* v1, const Real* v2, const Real* g1, const Real* g2, const Int* test,

@@ -47,6 +47,12 @@ void RDRXCB(const Int* counts, const Int* starts, const Int* set, const Real* ln
             Real* solids, Real* a15, Real* a16, Real* salt, const Real* v1, const Real* v2, const Real* g1,
             const Real* g2, const Int* test, const Int* first, const Int* m, Int* form, Real* xi, const Real& theta,
             Real* gc, Real* gs);
+// The state of a salt after a converged Newton solve, from its saturation index si = sum nu ln c -
+// ln K on the stage's liquid and its solid's flow: an absent salt (form 0) whose liquid is
+// supersaturated by more than tol becomes present (1); a present salt whose solid came out
+// negative (the liquid would dissolve more than the stage holds) becomes absent (0); otherwise
+// the form stays. Both Newton systems take their salts' active set from it.
+Int salt_form_after_solve(Int form, Real si, Real solid, Real tol);
 // Forgets the water factor RXTERM keeps between calls.
 void rxterm_reset();
 

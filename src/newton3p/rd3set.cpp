@@ -84,7 +84,11 @@ Lists gather(const Shape& sh, Int* intv, Real* realv) {
   ls.eq1 = iw(KDXR_RDWRK2(1), ni), ls.eq2 = iw(KDXR_RDWRK2(2), ni), ls.eqll = iw(KDXR_RDWRK2(3), ni);
   ls.efs = iw(KDXR_RDWRK2(4), ni);
   ls.dc = in(48, ni), ls.c1 = in(56, ni), ls.c2 = in(57, ni), ls.ct = in(49, ni), ls.cv = in(50, ni);
-  ls.nef1 = in(51, ni), ls.nef2 = in(58, ni), ls.nff = iw(KDXR_RDREAC(31), ni), ls.rxset = iw(KDXR_RDREAC(12), ni);
+  ls.nef1 = in(51, ni), ls.nef2 = in(58, ni), ls.nff = iw(KDXR_RDREAC(31), ni);
+  // Reaction sets belong to the stages and decanters: the chemistry's instances (forms, ln K) are
+  // counted over them alone, so a pumparound item that showed its draw stage's set would take
+  // extents and rows the instances do not have.
+  ls.rxset = iw(KDXR_RDREAC(12), std::min<Int>(ni, std::max<Int>(sh.nsd, 0)));
   ls.noin = iw(KDXR_RDWORK(6), ni), ls.hbal = iw(KDXR_RDWORK(95), ni);
   ls.bas1 = iw(KDXR_RDWORK(26), ns), ls.basl = iw(KDXR_RDIBAS(5), ns), ls.basv = iw(KDXR_RDIBAS(6), ns);
   // Draw and inflow lists: pointers over NITEM + 1, entries up to the last pointer.

@@ -29,6 +29,7 @@
 #include "engine/uu/uu.h"
 #include "engine/du/records.h"
 #include "engine/sizing/records.h"
+#include "src/newton2p/reactions.h"
 #include "src/newton3p/newton3p.h"
 #include "src/newton3p/phase.h"
 #include "src/newton3p/rows.h"
@@ -408,6 +409,47 @@ void column_exit(const SolveResult& r, Real tol, Real scale) {
 
 }  // namespace
 
+namespace {
+
+// The salts' states after a converged solve (the shared rule of both Newton systems): every salt
+// row of an item holding solids read in its logarithmic form at the solved state gives the
+// saturation index of its liquid. Returns the number of salts that changed state, or -1 when a
+// row could not be evaluated.
+Int salt_states(const Layout& lay, State& st, const Settings& se) {
+  const Shape& sh = lay.shape();
+  const Lists& ls = lay.lists();
+  const Real s1 = DU_RDREA4.r(2) > 0.0 ? DU_RDREA4.r(2) : 1.0, tol = 1.0e-6;
+  Int changed = 0, inst = 0;
+  for (Int j = 1; j <= sh.nitem && j <= ls.rxset.size(); ++j) {
+    const Int r = ls.rxset(j);
+    if (r < 1 || 7 * r > ls.rxa.size() || 7 * r > ls.rxb.size()) continue;
+    const Int nr = ls.rxa(7 * (r - 1) + 1), ns = ls.rxa(7 * (r - 1) + 2), first = ls.rxb(7 * (r - 1) + 2);
+    inst += nr;
+    for (Int q = 1; q <= ns; ++q) {
+      ++inst;
+      const Int m = first + q - 1;
+      if (!lay.S(j) || inst > st.rxform.size() || m > ls.rxsolid.size()) continue;
+      const Int solid = ls.rxsolid(m) - sh.nc;
+      if (solid < 1 || solid > st.s.rows()) continue;
+      Int& form = st.rxform(inst);
+      const Int kept = form;
+      form = 1;
+      Rows rows(lay, st, se, RVec(), false);
+      rows.eqn(Item{K::SALTEQ, j, m});
+      rows.end();
+      form = kept;
+      if (!rows.unbuilt.empty() || !rows.failed.empty() || !std::isfinite(rows.f.back())) return -1;
+      const Int next = salt_form_after_solve(form, -rows.f.back() * s1, st.s(solid, j), tol);
+      if (next != form) form = next, ++changed;
+    }
+  }
+  // The rows' values change: the next solve analyses the Jacobian afresh.
+  if (changed > 0) KDXR_RDREA3.i(2) = 0;
+  return changed;
+}
+
+}  // namespace
+
 SolveResult RD3SLV(const Layout& lay, Int maxit, Real tol) {
   Control c;
   c.K = maxit;
@@ -517,7 +559,23 @@ SolveResult RD3SLV(const Layout& lay, Real tol, Int* intv, Real* realv) {
   ColumnEquations own_eq(st, se);
   if (own) sv.values = &own_values, sv.test = column_phase_test, sv.print = column_print, sv.intv = intv, sv.realv = realv;
   if (!sv.eq) sv.eq = &own_eq;
-  const SolveResult r = solve(lay, c, tol, sv, UU_KDXRC1.i(uurc1::INNER), KDXR_RDREA7.r(5));
+  SolveResult r = solve(lay, c, tol, sv, UU_KDXRC1.i(uurc1::INNER), KDXR_RDREA7.r(5));
+  // A salt that changes state after a converged solve brings the column back into the solve, a
+  // bounded number of times.
+  const Int most = 2 * sh.nsolid * sh.nitem + 2;
+  for (Int pass = 1; own && sh.nsolid > 0 && r.status == 0 && r.exit == 0; ++pass) {
+    const Int changed = salt_states(lay, st, se);
+    if (changed == 0) break;
+    if (changed < 0 || pass > most) {
+      message(name8("RD3SLV"), 1, 3, block_level(),
+              {"      THE SALTS ON THE STAGES DID NOT SETTLE: A SALT KEPT CHANGING BETWEEN",
+               "      PRECIPITATING AND DISSOLVED FROM ONE SOLVE TO THE NEXT."});
+      r.status = changed < 0 ? changed : -6;
+      if (UU_KDXRC1.i(uurc1::STATUS) == 0) UU_KDXRC1.i(uurc1::STATUS) = r.status;
+      break;
+    }
+    r = solve(lay, c, tol, sv, UU_KDXRC1.i(uurc1::INNER), KDXR_RDREA7.r(5));
+  }
   if (own) post_solve(st, lay.lists(), sh.nitem, sh.nstg);
   column_exit(r, tol, scale);
   return r;

@@ -789,23 +789,30 @@ const Rows::ItemHeat* Rows::heat(Int j) {
 }
 
 // Each solid's molar enthalpy pure at item j's temperature (the crystal's heat of formation and
-// heat capacity from the property monitor), with its slope: the solids have no local model, and
-// a solid's enthalpy does not move with pressure.
-bool Rows::solid_heat(Int j, ItemHeat& h) {
-  const Thermo& th = st_.th;
-  const Int ns = sh_.nsolid, one = 1, code = 3, level = UU_KDXRC1.i(uurc1::PLEVEL), ctrl = 0;
-  if (th.idx.size() < sh_.nc + ns) return mark("the component list of the solids' enthalpies"), false;
-  h.hs.assign(size_t(ns), 0.0), h.dhs.assign(size_t(ns), 0.0);
-  const Real pure = 1.0, t = st_.T(j), p = st_.P(j);
-  for (Int k = 1; k <= ns; ++k) {
+// heat capacity from the property monitor, in the item's own option set), with its slope: the
+// solids have no local model, and a solid's enthalpy does not move with pressure.
+Int solid_enthalpies(const State& st, Int nc, Int nsolid, Int j, std::vector<Real>& h, std::vector<Real>& dh) {
+  const Thermo& th = st.th;
+  const Int one = 1, code = 3, level = UU_KDXRC1.i(uurc1::PLEVEL), ctrl = 0;
+  h.assign(size_t(nsolid), 0.0), dh.assign(size_t(nsolid), 0.0);
+  if (th.idx.size() < nc + nsolid) return -1;
+  std::vector<Int> kop(6, 0);
+  for (int w = 1; w <= 6; ++w) kop[size_t(w - 1)] = th.kops.size() >= 6 * j ? th.kops(6 * (j - 1) + w) : 0;
+  const Real pure = 1.0, t = st.T(j), p = st.P(j);
+  for (Int k = 1; k <= nsolid; ++k) {
     Int status = 0;
-    PPMON_ENTHS(&t, &p, &pure, &one, &th.idx(sh_.nc + k), h.kop.data(), &level, &ctrl, &code, &h.hs[size_t(k - 1)],
-                &h.dhs[size_t(k - 1)], &status);
-    if (status != 0) {
-      if (failed.empty())
-        failed = "the enthalpy of solid " + fmt::I(k, 0) + " of item " + fmt::I(j, 0) + " (status " + fmt::I(status, 0) + ")";
-      return false;
-    }
+    PPMON_ENTHS(&t, &p, &pure, &one, &th.idx(nc + k), kop.data(), &level, &ctrl, &code, &h[size_t(k - 1)],
+                &dh[size_t(k - 1)], &status);
+    if (status != 0) return status;
+  }
+  return 0;
+}
+
+bool Rows::solid_heat(Int j, ItemHeat& h) {
+  if (st_.th.idx.size() < sh_.nc + sh_.nsolid) return mark("the component list of the solids' enthalpies"), false;
+  if (const Int status = solid_enthalpies(st_, sh_.nc, sh_.nsolid, j, h.hs, h.dhs); status != 0) {
+    if (failed.empty()) failed = "the solids' enthalpies of item " + fmt::I(j, 0) + " (status " + fmt::I(status, 0) + ")";
+    return false;
   }
   return true;
 }

@@ -239,6 +239,10 @@ class Rows : public Sink {
 // return's balance could not be solved (its temperature is then left for the solve to find).
 Int settle_returns(const Layout& lay, State& st, const Settings& se);
 
+// Each solid's molar enthalpy pure at item j's temperature, h, and its slope dh (NSOLID each): 0,
+// -1 without the solids in the component list, or the property monitor's status.
+Int solid_enthalpies(const State& st, Int nc, Int nsolid, Int j, std::vector<Real>& h, std::vector<Real>& dh);
+
 // Residuals and Jacobian of the column state the records locate (the dispatcher's requests 5
 // and 6 when no other equations are installed): 0, or the not-built status naming the first row
 // kind that is not built yet.

@@ -45,9 +45,15 @@ SetCounts set_counts(const Layout& lay, Int j) {
 // ln K of every equilibrium and salt instance at the item temperatures raised by dt, item after
 // item in the chemistry routine's order. Without a link table every law reads as absent.
 void equilibrium_logs(const Shape& sh, const Lists& ls, const State& st, Real dt, std::vector<Real>& out) {
-  const Int ninst = std::max<Int>(UU_RDREA2.i(17), 1), nc = sh.nc, n = sh.nitem;
+  // The items with reaction sets: the stages and decanters the set list covers.
+  const Int nc = sh.nc, n = std::min(sh.nitem, ls.rxset.size());
+  // Room for every instance the chemistry routine writes, whatever the count in the records says.
+  Int ninst = std::max<Int>(UU_RDREA2.i(17), 1), written = 0;
+  for (Int j = 1; j <= n; ++j)
+    if (const Int r = ls.rxset(j); r > 0 && 7 * r <= ls.rxa.size()) written += ls.rxa(7 * (r - 1) + 1) + ls.rxa(7 * (r - 1) + 2);
+  ninst = std::max(ninst, written);
   out.assign(size_t(ninst), 0.0);
-  if (ls.rxset.size() < n || st.T.size() < n) return;
+  if (n < 1 || st.T.size() < n) return;
   std::vector<Real> work(size_t(4 * nc + 8), 0.0), t(size_t(n), 0.0);
   std::vector<Int> iw(size_t(4 * nc + 8), 0);
   const Int nmax = std::max<Int>(UU_RDREA2.i(8), 1), zero = 0, level = UU_KDXRC1.i(uurc1::LEVEL);

@@ -351,7 +351,9 @@ void ColumnValues::get(const Item& it, Real& x, Real& u, Real& l, Real& s) const
     case K::CSLD: {
       const Int w = KDXR_RDNSLD.i(4);
       const Real S = (st_.sprof && w >= 1) ? st_.sprof[(j - 1) * w + w - 1] : 0.0;
-      x = st_.s(it.a, j), u = 1000.0 * std::max(1.0, S), l = 1.0e-30 * std::max(1.0e-5, S);
+      // A salt's solid may go negative in a solve: the saturation test after it then takes the
+      // salt out rather than a bound pinning the solid at zero against its solubility.
+      x = st_.s(it.a, j), u = 1000.0 * std::max(1.0, S), l = -u;
       s = se_.eo ? 0.5 * std::max(1.0e-5, S) : miss;
       return;
     }

@@ -29,6 +29,7 @@
 #include "src/newton3p/models.h"
 #include "src/newton3p/newton3p.h"
 #include "src/newton3p/rd3sum.h"
+#include "src/newton3p/rows.h"
 #include "src/newton3p/values.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
@@ -334,6 +335,21 @@ class ColumnCalls : public Calls {
     a.cl1 = st.l1, a.cl2 = st.l2, a.cv = st.v;
     if (st.s.rows() > 0) {
       a.csol = st.s;
+      // The solids of each unit that holds them, with their mean molar enthalpy: the duties
+      // balance them as the rows did.
+      std::vector<Real> h, dh;
+      for (Int u = 1; u <= n && u <= st.s.cols(); ++u) {
+        if ((ls.s(u) & 1) == 0) continue;
+        Real total = 0.0, flow = 0.0;
+        if (rd3::solid_enthalpies(st, nc, c.sh.nsolid, u, h, dh) != 0) {
+          if (!failed()) status() = -6;
+          message(name8("RD3MBT"), 1, 1, block_level(), {"      THE SOLIDS' ENTHALPIES OF THE UNITS COULD NOT BE EVALUATED."});
+          return;
+        }
+        for (Int k = 1; k <= c.sh.nsolid; ++k) total += st.s(k, u), flow += st.s(k, u) * h[size_t(k - 1)];
+        a.fsol(srows, u) = total;
+        a.hs(u) = total != 0.0 ? flow / total : 0.0;
+      }
     } else {
       Scratch::view(sc_.csol, nsol * n);
       a.csol = RMat(sc_.csol.data(), nsol, n);

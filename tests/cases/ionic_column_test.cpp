@@ -478,3 +478,51 @@ TEST(IonicColumn, PseudoStreamsOfTheReboilerCarryItsCrystals) {
     }
   for (size_t i : {2, 3}) EXPECT_NEAR(top.comp[i] + bottoms.comp[i] + crystals, feed.comp[i], 1e-12) << i;
 }
+
+// The example's brine on a 6-stage stripper (feed and salt on stages 3 to 6) with a 100 kmol/h
+// liquid pumparound from the feed stage to stage 2 cooled by 50 kW: the pumparound puts the column
+// on the three-phase Newton system, its draw stage reacting. The salt starts absent everywhere;
+// after the first solve the reboiler's liquid is supersaturated, the salt turns present there and
+// the column is solved again. The reboiler's liquid then sits at the salt's solubility (the rows'
+// law at its own temperature), no other stage holds crystals, sodium and chloride leave dissolved
+// or as crystals, the feed, duties and pumparound make the products' enthalpy, crystals included,
+// and the crystals are those of the same stripper without the pumparound on the two-phase system
+// (the bottoms are fixed by the distillate and hold the same saturated liquid) to 1e-4.
+TEST(IonicColumn, APumparoundTakesTheCrystallisingStripperOntoTheThreePhaseNewtonSystem) {
+  const std::vector<std::pair<std::string, std::string>> small = {
+      {"NSTAGE = 16", "NSTAGE = 6"},
+      {"FEEDS = [{ STREAM = \"BRINE\", STAGE = 7 }]", "FEEDS = [{ STREAM = \"BRINE\", STAGE = 3 }]"},
+      {"{ STREAM = \"SLURRY\", STAGE = 16, PHASE = \"L\" }", "{ STREAM = \"SLURRY\", STAGE = 6, PHASE = \"L\" }"},
+      {"STAGE1 = 7, STAGE2 = 16", "STAGE1 = 3, STAGE2 = 6"}};
+  auto with_pa = small;
+  with_pa.push_back({"DP-COL = \"0.15 atm\"",
+                     "DP-COL = \"0.15 atm\"\nPUMPAROUNDS = [{ DRAW-STAGE = 3, RETURN-STAGE = 2, DRAWOFF = \"PARTIAL\", "
+                     "PHASE = \"L\", NPHASE = 1, MOLE-FLOW = \"100 kmol/hr\", DUTY = \"-0.05 MW\" }]"});
+  const auto two = kdx::test::solve_reactive(toml::parse(brine_example_with(small)));
+  const auto r = kdx::test::solve_reactive(toml::parse(brine_example_with(with_pa)), true);
+  ASSERT_EQ(two.status, 0) << two.messages;
+  ASSERT_EQ(r.status, 0) << r.messages;
+  kdx::test::Json doc;
+  ASSERT_TRUE(kdx::test::Parser(r.json).parse(doc)) << r.json;
+  ASSERT_TRUE(doc["audit"]["passed"].b);
+  const Int n = r.n;
+  ASSERT_EQ(n, 6);
+  const auto& x = r.x[size_t(n - 1)];
+  const auto mix = ionic_column_mixture({"WATER", "METHANOL", "NA+", "CL-"});
+  const auto laws = kdx::props::salt_laws(mix);
+  ASSERT_EQ(laws.size(), 1u);
+  std::vector<double> si;
+  const Real t = r.T[size_t(n - 1)];
+  ASSERT_TRUE(kdx::props::saturation(mix, laws, t, std::vector<double>(x.begin(), x.begin() + 4), si));
+  EXPECT_NEAR(si[0] + laws[0].lnk(t) + 2.0 * std::log(18.01528e-3), 110.336 - 5504.15 / t - 16.8983 * std::log(t),
+              1e-4);
+  const auto& stages = doc["stages"].arr;
+  for (Int j = 1; j < n; ++j) EXPECT_NEAR(stages[size_t(j - 1)]["S"].n(), 0.0, 1e-15) << j;
+  const auto &d = r.products[0], &b = r.products[1];
+  const Real crystals = b.comp[4];
+  EXPECT_NEAR(stages[size_t(n - 1)]["S"].n(), crystals, 1e-12);
+  EXPECT_NEAR(crystals, two.products[1].comp[4], 1e-4 * crystals);
+  for (size_t i : {2, 3}) EXPECT_NEAR(d.comp[i] + b.comp[i] + crystals, r.feeds[0].comp[i], 1e-12) << i;
+  const Real in = r.feeds[0].enthalpy + r.Q.front() + r.Q.back() + doc["duties"]["pumparounds"].arr.at(0).n();
+  EXPECT_NEAR(d.enthalpy + b.enthalpy, in, 1e-7 * std::fabs(in));
+}
