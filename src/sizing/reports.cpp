@@ -820,20 +820,22 @@ std::string hydraulic_row(Int j, const std::string& stage, bool mshow, Real fp, 
   const std::string fpq = fp < miss ? g11(fp) + fmt::X(6) + tail : std::string();
   if (!mshow) return stage + (fp < miss ? "  " + fpq : fmt::X(19) + tail);
   if (j == 1 || !(marangoni < miss)) return stage + (fp < miss ? fmt::X(20) + fpq : fmt::X(37) + tail);
-  return stage + "   " + g11(mi) + fmt::X(6) + (fp < miss ? fpq : fmt::X(23) + tail);
+  // A missing flow parameter leaves its column blank: QR and F stay under their headings.
+  return stage + "   " + g11(mi) + (fp < miss ? fmt::X(6) + fpq : fmt::X(23) + tail);
 }
 
+// extra: the lines reserved beyond the rows of a piece (the long report keeps a line more).
 void hydraulic_table(bool mshow, const std::string& sigma8, const std::string& volume8, const std::string& ff16,
-                     const std::vector<std::string>& rows) {
+                     const std::vector<std::string>& rows, Int extra) {
   if (mshow)
     paged({{fmt::X(7) + "MARANGONI INDEX" + fmt::X(3) + "FLOW PARAM" + fmt::X(10) + "QR" + fmt::X(10) + "REDUCED F-FACTOR",
             " STAGE" + fmt::X(4) + sigma8 + fmt::X(25) + volume8 + fmt::X(6) + ff16},
-           4},
+           extra},
           rows);
   else
     paged({{fmt::X(7) + "FLOW PARAM" + fmt::X(10) + "QR" + fmt::X(10) + "REDUCED F-FACTOR",
             " STAGE" + fmt::X(19) + volume8 + fmt::X(6) + ff16},
-           4},
+           extra},
           rows);
 }
 
@@ -900,7 +902,7 @@ void HYDRPT(Int& nstg, Int& dir, Int& nsel, const Int* sel, Real* tvt, Real* ml,
           " STAGE LIQUID FROM  VAPOR TO     LIQUID FROM  VAPOR TO      LIQUID FROM"},
          5},
         props);
-  hydraulic_table(mshow, label(8, 8), label(9, 8), label(11, 16), hyd);
+  hydraulic_table(mshow, label(8, 8), label(9, 8), label(11, 16), hyd, 4);
 }
 
 
@@ -1040,10 +1042,10 @@ void HYDRP2(Int& nstg, Int& dir, Int& nsel, const Int* sel, Real* tvt, Real* /*f
       visc.push_back(stage_no(j) + "  " + g11(o23[i]) + fmt::X(12) + " " + g11(o25[i]) + " " + g11(o26[i]) + " " +
                      g11(o27[i]));
     else if (!(uvt[i] < miss))
-      visc.push_back(stage_no(j) + " " + g11(o23[i]) + " " + g11(o24[i]) + " " + g11(o25[i]) + fmt::X(12) + " " +
+      visc.push_back(stage_no(j) + "  " + g11(o23[i]) + " " + g11(o24[i]) + " " + g11(o25[i]) + fmt::X(12) + " " +
                      g11(o27[i]) + " " + g11(o28[i]));
     else
-      visc.push_back(stage_no(j) + " " + g11(o23[i]) + " " + g11(o24[i]) + " " + g11(o25[i]) + " " + g11(o26[i]) +
+      visc.push_back(stage_no(j) + "  " + g11(o23[i]) + " " + g11(o24[i]) + " " + g11(o25[i]) + " " + g11(o26[i]) +
                      " " + g11(o27[i]) + " " + g11(o28[i]));
     hyd.push_back(hydraulic_row(j, stage_no(j), mshow, fp[i], o30[i], o32[i], marangoni[i], o31[i]));
   }
@@ -1058,7 +1060,7 @@ void HYDRP2(Int& nstg, Int& dir, Int& nsel, const Int* sel, Real* tvt, Real* /*f
           " STAGE LIQUID FROM  LIQUID TO   VAPOR FROM  VAPOR TO   LIQUID FROM  LIQUID TO"},
          5},
         visc);
-  hydraulic_table(mshow, lab(16, 8), lab(18, 8), lab(20, 16), hyd);
+  hydraulic_table(mshow, lab(16, 8), lab(18, 8), lab(20, 16), hyd, 5);
   if (nfeed > 0) feed_properties(nfeed, fstage, fstream, w46, w47, w48, w49, w50, w51, w52, w53, w54, w55, w56, w57,
                                  w58, w59, w60);
 }

@@ -63,6 +63,16 @@ TEST(ReportHydraulics, HydraulicRequestAloneIsComputedForTheReport) {
     const Real in = c.at(kRhMLTo, j) + c.at(kRhMVTo, j), out = c.at(kRhMLFrom, j) + c.at(kRhMVFrom, j);
     EXPECT_NEAR(in, out, 1e-6 * out);
   }
+  // The last stage has no vapour to it: its vapour-to flow is zero, so there is no flow parameter
+  // and its QR and F-factor are zero (not a division by that flow); stage 1 has no liquid from
+  // above and so no Marangoni index.
+  const Int n = c.r.nstg();
+  EXPECT_EQ(c.at(1057, n), 0.0);                       // QV
+  EXPECT_GE(c.at(1063, n), kdx::dms::kRealMissing);    // flow parameter
+  EXPECT_EQ(c.at(1064, n), 0.0);                       // QR
+  EXPECT_EQ(c.at(1071, n), 0.0);                       // F-factor
+  EXPECT_GE(c.at(1070, 1), kdx::dms::kRealMissing);    // Marangoni index
+  for (Int j = 1; j < n; ++j) EXPECT_TRUE(std::isfinite(c.at(1064, j)) && c.at(1064, j) > 0.0) << j;
   // The liquid to the feed tray is the 100 kmol/hr equimolar feed with the liquid from above.
   const Real feed = 100.0 / 3600.0 * 0.5 * (kRhMW[0] + kRhMW[1]);
   EXPECT_NEAR(c.at(kRhMLTo, 8) - c.at(kRhMLFrom, 7), feed, 1e-4 * feed);

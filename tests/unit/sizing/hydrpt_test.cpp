@@ -64,6 +64,101 @@ TEST(HydraulicReport, OneStageColumnShowsNoMarangoniColumn) {
   EXPECT_EQ(rows, 4);
 }
 
+// Where a row leaves a value out, the values after it stay under their own columns: the last
+// stage (no vapour to it, so no flow parameter) in the hydraulic-parameter table of both forms,
+// and the stages without a liquid or a vapour to them in the long form's viscosity table.
+std::vector<std::string> report_lines_from(size_t from) {
+  const auto& all = rt::buffer(dms::kReportUnit);
+  return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
+}
+// The columns where the blank-separated fields of a line end.
+std::vector<size_t> field_ends(const std::string& line) {
+  std::vector<size_t> ends;
+  for (size_t k = 0; k < line.size(); ++k)
+    if (line[k] != ' ' && (k + 1 == line.size() || line[k + 1] == ' ')) ends.push_back(k);
+  return ends;
+}
+// The rows under the heading line holding both texts, `skip` lines below it.
+std::vector<std::string> rows_under(const std::vector<std::string>& lines, const char* a, const char* b, size_t skip,
+                                    size_t count) {
+  for (size_t k = 0; k < lines.size(); ++k)
+    if (lines[k].find(a) != std::string::npos && lines[k].find(b) != std::string::npos &&
+        k + skip + count <= lines.size())
+      return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(k + skip),
+                                      lines.begin() + static_cast<std::ptrdiff_t>(k + skip + count));
+  return {};
+}
+
+TEST(HydraulicReport, ValuesLeftOutKeepTheOthersUnderTheirColumns) {
+  DMS_RGLOB.r(1) = dms::kRealMissing;
+  DMS_FLES.i(14) = dms::kReportUnit;
+  rt::open_buffer(dms::kReportUnit);
+  ZREP_RPT.i(report::RPT_PAGE_LENGTH) = 200;
+  ZREP_RPT.i(report::RPT_LINES_USED) = 0;
+  constexpr Int n = 3;
+  const Real m = dms::kRealMissing;
+  std::vector<Real> one(n, 1.0), t{350.0, 360.0, 370.0};
+  std::vector<Real> fp{0.1, 0.2, m}, marangoni{m, 0.5, 0.5};
+  std::vector<Real> liquid_to{m, 1.0, 1.0}, vapour_to{1.0, 1.0, m};
+  std::vector<Int> sel{1, 2, 3};
+  Int nstg = n, dir = 1, nsel = n;
+  Real tsub = m;
+
+  // Short form: stage 3 has the Marangoni index but no flow parameter.
+  size_t from = rt::buffer(dms::kReportUnit).size();
+  HYDRPT(nstg, dir, nsel, sel.data(), t.data(), one.data(), one.data(), one.data(), one.data(), one.data(),
+         vapour_to.data(), one.data(), vapour_to.data(), one.data(), fp.data(), one.data(), one.data(),
+         vapour_to.data(), marangoni.data(), one.data(), t.data(), tsub);
+  auto hyd = rows_under(report_lines_from(from), "MARANGONI INDEX", "REDUCED F-FACTOR", 2, 3);
+  ASSERT_EQ(hyd.size(), 3u);
+  // Stage 2: stage, index, FP, QR, F; stage 3: stage, index, QR, F.
+  auto full = field_ends(hyd[1]), gap = field_ends(hyd[2]);
+  ASSERT_EQ(full.size(), 5u) << hyd[1];
+  ASSERT_EQ(gap.size(), 4u) << hyd[2];
+  EXPECT_EQ(gap[1], full[1]) << hyd[2];
+  EXPECT_EQ(gap[2], full[3]) << "QR out of its column:\n" << hyd[1] << "\n" << hyd[2];
+  EXPECT_EQ(gap[3], full[4]);
+
+  // Long form: stage 1 has no liquid to it, stage 3 no vapour to it.
+  std::vector<std::vector<Real>> out(21, std::vector<Real>(n));
+  std::vector<Real> ot(n), otvt(n), otlt(n), otv(n);
+  std::vector<Real> feed(1, 0.0);
+  auto o = [&](int k) { return out[static_cast<size_t>(k)].data(); };
+  Int nfeed = 0;
+  from = rt::buffer(dms::kReportUnit).size();
+  HYDRP2(nstg, dir, nsel, sel.data(), t.data(), one.data(), one.data(), one.data(), one.data(), one.data(),
+         one.data(), one.data(), one.data(), one.data(), one.data(), liquid_to.data(), one.data(), vapour_to.data(),
+         one.data(), liquid_to.data(), one.data(), vapour_to.data(), one.data(), liquid_to.data(), one.data(),
+         vapour_to.data(), one.data(), one.data(), fp.data(), one.data(), marangoni.data(), one.data(), feed.data(),
+         feed.data(), feed.data(), feed.data(), feed.data(), feed.data(), feed.data(), feed.data(), feed.data(),
+         feed.data(), feed.data(), feed.data(), feed.data(), feed.data(), feed.data(), o(0), o(1), o(2), o(3), o(4),
+         o(5), o(6), o(7), o(8), o(9), o(10), o(11), o(12), o(13), o(14), o(15), o(16), o(17), o(18), o(19), o(20),
+         nfeed, nullptr, nullptr, nullptr, t.data(), ot.data(), otvt.data(), tsub, t.data(), t.data(), otlt.data(),
+         otv.data());
+  const auto lines = report_lines_from(from);
+  auto visc = rows_under(lines, "VISCOSITY", "SURFACE TENSION", 3, 3);
+  ASSERT_EQ(visc.size(), 3u);
+  // Stage 1: w11, w44, w12, SIGMA; stage 2: all six; stage 3: w11, w43, w44, SIGMA, SIGMATO.
+  auto v1 = field_ends(visc[0]), v2 = field_ends(visc[1]), v3 = field_ends(visc[2]);
+  ASSERT_EQ(v1.size(), 5u) << visc[0];
+  ASSERT_EQ(v2.size(), 7u) << visc[1];
+  ASSERT_EQ(v3.size(), 6u) << visc[2];
+  EXPECT_EQ(v1[1], v2[1]) << visc[0] << "\n" << visc[1];
+  EXPECT_EQ(v3[1], v2[1]) << visc[2] << "\n" << visc[1];
+  EXPECT_EQ(v1[2], v2[3]) << visc[0] << "\n" << visc[1];
+  EXPECT_EQ(v1[3], v2[4]);
+  EXPECT_EQ(v1[4], v2[5]);
+  EXPECT_EQ(v3[2], v2[2]);
+  EXPECT_EQ(v3[3], v2[3]);
+  EXPECT_EQ(v3[4], v2[5]) << visc[2] << "\n" << visc[1];
+  EXPECT_EQ(v3[5], v2[6]);
+  hyd = rows_under(lines, "MARANGONI INDEX", "REDUCED F-FACTOR", 2, 3);
+  ASSERT_EQ(hyd.size(), 3u);
+  full = field_ends(hyd[1]), gap = field_ends(hyd[2]);
+  ASSERT_EQ(gap.size(), 4u) << hyd[2];
+  EXPECT_EQ(gap[2], full[3]) << hyd[1] << "\n" << hyd[2];
+}
+
 // A feed's liquid part carrying components outside the column list: what leaves with them and
 // what stays for the column add up to the part (flows and fractions), solids go apart from the
 // conventional extras with their solid index, and traces below the floor are no part at all.
