@@ -22,7 +22,7 @@ constexpr Int kGeneral = 99;
 
 // Which of the correlation's kinds are the generalized one (code 99) in some section using it.
 struct GcKinds {
-  bool mt = false, ht = false, ia = false, used = false;
+  bool mt = false, ht = false, ia = false, ho = false, used = false;
 };
 
 // When a definition or a formula is printed.
@@ -183,8 +183,8 @@ struct GcLists {
 };
 
 // The kinds of correlation `number` that the rate-based sections (count in word `count`, their
-// correlation numbers at `numbers`, their codes at mt, ht, ia) take as the generalized one.
-GcKinds gc_kinds(const GcLists& l, Int number, Int count, Int numbers, Int mt, Int ht, Int ia) {
+// correlation numbers at `numbers`, their codes at mt, ht, ia, ho) take as the generalized one.
+GcKinds gc_kinds(const GcLists& l, Int number, Int count, Int numbers, Int mt, Int ht, Int ia, Int ho) {
   GcKinds k;
   for (Int j = 1; j <= l.word(count); ++j) {
     if (l.il(numbers, j) != number) continue;
@@ -192,6 +192,7 @@ GcKinds gc_kinds(const GcLists& l, Int number, Int count, Int numbers, Int mt, I
     k.mt = k.mt || l.il(mt, j) == kGeneral;
     k.ht = k.ht || l.il(ht, j) == kGeneral;
     k.ia = k.ia || l.il(ia, j) == kGeneral;
+    k.ho = k.ho || l.il(ho, j) == kGeneral;
   }
   return k;
 }
@@ -206,9 +207,9 @@ void tray_correlation_summary(Int* intv, Int lintv, Real* realv) {
   const GcLists l{intv, lintv};
   for (Int g = 1; g <= l.word(2079); ++g) {
     const Int number = l.il(2029, g);
-    const GcKinds k = gc_kinds(l, number, 1800, 1780, 1752, 1753, 1754);
+    const GcKinds k = gc_kinds(l, number, 1800, 1780, 1752, 1753, 1754, 1755);
     if (!k.used) continue;
-    Int mt = k.mt ? kGeneral : 1, ht = k.ht ? kGeneral : 1, ia = k.ia ? kGeneral : 1, ho = 1;
+    Int mt = k.mt ? kGeneral : 1, ht = k.ht ? kGeneral : 1, ia = k.ia ? kGeneral : 1, ho = k.ho ? kGeneral : 1;
     Int length = 0, velocity = 0, rc = 0;
     std::array<Real, 27> c{};
     VT_TRAYGC(&number, intv, realv, &mt, &ht, &ia, &ho, &length, &velocity, c.data(), &rc);
@@ -235,9 +236,9 @@ void packing_correlation_summary(Int* intv, Int lintv, Real* realv) {
   if (l.word(1745) <= 0) return;
   for (Int g = 1; g <= l.word(2028); ++g) {
     const Int number = l.il(1978, g);
-    const GcKinds k = gc_kinds(l, number, 1745, 1725, 1690, 1691, 1692);
+    const GcKinds k = gc_kinds(l, number, 1745, 1725, 1690, 1691, 1692, 1693);
     if (!k.used) continue;
-    Int mt = k.mt ? kGeneral : 1, ht = k.ht ? kGeneral : 1, ia = k.ia ? kGeneral : 1, ho = 1;
+    Int mt = k.mt ? kGeneral : 1, ht = k.ht ? kGeneral : 1, ia = k.ia ? kGeneral : 1, ho = k.ho ? kGeneral : 1;
     Int length = 0, rc = 0;
     std::array<Real, 30> c{};
     VT_PACKGC(&number, intv, realv, &mt, &ht, &ia, &ho, &length, c.data(), &rc);
