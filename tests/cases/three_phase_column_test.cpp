@@ -975,6 +975,22 @@ TEST(ButanolWaterStripper, ConvergesFromTheDefaultStartWithEveryStageInEquilibri
   EXPECT_GT(expect_stages_are_their_three_phase_flash(r), 0) << "no stage has two liquids";
 }
 
+// A reboiler duty far below what the distillate asks for: the outer iterations hold the upper
+// stages' flows at their bounds, and a column stopped there has not met its equations. It ends
+// -8 naming the stages that dried up, never as converged.
+TEST(WaterButanolStarved, AReboilerTooSmallForTheDistillateEndsDriedUp) {
+  for (const char* duty : {"0.01 MW", "0.05 MW"}) {
+    auto table = toml::parse_file((kThreePhaseColumnSource / "examples" / "water-butanol.toml").string());
+    auto* specs = table["COLUMN"]["COL-SPECS"].as_table();
+    specs->erase("RR");
+    specs->insert_or_assign("QN", duty);
+    kdx::test::HostRun r;
+    kdx::test::run_column(table, r);
+    EXPECT_EQ(r.status, -8) << duty << "\n" << r.messages;
+    EXPECT_NE(r.messages.find("THE FOLLOWING STAGES DRIED UP"), std::string::npos) << duty << "\n" << r.messages;
+  }
+}
+
 // The same feed to a column of one liquid: no bubble point of one liquid exists, and the
 // refusal says the feed is two liquids and which algorithms take it.
 TEST(IsobutanolDryingFeed, AColumnOfOneLiquidRefusesItNamingTheThreePhaseAlgorithms) {
