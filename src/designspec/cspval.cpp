@@ -50,7 +50,7 @@ struct Path {
 
   Real& spec(int k) const { return three ? KDXR_RDRMOL.r(k) : KDXR_KDXRC4.r(k); }
   Real& util(Int row, Int word) const { return utltab[(row - 1) * rowlen + word - 1]; }
-  Int bottom_slot() const { return PXDN_RDR3X4.on(4) ? nslot + npa + 1 : nstg; }
+  Int bottom_slot() const { return PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) ? nslot + npa + 1 : nstg; }
   Int heat(Int hpos) const { return hpos - nmati; }
 
   // Sum of a decanter's return fractions, or its list rescaled for a returned fraction v.

@@ -62,7 +62,7 @@ struct Eval {
   Real free_water_flow(Int b) const {
     const Real fw = UU_KDXC11.r(uufw::FWP);
     if (b == Mole) return fw;
-    Int one = 1, wat = UU_KDXC13.i(2);
+    Int one = 1, wat = UU_KDXC13.i(uufw::WATERID);
     const Real unit = 1.0;
     return fw * (b == Mass ? PPUTL_AVEMW(&one, &wat, &unit) : PPUTL_AVEVL(&one, &wat, &unit));
   }

@@ -114,9 +114,9 @@ struct Column {
       case 43: case 45: if (!s) return false; val = ubas[s - 1]; return true;
       case 44: case 46: if (!s) return false; val = wbas[s - 1]; return true;
       case 47: val = UU_KDXC16.r(kdxc16::TOUT); return true;
-      case 48: val = UU_KDXC16.r(3); return true;
+      case 48: val = UU_KDXC16.r(kdxc16::DT); return true;
       case 49: val = UU_KDXC16.r(kdxc16::VF); return true;
-      case 50: case 51: case 52: val = UU_KDXC16.r(7); return true;
+      case 50: case 51: case 52: val = UU_KDXC16.r(kdxc16::FLOWSPEC); return true;
       case 63: if (!s) return false; val = vapour_draw(phas) ? wratio[s - 1] : uratio[s - 1]; return true;
       case 64: case 65: val = c4.r(C4::DF); return true;
       case 66: case 67: val = c4.r(C4::BF); return true;
@@ -212,9 +212,9 @@ struct Column {
         reinit(2);
         return true;
       case 47: UU_KDXC16.r(kdxc16::TOUT) = val; return false;
-      case 48: UU_KDXC16.r(3) = val; return false;
+      case 48: UU_KDXC16.r(kdxc16::DT) = val; return false;
       case 49: UU_KDXC16.r(kdxc16::VF) = val; return false;
-      case 50: case 51: case 52: UU_KDXC16.r(7) = val; return false;
+      case 50: case 51: case 52: UU_KDXC16.r(kdxc16::FLOWSPEC) = val; return false;
       case 63: {
         if (!s) return false;
         const bool vap = vapour_draw(phas);
