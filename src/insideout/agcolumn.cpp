@@ -26,7 +26,7 @@ AcidGasColumn acid_gas_column(const Int* iwork, const Real* rwork, const Int* in
   a.tsub = KDXR_KDXRC5.r(kdxrc5::TSUB) < miss    ? KDXR_KDXRC5.r(kdxrc5::TSUB)
            : KDXR_KDXRC5.r(kdxrc5::DTSUB) < miss ? t1 - KDXR_KDXRC5.r(kdxrc5::DTSUB)
                                                  : miss;
-  a.circulation = UU_KDXC17.i(1) != 0 ? UU_KDXC16.r(6) : 0.0;
+  a.circulation = UU_KDXC17.i(kdxc17::THERMO) != 0 ? UU_KDXC16.r(kdxc16::FLOW) : 0.0;
   const auto& f15 = UU_KDXC15;
   auto ints = [&](Int off) { return off >= 1 ? iwork + (off - 1) : nullptr; };
   auto reals = [&](Int off) { return off >= 1 ? rwork + (off - 1) : nullptr; };
@@ -36,7 +36,7 @@ AcidGasColumn acid_gas_column(const Int* iwork, const Real* rwork, const Int* in
   a.fconv = intv[intv::FEED_CONVENTIONS - 1] >= 1 ? intv + intv[intv::FEED_CONVENTIONS - 1] - 1 : nullptr;
   a.fnom = intv[intv::FEED_STAGES - 1] >= 1 ? intv + intv[intv::FEED_STAGES - 1] - 1 : nullptr;
   a.ldf = KDXR_RDNSLD.i(words::NCTOT) > 0 ? KDXR_RDNSLD.i(words::NCTOT) : nc;
-  const Int at = KDXR_RDINDX.i(65);
+  const Int at = KDXR_RDINDX.i(rdindx::XA);
   a.exvec = at >= 1 ? realv + (at - 1) : nullptr;
   return a;
 }

@@ -66,7 +66,7 @@ void AGEFF(const Int& nstg, const Int& ndec, const Int& nc, const Int& nfeed, co
   std::vector<Int> from(size_t(nstg) + 1);
   for (Int k = 1; k <= nstg; ++k) from[size_t(k)] = k - 1;
   const Int w6 = TPSR_RD3X1.i(rd3x1::NENTRY);
-  if (f && PXDN_RDR3X4.on(5)) {
+  if (f && PXDN_RDR3X4.on(rdr3x4::TOP_LOOP)) {
     if (intv[40 - 1] != 0 && w6 >= 1 && w6 <= nstg) from[size_t(w6)] = 1;
     if (intv[40 - 1] == 0 && nstg >= 2) from[2] = w6;
   }

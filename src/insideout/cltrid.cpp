@@ -86,8 +86,8 @@ void CLTRID(const Int& nstg, const Int& ncomp, const Int& /*ldf*/, RMat f, IVec 
       if (j < n) lower(j) = upper(j) = 0.0;
     }
     if (i == iw) {
-      rhs(1) += UU_KDXC11.r(6) + UU_KDXC11.r(5);
-      if (n >= 2) rhs(2) -= UU_KDXC11.r(5);
+      rhs(1) += UU_KDXC11.r(uufw::FWP) + UU_KDXC11.r(uufw::FWR);
+      if (n >= 2) rhs(2) -= UU_KDXC11.r(uufw::FWR);
     }
     for (Int j = 1; j <= n; ++j) {
       const Stage s = absorption(i, j, n, k, lt, vt, e, e2, eff, three);

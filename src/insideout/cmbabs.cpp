@@ -54,8 +54,8 @@ void CMBABS(const Int& nstg, const Int& ncomp, const Int& p, const Int& nfs, con
   const Int n = nstg;
   // Step 1.
   fail = 0;
-  KDXR_KDXRC6.r(1) = 1.0;
-  KDXR_KDXRC6.i(2) = 0;
+  KDXR_KDXRC6.r(kdxrc6::SB) = 1.0;
+  KDXR_KDXRC6.i(kdxrc6::MEANLNS) = 0;
   if (n < 1) return;
   insideout::Scratch sc(DMS_PLEX);
   if (!sc.fits(4 * n)) {

@@ -59,7 +59,7 @@ struct Acc {
 // liquid-draw flag, vapour flows on stages with a vapour-draw flag.
 void accumulate(Int n, Int nc, bool key, IVec split, IVec ldraw, IVec vdraw, RMat l, RMat v, Acc& acc) {
   const Int nh = n / 2;
-  const Real top = KDXR_KDXRC6.r(3), bot = KDXR_KDXRC6.r(4);
+  const Real top = KDXR_KDXRC6.r(kdxrc6::TOPSHARE), bot = KDXR_KDXRC6.r(kdxrc6::BOTSHARE);
   for (Int i = 1; i <= nc; ++i) {
     Real wl = 1.0, wu = 0.0;  // shares of the lower and upper halves
     if (key) {
@@ -116,11 +116,11 @@ void apply_profile(Int n, Real sb, RVec srel, RVec s) {
 
 void CSTFLG(const Int& nstg, const Int& ncomp, RVec wl, RVec wv, RVec ftot, IVec order, IVec split) {
   for (Int i = 1; i <= ncomp; ++i) split(i) = -1;
-  UU_KDXRC1.i(20) = nstg / 2;
-  UU_KDXRC1.i(21) = nstg / 2 + 1;
+  UU_KDXRC1.i(uurc1::NHALF) = nstg / 2;
+  UU_KDXRC1.i(uurc1::NHALF1) = nstg / 2 + 1;
   Real wbtot = 0;
   for (Int j = nstg / 2 + 1; j <= nstg; ++j) wbtot += wl(j) + wv(j);
-  KDXR_KDXRC6.r(20) = wbtot;
+  KDXR_KDXRC6.r(kdxrc6::WBTOT) = wbtot;
   Real sum = 0;
   for (Int k = ncomp; k >= 1; --k) {
     const Int i = order(k);
@@ -132,15 +132,15 @@ void CSTFLG(const Int& nstg, const Int& ncomp, RVec wl, RVec wv, RVec ftot, IVec
     const Real o = (wbtot - sum) / ftot(i);
     if (1.0 - o < 1e-9) {
       split(i) = 1;
-      KDXR_KDXRC6.r(3) = 0.0;
-      KDXR_KDXRC6.r(4) = 1.0;
+      KDXR_KDXRC6.r(kdxrc6::TOPSHARE) = 0.0;
+      KDXR_KDXRC6.r(kdxrc6::BOTSHARE) = 1.0;
     } else if (o < 1e-9) {
-      KDXR_KDXRC6.r(3) = 1.0;
-      KDXR_KDXRC6.r(4) = 0.0;
+      KDXR_KDXRC6.r(kdxrc6::TOPSHARE) = 1.0;
+      KDXR_KDXRC6.r(kdxrc6::BOTSHARE) = 0.0;
     } else {
       split(i) = 0;
-      KDXR_KDXRC6.r(3) = 1.0 - o;
-      KDXR_KDXRC6.r(4) = o;
+      KDXR_KDXRC6.r(kdxrc6::TOPSHARE) = 1.0 - o;
+      KDXR_KDXRC6.r(kdxrc6::BOTSHARE) = o;
     }
     return;
   }

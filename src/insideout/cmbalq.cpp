@@ -67,7 +67,7 @@ void free_water_split(Ctx& c, RVec t, RVec tstar) {
   if (lt1 > 0.0)
     for (Int i = 1; i <= c.nc; ++i) c.xr(i) = c.l(i, 1) / lt1;
   const Real kw = std::exp(UU_KDXC11.r(1) + UU_KDXC11.r(2) * (1.0 / t(1) - 1.0 / tstar(1)));
-  const Real wt = UU_KDXC11.r(6) + UU_KDXC11.r(5) + c.l(w, 1) * c.rl(1);
+  const Real wt = UU_KDXC11.r(uufw::FWP) + UU_KDXC11.r(uufw::FWR) + c.l(w, 1) * c.rl(1);
   // Water no more volatile than the liquid it is in dissolves whole: the formula's limit as
   // KW falls to 1, where it would divide by zero (and turn negative below).
   const Real wd = kw > 1.0 ? std::min(wt, lnw * c.rl(1) * (1.0 / kw) / (1.0 - 1.0 / kw)) : wt;
@@ -203,8 +203,8 @@ Int CMBALQ(const Int& nstg, const Int& ncomp, const Int& a3, const Int& a4, IVec
   c.n = n, c.nc = ncomp, c.ids = ids, c.fl = fl, c.fv = fv, c.alpha = alpha, c.l = l, c.v = v, c.x = x, c.y = y;
   c.rl = rl, c.rv = rv, c.s = s, c.kb = kb, c.lt = lt, c.vt = vt, c.wl = wl, c.wv = wv, c.xr = xr;
   // Step 1.
-  KDXR_KDXRC6.r(1) = 1.0;
-  KDXR_KDXRC6.i(2) = 0;
+  KDXR_KDXRC6.r(kdxrc6::SB) = 1.0;
+  KDXR_KDXRC6.i(kdxrc6::MEANLNS) = 0;
   if (n < 1) return 0;
   c.liquid_top = KDXR_KDXRC4.r(kdxrc4::RDV) < DMS_RGLOB.r(dmsw::FLOOR);
   const Real s1 = s(1);

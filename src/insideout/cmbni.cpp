@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/numerics/numerics.h"
 #include "engine/uu/uu.h"
 #include "core/format.h"
@@ -137,7 +138,7 @@ void start_point(Path& a) {
     if (!a.free1) a.s(1) = 0.0;
     const bool run_prepass =
         a.prepass < 0 ||
-        (a.prepass == 0 && ((UU_KDXRC1.i(uurc1::OUTER) < 2 && UU_KDXRC1.i(13) == 1) || !a.consistent));
+        (a.prepass == 0 && ((UU_KDXRC1.i(uurc1::OUTER) < 2 && UU_KDXRC1.i(uurc1::INNER) == 1) || !a.consistent));
     if (!run_prepass) return;
     // Five work vectors of N in each of the tangent and THETA-response vectors.
     const Int n = a.n;
@@ -527,7 +528,7 @@ void CMBNI(const Int& n, const Int& c, const Int& nf, const Real& tolil, const I
          feed, nofeed, alpha, p1,    p2,     ginv,  lt,     vt,     rl,               rv,
          s,    l,      v,     lsave, x,      vsave, gam0,   r0,     rhs,              dadl,
          kt,   kth,    piv,   hel,   ssave,  z35,   z36,    z37,    msys,             mcopy,
-         ipiv, x0,     dn,    tg,    tgprev, dt,    KDXR_KDXRC5.r(8)};
+         ipiv, x0,     dn,    tg,    tgprev, dt,    KDXR_KDXRC5.r(kdxrc5::THETA)};
   // Path start 1, on entry only.
   for (Int j = 1; j <= n; ++j)
     for (Int i = 1; i <= c; ++i) l(i, j) = lt(j) * x(i, j);
@@ -552,7 +553,7 @@ constexpr int kLnRelativeSWord = 11;
 // The driver array of len reals located by word w; empty when the driver has not located it
 // or it would reach past the work area.
 RVec driver_array(int w, Int len) {
-  const Int at = KDXR_WUDL03.i(w), base = DMS_WORK.i(1), area = DMS_WORK.i(3);
+  const Int at = KDXR_WUDL03.i(w), base = DMS_WORK.i(dmsw::RAREA), area = DMS_WORK.i(dmsw::RAREA_LEN);
   if (at <= 0 || base <= 0 || (area > 0 && at + len - 1 > area)) return RVec();
   return RVec(reinterpret_cast<Real*>(DMS_PLEX + (base + at - 2)), len);
 }
@@ -613,8 +614,8 @@ void CMBNII(const Int& n, const Int& c, const Int& p, const Int& nf, const Real&
     }
     if (ok) {
       const Real sb = std::exp(sum / static_cast<Real>(n - 1));
-      KDXR_KDXRC6.r(1) = sb;
-      KDXR_KDXRC6.r(5) = sb;
+      KDXR_KDXRC6.r(kdxrc6::SB) = sb;
+      KDXR_KDXRC6.r(kdxrc6::SBSAVE) = sb;
       for (Int j = 2; j <= n; ++j) srel(j) = s(j) / sb;
     } else {
       // A stage left without a positive stripping factor has no place in the base factor.

@@ -14,6 +14,7 @@
 #include "engine/props/pputl.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
+#include "engine/uu/words.h"
 #include "src/designspec/designspec.h"
 #include "src/insideout/outerloop.h"
 #include "src/insideout/thermosyphon.h"
@@ -188,7 +189,7 @@ OutletSections outlet_sections(Driver& d) {
 // stage's phases at the bottom temperature unless an outlet temperature is given.
 template <class Driver>
 void bind_paired_outlet(Driver& d, Real* xreb, Real* yreb, Int mwoff) {
-  const Int code = UU_KDXC17.i(1), nc = d.nc, n = d.n;
+  const Int code = UU_KDXC17.i(kdxc17::THERMO), nc = d.nc, n = d.n;
   if (!(code >= 5 && code < -DMS_GLOBAL.i(dmsw::IMISS) && xreb && yreb)) return;
   d.xreb = xreb, d.yreb = yreb;
   d.reb_store.assign(static_cast<size_t>(6 * nc), 0.0);
@@ -198,7 +199,7 @@ void bind_paired_outlet(Driver& d, Real* xreb, Real* yreb, Int mwoff) {
     d.reb_mw(i) = mwoff > 0 ? d.mw(d.ids(i)) : 1.0;
     xreb[i - 1] = d.x(i, n), yreb[i - 1] = d.y(i, n);
   }
-  Real& tout = UU_KDXC16.r(2);
+  Real& tout = UU_KDXC16.r(kdxc16::TOUT);
   if (!(tout > 0.0 && tout < DMS_RGLOB.r(dmsw::RMISS))) tout = d.t(n);
 }
 
@@ -209,8 +210,8 @@ void paired_reboiler_duty(Driver& d) {
   if (d.reb_alpha.size() == 0) return;
   const Int nc = d.nc;
   TSIMKB(d.n, nc, &d.ids(1), &d.x(1, d.n), d.xreb, d.yreb, &d.reb_alpha(1), &d.reb_mw(1), &d.a(1), &d.b(1), &d.kb(1),
-         &d.hla(1), &d.hlb(1), d.tref(d.n), d.tau, KDXR_KDXRC4.r(9), d.q(d.n), &d.reb_work(1), &d.reb_work(nc + 1),
-         &d.reb_work(2 * nc + 1));
+         &d.hla(1), &d.hlb(1), d.tref(d.n), d.tau, KDXR_KDXRC4.r(kdxrc4::QN), d.q(d.n), &d.reb_work(1),
+         &d.reb_work(nc + 1), &d.reb_work(2 * nc + 1));
 }
 
 // The condenser liquid the refit forms a subcooled reflux's enthalpy and water from when free

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/props/pputl.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
@@ -23,7 +24,7 @@ namespace {
 // A real array of the data store at the position held in a work-record word (empty when unset).
 RVec at(Word* ds, Int pos, Int n) {
   if (ds == nullptr || pos < 1 || n < 1) return RVec();
-  return RVec(&ds[DMS_WORK.i(1) + pos - 2].r, n);
+  return RVec(&ds[DMS_WORK.i(dmsw::RAREA) + pos - 2].r, n);
 }
 
 // The specifications the solids are taken out of, with their saved values.
@@ -52,7 +53,8 @@ void EBALDR(Int* ids, Real* f, Real* feed, Real* ftot, Int* nofeed, Real* hf, Re
             Real* ssflow, Real* sflow, Real* rl, Real* rv, Real* tu, Real* cu, Real* ua, Int* ncsub, Word*, Int* iwork,
             Real* rwork, Int& floorflag, Int& bound, Int& stepb) {
   const Int nc = TPSR_RD3X1.i(rd3x1::NC), ns = TPSR_RD3X1.i(rd3x1::NSTG), nfcol = KDXR_KDXC32.i(4);
-  const Int nsol = KDXR_RDNSLD.i(words::NSOLID), nsub = KDXR_RDNSLD.i(3), nsub1 = KDXR_RDNSLD.i(4);
+  const Int nsol = KDXR_RDNSLD.i(words::NSOLID), nsub = KDXR_RDNSLD.i(words::NGROUP),
+            nsub1 = KDXR_RDNSLD.i(words::NGROUPD);
   Word* ds = reinterpret_cast<Word*>(rwork);
   auto r = [](Real* p, Int n) { return (p != nullptr && n > 0) ? RVec(p, n) : RVec(); };
   const RVec L = r(l, ns), V = r(v, ns), RL = r(rl, ns);
@@ -69,10 +71,10 @@ void EBALDR(Int* ids, Real* f, Real* feed, Real* ftot, Int* nofeed, Real* hf, Re
             sflow[(j - 1) * nsol + k] = scomp[(j - 1) * nsol + k] * ss(g, j);
       }
     // 2. Feed totals of the fluid components.
-    sv.rc3 = KDXR_KDXRC5.r(3), sv.rc4 = KDXR_KDXRC5.r(kdxrc5::FTOT), sv.rc5 = KDXR_KDXRC5.r(5);
+    sv.rc3 = KDXR_KDXRC5.r(kdxrc5::FH), sv.rc4 = KDXR_KDXRC5.r(kdxrc5::FTOT), sv.rc5 = KDXR_KDXRC5.r(kdxrc5::HTOT);
     Real fluid = 0.0;
     for (Int i = 0; i < nc; ++i) fluid += ftot[i];
-    KDXR_KDXRC5.r(3) += fluid - KDXR_KDXRC5.r(kdxrc5::FTOT);
+    KDXR_KDXRC5.r(kdxrc5::FH) += fluid - KDXR_KDXRC5.r(kdxrc5::FTOT);
     KDXR_KDXRC5.r(kdxrc5::FTOT) = fluid;
     // 3. Specifications that carry solids.
     const Real s1 = ss(nsub1, 1), sn = ss(nsub1, ns);
@@ -80,7 +82,7 @@ void EBALDR(Int* ids, Real* f, Real* feed, Real* ftot, Int* nofeed, Real* hf, Re
     const bool guard = (KDXR_KDXRC8.i(kdxrc8::NEWCOL) & 1) != 0 && UU_KDXRC1.i(uurc1::OUTER) < 0;
     if (pair <= 6 && phase != 1) {
       sv.dset = true, sv.d = KDXR_KDXRC4.r(kdxrc4::D);
-      Real& d = KDXR_KDXRC4(6).r;
+      Real& d = KDXR_KDXRC4(kdxrc4::D).r;
       if (s1 > 0.0 && !guard) d = std::max(1.0e-5, d - s1 * (RL(1) - 1.0));
       // A reflux ratio of zero draws no liquid distillate: stage 1's liquid stays as it is.
       const Real draw = RL(1) - 1.0;
@@ -127,7 +129,7 @@ void EBALDR(Int* ids, Real* f, Real* feed, Real* ftot, Int* nofeed, Real* hf, Re
   insideout::Scratch scr(ds);
   IVec uidx;
   if (iwork != nullptr && upos >= 1) {
-    uidx = IVec(&iwork[DMS_WORK.i(2) + upos - 2], ns);
+    uidx = IVec(&iwork[DMS_WORK.i(dmsw::IAREA) + upos - 2], ns);
   } else {
     uidx = IVec(reinterpret_cast<Int*>(scr.take_words(ns)), ns);
     for (Int j = 1; j <= ns; ++j) uidx(j) = 0;
@@ -151,7 +153,7 @@ void EBALDR(Int* ids, Real* f, Real* feed, Real* ftot, Int* nofeed, Real* hf, Re
 
   // 5. Totals and specifications back.
   if (nsol > 0 && ssflow != nullptr && nsub1 >= 1) {
-    KDXR_KDXRC5.r(3) = sv.rc3, KDXR_KDXRC5.r(kdxrc5::FTOT) = sv.rc4, KDXR_KDXRC5.r(5) = sv.rc5;
+    KDXR_KDXRC5.r(kdxrc5::FH) = sv.rc3, KDXR_KDXRC5.r(kdxrc5::FTOT) = sv.rc4, KDXR_KDXRC5.r(kdxrc5::HTOT) = sv.rc5;
     if (sv.dset) KDXR_KDXRC4.r(kdxrc4::D) = sv.d;
     if (sv.bset) KDXR_KDXRC4.r(kdxrc4::B) = sv.b;
     if (sv.lset) KDXR_KDXRC4.r(kdxrc4::L1) = sv.l1;

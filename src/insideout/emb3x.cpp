@@ -573,7 +573,7 @@ void reflux_fractions(E3& c, const Real* z) {
   if (on(c.nodec(1)) && TPSR_RD3X1.i(14) == 3) rf1 = rf2;
   c.u(1) = std::max(l1 - std::max(rl1 + rl2, c.fmin), c.fmin);
   auto limit = [&](Real rf, Real prev) {
-    if (UU_KDXRC1.i(14) < 1) return std::clamp(rf, 0.0, 1.0);
+    if (UU_KDXRC1.i(uurc1::OUTER) < 1) return std::clamp(rf, 0.0, 1.0);
     if (rf > 1.0) {
       KDXR_RD3X4.i(5) = -1;
       return prev + 0.2 * (1.0 - prev);
@@ -673,8 +673,8 @@ void EMB3X(RMat x, RMat y, RVec t, RMat alpha1, RMat alpha2, RVec beta, RVec bet
   c.l2p = l2p, c.llo = llo, c.vlo = vlo;
   c.lcode = lcode, c.vcode = vcode, c.nodec = nodec, c.nofeed = nofeed, c.nphase = nphase, c.ownspl = ownspl;
   c.ids = ids;
-  if (Real* p = at(dstore, KDXR_WUDL03.i(12))) c.srel = RVec(p, c.nslot);
-  if (Real* p = at(dstore, KDXR_WUDL03.i(77))) c.rvl = RVec(p, c.nslot);
+  if (Real* p = at(dstore, KDXR_WUDL03.i(wudl03::SREL3))) c.srel = RVec(p, c.nslot);
+  if (Real* p = at(dstore, KDXR_WUDL03.i(wudl03::RVL))) c.rvl = RVec(p, c.nslot);
   if (Real* p = at(dstore, KDXR_RDIBAS.i(7))) c.urate = RVec(p, c.n);
   if (Real* p = at(dstore, KDXR_RDIBAS.i(8))) c.wrate = RVec(p, c.n);
   std::vector<Real> no_ratio;

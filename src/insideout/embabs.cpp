@@ -103,7 +103,7 @@ void free_water(Ctx& c) {
     std::vector<Real> scratch(static_cast<size_t>(c.nc));
     HIDLG(1, c.nc, &c.ids(1), c.kw1, pure.data(), h, nullptr, scratch.data());
   }
-  const Real cw = UU_KDXC11.r(3), dw = UU_KDXC11.r(4), uw = c.u(pos);
+  const Real cw = UU_KDXC11.r(uufw::CW), dw = UU_KDXC11.r(uufw::DW), uw = c.u(pos);
   c.hw = (cw + dw * (c.t(1) - c.tstar(1))) * uw + h;
   c.gw = (dw * uw + dh) / c.sc;
 }
@@ -256,8 +256,8 @@ void EMBABS(const Int& nstg, const Int& ncomp, const Int&, IVec ids, RVec, RMat,
   }
   weighted_totals(c);
   c.fw = UU_KDXC12.on(2);
-  c.fwr = UU_KDXC11.r(5);
-  c.fwp = UU_KDXC11.r(6);
+  c.fwr = UU_KDXC11.r(uufw::FWR);
+  c.fwp = UU_KDXC11.r(uufw::FWP);
   std::vector<Real> dt(sn, 0.0);
   for (Int k = 0;; ++k) {
     // Steps 5 to 8.

@@ -52,10 +52,11 @@ void stage_h0(Real t, Int ncomp, IVec ids, RMat x, Int j, RMat h0) {
 void subcooled(Int ncomp, IVec ids, RMat x, RVec u, RVec t, RVec tstar, RMat h0, RMat dh0, Real* hsub) {
   const Int mode = UU_KDXRC1.i(uurc1::SUBCOOL);
   const Real tsub = mode == 1 ? KDXR_KDXRC5.r(kdxrc5::TSUB) : t(1) - KDXR_KDXRC5.r(kdxrc5::DTSUB);
-  UU_KDXC10.r(1) = tsub;
+  UU_KDXC10.r(uufw::TSUB) = tsub;
   insideout::ideal_gas(tsub, ncomp, ids.data(), &x(1, 1), hsub);
   for (Int i = 1; i <= ncomp; ++i) dh0(i, 1) = hsub[i - 1] - h0(i, 1);
-  UU_KDXC10.r(4) = (UU_KDXC10.r(2) + UU_KDXC10.r(3) * (tsub - tstar(1))) * sum_ux(u, x, 1, ncomp);
+  UU_KDXC10.r(uufw::HSUB) =
+      (UU_KDXC10.r(uufw::CSUB) + UU_KDXC10.r(uufw::DSUB) * (tsub - tstar(1))) * sum_ux(u, x, 1, ncomp);
 }
 
 // Free-water enthalpies over the stage-1 liquid and over the bottoms.
@@ -64,7 +65,7 @@ void free_water(Int nstg, Int ncomp, RVec u, RVec t, RVec tstar, RMat h0, RVec d
   dfw = hfw1 = hfwn = 0.0;
   const Int iw = UU_KDXC13.i(uufw::WATER);
   if (!UU_KDXC12.on(uufw::FWON) || iw < 1 || iw > ncomp) return;
-  dfw = (UU_KDXC11.r(3) + UU_KDXC11.r(4) * (t(1) - tstar(1))) * u(iw);
+  dfw = (UU_KDXC11.r(uufw::CW) + UU_KDXC11.r(uufw::DW) * (t(1) - tstar(1))) * u(iw);
   hfw1 = dfw - dlp(1);
   hfwn = h0(iw, 1) + dfw - h0(iw, nstg) - dlp(nstg);
 }
@@ -80,18 +81,18 @@ void pass_bounds(Int n, RVec l, RVec v, RVec lref, RVec vref, RVec llo, RVec vlo
                  bool newton) {
   auto& c14 = KDXR_KDXC14;
   const Real lf = KDXR_KDXRC5.r(kdxrc5::LFLOOR), vf = KDXR_KDXRC5.r(kdxrc5::VFLOOR), ftot = KDXR_KDXRC5.r(kdxrc5::FTOT);
-  const Int outer = UU_KDXRC1.i(uurc1::OUTER), inner = UU_KDXRC1.i(13);
+  const Int outer = UU_KDXRC1.i(uurc1::OUTER), inner = UU_KDXRC1.i(uurc1::INNER);
   if (stepb) {
     for (Int j = 1; j <= n; ++j) {
       vlo(j) = (v(j) + vf) / 2.0;
       llo(j) = (l(j) + lf) / 2.0;
-      lup(j) = std::min(std::max(KDXR_KDXRC5.r(10), 2.0 * l(j)), KDXR_KDXRC5.r(11));
+      lup(j) = std::min(std::max(KDXR_KDXRC5.r(kdxrc5::LSTEPLO), 2.0 * l(j)), KDXR_KDXRC5.r(kdxrc5::LSTEPUP));
     }
     if (outer < 0) {
       for (int k = 1; k <= 6; ++k) c14.r(k) = lf;
       c14.r(7) = c14.r(8) = ftot - lf;
     }
-    const Real lo = KDXR_KDXRC5.r(10);
+    const Real lo = KDXR_KDXRC5.r(kdxrc5::LSTEPLO);
     c14.r(9) = std::max(lo, 1.25 * v(2));
     c14.r(10) = std::max(lo, 1.25 * l(1));
     c14.r(11) = std::max(lo, 1.25 * v(n));

@@ -71,11 +71,11 @@ void EMBALQ(const Int& nstg, const Int& ncomp, const Int&, IVec ids, RVec f, RMa
   const Int w = UU_KDXC13.i(uufw::WATER);
   const bool fwopt = UU_KDXC12.on(uufw::FWON) && w >= 1 && w <= nc, decanted = UU_KDXC12.on(2) && w >= 1 && w <= nc;
   const bool sub = UU_KDXRC1.i(uurc1::SUBCOOL) > 0;
-  const Real fwr = UU_KDXC11.r(5), fwp = UU_KDXC11.r(6);
+  const Real fwr = UU_KDXC11.r(uufw::FWR), fwp = UU_KDXC11.r(uufw::FWP);
   // Step 4.
   Real hw = 0, gw = 0;
   if (fwopt) {
-    hw = (UU_KDXC11.r(3) + UU_KDXC11.r(4) * (t(1) - tstar(1))) * u(w);
+    hw = (UU_KDXC11.r(uufw::CW) + UU_KDXC11.r(uufw::DW) * (t(1) - tstar(1))) * u(w);
     gw = hw - dhl(1);
   }
   // Step 5.
@@ -83,14 +83,14 @@ void EMBALQ(const Int& nstg, const Int& ncomp, const Int&, IVec ids, RVec f, RMa
   std::vector<Real> h0sub(static_cast<size_t>(nc), 0.0);
   if (sub) {
     const Real tsub = UU_KDXRC1.i(uurc1::SUBCOOL) == 1 ? KDXR_KDXRC5.r(kdxrc5::TSUB) : t(1) - KDXR_KDXRC5.r(kdxrc5::DTSUB);
-    UU_KDXC10.r(1) = tsub;
+    UU_KDXC10.r(uufw::TSUB) = tsub;
     insideout::ideal_gas(tsub, nc, &ids(1), &x(1, 1), h0sub.data());
-    const Real csub = UU_KDXC10.r(2) + UU_KDXC10.r(3) * (tsub - tstar(1));
+    const Real csub = UU_KDXC10.r(uufw::CSUB) + UU_KDXC10.r(uufw::DSUB) * (tsub - tstar(1));
     if (decanted) {
       const Real hw1 = hw;
       const Real hwsub = (UU_KDXC11.r(11) + UU_KDXC11.r(12) * (tsub - tstar(1))) * u(w);
       const Real dhlsub = csub * dot(nc, &u(1), &xr(1));
-      UU_KDXC10.r(4) = dhlsub;
+      UU_KDXC10.r(uufw::HSUB) = dhlsub;
       const Real lt1 = UU_KDXC11.r(13), fw = UU_KDXC11.r(14), ld = UU_KDXC11.r(15);
       qsub = (lt1 + wl(1)) * (dot(nc, &xr(1), h0sub.data()) + dhlsub) -
              ((hw1 + h0(w, 1)) * fw + (dot(nc, &x(1, 1), &h0(1, 1)) + dhl(1)) * ld) +
@@ -107,13 +107,13 @@ void EMBALQ(const Int& nstg, const Int& ncomp, const Int&, IVec ids, RVec f, RMa
       dhv(1) += shift;
     } else {
       const Real dhlsub = csub * ux(u, x, 1, nc);
-      UU_KDXC10.r(4) = dhlsub;
+      UU_KDXC10.r(uufw::HSUB) = dhlsub;
       Real dsub = dhlsub - dhl(1);
       for (Int i = 1; i <= nc; ++i) dsub += x(i, 1) * (h0sub[static_cast<size_t>(i - 1)] - h0(i, 1));
       hsubr = l(1) * dsub;
       qsub = fwopt ? (wl(1) + l(1)) * dsub : hsubr;
     }
-    UU_KDXC10.r(5) = qsub;
+    UU_KDXC10.r(uufw::QSUB) = qsub;
   }
   // Step 6.
   Real& e = KDXR_KDXCSR.r(1);

@@ -62,7 +62,7 @@ void HBALQ(const Int& nstg, const Int& ncomp, const Int&, IVec ids, RVec, RMat, 
                 KDXR_KDXRC8.on(kdxrc8::IGBASE)};
   const Int w = UU_KDXC13.i(uufw::WATER);
   const bool decanted = UU_KDXC12.on(2) && w >= 1 && w <= nc, sub = UU_KDXRC1.i(uurc1::SUBCOOL) > 0;
-  const Real tsub = UU_KDXC10.r(1);
+  const Real tsub = UU_KDXC10.r(uufw::TSUB);
   auto code = [&](Int j) { return j >= 1 && j <= n ? eqn(j) : 1; };
   std::vector<Real> hl(static_cast<size_t>(n + 1), 0.0), hv(static_cast<size_t>(n + 1), 0.0);
   // Step 1.
@@ -73,7 +73,7 @@ void HBALQ(const Int& nstg, const Int& ncomp, const Int&, IVec ids, RVec, RMat, 
     Real h1 = 0, h2 = 0;
     if (j == 1 && sub && decanted) {
       gas.at(tsub, xr, yj, h1, h2);
-      hl[1] = h1 + (UU_KDXC10.r(2) + UU_KDXC10.r(3) * (tsub - tstar(1))) * weighted(u, &xr(1), nc);
+      hl[1] = h1 + (UU_KDXC10.r(uufw::CSUB) + UU_KDXC10.r(uufw::DSUB) * (tsub - tstar(1))) * weighted(u, &xr(1), nc);
       hv[1] = h2 + (cv(1) + dv(1) * (t(1) - tstar(1))) * weighted(u, &yj(1), nc);
       continue;
     }
@@ -88,13 +88,13 @@ void HBALQ(const Int& nstg, const Int& ncomp, const Int&, IVec ids, RVec, RMat, 
     pure[static_cast<size_t>(w - 1)] = 1.0;
     RVec pw(pure.data(), nc);
     const Real tw = sub ? tsub : t(1);
-    const Real c = sub ? UU_KDXC11.r(11) : UU_KDXC11.r(3), d = sub ? UU_KDXC11.r(12) : UU_KDXC11.r(4);
+    const Real c = sub ? UU_KDXC11.r(11) : UU_KDXC11.r(uufw::CW), d = sub ? UU_KDXC11.r(12) : UU_KDXC11.r(uufw::DW);
     Real h1 = 0, h2 = 0;
     gas.at(tw, pw, pw, h1, h2);
     hw = h1 + (c + d * (tw - tstar(1))) * u(w);
   }
   // Step 3.
-  const Real fwr = UU_KDXC11.r(5), fwp = UU_KDXC11.r(6);
+  const Real fwr = UU_KDXC11.r(uufw::FWR), fwp = UU_KDXC11.r(uufw::FWP);
   for (Int j = 1; j <= n; ++j) {
     if (code(j) == 1) continue;
     const size_t k = static_cast<size_t>(j);
@@ -104,7 +104,7 @@ void HBALQ(const Int& nstg, const Int& ncomp, const Int&, IVec ids, RVec, RMat, 
     if (j < n) in += v(j + 1) * hv[k + 1];
     if (decanted && j == 1) {
       out += (fwp + fwr) * hw;
-      if (sub) out -= UU_KDXC10.r(5);
+      if (sub) out -= UU_KDXC10.r(uufw::QSUB);
     }
     if (decanted && j == 2) in += fwr * hw;
     q(j) = out - in;

@@ -65,8 +65,8 @@ Real solve_decant(Int nstg, Int w, RMat feed, IVec nofeed, RVec rl, RVec rv, RVe
 void LKFREW(const Int& nstg, const Int& ncomp, const Int& /*a3*/, const Int& /*a4*/, RMat feed, IVec nofeed,
             RVec rl, RVec rv, RVec /*a9*/, RVec s, RMat alpha, RVec ftot, RMat l, RMat v, RVec wmul,
             RVec wsol, RVec wsc, RVec /*a18*/, RVec cap, RVec t, RVec tstar) {
-  UU_KDXC11.r(5) = 0.0;
-  UU_KDXC11.r(6) = 0.0;
+  UU_KDXC11.r(uufw::FWR) = 0.0;
+  UU_KDXC11.r(uufw::FWP) = 0.0;
   UU_KDXC12.set(2, false);
   if (ncomp <= 0) return;
 
@@ -79,7 +79,7 @@ void LKFREW(const Int& nstg, const Int& ncomp, const Int& /*a3*/, const Int& /*a
   if (decant_ok) {
     Real ttop = t(1), aw = UU_KDXC11.r(1), bw = UU_KDXC11.r(2);
     if (UU_KDXRC1.i(uurc1::SUBCOOL) != 0) {
-      ttop = UU_KDXC10.r(1);
+      ttop = UU_KDXC10.r(uufw::TSUB);
       aw = UU_KDXC11.r(9);
       bw = UU_KDXC11.r(10);
     }
@@ -114,8 +114,8 @@ void LKFREW(const Int& nstg, const Int& ncomp, const Int& /*a3*/, const Int& /*a
     }
   }
   if (decanted) {
-    UU_KDXC11.r(6) = q;
-    UU_KDXC11.r(5) = rw * q;
+    UU_KDXC11.r(uufw::FWP) = q;
+    UU_KDXC11.r(uufw::FWR) = rw * q;
     UU_KDXC12.set(2, true);
   }
 }

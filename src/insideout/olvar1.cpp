@@ -21,12 +21,15 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/du/du.h"
 #include "engine/numerics/records.h"
 #include "engine/props/kept.h"
 #include "engine/props/ppmon.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
+#include "engine/uu/words.h"
+#include "src/records/words.h"
 #include "src/shared/setup_arrays.h"
 #include "src/insideout/outerloop.h"
 #include "src/insideout/simple.h"
@@ -103,14 +106,14 @@ Int* opt_of(Refit& r, Int j) { return &r.opt(6 * (j - 1) + 1); }
 // slopes and the local pairs afresh.
 void restart(Refit& r) {
   for (int k = 8; k <= 13; ++k) UU_KDXC16.r(k) = 0.0;
-  UU_KDXC11.r(4) = 0.0;
+  UU_KDXC11.r(uufw::DW) = 0.0;
   g.fw33 = 0.0;
   g.fw35 = 0.0;
   for (Int j = 1; j <= r.nstg; ++j) {
     r.b(j) = 0.0;
     r.hlb(j) = 0.0;
     r.hvb(j) = 0.0;
-    if (KDXR_RDREA1.on(3)) r.r35(j) = 0.0;
+    if (KDXR_RDREA1.on(volw::VAPVOL)) r.r35(j) = 0.0;
   }
   if (KDXR_KDXRC8.on(kdxrc8::NOCONT) && !newton()) return;
   for (Int j = 1; j <= r.nstg; ++j)
@@ -125,7 +128,7 @@ void restart(Refit& r) {
 void choose_anchor(Refit& r) {
   g.anchor = r.nstg / 2;
   const Real ts = KDXR_KDXRC8.r(kdxrc8::TCOMP);
-  for (Int j = 1; j <= UU_KDXRC1.i(15) && j < r.nstg; ++j) {
+  for (Int j = 1; j <= UU_KDXRC1.i(uurc1::NSTGM1) && j < r.nstg; ++j) {
     if ((r.t(j + 1) - ts) * (ts - r.t(j)) >= 0) {
       g.anchor = std::fabs(ts - r.t(j)) > std::fabs(r.t(j + 1) - ts) ? j + 1 : j;
       return;
@@ -171,8 +174,8 @@ void fit(Refit& r, Int j, const FitCall& c) {
   Int fws = (j == 1 && UU_KDXC12.on(uufw::FWON)) ? -1 : 0;
   const Int kc12 = UU_KDXC12.i(3), k10 = UU_KDXRC2.i(10), k14 = UU_KDXRC2.i(14);
   const Int lv6 = UU_KDXRC1.i(uurc1::PLEVEL), lv10 = UU_KDXRC1.i(10);
-  const Int w2 = KDXR_RDNSLD.i(words::NSOLID), w3 = KDXR_RDNSLD.i(3);
-  const Int re3 = KDXR_RDREA1.i(3), re4 = KDXR_RDREA1.i(4), re2 = KDXR_RDREA1.i(words::LNEWTN);
+  const Int w2 = KDXR_RDNSLD.i(words::NSOLID), w3 = KDXR_RDNSLD.i(words::NGROUP);
+  const Int re3 = KDXR_RDREA1.i(volw::VAPVOL), re4 = KDXR_RDREA1.i(volw::LIQVOL), re2 = KDXR_RDREA1.i(words::LNEWTN);
   std::vector<Real> dummy(static_cast<size_t>(3 * r.n + 8), 0.0);
   Real* dn = dummy.data();
   Real* alpha = c.no_k ? dn : &(c.vapour_set ? r.alphav : r.alpha)(1, j);
@@ -188,13 +191,13 @@ void fit(Refit& r, Int j, const FitCall& c) {
   Real& hla = hk ? hd[2] : r.hla(j);
   Real& hlb = hk ? hd[3] : r.hlb(j);
   Real v32 = g.fw32, v33 = g.fw33, v34 = g.fw34, v35 = g.fw35;
-  DU_KHPARM(&c.t1, &c.t2, &r.p(j), &r.x(1, j), &r.y(1, j), r.mw.data(), &TPSR_RD3X1(1), r.ids.data(),
-            &UU_KDXC13.i(2), &UU_KDXC13(1), opt_of(r, j), &lv6, &lv10, &r.tref(j), &r.full, &c.initial, &fws, &kc12,
-            &r.limit, &k10, &k14, &one, alpha, kbs, &r.w(1, j), aa, bb, &hva, &hvb, &hla, &hlb, &v32, &v33, &v34,
-            &v35, &UU_KDXC11.r(3), &UU_KDXC11.r(4), &r.r34(j), &r.r35(j), &r.r36(j), s0, r.s1.data(), phv,
-            r.s3.data(), r.s4.data(), r.s5.data(), c.eff, &r.fit38(1, j), &c.kfit, &c.hfit, &re3, &re4, &re2, &c.local,
-            r.s6.data(), r.s7.data(), &c.entering, &w2, &w3, r.scount.data(), r.scode.data(), r.slist.data(),
-            r.solid.data(), r.samt.data(), &r.hsa(j), &r.hsb(j));
+  DU_KHPARM(&c.t1, &c.t2, &r.p(j), &r.x(1, j), &r.y(1, j), r.mw.data(), &TPSR_RD3X1(rd3x1::NC), r.ids.data(),
+            &UU_KDXC13.i(uufw::WATERID), &UU_KDXC13(uufw::WATER), opt_of(r, j), &lv6, &lv10, &r.tref(j), &r.full,
+            &c.initial, &fws, &kc12, &r.limit, &k10, &k14, &one, alpha, kbs, &r.w(1, j), aa, bb, &hva, &hvb, &hla, &hlb,
+            &v32, &v33, &v34, &v35, &UU_KDXC11.r(uufw::CW), &UU_KDXC11.r(uufw::DW), &r.r34(j), &r.r35(j), &r.r36(j), s0,
+            r.s1.data(), phv, r.s3.data(), r.s4.data(), r.s5.data(), c.eff, &r.fit38(1, j), &c.kfit, &c.hfit, &re3,
+            &re4, &re2, &c.local, r.s6.data(), r.s7.data(), &c.entering, &w2, &w3, r.scount.data(), r.scode.data(),
+            r.slist.data(), r.solid.data(), r.samt.data(), &r.hsa(j), &r.hsb(j));
   if (c.vapour_set) return;   // the vapour set keeps its own free-water scalars
   g.fw32 = v32, g.fw33 = v33, g.fw34 = v34, g.fw35 = v35;
 }
@@ -221,7 +224,7 @@ void fits(Refit& r, Int j, Int local) {
 void stage_efficiency(Refit& r, Int j) {
   const bool ev = UU_KDXEFF.on(1), em = UU_KDXEFF.on(2);
   if (newton() || !(ev || em) || (!ev && !on(g.entering))) return;
-  const Int at = KDXR_RDWORK.i(53), base = DMS_WORK.i(1);
+  const Int at = KDXR_RDWORK.i(53), base = DMS_WORK.i(dmsw::RAREA);
   if (at < 1 || base < 1) return;
   const RMat e(reinterpret_cast<Real*>(r.dstore + (base + at - 2)), r.n, r.nstg);
   Real lng = 0, wsum = 0;
@@ -284,23 +287,23 @@ Real mean_mw(const Refit& r, const Real* z) {
 // reference temperature.
 void subcooled_reflux(Refit& r) {
   const Int mode = UU_KDXRC1.i(uurc1::SUBCOOL);
-  if (mode == 1) UU_KDXC10.r(1) = KDXR_KDXRC5.r(kdxrc5::TSUB);
-  else if (mode == 2) UU_KDXC10.r(1) = r.t(1) - KDXR_KDXRC5.r(kdxrc5::DTSUB);
+  if (mode == 1) UU_KDXC10.r(uufw::TSUB) = KDXR_KDXRC5.r(kdxrc5::TSUB);
+  else if (mode == 2) UU_KDXC10.r(uufw::TSUB) = r.t(1) - KDXR_KDXRC5.r(kdxrc5::DTSUB);
   const Real* liq = UU_KDXC12.on(uufw::FWON) ? r.xcond.data() : &r.x(1, 1);
   const Int one = 1, lv6 = UU_KDXRC1.i(uurc1::PLEVEL), lv10 = UU_KDXRC1.i(10), re2 = KDXR_RDREA1.i(words::LNEWTN);
   const Real zero = 0.0;
   Real h = 0, u1 = 0, u2 = 0, u3 = 0;
-  DU_RFENTH(&r.n, r.ids.data(), opt_of(r, 1), &lv6, &lv10, &UU_KDXC10(1), &r.p(1), liq, &r.y(1, 1), &one, &zero, &u1,
-            &h, &u2, &u3, &re2);
-  UU_KDXC10.r(4) = h;
+  DU_RFENTH(&r.n, r.ids.data(), opt_of(r, 1), &lv6, &lv10, &UU_KDXC10(uufw::TSUB), &r.p(1), liq, &r.y(1, 1), &one,
+            &zero, &u1, &h, &u2, &u3, &re2);
+  UU_KDXC10.r(uufw::HSUB) = h;
   const Real m = mean_mw(r, liq);
-  UU_KDXC10.r(3) = r.hlb(1);
-  UU_KDXC10.r(2) = (m > 0 ? h / m : 0.0) - UU_KDXC10.r(3) * (UU_KDXC10.r(1) - r.tref(1));
+  UU_KDXC10.r(uufw::DSUB) = r.hlb(1);
+  UU_KDXC10.r(uufw::CSUB) = (m > 0 ? h / m : 0.0) - UU_KDXC10.r(uufw::DSUB) * (UU_KDXC10.r(uufw::TSUB) - r.tref(1));
 }
 
 // Step 10: the free-water lines of the condenser, and their values at the reflux temperature.
 void free_water(Refit& r) {
-  if (UU_KDXRC2.i(3) == 4) {
+  if (UU_KDXRC2.i(uurc2::IALG) == 4) {
     UU_KDXC11.r(1) = -g.fw32 - g.fw33 * (1.0 / r.t(1) - 1.0 / r.tref(1));
     UU_KDXC11.r(2) = 0.0;
   } else {
@@ -315,7 +318,7 @@ void free_water(Refit& r) {
   std::vector<Real> phi(n), dphi(n);
   Real h, s, gg, vv, dh, ds, dg, dv;
   Int st = 0;
-  const Real tr = UU_KDXC10.r(1);
+  const Real tr = UU_KDXC10.r(uufw::TSUB);
   const Int keep = o1[5];
   o1[5] = 3;
   PPMON_LMTHMY(&tr, &r.p(1), r.xcond.data(), &r.y(1, 1), &n, r.ids.data(), o1, &lv6, &lv10, &one, &zero, &zero, &zero,
@@ -333,11 +336,11 @@ void free_water(Refit& r) {
   UU_KDXC11.r(9) = -std::log(saturation);
   const Real z = 1.0, zr = 0.0;
   Real hw = 0, u1 = 0, u2 = 0, u3 = 0;
-  DU_RFENTH(&one, &UU_KDXC13.i(2), g.fwopt, &lv6, &lv10, &UU_KDXC10(1), &r.p(1), &z, &z, &one, &zr, &u1, &hw, &u2, &u3,
-            &zero);
-  UU_KDXC11.r(12) = UU_KDXC11.r(4);
+  DU_RFENTH(&one, &UU_KDXC13.i(uufw::WATERID), g.fwopt, &lv6, &lv10, &UU_KDXC10(uufw::TSUB), &r.p(1), &z, &z, &one, &zr,
+            &u1, &hw, &u2, &u3, &zero);
+  UU_KDXC11.r(12) = UU_KDXC11.r(uufw::DW);
   const Real mwat = r.mw(r.ids(kw));
-  UU_KDXC11.r(11) = hw / mwat - UU_KDXC11.r(4) * (tr - r.tref(1));
+  UU_KDXC11.r(11) = hw / mwat - UU_KDXC11.r(uufw::DW) * (tr - r.tref(1));
 }
 
 // ln gamma at composition z (after the fugacity coefficients there).
@@ -525,7 +528,7 @@ void close_stage(Refit& r, Int j, bool newton_kb, bool refit2) {
 
 // The thermosyphon outlet state, fitted with the column (codes 5 and above).
 void reboiler_outlet(Refit& r) {
-  if (UU_KDXC17.i(1) == 6) UU_KDXC16.r(2) = UU_KDXC16.r(3) + r.t(r.nstg);
+  if (UU_KDXC17.i(kdxc17::THERMO) == 6) UU_KDXC16.r(kdxc16::TOUT) = UU_KDXC16.r(kdxc16::DT) + r.t(r.nstg);
   r.full = -1;
   const Int ns = r.nstg;
   Int* orec = opt_of(r, ns + 1);
@@ -534,16 +537,17 @@ void reboiler_outlet(Refit& r) {
   const Int k10 = UU_KDXRC2.i(10), k14 = UU_KDXRC2.i(14);
   std::vector<Real> d(static_cast<size_t>(r.n + 8), 0.0);
   Word noeff[10]{};
-  const Real tt = UU_KDXC16.r(2);
-  Real tref = UU_KDXC16.r(14), v32 = 0, v33 = 0, v34 = 0, v35 = 0, hwa = 0, hwb = 0;
-  DU_KHPARM(&tt, &tt, &UU_KDXC16.r(1), r.xr.data(), r.yr.data(), r.mw.data(), &TPSR_RD3X1(1), r.ids.data(),
-            &UU_KDXC13.i(2), &UU_KDXC13(1), orec, &lv6, &lv10, &tref, &r.full, &r.initial, &zero, &kc12, &r.limit, &k10,
-            &k14, &one, r.alphar.data(), &UU_KDXC16.r(15), r.wr.data(), &UU_KDXC16.r(8), &UU_KDXC16.r(9),
-            &UU_KDXC16.r(12), &UU_KDXC16.r(13), &UU_KDXC16.r(10), &UU_KDXC16.r(11), &v32, &v33, &v34, &v35, &hwa, &hwb,
-            &d[0], &d[1], &d[2], r.s0.data(), r.s1.data(), &r.phv(1, ns), r.s3.data(), r.s4.data(), r.s5.data(), noeff,
-            d.data(), &one, &r.hfitword, &zero, &zero, &zero, &zero, r.s6.data(), r.s7.data(), &zero, &zero, &zero,
+  const Real tt = UU_KDXC16.r(kdxc16::TOUT);
+  Real tref = UU_KDXC16.r(kdxc16::TREF), v32 = 0, v33 = 0, v34 = 0, v35 = 0, hwa = 0, hwb = 0;
+  DU_KHPARM(&tt, &tt, &UU_KDXC16.r(kdxc16::P), r.xr.data(), r.yr.data(), r.mw.data(), &TPSR_RD3X1(rd3x1::NC),
+            r.ids.data(), &UU_KDXC13.i(uufw::WATERID), &UU_KDXC13(uufw::WATER), orec, &lv6, &lv10, &tref, &r.full,
+            &r.initial, &zero, &kc12, &r.limit, &k10, &k14, &one, r.alphar.data(), &UU_KDXC16.r(15), r.wr.data(),
+            &UU_KDXC16.r(kdxc16::A), &UU_KDXC16.r(kdxc16::B), &UU_KDXC16.r(kdxc16::HVA), &UU_KDXC16.r(kdxc16::HVB),
+            &UU_KDXC16.r(kdxc16::HLA), &UU_KDXC16.r(kdxc16::HLB), &v32, &v33, &v34, &v35, &hwa, &hwb, &d[0], &d[1],
+            &d[2], r.s0.data(), r.s1.data(), &r.phv(1, ns), r.s3.data(), r.s4.data(), r.s5.data(), noeff, d.data(),
+            &one, &r.hfitword, &zero, &zero, &zero, &zero, r.s6.data(), r.s7.data(), &zero, &zero, &zero,
             r.scount.data(), r.scode.data(), r.slist.data(), d.data(), d.data(), &d[3], &d[4]);
-  UU_KDXC16.r(14) = tref;
+  UU_KDXC16.r(kdxc16::TREF) = tref;
 }
 
 void trace(Refit& r, const char* name, Int level) {
@@ -670,7 +674,7 @@ void OLVAR1(IVec ids, IVec opt, RVec mw, RVec p, RVec t, RVec tv, RVec tref, RMa
       close_stage(r, j, false, false);
     }
   }
-  if (UU_KDXC17.i(1) >= 5) reboiler_outlet(r);
+  if (UU_KDXC17.i(kdxc17::THERMO) >= 5) reboiler_outlet(r);
   trace(r, "OLVAR1", ZMTH_KDXRC3.i(11));
 }
 
@@ -690,8 +694,8 @@ void outlet_change(Refit& r, const std::vector<Real>& alpha_old, const Real old[
     sum += r.wr(i) * rel * rel;
   }
   const Real so = std::max(1e5, std::fabs(old[0]));
-  sum += scaled(UU_KDXC16.r(10), old[0], so) + scaled(UU_KDXC16.r(12), old[1], so) +
-         scaled(UU_KDXC16.r(8), old[2], 1.0);
+  sum += scaled(UU_KDXC16.r(kdxc16::HLA), old[0], so) + scaled(UU_KDXC16.r(kdxc16::HVA), old[1], so) +
+         scaled(UU_KDXC16.r(kdxc16::A), old[2], 1.0);
   count += r.n + 3;
 }
 
@@ -718,8 +722,9 @@ void OLVAR2(IVec ids, IVec opt, IVec settled, RVec mw, RVec p, RVec t, RVec tv, 
   const Int dcode = UU_RDXTRU.i(1) <= 1 ? 1 : 2;
   const Int keep61 = ZMTH_PPSCLR.i(61), keep62 = ZMTH_PPSCLR.i(62);
   ZMTH_PPSCLR.i(62) = UU_RDXTRU.i(2);
-  const Real gma_old = UU_KDXC11.r(1), hwa_old = UU_KDXC11.r(3), w9_old = UU_KDXC11.r(9), w11_old = UU_KDXC11.r(11);
-  const Real outlet_old[3] = {UU_KDXC16.r(10), UU_KDXC16.r(12), UU_KDXC16.r(8)};
+  const Real gma_old = UU_KDXC11.r(1), hwa_old = UU_KDXC11.r(uufw::CW), w9_old = UU_KDXC11.r(9),
+             w11_old = UU_KDXC11.r(11);
+  const Real outlet_old[3] = {UU_KDXC16.r(kdxc16::HLA), UU_KDXC16.r(kdxc16::HVA), UU_KDXC16.r(kdxc16::A)};
   g.fw32 = -UU_KDXC11.r(1);
   g.fw33 = -UU_KDXC11.r(2);
   UU_KDXEFF.i(5) = 0;
@@ -752,7 +757,7 @@ void OLVAR2(IVec ids, IVec opt, IVec settled, RVec mw, RVec p, RVec t, RVec tv, 
     ZMTH_PPSCLR.i(60) = dcode;
     r.full = (settled(j) == 1 || cheap) ? 0 : -1;
     // Step 4: what the change is measured against.
-    const Real a_old = a(j), hl_old = hla(j), hv_old = hva(j), sub_old = UU_KDXC10.r(2);
+    const Real a_old = a(j), hl_old = hla(j), hv_old = hva(j), sub_old = UU_KDXC10.r(uufw::CSUB);
     for (Int i = 1; i <= r.n; ++i) alpha_old[i - 1] = alpha(i, j);
     if (UU_KDXEFF.on(2)) {
       if (j < r.nstg) g.entering = -1;
@@ -798,12 +803,12 @@ void OLVAR2(IVec ids, IVec opt, IVec settled, RVec mw, RVec p, RVec t, RVec tv, 
     if (hv_old != 0.0) sum += scaled(hva(j), hv_old, s);
     if (hl_old != 0.0) sum += scaled(hla(j), hl_old, s);
     if (j == 1 && UU_KDXRC1.i(uurc1::SUBCOOL) > 0) {
-      sum += scaled(UU_KDXC10.r(2), sub_old, std::max(1e5, std::fabs(sub_old)));
+      sum += scaled(UU_KDXC10.r(uufw::CSUB), sub_old, std::max(1e5, std::fabs(sub_old)));
       cnt += 1;
     }
     if (fwstage) {
       const Real sw = std::max(1e5, std::fabs(hwa_old));
-      sum += (UU_KDXC11.r(1) - gma_old) * (UU_KDXC11.r(1) - gma_old) + scaled(UU_KDXC11.r(3), hwa_old, sw);
+      sum += (UU_KDXC11.r(1) - gma_old) * (UU_KDXC11.r(1) - gma_old) + scaled(UU_KDXC11.r(uufw::CW), hwa_old, sw);
       cnt += 2;
       if (UU_KDXRC1.i(uurc1::SUBCOOL) > 0) {
         sum += scaled(UU_KDXC11.r(11), w11_old, sw) + (UU_KDXC11.r(9) - w9_old) * (UU_KDXC11.r(9) - w9_old);
@@ -816,7 +821,7 @@ void OLVAR2(IVec ids, IVec opt, IVec settled, RVec mw, RVec p, RVec t, RVec tv, 
     count += cnt;
   }
   // Step 10: the thermosyphon outlet.
-  if (UU_KDXC17.i(1) >= 5) {
+  if (UU_KDXC17.i(kdxc17::THERMO) >= 5) {
     std::vector<Real> outlet_alpha(r.alphar.begin(), r.alphar.end());
     reboiler_outlet(r);
     if (measure) outlet_change(r, outlet_alpha, outlet_old, total, count);

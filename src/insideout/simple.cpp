@@ -70,15 +70,16 @@ Scratch::~Scratch() { UU_KDXRC1.i(uurc1::SCRATCH) = saved_; }
 
 bool Scratch::fits(Int n) const {
   const Int pos = std::max<Int>(UU_KDXRC1.i(uurc1::SCRATCH), 1);
-  const Int base = DMS_WORK.i(1);
-  const Int limit = DMS_WORK.i(3) > 0 ? DMS_WORK.i(3) : DMS_DMS.i(dmsw::STORE_USED) - base + 1;
+  const Int base = DMS_WORK.i(dmsw::RAREA);
+  const Int limit =
+      DMS_WORK.i(dmsw::RAREA_LEN) > 0 ? DMS_WORK.i(dmsw::RAREA_LEN) : DMS_DMS.i(dmsw::STORE_USED) - base + 1;
   return base > 0 && n >= 0 && pos + n - 1 <= limit;
 }
 
 Word* Scratch::take_words(Int n) {
   Int pos = UU_KDXRC1.i(uurc1::SCRATCH);
   if (pos < 1) pos = 1;
-  Word* w = store_ + (DMS_WORK.i(1) + pos - 2);
+  Word* w = store_ + (DMS_WORK.i(dmsw::RAREA) + pos - 2);
   std::memset(static_cast<void*>(w), 0, sizeof(Word) * static_cast<size_t>(n > 0 ? n : 0));
   UU_KDXRC1.i(uurc1::SCRATCH) = pos + n;
   return w;
@@ -90,7 +91,7 @@ Real* scratch_top(Int n) {
   (void)n;
   Int pos = UU_KDXRC1.i(uurc1::SCRATCH);
   if (pos < 1) pos = 1;
-  return reinterpret_cast<Real*>(DMS_PLEX + (DMS_WORK.i(1) + pos - 2));
+  return reinterpret_cast<Real*>(DMS_PLEX + (DMS_WORK.i(dmsw::RAREA) + pos - 2));
 }
 
 Real corrector_tolerance() {

@@ -31,6 +31,7 @@
 #include "engine/uu/words.h"
 #include "src/insideout/thermosyphon.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/message.h"
 
 namespace kdx {
@@ -54,8 +55,8 @@ Real& rv(Real* realv, int w) { return realv[w - 1]; }
 bool flash(const Call& c, Real* feed, const Int* opt, Int kind, Int phase, Real spec1, Real spec2, Real start) {
   const Int one = 1, liquid = 2, zero = 0, minus1 = -1, maxit = UU_KDXRC2.i(uurc2::MAXFL);
   const Int level = UU_KDXRC1.i(uurc1::LEVEL), print = std::min(level, std::max<Int>(level - 2, 3));
-  Word* rwork = DMS_PLEX + (DMS_STWKWK.i(1) + SHS_STWORK.i(flash::stwork::REALWORK) - 2);
-  Word* iwork = DMS_PLEX + (DMS_STWKWK.i(2) + SHS_STWORK.i(flash::stwork::INTWORK) - 2);
+  Word* rwork = DMS_PLEX + (DMS_STWKWK.i(stwk::RAREA) + SHS_STWORK.i(flash::stwork::REALWORK) - 2);
+  Word* iwork = DMS_PLEX + (DMS_STWKWK.i(stwk::IAREA) + SHS_STWORK.i(flash::stwork::INTWORK) - 2);
   Int failure = 0;
   DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
   DMS_PPENT();
@@ -64,7 +65,7 @@ bool flash(const Call& c, Real* feed, const Int* opt, Int kind, Int phase, Real 
   DMS_PPEXT();
   const bool ok = DMS_FLSCM2.i(dmsw::FLASH_FAULT) == 0;
   DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
-  if (!ok) KDXR_DL3ERR.i(1) = 1;
+  if (!ok) KDXR_DL3ERR.i(dl3err::FLASH) = 1;
   return ok;
 }
 
@@ -89,12 +90,12 @@ void bypass(const Call& c, Int number) {
 
 // Step 6, compositions: each column component from its place in the flash's list, 0 if absent.
 void outlet_phases(const Call& c, Real* xout, Real* yout, Real* x1out, Real* x2out) {
-  const Word* area = DMS_PLEX + (DMS_STWKWK.i(1) - 1);
-  const Word* list = DMS_PLEX + (DMS_STWKWK.i(2) - 1);
+  const Word* area = DMS_PLEX + (DMS_STWKWK.i(stwk::RAREA) - 1);
+  const Word* list = DMS_PLEX + (DMS_STWKWK.i(stwk::IAREA) - 1);
   auto at = [&](Int slot, Int j) { return area[SHS_STWORK.i(slot) + j - 2].r; };
   for (Int i = 1; i <= c.nc; ++i) {
     Int pos = 0;
-    for (Int j = 1; j <= DMS_STWKWK.i(3) && pos == 0; ++j)
+    for (Int j = 1; j <= DMS_STWKWK.i(stwk::NLIST) && pos == 0; ++j)
       if (list[SHS_STWORK.i(flash::stwork::COMPS) + j - 2].i == c.idx[i - 1]) pos = j;
     xout[i - 1] = pos ? at(flash::stwork::LIQUID, pos) : 0.0;
     yout[i - 1] = pos ? at(flash::stwork::VAPOUR, pos) : 0.0;
@@ -126,7 +127,7 @@ void sequential(const Call& c, Int k, const Real* t, const Real* p, const Real* 
   const Real tb = t[c.nstg - 1], pb = p[c.nstg - 1];
   // Without its dummy stream there is nothing to flash in.
   if (KDXR_RDSDUM.i(1) < 1) {
-    KDXR_DL3ERR.i(1) = 1;
+    KDXR_DL3ERR.i(dl3err::FLASH) = 1;
     UU_KDXRC1.i(uurc1::STATUS) = -21;
     return;
   }
@@ -146,7 +147,7 @@ void sequential(const Call& c, Int k, const Real* t, const Real* p, const Real* 
   const Real preb = UU_KDXC16.r(C16::P);
   switch (c.code) {
     case 1: {
-      const Int basis = UU_KDXC17.i(2);
+      const Int basis = UU_KDXC17.i(kdxc17::BASIS);
       Real f = UU_KDXC16.r(C16::FLOWSPEC);
       if (basis == 2) {
         const Real mw = PPUTL_AVEMW(&c.nc, c.idx, xb);
@@ -201,7 +202,7 @@ void TREBPR(const Int& nstg, const Int& nc, const Int* idx, const Int* propopt, 
             const Real* tstg, const Real* pstg, const Real* x, const Real* qstg, Real* xout, Real* yout, Real* x1out,
             Real* x2out, const Int* blkctl, const Word*, const Word* key2, const Int& k, const Int& mode,
             const Real& tol) {
-  Call c{nstg, nc, UU_KDXC17.i(1), mode, idx, propopt, tol, DMS_RGLOB.r(dmsw::RMISS),
+  Call c{nstg, nc, UU_KDXC17.i(kdxc17::THERMO), mode, idx, propopt, tol, DMS_RGLOB.r(dmsw::RMISS),
          PXDN_RDR3X4.on(rdr3x4::THREE_PHASE), 1, 2};
   // Step 1.
   if (c.code == 0) {

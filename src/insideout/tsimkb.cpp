@@ -39,7 +39,7 @@ void TSIMKB(const Int& nstg, const Int& nc, const Int* idx, const Real* xb, Real
             const Real* hlb, const Real& tref, const Real& tol, Real& duty, Real& qbottom, Real* hig, Real* work,
             Real* kval) {
   // Step 1: only the paired specifications are solved here.
-  const Int code = UU_KDXC17.i(1);
+  const Int code = UU_KDXC17.i(kdxc17::THERMO);
   if (code < 5) return;
   // Step 2: settings of the outlet flashes.
   const Real ftol = std::fmin(tol, 1e-10);
@@ -79,7 +79,7 @@ void TSIMKB(const Int& nstg, const Int& nc, const Int* idx, const Real* xb, Real
   // Step 6: the circulation in moles.
   Real& flow = UU_KDXC16.r(C16::FLOW);
   const Real given = UU_KDXC16.r(C16::FLOWSPEC);
-  const Int basis = UU_KDXC17.i(2);
+  const Int basis = UU_KDXC17.i(kdxc17::BASIS);
   Int n = nc;
   if (basis == 1) flow = given;
   if (basis == 2) flow = given / PPUTL_AVEMW(&n, idx, xb);

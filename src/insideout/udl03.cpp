@@ -33,6 +33,7 @@
 #include "engine/numerics/records.h"
 #include "engine/props/pputl.h"
 #include "engine/uu/uu.h"
+#include "engine/uu/words.h"
 #include "src/designspec/designspec.h"
 #include "src/insideout/driver_calls.h"
 #include "src/insideout/insideout.h"
@@ -42,6 +43,7 @@
 #include "src/insideout/simple.h"
 #include "src/insideout/thermosyphon.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/sizing/sizing.h"
 #include "src/shared/acid_gas.h"
 #include "src/shared/column_state.h"
@@ -314,9 +316,10 @@ void reboiler_duty(Driver& d) {
   if (d.reb_alpha.size() == 0) return;
   const Real qc = d.q(d.n);
   insideout::paired_reboiler_duty(d);
-  const Int code = UU_KDXC17.i(1);
+  const Int code = UU_KDXC17.i(kdxc17::THERMO);
   if (code == 5 || code == 6)
-    d.q(d.n) = KDXR_KDXRC4.r(9) = d.reb_duty.next(code, qc, d.q(d.n), UU_KDXC16.r(4), UU_KDXRC1.i(uurc1::INNER) == 1);
+    d.q(d.n) = KDXR_KDXRC4.r(kdxrc4::QN) =
+        d.reb_duty.next(code, qc, d.q(d.n), UU_KDXC16.r(kdxc16::VF), UU_KDXRC1.i(uurc1::INNER) == 1);
 }
 
 void basis_conversion(Driver& d) {
@@ -333,8 +336,9 @@ void outer_vector(Driver& d, bool pack, bool unpack, bool diff) {
   Real err = 0.0, a14 = 0.0;
   const Int pflag = 0;
   const bool reb = d.reb_alpha.size() > 0;
-  TSTLIM(d.nc, d.n, d.nsc, d.no, ip, iu, id, d.xo, d.dout, d.x, d.y, d.t, d.settled, a14, err, &UU_KDXC17(1),
-         UU_KDXC16.r(2), reb ? RVec(d.xreb, d.nc) : d.dnc, reb ? RVec(d.yreb, d.nc) : d.dnc2, pflag, d.p);
+  TSTLIM(d.nc, d.n, d.nsc, d.no, ip, iu, id, d.xo, d.dout, d.x, d.y, d.t, d.settled, a14, err,
+         &UU_KDXC17(kdxc17::THERMO), UU_KDXC16.r(kdxc16::TOUT), reb ? RVec(d.xreb, d.nc) : d.dnc,
+         reb ? RVec(d.yreb, d.nc) : d.dnc2, pflag, d.p);
   if (diff) d.e = err;
 }
 
@@ -401,20 +405,20 @@ Real inside_floor(const Driver& d) {
 
 // Steps 1, 2, 4 and 5 of the start.
 void start(Driver& d, bool& repeat, Int& p1, Int& pl) {
-  d.dl3err_entry = KDXR_DL3ERR.r(1);
-  KDXR_KDXC14.r(13) = 0.8;
+  d.dl3err_entry = KDXR_DL3ERR.r(dl3err::FLASH);
+  KDXR_KDXC14.r(kdxc14::FACTOR) = 0.8;
   d.stepb = (KDXR_KDXRC8.on(kdxrc8::NOCONT) || (KDXR_KDXRC8.on(kdxrc8::NEWCOL) && !KDXR_KDXRC8.on(kdxrc8::TGIVEN))) ? -1 : 0;
   d.phi = UU_KDXRC7.r(10);
   d.tau = UU_KDXRC7.r(3);
   d.tol = UU_KDXRC7.r(1);
   d.dstol = UU_KDXRC7.r(4);
-  UU_KDXC11.r(5) = 0.0;
-  UU_KDXC11.r(6) = 0.0;
+  UU_KDXC11.r(uufw::FWR) = 0.0;
+  UU_KDXC11.r(uufw::FWP) = 0.0;
   UU_RDXTRU.i(1) = 0;
-  KDXR_KDXMIN.r(1) = KDXR_KDXC14.r(1);
-  KDXR_KDXMIN.r(2) = KDXR_KDXC14.r(2);
-  KDXR_KDXMIN.r(3) = KDXR_KDXC14.r(4);
-  KDXR_KDXMIN.r(4) = KDXR_KDXC14.r(5);
+  KDXR_KDXMIN.r(1) = KDXR_KDXC14.r(kdxc14::D);
+  KDXR_KDXMIN.r(2) = KDXR_KDXC14.r(kdxc14::B);
+  KDXR_KDXMIN.r(3) = KDXR_KDXC14.r(kdxc14::L1);
+  KDXR_KDXMIN.r(4) = KDXR_KDXC14.r(kdxc14::VN);
   d.cold = KDXR_KDXRC8.on(kdxrc8::NEWCOL);
   if (d.cold) {
     p1 = UU_KDXRC2.i(uurc2::ABS_PASSES) + 1;
@@ -624,7 +628,7 @@ void design_step(Driver& d, bool failed) {
   vary(d.wr(33), 103, 0);
   vary(d.wr(35), 104, 0);
   d.dsmode = true;
-  KDXR_KDXC14.r(13) = 1e-4;
+  KDXR_KDXC14.r(kdxc14::FACTOR) = 1e-4;
   d.stepb = -1;
   d.ds_pending = false;
   apply_vary(d);
@@ -702,7 +706,7 @@ void outer_update(Driver& d) {
     const Int count = it - d.bry_start + 1;
     Real stepv = d.phi;
     if (count <= 1) {
-      const Int excl = KDXR_KDXRC8.on(kdxrc8::NOCONT) ? -1 : 0, tr = UU_KDXC17.i(1);
+      const Int excl = KDXR_KDXRC8.on(kdxrc8::NOCONT) ? -1 : 0, tr = UU_KDXC17.i(kdxc17::THERMO);
       ABSERR(d.n, d.nsc, d.selected, d.no, d.e, d.dout, d.oabs, d.oflags, excl, tr);
       // The selection marks the entries for the Broyden correction with 0; the outer-update pair
       // takes the Broyden entries as the flagged (non-zero) ones.
@@ -749,7 +753,7 @@ void acid_gas_dump(Driver& d) {
 // A reboiler that cannot meet its specification is only left out of this iteration.
 void after_middle_loop(Driver& d) {
   if (!d.hydraulic && !d.acid) return;
-  const Int code = UU_KDXC17.i(1);
+  const Int code = UU_KDXC17.i(kdxc17::THERMO);
   if (code >= 1 && code <= 4) {
     const Real tol = std::max(0.01 * d.tol, UU_KDXRC7.r(2));
     const Int k = 0, mode = 1;
@@ -759,7 +763,7 @@ void after_middle_loop(Driver& d) {
   }
   // Rated sections with P-UPDATE move the pressures the next outside iteration solves at.
   if (d.hydraulic) {
-    const Int fwater = on(UU_KDXC12.i(1)) ? 1 : 0;
+    const Int fwater = on(UU_KDXC12.i(uufw::FWON)) ? 1 : 0;
     SectionCall between{d.intv_all, d.realv_all, d.iplex, d.rplex, fwater, false};
     between.errors_only = true;
     if (rate_sections(between) < 0 && d.status() == 0) d.status() = -22;
@@ -794,14 +798,14 @@ bool acid_moving(const Driver& d) { return d.acid && d.acid_change >= d.tol; }
 
 Next outside_iteration(Driver& d) {
   auto& rc1 = UU_KDXRC1;
-  KDXR_DL3ERR.r(1) = 0.0;
+  KDXR_DL3ERR.r(dl3err::FLASH) = 0.0;
   ++rc1.i(14);
   d.half = false;
   const Int it = rc1.i(14);
   if (it >= 2) {
     if (d.floorflag == 1 && ++d.dried >= 3) return Next::Done;
     if (d.ds_pending && (d.bound != 0 || d.bounded_iters > 0))
-      KDXR_KDXC14.r(13) = std::max(0.5 * KDXR_KDXC14.r(13), 0.01);
+      KDXR_KDXC14.r(kdxc14::FACTOR) = std::max(0.5 * KDXR_KDXC14.r(kdxc14::FACTOR), 0.01);
     if (!d.logm) udlrin(d, true, false, false);
   }
   d.bounded_iters = 0;
@@ -1055,13 +1059,14 @@ void end_of_run(Driver& d) {
       section_failures(d.iplex, me(), 7, false) < 0)
     d.status() = -22;
   // 6: reboiler duty.
-  if (UU_KDXC16.r(5) < 0.0) message(me(), 4, 8, block_level(), {"      CALCULATED REBOILER DUTY IS NEGATIVE."});
+  if (UU_KDXC16.r(kdxc16::DUTY) < 0.0)
+    message(me(), 4, 8, block_level(), {"      CALCULATED REBOILER DUTY IS NEGATIVE."});
   // 7: no vapour enters the bottom stage from below, so a Murphree efficiency given there has
   // nothing to act on; the user is told rather than left to think it was used.
   if (UU_KDXEFF.on(2) && !UU_KDXEFF.on(5) && VT_VTMODE.i(words::VTCALC) < 2 && last_stage_partial(d))
     message(me(), 3, 9, block_level(), {"      MURPHREE EFFICIENCY FOR THE LAST STAGE IS IGNORED."});
   if (ZMTH_KDXRC3.i(27) >= 5) PRTEST(d.n, d.nc, d.ids, d.t, d.x, d.y);
-  KDXR_DL3ERR.r(1) = std::max(KDXR_DL3ERR.r(1), d.dl3err_entry);
+  KDXR_DL3ERR.r(dl3err::FLASH) = std::max(KDXR_DL3ERR.r(dl3err::FLASH), d.dl3err_entry);
   acid_gas_dump(d);
 }
 
@@ -1210,7 +1215,7 @@ void UDL03(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Word
   d.vdraw = IVec(wrk235, n), d.ldraw = IVec(wrk236, n), d.nofeed = IVec(work6, n), d.ids = IVec(idx, nc);
   d.opt = IVec(i20, 6 * (n + 1));
   d.x = RMat(x, nc, n), d.y = RMat(y, nc, n), d.feed = RMat(work3, nc, std::max<Int>(c4, 1));
-  const Int mwoff = DMS_IPOFF1.i(306);
+  const Int mwoff = DMS_IPOFF1.i(dmsw::MW);
   d.mw = mwoff > 0 ? rvec(DMS_PLEX + mwoff, DMS_NCOMP.i(dmsw::NCOMP)) : d.u;
   insideout::bind_paired_outlet(d, xreb, yreb, mwoff);
   if (!bind_work(d)) {

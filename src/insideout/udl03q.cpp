@@ -33,6 +33,7 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/du/du.h"
 #include "engine/numerics/numerics.h"
 #include "engine/numerics/records.h"
@@ -40,6 +41,7 @@
 #include "engine/props/pputl.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
+#include "engine/uu/words.h"
 #include "src/designspec/designspec.h"
 #include "src/designspec/sumrates.h"
 #include "src/insideout/acidgas.h"
@@ -50,6 +52,7 @@
 #include "src/insideout/simple.h"
 #include "src/insideout/sumrates.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/acid_gas.h"
 #include "src/sizing/sizing.h"
 #include "src/shared/message.h"
@@ -313,8 +316,8 @@ void specq(Driver& d, bool pack, Int& nratio) {
   const Word* nofeed = reinterpret_cast<const Word*>(&d.nofeed(1));
   SPECQ(d.n, zero, dir, &d.xi(1), &d.s(1), &d.rl(1), &d.rv(1), &d.ldraw(1), &d.vdraw(1), &d.xpcode(1), nratio, s.nv,
         s.vrtype, s.vrindx, d.nc, nofeed, &d.f(1), &d.uf(1), &d.ftot(1), &d.feed(1, 1), s.lstage, s.vstage, s.vfrac,
-        s.nv > 0 ? &s.fweight(1) : nullptr, s.hl, s.hv, s.xf, s.yf, s.feedf, KDXR_KDXRC4.r(11), KDXR_KDXRC4.r(12),
-        KDXR_KDXRC5.r(9), d.fref, s.nv > 0 ? &s.feedg(1) : nullptr, s.vactive);
+        s.nv > 0 ? &s.fweight(1) : nullptr, s.hl, s.hv, s.xf, s.yf, s.feedf, KDXR_KDXRC4.r(kdxrc4::DF),
+        KDXR_KDXRC4.r(kdxrc4::BF), KDXR_KDXRC5.r(9), d.fref, s.nv > 0 ? &s.feedg(1) : nullptr, s.vactive);
 }
 
 // The residuals of the active design specifications appended to f at the fill position.
@@ -447,7 +450,7 @@ void optional_lists(Driver& d) {
   for (Int j = 1; j <= n; ++j) {
     d.lmin(j) = KDXR_KDXRC5.r(kdxrc5::LFLOOR);
     d.vmin(j) = KDXR_KDXRC5.r(kdxrc5::VFLOOR);
-    d.lmax(j) = KDXR_KDXRC5.r(10);
+    d.lmax(j) = KDXR_KDXRC5.r(kdxrc5::LSTEPLO);
   }
 }
 
@@ -455,7 +458,7 @@ void optional_lists(Driver& d) {
 void start(Driver& d, Int nq_pass) {
   auto& c7 = UU_KDXRC7;
   const Real miss = DMS_RGLOB.r(dmsw::RMISS), floor = DMS_RGLOB.r(dmsw::FLOOR);
-  d.dl3err_entry = KDXR_DL3ERR.r(1);
+  d.dl3err_entry = KDXR_DL3ERR.r(dl3err::FLASH);
   d.rate_based = VT_VTMODE.i(words::VTCALC) >= 2;
   d.method = UU_KDXRC2.i(uurc2::IILM) == 4 ? Method::Solver : Method::Step;
   d.hit_limit = d.method == Method::Step ? 3 : 5;
@@ -466,8 +469,8 @@ void start(Driver& d, Int nq_pass) {
   d.tau = d.cold || d.nq ? c7.r(3) : std::max(d.tmin, c7.r(1) * c7.r(23));
   d.phi = c7.r(10);
   d.broyden = false;
-  d.kdxc17_entry = UU_KDXC17.i(1);
-  UU_KDXC17.i(1) = UU_KDXC17.i(9);
+  d.kdxc17_entry = UU_KDXC17.i(kdxc17::THERMO);
+  UU_KDXC17.i(kdxc17::THERMO) = UU_KDXC17.i(9);
   UU_RDXTRU.i(1) = 0;
   KDXR_KDXCSR.r(1) = miss;
   KDXR_KDXERR.r(2) = 0.0;
@@ -553,7 +556,7 @@ bool specification_vapour(Driver& d, const std::vector<Real>& l0, const std::vec
   const Real rr = c4.r(kdxrc4::RR), dist = c4.r(kdxrc4::D);
   if (!(rr >= 0.0 && rr < miss && dist > 0.0 && dist < miss)) return false;
   // A thermosyphon reboiler takes its own share of the vapour.
-  if (d.kdxc17_entry != 0 || UU_KDXC17.i(1) != 0) return false;
+  if (d.kdxc17_entry != 0 || UU_KDXC17.i(kdxc17::THERMO) != 0) return false;
   for (Int j = 2; j <= d.n; ++j) d.v(j) = (rr + 1.0) * dist;
   const Real rdv = c4.r(kdxrc4::RDV);
   d.v(1) = rdv > 0.0 && rdv < miss ? rdv * dist : 0.0;
@@ -785,7 +788,7 @@ void outer_update(Driver& d, bool inside_ok) {
     bool allowed = d.selected != 0;
     if (count <= 1) {
       // With logarithmic outer variables the entries without an error of their own stay out.
-      const Int excl = KDXR_KDXRC8.on(kdxrc8::NOCONT) ? -1 : 0, tr = UU_KDXC17.i(1);
+      const Int excl = KDXR_KDXRC8.on(kdxrc8::NOCONT) ? -1 : 0, tr = UU_KDXC17.i(kdxc17::THERMO);
       ABSERR(d.n, d.nsc, d.selected, d.no, d.e, d.dout, d.oabs, d.oflags, excl, tr);
       // The selection marks the Broyden entries with 0; the outer-update pair takes them flagged.
       for (Int i = 1; i <= d.no; ++i) d.oflags(i) = d.oflags(i) == 0 ? -1 : 0;
@@ -848,7 +851,7 @@ void acid_gas_dump(Driver& d) {
 Next outside_iteration(Driver& d, const SolverWork& sw) {
   auto& rc1 = UU_KDXRC1;
   auto& c7 = UU_KDXRC7;
-  KDXR_DL3ERR.r(1) = 0.0;
+  KDXR_DL3ERR.r(dl3err::FLASH) = 0.0;
   ++rc1.i(14);
   const Int it = rc1.i(14);
   d.k = 0;
@@ -986,7 +989,7 @@ void end_of_run(Driver& d) {
           d.zstage, d.eqn, d.xr);
   }
   final_vary(d);
-  UU_KDXC17.i(1) = d.kdxc17_entry;
+  UU_KDXC17.i(kdxc17::THERMO) = d.kdxc17_entry;
   if (KDXR_KDXRC8.on(kdxrc8::ZEROB)) {
     d.l(d.n) = 0.0;
     d.wl(d.n) = 0.0;
@@ -1000,13 +1003,14 @@ void end_of_run(Driver& d) {
       message(me(), 2, 4, block_level(), insideout::subcooled_reflux_lines(tsc, d.t(1)));
     }
     if (d.hydraulic && d.status() == 0 && section_failures(d.iplex, me(), 5, false) < 0) d.status() = -22;
-    if (UU_KDXC16.r(5) < 0.0) message(me(), 4, 6, block_level(), {"      CALCULATED REBOILER DUTY IS NEGATIVE."});
+    if (UU_KDXC16.r(kdxc16::DUTY) < 0.0)
+      message(me(), 4, 6, block_level(), {"      CALCULATED REBOILER DUTY IS NEGATIVE."});
     if (UU_KDXEFF.on(2) && !UU_KDXEFF.on(5) && last_stage_partial(d))
       message(me(), 3, 7, block_level(), {"      MURPHREE EFFICIENCY FOR THE LAST STAGE IS IGNORED."});
   }
   if (ZMTH_KDXRC3.i(27) > 4) PRTEST(d.n, d.nc, d.ids, d.t, d.x, d.y);
   acid_gas_dump(d);
-  KDXR_DL3ERR.r(1) = std::max(KDXR_DL3ERR.r(1), d.dl3err_entry);
+  KDXR_DL3ERR.r(dl3err::FLASH) = std::max(KDXR_DL3ERR.r(dl3err::FLASH), d.dl3err_entry);
 }
 
 // The design specifications and manipulated variables of the call, with the feed data the
@@ -1124,7 +1128,7 @@ void UDL03Q(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Wor
   d.opt = IVec(i20, 6 * (n + 1));
   d.x = RMat(x, nc, n), d.y = RMat(y, nc, n), d.feed = RMat(work3, nc, std::max<Int>(c4, 1));
   if (eff) d.eff = RMat(eff, nc, n);
-  const Int mwoff = DMS_IPOFF1.i(306);
+  const Int mwoff = DMS_IPOFF1.i(dmsw::MW);
   d.mw = mwoff > 0 ? rvec(DMS_PLEX + mwoff, DMS_NCOMP.i(dmsw::NCOMP)) : d.u;
   if (!bind_work(d)) {
     UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03Q", "WORK ARRAYS OF THE SUM-RATES DRIVER");

@@ -120,7 +120,7 @@ void stage_rows(Walk& w, Column& col) {
   if (col.logm) {
     log_stage(w, col, n);
   } else if (col.cfg == -9 || !(col.cfg == 1 || col.cfg == 2 || col.cfg == 4 || col.cfg == 6)) {
-    const Real upper = std::min(col.lmax(n), col.ftot - KDXR_KDXC14.r(1) - col.g);
+    const Real upper = std::min(col.lmax(n), col.ftot - KDXR_KDXC14.r(kdxc14::D) - col.g);
     flow_stage(w, col, n, upper);
   }
   if (col.logm) {
@@ -189,7 +189,8 @@ void draw_rate(Walk& w, Column& col, Real& rate) {
   w.slot(rate / w.fs, [&](Real xv) {
     const Real m = std::max(w.fs * xv, KDXR_KDXRC5.r(kdxrc5::LFLOOR));
     const Int v = UU_KDXRC1.i(uurc1::PAIR);
-    const Real dd = KDXR_KDXRC4.r(D), bb = KDXR_KDXRC4.r(B), dmin = KDXR_KDXC14.r(1), bmin = KDXR_KDXC14.r(2);
+    const Real dd = KDXR_KDXRC4.r(D), bb = KDXR_KDXRC4.r(B), dmin = KDXR_KDXC14.r(kdxc14::D),
+               bmin = KDXR_KDXC14.r(kdxc14::B);
     const Real pair = v <= 6 ? dd + bmin : v <= 12 ? bb + dmin : dmin + bmin;
     const Real head = w.fs - UU_KDXC11.r(8) + rate - m - pair;
     Real next = m;
@@ -230,7 +231,7 @@ void rebuild_vapour(Walk& w, Column& col) {
     follow(w, posof(n - 1), l(n - 1));
   }
   col.rv(n) = draw_factor(col.wv(n), v(n));
-  const Int last = n - UU_KDXRC1.i(16);
+  const Int last = n - UU_KDXRC1.i(uurc1::NSTGM2);
   for (Int j = n - 1; j >= std::max<Int>(2, last); --j) {
     v(j) = l(j - 1) + v(j + 1) + col.f(j) - l(j) - col.wl(j) - col.wv(j);
     if (v(j) <= col.vmin(j)) {
@@ -298,10 +299,10 @@ void UDLRIN(const Int& nstg, const Int&, const Int& pack, const Int& unpack, con
              KDXR_KDXRC8.on(kdxrc8::NOCONT),
              fw,
              UU_KDXRC2.i(uurc2::IABS) == 1,
-             UU_KDXRC1.i(3),
+             UU_KDXRC1.i(uurc1::CLASS),
              KDXR_KDXRC5.r(kdxrc5::FTOT),
-             KDXR_KDXRC5.r(3),
-             fw ? UU_KDXC11.r(6) : 0.0,
+             KDXR_KDXRC5.r(kdxrc5::FH),
+             fw ? UU_KDXC11.r(uufw::FWP) : 0.0,
              fl,
              lam,
              DMS_RGLOB.r(dmsw::FLOOR),

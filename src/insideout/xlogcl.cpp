@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "engine/uu/uu.h"
+#include "engine/uu/words.h"
 #include "src/insideout/outerloop.h"
 
 namespace kdx {
@@ -83,16 +84,16 @@ void XLOGCL(const Int& nstg, const Int& nsc, const Int& nc, const Int& /*m*/, co
   // Block 3: the subcooled-reflux intercept, scaled to the size of the other entries.
   if (UU_KDXRC1.i(uurc1::SUBCOOL) != 0) {
     switch (mode) {
-      case Mode::Pack: x(p) = 1e-8 * UU_KDXC10.r(2); break;
-      case Mode::Unpack: UU_KDXC10.r(2) = 1e8 * x(p); break;
-      case Mode::Diff: d(p) = 1e-8 * UU_KDXC10.r(2) - x(p); break;
+      case Mode::Pack: x(p) = 1e-8 * UU_KDXC10.r(uufw::CSUB); break;
+      case Mode::Unpack: UU_KDXC10.r(uufw::CSUB) = 1e8 * x(p); break;
+      case Mode::Diff: d(p) = 1e-8 * UU_KDXC10.r(uufw::CSUB) - x(p); break;
       case Mode::None: break;
     }
     ++p;
   }
   // Blocks 4 and 4a: the free-water lines.
   if (UU_KDXC12.on(uufw::FWON)) {
-    plain(mode, x, d, p, UU_KDXC11.r(3));
+    plain(mode, x, d, p, UU_KDXC11.r(uufw::CW));
     plain(mode, x, d, p, UU_KDXC11.r(1));
     if (UU_KDXRC1.i(uurc1::SUBCOOL) != 0) {
       plain(mode, x, d, p, UU_KDXC11.r(11));
@@ -100,11 +101,11 @@ void XLOGCL(const Int& nstg, const Int& nsc, const Int& nc, const Int& /*m*/, co
     }
   }
   // Block 5: the thermosyphon outlet models, solved with the column.
-  if (UU_KDXC17.i(1) >= 5) {
+  if (UU_KDXC17.i(kdxc17::THERMO) >= 5) {
     for (Int i = 1; i <= nc; ++i) logarithm(mode, x, d, p, alphar(i), false);
-    plain(mode, x, d, p, UU_KDXC16.r(10));
-    plain(mode, x, d, p, UU_KDXC16.r(12));
-    plain(mode, x, d, p, UU_KDXC16.r(8));
+    plain(mode, x, d, p, UU_KDXC16.r(kdxc16::HLA));
+    plain(mode, x, d, p, UU_KDXC16.r(kdxc16::HVA));
+    plain(mode, x, d, p, UU_KDXC16.r(kdxc16::A));
   }
 }
 
