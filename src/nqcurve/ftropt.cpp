@@ -99,7 +99,7 @@ void heading(const NqContext& ctx, Int n) {
 
 // Entry step 6: every column component has its standard liquid volume.
 bool standard_volumes(const FtroptColumn& c) {
-  const Int nc = TPSR_RD3X1.i(rd3x1::NC), base = DMS_IPOFF1.i(457);
+  const Int nc = TPSR_RD3X1.i(rd3x1::NC), base = DMS_IPOFF1.i(dmsw::VLSTD);
   const Int* ids = c.iv(rdindx::COMPS);
   if (base == 0 || ids == nullptr) return false;
   for (Int i = 0; i < nc; ++i)
@@ -320,14 +320,14 @@ Values evaluate(const FtroptColumn& c, bool volumes) {
   const Int* ids = c.iv(rdindx::COMPS);
   Int nc = TPSR_RD3X1.i(rd3x1::NC);
   if (!q || !l || !vap || !x || !y || !ids) return Values{rmiss(), rmiss(), rmiss(), rmiss(), rmiss()};
-  v.qc = q[0] + (UU_KDXRC1.i(uurc1::SUBCOOL) > 0 ? UU_KDXC10.r(5) : 0.0);
+  v.qc = q[0] + (UU_KDXRC1.i(uurc1::SUBCOOL) > 0 ? UU_KDXC10.r(uufw::QSUB) : 0.0);
   v.qr = q[c.n - 1];
   auto mw = [&](const Real* z) { return PPUTL_AVEMW(&nc, ids, z); };
   auto vl = [&](const Real* z) { return PPUTL_AVEVL(&nc, ids, z); };
   // A stage's composition starts at its own block of NC values.
   auto at = [&](const Real* z, Int s) { return z + (s - 1) * nc; };
   const Real* w37 = c.rw(KDXR_RDWRK2.i(37));
-  const Real* w61 = c.rw(KDXR_WUDL03.i(61));
+  const Real* w61 = c.rw(KDXR_WUDL03.i(wudl03::LP));
   const Real* w64 = c.rw(KDXR_WUDL03.i(64));
   const Real* w65 = c.rw(KDXR_WUDL03.i(65));
   const Real* w66 = c.rw(KDXR_WUDL03.i(66));

@@ -27,6 +27,7 @@
 #include "src/nqcurve/nq_lists.h"
 #include "src/nqcurve/nqcurve.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/message.h"
 
 namespace kdx {
@@ -88,8 +89,8 @@ void initialise(Generation& g) {
 void remap(Generation& g, Int n, bool save) {
   IVec fo(g.feed_opt.data(), Int(g.feed_opt.size())), po(g.prod_opt.data(), Int(g.prod_opt.size()));
   IVec dopt(g.dec_opt.data(), Int(g.dec_opt.size()));
-  NQRMAP(n, g.b.nfeed, g.b.nprod, g.L.nc, g.ctx.curve, g.ctx.feed, fo, po, dopt, KDXR_KDXC32.i(6), KDXR_KDXC32.i(7),
-         g.b.intv, g.b.realv, g.b.wk1, g.b.wk2, save, !save);
+  NQRMAP(n, g.b.nfeed, g.b.nprod, g.L.nc, g.ctx.curve, g.ctx.feed, fo, po, dopt, KDXR_KDXC32.i(kdxc32::NVARY),
+         KDXR_KDXC32.i(kdxc32::NSPEC), g.b.intv, g.b.realv, g.b.wk1, g.b.wk2, save, !save);
 }
 
 bool issue(const Generation&, Int number, const std::vector<std::string>& lines) {

@@ -143,7 +143,7 @@ std::vector<std::pair<int, Array>> profile_arrays(const Areas& a) {
       {kY, a.rv(KDXR_RDINDX.i(rdindx::Y), ncol())},
       // The withdrawal factors of the ends belong to the ends: they move with the stage map.
       {kLFactor, a.w2(KDXR_RDWORK.i(86))},
-      {kVFactor, a.w2(KDXR_WUDL03.i(52))},
+      {kVFactor, a.w2(KDXR_WUDL03.i(wudl03::PV))},
   };
   // The liquids a three-phase stage passes on: every stage all of them but the bottom none, whose
   // liquid is the bottoms. They belong to the ends as the withdrawal factors do.
@@ -236,7 +236,7 @@ void save_mode(const Areas& a, Int nfeed, Int n1, Int n2) {
   // Step 2: the converted and the input specification values and the subcooling word.
   for (int w = 1; w <= 8; ++w) KDXR_KDXSAV(w) = KDXR_KDXRC4(w + 1);
   for (int w = 1; w <= 8; ++w) KDXR_KDXSAV(8 + w) = KDXR_RDRMOL(w + 1);
-  KDXR_KDXSAV(17) = UU_KDXC10(5);
+  KDXR_KDXSAV(17) = UU_KDXC10(uufw::QSUB);
   // Step 3: the feed stages, also where the feed-stage search reads its base stages.
   Array f1 = a.w1(UU_KDXC15.i(1)), f2 = a.w1(UU_KDXC15.i(2));
   Array b1 = a.w1(KDXR_RDWRK2.i(94)), b2 = a.w1(KDXR_RDWRK2.i(95));
@@ -259,7 +259,7 @@ void save_mode(const Areas& a, Int nfeed, Int n1, Int n2) {
   // The liquid splits of the three-phase Newton system: a mark on every node, a split on every stage.
   if (KDXR_RDREA1.on(words::LNEW3P)) {
     save(kSplitMark, a.w1(KDXR_RDWORK.i(76)), k.neold);
-    save(kSplit1, a.w2(KDXR_WUDL03.i(50)), k.nold);
+    save(kSplit1, a.w2(KDXR_WUDL03.i(wudl03::BETA1)), k.nold);
   }
   // Reactions happen on stages only: the set-up sizes these arrays by the stage count.
   for (auto& [key, arr] : reaction_arrays(a)) save(key, arr, k.nold);
@@ -361,7 +361,7 @@ Int feed_stages(const Areas& a, const Curve& c, Int nnew) {
 void restore_specs() {
   for (int w = 1; w <= 8; ++w) KDXR_KDXRC4(w + 1) = KDXR_KDXSAV(w);
   for (int w = 1; w <= 8; ++w) KDXR_RDRMOL(w + 1) = KDXR_KDXSAV(8 + w);
-  UU_KDXC10(5) = KDXR_KDXSAV(17);
+  UU_KDXC10(uufw::QSUB) = KDXR_KDXSAV(17);
 }
 
 // Step 5: the feed totals of the stages that take feed come from the old stage mapped there.
@@ -457,7 +457,7 @@ void profiles(const Areas& a) {
 void liquid_splits(const Areas& a) {
   const Saved& k = kept();
   if (k.nd <= 0 || !KDXR_RDREA1.on(words::LNEW3P)) return;
-  Array mark = a.w1(KDXR_RDWORK.i(76)), split = a.w2(KDXR_WUDL03.i(50)), rest = a.w2(KDXR_RDWRK2.i(140));
+  Array mark = a.w1(KDXR_RDWORK.i(76)), split = a.w2(KDXR_WUDL03.i(wudl03::BETA1)), rest = a.w2(KDXR_RDWRK2.i(140));
   if (mark) first_wins(1, k.neold, [&](Int s, Int m) { mark(m) = saved(kSplitMark, s); });
   if (split)
     first_wins(1, k.nold, [&](Int s, Int m) {
@@ -531,7 +531,7 @@ void variable_counts(const Areas& a, Int nnew) {
   const Int nc = TPSR_RD3X1.i(rd3x1::NC), n = nnew, nd = TPSR_RD3X1.i(rd3x1::NDEC);
   const bool ef = on(UU_KDXEFF.i(4));
   const bool t = a.intv(35) == 1 && (KDXR_RDTPSR.i(16) > 0 || KDXR_RDTPSR.i(17) > 0 || KDXR_RDTPSR.i(21) > 0);
-  const bool cw = on(UU_KDXC12.i(1));
+  const bool cw = on(UU_KDXC12.i(uufw::FWON));
   const Int alg = a.intv(intv::IALG);
   Int w12 = 0;
   if (three_phase()) {

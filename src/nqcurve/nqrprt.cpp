@@ -36,7 +36,7 @@ constexpr Int kHeadingLines = 5;
 Real rmiss() { return DMS_RGLOB.r(dmsw::RMISS); }
 bool known(Real v) { return v < rmiss(); }
 
-void put(const std::string& line) { write_line(DMS_FLES.i(14), line); }
+void put(const std::string& line) { write_line(DMS_FLES.i(dmsw::REPORT_UNIT), line); }
 
 void reserve(Int lines, Int newpage = 0) {
   const Int three = 3;

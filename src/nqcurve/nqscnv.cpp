@@ -32,7 +32,7 @@ void NQSCNV(Int nk, Int ns, Int np, const Real* l1, const Real* l2, const Real* 
   for (Int i = 0; i < n; ++i) all[size_t(i)] = i + 1;
   // Step 2.
   volume_basis = true;
-  const Int base = DMS_IPOFF1.i(457);
+  const Int base = DMS_IPOFF1.i(dmsw::VLSTD);
   for (Int k = 0; k < ncl; ++k)
     if (base == 0 || !(kdx::plex(base + idx[k]).r < DMS_RGLOB.r(dmsw::RMISS))) volume_basis = false;
   // Step 3.
