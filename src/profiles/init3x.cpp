@@ -22,6 +22,7 @@
 #include "core/realv_words.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "src/records/words.h"
 #include "src/shared/store.h"
 #include "engine/du/du.h"
 #include "engine/flash/entries.h"
@@ -404,7 +405,7 @@ void extra_component_step(Ctx& c) {
     c.t(1) = KDXR_RDRMOL.r(10);
     c.tw(1) = c.t(1);
   }
-  const Int len = KDXR_RDNSLD.i(4);
+  const Int len = KDXR_RDNSLD.i(words::NGROUPD);
   if (a.nsolid == 0) {
     if (a.e)
       for (Int k = 0; k < a.erows * len; ++k) a.e[k] = 0.0;
@@ -625,10 +626,10 @@ bool azeotropic_step(Ctx& c) {
   const Int *ltcode = ii(KDXR_RDIBAS.i(5)), *vcode = ii(KDXR_RDIBAS.i(6));
   const Real *l1rate = ri(KDXR_RDWORK.i(27)), *l2rate = ri(KDXR_RDWORK.i(29));
   const Real *ltrate = ri(KDXR_RDIBAS.i(7)), *vrate = ri(KDXR_RDIBAS.i(8));
-  Real *lflow = ri(KDXR_WUDL03.i(15)), *vflow = ri(KDXR_WUDL03.i(16));
+  Real *lflow = ri(KDXR_WUDL03.i(wudl03::LC)), *vflow = ri(KDXR_WUDL03.i(wudl03::VC));
   const Real *e1 = ri(KDXR_RDWORK.i(53)), *e2 = ri(KDXR_RDWORK.i(54));
   Int* cls = ii(KDXR_RDREAC.i(30));
-  const Int* stageopt = KDXR_RDINDX.i(20) >= 1 ? &a.intv(KDXR_RDINDX.i(20)) : nullptr;
+  const Int* stageopt = KDXR_RDINDX.i(rdindx::PROPREC) >= 1 ? &a.intv(KDXR_RDINDX.i(rdindx::PROPREC)) : nullptr;
   if ((nf > 0 && (!fst || !fvst || !fvf || !ff || !fz)) || !kprof || !l1code || !l2code || !ltcode || !vcode ||
       !l1rate || !l2rate || !ltrate || !vrate || !lflow || !vflow || !e1 || !e2 || !cls || !stageopt || !a.source ||
       !a.nofeed) {

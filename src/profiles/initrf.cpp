@@ -111,7 +111,7 @@ void start_step(Ctx& c) {
   Real ht = h(1) + h(c.n);
   for (Int j = 2; j <= c.n - 1; ++j) ht += h(j) + c.q(j);
   KDXR_KDXRC5.r(kdxrc5::HTOT) = ht;
-  KDXR_KDXRC8.set(kdxrc8::XYGIVEN, UU_KDXRC1.i(22) > 0 && UU_KDXRC1.i(23) > 0);
+  KDXR_KDXRC8.set(kdxrc8::XYGIVEN, UU_KDXRC1.i(uurc1::CONTOPT) > 0 && UU_KDXRC1.i(23) > 0);
   c.tc_entry = KDXR_KDXRC8.r(kdxrc8::TCOMP);
   Real& tcomp = KDXR_KDXRC8.r(kdxrc8::TCOMP);
   if (c.fresh && !c.test) tcomp = c.missing;
@@ -198,7 +198,7 @@ void repair_step(Ctx& c) {
     if (c.xo(i) > 0) continue;
     const Int id = c.a.complist[i - 1];
     const Real charge = DMS_PLEX[DMS_IPOFF1.i(14) + id - 1].r;
-    const bool ionic = std::fabs(charge) >= c.floor || DMS_PLEX[DMS_IPOFF1.i(1452) + id - 1].r == 1.0;
+    const bool ionic = std::fabs(charge) >= c.floor || DMS_PLEX[DMS_IPOFF1.i(dmsw::NONMOLECULAR) + id - 1].r == 1.0;
     const Real v = ionic ? 1e-7 : 0.001;
     c.xo(i) = v;
     c.yo(i) = v * K[i - 1];
@@ -235,7 +235,7 @@ void stage_composition_step(Ctx& c) {
 // Solid estimates: running amounts of the solids down the column, grouped and normalised.
 void solids_step(Ctx& c) {
   const InitrfArgs& a = c.a;
-  const Int nodes = std::max<Int>(TPSR_RD3X1.i(rd3x1::NENTRY), c.n), per = KDXR_RDNSLD.i(4);
+  const Int nodes = std::max<Int>(TPSR_RD3X1.i(rd3x1::NENTRY), c.n), per = KDXR_RDNSLD.i(words::NGROUPD);
   if (a.solids == nullptr || per <= 0) return;
   RMat prof(a.solids, per, nodes);
   if (a.nsolid == 0) {
@@ -785,7 +785,7 @@ void INITRF(const InitrfArgs& a) {
   c.floor = DMS_RGLOB.r(dmsw::FLOOR);
   c.fresh = KDXR_KDXRC8.on(kdxrc8::NEWCOL);
   c.test = KDXR_KDXRC8.on(kdxrc8::TGIVEN);
-  c.known = !c.fresh || (UU_KDXRC1.i(22) > 0 && UU_KDXRC1.i(23) > 0);
+  c.known = !c.fresh || (UU_KDXRC1.i(uurc1::CONTOPT) > 0 && UU_KDXRC1.i(23) > 0);
   const Int level = UU_KDXRC1.i(uurc1::LEVEL);
   c.print = std::min(level, std::max<Int>(level - 2, 3));
   c.t = RVec(a.t, c.n);

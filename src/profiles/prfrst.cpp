@@ -232,7 +232,7 @@ void PRFRST(const Int& nc, const Int& nstg, const Int& /*ncsize*/, IVec intv, RV
           for (Int k = 1; k <= nout && outlets != nullptr; ++k)
             if (stage_of(k) == 1 && phase_of(k) == 0) {
               const Int r = stream_value(outlets[k - 1], 15, m, &plex(coff).r);
-              const Int w = UU_KDXC13.i(2);
+              const Int w = UU_KDXC13.i(uufw::WATERID);
               if (r < 0) {
                 status = r;
                 break;

@@ -70,7 +70,7 @@ Real to_moles(const Ctx& c, Int code, Real rate, const Real* comp, bool water) {
   if (basis == 0) return rate;
   Real per = 0;
   if (water) {
-    const Int iw = UU_KDXC13.i(2);
+    const Int iw = UU_KDXC13.i(uufw::WATERID);
     per = basis == 1 ? CMPMW(iw) : CMPVLS(iw);
   } else {
     per = basis == 1 ? PPUTL_AVEMW(&c.nc, c.ids, comp) : PPUTL_AVEVL(&c.nc, c.ids, comp);

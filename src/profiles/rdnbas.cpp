@@ -188,8 +188,8 @@ void pumparounds_and_decanters(const RdnbasArgs& a, const Net& c) {
       for (Int w = 3; w <= 6; ++w) flag2(p, w);
       if (c.nsd + p <= duty.size()) duty(c.nsd + p) = 2;
     }
-  const bool bottom_pa = bit0(PXDN_RDR3X4.i(4));
-  if (bit0(PXDN_RDR3X4.i(5)) && KDXR_RDREA9.i(15) == 2) {
+  const bool bottom_pa = bit0(PXDN_RDR3X4.i(rdr3x4::BOTTOM_LOOP));
+  if (bit0(PXDN_RDR3X4.i(rdr3x4::TOP_LOOP)) && KDXR_RDREA9.i(15) == 2) {
     const Int p = npain + (bottom_pa ? 2 : 1);
     flag2(p, 5);
     flag2(p, 6);

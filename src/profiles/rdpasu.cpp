@@ -52,11 +52,19 @@ void RDPASU(Real* p, Real* t, Real* tw, Real* x, Real* y, Real* solids, Real* l,
             const Int& estimate, const Int& dutyflag) {
   const Int npa = TPSR_RDR3X1.i(rdr3x1::NPA);
   if (npa <= 0 || pacodes == nullptr || pavalues == nullptr || p == nullptr || t == nullptr) return;
-  Ctx c{intv, realv, TPSR_RD3X1.i(rd3x1::NC), KDXR_RDNSLD.i(words::NSOLID), KDXR_RDNSLD.i(4), std::max<Int>(TPSR_RDR3X1.i(4), 7),
-        std::max<Int>(TPSR_RDR3X1.i(3), 5), DMS_GLOBAL.i(dmsw::IMISS), DMS_RGLOB.r(dmsw::RMISS)};
+  Ctx c{intv,
+        realv,
+        TPSR_RD3X1.i(rd3x1::NC),
+        KDXR_RDNSLD.i(words::NSOLID),
+        KDXR_RDNSLD.i(words::NGROUPD),
+        std::max<Int>(TPSR_RDR3X1.i(4), 7),
+        std::max<Int>(TPSR_RDR3X1.i(3), 5),
+        DMS_GLOBAL.i(dmsw::IMISS),
+        DMS_RGLOB.r(dmsw::RMISS)};
   const bool est = (estimate & 1) != 0, duties = (dutyflag & 1) != 0;
   const Int nstg = TPSR_RD3X1.i(rd3x1::NSTG), p0 = TPSR_RD3X1.i(rd3x1::NSTGD), nin = TPSR_RDR3X1.i(8);
-  const bool bottom = (PXDN_RDR3X4.i(4) & 1) != 0, subcooled = (PXDN_RDR3X4.i(5) & 1) != 0;
+  const bool bottom = (PXDN_RDR3X4.i(rdr3x4::BOTTOM_LOOP) & 1) != 0,
+             subcooled = (PXDN_RDR3X4.i(rdr3x4::TOP_LOOP) & 1) != 0;
   const Int pbottom = nin + 1, psub = bottom ? nin + 2 : nin + 1;
   Int cbottom = 0;
 

@@ -124,8 +124,8 @@ void write_back(const Vectors& c) {
   c.refresh(62, KDXR_KDXDP.r(3));
   c.refresh(63, KDXR_KDXDP.r(4));
   c.refresh(84, KDXR_KDXDP.r(2));
-  c.refresh(90, UU_KDXC11.r(5));
-  c.refresh(91, UU_KDXC11.r(6));
+  c.refresh(90, UU_KDXC11.r(uufw::FWR));
+  c.refresh(91, UU_KDXC11.r(uufw::FWP));
 }
 
 void store(const Vectors& c) {

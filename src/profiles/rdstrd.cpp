@@ -351,7 +351,7 @@ void RDSTRD(Int* inl_start, Int* inl_src, Int* inl_pos, Int* in2_start, Int* in2
     }
     ol.close(n);
     o2.open(n);
-    const bool subcooled_fw = !c.three && p == c.npa && PXDN_RDR3X4.on(5) && c.fw;
+    const bool subcooled_fw = !c.three && p == c.npa && PXDN_RDR3X4.on(rdr3x4::TOP_LOOP) && c.fw;
     if ((c.three && (code >= 2 || h == 0 || h == 3)) || subcooled_fw) {
       o2.add(0, c.miss);
       o2.add(r, c.miss);
@@ -383,7 +383,7 @@ void RDSTRD(Int* inl_start, Int* inl_src, Int* inl_pos, Int* in2_start, Int* in2
   // End nodes and fixed fractions.
   const Int candidate = on(c.flag(1)) ? 1 : c.nstg + 1;
   Int top = candidate, reflux;
-  if (!PXDN_RDR3X4.on(5)) {
+  if (!PXDN_RDR3X4.on(rdr3x4::TOP_LOOP)) {
     reflux = candidate == 1 ? pumparound_rule(c) : 2;
   } else if (UU_KDXRC1.i(24) == 0) {
     top = c.n;
@@ -415,7 +415,7 @@ void RDSTRD(Int* inl_start, Int* inl_src, Int* inl_pos, Int* in2_start, Int* in2
   }
 
   const Int bcode = UU_KDXC17.i(kdxc17::BOTTOM);
-  KDXR_RDR3X6.i(3) = (bcode == 2 || bcode == 5) ? (PXDN_RDR3X4.on(5) ? c.n - 1 : c.n) : bottom;
+  KDXR_RDR3X6.i(3) = (bcode == 2 || bcode == 5) ? (PXDN_RDR3X4.on(rdr3x4::TOP_LOOP) ? c.n - 1 : c.n) : bottom;
   Int below = UU_KDXRC1.i(uurc1::NSTGM1);
   if (c.reversed) {
     below = c.nstg - 2;

@@ -46,7 +46,7 @@ void ratio_into(int word, Real a, Real b, Real floor) {
 void total_step(const Ctx& c, const Real* a8, const Real* a9) {
   Real s = a8[0] + a8[c.n - 1];
   for (Int j = 2; j <= c.k; ++j) s += a8[j - 1] + a9[j - 1];
-  KDXR_KDXRC5.r(5) = s;
+  KDXR_KDXRC5.r(kdxrc5::HTOT) = s;
 }
 
 // False when the column cannot balance.
@@ -56,7 +56,7 @@ bool balance_step(const Ctx& c) {
   UU_KDXC11.r(8) = m;
   Real p = KDXR_KDXRC5.r(kdxrc5::FTOT) - m;
   if (std::abs(p) < c.floor) p = 0.0;
-  KDXR_KDXRC5.r(3) = p;
+  KDXR_KDXRC5.r(kdxrc5::FH) = p;
   return p >= 0.0;
 }
 
@@ -72,11 +72,11 @@ void conversion_step(const Ctx& c) {
   }
 }
 
-Real free_water_top() { return UU_KDXC12.on(uufw::FWON) ? UU_KDXC11.r(6) : 0.0; }
+Real free_water_top() { return UU_KDXC12.on(uufw::FWON) ? UU_KDXC11.r(uufw::FWP) : 0.0; }
 
 // False when D or B comes out negative.
 bool split_step(const Ctx& c) {
-  const Real p = KDXR_KDXRC5.r(3), o = free_water_top();
+  const Real p = KDXR_KDXRC5.r(kdxrc5::FH), o = free_water_top();
   Real dd = spec(D), bb = spec(B);
   if (c.d <= 6 || c.d == 13) bb = p - dd - o;
   else if ((c.d >= 7 && c.d <= 12) || c.d == 19) dd = p - o - bb;
@@ -108,7 +108,7 @@ void end_flow_step(const Ctx& c) {
   if (c.e == 1) {
     c.l(1) = spec(L1);
     Real v2 = spec(D) - c.fs[0] + spec(L1);
-    if (UU_KDXC12.on(uufw::FWON)) v2 += UU_KDXC11.r(5) + UU_KDXC11.r(6);
+    if (UU_KDXC12.on(uufw::FWON)) v2 += UU_KDXC11.r(uufw::FWR) + UU_KDXC11.r(uufw::FWP);
     c.v(2) = v2;
   } else if (c.e == 2) {
     c.v(c.n) = spec(VN);

@@ -849,7 +849,7 @@ void pumparound_sets(State& s) {
   const Dims& d = s.d;
   Int* nodeset = s.ia(kNodeSet);
   const bool elec = KDXR_RDELEC.on(1);
-  if (!nodeset || d.npa < 1 || !(elec || PXDN_RDR3X4.on(5))) return;
+  if (!nodeset || d.npa < 1 || !(elec || PXDN_RDR3X4.on(rdr3x4::TOP_LOOP))) return;
   for (Int p = 1; p <= d.npa; ++p) {
     if (!elec && p != d.npa) continue;
     const Int stage = s.a.intv(s.iv(intv::PA_DRAW_STAGES) + p - 1);
@@ -921,7 +921,7 @@ void rate_based_holdups(State& s) {
 
 // The liquid holdup of node 1 belongs to the pumparound the run appends for it.
 void move_top_holdup(State& s) {
-  if (!PXDN_RDR3X4.on(5) || s.d.n < 2) return;
+  if (!PXDN_RDR3X4.on(rdr3x4::TOP_LOOP) || s.d.n < 2) return;
   Int* lk = s.ia(kLiquidKind);
   Real* lv = s.ra(kLiquidValue);
   Real* lt = s.ra(kLiquidTime);
@@ -987,8 +987,8 @@ void spec_terms(State& s) {
 Int vector_additions(const State& s) {
   if (!(s.d.ialg == intv::STANDARD || s.d.ialg == intv::NONIDEAL || s.d.ialg == intv::SUM_RATES)) return 0;
   Int v = 0;
-  if (KDXR_RDREA1.on(3)) v += s.d.nstg;
-  if (KDXR_RDREA1.on(4)) v += s.d.nstg;
+  if (KDXR_RDREA1.on(volw::VAPVOL)) v += s.d.nstg;
+  if (KDXR_RDREA1.on(volw::LIQVOL)) v += s.d.nstg;
   if (KDXR_RDREA1.on(5)) v += s.d.nc * s.d.nstg;
   if (KDXR_RDREA1.on(7)) v += s.d.nc * s.d.nstg;
   if (UU_KDXRC1.i(uurc1::SUBCOOL) != 0) v += 1;

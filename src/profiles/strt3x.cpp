@@ -138,11 +138,11 @@ void local_model(const Strt3xArgs& a, const Node& n, Int* words, Real* al1, Real
   q.y = n.y;
   q.n = nc;
   q.list = a.complist;
-  q.wnum = UU_KDXC13.i(2);
+  q.wnum = UU_KDXC13.i(uufw::WATERID);
   q.wpos = UU_KDXC13.i(uufw::WATER);
   q.opts = words;
-  q.msglev = UU_KDXRC1.i(5);
-  q.plev = UU_KDXRC1.i(6);
+  q.msglev = UU_KDXRC1.i(uurc1::LEVEL);
+  q.plev = UU_KDXRC1.i(uurc1::PLEVEL);
   q.pctrl = UU_KDXRC1.i(10);
   q.tref = a.tw[k - 1];
   q.wt1 = a.b1[k - 1];
