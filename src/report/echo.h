@@ -40,7 +40,7 @@ struct EchoLists {
 };
 
 inline EchoLists echo_lists(Int* intv, Real* realv, Int lintv, Int lrealv) {
-  return EchoLists{intv, realv, lintv, lrealv, DMS_GLOBAL.i(8), DMS_RGLOB.r(1)};
+  return EchoLists{intv, realv, lintv, lrealv, DMS_GLOBAL.i(dmsw::IMISS), DMS_RGLOB.r(dmsw::RMISS)};
 }
 
 // One conversion in the echo form (9, -5: the value in the text's first twelve characters);
@@ -58,7 +58,8 @@ inline Real convert_into(Int code, Real si, Word* label, Word* text) {
 inline std::string field(const Word* text, Real value, int width) {
   const std::string s = unpack_words(text, 5);
   if (s.find_first_not_of(' ', static_cast<size_t>(width)) == std::string::npos) return s.substr(0, static_cast<size_t>(width));
-  if (!(value < DMS_RGLOB.r(1))) return fmt::A(std::string(static_cast<size_t>(width) - 7, ' ') + "MISSING", width);
+  if (!(value < DMS_RGLOB.r(dmsw::RMISS)))
+    return fmt::A(std::string(static_cast<size_t>(width) - 7, ' ') + "MISSING", width);
   return fmt::G(value, width, width >= 12 ? 5 : 4);
 }
 

@@ -158,8 +158,8 @@ bool pumparound_input(const Pass& p, ErrorInput& in) {
   const Int items = TPSR_RDR3X1.i(rdr3x1::NPA), npa = std::max<Int>(p.npa, 0), n = p.nstg;
   // PXDN_RDR3X4 word 4: the thermosyphon reboiler is a position after the pumparounds; word 5:
   // the subcooled reflux is one after it.
-  const Int reboiler = PXDN_RDR3X4.on(4) ? 1 : 0;
-  if (p.three_phase || PXDN_RDR3X4.on(5) || items != npa + reboiler) return false;
+  const Int reboiler = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) ? 1 : 0;
+  if (p.three_phase || PXDN_RDR3X4.on(rdr3x4::TOP_LOOP) || items != npa + reboiler) return false;
   if (npa == 0) return true;
   const Int rows = p.rows(), row0 = n + p.nd;
   const RVec t = p.profile(107, rows), pres = p.profile(108, rows), l = p.profile(109, rows),
@@ -236,7 +236,7 @@ bool stage_solids_enthalpy(const Pass& p, Int j, Real t, Real pr, const RMat& co
 // Solids on the stages: each stage's total (the last of its row of the solids profile) and their
 // enthalpy.
 bool solids_input(Pass& p, ErrorInput& in) {
-  const Int n = p.nstg, ns = p.nsolid, w = KDXR_RDNSLD.i(4);
+  const Int n = p.nstg, ns = p.nsolid, w = KDXR_RDNSLD.i(words::NGROUPD);
   if (ns < 1 || w < 1) return true;
   const RMat rows = p.profile(882, w, n), comp = p.profile(886, ns, n);
   const RVec t = p.profile(107, n), pr = p.profile(108, n);
@@ -281,7 +281,7 @@ bool error_input(Pass& p, ErrorInput& in, std::vector<Real>& xsub) {
     in.fw_reflux = input::given(p.rv(90)) ? p.rv(90) : 0.0;
     in.fw_product = input::given(p.rv(91)) ? p.rv(91) : 0.0;
     in.hfwat = p.hfwat;
-    const Int iw = UU_KDXC13.i(2);
+    const Int iw = UU_KDXC13.i(uufw::WATERID);
     for (Int i = 1; i <= nc; ++i)
       if (p.idxcl(i) == iw) in.water = i;
   }

@@ -138,7 +138,7 @@ void mass_and_volume(Pass& p, Profiles& c, bool total) {
 // substream, so a flow on the mole basis), the products' solids and the solids' enthalpy, with
 // their labels in the solid slots (flows 20, enthalpies 23).
 void solids_profile(Pass& p, Profiles& c) {
-  const Int n = p.nstg, ns = p.nsolid, w = KDXR_RDNSLD.i(4);
+  const Int n = p.nstg, ns = p.nsolid, w = KDXR_RDNSLD.i(words::NGROUPD);
   if (ns < 1 || w < 1 || n < 1) return;
   const RMat rows = p.profile(882, w, n), comp = p.profile(886, ns, n);
   const RVec t = p.profile(107, n), pr = p.profile(108, n);
@@ -339,7 +339,7 @@ void summary_profiles(Pass& p, const Profiles& c) {
   if (t == nullptr) return;
   // A subcooled reflux leaves the top stage at its own temperature: the summary's stage-1 liquid
   // carries it, as the hydraulic report prints it, and the profile gets its own value back.
-  const bool subcooled = UU_KDXRC1.i(4) != 0 && input::given(p.rv(94));
+  const bool subcooled = UU_KDXRC1.i(uurc1::SUBCOOL) != 0 && input::given(p.rv(94));
   const Real t1 = t[0];
   if (subcooled) t[0] = p.rv(94);
   std::vector<Real> work(static_cast<size_t>(15 * n), 0.0);

@@ -81,7 +81,7 @@ void property_table(Pass& p, Int set, const std::vector<Int>& internal, const st
   const Int option = phase_option(p);
   const Sets sets = named_sets(p, set);
   if (sets.n == 0) return;
-  const Int n = p.nstg, ncomp = DMS_NCOMP.i(1), np = static_cast<Int>(internal.size());
+  const Int n = p.nstg, ncomp = DMS_NCOMP.i(dmsw::NCOMP), np = static_cast<Int>(internal.size());
   const RVec temp = p.profile(107, n), pres = p.profile(108, n);
   const bool total = (p.flow1 & 1) || (p.flow2 & 1);
   const RVec lflow = p.profile(total ? 109 : 839, n), vflow = p.profile(total ? 112 : 840, n);

@@ -11,6 +11,7 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/uu/words.h"
 #include "src/shared/store.h"
 #include "engine/props/pputl.h"
 #include "engine/uu/uu.h"
@@ -85,7 +86,7 @@ void PRTTSR(Int& ncl, Int& /*lintv*/, Int* intv, Int& /*lrealv*/, Real* realv, I
   if (y) mw_v = PPUTL_AVEMW(&ncl, idx, y);
   const Real mass = conv(10, (mw_l * (1.0 - vf) + vf * mw_v) * rv(realv::TS_FLOW) * scale, labels + 14);
   // A column without a sump recirculation prints none; the stored words are left as they are.
-  const bool sump = UU_KDXC17.i(11) >= 2 && rv(realv::SUMP_FLOW) < rmiss;
+  const bool sump = UU_KDXC17.i(kdxc17::BOTTOM) >= 2 && rv(realv::SUMP_FLOW) < rmiss;
   Real sm = 0, sw = 0;
   if (sump) {
     sm = conv(11, rv(realv::SUMP_FLOW) * scale, labels + 8);

@@ -11,6 +11,7 @@
 
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "src/shared/store.h"
 #include "engine/flash/entries.h"
 #include "engine/flash/records.h"
@@ -65,8 +66,8 @@ void record_flash(Pass& p, Int k) {
   ++p.sm_flashes;
   Int nstg = p.nstg, ncl = p.ncl, zero = 0, nfeed = static_cast<Int>(nf), nin = p.nin, selector = 0;
   Int fw = p.free_water ? -1 : 0;
-  Real* rarea = &plex(DMS_STWKWK.i(1)).r;
-  Int* iarea = &plex(DMS_STWKWK.i(2)).i;
+  Real* rarea = &plex(DMS_STWKWK.i(stwk::RAREA)).r;
+  Int* iarea = &plex(DMS_STWKWK.i(stwk::IAREA)).i;
   UDL3SM(p.blkptr, nstg, ncl, zero, zero, p.intv, p.lintv, p.realv, p.lrealv, &PXDN_RDR3X4.w[0], p.idxcl_arg,
          nullptr, p.sm_vf.data(), p.sm_t.data(), p.sm_l1.data(), p.sm_x.data(), p.sm_x1.data(), p.sm_x2.data(),
          p.sm_y.data(), p.inlets, nin, p.sm_flashes, nfeed, k, p.sm_fed.data(), rarea, iarea, selector, fw, nullptr,
@@ -144,7 +145,7 @@ bool flash(Pass& p, const Real* sv, Int len, Int k, Feed& fd) {
   p.fdtemp(k) = copy[static_cast<size_t>(nc + shs::TEMP - 1)];
   p.fdpres(k) = copy[static_cast<size_t>(nc + shs::PRES - 1)];
   // Phase compositions onto the column list, from the flash's own component list.
-  const Int rarea = DMS_STWKWK.i(1), iarea = DMS_STWKWK.i(2), nf = DMS_STWKWK.i(3);
+  const Int rarea = DMS_STWKWK.i(stwk::RAREA), iarea = DMS_STWKWK.i(stwk::IAREA), nf = DMS_STWKWK.i(stwk::NLIST);
   const Int pc = SHS_STWORK.i(flash::stwork::COMPS);
   const Int pl = SHS_STWORK.i(flash::stwork::LIQUID), pv = SHS_STWORK.i(flash::stwork::VAPOUR);
   for (Int m = 1; m <= nf; ++m) {

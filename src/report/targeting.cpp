@@ -16,6 +16,7 @@
 #include "engine/report/report.h"
 #include "engine/sizing/records.h"
 #include "engine/sizing/tpsr.h"
+#include "engine/sizing/words.h"
 #include "engine/uu/uu.h"
 #include "src/report/pass.h"
 #include "src/shared/message.h"
@@ -143,7 +144,7 @@ void hydraulic_data(Pass& p) {
   // Step 5 for a column that asked for hydraulics or targeting: the sizing pages and the targeting
   // are left out, and the user is told why.
   const bool targeting = !(p.rptopt[14 - 1] == 1 && p.rptopt[15 - 1] == 1);
-  if (TPSR_TPERR.i(1) < 0 && (p.hydraulics || targeting)) {
+  if (TPSR_TPERR.i(tperr::HYDRAULICS) < 0 && (p.hydraulics || targeting)) {
     message(name8("UDL03R"), 3, 1, UU_KDXRC1.i(uurc1::LEVEL),
             {"      DENSITY OF VAPOR IS FOUND TO BE GREATER THAN DENSITY OF LIQUID ",
              "      ON SOME STAGES. TPSAR CALCULATIONS WILL BE SKIPPED."});
@@ -157,7 +158,8 @@ void targeting_data(Pass& p) {
   if (n < 2 || nc < 1) return;
   // Step 5: no targeting on a column whose vapour is denser than its liquid somewhere (said by
   // hydraulic_data).
-  if (TPSR_TPERR.i(1) >= 0 && !(p.rptopt[14 - 1] == 1 && p.rptopt[15 - 1] == 1) && p.stage_props && p.rentl.size() > 0) {
+  if (TPSR_TPERR.i(tperr::HYDRAULICS) >= 0 && !(p.rptopt[14 - 1] == 1 && p.rptopt[15 - 1] == 1) && p.stage_props &&
+      p.rentl.size() > 0) {
     // Step 7: keys, then the thermal analysis.
     const RMat x = p.comps(123, n), y = p.comps(126, n);
     Real* t = tgt_profile(p, 107);

@@ -4,6 +4,8 @@
 //   Out: report lines; INTV words 103 and 1175, UU_KDXRC1 words 4-6, UU_KDXC12 word 1,
 //   UU_KDXC13 words 1-2 set; every other input word the pass changes is put back at its end.
 //   Status: none (the pass never stops the block). Kept state: none beyond the call.
+#include "engine/dms/words.h"
+#include "engine/sizing/words.h"
 #include "src/report/report.h"
 #include "src/nqcurve/nq_lists.h"
 #include "src/nqcurve/nqcurve.h"
@@ -83,7 +85,7 @@ Int Pass::list(Int word, Int k) const {
 }
 Int Pass::rows() const { return nstg + nd + std::max<Int>(TPSR_RDR3X1.i(rdr3x1::NPA), 0); }
 
-void put(const std::string& line) { write_line(DMS_FLES.i(14), line); }
+void put(const std::string& line) { write_line(DMS_FLES.i(dmsw::REPORT_UNIT), line); }
 void put(const std::vector<std::string>& lines) {
   for (const auto& l : lines) put(l);
 }
@@ -182,12 +184,12 @@ void components(Pass& p) {
   Int iw = p.iv(104) == 1 && ncl > 0 ? PPUTL_IDXWAT(p.idxcl_arg, &ncl, nullptr) : 0;
   p.free_water = iw > 0;
   UU_KDXC12.i(uufw::FWON) = p.free_water ? -1 : 0;
-  if (DMS_NCOMP.i(12) > 0) {
-    UU_KDXC13.i(2) = PPUTL_IDXWAT(p.idxcl_arg, &ncl, nullptr);
+  if (DMS_NCOMP.i(dmsw::WATER) > 0) {
+    UU_KDXC13.i(uufw::WATERID) = PPUTL_IDXWAT(p.idxcl_arg, &ncl, nullptr);
     UU_KDXC13.i(uufw::WATER) = PPUTL_IDXH2O(p.idxcl_arg, &ncl);
     p.intv[105 - 1] = UU_KDXC13.i(uufw::WATER);
   } else {
-    UU_KDXC13.i(uufw::WATER) = UU_KDXC13.i(2) = 0;
+    UU_KDXC13.i(uufw::WATER) = UU_KDXC13.i(uufw::WATERID) = 0;
     p.intv[105 - 1] = 0;
   }
   UU_KDXRC1.i(uurc1::LEVEL) = p.blkctl[0];
@@ -228,7 +230,7 @@ void zero_vapour_distillate(Pass& p) {
 void scratch(Pass& p, Int* wkoffv, Word* wk2) {
   const Int start = wkoffv[79 - 1];
   if (start < 1 || wk2 == nullptr) return;
-  Int length = DMS_WORK.i(3) - start + 1;
+  Int length = DMS_WORK.i(dmsw::RAREA_LEN) - start + 1;
   if (DMS_GLOBAL.i(14) > 0) length = std::min(length, DMS_GLOBAL.i(14));
   p.scratch.base = wk2 + (start - 1);
   p.scratch.length = std::max<Int>(length, 0);
@@ -464,7 +466,7 @@ void UDL03R(Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nqou
     if (targeting) report::targeting_reports(p);
     report::coolant_table(p);
   }
-  if (p.status >= 0 && TPSR_TPERR.i(1) == 0) sizing_pages(p);
+  if (p.status >= 0 && TPSR_TPERR.i(tperr::HYDRAULICS) == 0) sizing_pages(p);
   // Curves the input does not ask for are not made: a word not given counts as none.
   auto asked = [&](Int w) { return input::given(p.iv(w)) ? p.iv(w) : 0; };
   if (p.status >= 0 && asked(323) + asked(344) + asked(925) != 0 && opt != nullptr) {
