@@ -10,6 +10,8 @@
 // Status: word 7 of UU_KDXRC1: -28 after a failed product flash; -21 when the thermosyphon
 //      reboiler cannot meet its specification; -9998 (with its message) for a
 //      column whose results need a capability not built yet (see `unsupported`). Kept state: none.
+#include "engine/dms/words.h"
+#include "engine/uu/words.h"
 #include "src/results/results.h"
 
 #include <algorithm>
@@ -99,7 +101,7 @@ namespace {
 // would have to count the crystals the distillate and the reflux take. With the ends renumbered
 // the top's liquid and its draw are the condenser position's.
 bool solids_in_the_top_draw(const Ctx& c) {
-  const Int ns = KDXR_RDNSLD.i(words::NSOLID), w = KDXR_RDNSLD.i(4);
+  const Int ns = KDXR_RDNSLD.i(words::NSOLID), w = KDXR_RDNSLD.i(words::NGROUPD);
   if (ns < 1) return false;
   const Int top = c.remap ? c.cp : 1;
   if (w < 1 || top < 1 || !c.has_sec(882, w * std::max(c.nstg, top))) return true;
@@ -120,8 +122,8 @@ bool unsupported(const Ctx& c) {
   // Where the duties and flows sit when the subcooled reflux is a pumparound of its own, or the
   // bottom has a configuration of its own, is not read yet: such a column's results would miss
   // them.
-  else if (c.bottom >= 2 || PXDN_RDR3X4.on(5) ||
-           TPSR_RDR3X1.i(rdr3x1::NPA) > TPSR_RDR3X1.i(8) + (PXDN_RDR3X4.on(4) ? 1 : 0))
+  else if (c.bottom >= 2 || PXDN_RDR3X4.on(rdr3x4::TOP_LOOP) ||
+           TPSR_RDR3X1.i(rdr3x1::NPA) > TPSR_RDR3X1.i(8) + (PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) ? 1 : 0))
     what = "RESULTS OF A COLUMN WHOSE BOTTOM OR SUBCOOLED REFLUX IS A PUMPAROUND";
   else if (KDXR_RDLTDR.on(1))
     what = "RESULTS OF A COLUMN WITH SIDE DRAWS AND RETURNS";
@@ -137,12 +139,13 @@ bool unsupported(const Ctx& c) {
 // report read them there, as on every other column. Handed over once: the item's duty is 0 after.
 void reboiler_item(Ctx& c) {
   const Int b = c.reboiler_pos();
-  if (!c.remap || !PXDN_RDR3X4.on(4) || b > c.npos || !c.has_sec(113, b) || c.sec(113, b) == 0.0) return;
+  if (!c.remap || !PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) || b > c.npos || !c.has_sec(113, b) || c.sec(113, b) == 0.0)
+    return;
   auto run = [&](int word) {
     const Int at = UU_KDXC17.i(word);
     return at >= 1 && at + c.nc - 1 <= c.realv.size() ? &c.realv(at) : nullptr;
   };
-  const Int off = KDXR_WUDL03.i(50);
+  const Int off = KDXR_WUDL03.i(wudl03::BETA1);
   const Real* beta = off >= 1 && c.rarea ? &c.rarea[off - 1].r : nullptr;
   RD3SUM(c.x, c.x1, c.x2, c.y, c.l, c.v, beta, c.t, c.p, &c.sec(113, 1), run(7), run(8), run(3), run(4));
 }
@@ -161,12 +164,12 @@ void gather(Ctx& c, Int* blkctl, Int lrealv, Real* realv, Int lintv, Int* intv, 
   c.missing = DMS_RGLOB.r(dmsw::RMISS);
   c.floor = DMS_RGLOB.r(dmsw::FLOOR);
   c.imiss = DMS_GLOBAL.i(dmsw::IMISS);
-  c.mode = DMS_GLOBAL.i(33);
+  c.mode = DMS_GLOBAL.i(dmsw::RUN_MODE);
   c.nsub = std::max<Int>(1, KDXR_RDCALS.i(2));
   c.npos = std::max(c.nstg, TPSR_RD3X1.i(rd3x1::NENTRY));
   c.fw = UU_KDXC12.on(uufw::FWON);
   c.subcool = UU_KDXRC1.i(uurc1::SUBCOOL) >= 1;
-  const Int bc = UU_KDXC17.i(11);
+  const Int bc = UU_KDXC17.i(kdxc17::BOTTOM);
   c.bottom = bc;
   c.nb = (bc == 3 || bc == 6 || bc <= 0) ? std::max<Int>(1, c.nstg - 1) : c.nstg;
   c.remap = TPSR_RDR3X1.i(rdr3x1::NPA) > 0 || KDXR_RDLTDR.on(1) ||
@@ -176,7 +179,7 @@ void gather(Ctx& c, Int* blkctl, Int lrealv, Real* realv, Int lintv, Int* intv, 
 }
 
 bool reboiler_store(const Ctx& c, Int pr) {
-  if ((PXDN_RDR3X4.i(4) & 1) == 0) return false;
+  if ((PXDN_RDR3X4.i(rdr3x4::BOTTOM_LOOP) & 1) == 0) return false;
   const Int w47 = KDXR_RDWORK.i(47), w48 = KDXR_RDWORK.i(48);
   if (c.iarea && w47 >= 1 && w48 >= 1) {
     const Int m = c.iarea[pr + w47 - 2].i;
@@ -327,7 +330,7 @@ void start(Ctx& c) {
   iv(346) = TPSR_RD3X1.i(rd3x1::NENTRY);
   report_counts(c);
   chemistry_words(c);
-  iv(425) = UU_KDXC17.i(1);
+  iv(425) = UU_KDXC17.i(kdxc17::THERMO);
   iv(426) = iv(4);
   iv(427) = iv(1001);
   iv(428) = TPSR_RDR3X1.i(rdr3x1::NPA);
@@ -410,10 +413,10 @@ namespace {
 // takes no share of the condenser's subcooling duty.
 void subcooling_duty(const Ctx& c) {
   if (UU_KDXRC1.i(24) != 0 || c.fw || c.remap) return;
-  const Real tsub = UU_KDXC10.r(1);
+  const Real tsub = UU_KDXC10.r(uufw::TSUB);
   const PhaseProps hs = liquid(c, tsub, c.P(1), c.X(1), c.OPT(1));
   const PhaseProps h1 = liquid(c, c.T(1), c.P(1), c.X(1), c.OPT(1));
-  UU_KDXC10.r(5) += (hs.h - h1.h) * c.U(1);
+  UU_KDXC10.r(uufw::QSUB) += (hs.h - h1.h) * c.U(1);
 }
 
 }  // namespace
@@ -425,10 +428,10 @@ void column_results(Ctx& c) {
   const Real m = c.missing;
   r(88) = c.Q(1) - c.heat_loss(1);
   r(89) = c.Q(n) - c.heat_loss(n);
-  r(90) = UU_KDXC11.r(5);
-  r(91) = UU_KDXC11.r(6);
-  const Real fwdraw = UU_KDXC11.r(6);
-  const Int water = UU_KDXC13.i(2);
+  r(90) = UU_KDXC11.r(uufw::FWR);
+  r(91) = UU_KDXC11.r(uufw::FWP);
+  const Real fwdraw = UU_KDXC11.r(uufw::FWP);
+  const Int water = UU_KDXC13.i(uufw::WATERID);
   // Mole basis, then each part weighted with the molecular weight (standard volume) of its phase.
   // The bottoms leave at the bottom position; the boilup is what the bottom stage passes up,
   // with a reversed bottom also what the stage above it passes up.
@@ -436,7 +439,7 @@ void column_results(Ctx& c) {
   const bool reversed = c.remap && (c.bottom == 3 || c.bottom == 6) && n >= 2;
   const Real vb1 = c.remap ? c.VN(n) : c.V(n), vb2 = reversed ? c.VN(n - 1) : 0.0;
   // A thermosyphon outlet whose vapour does not return to the bottom stage boils up on its own.
-  const Int yreb = UU_KDXC17.i(4);
+  const Int yreb = UU_KDXC17.i(kdxc17::YPOS);
   const bool store = c.rebstore && yreb >= 1 && yreb + c.nc - 1 <= c.realv.size();
   const Real vb3 = store ? r(109) * r(108) : 0.0;
   const Basis mol{c.V(1) + c.top_draw(), c.U(rb), c.reflux(), vb1 + vb2 + vb3, fwdraw, c.V(1)};
@@ -456,7 +459,7 @@ void column_results(Ctx& c) {
   c.intv(104) = c.fw ? 1 : 0;
   c.intv(105) = UU_KDXC13.i(uufw::WATER);
   r(123) = c.reflux();
-  r(124) = UU_KDXC11.r(5) + UU_KDXC11.r(6);
+  r(124) = UU_KDXC11.r(uufw::FWR) + UU_KDXC11.r(uufw::FWP);
   r(125) = r(126) = c.remap ? c.L1(1) : c.L(1) + c.U(1);
   if (c.fw && UU_KDXC12.on(2) && c.subcool && !c.remap) {
     // The split the solve made at the stage's temperature: the reflux before it, the water
@@ -477,14 +480,14 @@ void column_results(Ctx& c) {
     basis_words(c, vol, 196, 272, KDXR_KDXRC5.r(15), true);
     r(212) = vol.d > 0 ? vol.d_vap / vol.d : m;
   }
-  r(203) = c.fw && fwdraw > 0 ? UU_KDXC11.r(5) / fwdraw : m;
+  r(203) = c.fw && fwdraw > 0 ? UU_KDXC11.r(uufw::FWR) / fwdraw : m;
   pressure_words(c);
   c.intv(1314) = mol.d <= c.floor && !input::given(r(52)) && !input::given(r(68)) && !input::given(r(69)) ? 1 : 0;
   c.intv(1315) = mol.b <= c.floor && !input::given(r(53)) && !input::given(r(70)) && !input::given(r(71)) ? 1 : 0;
   if (c.subcool) {
-    r(94) = UU_KDXC10.r(1);
+    r(94) = UU_KDXC10.r(uufw::TSUB);
     subcooling_duty(c);
-    r(95) = UU_KDXC10.r(5);
+    r(95) = UU_KDXC10.r(uufw::QSUB);
   }
 }
 
@@ -515,7 +518,7 @@ void salt_check(const Ctx& c) {
   Int result = 0;
   const Int nc = c.nc;
   CHKSLT(c.nstg, c.t, c.p, c.x, c.y, c.idx, nc, c.opt, UU_KDXRC1.i(uurc1::LEVEL), UU_KDXRC1.i(uurc1::PLEVEL), limit,
-         mode, UU_KDXRC2.i(5), UU_KDXRC7.i(15), result);
+         mode, UU_KDXRC2.i(uurc2::MAXFL), UU_KDXRC7.i(15), result);
   if (result != 0) KDXR_DL3ERR.i(dl3err::SALT) = -1;
 }
 
@@ -591,8 +594,8 @@ void UDL03B(Int* blkctl, Word* arg2, Int& lrealv, Real* realv, Int& lintv, Int* 
   udl03b::split_fractions(c);
   c.intv(1318) = 1;
   if (c.intv(964) > 0 && c.outlets && c.has_sec(113, c.nstg))
-    UU_RFACLD(c.intv.data(), c.outlets, &c.nstg, &c.sec(113, 1), &UU_KDXC10.r(5), c.t, c.blkctl, nullptr, nullptr,
-              nullptr);
+    UU_RFACLD(c.intv.data(), c.outlets, &c.nstg, &c.sec(113, 1), &UU_KDXC10.r(uufw::QSUB), c.t, c.blkctl, nullptr,
+              nullptr, nullptr);
   udl03b::pumparound_results(c);
   udl03b::component_profiles(c);
   if (swapped) swap_top_liquid(c);

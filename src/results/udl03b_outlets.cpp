@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/flash/entries.h"
 #include "engine/numerics/records.h"
 #include "engine/props/ppmon.h"
@@ -20,6 +21,7 @@
 #include "engine/uu/rloadb.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/results/flsfail.h"
 #include "src/results/udl03b_ctx.h"
 #include "src/shared/weights.h"
@@ -40,7 +42,7 @@ struct Source {
 
 // Row j's total in the solids profile, 0 where the profile has no row j.
 Real solids_total(const Ctx& c, Int j) {
-  const Int w = KDXR_RDNSLD.i(4);
+  const Int w = KDXR_RDNSLD.i(words::NGROUPD);
   if (KDXR_RDNSLD.i(words::NSOLID) < 1 || w < 1 || j < 1 || !c.has_sec(882, w * j)) return 0.0;
   return c.sec(882, w * (j - 1) + w);
 }
@@ -83,7 +85,7 @@ Source source_of(const Ctx& c, Int k) {
     const bool top = s.j == 1;
     if (s.c == 1) s.flow = c.W(s.j);
     else if (s.c == 0) s.flow = top ? c.top_draw() : c.U(s.j);
-    else if (s.c == 3) s.flow = c.fw && top ? UU_KDXC11.r(6) : 0.0;
+    else if (s.c == 3) s.flow = c.fw && top ? UU_KDXC11.r(uufw::FWP) : 0.0;
     else s.flow = c.fw && top ? c.top_draw() : 0.0;
     return s;
   }
@@ -111,7 +113,7 @@ Source source_of(const Ctx& c, Int k) {
     case 1: s.flow = inner ? c.VN(j2) : c.V(j2); break;
     case 0: s.flow = liquid; break;
     case 2: s.flow = c.fw && j2 == 1 ? liquid : 0.0; break;
-    case 3: s.flow = c.fw && j2 == 1 ? UU_KDXC11.r(5) : 0.0; break;
+    case 3: s.flow = c.fw && j2 == 1 ? UU_KDXC11.r(uufw::FWR) : 0.0; break;
     case 4:
       s.flow = c.L(n) + c.V(n);
       if (s.state != 1) s.flow = (c.mw(c.X(n)) * c.L(n) + c.mw(c.Y(n)) * c.V(n)) / c.mw(c.X(c.nb));
@@ -180,7 +182,7 @@ void fill(const Ctx& c, Real* sv, Real flow, Real vf, const Real* xl, const Real
 // Temperature of a product at its stage: the subcooled reflux temperature for a liquid leaving
 // stage 1 of a column with subcooling.
 Real product_temperature(const Ctx& c, const Source& s) {
-  if (s.c != 1 && s.j == 1 && c.subcool && (UU_KDXRC1.i(24) == 0 || s.pseudo)) return UU_KDXC10.r(1);
+  if (s.c != 1 && s.j == 1 && c.subcool && (UU_KDXRC1.i(24) == 0 || s.pseudo)) return UU_KDXC10.r(uufw::TSUB);
   return s.c == 1 ? c.TV(s.j) : c.T(s.j);
 }
 
@@ -252,7 +254,7 @@ void phase_step(const Ctx& c, const Source& s, Real* sv) {
 // weight and enthalpy with the crystal's enthalpy at the stage's state, and its liquid fraction
 // the liquid's share.
 Int product_solids(const Ctx& c, Real* sv, Int j, Real share) {
-  const Int ns = KDXR_RDNSLD.i(words::NSOLID), w = KDXR_RDNSLD.i(4);
+  const Int ns = KDXR_RDNSLD.i(words::NSOLID), w = KDXR_RDNSLD.i(words::NGROUPD);
   if (ns < 1 || w < 1 || !c.has_sec(882, w * j) || !c.has_sec(886, ns * j)) return 0;
   const Real total = share * c.sec(882, w * (j - 1) + w);
   if (!(total > 0.0)) return 0;
@@ -355,10 +357,10 @@ void heat_load(const Ctx& c, Int k, Int j) {
   const Int points = UU_NPLODS(&c.outlets[k - 1]) > 0 ? 1 : 0, phases = 2;
   const Int off = c.outtab[(c.nsub - 1) * c.nmat + k - 1];
   std::vector<Real> t(c.t, c.t + c.nstg);
-  if (c.subcool) t[0] = UU_KDXC10.r(1);
+  if (c.subcool) t[0] = UU_KDXC10.r(uufw::TSUB);
   UU_RLOADB(t.data(), c.p, c.x, c.y, c.l, c.v, c.u, c.w, &c.nc, c.idx, &o1, &o2, &o3, &o4, &o5, &o6, &o7, &o8,
-            &c.outlets[k - 1], nullptr, c.blkctl, &c.nstg, &off, &j, c.OPT(j), &UU_KDXRC2.i(5), &UU_KDXRC7.r(15),
-            &KDXR_KDXC32.i(4), nullptr, nullptr, nullptr, nullptr, &points, &phases);
+            &c.outlets[k - 1], nullptr, c.blkctl, &c.nstg, &off, &j, c.OPT(j), &UU_KDXRC2.i(uurc2::MAXFL),
+            &UU_KDXRC7.r(15), &KDXR_KDXC32.i(4), nullptr, nullptr, nullptr, nullptr, &points, &phases);
 }
 
 }  // namespace
@@ -379,7 +381,7 @@ void heat_outlets(Ctx& c) {
     const Real qin = inlet_heat(c, js);
     Real duty = 0.0;
     if (js == 1) {
-      duty = input::given(c.realv(88)) ? c.realv(88) + (c.subcool ? UU_KDXC10.r(5) : 0.0) : c.missing;
+      duty = input::given(c.realv(88)) ? c.realv(88) + (c.subcool ? UU_KDXC10.r(uufw::QSUB) : 0.0) : c.missing;
     } else if (js == c.nstg) {
       duty = input::given(c.realv(89)) ? c.realv(89) : c.missing;
     } else {
@@ -452,12 +454,12 @@ Int flash_product(Real* sv, Int* opt, Int phases, Real p, Real t) {
   Real test = t;
   DMS_PPENT();
   DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
-  Word* rwork = DMS_PLEX + (DMS_STWKWK.i(1) - 1);
-  Word* iwork = DMS_PLEX + (DMS_STWKWK.i(2) - 1);
+  Word* rwork = DMS_PLEX + (DMS_STWKWK.i(stwk::RAREA) - 1);
+  Word* iwork = DMS_PLEX + (DMS_STWKWK.i(stwk::IAREA) - 1);
   FLSH_FLASH(sv, &one, &subpos, &subtype, opt, &kind, &phases, &zero, &maxit, &tol, &p, &duty, &test, &diag,
              &UU_KDXRC1.i(uurc1::PLEVEL), nullptr, nullptr, rwork, iwork, &status);
   if (DMS_FLSCM2.i(dmsw::FLASH_FAULT) != 0) {
-    KDXR_DL3ERR.i(1) = 1;
+    KDXR_DL3ERR.i(dl3err::FLASH) = 1;
     DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
   }
   DMS_PPEXT();
@@ -485,7 +487,7 @@ void flash_options(Ctx& c) {
       phases = code == 4 ? 2 : 3;
       fcode = bk15 == 1 ? 12 : 2;
     }
-    if (j == 1 && PXDN_RDR3X4.on(5)) phases = 2;
+    if (j == 1 && PXDN_RDR3X4.on(rdr3x4::TOP_LOOP)) phases = 2;
     else if (UU_KDXRC2.i(27) == 2 && phases == 3 && !pure) phases = 2;
     if (UU_KDXRC2.i(29) == 0 && (on(UU_KDXEFF.i(1)) || on(UU_KDXEFF.i(2))) && j <= c.nstg && c.efficiency_differs(j)) {
       phases = 2;

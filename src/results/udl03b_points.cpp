@@ -53,7 +53,7 @@ void point_split(const Ctx& c, PointSource& s, bool keep_vf) {
     // The condenser's hydrocarbon liquid is the reflux and the liquid distillate together; the
     // reflux alone would give the decanted water a share too large by the distillate's.
     const Real l1 = c.L(1) + c.top_draw();
-    s.lf = l1 / (UU_KDXC11.r(5) + UU_KDXC11.r(6) + l1);
+    s.lf = l1 / (UU_KDXC11.r(uufw::FWR) + UU_KDXC11.r(uufw::FWP) + l1);
     if (s.code != 1) s.vf = 0.0;
   }
 }
@@ -150,7 +150,7 @@ void equilibrium_points(Ctx& c) {
       t = UU_KDXC16.r(kdxc16::TOUT);
       p = UU_KDXC16.r(kdxc16::P);
     } else {
-      t = s.code == 1 || s.code == 5 ? c.TV(q) : q == 1 && point_subcooled_top(c) ? UU_KDXC10.r(1) : c.T(q);
+      t = s.code == 1 || s.code == 5 ? c.TV(q) : q == 1 && point_subcooled_top(c) ? UU_KDXC10.r(uufw::TSUB) : c.T(q);
       p = c.P(q);
     }
     std::vector<Real> z(static_cast<size_t>(c.nc));

@@ -8,6 +8,7 @@
 #include "core/intv_words.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
+#include "engine/uu/words.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
 #include "src/results/udl03b_ctx.h"
@@ -55,7 +56,7 @@ void draw_and_flow_profiles(Ctx& c) {
     if (j == n) lt = c.L(n);
     if (n == 1) vt = c.V(1);
     Real lc = lt;
-    const Int ts = UU_KDXC17.i(1);
+    const Int ts = UU_KDXC17.i(kdxc17::THERMO);
     if (j == n && ts >= 1 && ts != c.imiss) lc = c.L(n) + c.realv(109);
     c.sec(109, j) = lt;
     c.sec(112, j) = vt;

@@ -19,6 +19,7 @@
 #include "core/text.h"
 #include "core/views.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/flash/entries.h"
 #include "engine/props/pputl.h"
 #include "engine/streams/shs.h"
@@ -26,6 +27,7 @@
 #include "engine/uu/uu.h"
 #include "src/koldrax.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/results/flsfail.h"
 #include "src/shared/message.h"
 #include "src/shared/input_lists.h"
@@ -90,7 +92,7 @@ bool flash(H& h, Int code, Real s1, Real s2, Real est, const Int* opt, Int phase
   if (FLSH_FLSTAT(&three, &status) == 1) UU_KDXRC1.i(uurc1::STATUS) = -2;
   else UU_KDXRC1.i(uurc1::STATUS) = (st0 == 0 || st0 == 3) ? 0 : -1;
   if (DMS_FLSCM2.i(dmsw::FLASH_FAULT) != 0) {
-    KDXR_DL3ERR.i(1) = 1;
+    KDXR_DL3ERR.i(dl3err::FLASH) = 1;
     DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
   }
   return st0 == 1;
@@ -233,9 +235,9 @@ void end_exchanger(H& h, Int kind) {
                            h.blkctl[0]);
     return;
   }
-  tout = DMS_STWKWK.r(19);
-  const Real poutf = DMS_STWKWK.r(20);
-  vfout = DMS_STWKWK.r(21);
+  tout = DMS_STWKWK.r(stwk::T);
+  const Real poutf = DMS_STWKWK.r(stwk::P);
+  vfout = DMS_STWKWK.r(stwk::VF);
   if (kind == 1 && sub) tout = h.realv(94);
   const Real back = kind == 1 && sub ? -h.realv(88) : -duty;
   if (flash(h, 1, pin, back, h.T(loc), h.OPT(loc), h.phases, UU_KDXRC1.i(uurc1::LEVEL), UU_KDXRC1.i(uurc1::PLEVEL))) return inlet_failed(h);
@@ -312,7 +314,7 @@ using kdx::Word;
 KDX_API void KDXR_UDL03H(Int*, Int*, Int*, Int* outlets, Int*, Int*, Int* lintv, Int* intv, Int* lrealv, Real* realv,
                          Word*, Int* opt, Word*, Word* blockid, Word*, Int* blkctl, Word*, Int* wkoffv, Int*, Word* wk1,
                          Word* wk2, Word* wk3, Word* wk4, Int* a24, Int* a25) {
-  const Int s0 = blkctl[4], e0 = KDXR_DL3ERR.i(1);
+  const Int s0 = blkctl[4], e0 = KDXR_DL3ERR.i(kdx::dl3err::FLASH);
   kdx::H h;
   h.intv = kdx::IVec(intv, *lintv);
   h.realv = kdx::RVec(realv, *lrealv);
@@ -365,5 +367,5 @@ KDX_API void KDXR_UDL03H(Int*, Int*, Int*, Int* outlets, Int*, Int*, Int* lintv,
   }
   DMS_ERRTWO.i(23) = 0;
   blkctl[4] = s0;
-  KDXR_DL3ERR.i(1) = e0;
+  KDXR_DL3ERR.i(kdx::dl3err::FLASH) = e0;
 }

@@ -200,7 +200,7 @@ void UDL03S(Int* blkptr, Int& lintv, Int* intv, Int& lrealv, Real* realv, Int& n
   Udl03sOut o;
   o.imiss = s.imiss;
   results::SummaryIn in{blkptr, s.intv, s.realv, ncl, idx, wk2, ialg, s.missing, s.scale, s.imiss};
-  if (VT_VTMODE.i(2) >= 2) results::summary_input_tables(o, in);
+  if (VT_VTMODE.i(words::VTCALC) >= 2) results::summary_input_tables(o, in);
   bool thermosyphon = false;
   for (Int w = 96; w <= 103; ++w) thermosyphon = thermosyphon || input::given(s.realv(w));
   if (thermosyphon) results::summary_thermosyphon(o, in);

@@ -13,6 +13,7 @@
 #include "core/text.h"
 #include "core/views.h"
 #include "engine/dms/dms.h"
+#include "engine/uu/words.h"
 #include "src/shared/store.h"
 #include "engine/props/pputl.h"
 #include "engine/report/report.h"
@@ -236,7 +237,7 @@ void summary_thermosyphon(SummaryOut& o, const SummaryIn& in) {
   w.converted(0, (mx * (1 - vf) + my * vf) * flow, 10, true);
   w.converted(0, (vx * (1 - vf) + vy * vf) * flow, 12, true);
   // A bottom without a sump circulation keeps no sump flows.
-  if (UU_KDXC17.i(11) < 2) in.realv(213) = in.realv(214) = m;
+  if (UU_KDXC17.i(kdxc17::BOTTOM) < 2) in.realv(213) = in.realv(214) = m;
   const Real sump = w.rv(213);
   kept().scratch = !(sump < m) ? 0 : sump >= 0 ? -1 : 1;
   o.scratch = kept().scratch;

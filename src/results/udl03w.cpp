@@ -88,7 +88,7 @@ void start(Ctx& c) {
     c.pf = KDXR_RDR3X6.i(1);
     c.pl = KDXR_RDR3X6.i(3);
   }
-  c.condrule = (PXDN_RDR3X4.i(5) & 1) != 0;
+  c.condrule = (PXDN_RDR3X4.i(rdr3x4::TOP_LOOP) & 1) != 0;
   const Int ts = UU_KDXC17.i(kdxc17::THERMO);
   // The integer missing marker is negative: a code is given when it is one of the codes.
   c.thermo = ts >= 1 && ts != c.imiss;

@@ -164,7 +164,7 @@ void equilibrium_points(Ctx& c) {
           q = c.pr;
           at_reboiler = true;
           vf = UU_KDXC16.r(kdxc16::VF);
-          lf = UU_KDXC16.r(16);
+          lf = UU_KDXC16.r(kdxc16::BETA1);
         } else {
           q = c.thermo || sf == 1 ? n : std::max<Int>(1, n - 1);
         }

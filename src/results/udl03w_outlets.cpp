@@ -375,7 +375,7 @@ void heat_outlets(Ctx& c) {
       duty = input::given(c.realv(88)) ? c.realv(88) + qd : c.missing;
     } else if (js == c.nstg) {
       if (input::given(c.realv(89)))
-        duty = UU_KDXC16.r(5) = c.realv(89) + qd;
+        duty = UU_KDXC16.r(kdxc16::DUTY) = c.realv(89) + qd;
       else duty = c.missing;
     } else {
       duty = c.Q(js) + qd;
