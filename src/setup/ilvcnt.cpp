@@ -36,7 +36,7 @@ void ILVCNT(Int n, Int /*unused*/, IVec ldraw, IVec vdraw, IVec lbasis, IVec vba
             IVec active) {
   const bool water = UU_KDXC12.on(uufw::FWON);
   Int c = 0;
-  if (UU_KDXRC2.i(3) == 4) {
+  if (UU_KDXRC2.i(uurc2::IALG) == 4) {
     // Rule 1: SUM-RATES.
     c = n + flag(ldraw, 1) + flag(vdraw, n);
     for (Int k = 2; k <= n - 1; ++k) c += flag(ldraw, k) + flag(vdraw, k);
@@ -73,7 +73,7 @@ void ILVCNT(Int n, Int /*unused*/, IVec ldraw, IVec vdraw, IVec lbasis, IVec vba
     if (water) c += 1;
     c += basis_terms(n, lbasis, vbasis);
   }
-  UU_KDXRC1.i(11) = c;
+  UU_KDXRC1.i(uurc1::NUNK) = c;
 }
 
 }  // namespace kdx

@@ -21,15 +21,15 @@ void SKMOPT(Int profile, Int nc, Int k, Int /*unused*/, RVec realv, Real pdef, R
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   const bool prof = on(profile);
   // Step 1.
-  UU_KDXC16.r(5) = miss;
+  UU_KDXC16.r(kdxc16::DUTY) = miss;
   UU_KDXC16.r(kdxc16::FLOW) = miss;
   // Step 2: temperature dependence.
   Int t = 0;
-  UU_KDXC16.r(7) = miss;
+  UU_KDXC16.r(kdxc16::FLOWSPEC) = miss;
   for (Int w = 100; w <= 102; ++w)
     if (input::given(realv(w))) {
       t = w - 99;
-      UU_KDXC16.r(7) = realv(w);
+      UU_KDXC16.r(kdxc16::FLOWSPEC) = realv(w);
       break;
     }
   UU_KDXC17.i(kdxc17::BASIS) = t;
@@ -52,7 +52,7 @@ void SKMOPT(Int profile, Int nc, Int k, Int /*unused*/, RVec realv, Real pdef, R
     return;
   }
   // Step 5.
-  UU_KDXC16.r(3) = (option == 3 || option == 6) ? realv(98) : miss;
+  UU_KDXC16.r(kdxc16::DT) = (option == 3 || option == 6) ? realv(98) : miss;
   UU_KDXC16.r(kdxc16::P) = input::given(realv(96)) ? realv(96) : pdef;
   const bool tref_given = option == 2 || option == 5;
   const bool curv_given = option == 4 || option == 7;
@@ -71,7 +71,7 @@ void SKMOPT(Int profile, Int nc, Int k, Int /*unused*/, RVec realv, Real pdef, R
     if (option >= 5) qn = realv(110);
   }
   // Step 8.
-  if (option >= 5) UU_KDXC16.r(14) = UU_KDXC16.r(kdxc16::TOUT);
+  if (option >= 5) UU_KDXC16.r(kdxc16::TREF) = UU_KDXC16.r(kdxc16::TOUT);
   // Step 9: a thermosyphon VARY of SUM-RATES decides the effective option.
   Int eff = option;
   if (ialg == 4 && nvary > 0 && option >= 5)

@@ -159,7 +159,7 @@ void control_words(Setup& s) {
   // No extra middle-loop iterations unless asked for (EXTRA-ML).
   UU_KDXRC2.i(39) = s.intv(940) != DMS_GLOBAL.i(dmsw::IMISS) ? s.intv(940) : 3;
   UU_KDXRC2.i(40) = s.intv(939);
-  const Int ialg = UU_KDXRC2.i(3);
+  const Int ialg = UU_KDXRC2.i(uurc2::IALG);
   KDXR_KDXRC8.set(kdxrc8::NOCONT, ialg == 1 || ialg == 4);
   bool rating = s.intv(35) == 1;
   bool sections = false;
@@ -185,9 +185,9 @@ void control_words(Setup& s) {
   if (s.three) return;  // its free-water words are the second-liquid step's
   for (int w = 1; w <= 3; ++w) UU_KDXC12.i(w) = 0;
   UU_KDXC13.i(uufw::WATER) = 0;
-  UU_KDXC13.i(2) = 0;
-  UU_KDXC11.r(5) = 0.0;
-  UU_KDXC11.r(6) = 0.0;
+  UU_KDXC13.i(uufw::WATERID) = 0;
+  UU_KDXC11.r(uufw::FWR) = 0.0;
+  UU_KDXC11.r(uufw::FWP) = 0.0;
 }
 
 // Step 5.
@@ -213,7 +213,7 @@ void subcooled_reflux(Setup& s) {
   // water it can hold from a condenser liquid they never form (a "subcooled" reflux hotter than
   // the condenser, no water decanted), so such a column is refused rather than solved wrong.
   if (mode != 0 && !s.three && UU_KDXC12.on(uufw::FWON) &&
-      (UU_KDXRC2.i(3) != 4 || KDXR_RDREA1.on(words::LNEWTN))) {
+      (UU_KDXRC2.i(uurc2::IALG) != 4 || KDXR_RDREA1.on(words::LNEWTN))) {
     s.status() = -4;
     issue(s.routine, 1, 7030,
           {"SUBCOOLED REFLUX WITH FREE WATER IS CALCULATED ONLY BY", "ALGORITHM=SUM-RATES."});
@@ -442,12 +442,12 @@ void free_water(Setup& s) {
   if (DMS_NCOMP.i(dmsw::WATER) <= 0) return;
   IVec list = s.intv.sub(KDXR_RDINDX.i(rdindx::COMPS), s.ncc);
   Int fw = 0;
-  UU_KDXC13.i(2) = PPUTL_IDXWAT(list.data(), &s.ncc, &fw);
+  UU_KDXC13.i(uufw::WATERID) = PPUTL_IDXWAT(list.data(), &s.ncc, &fw);
   UU_KDXC13.i(uufw::WATER) = PPUTL_IDXH2O(list.data(), &s.ncc);
   const Int water = UU_KDXC13.i(uufw::WATER);
   if (water == 0) return;
   UU_KDXC12.set(3, s.propopt(6) < 3);
-  const Int ialg = UU_KDXRC2.i(3);
+  const Int ialg = UU_KDXRC2.i(uurc2::IALG);
   const bool fresh = KDXR_KDXRC8.on(kdxrc8::NEWCOL);
   const bool option = s.blkctl(15) != 0;
   if (s.intv(17) == 1 && option) {
@@ -466,8 +466,8 @@ void free_water(Setup& s) {
   UU_KDXC12.set(2, option);
   const bool eo = UU_STEXTR.on(1);
   if (!fresh || eo || (ialg == 4 && option && s.intv(104) == 1)) {
-    UU_KDXC11.r(5) = s.realv(90);
-    UU_KDXC11.r(6) = s.realv(91);
+    UU_KDXC11.r(uufw::FWR) = s.realv(90);
+    UU_KDXC11.r(uufw::FWP) = s.realv(91);
     const bool some = s.realv(90) > s.eps || s.realv(91) > s.eps;
     if (some) UU_KDXC12.set(2, true);
     if (eo && !some) UU_KDXC12.set(2, false);
@@ -510,7 +510,7 @@ void estimate_profiles(Setup& s) {
 void composition_estimates(const Setup& s) {
   if (!KDXR_KDXRC8.on(kdxrc8::NEWCOL)) return;
   const bool read = !KDXR_KDXDBS.on(1);
-  UU_KDXRC1.i(22) = read ? setup::composition_estimates(s, 128, 13) : 0;
+  UU_KDXRC1.i(uurc1::CONTOPT) = read ? setup::composition_estimates(s, 128, 13) : 0;
   UU_KDXRC1.i(23) = read ? setup::composition_estimates(s, 140, 16) : 0;
 }
 
@@ -537,7 +537,7 @@ void column_specs(Setup& s) {
 
 // Step 11.
 void absorber_option(Setup& s) {
-  if (!(UU_KDXRC1.i(uurc1::CLASS) == 8 && UU_KDXRC2.i(3) == 1)) {
+  if (!(UU_KDXRC1.i(uurc1::CLASS) == 8 && UU_KDXRC2.i(uurc2::IALG) == 1)) {
     // The absorber form asked for where it does not apply: the column is solved in the
     // ordinary form, and the user is told so rather than left to believe the option held.
     if (UU_KDXRC2.i(uurc2::IABS) == 1 && KDXR_KDXRC8.on(kdxrc8::NEWCOL))
@@ -549,7 +549,7 @@ void absorber_option(Setup& s) {
   }
   KDXR_KDXRC5.r(kdxrc5::FTOT) = 0.0;
   const bool absorber = UU_KDXRC2.i(uurc2::IABS) == 1 && PPBASE_IREFGL.i(5) == 0 && s.propopt(3) == 0 &&
-                        UU_KDXRC2.i(9) != 3 && TPSR_RDR3X1.i(rdr3x1::NPA) == 0 && !KDXR_RDLTDR.on(1) &&
+                        UU_KDXRC2.i(uurc2::IILM) != 3 && TPSR_RDR3X1.i(rdr3x1::NPA) == 0 && !KDXR_RDLTDR.on(1) &&
                         !UU_STEXTR.on(1);
   KDXR_KDXRC8.set(kdxrc8::IGBASE, absorber);
 }
@@ -560,13 +560,13 @@ void free_water_feed(const setup::Column& c) {
   const Real water = c.rarr(KDXR_RDWORK.i(91), UU_KDXC13.i(uufw::WATER))(UU_KDXC13.i(uufw::WATER));
   bool set = false;
   if (KDXR_KDXRC8.on(kdxrc8::NEWCOL)) {
-    UU_KDXC11.r(6) = 0.9 * water;
+    UU_KDXC11.r(uufw::FWP) = 0.9 * water;
     set = true;
-  } else if (UU_KDXC11.r(6) > water) {
-    UU_KDXC11.r(6) = 0.9 * water;
+  } else if (UU_KDXC11.r(uufw::FWP) > water) {
+    UU_KDXC11.r(uufw::FWP) = 0.9 * water;
     set = true;
   }
-  if (set) UU_KDXC11.r(5) = UU_KDXC11.r(6) * UU_KDXC11.r(7);
+  if (set) UU_KDXC11.r(uufw::FWR) = UU_KDXC11.r(uufw::FWP) * UU_KDXC11.r(7);
 }
 
 // Step 19 in equation-oriented evaluation: which end duties are variables.
@@ -579,7 +579,7 @@ void eo_end_flags(Setup& s, const setup::Column& c, const setup::Products& p) {
   set_flag(second(1), !tq || p.b);
   set_flag(first(n), bq || p.d);
   const bool bottom = !bq || p.d;
-  set_flag(second(n), bottom && !(PXDN_RDR3X4.on(4) && KDXR_RDLTRB.on(2)));
+  set_flag(second(n), bottom && !(PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) && KDXR_RDLTRB.on(2)));
 }
 
 // Step 17: mass and volume values into moles, the overhead checks and the pair.
@@ -610,7 +610,7 @@ bool flow_setup(Setup& s, const setup::Column& c, const setup::Products& product
       return false;
     }
   } else {
-    Int ld = KDXR_RDNSLD.i(4);
+    Int ld = KDXR_RDNSLD.i(words::NGROUPD);
     Real* solids = ns > 0 ? &s.realv(KDXR_RDINDX.i(42)) : nullptr;
     Real* solidx = ns > 0 ? &s.realv(KDXR_RDINDX.i(43)) : nullptr;
     INIBAS(nc, n, idx, KDXR_KDXRC4.r(kdxrc4::RDV), ldraw, vdraw, s.section(10, n).data(), s.section(11, n).data(), lval,
@@ -633,7 +633,7 @@ bool initial_profiles(Setup& s, const setup::Column& c, const setup::FeedState& 
   a.nc = nc;
   a.nsolid = KDXR_RDNSLD.i(words::NSOLID);
   a.nctot = std::max(KDXR_RDNSLD.i(words::NCTOT), nc);
-  a.nrx1 = KDXR_RDNSLD.i(4);
+  a.nrx1 = KDXR_RDNSLD.i(words::NGROUPD);
   a.nfeed = s.nmati;
   const int rd2[6] = {3, 4, 5, 6, 8, 9};
   for (int k = 0; k < 6; ++k) a.rdrea2[k] = UU_RDREA2.i(rd2[k]);
@@ -690,7 +690,7 @@ bool initial_profiles(Setup& s, const setup::Column& c, const setup::FeedState& 
   a.feedcols = rwork(KDXR_RDWORK.i(3), nctot * a.ncols);
   a.nofeed = iwork(KDXR_RDWORK.i(6), nodes);
   if (ns > 0) {
-    a.solids = rsection(42, KDXR_RDNSLD.i(4) * n);
+    a.solids = rsection(42, KDXR_RDNSLD.i(words::NGROUPD) * n);
     a.sfeed = rsection(43, nctot * n);
     a.srun = rwork(KDXR_RDWRK2.i(14), n);
     if (KDXR_RDINDX.i(44) >= 1) a.sgroups = &s.intv(KDXR_RDINDX.i(44));
@@ -706,15 +706,15 @@ bool initial_profiles(Setup& s, const setup::Column& c, const setup::FeedState& 
     a.ff = rwork(KDXR_RDWORK.i(4), s.nmati);
     a.fz = rwork(KDXR_RDWORK.i(5), nctot * s.nmati);
   }
-  a.kprof = rwork(KDXR_WUDL03.i(17), nc * n);
+  a.kprof = rwork(KDXR_WUDL03.i(wudl03::ALPHA), nc * n);
   a.lcode = iwork(KDXR_RDIBAS.i(5), n);
   a.lbrate = rwork(KDXR_RDIBAS.i(7), n);
   a.uw = rwork(KDXR_RDWORK.i(86), n);
   a.vcode = iwork(KDXR_RDIBAS.i(6), n);
   a.vbrate = rwork(KDXR_RDIBAS.i(8), n);
-  a.ww = rwork(KDXR_WUDL03.i(52), n);
-  a.lflow = rwork(KDXR_WUDL03.i(15), nc * n);
-  a.vflow = rwork(KDXR_WUDL03.i(16), nc * n);
+  a.ww = rwork(KDXR_WUDL03.i(wudl03::PV), n);
+  a.lflow = rwork(KDXR_WUDL03.i(wudl03::LC), nc * n);
+  a.vflow = rwork(KDXR_WUDL03.i(wudl03::VC), nc * n);
   a.eff = rwork(KDXR_RDWORK.i(99), nc * n);
   a.cls = iwork(KDXR_RDREAC.i(30), nc);
   // The reaction rows and hold-ups of the reactive composite flash and the start extents.
@@ -761,7 +761,7 @@ bool initial_profiles(Setup& s, const setup::Column& c, const setup::FeedState& 
 
 // Step 18: the simple K-model option and the overall mass balance.
 bool model_and_balance(Setup& s, const setup::Column& c) {
-  simple_model_option(s, KDXR_KDXRC4.r(kdxrc4::QN), KDXR_KDXRC8.i(kdxrc8::NOCONT), UU_KDXRC2.i(3));
+  simple_model_option(s, KDXR_KDXRC4.r(kdxrc4::QN), KDXR_KDXRC8.i(kdxrc8::NOCONT), UU_KDXRC2.i(uurc2::IALG));
   setup::mass_balance(c);
   return s.status() >= 0;
 }
@@ -795,7 +795,7 @@ bool column_ends(Setup& s, const setup::Column& c, const setup::FeedState& /*fs*
   Real heat = 0.0;
   for (Int j = 1; j <= n; ++j) heat += h(j);
   for (Int j = 2; j < n; ++j) heat += q(j);
-  KDXR_KDXRC5.r(5) = heat;
+  KDXR_KDXRC5.r(kdxrc5::HTOT) = heat;
   KDXR_RDLTRB.set(1, false);
   if (TPSR_RDR3X1.i(rdr3x1::NPA) > 0 || KDXR_RDLTDR.on(1) || VT_VTMODE.i(words::VTACTV) == 1) setup::network_set_up(s, c, true);
   (void)nc;

@@ -125,8 +125,8 @@ void draw_flags(const Column& c) {
 bool end_flows(const Column& c) {
   const Real miss = DMS_RGLOB.r(dmsw::RMISS), e = DMS_RGLOB.r(dmsw::FLOOR);
   const bool eo_eval = UU_STEXTR.on(stextr::EO);
-  if (eo_eval || (UU_KDXRC2.i(3) == 4 && !KDXR_KDXRC8.on(kdxrc8::NEWCOL))) return true;
-  const Int n = c.nstg, ns = KDXR_RDNSLD.i(words::NSOLID), ld = KDXR_RDNSLD.i(4), ncc = c.ncc;
+  if (eo_eval || (UU_KDXRC2.i(uurc2::IALG) == 4 && !KDXR_KDXRC8.on(kdxrc8::NEWCOL))) return true;
+  const Int n = c.nstg, ns = KDXR_RDNSLD.i(words::NSOLID), ld = KDXR_RDNSLD.i(words::NGROUPD), ncc = c.ncc;
   const Int nctot = std::max(KDXR_RDNSLD.i(words::NCTOT), ncc);
   RVec l = c.realv.sub(KDXR_RDINDX.i(rdindx::L), n), v = c.realv.sub(KDXR_RDINDX.i(rdindx::V), n);
   RVec u = c.rarr(KDXR_RDWRK2.i(37), n), w = c.rarr(KDXR_RDWRK2.i(38), n), f = c.rarr(KDXR_RDWORK.i(1), n);
@@ -184,7 +184,7 @@ void withdrawal_factors(const Column& c) {
   const Int n = c.nstg;
   IVec vflag = c.iarr(KDXR_RDWRK2.i(35), n);
   const Real rdv = KDXR_KDXRC4.r(kdxrc4::RDV);
-  RVec lfac = c.rarr(KDXR_RDWORK.i(86), n), vfac = c.rarr(KDXR_WUDL03.i(52), n);
+  RVec lfac = c.rarr(KDXR_RDWORK.i(86), n), vfac = c.rarr(KDXR_WUDL03.i(wudl03::PV), n);
   lfac(n) = 2.0;
   const Real rr = KDXR_KDXRC4.r(kdxrc4::RR);
   if (rr < miss && std::abs(rr) > eps) lfac(1) = 1.0 + (1.0 - rdv) / rr;
@@ -211,7 +211,7 @@ void zero_bottoms(const Column& c, const SpecState& spec) {
   if (!KDXR_KDXRC8.on(kdxrc8::ZEROB)) return;
   const Real b = KDXR_RDREA1.on(words::LNEWTN) ? KDXR_RDLMNT.r(1) : 1.1 * KDXR_KDXRC5.r(kdxrc5::LFLOOR);
   if (spec.bf) {
-    KDXR_KDXRC4.r(12) = b;
+    KDXR_KDXRC4.r(kdxrc4::BF) = b;
     KDXR_RDRMOL.r(12) = b;
     KDXR_KDXRC4.r(kdxrc4::B) = b * KDXR_KDXRC5.r(9);
   } else {
@@ -250,15 +250,15 @@ void kvalue_word(const Column& c) {
 // The deferred block status and the mole copies of end duties taken from heat streams.
 void settle(const SpecState& spec, const FeedState& fs) {
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
-  if (UU_KDXRC1.i(26) == 0) {
+  if (UU_KDXRC1.i(uurc1::DEFERRED) == 0) {
     if (fs.flash_status == 59)
-      UU_KDXRC1.i(26) = -59;
+      UU_KDXRC1.i(uurc1::DEFERRED) = -59;
     else if (fs.low_pressure)
-      UU_KDXRC1.i(26) = -27;
+      UU_KDXRC1.i(uurc1::DEFERRED) = -27;
     else if (fs.packing_efficiency)
-      UU_KDXRC1.i(26) = -54;
+      UU_KDXRC1.i(uurc1::DEFERRED) = -54;
     else if (fs.flash_status < 0)
-      UU_KDXRC1.i(26) = fs.flash_status;
+      UU_KDXRC1.i(uurc1::DEFERRED) = fs.flash_status;
   }
   if (spec.top_heat && !(KDXR_RDRMOL.r(8) < miss)) KDXR_RDRMOL.r(8) = -100000.0;
   if (spec.bottom_heat && !(KDXR_RDRMOL.r(9) < miss)) KDXR_RDRMOL.r(9) = 100000.0;

@@ -468,8 +468,8 @@ void feed_pass(const Column& c, bool print, EndSupply& e, FeedState& fs) {
   const Real ftot = KDXR_KDXRC5.r(kdxrc5::FTOT), s = UU_KDXRC7.r(27);
   KDXR_KDXRC5.r(kdxrc5::LFLOOR) = ftot * s;
   KDXR_KDXRC5.r(kdxrc5::VFLOOR) = ftot * s;
-  KDXR_KDXRC5.r(10) = 1000.0 * ftot;
-  KDXR_KDXRC5.r(11) = s != 0.0 ? ftot / s : ftot;
+  KDXR_KDXRC5.r(kdxrc5::LSTEPLO) = 1000.0 * ftot;
+  KDXR_KDXRC5.r(kdxrc5::LSTEPUP) = s != 0.0 ? ftot / s : ftot;
   KDXR_RDLMNT.r(1) = 0.01 * KDXR_KDXRC5.r(kdxrc5::LFLOOR);
   Real mass = 0.0;
   for (Int i = 1; i <= ls.nctot; ++i) mass += CMPMW(ls.comps(i)) * composite(i);

@@ -46,7 +46,7 @@ void unstaged(const Column& c, Int k, IVec node, IVec code) {
   const Int im = DMS_GLOBAL.i(dmsw::IMISS);
   const Int s = ientry(c, 1003, k), q = ientry(c, 1008, k);
   const Int p0 = TPSR_RD3X1.i(rd3x1::NSTGD), npa = TPSR_RDR3X1.i(8);
-  const bool bottom_pa = PXDN_RDR3X4.on(4);
+  const bool bottom_pa = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP);
   Int n = 0, cc = 0;
   if (s != im) {
     cc = ientry(c, 1004, k);
@@ -125,7 +125,7 @@ void product_pass(const Column& c, Products& p) {
   IVec lbasis = c.iarr(KDXR_RDIBAS.i(5), nn), vbasis = c.iarr(KDXR_RDIBAS.i(6), nn);
   RVec lvalue = c.rarr(KDXR_RDIBAS.i(7), nn), vvalue = c.rarr(KDXR_RDIBAS.i(8), nn);
   // Step 1.
-  if (!fresh && (UU_KDXRC2.i(3) == 4 || VT_VTMODE.i(words::VTCALC) >= 2)) {
+  if (!fresh && (UU_KDXRC2.i(uurc2::IALG) == 4 || VT_VTMODE.i(words::VTCALC) >= 2)) {
     RVec lprev = c.realv.sub(c.intv(222), n), vprev = c.realv.sub(c.intv(223), n);
     u(1) = lprev(1);
     u(n) = lprev(n);
@@ -192,7 +192,7 @@ void product_pass(const Column& c, Products& p) {
     return;
   }
   // Step 6: outlet heat streams.
-  const Int nqout = KDXR_RDQSTM.i(2), npa = TPSR_RDR3X1.i(8);
+  const Int nqout = KDXR_RDQSTM.i(words::NQOUT), npa = TPSR_RDR3X1.i(8);
   IVec eo1 = KDXR_RDWORK.i(95) >= 1 ? c.iarr(KDXR_RDWORK.i(95), nn + npa) : IVec();
   IVec eo2 = KDXR_RDWORK.i(96) >= 1 ? c.iarr(KDXR_RDWORK.i(96), nn + npa) : IVec();
   if (nqout > 0) {
@@ -213,7 +213,7 @@ void product_pass(const Column& c, Products& p) {
     }
   }
   // Step 7: pumparound heat streams belong to the pumparound's node.
-  const Int nqin = KDXR_RDQSTM.i(1);
+  const Int nqin = KDXR_RDQSTM.i(words::NQIN);
   for (Int q = 1; q <= npa; ++q) {
     const Int r = ientry(c, 816, q), t = ientry(c, 817, q);
     if (r != im && r - c.nfeed >= 1 && r - c.nfeed <= nqin) c.iarr(KDXR_RDWORK.i(93), nqin)(r - c.nfeed) = n + q;
@@ -280,7 +280,7 @@ void mass_balance(const Column& /*c*/) {
   const Real eps = DMS_RGLOB.r(dmsw::FLOOR);
   Real f = KDXR_KDXRC5.r(kdxrc5::FTOT) - UU_KDXC11.r(8);
   if (std::abs(f) < eps) f = 0.0;
-  KDXR_KDXRC5.r(3) = f;
+  KDXR_KDXRC5.r(kdxrc5::FH) = f;
   auto out_of_balance = [] {
     fail(-4, 7800, {"COLUMN NOT IN MASS BALANCE.", "CHECK FEEDS, PRODUCTS, AND COL-SPECS SKWS."});
   };

@@ -96,7 +96,7 @@ Int spec_type(Int pair) {
 void column_spec_pairs(SpecState& s, IVec intv, RVec realv, RVec q, Int nstg) {
   const Real miss = DMS_RGLOB.r(dmsw::RMISS), eps = DMS_RGLOB.r(dmsw::FLOOR);
   const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
-  Word* c4 = &KDXR_KDXRC4(1);
+  Word* c4 = &KDXR_KDXRC4(kdxrc4::RDV);
   auto val = [&](int w) -> Real& { return c4[w - 1].r; };
   const bool eo_mode = UU_STEXTR.on(1);
 
@@ -137,7 +137,7 @@ void column_spec_pairs(SpecState& s, IVec intv, RVec realv, RVec q, Int nstg) {
       s.tq = true;
       ++count;
       if (s.bottom_heat && count >= 2) {
-        UU_KDXRC1.i(26) = -1101;
+        UU_KDXRC1.i(uurc1::DEFERRED) = -1101;
         q(nstg) = 0.0;
         issue(3, 7080,
               {"HEAT STREAM TO TOP STAGE TAKEN AS COL-SPEC Q1.", "HEAT STREAM TO BOTTOM STAGE IGNORED BECAUSE ",

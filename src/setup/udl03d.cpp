@@ -300,7 +300,7 @@ bool Validator::vary(Int k) {
 
 // Step 5: the starting values the VARY service left against the current bounds.
 bool Validator::previous_solutions() {
-  if (!var.three && UU_KDXRC2.i(3) == 4 && !KDXR_KDXRC8.on(kdxrc8::NEWCOL)) return true;
+  if (!var.three && UU_KDXRC2.i(uurc2::IALG) == 4 && !KDXR_KDXRC8.on(kdxrc8::NEWCOL)) return true;
   const bool w2 = !var.three && UU_STEXTR.on(stextr::EO);
   const Int nv = a.nvary;
   RVec prev = nv > 0 && KDXR_WUDL03.i(34) >= 1 ? RVec(&plex(KDXR_WUDL03.i(34)).r, nv) : RVec();
@@ -799,9 +799,26 @@ struct VaryArrays {
     y = rpos(ix.i(16));
     ok = a.area1 && a.area2 && type && hpos && phas && active && a.varyvalue && lo && up && a.location && l && v &&
          q && t && x && y;
-    for (Int off : {rw2.i(37), rw2.i(38), rw1.i(1), rw1.i(2), rw1.i(3), rw1.i(4), rw1.i(6), rw1.i(73), rw1.i(86),
-                    rw1.i(91), KDXR_WUDL03.i(34), KDXR_WUDL03.i(35), KDXR_WUDL03.i(53), f15.i(1), f15.i(2), f15.i(3),
-                    f15.i(5), f15.i(6), f15.i(7), f15.i(8)})
+    for (Int off : {rw2.i(37),
+                    rw2.i(38),
+                    rw1.i(1),
+                    rw1.i(2),
+                    rw1.i(3),
+                    rw1.i(4),
+                    rw1.i(6),
+                    rw1.i(73),
+                    rw1.i(86),
+                    rw1.i(91),
+                    KDXR_WUDL03.i(34),
+                    KDXR_WUDL03.i(35),
+                    KDXR_WUDL03.i(wudl03::S3),
+                    f15.i(1),
+                    f15.i(2),
+                    f15.i(3),
+                    f15.i(5),
+                    f15.i(6),
+                    f15.i(7),
+                    f15.i(8)})
       ok = ok && located(off);
     if (!ok) {
       UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03D", "MANIPULATED-VARIABLE ARRAYS OF THIS COLUMN");
@@ -847,7 +864,7 @@ void manvar_setup(const Udl03dArgs& a) {
   Word init{}, refresh{};
   set_flag(init, true);
   MANVAR(nv, n, nc, nf, zero, a.comps, zero, rw(rw2.i(37)), rw(rw2.i(38)), r.l, r.v, rw(rw1.i(1)), rw(rw1.i(2)), r.q,
-         rw(KDXR_WUDL03.i(53)), rw(rw1.i(86)), r.t, rw(rw1.i(91)), &r.order(1), &r.split(1), rw(rw1.i(73)),
+         rw(KDXR_WUDL03.i(wudl03::S3)), rw(rw1.i(86)), r.t, rw(rw1.i(91)), &r.order(1), &r.split(1), rw(rw1.i(73)),
          a.varyvalue, r.type, a.location, r.hpos, init, refresh, iw(f15.i(1)), iw(f15.i(2)), rw(f15.i(3)),
          &r.weight(1), rw(f15.i(5)), rw(f15.i(6)), rw(f15.i(7)), rw(f15.i(8)),
          reinterpret_cast<const Word*>(iw(rw1.i(6))), rw(rw1.i(3)), r.feedf, &r.ubas(1), &r.wbas(1), &r.pv(1),
@@ -870,9 +887,9 @@ void csp3x_setup(const Udl03dArgs& a) {
   CSP3X(n, nstg, nfeed, a.location, isec(32), isec(29), w2(KDXR_RDIBAS.i(7)), w2(KDXR_RDIBAS.i(8)), rsec(12),
         w2(rw1.i(73)), x2.r(22), x2.r(1), x2.r(2), x2.r(23), x2.r(3), x2.r(24), x2.r(25), x2.r(6), x2.r(8), x2.r(11),
         x2.r(12), x2.r(13), x2.r(21), x2.r(26), x2.r(27), x2.r(28), x2.r(4), target2, a.varyvalue, mode,
-        TPSR_RD3X1.data(), w1(rw1.i(6)), x2.r(15), w2(rw1.i(1)), w2(rw1.i(2)), w2(rw1.i(3)), w1(f15.i(1)),
-        w1(f15.i(2)), w2(f15.i(3)), w2(f15.i(4)), w2(f15.i(5)), w2(f15.i(6)), w2(f15.i(7)), w2(f15.i(8)),
-        w2(rw1.i(4)), w2(KDXR_WUDL03.i(9)), w2(KDXR_WUDL03.i(10)), TPSR_RD3X1.i(16), w2(KDXR_WUDL03.i(34)),
+        TPSR_RD3X1.data(), w1(rw1.i(6)), x2.r(15), w2(rw1.i(1)), w2(rw1.i(2)), w2(rw1.i(3)), w1(f15.i(1)), w1(f15.i(2)),
+        w2(f15.i(3)), w2(f15.i(4)), w2(f15.i(5)), w2(f15.i(6)), w2(f15.i(7)), w2(f15.i(8)), w2(rw1.i(4)),
+        w2(KDXR_WUDL03.i(wudl03::PL1)), w2(KDXR_WUDL03.i(wudl03::PL2)), TPSR_RD3X1.i(16), w2(KDXR_WUDL03.i(34)),
         w2(KDXR_WUDL03.i(35)), nullptr, nullptr, nullptr, input::raddr(a.intv, a.realv, 2209),
         input::raddr(a.intv, a.realv, 2208), nullptr, nullptr, w2(KDXR_RDHTLS.i(1)), w2(KDXR_RDWRK2.i(49)),
         w2(KDXR_RDWRK2.i(51)), isec(30), w2(rw1.i(101)), isec(108));
@@ -885,7 +902,7 @@ void csp3x_setup(const Udl03dArgs& a) {
 bool simultaneous_type_built(Int t, bool efficiencies, bool nested, Int nrec) {
   if (t >= 53 && t <= 55) return efficiencies;
   if (t >= 56 && t <= 62) return nested && nrec >= 1;
-  if (t >= 47 && t <= 52) return nested && PXDN_RDR3X4.on(4) && nrec > TPSR_RDR3X1.i(8);
+  if (t >= 47 && t <= 52) return nested && PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) && nrec > TPSR_RDR3X1.i(8);
   return true;
 }
 
@@ -893,7 +910,7 @@ bool simultaneous_type_built(Int t, bool efficiencies, bool nested, Int nrec) {
 // number of records; null when the work area does not hold it.
 Real* utility_table(const Udl03dArgs& a, Int& nrec) {
   const Int npa = TPSR_RDR3X1.i(8), len = TPSR_RDR3X1.i(3);
-  nrec = npa + (PXDN_RDR3X4.on(4) ? 1 : 0);
+  nrec = npa + (PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) ? 1 : 0);
   if (KDXR_RDWORK.i(75) < 1 || nrec < 1 || len < 5) return nrec = 0, nullptr;
   return VaryArrays::rw(a, KDXR_RDWORK.i(75));
 }
@@ -1034,7 +1051,7 @@ void vary_service(const Udl03dArgs& a) {
   feed_flow_factors(a);
   if (UU_STEXTR.on(stextr::EO) || KDXR_RDREA1.on(words::LNEWTN))
     cspval_setup(a);
-  else if (UU_KDXRC2.i(3) == 4)
+  else if (UU_KDXRC2.i(uurc2::IALG) == 4)
     varyts_setup(a);
   else
     manvar_setup(a);

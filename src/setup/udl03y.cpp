@@ -104,12 +104,12 @@ void utility_ends(Setup& s) {
 void second_liquid(Setup& s) {
   for (int w = 1; w <= 4; ++w) UU_KDXC12.i(w) = 0;
   UU_KDXC13.i(uufw::WATER) = 0;
-  UU_KDXC13.i(2) = 0;
+  UU_KDXC13.i(uufw::WATERID) = 0;
   const Int code = s.blkctl(15);
   if (DMS_NCOMP.i(dmsw::WATER) > 0) {
     IVec list = s.intv.sub(KDXR_RDINDX.i(rdindx::COMPS), s.ncc);
     Int fw = 0;
-    UU_KDXC13.i(2) = PPUTL_IDXWAT(list.data(), &s.ncc, &fw);
+    UU_KDXC13.i(uufw::WATERID) = PPUTL_IDXWAT(list.data(), &s.ncc, &fw);
     UU_KDXC13.i(uufw::WATER) = PPUTL_IDXH2O(list.data(), &s.ncc);
     if (UU_KDXC13.i(uufw::WATER) != 0) {
       UU_KDXC12.set(3, s.propopt(6) <= 2);
@@ -131,13 +131,13 @@ void second_liquid(Setup& s) {
 
 // Step 6: temperature estimates.
 void temperature_estimates(Setup& s) {
-  const bool fresh = KDXR_KDXRC8.on(2), restored = KDXR_KDXDBS.on(1);
+  const bool fresh = KDXR_KDXRC8.on(kdxrc8::NEWCOL), restored = KDXR_KDXDBS.on(1);
   RVec t = s.section(8, s.nstg);
   const Int direct = s.intv(235), nt = s.intv(47);
   const bool pairs = nt != 0 && nt != s.imiss;
   // The second value of a stage is a held vapour-to-liquid ratio the balances honour; a stage
   // that names none must read as missing, not as a ratio of zero (no vapour at all).
-  RVec second = rwork(s, KDXR_WUDL03.i(77), s.nstg);
+  RVec second = rwork(s, KDXR_WUDL03.i(wudl03::RVL), s.nstg);
   for (Int j = 1; j <= second.size(); ++j) second(j) = s.miss;
   if (direct == 0 || direct == s.imiss) {
     UU_KDXRC1.i(25) = pairs ? nt : 0;
@@ -175,8 +175,8 @@ bool udl03y_column_specs(Setup& s) {
   RVec u(none.data(), s.nstg);
   if (s.intv(222) >= 1 && s.intv(222) + s.nstg - 1 <= s.realv.size()) u = s.realv.sub(s.intv(222), s.nstg);
   Int st = 0;
-  COLSPC(s.nstg, s.intv.size(), s.realv.size(), KDXR_KDXRC8.i(2), s.intv, s.realv, l, v, u, RVec(), UU_KDXRC1.i(uurc1::LEVEL),
-         st);
+  COLSPC(s.nstg, s.intv.size(), s.realv.size(), KDXR_KDXRC8.i(kdxrc8::NEWCOL), s.intv, s.realv, l, v, u, RVec(),
+         UU_KDXRC1.i(uurc1::LEVEL), st);
   if (st < 0) s.status() = st;
   return s.status() >= 0;
 }
@@ -235,7 +235,7 @@ void stage_marks(Setup& s) {
 bool estimates(Setup& s, State& st, Int lintv, Int lrealv) {
   setup::chemistry(s, lintv, lrealv);
   if (s.status() < 0) return false;
-  const bool fresh = KDXR_KDXRC8.on(2), restored = KDXR_KDXDBS.on(1);
+  const bool fresh = KDXR_KDXRC8.on(kdxrc8::NEWCOL), restored = KDXR_KDXDBS.on(1);
   if (!fresh) return true;
   if (restored) {
     for (int w : {5, 6, 7}) KDXR_KDXRC8.set(w, true);
@@ -246,8 +246,8 @@ bool estimates(Setup& s, State& st, Int lintv, Int lrealv) {
   st.x2est = setup::composition_estimates(s, 136, 15) != 0;
   UU_KDXRC1.i(23) = setup::composition_estimates(s, 140, 16);
   st.yest = UU_KDXRC1.i(23) != 0;
-  UU_KDXRC1.i(22) = setup::composition_estimates(s, 128, 13);
-  st.xest = UU_KDXRC1.i(22) != 0;
+  UU_KDXRC1.i(uurc1::CONTOPT) = setup::composition_estimates(s, 128, 13);
+  st.xest = UU_KDXRC1.i(uurc1::CONTOPT) != 0;
   auto spread = [&](int first, Int n, RVec target) {
     if (n == s.imiss || n <= 0) return false;
     IVec stg = s.ilist(first, n);
@@ -296,7 +296,7 @@ bool initial_profiles(Setup& s, const setup::Column& c, State& st) {
   a.f = c.rarr(KDXR_RDWORK.i(91), nctot).data();
   IVec nofeed = iwork(s, KDXR_RDWORK.i(6), n);
   a.nofeed = nofeed.size() > 0 ? nofeed.data() : nullptr;
-  RVec rb1 = rwork(s, KDXR_WUDL03.i(50), n), rb2 = rwork(s, KDXR_WUDL03.i(51), n);
+  RVec rb1 = rwork(s, KDXR_WUDL03.i(wudl03::BETA1), n), rb2 = rwork(s, KDXR_WUDL03.i(wudl03::BETA2), n);
   a.b1 = rb1.size() > 0 ? rb1.data() : b1.data();
   a.b2 = rb2.size() > 0 ? rb2.data() : b2.data();
   a.x = s.realv.sub(KDXR_RDINDX.i(rdindx::X), nc * n).data();
@@ -315,7 +315,8 @@ bool initial_profiles(Setup& s, const setup::Column& c, State& st) {
     RVec k = rwork(s, KDXR_RDWRK2.i(15), UU_RDREA2.i(8));
     a.rxkeys = k.size() > 0 ? reinterpret_cast<const Int*>(k.data()) : nullptr;
   } else if (KDXR_RDINDX.i(42) >= 1) {
-    a.erows = std::min<Int>(TPSR_RD3X1.i(rd3x1::NENTRY), (s.realv.size() - KDXR_RDINDX.i(42) + 1) / std::max<Int>(1, KDXR_RDNSLD.i(4)));
+    a.erows = std::min<Int>(TPSR_RD3X1.i(rd3x1::NENTRY),
+                            (s.realv.size() - KDXR_RDINDX.i(42) + 1) / std::max<Int>(1, KDXR_RDNSLD.i(words::NGROUPD)));
     a.e = &s.realv(KDXR_RDINDX.i(42));
   }
   a.z = z.data();
@@ -328,15 +329,15 @@ bool initial_profiles(Setup& s, const setup::Column& c, State& st) {
   std::vector<Int> keys(static_cast<size_t>(nc), 0);
   IVec key = iwork(s, KDXR_WUDL03.i(71), nc);
   a.key = key.size() > 0 ? key.data() : keys.data();
-  a.test = KDXR_KDXRC8.on(5);
+  a.test = KDXR_KDXRC8.on(kdxrc8::TGIVEN);
   a.xest = st.xest;
   a.x1est = st.x1est;
   a.x2est = st.x2est;
   a.yest = st.yest;
-  a.lest = KDXR_KDXRC8.on(6);
+  a.lest = KDXR_KDXRC8.on(kdxrc8::LGIVEN);
   a.vest = st.vest;
   a.vlest = st.vlest;
-  a.fresh = KDXR_KDXRC8.on(2);
+  a.fresh = KDXR_KDXRC8.on(kdxrc8::NEWCOL);
   a.ftot = KDXR_RD3X2.r(15);
   a.spec = KDXR_RD3X2.r(21);
   a.kind = TPSR_RD3X1.i(16);
@@ -382,7 +383,7 @@ bool key_checks(Setup& s) {
     udl03y_issue(2, 6,
                  {"AQUEOUS PHASE SHOULD BE THE 1ST LIQUID PHASE FOR 3-PHASE ELECTROLYTE",
                   "COLUMN WITH COMPUTED EQUILIBRIUM REACTION CONSTANT(S)."});
-    UU_KDXRC1.i(26) = -68;
+    UU_KDXRC1.i(uurc1::DEFERRED) = -68;
   }
   return true;
 }
@@ -402,14 +403,14 @@ bool decanters(Setup& s, Int& c1) {
   // A stage passes all of both liquids on unless a return fraction or a draw says otherwise, and
   // the bottom stage none (its liquid is the bottoms): the balances read these fractions on every
   // stage, not only on the decanters', and the bottoms' two liquids follow from them.
-  RVec r1 = rwork(s, KDXR_WUDL03.i(9), n), r2 = rwork(s, KDXR_WUDL03.i(10), n);
+  RVec r1 = rwork(s, KDXR_WUDL03.i(wudl03::PL1), n), r2 = rwork(s, KDXR_WUDL03.i(wudl03::PL2), n);
   for (RVec r : {r1, r2})
     for (Int j = 1; j <= r.size(); ++j) r(j) = j < n ? 1.0 : 0.0;
   if (ndec <= 0) return true;
   const bool pathn = KDXR_RDREA1.on(words::LNEWTN) || UU_STEXTR.on(stextr::EO);
   IVec nodec = iwork(s, KDXR_WUDL03.i(1), n), mark = iwork(s, KDXR_RDWORK.i(76), n + ndec);
-  IVec tcode = iwork(s, KDXR_WUDL03.i(76), ndec);
-  RVec tval = rwork(s, KDXR_WUDL03.i(75), ndec);
+  IVec tcode = iwork(s, KDXR_WUDL03.i(wudl03::DTOPT), ndec);
+  RVec tval = rwork(s, KDXR_WUDL03.i(wudl03::DTDIFF), ndec);
   const Int rows = n + ndec;
   RVec t = s.section(8, rows), p = s.section(9, rows), x = s.realv.sub(KDXR_RDINDX.i(rdindx::X), nc * rows);
   for (Int k = 1; k <= ndec; ++k) {
@@ -480,7 +481,7 @@ bool decanters(Setup& s, Int& c1) {
 void stage_types(Setup& s, Int c1) {
   const Int n = s.nstg, nc = s.ncc;
   const Real e = s.eps, rdv = KDXR_RD3X2.r(1);
-  IVec type = iwork(s, KDXR_WUDL03.i(79), n), ldraw = iwork(s, KDXR_RDWRK2.i(36), n),
+  IVec type = iwork(s, KDXR_WUDL03.i(wudl03::KIND), n), ldraw = iwork(s, KDXR_RDWRK2.i(36), n),
        vdraw = iwork(s, KDXR_RDWRK2.i(35), n), nodec = iwork(s, KDXR_WUDL03.i(1), n);
   auto has_decanter = [&](Int j) { return nodec.size() > 0 && !on(nodec(j)); };
   if (type.size() > 0) type(1) = c1;
@@ -503,13 +504,13 @@ void stage_types(Setup& s, Int c1) {
   const bool extra = rdv > e && (TPSR_RD3X1.i(18) >= 2 || TPSR_RD3X1.i(16) == 3 || TPSR_RD3X1.i(16) == 4 || side_decanter);
   if (extra) ++unknowns;
   TPSR_RD3X1.set(15, extra);
-  UU_KDXRC1.i(11) = unknowns;
+  UU_KDXRC1.i(uurc1::NUNK) = unknowns;
   // Flow floors.
-  RVec lf = rwork(s, KDXR_WUDL03.i(86), n), vf = rwork(s, KDXR_WUDL03.i(87), n);
+  RVec lf = rwork(s, KDXR_WUDL03.i(wudl03::LMIN), n), vf = rwork(s, KDXR_WUDL03.i(wudl03::VMIN), n);
   if (lf.size() == 0 || vf.size() == 0) return;
   const Real f = 0.1 * KDXR_RD3X2.r(15);
   RVec l = s.section(10, n), v = s.section(11, n);
-  const bool fresh = KDXR_KDXRC8.on(2);
+  const bool fresh = KDXR_KDXRC8.on(kdxrc8::NEWCOL);
   for (Int j = 1; j <= n; ++j) {
     lf(j) = fresh ? f : std::min(f, 0.1 * l(j));
     vf(j) = fresh ? f : std::min(f, 0.1 * v(j));
@@ -531,7 +532,7 @@ bool closing(Setup& s, const setup::Column& c, const State& st) {
     setup::utility_exchangers(s);
   }
   setup::heat_losses(s);
-  if (KDXR_KDXRC8.on(4)) {
+  if (KDXR_KDXRC8.on(kdxrc8::ZEROB)) {
     const Real beta = pathn ? KDXR_RDLMNT.r(1) : 1.1 * KDXR_RD3X2.r(18);
     if (st.spec.bf) {
       KDXR_RD3X2.r(27) = beta;
@@ -578,7 +579,7 @@ void end_step(Setup& s, const State& st) {
       set_flag(f95(n), c || d);
       set_flag(f96(1), !a || b);
       const bool bottom = !c || d;
-      set_flag(f96(n), bottom && !(PXDN_RDR3X4.on(4) && bottom && KDXR_RDLTRB.on(2)));
+      set_flag(f96(n), bottom && !(PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) && bottom && KDXR_RDLTRB.on(2)));
     }
   }
   // Every path ends with the pressure segments; the decanters' own pressures follow the stages'.
@@ -608,7 +609,7 @@ void UDL03Y(Int& nstg, Int& ncc, Int& nmati, Int& nqin, Int& nmato, Int& /*c4*/,
     setup::pressure_profile(s);
     if (s.status() < 0) return;
     temperature_estimates(s);
-    TPSR_RD3X1.set(7, KDXR_KDXRC8.on(4));
+    TPSR_RD3X1.set(7, KDXR_KDXRC8.on(kdxrc8::ZEROB));
     if (!udl03y_column_specs(s)) return;
     setup::three_phase_specs(s, st.spec);
     if (s.status() < 0) return;

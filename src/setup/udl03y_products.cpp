@@ -102,9 +102,11 @@ void stageless(const Column& c, Int k, IVec node, IVec code) {
       cd = cin;
     } else {
       if (cin == 4 && own != 1)
-        nd = PXDN_RDR3X4.on(4) && UU_KDXC17.i(kdxc17::BOTTOM) != 3 && UU_KDXC17.i(kdxc17::BOTTOM) != 6 ? n : n - 1;
+        nd = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) && UU_KDXC17.i(kdxc17::BOTTOM) != 3 && UU_KDXC17.i(kdxc17::BOTTOM) != 6
+                 ? n
+                 : n - 1;
       else
-        nd = PXDN_RDR3X4.on(4) ? p0 + npa + 1 : n;
+        nd = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) ? p0 + npa + 1 : n;
       cd = std::max<Int>(cin - 5, 0);
     }
   } else if (q != im) {
@@ -226,7 +228,7 @@ void three_phase_products(const Column& c, ThreeProducts& p) {
   }
   // Step 6: outlet heat streams.
   const bool eo_eval = UU_STEXTR.on(stextr::EO);
-  const Int nqout = KDXR_RDQSTM.i(2);
+  const Int nqout = KDXR_RDQSTM.i(words::NQOUT);
   IVec qout = iarr(c, KDXR_RDWORK.i(94), nqout + TPSR_RDR3X1.i(8));
   IVec f95 = iarr(c, KDXR_RDWORK.i(95), TPSR_RD3X1.i(rd3x1::NENTRY)), f96 = iarr(c, KDXR_RDWORK.i(96), TPSR_RD3X1.i(rd3x1::NENTRY));
   for (Int j = 1; j <= nqout; ++j) {
@@ -245,7 +247,7 @@ void three_phase_products(const Column& c, ThreeProducts& p) {
   }
   // Step 7: pumparound heat streams.
   const Int p0 = TPSR_RD3X1.i(rd3x1::NSTGD);
-  IVec qin = iarr(c, KDXR_RDWORK.i(93), KDXR_RDQSTM.i(1));
+  IVec qin = iarr(c, KDXR_RDWORK.i(93), KDXR_RDQSTM.i(words::NQIN));
   for (Int q = 1; q <= TPSR_RDR3X1.i(8); ++q) {
     const Int r = ientry(c, 816, q), t = ientry(c, 817, q);
     if (r != im && r - c.nfeed >= 1 && r - c.nfeed <= qin.size()) qin(r - c.nfeed) = p0 + q;

@@ -224,7 +224,7 @@ void duties(Table& b, RVec q) {
     take_duty(b, q(1), 7, kKindQ1, kQ1);
     if (bottom && t.count == 2) {
       TPSR_RD3X1.i(16) = b.kind;
-      UU_KDXRC1.i(26) = -1101;
+      UU_KDXRC1.i(uurc1::DEFERRED) = -1101;
       KDXR_RD3X2.r(12) = qn;
       q(n) = 0.0;
       issue(3, 7080,
@@ -334,7 +334,7 @@ void finish(Table& b) {
   static const char* kLabel[12] = {"RDV", "R", "BR", "L1", "VNT", "D", "B", "Q1", "QNT", "T1", "DF", "BF"};
   for (int k = 0; k < 4; ++k) history("");
   history(" ");
-  history(" **** COL-SPECS FOR " + unpack_words(&DMS_GLOBAL(27), 2) + " ****");
+  history(" **** COL-SPECS FOR " + unpack_words(&DMS_GLOBAL(dmsw::BLOCKID), 2) + " ****");
   history("");
   history(" ");
   history(" SPEC ID           VALUE ");
