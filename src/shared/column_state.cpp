@@ -19,7 +19,7 @@ namespace kdx::colstate {
 // their words in the offset table (component c at offset + c): a non-zero entry of the first,
 // an entry 1 (integer or real) of the second.
 bool held_out_of_vapour(Int c) {
-  const Int nonvolatile = DMS_IPOFF1.i(14), no_vapour = DMS_IPOFF1.i(1452);
+  const Int nonvolatile = DMS_IPOFF1.i(14), no_vapour = DMS_IPOFF1.i(dmsw::NONMOLECULAR);
   if (c < 1) return false;
   if (nonvolatile > 0 && std::fabs(DMS_PLEX[nonvolatile + c - 1].r) > DMS_RGLOB.r(dmsw::FLOOR)) return true;
   return no_vapour > 0 && (DMS_PLEX[no_vapour + c - 1].i == 1 || DMS_PLEX[no_vapour + c - 1].r == 1.0);
@@ -28,7 +28,7 @@ bool held_out_of_vapour(Int c) {
 // Solids of a stage: the substreams' flows and the fractions within them from the component
 // flows, the total in the last entry of the stage's row of the solids profile.
 void solids(Int n, Int nsolid, RMat s, Real* prof, Real* frac, const Int* counts) {
-  const Int w = KDXR_RDNSLD.i(4), g = KDXR_RDNSLD.i(3);
+  const Int w = KDXR_RDNSLD.i(words::NGROUPD), g = KDXR_RDNSLD.i(words::NGROUP);
   if (nsolid < 1 || prof == nullptr || w < 1) return;
   // Without substream counts the solids are one substream.
   const bool split = g >= 1 && counts != nullptr;

@@ -25,7 +25,7 @@ struct Unknown {
 };
 
 bool requested() { return (UU_STEXTR.i(stextr::EO) & 1) != 0; }
-bool second_switch() { return PXDN_RDR3X4.on(5); }
+bool second_switch() { return PXDN_RDR3X4.on(rdr3x4::TOP_LOOP); }
 // Last position of the extended stage numbering: the stage arrays' length.
 Int last_position() { return TPSR_RD3X1.i(rd3x1::NENTRY); }
 Int lpos(Int s) { return (s == 1 && second_switch()) ? last_position() : s; }

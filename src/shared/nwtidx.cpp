@@ -34,7 +34,7 @@ void NWTIDX(Int h, const Int* flag1, const Int* row1, const Int* ent1, const Int
   const Int nstg = TPSR_RD3X1.i(rd3x1::NSTG), ns5 = TPSR_RD3X1.i(rd3x1::NSTGD), nx = TPSR_RDR3X1.i(8), ne = ns5 + nx + 1;
   const Int code = UU_KDXC17.i(kdxc17::BOTTOM);
   const bool k2 = code == 2 || code == 5, k3 = code == 3 || code == 6;
-  const bool dbot = PXDN_RDR3X4.on(4);
+  const bool dbot = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP);
   auto map = [&](Int s) { return d(KDXR_WUDL03.i(63) + s - 1); };
   Int i = d(KDXR_RDWORK.i(79) + h - 1), j = d(KDXR_RDWORK.i(80) + h - 1);
   partner = above = pos1 = pos2 = pos3 = 0;

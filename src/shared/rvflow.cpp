@@ -43,7 +43,7 @@ Real scale() {
   const Real s = DU_RDREA4.r(3);
   return s != 0.0 ? s : 1.0;
 }
-bool rate_layout() { return VT_VTMODE.i(1) == 1 && VT_VTMODE.i(2) >= 2; }
+bool rate_layout() { return VT_VTMODE.i(words::VTACTV) == 1 && VT_VTMODE.i(words::VTCALC) >= 2; }
 
 }  // namespace
 
@@ -162,7 +162,7 @@ std::vector<Int> balance_cols(const Words& w, int row, Int n1, Int n2) {
 namespace {
 
 Int nstg() { return TPSR_RD3X1.i(rd3x1::NSTG); }
-bool three() { return PXDN_RDR3X4.on(1); }
+bool three() { return PXDN_RDR3X4.on(rdr3x4::THREE_PHASE); }
 
 // Flow-block sizes of the three-phase Newton layout: component form, or one total-flow column.
 Int block1() { return KDXR_RDRFRM.i(1) >= 2 || rvflow::rate_layout() ? 1 : KDXR_RDREA6.i(5); }
