@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/flash/entries.h"
 #include "engine/flash/records.h"
 #include "engine/llex/records.h"
@@ -144,7 +145,7 @@ struct Mix {
 // the flash fails.
 Real mixture_temperature(HydparCtx& c, Real* stream, const Mix& m, Real mw, Real p, bool vapour, Real start, Int s,
                          Int maxit, Real tol) {
-  const Int ncomp = DMS_NCOMP.i(1);
+  const Int ncomp = DMS_NCOMP.i(dmsw::NCOMP);
   for (Int k = 0; k < ncomp; ++k) stream[k] = 0.0;
   for (Int i = 0; i < c.ncc; ++i) stream[c.ids[i] - 1] = m.z[i];
   stream[ncomp] = 1.0;
@@ -160,8 +161,8 @@ Real mixture_temperature(HydparCtx& c, Real* stream, const Mix& m, Real mw, Real
   const Real spec2 = 0.0;
   Real test = start;
   Int status = 0;
-  Word* rwork = DMS_PLEX + (DMS_STWKWK.i(1) + SHS_STWORK.i(flash::stwork::REALWORK) - 2);
-  Word* iwork = DMS_PLEX + (DMS_STWKWK.i(2) + SHS_STWORK.i(flash::stwork::INTWORK) - 2);
+  Word* rwork = DMS_PLEX + (DMS_STWKWK.i(stwk::RAREA) + SHS_STWORK.i(flash::stwork::REALWORK) - 2);
+  Word* iwork = DMS_PLEX + (DMS_STWKWK.i(stwk::IAREA) + SHS_STWORK.i(flash::stwork::INTWORK) - 2);
   FLSH_FLASH(stream, &one, &one, &one, c.rec(s), &kind, &phase, &single, &maxit, &tol, &p, &spec2, &test, &c.level,
              &UU_KDXRC1.i(uurc1::PLEVEL), &zero, &minus1, rwork, iwork, &status);
   if (DMS_FLSCM2.i(dmsw::FLASH_FAULT) != 0) KDXR_DL3ERR.i(dl3err::FLASH) = 1;
@@ -273,7 +274,7 @@ Real column_liquid_part(const HydparCtx& c, const Real* xf, Real q, Real h, Real
                         Real* area, Int& key, Int& hctl, Real& hc) {
   hc = h;
   if (c.ncc >= c.nctot) return q;
-  FeedLiquidGroups g = feed_liquid_groups(c.ncc, c.nctot, c.ids, DMS_NCOMP.i(1), c.floor, xf, q);
+  FeedLiquidGroups g = feed_liquid_groups(c.ncc, c.nctot, c.ids, DMS_NCOMP.i(dmsw::NCOMP), c.floor, xf, q);
   Real hb = 0.0, ha = 0.0;
   if (!g.idb.empty() || !g.ida.empty()) {
     Int nb = static_cast<Int>(g.idb.size()), na = static_cast<Int>(g.ida.size()), st = 0;
@@ -325,7 +326,7 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
             Real* w49, Real* w50, Real* w51, Real* w53, Real* w52, Real* w55, Real* w54, Real* w57, Real* w56,
             Real* w58, Real* w59, Real* w60, Real* fsl2, Real* fsv2, Int& nctot) {
   HydparCtx c{nstg,           ncc,  nctot, nfeed, flevel, hopt, ids, pr, DMS_RGLOB.r(dmsw::RMISS),
-              DMS_RGLOB.r(2), true, true,  {},    {},     {},   {}};
+              DMS_RGLOB.r(dmsw::FLOOR), true, true,  {},    {},     {},   {}};
   c.idx.resize(static_cast<size_t>(std::max<Int>(nctot, ncc)));
   c.xr.resize(c.idx.size());
   c.yr.resize(c.idx.size());
@@ -343,9 +344,9 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
   const Real t1 = t[0];
   c.full = !(w30 != nullptr && w30[0] == kNoHydraulics);
   c.props = c.full && on(KDXR_KDXRC8.i(kdxrc8::SIZING));
-  const Int nvr = TPSR_RDR3X1.i(2), npa = TPSR_RDR3X1.i(8);
+  const Int nvr = TPSR_RDR3X1.i(rdr3x1::NPA), npa = TPSR_RDR3X1.i(8);
   const bool rate_based = VT_VTMODE.i(words::VTCALC) >= 2 && VT_VTMODE.i(words::VTACTV) == 1;
-  const bool alt = rate_based || nvr > 0 || on(PXDN_RDR3X4.i(1)) || on(KDXR_RDLTDR.i(1));
+  const bool alt = rate_based || nvr > 0 || on(PXDN_RDR3X4.i(rdr3x4::THREE_PHASE)) || on(KDXR_RDLTDR.i(1));
   const bool newton = on(KDXR_RDREA1.i(words::LNEWTN));
   const Real lnstg = l[nstg - 1];
   // The bottom circulation's flow joins the last stage's liquid only when there is one (without
@@ -365,7 +366,8 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
   const bool ownp = intv[929 - 1] == 1;
   // The absorber form keeps the feeds' enthalpies without their ideal-gas part (outside the
   // Newton inside loop and equation-oriented use); the streams to a stage take it back.
-  const bool idlg = UU_KDXRC2.i(16) > 0 && UU_KDXRC2.i(9) != 3 && c.rec(1)[2] == 0 && !on(UU_STEXTR.i(1)) && !alt;
+  const bool idlg =
+      UU_KDXRC2.i(uurc2::IABS) > 0 && UU_KDXRC2.i(uurc2::IILM) != 3 && c.rec(1)[2] == 0 && !on(UU_STEXTR.i(1)) && !alt;
   std::vector<Real> idlg_work(static_cast<size_t>(ncc));
   auto feed_enthalpy = [&](Real h, const Real* z) {
     if (idlg) HIDLG(-1, ncc, ids, UU_KDXRC1.i(uurc1::PLEVEL), z, h, nullptr, idlg_work.data());
@@ -380,7 +382,7 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
   // liquid to S2 (a three-phase column's decanter stage W6 and stage 2, or stage 1 and W6).
   Int s1 = 1, s2 = 2;
   if (on(PXDN_RDR3X4.i(rdr3x4::THREE_PHASE))) {
-    const Int w6 = TPSR_RD3X1.i(6);
+    const Int w6 = TPSR_RD3X1.i(rd3x1::NENTRY);
     if (intv[40 - 1] == 0) s1 = w6;
     else s2 = w6;
   }

@@ -7,13 +7,14 @@
 #include "core/format.h"
 #include "core/types.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/report/report.h"
 #include "src/report/pass.h"
 #include "src/shared/message.h"
 
 namespace kdx::sizing_lines {
 
-inline void put(const std::string& line) { write_line(DMS_FLES.i(14), line); }
+inline void put(const std::string& line) { write_line(DMS_FLES.i(dmsw::REPORT_UNIT), line); }
 inline void blank(int n = 1) {
   for (int k = 0; k < n; ++k) put("");
 }

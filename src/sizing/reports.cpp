@@ -10,6 +10,7 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/du/sizprf.h"
 #include "engine/report/report.h"
 #include "engine/sizing/tpsr.h"
@@ -221,7 +222,8 @@ void flood_warning(const Word* blockid, const sizing_lines::Lists& l, Int lintv,
   if (!(frac > 0.8) || !input::given(frac)) return;
   const Name8 who = name8("PCKWRT");
   const Int level = 4, msg = 8172, zero = 0, two = 2;
-  if (DMS_IRRCHK(who.w, &level, &msg, &DMS_GLOBAL.i(6), &DMS_GLOBAL.i(8), &zero, &zero, &two) == 0) return;
+  if (DMS_IRRCHK(who.w, &level, &msg, &DMS_GLOBAL.i(dmsw::GLEVEL), &DMS_GLOBAL.i(dmsw::IMISS), &zero, &zero, &two) == 0)
+    return;
   const std::string id = blockid ? unpack_words(blockid, 2) : std::string(8, ' ');
   const std::string pct = fmt::X(6) + fmt::F(100.0 * frac, 8, 2) + "%" + fmt::X(2);
   const Int k = sizing_lines::detail_entry(l, l.il(495, i));
@@ -862,14 +864,14 @@ void HYDRPT(Int& nstg, Int& dir, Int& nsel, const Int* sel, Real* tvt, Real* ml,
   ZREP_VCONV1(&c22, &one, &tsub, &tsubc, tlab);
   // The report's flow scale; an engine that leaves it unset means no scaling.
   const Real scale = DMS_RPTGLB.r(13) > 0.0 ? DMS_RPTGLB.r(13) : 1.0;
-  if (std::abs(scale - 1.0) > DMS_RGLOB.r(2))
+  if (std::abs(scale - 1.0) > DMS_RGLOB.r(dmsw::FLOOR))
     for (int k : {0, 1, 2, 3, 9})
       for (Int j = 0; j < n; ++j) o(k)[j] *= scale;
   const bool mshow = n >= 2 && marangoni[1] < miss;
   auto label = [&](int k, int w) { return fmt::A(unpack_words(lab[k], 8), w); };
   hydraulic_banner(mshow);
   auto stage_no = [&](Int j) { return "  " + fmt::I(dir == -1 ? n - j + 1 : j, 3); };
-  const bool subcooled = UU_KDXRC1.i(4) != 0 && tsub < miss;
+  const bool subcooled = UU_KDXRC1.i(uurc1::SUBCOOL) != 0 && tsub < miss;
   std::vector<std::string> temp, flows, props, hyd;
   for (Int k = 0; k < nsel; ++k) {
     const Int j = sel[k];
@@ -1005,14 +1007,14 @@ void HYDRP2(Int& nstg, Int& dir, Int& nsel, const Int* sel, Real* tvt, Real* /*f
   Real tsubc = tsub;
   ZREP_VCONV1(&c22, &one, &tsub, &tsubc, tvlab);
   const Real scale = DMS_RPTGLB.r(13) > 0.0 ? DMS_RPTGLB.r(13) : 1.0;
-  if (std::abs(scale - 1.0) > DMS_RGLOB.r(2))
+  if (std::abs(scale - 1.0) > DMS_RGLOB.r(dmsw::FLOOR))
     for (Real* o : {o7, o8, o9, o10, o11, o12, o13, o14, o30})
       for (Int j = 0; j < n; ++j) o[j] *= scale;
   const bool mshow = n >= 2 && marangoni[1] < miss;
   auto lab = [&](int k, int w) { return fmt::A(unpack_words(c[k].label, 8), w); };
   hydraulic_banner(mshow);
   auto stage_no = [&](Int j) { return "  " + fmt::I(dir == -1 ? n - j + 1 : j, 3); };
-  const bool subcooled = UU_KDXRC1.i(4) != 0 && tsub < miss;
+  const bool subcooled = UU_KDXRC1.i(uurc1::SUBCOOL) != 0 && tsub < miss;
   std::vector<std::string> temp, mass, vol, mw, dens, visc, hyd;
   auto four = [&](Int j, const Real* a, const Real* b, const Real* cc, const Real* d) {
     const size_t i = static_cast<size_t>(j - 1);

@@ -11,6 +11,7 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/du/sizprf.h"
 #include "engine/report/report.h"
 #include "engine/sizing/tpsr.h"
@@ -181,7 +182,7 @@ void tray_specifications(const TrtwrtSection& s) {
   sizing_lines::blank();
   if (!s.lattice && s.type != kCustom) {
     sizing_lines::put("    DOWNCOMER ARRANGEMENT" + fmt::X(37) + "CONVENTIONAL");
-    Int unit_no = DMS_FLES.i(14), np = s.np;
+    Int unit_no = DMS_FLES.i(dmsw::REPORT_UNIT), np = s.np;
     DU_TRAYDR(&unit_no, &np);
     sizing_lines::put(sizing_lines::int_line("NUMBER OF PASSES", s.np));
   } else if (s.lattice) {
@@ -629,7 +630,9 @@ void stage_tables(const Read& r, const TrtwrtSection& s, Int i, Int nstg, Real* 
 void warn(Int number, const std::vector<std::string>& lines) {
   const Name8 who = name8("TRTWRT");
   const Int level = 4, zero = 0, two = 2;
-  if (DMS_IRRCHK(who.w, &level, &number, &DMS_GLOBAL.i(6), &DMS_GLOBAL.i(8), &zero, &zero, &two) == 0) return;
+  if (DMS_IRRCHK(who.w, &level, &number, &DMS_GLOBAL.i(dmsw::GLEVEL), &DMS_GLOBAL.i(dmsw::IMISS), &zero, &zero, &two) ==
+      0)
+    return;
   int k = 1;
   for (const std::string& l : lines) set_errout(k++, l);
   const Int n = static_cast<Int>(lines.size());

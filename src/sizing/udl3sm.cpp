@@ -259,7 +259,7 @@ struct SmProps {
   // column takes the free-water record (word 5) in place of its first word.
   std::array<Int, 6> second(Int slot, const Real* x2) const {
     std::array<Int, 6> r = record(slot + LLEX_RDNBOP.i(1));
-    const Int wpos = UU_KDXC13.i(1);
+    const Int wpos = UU_KDXC13.i(uufw::WATER);
     if (e.fw && wpos >= 1 && wpos <= e.ncc && std::abs(x2[wpos - 1] - 1.0) < floor) r[0] = r[4];
     return r;
   }
