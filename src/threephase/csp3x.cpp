@@ -250,7 +250,7 @@ void CSP3X(Int& n, Int& nstg, Int& nfeed, Int* index, Int* index2, Int* type, Re
            Real* fetch7, Real* fetch8, Real* fetch9, Real* hloss, Real* w, Real* x, Int* phase, Real* feedg,
            Int* apply) {
   if (n <= 0) return;
-  const bool fetch_mode = mode == -1, given = KDXR_KDXRC8.on(2);
+  const bool fetch_mode = mode == -1, given = KDXR_KDXRC8.on(kdxrc8::NEWCOL);
   const Real rmiss = DMS_RGLOB.r(dmsw::RMISS);
   const Real imiss = static_cast<Real>(DMS_GLOBAL.i(dmsw::IMISS));
   // Step 2: a fresh start keeps no second values.

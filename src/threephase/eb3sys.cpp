@@ -92,7 +92,7 @@ Column column(const EbSystem& s) {
   c.nomb_last = KDXR_RDLTRB.on(1);
   // A bottom pumparound that carries the last stage's duty takes its energy balance away.
   const Int pa = TPSR_RDR3X1.i(8) + 1;
-  c.noeb_last = PXDN_RDR3X4.on(4) && !KDXR_RDLTRB.on(2) && !KDXR_RDLTRB.on(3) && pa >= 1 &&
+  c.noeb_last = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) && !KDXR_RDLTRB.on(2) && !KDXR_RDLTRB.on(3) && pa >= 1 &&
                 pa <= s.patab.cols() && s.patab.rows() >= 3 && s.patab(3, pa) > 0;
   c.row4 = c.mode != 1 && !KDXR_RDREA8.on(15) && flag(s.pv, 1);
   const Int bottom = UU_KDXC17.i(kdxc17::BOTTOM);
@@ -746,10 +746,10 @@ void EB3ORD(const EbSystem& s, Int neqn, IVec order) {
 void EB3VTX(EbSystem& s, RVec x, RVec upper, RVec lower, RVec step) {
   const Column c = column(s);
   const Pos p{s};
-  const Real q = KDXR_KDXRC5.r(4);
+  const Real q = KDXR_KDXRC5.r(kdxrc5::FTOT);
   // Without a flow reference the flows keep no upper bound (1e5 x 0 would pin them at zero).
   const Real hi = q > 0.0 ? 1.0e5 * q : c.rmiss;
-  const bool empty_bottom = KDXR_KDXRC8.i(4) != 0;
+  const bool empty_bottom = KDXR_KDXRC8.i(kdxrc8::ZEROB) != 0;
   Int k = 0;
   const auto low = [&](Real flow) { return c.eo ? 1.0e-34 : std::max(1.0e-33, 0.05 * std::min(q, flow)); };
   const auto put = [&](Real v, Real lo, Real hi) { ++k, x(k) = v, lower(k) = lo, upper(k) = hi, step(k) = c.rmiss; };

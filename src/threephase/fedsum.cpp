@@ -53,7 +53,7 @@ void FEDSUM(IVec opt, IVec ids, IVec s3, IVec s4, IVec excl, RVec p, RVec f, RVe
          fb, v24, sid);
   (void)ibase;
   // Step 3: the parts of every feed onto their stages.
-  const bool ideal_gas_basis = KDXR_KDXRC8.on(9);
+  const bool ideal_gas_basis = KDXR_KDXRC8.on(kdxrc8::IGBASE);
   for (Int j = 1; j <= nf; ++j) {
     const Real lpart = (1.0 - vf(j)) * fb(j), vpart = vf(j) * fb(j);
     const Int s = sl(j), sv2 = sv(j);

@@ -143,7 +143,7 @@ void LOG3X(const Int& pack, const Int& unpack, const Int& residual, Real& kb, RV
   } else if (on(residual)) {
     Read act{{x, d, true}};
     walk(c, act);
-    const Int n = UU_KDXRC1.i(11);
+    const Int n = UU_KDXRC1.i(uurc1::NUNK);
     error = n > 0 ? std::sqrt(act.sum / n) : 0.0;
   }
 }

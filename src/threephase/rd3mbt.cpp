@@ -14,6 +14,7 @@
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
+#include "engine/uu/words.h"
 #include "src/records/records.h"
 #include "src/shared/weights.h"
 #include "src/threephase/threephase.h"
@@ -57,7 +58,7 @@ struct Net {
 // Step 1: the duty of every unit whose duty is not imposed, from its energy balance.
 void duties(const Net& n) {
   const Rd3mbtArgs& a = n.a;
-  const Int reboiler = PXDN_RDR3X4.on(4) ? n.nsd + TPSR_RDR3X1.i(8) + 1 : n.nstg;
+  const Int reboiler = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) ? n.nsd + TPSR_RDR3X1.i(8) + 1 : n.nstg;
   for (Int u = 1; u <= n.nunit; ++u) {
     if (a.kqspec(u) >= 1) continue;
     Real q = -a.hfunit(u);
@@ -144,7 +145,7 @@ Real ratio_distillate(const Net& n, Int k) {
 
 Real boilup(const Net& n, Int k) {
   const Rd3mbtArgs& a = n.a;
-  const Int code = UU_KDXC17.i(11), u = n.nstg - ((code == 3 || code == 6) ? 2 : 1);
+  const Int code = UU_KDXC17.i(kdxc17::BOTTOM), u = n.nstg - ((code == 3 || code == 6) ? 2 : 1);
   Real vb = 0.0;
   for (Int e = a.kpv(u); e < a.kpv(u + 1); ++e) vb += a.fsv(a.kfv(e)) * n.V(a.ksv(e), k);
   return vb;
@@ -220,7 +221,7 @@ void side_draws(const Net& n) {
 // Step 4: pumparound results.
 void pumparounds(const Net& n) {
   const Rd3mbtArgs& a = n.a;
-  const Int npa = TPSR_RDR3X1.i(2), nres = TPSR_RDR3X1.i(3), nspc = TPSR_RDR3X1.i(4);
+  const Int npa = TPSR_RDR3X1.i(rdr3x1::NPA), nres = TPSR_RDR3X1.i(3), nspc = TPSR_RDR3X1.i(4);
   for (Int p = 1; p <= npa; ++p) {
     const Int m = n.nsd + p;
     const auto spc = [&](Int w) { return a.kpaspc((p - 1) * nspc + w); };
@@ -254,18 +255,18 @@ void final_pass(const Net& n) {
     if (on(a.lv(u)))
       for (Int q = a.kxv(u); q < a.kxv(u + 1); ++q) a.fsvs(q) = a.fsv(q);
   }
-  const bool fw = !n.three && UU_KDXC12.on(1);
-  if (UU_KDXRC1.i(4) > 0) {
+  const bool fw = !n.three && UU_KDXC12.on(uufw::FWON);
+  if (UU_KDXRC1.i(uurc1::SUBCOOL) > 0) {
     const Int last = n.nunit;
-    UU_KDXC10.r(1) = a.tunit(last);
-    UU_KDXC10.r(5) = a.qunit(last);
+    UU_KDXC10.r(uufw::TSUB) = a.tunit(last);
+    UU_KDXC10.r(uufw::QSUB) = a.qunit(last);
     for (Int i = 1; i <= n.nc; ++i) a.xlast(i) = fw ? a.xl1u(i, last) : a.xlu(i, last);
   }
   if (fw) {
     const Int u = KDXR_RDR3X6.i(1);
     const Real water = n.prod2(u) * a.fl2(u);
-    UU_KDXC11.r(6) = water;
-    UU_KDXC11.r(5) = a.fl2(u) - water;
+    UU_KDXC11.r(uufw::FWP) = water;
+    UU_KDXC11.r(uufw::FWR) = a.fl2(u) - water;
     UU_KDXC11.r(13) = a.fl1(u);
     UU_KDXC11.r(14) = a.fl2(1);
     UU_KDXC11.r(15) = a.fl1(1);
@@ -276,13 +277,13 @@ void final_pass(const Net& n) {
 
 void RD3MBT(const Rd3mbtArgs& a) {
   const Net n{a,
-              TPSR_RD3X1.i(1),
-              TPSR_RD3X1.i(2),
-              TPSR_RD3X1.i(5),
-              TPSR_RD3X1.i(6),
-              KDXR_RDNSLD.i(2),
-              std::max<Int>(KDXR_RDNSLD.i(4), 1),
-              PXDN_RDR3X4.on(1)};
+              TPSR_RD3X1.i(rd3x1::NC),
+              TPSR_RD3X1.i(rd3x1::NSTG),
+              TPSR_RD3X1.i(rd3x1::NSTGD),
+              TPSR_RD3X1.i(rd3x1::NENTRY),
+              KDXR_RDNSLD.i(words::NSOLID),
+              std::max<Int>(KDXR_RDNSLD.i(words::NGROUPD), 1),
+              PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)};
   duties(n);
   if (a.pass <= 1) return;
   specifications(n);

@@ -31,6 +31,7 @@
 #include "core/text.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/initv.h"
+#include "engine/dms/words.h"
 #include "engine/du/column.h"
 #include "engine/du/du.h"
 #include "engine/numerics/numerics.h"
@@ -45,6 +46,7 @@
 #include "src/insideout/thermosyphon.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
 #include "src/shared/vectors.h"
@@ -259,20 +261,20 @@ void profiles(Driver& d, Int final) {
 
 // Entry steps 1 to 6: the settings of the call.
 void entry_settings(Driver& d) {
-  d.dl3err_entry = KDXR_DL3ERR.r(1);
+  d.dl3err_entry = KDXR_DL3ERR.r(dl3err::FLASH);
   UU_KDXRC1.i(uurc1::OUTER) = 0;
   const auto& c7 = UU_KDXRC7;
-  if (KDXR_KDXRC8.on(2)) d.tau = c7.r(3);
+  if (KDXR_KDXRC8.on(kdxrc8::NEWCOL)) d.tau = c7.r(3);
   else d.tau = std::max(c7.r(2), c7.r(23) * c7.r(1));
   d.phi = c7.r(10);
-  if (d.nva > 0 && (!KDXR_KDXRC8.on(2) || c7.r(4) == 0.0)) {
+  if (d.nva > 0 && (!KDXR_KDXRC8.on(kdxrc8::NEWCOL) || c7.r(4) == 0.0)) {
     d.tau = c7.r(2);
     d.phi = 0.5;
   }
   KDXR_RD3X4.i(1) = -1;
   KDXR_RD3X3.r(3) = 0.5;
   KDXR_RD3X4.i(2) = 0;
-  UU_KDXRC2.i(16) = 1;
+  UU_KDXRC2.i(uurc2::IABS) = 1;
   KDXR_RD3X2.r(18) = c7.r(27) * KDXR_RD3X2.r(15);
   d.hydraulic = pressures_from_sections();
 }
@@ -288,7 +290,7 @@ void singular(Driver& d, Int number) {
 // Initial passes: the split, the balances and, for a cold start with a wide span, the stored
 // temperatures back.
 Stop initial_passes(Driver& d) {
-  const Int passes = std::max<Int>(UU_KDXRC2.i(17), 1);
+  const Int passes = std::max<Int>(UU_KDXRC2.i(uurc2::COLD_PASSES), 1);
   for (Int pass = 1; pass <= passes; ++pass) {
     DMS_PPITER();
     split(d, true);
@@ -300,7 +302,8 @@ Stop initial_passes(Driver& d) {
     }
     component_balance(d);
     const Int w25 = UU_KDXRC1.i(25);
-    if (KDXR_KDXRC8.on(5) && KDXR_KDXRC8.on(2) && d.t(d.n) - d.t(1) > 20.0 && (w25 >= 5 || w25 >= d.n / 2))
+    if (KDXR_KDXRC8.on(kdxrc8::TGIVEN) && KDXR_KDXRC8.on(kdxrc8::NEWCOL) && d.t(d.n) - d.t(1) > 20.0 &&
+        (w25 >= 5 || w25 >= d.n / 2))
       for (Int j = 1; j <= TPSR_RD3X1.i(rd3x1::NSTGD); ++j) d.t(j) = d.tinit(j);
   }
   return Stop::None;
@@ -312,7 +315,7 @@ Real seconds_now(const Driver& d) {
 }
 
 // The time the engine allows the run (DMS_RGLOB 9); 0 or less: no limit.
-Real time_limit() { return DMS_RGLOB.r(9); }
+Real time_limit() { return DMS_RGLOB.r(dmsw::TIME_LIMIT); }
 
 // Start of the iteration.
 Stop start_iteration(Driver& d) {
@@ -327,7 +330,7 @@ Stop start_iteration(Driver& d) {
   outer_vector(d, -1, 0, 0);
   profiles(d, 0);
   d.tlast = seconds_now(d);
-  if (KDXR_KDXRC8.on(2) && time_limit() > 0.0 && time_limit() - d.tlast <= 5.0) {
+  if (KDXR_KDXRC8.on(kdxrc8::NEWCOL) && time_limit() > 0.0 && time_limit() - d.tlast <= 5.0) {
     d.status() = -98;
     message(me(), 2, 2, block_level(), {X(6) + "INSUFFICIENT TIME TO EXECUTE KOLDRAX BLOCK; BLOCK BYPASSED."});
     return Stop::Checks;
@@ -364,7 +367,7 @@ void inner_step(Driver& d) {
 
 // Middle pass item 2: the inner iterations.
 InnerEnd inner_loop(Driver& d) {
-  const Int maxil = UU_KDXRC2.i(2);
+  const Int maxil = UU_KDXRC2.i(uurc2::MAXIL);
   for (Int k = 1;; ++k) {
     UU_KDXRC1.i(uurc1::INNER) = k;
     ++d.il_outer;
@@ -488,7 +491,7 @@ void design_step(Driver& d) {
 // The threshold of middle step item 6: answers whether it ends the loop.
 bool below_threshold_ends(const Driver& d) {
   const Int it = UU_KDXRC1.i(uurc1::OUTER);
-  if (KDXR_KDXRC8.on(2) && it == 1) return true;
+  if (KDXR_KDXRC8.on(kdxrc8::NEWCOL) && it == 1) return true;
   return it >= 2 && d.eout > UU_KDXRC7.r(4);
 }
 
@@ -530,7 +533,7 @@ Stop middle_loop(Driver& d) {
     ++d.kmid;
     d.inner_failed = false;
     d.far = 0;
-    d.method = UU_KDXRC2.i(9);
+    d.method = UU_KDXRC2.i(uurc2::IILM);
     const InnerEnd end = inner_loop(d);
     if (end == InnerEnd::EnergyFailed) return d.status() == -97 ? Stop::Step6 : (d.nspec > 0 ? Stop::Design : Stop::Step4);
     if (d.bound >= 1) d.inner_failed = true;
@@ -547,7 +550,7 @@ Stop stop_tests(Driver& d) {
   if (d.bound_count >= 3) return Stop::FlowLimit;
   const Real tol = UU_KDXRC7.r(1);
   if (d.eout < tol && d.eps < tol && (d.design_converged || d.nva == 0)) return Stop::Converged;
-  if (UU_KDXRC2.i(1) != 1 && it > 1 && time_limit() > 0.0) {
+  if (UU_KDXRC2.i(uurc2::MAXOL) != 1 && it > 1 && time_limit() > 0.0) {
     const Real now = seconds_now(d);
     if (time_limit() - now <= 2.0 * (now - d.tlast)) {
       d.status() = -99;
@@ -557,7 +560,7 @@ Stop stop_tests(Driver& d) {
     }
     d.tlast = now;
   }
-  const Int maxol = UU_KDXRC2.i(1);
+  const Int maxol = UU_KDXRC2.i(uurc2::MAXOL);
   if ((it > 1 || maxol == 1) && it >= maxol) {
     d.status() = -100;
     if (d.eout < tol && !d.design_converged && d.nva > 0)
@@ -679,7 +682,7 @@ void hydraulics(Driver& d) {
 
 // One outer iteration; answers how the run goes on.
 Stop outer_iteration(Driver& d) {
-  KDXR_DL3ERR.r(1) = 0.0;
+  KDXR_DL3ERR.r(dl3err::FLASH) = 0.0;
   const Int it = ++UU_KDXRC1.i(uurc1::OUTER);
   DMS_PPITER();
   d.design_active = it >= 2 && d.nva > 0 && d.nodesign == 0 && (d.eout <= UU_KDXRC7.r(4) || UU_KDXRC7.r(4) == 0.0);
@@ -899,10 +902,10 @@ void end_section(Driver& d, Stop from) {
             {X(6) + "BLOCK CALCULATIONS CANNOT CONTINUE BECAUSE ORGANIC PHASE DISAPPEARS. ",
              X(6) + "ORGANIC PHASE MUST BE PRESENT FOR FREE WATER CALCULATIONS. "});
   }
-  if (UU_KDXC16.r(5) < 0.0 && VT_VTMODE.i(2) == 0)
+  if (UU_KDXC16.r(kdxc16::DUTY) < 0.0 && VT_VTMODE.i(words::VTCALC) == 0)
     message(me(), 4, 15, block_level(), {X(6) + "CALCULATED REBOILER DUTY IS NEGATIVE."});
   if (ZMTH_KDXRC3.i(27) >= 5) PRTEST(d.n, d.nc, d.ids, d.t, RMat(d.x.data(), d.nc, d.n), d.y);
-  KDXR_DL3ERR.r(1) = std::max(KDXR_DL3ERR.r(1), d.dl3err_entry);
+  KDXR_DL3ERR.r(dl3err::FLASH) = std::max(KDXR_DL3ERR.r(dl3err::FLASH), d.dl3err_entry);
 }
 
 Stop run(Driver& d) {
@@ -931,7 +934,7 @@ bool bind_work(Driver& d) {
                 W::PV, W::S3, W::ALPHA1, W::ALPHA2, W::LP, W::VP, W::MATV, W::DTDIFF, W::RVL, W::NPHASE, W::KIND,
                 W::CLL, W::OWNSPL, W::LLOW, W::VLOW, W::LMIN, W::VMIN})
     if (!d.has(w)) return false;
-  if (UU_KDXRC2.i(9) == 0 && !d.has(W::JAC)) return false;
+  if (UU_KDXRC2.i(uurc2::IILM) == 0 && !d.has(W::JAC)) return false;
   const Int m = d.nslot, nc = d.nc, n = d.n;
   auto sl = [&](int w) { return RVec(d.wr(w), m); };
   auto st = [&](int w) { return RVec(d.wr(w), n); };
@@ -1034,7 +1037,7 @@ void UDL03Z(Int& nmati, Int& nvary, Int& nspec, Word* /*tpsr*/, Real* t, Real* p
   d.n = TPSR_RD3X1.i(rd3x1::NSTG);
   d.ndec = std::max<Int>(TPSR_RD3X1.i(rd3x1::NDEC), 0);
   d.nslot = TPSR_RD3X1.i(rd3x1::NSTGD);
-  d.ni = UU_KDXRC1.i(11);
+  d.ni = UU_KDXRC1.i(uurc1::NUNK);
   d.no = UU_KDXRC1.i(uurc1::VECLEN);
   d.nvary = nvary, d.nspec = nspec;
   d.iplex = iplex, d.rplex = rplex, d.blockid = blockid, d.realv = realv;

@@ -183,7 +183,7 @@ struct PhasesKept {
       if (at >= 1 && at + s.nit - 1 <= s.lintv) f[k] = IVec(s.intv + at - 1, s.nit);
       for (Int j = 1; j <= f[k].size(); ++j) flags.push_back(f[k](j));
     }
-    b[0] = rw(KDXR_WUDL03.i(50), s.nit), b[1] = rw(KDXR_WUDL03.i(51), s.nit);
+    b[0] = rw(KDXR_WUDL03.i(wudl03::BETA1), s.nit), b[1] = rw(KDXR_WUDL03.i(wudl03::BETA2), s.nit);
     for (const RVec& v : b)
       for (Int j = 1; j <= v.size(); ++j) shares.push_back(v(j));
   }
@@ -202,10 +202,10 @@ void prepare(Pass& s) {
   // Free water with one liquid: the top stage's liquid carries the water drawn off as well.
   const Int w = UU_KDXC13.i(uufw::WATER);
   if (!PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) && UU_KDXC12.on(uufw::FWON) && s.nc > 0 && s.nit > 0) {
-    const Int xt = KDXR_RDINDX.i(13), x1 = KDXR_RDINDX.i(14);
+    const Int xt = KDXR_RDINDX.i(rdindx::X), x1 = KDXR_RDINDX.i(rdindx::X1);
     if (xt >= 1 && x1 >= 1)
       udl3zr::free_water_top(RMat(s.realv + xt - 1, s.nc, 1), RMat(s.realv + x1 - 1, s.nc, 1), RVec(s.l, 1), w,
-                             UU_KDXC11.r(5) + UU_KDXC11.r(6));
+                             UU_KDXC11.r(uufw::FWR) + UU_KDXC11.r(uufw::FWP));
   }
   DMS_PPITER();
   {
@@ -231,7 +231,7 @@ void prepare(Pass& s) {
   r.L = RVec(s.l, s.nit), r.V = RVec(s.v, s.nit), r.p = RVec(s.p, s.nstg);
   r.extra = KDXR_RDREA8.on(8);
   r.e1 = rw(KDXR_RDWORK.i(9), s.nit), r.e2 = rw(KDXR_RDWORK.i(10), s.nit), r.ev = rw(KDXR_RDWORK.i(8), s.nit);
-  r.vfloor = KDXR_KDXRC5.r(7), r.rmiss = DMS_RGLOB.r(dmsw::RMISS);
+  r.vfloor = KDXR_KDXRC5.r(kdxrc5::VFLOOR), r.rmiss = DMS_RGLOB.r(dmsw::RMISS);
   udl3zr::reference_values(r);
   coolant_duties(s);
   draw_fractions(s);
@@ -253,7 +253,7 @@ void open_form_missing(Int* intv, Real* realv) {
 void open_bases(Pass& s, Int mode) {
   Word ncc{};
   ncc.i = s.nc;
-  const Int at = KDXR_RDINDX.i(7);
+  const Int at = KDXR_RDINDX.i(rdindx::COMPS);
   Word* ids = at >= 1 && at <= s.lintv ? reinterpret_cast<Word*>(s.intv + at - 1) : nullptr;
   eo_bases_call(eo_bases_args(s.nstg, s.intv, s.realv, iwork(), rwork(), &ncc, ids, mode, true));
 }
@@ -262,7 +262,7 @@ void results(Pass& s, Int A, Int D) {
   s.calls.rd3mbt(3);
   // The manipulated variables read back from the column the engine solved.
   if (A > 0 || D > 0) s.calls.vary_read_back();
-  if (PXDN_RDR3X4.on(4)) s.calls.rd3sum();
+  if (PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP)) s.calls.rd3sum();
   s.calls.store_extents();
   s.calls.fold();
   // The design specifications' functions at that column, for the results and the report.
@@ -286,7 +286,7 @@ void results(Pass& s, Int A, Int D) {
   }
   open_bases(s, 2);
   const RVec q = s.in(12, s.nstg);
-  if (q.size() == s.nstg && s.nstg >= 1 && q(s.nstg) < 0.0 && VT_VTMODE.i(2) == 0)
+  if (q.size() == s.nstg && s.nstg >= 1 && q(s.nstg) < 0.0 && VT_VTMODE.i(words::VTCALC) == 0)
     message(me(), 4, 7, block_level(), {"      CALCULATED REBOILER DUTY IS NEGATIVE."});
 }
 
@@ -314,7 +314,7 @@ void UDL3ZN(Word*, Int&, Int&, Real* t, Real*, Real* p, Real* v, Real*, Real*, R
   TPSR_RD3X1.i(3) = nstg * nc;
   if (UU_KDXC12.on(uufw::FWON)) KDXR_RDR3X2.i(4) = 1, KDXR_RDRFRM.i(4) = 1;
   SPLALC(nc);
-  const Real rglob14 = DMS_RGLOB.r(14);
+  const Real rglob14 = DMS_RGLOB.r(dmsw::TLOWER);
   if (const Int s9 = KDXR_RDREA9.i(7); (s9 == -1 || s9 == 2) && lrealv >= 212) {
     const Int b = KDXR_RDIBAS.i(9);
     if (b == 0) KDXR_RDRMOL.r(1) = realv[209];
@@ -337,7 +337,7 @@ void UDL3ZN(Word*, Int&, Int&, Real* t, Real*, Real* p, Real* v, Real*, Real*, R
   if (UU_STEXTR.on(10) && answered) results(s, A, D);
   // 5. Epilogue.
   DMS_PPEXT();
-  DMS_RGLOB.r(14) = rglob14;
+  DMS_RGLOB.r(dmsw::TLOWER) = rglob14;
   SPLFRE();
 }
 

@@ -85,13 +85,13 @@ bool simultaneous() { return KDXR_RDREA8.on(3); }
 void entry(Run& r) {
   const Config& c = r.cfg;
   DMS_PPENT();
-  r.stextr2i = UU_STEXTR.i(2);
-  r.rglob14 = DMS_RGLOB.r(14);
-  r.dl3err = KDXR_DL3ERR.r(1);
+  r.stextr2i = UU_STEXTR.i(stextr::EO);
+  r.rglob14 = DMS_RGLOB.r(dmsw::TLOWER);
+  r.dl3err = KDXR_DL3ERR.r(dl3err::FLASH);
   status() = 0;
   UU_KDXRC1.i(uurc1::OUTER) = -1;
   UU_RDXTRU.i(1) = 0;
-  UU_STEXTR.i(2) = 0;
+  UU_STEXTR.i(stextr::EO) = 0;
   KDXR_RDSPLT.i(1) = -1;
   KDXR_KDXAIL.i(1) = 0;
   KDXR_RDRINI.i(1) = 0;
@@ -99,13 +99,13 @@ void entry(Run& r) {
   for (int w = 1; w <= 3; ++w) KDXR_RDR3X2.i(w) = 0;
   KDXR_RDREA6.i(1) = -1;
   for (int w : {2, 6, 7, 8, 10, 12}) KDXR_RDREA6.i(w) = 0;
-  const bool simult = UU_KDXRC2.i(26) == 2 && c.nvary > 0;
+  const bool simult = UU_KDXRC2.i(uurc2::IDSM) == 2 && c.nvary > 0;
   KDXR_RDREA6.i(9) = simult ? -1 : 0;
   for (int w : {1, 4, 5}) KDXR_RDREA7.r(w) = 0.0;
   KDXR_RDREA7.r(2) = 10.0 * c.tol;
   KDXR_RDREA7.r(6) = UU_KDXRC7.r(2);
-  KDXR_RDREA7.r(3) = KDXR_KDXRC8.on(2) ? UU_KDXRC7.r(3) : UU_KDXRC7.r(2);
-  if (c.nvary > 0 && (UU_KDXRC7.r(4) == 0.0 || !KDXR_KDXRC8.on(2))) KDXR_RDREA7.r(3) = KDXR_RDREA7.r(6);
+  KDXR_RDREA7.r(3) = KDXR_KDXRC8.on(kdxrc8::NEWCOL) ? UU_KDXRC7.r(3) : UU_KDXRC7.r(2);
+  if (c.nvary > 0 && (UU_KDXRC7.r(4) == 0.0 || !KDXR_KDXRC8.on(kdxrc8::NEWCOL))) KDXR_RDREA7.r(3) = KDXR_RDREA7.r(6);
   KDXR_RDREA8.i(2) = KDXR_RDREA8.i(3) = 0;
   SPLALC(c.nc);
   KDXR_RDPUPD.i(1) = c.pressure_update ? 1 : 0;
@@ -115,7 +115,7 @@ void entry(Run& r) {
   // Derivative modes of the residual services.
   Int m1 = 1 + (KDXR_RDR3X3.i(5) & 1), m2 = 1 + (KDXR_RDR3X3.i(6) & 1);
   if (c.alg == 2 || c.alg == 5) m1 = 3;
-  if (c.alg == 5 && UU_KDXRC2.i(37) == 1 && !bit(UU_KDXC12(1))) m2 = 3;
+  if (c.alg == 5 && UU_KDXRC2.i(37) == 1 && !bit(UU_KDXC12(uufw::FWON))) m2 = 3;
   if (UU_RDREA2.i(17) != 0) m1 = m1 == 3 ? 4 : m1, m2 = m2 == 3 ? 4 : m2;
   if (KDXR_RDELEC.on(1)) m1 = m1 >= 3 ? 2 : m1, m2 = m2 >= 3 ? 2 : m2;
   KDXR_RDREA5.i(1) = m1, KDXR_RDREA5.i(2) = m2;
@@ -134,7 +134,7 @@ void classes(Run& r) {
     const Int before = KDXR_RDREA6.i(4);
     const ClassCounts k = r.calls.classify();
     KDXR_RDREA6.i(5) = k.nl;
-    KDXR_RDR3X2.i(4) = bit(UU_KDXC12(1)) ? 1 : k.nl;
+    KDXR_RDR3X2.i(4) = bit(UU_KDXC12(uufw::FWON)) ? 1 : k.nl;
     KDXR_RDREA6.i(4) = k.nv;
     if (!repeated && k.nv < before && before == r.cfg.nc && k.two_liquids) {
       repeated = true;
@@ -148,7 +148,7 @@ void classes(Run& r) {
   const bool plus = KDXR_RDRFRM.i(1) >= 2;
   KDXR_RDRFRM.i(2) = nl + (plus ? 1 : 0);
   KDXR_RDRFRM.i(3) = nv + (plus ? 1 : 0);
-  KDXR_RDRFRM.i(4) = KDXR_RDR3X2.i(4) + (plus && !bit(UU_KDXC12(1)) ? 1 : 0);
+  KDXR_RDRFRM.i(4) = KDXR_RDR3X2.i(4) + (plus && !bit(UU_KDXC12(uufw::FWON)) ? 1 : 0);
 }
 
 // Start pass, step 9 and the inner repeat of the outside loop: Newton solves while the solver
@@ -157,7 +157,7 @@ void classes(Run& r) {
 // with the column; the solve then starts again from the specifications of the entry.
 bool switch_to_simultaneous(Run& r) {
   const Config& c = r.cfg;
-  if (simultaneous() || UU_KDXRC2.i(26) != 2 || c.nvary <= 0 || c.nds <= 0) return false;
+  if (simultaneous() || UU_KDXRC2.i(uurc2::IDSM) != 2 || c.nvary <= 0 || c.nds <= 0) return false;
   KDXR_RDREA8.i(3) = 1;
   r.calls.prepare_specs();
   KDXR_RDREA6.i(9) = 0;
@@ -342,7 +342,7 @@ bool stopped(Run& r) {
   // Time left for at most twice this iteration's time: stop before the limit does.
   const Real t = now(), dt = t - r.clock;
   r.clock = t;
-  if (KDXR_KDXRC8.on(2) && DMS_RGLOB.r(dmsw::TIME_LIMIT) - t <= 2.0 * dt) {
+  if (KDXR_KDXRC8.on(kdxrc8::NEWCOL) && DMS_RGLOB.r(dmsw::TIME_LIMIT) - t <= 2.0 * dt) {
     status() = -99;
     not_converged(r);
     return true;
@@ -406,7 +406,7 @@ bool update_wanted(Run& r) {
     const Real w4 = UU_KDXRC7.r(4);
     const Int ol = UU_KDXRC1.i(uurc1::OUTER);
     const bool state = (!fail && r.cont > 0) || (fail && ml() >= 2 && ml() <= c.maxm - 1);
-    const bool close = w4 == 0.0 || (ol == 1 && !KDXR_KDXRC8.on(2)) || (ol > 1 && KDXR_RDREA7.r(1) <= w4);
+    const bool close = w4 == 0.0 || (ol == 1 && !KDXR_KDXRC8.on(kdxrc8::NEWCOL)) || (ol > 1 && KDXR_RDREA7.r(1) <= w4);
     if (!state || !close) return false;
   }
   if (!fail && r.cont <= 0) {
@@ -580,7 +580,7 @@ void model_loop(Run& r) {
   for (;;) {
     // Step 2.
     ++UU_KDXRC1.i(uurc1::OUTER);
-    KDXR_DL3ERR.r(1) = 0.0;
+    KDXR_DL3ERR.r(dl3err::FLASH) = 0.0;
     DMS_PPITER();
     r.inner_tol = KDXR_RDREA7.r(3);
     begin_pressure_iteration(r);
@@ -627,7 +627,7 @@ void outside_loop(Run& r) {
   r.ds_first = true;
   // Step 2.
   ++UU_KDXRC1.i(uurc1::OUTER);
-  KDXR_DL3ERR.r(1) = 0.0;
+  KDXR_DL3ERR.r(dl3err::FLASH) = 0.0;
   DMS_PPITER();
   r.inner_tol = KDXR_RDREA7.r(3);
   for (Int ploops = 0;;) {
@@ -686,7 +686,7 @@ void finish(Run& r) {
   if (r.solved) r.calls.rd3mbt(3);
   if (r.solved && simultaneous()) r.calls.vary_read_back();
   // A thermosyphon solved as an item of the network: its results belong to the bottom stage.
-  if (PXDN_RDR3X4.on(4)) r.calls.rd3sum();
+  if (PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP)) r.calls.rd3sum();
   if (ZMTH_KDXRC3.i(15) >= 6) r.calls.profiles(true);
   r.calls.store_extents();
   if (r.solved) r.calls.fold();
@@ -706,11 +706,11 @@ void finish(Run& r) {
     vary_end(v, st);
   }
   status() = st;
-  UU_STEXTR.i(2) = r.stextr2i;
-  DMS_RGLOB.r(14) = r.rglob14;
+  UU_STEXTR.i(stextr::EO) = r.stextr2i;
+  DMS_RGLOB.r(dmsw::TLOWER) = r.rglob14;
   DMS_PPEXT();
   r.calls.acid_gas_dump(r.cfg.acid_gas);
-  KDXR_DL3ERR.r(1) = std::max(KDXR_DL3ERR.r(1), r.dl3err);
+  KDXR_DL3ERR.r(dl3err::FLASH) = std::max(KDXR_DL3ERR.r(dl3err::FLASH), r.dl3err);
   SPLFRE();
 }
 
@@ -736,7 +736,7 @@ namespace {
 // The active manipulated variables: flags equal to 1 in the list at the INTV position word 2217
 // holds, as long as the full count.
 Int active_vary(Int* intv) {
-  const Int n = KDXR_KDXC32.i(6), pos = intv[2217 - 1];
+  const Int n = KDXR_KDXC32.i(kdxc32::NVARY), pos = intv[2217 - 1];
   Int c = 0;
   for (Int i = 1; pos >= 1 && i <= n; ++i) c += intv[pos + i - 2] == 1 ? 1 : 0;
   return c;
@@ -744,7 +744,7 @@ Int active_vary(Int* intv) {
 
 // The active design specifications, counted alike over INTV words 2192 (position) and 2205.
 Int active_specs(Int* intv) {
-  const Int n = KDXR_KDXC32.i(7), pos = intv[2192 - 1];
+  const Int n = KDXR_KDXC32.i(kdxc32::NSPEC), pos = intv[2192 - 1];
   Int c = 0;
   for (Int i = 1; pos >= 1 && i <= n; ++i) c += intv[pos + i - 2] == 1 ? 1 : 0;
   return c;
@@ -758,10 +758,10 @@ void UDL3ZR(Word*, Int& nfeed, Int&, Real* t, Real*, Real*, Real* v, Real*, Real
             Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, Int*, Int& lintv, Int* intv, Int& lrealv, Real* realv, Word*,
             Int* blkctl, Word* iplex, Word* rplex, Word*, Word* blockid) {
   udl3zr::Config c;
-  c.alg = UU_KDXRC2.i(3);
+  c.alg = UU_KDXRC2.i(uurc2::IALG);
   c.nc = TPSR_RD3X1.i(rd3x1::NC);
-  c.restart_limit = UU_KDXRC2.i(18);
-  if (c.alg >= 6 && (!KDXR_KDXRC8.on(2) || UU_KDXRC2.i(24) == 4)) c.restart_limit = 1;
+  c.restart_limit = UU_KDXRC2.i(uurc2::ABS_PASSES);
+  if (c.alg >= 6 && (!KDXR_KDXRC8.on(kdxrc8::NEWCOL) || UU_KDXRC2.i(uurc2::IINIT) == 4)) c.restart_limit = 1;
   c.start_word = intv[928 - 1];
   c.threshold = std::max<Int>(c.start_word, 2);
   c.nvary = active_vary(intv);
@@ -769,9 +769,9 @@ void UDL3ZR(Word*, Int& nfeed, Int&, Real* t, Real*, Real*, Real* v, Real*, Real
   const Int w15 = UU_KDXRC2.i(15);
   c.maxm = w15 > 0 ? std::min<Int>(5 * w15, 50) : 50;
   c.tol = UU_KDXRC7.r(1);
-  c.maxp = c.alg >= 6 ? std::max<Int>(UU_KDXRC2.i(1), 1) : 1;
-  c.maxo = c.alg >= 6 ? 1 : std::max<Int>(UU_KDXRC2.i(1), 1);
-  c.ratebased = VT_VTMODE.i(2) >= 2;
+  c.maxp = c.alg >= 6 ? std::max<Int>(UU_KDXRC2.i(uurc2::MAXOL), 1) : 1;
+  c.maxo = c.alg >= 6 ? 1 : std::max<Int>(UU_KDXRC2.i(uurc2::MAXOL), 1);
+  c.ratebased = VT_VTMODE.i(words::VTCALC) >= 2;
   c.pressure_update = UU_KDXRC2.i(34) == 1 && (KDXR_RDTPSR.i(16) > 0 || KDXR_RDTPSR.i(17) > 0 || KDXR_RDTPSR.i(21) > 0);
   c.acid_gas = GETFLG();
   udl3zr::drive(*udl3zr::column_calls(intv, realv, lrealv, t, l, v, lintv, iplex, rplex, blkctl, nfeed, blockid), c);

@@ -190,13 +190,13 @@ class ColumnCalls : public Calls {
   }
 
   void hold_direct() override {
-    const RVec x = rw(KDXR_WUDL03.i(22), veclen_), d = rw(KDXR_WUDL03.i(24), veclen_);
+    const RVec x = rw(KDXR_WUDL03.i(wudl03::XO), veclen_), d = rw(KDXR_WUDL03.i(wudl03::DO), veclen_);
     held_.assign(size_t(x.size()), 0.0);
     for (Int k = 1; k <= x.size() && k <= d.size(); ++k) held_[size_t(k - 1)] = x(k) + d(k);
   }
 
   Real direct_gap() override {
-    const RVec x = rw(KDXR_WUDL03.i(22), veclen_);
+    const RVec x = rw(KDXR_WUDL03.i(wudl03::XO), veclen_);
     if (x.size() == 0 || Int(held_.size()) != x.size()) return 0.0;
     Real sum = 0.0;
     for (Int k = 1; k <= x.size(); ++k) sum += (held_[size_t(k - 1)] - x(k)) * (held_[size_t(k - 1)] - x(k));
@@ -215,7 +215,7 @@ class ColumnCalls : public Calls {
   }
 
   ClassCounts classify() override {
-    const Int nc = TPSR_RD3X1.i(rd3x1::NC), ns = TPSR_RD3X1.i(rd3x1::NSTG), nsol = KDXR_RDNSLD.i(2);
+    const Int nc = TPSR_RD3X1.i(rd3x1::NC), ns = TPSR_RD3X1.i(rd3x1::NSTG), nsol = KDXR_RDNSLD.i(words::NSOLID);
     const Int nrx = UU_RDREA2.i(8);
     const RVec k1 = rw(KDXR_RDWORK.i(18), nc * ns), k2 = rw(KDXR_RDWORK.i(19), nc * ns);
     const IVec pl1 = in(79, ns), pl2 = in(80, ns), pv = in(81, ns), eq2 = iw(KDXR_RDWRK2.i(2), ns);
@@ -228,7 +228,7 @@ class ColumnCalls : public Calls {
     const Classes c =
         udl3zr::classify(nc, ns, nsol, RMat(k1.data(), nc, ns), k2.size() ? RMat(k2.data(), nc, ns) : RMat(), pl1,
                          pl2, pv, iw(KDXR_RDREAC.i(14), nrx), coef.size() ? RMat(coef.data(), nc, nrx) : RMat(),
-                         DMS_RGLOB.r(2), cls, liq, vap);
+                         DMS_RGLOB.r(dmsw::FLOOR), cls, liq, vap);
     ClassCounts out{c.nl, c.nv, false};
     for (Int j = 1; j <= ns; ++j)
       out.two_liquids = out.two_liquids || ((pl1(j) & 1) != 0 && j <= pl2.size() && (pl2(j) & 1) != 0 &&
@@ -329,7 +329,7 @@ class ColumnCalls : public Calls {
     a.kxv = ls.dpv, a.fsv = st.fv, a.fsvs = Scratch::view(sc_.fvs, st.fv.size());
     a.hfunit = hfeed, a.qunit = st.Q, a.hl1 = h1, a.hl2 = h2, a.hv = hv, a.hs = Scratch::view(sc_.hs, n);
     a.fl1 = st.L1, a.fl2 = st.L2, a.flq = st.L, a.fv = st.V;
-    const Int srows = std::max<Int>(KDXR_RDNSLD.i(4), 1), nsol = std::max<Int>(c.sh.nsolid, 1);
+    const Int srows = std::max<Int>(KDXR_RDNSLD.i(words::NGROUPD), 1), nsol = std::max<Int>(c.sh.nsolid, 1);
     Scratch::view(sc_.fsol, srows * n);
     a.fsol = RMat(sc_.fsol.data(), srows, n);
     a.cl1 = st.l1, a.cl2 = st.l2, a.cv = st.v;
@@ -366,23 +366,23 @@ class ColumnCalls : public Calls {
     EndState e;
     e.nstg = TPSR_RD3X1.i(rd3x1::NSTG);
     e.kdxail = KDXR_KDXAIL.i(1) == 1;
-    e.ratebased = VT_VTMODE.i(2) >= 2;
+    e.ratebased = VT_VTMODE.i(words::VTCALC) >= 2;
     e.exporting = bit(UU_DYNEXT(6));
-    e.sump = UU_KDXC17.i(11) == 2 || UU_KDXC17.i(11) == 5;
+    e.sump = UU_KDXC17.i(kdxc17::BOTTOM) == 2 || UU_KDXC17.i(kdxc17::BOTTOM) == 5;
     e.sump_flow = realv_[212];
     e.L = RVec(l_, e.nstg), e.V = RVec(v_, e.nstg);
     if (KDXR_RDINDX.i(105) >= 1) e.thr = RVec(realv_ + KDXR_RDINDX.i(105) - 1, e.nstg);
-    e.lfloor = KDXR_KDXRC5.r(6), e.vfloor = KDXR_KDXRC5.r(7);
-    e.no_liquid_test = KDXR_KDXRC8.on(4) ? KDXR_RDR3X6.i(3) : 0;
+    e.lfloor = KDXR_KDXRC5.r(kdxrc5::LFLOOR), e.vfloor = KDXR_KDXRC5.r(kdxrc5::VFLOOR);
+    e.no_liquid_test = KDXR_KDXRC8.on(kdxrc8::ZEROB) ? KDXR_RDR3X6.i(3) : 0;
     e.vapour_test_top = KDXR_RDREA6.i(3) == 1;
     e.flow_limit = UU_KDXRC7.r(27);
-    e.tsub = KDXR_KDXRC5.r(1);
+    e.tsub = KDXR_KDXRC5.r(kdxrc5::TSUB);
     e.t1 = t_[0];
     e.split_settled = KDXR_RDSPLT.i(2) != 0;
     e.tcond = KDXR_RDRMOL.r(10);
-    e.rmiss = DMS_RGLOB.r(dmsw::RMISS), e.rsmall = DMS_RGLOB.r(2);
-    e.qreb = UU_KDXC16.r(5);
-    e.vtmode = VT_VTMODE.i(2);
+    e.rmiss = DMS_RGLOB.r(dmsw::RMISS), e.rsmall = DMS_RGLOB.r(dmsw::FLOOR);
+    e.qreb = UU_KDXC16.r(kdxc16::DUTY);
+    e.vtmode = VT_VTMODE.i(words::VTCALC);
     e.murphree_last = UU_KDXEFF.on(2) && last_partial(e.nstg);
     return e;
   }
@@ -544,7 +544,7 @@ class ColumnCalls : public Calls {
     set_flag(init, d.first);
     const Int fail = d.failed ? 1 : 0;
     const Real tol = design_tol();
-    Int nxin = UU_KDXRC1.i(11);
+    Int nxin = UU_KDXRC1.i(uurc1::NUNK);
     DESIGN(fail, init, d.ml, d.cont, d.starts, d.outside, d.error, nxin, nva, nda, wr(96), wr(97), wr(98), wr(99),
            wr(100), wr(101), wr(26), words(wr(31)), wr(32), wr(103), wr(102), wr(104), wr(36), wr(37), wr(38), wr(39),
            wr(40), wr(44), wr(42), wr(41), wr(43), tol);
@@ -600,13 +600,13 @@ class ColumnCalls : public Calls {
   bool acid_gas_items(AcidGasItems& g) const {
     const Int n = g.c.sh.nitem, ns = g.c.sh.nstg, nc = g.c.sh.nc;
     const rd3::State& st = g.c.st;
-    if (ns < 1 || nc < 1 || lintv_ < 1 || KDXR_RDINDX.i(20) < 1) return false;
+    if (ns < 1 || nc < 1 || lintv_ < 1 || KDXR_RDINDX.i(rdindx::PROPREC) < 1) return false;
     for (const RVec* v : {&st.T, &st.P, &st.L, &st.V, &st.u, &st.nl, &st.nv})
       if (v->size() < n) return false;
     for (const RMat* m : {&st.xt, &st.y})
       if (m->cols() < n || m->rows() < nc) return false;
     if (st.e1.cols() < ns || st.e1.rows() < nc || st.th.idx.size() < nc) return false;
-    g.opt = intv_ + KDXR_RDINDX.i(20) - 1;
+    g.opt = intv_ + KDXR_RDINDX.i(rdindx::PROPREC) - 1;
     g.a = acid_gas_column(iwork(), rwork(), intv_, realv_, st.fdtot.size() > 0 ? st.fdtot.data() : nullptr, st.T(1),
                           nc);
     return g.a.feeds_described(nfeed_);
@@ -668,7 +668,7 @@ class ColumnCalls : public Calls {
     const Int ns = c.sh.nstg, m = TPSR_RD3X1.i(rd3x1::NSTGD), nc = c.sh.nc;
     const Int pflag = KDXR_RDPUPD.on(1) ? -1 : 0;
     const Int n = nrm3x_length(pflag);
-    const RVec x = rw(KDXR_WUDL03.i(22), n), d = rw(KDXR_WUDL03.i(24), n);
+    const RVec x = rw(KDXR_WUDL03.i(wudl03::XO), n), d = rw(KDXR_WUDL03.i(wudl03::DO), n);
     const rd3::State& st = c.st;
     if (n < 1 || n > UU_KDXRC1.i(uurc1::VECLEN) || x.size() < n || d.size() < n || st.T.size() < m ||
         st.xt.cols() < m || st.xt.rows() < nc || st.y.cols() < ns || st.y.rows() < nc ||
