@@ -7,6 +7,7 @@
 
 #include "core/format.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/du/column.h"
 
 using kdx::Int;
@@ -28,14 +29,14 @@ extern "C" void DU_CHKPACK(const Int* kind, const Int* index, const Int* number,
                            const Int* reb, const Int* first, const Int* last, const Int* values, const Real* missing,
                            const Int* /*opt1941*/) {
   const Int j = *index;
-  const Int imiss = DMS_GLOBAL.i(8);
+  const Int imiss = DMS_GLOBAL.i(kdx::dmsw::IMISS);
   const Real rmiss = *missing;
   const std::string where = "ERROR ENCOUNTERED IN \"" + trimmed(sentence) + "\" SECTION (" + kdx::fmt::I(*number, 12) + ").";
   const std::string doing = *kind == 2 ? "RATING" : "SIZING";
   auto say = [&](Int n, std::vector<std::string> lines) {
     lines.push_back(where);
     for (auto& l : lines) l = "      " + l;
-    kdx::dms::message("CHKPACK", 2, n, DMS_GLOBAL.i(6), lines);
+    kdx::dms::message("CHKPACK", 2, n, DMS_GLOBAL.i(kdx::dmsw::GLEVEL), lines);
   };
   auto real_entry = [&](int k) { return values[k] > 0 ? realv[values[k] + j - 2] : rmiss; };
   if (*cond == 1) say(1, {"PACKING " + doing + " CALCULATIONS MAY NOT BE PERFORMED FOR THE CONDENSER."});

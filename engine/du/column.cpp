@@ -33,8 +33,8 @@ std::vector<Int> column_solids(const std::vector<Int>& blocks, const std::vector
       const Int w = kdx::rxn::salt_coef_word(b, m);
       Int solid = 0;
       bool others = true, any = false;
-      for (Int c = 1; c <= rc && c <= DMS_NCOMP.i(1); ++c) {
-        if (std::fabs(kdx::dms::plex(w + c - 1).r) <= DMS_RGLOB.r(2)) continue;
+      for (Int c = 1; c <= rc && c <= DMS_NCOMP.i(kdx::dmsw::NCOMP); ++c) {
+        if (std::fabs(kdx::dms::plex(w + c - 1).r) <= DMS_RGLOB.r(kdx::dmsw::FLOOR)) continue;
         if (kdx::dms::plex(mark + c).r == 1.0) {
           solid = c;
         } else {
@@ -55,11 +55,11 @@ extern "C" {
 
 void DU_CCPKRF2(const Int* nmati, const Int* inlets, Int* intv, const Int* listpos, const Int*, Int* ncol,
                 Int* nctot, Int* nsolid, Int* w5, Int* const*) {
-  Int ncomp = DMS_NCOMP.i(1);
+  Int ncomp = DMS_NCOMP.i(kdx::dmsw::NCOMP);
   // Components the column's reaction blocks use or make belong to the column as well.
   std::vector<bool> reacting(static_cast<size_t>(ncomp) + 1, false);
   std::vector<Int> blocks;
-  const Int entries = intv[367 - 1], miss = DMS_GLOBAL.i(8);
+  const Int entries = intv[367 - 1], miss = DMS_GLOBAL.i(kdx::dmsw::IMISS);
   for (Int k = 1; entries != miss && k <= entries; ++k) {
     Int id = intv[intv[366 - 1] + k - 2];
     const Int b = id > 0 ? DMS_LOCATI(&id) : 0;
@@ -70,7 +70,8 @@ void DU_CCPKRF2(const Int* nmati, const Int* inlets, Int* intv, const Int* listp
     for (Int r = 1; r <= nr; ++r)
       for (Int q = 0; q < nb * rc; ++q) {
         const Int c = q % rc + 1;
-        if (c <= ncomp && std::fabs(kdx::dms::plex(kdx::rxn::reaction_word(b, r) + kdx::rxn::kReactionWords + q).r) > DMS_RGLOB.r(2))
+        if (c <= ncomp && std::fabs(kdx::dms::plex(kdx::rxn::reaction_word(b, r) + kdx::rxn::kReactionWords + q).r) >
+                              DMS_RGLOB.r(kdx::dmsw::FLOOR))
           reacting[static_cast<size_t>(c)] = true;
       }
   }
@@ -81,9 +82,9 @@ void DU_CCPKRF2(const Int* nmati, const Int* inlets, Int* intv, const Int* listp
       Int off = SHS_LOCATS(&inlets[s]);
       if (off == 0) continue;
       Real f = DMS_PLEX[off + c - 2].r;
-      if (f < DMS_RGLOB.r(1)) total += f;
+      if (f < DMS_RGLOB.r(kdx::dmsw::RMISS)) total += f;
     }
-    if (total > DMS_RGLOB.r(2) || reacting[static_cast<size_t>(c)]) intv[*listpos + n++ - 1] = c;
+    if (total > DMS_RGLOB.r(kdx::dmsw::FLOOR) || reacting[static_cast<size_t>(c)]) intv[*listpos + n++ - 1] = c;
   }
   *ncol = n;
   const std::vector<Int> solids = column_solids(blocks, std::vector<Int>(intv + *listpos - 1, intv + *listpos - 1 + n));
@@ -101,14 +102,14 @@ void DU_KOLSLD(const Int*, const Int*, const Int*, const Int*, kdx::Word*) {}
 void DU_SPPSET(const Int*, kdx::Word*) {}
 
 void DU_VPRINT(const kdx::Word* name, const Real* v, const Int* nstg, const Int* code) {
-  Int unit = DMS_GLOBAL.i(5);
+  Int unit = DMS_GLOBAL.i(kdx::dmsw::HISTORY);
   kdx::rt::write(unit, " " + kdx::unpack_words(name, 2) + " PROFILE " + kdx::fmt::I(*code, 4));
   for (Int j = 1; j <= *nstg; ++j) kdx::rt::write(unit, kdx::fmt::I(j, 6) + kdx::fmt::G(v[j - 1], 15, 6));
 }
 
 void DU_CPRINT(const kdx::Word* name, const char* label, const Real* m, const Int* ncomp, const Int* nstg,
                const Int* list) {
-  Int unit = DMS_GLOBAL.i(5);
+  Int unit = DMS_GLOBAL.i(kdx::dmsw::HISTORY);
   kdx::rt::write(unit, " " + kdx::unpack_words(name, 2) + " PROFILE " + label);
   for (Int j = 1; j <= *nstg; ++j) {
     std::string line = kdx::fmt::I(j, 6);
@@ -118,7 +119,7 @@ void DU_CPRINT(const kdx::Word* name, const char* label, const Real* m, const In
 }
 
 void DU_APRINT(const kdx::Word* name, const Real* m, const Int* nrow, const Int* ncol, const Int* code) {
-  Int unit = DMS_GLOBAL.i(5);
+  Int unit = DMS_GLOBAL.i(kdx::dmsw::HISTORY);
   kdx::rt::write(unit, " " + kdx::unpack_words(name, 2) + " MATRIX " + kdx::fmt::I(*code, 4));
   for (Int r = 1; r <= *nrow; ++r) {
     std::string line = kdx::fmt::I(r, 6);

@@ -170,7 +170,7 @@ extern "C" void DU_KHPARM(
     *kbstar = std::exp(lnkb);
     if (refit || *b == 0.0 || !std::isfinite(*b)) {
       Real bn = std::isfinite(slope) ? slope : -1000.0;
-      if (*blimit < DMS_RGLOB.r(1)) bn = std::min(bn, *blimit);
+      if (*blimit < DMS_RGLOB.r(kdx::dmsw::RMISS)) bn = std::min(bn, *blimit);
       if (bn == 0.0) bn = -1.0;   // a stage without temperature slope has no temperature
       *b = bn;
     }

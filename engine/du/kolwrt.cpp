@@ -9,6 +9,7 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/report/report.h"
 #include "engine/rt/rt.h"
 
@@ -22,7 +23,7 @@ constexpr int kCell = 14;       // one value column: a blank and a 13-character 
 constexpr int kPerBlock = 5;    // component columns of a composition table
 
 std::string cell(Real v) {
-  if (!(v < DMS_RGLOB.r(1))) return kdx::fmt::A("", 7) + "MISSING";
+  if (!(v < DMS_RGLOB.r(kdx::dmsw::RMISS))) return kdx::fmt::A("", 7) + "MISSING";
   return " " + kdx::fmt::G(v, 13, 5);
 }
 std::string head(const std::string& s) {
@@ -35,7 +36,7 @@ std::string trim(std::string s) {
   return s;
 }
 
-void write(const std::string& line) { kdx::rt::write(DMS_FLES.i(14), line); }
+void write(const std::string& line) { kdx::rt::write(DMS_FLES.i(kdx::dmsw::REPORT_UNIT), line); }
 void reserve(Int lines) {
   const Int zero = 0, three = 3;
   ZREP_RPTHDR(&lines, &zero, &three, &DMS_RPTGLB.i(2));

@@ -48,7 +48,7 @@ extern "C" void DU_PRFJDX(const Int* n, const Int* n0, const Int* npair, const I
 namespace {
 
 void move(Int n, Int n0, Int width, const Int* map, Real* prof, Real* work) {
-  const Real missing = DMS_RGLOB.r(1);
+  const Real missing = DMS_RGLOB.r(kdx::dmsw::RMISS);
   for (Int k = 0; k < n0 * width; ++k) work[k] = prof[k];
   for (Int j = 1; j <= n; ++j)
     for (Int i = 0; i < width; ++i)

@@ -13,6 +13,7 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/report/rxbal.h"
 #include "engine/report/report.h"
 #include "engine/rt/rt.h"
@@ -80,5 +81,5 @@ extern "C" void DU_PRT2RF(const kdx::Int* pointer, const kdx::Int*, const kdx::I
     lines = kdx::du::paragraph_lines(b);
   const kdx::Int n = static_cast<kdx::Int>(lines.size()), zero = 0, three = 3;
   ZREP_RPTHDR(&n, &zero, &three, &DMS_RPTGLB.i(2));
-  for (const auto& l : lines) kdx::rt::write(DMS_FLES.i(14), l);
+  for (const auto& l : lines) kdx::rt::write(DMS_FLES.i(kdx::dmsw::REPORT_UNIT), l);
 }

@@ -5,6 +5,7 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/report/report.h"
 #include "engine/rt/rt.h"
 
@@ -13,13 +14,13 @@ namespace {
 using kdx::Int;
 using kdx::Real;
 
-void write(const std::string& line) { kdx::rt::write(DMS_FLES.i(14), line); }
+void write(const std::string& line) { kdx::rt::write(DMS_FLES.i(kdx::dmsw::REPORT_UNIT), line); }
 void reserve(Int lines) {
   const Int zero = 0, three = 3;
   ZREP_RPTHDR(&lines, &zero, &three, &DMS_RPTGLB.i(2));
 }
 std::string value(Real v) {
-  if (v == DMS_RGLOB.r(1)) return kdx::fmt::A("", 14);
+  if (v == DMS_RGLOB.r(kdx::dmsw::RMISS)) return kdx::fmt::A("", 14);
   return kdx::fmt::G(v, 14, 5);
 }
 std::string area_label() {
@@ -68,7 +69,8 @@ extern "C" void DU_TRAYDR(const Int* unit, const Int* npass) {
   // drawn whole: A to its side downcomer, B and C into the off-centre one between them.
   static const char* const kSketch[4] = {"|==A==>|", "|==A==>|<==B==|", "|<==A==|==B==>|<==C==|",
                                          "|==A==>|<==B==|==C==>|<==D==|"};
-  kdx::rt::write(unit ? *unit : DMS_FLES.i(14), "    FLOW PATH" + std::string(47, ' ') + kSketch[np - 1]);
+  kdx::rt::write(unit ? *unit : DMS_FLES.i(kdx::dmsw::REPORT_UNIT),
+                 "    FLOW PATH" + std::string(47, ' ') + kSketch[np - 1]);
 }
 
 extern "C" void DU_TRTPRFI(const Int* /*n*/, const Int* nstg, const Int* npass, const Int* first, const Int* last,

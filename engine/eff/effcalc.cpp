@@ -16,7 +16,7 @@
 namespace kdx::eff {
 
 namespace {
-bool given(Real v) { return v < DMS_RGLOB.r(1) && v > 0.0; }
+bool given(Real v) { return v < DMS_RGLOB.r(dmsw::RMISS) && v > 0.0; }
 }  // namespace
 
 // Trays: the gas film after the bubble-tray form 0.776 + 4.57 h_w (weir height h_w in m, 0.05 when
@@ -51,7 +51,7 @@ extern "C" void EFF_CALC(const kdx::Int*, const kdx::Int* opt, const kdx::Int* n
                          const kdx::Real* rrec, const kdx::Real*, const kdx::Real*, const kdx::Int*, kdx::Int*,
                          kdx::Real* pair, kdx::Int* status) {
   *status = 1;
-  const kdx::Real floor = DMS_RGLOB.r(2);
+  const kdx::Real floor = DMS_RGLOB.r(kdx::dmsw::FLOOR);
   if (!(*l > floor) || !(*v > floor)) return;
   const kdx::props::Mixture* m = kdx::props::option_set(opt ? opt[0] : 0);
   if (!m || m->empty()) {

@@ -186,7 +186,7 @@ void call(Block& b, bool report_pass = false) {
   Int dummy_in = 0, dummy_out = 0;
   Resident v(b);
   // The engine names the block whose stored profiles a restart asks for.
-  DMS_GLOBAL(27) = b.blockid[0];
+  DMS_GLOBAL(dmsw::BLOCKID) = b.blockid[0];
   DMS_GLOBAL(28) = b.blockid[1];
   KDXR_UDL03I(&b.pointer, &b.arg2, b.blkctl.data(), &b.arg4, b.blockid, &b.arg6, b.propopt.data(), &b.arg8,
               b.wkoffv.data(), &lintv, v.i(), &lrealv, v.r(), &nin, nin ? b.inlets.data() : &dummy_in, &nout,

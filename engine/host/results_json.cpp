@@ -116,7 +116,7 @@ class Results {
     // The Newton method has one outside pass; its own iterations are the count that says how the
     // solve went (the run keeps the last solve's in the inside-iteration word).
     const bool newton = iv(intv::IALG) >= intv::NEWTON;
-    w_.member_int("iterations", newton ? UU_KDXRC1.i(13) : UU_KDXRC1.i(uurc1::OUTER));
+    w_.member_int("iterations", newton ? UU_KDXRC1.i(uurc1::INNER) : UU_KDXRC1.i(uurc1::OUTER));
     input_check();
     units();
     w_.key("components");

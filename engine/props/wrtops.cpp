@@ -11,6 +11,7 @@
 
 #include "core/format.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/props/pputl.h"
 #include "engine/props/thermo.h"
 #include "engine/rt/rt.h"
@@ -39,5 +40,5 @@ std::vector<std::string> option_lines(const Int* propopt) {
 }  // namespace kdx::props
 
 extern "C" void PPUTL_WRTOPS(const kdx::Int* propopt, const kdx::Int*) {
-  for (const auto& l : kdx::props::option_lines(propopt)) kdx::rt::write(DMS_FLES.i(14), l);
+  for (const auto& l : kdx::props::option_lines(propopt)) kdx::rt::write(DMS_FLES.i(kdx::dmsw::REPORT_UNIT), l);
 }

@@ -99,7 +99,7 @@ const Unit* unit_of(Int code) {
   return nullptr;
 }
 
-bool is_missing(Real v) { return v == DMS_RGLOB.r(1); }
+bool is_missing(Real v) { return v == DMS_RGLOB.r(dmsw::RMISS); }
 
 // Blank-padded packed words of a text cut to the words given.
 void pack_text(const std::string& s, Word* out, int words) {

@@ -12,6 +12,7 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/report/report.h"
 #include "engine/rt/rt.h"
 
@@ -35,7 +36,7 @@ Kept& kept() {
 constexpr int kWidth = 80;
 constexpr int kBannerLines = 2;
 
-void page_write(const std::string& line) { rt::write(DMS_FLES.i(14), line); }
+void page_write(const std::string& line) { rt::write(DMS_FLES.i(dmsw::REPORT_UNIT), line); }
 
 Int& used() { return ZREP_RPT(RPT_LINES_USED).i; }
 

@@ -16,6 +16,7 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/report/report.h"
 #include "engine/report/rxbal.h"
 #include "engine/rt/rt.h"
@@ -23,18 +24,18 @@
 
 namespace kdx::report {
 
-bool known(Real v) { return std::fabs(v) < DMS_RGLOB.r(1); }
+bool known(Real v) { return std::fabs(v) < DMS_RGLOB.r(dmsw::RMISS); }
 
 namespace {
 
-void write(const std::string& line) { rt::write(DMS_FLES.i(14), line); }
+void write(const std::string& line) { rt::write(DMS_FLES.i(dmsw::REPORT_UNIT), line); }
 
 Real plexr(Int k) { return dms::plex(k).r; }
 Int plexi(Int k) { return dms::plex(k).i; }
 
 // A sum stays missing once a term is: a stream the run never filled holds the missing marker,
 // and a sum of markers would print as a number.
-void accumulate(Real& sum, Real v) { sum = known(sum) && known(v) ? sum + v : DMS_RGLOB.r(1); }
+void accumulate(Real& sum, Real v) { sum = known(sum) && known(v) ? sum + v : DMS_RGLOB.r(dmsw::RMISS); }
 
 // The heat the column's stages took (positive) and gave (negative) over the calculation: the
 // stage duties, which hold every heat inlet stream, the pumparounds' duties, and the condenser's
@@ -45,7 +46,7 @@ void column_heat(Int blkptr, Real& added, Real& removed) {
   if (loc < 1) return;
   const Int realv = plexi(loc + 1), intv = loc + plexi(loc + 13);
   if (realv < 1) return;
-  const Real miss = DMS_RGLOB.r(1);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   auto take = [&](Real q) {
     if (!(q < miss)) return;
     (q > 0 ? added : removed) += std::fabs(q);
@@ -54,7 +55,7 @@ void column_heat(Int blkptr, Real& added, Real& removed) {
   if (qpos >= 1)
     for (Int s = 1; s <= nstg; ++s) take(plexr(realv + qpos + s - 2));
   // Each pumparound's heater or cooler: its duty follows the stages' and the decanters'.
-  const Int imiss = DMS_GLOBAL.i(8);
+  const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
   auto count = [&](Int w) { const Int v = plexi(intv + w - 1); return v == imiss || v < 0 ? Int(0) : v; };
   const Int npa = count(22), nd = count(64);
   if (qpos >= 1)
@@ -67,12 +68,12 @@ void column_heat(Int blkptr, Real& added, Real& removed) {
 Balance balance(Int nin, const Int* inlets, Int nout, const Int* outlets, bool chemistry, const Real* gen,
                 Int blkptr) {
   Balance b;
-  const Int nc = DMS_NCOMP.i(1);
+  const Int nc = DMS_NCOMP.i(dmsw::NCOMP);
   b.in.assign(static_cast<size_t>(nc), 0.0), b.out.assign(static_cast<size_t>(nc), 0.0);
   b.gen.assign(static_cast<size_t>(nc), 0.0);
   const Int loc = DMS_LOCATI(&blkptr);
   const Int nqin = loc >= 1 ? plexi(loc + 21) : 0, nqout = loc >= 1 ? plexi(loc + 22) : 0;
-  const Real miss = DMS_RGLOB.r(1);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   auto add = [&](Int handle, std::vector<Real>& comp, Real& mole, Real& mass, Real& h) {
     const Int o = SHS_LOCATS(&handle);
     if (o < 1) return;
@@ -91,7 +92,7 @@ Balance balance(Int nin, const Int* inlets, Int nout, const Int* outlets, bool c
     if (!shs::is_pseudo(outlets[k])) add(outlets[k], b.out, b.mole_out, b.mass_out, b.h_out);
   if (chemistry && gen)
     for (Int i = 1; i <= nc; ++i) {
-      const Real g = gen[i - 1] < DMS_RGLOB.r(1) ? gen[i - 1] : 0.0;
+      const Real g = gen[i - 1] < DMS_RGLOB.r(dmsw::RMISS) ? gen[i - 1] : 0.0;
       b.gen[static_cast<size_t>(i - 1)] = g, b.mole_gen += g;
     }
   Real added = 0, removed = 0;
@@ -108,7 +109,7 @@ std::string component_id(Int i) {
 }
 
 Real relative_difference(Real in, Real out, Real gen) {
-  if (!known(in) || !known(out) || !known(gen)) return DMS_RGLOB.r(1);
+  if (!known(in) || !known(out) || !known(gen)) return DMS_RGLOB.r(dmsw::RMISS);
   const Real scale = std::max({std::fabs(in), std::fabs(out), 1e-30});
   return (out - in - gen) / scale;
 }
@@ -127,7 +128,7 @@ extern "C" void ZREP_RXBAL(const Int* nin, const Int* inlets, const Int* nout, c
   const r::Balance b = r::balance(*nin, inlets, *nout, outlets, *chem != 0, gen, *blkptr);
   const Real mw_gen = 0.0;  // reactions keep the mass: only moles are generated
   if (*mode < 0) {
-    Int status = 0, minus = -1, zero = 0, imiss = DMS_GLOBAL.i(8);
+    Int status = 0, minus = -1, zero = 0, imiss = DMS_GLOBAL.i(kdx::dmsw::IMISS);
     Word w{};
     const Real values[] = {b.mole_in,
                            b.mole_out,
@@ -148,7 +149,7 @@ extern "C" void ZREP_RXBAL(const Int* nin, const Int* inlets, const Int* nout, c
   }
   if ((*mode & 3) == 0) return;
   const bool components = (*mode & 2) != 0;
-  const Int nc = DMS_NCOMP.i(1);
+  const Int nc = DMS_NCOMP.i(kdx::dmsw::NCOMP);
   const auto mole = r::from_si(11, 1.0), mass = r::from_si(10, 1.0), duty = r::from_si(13, 1.0);
   // A quantity the run left missing says so rather than printing the marker as a number.
   auto value = [&](Real v, Real factor) { return r::known(v) ? fmt::G(v * factor, 15, 6) : fmt::A("    MISSING", 15); };

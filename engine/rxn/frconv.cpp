@@ -23,7 +23,7 @@ extern "C" void RXN_FRCONV(const Int* nconv, const Int* dims, const Real* t, con
   const Int nr = nconv ? *nconv : 0, nc = dims ? dims[0] : 0;
   if (nr <= 0 || nc <= 0) return;
   const bool derivs = mode && *mode == 2;
-  const Real rmiss = DMS_RGLOB.r(1), floor = DMS_RGLOB.r(2);
+  const Real rmiss = DMS_RGLOB.r(kdx::dmsw::RMISS), floor = DMS_RGLOB.r(kdx::dmsw::FLOOR);
   const Real temp = t ? *t : 0.0;
   if (derivs && dg3dt) std::fill(dg3dt, dg3dt + nc, 0.0);
   for (Int r = 1; r <= nr; ++r) {

@@ -48,8 +48,8 @@ Int store(const Paragraph& p, Int ncomp) {
                   p.exponents * kExponentWords + 4 * nr;
   Int handle = 0, b = 0;
   if (DMS_ALLOCI(&len, &handle, &b) != 0) return 0;
-  const Int miss = DMS_GLOBAL.i(8);
-  const Real rmiss = DMS_RGLOB.r(1);
+  const Int miss = DMS_GLOBAL.i(dmsw::IMISS);
+  const Real rmiss = DMS_RGLOB.r(dmsw::RMISS);
   auto I = [](Int k) -> Int& { return dms::plex(k).i; };
   auto R = [](Int k) -> Real& { return dms::plex(k).r; };
   I(b) = b;

@@ -28,7 +28,7 @@ extern "C" void TGS_UPPLOD(const Int* n, const Int* sets, Int* set_of, Int* prop
       code[j] = q;
       pcode[j] = 10 * e.phase;
       place[j] = ++pos;
-      r1[j] = r2[j] = r3[j] = DMS_RGLOB.r(1);
+      r1[j] = r2[j] = r3[j] = DMS_RGLOB.r(kdx::dmsw::RMISS);
       ++j;
     }
   }

@@ -11,7 +11,7 @@ extern "C" void UPP_PPAPP(const kdx::Real*, const kdx::Real*, const kdx::Int*, c
                           const kdx::Int*, kdx::Real* results, const kdx::Int*, const kdx::Int*, const kdx::Int*,
                           const kdx::Int*) {
   for (kdx::Int r = 0; r < *nreq; ++r) {
-    results[r] = DMS_RGLOB.r(1);
+    results[r] = DMS_RGLOB.r(kdx::dmsw::RMISS);
     if (codes[r] == 6) results[r] = 1.0;
     if (codes[r] != 2) continue;
     for (kdx::Int i = 0; i < *nc; ++i)

@@ -9,6 +9,7 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/report/report.h"
 #include "engine/rt/rt.h"
 #include "engine/uu/uu.h"
@@ -39,5 +40,5 @@ extern "C" void UU_SUMERR(const kdx::Int*, const kdx::Int* status, const kdx::In
   const auto lines = kdx::uu::status_lines(*status);
   const kdx::Int n = static_cast<kdx::Int>(lines.size());
   ZREP_RPTHDR(&n, newpage, three, rptglb2);
-  for (const auto& l : lines) kdx::rt::write(DMS_FLES.i(14), l);
+  for (const auto& l : lines) kdx::rt::write(DMS_FLES.i(kdx::dmsw::REPORT_UNIT), l);
 }
