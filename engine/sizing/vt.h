@@ -96,7 +96,7 @@ extern "C" {
 // size code (15); packed height per stage (18: PACK-HT over the section's stages, else HETP);
 // diameter (21); specific area (25), the 20 packing constants (26: 1-3 Stichlmair, 4 CL, 5 CV,
 // 6-8 corrugation base, side, height, 9 surface enhancement, 10 the BRF-92 liquid divisor, 11
-// corrugation angle, 12-14 0), void fraction (27), nominal size (28), critical surface tension
+// corrugation angle, 12-14 CS, CFl, Ch of Billet and Schultes where the databank has them, else 0), void fraction (27), nominal size (28), critical surface tension
 // of the material (29); given vapour and liquid holdups and their bases (31-34: 1 volume, 2
 // mass, 3 moles; the real missing marker when not given); percent holdups of the free volume
 // (37 vapour, 38 liquid); correlation codes (45-48: mass transfer, heat transfer, area, holdup);

@@ -11,6 +11,7 @@
 
 #include "core/format.h"
 #include "engine/dms/dms.h"
+#include "engine/sizing/raschig.h"
 #include "engine/sizing/vt.h"
 #include "src/entries/vt_zudl3.h"
 #include "src/entries/zudl03.h"
@@ -30,6 +31,8 @@ bool in(Int v, std::initializer_list<Int> set) {
 struct Packing {
   Int type = 0, vendor = 0;
   Real area = 0, voidf = 0, c[3] = {0, 0, 0}, cl = 0, cv = 0, size = 0, base = 0, side = 0, height = 0;
+  Real cs = 0, cfl = 0, ch = 0;  // Billet-Schultes loading, flooding and hold-up constants
+  bool loading_constants = false;
   bool random() const { return given(type) && type < 100; }
   bool structured() const { return given(type) && type >= 100; }
 };
@@ -61,6 +64,7 @@ Packing packing_data(Check& c, Section& s) {
   p.cv = rl(c, 1712, k);
   TPSR_RETRPF(&p.type, &p.vendor, &material, &size, &value, &p.area, &p.voidf, &p.c[0], &p.c[1], &p.c[2], &work,
               &p.size, &w[0], &w[1], &w[2], &w[3], &w[4], &p.cl, &p.cv, text, &work2);
+  p.loading_constants = TPSR_BSCONST(&p.type, &size, &p.cs, &p.cfl, &p.ch) == 1;
   p.base = rl(c, 1715, k);
   p.side = rl(c, 1716, k);
   p.height = rl(c, 1717, k);
@@ -151,13 +155,13 @@ void packed_section(Check& c, Section& s) {
   // Correlations this engine cannot evaluate are refused before the run, with the reason,
   // instead of failing every stage of it under a convergence headline. The Raschig forms rest
   // on the loading, flooding and holdup constants of Billet and Schultes (1999) besides CL and
-  // CV; the input gives none of them and the databank holds none.
-  if (in(mt, {4, 5}) || ia == 5 || (need && in(hc, {5, 6})))
+  // CV; the input gives none of them and the databank holds them for a few packings only.
+  if ((in(mt, {4, 5}) || ia == 5 || (need && in(hc, {5, 6}))) && !p.loading_constants)
     finding(s, 1, 9998,
             {"THE \"RASCHIG\" AND \"BILLET-99\" CORRELATIONS NEED THE BILLET-SCHULTES",
              "LOADING, FLOODING AND HOLDUP CONSTANTS (CS, CFL, CH) OF THE PACKING.",
-             "NEITHER THE INPUT NOR THE BUILT-IN DATABANK CARRIES THEM; CHOOSE",
-             "ANOTHER CORRELATION."});
+             "NEITHER THE INPUT NOR THE BUILT-IN DATABANK CARRIES THEM FOR THIS",
+             "PACKING; CHOOSE ANOTHER CORRELATION."});
   if (need && hc == 7)
     finding(s, 1, 9998,
             {"THE MONTZ HOLDUP IS A VENDOR'S ROUTINE WHOSE CORRELATION IS NOT",

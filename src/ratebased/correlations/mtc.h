@@ -13,6 +13,7 @@
 #include "src/ratebased/correlations/brf92.h"
 #include "src/ratebased/correlations/froth.h"
 #include "src/ratebased/correlations/guard.h"
+#include "src/ratebased/correlations/raschig.h"
 #include "src/records/records.h"
 
 namespace kdx::corr {
@@ -121,6 +122,33 @@ bool billet(Phase ph, const Stage<S>& s, Mtc<S>& m) {
   return true;
 }
 
+// Billet & Schultes, Trans IChemE 77A (1999) 498: kL a = CL 12^1/6 (uL/hL)^1/2 (DL/dh)^1/2 aPh,
+// kV a = CV (eps - hL)^-1/2 (a/dh)^1/2 DV ReV^3/4 ScV^1/3 aPh, with the sizing library's hold-up,
+// area ratio aPh/a and liquid velocity term uL/hL. A hold-up past the void fraction (a flooded
+// bed) is held at 0.75 of it and counted, as the hold-up correlation does, instead of taking the
+// root of a negative free volume.
+template <class S>
+bool raschig(Phase ph, const Stage<S>& s, Mtc<S>& m, const char* rt) {
+  RaschFilms<S> f;
+  if (!raschig_films(s, s.icorr == 5 ? 1 : 0, s.icorr == 4 ? "RASCHIG" : "BILLET-99", "MASS TRANSFER", f, rt))
+    return false;
+  const Real at = s.pkarea, dh = s.dh();
+  if (ph == Phase::Liquid) {
+    m = {1.5130857494229015 * f.h2 * s.rhoml * s.acol * s.hseg * s.pkw(pk::CL) * ad::sq(f.h3 / dh) * at, 0.5};
+    return true;
+  }
+  S hl = f.h1;
+  if (ad::val(hl) > 0.99999 * s.eps) {
+    hl = S(0.75 * s.eps);
+    count(corerr::RASCHIG_HOLDUP);
+  }
+  const S rhov = s.rhov();
+  m = {f.h2 * s.rhomv * s.acol * s.hseg * s.pkw(pk::CV) * ad::pw(s.uv() * rhov / (s.viscv * at), 0.75) *
+           ad::pw(s.viscv / rhov, 1.0 / 3.0) * ad::sq(at * at * at / ((s.eps - hl) * dh)),
+       0.66666667};
+  return true;
+}
+
 // Bravo, Rocha & Fair, Hydrocarbon Process. 64 (1985) 91: penetration theory on the effective
 // film velocity for the liquid, kL = 2 (DL uLe/(pi S))^1/2, and a wetted-wall column
 // analogy for the vapour, kV = 0.0338 (DV/deq) ReV^0.8 ScV^1/3, on the full packing area.
@@ -224,7 +252,7 @@ bool packing_mtc(Phase ph, const Stage<S>& s, Mtc<S>& m, const char* rt) {
     case 2: return onda(ph, s, m, rt);
     case 3: return billet(ph, s, m);
     case 4:
-    case 5: return mtc_fail(rt, no_raschig_constants(s.icorr == 4 ? "RASCHIG" : "BILLET-99", "MASS TRANSFER"));
+    case 5: return raschig(ph, s, m, rt);
     case 11: return brf85(ph, s, m, rt);
     case 12: return brf92(ph, s, m, rt);
     case 20:

@@ -23,6 +23,9 @@ constexpr int HEIGHT = 8;              // corrugation height
 constexpr int FSE = 9;                 // surface enhancement factor
 constexpr int C10 = 10;                // divisor of the BRF-92 liquid coefficient
 constexpr int ANGLE = 11;              // corrugation angle, degrees
+constexpr int CS = 12;                 // Billet-Schultes loading-point constant
+constexpr int CFL = 13;                // Billet-Schultes flooding-point constant
+constexpr int CH = 14;                 // Billet-Schultes hold-up (hydraulic area) constant
 }  // namespace pk
 
 template <class S>

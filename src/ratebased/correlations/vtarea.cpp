@@ -6,8 +6,8 @@
 //         and area code, column, packing and tray data, generalized-correlation options and
 //         constants.
 // Out:    the area a (position 14); the twin also its derivatives.
-// Status: none of its own: an unknown section kind, code or option, a Raschig code (4, 5:
-//         its packing constants are carried by no input), non-positive geometry or properties, or more than
+// Status: none of its own: an unknown section kind, code or option, a Raschig code (4, 5)
+//         on a packing without loading, flooding and hold-up constants, non-positive geometry or properties, or more than
 //         100 directions gives NaN, message 2901 and a count in VT_CORERR word 27.
 // Kept:   none: no length or velocity is carried from one call to the next.
 #include <limits>
@@ -17,6 +17,7 @@
 #include "src/ratebased/correlations/area.h"
 #include "src/ratebased/correlations/correlations.h"
 #include "src/ratebased/correlations/guard.h"
+#include "src/ratebased/correlations/raschig.h"
 
 namespace kdx {
 namespace {
@@ -82,7 +83,13 @@ bool area(const Stage<S>& s, S& a, const char* rt) {
         return true;
       }
       case 4:
-      case 5: return area_fail(rt, corr::no_raschig_constants(s.icorr == 4 ? "RASCHIG" : "BILLET-99", "AREA"));
+      case 5: {
+        corr::RaschFilms<S> o;
+        if (!corr::raschig_films(s, s.icorr == 5 ? 1 : 0, s.icorr == 4 ? "RASCHIG" : "BILLET-99", "AREA", o, rt))
+          return false;
+        a = s.pkarea * o.h2;
+        return true;
+      }
       default: return area_fail(rt, "UNKNOWN PACKING AREA CORRELATION CODE " + fmt::I(s.icorr, 0) + ".");
     }
   }

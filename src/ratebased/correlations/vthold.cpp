@@ -7,8 +7,8 @@
 //         factor x HV1 + HV0. A packing gives HV1 = 0; a percentage not given leaves its holdup at
 //         the real missing marker.
 // Status: none of its own. Infeasible intermediates are replaced and counted in VT_CORERR words
-//         14 to 24; an unknown section kind or code, a Raschig code (5, 6: its
-//         packing constants are carried by no input), the vendor's code 7, non-positive geometry or properties, or more than 100 directions gives
+//         14 to 24; an unknown section kind or code, a Raschig code (5, 6) on a
+//         packing without loading, flooding and hold-up constants, the vendor's code 7, non-positive geometry or properties, or more than 100 directions gives
 //         NaN, message 2901 and a count in word 27.
 // Kept:   none.
 #include <cmath>
@@ -21,6 +21,7 @@
 #include "src/ratebased/correlations/brf92.h"
 #include "src/ratebased/correlations/correlations.h"
 #include "src/ratebased/correlations/guard.h"
+#include "src/ratebased/correlations/raschig.h"
 #include "src/records/records.h"
 
 namespace kdx {
@@ -133,7 +134,20 @@ bool packing_holdup(const Stage<S>& s, Real pl, Real pv, Hold<S>& o, const char*
       if (pv < rmiss) o.hv0 = pv * vol * eps / 100.0;
       return true;
     case 5:
-    case 6: return hold_fail(rt, corr::no_raschig_constants(s.icorr == 5 ? "RASCHIG" : "BILLET-99", "HOLDUP"));
+    case 6: {
+      corr::RaschFlood<S> f;
+      if (!corr::raschig_flood(s, s.icorr == 6 ? 1 : 0, s.icorr == 5 ? "RASCHIG" : "BILLET-99", "HOLDUP", f, rt))
+        return false;
+      h = corr::rasch_h2(s.ul(), s.rhol(), s.viscl, s.pkarea, s.pkw(corr::pk::CH), s.uv(), f);
+      if (!std::isfinite(ad::val(h)))
+        return hold_fail(rt, std::string("THE ") + (s.icorr == 5 ? "RASCHIG" : "BILLET-99") +
+                                 " HOLDUP CORRELATION HAS NO HOLD-UP FOR THE FLOWS OF THIS STAGE.");
+      if (ad::val(h) > 0.99999 * eps) {
+        h = S(0.75 * eps);
+        count(corerr::RASCHIG_HOLDUP);
+      }
+      break;
+    }
     case 7:
       return hold_fail(rt, "THE MONTZ HOLDUP (CODE 7) IS A VENDOR'S ROUTINE WHOSE CORRELATION IS NOT PUBLISHED; THIS "
                            "ENGINE DOES NOT HAVE IT. CHOOSE ANOTHER CORRELATION.");

@@ -278,15 +278,15 @@ struct Case {
   std::vector<std::string> findings;
 };
 
-// A Raschig packing takes the Raschig correlations by default, which this build cannot evaluate
-// (9998).
+// A Raschig packing takes the Raschig correlations by default, which this build evaluates only on
+// packings whose loading, flooding and hold-up constants the databank has (9998 elsewhere).
 const std::vector<Case> kPacked = {
     {"pall rings from the databank", [](RateColumn& c) { c.packed(2, 8); }, {}},
     {"raschig vendor with billet hold-up and no reaction",
-     [](RateColumn& c) { Int k = c.packed(2, 8); c.il(498, 1) = 9; c.il(1693, k) = 3; },
+     [](RateColumn& c) { Int k = c.packed(2, 8, 1, 25); c.il(498, 1) = 9; c.il(1693, k) = 3; },
      {"VT_ZUDL3 2010", "VT_ZUDL3 2012", "VT_ZUDL3 9998"}},
     {"raschig vendor with user hold-up",
-     [](RateColumn& c) { Int k = c.packed(2, 8); c.il(498, 1) = 9; c.il(1693, k) = 100; },
+     [](RateColumn& c) { Int k = c.packed(2, 8, 1, 25); c.il(498, 1) = 9; c.il(1693, k) = 100; },
      {"VT_ZUDL3 2012", "VT_ZUDL3 9998"}},
     {"raschig type without hold-up", [](RateColumn& c) { c.packed(2, 8, 802, 25); c.rl(502, 1) = 300.0;
                                                           c.rl(503, 1) = 0.97; c.rl(1711, 1) = 1.5;
@@ -311,16 +311,20 @@ const std::vector<Case> kPacked = {
      [](RateColumn& c) { c.packed(2, 8, 3, 25); },
      {"VT_ZUDL3 2050", "VT_ZUDL3 2060", "VT_ZUDL3 2070"}},
     {"size code of the thousands ranges", [](RateColumn& c) { c.packed(2, 8, 2, 2025); }, {}},
-    {"raschig mass transfer (no constants)", [](RateColumn& c) { Int k = c.packed(2, 8); c.il(1690, k) = 4; },
+    {"raschig mass transfer (no constants)",
+     [](RateColumn& c) { Int k = c.packed(2, 8, 1, 25); c.il(1690, k) = 4; }, {"VT_ZUDL3 9998"}},
+    {"billet-99 area (no constants)", [](RateColumn& c) { Int k = c.packed(2, 8, 1, 25); c.il(1692, k) = 5; },
      {"VT_ZUDL3 9998"}},
-    {"billet-99 area (no constants)", [](RateColumn& c) { Int k = c.packed(2, 8); c.il(1692, k) = 5; },
-     {"VT_ZUDL3 9998"}},
+    {"billet-99 on pall rings (the databank's constants)",
+     [](RateColumn& c) { Int k = c.packed(2, 8, 2, 50); c.il(1690, k) = 5; c.il(1692, k) = 5; c.il(1693, k) = 6;
+                         c.reactions(3, 4, {{2, 2}}); }, {}},
+    {"raschig vendor on pall rings (its defaults run)", [](RateColumn& c) { c.packed(2, 8); c.il(498, 1) = 9; }, {}},
     {"modified-tsai area", [](RateColumn& c) { Int k = c.packed(2, 8); c.il(1692, k) = 4; }, {}},
     {"montz hold-up for a reaction (a vendor's routine)",
      [](RateColumn& c) { Int k = c.packed(2, 8); c.il(1693, k) = 7; c.reactions(3, 4, {{2, 2}}); },
      {"VT_ZUDL3 9998"}},
     {"raschig vendor's hold-up for a reaction (no constants)",
-     [](RateColumn& c) { Int k = c.packed(2, 8); c.il(498, 1) = 9; c.il(1693, k) = 3; c.reactions(3, 4, {{2, 2}}); },
+     [](RateColumn& c) { Int k = c.packed(2, 8, 1, 25); c.il(498, 1) = 9; c.il(1693, k) = 3; c.reactions(3, 4, {{2, 2}}); },
      {"VT_ZUDL3 2010", "VT_ZUDL3 9998"}},
     {"unknown random packing with billet",
      [](RateColumn& c) { Int k = c.packed(2, 8, 3, 25); c.il(1690, k) = 3; c.il(1692, k) = 100; },

@@ -127,6 +127,7 @@ TEST_P(AreaTwin, MatchesCentralDifferences) {
   const AreaCase& c = GetParam();
   AreaArgs a(c.isect == 1 ? MtcArgs::packing(c.icorr) : MtcArgs::tray(c.icorr));
   a.ilchar = c.ilchar, a.ivelb = c.ivelb, a.iptype = c.iptype;
+  if (c.isect == 1 && (c.icorr == 4 || c.icorr == 5)) a.with_loading_constants();
   for (int k = 14; k <= 20; ++k) a.gencor[k - 1] = 0.1 * (k - 12);
   a.gencor[12 - 1] = 0.8;
   const Real base = a.plain();
@@ -146,7 +147,7 @@ TEST_P(AreaTwin, MatchesCentralDifferences) {
 
 const AreaCase kAreaCases[] = {
     {"packing Onda", 1, 1},          {"packing Bravo-Fair", 1, 2},     {"packing Billet-Schultes", 1, 3},
-    {"packing Tsai", 1, 6},          {"packing area", 1, 11},          {"packing Rocha-Bravo-Fair", 1, 12},
+    {"packing Tsai", 1, 6},          {"packing Raschig", 1, 4},        {"packing Billet-Schultes 1999", 1, 5},          {"packing area", 1, 11},          {"packing Rocha-Bravo-Fair", 1, 12},
     {"packing fitted 20", 1, 20},    {"packing fitted 21", 1, 21},     {"packing fitted 22", 1, 22},
     {"packing fitted 22 type 200", 1, 22, 1, 1, 200},
     {"packing generalized", 1, 99},  {"packing generalized diameter", 1, 99, 3},

@@ -35,6 +35,12 @@ struct MtcArgs {
                                                                          0.1, 0.6, 0.5, -0.05, 0.3, 0.1}[k - 1];
     return a;
   }
+  // Billet and Schultes' loading, flooding and hold-up constants (CS, CFl, Ch of 25 mm metal Pall
+  // rings, whose area and voids the packed stage nearly has): the RASCHIG and BILLET-99 forms run.
+  MtcArgs& with_loading_constants() {
+    pkdata[12 - 1] = 2.627, pkdata[13 - 1] = 2.083, pkdata[14 - 1] = 0.719;
+    return *this;
+  }
   // A sieve tray of the same column: 0.6 m2 bubbling area, 0.7 m weir, 50 mm weir height.
   static MtcArgs tray(Int code) {
     MtcArgs a = packing(code);

@@ -157,6 +157,7 @@ TEST_P(MtcTwin, MatchesCentralDifferences) {
   const TwinCase& c = GetParam();
   MtcArgs a = c.isect == 1 ? MtcArgs::packing(c.icorr) : MtcArgs::tray(c.icorr);
   a.larea = c.larea, a.iptype = c.iptype, a.ilchar = c.ilchar, a.ivelb = c.ivelb;
+  if (c.isect == 1 && (c.icorr == 4 || c.icorr == 5)) a.with_loading_constants();
   mtc_twin_matches_differences(a, c.vapour);
   for (int w = 1; w <= 28; ++w) EXPECT_EQ(VT_CORERR.i(w), 0) << "word " << w;  // ordinary conditions
 }
@@ -166,6 +167,9 @@ const TwinCase kTwinCases[] = {
     {"packing BRAVO-FAIR-82 liquid", 1, 2, false},     {"packing BRAVO-FAIR-82 vapour", 1, 2, true},
     {"packing ONDA-68 given area", 1, 1, false, -1},   {"packing BILLET-93 liquid", 1, 3, false},
     {"packing BILLET-93 vapour", 1, 3, true},          {"packing BILLET-93 vapour given area", 1, 3, true, -1},
+    {"packing RASCHIG liquid", 1, 4, false},           {"packing RASCHIG vapour", 1, 4, true},
+    {"packing BILLET-99 liquid", 1, 5, false},         {"packing BILLET-99 vapour", 1, 5, true},
+    {"packing BILLET-99 vapour given area", 1, 5, true, -1},
     {"packing BRF-85 liquid", 1, 11, false},           {"packing BRF-85 vapour", 1, 11, true},
     {"packing BRF-92 liquid", 1, 12, false},           {"packing BRF-92 vapour", 1, 12, true},
     {"packing BRF-92 vapour given area", 1, 12, true, -1},

@@ -158,9 +158,10 @@ TEST_F(Hold, UnknownCodesFail) {
 }
 
 TEST_F(Hold, TwinMatchesCentralDifferences) {
-  for (auto [isect, code] : {std::pair<Int, Int>{1, 1}, {1, 2}, {1, 3}, {1, 4}, {2, 1}, {2, 2}, {2, 3}}) {
+  for (auto [isect, code] : {std::pair<Int, Int>{1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {2, 1}, {2, 2}, {2, 3}}) {
     test::reset_records();
     HoldArgs a(isect == 2 ? MtcArgs::tray(code) : MtcArgs::packing(code));
+    if (isect == 1 && (code == 5 || code == 6)) a.with_loading_constants();
     a.pl = 3.0, a.pv = 2.0;
     if (isect == 1 && code == 1) a.pkarea = 190.0, a.eps = 0.74;
     a.x[test::TRAUX] = 0.1;
