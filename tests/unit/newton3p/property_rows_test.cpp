@@ -1667,6 +1667,38 @@ TEST(VariedFeedRows, FactorEntriesMatchCentralDifferences) {
     }
 }
 
+// The salt column with the varied feeds carrying the solid too (10 % of each feed, with its
+// liquid part): the solid's balances take the feed's own solid fraction and their factor entries
+// move with it, as the unpacking moves the feed onto its stages (the feed vectors hold the solids
+// behind the column components); every balance and salt entry against central differences.
+TEST_P(SaltRows, SolidsOfAVariedFeedFollowItsFlowFactor) {
+  const auto [form, transform] = GetParam();
+  KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = 1;
+  VariedFeeds own;
+  own.nc = 3;
+  own.xf = {0.3, 0.6, 0.1, 0.5, 0.4, 0.1}, own.yf = {0.55, 0.45, 0.0, 0.6, 0.4, 0.0};
+  SaltColumn sc;
+  Fixture fx(form, transform, false, 1, true, false,
+             [](Column3& c) {
+               VariedFeeds::column(c);
+               SaltColumn::shape(c, 2);
+             },
+             [&](Fixture& f) {
+               own.attach(f);
+               sc.attach(f);
+             });
+  std::vector<Real> x = fx.p.x;
+  const rd3::Rows r = fx.rows(x, false);
+  ASSERT_TRUE(r.unbuilt.empty()) << r.unbuilt;
+  // Stage 2 takes the second feed's liquid, 10 % of it solid, beside its own solid out and extent.
+  for (size_t q = 0; q < r.rows.size(); ++q)
+    if (r.rows[q].kind == K::CMASSBL && r.rows[q].j == 2 && r.rows[q].a == 3) {
+      EXPECT_NEAR(r.f[q] * fx.se.f0, 0.1 * 1.5 - sc.solids[1] - sc.ext[0], 1e-12);
+    }
+  compare_rows(fx, 1e-6, "varied feeds with solids", [](K k) { return k == K::SALTEQ; }, 2,
+               [](K row, K) { return row == K::CMASSBL || row == K::SALTEQ; });
+}
+
 // Conversions on the stages the varied feeds enter: the key's inflow holds the stage's feeds,
 // which move with their flow factors (and the split feed's vapour goes to stage 2); the balances'
 // factor entries against central differences.
