@@ -172,8 +172,12 @@ void prepare_hydraulics(const Shape& sh, const Lists& ls, const StageState& s, c
     h.vin(j) = c;
     // Step 4: its composition; without vapour the stage's own.
     for (Int i = 1; i <= nc; ++i) h.yin(i, j) = c > 0.0 ? h.fin(i, j) / c : s.y(i, j);
-    // Step 5: the vapour arrives at the state of the stage below.
-    if (j < ns) h.tvin(j) = s.T(j + 1), h.pvin(j) = s.P(j + 1);
+    // Step 5: the vapour arrives at the state of the stage below; a vapour mixed with the feeds'
+    // takes its temperature from its enthalpy below, and the stage's own pressure where the
+    // column asks for it (INTV 929).
+    const bool mixed = ls.hyflag.size() >= j && ls.hyflag(j) > 0;
+    if (j < ns && !mixed) h.tvin(j) = s.T(j + 1);
+    if (j < ns && !(mixed && KDXR_RDTPSR.on(61))) h.pvin(j) = s.P(j + 1);
     if (code == 1) continue;
     // Step 7: its molar enthalpy.
     if (j < ns && c > 0.0) {
@@ -187,7 +191,7 @@ void prepare_hydraulics(const Shape& sh, const Lists& ls, const StageState& s, c
     }
     if (c > 0.0) h.hin(j) /= c;
     // A vapour mixed of feeds and the stage below's takes the temperature of its enthalpy.
-    if (ls.hyflag.size() >= j && ls.hyflag(j) > 0 && c > 0.0) {
+    if (mixed && c > 0.0) {
       for (Int i = 1; i <= nc; ++i) yl[size_t(i - 1)] = h.yin(i, j);
       const Int* opt = popt.size() >= 6 * j ? &popt(6 * (j - 1) + 1) : nullptr;
       h.tvin(j) = vapour_temperature(h.tvin(j), h.pvin(j), yl, h.hin(j), comps, opt);

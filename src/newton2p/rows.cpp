@@ -141,8 +141,8 @@ class Rows : public Sink {
                                   "STREAM-MODE PROFILE/PRESSURE/HYDRAULIC",
                                   "STREAM-MODE HOLD-UP",
                                   "STREAM-MODE SOLIDS OR FREE-WATER OPEN-FEED",
-                                  "STREAM-MODE HYDRAULIC (SIZED SECTIONS, A PACKED HOLD-UP, A BOTTOM STAGE OR FEED "
-                                  "VAPOUR THE COLUMN DOES NOT FLASH)"};
+                                  "STREAM-MODE HYDRAULIC (SIZED SECTIONS, A PACKED HOLD-UP, A BOTTOM STAGE WITHOUT "
+                                  "FEED VAPOUR OR FEED VAPOUR THE COLUMN DOES NOT FLASH)"};
     (void)e;
     status = kNotBuilt;
     if (unbuilt.empty()) unbuilt = names[why_];
@@ -254,18 +254,33 @@ class Rows : public Sink {
   bool hydraulics_built(Int j) {
     const Int q = lay_.hycode(j);
     if (!pressures_built(1)) return why_ = 11, false;
-    if (sh_.fw || j >= sh_.nstg || q < 2 || q > 4) return why_ = 14, false;
+    // (the bottom stage's vapour is the feeds' alone)
+    if (sh_.fw || (j >= sh_.nstg && !vapour_in(j)) || q < 2 || q > 4) return why_ = 14, false;
     // A packed stage's liquid hold-up (given for the section) has no result here.
     if (q == 2 && ls_.hyreal.size() >= j && ls_.hyreal(j) < DMS_RGLOB.r(dmsw::RMISS)) return why_ = 14, false;
+    // A feed's vapour part joins through the column's flash, or whole where it has no liquid part
+    // here.
     if (vapour_in(j))
       for (Int f = 1; f <= sh_.nfeed; ++f)
-        if (ls_.fs2(f) == j && !column_flashes(f)) return why_ = 14, false;
+        if (ls_.fs2(f) == j && !column_flashes(f) && (open_feed(f) || (ls_.fs1(f) == j && ls_.fvf(f) < 1.0)))
+          return why_ = 14, false;
     return true;
   }
   // Whether the vapour to stage j has unknowns of its own (feed vapour joins it).
   bool vapour_in(Int j) const { return ls_.hyflag.size() >= j && ls_.hyflag(j) > 0; }
-  Real feed_vapour(Int f, Int i) const { return st->FB(f) * std::clamp(ls_.fvf(f), 0.0, 1.0) * st->yf(i, f); }
-  Real feed_vapour_heat(Int f) const { return st->FB(f) * std::clamp(ls_.fvf(f), 0.0, 1.0) * st->hvf(f); }
+  // The vapour part of feed f at stage j: its component flow i and its enthalpy flow.
+  Real feed_vapour(Int f, Int j, Int i) const {
+    if (column_flashes(f)) return st->FB(f) * std::clamp(ls_.fvf(f), 0.0, 1.0) * st->yf(i, f);
+    const Real a = sh_.frac ? xat(pstream(K::FEED, f, 1)) * xat(pstream(K::FEED, f, 5 + i)) : xat(pstream(K::FEED, f, i));
+    return sf_ * feed_share(f, j) * a;
+  }
+  Real feed_vapour_heat(Int f, Int j) const {
+    if (column_flashes(f)) return st->FB(f) * std::clamp(ls_.fvf(f), 0.0, 1.0) * st->hvf(f);
+    const Real pf = sh_.frac ? xat(pstream(K::FEED, f, 1)) : 1.0;
+    const Real ph = xat(pstream(K::FEED, f, sh_.frac ? 4 : sh_.nctot + 2));
+    const Real sum = sh_.frac && sh_.flashes ? 1.0 : feed_sum(f);
+    return sf_ * sh_scale_ * feed_share(f, j) * pf * sum * ph;
+  }
   // The negated entries of the vapour parts of the feeds whose vapour goes to stage j.
   template <class F>
   void feed_vapour_entries(Int j, F&& each) {
@@ -349,14 +364,15 @@ class Rows : public Sink {
     };
     if (item == HY_VTOC) {  // the vapour's component flows: the stage below's and the feeds'
       const Int i = b;
+      const bool below = j < sh_.nstg;
       if (mode_ == Mode::Residual) {
-        Real flow = st->v(i, j + 1);
+        Real flow = below ? st->v(i, j + 1) : 0.0;
         for (Int f = 1; f <= sh_.nfeed; ++f)
-          if (ls_.fs2(f) == j) flow += feed_vapour(f, i);
+          if (ls_.fs2(f) == j) flow += feed_vapour(f, j, i);
         res(xat(phy(j, HY_VTOC, i)) - flow / sf);
       }
-      feed_vapour_entries(j, [&](Int f) { flashed_feed_component_entries(f, j, i); });
-      put(pv(i, j + 1), [&] { return -chain_v(i, j + 1) / sf; });
+      feed_vapour_entries(j, [&](Int f) { feed_component_entries(f, j, i); });
+      if (below) put(pv(i, j + 1), [&] { return -chain_v(i, j + 1) / sf; });
       put(phy(j, HY_VTOC, i), [] { return 1.0; });
       return true;
     }
@@ -394,7 +410,7 @@ class Rows : public Sink {
           return true;
         }
         case 4: {  // its pressure: the stage below's
-          const Int from = own && KDXR_RDTPSR.on(61) ? j : j + 1;
+          const Int from = j == sh_.nstg || (own && KDXR_RDTPSR.on(61)) ? j : j + 1;
           if (mode_ == Mode::Residual) res(xat(ax(4)) - st->P(from) / sp());
           put(pP(from), [] { return -1.0; });
           put(ax(4), [] { return 1.0; });
@@ -402,18 +418,21 @@ class Rows : public Sink {
         }
         case 5: {  // its molar enthalpy carries the stage below's vapour enthalpy
           const Real h = aval(j, 5);
+          const bool below = j < sh_.nstg;
           if (mode_ == Mode::Residual) {
-            Real q = st->Vs(j + 1) * st->hV(j + 1);
+            Real q = below ? st->Vs(j + 1) * st->hV(j + 1) : 0.0;
             for (Int f = 1; f <= sh_.nfeed && own; ++f)
-              if (ls_.fs2(f) == j) q += feed_vapour_heat(f);
+              if (ls_.fs2(f) == j) q += feed_vapour_heat(f, j);
             res((h * G - q) / shf);
           }
-          if (own) feed_vapour_entries(j, [&](Int f) { flashed_feed_enthalpy_entries(f, j); });
-          for (Int m = 1; m <= sh_.nc; ++m)
-            if (code(m) >= 0)
-              put(pv(m, j + 1), [&, m] { return ((own ? 0.0 : h) - d->hvp(m, j + 1)) * chain_v(m, j + 1) / shf; });
-          put(pT(j + 1), [&] { return -st->Vs(j + 1) * d->dhVdT[size_t(j)] / (shf * st_); });
-          put(pP(j + 1), [&] { return -st->Vs(j + 1) * d->dhVdP[size_t(j)] * sp() / shf; });
+          if (own) feed_vapour_entries(j, [&](Int f) { feed_enthalpy_entries(f, j); });
+          if (below) {
+            for (Int m = 1; m <= sh_.nc; ++m)
+              if (code(m) >= 0)
+                put(pv(m, j + 1), [&, m] { return ((own ? 0.0 : h) - d->hvp(m, j + 1)) * chain_v(m, j + 1) / shf; });
+            put(pT(j + 1), [&] { return -st->Vs(j + 1) * d->dhVdT[size_t(j)] / (shf * st_); });
+            put(pP(j + 1), [&] { return -st->Vs(j + 1) * d->dhVdP[size_t(j)] * sp() / shf; });
+          }
           if (own) yv([&](Int) { return h / shf; });
           put(ax(5), [&] { return G * sh_scale_ / shf; });
           return true;

@@ -94,6 +94,8 @@ struct EoSolveColumn {
   // A decanting condenser's whole liquid drawn as one product (phase L, the free water with it)
   // in place of its hydrocarbon liquid and free water drawn apart.
   bool whole_top_liquid = false;
+  // The absorber packed from top to bottom (a rated bed of 6 m, 1.5 m across), its oil given.
+  bool bed = false;
 };
 
 toml::table eo_solve_input(const EoSolveColumn& c) {
@@ -134,6 +136,13 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
     toml::table cool{{"STAGE", 3}, {"COMP", "WATER"}, {"TEMP", "25 C"}, {"PRES", "3 bar"}, {"UA", "5 kW/K"},
                      {"MASS-FLOW", "5000 kg/hr"}};
     t["COLUMN"].as_table()->insert_or_assign("COOLANT", toml::array{std::move(cool)});
+  }
+  if (c.bed) {
+    t["COLUMN"].as_table()->erase("SPEC");
+    t["COLUMN"].as_table()->erase("VARY");
+    toml::table bed{{"STAGE1", 1}, {"STAGE2", 8}, {"KIND", "PACKING"}, {"MODE", "RATING"}, {"PACK-TYPE", 15},
+                    {"PACK-SIZE", 114}, {"DIAM", 1.5}, {"PACK-HT", 6.0}};
+    t["COLUMN"].as_table()->insert_or_assign("INTERNALS", toml::array{std::move(bed)});
   }
   if (c.p_update) {
     t["COLUMN"].as_table()->insert_or_assign("P-UPDATE", "YES");
@@ -336,6 +345,11 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                            EoSolveColumn{.label = "BenzeneToluenePackingSetsThePressures",
                                                          .example = "examples/benzene-toluene-packing-rating.toml",
                                                          .split = true, .p_update = true},
+                                           // A packed absorber whose bed sets the pressures: the gas rises
+                                           // whole into the bottom stage, the vapour to it.
+                                           EoSolveColumn{.label = "AbsorberBedSetsThePressures",
+                                                         .example = "examples/absorber-recovery-sumrates.toml",
+                                                         .p_update = true, .bed = true},
                                            // Murphree trays: the feed's vapour part enters stage 7's efficiency.
                                            EoSolveColumn{"BenzeneTolueneMurphree", "examples/benzene-toluene-efficiency.toml"},
                                            // Its feeds above the stage's pressure, flashed by the column for
@@ -606,6 +620,9 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                                          .example = "examples/stabiliser-free-water.toml",
                                                          .flow_form = true, .streams_only = true,
                                                          .whole_top_liquid = true},
+                                           EoSolveColumn{.label = "AbsorberBedSetsThePressures",
+                                                         .example = "examples/absorber-recovery-sumrates.toml",
+                                                         .pressures = true, .p_update = true, .bed = true},
                                            EoSolveColumn{"EthanolWaterSubcooledToATemperature",
                                                          "examples/ethanol-water.toml", false, false, 1},
                                            EoSolveColumn{"EthanolWaterSubcooledByDegrees", "examples/ethanol-water.toml",
