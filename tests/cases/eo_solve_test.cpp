@@ -552,23 +552,47 @@ TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
       if (outlet(rows[size_t(e)])) return true;
     return false;
   };
+  std::vector<Int> moved;
   for (Int c = 1; c <= nvar; ++c) {
     if (by_col[size_t(c - 1)].empty() || !kept(c)) continue;
     if (std::fabs(x[size_t(c - 1)]) < 1e-8) {
       vanishing += Int(by_col[size_t(c - 1)].size());
       continue;
     }
-    const Real h = 1e-6 * std::fabs(x[size_t(c - 1)]);
+    moved.push_back(c);
+  }
+  // Unknowns that share no row are stepped together, each row then moving with one of them alone:
+  // a few residual evaluations a stage instead of two an unknown. A row that moves with an unknown
+  // it has no entry for shows as a wrong entry of the other.
+  std::vector<std::vector<Int>> groups;
+  std::vector<std::vector<char>> taken;  // the rows each group's unknowns reach
+  for (Int c : moved) {
+    size_t g = 0;
+    for (; g < groups.size(); ++g)
+      if (std::none_of(by_col[size_t(c - 1)].begin(), by_col[size_t(c - 1)].end(),
+                       [&](Int e) { return taken[g][size_t(rows[size_t(e)] - 1)] != 0; }))
+        break;
+    if (g == groups.size()) groups.emplace_back(), taken.emplace_back(size_t(neqn), char(0));
+    groups[g].push_back(c);
+    for (Int e : by_col[size_t(c - 1)]) taken[g][size_t(rows[size_t(e)] - 1)] = 1;
+  }
+  for (const std::vector<Int>& group : groups) {
     std::vector<Real> up = x, down = x;
-    up[size_t(c - 1)] += h, down[size_t(c - 1)] -= h;
+    for (Int c : group) {
+      const Real h = 1e-6 * std::fabs(x[size_t(c - 1)]);
+      up[size_t(c - 1)] += h, down[size_t(c - 1)] -= h;
+    }
     const std::vector<Real> fu = eo_solve_residuals(r, up, neqn), fd = eo_solve_residuals(r, down, neqn);
-    for (Int e : by_col[size_t(c - 1)]) {
-      const Int i = rows[size_t(e)];
-      if (only && !stream(c) && !outlet(i)) continue;
-      const Real fdv = (fu[size_t(i - 1)] - fd[size_t(i - 1)]) / (2.0 * h), a = jac[size_t(e)];
-      EXPECT_NEAR(a, fdv, 1e-5 + GetParam().jac_rel * std::fabs(fdv))
-          << "row " << i << " column " << c << " " + rows_named[size_t(i - 1)] + " on " + names[size_t(c - 1)];
-      ++checked;
+    for (Int c : group) {
+      const Real h = 1e-6 * std::fabs(x[size_t(c - 1)]);
+      for (Int e : by_col[size_t(c - 1)]) {
+        const Int i = rows[size_t(e)];
+        if (only && !stream(c) && !outlet(i)) continue;
+        const Real fdv = (fu[size_t(i - 1)] - fd[size_t(i - 1)]) / (2.0 * h), a = jac[size_t(e)];
+        EXPECT_NEAR(a, fdv, 1e-5 + GetParam().jac_rel * std::fabs(fdv))
+            << "row " << i << " column " << c << " " + rows_named[size_t(i - 1)] + " on " + names[size_t(c - 1)];
+        ++checked;
+      }
     }
   }
   if (!only) {
