@@ -36,12 +36,27 @@ namespace {
 const fs::path kEoPassSource = KDX_SOURCE_DIR;
 constexpr int kEoPassPressure = 108;  // INTV word of the stage pressure profile's REALV position
 constexpr int kEoPassTemperature = 107;  // and of the temperature profile
-const char* const kEoPassExamples[] = {"examples/ethanol-water.toml", "examples/benzene-toluene-bubble-point.toml",
-                                       "examples/sour-water-stripper.toml"};
+// The sour-water stripper brings its chemistry (ions among the stage unknowns), which 6 of its 14
+// stages show as well as all of them, at a fraction of a sanitized run's time.
+struct EoPassExample {
+  const char* file;
+  int64_t stages;  // 0: as the example has them
+};
+const EoPassExample kEoPassExamples[] = {{"examples/ethanol-water.toml", 0},
+                                         {"examples/benzene-toluene-bubble-point.toml", 0},
+                                         {"examples/sour-water-stripper.toml", 6}};
 
-// The example converged by its own NEWTON solve, then handed to the engine's mode.
-void eo_pass_converged(const char* file, kdx::test::HostRun& r) {
-  const toml::table table = toml::parse_file((kEoPassSource / file).string());
+// The example converged by its own NEWTON solve, then handed to the engine's mode; with stages
+// given, the column cut to that many (the bottom stage's products drawn from the new bottom).
+void eo_pass_converged(const char* file, kdx::test::HostRun& r, int64_t stages = 0) {
+  toml::table table = toml::parse_file((kEoPassSource / file).string());
+  if (stages > 0) {
+    toml::table& col = *table["COLUMN"].as_table();
+    const int64_t bottom = col["NSTAGE"].value_or(int64_t{0});
+    col.insert_or_assign("NSTAGE", stages);
+    for (toml::node& p : *col["PRODUCTS"].as_array())
+      if (p.as_table()->get("STAGE")->value_or(int64_t{0}) == bottom) p.as_table()->insert_or_assign("STAGE", stages);
+  }
   kdx::test::run_column(table, r);
   ASSERT_EQ(r.status, 0) << file << "\n" << r.messages;
 }
@@ -120,9 +135,9 @@ int eo_pass_matches_run(const std::string& example, const std::vector<const char
 // the column's equations plus the feed and inlet-heat-stream unknowns, so the open system the
 // engine adds its inlet specifications to is square.
 TEST(EoPass, NamesDescribeASquareOpenSystem) {
-  for (const char* file : kEoPassExamples) {
+  for (const auto& [file, stages] : kEoPassExamples) {
     kdx::test::HostRun r;
-    eo_pass_converged(file, r);
+    eo_pass_converged(file, r, stages);
     kdx::host::EoRequests q;
     q.names = true;
     kdx::test::eo_call(r, q);
