@@ -258,6 +258,13 @@ Real Rows::prop_value(Int k, int b, Int j, const std::vector<Real>& u, bool& fou
   std::vector<Int> kop(12, 0);
   option_sets(j, kop);
   const Int ncomp = DMS_NCOMP.i(dmsw::NCOMP), set = ds(ls_.dsprop, k, b), opt = ds(ls_.dsprop, k, 8 + b);
+  // The work stream holds the simulation's components; a column list longer than that, or none,
+  // cannot be described to the property set.
+  if (ncomp < n || ls_.complist.size() < n) {
+    if (failed.empty())
+      failed = "the property set of design specification " + fmt::I(k, 0) + " at item " + fmt::I(j, 0);
+    return 0.0;
+  }
   const Int fa = ds(ls_.dsprop, k, 2 + b) == 1 ? -1 : 0, fb = ds(ls_.dsprop, k, 4 + b) == 1 ? -1 : 0;
   Real sum = 0.0;
   for (const Point& p : pts) {
@@ -309,9 +316,8 @@ Real Rows::prop_value(Int k, int b, Int j, const std::vector<Real>& u, bool& fou
 // Property specification k: (F1 - t), (F1 + F2 - t), (F1 - F2 - t), (F1 F2 - t) or (F1 - t F2) by
 // the combination code, over its scale (a missing one is max(1, |t|)). Each
 // item that carries a value takes the differences of both values along its component flows,
-// temperature and first draw fractions.
+// temperature, first draw fractions and, where pressures are unknowns, its pressure.
 void Rows::property_spec(Int k) {
-  if (sh_.pv[6]) return mark("the pressure entries of the property specifications");
   const Int op = ds(ls_.dsprop, k, kPropCombination), code = lay_.code(ls_.dscode, k);
   const bool two = op >= 1 && op <= 4;
   const Real tgt = st_.dstarget(k), miss = ls_.rmiss;
@@ -345,21 +351,23 @@ void Rows::property_spec(Int k) {
     items.push_back(std::move(b));
   }
   f.back() = combine(F1, F2) / s;
-  add(code == 2 ? col(K::DSVAR, k, k) : 0, (op == 4 ? -F2 : -1.0) / s);
+  // A target that is an unknown is carried over this same scale, which cancels in its entry.
+  add(code == 2 ? col(K::DSVAR, k, k) : 0, op == 4 ? -F2 : -1.0);
   if (!jac_) return;
   const Real r = DU_RDREA4.r(14) > 0.0 ? DU_RDREA4.r(14) : 1.0e-6;
   const Int n = sh_.nc;
   for (const Base& b : items) {
     const Int j = b.j;
     for (size_t q = 0; q < b.u.size(); ++q) {
-      if (q == 1) continue;  // pressure is no unknown here
+      if (q == 1 && !sh_.pv[6]) continue;  // pressure is no unknown here
       const Int i = q >= 5 ? Int((q - 5) % size_t(n)) + 1 : 0;
       const int ph = q >= 5 ? int((q - 5) / size_t(n)) + 1 : q >= 2 ? int(q) - 1 : 0;
       if (ph == 1 && !lay_.L1(j)) continue;
       if (ph == 2 && !lay_.L2(j)) continue;
       if (ph == 3 && !lay_.V(j)) continue;
       if (q >= 2 && q <= 4 && (ph == 1 ? lay_.nd1(j) : ph == 2 ? lay_.nd2(j) : lay_.ndv(j)) < 1) continue;
-      const Real h = q == 0 ? std::max(r * b.u[0], kPropStateStep) : std::max(r * std::fabs(b.u[q]), kPropFlowStep);
+      const Real h = q <= 1 ? std::max(r * std::fabs(b.u[q]), kPropStateStep)
+                            : std::max(r * std::fabs(b.u[q]), kPropFlowStep);
       std::vector<Real> up = b.u;
       up[q] += h;
       bool found = false;
@@ -372,6 +380,7 @@ void Rows::property_spec(Int k) {
       else if (op == 4) d = d1 - tgt * d2;
       d /= s;
       if (q == 0) add(col(K::TEMP, j), d / se_.t0);
+      else if (q == 1) dpressure(j, d * se_.p0);
       else if (q <= 4) add(col(ph == 1 ? K::LSD1 : ph == 2 ? K::LSD2 : K::VSDR, j, 1), d);
       else dflow(ph == 1 ? K::CLQ1 : ph == 2 ? K::CLQ2 : K::CVAP, j, i, d);
     }

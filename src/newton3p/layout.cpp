@@ -1483,9 +1483,10 @@ void SpecRows::design_entries(Int a, Int t) {
       if (L.L1(i) && L.nd1(i) >= 1) E(lsd1(i, 1));
       if (L.L2(i) && L.nd2(i) >= 1) E(lsd2(i, 1));
       if (L.V(i) && L.ndv(i) >= 1) E(vsdr(i, 1));
+      // Each item's value moves with that item's own pressure.
+      if (sh.pv[6] && sh.pv[5]) E(L.PRESc(i));
     }
-    if (sh.pv[6] && last > 0) {
-      if (sh.pv[5]) E(L.PRESc(last));
+    if (sh.pv[6] && !sh.pv[5] && last > 0) {
       if (sh.pv[2]) E(p.grp[13]);
       if (sh.ipk != 1) {
         if (last > 1 && sh.pv[3]) E(p.grp[14]);

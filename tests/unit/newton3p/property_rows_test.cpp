@@ -24,6 +24,7 @@
 #include "engine/rxn/rxn.h"
 #include "engine/rxn/userkin.h"
 #include "engine/sizing/records.h"
+#include "engine/upp/upp.h"
 #include "src/newton3p/rows.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
@@ -1721,6 +1722,121 @@ TEST(VariedFeedRows, ConversionsFollowTheFeedFactors) {
                  [](K row, K) { return row == K::CMASSBL; });
   }
 }
+
+
+// Property specifications on the two-liquid column (benzene-toluene, property sets): a vapour
+// density at stage 1; a bubble point at stage 2 plus the mixture enthalpy of stage 3; the mass flow
+// of two located liquid draws less the top vapour draw's mole flow; a located liquid-2 density
+// times a dew point; a molecular weight against the target times a located draw's mass flow (the
+// target an unknown); and a combination above 4, which takes its first value alone. Owned
+// tables, laid into the column's lists.
+struct PropertySpecs {
+  static constexpr Int n = 6, w1 = 6, w2 = 8, kMissI = -99999;
+  std::vector<Int> prop, l1, l2;
+  std::vector<Real> target{1.0, 0.0, 0.0, 0.0, 0.0, 0.0}, scale{kMiss, 2.0e5, 0.5, kMiss, 0.3, kMiss};
+  std::vector<Int> basis;
+  void put(std::vector<Int>& t, Int k, Int col, Int v) { t[size_t((col - 1) * n + k - 1)] = v; }
+  void column(Column3& c) {
+    c.dsin = true, c.ndspec = n;
+    c.dstype = {6, 6, 7, 8, 6, 7};
+    c.dscode = {1, 1, 1, 1, 2, 2};
+    c.dsact.assign(n, 1);
+    c.dsref = {1, 2, kMissI, kMissI, 3, kMissI};
+    c.dspc.assign(n, 0), c.dspc2.assign(n, 0), c.dscomps.assign(size_t(n), kMissI);
+    l1.assign(size_t(n * w1), 0), l2.assign(size_t(n * w2), 0);
+    // Location lists: count, then (stage, draw type) pairs (first value) or triples (second).
+    put(l2, 2, 1, -3);
+    put(l1, 3, 1, 2), put(l1, 3, 3, 1), put(l1, 3, 4, 2), put(l1, 3, 5, 3), put(l1, 3, 6, 0);
+    put(l2, 3, 1, 1), put(l2, 3, 4, 1), put(l2, 3, 5, 1);
+    put(l1, 4, 1, 1), put(l1, 4, 3, 3), put(l1, 4, 4, 3), put(l2, 4, 1, -2);
+    put(l2, 5, 1, 1), put(l2, 5, 4, 3), put(l2, 5, 5, 2);
+    put(l1, 6, 1, 1), put(l1, 6, 3, 1), put(l1, 6, 4, 1), put(l2, 6, 1, -2);
+    c.dsl1 = l1, c.dsl2 = l2, c.complist = {1, 2};
+  }
+  void attach(Fixture& fx) {
+    using namespace upp;
+    const Int sets[6][2] = {{define({{RHOMX, VAPOUR}}), 0},
+                            {define({{TBUBBLE, LIQUID}}), define({{HMX, TOTAL}})},
+                            {define({{MASSFLOW, LIQUID}}), define({{MOLEFLOW, VAPOUR}})},
+                            {define({{RHOMX, LIQUID}}), define({{TDEW, TOTAL}})},
+                            {define({{MW, LIQUID}}), define({{MASSFLOW, LIQUID}})},
+                            {define({{HMX, VAPOUR}}), define({{RHOMX, LIQUID}})}};
+    const Int types[6][2] = {{1, 0}, {2, 5}, {0, 0}, {0, 5}, {2, 0}, {0, 2}};
+    const Int combination[6] = {0, 1, 2, 3, 4, 5};
+    prop.assign(size_t(n * 15), 0);
+    for (Int k = 1; k <= n; ++k) {
+      put(prop, k, 1, sets[k - 1][0]), put(prop, k, 2, sets[k - 1][1]);
+      put(prop, k, 13, types[k - 1][0]), put(prop, k, 14, types[k - 1][1]);
+      put(prop, k, 15, combination[k - 1]);
+    }
+    Column3& c = fx.c;
+    c.ls.dsprop = IVec(prop.data(), Int(prop.size()));
+    fx.lay = std::make_unique<rd3::Layout>(c.sh, c.ls);
+    basis.assign(size_t(n), 2);
+    rd3::State& st = fx.o->st;
+    // Targets near the column's values, so that each row weighs its terms alike.
+    target = {2.5, 360.0 - 1.0e5, 0.1, 500.0, 0.5, -1.0e5};
+    st.dstarget = RVec(target.data(), n), st.dsscale = RVec(scale.data(), n), st.dsbasis = IVec(basis.data(), n);
+  }
+};
+
+bool property_row(K k) { return k == K::DSEQ; }
+
+class PropertySpecRows : public RigorousFixture<std::tuple<Int, int>> {
+ protected:
+  void SetUp() override { load({"benzene", "toluene"}, "IDEAL", true); }
+};
+
+// Every entry of the property-specification rows against central differences through unpacking
+// (component flows, temperatures, first draw fractions, the targets that are unknowns), without
+// pressure unknowns, with item pressures and with the pressures following the top pressure and a
+// stage drop; the rows' values are the property sets' at the column state.
+TEST_P(PropertySpecRows, EveryEntryMatchesCentralDifferences) {
+  const auto [form, mode] = GetParam();
+  {
+    SCOPED_TRACE(mode == 0 ? "no pressure unknowns" : mode == 1 ? "item pressures" : "stage drop profile");
+    PropertySpecs ps;
+    OwnStreams own;
+    OwnHeatAndPressure hp;
+    hp.profile = mode == 2;
+    Fixture fx(
+        form, 0, true, 1, true, false,
+        [&](Column3& c) {
+          ps.column(c);
+          if (mode == 0) return;
+          c.nin = 1, c.dest1 = {2}, c.dest2 = {2}, c.fl = {0}, c.sg = {0}, c.ffac = {0}, c.inval = {0.0};
+          hp.change(c);
+        },
+        [&](Fixture& f) {
+          if (mode > 0) own.attach(f), hp.attach(f);
+          ps.attach(f);
+        });
+    ASSERT_EQ(fx.c.sh.pv[5], mode == 1);
+    ASSERT_EQ(fx.c.sh.pv[1], mode == 2);
+    std::vector<Real> x = fx.p.x;
+    const rd3::Rows at = fx.rows(x, false);
+    ASSERT_TRUE(at.unbuilt.empty()) << at.unbuilt;
+    ASSERT_TRUE(at.failed.empty()) << at.failed;
+    // The first row by hand: the ideal-gas density of stage 1's vapour against its target.
+    {
+      const Owned& o = *fx.o;
+      Real mw = 0.0, vt = 0.0;
+      const Real mws[2] = {78.11, 92.14};
+      for (Int i = 1; i <= 2; ++i) vt += o.v[size_t(i - 1)];
+      for (Int i = 1; i <= 2; ++i) mw += o.v[size_t(i - 1)] / vt * mws[i - 1];
+      const Real rho = o.st.P(1) * mw / (8314.46 * o.st.T(1));
+      Int k = 0;
+      while (k < Int(at.rows.size()) && !(at.rows[size_t(k)].kind == K::DSEQ && at.rows[size_t(k)].a == 1)) ++k;
+      ASSERT_LT(k, Int(at.rows.size()));
+      EXPECT_NEAR(at.f[size_t(k)], (rho - 2.5) / 2.5, 2e-3 * rho);
+    }
+    compare_rows(fx, 1e-4, "property specifications", property_row, PropertySpecs::n,
+                 [](K row, K) { return row == K::DSEQ; });
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(FormsPressures, PropertySpecRows,
+                         ::testing::Combine(::testing::Values(1, 2), ::testing::Values(0, 1, 2)));
 
 }  // namespace
 }  // namespace kdx::test
