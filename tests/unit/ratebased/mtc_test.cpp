@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/dms/dms.h"
+#include "engine/sizing/raschig.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
 #include "tests/support/messages.h"
@@ -75,6 +76,38 @@ TEST_F(Mtc, BilletSchultesAgreesWithTheAuthorsForm) {
   const auto l = a.plain(false), v = a.plain(true);
   EXPECT_NEAR(l.k * std::pow(dl, l.n) / (kl * ae * vol * x[test::RHOML]), 1.0, 1e-6);
   EXPECT_NEAR(v.k * std::pow(dv, v.n) / (kv * ae * vol * x[test::RHOMV]), 1.0, 1e-6);
+}
+
+// Billet & Schultes (1999) on the sizing library's hold-up h, area ratio aPh/a and flooding
+// velocity: kL = CL 12^1/6 (uL/h)^1/2 (DL/dh)^1/2, kV = CV (eps - h)^-1/2 (a/dh)^1/2 DV ReV^3/4
+// ScV^1/3, both on aPh whatever the area flag says; RASCHIG is the same model.
+TEST_F(Mtc, Billet99AgreesWithTheAuthorsForm) {
+  for (Int code : {4, 5}) {
+    MtcArgs a = MtcArgs::packing(code);
+    a.with_loading_constants();
+    a.larea = -1;
+    const auto& x = a.x;
+    Real rhol = x[test::AMWL] * x[test::RHOML], rhov = x[test::AMWV] * x[test::RHOMV];
+    Real ul = x[test::FLOWL] / x[test::ACOL] / x[test::RHOML], uv = x[test::FLOWV] / x[test::ACOL] / x[test::RHOMV];
+    Real at = a.pkarea, eps = a.eps, dh = 4 * eps / at, cl = a.pkdata[3], cv = a.pkdata[4];
+    Real ml = x[test::FLOWL] * x[test::AMWL], mv = x[test::FLOWV] * x[test::AMWV], mul = x[test::VISCL],
+         muv = x[test::VISCV], sig = x[test::SIGMA], ql = ul * x[test::ACOL], qv = uv * x[test::ACOL];
+    Real fp = ml / mv * std::sqrt(rhov / rhol), cfl = a.pkdata[12], cs = a.pkdata[11], ch = a.pkdata[13];
+    Real r1, r2, r3, r4, r5, sw = 0.072, h, ar, h3;
+    Int var = code == 5 ? 1 : 0;
+    TPSR_RASCHFS(&ml, &mv, &ql, &qv, &rhol, &rhov, &mul, &muv, &fp, &eps, &at, &cfl, &cs, &r1, &r2, &r3, &var, &r4, &r5);
+    TPSR_RASCHHA(&ml, &mv, &ul, &rhol, &rhov, &mul, &at, &eps, &ch, &uv, &r3, &r1, &r2, &sig, &sw, &h, &ar, &h3);
+    ASSERT_TRUE(h > 0.01 && h < 0.2 && ar > 0.1 && ar < 3.0) << h << " " << ar;
+    EXPECT_NEAR(h3, ul / h, 1e-12);
+    const Real dl = 2.0e-9, dv = 1.5e-5;
+    const Real kl = cl * std::pow(12.0, 1.0 / 6.0) * std::sqrt(ul / h) * std::sqrt(dl / dh);
+    const Real kv = cv / std::sqrt(eps - h) * std::sqrt(at / dh) * dv * std::pow(uv * rhov / (at * muv), 0.75) *
+                    std::cbrt(muv / (rhov * dv));
+    const Real vol = x[test::ACOL] * x[test::HSEG], ae = ar * at;
+    const auto l = a.plain(false), v = a.plain(true);
+    EXPECT_NEAR(l.k * std::pow(dl, l.n) / (kl * ae * vol * x[test::RHOML]), 1.0, 1e-6) << code;
+    EXPECT_NEAR(v.k * std::pow(dv, v.n) / (kv * ae * vol * x[test::RHOMV]), 1.0, 1e-6) << code;
+  }
 }
 
 // AIChE Bubble-Tray Manual (1958) in SI: NG = (0.776 + 4.57 hw - 0.238 F + 104.8 QL/lw)/ScV^0.5
