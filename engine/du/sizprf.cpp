@@ -25,7 +25,7 @@ std::string value(Real v) {
 }
 std::string area_label() {
   Real one = 1.0, out = 0.0;
-  kdx::Word label[2]{};
+  kdx::Word label[4]{};
   const Int code = 1;
   ZREP_VCONV1(&code, &code, &one, &out, label);
   return kdx::rtrim(kdx::unpack_words(label, 2));

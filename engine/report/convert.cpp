@@ -181,5 +181,5 @@ extern "C" void ZREP_RCONV1(const Int* code, const Real* value, Real* converted,
 
 extern "C" void ZREP_VCONV1(const Int* code, const Int* count, const Real* in, Real* out, kdx::Word* label) {
   for (Int i = 0; i < *count; ++i) out[i] = kdx::report::from_si(*code, in[i]).value;
-  kdx::report::pack_text(kdx::report::label(*code), label, 2);
+  kdx::report::pack_text(kdx::report::label(*code), label, 4);
 }

@@ -27,7 +27,8 @@ void ZREP_RPTHDR(const kdx::Int* lines, const kdx::Int* newpage, const kdx::Int*
 // not read.
 void ZREP_RCONV1(const kdx::Int* code, const kdx::Real* value, kdx::Real* converted, kdx::Word* label,
                  const kdx::Int* format, const kdx::Int* sixth, kdx::Word* text);
-// `count` values of one quantity: out(i) the report value of in(i), one unit label (two words).
+// `count` values of one quantity: out(i) the report value of in(i), one unit label (four words,
+// 16 characters: the pages print up to that many).
 void ZREP_VCONV1(const kdx::Int* code, const kdx::Int* count, const kdx::Real* in, kdx::Real* out, kdx::Word* label);
 }
 

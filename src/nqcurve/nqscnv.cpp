@@ -48,7 +48,7 @@ void NQSCNV(Int nk, Int ns, Int np, const Real* l1, const Real* l2, const Real* 
   if (!stored || !stages) return;
   Int slot = 0;
   const Int* ids = all.data();
-  Word label[2]{};
+  Word label[4]{};
   for (Int c = 1; c <= curves; ++c) {
     for (Int j = 1; j <= stored[c - 1]; ++j) {
       ++slot;

@@ -88,7 +88,7 @@ struct Writer {
     Real out = v;
     if (u != 0) {
       const Int n = 1;
-      Word lab[2]{};
+      Word lab[4]{};
       ZREP_VCONV1(&u, &n, &v, &out, lab);
     }
     o.real(0, out);
@@ -157,7 +157,7 @@ void step4_temperatures(Writer& w) {
     w.record("VNTL_PRO", p, 22, {w.tray});
     const RVec t = w.a.stage(wd);
     const Int u = 22, len = w.a.nstg;
-    Word lab[2]{};
+    Word lab[4]{};
     if (t.size() > 0 && off > 0) {
       Real* conv = &plex(off).r;
       ZREP_VCONV1(&u, &len, t.data(), conv, lab);

@@ -23,7 +23,7 @@ void decanter_profiles(Pass& p) {
     if (v.size() > 0) ZREP_VCONV1(&code, &nd, &v(n + 1), out.data(), label);
     return out;
   };
-  Word scratch[2]{};
+  Word scratch[4]{};
   std::vector<Real> t = entries(107, 22, labels), pr = entries(108, 20, labels + 4),
                     q = entries(113, 13, labels + 8), l = entries(109, 11, labels + 12),
                     l1 = entries(110, 11, scratch), l2 = entries(111, 11, scratch);

@@ -30,7 +30,7 @@ std::string num(Real v) { return fmt::G(v, 12, 5); }
 Real to_report(Int code, Real si, std::string* label = nullptr) {
   Int one = 1;
   Real out = si;
-  Word text[2];
+  Word text[4];
   ZREP_VCONV1(&code, &one, &si, &out, text);
   if (label != nullptr) *label = unpack_words(text, 2);
   return out;

@@ -118,7 +118,7 @@ void TSRSIZ(Int& nstg, Int& /*lintv*/, Int& /*lrealv*/, Int* intv, Real* realv, 
     const Int n = last - first + 1;
     if (n < 1 || first < 1 || last > nstg) continue;
     const Int base = nstg * (i - 1) + first;
-    Word length[2]{}, area[2]{};
+    Word length[4]{}, area[4]{};
     const Int c17 = 17, c1 = 1;
     ZREP_VCONV1(&c17, &n, l.rp(689, base), w1 + first - 1, length);
     ZREP_VCONV1(&c1, &n, l.rp(690, base), w2 + first - 1, area);

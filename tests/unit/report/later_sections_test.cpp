@@ -317,7 +317,7 @@ class DecanterProfiles : public ::testing::Test {
     l = rep({0.03, 0.02}), l1 = rep({0.01, 0.005}), l2 = rep({0.02, 0.015});
     r = rep({0.01, 0.0}), r1 = rep({0.004, 0.0}), r2 = rep({0.006, 0.0});
     q = {-1e5, 0.0};
-    Word slot[2];
+    Word slot[4];
     Int code = 11;
     report::set_units(report::unit_set_name(report::units()));
     ZREP_VCONV1(&code, &nd, l.data(), mx.data(), slot);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/text.h"
@@ -187,7 +188,7 @@ TEST_F(Report, EntriesPackLabelAndTextAndPassMissingThrough) {
   report::reset_units(UnitSet::Eng);
   Int code = 22, format = 10, sixth = 0;
   Real v = 373.15, out = 0;
-  Word label[2], text[5];
+  Word label[4], text[5];
   ZREP_RCONV1(&code, &v, &out, label, &format, &sixth, text);
   EXPECT_NEAR(out, 212.0, 1e-9);
   EXPECT_EQ(unpack_words(label, 2), "F       ");
@@ -215,6 +216,16 @@ TEST_F(Report, EntriesPackLabelAndTextAndPassMissingThrough) {
   EXPECT_NEAR(vec[1], 2.0, 1e-12);
   EXPECT_EQ(vec[2], DMS_RGLOB.r(1));
   EXPECT_EQ(rtrim(unpack_words(label, 2)), "BAR");
+  // Labels longer than two words come back whole: the hydraulic pages printed the F-factor's
+  // unit as "(KG-CUM)" and the viscosity's as "N-SEC/SQ".
+  report::reset_units(UnitSet::SI);
+  for (const auto& [q, text] : {std::pair<Int, const char*>{101, "(KG-CUM)**.5/S"}, {26, "N-SEC/SQM"}}) {
+    code = q;
+    n = 1;
+    Word whole[4];
+    ZREP_VCONV1(&code, &n, in, vec, whole);
+    EXPECT_EQ(rtrim(unpack_words(whole, 4)), text);
+  }
 }
 
 TEST_F(Report, UnitSetsByName) {
