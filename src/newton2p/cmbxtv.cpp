@@ -48,7 +48,8 @@ void CMBXTV(Int*, Int* rdreac_10, Int* rdreac_11, Int* rdreac_12, Int*, Real* rd
             Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int* rdwrk2_80, Int* rdtpsr_72,
             Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real* rdindx_101, Real*, Real*,
             Int* rdwrk2_79, Real*, IVec intv, RVec realv, Int* iwork, Real* rwork, Real* x, Real* rdwork_101,
-            Real* rdhtls_1, Int& status, Int* rdindx_109, Real*, Real*, Real*, Real*) {
+            Real* rdhtls_1, Int& status, Int* rdindx_109, Real* rdreac_21, Real* rdreac_22, Real* rdreac_24,
+            Real* rdreac_25) {
   const cmb::Shape sh = cmb::Shape::read();
   const Int ns = std::max(sh.nstg, Int(0)), nc = sh.nc, nf = sh.nfeed;
 
@@ -113,6 +114,11 @@ void CMBXTV(Int*, Int* rdreac_10, Int* rdreac_11, Int* rdreac_12, Int*, Real* rd
   if (lay.hydraulics()) {
     cmb::HydArrays h = cmb::hydraulic_arrays(sh, realv);
     cmb::unpack_hydraulics(lay, sh, ls, s, intv, realv, h, view(x, nvar));
+  }
+  // The hold-ups (and residence times) of the kinetic stages, after every other unknown.
+  if (sh.eo && rdreac_21 && rdreac_22 && rdreac_24 && rdreac_25) {
+    Int ix = KDXR_RDEXT2.i(31) - 1;
+    HLDXTV(ix, x, intv, rdreac_21, rdreac_22, rdreac_24, rdreac_25, realv);
   }
   if (const Int st = colstate::utility_duties("CMBXTV", ns, s.T, view(rdindx_12, ns), intv, realv, iwork, rwork);
       st != 0) {

@@ -99,6 +99,22 @@ void difference_column(const UserPoint& p, const std::vector<Real>& base, Real s
   for (size_t i = 0; i < base.size(); ++i) col[i] = (p.gen[i] - base[i]) / step;
 }
 
+// The generation's slopes in each phase's hold-up, or in its residence time where that is given
+// (the routine then holds flow x time), by forward differences from the base generation g.
+bool hold_up_columns(const UserPoint& p, const std::vector<Real>& g, Real eps, std::vector<Real>& dhv,
+                     std::vector<Real>& dhl) {
+  const Real rmiss = DMS_RGLOB.r(dmsw::RMISS);
+  for (const bool vapour : {true, false}) {
+    UserPoint q = p;
+    Real& h = vapour ? (p.tauv != rmiss ? q.tauv : q.hv) : (p.taul != rmiss ? q.taul : q.hl);
+    const Real d = std::max(eps * std::fabs(h), 0.01);
+    h += d;
+    if (q.run() != 0) return false;
+    difference_column(q, g, d, (vapour ? dhv : dhl).data());
+  }
+  return true;
+}
+
 }  // namespace
 
 // A named user routine: the generation at the stage's state and its derivatives by one-sided
@@ -153,7 +169,7 @@ bool StageKinetics::evaluate_user(const Shape& sh, const Lists& ls, const EqStat
   q.T += d;
   if (q.run() != 0) return false;
   difference_column(q, g, d, dgdt.data());
-  return true;
+  return hold_up_columns(p, g, eps, dgdhv, dgdhl);
 }
 
 void StageKinetics::evaluate(const Shape& sh, const Lists& ls, const EqState& st, Int j, bool deriv,
@@ -162,7 +178,7 @@ void StageKinetics::evaluate(const Shape& sh, const Lists& ls, const EqState& st
   if (stage == j && (!deriv || !dgdv.empty())) return;
   stage = j;
   const size_t n1 = size_t(nc), n2 = size_t(nc * nc);
-  g.assign(n1, 0.0), dgdt.assign(n1, 0.0), dglda.assign(n1, 0.0);
+  g.assign(n1, 0.0), dgdt.assign(n1, 0.0), dglda.assign(n1, 0.0), dgdhv.assign(n1, 0.0), dgdhl.assign(n1, 0.0);
   dgdv.clear(), dgdl.clear();
   if (deriv) dgdv.assign(n2, 0.0), dgdl.assign(n2, 0.0);
   missing.clear();
@@ -217,7 +233,10 @@ void StageKinetics::evaluate(const Shape& sh, const Lists& ls, const EqState& st
          gl.data(), g.data(), deriv ? dgdv.data() : sv.data(), deriv ? dgdl.data() : sl.data(), dglda.data(),
          dgdt.data(), dgdp.data(), &st.kt0(h), &mode, &no, &awant, gam.data(), dgl, dga, dgt, zero.data(),
          dgvdh.data(), dgldh.data());
-  if (deriv) return;
+  if (deriv) {
+    dgdhv = dgvdh, dgdhl = dgldh;
+    return;
+  }
   rates = rate;
   store_results(sh, ls, st, j, nr);
 }

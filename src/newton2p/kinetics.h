@@ -25,6 +25,9 @@ bool user_kinetics(const Lists& ls, Int j);
 struct StageKinetics {
   Int stage = 0;
   std::vector<Real> g, dgdv, dgdl, dgdt, dglda;  // dgdv/dgdl: element (i, m) at (m - 1) NC + i - 1
+  // The generation's slopes in the vapour's and the liquid's hold-up (or, where the phase's
+  // residence time is given, in that time): the open system's hold-up unknowns.
+  std::vector<Real> dgdhv, dgdhl;
   // Evaluates stage j (with deriv also the derivatives, the activity coefficients' from d); in a
   // residual walk the rates and the generation go to the column's result arrays of the state.
   // The bases per volume read the state's stage volumes and, with d, the volume pass's slopes.

@@ -197,7 +197,6 @@ class Rows : public Sink {
   bool stage_built(Int j) {
     if (sh_.eo && (sh_.nsolid > 0 || open_feeds_with_free_water())) return why_ = 13, false;
     if (sh_.eo && !stream_stage_built(j)) return why_ = 10, false;
-    if (sh_.eo && holdup_unknowns(j)) return why_ = 12, false;
     if (ls_.rxset.size() && ls_.rxset(j) > 0 && !reactions_built(j)) return why_ = 1, false;
     if (sh_.pv[6] && !pressures_built(j)) return why_ = 2, false;
     if (variable(15)) return why_ = 5, false;
@@ -917,6 +916,11 @@ class Rows : public Sink {
       put(pT(j), [&] {
         return ((reacts ? cdt_[size_t(i - 1)] : 0.0) + (kin ? kin_.dgdt[size_t(i - 1)] : 0.0)) / (sf * st_);
       });
+    if (kin) {
+      const auto [hv, hl] = holdup_columns(j, nkv, nkl);
+      if (hv >= 1) put(hv, [&] { return kin_.dgdhv[size_t(i - 1)] / sf; });
+      if (hl >= 1) put(hl, [&] { return kin_.dgdhl[size_t(i - 1)] / sf; });
+    }
     // Equilibrium reactions and salts: the stage produces nu x extent, the extents being unknowns;
     // a salt's extent dissolves its solid (the solid's coefficient -1, behind the column list).
     if (rxcount(j, 1) + rxcount(j, 2) > 0) {
@@ -2043,14 +2047,12 @@ class Rows : public Sink {
       if (bit0(ls_.fflash(f))) return true;
     return false;
   }
-  // A kinetic stage's hold-ups are unknowns of the open system; their entries in the stage's
-  // balances and the rows that fix them are not built.
-  bool holdup_unknowns(Int j) const {
-    const Int nv = kinetic_vapour(ls_, j), nl = kinetic_liquid(ls_, j);
-    if (nv + nl == 0) return false;
+  // The open system's hold-up (or residence-time) unknowns of stage j's kinetic reactions, given
+  // the vapour and liquid reaction counts: their columns, 0 for none. The flowsheet holds them.
+  std::pair<Int, Int> holdup_columns(Int j, Int nv, Int nl) const {
     Int pv = 0, pl = 0;
-    HLDCNT(j, KDXR_RDEXT2.i(31), ls_.intv, nullptr, nullptr, nullptr, nullptr, nv, nl, pv, pl, ls_.realv);
-    return pv >= 1 || pl >= 1;
+    if (sh_.eo) HLDCNT(j, KDXR_RDEXT2.i(31), ls_.intv, nullptr, nullptr, nullptr, nullptr, nv, nl, pv, pl, ls_.realv);
+    return {pv, pl};
   }
   bool stream_rows_built() {
     if ((sh_.pv[6] && !pressures_built(1)) || sh_.nsolid > 0) return why_ = 9, false;

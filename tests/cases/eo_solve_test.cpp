@@ -96,6 +96,8 @@ struct EoSolveColumn {
   bool whole_top_liquid = false;
   // The absorber packed from top to bottom (a rated bed of 6 m, 1.5 m across), its oil given.
   bool bed = false;
+  // n-butane isomerising to isobutane: the moles are conserved, not each butane.
+  bool isomerising = false;
 };
 
 toml::table eo_solve_input(const EoSolveColumn& c) {
@@ -301,6 +303,11 @@ TEST_P(EoSolve, OpenSolveLandsOnTheColumnAtATightTolerance) {
       EXPECT_NEAR(std::log(m("H+") * m("HCO3-") / m("CARBON DIOXIDE")), ln_k1, 0.01);
       EXPECT_NEAR(-std::log10(m("H+")), 3.9, 0.1);
     }
+  } else if (GetParam().isomerising) {
+    const Real made = out["ISOBUTANE"] - in["ISOBUTANE"];
+    EXPECT_GT(made, 0.01 * in["N-BUTANE"]);
+    EXPECT_NEAR(in["N-BUTANE"] - out["N-BUTANE"], made, 1e-10 * in["N-BUTANE"]);
+    EXPECT_LT(eo_solve_rel(out["N-PENTANE"], in["N-PENTANE"]), 1e-10);
   } else {
     for (const auto& [c, f] : in) EXPECT_LT(eo_solve_rel(out[c], f), 1e-10) << c;
   }
@@ -381,6 +388,10 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                            EoSolveColumn{.label = "StabiliserFreeWater",
                                                          .example = "examples/stabiliser-free-water.toml",
                                                          .tight = 1e-10},
+                                           // A rate law on a liquid hold-up the flowsheet holds.
+                                           EoSolveColumn{.label = "ButaneKinetic",
+                                                         .example = "examples/butane-isomerisation-kinetic.toml",
+                                                         .isomerising = true},
                                            EoSolveColumn{"RateBasedAbsorber", "examples/absorber-rate-based.toml"},
                                            // Its ions at zero above the feed: a step that would take them
                                            // past zero by round-off stops them there (it held the whole
@@ -647,6 +658,8 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                            EoSolveColumn{.label = "AbsorberBedSetsThePressures",
                                                          .example = "examples/absorber-recovery-sumrates.toml",
                                                          .pressures = true, .p_update = true, .bed = true},
+                                           // The rate law's entries for the liquid hold-up of stages 4 to 8.
+                                           EoSolveColumn{"ButaneKinetic", "examples/butane-isomerisation-kinetic.toml"},
                                            EoSolveColumn{"EthanolWaterSubcooledToATemperature",
                                                          "examples/ethanol-water.toml", false, false, 1},
                                            EoSolveColumn{"EthanolWaterSubcooledByDegrees", "examples/ethanol-water.toml",
@@ -885,4 +898,80 @@ TEST(EoHydraulics, AStageWithoutADropFailsTheRowsNamed) {
   kdx::test::eo_call(r, res);
   EXPECT_EQ(r.status, -9993);
   EXPECT_NE(r.messages.find("GIVES NO PRESSURE DROP"), std::string::npos) << r.messages;
+}
+
+// The liquid hold-up of the kinetic stages is the flowsheet's to hold: raised from 2 to 4 kmol in
+// the open system, the rate law isomerises more n-butane, and the open solve is the closed column
+// given that hold-up.
+TEST(EoHoldUps, ARaisedHoldUpIsTheColumnWithThatHoldUp) {
+  const fs::path src = kEoSolveSource / "examples/butane-isomerisation-kinetic.toml";
+  toml::table base = toml::parse_file(src.string());
+  base["COLUMN"].as_table()->insert_or_assign("TOL-OL", 1e-10);
+  kdx::test::HostRun r;
+  kdx::test::run_column(base, r);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  kdx::host::EoRequests unit, first, both;
+  unit.modular = true;
+  kdx::test::eo_call(r, unit);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  first.names = first.values_out = first.pattern = first.records = true;
+  kdx::test::eo_call(r, first);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const Int nvar = r.I(1101), neqn = r.I(1102), nnz = r.I(1103);
+  const std::vector<std::string> vn = eo_ratio_names(r, 298, nvar);
+  const Int* kind = eo_solve_int(r, 305);
+  ASSERT_NE(kind, nullptr);
+  std::vector<Real> x(eo_solve_real(r, 294), eo_solve_real(r, 294) + nvar);
+  const std::vector<Int> rows(eo_solve_int(r, 302), eo_solve_int(r, 302) + nnz);
+  const std::vector<Int> cols(eo_solve_int(r, 303), eo_solve_int(r, 303) + nnz);
+  auto at = [&](const std::string& name) {
+    for (size_t k = 0; k < vn.size(); ++k)
+      if (vn[k].find(name) != std::string::npos) return k;
+    ADD_FAILURE() << name;
+    return size_t(0);
+  };
+  const size_t hold = at("_LHLDP_4_8");
+  EXPECT_NEAR(x[hold], 2.0, 1e-12);
+  std::vector<size_t> held;
+  for (size_t k = 0; k < vn.size(); ++k)
+    if (vn[k].rfind("ISOMK.FEED.STR.", 0) == 0 || kind[k] == 1 || kind[k] == 3) held.push_back(k);
+  ASSERT_EQ(Int(held.size()) + neqn, nvar);
+  EXPECT_NE(std::find(held.begin(), held.end(), hold), held.end());
+  const std::vector<Real> x0 = x;
+  std::vector<Real> target(x);
+  target[hold] = 4.0;
+  both.residuals = both.jacobian = true;
+  Real worst = 1.0;
+  const HeldSystem sys{nvar, neqn, nnz, rows, cols, held, target};
+  for (int it = 0; it < 20 && worst > 1e-10; ++it) {
+    Real rows_worst = 0.0;
+    ASSERT_NO_FATAL_FAILURE(held_newton_step(r, both, sys, x, worst, rows_worst));
+  }
+  EXPECT_LE(worst, 1e-10);
+  const size_t d = at("ISOMK.DIST.STR.MOLES"), b = at("ISOMK.BTMS.STR.MOLES"), f = at("ISOMK.FEED.STR.MOLES");
+  const auto flow = [&](const std::vector<Real>& v, size_t p, const char* c) {
+    const std::string s = vn[p].substr(0, vn[p].size() - 5);  // the stream's prefix, "MOLES" off
+    return v[p] * v[at(s + c)];
+  };
+  const Real made = flow(x, d, "ISOBUTAN") + flow(x, b, "ISOBUTAN") - flow(x, f, "ISOBUTAN");
+  const Real made0 = flow(x0, d, "ISOBUTAN") + flow(x0, b, "ISOBUTAN") - flow(x0, f, "ISOBUTAN");
+  EXPECT_GT(made, 1.05 * made0);
+  EXPECT_NEAR(flow(x, f, "N-BUTANE") - flow(x, d, "N-BUTANE") - flow(x, b, "N-BUTANE"), made, 1e-9 * flow(x, f, "N-BUTANE"));
+
+  // The closed column given 4 kmol, to the same tolerance (its run resets the open system's scales).
+  const Real sf = DU_RDREA4.r(3), st = DU_RDREA4.r(5);
+  toml::table t = base;
+  (*t["COLUMN"]["HOLD-UP"].as_array())[0].as_table()->insert_or_assign("MOLE-LHLDP", 4.0);
+  const char* dir = std::getenv("TEST_TMPDIR");
+  const fs::path file = fs::path(dir ? dir : "/tmp") / "eo-holdup-4-kmol.toml";
+  std::ofstream(file) << t;
+  int rc = 0;
+  const kdx::test::Json run = eo_solve_command({"run", "--json", file.string()}, rc);
+  ASSERT_EQ(rc, 0);
+  for (const auto& s : run["streams"].arr) {
+    if (s["id"].str != "DIST") continue;
+    EXPECT_NEAR(x[d] * sf, s["flow"].n(), 1e-9 * s["flow"].n());
+    EXPECT_NEAR(x[at("ISOMK.DIST.STR.ISOBUTAN")], s["x"]["ISOBUTANE"].n(), 1e-8);
+    EXPECT_NEAR(x[at("ISOMK.DIST.STR.TEMP")] / st, s["T"].n(), 1e-6);
+  }
 }
