@@ -3,7 +3,8 @@
 // column of NSTG stages and NC Peng-Robinson hydrocarbons; then whole columns solved by NEWTON
 // through the host (the calculation pass alone is timed, as in bench_column.cpp). Counters: the
 // system's unknowns and Jacobian entries; for whole columns the Newton iterations of the run, the
-// time per iteration and the block status (0: converged).
+// time per iteration and the block status (0: converged); a three-phase column of 30 stages and
+// 6 components by 3P-NEWTON beside the two-phase one of that size.
 #include <benchmark/benchmark.h>
 
 #include <cctype>
@@ -19,6 +20,7 @@
 #include "engine/host/input.h"
 #include "engine/numerics/sparse_lu.h"
 #include "engine/rt/rt.h"
+#include "engine/uu/uu.h"
 #include "engine/zini/zini.h"
 #include "tests/unit/newton2p/eqcolumn.h"
 #include "bench/generated_column.h"
@@ -138,6 +140,11 @@ Int listed_iterations() {
     }
     // A re-dimensioned system traces its count inside the table.
     if (in && (line.find("CMBDIM") != std::string::npos || line.find("NEQN") != std::string::npos)) continue;
+    // The three-phase Newton history names each iteration on its own line.
+    if (line.find("*** ITERATION ***") != std::string::npos) {
+      ++k;
+      continue;
+    }
     if (in && line.find_first_not_of(' ') != std::string::npos && std::isdigit(line[line.find_first_not_of(' ')]))
       ++k;
     else
@@ -171,6 +178,9 @@ void run(benchmark::State& state, const toml::table& in, const std::function<voi
     state.PauseTiming();
     status = b.blkctl[4];
     iters = listed_iterations();
+    // A history that lists no iteration (the three-phase Newton path at the default level): the
+    // last solve's own count.
+    if (iters == 0) iters = UU_KDXRC1.i(kdx::uurc1::INNER);
     state.ResumeTiming();
   }
   state.counters["newton_iters"] = double(iters);
@@ -223,5 +233,37 @@ void restarted(benchmark::State& state) {
   kdx::zini::clear();
 }
 BENCHMARK(restarted)->Args({50, 20})->Args({100, 20})->Unit(benchmark::kMillisecond);
+
+// Water and light hydrocarbons, 30 stages, water a second liquid on stages 14 to 30: the column by
+// 3P-NEWTON against the same size of two-phase column (the generated 30 x 6 splitter) by NEWTON,
+// for the time of a Newton iteration of each.
+constexpr const char* kWaterSplitter = R"(
+COMPONENTS = ["WATER", "PROPANE", "ISOBUTANE", "N-BUTANE", "ISOPENTANE", "N-PENTANE"]
+PROPERTIES = "PENG-ROB"
+[STREAMS.FEED]
+VFRAC = 0.0
+PRES = "5 bar"
+MOLE-FLOW = { WATER = "5 kmol/hr", PROPANE = "19 kmol/hr", ISOBUTANE = "19 kmol/hr", N-BUTANE = "19 kmol/hr", ISOPENTANE = "19 kmol/hr", N-PENTANE = "19 kmol/hr" }
+[COLUMN]
+ID = "GEN"
+NSTAGE = 30
+ALGORITHM = "3P-NEWTON"
+CONDENSER = "TOTAL"
+REBOILER = "KETTLE"
+FEEDS = [{ STREAM = "FEED", STAGE = 15 }]
+PRODUCTS = [{ STREAM = "D", STAGE = 1, PHASE = "L" }, { STREAM = "B", STAGE = 30, PHASE = "L" }]
+P-SPEC = [{ STAGE = 1, PRES = "4.5 bar" }]
+DP-STAGE = "0.005 bar"
+L2-STAGES = [{ TRAY1 = 1, TRAY2 = 30 }]
+L2-COMPS = ["WATER"]
+[COLUMN.COL-SPECS]
+RR = 3.0
+D = "48 kmol/hr"
+)";
+
+void three_phase(benchmark::State& state) { run(state, toml::parse(kWaterSplitter)); }
+BENCHMARK(three_phase)->Unit(benchmark::kMillisecond);
+void two_phase_same_size(benchmark::State& state) { run(state, generated(30, 6)); }
+BENCHMARK(two_phase_same_size)->Unit(benchmark::kMillisecond);
 
 }  // namespace
