@@ -21,7 +21,7 @@ inline std::string message_text() {
 // test prints.
 inline std::string transcript() {
   std::string out;
-  for (const auto& line : rt::buffer(DMS_GLOBAL.i(5))) out += line + "\n";
+  for (const auto& line : rt::buffer(DMS_GLOBAL.i(dmsw::HISTORY))) out += line + "\n";
   for (const auto& m : dms::messages())
     for (const auto& line : m.lines) out += m.routine + ": " + line + "\n";
   return out;

@@ -13,8 +13,8 @@ namespace kdx::test {
 struct InputVectors {
   explicit InputVectors(Int length) {
     dms::reset();
-    intv.assign(static_cast<size_t>(length), DMS_GLOBAL.i(8));
-    realv.assign(static_cast<size_t>(length), DMS_RGLOB.r(1));
+    intv.assign(static_cast<size_t>(length), DMS_GLOBAL.i(dmsw::IMISS));
+    realv.assign(static_cast<size_t>(length), DMS_RGLOB.r(dmsw::RMISS));
   }
   Int& I(Int w) { return intv.at(static_cast<size_t>(w - 1)); }
   Real& R(Int w) { return realv.at(static_cast<size_t>(w - 1)); }
@@ -22,7 +22,7 @@ struct InputVectors {
   Int lrealv() const { return static_cast<Int>(realv.size()); }
   IVec iv() { return IVec(intv.data(), lintv()); }
   RVec rv() { return RVec(realv.data(), lrealv()); }
-  static Int missing() { return DMS_GLOBAL.i(8); }
+  static Int missing() { return DMS_GLOBAL.i(dmsw::IMISS); }
 
   std::vector<Int> intv;
   std::vector<Real> realv;
