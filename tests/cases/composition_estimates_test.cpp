@@ -99,7 +99,7 @@ TEST_P(StartProfile, IsTheEstimatesOnTheirStagesAndTheirInterpolationBetween) {
   run(c, "examples/benzene-toluene.toml", extra, 0.0, "150 kmol/hr");
   ASSERT_EQ(c.status(), -4) << kdx::test::message_text();
   ASSERT_TRUE(issued("UDL03A", 7800)) << kdx::test::message_text();
-  EXPECT_EQ(UU_KDXRC1.i(22), 3);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::CONTOPT), 3);
   EXPECT_EQ(UU_KDXRC1.i(23), 2);
   for (Int j = 1; j <= c.n(); ++j) {
     EXPECT_NEAR(c.x(1, j), x_benzene(j), 1e-14) << "stage " << j;

@@ -93,7 +93,7 @@ ACTIVE = "NO"
 TEST(DesignSpecInput, SentencesFillTheListsInInternalUnits) {
   Translated x(kSentences);
   ASSERT_TRUE(x.ok) << x.err.key << ": " << x.err.problem;
-  const Int im = DMS_GLOBAL.i(8);
+  const Int im = DMS_GLOBAL.i(kdx::dmsw::IMISS);
   // Specifications.
   EXPECT_EQ(x.I(2205), 3);
   EXPECT_EQ(x.Il(2176, 1), 19);
@@ -132,7 +132,7 @@ TEST(DesignSpecInput, SentencesFillTheListsInInternalUnits) {
   EXPECT_EQ(x.Il(2217, 3), 0);
   EXPECT_EQ(x.Rl(2241, 1), 1e35);
   // The method is the input check's to choose by the algorithm when the file does not.
-  EXPECT_EQ(x.I(kdx::intv::IDSM), DMS_GLOBAL.i(8));
+  EXPECT_EQ(x.I(kdx::intv::IDSM), DMS_GLOBAL.i(kdx::dmsw::IMISS));
 }
 
 TEST(DesignSpecInput, TheInputCheckFindsNothingToReport) {

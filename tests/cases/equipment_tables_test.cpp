@@ -47,7 +47,7 @@ void eqt_run(EqtRun& s) {
   t["STREAMS"]["FEED"].as_table()->insert_or_assign("VFRAC", 0.3);
   kdx::test::run_column(t, s.r, 1e-9);
   kdx::report::clear_summaries();
-  kdx::rt::open_buffer(DMS_FLES.i(14));
+  kdx::rt::open_buffer(DMS_FLES.i(kdx::dmsw::REPORT_UNIT));
   const Int mode = DMS_RPTGLB.i(12), dyn = DMS_JQDYN.i(1);
   DMS_RPTGLB.i(12) = 2;
   DMS_JQDYN.i(1) = 1;
@@ -118,7 +118,7 @@ TEST(EquipmentSummaryTables, ReturnFeedAndStageDensitiesFollowTheColumnsBalances
   ASSERT_NE(con, nullptr);
   std::vector<Int> stages;
   const auto& items = kdx::dms::summary_items();
-  for (size_t k = con->first; k < items.size() && items[k].item != DMS_GLOBAL.i(8); ++k)
+  for (size_t k = con->first; k < items.size() && items[k].item != DMS_GLOBAL.i(kdx::dmsw::IMISS); ++k)
     if (items[k].length == 0) stages.push_back(items[k].value);
   EXPECT_EQ(stages, (std::vector<Int>{4, 2}));
 

@@ -14,6 +14,7 @@
 #include "core/realv_words.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/report/report.h"
 #include "engine/host/block.h"
 #include "engine/host/command.h"
@@ -188,7 +189,7 @@ TEST(ExampleTranslation, BenzeneToluene) {
   EXPECT_GE(x.I(412) / 2 - x.I(intv::NPA) - 3, x.I(intv::NSTG));  // the run's stage limit admits the column
   // Missing words stay missing; the input check fills them.
   EXPECT_EQ(x.R(realv::RDV), 1e35);
-  EXPECT_EQ(x.I(intv::IILM), DMS_GLOBAL.i(8));
+  EXPECT_EQ(x.I(intv::IILM), DMS_GLOBAL.i(kdx::dmsw::IMISS));
 }
 
 TEST(ExampleTranslation, LightHydrocarbons) {
@@ -293,8 +294,8 @@ TEST(FeedPreparation, EquimolarBenzeneTolueneAtItsBubblePoint) {
   EXPECT_GT(x.stream(f, 2 + kdx::shs::RHO), 700.0);  // a liquid
   EXPECT_LT(x.stream(f, 2 + kdx::shs::RHO), 900.0);
   // The per-component constants where the engine keeps them: component i at offset + i.
-  EXPECT_NEAR(kdx::dms::plex(DMS_IPOFF1.i(306) + 1).r, 78.11, 0.05);
-  EXPECT_NEAR(kdx::dms::plex(DMS_IPOFF1.i(306) + 2).r, 92.14, 0.05);
+  EXPECT_NEAR(kdx::dms::plex(DMS_IPOFF1.i(kdx::dmsw::MW) + 1).r, 78.11, 0.05);
+  EXPECT_NEAR(kdx::dms::plex(DMS_IPOFF1.i(kdx::dmsw::MW) + 2).r, 92.14, 0.05);
 }
 
 // The column takes the file's binary parameters of its method: the feed, prepared on the
@@ -422,7 +423,7 @@ TEST(ExampleTranslation, EfficienciesFillTheirCountsListsAndValues) {
   EXPECT_EQ(x.Il(1228, 1), 3);
   EXPECT_EQ(x.Il(1229, 1), 8);
   // One value per column component: benzene not given stays missing, toluene is the second.
-  EXPECT_DOUBLE_EQ(x.Rl(1230, 1), DMS_RGLOB.r(1));
+  EXPECT_DOUBLE_EQ(x.Rl(1230, 1), DMS_RGLOB.r(kdx::dmsw::RMISS));
   EXPECT_DOUBLE_EQ(x.Rl(1230, 2), 0.65);
   for (int w : {255, 827, 830, 834, 837, 1225, 1236, 1241, 1247, 1253}) EXPECT_EQ(x.I(w), 0) << w;
   // The run's heating-curve and load-stream words read as absent, so that a clean run with
@@ -627,9 +628,9 @@ TEST(ExampleTranslation, PumparoundEntriesFillTheirLists) {
   EXPECT_DOUBLE_EQ(x.Rl(intv::PA_DUTY, 1), -2e5);
   EXPECT_DOUBLE_EQ(x.Rl(intv::PA_DELT, 1), 10.0);
   EXPECT_EQ(x.Rl(intv::PA_TEMP, 1), 1e35);
-  EXPECT_EQ(x.Il(intv::PA_HEAT_STREAMS, 1), DMS_GLOBAL.i(8));
+  EXPECT_EQ(x.Il(intv::PA_HEAT_STREAMS, 1), DMS_GLOBAL.i(kdx::dmsw::IMISS));
   // Room for the two entries the run appends.
-  EXPECT_EQ(x.Il(intv::PA_DRAW_STAGES, 3), DMS_GLOBAL.i(8));
+  EXPECT_EQ(x.Il(intv::PA_DRAW_STAGES, 3), DMS_GLOBAL.i(kdx::dmsw::IMISS));
 }
 
 TEST(ExampleTranslation, DecanterReturnsFillOneColumnPerReturnStage) {

@@ -10,6 +10,7 @@
 #include <toml++/toml.h>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/host/block.h"
 #include "engine/host/feeds.h"
 #include "engine/host/input.h"
@@ -61,7 +62,7 @@ TEST(IonicFeed, NeutralBrineFlashesWithItsIonsInTheLiquidAndPublishesCharges) {
   EXPECT_EQ(kdx::dms::plex(off + 3).r, -1.0);
   EXPECT_EQ(kdx::dms::plex(off + 4).r, 0.0);
   // The salt solid alone is marked neither molecular nor volatile (word 1452).
-  const kdx::Int solid = DMS_IPOFF1.i(1452);
+  const kdx::Int solid = DMS_IPOFF1.i(kdx::dmsw::NONMOLECULAR);
   ASSERT_GT(solid, 0);
   for (kdx::Int c = 1; c <= 4; ++c) EXPECT_EQ(kdx::dms::plex(solid + c).r, c == 4 ? 1.0 : 0.0) << c;
   // 90 C at 1 atm is below the boiling point of a 1.2 mol/kg brine: all liquid.

@@ -144,8 +144,10 @@ TEST(NqCurve, EveryPointIsThePlainRunOfItsColumn) {
 // A column component without a standard liquid volume: no point has a standard-volume reflux
 // ratio, while the molar and mass ratios stay.
 TEST(NqCurve, NoVolumeRatioWithoutEveryStandardVolume) {
-  Curves c(example(),
-           [](kdx::host::Block&) { kdx::dms::plex(DMS_IPOFF1.i(457) + 2).r = DMS_RGLOB.r(kdx::dmsw::RMISS); });
+  Curves c(example(), [](kdx::host::Block &) {
+    kdx::dms::plex(DMS_IPOFF1.i(kdx::dmsw::VLSTD) + 2).r =
+        DMS_RGLOB.r(kdx::dmsw::RMISS);
+  });
   ASSERT_EQ(c.r.status, 0) << c.r.messages;
   ASSERT_FALSE(c.points.empty());
   for (const Point& p : c.points) {

@@ -91,7 +91,7 @@ TEST(ProgressRecords, FollowEveryLoopOfTheInsideOutDriver) {
     }
   }
   // One record per outside iteration the run made, the last with the error it converged with.
-  EXPECT_EQ(outside, UU_KDXRC1.i(14));
+  EXPECT_EQ(outside, UU_KDXRC1.i(kdx::uurc1::OUTER));
   EXPECT_GE(outside, 2);
   EXPECT_GT(all_inside, outside);
   EXPECT_GT(all_middle, 0);
@@ -116,7 +116,7 @@ TEST(ProgressRecords, EndMarkTakesThePlaceOfTheBlankTerminalLine) {
       kdx::test::run_column(progress_column(file), r);
       kdx::dms::set_progress_monitor(false);
       ASSERT_EQ(r.status, 0) << r.messages;
-      const Int outside = UU_KDXRC1.i(14);
+      const Int outside = UU_KDXRC1.i(kdx::uurc1::OUTER);
       ASSERT_GE(outside, 1);
       EXPECT_EQ(progress_blank_lines_after_outside_lines(), monitor ? 0 : outside);
     }

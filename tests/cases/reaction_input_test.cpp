@@ -9,6 +9,7 @@
 
 #include "core/intv_words.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/host/block.h"
 #include "engine/host/command.h"
 #include "engine/host/input.h"
@@ -103,7 +104,7 @@ TEST(ReactionInput, ParagraphsAndSentencesBecomeTheirWordsAndRecords) {
   EXPECT_EQ(x.Il(364, 1), 3);
   EXPECT_EQ(x.Il(365, 1), 5);
   EXPECT_EQ(x.Il(364, 2), 7);
-  EXPECT_EQ(x.Il(365, 2), DMS_GLOBAL.i(8));  // the seventh stage alone
+  EXPECT_EQ(x.Il(365, 2), DMS_GLOBAL.i(kdx::dmsw::IMISS));  // the seventh stage alone
   const Int id = x.Il(366, 1);
   EXPECT_EQ(x.Il(366, 2), id);  // one paragraph, named in either case
   Int b = 0, b2 = 0, b3 = 0;
@@ -209,7 +210,7 @@ D = "30 kmol/hr"
     bool found = false;
     for (const auto& m : kdx::dms::messages()) found = found || (m.routine == "ZUDL3R" && m.number == 1170);
     EXPECT_EQ(found, c.finding) << out;
-    EXPECT_EQ(DMS_NCOMP.i(12), c.finding ? 0 : 1);
+    EXPECT_EQ(DMS_NCOMP.i(kdx::dmsw::WATER), c.finding ? 0 : 1);
   }
 }
 

@@ -61,7 +61,7 @@ void solve(RestartSolved& r, Int nstage, Int feed, bool restart) {
     r.b.blkctl[6 - 1] = 1;
   }
   kdx::host::calculate(r.b);
-  r.outer = UU_KDXRC1.i(14);
+  r.outer = UU_KDXRC1.i(kdx::uurc1::OUTER);
   r.status = r.b.blkctl[4];
 }
 

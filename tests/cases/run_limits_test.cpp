@@ -51,7 +51,7 @@ struct Limits : ::testing::TestWithParam<LimitsCase> {
 TEST_P(Limits, TooNearALimitStopsBeforeTheOutsideLoop) {
   const auto r = run(4.0);
   EXPECT_EQ(r.status, -98) << r.messages;
-  EXPECT_LT(UU_KDXRC1.i(14), 1);  // no outside iteration
+  EXPECT_LT(UU_KDXRC1.i(kdx::uurc1::OUTER), 1);  // no outside iteration
   EXPECT_EQ(kdx::uu::last_block_message().text, "TIME-OUT EXPECTED BEFORE FIRST ITERATION");
 }
 
@@ -62,7 +62,7 @@ TEST_P(Limits, AnIterationThatWouldOutrunTheLimitIsNotStarted) {
   kdx::dms::set_clock(thirty_seconds_a_reading);
   const auto r = run(100.0);
   EXPECT_EQ(r.status, -99) << r.messages;
-  EXPECT_EQ(UU_KDXRC1.i(14), 1);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::OUTER), 1);
   // The inside-out driver also reports the iterations it ran.
   if (std::string(GetParam().label) == "Standard") {
     EXPECT_NE(r.messages.find("NOT CONVERGED IN   1 OUTSIDE LOOP ITERATIONS"), std::string::npos) << r.messages;
@@ -89,7 +89,7 @@ TEST_P(Limits, AStopRequestEndsTheRunAndNamesTheBlock) {
   kdx::dms::request_stop(true);
   kdx::host::calculate(r.b);
   EXPECT_EQ(r.b.blkctl[4], -9998);
-  EXPECT_EQ(UU_KDXRC1.i(14), 1);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::OUTER), 1);
   EXPECT_EQ(DMS_MAXWRK.i(3), r.b.blockid[0].i);
   EXPECT_EQ(DMS_MAXWRK.i(4), r.b.blockid[1].i);
 }

@@ -58,7 +58,7 @@ void smt_run(SmtRun& s, bool trays = false, Real subcool = 0.0) {
 void smt_summarise(SmtRun& s, const toml::table& t, Real tol) {
   kdx::test::run_column(t, s.r, tol);
   kdx::report::clear_summaries();
-  kdx::rt::open_buffer(DMS_FLES.i(14));
+  kdx::rt::open_buffer(DMS_FLES.i(kdx::dmsw::REPORT_UNIT));
   const Int mode = DMS_RPTGLB.i(12);
   DMS_RPTGLB.i(12) = 2;
   s.report = kdx::test::report_lines(s.r);
@@ -302,7 +302,7 @@ TEST(ResultSummaryTables, ThreePhaseKValuesAreEachLiquidsOwn) {
   const auto pc = smt_reals(*s.comps[0]);
   ASSERT_EQ(pc.size(), size_t(kP3Count * nc * n));
   auto C = [&](Int j, Int i, int m) { return pc[size_t(kP3Count * (nc * (j - 1) + i - 1) + m)]; };
-  const Real miss = DMS_RGLOB.r(1);
+  const Real miss = DMS_RGLOB.r(kdx::dmsw::RMISS);
   int two_liquid = 0;
   for (Int j = 1; j <= n; ++j) {
     SCOPED_TRACE(j);

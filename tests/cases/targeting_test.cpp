@@ -39,7 +39,7 @@ toml::table tgt_example(const char* name) {
 void tgt_run(const toml::table& t, kdx::test::HostRun& r) {
   kdx::test::run_column(t, r, 1e-9);
   kdx::report::clear_summaries();
-  kdx::rt::open_buffer(DMS_FLES.i(14));
+  kdx::rt::open_buffer(DMS_FLES.i(kdx::dmsw::REPORT_UNIT));
   const Int summary = DMS_RPTGLB.i(12);
   DMS_RPTGLB.i(12) = 1;
   kdx::host::report(r.b);
@@ -181,7 +181,7 @@ TEST(ColumnTargeting, ReportPageAndSummaryRecordsCarryTheThermalAnalysis) {
   kdx::test::HostRun r;
   tgt_run(tgt_example("benzene-toluene-targeting.toml"), r);
   ASSERT_EQ(r.b.blkctl[4], 0);
-  const auto& lines = kdx::rt::buffer(DMS_FLES.i(14));
+  const auto& lines = kdx::rt::buffer(DMS_FLES.i(kdx::dmsw::REPORT_UNIT));
   auto find = [&](const std::string& text) {
     for (size_t k = 0; k < lines.size(); ++k)
       if (lines[k].find(text) != std::string::npos) return static_cast<Int>(k);
@@ -236,7 +236,8 @@ TEST(ColumnTargeting, NotAskedForLeavesTheReportAndStatusAlone) {
   kdx::test::HostRun r;
   tgt_run(tgt_example("benzene-toluene.toml"), r);
   ASSERT_EQ(r.b.blkctl[4], 0);
-  for (const auto& l : kdx::rt::buffer(DMS_FLES.i(14))) EXPECT_EQ(l.find("COLUMN TARGETING"), std::string::npos);
+  for (const auto &l : kdx::rt::buffer(DMS_FLES.i(kdx::dmsw::REPORT_UNIT)))
+    EXPECT_EQ(l.find("COLUMN TARGETING"), std::string::npos);
   for (const auto& rec : kdx::report::summary_records()) EXPECT_NE(rec.key.substr(0, 4), "KOL_");
 }
 
@@ -260,7 +261,7 @@ TEST(ColumnTargeting, RatedPackingWithoutMaximaAtCondenserAndReboilerWarnsAndSho
   }
   EXPECT_GE(r.stage(1361, 1), DMS_RGLOB.r(kdx::dmsw::RMISS));
   EXPECT_GE(r.stage(1361, n), DMS_RGLOB.r(kdx::dmsw::RMISS));
-  const auto& lines = kdx::rt::buffer(DMS_FLES.i(14));
+  const auto& lines = kdx::rt::buffer(DMS_FLES.i(kdx::dmsw::REPORT_UNIT));
   bool hydraulic = false, two_columns = false;
   for (const auto& l : lines) {
     hydraulic = hydraulic || l == "     *** HYDRAULIC ANALYSIS ***";
@@ -306,7 +307,8 @@ TEST(ColumnTargeting, StagesOutsideTheKeysPinchAreNamedAndColumnsWithoutKeysSkip
   kdx::test::HostRun ra;
   tgt_run_targeted("absorber.toml", ra);
   EXPECT_NE(kdx::test::message_text().find("COLUMN TARGETING THERMAL ANALYSIS IS SKIPPED."), std::string::npos);
-  for (const auto& l : kdx::rt::buffer(DMS_FLES.i(14))) EXPECT_EQ(l.find("THERMAL ANALYSIS"), std::string::npos);
+  for (const auto &l : kdx::rt::buffer(DMS_FLES.i(kdx::dmsw::REPORT_UNIT)))
+    EXPECT_EQ(l.find("THERMAL ANALYSIS"), std::string::npos);
 }
 
 // A three-phase column (water-butanol with methanol, two liquids on most stages): the analysis
@@ -384,7 +386,8 @@ TEST(ColumnTargeting, ThreePhaseColumnsAreTargetedOnTheirWholeLiquid) {
   }
   EXPECT_GE(points, n - 1);
   bool page = false;
-  for (const auto& l : kdx::rt::buffer(DMS_FLES.i(14))) page = page || l.find("*** THERMAL ANALYSIS ***") != std::string::npos;
+  for (const auto &l : kdx::rt::buffer(DMS_FLES.i(kdx::dmsw::REPORT_UNIT)))
+    page = page || l.find("*** THERMAL ANALYSIS ***") != std::string::npos;
   EXPECT_TRUE(page);
 }
 

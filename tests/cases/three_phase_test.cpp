@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/host/block.h"
 #include "engine/host/feeds.h"
 #include "engine/host/input.h"
@@ -53,7 +54,7 @@ TEST_F(WaterButanol, SetUpPassesAndStartsFromTheCompositeFlash) {
   EXPECT_TRUE(said("UDL03Y", 1));
   EXPECT_FALSE(said("INIT3X", 0));
   EXPECT_FALSE(said("UDL03Z", 0));
-  EXPECT_EQ(UU_KDXRC1.i(2), 3);  // the composite flash at the vapour fraction the distillate takes
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::PAIR), 3);  // the composite flash at the vapour fraction the distillate takes
 
   // Composite flash at VF = D/F = 0.2: its liquid and vapour, on every stage, close the balance
   // of the feed.
@@ -82,8 +83,8 @@ TEST_F(WaterButanol, SetUpPassesAndStartsFromTheCompositeFlash) {
 // pressure given on the top stage and a drop per stage, one segment spans the column from stage 1
 // to stage 10 with the drop of its nine stages (0.1 psi each), no stage lies in a hydraulic section.
 TEST_F(WaterButanol, OnePressureSegmentSpansTheColumn) {
-  auto iarea = [](Int w, Int k) { return dms::plex(DMS_WORK.i(2) + w + k - 2).i; };
-  auto rarea = [](Int w, Int k) { return dms::plex(DMS_WORK.i(1) + w + k - 2).r; };
+  auto iarea = [](Int w, Int k) { return dms::plex(DMS_WORK.i(kdx::dmsw::IAREA) + w + k - 2).i; };
+  auto rarea = [](Int w, Int k) { return dms::plex(DMS_WORK.i(kdx::dmsw::RAREA) + w + k - 2).r; };
   const Real* P = section(108);
   ASSERT_EQ(KDXR_RDR3X6.i(5), 1);
   EXPECT_EQ(iarea(KDXR_RDWRK2.i(55), 1), nstg);
@@ -114,7 +115,7 @@ TEST_P(TopDecanterWithoutFractions, StopsTheSetUpAtEveryMessageLevel) {
   b.blkctl[1] = level;
   dms::clear_messages();
   host::calculate(b);
-  EXPECT_EQ(UU_KDXRC1.i(7), -3);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), -3);
   EXPECT_EQ(b.blkctl[4], -3);
   bool written = false, solved = false;
   for (const auto& m : dms::messages()) {

@@ -54,7 +54,7 @@ void tld_run(const char* example, kdx::test::HostRun& r) {
   kdx::test::run_column(t, r);
   if (r.status != 0) return;
   kdx::report::clear_summaries();
-  kdx::rt::open_buffer(DMS_FLES.i(14));
+  kdx::rt::open_buffer(DMS_FLES.i(kdx::dmsw::REPORT_UNIT));
   const Int mode = DMS_RPTGLB.i(12), dyn = DMS_JQDYN.i(1);
   DMS_RPTGLB.i(12) = 2;
   DMS_JQDYN.i(1) = 1;
