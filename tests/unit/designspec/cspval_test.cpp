@@ -56,12 +56,12 @@ struct List {
     comps.resize(NCP, 0);
     comp.insert(comp.end(), comps.begin(), comps.end());
     actv.push_back(1);
-    value.push_back(DMS_RGLOB.r(1));
+    value.push_back(DMS_RGLOB.r(dmsw::RMISS));
     lo.push_back(-1e30);
     up.push_back(1e30);
     save.push_back(0.0);
-    prev.push_back(DMS_RGLOB.r(1));
-    prv2.push_back(DMS_RGLOB.r(1));
+    prev.push_back(DMS_RGLOB.r(dmsw::RMISS));
+    prv2.push_back(DMS_RGLOB.r(dmsw::RMISS));
   }
 };
 
@@ -84,7 +84,7 @@ class NewtonVariables : public ::testing::Test {
   void SetUp() override {
     dms::reset(Int(1) << 12);
     test::reset_records();
-    TPSR_RD3X1.i(5) = NS + 1;
+    TPSR_RD3X1.i(rd3x1::NSTGD) = NS + 1;
     TPSR_RDR3X1.i(8) = NPA;
     TPSR_RDR3X1.i(3) = ROW;
     auto& c4 = KDXR_KDXRC4;
@@ -114,7 +114,7 @@ TEST_F(NewtonVariables, ApplyingWhatWasReadBackChangesNothing) {
   cspval(3, col, l);
   EXPECT_EQ(l.value[0], 0.6);           // liquid draw of stage 3
   EXPECT_EQ(l.value[4], 1e-5);          // the distillate vapour fraction, clamped ...
-  EXPECT_EQ(KDXR_KDXRC4.r(1), 1e-5);    // ... in the column's word too
+  EXPECT_EQ(KDXR_KDXRC4.r(kdxrc4::RDV), 1e-5);    // ... in the column's word too
   EXPECT_EQ(l.value[3], 1e3);           // the heat stream on stage 2 read from the stage duty
   EXPECT_EQ(col.qhstr[0], 1e3);         // becomes that duty
   EXPECT_EQ(l.value[13], 390.0);        // thermosyphon temperature, the row after the pumparounds
@@ -126,7 +126,7 @@ TEST_F(NewtonVariables, ApplyingWhatWasReadBackChangesNothing) {
   cspval(2, col, l);
   EXPECT_EQ(col.u, before.u);
   EXPECT_EQ(col.w, before.w);
-  EXPECT_EQ(col.v[2], KDXR_KDXRC4.r(5));
+  EXPECT_EQ(col.v[2], KDXR_KDXRC4.r(kdxrc4::VN));
   EXPECT_EQ(col.qext, before.qext);
   EXPECT_EQ(col.text, before.text);
   EXPECT_EQ(col.utltab, before.utltab);
@@ -155,7 +155,7 @@ TEST_F(NewtonVariables, AppliedValuesAreReadBack) {
   EXPECT_EQ(col.qext[4], 3e4);            // the pumparound's duty slot after the stage slots
   EXPECT_EQ(col.text[5], 380.0);          // the thermosyphon temperature slot
   EXPECT_DOUBLE_EQ(col.u[2], 0.6 * 0.6 / 0.3);  // the draw scales with its ratio
-  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(7), 3.5 * 4.0 / 6.0);
+  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(kdxrc4::B), 3.5 * 4.0 / 6.0);
   const std::vector<Real> applied = l.value;
   l.value.assign(l.value.size(), 0.0);
   cspval(3, col, l);
@@ -163,8 +163,8 @@ TEST_F(NewtonVariables, AppliedValuesAreReadBack) {
 }
 
 TEST_F(NewtonVariables, RatiosFromZeroKeepTheFlowTheyGovern) {
-  KDXR_KDXRC4.r(11) = 0.0;
-  const Real d = KDXR_KDXRC4.r(6);
+  KDXR_KDXRC4.r(kdxrc4::DF) = 0.0;
+  const Real d = KDXR_KDXRC4.r(kdxrc4::D);
   List l;
   l.add(63, 2);  // stage 2 has no liquid draw ratio yet
   l.add(15, 0);
@@ -172,8 +172,8 @@ TEST_F(NewtonVariables, RatiosFromZeroKeepTheFlowTheyGovern) {
   cspval(2, col, l);
   EXPECT_EQ(col.u[1], 0.0);
   EXPECT_EQ(col.uratio[1], 0.2);
-  EXPECT_EQ(KDXR_KDXRC4.r(6), d);
-  EXPECT_EQ(KDXR_KDXRC4.r(11), 0.4);
+  EXPECT_EQ(KDXR_KDXRC4.r(kdxrc4::D), d);
+  EXPECT_EQ(KDXR_KDXRC4.r(kdxrc4::DF), 0.4);
 }
 
 TEST_F(NewtonVariables, EfficiencyWithoutComponentsSetsTheWholeRange) {
@@ -206,7 +206,7 @@ TEST_F(NewtonVariables, ThreePhaseColumnsKeepTheirSpecificationsApart) {
   cspval(2, col, l);
   EXPECT_EQ(KDXR_RDRMOL.r(9), 7e5);
   EXPECT_EQ(KDXR_RDRMOL.r(2), 3.0);
-  EXPECT_EQ(KDXR_KDXRC4.r(2), 1.0);  // the two-phase words untouched
+  EXPECT_EQ(KDXR_KDXRC4.r(kdxrc4::RR), 1.0);  // the two-phase words untouched
   // The bottom-stage duty lives in the slot after the pumparounds.
   EXPECT_EQ(col.qext[5], 7e5 + 20.0);
   EXPECT_EQ(col.qext[2], 6e5);
@@ -217,7 +217,7 @@ TEST_F(NewtonVariables, StartValuesKeepARestoredValueBeyondAOneSidedBound) {
   l.add(6, 0);
   l.add(6, 0);
   l.lo[0] = 3.0;                   // no upper bound: a value below the lower one still stands
-  l.up[0] = DMS_RGLOB.r(1);
+  l.up[0] = DMS_RGLOB.r(dmsw::RMISS);
   l.lo[1] = 3.0, l.up[1] = 9.0;    // both bounds: it is dropped
   std::vector<Int> pvtype{6, 6}, pvindx{0, 0}, zero(4, 0);
   l.value = {2.0, 2.5};
@@ -234,9 +234,9 @@ TEST_F(NewtonVariables, StartValuesKeepARestoredValueBeyondAOneSidedBound) {
          col.decmap.data(), z, z, z, z, npos, col.qloss.data(), col.uratio.data(), col.wratio.data(),
          col.feedg.data(), l.actv.data());
   EXPECT_EQ(l.value[0], 2.0);
-  EXPECT_EQ(l.prev[1], -DMS_RGLOB.r(1));
-  EXPECT_EQ(l.value[1], KDXR_KDXRC4.r(2));  // read from the column instead
-  EXPECT_EQ(KDXR_KDXRC4.r(2), 2.0);          // the first, applied
+  EXPECT_EQ(l.prev[1], -DMS_RGLOB.r(dmsw::RMISS));
+  EXPECT_EQ(l.value[1], KDXR_KDXRC4.r(kdxrc4::RR));  // read from the column instead
+  EXPECT_EQ(KDXR_KDXRC4.r(kdxrc4::RR), 2.0);          // the first, applied
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ struct MiddleLoop {
     dxindx.assign(r * v, 0.0);
     dfdx.assign(s * v, 0.0);
     pert.assign(v, Word{});
-    dxp.assign(v, DMS_RGLOB.r(1));
+    dxp.assign(v, DMS_RGLOB.r(dmsw::RMISS));
   }
 
   // One cycle of passes; false when the pass limit runs out first.
@@ -85,7 +85,7 @@ class MiddleLoopTest : public ::testing::Test {
     UU_KDXRC2.i(11) = 20;
     UU_KDXRC2.i(15) = 30;  // steps in a cycle
     UU_KDXRC2.i(39) = 5;   // extra iterations while the norm is above its tolerance
-    KDXR_KDXRC6.r(5) = 1.0;
+    KDXR_KDXRC6.r(kdxrc6::SBSAVE) = 1.0;
   }
 };
 
@@ -169,7 +169,7 @@ TEST_F(MiddleLoopTest, PerturbationSizesStartFromTheMaximumStep) {
   m.lo = {0.0, 0.0, 0.0};
   m.up = {9.0, 9.0, 9.0};
   m.dxmax = {2.0, 4.0, 8.0};
-  m.dxp = {DMS_RGLOB.r(1), 1e-20, 0.3};  // not given, below the floor, given
+  m.dxp = {DMS_RGLOB.r(dmsw::RMISS), 1e-20, 0.3};  // not given, below the floor, given
   const Column col = [](const std::vector<Real>& x) { return x; };
   m.cycle(col, 1, true, 0.0, 1);
   EXPECT_EQ(m.dxpmax, (std::vector<Real>{1.0, 2.0, 4.0}));
@@ -232,7 +232,7 @@ TEST_F(MiddleLoopTest, TraceLevelsAddTheJacobianThenTheInsidePredictionThenItsSe
     m.lo = {-10.0, -10.0};
     m.up = {10.0, 10.0};
     m.dxmax = {5.0, 5.0};
-    const Int unit = DMS_GLOBAL.i(5);
+    const Int unit = DMS_GLOBAL.i(dmsw::HISTORY);
     rt::open_buffer(unit);
     m.cycle(col, 1, true);  // base point, perturbations, steps to convergence
     steps = static_cast<int>(KDXR_KDXRC9.i(12));

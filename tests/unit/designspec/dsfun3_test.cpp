@@ -74,7 +74,7 @@ class ThreePhaseFunctions : public ::testing::Test {
     dms::reset(Int(1) << 16);
     test::reset_records();
     test::set_weights({10.0, 20.0, 40.0}, {0.1, 0.2, 0.5});
-    KDXR_RDNSLD.i(1) = NC;
+    KDXR_RDNSLD.i(words::NCTOT) = NC;
     KDXR_RD3X2.r(1) = 0.5;  // distillate vapour fraction: both parts of D count
     KDXR_RD3X2.r(2) = 1.0;  // the reflux is split between the liquids
   }
@@ -167,7 +167,7 @@ TEST_F(ThreePhaseFunctions, NewtonPathReadsDrawsAtMappedPositions) {
   EXPECT_NEAR(plain.calc[1], 0.6, 1e-12);  // X1 at the mapped position 2
   EXPECT_NEAR(plain.calc[2], 1.2, 1e-12);  // W(1) + U(1)
 
-  KDXR_RDREA1.i(2) = -1;
+  KDXR_RDREA1.i(words::LNEWTN) = -1;
   KDXR_RDR3X6.i(1) = 4;
   prof.decanter_layout = true;
   Record3 newton(specs());

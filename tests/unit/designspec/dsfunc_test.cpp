@@ -62,7 +62,7 @@ class DesignFunctions : public ::testing::Test {
     dms::reset(Int(1) << 16);
     test::reset_records();
     test::set_weights({10.0, 20.0, 40.0}, {0.1, 0.2, 0.5});
-    KDXR_RDNSLD.i(1) = DsfuncNC;
+    KDXR_RDNSLD.i(words::NCTOT) = DsfuncNC;
   }
   Profile prof;
 };
@@ -220,7 +220,7 @@ TEST_F(DesignFunctions, FreeWaterDrawJoinsTheLiquidDistillateOnly) {
   UU_KDXC12.set(2, true);
   UU_KDXC11.r(uufw::FWP) = 0.25;
   UU_KDXC13.i(uufw::WATER) = 2;  // column position of the water component
-  UU_KDXC13.i(2) = 2;            // its simulation index
+  UU_KDXC13.i(uufw::WATERID) = 2;            // its simulation index
   DsfuncRecord r({on_products(sp("mass total of the liquid distillate", 22, 1, 0.0), {{1, 0}}, {}),
                   on_products(sp("water in the liquid distillate", 23, 2, 0.0), {{1, 0}}, {2}),
                   on_products(sp("component 1 in the liquid distillate", 23, 2, 0.0), {{1, 0}}, {1}),

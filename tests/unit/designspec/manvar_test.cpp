@@ -8,6 +8,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/uu/uu.h"
+#include "engine/uu/words.h"
 #include "src/designspec/designspec.h"
 #include "src/records/records.h"
 #include "tests/support/records.h"
@@ -52,8 +53,8 @@ struct Vary {
     lo.push_back(lower);
     up.push_back(upper);
     save.push_back(0.0);
-    prev.push_back(DMS_RGLOB.r(1));
-    prv2.push_back(DMS_RGLOB.r(1));
+    prev.push_back(DMS_RGLOB.r(dmsw::RMISS));
+    prv2.push_back(DMS_RGLOB.r(dmsw::RMISS));
   }
   Int n() const { return static_cast<Int>(type.size()); }
 };
@@ -81,12 +82,12 @@ class ManipulatedVariables : public ::testing::Test {
     test::reset_records();
     test::set_weights({10.0, 20.0}, {0.1, 0.2});
     auto& c4 = KDXR_KDXRC4;
-    for (int k = 1; k <= 12; ++k) c4.r(k) = DMS_RGLOB.r(1);
+    for (int k = 1; k <= 12; ++k) c4.r(k) = DMS_RGLOB.r(dmsw::RMISS);
     c4.r(2) = 2.0;
     c4.r(6) = 0.4;
     c4.r(8) = -5e5 - 10.0;
     c4.r(10) = 300.0;
-    UU_KDXC16.r(3) = 8.0;
+    UU_KDXC16.r(kdxc16::DT) = 8.0;
   }
   Col col;
 };
@@ -100,7 +101,7 @@ TEST_F(ManipulatedVariables, NoVariablesTouchNothing) {
 
 TEST_F(ManipulatedVariables, StartValuesComeFromTheColumnWithoutAPreviousSolution) {
   Vary vy;
-  const Real miss = DMS_RGLOB.r(1);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   vy.add(12, 0, 0.0);   // condenser duty
   vy.add(14, 0, 0.0);   // condenser temperature
   vy.add(1, 3, 0.0);    // liquid draw of stage 3
@@ -119,7 +120,7 @@ TEST_F(ManipulatedVariables, StartValuesComeFromTheColumnWithoutAPreviousSolutio
 
 TEST_F(ManipulatedVariables, PreviousValuesAreMatchedOnceAndDroppedOutsideTheBounds) {
   Vary vy;
-  const Real miss = DMS_RGLOB.r(1);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   vy.add(12, 0, 0.0, -1e7, 0.0);
   vy.add(12, 0, 0.0, -1e7, 0.0);
   vy.add(14, 0, 0.0, 250.0, 350.0);
@@ -137,8 +138,8 @@ TEST_F(ManipulatedVariables, PreviousValuesAreMatchedOnceAndDroppedOutsideTheBou
   EXPECT_EQ(vy.prev[2], -miss);
   EXPECT_EQ(vy.value[2], 300.0);  // the column's value instead
   EXPECT_EQ(vy.save[2], miss);
-  EXPECT_EQ(vy.pvtype[0], DMS_GLOBAL.i(8));
-  EXPECT_EQ(vy.pvtype[2], DMS_GLOBAL.i(8));
+  EXPECT_EQ(vy.pvtype[0], DMS_GLOBAL.i(dmsw::IMISS));
+  EXPECT_EQ(vy.pvtype[2], DMS_GLOBAL.i(dmsw::IMISS));
 }
 
 TEST_F(ManipulatedVariables, APreviousListLongerThanTheValuesIsReadOnlyAsFarAsTheyReach) {
@@ -164,13 +165,13 @@ TEST_F(ManipulatedVariables, DutiesTemperatureAndThermosyphonWordsAreWrittenWith
   vy.actv.back() = 0;  // not applied
   const auto l = col.l;
   manvar(col, vy, false, true);
-  EXPECT_EQ(KDXR_KDXRC4.r(8), -6e5);
+  EXPECT_EQ(KDXR_KDXRC4.r(kdxrc4::Q1), -6e5);
   EXPECT_EQ(col.q[0], -6e5 + 10.0);
-  EXPECT_EQ(KDXR_KDXRC4.r(9), 7e5);
+  EXPECT_EQ(KDXR_KDXRC4.r(kdxrc4::QN), 7e5);
   EXPECT_EQ(col.q[2], 7e5 + 20.0);
   EXPECT_EQ(col.t[0], 305.0);
   EXPECT_EQ(KDXR_KDXRC4.r(10), 305.0);
-  EXPECT_EQ(UU_KDXC16.r(4), 0.3);
+  EXPECT_EQ(UU_KDXC16.r(kdxc16::VF), 0.3);
   EXPECT_EQ(col.l, l);
   EXPECT_EQ(col.split, (std::vector<Int>{0, 0}));  // no flow changed: no component-split refresh
 }
@@ -182,16 +183,16 @@ TEST_F(ManipulatedVariables, HeatStreamOnTheTopStageMovesTheCondenserDuty) {
   manvar(col, vy, false);
   EXPECT_EQ(col.q[0], -5e5 + 2e3);
   EXPECT_EQ(col.qhstr[0], 9e3);
-  EXPECT_EQ(KDXR_KDXRC4.r(8), col.q[0]);
+  EXPECT_EQ(KDXR_KDXRC4.r(kdxrc4::Q1), col.q[0]);
 }
 
 TEST_F(ManipulatedVariables, ReadAndApplyLeaveTheColumnAsItWas) {
   Vary vy;
   for (Int t : {12, 13, 14, 47, 48, 49, 50}) vy.add(t, 0, 0.0);
-  KDXR_KDXRC4.r(9) = 6e5 - 20.0;
-  UU_KDXC16.r(2) = 380.0;
-  UU_KDXC16.r(4) = 0.4;
-  UU_KDXC16.r(7) = 0.02;
+  KDXR_KDXRC4.r(kdxrc4::QN) = 6e5 - 20.0;
+  UU_KDXC16.r(kdxc16::TOUT) = 380.0;
+  UU_KDXC16.r(kdxc16::VF) = 0.4;
+  UU_KDXC16.r(kdxc16::FLOWSPEC) = 0.02;
   const auto q = col.q, t = col.t;
   const auto c4 = KDXR_KDXRC4;
   const auto c16 = UU_KDXC16;
@@ -208,7 +209,7 @@ TEST_F(ManipulatedVariables, ReadAndApplyLeaveTheColumnAsItWas) {
 struct FeedChange {
   Col c;
   Real ftot = 3.0, fbasis = 4.0, dmole = 0.0, dmass = 0.0, dvol = 0.0, bmole = 0.0, bmass = 0.0, bvol = 0.0;
-  Real dfr = 0.4, bfr = DMS_RGLOB.r(1);
+  Real dfr = 0.4, bfr = DMS_RGLOB.r(dmsw::RMISS);
   Int basis = 0;
   void run(Int k, Real fnew, Int mode = 1, bool noratio = false) {
     Int nc = ManvarNCP, ns = ManvarNS;

@@ -33,7 +33,7 @@ struct SpecRecord {
 
   explicit SpecRecord(const std::vector<Spec>& specs) {
     ns = static_cast<Int>(specs.size());
-    im = DMS_GLOBAL.i(8);
+    im = DMS_GLOBAL.i(dmsw::IMISS);
     const size_t n = specs.size();
     comp.assign(n * 8, 0);
     prod.assign(n * 8, 0);

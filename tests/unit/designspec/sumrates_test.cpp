@@ -119,8 +119,8 @@ struct SumratesColumn {
   SumratesColumn() {
     dms::reset(Int(1) << 16);
     kdx::test::reset_records();
-    UU_KDXRC1.i(15) = n - 1;
-    KDXR_KDXRC5.r(4) = 2.0;
+    UU_KDXRC1.i(uurc1::NSTGM1) = n - 1;
+    KDXR_KDXRC5.r(kdxrc5::FTOT) = 2.0;
   }
   void call(bool pack) {
     const Int a2 = 0, p = pack ? -1 : 0, nvary = 0, ncomp = 1;
@@ -135,7 +135,7 @@ struct SumratesColumn {
 // stages 2..NSTG; unpacking gives the same ratios and S back and 1 everywhere else.
 TEST(SumRatesVector, PackAndUnpackTheRatiosThatExist) {
   SumratesColumn c;
-  KDXR_KDXRC4.r(1) = 0.5;
+  KDXR_KDXRC4.r(kdxrc4::RDV) = 0.5;
   c.call(true);
   EXPECT_EQ(c.nratio, 3);
   EXPECT_EQ(c.fref, 2.0);
@@ -160,7 +160,7 @@ TEST(SumRatesVector, PackAndUnpackTheRatiosThatExist) {
 // An all-vapour distillate has no ln RL(1) position; without draws the ratio count is 0.
 TEST(SumRatesVector, AllVapourDistillateHasNoTopRatio) {
   SumratesColumn c;
-  KDXR_KDXRC4.r(1) = 1.0;
+  KDXR_KDXRC4.r(kdxrc4::RDV) = 1.0;
   c.ldraw.assign(4, 0);
   c.vdraw.assign(4, 0);
   c.call(true);

@@ -46,7 +46,7 @@ struct VarytsVary {
     value.push_back(val);
     lo.push_back(lower);
     up.push_back(upper);
-    prev.push_back(DMS_RGLOB.r(1));
+    prev.push_back(DMS_RGLOB.r(dmsw::RMISS));
   }
   Int n() const { return static_cast<Int>(type.size()); }
 };
@@ -67,7 +67,7 @@ void varyts(Int mode, VarytsCol& c, VarytsVary& vy) {
 // The column specification words the tests give values.
 void column_specs() {
   auto& c4 = KDXR_KDXRC4;
-  for (int k = 1; k <= 12; ++k) c4.r(k) = DMS_RGLOB.r(1);
+  for (int k = 1; k <= 12; ++k) c4.r(k) = DMS_RGLOB.r(dmsw::RMISS);
   c4.r(1) = 0.4;   // RDV
   c4.r(2) = 2.0;   // RR
   c4.r(3) = 1.5;   // BR
@@ -98,7 +98,7 @@ TEST_F(SumRatesVariables, NoVariablesTouchNothing) {
   const VarytsCol before = col;
   varyts(2, col, vy);
   EXPECT_EQ(col.u, before.u);
-  EXPECT_EQ(KDXR_KDXRC4.r(2), 2.0);
+  EXPECT_EQ(KDXR_KDXRC4.r(kdxrc4::RR), 2.0);
 }
 
 // At a cold start the set-up only reads: every variable takes the column's own value, and the
@@ -123,8 +123,8 @@ TEST_F(SumRatesVariables, ColdStartReadsEveryValueAndChangesNothing) {
   EXPECT_EQ(col.u, before.u);
   EXPECT_EQ(col.q, before.q);
   EXPECT_EQ(col.qhstr, before.qhstr);
-  EXPECT_EQ(KDXR_KDXRC4.r(2), 2.0);
-  EXPECT_EQ(KDXR_KDXRC4.r(6), 0.7);
+  EXPECT_EQ(KDXR_KDXRC4.r(kdxrc4::RR), 2.0);
+  EXPECT_EQ(KDXR_KDXRC4.r(kdxrc4::D), 0.7);
 }
 
 struct Applied {
@@ -154,23 +154,43 @@ TEST_P(SumRatesApply, GivenValueLandsInTheColumn) {
 INSTANTIATE_TEST_SUITE_P(
     ByType, SumRatesApply,
     ::testing::Values(
-        Applied{"LiquidDraw", 1, 2, 0.35, [](const VarytsCol& c) { return c.u[1]; }, 0.35},
-        Applied{"VapourDraw", 42, 2, 0.15, [](const VarytsCol& c) { return c.w[1]; }, 0.15},
-        Applied{"HeaterDutyOverItsLoss", 3, 3, 5e5, [](const VarytsCol& c) { return c.q[2]; }, 5e5 + 20.0},
-        Applied{"HeatStreamDuty", 4, 1, 2e3, [](const VarytsCol& c) { return c.q[0]; }, 2e3 + 10.0},
-        Applied{"HeatStreamItself", 4, 1, 2e3, [](const VarytsCol& c) { return c.qhstr[0]; }, 2e3},
-        Applied{"RefluxRatio", 21, 0, 3.5, [](const VarytsCol&) { return KDXR_KDXRC4.r(2); }, 3.5},
-        Applied{"BottomsRate", 11, 0, 0.5, [](const VarytsCol&) { return KDXR_KDXRC4.r(7); }, 0.5},
-        Applied{"ReboilerDuty", 13, 0, 7e5, [](const VarytsCol& c) { return c.q[2]; }, 7e5 + 20.0},
-        Applied{"DistillateToFeedSetsTheDistillate", 15, 0, 0.3, [](const VarytsCol&) { return KDXR_KDXRC4.r(6); }, 0.9},
-        Applied{"BottomsToFeedSetsTheBottoms", 16, 0, 0.2, [](const VarytsCol&) { return KDXR_KDXRC4.r(7); }, 0.6},
-        Applied{"MassRefluxRatio", 28, 0, 4.0, [](const VarytsCol&) { return KDXR_RDRBAS.r(11); }, 4.0},
-        Applied{"VolumeBottoms", 40, 0, 0.9, [](const VarytsCol&) { return KDXR_RDRBAS.r(4); }, 0.9},
-        Applied{"MassDraw", 43, 2, 5.0, [](const VarytsCol& c) { return c.ubas[1]; }, 5.0},
-        Applied{"DrawToFeedRatioSetsTheDraw", 63, 2, 0.1, [](const VarytsCol& c) { return c.u[1]; }, 0.4},
-        Applied{"MassDistillateToFeed", 64, 0, 0.5, [](const VarytsCol&) { return KDXR_RDRBAS.r(1); }, 1.5},
-        Applied{"VolumeBottomsToFeed", 67, 0, 0.5, [](const VarytsCol&) { return KDXR_RDRBAS.r(4); }, 1.5}),
-    [](const ::testing::TestParamInfo<Applied>& i) { return i.param.label; });
+        Applied{"LiquidDraw", 1, 2, 0.35,
+                [](const VarytsCol &c) { return c.u[1]; }, 0.35},
+        Applied{"VapourDraw", 42, 2, 0.15,
+                [](const VarytsCol &c) { return c.w[1]; }, 0.15},
+        Applied{"HeaterDutyOverItsLoss", 3, 3, 5e5,
+                [](const VarytsCol &c) { return c.q[2]; }, 5e5 + 20.0},
+        Applied{"HeatStreamDuty", 4, 1, 2e3,
+                [](const VarytsCol &c) { return c.q[0]; }, 2e3 + 10.0},
+        Applied{"HeatStreamItself", 4, 1, 2e3,
+                [](const VarytsCol &c) { return c.qhstr[0]; }, 2e3},
+        Applied{"RefluxRatio", 21, 0, 3.5,
+                [](const VarytsCol &) { return KDXR_KDXRC4.r(kdxrc4::RR); },
+                3.5},
+        Applied{"BottomsRate", 11, 0, 0.5,
+                [](const VarytsCol &) { return KDXR_KDXRC4.r(kdxrc4::B); },
+                0.5},
+        Applied{"ReboilerDuty", 13, 0, 7e5,
+                [](const VarytsCol &c) { return c.q[2]; }, 7e5 + 20.0},
+        Applied{"DistillateToFeedSetsTheDistillate", 15, 0, 0.3,
+                [](const VarytsCol &) { return KDXR_KDXRC4.r(kdxrc4::D); },
+                0.9},
+        Applied{"BottomsToFeedSetsTheBottoms", 16, 0, 0.2,
+                [](const VarytsCol &) { return KDXR_KDXRC4.r(kdxrc4::B); },
+                0.6},
+        Applied{"MassRefluxRatio", 28, 0, 4.0,
+                [](const VarytsCol &) { return KDXR_RDRBAS.r(11); }, 4.0},
+        Applied{"VolumeBottoms", 40, 0, 0.9,
+                [](const VarytsCol &) { return KDXR_RDRBAS.r(4); }, 0.9},
+        Applied{"MassDraw", 43, 2, 5.0,
+                [](const VarytsCol &c) { return c.ubas[1]; }, 5.0},
+        Applied{"DrawToFeedRatioSetsTheDraw", 63, 2, 0.1,
+                [](const VarytsCol &c) { return c.u[1]; }, 0.4},
+        Applied{"MassDistillateToFeed", 64, 0, 0.5,
+                [](const VarytsCol &) { return KDXR_RDRBAS.r(1); }, 1.5},
+        Applied{"VolumeBottomsToFeed", 67, 0, 0.5,
+                [](const VarytsCol &) { return KDXR_RDRBAS.r(4); }, 1.5}),
+    [](const ::testing::TestParamInfo<Applied> &i) { return i.param.label; });
 
 // On a warm start a variable without a previous value and an inactive one are only read; a
 // feed flow keeps its value but the feed is not changed here (the inside loop's vector sets it).
@@ -183,8 +203,8 @@ TEST_F(SumRatesVariables, WarmStartReadsWhatItDoesNotApply) {
   vy.pvindx = {0, 0, 1};
   varyts(1, col, vy);
   EXPECT_EQ(vy.value, (std::vector<Real>{2.0, 0.7, 5.0}));
-  EXPECT_EQ(KDXR_KDXRC4.r(2), 2.0);
-  EXPECT_EQ(KDXR_KDXRC4.r(6), 0.7);
+  EXPECT_EQ(KDXR_KDXRC4.r(kdxrc4::RR), 2.0);
+  EXPECT_EQ(KDXR_KDXRC4.r(kdxrc4::D), 0.7);
   EXPECT_EQ(col.feedf[0], 2.0);
 }
 
@@ -227,7 +247,7 @@ TEST_F(SumRatesVariables, RecomputedValuesFollowTheProfile) {
   ASSERT_EQ(vy.value.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(vy.value[i], want[i], 1e-12 * std::abs(want[i])) << i;
   // The recomputed values are also where the column keeps them.
-  EXPECT_NEAR(KDXR_KDXRC4.r(2), 0.8 / d, 1e-15);
+  EXPECT_NEAR(KDXR_KDXRC4.r(kdxrc4::RR), 0.8 / d, 1e-15);
   EXPECT_NEAR(KDXR_RDRBAS.r(1), dm, 1e-12);
   EXPECT_NEAR(col.ubas[1], 0.2 * mw(col.x, 1), 1e-12);
   EXPECT_EQ(col.qhstr[0], 6e5 - 20.0);
@@ -260,25 +280,25 @@ TEST_F(SumRatesVariables, ZeroDenominatorsLeaveTheWordAsItStands) {
   vy.add(28, 0, 0.0);
   varyts(2, col, vy);
   EXPECT_EQ(vy.value, (std::vector<Real>{2.0, 1.5, 0.25, 111.0}));
-  EXPECT_EQ(KDXR_KDXRC4.r(2), 2.0);
+  EXPECT_EQ(KDXR_KDXRC4.r(kdxrc4::RR), 2.0);
 }
 
 // Previous values are matched by type and index, once each; a match outside both bounds is
 // dropped (marked) and the column's value read instead.
 TEST_F(SumRatesVariables, PreviousValuesAreMatchedOnceAndDroppedOutsideBothBounds) {
   VarytsVary vy;
-  const Real miss = DMS_RGLOB.r(1);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   vy.add(6, 0, 3.0, 1.0, 5.0);
   vy.add(10, 0, 9.0, 0.1, 1.0);
   vy.pvtype = {6, 10};
   vy.pvindx = {0, 0};
   varyts(1, col, vy);
   EXPECT_EQ(vy.value[0], 3.0);
-  EXPECT_EQ(KDXR_KDXRC4.r(2), 3.0);
+  EXPECT_EQ(KDXR_KDXRC4.r(kdxrc4::RR), 3.0);
   EXPECT_EQ(vy.prev[1], -miss);
   EXPECT_EQ(vy.value[1], 0.7);
-  EXPECT_EQ(KDXR_KDXRC4.r(6), 0.7);
-  EXPECT_EQ(vy.pvtype, (std::vector<Int>{DMS_GLOBAL.i(8), DMS_GLOBAL.i(8)}));
+  EXPECT_EQ(KDXR_KDXRC4.r(kdxrc4::D), 0.7);
+  EXPECT_EQ(vy.pvtype, (std::vector<Int>{DMS_GLOBAL.i(dmsw::IMISS), DMS_GLOBAL.i(dmsw::IMISS)}));
 }
 
 // The previous list may be longer than the variable list, but its values arrive in VRVALU,
@@ -290,7 +310,7 @@ TEST_F(SumRatesVariables, PreviousEntriesPastTheVariableListAreNotMatched) {
   vy.pvindx = {0, 0, 0};
   varyts(1, col, vy);
   EXPECT_EQ(vy.value[0], 2.0);  // no previous value: the column's reflux ratio
-  EXPECT_EQ(KDXR_KDXRC4.r(2), 2.0);
+  EXPECT_EQ(KDXR_KDXRC4.r(kdxrc4::RR), 2.0);
   EXPECT_EQ(vy.pvtype[2], 6);
 }
 
@@ -302,7 +322,7 @@ TEST_F(SumRatesVariables, OneBoundAloneDropsNothing) {
   vy.pvindx = {0};
   varyts(1, col, vy);
   EXPECT_EQ(vy.value[0], 8.0);
-  EXPECT_EQ(KDXR_KDXRC4.r(2), 8.0);
+  EXPECT_EQ(KDXR_KDXRC4.r(kdxrc4::RR), 8.0);
 }
 
 }  // namespace
