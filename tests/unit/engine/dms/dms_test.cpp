@@ -64,10 +64,10 @@ TEST_F(DataStore, ResetAfterALargeColumnLeavesEveryWordZero) {
 }
 
 TEST_F(DataStore, GlobalsHoldTheEngineValues) {
-  EXPECT_EQ(DMS_GLOBAL.i(8), dms::kIntMissing);
-  EXPECT_EQ(DMS_RGLOB.r(1), dms::kRealMissing);
-  EXPECT_GT(DMS_RGLOB.r(2), 0.0);
-  EXPECT_GT(DMS_RGLOB.r(13), DMS_RGLOB.r(14));
+  EXPECT_EQ(DMS_GLOBAL.i(kdx::dmsw::IMISS), dms::kIntMissing);
+  EXPECT_EQ(DMS_RGLOB.r(kdx::dmsw::RMISS), dms::kRealMissing);
+  EXPECT_GT(DMS_RGLOB.r(kdx::dmsw::FLOOR), 0.0);
+  EXPECT_GT(DMS_RGLOB.r(kdx::dmsw::TUPPER), DMS_RGLOB.r(kdx::dmsw::TLOWER));
   Int two = dms::kGlobalPointer;
   EXPECT_GT(DMS_LOCATI(&two), 0);
 }

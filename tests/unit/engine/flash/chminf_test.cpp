@@ -41,7 +41,7 @@ struct ChemistryQueries : ::testing::Test {
     dms::reset(1 << 16);
     test::reset_records();
     flash::forget_chemistries();
-    DMS_NCOMP.i(1) = static_cast<Int>(kChminfTrue.size());
+    DMS_NCOMP.i(kdx::dmsw::NCOMP) = static_cast<Int>(kChminfTrue.size());
   }
   void TearDown() override { flash::forget_chemistries(); }
   struct Counts {
@@ -116,7 +116,7 @@ TEST_F(ChemistryQueries, ListsAreLaidOutAgainInAFreshStore) {
   const Counts first = query(2);
   EXPECT_EQ(query(2).saltcoef, first.saltcoef);  // the same block while the store lives
   dms::reset(1 << 16);
-  DMS_NCOMP.i(1) = static_cast<Int>(kChminfTrue.size());
+  DMS_NCOMP.i(kdx::dmsw::NCOMP) = static_cast<Int>(kChminfTrue.size());
   Int len = 50, h = 0, off = 0;
   DMS_ALLOCR(&len, &h, &off);  // something else where the block stood
   const Counts again = query(2);

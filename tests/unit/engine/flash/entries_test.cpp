@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/flash/entries.h"
 #include "engine/flash/flash.h"
 #include "engine/props/thermo.h"
@@ -21,12 +22,12 @@ class FlashEntries : public ::testing::Test {
   void install(const Thermo& m) {
     dms::reset(1 << 16);
     reset_entries();
-    DMS_NCOMP.i(1) = m.nc();
+    DMS_NCOMP.i(kdx::dmsw::NCOMP) = m.nc();
     Int len = 4096, h = 0, off = 0;
     DMS_ALLOCR(&len, &h, &off);
-    DMS_STWKWK.i(1) = off;
+    DMS_STWKWK.i(kdx::stwk::RAREA) = off;
     DMS_ALLOCR(&len, &h, &off);
-    DMS_STWKWK.i(2) = off;
+    DMS_STWKWK.i(kdx::stwk::IAREA) = off;
     set_thermo_override(&m);
   }
   void TearDown() override {
@@ -47,14 +48,22 @@ class FlashEntries : public ::testing::Test {
   Int call(std::vector<Real>& s, Int kind, Real spec1, Real spec2, Int phasecode = 2, Real test = dms::kRealMissing) {
     Int one = 1, zero = 0, two = 2, maxit = 30, level = 4, status = -99;
     Real tol = 1e-6;
-    DMS_FLSCM2.i(1) = 0;
+    DMS_FLSCM2.i(kdx::dmsw::FLASH_FAULT) = 0;
     FLSH_FLASH(s.data(), &one, &one, &one, &zero, &kind, &phasecode, &two, &maxit, &tol, &spec1, &spec2, &test,
                &level, &level, &zero, &one, nullptr, nullptr, &status);
     last_test_ = test;
     return status;
   }
-  static Real real_list(int slot, int k) { return dms::plex(DMS_STWKWK.i(1) + SHS_STWORK.i(slot) - 1 + k - 1).r; }
-  static Int int_list(int slot, int k) { return dms::plex(DMS_STWKWK.i(2) + SHS_STWORK.i(slot) - 1 + k - 1).i; }
+  static Real real_list(int slot, int k) {
+    return dms::plex(DMS_STWKWK.i(kdx::stwk::RAREA) + SHS_STWORK.i(slot) - 1 +
+                     k - 1)
+        .r;
+  }
+  static Int int_list(int slot, int k) {
+    return dms::plex(DMS_STWKWK.i(kdx::stwk::IAREA) + SHS_STWORK.i(slot) - 1 +
+                     k - 1)
+        .i;
+  }
   Real last_test_ = 0;
 };
 
@@ -69,17 +78,17 @@ TEST_F(FlashEntries, BubblePointResultsInStreamAndWorkAreas) {
   const Int st = call(s, 3, 101325.0, 0.0);
   EXPECT_EQ(st, 0);
   EXPECT_EQ(FLSH_FLSTAT(&(const Int&)0, nullptr), 0);
-  EXPECT_EQ(DMS_FLSCM2.i(1), 0);
+  EXPECT_EQ(DMS_FLSCM2.i(kdx::dmsw::FLASH_FAULT), 0);
   const double T = s[3 + 1];
   const double p1 = m.psat(1, T), p2 = m.psat(2, T);
   EXPECT_NEAR(0.6 * p1 + 0.4 * p2, 101325.0, 1e-4);  // Raoult's bubble point
-  EXPECT_EQ(DMS_STWKWK.r(19), T);
+  EXPECT_EQ(DMS_STWKWK.r(kdx::stwk::T), T);
   EXPECT_EQ(last_test_, T);
-  EXPECT_EQ(DMS_STWKWK.r(21), 0.0);
+  EXPECT_EQ(DMS_STWKWK.r(kdx::stwk::VF), 0.0);
   EXPECT_EQ(s[3 + 4], 0.0);
   EXPECT_EQ(s[3 + 5], 1.0);
   EXPECT_NEAR(s[3 + 8], 0.6 * 78.11 + 0.4 * 92.14, 1e-12);
-  ASSERT_EQ(DMS_STWKWK.i(3), 2);
+  ASSERT_EQ(DMS_STWKWK.i(kdx::stwk::NLIST), 2);
   EXPECT_EQ(int_list(stwork::COMPS, 1), 2);
   EXPECT_EQ(int_list(stwork::COMPS, 2), 3);
   EXPECT_NEAR(real_list(stwork::LIQUID, 1), 0.6, 1e-12);
@@ -87,7 +96,7 @@ TEST_F(FlashEntries, BubblePointResultsInStreamAndWorkAreas) {
   EXPECT_NEAR(real_list(stwork::VAPOUR, 1), 0.6 * p1 / 101325.0, 1e-9);
   EXPECT_NEAR(real_list(stwork::VAPOUR, 2), 0.4 * p2 / 101325.0, 1e-9);
   // K-values at the real work area plus the K offset; volatilities relative to each other.
-  const Int koff = DMS_STWKWK.i(1) + SHS_STWORK.i(stwork::REALWORK) + SHS_STWORK.i(stwork::KOFFSET) - 1;
+  const Int koff = DMS_STWKWK.i(kdx::stwk::RAREA) + SHS_STWORK.i(stwork::REALWORK) + SHS_STWORK.i(stwork::KOFFSET) - 1;
   EXPECT_NEAR(dms::plex(koff).r, p1 / 101325.0, 1e-9);
   EXPECT_NEAR(real_list(stwork::ALPHA, 1) / real_list(stwork::ALPHA, 2), p1 / p2, 1e-9);
   // Mass enthalpy of the saturated liquid.
@@ -107,7 +116,7 @@ TEST_F(FlashEntries, DutyFlashClosesTheEnergyBalance) {
   ASSERT_EQ(call(s, 1, 101325.0, Q), 0);
   const double h_out = s[2 + 3] * s[2 + 8];
   EXPECT_NEAR(h_out * F, h_in * F + Q, 1e-6 * Q);
-  EXPECT_NEAR(DMS_STWKWK.r(22), Q / F, 1e-6 * Q / F);
+  EXPECT_NEAR(DMS_STWKWK.r(kdx::stwk::DUTY), Q / F, 1e-6 * Q / F);
   EXPECT_GT(s[2 + 4], 0.0);  // the heat boiled part of it
   EXPECT_GT(s[2 + 1], 330.0);
 }
@@ -122,7 +131,7 @@ TEST_F(FlashEntries, FailureIsReportedNotHidden) {
   Int zero = 0, three = 3;
   EXPECT_EQ(FLSH_FLSTAT(&zero, &st), 1);
   EXPECT_EQ(FLSH_FLSTAT(&three, &st), 0);
-  EXPECT_NE(DMS_FLSCM2.i(1), 0);
+  EXPECT_NE(DMS_FLSCM2.i(kdx::dmsw::FLASH_FAULT), 0);
   // An unknown flash kind is refused the same way.
   std::vector<Real> s2 = stream({0.5, 0.5}, 350.0, 1e5);
   EXPECT_NE(call(s2, 7, 1e5, 0.5), 0);
@@ -151,7 +160,7 @@ TEST_F(FlashEntries, NoBubblePointLeavesTheStreamAndSaysWhy) {
   const std::vector<Real> before = s;
   EXPECT_EQ(call(s, 3, P, 0.0), NO_SOLUTION);
   EXPECT_EQ(s, before);
-  EXPECT_EQ(DMS_FLSCM2.i(1), NO_SOLUTION);
+  EXPECT_EQ(DMS_FLSCM2.i(kdx::dmsw::FLASH_FAULT), NO_SOLUTION);
   dms::clear_messages();
   Name8 name = name8("UDL03W");
   Int level = 2, number = 1, levelword = 4;
@@ -310,7 +319,7 @@ TEST_F(FlashEntries, CompositeFlashFitsTheSimpleKModel) {
   EXPECT_EQ(res[2], T);
   const double A = std::log(res[3] * res[4] / P), B = res[5], T0 = res[2];
   EXPECT_LT(B, 0.0);  // K rises with temperature
-  const Int off = DMS_STWKWK.i(1);
+  const Int off = DMS_STWKWK.i(kdx::stwk::RAREA);
   double Sb = 0;
   for (int i = 0; i < 3; ++i) {
     const double alpha = dms::plex(off + i).r, K = dms::plex(off + 3 + i).r;

@@ -8,6 +8,7 @@
 
 #include "core/intv_words.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/host/layout.h"
 #include "src/driver/driver.h"
 #include "src/records/records.h"
@@ -120,7 +121,7 @@ host::Block ten_stages() {
   dms::reset(1 << 24);
   host::Block b;
   b.ncomp = 3;
-  b.intv.assign(2500, DMS_GLOBAL.i(8));
+  b.intv.assign(2500, DMS_GLOBAL.i(kdx::dmsw::IMISS));
   b.intv[intv::NSTG - 1] = 10;
   b.intv[intv::NPA - 1] = 0;
   b.intv[intv::DEC_COUNT - 1] = 0;
@@ -133,15 +134,15 @@ host::Block ten_stages() {
 TEST(Layout, AreasFollowTheColumnAndTheBlockTakesTheOffsets) {
   host::Block b = ten_stages();
   ASSERT_TRUE(host::lay_out(b));
-  const Int small = DMS_WORK.i(3);
+  const Int small = DMS_WORK.i(kdx::dmsw::RAREA_LEN);
   const Layout l = host::plan_layout(host::counts_of(b));
   EXPECT_EQ(small, l.area_length[2]);
   EXPECT_EQ(DMS_LENTHI(&b.work_handle[1]), l.area_length[1]);
   for (const host::Slot& s : host::layout_table()) EXPECT_EQ(b.wkoffv[s.word - 1], l.offset[s.word]);
   b.intv[intv::NSTG - 1] = 40;
   ASSERT_TRUE(host::lay_out(b));
-  EXPECT_GT(DMS_WORK.i(3), small);
-  EXPECT_EQ(DMS_WORK.i(3), host::plan_layout(host::counts_of(b)).area_length[2]);
+  EXPECT_GT(DMS_WORK.i(kdx::dmsw::RAREA_LEN), small);
+  EXPECT_EQ(DMS_WORK.i(kdx::dmsw::RAREA_LEN), host::plan_layout(host::counts_of(b)).area_length[2]);
 }
 
 // The Newton layout's per-stage code lists and efficiency tables get zero lists of their own
@@ -149,7 +150,7 @@ TEST(Layout, AreasFollowTheColumnAndTheBlockTakesTheOffsets) {
 // INTV and apart from each other; the stage hydraulic reals get a missing section of REALV.
 TEST(Layout, NewtonStageListsArePlacedOnceAndZero) {
   host::Block b = ten_stages();
-  DMS_NCOMP.i(1) = 3;
+  DMS_NCOMP.i(kdx::dmsw::NCOMP) = 3;
   ASSERT_TRUE(host::lay_out(b));
   const Int items = 12;
   std::set<Int> starts;
@@ -163,7 +164,7 @@ TEST(Layout, NewtonStageListsArePlacedOnceAndZero) {
   EXPECT_EQ(starts.size(), 8u);
   const Int hy = b.intv[1463 - 1];
   ASSERT_GE(hy, 1);
-  EXPECT_EQ(b.realv[static_cast<size_t>(hy - 1)], DMS_RGLOB.r(1));
+  EXPECT_EQ(b.realv[static_cast<size_t>(hy - 1)], DMS_RGLOB.r(kdx::dmsw::RMISS));
   // A second pass keeps what the first placed.
   const size_t len = b.intv.size();
   b.intv[static_cast<size_t>(b.intv[1128 - 1] - 1)] = -1;  // a stage marked by the input check
@@ -178,7 +179,7 @@ TEST(Layout, NewtonStageListsArePlacedOnceAndZero) {
 // section, and kept by a second layout.
 TEST(Layout, GenerationSectionsArePlacedOnceAndZero) {
   host::Block b = ten_stages();
-  DMS_NCOMP.i(1) = 3;
+  DMS_NCOMP.i(kdx::dmsw::NCOMP) = 3;
   ASSERT_TRUE(host::lay_out(b));
   const Int items = 12;
   std::vector<std::pair<Int, Int>> spans;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/ppstub/records.h"
 #include "engine/props/kept.h"
 #include "engine/props/ppbase.h"
@@ -46,9 +47,9 @@ TEST_F(Entries, AveragesReadTheDataStoreVectors) {
   // Molecular weights: ethanol 46.07, water 18.015, methanol 32.04.
   const Real expect = 0.3 * 46.069 + 0.6 * 18.015 + 0.1 * 32.042;
   EXPECT_NEAR(PPUTL_AVEMW(&n, idx, x), expect, 0.02);
-  EXPECT_NEAR(dms::plex(DMS_IPOFF1.i(306) + 2).r, 18.015, 0.01);
+  EXPECT_NEAR(dms::plex(DMS_IPOFF1.i(kdx::dmsw::MW) + 2).r, 18.015, 0.01);
   // Standard liquid volume of water at 288.15 K: 18.02 / 999.1 = 0.01804 m3/kmol.
-  EXPECT_NEAR(dms::plex(DMS_IPOFF1.i(457) + 2).r, 0.01804, 0.0002);
+  EXPECT_NEAR(dms::plex(DMS_IPOFF1.i(kdx::dmsw::VLSTD) + 2).r, 0.01804, 0.0002);
   const Real zeros[3] = {0, 0, 0};
   EXPECT_EQ(PPUTL_AVEMW(&n, idx, zeros), 0.0);
 }
@@ -291,7 +292,7 @@ TEST_F(Entries, KeptResultsReadBackByItem) {
     EXPECT_NEAR(std::exp(DMS_GTPRPS(&i50, &i)), phi[i - 1], 1e-12 * phi[i - 1]);
   }
   // dK_j / dx_k with the other fractions held: against a change of x_k alone.
-  const Int ncomp = DMS_NCOMP.i(1);
+  const Int ncomp = DMS_NCOMP.i(kdx::dmsw::NCOMP);
   for (Int q = 1; q <= 3; ++q) {
     Real xp[3] = {x[0], x[1], x[2]}, xm[3] = {x[0], x[1], x[2]}, kp[3], km[3];
     xp[q - 1] += 1e-6;

@@ -196,9 +196,9 @@ TEST_F(Report, EntriesPackLabelAndTextAndPassMissingThrough) {
   EXPECT_EQ(t.size(), 20u);
   EXPECT_NEAR(std::stod(t), 212.0, 1e-6) << t;
   // The missing marker is what callers compare with afterwards: it comes back untouched.
-  v = DMS_RGLOB.r(1);
+  v = DMS_RGLOB.r(kdx::dmsw::RMISS);
   ZREP_RCONV1(&code, &v, &out, label, &format, &sixth, text);
-  EXPECT_EQ(out, DMS_RGLOB.r(1));
+  EXPECT_EQ(out, DMS_RGLOB.r(kdx::dmsw::RMISS));
   EXPECT_EQ(rtrim(unpack_words(text, 5)), "             MISSING");
   // A code without a unit: unchanged, no label.
   code = 999;
@@ -209,12 +209,12 @@ TEST_F(Report, EntriesPackLabelAndTextAndPassMissingThrough) {
 
   code = 20;
   Int n = 3;
-  Real in[3] = {101325.0, 2e5, DMS_RGLOB.r(1)}, vec[3] = {0, 0, 0};
+  Real in[3] = {101325.0, 2e5, DMS_RGLOB.r(kdx::dmsw::RMISS)}, vec[3] = {0, 0, 0};
   report::reset_units(UnitSet::Metric);
   ZREP_VCONV1(&code, &n, in, vec, label);
   EXPECT_NEAR(vec[0], 1.01325, 1e-12);
   EXPECT_NEAR(vec[1], 2.0, 1e-12);
-  EXPECT_EQ(vec[2], DMS_RGLOB.r(1));
+  EXPECT_EQ(vec[2], DMS_RGLOB.r(kdx::dmsw::RMISS));
   EXPECT_EQ(rtrim(unpack_words(label, 2)), "BAR");
   // Labels longer than two words come back whole: the hydraulic pages printed the F-factor's
   // unit as "(KG-CUM)" and the viscosity's as "N-SEC/SQ".

@@ -100,7 +100,7 @@ TEST_F(ConversionReactions, ConversionIsHeldBetweenNothingAndAll) {
 }
 
 TEST_F(ConversionReactions, MissingLawOrKeyReactsNothing) {
-  s.coef[4] = DMS_RGLOB.r(1);
+  s.coef[4] = DMS_RGLOB.r(kdx::dmsw::RMISS);
   s.key[0] = 0;
   const auto o = s.run(0, s.in, s.t);
   for (Real g : o.g) EXPECT_EQ(g, 0.0);

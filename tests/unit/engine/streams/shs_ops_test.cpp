@@ -12,7 +12,7 @@ namespace {
 
 // A material stream as the host makes it: the vector, then the ID in two words.
 Int host_stream(const std::string& id, Real fill) {
-  Int len = shs::stream_length(DMS_NCOMP.i(1)) + 2, h = 0, off = 0;
+  Int len = shs::stream_length(DMS_NCOMP.i(dmsw::NCOMP)) + 2, h = 0, off = 0;
   EXPECT_EQ(DMS_ALLOCR(&len, &h, &off), 0);
   for (Int k = 0; k < len - 2; ++k) dms::plex(off + k).r = fill;
   dms::plex(off + len - 2) = pack4(id.substr(0, 4));
@@ -27,7 +27,7 @@ std::string id_of(Int h) {
 
 TEST(StreamOperations, ClearingAndCopyingKeepTheStreamIds) {
   dms::reset(1 << 16);
-  DMS_NCOMP.i(1) = 3;
+  DMS_NCOMP.i(dmsw::NCOMP) = 3;
   const Int a = host_stream("FEED    ", 1.5), b = host_stream("DIST    ", 2.5);
   SHS_SSCOPY(&a, &b);
   EXPECT_EQ(id_of(b), "DIST    ");
@@ -36,7 +36,7 @@ TEST(StreamOperations, ClearingAndCopyingKeepTheStreamIds) {
   SHS_SMISSO(&one, &a);
   EXPECT_EQ(id_of(a), "FEED    ");
   const Int off = SHS_LOCATS(&a);
-  for (Int k = 0; k < shs::stream_length(3); ++k) EXPECT_EQ(dms::plex(off + k).r, DMS_RGLOB.r(1)) << k;
+  for (Int k = 0; k < shs::stream_length(3); ++k) EXPECT_EQ(dms::plex(off + k).r, DMS_RGLOB.r(dmsw::RMISS)) << k;
   dms::reset();
 }
 

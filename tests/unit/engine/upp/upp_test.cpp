@@ -37,8 +37,8 @@ class PropertySets : public ::testing::Test {
     Int set = upp::define({{property, phase}});
     if (x.empty()) x = z;
     if (y.empty()) y = z;
-    std::vector<Real> stream(static_cast<size_t>(DMS_NCOMP.i(1) + 9), 1.0);
-    stream[static_cast<size_t>(DMS_NCOMP.i(1))] = flow;
+    std::vector<Real> stream(static_cast<size_t>(DMS_NCOMP.i(kdx::dmsw::NCOMP) + 9), 1.0);
+    stream[static_cast<size_t>(DMS_NCOMP.i(kdx::dmsw::NCOMP))] = flow;
     const Int one = 1, nc = 2, idx[2] = {1, 2}, opt[6] = {0, 0, 0, 0, 0, 0};
     Int out = 0;
     const Real lf = 1.0 - vf;
@@ -106,7 +106,7 @@ TEST_F(PropertySets, AnUnknownSetGivesTheMissingMarker) {
   UPP_UPACKI(&one, &one, &set, &one, &one, &one, &one, &out, &one, &one, &t, &p, &v, &v, &v, &v, nullptr, &one, &one,
              &one, &one, nullptr, &one, &one, &out, &one, &v, &one, &one, &nc, idx, z, z, z, z, z, z, &v, &one,
              &result, &r, &r, nullptr);
-  EXPECT_EQ(result, DMS_RGLOB.r(1));
+  EXPECT_EQ(result, DMS_RGLOB.r(kdx::dmsw::RMISS));
 }
 
 // A table of several sets: its columns are every property of every set in order; a pointer word
@@ -141,7 +141,7 @@ TEST_F(PropertySets, TableOfSeveralSetsColumnByColumn) {
   Real t = 360.0, p = atm, vf = 0.4, lf = 0.6;
   std::vector<Real> x{0.45, 0.55}, y{0.66, 0.34}, z(2);
   for (int i = 0; i < 2; ++i) z[size_t(i)] = vf * y[size_t(i)] + lf * x[size_t(i)];
-  std::vector<Real> stream(static_cast<size_t>(DMS_NCOMP.i(1) + 9), 1.0), row(5, 0.0);
+  std::vector<Real> stream(static_cast<size_t>(DMS_NCOMP.i(kdx::dmsw::NCOMP) + 9), 1.0), row(5, 0.0);
   const Int nc = 2, idx[2] = {1, 2}, opt[6] = {0, 0, 0, 0, 0, 0};
   Int out = 0;
   Real r41 = 0, r42 = 0;
@@ -164,7 +164,7 @@ TEST_F(PropertySets, TableOfSeveralSetsColumnByColumn) {
   EXPECT_NEAR(conv, row[3] / 1000.0, 1e-12);
   UPP_UPPCON(&code[1], &unit[4], &row[1], &conv, lab, &ten, &zero, lab);
   EXPECT_EQ(conv, vf);
-  const Real miss = DMS_RGLOB.r(1);
+  const Real miss = DMS_RGLOB.r(kdx::dmsw::RMISS);
   UPP_UPPCON(&code[2], &unit[8], &miss, &conv, lab, &ten, &zero, lab);
   EXPECT_EQ(conv, miss);
   report::reset();
