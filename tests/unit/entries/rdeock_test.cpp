@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/pdfblk/pdfblk.h"
 #include "core/intv_words.h"
 #include "core/text.h"
@@ -32,7 +33,7 @@ class EoBlock {
     dms::reset();
     pb::reset();
     dms::clear_messages();
-    DMS_NCOMP.i(1) = ncomp;
+    DMS_NCOMP.i(kdx::dmsw::NCOMP) = ncomp;
     Int len = 200, off = 0;
     DMS_ALLOCI(&len, &ptr, &off);
     L = off;
@@ -43,8 +44,8 @@ class EoBlock {
     dms::plex(L + 1).i = ro;
     dms::plex(L + 13).i = io - L;
     for (Int w = 1; w <= kLen; ++w) {
-      I(w) = DMS_GLOBAL.i(8);
-      R(w) = DMS_RGLOB.r(1);
+      I(w) = DMS_GLOBAL.i(kdx::dmsw::IMISS);
+      R(w) = DMS_RGLOB.r(kdx::dmsw::RMISS);
     }
     for (int w : {64, 78, 493, 613, 1011, 1115, 1176, 1277, 2205, 2236}) I(w) = 0;
     I(intv::NSTG) = nstg;
@@ -144,7 +145,7 @@ TEST(EoInputCheck, EmptyBlockPassesAndSetsTheCalculationMode) {
   b.ctlw(26) = 7;
   EXPECT_EQ(b.check_full(), 0);
   EXPECT_TRUE(EoBlock::numbers().empty());
-  EXPECT_EQ(VT_VTMODE.i(2), 2);
+  EXPECT_EQ(VT_VTMODE.i(kdx::words::VTCALC), 2);
   EXPECT_EQ(b.ctlw(26), 7);  // a pass leaves the result word alone
 }
 
@@ -169,7 +170,7 @@ TEST(EoInputCheck, RunTimeScopeTestsOnlySideDrawSaltsAndPseudoStreams) {
   b.I(intv::ICMODE) = 1;
   EXPECT_EQ(b.check_runtime(), 0);
   EXPECT_TRUE(EoBlock::numbers().empty());
-  EXPECT_EQ(VT_VTMODE.i(2), 1);
+  EXPECT_EQ(VT_VTMODE.i(kdx::words::VTCALC), 1);
   EXPECT_EQ(b.check_full(), -10);  // the same block in full: heat stream (-9), then the counts (-10)
   EXPECT_EQ(EoBlock::numbers(), (V{1090, 1090}));
 }
@@ -200,7 +201,7 @@ TEST(EoInputCheck, StatusIsTheLastFailingCheck) {
 
 TEST(EoInputCheck, SaltCountMissingMarkerIsNotASalt) {
   EoBlock b(5, 2);
-  b.I(1176) = DMS_GLOBAL.i(8);
+  b.I(1176) = DMS_GLOBAL.i(kdx::dmsw::IMISS);
   EXPECT_EQ(b.check_runtime(), 0);
   b.I(1176) = 1;
   EXPECT_EQ(b.check_runtime(), -6);
@@ -293,7 +294,7 @@ TEST(EoInputCheck, FeedWithSeveralSubstreamsFailsEvenWhenSilent) {
     b.feed("FEED1", s);
     b.vary(17, 1, 1);
     b.spec(1);
-    DMS_GLOBAL.i(6) = global;
+    DMS_GLOBAL.i(kdx::dmsw::GLEVEL) = global;
     EXPECT_EQ(b.check_full(), -3);
     if (global == 4) {
       ASSERT_EQ(EoBlock::numbers(), V{1030});
@@ -389,9 +390,9 @@ TEST(EoInputCheck, NonZeroFlowComponentList) {
 TEST(EoInputCheck, CountsWithoutTheirListsReadNothing) {
   EoBlock b(5, 2);
   b.I(2236) = 3;
-  b.I(2217) = DMS_GLOBAL.i(8);
+  b.I(2217) = DMS_GLOBAL.i(kdx::dmsw::IMISS);
   b.I(1011) = 2;
-  b.I(1005) = DMS_GLOBAL.i(8);
+  b.I(1005) = DMS_GLOBAL.i(kdx::dmsw::IMISS);
   EXPECT_EQ(b.check_full(), 0);
   EXPECT_TRUE(EoBlock::numbers().empty());
 }

@@ -11,6 +11,7 @@
 
 #include "core/intv_words.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/rxn/rxn.h"
 #include "engine/sizing/vt.h"
 #include "src/entries/entries.h"
@@ -121,11 +122,11 @@ const kdx::dms::Message* find(Int number) {
 
 class RateBasedCheck : public ::testing::Test {
  protected:
-  void TearDown() override { DMS_GLOBAL.i(6) = 4; }
+  void TearDown() override { DMS_GLOBAL.i(kdx::dmsw::GLEVEL) = 4; }
 };
 
 TEST_F(RateBasedCheck, OtherModesAreNotLookedAt) {
-  for (Int mode : {Int{0}, Int{1}, DMS_GLOBAL.i(8)}) {
+  for (Int mode : {Int{0}, Int{1}, DMS_GLOBAL.i(kdx::dmsw::IMISS)}) {
     RateColumn c;
     c.I(kdx::intv::ICMODE) = mode;
     c.I(kdx::intv::IALG) = kdx::intv::THREE_PHASE;
@@ -203,7 +204,7 @@ TEST_F(RateBasedCheck, KineticPhasesFollowTheReactionsOfEachParagraph) {
 TEST_F(RateBasedCheck, ABaffledThermosyphonKeepsTheLastTwoStagesForEquilibrium) {
   for (Int level : {Int{4}, Int{1}}) {
     RateColumn c(20);
-    DMS_GLOBAL.i(6) = level;
+    DMS_GLOBAL.i(kdx::dmsw::GLEVEL) = level;
     c.I(1263) = 3;
     c.packed(10, 20);
     c.reactions(18, 20, {{2, 2}});
@@ -574,7 +575,7 @@ TEST_F(RateBasedCheck, StructuredPackingDataIsWrittenBackUnlessTheVendorKeepsIt)
 TEST_F(RateBasedCheck, TrayTypeFindingsEndTheCheckAtEveryMessageLevel) {
   for (Int mt : {Int{2}, Int{1}}) {
     RateColumn c;
-    DMS_GLOBAL.i(6) = 1;
+    DMS_GLOBAL.i(kdx::dmsw::GLEVEL) = 1;
     Int k = c.tray(2, 8, 2);
     c.il(1752, k) = mt;
     c.rl(643, 1) = 0.005;
@@ -588,7 +589,7 @@ TEST_F(RateBasedCheck, AFilmIncrementThatRunsPastTheFilmIsDroppedOnce) {
   for (Int kind : {Int{1}, Int{2}}) {
     for (Int level : {Int{4}, Int{2}}) {
       RateColumn c;
-      DMS_GLOBAL.i(6) = level;
+      DMS_GLOBAL.i(kdx::dmsw::GLEVEL) = level;
       Int k = kind == 1 ? c.packed(2, 8) : c.tray(2, 8, 1);
       c.il(kind == 1 ? 1705 : 1766, k) = 10;
       c.il(kind == 1 ? 1707 : 1768, k) = 10;

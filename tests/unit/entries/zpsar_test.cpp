@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/dms/words.h"
 #include "src/entries/entries.h"
 #include "tests/support/param_name.h"
 #include "tests/unit/entries/sizing_sections.h"
@@ -121,9 +122,9 @@ TEST(PackingChecks, CorrectionsDoNotDependOnTheMessageLevel) {
   Int a = s.pack_size(1, 5, 0);
   s.R(58) = 1e35;
   s.il(463, a) = 8;
-  DMS_GLOBAL.i(6) = 0;
+  DMS_GLOBAL.i(kdx::dmsw::GLEVEL) = 0;
   run(s);
-  DMS_GLOBAL.i(6) = 4;
+  DMS_GLOBAL.i(kdx::dmsw::GLEVEL) = 4;
   EXPECT_TRUE(s.findings().empty());
   EXPECT_EQ(s.il(476, a), 22);
 }

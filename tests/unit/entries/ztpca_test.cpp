@@ -25,7 +25,7 @@ struct Vectors : kdx::test::InputVectors {
   Int& il(int w, Int k) { place(w); return I(I(w) + k - 1); }
   Real& rl(int w, Int k) { place(w); return R(I(w) + k - 1); }
   void place(int w) {
-    if (I(w) == DMS_GLOBAL.i(8)) {
+    if (I(w) == DMS_GLOBAL.i(kdx::dmsw::IMISS)) {
       I(w) = next;
       next += 16;
     }
@@ -84,7 +84,7 @@ TEST(InternalsTranslation, ThreePassTrayRating) {
   Int n = v.I(v.I(640)), at = v.I(v.I(640) + 1);
   ASSERT_EQ(n, 3);
   for (Int k = 0; k < 3; ++k) EXPECT_EQ(v.I(at + k), 3);
-  EXPECT_EQ(v.il(2311, 1), DMS_GLOBAL.i(8));  // no flooding default for a FLEXI tray
+  EXPECT_EQ(v.il(2311, 1), DMS_GLOBAL.i(kdx::dmsw::IMISS));  // no flooding default for a FLEXI tray
 }
 
 TEST(InternalsTranslation, MissingPassCountBecomesOnePass) {
@@ -157,7 +157,7 @@ TEST(InternalsTranslation, WorkSpaceCheckedBeforeWriting) {
   v.translate();
   EXPECT_EQ(v.numbers(), (std::vector<Int>{9}));
   EXPECT_EQ(v.I(v.I(640)), 0);
-  EXPECT_EQ(v.I(39000), DMS_GLOBAL.i(8));  // nothing appended
+  EXPECT_EQ(v.I(39000), DMS_GLOBAL.i(kdx::dmsw::IMISS));  // nothing appended
 }
 
 TEST(InternalsTranslation, CustomTrayDowncomerHeight) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/format.h"
+#include "engine/dms/words.h"
 #include "src/entries/entries.h"
 #include "tests/support/param_name.h"
 #include "tests/unit/entries/sizing_sections.h"
@@ -254,9 +255,9 @@ TEST(TrayDefaults, WrittenWhateverTheMessageLevel) {
   Int j = s.tray_rate(1, 8, FLEXI);
   s.R(58) = 1e35;
   s.rl(658, j) = 0.02;
-  DMS_GLOBAL.i(6) = 0;
+  DMS_GLOBAL.i(kdx::dmsw::GLEVEL) = 0;
   run(s);
-  DMS_GLOBAL.i(6) = 4;
+  DMS_GLOBAL.i(kdx::dmsw::GLEVEL) = 4;
   EXPECT_TRUE(s.findings().empty());
   EXPECT_EQ(s.il(646, j), 3);
   EXPECT_EQ(s.il(656, j), 7);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/format.h"
+#include "engine/dms/words.h"
 #include "tests/support/param_name.h"
 #include "tests/unit/entries/column_fixture.h"
 
@@ -585,9 +586,9 @@ TEST(NqCurveChecks, CurvesAreSkippedWhateverTheMessageLevel) {
   Column c = base();
   curves(c, {5});
   matched_pair(c);
-  DMS_GLOBAL.i(6) = 2;  // warnings filtered out
+  DMS_GLOBAL.i(kdx::dmsw::GLEVEL) = 2;  // warnings filtered out
   c.check();
-  DMS_GLOBAL.i(6) = 4;
+  DMS_GLOBAL.i(kdx::dmsw::GLEVEL) = 4;
   EXPECT_FALSE(c.has(8400));
   EXPECT_EQ(c.I(1562), 0);
 }

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/dms/dms.h"
 #include "tests/support/param_name.h"
 #include "tests/unit/entries/column_fixture.h"
 
@@ -70,7 +71,7 @@ Column base_zudl03methods() {
   c.R(realv::D) = 0.01;
   for (int w = 867; w <= 875; ++w) c.I(w) = kSection + 2 * (w - 867);
   for (int w : {774, 776, 780, 781, 783, 787, 788, 790, 794, 800, 866}) c.I(w) = 0;
-  DMS_NCOMP.i(1) = 3;
+  DMS_NCOMP.i(kdx::dmsw::NCOMP) = 3;
   return c;
 }
 

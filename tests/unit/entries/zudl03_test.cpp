@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/ivab/ivab.h"
 #include "engine/rt/rt.h"
 #include "tests/unit/entries/column_fixture.h"
@@ -285,7 +286,7 @@ TEST(InputCheckGroups, FindingsAndCorrectionsDoNotDependOnTheMessageLevel) {
   Column col = Column::simple();
   col.I(intv::CONDENSER_CODE) = 0;
   col.I(intv::REBOILER_CODE) = 0;
-  DMS_GLOBAL.i(6) = 0;
+  DMS_GLOBAL.i(kdx::dmsw::GLEVEL) = 0;
   col.check();
   EXPECT_TRUE(kdx::dms::messages().empty());
   EXPECT_EQ(col.R(realv::RDV), 1.0);
@@ -317,9 +318,9 @@ TEST(InputCheckEntry, ListOutsideTheVectorsIsReportedAndTheCheckGoesOn) {
   col.I(2205) = 1;                               // and a later group's finding: a SPEC without VARY
   col.I(Column::MISC) = 1;
   col.I(intv::ICMODE) = 2;  // rate-based mode without a rate-based section: the last checker's finding
-  kdx::rt::open_buffer(DMS_GLOBAL.i(5));
+  kdx::rt::open_buffer(DMS_GLOBAL.i(kdx::dmsw::HISTORY));
   EXPECT_NO_THROW(col.check());
-  const auto& h = kdx::rt::buffer(DMS_GLOBAL.i(5));
+  const auto& h = kdx::rt::buffer(DMS_GLOBAL.i(kdx::dmsw::HISTORY));
   auto has = [&](const std::string& text) {
     for (const auto& l : h)
       if (l.find(text) != std::string::npos) return true;
@@ -327,7 +328,7 @@ TEST(InputCheckEntry, ListOutsideTheVectorsIsReportedAndTheCheckGoesOn) {
   };
   EXPECT_TRUE(has("FEEDS AND PRODUCTS NOT FULLY CHECKED"));
   EXPECT_TRUE(has(std::to_string(Column::kLen + 50)));  // the bad position itself
-  kdx::rt::close(DMS_GLOBAL.i(5));
+  kdx::rt::close(DMS_GLOBAL.i(kdx::dmsw::HISTORY));
   EXPECT_TRUE(col.has(8001));  // the last checker still ran
   EXPECT_TRUE(col.has(7230));  // the pressure group still ran
   EXPECT_TRUE(col.has(7840));  // and so did the design-specification group
@@ -342,9 +343,9 @@ TEST(InputCheckEntry, NoCheckerIsNamedAsNotBuilt) {
   Column col = Column::simple();
   col.R(realv::RR) = 2.0;
   col.R(realv::D) = 0.01;
-  kdx::rt::open_buffer(DMS_GLOBAL.i(5));
+  kdx::rt::open_buffer(DMS_GLOBAL.i(kdx::dmsw::HISTORY));
   col.check();
-  const auto& h = kdx::rt::buffer(DMS_GLOBAL.i(5));
+  const auto& h = kdx::rt::buffer(DMS_GLOBAL.i(kdx::dmsw::HISTORY));
   auto has = [&](const std::string& text) {
     for (const auto& l : h)
       if (l.find(text) != std::string::npos) return true;
@@ -357,7 +358,7 @@ TEST(InputCheckEntry, NoCheckerIsNamedAsNotBuilt) {
   EXPECT_FALSE(has("LIQUID-LIQUID INPUT"));
   EXPECT_FALSE(has("NOT BUILT YET"));
   EXPECT_FALSE(has("THREE-PHASE AND DECANTER INPUT"));  // a two-phase column has none to skip
-  kdx::rt::close(DMS_GLOBAL.i(5));
+  kdx::rt::close(DMS_GLOBAL.i(kdx::dmsw::HISTORY));
 }
 
 }  // namespace

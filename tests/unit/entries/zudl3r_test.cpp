@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/rxn/rxn.h"
 #include "tests/support/param_name.h"
 #include "tests/unit/entries/column_fixture.h"
@@ -25,8 +27,8 @@ constexpr Real kMiss = 1e35;
 struct Reactive : Column {
   enum : Int { REAC = 3600, HOLD = 3650, TIME = 3750, CONV = 3800 };
   Reactive() : Column(10) {
-    DMS_NCOMP.i(1) = kNcomp;
-    DMS_NCOMP.i(12) = 1;  // water among the components unless a test says otherwise
+    DMS_NCOMP.i(kdx::dmsw::NCOMP) = kNcomp;
+    DMS_NCOMP.i(kdx::dmsw::WATER) = 1;  // water among the components unless a test says otherwise
     for (int w = 364; w <= 366; ++w) I(w) = REAC + 10 * (w - 364);
     for (int w = 368; w <= 375; ++w) I(w) = HOLD + 10 * (w - 368);
     for (int w = 377; w <= 380; ++w) I(w) = TIME + 10 * (w - 377);
@@ -137,7 +139,7 @@ class ReactionBases : public testing::TestWithParam<BasisCase> {};
 TEST_P(ReactionBases, GiveTheirMessages) {
   const BasisCase& k = GetParam();
   Reactive c;
-  DMS_NCOMP.i(12) = k.water ? 1 : 0;
+  DMS_NCOMP.i(kdx::dmsw::WATER) = k.water ? 1 : 0;
   c.section(one_reaction_paragraph(reaction(k.type, k.phase, {-1, 1, 0}, k.basis + 1)), 1, 10);
   c.I(376) = 0;
   c.holdup(1, 10, {370, 371});
@@ -374,7 +376,7 @@ TEST(SaltFlag, RaisedByAParagraphWithSaltsOfEitherKind) {
   for (Int kind : {1, 100}) {
     SCOPED_TRACE(kind);
     Column c = Column::simple();
-    DMS_NCOMP.i(1) = kNcomp;
+    DMS_NCOMP.i(kdx::dmsw::NCOMP) = kNcomp;
     c.R(kdx::realv::RR) = 2.0;
     c.R(kdx::realv::D) = 0.01;
     rxn::Paragraph none, salty;
@@ -397,7 +399,7 @@ TEST(SaltFlag, ParagraphsWithoutSaltsLeaveItAlone) {
   for (Int kind : {1, 100}) {
     SCOPED_TRACE(kind);
     Column c = Column::simple();
-    DMS_NCOMP.i(1) = kNcomp;
+    DMS_NCOMP.i(kdx::dmsw::NCOMP) = kNcomp;
     c.R(kdx::realv::RR) = 2.0;
     c.R(kdx::realv::D) = 0.01;
     rxn::Paragraph p;
