@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/uu/uu.h"
+#include "src/records/records.h"
 #include "src/shared/simple_flash.h"
 #include "tests/support/dense_solve.h"
 #include "tests/unit/insideout/hand_column.h"
@@ -52,7 +54,7 @@ class AbsorberColumn : public HandColumn {
   // of the other initial passes has no end-stage form for a column without condenser or reboiler.
   Int solve_sumrates(Int method) {
     KDXR_RDSUMR.set(1, true);
-    UU_KDXRC2.i(17) = 1;
+    UU_KDXRC2.i(uurc2::COLD_PASSES) = 1;
     return run_sumrates(*this, 2, method);
   }
 
@@ -86,7 +88,7 @@ class AbsorberColumn : public HandColumn {
   Real shifted(Real h, const std::vector<Real>& z) const {
     if (!s_.reference_enthalpies) return h;
     std::vector<Real> work(z.size());
-    HIDLG(1, nc_, ids_.data(), UU_KDXRC1.i(6), z.data(), h, nullptr, work.data());
+    HIDLG(1, nc_, ids_.data(), UU_KDXRC1.i(uurc1::PLEVEL), z.data(), h, nullptr, work.data());
     return h;
   }
   void records() {
@@ -108,7 +110,7 @@ class AbsorberColumn : public HandColumn {
     c7.r(32) = 100.0;
     KDXR_KDXRC8.set(3, true);
     KDXR_KDXRC8.set(9, s_.reference_enthalpies);
-    KDXR_KDXRC4.r(1) = 1.0;  // the top product is all vapour
+    KDXR_KDXRC4.r(kdxrc4::RDV) = 1.0;  // the top product is all vapour
   }
   void arrays() {
     const size_t n = static_cast<size_t>(n_), nc = static_cast<size_t>(nc_);
@@ -123,7 +125,7 @@ class AbsorberColumn : public HandColumn {
     f[n - 1] = s_.gas;
     hf[0] = hf_oil();
     hf[n - 1] = hf_gas();
-    KDXR_KDXRC5.r(5) = hf[0] + hf[n - 1];
+    KDXR_KDXRC5.r(kdxrc5::HTOT) = hf[0] + hf[n - 1];
     vdraw_[0] = ldraw_[n - 1] = -1;
   }
   // The oil takes up a tenth of the gas on its way down; the gas keeps the rest.

@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/props/ppbase.h"
+#include "engine/uu/uu.h"
+#include "src/records/records.h"
 #include "tests/unit/insideout/column_checks.h"
 
 namespace kdx {
@@ -37,7 +40,7 @@ TEST_P(AbsorberDriver, IdealAbsorberMatchesDenseStageSolve) {
   std::string err;
   ASSERT_TRUE(c.build(s, err)) << err;
   ASSERT_EQ(c.solve(), 0) << c.transcript();
-  EXPECT_GE(UU_KDXRC1.i(14), 2);  // the models were refitted at least once
+  EXPECT_GE(UU_KDXRC1.i(uurc1::OUTER), 2);  // the models were refitted at least once
   iotest::expect_solved_absorber(c);
   const Int n = c.nstg();
   // The oil takes up heavy gas components more than light ones.
@@ -65,12 +68,12 @@ struct Small {
     kdx::test::reset_records();
     Int len = 4096, h = 0, off = 0;
     DMS_ALLOCR(&len, &h, &off);
-    DMS_WORK.i(1) = off;
-    DMS_WORK.i(3) = len;
-    UU_KDXRC1.i(8) = 1;
-    KDXR_KDXRC4.r(1) = 1.0;
-    KDXR_KDXRC5.r(4) = 2.0;
-    KDXR_KDXRC5.r(6) = KDXR_KDXRC5.r(7) = 1e-5;
+    DMS_WORK.i(dmsw::RAREA) = off;
+    DMS_WORK.i(dmsw::RAREA_LEN) = len;
+    UU_KDXRC1.i(uurc1::SCRATCH) = 1;
+    KDXR_KDXRC4.r(kdxrc4::RDV) = 1.0;
+    KDXR_KDXRC5.r(kdxrc5::FTOT) = 2.0;
+    KDXR_KDXRC5.r(kdxrc5::LFLOOR) = KDXR_KDXRC5.r(kdxrc5::VFLOOR) = 1e-5;
   }
   void run() {
     const Int p = nc * n, nfs = 2, strict = 0, ml = 1;
@@ -94,10 +97,10 @@ struct Small {
 // totals; the failure flag is cleared.
 TEST(AbsorberComponentBalance, StageBalancesCloseWithTheStageFactors) {
   Small c;
-  KDXR_KDXRC6.r(1) = 0.3;
+  KDXR_KDXRC6.r(kdxrc6::SB) = 0.3;
   c.run();
   EXPECT_EQ(c.fail, 0);
-  EXPECT_EQ(KDXR_KDXRC6.r(1), 1.0);
+  EXPECT_EQ(KDXR_KDXRC6.r(kdxrc6::SB), 1.0);
   for (Int j = 1; j <= Small::n; ++j)
     for (Int i = 1; i <= Small::nc; ++i) {
       const Real fed = j == 1 ? c.feed[static_cast<size_t>(i - 1)] : j == 3 ? c.feed[static_cast<size_t>(i + 1)] : 0.0;
@@ -136,7 +139,7 @@ TEST(AbsorberComponentBalance, LiquidHeldAtItsCap) {
 // A distillate vapour fraction of 0 would divide by zero: the liquid part stays as it was.
 TEST(AbsorberComponentBalance, ZeroVapourFractionLeavesTheLiquidProduct) {
   Small c;
-  KDXR_KDXRC4.r(1) = 0.0;
+  KDXR_KDXRC4.r(kdxrc4::RDV) = 0.0;
   c.wl[0] = 0.123;
   c.run();
   EXPECT_EQ(c.wl[0], 0.123);
@@ -312,7 +315,7 @@ TEST(AbsorberEnergyBalance, CoolantDutyFollowsTheTemperature) {
          RVec(tc.data(), 1), RVec(cpc.data(), 1), RVec(ua.data(), 1), RVec(fc.data(), 1));
   const Real uaeff = 2000.0 / (2000.0 / (2.0 * 10.0 * 4000.0) + 1.0);
   EXPECT_NEAR(h.q[2], (280.0 - h.t[2]) * uaeff, 1e-9);
-  EXPECT_EQ(KDXR_KDXRC4.r(9), h.q[2]);
+  EXPECT_EQ(KDXR_KDXRC4.r(kdxrc4::QN), h.q[2]);
   for (Int j = 1; j <= n; ++j) EXPECT_NEAR(h.imbalance(j), 0.0, 1e-6) << "stage " << j;
 }
 

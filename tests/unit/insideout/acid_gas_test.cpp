@@ -236,8 +236,8 @@ TEST_F(AcidGasEfficiency, LibraryAnswerHasTheTwoFilmLimits) {
 // The dump: heading with the block and the kind of run, the column line, one line per stage with
 // the flows, temperature and the two components' fractions and efficiencies.
 TEST_F(AcidGasEfficiency, DumpWritesOneLinePerStage) {
-  rt::open_buffer(DMS_GLOBAL.i(5));
-  const size_t from = rt::buffer(DMS_GLOBAL.i(5)).size();
+  rt::open_buffer(DMS_GLOBAL.i(dmsw::HISTORY));
+  const size_t from = rt::buffer(DMS_GLOBAL.i(dmsw::HISTORY)).size();
   Word id[2] = {pack4("AMIN"), pack4("E1  ")};
   E(1, 2) = 0.25;
   const Int acid = -1;
@@ -245,7 +245,7 @@ TEST_F(AcidGasEfficiency, DumpWritesOneLinePerStage) {
   AGDUMP(nstg, nc, nfeed, idx.data(), opt.data(), cond, nullptr, nullptr, id, t.data(), t.data(), p.data(), l.data(),
          v.data(), wl.data(), nullptr, x.data(), y.data(), k.data(), fv.data(), ff.data(), fvf.data(), fy.data(), exreal,
          addl, sw, exvec.data(), react, acid, e.data());
-  const auto& all = rt::buffer(DMS_GLOBAL.i(5));
+  const auto& all = rt::buffer(DMS_GLOBAL.i(dmsw::HISTORY));
   ASSERT_EQ(all.size() - from, size_t(3 + nstg));
   EXPECT_EQ(all[from + 1], "   PROFILE DUMP FOR BLOCK AMINE1   - ACID GAS CALC");
   EXPECT_EQ(all[from + 2].substr(0, 30), "    N      LA           V     ");
@@ -256,7 +256,7 @@ TEST_F(AcidGasEfficiency, DumpWritesOneLinePerStage) {
   EXPECT_NEAR(std::stod(s2.substr(32, 13)), 292.0, 1e-4);
   EXPECT_NEAR(std::stod(s2.substr(45, 13)), x[size_t(nc)], 1e-8);
   EXPECT_NEAR(std::stod(s2.substr(71, 13)), 0.25, 1e-7);
-  rt::close(DMS_GLOBAL.i(5));
+  rt::close(DMS_GLOBAL.i(dmsw::HISTORY));
 }
 
 }  // namespace

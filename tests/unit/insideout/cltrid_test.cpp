@@ -2,6 +2,8 @@
 // condenser and the side-draw ratios.
 #include <gtest/gtest.h>
 
+#include "engine/uu/uu.h"
+#include "src/records/records.h"
 #include "tests/unit/insideout/harness.h"
 
 using namespace kdx;
@@ -95,9 +97,9 @@ TEST(Cltrid, EfficiencyRelation) {
 TEST(Cltrid, FreeWaterLeavesAsItsProduct) {
   fresh_store();
   UU_KDXC12.set(1, true);
-  UU_KDXC13.i(1) = 2;
-  UU_KDXC11.r(6) = 0.05;  // product
-  UU_KDXC11.r(5) = 0.03;  // reflux
+  UU_KDXC13.i(kdx::uufw::WATER) = 2;
+  UU_KDXC11.r(kdx::uufw::FWP) = 0.05;  // product
+  UU_KDXC11.r(kdx::uufw::FWR) = 0.03;  // reflux
   Trid c(5, 2);
   for (Int j = 1; j <= 5; ++j) {
     c.k(1, j) = 1.5;
@@ -113,7 +115,7 @@ TEST(Cltrid, FreeWaterLeavesAsItsProduct) {
 // No vapour top product: the solve uses a token top vapour and returns none.
 TEST(Cltrid, TotalCondenserReturnsNoTopVapour) {
   fresh_store();
-  KDXR_KDXRC5.r(7) = 1e-4;
+  KDXR_KDXRC5.r(kdx::kdxrc5::VFLOOR) = 1e-4;
   Trid c(5, 2);
   KDXR_RDRMOL.r(1) = 0.0;
   c.f(1, 3) = 0.5;

@@ -4,7 +4,10 @@
 // finite reflux. The key-component split is checked on its own.
 #include <gtest/gtest.h>
 
+#include "engine/dms/dms.h"
 #include "engine/rt/rt.h"
+#include "engine/uu/uu.h"
+#include "src/records/records.h"
 #include "tests/unit/insideout/harness.h"
 #include "tests/support/param_name.h"
 
@@ -63,14 +66,14 @@ struct Binary {
       rl(1) = 1.0;
       s(1) = d / lr;
     }
-    UU_KDXRC1.i(2) = 1;  // D + RR
-    UU_KDXRC1.i(3) = 1;
-    UU_KDXRC1.i(14) = 0;
+    UU_KDXRC1.i(kdx::uurc1::PAIR) = 1;  // D + RR
+    UU_KDXRC1.i(kdx::uurc1::CLASS) = 1;
+    UU_KDXRC1.i(kdx::uurc1::OUTER) = 0;
     UU_KDXRC7.r(1) = 1e-6;
     UU_KDXRC7.r(6) = 1e-9;
-    KDXR_KDXRC5.r(4) = f;
+    KDXR_KDXRC5.r(kdx::kdxrc5::FTOT) = f;
     KDXR_KDXRC8.set(3, true);  // rebuild S from SB and the profile; no continuation start
-    KDXR_KDXRC6.r(1) = 1.0;     // the driver's start of SB
+    KDXR_KDXRC6.r(kdx::kdxrc6::SB) = 1.0;     // the driver's start of SB
     Int nn = n, ncc = 2;
     CSTFLG(nn, ncc, wl.view(), wv.view(), ftot.view(), order.view(), split.view());
   }
@@ -84,7 +87,7 @@ struct Binary {
     }
     const Real sb = std::exp(m / static_cast<Real>(n - 1));
     for (Int j = 2; j <= n; ++j) srel(j) = s(j) / sb;
-    KDXR_KDXRC6.r(1) = sb;
+    KDXR_KDXRC6.r(kdx::kdxrc6::SB) = sb;
   }
 
   Real solve() {
@@ -190,12 +193,12 @@ TEST(InnerLoop, ComponentAndEnergyBalancesSettleOnMcCabeThiele) {
   sp.r(2) = rr;
   sp.r(4) = rr * d;
   sp.r(6) = d;
-  KDXR_KDXRC5.r(3) = 1.0;
-  KDXR_KDXRC5.r(5) = -lambda;
-  KDXR_KDXRC5.r(6) = KDXR_KDXRC5.r(7) = 1e-8;
-  KDXR_KDXRC6.r(5) = 1.0;
-  UU_KDXRC1.i(13) = 5;
-  UU_KDXRC1.i(14) = 1;
+  KDXR_KDXRC5.r(kdx::kdxrc5::FH) = 1.0;
+  KDXR_KDXRC5.r(kdx::kdxrc5::HTOT) = -lambda;
+  KDXR_KDXRC5.r(kdx::kdxrc5::LFLOOR) = KDXR_KDXRC5.r(kdx::kdxrc5::VFLOOR) = 1e-8;
+  KDXR_KDXRC6.r(kdx::kdxrc6::SBSAVE) = 1.0;
+  UU_KDXRC1.i(kdx::uurc1::INNER) = 5;
+  UU_KDXRC1.i(kdx::uurc1::OUTER) = 1;
   UU_KDXRC7.r(6) = 1e-8;
   const Int n = 12;
   Vec kbv(n), av(n), bv(n), tv(n), lns(n), lnsrel(n), lref(n), vref(n), llo(n), vlo(n), lup(n), one(1);
@@ -249,7 +252,7 @@ TEST_P(CmbalFinite, MatchesMcCabeThiele) {
   }
   EXPECT_NEAR(bsum, 1.0 - c.d, 1e-7);
   EXPECT_NEAR(dsum, c.d, 1e-7);
-  EXPECT_EQ(UU_KDXRC1.i(8), 1);  // scratch position restored
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::SCRATCH), 1);  // scratch position restored
 }
 
 INSTANTIATE_TEST_SUITE_P(Columns, CmbalFinite,
@@ -268,15 +271,15 @@ TEST(Cmbal, RatioSpecificationsTakeTheProductsFromTheEnergyBalance) {
   fresh_store();
   const Real rr = 2.5, br = 3.0, lambda = 3.0e7;
   Binary col(12, 6, 2.2, 0.45, 0.5, rr);
-  UU_KDXRC1.i(2) = 14;  // RR + BR
-  UU_KDXRC1.i(3) = 9;
+  UU_KDXRC1.i(kdx::uurc1::PAIR) = 14;  // RR + BR
+  UU_KDXRC1.i(kdx::uurc1::CLASS) = 9;
   auto& sp = KDXR_KDXRC4;
   for (int k = 1; k <= 12; ++k) sp.r(k) = 1e35;
   sp.r(1) = 0.0;
   sp.r(2) = rr;
   sp.r(3) = br;
-  KDXR_KDXRC5.r(3) = 1.0;
-  KDXR_KDXRC5.r(5) = -lambda;
+  KDXR_KDXRC5.r(kdx::kdxrc5::FH) = 1.0;
+  KDXR_KDXRC5.r(kdx::kdxrc5::HTOT) = -lambda;
   col.hf(col.nf) = -lambda;
   for (Int j = 1; j <= col.n; ++j) col.cl(j) = -lambda;
   for (int k = 1; k <= 6; ++k) {
@@ -288,7 +291,7 @@ TEST(Cmbal, RatioSpecificationsTakeTheProductsFromTheEnergyBalance) {
   const Real d = br / (rr + 1 + br);
   EXPECT_NEAR(sp.r(6), d, 1e-10);
   EXPECT_NEAR(sp.r(7), 1 - d, 1e-10);
-  EXPECT_NEAR(KDXR_KDXRC6.r(20), 1 - d, 1e-10);  // the split target follows
+  EXPECT_NEAR(KDXR_KDXRC6.r(kdx::kdxrc6::WBTOT), 1 - d, 1e-10);  // the split target follows
   Real bsum = 0;
   for (Int i = 1; i <= 2; ++i) bsum += col.l(i, col.n);
   EXPECT_NEAR(bsum, 1 - d, 1e-7);
@@ -303,7 +306,7 @@ TEST(Cmbal, LocalLiquidModelThroughTheContinuation) {
   fresh_store();
   Binary col(10, 5, 2.0, 0.5, 0.5, 2.0);
   KDXR_KDXRC8.set(3, false);
-  UU_KDXRC1.i(14) = 5;  // later outside pass: no corrector pre-pass
+  UU_KDXRC1.i(kdx::uurc1::OUTER) = 5;  // later outside pass: no corrector pre-pass
   UU_KDXRC7.r(7) = 0.1;
   UU_KDXRC7.r(8) = 1e-9;
   for (Int j = 1; j <= col.n; ++j) {
@@ -335,7 +338,7 @@ TEST(Cmbal, LocalLiquidModelThroughTheContinuation) {
 // as failed with its history line, and the outputs stay finite.
 TEST(Cmbal, ImpossibleSplitFailsWithItsMessage) {
   fresh_store();
-  rt::open_buffer(DMS_GLOBAL.i(5));
+  rt::open_buffer(DMS_GLOBAL.i(kdx::dmsw::HISTORY));
   ZMTH_KDXRC3.i(1) = 5;
   Binary col(8, 4, 2.0, 0.5, 0.5, 2.0);
   col.wl(8) = 1.5;  // more bottoms than feed
@@ -346,11 +349,11 @@ TEST(Cmbal, ImpossibleSplitFailsWithItsMessage) {
   for (Real v : col.x.d) EXPECT_TRUE(std::isfinite(v));
   for (Real v : col.kb.d) EXPECT_TRUE(std::isfinite(v));
   bool said = false;
-  for (const auto& line : rt::buffer(DMS_GLOBAL.i(5)))
+  for (const auto& line : rt::buffer(DMS_GLOBAL.i(kdx::dmsw::HISTORY)))
     if (line.find("CMBAL ITERATIONS FAILED TO CONVERGE") != std::string::npos) said = true;
   EXPECT_TRUE(said);
-  EXPECT_EQ(UU_KDXRC1.i(8), 1);
-  rt::close(DMS_GLOBAL.i(5));
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::SCRATCH), 1);
+  rt::close(DMS_GLOBAL.i(kdx::dmsw::HISTORY));
 }
 
 struct SplitCase {
@@ -378,15 +381,15 @@ TEST_P(Cstflg, Split) {
   wl(4) = 0.75 * c.wbtot;
   wv(3) = 0.25 * c.wbtot;
   wl(2) = 5.0;  // upper half: not counted
-  KDXR_KDXRC6.r(3) = -1;
-  KDXR_KDXRC6.r(4) = -1;
+  KDXR_KDXRC6.r(kdx::kdxrc6::TOPSHARE) = -1;
+  KDXR_KDXRC6.r(kdx::kdxrc6::BOTSHARE) = -1;
   CSTFLG(n, nc, wl.view(), wv.view(), ft.view(), order.view(), split.view());
   EXPECT_EQ(split.d, c.flags) << c.name;
-  EXPECT_DOUBLE_EQ(KDXR_KDXRC6.r(20), c.wbtot);
-  EXPECT_NEAR(KDXR_KDXRC6.r(3), c.top, 1e-15);
-  EXPECT_NEAR(KDXR_KDXRC6.r(4), c.bottom, 1e-15);
-  EXPECT_EQ(UU_KDXRC1.i(20), 2);
-  EXPECT_EQ(UU_KDXRC1.i(21), 3);
+  EXPECT_DOUBLE_EQ(KDXR_KDXRC6.r(kdx::kdxrc6::WBTOT), c.wbtot);
+  EXPECT_NEAR(KDXR_KDXRC6.r(kdx::kdxrc6::TOPSHARE), c.top, 1e-15);
+  EXPECT_NEAR(KDXR_KDXRC6.r(kdx::kdxrc6::BOTSHARE), c.bottom, 1e-15);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::NHALF), 2);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::NHALF1), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(

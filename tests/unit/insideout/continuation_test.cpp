@@ -3,7 +3,10 @@
 // against a direct Newton solve of the full system.
 #include <gtest/gtest.h>
 
+#include "engine/dms/words.h"
+#include "engine/uu/uu.h"
 #include "src/insideout/local_liquid.h"
+#include "src/records/records.h"
 #include "tests/unit/insideout/harness.h"
 #include "tests/support/param_name.h"
 
@@ -347,7 +350,7 @@ void direct_newton(Cont& k, Mat& r0) {
 // factors while the component balances and stage liquid totals keep their start values.
 TEST(Continuation, PathEndsAtTheDirectSolution) {
   fresh_store();
-  UU_KDXRC1.i(14) = 5;  // no corrector pre-pass
+  UU_KDXRC1.i(kdx::uurc1::OUTER) = 5;  // no corrector pre-pass
   Cont k(8, 3, 0.6);
   const auto bal0 = k.balances();
   // Start point of the path: l = L x, S from the frozen activity factors.
@@ -366,7 +369,7 @@ TEST(Continuation, PathEndsAtTheDirectSolution) {
   Int fail = 0;
   k.entry(0, fail);
   ASSERT_EQ(fail, 0);
-  EXPECT_EQ(KDXR_KDXRC5.r(8), 0.0);
+  EXPECT_EQ(KDXR_KDXRC5.r(kdx::kdxrc5::THETA), 0.0);
   for (Int j = 1; j <= 8; ++j) EXPECT_NEAR(k.s(j), direct.s(j), 1e-7 * direct.s(j)) << "stage " << j;
   for (size_t q = 0; q < k.l.d.size(); ++q) {
     EXPECT_NEAR(k.l.d[q], direct.l.d[q], 1e-8);
@@ -388,16 +391,16 @@ TEST(Continuation, PathEndsAtTheDirectSolution) {
   // Base and relative factors of the entry.
   Real m = 0;
   for (Int j = 2; j <= 8; ++j) m += std::log(k.s(j)) / 7.0;
-  EXPECT_NEAR(KDXR_KDXRC6.r(1), std::exp(m), 1e-12);
-  for (Int j = 2; j <= 8; ++j) EXPECT_NEAR(k.srel(j) * KDXR_KDXRC6.r(1), k.s(j), 1e-12);
-  EXPECT_EQ(UU_KDXRC1.i(8), 1);
+  EXPECT_NEAR(KDXR_KDXRC6.r(kdx::kdxrc6::SB), std::exp(m), 1e-12);
+  for (Int j = 2; j <= 8; ++j) EXPECT_NEAR(k.srel(j) * KDXR_KDXRC6.r(kdx::kdxrc6::SB), k.s(j), 1e-12);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::SCRATCH), 1);
 }
 
 // A start point that already solves the full system (no activity correction) reaches
 // THETA = 0 in one step.
 TEST(Continuation, IdealStartEndsInOneStep) {
   fresh_store();
-  UU_KDXRC1.i(14) = 5;
+  UU_KDXRC1.i(kdx::uurc1::OUTER) = 5;
   KDXR_KDXRC9.set(15, true);
   Cont k(6, 2, 0.0);
   const auto s0 = k.s.d;
@@ -412,8 +415,8 @@ TEST(Continuation, IdealStartEndsInOneStep) {
 // A total condenser keeps S(1) = 0 along the whole path, pre-pass included.
 TEST(Continuation, TotalCondenserKeepsTopFactorZero) {
   fresh_store();
-  UU_KDXRC1.i(14) = 0;
-  UU_KDXRC1.i(13) = 1;  // pre-pass runs
+  UU_KDXRC1.i(kdx::uurc1::OUTER) = 0;
+  UU_KDXRC1.i(kdx::uurc1::INNER) = 1;  // pre-pass runs
   Cont k(7, 3, 0.4, false);
   Int fail = 0;
   k.entry(0, fail);
@@ -429,7 +432,7 @@ TEST(Continuation, TotalCondenserKeepsTopFactorZero) {
 // meet their targets to about 1e-5 in the logarithm).
 TEST(Continuation, StartOffItsBalancesEndsOnTheFeedBalances) {
   fresh_store();
-  UU_KDXRC1.i(14) = 5;  // not the first pass: only the start decides on the pre-pass
+  UU_KDXRC1.i(kdx::uurc1::OUTER) = 5;  // not the first pass: only the start decides on the pre-pass
   Cont ref(8, 3, 0.6);
   const auto feeds = ref.balances();
   Int fail = 0;
@@ -437,14 +440,14 @@ TEST(Continuation, StartOffItsBalancesEndsOnTheFeedBalances) {
   ASSERT_EQ(fail, 0);
 
   fresh_store();
-  UU_KDXRC1.i(14) = 5;
+  UU_KDXRC1.i(kdx::uurc1::OUTER) = 5;
   Cont k(8, 3, 0.6);
   // Compositions a third of the way to an even split: l = L x no longer closes the balances.
   for (Int j = 1; j <= 8; ++j)
     for (Int i = 1; i <= 3; ++i) k.x(i, j) = (2.0 * k.x(i, j) + 1.0 / 3.0) / 3.0;
   k.entry(0, fail);
   ASSERT_EQ(fail, 0);
-  EXPECT_EQ(KDXR_KDXRC5.r(8), 0.0);
+  EXPECT_EQ(KDXR_KDXRC5.r(kdx::kdxrc5::THETA), 0.0);
   const auto bal = k.balances();
   for (size_t q = 0; q < bal.size(); ++q) EXPECT_NEAR(bal[q], feeds[q], 2e-6) << q;
   for (Int j = 1; j <= 8; ++j) {
@@ -468,15 +471,15 @@ TEST(Continuation, StartOffItsBalancesEndsOnTheFeedBalances) {
 // factors the targets were made from.
 TEST(Continuation, OneComponentCorrectorRecoversFactors) {
   fresh_store();
-  UU_KDXRC1.i(14) = 0;
-  UU_KDXRC1.i(13) = 1;  // pre-pass runs
+  UU_KDXRC1.i(kdx::uurc1::OUTER) = 0;
+  UU_KDXRC1.i(kdx::uurc1::INNER) = 1;  // pre-pass runs
   Cont k(6, 1, 0.0);
   for (Int j = 1; j <= 6; ++j) k.s(j) = 1.3 * k.s(j);  // off the targets
   Int fail = 0;
   k.entry(0, fail);
   EXPECT_EQ(fail, 0);
   for (Int j = 1; j <= 6; ++j) EXPECT_NEAR(k.s(j), k.strue[static_cast<size_t>(j - 1)], 1e-6 * k.s(j)) << j;
-  EXPECT_EQ(UU_KDXRC1.i(8), 1);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::SCRATCH), 1);
 }
 
 // With the driver's arrays located, the entry takes 5P + 2N^2 + 5H + 4N words of scratch and no
@@ -487,27 +490,27 @@ TEST(Continuation, EntryKeepsToItsScratchAndChecksTheRegionEnd) {
   const Int need = 5 * p + 2 * n * n + 5 * h + 4 * n;
   for (Int room : {need, need - 1}) {
     fresh_store();
-    UU_KDXRC1.i(14) = 5;
+    UU_KDXRC1.i(kdx::uurc1::OUTER) = 5;
     // Driver arrays at the start of the work area, the scratch region after them.
     KDXR_WUDL03.i(88) = 1;
-    KDXR_WUDL03.i(20) = 1 + p;
-    KDXR_WUDL03.i(9) = 1 + 2 * p;
-    KDXR_WUDL03.i(10) = 1 + 2 * p + n;
-    KDXR_WUDL03.i(11) = 1 + 2 * p + 2 * n;
+    KDXR_WUDL03.i(kdx::wudl03::ALPHAG) = 1 + p;
+    KDXR_WUDL03.i(kdx::wudl03::LNS) = 1 + 2 * p;
+    KDXR_WUDL03.i(kdx::wudl03::SREL) = 1 + 2 * p + n;
+    KDXR_WUDL03.i(kdx::wudl03::LNSREL) = 1 + 2 * p + 2 * n;
     const Int start = 1 + 2 * p + 3 * n;
-    UU_KDXRC1.i(8) = start;
-    DMS_WORK.i(3) = start - 1 + room;
-    Word& sentinel = dms::plex(DMS_WORK.i(1) + start - 1 + room);
+    UU_KDXRC1.i(kdx::uurc1::SCRATCH) = start;
+    DMS_WORK.i(kdx::dmsw::RAREA_LEN) = start - 1 + room;
+    Word& sentinel = dms::plex(DMS_WORK.i(kdx::dmsw::RAREA) + start - 1 + room);
     sentinel.r = 12345.0;
     Cont k(n, c, 0.6);
     const auto s0 = k.s.d;
     Int fail = 0;
     k.entry(0, fail);
     EXPECT_EQ(sentinel.r, 12345.0) << "room " << room;
-    EXPECT_EQ(UU_KDXRC1.i(8), start);
+    EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::SCRATCH), start);
     if (room == need) {
       EXPECT_EQ(fail, 0);
-      EXPECT_EQ(KDXR_KDXRC5.r(8), 0.0);  // the path reached the full model
+      EXPECT_EQ(KDXR_KDXRC5.r(kdx::kdxrc5::THETA), 0.0);  // the path reached the full model
     } else {
       EXPECT_EQ(fail, 1);
       EXPECT_EQ(k.s.d, s0);

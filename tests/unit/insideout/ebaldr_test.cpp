@@ -7,7 +7,10 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/dms/words.h"
 #include "engine/sizing/records.h"
+#include "engine/uu/uu.h"
+#include "src/records/records.h"
 #include "tests/unit/insideout/harness.h"
 
 using namespace kdx;
@@ -29,7 +32,9 @@ struct Column {
 
   Int place(const std::vector<Real>& v) {
     const Int at = next;
-    for (size_t k = 0; k < v.size(); ++k) DMS_PLEX[DMS_WORK.i(1) + at + static_cast<Int>(k) - 2].r = v[k];
+    for (size_t k = 0; k < v.size(); ++k)
+      DMS_PLEX[DMS_WORK.i(kdx::dmsw::RAREA) + at + static_cast<Int>(k) - 2].r =
+          v[k];
     next += static_cast<Int>(v.size()) + 8;
     return at;
   }
@@ -52,25 +57,31 @@ struct Column {
     }
     v[0] = 0.0, l[s - 1] = 0.5, wl[0] = 0.5, wl[s - 1] = 0.5, ldraw[0] = -1;
     // The simple models and bounds where the driver work records point.
-    KDXR_WUDL03.i(8) = place(kb), KDXR_WUDL03.i(6) = place(zero), KDXR_WUDL03.i(7) = place(b);
+    KDXR_WUDL03.i(kdx::wudl03::KB) = place(kb),
+    KDXR_WUDL03.i(kdx::wudl03::A) = place(zero),
+    KDXR_WUDL03.i(kdx::wudl03::B) = place(b);
     KDXR_WUDL03.i(93) = place(kb), KDXR_WUDL03.i(91) = place(zero), KDXR_WUDL03.i(92) = place(b);
-    KDXR_WUDL03.i(2) = place(cl), KDXR_WUDL03.i(3) = place(zero);
-    KDXR_WUDL03.i(4) = place(zero), KDXR_WUDL03.i(5) = place(zero);
+    KDXR_WUDL03.i(kdx::wudl03::HLA) = place(cl), KDXR_WUDL03.i(kdx::wudl03::HLB) = place(zero);
+    KDXR_WUDL03.i(kdx::wudl03::HVA) = place(zero), KDXR_WUDL03.i(kdx::wudl03::HVB) = place(zero);
     KDXR_RDWORK.i(22) = place({1.0, 1.0});
     for (int w : {53, 9, 10, 11, 84, 85, 86, 87, 89}) KDXR_WUDL03.i(w) = place(zero);
     KDXR_RDCOOL.i(3) = place(zero);
-    TPSR_RD3X1.i(1) = nc, TPSR_RD3X1.i(2) = n, KDXR_KDXC32.i(4) = 1;
+    TPSR_RD3X1.i(kdx::rd3x1::NC) = nc, TPSR_RD3X1.i(kdx::rd3x1::NSTG) = n, KDXR_KDXC32.i(4) = 1;
     auto& sp = KDXR_KDXRC4;
     for (int k = 1; k <= 12; ++k) sp.r(k) = 1e35;
     sp.r(1) = 0.0, sp.r(2) = 2.0, sp.r(4) = 1.0, sp.r(6) = 0.5;
-    UU_KDXRC1.i(2) = 1, UU_KDXRC1.i(3) = 1, UU_KDXRC1.i(14) = -1;
-    KDXR_KDXRC5.r(3) = 1.0, KDXR_KDXRC5.r(4) = 1.0, KDXR_KDXRC5.r(5) = -kLambda;
-    KDXR_KDXRC5.r(6) = 1e-6, KDXR_KDXRC5.r(7) = 1e-6;
+    UU_KDXRC1.i(kdx::uurc1::PAIR) = 1, UU_KDXRC1.i(kdx::uurc1::CLASS) = 1, UU_KDXRC1.i(kdx::uurc1::OUTER) = -1;
+    KDXR_KDXRC5.r(kdx::kdxrc5::FH) = 1.0,
+    KDXR_KDXRC5.r(kdx::kdxrc5::FTOT) = 1.0,
+    KDXR_KDXRC5.r(kdx::kdxrc5::HTOT) = -kLambda;
+    KDXR_KDXRC5.r(kdx::kdxrc5::LFLOOR) = 1e-6, KDXR_KDXRC5.r(kdx::kdxrc5::VFLOOR) = 1e-6;
   }
   // One solid substream carrying the solids of stage 1.
   void solids(Real s1) {
     const size_t s = static_cast<size_t>(n);
-    KDXR_RDNSLD.i(2) = 1, KDXR_RDNSLD.i(3) = 1, KDXR_RDNSLD.i(4) = 2;
+    KDXR_RDNSLD.i(kdx::words::NSOLID) = 1,
+    KDXR_RDNSLD.i(kdx::words::NGROUP) = 1,
+    KDXR_RDNSLD.i(kdx::words::NGROUPD) = 2;
     ssflow.assign(2 * s, 0.0), ssflow[0] = ssflow[1] = s1;
     sflow.assign(s, -1.0), scomp.assign(s, 1.0), ncsub = {1};
   }
@@ -111,7 +122,7 @@ TEST(Ebaldr, OnTheNewtonPathTheCompactFeedsAreSpreadOverTheStages) {
   insideout::set_ideal_gas_source(&ebaldr_flat_ideal_gas);
   Column c(8, 4);
   c.hf[c.fs - 1] = kEbaldrIdealGas - kLambda;  // saturated liquid: ideal gas less the latent heat
-  KDXR_KDXRC5.r(5) = c.hf[c.fs - 1];
+  KDXR_KDXRC5.r(kdx::kdxrc5::HTOT) = c.hf[c.fs - 1];
   c.feed.assign(static_cast<size_t>(2 * c.n), 0.7);  // the words beyond the one fed column
   c.feed[0] = c.feed[1] = 0.5;
   KDXR_RDREA1.set(words::LNEWTN, true);
@@ -130,7 +141,9 @@ TEST(Ebaldr, SolidsInTheDistillateLeaveTheBalanceToTheFluidAndComeBackAfterIt) {
   Column c(8, 4);
   c.rl[0] = 1.5;  // reflux ratio 2: half the top liquid leaves
   c.solids(0.2);
-  const Real rc3 = KDXR_KDXRC5.r(3), rc4 = KDXR_KDXRC5.r(4), rc5 = KDXR_KDXRC5.r(5);
+  const Real rc3 = KDXR_KDXRC5.r(kdx::kdxrc5::FH),
+             rc4 = KDXR_KDXRC5.r(kdx::kdxrc5::FTOT),
+             rc5 = KDXR_KDXRC5.r(kdx::kdxrc5::HTOT);
   c.run();
   ASSERT_EQ(c.floorflag, 0);
   // The fluid distillate is 0.5 - 0.2 (1.5 - 1) = 0.4: the vapour is the reflux (1) plus that
@@ -139,10 +152,10 @@ TEST(Ebaldr, SolidsInTheDistillateLeaveTheBalanceToTheFluidAndComeBackAfterIt) {
   for (Int j = 1; j <= 3; ++j) EXPECT_NEAR(c.l[j - 1], 1.0, 1e-12) << "stage " << j;
   EXPECT_NEAR(c.sflow[0], 0.2, 1e-15);
   EXPECT_EQ(c.sflow[1], 0.0);
-  EXPECT_EQ(KDXR_KDXRC4.r(6), 0.5);
-  EXPECT_EQ(KDXR_KDXRC5.r(3), rc3);
-  EXPECT_EQ(KDXR_KDXRC5.r(4), rc4);
-  EXPECT_EQ(KDXR_KDXRC5.r(5), rc5);
+  EXPECT_EQ(KDXR_KDXRC4.r(kdx::kdxrc4::D), 0.5);
+  EXPECT_EQ(KDXR_KDXRC5.r(kdx::kdxrc5::FH), rc3);
+  EXPECT_EQ(KDXR_KDXRC5.r(kdx::kdxrc5::FTOT), rc4);
+  EXPECT_EQ(KDXR_KDXRC5.r(kdx::kdxrc5::HTOT), rc5);
 }
 
 TEST(Ebaldr, LiquidDistillateWithoutADrawKeepsTheTopLiquidFinite) {
@@ -154,7 +167,7 @@ TEST(Ebaldr, LiquidDistillateWithoutADrawKeepsTheTopLiquidFinite) {
     EXPECT_TRUE(std::isfinite(c.l[j - 1])) << j;
     EXPECT_TRUE(std::isfinite(c.v[j - 1])) << j;
   }
-  EXPECT_EQ(KDXR_KDXRC4.r(6), 0.5);
+  EXPECT_EQ(KDXR_KDXRC4.r(kdx::kdxrc4::D), 0.5);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "engine/sizing/records.h"
+#include "engine/uu/uu.h"
+#include "src/records/records.h"
 #include "tests/support/param_name.h"
 #include "tests/unit/insideout/harness.h"
 
@@ -121,8 +123,8 @@ struct Emb3xColumn {
     // The relative stripping factors and the held vapour-liquid ratios live in the data store.
     Int h = 0, off = 0, len = 2 * nslot;
     DMS_ALLOCR(&len, &h, &off);
-    KDXR_WUDL03.i(12) = off;
-    KDXR_WUDL03.i(77) = off + nslot;
+    KDXR_WUDL03.i(kdx::wudl03::SREL3) = off;
+    KDXR_WUDL03.i(kdx::wudl03::RVL) = off + nslot;
     for (Int j = 0; j < nslot; ++j) DMS_PLEX[off + nslot + j - 1].r = DMS_RGLOB.r(dmsw::RMISS);
     if (k == Kind::TotalCondenser) {
       // D = 0.4 and a reflux ratio of 2.5, the distillate drawn from the stage-1 liquid.
@@ -245,7 +247,7 @@ TEST(Emb3xReflux, FractionsOutsideZeroOneAreDampedOrClamped) {
     // The aqueous reflux is fixed by the second specification; the stored value stands for it.
     KDXR_RD3X2.r(17) = r.spec;
     KDXR_RD3X5.r(2) = r.last;
-    UU_KDXRC1.i(14) = r.outer;
+    UU_KDXRC1.i(kdx::uurc1::OUTER) = r.outer;
     c.run();
     ASSERT_EQ(KDXR_RD3X4.i(2), 0);
     EXPECT_NEAR(c.pl2(1), r.expect, 1e-12) << r.outer << " " << r.spec;

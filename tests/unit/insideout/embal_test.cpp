@@ -2,6 +2,8 @@
 // stage temperatures from the base K-value model, and the guards of the temperature inversion.
 #include <gtest/gtest.h>
 
+#include "engine/uu/uu.h"
+#include "src/records/records.h"
 #include "tests/unit/insideout/harness.h"
 
 using namespace kdx;
@@ -57,14 +59,14 @@ struct EnergyColumn {
     sp.r(2) = 2.0;
     sp.r(4) = 1.0;
     sp.r(6) = 0.5;
-    UU_KDXRC1.i(2) = 1;
-    UU_KDXRC1.i(3) = 1;
-    UU_KDXRC1.i(14) = -1;
-    KDXR_KDXRC5.r(3) = 1.0;
-    KDXR_KDXRC5.r(4) = 1.0;
-    KDXR_KDXRC5.r(5) = -kEmbalLambda;
-    KDXR_KDXRC5.r(6) = 1e-6;
-    KDXR_KDXRC5.r(7) = 1e-6;
+    UU_KDXRC1.i(kdx::uurc1::PAIR) = 1;
+    UU_KDXRC1.i(kdx::uurc1::CLASS) = 1;
+    UU_KDXRC1.i(kdx::uurc1::OUTER) = -1;
+    KDXR_KDXRC5.r(kdx::kdxrc5::FH) = 1.0;
+    KDXR_KDXRC5.r(kdx::kdxrc5::FTOT) = 1.0;
+    KDXR_KDXRC5.r(kdx::kdxrc5::HTOT) = -kEmbalLambda;
+    KDXR_KDXRC5.r(kdx::kdxrc5::LFLOOR) = 1e-6;
+    KDXR_KDXRC5.r(kdx::kdxrc5::VFLOOR) = 1e-6;
   }
   void run() {
     EMBAL(n, nc, nfcol, ids.view(), f.view(), feed.view(), nofeed.view(), ftot.view(), hf.view(), q.view(),
@@ -93,7 +95,7 @@ TEST(Embal, ConstantLatentHeatGivesConstantMolalOverflow) {
   EXPECT_NEAR(c.q(1), -kEmbalLambda * 1.5, 1e-6);
   EXPECT_NEAR(c.q(8), kEmbalLambda * 1.5, 1e-6);
   EXPECT_EQ(c.q(3), 0.0);
-  EXPECT_NEAR(KDXR_KDXRC5.r(5), -kEmbalLambda, 1e-6);
+  EXPECT_NEAR(KDXR_KDXRC5.r(kdx::kdxrc5::HTOT), -kEmbalLambda, 1e-6);
 }
 
 // Temperatures invert the base K-value model; stripping factors and their geometric mean follow.
@@ -112,8 +114,8 @@ TEST(Embal, TemperaturesAndStrippingFactors) {
   }
   EXPECT_EQ(c.s(1), 0.0);  // total condenser
   EXPECT_EQ(c.lns(1), 0.0);
-  EXPECT_NEAR(KDXR_KDXRC6.r(1), std::exp(mean), 1e-12);
-  for (Int j = 2; j <= 8; ++j) EXPECT_NEAR(c.srel(j) * KDXR_KDXRC6.r(1), c.s(j), 1e-12);
+  EXPECT_NEAR(KDXR_KDXRC6.r(kdx::kdxrc6::SB), std::exp(mean), 1e-12);
+  for (Int j = 2; j <= 8; ++j) EXPECT_NEAR(c.srel(j) * KDXR_KDXRC6.r(kdx::kdxrc6::SB), c.s(j), 1e-12);
   // First outside pass: the reference flows are kept.
   EXPECT_EQ(c.lref(5), c.l(5));
   EXPECT_NEAR(KDXR_KDXC14.r(17), 1.0, 1e-12);
@@ -136,7 +138,7 @@ TEST(Embal, TangentBranchBeyondTwiceTheReference) {
 TEST(Embal, ZeroSlopeEndsTheCallWithAStatus) {
   fresh_store();
   dms::clear_messages();
-  UU_KDXRC1.i(5) = 4;
+  UU_KDXRC1.i(kdx::uurc1::LEVEL) = 4;
   EnergyColumn c(8, 4);
   c.b(3) = 0.0;
   c.run();
@@ -148,7 +150,7 @@ TEST(Embal, ZeroSlopeEndsTheCallWithAStatus) {
   }
   ASSERT_FALSE(dms::messages().empty());
   EXPECT_EQ(dms::messages().back().routine.substr(0, 5), "EMBAL");
-  EXPECT_EQ(UU_KDXRC1.i(8), 1);  // scratch position restored
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::SCRATCH), 1);  // scratch position restored
 }
 
 // A stage whose vapour from below carries no enthalpy over its liquid leaves the energy balance
@@ -156,7 +158,7 @@ TEST(Embal, ZeroSlopeEndsTheCallWithAStatus) {
 TEST(Embal, VapourWithoutLatentHeatEndsTheCall) {
   fresh_store();
   dms::clear_messages();
-  UU_KDXRC1.i(5) = 4;
+  UU_KDXRC1.i(kdx::uurc1::LEVEL) = 4;
   EnergyColumn c(8, 4);
   c.cv(4) = -kEmbalLambda;  // vapour of stage 4 as enthalpic as the liquid of stage 3
   c.run();
@@ -209,16 +211,16 @@ TEST(Embal, TotalCondenserHasUnitVapourDrawRatio) {
 TEST(Embal, ZeroBoundFactorLeavesFlowsUnbounded) {
   fresh_store();
   EnergyColumn c(8, 4);
-  UU_KDXRC1.i(14) = 1;
-  UU_KDXRC1.i(13) = 1;
-  KDXR_KDXC14.r(13) = 0.0;
+  UU_KDXRC1.i(kdx::uurc1::OUTER) = 1;
+  UU_KDXRC1.i(kdx::uurc1::INNER) = 1;
+  KDXR_KDXC14.r(kdx::kdxc14::FACTOR) = 0.0;
   for (Int j = 1; j <= 8; ++j) c.lref(j) = c.vref(j) = 0.0;  // no reference kept
   c.run();
   ASSERT_EQ(c.floorflag, 0);
   for (Int j = 2; j <= 7; ++j) EXPECT_NEAR(c.l(j), j < 4 ? 1.0 : 2.0, 1e-12) << "stage " << j;
   for (Int j = 2; j <= 8; ++j) EXPECT_NEAR(c.v(j), 1.5, 1e-12) << "stage " << j;
-  EXPECT_TRUE(std::isfinite(KDXR_KDXRC6.r(1)));
-  EXPECT_GT(KDXR_KDXRC6.r(1), 0.0);
+  EXPECT_TRUE(std::isfinite(KDXR_KDXRC6.r(kdx::kdxrc6::SB)));
+  EXPECT_GT(KDXR_KDXRC6.r(kdx::kdxrc6::SB), 0.0);
   for (Int j = 2; j <= 8; ++j) EXPECT_TRUE(std::isfinite(c.srel(j))) << "stage " << j;
 }
 

@@ -3,6 +3,8 @@
 // written with whole-stream enthalpies.
 #include <gtest/gtest.h>
 
+#include "engine/uu/uu.h"
+#include "src/records/records.h"
 #include "tests/unit/insideout/harness.h"
 #include "tests/support/param_name.h"
 
@@ -66,14 +68,14 @@ struct Ends {
       r5 += hf(j) + (j > 1 && j < N ? q(j) : 0.0);
       ft += f(j);
     }
-    KDXR_KDXRC5.r(4) = ft;
-    KDXR_KDXRC5.r(3) = ft - 0.5;  // less the two side draws
-    KDXR_KDXRC5.r(5) = r5;
+    KDXR_KDXRC5.r(kdx::kdxrc5::FTOT) = ft;
+    KDXR_KDXRC5.r(kdx::kdxrc5::FH) = ft - 0.5;  // less the two side draws
+    KDXR_KDXRC5.r(kdx::kdxrc5::HTOT) = r5;
     if (sub) {
-      UU_KDXRC1.i(4) = 1;
+      UU_KDXRC1.i(kdx::uurc1::SUBCOOL) = 1;
       hsub = h(1) - 3.0e5;
       dsub = dl(1) - 1.0e6;
-      UU_KDXC10.r(4) = dsub;
+      UU_KDXC10.r(kdx::uufw::HSUB) = dsub;
       for (Int i = 1; i <= NC; ++i) dh0(i, 1) = hsub - h(1);
     }
     for (int k = 1; k <= 6; ++k) {
@@ -84,8 +86,8 @@ struct Ends {
       UU_KDXC12.set(1, true);
       fwp = 0.05;
       fwr = 0.02;
-      UU_KDXC11.r(5) = fwr;
-      UU_KDXC11.r(6) = fwp;
+      UU_KDXC11.r(kdx::uufw::FWR) = fwr;
+      UU_KDXC11.r(kdx::uufw::FWP) = fwp;
       hfw = h(1) + dl(1) + 4.0e6;  // free water: its own enthalpy at the top temperature
     }
   }
@@ -112,13 +114,13 @@ using EmbaloKind = Ends::EmbaloKind;
 Truth base(EmbaloKind kind) {
   fresh_store();
   Ends e(kind);
-  KDXR_KDXRC4.r(1) = 0.3;
-  KDXR_KDXRC4.r(6) = 1.7;
-  KDXR_KDXRC4.r(4) = 3.0;
-  UU_KDXRC1.i(2) = 2;
-  UU_KDXRC1.i(3) = 1;
+  KDXR_KDXRC4.r(kdx::kdxrc4::RDV) = 0.3;
+  KDXR_KDXRC4.r(kdx::kdxrc4::D) = 1.7;
+  KDXR_KDXRC4.r(kdx::kdxrc4::L1) = 3.0;
+  UU_KDXRC1.i(kdx::uurc1::PAIR) = 2;
+  UU_KDXRC1.i(kdx::uurc1::CLASS) = 1;
   e.run();
-  return {1.7, e.l(N), e.l(1), e.v(2), e.l(N - 1), e.v(N), e.q(1), e.q(N), UU_KDXC10.r(5)};
+  return {1.7, e.l(N), e.l(1), e.v(2), e.l(N - 1), e.v(N), e.q(1), e.q(N), UU_KDXC10.r(kdx::uufw::QSUB)};
 }
 
 class EndBalances : public ::testing::TestWithParam<EmbaloKind> {};
@@ -130,7 +132,7 @@ TEST_P(EndBalances, BaseStateClosesMassAndEnergy) {
   const Truth t = base(kind);
   fresh_store();
   Ends e(kind);  // for the data
-  const Real rdv = 0.3, f1 = e.f(1), fh = KDXR_KDXRC5.r(3);
+  const Real rdv = 0.3, f1 = e.f(1), fh = KDXR_KDXRC5.r(kdx::kdxrc5::FH);
   const Real fwout = e.fwp + e.fwr;  // free water leaving the top stage
   auto hl = [&](Int j) { return e.h(j) + e.dl(j); };
   auto hv = [&](Int j) { return e.h(j) + e.dv(j); };
@@ -143,7 +145,7 @@ TEST_P(EndBalances, BaseStateClosesMassAndEnergy) {
   EXPECT_NEAR(t.qn, t.vn * hv(N) + t.b * hl(N) - t.lnm1 * hl(N - 1) - e.hf(N), 1e-12 * scale);
   const Real qsub = sub ? t.l1 * (e.hsub + e.dsub - hl(1)) : 0.0;
   const Real out = t.d * hd + t.b * hl(N) + e.wl(4) * hl(4) + e.wv(2) * hv(2) + e.fwp * e.hfw;
-  EXPECT_NEAR(t.q1 + t.qn + qsub + KDXR_KDXRC5.r(5), out, 1e-12 * scale);
+  EXPECT_NEAR(t.q1 + t.qn + qsub + KDXR_KDXRC5.r(kdx::kdxrc5::HTOT), out, 1e-12 * scale);
   if (sub) {
     EXPECT_NEAR(t.qsub, qsub, 1e-12 * scale);
   }
@@ -178,8 +180,8 @@ TEST_P(EndBalances, EveryPairReproducesTheState) {
     e.l(N) = t.b;
     e.l(N - 1) = t.lnm1;
     e.v(N) = t.vn;
-    UU_KDXRC1.i(2) = pair;
-    UU_KDXRC1.i(3) = kClass[pair];
+    UU_KDXRC1.i(kdx::uurc1::PAIR) = pair;
+    UU_KDXRC1.i(kdx::uurc1::CLASS) = kClass[pair];
     e.run();
     const Real d = dgiven ? t.d : e.wl(1) + e.wv(1);
     const Real b = bgiven ? t.b : e.l(N);
@@ -213,15 +215,15 @@ TEST(Embalo, BottomsBelowItsBoundIsRaised) {
   const Truth t = base(EmbaloKind{false, false});
   fresh_store();
   Ends e(EmbaloKind{false, false});
-  KDXR_KDXRC4.r(1) = 0.3;
-  KDXR_KDXRC4.r(2) = t.l1 / t.d;
-  KDXR_KDXRC4.r(8) = t.q1;
-  KDXR_KDXC14.r(2) = t.b + 0.5;
-  UU_KDXRC1.i(2) = 16;
-  UU_KDXRC1.i(3) = 5;
+  KDXR_KDXRC4.r(kdx::kdxrc4::RDV) = 0.3;
+  KDXR_KDXRC4.r(kdx::kdxrc4::RR) = t.l1 / t.d;
+  KDXR_KDXRC4.r(kdx::kdxrc4::Q1) = t.q1;
+  KDXR_KDXC14.r(kdx::kdxc14::B) = t.b + 0.5;
+  UU_KDXRC1.i(kdx::uurc1::PAIR) = 16;
+  UU_KDXRC1.i(kdx::uurc1::CLASS) = 5;
   e.run();
-  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(7), t.b + 0.5);
-  EXPECT_NEAR(KDXR_KDXRC4.r(6) + KDXR_KDXRC4.r(7), KDXR_KDXRC5.r(3), 1e-14);
+  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(kdx::kdxrc4::B), t.b + 0.5);
+  EXPECT_NEAR(KDXR_KDXRC4.r(kdx::kdxrc4::D) + KDXR_KDXRC4.r(kdx::kdxrc4::B), KDXR_KDXRC5.r(kdx::kdxrc5::FH), 1e-14);
 }
 
 // Class 1 holds L(NSTG-1) within its bounds and reports the hold.
@@ -229,12 +231,12 @@ TEST(Embalo, ClassOneReportsAHeldFlow) {
   const Truth t = base(EmbaloKind{false, false});
   fresh_store();
   Ends e(EmbaloKind{false, false});
-  KDXR_KDXRC4.r(1) = 0.3;
-  KDXR_KDXRC4.r(6) = t.d;
-  KDXR_KDXRC4.r(4) = t.l1;
+  KDXR_KDXRC4.r(kdx::kdxrc4::RDV) = 0.3;
+  KDXR_KDXRC4.r(kdx::kdxrc4::D) = t.d;
+  KDXR_KDXRC4.r(kdx::kdxrc4::L1) = t.l1;
   KDXR_KDXC14.r(12) = 0.5 * t.lnm1;
-  UU_KDXRC1.i(2) = 2;
-  UU_KDXRC1.i(3) = 1;
+  UU_KDXRC1.i(kdx::uurc1::PAIR) = 2;
+  UU_KDXRC1.i(kdx::uurc1::CLASS) = 1;
   e.run();
   EXPECT_EQ(e.bound, -1);
   EXPECT_DOUBLE_EQ(e.l(N - 1), 0.5 * t.lnm1);
@@ -245,15 +247,15 @@ TEST(Embalo, ClassOneReportsAHeldFlow) {
 TEST(Embalo, ZeroDivisorIsReportedNotPropagated) {
   fresh_store();
   dms::clear_messages();
-  UU_KDXRC1.i(5) = 4;
+  UU_KDXRC1.i(kdx::uurc1::LEVEL) = 4;
   Ends e(EmbaloKind{false, false});
   // Vapour and liquid of the bottom stages with equal enthalpy: A4 = 0.
   e.dv(N) = e.dl(N - 1) - (e.h(N) - e.h(N - 1));
-  KDXR_KDXRC4.r(1) = 0.3;
-  KDXR_KDXRC4.r(6) = 1.7;
-  KDXR_KDXRC4.r(4) = 3.0;
-  UU_KDXRC1.i(2) = 2;
-  UU_KDXRC1.i(3) = 1;
+  KDXR_KDXRC4.r(kdx::kdxrc4::RDV) = 0.3;
+  KDXR_KDXRC4.r(kdx::kdxrc4::D) = 1.7;
+  KDXR_KDXRC4.r(kdx::kdxrc4::L1) = 3.0;
+  UU_KDXRC1.i(kdx::uurc1::PAIR) = 2;
+  UU_KDXRC1.i(kdx::uurc1::CLASS) = 1;
   const Real ln1 = e.l(N - 1) = 4.25;
   Int n = N, nc = NC, nfc = 3, bound = 0;
   Real z = 0;
@@ -275,15 +277,15 @@ TEST(Embalo, ClassTwoTakesTheCurrentLiquidIntoTheBottomStage) {
   const Truth t = base(EmbaloKind{false, false});
   fresh_store();
   Ends e(EmbaloKind{false, false});
-  KDXR_KDXRC4.r(1) = 0.3;
-  KDXR_KDXRC4.r(7) = t.b;
-  KDXR_KDXRC4.r(3) = t.vn / t.b;
+  KDXR_KDXRC4.r(kdx::kdxrc4::RDV) = 0.3;
+  KDXR_KDXRC4.r(kdx::kdxrc4::B) = t.b;
+  KDXR_KDXRC4.r(kdx::kdxrc4::BR) = t.vn / t.b;
   const Real lnm1 = 1.1 * t.lnm1, vn = lnm1 + e.f(N) - t.b;  // the last pass kept its mass balance
   e.l(N) = t.b;
   e.l(N - 1) = lnm1;
   e.v(N) = vn;
-  UU_KDXRC1.i(2) = 9;
-  UU_KDXRC1.i(3) = 2;
+  UU_KDXRC1.i(kdx::uurc1::PAIR) = 9;
+  UU_KDXRC1.i(kdx::uurc1::CLASS) = 2;
   e.run();
   EXPECT_EQ(e.l(N - 1), lnm1);
   EXPECT_EQ(e.v(N), vn);
@@ -296,7 +298,7 @@ TEST(Embalo, ClassTwoTakesTheCurrentLiquidIntoTheBottomStage) {
   const Real rdv = 0.3, d = e.wl(1) + e.wv(1);
   const Real hd = (1 - rdv) * hl(1) + rdv * hv(1);
   const Real out = d * hd + t.b * hl(N) + e.wl(4) * hl(4) + e.wv(2) * hv(2);
-  EXPECT_NEAR(e.q(1) + e.q(N) + KDXR_KDXRC5.r(5), out, 1e-12 * scale);
+  EXPECT_NEAR(e.q(1) + e.q(N) + KDXR_KDXRC5.r(kdx::kdxrc5::HTOT), out, 1e-12 * scale);
   EXPECT_NEAR(e.v(2) + e.f(1), e.l(1) + d, 1e-12);
 }
 

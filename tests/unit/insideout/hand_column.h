@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/numerics/records.h"
 #include "engine/props/thermo.h"
 #include "engine/rt/rt.h"
@@ -87,7 +88,7 @@ class HandColumn {
     insideout::set_ideal_gas_source(nullptr);
     dms::clear_messages();
     rt::close_all();
-    rt::open_buffer(DMS_GLOBAL.i(5));
+    rt::open_buffer(DMS_GLOBAL.i(dmsw::HISTORY));
     if (props::load(comps, method, mix_, error) != props::kOk) return false;
     if (props::publish(mix_) != props::kOk) {
       error = "publish";
@@ -106,10 +107,10 @@ class HandColumn {
     Int h = 0, off = 0;
     Int rlen = 400000, ilen = 40000;
     DMS_ALLOCR(&rlen, &h, &off);
-    DMS_WORK.i(1) = off;
-    DMS_WORK.i(3) = rlen;
+    DMS_WORK.i(dmsw::RAREA) = off;
+    DMS_WORK.i(dmsw::RAREA_LEN) = rlen;
     DMS_ALLOCI(&ilen, &h, &off);
-    DMS_WORK.i(2) = off;
+    DMS_WORK.i(dmsw::IAREA) = off;
     const Int n = n_, nc = nc_, no = n * (nc + 3), ni = 4 * n;
     Int next = 1;
     auto put = [&](int word, Int len) {
@@ -125,9 +126,9 @@ class HandColumn {
     if (middle_loop)
       for (int w : {31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 96, 97, 98, 99, 100, 101, 102, 103, 104})
         put(w, 4 * ni + 64);
-    UU_KDXRC1.i(8) = next;
-    KDXR_WUDL03.i(14) = 1;
-    KDXR_WUDL03.i(83) = 1 + n;
+    UU_KDXRC1.i(uurc1::SCRATCH) = next;
+    KDXR_WUDL03.i(wudl03::SETTLED) = 1;
+    KDXR_WUDL03.i(wudl03::GINV) = 1 + n;
   }
 
   // The record settings of every hand-built column, for a total feed `ft`: the input check's
@@ -135,9 +136,9 @@ class HandColumn {
   // balance's step bounds from the flow-limit factor. The column sets its specifications after.
   void shared_records(Real ft) {
     const Int n = n_;
-    TPSR_RD3X1.i(1) = nc_;
-    TPSR_RD3X1.i(2) = n;
-    DMS_NCOMP.i(1) = nc_;
+    TPSR_RD3X1.i(rd3x1::NC) = nc_;
+    TPSR_RD3X1.i(rd3x1::NSTG) = n;
+    DMS_NCOMP.i(dmsw::NCOMP) = nc_;
     auto& c1 = UU_KDXRC1;
     c1.i(5) = 4;
     c1.i(15) = n - 1;
@@ -173,11 +174,11 @@ class HandColumn {
     c5.r(11) = ft / fl;
     for (int w = 1; w <= 6; ++w) KDXR_KDXC14.r(w) = fl * ft;
     ZMTH_KDXRC3.i(15) = 4;
-    Word* rp = DMS_PLEX + (DMS_WORK.i(1) - 1);
+    Word* rp = DMS_PLEX + (DMS_WORK.i(dmsw::RAREA) - 1);
     for (Int j = 1; j <= n; ++j) {
-      reinterpret_cast<Real*>(rp + KDXR_WUDL03.i(86) - 1)[j - 1] = fl * ft;
-      reinterpret_cast<Real*>(rp + KDXR_WUDL03.i(87) - 1)[j - 1] = fl * ft;
-      reinterpret_cast<Real*>(rp + KDXR_WUDL03.i(89) - 1)[j - 1] = 1e3 * ft;
+      reinterpret_cast<Real*>(rp + KDXR_WUDL03.i(wudl03::LMIN) - 1)[j - 1] = fl * ft;
+      reinterpret_cast<Real*>(rp + KDXR_WUDL03.i(wudl03::VMIN) - 1)[j - 1] = fl * ft;
+      reinterpret_cast<Real*>(rp + KDXR_WUDL03.i(wudl03::LMAX) - 1)[j - 1] = 1e3 * ft;
     }
   }
 
@@ -214,8 +215,8 @@ class HandColumn {
   Int call_udl03(Int nmati, Real* feedf, Real* zfeed, const DesignLists* g) {
     Int nstg = n_, nc = nc_, c4 = nmati, nvary = 0, nspec = 0, nqin = 0, lintv = 2500, lrealv = 2500;
     Real missing = 0.0;
-    Word* ip = DMS_PLEX + (DMS_WORK.i(2) - 1);
-    Word* rp = DMS_PLEX + (DMS_WORK.i(1) - 1);
+    Word* ip = DMS_PLEX + (DMS_WORK.i(dmsw::IAREA) - 1);
+    Word* rp = DMS_PLEX + (DMS_WORK.i(dmsw::RAREA) - 1);
     DesignLists* d = const_cast<DesignLists*>(g);
     if (d) nvary = d->nvary, nspec = d->nspec;
     UDL03(nstg, nc, nmati, c4, nvary, nspec, nullptr, blockid_, opt_.data(), q.data(), wv.data(), wl.data(),
@@ -231,7 +232,7 @@ class HandColumn {
           nullptr, nullptr, nullptr, d ? d->calc.data() : nullptr, &missing, d ? d->bphs.data() : nullptr, nullptr,
           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, lintv, intv_.data(), lrealv,
           realv_.data(), nullptr, nullptr, ip, rp, nullptr, nullptr, nullptr);
-    return UU_KDXRC1.i(7);
+    return UU_KDXRC1.i(uurc1::STATUS);
   }
 
   template <class Column>

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/numerics/records.h"
 #include "engine/uu/uu.h"
 #include "src/insideout/insideout.h"
@@ -27,10 +28,10 @@ inline void fresh_store(Int words = 200000) {
   dms::reset(Int(1) << 22);
   Int h = 0, off = 0;
   DMS_ALLOCR(&words, &h, &off);
-  DMS_WORK.i(1) = off;
-  DMS_WORK.i(3) = words;
+  DMS_WORK.i(dmsw::RAREA) = off;
+  DMS_WORK.i(dmsw::RAREA_LEN) = words;
   reset_records();
-  UU_KDXRC1.i(8) = 1;
+  UU_KDXRC1.i(uurc1::SCRATCH) = 1;
   insideout::reset_cmbal();
   insideout::reset_embalo();
   insideout::set_ideal_gas_source(&zero_ideal_gas);

@@ -1,6 +1,7 @@
 // Component balances by stripping factors: Kremser absorbers and strippers, caps, free water.
 #include <gtest/gtest.h>
 
+#include "engine/uu/uu.h"
 #include "tests/unit/insideout/harness.h"
 #include "tests/support/param_name.h"
 
@@ -48,7 +49,7 @@ TEST_P(Kremser, AbsorberTopGasFollowsKremser) {
   col.solve();
   EXPECT_NEAR(col.v(1, 1), kremser_unrecovered(1.0 / c.sf, c.n), 1e-12);
   EXPECT_NEAR(col.v(1, 1) + col.l(1, c.n), 1.0, 1e-12);
-  EXPECT_EQ(UU_KDXC11.r(6), 0.0);
+  EXPECT_EQ(UU_KDXC11.r(kdx::uufw::FWP), 0.0);
 }
 
 // Liquid with one mole of solute enters the top stage; stripping gas from below carries none.
@@ -138,13 +139,13 @@ TEST(Lkfrew, FreeWaterBelowSaturationChangesNothing) {
   col.solve();
   std::vector<Real> plain = col.l.d;
   UU_KDXC12.set(1, true);
-  UU_KDXC13.i(1) = 2;
+  UU_KDXC13.i(kdx::uufw::WATER) = 2;
   UU_KDXC11.r(1) = std::log(20.0);  // G = 20 at T*: the liquid holds 5 % water
   UU_KDXC11.r(7) = 0.5;
   col.solve();
   EXPECT_EQ(col.l.d, plain);
-  EXPECT_EQ(UU_KDXC11.r(5), 0.0);
-  EXPECT_EQ(UU_KDXC11.r(6), 0.0);
+  EXPECT_EQ(UU_KDXC11.r(kdx::uufw::FWR), 0.0);
+  EXPECT_EQ(UU_KDXC11.r(kdx::uufw::FWP), 0.0);
   EXPECT_FALSE(UU_KDXC12.on(2));
 }
 
@@ -162,14 +163,14 @@ TEST(Lkfrew, FreeWaterDecantClosesTheWaterBalance) {
     col.alpha(2, j) = 2.5;
   }
   UU_KDXC12.set(1, true);
-  UU_KDXC13.i(1) = 2;
+  UU_KDXC13.i(kdx::uufw::WATER) = 2;
   UU_KDXC11.r(1) = std::log(50.0);
   UU_KDXC11.r(7) = 0.25;
   col.solve();
   ASSERT_TRUE(UU_KDXC12.on(2));
-  const Real q = UU_KDXC11.r(6);
+  const Real q = UU_KDXC11.r(kdx::uufw::FWP);
   EXPECT_GT(q, 0.0);
-  EXPECT_NEAR(UU_KDXC11.r(5), 0.25 * q, 1e-15);
+  EXPECT_NEAR(UU_KDXC11.r(kdx::uufw::FWR), 0.25 * q, 1e-15);
   EXPECT_NEAR(col.l(2, 1), col.l(1, 1) / (50.0 - 1.0), 1e-14);
   EXPECT_NEAR(col.v(2, 1) + q + col.l(2, 6), 0.6, 1e-12);
   EXPECT_LE(q, 0.6);
@@ -182,22 +183,22 @@ TEST(Lkfrew, FreeWaterWithWaterOnlyDissolvesNothing) {
   col.ftot(1) = 1.0;
   for (Int j = 1; j <= 4; ++j) col.s(j) = 0.5;
   UU_KDXC12.set(1, true);
-  UU_KDXC13.i(1) = 1;
+  UU_KDXC13.i(kdx::uufw::WATER) = 1;
   UU_KDXC11.r(1) = std::log(10.0);
   col.solve();
   ASSERT_TRUE(UU_KDXC12.on(2));
   EXPECT_EQ(col.l(1, 1), 0.0);
-  EXPECT_NEAR(col.v(1, 1) + UU_KDXC11.r(6) + col.l(1, 4), 1.0, 1e-12);
+  EXPECT_NEAR(col.v(1, 1) + UU_KDXC11.r(kdx::uufw::FWP) + col.l(1, 4), 1.0, 1e-12);
 }
 
 TEST(Lkfrew, NoComponentsWritesOnlyTheFreeWaterWords) {
   fresh_store();
-  UU_KDXC11.r(5) = UU_KDXC11.r(6) = 7.0;
+  UU_KDXC11.r(kdx::uufw::FWR) = UU_KDXC11.r(kdx::uufw::FWP) = 7.0;
   UU_KDXC12.set(2, true);
   LkfrewColumn col(3, 0, {});
   col.solve();
-  EXPECT_EQ(UU_KDXC11.r(5), 0.0);
-  EXPECT_EQ(UU_KDXC11.r(6), 0.0);
+  EXPECT_EQ(UU_KDXC11.r(kdx::uufw::FWR), 0.0);
+  EXPECT_EQ(UU_KDXC11.r(kdx::uufw::FWP), 0.0);
   EXPECT_FALSE(UU_KDXC12.on(2));
 }
 

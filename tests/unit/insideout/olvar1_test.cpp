@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/dms/dms.h"
 #include "engine/props/ppmon.h"
 #include "engine/props/thermo.h"
 #include "engine/sizing/records.h"
+#include "engine/uu/uu.h"
 #include "src/insideout/local_liquid.h"
 #include "src/insideout/outerloop.h"
+#include "src/records/records.h"
 #include "tests/unit/insideout/harness.h"
 
 namespace kdx {
@@ -81,10 +84,10 @@ class Refit : public ::testing::Test {
     iotest::fresh_store();
     insideout::reset_olvar1();
     insideout::set_ideal_gas_source(nullptr);
-    DMS_RGLOB.r(1) = 1e35;
-    DMS_RGLOB.r(2) = 1e-15;
-    DMS_RGLOB.r(13) = 6000;
-    DMS_RGLOB.r(14) = 10;
+    DMS_RGLOB.r(dmsw::RMISS) = 1e35;
+    DMS_RGLOB.r(dmsw::FLOOR) = 1e-15;
+    DMS_RGLOB.r(dmsw::TUPPER) = 6000;
+    DMS_RGLOB.r(dmsw::TLOWER) = 10;
     UU_KDXRC7.r(25) = 1e35;
     UU_KDXRC7.r(18) = 1e35;
     UU_KDXRC7.r(19) = 3.0;
@@ -105,9 +108,9 @@ class Refit : public ::testing::Test {
   Column column(Int ns, const std::vector<Real>& temps, const std::vector<std::vector<Real>>& xs) {
     const Int nc = mix.nc();
     Column c(nc, ns);
-    TPSR_RD3X1.i(1) = nc;
-    TPSR_RD3X1.i(2) = ns;
-    UU_KDXRC1.i(15) = ns - 1;
+    TPSR_RD3X1.i(rd3x1::NC) = nc;
+    TPSR_RD3X1.i(rd3x1::NSTG) = ns;
+    UU_KDXRC1.i(uurc1::NSTGM1) = ns - 1;
     for (Int i = 1; i <= nc; ++i) c.mw(i) = mix.mw(static_cast<int>(i - 1));
     for (Int j = 1; j <= ns; ++j) {
       c.t(j) = c.tv(j) = c.tref(j) = temps[j - 1];
@@ -153,10 +156,10 @@ TEST_F(Refit, LogarithmicModelsGiveTheRigorousKValuesAndEnthalpies) {
   load({"benzene", "toluene"}, "IDEAL");
   KDXR_KDXRC8.set(3, true);   // STANDARD: no local model, the fit's alpha and Kb* as they are
   Column c = column(3, {358, 366, 374}, {{0.8, 0.2}, {0.5, 0.5}, {0.2, 0.8}});
-  UU_KDXRC1.i(14) = -1;
-  const Int scratch = UU_KDXRC1.i(8);
+  UU_KDXRC1.i(uurc1::OUTER) = -1;
+  const Int scratch = UU_KDXRC1.i(uurc1::SCRATCH);
   c.call();
-  EXPECT_EQ(UU_KDXRC1.i(8), scratch);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::SCRATCH), scratch);
   for (Int j = 1; j <= 3; ++j) {
     const std::vector<Real> k = k_at(c, j);
     const Real kb = std::exp(c.a(j) + c.b(j) * (1 / c.t(j) - 1 / c.tref(j)));
@@ -175,7 +178,7 @@ TEST_F(Refit, LocalLiquidModelCarriesTheActivityCoefficients) {
   load({"ethanol", "water"}, "NRTL");
   UU_KDXRC2.i(23) = 1;   // two-point Wilson/Margules fit
   Column c = column(3, {352, 356, 365}, {{0.7, 0.3}, {0.3, 0.7}, {0.02, 0.98}});
-  UU_KDXRC1.i(14) = -1;
+  UU_KDXRC1.i(uurc1::OUTER) = -1;
   c.call();
   for (Int j = 1; j <= 3; ++j) {
     const std::vector<Real> k = k_at(c, j);
@@ -198,7 +201,7 @@ TEST_F(Refit, BoundedMargulesFormKeepsKThroughTheRigorousValueWhereUnbounded) {
   load({"ethanol", "water"}, "NRTL");
   UU_KDXRC2.i(23) = 0;
   Column c = column(2, {352, 360}, {{0.6, 0.4}, {0.1, 0.9}});
-  UU_KDXRC1.i(14) = -1;
+  UU_KDXRC1.i(uurc1::OUTER) = -1;
   c.call();
   for (Int j = 1; j <= 2; ++j) {
     const std::vector<Real> k = k_at(c, j);
@@ -217,9 +220,9 @@ TEST_F(Refit, FirstCallKeepsSlopesAndColdStartMovesTemperaturesTowardsTheTarget)
   load({"benzene", "toluene"}, "IDEAL");
   KDXR_KDXRC8.set(3, true);
   KDXR_KDXRC8.set(2, true);   // cold start
-  KDXR_KDXRC8.r(1) = 366.0;
+  KDXR_KDXRC8.r(kdxrc8::TCOMP) = 366.0;
   Column c = column(3, {358, 366, 374}, {{0.8, 0.2}, {0.5, 0.5}, {0.2, 0.8}});
-  UU_KDXRC1.i(14) = -1;
+  UU_KDXRC1.i(uurc1::OUTER) = -1;
   c.call();
   // The cold start holds every slope at -1000 K or steeper and fits the others from the anchor's.
   for (Int j = 1; j <= 3; ++j) EXPECT_LE(c.b(j), -1000.0);
@@ -227,7 +230,7 @@ TEST_F(Refit, FirstCallKeepsSlopesAndColdStartMovesTemperaturesTowardsTheTarget)
   // equals the target, within 15 % and 250 K, and the models are refitted there.
   for (Int j = 1; j <= 3; ++j) c.kbstar(j) = 1.0;
   const std::vector<Real> before(c.t.d);
-  UU_KDXRC1.i(14) = 0;
+  UU_KDXRC1.i(uurc1::OUTER) = 0;
   c.call();
   for (Int j = 1; j <= 3; ++j) {
     EXPECT_EQ(c.tref(j), c.t(j));
@@ -244,11 +247,11 @@ TEST_F(Refit, ColdStartWithoutSlopeKeepsTheTemperature) {
   KDXR_KDXRC8.set(3, true);
   KDXR_KDXRC8.set(2, true);
   Column c = column(2, {358, 366}, {{0.8, 0.2}, {0.5, 0.5}});
-  UU_KDXRC1.i(14) = -1;
+  UU_KDXRC1.i(uurc1::OUTER) = -1;
   c.call();
   c.b(2) = 0.0;   // a slope of zero gives the model no temperature
   c.kbstar(2) = 2.0;
-  UU_KDXRC1.i(14) = 0;
+  UU_KDXRC1.i(uurc1::OUTER) = 0;
   KDXR_KDXRC8.set(3, true);
   c.call();
   EXPECT_EQ(c.t(2), 366.0);
@@ -265,12 +268,12 @@ TEST_F(Refit, CoolantHeatCapacityWithAndWithoutHeatTransfer) {
   c.ctin(1) = 300.0;
   c.cflow(1) = 1.0;
   c.cua(1) = 0.0;   // no heat transfer: the outlet stays at the inlet temperature
-  UU_KDXRC1.i(14) = -1;
+  UU_KDXRC1.i(uurc1::OUTER) = -1;
   c.call();
   const Real cp1 = c.ccp(1);
   // Liquid water: about 75 kJ/kmol-K.
   EXPECT_NEAR(cp1, 75400.0, 1500.0);
-  UU_KDXRC1.i(14) = 1;
+  UU_KDXRC1.i(uurc1::OUTER) = 1;
   c.call();
   EXPECT_TRUE(std::isfinite(c.ccp(1)));
   EXPECT_NEAR(c.ccp(1), cp1, 1.0);
@@ -286,12 +289,12 @@ TEST_F(Refit, RefitInsideTheLoopMeasuresTheChangeOfTheModels) {
   KDXR_KDXRC8.set(3, true);
   UU_KDXRC7.r(1) = 1e-4;
   Column c = column(3, {358, 366, 374}, {{0.8, 0.2}, {0.5, 0.5}, {0.2, 0.8}});
-  UU_KDXRC1.i(14) = -1;
+  UU_KDXRC1.i(uurc1::OUTER) = -1;
   c.call();
   UU_RDXTRU.clear();
   ZMTH_PPSCLR.i(61) = 11;
   ZMTH_PPSCLR.i(62) = 12;
-  UU_KDXRC1.i(14) = 1;
+  UU_KDXRC1.i(uurc1::OUTER) = 1;
   // The same state: nothing changed, every stage settles.
   c.call2();
   EXPECT_NEAR(c.change, 0.0, 1e-12);
@@ -326,9 +329,9 @@ TEST_F(Refit, RefitWithLocalModelUpdatesPairsWhereTheLiquidHardlyMoved) {
   load({"ethanol", "water"}, "NRTL");
   UU_KDXRC2.i(23) = 1;
   Column c = column(2, {352, 360}, {{0.6, 0.4}, {0.1, 0.9}});
-  UU_KDXRC1.i(14) = -1;
+  UU_KDXRC1.i(uurc1::OUTER) = -1;
   c.call();
-  UU_KDXRC1.i(14) = 1;
+  UU_KDXRC1.i(uurc1::OUTER) = 1;
   c.x(1, 1) += 0.002, c.x(2, 1) -= 0.002;   // a small move: the one-point update
   c.x(1, 2) += 0.05, c.x(2, 2) -= 0.05;     // a large one: a new two-point fit
   c.call2();

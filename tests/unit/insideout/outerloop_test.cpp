@@ -11,6 +11,8 @@
 #include "engine/props/pputl.h"
 #include "engine/rt/rt.h"
 #include "engine/props/thermo.h"
+#include "engine/uu/uu.h"
+#include "engine/uu/words.h"
 #include "src/insideout/outerloop.h"
 #include "tests/unit/insideout/harness.h"
 
@@ -29,8 +31,8 @@ class OuterVector : public ::testing::Test {
     iotest::fresh_store();
     UU_KDXC16.clear();
     UU_KDXC17.clear();
-    DMS_RGLOB.r(13) = 6000;
-    DMS_RGLOB.r(14) = 10;
+    DMS_RGLOB.r(dmsw::TUPPER) = 6000;
+    DMS_RGLOB.r(dmsw::TLOWER) = 10;
   }
 };
 
@@ -42,10 +44,10 @@ TEST_F(OuterVector, LogarithmicFormPacksDiffersAndUnpacksTheModels) {
   Vec hl(2), hv(2), a(2), ar(nc, 1.0);
   hl(1) = -4e5, hl(2) = -3.9e5, hv(1) = 1e3, hv(2) = 2e3, a(1) = 0.1, a(2) = -0.2;
   // Subcooled reflux and free water: blocks 3, 4 and 4a, four... plus one entries.
-  UU_KDXRC1.i(4) = 1;
-  UU_KDXC12.i(1) = -1;
-  UU_KDXC10.r(2) = -2.5e5;
-  UU_KDXC11.r(3) = -1e6, UU_KDXC11.r(1) = 5.5, UU_KDXC11.r(11) = -9e5, UU_KDXC11.r(9) = 0.7;
+  UU_KDXRC1.i(uurc1::SUBCOOL) = 1;
+  UU_KDXC12.i(uufw::FWON) = -1;
+  UU_KDXC10.r(uufw::CSUB) = -2.5e5;
+  UU_KDXC11.r(uufw::CW) = -1e6, UU_KDXC11.r(1) = 5.5, UU_KDXC11.r(11) = -9e5, UU_KDXC11.r(9) = 0.7;
   const Int m = nsc + 3 * nstg + 1 + 4;
   Vec x(m), d(m);
   XLOGCL(nstg, nsc, nc, m, T, F, F, x.view(), d.view(), alpha.view(), hl.view(), hv.view(), a.view(), ar.view());
@@ -63,7 +65,7 @@ TEST_F(OuterVector, LogarithmicFormPacksDiffersAndUnpacksTheModels) {
   // Difference after a refit: the change in x's form; the zero alpha contributes nothing.
   alpha(1, 1) = 2.2, alpha(2, 1) = 0.0;
   hl(2) = -3.8e5;
-  UU_KDXC10.r(2) = -2.4e5;
+  UU_KDXC10.r(uufw::CSUB) = -2.4e5;
   XLOGCL(nstg, nsc, nc, m, F, F, T, x.view(), d.view(), alpha.view(), hl.view(), hv.view(), a.view(), ar.view());
   EXPECT_NEAR(d(1), std::log(1.1), 1e-14);
   EXPECT_EQ(d(2), 0.0);
@@ -80,7 +82,7 @@ TEST_F(OuterVector, LogarithmicFormPacksDiffersAndUnpacksTheModels) {
   EXPECT_EQ(alpha(2, 1), 0.0);
   EXPECT_EQ(a(2), 69.07755279);
   EXPECT_EQ(x(10), 69.07755279);
-  EXPECT_DOUBLE_EQ(UU_KDXC10.r(2), -2e5);
+  EXPECT_DOUBLE_EQ(UU_KDXC10.r(uufw::CSUB), -2e5);
 }
 
 TEST_F(OuterVector, LogarithmicFormCarriesTheThermosyphonOutletUncapped) {
@@ -88,8 +90,8 @@ TEST_F(OuterVector, LogarithmicFormCarriesTheThermosyphonOutletUncapped) {
   Mat alpha(nc, nstg, 1.0);
   Vec hl(1), hv(1), a(1), ar(nc);
   ar(1) = 4.0, ar(2) = 0.0;
-  UU_KDXC17.i(1) = 5;
-  UU_KDXC16.r(10) = -3e5, UU_KDXC16.r(12) = 5e3, UU_KDXC16.r(8) = 0.3;
+  UU_KDXC17.i(kdxc17::THERMO) = 5;
+  UU_KDXC16.r(kdxc16::HLA) = -3e5, UU_KDXC16.r(kdxc16::HVA) = 5e3, UU_KDXC16.r(kdxc16::A) = 0.3;
   const Int m = nsc + 3 + nc + 3;
   Vec x(m), d(m);
   XLOGCL(nstg, nsc, nc, m, T, F, F, x.view(), d.view(), alpha.view(), hl.view(), hv.view(), a.view(), ar.view());
@@ -103,7 +105,7 @@ TEST_F(OuterVector, LogarithmicFormCarriesTheThermosyphonOutletUncapped) {
   XLOGCL(nstg, nsc, nc, m, F, T, F, x.view(), d.view(), alpha.view(), hl.view(), hv.view(), a.view(), ar.view());
   EXPECT_DOUBLE_EQ(ar(1), std::exp(100.0));
   EXPECT_EQ(ar(2), 0.0);
-  EXPECT_EQ(UU_KDXC16.r(8), 90.0);
+  EXPECT_EQ(UU_KDXC16.r(kdxc16::A), 90.0);
 }
 
 struct Linear {
@@ -342,10 +344,10 @@ class EstimateListing : public ::testing::Test {
     dms::plex(off + 2) = pack4("TOLU");
     dms::plex(off + 3) = pack4("ENE ");
     DMS_IPOFF4.i(2) = off - 1;
-    rt::open_buffer(DMS_GLOBAL.i(5));
+    rt::open_buffer(DMS_GLOBAL.i(dmsw::HISTORY));
   }
-  void TearDown() override { rt::close(DMS_GLOBAL.i(5)); }
-  static std::vector<std::string> lines() { return rt::buffer(DMS_GLOBAL.i(5)); }
+  void TearDown() override { rt::close(DMS_GLOBAL.i(dmsw::HISTORY)); }
+  static std::vector<std::string> lines() { return rt::buffer(DMS_GLOBAL.i(dmsw::HISTORY)); }
 };
 
 TEST_F(EstimateListing, FourStagesTakeTwoTemperatureLines) {

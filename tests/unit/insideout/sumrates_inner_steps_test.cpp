@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/uu/uu.h"
 #include "src/insideout/insideout.h"
 #include "src/insideout/simple.h"
@@ -23,9 +24,9 @@ void fresh_store() {
   kdx::test::reset_records();
   Int len = 4096, h = 0, off = 0;
   DMS_ALLOCR(&len, &h, &off);
-  DMS_WORK.i(1) = off;
-  DMS_WORK.i(3) = len;
-  UU_KDXRC1.i(8) = 1;
+  DMS_WORK.i(dmsw::RAREA) = off;
+  DMS_WORK.i(dmsw::RAREA_LEN) = len;
+  UU_KDXRC1.i(uurc1::SCRATCH) = 1;
 }
 
 // CMBALQ on a hand-made column's arrays (one feed column), with or without the SB search.
@@ -57,9 +58,9 @@ struct SumratesInnerStepsColumn {
 
   SumratesInnerStepsColumn() {
     fresh_store();
-    KDXR_KDXRC4.r(1) = 1.0;  // vapour distillate
-    KDXR_KDXRC5.r(4) = 1.0;
-    UU_KDXRC1.i(2) = 13;
+    KDXR_KDXRC4.r(kdxrc4::RDV) = 1.0;  // vapour distillate
+    KDXR_KDXRC5.r(kdxrc5::FTOT) = 1.0;
+    UU_KDXRC1.i(uurc1::PAIR) = 13;
   }
   Int run() { return sumrates_balance_of(*this, search); }
 };
@@ -96,12 +97,12 @@ TEST(SumRatesComponentBalance, VanishingFlowReturnsAStatus) {
 // The search on SB meets a distillate rate given on the mole basis.
 TEST(SumRatesComponentBalance, SearchMeetsTheDistillateRate) {
   SumratesInnerStepsColumn c;
-  UU_KDXRC1.i(2) = 1;
-  KDXR_KDXRC4.r(6) = 0.3;
+  UU_KDXRC1.i(uurc1::PAIR) = 1;
+  KDXR_KDXRC4.r(kdxrc4::D) = 0.3;
   c.search = -1;
   ASSERT_EQ(c.run(), 0);
   EXPECT_NEAR(c.wv[0] + c.wl[0], 0.3, 2e-5);
-  EXPECT_EQ(KDXR_KDXRC6.r(1), 1.0);
+  EXPECT_EQ(KDXR_KDXRC6.r(kdxrc6::SB), 1.0);
   EXPECT_NEAR(c.s[1] / c.s0[1], c.s[2] / c.s0[2], 1e-12);  // one factor scales every stage
 }
 
@@ -123,10 +124,10 @@ struct SumratesSearchColumn {
     for (Int j = 0; j < n; ++j) alpha.insert(alpha.end(), {4.0, 0.25});
     nofeed[n - 1] = 0;
     fl[0] = fl[n - 1] = -1;
-    KDXR_KDXRC4.r(1) = 1.0;  // vapour distillate
-    KDXR_KDXRC4.r(6) = 0.3;  // its rate
-    KDXR_KDXRC5.r(4) = 1.0;
-    UU_KDXRC1.i(2) = 1;
+    KDXR_KDXRC4.r(kdxrc4::RDV) = 1.0;  // vapour distillate
+    KDXR_KDXRC4.r(kdxrc4::D) = 0.3;  // its rate
+    KDXR_KDXRC5.r(kdxrc5::FTOT) = 1.0;
+    UU_KDXRC1.i(uurc1::PAIR) = 1;
   }
   Int run() { return sumrates_balance_of(*this, -1); }
 };
@@ -149,7 +150,7 @@ TEST(SumRatesComponentBalance, SearchStepsBackFromAScaleThatEmptiesTheTop) {
 // An all-liquid distillate: no vapour leaves stage 1.
 TEST(SumRatesComponentBalance, AllLiquidDistillateHasNoTopVapour) {
   SumratesInnerStepsColumn c;
-  KDXR_KDXRC4.r(1) = 0.0;
+  KDXR_KDXRC4.r(kdxrc4::RDV) = 0.0;
   ASSERT_EQ(c.run(), 0);
   EXPECT_EQ(c.vt[0], 0.0);
   EXPECT_EQ(c.wv[0], 0.0);
@@ -161,16 +162,16 @@ TEST(SumRatesComponentBalance, AllLiquidDistillateHasNoTopVapour) {
 TEST(SumRatesComponentBalance, FreeWaterAtUnitSaturationDissolvesWhole) {
   SumratesInnerStepsColumn c;
   UU_KDXC12.set(1, true);
-  UU_KDXC13.i(1) = 2;
-  UU_KDXRC1.i(4) = 1;  // subcooled reflux
-  UU_KDXC10.r(1) = 320.0;
+  UU_KDXC13.i(uufw::WATER) = 2;
+  UU_KDXRC1.i(uurc1::SUBCOOL) = 1;  // subcooled reflux
+  UU_KDXC10.r(uufw::TSUB) = 320.0;
   UU_KDXC11.r(9) = std::log(10.0);  // decant at the reflux temperature
   UU_KDXC11.r(1) = 0.0;              // KW = 1 at the top temperature
   UU_KDXC11.r(2) = 0.0;
   c.alpha = {4.0, 8.0, 4.0, 8.0, 4.0, 8.0};
   ASSERT_EQ(c.run(), 0);
   ASSERT_TRUE(UU_KDXC12.on(2));
-  const Real wt = UU_KDXC11.r(6) + UU_KDXC11.r(5) + UU_KDXC11.r(13) * 0.0;
+  const Real wt = UU_KDXC11.r(uufw::FWP) + UU_KDXC11.r(uufw::FWR) + UU_KDXC11.r(13) * 0.0;
   EXPECT_TRUE(std::isfinite(UU_KDXC11.r(14)));
   EXPECT_TRUE(std::isfinite(UU_KDXC11.r(15)));
   EXPECT_NEAR(UU_KDXC11.r(14), 0.0, 1e-15);  // no free water left
@@ -200,8 +201,8 @@ struct Energy {
 
   Energy() {
     fresh_store();
-    KDXR_KDXCSR.r(1) = DMS_RGLOB.r(1);
-    KDXR_KDXRC5.r(4) = 1.0;
+    KDXR_KDXCSR.r(1) = DMS_RGLOB.r(dmsw::RMISS);
+    KDXR_KDXRC5.r(kdxrc5::FTOT) = 1.0;
     insideout::set_ideal_gas_source(ig_source);
   }
   ~Energy() { insideout::set_ideal_gas_source(nullptr); }

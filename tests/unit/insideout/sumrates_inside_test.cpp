@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/props/thermo.h"
 #include "engine/uu/uu.h"
 #include "src/designspec/sumrates.h"
@@ -224,14 +225,14 @@ class SumRatesInsideLoop : public ::testing::Test {
     props::clear_current();
     Int len = 8192, hdl = 0, off = 0;
     DMS_ALLOCR(&len, &hdl, &off);
-    DMS_WORK.i(1) = off;
-    DMS_WORK.i(3) = len;
-    UU_KDXRC1.i(8) = 1;
-    UU_KDXRC1.i(2) = 22;  // both end duties given: every stage balance an equation
-    UU_KDXRC1.i(15) = N - 1;
-    KDXR_KDXRC4.r(1) = 1.0;
-    KDXR_KDXRC5.r(4) = kFgas + kFoil;
-    KDXR_KDXCSR.r(1) = DMS_RGLOB.r(1);
+    DMS_WORK.i(dmsw::RAREA) = off;
+    DMS_WORK.i(dmsw::RAREA_LEN) = len;
+    UU_KDXRC1.i(uurc1::SCRATCH) = 1;
+    UU_KDXRC1.i(uurc1::PAIR) = 22;  // both end duties given: every stage balance an equation
+    UU_KDXRC1.i(uurc1::NSTGM1) = N - 1;
+    KDXR_KDXRC4.r(kdxrc4::RDV) = 1.0;
+    KDXR_KDXRC5.r(kdxrc5::FTOT) = kFgas + kFoil;
+    KDXR_KDXCSR.r(1) = DMS_RGLOB.r(dmsw::RMISS);
     insideout::set_ideal_gas_source(source);
   }
   void TearDown() override { insideout::set_ideal_gas_source(nullptr); }

@@ -14,8 +14,10 @@
 #include "engine/pxdn/records.h"
 #include "engine/props/thermo.h"
 #include "engine/uu/uu.h"
+#include "engine/uu/words.h"
 #include "src/insideout/thermosyphon.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "tests/support/raoult.h"
 #include "tests/unit/profiles/flash_store.h"
 
@@ -42,7 +44,7 @@ class ThermosyphonReboiler : public proftest::IdealMixture {
     UU_KDXRC7.r(15) = 1e-9;
     bottom({0.1, 0.9});
     tb = bubble_t(xb(), pb);
-    UU_KDXC16.r(1) = pb;
+    UU_KDXC16.r(kdxc16::P) = pb;
   }
   // The column's bottom liquid; the stages above carry the same state (not read).
   void bottom(std::vector<Real> xb) {
@@ -67,7 +69,7 @@ class ThermosyphonReboiler : public proftest::IdealMixture {
   }
 
   void run(Int code, Int mode = 1) {
-    UU_KDXC17.i(1) = code;
+    UU_KDXC17.i(kdxc17::THERMO) = code;
     t.assign(size_t(nstg), tb), p.assign(size_t(nstg), pb), qs.assign(size_t(nstg), 0.0);
     qs.back() = q;
     opt.assign(size_t(6 * (nstg + 1)), 0), blk.assign(40, 0), key2.assign(size_t(nc), Word{});
@@ -82,7 +84,7 @@ class ThermosyphonReboiler : public proftest::IdealMixture {
   // The outlet of a converged call against Raoult's law, the component balance of the
   // circulated mole and the energy balance of the circulation.
   void expect_outlet_physics() {
-    const Real T = UU_KDXC16.r(2), vf = UU_KDXC16.r(4), f = UU_KDXC16.r(6);
+    const Real T = UU_KDXC16.r(kdxc16::TOUT), vf = UU_KDXC16.r(kdxc16::VF), f = UU_KDXC16.r(kdxc16::FLOW);
     ASSERT_GT(vf, 0.0);
     ASSERT_LT(vf, 1.0);
     const std::vector<Real> z = xb();
@@ -106,10 +108,10 @@ class ThermosyphonReboiler : public proftest::IdealMixture {
     EXPECT_EQ(rv(109), f);
     EXPECT_EQ(rv(110), q);
     EXPECT_NEAR(rv(111), 1.0, 1e-12);  // a Raoult liquid does not split
-    EXPECT_EQ(rv(213), DMS_RGLOB.r(1));
-    EXPECT_EQ(rv(214), DMS_RGLOB.r(1));
-    EXPECT_EQ(UU_KDXRC1.i(7), 0);
-    EXPECT_EQ(KDXR_DL3ERR.i(1), 0);
+    EXPECT_EQ(rv(213), DMS_RGLOB.r(dmsw::RMISS));
+    EXPECT_EQ(rv(214), DMS_RGLOB.r(dmsw::RMISS));
+    EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0);
+    EXPECT_EQ(KDXR_DL3ERR.i(dl3err::FLASH), 0);
   }
 };
 
@@ -126,11 +128,11 @@ TEST_P(ThermosyphonReboilerBasis, CirculationSpecifiedClosesEquilibriumAndBalanc
   Real mw = 0, vs = 0;
   for (Int i = 0; i < nc; ++i) mw += z[size_t(i)] * mix_.mw(int(i)), vs += z[size_t(i)] * mix_.vstd(int(i));
   const Int basis = GetParam().basis;
-  UU_KDXC17.i(2) = basis;
-  UU_KDXC16.r(7) = basis == 1 ? moles : basis == 2 ? moles * mw : moles * vs;
+  UU_KDXC17.i(kdxc17::BASIS) = basis;
+  UU_KDXC16.r(kdxc16::FLOWSPEC) = basis == 1 ? moles : basis == 2 ? moles * mw : moles * vs;
   run(1);
-  EXPECT_NEAR(UU_KDXC16.r(6), moles, 1e-9);
-  EXPECT_GT(UU_KDXC16.r(2), tb);
+  EXPECT_NEAR(UU_KDXC16.r(kdxc16::FLOW), moles, 1e-9);
+  EXPECT_GT(UU_KDXC16.r(kdxc16::TOUT), tb);
   expect_outlet_physics();
 }
 
@@ -139,34 +141,34 @@ INSTANTIATE_TEST_SUITE_P(Bases, ThermosyphonReboilerBasis,
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(ThermosyphonReboiler, OutletTemperatureSpecified) {
-  UU_KDXC16.r(2) = tb + 2.0;
+  UU_KDXC16.r(kdxc16::TOUT) = tb + 2.0;
   run(2);
-  EXPECT_EQ(UU_KDXC16.r(2), tb + 2.0);
+  EXPECT_EQ(UU_KDXC16.r(kdxc16::TOUT), tb + 2.0);
   expect_outlet_physics();
 }
 
 TEST_F(ThermosyphonReboiler, TemperatureRiseSpecifiedAgreesWithTheOutletTemperature) {
-  UU_KDXC16.r(3) = 2.0;
+  UU_KDXC16.r(kdxc16::DT) = 2.0;
   run(3);
-  EXPECT_NEAR(UU_KDXC16.r(2), tb + 2.0, 1e-12);
+  EXPECT_NEAR(UU_KDXC16.r(kdxc16::TOUT), tb + 2.0, 1e-12);
   expect_outlet_physics();
-  const Real f3 = UU_KDXC16.r(6), vf3 = UU_KDXC16.r(4);
-  UU_KDXC16.r(2) = tb + 2.0;
+  const Real f3 = UU_KDXC16.r(kdxc16::FLOW), vf3 = UU_KDXC16.r(kdxc16::VF);
+  UU_KDXC16.r(kdxc16::TOUT) = tb + 2.0;
   run(2);
-  EXPECT_NEAR(UU_KDXC16.r(6), f3, 1e-9 * f3);
-  EXPECT_NEAR(UU_KDXC16.r(4), vf3, 1e-12);
+  EXPECT_NEAR(UU_KDXC16.r(kdxc16::FLOW), f3, 1e-9 * f3);
+  EXPECT_NEAR(UU_KDXC16.r(kdxc16::VF), vf3, 1e-12);
 }
 
 TEST_F(ThermosyphonReboiler, OutletVapourFractionSpecified) {
-  UU_KDXC16.r(4) = 0.2;
+  UU_KDXC16.r(kdxc16::VF) = 0.2;
   run(4);
-  EXPECT_NEAR(rachford_rice(xb(), UU_KDXC16.r(2), pb), 0.2, 1e-7);
+  EXPECT_NEAR(rachford_rice(xb(), UU_KDXC16.r(kdxc16::TOUT), pb), 0.2, 1e-7);
   expect_outlet_physics();
 }
 
 TEST_F(ThermosyphonReboiler, ColumnComponentAbsentFromTheFlashGetsZeroFractions) {
   bottom({0.1, 0.9, 0.0});
-  UU_KDXC16.r(2) = tb + 2.0;
+  UU_KDXC16.r(kdxc16::TOUT) = tb + 2.0;
   run(2);
   EXPECT_EQ(xo[2], 0.0);
   EXPECT_EQ(yo[2], 0.0);
@@ -175,23 +177,23 @@ TEST_F(ThermosyphonReboiler, ColumnComponentAbsentFromTheFlashGetsZeroFractions)
 
 // Code 2 is bypassed at the bottom temperature itself and flashed just above it.
 TEST_F(ThermosyphonReboiler, TemperatureBelowOrAtTheBottomIsBypassedWithStatusAndMessage) {
-  UU_KDXC16.r(4) = 0.3;
-  UU_KDXC16.r(6) = 7.0;
-  UU_KDXC16.r(2) = tb;
+  UU_KDXC16.r(kdxc16::VF) = 0.3;
+  UU_KDXC16.r(kdxc16::FLOW) = 7.0;
+  UU_KDXC16.r(kdxc16::TOUT) = tb;
   dms::clear_messages();
   run(2, 1);
-  EXPECT_EQ(UU_KDXRC1.i(7), -21);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -21);
   EXPECT_TRUE(dms::messages().empty());
-  EXPECT_EQ(UU_KDXC16.r(6), 0.0);
-  EXPECT_EQ(UU_KDXC16.r(4), DMS_RGLOB.r(1));
-  EXPECT_EQ(UU_KDXC16.r(16), DMS_RGLOB.r(1));
+  EXPECT_EQ(UU_KDXC16.r(kdxc16::FLOW), 0.0);
+  EXPECT_EQ(UU_KDXC16.r(kdxc16::VF), DMS_RGLOB.r(dmsw::RMISS));
+  EXPECT_EQ(UU_KDXC16.r(kdxc16::BETA1), DMS_RGLOB.r(dmsw::RMISS));
   EXPECT_EQ(rv(109), 0.0);
   EXPECT_EQ(rv(110), q);
   EXPECT_EQ(xo[0], kSentinel);  // the outlet is not written
 
-  UU_KDXRC1.i(7) = 0;
+  UU_KDXRC1.i(uurc1::STATUS) = 0;
   run(2, 2);
-  EXPECT_EQ(UU_KDXRC1.i(7), -21);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -21);
   ASSERT_EQ(dms::messages().size(), 1u);
   const auto& m = dms::messages().front();
   EXPECT_EQ(m.routine, "TREBPR");
@@ -200,30 +202,30 @@ TEST_F(ThermosyphonReboiler, TemperatureBelowOrAtTheBottomIsBypassedWithStatusAn
   EXPECT_EQ(m.lines[0], "      SPECIFIED THERMOSYPHON REBOILER TEMPERATURE IS LOWER THAN OR EQUAL");
   EXPECT_EQ(m.lines[2], "      WILL BE BYPASSED.");
 
-  UU_KDXRC1.i(7) = 0;
-  UU_KDXC16.r(2) = tb + 0.001;
+  UU_KDXRC1.i(uurc1::STATUS) = 0;
+  UU_KDXC16.r(kdxc16::TOUT) = tb + 0.001;
   run(2, 2);
-  EXPECT_EQ(UU_KDXRC1.i(7), 0);
-  EXPECT_GT(UU_KDXC16.r(6), 0.0);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0);
+  EXPECT_GT(UU_KDXC16.r(kdxc16::FLOW), 0.0);
   EXPECT_EQ(dms::messages().size(), 1u);
 }
 
 // A vapour-fraction outlet colder than the bottom by more than 0.01 K is bypassed.
 TEST_F(ThermosyphonReboiler, VapourFractionBelowTheBottomTemperatureIsBypassedPastItsTolerance) {
   const Real tbub = tb;
-  UU_KDXC16.r(4) = 0.0;
+  UU_KDXC16.r(kdxc16::VF) = 0.0;
   tb = tbub + 0.005;
   run(4, 2);
-  EXPECT_EQ(UU_KDXRC1.i(7), 0);
-  EXPECT_NEAR(UU_KDXC16.r(2), tbub, 1e-4);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0);
+  EXPECT_NEAR(UU_KDXC16.r(kdxc16::TOUT), tbub, 1e-4);
 
   dms::clear_messages();
   tb = tbub + 0.02;
   run(4, 2);
-  EXPECT_EQ(UU_KDXRC1.i(7), -21);
-  EXPECT_EQ(UU_KDXC16.r(2), DMS_RGLOB.r(1));
-  EXPECT_EQ(UU_KDXC16.r(6), 0.0);
-  EXPECT_EQ(rv(107), DMS_RGLOB.r(1));
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -21);
+  EXPECT_EQ(UU_KDXC16.r(kdxc16::TOUT), DMS_RGLOB.r(dmsw::RMISS));
+  EXPECT_EQ(UU_KDXC16.r(kdxc16::FLOW), 0.0);
+  EXPECT_EQ(rv(107), DMS_RGLOB.r(dmsw::RMISS));
   ASSERT_EQ(dms::messages().size(), 1u);
   EXPECT_EQ(dms::messages().front().number, 2);
   EXPECT_EQ(dms::messages().front().lines[1], "      THAT IS LOWER THAN THE COLUMN BOTTOM TEMPERATURE.  THERMOSYPHON");
@@ -235,10 +237,11 @@ TEST_F(ThermosyphonReboiler, SimultaneousPathsOnlyCopyTheRecord) {
   for (int path = 0; path < 2; ++path) {
     realv.assign(300, kSentinel);
     xo.assign(size_t(nc), kSentinel);
-    KDXR_RDREA1.i(2) = path == 0 ? -1 : 0;
-    VT_VTMODE.i(1) = path == 1 ? 1 : 0;
-    VT_VTMODE.i(2) = path == 1 ? 2 : 0;
-    UU_KDXC16.r(2) = 390.0, UU_KDXC16.r(4) = 0.25, UU_KDXC16.r(6) = 4.0, UU_KDXC16.r(16) = 1.0;
+    KDXR_RDREA1.i(words::LNEWTN) = path == 0 ? -1 : 0;
+    VT_VTMODE.i(words::VTACTV) = path == 1 ? 1 : 0;
+    VT_VTMODE.i(words::VTCALC) = path == 1 ? 2 : 0;
+    UU_KDXC16.r(kdxc16::TOUT) = 390.0, UU_KDXC16.r(kdxc16::VF) = 0.25,
+    UU_KDXC16.r(kdxc16::FLOW) = 4.0, UU_KDXC16.r(kdxc16::BETA1) = 1.0;
     run(2);
     EXPECT_EQ(rv(106), pb);
     EXPECT_EQ(rv(107), 390.0);
@@ -249,59 +252,59 @@ TEST_F(ThermosyphonReboiler, SimultaneousPathsOnlyCopyTheRecord) {
     EXPECT_EQ(rv(213), kSentinel);
     EXPECT_EQ(rv(214), kSentinel);
     EXPECT_EQ(xo[0], kSentinel);
-    EXPECT_EQ(UU_KDXC16.r(6), 4.0);
+    EXPECT_EQ(UU_KDXC16.r(kdxc16::FLOW), 4.0);
   }
 }
 
 TEST_F(ThermosyphonReboiler, NoReboilerOrJointSpecificationsFlashNothing) {
   run(0);
-  EXPECT_EQ(rv(213), DMS_RGLOB.r(1));
+  EXPECT_EQ(rv(213), DMS_RGLOB.r(dmsw::RMISS));
   EXPECT_EQ(rv(106), kSentinel);
   realv.assign(300, kSentinel);
-  UU_KDXC16.r(2) = 390.0, UU_KDXC16.r(6) = 4.0;
+  UU_KDXC16.r(kdxc16::TOUT) = 390.0, UU_KDXC16.r(kdxc16::FLOW) = 4.0;
   run(5);
-  EXPECT_EQ(rv(213), DMS_RGLOB.r(1));
+  EXPECT_EQ(rv(213), DMS_RGLOB.r(dmsw::RMISS));
   EXPECT_EQ(rv(107), 390.0);
   EXPECT_EQ(rv(109), 4.0);
   EXPECT_EQ(xo[0], kSentinel);
-  EXPECT_EQ(UU_KDXRC1.i(7), 0);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0);
 }
 
 // Neither a zero circulation nor a zero duty per mole is divided by.
 TEST_F(ThermosyphonReboiler, ZeroCirculationOrZeroDutyPerMoleIsBypassed) {
-  UU_KDXC17.i(2) = 1;
-  UU_KDXC16.r(7) = 0.0;
+  UU_KDXC17.i(kdxc17::BASIS) = 1;
+  UU_KDXC16.r(kdxc16::FLOWSPEC) = 0.0;
   run(1);
-  EXPECT_EQ(UU_KDXRC1.i(7), -21);
-  EXPECT_EQ(UU_KDXC16.r(6), 0.0);
-  for (int w = 106; w <= 111; ++w) EXPECT_TRUE(std::isfinite(rv(w)) || rv(w) == DMS_RGLOB.r(1)) << w;
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -21);
+  EXPECT_EQ(UU_KDXC16.r(kdxc16::FLOW), 0.0);
+  for (int w = 106; w <= 111; ++w) EXPECT_TRUE(std::isfinite(rv(w)) || rv(w) == DMS_RGLOB.r(dmsw::RMISS)) << w;
 
   // A subcooled bottom heated by nothing: the outlet is the inlet liquid.
-  UU_KDXRC1.i(7) = 0;
+  UU_KDXRC1.i(uurc1::STATUS) = 0;
   tb -= 10.0;
-  UU_KDXC16.r(3) = 0.0;
+  UU_KDXC16.r(kdxc16::DT) = 0.0;
   run(3);
-  EXPECT_EQ(UU_KDXRC1.i(7), -21);
-  EXPECT_EQ(UU_KDXC16.r(6), 0.0);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -21);
+  EXPECT_EQ(UU_KDXC16.r(kdxc16::FLOW), 0.0);
   EXPECT_EQ(rv(109), 0.0);
-  EXPECT_EQ(KDXR_DL3ERR.i(1), 0);
+  EXPECT_EQ(KDXR_DL3ERR.i(dl3err::FLASH), 0);
 }
 
 // A flash that fails leaves the reboiler in its last good state, marked failed.
 TEST_F(ThermosyphonReboiler, FailedFlashKeepsTheLastGoodState) {
-  UU_KDXC16.r(2) = tb + 2.0;
+  UU_KDXC16.r(kdxc16::TOUT) = tb + 2.0;
   run(2);
-  ASSERT_EQ(UU_KDXRC1.i(7), 0);
-  const Real vf = UU_KDXC16.r(4), f = UU_KDXC16.r(6);
+  ASSERT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0);
+  const Real vf = UU_KDXC16.r(kdxc16::VF), f = UU_KDXC16.r(kdxc16::FLOW);
   const std::vector<Real> x0 = xo;
-  DMS_RGLOB.r(14) = 200.0;  // the engine's temperature bounds exclude the next outlet
-  DMS_RGLOB.r(13) = tb + 3.0;
-  UU_KDXC16.r(2) = tb + 5.0;
+  DMS_RGLOB.r(dmsw::TLOWER) = 200.0;  // the engine's temperature bounds exclude the next outlet
+  DMS_RGLOB.r(dmsw::TUPPER) = tb + 3.0;
+  UU_KDXC16.r(kdxc16::TOUT) = tb + 5.0;
   run(2);
-  EXPECT_EQ(KDXR_DL3ERR.i(1), 1);
-  EXPECT_EQ(UU_KDXRC1.i(7), -21);
-  EXPECT_EQ(UU_KDXC16.r(4), vf);
-  EXPECT_EQ(UU_KDXC16.r(6), f);
+  EXPECT_EQ(KDXR_DL3ERR.i(dl3err::FLASH), 1);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -21);
+  EXPECT_EQ(UU_KDXC16.r(kdxc16::VF), vf);
+  EXPECT_EQ(UU_KDXC16.r(kdxc16::FLOW), f);
   EXPECT_EQ(rv(108), vf);
   EXPECT_EQ(rv(109), f);
   EXPECT_EQ(xo, x0);
@@ -319,7 +322,7 @@ class ThermosyphonReboilerTwoLiquids : public proftest::IdealMixture {
     Int len = mix_.nc() + 9, hd = 0, off = 0;
     DMS_ALLOCR(&len, &hd, &off);
     KDXR_RDSDUM.i(1) = off;
-    PXDN_RDR3X4.i(1) = 1;
+    PXDN_RDR3X4.i(rdr3x4::THREE_PHASE) = 1;
   }
 };
 
@@ -328,22 +331,22 @@ TEST_F(ThermosyphonReboilerTwoLiquids, RicherLiquidInTheFlaggedComponentsIsTheSe
   const Real pb = 101325.0, q = 1.0e5, zw = 0.6;
   std::vector<Int> idx{1, 2}, opt(size_t(6 * (nstg + 1)), 0), blk(40, 0);
   std::vector<Real> t(size_t(nstg), 330.0), p(size_t(nstg), pb), x{zw, 1 - zw, zw, 1 - zw}, qs{0.0, q}, realv(300, 0.0);
-  UU_KDXC16.r(1) = pb;
-  UU_KDXC16.r(2) = 340.0;
-  UU_KDXC17.i(1) = 2;
+  UU_KDXC16.r(kdxc16::P) = pb;
+  UU_KDXC16.r(kdxc16::TOUT) = 340.0;
+  UU_KDXC17.i(kdxc17::THERMO) = 2;
   for (Int flagged = 1; flagged <= 2; ++flagged) {
     std::vector<Word> key2(2, Word{});
     key2[size_t(flagged - 1)].i = -1;
     std::vector<Real> xo(2, -1.0), yo(2, -1.0), x1(2, -1.0), x2(2, -1.0);
     TREBPR(nstg, nc, idx.data(), opt.data(), nullptr, realv.data(), t.data(), p.data(), x.data(), qs.data(),
            xo.data(), yo.data(), x1.data(), x2.data(), blk.data(), nullptr, key2.data(), k, 2, 1e-9);
-    ASSERT_EQ(UU_KDXRC1.i(7), 0) << flagged;
+    ASSERT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0) << flagged;
     const size_t f = size_t(flagged - 1);
     ASSERT_GT(std::fabs(x1[0] - x2[0]), 0.1) << "no second liquid";
     EXPECT_GT(x2[f], x1[f]) << flagged;
-    EXPECT_NEAR(UU_KDXC16.r(4), 0.0, 1e-12);
+    EXPECT_NEAR(UU_KDXC16.r(kdxc16::VF), 0.0, 1e-12);
     // The lever rule of the two liquids gives back the circulated liquid.
-    const Real b1 = UU_KDXC16.r(16);
+    const Real b1 = UU_KDXC16.r(kdxc16::BETA1);
     EXPECT_EQ(rv_of(realv, 111), b1);
     for (size_t i = 0; i < 2; ++i) EXPECT_NEAR(b1 * x1[i] + (1 - b1) * x2[i], x[2 + i], 1e-8) << flagged;
   }

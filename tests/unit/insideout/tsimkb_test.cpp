@@ -12,6 +12,7 @@
 #include "engine/dms/dms.h"
 #include "engine/props/thermo.h"
 #include "engine/uu/uu.h"
+#include "engine/uu/words.h"
 #include "src/insideout/thermosyphon.h"
 #include "src/records/records.h"
 #include "tests/support/raoult.h"
@@ -45,16 +46,17 @@ class PairedThermosyphon : public proftest::IdealMixture {
     mw = {mix_.mw(0), mix_.mw(1)};
     // The target base K of the bottom: the bubble point of the constant-volatility model.
     kbstar = 1.0 / (xb[0] * alpha[0] + xb[1] * alpha[1]);
-    UU_KDXC16.r(8) = A, UU_KDXC16.r(9) = B, UU_KDXC16.r(14) = tref;
-    UU_KDXC16.r(10) = al, UU_KDXC16.r(11) = bl, UU_KDXC16.r(12) = av, UU_KDXC16.r(13) = bv;
-    UU_KDXC17.i(2) = 1;
-    UU_KDXC16.r(7) = 40.0;
-    UU_KDXC16.r(6) = kTsimkbSentinel;
+    UU_KDXC16.r(kdxc16::A) = A, UU_KDXC16.r(kdxc16::B) = B, UU_KDXC16.r(kdxc16::TREF) = tref;
+    UU_KDXC16.r(kdxc16::HLA) = al, UU_KDXC16.r(kdxc16::HLB) = bl,
+    UU_KDXC16.r(kdxc16::HVA) = av, UU_KDXC16.r(kdxc16::HVB) = bv;
+    UU_KDXC17.i(kdxc17::BASIS) = 1;
+    UU_KDXC16.r(kdxc16::FLOWSPEC) = 40.0;
+    UU_KDXC16.r(kdxc16::FLOW) = kTsimkbSentinel;
     xo.assign(nc, kTsimkbSentinel), yo = w1 = w2 = w3 = xo;
   }
 
   void run(Int code) {
-    UU_KDXC17.i(1) = code;
+    UU_KDXC17.i(kdxc17::THERMO) = code;
     const std::vector<Real> a(nstg, A), b(nstg, B), ks(nstg, kbstar), hla(nstg, al), hlb(nstg, bl);
     const Real tol = 1e-6;
     TSIMKB(nstg, nc, idx.data(), xb.data(), xo.data(), yo.data(), alpha.data(), mw.data(), a.data(), b.data(),
@@ -114,41 +116,41 @@ class PairedThermosyphon : public proftest::IdealMixture {
       EXPECT_NEAR(yo[k], alpha[k] * kb(T) * xo[k], 1e-8) << i;
       EXPECT_NEAR((1 - vf) * xo[k] + vf * yo[k], xb[k], 1e-8) << i;
     }
-    const Real expected = UU_KDXC16.r(6) * (outlet_h(T, vf) - inlet_h(bubble_t()));
+    const Real expected = UU_KDXC16.r(kdxc16::FLOW) * (outlet_h(T, vf) - inlet_h(bubble_t()));
     EXPECT_NEAR(duty, expected, 1e-6 * std::fabs(expected));
     EXPECT_EQ(qn, duty);
   }
 };
 
 TEST_F(PairedThermosyphon, OutletTemperatureGivenFlashesTheCirculation) {
-  UU_KDXC16.r(2) = tref + 4.0;
-  UU_KDXC16.r(4) = 0.5;
+  UU_KDXC16.r(kdxc16::TOUT) = tref + 4.0;
+  UU_KDXC16.r(kdxc16::VF) = 0.5;
   run(5);
-  EXPECT_EQ(UU_KDXC16.r(2), tref + 4.0);
-  EXPECT_EQ(UU_KDXC16.r(6), 40.0);
-  const Real vf = UU_KDXC16.r(4);
+  EXPECT_EQ(UU_KDXC16.r(kdxc16::TOUT), tref + 4.0);
+  EXPECT_EQ(UU_KDXC16.r(kdxc16::FLOW), 40.0);
+  const Real vf = UU_KDXC16.r(kdxc16::VF);
   EXPECT_GT(vf, 0.05);
   EXPECT_LT(vf, 0.95);
-  expect_physics(UU_KDXC16.r(2), vf);
+  expect_physics(UU_KDXC16.r(kdxc16::TOUT), vf);
   EXPECT_GT(duty, 0.0);
 }
 
 TEST_F(PairedThermosyphon, TemperatureRiseCountsFromTheBubblingBottom) {
-  UU_KDXC16.r(3) = 3.0;
-  UU_KDXC16.r(4) = 0.0;
+  UU_KDXC16.r(kdxc16::DT) = 3.0;
+  UU_KDXC16.r(kdxc16::VF) = 0.0;
   run(6);
-  EXPECT_NEAR(UU_KDXC16.r(2), bubble_t() + 3.0, 1e-8);
-  expect_physics(UU_KDXC16.r(2), UU_KDXC16.r(4));
+  EXPECT_NEAR(UU_KDXC16.r(kdxc16::TOUT), bubble_t() + 3.0, 1e-8);
+  expect_physics(UU_KDXC16.r(kdxc16::TOUT), UU_KDXC16.r(kdxc16::VF));
 }
 
 TEST_F(PairedThermosyphon, OutletVapourFractionGivenFindsTheTemperature) {
   for (Real q : {0.1, 0.35, 0.8}) {
-    UU_KDXC16.r(4) = q;
-    UU_KDXC16.r(2) = DMS_RGLOB.r(dmsw::RMISS);
+    UU_KDXC16.r(kdxc16::VF) = q;
+    UU_KDXC16.r(kdxc16::TOUT) = DMS_RGLOB.r(dmsw::RMISS);
     run(7);
-    const Real T = UU_KDXC16.r(2);
+    const Real T = UU_KDXC16.r(kdxc16::TOUT);
     EXPECT_NEAR(flash_vf(T), q, 1e-7) << q;
-    EXPECT_EQ(UU_KDXC16.r(4), q);
+    EXPECT_EQ(UU_KDXC16.r(kdxc16::VF), q);
     expect_physics(T, q);
   }
 }
@@ -156,39 +158,39 @@ TEST_F(PairedThermosyphon, OutletVapourFractionGivenFindsTheTemperature) {
 // A vapour fraction of zero leaves the bottom liquid as it came: the outlet is the inlet, and
 // the duty vanishes.
 TEST_F(PairedThermosyphon, NoVapourMeansNoDuty) {
-  UU_KDXC16.r(4) = 0.0;
+  UU_KDXC16.r(kdxc16::VF) = 0.0;
   run(7);
-  EXPECT_NEAR(UU_KDXC16.r(2), bubble_t(), 1e-6);
-  EXPECT_NEAR(duty, 0.0, 1e-6 * UU_KDXC16.r(6) * std::fabs(inlet_h(bubble_t())));
+  EXPECT_NEAR(UU_KDXC16.r(kdxc16::TOUT), bubble_t(), 1e-6);
+  EXPECT_NEAR(duty, 0.0, 1e-6 * UU_KDXC16.r(kdxc16::FLOW) * std::fabs(inlet_h(bubble_t())));
 }
 
 TEST_F(PairedThermosyphon, CirculationBasis) {
-  UU_KDXC16.r(2) = tref + 2.0;
-  UU_KDXC16.r(4) = 0.5;
-  UU_KDXC17.i(2) = 2;  // mass
-  UU_KDXC16.r(7) = 4000.0;
+  UU_KDXC16.r(kdxc16::TOUT) = tref + 2.0;
+  UU_KDXC16.r(kdxc16::VF) = 0.5;
+  UU_KDXC17.i(kdxc17::BASIS) = 2;  // mass
+  UU_KDXC16.r(kdxc16::FLOWSPEC) = 4000.0;
   run(5);
-  EXPECT_NEAR(UU_KDXC16.r(6), 4000.0 / molar_mass(xb), 1e-9);
-  expect_physics(UU_KDXC16.r(2), UU_KDXC16.r(4));
+  EXPECT_NEAR(UU_KDXC16.r(kdxc16::FLOW), 4000.0 / molar_mass(xb), 1e-9);
+  expect_physics(UU_KDXC16.r(kdxc16::TOUT), UU_KDXC16.r(kdxc16::VF));
   // Any other basis keeps the circulation moles of the last call.
-  UU_KDXC17.i(2) = 4;
-  UU_KDXC16.r(6) = 12.5;
+  UU_KDXC17.i(kdxc17::BASIS) = 4;
+  UU_KDXC16.r(kdxc16::FLOW) = 12.5;
   run(5);
-  EXPECT_EQ(UU_KDXC16.r(6), 12.5);
-  expect_physics(UU_KDXC16.r(2), UU_KDXC16.r(4));
+  EXPECT_EQ(UU_KDXC16.r(kdxc16::FLOW), 12.5);
+  expect_physics(UU_KDXC16.r(kdxc16::TOUT), UU_KDXC16.r(kdxc16::VF));
 }
 
 // The first four codes are solved after the middle loop by the reboiler itself: nothing here
 // may touch the duty, the outlet or the circulation.
 TEST_F(PairedThermosyphon, SingleSpecificationsAreLeftAlone) {
   for (Int code : {0, 1, 2, 3, 4}) {
-    UU_KDXC16.r(2) = 401.0, UU_KDXC16.r(4) = 0.25;
+    UU_KDXC16.r(kdxc16::TOUT) = 401.0, UU_KDXC16.r(kdxc16::VF) = 0.25;
     run(code);
     EXPECT_EQ(duty, kTsimkbSentinel) << code;
     EXPECT_EQ(qn, kTsimkbSentinel) << code;
-    EXPECT_EQ(UU_KDXC16.r(2), 401.0) << code;
-    EXPECT_EQ(UU_KDXC16.r(4), 0.25) << code;
-    EXPECT_EQ(UU_KDXC16.r(6), kTsimkbSentinel) << code;
+    EXPECT_EQ(UU_KDXC16.r(kdxc16::TOUT), 401.0) << code;
+    EXPECT_EQ(UU_KDXC16.r(kdxc16::VF), 0.25) << code;
+    EXPECT_EQ(UU_KDXC16.r(kdxc16::FLOW), kTsimkbSentinel) << code;
     EXPECT_EQ(xo[0], kTsimkbSentinel) << code;
   }
 }
@@ -196,13 +198,13 @@ TEST_F(PairedThermosyphon, SingleSpecificationsAreLeftAlone) {
 // Where the base-K line flattens (a target at or above its value at twice the reference
 // temperature) the bottom temperature comes from the tangent of ln Kb at 2 Tref.
 TEST_F(PairedThermosyphon, FlatBaseKLineUsesItsTangent) {
-  UU_KDXC16.r(3) = 0.0;
-  UU_KDXC16.r(4) = 0.5;
+  UU_KDXC16.r(kdxc16::DT) = 0.0;
+  UU_KDXC16.r(kdxc16::VF) = 0.5;
   const Real t2 = 2 * tref, lnk2 = A + B * (1 / t2 - 1 / tref), slope = -B / (t2 * t2);
   for (Real shift : {0.0, 0.3}) {
     kbstar = std::exp(lnk2 + shift);
     run(6);
-    EXPECT_NEAR(UU_KDXC16.r(2), t2 + shift / slope, 1e-9 * t2) << shift;
+    EXPECT_NEAR(UU_KDXC16.r(kdxc16::TOUT), t2 + shift / slope, 1e-9 * t2) << shift;
   }
 }
 

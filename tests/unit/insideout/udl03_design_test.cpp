@@ -10,6 +10,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/numerics/records.h"
+#include "engine/uu/uu.h"
 #include "src/records/records.h"
 #include "tests/unit/insideout/udl03_fixture.h"
 
@@ -49,7 +50,7 @@ DesignLists purity_by_reflux(Real target, Real lo, Real up) {
   g.calc = {0.0};
   g.dfp = {(target > 0.95 ? 0.1 * (1.0 - target) : 0.005) / target};
   g.vrtype = {6};
-  g.vrindx = {DMS_GLOBAL.i(8)};
+  g.vrindx = {DMS_GLOBAL.i(dmsw::IMISS)};
   g.vactive = {1};
   g.lower = {lo};
   g.upper = {up};
@@ -78,7 +79,7 @@ TEST(MiddleLoop, RefluxRatioIsFoundForADistillatePurity) {
   middle_loop_options();
   ASSERT_EQ(c.solve(), 0) << c.transcript();
   const Real rr = g.vrvalue[0];
-  EXPECT_EQ(KDXR_KDXRC4.r(2), rr);
+  EXPECT_EQ(KDXR_KDXRC4.r(kdxrc4::RR), rr);
   EXPECT_GT(rr, 0.5);
   EXPECT_LT(rr, 10.0);
   // The specification is met to its tolerance and the evaluator saw the same value.
@@ -126,11 +127,11 @@ TEST(MiddleLoop, FailingPassesDoNotEndTheRunEarly) {
   DesignLists g = purity_by_reflux(0.95, 0.5, 10.0);
   c.set_design(g);
   middle_loop_options();
-  UU_KDXRC2.i(1) = 6;
-  UU_KDXRC2.i(2) = 3;
+  UU_KDXRC2.i(uurc2::MAXOL) = 6;
+  UU_KDXRC2.i(uurc2::MAXIL) = 3;
   UU_KDXRC2.i(15) = 1;
   EXPECT_EQ(c.solve(), -100) << c.transcript();
-  EXPECT_EQ(UU_KDXRC1.i(14), 6);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::OUTER), 6);
 }
 
 }  // namespace

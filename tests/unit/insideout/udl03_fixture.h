@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/uu/uu.h"
+#include "src/records/records.h"
 #include "tests/unit/insideout/hand_column.h"
 
 namespace kdx::iotest {
@@ -102,7 +104,7 @@ class DriverColumn : public HandColumn {
     c1.i(3) = 1;
     c1.i(11) = s_.log_form ? n - 1 : n - 2;
     c1.i(12) = s_.log_form ? n * (nc_ + 3) : n * (2 * nc_ + 1);
-    UU_KDXRC2.i(3) = s_.log_form ? 1 : 2;
+    UU_KDXRC2.i(uurc2::IALG) = s_.log_form ? 1 : 2;
     KDXR_KDXRC8.set(3, s_.log_form);
     auto& sp = KDXR_KDXRC4;
     sp.r(1) = 0.0;
@@ -121,7 +123,7 @@ class DriverColumn : public HandColumn {
     nofeed_[nf] = 0;
     f[nf] = s_.feed;
     hf[nf] = s_.feed * h_liquid(bubble(s_.z), s_.z);
-    KDXR_KDXRC5.r(5) = hf[nf];  // the feed enthalpy total that the end balances close with
+    KDXR_KDXRC5.r(kdxrc5::HTOT) = hf[nf];  // the feed enthalpy total that the end balances close with
     const Real b = s_.feed - s_.d;
     wl[0] = s_.d;
     wl[n - 1] = b;

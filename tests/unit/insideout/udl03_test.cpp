@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/uu/uu.h"
 #include "tests/support/dense_solve.h"
 #include "tests/unit/insideout/udl03_fixture.h"
 
@@ -170,7 +171,7 @@ TEST_F(InsideOutDriver, IdealBinaryMatchesDenseStageSolve) {
   s.z = {0.5, 0.5};
   ASSERT_TRUE(c.build(s, err)) << err;
   ASSERT_EQ(c.solve(), 0) << c.transcript();
-  EXPECT_GE(UU_KDXRC1.i(14), 1);
+  EXPECT_GE(UU_KDXRC1.i(uurc1::OUTER), 1);
   check_balances(c, 1e-8);
   compare_with_mesh(c, 1e-6, 1e-4);
 }
@@ -202,9 +203,9 @@ TEST_F(InsideOutDriver, IterationLimitEndsWithItsStatusAndMessage) {
   s.comps = {"BENZENE", "TOLUENE"};
   s.z = {0.5, 0.5};
   ASSERT_TRUE(c.build(s, err)) << err;
-  UU_KDXRC2.i(1) = 1;
+  UU_KDXRC2.i(uurc2::MAXOL) = 1;
   EXPECT_EQ(c.solve(), -100);
-  EXPECT_EQ(UU_KDXRC1.i(14), 1);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::OUTER), 1);
   const std::string t = c.transcript();
   EXPECT_NE(t.find("KOLDRAX NOT CONVERGED IN   1 OUTSIDE LOOP ITERATIONS."), std::string::npos) << t;
   EXPECT_NE(t.find("OL   ML   IL     Err/Tol"), std::string::npos) << t;
@@ -222,8 +223,8 @@ TEST_F(InsideOutDriver, StatusDoesNotDependOnTheMessageLevel) {
     s.comps = {"BENZENE", "TOLUENE"};
     s.z = {0.5, 0.5};
     ASSERT_TRUE(c.build(s, err)) << err;
-    UU_KDXRC2.i(1) = 1;
-    UU_KDXRC1.i(5) = level;
+    UU_KDXRC2.i(uurc2::MAXOL) = 1;
+    UU_KDXRC1.i(uurc1::LEVEL) = level;
     EXPECT_EQ(c.solve(), -100) << "level " << level;
     EXPECT_EQ(dms::messages().empty(), level == 0) << "level " << level;
   }

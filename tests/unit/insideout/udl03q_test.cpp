@@ -13,7 +13,10 @@
 #include "core/format.h"
 #include "engine/dms/dms.h"
 #include "engine/props/ppbase.h"
+#include "engine/uu/uu.h"
+#include "engine/uu/words.h"
 #include "src/insideout/sumrates.h"
+#include "src/records/records.h"
 #include "tests/unit/insideout/column_checks.h"
 #include "tests/unit/insideout/udl03_fixture.h"
 
@@ -42,7 +45,7 @@ class SumRatesDriver : public ::testing::TestWithParam<Method> {
 
 std::string history_text() {
   std::string out;
-  for (const auto& line : rt::buffer(DMS_GLOBAL.i(5))) out += line + "\n";
+  for (const auto& line : rt::buffer(DMS_GLOBAL.i(dmsw::HISTORY))) out += line + "\n";
   return out;
 }
 
@@ -54,10 +57,10 @@ TEST_P(SumRatesDriver, LeanOilAbsorberMatchesDenseStageSolve) {
   AbsorberColumn c;
   std::string err;
   ASSERT_TRUE(c.build(s, err)) << err;
-  UU_KDXC17.i(1) = 0;
+  UU_KDXC17.i(kdxc17::THERMO) = 0;
   UU_KDXC17.i(9) = 0;
   ASSERT_EQ(c.solve_sumrates(GetParam().code), 0) << c.transcript();
-  EXPECT_GE(UU_KDXRC1.i(14), 2);  // the models were refitted at least once
+  EXPECT_GE(UU_KDXRC1.i(uurc1::OUTER), 2);  // the models were refitted at least once
   EXPECT_LT(KDXR_KDXERR.r(1), UU_KDXRC7.r(1));
   iotest::expect_solved_absorber(c);
   const Int n = c.nstg(), nc = c.nc();
@@ -127,11 +130,11 @@ TEST_F(SumRatesEnd, DetailedHistoryCarriesInsideAndPerturbationLines) {
 // The outside-iteration limit ends the run with -100, its message and the recovery words; the
 // thermosyphon word the driver replaced for its run holds its entry value again.
 TEST_F(SumRatesEnd, IterationLimitStopsWithItsMessageAndRestoresTheReboilerCode) {
-  UU_KDXRC2.i(1) = 1;
+  UU_KDXRC2.i(uurc2::MAXOL) = 1;
   UU_KDXC17.i(9) = 0;   // no thermosyphon reboiler for the run
-  UU_KDXC17.i(1) = 77;  // an entry value the driver must give back
+  UU_KDXC17.i(kdxc17::THERMO) = 77;  // an entry value the driver must give back
   EXPECT_EQ(c.solve_sumrates(0), -100) << c.transcript();
-  EXPECT_EQ(UU_KDXC17.i(1), 77);
+  EXPECT_EQ(UU_KDXC17.i(kdxc17::THERMO), 77);
   EXPECT_EQ(KDXR_RFRCRY.r(8), 1.0);
   EXPECT_GT(KDXR_RFRCRY.r(7), UU_KDXRC7.r(1));
   EXPECT_NE(c.transcript().find("KOLDRAX DID NOT CONVERGE IN   1 OUTSIDE LOOP ITERATIONS."), std::string::npos)
@@ -141,7 +144,7 @@ TEST_F(SumRatesEnd, IterationLimitStopsWithItsMessageAndRestoresTheReboilerCode)
 // A subcooled reflux temperature above the converged top stage leaves -16 and its message; the
 // column itself is still the converged one.
 TEST_F(SumRatesEnd, SubcooledTemperatureAboveTheTopStageIsReported) {
-  KDXR_KDXRC5.r(1) = 500.0;
+  KDXR_KDXRC5.r(kdxrc5::TSUB) = 500.0;
   EXPECT_EQ(c.solve_sumrates(0), -16) << c.transcript();
   EXPECT_LT(KDXR_KDXERR.r(1), UU_KDXRC7.r(1));
   EXPECT_NE(c.transcript().find("IS GREATER THAN SATURATION TEMPERATURE FOR"), std::string::npos);
@@ -162,7 +165,7 @@ TEST_F(SumRatesEnd, TrayHydraulicsWithAThermosyphonReboilerAreRefusedUntouched) 
 
 // A set-up count of unknowns that differs from the packed ones is a singular system (-4).
 TEST_F(SumRatesEnd, UnknownCountThatDiffersFromTheEquationsIsSingular) {
-  UU_KDXRC1.i(11) = c.nstg() + 1;
+  UU_KDXRC1.i(uurc1::NUNK) = c.nstg() + 1;
   EXPECT_EQ(c.solve_sumrates(0), -4);
   EXPECT_NE(c.transcript().find("SINGULAR MATRIX WAS ENCOUNTERED IN INSIDE LOOP"), std::string::npos);
 }
@@ -190,7 +193,7 @@ TEST_P(SumRatesColumn, BinaryWithGivenDistillateAndRefluxMatchesTheInsideOutDriv
   ASSERT_EQ(io.solve(), 0) << io.transcript();
   DriverColumn c;
   ASSERT_TRUE(c.build(s, err)) << err;
-  UU_KDXRC1.i(11) = s.nstg + 1;  // ln S of every stage, ln RL(1) of the liquid distillate
+  UU_KDXRC1.i(uurc1::NUNK) = s.nstg + 1;  // ln S of every stage, ln RL(1) of the liquid distillate
   ASSERT_EQ(c.solve_sumrates(GetParam().code), 0) << c.transcript();
   const Int n = c.nstg(), nc = c.nc();
   const size_t last = static_cast<size_t>(n - 1);

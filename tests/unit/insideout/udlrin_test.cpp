@@ -6,7 +6,11 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/dms/dms.h"
+#include "engine/dms/words.h"
+#include "engine/uu/uu.h"
 #include "src/insideout/outerloop.h"
+#include "src/records/records.h"
 #include "tests/support/param_name.h"
 #include "tests/unit/insideout/harness.h"
 
@@ -55,15 +59,15 @@ struct Inside {
     sp.r(4) = rr * d;
     sp.r(6) = d;
     sp.r(7) = 0.5;
-    KDXR_KDXRC5.r(3) = 1.0;
-    KDXR_KDXRC5.r(4) = fs;
-    KDXR_KDXRC5.r(6) = 1e-6;
-    KDXR_KDXC14.r(1) = KDXR_KDXC14.r(2) = KDXR_KDXC14.r(5) = 1e-5;
+    KDXR_KDXRC5.r(kdxrc5::FH) = 1.0;
+    KDXR_KDXRC5.r(kdxrc5::FTOT) = fs;
+    KDXR_KDXRC5.r(kdxrc5::LFLOOR) = 1e-6;
+    KDXR_KDXC14.r(kdxc14::D) = KDXR_KDXC14.r(kdxc14::B) = KDXR_KDXC14.r(kdxc14::VN) = 1e-5;
     KDXR_KDXC14.r(7) = KDXR_KDXC14.r(8) = KDXR_KDXC14.r(11) = 10.0;
-    UU_KDXRC1.i(2) = 1;
-    UU_KDXRC1.i(3) = 1;
-    UU_KDXRC1.i(15) = n - 1;
-    UU_KDXRC1.i(16) = n - 2;
+    UU_KDXRC1.i(uurc1::PAIR) = 1;
+    UU_KDXRC1.i(uurc1::CLASS) = 1;
+    UU_KDXRC1.i(uurc1::NSTGM1) = n - 1;
+    UU_KDXRC1.i(uurc1::NSTGM2) = n - 2;
     UU_KDXRC7.r(27) = 1e-5;
   }
   void call(bool pack, bool unpack, bool diff) {
@@ -85,9 +89,9 @@ class InsideVector : public ::testing::Test {
  protected:
   void SetUp() override {
     iotest::fresh_store();
-    DMS_RGLOB.r(1) = 1e35;
-    DMS_RGLOB.r(2) = 1e-15;
-    DMS_RGLOB.r(3) = 1e-10;
+    DMS_RGLOB.r(dmsw::RMISS) = 1e35;
+    DMS_RGLOB.r(dmsw::FLOOR) = 1e-15;
+    DMS_RGLOB.r(dmsw::SNAP) = 1e-10;
   }
 };
 
@@ -105,7 +109,7 @@ TEST_P(InsideLayout, PositionsFollowConfiguration) {
   const auto& pc = GetParam();
   Inside col(8);
   KDXR_KDXRC8.set(3, pc.logm);
-  UU_KDXRC1.i(3) = pc.cfg;
+  UU_KDXRC1.i(uurc1::CLASS) = pc.cfg;
   col.call(true, false, false);
   EXPECT_EQ(col.packed(), pc.expected);
 }
@@ -125,7 +129,7 @@ TEST_F(InsideVector, PackUnpackDifferenceRoundTrip) {
   for (bool logm : {true, false}) {
     Inside col(6);
     KDXR_KDXRC8.set(3, logm);
-    UU_KDXRC1.i(3) = 3;
+    UU_KDXRC1.i(uurc1::CLASS) = 3;
     col.call(true, false, false);
     const Vec l0 = col.l, s0 = col.s;
     col.call(false, false, true);
@@ -159,9 +163,9 @@ TEST_F(InsideVector, LogStageVariableIsBoundedXKeepsItsValue) {
 TEST_F(InsideVector, ZeroDrawAndVapourDistillateRatios) {
   Inside col(6);
   KDXR_KDXRC8.set(3, true);
-  UU_KDXRC1.i(3) = 2;
+  UU_KDXRC1.i(uurc1::CLASS) = 2;
   col.ldraw(3) = -1;  // flagged, no flow
-  KDXR_KDXRC4.r(1) = 1.0;
+  KDXR_KDXRC4.r(kdxrc4::RDV) = 1.0;
   col.rl(1) = 7.0;
   col.rl(3) = 3.0;
   col.call(true, false, false);
@@ -187,12 +191,12 @@ TEST_F(InsideVector, DistillateRateHeldAtTheFeedBound) {
   col.x(at) = 0.9;  // 1.8 kmol/s out of 1 kmol/s of feed
   col.c(at) = 0.3;
   col.call(false, true, false);
-  const Real bound = 1.0 - KDXR_KDXC14.r(2);
-  EXPECT_NEAR(KDXR_KDXRC4.r(6), bound, 1e-15);
+  const Real bound = 1.0 - KDXR_KDXC14.r(kdxc14::B);
+  EXPECT_NEAR(KDXR_KDXRC4.r(kdxrc4::D), bound, 1e-15);
   EXPECT_NEAR(col.x(at), bound / 2.0, 1e-15);
   EXPECT_NEAR(col.c(at), 0.3 - 0.9 + bound / 2.0, 1e-15);
   // The re-initialisation splits the rest into the bottoms.
-  EXPECT_NEAR(KDXR_KDXRC4.r(7), 1.0 - bound, 1e-12);
+  EXPECT_NEAR(KDXR_KDXRC4.r(kdxrc4::B), 1.0 - bound, 1e-12);
 }
 
 // A side-draw rate asked to move by more than a fifth of the flow scale moves by exactly that;
@@ -230,7 +234,7 @@ TEST_F(InsideVector, SideDrawRateStepIsLimited) {
 TEST_F(InsideVector, LinearUnpackClosesStageBalances) {
   Inside col(7);
   KDXR_KDXRC8.set(3, false);
-  UU_KDXRC1.i(3) = 1;
+  UU_KDXRC1.i(uurc1::CLASS) = 1;
   col.call(true, false, false);
   col.x(2) = 1.3;  // stage 3 liquid
   col.x(4) = 0.1;  // stage 5 liquid: too little for the vapour below to stay
@@ -262,7 +266,7 @@ TEST_F(InsideVector, AbsorberPassFromTheBaseKModel) {
   vd(4) = -1;
   wv(4) = 0.3;
   l(3) = 0.0;
-  KDXR_KDXRC4.r(1) = 0.0;
+  KDXR_KDXRC4.r(kdxrc4::RDV) = 0.0;
   wl(1) = 0.25;
   const Int nn = n;
   FWATER(nn, ld.view(), vd.view(), l.view(), v.view(), wl.view(), wv.view(), rl.view(), rv.view(), a10.view(),
@@ -282,7 +286,7 @@ TEST_F(InsideVector, AbsorberPassFromTheBaseKModel) {
   EXPECT_NEAR(rv(4), 1.2, 1e-15);
   EXPECT_EQ(rl(4), 9.0);  // not written
 
-  KDXR_KDXRC4.r(1) = 0.5;
+  KDXR_KDXRC4.r(kdxrc4::RDV) = 0.5;
   v(1) = 0.4;
   FWATER(nn, ld.view(), vd.view(), l.view(), v.view(), wl.view(), wv.view(), rl.view(), rv.view(), a10.view(),
          s.view(), kb.view(), t.view(), tref.view(), a.view(), b.view());
