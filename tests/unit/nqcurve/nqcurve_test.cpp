@@ -7,6 +7,7 @@
 
 #include "core/intv_words.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/nqcurve/nqcurve.h"
@@ -147,8 +148,8 @@ TEST_F(NqRemap, LiquidSplitsFollowTheMap) {
   TPSR_RD3X1.i(rd3x1::NDEC) = 1;
   TPSR_RD3X1.i(rd3x1::NENTRY) = kN + 1;
   KDXR_RDREA1.i(words::LNEW3P) = -1;
-  KDXR_RDWORK.i(76) = 400, KDXR_WUDL03.i(50) = 400, KDXR_RDWRK2.i(140) = 430;
-  for (Int s = 1; s <= kN; ++s) iw(KDXR_RDWORK.i(76), s) = s, rw(KDXR_WUDL03.i(50), s) = 0.01 * Real(s);
+  KDXR_RDWORK.i(76) = 400, KDXR_WUDL03.i(kdx::wudl03::BETA1) = 400, KDXR_RDWRK2.i(140) = 430;
+  for (Int s = 1; s <= kN; ++s) iw(KDXR_RDWORK.i(76), s) = s, rw(KDXR_WUDL03.i(kdx::wudl03::BETA1), s) = 0.01 * Real(s);
   iw(KDXR_RDWORK.i(76), kN + 1) = 99;
   save();
   remap(11);
@@ -156,7 +157,7 @@ TEST_F(NqRemap, LiquidSplitsFollowTheMap) {
   for (Int m = 1; m <= 11; ++m) {
     const Int s = m == 1 ? 1 : m == 11 ? kN : 2 * m - 2;
     EXPECT_EQ(iw(KDXR_RDWORK.i(76), m), s) << m;
-    EXPECT_DOUBLE_EQ(rw(KDXR_WUDL03.i(50), m), 0.01 * Real(s)) << m;
+    EXPECT_DOUBLE_EQ(rw(KDXR_WUDL03.i(kdx::wudl03::BETA1), m), 0.01 * Real(s)) << m;
     EXPECT_DOUBLE_EQ(rw(KDXR_RDWRK2.i(140), m), 1.0 - 0.01 * Real(s)) << m;
   }
   EXPECT_EQ(iw(KDXR_RDWORK.i(76), 12), 99);
@@ -201,14 +202,14 @@ TEST_F(NqRemap, NewtonStreamListsFollowTheStageCount) {
 // stage 1 0.5 / 0.5, the top vapour pure benzene.
 TEST(NqReflux, StageDrawRatiosWeighTheLiquidOfTheirOwnStage) {
   dms::reset(1 << 14);
-  DMS_NCOMP.i(1) = 2;
+  DMS_NCOMP.i(kdx::dmsw::NCOMP) = 2;
   Int len = 2, h = 0, off = 0;
   DMS_ALLOCR(&len, &h, &off);
-  DMS_IPOFF1.i(306) = off - 1;
+  DMS_IPOFF1.i(kdx::dmsw::MW) = off - 1;
   dms::plex(off).r = 78.0;
   dms::plex(off + 1).r = 92.0;
   DMS_ALLOCR(&len, &h, &off);
-  DMS_IPOFF1.i(457) = off - 1;
+  DMS_IPOFF1.i(kdx::dmsw::VLSTD) = off - 1;
   dms::plex(off).r = 0.089;
   dms::plex(off + 1).r = 0.106;
   const Int ids[2] = {1, 2};
@@ -222,7 +223,7 @@ TEST(NqReflux, StageDrawRatiosWeighTheLiquidOfTheirOwnStage) {
   EXPECT_NEAR(r.stdvol, 3.0 * vl2 / (2.0 * vl2 + 0.089), 1e-12);
   // Without a distillate there is no ratio.
   const Real none[2] = {0.0, 0.0};
-  EXPECT_GE(stage_draw_reflux(2, 2, ids, 0.0, none, w64, none, x, y, true).mole, DMS_RGLOB.r(1));
+  EXPECT_GE(stage_draw_reflux(2, 2, ids, 0.0, none, w64, none, x, y, true).mole, DMS_RGLOB.r(kdx::dmsw::RMISS));
 }
 
 }  // namespace
