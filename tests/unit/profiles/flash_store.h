@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/flash/entries.h"
 #include "engine/props/thermo.h"
 #include "engine/uu/uu.h"
@@ -19,14 +20,14 @@ inline void flash_store(Int ncomp, Int capacity = Int(1) << 22) {
   dms::reset(capacity);
   kdx::test::reset_records();
   flash::reset_entries();
-  DMS_NCOMP.i(1) = ncomp;
+  DMS_NCOMP.i(dmsw::NCOMP) = ncomp;
   Int len = 4096, h = 0, off = 0;
   DMS_ALLOCR(&len, &h, &off);
-  DMS_STWKWK.i(1) = off;
+  DMS_STWKWK.i(stwk::RAREA) = off;
   DMS_ALLOCR(&len, &h, &off);
-  DMS_STWKWK.i(2) = off;
-  UU_KDXRC1.i(5) = 4;
-  UU_KDXRC2.i(5) = 50;
+  DMS_STWKWK.i(stwk::IAREA) = off;
+  UU_KDXRC1.i(uurc1::LEVEL) = 4;
+  UU_KDXRC2.i(uurc2::MAXFL) = 50;
   UU_KDXRC7.r(15) = 1e-6;
 }
 

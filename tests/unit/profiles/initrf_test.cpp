@@ -106,10 +106,10 @@ class Initrf : public ::testing::Test {
     dms::clear_messages();
     set_thermo_override(&m);
     KDXR_KDXRC8.set(2, true);          // fresh start
-    KDXR_KDXRC8.r(1) = kInitrfMissing;       // no composite temperature from the set-up
+    KDXR_KDXRC8.r(kdx::kdxrc8::TCOMP) = kInitrfMissing;       // no composite temperature from the set-up
     KDXR_KDXRC4.r(10) = kInitrfMissing;      // no top temperature given
-    UU_KDXRC2.i(24) = 1;               // STANDARD
-    TPSR_RD3X1.i(6) = 0;
+    UU_KDXRC2.i(kdx::uurc2::IINIT) = 1;               // STANDARD
+    TPSR_RD3X1.i(kdx::rd3x1::NENTRY) = 0;
   }
   void TearDown() override {
     set_thermo_override(nullptr);
@@ -128,19 +128,19 @@ TEST_F(Initrf, DewAndBubbleEstimatesAreExactForConstantVolatility) {
   install(m);
   for (const std::vector<Real>& flows : {std::vector<Real>{30, 30, 40, 0.5}, std::vector<Real>{5, 60, 30, 5}}) {
     InitrfColumn c(9, flows);
-    KDXR_KDXRC4.r(8) = KDXR_KDXRC4.r(9) = 0.0;  // neither condenser nor reboiler
+    KDXR_KDXRC4.r(kdx::kdxrc4::Q1) = KDXR_KDXRC4.r(kdx::kdxrc4::QN) = 0.0;  // neither condenser nor reboiler
     std::vector<Real> zz(flows.size());
     Real ft = 0;
     for (Real fi : flows) ft += fi;
     for (size_t i = 0; i < flows.size(); ++i) zz[i] = flows[i] / ft;
     INITRF(c.a);
-    ASSERT_EQ(UU_KDXRC1.i(7), 0);
+    ASSERT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), 0);
     const Real tbub = bubble_point(m, zz, tb), tdew = dew_point(m, zz, tb);
     const Real t1 = c.t.front(), tn = c.t.back();
     EXPECT_NEAR(0.5 * (t1 + tn), 0.5 * (tbub + tdew), 1e-6);
     EXPECT_NEAR((tn - t1) / 1.4, tdew - tbub, 1e-6);
     for (Int j = 2; j <= c.n; ++j) EXPECT_NEAR(c.t[size_t(j - 1)] - c.t[size_t(j - 2)], (tn - t1) / 8.0, 1e-9);
-    EXPECT_NEAR(KDXR_KDXRC8.r(1), 0.5 * (t1 + tn), 1e-9);
+    EXPECT_NEAR(KDXR_KDXRC8.r(kdx::kdxrc8::TCOMP), 0.5 * (t1 + tn), 1e-9);
     EXPECT_EQ(c.twork, c.t);
     // Every stage starts from the composite flash's phases, each summing to one.
     for (Int j = 1; j <= c.n; ++j) {
@@ -161,7 +161,7 @@ TEST_F(Initrf, DewAndBubbleEstimatesAreExactForConstantVolatility) {
     EXPECT_EQ(c.order, (std::vector<Int>{1, 2, 3, 4}));
     EXPECT_EQ(c.top[0], c.xs(1, 1));
     // The flow scale is the feed that enters the stages.
-    EXPECT_NEAR(KDXR_KDXRC5.r(4), ft, 1e-9);
+    EXPECT_NEAR(KDXR_KDXRC5.r(kdx::kdxrc5::FTOT), ft, 1e-9);
   }
 }
 
@@ -172,11 +172,11 @@ TEST_F(Initrf, ProfileWithCondenserIsCentredOnTheCompositeTemperature) {
   Model m({ideal("A", tb[0]), ideal("B", tb[1]), ideal("C", tb[2])});
   install(m);
   InitrfColumn c(10, {1, 1, 1});
-  KDXR_KDXRC4.r(8) = -1e6;
-  KDXR_KDXRC4.r(9) = 1e6;
+  KDXR_KDXRC4.r(kdx::kdxrc4::Q1) = -1e6;
+  KDXR_KDXRC4.r(kdx::kdxrc4::QN) = 1e6;
   INITRF(c.a);
-  ASSERT_EQ(UU_KDXRC1.i(7), 0);
-  const Real tc = KDXR_KDXRC8.r(1), delta = c.t[1] - c.t[0];
+  ASSERT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), 0);
+  const Real tc = KDXR_KDXRC8.r(kdx::kdxrc8::TCOMP), delta = c.t[1] - c.t[0];
   EXPECT_GT(delta, 0.0);
   EXPECT_NEAR(c.t[0], tc - 5 * delta, 1e-9);
   EXPECT_GE(c.t[0], 200.0 - 1e-9);
@@ -205,9 +205,9 @@ TEST_P(InitrfBypass, StatusAndMessage) {
   c.realv[realv::CONTEST_T - 1] = k.contest_t;
   c.realv[realv::VCKCON - 1] = k.vckcon;
   UU_DYNEXT.set(6, k.dynamic);
-  KDXR_KDXRC4.r(8) = KDXR_KDXRC4.r(9) = 0.0;
+  KDXR_KDXRC4.r(kdx::kdxrc4::Q1) = KDXR_KDXRC4.r(kdx::kdxrc4::QN) = 0.0;
   INITRF(c.a);
-  EXPECT_EQ(UU_KDXRC1.i(7), k.status);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), k.status);
   if (k.status == 0) {
     EXPECT_NE(c.t[0], 123.0);
     return;
@@ -243,10 +243,10 @@ TEST_F(Initrf, FlowlessFeedStopsWithAStatus) {
   install(m);
   InitrfColumn c(5, {1, 1});
   std::fill(c.feedcols.begin(), c.feedcols.end(), 0.0);
-  KDXR_KDXRC4.r(8) = KDXR_KDXRC4.r(9) = 0.0;
+  KDXR_KDXRC4.r(kdx::kdxrc4::Q1) = KDXR_KDXRC4.r(kdx::kdxrc4::QN) = 0.0;
   INITRF(c.a);
-  EXPECT_EQ(UU_KDXRC1.i(7), -1);
-  EXPECT_EQ(KDXR_KDXRC5.r(4), 0.0);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), -1);
+  EXPECT_EQ(KDXR_KDXRC5.r(kdx::kdxrc5::FTOT), 0.0);
 }
 
 // A given top temperature replaces the first stage of the estimated profile.
@@ -254,7 +254,7 @@ TEST_F(Initrf, GivenTopTemperatureReplacesTheFirstStage) {
   Model m({ideal("A", 330.0), ideal("B", 380.0)});
   install(m);
   InitrfColumn c(5, {1, 1});
-  KDXR_KDXRC4.r(8) = KDXR_KDXRC4.r(9) = 0.0;
+  KDXR_KDXRC4.r(kdx::kdxrc4::Q1) = KDXR_KDXRC4.r(kdx::kdxrc4::QN) = 0.0;
   KDXR_KDXRC4.r(10) = 301.5;
   INITRF(c.a);
   EXPECT_EQ(c.t[0], 301.5);
@@ -269,9 +269,9 @@ TEST_F(Initrf, CrudeStartsFromTheFlashCascadeWhenDrawsMatter) {
   const std::vector<Real> tb = {330.0, 350.0, 380.0};
   Model m({ideal("A", tb[0]), ideal("B", tb[1]), ideal("C", tb[2])});
   install(m);
-  KDXR_KDXRC4.r(8) = KDXR_KDXRC4.r(9) = 0.0;
-  UU_KDXRC1.i(2) = 1;       // D and RR given
-  KDXR_KDXRC4.r(6) = 30.0;  // D
+  KDXR_KDXRC4.r(kdx::kdxrc4::Q1) = KDXR_KDXRC4.r(kdx::kdxrc4::QN) = 0.0;
+  UU_KDXRC1.i(kdx::uurc1::PAIR) = 1;       // D and RR given
+  KDXR_KDXRC4.r(kdx::kdxrc4::D) = 30.0;  // D
   auto run = [&](Int iinit, Real draw, std::vector<Real>& t) {
     InitrfColumn c(6, {40.0, 35.0, 25.0});
     std::vector<Int> ldraw(6, 0), vdraw(6, 0);
@@ -282,10 +282,10 @@ TEST_F(Initrf, CrudeStartsFromTheFlashCascadeWhenDrawsMatter) {
     c.a.vdraw = vdraw.data();
     c.a.lrate = lrate.data();
     c.a.vrate = vrate.data();
-    UU_KDXRC2.i(24) = iinit;
+    UU_KDXRC2.i(kdx::uurc2::IINIT) = iinit;
     INITRF(c.a);
     t = c.t;
-    return UU_KDXRC1.i(7);
+    return UU_KDXRC1.i(kdx::uurc1::STATUS);
   };
   std::vector<Real> standard, small, cascade, none;
   ASSERT_EQ(run(1, 0.5, standard), 0);
@@ -294,7 +294,7 @@ TEST_F(Initrf, CrudeStartsFromTheFlashCascadeWhenDrawsMatter) {
   ASSERT_EQ(run(2, 20.0, cascade), 0);
   EXPECT_NE(cascade, standard);
   for (size_t j = 1; j < cascade.size(); ++j) EXPECT_GE(cascade[j], cascade[j - 1]);
-  KDXR_KDXRC4.r(6) = 80.0;  // distillate and draw take the whole feed
+  KDXR_KDXRC4.r(kdx::kdxrc4::D) = 80.0;  // distillate and draw take the whole feed
   EXPECT_EQ(run(2, 20.0, none), -91);
 }
 
@@ -306,11 +306,11 @@ TEST_F(Initrf, CryogenicTopFollowsThePressureRule) {
   install(m);
   InitrfColumn c(8, {1.0, 1.0});
   std::fill(c.p.begin(), c.p.end(), 689470.0);
-  UU_KDXRC2.i(24) = 5;
-  KDXR_KDXRC4.r(8) = -1e5;
-  KDXR_KDXRC4.r(9) = 1e5;
+  UU_KDXRC2.i(kdx::uurc2::IINIT) = 5;
+  KDXR_KDXRC4.r(kdx::kdxrc4::Q1) = -1e5;
+  KDXR_KDXRC4.r(kdx::kdxrc4::QN) = 1e5;
   INITRF(c.a);
-  ASSERT_EQ(UU_KDXRC1.i(7), 0);
+  ASSERT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), 0);
   const Real expected = 90.0 + (689470.0 - 103420.0) * 7.6785e-5;
   EXPECT_LT(expected, 135.0);
   EXPECT_NEAR(c.t[0], expected, 1e-9);
@@ -325,16 +325,16 @@ class InitrfEnergy : public proftest::IdealMixture {};
 TEST_F(InitrfEnergy, WeightsAreHeatsOfVaporisation) {
   start({"benzene", "toluene"});
   KDXR_KDXRC8.set(2, true);
-  KDXR_KDXRC8.r(1) = kInitrfMissing;
+  KDXR_KDXRC8.r(kdx::kdxrc8::TCOMP) = kInitrfMissing;
   KDXR_KDXRC4.r(10) = kInitrfMissing;
-  KDXR_KDXRC4.r(8) = -1e5;  // with a condenser the composite temperature stays the flash's
-  KDXR_KDXRC4.r(9) = 1e5;
-  UU_KDXRC2.i(24) = 1;
-  UU_KDXRC2.i(6) = 2;
+  KDXR_KDXRC4.r(kdx::kdxrc4::Q1) = -1e5;  // with a condenser the composite temperature stays the flash's
+  KDXR_KDXRC4.r(kdx::kdxrc4::QN) = 1e5;
+  UU_KDXRC2.i(kdx::uurc2::IINIT) = 1;
+  UU_KDXRC2.i(kdx::uurc2::WBASIS) = 2;
   InitrfColumn c(6, {1.0, 1.0});
   INITRF(c.a);
-  ASSERT_EQ(UU_KDXRC1.i(7), 0);
-  const Real T = KDXR_KDXRC8.r(1), P = kAtm;
+  ASSERT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), 0);
+  const Real T = KDXR_KDXRC8.r(kdx::kdxrc8::TCOMP), P = kAtm;
   for (Int i = 1; i <= 2; ++i) {
     Int n = 1, level = 0, ctrl = 0, code = 1, st = 0;
     const Real pure = 1.0;
@@ -353,15 +353,15 @@ TEST_F(InitrfEnergy, MoleAndMassBasesWeighTheDeparturesByMolecularWeight) {
   for (Int basis : {0, 1}) {
     start({"benzene", "toluene"});
     KDXR_KDXRC8.set(2, true);
-    KDXR_KDXRC8.r(1) = kInitrfMissing;
+    KDXR_KDXRC8.r(kdx::kdxrc8::TCOMP) = kInitrfMissing;
     KDXR_KDXRC4.r(10) = kInitrfMissing;
-    KDXR_KDXRC4.r(8) = -1e5;
-    KDXR_KDXRC4.r(9) = 1e5;
-    UU_KDXRC2.i(24) = 1;
-    UU_KDXRC2.i(6) = basis;
+    KDXR_KDXRC4.r(kdx::kdxrc4::Q1) = -1e5;
+    KDXR_KDXRC4.r(kdx::kdxrc4::QN) = 1e5;
+    UU_KDXRC2.i(kdx::uurc2::IINIT) = 1;
+    UU_KDXRC2.i(kdx::uurc2::WBASIS) = basis;
     InitrfColumn c(6, {1.0, 1.0});
     INITRF(c.a);
-    ASSERT_EQ(UU_KDXRC1.i(7), 0);
+    ASSERT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), 0);
     EXPECT_NEAR(c.w[0], 78.11, 0.01) << "basis " << basis;
     EXPECT_NEAR(c.w[1], 92.14, 0.01) << "basis " << basis;
   }
@@ -398,8 +398,8 @@ class InitrfReactive : public Initrf {
     DMS_ALLOCR(&len, &h, &off);
     DMS_IPOFF1.i(dmsw::MW) = off - 1;
     for (int i = 0; i < 3; ++i) dms::plex(off + i).r = 58.12;
-    KDXR_KDXRC4.r(8) = -1e6;  // condenser and reboiler duties: the profile centres on the
-    KDXR_KDXRC4.r(9) = 1e6;   // composite (reactive) temperature
+    KDXR_KDXRC4.r(kdx::kdxrc4::Q1) = -1e6;  // condenser and reboiler duties: the profile centres on the
+    KDXR_KDXRC4.r(kdx::kdxrc4::QN) = 1e6;   // composite (reactive) temperature
   }
   Model m_{{ideal("A", 262.0), ideal("B", 273.0), ideal("C", 309.0)}};
 };
@@ -414,7 +414,7 @@ TEST_F(InitrfReactive, ReactiveStagesStartAtTheirEquilibrium) {
   ReactiveColumn c;
   UU_RDREA2.i(17) = 5;  // equilibrium rows on the column: the small start is replaced by the flash's
   INITRF(c.a);
-  ASSERT_EQ(UU_KDXRC1.i(7), 0) << kdx::test::message_text();
+  ASSERT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), 0) << kdx::test::message_text();
   const Real fr = 100.0 / 5.0;  // the feed shared by the five reactive stages
   const Real xi = c.ext[0];
   EXPECT_GT(xi, 0.0);
@@ -444,7 +444,7 @@ TEST_F(InitrfReactive, ReactiveStagesStartAtTheirEquilibrium) {
   EXPECT_NEAR(c.z[0], xi / fr, 1e-12);
   EXPECT_NEAR(c.z[1], 0.6 - xi / fr, 1e-12);
   EXPECT_NEAR(c.z[2], 0.4, 1e-12);
-  EXPECT_NEAR(KDXR_KDXRC5.r(4), 100.0, 1e-9);  // isomerisation keeps the moles
+  EXPECT_NEAR(KDXR_KDXRC5.r(kdx::kdxrc5::FTOT), 100.0, 1e-9);  // isomerisation keeps the moles
 }
 
 // Without a composite flash (a given temperature profile and compositions), the equilibrium
@@ -453,12 +453,12 @@ TEST_F(InitrfReactive, WithoutTheFlashExtentsStartSmall) {
   ReactiveColumn c;
   UU_RDREA2.i(17) = 5;
   KDXR_KDXRC8.set(5, true);  // TEST: temperatures given
-  UU_KDXRC1.i(22) = UU_KDXRC1.i(23) = 1;
+  UU_KDXRC1.i(kdx::uurc1::CONTOPT) = UU_KDXRC1.i(23) = 1;
   for (Int j = 1; j <= c.n; ++j) {
     c.t[size_t(j - 1)] = 280.0 + j;
     for (Int i = 1; i <= c.nc; ++i) c.xs(i, j) = c.ys(i, j) = 1.0 / 3.0;
   }
   INITRF(c.a);
-  ASSERT_EQ(UU_KDXRC1.i(7), 0);
+  ASSERT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), 0);
   for (Real e : c.ext) EXPECT_DOUBLE_EQ(e, 100.0 * 1e-5);
 }

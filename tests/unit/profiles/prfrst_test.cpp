@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/zini/zini.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
@@ -54,9 +55,9 @@ struct Restart : ::testing::Test {
 
   void SetUp() override {
     dms::reset(1 << 16);
-    DMS_NCOMP.i(1) = 3;
-    intv.assign(kLintv, DMS_GLOBAL.i(8));
-    realv.assign(kLrealv, DMS_RGLOB.r(1));
+    DMS_NCOMP.i(kdx::dmsw::NCOMP) = 3;
+    intv.assign(kLintv, DMS_GLOBAL.i(kdx::dmsw::IMISS));
+    realv.assign(kLrealv, DMS_RGLOB.r(kdx::dmsw::RMISS));
     intv[116 - 1] = kCompList;
     intv[kCompList - 1] = 1;
     intv[kCompList] = 3;
@@ -68,7 +69,7 @@ struct Restart : ::testing::Test {
     blkctl[5] = 1;
     scratch.assign(64, 0);
     KDXR_KDXRC8.set(2, true);
-    KDXR_RDNSLD.i(2) = 0;
+    KDXR_RDNSLD.i(kdx::words::NSOLID) = 0;
   }
   void run(Int nstg) {
     const Int room = 40;
@@ -78,13 +79,16 @@ struct Restart : ::testing::Test {
     y = x1 = x2 = x;
     const Int ncsize = 0, nmato = 0, ialg = 1, nmati = 0;
     const Int ident1 = kId1, ident2 = kId2;
-    PRFRST(nc, nstg, ncsize, IVec(intv.data(), kLintv), RVec(realv.data(), kLrealv), ident1, ident2, npa,
-           &KDXR_RDREA1(1), scratch.data(), t.data(), l.data(), v.data(), x.data(), y.data(), x1.data(), x2.data(),
-           &DMS_NCOMP.i(1), restart, nmato, nullptr, blkctl.data(), ialg, blkctl[5], kLintv, kLrealv, nmati, nullptr);
+    PRFRST(nc, nstg, ncsize, IVec(intv.data(), kLintv),
+           RVec(realv.data(), kLrealv), ident1, ident2, npa,
+           &KDXR_RDREA1(kdx::words::LREACT), scratch.data(), t.data(), l.data(),
+           v.data(), x.data(), y.data(), x1.data(), x2.data(),
+           &DMS_NCOMP.i(kdx::dmsw::NCOMP), restart, nmato, nullptr,
+           blkctl.data(), ialg, blkctl[5], kLintv, kLrealv, nmati, nullptr);
   }
   void expect_restored(Int nstg, Int n0) {
     EXPECT_NE(restart & 1, 0);
-    EXPECT_FALSE(KDXR_KDXRC8.on(2));
+    EXPECT_FALSE(KDXR_KDXRC8.on(kdx::kdxrc8::NEWCOL));
     EXPECT_EQ(blkctl[21], 0);  // the one-time request is used up
     EXPECT_DOUBLE_EQ(t[0], 354.0);
     EXPECT_DOUBLE_EQ(t[nstg - 1], 350.0 + 4.0 * n0);
@@ -145,7 +149,7 @@ TEST_F(Restart, PumparoundReturnedWholeKeepsTheProfilesButStartsFresh) {
   intv[2700 - 1] = 2;  // returned split into its phases
   run(10);
   EXPECT_NE(restart & 1, 0);
-  EXPECT_TRUE(KDXR_KDXRC8.on(2));
+  EXPECT_TRUE(KDXR_KDXRC8.on(kdx::kdxrc8::NEWCOL));
   EXPECT_DOUBLE_EQ(t[0], 354.0);
 }
 
@@ -160,11 +164,11 @@ TEST_P(RestartRefused, LeavesEverything) {
   store(10);
   blkctl[21] = GetParam().request;
   blkctl[5] = GetParam().state;
-  KDXR_RDNSLD.i(2) = GetParam().solids;
+  KDXR_RDNSLD.i(kdx::words::NSOLID) = GetParam().solids;
   restart = 7;
   run(10);
   EXPECT_EQ(restart, 7);
-  EXPECT_TRUE(KDXR_KDXRC8.on(2));
+  EXPECT_TRUE(KDXR_KDXRC8.on(kdx::kdxrc8::NEWCOL));
   EXPECT_DOUBLE_EQ(t[0], -1.0);
 }
 
@@ -177,7 +181,7 @@ TEST_F(Restart, NothingStoredStartsFresh) {
   zini::clear();
   run(10);
   EXPECT_EQ(restart, 0);
-  EXPECT_TRUE(KDXR_KDXRC8.on(2));
+  EXPECT_TRUE(KDXR_KDXRC8.on(kdx::kdxrc8::NEWCOL));
   EXPECT_DOUBLE_EQ(t[0], -1.0);
 }
 
@@ -186,7 +190,7 @@ TEST_F(Restart, NothingStoredStartsFresh) {
 
 // A product stream whose data-store area ends in its two identifier words.
 Int product(Int id1, Int id2) {
-  Int len = DMS_NCOMP.i(1) + 9 + 2, handle = 0, off = 0;
+  Int len = DMS_NCOMP.i(kdx::dmsw::NCOMP) + 9 + 2, handle = 0, off = 0;
   DMS_ALLOCR(&len, &handle, &off);
   dms::plex(off + len - 2).i = id1;
   dms::plex(off + len - 1).i = id2;
@@ -301,7 +305,7 @@ TEST_F(Varies, MassRefluxRatioWeighsByMolecularWeights) {
   Int len = 3, handle = 0, off = 0;
   DMS_ALLOCR(&len, &handle, &off);
   for (Int i = 0; i < 3; ++i) dms::plex(off + i).r = 78.0 + 8.0 * i - (i == 2 ? 2.0 : 0.0);
-  DMS_IPOFF1.i(306) = off - 1;
+  DMS_IPOFF1.i(kdx::dmsw::MW) = off - 1;
   products({{1, 0}}, {10});
   varies({28}, {1});
   // A liquid and vapour of the same composition: the mass ratio equals the molar one.

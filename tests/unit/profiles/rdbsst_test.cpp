@@ -44,11 +44,11 @@ struct RdbsstColumn {
     KDXR_RDREA3.clear();
     UU_KDXRC1.clear();
     UU_RDREA2.clear();
-    miss = DMS_RGLOB.r(1);
+    miss = DMS_RGLOB.r(kdx::dmsw::RMISS);
     lrate.assign(kStages, miss);
     vrate.assign(kStages, miss);
     KDXR_KDXRC4.r(10) = miss;  // no top temperature
-    KDXR_KDXRC4.r(1) = 0.0;    // all-liquid distillate
+    KDXR_KDXRC4.r(kdx::kdxrc4::RDV) = 0.0;    // all-liquid distillate
   }
   void spec(Int type, Real value, Int active = 1) {
     spectype.push_back(type);
@@ -93,7 +93,7 @@ class RdbsstPair : public ::testing::TestWithParam<PairCase> {};
 TEST_P(RdbsstPair, FixesTheTwoSpecifiedQuantities) {
   const PairCase& c = GetParam();
   RdbsstColumn col;
-  UU_KDXRC1.i(2) = c.code;
+  UU_KDXRC1.i(kdx::uurc1::PAIR) = c.code;
   col.run();
   Int fixed = 0;
   for (int w = 1; w <= 6; ++w) {
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Rdbsst, InteriorDutiesFixedAndGivenSideDrawsMarked) {
   RdbsstColumn col;
-  UU_KDXRC1.i(2) = 1;
+  UU_KDXRC1.i(kdx::uurc1::PAIR) = 1;
   col.lrate[2] = 5.0;   // stage 3 liquid draw
   col.lrate[3] = 0.0;   // stage 4: zero is no draw
   col.vrate[4] = 2.0;   // stage 5 vapour draw
@@ -136,12 +136,12 @@ TEST(Rdbsst, InteriorDutiesFixedAndGivenSideDrawsMarked) {
 
 TEST(Rdbsst, DistillatePhaseFollowsTheVapourFractionInItsBasis) {
   struct Case { Int basis; Real rdv; Int phase; };
-  const Real floor = DMS_RGLOB.r(2);
+  const Real floor = DMS_RGLOB.r(kdx::dmsw::FLOOR);
   for (const Case& c : {Case{1, 1.0, 1}, Case{1, floor, 0}, Case{1, 0.5, 2}, Case{2, 1.0, 1}, Case{0, 0.0, 0},
                         Case{0, 0.3, 2}, Case{5, 0.0, 2}}) {
     RdbsstColumn col;
     KDXR_RDIBAS.i(9) = c.basis;
-    KDXR_KDXRC4.r(1) = c.basis == 0 ? c.rdv : 0.0;
+    KDXR_KDXRC4.r(kdx::kdxrc4::RDV) = c.basis == 0 ? c.rdv : 0.0;
     KDXR_RDRBAS.r(9) = c.basis == 1 ? c.rdv : 0.0;
     KDXR_RDRBAS.r(10) = c.basis == 2 ? c.rdv : 0.0;
     col.run();
@@ -151,7 +151,7 @@ TEST(Rdbsst, DistillatePhaseFollowsTheVapourFractionInItsBasis) {
   // A given top temperature leaves the distillate fraction free.
   RdbsstColumn col;
   KDXR_KDXRC4.r(10) = 310.0;
-  KDXR_KDXRC4.r(1) = 1.0;
+  KDXR_KDXRC4.r(kdx::kdxrc4::RDV) = 1.0;
   col.run();
   EXPECT_EQ(KDXR_RDREA6.i(3), 2);
   EXPECT_EQ(KDXR_RDREA9.i(18), 1);
@@ -163,7 +163,7 @@ TEST(Rdbsst, DistillatePhaseFollowsTheVapourFractionInItsBasis) {
 TEST(Rdbsst, VaryMarkedAfterDesignSpecificationWins) {
   RdbsstColumn col;
   RdbsstColumn::equations(true, true);
-  UU_KDXRC1.i(2) = 7;
+  UU_KDXRC1.i(kdx::uurc1::PAIR) = 7;
   col.spec(30, 42.0);    // distillate rate, mole
   col.spec(38, 120.0);   // reflux rate, mass
   col.spec(15, -3.5e6);  // condenser duty
@@ -173,20 +173,20 @@ TEST(Rdbsst, VaryMarkedAfterDesignSpecificationWins) {
   col.run();
   EXPECT_EQ(KDXR_RDREA9.i(1), -2);
   EXPECT_EQ(KDXR_RDIBAS.i(1), 0);
-  EXPECT_EQ(KDXR_KDXRC4.r(6), 42.0);
+  EXPECT_EQ(KDXR_KDXRC4.r(kdx::kdxrc4::D), 42.0);
   EXPECT_EQ(KDXR_RDREA9.i(4), 1);
   EXPECT_EQ(KDXR_RDIBAS.i(3), 1);
   EXPECT_EQ(KDXR_RDRBAS.r(5), 120.0);
   EXPECT_EQ(col.duty[0], 1);
   EXPECT_EQ(col.q[0], -3.5e6);
-  EXPECT_EQ(KDXR_KDXRC4.r(8), -3.5e6);
+  EXPECT_EQ(KDXR_KDXRC4.r(kdx::kdxrc4::Q1), -3.5e6);
   EXPECT_EQ(col.owneq, (std::vector<Int>{0, 0, 0, 1, 0}));
 }
 
 TEST(Rdbsst, WithoutSpecificationEquationsOnlyThePairCounts) {
   RdbsstColumn col;
   RdbsstColumn::equations(false, false);
-  UU_KDXRC1.i(2) = 13;
+  UU_KDXRC1.i(kdx::uurc1::PAIR) = 13;
   constexpr bool sized = std::remove_reference_t<decltype(UU_RDREA2)>::size >= 11;
   if constexpr (sized) UU_RDREA2.i(11) = 777;
   col.spec(9, 42.0);
@@ -196,7 +196,7 @@ TEST(Rdbsst, WithoutSpecificationEquationsOnlyThePairCounts) {
   EXPECT_EQ(KDXR_RDREA9.i(3), 1);
   EXPECT_EQ(KDXR_RDREA9.i(4), 1);
   EXPECT_EQ(KDXR_RDREA9.i(1), 0);
-  EXPECT_EQ(KDXR_KDXRC4.r(6), 0.0);
+  EXPECT_EQ(KDXR_KDXRC4.r(kdx::kdxrc4::D), 0.0);
   EXPECT_EQ(col.owneq, (std::vector<Int>{0}));
   EXPECT_EQ(col.feedvary, std::vector<Int>(kStages, 0));
   EXPECT_FALSE(KDXR_RDREA8.on(4));
@@ -208,7 +208,7 @@ TEST(Rdbsst, WithoutSpecificationEquationsOnlyThePairCounts) {
 TEST(Rdbsst, VaryTableFreesItsQuantity) {
   RdbsstColumn col;
   RdbsstColumn::equations(true, true);
-  UU_KDXRC1.i(2) = 22;
+  UU_KDXRC1.i(kdx::uurc1::PAIR) = 22;
   col.vary(1, 3);        // liquid draw stage 3
   col.vary(44, 5);       // vapour draw stage 5
   col.vary(3, 2);        // heater duty stage 2
@@ -263,7 +263,7 @@ TEST(Rdbsst, EfficiencyVaryMarksItsStageRange) {
 TEST(Rdbsst, RepeatedCallsGiveTheSameState) {
   RdbsstColumn col;
   RdbsstColumn::equations(true, true);
-  UU_KDXRC1.i(2) = 1;
+  UU_KDXRC1.i(kdx::uurc1::PAIR) = 1;
   col.spec(31, 30.0);
   col.vary(17, 1);
   col.vary(53, 0, 2, 4);

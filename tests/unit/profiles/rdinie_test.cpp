@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/flash/entries.h"
 #include "engine/props/pputl.h"
 #include "engine/props/thermo.h"
@@ -45,8 +46,8 @@ struct RdinieColumn {
     nofeed[size_t(fs - 1)] = 0;
   }
   void run() {
-    Word* a1 = DMS_PLEX + (DMS_STWKWK.i(1) - 1);
-    Word* a2 = DMS_PLEX + (DMS_STWKWK.i(2) - 1);
+    Word* a1 = DMS_PLEX + (DMS_STWKWK.i(kdx::stwk::RAREA) - 1);
+    Word* a2 = DMS_PLEX + (DMS_STWKWK.i(kdx::stwk::IAREA) - 1);
     RDINIE(n, nc, ldf, 1, stageopt.data(), ff.data(), fz.data(), fstage.data(), fst.data(), fvst.data(), fvf.data(),
            fcomp.data(), nofeed.data(), ids.data(), k.data(), lt.data(), vt.data(), lcode.data(), lrate.data(),
            uw.data(), lcode.data(), lrate.data(), lcode.data(), lrate.data(), vcode.data(), vrate.data(), ww.data(),
@@ -68,7 +69,7 @@ class Rdinie : public proftest::IdealMixture {
     DMS_ALLOCR(&len, &h, &off);
     KDXR_RDSDUM.i(1) = off;
     KDXR_KDXTYP.i(1) = 2;   // light and heavy components: flashes half way
-    KDXR_KDXRC5.r(6) = KDXR_KDXRC5.r(7) = 1e-8;  // flow floors of the balance
+    KDXR_KDXRC5.r(kdx::kdxrc5::LFLOOR) = KDXR_KDXRC5.r(kdx::kdxrc5::VFLOOR) = 1e-8;  // flow floors of the balance
   }
 };
 
@@ -120,13 +121,13 @@ TEST_F(Rdinie, RefluxFollowsTheUnderwoodRoot) {
 // enters with the feed leaves with the top vapour and the bottom liquid, to round-off. Each
 // stage's fractions sum to one and its temperature lies between the top's and the bottom's.
 TEST_F(Rdinie, ProfilesCloseEveryComponentBalance) {
-  KDXR_KDXRC4.r(1) = 1.0;  // vapour distillate
+  KDXR_KDXRC4.r(kdx::kdxrc4::RDV) = 1.0;  // vapour distillate
   KDXR_RDRMOL.r(1) = 1.0;
   const std::vector<Real> z = {0.4, 0.3, 0.2, 0.1};
   RdinieColumn c(10, z, 4, 50.0, 0.3);
   c.run();
-  EXPECT_EQ(UU_KDXRC1.i(7), 0);
-  EXPECT_NEAR(KDXR_KDXRC5.r(4), 50.0, 1e-12);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), 0);
+  EXPECT_NEAR(KDXR_KDXRC5.r(kdx::kdxrc5::FTOT), 50.0, 1e-12);
   for (Int i = 1; i <= c.nc; ++i) {
     const Real in = 50.0 * z[size_t(i - 1)];
     EXPECT_NEAR(c.V(i, 1) + c.L(i, c.n), in, 1e-10 * 50.0) << "component " << i;
@@ -147,7 +148,7 @@ TEST_F(Rdinie, ProfilesCloseEveryComponentBalance) {
 // A mass-basis total draw (code 11: basis 1 plus the total-draw mark) is converted with the
 // molecular weight of the stage liquid, not with its standard volume.
 TEST_F(Rdinie, MassTotalDrawIsConvertedByMolecularWeight) {
-  KDXR_KDXRC4.r(1) = 1.0;
+  KDXR_KDXRC4.r(kdx::kdxrc4::RDV) = 1.0;
   KDXR_RDRMOL.r(1) = 1.0;
   const std::vector<Real> z = {0.4, 0.3, 0.2, 0.1};
   RdinieColumn c(10, z, 6, 50.0, 0.3);
@@ -169,5 +170,5 @@ TEST_F(Rdinie, GivenTemperaturesAndCompositionsLeaveEverythingAlone) {
   EXPECT_EQ(c.t, t0);
   EXPECT_EQ(c.x, x0);
   EXPECT_EQ(c.k, k0);
-  EXPECT_EQ(KDXR_KDXRC5.r(4), 0.0);
+  EXPECT_EQ(KDXR_KDXRC5.r(kdx::kdxrc5::FTOT), 0.0);
 }

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 
 using namespace kdx;
 
@@ -20,10 +22,10 @@ struct Rdl12r : ::testing::Test {
   Int nc[1] = {2}, comps[2] = {1, 2}, npa = 2, zero = 0;
   void SetUp() override {
     dms::reset(1 << 12);
-    DMS_NCOMP.i(1) = 2;
+    DMS_NCOMP.i(kdx::dmsw::NCOMP) = 2;
     Int len = 2, h = 0, off = 0;
     DMS_ALLOCR(&len, &h, &off);
-    DMS_IPOFF1.i(306) = off - 1;
+    DMS_IPOFF1.i(kdx::dmsw::MW) = off - 1;
     dms::plex(off).r = 18.015;
     dms::plex(off + 1).r = 46.069;
     KDXR_RDINDX.clear();
@@ -35,7 +37,8 @@ struct Rdl12r : ::testing::Test {
     // Pumparound 1 draws the first liquid of stage 2, pumparound 2 the vapour of stage 1.
     KDXR_RDINDX.i(35) = 1100, iv[1100 - 1] = 2, iv[1101 - 1] = 1;
     KDXR_RDINDX.i(47) = 1110, iv[1110 - 1] = 2, iv[1111 - 1] = 1;
-    KDXR_RDINDX.i(13) = 200, KDXR_RDINDX.i(14) = 220, KDXR_RDINDX.i(15) = 240, KDXR_RDINDX.i(16) = 260;
+    KDXR_RDINDX.i(kdx::rdindx::X) = 200, KDXR_RDINDX.i(kdx::rdindx::X1) = 220,
+    KDXR_RDINDX.i(kdx::rdindx::X2) = 240, KDXR_RDINDX.i(kdx::rdindx::Y) = 260;
     rv[220 + 2 - 1] = 0.25, rv[220 + 3 - 1] = 0.75;  // X1 of stage 2
     rv[260 - 1] = 1.0;                              // Y of stage 1: all water
     node(4, 3.0, 1.0, 0.5);
@@ -72,8 +75,8 @@ TEST_F(Rdl12r, LiquidsSharesAndMassFlow) {
 
 TEST_F(Rdl12r, RatioLeftMissingWithoutTheOption) {
   RDL12R(npa, zero, zero, IVec(iv.data(), 1200), RVec(rv.data(), 400), zero, nc, comps);
-  EXPECT_EQ(R(1039, 1), DMS_RGLOB.r(1));
-  EXPECT_EQ(R(1039, 2), DMS_RGLOB.r(1));
+  EXPECT_EQ(R(1039, 1), DMS_RGLOB.r(kdx::dmsw::RMISS));
+  EXPECT_EQ(R(1039, 2), DMS_RGLOB.r(kdx::dmsw::RMISS));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
+#include "engine/uu/words.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
 #include "tests/support/weights.h"
@@ -58,21 +59,21 @@ struct Pass {
     PXDN_RDR3X4.clear();
     UU_KDXEFF.clear();
     UU_KDXC17.clear();
-    miss = DMS_RGLOB.r(1);
+    miss = DMS_RGLOB.r(kdx::dmsw::RMISS);
     for (int w : {13, 14}) KDXR_RDRMOL.r(w) = miss;
     for (int w : {15, 16, 17, 18}) KDXR_RDRBAS.r(w) = miss;
     for (int w = 6; w <= 14; ++w) KDXR_RDR3X6.i(w) = 1;
-    TPSR_RD3X1.i(2) = kRdnbasStages;
-    TPSR_RD3X1.i(4) = 1;
-    TPSR_RD3X1.i(5) = kRdnbasStages + 1;
-    TPSR_RD3X1.i(6) = kRdnbasStages + 1;
+    TPSR_RD3X1.i(kdx::rd3x1::NSTG) = kRdnbasStages;
+    TPSR_RD3X1.i(kdx::rd3x1::NDEC) = 1;
+    TPSR_RD3X1.i(kdx::rd3x1::NSTGD) = kRdnbasStages + 1;
+    TPSR_RD3X1.i(kdx::rd3x1::NENTRY) = kRdnbasStages + 1;
     TPSR_RDR3X1.i(4) = 8;
     test::set_weights({78.1, 92.1, 106.2}, {0.089, 0.106, 0.123});
   }
   void pumparounds(Int npa, Int input) {
-    TPSR_RDR3X1.i(2) = npa;
+    TPSR_RDR3X1.i(kdx::rdr3x1::NPA) = npa;
     TPSR_RDR3X1.i(8) = input;
-    TPSR_RD3X1.i(6) = kRdnbasStages + 1 + npa;
+    TPSR_RD3X1.i(kdx::rd3x1::NENTRY) = kRdnbasStages + 1 + npa;
   }
   void run(Int mode = 1) {
     a.nstg = kRdnbasStages;
@@ -219,10 +220,10 @@ TEST(Rdnbas, EfficiencyStagesAndBottomArrangement) {
   EXPECT_EQ(p.codes, (std::vector<Int>{1, 1, 1, 1, 1, 0}));
   EXPECT_EQ(p.vflags, std::vector<Int>(kRdnbasStages, 0));
   EXPECT_EQ(p.secnum, std::vector<Int>(kRdnbasStages, 0));
-  UU_KDXC17.i(11) = 2;
+  UU_KDXC17.i(kdx::kdxc17::BOTTOM) = 2;
   p.run();
   EXPECT_EQ(p.vflags, (std::vector<Int>{0, 0, 0, 0, 1, 0}));
-  UU_KDXC17.i(11) = 3;
+  UU_KDXC17.i(kdx::kdxc17::BOTTOM) = 3;
   p.run();
   EXPECT_EQ(p.vflags, (std::vector<Int>{0, 0, 0, 1, 0, 0}));
 }
@@ -246,7 +247,7 @@ TEST(Rdnbas, VapourFromFeedsAndPumparoundReturnsIsFlagged) {
 TEST(Rdnbas, WithoutEfficienciesOrSectionsNoStageHasAModel) {
   Pass p;
   p.fvf = {0.3, 0.3};
-  UU_KDXC17.i(11) = 2;
+  UU_KDXC17.i(kdx::kdxc17::BOTTOM) = 2;
   p.run();
   EXPECT_EQ(p.codes, std::vector<Int>(kRdnbasStages, 0));
   EXPECT_EQ(p.vflags, std::vector<Int>(kRdnbasStages, 0));
@@ -276,8 +277,8 @@ TEST(Rdnbas, PumparoundAndDecanterStatesFollowTheOption) {
   for (Int option : {0, 1}) {
     Pass p;
     p.pumparounds(2, 1);  // one input pumparound and the bottom one
-    PXDN_RDR3X4.i(4) = 1;
-    PXDN_RDR3X4.i(5) = 1;  // names pumparound 3 behind the bottom one: no such row, nothing marked
+    PXDN_RDR3X4.i(kdx::rdr3x4::BOTTOM_LOOP) = 1;
+    PXDN_RDR3X4.i(kdx::rdr3x4::TOP_LOOP) = 1;  // names pumparound 3 behind the bottom one: no such row, nothing marked
     KDXR_RDREA9.i(30) = option;
     KDXR_RDREA9.i(15) = 2;
     for (Int w = 3; w <= 6; ++w) p.pacodes[w - 1] = p.pacodes[8 + w - 1] = 1;
@@ -297,7 +298,7 @@ TEST(Rdnbas, PumparoundAndDecanterStatesFollowTheOption) {
 TEST(Rdnbas, SubcooledRefluxPumparoundGetsItsTemperatureWordsFromTheFlagFile) {
   Pass p;
   p.pumparounds(2, 1);
-  PXDN_RDR3X4.i(5) = 1;  // no bottom pumparound: the subcooled one is number 2
+  PXDN_RDR3X4.i(kdx::rdr3x4::TOP_LOOP) = 1;  // no bottom pumparound: the subcooled one is number 2
   KDXR_RDREA9.i(15) = 2;
   for (Int w = 3; w <= 6; ++w) p.pacodes[8 + w - 1] = 1;
   p.pacodes[8 + 6 - 1] = 0;
@@ -339,7 +340,7 @@ TEST(Rdnbas, ModeTwoLeavesWhatModeOneSet) {
 // On the three-phase path an end specification holds only where its stream really runs.
 TEST(Rdnbas, ThreePhaseEndSpecificationsNeedTheirStreams) {
   Pass p;
-  KDXR_RDREA1.i(9) = 1;
+  KDXR_RDREA1.i(kdx::words::LNEW3P) = 1;
   KDXR_RDR3X6.i(1) = 1;  // top node
   KDXR_RDR3X6.i(2) = 3;  // receiver of the top liquid: not stage 2 as the lists say
   KDXR_RDR3X6.i(3) = kRdnbasStages;
@@ -368,7 +369,7 @@ namespace {
 // copies the column's efficiencies back into the list.
 TEST(Rdnbas, EfficiencyGroupIsArrangedForTheEfficiencyEquations) {
   Pass p;
-  DMS_NCOMP.i(1) = 2;
+  DMS_NCOMP.i(kdx::dmsw::NCOMP) = 2;
   KDXR_RDREA9.i(14) = 2;
   Word n, comp[2];
   n.i = 2, comp[0].i = 1, comp[1].i = 2;

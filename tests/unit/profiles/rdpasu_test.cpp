@@ -37,10 +37,10 @@ struct Net {
         realv(200, M), p(size_t(n + npa)), t(size_t(n + npa)), tw(size_t(n + npa)), x(size_t(nc * (n + npa))),
         y(size_t(nc * (n + npa))), solids(size_t(n + npa)), l(size_t(n + npa)), v(size_t(n + npa)),
         sblock(size_t(n + npa)), q(size_t(n + npa), 0.0), heatq{-7.5e5}, values(size_t(5 * npa), -5.0) {
-    TPSR_RD3X1.i(1) = nc;
-    TPSR_RD3X1.i(2) = n;
-    TPSR_RD3X1.i(5) = n;
-    TPSR_RDR3X1.i(2) = npa;
+    TPSR_RD3X1.i(kdx::rd3x1::NC) = nc;
+    TPSR_RD3X1.i(kdx::rd3x1::NSTG) = n;
+    TPSR_RD3X1.i(kdx::rd3x1::NSTGD) = n;
+    TPSR_RDR3X1.i(kdx::rdr3x1::NPA) = npa;
     TPSR_RDR3X1.i(3) = 5;
     TPSR_RDR3X1.i(4) = 7;
     TPSR_RDR3X1.i(8) = npa;
@@ -165,7 +165,7 @@ TEST_F(Rdpasu, FarNodeTemperatureIsReset) {
   near.stage = 2;
   Net net({far, near});
   TPSR_RDR3X1.i(8) = 1;  // the second is the appended subcooled-reflux pumparound
-  PXDN_RDR3X4.i(5) = 1;
+  PXDN_RDR3X4.i(kdx::rdr3x4::TOP_LOOP) = 1;
   UU_KDXC12.set(1, true);
   net.realv[86] = 320.0;  // TRFLX (REALV 87)
   net.t[5] = 360.0 + 80.0;
@@ -189,7 +189,7 @@ TEST_F(Rdpasu, BottomPumparoundCarriesTheLastStageDuty) {
   bottom.f0 = 30.0;
   Net net({user, bottom});
   TPSR_RDR3X1.i(8) = 1;
-  PXDN_RDR3X4.i(4) = 1;
+  PXDN_RDR3X4.i(kdx::rdr3x4::BOTTOM_LOOP) = 1;
   KDXR_RDRMOL.r(9) = 2.5e6;
   net.run(true, true);
   EXPECT_TRUE(KDXR_RDLTRB.on(3));
@@ -199,7 +199,7 @@ TEST_F(Rdpasu, BottomPumparoundCarriesTheLastStageDuty) {
   EXPECT_EQ(net.q[4], 0.0);
 
   KDXR_RDLTRB.set(3, true);
-  PXDN_RDR3X4.i(4) = 0;
+  PXDN_RDR3X4.i(kdx::rdr3x4::BOTTOM_LOOP) = 0;
   Net plain({user});
   plain.run(false, true);
   EXPECT_FALSE(KDXR_RDLTRB.on(3));

@@ -44,7 +44,7 @@ TEST(ProfileRemap, ScatterThenGatherRoundTripsAnyListOrder) {
 
 TEST(ProfileRemap, GatheredRowsAreRenormalisedUnlessMissing) {
   dms::reset(1 << 12);
-  DMS_RGLOB.r(1) = 1e35;
+  DMS_RGLOB.r(kdx::dmsw::RMISS) = 1e35;
   const Int nodes = 2, n = 2, m = 3;
   const std::vector<Int> list = {1, 3};
   std::vector<Real> x = {0.2, 0.5, 0.3, 1e35, 1e35, 1e35};

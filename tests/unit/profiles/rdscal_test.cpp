@@ -38,7 +38,7 @@ TEST(Rdscal, LoadWithoutEquationOrientedModeClearsTheOptions) {
   v.intv[1111 - 1] = 1;
   v.intv[1306 - 1] = 5;
   v.run(1);
-  EXPECT_TRUE(UU_STEXTR.on(1) && UU_STEXTR.on(2) && UU_STEXTR.on(11));
+  EXPECT_TRUE(UU_STEXTR.on(1) && UU_STEXTR.on(kdx::stextr::EO) && UU_STEXTR.on(11));
   EXPECT_TRUE(KDXR_RDREA8.on(9));
   EXPECT_EQ(KDXR_RDREA9.i(30), 5);
 }
@@ -46,11 +46,11 @@ TEST(Rdscal, LoadWithoutEquationOrientedModeClearsTheOptions) {
 TEST(Rdscal, StoreCompletesScalesAndWritesCurrentValues) {
   Vectors v;
   v.run(1);  // missing scales loaded
-  KDXR_KDXRC5.r(4) = 100.0;
-  KDXR_KDXRC5.r(7) = 1e-4;
+  KDXR_KDXRC5.r(kdx::kdxrc5::FTOT) = 100.0;
+  KDXR_KDXRC5.r(kdx::kdxrc5::VFLOOR) = 1e-4;
   UU_STEXTR.set(10, true);
-  KDXR_KDXRC4.r(1) = 1.2;  // above one: written back as one
-  KDXR_KDXRC4.r(7) = 5.0;
+  KDXR_KDXRC4.r(kdx::kdxrc4::RDV) = 1.2;  // above one: written back as one
+  KDXR_KDXRC4.r(kdx::kdxrc4::B) = 5.0;
   KDXR_KDXRC8.set(4, true);  // zero-bottoms column
   KDXR_RDRMOL.r(13) = 0.4;
   KDXR_RDRMOL.r(14) = 0.6;
@@ -69,7 +69,7 @@ TEST(Rdscal, StoreCompletesScalesAndWritesCurrentValues) {
   EXPECT_DOUBLE_EQ(DU_RDREA4.r(10), 1e-4);
   EXPECT_DOUBLE_EQ(v.realv[164 - 1], 1e-4);
   EXPECT_EQ(v.realv[51 - 1], 1.0);
-  EXPECT_LE(v.realv[57 - 1], 0.9 * DMS_RGLOB.r(2));
+  EXPECT_LE(v.realv[57 - 1], 0.9 * DMS_RGLOB.r(kdx::dmsw::FLOOR));
   EXPECT_EQ(v.realv[64 - 1], 0.1);  // manipulated: left alone
   EXPECT_EQ(v.realv[65 - 1], 0.6);
   EXPECT_EQ(v.realv[56 - 1], 1e35);  // not given: stays missing

@@ -9,6 +9,7 @@
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
+#include "engine/uu/words.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
 
@@ -33,17 +34,17 @@ struct Network {
   Network(Int n, Int dec, Int pa) : nstg(n), ndec(dec), npa(pa) {
     dms::reset(1 << 12);
     const Int nodes = n + dec + pa;
-    TPSR_RD3X1.i(1) = 3;
-    TPSR_RD3X1.i(2) = n;
-    TPSR_RD3X1.i(4) = dec;
-    TPSR_RD3X1.i(5) = n + dec;
-    TPSR_RD3X1.i(6) = nodes;
-    TPSR_RDR3X1.i(2) = pa;
+    TPSR_RD3X1.i(kdx::rd3x1::NC) = 3;
+    TPSR_RD3X1.i(kdx::rd3x1::NSTG) = n;
+    TPSR_RD3X1.i(kdx::rd3x1::NDEC) = dec;
+    TPSR_RD3X1.i(kdx::rd3x1::NSTGD) = n + dec;
+    TPSR_RD3X1.i(kdx::rd3x1::NENTRY) = nodes;
+    TPSR_RDR3X1.i(kdx::rdr3x1::NPA) = pa;
     TPSR_RDR3X1.i(4) = 7;
     for (int w = 1; w <= 10; ++w) PXDN_RDR3X4.i(w) = 0;
-    UU_KDXC12.i(1) = 0;
-    UU_KDXC17.i(11) = 0;
-    UU_KDXRC1.i(15) = n - 1;
+    UU_KDXC12.i(kdx::uufw::FWON) = 0;
+    UU_KDXC17.i(kdx::kdxc17::BOTTOM) = 0;
+    UU_KDXRC1.i(kdx::uurc1::NSTGM1) = n - 1;
     UU_KDXRC1.i(24) = 0;
     KDXR_RDLTRB.i(1) = 0;
     const int lists[] = {35, 36, 37, 41, 47, 66, 104};
@@ -202,7 +203,7 @@ TEST(StreamLists, DecantersAndAPumparoundNode) {
 
 TEST(StreamLists, ReversedBottomSendsLiquidUpAndVapourTwoUp) {
   Network c(6, 0, 0);
-  UU_KDXC17.i(11) = 3;
+  UU_KDXC17.i(kdx::kdxc17::BOTTOM) = 3;
   c.run();
   EXPECT_EQ(c.out(0, 6), (L{{0, RdstrdM}, {5, RdstrdM}}));
   EXPECT_EQ(c.out(2, 6), (L{{0, RdstrdM}, {4, RdstrdM}}));

@@ -21,7 +21,7 @@ struct Solids {
   std::vector<Real> block;
   Solids() {
     dms::reset(1 << 12);
-    DMS_NCOMP.i(1) = kConv;
+    DMS_NCOMP.i(kdx::dmsw::NCOMP) = kConv;
     DMS_NCOMP.i(2) = kSecond;
     block.resize(kNodes * kFull);
     for (Int r = 0; r < kNodes; ++r)

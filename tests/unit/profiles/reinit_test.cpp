@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/uu/uu.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
@@ -26,11 +27,11 @@ struct ReinitColumn {
     dms::reset(1 << 12);
     dms::clear_messages();
     for (int k = 1; k <= 40; ++k) KDXR_KDXRC4.r(k) = 0.0;
-    KDXR_KDXRC5.r(4) = 100.0;
-    UU_KDXRC1.i(15) = n - 1;
-    UU_KDXRC1.i(5) = 4;
-    UU_KDXRC1.i(7) = 0;
-    UU_KDXC12.i(1) = 0;
+    KDXR_KDXRC5.r(kdx::kdxrc5::FTOT) = 100.0;
+    UU_KDXRC1.i(kdx::uurc1::NSTGM1) = n - 1;
+    UU_KDXRC1.i(kdx::uurc1::LEVEL) = 4;
+    UU_KDXRC1.i(kdx::uurc1::STATUS) = 0;
+    UU_KDXC12.i(kdx::uufw::FWON) = 0;
     KDXR_RDREIN.i(1) = 0;
     KDXR_RDREIN.i(2) = 0;
     u[1] = 10.0;  // liquid side products
@@ -40,8 +41,8 @@ struct ReinitColumn {
     fs[2] = 95.0;
   }
   void run(Int pair, Int type, Int mode) {
-    UU_KDXRC1.i(2) = pair;
-    UU_KDXRC1.i(3) = type;
+    UU_KDXRC1.i(kdx::uurc1::PAIR) = pair;
+    UU_KDXRC1.i(kdx::uurc1::CLASS) = type;
     const Int unused = 0;
     REINIT(n, unused, u.data(), w.data(), l.data(), v.data(), fs.data(), a8.data(), a9.data(), topvap, ratio, mode);
   }
@@ -56,8 +57,8 @@ TEST(Reinit, WorkedExampleBalancesAndSetsEndFlows) {
   spec(D) = 40.0;
   spec(RR) = 2.0;
   c.run(1, 1, 6);
-  EXPECT_EQ(UU_KDXRC1.i(7), 0);
-  EXPECT_DOUBLE_EQ(KDXR_KDXRC5.r(3), 70.0);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), 0);
+  EXPECT_DOUBLE_EQ(KDXR_KDXRC5.r(kdx::kdxrc5::FH), 70.0);
   EXPECT_DOUBLE_EQ(UU_KDXC11.r(8), 30.0);
   EXPECT_DOUBLE_EQ(spec(L1), 80.0);
   EXPECT_DOUBLE_EQ(spec(B), 30.0);
@@ -102,8 +103,8 @@ TEST_P(ReinitPairs, SplitClosesTheBalanceAndConvertsTheEnds) {
   spec(BR) = p.br;
   spec(VN) = p.vn;
   c.run(p.pair, 1, 6);
-  EXPECT_EQ(UU_KDXRC1.i(7), 0);
-  EXPECT_NEAR(spec(D) + spec(B) + UU_KDXC11.r(8), KDXR_KDXRC5.r(4), 1e-12);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), 0);
+  EXPECT_NEAR(spec(D) + spec(B) + UU_KDXC11.r(8), KDXR_KDXRC5.r(kdx::kdxrc5::FTOT), 1e-12);
   EXPECT_NEAR(spec(D), p.want_d, 1e-12);
   EXPECT_NEAR(spec(B), p.want_b, 1e-12);
   EXPECT_NEAR(spec(RR), p.want_rr, 1e-12);
@@ -153,11 +154,11 @@ TEST_P(ReinitFailures, OutOfBalanceStopsWithMinusFourOrTheQuietFlag) {
   const std::vector<Real> l0 = c.l;
   c.run(1, 1, f.mode);
   if (f.quiet == 2) {
-    EXPECT_EQ(UU_KDXRC1.i(7), 0);
+    EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), 0);
     EXPECT_EQ(KDXR_RDREIN.i(2), -1);
     EXPECT_TRUE(dms::messages().empty());
   } else {
-    EXPECT_EQ(UU_KDXRC1.i(7), -4);
+    EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), -4);
     ASSERT_EQ(dms::messages().size(), 1u);
     EXPECT_EQ(dms::messages()[0].routine, "REINIT");
     EXPECT_EQ(dms::messages()[0].lines[0], "      COLUMN NOT IN MASS BALANCE.");
@@ -179,13 +180,13 @@ TEST(Reinit, TinyImbalanceIsExactlyZeroAndPasses) {
   c.w[2] += 70.0 - 1e-17;  // P below the floor
   spec(D) = 0.0;
   c.run(1, 1, 2);
-  EXPECT_EQ(UU_KDXRC1.i(7), 0);
-  EXPECT_EQ(KDXR_KDXRC5.r(3), 0.0);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), 0);
+  EXPECT_EQ(KDXR_KDXRC5.r(kdx::kdxrc5::FH), 0.0);
 }
 
 TEST(Reinit, ModeFourSnapsTheDistillateVapourFraction) {
   ReinitColumn c;
-  DMS_RGLOB.r(3) = 1e-6;
+  DMS_RGLOB.r(kdx::dmsw::SNAP) = 1e-6;
   spec(D) = 40.0;
   spec(RDV) = 0.9999999;
   c.run(1, 1, 4);
@@ -209,7 +210,7 @@ TEST(Reinit, ModeOneWritesOnlyTheTotal) {
   spec(D) = 40.0;
   c.run(1, 1, 1);
   // Ends without the interior duties: 1 + 5 + (2 + 20) + (3 + 30) + (4 + 40).
-  EXPECT_DOUBLE_EQ(KDXR_KDXRC5.r(5), 105.0);
+  EXPECT_DOUBLE_EQ(KDXR_KDXRC5.r(kdx::kdxrc5::HTOT), 105.0);
   EXPECT_EQ(spec(B), 0.0);
 }
 

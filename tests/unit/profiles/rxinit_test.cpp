@@ -16,6 +16,7 @@
 #include "engine/uu/uu.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "tests/support/records.h"
 
 using namespace kdx;
@@ -38,23 +39,23 @@ struct ChemistryColumn : ::testing::Test {
     dms::reset(1 << 16);
     dms::clear_messages();
     test::reset_records();
-    std::fill(intv.begin(), intv.end(), DMS_GLOBAL.i(8));
-    std::fill(realv.begin(), realv.end(), DMS_RGLOB.r(1));
+    std::fill(intv.begin(), intv.end(), DMS_GLOBAL.i(kdx::dmsw::IMISS));
+    std::fill(realv.begin(), realv.end(), DMS_RGLOB.r(kdx::dmsw::RMISS));
     intv[intv::IALG - 1] = intv::STANDARD;
     intv[367 - 1] = 0;
     intv[intv::IDSM - 1] = 1;
     intv[23 - 1] = 0;
     intv[345 - 1] = kNstg;
     for (int w = 419; w <= 424; ++w) intv[w - 1] = 0;
-    TPSR_RD3X1.i(1) = kNc;
-    TPSR_RD3X1.i(2) = kNstg;
-    TPSR_RD3X1.i(5) = kNstg;
-    TPSR_RD3X1.i(6) = kNstg;
+    TPSR_RD3X1.i(kdx::rd3x1::NC) = kNc;
+    TPSR_RD3X1.i(kdx::rd3x1::NSTG) = kNstg;
+    TPSR_RD3X1.i(kdx::rd3x1::NSTGD) = kNstg;
+    TPSR_RD3X1.i(kdx::rd3x1::NENTRY) = kNstg;
     TPSR_RDR3X1.i(1) = 1;
     TPSR_RDR3X1.i(9) = 2;
-    KDXR_RDNSLD.i(1) = kNc;
-    DMS_NCOMP.i(1) = kNc;
-    UU_KDXRC1.i(5) = 4;
+    KDXR_RDNSLD.i(kdx::words::NCTOT) = kNc;
+    DMS_NCOMP.i(kdx::dmsw::NCOMP) = kNc;
+    UU_KDXRC1.i(kdx::uurc1::LEVEL) = 4;
     a.complist = complist.data();
     a.propopt = propopt;
     a.intv = IVec(intv.data(), static_cast<Int>(intv.size()));
@@ -71,7 +72,7 @@ struct ChemistryColumn : ::testing::Test {
     intv[intv::IALG - 1] = intv::NEWTON;
     KDXR_RDREA1.set(words::LNEWTN, true);
   }
-  Int status() const { return UU_KDXRC1.i(7); }
+  Int status() const { return UU_KDXRC1.i(kdx::uurc1::STATUS); }
   // REAC-STAGES: one entry, reaction paragraph `handle` on stages 3 to 5.
   void reac_stages(Int handle) {
     intv[367 - 1] = 1;
@@ -94,13 +95,13 @@ struct ChemistryColumn : ::testing::Test {
 // stage, and one word for a subcooled reflux).
 TEST_F(ChemistryColumn, StandardColumnWithoutReactionsNeedsNoNewtonSpace) {
   UU_RDREA2.i(1) = 99;
-  UU_KDXRC1.i(12) = (kNc + 3) * kNstg + 1;
+  UU_KDXRC1.i(kdx::uurc1::VECLEN) = (kNc + 3) * kNstg + 1;
   realv[48 - 1] = 1.0;  // a limit no estimate could meet
   RXINIT(a);
   EXPECT_EQ(status(), 0);
   EXPECT_EQ(UU_RDREA2.i(1), 0);
   EXPECT_EQ(UU_RDREA2.i(2), 0);
-  EXPECT_EQ(UU_KDXRC1.i(12), (kNc + 3) * kNstg + 1);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::VECLEN), (kNc + 3) * kNstg + 1);
   EXPECT_EQ(find(2), nullptr);
   EXPECT_EQ(KDXR_RDSPLT.i(14), 0);  // no split columns
   EXPECT_EQ(KDXR_RDRFRM.i(1), 1);  // fewer than 20 components
@@ -118,7 +119,7 @@ TEST_F(ChemistryColumn, NewtonPathSizesFromTheColumnCounts) {
   EXPECT_EQ(UU_RDREA2.i(1), 10 * (3 + 3 + 3) - 2);
   EXPECT_EQ(UU_RDREA2.i(2), 10 * (3 + 3 * 12 + 18 + 7) - 15 - 6);
   EXPECT_EQ(UU_RDREA2.i(11), UU_RDREA2.i(2));
-  EXPECT_EQ(UU_KDXRC1.i(12), 0);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::VECLEN), 0);
   EXPECT_EQ(status(), 0);
 }
 
@@ -161,7 +162,7 @@ class Formulation : public ChemistryColumn, public ::testing::WithParamInterface
 
 TEST_P(Formulation, CodeFollowsTheInputAndTheSize) {
   const FormulationCase& c = GetParam();
-  DMS_NCOMP.i(1) = c.ncomp;
+  DMS_NCOMP.i(kdx::dmsw::NCOMP) = c.ncomp;
   if (c.given) intv[5 - 1] = c.given;
   UU_STEXTR.set(2, c.eo);
   RXINIT(a);
@@ -236,8 +237,8 @@ TEST_F(ChemistryColumn, StreamVariesRaiseOnlyTheCheckedIntegerTotal) {
   newton();
   realv[48 - 1] = 6400.0;
   intv[intv::IDSM - 1] = 2;
-  KDXR_KDXC32.i(6) = 4;
-  KDXR_KDXC32.i(7) = 1;
+  KDXR_KDXC32.i(kdx::kdxc32::NVARY) = 4;
+  KDXR_KDXC32.i(kdx::kdxc32::NSPEC) = 1;
   const Int act = 2800, typ = 2810, sact = 2820, styp = 2830;
   intv[2217 - 1] = act, intv[2207 - 1] = typ, intv[2192 - 1] = sact, intv[2176 - 1] = styp;
   for (int k = 0; k < 4; ++k) intv[act + k - 1] = 1;
@@ -251,8 +252,8 @@ TEST_F(ChemistryColumn, StreamVariesRaiseOnlyTheCheckedIntegerTotal) {
   ASSERT_NE(m, nullptr);
   EXPECT_NE(m->lines[2].find("    6500"), std::string::npos);
   // Without them the column fits.
-  KDXR_KDXC32.i(6) = 0;
-  UU_KDXRC1.i(7) = 0;
+  KDXR_KDXC32.i(kdx::kdxc32::NVARY) = 0;
+  UU_KDXRC1.i(kdx::uurc1::STATUS) = 0;
   RXINIT(a);
   EXPECT_EQ(status(), 0);
 }
@@ -264,15 +265,15 @@ TEST_F(ChemistryColumn, DecanterReturnVariesCountTheGivenReturnsOfTheirStage) {
   RXINIT(a);
   const Int base = UU_RDREA2.i(2);
   intv[intv::IDSM - 1] = 2;
-  KDXR_KDXC32.i(6) = 1;
-  KDXR_KDXC32.i(7) = 1;
+  KDXR_KDXC32.i(kdx::kdxc32::NVARY) = 1;
+  KDXR_KDXC32.i(kdx::kdxc32::NSPEC) = 1;
   const Int act = 2800, typ = 2810, stg = 2820, strm = 2830, sact = 2840, ret = 500;
   intv[2217 - 1] = act, intv[2207 - 1] = typ, intv[2211 - 1] = stg, intv[2212 - 1] = strm, intv[2192 - 1] = sact;
   intv[act - 1] = 1, intv[typ - 1] = 18, intv[stg - 1] = 4, intv[strm - 1] = 7;
   intv[sact - 1] = 0;
   intv[858 - 1] = 3, intv[857 - 1] = ret;  // three return slots per stage
   for (Int q = 0; q < 3; ++q) realv[ret + 4 - 2 + q * kNstg] = 0.2;  // given for stage 4
-  realv[ret + 4 - 2 + kNstg] = DMS_RGLOB.r(1);                     // one of them missing
+  realv[ret + 4 - 2 + kNstg] = DMS_RGLOB.r(kdx::dmsw::RMISS);                     // one of them missing
   RXINIT(a);
   EXPECT_EQ(UU_RDREA2.i(2), base + 2 * 2);
 }
@@ -286,7 +287,7 @@ TEST_F(ChemistryColumn, HoldupEntriesAndResidenceTimes) {
   intv[376 - 1] = 2;
   intv[368 - 1] = 2910, intv[369 - 1] = 2912;
   intv[2910 - 1] = 2, intv[2911 - 1] = 6;  // first stages
-  intv[2912 - 1] = 4, intv[2913 - 1] = DMS_GLOBAL.i(8);  // last stages: 4, and stage 6 alone
+  intv[2912 - 1] = 4, intv[2913 - 1] = DMS_GLOBAL.i(kdx::dmsw::IMISS);  // last stages: 4, and stage 6 alone
   int p = 2700;
   for (int w = 370; w <= 375; ++w, p += 2) intv[w - 1] = p;
   realv[2708 - 1] = 0.25;  // entry 1: third vapour measure (list of word 374)
@@ -311,7 +312,7 @@ TEST_F(ChemistryColumn, HoldupEntriesAndResidenceTimes) {
   EXPECT_DOUBLE_EQ(vt[5].r, 12.0);
   EXPECT_EQ(lk[5].i, 1);
   EXPECT_EQ(vk[6].i, 1);  // stage 7: untouched
-  EXPECT_DOUBLE_EQ(vt[6].r, DMS_RGLOB.r(1));
+  EXPECT_DOUBLE_EQ(vt[6].r, DMS_RGLOB.r(kdx::dmsw::RMISS));
   EXPECT_EQ(vk[2].i, 3);  // stage 3: kind from the residence time, value from its holdup entry
   EXPECT_DOUBLE_EQ(vv[2].r, 0.25);
   // Every node carries the chemistry's set; one set of seven classes.
@@ -342,7 +343,7 @@ struct ReactionBlock : ChemistryColumn {
   Int handle = 0;
   void SetUp() override {
     ChemistryColumn::SetUp();
-    DMS_NCOMP.i(1) = 4;
+    DMS_NCOMP.i(kdx::dmsw::NCOMP) = 4;
     rxn::Paragraph p;
     rxn::Reaction eq;
     eq.type = 1, eq.k_given = true, eq.k = {1.2, -300.0, 0.0, 0.0}, eq.coef = {-1.0, 1.0, 0.0, 0.0};
@@ -421,7 +422,7 @@ struct KineticBlock : ChemistryColumn {
   std::vector<Word> t0 = std::vector<Word>(100);
   void SetUp() override {
     ChemistryColumn::SetUp();
-    DMS_NCOMP.i(1) = 4;
+    DMS_NCOMP.i(kdx::dmsw::NCOMP) = 4;
     rxn::Paragraph p;
     rxn::Reaction liq, vap, off;
     liq.type = 2, liq.phase = 2, liq.coef = {-1.0, 1.0, 0.0, 0.0};
@@ -451,7 +452,7 @@ TEST_F(KineticBlock, RowsCarryTheirRateLaws) {
   }
   EXPECT_EQ(UU_RDREA2.i(8), 2);
   EXPECT_EQ(UU_RDREA2.i(13), 6);  // three stages of two kinetic rows
-  const Real rmiss = DMS_RGLOB.r(1);
+  const Real rmiss = DMS_RGLOB.r(kdx::dmsw::RMISS);
   // Row 1 (reaction 2, vapour) and row 2 (reaction 1, liquid): k0, E, temperature exponent, T0.
   const Real k0[2] = {7.0, 5.0}, e[2] = {3.0e7, 2.0e7};
   for (Int q = 1; q <= 2; ++q) {
@@ -487,9 +488,9 @@ struct ChemistrySet : ChemistryColumn {
     c.salts = {{"GYPSUM", {{"CA++", 1}, {"SO4--", 1}, {"WATER", 2}}, {-10.546, 0, 0, 0}, "GYPSUM"}};
     std::string why;
     ASSERT_EQ(flash::describe_chemistry(kChem, c, names, why).nsalt, 1) << why;
-    TPSR_RD3X1.i(1) = kCols;
-    KDXR_RDNSLD.i(1) = kAll;
-    DMS_NCOMP.i(1) = kAll;
+    TPSR_RD3X1.i(kdx::rd3x1::NC) = kCols;
+    KDXR_RDNSLD.i(kdx::words::NCTOT) = kAll;
+    DMS_NCOMP.i(kdx::dmsw::NCOMP) = kAll;
     intv[intv::NSTG - 1] = kNstg;
     a.complist = list.data();
     // Charges of the components.
@@ -555,24 +556,24 @@ TEST_F(ChemistrySet, DissociationsAndSaltTakeTheirRows) {
 // extra component, the dissociations when the ions are not column components. With the salt
 // check asked for, the salts are dropped with a message.
 TEST_F(ChemistrySet, RowsOffTheColumnListAreCandidatesOnly) {
-  KDXR_RDNSLD.i(1) = kCols;  // no solid behind the column components
+  KDXR_RDNSLD.i(kdx::words::NCTOT) = kCols;  // no solid behind the column components
   RXINIT(a);
   EXPECT_EQ(iarr(2, 1), 3);
   EXPECT_EQ(iarr(2, 2), 0);
   EXPECT_EQ(a44[1].i, 1);
   EXPECT_EQ(UU_RDREA2.i(15), 0);
 
-  KDXR_RDNSLD.i(1) = kAll;
-  TPSR_RD3X1.i(1) = 3;  // water, ammonia and hydrogen sulphide alone
+  KDXR_RDNSLD.i(kdx::words::NCTOT) = kAll;
+  TPSR_RD3X1.i(kdx::rd3x1::NC) = 3;  // water, ammonia and hydrogen sulphide alone
   RXINIT(a);
   EXPECT_EQ(status(), 0);
   EXPECT_EQ(iarr(2, 1), 0);
   EXPECT_EQ(a44[0].i, 3);
   EXPECT_EQ(UU_RDREA2.i(8), 0);
 
-  TPSR_RD3X1.i(1) = kCols;
-  KDXR_DL3ERR.i(2) = 2;  // the salt-check option
-  UU_KDXRC1.i(5) = 5;  // the message's level
+  TPSR_RD3X1.i(kdx::rd3x1::NC) = kCols;
+  KDXR_DL3ERR.i(kdx::dl3err::SALT) = 2;  // the salt-check option
+  UU_KDXRC1.i(kdx::uurc1::LEVEL) = 5;  // the message's level
   RXINIT(a);
   EXPECT_EQ(iarr(2, 1), 3);
   EXPECT_EQ(iarr(2, 2), 0);
@@ -589,9 +590,9 @@ struct BrineBlock : ChemistryColumn {
   Int handle = 0;
   void SetUp() override {
     ChemistryColumn::SetUp();
-    DMS_NCOMP.i(1) = kBrineAll;
-    KDXR_RDNSLD.i(1) = kNc + 1;
-    KDXR_RDNSLD.i(2) = 1;
+    DMS_NCOMP.i(kdx::dmsw::NCOMP) = kBrineAll;
+    KDXR_RDNSLD.i(kdx::words::NCTOT) = kNc + 1;
+    KDXR_RDNSLD.i(kdx::words::NSOLID) = 1;
     a.complist = brine_list.data();
     // Charges and the solid marks of water, NA+, CL-, NACL(S), K+, KCL(S).
     const Real q[kBrineAll] = {0, 1, -1, 0, 1, 0}, solid[kBrineAll] = {0, 0, 0, 1, 0, 1};
@@ -640,8 +641,8 @@ TEST_F(BrineBlock, SaltTakesItsRowWithTheSolidAmongTheExtraComponents) {
 // Without the solid behind the column list the salt has no row; a dissociation over the column's
 // ions stops the set-up, since the column has no rows for it.
 TEST_F(BrineBlock, SaltWithoutItsSolidIsACandidateAndADissociationStops) {
-  KDXR_RDNSLD.i(1) = kNc;
-  KDXR_RDNSLD.i(2) = 0;
+  KDXR_RDNSLD.i(kdx::words::NCTOT) = kNc;
+  KDXR_RDNSLD.i(kdx::words::NSOLID) = 0;
   RXINIT(a);
   EXPECT_EQ(status(), 0);
   EXPECT_EQ(iarr(2, 2), 0);

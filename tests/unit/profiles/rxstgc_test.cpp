@@ -30,7 +30,7 @@ struct Holdups : ::testing::Test {
     dms::reset(1 << 16);
     kdx::test::reset_records();
     TPSR_RD3X1.i(rd3x1::NSTG) = kStages;
-    iv.assign(4000, DMS_GLOBAL.i(8));
+    iv.assign(4000, DMS_GLOBAL.i(kdx::dmsw::IMISS));
     rv.assign(4000, kM);
     for (int w : {367, 525, 659, 1745, 1800}) iv[size_t(w - 1)] = 0;
     lk.assign(kStages, 1), vk.assign(kStages, 1);

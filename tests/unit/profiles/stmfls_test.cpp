@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/flash/entries.h"
 #include "engine/props/pputl.h"
 #include "engine/props/thermo.h"
@@ -42,7 +43,7 @@ struct Products {
       intv[1009 + j] = stages[j];
       intv[1019 + j] = types[j];
       intv[1029 + j] = dms::kIntMissing;
-      refs.push_back(shs::new_material_stream(DMS_NCOMP.i(1)));
+      refs.push_back(shs::new_material_stream(DMS_NCOMP.i(kdx::dmsw::NCOMP)));
     }
   }
   void run(Int mode, Real dmol, Real bmol, Real rdv, bool tgiven) {
@@ -85,7 +86,7 @@ TEST_F(Stmfls, SplitByRatesClosesTheBalance) {
     EXPECT_NEAR(out, c.feed[size_t(i - 1)], 1e-10);
   }
   EXPECT_EQ(c.word(1, 5), 101325.0);
-  EXPECT_EQ(UU_KDXRC1.i(2), 1);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::PAIR), 1);
   for (Int r : c.refs) {
     const auto* o = uu::flash_options(r);
     ASSERT_NE(o, nullptr);
@@ -99,7 +100,7 @@ TEST_F(Stmfls, SplitByRatesClosesTheBalance) {
 TEST_F(Stmfls, FlashSplitGivesVapourAndLiquidProducts) {
   Products c({1, 10}, {1, 0});
   c.run(1, StmflsM, StmflsM, 1.0, true);
-  const Real vf = DMS_STWKWK.r(21);
+  const Real vf = DMS_STWKWK.r(kdx::stwk::VF);
   ASSERT_GT(vf, 0.0);
   ASSERT_LT(vf, 1.0);
   EXPECT_NEAR(c.word(0, 3), 100.0 * vf, 1e-9);

@@ -158,7 +158,7 @@ TEST_F(Strt3x, EqualShareGoesToTheSecondLiquid) {
 // first liquid and stops the start with -1, the nodes after it untouched.
 TEST_F(Strt3x, FreeWaterSplit) {
   UU_KDXC12.set(1, true);
-  UU_KDXC13.i(1) = 1;
+  UU_KDXC13.i(kdx::uufw::WATER) = 1;
   nstg = 2;
   nodes({0.6, 0.3}, {-1, -1});
   STRT3X(args());
@@ -243,7 +243,7 @@ TEST_F(Strt3x, OuterLoopSplitAtNewTemperatures) {
   EXPECT_EQ(KDXR_RD3X3.i(1), 1);
 
   UU_KDXC12.set(1, true);
-  UU_KDXC13.i(1) = 1;
+  UU_KDXC13.i(kdx::uufw::WATER) = 1;
   nodes({0.6, 0.999, 0.6}, {-1, -1, -1});
   KDXR_RD3X3.i(1) = 42;
   UPDT3X(args());

@@ -133,7 +133,7 @@ TEST_F(StageTransfer, SameLayoutMovesNothing) {
 
 TEST_F(StageTransfer, HoleInTheKeptTemperaturesAsksForAFreshStart) {
   Column c(10);
-  c.t[6] = DMS_RGLOB.r(1);
+  c.t[6] = DMS_RGLOB.r(kdx::dmsw::RMISS);
   const Column before = c;
   const Layout lay{{5}, {1, 10}, {0, 0}};
   Int changed = 0, fresh = 0;
