@@ -37,11 +37,11 @@ class Echo : public ::testing::Test {
     VT_VTMODE.clear();
     VT_VTGPAR.clear();
     VT_VTIDX1.clear();
-    intv.assign(kLen, DMS_GLOBAL.i(8));
-    realv.assign(kLen, DMS_RGLOB.r(1));
+    intv.assign(kLen, DMS_GLOBAL.i(dmsw::IMISS));
+    realv.assign(kLen, DMS_RGLOB.r(dmsw::RMISS));
     p.lintv = kLen, p.lrealv = kLen;
     p.intv = intv.data(), p.realv = realv.data();
-    p.imiss = DMS_GLOBAL.i(8), p.rmiss = DMS_RGLOB.r(1), p.floor = DMS_RGLOB.r(2);
+    p.imiss = DMS_GLOBAL.i(dmsw::IMISS), p.rmiss = DMS_RGLOB.r(dmsw::RMISS), p.floor = DMS_RGLOB.r(dmsw::FLOOR);
     p.nstg = 10, p.ncomp = 3, p.ncl = 3, p.nctot = 3;
     p.idxcl_arg = idx.data();
     iv(1) = 10, iv(2) = 25, iv(3) = 10, iv(4) = 1, iv(6) = 30, iv(10) = 0, iv(17) = 0, iv(25) = 1, iv(27) = 1;

@@ -29,10 +29,10 @@ class Efficiencies : public ::testing::Test {
   void SetUp() override {
     dms::reset(1 << 16);
     dms::clear_messages();
-    UU_KDXRC1.i(5) = 4;
+    UU_KDXRC1.i(uurc1::LEVEL) = 4;
     VT_VTIDX1.clear();
-    intv.assign(kEfficiencyLen, DMS_GLOBAL.i(8));
-    realv.assign(kEfficiencyLen, DMS_RGLOB.r(1));
+    intv.assign(kEfficiencyLen, DMS_GLOBAL.i(dmsw::IMISS));
+    realv.assign(kEfficiencyLen, DMS_RGLOB.r(dmsw::RMISS));
     iv(1) = nstg;
     for (Int w : {255, 258, 1090, 1225, 1231, 2236}) iv(w) = 0;
   }
@@ -72,7 +72,7 @@ class Efficiencies : public ::testing::Test {
     report::Pass p;
     p.intv = intv.data(), p.realv = realv.data(), p.lintv = kEfficiencyLen, p.lrealv = kEfficiencyLen;
     p.nstg = nstg, p.ncl = 2, p.ncomp = 2;
-    p.imiss = DMS_GLOBAL.i(8), p.rmiss = DMS_RGLOB.r(1);
+    p.imiss = DMS_GLOBAL.i(dmsw::IMISS), p.rmiss = DMS_RGLOB.r(dmsw::RMISS);
     p.idxcl = IVec(idx.data(), 2);
     p.scratch.base = scratch.data(), p.scratch.length = Int(scratch.size());
     p.leffmu = murphree, p.leffvp = !murphree;
@@ -88,8 +88,8 @@ class Efficiencies : public ::testing::Test {
 };
 
 TEST_F(Efficiencies, ManipulatedVariablesOfTheirKindAndClassOverlayTheTable) {
-  const Real m = DMS_RGLOB.r(1);
-  const Int im = DMS_GLOBAL.i(8);
+  const Real m = DMS_RGLOB.r(dmsw::RMISS);
+  const Int im = DMS_GLOBAL.i(dmsw::IMISS);
   vars({{53, 2, 3, 1, 0.7, {}},     // stages 2-3, every component
         {54, 1, 4, 1, 0.1, {}},     // another kind
         {53, 1, 4, 2, 0.2, {}},     // another class

@@ -14,6 +14,7 @@
 #include "engine/report/report.h"
 #include "engine/rt/rt.h"
 #include "engine/uu/uu.h"
+#include "engine/uu/words.h"
 #include "src/report/pass.h"
 #include "src/report/report.h"
 #include "src/shared/weights.h"
@@ -37,8 +38,8 @@ class LaterSections : public ::testing::Test {
     rt::open_buffer(dms::kReportUnit);
     DMS_RPTGLB.r(13) = 0.0;
     UU_KDXC17.clear();
-    intv.assign(kLaterSectionsLen, DMS_GLOBAL.i(8));
-    realv.assign(kLaterSectionsLen, DMS_RGLOB.r(1));
+    intv.assign(kLaterSectionsLen, DMS_GLOBAL.i(dmsw::IMISS));
+    realv.assign(kLaterSectionsLen, DMS_RGLOB.r(dmsw::RMISS));
     iv(1) = 4, iv(64) = 0, iv(4) = 1, iv(980) = 0;
   }
   void TearDown() override {
@@ -127,8 +128,8 @@ TEST_F(LaterSections, ScaledManipulatedVariablesKeepTheirBoundsOnTheSameScale) {
   DMS_RPTGLB.r(13) = 2.0;
   iv(2236) = 3;
   ilist(2207, {10, 6, 12});
-  rlist(2208, {0.01, 1.0, DMS_RGLOB.r(1)});
-  rlist(2209, {0.02, 3.0, DMS_RGLOB.r(1)});
+  rlist(2208, {0.01, 1.0, DMS_RGLOB.r(dmsw::RMISS)});
+  rlist(2209, {0.02, 3.0, DMS_RGLOB.r(dmsw::RMISS)});
   rlist(2241, {0.015, 2.5, -4.0e5});
   Int nin = 0, lintv = kLaterSectionsLen, lrealv = kLaterSectionsLen, ncl = 2, nout = 0, nqout = 0, f1 = 0, f2 = 0, ncomp = 2;
   std::vector<Int> idx{1, 2}, rptopt(20, 0);
@@ -177,7 +178,7 @@ class Thermosyphon : public LaterSections {
     std::string err;
     ASSERT_EQ(props::load({"benzene", "toluene"}, "IDEAL", mix, err), props::kOk) << err;
     ASSERT_EQ(props::publish(mix), props::kOk);
-    DMS_NCOMP.i(1) = 2;
+    DMS_NCOMP.i(dmsw::NCOMP) = 2;
     rv(96) = 1.5e5;
     rv(106) = 1.5e5, rv(107) = 390.0, rv(108) = 0.3, rv(109) = 0.05, rv(110) = 1.2e6, rv(111) = 0.4;
     rlist(391, {0.2, 0.8});
@@ -212,7 +213,7 @@ TEST_F(Thermosyphon, OutletMassFlowWeighsEachPhaseByItsMolecularWeight) {
 
 TEST_F(Thermosyphon, StoredSumpFlowIsKeptWhenTheSumpHasNoRecirculation) {
   rv(213) = 0.01, rv(214) = 0.9;
-  UU_KDXC17.i(11) = 1;
+  UU_KDXC17.i(kdxc17::BOTTOM) = 1;
   run(1);
   EXPECT_FALSE(has("SUMP FLOW"));
   EXPECT_EQ(rv(213), 0.01);
@@ -221,7 +222,7 @@ TEST_F(Thermosyphon, StoredSumpFlowIsKeptWhenTheSumpHasNoRecirculation) {
 
 TEST_F(Thermosyphon, SumpFlowReadsPositiveInItsDirection) {
   rv(213) = -0.01, rv(214) = -0.9;
-  UU_KDXC17.i(11) = 3;
+  UU_KDXC17.i(kdxc17::BOTTOM) = 3;
   run(1);
   const std::string s = after(" TEMPERATURE", 3);
   EXPECT_EQ(s.substr(0, 24), " SUMP FLOW (HOT TO COLD)");
@@ -241,7 +242,7 @@ TEST_F(Thermosyphon, ThreePhaseSplitAddsUpToTheOutletFlow) {
 }
 
 TEST_F(Thermosyphon, NoThermosyphonInputNoSection) {
-  for (Int w = 96; w <= 103; ++w) rv(w) = DMS_RGLOB.r(1);
+  for (Int w = 96; w <= 103; ++w) rv(w) = DMS_RGLOB.r(dmsw::RMISS);
   run(1);
   EXPECT_TRUE(lines().empty());
 }
@@ -300,7 +301,7 @@ class DecanterProfiles : public ::testing::Test {
     std::string err;
     ASSERT_EQ(props::load({"benzene", "toluene"}, "IDEAL", mix, err), props::kOk) << err;
     ASSERT_EQ(props::publish(mix), props::kOk);
-    DMS_NCOMP.i(1) = 2;
+    DMS_NCOMP.i(dmsw::NCOMP) = 2;
     DMS_RPTGLB.r(13) = 0.0;
   }
   void TearDown() override {

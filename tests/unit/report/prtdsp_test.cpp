@@ -37,15 +37,15 @@ class DesignSpecReport : public ::testing::Test {
     rt::open_buffer(dms::kReportUnit);
     VT_VTMODE.clear();
     DMS_RPTGLB.r(13) = 0.0;
-    intv.assign(kPrtdspLen, DMS_GLOBAL.i(8));
-    realv.assign(kPrtdspLen, DMS_RGLOB.r(1));
+    intv.assign(kPrtdspLen, DMS_GLOBAL.i(dmsw::IMISS));
+    realv.assign(kPrtdspLen, DMS_RGLOB.r(dmsw::RMISS));
     inlets = {stream("FEED1"), stream("FEED2")};
     outlets = {stream("DIST"), stream("SIDE"), stream("BOTT")};
     for (Int w = 2176; w <= 2191; ++w) intv[w - 1] = 0;
     iv(2205) = 0;
     iv(2176) = 2601, iv(2177) = 2001, iv(2238) = 2101, iv(2180) = 2701, iv(2182) = 2801, iv(2183) = 2901;
     iv(2191) = 3001, iv(2184) = 3101, iv(2185) = 3201, iv(2186) = 3301, iv(2187) = 3401;
-    for (Int k = 0; k < 100; ++k) iv(2801 + k) = iv(2901 + k) = iv(3001 + k) = DMS_GLOBAL.i(8);
+    for (Int k = 0; k < 100; ++k) iv(2801 + k) = iv(2901 + k) = iv(3001 + k) = DMS_GLOBAL.i(dmsw::IMISS);
     for (Int k = 0; k < 100; ++k) iv(3101 + k) = iv(3201 + k) = iv(3301 + k) = iv(3401 + k) = 0;
   }
   void TearDown() override {

@@ -33,10 +33,10 @@ class StageEcho : public ::testing::Test {
     rt::open_buffer(dms::kReportUnit);
     report::section(1);
     rt::open_buffer(dms::kReportUnit);  // the sections below, without the page header
-    intv.assign(kStageEchoLen, DMS_GLOBAL.i(8));
-    realv.assign(kStageEchoLen, DMS_RGLOB.r(1));
+    intv.assign(kStageEchoLen, DMS_GLOBAL.i(dmsw::IMISS));
+    realv.assign(kStageEchoLen, DMS_RGLOB.r(dmsw::RMISS));
     // Component IDs in the engine's table, two words each.
-    DMS_NCOMP.i(1) = 3;
+    DMS_NCOMP.i(dmsw::NCOMP) = 3;
     DMS_IPOFF4.i(2) = 100;
     const char* ids[] = {"WATER", "N-BUTANOL", "TOLUENE"};
     for (Int k = 1; k <= 3; ++k) {
@@ -72,7 +72,7 @@ class StageEcho : public ::testing::Test {
 TEST_F(StageEcho, TwoLiquidStagesAndKeyComponents) {
   iv(220) = 2;
   ilist(216, {2, 6});
-  ilist(217, {4, DMS_GLOBAL.i(8)});
+  ilist(217, {4, DMS_GLOBAL.i(dmsw::IMISS)});
   iv(48) = 2;
   ilist(49, {1, 3});
   PRTL2S(lintv, lrealv, intv.data(), realv.data());
@@ -104,7 +104,7 @@ TEST_F(StageEcho, NoCountsNoSections) {
 // shown), the second by its subcooling (no temperature) with a return fraction small enough
 // for an exponent form.
 TEST_F(StageEcho, DecantersInReportUnits) {
-  const Real m = DMS_RGLOB.r(1);
+  const Real m = DMS_RGLOB.r(dmsw::RMISS);
   ilist(50, {5, 7});
   rlist(57, {1.0, 0.05});
   rlist(52, {0.5, 1.0});
@@ -174,8 +174,8 @@ Int named_block(const std::string& name, Int skip = 0) {
 // its own unit; a phase with none shows MISSING. Residence times in hours (METRIC); a range
 // without its last stage is the first stage alone.
 TEST_F(StageEcho, HoldUpsAndResidenceTimesInReportUnits) {
-  const Real m = DMS_RGLOB.r(1);
-  const Int im = DMS_GLOBAL.i(8);
+  const Real m = DMS_RGLOB.r(dmsw::RMISS);
+  const Int im = DMS_GLOBAL.i(dmsw::IMISS);
   iv(376) = 2;
   ilist(368, {2, 5});
   ilist(369, {4, im});
@@ -227,7 +227,7 @@ TEST_F(StageEcho, HoldUpsAndResidenceTimesInReportUnits) {
 // Stage ranges of reaction paragraphs: a range without a paragraph has no row, a chemistry's ID
 // is read from its own record, and every paragraph of a range gets its report block.
 TEST_F(StageEcho, ReactingStageRangesNameTheirParagraphs) {
-  const Int im = DMS_GLOBAL.i(8);
+  const Int im = DMS_GLOBAL.i(dmsw::IMISS);
   const Int chem = named_block("CHEM1", 3);
   iv(367) = 2;
   ilist(364, {3, 8});
@@ -251,8 +251,8 @@ TEST_F(StageEcho, ReactingStageRangesNameTheirParagraphs) {
 // shows the engine's missing-name marker; a heat capacity given on no basis is the calculation's
 // molar one; a flow given on the standard-volume basis alone carries that unit on its row.
 TEST_F(StageEcho, CoolantsInReportUnits) {
-  const Real m = DMS_RGLOB.r(1);
-  const Int im = DMS_GLOBAL.i(8);
+  const Real m = DMS_RGLOB.r(dmsw::RMISS);
+  const Int im = DMS_GLOBAL.i(dmsw::IMISS);
   DMS_GLOBAL(9) = pack4("????");
   DMS_GLOBAL(10) = pack4("????");
   const Int water = named_block("STEAMNBS"), own = named_block("COOLSET");
@@ -290,8 +290,8 @@ TEST_F(StageEcho, CoolantsInReportUnits) {
 }
 
 TEST_F(StageEcho, CoolantFlowOnTheStandardVolumeBasis) {
-  const Real m = DMS_RGLOB.r(1);
-  Int n = 1, stages[] = {3}, comps[] = {2}, sets[] = {DMS_GLOBAL.i(8)}, phase[] = {0};
+  const Real m = DMS_RGLOB.r(dmsw::RMISS);
+  Int n = 1, stages[] = {3}, comps[] = {2}, sets[] = {DMS_GLOBAL.i(dmsw::IMISS)}, phase[] = {0};
   Real pres[] = {1e5}, temp[] = {280.0}, cpm[] = {m}, cpw[] = {4186.8}, cpv[] = {m}, cpc[] = {m}, ua[] = {500.0},
        fm[] = {m}, fw[] = {m}, fv[] = {2.0 / 3600};
   Word unused{};
@@ -309,7 +309,7 @@ TEST_F(StageEcho, CoolantFlowOnTheStandardVolumeBasis) {
 // missing (the first stage alone); names through their pointer words; a true/apparent flag
 // without a chemistry is not printed; a missing solubility code is 3.
 TEST_F(StageEcho, PropertySections) {
-  const Int im = DMS_GLOBAL.i(8);
+  const Int im = DMS_GLOBAL.i(dmsw::IMISS);
   const Int set = named_block("NRTL-2"), fw = named_block("STEAM"), chem = named_block("ELEC", 3);
   Int n = 3, first[] = {1, 5, 7}, last[] = {4, -1, im}, opt[] = {set, im, set}, henry[] = {im, im, im},
       ch[] = {chem, im, im}, ta[] = {1, 2, im}, fws[] = {im, fw, im}, solu[] = {im, 1, 2}, flag[] = {1, 2, 3};
