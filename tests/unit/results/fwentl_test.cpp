@@ -31,7 +31,7 @@ class FreeWaterCalls : public ::testing::Test {
     props::clear_option_sets();
     opt[4] = props::add_option_set(rev);
     UU_KDXC12.set(1, true);
-    UU_KDXC13.i(1) = 2;
+    UU_KDXC13.i(uufw::WATER) = 2;
     plain = enthalpy({0.0, 1.0}, false);
     swapped = enthalpy({1.0, 0.0}, false);
   }
@@ -60,7 +60,7 @@ TEST_F(FreeWaterCalls, WaterLiquidTakesTheFreeWaterOptionSet) {
   EXPECT_EQ(enthalpy({0.0, 1.0}, false), plain) << "free water off";
   const Real mixed = enthalpy({0.5, 0.5}, false);
   EXPECT_EQ(enthalpy({0.5, 0.5}, true), mixed) << "not water";
-  UU_KDXC13.i(1) = 3;
+  UU_KDXC13.i(uufw::WATER) = 3;
   EXPECT_EQ(enthalpy({0.0, 1.0}, true), plain) << "water index off the list";
 }
 

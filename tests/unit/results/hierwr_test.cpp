@@ -26,9 +26,9 @@ class Internals : public ::testing::Test {
   void SetUp() override {
     dms::reset(Int(1) << 20);
     hier::reset();
-    imiss = DMS_GLOBAL.i(8);
+    imiss = DMS_GLOBAL.i(dmsw::IMISS);
     intv.assign(8000, imiss);
-    realv.assign(8000, DMS_RGLOB.r(1));
+    realv.assign(8000, DMS_RGLOB.r(dmsw::RMISS));
     iv(1264) = pack4("OPT1").i;
     iv(1265) = pack4("").i;
     iv(2484) = 3;
@@ -47,13 +47,13 @@ class Internals : public ::testing::Test {
     ilist(2275, {2, imiss, 1});
     rlist(2557, {1.5, 2.0, 1.0});
     rlist(2428, {0.2, 0.0, 0.0});
-    rlist(2558, {10.0, 5.0, DMS_RGLOB.r(1)});
+    rlist(2558, {10.0, 5.0, DMS_RGLOB.r(dmsw::RMISS)});
     rlist(2560, {2.6, 1.0, 1.0});
     rlist(2559, {1.0, 1.0, 1.0});
     std::vector<Real> st(20);
     for (size_t j = 0; j < st.size(); ++j) st[j] = 100.0 + static_cast<Real>(j + 1);
     rlist(2499, st);
-    st[3] = DMS_RGLOB.r(1);  // stage 4 has no value
+    st[3] = DMS_RGLOB.r(dmsw::RMISS);  // stage 4 has no value
     rlist(2512, st);
   }
   Int& iv(Int w) { return intv[static_cast<size_t>(w - 1)]; }
@@ -154,7 +154,7 @@ TEST_F(Internals, SecondPassReplacesStageListsAndKeepsMarkers) {
 
 // With the first total zero the option gets the stage count alone; without sections nothing.
 TEST_F(Internals, OptionTotalsStopAtTheFirstZero) {
-  rlist(2558, {DMS_RGLOB.r(1), DMS_RGLOB.r(1), DMS_RGLOB.r(1)});
+  rlist(2558, {DMS_RGLOB.r(dmsw::RMISS), DMS_RGLOB.r(dmsw::RMISS), DMS_RGLOB.r(dmsw::RMISS)});
   write();
   const hier::Record* r = hier::record(option());
   ASSERT_NE(r, nullptr);

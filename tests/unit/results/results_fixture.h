@@ -27,10 +27,10 @@ class ResultsColumn {
     if (!col.build(s, err)) return false;
     n_ = col.nstg();
     nc_ = col.nc();
-    TPSR_RD3X1.i(5) = TPSR_RD3X1.i(6) = n_;
-    imiss_ = DMS_GLOBAL.i(8);
+    TPSR_RD3X1.i(rd3x1::NSTGD) = TPSR_RD3X1.i(rd3x1::NENTRY) = n_;
+    imiss_ = DMS_GLOBAL.i(dmsw::IMISS);
     intv.assign(6000, imiss_);
-    realv.assign(12000, DMS_RGLOB.r(1));
+    realv.assign(12000, DMS_RGLOB.r(dmsw::RMISS));
     blkctl.assign(30, 0);
     blkctl[5] = 1;
     opt.assign(static_cast<size_t>(6 * (n_ + 2)), 0);

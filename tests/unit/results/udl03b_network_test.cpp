@@ -57,7 +57,7 @@ class NetworkResults : public ::testing::Test {
     }
     r.ent(817, 1) = 10;
     publish();
-    UU_KDXRC1.i(7) = 0;
+    UU_KDXRC1.i(uurc1::STATUS) = 0;
     r.run(nw);
   }
 
@@ -70,7 +70,7 @@ class NetworkResults : public ::testing::Test {
     Real h = 0, dummy = 0;
     Int one = 1, st = 0, n0 = nc;
     PPMON_ENTHL(&t, &r.col.p[static_cast<size_t>(j - 1)], x.data(), &n0, r.idx.data(), r.opt.data(),
-                &UU_KDXRC1.i(6), &UU_KDXRC1.i(10), &one, &h, &dummy, &st);
+                &UU_KDXRC1.i(uurc1::PLEVEL), &UU_KDXRC1.i(10), &one, &h, &dummy, &st);
     return h;
   }
 
@@ -137,8 +137,8 @@ class NetworkResults : public ::testing::Test {
       r.sec(112, j) = nw.v[k];
       r.sec(113, j) = j <= n ? r.col.q[k] : qpa;
     }
-    KDXR_RDINDX.i(13) = r.iv(123);
-    KDXR_RDINDX.i(16) = r.iv(126);
+    KDXR_RDINDX.i(rdindx::X) = r.iv(123);
+    KDXR_RDINDX.i(rdindx::Y) = r.iv(126);
   }
 
   // Enthalpy flow of material outlet k, W.
@@ -153,7 +153,7 @@ class NetworkResults : public ::testing::Test {
 // The products are the column's ends, and with the feed they close every component and the
 // energy over the heat outlets, the pumparound's cooler and the heater included.
 TEST_F(NetworkResults, ProductsAndHeatOutletsCloseTheColumnsBalances) {
-  ASSERT_EQ(UU_KDXRC1.i(7), 0);
+  ASSERT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0);
   const auto& s = r.col.spec();
   const Real d = s.d, b = s.feed - s.d;
   EXPECT_NEAR(r.sv(1, nc + 1), d, 1e-12);
@@ -195,17 +195,17 @@ TEST_F(NetworkResults, PumparoundReturnIsTheDrawPlusTheCoolersDuty) {
 // the condenser position, the stage's own liquid draw word empty: read there, the distillate
 // left without its crystals at status 0.
 TEST_F(NetworkResults, CrystalsInTheTopLiquidStopTheResultsWhereverTheDistillateIsDrawn) {
-  ASSERT_EQ(UU_KDXRC1.i(7), 0);
+  ASSERT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0);
   KDXR_RDNSLD.i(words::NSOLID) = 1;
-  KDXR_RDNSLD.i(4) = 2;  // one substream's crystals, then their total
+  KDXR_RDNSLD.i(words::NGROUPD) = 2;  // one substream's crystals, then their total
   r.section(882, 2 * q);
   for (Int k = 1; k <= 2 * q; ++k) r.sec(882, k) = 0.0;
   r.sec(882, 1) = r.sec(882, 2) = 1e-4;
   nw.u[0] = 0.0;
   ASSERT_GT(nw.u1[0], 0.0);
-  UU_KDXRC1.i(7) = 0;
+  UU_KDXRC1.i(uurc1::STATUS) = 0;
   r.run(nw);
-  EXPECT_EQ(UU_KDXRC1.i(7), kNotBuilt);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kNotBuilt);
   bool named = false;
   for (const auto& m : dms::messages())
     for (const auto& line : m.lines) named = named || line.find("SOLIDS IN THE TOP STAGE") != std::string::npos;

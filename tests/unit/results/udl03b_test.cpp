@@ -15,6 +15,7 @@
 #include "engine/streams/shs.h"
 #include "engine/uu/rloadb.h"
 #include "engine/uu/uu.h"
+#include "engine/uu/words.h"
 #include "src/results/udl03b_ctx.h"
 #include "src/shared/weights.h"
 #include "tests/unit/results/results_fixture.h"
@@ -52,9 +53,9 @@ class ConvergedResults : public ::testing::TestWithParam<const char*> {
     ASSERT_EQ(r.col.solve(), 0) << r.col.transcript();
     r.outlets_at({{1, 0}, {r.n(), 0}}, {1, r.n()});
     r.publish();
-    UU_KDXRC1.i(7) = 0;
+    UU_KDXRC1.i(uurc1::STATUS) = 0;
     r.run();
-    ASSERT_EQ(UU_KDXRC1.i(7), 0) << r.col.transcript();
+    ASSERT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0) << r.col.transcript();
   }
   iotest::ColumnSpec spec() const { return std::string(GetParam()) == "Binary" ? binary() : ternary(); }
   ResultsColumn r;
@@ -135,7 +136,7 @@ TEST_P(ConvergedResults, ColumnResultWordsFollowTheProfiles) {
   EXPECT_NEAR(r.rv(185), s.rr * d, 1e-10);
   EXPECT_NEAR(r.rv(186), vb / b, 1e-12);
   EXPECT_EQ(r.rv(187), vb);
-  EXPECT_EQ(r.rv(188), DMS_RGLOB.r(1));
+  EXPECT_EQ(r.rv(188), DMS_RGLOB.r(dmsw::RMISS));
   EXPECT_NEAR(r.rv(268) + r.rv(269), 1.0, 1e-12);
   EXPECT_EQ(r.rv(210), 0.0) << "total condenser";
   const Real fmass = s.feed * r.mw(s.z.data());
@@ -204,7 +205,7 @@ TEST_F(HandResults, VapourDrawIsTheStagesVapourAtIdealGasDensity) {
   r.outlets_at({{j, 1}}, {});
   r.publish();
   r.run();
-  EXPECT_EQ(UU_KDXRC1.i(7), 0);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0);
   EXPECT_EQ(r.sv(1, nc + 1), 0.002);
   for (Int i = 1; i <= nc; ++i) EXPECT_NEAR(r.sv(1, i), 0.002 * r.col.ym(i, j), 1e-16);
   EXPECT_EQ(r.sv(1, nc + 5), 1.0);
@@ -244,7 +245,7 @@ TEST_F(HandResults, ProductFlashOptionsLeaveTheStagesOptionRecords) {
   r.publish();
   const std::vector<Int> before = r.opt;
   r.run();
-  EXPECT_EQ(UU_KDXRC1.i(7), 0);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0);
   EXPECT_EQ(r.opt, before);
 }
 
@@ -275,15 +276,15 @@ TEST_F(HandResults, HeatOutletsDescribeTheHeatTheirStageGives) {
   r.outlets_at({{1, 0}}, {1, n});
   r.publish();
   const Real t1 = r.col.t[0], tsub = t1 - 5.0;
-  UU_KDXRC1.i(4) = 2;
+  UU_KDXRC1.i(uurc1::SUBCOOL) = 2;
   UU_KDXRC1.i(24) = 1;  // the reflux subcooled alone: the distillate leaves at the top stage's temperature
-  UU_KDXC10.r(1) = tsub;
-  UU_KDXC10.r(5) = -2.0e4;
+  UU_KDXC10.r(uufw::TSUB) = tsub;
+  UU_KDXC10.r(uufw::QSUB) = -2.0e4;
   r.iv(964) = 1;
   r.run();
-  UU_KDXRC1.i(4) = 0;
+  UU_KDXRC1.i(uurc1::SUBCOOL) = 0;
   UU_KDXRC1.i(24) = 0;
-  EXPECT_EQ(UU_KDXRC1.i(7), 0);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0);
   EXPECT_EQ(r.col.t[0], t1);
   const uu::HeatLoad* top = uu::heat_load(r.outlets[1]);
   const uu::HeatLoad* bottom = uu::heat_load(r.outlets[2]);
@@ -300,13 +301,13 @@ TEST_F(HandResults, HeatOutletsDescribeTheHeatTheirStageGives) {
   EXPECT_EQ(top->opt2, 1);
   EXPECT_EQ(top->opt4, 1);
   EXPECT_EQ(top->opt8, 1.0);
-  EXPECT_EQ(top->opt3, DMS_RGLOB.r(1));
+  EXPECT_EQ(top->opt3, DMS_RGLOB.r(dmsw::RMISS));
   EXPECT_EQ(top->points, 0);
   const uu::DutyHandover& h = uu::duty_handover();
   EXPECT_EQ(h.calls, 1);
   ASSERT_EQ(h.q.size(), static_cast<size_t>(n));
   for (Int j = 1; j <= n; ++j) EXPECT_EQ(h.q[static_cast<size_t>(j - 1)], r.col.q[static_cast<size_t>(j - 1)]);
-  EXPECT_EQ(h.qsub, UU_KDXC10.r(5));
+  EXPECT_EQ(h.qsub, UU_KDXC10.r(uufw::QSUB));
 }
 
 // A heat stream entering the condenser reduces what the condenser's heat outlet carries; a side
@@ -372,9 +373,9 @@ TEST_P(ManipulatedVariables, RatioEndsInItsSlotWithinItsBounds) {
   r.iv(27) = k.idsm;
   r.publish();
   r.run();
-  EXPECT_EQ(UU_KDXRC1.i(7), 0);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0);
   EXPECT_NEAR(r.sec(2241, 2), k.expected, 1e-12);
-  EXPECT_EQ(r.sec(2241, 3), DMS_RGLOB.r(1)) << "only the first ratio slot";
+  EXPECT_EQ(r.sec(2241, 3), DMS_RGLOB.r(dmsw::RMISS)) << "only the first ratio slot";
   EXPECT_EQ(r.ent(2244, 2), 64);
   // The feed now carries the flow the column found, at its own composition.
   EXPECT_NEAR(fv[nc], 0.04, 1e-15);
@@ -422,23 +423,23 @@ TEST(ShortColumns, PressureWordsReadOnlyTheStagesThereAre) {
 // results bypass it with its message and status, no circulation, the bottom duty as it stands.
 TEST_F(HandResults, ThermosyphonReboilerBelowTheBottomIsBypassedWithItsMessage) {
   r.outlets_at({{1, 0}}, {});
-  Int len = DMS_NCOMP.i(1) + 9, handle = 0, off = 0;
+  Int len = DMS_NCOMP.i(dmsw::NCOMP) + 9, handle = 0, off = 0;
   ASSERT_EQ(DMS_ALLOCR(&len, &handle, &off), 0);
   KDXR_RDSDUM.i(1) = off;
   const Int n = r.n();
-  UU_KDXC17.i(1) = 2;
-  UU_KDXC16.r(1) = r.col.p[size_t(n - 1)];
-  UU_KDXC16.r(2) = r.col.t[size_t(n - 1)] - 5.0;
+  UU_KDXC17.i(kdxc17::THERMO) = 2;
+  UU_KDXC16.r(kdxc16::P) = r.col.p[size_t(n - 1)];
+  UU_KDXC16.r(kdxc16::TOUT) = r.col.t[size_t(n - 1)] - 5.0;
   r.publish();
   r.run();
-  EXPECT_EQ(UU_KDXRC1.i(7), -21);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -21);
   EXPECT_EQ(r.rv(109), 0.0);
   EXPECT_EQ(r.rv(110), r.sec(113, n));
   bool said = false;
   for (const auto& m : dms::messages())
     for (const auto& l : m.lines) said = said || l.find("TEMPERATURE IS LOWER THAN OR EQUAL") != std::string::npos;
   EXPECT_TRUE(said);
-  UU_KDXC17.i(1) = 0;
+  UU_KDXC17.i(kdxc17::THERMO) = 0;
   KDXR_RDSDUM.i(1) = 0;
 }
 

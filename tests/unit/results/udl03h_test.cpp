@@ -10,7 +10,9 @@
 #include "core/text.h"
 #include "engine/dms/dms.h"
 #include "engine/tgs/tgs.h"
+#include "engine/uu/uu.h"
 #include "src/koldrax.h"
+#include "src/records/words.h"
 #include "tests/unit/results/results_fixture.h"
 
 namespace kdx {
@@ -29,9 +31,9 @@ class HeatingCurves : public ::testing::Test {
     ASSERT_EQ(r.col.solve(), 0) << r.col.transcript();
     r.outlets_at({{1, 0}, {r.n(), 0}}, {});
     r.publish();
-    UU_KDXRC1.i(7) = 0;
+    UU_KDXRC1.i(uurc1::STATUS) = 0;
     r.run();
-    ASSERT_EQ(UU_KDXRC1.i(7), 0);
+    ASSERT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0);
     const Int n = r.n();
     for (Int w : {107, 108, 839, 840}) r.section(w, n);
     for (Int j = 1; j <= n; ++j) {
@@ -128,7 +130,7 @@ TEST_F(HeatingCurves, BlockStatusDecidesAndIsKept) {
   for (Int s : {-28, -10, -1, -9, -24, -30}) {
     tgs::clear_curves();
     r.blkctl[4] = s;
-    KDXR_DL3ERR.i(1) = 0;
+    KDXR_DL3ERR.i(dl3err::FLASH) = 0;
     curves();
     const bool runs = s == -9 || s == -24 || s == -30;
     EXPECT_EQ(tgs::curves().size(), runs ? 1u : 0u) << s;
@@ -143,7 +145,7 @@ TEST_F(HeatingCurves, EmptyCondenserIsBypassedWithItsMessage) {
   ask(303, 1, 4);
   r.sec(839, 1) = 0.0;
   r.sec(222, 1) = 0.0;
-  UU_KDXRC1.i(5) = 4;
+  UU_KDXRC1.i(uurc1::LEVEL) = 4;
   dms::clear_messages();
   curves();
   ASSERT_EQ(tgs::curves().size(), 1u);

@@ -10,6 +10,7 @@
 #include "engine/hier/hier.h"
 #include "engine/report/summary.h"
 #include "engine/uu/uu.h"
+#include "engine/uu/words.h"
 #include "src/records/records.h"
 #include "tests/unit/results/results_fixture.h"
 
@@ -29,7 +30,7 @@ class Summary : public ::testing::Test {
     ASSERT_EQ(r.col.solve(), 0) << r.col.transcript();
     r.outlets_at({{1, 0}, {r.n(), 0}}, {1, r.n()});
     r.publish();
-    UU_KDXRC1.i(7) = 0;
+    UU_KDXRC1.i(uurc1::STATUS) = 0;
     r.run();
     for (Int w : {107, 839, 840}) r.section(w, r.n());
     for (Int j = 1; j <= r.n(); ++j) {
@@ -73,7 +74,7 @@ TEST_F(Summary, VectorScalesFlowsAndDutiesOnly) {
   EXPECT_EQ(report::summary_vectors().back().names.size(), 47u);
   EXPECT_EQ(item("COND_DUTY"), 2.0 * r.rv(88));
   EXPECT_EQ(item("REB_DUTY"), 2.0 * r.rv(89));
-  EXPECT_EQ(item("DUTY"), DMS_RGLOB.r(1));
+  EXPECT_EQ(item("DUTY"), DMS_RGLOB.r(dmsw::RMISS));
   EXPECT_EQ(item("TOP_TEMP"), r.col.t[0]);
   EXPECT_EQ(item("BOTTOM_TEMP"), r.col.t[n - 1]);
   EXPECT_EQ(item("TOP_LFLOW"), 2.0 * r.col.l[0]);
@@ -146,7 +147,7 @@ std::vector<Real> reals(const std::vector<dms::SummaryItem>& items) {
 // area factor given: the parameters record declares and holds only what is given, a line end
 // after the first value; no tray or correlation records.
 TEST_F(Summary, RateBasedTablesWriteWhatIsGiven) {
-  VT_VTMODE.i(2) = 2;
+  VT_VTMODE.i(words::VTCALC) = 2;
   for (Int w : {253, 249, 250, 251}) r.rv(w) = 0.1 * static_cast<Real>(w);
   r.rv(237) = 1500.0, r.rv(238) = 300.0;
   r.iv(1745) = 2;
@@ -158,7 +159,7 @@ TEST_F(Summary, RateBasedTablesWriteWhatIsGiven) {
   r.sec(1694, 1) = 0.25;
   r.iv(1800) = 0, r.iv(2028) = 0, r.iv(2079) = 0;
   summarise();
-  VT_VTMODE.i(2) = 0;
+  VT_VTMODE.i(words::VTCALC) = 0;
   std::vector<std::string> keys;
   for (const auto& rec : report::summary_records()) keys.push_back(rec.key);
   EXPECT_EQ(keys, (std::vector<std::string>{"PRM2_INP", "HTLS_INP", "VTPR_INP", "IN_PORT", "OUT_PORT", "RESD"}));
@@ -173,7 +174,7 @@ TEST_F(Summary, RateBasedTablesWriteWhatIsGiven) {
   ASSERT_GE(prm.size(), 6u);
   EXPECT_EQ(prm[0].item, 1);
   EXPECT_DOUBLE_EQ(prm[0].real, r.rv(253));
-  EXPECT_EQ(prm[1].item, DMS_GLOBAL.i(8)) << "a line end after the first value";
+  EXPECT_EQ(prm[1].item, DMS_GLOBAL.i(dmsw::IMISS)) << "a line end after the first value";
   EXPECT_EQ(reals(prm), (std::vector<Real>{r.rv(253), r.rv(249), r.rv(250), r.rv(251)}));
   EXPECT_EQ(prm[4].item, 2);
   // Heat loss: both duties with their unit items; the section table: 2 rows of 22 reals.
@@ -188,11 +189,11 @@ TEST_F(Summary, RateBasedTablesWriteWhatIsGiven) {
 // their direction code is 0; the circulation's mass flow is its mole flow times the mean
 // molecular weight of its liquid and vapour; three composition vectors follow.
 TEST_F(Summary, ThermosyphonRecordsOfAThreePhaseColumn) {
-  const Real m = DMS_RGLOB.r(1);
+  const Real m = DMS_RGLOB.r(dmsw::RMISS);
   r.rv(96) = 380.0;
   r.rv(106) = 1.2e5, r.rv(107) = 383.0, r.rv(108) = 0.25, r.rv(109) = 0.01, r.rv(110) = 2e5, r.rv(111) = 0.4;
   r.rv(213) = 0.002, r.rv(214) = 0.2;
-  UU_KDXC17.i(11) = 0;
+  UU_KDXC17.i(kdxc17::BOTTOM) = 0;
   r.iv(4) = 3;  // the three-phase algorithm
   Int nc = r.nc();
   for (Int w : {391, 392, 393, 394}) r.section(w, nc);
@@ -222,7 +223,7 @@ TEST_F(Summary, ThermosyphonRecordsOfAThreePhaseColumn) {
   EXPECT_TRUE(direction) << "no sump circulation: direction code 0";
   const auto xxy = reals(record_items(record("TREB_XXY")));
   EXPECT_EQ(xxy, (std::vector<Real>{0.2, 0.8, 0.6, 0.4, 0.5, 0.5}));
-  UU_KDXC17.i(11) = 0;
+  UU_KDXC17.i(kdxc17::BOTTOM) = 0;
 }
 
 }  // namespace

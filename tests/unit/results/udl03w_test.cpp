@@ -21,6 +21,7 @@
 #include "engine/sizing/records.h"
 #include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
+#include "engine/uu/words.h"
 #include "src/records/records.h"
 #include "src/results/results.h"
 #include "src/results/udl03w_ctx.h"
@@ -54,7 +55,7 @@ class ThreePhaseColumn : public proftest::IdealMixture {
   void SetUp() override {
     start({"WATER", "BENZENE", "TOLUENE"});
     imiss = DMS_GLOBAL.i(dmsw::IMISS);
-    UU_KDXRC1.i(7) = 0;
+    UU_KDXRC1.i(uurc1::STATUS) = 0;
     TPSR_RD3X1.i(rd3x1::NC) = kNc;
     TPSR_RD3X1.i(rd3x1::NSTG) = kStages;
     TPSR_RD3X1.i(rd3x1::NENTRY) = kStages + kDec;
@@ -274,7 +275,7 @@ class ThreePhaseColumn : public proftest::IdealMixture {
 // liquids, the side draw carries both liquids of its stage in the ratio of their draws.
 TEST_F(ThreePhaseColumn, ProductsCloseTheComponentAndMassBalances) {
   run();
-  ASSERT_EQ(UU_KDXRC1.i(7), 0);
+  ASSERT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0);
   EXPECT_NEAR(sv(1, kNc + 1), d1, 1e-15);
   EXPECT_NEAR(sv(2, kNc + 1), d2, 1e-15);
   EXPECT_NEAR(sv(3, kNc + 1), sd, 1e-15);
@@ -304,7 +305,7 @@ TEST_F(ThreePhaseColumn, ProductsCloseTheComponentAndMassBalances) {
 // with its stage's; condenser and reboiler words are the stage duties.
 TEST_F(ThreePhaseColumn, HeatOutletsAndProductsCloseTheEnergyBalance) {
   run();
-  ASSERT_EQ(UU_KDXRC1.i(7), 0);
+  ASSERT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0);
   Real out = heat(5) + heat(6) + heat(7);
   for (Int k = 1; k <= 4; ++k) out += product_h(k);
   EXPECT_NEAR(out, hfeed, 1e-8 * std::abs(q[0]));
@@ -315,14 +316,14 @@ TEST_F(ThreePhaseColumn, HeatOutletsAndProductsCloseTheEnergyBalance) {
   EXPECT_LT(heat(7), 0.0) << "the reboiler puts heat in";
   EXPECT_EQ(rv(88), q[0]);
   EXPECT_EQ(rv(89), q[2]);
-  EXPECT_EQ(UU_KDXC16.r(5), q[2]);
+  EXPECT_EQ(UU_KDXC16.r(kdxc16::DUTY), q[2]);
 }
 
 // A flash of each product at its own temperature and pressure finds the same enthalpy, all
 // liquid; the weight is the composition's and the density a liquid's.
 TEST_F(ThreePhaseColumn, ProductStatesAgreeWithAFlashOfTheSameStream) {
   run();
-  ASSERT_EQ(UU_KDXRC1.i(7), 0);
+  ASSERT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0);
   for (Int k = 1; k <= 4; ++k) {
     std::vector<Real> s(static_cast<size_t>(kNc + 9));
     for (Int wd = 1; wd <= kNc + 9; ++wd) s[static_cast<size_t>(wd - 1)] = sv(k, wd);
@@ -353,7 +354,7 @@ TEST_F(ThreePhaseColumn, ProductStatesAgreeWithAFlashOfTheSameStream) {
 TEST_F(ThreePhaseColumn, ColumnResultWordsFollowThePositions) {
   rv(62) = rv(63) = 1.0;
   run();
-  ASSERT_EQ(UU_KDXRC1.i(7), 0);
+  ASSERT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0);
   const Real d = d1 + d2;
   EXPECT_NEAR(rv(182), d, 1e-15);
   EXPECT_NEAR(rv(183), b, 1e-15);
@@ -386,7 +387,7 @@ TEST_F(ThreePhaseColumn, ColumnResultWordsFollowThePositions) {
 // from below make the liquid and vapour leaving; both liquids add up to the total on every row.
 TEST_F(ThreePhaseColumn, FlowProfilesOfBothLiquidsCloseTheStageBalances) {
   run();
-  ASSERT_EQ(UU_KDXRC1.i(7), 0);
+  ASSERT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0);
   // Stage 2 takes the reflux, the feed and the boilup; stage 3 what stage 2 passes down.
   EXPECT_NEAR(sec(2155, 1) + feed + sec(2158, 3), sec(2159, 2) + sec(2162, 2), 1e-15);
   EXPECT_NEAR(sec(2155, 2), sec(2159, 3) + sec(2162, 3), 1e-15);
@@ -409,7 +410,7 @@ TEST_F(ThreePhaseColumn, FlowProfilesOfBothLiquidsCloseTheStageBalances) {
 // their mixture; the mass fractions of all four profiles add up to one.
 TEST_F(ThreePhaseColumn, EveryLiquidEndsWithAComposition) {
   run();
-  ASSERT_EQ(UU_KDXRC1.i(7), 0);
+  ASSERT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0);
   for (Int i = 0; i < kNc; ++i) {
     EXPECT_EQ(X(x2, 3)[i], xb[static_cast<size_t>(i)]);
     EXPECT_EQ(X(x, 3)[i], xb[static_cast<size_t>(i)]);
@@ -440,7 +441,7 @@ TEST_F(ThreePhaseColumn, AVanishedLiquidTakesTheOthersComposition) {
     f2[1] = 1 - frac;
     const Comp keep1(X(x1, 2), X(x1, 2) + kNc);
     run();
-    ASSERT_EQ(UU_KDXRC1.i(7), 0);
+    ASSERT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0);
     if (frac <= 2e-10) {
       EXPECT_EQ(l1n[1], 0.0);
       for (Int i = 0; i < kNc; ++i) {
@@ -466,7 +467,7 @@ TEST_F(ThreePhaseColumn, BottomsOnEveryBasisComeFromTheLastResultPosition) {
   set(x, kPos, xr);
   rv(67) = 1.0;  // a volume-basis entry makes the standard-volume results available
   run();
-  ASSERT_EQ(UU_KDXRC1.i(7), 0);
+  ASSERT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0);
   Comp xl(X(x, kPos), X(x, kPos) + kNc);
   Int nc = kNc;
   EXPECT_EQ(rv(183), 0.7 * b);
@@ -489,7 +490,7 @@ TEST_F(ThreePhaseColumn, ShortColumnsReadOnlyTheirStages) {
     rv(62) = rv(63) = rv(84) = 1.0;
     p[at(stages + 1)] = 9.9e9;  // what lies beyond the column must not show
     run();
-    ASSERT_EQ(UU_KDXRC1.i(7), 0) << stages;
+    ASSERT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0) << stages;
     EXPECT_EQ(rv(204), p[0]);
     EXPECT_EQ(rv(205), stages >= 2 ? p[1] : miss) << stages;
     EXPECT_EQ(rv(206), miss) << stages;
@@ -505,7 +506,7 @@ TEST_F(ThreePhaseColumn, FreeWaterMakesTheSecondLiquidWater) {
   UU_KDXC12.i(uufw::FWON) = -1;
   UU_KDXC13.i(uufw::WATER) = 1;
   run();
-  ASSERT_EQ(UU_KDXRC1.i(7), 0);
+  ASSERT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0);
   EXPECT_EQ(sv(2, 1), d2);
   EXPECT_EQ(sv(2, 2), 0.0);
   EXPECT_EQ(sv(2, 3), 0.0);
@@ -535,7 +536,7 @@ TEST_F(ThreePhaseColumn, APseudoProductOfADrainedStageIsItsLiquidMixture) {
   ent(1009, 3) = 1;
   sec(1005, 3) = sd;
   run();
-  ASSERT_EQ(UU_KDXRC1.i(7), 0);
+  ASSERT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0);
   EXPECT_EQ(sv(3, kNc + 1), sd);
   for (Int i = 1; i <= kNc; ++i) EXPECT_NEAR(sv(3, i), sd * X(x, 2)[i - 1], 1e-16) << i;
   EXPECT_TRUE(std::isfinite(sv(3, kNc + 4)));
@@ -549,7 +550,7 @@ TEST_F(ThreePhaseColumn, OnlyProductsWithFlowAreFlashed) {
   UU_KDXRC2.i(29) = 1;
   e1[static_cast<size_t>(kNc + 1)] = 0.8;  // stage 2, benzene
   run();
-  ASSERT_EQ(UU_KDXRC1.i(7), 0);
+  ASSERT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0);
   EXPECT_EQ(sv(5, kNc + 1), 0.0);
   EXPECT_EQ(sv(5, kNc + 4), DMS_RGLOB.r(dmsw::RMISS));
   EXPECT_EQ(sv(3, kNc + 1), sd);
@@ -577,10 +578,10 @@ TEST_F(ThreePhaseColumn, FlashOptionsFollowTheWaterPhaseMode) {
     uu::clear_flash_options();
     blkctl[14] = k.mode;
     if (k.subcooled) sec(58, 1) = 5.0;
-    UU_KDXRC1.i(2) = 7;
+    UU_KDXRC1.i(uurc1::PAIR) = 7;
     run();
-    ASSERT_EQ(UU_KDXRC1.i(7), 0);
-    EXPECT_EQ(UU_KDXRC1.i(2), 7);
+    ASSERT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0);
+    EXPECT_EQ(UU_KDXRC1.i(uurc1::PAIR), 7);
     for (Int o = 1; o <= 4; ++o) {
       const auto* f = uu::flash_options(outlets[static_cast<size_t>(o - 1)]);
       ASSERT_NE(f, nullptr) << o;
@@ -640,7 +641,7 @@ TEST_F(ThreePhaseColumn, BlockControlWordAfterTheRun) {
   for (const Case& k : {Case{1, 0, 2}, Case{2, 0, 2}, Case{1, -13, 1}, Case{2, -13, 1}, Case{0, -13, 0}, Case{3, 0, 3}}) {
     SetUp();
     blkctl[5] = k.before;
-    UU_KDXRC1.i(7) = k.status;
+    UU_KDXRC1.i(uurc1::STATUS) = k.status;
     run();
     EXPECT_EQ(blkctl[5], k.after) << k.before << " " << k.status;
   }
@@ -695,7 +696,7 @@ TEST_F(ThreePhaseColumn, PumparoundDrawsCarryTheirPositionOrTheirPhase) {
     KDXR_RDINDX.i(35) = iv(802);
     KDXR_RDINDX.i(47) = iv(805);
     run();
-    ASSERT_EQ(UU_KDXRC1.i(7), 0);
+    ASSERT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0);
     const Real lv = l[at(pa)] + v[at(pa)];
     if (state == 1) {
       EXPECT_NEAR(sv(5, kNc + 1), lv, 1e-15);
@@ -728,7 +729,7 @@ TEST_F(ThreePhaseColumn, EquilibriumPointsAreTheStagesStates) {
   e2[static_cast<size_t>(kNc + 2)] = 0.9;  // stage 2, toluene
   opt[6 + 2] = 5;                          // stage 2's chemistry, with no reactions to match it
   run();
-  ASSERT_EQ(UU_KDXRC1.i(7), 0);
+  ASSERT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0);
   const auto* side = shs::equilibrium_point(outlets[2]);
   ASSERT_NE(side, nullptr);
   const Real lv = l[1] + v[1];
@@ -756,11 +757,11 @@ TEST_F(ThreePhaseColumn, EquilibriumPointsAreTheStagesStates) {
 
 // A column whose three-phase solve is not built keeps its start profiles and outlets as they are.
 TEST_F(ThreePhaseColumn, AnUnsolvedColumnIsLeftAsItStarted) {
-  UU_KDXRC1.i(7) = kNotBuilt;
+  UU_KDXRC1.i(uurc1::STATUS) = kNotBuilt;
   const std::vector<Real> x0 = x;
   set(x1, 3, Comp(kNc, DMS_RGLOB.r(dmsw::RMISS)));
   run();
-  EXPECT_EQ(UU_KDXRC1.i(7), kNotBuilt);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kNotBuilt);
   EXPECT_EQ(x, x0);
   EXPECT_EQ(sv(4, kNc + 1), 0.0);
   EXPECT_EQ(iv(426), imiss);
