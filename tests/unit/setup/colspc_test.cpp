@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "engine/uu/uu.h"
+#include "src/records/records.h"
 #include "src/setup/setup.h"
 #include "tests/unit/setup/fixture.h"
 
@@ -16,7 +18,7 @@ struct Colspc : test::SetupBlock {
   void run(bool fresh) {
     status = 0;
     COLSPC(5, 2500, 2500, fresh ? -1 : 0, intv(), realv(), RVec(l.data(), 5), RVec(v.data(), 5), RVec(u.data(), 5),
-           RVec(), UU_KDXRC1.i(5), status);
+           RVec(), UU_KDXRC1.i(kdx::uurc1::LEVEL), status);
   }
 };
 
@@ -24,7 +26,7 @@ TEST_F(Colspc, LimitsAndSnaps) {
   rv[51 - 1] = 1.0 - 0.5e-15;
   run(true);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(KDXR_KDXRC4.r(1), 1.0);
+  EXPECT_EQ(KDXR_KDXRC4.r(kdx::kdxrc4::RDV), 1.0);
 
   rv[51 - 1] = M;
   rv[66 - 1] = 1.0 - 5e-5;  // mass RDV within 1E-4 of 1
@@ -50,7 +52,7 @@ TEST_F(Colspc, FaultsAreAllReportedWithOneStatus) {
 }
 
 TEST_F(Colspc, StatusCountsEvenWhenTheTextIsSuppressed) {
-  UU_KDXRC1.i(5) = 0;
+  UU_KDXRC1.i(kdx::uurc1::LEVEL) = 0;
   rv[55 - 1] = -1.0;
   run(true);
   EXPECT_EQ(status, -3);
@@ -70,7 +72,7 @@ TEST_F(Colspc, BasisFromFeedRatiosAndVolumeWins) {
   run(true);
   EXPECT_EQ(KDXR_RDIBAS.i(1), 1);
   EXPECT_EQ(KDXR_RDIBAS.i(10), 2);
-  EXPECT_EQ(KDXR_KDXRC4.r(2), 2.0);  // the fresh start takes the basis value
+  EXPECT_EQ(KDXR_KDXRC4.r(kdx::kdxrc4::RR), 2.0);  // the fresh start takes the basis value
 }
 
 TEST_F(Colspc, NonconventionalSolids) {
@@ -92,8 +94,8 @@ TEST_F(Colspc, FreshStartEstimates) {
   rv[72 - 1] = 900.0;   // mass L1 with a mole estimate
   rv[136 - 1] = 12.5;
   run(true);
-  EXPECT_EQ(KDXR_KDXRC4.r(6), -M);
-  EXPECT_EQ(KDXR_KDXRC4.r(4), 12.5);
+  EXPECT_EQ(KDXR_KDXRC4.r(kdx::kdxrc4::D), -M);
+  EXPECT_EQ(KDXR_KDXRC4.r(kdx::kdxrc4::L1), 12.5);
   EXPECT_EQ(KDXR_RDRMOL.r(6), M);  // the mole copy precedes the conversion
 }
 
@@ -104,22 +106,22 @@ TEST_F(Colspc, RestartRatiosFromTheEarlierProfile) {
   rv[68 - 1] = 2.0;  // mass RR, all-liquid distillate: the basis value stands
   rv[51 - 1] = 0.0;
   run(false);
-  EXPECT_EQ(KDXR_KDXRC4.r(2), 2.0);
+  EXPECT_EQ(KDXR_KDXRC4.r(kdx::kdxrc4::RR), 2.0);
   // A vapour distillate: RR = L(1) / (V(1) + U(1)).
   v[0] = 5.0;
   rv[51 - 1] = 0.5;
   run(false);
-  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(2), 30.0 / 15.0);
+  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(kdx::kdxrc4::RR), 30.0 / 15.0);
   // Mass BR without its value or estimate: BR = V(N) / L(N).
   rv[70 - 1] = 0.0;
   run(false);
-  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(3), 60.0 / 20.0);
+  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(kdx::kdxrc4::BR), 60.0 / 20.0);
   // D from the top flows, B from the bottoms draw.
   rv[76 - 1] = 500.0;
   rv[78 - 1] = 600.0;
   run(false);
-  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(6), 15.0);
-  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(7), 20.0);
+  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(kdx::kdxrc4::D), 15.0);
+  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(kdx::kdxrc4::B), 20.0);
 }
 
 TEST_F(Colspc, RestartWithEmptyProfileDividesByNothing) {
@@ -128,8 +130,8 @@ TEST_F(Colspc, RestartWithEmptyProfileDividesByNothing) {
   rv[70 - 1] = 0.0;  // BR with a zero bottom liquid
   rv[52 - 1] = M;
   run(false);
-  EXPECT_TRUE(std::isfinite(KDXR_KDXRC4.r(2)));
-  EXPECT_TRUE(std::isfinite(KDXR_KDXRC4.r(3)));
+  EXPECT_TRUE(std::isfinite(KDXR_KDXRC4.r(kdx::kdxrc4::RR)));
+  EXPECT_TRUE(std::isfinite(KDXR_KDXRC4.r(kdx::kdxrc4::BR)));
 }
 
 TEST_F(Colspc, RdvBasisResetAfterConversion) {

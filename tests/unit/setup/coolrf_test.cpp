@@ -1,6 +1,7 @@
 // Utility exchangers: record overrides and the mole basis of heat capacity and coolant flow.
 #include <gtest/gtest.h>
 
+#include "engine/sizing/records.h"
 #include "src/setup/setup.h"
 #include "tests/unit/setup/fixture.h"
 
@@ -18,7 +19,7 @@ struct Coolrf : test::SetupBlock {
     KDXR_RDCOOL.i(1) = 1;
     KDXR_RDCOOL.i(2) = 11;
     KDXR_RDCOOL.i(3) = 1;
-    TPSR_RD3X1.i(6) = 4;
+    TPSR_RD3X1.i(kdx::rd3x1::NENTRY) = 4;
     iv[587 - 1] = 1;
     for (int w = 562; w <= 584; ++w) iv[w - 1] = 2000 + (w - 562) * 5;
     iv[2000 - 1] = 2;  // utility record 2

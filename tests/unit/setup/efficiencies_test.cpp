@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "engine/dms/dms.h"
+#include "src/records/words.h"
 #include "src/setup/steps.h"
 #include "tests/unit/setup/fixture.h"
 
@@ -26,8 +28,8 @@ struct SetupEfficiencies : test::SetupBlock {
     KDXR_RDINDX.clear();
     TPSR_RD3X1.clear();
     UU_KDXEFF.clear();
-    DMS_NCOMP.i(1) = 3;  // the column takes simulation components 3 and 1
-    KDXR_RDINDX.i(7) = 1500;
+    DMS_NCOMP.i(kdx::dmsw::NCOMP) = 3;  // the column takes simulation components 3 and 1
+    KDXR_RDINDX.i(kdx::rdindx::COMPS) = 1500;
     iv[1500 - 1] = 3;
     iv[1501 - 1] = 1;
     TPSR_RD3X1.i(rd3x1::NC) = kComps;

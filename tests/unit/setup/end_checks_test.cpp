@@ -1,6 +1,11 @@
 // End-duty supply, basis data and the draw flags and withdrawal factors of the end stages.
 #include <gtest/gtest.h>
 
+#include "engine/dms/words.h"
+#include "engine/sizing/records.h"
+#include "engine/uu/uu.h"
+#include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/setup/steps.h"
 #include "tests/unit/setup/fixture.h"
 
@@ -27,10 +32,10 @@ struct EndChecks : test::SetupBlock {
     KDXR_RDIBAS.i(6) = 31;
     KDXR_RDWRK2.i(38) = 1;
     KDXR_RDWORK.i(86) = 11;
-    KDXR_WUDL03.i(52) = 21;
-    KDXR_RDINDX.i(11) = 1000;
-    KDXR_RDINDX.i(7) = 1500;
-    KDXR_RDNSLD.i(1) = 2;
+    KDXR_WUDL03.i(kdx::wudl03::PV) = 21;
+    KDXR_RDINDX.i(kdx::rdindx::V) = 1000;
+    KDXR_RDINDX.i(kdx::rdindx::COMPS) = 1500;
+    KDXR_RDNSLD.i(kdx::words::NCTOT) = 2;
     iv[1500 - 1] = 1;
     iv[1501 - 1] = 2;
     c.nstg = 5;
@@ -38,8 +43,8 @@ struct EndChecks : test::SetupBlock {
     c.realv = realv();
     c.area1 = a1.data();
     c.area2 = a2.data();
-    KDXR_KDXRC4.r(8) = 0.0;
-    KDXR_KDXRC4.r(9) = 1.0e6;
+    KDXR_KDXRC4.r(kdx::kdxrc4::Q1) = 0.0;
+    KDXR_KDXRC4.r(kdx::kdxrc4::QN) = 1.0e6;
   }
   void pumparound(Int from, Int to, Real duty) {
     TPSR_RDR3X1.i(8) = 1;
@@ -56,7 +61,7 @@ struct EndChecks : test::SetupBlock {
 
 TEST_F(EndChecks, ZeroCondenserDutyNeedsLiquidAtTheTop) {
   EXPECT_TRUE(setup::end_duty_checks(c, e));
-  EXPECT_EQ(UU_KDXRC1.i(7), -3);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), -3);
   EXPECT_EQ(issued("UDL03A"), std::vector<std::string>{"7640/1"});
 }
 
@@ -64,16 +69,16 @@ TEST_F(EndChecks, PumparoundReturningToTheTopSuppliesIt) {
   pumparound(3, 1, 0.0);
   EXPECT_FALSE(setup::end_duty_checks(c, e));
   EXPECT_TRUE(e.top_liquid);
-  EXPECT_EQ(UU_KDXRC1.i(7), 0);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), 0);
 }
 
 TEST_F(EndChecks, BothEndsDryGiveBothMessages) {
-  KDXR_KDXRC4.r(9) = 0.0;
-  UU_KDXRC1.i(5) = 0;  // suppressed texts still stop the set-up
+  KDXR_KDXRC4.r(kdx::kdxrc4::QN) = 0.0;
+  UU_KDXRC1.i(kdx::uurc1::LEVEL) = 0;  // suppressed texts still stop the set-up
   EXPECT_TRUE(setup::end_duty_checks(c, e));
-  EXPECT_EQ(UU_KDXRC1.i(7), -3);
-  UU_KDXRC1.i(5) = 5;
-  UU_KDXRC1.i(7) = 0;
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), -3);
+  UU_KDXRC1.i(kdx::uurc1::LEVEL) = 5;
+  UU_KDXRC1.i(kdx::uurc1::STATUS) = 0;
   setup::end_duty_checks(c, e);
   EXPECT_EQ(issued("UDL03A"), (std::vector<std::string>{"7640/1", "7660/1"}));
 }
@@ -81,14 +86,14 @@ TEST_F(EndChecks, BothEndsDryGiveBothMessages) {
 TEST_F(EndChecks, MassBasisNeedsMolecularWeights) {
   Int len = 10, h = 0, off = 0;
   DMS_ALLOCR(&len, &h, &off);
-  DMS_IPOFF1.i(306) = off;
-  DMS_IPOFF1.i(457) = off;
+  DMS_IPOFF1.i(kdx::dmsw::MW) = off;
+  DMS_IPOFF1.i(kdx::dmsw::VLSTD) = off;
   dms::plex(off + 1).r = 78.1;
   dms::plex(off + 2).r = M;
   KDXR_RDIBAS.i(10) = 1;
   setup::basis_checks(c);
   EXPECT_EQ(issued("UDL03A"), std::vector<std::string>{"7740/1"});
-  EXPECT_EQ(UU_KDXRC1.i(7), -3);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), -3);
   // A total standard-volume side draw (code 12) needs the standard volumes too.
   dms::clear_messages();
   KDXR_RDIBAS.i(10) = 0;
@@ -98,11 +103,11 @@ TEST_F(EndChecks, MassBasisNeedsMolecularWeights) {
 }
 
 TEST_F(EndChecks, DrawFlagsAndWithdrawalFactors) {
-  KDXR_KDXRC4.r(1) = 0.5;
-  KDXR_KDXRC4.r(2) = 2.0;
-  KDXR_KDXRC4.r(6) = 10.0;
-  KDXR_KDXRC4.r(7) = 0.0;
-  KDXR_KDXRC4.r(5) = M;
+  KDXR_KDXRC4.r(kdx::kdxrc4::RDV) = 0.5;
+  KDXR_KDXRC4.r(kdx::kdxrc4::RR) = 2.0;
+  KDXR_KDXRC4.r(kdx::kdxrc4::D) = 10.0;
+  KDXR_KDXRC4.r(kdx::kdxrc4::B) = 0.0;
+  KDXR_KDXRC4.r(kdx::kdxrc4::VN) = M;
   setup::draw_flags(c);
   setup::withdrawal_factors(c);
   EXPECT_TRUE(on(a1[1 - 1].i));    // liquid draw of stage 1
@@ -112,7 +117,7 @@ TEST_F(EndChecks, DrawFlagsAndWithdrawalFactors) {
   EXPECT_EQ(a2[11 + 4 - 1].r, 2.0);
   EXPECT_EQ(a2[21 - 1].r, 2.0);
   // No distillate and no VARY of it: both top flags clear whatever RDV.
-  KDXR_KDXRC4.r(6) = 0.0;
+  KDXR_KDXRC4.r(kdx::kdxrc4::D) = 0.0;
   setup::draw_flags(c);
   EXPECT_FALSE(on(a1[1 - 1].i));
   EXPECT_FALSE(on(a1[11 - 1].i));
@@ -121,13 +126,13 @@ TEST_F(EndChecks, DrawFlagsAndWithdrawalFactors) {
 // A VARY of RDV with a distillate sets both top draw flags; a VARY of B keeps the bottoms draw
 // even at B = 0.
 TEST_F(EndChecks, VariedEndsKeepTheirDraws) {
-  KDXR_KDXC32.i(6) = 2;
+  KDXR_KDXC32.i(kdx::kdxc32::NVARY) = 2;
   iv[2207 - 1] = 1700;
   iv[1700 - 1] = 5;
   iv[1701 - 1] = 11;
-  KDXR_KDXRC4.r(1) = 0.0;
-  KDXR_KDXRC4.r(6) = 3.0;
-  KDXR_KDXRC4.r(7) = 0.0;
+  KDXR_KDXRC4.r(kdx::kdxrc4::RDV) = 0.0;
+  KDXR_KDXRC4.r(kdx::kdxrc4::D) = 3.0;
+  KDXR_KDXRC4.r(kdx::kdxrc4::B) = 0.0;
   setup::draw_flags(c);
   EXPECT_TRUE(on(a1[1 - 1].i));
   EXPECT_TRUE(on(a1[11 - 1].i));
@@ -139,18 +144,18 @@ TEST_F(EndChecks, VariedEndsKeepTheirDraws) {
 struct EndFlows : EndChecks {
   void SetUp() override {
     EndChecks::SetUp();
-    KDXR_RDINDX.i(10) = 1100;
+    KDXR_RDINDX.i(kdx::rdindx::L) = 1100;
     KDXR_RDWRK2.i(37) = 41;
     KDXR_RDWORK.i(1) = 61;
     KDXR_RDWORK.i(6) = 41;
     KDXR_KDXRC8.set(2, true);
-    TPSR_RD3X1.i(6) = 0;
-    UU_KDXRC1.i(3) = 1;
-    KDXR_KDXRC4.r(1) = 0.25;
-    KDXR_KDXRC4.r(4) = 6.0;
-    KDXR_KDXRC4.r(5) = M;
-    KDXR_KDXRC4.r(6) = 4.0;
-    KDXR_KDXRC4.r(7) = 5.0;
+    TPSR_RD3X1.i(kdx::rd3x1::NENTRY) = 0;
+    UU_KDXRC1.i(kdx::uurc1::CLASS) = 1;
+    KDXR_KDXRC4.r(kdx::kdxrc4::RDV) = 0.25;
+    KDXR_KDXRC4.r(kdx::kdxrc4::L1) = 6.0;
+    KDXR_KDXRC4.r(kdx::kdxrc4::VN) = M;
+    KDXR_KDXRC4.r(kdx::kdxrc4::D) = 4.0;
+    KDXR_KDXRC4.r(kdx::kdxrc4::B) = 5.0;
     a2[61 - 1].r = 1.0;  // a feed of 1 onto stage 1
   }
   Real L(Int j) { return rv[1100 + j - 2]; }
@@ -167,7 +172,7 @@ TEST_F(EndFlows, TopBalanceAndProducts) {
   EXPECT_DOUBLE_EQ(L(5), 5.0);
   EXPECT_DOUBLE_EQ(a2[41 + 4 - 1].r, 5.0);
   // Flows nobody set become a tenth of the feed.
-  KDXR_KDXRC5.r(4) = 20.0;
+  KDXR_KDXRC5.r(kdx::kdxrc5::FTOT) = 20.0;
   setup::flow_defaults(c);
   EXPECT_DOUBLE_EQ(L(3), 2.0);
   EXPECT_DOUBLE_EQ(V(2), 9.0);
@@ -178,42 +183,42 @@ TEST_F(EndFlows, TopBalanceAndProducts) {
 TEST_F(EndFlows, NoVapourIntoTheTopStage) {
   a2[61 - 1].r = 12.0;
   EXPECT_FALSE(setup::end_flows(c));
-  EXPECT_EQ(UU_KDXRC1.i(7), -4);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), -4);
   EXPECT_EQ(issued("UDL03A"), std::vector<std::string>{"7820/1"});
-  UU_KDXRC1.i(7) = 0;
+  UU_KDXRC1.i(kdx::uurc1::STATUS) = 0;
   UU_STEXTR.set(2, true);
   EXPECT_TRUE(setup::end_flows(c));
   UU_STEXTR.set(2, false);
-  UU_KDXRC2.i(3) = 4;
+  UU_KDXRC2.i(kdx::uurc2::IALG) = 4;
   KDXR_KDXRC8.set(2, false);
   EXPECT_TRUE(setup::end_flows(c));
-  EXPECT_EQ(UU_KDXRC1.i(7), 0);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), 0);
 }
 
 // A zero bottoms specification becomes 1.1 times the scaled feed: as B, or through B:F times
 // the D:F/B:F feed total; the bottom liquid and the bottoms draw follow.
 TEST_F(EndFlows, ZeroBottomsBecomesASmallFlow) {
   KDXR_KDXRC8.set(4, true);
-  KDXR_KDXRC5.r(6) = 2.0;
+  KDXR_KDXRC5.r(kdx::kdxrc5::LFLOOR) = 2.0;
   KDXR_KDXRC5.r(9) = 8.0;
   setup::SpecState spec;
   setup::zero_bottoms(c, spec);
-  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(7), 2.2);
+  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(kdx::kdxrc4::B), 2.2);
   EXPECT_DOUBLE_EQ(KDXR_RDRMOL.r(7), 2.2);
   EXPECT_DOUBLE_EQ(L(5), 2.2);
   EXPECT_DOUBLE_EQ(a2[41 + 4 - 1].r, 2.2);
   spec.bf = true;
   setup::zero_bottoms(c, spec);
-  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(12), 2.2);
-  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(7), 2.2 * 8.0);
+  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(kdx::kdxrc4::BF), 2.2);
+  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(kdx::kdxrc4::B), 2.2 * 8.0);
 }
 
 // Left open, the K-value word is 2; hydrogen above 2 % of the vapour distillate makes it 1.
 TEST_F(EndFlows, KValueWordFromHydrogen) {
   UU_KDXRC2.i(10) = IM;
   KDXR_RDWORK.i(91) = 101;
-  KDXR_KDXRC4.r(1) = 1.0;
-  KDXR_KDXRC4.r(6) = 10.0;
+  KDXR_KDXRC4.r(kdx::kdxrc4::RDV) = 1.0;
+  KDXR_KDXRC4.r(kdx::kdxrc4::D) = 10.0;
   a2[101 - 1].r = 0.1;
   c.ncc = 2;
   setup::kvalue_word(c);
@@ -243,18 +248,18 @@ TEST_F(EndFlows, DeferredStatusInItsOrder) {
   fs.low_pressure = true;
   fs.flash_status = 59;
   setup::settle(spec, fs);
-  EXPECT_EQ(UU_KDXRC1.i(26), -59);
-  UU_KDXRC1.i(26) = 0;
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::DEFERRED), -59);
+  UU_KDXRC1.i(kdx::uurc1::DEFERRED) = 0;
   fs.flash_status = -33;
   setup::settle(spec, fs);
-  EXPECT_EQ(UU_KDXRC1.i(26), -27);
-  UU_KDXRC1.i(26) = 0;
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::DEFERRED), -27);
+  UU_KDXRC1.i(kdx::uurc1::DEFERRED) = 0;
   fs.low_pressure = false;
   setup::settle(spec, fs);
-  EXPECT_EQ(UU_KDXRC1.i(26), -33);
-  UU_KDXRC1.i(26) = -1101;
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::DEFERRED), -33);
+  UU_KDXRC1.i(kdx::uurc1::DEFERRED) = -1101;
   setup::settle(spec, fs);
-  EXPECT_EQ(UU_KDXRC1.i(26), -1101);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::DEFERRED), -1101);
   spec.top_heat = true;
   KDXR_RDRMOL.r(8) = M;
   KDXR_RDRMOL.r(9) = M;

@@ -4,11 +4,17 @@
 
 #include <string>
 
+#include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/du/records.h"
 #include "engine/flash/records.h"
 #include "engine/props/thermo.h"
 #include "engine/rt/rt.h"
+#include "engine/sizing/records.h"
 #include "engine/streams/shs.h"
+#include "engine/uu/uu.h"
+#include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/setup/steps.h"
 #include "src/shared/simple_flash.h"
 #include "tests/unit/setup/fixture.h"
@@ -42,12 +48,12 @@ struct FeedPass : test::SetupBlock {
     std::string error;
     ASSERT_EQ(props::load({"benzene", "toluene"}, "IDEAL", mix, error), props::kOk) << error;
     ASSERT_EQ(props::publish(mix), 0);
-    DMS_NCOMP.i(1) = 2;
+    DMS_NCOMP.i(kdx::dmsw::NCOMP) = 2;
     Int len = 4096, h = 0, off = 0;
     DMS_ALLOCR(&len, &h, &off);
-    DMS_STWKWK.i(1) = off;
+    DMS_STWKWK.i(kdx::stwk::RAREA) = off;
     DMS_ALLOCR(&len, &h, &off);
-    DMS_STWKWK.i(2) = off;
+    DMS_STWKWK.i(kdx::stwk::IAREA) = off;
     // Real work arrays.
     KDXR_RDWORK.i(1) = 1;     // F(j)
     KDXR_RDWORK.i(2) = 21;    // H(j)
@@ -65,12 +71,12 @@ struct FeedPass : test::SetupBlock {
     KDXR_RDWORK.i(6) = 1;
     UU_KDXC15.i(1) = 21;
     UU_KDXC15.i(2) = 31;
-    KDXR_RDINDX.i(7) = 1500;
-    KDXR_RDINDX.i(9) = 1000;
+    KDXR_RDINDX.i(kdx::rdindx::COMPS) = 1500;
+    KDXR_RDINDX.i(kdx::rdindx::P) = 1000;
     iv[1500 - 1] = 1;
     iv[1501 - 1] = 2;
-    KDXR_RDNSLD.i(1) = 2;
-    TPSR_RD3X1.i(6) = kFeedsStages;
+    KDXR_RDNSLD.i(kdx::words::NCTOT) = 2;
+    TPSR_RD3X1.i(kdx::rd3x1::NENTRY) = kFeedsStages;
     UU_KDXRC7.r(27) = 2.0;
     KDXR_KDXC32.i(4) = 99;  // the feed pass counts the fed stages itself
     for (Int j = 0; j < kFeedsStages; ++j) rv[1000 - 1 + j] = 1.0e5 + 1.0e3 * j;
@@ -125,7 +131,7 @@ TEST_F(FeedPass, WholeFeedsCloseTheComponentBalance) {
   feed(0.1, 0.2, 3, 2, 0.0, 340.0, 1.1e5, -2.0e5);
   feed(0.5, 0.0, kFeedsStages, 5, 1.0);
   run();
-  EXPECT_EQ(UU_KDXRC1.i(7), 0);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), 0);
   EXPECT_DOUBLE_EQ(r(3), 1.3);  // F(3)
   EXPECT_DOUBLE_EQ(r(kFeedsStages), 0.5);
   EXPECT_EQ(r(1) + r(2) + r(4), 0.0);
@@ -142,10 +148,10 @@ TEST_F(FeedPass, WholeFeedsCloseTheComponentBalance) {
   EXPECT_NEAR(r(44), 0.0, 1e-15);
   EXPECT_NEAR(r(131), 1.0, 1e-15);
   EXPECT_NEAR(r(132), 0.8, 1e-15);
-  EXPECT_DOUBLE_EQ(KDXR_KDXRC5.r(4), 1.8);
-  EXPECT_DOUBLE_EQ(KDXR_KDXRC5.r(6), 3.6);
-  EXPECT_DOUBLE_EQ(KDXR_KDXRC5.r(11), 0.9);
-  EXPECT_DOUBLE_EQ(KDXR_KDXRC5.r(10), 1800.0);
+  EXPECT_DOUBLE_EQ(KDXR_KDXRC5.r(kdx::kdxrc5::FTOT), 1.8);
+  EXPECT_DOUBLE_EQ(KDXR_KDXRC5.r(kdx::kdxrc5::LFLOOR), 3.6);
+  EXPECT_DOUBLE_EQ(KDXR_KDXRC5.r(kdx::kdxrc5::LSTEPUP), 0.9);
+  EXPECT_DOUBLE_EQ(KDXR_KDXRC5.r(kdx::kdxrc5::LSTEPLO), 1800.0);
   EXPECT_NEAR(DU_RDREA4.r(1), 1.0 * 78.11 + 0.8 * 92.14, 0.05);
   // A vapour feed on the bottom stage wets it; nothing brings liquid to the top.
   EXPECT_TRUE(supply.bottom_vapour);
@@ -241,12 +247,12 @@ TEST_F(FeedPass, MassDistillateToFeedOverListedComponents) {
   EXPECT_NEAR(KDXR_KDXRC5.r(14), 0.5 * 78.11 + 0.5 * 92.14, 0.01);
   setup::SpecState spec;
   spec.df = true;
-  KDXR_KDXRC4.r(11) = 0.4;
+  KDXR_KDXRC4.r(kdx::kdxrc4::DF) = 0.4;
   KDXR_KDXRC8.set(2, true);
   setup::feed_rates(c, spec, fs);
-  EXPECT_EQ(UU_KDXRC1.i(7), 0);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), 0);
   EXPECT_NEAR(KDXR_RDRBAS.r(1), 0.4 * KDXR_KDXRC5.r(9), 1e-12);
-  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(6), 0.2);
+  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(kdx::kdxrc4::D), 0.2);
   EXPECT_DOUBLE_EQ(KDXR_RDRMOL.r(11), 0.4);
 }
 
@@ -256,26 +262,26 @@ TEST_F(FeedPass, MoleBottomsToFeedAndDryFeeds) {
   run();
   setup::SpecState spec;
   spec.bf = true;
-  KDXR_KDXRC4.r(12) = 0.25;
+  KDXR_KDXRC4.r(kdx::kdxrc4::BF) = 0.25;
   setup::feed_rates(c, spec, fs);
-  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(7), 0.25);
+  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(kdx::kdxrc4::B), 0.25);
   EXPECT_DOUBLE_EQ(KDXR_RDRMOL.r(7), 0.25);
   inlets.clear();
   feed(0.0, 0.0, 3, 2, 0.0);
   run();
-  UU_KDXRC1.i(5) = 0;  // the stop does not depend on the message level
+  UU_KDXRC1.i(kdx::uurc1::LEVEL) = 0;  // the stop does not depend on the message level
   setup::feed_rates(c, spec, fs);
-  EXPECT_EQ(UU_KDXRC1.i(7), -3);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), -3);
 }
 
 // The feed summary: title, the feed's head, stage and one line per component.
 TEST_F(FeedPass, SummaryToTheHistory) {
   feed(0.4, 0.6, 3, 2, 0.0);
   ZMTH_KDXRC3.i(16) = 5;
-  rt::open_buffer(DMS_GLOBAL.i(5));
+  rt::open_buffer(DMS_GLOBAL.i(kdx::dmsw::HISTORY));
   run(true);
   std::string h;
-  for (const auto& l : rt::buffer(DMS_GLOBAL.i(5))) h += l + "\n";
+  for (const auto& l : rt::buffer(DMS_GLOBAL.i(kdx::dmsw::HISTORY))) h += l + "\n";
   EXPECT_NE(h.find("      **** FEED SUMMARY FOR COL1     ****"), std::string::npos) << h;
   EXPECT_NE(h.find("        FEED   1               TOTAL    "), std::string::npos) << h;
   EXPECT_NE(h.find("        STAGE                      3"), std::string::npos) << h;
@@ -294,7 +300,7 @@ TEST_F(FeedPass, AbsorberLoopTakesEnthalpiesLessTheIdealGas) {
   Real ig = 0.0, d = 0.0;
   const std::vector<Real> z = {0.4, 0.6};
   std::vector<Real> work(2);
-  HIDLG(-1, 2, &iv[1500 - 1], UU_KDXRC1.i(6), z.data(), ig, &d, work.data());
+  HIDLG(-1, 2, &iv[1500 - 1], UU_KDXRC1.i(kdx::uurc1::PLEVEL), z.data(), ig, &d, work.data());
   EXPECT_NE(ig, 0.0);
   EXPECT_NEAR(r(151), h0 - ig, 1e-6 * std::abs(h0));
   EXPECT_NEAR(r(21 + 2), stage0 - 1.0 * ig, 1e-6 * std::abs(stage0));

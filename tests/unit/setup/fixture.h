@@ -44,12 +44,12 @@ struct SetupBlock : ::testing::Test {
     PXDN_RDR3X4.clear();
     TPSR_RDR3X1.clear();
     ZMTH_KDXRC3.clear();
-    M = DMS_RGLOB.r(1);
-    e = DMS_RGLOB.r(2);
-    IM = DMS_GLOBAL.i(8);
+    M = DMS_RGLOB.r(dmsw::RMISS);
+    e = DMS_RGLOB.r(dmsw::FLOOR);
+    IM = DMS_GLOBAL.i(dmsw::IMISS);
     iv.assign(2500, IM);
     rv.assign(2500, M);
-    UU_KDXRC1.i(5) = 5;  // every message written
+    UU_KDXRC1.i(uurc1::LEVEL) = 5;  // every message written
   }
   IVec intv() { return IVec(iv.data(), static_cast<Int>(iv.size())); }
   RVec realv() { return RVec(rv.data(), static_cast<Int>(rv.size())); }

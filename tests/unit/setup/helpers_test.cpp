@@ -1,6 +1,8 @@
 // Linear pressure profiles, the simple K-model option and the inside-loop unknown count.
 #include <gtest/gtest.h>
 
+#include "engine/uu/uu.h"
+#include "engine/uu/words.h"
 #include "src/setup/setup.h"
 #include "tests/unit/setup/fixture.h"
 
@@ -76,9 +78,9 @@ TEST_P(SkmRule, OptionTable) {
   if (c.option_word) rv[c.option_word - 1] = 380.0;
   if (c.tdep_word) rv[c.tdep_word - 1] = 1.0;
   run(false, -1, 1);
-  EXPECT_EQ(UU_KDXC17.i(1), c.option);
+  EXPECT_EQ(UU_KDXC17.i(kdx::kdxc17::THERMO), c.option);
   EXPECT_EQ(UU_KDXC17.i(9), c.option);
-  EXPECT_EQ(UU_KDXC17.i(2), c.tdep_word ? c.tdep_word - 99 : 0);
+  EXPECT_EQ(UU_KDXC17.i(kdx::kdxc17::BASIS), c.tdep_word ? c.tdep_word - 99 : 0);
   // Options 5 to 7 add NC + 3 unknowns to a STANDARD inside loop, one more for option 7.
   EXPECT_EQ(veclen, 100 + (c.option >= 5 ? 5 : 0) + (c.option == 7 ? 1 : 0));
 }
@@ -96,7 +98,7 @@ TEST_F(Skm, NoOptionClearsTheParameterWords) {
   run(false, -1, 1);
   for (Int w : {106, 107, 108, 110, 111}) EXPECT_EQ(rv[w - 1], M);
   EXPECT_EQ(rv[109 - 1], 0.0);
-  EXPECT_EQ(UU_KDXC16.r(1), M);
+  EXPECT_EQ(UU_KDXC16.r(kdx::kdxc16::P), M);
 }
 
 TEST_F(Skm, ProfileReferencesAndDefaults) {
@@ -104,11 +106,11 @@ TEST_F(Skm, ProfileReferencesAndDefaults) {
   y = {0.5, 0.5, 0.6, 0.4, 0.7, 0.3};
   rv[98 - 1] = 2.5;  // option 3
   run(true, -1, 1);
-  EXPECT_EQ(UU_KDXC17.i(1), 3);
-  EXPECT_EQ(UU_KDXC16.r(1), 2.0e5);
-  EXPECT_EQ(UU_KDXC16.r(2), 350.0);
-  EXPECT_EQ(UU_KDXC16.r(3), 2.5);
-  EXPECT_EQ(UU_KDXC16.r(4), 0.5);
+  EXPECT_EQ(UU_KDXC17.i(kdx::kdxc17::THERMO), 3);
+  EXPECT_EQ(UU_KDXC16.r(kdx::kdxc16::P), 2.0e5);
+  EXPECT_EQ(UU_KDXC16.r(kdx::kdxc16::TOUT), 350.0);
+  EXPECT_EQ(UU_KDXC16.r(kdx::kdxc16::DT), 2.5);
+  EXPECT_EQ(UU_KDXC16.r(kdx::kdxc16::VF), 0.5);
   EXPECT_EQ(xr[0], 0.3);
   EXPECT_EQ(yr[1], 0.3);
 }
@@ -119,7 +121,7 @@ TEST_F(Skm, ThermosyphonVaryOfSumRatesDecidesEffectiveOption) {
   types = {50, 47, 51};
   active = {1, 0, 1};
   run(false, 0, 4);
-  EXPECT_EQ(UU_KDXC17.i(1), 6);
+  EXPECT_EQ(UU_KDXC17.i(kdx::kdxc17::THERMO), 6);
   EXPECT_EQ(UU_KDXC17.i(9), 3);  // the last active one, a flow: option - 3
   EXPECT_EQ(veclen, 100);
   active = {0, 1, 0};
@@ -149,13 +151,13 @@ struct Ilv : test::SetupBlock {
     ILVCNT(5, 0, IVec(ld.data(), 5), IVec(vd.data(), 5), IVec(lb.data(), 5), IVec(vb.data(), 5),
            static_cast<Int>(types.size()), IVec(types.data(), static_cast<Int>(types.size())),
            IVec(active.data(), static_cast<Int>(active.size())));
-    return UU_KDXRC1.i(11);
+    return UU_KDXRC1.i(kdx::uurc1::NUNK);
   }
 };
 
 TEST_F(Ilv, SumRatesCountsDrawsAndActiveFeedVaries) {
-  UU_KDXRC2.i(3) = 4;
-  UU_KDXRC2.i(16) = 1;  // an absorber too: SUM-RATES comes first
+  UU_KDXRC2.i(kdx::uurc2::IALG) = 4;
+  UU_KDXRC2.i(kdx::uurc2::IABS) = 1;  // an absorber too: SUM-RATES comes first
   ld = {-1, 0, -1, 0, -1};
   vd = {0, -1, 0, 0, -1};
   types = {17, 17, 10};
@@ -165,7 +167,7 @@ TEST_F(Ilv, SumRatesCountsDrawsAndActiveFeedVaries) {
 }
 
 TEST_F(Ilv, AbsorberCountsDrawsWaterAndBases) {
-  UU_KDXRC2.i(16) = 1;
+  UU_KDXRC2.i(kdx::uurc2::IABS) = 1;
   UU_KDXC12.set(1, true);
   ld = {-1, 0, 0, -1, 0};
   vd = {-1, 0, -1, 0, 0};
@@ -186,9 +188,9 @@ class IlvRule : public Ilv, public ::testing::WithParamInterface<IlvCase> {};
 
 TEST_P(IlvRule, OtherAlgorithms) {
   const auto& c = GetParam();
-  UU_KDXRC2.i(3) = c.standard ? 1 : 6;
-  UU_KDXRC1.i(3) = c.type;
-  UU_KDXRC1.i(16) = 3;  // N - 2
+  UU_KDXRC2.i(kdx::uurc2::IALG) = c.standard ? 1 : 6;
+  UU_KDXRC1.i(kdx::uurc1::CLASS) = c.type;
+  UU_KDXRC1.i(kdx::uurc1::NSTGM2) = 3;  // N - 2
   KDXR_KDXRC8.set(3, c.standard);
   UU_KDXC12.set(1, c.water);
   ld = {-1, 0, -1, 0, 0};
@@ -209,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& i) { return std::string(i.param.label); });
 
 TEST_F(Ilv, TotalDrawMarkIsNoBasis) {
-  UU_KDXRC2.i(16) = 1;
+  UU_KDXRC2.i(kdx::uurc2::IABS) = 1;
   lb[2] = 10;  // a total mole draw
   vb[3] = 11;  // a total mass draw
   EXPECT_EQ(run(), 5 + 1);

@@ -28,7 +28,7 @@ struct FlowSetup : ::testing::Test {
   void SetUp() override {
     dms::reset(1 << 12);
     test::set_weights({30.0, 60.0, 120.0}, {0.05, 0.08, 0.15});
-    M = DMS_RGLOB.r(1);
+    M = DMS_RGLOB.r(kdx::dmsw::RMISS);
     dmol = bmol = M;
     dmass = dvol = bmass = bvol = M;
     l1mol = 2.0;

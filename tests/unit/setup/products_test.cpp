@@ -3,6 +3,9 @@
 
 #include <cmath>
 
+#include "engine/uu/uu.h"
+#include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/setup/steps.h"
 #include "tests/unit/setup/fixture.h"
 
@@ -44,8 +47,8 @@ struct ProductPass : test::SetupBlock {
     KDXR_RDWORK.i(94) = kQout;
     KDXR_RDWORK.i(93) = kQin;
     for (int w = 49; w <= 52; ++w) KDXR_RDWRK2.i(w) = kFrac + (w - 49) * 10;
-    KDXR_RDINDX.i(7) = 1500;
-    KDXR_RDNSLD.i(1) = 2;
+    KDXR_RDINDX.i(kdx::rdindx::COMPS) = 1500;
+    KDXR_RDNSLD.i(kdx::words::NCTOT) = 2;
     iv[1500 - 1] = 1;
     iv[1501 - 1] = 2;
     KDXR_KDXRC8.set(2, true);
@@ -146,17 +149,17 @@ TEST_F(ProductPass, MoleLiquidDrawWithSolids) {
   KDXR_RDCALS.set(3, true);
   product(1, 3, 0, 2.0);
   setup::product_pass(c, p);
-  EXPECT_EQ(UU_KDXRC1.i(7), -3);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), -3);
   EXPECT_EQ(issued("UDL03A"), std::vector<std::string>{"7700/1"});
-  UU_KDXRC1.i(5) = 0;  // the stop does not hang on the message level
-  UU_KDXRC1.i(7) = 0;
+  UU_KDXRC1.i(kdx::uurc1::LEVEL) = 0;  // the stop does not hang on the message level
+  UU_KDXRC1.i(kdx::uurc1::STATUS) = 0;
   setup::product_pass(c, p);
-  EXPECT_EQ(UU_KDXRC1.i(7), -3);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), -3);
 }
 
 TEST_F(ProductPass, OutletHeatStreamsOnTheEndStages) {
   product(1, 1, 0);
-  KDXR_RDQSTM.i(2) = 2;
+  KDXR_RDQSTM.i(kdx::words::NQOUT) = 2;
   iv[1201 - 1] = 1;
   iv[1202 - 1] = 5;
   setup::product_pass(c, p);
@@ -176,16 +179,16 @@ class OverheadProducts : public ProductPass, public ::testing::WithParamInterfac
 
 TEST_P(OverheadProducts, Table) {
   const auto& k = GetParam();
-  KDXR_KDXRC4.r(1) = k.rdv;
+  KDXR_KDXRC4.r(kdx::kdxrc4::RDV) = k.rdv;
   KDXR_KDXRC4.r(10) = k.t1 ? 330.0 : M;
   p.liquid_overhead = k.liquid;
   p.vapour_overhead = k.vapour;
   setup::overhead_checks(c, p);
   if (*k.msg) {
-    EXPECT_EQ(UU_KDXRC1.i(7), -3);
+    EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), -3);
     EXPECT_EQ(issued("UDL03A"), std::vector<std::string>{k.msg});
   } else {
-    EXPECT_EQ(UU_KDXRC1.i(7), 0);
+    EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), 0);
     EXPECT_TRUE(issued().empty());
   }
 }
@@ -204,7 +207,7 @@ TEST_F(ProductPass, SideDrawsBelowTheFloorAreClearedAndSummed) {
   rdata(kU, 3) = 4.0;
   rdata(kW, 4) = 1e-20;
   rdata(kW, 5) = 2.0;
-  KDXR_KDXRC4.r(1) = 0.0;
+  KDXR_KDXRC4.r(kdx::kdxrc4::RDV) = 0.0;
   p.liquid_overhead = true;
   setup::overhead_checks(c, p);
   EXPECT_EQ(rdata(kW, 4), 0.0);
@@ -212,42 +215,42 @@ TEST_F(ProductPass, SideDrawsBelowTheFloorAreClearedAndSummed) {
 }
 
 TEST_F(ProductPass, MassBalanceClosesTheEndRates) {
-  KDXR_KDXRC5.r(4) = 100.0;
+  KDXR_KDXRC5.r(kdx::kdxrc5::FTOT) = 100.0;
   UU_KDXC11.r(8) = 10.0;
-  UU_KDXRC1.i(2) = 1;  // D and RR
-  KDXR_KDXRC4.r(6) = 40.0;
-  KDXR_KDXRC4.r(2) = 2.0;
+  UU_KDXRC1.i(kdx::uurc1::PAIR) = 1;  // D and RR
+  KDXR_KDXRC4.r(kdx::kdxrc4::D) = 40.0;
+  KDXR_KDXRC4.r(kdx::kdxrc4::RR) = 2.0;
   setup::complete_pair();
   setup::mass_balance(c);
-  EXPECT_EQ(KDXR_KDXRC4.r(4), 80.0);
-  EXPECT_EQ(KDXR_KDXRC5.r(3), 90.0);
-  EXPECT_EQ(KDXR_KDXRC4.r(7), 50.0);  // F - side draws - D
-  EXPECT_EQ(UU_KDXRC1.i(7), 0);
+  EXPECT_EQ(KDXR_KDXRC4.r(kdx::kdxrc4::L1), 80.0);
+  EXPECT_EQ(KDXR_KDXRC5.r(kdx::kdxrc5::FH), 90.0);
+  EXPECT_EQ(KDXR_KDXRC4.r(kdx::kdxrc4::B), 50.0);  // F - side draws - D
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), 0);
 }
 
 TEST_F(ProductPass, ProductsBeyondTheFeedAreOutOfBalance) {
-  KDXR_KDXRC5.r(4) = 100.0;
-  UU_KDXRC1.i(2) = 1;
-  KDXR_KDXRC4.r(6) = 120.0;
+  KDXR_KDXRC5.r(kdx::kdxrc5::FTOT) = 100.0;
+  UU_KDXRC1.i(kdx::uurc1::PAIR) = 1;
+  KDXR_KDXRC4.r(kdx::kdxrc4::D) = 120.0;
   setup::mass_balance(c);
-  EXPECT_EQ(UU_KDXRC1.i(7), -4);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), -4);
   EXPECT_EQ(issued("UDL03A"), std::vector<std::string>{"7800/1"});
 }
 
 TEST_F(ProductPass, ZeroBottomsLeavesTheBoilupRatioFinite) {
-  KDXR_KDXRC5.r(4) = 100.0;
-  UU_KDXRC1.i(2) = 10;  // B and VN, B zero
-  KDXR_KDXRC4.r(7) = 0.0;
-  KDXR_KDXRC4.r(5) = 30.0;
-  KDXR_KDXRC4.r(3) = M;
+  KDXR_KDXRC5.r(kdx::kdxrc5::FTOT) = 100.0;
+  UU_KDXRC1.i(kdx::uurc1::PAIR) = 10;  // B and VN, B zero
+  KDXR_KDXRC4.r(kdx::kdxrc4::B) = 0.0;
+  KDXR_KDXRC4.r(kdx::kdxrc4::VN) = 30.0;
+  KDXR_KDXRC4.r(kdx::kdxrc4::BR) = M;
   setup::complete_pair();
-  EXPECT_EQ(KDXR_KDXRC4.r(3), M);
-  UU_KDXRC1.i(2) = 4;  // D and VN: B = F - D = 0, BR = VN / B not formed
-  KDXR_KDXRC4.r(6) = 100.0;
+  EXPECT_EQ(KDXR_KDXRC4.r(kdx::kdxrc4::BR), M);
+  UU_KDXRC1.i(kdx::uurc1::PAIR) = 4;  // D and VN: B = F - D = 0, BR = VN / B not formed
+  KDXR_KDXRC4.r(kdx::kdxrc4::D) = 100.0;
   setup::mass_balance(c);
-  EXPECT_EQ(KDXR_KDXRC4.r(7), 0.0);
-  EXPECT_TRUE(std::isfinite(KDXR_KDXRC4.r(3)));
-  EXPECT_EQ(UU_KDXRC1.i(7), 0);
+  EXPECT_EQ(KDXR_KDXRC4.r(kdx::kdxrc4::B), 0.0);
+  EXPECT_TRUE(std::isfinite(KDXR_KDXRC4.r(kdx::kdxrc4::BR)));
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), 0);
 }
 
 }  // namespace

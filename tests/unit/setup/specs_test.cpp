@@ -4,7 +4,10 @@
 
 #include <map>
 
+#include "engine/dms/dms.h"
 #include "engine/rt/rt.h"
+#include "engine/uu/uu.h"
+#include "src/records/records.h"
 #include "src/setup/setup.h"
 #include "src/setup/steps.h"
 #include "tests/unit/setup/fixture.h"
@@ -46,13 +49,13 @@ TEST_P(SpecPairs, CodeAndType) {
   give(c.a);
   give(c.b);
   run();
-  EXPECT_EQ(UU_KDXRC1.i(2), c.pair);
-  EXPECT_EQ(UU_KDXRC1.i(3), c.type);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::PAIR), c.pair);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::CLASS), c.type);
   if (c.pair == 0) {
-    EXPECT_EQ(UU_KDXRC1.i(7), -3);
+    EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), -3);
     EXPECT_EQ(issued("UDL03A"), std::vector<std::string>{"7200/1"});
   } else {
-    EXPECT_EQ(UU_KDXRC1.i(7), 0);
+    EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), 0);
     EXPECT_TRUE(issued("UDL03A").empty());
   }
 }
@@ -75,7 +78,7 @@ TEST_F(ColSpecs, UnderAndOverSpecified) {
   rv[51 - 1] = 0.0;
   give("RR");
   run();
-  EXPECT_EQ(UU_KDXRC1.i(7), -3);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), -3);
   EXPECT_EQ(issued("UDL03A"), std::vector<std::string>{"7160/1"});
   dms::clear_messages();
   give("D");
@@ -89,11 +92,11 @@ TEST_F(ColSpecs, MassFeedRatioCountsAndSetsItsBasis) {
   rv[82 - 1] = 0.3;  // MASS-B:F only
   give("RR");
   run();
-  EXPECT_EQ(UU_KDXRC1.i(7), 0);
-  EXPECT_EQ(UU_KDXRC1.i(2), 7);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), 0);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::PAIR), 7);
   EXPECT_EQ(KDXR_RDIBAS.i(12), 1);
-  EXPECT_EQ(KDXR_KDXRC4.r(7), 0.0);
-  EXPECT_EQ(KDXR_KDXRC4.r(12), 0.3);
+  EXPECT_EQ(KDXR_KDXRC4.r(kdx::kdxrc4::B), 0.0);
+  EXPECT_EQ(KDXR_KDXRC4.r(kdx::kdxrc4::BF), 0.3);
   EXPECT_EQ(KDXR_RDRBAS.r(16), 0.3);
   EXPECT_EQ(KDXR_RDRMOL.r(14), M);
   EXPECT_TRUE(s.bf);
@@ -104,8 +107,8 @@ TEST_F(ColSpecs, NoFeedRatiosLeaveTheirWordsMissing) {
   give("D");
   give("RR");
   run();
-  EXPECT_EQ(KDXR_KDXRC4.r(11), M);
-  EXPECT_EQ(KDXR_KDXRC4.r(12), M);
+  EXPECT_EQ(KDXR_KDXRC4.r(kdx::kdxrc4::DF), M);
+  EXPECT_EQ(KDXR_KDXRC4.r(kdx::kdxrc4::BF), M);
   for (int w = 15; w <= 18; ++w) EXPECT_EQ(KDXR_RDRBAS.r(w), M);
   EXPECT_EQ(KDXR_RDIBAS.i(12), 0);
 }
@@ -117,12 +120,12 @@ TEST_F(ColSpecs, HeatStreamsOnBothEndStages) {
   q[4] = 4.0e6;
   s.top_heat = s.bottom_heat = true;
   run();
-  EXPECT_EQ(UU_KDXRC1.i(7), 0);
-  EXPECT_EQ(UU_KDXRC1.i(2), 5);
-  EXPECT_EQ(KDXR_KDXRC4.r(8), -3.0e6);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), 0);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::PAIR), 5);
+  EXPECT_EQ(KDXR_KDXRC4.r(kdx::kdxrc4::Q1), -3.0e6);
   EXPECT_EQ(KDXR_RDRMOL.r(8), -3.0e6);
   EXPECT_EQ(q[4], 0.0);
-  EXPECT_EQ(UU_KDXRC1.i(26), -1101);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::DEFERRED), -1101);
   EXPECT_EQ(issued("UDL03A"), std::vector<std::string>{"7080/3"});
 }
 
@@ -132,8 +135,8 @@ TEST_F(ColSpecs, BottomHeatStreamTakenAsReboilerDuty) {
   q[4] = 4.0e6;
   s.bottom_heat = true;
   run();
-  EXPECT_EQ(UU_KDXRC1.i(2), 17);
-  EXPECT_EQ(KDXR_KDXRC4.r(9), 4.0e6);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::PAIR), 17);
+  EXPECT_EQ(KDXR_KDXRC4.r(kdx::kdxrc4::QN), 4.0e6);
   EXPECT_EQ(iv[1261 - 1], 1);
 }
 
@@ -141,23 +144,23 @@ TEST_F(ColSpecs, RdvAgainstT1) {
   give("D");
   give("RR");
   run();  // neither
-  EXPECT_EQ(KDXR_KDXRC4.r(1), 0.0);
+  EXPECT_EQ(KDXR_KDXRC4.r(kdx::kdxrc4::RDV), 0.0);
   EXPECT_EQ(issued("UDL03A"), std::vector<std::string>{"7120/3"});
   dms::clear_messages();
   rv[60 - 1] = 330.0;
   run();  // T1 only
   EXPECT_EQ(UU_KDXRC1.i(1), 1);
-  EXPECT_EQ(KDXR_KDXRC4.r(1), 0.5);
+  EXPECT_EQ(KDXR_KDXRC4.r(kdx::kdxrc4::RDV), 0.5);
   EXPECT_EQ(KDXR_RDRMOL.r(1), 0.5);
   rv[51 - 1] = 1.0 - 1e-12;
   run();  // both: T1 ignored, RDV snapped to exactly 1
   EXPECT_EQ(UU_KDXRC1.i(1), 0);
   EXPECT_EQ(KDXR_KDXRC4.r(10), M);
-  EXPECT_EQ(KDXR_KDXRC4.r(1), 1.0);
+  EXPECT_EQ(KDXR_KDXRC4.r(kdx::kdxrc4::RDV), 1.0);
   rv[60 - 1] = M;
   rv[51 - 1] = 1e-12;
   run();
-  EXPECT_EQ(KDXR_KDXRC4.r(1), 0.0);
+  EXPECT_EQ(KDXR_KDXRC4.r(kdx::kdxrc4::RDV), 0.0);
 }
 
 TEST_F(ColSpecs, DutiesOfTypeEightGoOnTheEndStages) {
@@ -170,7 +173,7 @@ TEST_F(ColSpecs, DutiesOfTypeEightGoOnTheEndStages) {
 }
 
 TEST_F(ColSpecs, ColSpecsTable) {
-  rt::open_buffer(DMS_GLOBAL.i(5));
+  rt::open_buffer(DMS_GLOBAL.i(kdx::dmsw::HISTORY));
   ZMTH_KDXRC3.i(16) = 5;
   rv[51 - 1] = 0.0;
   rv[64 - 1] = 0.5;
@@ -179,7 +182,7 @@ TEST_F(ColSpecs, ColSpecsTable) {
   Word id[2] = {pack4("BT"), pack4("")};
   setup::spec_table(s, id);
   std::string h;
-  for (const auto& l : rt::buffer(DMS_GLOBAL.i(5))) h += l + "\n";
+  for (const auto& l : rt::buffer(DMS_GLOBAL.i(kdx::dmsw::HISTORY))) h += l + "\n";
   EXPECT_NE(h.find("      **** COL-SPECS FOR BT       ****"), std::string::npos) << h;
   EXPECT_NE(h.find("\n        RDV                   0.0000    \n"), std::string::npos) << h;
   EXPECT_NE(h.find("\n        R                     2.5000    \n"), std::string::npos) << h;

@@ -3,7 +3,11 @@
 
 #include "core/text.h"
 #include "engine/streams/shs.h"
+#include "engine/uu/uu.h"
+#include "engine/uu/words.h"
 #include "src/driver/driver.h"
+#include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/setup/setup.h"
 #include "tests/support/weights.h"
 #include "tests/unit/setup/fixture.h"
@@ -33,7 +37,7 @@ struct Udl03a : test::SetupBlock {
     for (Int& o : outlets) o = shs::new_material_stream(ncc);
     // Stage sections of REALV: T, P, L, V, Q, then the lists of the input.
     for (int w = 8; w <= 12; ++w) KDXR_RDINDX.i(w) = 1000 + (w - 8) * 10;
-    KDXR_RDINDX.i(7) = 1500;
+    KDXR_RDINDX.i(kdx::rdindx::COMPS) = 1500;
     iv[1500 - 1] = 1;
     iv[1501 - 1] = 2;
     iv[1 - 1] = nstg;
@@ -86,16 +90,16 @@ TEST_F(Udl03a, PlainColumnGetsThroughTheSpecificationSteps) {
   run();
   EXPECT_EQ(lfill, 1);
   // The run goes on past the chemistry set-up and stops at a later check of this small column.
-  EXPECT_LT(UU_KDXRC1.i(7), 0);
-  EXPECT_NE(UU_KDXRC1.i(7), kNotBuilt);
+  EXPECT_LT(UU_KDXRC1.i(kdx::uurc1::STATUS), 0);
+  EXPECT_NE(UU_KDXRC1.i(kdx::uurc1::STATUS), kNotBuilt);
   for (Int j = 1; j <= nstg; ++j) EXPECT_DOUBLE_EQ(P(j), 1.0e5 + 700.0 * (j - 1));
   EXPECT_EQ(KDXR_KDXDP.r(1), 1.0e5);
   EXPECT_EQ(KDXR_KDXDP.r(3), 700.0);
-  EXPECT_EQ(UU_KDXRC1.i(2), 1);
-  EXPECT_EQ(UU_KDXRC1.i(3), 1);
-  EXPECT_EQ(UU_KDXRC1.i(12), nstg * (ncc + 3));
-  EXPECT_TRUE(KDXR_KDXRC8.on(3));
-  EXPECT_EQ(UU_KDXRC2.i(3), 1);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::PAIR), 1);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::CLASS), 1);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::VECLEN), nstg * (ncc + 3));
+  EXPECT_TRUE(KDXR_KDXRC8.on(kdx::kdxrc8::NOCONT));
+  EXPECT_EQ(UU_KDXRC2.i(kdx::uurc2::IALG), 1);
 }
 
 TEST_F(Udl03a, ColumnDropSpreadBelowTheCondenserDrop) {
@@ -134,7 +138,7 @@ TEST_P(SetupStops, StopsWithItsStatus) {
   const auto& c = GetParam();
   c.change(*this);
   run();
-  EXPECT_EQ(UU_KDXRC1.i(7), c.status);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), c.status);
   EXPECT_EQ(lfill, 1);
   std::vector<std::string> all;
   for (const auto& m : dms::messages()) all.push_back(m.routine + " " + std::to_string(m.number) + "/" + std::to_string(m.level));
@@ -158,9 +162,9 @@ TEST_F(Udl03a, SubcooledRefluxModes) {
   rv[87 - 1] = 340.0;
   rv[86 - 1] = 5.0;
   run();
-  EXPECT_EQ(UU_KDXRC1.i(4), 2);
-  EXPECT_EQ(KDXR_KDXRC5.r(1), 340.0);
-  EXPECT_EQ(UU_KDXRC1.i(12), nstg * (ncc + 3) + 1);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::SUBCOOL), 2);
+  EXPECT_EQ(KDXR_KDXRC5.r(kdx::kdxrc5::TSUB), 340.0);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::VECLEN), nstg * (ncc + 3) + 1);
   EXPECT_EQ(issued("UDL03A")[0], "7040/3");
 }
 
@@ -172,7 +176,7 @@ TEST_F(Udl03a, HeatStreamOnTheTopStageBecomesTheCondenserDuty) {
   inlets[1] = shs::new_heat_stream();
   dms::plex(SHS_LOCATS(&inlets[1])).r = -1.0e6;
   run();
-  EXPECT_EQ(UU_KDXRC1.i(2), 16);  // RR with Q1
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::PAIR), 16);  // RR with Q1
   EXPECT_DOUBLE_EQ(rv[1040 - 1], -1.0e6);  // the top stage's duty
   EXPECT_TRUE(issued("UDL03A").empty() || issued("UDL03A")[0] != "7640/1");
 }
@@ -186,12 +190,12 @@ TEST_F(Udl03a, BottomHeatStreamOfNoDutyTakesTheThermosyphonDuty) {
   rv[56 - 1] = M;
   inlets[1] = shs::new_heat_stream();
   dms::plex(SHS_LOCATS(&inlets[1])).r = 0.0;
-  UU_KDXC17.i(1) = 5;     // the thermosyphon option an earlier calculation left
+  UU_KDXC17.i(kdx::kdxc17::THERMO) = 5;     // the thermosyphon option an earlier calculation left
   TPSR_RDR3X1.i(8) = 0;   // no pumparounds
   rv[1040 + nstg - 1] = 2.0e6;  // the thermosyphon's entry, next after the stages
   run();
-  EXPECT_EQ(UU_KDXRC1.i(2), 17);  // RR with QN
-  EXPECT_EQ(KDXR_KDXRC4.r(9), 2.0e6);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::PAIR), 17);  // RR with QN
+  EXPECT_EQ(KDXR_KDXRC4.r(kdx::kdxrc4::QN), 2.0e6);
   EXPECT_EQ(rv[1040 + nstg - 1], 0.0);
 }
 

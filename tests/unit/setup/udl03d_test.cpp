@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/uu/uu.h"
 #include "src/setup/setup.h"
 #include "src/setup/steps.h"
 #include "src/shared/not_built.h"
@@ -129,7 +130,7 @@ TEST_F(DesignSpecs, MoreVariesThanSpecsStopsFirst) {
   vary(2, 3);
   spec(1, 5, 350.0);
   UDL03D(a);
-  EXPECT_EQ(UU_KDXRC1.i(7), -4);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), -4);
   EXPECT_EQ(issued("UDL03D"), std::vector<std::string>{"1/1"});
 }
 
@@ -138,7 +139,7 @@ TEST_F(DesignSpecs, SpecsWithoutVariesAreIgnored) {
   spec(1, 5, 350.0);
   spec(2, 5, 360.0);
   UDL03D(a);
-  EXPECT_EQ(UU_KDXRC1.i(7), 0);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), 0);
   EXPECT_EQ(issued("UDL03D"), std::vector<std::string>{"2/2"});
   EXPECT_EQ(real(2178, 1), M);  // no SPEC processed
   // Inactive ones: no message; the manipulated-variable service has no variable to set and the
@@ -148,7 +149,7 @@ TEST_F(DesignSpecs, SpecsWithoutVariesAreIgnored) {
   word(2182, 1) = word(2182, 2) = 3;
   UDL03D(a);
   EXPECT_TRUE(issued("UDL03D").empty());
-  EXPECT_EQ(UU_KDXRC1.i(7), 0);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), 0);
 }
 
 // Nested bounds: missing (10), inverted (11), and a missing step taken from the bounds.
@@ -158,12 +159,12 @@ TEST_F(DesignSpecs, NestedBoundsAndStep) {
   word(2211, 1) = 4;
   real(2208, 1) = 1.0;
   EXPECT_FALSE(setup::vary_check(a, 1));
-  EXPECT_EQ(UU_KDXRC1.i(7), -2);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), -2);
   real(2209, 1) = 0.5;
-  UU_KDXRC1.i(7) = 0;
+  UU_KDXRC1.i(kdx::uurc1::STATUS) = 0;
   EXPECT_FALSE(setup::vary_check(a, 1));
   real(2209, 1) = 3.0;
-  UU_KDXRC1.i(7) = 0;
+  UU_KDXRC1.i(kdx::uurc1::STATUS) = 0;
   EXPECT_TRUE(setup::vary_check(a, 1));
   EXPECT_DOUBLE_EQ(step[0], 0.2);
   real(2209, 1) = 1.0;
@@ -208,7 +209,7 @@ TEST_P(VaryTable, ChecksInOrder) {
   vary(1, c.type);
   c.set(*this);
   EXPECT_EQ(setup::vary_check(a, 1), c.status == 0);
-  EXPECT_EQ(UU_KDXRC1.i(7), c.status);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), c.status);
   std::vector<std::string> want;
   if (*c.msg) want.push_back(c.msg);
   EXPECT_EQ(issued("UDL03D"), want);
@@ -218,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(Vary, VaryTable, ::testing::ValuesIn(kVaryCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(DesignSpecs, RefluxRatioAndBoilupNamedInTheMessage) {
-  UU_KDXRC1.i(5) = 5;
+  UU_KDXRC1.i(kdx::uurc1::LEVEL) = 5;
   vary(1, 6);
   setup::vary_check(a, 1);
   vary(2, 9);
@@ -246,7 +247,7 @@ TEST_F(DesignSpecs, EfficiencyProfileMustBeConstant) {
   EXPECT_EQ(issued("UDL03D"), std::vector<std::string>{"34/1"});
   // Components without flow are dropped; none left stops.
   dms::clear_messages();
-  UU_KDXRC1.i(7) = 0;
+  UU_KDXRC1.i(kdx::uurc1::STATUS) = 0;
   eff.assign(kStages * kComps, 0.7);
   list(2215, 1, {2, 9});
   EXPECT_TRUE(setup::vary_check(a, 1));
@@ -277,7 +278,7 @@ TEST_F(DesignSpecs, StartingValuesAgainstTheBounds) {
   EXPECT_FALSE(setup::previous_solution_check(a));
   EXPECT_EQ(issued("UDL03D"), std::vector<std::string>{"11/1"});
   dms::clear_messages();
-  UU_KDXRC1.i(7) = 0;
+  UU_KDXRC1.i(kdx::uurc1::STATUS) = 0;
   dms::plex(off).r = -M;
   EXPECT_TRUE(setup::previous_solution_check(a));
   EXPECT_EQ(issued("UDL03D"), std::vector<std::string>{"11/3"});
@@ -384,7 +385,7 @@ TEST_P(SpecTable, ChecksInOrder) {
   spec(1, c.type, c.target);
   c.set(*this);
   EXPECT_EQ(check_spec(1), c.status == 0);
-  EXPECT_EQ(UU_KDXRC1.i(7), c.status);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), c.status);
   EXPECT_EQ(issued("UDL03D"), c.msgs);
 }
 
@@ -449,7 +450,7 @@ TEST_F(DesignSpecs, ThreePhaseVaryRules) {
   EXPECT_EQ(issued("UDL03V"), std::vector<std::string>{"4/1"});
   // A liquid product rate at the bottom is refused, a decanter specification there passes.
   dms::clear_messages();
-  UU_KDXRC1.i(7) = 0;
+  UU_KDXRC1.i(kdx::uurc1::STATUS) = 0;
   vary(1, 1);
   word(2211, 1) = kStages;
   EXPECT_FALSE(setup::vary_check(a, 1, true));
@@ -459,15 +460,15 @@ TEST_F(DesignSpecs, ThreePhaseVaryRules) {
   EXPECT_EQ(issued("UDL03V"), std::vector<std::string>{"5/1"});
   // RDV varied on an all-vapour distillate: one top product only.
   dms::clear_messages();
-  UU_KDXRC1.i(7) = 0;
+  UU_KDXRC1.i(kdx::uurc1::STATUS) = 0;
   KDXR_RD3X2.r(1) = 1.0;
   KDXR_RD3X2.r(2) = 0.0;
   vary(1, 5);
   EXPECT_FALSE(setup::vary_check(a, 1, true));
-  EXPECT_EQ(UU_KDXRC1.i(7), -3);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), -3);
   EXPECT_EQ(issued("UDL03V"), std::vector<std::string>{"3/1"});
   // Every VARY gets a step, from both bounds only.
-  UU_KDXRC1.i(7) = 0;
+  UU_KDXRC1.i(kdx::uurc1::STATUS) = 0;
   iv[27 - 1] = 2;
   vary(1, 3);
   word(2211, 1) = 4;
@@ -486,16 +487,16 @@ TEST_F(DesignSpecs, ThreePhaseSpecRules) {
   // T1 is a column value there, refused on the two-phase path.
   spec(1, 17, 350.0);
   EXPECT_TRUE(check_spec(1) == false);
-  UU_KDXRC1.i(7) = 0;
+  UU_KDXRC1.i(kdx::uurc1::STATUS) = 0;
   bool solids = false;
   EXPECT_TRUE(setup::spec_check(a, 1, solids, true));
   // A code of 60 is a fraction: it needs its components.
   spec(2, 60, 0.5);
   list(2186, 2, {3});
   EXPECT_FALSE(setup::spec_check(a, 2, solids, true));
-  EXPECT_EQ(UU_KDXRC1.i(7), -2);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), -2);
   // A PURITY of 1.2 is out of range even in equation-oriented evaluation.
-  UU_KDXRC1.i(7) = 0;
+  UU_KDXRC1.i(kdx::uurc1::STATUS) = 0;
   UU_STEXTR.set(2, true);
   spec(3, 1, 1.2);
   list(2184, 3, {1});
@@ -528,18 +529,18 @@ TEST_F(DesignSpecs, PropertyPhaseDigits) {
   EXPECT_EQ(desc(2, 7), 4);  // the missing second set is the first
   EXPECT_FALSE(setup::spec_check(a, 1, solids, false));
   EXPECT_EQ(issued("UDL03D"), std::vector<std::string>{"27/1"});
-  UU_KDXRC1.i(7) = 0;
+  UU_KDXRC1.i(kdx::uurc1::STATUS) = 0;
   word(2189, 1) = property_set(230);
   EXPECT_FALSE(setup::spec_check(a, 1, solids, true));
   EXPECT_EQ(issued("UDL03V"), std::vector<std::string>{"25/1"});
   // A vapour property on a liquid product fails the phase qualifier.
-  UU_KDXRC1.i(7) = 0;
+  UU_KDXRC1.i(kdx::uurc1::STATUS) = 0;
   word(2182, 1) = IM;
   word(2189, 1) = property_set(110);
   list(2186, 1, {4});
   EXPECT_FALSE(setup::spec_check(a, 1, solids, false));
   EXPECT_EQ(issued("UDL03D"), (std::vector<std::string>{"27/1", "29/1"}));
-  UU_KDXRC1.i(7) = 0;
+  UU_KDXRC1.i(kdx::uurc1::STATUS) = 0;
   list(2186, 1, {3});
   EXPECT_TRUE(setup::spec_check(a, 1, solids, false));
   EXPECT_EQ(desc(1, 3), 0);

@@ -8,6 +8,11 @@
 #include <vector>
 
 #include "core/text.h"
+#include "engine/dms/dms.h"
+#include "engine/sizing/records.h"
+#include "engine/uu/uu.h"
+#include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/setup/setup.h"
 #include "src/setup/steps.h"
 #include "tests/unit/setup/fixture.h"
@@ -34,7 +39,7 @@ struct ThreeSpecs : test::SetupBlock {
     KDXR_RD3X4.clear();
     KDXR_RDREA8.clear();
     TPSR_RD3X1.clear();
-    KDXR_RDINDX.i(12) = 1000;  // stage duties
+    KDXR_RDINDX.i(kdx::rdindx::Q) = 1000;  // stage duties
     iv[64 - 1] = 0;            // no decanters
   }
   void give(const std::string& a, Real v) { rv[kWord.at(a) - 1] = v; }
@@ -51,7 +56,7 @@ struct ThreeSpecs : test::SetupBlock {
 
 TEST(Cndrys, EveryGivenFormCountsAndTheLastWins) {
   dms::reset(1 << 12);
-  const Real M = DMS_RGLOB.r(1);
+  const Real M = DMS_RGLOB.r(kdx::dmsw::RMISS);
   Word code{}, dest{};
   code.i = 11;
   Int counter = 0, basis = 0;
@@ -75,7 +80,7 @@ TEST_F(ThreeSpecs, RateFirstRatioSecond) {
   give("D", 40.0);
   give("RR", 2.0);
   run();
-  EXPECT_EQ(UU_KDXRC1.i(7), 0);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), 0);
   EXPECT_EQ(TPSR_RD3X1.i(16), 2);   // D
   EXPECT_EQ(TPSR_RD3X1.i(9), 11);   // R
   EXPECT_EQ(KDXR_RD3X2.r(21), 40.0);
@@ -94,7 +99,7 @@ TEST_F(ThreeSpecs, TwoDutiesAlone) {
   give("Q1", -1.0e6);
   give("QN", 1.2e6);
   run();
-  EXPECT_EQ(UU_KDXRC1.i(7), 0);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), 0);
   EXPECT_EQ(TPSR_RD3X1.i(16), 3);
   EXPECT_EQ(TPSR_RD3X1.i(9), 8);
   EXPECT_EQ(KDXR_RD3X2.r(21), -1.0e6);
@@ -115,7 +120,7 @@ TEST_P(ThreeSpecFailures, StopsWithItsMessage) {
   give("RDV", 0.0);
   for (const auto& [k, v] : GetParam().given) give(k, v);
   run();
-  EXPECT_EQ(UU_KDXRC1.i(7), -3);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), -3);
   EXPECT_EQ(issued("UDL03Y"), std::vector<std::string>{GetParam().message});
 }
 
@@ -139,7 +144,7 @@ TEST_F(ThreeSpecs, FeedRatioStandsForTheRate) {
   give("DF", 0.4);
   give("RR", 2.0);
   run();
-  EXPECT_EQ(UU_KDXRC1.i(7), 0);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), 0);
   EXPECT_TRUE(t.df);
   EXPECT_EQ(KDXR_RD3X2.r(4), 0.0);
   EXPECT_EQ(KDXR_RD3X2.r(26), 0.4);
@@ -153,11 +158,11 @@ TEST_F(ThreeSpecs, FeedRatioStandsForTheRate) {
   setup::three_phase_ratios(s, t);
   EXPECT_EQ(KDXR_RD3X2.r(4), 40.0);
   EXPECT_EQ(KDXR_RD3X2.r(21), 40.0);
-  EXPECT_EQ(KDXR_KDXRC4.r(6), 40.0);
+  EXPECT_EQ(KDXR_KDXRC4.r(kdx::kdxrc4::D), 40.0);
   // A dry column: nothing in the basis of the ratio.
   KDXR_RD3X2.r(28) = 0.0;
   setup::three_phase_ratios(s, t);
-  EXPECT_EQ(UU_KDXRC1.i(7), -3);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), -3);
   EXPECT_EQ(issued("UDL03Y"), std::vector<std::string>{"7580/1"});
 }
 
@@ -169,12 +174,12 @@ TEST_F(ThreeSpecs, HeatStreamsOnBothEndStages) {
   q[0] = -2.0e6;
   q[5] = 3.0e6;
   run(true, true);
-  EXPECT_EQ(UU_KDXRC1.i(7), 0);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), 0);
   EXPECT_EQ(TPSR_RD3X1.i(9), 7);
   EXPECT_EQ(KDXR_RD3X2.r(13), -2.0e6);
   EXPECT_EQ(KDXR_RD3X2.r(11), -2.0e6);
   EXPECT_EQ(q[5], 0.0);
-  EXPECT_EQ(UU_KDXRC1.i(26), -1101);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::DEFERRED), -1101);
   EXPECT_EQ(issued("UDL03Y"), std::vector<std::string>{"7080/3"});
 }
 
@@ -191,10 +196,10 @@ TEST_F(ThreeSpecs, StageOneDecanterFillsTheRoomLeft) {
   give("RDV", 0.0);
   give("D", 40.0);
   run();
-  EXPECT_EQ(UU_KDXRC1.i(7), 0);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), 0);
   EXPECT_EQ(TPSR_RD3X1.i(9), 9);
   EXPECT_EQ(t.count, 2);
-  EXPECT_EQ(TPSR_RD3X1.i(4), 1);
+  EXPECT_EQ(TPSR_RD3X1.i(kdx::rd3x1::NDEC), 1);
 
   SetUp();
   iv[64 - 1] = 1;
@@ -208,7 +213,7 @@ TEST_F(ThreeSpecs, StageOneDecanterFillsTheRoomLeft) {
   give("D", 40.0);
   give("RR", 2.0);
   run();
-  EXPECT_EQ(UU_KDXRC1.i(7), 0);
+  EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), 0);
   EXPECT_EQ(TPSR_RD3X1.i(9), 11);
   EXPECT_EQ(TPSR_RD3X1.i(22), 10);
   EXPECT_TRUE(KDXR_RDREA8.on(15));
