@@ -22,8 +22,8 @@ namespace {
 struct SaltFixture : ::testing::Test {
   void SetUp() override {
     dms::reset();
-    DMS_NCOMP.i(1) = 4;
-    kdx::rt::open_buffer(DMS_GLOBAL.i(5));
+    DMS_NCOMP.i(kdx::dmsw::NCOMP) = 4;
+    kdx::rt::open_buffer(DMS_GLOBAL.i(kdx::dmsw::HISTORY));
     // A name table: two packed words per component.
     Int len = 8, h = 0, off = 0;
     DMS_ALLOCI(&len, &h, &off);
@@ -36,7 +36,7 @@ struct SaltFixture : ::testing::Test {
   }
   static std::vector<std::string> hist() {
     std::vector<std::string> out;
-    for (const auto& l : kdx::rt::buffer(DMS_GLOBAL.i(5)))
+    for (const auto& l : kdx::rt::buffer(DMS_GLOBAL.i(kdx::dmsw::HISTORY)))
       if (l.rfind("      STAGE: ", 0) == 0) out.push_back(l);
     return out;
   }
@@ -100,7 +100,7 @@ TEST_F(SaltFixture, TraceLinesByMessageLevel) {
     r.index(2, 2, 0.5);
     r.index(3, 2, 1.2);
     Int n = 0;
-    for (const auto& l : kdx::rt::buffer(DMS_GLOBAL.i(5)))
+    for (const auto& l : kdx::rt::buffer(DMS_GLOBAL.i(kdx::dmsw::HISTORY)))
       if (l.rfind("      CHK_SOLINDEX: STAGE=", 0) == 0) ++n;
     EXPECT_EQ(n, c.lines) << c.level;
   }

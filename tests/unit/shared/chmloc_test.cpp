@@ -17,7 +17,7 @@ struct ChemFixture : ::testing::Test {
   void SetUp() override {
     dms::reset();
     kdx::chemrec::reset();
-    DMS_NCOMP.i(1) = 4;
+    DMS_NCOMP.i(kdx::dmsw::NCOMP) = 4;
   }
   // Word k of the chemistry's record.
   Int& word(Int id, Int k) {
@@ -54,7 +54,7 @@ TEST_F(ChemFixture, AbsentSaltAndSaltOutsideTheComponentsMoveNothing) {
 
 TEST_F(ChemFixture, ApparentApproachOrNoChemistryLeavesEverything) {
   for (auto o : {std::vector<Int>{0, 0, 5, 0, 0, 0}, std::vector<Int>{0, 0, 0, 1, 0, 0},
-                 std::vector<Int>{0, 0, DMS_GLOBAL.i(8), 1, 0, 0}}) {
+                 std::vector<Int>{0, 0, DMS_GLOBAL.i(kdx::dmsw::IMISS), 1, 0, 0}}) {
     auto v = vec;
     Int p = 3;
     kdx::CHMLOC(v.data(), o.data(), 1, p);

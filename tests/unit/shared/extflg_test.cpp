@@ -4,6 +4,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/uu/uu.h"
+#include "engine/uu/words.h"
 #include "src/shared/option_flags.h"
 
 using namespace kdx;
@@ -16,8 +17,8 @@ struct Ext : ::testing::Test {
   Int miss = 0;
   void SetUp() override {
     dms::reset(1 << 10);
-    miss = DMS_GLOBAL.i(8);
-    for (auto& x : rv) x = DMS_RGLOB.r(1);
+    miss = DMS_GLOBAL.i(kdx::dmsw::IMISS);
+    for (auto& x : rv) x = DMS_RGLOB.r(kdx::dmsw::RMISS);
     iv[0] = 20;   // NSTG
     iv[3] = 1;    // IALG
     iv[21] = 1;   // one pumparound
@@ -35,22 +36,22 @@ struct Ext : ::testing::Test {
 };
 
 TEST_F(Ext, NothingGivenLeavesTheLists) {
-  UU_KDXC17.i(11) = 9;
+  UU_KDXC17.i(kdx::kdxc17::BOTTOM) = 9;
   EXTFLG(I(), R(), 0);
-  EXPECT_EQ(UU_KDXC17.i(11), 0);
+  EXPECT_EQ(UU_KDXC17.i(kdx::kdxc17::BOTTOM), 0);
   EXPECT_EQ(list(802, 2), 0);
 }
 
 TEST_F(Ext, OneThermosyphonWordAppendsTheReboiler) {
   rv[99 - 1] = 7.0;
   EXTFLG(I(), R(), 0);
-  EXPECT_EQ(UU_KDXC17.i(11), 1);
+  EXPECT_EQ(UU_KDXC17.i(kdx::kdxc17::BOTTOM), 1);
   EXPECT_EQ(list(802, 2), 20);
   EXPECT_EQ(list(803, 2), 20);
   EXPECT_EQ(list(819, 2), miss);
   EXPECT_EQ(list(806, 2), 2);
   EXPECT_EQ(rlist(812, 2), 7.0);
-  EXPECT_EQ(rlist(808, 2), DMS_RGLOB.r(1));
+  EXPECT_EQ(rlist(808, 2), DMS_RGLOB.r(kdx::dmsw::RMISS));
 }
 
 TEST_F(Ext, SideDrawReboilerCode) {
@@ -72,7 +73,7 @@ TEST_F(Ext, SubcooledRefluxEntry) {
   EXPECT_EQ(list(803, 2), 2);
   EXPECT_EQ(list(806, 2), 1);
   EXPECT_EQ(rlist(814, 2), -5.0);
-  EXPECT_EQ(rlist(813, 2), DMS_RGLOB.r(1));
+  EXPECT_EQ(rlist(813, 2), DMS_RGLOB.r(kdx::dmsw::RMISS));
   // With a thermosyphon reboiler as well, the subcooled reflux comes second.
   rv[96 - 1] = 1.0;
   EXTFLG(I(), R(), 0);

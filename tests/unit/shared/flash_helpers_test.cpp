@@ -22,7 +22,7 @@ struct IdealGas : ::testing::Test {
     props::clear_current();
     rt::close_all();
     rt::open_buffer(dms::kHistoryUnit);
-    DMS_NCOMP.i(1) = 3;
+    DMS_NCOMP.i(kdx::dmsw::NCOMP) = 3;
     // Formation enthalpies for the ideal-gas entries when no mixture is loaded.
     Int len = 3, h = 0, off = 0;
     DMS_ALLOCR(&len, &h, &off);

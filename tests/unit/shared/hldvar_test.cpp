@@ -30,9 +30,9 @@ class Holdups : public kdx::test::InputVectors {
     I(381) = 0;
     for (int w = 368; w <= 375; ++w) I(w) = 500 + 20 * (w - 368);
     for (int w = 377; w <= 380; ++w) I(w) = 700 + 20 * (w - 377);
-    TPSR_RD3X1.i(6) = positions;
-    UU_STEXTR.i(2) = request ? 1 : 0;
-    PXDN_RDR3X4.i(5) = second ? -1 : 0;
+    TPSR_RD3X1.i(kdx::rd3x1::NENTRY) = positions;
+    UU_STEXTR.i(kdx::stextr::EO) = request ? 1 : 0;
+    PXDN_RDR3X4.i(kdx::rdr3x4::TOP_LOOP) = second ? -1 : 0;
     vbas.assign(positions, 3);
     lbas.assign(positions, 3);
     vhold.assign(positions, 0.0);
@@ -149,7 +149,7 @@ TEST(HoldupUnknowns, StagePositionsInsideAndOutsideTheSection) {
 TEST(HoldupUnknowns, CountsWithoutTheirListsGiveNoUnknowns) {
   Holdups h(10, true);
   h.I(376) = 2;
-  for (int w = 368; w <= 375; ++w) h.I(w) = DMS_GLOBAL.i(8);
+  for (int w = 368; w <= 375; ++w) h.I(w) = DMS_GLOBAL.i(kdx::dmsw::IMISS);
   Int first = 0;
   EXPECT_EQ(h.dim(5, first), 5);
 }

@@ -6,6 +6,8 @@
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
+#include "engine/uu/words.h"
+#include "src/records/words.h"
 #include "src/shared/keywords.h"
 #include "src/shared/nwtidx.h"
 #include "src/records/records.h"
@@ -22,8 +24,8 @@ struct Specs : ::testing::Test {
   Int bases[17];
   void SetUp() override {
     dms::reset(1 << 10);
-    for (auto& x : rv) x = DMS_RGLOB.r(1);
-    KDXR_KDXC32.i(6) = 0;
+    for (auto& x : rv) x = DMS_RGLOB.r(kdx::dmsw::RMISS);
+    KDXR_KDXC32.i(kdx::kdxc32::NVARY) = 0;
   }
   void build() { CSPTAB(IVec(iv.data(), 2600), RVec(rv.data(), 300), values, bases); }
   Real ask(const char* key, Int basis) {
@@ -56,7 +58,7 @@ TEST_F(Specs, KeywordsMatchWithBlankPadding) {
 }
 
 TEST_F(Specs, ActiveEntryOfTheListReplacesTheValue) {
-  KDXR_KDXC32.i(6) = 2;
+  KDXR_KDXC32.i(kdx::kdxc32::NVARY) = 2;
   iv[2217 - 1] = 2400;
   iv[2400 - 1] = 1;
   iv[2401 - 1] = 0;
@@ -69,7 +71,7 @@ TEST_F(Specs, ActiveEntryOfTheListReplacesTheValue) {
   build();
   EXPECT_EQ(values[0], 0.5);
   EXPECT_EQ(bases[0], 0);
-  EXPECT_EQ(values[5], DMS_RGLOB.r(1));
+  EXPECT_EQ(values[5], DMS_RGLOB.r(kdx::dmsw::RMISS));
   // With T1 given, word 168 takes entry 1 on the mole basis.
   rv[60 - 1] = 320.0;
   rv[168 - 1] = 0.25;
@@ -79,7 +81,7 @@ TEST_F(Specs, ActiveEntryOfTheListReplacesTheValue) {
   EXPECT_EQ(bases[0], 0);
   Real t = 1.0;
   Int c = 5;
-  SETNMS(DMS_RGLOB.r(1), 2, t, c);
+  SETNMS(DMS_RGLOB.r(kdx::dmsw::RMISS), 2, t, c);
   EXPECT_EQ(t, 1.0);
   SETNMS(4.0, 2, t, c);
   EXPECT_EQ(c, 2);
@@ -95,9 +97,9 @@ struct Outlets : ::testing::Test {
   void SetUp() override {
     dms::reset(1 << 10);
     test::reset_records();
-    UU_KDXC17.i(11) = 0;
-    TPSR_RD3X1.i(2) = 10;
-    TPSR_RD3X1.i(5) = 10;
+    UU_KDXC17.i(kdx::kdxc17::BOTTOM) = 0;
+    TPSR_RD3X1.i(kdx::rd3x1::NSTG) = 10;
+    TPSR_RD3X1.i(kdx::rd3x1::NSTGD) = 10;
     TPSR_RDR3X1.i(8) = 2;
     KDXR_RDWORK.i(79) = 100;
     KDXR_RDWORK.i(80) = 120;
@@ -116,7 +118,7 @@ struct Outlets : ::testing::Test {
     iv[1100] = 3;  // pumparound 2: draw stage 3
     iv[1110] = 8;  //              return stage 8
     iv[1120] = 1;  //              feed convention 1
-    iv[1130] = DMS_GLOBAL.i(8);
+    iv[1130] = DMS_GLOBAL.i(kdx::dmsw::IMISS);
   }
   void call(Int h) {
     NWTIDX(h, flag.data(), row.data(), ent.data(), flag.data(), row.data(), ent.data(), flag.data(), row.data(),
@@ -125,7 +127,7 @@ struct Outlets : ::testing::Test {
 };
 
 TEST_F(Outlets, BottomProductWithBottomConfigurationTwo) {
-  UU_KDXC17.i(11) = 2;
+  UU_KDXC17.i(kdx::kdxc17::BOTTOM) = 2;
   ds[100 - 1] = 10;
   ds[120 - 1] = 1;
   call(1);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/flash/records.h"
 #include "engine/props/thermo.h"
 #include "engine/streams/pseudo.h"
@@ -28,13 +29,13 @@ class Pseudo : public ::testing::Test {
     std::string err;
     ASSERT_EQ(props::load({"ethanol", "water", "methanol"}, "IDEAL", mix_, err), 0) << err;
     ASSERT_EQ(props::publish(mix_), 0);
-    DMS_NCOMP.i(1) = 3;
+    DMS_NCOMP.i(kdx::dmsw::NCOMP) = 3;
     flash::set_work_layout();
     Int len = 4096, h = 0, off = 0;
     DMS_ALLOCR(&len, &h, &off);
-    DMS_STWKWK.i(1) = off;
+    DMS_STWKWK.i(kdx::stwk::RAREA) = off;
     DMS_ALLOCI(&len, &h, &off);
-    DMS_STWKWK.i(2) = off;
+    DMS_STWKWK.i(kdx::stwk::IAREA) = off;
     // Guard words past the 12-word vector catch any write beyond it.
     sv_.assign(16, -7.0);
   }

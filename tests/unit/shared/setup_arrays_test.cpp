@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/uu/uu.h"
 #include "src/shared/setup_arrays.h"
 #include "src/records/records.h"
@@ -47,7 +48,7 @@ TEST_F(Setup, ComponentEfficiencyMissingValueIsOne) {
   const Int nstg = 3, n = 2, l = 3;
   const Int idx[] = {1, 3};
   const Int cf[] = {1, 0, 2}, cl[] = {2, 0, 3};
-  const Real cv[] = {0.6, 0.0, DMS_RGLOB.r(1)};
+  const Real cv[] = {0.6, 0.0, DMS_RGLOB.r(kdx::dmsw::RMISS)};
   std::vector<Real> eff(n * nstg, 0.0);
   std::vector<Int> sect(nstg);
   Int given = 0;
@@ -77,7 +78,7 @@ TEST_F(Setup, PressureProfileFromSectionDrops) {
 
 TEST_F(Setup, HeatLossProfiles) {
   const Int nstg = 10;
-  const Real miss = DMS_RGLOB.r(1);
+  const Real miss = DMS_RGLOB.r(kdx::dmsw::RMISS);
   std::vector<Real> q(nstg, 1.0), loss(nstg), qa(nstg), qb(nstg);
   INIAR3(0, nullptr, nullptr, nstg, q.data(), loss.data(), qa.data(), qb.data(), nullptr, nullptr, 100.0, miss, miss);
   for (Int j = 0; j < nstg; ++j) {
@@ -88,7 +89,7 @@ TEST_F(Setup, HeatLossProfiles) {
   INIAR3(0, nullptr, nullptr, nstg, q.data(), loss.data(), qa.data(), qb.data(), nullptr, nullptr, 100.0, 50.0, miss);
   EXPECT_DOUBLE_EQ(qa[0], -5.0);
   // Equation-oriented mode: the losses are kept, the stage duties left alone.
-  UU_STEXTR.i(2) = -1;
+  UU_STEXTR.i(kdx::stextr::EO) = -1;
   std::vector<Real> q2(nstg, 1.0);
   const Int f[] = {3}, l[] = {4};
   const Real ha[] = {8.0}, hb[] = {miss};
@@ -152,8 +153,8 @@ TEST_F(Setup, EnteringComposition) {
 }
 
 TEST_F(Setup, PressureCheckListsAndCorrects) {
-  DMS_RGLOB.r(15) = 1e9;
-  DMS_RGLOB.r(16) = 1.0;
+  DMS_RGLOB.r(kdx::dmsw::PUPPER) = 1e9;
+  DMS_RGLOB.r(kdx::dmsw::PLOWER) = 1.0;
   std::vector<Real> p(12, 1e5);
   Int status = 0;
   CHECKP(12, p.data(), 4, status);
@@ -181,15 +182,15 @@ TEST_F(Setup, TemperatureFloorOnlyRises) {
   DMS_IPOFF1.i(427) = off - 1;
   dms::plex(off).r = 200.0;
   dms::plex(off + 1).r = 400.0;
-  dms::plex(off + 2).r = DMS_RGLOB.r(1);
-  DMS_RGLOB.r(14) = 10.0;
+  dms::plex(off + 2).r = DMS_RGLOB.r(kdx::dmsw::RMISS);
+  DMS_RGLOB.r(kdx::dmsw::TLOWER) = 10.0;
   const Int idx[] = {1, 2, 3};
   const Real x1[] = {0.5, 0.5, 5.0};
   CPPAVG(3, idx, x1);
-  EXPECT_DOUBLE_EQ(DMS_RGLOB.r(14), 150.0);
+  EXPECT_DOUBLE_EQ(DMS_RGLOB.r(kdx::dmsw::TLOWER), 150.0);
   const Real x2[] = {1.0, 0.0, 0.0};
   CPPAVG(3, idx, x2);
-  EXPECT_DOUBLE_EQ(DMS_RGLOB.r(14), 150.0);
+  EXPECT_DOUBLE_EQ(DMS_RGLOB.r(kdx::dmsw::TLOWER), 150.0);
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ TEST(Smooth, BranchesJoinAndLimit) {
     SMAXDF(x, a, f, d);
     EXPECT_NEAR(d, (fp - fm) / 2e-6, 1e-6) << x;
   }
-  SMAXDF(-3.0, DMS_RGLOB.r(1), f, d);
+  SMAXDF(-3.0, DMS_RGLOB.r(kdx::dmsw::RMISS), f, d);
   EXPECT_EQ(f, -3.0);
   EXPECT_EQ(d, 1.0);
 }
@@ -163,7 +163,7 @@ TEST(AcidGasArea, FlagFollowsTheArea) {
   Int a = 0, b = 0;
   AGWORK(-1, a, b);
   EXPECT_FALSE(GETFLG());
-  TPSR_RD3X1.i(6) = 5;
+  TPSR_RD3X1.i(kdx::rd3x1::NENTRY) = 5;
   AGWORK(1, a, b);
   EXPECT_TRUE(GETFLG());
   EXPECT_EQ(b - a, 5);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/props/ppbase.h"
 #include "engine/props/pputl.h"
 #include "src/shared/weights.h"
@@ -15,18 +16,18 @@ namespace {
 struct Components : ::testing::Test {
   void SetUp() override {
     dms::reset(1 << 14);
-    DMS_NCOMP.i(1) = 3;
+    DMS_NCOMP.i(kdx::dmsw::NCOMP) = 3;
     Int len = 3, h = 0, off = 0;
     DMS_ALLOCR(&len, &h, &off);
-    DMS_IPOFF1.i(306) = off - 1;
+    DMS_IPOFF1.i(kdx::dmsw::MW) = off - 1;
     dms::plex(off).r = 18.015;
     dms::plex(off + 1).r = 46.069;
     dms::plex(off + 2).r = 100.0;
     DMS_ALLOCR(&len, &h, &off);
-    DMS_IPOFF1.i(457) = off - 1;
+    DMS_IPOFF1.i(kdx::dmsw::VLSTD) = off - 1;
     dms::plex(off).r = 0.018069;
     dms::plex(off + 1).r = 0.058620;
-    dms::plex(off + 2).r = DMS_RGLOB.r(1);
+    dms::plex(off + 2).r = DMS_RGLOB.r(kdx::dmsw::RMISS);
   }
 };
 
