@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/report/report.h"
 #include "engine/rt/rt.h"
 #include "src/sizing/gencorr.h"
@@ -17,9 +18,9 @@ namespace {
 // interfacial area only; lists laid out after word 2100.
 struct GcPackBlock {
   bool markers = [] {
-    DMS_RGLOB.r(1) = dms::kRealMissing;
-    DMS_GLOBAL.i(8) = dms::kIntMissing;
-    DMS_FLES.i(14) = dms::kReportUnit;
+    DMS_RGLOB.r(dmsw::RMISS) = dms::kRealMissing;
+    DMS_GLOBAL.i(dmsw::IMISS) = dms::kIntMissing;
+    DMS_FLES.i(dmsw::REPORT_UNIT) = dms::kReportUnit;
     ZREP_RPT.i(report::RPT_PAGE_LENGTH) = 60;
     ZREP_RPT.i(report::RPT_LINES_USED) = 0;
     rt::open_buffer(dms::kReportUnit);

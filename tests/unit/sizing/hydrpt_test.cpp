@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/report/report.h"
 #include "engine/rt/rt.h"
 #include "src/sizing/sizing.h"
@@ -14,8 +15,8 @@ namespace kdx {
 namespace {
 
 TEST(HydraulicReport, ShortPagesStillPrintEveryStageOnce) {
-  DMS_RGLOB.r(1) = dms::kRealMissing;
-  DMS_FLES.i(14) = dms::kReportUnit;
+  DMS_RGLOB.r(dmsw::RMISS) = dms::kRealMissing;
+  DMS_FLES.i(dmsw::REPORT_UNIT) = dms::kReportUnit;
   rt::open_buffer(dms::kReportUnit);
   for (Int page : {6, 8, 12}) {
     SCOPED_TRACE(page);
@@ -46,8 +47,8 @@ TEST(HydraulicReport, ShortPagesStillPrintEveryStageOnce) {
 // A column of one stage has no stage 2 to decide the Marangoni column by: none is shown, and
 // its one row is printed in each table.
 TEST(HydraulicReport, OneStageColumnShowsNoMarangoniColumn) {
-  DMS_RGLOB.r(1) = dms::kRealMissing;
-  DMS_FLES.i(14) = dms::kReportUnit;
+  DMS_RGLOB.r(dmsw::RMISS) = dms::kRealMissing;
+  DMS_FLES.i(dmsw::REPORT_UNIT) = dms::kReportUnit;
   rt::open_buffer(dms::kReportUnit);
   ZREP_RPT.i(report::RPT_PAGE_LENGTH) = 60;
   ZREP_RPT.i(report::RPT_LINES_USED) = 0;
@@ -90,8 +91,8 @@ std::vector<std::string> rows_under(const std::vector<std::string>& lines, const
 }
 
 TEST(HydraulicReport, ValuesLeftOutKeepTheOthersUnderTheirColumns) {
-  DMS_RGLOB.r(1) = dms::kRealMissing;
-  DMS_FLES.i(14) = dms::kReportUnit;
+  DMS_RGLOB.r(dmsw::RMISS) = dms::kRealMissing;
+  DMS_FLES.i(dmsw::REPORT_UNIT) = dms::kReportUnit;
   rt::open_buffer(dms::kReportUnit);
   ZREP_RPT.i(report::RPT_PAGE_LENGTH) = 200;
   ZREP_RPT.i(report::RPT_LINES_USED) = 0;

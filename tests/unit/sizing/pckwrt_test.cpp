@@ -8,6 +8,7 @@
 
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/report/report.h"
 #include "engine/rt/rt.h"
 #include "src/records/records.h"
@@ -22,10 +23,10 @@ constexpr Int kPckNstg = 10;
 // points at one run of missing values.
 struct PckBlock {
   bool markers = [] {
-    DMS_RGLOB.r(1) = dms::kRealMissing;
-    DMS_GLOBAL.i(8) = dms::kIntMissing;
-    DMS_GLOBAL.i(6) = 4;
-    DMS_FLES.i(14) = dms::kReportUnit;
+    DMS_RGLOB.r(dmsw::RMISS) = dms::kRealMissing;
+    DMS_GLOBAL.i(dmsw::IMISS) = dms::kIntMissing;
+    DMS_GLOBAL.i(dmsw::GLEVEL) = 4;
+    DMS_FLES.i(dmsw::REPORT_UNIT) = dms::kReportUnit;
     ZREP_RPT.i(report::RPT_PAGE_LENGTH) = 60;
     ZREP_RPT.i(report::RPT_LINES_USED) = 0;
     for (int w : {31, 32}) VT_VTIDX1.i(w) = 0;

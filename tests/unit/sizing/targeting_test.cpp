@@ -27,8 +27,8 @@ class TargetingPages : public ::testing::Test {
   void SetUp() override {
     test::reset_records();
     dms::reset(1 << 16);
-    DMS_RGLOB.r(1) = dms::kRealMissing;
-    DMS_FLES.i(14) = dms::kReportUnit;
+    DMS_RGLOB.r(dmsw::RMISS) = dms::kRealMissing;
+    DMS_FLES.i(dmsw::REPORT_UNIT) = dms::kReportUnit;
     rt::open_buffer(dms::kReportUnit);
     report::reset(80, report::UnitSet::SI);
     ZREP_RPT.i(report::RPT_PAGE) = 1;

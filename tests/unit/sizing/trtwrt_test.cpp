@@ -10,6 +10,7 @@
 
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/report/report.h"
 #include "engine/rt/rt.h"
 #include "src/records/records.h"
@@ -24,10 +25,10 @@ constexpr Int NSTG = 20;
 // per-stage lists NSTG elements, pair lists two.
 struct Block {
   bool markers = [] {
-    DMS_RGLOB.r(1) = dms::kRealMissing;
-    DMS_GLOBAL.i(8) = dms::kIntMissing;
-    DMS_GLOBAL.i(6) = 4;  // level-4 advice admitted
-    DMS_FLES.i(14) = dms::kReportUnit;
+    DMS_RGLOB.r(dmsw::RMISS) = dms::kRealMissing;
+    DMS_GLOBAL.i(dmsw::IMISS) = dms::kIntMissing;
+    DMS_GLOBAL.i(dmsw::GLEVEL) = 4;  // level-4 advice admitted
+    DMS_FLES.i(dmsw::REPORT_UNIT) = dms::kReportUnit;
     ZREP_RPT.i(report::RPT_PAGE_LENGTH) = 60;
     ZREP_RPT.i(report::RPT_LINES_USED) = 0;
     for (int w : {31, 32}) VT_VTIDX1.i(w) = 0;
