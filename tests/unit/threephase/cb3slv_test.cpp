@@ -100,9 +100,9 @@ struct Cb3 : ::testing::Test {
     dms::clear_messages();
     reset_records();
     UU_KDXRC7.r(2) = 1.0e-10;
-    UU_KDXRC1.i(5) = 5;
+    UU_KDXRC1.i(uurc1::LEVEL) = 5;
     rt::close_all();
-    rt::open_buffer(DMS_GLOBAL.i(5));
+    rt::open_buffer(DMS_GLOBAL.i(dmsw::HISTORY));
   }
   void TearDown() override { rt::close_all(); }
 };
@@ -200,7 +200,7 @@ TEST_F(Cb3, ASystemThatIsNotSquareStopsTheSubSolve) {
   c.solve();
   EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -6);
   std::string hist;
-  for (const auto& l : rt::buffer(DMS_GLOBAL.i(5))) hist += l + "\n";
+  for (const auto& l : rt::buffer(DMS_GLOBAL.i(dmsw::HISTORY))) hist += l + "\n";
   EXPECT_NE(hist.find("MATERIAL BALANCE (CB3SLV) :  SYSTEM NOT SQUARE."), std::string::npos) << hist;
   EXPECT_NE(hist.find("NUMBER OF VARIABLES =       8  NUMBER OF EQUATIONS =       7"), std::string::npos) << hist;
   EXPECT_NEAR(c.l1[Col::at(1, 2)], 0.5 * c.L1[1], 1e-15);

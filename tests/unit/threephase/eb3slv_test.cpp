@@ -240,18 +240,18 @@ struct Eb3 : ::testing::Test {
     set_weights({18.0, 74.1, 58.4}, {0.018, 0.092, 0.027});
     UU_KDXRC7.r(2) = 1.0e-10;
     UU_KDXRC1.i(uurc1::LEVEL) = 5;
-    KDXR_KDXRC5.r(4) = 10.0;  // flow reference
+    KDXR_KDXRC5.r(kdxrc5::FTOT) = 10.0;  // flow reference
     DU_RDREA4.r(4) = 100.0;   // energy scale
-    PXDN_RDR3X4.i(1) = 1;     // two liquids
+    PXDN_RDR3X4.i(rdr3x4::THREE_PHASE) = 1;     // two liquids
     KDXR_RDR3X6.i(1) = 1, KDXR_RDR3X6.i(2) = 2, KDXR_RDR3X6.i(3) = 3, KDXR_RDR3X6.i(4) = 2;
     KDXR_RDREA6.i(3) = 1;     // vapour distillate
     rt::close_all();
-    rt::open_buffer(DMS_GLOBAL.i(5));
+    rt::open_buffer(DMS_GLOBAL.i(dmsw::HISTORY));
   }
   void TearDown() override { rt::close_all(); }
   static std::string history_text() {
     std::string h;
-    for (const auto& l : rt::buffer(DMS_GLOBAL.i(5))) h += l + "\n";
+    for (const auto& l : rt::buffer(DMS_GLOBAL.i(dmsw::HISTORY))) h += l + "\n";
     return h;
   }
 };
@@ -338,7 +338,7 @@ TEST_F(Eb3, TheIterationPrintShowsEachStepOnce) {
   for (const Int level : {5, 7}) {
     SCOPED_TRACE("print level " + std::to_string(level));
     rt::open_buffer(dms::kTerminalUnit);  // a fresh buffer each time
-    rt::open_buffer(DMS_GLOBAL.i(5));
+    rt::open_buffer(DMS_GLOBAL.i(dmsw::HISTORY));
     Eb3Col c = Eb3Col::with_distillate();
     c.build();
     KDXR_RDREA6.i(3) = 0, KDXR_RDREA9.i(1) = 1, KDXR_RDRMOL.r(6) = 5.0;
@@ -383,7 +383,7 @@ TEST_F(Eb3, StartingFractionsFollowTheProductCodesAndTheRefluxRatio) {
   Eb3Col w = Eb3Col::known();
   w.it[0].c1 = w.it[0].c2 = -1;
   w.build();
-  PXDN_RDR3X4.i(1) = 0, UU_KDXC12.i(uufw::FWON) = 1;
+  PXDN_RDR3X4.i(rdr3x4::THREE_PHASE) = 0, UU_KDXC12.i(uufw::FWON) = 1;
   EB3SLV(w.s, false);
   EXPECT_DOUBLE_EQ(w.fr1[0], 0.25);
   EXPECT_DOUBLE_EQ(w.fr2[0], 0.5);
@@ -435,13 +435,16 @@ void eb3_all_specs(Int basis) {
 std::vector<Eb3Case> eb3_cases() {
   const auto none = [] {};
   return {
-      {"known column", [](Eb3Col&) {}, none},
-      {"total condenser", [](Eb3Col&) {}, [] { KDXR_RDREA6.i(3) = 0; }},
-      {"both distillates, specifications in moles", [](Eb3Col&) {}, [] { KDXR_RDREA6.i(3) = 2, eb3_all_specs(0); }},
-      {"both distillates, specifications in mass", [](Eb3Col&) {}, [] { KDXR_RDREA6.i(3) = 2, eb3_all_specs(1); }},
-      {"liquid distillate, specifications in volume", [](Eb3Col&) {}, [] { KDXR_RDREA6.i(3) = 0, eb3_all_specs(2); }},
+      {"known column", [](Eb3Col &) {}, none},
+      {"total condenser", [](Eb3Col &) {}, [] { KDXR_RDREA6.i(3) = 0; }},
+      {"both distillates, specifications in moles", [](Eb3Col &) {},
+       [] { KDXR_RDREA6.i(3) = 2, eb3_all_specs(0); }},
+      {"both distillates, specifications in mass", [](Eb3Col &) {},
+       [] { KDXR_RDREA6.i(3) = 2, eb3_all_specs(1); }},
+      {"liquid distillate, specifications in volume", [](Eb3Col &) {},
+       [] { KDXR_RDREA6.i(3) = 0, eb3_all_specs(2); }},
       {"product rates in every basis",
-       [](Eb3Col& c) {
+       [](Eb3Col &c) {
          c.it[1].c1 = 1, c.it[1].b1 = 1, c.it[1].p1 = 0.4;
          c.it[1].c2 = 1, c.it[1].b2 = 2, c.it[1].p2 = 0.1;
          c.it[1].cv = 1, c.it[1].bv = 0, c.it[1].pv = 0.3;
@@ -450,7 +453,7 @@ std::vector<Eb3Case> eb3_cases() {
        },
        none},
       {"given draws and a pumparound drawn from both liquids",
-       [](Eb3Col& c) {
+       [](Eb3Col &c) {
          c.npa = 1;
          c.it[1].d1 = {0, 3, 4}, c.it[1].f1 = {0, 0.7, 0.3};
          c.it[1].d2 = {0, 3, 4}, c.it[1].f2 = {0, 0.6, 0.4};
@@ -464,7 +467,7 @@ std::vector<Eb3Case> eb3_cases() {
        },
        none},
       {"pumparound of kind 1 with its energy balance",
-       [](Eb3Col& c) {
+       [](Eb3Col &c) {
          c.npa = 1;
          c.it[2].d1 = {0, 4};
          Eb3Item pa;
@@ -474,7 +477,7 @@ std::vector<Eb3Case> eb3_cases() {
        },
        none},
       {"decanter under the condenser",
-       [](Eb3Col& c) {
+       [](Eb3Col &c) {
          c.nsd = 4;
          c.it[0].d1 = {0, 4}, c.it[0].d2 = {0, 4};
          Eb3Item dec;
@@ -484,7 +487,7 @@ std::vector<Eb3Case> eb3_cases() {
        },
        none},
       {"divided sump",
-       [](Eb3Col& c) {
+       [](Eb3Col &c) {
          c.nstg = c.nsd = 4;
          c.it[2].d1 = {0, 4}, c.it[2].d2 = {0, 4}, c.it[2].f1 = {0.3, 0.7}, c.it[2].f2 = {0.3, 0.7};
          Eb3Item hot = c.it[2];
@@ -493,29 +496,34 @@ std::vector<Eb3Case> eb3_cases() {
        },
        [] { UU_KDXC17.i(kdxc17::BOTTOM) = 3, eb3_all_specs(0); }},
       {"free water on a two-phase column",
-       [](Eb3Col& c) { c.it[0].cl = 0, c.it[0].c1 = -1, c.it[0].c2 = -1; },
-       [] { PXDN_RDR3X4.i(1) = 0, UU_KDXC12.i(uufw::FWON) = 1, UU_KDXC11.r(7) = 4.0, eb3_all_specs(0); }},
+       [](Eb3Col &c) { c.it[0].cl = 0, c.it[0].c1 = -1, c.it[0].c2 = -1; },
+       [] {
+         PXDN_RDR3X4.i(rdr3x4::THREE_PHASE) = 0, UU_KDXC12.i(uufw::FWON) = 1,
+         UU_KDXC11.r(7) = 4.0, eb3_all_specs(0);
+       }},
       {"salts drawn in proportion",
-       [](Eb3Col& c) {
-         for (size_t m = 0; m < 3; ++m) c.it[m].salt = true, c.it[m].sflow = 0.2 + 0.1 * Real(m), c.it[m].hs = -50;
+       [](Eb3Col &c) {
+         for (size_t m = 0; m < 3; ++m)
+           c.it[m].salt = true, c.it[m].sflow = 0.2 + 0.1 * Real(m),
+           c.it[m].hs = -50;
          c.it[2].saltl1 = false;
        },
        [] { KDXR_RDREA6.i(3) = 2, eb3_all_specs(1); }},
       {"salts drawn whole",
-       [](Eb3Col& c) {
+       [](Eb3Col &c) {
          for (size_t m = 0; m < 3; ++m)
            c.it[m].salt = true, c.it[m].saltprop = false, c.it[m].sflow = 0.3, c.it[m].hs = -40;
        },
        [] { KDXR_RDREA6.i(3) = 2, eb3_all_specs(2); }},
       {"last stage without its balances",
-       [](Eb3Col& c) {
+       [](Eb3Col &c) {
          c.npa = 1;
          Eb3Item pa;
          pa.b = false, pa.v = false, pa.d1 = {0, 3}, pa.f1 = {0, 1}, pa.L1 = 1.0;
          c.it.push_back(pa);
          c.pakind = {1}, c.paact = {1}, c.patab = {2, 0, 1, 0, 0, 0}, c.pareal = {1.0, 0.0, 0.0};
        },
-       [] { KDXR_RDLTRB.i(1) = 1, PXDN_RDR3X4.i(4) = 1; }},
+       [] { KDXR_RDLTRB.i(1) = 1, PXDN_RDR3X4.i(rdr3x4::BOTTOM_LOOP) = 1; }},
   };
 }
 
@@ -779,7 +787,7 @@ TEST_F(Eb3, APumparoundVapourFractionIsItsItems) {
   c.patab[3] = 0;  // the vapour fraction is not specified
   c.build();
   UU_KDXRC7.r(2) = 1.0e300;  // the start is what is looked at
-  KDXR_KDXRC8.i(2) = 1, UU_KDXRC1.i(uurc1::OUTER) = -1;
+  KDXR_KDXRC8.i(kdxrc8::NEWCOL) = 1, UU_KDXRC1.i(uurc1::OUTER) = -1;
   for (const auto& [given, want] : {std::pair{0.3, 0.4 / 3.1}, std::pair{kEb3Miss, 0.5}}) {
     c.pareal[2] = given;
     EB3SLV(c.s, false);

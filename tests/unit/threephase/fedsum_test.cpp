@@ -43,8 +43,8 @@ class FeedTotals : public ::testing::Test {
     KDXR_KDXRC8.clear();
     UU_KDXRC1.clear();
     KDXR_RDNSLD.clear();
-    TPSR_RD3X1.i(6) = 3;
-    TPSR_RD3X1.i(1) = 2, KDXR_RDNSLD.i(1) = 2;
+    TPSR_RD3X1.i(rd3x1::NENTRY) = 3;
+    TPSR_RD3X1.i(rd3x1::NC) = 2, KDXR_RDNSLD.i(words::NCTOT) = 2;
     TPSR_RDR3X1.i(1) = 3;
     KDXR_KDXC32.i(4) = 3;
   }
@@ -55,7 +55,7 @@ TEST_F(FeedTotals, NothingWhileTheTotalsAreNotWanted) {
   c.call();
   EXPECT_EQ(c.ft, (std::vector<Real>{9, 9, 9}));
   EXPECT_EQ(c.ht, (std::vector<Real>{9, 9, 9}));
-  EXPECT_EQ(UU_KDXRC1.i(7), 0);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0);
 }
 
 TEST_F(FeedTotals, PartsGoToTheirStagesAndBalancesClose) {
@@ -76,7 +76,7 @@ TEST_F(FeedTotals, PartsGoToTheirStagesAndBalancesClose) {
   EXPECT_DOUBLE_EQ(c.cf[2], 0.8 + 0.9);
   EXPECT_DOUBLE_EQ(c.cf[3], 1.2 + 0.1);
   for (int e = 0; e < 2; ++e) EXPECT_DOUBLE_EQ(c.cf[2 * e] + c.cf[2 * e + 1], c.ft[e]);
-  EXPECT_EQ(UU_KDXRC1.i(7), 0);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0);
 }
 
 TEST_F(FeedTotals, ExcludedEntryTakesFlowButNoComponentRow) {

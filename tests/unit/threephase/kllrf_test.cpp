@@ -30,7 +30,7 @@ struct KllrfBlock {
   KllrfBlock() {
     dms::reset(1 << 14);
     test::reset_records();
-    UU_KDXRC1.i(5) = 4;
+    UU_KDXRC1.i(uurc1::LEVEL) = 4;
     DMS_NCOMP.i(dmsw::NCOMP) = kEngineComps;
     TPSR_RD3X1.i(rd3x1::NC) = kComps;
     TPSR_RD3X1.i(rd3x1::NSTG) = kStages;

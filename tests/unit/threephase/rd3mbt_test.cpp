@@ -62,7 +62,8 @@ struct Rd3mbt : ::testing::Test {
   void SetUp() override {
     dms::reset(1 << 10);
     reset_records();
-    TPSR_RD3X1.i(1) = Rd3mbtColumn::nc, TPSR_RD3X1.i(2) = 3, TPSR_RD3X1.i(5) = 3, TPSR_RD3X1.i(6) = 3;
+    TPSR_RD3X1.i(rd3x1::NC) = Rd3mbtColumn::nc, TPSR_RD3X1.i(rd3x1::NSTG) = 3,
+    TPSR_RD3X1.i(rd3x1::NSTGD) = 3, TPSR_RD3X1.i(rd3x1::NENTRY) = 3;
     KDXR_RDR3X6.i(1) = 1, KDXR_RDR3X6.i(2) = 2, KDXR_RDR3X6.i(3) = 3;
     for (int w = 1; w <= 6; ++w) KDXR_RDREA9.i(w) = -1;
     KDXR_KDXRC5.r(9) = 10.0;
@@ -128,7 +129,7 @@ TEST_F(Rd3mbt, TheDistillateCountsTheSecondLiquidOnlyOnAThreePhaseColumn) {
   RD3MBT(with_l2(2));
   EXPECT_NEAR(KDXR_RDRMOL.r(6), 4.0, 1e-12);
   EXPECT_NEAR(KDXR_RDRMOL.r(7), 7.0, 1e-12);
-  PXDN_RDR3X4.i(1) = 1;
+  PXDN_RDR3X4.i(rdr3x4::THREE_PHASE) = 1;
   RD3MBT(with_l2(2));
   EXPECT_NEAR(KDXR_RDRMOL.r(6), 6.0, 1e-12);
   EXPECT_NEAR(KDXR_RDRMOL.r(7), 7.0, 1e-12);

@@ -31,7 +31,7 @@ struct Udl3zn : ::testing::Test {
     reset_records();
     UU_KDXRC1.i(uurc1::LEVEL) = 8;
     rt::close_all();
-    rt::open_buffer(DMS_GLOBAL.i(5));
+    rt::open_buffer(DMS_GLOBAL.i(dmsw::HISTORY));
   }
   void TearDown() override { rt::close_all(); }
 };
@@ -96,7 +96,7 @@ TEST_F(Udl3zn, AVariableAtItsBoundIsReportedByThePass) {
   EXPECT_NE(dms::messages()[0].routine.find("UDL3ZN"), std::string::npos);
   EXPECT_EQ(dms::messages()[0].lines.size(), 3u);  // level 4: the text only
   std::string h;
-  for (const auto& l : rt::buffer(DMS_GLOBAL.i(5))) h += l + "\n";
+  for (const auto& l : rt::buffer(DMS_GLOBAL.i(dmsw::HISTORY))) h += l + "\n";
   EXPECT_NE(h.find("      VARIABLE     FINAL VALUE\n"), std::string::npos) << h;
   EXPECT_EQ(h.find("LOWER BOUND"), std::string::npos) << h;
 }
@@ -111,7 +111,7 @@ TEST_F(Udl3zn, APassThatCannotAnswerTheRequestsSaysSo) {
   intv[2236 - 1] = 2, intv[2217 - 1] = 2250, intv[2250 - 1] = 1;  // one simultaneous variable
   KDXR_RDREA9.i(7) = 2, KDXR_RDIBAS.i(9) = 0, realv[209] = 42.0;  // vapour distillate, mole basis
   UU_STEXTR.i(10) = 1;                                             // results wanted
-  UU_KDXC16.r(5) = -1.0;
+  UU_KDXC16.r(kdxc16::DUTY) = -1.0;
   Int a2 = 0, a3 = 0, lintv = Int(intv.size()), lrealv = Int(realv.size());
   UDL3ZN(nullptr, a2, a3, t.data(), t.data(), p.data(), v.data(), nullptr, nullptr, l.data(), nullptr, nullptr,
          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,

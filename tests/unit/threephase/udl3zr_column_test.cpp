@@ -21,6 +21,7 @@
 #include "engine/uu/uu.h"
 #include "engine/uu/words.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/threephase/udl3zr.h"
 #include "tests/support/messages.h"
 #include "tests/support/records.h"
@@ -105,23 +106,25 @@ struct Udl3zrColumn : ::testing::Test {
     dms::clear_messages();
     reset_records();
     rt::close_all();
-    rt::open_buffer(DMS_GLOBAL.i(5));
+    rt::open_buffer(DMS_GLOBAL.i(dmsw::HISTORY));
     Int len = 2000, h = 0, off = 0;
     DMS_ALLOCR(&len, &h, &off);
     DMS_WORK.i(dmsw::RAREA) = DMS_WORK.i(dmsw::IAREA) = off;
     UU_KDXRC1.i(uurc1::LEVEL) = 5;
     UU_KDXRC7.r(2) = 1.0e-10;
-    KDXR_KDXRC5.r(4) = 10.0;  // flow reference
+    KDXR_KDXRC5.r(kdxrc5::FTOT) = 10.0;  // flow reference
     DU_RDREA4.r(4) = 100.0;   // energy scale
-    PXDN_RDR3X4.i(1) = 1;     // two liquids
+    PXDN_RDR3X4.i(rdr3x4::THREE_PHASE) = 1;     // two liquids
     KDXR_RDR3X6.i(1) = 1, KDXR_RDR3X6.i(2) = 2, KDXR_RDR3X6.i(3) = 3, KDXR_RDR3X6.i(4) = 2;
     KDXR_RDREA6.i(3) = 1;  // vapour distillate
     TPSR_RD3X1.i(rd3x1::NC) = kZcC, TPSR_RD3X1.i(rd3x1::NSTG) = kZcN;
     TPSR_RD3X1.i(rd3x1::NSTGD) = kZcN, TPSR_RD3X1.i(rd3x1::NENTRY) = kZcN;
     KDXR_RDNSLD.i(words::NCTOT) = kZcC;
     lay_out();
-    calls = udl3zr::column_calls(intv.data(), realv.data(), Int(realv.size()), &realv[size_t(KDXR_RDINDX.i(8) - 1)],
-                                 &realv[size_t(KDXR_RDINDX.i(10) - 1)], &realv[size_t(KDXR_RDINDX.i(11) - 1)]);
+    calls = udl3zr::column_calls(intv.data(), realv.data(), Int(realv.size()),
+                                 &realv[size_t(KDXR_RDINDX.i(rdindx::T) - 1)],
+                                 &realv[size_t(KDXR_RDINDX.i(rdindx::L) - 1)],
+                                 &realv[size_t(KDXR_RDINDX.i(rdindx::V) - 1)]);
   }
   void TearDown() override { rt::close_all(); }
 
@@ -145,8 +148,9 @@ struct Udl3zrColumn : ::testing::Test {
     rsec(8, T), rsec(91, T), rsec(9, std::vector<Real>(kZcN, 1.0e5));
     rsec(10, L), rsec(11, V), rsec(17, L1), rsec(18, L2), rsec(12, std::vector<Real>(k.Q, k.Q + kZcN));
     rsec(14, x1), rsec(15, x2), rsec(16, y), rsec(13, xt), rsec(105, std::vector<Real>(kZcN, 0.0));
-    rarr(KDXR_WUDL03(57), l1), rarr(KDXR_WUDL03(58), l2), rarr(KDXR_WUDL03(16), v), rarr(KDXR_WUDL03(15), lt);
-    rarr(KDXR_WUDL03(50), sh1), rarr(KDXR_WUDL03(51), sh2);
+    rarr(KDXR_WUDL03(57), l1), rarr(KDXR_WUDL03(58), l2),
+        rarr(KDXR_WUDL03(wudl03::VC), v), rarr(KDXR_WUDL03(wudl03::LC), lt);
+    rarr(KDXR_WUDL03(wudl03::BETA1), sh1), rarr(KDXR_WUDL03(wudl03::BETA2), sh2);
     // Draw lists: each liquid of stages 1 and 2 to the stage below, stage 3's liquids the bottom
     // products; the vapour of stages 2 and 3 to the stage above, stage 1's the top product.
     const Real miss = DMS_RGLOB.r(dmsw::RMISS);
@@ -191,7 +195,7 @@ TEST_F(Udl3zrColumn, TheEnergyBalanceStartAndTheDutiesCloseTheColumn) {
   for (Int m = 1; m <= kZcN; ++m) L1(m) *= 1.35, L2(m) *= 1.35, L(m) = L1(m) + L2(m), V(m) *= 0.7;
   calls->eb3slv();
   ASSERT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0) << message_text();
-  const RVec sh1 = warray(KDXR_WUDL03(50), kZcN);
+  const RVec sh1 = warray(KDXR_WUDL03(wudl03::BETA1), kZcN);
   for (Int m = 1; m <= kZcN; ++m) {
     SCOPED_TRACE("stage " + std::to_string(m));
     EXPECT_NEAR(L1(m), k.L1[m - 1], 1e-8);
@@ -228,7 +232,7 @@ TEST_F(Udl3zrColumn, TheComponentBalanceStartGivesTheKnownCompositionsBack) {
     for (Int c = 1; c <= kZcC; ++c) x1(c, m) = x2(c, m) = y(c, m) = xt(c, m) = 0.5;
   calls->cb3slv();
   ASSERT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0) << message_text();
-  const RMat l1 = wmatrix(KDXR_WUDL03(57)), v = wmatrix(KDXR_WUDL03(16)), lt = wmatrix(KDXR_WUDL03(15));
+  const RMat l1 = wmatrix(KDXR_WUDL03(57)), v = wmatrix(KDXR_WUDL03(wudl03::VC)), lt = wmatrix(KDXR_WUDL03(wudl03::LC));
   const RMat K1 = wmatrix(KDXR_RDWORK(18));
   for (Int m = 1; m <= kZcN; ++m)
     for (Int c = 1; c <= kZcC; ++c) {
@@ -249,7 +253,7 @@ TEST_F(Udl3zrColumn, TheProfileTraceShowsTheColumnsProfiles) {
   ZMTH_KDXRC3.i(15) = 6;
   calls->profiles(true);
   std::string h;
-  for (const auto& l : rt::buffer(DMS_GLOBAL.i(5))) h += l + "\n";
+  for (const auto& l : rt::buffer(DMS_GLOBAL.i(dmsw::HISTORY))) h += l + "\n";
   EXPECT_NE(h.find("UDL3ZR - FINAL PROFILES"), std::string::npos) << h;
   EXPECT_NE(h.find("BETA"), std::string::npos) << h;
   EXPECT_NE(h.find("0.13000E+02"), std::string::npos) << h;  // stage 2's vapour, 13 kmol

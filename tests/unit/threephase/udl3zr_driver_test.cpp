@@ -10,8 +10,10 @@
 
 #include "engine/dms/dms.h"
 #include "engine/dms/initv.h"
+#include "engine/dms/words.h"
 #include "engine/pxdn/records.h"
 #include "engine/rt/rt.h"
+#include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
 #include "src/threephase/udl3zr.h"
@@ -46,7 +48,7 @@ struct Udl3zrDriverCalls : udl3zr::Calls {
   void rd3var(bool first) override {
     log.push_back(first ? "var1" : "var0");
     if (refit_resets_counts) KDXR_RDREA6.i(4) = nc;
-    if (var_status) UU_KDXRC1.i(7) = var_status;
+    if (var_status) UU_KDXRC1.i(uurc1::STATUS) = var_status;
   }
   ClassCounts classify() override {
     log.push_back("classes");
@@ -55,11 +57,11 @@ struct Udl3zrDriverCalls : udl3zr::Calls {
   void scales() override {}
   void eb3slv() override {
     log.push_back("eb");
-    if (eb_status) UU_KDXRC1.i(7) = eb_status;
+    if (eb_status) UU_KDXRC1.i(uurc1::STATUS) = eb_status;
   }
   void cb3slv() override {
     log.push_back("cb");
-    if (cb_status) UU_KDXRC1.i(7) = cb_status;
+    if (cb_status) UU_KDXRC1.i(uurc1::STATUS) = cb_status;
   }
   Int eb_first_solves = 0;  // the next solves that ask for the energy balances first
   void rd3slv() override {
@@ -69,8 +71,8 @@ struct Udl3zrDriverCalls : udl3zr::Calls {
     if (!solves.empty()) last = solves.front(), solves.pop_front();
     KDXR_KDXAIL.i(1) = last.fails ? 1 : 0;
     KDXR_RDREA6.i(6) = last.exit;
-    UU_KDXRC1.i(13) = 4;
-    if (last.status) UU_KDXRC1.i(7) = last.status;
+    UU_KDXRC1.i(uurc1::INNER) = 4;
+    if (last.status) UU_KDXRC1.i(uurc1::STATUS) = last.status;
   }
   void rd3mbt(Int mode) override { log.push_back("mbt" + std::to_string(mode)); }
   EndState end_state() override {
@@ -130,14 +132,14 @@ struct Udl3zrDriver : ::testing::Test {
     dms::reset(1 << 10);
     dms::clear_messages();
     reset_records();
-    UU_KDXRC1.i(5) = 8;
+    UU_KDXRC1.i(uurc1::LEVEL) = 8;
     UU_KDXRC7.r(1) = UU_KDXRC7.r(2) = 1.0e-6;
-    TPSR_RD3X1.i(1) = Udl3zrDriverCalls::nc, TPSR_RD3X1.i(2) = Udl3zrDriverCalls::ns;
+    TPSR_RD3X1.i(rd3x1::NC) = Udl3zrDriverCalls::nc, TPSR_RD3X1.i(rd3x1::NSTG) = Udl3zrDriverCalls::ns;
     cfg.alg = 7, cfg.nc = Udl3zrDriverCalls::nc, cfg.restart_limit = 1, cfg.threshold = 2, cfg.tol = 1.0e-4;
   }
   Int run() {
     udl3zr::drive(calls, cfg);
-    return UU_KDXRC1.i(7);
+    return UU_KDXRC1.i(uurc1::STATUS);
   }
   bool said(const std::string& text) const { return message_text().find(text) != std::string::npos; }
 };
@@ -150,7 +152,7 @@ TEST_F(Udl3zrDriver, AConvergedColumnEndsWithAFinalTightSolve) {
                                                  "var0", "mbt3"}));
   EXPECT_EQ(KDXR_RDREA6.i(10), 1);
   EXPECT_EQ(KDXR_RDREA7.r(3), UU_KDXRC7.r(2));  // the final inner tolerance
-  EXPECT_EQ(UU_KDXRC1.i(14), 1);                 // one outside iteration
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::OUTER), 1);                 // one outside iteration
   EXPECT_EQ(KDXR_RDREA8.i(2), 1);                // a Newton algorithm
   EXPECT_TRUE(calls.prepared);                   // the specification state set up at entry
   EXPECT_TRUE(dms::messages().empty()) << message_text();
@@ -249,7 +251,7 @@ TEST_F(Udl3zrDriver, ThePressureLoopRunsUntilThePressuresSettle) {
   EXPECT_EQ(run(), 0) << message_text();
   EXPECT_EQ(calls.count("p"), 3);
   EXPECT_EQ(calls.count("slv"), 1 + 3 + 1);  // start pass, three pressure iterations, final solve
-  EXPECT_EQ(UU_KDXRC1.i(14), 1);             // within one outside iteration
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::OUTER), 1);             // within one outside iteration
   EXPECT_EQ(KDXR_RFRCRY.r(6), 2.0);          // the progress record keeps the first two
   EXPECT_EQ(KDXR_RFRCRY.r(5), 0.02);
 }
@@ -275,10 +277,10 @@ Real udl3zr_six_seconds_a_reading() {
 TEST_F(Udl3zrDriver, TheTimeLimitAndTheUsersStopEndTheLoops) {
   cfg.pressure_update = true, cfg.maxp = 10;
   calls.changes = {0.3};
-  KDXR_KDXRC8.i(2) = 1;
+  KDXR_KDXRC8.i(kdxrc8::NEWCOL) = 1;
   dms::set_clock(udl3zr_six_seconds_a_reading);
   const Real first = udl3zr_six_seconds_a_reading();
-  DMS_RGLOB.r(9) = first + 6.0 + 6.0 + 10.0;  // the start reads once, the first iteration once
+  DMS_RGLOB.r(dmsw::TIME_LIMIT) = first + 6.0 + 6.0 + 10.0;  // the start reads once, the first iteration once
   const Int st = run();
   dms::set_clock(nullptr);
   EXPECT_EQ(st, -99);
@@ -348,7 +350,7 @@ TEST_F(Udl3zrDriver, AnOutsideLoopAlgorithmRefitsUntilTheModelsSettle) {
   cfg.alg = 1, cfg.maxo = 10;
   calls.errors = {1e-2, 1e-3, 1e-5};
   EXPECT_EQ(run(), 0) << message_text();
-  EXPECT_EQ(UU_KDXRC1.i(14), 3);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::OUTER), 3);
   EXPECT_EQ(calls.count("step"), 2);
   EXPECT_EQ(calls.count("outer2"), 2);
   EXPECT_EQ(calls.count("outer0"), 1);
@@ -386,7 +388,7 @@ TEST_F(Udl3zrDriver, AnOutsideLoopThatDoesNotSettleSaysSo) {
 // test as the solve left it.
 TEST_F(Udl3zrDriver, AnOutsideLoopWithTwoLiquidsRefitsWhereTheStepLands) {
   cfg.alg = 5, cfg.maxo = 10;
-  PXDN_RDR3X4.i(1) = 1;
+  PXDN_RDR3X4.i(rdr3x4::THREE_PHASE) = 1;
   calls.errors = {1e-2, 1e-3, 1e-5};
   calls.gaps = {0.0, 0.05};
   // Each solve turns the phase test off, as a solve whose pattern settled does.
@@ -403,8 +405,8 @@ TEST_F(Udl3zrDriver, AnOutsideLoopWithTwoLiquidsRefitsWhereTheStepLands) {
   } off;
   off.errors = calls.errors, off.gaps = calls.gaps;
   udl3zr::drive(off, cfg);
-  EXPECT_EQ(UU_KDXRC1.i(7), 0) << message_text();
-  EXPECT_EQ(UU_KDXRC1.i(14), 3);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0) << message_text();
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::OUTER), 3);
   const std::vector<std::string> one = {"slv", "mbt2", "outer1", "hold", "step", "outer2", "var0", "slv"};
   EXPECT_NE(std::search(off.log.begin(), off.log.end(), one.begin(), one.end()), off.log.end());
   EXPECT_EQ(off.count("outer0"), 1);
@@ -456,7 +458,7 @@ TEST_F(Udl3zrDriver, TheOutsideIterationsAreListedInTheHistory) {
 // A thermosyphon solved as an item of the network hands its results to the bottom stage once,
 // after the end's duties.
 TEST_F(Udl3zrDriver, AThermosyphonItemIsHandedToTheBottomStageAtTheEnd) {
-  PXDN_RDR3X4.i(4) = 1;
+  PXDN_RDR3X4.i(rdr3x4::BOTTOM_LOOP) = 1;
   EXPECT_EQ(run(), 0) << message_text();
   EXPECT_EQ(calls.count("sum"), 1);
   const auto mbt3 = std::find(calls.log.begin(), calls.log.end(), "mbt3");
@@ -510,7 +512,7 @@ struct Udl3zrDriverDesign : Udl3zrDriver {
   }
   Int run_design() {
     udl3zr::drive(ds, cfg);
-    return UU_KDXRC1.i(7);
+    return UU_KDXRC1.i(uurc1::STATUS);
   }
 };
 
@@ -579,7 +581,7 @@ TEST_F(Udl3zrDriverDesign, SpecificationsWithoutTheirRecordsEndNotBuilt) {
 // solve: the specification state is prepared again, the solve repeats, and no update runs; the
 // variables are read back at the end.
 TEST_F(Udl3zrDriverDesign, SimultaneousSpecificationsJoinTheSystemAfterTheFirstSolve) {
-  UU_KDXRC2.i(26) = 2;
+  UU_KDXRC2.i(uurc2::IDSM) = 2;
   EXPECT_EQ(run_design(), 0) << message_text();
   EXPECT_EQ(KDXR_RDREA8.i(3), 1);
   EXPECT_EQ(ds.prepares, 2);  // at entry and at the switch
@@ -596,7 +598,7 @@ TEST_F(Udl3zrDriverDesign, AnOutsideLoopWhoseSpecificationsDoNotConvergeSaysSo) 
   ds.conts = {1, -1};
   EXPECT_EQ(run_design(), -100);
   EXPECT_TRUE(said("OUTSIDE LOOP TOLERANCE WAS SATISFIED BUT DESIGN SPEC ITERATION")) << message_text();
-  EXPECT_EQ(UU_KDXRC1.i(14), 3);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::OUTER), 3);
 }
 
 }  // namespace

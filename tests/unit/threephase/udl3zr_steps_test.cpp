@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/uu/uu.h"
 #include "src/threephase/udl3zr.h"
 #include "tests/support/messages.h"
 #include "tests/support/records.h"
@@ -106,7 +107,7 @@ struct Udl3zrEnd : ::testing::Test {
     dms::reset(1 << 10);
     dms::clear_messages();
     reset_records();
-    UU_KDXRC1.i(5) = 8;
+    UU_KDXRC1.i(uurc1::LEVEL) = 8;
     s.nstg = 20, s.L = RVec(L.data(), 20), s.V = RVec(V.data(), 20), s.thr = RVec(thr.data(), 20);
     s.lfloor = 1.0e-6, s.vfloor = 1.0e-6, s.flow_limit = 1.0e-6, s.tsub = s.tcond = s.rmiss, s.t1 = 350.0;
   }

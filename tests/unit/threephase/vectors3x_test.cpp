@@ -74,7 +74,7 @@ TEST_P(Vectors3x, InnerModesWalkOneLayout) {
   for (Int j = 1; j <= kVectors3xStages; ++j) expect += kind[j - 1] != 0;
   for (Int j = 2; j <= kVectors3xStages; ++j) expect += xflag[j - 1] != 0;
   ASSERT_EQ(log3x_length(iv(kind), iv(xflag)), expect);
-  UU_KDXRC1.i(11) = expect;
+  UU_KDXRC1.i(uurc1::NUNK) = expect;
 
   Real kb = 0.4, v = 12.0, err = -1;
   Reals sf{9, 1.5, 0.7, 3.0, 0.2}, f1{0.1, 0.2, 0.3, 0.4, 0.5}, f2{0.9, 0.8, 0.7, 0.6, 0.5}, xv{0, 2, 3, 4, 5};
@@ -218,8 +218,8 @@ TEST_F(Limits3x, InnerUnpackKeepsTheColumnPhysical) {
   Reals sf(3, 1.0), f1(3, 0.5), f2(3, 0.5), xv(3, 1.0), d(8);
   Real kb = 1, v = 1, err = 0;
   const Int yes = 1, no = 0;
-  UU_KDXRC1.i(11) = log3x_length(IVec(kind.data(), 3), IVec(xflag.data(), 3));
-  ASSERT_EQ(UU_KDXRC1.i(11), 8);
+  UU_KDXRC1.i(uurc1::NUNK) = log3x_length(IVec(kind.data(), 3), IVec(xflag.data(), 3));
+  ASSERT_EQ(UU_KDXRC1.i(uurc1::NUNK), 8);
   for (Real w1 : {0.3, 0.0}) {
     KDXR_RD3X2.r(1) = w1;
     const Real shift = w1 > 0 ? s : 0.0;
