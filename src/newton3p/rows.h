@@ -147,6 +147,7 @@ class Rows : public Sink {
   void chem_constants();
   void chemical_equilibrium(const Item& it);
   void salt_equilibrium(const Item& it);
+  void mass_action(int ph, Int j, Int m, int kind, Int form, Real lnk, Real dlnk, bool salt);
   template <class F>
   std::map<Int, Real> captured(F f) {
     std::map<Int, Real> keep;

@@ -674,10 +674,67 @@ void Rows::chem_constants() {
   }
 }
 
+// The mass-action row of reaction (or salt) m on item j in phase ph: ln K against the sum of the
+// stoichiometric coefficients times ln of each admitted component's concentration of the given
+// kind, over the row scale (form 1), or the difference of the two sides' exponentials (the other
+// forms). A salt's row admits the liquid's components; an equilibrium reaction's, the components
+// of its own phase class.
+void Rows::mass_action(int ph, Int j, Int m, int kind, Int form, Real lnk, Real dlnk, bool salt) {
+  const Int n = sh_.nc;
+  const Real s1 = DU_RDREA4.r(2) > 0.0 ? DU_RDREA4.r(2) : 1.0, floor = ls_.rsmall;
+  const Int nrow = std::max<Int>(UU_RDREA2.i(8), m);
+  const auto expo = [&](int side, Int i) {
+    if (st_.rxexp.size() >= 2 * n * nrow) return st_.rxexp(side * n * nrow + n * (m - 1) + i);
+    const Real nu = ls_.stoich(n * (m - 1) + i);
+    return side == 0 ? std::max(-nu, 0.0) : std::max(nu, 0.0);
+  };
+  const auto admitted = [&](Int i) {
+    const Int c = ls_.cls(i);
+    if (salt) return c <= 0;
+    return c == 0 || (c > 0 && ph == 3) || (c < 0 && ph != 3);
+  };
+  const char* unbuilt = salt ? "the activity, molality or per-volume bases of the salt rows (a molality needs water)"
+                             : "the activity, molality or per-volume bases of the equilibrium rows (a molality needs water)";
+  bool built = true;
+  if (form == 1) {
+    Real r = lnk;
+    add(col(K::TEMP, j), dlnk / se_.t0);
+    for (Int i = 1; i <= n; ++i) {
+      const Real nu = ls_.stoich(n * (m - 1) + i);
+      if (!admitted(i) || std::fabs(nu) < floor) continue;
+      r -= nu * std::max(ln_conc(ph, j, i, kind, -nu, built), std::log(1.0e-35));
+    }
+    if (!built) return mark(unbuilt);
+    f.back() = r / s1;
+    for (auto& [c, v] : grad_) v /= s1;
+    return;
+  }
+  // Exponential form: exp(A - s1) - exp(B - s1).
+  Real A = lnk > 0.0 ? lnk : 0.0, B = lnk > 0.0 ? 0.0 : -lnk;
+  std::map<Int, Real> ga = captured([&] {
+    if (lnk > 0.0) add(col(K::TEMP, j), dlnk / se_.t0);
+    for (Int i = 1; i <= n; ++i)
+      if (const Real a = expo(0, i); admitted(i) && a >= floor) A += a * ln_conc(ph, j, i, kind, a, built);
+  });
+  std::map<Int, Real> gb = captured([&] {
+    if (lnk <= 0.0) add(col(K::TEMP, j), -dlnk / se_.t0);
+    for (Int i = 1; i <= n; ++i)
+      if (const Real b = expo(1, i); admitted(i) && b >= floor) B += b * ln_conc(ph, j, i, kind, b, built);
+  });
+  if (!built) return mark(unbuilt);
+  const bool capa = A - s1 > kRxLnCap, capb = B - s1 > kRxLnCap;
+  const Real ea = std::exp(std::min(A - s1, kRxLnCap)), eb = std::exp(std::min(B - s1, kRxLnCap));
+  f.back() = ea - eb;
+  if (!capa)
+    for (const auto& [c, v] : ga) grad_[c] += ea * v;
+  if (!capb)
+    for (const auto& [c, v] : gb) grad_[c] -= eb * v;
+}
+
 // The equilibrium row of reaction m on item j: ln K = sum of nu ln c (logarithmic form, divided
 // by the row scale) or K x (reactants) = (products) as a difference of two exponentials.
 void Rows::chemical_equilibrium(const Item& it) {
-  const Int j = it.j, m = it.a, n = sh_.nc;
+  const Int j = it.j, m = it.a;
   const SetCounts s = set_counts(lay_, j);
   if (s.r == 0) return mark("the chemical-equilibrium rows");
   chem_constants();
@@ -710,52 +767,8 @@ void Rows::chemical_equilibrium(const Item& it) {
   if (ph == 4 && (raw == 30 || raw == 31)) kind = 1;
   if (ph == 4 && raw == 39) kind = 0;
   if (kind < 0) return mark("the fugacity bases of the equilibrium rows");
-  const Real s1 = DU_RDREA4.r(2) > 0.0 ? DU_RDREA4.r(2) : 1.0, floor = ls_.rsmall;
   const Int form = inst <= st_.rxform.size() ? st_.rxform(inst) : 1;
-  const Int nrow = std::max<Int>(UU_RDREA2.i(8), m);
-  const auto expo = [&](int side, Int i) {
-    if (st_.rxexp.size() >= 2 * n * nrow) return st_.rxexp(side * n * nrow + n * (m - 1) + i);
-    const Real nu = ls_.stoich(n * (m - 1) + i);
-    return side == 0 ? std::max(-nu, 0.0) : std::max(nu, 0.0);
-  };
-  const auto admitted = [&](Int i) {
-    const Int c = ls_.cls(i);
-    return c == 0 || (c > 0 && ph == 3) || (c < 0 && ph != 3);
-  };
-  bool built = true;
-  if (form == 1) {
-    Real r = lnk;
-    add(col(K::TEMP, j), dlnk / se_.t0);
-    for (Int i = 1; i <= n; ++i) {
-      const Real nu = ls_.stoich(n * (m - 1) + i);
-      if (!admitted(i) || std::fabs(nu) < floor) continue;
-      r -= nu * std::max(ln_conc(ph, j, i, kind, -nu, built), std::log(1.0e-35));
-    }
-    if (!built) return mark("the activity, molality or per-volume bases of the equilibrium rows (a molality needs water)");
-    f.back() = r / s1;
-    for (auto& [c, v] : grad_) v /= s1;
-    return;
-  }
-  // Exponential form: exp(A - s1) - exp(B - s1).
-  Real A = lnk > 0.0 ? lnk : 0.0, B = lnk > 0.0 ? 0.0 : -lnk;
-  std::map<Int, Real> ga = captured([&] {
-    if (lnk > 0.0) add(col(K::TEMP, j), dlnk / se_.t0);
-    for (Int i = 1; i <= n; ++i)
-      if (const Real a = expo(0, i); admitted(i) && a >= floor) A += a * ln_conc(ph, j, i, kind, a, built);
-  });
-  std::map<Int, Real> gb = captured([&] {
-    if (lnk <= 0.0) add(col(K::TEMP, j), -dlnk / se_.t0);
-    for (Int i = 1; i <= n; ++i)
-      if (const Real b = expo(1, i); admitted(i) && b >= floor) B += b * ln_conc(ph, j, i, kind, b, built);
-  });
-  if (!built) return mark("the activity, molality or per-volume bases of the equilibrium rows (a molality needs water)");
-  const bool capa = A - s1 > kRxLnCap, capb = B - s1 > kRxLnCap;
-  const Real ea = std::exp(std::min(A - s1, kRxLnCap)), eb = std::exp(std::min(B - s1, kRxLnCap));
-  f.back() = ea - eb;
-  if (!capa)
-    for (const auto& [c, v] : ga) grad_[c] += ea * v;
-  if (!capb)
-    for (const auto& [c, v] : gb) grad_[c] -= eb * v;
+  mass_action(ph, j, m, kind, form, lnk, dlnk, false);
 }
 
 // The salt row of salt m on item j, against the salt liquid (liquid 1 when it is present and
@@ -784,48 +797,7 @@ void Rows::salt_equilibrium(const Item& it) {
   // fraction (the kinds of ln_conc).
   const Int b = ls_.rxtype(m);
   const int kind = b <= 1 ? 1 : b == 3 ? 5 : b == 4 ? 7 : b == 5 ? 4 : b == 6 ? 8 : 0;
-  const Real lnk = lnk_[size_t(inst - 1)], dlnk = dlnk_[size_t(inst - 1)];
-  const Real s1 = DU_RDREA4.r(2) > 0.0 ? DU_RDREA4.r(2) : 1.0, floor = ls_.rsmall;
-  const Int nrow = std::max<Int>(UU_RDREA2.i(8), m);
-  const auto expo = [&](int side, Int i) {
-    if (st_.rxexp.size() >= 2 * n * nrow) return st_.rxexp(side * n * nrow + n * (m - 1) + i);
-    const Real nu = ls_.stoich(n * (m - 1) + i);
-    return side == 0 ? std::max(-nu, 0.0) : std::max(nu, 0.0);
-  };
-  const auto admitted = [&](Int i) { return ls_.cls(i) <= 0; };
-  bool built = true;
-  if (form == 1) {
-    Real r = lnk;
-    add(col(K::TEMP, j), dlnk / se_.t0);
-    for (Int i = 1; i <= n; ++i) {
-      const Real nu = ls_.stoich(n * (m - 1) + i);
-      if (!admitted(i) || std::fabs(nu) < floor) continue;
-      r -= nu * std::max(ln_conc(ph, j, i, kind, -nu, built), std::log(1.0e-35));
-    }
-    if (!built) return mark("the activity, molality or per-volume bases of the salt rows (a molality needs water)");
-    f.back() = r / s1;
-    for (auto& [c, v] : grad_) v /= s1;
-    return;
-  }
-  Real A = lnk > 0.0 ? lnk : 0.0, B = lnk > 0.0 ? 0.0 : -lnk;
-  std::map<Int, Real> ga = captured([&] {
-    if (lnk > 0.0) add(col(K::TEMP, j), dlnk / se_.t0);
-    for (Int i = 1; i <= n; ++i)
-      if (const Real a = expo(0, i); admitted(i) && a >= floor) A += a * ln_conc(ph, j, i, kind, a, built);
-  });
-  std::map<Int, Real> gb = captured([&] {
-    if (lnk <= 0.0) add(col(K::TEMP, j), -dlnk / se_.t0);
-    for (Int i = 1; i <= n; ++i)
-      if (const Real e = expo(1, i); admitted(i) && e >= floor) B += e * ln_conc(ph, j, i, kind, e, built);
-  });
-  if (!built) return mark("the activity, molality or per-volume bases of the salt rows (a molality needs water)");
-  const bool capa = A - s1 > kRxLnCap, capb = B - s1 > kRxLnCap;
-  const Real ea = std::exp(std::min(A - s1, kRxLnCap)), eb = std::exp(std::min(B - s1, kRxLnCap));
-  f.back() = ea - eb;
-  if (!capa)
-    for (const auto& [c, v] : ga) grad_[c] += ea * v;
-  if (!capb)
-    for (const auto& [c, v] : gb) grad_[c] -= eb * v;
+  mass_action(ph, j, m, kind, form, lnk_[size_t(inst - 1)], dlnk_[size_t(inst - 1)], true);
 }
 
 // ln K of the column's equilibrium reactions at its item temperatures into their work array, and
