@@ -722,6 +722,42 @@ std::vector<std::string> eo_ratio_names(kdx::test::HostRun& r, int word, Int n) 
   return out;
 }
 
+// The open system of a converged column as the flowsheet first sees it: after the unit solve, its
+// names, values, pattern and records (with `pressures`, the stage pressures as unknowns too).
+struct OpenSystem {
+  Int nvar = 0, neqn = 0, nnz = 0;
+  std::vector<std::string> vn;
+  std::vector<Int> kind;
+  std::vector<Real> x;
+  std::vector<Int> rows, cols;
+  // What the flowsheet holds: the feed stream's unknowns (names starting `feed`) and the given
+  // quantities.
+  std::vector<size_t> held(const std::string& feed) const {
+    std::vector<size_t> h;
+    for (size_t k = 0; k < vn.size(); ++k)
+      if (vn[k].rfind(feed, 0) == 0 || kind[k] == 1 || kind[k] == 3) h.push_back(k);
+    return h;
+  }
+};
+void open_system(kdx::test::HostRun& r, bool pressures, OpenSystem& os) {
+  kdx::host::EoRequests unit, first;
+  unit.modular = true;
+  kdx::test::eo_call(r, unit);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  if (pressures) r.b.intv[1311 - 1] = 2;
+  first.names = first.values_out = first.pattern = first.records = true;
+  kdx::test::eo_call(r, first);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  os.nvar = r.I(1101), os.neqn = r.I(1102), os.nnz = r.I(1103);
+  os.vn = eo_ratio_names(r, 298, os.nvar);
+  const Int* kind = eo_solve_int(r, 305);
+  ASSERT_NE(kind, nullptr);
+  os.kind.assign(kind, kind + os.nvar);
+  os.x.assign(eo_solve_real(r, 294), eo_solve_real(r, 294) + os.nvar);
+  os.rows.assign(eo_solve_int(r, 302), eo_solve_int(r, 302) + os.nnz);
+  os.cols.assign(eo_solve_int(r, 303), eo_solve_int(r, 303) + os.nnz);
+}
+
 }  // namespace
 
 // A distillate given as a share of the feed (D:F) is a row of the open system, not the rate the
@@ -797,21 +833,11 @@ TEST(EoPressures, ARaisedTopPressureMovesEveryStage) {
   kdx::test::HostRun r;
   kdx::test::run_column(t, r);
   ASSERT_EQ(r.status, 0) << r.messages;
-  kdx::host::EoRequests unit, first, both;
-  unit.modular = true;
-  kdx::test::eo_call(r, unit);
-  ASSERT_EQ(r.status, 0) << r.messages;
-  r.b.intv[1311 - 1] = 2;
-  first.names = first.values_out = first.pattern = first.records = true;
-  kdx::test::eo_call(r, first);
-  ASSERT_EQ(r.status, 0) << r.messages;
-  const Int nvar = r.I(1101), neqn = r.I(1102), nnz = r.I(1103);
-  const std::vector<std::string> vn = eo_ratio_names(r, 298, nvar);
-  const Int* kind = eo_solve_int(r, 305);
-  ASSERT_NE(kind, nullptr);
-  std::vector<Real> x(eo_solve_real(r, 294), eo_solve_real(r, 294) + nvar);
-  const std::vector<Int> rows(eo_solve_int(r, 302), eo_solve_int(r, 302) + nnz);
-  const std::vector<Int> cols(eo_solve_int(r, 303), eo_solve_int(r, 303) + nnz);
+  OpenSystem os;
+  ASSERT_NO_FATAL_FAILURE(open_system(r, true, os));
+  const std::vector<std::string>& vn = os.vn;
+  std::vector<Real>& x = os.x;
+  kdx::host::EoRequests both;
   auto ends = [](const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
   };
@@ -827,10 +853,8 @@ TEST(EoPressures, ARaisedTopPressureMovesEveryStage) {
   const size_t top = at("PSPEC_1");
   const Real sp = DU_RDREA4.r(15);
   // The feed's unknowns and the given quantities (the top pressure, the sections' drops) held.
-  std::vector<size_t> held;
-  for (size_t k = 0; k < vn.size(); ++k)
-    if (vn[k].rfind("BT.FEED.STR.", 0) == 0 || kind[k] == 1 || kind[k] == 3) held.push_back(k);
-  ASSERT_EQ(Int(held.size()) + neqn, nvar);
+  const std::vector<size_t> held = os.held("BT.FEED.STR.");
+  ASSERT_EQ(Int(held.size()) + os.neqn, os.nvar);
   EXPECT_NE(std::find(held.begin(), held.end(), top), held.end());
   const std::vector<Real> x0 = x;
   std::vector<Real> target(x);
@@ -838,7 +862,7 @@ TEST(EoPressures, ARaisedTopPressureMovesEveryStage) {
   target[top] += raise / sp;
   both.residuals = both.jacobian = true;
   Real worst = 1.0, first_norm = -1.0;
-  const HeldSystem sys{nvar, neqn, nnz, rows, cols, held, target};
+  const HeldSystem sys{os.nvar, os.neqn, os.nnz, os.rows, os.cols, held, target};
   for (int it = 0; it < 20 && worst > 1e-10; ++it) {
     Real rows_worst = 0.0;
     ASSERT_NO_FATAL_FAILURE(held_newton_step(r, both, sys, x, worst, rows_worst));
@@ -910,20 +934,11 @@ TEST(EoHoldUps, ARaisedHoldUpIsTheColumnWithThatHoldUp) {
   kdx::test::HostRun r;
   kdx::test::run_column(base, r);
   ASSERT_EQ(r.status, 0) << r.messages;
-  kdx::host::EoRequests unit, first, both;
-  unit.modular = true;
-  kdx::test::eo_call(r, unit);
-  ASSERT_EQ(r.status, 0) << r.messages;
-  first.names = first.values_out = first.pattern = first.records = true;
-  kdx::test::eo_call(r, first);
-  ASSERT_EQ(r.status, 0) << r.messages;
-  const Int nvar = r.I(1101), neqn = r.I(1102), nnz = r.I(1103);
-  const std::vector<std::string> vn = eo_ratio_names(r, 298, nvar);
-  const Int* kind = eo_solve_int(r, 305);
-  ASSERT_NE(kind, nullptr);
-  std::vector<Real> x(eo_solve_real(r, 294), eo_solve_real(r, 294) + nvar);
-  const std::vector<Int> rows(eo_solve_int(r, 302), eo_solve_int(r, 302) + nnz);
-  const std::vector<Int> cols(eo_solve_int(r, 303), eo_solve_int(r, 303) + nnz);
+  OpenSystem os;
+  ASSERT_NO_FATAL_FAILURE(open_system(r, false, os));
+  const std::vector<std::string>& vn = os.vn;
+  std::vector<Real>& x = os.x;
+  kdx::host::EoRequests both;
   auto at = [&](const std::string& name) {
     for (size_t k = 0; k < vn.size(); ++k)
       if (vn[k].find(name) != std::string::npos) return k;
@@ -932,17 +947,15 @@ TEST(EoHoldUps, ARaisedHoldUpIsTheColumnWithThatHoldUp) {
   };
   const size_t hold = at("_LHLDP_4_8");
   EXPECT_NEAR(x[hold], 2.0, 1e-12);
-  std::vector<size_t> held;
-  for (size_t k = 0; k < vn.size(); ++k)
-    if (vn[k].rfind("ISOMK.FEED.STR.", 0) == 0 || kind[k] == 1 || kind[k] == 3) held.push_back(k);
-  ASSERT_EQ(Int(held.size()) + neqn, nvar);
+  const std::vector<size_t> held = os.held("ISOMK.FEED.STR.");
+  ASSERT_EQ(Int(held.size()) + os.neqn, os.nvar);
   EXPECT_NE(std::find(held.begin(), held.end(), hold), held.end());
   const std::vector<Real> x0 = x;
   std::vector<Real> target(x);
   target[hold] = 4.0;
   both.residuals = both.jacobian = true;
   Real worst = 1.0;
-  const HeldSystem sys{nvar, neqn, nnz, rows, cols, held, target};
+  const HeldSystem sys{os.nvar, os.neqn, os.nnz, os.rows, os.cols, held, target};
   for (int it = 0; it < 20 && worst > 1e-10; ++it) {
     Real rows_worst = 0.0;
     ASSERT_NO_FATAL_FAILURE(held_newton_step(r, both, sys, x, worst, rows_worst));
