@@ -120,7 +120,7 @@ void user_derivatives(Kvl& a, Real dT, Real dP, bool pv) {
     return;
   }
   const Int n = a.n;
-  const bool fw = (UU_KDXC12.i(1) & 1) != 0;
+  const bool fw = (UU_KDXC12.i(uufw::FWON) & 1) != 0;
   const Int water = UU_KDXC13.i(uufw::WATER);
   std::vector<Real> k(size_t(std::max<Int>(n, 1))), x1(a.x1.begin(), a.x1.end()), x2(a.x2.begin(), a.x2.end());
   for (int l = 1; l <= 2 && a.status == 0; ++l) {

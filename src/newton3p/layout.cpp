@@ -21,6 +21,7 @@
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
+#include "engine/uu/words.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
 #include "src/shared/hldvar.h"
@@ -90,8 +91,8 @@ Shape Shape::read() {
   s.nout = TPSR_RDR3X1.i(9);
   s.nctot = KDXR_RDNSLD.i(words::NCTOT);
   s.nsolid = KDXR_RDNSLD.i(words::NSOLID);
-  s.nqin = KDXR_RDQSTM.i(1);
-  s.nqout = KDXR_RDQSTM.i(2);
+  s.nqin = KDXR_RDQSTM.i(words::NQIN);
+  s.nqout = KDXR_RDQSTM.i(words::NQOUT);
   s.ncl1 = KDXR_RDREA6.i(5);
   s.ncv = KDXR_RDREA6.i(4);
   s.cc = KDXR_RDREA6.i(3);
@@ -109,20 +110,20 @@ Shape Shape::read() {
   s.effon = UU_KDXEFF.on(1);
   s.murphree = UU_KDXEFF.on(2);
   s.oneset = UU_KDXEFF.on(3);
-  s.three = PXDN_RDR3X4.on(1);
-  s.tsr = PXDN_RDR3X4.on(4);
-  s.special = KDXR_KDXRC8.on(4);
+  s.three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE);
+  s.tsr = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP);
+  s.special = KDXR_KDXRC8.on(kdxrc8::ZEROB);
   for (int w = 1; w <= 31; ++w) s.rea9[w] = KDXR_RDREA9.i(w);
   for (int w = 1; w <= 15; ++w) s.r3x6[w] = KDXR_RDR3X6.i(w);
   s.s1 = s.r3x6[1], s.dest = s.r3x6[2], s.s3 = s.r3x6[3], s.nsec = s.r3x6[5];
   s.hyd = s.r3x6[15] >= 1;
   s.ndspec = KDXR_KDXC32.i(kdxc32::NSPEC);
-  s.nvary = KDXR_KDXC32.i(6);
+  s.nvary = KDXR_KDXC32.i(kdxc32::NVARY);
   s.ncomp = DMS_NCOMP.i(dmsw::NCOMP);
   s.offs_var = KDXR_RDOFFS.i(1);
   s.offs_eqn = KDXR_RDOFFS.i(2);
   s.ipk = KDXR_RDIPKD.i(1);
-  const Int div = UU_KDXC17.i(11);
+  const Int div = UU_KDXC17.i(kdxc17::BOTTOM);
   s.sump_stage = (div == 3 || div == 6) ? s.nstg - 2 : s.nstg - 1;
   s.bottom = div;
   s.derive();

@@ -17,6 +17,7 @@
 #include "engine/numerics/numerics.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
+#include "engine/uu/words.h"
 #include "src/newton2p/equations.h"
 #include "src/newton3p/values.h"
 #include "src/records/records.h"
@@ -43,7 +44,7 @@ struct Phases {
 };
 Phases phases(const Lists& ls, Int j) { return {on(ls.l1, j), on(ls.l2, j), on(ls.v, j)}; }
 
-bool bottom_fixed(Int j) { return KDXR_KDXRC8.on(4) && j == KDXR_RDR3X6.i(3); }
+bool bottom_fixed(Int j) { return KDXR_KDXRC8.on(kdxrc8::ZEROB) && j == KDXR_RDR3X6.i(3); }
 
 // Step 2 of the conditioning for item j.
 void item(State& st, const Lists& ls, Int j, Int nstg) {
@@ -51,7 +52,7 @@ void item(State& st, const Lists& ls, Int j, Int nstg) {
   const Phases p = phases(ls, j);
   Real fl = kFarFloor, fv = kFarFloor;
   if (j <= nstg) {
-    fl = KDXR_KDXRC5.r(6), fv = KDXR_KDXRC5.r(7);
+    fl = KDXR_KDXRC5.r(kdxrc5::LFLOOR), fv = KDXR_KDXRC5.r(kdxrc5::VFLOOR);
     if (j == 1 && KDXR_RDREA6.i(3) != 1) fv = DU_RDREA4.r(10);
   }
   for (Int i = 1; i <= nc; ++i) {
@@ -302,7 +303,8 @@ bool refresh_temperature(State& st, const Lists& ls, Int j, Int nstg, const Loca
 void local_refresh(State& st, const Lists& ls, Int n, Int nstg) {
   const Thermo& th = st.th;
   const Int nc = st.x1.rows();
-  const bool initial = KDXR_KDXRC8.on(kdxrc8::NEWCOL) && UU_KDXRC1.i(uurc1::OUTER) < 0 && UU_KDXRC2.i(24) != 4;
+  const bool initial =
+      KDXR_KDXRC8.on(kdxrc8::NEWCOL) && UU_KDXRC1.i(uurc1::OUTER) < 0 && UU_KDXRC2.i(uurc2::IINIT) != 4;
   LocalItem g;
   for (Int j = 1; j <= n; ++j) {
     local_gammas(st, ls, j, g);
@@ -345,7 +347,7 @@ void local_refresh(State& st, const Lists& ls, Int n, Int nstg) {
 }  // namespace
 
 void condition(State& st, const Lists& ls, Int nitem, Int nstg, RVec feedtot) {
-  DU_RDREA4.r(10) = std::max(std::min(1.0e-6 * KDXR_KDXRC5.r(4), KDXR_KDXRC5.r(7)), 1.0e-13);
+  DU_RDREA4.r(10) = std::max(std::min(1.0e-6 * KDXR_KDXRC5.r(kdxrc5::FTOT), KDXR_KDXRC5.r(kdxrc5::VFLOOR)), 1.0e-13);
   const Int n = std::min({nitem, st.x1.cols(), st.x2.cols(), st.y.cols(), st.xt.cols()});
   for (Int j = 1; j <= n; ++j) item(st, ls, j, nstg);
   if (UU_RDREA2.i(17) != 0) screen_reactions(st, ls, n);
@@ -440,7 +442,7 @@ void passed_on(State& st, const Lists& ls, Int nitem, Int nstg) {
     return flow * f(k);
   };
   const Int top = KDXR_RDR3X6.i(1), reflux = KDXR_RDR3X6.i(2), bottom = KDXR_RDR3X6.i(3);
-  const Int code = UU_KDXC17.i(11);
+  const Int code = UU_KDXC17.i(kdxc17::BOTTOM);
   for (Int j = 1; j <= nitem; ++j) {
     const Int q = j <= nstg && j <= st.carrier.size() && st.carrier(j) >= 1 ? st.carrier(j) : j;
     const Phases p = phases(ls, q);
@@ -483,7 +485,7 @@ void post_solve(State& st, const Lists& ls, Int nitem, Int nstg) {
   const Int n = std::min({nitem, st.x1.cols(), st.x2.cols(), st.y.cols(), st.xt.cols()});
   if (KDXR_RDREA6.i(3) == 0 && el(st.V, 1)) st.V(1) = 0.0;
   const Int s = KDXR_RDR3X6.i(3);
-  if (KDXR_KDXRC8.on(4))
+  if (KDXR_KDXRC8.on(kdxrc8::ZEROB))
     for (const RVec* v : {&st.L1, &st.L2, &st.L})
       if (el(*v, s)) (*v)(s) = 0.0;
   for (Int j = 1; j <= n; ++j) {

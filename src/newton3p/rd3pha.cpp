@@ -198,7 +198,7 @@ int vapour(Run& r, Int i) {
       if (r.npareal >= 3 && pa_int(r, k, 4) == 0) pa_real(r, k, 3) = a.V(i) / (a.L(i) + a.V(i));
     }
     put(a.pv, i, present);
-    return vf >= 1.0 - DMS_RGLOB.r(2) ? 9 : 10;
+    return vf >= 1.0 - DMS_RGLOB.r(dmsw::FLOOR) ? 9 : 10;
   }
   put(a.pv, i, i == r.bottom);
   const Int rc = r.npaint >= 1 ? pa_int(r, k, 1) : 0;
@@ -241,13 +241,14 @@ void ll_split(Run& r, Int i, bool effdiff) {
   if (effdiff || set != 0 || KDXR_RDELEC.on(1) || KDXR_RDELEC.on(2)) {
     const Int m = std::max<Int>(set, 1);
     const Real* coef = a.kllcof.size() >= 4 * nc * m ? &a.kllcof(4 * nc * (m - 1) + 1) : nullptr;
-    Int setint = get(a.kllsetint, m), failed = 0, item = i, lvl = UU_KDXRC1.i(6), a35 = UU_KDXRC2.i(5);
+    Int setint = get(a.kllsetint, m), failed = 0, item = i, lvl = UU_KDXRC1.i(uurc1::PLEVEL),
+        a35 = UU_KDXRC2.i(uurc2::MAXFL);
     Int k2 = KDXR_KDXKLL.i(2), k3 = KDXR_KDXKLL.i(3), t = 1, c24 = ZMTH_KDXRC3.i(24);
     const Real* e1 = has(a.e1, i) ? &a.e1(1, i) : nullptr;
     const Real* e2 = has(a.e2, i) ? &a.e2(1, i) : nullptr;
     FLSH_LLEQM(&item, &nc, &T, &P, x, x1, x2, a.l2comp.data(), &r.b1(i), &r.b2(i), e1, e2, a.idx.data(),
                pair, coef, &k2, a.kllint.data(), &k3, a.kllreal.data(), w, w, w, w, w, w, w, w, &a33,
-               &tol, &set, &setint, &UU_KDXC12(1), &UU_KDXC13(1), &a35, &lvl, &c24, &t, &failed);
+               &tol, &set, &setint, &UU_KDXC12(uufw::FWON), &UU_KDXC13(uufw::WATER), &a35, &lvl, &c24, &t, &failed);
     r.failed = r.failed || (failed & 1) != 0;
   } else if (r.fw) {
     water_split(r, i);
@@ -257,7 +258,7 @@ void ll_split(Run& r, Int i, bool effdiff) {
                 w, w, w, w, w, w, w, w, w, w, w, w, w, w, w, w, w, w, w, w, w, w, w, a.l2comp.data(), &a33);
     r.failed = r.failed || st > 2;
   } else {
-    Int err = 0, sw = r.splitsw ? -1 : 0, c24 = ZMTH_KDXRC3.i(24), lvl = UU_KDXRC1.i(6);
+    Int err = 0, sw = r.splitsw ? -1 : 0, c24 = ZMTH_KDXRC3.i(24), lvl = UU_KDXRC1.i(uurc1::PLEVEL);
     FLSH_LLSPLT(&nc, &T, &P, &r.b1(i), &r.b2(i), x, x1, x2, a.l2comp.data(), w, w, w, w, w, opt, a.idx.data(), w, w,
                 w, w, w, w, w, w, w, w, w, w, &maxit, &tol, &sw, &c24, &lvl, &a33, &err);
     r.failed = r.failed || err != 0;
@@ -283,7 +284,7 @@ void liquid_split(Run& r, Int i) {
   }
   bool effdiff = false;
   if ((UU_KDXEFF.on(1) || UU_KDXEFF.on(2)) && has(a.e1, i) && has(a.e2, i))
-    for (Int k = 1; k <= r.nc; ++k) effdiff = effdiff || std::fabs(a.e1(k, i) - a.e2(k, i)) > DMS_RGLOB.r(2);
+    for (Int k = 1; k <= r.nc; ++k) effdiff = effdiff || std::fabs(a.e1(k, i) - a.e2(k, i)) > DMS_RGLOB.r(dmsw::FLOOR);
   if (r.open && !r.fw && r.nc >= 1) {
     const Real d = r.x1(1, i) - r.x2(1, i);
     if (std::fabs(d) > DMS_RGLOB.r(5)) {
@@ -361,9 +362,9 @@ bool hold_second(Run& r, Int i) {
 void keep(Run& r, Int i) {
   if (hold_second(r, i)) return;
   Pha& a = r.a;
-  const bool early = KDXR_KDXRC8.on(2) && r.three && UU_KDXRC1.i(uurc1::OUTER) <= 0 &&
+  const bool early = KDXR_KDXRC8.on(kdxrc8::NEWCOL) && r.three && UU_KDXRC1.i(uurc1::OUTER) <= 0 &&
                      KDXR_RDRINI.i(1) <= KDXR_RDRINI.i(2) && flag(a.l2stg, i) &&
-                     (UU_KDXRC2.i(3) < 5 || UU_KDXRC2.i(24) != 4);
+                     (UU_KDXRC2.i(uurc2::IALG) < 5 || UU_KDXRC2.i(uurc2::IINIT) != 4);
   const bool k1 = flag(a.keep1, i) || early, k2 = flag(a.keep2, i) || early;
   const bool l1 = flag(a.pl1, i), l2 = flag(a.pl2, i);
   if (k1 && !k2) {
@@ -436,7 +437,7 @@ void test_item(Run& r, Int i) {
 void failure_message() {
   if (KDXR_RDSPLT.i(1) != 0) return;
   KDXR_RDSPLT.i(1) = 1;
-  message(name8("RD3PHA"), 3, 1, UU_KDXRC1.i(5),
+  message(name8("RD3PHA"), 3, 1, UU_KDXRC1.i(uurc1::LEVEL),
           {"      LIQUID-LIQUID SPLIT CALCULATION FAILED.  IF THE COLUMN",
            "      FAILED TO CONVERGE, TRY DIFFERENT LL-METH."});
 }
@@ -472,12 +473,12 @@ void RD3PHA(Pha& a) {
   Run r(a);
   r.nc = TPSR_RD3X1.i(rd3x1::NC), r.nstg = TPSR_RD3X1.i(rd3x1::NSTG);
   r.w5 = TPSR_RD3X1.i(rd3x1::NSTGD), r.ni = TPSR_RD3X1.i(rd3x1::NENTRY);
-  r.nsol = KDXR_RDNSLD.i(2);
+  r.nsol = KDXR_RDNSLD.i(words::NSOLID);
   r.npareal = TPSR_RDR3X1.i(3), r.npaint = TPSR_RDR3X1.i(4);
   r.three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE);
   r.open = UU_STEXTR.on(stextr::EO);
   r.fw = UU_KDXC12.on(uufw::FWON);
-  r.bottom = PXDN_RDR3X4.on(4) ? r.w5 + TPSR_RDR3X1.i(8) + 1 : r.nstg;
+  r.bottom = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) ? r.w5 + TPSR_RDR3X1.i(8) + 1 : r.nstg;
   fresh_estimates(r);
   if (r.ni < 1) return;
   // An item the arrays do not describe is not tested.
@@ -504,7 +505,7 @@ Pha pha_args(Int* intv, Real* realv) {
   Int* iw = reinterpret_cast<Int*>(DMS_PLEX + (DMS_WORK.i(dmsw::IAREA) - 1));
   Real* rw = reinterpret_cast<Real*>(DMS_PLEX + (DMS_WORK.i(dmsw::RAREA) - 1));
   const Int nc = TPSR_RD3X1.i(rd3x1::NC), ni = std::max<Int>(TPSR_RD3X1.i(rd3x1::NENTRY), 0);
-  const Int ns = std::max<Int>(TPSR_RD3X1.i(rd3x1::NSTG), 0), nsol = KDXR_RDNSLD.i(2);
+  const Int ns = std::max<Int>(TPSR_RD3X1.i(rd3x1::NSTG), 0), nsol = KDXR_RDNSLD.i(words::NSOLID);
   const Int npa = TPSR_RDR3X1.i(rdr3x1::NPA), nsets = std::max<Int>(KDXR_KDXKLL.i(1), 0);
   const auto ix = [&](int w) { return KDXR_RDINDX.i(w); };
   Pha a;
@@ -512,10 +513,10 @@ Pha pha_args(Int* intv, Real* realv) {
   a.x = at_matrix(realv, ix(13), nc, ni), a.y = at_matrix(realv, ix(16), nc, ni);
   a.sc = at_matrix(realv, ix(43), nsol, ni);
   a.L = at_list(realv, ix(10), ni), a.V = at_list(realv, ix(11), ni);
-  a.idx = at_list(intv, ix(7), KDXR_RDNSLD.i(1) > nc ? KDXR_RDNSLD.i(1) : nc);
+  a.idx = at_list(intv, ix(7), KDXR_RDNSLD.i(words::NCTOT) > nc ? KDXR_RDNSLD.i(words::NCTOT) : nc);
   a.kops = at_list(intv, ix(20), 6 * (ni + std::max<Int>(LLEX_RDNBOP.i(1), 0)));
   a.P = at_list(realv, ix(9), ni), a.T = at_list(realv, ix(8), ni);
-  a.b1 = at_list(rw, KDXR_WUDL03.i(50), ni), a.b2 = at_list(rw, KDXR_WUDL03.i(51), ni);
+  a.b1 = at_list(rw, KDXR_WUDL03.i(wudl03::BETA1), ni), a.b2 = at_list(rw, KDXR_WUDL03.i(wudl03::BETA2), ni);
   a.e1 = at_matrix(rw, KDXR_RDWORK.i(53), nc, ni), a.e2 = at_matrix(rw, KDXR_RDWORK.i(54), nc, ni);
   a.l2stg = at_list(iw, KDXR_RDWORK.i(76), ni), a.l2comp = at_list(iw, KDXR_WUDL03.i(71), nc);
   a.kllcof = at_list(rw, KDXR_RDWRK2.i(7), 4 * nc * std::max<Int>(nsets, 1));
@@ -531,7 +532,7 @@ Pha pha_args(Int* intv, Real* realv) {
   a.paint = at_list(intv, ix(90), npa * TPSR_RDR3X1.i(4));
   a.pareal = at_list(rw, KDXR_RDWORK.i(75), npa * TPSR_RDR3X1.i(3));
   a.rxblk = at_list(iw, KDXR_RDREAC.i(12), ni);
-  a.proppair = at_list(iw, UU_KDXRC1.i(9), 12);
+  a.proppair = at_list(iw, UU_KDXRC1.i(uurc1::ISCRATCH), 12);
   return a;
 }
 

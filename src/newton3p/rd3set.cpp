@@ -164,7 +164,7 @@ Lists gather(const Shape& sh, Int* intv, Real* realv) {
   ls.inids = words(b.iwork, KDXR_RDWORK.i(83)), ls.compids = words(b.iwork, KDXR_RDWORK.i(85));
   ls.outids = words(b.iwork, KDXR_RDWORK.i(84));
   ls.eff1ids = words(b.iwork, KDXR_RDWORK.i(90)), ls.eff2ids = words(b.iwork, KDXR_RDWORK.i(97));
-  ls.rmiss = DMS_RGLOB.r(dmsw::RMISS), ls.rsmall = DMS_RGLOB.r(2), ls.imiss = DMS_GLOBAL.i(dmsw::IMISS);
+  ls.rmiss = DMS_RGLOB.r(dmsw::RMISS), ls.rsmall = DMS_RGLOB.r(dmsw::FLOOR), ls.imiss = DMS_GLOBAL.i(dmsw::IMISS);
   return ls;
 }
 

@@ -55,7 +55,8 @@ SlnArrays sln_arrays(Int* intv, Real* realv) {
   SlnArrays a;
   a.nc = TPSR_RD3X1.i(rd3x1::NC), a.nstg = TPSR_RD3X1.i(rd3x1::NSTG), a.nd = TPSR_RD3X1.i(rd3x1::NSTGD);
   a.ni = std::max<Int>(TPSR_RD3X1.i(rd3x1::NENTRY), 0);
-  a.nctot = KDXR_RDNSLD.i(1), a.ns = KDXR_RDNSLD.i(2), a.np = KDXR_RDNSLD.i(3), a.nf = TPSR_RDR3X1.i(1);
+  a.nctot = KDXR_RDNSLD.i(words::NCTOT), a.ns = KDXR_RDNSLD.i(words::NSOLID), a.np = KDXR_RDNSLD.i(words::NGROUP),
+  a.nf = TPSR_RDR3X1.i(1);
   a.r8 = UU_RDREA2.i(8), a.r17 = UU_RDREA2.i(17);
   const Int ni = a.ni, nc = a.nc;
   const auto ix = [](int w) { return KDXR_RDINDX.i(w); };
@@ -78,10 +79,10 @@ SlnArrays sln_arrays(Int* intv, Real* realv) {
   a.L1 = at_list(realv, ix(17), ni), a.L2 = at_list(realv, ix(18), ni);
   a.L = at_list(realv, ix(10), ni), a.V = at_list(realv, ix(11), ni);
   a.n1 = at_list(rw, KDXR_WUDL03.i(64), ni), a.n2 = at_list(rw, KDXR_WUDL03.i(65), ni);
-  a.nl = at_list(rw, KDXR_WUDL03.i(61), ni), a.nv = at_list(rw, KDXR_WUDL03.i(62), ni);
+  a.nl = at_list(rw, KDXR_WUDL03.i(wudl03::LP), ni), a.nv = at_list(rw, KDXR_WUDL03.i(wudl03::VP), ni);
   a.samt = at_list(realv, ix(42), (a.np + 1) * ni);
   a.l1 = at_matrix(rw, KDXR_WUDL03.i(57), nc, ni), a.l2 = at_matrix(rw, KDXR_WUDL03.i(58), nc, ni);
-  a.lt = at_matrix(rw, KDXR_WUDL03.i(15), nc, ni), a.v = at_matrix(rw, KDXR_WUDL03.i(16), nc, ni);
+  a.lt = at_matrix(rw, KDXR_WUDL03.i(wudl03::LC), nc, ni), a.v = at_matrix(rw, KDXR_WUDL03.i(wudl03::VC), nc, ni);
   a.sflow = at_matrix(rw, KDXR_RDWRK2.i(14), a.ns, ni);
   a.x1 = at_matrix(realv, ix(14), nc, ni), a.x2 = at_matrix(realv, ix(15), nc, ni);
   a.x = at_matrix(realv, ix(13), nc, ni), a.y = at_matrix(realv, ix(16), nc, ni);
@@ -89,7 +90,7 @@ SlnArrays sln_arrays(Int* intv, Real* realv) {
   a.rq = at_list(rw, KDXR_RDREAC.i(29), a.r17);
   a.rterm = at_matrix(realv, ix(27), a.nctot, ni);
   a.split = at_list(rw, KDXR_RDREAC.i(27), 2 * nc * a.r8);
-  a.b1 = at_list(rw, KDXR_WUDL03.i(50), ni), a.b2 = at_list(rw, KDXR_WUDL03.i(51), ni);
+  a.b1 = at_list(rw, KDXR_WUDL03.i(wudl03::BETA1), ni), a.b2 = at_list(rw, KDXR_WUDL03.i(wudl03::BETA2), ni);
   a.pl1 = at_list(intv, ix(79), ni), a.pl2 = at_list(intv, ix(80), ni), a.pv = at_list(intv, ix(81), ni);
   a.ps = at_list(intv, ix(82), ni);
   a.sw1 = at_list(iw, KDXR_RDWRK2.i(1), ni), a.sw2 = at_list(iw, KDXR_RDWRK2.i(2), ni);
@@ -123,12 +124,12 @@ struct Placer {
 // scratch offset on. Returns false when it does not fit the real work area.
 bool lay_out_work(const SlnArrays& a) {
   const Int ni = a.ni, ns = a.ns, nf = a.nf, nc = DMS_NCOMP.i(dmsw::NCOMP);
-  const Int c = KDXR_KDXC32.i(7), no = TPSR_RDR3X1.i(9), t3 = TPSR_RD3X1.i(3);
+  const Int c = KDXR_KDXC32.i(kdxc32::NSPEC), no = TPSR_RDR3X1.i(9), t3 = TPSR_RD3X1.i(3);
   const auto r2 = [](int w) { return UU_RDREA2.i(w); };
   const Int ca = KDXR_RDCALS.i(2), t70 = KDXR_RDTPSR.i(70), t71 = KDXR_RDTPSR.i(71);
-  const bool three = PXDN_RDR3X4.on(1) || UU_KDXC12.on(uufw::FWON);
+  const bool three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) || UU_KDXC12.on(uufw::FWON);
   const bool eff2 = UU_KDXEFF.on(2), ds = KDXR_RDREA8.on(3), tv = UU_KDXEFF.on(4);
-  const bool pv6 = KDXR_RDPVAR.on(6), ff = KDXR_RDREA8.on(6);
+  const bool pv6 = KDXR_RDPVAR.on(volw::PDERIV), ff = KDXR_RDREA8.on(6);
   Placer p{UU_KDXRC1.i(uurc1::SCRATCH)};
   p.put({1, 3, 5, 7}, nc * ni);
   p.put({71}, ns * ni);
@@ -177,7 +178,7 @@ bool lay_out_work(const SlnArrays& a) {
   }
   p.put({86}, nc * nc * nf), p.put({87, 88}, nc * nf), p.put({89}, nc * nc * nf), p.put({90, 91, 92}, nc * nf);
   p.put({93, 94}, nf), p.put({95}, nc * nf), p.put({96, 97}, nf), p.put({100, 101, 102, 103}, no);
-  p.put({106}, 2 * nc * nc + 4 * nc, KDXR_RDREA8.on(7));
+  p.put({106}, 2 * nc * nc + 4 * nc, KDXR_RDREA8.on(volw::PROPSET));
   p.put({73, 75, 76, 78, 81}, nc, pv6), p.put({82, 84, 108, 112}, ni, pv6);
   p.put({74, 77, 79}, nc, pv6 && three), p.put({83, 110}, ni, pv6 && three);
   p.put({113, 114, 115, 116}, nc, ff), p.put({117}, nc * nc, ff), p.put({118, 119}, nc, ff);
@@ -190,7 +191,7 @@ bool lay_out_work(const SlnArrays& a) {
     if (pv6)
       for (int w : {74, 77, 79, 83, 110}) KDXR_RDSOLV.i(w) = KDXR_RDSOLV.i(113);
   }
-  return p.next - 1 <= DMS_WORK.i(3);
+  return p.next - 1 <= DMS_WORK.i(dmsw::RAREA_LEN);
 }
 
 }  // namespace
@@ -230,7 +231,7 @@ void phase_pairs(const SlnArrays& a) {
 // Step 3: a free-water column's efficiencies of the first liquid serve the free water too. The
 // arrays hold the column's components only (NC x NI), which may be fewer than the flowsheet's.
 void copy_free_water_efficiencies(const SlnArrays& a) {
-  if (!UU_KDXC12.on(uufw::FWON) || PXDN_RDR3X4.on(1) || !UU_KDXEFF.on(3)) return;
+  if (!UU_KDXC12.on(uufw::FWON) || PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) || !UU_KDXEFF.on(3)) return;
   const Int from = KDXR_RDWORK.i(53), to = KDXR_RDWORK.i(54), n = a.nc * a.ni;
   if (from < 1 || to < 1 || n <= 0) return;
   Real* rw = rwork();
@@ -243,7 +244,7 @@ void split_stoichiometry(const SlnArrays& a) {
   if (a.r8 == 0 || a.split.size() < 2 * a.nc * a.r8 || a.stoich.size() < a.nc * a.r8) return;
   RVec s = a.split;
   for (Int k = 1; k <= s.size(); ++k) s(k) = 0.0;
-  const Real floor = DMS_RGLOB.r(2);
+  const Real floor = DMS_RGLOB.r(dmsw::FLOOR);
   for (Int r = 1; r <= a.r8; ++r)
     for (Int k = 1; k <= a.nc; ++k) {
       const Real nu = a.stoich((r - 1) * a.nc + k);
@@ -264,10 +265,10 @@ void split_stoichiometry(const SlnArrays& a) {
 void seed_state(SlnArrays& a) {
   if (a.V.size() >= 1) a.V(1) = std::max(a.V(1), DU_RDREA4.r(10));
   const Int s = KDXR_RDR3X6.i(3);
-  if (s >= 1 && s <= a.ni && (has(a.pl1, s) || has(a.pl2, s)) && KDXR_KDXRC8.on(4)) {
+  if (s >= 1 && s <= a.ni && (has(a.pl1, s) || has(a.pl2, s)) && KDXR_KDXRC8.on(kdxrc8::ZEROB)) {
     a.L(s) = KDXR_RDLMNT.r(1), a.L1(s) = a.b1(s) * a.L(s), a.L2(s) = a.b2(s) * a.L(s);
   }
-  const Real floor = DMS_RGLOB.r(2);
+  const Real floor = DMS_RGLOB.r(dmsw::FLOOR);
   for (Int i = 1; i <= a.ni; ++i) {
     const bool l1 = has(a.pl1, i), l2 = has(a.pl2, i), v = has(a.pv, i);
     if (l1 || l2) {
@@ -342,7 +343,7 @@ struct Repair {
     return std::string(phase) + " OF PUMPAROUND (" + n + ") DISAPPEARS. ";
   }
   Real enthalpy_liquid(Int i, const RMat& x, Int row) const {
-    const Int n = a.nc, code = 1, lvl = UU_KDXRC1.i(6), ctl = UU_KDXRC1.i(10);
+    const Int n = a.nc, code = 1, lvl = UU_KDXRC1.i(uurc1::PLEVEL), ctl = UU_KDXRC1.i(10);
     Real h = 0.0, dh = 0.0;
     Int st = 0;
     if (a.kops.size() < 6 * row || a.idx.size() < n) return 0.0;
@@ -562,7 +563,7 @@ void Repair::inflows() {
       // Damping cannot help once the reactions are off: the totals then stand.
       if (!again && a.r8 > 0 && c > 0.0 && KDXR_RDREA7.r(5) > KDXR_RDREA7.r(3) && s < 0.0) again = true;
     }
-    KDXR_KDXRC5.r(4) = total;
+    KDXR_KDXRC5.r(kdxrc5::FTOT) = total;
     if (!again) break;
     c *= 0.5;
     if (c < 1.0e-4) c = 0.0;
@@ -574,7 +575,7 @@ void Repair::run() {
   feeds();
   if (KDXR_RDREA6.i(3) == 0 && a.V.size() >= 1) a.V(1) = 0.0;
   const Int s = KDXR_RDR3X6.i(3);
-  if (KDXR_KDXRC8.on(4) && s >= 1 && s <= a.ni) a.L1(s) = a.L2(s) = a.L(s) = 0.0;
+  if (KDXR_KDXRC8.on(kdxrc8::ZEROB) && s >= 1 && s <= a.ni) a.L1(s) = a.L2(s) = a.L(s) = 0.0;
   if (KDXR_RDLTRB.on(1)) {
     const Int from = a.nd + TPSR_RDR3X1.i(8) + 1;
     if (from >= 1 && from <= a.ni && a.nstg >= 1)
@@ -614,8 +615,8 @@ struct Requests {
            sizes ? nullptr : r(4), sizes ? nullptr : wd(5), &KDXR_RDEXT1.i(2), sizes ? nullptr : r(6),
            sizes ? nullptr : wd(7), &UU_RDREA2.i(2), sizes ? nullptr : i(9), sizes ? nullptr : i(10), &dummy,
            sizes ? nullptr : r(11), sizes ? nullptr : i(12), sizes ? nullptr : i(13), sizes ? nullptr : r(14), intv,
-           realv, iw, rw, reinterpret_cast<Word*>(&ZMTH_KDXRC3), &print, &UU_KDXRC1.i(13), &KDXR_RDREA7.r(5), &code,
-           &status, p28, p29);
+           realv, iw, rw, reinterpret_cast<Word*>(&ZMTH_KDXRC3), &print, &UU_KDXRC1.i(uurc1::INNER), &KDXR_RDREA7.r(5),
+           &code, &status, p28, p29);
     return status;
   }
 };

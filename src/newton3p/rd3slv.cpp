@@ -35,6 +35,7 @@
 #include "src/newton3p/rows.h"
 #include "src/newton3p/values.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
 
@@ -297,13 +298,13 @@ Control solve_entry(const Int* intv) {
   Control c;
   c.column = true;
   c.newton = KDXR_RDREA8.on(2);
-  const bool changed = PXDN_RDR3X4.on(2), fresh = KDXR_KDXRC8.on(2);
+  const bool changed = PXDN_RDR3X4.on(2), fresh = KDXR_KDXRC8.on(kdxrc8::NEWCOL);
   if (changed) KDXR_RDREA3.i(1) = KDXR_RDREA3.i(2) = KDXR_RDREA3.i(6) = 0;
   const Int ol = UU_KDXRC1.i(uurc1::OUTER);
   // The active manipulated variables: flags equal to 1 in the list INTV word 2217 locates.
   Int active = 0;
   const Int pos = intv ? intv[2217 - 1] : 0;
-  for (Int i = 1; pos >= 1 && i <= KDXR_KDXC32.i(6); ++i) active += intv[pos + i - 2] == 1 ? 1 : 0;
+  for (Int i = 1; pos >= 1 && i <= KDXR_KDXC32.i(kdxc32::NVARY); ++i) active += intv[pos + i - 2] == 1 ? 1 : 0;
   // The solver flag and mode: the first passes of a fresh start may take the dogleg; later
   // outside iterations take full steps unless the last solve failed or changed the phases.
   c.Z = (fresh && ol <= 1) || KDXR_RDREA7.r(1) >= KDXR_RDREA7.r(2) || KDXR_RDREA6.on(9) ? 0 : 1;
@@ -317,8 +318,8 @@ Control solve_entry(const Int* intv) {
   else
     c.M = KDXR_KDXAIL.i(1) != 0 || changed ? 2 : 0;
   // Iteration limit K, bound count A and trial points B.
-  const Int alg = UU_KDXRC2.i(3), k = UU_KDXRC2.i(2);
-  if (alg >= 6 && ol <= 0 && (!fresh || UU_KDXRC2.i(24) == 4)) {
+  const Int alg = UU_KDXRC2.i(uurc2::IALG), k = UU_KDXRC2.i(uurc2::MAXIL);
+  if (alg >= 6 && ol <= 0 && (!fresh || UU_KDXRC2.i(uurc2::IINIT) == 4)) {
     c.K = 1, c.A = 2;
   } else if (KDXR_RDREA6.on(10) && !KDXR_RDPUPD.on(1)) {
     c.K = 5, c.A = 6;
@@ -400,7 +401,7 @@ void column_exit(const SolveResult& r, Real tol, Real scale) {
   singular_exits(r.ending);
   storage_exit(r.ending);
   PXDN_RDR3X4.i(3) = PXDN_RDR3X4.on(3) && PXDN_RDR3X4.on(2) ? 0 : -1;
-  if (KDXR_KDXRC8.on(2) && UU_KDXRC1.i(uurc1::OUTER) <= 0 && r.error > tol && !PXDN_RDR3X4.on(2)) {
+  if (KDXR_KDXRC8.on(kdxrc8::NEWCOL) && UU_KDXRC1.i(uurc1::OUTER) <= 0 && r.error > tol && !PXDN_RDR3X4.on(2)) {
     PXDN_RDR3X4.i(2) = -1;
     KDXR_RDREA3.i(1) = KDXR_RDREA3.i(2) = KDXR_RDREA3.i(6) = 0;
   }

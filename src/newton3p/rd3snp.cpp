@@ -16,6 +16,7 @@
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/input_lists.h"
 #include "src/threephase/threephase.h"
 
@@ -101,13 +102,13 @@ void RD3SNP(Int* work39, Real* work41, Real* work42, Int* work43, Real* work45, 
   c.ndec = TPSR_RD3X1.i(rd3x1::NDEC);
   c.npa = TPSR_RDR3X1.i(rdr3x1::NPA), c.p = TPSR_RDR3X1.i(8), c.w3 = TPSR_RDR3X1.i(3), c.w4 = TPSR_RDR3X1.i(4);
   c.nf = TPSR_RDR3X1.i(1), c.nout = TPSR_RDR3X1.i(9);
-  c.nds = KDXR_KDXC32.i(7), c.nvary = KDXR_KDXC32.i(6), c.ncomp = DMS_NCOMP.i(dmsw::NCOMP);
+  c.nds = KDXR_KDXC32.i(kdxc32::NSPEC), c.nvary = KDXR_KDXC32.i(kdxc32::NVARY), c.ncomp = DMS_NCOMP.i(dmsw::NCOMP);
   for (Int* v : {&c.n, &c.nstg, &c.m, &c.ndec, &c.npa, &c.p, &c.w3, &c.w4, &c.nf, &c.nout, &c.nds, &c.nvary, &c.ncomp})
     *v = std::max<Int>(*v, 0);
   const Int n = c.n, nstg = c.nstg;
   z.miss = DMS_RGLOB.r(dmsw::RMISS);
-  z.three = PXDN_RDR3X4.on(1);
-  const bool reboiler = PXDN_RDR3X4.on(4);
+  z.three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE);
+  const bool reboiler = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP);
   const Int nrec = std::max(c.npa, c.p + (reboiler ? 1 : 0));
   z.duty = iv(i48, n), z.f1 = iv(i56, n), z.f2 = iv(i57, n), z.fl = iv(i49, n), z.fv = iv(i50, n);
   z.req1 = iv(i88, n), z.req2 = iv(i89, n);
@@ -303,10 +304,10 @@ void RD3SNP(Int* work39, Real* work41, Real* work42, Int* work43, Real* work45, 
       if (pc != 1 && s <= nstg) s = z.liquid_item(map, s);
       z.mark(s, pc);
     }
-    if (!z.three && UU_KDXC12.on(1) && KDXR_RDREA6.i(3) != 1) z.mark(1, 2), z.mark(1, 3);
+    if (!z.three && UU_KDXC12.on(uufw::FWON) && KDXR_RDREA6.i(3) != 1) z.mark(1, 2), z.mark(1, 3);
   } else {
     for (int w : {7, 8, 9, 10, 11, 12, 13, 15, 16, 17}) KDXR_RDREA9.i(w) = 0;
-    const bool elec2 = KDXR_RDELEC.on(1) && z.three && !UU_KDXC12.on(1);
+    const bool elec2 = KDXR_RDELEC.on(1) && z.three && !UU_KDXC12.on(uufw::FWON);
     IVec fcount = iv(reac31, n), c1 = iv(i51, n), c2 = iv(i58, n);
     for (Int j = 1; j <= n; ++j) {
       if (has(z.req1, j)) z.req1(j) = 0;
@@ -337,7 +338,7 @@ void RD3SNP(Int* work39, Real* work41, Real* work42, Int* work43, Real* work45, 
     for (Int k = 1; k <= fflag.size(); ++k) fflag(k) = 0;
     for (Int k = 1; k <= newton.size(); ++k) newton(k) = 0;
     a67 = 0, a68 = 0;
-    if (KDXR_RDREA1.on(2)) {
+    if (KDXR_RDREA1.on(words::LNEWTN)) {
       const struct { Int* st; Real* fr; Real* sp; } lists[3] = {{work39, work41, work42}, {work43, work45, work46},
                                                                 {work47, work49, work50}};
       for (const auto& l : lists) {
@@ -358,7 +359,7 @@ void RD3SNP(Int* work39, Real* work41, Real* work42, Int* work43, Real* work45, 
     if (input::given(KDXR_RDRMOL.r(8)) && has(z.duty, 1)) z.duty(1) = 1;
     if (reboiler) {
       const Int item = c.m + rb;
-      if (KDXR_KDXRC8.on(11) && has(duty, nstg) && has(duty, item)) {
+      if (KDXR_KDXRC8.on(kdxrc8::NQRUN) && has(duty, nstg) && has(duty, item)) {
         duty(item) = duty(nstg), duty(nstg) = 0.0;
         if (has(z.duty, item)) z.duty(item) = 0;
       }
@@ -385,7 +386,7 @@ void RD3SNP(Int* work39, Real* work41, Real* work42, Int* work43, Real* work45, 
     } else if (input::given(KDXR_RDRMOL.r(10))) {
       KDXR_RDREA6.i(3) = 2, KDXR_RDREA9.i(18) = 1, KDXR_RDREA9.i(7) = -1;
     } else {
-      const Real floor = DMS_RGLOB.r(2), v[3] = {KDXR_RDRMOL.r(1), KDXR_RDRBAS.r(9), KDXR_RDRBAS.r(10)};
+      const Real floor = DMS_RGLOB.r(dmsw::FLOOR), v[3] = {KDXR_RDRMOL.r(1), KDXR_RDRBAS.r(9), KDXR_RDRBAS.r(10)};
       bool zero = false, one = false;
       for (Real x : v) zero = zero || !(floor < x), one = one || (x >= 1.0 && input::given(x));
       KDXR_RDREA6.i(3) = zero ? 0 : one ? 1 : 2;
@@ -393,7 +394,7 @@ void RD3SNP(Int* work39, Real* work41, Real* work42, Int* work43, Real* work45, 
   }
   // Step E: the intermediate stages keep their duties.
   if (nstg > 2)
-    for (Int j = 2; j <= UU_KDXRC1.i(15) && j <= z.duty.size(); ++j) z.duty(j) = 1;
+    for (Int j = 2; j <= UU_KDXRC1.i(uurc1::NSTGM1) && j <= z.duty.size(); ++j) z.duty(j) = 1;
   for (Int k = 1; k <= c.npa; ++k) {
     if (z.pa_has(k, 3) && z.pa_int(k, 3) < 0) z.pa_int(k, 3) = 1;
     if (!(snapshot & 1) && has(z.padraw, k) && has(z.patype, k)) z.mark(z.padraw(k), z.patype(k));

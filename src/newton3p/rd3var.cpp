@@ -62,13 +62,13 @@ RVec col(const RMat& m, Int j, std::vector<Real>& spare) {
 
 // Step 2: the stage nearest the reference temperature, or the middle stage.
 Int reference_stage(const Var& a, Int nstg) {
-  const Real tref = KDXR_KDXRC8.r(1);
+  const Real tref = KDXR_KDXRC8.r(kdxrc8::TCOMP);
   Int j = nstg / 2;
   const RVec& T = a.pha.T;
-  for (Int k = 1; k <= UU_KDXRC1.i(15) && k + 1 <= T.size(); ++k) {
+  for (Int k = 1; k <= UU_KDXRC1.i(uurc1::NSTGM1) && k + 1 <= T.size(); ++k) {
     if ((tref - T(k)) * (T(k + 1) - tref) < 0.0) continue;
     j = k;
-    const bool last = k == UU_KDXRC1.i(15);
+    const bool last = k == UU_KDXRC1.i(uurc1::NSTGM1);
     if (std::fabs(tref - T(k)) > std::fabs(T(k + 1) - tref) && !(last && KDXR_RDLTRB.on(1))) j = k + 1;
     break;
   }
@@ -78,7 +78,7 @@ Int reference_stage(const Var& a, Int nstg) {
 // Steps 1 to 4: the call's flags, then the phase test.
 void entry(Var& a, bool first, Int nstg, Int ni) {
   const Int ol = UU_KDXRC1.i(uurc1::OUTER);
-  kept.bmax = KDXR_KDXRC8.on(2) && ol < 0 ? -1000.0 : UU_KDXRC7.r(25);
+  kept.bmax = KDXR_KDXRC8.on(kdxrc8::NEWCOL) && ol < 0 ? -1000.0 : UU_KDXRC7.r(25);
   bool tests = true;
   if (first) {
     KDXR_KDXRC6.r(6) = 1.0;
@@ -92,7 +92,7 @@ void entry(Var& a, bool first, Int nstg, Int ni) {
         if (has(p.b2, j)) p.b2(j) = 0.0;
       }
       kept.refit = true;
-      kept.noreorder = !KDXR_KDXRC8.on(2) || KDXR_KDXRC8.on(7);
+      kept.noreorder = !KDXR_KDXRC8.on(kdxrc8::NEWCOL) || KDXR_KDXRC8.on(kdxrc8::XYGIVEN);
     } else {
       kept.refit = kept.noreorder = true;
     }
@@ -151,17 +151,17 @@ void clear(Var& a, const Item& it) {
       for (Int i = 1; i <= m.rows(); ++i) m(i, j) = 0.0;
   };
   for (const RVec* v : {&a.akb1, &a.skb1, &a.h1a, &a.hva, &a.h1, &a.hv}) z(*v);
-  if (KDXR_RDREA1.on(4)) z(a.vl1);
+  if (KDXR_RDREA1.on(volw::LIQVOL)) z(a.vl1);
   if (it.second) {
     for (const RVec* v : {&a.akb2, &a.skb2, &a.akbl, &a.skbl, &a.h2a, &a.h2}) z(*v);
-    if (KDXR_RDREA1.on(4)) z(a.vl2);
+    if (KDXR_RDREA1.on(volw::LIQVOL)) z(a.vl2);
   }
-  if (KDXR_RDREA1.on(3)) z(a.vva);
+  if (KDXR_RDREA1.on(volw::VAPVOL)) z(a.vva);
   if (it.refit) {
     for (const RVec* v : {&a.bkb1, &a.h1b, &a.hvb}) z(*v);
     if (it.second)
       for (const RVec* v : {&a.bkb2, &a.bkbl, &a.h2b}) z(*v);
-    if (KDXR_RDREA1.on(3)) z(a.vvb);
+    if (KDXR_RDREA1.on(volw::VAPVOL)) z(a.vvb);
   }
   if (!it.l[1] && !it.l[2]) zc(a.pha.x), zc(a.pha.x1), zc(a.pha.x2);
   if (!it.v) zc(a.pha.y);
@@ -288,7 +288,7 @@ void evaluate(Var& a, Item& it, std::vector<Real>& s1, std::vector<Real>& s2) {
   Real spare = 0.0;
   k.tref = at(a.tref, j, spare);
   k.l1 = it.l[1], k.l2 = it.l[2], k.v = it.v;
-  k.solids = flag(p.ps, j) && KDXR_RDNSLD.i(2) > 0;
+  k.solids = flag(p.ps, j) && KDXR_RDNSLD.i(words::NSOLID) > 0;
   k.slopes = it.refit, k.reweight = kept.phase_change, k.fw = it.fwweight;
   k.bmax = kept.bmax, k.wopt = UU_KDXRC2.i(10), k.hslope = UU_KDXRC2.i(14);
   std::vector<Real> sp[12];
@@ -313,7 +313,7 @@ void evaluate(Var& a, Item& it, std::vector<Real>& s1, std::vector<Real>& s2) {
   k.dk1 = RVec(d1.data(), nc), k.dk2 = RVec(d2.data(), nc), k.dkll = RVec(dl.data(), nc);
   k.kllcode = set;
   if (set >= 1 && p.kllcof.size() >= 4 * nc * set) k.kllcof = p.kllcof.sub(4 * nc * (set - 1) + 1, 4 * nc);
-  k.vvol = KDXR_RDREA1.on(3), k.lvol = KDXR_RDREA1.on(4);
+  k.vvol = KDXR_RDREA1.on(volw::VAPVOL), k.lvol = KDXR_RDREA1.on(volw::LIQVOL);
   k.act1 = it.act[1], k.act2 = it.act[2];
   k.want1 = it.sw1, k.want2 = it.sw2, k.wantl = it.swl;
   k.item = j;
@@ -472,7 +472,7 @@ Item prepare(Var& a, Int i, bool first, Int nstg) {
       // The start takes the reference stage's slopes where they serve.
       Real spare = 0.0;
       for (const RVec* v : {&a.bkb1, &a.h1b, &a.hvb}) at(*v, j, spare) = at(*v, kept.jref, spare);
-      if (KDXR_RDREA1.on(3)) at(a.vvb, j, spare) = at(a.vvb, kept.jref, spare);
+      if (KDXR_RDREA1.on(volw::VAPVOL)) at(a.vvb, j, spare) = at(a.vvb, kept.jref, spare);
       if (UU_KDXEFF.on(4)) at(a.bkbv, j, spare) = at(a.bkbv, kept.jref, spare);
       it.refit = false;
     } else {
@@ -480,7 +480,8 @@ Item prepare(Var& a, Int i, bool first, Int nstg) {
     }
   }
   if (first && kept.permission == 0) it.refit = false;
-  if (first && UU_KDXRC1.i(uurc1::OUTER) == 0 && !KDXR_KDXRC8.on(5) && KDXR_KDXRC8.on(2) && has(a.tref, j))
+  if (first && UU_KDXRC1.i(uurc1::OUTER) == 0 && !KDXR_KDXRC8.on(kdxrc8::TGIVEN) && KDXR_KDXRC8.on(kdxrc8::NEWCOL) &&
+      has(a.tref, j))
     a.tref(j) = p.T(j);
   it.fwweight = a.fw && (three || j == 1);
   it.second = three || (j == 1 && a.fw);
@@ -493,7 +494,7 @@ Item prepare(Var& a, Int i, bool first, Int nstg) {
 
 // The molar enthalpy of utility u, pure, at temperature t and its own pressure and phase.
 bool utility_enthalpy(const Var& a, Int u, Real t, Real& h) {
-  const Int one = 1, level = UU_KDXRC1.i(6), ctrl = UU_KDXRC1.i(10), code = 1;
+  const Int one = 1, level = UU_KDXRC1.i(uurc1::PLEVEL), ctrl = UU_KDXRC1.i(10), code = 1;
   const Real x = 1.0;
   Real dh = 0.0;
   Int st = 0;
@@ -577,14 +578,14 @@ Var var_args(Int* intv, Real* realv) {
   a.wdep = KDXR_RDWORK.i(22) >= 1 && nc > 0 ? RVec(rw + KDXR_RDWORK.i(22) - 1, nc) : RVec();
   a.tref = v(KDXR_RDWORK(7));
   a.phv = m(KDXR_RDREAC(4));
-  a.alfa1 = m(KDXR_WUDL03(54)), a.alfa2 = m(KDXR_WUDL03(55)), a.alfal = m(KDXR_RDWORK(11));
-  a.akb1 = v(KDXR_WUDL03(6)), a.bkb1 = v(KDXR_WUDL03(7)), a.skb1 = v(KDXR_WUDL03(8));
+  a.alfa1 = m(KDXR_WUDL03(wudl03::ALPHA1)), a.alfa2 = m(KDXR_WUDL03(wudl03::ALPHA2)), a.alfal = m(KDXR_RDWORK(11));
+  a.akb1 = v(KDXR_WUDL03(wudl03::A)), a.bkb1 = v(KDXR_WUDL03(wudl03::B)), a.skb1 = v(KDXR_WUDL03(wudl03::KB));
   a.akb2 = v(KDXR_RDWRK2(21)), a.bkb2 = v(KDXR_RDWRK2(22)), a.skb2 = v(KDXR_RDWRK2(20));
   a.akbl = v(KDXR_RDWRK2(24)), a.bkbl = v(KDXR_RDWRK2(25)), a.skbl = v(KDXR_RDWRK2(23));
   a.kvl1 = m(KDXR_RDWORK(18)), a.kvl2 = m(KDXR_RDWORK(19)), a.kll = m(KDXR_RDWORK(20));
-  a.h1a = v(KDXR_WUDL03(46)), a.h1b = v(KDXR_WUDL03(48)), a.h1 = v(KDXR_RDWORK(23));
-  a.h2a = v(KDXR_WUDL03(47)), a.h2b = v(KDXR_WUDL03(49)), a.h2 = v(KDXR_RDWORK(24));
-  a.hva = v(KDXR_WUDL03(4)), a.hvb = v(KDXR_WUDL03(5)), a.hv = v(KDXR_RDWORK(25));
+  a.h1a = v(KDXR_WUDL03(wudl03::CL1)), a.h1b = v(KDXR_WUDL03(wudl03::DL1)), a.h1 = v(KDXR_RDWORK(23));
+  a.h2a = v(KDXR_WUDL03(wudl03::CL2)), a.h2b = v(KDXR_WUDL03(wudl03::DL2)), a.h2 = v(KDXR_RDWORK(24));
+  a.hva = v(KDXR_WUDL03(wudl03::HVA)), a.hvb = v(KDXR_WUDL03(wudl03::HVB)), a.hv = v(KDXR_RDWORK(25));
   a.cgam1 = m(KDXR_RDWORK(12)), a.dgam1 = m(KDXR_RDWORK(13)), a.egam1 = m(KDXR_RDWORK(14));
   a.cgam2 = m(KDXR_RDWORK(15)), a.dgam2 = m(KDXR_RDWORK(16)), a.egam2 = m(KDXR_RDWORK(17));
   a.vva = v(KDXR_RDREAC(5)), a.vvb = v(KDXR_RDREAC(6)), a.vv = v(KDXR_RDWORK(8));

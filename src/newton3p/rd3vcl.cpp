@@ -182,7 +182,7 @@ class KindPass {
  public:
   KindPass(const Layout& lay, Lists3& out) : lay_(lay), sh_(lay.shape()), ls_(lay.lists()), p_(lay.positions()), out_(out) {
     off_ = sh_.offs_var;
-    cc_ = PXDN_RDR3X4.on(4) ? TPSR_RD3X1.i(rd3x1::NSTGD) + TPSR_RDR3X1.i(8) + 1 : sh_.nstg;
+    cc_ = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) ? TPSR_RD3X1.i(rd3x1::NSTGD) + TPSR_RDR3X1.i(8) + 1 : sh_.nstg;
     Int* iwork = reinterpret_cast<Int*>(DMS_PLEX + (DMS_WORK.i(dmsw::IAREA) - 1));
     if (const Int w = KDXR_RDWORK.i(96); w >= 1 && sh_.nitem > 0) heater_ = IVec(iwork + (w - 1), sh_.nitem);
   }
@@ -273,8 +273,8 @@ void KindPass::specs() {
 void KindPass::further() {
   const Real miss = ls_.rmiss;
   if (KDXR_KDXRC4.r(10) < miss && flag_set(sh_.rea9[18])) put(grp(18), 3);
-  if (KDXR_KDXRC4.r(8) < miss && duty(1)) put(grp(12), 3);
-  if (KDXR_KDXRC4.r(9) < miss && duty(sh_.nstg)) {
+  if (KDXR_KDXRC4.r(kdxrc4::Q1) < miss && duty(1)) put(grp(12), 3);
+  if (KDXR_KDXRC4.r(kdxrc4::QN) < miss && duty(sh_.nstg)) {
     Int c = 0;
     for (Int j = 1; j <= sh_.nstg; ++j) c += duty(j) ? 1 : 0;
     put(grp(12) - 1 + c, 3);
@@ -300,13 +300,13 @@ void KindPass::duties() {
     ++q;
     if (cc_ == 1) kept.bottom_duty = q;
   }
-  const bool p4 = PXDN_RDR3X4.on(4);
+  const bool p4 = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP);
   for (Int j = 2; j <= sh_.nitem; ++j) {
     if (!duty(j)) continue;
     ++q;
     if (j == cc_) kept.bottom_duty = q;
     const bool heater = j <= heater_.size() && (heater_(j) & 1) != 0;
-    const bool bottom_given = !(j == cc_ && p4) || KDXR_KDXRC4.r(9) < ls_.rmiss;
+    const bool bottom_given = !(j == cc_ && p4) || KDXR_KDXRC4.r(kdxrc4::QN) < ls_.rmiss;
     if (j != sh_.nstg && heater && bottom_given) put(q, 3);
   }
 }

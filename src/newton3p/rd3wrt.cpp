@@ -19,6 +19,7 @@
 #include "engine/uu/uu.h"
 #include "src/newton3p/phase.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/message.h"
 #include "src/shared/rvflow.h"
 
@@ -35,10 +36,10 @@ const std::string kName = "RD3SLV  ";
 
 void iteration_lines(const Wrt& a) {
   const Int d15 = ZMTH_KDXRC3.i(15), d23 = ZMTH_KDXRC3.i(23);
-  const bool specs = KDXR_KDXC32.i(7) != 0;
+  const bool specs = KDXR_KDXC32.i(kdxc32::NSPEC) != 0;
   const bool verbose_h = (specs && d15 >= 5) || d15 >= 6;
   const bool verbose_t = (specs && (d15 >= 7 || d23 >= 6)) || d15 >= 8 || d23 >= 7;
-  const bool blank = UU_KDXRC2.i(26) == 2 && specs;
+  const bool blank = UU_KDXRC2.i(uurc2::IDSM) == 2 && specs;
   if (KDXR_RDREA8.on(2)) {
     if (a.it != 0 && a.it <= a.j0) return;
     const std::string v = fmt::X(10) + "*** ITERATION ***" + fmt::I(a.it, 5) + fmt::G(a.e, 13, 5);
@@ -134,7 +135,7 @@ Wrt wrt_args(Int* intv, Real* realv, Int j0, Int it, Real e) {
   a.x1 = at_matrix(realv, ix(14), a.nc, a.n), a.x2 = at_matrix(realv, ix(15), a.nc, a.n);
   a.x = at_matrix(realv, ix(13), a.nc, a.n), a.y = at_matrix(realv, ix(16), a.nc, a.n);
   a.T = at_list(realv, ix(8), a.n), a.T2 = at_list(realv, ix(91), a.nstg);
-  a.share = at_list(rw, KDXR_WUDL03.i(50), a.n);
+  a.share = at_list(rw, KDXR_WUDL03.i(wudl03::BETA1), a.n);
   a.idx = at_list(intv, ix(7), a.nc);
   a.realv = realv;
   return a;

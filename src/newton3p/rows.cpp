@@ -658,7 +658,7 @@ void Rows::vapour_liquid(Int j, Int i, int ph) {
 bool Rows::scaled(int ph, Int j) {
   if (sh_.fw || !(lay_.L1(j) && lay_.L2(j)) || st_.sh1.size() < j || st_.sh2.size() < j) return false;
   if (!((ph == 1 ? st_.sh1(j) : st_.sh2(j)) < kFadingShare)) return false;
-  return UU_KDXRC2.i(3) >= 6 || UU_KDXRC1.i(uurc1::OUTER) < 1 || !vapour_calls_for(ph, j);
+  return UU_KDXRC2.i(uurc2::IALG) >= 6 || UU_KDXRC1.i(uurc1::OUTER) < 1 || !vapour_calls_for(ph, j);
 }
 
 // Whether item j's vapour, by the K-values of liquid ph at the state, is supersaturated in that
@@ -871,7 +871,7 @@ void Rows::energy(Int j) {
   if (h == nullptr) return;
   const colstate::FeedArrays& fa = st_.feeds;
   Real r = (fa.hfeed.size() >= j ? fa.hfeed(j) : 0.0) + st_.Q(j);
-  const bool except = j == sh_.r3x6[3] && KDXR_KDXRC8.on(4);
+  const bool except = j == sh_.r3x6[3] && KDXR_KDXRC8.on(kdxrc8::ZEROB);
   if (!except && lay_.L1(j)) r -= h->sl1 * h->hl1, dheat(*h, 1, j, -1.0);
   if (!except && lay_.L2(j)) r -= h->sl2 * h->hl2, dheat(*h, 2, j, -1.0);
   if (lay_.V(j) && !(j == 1 && sh_.cc == 0)) r -= h->sv * h->hv, dheat(*h, 3, j, -1.0);

@@ -103,7 +103,7 @@ void ColumnValues::product_state(Int p) {
   };
   phi[0] = share(1, ls_.oo1[q], l1), phi[1] = share(2, ls_.oo2[q], l2), phi[2] = share(3, ls_.oov[q], v);
   const bool with1 = flag_on(ls_.sl1, s), split = flag_on(ls_.sd, s);
-  const Int w = KDXR_RDNSLD.i(4);
+  const Int w = KDXR_RDNSLD.i(words::NGROUPD);
   const Real S = (sol && st_.sprof && w >= 1) ? st_.sprof[(s - 1) * w + w - 1] : 0.0;
   const Real N[3] = {st_.L1(s), st_.L2(s), st_.V(s)};
   bool take[3] = {false, false, false};
@@ -398,8 +398,8 @@ void ColumnValues::streams_after_unpack() {
   if (sh_.pv[1] && nstg >= 1) {
     const Real miss = se_.rmiss;
     KDXR_KDXDP.r(1) = st_.P(1);
-    Int from = 2, m = UU_KDXRC1.i(15);
-    if (sh_.ipk != 1 && nstg >= 2) st_.P(2) = st_.P(1) + KDXR_KDXDP.r(2), from = 3, m = UU_KDXRC1.i(16);
+    Int from = 2, m = UU_KDXRC1.i(uurc1::NSTGM1);
+    if (sh_.ipk != 1 && nstg >= 2) st_.P(2) = st_.P(1) + KDXR_KDXDP.r(2), from = 3, m = UU_KDXRC1.i(uurc1::NSTGM2);
     const Real step = KDXR_KDXDP.r(3) < miss ? KDXR_KDXDP.r(3) : (m > 0 ? KDXR_KDXDP.r(4) / Real(m) : 0.0);
     for (Int j = from; j <= nstg; ++j) st_.P(j) = st_.P(j - 1) + step;
     for (Int j = nstg + 1; j <= sh_.nsd && j <= str.itemcode.size(); ++j)

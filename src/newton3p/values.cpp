@@ -18,6 +18,7 @@
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
+#include "engine/uu/words.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
 #include "src/newton3p/rows.h"
@@ -42,7 +43,8 @@ Settings Settings::read(const Shape& sh, RVec realv) {
   s.f0 = DU_RDREA4.r(3), s.h0 = DU_RDREA4.r(4), s.t0 = DU_RDREA4.r(5), s.p0 = DU_RDREA4.r(15);
   s.v1floor = DU_RDREA4.r(10), s.tstep = DU_RDREA4.r(13);
   s.tmax = DMS_RGLOB.r(dmsw::TUPPER), s.tmin = DMS_RGLOB.r(dmsw::TLOWER), s.rmiss = DMS_RGLOB.r(dmsw::RMISS);
-  s.extscale = KDXR_KDXRC5.r(kdxrc5::FTOT), s.share = KDXR_KDXRC5.r(6), s.vfloor = KDXR_KDXRC5.r(7);
+  s.extscale = KDXR_KDXRC5.r(kdxrc5::FTOT), s.share = KDXR_KDXRC5.r(kdxrc5::LFLOOR),
+  s.vfloor = KDXR_KDXRC5.r(kdxrc5::VFLOOR);
   s.bottom = KDXR_RDLMNT.r(1);
   s.thrfac = realv.size() >= 157 ? realv(157) : 0.0;
   for (int w = 1; w <= 3; ++w) s.tr[w] = KDXR_RDR3X2.i(w);
@@ -63,10 +65,12 @@ void locate_thermo(const Shape& sh, Int* intv, Int* iw, Real* rw, Thermo& th) {
   th.idx = iv_at(intv, KDXR_RDINDX.i(rdindx::COMPS), sh.nctot);
   th.kops = iv_at(intv, KDXR_RDINDX.i(rdindx::PROPREC), 6 * (n + std::max<Int>(th.kop2, 0)));
   th.tref = rv(KDXR_RDWORK.i(7));
-  th.alfa1 = rm(KDXR_WUDL03.i(54)), th.alfa2 = rm(KDXR_WUDL03.i(55)), th.alfa3 = rm(KDXR_RDWORK.i(11));
+  th.alfa1 = rm(KDXR_WUDL03.i(wudl03::ALPHA1)), th.alfa2 = rm(KDXR_WUDL03.i(wudl03::ALPHA2)),
+  th.alfa3 = rm(KDXR_RDWORK.i(11));
   th.gle1 = rm(KDXR_RDWORK.i(12)), th.glc1 = rm(KDXR_RDWORK.i(13)), th.gld1 = rm(KDXR_RDWORK.i(14));
   th.gle2 = rm(KDXR_RDWORK.i(15)), th.glc2 = rm(KDXR_RDWORK.i(16)), th.gld2 = rm(KDXR_RDWORK.i(17));
-  th.akb1 = rv(KDXR_WUDL03.i(6)), th.bkb1 = rv(KDXR_WUDL03.i(7)), th.skb1 = rv(KDXR_WUDL03.i(8));
+  th.akb1 = rv(KDXR_WUDL03.i(wudl03::A)), th.bkb1 = rv(KDXR_WUDL03.i(wudl03::B)),
+  th.skb1 = rv(KDXR_WUDL03.i(wudl03::KB));
   th.akb2 = rv(KDXR_RDWRK2.i(21)), th.bkb2 = rv(KDXR_RDWRK2.i(22)), th.skb2 = rv(KDXR_RDWRK2.i(20));
   th.akb3 = rv(KDXR_RDWRK2.i(24)), th.bkb3 = rv(KDXR_RDWRK2.i(25)), th.skb3 = rv(KDXR_RDWRK2.i(23));
   th.alfav = rm(KDXR_WUDL03.i(90));
@@ -77,12 +81,14 @@ void locate_thermo(const Shape& sh, Int* intv, Int* iw, Real* rw, Thermo& th) {
   th.kllbasis = iv_at(iw, KDXR_RDWRK2.i(6), nexpr);
   th.kllcof = rv_at(rw, KDXR_RDWRK2.i(7), 4 * nc * nexpr);
   th.kind = iv_at(iw, KDXR_RDREAC.i(3), nc);
-  th.al1 = rv(KDXR_WUDL03.i(46)), th.bl1 = rv(KDXR_WUDL03.i(48)), th.al2 = rv(KDXR_WUDL03.i(47));
-  th.bl2 = rv(KDXR_WUDL03.i(49)), th.av = rv(KDXR_WUDL03.i(4)), th.bv = rv(KDXR_WUDL03.i(5));
+  th.al1 = rv(KDXR_WUDL03.i(wudl03::CL1)), th.bl1 = rv(KDXR_WUDL03.i(wudl03::DL1)),
+  th.al2 = rv(KDXR_WUDL03.i(wudl03::CL2));
+  th.bl2 = rv(KDXR_WUDL03.i(wudl03::DL2)), th.av = rv(KDXR_WUDL03.i(wudl03::HVA)),
+  th.bv = rv(KDXR_WUDL03.i(wudl03::HVB));
   th.wdep = rv_at(rw, KDXR_RDWORK.i(22), nc);
   th.kvl1 = rm(KDXR_RDWORK.i(18)), th.kvl2 = rm(KDXR_RDWORK.i(19)), th.kll = rm(KDXR_RDWORK.i(20));
-  if (KDXR_RDREA1.on(4)) th.vl1 = rv(KDXR_RDWORK.i(9)), th.vl2 = rv(KDXR_RDWORK.i(10));
-  if (KDXR_RDREA1.on(3)) th.avv = rv(KDXR_RDREAC.i(5)), th.bvv = rv(KDXR_RDREAC.i(6));
+  if (KDXR_RDREA1.on(volw::LIQVOL)) th.vl1 = rv(KDXR_RDWORK.i(9)), th.vl2 = rv(KDXR_RDWORK.i(10));
+  if (KDXR_RDREA1.on(volw::VAPVOL)) th.avv = rv(KDXR_RDREAC.i(5)), th.bvv = rv(KDXR_RDREAC.i(6));
   th.phv = rm(KDXR_RDREAC.i(4));
 }
 
@@ -126,9 +132,9 @@ State locate(const Shape& sh, const Lists& ls, Int* intv, Real* realv) {
   st.L1 = rx(17, n), st.L2 = rx(18, n), st.Q = rx(12, n), st.thr = rx(105, n);
   st.x1 = rxm(14), st.x2 = rxm(15), st.y = rxm(16), st.xt = rxm(13);
   st.l1 = rm_at(rw, KDXR_WUDL03.i(57), nc, n), st.l2 = rm_at(rw, KDXR_WUDL03.i(58), nc, n);
-  st.v = rm_at(rw, KDXR_WUDL03.i(16), nc, n), st.lt = rm_at(rw, KDXR_WUDL03.i(15), nc, n);
+  st.v = rm_at(rw, KDXR_WUDL03.i(wudl03::VC), nc, n), st.lt = rm_at(rw, KDXR_WUDL03.i(wudl03::LC), nc, n);
   st.s = rm_at(rw, KDXR_RDWRK2.i(14), sh.nsolid, n);
-  st.sh1 = rv_at(rw, KDXR_WUDL03.i(50), n), st.sh2 = rv_at(rw, KDXR_WUDL03.i(51), n);
+  st.sh1 = rv_at(rw, KDXR_WUDL03.i(wudl03::BETA1), n), st.sh2 = rv_at(rw, KDXR_WUDL03.i(wudl03::BETA2), n);
   st.t1 = rv_at(rw, KDXR_RDSOLV.i(60), n), st.t2 = rv_at(rw, KDXR_RDSOLV.i(61), n);
   st.tl = rv_at(rw, KDXR_RDSOLV.i(62), n), st.tv = rv_at(rw, KDXR_RDSOLV.i(63), n);
   st.van1 = iv_at(iw, KDXR_RDWRK2.i(67), n), st.van2 = iv_at(iw, KDXR_RDWRK2.i(68), n);
@@ -173,10 +179,10 @@ State locate(const Shape& sh, const Lists& ls, Int* intv, Real* realv) {
   st.u1 = rv_at(rw, KDXR_WUDL03.i(66), n), st.u2 = rv_at(rw, KDXR_WUDL03.i(67), n);
   st.u = rv_at(rw, KDXR_RDWRK2.i(37), n), st.w = rv_at(rw, KDXR_RDWRK2.i(38), n);
   st.n1 = rv_at(rw, KDXR_WUDL03.i(64), n), st.n2 = rv_at(rw, KDXR_WUDL03.i(65), n);
-  st.nl = rv_at(rw, KDXR_WUDL03.i(61), n), st.nv = rv_at(rw, KDXR_WUDL03.i(62), n);
+  st.nl = rv_at(rw, KDXR_WUDL03.i(wudl03::LP), n), st.nv = rv_at(rw, KDXR_WUDL03.i(wudl03::VP), n);
   st.carrier = iv_at(iw, KDXR_WUDL03.i(63), sh.nstg);
   st.fdtot = rv_at(rw, KDXR_RDWORK.i(4), nf), st.fdz = rm_at(rw, KDXR_RDWORK.i(5), sh.nctot, nf);
-  st.decval = rv_at(rw, KDXR_WUDL03.i(75), sh.ndec);
+  st.decval = rv_at(rw, KDXR_WUDL03.i(wudl03::DTDIFF), sh.ndec);
   st.pareal = rv_at(rw, KDXR_RDWORK.i(75), sh.npa * sh.npareal);
   st.rw1 = rv_at(rw, KDXR_RDWORK.i(51), ls.dd1.size()), st.rw2 = rv_at(rw, KDXR_RDWORK.i(52), ls.dd2.size());
   st.g1 = rv_at(rw, KDXR_RDWORK.i(42), ls.dd1.size()), st.g2 = rv_at(rw, KDXR_RDWORK.i(46), ls.dd2.size());
@@ -312,7 +318,7 @@ void ColumnValues::begin_pack() {
   const Int n = sh_.nitem;
   if (se_.eo && sh_.sv) streams_before_pack();
   // Per-item flow thresholds, read by unpacking.
-  const Int bcode = UU_KDXC17.i(11);
+  const Int bcode = UU_KDXC17.i(kdxc17::BOTTOM);
   for (Int j = 1; j <= n && st_.thr.size() >= n; ++j) {
     st_.thr(j) = se_.rmiss;
     const bool l1 = lay_.L1(j), l2 = lay_.L2(j), v = lay_.V(j);
@@ -349,7 +355,7 @@ void ColumnValues::get(const Item& it, Real& x, Real& u, Real& l, Real& s) const
       return;
     }
     case K::CSLD: {
-      const Int w = KDXR_RDNSLD.i(4);
+      const Int w = KDXR_RDNSLD.i(words::NGROUPD);
       const Real S = (st_.sprof && w >= 1) ? st_.sprof[(j - 1) * w + w - 1] : 0.0;
       // A salt's solid may go negative in a solve: the saturation test after it then takes the
       // salt out rather than a bound pinning the solid at zero against its solubility.
@@ -470,7 +476,8 @@ void ColumnValues::set(const Item& it, Real x) {
       if (c == 0) return;
       (one ? st_.e1 : st_.e2)(c, j) = x;
       // One set of efficiencies for both liquids: the second list follows the first.
-      if (one && sh_.oneset && (UU_KDXC12.on(1) || PXDN_RDR3X4.on(1)) && st_.e2.cols() >= j) st_.e2(c, j) = x;
+      if (one && sh_.oneset && (UU_KDXC12.on(uufw::FWON) || PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) && st_.e2.cols() >= j)
+        st_.e2(c, j) = x;
       return;
     }
     case K::FFAC:
@@ -597,7 +604,7 @@ void ColumnValues::finish_draws(Int j, int phase) {
     return j + 1 <= op.size() && op(j) < op(j + 1) && op(j) <= og.size() && std::fabs(og(op(j))) < miss;
   };
   const bool both_free = c1 < 0 && c2 < 0 && ct == 0;
-  const bool fwopen = !(PXDN_RDR3X4.on(1) || !UU_KDXC12.on(1));
+  const bool fwopen = !(PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) || !UU_KDXC12.on(uufw::FWON));
   if (phase == 1) {
     if (top) {
       if (sh_.cc == 1) {
@@ -612,7 +619,7 @@ void ColumnValues::finish_draws(Int j, int phase) {
   } else if (phase == 2) {
     if (top) {
       if (sh_.cc == 1) {
-        if (PXDN_RDR3X4.on(1) || !UU_KDXC12.on(1)) F(1) = 0.0;
+        if (PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) || !UU_KDXC12.on(uufw::FWON)) F(1) = 0.0;
       } else if (reflux) {
         if (!lay_.L1(j) || (both_free && !given(a) && !first_given_other(ls_.dp1, ls_.df1))) F(1) = 1.0 / (R + 1.0);
       }
@@ -747,7 +754,7 @@ Int ColumnValues::end_unpack() {
 Int ColumnValues::transform_check() const {
   const Real miss = se_.rmiss;
   if (UU_KDXRC2.r(30) != miss || !(KDXR_RDREA7.r(5) < 0.1 * std::min(KDXR_RDREA7.r(4), 1.0))) return 0;
-  const Int c = UU_KDXRC1.i(14), w = UU_RDREA2.i(17), ini = KDXR_RDRINI.i(1);
+  const Int c = UU_KDXRC1.i(uurc1::OUTER), w = UU_RDREA2.i(17), ini = KDXR_RDRINI.i(1);
   Real pmin = 0.0, xmin = 1.0e-10;
   if (c <= 10) xmin = (w != 0 || (c == 0 && ini >= 3)) ? 1.0e-20 : 1.0e-10;
   else pmin = w != 0 ? 0.05 : 0.1, xmin = w != 0 ? 1.0e-20 : 1.0e-10;
