@@ -51,7 +51,7 @@ Int layout_work_space(Int nvar) {
   const Int nds = KDXR_KDXC32.i(kdxc32::NSPEC), nf = TPSR_RDR3X1.i(1), ncomp = DMS_NCOMP.i(dmsw::NCOMP);
   const Int r4 = UU_RDREA2.i(4), r12 = UU_RDREA2.i(12), r13 = UU_RDREA2.i(13), r14 = UU_RDREA2.i(14);
   const Int r15 = UU_RDREA2.i(15), r17 = UU_RDREA2.i(17), ncals = KDXR_RDCALS.i(2);
-  const bool eff = bit(UU_KDXEFF(4)), mixd = bit(KDXR_RDREA8(7));
+  const bool eff = bit(UU_KDXEFF(4)), mixd = bit(KDXR_RDREA8(volw::PROPSET));
   auto set = [&](int k, Int v) { w.i(k) = v; };
   set(1, UU_KDXRC1.i(uurc1::SCRATCH));
   set(2, w.i(1) + ncns), set(3, w.i(2) + ncns), set(4, w.i(3) + ncns), set(5, w.i(4) + ns), set(6, w.i(5) + nc);
@@ -132,7 +132,7 @@ struct Column : cmb::SolveIo {
     const Int w14 = UU_KDXRC1.i(uurc1::OUTER);
     const bool w17 = UU_RDREA2.i(17) != 0;
     const Real lowf = (w17 || (w14 == 0 && KDXR_RDRINI.i(1) > 2)) ? 1.0e-20 : 1.0e-10;
-    const Real upf = UU_KDXRC2.i(3) < 6 ? 0.9999 : 1.0;
+    const Real upf = UU_KDXRC2.i(uurc2::IALG) < 6 ? 0.9999 : 1.0;
     if (recheck) {
       if (xmin < lowf || xmax > upf) return 0;
       return (w17 && xmin < 1.0e-8) ? 2 : 1;
@@ -316,7 +316,7 @@ void CMBLR1(Int*, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Real* fslot
   using cmb::view;
   const Int nc = TPSR_RD3X1.i(rd3x1::NC), ns = TPSR_RD3X1.i(rd3x1::NSTG), nvar = UU_RDREA2.i(1), nnz = UU_RDREA2.i(2);
   const Int nsol = KDXR_RDNSLD.i(words::NSOLID), w14 = UU_KDXRC1.i(uurc1::OUTER);
-  const bool opt2 = bit(KDXR_KDXRC8(2));
+  const bool opt2 = bit(KDXR_KDXRC8(kdxrc8::NEWCOL));
 
   // The system must be square, and its work space must fit the free real space.
   if (nvar != KDXR_RDEXT1.i(2) || nvar < 1) {
@@ -353,8 +353,8 @@ void CMBLR1(Int*, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Real* fslot
   p.x = RMat(x, nc, ns), p.y = RMat(y, nc, ns), p.l = RMat(l, nc, ns), p.v = RMat(v, nc, ns);
   if (nsol > 0 && s) p.s = RMat(s, nsol, ns);
   if (nsol > 0 && xs) p.xs = RMat(xs, nsol, ns);
-  if (nsol > 0 && sprof && KDXR_RDNSLD.i(4) >= 1) p.sprof = RMat(sprof, KDXR_RDNSLD.i(4), ns);
-  p.code = view(compcode, nc), p.subcnt = view(subcnt, KDXR_RDNSLD.i(3));
+  if (nsol > 0 && sprof && KDXR_RDNSLD.i(words::NGROUPD) >= 1) p.sprof = RMat(sprof, KDXR_RDNSLD.i(words::NGROUPD), ns);
+  p.code = view(compcode, nc), p.subcnt = view(subcnt, KDXR_RDNSLD.i(words::NGROUP));
   cmb::LocalK model = local_model(nc, ns, alpha, kval, tv, tref, rwork);
   model.ids = view(complist, nc);
   cmb::prepare(p, w14, opt2, st.rv1, st.rln, &model);

@@ -75,9 +75,9 @@ void layout_work_space() {
   for (int k = 1; k <= 3; ++k) set(62 + k, w.i(62) + k * nc * nf);
   set(66, w.i(65) + nf), set(67, w.i(65) + 2 * nf), set(68, w.i(67) + nc * nf), set(69, w.i(68) + nf);
   set(91, w.i(69) + nf);
-  const Int m2 = bit(KDXR_RDREA8(7)) ? w.i(91) + nc * (2 * nc + 5) : w.i(91);
+  const Int m2 = bit(KDXR_RDREA8(volw::PROPSET)) ? w.i(91) + nc * (2 * nc + 5) : w.i(91);
   Int m3 = m2;
-  if (bit(KDXR_RDPVAR(6))) {
+  if (bit(KDXR_RDPVAR(volw::PDERIV))) {
     set(70, m2);
     for (int k = 71; k <= 75; ++k) set(k, w.i(k - 1) + nc);
     set(76, w.i(75) + ns), set(77, w.i(76) + ns), set(93, w.i(77) + ns), set(95, w.i(93) + ns);
@@ -176,7 +176,7 @@ void repair_feeds(Real* rwork) {
       for (Int i = 0; i < nc; ++i) z[i] = std::max(z[i], 0.0);
       ZMTH_NORM1(&n, z);
     }
-    if (!bit(UU_KDXC12(1)) || !z1) continue;
+    if (!bit(UU_KDXC12(uufw::FWON)) || !z1) continue;
     Real* wf = at(KDXR_RDWRK2.i(62), k);
     if (!wf) continue;
     *wf = std::max(*wf, 0.0);
@@ -237,7 +237,7 @@ void stage_duties(const cmb::Profiles& p, const cmb::Results& b, const Int* dfla
     Real q = p.fv(j) * b.hv(j) * p.vt(j) - (b.hfeed.size() ? b.hfeed(j) : 0.0) + b.hl(j) * p.lt(j) * p.fl(j);
     if (j > 1) q -= p.lt(j - 1) * b.hl(j - 1);
     if (j < ns) q -= p.vt(j + 1) * b.hv(j + 1);
-    if (j == 1 && bit(UU_KDXC12(1))) q += (UU_KDXC11.r(7) + 1.0) * UU_KDXC11.r(6) * DU_RDREA4.r(12);
+    if (j == 1 && bit(UU_KDXC12(uufw::FWON))) q += (UU_KDXC11.r(7) + 1.0) * UU_KDXC11.r(uufw::FWP) * DU_RDREA4.r(12);
     if (p.nsol >= 1 && b.hs.size()) {
       q += sol(j) * b.hs(j) * p.fl(j);
       if (j > 1) q -= sol(j - 1) * b.hs(j - 1);
@@ -280,8 +280,8 @@ void CMBLR2(Real* stoich, Real* stot, Real* adds, Real* stotc, Real* coltot, Int
   p.x = RMat(x, nc, ns), p.y = RMat(y, nc, ns), p.l = RMat(l, nc, ns), p.v = RMat(v, nc, ns);
   if (nsol > 0 && s) p.s = RMat(s, nsol, ns);
   if (nsol > 0 && xs) p.xs = RMat(xs, nsol, ns);
-  if (nsol > 0 && sprof && KDXR_RDNSLD.i(4) >= 1) p.sprof = RMat(sprof, KDXR_RDNSLD.i(4), ns);
-  p.subcnt = view(subcnt, KDXR_RDNSLD.i(3));
+  if (nsol > 0 && sprof && KDXR_RDNSLD.i(words::NGROUPD) >= 1) p.sprof = RMat(sprof, KDXR_RDNSLD.i(words::NGROUPD), ns);
+  p.subcnt = view(subcnt, KDXR_RDNSLD.i(words::NGROUP));
 
   // 1. Entry: the end stages' outer draw factors are 1 while the requests run.
   const Real rv1 = p.fv(1), rln = p.fl(ns);
@@ -297,7 +297,7 @@ void CMBLR2(Real* stoich, Real* stot, Real* adds, Real* stotc, Real* coltot, Int
   if (nsol >= 1 && p.s.rows() && p.xs.rows() && p.sprof.rows() && p.subcnt.size())
     for (Int j = 1; j <= ns; ++j) {
       Int k = 0;
-      for (Int g = 1; g <= KDXR_RDNSLD.i(3) && g <= p.subcnt.size(); ++g)
+      for (Int g = 1; g <= KDXR_RDNSLD.i(words::NGROUP) && g <= p.subcnt.size(); ++g)
         for (Int e = 1; e <= p.subcnt(g) && k < nsol; ++e) ++k, p.s(k, j) = p.xs(k, j) * p.sprof(g, j);
     }
   // 6. The feed factors the residuals read.
@@ -317,7 +317,7 @@ void CMBLR2(Real* stoich, Real* stot, Real* adds, Real* stotc, Real* coltot, Int
   // 9. The final state repaired, and what follows from it written back.
   if (final_in) {
     if (KDXR_RDREA6.i(3) == 0) p.vt(1) = 0.0;
-    if (bit(KDXR_KDXRC8(4))) p.lt(ns) = 0.0;
+    if (bit(KDXR_KDXRC8(kdxrc8::ZEROB))) p.lt(ns) = 0.0;
     repair_stages(p, view(pres, ns));
     repair_feeds(rwork);
     reaction_totals(ns, nc, rxval, rwork, excl, adds, stot, stotc, coltot);
@@ -336,7 +336,7 @@ void CMBLR2(Real* stoich, Real* stot, Real* adds, Real* stotc, Real* coltot, Int
     cmb::side_draw_values(p, b);
     draw_units(b, rwork);
     if (UU_KDXRC1.i(uurc1::SUBCOOL) >= 1 && b.hl.size()) {
-      UU_KDXC10.r(5) = (UU_KDXC10.r(6) - b.hl(1)) * p.lt(1);
+      UU_KDXC10.r(uufw::QSUB) = (UU_KDXC10.r(6) - b.hl(1)) * p.lt(1);
       UU_KDXC10.r(uufw::TSUB) = UU_KDXRC1.i(uurc1::SUBCOOL) == 1 ? KDXR_KDXRC5.r(kdxrc5::TSUB) : p.t(1) - KDXR_KDXRC5.r(kdxrc5::DTSUB);
     }
   }

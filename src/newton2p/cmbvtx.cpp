@@ -39,7 +39,7 @@ void subcooling(RVec t, RVec fl) {
   const Int opt = UU_KDXRC1.i(uurc1::SUBCOOL);
   if (opt == 0) return;
   st.tsub = opt == 1 ? KDXR_KDXRC5.r(kdxrc5::TSUB) : t(1) - KDXR_KDXRC5.r(kdxrc5::DTSUB);
-  const Real q = UU_KDXC10.r(5);
+  const Real q = UU_KDXC10.r(uufw::QSUB);
   KDXR_KDXRC5.r(12) = UU_KDXRC1.i(24) != 0 ? q : q * fl(1);
 }
 
@@ -85,7 +85,7 @@ void CMBVTX(Int* rdreac_10, Int* rdreac_11, Int* rdreac_12, Int*, Real* rdibas_7
   if (rdwrk2_14 && sh.nsolid > 0) s.s = RMat(rdwrk2_14, sh.nsolid, ns);
   if (rdwork_53) s.E = RMat(rdwork_53, nc, ns);
   // The stage's solids total is the last entry of its row of the solids profile.
-  const Int w = KDXR_RDNSLD.i(4);
+  const Int w = KDXR_RDNSLD.i(words::NGROUPD);
   std::vector<Real> solids(static_cast<size_t>(ns), 0.0);
   if (sh.nsolid > 0 && rdindx_42 && w >= 1)
     for (Int j = 1; j <= ns; ++j) solids[static_cast<size_t>(j - 1)] = rdindx_42[(j - 1) * w + w - 1];

@@ -141,7 +141,7 @@ struct Packer : Sink {
     spec_record(r, b) = v;
     if ((row == 7 || row == 8) && b == KDXR_RDIBAS.i(12)) KDXR_RDRMOL.r(row == 7 ? 11 : 12) = v;
     Real x = v;
-    if (row != 2 || !KDXR_KDXRC8.on(4)) SPCTYP(r.key, v, b, table + 1, bases + 1, x);
+    if (row != 2 || !KDXR_KDXRC8.on(kdxrc8::ZEROB)) SPCTYP(r.key, v, b, table + 1, bases + 1, x);
     if (r.scale > 0) {
       if (ratio_scale(r) >= missing()) ratio_scale(r) = std::max(x, 0.01);
       x /= ratio_scale(r);
@@ -293,7 +293,7 @@ struct Unpacker : Sink {
         // the reflux's, as the packing reads it back.
         KDXR_KDXRC5.r(12) = sfh() * v;
         const Real g = UU_KDXRC1.i(24) != 0 || s.fL.size() == 0 || s.fL(1) == 0.0 ? 1.0 : s.fL(1);
-        UU_KDXC10.r(5) = KDXR_KDXRC5.r(12) / g;
+        UU_KDXC10.r(uufw::QSUB) = KDXR_KDXRC5.r(12) / g;
         break;
       }
       case K::TCOND_HDUTY: KDXR_KDXRC5.r(16) = sfh() * v; break;

@@ -12,6 +12,7 @@
 #include "engine/uu/uu.h"
 #include "src/newton2p/newton2p.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 
 namespace kdx {
 namespace {
@@ -66,7 +67,7 @@ void EFFAPL(Int& nstg, Int& ncns, Int& n, Int&, Int& unpack, Int& diff, Real* x,
   w.unpack = bit(unpack), w.diff = bit(diff), w.x = x, w.d = d, w.n = n;
   if (x == nullptr || (w.diff && d == nullptr)) return;
   const Real sh = DU_RDREA4.r(4), s7 = DU_RDREA4.r(7), s8 = DU_RDREA4.r(8), s9 = DU_RDREA4.r(9);
-  const bool veff = bit(UU_KDXEFF.i(4)), kin = bit(KDXR_RDREA1.i(3)), equ = bit(KDXR_RDREA1.i(4));
+  const bool veff = bit(UU_KDXEFF.i(4)), kin = bit(KDXR_RDREA1.i(volw::VAPVOL)), equ = bit(KDXR_RDREA1.i(volw::LIQVOL));
   // 1. Relative volatilities.
   for (Int k = 0; k < ncns; ++k) w.entry(alpha[k], Form::Volatility);
   // 2. The stage models.
@@ -84,9 +85,9 @@ void EFFAPL(Int& nstg, Int& ncns, Int& n, Int&, Int& unpack, Int& diff, Real* x,
   if (bit(KDXR_RDREA1.i(7)))
     for (Int k = 0; k < ncns; ++k) w.entry(r4[k], Form::Linear);
   // 5.-6. Subcooled reflux and free water.
-  if (UU_KDXRC1.i(uurc1::SUBCOOL) != 0) w.entry(UU_KDXC10.r(2), Form::Linear, sh);
+  if (UU_KDXRC1.i(uurc1::SUBCOOL) != 0) w.entry(UU_KDXC10.r(uufw::CSUB), Form::Linear, sh);
   if (bit(UU_KDXC12.i(uufw::FWON))) {
-    w.entry(UU_KDXC11.r(3), Form::Linear, sh);
+    w.entry(UU_KDXC11.r(uufw::CW), Form::Linear, sh);
     w.entry(UU_KDXC11.r(1), Form::Linear);
   }
   // 7. Coolant heat capacities, one entry per stage with a coolant of its own.

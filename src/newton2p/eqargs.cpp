@@ -142,7 +142,7 @@ bool equation_state(const Shape& sh, RVec realv, Int* iwork, Real* rwork, Real* 
   if (sh.nsolid > 0) st.s = mat(rw(KDXR_RDWRK2, 14, sh.nsolid * ns), sh.nsolid, ns);
   // The stage's solids total is the last entry of its row of the solids profile.
   solids.assign(static_cast<size_t>(std::max<Int>(ns, 1)), 0.0);
-  const Int w = KDXR_RDNSLD.i(4);
+  const Int w = KDXR_RDNSLD.i(words::NGROUPD);
   if (const RVec prof = rin(realv, 42, w * ns); sh.nsolid > 0 && w >= 1 && prof.size())
     for (Int j = 1; j <= ns; ++j) solids[static_cast<size_t>(j - 1)] = prof(w * (j - 1) + w);
   st.S = RVec(solids.data(), ns);

@@ -74,8 +74,8 @@ Shape Shape::read() {
   s.kform = KDXR_RDRFRM.i(1);
   s.nfeed = TPSR_RDR3X1.i(1);
   s.nprod = TPSR_RDR3X1.i(9);
-  s.nqin = KDXR_RDQSTM.i(1);
-  s.nqout = KDXR_RDQSTM.i(2);
+  s.nqin = KDXR_RDQSTM.i(words::NQIN);
+  s.nqout = KDXR_RDQSTM.i(words::NQOUT);
   s.ndspec = KDXR_KDXC32.i(kdxc32::NSPEC);
   s.nsec = KDXR_RDR3X6.i(5);
   s.ncomp = DMS_NCOMP.i(dmsw::NCOMP);

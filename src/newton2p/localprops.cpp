@@ -42,12 +42,12 @@ Int subcooled_reflux(Int nc, IVec ids, const LocalModel& lm, EqState& st, StageD
   UU_KDXC10.r(uufw::TSUB) = tsc;
   std::vector<Real> hig, cp;
   if (Int s = ideal_gas(tsc, nc, ids, hig, cp); s != 0) return s;
-  const Real dsub = UU_KDXC10.r(2) + UU_KDXC10.r(3) * (tsc - lm.Tref(1));
+  const Real dsub = UU_KDXC10.r(uufw::CSUB) + UU_KDXC10.r(uufw::DSUB) * (tsc - lm.Tref(1));
   Real h = 0, dh = 0;
   for (Int i = 1; i <= nc; ++i) {
     const Real hc = lm.w(i) * dsub + hig[size_t(i - 1)];
     h += st.x(i, 1) * hc;
-    dh += st.x(i, 1) * (UU_KDXC10.r(3) * lm.w(i) + cp[size_t(i - 1)]);
+    dh += st.x(i, 1) * (UU_KDXC10.r(uufw::DSUB) * lm.w(i) + cp[size_t(i - 1)]);
     if (d) d->hsubp[size_t(i - 1)] = hc;
   }
   UU_KDXC10.r(6) = h;
@@ -103,10 +103,10 @@ Int local_properties(const Shape& sh, IVec ids, LocalModel& lm, EqState& st, Sta
       if (iw < 1 || iw > nc) return -1;
       const Real kw = std::exp(UU_KDXC11.r(1) + UU_KDXC11.r(2) * (1 / t - 1 / tref));
       DU_RDREA4.r(11) = kw;
-      DU_RDREA4.r(12) = lm.w(iw) * (UU_KDXC11.r(3) + UU_KDXC11.r(4) * (t - tref)) + hig[size_t(iw - 1)];
+      DU_RDREA4.r(12) = lm.w(iw) * (UU_KDXC11.r(uufw::CW) + UU_KDXC11.r(uufw::DW) * (t - tref)) + hig[size_t(iw - 1)];
       if (d) {
         d->dKwdT = -kw * UU_KDXC11.r(2) / (t * t);
-        d->dhWdT = lm.w(iw) * UU_KDXC11.r(4) + cp[size_t(iw - 1)];
+        d->dhWdT = lm.w(iw) * UU_KDXC11.r(uufw::DW) + cp[size_t(iw - 1)];
         std::fill(d->dKwdl.begin(), d->dKwdl.end(), 0.0);
       }
     }

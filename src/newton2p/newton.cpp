@@ -43,7 +43,7 @@ Real failed_norm(Real start) { return 1.0e6 * std::max(start, 1.0); }
 // Trial points in a row the dogleg may lose to failed evaluations before the solve gives up.
 constexpr Int kFailedTrials = 5;
 const Int kContiguous = 0;  // stride of the norms
-Int& iter() { return UU_KDXRC1(13).i; }
+Int& iter() { return UU_KDXRC1(uurc1::INNER).i; }
 Int level() { return ZMTH_KDXRC3.i(1); }
 bool bit(const Word& w) { return (w.i & 1) != 0; }
 
@@ -70,9 +70,9 @@ Controls controls(Int conv, Int given932) {
   Controls c;
   const Int w14 = UU_KDXRC1.i(uurc1::OUTER);
   c.w14 = w14;
-  c.opt2 = bit(KDXR_KDXRC8(2));
+  c.opt2 = bit(KDXR_KDXRC8(kdxrc8::NEWCOL));
   const bool d = bit(KDXR_RDREA6(10)) && !bit(KDXR_RDPUPD(1));
-  const Int lim = UU_KDXRC2.i(2);
+  const Int lim = UU_KDXRC2.i(uurc2::MAXIL);
   c.limit = d ? 5 : (w14 <= 0 ? std::min(lim, Int(10)) : lim);
   if (given932 != DMS_GLOBAL.i(dmsw::IMISS))
     c.nofull = given932;
@@ -398,8 +398,9 @@ Int newton(SolveIo& io, const SolveArrays& a, Int& conv) {
     // 9.7 Tests.
     const bool no_test = bit(KDXR_RDREA6(10)) && iter() == 0;
     if (!no_test) {
-      if (UU_KDXRC2.i(3) == 6 && c.w14 <= 0 &&
-          !(c.opt2 && !(bit(KDXR_KDXRC8(7)) && bit(KDXR_KDXRC8(5))) && UU_KDXRC2.i(24) != 4))
+      if (UU_KDXRC2.i(uurc2::IALG) == 6 && c.w14 <= 0 &&
+          !(c.opt2 && !(bit(KDXR_KDXRC8(kdxrc8::XYGIVEN)) && bit(KDXR_KDXRC8(kdxrc8::TGIVEN))) &&
+            UU_KDXRC2.i(uurc2::IINIT) != 4))
         break;
       if (norm < 0.01 * c.tol || (norm <= c.tol && sm <= c.stol)) break;
       if (fb != 0) break;

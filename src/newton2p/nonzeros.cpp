@@ -90,7 +90,7 @@ Int Nonzeros::component_balances() const {
   if (j < s.nstg) n += s.nctot + s.ncvap + (nspos >= 1 ? nspos * (s.ncvap - 1) : 0);
   if (s.fw && j <= 2) n += 1;
   if (nscomp != 0 || nrkin != 0) n += s.nc;
-  const bool lastsp = KDXR_KDXRC8.on(4) && j == s.nstg;
+  const bool lastsp = KDXR_KDXRC8.on(kdxrc8::ZEROB) && j == s.nstg;
   if (rxl)
     n += s.ncliq * s.ncliq + (s.kliqsq ? s.ncliq : 0);
   else if (!lastsp)
@@ -221,7 +221,7 @@ Int Nonzeros::energy_balance(Int duty) const {
         n += s.nctot + 1 + (s.frac ? 1 : 0);
     }
   n += 1;
-  const bool lastsp = KDXR_KDXRC8.on(4) && j == s.nstg;
+  const bool lastsp = KDXR_KDXRC8.on(kdxrc8::ZEROB) && j == s.nstg;
   if (!lastsp) n += s.ncliq + s.nsolid;
   if (s.ktop != 0 || j >= 2) {
     n += s.ncvap;

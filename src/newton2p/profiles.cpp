@@ -90,10 +90,10 @@ void scaled_feeds(const Profiles& p, const Results& b) {
 // C6: free water of stage 1. A negative solved free-water flow goes back into the top liquid;
 // otherwise a top liquid richer in water than its solubility gives the excess up as free water.
 void free_water(const Profiles& p) {
-  if (!bit(UU_KDXC12(1))) return;
+  if (!bit(UU_KDXC12(uufw::FWON))) return;
   const Int iw = UU_KDXC13.i(uufw::WATER);
   if (iw < 1 || iw > p.nc) return;
-  const Real fw0 = UU_KDXC11.r(6);
+  const Real fw0 = UU_KDXC11.r(uufw::FWP);
   Real fw = fw0;
   auto refresh = [&] {
     Real sum = 0.0;
@@ -105,9 +105,9 @@ void free_water(const Profiles& p) {
   for (Int i = 1; i <= p.nc; ++i) p.l(i, 1) = p.x(i, 1) * p.lt(1);
   if (bit(UU_KDXC12(2))) {
     if (fw0 < 0.0) {
-      const Real w5 = UU_KDXC11.r(5);
+      const Real w5 = UU_KDXC11.r(uufw::FWR);
       fw = 0.0;
-      UU_KDXC11.r(6) = 0.0, UU_KDXC11.r(5) = 0.0;
+      UU_KDXC11.r(uufw::FWP) = 0.0, UU_KDXC11.r(uufw::FWR) = 0.0;
       p.l(iw, 1) = std::max(1.0e-30, w5 + fw0 + p.l(iw, 1));
       refresh();
     }
@@ -119,7 +119,7 @@ void free_water(const Profiles& p) {
       for (Int i = 1; i <= p.nc; ++i)
         if (i != iw) so += p.l(i, 1);
       fw = (p.l(iw, 1) - xw * so / (1.0 - xw)) * p.fl(1) / (1.0 + UU_KDXC11.r(7));
-      UU_KDXC11.r(6) = fw, UU_KDXC11.r(5) = UU_KDXC11.r(7) * fw;
+      UU_KDXC11.r(uufw::FWP) = fw, UU_KDXC11.r(uufw::FWR) = UU_KDXC11.r(7) * fw;
       p.lt(1) = so / (1.0 - xw);
       p.l(iw, 1) = xw * p.lt(1);
       if (p.lt(1) > 0.0)
@@ -193,19 +193,19 @@ void duties(const Profiles& p, const Results& b) {
       q += p.fl(j) * sol(j) * b.hs(j);
       if (j > 1) q -= sol(j - 1) * b.hs(j - 1);
     }
-    if (j == 1 && bit(UU_KDXC12(1))) q += (UU_KDXC11.r(7) + 1.0) * b.fw0 * DU_RDREA4.r(12);
+    if (j == 1 && bit(UU_KDXC12(uufw::FWON))) q += (UU_KDXC11.r(7) + 1.0) * b.fw0 * DU_RDREA4.r(12);
     b.q(j) = q;
     if (j == 1) KDXR_KDXRC4.r(kdxrc4::Q1) = q;
     if (j == 1 && ns == 1) KDXR_KDXRC4.r(kdxrc4::QN) = q;
     if (j == ns && ns > 1) KDXR_KDXRC4.r(kdxrc4::QN) = q;
   }
-  if (UU_KDXRC1.i(uurc1::SUBCOOL) > 0) UU_KDXC10.r(5) = (UU_KDXC10.r(6) - b.hl(1)) * p.lt(1);
+  if (UU_KDXRC1.i(uurc1::SUBCOOL) > 0) UU_KDXC10.r(uufw::QSUB) = (UU_KDXC10.r(6) - b.hl(1)) * p.lt(1);
 }
 
 }  // namespace
 
 void local_start(const Profiles& p, LocalK& m, Int w14, bool opt2) {
-  const bool late = w14 >= 0 || UU_KDXRC2.i(24) == 4;
+  const bool late = w14 >= 0 || UU_KDXRC2.i(uurc2::IINIT) == 4;
   const bool move_t = opt2 && !KDXR_KDXRC8.on(kdxrc8::TGIVEN) && !late;
   const bool vapour = !KDXR_KDXRC8.on(kdxrc8::XYGIVEN) && !late;
   const Int ncrec[1] = {p.nc}, values = 0;
@@ -279,22 +279,23 @@ void prepare(const Profiles& p, Int w14, bool opt2, Real& rv1, Real& rln, LocalK
   const Real fmin = std::max(1.0e-13, std::min(1.0e-6 * KDXR_KDXRC5.r(kdxrc5::FTOT), KDXR_KDXRC5.r(kdxrc5::VFLOOR)));
   DU_RDREA4.r(10) = fmin;
   p.vt(1) = std::max(p.vt(1), fmin);
-  if (bit(KDXR_KDXRC8(4))) p.lt(p.ns) = KDXR_RDLMNT.r(1);
+  if (bit(KDXR_KDXRC8(kdxrc8::ZEROB))) p.lt(p.ns) = KDXR_RDLMNT.r(1);
   Real scale = 0.0;
   for (Int j = 1; j <= p.ns; ++j) {
     for (Int i = 1; i <= p.nc; ++i) p.l(i, j) = p.x(i, j) * p.lt(j), p.v(i, j) = p.y(i, j) * p.vt(j);
     scale = std::max({scale, p.lt(j), p.vt(j), p.fmitot.size() ? std::fabs(p.fmitot(j)) : 0.0});
   }
-  if (p.nsol >= 1 && KDXR_RDNSLD.i(3) >= 1 && p.subcnt.size() && p.s.rows() && p.xs.rows() && p.sprof.rows())
+  if (p.nsol >= 1 && KDXR_RDNSLD.i(words::NGROUP) >= 1 && p.subcnt.size() && p.s.rows() && p.xs.rows() &&
+      p.sprof.rows())
     for (Int j = 1; j <= p.ns; ++j) {
       Int k = 0;
-      for (Int g = 1; g <= KDXR_RDNSLD.i(3) && g <= p.subcnt.size(); ++g)
+      for (Int g = 1; g <= KDXR_RDNSLD.i(words::NGROUP) && g <= p.subcnt.size(); ++g)
         for (Int e = 1; e <= p.subcnt(g) && k < p.nsol; ++e) ++k, p.s(k, j) = p.xs(k, j) * p.sprof(g, j);
     }
   DU_RDREA4.r(3) = scale;
   DU_RDREA4.r(6) = missing();
   // A7. Free water may go negative while there is some.
-  if (bit(UU_KDXC12(1))) UU_KDXC12.i(2) = UU_KDXC11.r(6) > 0.0 ? -1 : 0;
+  if (bit(UU_KDXC12(uufw::FWON))) UU_KDXC12.i(2) = UU_KDXC11.r(uufw::FWP) > 0.0 ? -1 : 0;
 }
 
 void reaction_switches(const Profiles& p, const Reactions& r, Int w14, bool opt2) {
@@ -419,23 +420,24 @@ void write_back(const Profiles& p, Results& b, bool converged, Real rv1, Real rl
   if (KDXR_RDRFRM.i(1) > 1 && b.ls.size() && b.vs.size())
     for (Int j = 1; j <= ns; ++j) p.lt(j) = b.ls(j), p.vt(j) = b.vs(j);
   if (KDXR_RDREA6.i(3) == 0) p.vt(1) = 0.0, p.fl(1) = std::max(p.fl(1), 1.0 + floor);
-  if (bit(KDXR_KDXRC8(4))) p.lt(ns) = 0.0;
+  if (bit(KDXR_KDXRC8(kdxrc8::ZEROB))) p.lt(ns) = 0.0;
   // C6. Stage 1's free water.
-  b.fw0 = UU_KDXC11.r(6);
+  b.fw0 = UU_KDXC11.r(uufw::FWP);
   free_water(p);
   // C7. A solve that missed a specified condenser temperature restarts the distillate's vapour
   // fraction from the side the temperature lies on: nearly all vapour above the top stage's
   // temperature, nearly all liquid below it.
   const Real tcond = KDXR_KDXRC4.r(10);
   if (UU_KDXRC1.i(uurc1::OUTER) > 0 && !converged && tcond < missing())
-    KDXR_KDXRC4.r(1) = tcond > p.t(1) ? std::max(KDXR_KDXRC4.r(1), 0.99) : std::min(KDXR_KDXRC4.r(1), 0.01);
+    KDXR_KDXRC4.r(kdxrc4::RDV) =
+        tcond > p.t(1) ? std::max(KDXR_KDXRC4.r(kdxrc4::RDV), 0.99) : std::min(KDXR_KDXRC4.r(kdxrc4::RDV), 0.01);
   // C8. After a start pass that did not converge, the local model's temperatures refitted; the
   // flows from the fractions. A converged column keeps the phases it was solved for: its rows
   // hold the efficiencies already, and recomputing y from K x would only move the solve's
   // tolerance from the equilibrium into the component balances.
   if (!converged && UU_KDXRC1.i(uurc1::OUTER) < 1 && KDXR_KDXRC8.on(kdxrc8::NEWCOL) && !KDXR_RDREA8.on(2) &&
       b.model && b.model->bound() &&
-      (UU_KDXRC2.i(3) != 6 || (UU_KDXRC2.i(24) != 4 && !KDXR_KDXRC8.on(kdxrc8::TGIVEN))))
+      (UU_KDXRC2.i(uurc2::IALG) != 6 || (UU_KDXRC2.i(uurc2::IINIT) != 4 && !KDXR_KDXRC8.on(kdxrc8::TGIVEN))))
     local_refit(p, *b.model);
   for (Int j = ns; j >= 1; --j)
     for (Int i = 1; i <= p.nc; ++i) p.l(i, j) = p.x(i, j) * p.lt(j), p.v(i, j) = p.y(i, j) * p.vt(j);

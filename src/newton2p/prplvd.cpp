@@ -20,6 +20,7 @@
 #include "engine/uu/uu.h"
 #include "src/newton2p/feedsplit.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 
 namespace kdx {
 namespace {
@@ -64,7 +65,7 @@ void water_values(const PhaseCall& c, const Real* x, Int code, Real& phiw, Real&
 // Pure free water's molar enthalpy with the free-water option record.
 void water_enthalpy(const PhaseCall& c, const Int* fwopt, Int code, Real& h, Real& dh) {
   const Real one = 1.0;
-  const Int n = 1, ctrl = 1, wid = UU_KDXC13.i(2);
+  const Int n = 1, ctrl = 1, wid = UU_KDXC13.i(uufw::WATERID);
   Int status = 0;
   PPMON_ENTHL(&c.t, &c.p, &one, &n, &wid, fwopt, &c.level, &ctrl, &code, &h, &dh, &status);
 }
@@ -108,7 +109,7 @@ void PRPLVD(const Int& n, const Real& t, const Real& p, Real* fl, Real* fv, Real
             Real& dhldt, Real& dhldp, Real* dhvdn, Real& dhvdt, Real& dhvdp, Real& dhwdt, Real& dhwdp, Real* work,
             const Word& fw, const Word& wonly, const Int& level, const Int& code, const Real& pert) {
   const bool free_water = (fw.i & 1) != 0, water_only = (wonly.i & 1) != 0;
-  const Int w = UU_KDXC13.i(1);
+  const Int w = UU_KDXC13.i(uufw::WATER);
   const bool has_w = w >= 1 && w <= n;
   Real sl = 0.0, sv = 0.0;
   FLSH_NORMX(fl, x, &n, &sl);
@@ -137,7 +138,7 @@ void PRPLVD(const Int& n, const Real& t, const Real& p, Real* fl, Real* fv, Real
   }
 
   if (code == 2 || code == 3) {
-    const bool analytic = KDXR_RDREA8.on(7);
+    const bool analytic = KDXR_RDREA8.on(volw::PROPSET);
     const size_t nn = size_t(n) * size_t(n);
     if (water_only) {
       std::fill(dphildn, dphildn + nn, 0.0), std::fill(dphivdn, dphivdn + nn, 0.0);
@@ -148,7 +149,7 @@ void PRPLVD(const Int& n, const Real& t, const Real& p, Real* fl, Real* fv, Real
       named_derivatives(c, false, y, !water_only, sv, dphivdn, dhvdn, dphivdp, dhvdp, work);
       if (free_water && !water_only && has_w) {
         const Real one = 1.0;
-        const Int wid = UU_KDXC13.i(2);
+        const Int wid = UU_KDXC13.i(uufw::WATERID);
         PhaseCall cw{1, t, p, &wid, fwopt, level};
         Real d = 0.0, dh = 0.0;
         named_derivatives(cw, true, &one, false, 1.0, nullptr, nullptr, &d, dh, work);

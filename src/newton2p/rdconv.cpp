@@ -32,7 +32,7 @@ void RDCONV(const Int& j, const Int& nconv, const Real* t, const Real* v, const 
     if (fed) a += ff[(m - 1) * rows + i - 1];
     if (j > 1) a += l[(j - 2) * nc + i - 1];
     if (j < nstg) a += v[j * nc + i - 1];
-    if (j == 2 && i == water) a += UU_KDXC11.r(5);
+    if (j == 2 && i == water) a += UU_KDXC11.r(uufw::FWR);
     work[i - 1] = a;
   }
   RXN_FRCONV(&nconv, &TPSR_RD3X1.i(rd3x1::NC), t + (j - 1), complist, work, nu, key, flag, coef, fixed, extent, conv,

@@ -151,7 +151,7 @@ void RDRXCB(const Int* counts, const Int* starts, const Int* set, const Real* ln
     q.M = PPUTL_AVEMW(&nn, comp, q.x);
     if (q.M <= 0.0) q.M = 1.0;
     // Step 2.1: the water factor, its fraction floored as in the salt rows.
-    if (w > 0 && tested) q.W = CMPMW(UU_KDXC13.i(2)) * std::max(q.x[w - 1], kTiny) / 1000.0;
+    if (w > 0 && tested) q.W = CMPMW(UU_KDXC13.i(uufw::WATERID)) * std::max(q.x[w - 1], kTiny) / 1000.0;
     if (q.W <= 0.0) q.W = kTiny;
     bool mark = false;
     for (Int k = 1; k <= ns; ++k) {

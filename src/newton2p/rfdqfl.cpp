@@ -58,9 +58,10 @@ void RFDQFL(const Int& ncmpc, const Int& nctot, const Int* idx, const Real& f, c
   const Int one = 1;
   Int st = 0;
   DMS_PPENT();
-  FLSH_FLASH(stream, &nsub, pos, types, prop, &kind, &phases, &one_phase, &UU_KDXRC2.i(5), &tol, &s1, &s2, &s3, &print,
-             &UU_KDXRC1.i(uurc1::PLEVEL), &start, &one, rwork + (SHS_STWORK.i(flash::stwork::REALWORK) - 1),
-             iwork + (SHS_STWORK.i(flash::stwork::INTWORK) - 1), &st);
+  FLSH_FLASH(stream, &nsub, pos, types, prop, &kind, &phases, &one_phase, &UU_KDXRC2.i(uurc2::MAXFL), &tol, &s1, &s2,
+             &s3, &print, &UU_KDXRC1.i(uurc1::PLEVEL), &start, &one,
+             rwork + (SHS_STWORK.i(flash::stwork::REALWORK) - 1), iwork + (SHS_STWORK.i(flash::stwork::INTWORK) - 1),
+             &st);
   DMS_PPEXT();
   // Step 4: the status of this flash replaces the driver-status word.
   const Int k3 = 3, k0 = 0;

@@ -93,7 +93,7 @@ class Rows : public Sink {
     sf_ = DU_RDREA4.r(3), sh_scale_ = DU_RDREA4.r(4), st_ = DU_RDREA4.r(5);
     tr_ = KDXR_RDREA6.i(2);
     rig_ = KDXR_RDREA8.on(2);
-    nb_ = KDXR_KDXRC8.on(4);
+    nb_ = KDXR_KDXRC8.on(kdxrc8::ZEROB);
   }
   const EqState* st = nullptr;
   StageDerivs* d = nullptr;
@@ -797,7 +797,9 @@ class Rows : public Sink {
   bool water_at(Int i, Int j) const { return fw_stage(j) && i == UU_KDXC13.i(uufw::WATER); }
   Int pW() const { return pos_.of(K::FREEW, 1); }
   // Free water gained by stage j, and its derivative with respect to W.
-  Real fw_flow(Int j) const { return j == 1 ? -(UU_KDXC11.r(6) + UU_KDXC11.r(5)) : UU_KDXC11.r(5); }
+  Real fw_flow(Int j) const {
+    return j == 1 ? -(UU_KDXC11.r(uufw::FWP) + UU_KDXC11.r(uufw::FWR)) : UU_KDXC11.r(uufw::FWR);
+  }
   Real fw_slope(Int j) const { return j == 1 ? -(1.0 + UU_KDXC11.r(7)) : UU_KDXC11.r(7); }
   // With free water present the condenser liquid holds water at its saturation, Kw x(water) = 1;
   // without it the decanted flow is held at zero.
@@ -805,7 +807,7 @@ class Rows : public Sink {
     const Int iw = UU_KDXC13.i(uufw::WATER);
     const bool sat = UU_KDXC12.on(2);
     const EqState* s = st;
-    if (values()) res(sat ? (DU_RDREA4.r(11) * s->l(iw, 1) - s->Ls(1)) / sf_ : UU_KDXC11.r(6));
+    if (values()) res(sat ? (DU_RDREA4.r(11) * s->l(iw, 1) - s->Ls(1)) / sf_ : UU_KDXC11.r(uufw::FWP));
     for (Int m = 1; m <= sh_.nc; ++m)
       if (code(m) <= 0)
         put(pl(m, 1), [&] {
@@ -2473,7 +2475,7 @@ class Rows : public Sink {
   // ---- decanted free water ----
   Int water() const { return UU_KDXC13.i(uufw::WATER); }
   // The free water drawn at the condenser (the decanted water less what returns with the reflux).
-  Real decanted() const { return UU_KDXC11.r(6); }
+  Real decanted() const { return UU_KDXC11.r(uufw::FWP); }
   // Whether product p of raw code t takes the condenser's free water: a liquid draw of the whole
   // condenser liquid (code 0) or the free water itself (code 3), at a condenser that decants.
   bool decanted_draw(Int b, Int t) const { return b == 1 && sh_.fw && (t == 0 || t == 3) && pW() > 0; }

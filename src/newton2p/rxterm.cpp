@@ -30,6 +30,7 @@
 #include "engine/uu/uu.h"
 #include "src/newton2p/reactions.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/weights.h"
 
 namespace kdx {
@@ -264,14 +265,14 @@ struct RxtermRows {
     nliq = nvap = 0;
     for (Int i = 1; i <= n; ++i) nliq += q[i - 1] <= 0, nvap += q[i - 1] >= 0;
     pfac.clear();
-    if (KDXR_RDPVAR.on(6)) {
+    if (KDXR_RDPVAR.on(volw::PDERIV)) {
       const bool drop = KDXR_RDREA9.i(13) == -1 || KDXR_RDREA9.i(13) == 2;
       if (KDXR_RDPVAR.on(7)) pfac.push_back(1.0);
       if (KDXR_RDIPKD.i(1) != 1) {
         if (KDXR_RDPVAR.on(3) && j >= 2) pfac.push_back(1.0);
-        if (KDXR_RDPVAR.on(4) && j >= 3) pfac.push_back(Real(j - 2) / (drop ? UU_KDXRC1.r(16) : 1.0));
+        if (KDXR_RDPVAR.on(4) && j >= 3) pfac.push_back(Real(j - 2) / (drop ? UU_KDXRC1.r(uurc1::NSTGM2) : 1.0));
       } else if (KDXR_RDPVAR.on(4) && j >= 2) {
-        pfac.push_back(Real(j - 1) / (drop ? UU_KDXRC1.r(15) : 1.0));
+        pfac.push_back(Real(j - 1) / (drop ? UU_KDXRC1.r(uurc1::NSTGM1) : 1.0));
       }
     }
   }
@@ -403,7 +404,7 @@ void RXTERM(const Int& j, const Int& ne, const Int& ns, const Real* u, const Int
     // The water factor: kilograms of water in a mole of liquid (its fraction floored, so that a
     // dry stage cannot divide by zero).
     if (s.w > 0) {
-      kept().water = CMPMW(UU_KDXC13.i(2)) * std::max(x[s.w - 1], kTiny) / 1000.0;
+      kept().water = CMPMW(UU_KDXC13.i(uufw::WATERID)) * std::max(x[s.w - 1], kTiny) / 1000.0;
     }
     s.W = kept().water;
     rows.residuals(ne, ns, se, orr, ss, code);

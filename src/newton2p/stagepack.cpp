@@ -47,7 +47,7 @@ Real back_x(Real f, Real old) {
 
 Real& rdv_value() {
   const Int b = KDXR_RDIBAS.i(9);
-  if (b == 0) return KDXR_KDXRC4(1).r;
+  if (b == 0) return KDXR_KDXRC4(kdxrc4::RDV).r;
   return b == 1 ? KDXR_RDRBAS(9).r : KDXR_RDRBAS(10).r;
 }
 
@@ -111,7 +111,7 @@ struct Packer : Sink {
       case K::CLIQ: put_flow(st.l(it.a, j), ml, ul, tiny); break;
       case K::TLIQ: put_total(st.Lt(j), ml, ul); break;
       case K::FREEW: {
-        const Real w = UU_KDXC11.r(6), m = std::max(w, 0.1);
+        const Real w = UU_KDXC11.r(uufw::FWP), m = std::max(w, 0.1);
         put(w, UU_KDXC12.on(2) ? -1000.0 * m : 0.0, 1000.0 * m, 10.0 * m);
         break;
       }
@@ -215,7 +215,7 @@ struct Unpacker : Sink {
   void finish(Int j) {
     const Int ns = sh.nstg;
     Real fll = KDXR_KDXRC5.r(kdxrc5::LFLOOR), flv = KDXR_KDXRC5.r(kdxrc5::VFLOOR);
-    if (j == ns && KDXR_KDXRC8.on(4)) fll = KDXR_RDLMNT.r(1);
+    if (j == ns && KDXR_KDXRC8.on(kdxrc8::ZEROB)) fll = KDXR_RDLMNT.r(1);
     if (j == 1 && KDXR_RDREA6.i(3) != 1) flv = DU_RDREA4.r(10);
     phase(j, K::CLIQ, K::TLIQ, st.l, st.x, st.Ls, st.Lt, fll);
     phase(j, K::CVAP, K::TVAP, st.v, st.y, st.Vs, st.Vt, flv);
@@ -224,8 +224,8 @@ struct Unpacker : Sink {
     for (auto& [it, p] : items) {
       switch (it.kind) {
         case K::FREEW:
-          UU_KDXC11.r(6) = x(p);
-          UU_KDXC11.r(5) = x(p) * UU_KDXC11.r(7);
+          UU_KDXC11.r(uufw::FWP) = x(p);
+          UU_KDXC11.r(uufw::FWR) = x(p) * UU_KDXC11.r(7);
           break;
         case K::CSLD:
           st.s(it.a, j) = x(p);

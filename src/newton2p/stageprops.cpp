@@ -121,7 +121,7 @@ Int free_water(Real t, Real p, Int nc, const Int* o, const PhaseSet& L, Real ls,
   if (iw < 1 || iw > nc || !o) return -1;
   Int fwopt[6];
   free_water_options(o, fwopt);
-  const Int wid = UU_KDXC13.i(2);
+  const Int wid = UU_KDXC13.i(uufw::WATERID);
   PhaseSet W;
   if (Int s = evaluate(t, p, {1.0}, 1, &wid, fwopt, true, d != nullptr, W); s != 0) return s;
   const Real phil = L.phi[size_t(iw - 1)], phiw = W.phi[0];
@@ -140,7 +140,7 @@ Int free_water(Real t, Real p, Int nc, const Int* o, const PhaseSet& L, Real ls,
 }  // namespace
 
 Int free_water_state(Real t, Real p, const Int* o, Real& h, Real& v) {
-  const Int wid = UU_KDXC13.i(2);
+  const Int wid = UU_KDXC13.i(uufw::WATERID);
   if (!o || wid < 1) return -1;
   Int fwopt[6];
   free_water_options(o, fwopt);

@@ -74,7 +74,7 @@ Real draw_factor(const Shape& sh, const StageState& s, const StreamState& ss, In
 // The condenser's free water: what a decanting condenser draws besides its liquid (code 0 takes
 // both, code 3 the water alone).
 bool decants(const Shape& sh, Int j, Int t) { return j == 1 && sh.fw && (t == 0 || t == 3); }
-Real decanted_flow() { return UU_KDXC11.r(6); }
+Real decanted_flow() { return UU_KDXC11.r(uufw::FWP); }
 struct FreeWater {
   Real h = 0.0, v = 0.0;
 };

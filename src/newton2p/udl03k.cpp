@@ -143,7 +143,7 @@ void history_header(const Driver& d) {
 
 // The local model form the refit and the residuals read.
 Int form_code(const Driver& d) {
-  const bool chem = UU_RDREA2.i(17) != 0, elec = bit(KDXR_RDELEC(1)), log = bit(KDXR_KDXRC8(3));
+  const bool chem = UU_RDREA2.i(17) != 0, elec = bit(KDXR_RDELEC(1)), log = bit(KDXR_KDXRC8(kdxrc8::NOCONT));
   if (d.rigorous) return elec ? 2 : !chem ? 3 : log ? 3 : 4;
   if (log) return bit(KDXR_RDREA1(5)) ? 2 : 1;
   return (bit(KDXR_RDREA1(5)) && elec) ? 2 : chem ? 4 : 3;
@@ -154,12 +154,13 @@ void entry(Driver& d) {
   d.dl3err_entry = KDXR_DL3ERR.r(dl3err::FLASH);
   d.rbstart = VT_VTMODE.i(words::VTCALC) >= 2;
   d.relaxed = bit(UU_DYNEXT(6));
-  KDXR_KDXC14.r(13) = 0.8;
+  KDXR_KDXC14.r(kdxc14::FACTOR) = 0.8;
   // 3.-4.
   KDXR_RDREA5.i(1) = form_code(d);
-  const bool cold = bit(KDXR_KDXRC8(2));
-  d.max_init = UU_KDXRC2.i(18);
-  d.model_passes = cold && !(bit(KDXR_KDXRC8(7)) && bit(KDXR_KDXRC8(5))) && UU_KDXRC2.i(24) != 4;
+  const bool cold = bit(KDXR_KDXRC8(kdxrc8::NEWCOL));
+  d.max_init = UU_KDXRC2.i(uurc2::ABS_PASSES);
+  d.model_passes = cold && !(bit(KDXR_KDXRC8(kdxrc8::XYGIVEN)) && bit(KDXR_KDXRC8(kdxrc8::TGIVEN))) &&
+                   UU_KDXRC2.i(uurc2::IINIT) != 4;
   if (d.rigorous && !d.model_passes) d.max_init = 1;
   d.max_init = std::max<Int>(d.max_init, 1);
   // 5. Resets; the thermosyphon code is kept for the end.
@@ -171,9 +172,9 @@ void entry(Driver& d) {
   KDXR_RDREA6.i(2) = 1;
   d.stextr2 = UU_STEXTR.i(stextr::EO);
   UU_STEXTR.i(stextr::EO) = 0;
-  KDXR_RDREA6.i(9) = (UU_KDXRC2.i(26) == 2 && d.nda > 0 && d.nva > 0) ? -1 : 0;
+  KDXR_RDREA6.i(9) = (UU_KDXRC2.i(uurc2::IDSM) == 2 && d.nda > 0 && d.nva > 0) ? -1 : 0;
   // 6. Limits.
-  const Int itmax = std::max<Int>(UU_KDXRC2.i(1), 1);
+  const Int itmax = std::max<Int>(UU_KDXRC2.i(uurc2::MAXOL), 1);
   d.outside_limit = d.rigorous ? 1 : itmax;
   d.pressure_limit = d.rigorous ? itmax : 1;
   const Int w15 = UU_KDXRC2.i(15);
@@ -185,7 +186,7 @@ void entry(Driver& d) {
   KDXR_RDREA7.r(6) = c7.r(2);
   KDXR_RDREA7.r(3) = cold ? c7.r(3) : c7.r(2);
   d.dstol = c7.r(4);
-  if (!d.rigorous && UU_KDXRC2.i(26) == 2 && d.nda > 0 && d.nva > 0) d.dstol *= 0.1;
+  if (!d.rigorous && UU_KDXRC2.i(uurc2::IDSM) == 2 && d.nda > 0 && d.nva > 0) d.dstol *= 0.1;
   d.phi = c7.r(10);
   if (d.nva > 0 && (d.dstol == 0.0 || !cold)) KDXR_RDREA7.r(3) = KDXR_RDREA7.r(6), d.phi = 0.5;
   // 8.-10.
@@ -238,8 +239,8 @@ Real chemistry_scale(const Driver& d) {
   Int* codes = iw(KDXR_RDREAC, 14);
   Real* nu = rw(KDXR_RDREAC, 15);
   Real* lnk = rw(KDXR_RDREAC, 28);
-  Real* temps = KDXR_RDINDX.i(8) >= 1 ? d.realv + (KDXR_RDINDX.i(8) - 1) : nullptr;
-  Int* comps = KDXR_RDINDX.i(7) >= 1 ? d.intv + (KDXR_RDINDX.i(7) - 1) : nullptr;
+  Real* temps = KDXR_RDINDX.i(rdindx::T) >= 1 ? d.realv + (KDXR_RDINDX.i(rdindx::T) - 1) : nullptr;
+  Int* comps = KDXR_RDINDX.i(rdindx::COMPS) >= 1 ? d.intv + (KDXR_RDINDX.i(rdindx::COMPS) - 1) : nullptr;
   if (ninst <= 0 || nrow <= 0 || !counts || !starts || !set || !codes || !nu || !lnk || !temps || !comps) return scale;
   std::vector<Real> work(size_t(4 * nc + 8), 0.0);
   std::vector<Int> iwk(size_t(4 * nc + 8), 0);
@@ -254,8 +255,8 @@ Real chemistry_scale(const Driver& d) {
 // Reference scales of the Newton unknowns that the driver owns.
 void reference_scales(const Driver& d) {
   Real h = 0.0;
-  if (KDXR_WUDL03.i(2) >= 1)
-    for (Int j = 0; j < d.n; ++j) h = std::max(h, std::fabs(d.rwork[KDXR_WUDL03.i(2) - 1 + j]));
+  if (KDXR_WUDL03.i(wudl03::HLA) >= 1)
+    for (Int j = 0; j < d.n; ++j) h = std::max(h, std::fabs(d.rwork[KDXR_WUDL03.i(wudl03::HLA) - 1 + j]));
   DU_RDREA4.r(4) = std::max(1.0e5, h);
   Real cp = 1.0;
   if (KDXR_RDCOOL.i(1) >= 1 && KDXR_RDCOOL.i(3) >= 1)
@@ -266,9 +267,9 @@ void reference_scales(const Driver& d) {
   // Scales of the reaction volume models in the outer vector: the vapour line's intercepts and
   // the logarithms of the liquid volumes, at least 1.
   Real s7 = 1.0, s8 = 1.0;
-  if (KDXR_RDREA1.on(3) && KDXR_RDREAC.i(5) >= 1)
+  if (KDXR_RDREA1.on(volw::VAPVOL) && KDXR_RDREAC.i(5) >= 1)
     for (Int j = 0; j < d.n; ++j) s7 = std::max(s7, std::fabs(d.rwork[KDXR_RDREAC.i(5) - 1 + j]));
-  if (KDXR_RDREA1.on(4) && KDXR_RDREAC.i(7) >= 1)
+  if (KDXR_RDREA1.on(volw::LIQVOL) && KDXR_RDREAC.i(7) >= 1)
     for (Int j = 0; j < d.n; ++j)
       if (const Real v = d.rwork[KDXR_RDREAC.i(7) - 1 + j]; v > 0.0) s8 = std::max(s8, std::fabs(std::log(v)));
   DU_RDREA4.r(7) = s7, DU_RDREA4.r(8) = s8;
@@ -281,7 +282,7 @@ void reference_scales(const Driver& d) {
 bool dried_up(const Driver& d) {
   const Real floor = DMS_RGLOB.r(dmsw::FLOOR), lmin = KDXR_KDXRC5.r(kdxrc5::LFLOOR), vmin = KDXR_KDXRC5.r(kdxrc5::VFLOOR);
   for (Int j = 1; j <= d.n; ++j) {
-    if (!(j == d.n && bit(KDXR_KDXRC8(4))) && std::fabs(d.l(j) - lmin) <= floor) return true;
+    if (!(j == d.n && bit(KDXR_KDXRC8(kdxrc8::ZEROB))) && std::fabs(d.l(j) - lmin) <= floor) return true;
     if ((j > 1 || KDXR_RDREA6.i(3) == 1) && std::fabs(d.v(j) - vmin) <= floor) return true;
   }
   return false;
@@ -301,9 +302,9 @@ void vary_values(Driver& d, Int mode);
 
 // One Newton solve with its repeats (step 5). Answers false when the run must end.
 bool newton_solve(Driver& d, bool initial) {
-  const bool fw = bit(UU_KDXC12(1));
+  const bool fw = bit(UU_KDXC12(uufw::FWON));
   for (int again = 0;; ++again) {
-    const bool sign = UU_KDXC11.r(6) < 0.0, present = UU_KDXC12.on(2);
+    const bool sign = UU_KDXC11.r(uufw::FWP) < 0.0, present = UU_KDXC12.on(2);
     if (bit(KDXR_RDREA6(9))) KDXR_RDREA7.r(3) = std::max(KDXR_RDREA7.r(3), d.dstol);
     d.conv = 0;
     CMBCLR(d.intv, d.realv, d.iwork, d.rwork, d.conv, d.kin1, d.kin2);
@@ -321,7 +322,7 @@ bool newton_solve(Driver& d, bool initial) {
     if (KDXR_RDREA6.i(6) == 1) continue;
     // 5.3 The second step of the simultaneous design specifications.
     if (!initial && d.conv == 0 && !bit(KDXR_RDREA8(3))) {
-      const bool in = UU_KDXRC2.i(26) == 2 && d.nva > 0 && d.nda > 0;
+      const bool in = UU_KDXRC2.i(uurc2::IDSM) == 2 && d.nva > 0 && d.nda > 0;
       KDXR_RDREA8.i(3) = in ? -1 : 0;
       if (in) {
         basis_state(d);
@@ -332,7 +333,7 @@ bool newton_solve(Driver& d, bool initial) {
     }
     // 5.4 The restart flag; a change of sign of the top free water repeats a converged solve.
     d.restart = d.conv;
-    if (fw && (UU_KDXC11.r(6) < 0.0) != sign) {
+    if (fw && (UU_KDXC11.r(uufw::FWP) < 0.0) != sign) {
       d.restart = 1;
       if (d.conv == 0) {
         KDXR_RDREA6.i(6) = 1;
@@ -408,20 +409,20 @@ bool refit_models(Driver& d, bool outer = false) {
   const Int hfit = 1;
   if (outer) {
     Real change = 0.0;
-    OLVAR2(d.ids, d.opt, IVec(d.iwork + (KDXR_WUDL03.i(14) - 1), n), mw, d.p, d.t, d.tv.size() ? d.tv : dstage3,
-           d.tref, d.x, d.y, dnc, mat(13), st(8), st(93), phv, dmat, mat(17), alphav, st(2), st(3), st(4), st(5), st(2),
-           st(3), st(6), st(7), st(91), st(92), mat(18), mat(19), mat(82),
-           IMat(reinterpret_cast<Int*>(d.iwork + (KDXR_WUDL03.i(83) - 1)), nc, n), vav, vbv, vl,
+    OLVAR2(d.ids, d.opt, IVec(d.iwork + (KDXR_WUDL03.i(wudl03::SETTLED) - 1), n), mw, d.p, d.t,
+           d.tv.size() ? d.tv : dstage3, d.tref, d.x, d.y, dnc, mat(13), st(8), st(93), phv, dmat, mat(17), alphav,
+           st(2), st(3), st(4), st(5), st(2), st(3), st(6), st(7), st(91), st(92), mat(18), mat(19), mat(82),
+           IMat(reinterpret_cast<Int*>(d.iwork + (KDXR_WUDL03.i(wudl03::GINV) - 1)), nc, n), vav, vbv, vl,
            &UU_KDXEFF(1), fit38, lgsrc, dnc, dnc2, dnc3, dnc3, change, coolr, dnc2, uidx, izero, izero, coolr, coolr,
            izero, coolr, coolr, coolr, coolr, izero, coolr, dnc, coolr, d.v, dstage, izero, izero, izero, DMS_PLEX);
     return true;
   }
   OLVAR1(d.ids, d.opt, mw, d.p, d.t, d.tv.size() ? d.tv : dstage3, d.tref, d.x, d.y, dnc, phv, dmat, mat(17), alphav,
          mat(20), dmat, st(2), st(3), st(4), st(5), st(2), st(3), st(8), st(6), st(7), st(93), st(91), st(92), mat(13),
-         mat(18), mat(19), mat(82), IMat(reinterpret_cast<Int*>(d.iwork + (KDXR_WUDL03.i(83) - 1)), nc, n), vav,
-         vbv, vl, &UU_KDXEFF(1), fit38, hfit, lgsrc, dnc, dnc2, dnc3, dnc3,
-         IVec(d.iwork + (KDXR_WUDL03.i(14) - 1), n), dnc2, uidx, izero, izero, coolr, coolr, izero, coolr, coolr,
-         coolr, coolr, izero, coolr, dnc, coolr, d.v, dstage, izero, izero, izero, DMS_PLEX);
+         mat(18), mat(19), mat(82), IMat(reinterpret_cast<Int*>(d.iwork + (KDXR_WUDL03.i(wudl03::GINV) - 1)), nc, n),
+         vav, vbv, vl, &UU_KDXEFF(1), fit38, hfit, lgsrc, dnc, dnc2, dnc3, dnc3,
+         IVec(d.iwork + (KDXR_WUDL03.i(wudl03::SETTLED) - 1), n), dnc2, uidx, izero, izero, coolr, coolr, izero, coolr,
+         coolr, coolr, coolr, izero, coolr, dnc, coolr, d.v, dstage, izero, izero, izero, DMS_PLEX);
   return true;
 }
 
@@ -430,10 +431,10 @@ bool refit_models(Driver& d, bool outer = false) {
 // component a reaction needs in a phase keeps that phase.
 void classify(const Driver& d) {
   const Int n = d.n, nc = d.nc;
-  if (KDXR_RDREAC.i(30) < 1 || KDXR_WUDL03.i(17) < 1 || KDXR_WUDL03.i(8) < 1) return;
+  if (KDXR_RDREAC.i(30) < 1 || KDXR_WUDL03.i(wudl03::ALPHA) < 1 || KDXR_WUDL03.i(wudl03::KB) < 1) return;
   Int* code = d.iwork + (KDXR_RDREAC.i(30) - 1);
-  const RMat alpha(d.rwork + (KDXR_WUDL03.i(17) - 1), nc, n);
-  const RVec kb(d.rwork + (KDXR_WUDL03.i(8) - 1), n);
+  const RMat alpha(d.rwork + (KDXR_WUDL03.i(wudl03::ALPHA) - 1), nc, n);
+  const RVec kb(d.rwork + (KDXR_WUDL03.i(wudl03::KB) - 1), n);
   for (Int i = 1; i <= nc; ++i) {
     bool low = true, high = true;
     for (Int j = 1; j <= n; ++j) {
@@ -530,11 +531,11 @@ void component_balance(Driver& d) {
   RMat k(sc.take(nc * n).data(), nc, n);
   // The Newton path keeps whole K-values in this area (the inside-out drivers relative
   // volatilities): a base K on top would count it twice.
-  reinitialisation_kvalues(d.x, d.y, RMat(d.rwork + (KDXR_WUDL03.i(20) - 1), nc, n), k);
+  reinitialisation_kvalues(d.x, d.y, RMat(d.rwork + (KDXR_WUDL03.i(wudl03::ALPHAG) - 1), nc, n), k);
   RVec work = sc.take(4 * n);
   const Int nct = std::max<Int>(KDXR_RDNSLD.i(words::NCTOT), nc);
   const RMat feed(d.rwork + (KDXR_RDREAC.i(2) - 1), nct, n);
-  const RMat lc(d.rwork + (KDXR_WUDL03.i(15) - 1), nc, n), vc(d.rwork + (KDXR_WUDL03.i(16) - 1), nc, n);
+  const RMat lc(d.rwork + (KDXR_WUDL03.i(wudl03::LC) - 1), nc, n), vc(d.rwork + (KDXR_WUDL03.i(wudl03::VC) - 1), nc, n);
   const RMat eff = d.eff.size() >= nc * n ? RMat(&d.eff(1), nc, n) : RMat(sc.take(nc * n).data(), nc, n);
   CLTRID(n, nc, nct, feed, d.ids, k, d.l, d.v, IVec(d.iwork + (bas.i(5) - 1), n), RVec(d.rwork + (bas.i(7) - 1), n),
          d.rl, IVec(d.iwork + (bas.i(6) - 1), n), RVec(d.rwork + (bas.i(8) - 1), n), d.rv, lc, vc, d.x, d.y, eff, eff,
@@ -726,7 +727,7 @@ bool design_step(Driver& d, bool failed) {
   Word init{};
   set_flag(init, s.first);
   const Int fail = failed ? 1 : 0;
-  Int nxin = UU_KDXRC1.i(11);
+  Int nxin = UU_KDXRC1.i(uurc1::NUNK);
   DESIGN(fail, init, d.ds_count, d.s_open, s.cycle, KDXR_RDREA7.r(1), d.m, nxin, d.nva, d.nda, wr(d, 96), wr(d, 97),
          wr(d, 98), wr(d, 99), wr(d, 100), wr(d, 101), wr(d, 26), words(wr(d, 31)), wr(d, 32), wr(d, 103), wr(d, 102),
          wr(d, 104), wr(d, 36), wr(d, 37), wr(d, 38), wr(d, 39), wr(d, 40), wr(d, 44), wr(d, 42), wr(d, 41), wr(d, 43),
@@ -787,7 +788,7 @@ bool after_solve(Driver& d) {
   } else {
     // Model mode steps once the outside loop is close enough (DSTOL), or at once on a cold start.
     if (!converged && !(d.ds_count > 1 && d.ds_count < d.ds_cap)) return true;
-    const bool take = d.dstol == 0.0 || (UU_KDXRC1.i(uurc1::OUTER) == 1 ? !bit(KDXR_KDXRC8(2))
+    const bool take = d.dstol == 0.0 || (UU_KDXRC1.i(uurc1::OUTER) == 1 ? !bit(KDXR_KDXRC8(kdxrc8::NEWCOL))
                                                                          : KDXR_RDREA7.r(1) <= d.dstol);
     if (!take) return true;
   }
@@ -823,15 +824,15 @@ void history_outside(const Driver& d) {
 // steps over the entries with the largest errors.
 void outer_update(Driver& d) {
   const Int it = UU_KDXRC1.i(uurc1::OUTER), n = UU_KDXRC1.i(uurc1::VECLEN);
-  Real* x = d.rwork + (KDXR_WUDL03.i(22) - 1);
-  Real* xold = d.rwork + (KDXR_WUDL03.i(23) - 1);
-  Real* dv = d.rwork + (KDXR_WUDL03.i(24) - 1);
-  Real* dold = d.rwork + (KDXR_WUDL03.i(25) - 1);
-  if (d.broyden && d.oflags.size() >= n && KDXR_WUDL03.i(72) >= 1) {
+  Real* x = d.rwork + (KDXR_WUDL03.i(wudl03::XO) - 1);
+  Real* xold = d.rwork + (KDXR_WUDL03.i(wudl03::XOOLD) - 1);
+  Real* dv = d.rwork + (KDXR_WUDL03.i(wudl03::DO) - 1);
+  Real* dold = d.rwork + (KDXR_WUDL03.i(wudl03::DOOLD) - 1);
+  if (d.broyden && d.oflags.size() >= n && KDXR_WUDL03.i(wudl03::OBROY) >= 1) {
     const Int count = it - d.bry_start + 1;
     Real step = d.phi;
     if (count <= 1) {
-      const Int excl = bit(KDXR_KDXRC8(3)) ? -1 : 0, tr = UU_KDXC17.i(kdxc17::THERMO);
+      const Int excl = bit(KDXR_KDXRC8(kdxrc8::NOCONT)) ? -1 : 0, tr = UU_KDXC17.i(kdxc17::THERMO);
       ABSERR(d.n, d.n * d.nc, d.selected, n, KDXR_RDREA7.r(1), RVec(dv, n), d.oabs, d.oflags, excl, tr);
       // The selection marks the Broyden entries with 0; the bounded step leaves the flagged ones.
       for (Int i = 1; i <= n; ++i) d.oflags(i) = d.oflags(i) == 0 ? -1 : 0;
@@ -840,8 +841,8 @@ void outer_update(Driver& d) {
     DU_BWOL(&count, &n, xold, x, dold, dv, &d.oflags(1), &step, &UU_KDXRC7.r(11));
     if (d.selected != 0) {
       d.near = UU_KDXRC7.r(24) > KDXR_RDREA7.r(1) ? -1 : 0;
-      DU_BROYOL(&count, &d.near, &d.selected, &n, x, xold, dv, dold, d.rwork + (KDXR_WUDL03.i(72) - 1), &d.oflags(1),
-                d.owork.data());
+      DU_BROYOL(&count, &d.near, &d.selected, &n, x, xold, dv, dold, d.rwork + (KDXR_WUDL03.i(wudl03::OBROY) - 1),
+                &d.oflags(1), d.owork.data());
     }
     return;
   }
@@ -924,7 +925,7 @@ void acid_gas_dump(Driver& d) {
 // efficiencies changed less than TOL. Answers false when the run ends. The thermosyphon
 // reboiler's update between passes is not built here.
 bool pressure_update(Driver& d) {
-  const Int thermosyphon = UU_KDXC17.i(1);
+  const Int thermosyphon = UU_KDXC17.i(kdxc17::THERMO);
   if (thermosyphon >= 1 && thermosyphon <= 4) {
     d.status() = not_built("UDL03K", "THERMOSYPHON REBOILER IN THE PRESSURE LOOP OF THE NEWTON DRIVER");
     return false;
@@ -1049,7 +1050,7 @@ void dried_report(Driver& d) {
   const Real floor = DMS_RGLOB.r(dmsw::FLOOR), lmin = KDXR_KDXRC5.r(kdxrc5::LFLOOR), vmin = KDXR_KDXRC5.r(kdxrc5::VFLOOR);
   std::vector<Int> stages;
   for (Int j = 1; j <= d.n; ++j) {
-    const bool liq = !(j == d.n && bit(KDXR_KDXRC8(4))) && std::fabs(d.l(j) - lmin) <= floor;
+    const bool liq = !(j == d.n && bit(KDXR_KDXRC8(kdxrc8::ZEROB))) && std::fabs(d.l(j) - lmin) <= floor;
     const bool vap = (j > 1 || KDXR_RDREA6.i(3) == 1) && std::fabs(d.v(j) - vmin) <= floor;
     if (liq || vap) stages.push_back(j);
   }
@@ -1175,8 +1176,9 @@ void end_of_run(Driver& d) {
     // often finishes with more: the user is told which option that is. Where more iterations do
     // not help (a steep acetone-water profile, a twenty-component splitter: the steps stall), the
     // inside-out method converges the same file, so it is named too; not for reacting columns.
-    if (UU_KDXRC2.i(2) >= 1 && UU_KDXRC1.i(13) >= UU_KDXRC2.i(2)) {
-      lines.push_back("      THE NEWTON SOLVE USED ALL ITS" + I(UU_KDXRC2.i(2), 4) + " ITERATIONS: TRY A LARGER MAXIL.");
+    if (UU_KDXRC2.i(uurc2::MAXIL) >= 1 && UU_KDXRC1.i(uurc1::INNER) >= UU_KDXRC2.i(uurc2::MAXIL)) {
+      lines.push_back("      THE NEWTON SOLVE USED ALL ITS" + I(UU_KDXRC2.i(uurc2::MAXIL), 4) +
+                      " ITERATIONS: TRY A LARGER MAXIL.");
       if (UU_RDREA2.i(8) == 0) lines.push_back("      IF THAT DOES NOT CONVERGE IT, TRY ALGORITHM = \"STANDARD\".");
     }
     message(me(), d.rbstart ? 3 : 1, 3, UU_KDXRC1.i(uurc1::LEVEL), lines);
@@ -1208,7 +1210,7 @@ void end_of_run(Driver& d) {
   DMS_RGLOB.r(dmsw::TLOWER) = d.rglob14;
   UU_KDXC17.i(kdxc17::THERMO) = d.kdxc17;
   // 14. Negative reboiler duty.
-  if (!d.rbstart && UU_KDXC16.r(5) < 0.0)
+  if (!d.rbstart && UU_KDXC16.r(kdxc16::DUTY) < 0.0)
     message(me(), 4, 10, UU_KDXRC1.i(uurc1::LEVEL), {"      CALCULATED REBOILER DUTY IS NEGATIVE."});
   // 15. A Murphree efficiency on the last stage has nothing to act on.
   if (!d.rbstart && bit(UU_KDXEFF(2)) && !bit(UU_KDXEFF(5)) && d.eff.size() >= d.nc * d.n) {
@@ -1251,7 +1253,7 @@ void run(Driver& d) {
 // Step 2: the Newton system in its rigorous form, as the solve leaves it; the design
 // specifications are rows of the system when the column has both them and their variables.
 void eo_settings(Driver& d) {
-  KDXR_KDXC14.r(13) = 0.8;
+  KDXR_KDXC14.r(kdxc14::FACTOR) = 0.8;
   KDXR_RDREA5.i(1) = 1;
   UU_RDXTRU.i(1) = 0;
   UU_KDXRC1.i(uurc1::OUTER) = -1;
@@ -1307,7 +1309,7 @@ void eo_reference_scales(const Driver& d) {
     if (UU_RDREA2.i(17) == 0) return 1.0;
     return chemistry_scale(d);
   });
-  unless_given(4, [&] { return std::max(1.0e5, largest(KDXR_WUDL03.i(2), d.n)); });
+  unless_given(4, [&] { return std::max(1.0e5, largest(KDXR_WUDL03.i(wudl03::HLA), d.n)); });
   unless_given(3, [&] {
     Real f = 0.0;
     for (Int j = 1; j <= d.n; ++j) f = std::max({f, d.l(j), d.v(j)});
@@ -1315,7 +1317,7 @@ void eo_reference_scales(const Driver& d) {
   });
   unless_given(5, [] { return 0.001; });
   unless_given(15, [&] { return d.p.size() ? std::max(d.p(1), d.p(d.n)) : 0.0; });
-  unless_given(10, [] { return std::min(1.0e-5 * KDXR_KDXRC5.r(4), KDXR_KDXRC5.r(7)); });
+  unless_given(10, [] { return std::min(1.0e-5 * KDXR_KDXRC5.r(kdxrc5::FTOT), KDXR_KDXRC5.r(kdxrc5::VFLOOR)); });
   if (KDXR_RDREA8.on(8))
     unless_given(18, [&] {
       Real m = 0.0;
@@ -1427,7 +1429,7 @@ void newton_entry(bool eo, Int& nstg, Int& nc, Int& nmati, Int&, Int& nvary, Int
                   Real* realv, Word*, Int*, Word* iplex, Word* rplex) {
   Driver d;
   d.n = nstg, d.nc = nc, d.nv = nvary, d.nmati = nmati, d.lintv = lintv, d.lrealv = lrealv;
-  d.rigorous = UU_KDXRC2.i(3) == 6;
+  d.rigorous = UU_KDXRC2.i(uurc2::IALG) == 6;
   d.intv = intv, d.realv = realv;
   d.iwork = reinterpret_cast<Int*>(iplex), d.rwork = reinterpret_cast<Real*>(rplex);
   d.kin1 = arg4, d.kin2 = blockid;
