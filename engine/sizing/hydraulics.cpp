@@ -86,6 +86,20 @@ Real apron_head(Real ql, Real aap) {
 
 Real downcomer_backup(Real hw, Real how, Real ht, Real hdc) { return hw + how + ht + hdc; }
 
+Real bubble_cap_dry_head(Real us, Real rhol, Real rhov) {
+  if (!(rhol > 0.0)) return 0.0;
+  return kCapSlotLoss * (rhov / rhol) * us * us / (2.0 * kGravity);
+}
+
+Real bubble_cap_liquid_head(Real hw, Real skirt, Real how, Real gradient) {
+  return std::max(hw - skirt, 0.0) + how + 0.5 * gradient;
+}
+
+Real caps_on_pitch(Real area, Real pitch) {
+  if (!(area > 0.0) || !(pitch > 0.0)) return 0.0;
+  return std::floor(area / (0.5 * std::sqrt(3.0) * pitch * pitch));
+}
+
 Real downcomer_residence_time(Real ad, Real hb, Real ql) { return ql > 0.0 ? ad * hb / ql : 0.0; }
 
 Real hole_froude(Real uh, Real rhol, Real rhov, Real hcl) {

@@ -90,6 +90,29 @@ Real valve_dry_head(Real uh, Real rhol, Real rhov, Real tv, Real rhom, ValveCons
 // Orifice velocity at which the valves are just fully open: (1.35 tv rhoM / (rhoV (K2 - K1)))^0.5.
 Real valve_full_opening_velocity(Real rhov, Real tv, Real rhom, ValveConstants k);
 
+// Bubble-cap trays. The tray pressure drop sums, in clear-liquid heads, the dry drop of the caps
+// and the liquid the gas passes: the static seal over the slots, the crest over the weir and half
+// the hydraulic gradient, and the slot opening (Bolles' method, as Ludwig, Applied Process Design
+// vol. 2, Kister, Distillation Design, and Perry's Handbook give its terms). The dry drop here is
+// the loss of a sharp-edged orifice over the caps' slot area: hd = K (rhoV/rhoL) us^2 / (2 g),
+// K = 1/Cd^2 with Cd = 0.61, the discharge coefficient of a sharp-edged orifice at high Reynolds
+// numbers (Perry's Handbook, flow measurement; the sieve deck's orifice coefficient is of the same
+// size), us the velocity through the slots. It counts the slots alone, not the riser and reversal
+// losses of Bolles' dry-cap chart.
+inline constexpr Real kCapSlotDischarge = 0.61;
+inline constexpr Real kCapSlotLoss = 1.0 / (kCapSlotDischarge * kCapSlotDischarge);
+Real bubble_cap_dry_head(Real us, Real rhol, Real rhov);
+
+// The liquid head of a bubble-cap tray with its slots fully open (m of clear liquid): the gas
+// leaves the caps at their rims, `skirt` above the deck, so static slot seal plus slot opening is
+// the weir height less the skirt: (hw - skirt) + how + gradient / 2 (never below the crest and
+// gradient alone). At lower loads the slots open part way and the head is less by the unopened
+// part of the slots: this is the tray's largest liquid head.
+Real bubble_cap_liquid_head(Real hw, Real skirt, Real how, Real gradient);
+
+// Caps on a triangular pitch p over a bubbling area a: floor(a / (p^2 sqrt(3)/2)).
+Real caps_on_pitch(Real area, Real pitch);
+
 // Downcomer design velocity (m/s of clear liquid over the downcomer's top area) of valve trays,
 // Glitsch's Ballast Tray Design Manual (Bulletin 4900) as Kister, Distillation Design (1992),
 // section 6.3, reproduces it: the least of 250 SF, 41 (rhoL - rhoV)^0.5 SF and 7.5 TS^0.5

@@ -126,6 +126,7 @@ void keep_record(Word* area, Int i, Int number, Int first, Int last, Int kind, I
 }
 
 constexpr Real kDefaultDowncomer = kdx::tpsr::kDowncomerFraction;
+constexpr Int kCaps = 1;
 constexpr Int kSieve = 2;
 
 // Fair's correlation is the library's one flooding method: a section that names another is
@@ -288,7 +289,26 @@ struct TrayDeck {
   Real tv = 0.0, rhom = 0.0, valve_open = 0.0;
   sz::ValveConstants vk = sz::kFlatOrificeValve;
   Int valves[4]{};
+  // Bubble caps: cap diameter, triangular pitch, the rims' height above the deck, and the caps
+  // given per panel.
+  Real capd = 0.0, pitch = 0.0, skirt = 0.0;
+  Int caps[4]{};
 };
+
+// The input gives no slot area: the caps are taken to pass the gas through one area in riser,
+// annulus and slots, each half the cap's cross-section (thin walls; riser diameter D/sqrt 2).
+// This is the library's proportion, not a published table's.
+constexpr Real kCapSlotAreaFraction = 0.5;
+
+// Values given per panel in an (count, position) list of the section; a tray of more panels than
+// values repeats the last one.
+void per_panel(const Block& b, int w, Int i, Int* out) {
+  const Int n = b.il(w, 2 * i - 1), at = b.il(w, 2 * i);
+  for (Int p = 0; p < 4 && given(n) && n > 0 && given(at) && at >= 1; ++p) {
+    const Int k = at + std::min<Int>(p, n - 1);
+    out[p] = (k >= 1 && k <= b.lintv) ? b.intv[k - 1] : 0;
+  }
+}
 TrayDeck tray_deck(const Block& b, Int i, Real d) {
   TrayDeck t;
   t.type = b.il(617, i);
@@ -309,6 +329,13 @@ TrayDeck tray_deck(const Block& b, Int i, Real d) {
   if (t.passes == 3)
     for (Real* a : {clearance, t.top}) a[1] = a[2] = given(a[2]) ? a[2] : a[1];
   clearance[3] = clearance[2], t.top[3] = t.top[2];
+  if (t.type == kCaps) {
+    t.capd = b.or_default(642, i, kdx::tpsr::default_cap_diameter(d));
+    t.pitch = b.or_default(641, i, 1.4 * t.capd);
+    t.skirt = std::max(b.or_default(655, i, 0.0), 0.0);
+    if (!given(t.hw[0])) t.hw[0] = kdx::tpsr::cap_weir_height(t.capd);
+    per_panel(b, 640, i, t.caps);
+  }
   for (Real& w : t.hw)
     if (!given(w)) w = kdx::tpsr::kWeirHeight;
   const Int np = t.passes;
@@ -329,19 +356,68 @@ TrayDeck tray_deck(const Block& b, Int i, Real d) {
     t.rhom = valve_metal_density(b.il(648, i));
     if (b.il(646, i) == kVenturiValveType) t.vk = sz::kVenturiValve;
     t.valve_open = b.or_default(653, i, kValvesPerArea) * 0.25 * sz::kPi * kValveOrifice * kValveOrifice;
-    // Valves given per panel; a tray of more panels than values repeats the last one.
-    const Int n = b.il(645, 2 * i - 1), at = b.il(645, 2 * i);
-    for (Int p = 0; p < 4 && given(n) && n > 0 && given(at) && at >= 1; ++p) {
-      const Int k = at + std::min<Int>(p, n - 1);
-      t.valves[p] = (k >= 1 && k <= b.lintv) ? b.intv[k - 1] : 0;
-    }
+    per_panel(b, 645, i, t.valves);
   }
   return t;
 }
 
-// One rated tray: flooding by Fair on the net area; for sieve and valve decks, panel by panel, the
-// tray pressure drop (dry head, clear liquid and the surface-tension head), the downcomer backup
-// and, for sieve decks, the hole Froude number of weeping. dry_factor scales the dry head.
+// The drop of one panel in clear-liquid heads (m): the dry head, the liquid the gas passes
+// (surface-tension head included), the clear liquid height on the deck (the whole liquid head on
+// bubble caps), the hydraulic gradient the backup adds, and the velocity through the holes,
+// orifices or slots.
+struct PanelDrop {
+  bool ok = true;
+  Real dry = 0.0, liquid = 0.0, gradient = 0.0, uh = 0.0, clear = 0.0;
+};
+
+// Sieve deck: the orifice head, Bennett's clear liquid and the surface-tension head.
+PanelDrop sieve_panel(const Stage& s, const TrayDeck& t, Real ua, Real hw, Real ql, Real weir) {
+  PanelDrop o;
+  o.uh = ua / t.open;
+  o.dry = sz::sieve_dry_head(o.uh, sz::sieve_orifice_coefficient(t.open, t.deck / t.dh), s.rhol, s.rhov);
+  o.clear = sz::bennett_clear_liquid(ua, s.rhol, s.rhov, hw, ql, weir).hcl;
+  o.liquid = o.clear + sz::surface_tension_head(s.sigma, s.rhol, t.dh);
+  return o;
+}
+
+// Valve deck: Glitsch's dry head through the panel's orifices, Bennett's clear liquid and the
+// surface-tension head at the orifice.
+PanelDrop valve_panel(const Stage& s, const TrayDeck& t, Real ua, Real hw, Real ql, const sz::TrayPanel& q, int p) {
+  PanelDrop o;
+  const Real open =
+      t.valves[p] > 0 ? t.valves[p] * 0.25 * sz::kPi * kValveOrifice * kValveOrifice / q.area : t.valve_open;
+  o.uh = ua / open;
+  o.dry = sz::valve_dry_head(o.uh, s.rhol, s.rhov, t.tv, t.rhom, t.vk);
+  o.clear = sz::bennett_clear_liquid(ua, s.rhol, s.rhov, hw, ql, q.weir).hcl;
+  o.liquid = o.clear + sz::surface_tension_head(s.sigma, s.rhol, kValveOrifice);
+  return o;
+}
+
+// No hydraulic gradient is counted on bubble-cap trays: Bolles' method reads it from charts that
+// cannot be stated here as a formula. It is small on a short flow path and a light liquid load;
+// it enters the liquid head and the backup as an argument of their relations.
+constexpr Real kCapGradient = 0.0;
+
+// Bubble caps: the slot orifice loss over the panel's caps (given, or as many as the pitch fits on
+// its bubbling area) and the liquid head with the slots fully open.
+PanelDrop cap_panel(const Stage& s, const TrayDeck& t, Real hw, Real ql, const sz::TrayPanel& q, int p) {
+  PanelDrop o;
+  const Real n = t.caps[p] > 0 ? static_cast<Real>(t.caps[p]) : sz::caps_on_pitch(q.area, t.pitch);
+  const Real slots = n * kCapSlotAreaFraction * 0.25 * sz::kPi * t.capd * t.capd;
+  if (!(slots > 0.0)) {
+    o.ok = false;
+    return o;
+  }
+  o.uh = q.vapour * s.qv / slots;
+  o.dry = sz::bubble_cap_dry_head(o.uh, s.rhol, s.rhov);
+  o.gradient = kCapGradient;
+  o.liquid = o.clear = sz::bubble_cap_liquid_head(hw, t.skirt, sz::weir_crest(ql, q.weir), o.gradient);
+  return o;
+}
+
+// One rated tray: flooding by Fair on the net area; panel by panel the tray pressure drop, the
+// downcomer backup and, for sieve decks, the hole Froude number of weeping. dry_factor scales the
+// dry head.
 TrayResult rate_tray(const Stage& s, const TrayDeck& t, Real d, Real dry_factor = 1.0) {
   TrayResult r;
   const sz::TrayLayout lay = sz::tray_layout(d, static_cast<int>(t.passes), t.top[0], t.top[1], t.top[2], t.off_at);
@@ -354,7 +430,8 @@ TrayResult rate_tray(const Stage& s, const TrayDeck& t, Real d, Real dry_factor 
   r.flood = uf > 0.0 ? s.qv / (lay.net * uf) : rmiss();
   const bool sieve = t.type == kSieve && t.open > 0.0 && t.dh > 0.0;
   const bool valves = valve_tray(t.type) && t.valve_open > 0.0;
-  r.drop = sieve || valves;
+  const bool caps = t.type == kCaps && t.capd > 0.0 && t.pitch > 0.0;
+  r.drop = sieve || valves || caps;
   const Real ua = s.qv / lay.active;
   const Real dcdesign = valve_tray(t.type) ? sz::glitsch_downcomer_velocity(s.rhol, s.rhov, t.ts, t.foam) : 0.0;
   for (int p = 0; p < lay.passes; ++p) {
@@ -365,29 +442,25 @@ TrayResult rate_tray(const Stage& s, const TrayDeck& t, Real d, Real dry_factor 
     o.dcratio = dcdesign > 0.0 ? o.dcvel / dcdesign : rmiss();
     o.weir = ql / q.weir;
     if (!r.drop) continue;
-    Real hd = 0.0, hsig = 0.0, uh = 0.0;
-    if (sieve) {
-      uh = ua / t.open;
-      hd = sz::sieve_dry_head(uh, sz::sieve_orifice_coefficient(t.open, t.deck / t.dh), s.rhol, s.rhov);
-      hsig = sz::surface_tension_head(s.sigma, s.rhol, t.dh);
-    } else {
-      const Real open = t.valves[p] > 0 ? t.valves[p] * 0.25 * sz::kPi * kValveOrifice * kValveOrifice / q.area
-                                        : t.valve_open;
-      uh = ua / open;
-      hd = sz::valve_dry_head(uh, s.rhol, s.rhov, t.tv, t.rhom, t.vk);
-      hsig = sz::surface_tension_head(s.sigma, s.rhol, kValveOrifice);
+    const PanelDrop pd = sieve    ? sieve_panel(s, t, ua, hw, ql, q.weir)
+                         : valves ? valve_panel(s, t, ua, hw, ql, q, p)
+                                  : cap_panel(s, t, hw, ql, q, p);
+    if (!pd.ok) {
+      // A panel too small for one cap passes no gas the way the tray's others do: the tray's drop
+      // is not known.
+      r.drop = false;
+      continue;
     }
-    hd *= dry_factor;
-    const sz::ClearLiquid cl = sz::bennett_clear_liquid(ua, s.rhol, s.rhov, hw, ql, q.weir);
-    const Real ht = hd + cl.hcl + hsig;
+    const Real hd = pd.dry * dry_factor;
+    const Real ht = hd + pd.liquid;
     o.dp = ht * s.rhol * sz::kGravity;
     o.dry = hd * s.rhol * sz::kGravity;
-    o.head = cl.hcl;
+    o.head = pd.clear;
     r.dry += q.weight * o.dry;
     r.head += q.weight * o.head;
-    o.backup = sz::downcomer_backup(hw, sz::weir_crest(ql, q.weir), ht,
+    o.backup = sz::downcomer_backup(hw + pd.gradient, sz::weir_crest(ql, q.weir), ht,
                                     sz::apron_head(q.apron_liquid * s.ql, t.clear[q.position] * q.apron));
-    o.froude = sieve ? sz::hole_froude(uh, s.rhol, s.rhov, cl.hcl) : rmiss();
+    o.froude = sieve ? sz::hole_froude(pd.uh, s.rhol, s.rhov, pd.clear) : rmiss();
     r.dp += q.weight * o.dp;
   }
   return r;

@@ -104,6 +104,13 @@ void TPSR_TPSRER(const kdx::Int* record, const kdx::Int* level, const kdx::Int* 
 namespace kdx::tpsr {
 // A rated tray's side weir height when none is given: 2 in (the usual 50 mm weir).
 inline constexpr double kWeirHeight = 0.0508;
+// A bubble-cap tray's cap diameter when none is given: 4 in caps above 4 ft across, 3 in below;
+// and its side weir when none is given, by the cap it must seal: 2.75 in up to 3 in caps, 3 in up
+// to 4 in caps, 3.25 in above. The rating, the cap count and the rating report take these alike.
+inline double default_cap_diameter(double diam) { return diam > 1.2192 ? 0.1016 : 0.0762; }
+inline double cap_weir_height(double capd) {
+  return capd <= 0.0762 + 0.001 ? 0.06985 : (capd <= 0.1016 + 0.001 ? 0.0762 : 0.08255);
+}
 // A tray design's values when the input leaves them: 24 in spacing, 80 % of flooding, downcomers
 // taking a tenth of the cross-section.
 inline constexpr double kTraySpacing = 0.6096;

@@ -5,6 +5,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/dms/given.h"
+#include "engine/sizing/hydraulics.h"
 #include "engine/sizing/tpsr.h"
 
 using kdx::Int;
@@ -91,7 +92,7 @@ extern "C" void TPSR_TRAYDIMENSION_DEF(const Int* /*traytype*/, const Int* npass
   // 4 in caps above 4 ft across, 3 in below: the caps the tray rating report shows for a section
   // that gives none, so that the caps counted here are the ones printed.
   const Real cap =
-      (capdiam != nullptr && given(*capdiam) && *capdiam > 0.0) ? *capdiam : (d > 1.2192 ? 0.1016 : 0.0762);
+      (capdiam != nullptr && given(*capdiam) && *capdiam > 0.0) ? *capdiam : kdx::tpsr::default_cap_diameter(d);
   for (Int p = 0; p < np; ++p) {
     Real* w = panel(panels, p);
     w[7] = bubbling;
@@ -113,7 +114,7 @@ extern "C" void TPSR_NUMBEROFCAPS(const Int* npass, const Real* /*diam*/, const 
     }
     if (!given(w[7]) || !given(w[8])) continue;
     const Real t = (pitch != nullptr && given(*pitch) && *pitch > 0.0) ? *pitch : 1.4 * w[8];
-    caps[p] = static_cast<Int>(std::floor(w[7] / (0.5 * std::sqrt(3.0) * t * t)));
+    caps[p] = static_cast<Int>(kdx::sizing::caps_on_pitch(w[7], t));
   }
 }
 

@@ -266,7 +266,7 @@ void tray_layout(TrtwrtSection& s) {
     return;
   }
   if (s.type == kCaps) {
-    if (!present(s.capd)) s.capd = s.diam > 1.2192 ? 0.1016 : 0.0762;
+    if (!present(s.capd)) s.capd = tpsr::default_cap_diameter(s.diam);
     std::vector<LayoutLine> lines;
     if (s.ncaps != 0) lines.push_back({"NUMBER OF CAPS", true, s.caps, 0, 0.0});
     if (s.nrows != 0) lines.push_back({"NUMBER OF ROWS", true, s.rows, 0, 0.0});
@@ -290,7 +290,7 @@ void tray_layout(TrtwrtSection& s) {
 void default_weirs(TrtwrtSection& s) {
   if (!present(s.weir[0])) {
     if (s.type == kCaps)
-      s.weir[0] = s.capd <= 0.0762 + 0.001 ? 0.06985 : (s.capd <= 0.1016 + 0.001 ? 0.0762 : 0.08255);
+      s.weir[0] = tpsr::cap_weir_height(s.capd);
     else
       s.weir[0] = tpsr::kWeirHeight;
   }

@@ -181,9 +181,14 @@ TEST(RatedPackedColumn, EveryMethodSolvesAtThePressuresOfItsBed) {
   }
 }
 
-// Bubble caps have no pressure drop in this library: a column asked to take its pressures from
-// such a section ends with the sizing error, not with pressures the section does not support.
-TEST(RatedTrayColumn, SectionWithoutAPressureDropCannotUpdateThePressures) {
+// Bubble-cap trays of 1.4 m that set the column's pressures (the packed example's column with
+// its bed made a TRAY-RATE section), each tray worked out here from the stage loads: 4 in caps
+// (the default above 4 ft) on a 1.4-diameter triangular pitch over the bubbling area, their slots
+// half the caps' cross-section, the slot orifice loss (1/0.61^2 velocity heads) and, with the
+// slots fully open, the 3 in weir the caps take when none is given and the crest (Francis, as the
+// sieve tray's); the backup as the sieve tray's. The pressures are the top tray's plus the drops of
+// the trays above each stage, and the column balances there.
+TEST(RatedTrayColumn, BubbleCapTraysSetThePressuresTheColumnIsSolvedAt) {
   toml::table t = example("benzene-toluene-packing-rating.toml");
   t["COLUMN"].as_table()->insert_or_assign("P-UPDATE", "YES");
   auto* sec = (*t["COLUMN"]["INTERNALS"].as_array())[0].as_table();
@@ -197,8 +202,39 @@ TEST(RatedTrayColumn, SectionWithoutAPressureDropCannotUpdateThePressures) {
   trays.insert("TRAY-SPACE", 0.6);
   *sec = trays;
   Column c(t);
-  EXPECT_EQ(c.r.status, -22);
-  EXPECT_NE(c.r.messages.find("CANNOT BE CALCULATED"), std::string::npos) << c.r.messages;
+  ASSERT_EQ(c.r.status, 0) << c.r.messages;
+  constexpr Real g = 9.80665, d = 1.4, ts = 0.6, hw = 0.0762, cap = 0.1016;
+  const Real r = d / 2, h = 0.1565 * d, at = kdx::sizing::kPi * r * r;
+  const Real ad = r * r * std::acos((r - h) / r) - (r - h) * std::sqrt(2 * r * h - h * h);
+  const Real lw = 2 * std::sqrt(2 * r * h - h * h), aa = at - 2 * ad;
+  const Real caps = std::floor(aa / (std::sqrt(3.0) / 2 * (1.4 * cap) * (1.4 * cap)));
+  const Real slots = caps * 0.5 * kdx::sizing::kPi / 4 * cap * cap;
+  Real total = 0, bmax = 0;
+  for (Int j = 2; j <= 14; ++j) {
+    SCOPED_TRACE(j);
+    const Real rl = c.at(kRhoL, j), rv = c.at(kRhoV, j), ql = c.at(1056, j), us = c.at(kQV, j) / slots;
+    const Real hd = (rv / rl) * us * us / (2 * g * 0.61 * 0.61);
+    const Real how = 0.75 * std::pow(ql / lw, 2.0 / 3.0);
+    const Real ht = hd + hw + how;
+    EXPECT_NEAR(c.list(698, j), ht * rl * g, 1e-6 * ht * rl * g);
+    // The weir default sets the clearance under the apron half an inch below it.
+    const Real backup = hw + how + ht + 0.166 * std::pow(ql / ((hw - 0.0127) * lw), 2);
+    EXPECT_NEAR(c.list(701, j), backup, 1e-6 * backup);
+    EXPECT_NEAR(c.list(700, j), backup / ts, 1e-6 * backup);
+    // The vapour from below loses the tray's drop crossing it.
+    EXPECT_NEAR(c.at(kSizingP, j + 1) - c.at(kSizingP, j), c.list(698, j), 1e-4 * c.list(698, j));
+    total += c.list(698, j), bmax = std::max(bmax, backup);
+  }
+  EXPECT_NEAR(c.at(kSizingP, 2), kOneAtm + 0.1 * kPsi, 1e-6);
+  EXPECT_NEAR(c.list(681, 1), total, 1e-9 * total);
+  EXPECT_NEAR(c.at(kSizingP, 15) - c.at(kSizingP, 2), total, 1e-4 * total);
+  EXPECT_NEAR(c.list(682, 1), bmax, 1e-6 * bmax);
+  // Some 0.1 psi a bubble-cap tray, mostly the liquid it carries.
+  EXPECT_GT(total / 13, 500.0);
+  EXPECT_LT(total / 13, 1000.0);
+  const auto lines = kdx::test::report_lines(c.r);
+  EXPECT_LT(std::fabs(kdx::test::report_final_error(lines, "COMPONENT MASS BALANCE")), 1e-5);
+  EXPECT_LT(std::fabs(kdx::test::report_final_error(lines, "BUBBLE POINT")), 1e-3);
 }
 
 // Sieve trays of 1.4 m rated at the solved loads (examples/benzene-toluene-tray-rating.toml), each

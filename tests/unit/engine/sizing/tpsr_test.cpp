@@ -365,17 +365,81 @@ TEST(TrayRating, SectionsThatUpdateThePressures) {
   Hydraulics ho;
   ASSERT_EQ(run(out, ho), 0);
   EXPECT_EQ(ho.p, base.p);
-  // Bubble caps give no pressure drop here: a section that must update the pressures fails the
-  // run instead of leaving them as they were; without P-UPDATE it is rated for flooding alone.
-  Block caps = tray_rating(1.5, 1, 1);
+  // Bubble caps on a column too narrow for one cap give no pressure drop: a section that must
+  // update the pressures fails the run instead of leaving them as they were; without P-UPDATE it
+  // is rated for flooding alone.
+  Block caps = tray_rating(0.12, 1, 1);
   Hydraulics hc;
   EXPECT_EQ(run(caps, hc), -1);
   EXPECT_EQ(hc.p, base.p);
-  Block caps2 = tray_rating(1.5, 1, 0);
+  Block caps2 = tray_rating(0.12, 1, 0);
   Hydraulics hc2;
   EXPECT_EQ(run(caps2, hc2), 0);
   EXPECT_GT(caps2.r(680), 0.0);
   EXPECT_EQ(caps2.r(681), caps2.rmiss);
+  EXPECT_EQ(caps2.r(682), caps2.rmiss);
+}
+
+// The bubble-cap relations by hand: 5 m/s through the slots of a light-hydrocarbon tray is
+// (1/0.61^2) (2.8/800) 25/(2 g) = 0.0119894 m of its liquid; with the slots fully open the gas
+// passes the liquid from the caps' rims up: weir less skirt, crest and half the gradient.
+TEST(BubbleCaps, DryHeadLiquidHeadAndCapCountByHand) {
+  EXPECT_NEAR(sizing::bubble_cap_dry_head(5.0, 800.0, 2.8), 0.0119894, 1e-7);
+  EXPECT_NEAR(sizing::kCapSlotLoss, 2.687450, 1e-6);
+  EXPECT_NEAR(sizing::bubble_cap_liquid_head(0.0762, 0.0127, 0.02, 0.01), 0.0762 - 0.0127 + 0.02 + 0.005, 1e-15);
+  // A skirt above the weir leaves only the crest and the gradient.
+  EXPECT_NEAR(sizing::bubble_cap_liquid_head(0.05, 0.06, 0.02, 0.0), 0.02, 1e-15);
+  // 4 in caps on a 1.4-diameter triangular pitch: 0.0175216 m2 each, 76 whole ones on 1.34303 m2.
+  EXPECT_EQ(sizing::caps_on_pitch(1.3430309, 1.4 * 0.1016), 76.0);
+  EXPECT_EQ(sizing::caps_on_pitch(0.0175, 1.4 * 0.1016), 0.0);
+  EXPECT_EQ(sizing::caps_on_pitch(1.0, 0.0), 0.0);
+}
+
+// A bubble-cap section on the 1.5 m tray, by hand: side downcomers of 12 % (weir 1.14637 m,
+// bubbling area 1.34303 m2), 4 in caps (the default above 4 ft) on a 5.6 in pitch: 76 caps, their
+// slots half the caps' cross-section, 0.308078 m2; 2 m3/s through them at 6.49186 m/s, a dry head
+// of 0.0202114 m; the given 50 mm weir (no skirt given), the crest 0.75 (0.004/1.14637)^(2/3) =
+// 0.0172538 m: 0.0874652 m, 686.192 Pa a tray. The backup: weir, crest, the tray and 0.166
+// (0.004/(0.04 * 1.14637))^2 under the apron: 0.155982 m. The section updates the pressures.
+TEST(BubbleCaps, RatedTraysSetThePressuresByTheirDrops) {
+  const Hydraulics base;
+  Block b = tray_rating(1.5, 1, 1);
+  Hydraulics h;
+  ASSERT_EQ(run(b, h), 0);
+  for (Int j = 2; j <= 4; ++j) {
+    SCOPED_TRACE(j);
+    EXPECT_NEAR(b.r(698, j), 686.192, 686.192e-5);
+    EXPECT_NEAR(b.r(701, j), 0.155982, 1e-6);
+    EXPECT_NEAR(b.r(700, j), 0.155982 / 0.6, 1e-6);
+    EXPECT_EQ(b.r(702, j), b.rmiss);  // no Froude number of weeping: that is the sieve deck's
+  }
+  EXPECT_NEAR(b.r(681), 3 * 686.192, 3 * 686.192e-5);
+  EXPECT_NEAR(b.r(682), 0.155982, 1e-6);
+  EXPECT_NEAR(b.r(683), 0.155982 / 0.6, 1e-6);
+  EXPECT_EQ(b.i(678), 2);
+  EXPECT_NEAR(h.p[2] - h.p[1], b.r(698, 2), 1e-6);
+  EXPECT_NEAR(h.p[4] - h.p[1], b.r(681), 1e-6);
+  EXPECT_EQ(h.p[1], base.p[1]);
+  // Caps given for the panel stand (38 caps: slots of half the area, twice the velocity, four
+  // times the dry head), and a skirt lowers the liquid head by its height.
+  Block given = tray_rating(1.5, 1, 0);
+  given.list(640, 2);
+  given.intv[size_t(given.intv[640 - 1] - 1)] = 1;
+  given.intv[size_t(given.intv[640 - 1])] = static_cast<Int>(given.intv.size()) + 1;
+  given.intv.push_back(38), given.realv.push_back(0.0);
+  given.rval(655, 0.0127);
+  Hydraulics hg;
+  ASSERT_EQ(run(given, hg), 0);
+  constexpr Real g = 9.80665;
+  const Real ht = 4 * 0.02021138 + 0.08746518 - 0.02021138 - 0.0127;
+  EXPECT_NEAR(given.r(698, 3), ht * 800 * g, 0.01);
+  // Without a weir height the side weir follows the cap, as the rating report shows it: 3 in for
+  // 4 in caps.
+  Block plain = tray_rating(1.5, 1, 0);
+  plain.rval(623, b.rmiss);
+  Hydraulics hp;
+  ASSERT_EQ(run(plain, hp), 0);
+  EXPECT_NEAR(plain.r(698, 3) - b.r(698, 3), (0.0762 - 0.05) * 800 * g, 1e-6);
 }
 
 // Three passes on a 3 m column (side downcomers of 12 %, an off-centre one of 0.25 m where the
@@ -1043,7 +1107,7 @@ TEST(RateBasedHydraulics, DerivativeBlocksAgreeWithCentralDifferences) {
 }
 
 // Stages the library cannot rate fail with the missing marker in both results, never with a zero
-// drop a solve could converge on: bubble caps (no deck pressure drop here), a packing without a
+// drop a solve could converge on: bubble caps on a tray too small for one, a packing without a
 // packed height, a stage without vapour, a kind that is neither packing nor trays.
 TEST(RateBasedHydraulics, StagesItCannotRateFail) {
   struct Case {
@@ -1051,7 +1115,7 @@ TEST(RateBasedHydraulics, StagesItCannotRateFail) {
     Int kind, tray;
     Real height, v;
   };
-  const Case cases[] = {{"bubble caps", kEoTrayKind, 1, 1.0, 0.07},
+  const Case cases[] = {{"bubble caps too large for the tray", kEoTrayKind, 1, 1.0, 0.07},
                         {"no packed height", 2, 0, 0.0, 0.07},
                         {"no vapour", 2, 0, 1.0, 0.0},
                         {"an unknown kind", 5, 0, 1.0, 0.07}};
@@ -1059,6 +1123,7 @@ TEST(RateBasedHydraulics, StagesItCannotRateFail) {
     SCOPED_TRACE(k.what);
     EoStage s;
     s.kind = k.kind, s.height = k.height, s.v = k.v;
+    if (k.tray == 1) s.diam = 0.12;
     Block b = k.tray > 0 ? tray_rating(s.diam, k.tray, 0) : packing(false, s.diam);
     EXPECT_EQ(s.call(b), -1);
     EXPECT_EQ(s.dp, b.rmiss);
