@@ -490,7 +490,7 @@ bool energy_balance(Driver& d) {
 
 // The column's specification values in moles at the current compositions, then the product
 // rates and end flows that close the overall mass balance with them (steps 2.3, 2.9 and 5.7).
-void mass_balance(Driver& d) {
+void mass_balance(Driver& d, bool bases_only = false) {
   if (d.wl.size() == 0 || d.wv.size() == 0 || d.rl.size() == 0 || !d.f || !d.hf || d.q.size() == 0) return;
   const auto& bas = KDXR_RDIBAS;
   for (int w : {5, 6, 7, 8})
@@ -501,6 +501,7 @@ void mass_balance(Driver& d) {
   if (d.ldraw && d.vdraw)
     insideout::convert_bases(d.nc, n, d.ids, d.x, d.y, lcode, d.wl, lgiven, vcode, d.wv, vgiven, IVec(d.ldraw, n),
                              IVec(d.vdraw, n));
+  if (bases_only) return;
   Real topvap = 0.0;
   const Int unused = 0, balance = 6;
   REINIT(n, unused, &d.wl(1), &d.wv(1), &d.l(1), &d.v(1), d.f, d.hf, &d.q(1), topvap, d.rl(1), balance);
@@ -1330,14 +1331,26 @@ void eo_reference_scales(const Driver& d) {
   unless_given(22, [] { return 0.1; });
 }
 
-// Step 4: the column state the engine's unknowns are packed from.
+// Whether some stage carries a reaction set.
+bool reacting(const Driver& d) {
+  const Int at = KDXR_RDREAC.i(12);
+  if (at < 1 || d.iwork == nullptr) return false;
+  for (Int j = 1; j <= d.n; ++j)
+    if (d.iwork[at - 1 + j - 1] > 0) return true;
+  return false;
+}
+
+// Step 4: the column state the engine's unknowns are packed from. The overall mass balance and
+// the simple energy balance know no reaction: on a reacting column they would move the flows off
+// the column's own balances (a kinetic column's by a few per cent), so its flows stay as they are.
 void eo_variables_out(Driver& d) {
   eo_distillate_fraction(d);
   DMS_PPITER();
   if (!refit_models(d)) return;
   if (!eo_utility_duties(d)) return;
-  if (KDXR_RDNSLD.i(words::NSOLID) == 0) mass_balance(d);
-  if (d.failed() || !energy_balance(d)) return;
+  const bool rx = reacting(d);
+  if (KDXR_RDNSLD.i(words::NSOLID) == 0) mass_balance(d, rx);
+  if (d.failed() || (!rx && !energy_balance(d))) return;
   eo_reference_scales(d);
 }
 

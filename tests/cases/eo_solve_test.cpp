@@ -956,11 +956,16 @@ TEST(EoHoldUps, ARaisedHoldUpIsTheColumnWithThatHoldUp) {
   both.residuals = both.jacobian = true;
   Real worst = 1.0;
   const HeldSystem sys{os.nvar, os.neqn, os.nnz, os.rows, os.cols, held, target};
+  Real first_rows = -1.0;
   for (int it = 0; it < 20 && worst > 1e-10; ++it) {
     Real rows_worst = 0.0;
     ASSERT_NO_FATAL_FAILURE(held_newton_step(r, both, sys, x, worst, rows_worst));
+    if (it == 0) first_rows = rows_worst;
   }
   EXPECT_LE(worst, 1e-10);
+  // The rows hold at the solved column the flowsheet took over: its packed flows are the
+  // column's own, reaction included.
+  EXPECT_LE(first_rows, 1e-9);
   const size_t d = at("ISOMK.DIST.STR.MOLES"), b = at("ISOMK.BTMS.STR.MOLES"), f = at("ISOMK.FEED.STR.MOLES");
   const auto flow = [&](const std::vector<Real>& v, size_t p, const char* c) {
     const std::string s = vn[p].substr(0, vn[p].size() - 5);  // the stream's prefix, "MOLES" off
