@@ -88,7 +88,7 @@ void step5_phases(CsinArrays& a, Int i, Int n) {
     a.f41(i) = 0, a.f40(i) = kTrue;
   }
   if (i == 1 && KDXR_RDREA6.i(3) == 0) a.f40(i) = 0, a.f41(i) = kTrue, r = 0;
-  if (i == KDXR_RDR3X6.i(3) && on(KDXR_KDXRC8.i(4))) {
+  if (i == KDXR_RDR3X6.i(3) && on(KDXR_KDXRC8.i(kdxrc8::ZEROB))) {
     a.f38(i) = 0, a.f39(i) = kTrue, b = false;
   } else {
     a.f38(i) = av, a.f39(i) = 0;

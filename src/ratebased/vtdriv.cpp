@@ -67,7 +67,7 @@ void spec_status(const VtArrays& a, const Sizes& s, Real* q, bool keep) {
 
 // Step 9: the thermosyphon reboiler's bottom position for the sizing routines.
 void bottom_results(const VtArrays& a, const Sizes& s, VtDriverArgs& d, Real* p, Real* wudl16) {
-  if (!PXDN_RDR3X4.on(4)) return;
+  if (!PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP)) return;
   const Int nm = s.nc * s.m;
   const RVec x = view(d.x, nm);
   VTTSRB(x, x, x, view(d.y, nm), view(d.lflow, s.m), view(d.vflow, s.m), view(wudl16, s.m), view(d.tl, s.m),

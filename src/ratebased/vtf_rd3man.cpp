@@ -199,9 +199,9 @@ void copies(const Column& c) {
   const ManArrays& a = c.a;
   for (Int e = 1; e < a.lptr(c.np + 1); ++e) a.lfrac2(e) = a.lfrac(e);
   for (Int e = 1; e < a.vptr(c.np + 1); ++e) a.vfrac2(e) = a.vfrac(e);
-  if (UU_KDXRC1.i(4) > 0 && a.xlast.size() >= c.nc) {
-    UU_KDXC10.r(1) = a.tl(c.np);
-    UU_KDXC10.r(5) = a.q(c.np);
+  if (UU_KDXRC1.i(uurc1::SUBCOOL) > 0 && a.xlast.size() >= c.nc) {
+    UU_KDXC10.r(uufw::TSUB) = a.tl(c.np);
+    UU_KDXC10.r(uufw::QSUB) = a.q(c.np);
     for (Int i = 1; i <= c.nc; ++i) a.xlast(i) = a.x(i, c.np);
   }
 }
@@ -230,7 +230,7 @@ bool final_value(const Column& c, Int i, Real& out) {
     case 3: if (!at) return false; out = a.q(g); return true;
     case 4:
       if (!at) return false;
-      out = PXDN_RDR3X4.on(4) && g == c.n && c.position(c.r) ? a.q(c.r) : a.q(g);
+      out = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) && g == c.n && c.position(c.r) ? a.q(c.r) : a.q(g);
       return true;
     case 5: case 20: case 27: case 34:
       out = c.b1(1) * c.vflow(basis, 1) / std::max(c.f, c.distillate(basis));
@@ -324,7 +324,7 @@ void vtf_rd3man(const ManArrays& a) {
            0,
            DMS_RGLOB.r(dmsw::FLOOR)};
   const Int bottom = TPSR_RD3X1.i(rd3x1::NSTGD) + TPSR_RDR3X1.i(8) + 1;
-  c.r = PXDN_RDR3X4.on(4) ? bottom : c.n;
+  c.r = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) ? bottom : c.n;
   c.nb = KDXR_RDLTRB.on(1) ? bottom : c.n;
   feed_enthalpy(c);
   duties(c);
@@ -373,7 +373,8 @@ void VTF_RD3MAN(VtDriverArgs& d) {
   a.pacode = at.in(ix(37), nrec), a.paref = at.in(ix(35), nrec);
   a.upper = at.rv(ix(63), m), a.lower = at.rv(ix(62), m);
   a.x = RMat(d.x, nc, np), a.y = RMat(d.y, nc, np);
-  a.xl = at.rmat(at.rwk(KDXR_WUDL03.i(57), nc * np), nc), a.yv = at.rmat(at.rwk(KDXR_WUDL03.i(16), nc * np), nc);
+  a.xl = at.rmat(at.rwk(KDXR_WUDL03.i(57), nc * np), nc),
+  a.yv = at.rmat(at.rwk(KDXR_WUDL03.i(wudl03::VC), nc * np), nc);
   a.lfrac2 = at.rwk(wk(42), nld), a.vfrac2 = at.rwk(wk(50), nvd);
   a.xlast = at.rv(ix(rdindx::XA), nc);
   a.rateflag = at.in(vt(37), np);

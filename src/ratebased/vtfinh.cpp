@@ -12,6 +12,7 @@
 // Status: none.
 // Kept:   none.
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
@@ -73,7 +74,7 @@ void flow_bases() {
   for (int w : {1, 2, 10, 11, 3, 4}) volume = volume || KDXR_RDIBAS.i(w) == 2;
   if (!volume) {
     const Real miss = DMS_RGLOB.r(dmsw::RMISS);
-    const Int nall = DMS_NCOMP.i(1), at = DMS_IPOFF1.i(457);
+    const Int nall = DMS_NCOMP.i(dmsw::NCOMP), at = DMS_IPOFF1.i(dmsw::VLSTD);
     for (Int i = 1; i <= nall && g == 3; ++i)
       if (plex(at + i).r >= miss) g = 2;
   }
@@ -97,8 +98,8 @@ void engine_quantities(const FinhArrays& a) {
       mark(i, {3, 4, 5, 6});
       if (s + i <= a.duty.size()) a.duty(s + i) = 2;
     }
-  const bool tsr = PXDN_RDR3X4.on(4);
-  if (PXDN_RDR3X4.on(5) && KDXR_RDREA9.i(15) == 2) mark(tsr ? p + 2 : p + 1, {5, 6});
+  const bool tsr = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP);
+  if (PXDN_RDR3X4.on(rdr3x4::TOP_LOOP) && KDXR_RDREA9.i(15) == 2) mark(tsr ? p + 2 : p + 1, {5, 6});
   if (!tsr) return;
   const Int b = s + p + 1;
   if (n <= a.duty.size() && b <= a.duty.size() && a.duty(n) == 2) a.duty(n) = 1, a.duty(b) = 2;

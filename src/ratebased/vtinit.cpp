@@ -66,8 +66,8 @@ using vtinit::Column;
 constexpr Int kTrue = -1;
 
 // A thermosyphon reboiler's bottom position and a condenser record after the stages.
-bool tsr() { return PXDN_RDR3X4.on(4); }
-bool cond_record() { return PXDN_RDR3X4.on(5); }
+bool tsr() { return PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP); }
+bool cond_record() { return PXDN_RDR3X4.on(rdr3x4::TOP_LOOP); }
 
 // Step 3.
 void step3_mode(const Column& c) {
@@ -248,7 +248,7 @@ bool step11_fresh(Column& c, const VtDriverArgs& a) {
     c.L(m) = c.L(1), c.V(m) = 0.0;
     if (dv.size()) dv(m) = 0.0;
     const Real t94 = c.realv(94);
-    c.p(1, m) = input::given(t94) ? t94 : UU_KDXC10.r(1);
+    c.p(1, m) = input::given(t94) ? t94 : UU_KDXC10.r(uufw::TSUB);
     c.pres(m) = c.pres(1);
     for (Int k = 1; k <= c.nc; ++k) c.c(20, m, k) = c.c(20, 1, k), c.c(21, m, k) = c.c(21, 1, k);
     --last;

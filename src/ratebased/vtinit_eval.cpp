@@ -167,8 +167,8 @@ Transfer step2d_correlations(const Column& c, Int i, const SectionLook& s, const
 // stage the library cannot rate keeps the cleared values (its residual rows then fail by name).
 void step2e_hydraulics(const Column& c, Int i, const SectionLook& s, const Props& pr) {
   const bool own = s.htype >= 2;
-  Int kind = own ? s.htype : s.rtype, code = own ? s.hnum : s.rnum, stage = i, nstg = c.n, nc = c.nc, mode = 1,
-      st = 0, level = UU_KDXRC1.i(5), w70 = KDXR_RDTPSR.i(70), lintv = c.intv.size(), lrealv = c.realv.size();
+  Int kind = own ? s.htype : s.rtype, code = own ? s.hnum : s.rnum, stage = i, nstg = c.n, nc = c.nc, mode = 1, st = 0,
+      level = UU_KDXRC1.i(uurc1::LEVEL), w70 = KDXR_RDTPSR.i(70), lintv = c.intv.size(), lrealv = c.realv.size();
   Int rbflag = c.on(37, i) ? -1 : 0;
   Real l = c.L(i), v = c.V(i), p = c.pres(i), rmiss = c.rmiss, diam = s.gdiam, height = own ? s.hetp1 : s.hetp2;
   Real vml = pr.voll, vmv = pr.volv, mul = pr.viscl, muv = pr.viscv, sig = pr.sigma, dp = 0, fap = 0;

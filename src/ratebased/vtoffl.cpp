@@ -79,8 +79,8 @@ void VTOFFL(Int& lintv, Int* intv_, Int& lrealv, Real* realv_, Word*, Int* wkoff
   VT_VTGPAR.r(8) = 1.0;
   for (const auto& p : kParInt) VT_VTGPAR.i(p[0]) = intv(p[1]);
   const auto given = [&](Int v) { return v != imiss; };
-  VT_VTGPAR.i(24) = given(intv(1955)) ? intv(1955) : UU_KDXRC1.i(5);
-  VT_VTGPAR.i(25) = given(intv(1956)) ? intv(1956) : UU_KDXRC1.i(5);
+  VT_VTGPAR.i(24) = given(intv(1955)) ? intv(1955) : UU_KDXRC1.i(uurc1::LEVEL);
+  VT_VTGPAR.i(25) = given(intv(1956)) ? intv(1956) : UU_KDXRC1.i(uurc1::LEVEL);
   VT_VTGPAR.i(28) = given(intv(1958)) ? intv(1958) : intv(934);
   VT_VTGPAR.i(34) = intv(1960) == 1 ? -1 : 0;
   VT_VTGPAR.i(35) = intv(1963) != 0 ? -1 : 0;

@@ -54,7 +54,7 @@ struct Counts {
     c.m = TPSR_RD3X1.i(rd3x1::NENTRY), c.n = TPSR_RD3X1.i(rd3x1::NSTG), c.nstgd = TPSR_RD3X1.i(rd3x1::NSTGD);
     c.nrec = TPSR_RDR3X1.i(rdr3x1::NPA), c.npa = TPSR_RDR3X1.i(8);
     c.ni = TPSR_RDR3X1.i(4), c.nr = TPSR_RDR3X1.i(3);
-    c.thermo = PXDN_RDR3X4.on(4);
+    c.thermo = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP);
     c.bottom = c.nstgd + c.npa + 1;
     c.miss = DMS_RGLOB.r(dmsw::RMISS);
     return c;

@@ -104,10 +104,10 @@ void Service::entry() {
   for (int w : {25, 24})
     if (VT_VTGPAR.i(w) == imiss_) VT_VTGPAR.i(w) = block_level();
   r105_ = KDXR_RDSOLV.i(105), r8_ = UU_KDXRC1.i(uurc1::SCRATCH), r9_ = UU_KDXRC1.i(uurc1::ISCRATCH);
-  UU_KDXRC1.i(13) = 0;
-  VTF_VTFWRK.i(22) = r9_;
-  VTF_VTFWRK.i(23) = r9_ + TPSR_RD3X1.i(rd3x1::NENTRY) + 1;
-  UU_KDXRC1.i(uurc1::ISCRATCH) = VTF_VTFWRK.i(23);
+  UU_KDXRC1.i(uurc1::INNER) = 0;
+  VTF_VTFWRK.i(vtfwrk::EQSTART) = r9_;
+  VTF_VTFWRK.i(vtfwrk::IFREE) = r9_ + TPSR_RD3X1.i(rd3x1::NENTRY) + 1;
+  UU_KDXRC1.i(uurc1::ISCRATCH) = VTF_VTFWRK.i(vtfwrk::IFREE);
   VTF_VTFWRK.i(vtfwrk::SCRATCH) = r8_;
   VT_VTGPAR.r(8) = 1.0;
   VT_VTMODE.i(4) = 0;
@@ -121,7 +121,7 @@ void Service::lay_out() {
   KDXR_RDEXT1.i(3) = nvar_, KDXR_RDEXT1.i(2) = neqn_;
   UU_RDREA2.i(1) = nvar_;
   const Int ns = TPSR_RD3X1.i(rd3x1::NENTRY), nc = TPSR_RD3X1.i(rd3x1::NC), nf = TPSR_RDR3X1.i(1);
-  const Int m = KDXR_KDXC32.i(7), r13 = UU_RDREA2.i(13), r17 = UU_RDREA2.i(17);
+  const Int m = KDXR_KDXC32.i(kdxc32::NSPEC), r13 = UU_RDREA2.i(13), r17 = UU_RDREA2.i(17);
   Int at = r8_;
   const auto carve = [&](int w, Int n) { VTF_VTFWRK.i(w) = at, at += std::max<Int>(n, 0); };
   carve(1, nc * ns), carve(2, nc * ns), carve(3, ns * (nc + 2)), carve(4, ns * (nc + 2)), carve(5, r13);

@@ -228,7 +228,7 @@ Int Solve::request(Int code, Int print) {
 void Solve::entry() {
   for (int w : {25, 24})
     if (VT_VTGPAR.i(w) == imiss_) VT_VTGPAR.i(w) = block_level();
-  const Int bottom = UU_KDXC17.i(11);
+  const Int bottom = UU_KDXC17.i(kdxc17::BOTTOM);
   tsr_ = bottom == 2 || bottom == 5;
   diff_ = VT_VTGPAR.i(28) == 2 || VT_VTGPAR.i(28) == 3;
   KDXR_RDREA3.i(1) = KDXR_RDREA3.i(2) = 0;
@@ -250,15 +250,15 @@ void Solve::entry() {
 // real arrays the residual services find through VTF_VTFWRK, carved from the first free word.
 bool Solve::layout() {
   const Int ns = TPSR_RD3X1.i(rd3x1::NENTRY), nc = TPSR_RD3X1.i(rd3x1::NC), nf = TPSR_RDR3X1.i(1);
-  VTF_VTFWRK.i(22) = UU_KDXRC1.i(uurc1::ISCRATCH);
-  VTF_VTFWRK.i(23) = VTF_VTFWRK.i(22) + ns + 1;
-  UU_KDXRC1.i(uurc1::ISCRATCH) = VTF_VTFWRK.i(23);
+  VTF_VTFWRK.i(vtfwrk::EQSTART) = UU_KDXRC1.i(uurc1::ISCRATCH);
+  VTF_VTFWRK.i(vtfwrk::IFREE) = VTF_VTFWRK.i(vtfwrk::EQSTART) + ns + 1;
+  UU_KDXRC1.i(uurc1::ISCRATCH) = VTF_VTFWRK.i(vtfwrk::IFREE);
   VTF_VTFWRK.i(vtfwrk::SCRATCH) = UU_KDXRC1.i(uurc1::SCRATCH);
   if (request(0) != 0) return false;
   UU_RDREA2.i(1) = nvar_, UU_RDREA2.i(2) = nnz_;
   rows_.assign(size_t(std::max<Int>(nnz_, 0)), 0), cols_ = rows_;
   if (request(3) != 0) return false;
-  const Int m = KDXR_KDXC32.i(7), r13 = UU_RDREA2.i(13), r17 = UU_RDREA2.i(17);
+  const Int m = KDXR_KDXC32.i(kdxc32::NSPEC), r13 = UU_RDREA2.i(13), r17 = UU_RDREA2.i(17);
   Int at = UU_KDXRC1.i(uurc1::SCRATCH);
   const auto carve = [&](int w, Int n) { VTF_VTFWRK.i(w) = at, at += std::max<Int>(n, 0); };
   carve(1, nc * ns), carve(2, nc * ns), carve(3, ns * (nc + 2)), carve(4, ns * (nc + 2)), carve(5, r13);
@@ -275,7 +275,7 @@ void Solve::condition() {
   const auto flag = [&](int w, Int j) { return (d_.intv[VT_VTIDX1.i(w) + j - 2] & 1) != 0; };
   const Int* cls = iwork_ + KDXR_RDREAC.i(30) - 1;
   const Real* xv = KDXR_RDINDX.i(106) >= 1 ? d_.realv + KDXR_RDINDX.i(106) - 1 : nullptr;
-  const Real lmin = KDXR_KDXRC5.r(6), vmin = KDXR_KDXRC5.r(7);
+  const Real lmin = KDXR_KDXRC5.r(kdxrc5::LFLOOR), vmin = KDXR_KDXRC5.r(kdxrc5::VFLOOR);
   for (Int j = 1; j <= ns; ++j) {
     const bool la = flag(38, j), lb = flag(39, j), va = flag(40, j), vb = flag(41, j);
     Real* x = d_.x + (j - 1) * nc;
@@ -312,7 +312,7 @@ Int Solve::reaction_states() {
 void Solve::flows() {
   const Int ns = TPSR_RD3X1.i(rd3x1::NENTRY), nc = TPSR_RD3X1.i(rd3x1::NC), nf = TPSR_RDR3X1.i(1);
   Real* lc = KDXR_WUDL03.i(57) >= 1 ? rwork_ + KDXR_WUDL03.i(57) - 1 : nullptr;
-  Real* vc = KDXR_WUDL03.i(16) >= 1 ? rwork_ + KDXR_WUDL03.i(16) - 1 : nullptr;
+  Real* vc = KDXR_WUDL03.i(wudl03::VC) >= 1 ? rwork_ + KDXR_WUDL03.i(wudl03::VC) - 1 : nullptr;
   Real big = 0;
   for (Int j = 0; j < ns; ++j) {
     for (Int i = 0; i < nc; ++i) {
@@ -387,7 +387,7 @@ Int Solve::newton() {
   Int limit = VT_VTGPAR.i(17), limit2 = VT_VTGPAR.i(17), five = 5, one = 1, zero = 0;
   const Int n = VT_VTGPAR.i(20);
   const Real start = VT_VTGPAR.r(7);
-  const bool step = n > 0 && n != imiss_ && start != 1.0 && (KDXR_KDXRC8.on(2) || n != VTF_VTPRNT.i(15));
+  const bool step = n > 0 && n != imiss_ && start != 1.0 && (KDXR_KDXRC8.on(kdxrc8::NEWCOL) || n != VTF_VTPRNT.i(15));
   if (step) {
     h_.next(n, start, limit);
     VT_VTGPAR.i(21) = h_.steps;
@@ -649,7 +649,7 @@ void Solve::reboiler_duty() {
 
 // Step 5: a solve left above its tolerance repeats its analysis next time when asked to.
 void Solve::analysis_reset() const {
-  if (KDXR_KDXRC8.on(2) && UU_KDXRC1.i(uurc1::OUTER) <= 0 && KDXR_RDREA7.r(5) > KDXR_RDREA7.r(3))
+  if (KDXR_KDXRC8.on(kdxrc8::NEWCOL) && UU_KDXRC1.i(uurc1::OUTER) <= 0 && KDXR_RDREA7.r(5) > KDXR_RDREA7.r(3))
     KDXR_RDREA3.i(1) = KDXR_RDREA3.i(2) = KDXR_RDREA3.i(6) = 0;
 }
 
@@ -684,7 +684,7 @@ void Solve::acid_gas_dump() {
     return;
   const Int cond = 7, level = std::min(std::max<Int>(lv - 2, 3), lv), zero = 0;
   Word pp1{}, pp2{}, none{}, blank[2] = {};
-  pp1.i = level, pp2.i = UU_KDXRC1.i(6);
+  pp1.i = level, pp2.i = UU_KDXRC1.i(uurc1::PLEVEL);
   Real exvec = 0.0, e = 0.0;
   AGDUMP(nstg, nc, nf, comps.data(), opt.data(), cond, &pp1, &pp2, d_.blockid ? d_.blockid : blank, d_.tl, d_.tv,
          p.data(), d_.lflow, d_.vflow, wl.data(), wv.size() ? reinterpret_cast<const Word*>(wv.data()) : &none, d_.x,
@@ -744,7 +744,7 @@ Int Solve::run() {
   for (int w : {2, 4, 5, 6, 7, 9}) ZMTH_SPOPT2.i(w) = 1;
   ZMTH_SPOPT2.i(3) = DMS_GLOBAL.i(dmsw::HISTORY), ZMTH_SPOPT2.i(10) = 0, ZMTH_SPOPT2.i(11) = KDXR_RDREA3.i(4);
   ZMTH_SPOPT1.r(1) = ZMTH_SPOPT1.r(2) = 1.0e-4, ZMTH_SPOPT1.r(3) = UU_KDXRC7.r(49);
-  DU_RDREA4.r(10) = std::max(1.0e-13, std::min(1.0e-6 * KDXR_KDXRC5.r(4), KDXR_KDXRC5.r(7)));
+  DU_RDREA4.r(10) = std::max(1.0e-13, std::min(1.0e-6 * KDXR_KDXRC5.r(kdxrc5::FTOT), KDXR_KDXRC5.r(kdxrc5::VFLOOR)));
   condition();
   VT_VTGPAR.i(22) = vtslv::VTSLH2(VT_VTGPAR.i(22)), VT_VTGPAR.i(23) = vtslv::VTSLH2(VT_VTGPAR.i(23));
   if (const Int st = reaction_states(); st != 0) return unsolvable(st);

@@ -9,6 +9,7 @@
 
 #include "core/format.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/report/report.h"
 #include "src/ratebased/vtreport.h"
 #include "src/shared/message.h"
@@ -18,7 +19,7 @@ namespace kdx {
 
 namespace rbrep {
 
-void put(const std::string& line) { write_line(DMS_FLES.i(14), line); }
+void put(const std::string& line) { write_line(DMS_FLES.i(dmsw::REPORT_UNIT), line); }
 
 // Of `rows` rows still to print, with `extra` lines of title and headings around them, how many
 // go on this page; makes room for them. A page with fewer than ten lines left counts as a fresh

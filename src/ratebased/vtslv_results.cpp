@@ -91,7 +91,7 @@ void draws_and_component_flows(const Counts& n, const VtArrays& at, RVec l, RVec
   const RVec ld = at.rwk(KDXR_RDWRK2.i(37), n.ns), ld1 = at.rwk(KDXR_WUDL03.i(66), n.ns);
   const RVec vd = at.rwk(KDXR_RDWRK2.i(38), n.ns);
   const RVec lsave = at.rv(at.d.intv[1466 - 1], n.ns), vsave = at.rv(at.d.intv[1467 - 1], n.ns);
-  const RVec xl = at.rwk(KDXR_WUDL03.i(57), n.nc * n.ns), yv = at.rwk(KDXR_WUDL03.i(16), n.nc * n.ns);
+  const RVec xl = at.rwk(KDXR_WUDL03.i(57), n.nc * n.ns), yv = at.rwk(KDXR_WUDL03.i(wudl03::VC), n.nc * n.ns);
   for (Int s = 1; s <= n.ns; ++s) {
     const Real dl = l(s) * lr.product(s), dv = v(s) * vr.product(s);
     for (const RVec& a : {ld, ld1, lsave})
@@ -109,8 +109,8 @@ void draws_and_component_flows(const Counts& n, const VtArrays& at, RVec l, RVec
 // a column solved as a network read them. The vapour of a stage rises to the stage above it
 // (the bottom's to the position of word 4 of KDXR_RDR3X6).
 void routed_flows(const Counts& n, const VtArrays& at, RVec l, RVec v, const Routing& lr, const Routing& vr) {
-  const RVec ln = at.rwk(KDXR_WUDL03.i(61), n.ns), l1n = at.rwk(KDXR_WUDL03.i(64), n.ns);
-  const RVec vn = at.rwk(KDXR_WUDL03.i(62), n.ns);
+  const RVec ln = at.rwk(KDXR_WUDL03.i(wudl03::LP), n.ns), l1n = at.rwk(KDXR_WUDL03.i(64), n.ns);
+  const RVec vn = at.rwk(KDXR_WUDL03.i(wudl03::VP), n.ns);
   const IVec map = at.iwk(KDXR_WUDL03.i(63), n.nstg);
   const IVec la = at.in(VT_VTIDX1.i(38), n.ns);
   for (const RVec& a : {ln, l1n, vn})
@@ -283,7 +283,7 @@ void VTSLNH(Int mode, IVec intv, RVec realv) {
   if (place(r, 3, realv.size())) {
     keep(realv(r), DU_RDREA4.r(13));
     keep(realv(r + 1), DU_RDREA4.r(14));
-    keep(realv(r + 2), VT_PSPIDX.r(1));
+    keep(realv(r + 2), VT_PSPIDX.r(pspidx::PBOT));
   }
   if (place(q, 18, intv.size())) {
     keep(intv(q + 16), VT_VTGPAR.i(22));

@@ -66,7 +66,7 @@ void draw_flags(Int mode, IVec ldflag, IVec vdflag, RVec ldspec, RVec vdspec, IV
 
 void VTSMOD(IVec mvtype, bool keep, IVec ldflag, IVec vdflag, RVec ldspec, RVec vdspec, IVec mvact, IVec lptr,
             IVec vptr) {
-  const Real miss = DMS_RGLOB.r(dmsw::RMISS), floor = DMS_RGLOB.r(2);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS), floor = DMS_RGLOB.r(dmsw::FLOOR);
   Int mode = mode_from_specs(miss, floor);
   for (Int k = 1; k <= KDXR_KDXC32.i(kdxc32::NVARY) && k <= mvtype.size() && k <= mvact.size(); ++k)
     if (mvact(k) == 1 && varies_condenser(mvtype(k))) mode = kBothPhases;

@@ -8,13 +8,14 @@
 #include "engine/sizing/records.h"
 #include "src/ratebased/ratebased.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 
 namespace kdx {
 
 void VTCSF2() {
-  if (VT_COLSEC.i(1) != 0) {
-    DMS_ATFREE(&VT_COLSEC.i(1));
-    VT_COLSEC.i(1) = 0;
+  if (VT_COLSEC.i(colsec::HANDLE) != 0) {
+    DMS_ATFREE(&VT_COLSEC.i(colsec::HANDLE));
+    VT_COLSEC.i(colsec::HANDLE) = 0;
   }
 }
 

@@ -131,7 +131,7 @@ void steps1_3(Writer& w) {
   w.lset(n, {});
   DMS_SUMGLB.i(2) = DMS_SUMGLB.i(4);
   w.o.open(w.blk, "RTYPE");
-  w.o.integer(3, VT_VTMODE.i(2));
+  w.o.integer(3, VT_VTMODE.i(words::VTCALC));
   ++DMS_SUMGLB.i(3), ++DMS_SUMGLB.i(4);
   w.o.end();
   w.tray = w.set(0, "TRAY_NO", [&] {

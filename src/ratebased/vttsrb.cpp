@@ -29,7 +29,7 @@ void VTTSRB(RVec x1, RVec x2, RVec x3, RVec y, RVec l, RVec v, RVec a16, RVec t,
   q(n) = q(b);
   q(b) = 0.0;
   const bool three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE);
-  UU_KDXC16.r(16) = three ? a16(b) : 1.0;
+  UU_KDXC16.r(kdxc16::BETA1) = three ? a16(b) : 1.0;
   for (Int i = 1; i <= nc; ++i) {
     const Int k = (b - 1) * nc + i;
     d1(i) = three ? x1(k) : x3(k);

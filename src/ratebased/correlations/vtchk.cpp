@@ -21,6 +21,7 @@
 
 #include "core/format.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/uu/uu.h"
 #include "src/ratebased/correlations/properties.h"
 #include "src/records/records.h"
@@ -466,12 +467,12 @@ extern "C" void VT_SETPROP(kdx::Int* mode, kdx::Int* n, kdx::Int* comps, kdx::Re
   kdx::analytic(true);
   VT_VTGPAR.i(kdx::kStageScaling) = 1;
   kdx::hold(ar.ihandle, ar.ilen, 100, false, UU_RDXTRU.i(2));
-  kdx::hold(ar.rhandle, ar.rlen, 3 * DMS_NCOMP.i(1), true, UU_RDXTRU.i(3));
+  kdx::hold(ar.rhandle, ar.rlen, 3 * DMS_NCOMP.i(kdx::dmsw::NCOMP), true, UU_RDXTRU.i(3));
   *status = 1;
-  const kdx::Int q = DMS_IPOFF1.i(14), ionic = DMS_IPOFF1.i(1452);
+  const kdx::Int q = DMS_IPOFF1.i(14), ionic = DMS_IPOFF1.i(kdx::dmsw::NONMOLECULAR);
   for (kdx::Int i = 0; i < *n; ++i) {
     const kdx::Int k = comps[i];
-    const bool charged = q > 0 && std::fabs(kdx::plex(q + k).r) >= DMS_RGLOB.r(2);
+    const bool charged = q > 0 && std::fabs(kdx::plex(q + k).r) >= DMS_RGLOB.r(kdx::dmsw::FLOOR);
     const bool ion = ionic > 0 && kdx::plex(ionic + k).r == 1.0;
     kdx::set_flag(flags[i], charged || ion);
   }

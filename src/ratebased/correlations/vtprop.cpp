@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/numerics/records.h"
 #include "engine/props/kept.h"
 #include "engine/props/ppmon.h"
@@ -40,7 +41,7 @@ constexpr int kStageScaling = 30;
 constexpr int kAmounts = 35;  // compositions normalised, derivatives in component amounts
 
 bool amounts() { return on(VT_VTGPAR(kAmounts)); }
-Int level() { return UU_KDXRC1.i(6); }
+Int level() { return UU_KDXRC1.i(uurc1::PLEVEL); }
 
 // Step 2 of every member: the composition the library sees, and the factor of its derivatives.
 struct Gathered {
@@ -333,7 +334,7 @@ class Normalised {
 // A molecular component (no charge, not flagged ionic) takes its activity coefficient's
 // temperature and pressure derivatives from the pure liquid's fugacity coefficient.
 bool molecular(Int comp) {
-  const Int q = DMS_IPOFF1.i(14), ionic = DMS_IPOFF1.i(1452);
+  const Int q = DMS_IPOFF1.i(14), ionic = DMS_IPOFF1.i(dmsw::NONMOLECULAR);
   const Real charge = q > 0 ? kdx::plex(q + comp).r : 0.0;
   const Real flag = ionic > 0 ? kdx::plex(ionic + comp).r : 0.0;
   return std::fabs(charge) <= DMS_RGLOB.r(dmsw::FLOOR) && flag != 1.0;

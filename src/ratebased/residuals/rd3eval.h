@@ -121,7 +121,7 @@ class Residuals : public Sink {
     if (!(r <= 0 || r >= rmiss_ || r == 1.0) && rend != 1.0) ba_ = 0.99 * (r - 1) / (rend - 1), bb_ = 1 - ba_;
     const Real rs = std::fabs(VT_VTGPAR.r(16)) * Real(sh.nstg);
     ns_ = Int(rs), g_ = 1.0 / (rs + 1e-5);
-    VT_CORERR.i(25) = VT_CORERR.i(26) = 0;
+    VT_CORERR.i(corerr::NEG_DIFF) = VT_CORERR.i(corerr::NEG_TCON) = 0;
   }
   void enthalpies();
   void seg(Int j) override;

@@ -18,6 +18,7 @@
 
 #include "core/views.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/du/records.h"
 #include "src/ratebased/correlations/properties.h"
 #include "src/ratebased/residuals/feq.h"
@@ -319,7 +320,7 @@ void Film::equilibrium_rows(const End& l) {
          q.arg25, nosalt, rel, kopt);
   std::vector<Real>& mw = w_.mw;
   if (q.mw == nullptr) {
-    const Int mwoff = DMS_IPOFF1.i(306), ncomp = DMS_NCOMP.i(dmsw::NCOMP);
+    const Int mwoff = DMS_IPOFF1.i(dmsw::MW), ncomp = DMS_NCOMP.i(dmsw::NCOMP);
     mw.assign(size_t(std::max<Int>(ncomp, 1)), 0.0);
     if (mwoff > 0) {
       const RVec all = rvec(DMS_PLEX + mwoff, ncomp);

@@ -14,6 +14,7 @@
 
 #include "core/views.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/props/pputl.h"
 #include "src/ratebased/residuals/residuals.h"
 #include "src/records/records.h"
@@ -42,7 +43,7 @@ struct Kin {
 
 // A component's molecular weight, by its data-store number.
 Real molweight(Int comp) {
-  const Int off = DMS_IPOFF1.i(306);
+  const Int off = DMS_IPOFF1.i(dmsw::MW);
   return off > 0 ? rvec(DMS_PLEX + off, DMS_NCOMP.i(dmsw::NCOMP))(comp) : 0.0;
 }
 

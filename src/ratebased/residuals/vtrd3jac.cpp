@@ -287,7 +287,8 @@ void Residuals::jac_equilibrium(const Item& it) {
     case K::CMBAL: {
       const Int i = it.a;
       d_inflows(true, i, 1 / F), d_inflows(false, i, 1 / F), d_generation(i, true, true, 1 / F);
-      if (s.f0 && !(j == sh.r3x6[3] && KDXR_KDXRC8.on(4))) d(A.c(20, i, j), -Lf(j) / F), d(A.s(5, j), -X(i, j) / F);
+      if (s.f0 && !(j == sh.r3x6[3] && KDXR_KDXRC8.on(kdxrc8::ZEROB)))
+        d(A.c(20, i, j), -Lf(j) / F), d(A.s(5, j), -X(i, j) / F);
       if (s.f2 && !(j == 1 && sh.cc == 0)) d(A.c(21, i, j), -Vf(j) / F), d(A.s(6, j), -Y(i, j) / F);
       return;
     }

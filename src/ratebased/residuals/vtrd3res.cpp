@@ -234,10 +234,10 @@ void Residuals::properties(Int j) {
   const auto dp = [&](int k) { return jac_ ? dprop_[k].data() : w_.d2.data(); };
   VTTCON(kopt, liq, ldp, opt, tlc_, pc_, ncf, nullptr, xc_.data(), cond_l_, dp(7), nl, pl_.id.data(),
          pl_.pos.data(), stage, nullptr, nullptr, rel, ierr);
-  if (ierr < 0) VT_CORERR.i(26) = ierr;
+  if (ierr < 0) VT_CORERR.i(corerr::NEG_TCON) = ierr;
   VTTCON(kopt, vap, ldp, opt, tvc_, pc_, ncf, nullptr, yc_.data(), cond_v_, dp(8), nv, pv_.id.data(),
          pv_.pos.data(), stage, nullptr, nullptr, rel, ierr);
-  if (ierr < 0) VT_CORERR.i(26) = ierr;
+  if (ierr < 0) VT_CORERR.i(corerr::NEG_TCON) = ierr;
   VTENTH(kopt, liq, ldp, two, opt, tlc_, pc_, ncf, nullptr, xc_.data(), h, cp_l_, w_.d2.data(), dp(5), nl,
          pl_.id.data(), pl_.pos.data(), stage, nullptr, nullptr, rel);
   VTENTH(kopt, vap, ldp, two, opt, tvc_, pc_, ncf, nullptr, yc_.data(), h, cp_v_, w_.d2.data(), dp(6), nv,
@@ -292,7 +292,8 @@ void Residuals::hydraulics(Int j) {
   hyddone_ = true;
   const bool own = sl_.htype >= 2;
   Int kind = own ? sl_.htype : sl_.rtype, code = own ? sl_.hnum : sl_.rnum, stage = j, nstg = sh.nstg,
-      rbflag = rb_ ? -1 : 0, nc = nc_, mode = jac_ ? 2 : 1, level = UU_KDXRC1.i(5), st = 0, w70 = KDXR_RDTPSR.i(70);
+      rbflag = rb_ ? -1 : 0, nc = nc_, mode = jac_ ? 2 : 1, level = UU_KDXRC1.i(uurc1::LEVEL), st = 0,
+      w70 = KDXR_RDTPSR.i(70);
   Int lintv = KDXR_RDREA3.i(8), lrealv = KDXR_RDREA3.i(9);
   Real lc = lc_, vc = vc_, p = pc_, rmiss = rmiss_, diam = sl_.gdiam, height = own ? sl_.hetp1 : sl_.hetp2;
   const Real* mw = &plex(DMS_IPOFF1.i(dmsw::MW) + 1).r;
@@ -409,7 +410,7 @@ void Residuals::film(bool liquid) {
   if (code > 0) {
     VTDIFF(kopt, iph, ldp, A.kopset(j), t, p, ncf, const_cast<Int*>(A.comps()), cls_.data(), sav.data(), stage,
            w_.dif.data(), w_.ddif.data(), w_.difw.data(), rel, ierr);
-    if (ierr < 0) VT_CORERR.i(25) = ierr;
+    if (ierr < 0) VT_CORERR.i(corerr::NEG_DIFF) = ierr;
     // Without diffusivities the film's rows mean nothing: the evaluation fails, named, whatever
     // the property method and the message level.
     if (ierr > 0 && diffusivity_failure.empty()) diffusivity_failure = liquid ? "LIQUID" : "VAPOR";
@@ -625,7 +626,7 @@ void Residuals::equilibrium_reactions() {
            nv, pv_.id.data(), pv_.pos.data(), w_.xc.data(), w_.phiw.data(), nullptr, w_.wrk.data(), rel);
   }
   std::vector<Real> mw(size_t(std::max<Int>(DMS_NCOMP.i(dmsw::NCOMP), 1)), 0.0);
-  if (const Int o = DMS_IPOFF1.i(306); o > 0)
+  if (const Int o = DMS_IPOFF1.i(dmsw::MW); o > 0)
     for (Int k = 1; k <= Int(mw.size()); ++k) mw[size_t(k - 1)] = plex(o + k).r;
   const Seg& s = L.seg(j);
   Int one = 1, ncc = nc_, nqq = nq, lliq = (s.f0 || s.f1) ? 1 : 0, lvap = (s.f2 || s.f3) ? 1 : 0, neq = 0, inz = 0;
@@ -783,7 +784,7 @@ void Residuals::equilibrium_rows(const Item& it) {
       const Int i = it.a;
       Real v = fl_[size_t(i - 1)] + fv_[size_t(i - 1)] + lin_[size_t(i - 1)] + vin_[size_t(i - 1)] +
                generation(i, true, true);
-      if (s.f0 && !(j == sh.r3x6[3] && KDXR_KDXRC8.on(4))) v -= X(i, j) * Lf(j);
+      if (s.f0 && !(j == sh.r3x6[3] && KDXR_KDXRC8.on(kdxrc8::ZEROB))) v -= X(i, j) * Lf(j);
       if (s.f2 && !(j == 1 && sh.cc == 0)) v -= Y(i, j) * Vf(j);
       return put(v / sc_.F);
     }
@@ -1053,7 +1054,7 @@ void Residuals::decanter_row(const Item& it) {
   for (Int j = 1; j <= sh.nstg && k < d; ++j)
     if (!(j <= Int(ls.nodec.size()) && ls.nodec[size_t(j - 1)])) ++k, stage = j;
   const Int code = d <= Int(ls.deccode.size()) ? ls.deccode[size_t(d - 1)] : 0;
-  const Real value = A.rw(KDXR_WUDL03.i(75), d), td = T(sh.nstg + d);
+  const Real value = A.rw(KDXR_WUDL03.i(wudl03::DTDIFF), d), td = T(sh.nstg + d);
   return put((code == 2 ? T(stage) - td - value : td - value) * sc_.RT);
 }
 

@@ -46,7 +46,7 @@ void VTRFDFLS(Int* opt, Int* ids, Real* p, Real* f, Real* z, Int* stage, Int* /*
   // The temperature route of the feed flash is the equation-oriented one: without the stream
   // unknowns every feed is differentiated along its enthalpy.
   const Int option = UU_KDXRC2.i(40);
-  const bool streams = on(UU_STEXTR.i(2));
+  const bool streams = on(UU_STEXTR.i(stextr::EO));
   if (!streams && option % 10 == 1) UU_KDXRC2.i(40) = option - 1;
   const size_t a = size_t(nct * nct * n), b = size_t(nct * n), c = size_t(n);
   std::vector<Real> lcdf(a, 0.0), vcdf(a, 0.0), lcdh(b, 0.0), lcdp(b, 0.0), vcdh(b, 0.0), vcdp(b, 0.0), lqdf(b, 0.0),
@@ -58,7 +58,7 @@ void VTRFDFLS(Int* opt, Int* ids, Real* p, Real* f, Real* z, Int* stage, Int* /*
   // One block per feed: rows the component flows then the enthalpy flow, columns the component
   // flows, the molar enthalpy, the pressure. Without the stream unknowns only the last column the
   // system uses is asked for; a feed that is not flashed has no derivatives here.
-  const Int rows = nct + 1, cols = nct + 2, last = on(KDXR_RDPVAR.i(6)) ? nct + 2 : nct + 1;
+  const Int rows = nct + 1, cols = nct + 2, last = on(KDXR_RDPVAR.i(volw::PDERIV)) ? nct + 2 : nct + 1;
   for (Int i = 1; i <= nf; ++i) {
     Real* L = dl + (i - 1) * rows * cols;
     Real* V = dv + (i - 1) * rows * cols;

@@ -25,6 +25,7 @@
 #include "src/ratebased/residuals/vtspec.h"
 #include "src/records/records.h"
 #include "src/records/ratebased.h"
+#include "src/records/words.h"
 #include "src/shared/weights.h"
 
 namespace kdx {
@@ -48,8 +49,8 @@ struct DsWords {
   static DsWords read() {
     DsWords w;
     w.nc = TPSR_RD3X1.i(rd3x1::NC), w.n = TPSR_RD3X1.i(rd3x1::NSTG);
-    w.nds = KDXR_KDXC32.i(7), w.nvy = KDXR_KDXC32.i(6);
-    w.mi = DMS_GLOBAL.i(8), w.mr = DMS_RGLOB.r(1), w.eps = DMS_RGLOB.r(2);
+    w.nds = KDXR_KDXC32.i(kdxc32::NSPEC), w.nvy = KDXR_KDXC32.i(kdxc32::NVARY);
+    w.mi = DMS_GLOBAL.i(dmsw::IMISS), w.mr = DMS_RGLOB.r(dmsw::RMISS), w.eps = DMS_RGLOB.r(dmsw::FLOOR);
     w.sf = DU_RDREA4.r(3), w.st = DU_RDREA4.r(5);
     w.sc = KDXR_RDR3X6.i(1), w.sc2 = KDXR_RDR3X6.i(2), w.sb = KDXR_RDR3X6.i(3), w.sb2 = KDXR_RDR3X6.i(4);
     w.sr = on(KDXR_RDLTRB.i(1)) ? TPSR_RD3X1.i(rd3x1::NSTGD) + TPSR_RDR3X1.i(8) + 1 : w.n;
@@ -461,7 +462,7 @@ class Design {
         const Int f = tab(a_.baslist, k, 3 * m + 1);
         if (a_.fvar[f - 1] < 0) put(-t * a_.fm[f - 1] * wz(f, b, mask) / w_.sf);
       }
-    if (on(UU_STEXTR.i(2))) {
+    if (on(UU_STEXTR.i(stextr::EO))) {
       const bool fraction = on(KDXR_RDREA8.i(8));
       for (Int m = 1; m <= nf; ++m) {
         const Int f = tab(a_.baslist, k, 3 * m + 1);

@@ -36,11 +36,11 @@ struct OsWords {
     OsWords w;
     w.sf = DU_RDREA4.r(3), w.sh = DU_RDREA4.r(4), w.st = DU_RDREA4.r(5), w.sp = DU_RDREA4.r(15);
     w.sv = DU_RDREA4.r(18), w.se = w.sf * w.sh;
-    w.streams = on(UU_STEXTR.i(2)), w.flashes = on(KDXR_RDREA8.i(6)), w.fraction = on(KDXR_RDREA8.i(8));
+    w.streams = on(UU_STEXTR.i(stextr::EO)), w.flashes = on(KDXR_RDREA8.i(6)), w.fraction = on(KDXR_RDREA8.i(8));
     // A stage pressure is an unknown when the stage pressures are (word 5 of KDXR_RDPVAR), as the
     // layout places them; the feed pressure drops when their status word is -1 or 2.
     w.pvar = on(KDXR_RDPVAR.i(5)), w.dpvar = KDXR_RDREA9.i(17) == -1 || KDXR_RDREA9.i(17) == 2;
-    w.tsr = on(PXDN_RDR3X4.i(4));
+    w.tsr = on(PXDN_RDR3X4.i(rdr3x4::BOTTOM_LOOP));
     w.formL = VT_VTGPAR.i(22), w.formV = VT_VTGPAR.i(23);
     return w;
   }
@@ -93,7 +93,7 @@ class Outlets {
   void heat_balances() {
     const Int nloc = TPSR_RD3X1.i(rd3x1::NENTRY), n = TPSR_RD3X1.i(rd3x1::NSTG);
     const Int tsrloc = TPSR_RD3X1.i(rd3x1::NSTGD) + TPSR_RDR3X1.i(8) + 1;
-    const Int nqin = KDXR_RDQSTM.i(1), nqout = KDXR_RDQSTM.i(2);
+    const Int nqin = KDXR_RDQSTM.i(words::NQIN), nqout = KDXR_RDQSTM.i(words::NQOUT);
     for (Int j = 1; j <= nloc; ++j) {
       if (!on(a_.qrow[j - 1])) continue;
       // The thermosyphon reboiler's heat streams are those of the bottom stage.
@@ -382,7 +382,7 @@ class Outlets {
     const bool single = on(a_.fsingle[k - 1]), frac = w_.fraction;
     std::vector<Int> adm;
     if (single)
-      adm.push_back(UU_KDXC13.i(1));
+      adm.push_back(UU_KDXC13.i(uufw::WATER));
     else
       for (Int i = 1; i <= nc; ++i) adm.push_back(i);
     const Real phi = a_.fphi[k - 1], pc = std::min(std::max(phi, 0.0), 1.0), g = (pc > 0.0 && pc < 1.0) ? 1.0 : 0.0;
@@ -393,7 +393,7 @@ class Outlets {
     // Fugacity coefficients and part enthalpies at the flash's own temperature and pressure.
     // The flash's own pressure is an unknown: its rows always take the pressure slopes.
     Int ncf = nc, kopt = jac_ ? 3 : 1, lswap = a_.fsingle[k - 1], ldp = jac_ ? -1 : 0;
-    Int level = UU_KDXRC1.i(6);
+    Int level = UU_KDXRC1.i(uurc1::PLEVEL);
     Real t = a_.ft[k - 1], p = a_.fp[k - 1], hls = 0.0, hvs = 0.0;
     std::vector<Real> dphil(size_t(nc * (nc + 2)), 0.0), dphiv = dphil, dhl(size_t(nc + 2), 0.0), dhv = dhl;
     Real* dpl = a_.dphil ? a_.dphil : dphil.data();

@@ -22,6 +22,7 @@
 #include "src/ratebased/residuals/vtspec.h"
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 
 namespace kdx {
 namespace {
@@ -51,8 +52,8 @@ struct PropArgs {
 class Property {
  public:
   explicit Property(PropArgs& a) : a_(a) {
-    nc_ = TPSR_RD3X1.i(rd3x1::NC), ns_ = TPSR_RD3X1.i(rd3x1::NENTRY), nds_ = KDXR_KDXC32.i(7);
-    nct_ = DMS_NCOMP.i(1);
+    nc_ = TPSR_RD3X1.i(rd3x1::NC), ns_ = TPSR_RD3X1.i(rd3x1::NENTRY), nds_ = KDXR_KDXC32.i(kdxc32::NSPEC);
+    nct_ = DMS_NCOMP.i(dmsw::NCOMP);
   }
   Int tab(const Int* t, Int c) const { return t[(c - 1) * nds_ + (a_.k - 1)]; }
   Int combination() const { return tab(a_.proptab, 15); }
@@ -108,13 +109,13 @@ class Property {
     st[nct_] = flow;
     for (Int w = nct_ + 2; w <= nct_ + 9; ++w) st[w - 1] = 1.0;
     for (Int i = 1; i <= nc_; ++i) st[nct_ + 9 + i - 1] = st[2 * nct_ + 9 + i - 1] = z[size_t(i - 1)];
-    const Int three = 3, one = 1, minus = -1, two = 2, imiss = DMS_GLOBAL.i(8);
+    const Int three = 3, one = 1, minus = -1, two = 2, imiss = DMS_GLOBAL.i(dmsw::IMISS);
     const Int set = tab(a_.proptab, side == 1 ? 1 : 2);
     const Int oa = tab(a_.proptab, side == 1 ? 3 : 5) == 1 ? -1 : 0,
               ob = tab(a_.proptab, side == 1 ? 4 : 6) == 1 ? -1 : 0;
     const Int further = tab(a_.proptab, side == 1 ? 9 : 10);
-    const Int level = UU_KDXRC1.i(5), plevel = UU_KDXRC1.i(6), ncol = nc_;
-    const Real lf = 1.0 - vf, unit = 1.0, nil = 0.0, rmiss = DMS_RGLOB.r(1), pr = a_.p[j - 1];
+    const Int level = UU_KDXRC1.i(uurc1::LEVEL), plevel = UU_KDXRC1.i(uurc1::PLEVEL), ncol = nc_;
+    const Real lf = 1.0 - vf, unit = 1.0, nil = 0.0, rmiss = DMS_RGLOB.r(dmsw::RMISS), pr = a_.p[j - 1];
     Int w8 = 0, w25 = 0, work2[2] = {0, 0};
     Real result = rmiss, w41 = 0, w42 = 0;
     Word last{};
@@ -255,7 +256,7 @@ void VTRXNT(Int& k, Int* iv, Real* x, Real& g, Int& inz, Real* aj, Int* comps, R
              kopset, target, stage, strlist, baslist, proptab, eqflag, kphase, side1, side2,  stream};
   Property pr(a);
   const Int c = pr.combination();
-  const Real t = target[k - 1], eps = DMS_RGLOB.r(2), mr = DMS_RGLOB.r(1);
+  const Real t = target[k - 1], eps = DMS_RGLOB.r(dmsw::FLOOR), mr = DMS_RGLOB.r(dmsw::RMISS);
   if (mode != 1) {
     s1 = s2 = 0.0;
     for (Int j = 0; j < pr.ns(); ++j) side1[j] = side2[j] = 0.0;

@@ -117,8 +117,8 @@ Shape Shape::read() {
   s.npa = std::min<Int>(std::max<Int>(TPSR_RDR3X1.i(8), 0), s.nut);
   s.nin = TPSR_RDR3X1.i(1);
   s.nout = TPSR_RDR3X1.i(9);
-  s.nqin = KDXR_RDQSTM.i(1);
-  s.nqout = KDXR_RDQSTM.i(2);
+  s.nqin = KDXR_RDQSTM.i(words::NQIN);
+  s.nqout = KDXR_RDQSTM.i(words::NQOUT);
   s.npsec = KDXR_RDR3X6.i(5);
   s.nds = KDXR_KDXC32.i(kdxc32::NSPEC);
   s.nvary = KDXR_KDXC32.i(kdxc32::NVARY);
@@ -127,8 +127,8 @@ Shape Shape::read() {
   s.cc = KDXR_RDREA6.i(3);
   s.rdv_basis = KDXR_RDIBAS.i(9);
   for (int w = 1; w <= 12; ++w) s.ibas[w] = KDXR_RDIBAS.i(w);
-  s.sump = UU_KDXC17.i(11);
-  s.key = UU_KDXC13.i(1);
+  s.sump = UU_KDXC17.i(kdxc17::BOTTOM);
+  s.key = UU_KDXC13.i(uufw::WATER);
   s.sv = bit(UU_STEXTR.i(stextr::EO));
   s.inlets = bit(VT_VTMODE.i(6));
   s.ffo = bit(KDXR_RDREA8.i(6));
@@ -136,7 +136,7 @@ Shape Shape::read() {
   s.ffvar = bit(KDXR_RDREA8.i(4));
   s.dsin = bit(KDXR_RDREA8.i(3));
   s.elec = bit(KDXR_RDELEC.i(1));
-  s.tsr = bit(PXDN_RDR3X4.i(4));
+  s.tsr = bit(PXDN_RDR3X4.i(rdr3x4::BOTTOM_LOOP));
   s.ipkd = bit(KDXR_RDIPKD.i(2));
   for (int w = 1; w <= 31; ++w) s.rea9[w] = KDXR_RDREA9.i(w);
   for (int w = 1; w <= 15; ++w) s.r3x6[w] = KDXR_RDR3X6.i(w);

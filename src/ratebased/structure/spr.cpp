@@ -77,8 +77,8 @@ Scales Scales::read() {
   s.BR = DU_RDREA4.r(17) > 0 ? DU_RDREA4.r(17) : miss;
   for (int k = 1; k <= 9; ++k) s.S[k] = usable(VTF_VTSCAL.r(k));
   s.tmax = DMS_RGLOB.r(dmsw::TUPPER) > 0 ? DMS_RGLOB.r(dmsw::TUPPER) : 5000.0;
-  s.tmin = DMS_RGLOB.r(14) > 0 ? DMS_RGLOB.r(14) : 10.0;
-  s.ex = 1000 * usable(KDXR_KDXRC5.r(4)), s.kx = 1.0e6 * usable(KDXR_KDXRC5.r(4));
+  s.tmin = DMS_RGLOB.r(dmsw::TLOWER) > 0 ? DMS_RGLOB.r(dmsw::TLOWER) : 10.0;
+  s.ex = 1000 * usable(KDXR_KDXRC5.r(kdxrc5::FTOT)), s.kx = 1.0e6 * usable(KDXR_KDXRC5.r(kdxrc5::FTOT));
   s.tl = int(VT_VTGPAR.i(22)), s.tv = int(VT_VTGPAR.i(23));
   s.floor_l = VTF_VTPRNT.i(11) > 0, s.floor_v = VTF_VTPRNT.i(12) > 0;
   return s;

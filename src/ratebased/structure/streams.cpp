@@ -44,7 +44,7 @@ Real* profile(const Areas& a, Int off, Int k) { return off >= 1 && k >= 1 && a.r
 
 // Molar enthalpy of one phase of stage s at its bulk temperature and pressure.
 Real phase_enthalpy(const Areas& a, bool vap, Real t, Real p, const Real* z, Int s) {
-  Int n = TPSR_RD3X1.i(rd3x1::NC), level = UU_KDXRC1.i(6), ctrl = UU_KDXRC1.i(10), one = 1, st = 0;
+  Int n = TPSR_RD3X1.i(rd3x1::NC), level = UU_KDXRC1.i(uurc1::PLEVEL), ctrl = UU_KDXRC1.i(10), one = 1, st = 0;
   const Int* ids = a.intv + KDXR_RDINDX.i(rdindx::COMPS) - 1;
   const Int nstg = std::max<Int>(TPSR_RD3X1.i(rd3x1::NSTG), 1);
   const Int* opt = a.intv + KDXR_RDINDX.i(rdindx::PROPREC) - 1 + 6 * (std::clamp<Int>(s, 1, nstg) - 1);
@@ -57,7 +57,7 @@ Real phase_enthalpy(const Areas& a, bool vap, Real t, Real p, const Real* z, Int
 
 // Molar volume of one phase of stage s.
 Real phase_volume(const Areas& a, bool vap, Real t, Real p, const Real* z, Int s) {
-  Int n = TPSR_RD3X1.i(rd3x1::NC), level = UU_KDXRC1.i(6), one = 1, st = 0;
+  Int n = TPSR_RD3X1.i(rd3x1::NC), level = UU_KDXRC1.i(uurc1::PLEVEL), one = 1, st = 0;
   const Int* ids = a.intv + KDXR_RDINDX.i(rdindx::COMPS) - 1;
   const Int nstg = std::max<Int>(TPSR_RD3X1.i(rd3x1::NSTG), 1);
   const Int* opt = a.intv + KDXR_RDINDX.i(rdindx::PROPREC) - 1 + 6 * (std::clamp<Int>(s, 1, nstg) - 1);
@@ -116,7 +116,7 @@ Real* flash_address(const Layout& lay, const Areas& a, const Item& it) {
   const bool single = lay.lists().insg[size_t(s - 1)] != 0;
   const Int k = single ? 2 : 2 * nc, half = k / 2;
   if (b >= 1 && b <= k) {
-    const Int i = single ? UU_KDXC13.i(1) : (b - 1) % half + 1;
+    const Int i = single ? UU_KDXC13.i(uufw::WATER) : (b - 1) % half + 1;
     return kc15(b <= half ? 7 : 8, (s - 1) * nct + i);
   }
   switch (b - k) {
@@ -152,7 +152,7 @@ void flash_feeds(const Layout& lay, const Areas& a) {
     Real* x = a.rwork + off7 - 1 + (f - 1) * nct;
     Real* y = a.rwork + off8 - 1 + (f - 1) * nct;
     std::vector<Int> counted;
-    if (single) counted.push_back(UU_KDXC13.i(1));
+    if (single) counted.push_back(UU_KDXC13.i(uufw::WATER));
     else for (Int i = 1; i <= nc; ++i) counted.push_back(i);
     const Int l = ls.inl[size_t(f - 1)], stage = std::clamp<Int>(l != 0 ? l : ls.inv[size_t(f - 1)], 1, std::max<Int>(nstg, 1));
     Int* opt = a.intv + KDXR_RDINDX.i(rdindx::PROPREC) - 1 + 6 * (stage - 1);
@@ -173,7 +173,7 @@ void flash_feeds(const Layout& lay, const Areas& a) {
     std::vector<Real> phil(size_t(nc), 0.0), phiv = phil, d(size_t(nc * (nc + 2) + 2), 0.0), dh(size_t(nc + 2), 0.0),
         w1(size_t(4 * nc * (nc + 2) + 64), 0.0), w2 = w1;
     Real hl = 0.0, hv = 0.0, damp = 1.0, sl = 1.0, sv = 1.0, rel = DU_RDREA4.r(14);
-    Int ncf = nc, lswap = single ? 1 : 0, kopt = 1, ldp = 0, level = UU_KDXRC1.i(6);
+    Int ncf = nc, lswap = single ? 1 : 0, kopt = 1, ldp = 0, level = UU_KDXRC1.i(uurc1::PLEVEL);
     const auto evaluate = [&]() {
       VTKHIN(ncf, *t, *p, x, y, ids, opt, phil.data(), phiv.data(), hl, hv, d.data(), d.data(), dh.data(), dh.data(),
              w1.data(), lswap, &level, kopt, ldp, rel, cls.data(), ncl, idl.data(), posl.data(), ncv, idv.data(),
@@ -354,7 +354,7 @@ void inlet_split(const Layout& lay, const Areas& a) {
   // The flows the balances take (what the split hands on), when the block keeps them apart.
   Real* fb = KDXR_RDWORK.i(101) >= 1 ? rw(KDXR_RDWORK.i(101)) : f;
   if (!f || !z || !h || !vf || !xf || !yf || !hl || !hv || !fb || KDXR_RDINDX.i(rdindx::P) < 1) return;
-  Int* opt = a.intv + KDXR_RDINDX.i(20) - 1;
+  Int* opt = a.intv + KDXR_RDINDX.i(rdindx::PROPREC) - 1;
   Int* ids = a.intv + KDXR_RDINDX.i(rdindx::COMPS) - 1;
   const Real* p = a.realv + KDXR_RDINDX.i(rdindx::P) - 1;
   std::vector<Int> sid(size_t(2 * nf), 0), stage(size_t(nf), 0), flags(size_t(nf), 0);
