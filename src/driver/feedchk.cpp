@@ -322,7 +322,7 @@ void remap_stored_profiles(Run& r) {
 // Step 27: the extra unit entered as a pumparound, stored stage profiles onto the current column.
 void before_setup(Run& r) {
   const Int m = input::imiss(), nstg = r.intv(intv::NSTG), npa = r.intv(intv::NPA);
-  if (PXDN_RDR3X4.on(4)) {
+  if (PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP)) {
     Int code = UU_KDXC17.i(kdxc17::BOTTOM);
     r.intv(KDXR_RDINDX.i(35) + npa) = (code == 3 || code == 6) ? nstg - 1 : nstg;
     r.intv(KDXR_RDINDX.i(36) + npa) = nstg;
@@ -405,8 +405,8 @@ Next feed_and_stage_checks(Run& r) {
   }
   r.intv(103) = ncol;
   // Step 19.
-  KDXR_RDNSLD.i(3) = KDXR_RDCALS.i(2);
-  KDXR_RDNSLD.i(4) = KDXR_RDNSLD.i(3) + 1;
+  KDXR_RDNSLD.i(words::NGROUP) = KDXR_RDCALS.i(2);
+  KDXR_RDNSLD.i(words::NGROUPD) = KDXR_RDNSLD.i(words::NGROUP) + 1;
   bool solid_phase = false;
   for (Int k = 1; k <= KDXR_RDCALS.i(2); ++k)
     solid_phase = solid_phase || (r.intv(KDXR_RDINDX.i(45) + k - 1) == 3 && r.intv(KDXR_RDINDX.i(44) + k - 1) >= 1);

@@ -36,7 +36,7 @@ void call_prfrst(Run& r) {
   Int restart = 0;
   const Int ident1 = DMS_GLOBAL.i(dmsw::BLOCKID), ident2 = DMS_GLOBAL.i(dmsw::BLOCKID + 1), ialg = r.iword(4);
   const Int blk6 = r.blkctl(6), lintv = r.intv.size(), lrealv = r.realv.size();
-  PRFRST(nc, nstg, KDXR_RDNSLD.i(words::NCTOT), r.intv, r.realv, ident1, ident2, npa, &KDXR_RDREA1(1),
+  PRFRST(nc, nstg, KDXR_RDNSLD.i(words::NCTOT), r.intv, r.realv, ident1, ident2, npa, KDXR_RDREA1.data(),
          w1(r, UU_KDXRC1.i(uurc1::ISCRATCH)), rsec(r, 8), rsec(r, 10), rsec(r, 11), rsec(r, 13), rsec(r, 16), rsec(r, 14),
          rsec(r, 15), &DMS_NCOMP.i(dmsw::NCOMP), restart, r.nmato, r.outlets, r.blkctl.data(), ialg, blk6, lintv, lrealv,
          r.nmati, r.inlets);
@@ -59,7 +59,7 @@ void call_rdprem(Run& r, Int rows, Int mode, bool ends) {
 void call_rdwsiz(Run& r, Int rows, Int mode) {
   const Int d1 = TPSR_RD3X1.i(rd3x1::NC), expand = mode == 1 ? -1 : 0;
   const Int* list = isec(r, 7);
-  RDWSIZ(rows, KDXR_RDNSLD.i(words::NSOLID), KDXR_RDNSLD.i(3), isec(r, 44), isec(r, 45),
+  RDWSIZ(rows, KDXR_RDNSLD.i(words::NSOLID), KDXR_RDNSLD.i(words::NGROUP), isec(r, 44), isec(r, 45),
          list == nullptr ? nullptr : list + d1, rsec(r, 43), expand);
 }
 

@@ -45,7 +45,7 @@ void clear_and_copy(Run& r) {
   r.blkctl(16) = 0;
   TPSR_TPERR.i(4) = 0;
   UU_KDXRC1.i(uurc1::STATUS) = 0;
-  UU_KDXRC1.i(26) = 0;
+  UU_KDXRC1.i(uurc1::DEFERRED) = 0;
   DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
   KDXR_KDXERR.r(1) = 0.0;
   KDXR_KDXERR.r(2) = 0.0;
@@ -88,7 +88,7 @@ void rate_based_mode(Run& r) {
   }
   VT_VTMODE.i(words::VTCALC) = r.intv(intv::ICMODE);
   VT_VTMODE.i(words::VTACTV) = 0;
-  set_flag(VT_VTMODE(3), r.intv(35) == 1 && (KDXR_RDTPSR.i(17) >= 1 || KDXR_RDTPSR.i(21) >= 1));
+  set_flag(VT_VTMODE(words::VTHYDR), r.intv(35) == 1 && (KDXR_RDTPSR.i(17) >= 1 || KDXR_RDTPSR.i(21) >= 1));
   VT_VTMODE.i(4) = 0;
   call_vtoffl(r);
   const Int vtcalc = VT_VTMODE.i(words::VTCALC);
@@ -192,14 +192,14 @@ void phases_and_controls(Run& r) {
   bool vt28 = VT_VTGPAR.i(28) != 1 && VT_VTGPAR.i(28) != 3;
   VT_VTGPAR.set(32, vt28);
   VT_VTGPAR.set(33, vt28);
-  PXDN_RDR3X4.i(4) = 0;
-  PXDN_RDR3X4.i(5) = 0;
+  PXDN_RDR3X4.i(rdr3x4::BOTTOM_LOOP) = 0;
+  PXDN_RDR3X4.i(rdr3x4::TOP_LOOP) = 0;
   UU_KDXC17.i(13) = r.intv(1265);
   UU_KDXC17.i(12) = r.intv(1264);
   // Where the thermosyphon reboiler's outlet compositions go in REALV: liquid, vapour, first and
   // second liquid, the sections the results and the report read.
-  UU_KDXC17.i(3) = r.intv(391);
-  UU_KDXC17.i(4) = r.intv(394);
+  UU_KDXC17.i(kdxc17::XPOS) = r.intv(391);
+  UU_KDXC17.i(kdxc17::YPOS) = r.intv(394);
   UU_KDXC17.i(7) = r.intv(392);
   UU_KDXC17.i(8) = r.intv(393);
   r.r96 = false;

@@ -46,7 +46,8 @@ namespace {
 
 // Step 1: run-path words after set-up.
 void after_setup(Run& r) {
-  if (!KDXR_RDREA1.on(words::LNEWTN) && KDXR_KDXRC8.on(kdxrc8::NOCONT)) KDXR_WUDL03.i(20) = KDXR_WUDL03.i(17);
+  if (!KDXR_RDREA1.on(words::LNEWTN) && KDXR_KDXRC8.on(kdxrc8::NOCONT))
+    KDXR_WUDL03.i(wudl03::ALPHAG) = KDXR_WUDL03.i(wudl03::ALPHA);
   if (on(UU_STEXTR.i(stextr::EO))) {
     if (KDXR_RDNSLD.i(words::NSOLID) >= 1) {
       KDXR_RDREA8.set(6, false);
