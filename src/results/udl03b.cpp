@@ -67,6 +67,14 @@ const Real* Ctx::reboiler_comp(int word) const {
   return at >= 1 && at + nc - 1 <= realv.size() ? &realv(at) : nullptr;
 }
 
+bool Ctx::reboiler_phases(const Real*& xl, const Real*& xl1, const Real*& xl2, const Real*& yv) const {
+  const Real *a = reboiler_comp(kdxc17::XPOS), *a1 = reboiler_comp(7), *a2 = reboiler_comp(8),
+             *b = reboiler_comp(kdxc17::YPOS);
+  if (!a || !a1 || !a2 || !b) return false;
+  xl = a, xl1 = a1, xl2 = a2, yv = b;
+  return true;
+}
+
 bool Ctx::efficiency_differs(Int j) const {
   if (!eff || j < 1 || j > nstg) return false;
   for (Int i = 1; i <= nc; ++i)
@@ -141,10 +149,7 @@ void reboiler_item(Ctx& c) {
   const Int b = c.reboiler_pos();
   if (!c.remap || !PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) || b > c.npos || !c.has_sec(113, b) || c.sec(113, b) == 0.0)
     return;
-  auto run = [&](int word) {
-    const Int at = UU_KDXC17.i(word);
-    return at >= 1 && at + c.nc - 1 <= c.realv.size() ? &c.realv(at) : nullptr;
-  };
+  auto run = [&](int word) { return const_cast<Real*>(c.reboiler_comp(word)); };
   const Int off = KDXR_WUDL03.i(wudl03::BETA1);
   const Real* beta = off >= 1 && c.rarea ? &c.rarea[off - 1].r : nullptr;
   RD3SUM(c.x, c.x1, c.x2, c.y, c.l, c.v, beta, c.t, c.p, &c.sec(113, 1), run(7), run(8), run(3), run(4));

@@ -99,6 +99,9 @@ struct Ctx {
   // A REALV run of NC words at the position held in word `word` of UU_KDXC17 (the thermosyphon
   // reboiler's outlet phases); null where it does not fit.
   const Real* reboiler_comp(int word) const;
+  // The thermosyphon outlet's overall, first and second liquid and its vapour, in place of a
+  // position's phases; false (the phases untouched) where one of them does not fit.
+  bool reboiler_phases(const Real*& xl, const Real*& xl1, const Real*& xl2, const Real*& yv) const;
 };
 
 // A phase's molar properties at one state.
@@ -147,6 +150,10 @@ Real pumparound_heat(const Ctx& c, Int k, Int before, Int npa);
 Real inlet_heat(const Ctx& c, Int j);
 // Mass fractions of a composition over the column list, scattered to the full list.
 void mass_fractions(const Ctx& c, const Real* comp, Real* out);
+// The state words of outlet vector sv from the stream's molar mixture values (enthalpy h,
+// entropy s, volume vm, weight mw) and its vapour fraction vf at T and P: mass enthalpy and
+// entropy, phase fractions, density (missing without a volume).
+void store_state(const Ctx& c, Real* sv, Real t, Real p, Real vf, Real h, Real s, Real vm, Real mw);
 
 // Steps both final-results routines take, each in its own order: the counts the report reads
 // (INTV 413-418); the stream lists copied to where it reads them; the reaction words and the

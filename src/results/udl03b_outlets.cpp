@@ -148,7 +148,7 @@ Source source_of(const Ctx& c, Int k) {
 // P: component flows through the index list, mixture enthalpy, entropy, density and weight.
 void fill(const Ctx& c, Real* sv, Real flow, Real vf, const Real* xl, const Real* yv, Real t, Real p, Int* hopt,
           Int* sopt) {
-  const Int nc = c.nc, ncomp = c.ncomp;
+  const Int nc = c.nc;
   std::vector<Real> z(static_cast<size_t>(nc));
   for (Int i = 0; i < nc; ++i) z[static_cast<size_t>(i)] = (1 - vf) * (vf < 1 ? xl[i] : 0.0) + vf * (vf > 0 ? yv[i] : 0.0);
   for (Int i = 0; i < nc; ++i) sv[c.idx[i] - 1] = flow * z[static_cast<size_t>(i)];
@@ -169,14 +169,7 @@ void fill(const Ctx& c, Real* sv, Real flow, Real vf, const Real* xl, const Real
     vm += vf * ps.vm;
     mw += vf * w;
   }
-  sv[ncomp + shs::TEMP - 1] = t;
-  sv[ncomp + shs::PRES - 1] = p;
-  sv[ncomp + shs::MW - 1] = mw;
-  sv[ncomp + shs::HMASS - 1] = mw > 0 ? h / mw : 0.0;
-  sv[ncomp + shs::VFRAC - 1] = vf;
-  sv[ncomp + shs::LFRAC - 1] = 1 - vf;
-  sv[ncomp + shs::SMASS - 1] = mw > 0 ? s / mw : 0.0;
-  sv[ncomp + shs::RHO - 1] = vm > 0 ? mw / vm : c.missing;
+  store_state(c, sv, t, p, vf, h, s, vm, mw);
 }
 
 // Temperature of a product at its stage: the subcooled reflux temperature for a liquid leaving
@@ -231,16 +224,8 @@ void phase_step(const Ctx& c, const Source& s, Real* sv) {
       Real mw = 0;
       const Real t = product_temperature(c, s), p = c.P(1);
       const PhaseProps w = pure_water(t, p, c.OPT(1), mw);
-      const Int nk = c.ncomp;
       sv[c.idx[iw - 1] - 1] = s.flow;
-      sv[nk + shs::TEMP - 1] = t;
-      sv[nk + shs::PRES - 1] = p;
-      sv[nk + shs::MW - 1] = mw;
-      sv[nk + shs::HMASS - 1] = mw > 0 ? w.h / mw : 0.0;
-      sv[nk + shs::VFRAC - 1] = 0.0;
-      sv[nk + shs::LFRAC - 1] = 1.0;
-      sv[nk + shs::SMASS - 1] = mw > 0 ? w.s / mw : 0.0;
-      sv[nk + shs::RHO - 1] = w.vm > 0 ? mw / w.vm : c.missing;
+      store_state(c, sv, t, p, 0.0, w.h, w.s, w.vm, mw);
       break;
     }
     default: break;  // free water away from a free-water top stage carries no flow
@@ -336,6 +321,18 @@ Real inlet_heat(const Ctx& c, Int j) {
     return off >= 1 ? DMS_PLEX[off - 1].r : 0.0;
   }
   return 0.0;
+}
+
+void store_state(const Ctx& c, Real* sv, Real t, Real p, Real vf, Real h, Real s, Real vm, Real mw) {
+  const Int ncomp = c.ncomp;
+  sv[ncomp + shs::TEMP - 1] = t;
+  sv[ncomp + shs::PRES - 1] = p;
+  sv[ncomp + shs::MW - 1] = mw;
+  sv[ncomp + shs::HMASS - 1] = mw > 0 ? h / mw : 0.0;
+  sv[ncomp + shs::VFRAC - 1] = vf;
+  sv[ncomp + shs::LFRAC - 1] = 1 - vf;
+  sv[ncomp + shs::SMASS - 1] = mw > 0 ? s / mw : 0.0;
+  sv[ncomp + shs::RHO - 1] = vm > 0 ? mw / vm : c.missing;
 }
 
 namespace {

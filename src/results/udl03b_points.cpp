@@ -142,11 +142,7 @@ void equilibrium_points(Ctx& c) {
     const Real *x = c.X(q), *x1 = c.X1(q), *x2 = c.x2 ? c.x2 + (q - 1) * c.nc : c.X(q), *y = c.Y(q);
     Real t = 0, p = 0;
     if (s.reboiler) {
-      x = c.reboiler_comp(kdxc17::XPOS);
-      x1 = c.reboiler_comp(7);
-      x2 = c.reboiler_comp(8);
-      y = c.reboiler_comp(kdxc17::YPOS);
-      if (!x || !x1 || !x2 || !y) continue;
+      if (!c.reboiler_phases(x, x1, x2, y)) continue;
       t = UU_KDXC16.r(kdxc16::TOUT);
       p = UU_KDXC16.r(kdxc16::P);
     } else {

@@ -192,11 +192,7 @@ void equilibrium_points(Ctx& c) {
     std::vector<Real> z(static_cast<size_t>(c.nc));
     const Real *x = c.X(qc), *x1 = c.X1(qc), *x2 = c.X2(qc), *y = c.Y(qc);
     if (at_reboiler) {
-      x = c.reboiler_comp(kdxc17::XPOS);
-      x1 = c.reboiler_comp(7);
-      x2 = c.reboiler_comp(8);
-      y = c.reboiler_comp(kdxc17::YPOS);
-      if (!x || !x1 || !x2 || !y) continue;
+      if (!c.reboiler_phases(x, x1, x2, y)) continue;
     }
     for (Int i = 0; i < c.nc; ++i)
       z[static_cast<size_t>(i)] = (x1[i] * lf + x2[i] * (1 - lf)) * (1 - vf) + y[i] * vf;

@@ -207,7 +207,7 @@ Props vapour_phase(const Ctx& c, const Mix& m) {
 // The outlet vector from its make-up: component flows through the index list, mixture weight,
 // mass enthalpy and entropy, phase fractions, density.
 void fill(const Ctx& c, Real* sv, const Mix& m) {
-  const Int nc = c.nc, ncomp = c.ncomp;
+  const Int nc = c.nc;
   std::vector<Real> xl(static_cast<size_t>(nc), 0.0);
   // A vapour product has no liquids to mix.
   for (Int i = 0; i < nc && m.vf < 1; ++i) {
@@ -235,14 +235,7 @@ void fill(const Ctx& c, Real* sv, const Mix& m) {
     vm += m.vf * pv.vm;
     mw += m.vf * c.mw(m.y);
   }
-  sv[ncomp + shs::TEMP - 1] = m.t;
-  sv[ncomp + shs::PRES - 1] = m.p;
-  sv[ncomp + shs::MW - 1] = mw;
-  sv[ncomp + shs::HMASS - 1] = mw > 0 ? h / mw : 0.0;
-  sv[ncomp + shs::VFRAC - 1] = m.vf;
-  sv[ncomp + shs::LFRAC - 1] = 1 - m.vf;
-  sv[ncomp + shs::SMASS - 1] = mw > 0 ? s / mw : 0.0;
-  sv[ncomp + shs::RHO - 1] = vm > 0 ? mw / vm : c.missing;
+  udl03b::store_state(c, sv, m.t, m.p, m.vf, h, s, vm, mw);
 }
 
 // First-liquid share of a liquid product of a two-liquid position: its stage's draws, or for a
