@@ -121,6 +121,33 @@ void feed_weights(Design& s, Int nc, IVec ids, const Real* set_up) {
   }
 }
 
+// Whether the set-up placed the feed arrays a feed-flow variable reads (the words of UU_KDXC15)
+// and the call gave the feeds' flows and compositions.
+template <class Design>
+bool feed_data_placed(const Design& s) {
+  const auto& f15 = UU_KDXC15;
+  return f15.i(1) >= 1 && f15.i(2) >= 1 && f15.i(3) >= 1 && f15.i(5) >= 1 && f15.i(6) >= 1 && f15.i(7) >= 1 &&
+         f15.i(8) >= 1 && s.feedf && s.zfeed;
+}
+
+// The feed data of the feed-flow variables from the set-up's arrays, with each feed's weight;
+// without them the driver's scratch lists stand in, which no variable then reads.
+template <class Design>
+void bind_feed_data(Design& s, bool placed, const WorkAreas& wa, Int nc, IVec ids) {
+  if (!placed) {
+    s.lstage = s.vstage = &s.pv(1);
+    s.vfrac = s.hl = s.hv = s.xf = s.yf = &s.qloss(1);
+    return;
+  }
+  const auto& f15 = UU_KDXC15;
+  auto reals = [&](Int off) { return reinterpret_cast<const Real*>(wa.rplex + (off - 1)); };
+  s.lstage = reinterpret_cast<const Int*>(wa.iplex + (f15.i(1) - 1));
+  s.vstage = reinterpret_cast<const Int*>(wa.iplex + (f15.i(2) - 1));
+  s.vfrac = reals(f15.i(3)), s.hl = reals(f15.i(5)), s.hv = reals(f15.i(6));
+  s.xf = reals(f15.i(7)), s.yf = reals(f15.i(8));
+  feed_weights(s, nc, ids, f15.i(4) >= 1 ? reals(f15.i(4)) : nullptr);
+}
+
 // A list of INTV entries whose position and length are held in INTV words: null when either word
 // is unset (or lies past INTV) or the list would run past INTV.
 inline const Int* intv_list(IVec intv, Int posword, Int lenword) {

@@ -153,9 +153,6 @@ struct Driver : insideout::WorkAreas {
     const Int* vrphas = nullptr;
     bool first = true;
   } ds;
-
-  // An array of the real work area at offset off.
-  const Real* wr0(Int off) const { return reinterpret_cast<const Real*>(rplex + (off - 1)); }
 };
 
 // ---- levels and history --------------------------------------------------------------------
@@ -1118,9 +1115,7 @@ bool bind_design(Driver& d, IVec intv, insideout::Scratch& sc) {
     ok = ok && d.has(w);
   if (!ok) return refuse("DESIGN-SPECIFICATION ARRAYS OF THE INSIDE-OUT DRIVER");
   // Feed data of feed-flow variables; the draws' basis lists of mass and volume draw variables.
-  const auto& f15 = UU_KDXC15;
-  const bool feeds = f15.i(1) >= 1 && f15.i(2) >= 1 && f15.i(3) >= 1 && f15.i(5) >= 1 && f15.i(6) >= 1 &&
-                     f15.i(7) >= 1 && f15.i(8) >= 1 && s.feedf && s.zfeed;
+  const bool feeds = insideout::feed_data_placed(s);
   for (Int i = 0; i < d.nv; ++i) {
     if (s.vactive[i] != 1) continue;
     const Int t = s.vrtype[i];
@@ -1148,16 +1143,7 @@ bool bind_design(Driver& d, IVec intv, insideout::Scratch& sc) {
   const Int streams = intv(2212);
   for (Int i = 1; i <= d.nv; ++i)
     s.hpos(i) = streams >= 1 && streams + i - 1 <= intv.size() ? intv(streams + i - 1) : 0;
-  if (feeds) {
-    s.lstage = reinterpret_cast<const Int*>(d.iplex + (f15.i(1) - 1));
-    s.vstage = reinterpret_cast<const Int*>(d.iplex + (f15.i(2) - 1));
-    s.vfrac = d.wr0(f15.i(3)), s.hl = d.wr0(f15.i(5)), s.hv = d.wr0(f15.i(6));
-    s.xf = d.wr0(f15.i(7)), s.yf = d.wr0(f15.i(8));
-    insideout::feed_weights(s, d.nc, d.ids, f15.i(4) >= 1 ? d.wr0(f15.i(4)) : nullptr);
-  } else {
-    s.lstage = s.vstage = &s.pv(1);
-    s.vfrac = s.hl = s.hv = s.xf = s.yf = &s.qloss(1);
-  }
+  insideout::bind_feed_data(s, feeds, d, d.nc, d.ids);
   return true;
 }
 

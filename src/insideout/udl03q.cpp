@@ -1039,9 +1039,7 @@ bool bind_design(Driver& d, IVec intv, insideout::Scratch& sc, Real* reb_x, Real
   if (!ok) return refuse("DESIGN-SPECIFICATION ARRAYS OF THE SUM-RATES DRIVER");
   for (Int i = 0; i < s.nv; ++i) s.nva += s.vactive[i] == 1 ? 1 : 0;
   for (Int i = 0; i < s.ns; ++i) s.nda += s.sactive[i] == 1 ? 1 : 0;
-  const auto& f15 = UU_KDXC15;
-  const bool feeds = f15.i(1) >= 1 && f15.i(2) >= 1 && f15.i(3) >= 1 && f15.i(5) >= 1 && f15.i(6) >= 1 &&
-                     f15.i(7) >= 1 && f15.i(8) >= 1 && s.feedf && s.zfeed;
+  const bool feeds = insideout::feed_data_placed(s);
   for (Int i = 0; i < s.nv; ++i)
     if (s.vactive[i] == 1 && s.vrtype[i] == 17 && !feeds) return refuse("FEED-FLOW VARIABLES WITHOUT FEED DATA");
   const Int n = d.n, nc = d.nc, nf = std::max<Int>(s.nfeed, 1), nv = std::max<Int>(s.nv, 1);
@@ -1063,16 +1061,7 @@ bool bind_design(Driver& d, IVec intv, insideout::Scratch& sc, Real* reb_x, Real
     s.hpos(i) = streams >= 1 && streams + i - 1 <= intv.size() ? intv(streams + i - 1) : 0;
     s.phas(i) = phases >= 1 && phases + i - 1 <= intv.size() ? intv(phases + i - 1) : 0;
   }
-  if (feeds) {
-    auto rw = [&](Int off) { return reinterpret_cast<const Real*>(d.rplex + (off - 1)); };
-    s.lstage = reinterpret_cast<const Int*>(d.iplex + (f15.i(1) - 1));
-    s.vstage = reinterpret_cast<const Int*>(d.iplex + (f15.i(2) - 1));
-    s.vfrac = rw(f15.i(3)), s.hl = rw(f15.i(5)), s.hv = rw(f15.i(6)), s.xf = rw(f15.i(7)), s.yf = rw(f15.i(8));
-    insideout::feed_weights(s, nc, d.ids, f15.i(4) >= 1 ? rw(f15.i(4)) : nullptr);
-  } else {
-    s.lstage = s.vstage = &s.pv(1);
-    s.vfrac = s.hl = s.hv = s.xf = s.yf = &s.qloss(1);
-  }
+  insideout::bind_feed_data(s, feeds, d, nc, d.ids);
   return true;
 }
 
