@@ -175,6 +175,9 @@ struct Eval3 {
 
   // ---- families ------------------------------------------------------------------------------
 
+  // Column flows of the mole, mass and standard-volume types in the specification's basis.
+  Real column_flow(Int i, Int t) const { return column(t, sb.basis(i)); }
+
   Real column(Int t, Int bas) const {
     const Int q = t <= 14 ? t - 9 : t <= 35 ? t - 30 : t <= 41 ? t - 36 : t - 42;
     const Int nn = n;
@@ -294,10 +297,10 @@ struct Eval3 {
   }
 
   Real point(Int i, Int p) const {
-    const Int count = p == 1 ? sb.tab(dsprod, i, 1) : sb.tab(dsbref, i, 1);
+    const Int count = sb.point_count(dsprod, dsbref, i, p);
     if (count < 1) {
       // A stage: its vapour and liquid together.
-      const Int s = p == 1 ? dsstag[i - 1] : -sb.tab(dsbref, i, 1);
+      const Int s = sb.point_stage(dsstag, dsbref, i, p);
       const Real f = v[s - 1] + lstg[s - 1];
       std::vector<Real> z(static_cast<size_t>(nc()));
       for (Int c = 0; c < nc(); ++c)
@@ -306,8 +309,8 @@ struct Eval3 {
     }
     Real sum = 0.0;
     for (Int k = 1; k <= count; ++k) {
-      const Int s = p == 1 ? sb.tab(dsprod, i, 2 * k + 1) : sb.tab(dsbref, i, 1 + 3 * k);
-      const Int c = p == 1 ? sb.tab(dsprod, i, 2 * k + 2) : sb.tab(dsbref, i, 2 + 3 * k);
+      const Int s = sb.point_product_stage(dsprod, dsbref, i, p, k);
+      const Int c = sb.point_product_code(dsprod, dsbref, i, p, k);
       const Int s2 = sp(s), m2 = ms(s);
       if (c == 1) {
         sum += evaluate(i, p, s, tstg[s - 1], w[s - 1], 1.0, 1.0, col(y, s), false);
@@ -327,10 +330,10 @@ struct Eval3 {
   bool draws_solids(Int i) const {
     if (nsolid <= 0) return false;
     for (Int p = 1; p <= 2; ++p) {
-      const Int count = p == 1 ? sb.tab(dsprod, i, 1) : sb.tab(dsbref, i, 1);
+      const Int count = sb.point_count(dsprod, dsbref, i, p);
       for (Int k = 1; k <= count; ++k) {
-        const Int s = p == 1 ? sb.tab(dsprod, i, 2 * k + 1) : sb.tab(dsbref, i, 1 + 3 * k);
-        const Int c = p == 1 ? sb.tab(dsprod, i, 2 * k + 2) : sb.tab(dsbref, i, 2 + 3 * k);
+        const Int s = sb.point_product_stage(dsprod, dsbref, i, p, k);
+        const Int c = sb.point_product_code(dsprod, dsbref, i, p, k);
         if (c != 1 && drawsol && on(drawsol[sp(s) - 1])) return true;
       }
     }
@@ -344,8 +347,14 @@ struct Eval3 {
     return designspec::combine_points(op, p1, point(i, 2));
   }
 
+  // A flow of some but not all components (an empty list is passed over) takes the log form.
+  bool flow_logform(Int i) const {
+    const Int cnt = sb.count(sb.tab(dscomp, i, 1));
+    return cnt >= 0 && cnt < nc();
+  }
+
   // A flow or ratio specification whose component list is given empty has no value.
-  bool empty_list(Int i, designspec::Family fam) const {
+  bool passed_over(Int i, Int, designspec::Family fam) const {
     if (fam == designspec::Family::Flow) return sb.tab(dscomp, i, 1) == 0;
     if (fam == designspec::Family::Ratio) return sb.tab(dscomp, i, 1) == 0 || sb.tab(dsbref, i, 3) == 0;
     return false;
@@ -365,9 +374,7 @@ void DSFUN3(const Int& nspec, const Int&, const Int& n, const Int& nc, const Int
             const Int& nsub1, const Real*, const Real* ssflow, const Real* sflow, const Int* idx1,
             const Real* share1, const Int* idx2, const Real* share2, const Word*, const Word*, const Word* drawsol,
             const Word* withl1, const Word* scaled, const Int*, const Int*, Real*, Int*, const Int* dsactv) {
-  using designspec::Family;
   dsrms = 0.0;
-  designspec::ErrorNorm norm;
   const bool newton = on(KDXR_RDREA1.i(words::LNEWTN) | UU_STEXTR.i(stextr::EO));
   const Int dc = !on(declay) ? n + 1 : newton ? KDXR_RDR3X6.i(1) : 1;
   const Eval3 e{designspec::SpecBasis{nc, nspec, idx, dsbasi, DMS_GLOBAL.i(dmsw::IMISS)},
@@ -418,28 +425,7 @@ void DSFUN3(const Int& nspec, const Int&, const Int& n, const Int& nc, const Int
                 pstg,
                 propopt,
                 dsprop};
-  for (Int i = 1; i <= nspec; ++i) {
-    const Int t = dstype[i - 1];
-    const Family fam = designspec::family(t);
-    if (fam == Family::None || e.empty_list(i, fam) || (fam == Family::Property && e.draws_solids(i))) continue;
-    Real q = 0.0;
-    bool logform = false;
-    switch (fam) {
-      case Family::Fraction: q = e.fraction(i), logform = true; break;
-      case Family::Recovery: q = e.recovery(i), logform = true; break;
-      case Family::Flow: {
-        const Int cnt = e.sb.count(e.sb.tab(dscomp, i, 1));
-        q = e.flow(i), logform = cnt >= 0 && cnt < nc;
-        break;
-      }
-      case Family::Ratio: q = e.ratio(i); break;
-      case Family::Property: q = e.property(i); break;
-      case Family::Temperature: q = t == 17 ? tstg[0] : tstg[dsstag[i - 1] - 1]; break;
-      default: q = t == 15 ? qstg[0] : t == 16 ? qstg[n - 1] : e.column(t, e.sb.basis(i)); break;
-    }
-    norm.add(i, q, logform, dsvalu, dsscal, dswght, dsactv, dscalc, dsfval);
-  }
-  dsrms = norm.rms();
+  dsrms = designspec::spec_function_values(e, nspec, dstype, dsvalu, dsscal, dswght, dsactv, dscalc, dsfval);
 }
 
 }  // namespace kdx

@@ -149,9 +149,10 @@ struct Eval {
       q += product_flow(i, tab(dsprod, i, 2 * k + 1), tab(dsprod, i, 2 * k + 2), cnt, dscomp, 1, 1, true);
     return q;
   }
-  bool flow_is_linear(Int i) const {
+  // A flow of some but not all components takes the log form.
+  bool flow_logform(Int i) const {
     const Int cnt = count(tab(dscomp, i, 1));
-    return cnt < 0 || cnt >= nc() || cnt == 0;
+    return cnt > 0 && cnt < nc();
   }
 
   Real ratio(Int i) const {
@@ -188,9 +189,9 @@ struct Eval {
     const Int flag_a = tab(dsprop, i, 2 + p) == 1 ? -1 : 0, flag_b = tab(dsprop, i, 4 + p) == 1 ? -1 : 0;
     const Int ph = tab(dsprop, i, 12 + p);
     const Int option = UU_KDXC12.on(uufw::FWON) ? 12 : 2;
-    const Int count = p == 1 ? tab(dsprod, i, 1) : tab(dsbref, i, 1);
+    const Int count = sb.point_count(dsprod, dsbref, i, p);
     if (count < 1) {
-      const Int s = p == 1 ? dsstag[i - 1] : -tab(dsbref, i, 1);
+      const Int s = sb.point_stage(dsstag, dsbref, i, p);
       const Real wd = s == 1 ? 0.0 : w[s - 1], ud = s == n ? 0.0 : u[s - 1];
       if (ph == 1) return evaluate(set, flag_a, flag_b, option, s, v[s - 1] + wd, 1.0, ycol(s));
       if (ph == 2) return evaluate(set, flag_a, flag_b, option, s, l[s - 1] + ud, 0.0, xcol(s));
@@ -202,8 +203,8 @@ struct Eval {
     }
     Real sum = 0.0;
     for (Int k = 1; k <= count; ++k) {
-      const Int s = p == 1 ? tab(dsprod, i, 2 * k + 1) : tab(dsbref, i, 1 + 3 * k);
-      const Int code = p == 1 ? tab(dsprod, i, 2 * k + 2) : tab(dsbref, i, 2 + 3 * k);
+      const Int s = sb.point_product_stage(dsprod, dsbref, i, p, k);
+      const Int code = sb.point_product_code(dsprod, dsbref, i, p, k);
       if (code == 1) sum += evaluate(set, flag_a, flag_b, option, s, w[s - 1], 1.0, ycol(s));
       else sum += evaluate(set, flag_a, flag_b, option, s, u[s - 1], 0.0, xcol(s));
     }
@@ -215,9 +216,9 @@ struct Eval {
   bool draws_solids(Int i) const {
     if (nsolid <= 0) return false;
     for (Int p = 1; p <= 2; ++p) {
-      const Int count = p == 1 ? tab(dsprod, i, 1) : tab(dsbref, i, 1);
+      const Int count = sb.point_count(dsprod, dsbref, i, p);
       for (Int k = 1; k <= count; ++k)
-        if ((p == 1 ? tab(dsprod, i, 2 * k + 2) : tab(dsbref, i, 2 + 3 * k)) != 1) return true;
+        if (sb.point_product_code(dsprod, dsbref, i, p, k) != 1) return true;
     }
     return false;
   }
@@ -229,8 +230,11 @@ struct Eval {
     return designspec::combine_points(op, p1, point(i, 2));
   }
 
+  // T1 has no value of its own here: whatever the caller left for it stands.
+  bool passed_over(Int, Int t, designspec::Family) const { return t == 17; }
+
   // Column flows of the mole (9-14, 30-35), mass (36-41) and standard-volume (42-47) types.
-  Real column(Int t) const {
+  Real column_flow(Int, Int t) const {
     const Int b = t >= 42 ? Volume : t >= 36 ? Mass : Mole;
     const Int q = t >= 36 ? (t - 36) % 6 : t >= 30 ? t - 30 : t - 9;
     const Real ax1 = avg(b, xcol(1)), ay1 = avg(b, ycol(1));
@@ -291,38 +295,15 @@ void DSFUNC(const Int& nspec, const Int& nc, const Int&, const Int& n, const Int
             const Real* qstg, Real* dscalc, const Int* dsbphs, const Int& nsolid, const Int& nsub1,
             const Real* ssflow, const Real*, const Real* sflow, const Real* drwfac, const Int*, const Int*, Real*,
             Int*, const Int* dsactv) {
-  using designspec::Family;
   // Step 1.
   dsrms = 0.0;
-  designspec::ErrorNorm norm;
   const Int nctot = KDXR_RDNSLD.i(words::NCTOT) > 0 ? KDXR_RDNSLD.i(words::NCTOT) : nc;
   const Int im = DMS_GLOBAL.i(dmsw::IMISS);
   const Eval e{designspec::SpecBasis{nc, nspec, idx, dsbasi, im},
                n, im, feedf, zfeed, l, v, x, y, u, w, tstg, qstg, dsphas, dsstag, dscomp, dsprod, dsbref, dsbphs,
                nsolid, nsub1, ssflow, sflow, drwfac, nctot, pstg, propopt, dsprop};
-  // Steps 4 to 6, one specification at a time.
-  for (Int i = 1; i <= nspec; ++i) {
-    const Int t = dstype[i - 1];
-    const Family fam = designspec::family(t);
-    // T1 has no value of its own here: whatever the caller left for it stands.
-    if (fam == Family::None || t == 17 || (fam == Family::Property && e.draws_solids(i))) continue;
-    Real q = 0.0;
-    bool logform = false;
-    switch (fam) {
-      case Family::Fraction: q = e.fraction(i), logform = true; break;
-      case Family::Recovery: q = e.recovery(i), logform = true; break;
-      case Family::Flow: q = e.flow(i), logform = !e.flow_is_linear(i); break;
-      case Family::Ratio: q = e.ratio(i); break;
-      case Family::Temperature: q = tstg[dsstag[i - 1] - 1]; break;
-      case Family::Property: q = e.property(i); break;
-      default:
-        q = t == 15 ? qstg[0] : t == 16 ? qstg[n - 1] : e.column(t);
-        break;
-    }
-    norm.add(i, q, logform, dsvalu, dsscal, dswght, dsactv, dscalc, dsfval);
-  }
-  // Step 7.
-  dsrms = norm.rms();
+  // Steps 4 to 7, one specification at a time.
+  dsrms = designspec::spec_function_values(e, nspec, dstype, dsvalu, dsscal, dswght, dsactv, dscalc, dsfval);
 }
 
 }  // namespace kdx

@@ -8,6 +8,7 @@
 
 #include "core/types.h"
 #include "engine/props/pputl.h"
+#include "src/designspec/designspec.h"
 #include "src/shared/weights.h"
 
 namespace kdx::designspec {
@@ -75,6 +76,21 @@ struct SpecBasis {
       for (Int c = 1; c <= nc; ++c) den += frac(c);
     return num / signed_floor(den);
   }
+  // Point p (1 or 2) of property specification i: how many product streams it sums (the first
+  // point's listed in DSPROD, the second's in DSBREF; none for a stage point), the stage of a
+  // stage point, and product stream k's stage and phase code.
+  Int point_count(const Int* dsprod, const Int* dsbref, Int i, Int p) const {
+    return p == 1 ? tab(dsprod, i, 1) : tab(dsbref, i, 1);
+  }
+  Int point_stage(const Int* dsstag, const Int* dsbref, Int i, Int p) const {
+    return p == 1 ? dsstag[i - 1] : -tab(dsbref, i, 1);
+  }
+  Int point_product_stage(const Int* dsprod, const Int* dsbref, Int i, Int p, Int k) const {
+    return p == 1 ? tab(dsprod, i, 2 * k + 1) : tab(dsbref, i, 1 + 3 * k);
+  }
+  Int point_product_code(const Int* dsprod, const Int* dsbref, Int i, Int p, Int k) const {
+    return p == 1 ? tab(dsprod, i, 2 * k + 2) : tab(dsbref, i, 2 + 3 * k);
+  }
   // Flow of the listed components of a table (or the total when cnt < 0) in feed f.
   Real feed_flow(Int b, const Real* feedf, const Real* zfeed, Int nctot, Int f, Int cnt, const Int* list, Int i,
                  Int stride, Int col0) const {
@@ -122,5 +138,35 @@ struct ErrorNorm {
   }
   Real rms() const { return counted > 0 ? std::sqrt(sum / static_cast<Real>(counted)) : 0.0; }
 };
+
+// Every specification's quantity by its family and its error into DSCALC and DSFVAL; answers
+// DSRMS over the active ones. The evaluator of the column's phases gives each family's quantity,
+// the specifications it passes over besides those of no family and the property specifications
+// whose points draw solids (`passed_over`), whether a flow takes the log form, and the column
+// flows; stage temperatures and the end duties are read alike for every column.
+template <class Eval>
+Real spec_function_values(const Eval& e, Int nspec, const Int* dstype, const Real* dsvalu, const Real* dsscal,
+                          const Real* dswght, const Int* dsactv, Real* dscalc, Real* dsfval) {
+  ErrorNorm norm;
+  for (Int i = 1; i <= nspec; ++i) {
+    const Int t = dstype[i - 1];
+    const Family fam = family(t);
+    if (fam == Family::None || e.passed_over(i, t, fam) || (fam == Family::Property && e.draws_solids(i))) continue;
+    Real q = 0.0;
+    bool logform = false;
+    switch (fam) {
+      case Family::Fraction: q = e.fraction(i), logform = true; break;
+      case Family::Recovery: q = e.recovery(i), logform = true; break;
+      case Family::Flow: q = e.flow(i), logform = e.flow_logform(i); break;
+      case Family::Ratio: q = e.ratio(i); break;
+      // T1 (type 17) is the top stage's temperature.
+      case Family::Temperature: q = t == 17 ? e.tstg[0] : e.tstg[e.dsstag[i - 1] - 1]; break;
+      case Family::Property: q = e.property(i); break;
+      default: q = t == 15 ? e.qstg[0] : t == 16 ? e.qstg[e.n - 1] : e.column_flow(i, t); break;
+    }
+    norm.add(i, q, logform, dsvalu, dsscal, dswght, dsactv, dscalc, dsfval);
+  }
+  return norm.rms();
+}
 
 }  // namespace kdx::designspec
