@@ -197,6 +197,10 @@ void efficiency_options(Setup& s);
 void control_words(Setup& s);
 // Subcooled-reflux mode and its temperatures.
 void subcooled_reflux(Setup& s);
+// The column specifications checked against the stage flows and the liquid draws (COLSPC; no
+// draws where their section is not placed): false, with COLSPC's status for the block, when it
+// refuses them.
+bool column_specs_accepted(Setup& s);
 // Pressure profile (status -2 without P-SPEC or with a pressure out of bounds).
 void pressure_profile(Setup& s);
 // The column as the feed, product and check steps see it.

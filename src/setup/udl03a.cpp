@@ -86,6 +86,18 @@ void eo_names(const Setup& s, const setup::Column& c) {
   }
 }
 
+bool column_specs_accepted(Setup& s) {
+  std::vector<Real> none(static_cast<size_t>(s.nstg), 0.0);
+  RVec l = s.section(10, s.nstg), v = s.section(11, s.nstg);
+  RVec u(none.data(), s.nstg);
+  if (s.intv(222) >= 1 && s.intv(222) + s.nstg - 1 <= s.realv.size()) u = s.realv.sub(s.intv(222), s.nstg);
+  const Int fresh = KDXR_KDXRC8.i(kdxrc8::NEWCOL);
+  Int st = 0;
+  COLSPC(s.nstg, s.intv.size(), s.realv.size(), fresh, s.intv, s.realv, l, v, u, RVec(), UU_KDXRC1.i(uurc1::LEVEL), st);
+  if (st < 0) s.status() = st;
+  return st >= 0;
+}
+
 }  // namespace setup
 
 namespace {
@@ -516,17 +528,7 @@ void composition_estimates(const Setup& s) {
 
 // Step 8: the column specifications; step 9 their degrees of freedom; step 10 the table.
 void column_specs(Setup& s) {
-  std::vector<Real> none(static_cast<size_t>(s.nstg), 0.0);
-  RVec l = s.section(10, s.nstg), v = s.section(11, s.nstg);
-  RVec u(none.data(), s.nstg);
-  if (s.intv(222) >= 1 && s.intv(222) + s.nstg - 1 <= s.realv.size()) u = s.realv.sub(s.intv(222), s.nstg);
-  const Int fresh = KDXR_KDXRC8.i(kdxrc8::NEWCOL);
-  Int st = 0;
-  COLSPC(s.nstg, s.intv.size(), s.realv.size(), fresh, s.intv, s.realv, l, v, u, RVec(), UU_KDXRC1.i(uurc1::LEVEL), st);
-  if (st < 0) {
-    s.status() = st;
-    return;
-  }
+  if (!setup::column_specs_accepted(s)) return;
   // The duty list runs on past the stages: a thermosyphon reboiler's duty sits after the
   // pumparounds' entries, and a bottom heat stream of no duty takes it over.
   const Int qlen = s.nstg + std::max<Int>(TPSR_RDR3X1.i(8), 0) + 1;  // word 8: pumparound count

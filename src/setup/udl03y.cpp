@@ -170,14 +170,7 @@ void temperature_estimates(Setup& s) {
 
 // Step 8.
 bool udl03y_column_specs(Setup& s) {
-  std::vector<Real> none(static_cast<size_t>(s.nstg), 0.0);
-  RVec l = s.section(10, s.nstg), v = s.section(11, s.nstg);
-  RVec u(none.data(), s.nstg);
-  if (s.intv(222) >= 1 && s.intv(222) + s.nstg - 1 <= s.realv.size()) u = s.realv.sub(s.intv(222), s.nstg);
-  Int st = 0;
-  COLSPC(s.nstg, s.intv.size(), s.realv.size(), KDXR_KDXRC8.i(kdxrc8::NEWCOL), s.intv, s.realv, l, v, u, RVec(),
-         UU_KDXRC1.i(uurc1::LEVEL), st);
-  if (st < 0) s.status() = st;
+  setup::column_specs_accepted(s);
   return s.status() >= 0;
 }
 
