@@ -173,6 +173,12 @@ struct Validator {
   std::string sid(Int j) const { return I(iword(2175, j), 2); }
 
   bool vary(Int k);
+  // Step 3.3 by the variable's group: where it acts and whether the column lets it act there.
+  bool vary_stage(Int k, Int t);
+  bool vary_stream(Int k, Int t);
+  bool vary_colspec(Int k, Int t, bool on);
+  bool vary_efficiency(Int k);
+  bool vary_product(Int k);
   bool previous_solutions();
   bool spec(Int j, bool& solids);
 };
@@ -206,95 +212,118 @@ bool Validator::vary(Int k) {
       return fail(-3, 3,
                   {"RDV IS BEING VARIED, BOTH LIQUID AND VAPOR OVERHEAD STREAMS ARE", "REQUIRED BUT NOT SUPPLIED."});
   }
-  const Group g = vary_group(t, var.three);
-  if (g == Group::stage) {
-    const Int st = iword(2211, k);
-    if (st == im) {
-      udl03d_put(a.location, k, im);
-      return fail(-2, 5, {"A REQUIRED TKW IS MISSING.", "SKW=VARY  TKW=STAGE  VARY-ID=" + vid(k)});
-    }
-    udl03d_put(a.location, k, std::min(st, a.nstg));
-    const bool bottom_ok = var.three ? !(t == 1 || t == 3 || t == 41 || t == 43 || t == 45)
-                                     : (t == 2 || t == 42 || t == 44 || t == 46);
-    if (st >= a.nstg && !bottom_ok)
-      return fail(-3, 6, {"TKW HAS AN ILLEGAL VALUE.", "SKW=VARY  TKW=STAGE  VARY-ID=" + vid(k)});
-  } else if (g == Group::stream) {
-    const Int s = iword(2212, k);
-    if (s == im) return fail(-2, 7, {"A REQUIRED TKW IS MISSING.", "SKW=VARY  TKW=SID  VARY-ID=" + vid(k)});
-    auto illegal = [&] { return fail(-3, 8, {"TKW HAS AN ILLEGAL VALUE.", "SKW=VARY  TKW=SID   VARY-ID=" + vid(k)}); };
-    if (t == 17) {
-      // Only a feed of the block has a flow to vary.
-      if (s < 1 || s > a.nfeed) return illegal();
-      if (!var.three && !(a.feedflow && a.feedflow[s - 1] > e))
-        return fail(-2, 12, {"STREAM ENTERED FOR SKW=VARY \"VARY-ID=" + I(iword(2206, k), 6) + "\" HAS ZERO FLOW."});
-      udl03d_put(a.location, k, s);
-    } else {
-      // Only an inlet heat stream of the block has a stage.
-      if (s <= a.nfeed || s > a.nfeed + a.nheat) return illegal();
-      const Int st = std::min(iword(42, s), a.nstg);
-      bool refused = (st == 1 && !a.top_vary) || (st == a.nstg && !a.bottom_vary);
-      for (Int m = 0; m < a.nrefused && a.refused; ++m) refused = refused || a.refused[m] == st;
-      udl03d_put(a.location, k, st);
-      if (refused) return illegal();
-    }
-  } else if (g == Group::colspec) {
-    udl03d_put(a.location, k, im);
-    if (on) {
-      const ColSpec cs = colspec(t);
-      const bool missing = cs.word > 0 && !(realv(cs.word) < miss);
-      const bool heat = (t == 12 && a.top_heat) || (t == 13 && a.bottom_heat);
-      if (missing || heat)
-        return fail(-4, 9,
-                    {"AN ILLEGAL TKW HAS BEEN USED.",
-                     "SKW=VARY  TKW=" + fmt::A(cs.name, 4) + "  VARY-ID=" + vid(k),
-                     "A COL-SPEC MUST APPEAR IN A COL-SPEC SENTENCE TO BE VARIED."});
-    }
-  } else if (g == Group::efficiency) {
-    const Int first = iword(2213, k);
-    Int last = intv(2214) != im ? iword(2214, k) : im;
-    if (last == im) last = first;
-    udl03d_put(a.first, k, first);
-    udl03d_put(a.last, k, last);
-    const Int listed = pair_count(2215, k);
-    std::vector<Int> kept;
-    for (Int m = 1; m <= listed; ++m) {
-      const Int comp = pair_item(2215, k, m), at = column_position(comp);
-      if (at == 0)
-        say(3, 4, {"COMPONENT SPECIFIED HAS ZERO FLOW IN BLOCK.", "SKW=VARY  VARY-ID=" + vid(k) + " CID=" + cid(comp)});
-      else
-        kept.push_back(at);
-    }
-    if (listed > 0 && kept.empty())
-      return fail(-3, 33, {"ALL COMPONENTS SPECIFIED HAVE ZERO FLOW IN BLOCK.", "SKW=VARY  VARY-ID=" + vid(k)});
-    udl03d_put(a.location, k, static_cast<Int>(kept.size()));
-    for (size_t m = 0; m < kept.size() && a.effcomps; ++m) a.effcomps[(k - 1) * a.ncc + static_cast<Int>(m)] = kept[m];
-    if (a.efficiency && first != im && first >= 1 && last <= a.nstg) {
-      RMat eff(const_cast<Real*>(a.efficiency), a.ncc, a.nstg);
-      std::vector<Real> values;
-      for (Int j = first; j <= last; ++j) {
-        if (intv(258) != 0 && intv(258) != im) {
-          values.push_back(eff(1, j));
-        } else if (!kept.empty()) {
-          for (Int at : kept) values.push_back(eff(at, j));
-        } else {
-          for (Int i = 1; i <= a.ncc; ++i) values.push_back(eff(i, j));
-        }
-      }
-      for (size_t m = 1; m < values.size(); ++m)
-        if (std::abs(values[m] - values[m - 1]) > e)
-          return fail(-3, 34,
-                      {"A CONSTANT MURPHREE EFFICIENCY PROFILE MUST BE GIVEN FOR THE",
-                       "COLUMN SEGMENT IN WHICH MURPHREE EFFICIENCYIS MANIPULATED.", "SKW=VARY  VARY-ID=" + vid(k)});
-    }
-  } else if (g == Group::pumparound) {
-    udl03d_put(a.location, k, iword(2216, k));
-  } else if (g == Group::product) {
-    // A side draw to feed ratio names a product of the block.
-    const Int p = product(iword(2212, k));
-    if (p == 0) return fail(-3, 8, {"TKW HAS AN ILLEGAL VALUE.", "SKW=VARY  TKW=SID   VARY-ID=" + vid(k)});
-    udl03d_put(a.location, k, iword(269, p));
-    udl03d_put(a.first, k, iword(270, p));
+  switch (vary_group(t, var.three)) {
+    case Group::stage: return vary_stage(k, t);
+    case Group::stream: return vary_stream(k, t);
+    case Group::colspec: return vary_colspec(k, t, on);
+    case Group::efficiency: return vary_efficiency(k);
+    case Group::pumparound: udl03d_put(a.location, k, iword(2216, k)); return true;
+    case Group::product: return vary_product(k);
+    default: return true;
   }
+}
+
+// A stage variable acts on its stage; only some act on the bottom stage.
+bool Validator::vary_stage(Int k, Int t) {
+  const Int st = iword(2211, k);
+  if (st == im) {
+    udl03d_put(a.location, k, im);
+    return fail(-2, 5, {"A REQUIRED TKW IS MISSING.", "SKW=VARY  TKW=STAGE  VARY-ID=" + vid(k)});
+  }
+  udl03d_put(a.location, k, std::min(st, a.nstg));
+  const bool bottom_ok =
+      var.three ? !(t == 1 || t == 3 || t == 41 || t == 43 || t == 45) : (t == 2 || t == 42 || t == 44 || t == 46);
+  if (st >= a.nstg && !bottom_ok)
+    return fail(-3, 6, {"TKW HAS AN ILLEGAL VALUE.", "SKW=VARY  TKW=STAGE  VARY-ID=" + vid(k)});
+  return true;
+}
+
+// A feed-flow variable names a feed of the block with flow; a duty variable an inlet heat stream
+// whose stage the column lets be varied.
+bool Validator::vary_stream(Int k, Int t) {
+  const Int s = iword(2212, k);
+  if (s == im) return fail(-2, 7, {"A REQUIRED TKW IS MISSING.", "SKW=VARY  TKW=SID  VARY-ID=" + vid(k)});
+  const std::vector<std::string> illegal = {"TKW HAS AN ILLEGAL VALUE.", "SKW=VARY  TKW=SID   VARY-ID=" + vid(k)};
+  if (t == 17) {
+    // Only a feed of the block has a flow to vary.
+    if (s < 1 || s > a.nfeed) return fail(-3, 8, illegal);
+    if (!var.three && !(a.feedflow && a.feedflow[s - 1] > e))
+      return fail(-2, 12, {"STREAM ENTERED FOR SKW=VARY \"VARY-ID=" + I(iword(2206, k), 6) + "\" HAS ZERO FLOW."});
+    udl03d_put(a.location, k, s);
+    return true;
+  }
+  // Only an inlet heat stream of the block has a stage.
+  if (s <= a.nfeed || s > a.nfeed + a.nheat) return fail(-3, 8, illegal);
+  const Int st = std::min(iword(42, s), a.nstg);
+  bool refused = (st == 1 && !a.top_vary) || (st == a.nstg && !a.bottom_vary);
+  for (Int m = 0; m < a.nrefused && a.refused; ++m) refused = refused || a.refused[m] == st;
+  udl03d_put(a.location, k, st);
+  if (refused) return fail(-3, 8, illegal);
+  return true;
+}
+
+// An active column-specification variable stands for a specification the column was given.
+bool Validator::vary_colspec(Int k, Int t, bool on) {
+  udl03d_put(a.location, k, im);
+  if (!on) return true;
+  const ColSpec cs = colspec(t);
+  const bool missing = cs.word > 0 && !(realv(cs.word) < miss);
+  const bool heat = (t == 12 && a.top_heat) || (t == 13 && a.bottom_heat);
+  if (missing || heat)
+    return fail(-4, 9,
+                {"AN ILLEGAL TKW HAS BEEN USED.", "SKW=VARY  TKW=" + fmt::A(cs.name, 4) + "  VARY-ID=" + vid(k),
+                 "A COL-SPEC MUST APPEAR IN A COL-SPEC SENTENCE TO BE VARIED."});
+  return true;
+}
+
+// An efficiency variable: its stage range, the listed components the block carries, and one
+// efficiency over the range to move.
+bool Validator::vary_efficiency(Int k) {
+  const Int first = iword(2213, k);
+  Int last = intv(2214) != im ? iword(2214, k) : im;
+  if (last == im) last = first;
+  udl03d_put(a.first, k, first);
+  udl03d_put(a.last, k, last);
+  const Int listed = pair_count(2215, k);
+  std::vector<Int> kept;
+  for (Int m = 1; m <= listed; ++m) {
+    const Int comp = pair_item(2215, k, m), at = column_position(comp);
+    if (at == 0)
+      say(3, 4, {"COMPONENT SPECIFIED HAS ZERO FLOW IN BLOCK.", "SKW=VARY  VARY-ID=" + vid(k) + " CID=" + cid(comp)});
+    else
+      kept.push_back(at);
+  }
+  if (listed > 0 && kept.empty())
+    return fail(-3, 33, {"ALL COMPONENTS SPECIFIED HAVE ZERO FLOW IN BLOCK.", "SKW=VARY  VARY-ID=" + vid(k)});
+  udl03d_put(a.location, k, static_cast<Int>(kept.size()));
+  for (size_t m = 0; m < kept.size() && a.effcomps; ++m) a.effcomps[(k - 1) * a.ncc + static_cast<Int>(m)] = kept[m];
+  if (a.efficiency && first != im && first >= 1 && last <= a.nstg) {
+    RMat eff(const_cast<Real*>(a.efficiency), a.ncc, a.nstg);
+    std::vector<Real> values;
+    for (Int j = first; j <= last; ++j) {
+      if (intv(258) != 0 && intv(258) != im) {
+        values.push_back(eff(1, j));
+      } else if (!kept.empty()) {
+        for (Int at : kept) values.push_back(eff(at, j));
+      } else {
+        for (Int i = 1; i <= a.ncc; ++i) values.push_back(eff(i, j));
+      }
+    }
+    for (size_t m = 1; m < values.size(); ++m)
+      if (std::abs(values[m] - values[m - 1]) > e)
+        return fail(-3, 34,
+                    {"A CONSTANT MURPHREE EFFICIENCY PROFILE MUST BE GIVEN FOR THE",
+                     "COLUMN SEGMENT IN WHICH MURPHREE EFFICIENCYIS MANIPULATED.", "SKW=VARY  VARY-ID=" + vid(k)});
+  }
+  return true;
+}
+
+// A side draw to feed ratio names a product of the block.
+bool Validator::vary_product(Int k) {
+  const Int p = product(iword(2212, k));
+  if (p == 0) return fail(-3, 8, {"TKW HAS AN ILLEGAL VALUE.", "SKW=VARY  TKW=SID   VARY-ID=" + vid(k)});
+  udl03d_put(a.location, k, iword(269, p));
+  udl03d_put(a.first, k, iword(270, p));
   return true;
 }
 
@@ -1003,28 +1032,45 @@ void draw_ratios_from_draws(const Udl03dArgs& a, const VaryArrays& r) {
 
 }  // namespace
 
+namespace {
+
+// Every variable of a type the simultaneous path can move; else the not-built status.
+bool simultaneous_types_built(const Udl03dArgs& a, const VaryArrays& r, Int nrec) {
+  const bool nested = a.intv(27) == 1;
+  for (Int k = 1; k <= a.nvary; ++k)
+    if (!simultaneous_type_built(r.type[k - 1], a.efficiency != nullptr && nested, nested, nrec)) {
+      UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03D", "THIS MANIPULATED-VARIABLE TYPE ON THE SIMULTANEOUS PATH");
+      return false;
+    }
+  return true;
+}
+
+// Every decanter variable (types 18 and 19) on a stage that holds a decanter; else the not-built
+// status.
+bool decanter_variables_placed(const Udl03dArgs& a, const VaryArrays& r, const DecanterLists& dec) {
+  for (Int k = 1; k <= a.nvary; ++k)
+    if ((r.type[k - 1] == 18 || r.type[k - 1] == 19) && !dec.holds(a.location[k - 1])) {
+      UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03D", "A DECANTER VARIABLE WITHOUT A DECANTER ON ITS STAGE");
+      return false;
+    }
+  return true;
+}
+
+}  // namespace
+
 void cspval_column(const Udl03dArgs& a, Int mode) {
   if (a.nvary == 0) return;
   VaryArrays r(a);
   if (!r.ok) return;
   Int nrec = 0;
   Real* utltab = utility_table(a, nrec);
-  const bool nested = a.intv(27) == 1;
-  for (Int k = 1; k <= a.nvary; ++k)
-    if (!simultaneous_type_built(r.type[k - 1], a.efficiency != nullptr && nested, nested, nrec)) {
-      UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03D", "THIS MANIPULATED-VARIABLE TYPE ON THE SIMULTANEOUS PATH");
-      return;
-    }
+  if (!simultaneous_types_built(a, r, nrec)) return;
   const Int nv = a.nvary, n = a.nstg, nc = a.ncc, nf = a.nfeed;
   const auto& rw1 = KDXR_RDWORK;
   const auto& rw2 = KDXR_RDWRK2;
   const auto& f15 = UU_KDXC15;
   const DecanterLists dec(a);
-  for (Int k = 1; k <= a.nvary; ++k)
-    if ((r.type[k - 1] == 18 || r.type[k - 1] == 19) && !dec.holds(a.location[k - 1])) {
-      UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03D", "A DECANTER VARIABLE WITHOUT A DECANTER ON ITS STAGE");
-      return;
-    }
+  if (!decanter_variables_placed(a, r, dec)) return;
   if (mode == 1)
     for (Int k = 1; k <= a.nvary; ++k)
       if (r.type[k - 1] == 18 || r.type[k - 1] == 19) dec.seed(a, r.type[k - 1], a.location[k - 1]);
