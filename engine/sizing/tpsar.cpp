@@ -475,6 +475,13 @@ Int stage_code(Int j, int panel, Int passes, Int nstg) {
   return (panel == 1 || panel == 3) ? -k : k;
 }
 
+// A bubble-cap drop rests on a cap geometry the input does not give: the user is told what it is.
+void cap_basis_note(Int i, Int first, Int last) {
+  say(4, 10, {"      BUBBLE CAPS OF " + section_text("TRAY", i, first, last) + ": THE PRESSURE DROP IS",
+              "      THE SLOTS' ORIFICE LOSS AND THE LIQUID HEAD WITH THE SLOTS FULLY OPEN,",
+              "      SLOTS TAKEN AS HALF THE CAP AREA; NO HYDRAULIC GRADIENT IS COUNTED."});
+}
+
 // The lists of panel A to D of a rated section's stage tables: flooding factor, tray pressure drop,
 // downcomer velocity, backup over tray spacing, backup and hole Froude number.
 constexpr int kPanelLists[4] = {697, 708, 728, 739};
@@ -558,6 +565,7 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
     b.set(751, i, wmax);
     b.set(1495, i, d);
     flood_warning("TRAY", i, first, last, fmax, jf);
+    if (deck.type == kCaps && drops) cap_basis_note(i, first, last);
     ok = move_pressures(p, b.nstg, "TRAY", i, first, last, update, !drops || p == nullptr, dp) && ok;
   }
   return ok;

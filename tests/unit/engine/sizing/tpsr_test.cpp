@@ -405,7 +405,14 @@ TEST(BubbleCaps, RatedTraysSetThePressuresByTheirDrops) {
   const Hydraulics base;
   Block b = tray_rating(1.5, 1, 1);
   Hydraulics h;
-  ASSERT_EQ(run(b, h), 0);
+  dms::clear_messages();
+  ASSERT_EQ(run(b, h, 4), 0);
+  // The rating says on what geometry the drop rests.
+  ASSERT_EQ(dms::messages().size(), 1u);
+  EXPECT_EQ(dms::messages()[0].number, 10);
+  EXPECT_EQ(dms::messages()[0].lines[0], "      BUBBLE CAPS OF TRAY SECTION 1 (STAGES 2 TO 4): THE PRESSURE DROP IS");
+  for (const std::string& l : dms::messages()[0].lines) EXPECT_LE(l.size(), 80u) << l;
+  dms::clear_messages();
   for (Int j = 2; j <= 4; ++j) {
     SCOPED_TRACE(j);
     EXPECT_NEAR(b.r(698, j), 686.192, 686.192e-5);
