@@ -218,13 +218,16 @@ bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
   }
   // The ionic model refers the ions to the water alone, with no ion-solvent term: in two liquids
   // it would give the organic liquid the aqueous one's molality of salt, and a free-water phase
-  // would leave the ions in the organic liquid. Neither answer is a brine's.
+  // would leave the ions in the organic liquid. Neither answer is a brine's. The three-phase
+  // Newton path fails a run whose ions end in a stage of two liquids, so a brine whose liquid
+  // stays single may take it; the inside-out three-phase methods have no such check.
   const Int alg = b.intv.size() >= size_t(intv::IALG) ? b.intv[intv::IALG - 1] : 0;
   const bool three_phase = alg == intv::THREE_PHASE || alg == intv::THREE_P_NONIDEAL || alg == intv::THREE_P_NEWTON;
   if (true_species(mix)) {
-    if (three_phase) {
-      err = {"COLUMN.ALGORITHM", "ions as components need a two-phase algorithm: the ionic model would give a "
-                                 "second liquid the aqueous liquid's molality of salt"};
+    if (three_phase && alg != intv::THREE_P_NEWTON) {
+      err = {"COLUMN.ALGORITHM",
+             "ions as components need a two-phase algorithm or 3P-NEWTON: the ionic model "
+             "would give a second liquid the aqueous liquid's molality of salt"};
       return false;
     }
     if (b.blkctl.size() > 14 && b.blkctl[14] != 0) {

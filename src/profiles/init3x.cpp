@@ -2,16 +2,21 @@
 // feed volatility and condensibility tests, flashes the composite feed (vapour and two liquids)
 // and from it builds the starting temperature and total-liquid and vapour composition profiles,
 // the first- and second-liquid fractions from the liquid-split estimates, the key components of
-// the second liquid, the component weights, the extra-component profiles and the flow profiles.
+// the second liquid, the component weights, the extra-component profiles and the flow profiles;
+// an electrolyte column's reactive composite flash, and on the Newton path the stage-feed matrix,
+// the generation estimate and the stages' reaction variables.
 // In:  the positional pack Init3xArgs; REALV 141-144 (the two tests), INTV 48/49 (second-liquid
 //      key components), 216-220 (liquid-split estimates), 1260/1261 (zero end duties);
 //      UU_KDXRC1 5, UU_KDXRC2 5/6/24, UU_KDXRC7 15, UU_KDXC12 1/4, UU_KDXC13 1, UU_DYNEXT 6,
-//      UU_KDXEFF 4, KDXR_RDELEC 1, KDXR_RDREA1 2, UU_STEXTR 2, KDXR_RD3X2 1/2, KDXR_RDRMOL 10.
+//      UU_KDXEFF 4, KDXR_RDELEC 1, KDXR_RDREA1 2, UU_STEXTR 2, KDXR_RD3X2 1/2, KDXR_RDRMOL 10;
+//      the reaction arrays of KDXR_RDREAC 10-15, 20-26, KDXR_RDWRK2 8/9, UU_RDREA2 3/5/6/8/17.
 // Out: T, T_w, X, Y (X1/X2 read), beta1/beta2, key flags, weights, L, V, extra-component
-//      profiles; the dummy stream; KDXR_KDXTYP 1; UU_KDXRC1 2 (the composite flash code).
-// Status: word 7 of UU_KDXRC1: 0; -1/-2 after a failed composite flash (the routine goes on);
-//      -62/-63 volatility, -64/-65 condensibility test (bypass); the not-built status for the
-//      reactive and Newton-path starts.
+//      profiles; the dummy stream; KDXR_KDXTYP 1; UU_KDXRC1 2 (the composite flash code); on the
+//      Newton path the stage-feed matrix, stage totals, generation estimate (REALV section at
+//      KDXR_RDINDX 27), KDXR_RD3X2 15 and the reaction variables (KDXR_RDREAC 29).
+// Status: word 7 of UU_KDXRC1: 0; -1/-2 after a failed composite flash, a section's reactive
+//      flash status (the routine goes on); -62/-63 volatility, -64/-65 condensibility test
+//      (bypass); the not-built status when the records place no reaction arrays.
 // Kept state: none; every scalar lives for one call.
 #include <algorithm>
 #include <cmath>
@@ -30,6 +35,8 @@
 #include "engine/numerics/numerics.h"
 #include "engine/props/ppmon.h"
 #include "engine/props/pputl.h"
+#include "engine/ppstub/records.h"
+#include "engine/rxn/rxn.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/profiles/profiles.h"
@@ -61,6 +68,10 @@ struct Ctx {
   RVec t, tw, p, f, z, xo, yo;
   RMat x, x1, x2, y;
   std::vector<Real> stream;  // the composite stream when the block has no dummy stream
+  bool reacted = false;      // the reactive composite flash ran
+  std::vector<Real> d;       // its composition change per reactive stage, NC
+  std::vector<Real> extents;  // its extents per mole of feed, by reaction row
+  Real fshare = 0;            // the composite feed per reactive stage (0: no reactive stage)
   explicit Ctx(const Init3xArgs& args) : a(args) {}
 };
 
@@ -472,55 +483,234 @@ void weight_step(Ctx& c) {
   energy_weights(T, c.pbar, c.nc, c.a.complist, c.a.propopt, c.xo.data(), c.yo.data(), w.data());
 }
 
-// The equilibrium extents of every reacting stage start small beside the column's feed (a
-// hundred-thousandth of it): the Newton solve finds them. False when a section carries salts or
-// the work records do not place the reaction arrays.
-bool equilibrium_extents(const Ctx& c) {
-  const Int* iw = reinterpret_cast<const Int*>(DMS_PLEX + (DMS_WORK.i(dmsw::IAREA) - 1));
+// The reaction arrays of the set-up, as the work records place them (null where they place none).
+struct Reactions {
+  Int nsets = 0, nrow = 0, nkc = 0;
+  const Int *counts = nullptr, *firsts = nullptr, *section = nullptr, *codes = nullptr, *keys = nullptr;
+  const Int* convkey = nullptr;
+  const Real *nu = nullptr, *link = nullptr, *convcoef = nullptr;  // nu: NC a row
+  Real* vars = nullptr;  // the Newton system's reaction variables, stage after stage
+  Int nvars = 0;
+  Int na(Int s) const { return counts[7 * (s - 1)]; }
+  Int nb(Int s) const { return counts[7 * (s - 1) + 1]; }
+};
+
+Reactions reaction_arrays(const Ctx& c) {
+  Reactions r;
+  r.nsets = UU_RDREA2.i(3), r.nrow = UU_RDREA2.i(8);
+  if (r.nsets <= 0 || r.nrow <= 0) return r;
+  Int* iw = reinterpret_cast<Int*>(DMS_PLEX + (DMS_WORK.i(dmsw::IAREA) - 1));
   Real* rw = reinterpret_cast<Real*>(DMS_PLEX + (DMS_WORK.i(dmsw::RAREA) - 1));
-  const Int counts = KDXR_RDREAC.i(10), section = KDXR_RDREAC.i(12), ext = KDXR_RDREAC.i(29);
-  if (counts < 1 || section < 1 || ext < 1) return false;
-  Int at = 0;
-  for (Int j = 1; j <= c.n; ++j) {
-    const Int s = iw[section + j - 2];
-    if (s <= 0) continue;
-    const Int na = iw[counts + 7 * (s - 1) - 1], nb = iw[counts + 7 * (s - 1)];
-    if (nb != 0) return false;
-    for (Int k = 0; k < na; ++k) rw[ext + at + k - 1] = c.ftot * 1.0e-5;
-    at += na;
+  const auto ii = [&](Int off) -> const Int* { return off >= 1 ? iw + off - 1 : nullptr; };
+  const auto ri = [&](Int off) -> Real* { return off >= 1 ? rw + off - 1 : nullptr; };
+  r.counts = ii(KDXR_RDREAC.i(10)), r.firsts = ii(KDXR_RDREAC.i(11)), r.section = ii(KDXR_RDREAC.i(12));
+  r.codes = ii(KDXR_RDREAC.i(14)), r.nu = ri(KDXR_RDREAC.i(15)), r.vars = ri(KDXR_RDREAC.i(29));
+  r.link = ri(KDXR_RDREAC.i(26)), r.convkey = ii(KDXR_RDWRK2.i(8)), r.convcoef = ri(KDXR_RDWRK2.i(9));
+  r.keys = c.a.rxkeys;
+  Int nl1 = 0, nl2 = 0;
+  PPSTUB_CHMINF_NLNK(&nl1, &nl2);
+  r.nkc = std::max(nl1, nl2);
+  for (Int j = 1; r.counts && r.section && j <= c.n; ++j)
+    if (const Int s = r.section[j - 1]; s > 0 && s <= r.nsets) r.nvars += r.na(s) + r.nb(s);
+  return r;
+}
+
+Int reactive_stages(const Ctx& c, const Reactions& r) {
+  Int rp = 0;
+  for (Int j = 1; r.section && j <= c.n; ++j) rp += r.section[j - 1] != 0 ? 1 : 0;
+  return rp;
+}
+
+// Step 6 with reactions: every reaction section reacts one mole of the composite feed and flashes
+// it (the reaction library's reactive flash); the composite feed takes on the sections' net
+// production per reactive stage. The reactive flash has no solid phase: a section's salts stay
+// dissolved, as the composite flash leaves them, and the solve's saturation rows decide where
+// crystals form. With electrolytes the composite phases are the sections' weighted phases; without,
+// the corrected feed is flashed again. False when the records place no reaction arrays (status set).
+bool reactive_flash_step(Ctx& c) {
+  const Init3xArgs& a = c.a;
+  const Reactions rx = reaction_arrays(c);
+  if (!rx.counts || !rx.firsts || !rx.section || !rx.nu || !rx.codes) {
+    status() = not_built("INIT3X", "REACTIVE COMPOSITE FLASH WITHOUT THE COLUMN'S REACTION ARRAYS");
+    return false;
+  }
+  const Int nc = c.nc;
+  const bool elec = KDXR_RDELEC.on(1);
+  // 1: settings; a record word nobody filled holds 0, so only a fraction above 0 counts as given.
+  const Real given = UU_KDXRC7.r(44);
+  Real vf0 = given > 0.0 && given <= 1.0 ? given : std::clamp(DMS_STWKWK.r(stwk::VF), 0.05, 0.999);
+  Real kin[6] = {};
+  {
+    Int* iw = reinterpret_cast<Int*>(DMS_PLEX + (DMS_WORK.i(dmsw::IAREA) - 1));
+    Real* rw = reinterpret_cast<Real*>(DMS_PLEX + (DMS_WORK.i(dmsw::RAREA) - 1));
+    const auto ia = [&](int w) -> const Int* { return KDXR_RDREAC.i(w) >= 1 ? iw + KDXR_RDREAC.i(w) - 1 : nullptr; };
+    const auto ra = [&](int w) -> const Real* { return KDXR_RDREAC.i(w) >= 1 ? rw + KDXR_RDREAC.i(w) - 1 : nullptr; };
+    DU_KINPAR(&c.n, &UU_RDREA2.i(5), &UU_RDREA2.i(6), ia(20), ra(21), ra(22), ia(23), ra(24), ra(25), kin);
+    if (c.ftot > 0.0) kin[1] /= c.ftot, kin[4] /= c.ftot;
+  }
+  const Int maxit = 15, fmaxit = UU_KDXRC2.i(uurc2::MAXFL), code = 3;
+  const Real tol = 1e-5, ftol = std::max(UU_KDXRC7.r(15), 1e-5), limit = 1e20;
+  // 2: the sums start empty.
+  for (Int i = 1; i <= nc; ++i) c.xo(i) = c.yo(i) = 0.0;
+  c.d.assign(size_t(nc), 0.0);
+  c.extents.assign(size_t(rx.nrow), 0.0);
+  // 3: the reduced type codes the reactive flash reads.
+  std::vector<Int> codes(size_t(rx.nrow));
+  for (Int m = 1; m <= rx.nrow; ++m) {
+    Int v = rx.codes[m - 1];
+    v = v >= 30 ? v - 30 : (v >= 20 ? v - 20 : v);
+    codes[size_t(m - 1)] = v == 17 ? 20 : v;
+  }
+  // 4: the temperature bracket.
+  Real bracket[2] = {c.miss, c.miss};
+  if (a.test) {
+    Real lo = c.miss, hi = -c.miss;
+    for (Int j = 1; j <= c.n; ++j)
+      if (c.t(j) < c.miss) lo = std::min(lo, c.t(j)), hi = std::max(hi, c.t(j));
+    if (lo < c.miss) {
+      bracket[0] = std::max(lo - 100.0, DMS_RGLOB.r(dmsw::TLOWER));
+      bracket[1] = std::min(hi + 100.0, DMS_RGLOB.r(dmsw::TUPPER));
+    }
+  }
+  // 5: one reactive flash a section.
+  const Int ielec = elec ? 1 : 0;
+  const size_t ncs = static_cast<size_t>(nc);
+  std::vector<Real> xs(ncs), ys(ncs), alpha(ncs), ws(ncs);
+  for (Int s = 1; s <= rx.nsets; ++s) {
+    const Int* k7 = rx.counts + 7 * (s - 1);
+    const Int cnt[6] = {k7[0], 0, k7[2], k7[3], k7[6], k7[0] + k7[2] + k7[3] + k7[6]};
+    Real T = c.miss, vf = vf0, w = 0.0, result[8] = {};
+    Int st = 0;
+    RXN_VFLASH(cnt, rx.firsts + 7 * (s - 1), &c.nc, a.complist, a.propopt, rx.nu, codes.data(), rx.link, &rx.nkc,
+               rx.convkey, rx.convcoef, kin, c.z.data(), &T, &c.pbar, &vf, &code, &c.print, bracket, &maxit, &tol,
+               &ftol, &fmaxit, &limit, &ielec, xs.data(), ys.data(), alpha.data(), ws.data(), &w, c.extents.data(),
+               result, &st);
+    if (st < 0) status() = st;
+    // 5.1: the section's reacting components are not left at zero in its liquid.
+    const Int kinds[5] = {0, 1, 2, 3, 6};
+    for (Int k : kinds)
+      for (Int m = 0; m < k7[k]; ++m) {
+        const Int row = rx.firsts[7 * (s - 1) + k] + m;
+        if (row < 1 || row > rx.nrow) continue;
+        for (Int i = 1; i <= nc; ++i)
+          if (std::fabs(rx.nu[(row - 1) * nc + i - 1]) >= c.floor)
+            xs[size_t(i - 1)] = std::max(xs[size_t(i - 1)], c.floor);
+      }
+    for (Int i = 1; i <= nc; ++i) {
+      if (elec) c.xo(i) += w * xs[size_t(i - 1)], c.yo(i) += w * ys[size_t(i - 1)];
+      c.d[size_t(i - 1)] += w * ws[size_t(i - 1)] - c.z(i);
+    }
+  }
+  // 6: the net production per reactive stage, onto the composite feed.
+  const Int rp = reactive_stages(c, rx);
+  if (rp > 0) {
+    c.fshare = c.ftot / Real(rp);
+    Real total = 0.0;
+    for (Int i = 1; i <= nc; ++i) {
+      c.d[size_t(i - 1)] *= c.fshare / Real(rx.nsets);
+      c.f(i) += Real(rp) * c.d[size_t(i - 1)];
+      total += c.f(i);
+    }
+    c.ftot = total;
+    for (Int i = 1; i <= nc; ++i) c.z(i) = total != 0.0 ? c.f(i) / total : 0.0;
+  }
+  c.reacted = true;
+  // 7, 8: the composite phases.
+  if (elec) {
+    ZMTH_NORM1(&c.nc, c.xo.data());
+    ZMTH_NORM1(&c.nc, c.yo.data());
+  } else {
+    composite_flash_step(c);
+    composite_phase_step(c);
   }
   return true;
 }
 
 // Step 14: the stage-feed matrix and stage totals the Newton systems start from, rebuilt from the
-// feeds; the column's total feed. Reaction start values are not built: false (status set).
-bool newton_start_step(Ctx& c) {
+// feeds with a start estimate of the reactions' generation (the reactive flash's change and a
+// quarter of each key component's share of a stage), backed off while a total is not positive;
+// the column's total feed; the start values of the stages' reaction variables.
+void newton_start_step(Ctx& c) {
   const Init3xArgs& a = c.a;
-  // Without a reactive flash the generation estimate is the key components' share alone, and
-  // only conversion reactions name keys: rate-controlled columns start from their feeds.
-  bool keyed = false;
-  for (Int r = 1; a.rxkeys && r <= UU_RDREA2.i(8); ++r) keyed = keyed || a.rxkeys[r - 1] != 0;
-  if (keyed || (UU_RDREA2.i(17) != 0 && (KDXR_RDELEC.on(1) || !equilibrium_extents(c)))) {
-    status() = not_built("INIT3X", "REACTION START VALUES OF THE NEWTON PATH");
-    return false;
-  }
+  const Reactions rx = reaction_arrays(c);
   const Int nodes = std::max<Int>(TPSR_RD3X1.i(rd3x1::NENTRY), c.n), nct = std::max<Int>(a.nctot, c.nc);
-  Real total = 0.0;
-  Int col = 0;
-  for (Int j = 1; j <= nodes; ++j) {
-    const bool fed = j <= c.n && a.nofeed && a.nofeed[j - 1] == 0 && a.feedcols;
-    Real sum = 0.0;
-    for (Int i = 1; i <= nct; ++i) {
-      const Real s = fed ? a.feedcols[size_t(col * nct + i - 1)] : 0.0;
-      if (a.source) a.source[size_t((j - 1) * nct + i - 1)] = s;
-      sum += s;
+  RMat gen = KDXR_RDINDX.i(27) >= 1 && KDXR_RDINDX.i(27) - 1 + nct * nodes <= a.realv.size()
+                 ? RMat(&a.realv(KDXR_RDINDX.i(27)), nct, nodes)
+                 : RMat();
+  const bool rebuild = a.fresh, reacting = rx.nrow >= 1 && !c.allknown && rx.section && rx.nu;
+  std::vector<Real> f(size_t(nct), 0.0);
+  Real g = 1.0, total = 0.0;
+  // A generation estimate that keeps a component negative whatever g (the key terms do not shrink
+  // with it) keeps the last matrix after a bounded number of back-offs.
+  for (int round = 0; round < 8; ++round) {
+    if (rebuild) {
+      // 11: the composite feed from the feeds.
+      std::fill(f.begin(), f.end(), 0.0);
+      for (Int col = 0; a.feedcols && col < KDXR_KDXC32.i(4); ++col)
+        for (Int i = 1; i <= nct; ++i) f[size_t(i - 1)] += a.feedcols[size_t(col * nct + i - 1)];
+      // 12: the generation estimate.
+      for (Int j = 1; gen.cols() > 0 && j <= nodes; ++j) {
+        for (Int i = 1; i <= nct; ++i) gen(i, j) = 0.0;
+        if (!reacting || j > c.n || rx.section[j - 1] == 0) continue;
+        for (Int i = 1; i <= c.nc && !c.d.empty(); ++i) gen(i, j) = g * c.d[size_t(i - 1)];
+        for (Int r = 1; rx.keys && r <= rx.nrow; ++r) {
+          const Int kappa = rx.keys[r - 1];
+          if (kappa < 1 || kappa > nct) continue;
+          const Real e = 0.25 * f[size_t(kappa - 1)] / Real(c.n);
+          gen(kappa, j) -= e;
+          for (Int i = 1; i <= c.nc; ++i) gen(i, j) += e * rx.nu[(r - 1) * c.nc + i - 1];
+        }
+      }
     }
-    if (fed) ++col;
-    if (a.ntot) a.ntot[j - 1] = sum;
-    total += sum;
+    // 13: the stage-feed matrix, the stage totals and the composite feed.
+    total = 0.0;
+    std::fill(f.begin(), f.end(), 0.0);
+    Int col = 0;
+    bool negative = false;
+    for (Int j = 1; j <= nodes; ++j) {
+      const bool fed = j <= c.n && a.nofeed && !on(a.nofeed[j - 1]) && a.feedcols;
+      Real sum = 0.0;
+      for (Int i = 1; i <= nct; ++i) {
+        const Real s = (gen.cols() > 0 ? gen(i, j) : 0.0) + (fed ? a.feedcols[size_t(col * nct + i - 1)] : 0.0);
+        if (a.source) a.source[size_t((j - 1) * nct + i - 1)] = s;
+        f[size_t(i - 1)] += s;
+        sum += s;
+      }
+      if (fed) ++col;
+      if (a.ntot) a.ntot[j - 1] = sum;
+      total += sum;
+    }
+    for (Real v : f) negative = negative || v < 0.0;
+    // The composite feed the Newton system balances against is the matrix's.
+    for (Int i = 1; a.f && i <= nct; ++i) const_cast<Real*>(a.f)[i - 1] = f[size_t(i - 1)];
+    // 14: back off the reactions' share while a total is not positive.
+    if (!rebuild || !(total <= 0.0 || negative)) break;
+    g *= 0.01;
   }
   KDXR_RD3X2.r(15) = total;
-  return true;
+  // 15: the stages' reaction variables.
+  if (!reacting || !rx.vars || !rx.counts || !rx.firsts || (c.fshare <= 0.0 && UU_RDREA2.i(17) == 0)) return;
+  const bool elec = KDXR_RDELEC.on(1);
+  Int at = 0;
+  for (Int j = 1; j <= c.n && at < rx.nvars; ++j) {
+    const Int s = rx.section[j - 1];
+    if (s <= 0 || s > rx.nsets) continue;
+    const Int na = rx.na(s), nb = rx.nb(s);
+    if (UU_RDREA2.i(17) != 0) {
+      for (Int m = 0; m < na; ++m) rx.vars[at + m] = c.ftot * (elec ? 1e-10 : 1e-5);
+      const Int k0 = rx.firsts[7 * (s - 1) + 1];
+      for (Int m = 0; m < nb && rx.keys; ++m) {
+        const Int kappa = k0 + m >= 1 && k0 + m <= rx.nrow ? rx.keys[k0 + m - 1] : 0;
+        rx.vars[at + na + m] = kappa >= 1 && kappa <= nct ? 0.25 * f[size_t(kappa - 1)] / Real(c.n) : 0.0;
+      }
+    } else if (na > 0 && !c.extents.empty()) {
+      const Int e0 = rx.firsts[7 * (s - 1)];
+      for (Int m = 0; m < na; ++m)
+        rx.vars[at + m] = g * c.fshare * (elec ? 0.01 : 1.0) *
+                          (e0 + m >= 1 && e0 + m <= rx.nrow ? c.extents[size_t(e0 + m - 1)] : 0.0);
+    }
+    at += na + nb;
+  }
 }
 
 // Step 16: total flows from the composite total and the estimates given.
@@ -695,16 +885,14 @@ void INIT3X(const Init3xArgs& a) {
     if (!test_off(c, true) && !bypass_test(c, true)) return;
     if (!test_off(c, false) && !bypass_test(c, false)) return;
     composite_flash_step(c);
-    // Rate-controlled reactions react nothing in the composite feed (they follow the stage
-    // hold-ups): their reactive flash is the composite flash itself. Equilibria start from it too,
-    // unreacted, with small extents the Newton solve moves; an electrolyte liquid needs its
-    // speciated start.
-    if (reactions >= 1 && UU_RDREA2.i(17) != 0 && KDXR_RDELEC.on(1)) {
-      status() = not_built("INIT3X", "REACTIVE COMPOSITE FLASH OF THE THREE-PHASE INITIALISATION");
-      return;
+    // Without electrolytes the reactions start unreacted, from the composite flash, with small
+    // extents the Newton solve moves; an electrolyte liquid takes its reacted start.
+    if (reactions >= 1 && KDXR_RDELEC.on(1)) {
+      if (!reactive_flash_step(c)) return;
+    } else {
+      feed_type_step(c);
+      composite_phase_step(c);
     }
-    feed_type_step(c);
-    composite_phase_step(c);
   }
   split_estimate_step(c);
   key_step(c);
@@ -712,7 +900,7 @@ void INIT3X(const Init3xArgs& a) {
   profile_step(c);
   extra_component_step(c);
   weight_step(c);
-  if (newton && !newton_start_step(c)) return;
+  if (newton) newton_start_step(c);
   if ((UU_KDXRC2.i(uurc2::IINIT) == uurc2::CHEMICAL || UU_KDXRC2.i(uurc2::IINIT) == uurc2::AZEOTROPIC) &&
       KDXR_RDREA1.on(words::LNEWTN) && !c.allknown && !azeotropic_step(c))
     return;

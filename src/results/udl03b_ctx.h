@@ -182,6 +182,15 @@ Int noneq_code(const Ctx& c, Int q, bool off_equilibrium);
 void equilibrium_points(Ctx& c);
 void free_water_correction(Ctx& c);
 void chemistry_results(Ctx& c);
+// Row j's total in the solids profile (REALV section at INTV 882), 0 where the profile has no row j.
+Real solids_total(const Ctx& c, Int j);
+// The solids of position j that leave with a liquid product: `share` of the position's solids
+// total, each solid by its packed fraction (section 886), added to the outlet vector sv with the
+// crystal's enthalpy at the position's state (the stream's total, weight, enthalpy and phase
+// fractions follow). The side draw's share is its draw in the liquid the stage sends down (the
+// solids profile holds the crystals that go down with that liquid, and the draw is the same
+// slurry). 0, or the enthalpy call's failure as a negative code.
+Int product_solids(const Ctx& c, Real* sv, Int j, Real share);
 void split_fractions(const Ctx& c);
 void pumparound_results(Ctx& c);
 void component_profiles(Ctx& c);

@@ -40,12 +40,15 @@ struct Source {
   Real flow = 0, solids_share = 0;
 };
 
-// Row j's total in the solids profile, 0 where the profile has no row j.
+}  // namespace
+
 Real solids_total(const Ctx& c, Int j) {
   const Int w = KDXR_RDNSLD.i(words::NGROUPD);
   if (KDXR_RDNSLD.i(words::NSOLID) < 1 || w < 1 || j < 1 || !c.has_sec(882, w * j)) return 0.0;
   return c.sec(882, w * (j - 1) + w);
 }
+
+namespace {
 
 // The position whose crystals a pseudo-product carries, 0 for none: a vapour or the free water
 // carries none; the reboiler's feed those coming down to it; else its stage's (the condenser
@@ -232,12 +235,8 @@ void phase_step(const Ctx& c, const Source& s, Real* sv) {
   }
 }
 
-// The solids of stage j that leave with its liquid product: the bottom product takes all of them,
-// a side draw the share of its draw in the liquid the stage sends down (the solids profile holds
-// the crystals that go down with that liquid, and the draw is the same slurry). Each solid's flow
-// (the share of the stage's solids total over their packed composition), the stream's total,
-// weight and enthalpy with the crystal's enthalpy at the stage's state, and its liquid fraction
-// the liquid's share.
+}  // namespace
+
 Int product_solids(const Ctx& c, Real* sv, Int j, Real share) {
   const Int ns = KDXR_RDNSLD.i(words::NSOLID), w = KDXR_RDNSLD.i(words::NGROUPD);
   if (ns < 1 || w < 1 || !c.has_sec(882, w * j) || !c.has_sec(886, ns * j)) return 0;
@@ -267,8 +266,6 @@ Int product_solids(const Ctx& c, Real* sv, Int j, Real share) {
   sv[nk + shs::VFRAC - 1] = sv[nk] > 0 ? vf * fluid / sv[nk] : 0.0;
   return 0;
 }
-
-}  // namespace
 
 void material_outlets(Ctx& c) {
   ZMTH_PPSCLR.i(60) = 3;

@@ -55,14 +55,28 @@ bool Ctx::off_equilibrium(Int q) const {
 
 namespace {
 
+// Whether an outlet that is no stage product could carry crystals: a pseudo-product or a
+// pumparound draw on a column where some position holds solids.
+bool solids_beyond_products(const Ctx& c) {
+  bool any = false;
+  for (Int j = 1; j <= c.nstg && !any; ++j) any = udl03b::solids_total(c, j) > c.floor;
+  if (!any) return false;
+  for (Int k = 1; k <= c.nmat; ++k)
+    if (!c.has_list(269) || c.list(269, k) == c.imiss || c.list(269, k) < 1) return true;
+  return false;
+}
+
 // Columns whose results need what is not built yet: a message naming it, and the not-built
 // status, rather than results that leave part of the column out.
 bool unsupported(const Ctx& c) {
   // A results-only pass (run mode 2, the pass that generates NQ curves) ends on the column it
   // converged last, the block's own column again: its results are computed as in a first pass.
   const char* what = nullptr;
-  if (c.nsub > 1 || KDXR_RDNSLD.i(words::NSOLID) > 0 || KDXR_RDNSLD.i(5) != 0)
-    what = "SOLIDS AND SALTS IN THREE-PHASE RESULTS";
+  if (c.nsub > 1 || KDXR_RDNSLD.i(5) != 0) what = "SOLIDS AND SALTS IN THREE-PHASE RESULTS";
+  // Crystals leave with the stage products' liquids; where a pseudo-product or a pumparound draw
+  // would take them is not read yet.
+  else if (KDXR_RDNSLD.i(words::NSOLID) > 0 && solids_beyond_products(c))
+    what = "SOLIDS OF PSEUDO-PRODUCTS AND PUMPAROUNDS IN THREE-PHASE RESULTS";
   else if (KDXR_RDPOLY.i(2) != 0) what = "PSEUDO-COMPONENT SPLIT OF THREE-PHASE PRODUCTS";
   if (!what) return false;
   UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03W", what);

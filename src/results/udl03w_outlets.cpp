@@ -330,6 +330,26 @@ Mix make_up(const Ctx& c, const Source& s) {
   return m;
 }
 
+// The position whose crystals a stage's liquid product carries, 0 for none (a vapour product):
+// the top's at PF when the top is renumbered, the extra position a stage owns on the Newton path,
+// else the stage.
+Int solids_position(const Ctx& c, const Source& s) {
+  if (s.pseudo || s.c == 1 || s.c == 6 || s.j < 1) return 0;
+  if (s.j > c.nstg) return s.j == c.pr ? c.nstg : 0;
+  if (s.j == 1 && TPSR_RDR3X1.i(2) > 0) return c.pf;
+  const Int e = c.extra(s.j);
+  return e > 0 ? e : s.j;
+}
+
+// The share of position q's crystals a liquid product takes: the crystals go down with the liquid
+// that holds the salt (the first liquid with free water or without a second liquid, else the
+// second), so the product takes that liquid's draw over its flow (all of it at the bottom).
+Real solids_share(const Ctx& c, Int q) {
+  const bool first = UU_KDXC12.on(uufw::FWON) || !(c.L2(q) > c.floor);
+  const Real draw = first ? c.U1(q) : c.U2(q), flow = first ? c.L1(q) : c.L2(q);
+  return flow > c.floor ? std::clamp(draw / flow, 0.0, 1.0) : 0.0;
+}
+
 }  // namespace
 
 void material_outlets(Ctx& c) {
@@ -346,6 +366,13 @@ void material_outlets(Ctx& c) {
     }
     sv[c.ncomp] = s.flow;
     fill(c, sv, make_up(c, s));
+    if (const Int q = solids_position(c, s); q > 0 && KDXR_RDNSLD.i(words::NSOLID) > 0) {
+      if (const Int st = udl03b::product_solids(c, sv, q, solids_share(c, q)); st != 0) {
+        UU_KDXRC1.i(uurc1::STATUS) = -28;
+        results::flash_failure("UDL03W", "THE SOLIDS' ENTHALPY OF A LIQUID PRODUCT FAILED.", 2, 1,
+                               UU_KDXRC1.i(uurc1::LEVEL));
+      }
+    }
   }
 }
 

@@ -52,9 +52,10 @@ struct EndState {
   Real qreb = 0.0;                  // UU_KDXC16 word 5: the reboiler duty
   Int vtmode = 0;                   // VT_VTMODE word 2: the calculation mode
   bool murphree_last = false;       // Murphree efficiencies on, the last stage has one in (0, 1), no flag
+  std::vector<Int> ionic_split;     // stages whose two liquids hold ions
 };
 // Part of the end of every call: convergence failure, dried-up stages, subcooled reflux, the
-// liquid-liquid split, the condenser temperature. Each sets its status only over 0: the first
+// liquid-liquid split, ions in a stage of two liquids (-4), the condenser temperature. Each sets its status only over 0: the first
 // failure found is the one the run ends with (a later condenser-temperature finding is still
 // reported). Returns the dried-up stages found.
 std::vector<Int> end_checks(const EndState& s, Int& status);

@@ -37,6 +37,7 @@
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
 #include "src/shared/stage_streams.h"
+#include "src/shared/store.h"
 #include "src/sizing/sizing.h"
 #include "src/threephase/cmbsys.h"
 #include "src/threephase/ebsys.h"
@@ -97,6 +98,25 @@ struct Column {
     return true;
   }
 };
+
+// The stages whose two liquids both carry flow while either holds an ion (a charged component)
+// beyond a trace.
+constexpr Real kIonTrace = 1.0e-10;
+std::vector<Int> ionic_split_stages(const Column& c, Int nstg) {
+  std::vector<Int> out;
+  const Int qoff = DMS_IPOFF1.i(14);
+  if (qoff <= 0 || !c.laid() || c.st.th.idx.size() < c.sh.nc) return out;
+  const Real floor = DMS_RGLOB.r(dmsw::FLOOR);
+  for (Int j = 1; j <= std::min(nstg, c.sh.nitem); ++j) {
+    if (!on(c.ls.l1(j)) || !on(c.ls.l2(j)) || !(c.st.L1(j) > 0.0) || !(c.st.L2(j) > 0.0)) continue;
+    bool ions = false;
+    for (Int i = 1; i <= c.sh.nc && !ions; ++i)
+      ions =
+          std::fabs(plex(qoff + c.st.th.idx(i)).r) >= floor && (c.st.x1(i, j) > kIonTrace || c.st.x2(i, j) > kIonTrace);
+    if (ions) out.push_back(j);
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -384,6 +404,7 @@ class ColumnCalls : public Calls {
     e.qreb = UU_KDXC16.r(kdxc16::DUTY);
     e.vtmode = VT_VTMODE.i(words::VTCALC);
     e.murphree_last = UU_KDXEFF.on(2) && last_partial(e.nstg);
+    e.ionic_split = ionic_split_stages(Column(intv_, realv_), e.nstg);
     return e;
   }
 

@@ -102,6 +102,25 @@ void split(const EndState& s, Int& status) {
            "      FINAL RESULTS MAY NOT SATISFY VAPOR-LIQUID-LIQUID PHASE", "      EQUILIBRIUM."});
 }
 
+// The ionic activity model refers the ions to the water alone: in a second liquid it would give
+// the organic liquid the aqueous liquid's molality of salt, so a solved split of a stage that
+// holds ions is no answer, whatever the residuals say.
+void ionic_split(const EndState& s, Int& status) {
+  if (s.ionic_split.empty()) return;
+  if (status == 0) status = -4;
+  std::vector<std::string> lines{
+      "      STAGE " + fmt::I(s.ionic_split.front(), 0) + " HOLDS IONS IN TWO LIQUID PHASES: THE IONIC MODEL REFERS",
+      "      THE IONS TO THE WATER ALONE AND CANNOT DESCRIBE A SECOND LIQUID.",
+      "      RESULTS ARE NOT VALID. SOLVE THE COLUMN WITH ONE LIQUID PHASE."};
+  if (s.ionic_split.size() > 1) {
+    std::string l = "      STAGES WITH IONS IN TWO LIQUIDS:";
+    for (size_t k = 0; k < std::min<size_t>(s.ionic_split.size(), 12); ++k) l += " " + fmt::I(s.ionic_split[k], 0);
+    if (s.ionic_split.size() > 12) l += " ...";
+    lines.push_back(l);
+  }
+  message(name8("UDL3ZR"), 1, 12, block_level(), lines);
+}
+
 // Step 12. The finding is reported whatever came before; its code only stands when nothing
 // failed earlier, so a dried-up or unconverged column is not reported as a condenser finding.
 void condenser(const EndState& s, Int& status) {
@@ -247,6 +266,7 @@ std::vector<Int> end_checks(const EndState& s, Int& status) {
   dried_message(s, dried, status);
   subcooled(s, status);
   split(s, status);
+  ionic_split(s, status);
   condenser(s, status);
   notes(s);
   return dried;

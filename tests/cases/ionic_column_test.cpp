@@ -526,3 +526,50 @@ TEST(IonicColumn, APumparoundTakesTheCrystallisingStripperOntoTheThreePhaseNewto
   const Real in = r.feeds[0].enthalpy + r.Q.front() + r.Q.back() + doc["duties"]["pumparounds"].arr.at(0).n();
   EXPECT_NEAR(d.enthalpy + b.enthalpy, in, 1e-7 * std::fabs(in));
 }
+
+// The crystallising stripper (6 stages) under 3P-NEWTON: its liquid stays single, the three-phase
+// start reacts the composite feed of the brine (the salt stays dissolved there) and the column
+// ends where NEWTON ends it: the same products and crystals, the reboiler's liquid at the salt's
+// solubility, sodium, chloride and energy closing.
+TEST(IonicColumn, TheCrystallisingStripperUnderThreePhaseNewtonEndsAtTheNewtonColumn) {
+  const std::vector<std::pair<std::string, std::string>> small = {
+      {"NSTAGE = 16", "NSTAGE = 6"},
+      {"FEEDS = [{ STREAM = \"BRINE\", STAGE = 7 }]", "FEEDS = [{ STREAM = \"BRINE\", STAGE = 3 }]"},
+      {"{ STREAM = \"SLURRY\", STAGE = 16, PHASE = \"L\" }", "{ STREAM = \"SLURRY\", STAGE = 6, PHASE = \"L\" }"},
+      {"STAGE1 = 7, STAGE2 = 16", "STAGE1 = 3, STAGE2 = 6"}};
+  auto three = small;
+  three.push_back({"ALGORITHM = \"NEWTON\"",
+                   "ALGORITHM = \"3P-NEWTON\"\nL2-COMPS = [\"WATER\"]\nL2-STAGES = [{ TRAY1 = 1, TRAY2 = 6 }]"});
+  const auto two = kdx::test::solve_reactive(toml::parse(brine_example_with(small)));
+  const auto r = kdx::test::solve_reactive(toml::parse(brine_example_with(three)), true);
+  ASSERT_EQ(two.status, 0) << two.messages;
+  ASSERT_EQ(r.status, 0) << r.messages;
+  kdx::test::Json doc;
+  ASSERT_TRUE(kdx::test::Parser(r.json).parse(doc)) << r.json;
+  ASSERT_TRUE(doc["audit"]["passed"].b);
+  const Int n = r.n;
+  ASSERT_EQ(n, 6);
+  const auto& x = r.x[size_t(n - 1)];
+  const auto mix = ionic_column_mixture({"WATER", "METHANOL", "NA+", "CL-"});
+  const auto laws = kdx::props::salt_laws(mix);
+  ASSERT_EQ(laws.size(), 1u);
+  std::vector<double> si;
+  const Real t = r.T[size_t(n - 1)];
+  ASSERT_TRUE(kdx::props::saturation(mix, laws, t, std::vector<double>(x.begin(), x.begin() + 4), si));
+  EXPECT_NEAR(si[0] + laws[0].lnk(t) + 2.0 * std::log(18.01528e-3), 110.336 - 5504.15 / t - 16.8983 * std::log(t),
+              1e-4);
+  const auto& stages = doc["stages"].arr;
+  for (Int j = 1; j < n; ++j) EXPECT_NEAR(stages[size_t(j - 1)]["S"].n(), 0.0, 1e-15) << j;
+  const auto &d = r.products[0], &b = r.products[1];
+  const Real crystals = b.comp[4];
+  EXPECT_GT(crystals, 5e-4);
+  EXPECT_NEAR(stages[size_t(n - 1)]["S"].n(), crystals, 1e-12);
+  for (size_t p = 0; p < 2; ++p)
+    for (size_t i = 0; i < 5; ++i)
+      EXPECT_NEAR(r.products[p].comp[i], two.products[p].comp[i], 1e-8 * two.products[p].comp[i] + 1e-15)
+          << p << " " << i;
+  for (Int j = 1; j <= n; ++j) EXPECT_NEAR(r.T[size_t(j - 1)], two.T[size_t(j - 1)], 1e-6) << j;
+  for (size_t i : {2, 3}) EXPECT_NEAR(d.comp[i] + b.comp[i] + crystals, r.feeds[0].comp[i], 1e-12) << i;
+  const Real in = r.feeds[0].enthalpy + r.Q.front() + r.Q.back();
+  EXPECT_NEAR(d.enthalpy + b.enthalpy, in, 1e-7 * std::fabs(in));
+}

@@ -111,12 +111,16 @@ TEST(IonicFeed, BrinePastItsSolubilityIsRefusedNamingTheSalt) {
 TEST(IonicFeed, IonsInAColumnWithTwoLiquidsOrFreeWaterAreRefused) {
   kdx::host::Block b;
   kdx::host::InputError err;
-  for (const char* alg : {"3-PHASE", "3P-NONIDEAL", "3P-NEWTON"}) {
+  for (const char* alg : {"3-PHASE", "3P-NONIDEAL"}) {
     auto three = ionic_feed_input("0.02", "0.02");
     three["COLUMN"].as_table()->insert_or_assign("ALGORITHM", alg);
     EXPECT_FALSE(ionic_feed_prepared(three, b, err)) << alg;
     EXPECT_EQ(err.key, "COLUMN.ALGORITHM") << alg << ": " << err.problem;
   }
+  // The three-phase Newton path takes them: it fails a run whose ions end in two liquids.
+  auto newton3 = ionic_feed_input("0.02", "0.02");
+  newton3["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "3P-NEWTON");
+  EXPECT_TRUE(ionic_feed_prepared(newton3, b, err)) << err.key << ": " << err.problem;
   auto fw = ionic_feed_input("0.02", "0.02");
   fw["COLUMN"].as_table()->insert_or_assign("FREE-WATER", "YES");
   EXPECT_FALSE(ionic_feed_prepared(fw, b, err));

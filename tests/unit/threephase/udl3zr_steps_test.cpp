@@ -175,6 +175,23 @@ TEST_F(Udl3zrEnd, TheFirstFailureIsTheStatusTheRunEndsWith) {
   EXPECT_EQ(status, -13);
 }
 
+// Ions in a stage of two liquids: the solve's answer is not a brine's, the run fails (-4) naming
+// the first such stage and listing the rest; an earlier failure keeps its own code.
+TEST_F(Udl3zrEnd, IonsInAStageOfTwoLiquidsFailTheRunNamingTheStage) {
+  s.ionic_split = {4, 5, 9};
+  Int status = 0;
+  udl3zr::end_checks(s, status);
+  EXPECT_EQ(status, -4);
+  const auto* m = find(12);
+  ASSERT_NE(m, nullptr) << message_text();
+  EXPECT_EQ(m->level, 1);
+  EXPECT_NE(m->lines[0].find("STAGE 4 HOLDS IONS IN TWO LIQUID PHASES"), std::string::npos) << m->lines[0];
+  EXPECT_NE(m->lines.back().find("STAGES WITH IONS IN TWO LIQUIDS: 4 5 9"), std::string::npos) << m->lines.back();
+  s.kdxail = true, status = 0;
+  udl3zr::end_checks(s, status);
+  EXPECT_EQ(status, -10);
+}
+
 TEST_F(Udl3zrEnd, AThermosyphonColumnThatFailsIsToldAboutItsConfiguration) {
   s.kdxail = true, s.sump = true, s.sump_flow = 4.0;
   Int status = 0;
