@@ -11,8 +11,9 @@
 // Out:    alpha1, alpha2, Kb, the Kb weights and model, the enthalpy models of the vapour and both
 //         liquids, K1, K2, the fugacity coefficients and their temperature derivatives (those of
 //         the liquids as d ln phi/dT once the Kb slope is formed), the free-water words.
-// Status: none: property failures show only through the values; the clamps below keep every
-//         factor finite and positive.
+// Status: property failures show only through the values; the clamps below keep every factor
+//         finite and positive. An item of two liquids whose liquid-liquid K-values are to come
+//         from a user routine (code -2) sets the not-built status in word 7 of UU_KDXRC1.
 // Kept:   none.
 #include <algorithm>
 #include <cmath>
@@ -26,6 +27,7 @@
 #include "engine/props/ppmon.h"
 #include "engine/props/pputl.h"
 #include "engine/uu/uu.h"
+#include "src/shared/not_built.h"
 #include "src/shared/store.h"
 #include "src/threephase/threephase.h"
 
@@ -208,10 +210,16 @@ void water(Item& it) {
   }
 }
 
-// Step 8: liquid 2 from liquid 1 by a liquid-liquid K-value of an expression set. A user routine
-// (code -2) has no link on this engine: such an item keeps the rigorous liquid 2.
+// Step 8: liquid 2 from liquid 1 by a liquid-liquid K-value of an expression set. The user
+// routine (code -2) is not linked on this path: an item of two liquids that asks for it stops the
+// run by name rather than solving with the rigorous liquid 2 the user meant to replace.
 bool liquid_liquid(Item& it) {
   const Kll3xArgs& a = it.a;
+  if (it.l1 && it.l2 && a.kcode == -2) {
+    Int& st = UU_KDXRC1.i(uurc1::STATUS);
+    if (st != kNotBuilt) st = not_built("KLL3X", "USER LIQUID-LIQUID K-VALUES IN THE 3-PHASE INSIDE LOOP");
+    return false;
+  }
   if (!(it.l1 && it.l2) || a.kcode < 1 || !a.coef) return false;
   const Int n = it.n;
   const bool refit = on(a.refit) || on(a.refitw);

@@ -22,6 +22,7 @@
 #include "engine/props/pputl.h"
 #include "engine/props/thermo.h"
 #include "engine/uu/uu.h"
+#include "src/shared/not_built.h"
 #include "src/threephase/threephase.h"
 #include "tests/support/records.h"
 
@@ -246,6 +247,28 @@ TEST_F(Kll3x, ExpressionEfficiencyAndFreeWater) {
   EXPECT_EQ(fw0, 0.0);
   EXPECT_NEAR(lnfw, -std::log(k2[0]), 1e-9) << "the free-water value is the reciprocal of water's K";
   EXPECT_EQ(w2[0], 1.0) << "free water weighs the base K by water alone";
+}
+
+// Liquid-liquid K-values from a user routine (code -2) are not linked on this path: an item of
+// two liquids stops the run by name (once, whatever the items that ask); an item of one liquid
+// has no liquid-liquid K-value to take and goes on.
+TEST_F(Kll3x, AUserLiquidLiquidRoutineStopsTheRunByName) {
+  Kll3xArgs q = item(r.T);
+  q.kcode = -2;
+  q.l2 = 0;
+  KLL3X(q);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0);
+  UU_KDXRC1.i(uurc1::LEVEL) = 4;
+  dms::clear_messages();
+  KLL3X(item(r.T));
+  q = item(r.T);
+  q.kcode = -2;
+  KLL3X(q);
+  KLL3X(q);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kNotBuilt);
+  Int named = 0;
+  for (const auto& m : dms::messages()) named += m.routine.find("KLL3X") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(named, 1);
 }
 
 }  // namespace
