@@ -1063,17 +1063,21 @@ TEST(RateBasedHydraulics, SheetPackingWithoutItsConstantsGivesNothing) {
 }
 
 // A rate-based sieve tray: the rating's tray pressure drop and fraction of flooding.
-TEST(RateBasedHydraulics, SieveTrayAgreesWithItsRating) {
-  EoStage s;
-  s.kind = kEoTrayKind;
-  Block b = tray_rating(s.diam, 2, 0);
-  for (int w : {697, 698}) b.list(w, NSTG);
-  Hydraulics h = eo_loads(s);
-  ASSERT_EQ(run(b, h), 0);
-  ASSERT_EQ(s.call(b), 0);
-  EXPECT_NEAR(s.dp, b.r(698, 3), 1e-10 * s.dp);
-  EXPECT_NEAR(s.fap, b.r(697, 3), 1e-10 * s.fap);
-  EXPECT_GT(s.dp, 300.0);  // a few cm of liquid
+// Sieve trays and bubble caps.
+TEST(RateBasedHydraulics, TrayStagesAgreeWithTheirRating) {
+  for (Int type : {Int(2), Int(1)}) {
+    SCOPED_TRACE(type);
+    EoStage s;
+    s.kind = kEoTrayKind;
+    Block b = tray_rating(s.diam, type, 0);
+    for (int w : {697, 698}) b.list(w, NSTG);
+    Hydraulics h = eo_loads(s);
+    ASSERT_EQ(run(b, h), 0);
+    ASSERT_EQ(s.call(b), 0);
+    EXPECT_NEAR(s.dp, b.r(698, 3), 1e-10 * s.dp);
+    EXPECT_NEAR(s.fap, b.r(697, 3), 1e-10 * s.fap);
+    EXPECT_GT(s.dp, 300.0);  // a few cm of liquid
+  }
 }
 
 // The two derivative blocks against central differences of the whole chain: every input moved
