@@ -182,11 +182,11 @@ TEST(RatedPackedColumn, EveryMethodSolvesAtThePressuresOfItsBed) {
 }
 
 // Bubble-cap trays of 1.4 m that set the column's pressures (the packed example's column with
-// its bed made a TRAY-RATE section), each tray worked out here from the stage loads: 4 in caps
-// (the default above 4 ft) on a 1.4-diameter triangular pitch over the bubbling area, their slots
-// half the caps' cross-section, the slot orifice loss (1/0.61^2 velocity heads) and, with the
-// slots fully open, the 3 in weir the caps take when none is given and the crest (Francis, as the
-// sieve tray's); the backup as the sieve tray's. The pressures are the top tray's plus the drops of
+// its bed made a TRAY-RATE section), each tray worked out here from the stage loads: the 3 in caps
+// given on a 0.12 m triangular pitch over the bubbling area, their slots half the caps'
+// cross-section, the slot orifice loss (1/0.61^2 velocity heads) and, with the slots fully open,
+// the liquid from the caps' rims (12.7 mm skirt) to the 2.75 in weir such caps take when none is
+// given and the crest (Francis, as the sieve tray's); the backup as the sieve tray's. The pressures are the top tray's plus the drops of
 // the trays above each stage, and the column balances there.
 TEST(RatedTrayColumn, BubbleCapTraysSetThePressuresTheColumnIsSolvedAt) {
   toml::table t = example("benzene-toluene-packing-rating.toml");
@@ -200,14 +200,17 @@ TEST(RatedTrayColumn, BubbleCapTraysSetThePressuresTheColumnIsSolvedAt) {
   trays.insert("TRAYTYPE", "BUBBLE-CAPS");
   trays.insert("DIAM", 1.4);
   trays.insert("TRAY-SPACE", 0.6);
+  trays.insert("CAP-DIAM", 0.0762);
+  trays.insert("CAP-SPACE", 0.12);
+  trays.insert("SKIRT-HT", 0.0127);
   *sec = trays;
   Column c(t);
   ASSERT_EQ(c.r.status, 0) << c.r.messages;
-  constexpr Real g = 9.80665, d = 1.4, ts = 0.6, hw = 0.0762, cap = 0.1016;
+  constexpr Real g = 9.80665, d = 1.4, ts = 0.6, hw = 0.06985, cap = 0.0762, pitch = 0.12, skirt = 0.0127;
   const Real r = d / 2, h = 0.1565 * d, at = kdx::sizing::kPi * r * r;
   const Real ad = r * r * std::acos((r - h) / r) - (r - h) * std::sqrt(2 * r * h - h * h);
   const Real lw = 2 * std::sqrt(2 * r * h - h * h), aa = at - 2 * ad;
-  const Real caps = std::floor(aa / (std::sqrt(3.0) / 2 * (1.4 * cap) * (1.4 * cap)));
+  const Real caps = std::floor(aa / (std::sqrt(3.0) / 2 * pitch * pitch));
   const Real slots = caps * 0.5 * kdx::sizing::kPi / 4 * cap * cap;
   Real total = 0, bmax = 0;
   for (Int j = 2; j <= 14; ++j) {
@@ -215,7 +218,7 @@ TEST(RatedTrayColumn, BubbleCapTraysSetThePressuresTheColumnIsSolvedAt) {
     const Real rl = c.at(kRhoL, j), rv = c.at(kRhoV, j), ql = c.at(1056, j), us = c.at(kQV, j) / slots;
     const Real hd = (rv / rl) * us * us / (2 * g * 0.61 * 0.61);
     const Real how = 0.75 * std::pow(ql / lw, 2.0 / 3.0);
-    const Real ht = hd + hw + how;
+    const Real ht = hd + hw - skirt + how;
     EXPECT_NEAR(c.list(698, j), ht * rl * g, 1e-6 * ht * rl * g);
     // The weir default sets the clearance under the apron half an inch below it.
     const Real backup = hw + how + ht + 0.166 * std::pow(ql / ((hw - 0.0127) * lw), 2);
