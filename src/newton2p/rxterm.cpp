@@ -77,6 +77,7 @@ struct Stage {
   Real at2(const Real* a, Int i, Int k) const { return a ? a[(k - 1) * n + i - 1] : 0.0; }
   // Whether component i takes part in a row of basis b (salt rows take the liquid's).
   bool admits(Int b, Int i) const { return vapour_basis(b) ? q[i - 1] >= 0 : q[i - 1] <= 0; }
+  bool admits_row(Int b, bool saltrow, Int i) const { return saltrow ? q[i - 1] <= 0 : admits(b, i); }
 
   Real conc(Int b, Int i) const {
     const Real xi = at(x, i), yi = at(y, i), m = mw[size_t(i - 1)];
@@ -113,15 +114,9 @@ struct Stage {
     const Real lk = std::max(at(l, k), kTiny), vk = std::max(at(v, k), kTiny);
     const Real Lf = std::max(L, kTiny), Vf = std::max(V, kTiny);
     const Real sk = in(k) ? s[k - 1] : 0.0;
-    auto with = [&](const Real* d, const Real* base, Real fk) {
-      Real e = sk / fk;
-      for (Int c = 1; c <= n; ++c)
-        if (in(c) && base && base[c - 1] != 0.0) e += s[c - 1] * at2(d, c, k) / base[c - 1];
-      return e;
-    };
     switch (b) {
       case 1:
-      case 2: return with(dgam, gam, lk) - total / Lf;
+      case 2: return flow_slope(s, dgam, gam, k, sk / lk, in) - total / Lf;
       case 3:
       case 10: return sk / lk - total / Lf;
       case 4: {
@@ -133,7 +128,9 @@ struct Stage {
       case 7: return sk / lk - total * at(VLbar, k) / (VL * Lf);
       case 6: return sk / lk - total * mw[size_t(k - 1)] / (ML * Lf);
       case 8:
-      case 9: return (rig ? with(dphiL, phiL, lk) : with(dkap, kap, lk)) - total / Lf;
+      case 9:
+        return (rig ? flow_slope(s, dphiL, phiL, k, sk / lk, in) : flow_slope(s, dkap, kap, k, sk / lk, in)) -
+               total / Lf;
       case 11:
       case 12:
       case 18: return sk / vk - total / Vf;
@@ -141,9 +138,29 @@ struct Stage {
       case 15: return sk / vk - total * at(VVbar, k) / (VV * Vf);
       case 14: return sk / vk - total * mw[size_t(k - 1)] / (MV * Vf);
       case 16:
-      case 17: return (rig ? with(dphi, phi, vk) : sk / vk) - total / Vf;
+      case 17: return (rig ? flow_slope(s, dphi, phi, k, sk / vk, in) : sk / vk) - total / Vf;
       default: return 0.0;
     }
+  }
+
+  // own + sum_c s_c (d base_c / d f_k) / base_c over the components held: the flow slope of a
+  // weighted sum of the logarithms of a property (d holds its flow derivatives by component).
+  template <class In>
+  Real flow_slope(const Real* s, const Real* d, const Real* base, Int k, Real own, In&& in) const {
+    Real e = own;
+    for (Int c = 1; c <= n; ++c)
+      if (in(c) && base && base[c - 1] != 0.0) e += s[c - 1] * at2(d, c, k) / base[c - 1];
+    return e;
+  }
+
+  // sum_c s_c d_c / base_c over the components held: the temperature or pressure slope of a
+  // weighted sum of the logarithms of a property whose slopes d holds.
+  template <class In>
+  Real state_slope(const Real* s, const Real* d, const Real* base, In&& in) const {
+    Real r = 0;
+    for (Int c = 1; c <= n; ++c)
+      if (in(c) && base && base[c - 1] != 0.0) r += s[c - 1] * at(d, c) / base[c - 1];
+    return r;
   }
 
   // The temperature (t) or pressure (!t) derivative of sum_c s_c ln c_c, salt rows without the
@@ -151,18 +168,12 @@ struct Stage {
   template <class In>
   Real tp(Int b, const Real* s, Real total, bool t, bool salt, In&& in) const {
     Real e = 0;
-    auto logsum = [&](const Real* d, const Real* base) {
-      Real r = 0;
-      for (Int c = 1; c <= n; ++c)
-        if (in(c) && base && base[c - 1] != 0.0) r += s[c - 1] * at(d, c) / base[c - 1];
-      return r;
-    };
     if (b == 5 || b == 7) e += total * (t ? VLT : VLP) / VL;
-    if (b <= 2) e += logsum(t ? gT : gP, gam);
-    if (!salt && (b == 8 || b == 9) && !rig) e += logsum(t ? kT : kP, kap);
+    if (b <= 2) e += state_slope(s, t ? gT : gP, gam, in);
+    if (!salt && (b == 8 || b == 9) && !rig) e += state_slope(s, t ? kT : kP, kap, in);
     // Rigorous fugacity coefficients move with the temperature and the pressure too.
-    if (!salt && (b == 8 || b == 9) && rig) e += logsum(t ? phiLT : phiLP, phiL);
-    if (!salt && (b == 16 || b == 17) && rig) e += logsum(t ? phiT : phiP, phi);
+    if (!salt && (b == 8 || b == 9) && rig) e += state_slope(s, t ? phiLT : phiLP, phiL, in);
+    if (!salt && (b == 16 || b == 17) && rig) e += state_slope(s, t ? phiT : phiP, phi, in);
     if (!salt && (b == 13 || b == 15)) e += total * (t ? VVT : VVP) / VV;
     // The pressure factor of the fugacity and partial-pressure bases.
     if (!salt && !t && (b == 8 || b == 9 || b == 16 || b == 17 || b == 18)) {
@@ -173,6 +184,32 @@ struct Stage {
     }
     return e;
   }
+};
+
+// The components a row's coefficient column holds: those its basis phase carries (a salt row's
+// the liquid's) whose coefficient reaches the floor, in magnitude for the stoichiometry.
+struct RxtermHeld {
+  const Stage* s = nullptr;
+  Int b = 0;
+  bool saltrow = false, magnitude = false;
+  const Real* coef = nullptr;
+  Real eps = 0;
+  bool operator()(Int i) const {
+    return s->admits_row(b, saltrow, i) && (magnitude ? std::fabs(coef[i - 1]) : coef[i - 1]) >= eps;
+  }
+};
+
+// One row's terms for its entries: basis, phase and form, the coefficient columns (stoichiometry,
+// forward and reverse exponents) with the components each holds and their sums, and the
+// logarithms of the forward and reverse terms over the row scale.
+struct RxtermRowTerms {
+  Int b = 0, fm = 0;
+  bool vap = false, saltrow = false;
+  const Real *c_nu = nullptr, *a = nullptr, *be = nullptr;
+  RxtermHeld in_nu, in_a, in_b;
+  Real snu = 0, sa = 0, sb = 0, lf = 0, lr = 0;
+  // The exponential form's entry from the slopes of its forward and reverse logarithms.
+  Real combine(Real dF, Real dR, Real shift) const { return signed_term(dF, lf + shift) - signed_term(dR, lr + shift); }
 };
 
 // One call's rows: the reaction data by position and instance, the scaling of the rows, and
@@ -219,12 +256,11 @@ struct RxtermRows {
   // and reverse exponentials, whose logarithms it keeps.
   void residual_row(Int pcol, Int inst, Int b, bool saltrow) {
     const Real* c_nu = nucol(nu, pcol);
-    auto admitted = [&](Int i) { return saltrow ? q[i - 1] <= 0 : s.admits(b, i); };
     ++row;
     if (form[inst - 1] == 1) {
       Real r = lnk[inst - 1];
       for (Int i = 1; i <= n; ++i)
-        if (admitted(i) && std::fabs(c_nu[i - 1]) >= eps) r -= c_nu[i - 1] * lnc(s.conc(b, i));
+        if (s.admits_row(b, saltrow, i) && std::fabs(c_nu[i - 1]) >= eps) r -= c_nu[i - 1] * lnc(s.conc(b, i));
       F[row - 1] = r / s2;
       return;
     }
@@ -232,7 +268,7 @@ struct RxtermRows {
     Real f = k > 0 ? k : 0.0, g = k > 0 ? 0.0 : -k;
     const Real *a = nucol(alpha, pcol), *be = nucol(beta, pcol);
     for (Int i = 1; i <= n; ++i) {
-      if (!admitted(i) || (a[i - 1] < eps && be[i - 1] < eps)) continue;
+      if (!s.admits_row(b, saltrow, i) || (a[i - 1] < eps && be[i - 1] < eps)) continue;
       const Real lam = lnc(s.conc(b, i));
       f += a[i - 1] * lam, g += be[i - 1] * lam;
     }
@@ -295,66 +331,86 @@ struct RxtermRows {
       pos += count;
       return;
     }
-    const Real *c_nu = nucol(nu, pcol), *a = nucol(alpha, pcol), *be = nucol(beta, pcol);
-    auto adm = [&](Int i) { return saltrow ? q[i - 1] <= 0 : s.admits(b, i); };
-    auto in_nu = [&](Int i) { return adm(i) && std::fabs(c_nu[i - 1]) >= eps; };
-    auto in_a = [&](Int i) { return adm(i) && a[i - 1] >= eps; };
-    auto in_b = [&](Int i) { return adm(i) && be[i - 1] >= eps; };
-    // The coefficient sums run over the components the row holds: a coefficient of a component
-    // the basis phase does not carry moves nothing in the row.
-    const Real snu = total(c_nu, in_nu), sa = total(a, in_a), sb = total(be, in_b);
-    const Real lf = fm == 1 ? 0.0 : lnf[inst - 1] - s2, lr = fm == 1 ? 0.0 : lnr[inst - 1] - s2;
-    auto combine = [&](Real dF, Real dR, Real shift) { return signed_term(dF, lf + shift) - signed_term(dR, lr + shift); };
-    // Component entries.
-    for (Int k = 1; k <= n; ++k) {
-      if (vap ? q[k - 1] < 0 : q[k - 1] > 0) continue;
-      Real e = fm == 1 ? -s.ek(b, k, c_nu, snu, in_nu) : combine(s.ek(b, k, a, sa, in_a), s.ek(b, k, be, sb, in_b), 0.0);
-      e *= chain(varno(vap, k), vap ? s.v[k - 1] : s.l[k - 1]);
-      if (fm == 1) e /= s2;
-      J[at++] = e;
-    }
-    // The total-liquid entry: the local model's activity coefficients follow the total flow.
+    const RxtermRowTerms r = row_terms(pcol, inst, b, vap, saltrow);
+    component_entries(r, at);
     if (tl) {
-      if (stored != 6) {
-        auto tsum = [&](const Real* sc, auto&& in) {
-          Real t = 0;
-          for (Int c = 1; c <= n; ++c)
-            if (in(c) && s.at(s.gam, c) != 0.0) t += sc[c - 1] * s.at(s.gL, c) / s.gam[c - 1];
-          return t;
-        };
-        Real e = fm == 1 ? -tsum(c_nu, in_nu) : combine(tsum(a, in_a), tsum(be, in_b), 0.0);
-        // The factor of a logarithmic transform is the total-liquid unknown's own flow, which the
-        // total-flow form keeps apart from the stage's sum L.
-        const Int tv = varno(false, n) + 1;
-        e *= tr == 2 ? std::exp(u[tv - 1]) : chain(tv, lt);
-        if (fm == 1) e /= s2;
-        J[at] = e;
-      }
+      if (stored != 6) total_liquid_entry(r, at);
       ++at;
     }
     if (saltrow) ++at;  // the salt amount: 1/s3 for form 0 only
-    // Temperature entry.
-    {
-      const Real k = lnk[inst - 1], dk = dlnk[inst - 1];
-      if (fm == 1) {
-        J[at] = (dk - s.tp(b, c_nu, snu, true, saltrow, in_nu)) / s2 / sct;
-      } else {
-        const Real tf = (k > 0 ? dk : 0.0) + s.tp(b, a, sa, true, saltrow, in_a);
-        const Real trv = (k <= 0 ? -dk : 0.0) + s.tp(b, be, sb, true, saltrow, in_b);
-        J[at] = combine(tf, trv, -std::log(sct));
-      }
-      ++at;
-    }
-    // Pressure entries.
-    if (!pfac.empty()) {
-      Real sp = 0;
-      if (fm == 1)
-        sp = -s.tp(b, c_nu, snu, false, saltrow, in_nu) * scp / s2;
-      else
-        sp = combine(s.tp(b, a, sa, false, saltrow, in_a), s.tp(b, be, sb, false, saltrow, in_b), std::log(scp));
-      for (Real f : pfac) J[at++] = f * sp;
-    }
+    temperature_entry(r, inst, at);
+    ++at;
+    pressure_entries(r, at);
     pos += count;
+  }
+
+  RxtermRowTerms row_terms(Int pcol, Int inst, Int b, bool vap, bool saltrow) const {
+    RxtermRowTerms r;
+    r.b = b, r.fm = form[inst - 1], r.vap = vap, r.saltrow = saltrow;
+    r.c_nu = nucol(nu, pcol), r.a = nucol(alpha, pcol), r.be = nucol(beta, pcol);
+    r.in_nu = RxtermHeld{&s, b, saltrow, true, r.c_nu, eps};
+    r.in_a = RxtermHeld{&s, b, saltrow, false, r.a, eps};
+    r.in_b = RxtermHeld{&s, b, saltrow, false, r.be, eps};
+    // The coefficient sums run over the components the row holds: a coefficient of a component
+    // the basis phase does not carry moves nothing in the row.
+    r.snu = total(r.c_nu, r.in_nu), r.sa = total(r.a, r.in_a), r.sb = total(r.be, r.in_b);
+    r.lf = r.fm == 1 ? 0.0 : lnf[inst - 1] - s2, r.lr = r.fm == 1 ? 0.0 : lnr[inst - 1] - s2;
+    return r;
+  }
+
+  // The component entries, each on its flow unknown through the transform.
+  void component_entries(const RxtermRowTerms& r, Int& at) const {
+    for (Int k = 1; k <= n; ++k) {
+      if (r.vap ? q[k - 1] < 0 : q[k - 1] > 0) continue;
+      Real e = r.fm == 1 ? -s.ek(r.b, k, r.c_nu, r.snu, r.in_nu)
+                         : r.combine(s.ek(r.b, k, r.a, r.sa, r.in_a), s.ek(r.b, k, r.be, r.sb, r.in_b), 0.0);
+      e *= chain(varno(r.vap, k), r.vap ? s.v[k - 1] : s.l[k - 1]);
+      if (r.fm == 1) e /= s2;
+      J[at++] = e;
+    }
+  }
+
+  // sum_c sc_c (d gamma_c / d L) / gamma_c over the components held.
+  Real total_liquid_slope(const Real* sc, const RxtermHeld& in) const {
+    Real t = 0;
+    for (Int c = 1; c <= n; ++c)
+      if (in(c) && s.at(s.gam, c) != 0.0) t += sc[c - 1] * s.at(s.gL, c) / s.gam[c - 1];
+    return t;
+  }
+
+  // The total-liquid entry: the local model's activity coefficients follow the total flow.
+  void total_liquid_entry(const RxtermRowTerms& r, Int at) const {
+    Real e = r.fm == 1 ? -total_liquid_slope(r.c_nu, r.in_nu)
+                       : r.combine(total_liquid_slope(r.a, r.in_a), total_liquid_slope(r.be, r.in_b), 0.0);
+    // The factor of a logarithmic transform is the total-liquid unknown's own flow, which the
+    // total-flow form keeps apart from the stage's sum L.
+    const Int tv = varno(false, n) + 1;
+    e *= tr == 2 ? std::exp(u[tv - 1]) : chain(tv, lt);
+    if (r.fm == 1) e /= s2;
+    J[at] = e;
+  }
+
+  void temperature_entry(const RxtermRowTerms& r, Int inst, Int at) const {
+    const Real k = lnk[inst - 1], dk = dlnk[inst - 1];
+    if (r.fm == 1) {
+      J[at] = (dk - s.tp(r.b, r.c_nu, r.snu, true, r.saltrow, r.in_nu)) / s2 / sct;
+      return;
+    }
+    const Real tf = (k > 0 ? dk : 0.0) + s.tp(r.b, r.a, r.sa, true, r.saltrow, r.in_a);
+    const Real trv = (k <= 0 ? -dk : 0.0) + s.tp(r.b, r.be, r.sb, true, r.saltrow, r.in_b);
+    J[at] = r.combine(tf, trv, -std::log(sct));
+  }
+
+  // The pressure entries, each its factor on the stage pressure's slope.
+  void pressure_entries(const RxtermRowTerms& r, Int& at) const {
+    if (pfac.empty()) return;
+    Real sp = 0;
+    if (r.fm == 1)
+      sp = -s.tp(r.b, r.c_nu, r.snu, false, r.saltrow, r.in_nu) * scp / s2;
+    else
+      sp = r.combine(s.tp(r.b, r.a, r.sa, false, r.saltrow, r.in_a), s.tp(r.b, r.be, r.sb, false, r.saltrow, r.in_b),
+                     std::log(scp));
+    for (Real f : pfac) J[at++] = f * sp;
   }
 };
 
