@@ -2,6 +2,7 @@
 // gathered once, with the counts, flags and per-position accessors every step shares. Internal
 // to src/results.
 #pragma once
+#include <array>
 #include <vector>
 
 #include "core/types.h"
@@ -154,6 +155,18 @@ void mass_fractions(const Ctx& c, const Real* comp, Real* out);
 // entropy s, volume vm, weight mw) and its vapour fraction vf at T and P: mass enthalpy and
 // entropy, phase fractions, density (missing without a volume).
 void store_state(const Ctx& c, Real* sv, Real t, Real p, Real vf, Real h, Real s, Real vm, Real mw);
+
+// One phase of an outlet's equilibrium point: molar enthalpy, entropy, volume and weight.
+struct PointPhase {
+  Real h, s, v, mw;
+};
+// The sum of a composition's fractions over the column list.
+Real composition_sum(const Ctx& c, const Real* comp);
+// Outlet k's equilibrium point handed to the engine: its state (T, P, vapour fraction, first-liquid
+// share), overall composition z, the phases' compositions and the four phases' values (vapour,
+// overall liquid, first and second liquid).
+void hand_point(const Ctx& c, Int k, Real t, Real p, Real vf, Real lf, const Real* z, const Real* x, const Real* x1,
+                const Real* x2, const Real* y, const std::array<PointPhase, 4>& ph);
 
 // Steps both final-results routines take, each in its own order: the counts the report reads
 // (INTV 413-418); the stream lists copied to where it reads them; the reaction words and the

@@ -101,22 +101,29 @@ bool point_source(const Ctx& c, Int k, PointSource& s) {
 }
 
 // One phase's molar enthalpy, entropy, volume and weight.
-struct PointPhase {
-  Real h, s, v, mw;
-};
-
 PointPhase point_phase(const Ctx& c, bool vap, Real t, Real p, const Real* comp, Int* opt) {
   const PhaseProps r = vap ? vapour(c, t, p, comp, opt) : liquid(c, t, p, comp, opt);
   return {r.h, r.s, r.vm, c.mw(comp)};
 }
 
-Real point_sum(const Ctx& c, const Real* comp) {
+}  // namespace
+
+Real composition_sum(const Ctx& c, const Real* comp) {
   Real a = 0;
   for (Int i = 0; i < c.nc; ++i) a += comp[i];
   return a;
 }
 
-}  // namespace
+void hand_point(const Ctx& c, Int k, Real t, Real p, Real vf, Real lf, const Real* z, const Real* x, const Real* x1,
+                const Real* x2, const Real* y, const std::array<PointPhase, 4>& ph) {
+  Real m = c.missing, h[4], e[4], v[4], w[4];
+  for (size_t a = 0; a < 4; ++a) h[a] = ph[a].h, e[a] = ph[a].s, v[a] = ph[a].v, w[a] = ph[a].mw;
+  const Real one = 1.0, zero = 0.0;
+  const Int flag = 0;
+  Real spare = m;
+  ZSTR_PEQPT4(&c.outlets[k - 1], &t, &p, &vf, &lf, &one, &zero, &c.nc, c.idx, &flag, &spare, z, x, x1, x2, y, &m, h, e,
+              v, w);
+}
 
 Int noneq_code(const Ctx& c, Int q, bool off_equilibrium) {
   Int code = 0;
@@ -167,8 +174,8 @@ void equilibrium_points(Ctx& c) {
       ph[0] = point_phase(c, true, t, p, y, opt);
       ph[1] = point_phase(c, false, t, p, x, opt);
     } else {
-      if (point_sum(c, y) > c.floor) ph[0] = point_phase(c, true, t, p, y, opt);
-      if (point_sum(c, x) > c.floor) ph[1] = point_phase(c, false, t, p, x, opt);
+      if (composition_sum(c, y) > c.floor) ph[0] = point_phase(c, true, t, p, y, opt);
+      if (composition_sum(c, x) > c.floor) ph[1] = point_phase(c, false, t, p, x, opt);
       if (split && (s.code == 2 || s.code == 6)) ph[2] = point_phase(c, false, t, p, x1, opt);
       if (split && (s.code == 3 || s.code == 7)) ph[3] = point_phase(c, false, t, p, x2, opt);
       if (!split) {
@@ -176,13 +183,7 @@ void equilibrium_points(Ctx& c) {
         x1 = x2 = x;
       }
     }
-    Real h[4], e[4], v[4], w[4];
-    for (size_t a = 0; a < 4; ++a) h[a] = ph[a].h, e[a] = ph[a].s, v[a] = ph[a].v, w[a] = ph[a].mw;
-    const Real one = 1.0, zero_r = 0.0;
-    const Int flag = 0;
-    Real spare = m;
-    ZSTR_PEQPT4(&c.outlets[k - 1], &t, &p, &s.vf, &s.lf, &one, &zero_r, &c.nc, c.idx, &flag, &spare, z.data(), x, x1,
-                x2, y, &m, h, e, v, w);
+    hand_point(c, k, t, p, s.vf, s.lf, z.data(), x, x1, x2, y, ph);
   }
 }
 

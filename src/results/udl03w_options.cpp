@@ -95,13 +95,8 @@ void flash_options(Ctx& c) {
 
 namespace {
 
-// One phase's molar enthalpy, entropy, volume and weight, missing until evaluated.
-struct PhaseValues {
-  Real h, s, v, mw;
-};
-
-PhaseValues evaluate(const Ctx& c, Real t, Real p, const Real* comp, const Real* vap, Int* opt, bool vapour) {
-  PhaseValues r{0, 0, 0, 0};
+udl03b::PointPhase evaluate(const Ctx& c, Real t, Real p, const Real* comp, const Real* vap, Int* opt, bool vapour) {
+  udl03b::PointPhase r{0, 0, 0, 0};
   const Int one = 1, none = 0;
   Real phi = 0, g = 0, dphi = 0, dh = 0, ds = 0, dg = 0, dv = 0;
   Int st = 0;
@@ -115,12 +110,6 @@ PhaseValues evaluate(const Ctx& c, Real t, Real p, const Real* comp, const Real*
                  &g, &r.v, &dphi, &dh, &ds, &dg, &dv, &st);
   r.mw = c.mw(comp);
   return r;
-}
-
-Real sum(const Ctx& c, const Real* comp) {
-  Real a = 0;
-  for (Int i = 0; i < c.nc; ++i) a += comp[i];
-  return a;
 }
 
 Real ratio(const Ctx& c, Real part, Real other, Real whole) { return other > c.floor ? part / whole : 0.0; }
@@ -202,8 +191,9 @@ void equilibrium_points(Ctx& c) {
       if (nq >= 1) ZSTR_PEQNEQ(&mode, &c.outlets[k - 1], &zero, &nq);
     }
     // Phase properties: vapour, overall liquid, first liquid, second liquid.
-    std::array<PhaseValues, 4> ph;
-    ph.fill(PhaseValues{m, m, m, m});
+    // Phase values are missing until evaluated.
+    std::array<udl03b::PointPhase, 4> ph;
+    ph.fill(udl03b::PointPhase{m, m, m, m});
     Real t = 0, p = 0;
     if (at_reboiler) {
       t = UU_KDXC16.r(kdxc16::TOUT);
@@ -227,8 +217,8 @@ void equilibrium_points(Ctx& c) {
       x1 = c.X1(pq);
       x2 = c.X2(pq);
       y = c.Y(pq);
-      if (sum(c, y) > c.floor) ph[0] = evaluate(c, t, p, y, y, c.OPT(pq), true);
-      if (sum(c, x) > c.floor) ph[1] = evaluate(c, t, p, x, y, c.OPT(pq), false);
+      if (udl03b::composition_sum(c, y) > c.floor) ph[0] = evaluate(c, t, p, y, y, c.OPT(pq), true);
+      if (udl03b::composition_sum(c, x) > c.floor) ph[1] = evaluate(c, t, p, x, y, c.OPT(pq), false);
       ph[2] = evaluate(c, t, p, x1, y, c.OPT(pq), false);
       ph[3] = evaluate(c, t, p, x2, y, c.OPT2(pq), false);
       if (!(lf > c.floor && lf < 1.0)) {
@@ -236,18 +226,7 @@ void equilibrium_points(Ctx& c) {
         x1 = x2 = x;
       }
     }
-    Real h[4], s[4], v[4], w[4];
-    for (int a = 0; a < 4; ++a) {
-      h[a] = ph[static_cast<size_t>(a)].h;
-      s[a] = ph[static_cast<size_t>(a)].s;
-      v[a] = ph[static_cast<size_t>(a)].v;
-      w[a] = ph[static_cast<size_t>(a)].mw;
-    }
-    const Real one = 1.0, zero_r = 0.0;
-    const Int flag = 0;
-    Real spare = m;
-    ZSTR_PEQPT4(&c.outlets[k - 1], &t, &p, &vf, &lf, &one, &zero_r, &c.nc, c.idx, &flag, &spare, z.data(), x, x1, x2, y,
-                &m, h, s, v, w);
+    udl03b::hand_point(c, k, t, p, vf, lf, z.data(), x, x1, x2, y, ph);
   }
 }
 
