@@ -346,136 +346,148 @@ class Rows : public Sink {
     const Int j = e.s, item = e.a, b = e.b;
     if (!hydraulics_built(j)) return false;
     hyd_stage(j);
+    if (item == HY_VTOC) return vapour_component_row(j, b);
+    if (item == HY_VTO) return vapour_row(j, b);
+    if (item == HY_L && b <= 6) return hydraulic_liquid_row(j, int(b) - 1);
+    if (item == HY_L) return hydraulic_log_row(j, b == 7);
+    if (item == HY_PRDROP) return segment_drop_row(j);
+    return hydraulic_result_row(j, item, b);
+  }
+
+  // The entries of a vapour row along the vapour's component flows (its own unknowns, else the
+  // stage below's), dflow the row's derivative along flow m.
+  template <class D>
+  void vapour_flow_entries(Int j, bool own, D&& dflow) {
+    for (Int m = 1; m <= sh_.nc; ++m) {
+      if (code(m) < 0) continue;
+      if (own)
+        put(phy(j, HY_VTOC, m), [&, m] { return dflow(m) * sf_; });
+      else
+        put(pv(m, j + 1), [&, m] { return dflow(m) * chain_v(m, j + 1); });
+    }
+  }
+
+  // The vapour's component flow i: the stage below's and the feeds'.
+  bool vapour_component_row(Int j, Int i) {
+    const bool below = j < sh_.nstg;
+    if (mode_ == Mode::Residual) {
+      Real flow = below ? st->v(i, j + 1) : 0.0;
+      for (Int f = 1; f <= sh_.nfeed; ++f)
+        if (ls_.fs2(f) == j) flow += feed_vapour(f, j, i);
+      res(xat(phy(j, HY_VTOC, i)) - flow / sf_);
+    }
+    feed_vapour_entries(j, [&](Int f) { feed_component_entries(f, j, i); });
+    if (below) put(pv(i, j + 1), [&] { return -chain_v(i, j + 1) / sf_; });
+    put(phy(j, HY_VTOC, i), [] { return 1.0; });
+    return true;
+  }
+
+  // Row b of the vapour to stage j: its mass and volume flows, temperature, pressure, molar
+  // enthalpy, molecular weight, density and viscosity.
+  bool vapour_row(Int j, Int b) {
     const Real sf = sf_, shf = sf_ * sh_scale_, s19 = DU_RDREA4.r(19), s20 = DU_RDREA4.r(20);
     const bool own = vapour_in(j);
     const Real G = mode_ == Mode::Pattern ? 0.0 : vapour_total(j);
     auto ax = [&](int k) { return pa(j, k); };
-    // The vapour's component flows (its own unknowns, else the stage below's), d the row's
-    // derivative along flow m.
-    auto yv = [&](auto&& dflow) {
-      for (Int m = 1; m <= sh_.nc; ++m) {
-        if (code(m) < 0) continue;
-        if (own)
-          put(phy(j, HY_VTOC, m), [&, m] { return dflow(m) * sf_; });
-        else
-          put(pv(m, j + 1), [&, m] { return dflow(m) * chain_v(m, j + 1); });
-      }
-    };
-    if (item == HY_VTOC) {  // the vapour's component flows: the stage below's and the feeds'
-      const Int i = b;
-      const bool below = j < sh_.nstg;
-      if (mode_ == Mode::Residual) {
-        Real flow = below ? st->v(i, j + 1) : 0.0;
-        for (Int f = 1; f <= sh_.nfeed; ++f)
-          if (ls_.fs2(f) == j) flow += feed_vapour(f, j, i);
-        res(xat(phy(j, HY_VTOC, i)) - flow / sf);
-      }
-      feed_vapour_entries(j, [&](Int f) { feed_component_entries(f, j, i); });
-      if (below) put(pv(i, j + 1), [&] { return -chain_v(i, j + 1) / sf; });
-      put(phy(j, HY_VTOC, i), [] { return 1.0; });
-      return true;
-    }
+    auto yv = [&](auto&& dflow) { vapour_flow_entries(j, own, dflow); };
     auto tv_entry = [&](auto&& dt) { put(ax(3), [&] { return dt() / st_; }); };
     auto pv_entry = [&](auto&& dp) { put(ax(4), [&] { return dp() * sp(); }); };
-    if (item == HY_VTO) {
-      switch (b) {
-        case 1: {  // vapour mass flow
-          if (mode_ == Mode::Residual) res((aval(j, 1) - ho_.O(25)) / sf);
-          yv([&](Int m) { return -(dg(4, m - 1) * G + ho_.O(20)) / sf; });
-          put(ax(1), [] { return 1.0; });
-          return true;
-        }
-        case 2: {  // vapour volume flow
-          if (mode_ == Mode::Residual) res((aval(j, 2) - ho_.O(26)) / sf);
-          yv([&](Int m) { return -(dg(5, m - 1) * G + ho_.O(21)) / sf; });
-          tv_entry([&] { return -dg(5, sh_.nc) * G / sf; });
-          pv_entry([&] { return -dg(5, sh_.nc + 1) * G / sf; });
-          put(ax(2), [] { return 1.0; });
-          return true;
-        }
-        case 3: {  // its temperature: the stage below's, or the one of the mixture's enthalpy
-          if (own) {
-            const Real h = aval(j, 5);
-            if (mode_ == Mode::Residual) res((h - ho_.O(24)) * G / shf);
-            yv([&](Int m) { return (-dg(7, m - 1) * G + (h - ho_.O(24))) / shf; });
-            tv_entry([&] { return -dg(7, sh_.nc) * G / shf; });
-            pv_entry([&] { return -dg(7, sh_.nc + 1) * G / shf; });
-            put(ax(5), [&] { return G * sh_scale_ / shf; });
-            return true;
-          }
-          if (mode_ == Mode::Residual) res(xat(ax(3)) - st->T(j + 1) * st_);
-          put(pT(j + 1), [] { return -1.0; });
-          put(ax(3), [] { return 1.0; });
-          return true;
-        }
-        case 4: {  // its pressure: the stage below's
-          const Int from = j == sh_.nstg || (own && KDXR_RDTPSR.on(61)) ? j : j + 1;
-          if (mode_ == Mode::Residual) res(xat(ax(4)) - st->P(from) / sp());
-          put(pP(from), [] { return -1.0; });
-          put(ax(4), [] { return 1.0; });
-          return true;
-        }
-        case 5: {  // its molar enthalpy carries the stage below's vapour enthalpy
+    switch (b) {
+      case 1: {  // vapour mass flow
+        if (mode_ == Mode::Residual) res((aval(j, 1) - ho_.O(25)) / sf);
+        yv([&](Int m) { return -(dg(4, m - 1) * G + ho_.O(20)) / sf; });
+        put(ax(1), [] { return 1.0; });
+        return true;
+      }
+      case 2: {  // vapour volume flow
+        if (mode_ == Mode::Residual) res((aval(j, 2) - ho_.O(26)) / sf);
+        yv([&](Int m) { return -(dg(5, m - 1) * G + ho_.O(21)) / sf; });
+        tv_entry([&] { return -dg(5, sh_.nc) * G / sf; });
+        pv_entry([&] { return -dg(5, sh_.nc + 1) * G / sf; });
+        put(ax(2), [] { return 1.0; });
+        return true;
+      }
+      case 3: {  // its temperature: the stage below's, or the one of the mixture's enthalpy
+        if (own) {
           const Real h = aval(j, 5);
-          const bool below = j < sh_.nstg;
-          if (mode_ == Mode::Residual) {
-            Real q = below ? st->Vs(j + 1) * st->hV(j + 1) : 0.0;
-            for (Int f = 1; f <= sh_.nfeed && own; ++f)
-              if (ls_.fs2(f) == j) q += feed_vapour_heat(f, j);
-            res((h * G - q) / shf);
-          }
-          if (own) feed_vapour_entries(j, [&](Int f) { feed_enthalpy_entries(f, j); });
-          if (below) {
-            for (Int m = 1; m <= sh_.nc; ++m)
-              if (code(m) >= 0)
-                put(pv(m, j + 1), [&, m] { return ((own ? 0.0 : h) - d->hvp(m, j + 1)) * chain_v(m, j + 1) / shf; });
-            put(pT(j + 1), [&] { return -st->Vs(j + 1) * d->dhVdT[size_t(j)] / (shf * st_); });
-            put(pP(j + 1), [&] { return -st->Vs(j + 1) * d->dhVdP[size_t(j)] * sp() / shf; });
-          }
-          if (own) yv([&](Int) { return h / shf; });
+          if (mode_ == Mode::Residual) res((h - ho_.O(24)) * G / shf);
+          yv([&](Int m) { return (-dg(7, m - 1) * G + (h - ho_.O(24))) / shf; });
+          tv_entry([&] { return -dg(7, sh_.nc) * G / shf; });
+          pv_entry([&] { return -dg(7, sh_.nc + 1) * G / shf; });
           put(ax(5), [&] { return G * sh_scale_ / shf; });
           return true;
         }
-        case 6: {  // molecular weight
-          const Real a = aval(j, 6);
-          if (mode_ == Mode::Residual) res((a - ho_.O(20)) * G / sf);
-          yv([&](Int m) { return (-dg(4, m - 1) * G + (a - ho_.O(20))) / sf; });
-          put(ax(6), [&] { return G / sf; });
-          return true;
+        if (mode_ == Mode::Residual) res(xat(ax(3)) - st->T(j + 1) * st_);
+        put(pT(j + 1), [] { return -1.0; });
+        put(ax(3), [] { return 1.0; });
+        return true;
+      }
+      case 4: {  // its pressure: the stage below's
+        const Int from = j == sh_.nstg || (own && KDXR_RDTPSR.on(61)) ? j : j + 1;
+        if (mode_ == Mode::Residual) res(xat(ax(4)) - st->P(from) / sp());
+        put(pP(from), [] { return -1.0; });
+        put(ax(4), [] { return 1.0; });
+        return true;
+      }
+      case 5: {  // its molar enthalpy carries the stage below's vapour enthalpy
+        const Real h = aval(j, 5);
+        const bool below = j < sh_.nstg;
+        if (mode_ == Mode::Residual) {
+          Real q = below ? st->Vs(j + 1) * st->hV(j + 1) : 0.0;
+          for (Int f = 1; f <= sh_.nfeed && own; ++f)
+            if (ls_.fs2(f) == j) q += feed_vapour_heat(f, j);
+          res((h * G - q) / shf);
         }
-        case 7: {  // density, as molecular weight over molar volume
-          const Real a = aval(j, 7);
-          if (mode_ == Mode::Residual) res((ho_.O(21) * a - ho_.O(20)) * G / sf);
-          yv([&](Int m) { return ((dg(5, m - 1) * a - dg(4, m - 1)) * G + ho_.O(21) * a - ho_.O(20)) / sf; });
-          tv_entry([&] { return dg(5, sh_.nc) * a * G / sf; });
-          pv_entry([&] { return dg(5, sh_.nc + 1) * a * G / sf; });
-          put(ax(7), [&] { return ho_.O(21) * s19 * G / sf; });
-          return true;
+        if (own) feed_vapour_entries(j, [&](Int f) { feed_enthalpy_entries(f, j); });
+        if (below) {
+          for (Int m = 1; m <= sh_.nc; ++m)
+            if (code(m) >= 0)
+              put(pv(m, j + 1), [&, m] { return ((own ? 0.0 : h) - d->hvp(m, j + 1)) * chain_v(m, j + 1) / shf; });
+          put(pT(j + 1), [&] { return -st->Vs(j + 1) * d->dhVdT[size_t(j)] / (shf * st_); });
+          put(pP(j + 1), [&] { return -st->Vs(j + 1) * d->dhVdP[size_t(j)] * sp() / shf; });
         }
-        default: {  // viscosity
-          const Real a = aval(j, 8), sc = sf * s20;
-          if (mode_ == Mode::Residual) res((a - ho_.O(23)) * G / sc);
-          yv([&](Int m) { return (-dg(6, m - 1) * G + (a - ho_.O(23))) / sc; });
-          tv_entry([&] { return -dg(6, sh_.nc) * G / sc; });
-          pv_entry([&] { return -dg(6, sh_.nc + 1) * G / sc; });
-          put(ax(8), [&] { return G * s20 / sc; });
-          return true;
-        }
+        if (own) yv([&](Int) { return h / shf; });
+        put(ax(5), [&] { return G * sh_scale_ / shf; });
+        return true;
+      }
+      case 6: {  // molecular weight
+        const Real a = aval(j, 6);
+        if (mode_ == Mode::Residual) res((a - ho_.O(20)) * G / sf);
+        yv([&](Int m) { return (-dg(4, m - 1) * G + (a - ho_.O(20))) / sf; });
+        put(ax(6), [&] { return G / sf; });
+        return true;
+      }
+      case 7: {  // density, as molecular weight over molar volume
+        const Real a = aval(j, 7);
+        if (mode_ == Mode::Residual) res((ho_.O(21) * a - ho_.O(20)) * G / sf);
+        yv([&](Int m) { return ((dg(5, m - 1) * a - dg(4, m - 1)) * G + ho_.O(21) * a - ho_.O(20)) / sf; });
+        tv_entry([&] { return dg(5, sh_.nc) * a * G / sf; });
+        pv_entry([&] { return dg(5, sh_.nc + 1) * a * G / sf; });
+        put(ax(7), [&] { return ho_.O(21) * s19 * G / sf; });
+        return true;
+      }
+      default: {  // viscosity
+        const Real a = aval(j, 8), sc = sf * s20;
+        if (mode_ == Mode::Residual) res((a - ho_.O(23)) * G / sc);
+        yv([&](Int m) { return (-dg(6, m - 1) * G + (a - ho_.O(23))) / sc; });
+        tv_entry([&] { return -dg(6, sh_.nc) * G / sc; });
+        pv_entry([&] { return -dg(6, sh_.nc + 1) * G / sc; });
+        put(ax(8), [&] { return G * s20 / sc; });
+        return true;
       }
     }
-    if (item == HY_L && b <= 6) return hydraulic_liquid_row(j, int(b) - 1);
-    if (item == HY_L) return hydraulic_log_row(j, b == 7);
-    if (item == HY_PRDROP) {  // the stage's drop is its pressure segment's
-      const Int k = hyd_segment(j);
-      const Int first = k <= 1 ? 1 : ls_.pend(k - 1), last = k >= 1 ? ls_.pend(k) : 0;
-      const Int pd = pos_.of(K::PDROP_SEC, 0, first, last);
-      if (pd == 0) return why_ = 11, false;
-      if (mode_ == Mode::Residual) res(xat(ax(17)) - xat(pd));
-      put(pd, [] { return -1.0; });
-      put(ax(17), [] { return 1.0; });
-      return true;
-    }
-    return hydraulic_result_row(j, item, b);
+  }
+
+  // The stage's drop is its pressure segment's.
+  bool segment_drop_row(Int j) {
+    const Int k = hyd_segment(j);
+    const Int first = k <= 1 ? 1 : ls_.pend(k - 1), last = k >= 1 ? ls_.pend(k) : 0;
+    const Int pd = pos_.of(K::PDROP_SEC, 0, first, last);
+    if (pd == 0) return why_ = 11, false;
+    if (mode_ == Mode::Residual) res(xat(pa(j, 17)) - xat(pd));
+    put(pd, [] { return -1.0; });
+    put(pa(j, 17), [] { return 1.0; });
+    return true;
   }
 
   // The pressure segment whose drop stage j's drop is.
