@@ -87,16 +87,22 @@ Real Rows::ds_solids(Int q, Int pc, Int basis, Real w) {
   return s * u;
 }
 
-// Feed f's amount of the selected components: its flow factor times its flow.
+// Feed f's amount of the selected components: its flow factor times its flow (in the
+// stream-variable form a flow of unknowns).
 Real Rows::ds_feed(Int f, Int basis, const std::vector<char>& sel, Real w) {
   if (f < 1 || f > st_.fdtot.size() || f > st_.fdz.cols()) {
     mark("the feeds of the design specifications");
     return 0.0;
   }
+  const Real m = f <= st_.ffv.size() ? st_.ffv(f) : 1.0;
   Real a = 0.0;
-  for (Int i = 1; i <= sh_.nc && i <= st_.fdz.rows(); ++i)
-    if (sel[size_t(i)]) a += st_.fdz(i, f) * factor(basis, i);
-  const Real m = f <= st_.ffv.size() ? st_.ffv(f) : 1.0, amount = st_.fdtot(f) * a;
+  for (Int i = 1; i <= sh_.nc && i <= st_.fdz.rows(); ++i) {
+    if (!sel[size_t(i)]) continue;
+    const Real b = factor(basis, i);
+    a += st_.fdz(i, f) * b;
+    dfeed_flow(f, i, w * m * b);
+  }
+  const Real amount = st_.fdtot(f) * a;
   add(feed_factor_col(f), w * amount);
   return m * amount;
 }
@@ -154,7 +160,6 @@ void Rows::design_spec(Int k) {
       const Int r = ds(ls_.dsl1, k, 2 * s + 1), p = ds(ls_.dsl1, k, 2 * s + 2);
       num += ds_phases(r, p, ds_item(r, p), 2, basis, comps, w);
     }
-    if (sh_.sv) return mark("the feed terms of the design specifications in the stream-variable form");
     const Int nf = ds(ls_.dsl2, k, 1);
     for (Int s = 1; s <= nf && nf != ls_.imiss; ++s) den += ds_feed(ds(ls_.dsl2, k, 3 * s + 1), basis, comps, -tgt * w);
   } else if (t == 3 || t == 22 || t == 23 || t == 28) {
@@ -186,7 +191,6 @@ void Rows::design_spec(Int k) {
         den += ds_phases(r, p, ds_item(r, p), 2, basis, base, wb);
       }
     } else if (form == 3) {
-      if (sh_.sv) return mark("the feed terms of the design specifications in the stream-variable form");
       for (Int s = 1; s <= nb && nb != ls_.imiss; ++s) den += ds_feed(ds(ls_.dsl2, k, 3 * s + 1), basis, base, wb);
     } else {
       const Int p2 = lay_.code(ls_.dspc2, k), q2 = p2 == 1 ? nb : lay_.liquid_item(nb);
@@ -321,9 +325,8 @@ void Rows::property_spec(Int k) {
   const Int op = ds(ls_.dsprop, k, kPropCombination), code = lay_.code(ls_.dscode, k);
   const bool two = op >= 1 && op <= 4;
   const Real tgt = st_.dstarget(k), miss = ls_.rmiss;
-  // A missing scale is max(1, |t|) for this evaluation only: the scale word is the user's input.
-  Real s = st_.dsscale.size() >= k ? st_.dsscale(k) : miss;
-  if (!(s < miss) || s == 0.0 || !std::isfinite(s)) s = std::max(1.0, std::fabs(tgt));
+  // The solve's working scale (the input stays as given); the same rule for a state without one.
+  const Real s = property_scale(st_.dsscale.size() >= k ? st_.dsscale(k) : miss, tgt, miss);
   const auto combine = [&](Real a, Real b) {
     switch (op) {
       case 1: return a + b - tgt;

@@ -567,11 +567,19 @@ void ItemRows::feed_entries(Int i) {
       else E.run(u, sh.nctot), E(u + sh.nctot + 2);
       continue;
     }
+    // A component's balance under conversion reactions also moves with the keys the feed brings.
+    const auto keys = [&](Int first) {
+      if (i < 1 || i > sh.nc || A[7] <= 0) return;
+      for (Int k = 1; k <= sh.nc; ++k)
+        if (k != i && participant(k)) E(first + k);
+    };
     if (i > 0 && !sh.sf) {
       E(u + i);
+      keys(u);
     } else if (i > 0) {
       E(u + 1);
       if (i <= sh.nc) E(u + 5 + i);
+      keys(u + 5);
     } else if (sh.sf) {
       E(u + 1), E.run(u + 5, sh.nc), E(u + 4);
     } else {
@@ -1114,6 +1122,7 @@ class SpecRows {
   Int item_of(Int ref, Int ph) const;
   Int end_rank(Int q, Int ph) const;
   void stream_cols(Int s, Int comp);
+  void stream_flow(Int s);
   void vary();
   void stream_groups();
   void outlet(Int o);
@@ -1163,13 +1172,10 @@ void SpecRows::column_spec_entries(int r) {
   };
   const auto feeds = [&] {
     if (!sh.sv) return;
-    for (Int f = 1; f <= sh.r3x6[12]; ++f) {
+    for (Int f = 1; f <= sh.r3x6[12] && f <= ls.rfeeds.size(); ++f) {
       const Int s = ls.rfeeds(f);
-      for (Int k = 1; k <= sh.r3x6[13]; ++k) {
-        const Int i = ls.rcomps(k);
-        E(sh.sf ? (s - 1) * (sh.nc + 5) + 5 + i : (s - 1) * (sh.nctot + 3) + i);
-      }
-      if (sh.sf) E((s - 1) * (sh.nc + 5) + 1);
+      for (Int k = 1; k <= sh.r3x6[13] && k <= ls.rcomps.size(); ++k) stream_cols(s, ls.rcomps(k));
+      stream_flow(s);
     }
   };
   // A listed feed whose flow factor is an unknown moves the ratio's feed total.
@@ -1352,9 +1358,18 @@ Int SpecRows::fw_phase(Int ph, Int ref) const { return (ph == 0 && !sh.three && 
 Int SpecRows::item_of(Int ref, Int ph) const { return ph == 1 ? ref : L.liquid_item(ref); }
 Int SpecRows::end_rank(Int q, Int ph) const { return ((q == 1 && ph == 1) || (q == sh.nstg && ph != 1)) ? 1 : 2; }
 
+// Feed s's unknown that carries component comp in the stream-variable form (its fraction in the
+// extended form, whose flow unknown stream_flow adds), none for a solid in the extended form.
 void SpecRows::stream_cols(Int s, Int comp) {
-  if (sh.sf) E((s - 1) * (sh.nc + 5) + 5 + comp);
-  else E((s - 1) * (sh.nctot + 3) + comp);
+  if (sh.sf) {
+    if (comp >= 1 && comp <= sh.nc) E(sh.offs_var + (s - 1) * (sh.nc + 5) + 5 + comp);
+  } else if (comp >= 1 && comp <= sh.nctot) {
+    E(sh.offs_var + (s - 1) * (sh.nctot + 3) + comp);
+  }
+}
+
+void SpecRows::stream_flow(Int s) {
+  if (sh.sf) E(sh.offs_var + (s - 1) * (sh.nc + 5) + 1);
 }
 
 // The entries of design specification a of type t, by family.
@@ -1382,10 +1397,13 @@ void SpecRows::design_entries(Int a, Int t) {
         }
     }
     if (sh.sv)
-      for (Int k = 1; k <= n2; ++k) {
+      for (Int k = 1; k <= n2 && n2 != ls.imiss; ++k) {
         const Int s = m(ls.dsl2, a, 3 * k + 1), ncs = m(ls.dscomps, a, 1);
-        for (Int cc = 1; cc <= ncs && ncs != ls.imiss; ++cc) stream_cols(s, m(ls.dscomps, a, 1 + cc));
-        if (sh.sf) E((s - 1) * (sh.nc + 5) + 1);
+        if (ncs == ls.imiss)
+          for (Int i = 1; i <= sh.nc; ++i) stream_cols(s, i);
+        else
+          for (Int cc = 1; cc <= ncs; ++cc) stream_cols(s, m(ls.dscomps, a, 1 + cc));
+        stream_flow(s);
       }
     return;
   }
@@ -1435,13 +1453,13 @@ void SpecRows::design_entries(Int a, Int t) {
           if (f >= 1 && f <= sh.nin && ls.ffac(f) < 0) E(L.ffac_col(f));
         }
       if (sh.sv)
-        for (Int k = 1; k <= n2; ++k) {
+        for (Int k = 1; k <= n2 && n2 != ls.imiss; ++k) {
           const Int f = m(ls.dsl2, a, 3 * k + 1), ncs = m(ls.dsl2, a, 3);
           if (ncs == ls.imiss)
             for (Int i = 1; i <= sh.nc; ++i) stream_cols(f, i);
           else
             for (Int cc = 1; cc <= ncs; ++cc) stream_cols(f, m(ls.dsl2, a, 3 * cc + 3));
-          if (sh.sf) E((f - 1) * (sh.nc + 5) + 1);
+          stream_flow(f);
         }
     } else {
       const Int pc2 = L.code(ls.dspc2, a), p2 = fw_phase(pc2, n2), q2 = pc2 == 1 ? n2 : L.liquid_item(n2);

@@ -176,6 +176,10 @@ class Rows : public Sink {
   // The block's own streams (streamrows.cpp): the feeds' terms in the items' balances, the outlet
   // rows.
   void feed_gradient(Int j, Int i);
+  // w times the gradient of feed f's flow of component i (its total flow times its fraction) over
+  // the feed's own unknowns in the stream-variable form: its component flows, or its flow and
+  // fractions; nothing in the other form.
+  void dfeed_flow(Int f, Int i, Real w);
   // The feed split's derivatives of every feed's parts, formed on first need: d(part's flow of k)
   // / d(feed's flow of m) at (k - 1) + NCTOT (m - 1) + NCTOT^2 (f - 1), d/d(molar enthalpy) and
   // d/d(stage pressure) at (k - 1) + NCTOT (f - 1); the parts' enthalpy flows along the feed's

@@ -135,11 +135,6 @@ void Rows::conversions(Int j, ItemGen& out) {
   const SetCounts s = set_counts(lay_, j);
   const Int n = s.a[7], first = s.b[7], nc = sh_.nc;
   if (n <= 0) return;
-  // In the stream-variable form a fed stage's feed is made of unknowns the key's inflow would
-  // have to follow.
-  const colstate::FeedArrays& fa = st_.feeds;
-  if (sh_.sv && !sh_.ff && sh_.nin > 0 && j <= fa.noslot.size() && (fa.noslot(j) & 1) == 0)
-    return mark("the feed unknowns of a fed stage's conversion reactions");
   // The item's entries in the per-stage conversion data follow those of the items above it.
   Int e0 = 0;
   for (Int q = 1; q < j; ++q) e0 += std::max<Int>(set_counts(lay_, q).a[7], 0);
@@ -155,8 +150,11 @@ void Rows::conversions(Int j, ItemGen& out) {
     const Int k = ls_.rxpart(first + r - 1);
     if (k < 1 || k > nc || done[size_t(k - 1)]) continue;
     done[size_t(k - 1)] = 1;
+    // The key entering with the feeds moves with their flow factors and, in the stream-variable
+    // form, with the feeds' own unknowns.
     din[size_t(k - 1)] = captured([&] {
       in[size_t(k - 1)] = stage_feed(j, k) + streams_in(j, k, 1.0);
+      feed_gradient(j, k);
       feed_factor_gradient(j, k);
     });
   }

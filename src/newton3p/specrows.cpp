@@ -121,7 +121,8 @@ Real Rows::boilup(Int basis, Real w) {
 
 // The listed components of the listed feeds, in the basis. A feed whose flow factor is an
 // unknown counts at that factor (the ratio holds to the feed the solve finds, not the one it
-// started from); w times the derivative by the factor goes into the row.
+// started from); w times the derivative by the factor, and in the stream-variable form by the
+// feed's own unknowns, goes into the row.
 Real Rows::feed_flow(Int basis, Real w) {
   Real fb = 0.0;
   for (Int k = 1; k <= sh_.r3x6[12] && k <= ls_.rfeeds.size(); ++k) {
@@ -130,17 +131,20 @@ Real Rows::feed_flow(Int basis, Real w) {
       mark("the feeds of the ratio-to-feed specifications");
       return fb;
     }
-    Real s = 0.0;
-    for (Int q = 1; q <= sh_.r3x6[13] && q <= ls_.rcomps.size(); ++q) {
-      const Int i = ls_.rcomps(q);
-      if (i >= 1 && i <= st_.fdz.rows()) s += st_.fdz(i, f) * factor(basis, i);
-    }
     const Int c = feed_factor_col(f);
     if (c != 0 && f > st_.ffv.size()) {
       mark("the flow factors of the ratio-to-feed specifications' feeds");
       return fb;
     }
     const Real phi = c != 0 ? st_.ffv(f) : 1.0;
+    Real s = 0.0;
+    for (Int q = 1; q <= sh_.r3x6[13] && q <= ls_.rcomps.size(); ++q) {
+      const Int i = ls_.rcomps(q);
+      if (i < 1 || i > st_.fdz.rows()) continue;
+      const Real b = factor(basis, i);
+      s += st_.fdz(i, f) * b;
+      dfeed_flow(f, i, w * phi * b);
+    }
     fb += phi * st_.fdtot(f) * s;
     add(c, w * st_.fdtot(f) * s);
   }
@@ -230,7 +234,6 @@ void Rows::column_spec(Int r, Int i) {
     }
     case 6: res = boilup(basis, w) - tau; add(own, -1.0); break;
     default: {
-      if (sh_.sv) return mark("the feed terms of the ratio-to-feed rows in the stream-variable form");
       const Real a = r == 7 ? distillate() : liquid_out(sh_.s3, basis, 1, true, w), fb = feed_flow(basis, -tau * w);
       res = a - tau * fb;
       add(own, -fb * w);

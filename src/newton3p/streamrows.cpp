@@ -66,6 +66,20 @@ void Rows::feed_gradient(Int j, Int i) {
   }
 }
 
+void Rows::dfeed_flow(Int f, Int i, Real w) {
+  if (!jac_ || !sh_.sv || f < 1 || f > sh_.nin || i < 1) return;
+  const Int nsv = sh_.sf ? sh_.nc + 5 : sh_.nctot + 3, u = sh_.offs_var + (f - 1) * nsv;
+  if (!sh_.sf) {
+    if (i <= sh_.nctot) add(u + i, w * se_.f0);
+    return;
+  }
+  // Extended form: the flow unknown times the fraction (their sum is folded into the total).
+  if (i > sh_.nc) return;
+  const auto xv = [&](Int c) { return x_(c - sh_.offs_var); };
+  add(u + 1, w * se_.f0 * xv(u + 5 + i));
+  add(u + 5 + i, w * se_.f0 * xv(u + 1));
+}
+
 // The derivatives of every feed's parts from the feed split, formed once an evaluation: along
 // the feed's component flows and its molar enthalpy at its stage's pressure (forward differences
 // over repeated flashes of a flashed feed).

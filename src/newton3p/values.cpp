@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
@@ -120,6 +121,49 @@ void locate_streams(const Shape& sh, Int* intv, Real* realv, Int* iw, Real* rw, 
 
 }  // namespace
 
+namespace {
+
+// The working scales per block input (keyed by where its scales sit): the input each scale was
+// taken from, whether it has been taken in this solve, the scale.
+struct ScaleCopy {
+  std::vector<Real> input, scale;
+  std::vector<char> taken;
+};
+struct PropertyScales {
+  std::map<const Real*, ScaleCopy> copies;
+} kept_scales;
+
+bool same(Real a, Real b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+}  // namespace
+
+Real property_scale(Real given, Real target, Real missing) {
+  if (given < missing && given != 0.0 && std::isfinite(given)) return given;
+  return std::max(1.0, std::isfinite(target) ? std::fabs(target) : 1.0);
+}
+
+RVec property_scales(RVec given, RVec target) {
+  const Int n = given.size();
+  if (n <= 0) return given;
+  ScaleCopy& c = kept_scales.copies[given.data()];
+  if (Int(c.scale.size()) != n) c.input.assign(size_t(n), 0.0), c.scale.assign(size_t(n), 1.0), c.taken.assign(size_t(n), 0);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
+  for (Int k = 1; k <= n; ++k) {
+    const size_t q = size_t(k - 1);
+    // A scale the user changes since it was taken is taken again.
+    if (c.taken[q] && same(c.input[q], given(k))) continue;
+    c.input[q] = given(k), c.taken[q] = 1;
+    c.scale[q] = property_scale(given(k), k <= target.size() ? target(k) : 0.0, miss);
+  }
+  return RVec(c.scale.data(), n);
+}
+
+// The copies keep their storage (views of a solve's state may still point at them); only what was
+// taken is forgotten.
+void start_property_scales() {
+  for (auto& [at, c] : kept_scales.copies) std::fill(c.taken.begin(), c.taken.end(), 0);
+}
+
 State locate(const Shape& sh, const Lists& ls, Int* intv, Real* realv) {
   State st;
   Int* iw = reinterpret_cast<Int*>(DMS_PLEX + (DMS_WORK.i(dmsw::IAREA) - 1));
@@ -186,7 +230,7 @@ State locate(const Shape& sh, const Lists& ls, Int* intv, Real* realv) {
   st.pareal = rv_at(rw, KDXR_RDWORK.i(75), sh.npa * sh.npareal);
   st.rw1 = rv_at(rw, KDXR_RDWORK.i(51), ls.dd1.size()), st.rw2 = rv_at(rw, KDXR_RDWORK.i(52), ls.dd2.size());
   st.g1 = rv_at(rw, KDXR_RDWORK.i(42), ls.dd1.size()), st.g2 = rv_at(rw, KDXR_RDWORK.i(46), ls.dd2.size());
-  st.dstarget = rx(2, sh.ndspec), st.dsscale = rx(85, sh.ndspec);
+  st.dstarget = rx(2, sh.ndspec), st.dsscale = property_scales(rx(85, sh.ndspec), st.dstarget);
   st.dsbasis = iv_at(intv, KDXR_RDINDX.i(6), sh.ndspec);
   st.b1 = iv_at(iw, KDXR_RDWORK.i(26), n), st.b2 = iv_at(iw, KDXR_RDWORK.i(28), n);
   st.bp = iv_at(iw, KDXR_RDIBAS.i(5), n), st.bv = iv_at(iw, KDXR_RDIBAS.i(6), n);
@@ -807,7 +851,6 @@ Real ColumnValues::pa_value(Int p, Int w) const {
 }
 
 bool ColumnValues::get_spec(const Item& it, Real& x, Real& u, Real& l, Real& s) const {
-  const Real miss = se_.rmiss;
   const auto flow_box = [&](Real y, Real step) {
     const Real m = std::max(y, 1.0e-5);
     x = y, l = 0.0, u = 1000.0 * m, s = step * m;
@@ -892,9 +935,10 @@ bool ColumnValues::get_spec(const Item& it, Real& x, Real& u, Real& l, Real& s) 
       } else if (t == 5) {
         x = v * se_.t0, l = 0.5 * x, u = 1.5 * x, s = se_.tstep * se_.t0;
       } else if (t >= 6 && t <= 8) {
-        Real& c = st_.dsscale(k);
-        if (!(c < miss)) c = std::max(1.0, std::fabs(v));
-        x = v / c, l = 0.0, u = 1000.0 * std::fabs(x), s = 0.1 * x;
+        // A property target may be negative or zero (an enthalpy, a difference): its box keeps
+        // its sign and leaves a zero target room both ways.
+        const Real c = property_scale(st_.dsscale(k), v, se_.rmiss), m = std::max(std::fabs(v / c), 1.0);
+        x = v / c, l = x > 0.0 ? 0.0 : -1000.0 * m, u = x < 0.0 ? 0.0 : 1000.0 * m, s = 0.1 * m;
       } else {
         x = v, l = 0.0, u = 1000.0 * std::fabs(v), s = 0.1 * v;
       }
@@ -948,9 +992,7 @@ bool ColumnValues::set_spec(const Item& it, Real x) {
       } else if (t == 5) {
         v = x / se_.t0;
       } else if (t >= 6 && t <= 8) {
-        Real& c = st_.dsscale(k);
-        if (!(c < se_.rmiss)) c = std::max(1.0, std::fabs(v));
-        v = x * c;
+        v = x * property_scale(st_.dsscale(k), v, se_.rmiss);
       } else {
         v = x;
       }

@@ -258,6 +258,27 @@ void open_bases(Pass& s, Int mode) {
   eo_bases_call(eo_bases_args(s.nstg, s.intv, s.realv, iwork(), rwork(), &ncc, ids, mode, true));
 }
 
+// A distillate or bottoms given as a share of the feeds keeps that share as its row in the open
+// system: the flowsheet may move the feeds, and the rate the set-up derived from them would stay.
+// For the requests only: the start's sub-solves and the results read the column's specifications
+// as the set-up left them.
+class FeedRatioRows {
+ public:
+  FeedRatioRows() : d_(KDXR_RDREA9.i(1)), b_(KDXR_RDREA9.i(2)), df_(KDXR_RDREA9.i(28)), bf_(KDXR_RDREA9.i(29)),
+                    rows_(KDXR_RDR3X6.i(14)) {
+    feed_ratio_rows();
+  }
+  ~FeedRatioRows() {
+    KDXR_RDREA9.i(1) = d_, KDXR_RDREA9.i(2) = b_, KDXR_RDREA9.i(28) = df_, KDXR_RDREA9.i(29) = bf_;
+    KDXR_RDR3X6.i(14) = rows_;
+  }
+  FeedRatioRows(const FeedRatioRows&) = delete;
+  FeedRatioRows& operator=(const FeedRatioRows&) = delete;
+
+ private:
+  Int d_, b_, df_, bf_, rows_;
+};
+
 void results(Pass& s, Int A, Int D) {
   s.calls.rd3mbt(3);
   // The manipulated variables read back from the column the engine solved.
@@ -328,8 +349,11 @@ void UDL3ZN(Word*, Int&, Int&, Real* t, Real*, Real* p, Real* v, Real*, Real*, R
   // 3. The requests, unless the preparation failed: a state it could not prepare is no column.
   const bool prepared = !failed();
   open_bases(s, 1);
-  if (prepared) rd3::RD3SLN(intv, realv, nullptr, nullptr);
-  else open_form_missing(intv, realv);
+  {
+    const FeedRatioRows shares;
+    if (prepared) rd3::RD3SLN(intv, realv, nullptr, nullptr);
+    else open_form_missing(intv, realv);
+  }
   // 4. Results, from a column whose requests were answered (a repair reported, -36 or -37, still
   //    leaves a state): results of an unanswered one would replace given duties and specifications
   //    by the balances of an unsolved state.

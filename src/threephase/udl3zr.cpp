@@ -22,6 +22,7 @@
 #include "engine/uu/words.h"
 #include "src/newton3p/newton3p.h"
 #include "src/newton3p/phase.h"
+#include "src/newton3p/values.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
 #include "src/shared/acid_gas.h"
@@ -757,6 +758,8 @@ void UDL3ZR(Word*, Int& nfeed, Int&, Real* t, Real*, Real*, Real* v, Real*, Real
             Int*, Int*, Int*, Int*, Real*, Real*, Real*, Word*, Word*, Real*, Real*, Real*, Real*, Int*, Real*, Real*,
             Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, Int*, Int& lintv, Int* intv, Int& lrealv, Real* realv, Word*,
             Int* blkctl, Word* iplex, Word* rplex, Word*, Word* blockid) {
+  // Each solve measures its property specifications afresh (a target changed since the last one).
+  rd3::start_property_scales();
   udl3zr::Config c;
   c.alg = UU_KDXRC2.i(uurc2::IALG);
   c.nc = TPSR_RD3X1.i(rd3x1::NC);

@@ -763,13 +763,26 @@ void open_system(kdx::test::HostRun& r, bool pressures, OpenSystem& os) {
 // A distillate given as a share of the feed (D:F) is a row of the open system, not the rate the
 // set-up derived from the feed: when the flowsheet moves the feed by a fifth, the open system's
 // solution moves the distillate with it (a held rate would keep it), and the streams still close
-// the column's component balances.
-TEST(EoFeedRatio, ADistillateShareFollowsAMovedFeed) {
-  toml::table t = toml::parse_file((kEoSolveSource / "examples/benzene-toluene.toml").string());
+// the column's component balances. A two-phase column under NEWTON and the three-phase
+// water-butanol column under 3P-NEWTON (whose ratio row reads the feed's own unknowns too).
+struct FeedRatioColumn {
+  const char* label;
+  const char* example;
+  const char* algorithm;
+  const char* block;
+  Real share;
+  std::vector<const char*> comps;
+};
+
+class EoFeedRatio : public ::testing::TestWithParam<FeedRatioColumn> {};
+
+TEST_P(EoFeedRatio, ADistillateShareFollowsAMovedFeed) {
+  const FeedRatioColumn& c = GetParam();
+  toml::table t = toml::parse_file((kEoSolveSource / c.example).string());
   toml::table& specs = *t["COLUMN"]["COL-SPECS"].as_table();
   specs.erase("D");
-  specs.insert("D:F", 0.5);
-  t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "NEWTON");
+  specs.insert("D:F", c.share);
+  t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", c.algorithm);
   kdx::test::HostRun r;
   kdx::test::run_column(t, r);
   ASSERT_EQ(r.status, 0) << r.messages;
@@ -792,16 +805,17 @@ TEST(EoFeedRatio, ADistillateShareFollowsAMovedFeed) {
     EXPECT_NE(it, vn.end()) << name;
     return size_t(it - vn.begin());
   };
-  const size_t pf = at("BT.FEED.STR.MOLES"), pd = at("BT.DIST.STR.MOLES"), pb = at("BT.BTMS.STR.MOLES");
+  const std::string b = c.block;
+  const size_t pf = at(b + ".FEED.STR.MOLES"), pd = at(b + ".DIST.STR.MOLES"), pb = at(b + ".BTMS.STR.MOLES");
   std::vector<Real> x(eo_solve_real(r, 294), eo_solve_real(r, 294) + nvar);
   const std::vector<Int> rows(eo_solve_int(r, 302), eo_solve_int(r, 302) + nnz);
   const std::vector<Int> cols(eo_solve_int(r, 303), eo_solve_int(r, 303) + nnz);
-  EXPECT_NEAR(x[pd] / x[pf], 0.5, 1e-6);
+  EXPECT_NEAR(x[pd] / x[pf], c.share, 1e-6);
   const Real d0 = x[pd];
   // The flowsheet holds the feed's unknowns, its flow now a fifth larger.
   std::vector<size_t> held;
   for (size_t k = 0; k < vn.size(); ++k)
-    if (vn[k].rfind("BT.FEED.STR.", 0) == 0) held.push_back(k);
+    if (vn[k].rfind(b + ".FEED.STR.", 0) == 0) held.push_back(k);
   ASSERT_EQ(Int(held.size()) + neqn, nvar);
   std::vector<Real> target(x);
   target[pf] *= 1.2;
@@ -813,15 +827,24 @@ TEST(EoFeedRatio, ADistillateShareFollowsAMovedFeed) {
     ASSERT_NO_FATAL_FAILURE(held_newton_step(r, both, sys, x, worst, rows_worst));
   }
   EXPECT_LE(worst, 1e-10);
-  EXPECT_NEAR(x[pd] / x[pf], 0.5, 1e-9);
+  EXPECT_NEAR(x[pd] / x[pf], c.share, 1e-9);
   EXPECT_NEAR(x[pd] / d0, 1.2, 1e-6);
   // Each component: feed = distillate + bottoms (flows times fractions).
-  for (const char* c : {"BENZENE", "TOLUENE"}) {
-    const Real in = x[pf] * x[at(std::string("BT.FEED.STR.") + c)];
-    const Real out = x[pd] * x[at(std::string("BT.DIST.STR.") + c)] + x[pb] * x[at(std::string("BT.BTMS.STR.") + c)];
-    EXPECT_NEAR(out, in, 1e-9 * in) << c;
+  for (const char* comp : c.comps) {
+    const std::string k = comp;
+    const Real in = x[pf] * x[at(b + ".FEED.STR." + k)];
+    const Real out = x[pd] * x[at(b + ".DIST.STR." + k)] + x[pb] * x[at(b + ".BTMS.STR." + k)];
+    EXPECT_NEAR(out, in, 1e-9 * in) << comp;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, EoFeedRatio,
+    ::testing::Values(FeedRatioColumn{"BenzeneToluene", "examples/benzene-toluene.toml", "NEWTON", "BT", 0.5,
+                                      {"BENZENE", "TOLUENE"}},
+                      FeedRatioColumn{"WaterButanolThreePhase", "examples/water-butanol.toml", "3P-NEWTON", "WB", 0.2,
+                                      {"WATER", "1-BUTANO", "METHANOL"}}),
+    [](const ::testing::TestParamInfo<FeedRatioColumn>& i) { return std::string(i.param.label); });
 
 // The stage pressures as unknowns of the open system: at the converged column every row holds,
 // and when the flowsheet raises the held top pressure the solved column moves every stage by as

@@ -17,6 +17,7 @@
 #include <tuple>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/ppstub/records.h"
 #include "engine/props/kept.h"
 #include "engine/props/pputl.h"
@@ -30,6 +31,7 @@
 #include "src/records/words.h"
 #include "src/shared/weights.h"
 #include "tests/support/messages.h"
+#include "tests/support/weights.h"
 #include "tests/unit/newton3p/state3.h"
 
 namespace kdx::test {
@@ -1724,6 +1726,102 @@ TEST(VariedFeedRows, ConversionsFollowTheFeedFactors) {
 }
 
 
+// The feed's own unknowns in the rows that read the feed in the stream-variable form: the
+// distillate-to-feed (its value an unknown) and bottoms-to-feed ratios over components 1 and 2 of
+// the feed in the mass basis; a recovery of component 1 in stage 3's liquid draw from the feed and
+// the top vapour over the whole feed in the mass basis (its target an unknown), solved with the
+// column; conversion reactions on stage 2, which the feed enters and whose key the feed brings.
+// At the packed point the feed the rows read is the feed the unknowns hold; every entry of these
+// rows against central differences through unpacking, both flow formulations, every transform.
+struct FeedSpecs {
+  static constexpr Int n = 2, w1 = 4, w2 = 4, wc = 3, kMissI = -99999;
+  std::vector<Int> rfeeds{1}, rcomps{1, 2}, l1, l2, comps, basis{2, 1};
+  std::vector<Real> target{0.3, 0.2}, scale{kMiss, kMiss};
+  void put(std::vector<Int>& t, Int k, Int col, Int v) { t[size_t((col - 1) * n + k - 1)] = v; }
+  static void feed(Column3& c) {
+    c.nin = 1, c.dest1 = {2}, c.dest2 = {2}, c.fl = {0}, c.sg = {0}, c.ffac = {0}, c.inval = {0.0};
+  }
+  void column(Column3& c) {
+    feed(c);
+    c.rea9[28] = 2, c.rea9[29] = 1, c.r3x6[14] = 1, c.r3x6[12] = 1, c.r3x6[13] = 2;
+    c.dsin = true, c.ndspec = n;
+    c.dstype = {2, 4}, c.dscode = {1, 2}, c.dsact = {1, 1}, c.dsref = {kMissI, 1};
+    c.dspc = {0, 1}, c.dspc2 = {0, 0};
+    l1.assign(size_t(n * w1), 0), l2.assign(size_t(n * w2), 0), comps.assign(size_t(n * wc), 0);
+    // 1: stage 3's liquid-1 draw, component 1, over feed 1.
+    put(l1, 1, 1, 1), put(l1, 1, 3, 3), put(l1, 1, 4, 2), put(comps, 1, 1, 1), put(comps, 1, 2, 1);
+    put(l2, 1, 1, 1), put(l2, 1, 4, 1);
+    // 2: stage 1's vapour draw over feed 1, all components of both.
+    put(comps, 2, 1, kMissI), put(l2, 2, 1, 1), put(l2, 2, 2, 3), put(l2, 2, 3, kMissI), put(l2, 2, 4, 1);
+    c.dsl1 = l1, c.dsl2 = l2, c.dscomps = comps;
+  }
+  void attach(Fixture& fx) {
+    set_weights({78.11, 92.14}, {0.0889, 0.1064});
+    KDXR_RDIBAS.i(12) = 1;
+    KDXR_RDRBAS.r(15) = 0.4, KDXR_RDRBAS.r(16) = 0.5;
+    Column3& c = fx.c;
+    c.ls.rfeeds = IVec(rfeeds.data(), 1), c.ls.rcomps = IVec(rcomps.data(), 2);
+    fx.lay = std::make_unique<rd3::Layout>(c.sh, c.ls);
+    rd3::State& st = fx.o->st;
+    st.dstarget = RVec(target.data(), n), st.dsscale = RVec(scale.data(), n), st.dsbasis = IVec(basis.data(), n);
+  }
+};
+
+bool reads_the_feed(K k) { return k == K::SPECEQ || k == K::DSEQ || k == K::CMASSBL; }
+
+TEST_P(StreamFormRows, FeedTermsOfTheSpecificationAndConversionRowsMatchCentralDifferences) {
+  const auto [form, transform] = GetParam();
+  // The feed as component flows, and as a flow and fractions (that form's outlet rows read the
+  // rigorous volumes: the column keeps no outlets there).
+  for (bool extended : {false, true}) {
+    SCOPED_TRACE(extended ? "flow and fractions" : "component flows");
+    const auto streams = [extended](OwnStreams& own, Fixture& f) {
+      own.extended = extended;
+      own.attach(f);
+      if (!extended) return;
+      f.c.sh.nout = 0;
+      f.lay = std::make_unique<rd3::Layout>(f.c.sh, f.c.ls);
+    };
+    {
+      SCOPED_TRACE("specification rows");
+      KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = 4;
+      OwnStreams own;
+      FeedSpecs fs;
+      Fixture fx(form, transform, false, 1, true, false, [&](Column3& c) { fs.column(c); },
+                 [&](Fixture& f) {
+                   fs.attach(f);
+                   streams(own, f);
+                 });
+      std::vector<Real> x = fx.p.x;
+      const rd3::Rows at = fx.rows(x, false);
+      ASSERT_TRUE(at.unbuilt.empty()) << at.unbuilt;
+      // The feed the rows read is the one its unknowns hold.
+      for (Int i = 1; i <= 2; ++i)
+        EXPECT_NEAR(fx.o->st.fdtot(1) * fx.o->st.fdz(i, 1), own.fdtot[0] * own.fdz[size_t(i - 1)], 1e-12);
+      compare_rows(fx, 1e-6, "feed ratios and design specifications",
+                   [](K k) { return k == K::SPECEQ || k == K::DSEQ; }, 4,
+                   [](K row, K) { return row == K::SPECEQ || row == K::DSEQ; });
+    }
+    {
+      SCOPED_TRACE("conversions");
+      KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = 1;
+      OwnStreams own;
+      ConversionColumn cv;
+      Fixture fx(form, transform, false, 1, true, false,
+                 [](Column3& c) {
+                   FeedSpecs::feed(c);
+                   ConversionColumn::shape(c);
+                 },
+                 [&](Fixture& f) {
+                   streams(own, f);
+                   cv.attach(f);
+                 });
+      compare_rows(fx, 1e-6, "conversions on the fed stage", [](K) { return false; }, 0,
+                   [](K row, K) { return reads_the_feed(row); });
+    }
+  }
+}
+
 // Property specifications on the two-liquid column (benzene-toluene, property sets): a vapour
 // density at stage 1; a bubble point at stage 2 plus the mixture enthalpy of stage 3; the mass flow
 // of two located liquid draws less the top vapour draw's mole flow; a located liquid-2 density
@@ -1776,7 +1874,10 @@ struct PropertySpecs {
     rd3::State& st = fx.o->st;
     // Targets near the column's values, so that each row weighs its terms alike.
     target = {2.5, 360.0 - 1.0e5, 0.1, 500.0, 0.5, -1.0e5};
-    st.dstarget = RVec(target.data(), n), st.dsscale = RVec(scale.data(), n), st.dsbasis = IVec(basis.data(), n);
+    // The solve's working scales, taken beside the input as a solve takes them.
+    rd3::start_property_scales();
+    st.dstarget = RVec(target.data(), n), st.dsbasis = IVec(basis.data(), n);
+    st.dsscale = rd3::property_scales(RVec(scale.data(), n), st.dstarget);
   }
 };
 
@@ -1832,7 +1933,70 @@ TEST_P(PropertySpecRows, EveryEntryMatchesCentralDifferences) {
     }
     compare_rows(fx, 1e-4, "property specifications", property_row, PropertySpecs::n,
                  [](K row, K) { return row == K::DSEQ; });
+    // The scales are the user's input: packing the targets that are unknowns (one of them without
+    // a scale) and evaluating the rows leave them as given.
+    const std::vector<Real> given{kMiss, 2.0e5, 0.5, kMiss, 0.3, kMiss};
+    EXPECT_EQ(ps.scale, given);
   }
+}
+
+// The scales a solve measures its property specifications in: a missing or zero scale is
+// max(1, |t|) of the target when the solve first asks, a given one is kept; the working copy
+// holds while the target moves and is taken again for a scale the user changes or by the next
+// solve; the input is never written.
+TEST(PropertyScales, AreTakenOncePerSolveBesideTheInput) {
+  Column3::clear_records();
+  DMS_RGLOB.r(dmsw::RMISS) = kMiss;
+  std::vector<Real> given{kMiss, 0.0, 2.0e5, 0.25}, target{-250.0, 0.4, 10.0, 3.0};
+  const std::vector<Real> input = given;
+  const auto scales = [&] {
+    return rd3::property_scales(RVec(given.data(), 4), RVec(target.data(), 4));
+  };
+  rd3::start_property_scales();
+  RVec s = scales();
+  EXPECT_EQ(s(1), 250.0);
+  EXPECT_EQ(s(2), 1.0);
+  EXPECT_EQ(s(3), 2.0e5);
+  EXPECT_EQ(s(4), 0.25);
+  target = {-400.0, 7.0, 10.0, 3.0};
+  s = scales();
+  EXPECT_EQ(s(1), 250.0);
+  EXPECT_EQ(s(2), 1.0);
+  EXPECT_EQ(given, input);
+  given[2] = 3.0e5;
+  EXPECT_EQ(scales()(3), 3.0e5);
+  rd3::start_property_scales();
+  s = scales();
+  EXPECT_EQ(s(1), 400.0);
+  EXPECT_EQ(s(2), 7.0);
+}
+
+// A property target that is an unknown, with a zero scale and without one, on the working scales
+// of the solve: its unknown is the target over the scale (finite for the zero scale), the state
+// it unpacks to packs back to the same unknown after the target moved (the scale held), and the
+// rows' entries match central differences.
+TEST_F(PropertySpecRows, ATargetUnknownKeepsItsScaleWhileItMoves) {
+  PropertySpecs ps;
+  ps.scale[4] = 0.0;
+  Fixture fx(1, 0, true, 1, true, false, [&](Column3& c) { ps.column(c); }, [&](Fixture& f) { ps.attach(f); });
+  const Int k5 = find(fx.p, K::DSVAR, 0, 5), k6 = find(fx.p, K::DSVAR, 0, 6);
+  EXPECT_NEAR(fx.p.x[size_t(k5)], 0.5, 1e-15);      // over max(1, 0.5)
+  EXPECT_NEAR(fx.p.x[size_t(k6)], -1.0, 1e-15);     // over |-1e5|
+  EXPECT_LT(fx.p.l[size_t(k6)], fx.p.x[size_t(k6)]);  // a negative target keeps room below it
+  std::vector<Real> x = fx.p.x;
+  x[size_t(k5)] = 0.8, x[size_t(k6)] = -1.3;
+  const rd3::Rows at = fx.rows(x, false);
+  ASSERT_TRUE(at.failed.empty()) << at.failed;
+  EXPECT_NEAR(ps.target[4], 0.8, 1e-15);
+  EXPECT_NEAR(ps.target[5], -1.3e5, 1e-9);
+  Int status = -1;
+  const Packed again = pack(*fx.lay, *fx.val, status);
+  ASSERT_EQ(status, 0);
+  EXPECT_NEAR(again.x[size_t(k5)], 0.8, 1e-15);
+  EXPECT_NEAR(again.x[size_t(k6)], -1.3, 1e-15);
+  EXPECT_EQ(ps.scale[4], 0.0);
+  EXPECT_EQ(ps.scale[5], kMiss);
+  compare_rows(fx, 1e-4, "scaled targets", property_row, PropertySpecs::n, [](K row, K) { return row == K::DSEQ; });
 }
 
 INSTANTIATE_TEST_SUITE_P(FormsPressures, PropertySpecRows,
