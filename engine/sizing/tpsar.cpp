@@ -482,6 +482,24 @@ void cap_basis_note(Int i, Int first, Int last) {
               "      SLOTS TAKEN AS HALF THE CAP AREA; NO HYDRAULIC GRADIENT IS COUNTED."});
 }
 
+// Caps given for a panel beyond what its bubbling area holds even with the caps touching (a pitch
+// of one cap diameter) would rate a tray that cannot be built, at too small a drop: the user is
+// warned, naming the first such panel.
+void caps_that_cannot_fit(const TrayDeck& t, Real d, Int i, Int first, Int last) {
+  if (t.type != kCaps || !(t.capd > 0.0)) return;
+  const sz::TrayLayout lay = sz::tray_layout(d, static_cast<int>(t.passes), t.top[0], t.top[1], t.top[2], t.off_at);
+  for (int p = 0; lay.ok && p < lay.passes; ++p) {
+    const Real most = sz::caps_on_pitch(lay.panel[p].area, t.capd);
+    if (t.caps[p] <= most) continue;
+    say(3, 11, {"      BUBBLE CAPS OF " + section_text("TRAY", i, first, last) + ": PANEL " +
+                    std::string(1, static_cast<char>('A' + p)) + " IS GIVEN",
+                "      " + std::to_string(t.caps[p]) + " CAPS, BUT ITS BUBBLING AREA HOLDS " +
+                    std::to_string(static_cast<Int>(most)) + " EVEN WITH THE CAPS TOUCHING;",
+                "      ITS PRESSURE DROP IS TOO LOW."});
+    return;
+  }
+}
+
 // The lists of panel A to D of a rated section's stage tables: flooding factor, tray pressure drop,
 // downcomer velocity, backup over tray spacing, backup and hole Froude number.
 constexpr int kPanelLists[4] = {697, 708, 728, 739};
@@ -566,6 +584,7 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
     b.set(1495, i, d);
     flood_warning("TRAY", i, first, last, fmax, jf);
     if (deck.type == kCaps && drops) cap_basis_note(i, first, last);
+    if (d > 0.0) caps_that_cannot_fit(deck, d, i, first, last);
     ok = move_pressures(p, b.nstg, "TRAY", i, first, last, update, !drops || p == nullptr, dp) && ok;
   }
   return ok;

@@ -433,13 +433,26 @@ TEST(BubbleCaps, RatedTraysSetThePressuresByTheirDrops) {
   given.list(640, 2);
   given.intv[size_t(given.intv[640 - 1] - 1)] = 1;
   given.intv[size_t(given.intv[640 - 1])] = static_cast<Int>(given.intv.size()) + 1;
+  const size_t ncaps = given.intv.size();
   given.intv.push_back(38), given.realv.push_back(0.0);
   given.rval(655, 0.0127);
   Hydraulics hg;
-  ASSERT_EQ(run(given, hg), 0);
+  dms::clear_messages();
+  ASSERT_EQ(run(given, hg, 4), 0);
+  EXPECT_EQ(dms::messages().size(), 1u);  // the note alone: 38 caps fit
   constexpr Real g = 9.80665;
   const Real ht = 4 * 0.02021138 + 0.08746518 - 0.02021138 - 0.0127;
   EXPECT_NEAR(given.r(698, 3), ht * 800 * g, 0.01);
+  // More caps than the panel holds touching (1.34303 m2 / (0.1016^2 sqrt3/2) = 150.2) are warned
+  // of; the tray is still rated on them.
+  given.intv[ncaps] = 151;
+  dms::clear_messages();
+  ASSERT_EQ(run(given, hg, 4), 0);
+  ASSERT_EQ(dms::messages().size(), 2u);
+  EXPECT_EQ(dms::messages()[1].number, 11);
+  EXPECT_EQ(dms::messages()[1].lines[1], "      151 CAPS, BUT ITS BUBBLING AREA HOLDS 150 EVEN WITH THE CAPS TOUCHING;");
+  for (const std::string& l : dms::messages()[1].lines) EXPECT_LE(l.size(), 80u) << l;
+  dms::clear_messages();
   // Without a weir height the side weir follows the cap, as the rating report shows it: 3 in for
   // 4 in caps.
   Block plain = tray_rating(1.5, 1, 0);
