@@ -21,6 +21,7 @@
 #include "src/newton2p/equations.h"
 #include "src/newton3p/values.h"
 #include "src/records/records.h"
+#include "src/shared/column_state.h"
 
 namespace kdx::rd3 {
 namespace {
@@ -369,8 +370,15 @@ namespace {
 // One phase group's code: the logarithm only on a reacting column whose phase holds traces between
 // 1e-20 and 1e-8 and no component near purity (and, past the tenth outside pass, no liquid near its
 // vanishing share): there the flows span too many decades for the flow itself; a code the input
-// gives or the solve asks for wins. Returns -1 when no item holds the phase.
-Int transform_code(const State& st, const Lists& ls, Int nitem, int ph, bool fw, Int kw) {
+// gives or the solve asks for wins. A column whose vapour unknowns include a component the
+// properties hold out of the vapour (an ion that the fitted K-values give a vapour trace) takes
+// the flows themselves in every group, as the two-phase system's one class does: there such a
+// component carries no vapour, so its fraction lies below every trace bound. Its traces, set by a
+// K-value of no physical meaning, are no measure of the flows' span; on the logarithm a real trace
+// beside them (methanol at the bottom of a brine stripper) converges by one step cap an iteration
+// and the solve stops on its absolute tolerance before the trace closes its balance. Returns -1
+// when no item holds the phase.
+Int transform_code(const State& st, const Lists& ls, Int nitem, int ph, bool fw, Int kw, bool held) {
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   Real bmin = miss, xmin = miss, xmax = 0.1;
   const RMat& x = ph == 1 ? st.x1 : ph == 2 ? st.x2 : st.y;
@@ -389,9 +397,19 @@ Int transform_code(const State& st, const Lists& ls, Int nitem, int ph, bool fw,
   if (KDXR_RDREA6.on(10)) return 0;
   if (UU_KDXRC2.i(30) != DMS_GLOBAL.i(dmsw::IMISS)) return UU_KDXRC2.i(30);
   if (KDXR_RDREA6.on(7)) return 0;
-  const bool traces = xmin >= 1.0e-20 && xmin < 1.0e-8 && xmax <= 0.9999;
+  const bool traces = !held && xmin >= 1.0e-20 && xmin < 1.0e-8 && xmax <= 0.9999;
   const bool shares = ph == 3 || UU_KDXRC1.i(uurc1::OUTER) <= 10 || bmin >= 0.05;
   return UU_RDREA2.i(17) != 0 && traces && shares ? 2 : 0;
+}
+
+// Whether a component the properties hold out of the vapour has vapour unknowns on some item.
+bool held_vapour(const Lists& ls, Int nitem, Int nc) {
+  bool any = false;
+  for (Int j = 1; j <= nitem && !any; ++j) any = on(ls.v, j);
+  if (!any) return false;
+  for (Int i = 1; i <= nc; ++i)
+    if (vapour(ls, i) && colstate::held_out_of_vapour(i <= ls.complist.size() ? ls.complist(i) : i)) return true;
+  return false;
 }
 
 }  // namespace
@@ -399,8 +417,9 @@ Int transform_code(const State& st, const Lists& ls, Int nitem, int ph, bool fw,
 void choose_transforms(const State& st, const Lists& ls, Int nitem) {
   const bool fw = UU_KDXC12.on(uufw::FWON);
   const Int kw = UU_KDXC13.i(uufw::WATER);
+  const bool held = held_vapour(ls, nitem, st.y.rows());
   for (int ph = 1; ph <= 3; ++ph) {
-    const Int code = transform_code(st, ls, nitem, ph, fw, kw);
+    const Int code = transform_code(st, ls, nitem, ph, fw, kw, held);
     // A phase no item holds takes the flow itself without a rebuild.
     if (code >= 0 && code != KDXR_RDR3X2.i(ph)) KDXR_RDREA3.i(2) = 0;
     KDXR_RDR3X2.i(ph) = std::max<Int>(code, 0);

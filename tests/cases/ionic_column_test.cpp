@@ -564,12 +564,58 @@ TEST(IonicColumn, TheCrystallisingStripperUnderThreePhaseNewtonEndsAtTheNewtonCo
   const Real crystals = b.comp[4];
   EXPECT_GT(crystals, 5e-4);
   EXPECT_NEAR(stages[size_t(n - 1)]["S"].n(), crystals, 1e-12);
+  // The same column within the solves' tolerance (1e-7 of the flows).
   for (size_t p = 0; p < 2; ++p)
     for (size_t i = 0; i < 5; ++i)
-      EXPECT_NEAR(r.products[p].comp[i], two.products[p].comp[i], 1e-8 * two.products[p].comp[i] + 1e-15)
+      EXPECT_NEAR(r.products[p].comp[i], two.products[p].comp[i], 1e-6 * two.products[p].comp[i] + 1e-15)
           << p << " " << i;
-  for (Int j = 1; j <= n; ++j) EXPECT_NEAR(r.T[size_t(j - 1)], two.T[size_t(j - 1)], 1e-6) << j;
+  for (Int j = 1; j <= n; ++j) EXPECT_NEAR(r.T[size_t(j - 1)], two.T[size_t(j - 1)], 1e-5) << j;
   for (size_t i : {2, 3}) EXPECT_NEAR(d.comp[i] + b.comp[i] + crystals, r.feeds[0].comp[i], 1e-12) << i;
   const Real in = r.feeds[0].enthalpy + r.Q.front() + r.Q.back();
   EXPECT_NEAR(d.enthalpy + b.enthalpy, in, 1e-7 * std::fabs(in));
+}
+
+// The stripper (10 and 12 stages, feed half-way down) with a pumparound from stage 4 back to stage
+// 2: the pumparound takes it onto the three-phase Newton system, whose vapour unknowns include the
+// ions (the fitted K-values give them traces). Counted as traces they chose the logarithm of the
+// flows, on which the bottom's trace methanol closed its balance 1.5 % off when the solve met its
+// tolerance (-100). At the input's own tolerance each column ends 0 with every stage's balances
+// closed, the reboiler's liquid at the salt's solubility and sodium, chloride and energy closing
+// with the crystals and the duties.
+TEST(IonicColumn, APumparoundOnTheStripperClosesTheBottomsTraceBalances) {
+  for (const int n : {10, 12}) {
+    const std::string ns = std::to_string(n), feed = std::to_string(n / 2);
+    const auto r = kdx::test::solve_reactive(
+        toml::parse(brine_example_with(
+            {{"NSTAGE = 16", "NSTAGE = " + ns},
+             {"FEEDS = [{ STREAM = \"BRINE\", STAGE = 7 }]", "FEEDS = [{ STREAM = \"BRINE\", STAGE = " + feed + " }]"},
+             {"{ STREAM = \"SLURRY\", STAGE = 16, PHASE = \"L\" }",
+              "{ STREAM = \"SLURRY\", STAGE = " + ns + ", PHASE = \"L\" }"},
+             {"STAGE1 = 7, STAGE2 = 16", "STAGE1 = " + feed + ", STAGE2 = " + ns},
+             {"DP-COL = \"0.15 atm\"",
+              "DP-COL = \"0.15 atm\"\nPUMPAROUNDS = [{ DRAW-STAGE = 4, RETURN-STAGE = 2, DRAWOFF = \"PARTIAL\", "
+              "PHASE = \"L\", NPHASE = 1, MOLE-FLOW = \"100 kmol/hr\", DUTY = \"-0.05 MW\" }]"}})),
+        true, 0.0);
+    ASSERT_EQ(r.status, 0) << n << ": " << r.messages;
+    kdx::test::Json doc;
+    ASSERT_TRUE(kdx::test::Parser(r.json).parse(doc)) << r.json;
+    ASSERT_TRUE(doc["audit"]["passed"].b) << n;
+    EXPECT_LT(doc["audit"]["component_balance"]["error"].n(), 1e-8) << n;
+    const auto& x = r.x[size_t(n - 1)];
+    const auto mix = ionic_column_mixture({"WATER", "METHANOL", "NA+", "CL-"});
+    const auto laws = kdx::props::salt_laws(mix);
+    ASSERT_EQ(laws.size(), 1u);
+    std::vector<double> si;
+    const Real t = r.T[size_t(n - 1)];
+    ASSERT_TRUE(kdx::props::saturation(mix, laws, t, std::vector<double>(x.begin(), x.begin() + 4), si));
+    EXPECT_NEAR(si[0] + laws[0].lnk(t) + 2.0 * std::log(18.01528e-3), 110.336 - 5504.15 / t - 16.8983 * std::log(t),
+                1e-4)
+        << n;
+    const auto &d = r.products[0], &b = r.products[1];
+    const Real crystals = b.comp[4];
+    EXPECT_GT(crystals, 5e-4) << n;
+    for (size_t i : {2, 3}) EXPECT_NEAR(d.comp[i] + b.comp[i] + crystals, r.feeds[0].comp[i], 1e-12) << n << " " << i;
+    const Real in = r.feeds[0].enthalpy + r.Q.front() + r.Q.back() + doc["duties"]["pumparounds"].arr.at(0).n();
+    EXPECT_NEAR(d.enthalpy + b.enthalpy, in, 1e-7 * std::fabs(in)) << n;
+  }
 }
