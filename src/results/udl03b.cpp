@@ -343,21 +343,14 @@ void start(Ctx& c) {
   mv_lists(c);
 }
 
-namespace {
-
-// The thermosyphon reboiler at the converged bottom stage, its messages issued: its outlet into
-// REALV words 106-111 and the outlet composition sections. A reboiler that cannot meet its
-// specification leaves its status for the block; the other results go on.
-void thermosyphon(Ctx& c, const Word* arg2) {
-  auto section = [&](int word) { return const_cast<Real*>(c.reboiler_comp(word)); };
+void reboiler_outlet(Ctx& c, const Word* arg2, const Word* key2, Int ndec) {
   if (!c.has_sec(113, c.nstg)) return;
-  const Int k = 0, mode = 2;
+  auto section = [&](int word) { return const_cast<Real*>(c.reboiler_comp(word)); };
+  const Int mode = 2;
   const Real tol = UU_KDXRC7.r(15);
-  TREBPR(c.nstg, c.nc, c.idx, c.opt, nullptr, c.realv.data(), c.t, c.p, c.x, &c.sec(113, 1), section(3), section(4),
-         section(7), section(8), c.blkctl, arg2, nullptr, k, mode, tol);
+  TREBPR(c.nstg, c.nc, c.idx, c.opt, nullptr, c.realv.data(), c.t, c.p, c.x, &c.sec(113, 1), section(kdxc17::XPOS),
+         section(kdxc17::YPOS), section(7), section(8), c.blkctl, arg2, key2, ndec, mode, tol);
 }
-
-}  // namespace
 
 bool volume_basis_known(const Ctx& c, bool need_given) {
   for (Int w = 67; w <= 83; w += 2)
@@ -580,7 +573,7 @@ void UDL03B(Int* blkctl, Word* arg2, Int& lrealv, Real* realv, Int& lintv, Int* 
   const bool swapped = udl03b::swap_top_liquid(c);
   DMS_PPENT();
   udl03b::start(c);
-  udl03b::thermosyphon(c, arg2);
+  udl03b::reboiler_outlet(c, arg2, nullptr, 0);
   udl03b::mv_final_values(c);
   udl03b::free_water_phases(c);
   udl03b::column_results(c);

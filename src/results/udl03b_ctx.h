@@ -168,6 +168,12 @@ Real composition_sum(const Ctx& c, const Real* comp);
 void hand_point(const Ctx& c, Int k, Real t, Real p, Real vf, Real lf, const Real* z, const Real* x, const Real* x1,
                 const Real* x2, const Real* y, const std::array<PointPhase, 4>& ph);
 
+// The thermosyphon reboiler at the converged bottom stage, its messages issued: its outlet into
+// REALV words 106-111 and the outlet composition sections (a three-phase column hands its second
+// liquid's keys and its decanter count). A reboiler that cannot meet its specification leaves its
+// status for the block; the other results go on.
+void reboiler_outlet(Ctx& c, const Word* arg2, const Word* key2, Int ndec);
+
 // Steps both final-results routines take, each in its own order: the counts the report reads
 // (INTV 413-418); the stream lists copied to where it reads them; the reaction words and the
 // chemistry count and lists (INTV 419-424 and the lists at 442-444).

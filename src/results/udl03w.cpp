@@ -113,18 +113,6 @@ void start(Ctx& c) {
   c.nb = (c.bottom == 3 || c.bottom == 6 || c.bottom <= 0) ? std::max<Int>(1, c.nstg - 1) : c.nstg;
 }
 
-// The thermosyphon reboiler at the converged bottom stage, its outlet into REALV words 106-111
-// and the four outlet composition runs; a reboiler that misses its specification leaves its
-// status for the block and the results go on.
-void thermosyphon(Ctx& c, const Word* arg2) {
-  if (!c.thermo || !c.has_sec(113, c.nstg)) return;
-  auto run = [&](int word) { return const_cast<Real*>(c.reboiler_comp(word)); };
-  const Int mode = 2;
-  const Real tol = UU_KDXRC7.r(15);
-  TREBPR(c.nstg, c.nc, c.idx, c.opt, nullptr, c.realv.data(), c.t, c.p, c.x, &c.sec(113, 1), run(kdxc17::XPOS),
-         run(kdxc17::YPOS), run(7), run(8), c.blkctl, arg2, c.key2, c.ndec, mode, tol);
-}
-
 }  // namespace
 
 // Counts, list copies, the manipulated variables' result lists and the chemistry words.
@@ -226,7 +214,8 @@ void UDL03W(Int* blkctl, Word* arg2, Int& lrealv, Real* realv, Int& lintv, Int* 
   DMS_PPENT();
   udl03w::start(c);
   udl03w::counts_and_lists(c);
-  udl03w::thermosyphon(c, arg2);
+  // The thermosyphon reboiler, with the second liquid's keys and the decanters.
+  if (c.thermo) udl03b::reboiler_outlet(c, arg2, c.key2, c.ndec);
   udl03w::feed_flow_values(c);
   udl03w::draw_profiles(c);
   udl03w::split_profiles(c);
