@@ -6,8 +6,7 @@
 // out of the vapour, written back; KDXR_KDXRC5 word 12 under subcooling; in equation-oriented
 // mode also the stream unknowns, with the products' states and the outlet heat duties stored.
 // Status: 1 with a message when the count differs from the dimensions; the not-built status for
-// solids, and for open feeds with free water, in equation-oriented mode. Kept state: the subcooled
-// reflux temperature.
+// solids in equation-oriented mode. Kept state: the subcooled reflux temperature.
 #include <algorithm>
 #include <vector>
 
@@ -93,15 +92,15 @@ void CMBVTX(Int* rdreac_10, Int* rdreac_11, Int* rdreac_12, Int*, Real* rdibas_7
 
   subcooling(s.T, s.fL);
 
-  // The streams of equation-oriented mode: solids and the free water of open feeds' splits are
-  // not packed yet, and a column that has them fails here rather than pack a partial system.
+  // The streams of equation-oriented mode: solids are not packed yet, and a column that has them
+  // fails here rather than pack a partial system.
   cmb::StreamState ss;
   Real flb = 0.0;
   if (sh.eo) {
     ss = cmb::stream_state(sh, intv);
     ss.Q = view(rdindx_12, ns), ss.loss = view(rdhtls_1, ns);
-    if (sh.nsolid > 0 || cmb::open_feeds_with_free_water(sh, ls) || !cmb::streams_complete(sh, ss)) {
-      status = not_built("CMBVTX", "EQUATION-ORIENTED SOLIDS AND OPEN FEEDS WITH FREE WATER");
+    if (sh.nsolid > 0 || !cmb::streams_complete(sh, ss)) {
+      status = not_built("CMBVTX", "EQUATION-ORIENTED SOLIDS");
       return;
     }
     flb = cmb::feed_flow_bound(sh, ss);

@@ -7,7 +7,7 @@
 // temperature step limit and the fixed draw factors, written back into x as well. Status: 1 with
 // a message when the count differs from the dimensions (nothing is read then); in
 // equation-oriented mode the streams, the feed split and the stage feed totals and slots, and the
-// not-built status for solids and for open feeds with free water. Kept state: none.
+// not-built status for solids. Kept state: none.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -70,8 +70,8 @@ void CMBXTV(Int*, Int* rdreac_10, Int* rdreac_11, Int* rdreac_12, Int*, Real* rd
   cmb::StreamState ss;
   if (sh.eo) {
     ss = cmb::stream_state(sh, intv);
-    if (sh.nsolid > 0 || cmb::open_feeds_with_free_water(sh, ls) || !cmb::streams_complete(sh, ss)) {
-      status = not_built("CMBXTV", "EQUATION-ORIENTED SOLIDS AND OPEN FEEDS WITH FREE WATER");
+    if (sh.nsolid > 0 || !cmb::streams_complete(sh, ss)) {
+      status = not_built("CMBXTV", "EQUATION-ORIENTED SOLIDS");
       return;
     }
   }

@@ -140,7 +140,7 @@ class Rows : public Sink {
                                   "STREAM-MODE MURPHREE FEED-VAPOUR",
                                   "STREAM-MODE PROFILE/PRESSURE/HYDRAULIC",
                                   "STREAM-MODE HOLD-UP",
-                                  "STREAM-MODE SOLIDS OR FREE-WATER OPEN-FEED",
+                                  "STREAM-MODE SOLIDS",
                                   "STREAM-MODE HYDRAULIC (SIZED SECTIONS, A PACKED HOLD-UP, A BOTTOM STAGE WITHOUT "
                                   "FEED VAPOUR OR FEED VAPOUR THE COLUMN DOES NOT FLASH)"};
     (void)e;
@@ -195,7 +195,7 @@ class Rows : public Sink {
   // pressure unknowns, flow factors, free water with a subcooled reflux or pressure unknowns, or an
   // unknown subcooled reflux.
   bool stage_built(Int j) {
-    if (sh_.eo && (sh_.nsolid > 0 || open_feeds_with_free_water())) return why_ = 13, false;
+    if (sh_.eo && sh_.nsolid > 0) return why_ = 13, false;
     if (sh_.eo && !stream_stage_built(j)) return why_ = 10, false;
     if (ls_.rxset.size() && ls_.rxset(j) > 0 && !reactions_built(j)) return why_ = 1, false;
     if (sh_.pv[6] && !pressures_built(j)) return why_ = 2, false;
@@ -2053,14 +2053,6 @@ class Rows : public Sink {
     }
     return true;
   }
-  // The split of an open feed carries no free-water phase in its rows yet: a column with free
-  // water and open feeds is refused rather than solved without the decanted water.
-  bool open_feeds_with_free_water() const {
-    if (!sh_.fw || !sh_.flashes) return false;
-    for (Int f = 1; f <= sh_.nfeed; ++f)
-      if (bit0(ls_.fflash(f))) return true;
-    return false;
-  }
   // The open system's hold-up (or residence-time) unknowns of stage j's kinetic reactions, given
   // the vapour and liquid reaction counts: their columns, 0 for none. The flowsheet holds them.
   std::pair<Int, Int> holdup_columns(Int j, Int nv, Int nl) const {
@@ -2070,7 +2062,6 @@ class Rows : public Sink {
   }
   bool stream_rows_built() {
     if ((sh_.pv[6] && !pressures_built(1)) || sh_.nsolid > 0) return why_ = 9, false;
-    if (open_feeds_with_free_water()) return why_ = 13, false;
     // A subcooled reflux is built for its draw; the subcooling duty's heat-balance terms are not.
     if (UU_KDXRC1.i(uurc1::SUBCOOL) != 0)
       for (Int h = 1; h <= sh_.nqout; ++h)
@@ -2246,19 +2237,26 @@ class Rows : public Sink {
     if (sh_.frac) return put(pstream(K::FEED, f, 1), value);
     for (Int m = 1; m <= sh_.nc; ++m) put(pstream(K::FEED, f, m), value);
   }
+  // The free water an open feed brings with its liquid part (a column with free water), as a share
+  // of the feed: its unknown where positive.
+  Real open_w(Int f) const { return sh_.fw ? std::max(0.0, xat(pfl(f, 2))) : 0.0; }
+  // The feed's liquid part is its hydrocarbon liquid (share 1 - b - w) and its free water (w).
   void open_feed_component_entries(Int f, Int j, Int i) {
     const Real sf = sf_;
-    const bool l = at_liquid(f, j), v = at_vapour(f, j);
+    const bool l = at_liquid(f, j), v = at_vapour(f, j), wi = i == water();
     auto fb = [&] { return st->FB(f); };
+    auto g = [&] { return 1.0 - open_b(f) - open_w(f); };
     feed_flow_entries(f, [&] {
-      return (l ? (1.0 - open_b(f)) * xat(pxl(f, i)) : 0.0) + (v ? open_b(f) * xat(pyv(f, i)) : 0.0);
+      return (l ? g() * xat(pxl(f, i)) + (wi ? open_w(f) : 0.0) : 0.0) + (v ? open_b(f) * xat(pyv(f, i)) : 0.0);
     });
-    if (l) put(pxl(f, i), [&] { return (1.0 - open_b(f)) * fb() / sf; });
+    if (l) put(pxl(f, i), [&] { return g() * fb() / sf; });
     if (v) put(pyv(f, i), [&] { return open_b(f) * fb() / sf; });
     put(pfl(f, 1), [&] {
       if (!open_inside(f)) return 0.0;
       return ((l ? -xat(pxl(f, i)) : 0.0) + (v ? xat(pyv(f, i)) : 0.0)) * fb() / sf;
     });
+    if (l && sh_.fw)
+      put(pfl(f, 2), [&] { return open_w(f) > 0.0 ? ((wi ? 1.0 : 0.0) - xat(pxl(f, i))) * fb() / sf : 0.0; });
   }
   void open_feed_enthalpy_entries(Int f, Int j) {
     const Real sf = sf_, sh = sh_scale_;
@@ -2310,7 +2308,7 @@ class Rows : public Sink {
     std::vector<Int> opt(6, 0);
     if (j >= 1 && st->popt.size() >= 6 * j)
       for (int w = 0; w < 6; ++w) opt[size_t(w)] = st->popt(6 * (j - 1) + 1 + w);
-    const Word fw{.i = 0}, wonly{.i = 0};
+    const Word fw{.i = sh_.fw ? -1 : 0}, wonly{.i = 0};
     const Int level = UU_KDXRC1.i(uurc1::PLEVEL), code = mode_ == Mode::Jacobian ? 3 : 1;
     const Real pert = DU_RDREA4.r(14);
     PRPLVD(n, t, p, fl.data(), fv.data(), o.x.data(), o.y.data(), ls_.complist.data(), opt.data(), o.phil.data(),
@@ -2318,8 +2316,8 @@ class Rows : public Sink {
            o.dpvdt.data(), o.dpvdp.data(), o.dpwdt, o.dpwdp, o.dhldn.data(), o.dhldt, o.dhldp, o.dhvdn.data(), o.dhvdt,
            o.dhvdp, o.dhwdt, o.dhwdp, o.work.data(), fw, wonly, level, code, pert);
     const Int iw = UU_KDXC13.i(uufw::WATER);
-    RDVFRC(n, fw, iw, z.data(), o.phil.data(), o.phiv.data(), o.phiw, xat(pfl(f, 1)), 0.0, o.v, o.w, o.l, o.vflag,
-           o.wflag);
+    RDVFRC(n, fw, iw, z.data(), o.phil.data(), o.phiv.data(), o.phiw, xat(pfl(f, 1)), sh_.fw ? xat(pfl(f, 2)) : 0.0,
+           o.v, o.w, o.l, o.vflag, o.wflag);
     o.ready = true;
     return o;
   }
@@ -2332,16 +2330,18 @@ class Rows : public Sink {
         return s > 0.0 ? ((m == i ? 1.0 : 0.0) - open_z(f, i)) / s : 0.0;
       });
   }
-  // z(i) = V y(i) + L x(i).
+  // z(i) = V y(i) + L x(i), and the free water W for water.
   bool open_material_row(Int f, Int i) {
+    const bool wi = sh_.fw && i == water();
     if (values()) {
       const OpenFlash& o = open_flash(f);
-      res(open_z(f, i) - o.v * xat(pyv(f, i)) - o.l * xat(pxl(f, i)));
+      res(open_z(f, i) - o.v * xat(pyv(f, i)) - o.l * xat(pxl(f, i)) - (wi ? o.w : 0.0));
     }
     open_z_entries(f, i);
     put(pxl(f, i), [&] { return -open_flash(f).l; });
     put(pyv(f, i), [&] { return -open_flash(f).v; });
     put(pfl(f, 1), [&] { return (xat(pxl(f, i)) - xat(pyv(f, i))) * open_flash(f).vflag; });
+    if (sh_.fw) put(pfl(f, 2), [&] { return (xat(pxl(f, i)) - (wi ? 1.0 : 0.0)) * open_flash(f).wflag; });
     return true;
   }
   // Equal fugacities: x(i) phiL(i) = y(i) phiV(i) at the flash temperature and pressure.
@@ -2402,7 +2402,10 @@ class Rows : public Sink {
         put(pfl(f, 1), [&] { return (xat(pfl(f, 3)) - xat(pfl(f, 4))) * open_flash(f).vflag; });
         return true;
       }
+      case 2: return open_water_row(f);
       case 4:
+        if (sh_.fw) return open_lumped_liquid_row(f);
+        [[fallthrough]];
       case 5: {
         const bool vap = slot == 5;
         const Int ppart = pfl(f, vap ? 4 : 3);
@@ -2433,10 +2436,74 @@ class Rows : public Sink {
         put(pp, [] { return -1.0; });
         return true;
       }
-      default:
-        // The free-water row: the open feeds of a column with free water are not built.
-        return why_ = 13, false;
+      default: return false;
     }
+  }
+
+  // Free water over the feed's hydrocarbon liquid: its water as fugacious as pure water,
+  // x(w) phiL(w) = phiW while there is free water; the unknown W beyond its bound (no free water)
+  // is the liquid's distance from saturation.
+  bool open_water_row(Int f) {
+    const Int n = sh_.nc, iw = water();
+    const size_t a = size_t(iw - 1);
+    if (iw < 1 || iw > n) return why_ = 13, false;
+    const Real sp = DU_RDREA4.r(15);
+    auto xw = [&] { return xat(pxl(f, iw)); };
+    if (values()) {
+      const OpenFlash& o = open_flash(f);
+      res(xw() * o.phil[a] - o.phiw + o.w - xat(pfl(f, 2)));
+    }
+    for (Int m = 1; m <= n; ++m)
+      if (lay_.flash_part(f, m))
+        put(pxl(f, m), [&, m] {
+          const OpenFlash& o = open_flash(f);
+          return (m == iw ? o.phil[a] : 0.0) + xw() * o.dpldn[size_t((m - 1) * n) + a];
+        });
+    put(pfl(f, 2), [&] { return open_flash(f).wflag - 1.0; });
+    put(pfl(f, 5), [&] {
+      const OpenFlash& o = open_flash(f);
+      return (xw() * o.dpldt[a] - o.dpwdt) / st_;
+    });
+    put(pfl(f, 6), [&] {
+      const OpenFlash& o = open_flash(f);
+      return (xw() * o.dpldp[a] - o.dpwdp) * sp;
+    });
+    return true;
+  }
+  // The liquid part's molar enthalpy lumps the hydrocarbon liquid and the free water:
+  // (1 - V) hL = L HL + W HW; a feed all vapour holds hL at the liquid's own HL.
+  bool open_lumped_liquid_row(Int f) {
+    const Int n = sh_.nc;
+    const Real s4 = sh_scale_, sp = DU_RDREA4.r(15);
+    const Int ph = pfl(f, 3);
+    auto lumped = [&] { return open_flash(f).v < 1.0; };
+    // The shares the hydrocarbon liquid's and the free water's enthalpies carry.
+    auto lshare = [&] { return lumped() ? open_flash(f).l : 1.0; };
+    auto wshare = [&] { return lumped() ? open_flash(f).w : 0.0; };
+    if (values()) {
+      const OpenFlash& o = open_flash(f);
+      res((lumped() ? 1.0 - o.v : 1.0) * xat(ph) - (lshare() * o.hl + wshare() * o.hw) / s4);
+    }
+    for (Int m = 1; m <= n; ++m)
+      if (lay_.flash_part(f, m)) put(pxl(f, m), [&, m] { return -lshare() * open_flash(f).dhldn[size_t(m - 1)] / s4; });
+    put(pfl(f, 1), [&] {
+      const OpenFlash& o = open_flash(f);
+      return lumped() ? (o.hl / s4 - xat(ph)) * o.vflag : 0.0;
+    });
+    put(pfl(f, 2), [&] {
+      const OpenFlash& o = open_flash(f);
+      return lumped() ? (o.hl - o.hw) / s4 * o.wflag : 0.0;
+    });
+    put(ph, [&] { return lumped() ? 1.0 - open_flash(f).v : 1.0; });
+    put(pfl(f, 5), [&] {
+      const OpenFlash& o = open_flash(f);
+      return -(lshare() * o.dhldt + wshare() * o.dhwdt) / (s4 * st_);
+    });
+    put(pfl(f, 6), [&] {
+      const OpenFlash& o = open_flash(f);
+      return -(lshare() * o.dhldp + wshare() * o.dhwdp) * sp / s4;
+    });
+    return true;
   }
 
   // Molar volume of stage j's liquid or vapour at temperature t for the flows u (NC), from the

@@ -68,6 +68,8 @@ struct StreamState {
   // Open feeds (their split is unknown): the flash's temperature and pressure, the sums of the
   // liquid's and the vapour's fractions.
   RVec tfl, pfl, sx, sy;
+  // The free-water share of each feed (a column with free water).
+  RVec wf;
   RVec ftot, hfeed;
   RMat slots;
   IVec noslot, sid, opt, ids;
@@ -77,8 +79,6 @@ struct StreamState {
 StreamState stream_state(const Shape& sh, IVec intv);
 // Whether every stream array the packing and unpacking read has a position.
 bool streams_complete(const Shape& sh, const StreamState& ss);
-// Whether a column with free water has open feeds (their splits carry no free-water phase yet).
-bool open_feeds_with_free_water(const Shape& sh, const Lists& ls);
 // Packs the stream unknowns (feeds, inlet heat, products from the stages they leave, outlet heat);
 // the products' flows and states and the outlet heat duties are stored as they are packed. tsub:
 // the subcooled reflux temperature. Q must hold the stage duties.

@@ -10,6 +10,7 @@
 #include "engine/dms/words.h"
 #include "engine/du/records.h"
 #include "engine/flash/entries.h"
+#include "engine/numerics/numerics.h"
 #include "engine/props/ppmon.h"
 #include "engine/uu/uu.h"
 #include "src/newton2p/equations.h"
@@ -136,28 +137,86 @@ void product_states(const Shape& sh, const StageState& s, StreamState& ss, Real 
   }
 }
 
+// The phases' fugacity coefficients and enthalpies of an open feed's flash at its temperature
+// and pressure (values only).
+struct FlashValues {
+  std::vector<Real> xw, yw, pl, pv, scratch;
+  Real phiw = 0.0, hl = 0.0, hv = 0.0, hw = 0.0;
+  std::vector<Int> opt;
+  Word fw{.i = 0};
+  FlashValues(Int nc, const StreamState& ss, Int k, bool water)
+      : xw(size_t(nc), 0.0), yw(xw), pl(xw), pv(xw), scratch(size_t(nc * (nc + 2) + 1), 0.0), opt(6, 0) {
+    const Int j = open_feed_stage(ss, k);
+    if (j >= 1 && ss.opt.size() >= 6 * j)
+      for (int w = 0; w < 6; ++w) opt[size_t(w)] = ss.opt(6 * (j - 1) + 1 + w);
+    fw.i = water ? -1 : 0;
+  }
+  void evaluate(Int nc, const StreamState& ss, Int k, std::vector<Real>& xl, std::vector<Real>& yl) {
+    Real d = 0.0;
+    Real* sc = scratch.data();
+    const Word wonly{.i = 0};
+    const Int level = UU_KDXRC1.i(uurc1::PLEVEL), values = 1;
+    PRPLVD(nc, ss.tfl(k), ss.pfl(k), xl.data(), yl.data(), xw.data(), yw.data(), ss.ids.data(), opt.data(), pl.data(),
+           pv.data(), phiw, hl, hv, hw, sc, sc, sc, sc, sc, sc, d, d, sc, d, d, sc, d, d, d, d, sc, fw, wonly, level,
+           values, d);
+  }
+};
+
+// The free water of a liquid part that lumps it with the hydrocarbon liquid (as the column's
+// free-water flash splits a feed): the share a of the feed that leaves the hydrocarbon liquid just
+// saturated, its water fraction t = phiW / phiL(water) that of a liquid over pure water, so
+// a = A (xw - t) / (1 - t) for a lumped liquid of share A and water fraction xw. 0 for a liquid
+// that holds all its water.
+Real lumped_free_water(Int nc, Int iw, const StreamState& ss, Int k, FlashValues& fv, const std::vector<Real>& lumped,
+                       std::vector<Real> yl, Real A) {
+  const size_t w = size_t(iw - 1);
+  Real a = 0.0;
+  std::vector<Real> x(lumped);
+  for (int it = 0; it < 30; ++it) {
+    fv.evaluate(nc, ss, k, x, yl);
+    if (!(fv.pl[w] > 0.0)) return 0.0;
+    const Real t = fv.phiw / fv.pl[w];
+    if (t >= 1.0) return 0.0;
+    const Real next = A * (lumped[w] - t) / (1.0 - t);
+    if (next <= 0.0) return 0.0;
+    const bool done = std::fabs(next - a) <= 1.0e-14 * A;
+    a = next;
+    if (done) break;
+    Real s = 0.0;
+    for (Int i = 0; i < nc; ++i) x[size_t(i)] = A * lumped[size_t(i)] - (size_t(i) == w ? a : 0.0), s += x[size_t(i)];
+    for (Real& e : x) e /= s;
+  }
+  return a;
+}
+
 // An open feed's flash where the column's state leaves it: the phase the set-up's flash did not
 // find gets its incipient composition at the flash's temperature and pressure (its vapour
 // fraction then says how far the feed is from that phase boundary), an overshoot of the sums is
-// settled by a flash at the K-values in hand, and the phases' enthalpies are evaluated.
+// settled by a flash at the K-values in hand, and the phases' enthalpies are evaluated. With free
+// water the stored liquid part lumps the free water: the hydrocarbon liquid is packed, with the
+// free water's share.
 void open_feed_flash(const Shape& sh, StreamState& ss, Int k) {
-  const Int nc = sh.nc;
-  const Int j = open_feed_stage(ss, k);
-  std::vector<Int> opt(6, 0);
-  if (j >= 1 && ss.opt.size() >= 6 * j)
-    for (int w = 0; w < 6; ++w) opt[size_t(w)] = ss.opt(6 * (j - 1) + 1 + w);
-  std::vector<Real> xl(static_cast<size_t>(nc), 0.0), yl(xl), xw(xl), yw(xl), pl(xl), pv(xl);
+  const Int nc = sh.nc, iw = UU_KDXC13.i(uufw::WATER);
+  const bool water = sh.fw && ss.wf.size() >= k && iw >= 1 && iw <= nc;
+  std::vector<Real> xl(static_cast<size_t>(nc), 0.0), yl(xl);
   for (Int i = 1; i <= nc; ++i) xl[size_t(i - 1)] = ss.xf(i, k), yl[size_t(i - 1)] = ss.yf(i, k);
-  Real sx = 1.0, sy = 1.0, phiw = 0.0, hl = 0.0, hv = 0.0, hw = 0.0, d = 0.0;
-  std::vector<Real> scratch(size_t(nc * (nc + 2) + 1), 0.0);
-  const Word fw{.i = 0}, wonly{.i = 0};
-  const Int level = UU_KDXRC1.i(uurc1::PLEVEL), values = 1;
-  const Real t = ss.tfl(k), p = ss.pfl(k);
+  FlashValues fv(nc, ss, k, water);
+  const Real A = 1.0 - ss.vf(k);
+  if (water && ss.wf(k) <= 0.0 && A > 0.0) ss.wf(k) = lumped_free_water(nc, iw, ss, k, fv, xl, yl, A);
+  const Real wk = water ? ss.wf(k) : 0.0, B = A - wk;
+  if (wk > 0.0 && B > 0.0) {
+    for (Real& e : xl) e *= A;
+    xl[size_t(iw - 1)] -= wk;
+    for (Real& e : xl) e /= B;
+    Int n = nc;
+    ZMTH_NORM1(&n, xl.data());
+  }
+  Real sx = 1.0, sy = 1.0;
+  const std::vector<Real>& pl = fv.pl;
+  const std::vector<Real>& pv = fv.pv;
   Real last = 0.0;
   for (int e = 0; e < 11; ++e) {
-    Real* sc = scratch.data();
-    PRPLVD(nc, t, p, xl.data(), yl.data(), xw.data(), yw.data(), ss.ids.data(), opt.data(), pl.data(), pv.data(), phiw,
-           hl, hv, hw, sc, sc, sc, sc, sc, sc, d, d, sc, d, d, sc, d, d, d, d, sc, fw, wonly, level, values, d);
+    fv.evaluate(nc, ss, k, xl, yl);
     Real change = 0.0;
     const Real v = ss.vf(k);
     if (v <= 0.0) {
@@ -184,7 +243,10 @@ void open_feed_flash(const Shape& sh, StreamState& ss, Int k) {
     ss.vf(k) = vf;
   }
   for (Int i = 1; i <= nc; ++i) ss.xf(i, k) = xl[size_t(i - 1)], ss.yf(i, k) = yl[size_t(i - 1)];
-  ss.hl(k) = hl, ss.hv(k) = hv;
+  // The liquid part's enthalpy is the lumped liquid's; a feed without free water keeps its
+  // distance from saturation (negative) in the free water's place.
+  ss.hl(k) = wk > 0.0 && B > 0.0 ? (fv.hl * B + fv.hw * wk) / A : fv.hl, ss.hv(k) = fv.hv;
+  if (water && wk <= 0.0) ss.wf(k) = pl[size_t(iw - 1)] * xl[size_t(iw - 1)] - fv.phiw;
   ss.sx(k) = sx, ss.sy(k) = sy;
 }
 
@@ -296,7 +358,7 @@ struct Packer : Sink {
   void flash_item(Int k, Int slot) {
     switch (slot) {
       case 1: put(ss.vf(k), -1000.0, 1000.0, 0.2); break;
-      case 2: put(0.0, -1000.0, 1.0, 0.2); break;
+      case 2: put(ss.wf.size() >= k ? ss.wf(k) : 0.0, -1000.0, 1.0, 0.2); break;
       case 3: enthalpy(ss.hl(k)); break;
       case 4: enthalpy(ss.hv(k)); break;
       case 5: temperature(ss.tfl(k)); break;
@@ -397,7 +459,9 @@ struct Unpacker : Sink {
         ss.sx(k) = a, ss.sy(k) = b;
         break;
       }
-      case 2: break;
+      case 2:
+        if (ss.wf.size() >= k) ss.wf(k) = v;
+        break;
       case 3: ss.hl(k) = sh_w4() * v; break;
       case 4: ss.hv(k) = sh_w4() * v; break;
       case 5: ss.tfl(k) = v / pack_state(); break;
@@ -430,6 +494,7 @@ StreamState stream_state(const Shape& sh, IVec intv) {
   ss.sl = iw(UU_KDXC15, 1, nf), ss.sv = iw(UU_KDXC15, 2, nf), ss.fflash = iw(KDXR_RDWORK, 87, nf);
   ss.tfl = rw(KDXR_RDWRK2, 60, nf), ss.pfl = rw(KDXR_RDWRK2, 61, nf);
   ss.sx = rw(KDXR_RDWRK2, 58, nf), ss.sy = rw(KDXR_RDWRK2, 59, nf);
+  ss.wf = rw(KDXR_RDWRK2, 62, nf);
   ss.ftot = rw(KDXR_RDWORK, 1, ns), ss.hfeed = rw(KDXR_RDWORK, 2, ns), ss.noslot = iw(KDXR_RDWORK, 6, ns);
   const Int rows = KDXR_KDXC32.i(4);
   ss.slots = mat(rw(KDXR_RDWORK, 3, nct * std::max<Int>(rows, 1)), nct, std::max<Int>(rows, 1));
@@ -438,18 +503,12 @@ StreamState stream_state(const Shape& sh, IVec intv) {
   return ss;
 }
 
-bool open_feeds_with_free_water(const Shape& sh, const Lists& ls) {
-  if (!sh.fw || !sh.flashes) return false;
-  for (Int f = 1; f <= sh.nfeed; ++f)
-    if (bit0(ls.fflash(f))) return true;
-  return false;
-}
-
 bool streams_complete(const Shape& sh, const StreamState& ss) {
   const bool feeds = sh.nfeed < 1 || (ss.F.size() && ss.z.rows() && ss.Pf.size() && ss.hf.size() && ss.FB.size() &&
                                       ss.vf.size() && ss.xf.rows() && ss.yf.rows() && ss.hl.size() &&
                                       ss.hv.size() && ss.sl.size() && ss.sv.size() && ss.fflash.size() &&
-                                      (!sh.flashes || (ss.tfl.size() && ss.pfl.size() && ss.sx.size() && ss.sy.size())));
+                                      (!sh.flashes || (ss.tfl.size() && ss.pfl.size() && ss.sx.size() && ss.sy.size() &&
+                                                       (!sh.fw || ss.wf.size()))));
   const bool prods = sh.nprod < 1 || (ss.ptype.size() && ss.pstage.size() && ss.pF.size() && ss.ph.size() &&
                                       ss.pP.size() && ss.pc.rows() && (!sh.frac || (ss.pT.size() && ss.pV.size())));
   const bool heat = (sh.nqin < 1 || (ss.qin.size() && ss.qinst.size())) &&
@@ -554,6 +613,7 @@ void distribute_feeds(const Shape& sh, StreamState& ss, RVec p) {
       ss.vf(k) = vapour ? 1.0 : 0.0;
       for (Int i = 1; i <= nct; ++i) ss.xf(i, k) = vapour ? 0.0 : ss.z(i, k), ss.yf(i, k) = vapour ? ss.z(i, k) : 0.0;
       ss.hl(k) = vapour ? 0.0 : ss.hf(k), ss.hv(k) = vapour ? ss.hf(k) : 0.0;
+      if (sh.fw && ss.wf.size() >= k) ss.wf(k) = 0.0;
     }
     return bring_feeds(sh, ss);
   }
@@ -595,11 +655,13 @@ void distribute_feeds(const Shape& sh, StreamState& ss, RVec p) {
 
 namespace {
 
-// Each feed's parts onto the stage feed totals and slots, as the split left them.
+// Each feed's parts onto the stage feed totals and slots, as the split left them. An open feed of
+// a column with free water brings its free water with its liquid part (whose enthalpy lumps it).
 void bring_feeds(const Shape& sh, StreamState& ss) {
-  const Int nf = sh.nfeed, nct = sh.nctot;
+  const Int nf = sh.nfeed, nct = sh.nctot, iw = UU_KDXC13.i(uufw::WATER);
   for (Int k = 1; k <= nf; ++k) {
     const Real v = std::clamp(ss.vf(k), 0.0, 1.0), fv = ss.FB(k) * v, fl = ss.FB(k) * (1.0 - v);
+    const Real w = (sh.fw && sh.flashes && ss.wf.size() >= k && iw >= 1 && iw <= nct) ? std::max(0.0, ss.wf(k)) : 0.0;
     const Int sl = ss.sl(k), sv2 = ss.sv(k);
     if (sl >= 1 && sl <= sh.nstg) ss.ftot(sl) += fl, ss.hfeed(sl) += fl * ss.hl(k);
     if (sv2 >= 1 && sv2 <= sh.nstg) ss.ftot(sv2) += fv, ss.hfeed(sv2) += fv * ss.hv(k);
@@ -609,7 +671,7 @@ void bring_feeds(const Shape& sh, StreamState& ss) {
       ++row;
       if (row > ss.slots.cols()) break;
       for (Int i = 1; i <= nct; ++i) {
-        if (j == sl) ss.slots(i, row) += fl * ss.xf(i, k);
+        if (j == sl) ss.slots(i, row) += ss.FB(k) * ((1.0 - v - w) * ss.xf(i, k) + (i == iw ? w : 0.0));
         if (j == sv2) ss.slots(i, row) += fv * ss.yf(i, k);
       }
     }

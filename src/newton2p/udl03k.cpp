@@ -1341,16 +1341,17 @@ bool reacting(const Driver& d) {
 }
 
 // Step 4: the column state the engine's unknowns are packed from. The overall mass balance and
-// the simple energy balance know no reaction: on a reacting column they would move the flows off
-// the column's own balances (a kinetic column's by a few per cent), so its flows stay as they are.
+// the simple energy balance know no reaction, and free water only where it is decanted: on a
+// reacting column, or one whose stages hold much water, they would move the flows off the
+// column's own balances (a kinetic column's by a few per cent), so its flows stay as they are.
 void eo_variables_out(Driver& d) {
   eo_distillate_fraction(d);
   DMS_PPITER();
   if (!refit_models(d)) return;
   if (!eo_utility_duties(d)) return;
-  const bool rx = reacting(d);
-  if (KDXR_RDNSLD.i(words::NSOLID) == 0) mass_balance(d, rx);
-  if (d.failed() || (!rx && !energy_balance(d))) return;
+  const bool keep = reacting(d) || UU_KDXC12.on(uufw::FWON);
+  if (KDXR_RDNSLD.i(words::NSOLID) == 0) mass_balance(d, keep);
+  if (d.failed() || (!keep && !energy_balance(d))) return;
   eo_reference_scales(d);
 }
 

@@ -228,13 +228,14 @@ TEST(EoPass, CommandSolvesOrFailsNamed) {
     EXPECT_NE(said.find("\"status\":-9998"), std::string::npos) << said.substr(0, 400);
     EXPECT_NE(said.find(missing), std::string::npos) << said.substr(0, 400);
   };
-  // The split of a feed the open system flashes has no free-water phase in its rows yet.
-  toml::table fw = toml::parse_file((kEoPassSource / "examples/stabiliser-free-water.toml").string());
-  (*fw["COLUMN"]["FEEDS"].as_array())[0].as_table()->insert_or_assign("FEED-CONV", "ON-STAGE");
+  // Sized trays that set the pressures have no hydraulic rows in the open system yet.
+  toml::table sized = toml::parse_file((kEoPassSource / "examples/benzene-toluene-tray-sizing.toml").string());
+  sized["COLUMN"].as_table()->insert_or_assign("P-UPDATE", "YES");
+  sized["COLUMN"]["INTERNALS"].as_array()->for_each([](toml::table& s) { s.insert_or_assign("P-UPDATE", "YES"); });
   const char* dir = std::getenv("TEST_TMPDIR");
-  const fs::path fw_file = fs::path(dir ? dir : "/tmp") / "eo-pass-free-water-open-feed.toml";
-  std::ofstream(fw_file) << fw;
-  named_stop(fw_file.string(), "FREE-WATER OPEN-FEED", true);
+  const fs::path sized_file = fs::path(dir ? dir : "/tmp") / "eo-pass-sized-trays.toml";
+  std::ofstream(sized_file) << sized;
+  named_stop(sized_file.string(), "STREAM-MODE HYDRAULIC (SIZED SECTIONS", false);
   EXPECT_EQ(kdx::host::main_command({"eo"}), 2);
 }
 

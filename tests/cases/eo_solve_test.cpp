@@ -98,6 +98,8 @@ struct EoSolveColumn {
   bool bed = false;
   // n-butane isomerising to isobutane: the moles are conserved, not each butane.
   bool isomerising = false;
+  // The feed's water flow in place of the example's (a feed that brings free water).
+  const char* water = nullptr;
 };
 
 toml::table eo_solve_input(const EoSolveColumn& c) {
@@ -161,6 +163,7 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
     }
     prods = std::move(kept);
   }
+  if (c.water != nullptr) (*t["STREAMS"]["FEED"]["MOLE-FLOW"].as_table()).insert_or_assign("WATER", c.water);
   if (c.on_stage) feeds.for_each([](toml::table& f) { f.insert_or_assign("FEED-CONV", "ON-STAGE"); });
   if (c.subcool != 0) {
     toml::table sc;
@@ -252,11 +255,16 @@ TEST_P(EoSolve, OpenSolveLandsOnTheColumnAtATightTolerance) {
       } else {
         EXPECT_TRUE(s["vf"].n() < 0.5 ? vf <= 1e-9 : vf >= 1.0 - 1e-9) << s["id"].str << " " << vf;
       }
-      // (a rate-based column names a flash's components by their place in the list)
+      // (names hold a component's first eight characters, a rate-based column's its place in the
+      // list; a column with free water has the feed's free water beside its liquid)
       const auto& comps = res["components"].arr;
+      const Real w = v.count(f + "FL_WFRAC") ? std::max(0.0, v[f + "FL_WFRAC"]) : 0.0;
       for (size_t k = 0; k < comps.size(); ++k) {
-        const std::string c = comps[k].str, at = v.count(f + c + ".FL_VMFRC") ? c : std::to_string(k + 1);
-        EXPECT_NEAR(bt * v[f + at + ".FL_VMFRC"] + (1.0 - bt) * v[f + at + ".FL_LMFRC"], s["x"][c].n(), 1e-9) << c;
+        const std::string c = comps[k].str, c8 = c.substr(0, 8);
+        const std::string at = v.count(f + c8 + ".FL_VMFRC") ? c8 : std::to_string(k + 1);
+        EXPECT_NEAR(bt * v[f + at + ".FL_VMFRC"] + (1.0 - bt - w) * v[f + at + ".FL_LMFRC"] + (c == "WATER" ? w : 0.0),
+                    s["x"][c].n(), 1e-9)
+            << c;
       }
     }
     EXPECT_GE(open, 1);
@@ -388,6 +396,11 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                            EoSolveColumn{.label = "StabiliserFreeWater",
                                                          .example = "examples/stabiliser-free-water.toml",
                                                          .tight = 1e-10},
+                                           // Its feed flashed by the open system on its stage: the feed
+                                           // holds its water, its free water beyond its bound.
+                                           EoSolveColumn{.label = "StabiliserOpenFeed",
+                                                         .example = "examples/stabiliser-free-water.toml",
+                                                         .on_stage = true, .tight = 1e-10, .open_feeds = true},
                                            // A rate law on a liquid hold-up the flowsheet holds.
                                            EoSolveColumn{.label = "ButaneKinetic",
                                                          .example = "examples/butane-isomerisation-kinetic.toml",
@@ -651,6 +664,13 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                                          .example = "examples/stabiliser-free-water.toml"},
                                            // (the outlet rows alone: the reboiler's trace of propane
                                            // leaves its K-value slopes to differences of 1e-12)
+                                           // A feed flashed by the open system that brings free water (a
+                                           // sixth of it water, at 100 C): the flash rows' free water and
+                                           // lumped liquid, the stage's entries for the free water's share.
+                                           EoSolveColumn{.label = "StabiliserOpenFeedWithFreeWater",
+                                                         .example = "examples/stabiliser-free-water.toml",
+                                                         .on_stage = true, .open_feeds = true, .temp = "100 C",
+                                                         .streams_only = true, .water = "20 kmol/hr"},
                                            EoSolveColumn{.label = "StabiliserWholeCondenserLiquid",
                                                          .example = "examples/stabiliser-free-water.toml",
                                                          .flow_form = true, .streams_only = true,
