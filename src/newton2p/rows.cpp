@@ -2249,8 +2249,10 @@ class Rows : public Sink {
     feed_flow_entries(f, [&] {
       return (l ? g() * xat(pxl(f, i)) + (wi ? open_w(f) : 0.0) : 0.0) + (v ? open_b(f) * xat(pyv(f, i)) : 0.0);
     });
-    if (l) put(pxl(f, i), [&] { return g() * fb() / sf; });
-    if (v) put(pyv(f, i), [&] { return open_b(f) * fb() / sf; });
+    // (a water-only feed's parts are water alone)
+    const bool part = lay_.flash_part(f, i);
+    if (l && part) put(pxl(f, i), [&] { return g() * fb() / sf; });
+    if (v && part) put(pyv(f, i), [&] { return open_b(f) * fb() / sf; });
     put(pfl(f, 1), [&] {
       if (!open_inside(f)) return 0.0;
       return ((l ? -xat(pxl(f, i)) : 0.0) + (v ? xat(pyv(f, i)) : 0.0)) * fb() / sf;
@@ -2308,7 +2310,7 @@ class Rows : public Sink {
     std::vector<Int> opt(6, 0);
     if (j >= 1 && st->popt.size() >= 6 * j)
       for (int w = 0; w < 6; ++w) opt[size_t(w)] = st->popt(6 * (j - 1) + 1 + w);
-    const Word fw{.i = sh_.fw ? -1 : 0}, wonly{.i = 0};
+    const Word fw{.i = sh_.fw ? -1 : 0}, wonly{.i = ls_.short_feed(f) ? -1 : 0};
     const Int level = UU_KDXRC1.i(uurc1::PLEVEL), code = mode_ == Mode::Jacobian ? 3 : 1;
     const Real pert = DU_RDREA4.r(14);
     PRPLVD(n, t, p, fl.data(), fv.data(), o.x.data(), o.y.data(), ls_.complist.data(), opt.data(), o.phil.data(),
@@ -2353,12 +2355,14 @@ class Rows : public Sink {
       res(xat(pxl(f, i)) * o.phil[a] - xat(pyv(f, i)) * o.phiv[a]);
     }
     for (Int m = 1; m <= n; ++m)
-      put(pxl(f, m), [&, m] {
-        const OpenFlash& o = open_flash(f);
-        return (m == i ? o.phil[a] : 0.0) + xat(pxl(f, i)) * o.dpldn[size_t((m - 1) * n) + a];
-      });
+      if (lay_.flash_part(f, m))
+        put(pxl(f, m), [&, m] {
+          const OpenFlash& o = open_flash(f);
+          return (m == i ? o.phil[a] : 0.0) + xat(pxl(f, i)) * o.dpldn[size_t((m - 1) * n) + a];
+        });
     for (Int m = 1; m <= n; ++m)
-      put(pyv(f, m), [&, m] {
+      if (lay_.flash_part(f, m))
+        put(pyv(f, m), [&, m] {
         const OpenFlash& o = open_flash(f);
         return -((m == i ? o.phiv[a] : 0.0) + xat(pyv(f, i)) * o.dpvdn[size_t((m - 1) * n) + a]);
       });
@@ -2382,11 +2386,14 @@ class Rows : public Sink {
       case 1: {
         if (values()) {
           Real sx = 0.0, sy = 0.0;
-          for (Int i = 1; i <= n; ++i) sx += xat(pxl(f, i)), sy += xat(pyv(f, i));
+          for (Int i = 1; i <= n; ++i)
+            if (lay_.flash_part(f, i)) sx += xat(pxl(f, i)), sy += xat(pyv(f, i));
           res(sy - sx - xat(pfl(f, 1)) + open_flash(f).v);
         }
-        for (Int i = 1; i <= n; ++i) put(pxl(f, i), [] { return -1.0; });
-        for (Int i = 1; i <= n; ++i) put(pyv(f, i), [] { return 1.0; });
+        for (Int i = 1; i <= n; ++i)
+          if (lay_.flash_part(f, i)) put(pxl(f, i), [] { return -1.0; });
+        for (Int i = 1; i <= n; ++i)
+          if (lay_.flash_part(f, i)) put(pyv(f, i), [] { return 1.0; });
         put(pfl(f, 1), [&] { return open_flash(f).vflag - 1.0; });
         return true;
       }
@@ -2414,7 +2421,8 @@ class Rows : public Sink {
           res(xat(ppart) - (vap ? o.hv : o.hl) / s4);
         }
         put(ppart, [] { return 1.0; });
-        for (Int m = 1; m <= n; ++m)
+        // (a water-only feed's part enthalpies are pure water's: no composition entries)
+        for (Int m = 1; m <= n && !ls_.short_feed(f); ++m)
           put(vap ? pyv(f, m) : pxl(f, m), [&, m] {
             const OpenFlash& o = open_flash(f);
             return -(vap ? o.dhvdn : o.dhldn)[size_t(m - 1)] / s4;
@@ -2485,7 +2493,7 @@ class Rows : public Sink {
       res((lumped() ? 1.0 - o.v : 1.0) * xat(ph) - (lshare() * o.hl + wshare() * o.hw) / s4);
     }
     for (Int m = 1; m <= n; ++m)
-      if (lay_.flash_part(f, m)) put(pxl(f, m), [&, m] { return -lshare() * open_flash(f).dhldn[size_t(m - 1)] / s4; });
+      if (!ls_.short_feed(f)) put(pxl(f, m), [&, m] { return -lshare() * open_flash(f).dhldn[size_t(m - 1)] / s4; });
     put(pfl(f, 1), [&] {
       const OpenFlash& o = open_flash(f);
       return lumped() ? (o.hl / s4 - xat(ph)) * o.vflag : 0.0;
