@@ -4,7 +4,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/dms/dms.h"
 #include "engine/uu/uu.h"
+#include "src/records/words.h"
 #include "tests/unit/newton2p/column.h"
 
 namespace kdx::test {
@@ -96,7 +98,7 @@ TEST_F(Dim, PressureFlagsFollowTheirSwitches) {
   c.dim();
   EXPECT_TRUE(KDXR_RDPVAR.on(2));
   EXPECT_TRUE(KDXR_RDPVAR.on(1));
-  EXPECT_TRUE(KDXR_RDPVAR.on(6));
+  EXPECT_TRUE(KDXR_RDPVAR.on(volw::PDERIV));
   EXPECT_TRUE(KDXR_RDPVAR.on(7));
   EXPECT_FALSE(KDXR_RDPVAR.on(5));
   KDXR_RDREA9.i(16) = -1;
@@ -121,7 +123,7 @@ TEST_F(Dim, StreamModeCountsStreamsAndShiftsTheStages) {
   EXPECT_EQ(c.sstart[0], KDXR_RDEXT1.i(6) + 1);
   // The short form holds the free-water component alone: seven unknowns, and the water fraction.
   c.fw = true, c.fshort = {-1};
-  UU_KDXC13.i(1) = 3;
+  UU_KDXC13.i(uufw::WATER) = 3;
   c.dim();
   EXPECT_EQ(KDXR_RDEXT1.i(10), 7 + 1);
 }
@@ -206,18 +208,18 @@ TEST_F(Dim, CoefficientAtTheFloorCountsAsADependence) {
   c.stoich = {0.0, -1.0};
   c.dim();
   const Int base = c.nnz;
-  c.stoich = {DMS_RGLOB.r(2), -1.0};
+  c.stoich = {DMS_RGLOB.r(dmsw::FLOOR), -1.0};
   c.dim();
   EXPECT_EQ(c.nnz, base + 1);
-  c.stoich = {0.5 * DMS_RGLOB.r(2), -1.0};
+  c.stoich = {0.5 * DMS_RGLOB.r(dmsw::FLOOR), -1.0};
   c.dim();
   EXPECT_EQ(c.nnz, base);
 }
 
 TEST_F(Dim, TraceWritesByLevel) {
   rt::close_all();
-  rt::open_buffer(DMS_GLOBAL.i(5));
-  auto lines = [] { return rt::buffer(DMS_GLOBAL.i(5)); };
+  rt::open_buffer(DMS_GLOBAL.i(dmsw::HISTORY));
+  auto lines = [] { return rt::buffer(DMS_GLOBAL.i(dmsw::HISTORY)); };
   c.nstg = 3;
   c.dim();
   EXPECT_TRUE(lines().empty());
@@ -232,7 +234,7 @@ TEST_F(Dim, TraceWritesByLevel) {
   EXPECT_EQ(stages, 3);
   EXPECT_EQ(per_stage, 0);
   rt::close_all();
-  rt::open_buffer(DMS_GLOBAL.i(5));
+  rt::open_buffer(DMS_GLOBAL.i(dmsw::HISTORY));
   ZMTH_KDXRC3.i(39) = 2;
   c.dim();
   per_stage = 0;

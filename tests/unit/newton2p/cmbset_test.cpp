@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/dms/dms.h"
 #include "engine/du/records.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
 #include "src/newton2p/newton2p.h"
+#include "src/records/words.h"
 #include "tests/unit/newton2p/column.h"
 
 namespace kdx::test {
@@ -35,7 +37,7 @@ struct Dispatched : ::testing::Test {
     KDXR_RDCOOL.clear(), KDXR_RDLOLI.clear(), UU_RDREA2.clear(), UU_KDXRC7.clear(), KDXR_KDXRC9.clear();
     DU_RDREA4.r(3) = 1.0, DU_RDREA4.r(4) = 1.0, DU_RDREA4.r(5) = 0.01, DU_RDREA4.r(13) = 10.0;
     DU_RDREA4.r(15) = 1.0e5, DU_RDREA4.r(10) = 1.0e-8;
-    KDXR_KDXRC5.r(4) = 5.0, KDXR_KDXRC5.r(6) = 1.0e-8, KDXR_KDXRC5.r(7) = 1.0e-8;
+    KDXR_KDXRC5.r(kdxrc5::FTOT) = 5.0, KDXR_KDXRC5.r(kdxrc5::LFLOOR) = 1.0e-8, KDXR_KDXRC5.r(kdxrc5::VFLOOR) = 1.0e-8;
   }
 
   Int puti(const std::vector<Int>& v) {
@@ -90,9 +92,9 @@ struct Dispatched : ::testing::Test {
     KDXR_RDWORK.i(68) = puti(c.dstab1), KDXR_RDWORK.i(69) = puti(c.dstab2);
     KDXR_RDINDX.i(55) = putn(c.dsvar), KDXR_RDINDX.i(109) = putn(c.dsact);
     KDXR_RDINDX.i(2) = putv(std::vector<Real>(c.dstype.size(), 0.95));
-    KDXR_RDINDX.i(85) = putv(std::vector<Real>(c.dstype.size(), DMS_RGLOB.r(1)));
+    KDXR_RDINDX.i(85) = putv(std::vector<Real>(c.dstype.size(), DMS_RGLOB.r(dmsw::RMISS)));
     KDXR_RDWORK.i(93) = puti(c.hqin), KDXR_RDWORK.i(94) = puti(c.hqout), KDXR_RDWORK.i(95) = puti(c.hbal);
-    KDXR_RDINDX.i(7) = putn(c.complist), KDXR_RDREAC.i(30) = puti(c.code);
+    KDXR_RDINDX.i(rdindx::COMPS) = putn(c.complist), KDXR_RDREAC.i(30) = puti(c.code);
     KDXR_RDWRK2.i(80) = puti(c.hycode), KDXR_RDTPSR.i(72) = puti(c.hycount), KDXR_RDWRK2.i(79) = puti(c.hyflag);
     KDXR_RDINDX.i(101) = putv(c.hyreal);
     KDXR_RDREAC.i(8) = puti(std::vector<Int>(s + 1, 0));
@@ -107,17 +109,18 @@ struct Dispatched : ::testing::Test {
         l[j * nc + i] = xx[j * nc + i] * lt[j], v[j * nc + i] = yy[j * nc + i] * vt[j];
       }
     }
-    KDXR_RDINDX.i(8) = putv(t), KDXR_RDINDX.i(91) = putv(tv), KDXR_RDINDX.i(9) = putv(p);
-    KDXR_RDINDX.i(10) = putv(lt), KDXR_RDINDX.i(11) = putv(vt);
-    KDXR_RDINDX.i(13) = putv(xx), KDXR_RDINDX.i(16) = putv(yy), KDXR_RDINDX.i(12) = putv(std::vector<Real>(s, 0.0));
-    KDXR_WUDL03.i(15) = putr(l), KDXR_WUDL03.i(16) = putr(v);
+    KDXR_RDINDX.i(rdindx::T) = putv(t), KDXR_RDINDX.i(rdindx::TV) = putv(tv), KDXR_RDINDX.i(rdindx::P) = putv(p);
+    KDXR_RDINDX.i(rdindx::L) = putv(lt), KDXR_RDINDX.i(rdindx::V) = putv(vt);
+    KDXR_RDINDX.i(rdindx::X) = putv(xx), KDXR_RDINDX.i(rdindx::Y) = putv(yy),
+    KDXR_RDINDX.i(rdindx::Q) = putv(std::vector<Real>(s, 0.0));
+    KDXR_WUDL03.i(wudl03::LC) = putr(l), KDXR_WUDL03.i(wudl03::VC) = putr(v);
     KDXR_RDSLV2.i(29) = putr(std::vector<Real>(s, 0.0)), KDXR_RDSLV2.i(30) = putr(std::vector<Real>(s, 0.0));
     // Stage 1's draw factor as the unpacking fixes it: 1 with a partial condenser, else from the
     // reflux ratio of 2.
-    KDXR_KDXRC4.r(2) = 2.0;
+    KDXR_KDXRC4.r(kdxrc4::RR) = 2.0;
     std::vector<Real> fl(s, 1.0);
     if (ns >= 1 && c.ktop != 1) fl[0] = 1.5;
-    KDXR_RDWORK.i(86) = putr(fl), KDXR_WUDL03.i(52) = putr(std::vector<Real>(s, 1.0));
+    KDXR_RDWORK.i(86) = putr(fl), KDXR_WUDL03.i(wudl03::PV) = putr(std::vector<Real>(s, 1.0));
     KDXR_RDSLV2.i(23) = putr(std::vector<Real>(static_cast<size_t>(nf), 1.0));
     Int next = 0;
     for (Int j = 0; j < ns; ++j)
@@ -128,7 +131,7 @@ struct Dispatched : ::testing::Test {
     KDXR_RDWORK.i(53) = putr(eff.empty() ? std::vector<Real>(m, 0.8) : eff);
     if (c.nsolid > 0) {
       // One substream: its flow and the total in each stage's row.
-      KDXR_RDNSLD.i(3) = 1, KDXR_RDNSLD.i(4) = 2;
+      KDXR_RDNSLD.i(words::NGROUP) = 1, KDXR_RDNSLD.i(words::NGROUPD) = 2;
       KDXR_RDINDX.i(44) = putn({c.nsolid});
       std::vector<Real> sf(static_cast<size_t>(c.nsolid * ns)), prof(2 * s);
       for (Int j = 0; j < ns; ++j) {
@@ -196,8 +199,8 @@ TEST_P(RoundTrip, PackingThroughTheDispatcherAndUnpackingGivesBackTheColumn) {
   for (Int j = 1; j <= c.nstg; ++j)
     for (Int i = 1; i <= c.nc; ++i) {
       const Int k = (j - 1) * c.nc + i, code = c.code[static_cast<size_t>(i - 1)];
-      if (code <= 0) rr(KDXR_WUDL03.i(15), k) = 0.456;
-      if (code >= 0) rr(KDXR_WUDL03.i(16), k) = 0.456;
+      if (code <= 0) rr(KDXR_WUDL03.i(wudl03::LC), k) = 0.456;
+      if (code >= 0) rr(KDXR_WUDL03.i(wudl03::VC), k) = 0.456;
     }
   const std::vector<Real> packed = x;
   call(4);
@@ -325,7 +328,7 @@ TEST_F(Dispatched, TopTemperatureSwitchFollowsAWhollyLiquidDistillate) {
   KDXR_KDXRC4.r(10) = rv(8, 1);
   for (Real value : {5.0e-9, 0.5}) {
     call(0);
-    KDXR_KDXRC4.r(1) = value;
+    KDXR_KDXRC4.r(kdxrc4::RDV) = value;
     call(2);
     call(4);
     EXPECT_EQ(KDXR_RDT1SP.on(1), value < 1e-8) << value;
@@ -393,7 +396,7 @@ TEST_F(Dispatched, SubcoolingDutyUnknownIsTheCondensateSubcoolingInScaledWatts) 
   DU_RDREA4.r(4) = 1000.0;
   place();
   KDXR_KDXRC5.r(kdxrc5::TSUB) = 330.0;
-  UU_KDXC10.r(5) = -2.0e5;
+  UU_KDXC10.r(uufw::QSUB) = -2.0e5;
   rv(12, 1) = -1.0e6;
   call(0);
   call(2);
@@ -403,10 +406,10 @@ TEST_F(Dispatched, SubcoolingDutyUnknownIsTheCondensateSubcoolingInScaledWatts) 
   EXPECT_NEAR(x[sc], -300.0, 1e-9);
   EXPECT_NEAR(x[qb], -1300.0, 1e-9);
   const std::vector<Real> packed = x;
-  UU_KDXC10.r(5) = 0.0, KDXR_KDXRC5.r(12) = 0.0;
+  UU_KDXC10.r(uufw::QSUB) = 0.0, KDXR_KDXRC5.r(12) = 0.0;
   call(4);
   ASSERT_EQ(status, 0);
-  EXPECT_NEAR(UU_KDXC10.r(5), -2.0e5, 1e-6);      // the reflux's share, as the inside loop keeps it
+  EXPECT_NEAR(UU_KDXC10.r(uufw::QSUB), -2.0e5, 1e-6);      // the reflux's share, as the inside loop keeps it
   EXPECT_NEAR(KDXR_KDXRC5.r(12), -3.0e5, 1e-6);   // the condensate's, as the subcooling row reads it
   EXPECT_NEAR(KDXR_KDXRC5.r(16), -1.3e6, 1e-6);
   call(2);
@@ -433,17 +436,17 @@ TEST_F(Dispatched, NewtonSolveLaysItsWorkSpaceOutAndPacksTheColumnThroughTheDisp
   KDXR_RDWORK.i(60) = putr(std::vector<Real>(static_cast<size_t>(len), 0.0));
   KDXR_RDWORK.i(7) = putr(std::vector<Real>(static_cast<size_t>(c.nstg), 300.0));
   const Int p8 = static_cast<Int>(rw.size()) + 1;
-  UU_KDXRC1.i(8) = p8;
+  UU_KDXRC1.i(uurc1::SCRATCH) = p8;
   rw.resize(rw.size() + 20000, 0.0);
   // The solver's area is seen as integers at the same position of the integer area; the free
   // integer space follows.
   iw.resize(std::max(iw.size(), rw.size()), 0);
-  UU_KDXRC1.i(9) = static_cast<Int>(iw.size()) + 1;
+  UU_KDXRC1.i(uurc1::ISCRATCH) = static_cast<Int>(iw.size()) + 1;
   iw.resize(iw.size() + 2000, 0);
-  UU_KDXRC1.i(14) = -1, UU_KDXRC2.i(2) = 10, UU_KDXRC2.i(30) = DMS_GLOBAL.i(8);
+  UU_KDXRC1.i(uurc1::OUTER) = -1, UU_KDXRC2.i(uurc2::MAXIL) = 10, UU_KDXRC2.i(30) = DMS_GLOBAL.i(dmsw::IMISS);
   KDXR_RDREA7.r(3) = 1.0e-8;
   KDXR_RDREA3.i(1) = 0, KDXR_RDREA8.set(2, true);
-  const Real fln = rr(KDXR_RDWORK.i(86), c.nstg), fv1 = rr(KDXR_WUDL03.i(52), 1);
+  const Real fln = rr(KDXR_RDWORK.i(86), c.nstg), fv1 = rr(KDXR_WUDL03.i(wudl03::PV), 1);
   Int conv = 0;
   CMBCLR(c.iv.data(), c.rv.data(), iw.data(), rw.data(), conv, nullptr, nullptr);
   // Dimensions once per run, the work space from the free real space on.
@@ -459,7 +462,7 @@ TEST_F(Dispatched, NewtonSolveLaysItsWorkSpaceOutAndPacksTheColumnThroughTheDisp
   }
   // Whatever the solve did, the end stages' outer draw factors are the column's again.
   EXPECT_EQ(rr(KDXR_RDWORK.i(86), c.nstg), fln);
-  EXPECT_EQ(rr(KDXR_WUDL03.i(52), 1), fv1);
+  EXPECT_EQ(rr(KDXR_WUDL03.i(wudl03::PV), 1), fv1);
 }
 
 // ---- attributes of the unknowns ------------------------------------------------------------
@@ -563,13 +566,13 @@ struct EngineRequests : Dispatched {
     KDXR_RDWRKE.i(11) = putr(std::vector<Real>(nz, 0.0));
     for (int w : {9, 10}) KDXR_RDWRKE.i(w) = puti(std::vector<Int>(nz, 0));
     for (int w : {12, 13}) KDXR_RDWRKE.i(w) = puti(std::vector<Int>(n, 0));
-    UU_KDXRC1.i(8) = static_cast<Int>(rw.size()) + 1;
+    UU_KDXRC1.i(uurc1::SCRATCH) = static_cast<Int>(rw.size()) + 1;
     rw.resize(rw.size() + 20000, 0.0);
     iw.resize(std::max(iw.size(), rw.size()), 0);
   }
   void serve(std::initializer_list<int> words) {
     UU_STEXTR.clear();
-    UU_STEXTR.i(2) = c.eo ? 1 : 0;
+    UU_STEXTR.i(stextr::EO) = c.eo ? 1 : 0;
     for (int w : words) UU_STEXTR.i(w) = -1;
     CMBCLN(c.iv.data(), c.rv.data(), iw.data(), rw.data(), nullptr, nullptr);
   }
@@ -586,11 +589,11 @@ TEST_F(EngineRequests, UnknownsGoOutAsTheDispatcherPacksThemAndTheDrawFactorsSta
   specs(c);
   place();
   vectors();
-  const Real fln = rr(KDXR_RDWORK.i(86), c.nstg), fv1 = rr(KDXR_WUDL03.i(52), 1);
+  const Real fln = rr(KDXR_RDWORK.i(86), c.nstg), fv1 = rr(KDXR_WUDL03.i(wudl03::PV), 1);
   serve({6});
   // The same column packed directly by the dispatcher, with the end stages' factors at 1 as the
   // service holds them while it answers.
-  rr(KDXR_RDWORK.i(86), c.nstg) = 1.0, rr(KDXR_WUDL03.i(52), 1) = 1.0;
+  rr(KDXR_RDWORK.i(86), c.nstg) = 1.0, rr(KDXR_WUDL03.i(wudl03::PV), 1) = 1.0;
   call(2);
   ASSERT_EQ(status, 0);
   for (Int k = 1; k <= nvar; ++k) {
@@ -598,13 +601,13 @@ TEST_F(EngineRequests, UnknownsGoOutAsTheDispatcherPacksThemAndTheDrawFactorsSta
     EXPECT_LE(rr(KDXR_RDWRKE.i(2), k), xv(k)) << k;
     EXPECT_LE(xv(k), rr(KDXR_RDWRKE.i(3), k)) << k;
   }
-  rr(KDXR_RDWORK.i(86), c.nstg) = fln, rr(KDXR_WUDL03.i(52), 1) = fv1;
+  rr(KDXR_RDWORK.i(86), c.nstg) = fln, rr(KDXR_WUDL03.i(wudl03::PV), 1) = fv1;
   serve({});
   EXPECT_EQ(rr(KDXR_RDWORK.i(86), c.nstg), fln);
-  EXPECT_EQ(rr(KDXR_WUDL03.i(52), 1), fv1);
+  EXPECT_EQ(rr(KDXR_WUDL03.i(wudl03::PV), 1), fv1);
   // Without requests the component flows are still made from fractions and totals.
   for (Int j = 1; j <= c.nstg; ++j)
-    EXPECT_NEAR(rr(KDXR_WUDL03.i(15), (j - 1) * c.nc + 2), rv(13, (j - 1) * c.nc + 2) * rv(10, j), 1e-15);
+    EXPECT_NEAR(rr(KDXR_WUDL03.i(wudl03::LC), (j - 1) * c.nc + 2), rv(13, (j - 1) * c.nc + 2) * rv(10, j), 1e-15);
 }
 
 TEST_F(EngineRequests, TotalCondenserVapourIsHeldAtTheReferenceFlowUntilTheFinalState) {
@@ -615,7 +618,7 @@ TEST_F(EngineRequests, TotalCondenserVapourIsHeldAtTheReferenceFlowUntilTheFinal
   DU_RDREA4.r(10) = 3.0e-6;
   serve({});
   EXPECT_EQ(rv(11, 1), 3.0e-6);
-  for (Int i = 1; i <= c.nc; ++i) EXPECT_NEAR(rr(KDXR_WUDL03.i(16), i), rv(16, i) * 3.0e-6, 1e-20);
+  for (Int i = 1; i <= c.nc; ++i) EXPECT_NEAR(rr(KDXR_WUDL03.i(wudl03::VC), i), rv(16, i) * 3.0e-6, 1e-20);
   serve({6, 10});
   EXPECT_EQ(rv(11, 1), 0.0);
 }
@@ -640,7 +643,7 @@ TEST_F(EngineRequests, FinalStateIsMadePhysicalWithAMessageForEachRepair) {
   }
   rv(9, 2) = -1.0e5;
   KDXR_KDXRC9.r(9) = 0.0;
-  UU_KDXRC1.i(5) = 4, UU_KDXRC1.i(7) = 0;
+  UU_KDXRC1.i(uurc1::LEVEL) = 4, UU_KDXRC1.i(uurc1::STATUS) = 0;
   dms::clear_messages();
   serve({10});
   EXPECT_EQ(rv(9, 2), 1.0e5);
@@ -652,8 +655,8 @@ TEST_F(EngineRequests, FinalStateIsMadePhysicalWithAMessageForEachRepair) {
   EXPECT_NEAR(sum, 1.0, 1e-14);
   // The stage's component flows follow the repaired fractions.
   for (Int i = 1; i <= c.nc; ++i)
-    EXPECT_NEAR(rr(KDXR_WUDL03.i(15), c.nc + i), rv(13, c.nc + i) * rv(10, 2), 1e-15);
-  EXPECT_EQ(UU_KDXRC1.i(7), -36);
+    EXPECT_NEAR(rr(KDXR_WUDL03.i(wudl03::LC), c.nc + i), rv(13, c.nc + i) * rv(10, 2), 1e-15);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -36);
   const auto t = texts();
   auto has = [&](const std::string& s) { return std::find(t.begin(), t.end(), s) != t.end(); };
   EXPECT_TRUE(has("      PRESSURE IS NEGATIVE ON TRAY (   2)."));
@@ -666,11 +669,11 @@ TEST_F(EngineRequests, RepairBelowTheMessageLevelIsSilentAndKeepsTheStatus) {
   place();
   vectors();
   rv(8, 4) = -350.0;
-  UU_KDXRC1.i(5) = 0, UU_KDXRC1.i(7) = -3;
+  UU_KDXRC1.i(uurc1::LEVEL) = 0, UU_KDXRC1.i(uurc1::STATUS) = -3;
   dms::clear_messages();
   serve({10});
   EXPECT_EQ(rv(8, 4), 350.0);
-  EXPECT_EQ(UU_KDXRC1.i(7), -3);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -3);
   EXPECT_TRUE(texts().empty());
 }
 
@@ -684,8 +687,8 @@ TEST_F(EngineRequests, SpecificationValuesAndSideDrawsFollowTheFinalFlows) {
   vectors();
   serve({6, 10});
   const Real fl1 = rr(KDXR_RDWORK.i(86), 1);
-  EXPECT_NEAR(KDXR_KDXRC4.r(6), rv(11, 1) + (fl1 - 1.0) * rv(10, 1), 1e-12);
-  EXPECT_NEAR(KDXR_KDXRC4.r(4), rv(10, 1), 1e-12);
+  EXPECT_NEAR(KDXR_KDXRC4.r(kdxrc4::D), rv(11, 1) + (fl1 - 1.0) * rv(10, 1), 1e-12);
+  EXPECT_NEAR(KDXR_KDXRC4.r(kdxrc4::L1), rv(10, 1), 1e-12);
   const Real fl3 = rr(KDXR_RDWORK.i(86), 3);
   EXPECT_NEAR(rr(KDXR_RDIBAS.i(7), 3), (fl3 - 1.0) * rv(10, 3), 1e-12);
 }
@@ -693,7 +696,7 @@ TEST_F(EngineRequests, SpecificationValuesAndSideDrawsFollowTheFinalFlows) {
 TEST_F(EngineRequests, FeedFlashResultsAreClippedAndFreeWaterJoinsTheLiquid) {
   specs(c);
   c.flashes = true, c.fw = true;
-  UU_KDXC13.i(1) = 3;
+  UU_KDXC13.i(uufw::WATER) = 3;
   place();
   // The request set stops at the stream unknowns of the stream mode, but the final state of the
   // feeds is made physical all the same.

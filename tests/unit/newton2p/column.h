@@ -9,6 +9,7 @@
 
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/numerics/records.h"
 #include "engine/pxdn/records.h"
 #include "engine/rt/rt.h"
@@ -17,6 +18,7 @@
 #include "src/newton2p/layout.h"
 #include "src/newton2p/newton2p.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "tests/support/records.h"
 
 namespace kdx::test {
@@ -73,7 +75,7 @@ struct NewtonColumn {
     KDXR_RDEXT2.clear(), KDXR_RDPVAR.clear(), UU_RDREA2.clear(), KDXR_RDOFFS.clear(), KDXR_KDXRC8.clear();
     UU_KDXRC1.clear(), ZMTH_KDXRC3.clear(), KDXR_RDINDX.clear(), KDXR_RDTPSR.clear(), KDXR_RDWRK2.clear();
     KDXR_RDIBAS.clear(), KDXR_RDEFFS.clear(), RXN_IBLKID.clear(), PXDN_RDR3X4.clear();
-    UU_KDXRC1.i(5) = 5;
+    UU_KDXRC1.i(uurc1::LEVEL) = 5;
   }
 
   // Lists sized to the counts, with the defaults of a plain column: every stage with an energy
@@ -100,26 +102,27 @@ struct NewtonColumn {
     fill(effflag, static_cast<size_t>(nc * nstg), 0), fill(effn, static_cast<size_t>(nc * nstg), 0);
     fill(rxset, s, 0);
     sstart.assign(s + 1, 0);
-    if (iv.empty()) iv.assign(2600, DMS_GLOBAL.i(8));
-    if (rv.empty()) rv.assign(2600, DMS_RGLOB.r(1));
+    if (iv.empty()) iv.assign(2600, DMS_GLOBAL.i(dmsw::IMISS));
+    if (rv.empty()) rv.assign(2600, DMS_RGLOB.r(dmsw::RMISS));
   }
 
   // Counts and switches into the records.
   void publish() {
     defaults();
-    TPSR_RD3X1.i(1) = nc, TPSR_RD3X1.i(2) = nstg, TPSR_RD3X1.i(6) = nstg;
-    KDXR_RDNSLD.i(1) = nc + nsolid, KDXR_RDNSLD.i(2) = nsolid;
+    TPSR_RD3X1.i(rd3x1::NC) = nc, TPSR_RD3X1.i(rd3x1::NSTG) = nstg, TPSR_RD3X1.i(rd3x1::NENTRY) = nstg;
+    KDXR_RDNSLD.i(words::NCTOT) = nc + nsolid, KDXR_RDNSLD.i(words::NSOLID) = nsolid;
     Int nl = 0, nv = 0;
     for (Int i = 0; i < nc; ++i) nl += code[i] <= 0, nv += code[i] >= 0;
     KDXR_RDREA6.i(5) = nl, KDXR_RDREA6.i(4) = nv, KDXR_RDREA6.i(3) = ktop;
     KDXR_RDRFRM.i(1) = kform;
     if (kform >= 2) KDXR_RDRFRM.i(2) = nl + 1, KDXR_RDRFRM.i(3) = nv + 1;
     TPSR_RDR3X1.i(1) = static_cast<Int>(fs1.size()), TPSR_RDR3X1.i(9) = static_cast<Int>(prodstage.size());
-    KDXR_RDQSTM.i(1) = static_cast<Int>(hqin.size()), KDXR_RDQSTM.i(2) = static_cast<Int>(hqout.size());
-    KDXR_KDXC32.i(7) = static_cast<Int>(dstype.size());
+    KDXR_RDQSTM.i(words::NQIN) = static_cast<Int>(hqin.size()),
+    KDXR_RDQSTM.i(words::NQOUT) = static_cast<Int>(hqout.size());
+    KDXR_KDXC32.i(kdxc32::NSPEC) = static_cast<Int>(dstype.size());
     KDXR_RDR3X6.i(5) = static_cast<Int>(pend.size());
-    DMS_NCOMP.i(1) = nc;
-    UU_STEXTR.i(2) = eo ? 1 : 0;
+    DMS_NCOMP.i(dmsw::NCOMP) = nc;
+    UU_STEXTR.i(stextr::EO) = eo ? 1 : 0;
     KDXR_RDREA8.set(2, rigorous);
     KDXR_RDREA8.set(3, dsin), KDXR_RDREA8.set(6, flashes), KDXR_RDREA8.set(8, frac);
     UU_KDXC12.set(1, fw), UU_KDXEFF.set(4, tv);
@@ -129,7 +132,7 @@ struct NewtonColumn {
       const Int np = static_cast<Int>(pend.size());
       Int h = 0, off = 0, n = np + static_cast<Int>(rfeeds.size());
       DMS_ALLOCI(&n, &h, &off);
-      DMS_WORK.i(2) = off;
+      DMS_WORK.i(dmsw::IAREA) = off;
       if (np > 0) KDXR_RDWRK2.i(55) = 1;
       if (!rfeeds.empty()) KDXR_RDWRK2.i(73) = np + 1;
       for (size_t k = 0; k < pend.size(); ++k) DMS_PLEX[off + static_cast<Int>(k) - 1].i = pend[k];
@@ -322,13 +325,13 @@ inline const std::vector<Config>& configs() {
     {"StreamModeFeedFlashes", false, [](NewtonColumn& c) {
        c.eo = true, c.flashes = true, c.fw = true;
        c.fflash = {-1, -1}, c.fshort = {0, -1}, c.fs1 = {3, 2}, c.fs2 = {3, 2};
-       UU_KDXC13.i(1) = 3;
+       UU_KDXC13.i(uufw::WATER) = 3;
      }},
     {"StreamModeColumnUnknowns", false, [](NewtonColumn& c) {
        c.eo = true;
        for (int w : {8, 9, 10, 11, 15, 16, 17, 18}) KDXR_RDREA9.i(w) = 2;
        KDXR_RDREA9.i(30) = 1;
-       UU_KDXRC1.i(4) = 1;
+       UU_KDXRC1.i(uurc1::SUBCOOL) = 1;
        c.pend = {2, 5};
        c.hbal = {-1, 0, 0, 0, -1};
        c.hqout = {1, 5};
@@ -340,7 +343,7 @@ inline const std::vector<Config>& configs() {
        c.hycode = {0, 2, 3, 4, 5};
        c.hycount = {0, 0, 2, 1, 0};
        c.hyflag = {0, 1, 0, 0, 0};
-       c.hyreal = {0, 0, 0, 0, DMS_RGLOB.r(1)};
+       c.hyreal = {0, 0, 0, 0, DMS_RGLOB.r(dmsw::RMISS)};
      }},
 };
   return table;

@@ -78,7 +78,7 @@ TEST_F(ProfileSpline, EveryStageOfARepairedProfileStaysWithinItsBounds) {
 
 TEST_F(ProfileSpline, DominantLiquidComponentIsHeldAtItsLowestFraction) {
   std::vector<Real> x = {0.6, 0.3, 0.1, 0.9, 0.05, 0.05}, y = x;
-  UU_KDXC13.i(1) = 1;
+  UU_KDXC13.i(uufw::WATER) = 1;
   KDXR_RDLOLI.r(1) = 0.5;
   KDXR_RDLOLI.set(3, true);
   const std::vector<Int> flags = {0, 0, 0};

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/du/records.h"
 #include "engine/numerics/records.h"
 #include "engine/props/thermo.h"
@@ -21,6 +22,7 @@
 #include "engine/uu/uu.h"
 #include "src/newton2p/newton2p.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "tests/support/messages.h"
 #include "tests/support/records.h"
 #include "tests/unit/insideout/udl03_fixture.h"
@@ -41,15 +43,15 @@ class NewtonDriverColumn {
     reset_records();
     dms::clear_messages();
     rt::close_all();
-    rt::open_buffer(DMS_GLOBAL.i(5));
+    rt::open_buffer(DMS_GLOBAL.i(dmsw::HISTORY));
     if (props::load(s.comps, s.method, mix, error) != props::kOk) return false;
     if (props::publish(mix) != props::kOk) {
       error = "publish";
       return false;
     }
     n = s.nstg, nc = static_cast<Int>(s.comps.size());
-    iv.assign(2500, DMS_GLOBAL.i(8));
-    rv.assign(2500, DMS_RGLOB.r(1));
+    iv.assign(2500, DMS_GLOBAL.i(dmsw::IMISS));
+    rv.assign(2500, DMS_RGLOB.r(dmsw::RMISS));
     areas();
     records();
     lists();
@@ -63,21 +65,21 @@ class NewtonDriverColumn {
   Int solve() {
     Int nstg = n, ncc = nc, nmati = 1, c4 = 1, nvary = 0, nspec = 0, nqin = 0;
     Int lintv = static_cast<Int>(iv.size()), lrealv = static_cast<Int>(rv.size());
-    Word* ip = DMS_PLEX + (DMS_WORK.i(2) - 1);
-    Word* rp = DMS_PLEX + (DMS_WORK.i(1) - 1);
-    Int* i20 = &iv[static_cast<size_t>(KDXR_RDINDX.i(20) - 1)];
-    Int* idx = &iv[static_cast<size_t>(KDXR_RDINDX.i(7) - 1)];
+    Word* ip = DMS_PLEX + (DMS_WORK.i(dmsw::IAREA) - 1);
+    Word* rp = DMS_PLEX + (DMS_WORK.i(dmsw::RAREA) - 1);
+    Int* i20 = &iv[static_cast<size_t>(KDXR_RDINDX.i(rdindx::PROPREC) - 1)];
+    Int* idx = &iv[static_cast<size_t>(KDXR_RDINDX.i(rdindx::COMPS) - 1)];
     UDL03K(nstg, ncc, nmati, c4, nvary, nspec, nullptr, blockid_, i20, sec(12), wr(KDXR_RDWRK2.i(38)),
            wr(KDXR_RDWRK2.i(37)), wi(KDXR_RDWRK2.i(35)), wi(KDXR_RDWRK2.i(36)), sec(9), sec(8), sec(91), sec(10),
            sec(11), nullptr, wi(KDXR_RDWORK.i(6)), wr(KDXR_RDWORK.i(1)), wr(KDXR_RDWORK.i(2)), wr(KDXR_RDWORK.i(86)),
-           wr(KDXR_WUDL03.i(52)), wr(KDXR_WUDL03.i(53)), wr(KDXR_RDWORK.i(7)), idx, wr(KDXR_RDWORK.i(91)),
-           wr(KDXR_RDWORK.i(22)), nullptr, sec(13), sec(16), nullptr, wr(KDXR_RDWORK.i(4)), wr(KDXR_RDWORK.i(5)),
-           wr(KDXR_RDWORK.i(3)), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+           wr(KDXR_WUDL03.i(wudl03::PV)), wr(KDXR_WUDL03.i(wudl03::S3)), wr(KDXR_RDWORK.i(7)), idx,
+           wr(KDXR_RDWORK.i(91)), wr(KDXR_RDWORK.i(22)), nullptr, sec(13), sec(16), nullptr, wr(KDXR_RDWORK.i(4)),
+           wr(KDXR_RDWORK.i(5)), wr(KDXR_RDWORK.i(3)), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-           nqin, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, lintv, iv.data(),
-           lrealv, rv.data(), nullptr, nullptr, ip, rp);
-    return UU_KDXRC1.i(7);
+           nullptr, nullptr, nqin, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, lintv,
+           iv.data(), lrealv, rv.data(), nullptr, nullptr, ip, rp);
+    return UU_KDXRC1.i(uurc1::STATUS);
   }
 
   // The utility index list of the stages, every stage without a utility.
@@ -122,8 +124,12 @@ class NewtonDriverColumn {
     return tk;
   }
 
-  Real* wr(Int pos) { return pos >= 1 ? reinterpret_cast<Real*>(DMS_PLEX + (DMS_WORK.i(1) + pos - 2)) : nullptr; }
-  Int* wi(Int pos) { return pos >= 1 ? reinterpret_cast<Int*>(DMS_PLEX + (DMS_WORK.i(2) + pos - 2)) : nullptr; }
+  Real* wr(Int pos) {
+    return pos >= 1 ? reinterpret_cast<Real*>(DMS_PLEX + (DMS_WORK.i(dmsw::RAREA) + pos - 2)) : nullptr;
+  }
+  Int* wi(Int pos) {
+    return pos >= 1 ? reinterpret_cast<Int*>(DMS_PLEX + (DMS_WORK.i(dmsw::IAREA) + pos - 2)) : nullptr;
+  }
   Real* sec(int w) { return KDXR_RDINDX.i(w) >= 1 ? &rv[static_cast<size_t>(KDXR_RDINDX.i(w) - 1)] : nullptr; }
 
  private:
@@ -162,10 +168,10 @@ class NewtonDriverColumn {
     room_ = 1500000;
     Int len = room_;
     DMS_ALLOCR(&len, &h, &off);
-    DMS_WORK.i(1) = off;
-    DMS_WORK.i(3) = len;
+    DMS_WORK.i(dmsw::RAREA) = off;
+    DMS_WORK.i(dmsw::RAREA_LEN) = len;
     DMS_ALLOCI(&len, &h, &off);
-    DMS_WORK.i(2) = off;
+    DMS_WORK.i(dmsw::IAREA) = off;
     const Int no = n * (nc + 3), ni = 4 * n;
     auto put = [&](int word, Int len2) { KDXR_WUDL03.i(word) = putr(len2); };
     for (int w : {2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 52, 53, 86, 87, 89, 90, 91, 92, 93}) put(w, n);
@@ -174,21 +180,22 @@ class NewtonDriverColumn {
     for (int w : {26, 27, 28, 29}) put(w, ni);
     put(30, ni * ni);
     put(72, no * no);
-    KDXR_WUDL03.i(14) = puti(n);
-    KDXR_WUDL03.i(83) = puti(nc * n);
+    KDXR_WUDL03.i(wudl03::SETTLED) = puti(n);
+    KDXR_WUDL03.i(wudl03::GINV) = puti(nc * n);
   }
 
   void records() {
-    TPSR_RD3X1.i(1) = nc, TPSR_RD3X1.i(2) = n, TPSR_RD3X1.i(3) = nc * n, TPSR_RD3X1.i(5) = n, TPSR_RD3X1.i(6) = n;
+    TPSR_RD3X1.i(rd3x1::NC) = nc, TPSR_RD3X1.i(rd3x1::NSTG) = n, TPSR_RD3X1.i(3) = nc * n,
+    TPSR_RD3X1.i(rd3x1::NSTGD) = n, TPSR_RD3X1.i(rd3x1::NENTRY) = n;
     TPSR_RDR3X1.i(1) = 1, TPSR_RDR3X1.i(9) = 2;
-    DMS_NCOMP.i(1) = nc;
-    KDXR_RDNSLD.i(1) = nc;
+    DMS_NCOMP.i(dmsw::NCOMP) = nc;
+    KDXR_RDNSLD.i(words::NCTOT) = nc;
     KDXR_RDREA6.i(3) = 0, KDXR_RDREA6.i(4) = nc, KDXR_RDREA6.i(5) = nc;
     KDXR_RDRFRM.i(1) = 1;
     auto& c1 = UU_KDXRC1;
     c1.i(2) = 1, c1.i(3) = 1, c1.i(5) = 4, c1.i(15) = n - 1, c1.i(16) = n - 2;
     auto& c2 = UU_KDXRC2;
-    c2.i(1) = 25, c2.i(2) = 30, c2.i(3) = 6, c2.i(15) = 10, c2.i(18) = 3, c2.i(30) = DMS_GLOBAL.i(8);
+    c2.i(1) = 25, c2.i(2) = 30, c2.i(3) = 6, c2.i(15) = 10, c2.i(18) = 3, c2.i(30) = DMS_GLOBAL.i(dmsw::IMISS);
     auto& c7 = UU_KDXRC7;
     c7.r(1) = 1e-8, c7.r(2) = 1e-10, c7.r(3) = 1e-4, c7.r(4) = 0.0, c7.r(10) = 1.0, c7.r(11) = 0.5;
     c7.r(23) = 1e-3, c7.r(24) = 0.1, c7.r(27) = 1e-5;
@@ -216,8 +223,8 @@ class NewtonDriverColumn {
     std::vector<Int> ids(static_cast<size_t>(nc)), duty(N, 1);
     for (Int i = 1; i <= nc; ++i) ids[static_cast<size_t>(i - 1)] = i;
     duty.front() = duty.back() = 0;
-    KDXR_RDINDX.i(7) = putn(ids);
-    KDXR_RDINDX.i(20) = putn(std::vector<Int>(6 * (N + 1), 0));
+    KDXR_RDINDX.i(rdindx::COMPS) = putn(ids);
+    KDXR_RDINDX.i(rdindx::PROPREC) = putn(std::vector<Int>(6 * (N + 1), 0));
     KDXR_RDINDX.i(48) = putn(duty);
     for (int w : {49, 50, 51}) KDXR_RDINDX.i(w) = putn(std::vector<Int>(N, 0));
     for (int w : {52, 53, 54, 86}) KDXR_RDINDX.i(w) = putn(std::vector<Int>(static_cast<size_t>(nc) * N, 0));
@@ -267,7 +274,7 @@ class NewtonDriverColumn {
       l(j) = j < s.feed_stage ? lr : lr + s.feed;
       v(j) = lr + s.d;
       rl(j) = 1.0;
-      wr(KDXR_WUDL03.i(52))[j - 1] = 1.0;
+      wr(KDXR_WUDL03.i(wudl03::PV))[j - 1] = 1.0;
     }
     v(1) = 0.0;
     l(n) = b;
@@ -284,7 +291,7 @@ class NewtonDriverColumn {
       wr(KDXR_RDWORK.i(91))[i - 1] = s.feed * s.z[static_cast<size_t>(i - 1)];
     }
     wr(UU_KDXC15.i(5))[0] = wr(UU_KDXC15.i(6))[0] = hfeed_ / s.feed;
-    KDXR_KDXRC5.r(5) = hfeed_;
+    KDXR_KDXRC5.r(kdxrc5::HTOT) = hfeed_;
   }
 
   // The Newton system's vectors sized for any column of these counts, the sparse solver's area
@@ -301,8 +308,8 @@ class NewtonDriverColumn {
     const Int len = 4 * nz + 4 * nv + 1024;
     KDXR_RDREA3.i(3) = len;
     KDXR_RDWORK.i(60) = putr(len);
-    UU_KDXRC1.i(9) = puti(8 * items * (nc + 2) + 4096);
-    UU_KDXRC1.i(8) = next_;
+    UU_KDXRC1.i(uurc1::ISCRATCH) = puti(8 * items * (nc + 2) + 4096);
+    UU_KDXRC1.i(uurc1::SCRATCH) = next_;
     EXPECT_LT(next_ + 32 * items * (nc + 2) + 16384, room_);
   }
 };

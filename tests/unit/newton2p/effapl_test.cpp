@@ -33,8 +33,8 @@ struct NewtonOuterVector : ::testing::Test {
   void everything() {
     UU_KDXEFF.set(4, true);
     KDXR_RDREA1.set(3, true), KDXR_RDREA1.set(4, true), KDXR_RDREA1.set(5, true), KDXR_RDREA1.set(7, true);
-    UU_KDXRC1.i(4) = 1, UU_KDXC10.r(2) = -4.0e6;
-    UU_KDXC12.set(1, true), UU_KDXC11.r(3) = -2.0e6, UU_KDXC11.r(1) = 0.7;
+    UU_KDXRC1.i(uurc1::SUBCOOL) = 1, UU_KDXC10.r(uufw::CSUB) = -4.0e6;
+    UU_KDXC12.set(1, true), UU_KDXC11.r(uufw::CW) = -2.0e6, UU_KDXC11.r(1) = 0.7;
   }
   void call(bool unpack, bool diff) {
     Int mode = 0, u = unpack ? -1 : 0, df = diff ? -1 : 0;

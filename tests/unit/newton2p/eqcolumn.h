@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/dms/dms.h"
 #include "engine/du/du.h"
 #include "engine/du/records.h"
 #include "engine/props/electrolyte.h"
@@ -21,6 +22,7 @@
 #include "engine/uu/uu.h"
 #include "src/newton2p/equations.h"
 #include "src/newton2p/volumes.h"
+#include "src/records/records.h"
 #include "tests/unit/newton2p/column.h"
 
 namespace kdx::test {
@@ -89,7 +91,7 @@ inline std::vector<Int> ds_table(const std::vector<std::vector<Int>>& rows, size
 // numerator's own phase), over a stage phase and over a feed, and a temperature. Several take
 // their target as an unknown.
 inline void design_specs(NewtonColumn& c) {
-  const Int M = DMS_GLOBAL.i(8);
+  const Int M = DMS_GLOBAL.i(dmsw::IMISS);
   c.dsin = true;
   c.dstype = {19, 18, 20, 23, 28, 25, 24, 29, 5};
   c.dsph = {1, 2, 2, 2, 2, 2, 1, 1, 2};
@@ -115,8 +117,8 @@ inline void design_specs(NewtonColumn& c) {
 // Column specifications whose values are unknowns of their own, in mole and mass basis.
 inline void spec_unknowns(NewtonColumn& c) {
   c.ktop = 2;
-  KDXR_RDREA9.i(1) = 2, KDXR_RDR3X6.i(6) = 1, KDXR_KDXRC4.r(6) = 0.006;
-  KDXR_RDREA9.i(3) = 2, KDXR_RDR3X6.i(8) = 1, KDXR_KDXRC4.r(2) = 1.8;
+  KDXR_RDREA9.i(1) = 2, KDXR_RDR3X6.i(6) = 1, KDXR_KDXRC4.r(kdxrc4::D) = 0.006;
+  KDXR_RDREA9.i(3) = 2, KDXR_RDR3X6.i(8) = 1, KDXR_KDXRC4.r(kdxrc4::RR) = 1.8;
   KDXR_RDREA9.i(5) = 2, KDXR_RDR3X6.i(10) = 1, KDXR_RDIBAS.i(11) = 1, KDXR_RDRBAS.r(13) = 1.4;
   KDXR_RDREA9.i(18) = 2, KDXR_KDXRC4.r(10) = 350.0;
   DU_RDREA4.r(16) = 2.0, DU_RDREA4.r(17) = 1.5;
@@ -166,7 +168,7 @@ inline void murphree_vapour_feeds(NewtonColumn& c) {
 // component's own unknown on stage 3. The tables' positions in INTV are set here.
 inline void efficiency_unknowns(NewtonColumn& c) {
   const Int ns = c.nstg, nc = c.nc, m = nc * ns;
-  c.iv.assign(2600, DMS_GLOBAL.i(8));
+  c.iv.assign(2600, DMS_GLOBAL.i(dmsw::IMISS));
   c.effflag.assign(size_t(m), 2), c.effn.assign(size_t(m), 0);
   std::vector<Int> anchor(size_t(m), 0), ref(size_t(m), 1);
   auto at = [&](Int i, Int j) { return size_t((j - 1) * nc + i - 1); };
@@ -228,7 +230,7 @@ inline void equilibrium_bases(NewtonColumn& c, Int first, Int second) {
 }
 
 inline void kinetic_reactions(NewtonColumn& c, Int vcode, Int lcode, bool timed) {
-  const Real miss = DMS_RGLOB.r(1);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   rxn::Paragraph p;
   p.reactions.resize(2);
   c.rxhandle = {rxn::store(p, c.nc)};
@@ -295,8 +297,8 @@ inline void volume_equilibria(NewtonColumn& c, Int first, Int second) {
 // (one stage block for both); the bottom's vapour fraction plus the mass enthalpy of stage 2's
 // vapour draw. The relative step of the differences is small.
 inline void property_specs(NewtonColumn& c) {
-  const Int M = DMS_GLOBAL.i(8);
-  const Real miss = DMS_RGLOB.r(1);
+  const Int M = DMS_GLOBAL.i(dmsw::IMISS);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   const Int rho_l = upp::define({{upp::RHOMX, upp::LIQUID}}), mw = upp::define({{upp::MW, upp::TOTAL}});
   const Int rho_v = upp::define({{upp::RHOMX, upp::VAPOUR}}), mass = upp::define({{upp::MASSFLOW, upp::TOTAL}});
   const Int mole = upp::define({{upp::MOLEFLOW, upp::LIQUID}}), h_l = upp::define({{upp::HMX, upp::LIQUID}});
@@ -328,9 +330,9 @@ inline void free_water(NewtonColumn& c, bool present) {
   c.fw = true;
   UU_KDXC12.set(2, present);
   UU_KDXC13.i(uufw::WATER) = 3, UU_KDXC13.i(uufw::WATERID) = 3;
-  UU_KDXC11.r(6) = 0.0008, UU_KDXC11.r(7) = 0.5, UU_KDXC11.r(5) = 0.0004;
+  UU_KDXC11.r(uufw::FWP) = 0.0008, UU_KDXC11.r(7) = 0.5, UU_KDXC11.r(uufw::FWR) = 0.0004;
   // The local model's lines: ln Kw and the free water's departure.
-  UU_KDXC11.r(1) = 2.0, UU_KDXC11.r(2) = -1500.0, UU_KDXC11.r(3) = -2.2e6, UU_KDXC11.r(4) = 4.0e3;
+  UU_KDXC11.r(1) = 2.0, UU_KDXC11.r(2) = -1500.0, UU_KDXC11.r(uufw::CW) = -2.2e6, UU_KDXC11.r(uufw::DW) = 4.0e3;
 }
 
 inline const std::vector<Case>& cases() {
@@ -362,19 +364,19 @@ inline const std::vector<Case>& cases() {
       {"DistillateAndRefluxRatio", 0,
        [](NewtonColumn& c) {
          specs(c);
-         KDXR_KDXRC4.r(6) = 0.006, KDXR_KDXRC4.r(2) = 1.8;
+         KDXR_KDXRC4.r(kdxrc4::D) = 0.006, KDXR_KDXRC4.r(kdxrc4::RR) = 1.8;
        }},
       {"DistillateAndRefluxRatioBothPhases", 1,
        [](NewtonColumn& c) {
          c.ktop = 2;
          specs(c);
-         KDXR_KDXRC4.r(6) = 0.006, KDXR_KDXRC4.r(2) = 1.8;
+         KDXR_KDXRC4.r(kdxrc4::D) = 0.006, KDXR_KDXRC4.r(kdxrc4::RR) = 1.8;
        }},
       {"RefluxRatioTotalCondenser", 0,
        [](NewtonColumn& c) {
          c.ktop = 0;
          specs(c);
-         KDXR_KDXRC4.r(6) = 0.006, KDXR_KDXRC4.r(2) = 1.8;
+         KDXR_KDXRC4.r(kdxrc4::D) = 0.006, KDXR_KDXRC4.r(kdxrc4::RR) = 1.8;
        }},
       {"MassRefluxVolumeBoilupRatio", 0,
        [](NewtonColumn&) {
@@ -383,8 +385,8 @@ inline const std::vector<Case>& cases() {
        }},
       {"BottomsBoilupRateTopTemperature", 2,
        [](NewtonColumn& c) {
-         KDXR_RDREA9.i(2) = 1, KDXR_RDR3X6.i(7) = 1, KDXR_KDXRC4.r(7) = 0.01;
-         KDXR_RDREA9.i(6) = 1, KDXR_RDR3X6.i(11) = 1, KDXR_KDXRC4.r(5) = 0.012;
+         KDXR_RDREA9.i(2) = 1, KDXR_RDR3X6.i(7) = 1, KDXR_KDXRC4.r(kdxrc4::B) = 0.01;
+         KDXR_RDREA9.i(6) = 1, KDXR_RDR3X6.i(11) = 1, KDXR_KDXRC4.r(kdxrc4::VN) = 0.012;
          KDXR_RDREA9.i(18) = 1, KDXR_KDXRC4.r(10) = 350.0;
          c.ktop = 1;
        }},
@@ -478,13 +480,13 @@ inline const std::vector<Case>& cases() {
       // condenser's (then moving with it); the local model's departure line of the reflux.
       {"SubcooledRefluxGivenTemperature", 0,
        [](NewtonColumn&) {
-         UU_KDXRC1.i(4) = 1, KDXR_KDXRC5.r(1) = 290.0;
-         UU_KDXC10.r(2) = -2.6e7, UU_KDXC10.r(3) = 3.5e4;
+         UU_KDXRC1.i(uurc1::SUBCOOL) = 1, KDXR_KDXRC5.r(kdxrc5::TSUB) = 290.0;
+         UU_KDXC10.r(uufw::CSUB) = -2.6e7, UU_KDXC10.r(uufw::DSUB) = 3.5e4;
        }},
       {"SubcooledRefluxDegreesBelowCondenserLogFlows", 2,
        [](NewtonColumn& c) {
-         UU_KDXRC1.i(4) = 2, KDXR_KDXRC5.r(2) = 8.0;
-         UU_KDXC10.r(2) = -2.6e7, UU_KDXC10.r(3) = 3.5e4;
+         UU_KDXRC1.i(uurc1::SUBCOOL) = 2, KDXR_KDXRC5.r(kdxrc5::DTSUB) = 8.0;
+         UU_KDXC10.r(uufw::CSUB) = -2.6e7, UU_KDXC10.r(uufw::DSUB) = 3.5e4;
          c.ktop = 2;
        }},
       // Stages 2 and 4 cooled by utilities; the heat capacity's step is relative.
@@ -716,7 +718,7 @@ class EqColumn {
     c.dim();
     KDXR_RDREA6.i(2) = cs.tr;
     DU_RDREA4.r(3) = 0.01, DU_RDREA4.r(4) = 1.0e7, DU_RDREA4.r(5) = 0.01, DU_RDREA4.r(10) = 0.004;
-    KDXR_KDXRC4.r(1) = 0.3;
+    KDXR_KDXRC4.r(kdxrc4::RDV) = 0.3;
     sh = cmb::Shape::read();
     ls = c.lists();
     Order o;
@@ -790,7 +792,7 @@ class EqColumn {
     dst.resize(c.dstype.size(), 0.5);
     const size_t nd = c.dstype.size();
     dsscale = c.dsscale;
-    dsscale.resize(nd, DMS_RGLOB.r(1));
+    dsscale.resize(nd, DMS_RGLOB.r(dmsw::RMISS));
     dsv.assign(2 * N * nd, 0.0), dspv.assign(2 * nd, 0.0);
     // Two utilities that cool their stages: one with a stored heat capacity, one whose heat
     // capacity the rigorous properties evaluate at its stage's temperature (of component 2).
@@ -875,7 +877,7 @@ class EqColumn {
   void unpack() {
     walk(false);
     // The free water returned with the reflux follows the decanted flow.
-    if (sh.fw) UU_KDXC11.r(5) = UU_KDXC11.r(6) * UU_KDXC11.r(7);
+    if (sh.fw) UU_KDXC11.r(uufw::FWR) = UU_KDXC11.r(uufw::FWP) * UU_KDXC11.r(7);
     solid_totals();
     move_feeds();
     follow_anchors();
@@ -977,7 +979,7 @@ class EqColumn {
       if (it.kind == K::EFF) plain = &E[at(it.a, it.s)];
       if (it.kind == K::FFAC) plain = &phi[size_t(it.a - 1)];
       if (it.kind == K::CSLD) plain = &s[size_t(it.a - 1) + j * size_t(c.nsolid)];
-      if (it.kind == K::FREEW) plain = &UU_KDXC11(6).r;
+      if (it.kind == K::FREEW) plain = &UU_KDXC11(uufw::FWP).r;
       if (flow) {
         if (in)
           X[k] = to_x(*flow);
@@ -995,7 +997,7 @@ class EqColumn {
   // The record word of the distillate vapour fraction in its basis.
   static Real& distillate_fraction() {
     const Int b = KDXR_RDIBAS.i(9);
-    return b == 1 ? KDXR_RDRBAS(9).r : b == 2 ? KDXR_RDRBAS(10).r : KDXR_KDXRC4(1).r;
+    return b == 1 ? KDXR_RDRBAS(9).r : b == 2 ? KDXR_RDRBAS(10).r : KDXR_KDXRC4(kdxrc4::RDV).r;
   }
 
   // The record word that holds column specification `kind` (1..8 in the walk's order) of item b,

@@ -8,6 +8,8 @@
 #include "engine/uu/uu.h"
 #include "src/newton2p/equations.h"
 #include "src/newton2p/newton2p.h"
+#include "src/records/records.h"
+#include "src/records/words.h"
 #include "tests/unit/newton2p/eqcolumn.h"
 
 namespace kdx::test {
@@ -33,14 +35,18 @@ struct Areas {
     KDXR_RDREAC.i(31) = put(iw, c.ffcount), KDXR_RDREAC.i(32) = put(iw, c.ffcode);
     KDXR_RDIBAS.i(5) = put(iw, e.lbasis), KDXR_RDIBAS.i(6) = put(iw, e.vbasis);
     KDXR_RDINDX.i(48) = put(iv, c.duty), KDXR_RDINDX.i(49) = put(iv, c.lsd), KDXR_RDINDX.i(50) = put(iv, c.vsd);
-    KDXR_RDINDX.i(7) = put(iv, c.complist), KDXR_RDINDX.i(51) = put(iv, c.effcount);
-    KDXR_RDINDX.i(52) = put(iv, c.effflag), KDXR_RDINDX.i(20) = put(iv, e.opt);
-    KDXR_RDINDX.i(8) = put(rv, e.T), KDXR_RDINDX.i(91) = put(rv, e.TV), KDXR_RDINDX.i(9) = put(rv, e.P);
-    KDXR_RDINDX.i(10) = put(rv, e.Lt), KDXR_RDINDX.i(11) = put(rv, e.Vt), KDXR_RDINDX.i(12) = put(rv, e.Q);
-    KDXR_RDINDX.i(13) = put(rv, e.x), KDXR_RDINDX.i(16) = put(rv, e.y);
+    KDXR_RDINDX.i(rdindx::COMPS) = put(iv, c.complist), KDXR_RDINDX.i(51) = put(iv, c.effcount);
+    KDXR_RDINDX.i(52) = put(iv, c.effflag), KDXR_RDINDX.i(rdindx::PROPREC) = put(iv, e.opt);
+    KDXR_RDINDX.i(rdindx::T) = put(rv, e.T), KDXR_RDINDX.i(rdindx::TV) = put(rv, e.TV),
+    KDXR_RDINDX.i(rdindx::P) = put(rv, e.P);
+    KDXR_RDINDX.i(rdindx::L) = put(rv, e.Lt), KDXR_RDINDX.i(rdindx::V) = put(rv, e.Vt),
+    KDXR_RDINDX.i(rdindx::Q) = put(rv, e.Q);
+    KDXR_RDINDX.i(rdindx::X) = put(rv, e.x), KDXR_RDINDX.i(rdindx::Y) = put(rv, e.y);
     KDXR_RDSLV2.i(29) = put(rw, e.Ls), KDXR_RDSLV2.i(30) = put(rw, e.Vs), KDXR_RDWORK.i(86) = put(rw, e.fL);
-    KDXR_WUDL03.i(52) = put(rw, e.fV), KDXR_RDWORK.i(2) = put(rw, e.Hf), KDXR_WUDL03.i(15) = put(rw, e.l);
-    KDXR_WUDL03.i(16) = put(rw, e.v), KDXR_WUDL03.i(20) = put(rw, e.K), KDXR_WUDL03.i(94) = put(rw, e.KV);
+    KDXR_WUDL03.i(wudl03::PV) = put(rw, e.fV), KDXR_RDWORK.i(2) = put(rw, e.Hf),
+    KDXR_WUDL03.i(wudl03::LC) = put(rw, e.l);
+    KDXR_WUDL03.i(wudl03::VC) = put(rw, e.v), KDXR_WUDL03.i(wudl03::ALPHAG) = put(rw, e.K),
+    KDXR_WUDL03.i(94) = put(rw, e.KV);
     KDXR_RDSLV2.i(4) = put(rw, e.hL), KDXR_RDSLV2.i(7) = put(rw, e.hV), KDXR_RDSLV2.i(10) = put(rw, e.hS);
     KDXR_RDWORK.i(3) = put(rw, e.Ff), KDXR_RDIBAS.i(7) = put(rw, e.lrate), KDXR_RDIBAS.i(8) = put(rw, e.vrate);
     // Feeds, the ratio-to-feed lists and the design specifications.
@@ -155,12 +161,12 @@ TEST(EquationServicesFailure, PropertyFailureFailsTheJacobianRequest) {
     a.place(e);
     ASSERT_EQ(a.call(6, x, f, irow, jcol, order, jac), 0);
   }
-  UU_KDXRC1.i(4) = 1, KDXR_KDXRC5.r(1) = 1.0e5;
+  UU_KDXRC1.i(uurc1::SUBCOOL) = 1, KDXR_KDXRC5.r(kdxrc5::TSUB) = 1.0e5;
   Areas a;
   a.place(e);
   EXPECT_LT(a.call(5, x, f, irow, jcol, order, jac), 0);
   EXPECT_LT(a.call(6, x, f, irow, jcol, order, jac), 0);
-  UU_KDXRC1.i(4) = 0;
+  UU_KDXRC1.i(uurc1::SUBCOOL) = 0;
   e.T[2] = 1.0e5;
   a.place(e);
   EXPECT_LT(a.call(6, x, f, irow, jcol, order, jac), 0);

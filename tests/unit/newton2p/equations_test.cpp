@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/dms/dms.h"
 #include "engine/du/records.h"
 #include "engine/props/thermo.h"
 #include "engine/upp/upp.h"
 #include "engine/uu/uu.h"
 #include "src/newton2p/equations.h"
+#include "src/records/records.h"
 #include "src/shared/not_built.h"
 #include "src/shared/weights.h"
 #include "tests/unit/newton2p/eqcolumn.h"
@@ -99,7 +101,7 @@ TEST(PropertyRows, ProductDrawsOfAColumnWithSolidsAreNotBuilt) {
     NewtonColumn c;
     specs(c);
     c.nsolid = 2, c.dsin = true;
-    const Int M = DMS_GLOBAL.i(8), set = upp::define({{upp::RHOMX, upp::LIQUID}});
+    const Int M = DMS_GLOBAL.i(dmsw::IMISS), set = upp::define({{upp::RHOMX, upp::LIQUID}});
     c.dstype = {6}, c.dsph = {2}, c.dsph2 = {2}, c.dsstage = {draws ? M : 3}, c.dsnstr = {M};
     c.dsvar = {1}, c.dsact = {1}, c.dsbasis = {2};
     c.dstab1 = draws ? std::vector<Int>{1, 0, 2, 0} : std::vector<Int>{0, 0};
@@ -551,11 +553,11 @@ TEST_F(SpecificationRows, SubcooledRefluxEntersStageTwoAtItsOwnEnthalpy) {
   for (size_t q = 0; q < e.eqns.size(); ++q)
     if (e.eqns[q].kind == cmb::K::ENERGBL && e.eqns[q].s == 2) row2 = q + 1;
   ASSERT_GT(row2, 0u);
-  UU_KDXRC1.i(4) = 2, KDXR_KDXRC5.r(2) = 0.0;
+  UU_KDXRC1.i(uurc1::SUBCOOL) = 2, KDXR_KDXRC5.r(kdxrc5::DTSUB) = 0.0;
   ASSERT_EQ(e.residual(f), 0);
   for (size_t q = 0; q < f.size(); ++q) EXPECT_NEAR(f[q], plain[q], 1e-12 * (1 + std::fabs(plain[q]))) << q + 1;
 
-  KDXR_KDXRC5.r(2) = 10.0;
+  KDXR_KDXRC5.r(kdxrc5::DTSUB) = 10.0;
   ASSERT_EQ(e.residual(f), 0);
   const Real t1 = e.T[0], p1 = e.P[0];
   std::vector<Real> x1(size_t(e.nc));
@@ -566,7 +568,7 @@ TEST_F(SpecificationRows, SubcooledRefluxEntersStageTwoAtItsOwnEnthalpy) {
   ASSERT_EQ(e.mix.enthalpy(props::Phase::Liquid, t1, p1, x1, hsat), props::kOk);
   ASSERT_EQ(e.mix.enthalpy(props::Phase::Liquid, t1 - 10.0, p1, x1, hsub), props::kOk);
   EXPECT_LT(hsub, hsat);
-  EXPECT_DOUBLE_EQ(UU_KDXC10.r(1), t1 - 10.0);
+  EXPECT_DOUBLE_EQ(UU_KDXC10.r(uufw::TSUB), t1 - 10.0);
   EXPECT_NEAR(UU_KDXC10.r(6), hsub, 1e-9 * std::fabs(hsub));
   const Real shift = ls1 * (hsub - hsat) / (DU_RDREA4.r(3) * DU_RDREA4.r(4));
   for (size_t q = 0; q < f.size(); ++q) {
@@ -574,7 +576,7 @@ TEST_F(SpecificationRows, SubcooledRefluxEntersStageTwoAtItsOwnEnthalpy) {
     EXPECT_NEAR(f[q], want, 1e-9 * (1 + std::fabs(shift))) << q + 1;
   }
   const std::vector<Real> degrees = f;
-  UU_KDXRC1.i(4) = 1, KDXR_KDXRC5.r(1) = t1 - 10.0;
+  UU_KDXRC1.i(uurc1::SUBCOOL) = 1, KDXR_KDXRC5.r(kdxrc5::TSUB) = t1 - 10.0;
   ASSERT_EQ(e.residual(f), 0);
   for (size_t q = 0; q < f.size(); ++q) EXPECT_NEAR(f[q], degrees[q], 1e-12 * (1 + std::fabs(degrees[q]))) << q + 1;
 }

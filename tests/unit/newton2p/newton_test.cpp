@@ -79,7 +79,7 @@ struct System : cmb::SolveIo {
     saved.assign(2 * m, 0.0), step.assign(m, 0.0), rows.assign(z, 0), cols = rows, crossing.assign(m, 0);
     sw.assign(static_cast<size_t>(len), Word{});
     cmb::SolveArrays a;
-    a.nvar = n, a.nnz = static_cast<Int>(z), a.len = len, a.nofull = DMS_GLOBAL.i(8);
+    a.nvar = n, a.nnz = static_cast<Int>(z), a.len = len, a.nofull = DMS_GLOBAL.i(dmsw::IMISS);
     a.x = x.data(), a.lo = xl.data(), a.hi = xh.data(), a.x0 = x0.data(), a.f = f.data(), a.jac = jac.data();
     a.rows = rows.data(), a.cols = cols.data(), a.swr = &sw[0].r, a.swi = &sw[0].i;
     a.best = best.data(), a.prevbest = prevbest.data(), a.saved = saved.data(), a.step = step.data();
@@ -93,7 +93,7 @@ struct Newton : ::testing::Test {
     dms::reset(1 << 12);
     dms::clear_messages();
     rt::close_all();
-    rt::open_buffer(DMS_GLOBAL.i(5));
+    rt::open_buffer(DMS_GLOBAL.i(dmsw::HISTORY));
     KDXR_RDREA3.clear(), KDXR_RDREA6.clear(), KDXR_RDREA7.clear(), KDXR_RDREA8.clear(), KDXR_KDXRC8.clear();
     KDXR_RDPUPD.clear(), KDXR_RDEXT1.clear(), UU_RDREA2.clear();
     UU_KDXRC1.clear(), UU_KDXRC2.clear(), UU_KDXRC7.clear(), ZMTH_KDXRC3.clear(), DU_RDREA4.clear();
@@ -104,14 +104,14 @@ struct Newton : ::testing::Test {
     UU_KDXRC7.r(34) = 1.0e-12;              // step tolerance
     UU_KDXRC7.r(35) = 1.0e10;               // divergence bound
     UU_KDXRC7.r(43) = 1.0;                  // trust-radius factor
-    UU_KDXRC2.i(2) = 30;                    // iteration limit
-    UU_KDXRC2.i(30) = DMS_GLOBAL.i(8);
-    UU_KDXRC1.i(14) = 1;                    // a later outer pass: the limit as given
-    UU_KDXRC1.i(5) = 5;
+    UU_KDXRC2.i(uurc2::MAXIL) = 30;                    // iteration limit
+    UU_KDXRC2.i(30) = DMS_GLOBAL.i(dmsw::IMISS);
+    UU_KDXRC1.i(uurc1::OUTER) = 1;                    // a later outer pass: the limit as given
+    UU_KDXRC1.i(uurc1::LEVEL) = 5;
     KDXR_RDREA3.i(4) = 1;
     ZMTH_SPOPT1.r(1) = 1.0e-4, ZMTH_SPOPT1.r(3) = 2.0;
   }
-  static const std::vector<std::string>& history() { return rt::buffer(DMS_GLOBAL.i(5)); }
+  static const std::vector<std::string>& history() { return rt::buffer(DMS_GLOBAL.i(dmsw::HISTORY)); }
   static bool said(const std::string& text) {
     for (const std::string& l : history())
       if (l.find(text) != std::string::npos) return true;
@@ -163,7 +163,7 @@ TEST_F(Newton, ConvergesToTheKnownSolutionInAFewIterations) {
   EXPECT_EQ(solve(s), 0);
   EXPECT_EQ(status, 0);
   for (Int i = 0; i < 12; ++i) EXPECT_NEAR(s.x[i], 1.0 + Real(i + 1) / 12.0, 1e-10) << i;
-  EXPECT_LE(UU_KDXRC1.i(13), 8);
+  EXPECT_LE(UU_KDXRC1.i(uurc1::INNER), 8);
   EXPECT_LE(KDXR_RDREA7.r(5), 1.0e-10);
   EXPECT_EQ(KDXR_RDREA3.i(2), 1);  // an analysis exists for the next solve to reuse
 }
@@ -173,7 +173,7 @@ TEST_F(Newton, StartAtTheSolutionStopsWithoutAJacobian) {
   for (Int i = 0; i < 5; ++i) s.start[i] = 1.0 + Real(i + 1) / 5.0;
   EXPECT_EQ(solve(s), 0);
   EXPECT_EQ(s.jac_calls, 0);
-  EXPECT_EQ(UU_KDXRC1.i(13), 0);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::INNER), 0);
 }
 
 // exp(x_i - a_i) - 1 = 0 with the roots a_i = spacing x (i - 1), from the given start, within
@@ -316,7 +316,7 @@ TEST_F(Newton, NumericallySingularJacobianIsAFailureWithItsLines) {
   };
   EXPECT_EQ(solve(s), 1);
   EXPECT_EQ(status, -8);
-  EXPECT_EQ(UU_KDXRC1.i(7), -6);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -6);
   EXPECT_TRUE(said("CMBLR1: FAILURE IN LINEAR SOLVER, IERR =  -8"));
   EXPECT_TRUE(said("JACOBIAN MATRIX IS NUMERICALLY SINGULAR."));
 }
@@ -337,7 +337,7 @@ TEST_F(Newton, JacobianThatDoesNotMatchItsPatternIsNeverConverged) {
   System s = cubic_chain(4);
   s.count_offset = -1;
   EXPECT_EQ(solve(s), 1);
-  EXPECT_EQ(UU_KDXRC1.i(7), -6);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -6);
   EXPECT_TRUE(said("INCONSISTENCY IN SPARCITY PATTERN AND JACOBIAN."));
 }
 
@@ -345,7 +345,7 @@ TEST_F(Newton, WorkAreaTooSmallForTheSystemIsInsufficientStorage) {
   System s = cubic_chain(10);
   EXPECT_EQ(solve(s, 60), 1);
   EXPECT_EQ(status, -9);
-  EXPECT_EQ(UU_KDXRC1.i(7), -6);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -6);
   ASSERT_FALSE(dms::messages().empty());
   EXPECT_NE(dms::messages().back().lines.at(0).find("INSUFFICIENT STORAGE ALLOCATION FOR DECOMPOSITION."),
             std::string::npos);
@@ -361,7 +361,7 @@ TEST_F(Newton, SystemThatIsNotSquareIsRefusedBeforeAnythingRuns) {
          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, conv, nullptr, nullptr, nullptr);
   EXPECT_EQ(conv, 1);
-  EXPECT_EQ(UU_KDXRC1.i(7), -6);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -6);
   EXPECT_TRUE(said("NUMBER OF EQUATIONS DIFFERS FROM NUMBER OF VARIABLES."));
 }
 

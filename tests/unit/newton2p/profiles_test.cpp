@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/du/records.h"
 #include "engine/uu/uu.h"
 #include "engine/numerics/records.h"
@@ -36,7 +37,7 @@ struct NewtonProfiles : ::testing::Test {
     KDXR_RDREA6.clear(), KDXR_RDREA9.clear(), KDXR_RDIBAS.clear(), KDXR_KDXRC4.clear(), KDXR_KDXRC5.clear();
     KDXR_KDXRC8.clear(), KDXR_RDNSLD.clear(), KDXR_RDRFRM.clear(), KDXR_RDREA8.clear(), DU_RDREA4.clear();
     UU_KDXC12.clear(), UU_KDXC11.clear(), UU_KDXC13.clear(), UU_KDXRC1.clear(), UU_RDREA2.clear();
-    KDXR_RDNSLD.i(1) = 2;
+    KDXR_RDNSLD.i(words::NCTOT) = 2;
     p.nc = 2, p.ns = 3;
     p.lt = RVec(lt.data(), 3), p.vt = RVec(vt.data(), 3), p.t = RVec(t.data(), 3);
     p.fl = RVec(fl.data(), 3), p.fv = RVec(fv.data(), 3);
@@ -52,7 +53,7 @@ struct NewtonProfiles : ::testing::Test {
 TEST_F(NewtonProfiles, PreparationFloorsTheFractionsAComponentHasAndBuildsTheFlows) {
   code = {0, 1};  // component 2 has no liquid
   x = {1.0, 0.0, 0.5, 0.0, 0.1, 0.0}, y = {0.0, 1.0, 0.7, 0.3, 0.2, 0.8};
-  KDXR_KDXRC5.r(4) = 1.0, KDXR_KDXRC5.r(7) = 1.0e-6;
+  KDXR_KDXRC5.r(kdxrc5::FTOT) = 1.0, KDXR_KDXRC5.r(kdxrc5::VFLOOR) = 1.0e-6;
   Real rv1 = 0.0, rln = 0.0;
   fv[0] = 1.2, fl[2] = 1.3;
   cmb::prepare(p, 1, false, rv1, rln);
@@ -85,42 +86,42 @@ TEST_F(NewtonProfiles, CondenserAndReboilerDutiesCloseTheEnergyBalance) {
   EXPECT_EQ(q[1], 0.0);  // stage 2 carries its own balance
   // Overall: the duties add up to the products' enthalpy less the feed's.
   EXPECT_NEAR(q[0] + q[2], 0.5 * -kLambda + 0.5 * -kLambda - -kLambda, 1e-6);
-  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(8), q[0]);
-  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(9), q[2]);
+  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(kdxrc4::Q1), q[0]);
+  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(kdxrc4::QN), q[2]);
 }
 
 TEST_F(NewtonProfiles, SpecificationValuesFollowTheSolvedFlows) {
   for (int w : {1, 2, 3, 4, 5, 6}) KDXR_RDREA9.i(w) = -1;
   Real rv1 = 1.0, rln = 1.0;
   cmb::write_back(p, r, true, rv1, rln);
-  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(6), 0.5);  // D = (RL - 1) L1 + V1
-  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(7), 0.5);  // B = L(N)
-  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(2), 2.0);  // RR = L1 / D
-  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(4), 1.0);  // L1
-  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(3), 3.0);  // boilup ratio V(N) / L(N)
-  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(5), 1.5);  // boilup V(N)
+  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(kdxrc4::D), 0.5);  // D = (RL - 1) L1 + V1
+  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(kdxrc4::B), 0.5);  // B = L(N)
+  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(kdxrc4::RR), 2.0);  // RR = L1 / D
+  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(kdxrc4::L1), 1.0);  // L1
+  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(kdxrc4::BR), 3.0);  // boilup ratio V(N) / L(N)
+  EXPECT_DOUBLE_EQ(KDXR_KDXRC4.r(kdxrc4::VN), 1.5);  // boilup V(N)
 }
 
 // A column whose bottom stage has no liquid left (a dried reboiler) has no boil-up ratio to
 // write: the ratio keeps its value in every basis instead of becoming a division by zero.
 TEST_F(NewtonProfiles, BoilUpRatioWithoutBottomLiquidKeepsItsValueInEveryBasis) {
   dms::reset(1 << 14);
-  DMS_NCOMP.i(1) = 2;
+  DMS_NCOMP.i(dmsw::NCOMP) = 2;
   Int len = 2, h = 0, off = 0;
   DMS_ALLOCR(&len, &h, &off);
-  DMS_IPOFF1.i(306) = off - 1;
+  DMS_IPOFF1.i(dmsw::MW) = off - 1;
   dms::plex(off).r = 78.11, dms::plex(off + 1).r = 92.14;
   DMS_ALLOCR(&len, &h, &off);
-  DMS_IPOFF1.i(457) = off - 1;
+  DMS_IPOFF1.i(dmsw::VLSTD) = off - 1;
   dms::plex(off).r = 0.0895, dms::plex(off + 1).r = 0.1068;
   lt[2] = 0.0;
   KDXR_RDREA9.i(5) = -1;
   for (Int basis : {0, 1, 2}) {
     KDXR_RDIBAS.i(11) = basis;
-    KDXR_KDXRC4.r(3) = 2.5, KDXR_RDRBAS.r(13) = 2.6, KDXR_RDRBAS.r(14) = 2.7;
+    KDXR_KDXRC4.r(kdxrc4::BR) = 2.5, KDXR_RDRBAS.r(13) = 2.6, KDXR_RDRBAS.r(14) = 2.7;
     Real rv1 = 1.0, rln = 1.0;
     cmb::write_back(p, r, true, rv1, rln);
-    EXPECT_EQ(KDXR_KDXRC4.r(3), 2.5) << "basis " << basis;
+    EXPECT_EQ(KDXR_KDXRC4.r(kdxrc4::BR), 2.5) << "basis " << basis;
     EXPECT_EQ(KDXR_RDRBAS.r(13), 2.6) << "basis " << basis;
     EXPECT_EQ(KDXR_RDRBAS.r(14), 2.7) << "basis " << basis;
   }
@@ -131,7 +132,7 @@ TEST_F(NewtonProfiles, BoilUpRatioWithoutBottomLiquidKeepsItsValueInEveryBasis) 
   cmb::write_back(p, r, true, rv1, rln);
   const Real vm = 1.5 * (0.2 * 78.11 + 0.8 * 92.14), lm = 0.5 * (0.1 * 78.11 + 0.9 * 92.14);
   EXPECT_NEAR(KDXR_RDRBAS.r(13), vm / lm, 1e-12);
-  DMS_IPOFF1.i(306) = DMS_IPOFF1.i(457) = 0;
+  DMS_IPOFF1.i(dmsw::MW) = DMS_IPOFF1.i(dmsw::VLSTD) = 0;
 }
 
 TEST_F(NewtonProfiles, ComponentInputsAreTheFeedRowsWithoutReactions) {
@@ -140,19 +141,19 @@ TEST_F(NewtonProfiles, ComponentInputsAreTheFeedRowsWithoutReactions) {
   EXPECT_EQ(fmi, fslots);
   EXPECT_DOUBLE_EQ(fmitot[1], 1.0);
   EXPECT_DOUBLE_EQ(fmicol[0], 0.5);
-  EXPECT_DOUBLE_EQ(KDXR_KDXRC5.r(4), 1.0);
+  EXPECT_DOUBLE_EQ(KDXR_KDXRC5.r(kdxrc5::FTOT), 1.0);
 }
 
 TEST_F(NewtonProfiles, NegativeFreeWaterReturnsToTheTopLiquidAndSwitchesFreeWaterOff) {
   UU_KDXC12.set(1, true), UU_KDXC12.set(2, true);
-  UU_KDXC13.i(1) = 2;
-  UU_KDXC11.r(6) = -0.05, UU_KDXC11.r(5) = 0.02;
+  UU_KDXC13.i(uufw::WATER) = 2;
+  UU_KDXC11.r(uufw::FWP) = -0.05, UU_KDXC11.r(uufw::FWR) = 0.02;
   Real rv1 = 1.0, rln = 1.0;
   cmb::write_back(p, r, true, rv1, rln);
   // Water of the top liquid: 0.1 of 1.0, plus 0.02 - 0.05.
   EXPECT_NEAR(lt[0], 0.97, 1e-15);
   EXPECT_NEAR(x[1], 0.07 / 0.97, 1e-15);
-  EXPECT_EQ(UU_KDXC11.r(6), 0.0);
+  EXPECT_EQ(UU_KDXC11.r(uufw::FWP), 0.0);
   EXPECT_FALSE(UU_KDXC12.on(2));
 }
 
@@ -160,7 +161,7 @@ TEST_F(NewtonProfiles, NegativeFreeWaterReturnsToTheTopLiquidAndSwitchesFreeWate
 // starts again nearly all vapour when the temperature lies above the top stage's, nearly all
 // liquid below it; a converged solve, or one of the start passes, leaves it alone.
 TEST_F(NewtonProfiles, MissedCondenserTemperaturePushesTheDistillateVapourFraction) {
-  const Real miss = DMS_RGLOB.r(1);
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   struct Case {
     Int outer;
     bool converged;
@@ -171,10 +172,10 @@ TEST_F(NewtonProfiles, MissedCondenserTemperaturePushesTheDistillateVapourFracti
                         {2, false, miss, 0.5, 0.5}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "outer " << c.outer << " converged " << c.converged << " T " << c.tcond);
-    UU_KDXRC1.i(14) = c.outer;
-    KDXR_KDXRC4.r(10) = c.tcond, KDXR_KDXRC4.r(1) = c.rdv;
+    UU_KDXRC1.i(uurc1::OUTER) = c.outer;
+    KDXR_KDXRC4.r(10) = c.tcond, KDXR_KDXRC4.r(kdxrc4::RDV) = c.rdv;
     cmb::write_back(p, r, c.converged, 1.0, 1.0);
-    EXPECT_EQ(KDXR_KDXRC4.r(1), c.expected);
+    EXPECT_EQ(KDXR_KDXRC4.r(kdxrc4::RDV), c.expected);
   }
 }
 
@@ -269,8 +270,8 @@ TEST_F(NewtonLocalStart, ColdStartMovesHalfwayToTheBubblePointWithTheEquilibrium
 TEST_F(NewtonLocalStart, UnconvergedStartPassRefitsTheTemperaturesInBoundedSteps) {
   UU_KDXRC7.r(32) = 1.0;  // five kelvin at most
   KDXR_KDXRC8.set(kdxrc8::NEWCOL, true);
-  UU_KDXRC1.i(14) = 0;
-  UU_KDXRC2.i(3) = 6;
+  UU_KDXRC1.i(uurc1::OUTER) = 0;
+  UU_KDXRC2.i(uurc2::IALG) = 6;
   r.model = &m;
   const std::vector<Real> t0 = t;
   cmb::write_back(p, r, true, 1.0, 1.0);

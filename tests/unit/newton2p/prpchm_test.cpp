@@ -39,7 +39,7 @@ struct PrpchmStage : ::testing::Test {
     test::reset_records();
     props::detail::keep_reset();
     flash::forget_chemistries();
-    DMS_NCOMP.i(1) = kNcomp;
+    DMS_NCOMP.i(kdx::dmsw::NCOMP) = kNcomp;
     UU_STEXTR.i(stextr::EO) = 1;
     KDXR_RDELEC.i(3) = -1;
     props::Chemistry c;

@@ -113,7 +113,7 @@ Out run(const std::vector<Rx>& rx, const State& s, Int mode, Out* in = nullptr) 
 struct PowerLawStage : ::testing::Test {
   void SetUp() override {
     dms::reset(1 << 14);
-    DMS_NCOMP.i(1) = kNc;
+    DMS_NCOMP.i(kdx::dmsw::NCOMP) = kNc;
     Int len = kNc, h = 0, off = 0;
     DMS_ALLOCR(&len, &h, &off);
     DMS_IPOFF1.i(dmsw::MW) = off - 1;

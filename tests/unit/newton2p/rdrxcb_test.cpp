@@ -45,7 +45,7 @@ struct Rdrxcb : ::testing::Test {
     KDXR_KDXRC5.r(kdxrc5::FTOT) = 2.0;
     DU_RDREA4.r(2) = 1.0;
     DMS_RGLOB.r(dmsw::FLOOR) = 1e-10;
-    UU_KDXC13.i(1) = 1, UU_KDXC13.i(2) = 1;
+    UU_KDXC13.i(kdx::uufw::WATER) = 1, UU_KDXC13.i(kdx::uufw::WATERID) = 1;
     PXDN_RDR3X4.i(rdr3x4::THREE_PHASE) = 0;
     PXDN_RDR3X4.i(rdr3x4::SALT_CHANGED) = 5;
     counts[0] = 1, counts[1] = 2;
@@ -54,7 +54,7 @@ struct Rdrxcb : ::testing::Test {
   void TearDown() override {
     KDXR_RDNSLD.i(words::NSOLID) = KDXR_RDNSLD.i(words::NGROUP) = KDXR_RDNSLD.i(words::NGROUPD) = 0;
     UU_RDREA2.i(16) = 0;
-    UU_KDXC13.i(1) = UU_KDXC13.i(2) = 0;
+    UU_KDXC13.i(kdx::uufw::WATER) = UU_KDXC13.i(kdx::uufw::WATERID) = 0;
     PXDN_RDR3X4.i(rdr3x4::SALT_CHANGED) = 0;
     dms::reset();
   }

@@ -14,8 +14,10 @@
 
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/props/thermo.h"
 #include "engine/rt/rt.h"
+#include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/newton2p/feed_split.h"
 #include "src/records/records.h"
@@ -44,7 +46,7 @@ class FeedSplit : public proftest::IdealMixture {
     DMS_ALLOCR(&len, &hd, &off);
     KDXR_RDSDUM.i(1) = off;
     KDXR_RDCALS.i(2) = 1;
-    TPSR_RD3X1.i(1) = nc, KDXR_RDNSLD.i(1) = nc;
+    TPSR_RD3X1.i(rd3x1::NC) = nc, KDXR_RDNSLD.i(words::NCTOT) = nc;
     UU_KDXRC7.r(15) = 1e-9;  // the flash tolerance rests on its floor
     rfdfls_reset(), rfdqfl_reset();
     opt.assign(size_t(6 * ns), 0);
@@ -73,8 +75,8 @@ class FeedSplit : public proftest::IdealMixture {
     RFDFLS(vec(opt), vec(ids), vec(p), vec(f), vec(z), vec(sl), vec(sv), vec(vf), vec(xf), vec(yf), vec(hl), vec(hv),
            vec(h), vec(flash), d[0].data(), d[1].data(), d[2].data(), d[3].data(), d[4].data(), d[5].data(),
            d[6].data(), d[7].data(), d[8].data(), d[9].data(), d[10].data(), d[11].data(), vec(nx), vec(ty), vec(loc),
-           vec(wrk), &DMS_PLEX[DMS_STWKWK.i(2) - 1], &DMS_PLEX[DMS_STWKWK.i(1) - 1], pert, mode, vec(fb), vec(tf),
-           vec(sid));
+           vec(wrk), &DMS_PLEX[DMS_STWKWK.i(stwk::IAREA) - 1], &DMS_PLEX[DMS_STWKWK.i(stwk::RAREA) - 1], pert, mode,
+           vec(fb), vec(tf), vec(sid));
   }
   Parts parts(Int i) {
     Parts r;
@@ -114,7 +116,7 @@ TEST_F(FeedSplit, FlashedFeedSplitsIntoPhasesInEquilibrium) {
   const Real hh = 0.5 * (enthalpy(props::Phase::Liquid, 385.0, kZ) + enthalpy(props::Phase::Vapour, 385.0, kZ));
   feed(0.02, kZ, 2, true, 0.0, hh);
   run(0);
-  EXPECT_EQ(UU_KDXRC1.i(7), 0);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0);
   ASSERT_GT(vf[0], 0.05);
   ASSERT_LT(vf[0], 0.95);
   EXPECT_NEAR(fb[0], 0.02, 1e-12);
@@ -134,7 +136,7 @@ TEST_F(FeedSplit, FeedWithoutLiquidStageFlashesAtItsVapourStage) {
   p[2] = 5.0e4;
   feed(0.01, kZ, -3, true, 0.0, hh);
   run(0);
-  EXPECT_EQ(UU_KDXRC1.i(7), 0);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0);
   // A superheated vapour at one atmosphere is superheated at half of it as well.
   EXPECT_DOUBLE_EQ(vf[0], 1.0);
   EXPECT_EQ(hl[0], 0.0);
@@ -170,7 +172,7 @@ TEST_F(FeedSplit, UnflashedFeedsEnterWholeInTheirPhase) {
 // A vapour feed that carries extra (solid) components keeps them in its vapour part, so that the
 // stage feeds hold the whole feed.
 TEST_F(FeedSplit, VapourFeedKeepsItsExtraComponents) {
-  KDXR_RDNSLD.i(1) = 4, KDXR_RDNSLD.i(2) = 1;
+  KDXR_RDNSLD.i(words::NCTOT) = 4, KDXR_RDNSLD.i(words::NSOLID) = 1;
   ids = {1, 2, 3, 3};
   feed(0.01, {0.3, 0.3, 0.3, 0.1}, 1, false, 0.9, -1.0e7);
   nc = 4;
@@ -245,7 +247,7 @@ TEST_P(FeedDerivatives, MatchCentralDifferencesOfTheSplit) {
   KDXR_RDPVAR.set(6, true);
   UU_KDXRC2.i(40) = GetParam();
   run(1, 1e-6);
-  EXPECT_EQ(UU_KDXRC1.i(7), 0);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0);
   const std::vector<std::vector<Real>> mode1 = {d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7], d[8], d[9], d[10], d[11]};
   // The mode-1 run leaves the feed and the pressures as they were.
   EXPECT_EQ(z, kZ);
@@ -286,7 +288,7 @@ TEST_F(FeedSplit, UnflashedFeedDerivativesAreUnitEntries) {
   feed(0.01, kZ, 1, false, 0.2, -1.0e7);
   feed(0.01, kZ, 2, false, 0.8, -1.0e7);
   UU_KDXRC2.i(40) = 10;
-  rt::open_buffer(DMS_GLOBAL.i(5));
+  rt::open_buffer(DMS_GLOBAL.i(dmsw::HISTORY));
   run(1);
   for (Int k = 1; k <= nc; ++k)
     for (Int j = 1; j <= nc; ++j) {
@@ -302,7 +304,7 @@ TEST_F(FeedSplit, UnflashedFeedDerivativesAreUnitEntries) {
   for (int a : {1, 2, 4, 5, 6, 8, 9, 11})
     for (Real v : d[a]) EXPECT_EQ(v, 0.0) << a;
   Int headers = 0;
-  for (const auto& l : rt::buffer(DMS_GLOBAL.i(5)))
+  for (const auto& l : rt::buffer(DMS_GLOBAL.i(dmsw::HISTORY)))
     headers += l.rfind("    Feed stream #", 0) == 0 && l.find("derivatives.  DOTP=F  LPVAR=F") != std::string::npos;
   EXPECT_EQ(headers, 2);
 }
@@ -315,14 +317,14 @@ TEST_F(FeedSplit, FailedFlashStatusSurvivesLaterFlashes) {
   feed(0.01, kZ, 1, true, 0.0, hh);
   feed(0.01, kZ, 2, true, 0.0, hh);
   run(0);
-  EXPECT_LT(UU_KDXRC1.i(7), 0);
+  EXPECT_LT(UU_KDXRC1.i(uurc1::STATUS), 0);
   p[0] = 101325.0;
-  UU_KDXRC1.i(7) = -5;
+  UU_KDXRC1.i(uurc1::STATUS) = -5;
   run(0);
-  EXPECT_EQ(UU_KDXRC1.i(7), -5);
-  UU_KDXRC1.i(7) = 0;
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -5);
+  UU_KDXRC1.i(uurc1::STATUS) = 0;
   run(0);
-  EXPECT_EQ(UU_KDXRC1.i(7), 0);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0);
 }
 
 // A dummy stream without a substream of type 1 gives the split nothing to read: the parts are
@@ -336,8 +338,8 @@ TEST_F(FeedSplit, StreamWithoutMixedSubstreamGivesEmptyParts) {
   Real q = 1.0, total = -1, frac = -1, T = 300, L = -1, V = -1, ql = -1, qv = -1;
   std::vector<Real> l(3, -1.0), v(3, -1.0);
   RFDQFL(nc, nc, ids.data(), 0.01, kZ.data(), 101325.0, q, 1, loc, types, pos, nx1, t1, opt.data(), 2, none, 1e-7, 0, 0,
-         total, frac, T, L, V, l.data(), v.data(), ql, qv, &DMS_PLEX[DMS_STWKWK.i(2) - 1],
-         &DMS_PLEX[DMS_STWKWK.i(1) - 1], false);
+         total, frac, T, L, V, l.data(), v.data(), ql, qv, &DMS_PLEX[DMS_STWKWK.i(stwk::IAREA) - 1],
+         &DMS_PLEX[DMS_STWKWK.i(stwk::RAREA) - 1], false);
   EXPECT_EQ(total, 0.0);
   EXPECT_EQ(L, 0.0);
   EXPECT_EQ(V, 0.0);

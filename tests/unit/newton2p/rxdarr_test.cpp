@@ -38,9 +38,9 @@ struct EfficiencyArrangement : ::testing::Test {
     dms::reset(1 << 14);
     KDXR_RDREA9.clear();
     KDXR_RDREA9.i(14) = 2;
-    DMS_NCOMP.i(1) = kComps;
+    DMS_NCOMP.i(dmsw::NCOMP) = kComps;
     DMS_GLOBAL(9) = pack4("NONE"), DMS_GLOBAL(10) = pack4("GIVN");
-    miss = DMS_RGLOB.r(1);
+    miss = DMS_RGLOB.r(dmsw::RMISS);
     // Component names, two words each.
     Int len = 2 * kComps, h = 0, off = 0;
     DMS_ALLOCI(&len, &h, &off);
@@ -74,7 +74,7 @@ struct EfficiencyArrangement : ::testing::Test {
 // the global pair, and nothing else is laid out.
 TEST_F(EfficiencyArrangement, ModeWordZeroOrMissingOnlyInitialises) {
   c2 = 1, st2 = {3}, val2 = {0.5};
-  for (Int e : {Int(0), DMS_GLOBAL.i(8)}) {
+  for (Int e : {Int(0), DMS_GLOBAL.i(dmsw::IMISS)}) {
     KDXR_RDREA9.i(14) = e;
     std::fill(mode.begin(), mode.end(), 7), std::fill(counter.begin(), counter.end(), 9);
     run(1);

@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/du/records.h"
 #include "engine/props/pputl.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/newton2p/reactions.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 
 using namespace kdx;
 
@@ -117,18 +119,18 @@ RxtermProps properties(const Vars& s, const RxtermConfig& c) {
 struct Rxterm : ::testing::Test {
   void SetUp() override {
     dms::reset(1 << 14);
-    DMS_NCOMP.i(1) = RxtermN;
+    DMS_NCOMP.i(kdx::dmsw::NCOMP) = RxtermN;
     Int len = RxtermN, h = 0, off = 0;
     DMS_ALLOCR(&len, &h, &off);
-    DMS_IPOFF1.i(306) = off - 1;
+    DMS_IPOFF1.i(kdx::dmsw::MW) = off - 1;
     for (Int i = 0; i < RxtermN; ++i) dms::plex(off + i).r = kRxtermMw[i];
-    TPSR_RD3X1.i(1) = RxtermN;
+    TPSR_RD3X1.i(kdx::rd3x1::NC) = RxtermN;
     DU_RDREA4.r(2) = 2.0, DU_RDREA4.r(3) = 5.0, DU_RDREA4.r(5) = 0.01, DU_RDREA4.r(15) = 1.0e5;
-    DMS_RGLOB.r(2) = 1.0e-10;
+    DMS_RGLOB.r(kdx::dmsw::FLOOR) = 1.0e-10;
     reference_pressure_ = PPUTL_PPGLOB.r(1);
     PPUTL_PPGLOB.r(1) = 101325.0;
-    UU_KDXC13.i(1) = 1, UU_KDXC13.i(2) = 1;
-    UU_KDXC12.i(1) = 0;
+    UU_KDXC13.i(kdx::uufw::WATER) = 1, UU_KDXC13.i(kdx::uufw::WATERID) = 1;
+    UU_KDXC12.i(kdx::uufw::FWON) = 0;
     KDXR_RDREA9.i(13) = 0;
     KDXR_RDIPKD.i(1) = 0;
     for (int w = 1; w <= 7; ++w) KDXR_RDPVAR.i(w) = 0;
@@ -136,7 +138,7 @@ struct Rxterm : ::testing::Test {
   }
   void TearDown() override {
     PPUTL_PPGLOB.r(1) = reference_pressure_;  // the engine's global, seen by every later test
-    UU_KDXC13.i(1) = UU_KDXC13.i(2) = 0;
+    UU_KDXC13.i(kdx::uufw::WATER) = UU_KDXC13.i(kdx::uufw::WATERID) = 0;
     for (int w = 1; w <= 7; ++w) KDXR_RDPVAR.i(w) = 0;
     KDXR_RDREA8.i(2) = 0, KDXR_RDRFRM.i(1) = KDXR_RDRFRM.i(2) = 0, KDXR_RDREA6.i(2) = 0;
     dms::reset();
@@ -163,7 +165,7 @@ struct Rxterm : ::testing::Test {
     Int nliq = 0;
     for (Int i = 0; i < RxtermN; ++i) nliq += q[size_t(i)] <= 0;
     KDXR_RDRFRM.i(2) = nliq + (c.local ? 1 : 0);
-    if (c.pressure) KDXR_RDPVAR.i(6) = 1, KDXR_RDPVAR.i(7) = 1;
+    if (c.pressure) KDXR_RDPVAR.i(kdx::volw::PDERIV) = 1, KDXR_RDPVAR.i(7) = 1;
   }
 
   // Rows and entries of the stage at s; u is built from s in the configured transform.
@@ -375,12 +377,12 @@ TEST_F(Rxterm, StageOneWithFreeWaterShiftsTheVapourVariables) {
   configure(c);
   const Vars s = state();
   const Out a = run(c, s, 2, 1);
-  UU_KDXC12.i(1) = 1;
+  UU_KDXC12.i(kdx::uufw::FWON) = 1;
   const Out b = run(c, s, 2, 1);
   const Out d = run(c, s, 2, 2);
   EXPECT_NE(a.jv[0], b.jv[0]);
   EXPECT_EQ(a.jv[0], d.jv[0]);
-  UU_KDXC12.i(1) = 0;
+  UU_KDXC12.i(kdx::uufw::FWON) = 0;
 }
 
 // ---- every entry against central differences ----

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/dms/dms.h"
 #include "engine/du/records.h"
 #include "src/newton2p/stagepack.h"
+#include "src/records/records.h"
 #include "tests/unit/newton2p/column.h"
 
 namespace kdx::test {
@@ -58,7 +60,7 @@ struct Pack : ::testing::Test {
     DU_RDREA4.clear();
     KDXR_KDXRC5.clear();
     DU_RDREA4.r(5) = 0.01, DU_RDREA4.r(13) = 10.0, DU_RDREA4.r(15) = 1.0e5, DU_RDREA4.r(10) = 1.0e-8;
-    KDXR_KDXRC5.r(4) = 5.0, KDXR_KDXRC5.r(6) = 1.0e-8, KDXR_KDXRC5.r(7) = 1.0e-8;
+    KDXR_KDXRC5.r(kdxrc5::FTOT) = 5.0, KDXR_KDXRC5.r(kdxrc5::LFLOOR) = 1.0e-8, KDXR_KDXRC5.r(kdxrc5::VFLOOR) = 1.0e-8;
     c.nc = 3, c.nstg = 5;
   }
   // Packs st, returns the vectors.
@@ -146,7 +148,7 @@ TEST_F(Pack, DryStageGetsUprightBoxesUnderEveryTransform) {
     for (Int i = 0; i < 3; ++i) a.l[2 * 3 + i] = a.v[2 * 3 + i] = 0.0;
     Vecs v = pack(a);
     // The floor gives the dry stage its fractions at a tiny flow.
-    const Real g = DMS_RGLOB.r(2) * 0.001 * KDXR_KDXRC5.r(4);
+    const Real g = DMS_RGLOB.r(dmsw::FLOOR) * 0.001 * KDXR_KDXRC5.r(kdxrc5::FTOT);
     EXPECT_DOUBLE_EQ(a.Lt[2], g);
     EXPECT_DOUBLE_EQ(a.l[2 * 3], a.x[2 * 3] * g);
     for (Int n = c.sstart[0] - 1; n < c.sstart[5] - 1; ++n) {
@@ -158,7 +160,7 @@ TEST_F(Pack, DryStageGetsUprightBoxesUnderEveryTransform) {
 
 TEST_F(Pack, LiquidBelowItsFloorIsRaisedWithItsFractionsAndTheSignKept) {
   KDXR_RDREA6.i(2) = 1;
-  KDXR_KDXRC5.r(6) = 0.5;  // liquid floor
+  KDXR_KDXRC5.r(kdxrc5::LFLOOR) = 0.5;  // liquid floor
   StagepackState a(3, 5);
   Vecs v = pack(a);
   StagepackState b = a;
@@ -189,7 +191,7 @@ TEST_F(Pack, TemperatureStepIsLimitedOutsideStreamMode) {
 
 TEST_F(Pack, DrawFactorsFollowTheSideDrawsOutsideStreamMode) {
   c.ktop = 0;
-  KDXR_RDREA9.i(3) = 1, KDXR_RDIBAS.i(10) = 0, KDXR_KDXRC4.r(2) = 4.0;
+  KDXR_RDREA9.i(3) = 1, KDXR_RDIBAS.i(10) = 0, KDXR_KDXRC4.r(kdxrc4::RR) = 4.0;
   c.lsd = {0, 1, 0, 0, 0};
   StagepackState a(3, 5);
   a.fL = {2.0, 1.5, 1.5, 1.5, 1.0};

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/uu/uu.h"
+#include "engine/uu/words.h"
 #include "src/newton2p/newton2p.h"
 #include "src/records/records.h"
 #include "tests/unit/insideout/udl03_fixture.h"
@@ -74,27 +76,27 @@ TEST_P(NewtonAgainstInsideOut, SameProfilesAndTheBalancesClose) {
   if (cs.utilities) c.utility_list();
   if (cs.model) {
     // STANDARD with the Newton inner method: the logarithmic form of the simple models.
-    UU_KDXRC2.i(3) = 1;
+    UU_KDXRC2.i(uurc2::IALG) = 1;
     KDXR_KDXRC8.set(3, true);
-    UU_KDXRC1.i(12) = c.n * (c.nc + 3);  // the outer-loop vector: ln alpha, HL, HV and ln Kb
+    UU_KDXRC1.i(uurc1::VECLEN) = c.n * (c.nc + 3);  // the outer-loop vector: ln alpha, HL, HV and ln Kb
   }
   if (cs.tstart > 0.0)
     for (Int j = 1; j <= c.n; ++j) c.t(j) = cs.tstart;
   if (cs.vanished) {
     for (Int j = 1; j <= 3; ++j) c.x(c.nc, j) = c.y(c.nc, j) = 0.0;
-    KDXR_KDXRC4.r(4) = 0.0;   // reflux rate
-    KDXR_KDXRC5.r(3) = -1.0;  // flow leaving as top and bottom product
+    KDXR_KDXRC4.r(kdxrc4::L1) = 0.0;   // reflux rate
+    KDXR_KDXRC5.r(kdxrc5::FH) = -1.0;  // flow leaving as top and bottom product
   }
-  UU_KDXC17.i(1) = 3;  // a thermosyphon code the driver clears for its run
+  UU_KDXC17.i(kdxc17::THERMO) = 3;  // a thermosyphon code the driver clears for its run
   ASSERT_EQ(c.solve(), 0) << c.transcript();
-  EXPECT_EQ(UU_KDXC17.i(1), 3);
+  EXPECT_EQ(UU_KDXC17.i(kdxc17::THERMO), 3);
 
   const Int n = c.n, nc = c.nc;
   const auto& s = cs.spec;
   if (cs.vanished) {
     // Without side draws the whole feed leaves as the two products; the reflux is RR x D.
-    EXPECT_NEAR(KDXR_KDXRC5.r(3), s.feed, 1e-12 * s.feed);
-    EXPECT_NEAR(KDXR_KDXRC4.r(4), s.rr * s.d, 1e-12 * s.feed);
+    EXPECT_NEAR(KDXR_KDXRC5.r(kdxrc5::FH), s.feed, 1e-12 * s.feed);
+    EXPECT_NEAR(KDXR_KDXRC4.r(kdxrc4::L1), s.rr * s.d, 1e-12 * s.feed);
   }
   for (Int j = 1; j <= n; ++j) {
     const size_t k = static_cast<size_t>(j - 1);
@@ -161,14 +163,15 @@ struct NewtonDriverFailures : ::testing::Test {
 };
 
 TEST_F(NewtonDriverFailures, IterationLimitLeavesTheBalancesUnconvergedWithItsMessage) {
-  UU_KDXRC2.i(2) = 1;  // one Newton iteration per solve
+  UU_KDXRC2.i(uurc2::MAXIL) = 1;  // one Newton iteration per solve
   EXPECT_EQ(c.solve(), -10);
   EXPECT_TRUE(said("MATERIAL AND ENERGY BALANCES FAILED TO CONVERGE: CHECK COL-SPECS")) << c.transcript();
   EXPECT_TRUE(said("OR SUPPLY BETTER TEMPERATURE AND COMPOSITION ESTIMATES."));
 }
 
 TEST_F(NewtonDriverFailures, SolverFailureEndsTheRunWithTheSolversStatus) {
-  DMS_WORK.i(3) = UU_KDXRC1.i(8) + 400;  // room for the model fit, none for the solve's work space
+  DMS_WORK.i(dmsw::RAREA_LEN) =
+      UU_KDXRC1.i(uurc1::SCRATCH) + 400;  // room for the model fit, none for the solve's work space
   EXPECT_EQ(c.solve(), -6);
   EXPECT_TRUE(said("INSUFFICIENT STORAGE ALLOCATION FOR DECOMPOSITION."));
   EXPECT_TRUE(said("CMBAL CALCULATIONS FAILURE: RERUN WITH CHANGES SUGGESTED")) << c.transcript();
@@ -177,9 +180,9 @@ TEST_F(NewtonDriverFailures, SolverFailureEndsTheRunWithTheSolversStatus) {
 }
 
 TEST_F(NewtonDriverFailures, ModelModeOutsideLimitEndsNotConvergedWithItsMessage) {
-  UU_KDXRC2.i(3) = 1;
-  UU_KDXRC1.i(12) = c.n * (c.nc + 3);
-  UU_KDXRC2.i(1) = 1;  // one outside iteration
+  UU_KDXRC2.i(uurc2::IALG) = 1;
+  UU_KDXRC1.i(uurc1::VECLEN) = c.n * (c.nc + 3);
+  UU_KDXRC2.i(uurc2::MAXOL) = 1;  // one outside iteration
   UU_KDXRC7.r(1) = 1e-14;
   EXPECT_EQ(c.solve(), -100);
   EXPECT_TRUE(said("KOLDRAX NOT CONVERGED IN   1 OUTSIDE LOOP ITERATIONS.")) << c.transcript();
