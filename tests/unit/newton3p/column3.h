@@ -7,6 +7,7 @@
 
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/uu/uu.h"
 #include "src/newton3p/layout.h"
 #include "src/newton3p/names.h"
 #include "src/newton3p/newton3p.h"
@@ -59,7 +60,7 @@ struct Column3 {
     reset_records();
     RXN_IBLKID(1) = pack4("B1"), RXN_IBLKID(2) = pack4(""), RXN_IBLKID(3) = pack4("");
     KDXR_RDREA8.i(14) = 1;
-    UU_KDXRC1.i(5) = 5;
+    UU_KDXRC1.i(uurc1::LEVEL) = 5;
   }
 
   // A plain column: liquid 1 and vapour on every stage, liquid down and vapour up, a liquid

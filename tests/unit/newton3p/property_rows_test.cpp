@@ -26,6 +26,7 @@
 #include "engine/rxn/userkin.h"
 #include "engine/sizing/records.h"
 #include "engine/upp/upp.h"
+#include "engine/uu/uu.h"
 #include "src/newton3p/rows.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
@@ -241,9 +242,9 @@ TEST_P(FadingLiquidRows, AreTheRowsTimesItsComponentFlows) {
   const auto [form, transform] = GetParam();
   KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = 4;
   struct NewtonPath {
-    Int was = UU_KDXRC2.i(3);
-    NewtonPath() { UU_KDXRC2.i(3) = 7; }
-    ~NewtonPath() { UU_KDXRC2.i(3) = was; }
+    Int was = UU_KDXRC2.i(uurc2::IALG);
+    NewtonPath() { UU_KDXRC2.i(uurc2::IALG) = 7; }
+    ~NewtonPath() { UU_KDXRC2.i(uurc2::IALG) = was; }
   } newton;
   Fixture fx(form, transform, false);
   std::vector<Real> x = fx.p.x;
@@ -555,7 +556,7 @@ TEST_P(SaltRows, BalancesAndSolubilityRowsHoldTheirLawsAndCentralDifferences) {
   };
   for (Int code : {2, 0, 3, 5}) {
     const std::string label = "salt code " + std::to_string(code);
-    UU_KDXC13.i(uufw::WATER) = 1, UU_KDXC13.i(2) = 1;
+    UU_KDXC13.i(uufw::WATER) = 1, UU_KDXC13.i(uufw::WATERID) = 1;
     SaltColumn sc;
     // The draws' basis: mole, and with the molality and mass-fraction salts standard volume and mass.
     const Int basis = code == 3 ? 2 : code == 5 ? 1 : 0;
@@ -624,7 +625,7 @@ TEST_P(SaltRows, BalancesAndSolubilityRowsHoldTheirLawsAndCentralDifferences) {
     EXPECT_EQ(seen, 1) << label;
     compare_rows(fx, 1e-6, label, [](K k) { return k == K::SALTEQ; }, 2, compared);
   }
-  UU_KDXC13.i(uufw::WATER) = 0, UU_KDXC13.i(2) = 0;
+  UU_KDXC13.i(uufw::WATER) = 0, UU_KDXC13.i(uufw::WATERID) = 0;
 }
 
 INSTANTIATE_TEST_SUITE_P(FormsTransforms, SaltRows,
@@ -1389,7 +1390,7 @@ struct OwnHeatAndPressure {
     if (profile) {
       KDXR_KDXDP.r(1) = p1, KDXR_KDXDP.r(2) = st.P(2) - p1;
       KDXR_KDXDP.r(3) = column ? kMiss : p3 - st.P(2), KDXR_KDXDP.r(4) = column ? p3 - st.P(2) : kMiss;
-      UU_KDXRC1.i(15) = 2, UU_KDXRC1.i(16) = 1;
+      UU_KDXRC1.i(uurc1::NSTGM1) = 2, UU_KDXRC1.i(uurc1::NSTGM2) = 1;
     }
   }
 };
@@ -1569,13 +1570,13 @@ TEST_P(RigorousMethods, StreamFormSplitFeedMatchesCentralDifferences) {
             Int len = f.c.nc + 9, hd = 0, off = 0;
             DMS_ALLOCR(&len, &hd, &off);
             KDXR_RDSDUM.i(1) = off, KDXR_RDSDUM.i(2) = 0, KDXR_RDCALS.i(2) = 1;
-            DMS_NCOMP.i(1) = f.c.nc;
+            DMS_NCOMP.i(dmsw::NCOMP) = f.c.nc;
             for (int w : {1, 2}) {
               len = 4096;
               DMS_ALLOCR(&len, &hd, &off);
               DMS_STWKWK.i(w) = off;
             }
-            UU_KDXRC2.i(5) = 50;
+            UU_KDXRC2.i(uurc2::MAXFL) = 50;
             UU_KDXRC7.r(15) = 1e-9;  // the flash tolerance on its floor
           });
       KDXR_RDPVAR.i(volw::PDERIV) = mode > 0 ? 1 : 0;  // the property routines' pressure slopes

@@ -16,9 +16,11 @@
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
+#include "engine/uu/words.h"
 #include "src/newton3p/newton3p.h"
 #include "src/newton3p/values.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "tests/support/records.h"
 
 namespace kdx::test {
@@ -32,7 +34,7 @@ class Rd3cnd : public ::testing::Test {
   void SetUp() override {
     dms::reset(1 << 12);
     reset_records();
-    KDXR_KDXRC5.r(4) = 2.0, KDXR_KDXRC5.r(6) = 1e-8, KDXR_KDXRC5.r(7) = 1e-8;
+    KDXR_KDXRC5.r(kdxrc5::FTOT) = 2.0, KDXR_KDXRC5.r(kdxrc5::LFLOOR) = 1e-8, KDXR_KDXRC5.r(kdxrc5::VFLOOR) = 1e-8;
     KDXR_RDREA6.i(3) = 0;  // total condenser: no vapour leaves item 1
     const size_t m = size_t(kCndNc * kCndItems), n = size_t(kCndItems);
     // Item 1: liquid only; item 2: two liquids and vapour, fractions off their unit sums; item 3:
@@ -116,7 +118,7 @@ TEST_F(Rd3cnd, ProductDrawsAndPassedOnFlowsShareEachPhase) {
   st_.u1 = vec(u1), st_.u2 = vec(u2), st_.u = vec(u), st_.w = vec(w);
   st_.n1 = vec(n1), st_.n2 = vec(n2), st_.nl = vec(nl), st_.nv = vec(nv);
   KDXR_RDR3X6.i(1) = 1, KDXR_RDR3X6.i(2) = 2, KDXR_RDR3X6.i(3) = 3, KDXR_RDR3X6.i(4) = 2;
-  UU_KDXC17.i(11) = 0;
+  UU_KDXC17.i(kdxc17::BOTTOM) = 0;
   L_[1] = 4.0, V_[1] = 2.5;
   rd3::post_solve(st_, ls_, kCndItems, kCndItems);
   // Item 1: liquid 1 only (L1 = 1); item 2: L1 = 1, L2 = 3, V = 2.5; item 3: vapour 1.5 only.
@@ -160,7 +162,7 @@ TEST_F(Rd3cnd, AReactionWhoseSpeciesIsMissingTakesTheExponentialForm) {
   ls_.rxsolid = ivec(rxsolid), ls_.stoich = RVec(stoich.data(), Int(stoich.size()));
   ls_.s = ivec(present), ls_.sl1 = ivec(second);
   st_.rxform = ivec(codes), st_.s = RMat(solids.data(), 1, kCndItems);
-  UU_RDREA2.i(17) = 5, UU_KDXRC1.i(uurc1::OUTER) = -1, KDXR_KDXRC8.i(2) = -1, KDXR_RDREA3.i(2) = 1;
+  UU_RDREA2.i(17) = 5, UU_KDXRC1.i(uurc1::OUTER) = -1, KDXR_KDXRC8.i(kdxrc8::NEWCOL) = -1, KDXR_RDREA3.i(2) = 1;
   Reals feed(3, 0.0);
   rd3::condition(st_, ls_, kCndItems, kCndItems, RVec(feed.data(), 3));
   EXPECT_EQ(codes, (std::vector<Int>{1, 2, 1, 1, 1}));
@@ -178,7 +180,7 @@ TEST_F(Rd3cnd, AReactionWhoseSpeciesIsMissingTakesTheExponentialForm) {
   codes = {1, 1, 1, 1, 1};
   rd3::condition(st_, ls_, kCndItems, kCndItems, RVec(feed.data(), 3));
   EXPECT_EQ(codes[3], 2) << "liquid 2 holds a trace of the salt's component 1";
-  codes[3] = 1, KDXR_KDXRC8.i(2) = 0;
+  codes[3] = 1, KDXR_KDXRC8.i(kdxrc8::NEWCOL) = 0;
   rd3::condition(st_, ls_, kCndItems, kCndItems, RVec(feed.data(), 3));
   EXPECT_EQ(codes[3], 0);
   // A column without reactions is not screened.
@@ -259,7 +261,7 @@ TEST(Rd3cndEntry, ASolveStartsFromClearFlagsAndTestsThePhasesUnlessItRestores) {
   reset_records();
   std::vector<Int> intv(2300, 0);
   intv[2217 - 1] = 2250, intv[2250 - 1] = 1;
-  KDXR_KDXC32.i(6) = 1;
+  KDXR_KDXC32.i(kdxc32::NVARY) = 1;
   PXDN_RDR3X4.i(2) = -1, KDXR_RDREA3.i(1) = KDXR_RDREA3.i(2) = KDXR_RDREA3.i(6) = 1;
   UU_KDXRC1.i(uurc1::INNER) = 7, KDXR_RDREA6.i(6) = 0;
   rd3::solve_entry(intv.data());
@@ -302,11 +304,11 @@ TEST_P(Rd3cndControl, TheCallChoosesItsSolverControls) {
   std::vector<Int> intv(2300, 0);
   DMS_GLOBAL.i(dmsw::IMISS) = dms::kIntMissing;
   intv[932 - 1] = DMS_GLOBAL.i(dmsw::IMISS);
-  UU_KDXRC2.i(3) = c.alg, UU_KDXRC2.i(2) = c.maxil, UU_KDXRC1.i(uurc1::OUTER) = c.ol;
-  KDXR_KDXRC8.i(2) = c.fresh ? -1 : 0;
+  UU_KDXRC2.i(uurc2::IALG) = c.alg, UU_KDXRC2.i(uurc2::MAXIL) = c.maxil, UU_KDXRC1.i(uurc1::OUTER) = c.ol;
+  KDXR_KDXRC8.i(kdxrc8::NEWCOL) = c.fresh ? -1 : 0;
   KDXR_RDREA8.i(2) = c.newton ? -1 : 0;
   KDXR_KDXAIL.i(1) = c.failed ? 1 : 0;
-  PXDN_RDR3X4.i(1) = -1;
+  PXDN_RDR3X4.i(rdr3x4::THREE_PHASE) = -1;
   KDXR_RDRINI.i(1) = 1, KDXR_RDRINI.i(2) = 2, KDXR_RDREA7.r(1) = 0.5;
   KDXR_RDREA6.i(6) = 0, KDXR_RDR3X5.i(2) = 99;
   const rd3::Control k = rd3::solve_entry(intv.data());

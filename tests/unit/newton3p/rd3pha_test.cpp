@@ -49,7 +49,7 @@ class Rd3pha : public WaterButanolState {
     PXDN_RDR3X4.i(rdr3x4::THREE_PHASE) = -1, PXDN_RDR3X4.i(3) = -1;
     KDXR_RDREA6.i(4) = kPhaNc;
     UU_KDXC13.i(uufw::WATER) = 1;
-    UU_KDXRC1.i(5) = 4;
+    UU_KDXRC1.i(uurc1::LEVEL) = 4;
     const size_t m = size_t(kPhaNc * kPhaItems), n = size_t(kPhaItems);
     for (Reals* v : {&x1_, &x2_, &x_, &y_}) v->assign(m, 0.0);
     for (Reals* v : {&L_, &V_, &b1_, &b2_}) v->assign(n, 0.0);

@@ -76,7 +76,7 @@ TEST_F(Rd3slnRepair, ALiquidShareBelowZeroLeavesTheOneLiquidItsKeyComponentNames
   EXPECT_EQ(f.b1[0], 0.0);
   EXPECT_EQ(f.L1[0], 0.0);
   EXPECT_EQ(f.L2[0], 2.0);
-  EXPECT_EQ(UU_KDXRC1.i(7), -37);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -37);
   EXPECT_NE(message_text().find("LIQUID PHASE 1 DISAPPEARS ON STAGE (   1). FLOW IS SET TO ZERO."), std::string::npos)
       << message_text();
 }
@@ -98,7 +98,7 @@ TEST_F(Rd3slnRepair, NegativeTemperaturesAndFractionsComeBackAsTheirMagnitudes) 
   EXPECT_GT(f.x1[2], 0.0);
   // The vapour's component flows follow the mended fractions.
   EXPECT_NEAR(f.v[2], f.V[1] * 0.2, 1e-15);
-  EXPECT_EQ(UU_KDXRC1.i(7), -36);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -36);
   const std::string m = message_text();
   EXPECT_NE(m.find("TEMPERATURE IS NEGATIVE ( -300.0    ) FOR PUMPAROUND (   1)."), std::string::npos) << m;
   EXPECT_NE(m.find("VAPOR MOLEFRACTION IS NEGATIVE (-0.2000    ) ON TRAY (   2)."), std::string::npos) << m;
@@ -114,7 +114,7 @@ TEST_F(Rd3slnRepair, ANegativeLiquidFlowIsSetToZero) {
   EXPECT_EQ(f.L[1], 0.0);
   EXPECT_EQ(f.l1[2], 0.0);
   EXPECT_NE(message_text().find("FLOW (-0.5000    ) IS SET TO ZERO."), std::string::npos) << message_text();
-  EXPECT_EQ(UU_KDXRC1.i(7), -36);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -36);
 }
 
 // A mended state fails the block by the repair's level whatever the block's message level: a
@@ -122,20 +122,20 @@ TEST_F(Rd3slnRepair, ANegativeLiquidFlowIsSetToZero) {
 TEST_F(Rd3slnRepair, TheStatusStandsWhereTheMessageLevelHidesTheMessage) {
   for (Int shown : {0, 2}) {
     Column3::clear_records();
-    UU_KDXRC1.i(5) = shown;
+    UU_KDXRC1.i(uurc1::LEVEL) = shown;
     SlnFixture share;
     share.b1[0] = -0.2, share.b2[0] = 1.2;
     rd3::repair_state(share.a);
-    EXPECT_EQ(UU_KDXRC1.i(7), -37) << "level word " << shown;
+    EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -37) << "level word " << shown;
     EXPECT_EQ(message_text().find("LIQUID PHASE 1 DISAPPEARS"), std::string::npos) << message_text();
 
     Column3::clear_records();
-    UU_KDXRC1.i(5) = shown;
+    UU_KDXRC1.i(uurc1::LEVEL) = shown;
     SlnFixture temp;
     temp.T[1] = -300.0;
     rd3::repair_state(temp.a);
     EXPECT_EQ(temp.T[1], 300.0);
-    EXPECT_EQ(UU_KDXRC1.i(7), -36) << "level word " << shown;
+    EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -36) << "level word " << shown;
     EXPECT_EQ(message_text().find("TEMPERATURE IS NEGATIVE") != std::string::npos, shown >= 1) << message_text();
   }
 }

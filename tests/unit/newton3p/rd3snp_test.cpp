@@ -13,6 +13,7 @@
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/threephase/threephase.h"
 #include "tests/support/records.h"
 
@@ -50,20 +51,20 @@ struct Snap {
     for (auto* v : {&c1, &c1o, &c1x, &c1c, &c2, &c2o, &c2x, &c2c}) v->assign(size_t(n * 2), 5);
     reset_records();
     dms::reset(1 << 12);
-    DMS_NCOMP.i(1) = 2;
+    DMS_NCOMP.i(dmsw::NCOMP) = 2;
     TPSR_RD3X1.i(rd3x1::NC) = 2, TPSR_RD3X1.i(rd3x1::NSTG) = nstg, TPSR_RD3X1.i(rd3x1::NDEC) = 0;
     TPSR_RD3X1.i(rd3x1::NSTGD) = nstg, TPSR_RD3X1.i(rd3x1::NENTRY) = n;
     TPSR_RDR3X1.i(1) = 1, TPSR_RDR3X1.i(rdr3x1::NPA) = 1, TPSR_RDR3X1.i(3) = 6, TPSR_RDR3X1.i(4) = 6;
     TPSR_RDR3X1.i(8) = 1, TPSR_RDR3X1.i(9) = 2;
-    KDXR_KDXC32.i(7) = nds, KDXR_KDXC32.i(6) = nvary;
+    KDXR_KDXC32.i(kdxc32::NSPEC) = nds, KDXR_KDXC32.i(kdxc32::NVARY) = nvary;
     KDXR_RDR3X6.i(3) = nstg;
-    UU_KDXRC1.i(15) = nstg - 1;
+    UU_KDXRC1.i(uurc1::NSTGM1) = nstg - 1;
     for (int w = 1; w <= 14; ++w) KDXR_RDRMOL.r(w) = kSnpMiss;
     for (int w = 1; w <= 18; ++w) KDXR_RDRBAS.r(w) = kSnpMiss;
     KDXR_RDRMOL.r(6) = 50.0, KDXR_RDRBAS.r(11) = 2.4;  // D, mass reflux ratio
     KDXR_RDRMOL.r(8) = -1.0e6, KDXR_RDRMOL.r(9) = 1.2e6;  // Q1, QN
     KDXR_RDRMOL.r(1) = 0.0;                               // no vapour distillate
-    PXDN_RDR3X4.i(4) = -1;                                // the reboiler carried as pumparound P + 1
+    PXDN_RDR3X4.i(rdr3x4::BOTTOM_LOOP) = -1;                                // the reboiler carried as pumparound P + 1
   }
   void call(Int prepare, Int reset, Int snapshot) {
     RD3SNP(st1.data(), fr1.data(), sp1.data(), st2.data(), none.data(), none.data(), stv.data(), frv.data(),

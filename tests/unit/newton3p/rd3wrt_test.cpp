@@ -14,6 +14,7 @@
 #include "engine/uu/uu.h"
 #include "src/newton3p/phase.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "tests/support/records.h"
 
 namespace kdx::test {
@@ -34,7 +35,7 @@ Rd3wrtPrinted rd3wrt_print(Int level, Int d15, Int d23, bool newton, Int ol, Int
   KDXR_RDREA8.i(2) = newton ? -1 : 0;
   UU_KDXRC1.i(uurc1::OUTER) = ol;
   KDXR_RDREA7.r(6) = 1e-4;
-  KDXR_KDXC32.i(7) = specs ? 1 : 0;
+  KDXR_KDXC32.i(kdxc32::NSPEC) = specs ? 1 : 0;
   rd3::Wrt a;
   a.level = level, a.j0 = j0, a.it = it, a.e = 2.5e-3;
   rd3::RD3WRT(a);

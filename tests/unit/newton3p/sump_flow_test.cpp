@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 
+#include "engine/dms/dms.h"
 #include "engine/du/records.h"
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
@@ -370,7 +371,7 @@ TEST_F(SumpFlow, EnergyBalanceLayoutAndNetFlowAfterASolve) {
   c.build();
   UU_KDXC17.i(kdxc17::BOTTOM) = 3;
   TPSR_RD3X1.i(rd3x1::NSTG) = 5, TPSR_RD3X1.i(rd3x1::NSTGD) = 5;
-  PXDN_RDR3X4.i(1) = 1;
+  PXDN_RDR3X4.i(rdr3x4::THREE_PHASE) = 1;
   // Item blocks: flows of the present phases (L1, L2, V), then their draw fractions.
   std::vector<Int> wst(7);
   wst[0] = 1;
@@ -410,8 +411,8 @@ TEST_F(SumpFlow, EnergyBalanceLayoutAndNetFlowAfterASolve) {
   EXPECT_NEAR(realv[212], cold - hot, 1e-12);
   UU_KDXC17.i(kdxc17::BOTTOM) = 1;
   call();
-  EXPECT_EQ(realv[212], DMS_RGLOB.r(1));
-  EXPECT_EQ(realv[213], DMS_RGLOB.r(1));
+  EXPECT_EQ(realv[212], DMS_RGLOB.r(dmsw::RMISS));
+  EXPECT_EQ(realv[213], DMS_RGLOB.r(dmsw::RMISS));
 }
 
 }  // namespace

@@ -180,7 +180,7 @@ TEST_F(ValuesTest, ATransformThatNoLongerSuitsTheColumnIsReported) {
   Column3 c = two_liquids();
   c.build();
   const rd3::Layout lay(c.sh, c.ls);
-  KDXR_RDREA7.r(4) = 1.0, KDXR_RDREA7.r(5) = 0.0, UU_KDXRC2.r(30) = kMiss, UU_KDXRC1.i(14) = 5;
+  KDXR_RDREA7.r(4) = 1.0, KDXR_RDREA7.r(5) = 0.0, UU_KDXRC2.r(30) = kMiss, UU_KDXRC1.i(uurc1::OUTER) = 5;
   for (bool eo : {false, true}) {
     Owned o(c);
     rd3::ColumnValues val(lay, o.st, settings(1, eo));
@@ -350,7 +350,7 @@ TEST_F(ValuesTest, StagePressuresFollowTheTopPressureAndTheDrops) {
     Owned o(c);
     const Real miss = kMiss;
     KDXR_KDXDP.r(1) = o.P[0], KDXR_KDXDP.r(2) = miss, KDXR_KDXDP.r(3) = miss, KDXR_KDXDP.r(4) = 4000.0;
-    UU_KDXRC1.i(15) = 2, UU_KDXRC1.i(16) = 1;
+    UU_KDXRC1.i(uurc1::NSTGM1) = 2, UU_KDXRC1.i(uurc1::NSTGM2) = 1;
     rd3::ColumnValues val(lay, o.st, settings(0, true));
     Int status = -1;
     Packed p = pack(lay, val, status);
@@ -379,7 +379,7 @@ class StreamFormProducts : public WaterButanolState {};
 TEST_F(StreamFormProducts, EnthalpiesAreThoseOfThePhasesTheyTake) {
   dms::clear_messages();
   KDXR_RDREA8.i(14) = 1;
-  UU_KDXRC1.i(5) = 5;
+  UU_KDXRC1.i(uurc1::LEVEL) = 5;
   Column3 c = Column3::plain("one stage", 1, 3);
   c.l2[0] = 1, c.eq2[0] = 1;
   c.d1[0] = {{0, Column3::kFree}}, c.d2[0] = {{0, Column3::kFree}}, c.dv[0] = {{0, Column3::kFree}};
