@@ -639,8 +639,8 @@ TEST_F(FluxRelations, TwinAlongSeededDirections) {
 }
 
 TEST_F(FluxRelations, DiagnosticTraceOfThePairCoefficients) {
-  rt::open_buffer(DMS_GLOBAL.i(5));
-  const auto lines = [] { return rt::buffer(DMS_GLOBAL.i(5)); };
+  rt::open_buffer(DMS_GLOBAL.i(kdx::dmsw::HISTORY));
+  const auto lines = [] { return rt::buffer(DMS_GLOBAL.i(kdx::dmsw::HISTORY)); };
   FeCall c = fe_liquid();
   c.run();
   EXPECT_TRUE(lines().empty());  // below diagnostic level 9
@@ -663,7 +663,7 @@ TEST_F(FluxRelations, DiagnosticTraceOfThePairCoefficients) {
   VT_VTMODE.set(4, true);
   c.run();
   EXPECT_EQ(lines().size(), 7u);
-  rt::close(DMS_GLOBAL.i(5));
+  rt::close(DMS_GLOBAL.i(kdx::dmsw::HISTORY));
 }
 
 }  // namespace

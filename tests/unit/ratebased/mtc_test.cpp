@@ -311,7 +311,7 @@ class MtcFail : public ::testing::TestWithParam<FailCase> {
 
 TEST_P(MtcFail, GivesNaNAndACount) {
   const FailCase& c = GetParam();
-  UU_KDXRC1.i(5) = 4;  // warnings through
+  UU_KDXRC1.i(kdx::uurc1::LEVEL) = 4;  // warnings through
   MtcArgs a = c.isect == 1 ? MtcArgs::packing(c.icorr) : MtcArgs::tray(c.icorr);
   a.isect = c.isect;
   c.change(a);
@@ -348,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(All, MtcFail, ::testing::ValuesIn(kFailCases),
 // A failure's reason reaches the user whole: long texts go on over several lines of the message
 // width instead of being cut.
 TEST_F(Mtc, FailureTextIsNotCut) {
-  UU_KDXRC1.i(5) = 4;  // warnings through
+  UU_KDXRC1.i(kdx::uurc1::LEVEL) = 4;  // warnings through
   MtcArgs a = MtcArgs::packing(5);
   EXPECT_TRUE(std::isnan(a.plain(false).k));
   a.icorr = 1;

@@ -14,6 +14,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/sizing/records.h"
+#include "engine/uu/uu.h"
 #include "src/ratebased/structure/structure.h"
 #include "src/records/records.h"
 #include "tests/support/messages.h"
@@ -54,7 +55,7 @@ class Structure : public ::testing::Test {
     dms::reset(1 << 12);
     dms::clear_messages();
     reset_records();
-    UU_KDXRC1.i(5) = 5;
+    UU_KDXRC1.i(uurc1::LEVEL) = 5;
   }
   void TearDown() override { vt::install_column(nullptr); }
 };
@@ -272,7 +273,7 @@ TEST_P(Table, DispatcherServesTheWalk) {
   sc.F = 10, sc.H = 1000, sc.RT = 0.01, sc.P = 1.0e5;
   vt::Column column{&lay, &state, &sc};
   vt::install_column(&column);
-  TPSR_RD3X1.i(6) = nseg;
+  TPSR_RD3X1.i(rd3x1::NENTRY) = nseg;
   std::vector<Int> iwork(static_cast<size_t>(2 * nseg + 10), -7);
   VTF_VTFWRK.i(vtfwrk::EQSTART) = 3, KDXR_RDREAC.i(8) = nseg + 6;
   VTF_VTFWRK.i(vtfwrk::SCRATCH) = 41;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/uu/uu.h"
 #include "src/ratebased/structure/structure.h"
 #include "src/records/records.h"
 #include "tests/support/messages.h"
@@ -21,7 +22,7 @@ class Vr1Records : public ::testing::Test {
     dms::reset(1 << 12);
     dms::clear_messages();
     reset_records();
-    UU_KDXRC1.i(5) = 5;
+    UU_KDXRC1.i(uurc1::LEVEL) = 5;
   }
   void TearDown() override { reset_records(); }
   struct Out {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/ppstub/records.h"
 #include "engine/props/kept.h"
 #include "engine/props/thermo.h"
@@ -23,7 +24,7 @@ using namespace kdx;
 
 namespace {
 
-std::vector<std::string> history_lines() { return rt::buffer(DMS_GLOBAL.i(5)); }
+std::vector<std::string> history_lines() { return rt::buffer(DMS_GLOBAL.i(kdx::dmsw::HISTORY)); }
 std::string joined() {
   std::string s;
   for (const auto& l : history_lines()) s += l + "\n";
@@ -35,7 +36,7 @@ class DerivativeCheck : public ::testing::Test {
   void SetUp() override {
     dms::reset(1 << 16);
     test::reset_records();
-    rt::open_buffer(DMS_GLOBAL.i(5));
+    rt::open_buffer(DMS_GLOBAL.i(kdx::dmsw::HISTORY));
   }
   void TearDown() override {
     Int zero = 0, n = 0, st = 0;
@@ -134,13 +135,13 @@ TEST_F(DerivativeCheck, MismatchTablesByPrintLevel) {
 // The set-up: flags from the charge and ionic words, reproducible random values only for a
 // vector zero at both ends, the switches, and the work areas held once however often it runs.
 TEST_F(DerivativeCheck, SetUpHoldsItsAreasAndFillsReproducibleValues) {
-  DMS_NCOMP.i(1) = 3;
+  DMS_NCOMP.i(kdx::dmsw::NCOMP) = 3;
   // Per-component data words: charges (word 14) and ionic flags (word 1452).
   Int q = 0, qh = 0, ion = 0, ih = 0, len = 4;
   DMS_ALLOCR(&len, &qh, &q);
   DMS_ALLOCR(&len, &ih, &ion);
   DMS_IPOFF1.i(14) = q - 1;
-  DMS_IPOFF1.i(1452) = ion - 1;
+  DMS_IPOFF1.i(kdx::dmsw::NONMOLECULAR) = ion - 1;
   DMS_PLEX[q].r = 1.0;                // component 2 charged
   DMS_PLEX[ion + 1].r = 1.0;          // component 3 ionic
   DMS_PLEX[ion - 1].r = 1.0 - 1e-15;  // component 1: not exactly 1

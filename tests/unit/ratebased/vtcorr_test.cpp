@@ -61,7 +61,7 @@ struct PackOut {
 PackOut packparm(Sections& s, Int k) {
   PackOut o;
   Word x[32] = {};
-  Int type = 2, zero = 0, im = DMS_GLOBAL.i(8);
+  Int type = 2, zero = 0, im = DMS_GLOBAL.i(kdx::dmsw::IMISS);
   VT_PACKPARM(&type, &k, &zero, &zero, s.intv.data(), s.realv.data(), &x[1], &x[20], &o.first, &o.last, &x[2], &o.ptype,
               &o.pc2, &o.pc3, &o.pc4, &o.x3, &x[4], &o.hseg, &o.g1, &x[5], &o.diam, &x[6], &x[7], &x[8], &o.area, o.pk,
               &o.eps, &o.dnom, &o.sigc, &x[9], &o.hv, &o.hvb, &o.hl, &o.hlb, &x[10], &x[11], &o.pv, &o.pl, &x[12],
@@ -122,11 +122,11 @@ TEST_F(SectionParameters, PackedSectionFromTheDatabankAndTheInput) {
   EXPECT_EQ(o.ia, 1);
   EXPECT_EQ(o.ht, 1);
   EXPECT_EQ(o.hc, 3);
-  EXPECT_GE(o.hl, DMS_RGLOB.r(1));
-  EXPECT_GE(o.hv, DMS_RGLOB.r(1));
+  EXPECT_GE(o.hl, DMS_RGLOB.r(kdx::dmsw::RMISS));
+  EXPECT_GE(o.hv, DMS_RGLOB.r(kdx::dmsw::RMISS));
   // A given packed height per stage is the HETP when the section's height is missing; input
   // values stand over the databank's; a given liquid holdup in mass comes with basis 2.
-  s.rl(2366, 1) = DMS_RGLOB.r(1);
+  s.rl(2366, 1) = DMS_RGLOB.r(kdx::dmsw::RMISS);
   s.rl(2367, 1) = 0.4;
   s.rl(2364, 1) = 200.0;
   s.rl(2335, 1) = 3.5;
@@ -144,8 +144,8 @@ TEST_F(SectionParameters, PackedSectionFromTheDatabankAndTheInput) {
   EXPECT_EQ(t.mt, 12);
   // No such section: codes missing, so no correlation runs on it; no dimensions.
   const PackOut none = packparm(s, 2);
-  EXPECT_EQ(none.mt, DMS_GLOBAL.i(8));
-  EXPECT_EQ(none.hc, DMS_GLOBAL.i(8));
+  EXPECT_EQ(none.mt, DMS_GLOBAL.i(kdx::dmsw::IMISS));
+  EXPECT_EQ(none.hc, DMS_GLOBAL.i(kdx::dmsw::IMISS));
   EXPECT_EQ(none.diam, 0.0);
   EXPECT_EQ(none.acol, 0.0);
 }
@@ -229,7 +229,7 @@ TEST_F(SectionParameters, AMassTransferCorrelationBringsItsArea) {
 
 TEST_F(SectionParameters, SecondPartTwinsMatchCentralDifferences) {
   for (Int np : {1, 3}) {
-    Int p = 1, one = 1, im = DMS_GLOBAL.i(8), z = 0;
+    Int p = 1, one = 1, im = DMS_GLOBAL.i(kdx::dmsw::IMISS), z = 0;
     Real d = 1.7, gd[100] = {1.0}, ws[4] = {}, tops[4] = {}, weirs[4] = {}, paths[4] = {};
     Real gt[400] = {}, gw[400] = {}, gp[400] = {}, x24 = 0, gx24[100] = {}, g4 = 0, x25 = 0.05, hw = 0;
     Real acol, aact, g5, g6, wlen, ga[100], gb[100], g5d[100], g6d[100], gl[100];
@@ -518,7 +518,7 @@ TEST_F(StageDispatcher, GivenHoldupsAndTheirBases) {
   c.wantv = 0;
   auto r = c.plain();
   EXPECT_NEAR(r.holdl, 0.2 / 15.0, 1e-15);
-  EXPECT_EQ(r.holdv, DMS_RGLOB.r(1));  // not wanted, not given: the missing marker
+  EXPECT_EQ(r.holdv, DMS_RGLOB.r(kdx::dmsw::RMISS));  // not wanted, not given: the missing marker
   c.basisl = 3;
   EXPECT_NEAR(c.plain().holdl, 0.2, 1e-15);
   // Both given: the vapour's 0.1 m3 in mass is 0.1 x 0.05 kmol/m3 x its molecular weight.
@@ -554,9 +554,9 @@ TEST_F(StageDispatcher, StagesThatCannotBeEvaluatedFail) {
     dms::reset();
     test::reset_records();
     StageCall c;
-    UU_KDXRC1.i(5) = 4;  // warnings through
+    UU_KDXRC1.i(kdx::uurc1::LEVEL) = 4;  // warnings through
     if (k.word != 0) c.s.il(k.word, 1) = k.value;
-    if (k.height) c.s.rl(2366, 1) = DMS_RGLOB.r(1);
+    if (k.height) c.s.rl(2366, 1) = DMS_RGLOB.r(kdx::dmsw::RMISS);
     const auto r = c.plain();
     EXPECT_TRUE(std::isnan(r[k.bad]));
     EXPECT_LT(VT_CORERR.i(corerr::FAILED), 0);
@@ -590,7 +590,7 @@ TEST_F(StageDispatcher, TrayCorrelationsRunOnTheirOwnTrayTypesOnly) {
     dms::reset();
     test::reset_records();
     StageCall c;
-    UU_KDXRC1.i(5) = 4;
+    UU_KDXRC1.i(kdx::uurc1::LEVEL) = 4;
     c.sectype = 3;
     c.s.I(617) = 3000, c.s.il(617, 1) = k.tray;
     c.s.il(2273, 2) = k.tray;
@@ -711,7 +711,7 @@ Int install_user_table(StageCall& c, std::array<KdxUserRoutine, 4> rs) {
 TEST_F(StageDispatcher, UserRoutinesOfEveryKind) {
   for (auto& h : handed) h = Handed{};
   StageCall c;
-  UU_KDXRC1.i(5) = 4;
+  UU_KDXRC1.i(kdx::uurc1::LEVEL) = 4;
   const Int table = install_user_table(c, {user_mtc, user_htc, user_area, user_hold});
   // Mass transfer: two integer parameters at INTV 3500 and one real at REALV 3600.
   c.s.I(1824) = 2, c.s.I(1829) = 3500, c.s.I(1825) = 1, c.s.I(1831) = 3600;
@@ -803,7 +803,7 @@ void install_smooth_routines(StageCall& c) {
 }
 // Every reference slot of the call marked missing: the next first-order call builds afresh.
 void forget_references(StageCall& c) {
-  for (int k = 0; k < 6; ++k) c.uder[size_t(k * c.ld)] = DMS_RGLOB.r(1);
+  for (int k = 0; k < 6; ++k) c.uder[size_t(k * c.ld)] = DMS_RGLOB.r(kdx::dmsw::RMISS);
 }
 
 // In the first-order modes a user correlation is evaluated once at a reference point, with one
@@ -890,13 +890,13 @@ TEST_F(StageDispatcher, UserCorrelationFirstOrderModel) {
   EXPECT_EQ(f.uder[size_t(5 * f.ld) + 12 + 1], 0.0);
   EXPECT_GT(f.uder[size_t(5 * f.ld) + 12 + 0], 0.0);
   forget_references(f);
-  UU_KDXRC1.i(5) = 4;  // the block's messages printed
+  UU_KDXRC1.i(kdx::uurc1::LEVEL) = 4;  // the block's messages printed
   smooth_user_state.fail_perturbed = true;
   smooth_user_state.base_flow = f.in[DL];
   const auto bad = f.plain();
   EXPECT_TRUE(std::isnan(bad.holdl));
   EXPECT_LT(VT_CORERR.i(corerr::FAILED), 0);
-  EXPECT_EQ(f.uder[size_t(5 * f.ld)], DMS_RGLOB.r(1));
+  EXPECT_EQ(f.uder[size_t(5 * f.ld)], DMS_RGLOB.r(kdx::dmsw::RMISS));
   EXPECT_NE(test::message_text().find("PERTURBED"), std::string::npos);
 }
 

@@ -204,7 +204,7 @@ TEST_F(VtDriver, BottomPositionOfAThermosyphonReboiler) {
   EXPECT_DOUBLE_EQ(UU_KDXC16.r(kdxc16::DUTY), 8.0e5);
   EXPECT_EQ(q[3], 8.0e5);
   EXPECT_EQ(q[4], 0.0);
-  EXPECT_EQ(UU_KDXC16.r(16), 1.0);
+  EXPECT_EQ(UU_KDXC16.r(kdxc16::BETA1), 1.0);
   EXPECT_EQ(d1, (std::vector<Real>{.5, .5}));
   EXPECT_EQ(d4, (std::vector<Real>{.7, .3}));
   l[4] = 0, v[4] = 0;
@@ -217,12 +217,12 @@ TEST_F(VtDriver, BottomPositionOfAThermosyphonReboiler) {
 TEST_F(VtDriver, HeatLossesReturnToTheDutiesAndTheSectionTableIsFreed) {
   TPSR_RD3X1.i(rd3x1::NSTG) = 2;
   Int len = 8, loc = 0;
-  DMS_ALLOCR(&len, &VT_COLSEC.i(1), &loc);
-  ASSERT_NE(VT_COLSEC.i(1), 0);
+  DMS_ALLOCR(&len, &VT_COLSEC.i(colsec::HANDLE), &loc);
+  ASSERT_NE(VT_COLSEC.i(colsec::HANDLE), 0);
   std::vector<Real> q{95.0, -40.0}, a{3.0, 1.0}, b{2.0, 0.5};
   VTSUM3(RVec(q.data(), 2), RVec(a.data(), 2), RVec(b.data(), 2));
   EXPECT_EQ(q, (std::vector<Real>{100.0, -38.5}));
-  EXPECT_EQ(VT_COLSEC.i(1), 0);
+  EXPECT_EQ(VT_COLSEC.i(colsec::HANDLE), 0);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ class Rd3setProtocol : public ::testing::Test {
     dms::clear_messages();
     reset_records();
     vt::install_column(nullptr);
-    UU_KDXRC1.i(5) = 5;  // the block's messages are written
+    UU_KDXRC1.i(uurc1::LEVEL) = 5;  // the block's messages are written
     VTF_VTFWRK.i(vtfwrk::SCRATCH) = 500;
   }
   void TearDown() override { reset_records(); }
@@ -63,7 +63,7 @@ TEST_F(Rd3setProtocol, OrderVectorMarksTheEndOfEveryBlock) {
       {4, {1, 1, 3}, {1, -2, 3, -4}},
   };
   for (const Case& c : cases) {
-    TPSR_RD3X1.i(6) = Int(c.starts.size()) - 1;
+    TPSR_RD3X1.i(rd3x1::NENTRY) = Int(c.starts.size()) - 1;
     VTF_VTFWRK.i(vtfwrk::EQSTART) = 11;
     for (size_t k = 0; k < c.starts.size(); ++k) iwork[10 + k] = c.starts[k];
     std::vector<Int> order(static_cast<size_t>(c.neqn), 0);
@@ -75,7 +75,7 @@ TEST_F(Rd3setProtocol, OrderVectorMarksTheEndOfEveryBlock) {
 // The residuals and the Jacobian of a block without rate-based arrays fail as every walking
 // request does, and the scratch top they borrowed is back where it was.
 TEST_F(Rd3setProtocol, ResidualAndJacobianRequestsFailByNameAndGiveTheScratchBack) {
-  TPSR_RD3X1.i(1) = 3;
+  TPSR_RD3X1.i(rd3x1::NC) = 3;
   const struct {
     Int code, status;
     const char* routine;
@@ -101,7 +101,7 @@ TEST_F(Rd3setProtocol, WalkingRequestsWithoutTheColumnArraysFail) {
 
 // Scaling is no request of any solve: it fails with its message and the process goes on.
 TEST_F(Rd3setProtocol, ScalingRequestFailsWithItsMessage) {
-  UU_KDXRC1.i(5) = 5;
+  UU_KDXRC1.i(uurc1::LEVEL) = 5;
   EXPECT_EQ(request(10), 1);
   EXPECT_NE(message_text().find("ICFLAG=10/Scale is not implemented"), std::string::npos) << message_text();
 }

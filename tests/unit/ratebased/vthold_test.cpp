@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/dms/dms.h"
+#include "engine/uu/uu.h"
 #include "src/records/records.h"
 #include "tests/support/messages.h"
 #include "tests/support/records.h"
@@ -145,7 +146,7 @@ TEST_F(Hold, PercentDataAndResets) {
 // Unknown codes, the Raschig forms (5, 6: no input carries their packing constants) and the
 // vendor's code 7 give nothing, each saying why.
 TEST_F(Hold, UnknownCodesFail) {
-  UU_KDXRC1.i(5) = 4;  // warnings through
+  UU_KDXRC1.i(kdx::uurc1::LEVEL) = 4;  // warnings through
   for (auto [isect, code] : {std::pair<Int, Int>{1, 8}, {2, 4}, {1, 5}, {1, 6}, {1, 7}, {3, 1}}) {
     HoldArgs a(isect == 2 ? MtcArgs::tray(code) : MtcArgs::packing(code));
     a.isect = isect;

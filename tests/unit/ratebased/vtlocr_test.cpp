@@ -8,6 +8,7 @@
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
 #include "engine/numerics/records.h"
+#include "engine/sizing/records.h"
 #include "src/ratebased/ratebased.h"
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
@@ -43,8 +44,8 @@ struct LocBlock {
 Real loc_value(int w, Int r, Int c) { return 1000.0 * w + 10.0 * r + c; }
 
 void loc_gather_scatter(LocBlock& b, Int nc, Int ncall, std::vector<Int> list, Int rows, Int dir) {
-  TPSR_RD3X1.i(1) = nc;
-  DMS_NCOMP.i(1) = ncall;
+  TPSR_RD3X1.i(rd3x1::NC) = nc;
+  DMS_NCOMP.i(dmsw::NCOMP) = ncall;
   std::vector<Int> work(size_t(ncall), 0);
   VTLOCR(rows, TPSR_RD3X1.data(), DMS_NCOMP.data(), list.data(), work.data(), b.intv.data(), b.realv.data(), dir);
 }

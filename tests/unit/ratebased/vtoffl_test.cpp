@@ -30,7 +30,7 @@ class Vtoffl : public ::testing::Test {
   void SetUp() override {
     dms::reset(1 << 10);
     reset_records();
-    UU_KDXRC1.i(5) = 2;
+    UU_KDXRC1.i(uurc1::LEVEL) = 2;
     VT_VTMODE.i(words::VTCALC) = 2;
   }
 };

@@ -105,7 +105,7 @@ TEST_F(VtProp, ScalingWordsArePutBack) {
   VTSCLS(stage, iphase, lanal, save, opt, kind);
   EXPECT_FALSE(on(lanal));
   EXPECT_EQ(ZMTH_PPSCLR.i(62), 77);
-  EXPECT_EQ(ZMTH_PPSCLR.i(61), 3 * DMS_NCOMP.i(1) * (stage - 1) + 5);
+  EXPECT_EQ(ZMTH_PPSCLR.i(61), 3 * DMS_NCOMP.i(kdx::dmsw::NCOMP) * (stage - 1) + 5);
   EXPECT_EQ(ZMTH_PPSCLR.i(60), 2);
   VTSCLR(stage, iphase, lanal, save);
   EXPECT_EQ(ZMTH_PPSCLR.i(61), 11);

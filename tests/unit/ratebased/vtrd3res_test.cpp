@@ -391,8 +391,8 @@ class RateBasedJacobian : public RateBasedResiduals {
   // Stages 2 to 4 become one rated packed section: 25-mm metal Pall rings (Billet and Schultes'
   // data), 1 m across, 1.5 m of packing, with their correlations behind the transfer rows.
   void packed_section(Int flow = 1) {
-    const Int imiss = DMS_GLOBAL.i(8), base = 10000;
-    const Real rmiss = DMS_RGLOB.r(1);
+    const Int imiss = DMS_GLOBAL.i(dmsw::IMISS), base = 10000;
+    const Real rmiss = DMS_RGLOB.r(dmsw::RMISS);
     b.intv.resize(12000, imiss), b.realv.resize(12000, 0.0);
     for (Int k = 41; k <= 12000; ++k) b.intv[size_t(k - 1)] = imiss;
     Int next = base;
@@ -461,7 +461,7 @@ class RateBasedJacobian : public RateBasedResiduals {
     col.ls.rxtype = {vapour ? 12 : 2}, col.ls.rxnum = {1};
     col.ls.stoich = {-1.0, 1.0, 0.0};
     b.iwork.resize(400, 0), b.rwork.resize(1200, 0.0);
-    const Real rmiss = DMS_RGLOB.r(1);
+    const Real rmiss = DMS_RGLOB.r(dmsw::RMISS);
     KDXR_RDREAC.i(14) = 301, b.iwork[300] = vapour ? 12 : 2;
     KDXR_RDREAC.i(15) = 701, b.rwork[700] = -1.0, b.rwork[701] = 1.0, b.rwork[702] = 0.0;
     KDXR_RDREAC.i(16) = 711, b.rwork[710] = 5.0e3;   // k0, 1/s
@@ -522,7 +522,7 @@ class RateBasedJacobian : public RateBasedResiduals {
     Int next = 11000;
     for (int w : {497, 498, 500, 502, 503, 504, 538}) {
       I(w) = next;
-      b.intv[size_t(next - 1)] = DMS_GLOBAL.i(8), b.realv[size_t(next - 1)] = DMS_RGLOB.r(1);
+      b.intv[size_t(next - 1)] = DMS_GLOBAL.i(dmsw::IMISS), b.realv[size_t(next - 1)] = DMS_RGLOB.r(dmsw::RMISS);
       next += 4;
     }
     b.realv[size_t(I(502) - 1)] = 223.5, b.realv[size_t(I(503) - 1)] = 0.954;
@@ -1037,7 +1037,7 @@ TEST_F(RateBasedResiduals, DesignSpecificationRowIsItsResidual) {
   in(108, 4661, 0), in(109, 4671, 1);
   KDXR_RDINDX.i(2) = 11001, b.realv[11000] = target;
   KDXR_RDINDX.i(33) = 11101, KDXR_RDINDX.i(85) = 11201, b.realv[11200] = DMS_RGLOB.r(dmsw::RMISS);
-  KDXR_KDXC32.i(7) = 1, KDXR_KDXC32.i(6) = 0;
+  KDXR_KDXC32.i(kdxc32::NSPEC) = 1, KDXR_KDXC32.i(kdxc32::NVARY) = 0;
   TPSR_RD3X1.i(rd3x1::NC) = kRsNc, TPSR_RD3X1.i(rd3x1::NSTG) = kRsN, TPSR_RD3X1.i(rd3x1::NENTRY) = kRsN;
   KDXR_RDR3X6.i(1) = 1, KDXR_RDR3X6.i(2) = 2, KDXR_RDR3X6.i(3) = kRsN, KDXR_RDR3X6.i(4) = kRsN - 1;
   // The walk's own copy of the tables.

@@ -287,7 +287,7 @@ class RateBasedSolve : public ::testing::Test {
     dms::reset(1 << 14);
     dms::clear_messages();
     reset_records();
-    UU_KDXRC1.i(5) = 5;
+    UU_KDXRC1.i(uurc1::LEVEL) = 5;
     col.build();
     lay = std::make_unique<vt::Layout>(col.sh, col.ls);
     Fill fill{state};
@@ -297,7 +297,7 @@ class RateBasedSolve : public ::testing::Test {
     vt::install_column(&column);
     vt::install_equations(&sys);
     const Int ns = col.sh.nseg(), nc = col.sh.nc;
-    TPSR_RD3X1.i(1) = nc, TPSR_RD3X1.i(2) = col.nstg, TPSR_RD3X1.i(6) = ns;
+    TPSR_RD3X1.i(rd3x1::NC) = nc, TPSR_RD3X1.i(rd3x1::NSTG) = col.nstg, TPSR_RD3X1.i(rd3x1::NENTRY) = ns;
     // Stage flags (both bulk phases), compositions and flows for the start's conditioning.
     intv.assign(600, 0);  // the Jacobian request reads INTV word 587
     for (int w = 38; w <= 41; ++w) VT_VTIDX1.i(w) = 10 + 20 * (w - 38);

@@ -12,12 +12,14 @@
 
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/props/thermo.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/newton2p/feed_split.h"
 #include "src/ratebased/residuals/residuals.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "tests/unit/profiles/flash_store.h"
 
 namespace kdx::test {
@@ -35,7 +37,7 @@ class RbFeedSplit : public proftest::IdealMixture {
     DMS_ALLOCR(&len, &hd, &off);
     KDXR_RDSDUM.i(1) = off;
     KDXR_RDCALS.i(2) = 1;
-    TPSR_RD3X1.i(rd3x1::NC) = nc, TPSR_RD3X1.i(rd3x1::NENTRY) = ns, KDXR_RDNSLD.i(1) = nc;
+    TPSR_RD3X1.i(rd3x1::NC) = nc, TPSR_RD3X1.i(rd3x1::NENTRY) = ns, KDXR_RDNSLD.i(words::NCTOT) = nc;
     UU_KDXRC7.r(15) = 1e-9;  // the flash tolerance rests on its floor
     rfdfls_reset(), rfdqfl_reset();
     opt.assign(size_t(6 * ns), 0);
@@ -59,8 +61,8 @@ class RbFeedSplit : public proftest::IdealMixture {
     Real eps = 1e-6;
     VTRFDFLS(opt.data(), ids.data(), p.data(), f.data(), z.data(), stage.data(), &unused, vf.data(), xf.data(),
              yf.data(), hl.data(), hv.data(), h.data(), active.data(), dl.data(), dv.data(), nx.data(), ty.data(),
-             loc.data(), wrk.data(), &DMS_PLEX[DMS_STWKWK.i(2) - 1], &DMS_PLEX[DMS_STWKWK.i(1) - 1], eps, md,
-             tot.data(), tf.data(), sid.data());
+             loc.data(), wrk.data(), &DMS_PLEX[DMS_STWKWK.i(stwk::IAREA) - 1], &DMS_PLEX[DMS_STWKWK.i(stwk::RAREA) - 1],
+             eps, md, tot.data(), tf.data(), sid.data());
   }
   // Feed 1's liquid and vapour part: component flows, then the enthalpy flow.
   void parts(std::vector<Real>& l, std::vector<Real>& v) {
@@ -86,7 +88,7 @@ TEST_F(RbFeedSplit, TwoPhaseFeedClosesItsBalancesInEquilibrium) {
   const Real hh = 0.5 * (enthalpy(props::Phase::Liquid, 385.0, kRbZ) + enthalpy(props::Phase::Vapour, 385.0, kRbZ));
   feed(0.02, kRbZ, 2, true, 0.0, hh);
   run(0);
-  EXPECT_EQ(UU_KDXRC1.i(7), 0);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0);
   ASSERT_GT(vf[0], 0.05);
   ASSERT_LT(vf[0], 0.95);
   std::vector<Real> l, v;
@@ -107,7 +109,7 @@ TEST_F(RbFeedSplit, TwoPhaseFeedClosesItsBalancesInEquilibrium) {
 // Every entry of both blocks against central differences of the split: a component flow moved at
 // constant molar enthalpy, the molar enthalpy, the stage pressure.
 TEST_F(RbFeedSplit, DerivativeBlocksAreTheSplitsDifferences) {
-  UU_STEXTR.i(2) = -1, KDXR_RDPVAR.i(6) = -1;
+  UU_STEXTR.i(stextr::EO) = -1, KDXR_RDPVAR.i(volw::PDERIV) = -1;
   const Real hh = 0.5 * (enthalpy(props::Phase::Liquid, 385.0, kRbZ) + enthalpy(props::Phase::Vapour, 385.0, kRbZ));
   const Real F = 0.02;
   feed(F, kRbZ, 2, true, 0.0, hh);
@@ -149,13 +151,13 @@ TEST_F(RbFeedSplit, DerivativeBlocksAreTheSplitsDifferences) {
 // Without stream unknowns only the last column the system uses is given (the pressure with
 // pressure unknowns, else the enthalpy); a feed that is not flashed has no derivatives.
 TEST_F(RbFeedSplit, WithoutStreamUnknownsOnlyTheLastColumn) {
-  UU_STEXTR.i(2) = 0;
+  UU_STEXTR.i(stextr::EO) = 0;
   const Real hh = 0.5 * (enthalpy(props::Phase::Liquid, 385.0, kRbZ) + enthalpy(props::Phase::Vapour, 385.0, kRbZ));
   feed(0.02, kRbZ, 2, true, 0.0, hh);
   feed(0.01, kRbZ, 3, false, 0.0, hh);
   for (bool pvar : {true, false}) {
     SCOPED_TRACE(pvar ? "pressure unknowns" : "fixed pressures");
-    KDXR_RDPVAR.i(6) = pvar ? -1 : 0;
+    KDXR_RDPVAR.i(volw::PDERIV) = pvar ? -1 : 0;
     run(1);
     const Int last = pvar ? nc + 2 : nc + 1;
     Real in_last = 0;
@@ -187,13 +189,13 @@ TEST_F(RbFeedSplit, AFeedWhoseFlashFailsIsNamed) {
   feed(0.01, kRbZ, 2, true, 0.0, 1.0e12, "HOT");
   dms::clear_messages();
   run(0);
-  EXPECT_LT(UU_KDXRC1.i(7), 0);
+  EXPECT_LT(UU_KDXRC1.i(uurc1::STATUS), 0);
   bool named = false;
   for (const auto& m : dms::messages())
     named = named || (m.routine.find("VTRFDFLS") != std::string::npos && m.level == 1 &&
                       !m.lines.empty() && m.lines[0].find("FEED HOT 1 ") != std::string::npos);
   EXPECT_TRUE(named);
-  UU_KDXRC1.i(7) = 0;
+  UU_KDXRC1.i(uurc1::STATUS) = 0;
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ struct VtrhdrTable {
 VtrhdrTable vtrhdr_print(Int page, Int rows, Int cols, Int wide, Int numbering) {
   test::reset_records();
   dms::reset(1 << 14);
-  DMS_FLES.i(14) = dms::kReportUnit;
+  DMS_FLES.i(dmsw::REPORT_UNIT) = dms::kReportUnit;
   rt::open_buffer(dms::kReportUnit);
   report::reset(page, report::UnitSet::SI);
   ZREP_RPT.i(report::RPT_PAGE) = 1;

@@ -16,6 +16,7 @@
 #include "src/ratebased/residuals/vtspec.h"
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/weights.h"
 #include "tests/unit/ratebased/column_rb.h"
 #include "tests/unit/ratebased/props_fixture.h"
@@ -125,8 +126,8 @@ class DesignRows : public test::RateBasedMixture {
     test::RateBasedMixture::SetUp();
     TPSR_RD3X1.i(rd3x1::NC) = 3, TPSR_RD3X1.i(rd3x1::NSTG) = 3, TPSR_RD3X1.i(rd3x1::NSTGD) = 4;
     TPSR_RD3X1.i(rd3x1::NENTRY) = 4;
-    KDXR_KDXC32.i(7) = kDspecNds, KDXR_KDXC32.i(6) = 1;
-    DMS_GLOBAL.i(8) = kDspecMi, DMS_RGLOB.r(1) = kDspecMr, DMS_RGLOB.r(2) = 1e-20;
+    KDXR_KDXC32.i(kdxc32::NSPEC) = kDspecNds, KDXR_KDXC32.i(kdxc32::NVARY) = 1;
+    DMS_GLOBAL.i(dmsw::IMISS) = kDspecMi, DMS_RGLOB.r(dmsw::RMISS) = kDspecMr, DMS_RGLOB.r(dmsw::FLOOR) = 1e-20;
     DU_RDREA4.r(3) = 0.5, DU_RDREA4.r(5) = 0.01;
     KDXR_RDR3X6.i(1) = 1, KDXR_RDR3X6.i(2) = 2, KDXR_RDR3X6.i(3) = 3, KDXR_RDR3X6.i(4) = 2;
     KDXR_RDREA6.i(4) = 3, KDXR_RDREA6.i(5) = 3;

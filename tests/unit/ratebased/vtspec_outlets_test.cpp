@@ -16,6 +16,7 @@
 #include "src/ratebased/correlations/properties.h"
 #include "src/ratebased/residuals/vtspec.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "tests/unit/ratebased/column_rb.h"
 #include "tests/unit/ratebased/props_fixture.h"
 
@@ -124,12 +125,12 @@ class OutletRows : public test::RateBasedMixture {
     TPSR_RD3X1.i(rd3x1::NC) = 3, TPSR_RD3X1.i(rd3x1::NSTG) = 3, TPSR_RD3X1.i(rd3x1::NSTGD) = 3;
     TPSR_RD3X1.i(rd3x1::NENTRY) = 3;
     TPSR_RDR3X1.i(1) = 1, TPSR_RDR3X1.i(8) = 0, TPSR_RDR3X1.i(9) = 1;
-    UU_STEXTR.i(2) = -1;
+    UU_STEXTR.i(stextr::EO) = -1;
     KDXR_RDREA8.i(6) = -1, KDXR_RDREA8.i(8) = 0;
-    KDXR_RDPVAR.i(6) = -1, KDXR_RDPVAR.i(5) = -1;
+    KDXR_RDPVAR.i(volw::PDERIV) = -1, KDXR_RDPVAR.i(5) = -1;
     KDXR_RDREA9.i(30) = 1, KDXR_RDREA9.i(31) = 3, KDXR_RDREA9.i(17) = 2;  // feed pressure drops are unknowns
     KDXR_KDXRC5.r(16) = 2.5e6;
-    KDXR_RDQSTM.i(1) = 2, KDXR_RDQSTM.i(2) = 1;
+    KDXR_RDQSTM.i(words::NQIN) = 2, KDXR_RDQSTM.i(words::NQOUT) = 1;
     DU_RDREA4.r(3) = 0.5, DU_RDREA4.r(4) = 1.0e7, DU_RDREA4.r(5) = 0.01, DU_RDREA4.r(15) = 1.0e5;
     DU_RDREA4.r(18) = 0.05;
     KDXR_RDWORK.i(79) = 1, KDXR_RDWORK.i(80) = 11, KDXR_WUDL03.i(63) = 21;
@@ -228,12 +229,12 @@ TEST_F(OutletRows, FlashJacobianValuesAreTheDerivativesOfItsRows) {
 }
 
 TEST_F(OutletRows, WithoutStreamUnknownsOnlyTheFlashIsWritten) {
-  UU_STEXTR.i(2) = 0;
+  UU_STEXTR.i(stextr::EO) = 0;
   OutletColumn c;
   c.run(0);
   EXPECT_EQ(c.nrow, 11);
   c.fsingle[0] = -1;
-  UU_KDXC13.i(1) = 2;
+  UU_KDXC13.i(uufw::WATER) = 2;
   c.run(0);
   // One component: its balance, its equilibrium, total mass, energy, two enthalpies, pressure.
   EXPECT_EQ(c.nrow, 7);
@@ -250,7 +251,7 @@ namespace {
 // close on the mixed stream, and its composition, flow and enthalpy-flow rows have the central
 // differences of the rows as their values in the stage's flows, fractions and compositions.
 TEST_F(OutletRows, TwoPhaseOutletInTheFractionForm) {
-  UU_STEXTR.i(2) = -1, KDXR_RDREA8.i(8) = -1, KDXR_RDREA8.i(6) = 0;
+  UU_STEXTR.i(stextr::EO) = -1, KDXR_RDREA8.i(8) = -1, KDXR_RDREA8.i(6) = 0;
   KDXR_RDREA9.i(30) = 0, KDXR_RDREA9.i(17) = 0;
   OutletColumn c;
   c.qrow = {0, 0, 0};
