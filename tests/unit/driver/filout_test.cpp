@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
 #include "src/driver/filout.h"
@@ -16,7 +17,7 @@ namespace {
 TEST(OutletFilling, SplitFractionsConserveEachComponent) {
   dms::reset(1 << 14);
   uu::reset();
-  DMS_NCOMP.i(1) = 3;
+  DMS_NCOMP.i(kdx::dmsw::NCOMP) = 3;
   const Int nc = 3, nstg = 8;
   Int feed1 = shs::new_material_stream(nc), feed2 = shs::new_material_stream(nc);
   Int top = shs::new_material_stream(nc), side = shs::new_material_stream(nc), bot = shs::new_material_stream(nc);
@@ -28,9 +29,9 @@ TEST(OutletFilling, SplitFractionsConserveEachComponent) {
   }
   v(feed1)[3] = 3.5;
   v(feed2)[3] = 2.0;
-  std::vector<Int> intv(2000, DMS_GLOBAL.i(8));
+  std::vector<Int> intv(2000, DMS_GLOBAL.i(kdx::dmsw::IMISS));
   intv[1318 - 1] = 1;
-  std::vector<Real> realv(100, DMS_RGLOB.r(1));
+  std::vector<Real> realv(100, DMS_RGLOB.r(kdx::dmsw::RMISS));
   std::vector<Int> blkctl(30, 0);
   blkctl[4] = -13;
   // Outlet after outlet, one fraction per component.
@@ -55,14 +56,14 @@ TEST(OutletFilling, SplitFractionsConserveEachComponent) {
 
 TEST(OutletFilling, MissingFractionAndEmptyOutlet) {
   dms::reset(1 << 14);
-  DMS_NCOMP.i(1) = 2;
+  DMS_NCOMP.i(kdx::dmsw::NCOMP) = 2;
   Int feed = shs::new_material_stream(2), a = shs::new_material_stream(2), b = shs::new_material_stream(2);
   auto v = [](Int s) { return &dms::plex(SHS_LOCATS(&s)).r; };
   v(feed)[0] = 1.0;
   v(feed)[1] = 1.0;
   v(feed)[2] = 2.0;
-  const Real miss = DMS_RGLOB.r(1);
-  std::vector<Int> intv(2000, DMS_GLOBAL.i(8));
+  const Real miss = DMS_RGLOB.r(kdx::dmsw::RMISS);
+  std::vector<Int> intv(2000, DMS_GLOBAL.i(kdx::dmsw::IMISS));
   intv[1318 - 1] = 1;
   std::vector<Real> realv(100, miss);
   std::vector<Int> blkctl(30, 0);
@@ -96,12 +97,12 @@ using namespace kdx::flash::fixture;
 TEST(OutletFilling, CompositeFlashSplitConservesEachComponent) {
   dms::reset(1 << 16);
   Model m({hexane(), benzene(), toluene()});
-  DMS_NCOMP.i(1) = 3;
+  DMS_NCOMP.i(kdx::dmsw::NCOMP) = 3;
   Int len = 4096, h = 0, off = 0;
   DMS_ALLOCR(&len, &h, &off);
-  DMS_STWKWK.i(1) = off;
+  DMS_STWKWK.i(kdx::stwk::RAREA) = off;
   DMS_ALLOCR(&len, &h, &off);
-  DMS_STWKWK.i(2) = off;
+  DMS_STWKWK.i(kdx::stwk::IAREA) = off;
   kdx::flash::set_thermo_override(&m);
   const Int nc = 3, nstg = 6;
   Int feed = shs::new_material_stream(nc);
@@ -111,13 +112,13 @@ TEST(OutletFilling, CompositeFlashSplitConservesEachComponent) {
   for (int i = 0; i < 3; ++i) v(feed)[i] = f[i];
   v(feed)[3] = 3.0;
   v(feed)[3 + shs::PRES - 1] = 101325.0;
-  std::vector<Int> intv(2000, DMS_GLOBAL.i(8));
+  std::vector<Int> intv(2000, DMS_GLOBAL.i(kdx::dmsw::IMISS));
   intv[1318 - 1] = 0;
-  std::vector<Real> realv(200, DMS_RGLOB.r(1));
+  std::vector<Real> realv(200, DMS_RGLOB.r(kdx::dmsw::RMISS));
   realv[145 - 1] = 358.0;  // between the bubble and dew points of the equimolar feed
   std::vector<Int> blkctl(30, 0);
-  KDXR_KDXRC4.r(10) = DMS_RGLOB.r(1);
-  KDXR_KDXRC4.r(1) = 0.5;
+  KDXR_KDXRC4.r(10) = DMS_RGLOB.r(kdx::dmsw::RMISS);
+  KDXR_KDXRC4.r(kdx::kdxrc4::RDV) = 0.5;
   KDXR_RDIBAS.i(9) = 0;
   const Real p[] = {101325.0, 101325.0, 101325.0, 101325.0, 101325.0, 101325.0};
   const Int stages[] = {1, 1, nstg}, phases[] = {1, 0, 0};

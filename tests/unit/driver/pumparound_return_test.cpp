@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/flash/thermo.h"
 #include "engine/streams/shs.h"
 #include "src/driver/endrun.h"
@@ -53,12 +54,12 @@ TEST(PumparoundReturn, FlashTakesTheReturnTemperatureAndPressure) {
   using namespace kdx::flash::fixture;
   dms::reset(1 << 16);
   Model m({benzene(), toluene()});
-  DMS_NCOMP.i(1) = 2;
+  DMS_NCOMP.i(kdx::dmsw::NCOMP) = 2;
   Int len = 4096, h = 0, off = 0;
   DMS_ALLOCR(&len, &h, &off);
-  DMS_STWKWK.i(1) = off;
+  DMS_STWKWK.i(kdx::stwk::RAREA) = off;
   DMS_ALLOCR(&len, &h, &off);
-  DMS_STWKWK.i(2) = off;
+  DMS_STWKWK.i(kdx::stwk::IAREA) = off;
   kdx::flash::set_thermo_override(&m);
   std::vector<Int> propopt(20, 0);
   for (Real t : {330.0, 400.0}) {

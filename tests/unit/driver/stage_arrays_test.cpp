@@ -21,10 +21,10 @@ TEST(ProfileConversion, CombineThenSeparateGivesTheInternalFlows) {
   dms::reset(1 << 10);
   test::reset_records();
   const Int n = 2, nstg = 4, k = 4;
-  TPSR_RD3X1.i(1) = n;
-  TPSR_RD3X1.i(2) = nstg;
-  TPSR_RD3X1.i(4) = 0;
-  TPSR_RD3X1.i(5) = k;
+  TPSR_RD3X1.i(kdx::rd3x1::NC) = n;
+  TPSR_RD3X1.i(kdx::rd3x1::NSTG) = nstg;
+  TPSR_RD3X1.i(kdx::rd3x1::NDEC) = 0;
+  TPSR_RD3X1.i(kdx::rd3x1::NSTGD) = k;
   std::vector<Real> pa(6, 1.0), pb(6, 2.0), xa(12, 0.5), xb(12), xc(12), xd(12, 0.5);
   std::vector<Real> lint{5, 6, 7, 8, 0, 0}, vint{1, 2, 3, 4, 0, 0}, lside{0.5, 0.25, 0, 0}, vside{9, 0.1, 0.2, 0.3};
   std::vector<Real> ltot(6), vtot(6), l1(6), l2(6), fr(6);
@@ -62,7 +62,7 @@ TEST(ProfileConversion, CombineThenSeparateGivesTheInternalFlows) {
 TEST(ReactionVector, GatherThenScatterKeepsThePackedEntries) {
   dms::reset(1 << 10);
   std::vector<Int> iw(100, 0);
-  TPSR_RD3X1.i(6) = 3;
+  TPSR_RD3X1.i(kdx::rd3x1::NENTRY) = 3;
   KDXR_RDREAC.i(12) = 1;   // stage sets: 1, 0, 1
   KDXR_RDREAC.i(10) = 10;  // count records
   KDXR_RDREAC.i(11) = 20;  // position records
@@ -90,7 +90,7 @@ TEST(ReactionVector, GatherThenScatterKeepsThePackedEntries) {
 TEST(ReactionVector, PositionOutsideTheSetBlockIsPassedOver) {
   dms::reset(1 << 10);
   std::vector<Int> iw(100, 0);
-  TPSR_RD3X1.i(6) = 2;
+  TPSR_RD3X1.i(kdx::rd3x1::NENTRY) = 2;
   KDXR_RDREAC.i(12) = 1;
   KDXR_RDREAC.i(10) = 10;
   KDXR_RDREAC.i(11) = 20;
@@ -121,7 +121,7 @@ struct AcidGas : ::testing::Test {
     dms::clear_component_formulas();
     test::reset_records();
     VT_VTIDX1.i(58) = 1856;
-    const Int m = DMS_GLOBAL.i(8);
+    const Int m = DMS_GLOBAL.i(kdx::dmsw::IMISS);
     iv[1260 - 1] = 0;
     iv[1261 - 1] = 0;
     iv[525 - 1] = 0;
@@ -179,7 +179,7 @@ TEST_F(AcidGas, StageValuesKeptBetweenRuns) {
   AGSAVE(0, nstg, nc, list, y.data(), I);
   EXPECT_EQ(y, (std::vector<Real>{-1.0, 0.2, 0.3, -1.0, 0.5, 0.6}));
   // Rate-based runs do nothing.
-  VT_VTMODE.i(2) = 2;
+  VT_VTMODE.i(kdx::words::VTCALC) = 2;
   std::vector<Real> z(6, -2.0);
   AGSAVE(0, nstg, nc, list, z.data(), I);
   EXPECT_EQ(z[1], -2.0);

@@ -22,9 +22,9 @@ std::array<Real, 25> run(const std::vector<Int>& k, const std::vector<Real>& r, 
 
 TEST(SizingRecordCopy, GivenWordsMoveAndMissingOnesLeaveTheVariables) {
   kdx::dms::reset();
-  const Real miss = DMS_RGLOB.r(1);
+  const Real miss = DMS_RGLOB.r(kdx::dmsw::RMISS);
   std::vector<Int> k(5, 0);
-  k[2] = DMS_GLOBAL.i(8);
+  k[2] = DMS_GLOBAL.i(kdx::dmsw::IMISS);
   std::vector<Real> r(21, miss);
   Int i1 = 11;
   auto o = run(k, r, i1);

@@ -5,6 +5,7 @@
 #include "engine/dms/dms.h"
 #include "src/driver/driver.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 
 using namespace kdx;
 
@@ -26,11 +27,11 @@ TEST(WorkRecords, EveryWordHoldsItsSource) {
       EXPECT_EQ(c.base[c.word - 1].i, expect) << c.record << " word " << c.word;
     }
     // The input positions of the Newton system that will run.
-    EXPECT_EQ(KDXR_RDINDX.i(10), lnew3p ? iv[109 - 1] : iv[839 - 1]);
-    EXPECT_EQ(KDXR_RDINDX.i(11), lnew3p ? iv[112 - 1] : iv[840 - 1]);
-    EXPECT_EQ(KDXR_RDINDX.i(91), iv[107 - 1]);
+    EXPECT_EQ(KDXR_RDINDX.i(kdx::rdindx::L), lnew3p ? iv[109 - 1] : iv[839 - 1]);
+    EXPECT_EQ(KDXR_RDINDX.i(kdx::rdindx::V), lnew3p ? iv[112 - 1] : iv[840 - 1]);
+    EXPECT_EQ(KDXR_RDINDX.i(kdx::rdindx::TV), iv[107 - 1]);
   }
-  EXPECT_EQ(KDXR_RDWORK.i(58), KDXR_WUDL03.i(13));
+  EXPECT_EQ(KDXR_RDWORK.i(58), KDXR_WUDL03.i(kdx::wudl03::WEIGHT));
 }
 
 // The NQ-curve positions follow the block of the current call, report pass included: a second
