@@ -25,14 +25,14 @@ constexpr Int NSTG = 5;
 struct Block {
   // The engine's missing markers, as a run sets them.
   bool markers = [] {
-    DMS_RGLOB.r(1) = dms::kRealMissing;
-    DMS_GLOBAL.i(8) = dms::kIntMissing;
+    DMS_RGLOB.r(kdx::dmsw::RMISS) = dms::kRealMissing;
+    DMS_GLOBAL.i(kdx::dmsw::IMISS) = dms::kIntMissing;
     return true;
   }();
   std::vector<Int> intv = std::vector<Int>(2500, 0);
   std::vector<Real> realv = std::vector<Real>(2500, 0.0);
-  Real rmiss = DMS_RGLOB.r(1);
-  Int imiss = DMS_GLOBAL.i(8);
+  Real rmiss = DMS_RGLOB.r(kdx::dmsw::RMISS);
+  Int imiss = DMS_GLOBAL.i(kdx::dmsw::IMISS);
   // A one-element-a-section list (or a block of NSTG a section) for word w.
   void list(int w, Int n = 1) {
     intv[w - 1] = static_cast<Int>(intv.size()) + 1;
@@ -937,7 +937,7 @@ TEST(Packing, SheetPackingWithoutItsConstantsIsNotRatedOnARandomPackingsFactor) 
 
 TEST(SizingStandIn, NothingToSizeWithoutSections) {
   Block b;
-  b.intv[2484 - 1] = DMS_GLOBAL.i(8);
+  b.intv[2484 - 1] = DMS_GLOBAL.i(kdx::dmsw::IMISS);
   Hydraulics h;
   EXPECT_EQ(run(b, h), 0);
   EXPECT_EQ(h.p, Hydraulics().p);
