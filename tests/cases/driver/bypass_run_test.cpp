@@ -149,11 +149,11 @@ TEST(BypassRun, SizingOnlyWhenAskedFor) {
   const std::string three = R"(NSTAGE = 10
 ALGORITHM = "3-PHASE")";
   Outcome r = run_text("three", kBypassRunColumn, "NSTAGE = 10", three);
-  EXPECT_FALSE(KDXR_KDXRC8.on(10));
+  EXPECT_FALSE(KDXR_KDXRC8.on(kdx::kdxrc8::SIZING));
   EXPECT_EQ(r.out.find("SIZING/RATING"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("status -22"), std::string::npos) << r.out;
   run_text("three-hyd", kBypassRunColumn, "NSTAGE = 10", three + "\nHYDRAULIC = \"YES\"");
-  EXPECT_TRUE(KDXR_KDXRC8.on(10));
+  EXPECT_TRUE(KDXR_KDXRC8.on(kdx::kdxrc8::SIZING));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "core/intv_words.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/host/block.h"
 #include "engine/llex/records.h"
 #include "engine/pxdn/records.h"
@@ -29,11 +30,11 @@ struct Column : ::testing::Test {
     host::start_engine("", "", false);
     dms::clear_messages();
     reset_records();
-    DMS_GLOBAL.i(33) = 1;
+    DMS_GLOBAL.i(dmsw::RUN_MODE) = 1;
     b = host::make_block("B1", 3, 3000, 3000);
     Int len = 3, h = 0, off = 0;
     DMS_ALLOCR(&len, &h, &off);
-    DMS_IPOFF1.i(306) = off - 1;
+    DMS_IPOFF1.i(dmsw::MW) = off - 1;
     for (int i = 0; i < 3; ++i) dms::plex(off + i).r = mw[i];
     for (auto& w : b.wkoffv) w = 1;
     b.blkctl[0] = 4;  // block message levels

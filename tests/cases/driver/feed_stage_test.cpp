@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/utl/utl.h"
 #include "engine/uu/uu.h"
 #include "tests/cases/driver/column_fixture.h"
@@ -58,7 +59,7 @@ TEST_F(FeedStageColumn, SingleComponentFeedBypassesTheBlock) {
   EXPECT_EQ(m->level, 3);
   EXPECT_EQ(m->lines[0], "      FEED(S) CONTAINS ONLY ONE COMPONENT - BLOCK BYPASSED.");
   EXPECT_EQ(uu::last_block_message().text, "FEED(S) TO BLOCK CONTAINS ONLY ONE COMPONENT.");
-  EXPECT_EQ(vec(dist)[0], DMS_RGLOB.r(1));  // outlets set to missing
+  EXPECT_EQ(vec(dist)[0], DMS_RGLOB.r(kdx::dmsw::RMISS));  // outlets set to missing
   EXPECT_EQ(b.intv[103 - 1], 1);
   EXPECT_EQ(uu::last_balance().flag, -2);   // no balance check for a bypassed single component
 }
@@ -105,7 +106,7 @@ TEST_F(FeedStageColumn, FailedSetUpEndsTheRunWithItsStatus) {
 }
 
 TEST_F(FeedStageColumn, RunModeTwoWithABypassStatusSkipsTheSetUp) {
-  DMS_GLOBAL.i(33) = 2;
+  DMS_GLOBAL.i(kdx::dmsw::RUN_MODE) = 2;
   b.blkctl[4] = -12;
   host::calculate(b);
   EXPECT_FALSE(has_message(7200));
@@ -125,7 +126,7 @@ TEST_F(FeedStageColumn, ChemistryOfThePropertyOptionsIsLinked) {
   b.propopt[3 - 1] = 5;
   host::calculate(b);
   // The three lists start at the utility library's free integer space.
-  const Word* area = DMS_PLEX + (DMS_WORK.i(2) - 1) + (b.wkoffv[78 - 1] - 1);
+  const Word* area = DMS_PLEX + (DMS_WORK.i(kdx::dmsw::IAREA) - 1) + (b.wkoffv[78 - 1] - 1);
   EXPECT_EQ(area[2 * kNstg].i, -5);
   EXPECT_EQ(area[3 * kNstg].i, -5);
 }

@@ -1,4 +1,5 @@
 #include "engine/dms/dms.h"
+#include "src/records/records.h"
 #include "tests/cases/driver/column_fixture.h"
 
 using namespace kdx;
@@ -59,7 +60,7 @@ TEST_F(Column, ReportPassWarnsOfLoadStreamsOfAReactingColumn) {
 TEST_F(Column, ReportPassMarksTheRateBasedModel) {
   b.intv[78 - 1] = 2;
   host::report(b);
-  EXPECT_EQ(VT_VTMODE.i(1), 1);
+  EXPECT_EQ(VT_VTMODE.i(kdx::words::VTACTV), 1);
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include "engine/dms/dms.h"
+#include "src/records/words.h"
 #include "tests/cases/driver/column_fixture.h"
 
 #include "engine/pdfblk/pdfblk.h"
@@ -8,7 +10,7 @@ namespace kdx::test {
 // A list position the engine left missing must end the block with a message and a status, not
 // let the checked view's fault escape the run entry into the engine.
 TEST_F(Column, InconsistentInputVectorsEndTheBlockInsteadOfEscaping) {
-  b.intv[890 - 1] = DMS_GLOBAL.i(8);
+  b.intv[890 - 1] = DMS_GLOBAL.i(dmsw::IMISS);
   EXPECT_NO_THROW(host::calculate(b));
   EXPECT_EQ(status(), kInternalFault);
   const dms::Message* m = find(9991);
@@ -20,14 +22,14 @@ TEST_F(Column, InconsistentInputVectorsEndTheBlockInsteadOfEscaping) {
 // The caught fault still ends through the common end: the status reaches the engine's status
 // record and the engine's check word gets back the value it had on entry.
 TEST_F(Column, InconsistentInputVectorsStillRunTheCommonEnd) {
-  b.intv[890 - 1] = DMS_GLOBAL.i(8);
+  b.intv[890 - 1] = DMS_GLOBAL.i(dmsw::IMISS);
   DMS_CHKTPX.i(1) = 7;
   const Int before = dms::status_record().mstas1_calls;
   host::calculate(b);
   EXPECT_EQ(status(), kInternalFault);
   EXPECT_EQ(dms::status_record().mstas1_calls, before + 1);
   EXPECT_EQ(DMS_CHKTPX.i(1), 7);
-  EXPECT_EQ(KDXR_DL3ERR.i(1), 0);
+  EXPECT_EQ(KDXR_DL3ERR.i(dl3err::FLASH), 0);
 }
 
 }  // namespace kdx::test

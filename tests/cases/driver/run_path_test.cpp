@@ -1,3 +1,7 @@
+#include "engine/dms/words.h"
+#include "engine/pxdn/records.h"
+#include "engine/sizing/records.h"
+#include "src/records/words.h"
 #include "tests/cases/driver/column_fixture.h"
 #include "tests/support/param_name.h"
 
@@ -54,7 +58,7 @@ TEST_P(RunPath, FlagsFollowTheInput) {
     b.intv[2532 - 1] = c.product4;
   }
   host::calculate(b);
-  EXPECT_EQ(PXDN_RDR3X4.on(1), c.three) << c.what;
+  EXPECT_EQ(PXDN_RDR3X4.on(kdx::rdr3x4::THREE_PHASE), c.three) << c.what;
   EXPECT_EQ(KDXR_RDREA1.on(words::LNEWTN), c.lnewtn) << c.what;
   EXPECT_EQ(KDXR_RDREA1.on(words::LNEW3P), c.lnew3p) << c.what;
   EXPECT_EQ(KDXR_RDREA1.on(words::LREACT), c.lreact) << c.what;
@@ -71,11 +75,11 @@ TEST_F(Column, ExtendedCountAndDimensions) {
   b.realv[96 - 1] = 300.0;
   b.realv[86 - 1] = 5.0;
   host::calculate(b);
-  EXPECT_EQ(TPSR_RDR3X1.i(2), 4);
-  EXPECT_EQ(TPSR_RD3X1.i(5), kNstg);
-  EXPECT_EQ(TPSR_RD3X1.i(6) >= kNstg, true);
-  EXPECT_TRUE(PXDN_RDR3X4.on(4));
-  EXPECT_TRUE(PXDN_RDR3X4.on(5));
+  EXPECT_EQ(TPSR_RDR3X1.i(kdx::rdr3x1::NPA), 4);
+  EXPECT_EQ(TPSR_RD3X1.i(kdx::rd3x1::NSTGD), kNstg);
+  EXPECT_EQ(TPSR_RD3X1.i(kdx::rd3x1::NENTRY) >= kNstg, true);
+  EXPECT_TRUE(PXDN_RDR3X4.on(kdx::rdr3x4::BOTTOM_LOOP));
+  EXPECT_TRUE(PXDN_RDR3X4.on(kdx::rdr3x4::TOP_LOOP));
   EXPECT_EQ(LLEX_RDNBOP.i(1), kNstg + 4 + 1);
   // The appended entries: thermosyphon at NPA + 1, subcooled reflux at NPA + 2.
   EXPECT_EQ(b.intv[2600 + 2 - 1], kNstg);   // draw stage of the reboiler entry
@@ -88,12 +92,12 @@ TEST_F(Column, RateBasedModeForcesSaltOptionAndNoNqCurves) {
   b.intv[1560 - 1] = 3;
   b.intv[1562 - 1] = 1;
   host::calculate(b);
-  EXPECT_EQ(KDXR_DL3ERR.i(2), 2);
+  EXPECT_EQ(KDXR_DL3ERR.i(kdx::dl3err::SALT), 2);
   EXPECT_EQ(KDXR_RDNQCR.i(1), 0);
 }
 
 TEST_F(Column, SizingRunModeSetsTheControlWord) {
-  DMS_GLOBAL.i(34) = 1;
+  DMS_GLOBAL.i(kdx::dmsw::SIZING) = 1;
   host::calculate(b);
   EXPECT_EQ(b.blkctl[20 - 1], 1);
 }

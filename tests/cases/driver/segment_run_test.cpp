@@ -1,4 +1,5 @@
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "tests/cases/driver/column_fixture.h"
 
 using namespace kdx;
@@ -9,8 +10,8 @@ namespace {
 // Run mode 0 with sizing data requested: the column goes straight to the segment sizing, one
 // segment between the condenser and the reboiler stage, and its block of the size vector.
 TEST_F(Column, SizingDataRunFillsOneSegmentBlock) {
-  DMS_GLOBAL.i(33) = 0;
-  DMS_GLOBAL.i(34) = 1;
+  DMS_GLOBAL.i(kdx::dmsw::RUN_MODE) = 0;
+  DMS_GLOBAL.i(kdx::dmsw::SIZING) = 1;
   b.intv[759 - 1] = 0;
   b.intv[761 - 1] = 1;
   b.intv[762 - 1] = 1;
