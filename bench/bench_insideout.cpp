@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/numerics/records.h"
 #include "engine/uu/uu.h"
 #include "src/insideout/insideout.h"
@@ -60,9 +61,9 @@ struct Column {
     dms::reset(Int(1) << 22);
     Int words = 400000, h = 0, off = 0;
     DMS_ALLOCR(&words, &h, &off);
-    DMS_WORK.i(1) = off;
+    DMS_WORK.i(kdx::dmsw::RAREA) = off;
     UU_KDXRC1.clear();
-    UU_KDXRC1.i(8) = 1;
+    UU_KDXRC1.i(kdx::uurc1::SCRATCH) = 1;
     KDXR_KDXRC4.clear();
     KDXR_KDXRC5.clear();
     KDXR_KDXRC8.clear();
@@ -93,19 +94,19 @@ struct Column {
     rl(1) = 1.0 + d / lr;
     s(1) = 0.0;
     for (int k = 1; k <= 12; ++k) KDXR_KDXRC4.r(k) = 1e35;
-    KDXR_KDXRC4.r(1) = 0.0;
-    KDXR_KDXRC4.r(2) = rr;
-    KDXR_KDXRC4.r(4) = lr;
-    KDXR_KDXRC4.r(6) = d;
-    KDXR_KDXRC5.r(3) = KDXR_KDXRC5.r(4) = 1.0;
-    KDXR_KDXRC5.r(5) = -kLambda;
-    KDXR_KDXRC5.r(6) = KDXR_KDXRC5.r(7) = 1e-8;
-    KDXR_KDXRC6.r(1) = KDXR_KDXRC6.r(5) = 1.0;
+    KDXR_KDXRC4.r(kdx::kdxrc4::RDV) = 0.0;
+    KDXR_KDXRC4.r(kdx::kdxrc4::RR) = rr;
+    KDXR_KDXRC4.r(kdx::kdxrc4::L1) = lr;
+    KDXR_KDXRC4.r(kdx::kdxrc4::D) = d;
+    KDXR_KDXRC5.r(kdx::kdxrc5::FH) = KDXR_KDXRC5.r(kdx::kdxrc5::FTOT) = 1.0;
+    KDXR_KDXRC5.r(kdx::kdxrc5::HTOT) = -kLambda;
+    KDXR_KDXRC5.r(kdx::kdxrc5::LFLOOR) = KDXR_KDXRC5.r(kdx::kdxrc5::VFLOOR) = 1e-8;
+    KDXR_KDXRC6.r(kdx::kdxrc6::SB) = KDXR_KDXRC6.r(kdx::kdxrc6::SBSAVE) = 1.0;
     KDXR_KDXRC8.set(3, true);
-    UU_KDXRC1.i(2) = 1;
-    UU_KDXRC1.i(3) = 1;
-    UU_KDXRC1.i(13) = 5;
-    UU_KDXRC1.i(14) = 1;
+    UU_KDXRC1.i(kdx::uurc1::PAIR) = 1;
+    UU_KDXRC1.i(kdx::uurc1::CLASS) = 1;
+    UU_KDXRC1.i(kdx::uurc1::INNER) = 5;
+    UU_KDXRC1.i(kdx::uurc1::OUTER) = 1;
     UU_KDXRC7.r(1) = 1e-6;
     UU_KDXRC7.r(6) = 1e-8;
     Int n = NS, nc = NC;

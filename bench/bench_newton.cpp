@@ -22,6 +22,7 @@
 #include "engine/rt/rt.h"
 #include "engine/uu/uu.h"
 #include "engine/zini/zini.h"
+#include "src/records/records.h"
 #include "tests/unit/newton2p/eqcolumn.h"
 #include "bench/generated_column.h"
 
@@ -49,7 +50,7 @@ struct System {
     const kdx::test::Case cs{"Column", 0, [nstg, nc](kdx::test::NewtonColumn& c) {
                                c.nstg = nstg, c.nc = nc, c.ktop = 0;
                                kdx::test::specs(c);
-                               KDXR_KDXRC4.r(6) = 0.006, KDXR_KDXRC4.r(2) = 1.8;
+                               KDXR_KDXRC4.r(kdx::kdxrc4::D) = 0.006, KDXR_KDXRC4.r(kdx::kdxrc4::RR) = 1.8;
                              }};
     std::string err;
     if (!e.build(m, cs, err)) return;
