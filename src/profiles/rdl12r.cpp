@@ -5,7 +5,7 @@
 //      1032-1039), REALV, the option (0: no ratio, 1: the ratio), the record whose word 1 is NC,
 //      the column component list; KDXR_RDINDX 13-16 (composition profiles), 35 and 47 (draw
 //      stages and phase codes of the pumparounds). Out: the REALV result entries of every
-//      pumparound. No status; no kept state.
+//      pumparound, in the sections the block lays out. No status; no kept state.
 #include "engine/dms/dms.h"
 #include "engine/props/pputl.h"
 #include "src/profiles/profiles.h"
@@ -17,10 +17,13 @@ void RDL12R(const Int& npa, const Int&, const Int&, IVec intv, RVec realv, const
             const Int* complist) {
   const Int nstg = intv(1), nd = intv(64) == DMS_GLOBAL.i(dmsw::IMISS) ? 0 : intv(64), nc = ncrec[0];
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
+  // A result section the block does not lay out (its position missing) takes nothing.
+  Real unused = 0.0;
+  const auto laid = [&](int w, Int k) { return intv(w) >= 1 && intv(w) + k - 1 <= realv.size(); };
   for (Int p = 1; p <= npa; ++p) {
     const Int m = nstg + nd + p;
     auto a = [&](int w) { return realv(intv(w) + m - 1); };
-    auto R = [&](int w) -> Real& { return realv(intv(w) + p - 1); };
+    auto R = [&](int w) -> Real& { return laid(w, p) ? realv(intv(w) + p - 1) : unused; };
     const Real l1 = a(109), l2 = a(112), l = l1 + l2;
     R(1036) = l;
     R(1037) = a(113);

@@ -530,7 +530,7 @@ TEST(IonicColumn, APumparoundTakesTheCrystallisingStripperOntoTheThreePhaseNewto
 // The crystallising stripper (6 stages) under 3P-NEWTON: its liquid stays single, the three-phase
 // start reacts the composite feed of the brine (the salt stays dissolved there) and the column
 // ends where NEWTON ends it: the same products and crystals, the reboiler's liquid at the salt's
-// solubility, sodium, chloride and energy closing.
+// solubility, sodium, chloride and energy closing; with a pumparound too.
 TEST(IonicColumn, TheCrystallisingStripperUnderThreePhaseNewtonEndsAtTheNewtonColumn) {
   const std::vector<std::pair<std::string, std::string>> small = {
       {"NSTAGE = 16", "NSTAGE = 6"},
@@ -573,6 +573,26 @@ TEST(IonicColumn, TheCrystallisingStripperUnderThreePhaseNewtonEndsAtTheNewtonCo
   for (size_t i : {2, 3}) EXPECT_NEAR(d.comp[i] + b.comp[i] + crystals, r.feeds[0].comp[i], 1e-12) << i;
   const Real in = r.feeds[0].enthalpy + r.Q.front() + r.Q.back();
   EXPECT_NEAR(d.enthalpy + b.enthalpy, in, 1e-7 * std::fabs(in));
+  // With a pumparound (stage 3 back to stage 2, cooled) the three-phase column's crystals are the
+  // NEWTON column's with the same pumparound, and sodium, chloride and energy close with its duty.
+  const std::pair<std::string, std::string> pumparound = {
+      "DP-COL = \"0.15 atm\"",
+      "DP-COL = \"0.15 atm\"\nPUMPAROUNDS = [{ DRAW-STAGE = 3, RETURN-STAGE = 2, DRAWOFF = \"PARTIAL\", PHASE = \"L\", "
+      "NPHASE = 1, MOLE-FLOW = \"100 kmol/hr\", DUTY = \"-0.05 MW\" }]"};
+  auto small_pa = small;
+  small_pa.push_back(pumparound);
+  three.push_back(pumparound);
+  const auto two_pa = kdx::test::solve_reactive(toml::parse(brine_example_with(small_pa)));
+  const auto pa = kdx::test::solve_reactive(toml::parse(brine_example_with(three)), true);
+  ASSERT_EQ(two_pa.status, 0) << two_pa.messages;
+  ASSERT_EQ(pa.status, 0) << pa.messages;
+  kdx::test::Json pdoc;
+  ASSERT_TRUE(kdx::test::Parser(pa.json).parse(pdoc)) << pa.json;
+  const auto &pd = pa.products[0], &pb = pa.products[1];
+  EXPECT_NEAR(pb.comp[4], two_pa.products[1].comp[4], 1e-6 * pb.comp[4]);
+  for (size_t i : {2, 3}) EXPECT_NEAR(pd.comp[i] + pb.comp[i] + pb.comp[4], pa.feeds[0].comp[i], 1e-12) << i;
+  const Real pin = pa.feeds[0].enthalpy + pa.Q.front() + pa.Q.back() + pdoc["duties"]["pumparounds"].arr.at(0).n();
+  EXPECT_NEAR(pd.enthalpy + pb.enthalpy, pin, 1e-7 * std::fabs(pin));
 }
 
 // The stripper (10 and 12 stages, feed half-way down) with a pumparound from stage 4 back to stage
@@ -618,4 +638,27 @@ TEST(IonicColumn, APumparoundOnTheStripperClosesTheBottomsTraceBalances) {
     const Real in = r.feeds[0].enthalpy + r.Q.front() + r.Q.back() + doc["duties"]["pumparounds"].arr.at(0).n();
     EXPECT_NEAR(d.enthalpy + b.enthalpy, in, 1e-7 * std::fabs(in)) << n;
   }
+}
+
+// Water, butanol and methanol with a little brine under 3P-NEWTON: the butanol-rich liquid splits
+// from the water below the feed, the ions in both. The ionic model cannot share them between two
+// liquids, so the run fails (-4) naming the first such stage rather than reporting the split.
+TEST(IonicColumn, IonsInAStageOfTwoLiquidsFailTheThreePhaseNewtonRunNamingTheStage) {
+  std::ifstream file(std::string(KDX_SOURCE_DIR) + "/examples/water-butanol.toml");
+  std::stringstream whole;
+  whole << file.rdbuf();
+  std::string text = whole.str();
+  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+           {"COMPONENTS = [\"WATER\", \"1-BUTANOL\", \"METHANOL\"]",
+            "COMPONENTS = [\"WATER\", \"1-BUTANOL\", \"METHANOL\", \"NA+\", \"CL-\"]"},
+           {"MOLE-FRAC = { WATER = 0.65, 1-BUTANOL = 0.3, METHANOL = 0.05 }",
+            "MOLE-FRAC = { WATER = 0.64, 1-BUTANOL = 0.3, METHANOL = 0.05, \"NA+\" = 0.005, \"CL-\" = 0.005 }"},
+           {"ALGORITHM = \"3-PHASE\"", "ALGORITHM = \"3P-NEWTON\""}}) {
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+  }
+  const auto r = kdx::test::solve_reactive(toml::parse(text), false, 0.0);
+  EXPECT_EQ(r.status, -4) << r.messages;
+  EXPECT_NE(r.messages.find("STAGE 5 HOLDS IONS IN TWO LIQUID PHASES"), std::string::npos) << r.messages;
 }

@@ -79,4 +79,19 @@ TEST_F(Rdl12r, RatioLeftMissingWithoutTheOption) {
   EXPECT_EQ(R(1039, 2), DMS_RGLOB.r(kdx::dmsw::RMISS));
 }
 
+// A block that lays out only some of the result sections (the others' positions at the integer
+// missing marker, as a three-phase Newton column with a pumparound leaves them) gets those filled
+// and nothing written elsewhere.
+TEST_F(Rdl12r, ResultSectionsTheBlockDoesNotLayOutAreLeftAlone) {
+  for (int w : {1032, 1035, 1039}) iv[w - 1] = DMS_GLOBAL.i(kdx::dmsw::IMISS);
+  const std::vector<Real> before = rv;
+  const Int one = 1;
+  RDL12R(npa, zero, zero, IVec(iv.data(), 1200), RVec(rv.data(), 400), one, nc, comps);
+  EXPECT_EQ(R(1036, 1), 4.0);
+  EXPECT_EQ(R(1038, 2), 305.0);
+  size_t changed = 0;
+  for (size_t k = 0; k < rv.size(); ++k) changed += rv[k] != before[k] ? 1 : 0;
+  EXPECT_EQ(changed, 8u);  // 1034, 1036, 1037, 1038 of both pumparounds
+}
+
 }  // namespace
