@@ -833,37 +833,69 @@ class Rows : public Sink {
   }
 
   // ---- component balances ----
+  // The net inflow of component i to stage j (a solid's, k = i - NC): the flows from the
+  // neighbours less the stage's products, its feeds, the decanted water and what the conversion
+  // and kinetic reactions produce.
+  Real component_net_inflow(Int j, Int i, bool solid) {
+    const Int n = sh_.nstg, nc = sh_.nc;
+    const EqState& s = *st;
+    Real r = 0;
+    if (!solid) {
+      if (!no_bottom_liquid(j)) r -= s.fL(j) * s.l(i, j);
+      if (!no_vapour_product(j)) r -= s.fV(j) * s.v(i, j);
+      if (j > 1) r += s.l(i, j - 1);
+      if (j < n) r += s.v(i, j + 1);
+    } else {
+      const Int k = i - nc;
+      if (!no_bottom_liquid(j)) r -= s.fL(j) * s.s(k, j);
+      if (j > 1) r += s.s(k, j - 1);
+    }
+    r += feed(i, j);
+    if (!solid && water_at(i, j)) r += fw_flow(j);
+    if (!solid && (rxcount(j, 7) > 0 || st->G3.rows() == nc)) {
+      convert(j);
+      r += cg_[size_t(i - 1)];
+    }
+    if (!solid && kinetic_vapour(ls_, j) + kinetic_liquid(ls_, j) > 0) {
+      kin_.evaluate(sh_, ls_, *st, j, mode_ == Mode::Jacobian, d);
+      if (!kin_.missing.empty()) fail_user_kinetics();
+      r += kin_.g[size_t(i - 1)];
+    }
+    return r;
+  }
+
+  // Equilibrium reactions and salts: the stage produces nu x extent, the extents being unknowns;
+  // a salt's extent dissolves its solid (the solid's coefficient -1, behind the column list). Adds
+  // to the balance's residual and the stage's production, and writes the extents' entries.
+  void reaction_extent_terms(Int j, Int i, bool solid) {
+    const Int nc = sh_.nc;
+    const Real sf = sf_;
+    const Int first = ls_.rxfirst(7 * (set_of(j) - 1) + 1), ne = rxcount(j, 1), nrx = ne + rxcount(j, 2);
+    const Real eps = DMS_RGLOB.r(dmsw::FLOOR);
+    for (Int r = first; r < first + nrx; ++r) {
+      const bool salt = r >= first + ne;
+      if (solid && !(salt && ls_.saltrx.size() >= r && ls_.saltrx(r) == i)) continue;
+      const Real nu = solid ? -1.0 : ls_.stoich((r - 1) * nc + i);
+      if (std::fabs(nu) < eps) continue;
+      const Int col = pos_.of(K::REXT, j, r);
+      if (mode_ == Mode::Residual && st->X.size() >= col) {
+        out(r_) += nu * st->X(col) / sf;
+        // The stage's production for the results, after the conversion reactions' share.
+        if (!solid && st->G3.rows() == nc) st->G3(i, j) += nu * st->X(col);
+        if (solid && st->Gs.rows() == sh_.nsolid) st->Gs(i - nc, j) += nu * st->X(col);
+      }
+      put(col, [&] { return nu / sf; });
+    }
+  }
+
+  // Component i's balance on stage j (a solid's after the column components): what enters less
+  // what leaves, fed, decanted and produced; its residual, then its entries.
   bool component_balance(Int j, Int i) {
     const Int n = sh_.nstg, nc = sh_.nc;
     const bool solid = i > nc;
     const Int c = solid ? -2 : code(i);
     const Real sf = sf_;
-    if (values()) {
-      const EqState& s = *st;
-      Real r = 0;
-      if (!solid) {
-        if (!no_bottom_liquid(j)) r -= s.fL(j) * s.l(i, j);
-        if (!no_vapour_product(j)) r -= s.fV(j) * s.v(i, j);
-        if (j > 1) r += s.l(i, j - 1);
-        if (j < n) r += s.v(i, j + 1);
-      } else {
-        const Int k = i - nc;
-        if (!no_bottom_liquid(j)) r -= s.fL(j) * s.s(k, j);
-        if (j > 1) r += s.s(k, j - 1);
-      }
-      r += feed(i, j);
-      if (!solid && water_at(i, j)) r += fw_flow(j);
-      if (!solid && (rxcount(j, 7) > 0 || st->G3.rows() == nc)) {
-        convert(j);
-        r += cg_[size_t(i - 1)];
-      }
-      if (!solid && kinetic_vapour(ls_, j) + kinetic_liquid(ls_, j) > 0) {
-        kin_.evaluate(sh_, ls_, *st, j, mode_ == Mode::Jacobian, d);
-        if (!kin_.missing.empty()) fail_user_kinetics();
-        r += kin_.g[size_t(i - 1)];
-      }
-      res(r / sf);
-    }
+    if (values()) res(component_net_inflow(j, i, solid) / sf);
     // Kinetic reactions: the generation follows the stage's own flows (all of a phase's flows
     // when that phase reacts) and its temperature.
     // A user routine's generation follows both phases' flows whichever phase its reactions name.
@@ -935,26 +967,7 @@ class Rows : public Sink {
       if (hv >= 1) put(hv, [&] { return kin_.dgdhv[size_t(i - 1)] / sf; });
       if (hl >= 1) put(hl, [&] { return kin_.dgdhl[size_t(i - 1)] / sf; });
     }
-    // Equilibrium reactions and salts: the stage produces nu x extent, the extents being unknowns;
-    // a salt's extent dissolves its solid (the solid's coefficient -1, behind the column list).
-    if (rxcount(j, 1) + rxcount(j, 2) > 0) {
-      const Int first = ls_.rxfirst(7 * (set_of(j) - 1) + 1), ne = rxcount(j, 1), nrx = ne + rxcount(j, 2);
-      const Real eps = DMS_RGLOB.r(dmsw::FLOOR);
-      for (Int r = first; r < first + nrx; ++r) {
-        const bool salt = r >= first + ne;
-        if (solid && !(salt && ls_.saltrx.size() >= r && ls_.saltrx(r) == i)) continue;
-        const Real nu = solid ? -1.0 : ls_.stoich((r - 1) * nc + i);
-        if (std::fabs(nu) < eps) continue;
-        const Int col = pos_.of(K::REXT, j, r);
-        if (mode_ == Mode::Residual && st->X.size() >= col) {
-          out(r_) += nu * st->X(col) / sf;
-          // The stage's production for the results, after the conversion reactions' share.
-          if (!solid && st->G3.rows() == nc) st->G3(i, j) += nu * st->X(col);
-          if (solid && st->Gs.rows() == sh_.nsolid) st->Gs(i - nc, j) += nu * st->X(col);
-        }
-        put(col, [&] { return nu / sf; });
-      }
-    }
+    if (rxcount(j, 1) + rxcount(j, 2) > 0) reaction_extent_terms(j, i, solid);
     if (sh_.eo && !bit0(ls_.excl(j)))
       for (Int f = 1; f <= sh_.nfeed; ++f)
         if (ls_.fs1(f) == j || ls_.fs2(f) == j) feed_component_entries(f, j, i);
