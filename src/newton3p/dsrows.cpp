@@ -244,7 +244,14 @@ Real Rows::prop_value(Int k, int b, Int j, const std::vector<Real>& u, bool& fou
   }
   if (pts.empty()) return 0.0;
   found = true;
-  if (lay_.S(j)) return mark("the property specifications of items with solids"), 0.0;
+  // An item's own phases are its fluids alone (the crystals beside them are no phase); a drawn
+  // liquid takes the crystals that go with it, which the property sets cannot describe.
+  if (lay_.S(j)) {
+    const bool with1 = j <= ls_.sl1.size() && (ls_.sl1(j) & 1) != 0;
+    for (const Point& p : pts)
+      if (p.list && (p.type == 0 || (p.type == 2 && with1) || (p.type == 3 && !with1)))
+        return mark("the property specifications of drawn liquids that carry solids"), 0.0;
+  }
   const Real T = u[0], P = u[1], f1 = u[2], f2 = u[3], fv = u[4];
   const auto l1 = [&](Int i) { return u[size_t(4 + i)]; };
   const auto l2 = [&](Int i) { return u[size_t(4 + n + i)]; };

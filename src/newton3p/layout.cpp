@@ -1128,6 +1128,7 @@ class SpecRows {
   void outlet(Int o);
   void duty(Int j);
   void pressure_cols(Int j);
+  void pair_pressure_cols(Int a, Int b);
 };
 
 void SpecRows::run() {
@@ -1581,36 +1582,35 @@ void SpecRows::stream_groups() {
   if (sh.equation(16)) {
     // Rows: the specified pressures (top, section ends), each section's stages, the decanters and
     // the items past them against the stage they hang on. Unknowns in the walk's order.
+    // Without item pressure unknowns (given pressures) the specified pressures and drops are the
+    // only unknowns; the items' pressures then move only where they follow the profile.
     const Int ps = p.pfirst, nd = ps + sh.nsec + 1, dd = nd + sh.nsec, pd = dd + sh.ndec;
-    if (E.on && !sh.pv[5]) E.out.unbuilt("the pressure rows without item pressure unknowns");
-    const auto pres = [&](Int j) {
-      if (sh.pv[5] && j >= 1 && j <= sh.nitem) E(L.PRESc(j));
-    };
+    const auto pres = [&](Int a, Int b) { pair_pressure_cols(a, b); };
     const auto unk = [&](Int c) {
       if (ps > 0) E(c);
     };
     for (Int m = 0; m <= sh.nsec; ++m) {
       const Int s = m == 0 ? 1 : L.code(ls.pend, m);
       E.row({K::PSPECEQ, 0, s, m + 1});
-      pres(s), unk(ps + m);
+      pres(s, 0), unk(ps + m);
     }
     for (Int m = 1; m <= sh.nsec; ++m) {
       const Int s0 = m == 1 ? 1 : L.code(ls.pend, m - 1);
       for (Int k = s0 + 1; k <= L.code(ls.pend, m); ++k) {
         E.row({K::PDROP_SECEQ, 0, s0, k, m});
-        pres(s0), pres(k), unk(nd + m - 1);
+        pres(s0, k), unk(nd + m - 1);
       }
     }
     Int dn = 0;
     for (Int s = 1; s <= sh.nstg && dn < sh.ndec; ++s)
       if (!(s <= ls.nodec.size() && bit0(ls.nodec(s)))) {
         E.row({K::PDROP_DECEQ, 0, s, ++dn});
-        pres(s), pres(sh.nstg + dn), unk(dd + dn - 1);
+        pres(s, sh.nstg + dn), unk(dd + dn - 1);
       }
     for (Int q = 1; q <= sh.nitem - sh.nsd; ++q) {
       const Int s = L.code(ls.padraw, q);
       E.row({K::PDROP_PAEQ, 0, s, q});
-      pres(s), pres(sh.nsd + q), unk(pd + q - 1);
+      pres(s, sh.nsd + q), unk(pd + q - 1);
     }
   }
   E.out.trace("After press drop spec", 1);
@@ -1666,6 +1666,18 @@ void SpecRows::duty(Int j) {
   Int col = p.grp[12] - 1;
   for (Int q = 1; q <= j; ++q) col += (L.duty_code(q) == -1 || L.duty_code(q) == 2) ? 1 : 0;
   E(col);
+}
+
+// The pressure unknowns of a row over the pressures of items a and b (b = 0: a alone): each
+// item's own, or the profile's once, down to the lower of the stages they follow (the profile's
+// unknowns a higher stage moves with are among those).
+void SpecRows::pair_pressure_cols(Int a, Int b) {
+  if (sh.pv[5]) {
+    for (Int j : {a, b})
+      if (j >= 1 && j <= sh.nitem) E(L.PRESc(j));
+    return;
+  }
+  pressure_cols(b >= 1 && L.pressure_stage(b) > L.pressure_stage(a) ? b : a);
 }
 
 // The unknowns item j's pressure moves with: its own, or the top pressure and the drops of the
@@ -1726,10 +1738,17 @@ void SpecRows::outlet(Int o) {
     if (r2) E(lsd2(s, r2));
     if (rv) E(vsdr(s, rv));
   };
-  if (E.on && in && L.S(s) && sh.nsolid > 0) E.out.unbuilt("the solids of the outlet rows");
+  if (E.on && sh.sf && sh.nsolid > 0) E.out.unbuilt(kExtendedSolids);
+  // The item's solids: the outlet takes them with the liquid they go with (every liquid outlet
+  // kind takes them), by that liquid's draw unknown where they leave with its draw fractions.
+  const bool with1 = s >= 1 && s <= ls.sl1.size() && bit0(ls.sl1(s));
+  const bool split = s >= 1 && s <= ls.sd.size() && bit0(ls.sd(s));
+  const bool sol = in && L.S(s) && sh.nsolid > 0 &&
+                   (kind == -1 || kind == 0 || (kind == 2 && with1) || (kind == 3 && !with1));
+  const Int rs = !sol || !split ? 0 : with1 ? (r1 ? lsd1(s, r1) : 0) : (r2 ? lsd2(s, r2) : 0);
   // Where the item's temperatures (and pressure) enter a row through its phases' properties.
   const auto state = [&]() {
-    if (!(take1 || take2 || takev)) return;
+    if (!(take1 || take2 || takev || sol)) return;
     E(L.TEMP(s));
     // The vapour's properties move with its own temperature where the stage keeps one.
     if (takev && L.TV(s)) E(L.TEMPV(s));
@@ -1739,6 +1758,8 @@ void SpecRows::outlet(Int o) {
     E.row({K::MATOUT, 0, o, i});
     if (i > sh.nc) {
       E(sh.sf ? cF : u + i);
+      if (sol) E(L.aS(s) + i - sh.nc);
+      if (rs) E(rs);
       continue;
     }
     if (sh.sf) E(cF), E(u + 5 + i);
@@ -1750,10 +1771,13 @@ void SpecRows::outlet(Int o) {
     if (takev && hasv(i)) E(L.aV(s) + L.rankv(i));
     if (rv && hasv(i)) E(vsdr(s, rv));
   }
+  const auto solids = [&]() {
+    if (sol) E.run(L.aS(s), sh.nsolid);
+  };
   E.row({K::MATOUT, 0, o, sh.nctot + 1});
-  E(cF), comps(), shares();
+  E(cF), comps(), solids(), shares();
   E.row({K::MATOUT, 0, o, sh.nctot + 2});
-  E(cF), E(cH), comps(), state(), shares();
+  E(cF), E(cH), comps(), solids(), state(), shares();
   E.row({K::MATOUT, 0, o, sh.nctot + 3});
   E(cP);
   if (in) pressure_cols(s);

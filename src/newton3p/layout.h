@@ -73,6 +73,11 @@ enum class K : int {
   TCONDEQ, PRDROPEQ, FLASHEQ /* a: inlet, b: slot */, HYEQ,
 };
 
+// The extended stream form (flow, temperature, pressure, enthalpy, volume, fractions of the column's
+// components) has no unknowns for a product's solids; a column with solids refuses that form.
+inline constexpr const char* kExtendedSolids =
+    "the solids of the products in the extended stream form, whose streams carry no solid flows";
+
 // Items of a stage's hydraulic block, in their order.
 enum HyItem : int { HY_VTOC = 1, HY_VTO, HY_L, HY_PRDROP, HY_PDROPBL, HY_DRY, HY_HEAD, HY_PANEL, HY_HLD, HY_FLD, HY_DIAM };
 

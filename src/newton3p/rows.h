@@ -196,6 +196,13 @@ class Rows : public Sink {
   Int feed_factor_col(Int f) const;
   void feed_factor_gradient(Int j, Int i, Real w = 1.0);
   void outlet_row(const Item& it);
+  struct OutletSolids {
+    bool taken = false;         // the outlet takes some of the item's solids
+    Real sigma = 0.0;           // the share of each solid it takes
+    Int share = 0;              // the draw unknown sigma follows (0: none)
+    Real total = 0.0;           // the item's solids flow
+  };
+  OutletSolids outlet_solids(Int s, Int kind, const Real phi[3], const Int rank[3]) const;
   // The duty an item gives off as heat streams, the stages' total flows against their unknowns,
   // the pressure specifications and drops, the total condenser duty, the feeds' pressure drops.
   void heat_outlet(Int k);

@@ -248,6 +248,22 @@ const Rows::ItemVol* Rows::volumes(Int j) {
   return a.status == 0 ? &w : nullptr;
 }
 
+// What an outlet of the kind takes of item s's solids, from the shares phi it takes of the
+// liquids (rank: their draw unknowns, 0 where a share is no unknown): the solids go with one
+// liquid, whole or by that liquid's draw fraction; a vapour outlet takes none.
+Rows::OutletSolids Rows::outlet_solids(Int s, Int kind, const Real phi[3], const Int rank[3]) const {
+  OutletSolids o;
+  if (s < 1 || s > sh_.nitem || !lay_.S(s) || sh_.nsolid < 1) return o;
+  const bool with1 = s <= ls_.sl1.size() && (ls_.sl1(s) & 1) != 0, split = s <= ls_.sd.size() && (ls_.sd(s) & 1) != 0;
+  o.taken = kind == -1 || kind == 0 || (kind == 2 && with1) || (kind == 3 && !with1);
+  if (!o.taken) return o;
+  const int ph = with1 ? 0 : 1;
+  o.sigma = split ? phi[ph] : 1.0;
+  if (split && rank[ph]) o.share = col(with1 ? K::LSD1 : K::LSD2, s, rank[ph]);
+  for (Int m = 1; m <= sh_.nsolid; ++m) o.total += st_.s(m, s);
+  return o;
+}
+
 // Row b of outlet o: its component flow, flow, enthalpy or pressure (temperature and molar volume
 // in the extended form) against the share it takes of each phase of its item.
 void Rows::outlet_row(const Item& it) {
@@ -260,8 +276,9 @@ void Rows::outlet_row(const Item& it) {
     return mark("the outlet index of the stream-variable rows");
   const Int s = ls_.ostage[q], kind = ls_.okind[q], nc = sh_.nc, nct = sh_.nctot;
   const bool in = s >= 1 && s <= sh_.nitem;
-  if (in && lay_.S(s) && sh_.nsolid > 0) return mark("the solids of the outlet rows");
-  if (b > nc && b <= nct) return mark("the solids of the outlet rows");
+  // The extended stream carries no solid flows of its own: a product's solids have no unknowns
+  // their rows could tie.
+  if (ext && sh_.nsolid > 0) return mark(kExtendedSolids);
   const bool take[3] = {in && lay_.L1(s) && (kind == -1 || kind == 0 || kind == 2),
                         in && lay_.L2(s) && (kind == -1 || kind == 0 || kind == 3),
                         in && lay_.V(s) && (kind == -1 || kind == 1)};
@@ -280,6 +297,9 @@ void Rows::outlet_row(const Item& it) {
     const Int c = ls_.cls(k);
     return ph == 2 ? c >= 0 : (c < 1 && (ph == 0 || !sh_.fw || k == sh_.kw));
   };
+  // The item's solids: what the outlet takes of them (sigma), the share unknown they follow (the
+  // liquid they go with, when they leave by its draw fractions), their flows.
+  const OutletSolids sol = outlet_solids(s, kind, phi, rank);
   // The outlet's unknowns: component flows, flow, enthalpy, pressure; or flow, temperature,
   // pressure, enthalpy, volume, fractions.
   const Int nsv = ext ? nc + 5 : nct + 3, u = sh_.offs_var + sh_.nin * nsv + sh_.nqin + (o - 1) * nsv;
@@ -298,6 +318,18 @@ void Rows::outlet_row(const Item& it) {
   };
   // An item's temperature column for phase ph (the vapour's own where the stage keeps one).
   const auto tcol = [&](int ph) { return col(ph == 2 && lay_.TV(s) ? K::TEMPV : K::TEMP, s); };
+  if (b > nc && b <= nct) {
+    // Solid m: the product's flow of it is the share of the item's solid it takes.
+    const Int m = b - nc;
+    Real r = -str.pc(b, o);
+    add(u + b, -se_.f0);
+    if (sol.taken) {
+      r += sol.sigma * st_.s(m, s);
+      add(col(K::CSLD, s, m), sol.sigma);
+      if (sol.share) add(sol.share, st_.s(m, s));
+    }
+    return scaled(r, se_.f0);
+  }
   if (b <= nc) {
     Real r = -str.pc(b, o);
     if (ext) {
@@ -325,13 +357,18 @@ void Rows::outlet_row(const Item& it) {
         if (has(ph, k)) dflow(comp[ph], s, k, phi[ph]);
       if (rank[ph]) add(col(draw[ph], s, rank[ph]), total(ph));
     }
+    if (sol.taken) {
+      r += sol.sigma * sol.total;
+      for (Int m = 1; m <= sh_.nsolid; ++m) add(col(K::CSLD, s, m), sol.sigma);
+      if (sol.share) add(sol.share, sol.total);
+    }
     return scaled(r, se_.f0);
   }
   if (b == nct + 2) {
     Real r = -F * str.ph(o);
     add(cF, -str.ph(o) * se_.f0);
     add(cH, -fl * se_.h0);
-    if (take[0] || take[1] || take[2]) {
+    if (take[0] || take[1] || take[2] || sol.taken) {
       const ItemHeat* h = heat(s);
       if (h == nullptr) return;
       const Real e[3] = {h->sl1 * h->hl1, h->sl2 * h->hl2, h->sv * h->hv};
@@ -340,6 +377,11 @@ void Rows::outlet_row(const Item& it) {
         r += phi[ph] * e[ph];
         dheat(*h, ph + 1, s, phi[ph]);
         if (rank[ph]) add(col(draw[ph], s, rank[ph]), e[ph]);
+      }
+      if (sol.taken) {
+        const Real es = solids_heat(*h, s, sol.sigma);
+        r += sol.sigma * es;
+        if (sol.share) add(sol.share, es);
       }
     }
     return scaled(r, se_.f0 * se_.h0);
@@ -445,8 +487,9 @@ void Rows::pressure_row(const Item& it) {
   if (str.pspec.size() < nsec + 1 || str.pdrop.size() < nsec + sh_.ndec + sh_.nitem - sh_.nsd)
     return mark("the pressure sections of the stream-variable form (their arrays are not laid out)");
   const auto P = [&](Int j) { return j >= 1 && j <= st_.P.size() ? st_.P(j) : 0.0; };
+  // Each item's pressure along its own unknown, or along the profile's where it follows one.
   const auto dp = [&](Int j, Real w) {
-    if (j >= 1 && j <= sh_.nitem) add(col(K::PRES, j), w);
+    if (j >= 1 && j <= sh_.nitem) dpressure(j, w);
   };
   Real r = 0.0;
   switch (it.kind) {

@@ -4,8 +4,8 @@
 // state from the phases of the stage they leave, so that a packed converged column satisfies its
 // outlet rows. After unpacking, the stage pressures follow the profile the unknowns give and the
 // feeds are split again onto the stages they enter.
-// Not here (named where the walk meets them): the feed flashes of the system, the hydraulic groups
-// and the solids of a product that takes a salt.
+// Not here (named where the walk meets them): the feed flashes of the system and the hydraulic
+// groups.
 #include <algorithm>
 #include <cmath>
 
@@ -16,6 +16,7 @@
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/newton2p/feed_split.h"
+#include "src/newton3p/rows.h"
 #include "src/newton3p/values.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
@@ -103,8 +104,10 @@ void ColumnValues::product_state(Int p) {
   };
   phi[0] = share(1, ls_.oo1[q], l1), phi[1] = share(2, ls_.oo2[q], l2), phi[2] = share(3, ls_.oov[q], v);
   const bool with1 = flag_on(ls_.sl1, s), split = flag_on(ls_.sd, s);
-  const Int w = KDXR_RDNSLD.i(words::NGROUPD);
-  const Real S = (sol && st_.sprof && w >= 1) ? st_.sprof[(s - 1) * w + w - 1] : 0.0;
+  // The item's solids as the unknowns hold them (the outlet rows read the same flows).
+  Real S = 0.0;
+  if (sol)
+    for (Int m = 1; m <= sh_.nsolid && st_.s.cols() >= s; ++m) S += st_.s(m, s);
   const Real N[3] = {st_.L1(s), st_.L2(s), st_.V(s)};
   bool take[3] = {false, false, false};
   switch (k) {
@@ -128,11 +131,15 @@ void ColumnValues::product_state(Int p) {
       const RMat& f = ph == 0 ? st_.l1 : ph == 1 ? st_.l2 : st_.v;
       for (Int i = 1; i <= sh_.nc; ++i) str.pc(i, p) += phi[ph] * f(i, s);
     }
-    if (phi[3] > 0.0 && S > 1.0e-30) {
-      // A salt's enthalpy in a product needs the solid models this form does not place yet.
-      mark("the salts of the products of the stream-variable form");
+    if (phi[3] > 0.0 && sol && sh_.nsolid > 0) {
+      // The solids it takes, each pure at the item's temperature.
+      std::vector<Real> hs, dhs;
+      if (solid_enthalpies(st_, sh_.nc, sh_.nsolid, s, hs, dhs) != 0) hs.assign(size_t(sh_.nsolid), 0.0);
       flow += phi[3] * S;
-      for (Int m = 1; m <= sh_.nsolid && st_.s.cols() >= s; ++m) str.pc(sh_.nc + m, p) = phi[3] * st_.s(m, s);
+      for (Int m = 1; m <= sh_.nsolid && st_.s.cols() >= s; ++m) {
+        str.pc(sh_.nc + m, p) = phi[3] * st_.s(m, s);
+        e += phi[3] * st_.s(m, s) * hs[size_t(m - 1)];
+      }
     }
     if (flow > 0.0) {
       e /= flow, vol /= flow;

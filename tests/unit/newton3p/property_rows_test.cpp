@@ -1279,26 +1279,29 @@ struct OwnStreams {
   std::vector<Real> ft{350.0}, fv{0.02};
   std::vector<Int> sl{2}, sv{2}, noslot, fl{0}, kops;
   bool extended = false;
+  Int nct = 0;  // the components and solids of a column with solids (0: nc)
   void attach(Fixture& fx) {
     Column3& c = fx.c;
+    const Int ct = nct > 0 ? nct : nc;
+    fdz.resize(size_t(ct), 0.0), xf.resize(size_t(ct), 0.0), yf.resize(size_t(ct), 0.0);
     c.sh.nout = 4, c.sh.sf = extended;
     c.ls.ostage = {1, 3, 1, 2}, c.ls.okind = {2, 0, 1, -1};
     c.ls.oo1 = {0, 0, 0, -2}, c.ls.oo2 = {0, 0, 0, -2}, c.ls.oov = {0, 0, 0, -2};
     fx.lay = std::make_unique<rd3::Layout>(c.sh, c.ls);
-    ftot.assign(size_t(n), 0.0), hfeed.assign(size_t(n), 0.0), slots.assign(size_t(nc * n), 0.0);
-    noslot.assign(size_t(n), 0), pc.assign(size_t(nc * 4), 0.0), work.assign(size_t(4 * nc), 0.0);
+    ftot.assign(size_t(n), 0.0), hfeed.assign(size_t(n), 0.0), slots.assign(size_t(ct * n), 0.0);
+    noslot.assign(size_t(n), 0), pc.assign(size_t(ct * 4), 0.0), work.assign(size_t(4 * ct), 0.0);
     for (auto* a : {&pf, &ph, &pp, &pt, &pv}) a->assign(4, 0.0);
     phi.assign(16, 0.0);
     const auto rv = [](std::vector<Real>& v) { return RVec(v.data(), Int(v.size())); };
     rd3::State& st = fx.o->st;
-    st.fdtot = rv(fdtot), st.fdz = RMat(fdz.data(), nc, 1);
+    st.fdtot = rv(fdtot), st.fdz = RMat(fdz.data(), ct, 1);
     colstate::FeedArrays& fa = st.feeds;
     fa.ftot = rv(ftot), fa.hfeed = rv(hfeed), fa.fb = rv(fb), fa.vf = rv(vf), fa.hl = rv(hl), fa.hv = rv(hv);
-    fa.slots = RMat(slots.data(), nc, n), fa.xf = RMat(xf.data(), nc, 1), fa.yf = RMat(yf.data(), nc, 1);
+    fa.slots = RMat(slots.data(), ct, n), fa.xf = RMat(xf.data(), ct, 1), fa.yf = RMat(yf.data(), ct, 1);
     fa.sl = IVec(sl.data(), 1), fa.sv = IVec(sv.data(), 1), fa.noslot = IVec(noslot.data(), n);
     rd3::Streams& s = st.str;
     s.fh = rv(fh), s.fp = rv(fp), s.fflash = IVec(fl.data(), 1), s.work105 = rv(work);
-    s.pc = RMat(pc.data(), nc, 4), s.pf = rv(pf), s.ph = rv(ph), s.pp = rv(pp), s.pt = rv(pt), s.pv = rv(pv);
+    s.pc = RMat(pc.data(), ct, 4), s.pf = rv(pf), s.ph = rv(ph), s.pp = rv(pp), s.pt = rv(pt), s.pv = rv(pv);
     s.ft = rv(ft), s.fv = rv(fv);
     // Every item's option sets, its second liquid's after all items': the products' states and the
     // rows read the same ones.
@@ -1307,7 +1310,7 @@ struct OwnStreams {
     s.phi1 = RVec(phi.data(), 4), s.phi2 = RVec(phi.data() + 4, 4), s.phiv = RVec(phi.data() + 8, 4);
     s.phis = RVec(phi.data() + 12, 4);
     // The feed split reads the counts from the records.
-    TPSR_RDR3X1.i(1) = 1, TPSR_RD3X1.i(rd3x1::NC) = nc, KDXR_RDNSLD.i(words::NCTOT) = nc;
+    TPSR_RDR3X1.i(1) = 1, TPSR_RD3X1.i(rd3x1::NC) = nc, KDXR_RDNSLD.i(words::NCTOT) = ct;
   }
 };
 
@@ -1363,12 +1366,14 @@ struct OwnHeatAndPressure {
   std::vector<Int> hqin{3}, hqout{1, 3};
   bool profile = false;  // the pressures follow the top pressure and the drops instead
   bool column = false;   // with the profile: a column drop spread over the stages below the condenser
+  bool sections = false; // with the profile: the pressure rows over given section pressures and drops
   void change(Column3& c) const {
     c.hbal = {1, 0, 1}, c.nodec = {1, 1, 1};
     c.rea9[8] = c.rea9[9] = 2, c.rea9[17] = 2, c.rea9[30] = 1;
     if (profile) {
       c.rea9[10] = c.rea9[11] = 2;
       c.rea9[column ? 13 : 12] = 2;
+      if (sections) c.rea9[16] = 1, c.r3x6[5] = 1, c.pend = {3};
     } else {
       c.rea9[16] = 2, c.r3x6[5] = 1, c.pend = {3};
     }
@@ -1405,17 +1410,22 @@ bool heat_or_pressure_row(K k) {
 // outlet heat stream by 1 kW breaks its item's heat balance by that much and nothing else; every
 // entry of every row, these and the item rows beside them, against central differences, with
 // item pressures as unknowns and with the pressures following the top pressure and the drops (a
-// stage drop, or a column drop spread over the stages below the condenser).
+// stage drop, or a column drop spread over the stages below the condenser). Last, the pressure
+// rows without item pressure unknowns: the given top and section-end pressures and the section's
+// given drop against the stage pressures the profile makes, whose unknowns the rows then move.
 TEST_P(StreamFormRows, HeatStreamFlowAndPressureRowsHoldAndMatchCentralDifferences) {
   const auto [form, transform] = GetParam();
-  for (int mode : {0, 1, 2}) {
+  for (int mode : {0, 1, 2, 3}) {
     const bool profile = mode >= 1;
-    SCOPED_TRACE(mode == 0 ? "item pressures" : mode == 1 ? "stage drop profile" : "column drop profile");
+    SCOPED_TRACE(mode == 0   ? "item pressures"
+                 : mode == 1 ? "stage drop profile"
+                 : mode == 2 ? "column drop profile"
+                             : "given section pressures over the profile");
     Column3::clear_records();
     KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = 4;
     OwnStreams own;
     OwnHeatAndPressure hp;
-    hp.profile = profile, hp.column = mode == 2;
+    hp.profile = profile, hp.column = mode == 2, hp.sections = mode == 3;
     const auto change = [&](Column3& c) {
       c.nin = 1, c.dest1 = {2}, c.dest2 = {2}, c.fl = {0}, c.sg = {0}, c.ffac = {0}, c.inval = {0.0};
       hp.change(c);
@@ -1423,6 +1433,7 @@ TEST_P(StreamFormRows, HeatStreamFlowAndPressureRowsHoldAndMatchCentralDifferenc
     Fixture fx(form, transform, false, 1, true, false, change, [&](Fixture& f) {
       own.attach(f);
       hp.attach(f);
+      if (hp.sections) hp.pdrop[0] += 2.0e3;
     });
     ASSERT_EQ(fx.c.sh.pv[1], profile);
     ASSERT_EQ(fx.c.sh.pv[5], !profile);
@@ -1430,16 +1441,26 @@ TEST_P(StreamFormRows, HeatStreamFlowAndPressureRowsHoldAndMatchCentralDifferenc
     const rd3::Rows at = fx.rows(x, false);
     ASSERT_TRUE(at.unbuilt.empty()) << at.unbuilt;
     Int n = 0, hstr3 = -1;
+    const rd3::State& st = fx.o->st;
     for (size_t k = 0; k < at.rows.size(); ++k) {
       const Item& r = at.rows[k];
       if (!heat_or_pressure_row(r.kind)) continue;
       ++n;
       if (r.kind == K::HSTRBAL && r.j == 3) hstr3 = Int(k);
-      EXPECT_NEAR(at.f[k], 0.0, 1e-12) << "row kind " << int(r.kind) << " item " << r.j << " " << r.a;
+      // The given section drop, 2 kPa more than the profile's: each stage of the section lies
+      // above the section's straight line by its share of that.
+      const Real off = mode == 3 && r.kind == K::PDROP_SECEQ
+                           ? (st.P(r.b) - st.P(1) - Real(r.b - 1) / 2.0 * hp.pdrop[0]) / fx.se.p0
+                           : 0.0;
+      if (mode == 3 && r.kind == K::PDROP_SECEQ) {
+        EXPECT_NEAR(off * fx.se.p0, -1.0e3 * Real(r.b - 1), 1e-6);
+      }
+      EXPECT_NEAR(at.f[k], off, 1e-12) << "row kind " << int(r.kind) << " item " << r.j << " " << r.a;
     }
     // Two heat balances, three liquid and three vapour flows, the condenser duty, the feed's drop;
-    // with item pressures two specified pressures and the section's two stages.
-    EXPECT_EQ(n, profile ? 10 : 14);
+    // with item pressures (or given section pressures) two specified pressures and the section's
+    // two stages.
+    EXPECT_EQ(n, mode == 1 || mode == 2 ? 10 : 14);
     // The heat leaving stage 3: its outlet heat stream takes what comes in less the duty.
     EXPECT_NEAR(hp.qout[1], hp.qin[0] - fx.o->st.Q(3), 1e-6);
     ASSERT_GE(hstr3, 0);
@@ -1449,11 +1470,12 @@ TEST_P(StreamFormRows, HeatStreamFlowAndPressureRowsHoldAndMatchCentralDifferenc
     const rd3::Rows shifted = fx.rows(moved, false);
     for (size_t k = 0; k < shifted.rows.size(); ++k) {
       if (heat_or_pressure_row(shifted.rows[k].kind)) {
-        EXPECT_NEAR(shifted.f[k], Int(k) == hstr3 ? 1.0e3 / (fx.se.f0 * fx.se.h0) : 0.0, 1e-12) << "row " << k;
+        EXPECT_NEAR(shifted.f[k] - at.f[k], Int(k) == hstr3 ? 1.0e3 / (fx.se.f0 * fx.se.h0) : 0.0, 1e-12)
+            << "row " << k;
       }
     }
-    compare_rows(fx, 1e-6, profile ? "profile" : "item pressures", heat_or_pressure_row, profile ? 10 : 14,
-                 [](K, K) { return true; });
+    compare_rows(fx, 1e-6, profile ? "profile" : "item pressures", heat_or_pressure_row,
+                 mode == 1 || mode == 2 ? 10 : 14, [](K, K) { return true; });
   }
 }
 
@@ -1701,6 +1723,61 @@ TEST_P(SaltRows, SolidsOfAVariedFeedFollowItsFlowFactor) {
     }
   compare_rows(fx, 1e-6, "varied feeds with solids", [](K k) { return k == K::SALTEQ; }, 2,
                [](K row, K) { return row == K::CMASSBL || row == K::SALTEQ; });
+}
+
+// Products of the salt column in the stream form that carries each product's component flows: the
+// liquids of stage 3 by their first draws (its crystals leave with liquid 2 by that liquid's draw
+// fraction, an unknown, here the whole bottoms liquid 2), every phase of stage 2 whole (its crystals with liquid 1), and two
+// outlets that take none (stage 1's liquid 1 and vapour). At the packed point each product's solid
+// flow is the share of the stage's crystals it takes; every entry of the outlet rows (solid, flow
+// and enthalpy rows with the crystals' flows, enthalpy and share) and of the balances against
+// central differences. The extended stream form has no solid flows of its own and refuses the
+// column by name.
+TEST_P(SaltRows, ProductsTakeTheCrystalsWithTheirLiquid) {
+  const auto [form, transform] = GetParam();
+  KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = 4;
+  UU_KDXC13.i(uufw::WATER) = 1, UU_KDXC13.i(2) = 1;
+  for (bool extended : {false, true}) {
+    SaltColumn sc;
+    OwnStreams own;
+    own.nct = 3, own.extended = extended;
+    const auto change = [](Column3& c) {
+      SaltColumn::shape(c, 2);
+      c.nin = 1, c.dest1 = {2}, c.dest2 = {2}, c.fl = {0}, c.sg = {0}, c.ffac = {0}, c.inval = {0.0};
+    };
+    Fixture fx(form, transform, false, 1, true, false, change, [&](Fixture& f) {
+      own.attach(f);
+      sc.attach(f);
+    });
+    if (extended) {
+      EXPECT_EQ(rd3::count(*fx.lay).unbuilt, rd3::kExtendedSolids);
+      continue;
+    }
+    ASSERT_EQ(rd3::count(*fx.lay).unbuilt, "");
+    std::vector<Real> x = fx.p.x;
+    const rd3::Rows at = fx.rows(x, false);
+    ASSERT_TRUE(at.unbuilt.empty()) << at.unbuilt;
+    ASSERT_TRUE(at.failed.empty()) << at.failed;
+    const rd3::State& st = fx.o->st;
+    const Int nc = fx.c.nc;
+    // Stage 3's first liquid-2 draw carries that share of its crystals; stage 2's whole liquid 1
+    // carries all of its own.
+    const Real phi3 = st.f2(fx.c.dp2[2]);
+    ASSERT_GT(phi3, 0.0);
+    const Real want[4] = {0.0, phi3 * sc.solids[2], 0.0, sc.solids[1]};
+    for (Int o = 1; o <= 4; ++o) EXPECT_NEAR(st.str.pc(nc + 1, o), want[o - 1], 1e-14) << "product " << o;
+    Int solid_rows = 0;
+    for (size_t k = 0; k < at.rows.size(); ++k) {
+      const Item& r = at.rows[k];
+      if (r.kind != K::MATOUT || r.b == fx.c.sh.nctot + 2) continue;
+      EXPECT_NEAR(at.f[k], 0.0, 1e-12) << "outlet " << r.a << " row " << r.b;
+      solid_rows += r.b == nc + 1 ? 1 : 0;
+    }
+    EXPECT_EQ(solid_rows, 4);
+    compare_rows(fx, 1e-6, "products with crystals", [](K k) { return k == K::MATOUT; }, 4 * (fx.c.sh.nctot + 3),
+                 [](K row, K) { return row == K::MATOUT || row == K::CMASSBL || row == K::ENERGBL; });
+  }
+  UU_KDXC13.i(uufw::WATER) = 0, UU_KDXC13.i(2) = 0;
 }
 
 // Conversions on the stages the varied feeds enter: the key's inflow holds the stage's feeds,
@@ -2002,6 +2079,68 @@ TEST_F(PropertySpecRows, ATargetUnknownKeepsItsScaleWhileItMoves) {
 
 INSTANTIATE_TEST_SUITE_P(FormsPressures, PropertySpecRows,
                          ::testing::Combine(::testing::Values(1, 2), ::testing::Values(0, 1, 2)));
+
+// Property specifications on the salt column, whose stages 2 and 3 hold crystals: the liquid mole
+// flow of stage 2 and the vapour mole flow of stage 3, each taken on the item itself. An item's
+// phases are its fluids, so the values leave the crystals out (stage 2's liquids, not its 0.4
+// kmol/s of salt besides), and every entry matches central differences. A liquid-2 draw of stage
+// 3 takes that stage's crystals with it, which the property sets cannot describe: refused by name.
+TEST_P(SaltRows, PropertySpecificationsOfAnItemWithCrystalsReadItsFluids) {
+  const auto [form, transform] = GetParam();
+  KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = 4;
+  UU_KDXC13.i(uufw::WATER) = 1, UU_KDXC13.i(2) = 1;
+  for (bool drawn : {false, true}) {
+    constexpr Int n = 2, w1 = 6, w2 = 8, kMissI = -99999;
+    std::vector<Int> prop(size_t(n * 15), 0), l1(size_t(n * w1), 0), l2(size_t(n * w2), 0), basis(size_t(n), 0);
+    std::vector<Real> target{1.0, 1.0}, scale{kMiss, kMiss};
+    const auto put = [](std::vector<Int>& t, Int k, Int c, Int v) { t[size_t((c - 1) * n + k - 1)] = v; };
+    SaltColumn sc;
+    Fixture fx(form, transform, false, 1, false, false,
+               [&](Column3& c) {
+                 SaltColumn::shape(c, 2);
+                 c.dsin = true, c.ndspec = n;
+                 c.dstype = {6, 6}, c.dscode = {1, 1}, c.dsact = {1, 1};
+                 c.dsref = {2, 3};
+                 c.dspc.assign(n, 0), c.dspc2.assign(n, 0), c.dscomps.assign(size_t(n), kMissI);
+                 // The second value on a location list: stage 3's liquid-2 draw.
+                 if (drawn) put(l1, 2, 1, 1), put(l1, 2, 3, 3), put(l1, 2, 4, 3);
+                 c.dsl1 = l1, c.dsl2 = l2, c.complist = {1, 2};
+               },
+               [&](Fixture& f) {
+                 sc.attach(f);
+                 using namespace upp;
+                 put(prop, 1, 1, define({{MOLEFLOW, LIQUID}})), put(prop, 1, 13, 2);
+                 put(prop, 2, 1, define({{MOLEFLOW, drawn ? LIQUID : VAPOUR}})), put(prop, 2, 13, 1);
+                 f.c.ls.dsprop = IVec(prop.data(), Int(prop.size()));
+                 f.lay = std::make_unique<rd3::Layout>(f.c.sh, f.c.ls);
+                 rd3::State& st = f.o->st;
+                 st.dstarget = RVec(target.data(), n), st.dsscale = RVec(scale.data(), n);
+                 st.dsbasis = IVec(basis.data(), n);
+               });
+    std::vector<Real> x = fx.p.x;
+    const rd3::Rows at = fx.rows(x, false);
+    if (drawn) {
+      EXPECT_EQ(at.unbuilt, "the property specifications of drawn liquids that carry solids");
+      continue;
+    }
+    ASSERT_TRUE(at.unbuilt.empty()) << at.unbuilt;
+    ASSERT_TRUE(at.failed.empty()) << at.failed;
+    const rd3::State& st = fx.o->st;
+    Real liquid = 0.0, vapour = 0.0;
+    for (Int i = 1; i <= fx.c.nc; ++i) liquid += st.l1(i, 2) + st.l2(i, 2), vapour += st.v(i, 3);
+    Int seen = 0;
+    for (size_t k = 0; k < at.rows.size(); ++k) {
+      if (at.rows[k].kind != K::DSEQ) continue;
+      const Real want = at.rows[k].a == 1 ? liquid : vapour;
+      EXPECT_NEAR(at.f[k], want - 1.0, 1e-9 * want) << "specification " << at.rows[k].a;
+      ++seen;
+    }
+    EXPECT_EQ(seen, 2);
+    compare_rows(fx, 1e-4, "property specifications on crystals", property_row, n,
+                 [](K row, K) { return row == K::DSEQ; });
+  }
+  UU_KDXC13.i(uufw::WATER) = 0, UU_KDXC13.i(2) = 0;
+}
 
 }  // namespace
 }  // namespace kdx::test
