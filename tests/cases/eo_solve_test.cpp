@@ -24,6 +24,7 @@
 #include "engine/host/eo.h"
 #include "engine/numerics/sparse_lu.h"
 #include "src/records/records.h"
+#include "tests/support/column_groups.h"
 #include "tests/support/host_run.h"
 #include "tests/support/json.h"
 
@@ -585,21 +586,12 @@ TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
     }
     moved.push_back(c);
   }
-  // Unknowns that share no row are stepped together, each row then moving with one of them alone:
-  // a few residual evaluations a stage instead of two an unknown. A row that moves with an unknown
-  // it has no entry for shows as a wrong entry of the other.
-  std::vector<std::vector<Int>> groups;
-  std::vector<std::vector<char>> taken;  // the rows each group's unknowns reach
-  for (Int c : moved) {
-    size_t g = 0;
-    for (; g < groups.size(); ++g)
-      if (std::none_of(by_col[size_t(c - 1)].begin(), by_col[size_t(c - 1)].end(),
-                       [&](Int e) { return taken[g][size_t(rows[size_t(e)] - 1)] != 0; }))
-        break;
-    if (g == groups.size()) groups.emplace_back(), taken.emplace_back(size_t(neqn), char(0));
-    groups[g].push_back(c);
-    for (Int e : by_col[size_t(c - 1)]) taken[g][size_t(rows[size_t(e)] - 1)] = 1;
-  }
+  // Unknowns that share no row are stepped together, each row then moving with one of them alone.
+  const std::vector<std::vector<Int>> groups = kdx::test::columns_sharing_no_row(moved, neqn, [&](Int c) {
+    std::vector<Int> reached;
+    for (Int e : by_col[size_t(c - 1)]) reached.push_back(rows[size_t(e)]);
+    return reached;
+  });
   for (const std::vector<Int>& group : groups) {
     std::vector<Real> up = x, down = x;
     for (Int c : group) {

@@ -9,7 +9,9 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +37,7 @@
 #include "src/shared/column_state.h"
 #include "src/shared/store.h"
 #include "src/shared/rvflow.h"
+#include "tests/support/column_groups.h"
 #include "tests/support/messages.h"
 #include "tests/support/user_library.h"
 #include "tests/unit/ratebased/column_rb.h"
@@ -376,13 +379,36 @@ class RateBasedJacobian : public RateBasedResiduals {
     EXPECT_EQ(ps, 0);
     analytic = RsDense(c.neqn, n), numeric = RsDense(c.neqn, n);
     for (Int k = 0; k < c.nnz; ++k) analytic.at(irow[size_t(k)], jcol[size_t(k)]) += aj[size_t(k)];
+    // The unknowns that share no row of the pattern are stepped together: a row the pattern gives
+    // one of them moves with that one alone, and a row it gives none of them must not move (its
+    // difference stands for every unknown of the group, whose analytic entries there are zero).
+    std::vector<std::vector<Int>> reached(static_cast<size_t>(n));
+    for (Int k = 0; k < c.nnz; ++k) reached[size_t(jcol[size_t(k)] - 1)].push_back(irow[size_t(k)]);
+    std::vector<Int> unknowns(static_cast<size_t>(n));
+    for (Int k = 1; k <= n; ++k) unknowns[size_t(k - 1)] = k;
+    const std::vector<std::vector<Int>> groups =
+        columns_sharing_no_row(unknowns, c.neqn, [&](Int k) { return reached[size_t(k - 1)]; });
+    const std::vector<Real> x0 = x;
+    const auto step = [&](Int k) { return 1e-6 * std::max(1.0, std::fabs(x0[size_t(k - 1)])); };
     std::vector<Real> fp, fm;
-    for (Int k = 1; k <= n; ++k) {
-      const Real h = 1e-6 * std::max(1.0, std::fabs(x[size_t(k - 1)])), x0 = x[size_t(k - 1)];
-      x[size_t(k - 1)] = x0 + h, residual(x, fp);
-      x[size_t(k - 1)] = x0 - h, residual(x, fm);
-      x[size_t(k - 1)] = x0;
-      for (Int r = 1; r <= c.neqn; ++r) numeric.at(r, k) = (fp[size_t(r - 1)] - fm[size_t(r - 1)]) / (2 * h);
+    std::vector<Int> owner(size_t(c.neqn + 1));
+    for (const std::vector<Int>& group : groups) {
+      for (Int k : group) x[size_t(k - 1)] = x0[size_t(k - 1)] + step(k);
+      residual(x, fp);
+      for (Int k : group) x[size_t(k - 1)] = x0[size_t(k - 1)] - step(k);
+      residual(x, fm);
+      x = x0;
+      std::fill(owner.begin(), owner.end(), 0);
+      for (Int k : group)
+        for (Int r : reached[size_t(k - 1)]) owner[size_t(r)] = k;
+      for (Int r = 1; r <= c.neqn; ++r) {
+        const Real df = fp[size_t(r - 1)] - fm[size_t(r - 1)];
+        if (owner[size_t(r)] > 0) {
+          numeric.at(r, owner[size_t(r)]) = df / (2 * step(owner[size_t(r)]));
+          continue;
+        }
+        for (Int k : group) numeric.at(r, k) = df / (2 * step(k));
+      }
     }
     unpack(x);
     rows = items();
@@ -694,10 +720,12 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
     Int checked = 0, correlated = 0;
     const vt::Namer names(*lay_);
     const std::vector<vt::Item> vars = rs_unknowns(*lay_);
+    // Each unknown's column, the first of equal unknowns: looked up for every entry of the matrix.
+    std::map<vt::Item, Int, bool (*)(const vt::Item&, const vt::Item&)> index(vt::rd3res::item_less);
+    for (size_t c = 0; c < vars.size(); ++c) index.emplace(vars[c], Int(c + 1));
     const auto column_of = [&](const vt::Item& e) {
-      for (size_t c = 0; c < vars.size(); ++c)
-        if (vt::rd3res::item_less(vars[c], e) == vt::rd3res::item_less(e, vars[c])) return Int(c + 1);
-      return Int(0);
+      const auto it = index.find(e);
+      return it == index.end() ? Int(0) : it->second;
     };
     for (Int r = 1; r <= a.n; ++r) {
       Real big = 0;
