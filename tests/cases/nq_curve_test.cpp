@@ -376,12 +376,46 @@ Real nq3_duty(Int n, Int f, const std::vector<Real>& pressures) {
   return r.status == 0 ? r.stage(113, n) : std::nan("");
 }
 
+// The three-phase curve both checks below read, converged once a process whatever the order or
+// shard the tests run in: the block as the curve left it and its results, then the report and the
+// summary records written straight after it (the brute-force runs change the engine's state the
+// report reads) and the block as the report left it.
+struct Nq3Curve {
+  Curves before;
+  std::string results;
+  std::vector<std::string> report;
+  std::vector<kdx::report::SummaryRecord> records;
+  std::vector<kdx::dms::SummaryItem> items;
+  Curves after;
+
+  Nq3Curve() : before(nq3_short()), after(before) {
+    if (before.r.status != 0) return;
+    kdx::host::Translation tr;
+    tr.components = {"WATER", "1-BUTANOL", "METHANOL"};
+    results = kdx::host::results_json(before.r.b, tr);
+    kdx::report::clear_summaries();
+    DMS_RPTGLB.i(12) = 1;
+    const size_t from = kdx::rt::buffer(kdx::dms::kReportUnit).size();
+    kdx::host::report(after.r.b);
+    DMS_RPTGLB.i(12) = 0;
+    const auto& all = kdx::rt::buffer(kdx::dms::kReportUnit);
+    report.assign(all.begin() + long(from), all.end());
+    records = kdx::report::summary_records();
+    items = kdx::dms::summary_items();
+  }
+};
+
+const Nq3Curve& nq3_curve() {
+  static const Nq3Curve shared;
+  return shared;
+}
+
 // Every point of a three-phase column's curve is the column of its stage count at the feed stage a
 // brute-force loop of plain runs over every feed stage finds best, needing the duty that run needs;
 // its bottoms meet the methanol target. The curve's points are rerun with the stage pressures
 // they kept (the block's column spread over fewer stages).
 TEST(NqCurve, ThreePhaseOptimumIsTheBruteForceOptimum) {
-  Curves c(nq3_short());
+  const Curves& c = nq3_curve().before;
   ASSERT_EQ(c.r.status, 0) << c.r.messages;
   EXPECT_EQ(c.r.messages.find("NOT BUILT"), std::string::npos) << c.r.messages;
   ASSERT_EQ(c.points.size(), 3u);
@@ -414,10 +448,8 @@ TEST(NqCurve, ThreePhaseOptimumIsTheBruteForceOptimum) {
   ASSERT_EQ(own.status, 0) << own.messages;
   EXPECT_NEAR(c.r.stage(113, 12), own.stage(113, 12), 2e-3 * own.stage(113, 12));
   EXPECT_NEAR(c.r.stage(107, 12), own.stage(107, 12), 1e-2);
-  kdx::host::Translation tr;
-  tr.components = {"WATER", "1-BUTANOL", "METHANOL"};
   kdx::test::Json doc;
-  ASSERT_TRUE(kdx::test::Parser(kdx::host::results_json(c.r.b, tr)).parse(doc));
+  ASSERT_TRUE(kdx::test::Parser(nq3_curve().results).parse(doc));
   const auto& curve = doc["nq_curves"].arr.at(0);
   ASSERT_EQ(curve["points"].arr.size(), 3u);
   EXPECT_EQ(curve["optimum"]["stages"].num, 12.0);
@@ -428,7 +460,8 @@ TEST(NqCurve, ThreePhaseOptimumIsTheBruteForceOptimum) {
 // flows of the first and second liquid as stored, which with the vapour close each stage's
 // liquid total, and each liquid's composition profile.
 TEST(NqCurve, ThreePhaseReportShowsBothLiquids) {
-  Curves c(nq3_short());
+  const Nq3Curve& shared = nq3_curve();
+  const Curves& c = shared.after;
   ASSERT_EQ(c.r.status, 0) << c.r.messages;
   const Int g = c.optimum_slot, ns = c.r.I(1582), n = c.optimum_stages;
   ASSERT_GE(g, 1);
@@ -439,13 +472,7 @@ TEST(NqCurve, ThreePhaseReportShowsBothLiquids) {
     two_liquids += at(1589, s) > 1e-3 * at(1587, s);
   }
   EXPECT_GE(two_liquids, n / 2) << "water makes a second liquid on most stages";
-  kdx::report::clear_summaries();
-  DMS_RPTGLB.i(12) = 1;
-  const size_t from = kdx::rt::buffer(kdx::dms::kReportUnit).size();
-  kdx::host::report(c.r.b);
-  DMS_RPTGLB.i(12) = 0;
-  const auto& all = kdx::rt::buffer(kdx::dms::kReportUnit);
-  const std::vector<std::string> rep(all.begin() + long(from), all.end());
+  const std::vector<std::string>& rep = shared.report;
   auto find = [&](const std::string& text, size_t after = 0) {
     for (size_t k = after; k < rep.size(); ++k)
       if (rep[k].find(text) != std::string::npos) return k;
@@ -465,8 +492,8 @@ TEST(NqCurve, ThreePhaseReportShowsBothLiquids) {
   }
   // The summary's profile record of the optimum: T, P, Q, the two liquids, L and V, each value
   // followed by its unit item.
-  const auto& recs = kdx::report::summary_records();
-  const auto& items = kdx::dms::summary_items();
+  const auto& recs = shared.records;
+  const auto& items = shared.items;
   std::vector<size_t> prof;
   for (size_t r = 0; r < recs.size(); ++r)
     if (recs[r].key == "NQ-TPQLV") prof.push_back(r);
