@@ -521,6 +521,16 @@ Int reactive_stages(const Ctx& c, const Reactions& r) {
   return rp;
 }
 
+// Whether some reaction section holds equilibrium reactions.
+bool has_equilibrium() {
+  const Int nsets = UU_RDREA2.i(3), at = KDXR_RDREAC.i(10);
+  if (nsets <= 0 || at < 1) return false;
+  const Int* counts = reinterpret_cast<const Int*>(DMS_PLEX + (DMS_WORK.i(dmsw::IAREA) - 1)) + at - 1;
+  for (Int s = 1; s <= nsets; ++s)
+    if (counts[7 * (s - 1)] != 0) return true;
+  return false;
+}
+
 // Step 6 with reactions: every reaction section reacts one mole of the composite feed and flashes
 // it (the reaction library's reactive flash); the composite feed takes on the sections' net
 // production per reactive stage. The reactive flash has no solid phase: a section's salts stay
@@ -885,9 +895,9 @@ void INIT3X(const Init3xArgs& a) {
     if (!test_off(c, true) && !bypass_test(c, true)) return;
     if (!test_off(c, false) && !bypass_test(c, false)) return;
     composite_flash_step(c);
-    // Without electrolytes the reactions start unreacted, from the composite flash, with small
-    // extents the Newton solve moves; an electrolyte liquid takes its reacted start.
-    if (reactions >= 1 && KDXR_RDELEC.on(1)) {
+    // Conversion and rate-controlled reactions react nothing in the composite feed (they follow
+    // the stages' inflows and hold-ups): such a column starts from the composite flash itself.
+    if (reactions >= 1 && (KDXR_RDELEC.on(1) || has_equilibrium())) {
       if (!reactive_flash_step(c)) return;
     } else {
       feed_type_step(c);
