@@ -402,6 +402,27 @@ void basis_words(const Ctx& c, const Basis& q, Int w, Int f, Real feed, bool rat
   }
 }
 
+void basis_results(Ctx& c, const Basis& mol, const Basis& mass, const Basis& vol, bool vol_known) {
+  RVec r = c.realv;
+  const Real m = c.missing;
+  r(210) = mol.d > 0 ? mol.d_vap / mol.d : m;
+  r(211) = mass.d > 0 ? mass.d_vap / mass.d : m;
+  r(212) = m;
+  if (std::abs(r(58)) > c.floor) r(93) = mol.d > 0 ? mol.r / mol.d : m;
+  if (std::abs(r(59)) > c.floor) r(92) = mol.b > 0 ? mol.vb / mol.b : m;
+  ratio_feed_totals(c);
+  basis_words(c, mol, 182, 268, KDXR_KDXRC5.r(13), false);
+  basis_words(c, mass, 189, 270, KDXR_KDXRC5.r(14), false);
+  for (Int w = 196; w <= 202; ++w) r(w) = m;
+  r(272) = r(273) = m;
+  if (vol_known) {
+    basis_words(c, vol, 196, 272, KDXR_KDXRC5.r(15), true);
+    r(212) = vol.d > 0 ? vol.d_vap / vol.d : m;
+  }
+  c.intv(1314) = mol.d <= c.floor && !input::given(r(52)) && !input::given(r(68)) && !input::given(r(69)) ? 1 : 0;
+  c.intv(1315) = mol.b <= c.floor && !input::given(r(53)) && !input::given(r(70)) && !input::given(r(71)) ? 1 : 0;
+}
+
 namespace {
 
 // Subcooling duty of the reflux: the distillate's (and its solids') enthalpy change from the top
@@ -451,9 +472,6 @@ void column_results(Ctx& c) {
   const Basis mass = weighted(&Ctx::mw, water >= 1 ? CMPMW(water) : 0.0);
   const bool vol_known = volume_basis_known(c, c.sizreq && c.sizreq[12] != 0);
   const Basis vol = weighted(&Ctx::vl, water >= 1 ? CMPVLS(water) : 0.0);
-  r(210) = mol.d > 0 ? mol.d_vap / mol.d : m;
-  r(211) = mass.d > 0 ? mass.d_vap / mass.d : m;
-  r(212) = m;
   c.intv(104) = c.fw ? 1 : 0;
   c.intv(105) = UU_KDXC13.i(uufw::WATER);
   r(123) = c.reflux();
@@ -467,21 +485,9 @@ void column_results(Ctx& c) {
     r(125) = UU_KDXC11.r(15);
     r(126) = c.U(1) + UU_KDXC11.r(13);
   }
-  if (std::abs(r(58)) > c.floor) r(93) = mol.d > 0 ? mol.r / mol.d : m;
-  if (std::abs(r(59)) > c.floor) r(92) = mol.b > 0 ? mol.vb / mol.b : m;
-  ratio_feed_totals(c);
-  basis_words(c, mol, 182, 268, KDXR_KDXRC5.r(13), false);
-  basis_words(c, mass, 189, 270, KDXR_KDXRC5.r(14), false);
-  for (Int w = 196; w <= 202; ++w) r(w) = m;
-  r(272) = r(273) = m;
-  if (vol_known) {
-    basis_words(c, vol, 196, 272, KDXR_KDXRC5.r(15), true);
-    r(212) = vol.d > 0 ? vol.d_vap / vol.d : m;
-  }
+  basis_results(c, mol, mass, vol, vol_known);
   r(203) = c.fw && fwdraw > 0 ? UU_KDXC11.r(uufw::FWR) / fwdraw : m;
   pressure_words(c);
-  c.intv(1314) = mol.d <= c.floor && !input::given(r(52)) && !input::given(r(68)) && !input::given(r(69)) ? 1 : 0;
-  c.intv(1315) = mol.b <= c.floor && !input::given(r(53)) && !input::given(r(70)) && !input::given(r(71)) ? 1 : 0;
   if (c.subcool) {
     r(94) = UU_KDXC10.r(uufw::TSUB);
     subcooling_duty(c);

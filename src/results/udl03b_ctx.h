@@ -126,6 +126,12 @@ struct Basis {
   Real d, b, r, vb, fw, d_vap;
 };
 void basis_words(const Ctx& c, const Basis& q, Int w, Int f, Real feed, bool ratios_only_when_fed);
+// The column's flows on the three bases into their words: the distillate's vapour share
+// (210-212), the reflux and boilup ratios where their specifications are given (93, 92), each
+// basis's seven flows and feed ratios (182-188, 189-195, 196-202 with 268-273; standard volume
+// only where vol_known, else missing), and the flags of an end product left without flow and
+// without a flow given for it (INTV 1314, 1315).
+void basis_results(Ctx& c, const Basis& mol, const Basis& mass, const Basis& vol, bool vol_known);
 // The arguments every step reads, with the engine's markers and the column's flags (NSTG first).
 void gather(Ctx& c, Int* blkctl, Int lrealv, Real* realv, Int lintv, Int* intv, const Int* outtab, Int nout,
             Int nqout);

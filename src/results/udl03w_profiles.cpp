@@ -152,30 +152,16 @@ void column_results(Ctx& c) {
   }
   c.intv(104) = c.fw ? 1 : 0;
   c.intv(105) = UU_KDXC13.i(uufw::WATER);
-  r(210) = mol.d > 0 ? mol.d_vap / mol.d : m;
-  r(211) = mass.d > 0 ? mass.d_vap / mass.d : m;
-  r(212) = m;
   r(124) = r(90) + r(91);
   r(123) = c.LN(pf);
   r(125) = r(126) = c.L(pf);
-  if (std::abs(r(58)) > c.floor) r(93) = mol.d > 0 ? mol.r / mol.d : m;
-  if (std::abs(r(59)) > c.floor) r(92) = mol.b > 0 ? mol.vb / mol.b : m;
-  udl03b::ratio_feed_totals(c);
-  udl03b::basis_words(c, mol, 182, 268, KDXR_KDXRC5.r(13), false);
-  udl03b::basis_words(c, mass, 189, 270, KDXR_KDXRC5.r(14), false);
-  for (Int w = 196; w <= 203; ++w) r(w) = m;
-  r(272) = r(273) = m;
-  if (udl03b::volume_basis_known(c, true)) {
-    udl03b::basis_words(c, vol, 196, 272, KDXR_KDXRC5.r(15), true);
-    r(212) = vol.d > 0 ? vol.d_vap / vol.d : m;
-  }
+  udl03b::basis_results(c, mol, mass, vol, udl03b::volume_basis_known(c, true));
+  r(203) = m;
   udl03b::pressure_words(c);
   if (c.subcool) {
     r(94) = UU_KDXC10.r(uufw::TSUB);
     r(95) = UU_KDXC10.r(uufw::QSUB);
   }
-  c.intv(1314) = mol.d <= c.floor && !input::given(r(52)) && !input::given(r(68)) && !input::given(r(69)) ? 1 : 0;
-  c.intv(1315) = mol.b <= c.floor && !input::given(r(53)) && !input::given(r(70)) && !input::given(r(71)) ? 1 : 0;
 }
 
 // After the outlets: chemistry sums, pumparound results, the component profiles over the full
