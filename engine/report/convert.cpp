@@ -62,7 +62,7 @@ constexpr Quantity kQuantities[] = {
     {24, {{{"SEC", 1, 0}, {"HR", kHour, 0}, {"HR", kHour, 0}}}},
     {25, {{{"M/SEC", 1, 0}, {"M/SEC", 1, 0}, {"FT/SEC", kFt, 0}}}},                    // velocity
     {26, {{{"N-SEC/SQM", 1, 0}, {"CP", 1e-3, 0}, {"CP", 1e-3, 0}}}},                   // viscosity
-    {27, {{{"KMOL", 1, 0}, {"KMOL", 1, 0}, {"LBMOL", kLb, 0}}}},                       // hold-up, mole
+    {27, {{{"CUM", 1, 0}, {"CUM", 1, 0}, {"CUFT", kFt3, 0}}}},                         // hold-up, volume
     {31, {{{"K", 1, 0}, {"C", 1, 0}, {"F", kRankine, 0}}}},                            // difference
     {37, {{{"KMOL/CUM", 1, 0}, {"MOL/CC", 1e3, 0}, {"LBMOL/CU", kLb / kFt3, 0}}}},        // molar density
     {38, {{{"KG/CUM", 1, 0}, {"GM/CC", 1e3, 0}, {"LB/CUFT", kLb / kFt3, 0}}}},           // mass density
@@ -70,7 +70,7 @@ constexpr Quantity kQuantities[] = {
     {40, {{{"J/KG", 1, 0}, {"CAL/GM", kCal * 1e3, 0}, {"BTU/LB", kBtu / kLb, 0}}}},
     {49, {{{"J/KG-K", 1, 0}, {"CAL/GM-K", kCal * 1e3, 0}, {"BTU/LB-R", kBtu / kLb / kRankine, 0}}}},
     {50, {{{"WATT/K", 1, 0}, {"CAL/SECK", kCal, 0}, {"BTU/HR-R", kBtu / kHour / kRankine, 0}}}},
-    {51, {{{"CUM", 1, 0}, {"CUM", 1, 0}, {"CUFT", kFt3, 0}}}},                         // hold-up, volume
+    {51, {{{"KMOL", 1, 0}, {"KMOL", 1, 0}, {"LBMOL", kLb, 0}}}},                       // hold-up, mole
     {74, {{{"N/CUM", 1, 0}, {"MBAR/M", 100, 0}, {"INH2O/FT", kInH2o / kFt, 0}}}},     // drop per height
     {75, {{{"N/SQM", 1, 0}, {"BAR", 1e5, 0}, {"PSI", kPsi, 0}}}},                      // pressure drop
     {101, {{{"(KG-CUM)**.5/S", 1, 0}, {"(KG-CUM)**.5/HR", 1 / kHour, 0},              // F-factor flow

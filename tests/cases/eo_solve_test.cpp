@@ -980,7 +980,8 @@ TEST(EoHoldUps, ARaisedHoldUpIsTheColumnWithThatHoldUp) {
     ADD_FAILURE() << name;
     return size_t(0);
   };
-  const size_t hold = at("_LHLDP_4_8");
+  // (a hold-up given in moles is named so)
+  const size_t hold = at("MOLE_LHLDP_4_8");
   EXPECT_NEAR(x[hold], 2.0, 1e-12);
   const std::vector<size_t> held = os.held("ISOMK.FEED.STR.");
   ASSERT_EQ(Int(held.size()) + os.neqn, os.nvar);

@@ -131,8 +131,9 @@ TEST(ReactionInput, ParagraphsAndSentencesBecomeTheirWordsAndRecords) {
   EXPECT_DOUBLE_EQ(kdx::dms::plex(r2 + kdx::rxn::kReactionWords + 2).r, 1.0);
   EXPECT_DOUBLE_EQ(kdx::dms::plex(kdx::rxn::kinetic_word(b, 1) + 1).r, 1.0e3);
   ASSERT_EQ(x.I(376), 1);
-  EXPECT_DOUBLE_EQ(x.Rl(375, 1), 0.05);
-  EXPECT_GE(x.Rl(371, 1), 1e35);
+  // A volume is the first of the three measures (the moles the third).
+  EXPECT_DOUBLE_EQ(x.Rl(371, 1), 0.05);
+  EXPECT_GE(x.Rl(375, 1), 1e35);
   ASSERT_EQ(x.I(381), 1);
   EXPECT_DOUBLE_EQ(x.Rl(379, 1), 1.5);
   ASSERT_EQ(x.I(895), 1);

@@ -20,9 +20,10 @@ struct KineticState {
 };
 
 // The basis the correlations give a hold-up in (2 mass, 3 moles, else volume) for the kind of
-// hold-up the reactions of a position were given (1 moles, 2 mass, 3 volume or residence time):
-// a correlated hold-up then multiplies the rate constants as the given one would.
-inline Int holdup_basis(Int kind) { return kind == 2 ? 2 : kind == 3 ? 1 : 3; }
+// hold-up the reactions of a position were given (1 volume, also a hold-up from the section's
+// geometry; 2 mass; 3 moles or a residence time, flow times time): a correlated hold-up then
+// multiplies the rate constants as the given one would.
+inline Int holdup_basis(Int kind) { return kind == 2 ? 2 : kind == 3 ? 3 : 1; }
 
 // Rates of the position's NR kinetic reactions (the NV vapour ones first), the vapour and liquid
 // generation they give each component, and with derivatives D(r, c) over columns 1..NC the mole
