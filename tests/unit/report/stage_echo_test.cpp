@@ -170,7 +170,7 @@ Int named_block(const std::string& name, Int skip = 0) {
   return handle;
 }
 
-// Hold-ups take the first basis given of each phase in the order mole, mass, volume, each in
+// Hold-ups take the first basis given of each phase in the order volume, mass, mole, each in
 // its own unit; a phase with none shows MISSING. Residence times in hours (METRIC); a range
 // without its last stage is the first stage alone.
 TEST_F(StageEcho, HoldUpsAndResidenceTimesInReportUnits) {
@@ -206,8 +206,8 @@ TEST_F(StageEcho, HoldUpsAndResidenceTimesInReportUnits) {
   const auto h1 = cut(l[4], {{0, 18}, {25, 10}, {36, 8}, {46, 10}, {57, 8}});
   EXPECT_EQ(h1[0], "      2          4");
   EXPECT_NEAR(std::stod(h1[1]), 2.5, 1e-4);
-  EXPECT_EQ(h1[2], "KMOL    ");
-  EXPECT_NEAR(std::stod(h1[3]), 40.0, 1e-3) << "the mass hold-up comes before the volume";
+  EXPECT_EQ(h1[2], "CUM     ");
+  EXPECT_NEAR(std::stod(h1[3]), 40.0, 1e-3) << "the mass hold-up comes before the moles";
   EXPECT_EQ(h1[4].substr(0, 2), "KG");
   const auto h2 = cut(l[5], {{0, 18}, {25, 10}, {36, 8}, {46, 10}});
   EXPECT_EQ(h2[0], "      5          5");
