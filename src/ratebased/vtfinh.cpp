@@ -107,18 +107,22 @@ void engine_quantities(const FinhArrays& a) {
     if (n <= l.size() && b <= l.size() && (l(n) & 1) != 0) l(b) = -1, l(n) = 0;
 }
 
-// Steps 11, 12: a distillate or bottoms-to-feed ratio given stands for its rate.
+// Steps 11, 12: a distillate or bottoms-to-feed ratio given stands for its rate: the ratio's row
+// takes the place of the rate's (both would hold the product twice, and the rate the set-up
+// derived from the feeds would not follow a feed the flowsheet moves).
 void feed_ratios() {
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
-  if (miss > KDXR_RDRMOL.r(13) || miss > KDXR_RDRBAS.r(15) || miss > KDXR_RDRBAS.r(17)) {
+  if (KDXR_RDREA9.i(1) >= 1 && (miss > KDXR_RDRMOL.r(13) || miss > KDXR_RDRBAS.r(15) || miss > KDXR_RDRBAS.r(17))) {
     KDXR_RDREA9.i(28) = KDXR_RDREA9.i(1);
     KDXR_RDIBAS.i(12) = KDXR_RDIBAS.i(1);
     KDXR_RDR3X6.i(14) = KDXR_RDR3X6.i(6);
+    KDXR_RDREA9.i(1) = 0;
   }
-  if (miss > KDXR_RDRMOL.r(14) || miss > KDXR_RDRBAS.r(16) || miss > KDXR_RDRBAS.r(18)) {
+  if (KDXR_RDREA9.i(2) >= 1 && (miss > KDXR_RDRMOL.r(14) || miss > KDXR_RDRBAS.r(16) || miss > KDXR_RDRBAS.r(18))) {
     KDXR_RDREA9.i(29) = KDXR_RDREA9.i(2);
     KDXR_RDIBAS.i(12) = KDXR_RDIBAS.i(2);
     KDXR_RDR3X6.i(14) = KDXR_RDR3X6.i(7);
+    KDXR_RDREA9.i(2) = 0;
   }
 }
 

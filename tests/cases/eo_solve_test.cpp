@@ -775,15 +775,16 @@ void open_system(kdx::test::HostRun& r, bool pressures, OpenSystem& os) {
 // A distillate given as a share of the feed (D:F) is a row of the open system, not the rate the
 // set-up derived from the feed: when the flowsheet moves the feed by a fifth, the open system's
 // solution moves the distillate with it (a held rate would keep it), and the streams still close
-// the column's component balances. A two-phase column under NEWTON and the three-phase
-// water-butanol column under 3P-NEWTON (whose ratio row reads the feed's own unknowns too).
+// the column's component balances. A two-phase column under NEWTON, the three-phase
+// water-butanol column under 3P-NEWTON and a rate-based column (whose ratio rows read the feed's
+// own unknowns too).
 struct FeedRatioColumn {
   const char* label;
   const char* example;
   const char* algorithm;
   const char* block;
   Real share;
-  std::vector<const char*> comps;
+  std::vector<const char*> comps;  // as the stream unknowns name them (a rate-based column by place)
 };
 
 class EoFeedRatio : public ::testing::TestWithParam<FeedRatioColumn> {};
@@ -794,19 +795,16 @@ TEST_P(EoFeedRatio, ADistillateShareFollowsAMovedFeed) {
   toml::table& specs = *t["COLUMN"]["COL-SPECS"].as_table();
   specs.erase("D");
   specs.insert("D:F", c.share);
-  t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", c.algorithm);
+  if (c.algorithm) t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", c.algorithm);
   kdx::test::HostRun r;
   kdx::test::run_column(t, r);
   ASSERT_EQ(r.status, 0) << r.messages;
-  kdx::host::EoRequests unit, first, both;
-  unit.modular = true;
-  kdx::test::eo_call(r, unit);
-  ASSERT_EQ(r.status, 0) << r.messages;
-  first.names = first.values_out = first.pattern = true;
-  kdx::test::eo_call(r, first);
-  ASSERT_EQ(r.status, 0) << r.messages;
-  const Int nvar = r.I(1101), neqn = r.I(1102), nnz = r.I(1103);
-  const std::vector<std::string> vn = eo_ratio_names(r, 298, nvar), en = eo_ratio_names(r, 300, neqn);
+  OpenSystem os;
+  ASSERT_NO_FATAL_FAILURE(open_system(r, false, os));
+  kdx::host::EoRequests both;
+  const Int nvar = os.nvar, neqn = os.neqn, nnz = os.nnz;
+  const std::vector<std::string>& vn = os.vn;
+  const std::vector<std::string> en = eo_ratio_names(r, 300, neqn);
   auto has = [&](const std::string& part) {
     return std::any_of(en.begin(), en.end(), [&](const std::string& e) { return e.find(part) != std::string::npos; });
   };
@@ -819,15 +817,13 @@ TEST_P(EoFeedRatio, ADistillateShareFollowsAMovedFeed) {
   };
   const std::string b = c.block;
   const size_t pf = at(b + ".FEED.STR.MOLES"), pd = at(b + ".DIST.STR.MOLES"), pb = at(b + ".BTMS.STR.MOLES");
-  std::vector<Real> x(eo_solve_real(r, 294), eo_solve_real(r, 294) + nvar);
-  const std::vector<Int> rows(eo_solve_int(r, 302), eo_solve_int(r, 302) + nnz);
-  const std::vector<Int> cols(eo_solve_int(r, 303), eo_solve_int(r, 303) + nnz);
+  std::vector<Real>& x = os.x;
+  const std::vector<Int>& rows = os.rows;
+  const std::vector<Int>& cols = os.cols;
   EXPECT_NEAR(x[pd] / x[pf], c.share, 1e-6);
   const Real d0 = x[pd];
-  // The flowsheet holds the feed's unknowns, its flow now a fifth larger.
-  std::vector<size_t> held;
-  for (size_t k = 0; k < vn.size(); ++k)
-    if (vn[k].rfind(b + ".FEED.STR.", 0) == 0) held.push_back(k);
+  // The flowsheet holds the feed's unknowns, its flow now a fifth larger, and the given quantities.
+  const std::vector<size_t> held = os.held(b + ".FEED.STR.");
   ASSERT_EQ(Int(held.size()) + neqn, nvar);
   std::vector<Real> target(x);
   target[pf] *= 1.2;
@@ -855,7 +851,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FeedRatioColumn{"BenzeneToluene", "examples/benzene-toluene.toml", "NEWTON", "BT", 0.5,
                                       {"BENZENE", "TOLUENE"}},
                       FeedRatioColumn{"WaterButanolThreePhase", "examples/water-butanol.toml", "3P-NEWTON", "WB", 0.2,
-                                      {"WATER", "1-BUTANO", "METHANOL"}}),
+                                      {"WATER", "1-BUTANO", "METHANOL"}},
+                      FeedRatioColumn{"BenzeneTolueneRateBased", "examples/benzene-toluene-rate-based.toml", nullptr,
+                                      "BTRB", 0.5, {"1", "2"}}),
     [](const ::testing::TestParamInfo<FeedRatioColumn>& i) { return std::string(i.param.label); });
 
 // The stage pressures as unknowns of the open system: at the converged column every row holds,

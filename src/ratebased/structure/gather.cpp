@@ -189,6 +189,31 @@ void outlets(const Areas& a, const Shape& sh, Lists& ls) {
   }
 }
 
+namespace {
+
+// The feeds and column components the distillate- and bottoms-to-feed ratios count (INTV words
+// 211 to 214; every feed or component when none are listed), as the ratio rows read them.
+void ratio_feeds(const Areas& a, const Shape& sh, Lists& ls) {
+  ls.rfeeds.clear(), ls.rcomps.clear();
+  if (!a.intv) return;
+  const Int im = DMS_GLOBAL.i(dmsw::IMISS), ncomp = a.intv[211 - 1], nfeed = a.intv[213 - 1];
+  if (ncomp != im && ncomp > 0) {
+    for (Int k = 1; k <= ncomp; ++k)
+      for (Int i = 1; i <= Int(ls.compno.size()); ++i)
+        if (ls.compno[size_t(i - 1)] == a.intv[a.intv[212 - 1] + k - 2]) ls.rcomps.push_back(i);
+  } else {
+    for (Int i = 1; i <= sh.nc; ++i) ls.rcomps.push_back(i);
+  }
+  if (nfeed != im && nfeed > 0) {
+    for (Int k = 1; k <= nfeed; ++k)
+      if (const Int f = a.intv[a.intv[214 - 1] + k - 2]; f >= 1 && f <= sh.nin) ls.rfeeds.push_back(f);
+  } else {
+    for (Int f = 1; f <= sh.nin; ++f) ls.rfeeds.push_back(f);
+  }
+}
+
+}  // namespace
+
 Lists gather(const Shape& sh, const Areas& a) {
   const Reader r{a};
   const Int nseg = sh.nseg(), nc = sh.nc;
@@ -241,6 +266,7 @@ Lists gather(const Shape& sh, const Areas& a) {
   if (ls.infl.empty()) ls.infl.assign(size_t(std::max<Int>(sh.nin, 0)), 0);
   if (ls.insg.empty()) ls.insg.assign(size_t(std::max<Int>(sh.nin, 0)), 0);
   ls.heatin = r.iw(KDXR_RDWORK.i(93), sh.nqin), ls.heatout = r.iw(KDXR_RDWORK.i(94), sh.nqout);
+  ratio_feeds(a, sh, ls);
   reaction_sets(r, ls, nseg);
   sections(ls);
   // Decanters, utilities, specifications.

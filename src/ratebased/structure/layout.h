@@ -162,6 +162,7 @@ struct Lists {
   // Inlets: liquid-part and vapour-part positions, flash flag, single-component flag,
   // feed-factor flag (negative: a feed-factor unknown at its liquid position).
   std::vector<Int> inl, inv, infl, insg, inff;
+  std::vector<Int> rfeeds, rcomps;    // the feeds and column components the D:F and B:F ratios count
   std::vector<Int> heatin, heatout;   // positions of the heat streams
   std::vector<RxSet> rx;              // reaction sets
   std::vector<Int> rxtype, rxnum;     // per reaction entry

@@ -1033,14 +1033,10 @@ void Rows::column_specs() {
     std::vector<Int> c;
     switch (r) {
       case 1: case 7:
-        if (r == 7 && sh.sv) {
-          out_.unbuilt("FEED-RATIO SPECIFICATION ROWS");
-        }
         if (sh.cc != 1) liquid(D, c, {1});
         if (sh.cc != 0) vapour1(c);
         break;
       case 2: case 8:
-        if (r == 8 && sh.sv) out_.unbuilt("FEED-RATIO SPECIFICATION ROWS");
         liquid(Bt, c, {1});
         break;
       case 3:
@@ -1051,6 +1047,13 @@ void Rows::column_specs() {
       case 5: liquid(Bt, c, {1}), boilup(c); break;
       default: boilup(c); break;
     }
+    // In equation-oriented use a ratio to the feeds reads the counted feeds' own unknowns: their
+    // component flows, or their flow and the counted fractions.
+    if ((r == 7 || r == 8) && sh.sv)
+      for (Int f : ls.rfeeds) {
+        if (sh.forma) c.push_back(stream_col(0, f, 1));
+        for (Int i : ls.rcomps) c.push_back(stream_col(0, f, sh.forma ? 5 + i : i));
+      }
     for (Int k = 0; k < sh.r3x6[kCount[r]]; ++k) {
       row({K::SPECEQ, 0, r, k + 1});
       for (Int x : c) col(x);
