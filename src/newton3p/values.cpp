@@ -143,17 +143,19 @@ Real property_scale(Real given, Real target, Real missing) {
 }
 
 RVec property_scales(RVec given, RVec target) {
-  const Int n = given.size();
+  // A block whose input has no scales at all (no section laid out) has every scale missing.
+  const Int n = given.size() > 0 ? given.size() : target.size();
   if (n <= 0) return given;
-  ScaleCopy& c = kept_scales.copies[given.data()];
+  ScaleCopy& c = kept_scales.copies[given.size() > 0 ? given.data() : target.data()];
   if (Int(c.scale.size()) != n) c.input.assign(size_t(n), 0.0), c.scale.assign(size_t(n), 1.0), c.taken.assign(size_t(n), 0);
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   for (Int k = 1; k <= n; ++k) {
     const size_t q = size_t(k - 1);
+    const Real g = k <= given.size() ? given(k) : miss;
     // A scale the user changes since it was taken is taken again.
-    if (c.taken[q] && same(c.input[q], given(k))) continue;
-    c.input[q] = given(k), c.taken[q] = 1;
-    c.scale[q] = property_scale(given(k), k <= target.size() ? target(k) : 0.0, miss);
+    if (c.taken[q] && same(c.input[q], g)) continue;
+    c.input[q] = g, c.taken[q] = 1;
+    c.scale[q] = property_scale(g, k <= target.size() ? target(k) : 0.0, miss);
   }
   return RVec(c.scale.data(), n);
 }

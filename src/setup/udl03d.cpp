@@ -459,7 +459,10 @@ struct Udl03dSpecCheck {
   bool start() {
     const Real x = v.rword(2177, j);
     Real& sc = v.rref(2178, j);
-    if (!(sc < v.miss)) sc = std::abs(x) > v.e ? std::abs(x) : t == 5 ? 100.0 : (t == 15 || t == 16) ? 1.0e6 : 1.0;
+    // A zero scale would divide every error of the specification by nothing: it takes the
+    // default, as a missing one does.
+    if (!(sc < v.miss) || sc == 0.0)
+      sc = std::abs(x) > v.e ? std::abs(x) : t == 5 ? 100.0 : (t == 15 || t == 16) ? 1.0e6 : 1.0;
     st = v.iword(2182, j);
     udl03d_put(a.stage, j, st != v.im ? std::min(st, a.nstg) : v.im);
     stream(1, 1, 0);

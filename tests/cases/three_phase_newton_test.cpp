@@ -851,7 +851,8 @@ TEST(ThreePhaseNewtonDesign, APropertySpecificationOfTheDistillateIsMetByMovingT
     col.insert_or_assign("ALGORITHM", "3P-NEWTON");
     constexpr Real kTarget = 30.2;
     toml::table spec{{"TYPE", "PROP"}, {"VALUE", kTarget}, {"PROP-SET", "MWL"}};
-    if (stage) spec.insert_or_assign("STAGE", 1);
+    // (at the condenser with a scale of 0, which the specification takes as not given)
+    if (stage) spec.insert_or_assign("STAGE", 1), spec.insert_or_assign("SCALE", 0.0);
     else spec.insert_or_assign("STREAMS", toml::array{"DIST"});
     col.insert_or_assign("SPEC", toml::array{spec});
     col.insert_or_assign("VARY", toml::array{toml::table{{"TYPE", "MOLE-RR"}, {"LB", 1.0}, {"UB", 10.0}}});

@@ -2047,6 +2047,12 @@ TEST(PropertyScales, AreTakenOncePerSolveBesideTheInput) {
   s = scales();
   EXPECT_EQ(s(1), 400.0);
   EXPECT_EQ(s(2), 7.0);
+  // A block without a scale section: every scale missing, one per target, held alike.
+  s = rd3::property_scales(RVec(), RVec(target.data(), 4));
+  ASSERT_EQ(s.size(), 4);
+  EXPECT_EQ(s(1), 400.0);
+  target[0] = 10.0;
+  EXPECT_EQ(rd3::property_scales(RVec(), RVec(target.data(), 4))(1), 400.0);
 }
 
 // A property target that is an unknown, with a zero scale and without one, on the working scales
