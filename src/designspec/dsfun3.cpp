@@ -340,13 +340,6 @@ struct Eval3 {
     return false;
   }
 
-  Real property(Int i) const {
-    const Real p1 = point(i, 1);
-    const Int op = sb.tab(dsprop, i, 15);
-    if (op == 0) return p1;
-    return designspec::combine_points(op, p1, point(i, 2));
-  }
-
   // A flow of some but not all components (an empty list is passed over) takes the log form.
   bool flow_logform(Int i) const {
     const Int cnt = sb.count(sb.tab(dscomp, i, 1));

@@ -223,13 +223,6 @@ struct Eval {
     return false;
   }
 
-  Real property(Int i) const {
-    const Real p1 = point(i, 1);
-    const Int op = tab(dsprop, i, 15);
-    if (op == 0) return p1;
-    return designspec::combine_points(op, p1, point(i, 2));
-  }
-
   // T1 has no value of its own here: whatever the caller left for it stands.
   bool passed_over(Int, Int t, designspec::Family) const { return t == 17; }
 

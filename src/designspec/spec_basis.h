@@ -139,6 +139,16 @@ struct ErrorNorm {
   Real rms() const { return counted > 0 ? std::sqrt(sum / static_cast<Real>(counted)) : 0.0; }
 };
 
+// A property specification's value: its first point alone, or its two points combined by its
+// operator (column 15 of its DSPROP row).
+template <class Eval>
+Real property_value(const Eval& e, Int i) {
+  const Real p1 = e.point(i, 1);
+  const Int op = e.sb.tab(e.dsprop, i, 15);
+  if (op == 0) return p1;
+  return combine_points(op, p1, e.point(i, 2));
+}
+
 // Every specification's quantity by its family and its error into DSCALC and DSFVAL; answers
 // DSRMS over the active ones. The evaluator of the column's phases gives each family's quantity,
 // the specifications it passes over besides those of no family and the property specifications
@@ -161,7 +171,7 @@ Real spec_function_values(const Eval& e, Int nspec, const Int* dstype, const Rea
       case Family::Ratio: q = e.ratio(i); break;
       // T1 (type 17) is the top stage's temperature.
       case Family::Temperature: q = t == 17 ? e.tstg[0] : e.tstg[e.dsstag[i - 1] - 1]; break;
-      case Family::Property: q = e.property(i); break;
+      case Family::Property: q = property_value(e, i); break;
       default: q = t == 15 ? e.qstg[0] : t == 16 ? e.qstg[e.n - 1] : e.column_flow(i, t); break;
     }
     norm.add(i, q, logform, dsvalu, dsscal, dswght, dsactv, dscalc, dsfval);
