@@ -142,7 +142,7 @@ class Rows : public Sink {
                                   "STREAM-MODE HOLD-UP",
                                   "STREAM-MODE SOLIDS",
                                   "STREAM-MODE HYDRAULIC (SIZED SECTIONS, A PACKED HOLD-UP, A BOTTOM STAGE WITHOUT "
-                                  "FEED VAPOUR OR FEED VAPOUR THE COLUMN DOES NOT FLASH)"};
+                                  "FEED VAPOUR OR A FEED ENTERING WHOLE WITH ITS LIQUID ON THE STAGE)"};
     (void)e;
     status = kNotBuilt;
     if (unbuilt.empty()) unbuilt = names[why_];
@@ -257,11 +257,11 @@ class Rows : public Sink {
     if (sh_.fw || (j >= sh_.nstg && !vapour_in(j)) || q < 2 || q > 4) return why_ = 14, false;
     // A packed stage's liquid hold-up (given for the section) has no result here.
     if (q == 2 && ls_.hyreal.size() >= j && ls_.hyreal(j) < DMS_RGLOB.r(dmsw::RMISS)) return why_ = 14, false;
-    // A feed's vapour part joins through the column's flash, or whole where it has no liquid part
-    // here.
+    // A feed's vapour part joins through the column's flash or the open feed's own unknowns, or
+    // whole where it has no liquid part here (no column reaches that case to test it against).
     if (vapour_in(j))
       for (Int f = 1; f <= sh_.nfeed; ++f)
-        if (ls_.fs2(f) == j && !column_flashes(f) && (open_feed(f) || (ls_.fs1(f) == j && ls_.fvf(f) < 1.0)))
+        if (ls_.fs2(f) == j && !column_flashes(f) && !open_feed(f) && ls_.fs1(f) == j && ls_.fvf(f) < 1.0)
           return why_ = 14, false;
     return true;
   }
@@ -270,15 +270,18 @@ class Rows : public Sink {
   // The vapour part of feed f at stage j: its component flow i and its enthalpy flow.
   Real feed_vapour(Int f, Int j, Int i) const {
     if (column_flashes(f)) return st->FB(f) * std::clamp(ls_.fvf(f), 0.0, 1.0) * st->yf(i, f);
+    if (open_feed(f)) return st->FB(f) * open_b(f) * xat(pyv(f, i));
     const Real a = sh_.frac ? xat(pstream(K::FEED, f, 1)) * xat(pstream(K::FEED, f, 5 + i)) : xat(pstream(K::FEED, f, i));
-    return sf_ * feed_share(f, j) * a;
+    return sf_ * vapour_share(f, j) * a;
   }
   Real feed_vapour_heat(Int f, Int j) const {
     if (column_flashes(f)) return st->FB(f) * std::clamp(ls_.fvf(f), 0.0, 1.0) * st->hvf(f);
+    // (the part enthalpy's unknown is h over the enthalpy scale)
+    if (open_feed(f)) return st->FB(f) * open_b(f) * sh_scale_ * xat(pfl(f, 4));
     const Real pf = sh_.frac ? xat(pstream(K::FEED, f, 1)) : 1.0;
     const Real ph = xat(pstream(K::FEED, f, sh_.frac ? 4 : sh_.nctot + 2));
     const Real sum = sh_.frac && sh_.flashes ? 1.0 : feed_sum(f);
-    return sf_ * sh_scale_ * feed_share(f, j) * pf * sum * ph;
+    return sf_ * sh_scale_ * vapour_share(f, j) * pf * sum * ph;
   }
   // The negated entries of the vapour parts of the feeds whose vapour goes to stage j.
   template <class F>
@@ -2091,8 +2094,11 @@ class Rows : public Sink {
   // vapour at the vapour stage.
   Real feed_share(Int f, Int j) const {
     const Real v = std::clamp(ls_.fvf(f), 0.0, 1.0);
+    // (the vapour rising to a stage's trays takes the vapour part alone)
+    if (vapour_side_) return vapour_share(f, j);
     return (ls_.fs1(f) == j ? 1.0 - v : 0.0) + (ls_.fs2(f) == j ? v : 0.0);
   }
+  Real vapour_share(Int f, Int j) const { return ls_.fs2(f) == j ? std::clamp(ls_.fvf(f), 0.0, 1.0) : 0.0; }
   // Sum of a feed's fraction unknowns (fraction form) or component-flow unknowns.
   Real feed_sum(Int f) const {
     Real s = 0.0;

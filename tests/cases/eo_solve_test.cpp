@@ -356,6 +356,12 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                            // the pressures the closed column's pressure loop finds.
                                            EoSolveColumn{"BenzeneTolueneValveTrays",
                                                          "examples/benzene-toluene-valve-trays.toml"},
+                                           // Its feed two-phase and flashed by the open system: the
+                                           // feed's vapour part, from its flash unknowns, rises to the
+                                           // tray above.
+                                           EoSolveColumn{.label = "BenzeneTolueneValveTraysOpenFeed",
+                                                         .example = "examples/benzene-toluene-valve-trays.toml",
+                                                         .open_feeds = true, .vfrac = 0.4},
                                            // A rated bed that sets the pressures, two feeds (the second's
                                            // vapour part joining the vapour to the stage above its own).
                                            EoSolveColumn{.label = "BenzeneToluenePackingSetsThePressures",
@@ -646,6 +652,10 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                            // 0 in every drop row.
                                            EoSolveColumn{.label = "BenzeneTolueneValveTrays",
                                                          .example = "examples/benzene-toluene-valve-trays.toml",
+                                                         .vanishing_share = 0.04, .pressures = true},
+                                           EoSolveColumn{.label = "BenzeneTolueneValveTraysOpenFeed",
+                                                         .example = "examples/benzene-toluene-valve-trays.toml",
+                                                         .open_feeds = true, .vfrac = 0.4, .streams_only = true,
                                                          .vanishing_share = 0.04, .pressures = true},
                                            EoSolveColumn{.label = "BenzeneToluenePackingSetsThePressures",
                                                          .example = "examples/benzene-toluene-packing-rating.toml",
