@@ -4,7 +4,8 @@
 // components kept out of the vapour); the column state from x (unpacking), with the floors of
 // vanishing phases written back into x outside equation-oriented mode. Status of unpacking: 3
 // when a flow transform in use no longer suits the column. Kept state: the positions of the
-// current item's entries while unpacking.
+// current item's entries while unpacking; per block, the working scales of the property
+// specifications (property_scales), taken afresh when a solve starts (start_property_scales).
 #include "src/newton3p/values.h"
 
 #include <algorithm>
