@@ -13,13 +13,17 @@
 //         the liquids as d ln phi/dT once the Kb slope is formed), the free-water words.
 // Status: property failures show only through the values; the clamps below keep every factor
 //         finite and positive. An item of two liquids whose liquid-liquid K-values are to come
-//         from a user routine (code -2) sets the not-built status in word 7 of UU_KDXRC1.
+//         from a user routine (code -2) that the block does not link, or that leaves a value that
+//         is no number, stops the run: kUserKllRefused in word 7 of UU_KDXRC1 and message 1.
 // Kept:   none.
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "core/format.h"
+#include "engine/dms/docall.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/initv.h"
 #include "engine/dms/words.h"
 #include "engine/flash/entries.h"
 #include "engine/numerics/numerics.h"
@@ -27,7 +31,7 @@
 #include "engine/props/ppmon.h"
 #include "engine/props/pputl.h"
 #include "engine/uu/uu.h"
-#include "src/shared/not_built.h"
+#include "src/shared/message.h"
 #include "src/shared/store.h"
 #include "src/threephase/threephase.h"
 
@@ -210,15 +214,98 @@ void water(Item& it) {
   }
 }
 
-// Step 8: liquid 2 from liquid 1 by a liquid-liquid K-value of an expression set. The user
-// routine (code -2) is not linked on this path: an item of two liquids that asks for it stops the
-// run by name rather than solving with the rigorous liquid 2 the user meant to replace.
+// Liquid 2 from liquid 1: K2 = K1 / (KLL f) with vapour, phi2 = phi1 / (KLL f) without; f the
+// basis factor of the K-values (mass: MW2/MW1, standard volume: V2/V1).
+void divide_by_kll(Item& it, const std::vector<Real>& kll) {
+  const Kll3xArgs& a = it.a;
+  Int n = it.n;
+  Real f = 1.0;
+  const Int basis = a.basis ? *a.basis : 0;
+  if (basis == 1) f = PPUTL_AVEMW(&n, a.list, a.x2) / PPUTL_AVEMW(&n, a.list, a.x1);
+  if (basis == 2) f = PPUTL_AVEVL(&n, a.list, a.x2) / PPUTL_AVEVL(&n, a.list, a.x1);
+  if (!(f > 0.0) || !std::isfinite(f)) f = 1.0;
+  for (Int i = 0; i < n; ++i) {
+    if (it.vap)
+      a.k2[i] = a.k1[i] / (kll[size_t(i)] * f);
+    else
+      a.phil2[i] = a.phil1[i] / (kll[size_t(i)] * f);
+  }
+}
+
+// The user routine's liquid-liquid K-values at temperature t into kll, through the entry the
+// flash library links in slot 2 of the block's table (word 1 of FLSH_DYNLNK), clamped as the
+// expression sets' are. False, with the run stopped by name (status -4, once), when nothing is
+// linked or a value is no number: a liquid 2 the user meant to replace is no answer.
+bool user_kll(Item& it, Real t, std::vector<Real>& kll) {
+  const Kll3xArgs& a = it.a;
+  Int& st = UU_KDXRC1.i(uurc1::STATUS);
+  const Int table = FLSH_DYNLNK.i(1);
+  const Word* entry = table >= 1 && DMS_PLEX[table + 2 - 1].i >= 1 ? &DMS_PLEX[table + 2 - 1] : nullptr;
+  const auto refuse = [&](const char* why) {
+    if (st != kUserKllRefused)
+      message(name8("KLL3X"), 1, 1, block_level(),
+              {"      THE LIQUID-LIQUID K-VALUES OF STAGE " + fmt::I(a.stage, 0) + " ARE TO COME FROM A USER ROUTINE,",
+               std::string("      AND ") + why});
+    st = kUserKllRefused;
+    return false;
+  };
+  if (!entry) return refuse("THE BLOCK LINKS NONE.");
+  static Int placeholder = 0;
+  placeholder = DMS_INITV.i(2);
+  Int n = a.n, msglev = a.msglev, pctrl = a.pctrl, status = 0, nipar = a.nipar, nrpar = a.nrpar, stage = a.stage;
+  Real t0 = t, p0 = a.p, unwanted = 0.0;
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
+  std::fill(kll.begin(), kll.end(), miss);
+  if (a.basis) *a.basis = 0;
+  void* v[80];
+  for (void*& w : v) w = &placeholder;
+  void* lead[] = {&t0,
+                  &p0,
+                  const_cast<Real*>(a.x1),
+                  const_cast<Real*>(a.x2),
+                  &n,
+                  const_cast<Int*>(a.list),
+                  const_cast<Int*>(a.opts),
+                  &msglev,
+                  &pctrl,
+                  kll.data(),
+                  &unwanted,
+                  &status,
+                  &nipar,
+                  const_cast<Int*>(a.ipar),
+                  &nrpar,
+                  const_cast<Real*>(a.rpar),
+                  &stage,
+                  a.basis};
+  for (size_t i = 0; i < sizeof(lead) / sizeof(lead[0]); ++i) v[i] = lead[i] != nullptr ? lead[i] : &placeholder;
+  DMS_DOCALL(entry, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12], v[13], v[14],
+             v[15], v[16], v[17], v[18], v[19], v[20], v[21], v[22], v[23], v[24], v[25], v[26], v[27], v[28], v[29],
+             v[30], v[31], v[32], v[33], v[34], v[35], v[36], v[37], v[38], v[39], v[40], v[41], v[42], v[43], v[44],
+             v[45], v[46], v[47], v[48], v[49], v[50], v[51], v[52], v[53], v[54], v[55], v[56], v[57], v[58], v[59],
+             v[60], v[61], v[62], v[63], v[64], v[65], v[66], v[67], v[68], v[69], v[70], v[71], v[72], v[73], v[74],
+             v[75], v[76], v[77], v[78], v[79]);
+  for (Real& k : kll) {
+    if (std::isnan(k) || !(k < miss)) return refuse("THE ROUTINE LEFT A VALUE THAT IS NO K-VALUE.");
+    k = std::clamp(k, kAlphaMin, kAlphaMax);
+  }
+  return true;
+}
+
+// Step 8: liquid 2 from liquid 1 by a liquid-liquid K-value of an expression set or of the user
+// routine (code -2; with the refits its temperature slope by a step of 0.01 K).
 bool liquid_liquid(Item& it) {
   const Kll3xArgs& a = it.a;
   if (it.l1 && it.l2 && a.kcode == -2) {
-    Int& st = UU_KDXRC1.i(uurc1::STATUS);
-    if (st != kNotBuilt) st = not_built("KLL3X", "USER LIQUID-LIQUID K-VALUES IN THE 3-PHASE INSIDE LOOP");
-    return false;
+    const Int n = it.n;
+    std::vector<Real> kll(static_cast<size_t>(n), 1.0);
+    if (!user_kll(it, a.t, kll)) return false;
+    if (it.vap && (on(a.refit) || on(a.refitw))) {
+      std::vector<Real> up(kll.size(), 1.0);
+      if (!user_kll(it, a.t + 0.01, up)) return false;
+      for (Int i = 0; i < n; ++i) a.alpha2[i] = (up[size_t(i)] / kll[size_t(i)] - 1.0) / 0.01;
+    }
+    divide_by_kll(it, kll);
+    return true;
   }
   if (!(it.l1 && it.l2) || a.kcode < 1 || !a.coef) return false;
   const Int n = it.n;
@@ -230,16 +317,7 @@ bool liquid_liquid(Item& it) {
   for (Int i = 0; i < n; ++i) kll[i] = std::clamp(kll[i], kAlphaMin, kAlphaMax);
   if (it.vap && refit)
     for (Int i = 0; i < n; ++i) a.alpha2[i] /= kll[i];
-  Real f = 1.0;
-  if (*a.basis == 1) f = PPUTL_AVEMW(&n, a.list, a.x2) / PPUTL_AVEMW(&n, a.list, a.x1);
-  if (*a.basis == 2) f = PPUTL_AVEVL(&n, a.list, a.x2) / PPUTL_AVEVL(&n, a.list, a.x1);
-  if (!(f > 0.0) || !std::isfinite(f)) f = 1.0;
-  for (Int i = 0; i < n; ++i) {
-    if (it.vap)
-      a.k2[i] = a.k1[i] / (kll[i] * f);
-    else
-      a.phil2[i] = a.phil1[i] / (kll[i] * f);
-  }
+  divide_by_kll(it, kll);
   return true;
 }
 

@@ -54,7 +54,10 @@ struct Kll3xArgs {
 };
 // Rigorous properties of one stage or decanter condensed into the three-phase local model: K1,
 // K2, alpha1 = K1/Kb, alpha2 = K2/Kb (the liquid fugacity coefficients and Kb = 1 without vapour),
-// the Kb model ln Kb = A + B (1/T - 1/Tref) and the enthalpy-departure models. No status.
+// the Kb model ln Kb = A + B (1/T - 1/Tref) and the enthalpy-departure models. Liquid-liquid
+// K-values from a user routine that is not linked, or that leaves a value that is no number,
+// stop the run: kUserKllRefused in word 7 of UU_KDXRC1, with KLL3X's message 1.
+constexpr Int kUserKllRefused = -4;
 void KLL3X(const Kll3xArgs& a);
 
 // The per-item arrays of the three-phase local model that KLL3X fills (null: not kept by the caller).

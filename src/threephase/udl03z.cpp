@@ -294,7 +294,7 @@ Stop initial_passes(Driver& d) {
   for (Int pass = 1; pass <= passes; ++pass) {
     DMS_PPITER();
     split(d, true);
-    if (d.split_status == -1 || d.status() == kNotBuilt) return Stop::Step5;
+    if (d.split_status == -1 || d.status() == kUserKllRefused) return Stop::Step5;
     energy_balance(d);
     if (KDXR_RD3X4.i(2) == -1) {
       singular(d, 1);
@@ -321,7 +321,7 @@ Real time_limit() { return DMS_RGLOB.r(dmsw::TIME_LIMIT); }
 Stop start_iteration(Driver& d) {
   DMS_PPITER();
   split(d, true);
-  if (d.split_status == -1 || d.status() == kNotBuilt) return Stop::Step5;
+  if (d.split_status == -1 || d.status() == kUserKllRefused) return Stop::Step5;
   history_header(d);
   UU_KDXRC1.i(uurc1::OUTER) = 0;
   d.mlentries = 0;
@@ -696,7 +696,7 @@ Stop outer_iteration(Driver& d) {
   outer_step(d);
   outer_vector(d, 0, -1, 0);
   split(d, false);
-  if (d.split_status == -1 || d.status() == kNotBuilt) return Stop::Step5;
+  if (d.split_status == -1 || d.status() == kUserKllRefused) return Stop::Step5;
   KDXR_RD3X3.r(3) = KDXR_RD3X3.i(1) == KDXR_RD3X3.i(2) ? 1.0 : 0.5;
   next_tolerance(d);
   return Stop::None;

@@ -22,7 +22,8 @@
 #include "engine/props/pputl.h"
 #include "engine/props/thermo.h"
 #include "engine/uu/uu.h"
-#include "src/shared/not_built.h"
+#include "engine/dms/docall.h"
+#include "engine/flash/records.h"
 #include "src/threephase/threephase.h"
 #include "tests/support/records.h"
 
@@ -249,26 +250,79 @@ TEST_F(Kll3x, ExpressionEfficiencyAndFreeWater) {
   EXPECT_EQ(w2[0], 1.0) << "free water weighs the base K by water alone";
 }
 
-// Liquid-liquid K-values from a user routine (code -2) are not linked on this path: an item of
-// two liquids stops the run by name (once, whatever the items that ask); an item of one liquid
-// has no liquid-liquid K-value to take and goes on.
-TEST_F(Kll3x, AUserLiquidLiquidRoutineStopsTheRunByName) {
+// A user liquid-liquid K routine: KLL = 2 T / 350 for every component (d ln KLL/dT = 1/T); the
+// stage it is called for is kept.
+Int& user_kll_stage() {
+  static Int s = 0;
+  return s;
+}
+#define KLL3X_UNUSED_FROM_6                                                                                     \
+  (void)a6, (void)a7, (void)a8, (void)a9, (void)a11, (void)a12, (void)a13, (void)a14, (void)a15, (void)a16;     \
+  (void)a18, (void)a19, (void)a20, (void)a21, (void)a22, (void)a23, (void)a24, (void)a25, (void)a26, (void)a27; \
+  (void)a28, (void)a29, (void)a30, (void)a31, (void)a32, (void)a33, (void)a34, (void)a35, (void)a36, (void)a37; \
+  (void)a38, (void)a39, (void)a40, (void)a41, (void)a42, (void)a43, (void)a44, (void)a45, (void)a46, (void)a47; \
+  (void)a48, (void)a49, (void)a50, (void)a51, (void)a52, (void)a53, (void)a54, (void)a55, (void)a56, (void)a57; \
+  (void)a58, (void)a59, (void)a60, (void)a61, (void)a62, (void)a63, (void)a64, (void)a65, (void)a66, (void)a67; \
+  (void)a68, (void)a69, (void)a70, (void)a71, (void)a72, (void)a73, (void)a74, (void)a75, (void)a76, (void)a77; \
+  (void)a78, (void)a79, (void)a80
+extern "C" void kll3x_user_law(KDX_USER_PARAMS) {
+  const Real t = *static_cast<Real*>(a1);
+  Real* k = static_cast<Real*>(a10);
+  for (Int i = 0; i < *static_cast<Int*>(a5); ++i) k[i] = 2.0 * t / 350.0;
+  user_kll_stage() = *static_cast<Int*>(a17);
+  (void)a2, (void)a3, (void)a4;
+  KLL3X_UNUSED_FROM_6;
+}
+extern "C" void kll3x_user_nan(KDX_USER_PARAMS) {
+  Real* k = static_cast<Real*>(a10);
+  for (Int i = 0; i < *static_cast<Int*>(a5); ++i) k[i] = i == 1 ? std::nan("") : 1.0;
+  (void)a1, (void)a2, (void)a3, (void)a4, (void)a17;
+  KLL3X_UNUSED_FROM_6;
+}
+
+// Liquid-liquid K-values from a user routine (code -2): the routine linked in slot 2 of the
+// block's table gives liquid 2 from liquid 1 (K2 = K1 / KLL) and, with the refit, its temperature
+// slope (d ln phi2/dT = d ln phi1/dT - d ln KLL/dT); a block that links none, or a routine that
+// leaves a value that is no number, stops the run by name (once); an item of one liquid calls
+// nothing.
+TEST_F(Kll3x, AUserLiquidLiquidRoutineGivesTheSecondLiquidOrStopsTheRunByName) {
+  UU_KDXRC1.i(uurc1::LEVEL) = 4;
+  KLL3X(item(r.T));
+  const Reals k1_plain = k1;
   Kll3xArgs q = item(r.T);
   q.kcode = -2;
   q.l2 = 0;
   KLL3X(q);
   EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0);
-  UU_KDXRC1.i(uurc1::LEVEL) = 4;
-  dms::clear_messages();
-  KLL3X(item(r.T));
+
+  Int len = 4, h = 0, table = 0;
+  DMS_ALLOCI(&len, &h, &table);
+  FLSH_DYNLNK.i(1) = table;
+  DMS_PLEX[table + 2 - 1].i = dms::register_user_routine(kll3x_user_law);
   q = item(r.T);
   q.kcode = -2;
   KLL3X(q);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0);
+  EXPECT_EQ(user_kll_stage(), 3);
+  const Real kll = 2.0 * r.T / 350.0;
+  for (Int i = 0; i < nc; ++i) {
+    EXPECT_NEAR(k2[i], k1_plain[i] / kll, 1e-12 * k2[i]) << i;
+    EXPECT_NEAR(d2[i], d1[i] - 1.0 / r.T, 1e-6 / r.T) << i;
+  }
+
+  dms::clear_messages();
+  DMS_PLEX[table + 2 - 1].i = dms::register_user_routine(kll3x_user_nan);
   KLL3X(q);
-  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kNotBuilt);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kUserKllRefused);
+  UU_KDXRC1.i(uurc1::STATUS) = 0;
+  DMS_PLEX[table + 2 - 1].i = 0;
+  KLL3X(q);
+  KLL3X(q);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kUserKllRefused);
   Int named = 0;
   for (const auto& m : dms::messages()) named += m.routine.find("KLL3X") != std::string::npos ? 1 : 0;
-  EXPECT_EQ(named, 1);
+  EXPECT_EQ(named, 2);  // the NaN, then the empty slot once
+  FLSH_DYNLNK.i(1) = 0;
 }
 
 }  // namespace
