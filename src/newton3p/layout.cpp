@@ -229,6 +229,14 @@ bool Layout::energy_row(Int j) const {
 
 Int Layout::hykind(Int s) const { return code0(ls_.hykind, s); }
 
+Int Layout::flash_first(Int f) const {
+  const Int nsv = sh_.sf ? sh_.nc + 5 : sh_.nctot + 3;
+  Int c = sh_.offs_var + sh_.nin * nsv + sh_.nqin + sh_.nout * nsv + sh_.nqout;
+  for (Int g = 1; g < f; ++g)
+    if (bit(ls_.fl, g)) c += 2 * (bit(ls_.sg, g) ? 1 : sh_.nc) + 5 + (sh_.fw ? 1 : 0);
+  return c;
+}
+
 Int Layout::pressure_stage(Int j) const {
   if (j >= 1 && j <= sh_.nstg) return j;
   if (j > sh_.nstg && j <= sh_.nsd) {
@@ -555,11 +563,19 @@ void ItemRows::feed_entries(Int i) {
   const Int nsv = sh.sf ? sh.nc + 5 : sh.nctot + 3;
   for (Int f = 1; f <= sh.nin; ++f) {
     if (L.code(ls.dest1, f) != j && L.code(ls.dest2, f) != j) continue;
-    if (sh.ff) {
-      E.out.unbuilt("the feed flashes of the stream-variable form in the item rows");
+    const Int u = sh.offs_var + (f - 1) * nsv;  // before the feed's first unknown
+    if (sh.ff && f <= ls.fl.size() && bit0(ls.fl(f))) {
+      // An open feed: its flow, the parts the item takes (fractions, or enthalpies), the vapour
+      // fraction.
+      if (i > sh.nc) continue;
+      const Int F = L.flash_first(f), n = sh.nc;
+      if (sh.sf) E(u + 1);
+      else E.run(u, sh.nctot);
+      if (L.code(ls.dest1, f) == j) E(i > 0 ? F + i : F + 2 * n + 2);
+      if (L.code(ls.dest2, f) == j) E(i > 0 ? F + n + i : F + 2 * n + 3);
+      E(F + 2 * n + 1);
       continue;
     }
-    const Int u = sh.offs_var + (f - 1) * nsv;  // before the feed's first unknown
     if (f <= ls.fl.size() && bit0(ls.fl(f))) {
       // The flash at the stage's pressure moves every part with every component of the feed and
       // its enthalpy (and with that pressure: split_pressures).
@@ -1129,6 +1145,7 @@ class SpecRows {
   void duty(Int j);
   void pressure_cols(Int j);
   void pair_pressure_cols(Int a, Int b);
+  void flash_entries(Int f, Int k, Int g);
 };
 
 void SpecRows::run() {
@@ -1633,7 +1650,11 @@ void SpecRows::stream_groups() {
       if (!(f <= ls.fl.size() && bit0(ls.fl(f)))) continue;
       const Int g = (f <= ls.sg.size() && bit0(ls.sg(f))) ? 1 : sh.nc;
       const Int n = 2 * g + 5 + (sh.fw ? 1 : 0);
-      for (Int k = 1; k <= n; ++k) E.row({K::FLASHEQ, 0, f, k, g});
+      if (E.on && (sh.fw || g != sh.nc)) E.out.unbuilt("the open feed flashes of a column with free water");
+      for (Int k = 1; k <= n; ++k) {
+        E.row({K::FLASHEQ, 0, f, k, g});
+        flash_entries(f, k, g);
+      }
     }
   E.out.trace("After open feed spec", 1);
   if (sh.hyd)
@@ -1656,8 +1677,34 @@ void SpecRows::stream_groups() {
       if (h == 2) E.row({K::HYEQ, s, HY_FLD});
       if (h == 5 || h == 6) E.row({K::HYEQ, s, HY_DIAM});
     }
-  if (E.on && sh.ff) E.out.unbuilt("entries of the open-feed flash rows");
   if (E.on && sh.hyd) E.out.unbuilt("entries of the hydraulic rows");
+}
+
+// Row k of open feed f's flash (g components): its material rows on the feed's fractions (or
+// component flows) and the parts' fractions and vapour fraction; the equilibrium rows and the
+// sums on both parts' fractions (with the temperature and pressure); the enthalpy balance on the
+// feed's enthalpy, the parts' and the vapour fraction; each part's enthalpy on itself, its
+// fractions, temperature and pressure; the pressure row on the flash's and the feed's pressure.
+void SpecRows::flash_entries(Int f, Int k, Int g) {
+  const Int F = L.flash_first(f), nsv = sh.sf ? sh.nc + 5 : sh.nctot + 3, u = sh.offs_var + (f - 1) * nsv;
+  const Int vf = F + 2 * g + 1, hl = vf + 1, hv = vf + 2, t = vf + 3, pr = vf + 4;
+  if (k <= g) {
+    if (sh.sf) E(u + 5 + k);
+    else E.run(u, sh.nctot);
+    E(F + k), E(F + g + k), E(vf);
+  } else if (k <= 2 * g) {
+    E.run(F, 2 * g), E(t), E(pr);
+  } else if (k == 2 * g + 1) {
+    E.run(F, 2 * g), E(vf);
+  } else if (k == 2 * g + 2) {
+    E(u + (sh.sf ? 4 : sh.nctot + 2)), E(hl), E(hv), E(vf);
+  } else if (k == 2 * g + 3) {
+    E(hl), E.run(F, g), E(t), E(pr);
+  } else if (k == 2 * g + 4) {
+    E(hv), E.run(F + g, g), E(t), E(pr);
+  } else {
+    E(pr), E(u + (sh.sf ? 3 : sh.nctot + 3));
+  }
 }
 
 // Item j's duty unknown, when its duty is one.

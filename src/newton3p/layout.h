@@ -217,6 +217,8 @@ class Layout {
   bool pa_rows(Int p) const { return any_phase(sh_.nsd + p) && (code(ls_.pakind, p) != 1 || pa_drawn(p)); }
   bool energy_row(Int j) const;
   Int hykind(Int s) const;
+  // The column before open feed f's flash group (the stream unknowns' form decides its place).
+  Int flash_first(Int f) const;
   // The stage whose pressure item j takes when the pressures follow a profile (0: none).
   Int pressure_stage(Int j) const;
   bool ds_unknown(Int k) const;

@@ -127,6 +127,7 @@ void Rows::eqn(const Item& it) {
     case K::PSPECEQ: case K::PDROP_SECEQ: case K::PDROP_DECEQ: case K::PDROP_PAEQ: pressure_row(it); break;
     case K::TCONDEQ: condenser_duty(); break;
     case K::PRDROPEQ: feed_drop(it.a); break;
+    case K::FLASHEQ: flash_row(it); break;
     default: mark(row_group(it.kind)); break;
   }
 }

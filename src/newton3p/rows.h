@@ -191,6 +191,22 @@ class Rows : public Sink {
   const FeedSplit* feed_split();
   void split_feed_gradient(Int f, bool a, bool b, Int i);
   std::unique_ptr<FeedSplit> split_;
+  // Open feeds (flashrows.cpp): the flash group's columns, the feed's unknowns and flow, the flash
+  // at the group's state (once an evaluation), its rows and its parts' terms in the item balances.
+  struct OpenFlash {
+    std::vector<Real> x, y, phil, phiv, dpldn, dpldt, dpldp, dpvdn, dpvdt, dpvdp, dhldn, dhvdn, work;
+    Real phiw = 0, hl = 0, hv = 0, hw = 0, dpwdt = 0, dpwdp = 0, dhldt = 0, dhldp = 0, dhvdt = 0, dhvdp = 0;
+    Real dhwdt = 0, dhwdp = 0;
+    Real v = 0, w = 0, l = 0, vflag = 0, wflag = 0;
+  };
+  Int flash_col(Int f, Int k) const;
+  Int feed_first(Int f) const;
+  void dfeed_flow(Int f, Real w);
+  Real feed_z(Int f, Int i, Real w);
+  const OpenFlash* open_flash(Int f);
+  void flash_row(const Item& it);
+  void open_feed_gradient(Int f, bool a, bool b, Int i);
+  std::map<Int, std::unique_ptr<OpenFlash>> flash_;
   // A varied feed's flow factor: its unknown's column (0 when the feed has none), and its terms in
   // item j's balance of component i (i = 0: the energy balance).
   Int feed_factor_col(Int f) const;

@@ -24,7 +24,7 @@ namespace kdx::rd3 {
 // or to its vapour item when it enters as vapour), the flow from the component flows (or flow and
 // fractions), the enthalpy its own. Derivatives in the row's units before its scaling.
 void Rows::feed_gradient(Int j, Int i) {
-  if (!jac_ || !sh_.sv || sh_.ff || sh_.nin < 1) return;
+  if (!jac_ || !sh_.sv || sh_.nin < 1) return;
   const colstate::FeedArrays& fa = st_.feeds;
   if (j <= fa.noslot.size() && (fa.noslot(j) & 1) != 0) return;
   const Int nsv = sh_.sf ? sh_.nc + 5 : sh_.nctot + 3;
@@ -33,7 +33,8 @@ void Rows::feed_gradient(Int j, Int i) {
     const bool a = lay_.code(ls_.dest1, f) == j, b = lay_.code(ls_.dest2, f) == j;
     if (!a && !b) continue;
     if (f <= ls_.fl.size() && (ls_.fl(f) & 1) != 0) {
-      split_feed_gradient(f, a, b, i);
+      if (sh_.ff) open_feed_gradient(f, a, b, i);
+      else split_feed_gradient(f, a, b, i);
       continue;
     }
     const Real vf = f <= fa.vf.size() ? std::clamp(fa.vf(f), 0.0, 1.0) : 0.0;
@@ -50,10 +51,22 @@ void Rows::feed_gradient(Int j, Int i) {
       }
       continue;
     }
-    // Extended form: the flow is the flow unknown times the fractions' sum.
+    // Extended form: the flow is the flow unknown times the fractions' sum (with open feeds the
+    // flow unknown alone, the fractions as they stand).
     const Real x1 = xv(u + 1);
     Real sum = 0.0;
     for (Int k = 1; k <= sh_.nc; ++k) sum += xv(u + 5 + k);
+    if (sh_.ff) {
+      if (i > 0) {
+        if (i > sh_.nc) continue;
+        add(u + 1, share * se_.f0 * xv(u + 5 + i));
+        add(u + 5 + i, share * se_.f0 * x1);
+      } else {
+        add(u + 1, share * se_.f0 * h);
+        add(u + 4, share * F * se_.h0);
+      }
+      continue;
+    }
     if (i > 0) {
       if (i > sh_.nc) continue;
       add(u + 1, share * se_.f0 * xv(u + 5 + i));

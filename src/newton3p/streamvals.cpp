@@ -294,9 +294,31 @@ bool ColumnValues::get_stream(const Item& it, Real& x, Real& u, Real& l, Real& s
       drop_box(str.fdrop(it.a), se_.p0).out(x, u, l, s);
       return true;
     }
+    case K::FLASH: return get_flash(it, x, u, l, s), true;
     default:
       return false;
   }
+}
+
+// Open feed f's flash group, from the split the set-up made of it at its own temperature and
+// pressure: the parts' fractions, the vapour fraction, the parts' molar enthalpies, temperature
+// and pressure.
+void ColumnValues::get_flash(const Item& it, Real& x, Real& u, Real& l, Real& s) const {
+  const Int f = it.a, k = it.b, n = sh_.nc;
+  const colstate::FeedArrays& fa = st_.feeds;
+  if (sh_.fw || it.s != n || sh_.nsolid > 0) return mark("the open feed flashes of a column with free water or solids");
+  if (fa.xf.cols() < f || fa.yf.cols() < f || fa.vf.size() < f || fa.hl.size() < f || fa.hv.size() < f ||
+      st_.str.ft.size() < f || st_.str.fp.size() < f)
+    return mark("the open feed flashes (their arrays are not laid out)");
+  Span r;
+  if (k <= n) r = {fa.xf(k, f), 1.0, 0.0, 0.5};
+  else if (k <= 2 * n) r = {fa.yf(k - n, f), 1.0, 0.0, 0.5};
+  else if (k == 2 * n + 1) r = {fa.vf(f), 1000.0, -1000.0, 0.2};
+  else if (k == 2 * n + 2) r = enthalpy_box(fa.hl(f), se_.h0);
+  else if (k == 2 * n + 3) r = enthalpy_box(fa.hv(f), se_.h0);
+  else if (k == 2 * n + 4) r = temperature_box(st_.str.ft(f), se_);
+  else r = pressure_box(st_.str.fp(f), se_.p0);
+  r.out(x, u, l, s);
 }
 
 bool ColumnValues::set_stream(const Item& it, Real x) {
@@ -377,6 +399,13 @@ bool ColumnValues::set_stream(const Item& it, Real x) {
     case K::PRDROP:
       if (it.a <= str.fdrop.size()) str.fdrop(it.a) = x * se_.p0;
       return true;
+    case K::FLASH: {
+      // Kept until the feeds are laid onto the stages (the split routine would overwrite them).
+      const Int f = it.a, w = 2 * nc + 5;
+      if (Int(open_.size()) < w * sh_.nin) open_.assign(size_t(w * sh_.nin), 0.0);
+      if (b >= 1 && b <= w) open_[size_t((f - 1) * w + b - 1)] = x;
+      return true;
+    }
     default:
       return false;
   }
@@ -417,8 +446,9 @@ void ColumnValues::streams_after_unpack() {
       if (g >= 1 && g <= nstg) st_.P(sh_.nsd + k) = st_.P(g);
     }
   }
-  // The feeds split again from their unknowns and laid onto the stages they enter.
-  if (sh_.ff || sh_.nin < 1) return;
+  // The feeds split again from their unknowns and laid onto the stages they enter; an open
+  // feed's split is its flash unknowns, the others enter whole.
+  if (sh_.nin < 1) return;
   colstate::FeedArrays& fa = st_.feeds;
   if (fa.fb.size() < sh_.nin || fa.vf.size() < sh_.nin || fa.xf.cols() < sh_.nin || fa.ftot.size() < 1)
     return mark("the stage feed vectors of the stream-variable form");
@@ -428,14 +458,32 @@ void ColumnValues::streams_after_unpack() {
   const Int nct = sh_.nctot;
   RVec row1 = str.work105.size() >= 2 * nct ? str.work105.sub(1, nct) : RVec(&d, 1);
   RVec row2 = str.work105.size() >= 2 * nct ? str.work105.sub(nct + 1, nct) : RVec(&d, 1);
+  std::vector<Int> flashed(size_t(sh_.nin), 0);
+  for (Int f = 1; f <= sh_.nin && f <= str.fflash.size(); ++f) flashed[size_t(f - 1)] = sh_.ff ? 0 : str.fflash(f);
   RFDFLS(st_.th.kops, st_.th.idx, st_.P, st_.fdtot, RVec(st_.fdz.data(), nct * sh_.nin), fa.sl, fa.sv, fa.vf,
-         RVec(fa.xf.data(), nct * sh_.nin), RVec(fa.yf.data(), nct * sh_.nin), fa.hl, fa.hv, str.fh, str.fflash, &d,
-         &d, &d, &d, &d, &d, &d, &d, &d, &d, &d, &d, str.s44, str.s45, row1, row2, area(DMS_STWKWK.i(stwk::IAREA)),
-         area(DMS_STWKWK.i(stwk::RAREA)), 0.0, values, fa.fb, str.fvf, str.sid);
+         RVec(fa.xf.data(), nct * sh_.nin), RVec(fa.yf.data(), nct * sh_.nin), fa.hl, fa.hv, str.fh,
+         IVec(flashed.data(), sh_.nin), &d, &d, &d, &d, &d, &d, &d, &d, &d, &d, &d, &d, str.s44, str.s45, row1, row2,
+         area(DMS_STWKWK.i(stwk::IAREA)), area(DMS_STWKWK.i(stwk::RAREA)), 0.0, values, fa.fb, str.fvf, str.sid);
+  if (sh_.ff) open_feeds_after_unpack();
   for (Int j = 1; j <= fa.ftot.size(); ++j) fa.ftot(j) = 0.0;
   for (Int j = 1; j <= fa.hfeed.size(); ++j) fa.hfeed(j) = 0.0;
   for (Int k = 1; k <= fa.slots.rows() * fa.slots.cols(); ++k) fa.slots.data()[k - 1] = 0.0;
   for (Int f = 1; f <= sh_.nin; ++f) colstate::feed_factor_change(nstg, nct, fa, f, fa.fb(f));
+}
+
+// The open feeds' split from their flash unknowns: the parts' fractions, the vapour fraction as it
+// stands (the stages take it limited to [0, 1]), the parts' molar enthalpies; the flow is the
+// feed's own.
+void ColumnValues::open_feeds_after_unpack() {
+  colstate::FeedArrays& fa = st_.feeds;
+  const Int n = sh_.nc, w = 2 * n + 5;
+  for (Int f = 1; f <= sh_.nin; ++f) {
+    if (!flag_on(ls_.fl, f) || Int(open_.size()) < w * f) continue;
+    const Real* o = &open_[size_t((f - 1) * w)];
+    for (Int i = 1; i <= n; ++i) fa.xf(i, f) = o[i - 1], fa.yf(i, f) = o[n + i - 1];
+    fa.vf(f) = o[2 * n], fa.hl(f) = o[2 * n + 1] * se_.h0, fa.hv(f) = o[2 * n + 2] * se_.h0;
+    fa.fb(f) = st_.fdtot(f);
+  }
 }
 
 }  // namespace kdx::rd3

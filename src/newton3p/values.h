@@ -225,6 +225,8 @@ class ColumnValues : public Values {
   bool get_stream(const Item& it, Real& x, Real& u, Real& l, Real& s) const;
   bool set_stream(const Item& it, Real x);
   void streams_after_unpack();
+  void get_flash(const Item& it, Real& x, Real& u, Real& l, Real& s) const;
+  void open_feeds_after_unpack();
   void product_state(Int p);
   Real phase_enthalpy(int phase, Int s, bool volume) const;
   Int pressure_slot(const Item& it) const;
@@ -245,6 +247,7 @@ class ColumnValues : public Values {
   std::vector<Real> ffold_;
   Real fmax_ = 0.0, pmax_ = 0.0;         // the largest feed and product flows (their bounds)
   Real fflow_ = 0.0;                     // the stream flow taken while its entries come in
+  std::vector<Real> open_;               // the open feeds' flash unknowns as unpacking took them
 };
 
 }  // namespace kdx::rd3

@@ -1622,6 +1622,75 @@ TEST_P(RigorousMethods, StreamFormSplitFeedMatchesCentralDifferences) {
     }
 }
 
+// An open feed (its split unknowns of the system): half-way in enthalpy between its liquid and its
+// vapour at 367 K, its liquid onto stage 2 and its vapour onto stage 1, its split started from
+// parts that are no flash yet (vapour fraction 0.4). Unpacking lays the parts onto their stages as
+// the unknowns give them; the material rows are the feed less its parts, by hand; every entry of
+// the flash rows and of the component and energy balances against central differences, in both
+// stream forms.
+TEST_P(RigorousMethods, OpenFeedFlashRowsMatchCentralDifferences) {
+  const auto& [me, form, sets] = GetParam();
+  for (bool extended : {false, true}) {
+    SCOPED_TRACE(extended ? "extended" : "component flows");
+    DU_RDREA4.r(18) = 0.05;
+    OwnStreams own;
+    own.extended = extended, own.fl = {1}, own.sv = {1};
+    own.xf = {0.7, 0.3}, own.yf = {0.45, 0.55}, own.vf = {0.4}, own.ft = {367.0};
+    Fixture fx(
+        form, 0, true, 1, true, false,
+        [&](Column3& c) {
+          c.nin = 1, c.dest1 = {2}, c.dest2 = {1}, c.fl = {1}, c.sg = {0}, c.ffac = {0}, c.inval = {0.0};
+        },
+        [&](Fixture& f) {
+          const std::vector<Real> z(own.fdz.begin(), own.fdz.end());
+          const Real p = own.fp[0];
+          Real hl = 0.0, hv = 0.0;
+          ASSERT_EQ(props::current().enthalpy(props::Phase::Liquid, 367.0, p, z, hl), props::kOk);
+          ASSERT_EQ(props::current().enthalpy(props::Phase::Vapour, 367.0, p, z, hv), props::kOk);
+          own.fh = {0.5 * (hl + hv)}, own.hl = {hl}, own.hv = {hv};
+          f.c.sh.ff = true;
+          own.attach(f);
+          Int len = f.c.nc + 9, hd = 0, off = 0;
+          DMS_ALLOCR(&len, &hd, &off);
+          KDXR_RDSDUM.i(1) = off, KDXR_RDSDUM.i(2) = 0, KDXR_RDCALS.i(2) = 1;
+          DMS_NCOMP.i(1) = f.c.nc;
+          for (int w : {1, 2}) {
+            len = 4096;
+            DMS_ALLOCR(&len, &hd, &off);
+            DMS_STWKWK.i(w) = off;
+          }
+        });
+    ASSERT_EQ(rd3::count(*fx.lay).unbuilt, "");
+    std::vector<Real> x = fx.p.x;
+    const rd3::Rows at = fx.rows(x, false);
+    ASSERT_TRUE(at.unbuilt.empty()) << at.unbuilt;
+    ASSERT_TRUE(at.failed.empty()) << at.failed;
+    const colstate::FeedArrays& fa = fx.o->st.feeds;
+    // Stage 2 (the first fed stage) takes 0.6 of the feed as the liquid part, stage 1 0.4 as vapour.
+    const Real F = own.fdtot[0];
+    for (Int i = 1; i <= 2; ++i) {
+      EXPECT_NEAR(fa.slots(i, 2), 0.6 * F * own.xf[size_t(i - 1)], 1e-12) << "component " << i;
+      EXPECT_NEAR(fa.slots(i, 1), 0.4 * F * own.yf[size_t(i - 1)], 1e-12) << "component " << i;
+    }
+    Int rows = 0;
+    for (size_t k = 0; k < at.rows.size(); ++k) {
+      const Item& r = at.rows[k];
+      if (r.kind != K::FLASHEQ) continue;
+      ++rows;
+      if (r.b <= 2) {
+        const size_t i = size_t(r.b - 1);
+        EXPECT_NEAR(at.f[k], own.fdz[i] - 0.4 * own.yf[i] - 0.6 * own.xf[i], 1e-12) << "component " << r.b;
+      }
+    }
+    EXPECT_EQ(rows, 2 * 2 + 5);
+    compare_rows(fx, 2e-4, std::string(me.name) + " open feed", [](K k) { return k == K::FLASHEQ; }, 9,
+                 [](K row, K) { return row == K::FLASHEQ || row == K::CMASSBL || row == K::ENERGBL; });
+    Column3::clear_records();
+    DU_RDREA4.r(14) = 1e-7;
+    KDXR_RDREA8.i(volw::PROPSET) = sets ? 1 : 0;
+  }
+}
+
 // Two feeds whose flow factors are unknowns: the first split by a vapour fraction of 0.4, its
 // liquid onto stage 3 and its vapour onto stage 2, a Murphree stage; the second all liquid onto
 // stage 2. Owned feed arrays and stage feed vectors, which the unpacking moves with the factors.

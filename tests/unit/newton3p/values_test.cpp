@@ -222,9 +222,14 @@ struct StreamFormArrays {
   Int nct, nf = 1, np = 3;
   std::vector<Real> fdtot{10.0}, fdz, fb{10.0}, fh{-2.5e7}, fp{1.2e5}, ft{340.0}, fv{0.09};
   std::vector<Real> pc, pf, ph, pp, pt, pv, phi1, phi2, phiv, phis, pspec, pdrop, fdrop{3000.0};
+  // The feed's parts and the stage feed vectors, which unpacking lays the feed onto (stage 2).
+  std::vector<Real> vf{0.0}, xf, yf, hl{0.0}, hv{0.0}, ftot, hfeed, slots, work;
+  std::vector<Int> sl{2}, sv{2}, noslot, fflash{0};
   explicit StreamFormArrays(Int nctot) : nct(nctot) {
     fdz = {0.7, 0.3};
     fdz.resize(size_t(nct), 0.0);
+    xf.assign(size_t(nct), 0.0), yf.assign(size_t(nct), 0.0), work.assign(size_t(2 * nct), 0.0);
+    ftot.assign(3, 0.0), hfeed.assign(3, 0.0), slots.assign(size_t(3 * nct), 0.0), noslot.assign(3, 0);
     pc.assign(size_t(nct * np), -1.0);
     for (auto* a : {&pf, &ph, &pp, &pt, &pv, &phi1, &phi2, &phiv, &phis}) a->assign(size_t(np), -1.0);
     pspec.assign(4, 0.0), pdrop.assign(8, 0.0);
@@ -237,8 +242,17 @@ struct StreamFormArrays {
     s.pc = RMat(pc.data(), nct, np), s.pf = rv(pf), s.ph = rv(ph), s.pp = rv(pp), s.pt = rv(pt), s.pv = rv(pv);
     s.phi1 = rv(phi1), s.phi2 = rv(phi2), s.phiv = rv(phiv), s.phis = rv(phis);
     s.pspec = rv(pspec), s.pdrop = rv(pdrop);
+    s.fflash = IVec(fflash.data(), 1), s.work105 = rv(work);
+    colstate::FeedArrays& fa = st.feeds;
+    fa.vf = rv(vf), fa.hl = rv(hl), fa.hv = rv(hv), fa.ftot = rv(ftot), fa.hfeed = rv(hfeed);
+    fa.xf = RMat(xf.data(), nct, nf), fa.yf = RMat(yf.data(), nct, nf), fa.slots = RMat(slots.data(), nct, 3);
+    fa.sl = IVec(sl.data(), 1), fa.sv = IVec(sv.data(), 1), fa.noslot = IVec(noslot.data(), 3);
+    // The feed split reads the counts from the records.
+    TPSR_RDR3X1.i(1) = nf, TPSR_RD3X1.i(rd3x1::NC) = 2, KDXR_RDNSLD.i(words::NCTOT) = nct;
   }
 };
+
+Int nct_of(const StreamFormArrays& a) { return a.nct; }
 
 // The two-liquid column in the stream-variable form with its feed and products (the feed's flash
 // an unknown of the system, so no flash runs here).
@@ -328,6 +342,9 @@ TEST_F(ValuesTest, ProductsTakeTheirShareOfTheirStagesPhases) {
     EXPECT_NEAR(a.fdz[1], 0.3, 1e-14);
     EXPECT_NEAR(a.fdtot[0], 20.0, 1e-12);
     EXPECT_NEAR(a.fb[0], 20.0, 1e-12);
+    // The feed, liquid, lies on its stage whole.
+    EXPECT_NEAR(a.slots[size_t(nct_of(a)) + 0], 14.0, 1e-12);
+    EXPECT_NEAR(a.slots[size_t(nct_of(a)) + 1], 6.0, 1e-12);
     for (Int q = 1; q <= 3; ++q) {
       EXPECT_NEAR(a.pf[size_t(q - 1)], flow[q - 1], 1e-12);
       for (Int i = 1; i <= nc; ++i) EXPECT_NEAR(a.pc[size_t((q - 1) * nc + i - 1)], comp(q, i), 1e-12);

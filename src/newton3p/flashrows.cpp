@@ -1,0 +1,177 @@
+// The open feeds of the three-phase Newton system's stream form (rows.h): a feed the column
+// flashes has its split as unknowns (its liquid and vapour fractions, vapour fraction, the parts'
+// molar enthalpies, the flash temperature and pressure), tied to the feed by its flash rows
+// (component balances, equal fugacities, the sums, the enthalpy balance, the parts' enthalpies,
+// the flash at the feed's own pressure, where the set-up splits it). The parts reach the items
+// they enter as FB (1 - b) x and FB b y, b the vapour fraction limited to [0, 1]. Every
+// derivative is analytic over the property monitor's (PRPLVD). Not here, named: open feeds of a
+// column with free water or solids.
+#include <algorithm>
+#include <cmath>
+
+#include "core/format.h"
+#include "engine/du/records.h"
+#include "engine/uu/uu.h"
+#include "src/newton2p/feedsplit.h"
+#include "src/newton3p/rows.h"
+#include "src/records/records.h"
+
+namespace kdx::rd3 {
+
+// Column of slot k of feed f's flash group (1..g liquid fractions, then g vapour fractions, the
+// vapour fraction, the liquid's and the vapour's molar enthalpy, temperature, pressure).
+Int Rows::flash_col(Int f, Int k) const { return col(K::FLASH, f, f, k); }
+
+// The feed's unknowns before its first one, and its flow FB as unpacking forms it from them.
+Int Rows::feed_first(Int f) const { return sh_.offs_var + (f - 1) * (sh_.sf ? sh_.nc + 5 : sh_.nctot + 3); }
+
+// w times the gradient of feed f's flow FB along its unknowns: the flow unknown (extended form),
+// or the sum of its component flows.
+void Rows::dfeed_flow(Int f, Real w) {
+  const Int u = feed_first(f);
+  if (sh_.sf) return add(u + 1, w * se_.f0);
+  for (Int k = 1; k <= sh_.nctot; ++k) add(u + k, w * se_.f0);
+}
+
+// Feed f's mole fraction of component i, with w times its gradient: its own unknown (extended
+// form), or its component flow over their sum.
+Real Rows::feed_z(Int f, Int i, Real w) {
+  const Int u = feed_first(f);
+  const auto xv = [&](Int c) { return x_(c - sh_.offs_var); };
+  if (sh_.sf) {
+    add(u + 5 + i, w);
+    return xv(u + 5 + i);
+  }
+  Real s = 0.0;
+  for (Int k = 1; k <= sh_.nctot; ++k) s += xv(u + k);
+  if (s <= 0.0) return 0.0;
+  const Real z = xv(u + i) / s;
+  for (Int k = 1; k <= sh_.nctot; ++k) add(u + k, w * ((k == i ? 1.0 : 0.0) - z) / s);
+  return z;
+}
+
+// The open feed's flash, once an evaluation: the parts' fugacity coefficients and enthalpies at
+// the flash temperature and pressure (their slopes with the Jacobian), and the vapour fraction the
+// rows use (pinned to a bound where the feed lies beyond it).
+const Rows::OpenFlash* Rows::open_flash(Int f) {
+  if (const auto it = flash_.find(f); it != flash_.end()) return it->second.get();
+  auto owned = std::make_unique<OpenFlash>();
+  OpenFlash& o = *owned;
+  flash_[f] = std::move(owned);
+  const Int n = sh_.nc, nn = n * n;
+  for (auto* v : {&o.x, &o.y, &o.phil, &o.phiv, &o.dpldt, &o.dpldp, &o.dpvdt, &o.dpvdp, &o.dhldn, &o.dhvdn})
+    v->assign(size_t(n), 0.0);
+  o.dpldn.assign(size_t(nn), 0.0), o.dpvdn.assign(size_t(nn), 0.0), o.work.assign(size_t(n * (n + 2) + 1), 0.0);
+  std::vector<Real> fl(size_t(n), 0.0), fv(fl), z(fl);
+  for (Int i = 1; i <= n; ++i) {
+    fl[size_t(i - 1)] = x_(flash_col(f, i) - sh_.offs_var);
+    fv[size_t(i - 1)] = x_(flash_col(f, n + i) - sh_.offs_var);
+  }
+  // The fractions' gradients are not wanted here: the rows add them with their own weights.
+  std::map<Int, Real> keep;
+  keep.swap(grad_);
+  for (Int i = 1; i <= n; ++i) z[size_t(i - 1)] = feed_z(f, i, 0.0);
+  keep.swap(grad_);
+  const Real t = x_(flash_col(f, 2 * n + 4) - sh_.offs_var) / se_.t0;
+  const Real p = x_(flash_col(f, 2 * n + 5) - sh_.offs_var) * se_.p0;
+  const Int j = lay_.code(ls_.dest1, f) >= 1 ? lay_.code(ls_.dest1, f) : lay_.code(ls_.dest2, f);
+  std::vector<Int> kop(12, 0);
+  option_sets(j, kop);
+  const Word fw{.i = 0}, wonly{.i = 0};
+  const Int level = UU_KDXRC1.i(uurc1::PLEVEL), code = jac_ ? 3 : 1;
+  const Real pert = DU_RDREA4.r(14) > 0.0 ? DU_RDREA4.r(14) : 1.0e-6;
+  PRPLVD(n, t, p, fl.data(), fv.data(), o.x.data(), o.y.data(), st_.th.idx.data(), kop.data(), o.phil.data(),
+         o.phiv.data(), o.phiw, o.hl, o.hv, o.hw, o.dpldn.data(), o.dpldt.data(), o.dpldp.data(), o.dpvdn.data(),
+         o.dpvdt.data(), o.dpvdp.data(), o.dpwdt, o.dpwdp, o.dhldn.data(), o.dhldt, o.dhldp, o.dhvdn.data(), o.dhvdt,
+         o.dhvdp, o.dhwdt, o.dhwdp, o.work.data(), fw, wonly, level, code, pert);
+  RDVFRC(n, fw, 0, z.data(), o.phil.data(), o.phiv.data(), o.phiw, x_(flash_col(f, 2 * n + 1) - sh_.offs_var), 0.0,
+         o.v, o.w, o.l, o.vflag, o.wflag);
+  bool finite = std::isfinite(o.hl) && std::isfinite(o.hv);
+  for (Int i = 0; i < n; ++i) finite = finite && std::isfinite(o.phil[size_t(i)]) && std::isfinite(o.phiv[size_t(i)]);
+  if (!finite && failed.empty()) failed = "the flash of open feed " + fmt::I(f, 0);
+  return &o;
+}
+
+// Row k of open feed fd's flash.
+void Rows::flash_row(const Item& it) {
+  const Int fd = it.a, k = it.b, g = it.s, n = sh_.nc;
+  if (sh_.fw || g != n) return mark("the open feed flashes of a column with free water");
+  if (!st_.th.rig || st_.th.idx.size() < n) return mark("the open feed flashes without the rigorous properties");
+  const OpenFlash* o = open_flash(fd);
+  const auto xv = [&](Int c) { return x_(c - sh_.offs_var); };
+  const Int cvf = flash_col(fd, 2 * n + 1), chl = flash_col(fd, 2 * n + 2), chv = flash_col(fd, 2 * n + 3);
+  const Int ct = flash_col(fd, 2 * n + 4), cp = flash_col(fd, 2 * n + 5);
+  const Real t0 = se_.t0, p0 = se_.p0, h0 = se_.h0;
+  const auto xi = [&](Int i) { return xv(flash_col(fd, i)); };
+  const auto yi = [&](Int i) { return xv(flash_col(fd, n + i)); };
+  Real r = 0.0;
+  if (k <= n) {
+    // The feed's component i shared between the parts: z = b y + L x.
+    const Int i = k;
+    r = feed_z(fd, i, 1.0) - o->v * yi(i) - o->l * xi(i);
+    add(flash_col(fd, i), -o->l), add(flash_col(fd, n + i), -o->v);
+    add(cvf, (xi(i) - yi(i)) * o->vflag);
+  } else if (k <= 2 * n) {
+    // Equal fugacities at the flash's temperature and pressure.
+    const Int i = k - n;
+    const size_t a = size_t(i - 1);
+    r = xi(i) * o->phil[a] - yi(i) * o->phiv[a];
+    for (Int m = 1; m <= n; ++m) {
+      const size_t c = size_t((m - 1) * n) + a;
+      add(flash_col(fd, m), (m == i ? o->phil[a] : 0.0) + xi(i) * o->dpldn[c]);
+      add(flash_col(fd, n + m), -((m == i ? o->phiv[a] : 0.0) + yi(i) * o->dpvdn[c]));
+    }
+    add(ct, (xi(i) * o->dpldt[a] - yi(i) * o->dpvdt[a]) / t0);
+    add(cp, (xi(i) * o->dpldp[a] - yi(i) * o->dpvdp[a]) * p0);
+  } else if (k == 2 * n + 1) {
+    // The sums: a vapour fraction past a bound is the feed's distance from that phase boundary.
+    Real sx = 0.0, sy = 0.0;
+    for (Int i = 1; i <= n; ++i) sx += xi(i), sy += yi(i), add(flash_col(fd, i), -1.0), add(flash_col(fd, n + i), 1.0);
+    r = sy - sx - xv(cvf) + o->v;
+    add(cvf, o->vflag - 1.0);
+  } else if (k == 2 * n + 2) {
+    // The feed's enthalpy shared by the parts (every enthalpy unknown is h over its scale).
+    const Int ch = feed_first(fd) + (sh_.sf ? 4 : sh_.nctot + 2);
+    r = xv(ch) - o->v * xv(chv) - (1.0 - o->v) * xv(chl);
+    add(ch, 1.0), add(chl, o->v - 1.0), add(chv, -o->v);
+    add(cvf, (xv(chl) - xv(chv)) * o->vflag);
+  } else if (k == 2 * n + 3 || k == 2 * n + 4) {
+    // Each part's enthalpy its own at the flash's state.
+    const bool vap = k == 2 * n + 4;
+    const Int c = vap ? chv : chl;
+    r = xv(c) - (vap ? o->hv : o->hl) / h0;
+    add(c, 1.0);
+    for (Int m = 1; m <= n; ++m) add(flash_col(fd, vap ? n + m : m), -(vap ? o->dhvdn : o->dhldn)[size_t(m - 1)] / h0);
+    add(ct, -(vap ? o->dhvdt : o->dhldt) / (h0 * t0));
+    add(cp, -(vap ? o->dhvdp : o->dhldp) * p0 / h0);
+  } else {
+    // The flash at the feed's own pressure, where the set-up and the results split it.
+    const Int cf = feed_first(fd) + (sh_.sf ? 3 : sh_.nctot + 3);
+    r = xv(cp) - xv(cf);
+    add(cp, 1.0), add(cf, -1.0);
+  }
+  f.back() = r;
+}
+
+// Open feed f's parts in item j's component balance i (i = 0: its energy balance): its liquid
+// FB (1 - b) x where the item takes it (a), its vapour FB b y (b), along the feed's flow, the
+// parts' fractions or enthalpies and the vapour fraction (inside [0, 1], where the clipped split
+// moves with it). Derivatives in the row's units before its scaling.
+void Rows::open_feed_gradient(Int f, bool a, bool b, Int i) {
+  const Int n = sh_.nc;
+  if (i > n) return;
+  const auto xv = [&](Int c) { return x_(c - sh_.offs_var); };
+  const Real v = xv(flash_col(f, 2 * n + 1)), bv = std::clamp(v, 0.0, 1.0);
+  const bool inside = v > 0.0 && v < 1.0;
+  const Real FB = st_.feeds.fb.size() >= f ? st_.feeds.fb(f) : 0.0;
+  const Int cl = i > 0 ? flash_col(f, i) : flash_col(f, 2 * n + 2);
+  const Int cv = i > 0 ? flash_col(f, n + i) : flash_col(f, 2 * n + 3);
+  // The parts' amounts per unit of feed: fractions, or molar enthalpies (their unknowns times SH).
+  const Real s = i > 0 ? 1.0 : se_.h0, ql = xv(cl) * s, qv = xv(cv) * s;
+  dfeed_flow(f, (a ? (1.0 - bv) * ql : 0.0) + (b ? bv * qv : 0.0));
+  if (a) add(cl, FB * (1.0 - bv) * s);
+  if (b) add(cv, FB * bv * s);
+  if (inside) add(flash_col(f, 2 * n + 1), FB * ((b ? qv : 0.0) - (a ? ql : 0.0)));
+}
+
+}  // namespace kdx::rd3
