@@ -1264,21 +1264,32 @@ class Rows : public Sink {
     if (form >= 2) put(pVt(j), [&] { return s->v(i, j) / s->Vt(j) / s->Vt(j) * chain(pVt(j), s->Vt(j)); });
     put(pT(j), [&] { return me * xi() * d->dkt(i, j) / st_; });
     if (sh_.pv[5]) put(pP(j), [&] { return me * xi() * d->dkp(i, j) * sp(); });
-    // Efficiencies that are unknowns: the stage's efficiency follows its anchor stage's unknown,
-    // or lies on the line between two anchors' unknowns.
-    if (ev() || (em() && (j < n || fed))) {
-      const Int c = ls_.complist(i), at = (j - 1) * sh_.ncomp + c;
-      const Int f = ls_.effflag.size() >= at ? ls_.effflag(at) : 0;
-      if (f == -1 || f == 2) {
-        const Int a = ls_.effstage(at), span = ls_.effn.size() >= at ? ls_.effn(at) : 0, p = column_component(ls_.effcomp(at));
-        const Real wt = span >= 1 ? Real(j - a) / Real(span) : 0.0;
-        auto ed = [&] { return ev() || enters ? s->K(i, j) * xi() - (em() && enters ? ye : 0.0) : 0.0; };
-        put(pos_.of(K::EFF, a, p), [&] { return (1.0 - wt) * ed(); });
-        if (span >= 1) put(pos_.of(K::EFF, a + span, p), [&] { return wt * ed(); });
-      }
-    }
+    if (ev() || (em() && (j < n || fed))) efficiency_unknown_entries(j, i, xij, enters, ye);
+    if (em()) entering_vapour_entries(j, i, D, ye, w, fed);
+    return true;
+  }
+
+  // Efficiencies that are unknowns: the stage's efficiency follows its anchor stage's unknown,
+  // or lies on the line between two anchors' unknowns.
+  void efficiency_unknown_entries(Int j, Int i, Real xij, bool enters, Real ye) {
+    const Int c = ls_.complist(i), at = (j - 1) * sh_.ncomp + c;
+    const Int f = ls_.effflag.size() >= at ? ls_.effflag(at) : 0;
+    if (f != -1 && f != 2) return;
+    const Int a = ls_.effstage(at), span = ls_.effn.size() >= at ? ls_.effn(at) : 0,
+              p = column_component(ls_.effcomp(at));
+    const Real wt = span >= 1 ? Real(j - a) / Real(span) : 0.0;
+    auto ed = [&] { return ev() || enters ? st->K(i, j) * xij - (em() && enters ? ye : 0.0) : 0.0; };
+    put(pos_.of(K::EFF, a, p), [&] { return (1.0 - wt) * ed(); });
+    if (span >= 1) put(pos_.of(K::EFF, a + span, p), [&] { return wt * ed(); });
+  }
+
+  // The Murphree term's entries along what enters the stage (D in total, ye of component i,
+  // weighted w): the feeds' vapour and the vapour from below.
+  void entering_vapour_entries(Int j, Int i, Real D, Real ye, Real w, bool fed) {
+    const Int form = sh_.kform, n = sh_.nstg;
+    const EqState* s = st;
     // The feeds' vapour in the entering fraction, when their flows are unknowns.
-    if (em() && fed && sh_.ffac && !bit0(ls_.excl(j)))
+    if (fed && sh_.ffac && !bit0(ls_.excl(j)))
       for (Int f = 1; f <= sh_.nfeed; ++f)
         if (ls_.ffcode(f) < 0 && ls_.fs2(f) == j && ls_.fvf(f) > 0.0)
           put(pff(f), [&] {
@@ -1287,10 +1298,10 @@ class Rows : public Sink {
             return w * g * (s->yf(i, f) - ye) / D;
           });
     // In stream mode the vapour parts of the feeds the column flashes follow the feeds' unknowns.
-    if (em() && fed && sh_.eo)
+    if (fed && sh_.eo)
       for (Int f = 1; f <= sh_.nfeed; ++f)
         if (ls_.fs2(f) == j && column_flashes(f)) murphree_feed_entries(f, i, D > 0.0 ? w / D : 0.0, ye);
-    if (em() && j < n) {
+    if (j < n) {
       // The vapour from below in the entering fraction; with component flows alone its total is
       // their sum. The feeds' vapour is fixed outside the equation-oriented mode.
       const Int k = j + 1;
@@ -1303,7 +1314,6 @@ class Rows : public Sink {
       }
       if (form >= 2) put(pVt(k), [&] { return -w * ye / D * chain(pVt(k), s->Vt(k)); });
     }
-    return true;
   }
 
   // ---- vapour temperature ----
