@@ -243,10 +243,15 @@ TEST(EoPass, CommandSolvesOrFailsNamed) {
 // move the reflux ratio and the distillate: the open pass's energy-balance start once counted only
 // the specifications that kept their own rows, left a row short and ended -6 "NO CONVERGENCE IN
 // CMBAL"; its results then stopped at the targets. Now the one-point curve's open system solves
-// and the pass ends 0.
+// and the pass ends 0. The feed may take stages 5 and 6 only: every pass reruns the curve and each
+// feed stage it tries is a whole three-phase run, while the fault lies in the pass (without the
+// mend the column still ends -6 so).
 TEST(EoPass, AnNqCurveColumnsOpenSystemSolves) {
   toml::table t = toml::parse_file((kEoPassSource / "examples/water-butanol-nq-curve.toml").string());
-  (*t["COLUMN"]["NQ-CURVE"].as_array())[0].as_table()->insert_or_assign("LOWER", 12);  // one point
+  toml::table& curve = *(*t["COLUMN"]["NQ-CURVE"].as_array())[0].as_table();
+  curve.insert_or_assign("LOWER", 12);  // one point
+  curve.insert_or_assign("FEED-LB-STAGE", 5);
+  curve.insert_or_assign("BELOW-FEED", 6);
   const char* dir = std::getenv("TEST_TMPDIR");
   const fs::path file = fs::path(dir ? dir : "/tmp") / "eo-pass-nq-one-point.toml";
   std::ofstream(file) << t;
