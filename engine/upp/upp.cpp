@@ -68,6 +68,11 @@ bool molar(const State& s, int digit, bool volume, Real& out) {
   return std::isfinite(out);
 }
 
+// The share of the state's flow in the phase the digit names (all of it for the whole mixture).
+Real phase_share(const State& s, int digit) {
+  return digit == VAPOUR ? s.vf : digit == LIQUID ? 1.0 - s.vf : 1.0;
+}
+
 // Composition of the phase the digit names (the state's own for the whole mixture).
 const Real* phase_comp(const State& s, int digit) { return digit == VAPOUR ? s.y : digit == LIQUID ? s.x : s.z; }
 
@@ -118,8 +123,9 @@ bool evaluate(const State& s, int property, int digit, Real& out) {
     case PRES: out = s.p; return true;
     case VFRAC: out = s.vf; return true;
     case MW: out = mw(s, c); return true;
-    case MOLEFLOW: out = s.flow; return true;
-    case MASSFLOW: out = s.flow * mw(s, s.z); return true;
+    // A flow is that of the phase the digit names: its share of the state's flow.
+    case MOLEFLOW: out = s.flow * phase_share(s, digit); return true;
+    case MASSFLOW: out = s.flow * phase_share(s, digit) * mw(s, c); return true;
     case TBUBBLE: return saturation(s, c, 0.0, out);
     case TDEW: return saturation(s, c, 1.0, out);
     case RHOMX: {

@@ -476,7 +476,7 @@ void ColumnValues::get(const Item& it, Real& x, Real& u, Real& l, Real& s) const
     }
     default:
       if (get_stream(it, x, u, l, s) || get_spec(it, x, u, l, s)) return;
-      mark("the feed flashes and hydraulic groups of the stream-variable form");
+      mark("the hydraulic groups of the stream-variable form");
       return;
   }
 }
@@ -549,7 +549,7 @@ void ColumnValues::set(const Item& it, Real x) {
     }
     default:
       if (set_stream(it, x) || set_spec(it, x)) return;
-      mark("the feed flashes and hydraulic groups of the stream-variable form");
+      mark("the hydraulic groups of the stream-variable form");
       return;
   }
 }

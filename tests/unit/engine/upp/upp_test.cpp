@@ -83,6 +83,21 @@ TEST_F(PropertySets, StateWordsWeightsAndFlows) {
   EXPECT_NEAR(eval(upp::MASSFLOW, upp::TOTAL, 350.0, atm, 0.0, {0.5, 0.5}), 0.01 * mw, 1e-12);
 }
 
+// The flow of a phase of a two-phase state is that phase's share, on its own composition: a
+// column's stage (liquid and vapour together) asked for its liquid's flow gives the liquid's.
+TEST_F(PropertySets, FlowsOfAPhaseAreThatPhasesShare) {
+  const std::vector<Real> z{0.466, 0.534}, x{0.4, 0.6}, y{0.62, 0.38};  // z = 0.3 y + 0.7 x
+  const Real mwx = eval(upp::MW, upp::LIQUID, 365.0, atm, 0.0, x), mwy = eval(upp::MW, upp::VAPOUR, 365.0, atm, 1.0, y);
+  EXPECT_NEAR(eval(upp::MOLEFLOW, upp::LIQUID, 365.0, atm, 0.3, z, x, y), 0.7 * 0.01, 1e-15);
+  EXPECT_NEAR(eval(upp::MOLEFLOW, upp::VAPOUR, 365.0, atm, 0.3, z, x, y), 0.3 * 0.01, 1e-15);
+  EXPECT_NEAR(eval(upp::MASSFLOW, upp::LIQUID, 365.0, atm, 0.3, z, x, y), 0.7 * 0.01 * mwx, 1e-12);
+  EXPECT_NEAR(eval(upp::MASSFLOW, upp::VAPOUR, 365.0, atm, 0.3, z, x, y), 0.3 * 0.01 * mwy, 1e-12);
+  // The phases add up to the whole.
+  EXPECT_NEAR(eval(upp::MASSFLOW, upp::LIQUID, 365.0, atm, 0.3, z, x, y) +
+                  eval(upp::MASSFLOW, upp::VAPOUR, 365.0, atm, 0.3, z, x, y),
+              eval(upp::MASSFLOW, upp::TOTAL, 365.0, atm, 0.3, z, x, y), 1e-12);
+}
+
 TEST_F(PropertySets, DensitiesAndEnthalpiesOfThePhaseAsked) {
   EXPECT_NEAR(eval(upp::RHOMX, upp::LIQUID, 293.15, atm, 0.0, {1.0, 0.0}), 879.0, 0.03 * 879.0);
   const Real ideal_gas = atm * 78.114 / (8314.46 * 373.15);
