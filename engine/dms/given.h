@@ -1,13 +1,29 @@
 // Whether an input value is given, against the missing markers of the engine's global records
 // (DMS_RGLOB word 1, DMS_GLOBAL word 8; their start-up values are kRealMissing and kIntMissing).
+// One test a meaning, for the engine and the model alike (it reads exported records only); the
+// forms taking the marker serve routines that hold their own copy of it.
 #pragma once
+#include <cmath>
+
 #include "engine/dms/dms.h"
 
 namespace kdx::dms {
 
-// A real below the real marker is given (the marker, anything above it and NaN are not); an
-// integer other than the integer marker is given. The engine's one test.
-inline bool given(Real v) { return v < DMS_RGLOB.r(dmsw::RMISS); }
+// A real below the marker is given: the marker, anything above it and NaN are not.
+constexpr bool below_marker(Real v, Real marker) { return v < marker; }
+// Neither marker: a real between minus the marker and the marker (NaN and infinities are not).
+constexpr bool within_markers(Real v, Real marker) { return v < marker && v > -marker; }
+// Anything but the marker itself (a value above it, or NaN, counts as given).
+constexpr bool not_marker(Real v, Real marker) { return v != marker; }
+
+// The engine's one test: a real below the real marker; an integer other than the integer marker.
+inline bool given(Real v) { return below_marker(v, DMS_RGLOB.r(dmsw::RMISS)); }
 inline bool given(Int v) { return v != DMS_GLOBAL.i(dmsw::IMISS); }
+// Given and finite: minus infinity is not a value either.
+inline bool given_finite(Real v) { return std::isfinite(v) && given(v); }
+// Given in magnitude: below the marker and above minus the marker.
+inline bool given_within(Real v) { return within_markers(v, DMS_RGLOB.r(dmsw::RMISS)); }
+// Given and positive (a size or a time that 0 leaves to its default).
+inline bool given_positive(Real v) { return given(v) && v > 0.0; }
 
 }  // namespace kdx::dms

@@ -11,13 +11,10 @@
 
 #include "engine/dms/components.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/props/thermo.h"
 
 namespace kdx::eff {
-
-namespace {
-bool given(Real v) { return v < DMS_RGLOB.r(dmsw::RMISS) && v > 0.0; }
-}  // namespace
 
 // Trays: the gas film after the bubble-tray form 0.776 + 4.57 h_w (weir height h_w in m, 0.05 when
 // not given), the liquid film twice that. Packing: a h transfer units of interface over the height
@@ -26,11 +23,11 @@ bool given(Real v) { return v < DMS_RGLOB.r(dmsw::RMISS) && v > 0.0; }
 Films films(const Int* irec, const Real* rrec) {
   Films f;
   if (irec[0] == 1) {
-    const Real a = given(rrec[20]) ? rrec[20] : 200.0, h = given(rrec[22]) ? rrec[22] : 0.5;
+    const Real a = dms::given_positive(rrec[20]) ? rrec[20] : 200.0, h = dms::given_positive(rrec[22]) ? rrec[22] : 0.5;
     f.ng = 0.005 * a * h;
     f.nl = 0.01 * a * h;
   } else {
-    const Real hw = given(rrec[10]) ? rrec[10] : 0.05;
+    const Real hw = dms::given_positive(rrec[10]) ? rrec[10] : 0.05;
     f.ng = 0.776 + 4.57 * hw;
     f.nl = 2.0 * f.ng;
   }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/flash/entries.h"
 #include "engine/flash/flash.h"
 #include "core/text.h"
@@ -24,7 +25,6 @@ EntryState& state() {
   return s;
 }
 
-bool given(Real v) { return std::isfinite(v) && v < DMS_RGLOB.r(dmsw::RMISS) && v > -DMS_RGLOB.r(dmsw::RMISS); }
 Real missing() { return DMS_RGLOB.r(dmsw::RMISS) > 0 ? DMS_RGLOB.r(dmsw::RMISS) : 1e35; }
 
 // Step 1: the specification from the arguments; false for arguments the flash cannot use.
@@ -49,7 +49,7 @@ bool read_spec(const Int* kind, const Int* phasecode, const Int* onephase, const
     s.T_min = DMS_RGLOB.r(dmsw::TLOWER);
     s.T_max = DMS_RGLOB.r(dmsw::TUPPER);
   }
-  if (test && given(*test) && *test > 0) s.T_estimate = *test;
+  if (test && dms::given_within(*test) && *test > 0) s.T_estimate = *test;
   return true;
 }
 
@@ -103,7 +103,7 @@ void write_results(Real* stream, Int ncomp, const Thermo& t, const std::vector<d
   DMS_STWKWK.r(stwk::T) = r.T;
   DMS_STWKWK.r(stwk::P) = r.P;
   DMS_STWKWK.r(stwk::VF) = r.vf;
-  DMS_STWKWK.r(stwk::DUTY) = given(h_in) ? r.h - h_in : 0.0;
+  DMS_STWKWK.r(stwk::DUTY) = dms::given_within(h_in) ? r.h - h_in : 0.0;
   DMS_STWKWK.r(stwk::L1FRAC) = bl > 0 ? r.beta1 / bl : 1.0;
   DMS_STWKWK.i(stwk::NSALT) = 0;  // no salts: this engine has no chemistry
   SHS_STWORK.r(stwork::HVAP) = r.hV;
@@ -173,25 +173,25 @@ extern "C" void FLSH_FLASH(kdx::Real* stream, const kdx::Int*, const kdx::Int*, 
     z[i] = stream[i] < 0 && stream[i] > -1e-12 * scale ? 0.0 : stream[i];
     total += z[i];
   }
-  if (kdx::flash::given(stream[ncomp]) && stream[ncomp] > 0) total = stream[ncomp];
+  if (kdx::dms::given_within(stream[ncomp]) && stream[ncomp] > 0) total = stream[ncomp];
   double h_in = kdx::flash::missing();
   double mw = 0;
   for (kdx::Int i = 0; i < ncomp; ++i) mw += (total > 0 ? z[i] / total : 0.0) * t->mw(int(i));
-  if (kdx::flash::given(stream[ncomp + 3]) && mw > 0) {
+  if (kdx::dms::given_within(stream[ncomp + 3]) && mw > 0) {
     h_in = stream[ncomp + 3] * mw;
-  } else if (kdx::flash::given(stream[ncomp + 1]) && stream[ncomp + 1] > 0) {
+  } else if (kdx::dms::given_within(stream[ncomp + 1]) && stream[ncomp + 1] > 0) {
     kdx::flash::Spec at = s;
     at.kind = kdx::flash::Kind::TP;
     at.T = stream[ncomp + 1];
-    at.P = kdx::flash::given(stream[ncomp + 2]) && stream[ncomp + 2] > 0 ? stream[ncomp + 2] : s.P;
+    at.P = kdx::dms::given_within(stream[ncomp + 2]) && stream[ncomp + 2] > 0 ? stream[ncomp + 2] : s.P;
     kdx::flash::Result in = kdx::flash::flash(*t, z, at);
     if (in.converged()) h_in = in.h;
   }
   if (s.kind == kdx::flash::Kind::DutyP) {
-    if (!kdx::flash::given(h_in) || !kdx::flash::given(*spec2)) return fail(kdx::flash::BAD_INPUT);
+    if (!kdx::dms::given_within(h_in) || !kdx::dms::given_within(*spec2)) return fail(kdx::flash::BAD_INPUT);
     s.h = h_in + (total > 0 ? *spec2 / total : 0.0);
   }
-  if (s.T_estimate <= 0 && kdx::flash::given(stream[ncomp + 1]) && stream[ncomp + 1] > 0)
+  if (s.T_estimate <= 0 && kdx::dms::given_within(stream[ncomp + 1]) && stream[ncomp + 1] > 0)
     s.T_estimate = stream[ncomp + 1];
 
   kdx::flash::Result r = kdx::flash::flash(*t, z, s);

@@ -11,6 +11,7 @@
 #include "core/text.h"
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/sizing/hydraulics.h"
 #include "engine/sizing/records.h"
 #include "engine/sizing/tpsr.h"
@@ -26,8 +27,8 @@ namespace sz = kdx::sizing;
 
 Real rmiss() { return DMS_RGLOB.r(kdx::dmsw::RMISS); }
 Int imiss() { return DMS_GLOBAL.i(kdx::dmsw::IMISS); }
-bool given(Real v) { return std::isfinite(v) && v < rmiss(); }
-bool given(Int v) { return v != imiss(); }
+using kdx::dms::given;
+using kdx::dms::given_finite;
 
 // The block's input vectors; a list position outside them reads as missing and is not written.
 struct Block {
@@ -51,15 +52,15 @@ struct Block {
   void seti(int w, Int k, Int v) const { if (Int* p = ip(w, k)) *p = v; }
   // Per-stage block of section i: element j of the NSTG words of the section.
   void stage(int w, Int i, Int j, Real v) const { set(w, nstg * (i - 1) + j, v); }
-  Real or_default(int w, Int k, Real d) const { const Real v = rl(w, k); return given(v) ? v : d; }
+  Real or_default(int w, Int k, Real d) const { const Real v = rl(w, k); return given_finite(v) ? v : d; }
 };
 
 // The stage hydraulics lists (element j for stage j): liquid from the stage, vapour to it.
 struct Stage {
   Real ml, mv, ql, qv, rhol, rhov, mul, muv, sigma;
   bool usable() const {
-    return given(ml) && given(mv) && given(ql) && given(qv) && given(rhol) && given(rhov) && given(sigma) &&
-           qv > 0.0 && rhol > rhov && rhov > 0.0;
+    return given_finite(ml) && given_finite(mv) && given_finite(ql) && given_finite(qv) && given_finite(rhol) &&
+           given_finite(rhov) && given_finite(sigma) && qv > 0.0 && rhol > rhov && rhov > 0.0;
   }
   Real flv() const { return mv > 0.0 ? (ml / mv) * std::sqrt(rhov / rhol) : 0.0; }
 };
@@ -200,7 +201,7 @@ void size_trays(const Block& b, const Lists& h) {
     const Real at = 0.25 * sz::kPi * dmax * dmax;
     const Stage s = h.at(std::clamp<Int>(jmax, 1, b.nstg));
     // Every downcomer runs at one velocity: the side one's is the tray's liquid over its top area.
-    b.set(665, i, (dmax > 0.0 && given(s.ql)) ? s.ql / (fmax * at) : 0.0);
+    b.set(665, i, (dmax > 0.0 && given_finite(s.ql)) ? s.ql / (fmax * at) : 0.0);
     const sz::SizedTray t = sz::sized_tray(dmax, static_cast<int>(np), fmax, equal_path);
     if (!t.ok && dmax > 0.0)
       say(3, 9, {"      " + section_text("TRAY", i, first, last) + " IS SIZED, BUT ITS DOWNCOMERS",
@@ -323,32 +324,32 @@ TrayDeck tray_deck(const Block& b, Int i, Real d) {
     clearance[k] = b.rl(627 + k, i);
     t.top[k] = b.rl(630 + k, i);
   }
-  t.hw[3] = given(b.rl(626, i)) ? b.rl(626, i) : t.hw[2];
+  t.hw[3] = given_finite(b.rl(626, i)) ? b.rl(626, i) : t.hw[2];
   // Three passes have one off-centre downcomer a tray and no centre one: both its faces take the
   // off-centre value when given, else the centre one, as the rating report shows them.
   if (t.passes == 3)
-    for (Real* a : {clearance, t.top}) a[1] = a[2] = given(a[2]) ? a[2] : a[1];
+    for (Real* a : {clearance, t.top}) a[1] = a[2] = given_finite(a[2]) ? a[2] : a[1];
   clearance[3] = clearance[2], t.top[3] = t.top[2];
   if (t.type == kCaps) {
     t.capd = b.or_default(642, i, kdx::tpsr::default_cap_diameter(d));
     t.pitch = b.or_default(641, i, 1.4 * t.capd);
     t.skirt = std::max(b.or_default(655, i, 0.0), 0.0);
-    if (!given(t.hw[0])) t.hw[0] = kdx::tpsr::cap_weir_height(t.capd);
+    if (!given_finite(t.hw[0])) t.hw[0] = kdx::tpsr::cap_weir_height(t.capd);
     per_panel(b, 640, i, t.caps);
   }
   for (Real& w : t.hw)
-    if (!given(w)) w = kdx::tpsr::kWeirHeight;
+    if (!given_finite(w)) w = kdx::tpsr::kWeirHeight;
   const Int np = t.passes;
   TPSR_DC_CLEARANCE_DEF(&np, clearance, t.hw);
   TPSR_TOPDCWIDTH_DEF(&np, t.top, &d);
   for (int k = 0; k < 4; ++k) {
-    t.clear[k] = given(clearance[k]) ? clearance[k] : 0.038;
-    if (!given(t.top[k])) t.top[k] = 0.0;
+    t.clear[k] = given_finite(clearance[k]) ? clearance[k] : 0.038;
+    if (!given_finite(t.top[k])) t.top[k] = 0.0;
   }
   // The off-centre downcomers: their distance from the wall when given, else where the panels
   // they part have one flow-path length.
   const Real wall = b.rl(749, i);
-  t.off_at = given(wall) && wall > 0.0 ? 0.5 * d - wall
+  t.off_at = given_finite(wall) && wall > 0.0 ? 0.5 * d - wall
              : t.passes == 3       ? sz::equal_path_three_pass(d, t.top[0], t.top[2])
                                    : sz::equal_path_off_centre(d, t.top[0], t.top[1]);
   if (valve_tray(t.type)) {
@@ -532,8 +533,8 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
       }
       const TrayResult r = rate_tray(s, deck, d);
       b.set(kFloodProfile, j, r.flood);
-      if (given(r.flood) && r.flood > fmax) fmax = r.flood, jf = j;
-      if (!given(r.flood)) {
+      if (given_finite(r.flood) && r.flood > fmax) fmax = r.flood, jf = j;
+      if (!given_finite(r.flood)) {
         drops = ratios = false;
         continue;
       }
@@ -548,13 +549,13 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
         b.stage(w + 4, i, j, r.drop ? o.backup : rmiss());
         b.stage(w + 5, i, j, r.drop ? o.froude : rmiss());
         if (o.dcvel > vmax) vmax = o.dcvel, jv = code;
-        if (!given(o.dcratio))
+        if (!given_finite(o.dcratio))
           ratios = false;
         else if (o.dcratio > rmax)
           rmax = o.dcratio, jr = code;
         if (o.weir > wmax) wmax = o.weir, jw = code;
         if (r.drop && o.backup > bmax) bmax = o.backup, jb = code;
-        if (r.drop && given(o.froude) && o.froude < sz::kWeepFroude) {
+        if (r.drop && given_finite(o.froude) && o.froude < sz::kWeepFroude) {
           if (TPSR_TPERR.i(kdx::tperr::WEEPING) == 0)
             say(3, 2, {"      SIEVE TRAYS OF " + section_text("TRAY", i, first, last) + " WEEP AT STAGE " +
                            std::to_string(j) + ":",
@@ -619,8 +620,8 @@ struct Packing {
   // model, which holds for sheet packings as well as for random ones; Robbins' correlation was
   // fitted to random packings and gives a sheet packing several times its drop.
   bool stichlmair() const {
-    return given(area) && area > 0.0 && given(voidf) && voidf > 0.0 && voidf < 1.0 && given(c[0]) && given(c[1]) &&
-           given(c[2]);
+    return given_finite(area) && area > 0.0 && given_finite(voidf) && voidf > 0.0 && voidf < 1.0 &&
+           given_finite(c[0]) && given_finite(c[1]) && given_finite(c[2]);
   }
 };
 
@@ -648,16 +649,17 @@ Packing packing_data(const Block& b, Int i, const PackWords& pw) {
               &w[2], &w[3], &w[4], &w[5], &cl, &cv, text, &w[6]);
   Packing k{area, voidf, 0.0, {c[0], c[1], c[2]}};
   const Real given_factor = b.rl(pw.factor, i);
-  if (given(given_factor) && given_factor > 0.0)
+  if (given_finite(given_factor) && given_factor > 0.0)
     k.fpd = given_factor;
-  else if (given(area) && given(voidf))
+  else if (given_finite(area) && given_finite(voidf))
     k.fpd = sz::dry_packing_factor(area, voidf);
   // a/eps^3 estimates a random packing's factor: with it Robbins' correlation puts 5 to 10 times
   // the measured drop on a sheet packing (Mellapak 250Y at F 2: near 2000 Pa/m against about 250),
   // and Kister and Gill's flood drop on it puts the flood point far too low. The rating leaves the
   // factor word missing then; a factor word an earlier rating filled with the estimate is still
   // known for one.
-  if (given(type) && type >= kFirstSheetType && !k.stichlmair() && given(area) && given(voidf) && k.fpd > 0.0) {
+  if (given(type) && type >= kFirstSheetType && !k.stichlmair() && given_finite(area) && given_finite(voidf) &&
+      k.fpd > 0.0) {
     const Real dry = sz::dry_packing_factor(area, voidf);
     k.guessed = std::fabs(k.fpd - dry) <= 1e-9 * dry;
   }
@@ -689,7 +691,7 @@ void no_sheet_basis(SheetUse use, Int i, Int first, Int last) {
 
 // The particle model at the stage's loads over the flow area; it needs the gas viscosity.
 sz::StichlmairDrop particle_bed(const Stage& s, const Packing& k, Real area) {
-  if (!given(s.muv) || !(s.muv > 0.0)) return {};
+  if (!given_finite(s.muv) || !(s.muv > 0.0)) return {};
   return sz::stichlmair_pressure_drop(s.qv / area, s.ql / area, s.rhov, s.rhol, s.muv, k.area, k.voidf, k.c[0],
                                       k.c[1], k.c[2]);
 }
@@ -697,11 +699,12 @@ sz::StichlmairDrop particle_bed(const Stage& s, const Packing& k, Real area) {
 // Gas flux at flooding and the capacity factor at the stage's loads (per unit cross-section).
 Real flood_flux(const Stage& s, const Packing& k) {
   if (k.stichlmair()) {
-    if (!given(s.muv) || !(s.muv > 0.0) || !(s.qv > 0.0)) return 0.0;
+    if (!given_finite(s.muv) || !(s.muv > 0.0) || !(s.qv > 0.0)) return 0.0;
     return s.rhov * sz::stichlmair_flood_velocity(s.ql / s.qv, s.rhov, s.rhol, s.muv, k.area, k.voidf, k.c[0],
                                                   k.c[1], k.c[2]);
   }
-  return sz::packing_flood_flux(s.mv > 0.0 ? s.ml / s.mv : 0.0, s.rhov, s.rhol, given(s.mul) ? s.mul : 1e-3, k.fpd);
+  return sz::packing_flood_flux(s.mv > 0.0 ? s.ml / s.mv : 0.0, s.rhov, s.rhol, given_finite(s.mul) ? s.mul : 1e-3,
+                                k.fpd);
 }
 Real capacity_factor(const Stage& s, Real area) {
   return (area > 0.0) ? (s.qv / area) * std::sqrt(s.rhov / (s.rhol - s.rhov)) : 0.0;
@@ -713,7 +716,7 @@ Real bed_drop(const Stage& s, const Packing& k, Real area) {
     const sz::StichlmairDrop d = particle_bed(s, k, area);
     return (d.flooded || !(d.dry > 0.0)) ? rmiss() : d.irrigated;
   }
-  return sz::robbins_pressure_drop(s.mv / area, s.ml / area, s.rhov, s.rhol, given(s.mul) ? s.mul : 1e-3, k.fpd);
+  return sz::robbins_pressure_drop(s.mv / area, s.ml / area, s.rhov, s.rhol, given_finite(s.mul) ? s.mul : 1e-3, k.fpd);
 }
 // Liquid held on a stage (kmol): the holdup fraction of the stage's bed volume at the liquid's
 // molar density (stage molecular weights at INTV 1065). The particle model gives the fraction;
@@ -721,7 +724,7 @@ Real bed_drop(const Stage& s, const Packing& k, Real area) {
 // the specific area and void fraction). Missing without those data, and in a flooded bed.
 Real stage_holdup(const Block& b, const Stage& s, const Packing& k, Real area, Real hs, Int j) {
   const Real mwl = b.rl(1065, j);
-  if (!given(hs) || !given(mwl) || !(mwl > 0.0)) return rmiss();
+  if (!given_finite(hs) || !given_finite(mwl) || !(mwl > 0.0)) return rmiss();
   Real h = 0.0;
   if (k.stichlmair()) {
     const sz::StichlmairDrop d = particle_bed(s, k, area);
@@ -729,7 +732,8 @@ Real stage_holdup(const Block& b, const Stage& s, const Packing& k, Real area, R
     h = d.holdup;
   } else {
     const Real dpl = bed_drop(s, k, area);
-    if (!given(k.area) || !given(k.voidf) || !(k.voidf > 0.0 && k.voidf < 1.0) || !given(dpl)) return rmiss();
+    if (!given_finite(k.area) || !given_finite(k.voidf) || !(k.voidf > 0.0 && k.voidf < 1.0) || !given_finite(dpl))
+      return rmiss();
     h = sz::stichlmair_holdup(s.ql / area, k.area, k.voidf, dpl, s.rhol);
     if (!(h < k.voidf)) return rmiss();
   }
@@ -738,15 +742,15 @@ Real stage_holdup(const Block& b, const Stage& s, const Packing& k, Real area, R
 // Writes stage j's holdup into the section's list and returns the section's largest so far.
 Real keep_holdup(const Block& b, Int i, Int j, const PackWords& w, Real held, Real most) {
   b.stage(w.holdup, i, j, held);
-  if (!given(held)) return most;
-  return given(most) ? std::max(most, held) : held;
+  if (!given_finite(held)) return most;
+  return given_finite(most) ? std::max(most, held) : held;
 }
 
 // Packed height per stage: the section's height shared evenly, else its HETP.
 Real stage_height(const Block& b, Int i, int wheight, int whetp, Int nst) {
   const Real hgt = b.rl(wheight, i), hetp = b.rl(whetp, i);
-  if (given(hgt) && hgt > 0.0 && nst > 0) return hgt / static_cast<Real>(nst);
-  if (given(hetp) && hetp > 0.0) return hetp;
+  if (given_finite(hgt) && hgt > 0.0 && nst > 0) return hgt / static_cast<Real>(nst);
+  if (given_finite(hetp) && hetp > 0.0) return hetp;
   return rmiss();
 }
 
@@ -793,7 +797,7 @@ bool size_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
       if (!(gf > 0.0)) continue;
       Real area = s.mv / (approach * gf);
       // A design pressure drop per height enlarges the column until the bed meets it.
-      if (given(dpmax) && dpmax > 0.0) {
+      if (given_finite(dpmax) && dpmax > 0.0) {
         const Real wider = area_for_drop(s, k, area, dpmax);
         if (wider > 0.0)
           area = wider;
@@ -807,7 +811,7 @@ bool size_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
     const bool update = update_all && !(given(upd) && upd != 1);
     const Real area = 0.25 * sz::kPi * dmax * dmax;
     Real fmax = 0.0, cmax = 0.0, umax = 0.0, total = 0.0, height = 0.0, hmax = rmiss();
-    bool drops = given(hs);
+    bool drops = given_finite(hs);
     for (Int j = first; j <= last; ++j) {
       const Stage s = h.at(j);
       if (!s.usable() || !(area > 0.0)) continue;
@@ -816,12 +820,12 @@ bool size_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
       fmax = std::max(fmax, frac);
       cmax = std::max(cmax, capacity_factor(s, area));
       b.stage(546, i, j, frac);
-      b.stage(547, i, j, given(hs) && given(dpl) ? dpl * hs : rmiss());
+      b.stage(547, i, j, given_finite(hs) && given_finite(dpl) ? dpl * hs : rmiss());
       b.stage(548, i, j, hs);
       b.stage(1199, i, j, s.ql / area);
       umax = std::max(umax, s.ql / area);
       hmax = keep_holdup(b, i, j, kSizedPack, stage_holdup(b, s, k, area, hs, j), hmax);
-      if (given(hs) && given(dpl))
+      if (given_finite(hs) && given_finite(dpl))
         total += dpl * hs, height += hs, dp[j - 1] = dpl * hs;
       else
         drops = false;
@@ -865,7 +869,7 @@ bool rate_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
     const Int number = given(b.il(494, i)) ? b.il(494, i) : i;
     Real fmax = 0.0, cmax = 0.0, umax = 0.0, total = 0.0, height = 0.0, hmax = rmiss();
     Int jf = first;
-    bool drops = given(hs) && area > 0.0 && can_rate(k);
+    bool drops = given_finite(hs) && area > 0.0 && can_rate(k);
     for (Int j = first; j <= last; ++j) {
       const Stage s = h.at(j);
       if (!s.usable() || !(area > 0.0)) {
@@ -887,9 +891,9 @@ bool rate_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
       if (frac > fmax) fmax = frac, jf = j;
       b.stage(552, i, j, frac);
       b.set(kFloodProfile, j, gf > 0.0 ? frac : rmiss());
-      b.stage(553, i, j, given(hs) && given(dpl) ? dpl * hs : rmiss());
+      b.stage(553, i, j, given_finite(hs) && given_finite(dpl) ? dpl * hs : rmiss());
       hmax = keep_holdup(b, i, j, kRatedPack, stage_holdup(b, s, k, area, hs, j), hmax);
-      if (given(hs) && given(dpl))
+      if (given_finite(hs) && given_finite(dpl))
         total += dpl * hs, height += hs, dp[j - 1] = dpl * hs;
       else
         drops = false;
@@ -981,14 +985,14 @@ StageResult stage_hydraulics(const Block& b, Int kind, Int k, const Real* q) {
     // it comes out far too large).
     if (!can_rate(pk) || !(q[kHeight] > 0.0)) return r;
     const Real gf = foam * flood_flux(s, pk), dpl = bed_drop(s, pk, area);
-    if (!(gf > 0.0) || !given(dpl)) return r;
+    if (!(gf > 0.0) || !given_finite(dpl)) return r;
     r.dp = dpl * q[kHeight];
     r.fap = (s.mv / area) / gf;
     r.ok = true;
     return r;
   }
   const TrayResult t = rate_tray(s, tray_deck(b, k, d), d);
-  if (!t.drop || !given(t.flood)) return r;
+  if (!t.drop || !given_finite(t.flood)) return r;
   r.dp = t.dp, r.fap = t.flood, r.ok = true;
   return r;
 }
@@ -1093,7 +1097,7 @@ EoStage eo_tray_stage(const Block& b, Int i, const Real* in) {
   deck.foam = prm[1], deck.ts = prm[3];
   if (valve_tray(deck.type)) deck.valve_open = prm[4] * 0.25 * sz::kPi * kValveOrifice * kValveOrifice;
   const TrayResult t = rate_tray(s, deck, d, prm[6]);
-  if (!t.drop || !given(t.flood)) return o;
+  if (!t.drop || !given_finite(t.flood)) return o;
   o.r[eo::kDrop - 1][0] = t.dp, o.r[eo::kDry - 1][0] = t.dry, o.r[eo::kHead - 1][0] = t.head;
   for (int p = 0; p < static_cast<int>(deck.passes) && p < 4; ++p) {
     const PanelResult& q = t.panel[p];
@@ -1102,7 +1106,7 @@ EoStage eo_tray_stage(const Block& b, Int i, const Real* in) {
     o.r[eo::kPanelBackup - 1][p] = q.backup;
     o.r[eo::kPanelBackupShare - 1][p] = deck.ts > 0.0 ? q.backup / deck.ts : 0.0;
     o.r[eo::kPanelVelocity - 1][p] = q.dcvel;
-    o.r[eo::kPanelVelocityShare - 1][p] = given(q.dcratio) ? q.dcratio : 0.0;
+    o.r[eo::kPanelVelocityShare - 1][p] = given_finite(q.dcratio) ? q.dcratio : 0.0;
   }
   o.ok = true;
   return o;
@@ -1117,8 +1121,8 @@ void tray_params(const Block& b, Int i, Real* prm) {
   const Real defaults[eo::kTrayParams] = {d, deck.foam, 1.0, deck.ts, open_default, 0.0, 1.0};
   for (int k = 0; k < eo::kTrayParams; ++k) {
     const Real v = b.rl(kParamLists[k], i);
-    prm[k] = given(v) ? v : defaults[k];
-    if (!given(v)) b.set(kParamLists[k], i, prm[k]);
+    prm[k] = given_finite(v) ? v : defaults[k];
+    if (!given_finite(v)) b.set(kParamLists[k], i, prm[k]);
   }
 }
 
@@ -1134,7 +1138,7 @@ EoStage eo_packed_stage(const Block& b, Int i, const Real* in) {
   const Packing k = packing_data(b, i, kRatedPack);
   if (!s.usable() || !(area > 0.0) || !(hs > 0.0) || !can_rate(k)) return o;
   const Real gf = foam * flood_flux(s, k), dpl = bed_drop(s, k, area);
-  if (!(gf > 0.0) || !given(dpl)) return o;
+  if (!(gf > 0.0) || !given_finite(dpl)) return o;
   o.r[eo::kDrop - 1][0] = dpl * hs;
   o.r[eo::kFlood - 1][0] = (s.mv / area) / gf;
   o.ok = true;
@@ -1148,8 +1152,8 @@ void packed_params(const Block& b, Int i, Real* prm) {
                                           stage_height(b, i, 506, 507, last - first + 1)};
   for (int k = 0; k < eo::kPackParams; ++k) {
     const Real v = b.rl(1484 + k, i);
-    prm[k] = given(v) ? v : defaults[k];
-    if (!given(v) && given(prm[k])) b.set(1484 + k, i, prm[k]);
+    prm[k] = given_finite(v) ? v : defaults[k];
+    if (!given_finite(v) && given_finite(prm[k])) b.set(1484 + k, i, prm[k]);
   }
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "src/shared/store.h"
 #include "engine/dms/words.h"
 #include "engine/props/pputl.h"
@@ -61,7 +62,7 @@ struct PowerLaw {
   Real wmass = kWaterFloor;
   bool wfloored = true;
 
-  bool given(Real q) const { return q != rmiss; }
+  bool given(Real q) const { return dms::not_marker(q, rmiss); }
   Real mw(Int k) const { return plex(DMS_IPOFF1.i(dmsw::MW) + complist[k - 1]).r; }
   Real NU(Int i, Int r) const { return nu[(r - 1) * nc + i - 1]; }
   Real A(Int i, Int r) const { return a[(r - 1) * nc + i - 1]; }

@@ -29,6 +29,7 @@
 
 #include "core/types.h"
 #include "core/views.h"
+#include "engine/dms/given.h"
 #include "src/shared/rvflow.h"
 
 namespace kdx::rd3 {
@@ -209,7 +210,7 @@ class Layout {
   Int nd1(Int j) const { return count(ls_.dp1, j); }
   Int nd2(Int j) const { return count(ls_.dp2, j); }
   Int ndv(Int j) const { return count(ls_.dpv, j); }
-  bool given(Real f) const { return f < ls_.rmiss && f > -ls_.rmiss; }
+  bool given(Real f) const { return dms::within_markers(f, ls_.rmiss); }
   // Whether equilibrium reaction m of item j has an extent (and a row).
   bool extent(Int j, Int t) const;
   // Whether pumparound record p's drawn phase is present on its item (records of kind 1).

@@ -206,7 +206,6 @@ class KindPass {
     return p_.start[size_t(j + 1)] - nff - n1 - n2 - lay_.R(j);
   }
   Int grp(int w) const { return p_.grp[w]; }
-  bool given(Real v) const { return lay_.given(v); }
   bool duty(Int j) const { return flag_set(lay_.duty_code(j)); }
   bool realv_given(int w) const { return ls_.realv.size() >= w && ls_.realv(w) < ls_.rmiss; }
   Int spec_pos(int r) const;
@@ -336,8 +335,8 @@ void KindPass::decanters() {
     const Int i = sh_.nstg + d;
     if (size_t(d) >= p_.decfirst.size() || p_.decfirst[size_t(d)] == 0) continue;
     Int q = p_.decfirst[size_t(d)];
-    if (lay_.nd1(i) >= 2 && given(ls_.df1(ls_.dp1(i) + 1))) put(q++, 3);
-    if (lay_.nd2(i) >= 2 && given(ls_.df2(ls_.dp2(i) + 1))) put(q, 3);
+    if (lay_.nd1(i) >= 2 && lay_.given(ls_.df1(ls_.dp1(i) + 1))) put(q++, 3);
+    if (lay_.nd2(i) >= 2 && lay_.given(ls_.df2(ls_.dp2(i) + 1))) put(q, 3);
   }
 }
 

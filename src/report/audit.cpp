@@ -14,6 +14,7 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/du/records.h"
 #include "engine/ppstub/records.h"
 #include "engine/props/ppmon.h"
@@ -443,7 +444,6 @@ struct Words {
   const AuditCall& c;
   Int iv(Int w) const { return c.intv[w - 1]; }
   Real rv(Int w) const { return w >= 1 && w <= c.lrealv ? c.realv[w - 1] : DMS_RGLOB.r(dmsw::RMISS); }
-  bool given(Real v) const { return std::isfinite(v) && v < DMS_RGLOB.r(dmsw::RMISS); }
   bool listed(Int w) const { return w >= 1 && w <= c.lintv && iv(w) >= 1 && iv(w) != DMS_GLOBAL.i(dmsw::IMISS); }
   // Entry k of the INTV (REALV) list whose position INTV word w holds.
   Int ientry(Int w, Int k) const { return iv(iv(w) + k - 1); }
@@ -472,17 +472,17 @@ bool column_spec_varied(const Words& w) {
 void column_specs_hold(const Words& w, AuditResult& a) {
   if (column_spec_varied(w)) return;
   const Real feed[3] = {KDXR_KDXRC5.r(13), KDXR_KDXRC5.r(14), KDXR_KDXRC5.r(15)};
-  const Real duty = std::max({std::fabs(w.rv(88)) * w.given(w.rv(88)), std::fabs(w.rv(89)) * w.given(w.rv(89)),
-                              1e5 * std::max(feed[0], 0.0)});
+  const Real duty = std::max({std::fabs(w.rv(88)) * dms::given_finite(w.rv(88)),
+                              std::fabs(w.rv(89)) * dms::given_finite(w.rv(89)), 1e5 * std::max(feed[0], 0.0)});
   // A thermosyphon reboiler's duty is kept apart from the last stage's (the stored duty word
   // reads the stage's own), so its reboiler-duty specification is not compared here.
   bool thermosyphon = false;
-  for (Int k = 96; k <= 103; ++k) thermosyphon = thermosyphon || w.given(w.rv(k));
+  for (Int k = 96; k <= 103; ++k) thermosyphon = thermosyphon || dms::given_finite(w.rv(k));
   Real worst = 1;
   for (int kind = 1; kind <= 30; ++kind) {
     const Real want = w.rv(column_spec_word(kind));
     const Int at = kResultWord[kind - 1];
-    if (at == 0 || !w.given(want) || (kind == 9 && thermosyphon)) continue;
+    if (at == 0 || !dms::given_finite(want) || (kind == 9 && thermosyphon)) continue;
     const Real got = w.rv(at);
     Real size = 1;
     switch (scale_of(kind)) {
@@ -493,7 +493,7 @@ void column_specs_hold(const Words& w, AuditResult& a) {
         break;
       case Scale::Duty: size = std::max(std::fabs(want), 1e-3 * duty); break;
     }
-    const Real e = w.given(got) ? std::fabs(got - want) / std::max(size, DMS_RGLOB.r(dmsw::FLOOR)) : 1e300;
+    const Real e = dms::given_finite(got) ? std::fabs(got - want) / std::max(size, DMS_RGLOB.r(dmsw::FLOOR)) : 1e300;
     const Real ratio = e / a.limit;
     if (!(e <= a.limit) && ratio >= worst) {
       worst = ratio, a.failed = Relation::ColumnSpec, a.error = e, a.stage = kind;
@@ -516,13 +516,13 @@ void design_specs_hold(const Words& w, AuditResult& a) {
     const Family f = designspec::family(t);
     if (f == Family::None || t == 17) continue;
     const Real want = w.rentry(2177, k), got = w.rentry(2238, k);
-    if (!w.given(want)) continue;
+    if (!dms::given_finite(want)) continue;
     Real e = 1e300;
-    if (w.given(got)) {
+    if (dms::given_finite(got)) {
       if ((f == Family::Fraction || f == Family::Recovery || f == Family::Flow) && want != 0.0) {
         e = got / want > 0.0 ? std::fabs(std::log(got / want)) : 1e300;
       } else {
-        const Real sc = w.listed(2178) && w.given(w.rentry(2178, k)) && w.rentry(2178, k) > 0.0
+        const Real sc = w.listed(2178) && dms::given_finite(w.rentry(2178, k)) && w.rentry(2178, k) > 0.0
                             ? w.rentry(2178, k)
                             : std::max(1.0, std::fabs(want));
         e = std::fabs(got - want) / sc;

@@ -5,13 +5,13 @@
 // routine as a null address, or as an empty view.
 #pragma once
 #include "core/views.h"
+#include "engine/dms/given.h"
 
 namespace kdx::input {
 
 Int imiss();   // integer missing marker (word 8 of DMS_GLOBAL)
 Real rmiss();  // real missing marker (word 1 of DMS_RGLOB): a real below it is given
-inline bool given(Int v) { return v != imiss(); }
-inline bool given(Real v) { return v < rmiss(); }
+using dms::given;
 
 // Position pos when it locates an entry of a vector of n entries, else 0.
 inline Int inside(Int pos, Int n) { return pos >= 1 && pos <= n ? pos : 0; }

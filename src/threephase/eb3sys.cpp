@@ -21,6 +21,7 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/dms/words.h"
 #include "engine/du/column.h"
 #include "engine/du/du.h"
@@ -184,7 +185,7 @@ class Walk {
     dsalt = amt;
     return amt * cphi(m, e);
   }
-  bool given(Real g) const { return std::fabs(g) < c_.rmiss; }
+  bool given(Real g) const { return dms::within_markers(g, c_.rmiss); }
   bool first_given1(Int m) const { return len(s_.dp1, m) > 0 && given(s_.g1(s_.dp1(m))); }
   bool first_given2(Int m) const { return len(s_.dp2, m) > 0 && given(s_.g2(s_.dp2(m))); }
   bool eqrl(Int m) const {

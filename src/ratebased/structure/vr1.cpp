@@ -17,6 +17,7 @@
 
 #include "core/format.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/du/records.h"
 #include "src/ratebased/structure/structure.h"
 #include "src/records/ratebased.h"
@@ -28,13 +29,12 @@ namespace kdx::vt {
 
 VrScales VrScales::read() {
   VrScales s;
-  const Real rmiss = DMS_RGLOB.r(dmsw::RMISS);
-  const auto given = [rmiss](Real v) { return v > 0 && v < rmiss ? v : 1.0; };
-  s.F = given(DU_RDREA4.r(3)), s.H = given(DU_RDREA4.r(4)), s.T = 1.0 / given(DU_RDREA4.r(5));
-  s.P = given(DU_RDREA4.r(15)), s.MV = given(DU_RDREA4.r(18));
-  s.RR = given(DU_RDREA4.r(16)), s.BR = given(DU_RDREA4.r(17));
+  const auto or_one = [](Real v) { return dms::given_positive(v) ? v : 1.0; };
+  s.F = or_one(DU_RDREA4.r(3)), s.H = or_one(DU_RDREA4.r(4)), s.T = 1.0 / or_one(DU_RDREA4.r(5));
+  s.P = or_one(DU_RDREA4.r(15)), s.MV = or_one(DU_RDREA4.r(18));
+  s.RR = or_one(DU_RDREA4.r(16)), s.BR = or_one(DU_RDREA4.r(17));
   // The packing reads a scale of 0 or not given as 1; the records say the same.
-  for (int k = 1; k <= 9; ++k) s.S[k] = given(VTF_VTSCAL.r(k));
+  for (int k = 1; k <= 9; ++k) s.S[k] = or_one(VTF_VTSCAL.r(k));
   return s;
 }
 
@@ -94,16 +94,16 @@ class Records : public Sink {
     if (n > nvar_ || n > kind_.size() || n > type_.size() || n > scale_.size()) return;
     kind_(n) = r.kind, type_(n) = r.type, scale_(n) = r.scale;
   }
-  bool given(int spec) const {
+  bool spec_given(int spec) const {
     if (!realv_) return false;
     for (int w : kGivenWords[spec])
-      if (realv_[w - 1] < ls.rmiss) return true;
+      if (dms::below_marker(realv_[w - 1], ls.rmiss)) return true;
     return false;
   }
   // The record of a specification given in its basis becomes kind 3 (VTVRMK).
   void mark_spec(int a) {
     const Int m = sh.r3x6[kSpecCountWord[a]];
-    if (!given(a) || m < 1) return;
+    if (!spec_given(a) || m < 1) return;
     const Int b = sh.ibas[kSpecBasisWord[a]];
     const Int k = m == 1 ? n : n - m + b + 1;
     if (k >= 1 && k <= kind_.size() && k > n - m) kind_(k) = 3;
