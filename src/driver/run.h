@@ -7,6 +7,7 @@
 #include "core/types.h"
 #include "core/views.h"
 #include "src/driver/call.h"
+#include "src/shared/message.h"
 
 namespace kdx {
 
@@ -75,7 +76,7 @@ bool results_path();
 void fill_outlets(Run& r);
 
 // "UDL3" "II" messages of the run, tested against the block level; each line indented.
-void driver_message(Int level, Int number, const std::vector<std::string>& lines);
+inline constexpr BlockMessages driver_message{"UDL3II"};
 
 }  // namespace kdx
 

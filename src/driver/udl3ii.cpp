@@ -23,10 +23,6 @@
 
 namespace kdx {
 
-void driver_message(Int level, Int number, const std::vector<std::string>& lines) {
-  block_message("UDL3II", level, number, lines);
-}
-
 namespace {
 
 constexpr Int kBlkctlWords = 30;
@@ -107,8 +103,9 @@ void calculation_pass(Run& r) {
 
 // The fault's message, its status and, in the calculation pass, the status handed to the engine.
 void input_fault(Run& r, const char* what) {
-  message(name8("UDL3II"), 1, 9991, UU_KDXRC1.i(uurc1::LEVEL) > 0 ? UU_KDXRC1.i(uurc1::LEVEL) : 1,
-          {"      INPUT VECTORS ARE INCONSISTENT: " + std::string(what).substr(0, 40), "      BLOCK BYPASSED."});
+  message(
+      name8("UDL3II"), 1, 9991, UU_KDXRC1.i(uurc1::LEVEL) > 0 ? UU_KDXRC1.i(uurc1::LEVEL) : 1,
+      {kIndent + "INPUT VECTORS ARE INCONSISTENT: " + std::string(what).substr(0, 40), kIndent + "BLOCK BYPASSED."});
   r.blkctl(5) = kInternalFault;
   if (DMS_RPTGLB.i(kdx::dmsw::REPORT_PASS) != 0) return;
   Int status = r.blkctl(5), a2 = 0, a3 = 0, zero = 0, one = 1, three = 3;

@@ -76,9 +76,9 @@ void COOLRF(const Int* utilities, IVec intv, RVec realv, Real* rplex, Int* iplex
     if (nweight == 1 || nvolume == 1) warn = true;
   }
   if (warn)
-    message(name8("COOLRF"), 3, 1010, UU_KDXRC1.i(uurc1::LEVEL),
-            {"      FLOWRATE AND CP ARE SPECIFIED IN DIFFERENT FLOW BASIS IN UTILITY",
-             "      EXCHANGER WITHOUT MEDIUM ID. WATER PROPERTIES ARE ASSUMED FOR", "      BASIS CONVERSION."});
+    block_message("COOLRF", 3, 1010,
+                  {"FLOWRATE AND CP ARE SPECIFIED IN DIFFERENT FLOW BASIS IN UTILITY",
+                   "EXCHANGER WITHOUT MEDIUM ID. WATER PROPERTIES ARE ASSUMED FOR", "BASIS CONVERSION."});
 }
 
 }  // namespace kdx

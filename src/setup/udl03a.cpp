@@ -102,11 +102,7 @@ bool column_specs_accepted(Setup& s) {
 
 namespace {
 
-void issue(const char* routine, Int level, Int number, const std::vector<std::string>& text) {
-  block_message(routine, level, number, text);
-}
-
-void issue(Int level, Int number, const std::vector<std::string>& text) { issue("UDL03A", level, number, text); }
+constexpr BlockMessages issue{"UDL03A"};
 
 // Longest (count, position) list of the pair section at INTV word w over n entries.
 Int longest_pair_list(const setup::Setup& s, Int w, Int n) {
@@ -217,7 +213,8 @@ void subcooled_reflux(Setup& s) {
   } else {
     mode = 2;
     if (t)
-      issue(s.routine, 3, s.three ? 7050 : 7040, {"FOR SKW=SC-REFLUX, BOTH TRFLX AND DTRFLX SPECIFIED.", "TRFLX IGNORED."});
+      block_message(s.routine, 3, s.three ? 7050 : 7040,
+                    {"FOR SKW=SC-REFLUX, BOTH TRFLX AND DTRFLX SPECIFIED.", "TRFLX IGNORED."});
   }
   UU_KDXRC1.i(uurc1::SUBCOOL) = mode;
   // Only the SUM-RATES balances decant the free water at the subcooled temperature and carry the
@@ -227,7 +224,7 @@ void subcooled_reflux(Setup& s) {
   if (mode != 0 && !s.three && UU_KDXC12.on(uufw::FWON) &&
       (UU_KDXRC2.i(uurc2::IALG) != 4 || KDXR_RDREA1.on(words::LNEWTN))) {
     s.status() = -4;
-    issue(s.routine, 1, 7030,
+    block_message(s.routine, 1, 7030,
           {"SUBCOOLED REFLUX WITH FREE WATER IS CALCULATED ONLY BY", "ALGORITHM=SUM-RATES."});
     return;
   }
@@ -245,7 +242,7 @@ void pressure_profile(Setup& s) {
   const Int npairs = s.intv(70);
   if (npairs == s.imiss || npairs <= 0) {
     s.status() = -2;
-    issue(s.routine, 1, 7060, {"SKW=P-SPEC IS REQUIRED."});
+    block_message(s.routine, 1, 7060, {"SKW=P-SPEC IS REQUIRED."});
     return;
   }
   RVec p = s.section(9, s.nstg);

@@ -45,11 +45,7 @@ using fmt::G;
 using fmt::I;
 using fmt::X;
 
-void issue(const char* routine, Int level, Int number, const std::vector<std::string>& text) {
-  block_message(routine, level, number, text);
-}
-
-void issue(Int level, Int number, const std::vector<std::string>& text) { issue("UDL03A", level, number, text); }
+constexpr BlockMessages issue{"UDL03A"};
 
 // One feed as the pass sees it.
 struct Feed {
@@ -267,7 +263,7 @@ void feed_pass(const Column& c, bool print, EndSupply& e, FeedState& fs) {
       for (Int i = 1; i <= ls.nctot && at == 0; ++i)
         if (ls.comps(i) == comp) at = i;
       if (at == 0)
-        issue(c.routine, 5, 7201, {"COMPONENT SPECIFIED HAS ZERO FLOW IN BLOCK.",
+        block_message(c.routine, 5, 7201, {"COMPONENT SPECIFIED HAS ZERO FLOW IN BLOCK.",
                         "SKW=DB:F-PARAMS  CID=" + rtrim(salt_name(comp))});
       else
         dfcomps.push_back(at);
@@ -419,8 +415,9 @@ void feed_pass(const Column& c, bool print, EndSupply& e, FeedState& fs) {
       const Int pos = c.intv(76);
       const bool markable = pos != im && pos >= 1 && pos + k - 1 <= c.intv.size();
       if (!eo && (!markable || c.intv(pos + k - 1) == 0)) {
-        issue(c.routine, 3, c.three ? 7250 : 7260, {"FEED PRESSURE " + G(f.p, 12, 5) + " (N/SQM) OF STREAM " + id,
-                        "IS LOWER THAN STAGE " + I(f.lstage, 3) + " PRESSURE " + G(pj, 12, 5) + " (N/SQM)."});
+        block_message(c.routine, 3, c.three ? 7250 : 7260,
+                      {"FEED PRESSURE " + G(f.p, 12, 5) + " (N/SQM) OF STREAM " + id,
+                       "IS LOWER THAN STAGE " + I(f.lstage, 3) + " PRESSURE " + G(pj, 12, 5) + " (N/SQM)."});
         if (markable) c.intv(pos + k - 1) = 1;
       }
     }

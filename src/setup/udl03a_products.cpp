@@ -26,9 +26,7 @@ namespace kdx::setup {
 
 namespace {
 
-void issue(Int level, Int number, const std::vector<std::string>& text) {
-  block_message("UDL03A", level, number, text);
-}
+constexpr BlockMessages issue{"UDL03A"};
 
 void fail(Int status, Int number, const std::vector<std::string>& text) {
   UU_KDXRC1.i(uurc1::STATUS) = status;  // the stop does not depend on the message level

@@ -23,9 +23,7 @@ namespace kdx::setup {
 
 namespace {
 
-void issue(Int level, Int number, const std::vector<std::string>& text) {
-  block_message("UDL03A", level, number, text);
-}
+constexpr BlockMessages issue{"UDL03A"};
 
 void fail(Int number, const std::string& text) {
   UU_KDXRC1.i(uurc1::STATUS) = -3;

@@ -41,9 +41,7 @@ using setup::Setup;
 
 namespace {
 
-void udl03y_issue(Int level, Int number, const std::vector<std::string>& text) {
-  block_message("UDL03Y", level, number, text);
-}
+constexpr BlockMessages udl03y_issue{"UDL03Y"};
 
 // Arrays of the two work areas; empty views when the layout has not placed them.
 IVec iwork(const Setup& s, Int offset, Int n) {

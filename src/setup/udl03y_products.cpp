@@ -27,9 +27,7 @@ namespace kdx::setup {
 
 namespace {
 
-void issue(Int level, Int number, const std::vector<std::string>& text) {
-  block_message("UDL03Y", level, number, text);
-}
+constexpr BlockMessages issue{"UDL03Y"};
 
 // A per-stage or per-outlet array of the work areas; an empty view when not laid out.
 IVec iarr(const Column& c, Int offset, Int n) { return offset >= 1 && n > 0 ? c.iarr(offset, n) : IVec(); }

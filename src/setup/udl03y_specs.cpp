@@ -28,9 +28,7 @@ namespace kdx::setup {
 
 namespace {
 
-void issue(Int level, Int number, const std::vector<std::string>& text) {
-  block_message("UDL03Y", level, number, text);
-}
+constexpr BlockMessages issue{"UDL03Y"};
 
 void fail(Int number, const std::vector<std::string>& text) {
   UU_KDXRC1.i(uurc1::STATUS) = -3;

@@ -15,20 +15,19 @@ namespace kdx {
 
 void CHECKP(Int nstg, Real* p, Int level, Int& status) {
   const Real lo = DMS_RGLOB.r(dmsw::PLOWER), hi = DMS_RGLOB.r(dmsw::PUPPER);
-  const std::string six = "      ";
   std::vector<std::string> lines;
   for (Int j = 1; j <= nstg; ++j) {
     Real v = p[j - 1];
     if (v > lo && v < hi) continue;
     if (lines.empty()) {
       status = -2;
-      lines.push_back(six + "NEGATIVE/INVALID COLUMN PRESSURE PROFILE IS SPECIFIED");
+      lines.push_back(kIndent + "NEGATIVE/INVALID COLUMN PRESSURE PROFILE IS SPECIFIED");
     }
-    std::string line = six + "   STAGE =" + fmt::I(j, 4) + " PRES =" + fmt::E(v, 13, 6) + " PA";
+    std::string line = kIndent + "   STAGE =" + fmt::I(j, 4) + " PRES =" + fmt::E(v, 13, 6) + " PA";
     if (lines.size() < 10)
       lines.push_back(line);
     else
-      lines[9] = six + "    ...";
+      lines[9] = kIndent + "    ...";
     p[j - 1] = std::abs(v);
   }
   if (!lines.empty()) message(name8("CHECKP"), 1, 1, level, lines);

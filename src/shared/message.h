@@ -26,6 +26,14 @@ std::vector<std::string> indented_lines(std::string_view text);
 // indented; returns whether it was written.
 bool block_message(const char* routine, Int level, Int number, const std::vector<std::string>& text);
 
+// One routine's block messages, its name bound once: `issue(level, number, text)`.
+struct BlockMessages {
+  const char* routine;
+  bool operator()(Int level, Int number, const std::vector<std::string>& text) const {
+    return block_message(routine, level, number, text);
+  }
+};
+
 // Line n (1-10) of the message buffer DMS_ERROUT, for a message that the engine completes
 // itself (DMS_EXPWBUF) or that is printed with DMS_ERRPRT.
 void set_errout(int n, std::string_view text);
