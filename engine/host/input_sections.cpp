@@ -1,0 +1,230 @@
+// The column input file's tray and packing sections (sizing, rating, rate-based) and the user
+// routines they may name.
+#include "engine/host/input_builder.h"
+
+namespace kdx::host::translation {
+
+void Builder::hydraulic_lists(Int nstg, Int nfeed) {
+  for (int w = 1052; w <= 1072; ++w) append_rlist(w, nstg);
+  for (int w = 1400; w <= 1410; ++w) append_rlist(w, nstg);
+  append_rlist(1074, nstg);  // temperature of the liquid to each stage
+  // Column targeting: the thermal analysis, minimum and maximum flows and the flooding fraction
+  // of every stage; the three key lists of every stage and component.
+  for (int w = 1354; w <= 1372; ++w) append_rlist(w, nstg);
+  for (int w = 1395; w <= 1397; ++w) append_ilist(w, nstg * std::max<Int>(b.ncomp, 1), 0);
+  // The efficiencies of every stage the results keep: one entry a simulation component.
+  b.intv[1081 - 1] = std::max<Int>(b.ncomp, 1);
+  for (int w : {1083, 1084}) append_rlist(w, nstg * std::max<Int>(b.ncomp, 1));
+  for (int w = 1417; w <= 1431; ++w) append_rlist(w, nfeed);
+}
+
+void Builder::section_results(Int n, Int nstg) {
+  const Int miss = DMS_GLOBAL.i(dmsw::IMISS);
+  for (int w : {673, 677, 678, 679, 750}) append_ilist(w, n, miss);
+  for (int w : {661, 665, 668, 674, 680, 681, 682, 683, 684, 685, 751, 1495, 527, 528, 529, 531, 533, 1189, 1521,
+                536, 537, 539, 541, 1203, 1484, 1485, 1486, 1487})
+    append_rlist(w, n);
+  for (int w = 2092; w <= 2099; ++w) append_rlist(w, n);
+  // The rated trays' parameters an open column carries as unknowns (the rating fills those the
+  // input leaves open).
+  for (int w = 1496; w <= 1501; ++w) append_rlist(w, n);
+  // The packing data the sections were sized and rated with.
+  for (int w : {530, 538, 1190, 1191, 1192, 1193, 1194, 1204, 1205, 1206, 1207, 1208}) append_rlist(w, n);
+  for (int w : {689, 690, 691, 692, 546, 547, 548, 1198, 1199, 552, 553, 554, 1212, 1213}) append_rlist(w, n * nstg);
+  // The rated trays' stage tables, six lists for each of the four panels and their downcomers.
+  for (int first : {697, 708, 728, 739})
+    for (int w = first; w < first + 6; ++w) append_rlist(w, n * nstg);
+  // The approach to the system limit and its stage: element i of section i sits one place past
+  // the list's position.
+  for (int w : {2113, 2114}) append_rlist(w, n + 1);
+}
+
+bool Builder::internals(const toml::table& col) {
+  std::vector<const toml::table*> es;
+  if (!entries(col, "INTERNALS", es)) return false;
+  const Int n = static_cast<Int>(es.size()), miss = DMS_GLOBAL.i(dmsw::IMISS);
+  if (n == 0) return true;
+  struct Sentence {
+    int count, number, first, lo, hi;
+  };
+  // TRAY-RATE, TRAY-SIZE, PACK-RATE, PACK-SIZE: count word, number and first-stage lists, and
+  // the range of their list words.
+  const Sentence kinds[4] = {{659, 614, 615, 614, 658}, {613, 588, 589, 588, 612},
+                             {525, 494, 495, 494, 524}, {493, 459, 460, 459, 492}};
+  const auto descriptor = [](int w) {
+    return w == 640 || w == 645 || w == 650 || w == 654 || w == 2305 || w == 2309 || w == 2342 || w == 2344 ||
+           w == 1706 || w == 1708 || w == 1767 || w == 1769;
+  };
+  for (const Sentence& k : kinds)
+    for (int w = k.lo; w <= k.hi; ++w)
+      if (w != k.count) append_shared(w, descriptor(w) ? 2 * n : n, descriptor(w) ? 0 : miss);
+  for (int w = 2267; w <= 2447; ++w) append_shared(w, descriptor(w) ? 2 * n : n, descriptor(w) ? 0 : miss);
+  // The rate-based companions of the rated sections: PACK-RATE2 and TRAY-RATE2.
+  for (auto [lo, hi] : {std::pair{1684, 1736}, std::pair{1746, 1789}})
+    for (int w = lo; w <= hi; ++w) append_shared(w, descriptor(w) ? 2 * n : n, descriptor(w) ? 0 : miss);
+  for (const Sentence& k : kinds) b.intv[k.count - 1] = 0;
+  section_results(n, b.intv[intv::NSTG - 1]);
+  for (int w : {1446, 1457}) b.intv[w - 1] = 0;
+  // Room for the per-pass lists the translation builds: four passes of four lists a section.
+  b.intv[2484 - 1] = n;
+  b.intv[2485 - 1] = n;
+  b.intv[2486 - 1] = 16;
+  append_ilist(2487, 16 * n, miss);
+  for (size_t i = 0; i < es.size(); ++i) {
+    const toml::table& e = *es[i];
+    const std::string path = "COLUMN.INTERNALS[" + std::to_string(i + 1) + "]";
+    const Int entry = static_cast<Int>(i) + 1;
+    Int s = 0;
+    if (!entry_stage(e, path, "STAGE1", s) || !entry_stage(e, path, "STAGE2", s)) return false;
+    for (const char* key : {"KIND", "MODE"})
+      if (!e.contains(key))
+        return fail(path + "." + key,
+                    std::string("missing (") + (key[0] == 'K' ? "TRAYS or PACKING" : "RATING or SIZING") + ")");
+    b.intv[b.intv[2271 - 1] + entry - 2] = 0;  // no rate-based parameters
+    for (const auto& [k, v] : e)
+      if (!list_entry("INTERNALS", i, entry, e, std::string(k.str()).c_str())) return false;
+    auto at = [&](int w) -> Int& { return b.intv[b.intv[w - 1] + entry - 2]; };
+    at(2274) = at(2273);  // one tray type, whichever the mode
+    const Sentence& k = kinds[2 * at(2269) + at(2270)];
+    const Int j = ++b.intv[k.count - 1];
+    b.intv[b.intv[k.number - 1] + j - 2] = entry;
+    b.intv[b.intv[k.first - 1] + j - 2] = at(2267);
+    if (!rate_based(e, path, entry, at(2269) == 1)) return false;
+    // A rate-based section puts a transfer film on each phase unless its input says otherwise.
+    if (at(2271) == 1)
+      for (int w : {2323, 2324})
+        if (at(w) == miss) at(w) = 1;
+    // A rated section that is rate-based gets its companion sentence, numbered as the section.
+    if (at(2271) == 1 && at(2270) == 0) {
+      const bool packed = at(2269) == 1;
+      const Int g = ++b.intv[(packed ? 1745 : 1800) - 1];
+      b.intv[b.intv[(packed ? 1684 : 1746) - 1] + g - 2] = entry;
+    }
+  }
+  return true;
+}
+
+bool Builder::rate_based(const toml::table& e, const std::string& path, Int entry, bool packed) {
+  for (const KindKey& kk : kKindKeys) {
+    auto* n = e.get(kk.key);
+    if (!n) continue;
+    Int v = 0;
+    const std::vector<const char*>* words = packed ? kk.pack : kk.tray;
+    if (words) {
+      Key k{.path = path + "." + kk.key, .kind = Kind::Keyword, .words = *words};
+      if (!keyword(*n, k.path, k, v)) return false;
+    } else if (!integer(*n, path + "." + kk.key, v)) {
+      return false;
+    }
+    b.intv[b.intv[(packed ? kk.pack_word : kk.tray_word) - 1] + entry - 2] = v;
+  }
+  for (auto [key, word] : {std::pair{"LDISCPT", 2342}, std::pair{"VDISCPT", 2344}}) {
+    auto* n = e.get(key);
+    if (!n) continue;
+    auto* arr = n->as_array();
+    if (!arr) return fail(path + "." + key, "expected a list of points");
+    const Int count = static_cast<Int>(arr->size());
+    const Int pos = append_rlist(0, count);
+    for (Int i = 0; i < count; ++i) {
+      double v = 0.0;
+      if (!quantity(*arr->get(static_cast<size_t>(i)), path + "." + key, Dim::None, v)) return false;
+      b.realv[pos + i - 1] = v;
+    }
+    b.intv[b.intv[word - 1] + 2 * entry - 3] = count;
+    b.intv[b.intv[word - 1] + 2 * entry - 2] = pos;
+  }
+  return true;
+}
+
+bool Builder::user_routines() {
+  for (const auto& k : kUserRoutineKinds)
+    if (k.intv_group)
+      for (int w = 0; w < 8; ++w) b.intv[size_t(k.intv_group + w - 1)] = 0;
+  FLSH_DYNLNK.i(1) = 0;
+  const toml::node* node = in.get("USER-ROUTINES");
+  if (!node) return true;
+  const toml::table* tab = node->as_table();
+  if (!tab) return fail("USER-ROUTINES", "expected a table");
+  const std::string folder = uu::block_file_folder();
+  Int table = 0;
+  for (const auto& [key, v] : *tab) {
+    const std::string kname(key.str()), path = "USER-ROUTINES." + kname;
+    const UserRoutineKind* kind = nullptr;
+    std::string allowed;
+    for (const auto& k : kUserRoutineKinds) {
+      if (kname == k.key) kind = &k;
+      allowed += (allowed.empty() ? "" : ", ") + std::string(k.key);
+    }
+    if (!kind) return fail(path, "unknown key (use " + allowed + ")");
+    if (kind->slot == 0) {
+      const toml::array* list = v.as_array();
+      if (!list) return fail(path, "expected a list of { NAME, LIBRARY, ROUTINE }");
+      for (size_t i = 0; i < list->size(); ++i) {
+        const std::string at = path + "[" + std::to_string(i + 1) + "]";
+        const toml::table* e = (*list)[i].as_table();
+        if (!e) return fail(at, "expected { NAME, LIBRARY, ROUTINE }");
+        void* f = nullptr;
+        if (!user_routine_entry(*e, at, *kind, {"NAME"}, folder, f)) return false;
+        const auto name = (*e)["NAME"].value_exact<std::string>();
+        if (!name || name->empty() || name->size() > 8)
+          return fail(at + ".NAME", "expected a name of 1 to 8 characters");
+        rxn::register_user_kinetics(upper(*name), reinterpret_cast<rxn::UserKinetics>(f));
+      }
+      continue;
+    }
+    const toml::table* e = v.as_table();
+    if (!e) return fail(path, "expected { LIBRARY, ROUTINE, INT-PARAMS, REAL-PARAMS }");
+    void* f = nullptr;
+    if (!user_routine_entry(*e, path, *kind, {"INT-PARAMS", "REAL-PARAMS"}, folder, f)) return false;
+    if (table == 0) {
+      Int len = kDynamicLinkSlots + 1, handle = 0;
+      if (DMS_ALLOCI(&len, &handle, &table) != 0) return fail(path, "the data store has no room for the table");
+      FLSH_DYNLNK.i(1) = table;
+    }
+    dms::plex(table + kind->slot).i = dms::register_user_routine(reinterpret_cast<KdxUserRoutine>(f));
+    const Int g = kind->intv_group;
+    if (const toml::node* ip = e->get("INT-PARAMS")) {
+      const toml::array* a = ip->as_array();
+      if (!a) return fail(path + ".INT-PARAMS", "expected a list of integers");
+      std::vector<Int> vals(a->size());
+      for (size_t i = 0; i < a->size(); ++i)
+        if (!integer((*a)[i], path + ".INT-PARAMS[" + std::to_string(i + 1) + "]", vals[i])) return false;
+      const Int pos = append_ilist(0, Int(vals.size()), 0);
+      for (size_t i = 0; i < vals.size(); ++i) b.intv[size_t(pos) + i - 1] = vals[i];
+      b.intv[size_t(g - 1)] = Int(vals.size()), b.intv[size_t(g + 5 - 1)] = pos;
+    }
+    if (const toml::node* rp = e->get("REAL-PARAMS")) {
+      const toml::array* a = rp->as_array();
+      if (!a) return fail(path + ".REAL-PARAMS", "expected a list of numbers");
+      std::vector<double> vals(a->size());
+      for (size_t i = 0; i < a->size(); ++i)
+        if (!quantity((*a)[i], path + ".REAL-PARAMS[" + std::to_string(i + 1) + "]", Dim::None, vals[i]))
+          return false;
+      const Int pos = append_rlist(0, Int(vals.size()));
+      for (size_t i = 0; i < vals.size(); ++i) b.realv[size_t(pos) + i - 1] = vals[i];
+      b.intv[size_t(g + 1 - 1)] = Int(vals.size()), b.intv[size_t(g + 7 - 1)] = pos;
+    }
+  }
+  return true;
+}
+
+bool Builder::user_routine_entry(const toml::table& e, const std::string& path, const UserRoutineKind& kind,
+                        std::initializer_list<const char*> extra, const std::string& folder, void*& f) {
+  for (const auto& [k, v] : e) {
+    const std::string name(k.str());
+    bool known = name == "LIBRARY" || name == "ROUTINE";
+    for (const char* x : extra) known = known || name == x;
+    if (!known) return fail(path + "." + name, "unknown key");
+  }
+  const auto lib = e["LIBRARY"].value_exact<std::string>();
+  if (!lib || lib->empty()) return fail(path + ".LIBRARY", e.contains("LIBRARY") ? "expected a file name" : "missing");
+  const auto sym = e["ROUTINE"].value_exact<std::string>();
+  if (!sym || sym->empty())
+    return fail(path + ".ROUTINE", e.contains("ROUTINE") ? "expected a routine name" : "missing");
+  std::string problem;
+  f = load_user_routine(*lib, *sym, kind.nargs, folder, problem);
+  if (!f) return fail(path, problem);
+  return true;
+}
+
+}  // namespace kdx::host::translation
