@@ -18,6 +18,7 @@
 #include "src/insideout/simple.h"
 #include "src/records/records.h"
 #include "tests/support/messages.h"
+#include "tests/support/column_builder.h"
 #include "tests/support/records.h"
 #include "tests/unit/insideout/sumrates_call.h"
 
@@ -80,20 +81,11 @@ class HandColumn {
   // false with a message in `error` when the method cannot be loaded.
   bool open(const std::vector<std::string>& comps, const char* method, Int nstg, Real pressure,
             std::string& error) {
-    dms::reset(Int(1) << 23);
-    kdx::test::reset_records();
     insideout::reset_cmbal();
     insideout::reset_embalo();
     insideout::reset_olvar1();
     insideout::set_ideal_gas_source(nullptr);
-    dms::clear_messages();
-    rt::close_all();
-    rt::open_buffer(DMS_GLOBAL.i(dmsw::HISTORY));
-    if (props::load(comps, method, mix_, error) != props::kOk) return false;
-    if (props::publish(mix_) != props::kOk) {
-      error = "publish";
-      return false;
-    }
+    if (!kdx::test::open_column(Int(1) << 23, comps, method, mix_, error)) return false;
     n_ = nstg;
     nc_ = static_cast<Int>(comps.size());
     pressure_ = pressure;

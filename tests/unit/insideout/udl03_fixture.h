@@ -10,6 +10,7 @@
 
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
+#include "tests/support/column_builder.h"
 #include "tests/unit/insideout/hand_column.h"
 
 namespace kdx::iotest {
@@ -131,24 +132,22 @@ class DriverColumn : public HandColumn {
   }
   void profiles() {
     const Int n = n_;
-    const Real b = s_.feed - s_.d, lr = s_.rr * s_.d;
-    std::vector<Real> xd, xb;
-    product_estimates(s_, xd, xb);
-    const Real ttop = bubble(xd), tbot = bubble(xb);
+    const Real lr = s_.rr * s_.d;
+    test::StraightStartSpec ss{n, nc_, s_.feed_stage, s_.feed, s_.d, s_.rr, {}, {}};
+    product_estimates(s_, ss.xd, ss.xb);
+    const auto st = test::straight_start(
+        ss, [this](const std::vector<Real>& xl) { return bubble(xl); },
+        [this](Real tk, const std::vector<Real>& xl) { return k_values(tk, xl); });
     for (Int j = 1; j <= n; ++j) {
-      const Real w = static_cast<Real>(j - 1) / static_cast<Real>(n - 1);
-      std::vector<Real> xl(static_cast<size_t>(nc_));
-      for (Int i = 1; i <= nc_; ++i) xl[static_cast<size_t>(i - 1)] = xm(i, j) = (1 - w) * xd[i - 1] + w * xb[i - 1];
-      t[static_cast<size_t>(j - 1)] = tref[static_cast<size_t>(j - 1)] = (1 - w) * ttop + w * tbot;
-      const auto k = k_values(t[static_cast<size_t>(j - 1)], xl);
-      Real sum = 0;
-      for (Int i = 1; i <= nc_; ++i) sum += ym(i, j) = k[static_cast<size_t>(i - 1)] * xm(i, j);
-      for (Int i = 1; i <= nc_; ++i) ym(i, j) /= sum;
-      l[static_cast<size_t>(j - 1)] = j < s_.feed_stage ? lr : lr + s_.feed;
-      v[static_cast<size_t>(j - 1)] = lr + s_.d;
+      const size_t k = static_cast<size_t>(j - 1);
+      for (Int i = 1; i <= nc_; ++i) {
+        xm(i, j) = st.x[k][static_cast<size_t>(i - 1)];
+        ym(i, j) = st.y[k][static_cast<size_t>(i - 1)];
+      }
+      t[k] = tref[k] = st.t[k];
+      l[k] = st.l[k];
+      v[k] = st.v[k];
     }
-    v[0] = 0.0;
-    l[static_cast<size_t>(n - 1)] = b;
     rl[0] = 1.0 + s_.d / lr;
   }
 

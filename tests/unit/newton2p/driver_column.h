@@ -23,6 +23,7 @@
 #include "src/newton2p/newton2p.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
+#include "tests/support/column_builder.h"
 #include "tests/support/messages.h"
 #include "tests/support/records.h"
 #include "tests/unit/insideout/udl03_fixture.h"
@@ -39,16 +40,7 @@ class NewtonDriverColumn {
 
   bool build(const iotest::ColumnSpec& spec, std::string& error) {
     s = spec;
-    dms::reset(Int(1) << 24);
-    reset_records();
-    dms::clear_messages();
-    rt::close_all();
-    rt::open_buffer(DMS_GLOBAL.i(dmsw::HISTORY));
-    if (props::load(s.comps, s.method, mix, error) != props::kOk) return false;
-    if (props::publish(mix) != props::kOk) {
-      error = "publish";
-      return false;
-    }
+    if (!open_column(Int(1) << 24, s.comps, s.method, mix, error)) return false;
     n = s.nstg, nc = static_cast<Int>(s.comps.size());
     iv.assign(2500, DMS_GLOBAL.i(dmsw::IMISS));
     rv.assign(2500, DMS_RGLOB.r(dmsw::RMISS));
@@ -255,29 +247,33 @@ class NewtonDriverColumn {
   }
 
   void profiles() {
-    const Real b = s.feed - s.d, lr = s.rr * s.d;
-    std::vector<Real> xd, xb;
-    iotest::product_estimates(s, xd, xb);
-    const Real ttop = bubble(xd), tbot = bubble(xb);
+    const Real lr = s.rr * s.d;
+    StraightStartSpec ss{n, nc, s.feed_stage, s.feed, s.d, s.rr, {}, {}};
+    iotest::product_estimates(s, ss.xd, ss.xb);
+    // K-values with the vapour fugacities at the liquid's composition, as the bubble point takes them.
+    const auto st = straight_start(
+        ss, [this](const std::vector<Real>& xl) { return bubble(xl); },
+        [this](Real tk, const std::vector<Real>& xl) {
+          std::vector<Real> lp(xl.size()), vp(xl.size()), k(xl.size());
+          mix.lnphi(props::Phase::Liquid, tk, s.p, xl, lp);
+          mix.lnphi(props::Phase::Vapour, tk, s.p, xl, vp);
+          for (size_t i = 0; i < xl.size(); ++i) k[i] = std::exp(lp[i] - vp[i]);
+          return k;
+        });
     Real* tref = wr(KDXR_RDWORK.i(7));
     for (Int j = 1; j <= n; ++j) {
-      const Real w = static_cast<Real>(j - 1) / static_cast<Real>(n - 1);
-      t(j) = tref[j - 1] = (1 - w) * ttop + w * tbot;
+      const size_t k = static_cast<size_t>(j - 1);
+      t(j) = tref[j - 1] = st.t[k];
       p(j) = s.p;
-      std::vector<Real> xl(static_cast<size_t>(nc)), lp(xl.size()), vp(xl.size());
-      for (Int i = 1; i <= nc; ++i) xl[static_cast<size_t>(i - 1)] = x(i, j) = (1 - w) * xd[i - 1] + w * xb[i - 1];
-      mix.lnphi(props::Phase::Liquid, t(j), s.p, xl, lp);
-      mix.lnphi(props::Phase::Vapour, t(j), s.p, xl, vp);
-      Real sum = 0;
-      for (Int i = 1; i <= nc; ++i) sum += y(i, j) = std::exp(lp[i - 1] - vp[i - 1]) * x(i, j);
-      for (Int i = 1; i <= nc; ++i) y(i, j) /= sum;
-      l(j) = j < s.feed_stage ? lr : lr + s.feed;
-      v(j) = lr + s.d;
+      for (Int i = 1; i <= nc; ++i) {
+        x(i, j) = st.x[k][static_cast<size_t>(i - 1)];
+        y(i, j) = st.y[k][static_cast<size_t>(i - 1)];
+      }
+      l(j) = st.l[k];
+      v(j) = st.v[k];
       rl(j) = 1.0;
       wr(KDXR_WUDL03.i(wudl03::PV))[j - 1] = 1.0;
     }
-    v(1) = 0.0;
-    l(n) = b;
     rl(1) = 1.0 + s.d / lr;
     // The feed: a saturated liquid on the feed stage, its flow and enthalpy in the stage totals and
     // its components in the stage's feed row.
