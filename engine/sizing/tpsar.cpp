@@ -719,11 +719,10 @@ Real bed_drop(const Stage& s, const Packing& k, Real area) {
   return sz::robbins_pressure_drop(s.mv / area, s.ml / area, s.rhov, s.rhol, given_finite(s.mul) ? s.mul : 1e-3, k.fpd);
 }
 // Liquid held on a stage (kmol): the holdup fraction of the stage's bed volume at the liquid's
-// molar density (stage molecular weights at INTV 1065). The particle model gives the fraction;
+// molar density (molecular weight mwl). The particle model gives the fraction;
 // without its constants, its holdup relation at the drop the bed was rated with (it needs only
 // the specific area and void fraction). Missing without those data, and in a flooded bed.
-Real stage_holdup(const Block& b, const Stage& s, const Packing& k, Real area, Real hs, Int j) {
-  const Real mwl = b.rl(1065, j);
+Real bed_holdup(const Stage& s, const Packing& k, Real area, Real hs, Real mwl) {
   if (!given_finite(hs) || !given_finite(mwl) || !(mwl > 0.0)) return rmiss();
   Real h = 0.0;
   if (k.stichlmair()) {
@@ -738,6 +737,10 @@ Real stage_holdup(const Block& b, const Stage& s, const Packing& k, Real area, R
     if (!(h < k.voidf)) return rmiss();
   }
   return h * area * hs * s.rhol / mwl;
+}
+// (the stage molecular weights at INTV 1065)
+Real stage_holdup(const Block& b, const Stage& s, const Packing& k, Real area, Real hs, Int j) {
+  return bed_holdup(s, k, area, hs, b.rl(1065, j));
 }
 // Writes stage j's holdup into the section's list and returns the section's largest so far.
 Real keep_holdup(const Block& b, Int i, Int j, const PackWords& w, Real held, Real most) {
@@ -1075,8 +1078,8 @@ namespace eo = kdx::tpsr::eo;
 constexpr int kParamLists[eo::kTrayParams] = {1495, 1496, 1497, 1498, 1499, 1500, 1501};
 
 // The stage arrays in the order of the derivative set (after the pressure).
-constexpr int kStageOrder[12] = {eo::kW6, eo::kW10, eo::kW5, eo::kW9, eo::kW11, eo::kW13,
-                                 eo::kW8, eo::kW12, eo::kW7, eo::kW14, eo::kW15, -1};
+constexpr int kStageOrder[eo::kStageInputs - 1] = {eo::kW6, eo::kW10, eo::kW5, eo::kW9,  eo::kW11, eo::kW13,
+                                                   eo::kW8, eo::kW12, eo::kW7, eo::kW14, eo::kW15, eo::kW22};
 
 // The twelve results of a rated tray stage (values by result and panel), false when the stage
 // has no drop.
@@ -1141,6 +1144,9 @@ EoStage eo_packed_stage(const Block& b, Int i, const Real* in) {
   if (!(gf > 0.0) || !given_finite(dpl)) return o;
   o.r[eo::kDrop - 1][0] = dpl * hs;
   o.r[eo::kFlood - 1][0] = (s.mv / area) / gf;
+  // (0 where the bed's data give no hold-up, as the closed rating leaves it missing)
+  const Real held = bed_holdup(s, k, area, hs, in[eo::kStageInputs - 1]);
+  o.r[eo::kHoldup - 1][0] = given_finite(held) ? held : 0.0;
   o.ok = true;
   return o;
 }
@@ -1165,7 +1171,7 @@ bool eo_section(Int n, Int first, Int last, const Real* pres, const Real* const*
   for (Int j = first; j <= last; ++j) {
     Real in[eo::kInputs] = {};
     in[0] = pres ? pres[j - 1] : 0.0;
-    for (int k = 0; k < 11; ++k) in[k + 1] = w[kStageOrder[k]][j - 1];
+    for (int k = 0; k < eo::kStageInputs - 1; ++k) in[k + 1] = w[kStageOrder[k]][j - 1];
     std::copy(prm, prm + nprm, in + eo::kStageInputs);
     const EoStage o = rate(in);
     if (!o.ok) {

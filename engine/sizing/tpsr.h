@@ -176,10 +176,11 @@ enum Result : int { kDrop = 1, kDry, kHead, kPanelFlood, kPanelDrop, kPanelBacku
                     kPanelVelocity, kPanelVelocityShare, kHoldup, kFlood, kDiameter };
 inline constexpr int kResults = 12;
 // Inputs of a stage's derivative set: its pressure, then w6, w10, w5, w9, w11, w13, w8, w12, w7,
-// w14, w15 (the twelve stage inputs), then the section's parameters: for tray sections the
+// w14, w15, w22 (the thirteen stage inputs; the liquid's molecular weight turns a packed stage's
+// hold-up into moles), then the section's parameters: for tray sections the
 // diameter, system factor, efficiency, tray spacing, valves a square metre, aeration parameter
 // and dry-drop factor; for packed sections the diameter, system factor and height of a stage.
-inline constexpr int kStageInputs = 12, kTrayParams = 7, kPackParams = 3, kInputs = kStageInputs + kTrayParams;
+inline constexpr int kStageInputs = 13, kTrayParams = 7, kPackParams = 3, kInputs = kStageInputs + kTrayParams;
 // Result k of panel p (1 to 4; 1 for the stage results) of stage j, from 0.
 inline constexpr kdx::Int slot(kdx::Int nstg, int k, int p, kdx::Int j) { return ((k - 1) * 4 + (p - 1)) * nstg + (j - 1); }
 inline constexpr kdx::Int result_words(kdx::Int nstg) { return kResults * 4 * nstg; }

@@ -469,7 +469,7 @@ Int Nonzeros::hydraulics(Int st) const {
   n += h > 0 ? 2 * nv + 3 : 2;
   if (st < s.nstg) n += nv + 2;
   switch (code) {
-    case 2: n += 48 - 16 * z; break;
+    case 2: n += 49 - 17 * z; break;  // (the hold-up row also reads the liquid's molecular weight)
     case 3: n += 108 * cnt + 18; break;
     case 4: n += 120 * cnt + 60; break;
     case 5: n += 51 - 17 * z; break;

@@ -141,7 +141,7 @@ class Rows : public Sink {
                                   "STREAM-MODE PROFILE/PRESSURE/HYDRAULIC",
                                   "STREAM-MODE HOLD-UP",
                                   "STREAM-MODE SOLIDS",
-                                  "STREAM-MODE HYDRAULIC (SIZED SECTIONS, A PACKED HOLD-UP, A BOTTOM STAGE WITHOUT "
+                                  "STREAM-MODE HYDRAULIC (SIZED SECTIONS, A BOTTOM STAGE WITHOUT "
                                   "FEED VAPOUR OR A FEED ENTERING WHOLE WITH ITS LIQUID ON THE STAGE)"};
     (void)e;
     status = kNotBuilt;
@@ -247,16 +247,14 @@ class Rows : public Sink {
   }
 
   // ---- hydraulics ----
-  // The hydraulic rows are built for rated tray and packed stages above the bottom (a packed one
-  // without a given hold-up), with the stage pressures as unknowns, without free water, and with
-  // the feeds' vapour joining them through the column's flash.
+  // The hydraulic rows are built for rated tray and packed stages above the bottom, with the
+  // stage pressures as unknowns, without free water, and with the feeds' vapour joining them
+  // through the column's flash.
   bool hydraulics_built(Int j) {
     const Int q = lay_.hycode(j);
     if (!pressures_built(1)) return why_ = 11, false;
     // (the bottom stage's vapour is the feeds' alone)
     if (sh_.fw || (j >= sh_.nstg && !vapour_in(j)) || q < 2 || q > 4) return why_ = 14, false;
-    // A packed stage's liquid hold-up (given for the section) has no result here.
-    if (q == 2 && ls_.hyreal.size() >= j && ls_.hyreal(j) < DMS_RGLOB.r(dmsw::RMISS)) return why_ = 14, false;
     // A feed's vapour part joins through the column's flash or the open feed's own unknowns, or
     // whole where it has no liquid part here (no column reaches that case to test it against).
     if (vapour_in(j))
@@ -601,7 +599,7 @@ class Rows : public Sink {
   }
 
   // A row on a section result: the unknown less the library's value, its entries the library's
-  // slopes along the stage's twelve inputs and its section's parameters.
+  // slopes along the stage's inputs and its section's parameters.
   bool hydraulic_result_row(Int j, Int item, Int b) {
     namespace eo = tpsr::eo;
     if (!hyd_sections()) {
@@ -616,6 +614,7 @@ class Rows : public Sink {
       case HY_DRY: k = eo::kDry, own = phy(j, HY_DRY), sc = sp(); break;
       case HY_HEAD: k = eo::kHead, own = phy(j, HY_HEAD), sc = DU_RDREA4.r(22); break;
       case HY_FLD: k = eo::kFlood, own = phy(j, HY_FLD); break;
+      case HY_HLD: k = eo::kHoldup, own = phy(j, HY_HLD); break;
       case HY_PANEL: {
         const int x = int(b % 10);
         k = eo::kPanelFlood + x - 1, q = int(b / 10), own = phy(j, HY_PANEL, b), sc = x == 2 ? sp() : 1.0;
@@ -624,10 +623,21 @@ class Rows : public Sink {
       default: return why_ = 14, false;
     }
     const Int ns = sh_.nstg, slot = eo::slot(ns, k, q, j);
+    // A bed whose data give no hold-up (or a flooded one) leaves the held liquid without a value.
+    if (k == eo::kHoldup && mode_ != Mode::Pattern && !(sec_[size_t(slot)] > 0.0)) {
+      if (status != kHydraulicsLost)
+        block_message("CMBALF", 1, 2,
+                      {"THE PACKING RATING GIVES NO LIQUID HOLD-UP FOR A STAGE WHOSE HOLD-UP IS GIVEN",
+                       "(FLOODED, OR WITHOUT THE PACKING'S SPECIFIC AREA AND VOID FRACTION)."});
+      status = kHydraulicsLost;
+      return true;
+    }
     if (mode_ == Mode::Residual) res(xat(own) - sec_[size_t(slot)] / sc);
-    static constexpr int kCols[eo::kStageInputs] = {4, 1, 7, 9, 12, 13, 14, 2, 8, 10, 15, 16};
+    static constexpr int kCols[eo::kStageInputs] = {4, 1, 7, 9, 12, 13, 14, 2, 8, 10, 15, 16, 11};
     auto slope = [&](int m) { return secd_[size_t(slot * eo::kInputs + m)]; };
-    for (int m = 0; m < eo::kStageInputs; ++m)
+    // Only the hold-up reads the liquid's molecular weight (the last input).
+    const int inputs = k == eo::kHoldup ? eo::kStageInputs : eo::kStageInputs - 1;
+    for (int m = 0; m < inputs; ++m)
       put(pa(j, kCols[m]), [&, m] { return -slope(m) * ascale(kCols[m]) / sc; });
     // The section's parameters: a packed section's three (family 1), a tray section's first five
     // or, with its dry drop and head, all seven (family 2).

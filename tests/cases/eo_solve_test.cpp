@@ -101,7 +101,17 @@ struct EoSolveColumn {
   bool isomerising = false;
   // The feed's water flow in place of the example's (a feed that brings free water).
   const char* water = nullptr;
+  // A liquid hold-up given for every stage (its stage hydraulic list, INTV 1463): a packed stage
+  // then has its hold-up among the open system's unknowns.
+  bool given_holdup = false;
 };
+
+// Gives every stage of the solved column in r a liquid hold-up of 1 kmol.
+void eo_give_holdups(kdx::test::HostRun& r) {
+  const Int at = r.b.intv[1463 - 1], ns = r.nstg();
+  ASSERT_GE(at, 1);
+  for (Int j = 1; j <= ns; ++j) r.b.realv[size_t(at + j - 2)] = 1.0;
+}
 
 toml::table eo_solve_input(const EoSolveColumn& c) {
   toml::table t = toml::parse_file((kEoSolveSource / c.example).string());
@@ -520,6 +530,7 @@ TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
   ASSERT_EQ(r.status, 0) << r.messages;
   if (GetParam().open_feeds) r.b.intv[1303 - 1] = 1;
   if (GetParam().flow_form) r.b.intv[1304 - 1] = 0;
+  if (GetParam().given_holdup) ASSERT_NO_FATAL_FAILURE(eo_give_holdups(r));
   // The unit solve again with the flowsheet's solver there, as `koldrax eo` makes it: the Newton
   // bases of an inside-out column are set from it.
   kdx::host::EoRequests unit;
@@ -544,6 +555,7 @@ TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
     }
     EXPECT_EQ(all.find(".STR.TEMP") == std::string::npos, GetParam().flow_form);
     EXPECT_EQ(all.find("PRES_") != std::string::npos, GetParam().pressures);
+    EXPECT_EQ(all.find("LIQ-HLD") != std::string::npos, GetParam().given_holdup);
   }
   std::vector<Real> x(eo_solve_real(r, 294), eo_solve_real(r, 294) + nvar);
   const std::vector<Int> rows(eo_solve_int(r, 302), eo_solve_int(r, 302) + nnz);
@@ -680,6 +692,12 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                            EoSolveColumn{.label = "AbsorberBedSetsThePressures",
                                                          .example = "examples/absorber-recovery-sumrates.toml",
                                                          .pressures = true, .p_update = true, .bed = true},
+                                           // Its bed's hold-up given: the hold-up rows' entries, the
+                                           // liquid's molecular weight among them.
+                                           EoSolveColumn{.label = "AbsorberBedWithAGivenHoldUp",
+                                                         .example = "examples/absorber-recovery-sumrates.toml",
+                                                         .pressures = true, .p_update = true, .bed = true,
+                                                         .given_holdup = true},
                                            // The rate law's entries for the liquid hold-up of stages 4 to 8.
                                            EoSolveColumn{"ButaneKinetic", "examples/butane-isomerisation-kinetic.toml"},
                                            EoSolveColumn{"EthanolWaterSubcooledToATemperature",
@@ -965,6 +983,52 @@ TEST(EoHydraulics, AStageWithoutADropFailsTheRowsNamed) {
   kdx::test::eo_call(r, res);
   EXPECT_EQ(r.status, -9993);
   EXPECT_NE(r.messages.find("GIVES NO PRESSURE DROP"), std::string::npos) << r.messages;
+}
+
+// A rated bed that sets the pressures, its stages' hold-ups given: the open system carries each
+// packed stage's liquid hold-up; solved (every row to round-off), it lands on the closed NEWTON
+// column, and each hold-up is the closed rating's (the liquid the bed holds at the stage's flows,
+// in kmol).
+TEST(EoHoldUps, APackedStagesHoldUpIsTheRatingsLiquid) {
+  toml::table t = eo_solve_input(EoSolveColumn{.label = "Bed", .example = "examples/benzene-toluene-packing-rating.toml",
+                                               .p_update = true});
+  t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "NEWTON");
+  t["COLUMN"].as_table()->insert_or_assign("TOL-OL", 1e-10);
+  kdx::test::HostRun r;
+  kdx::test::run_column(t, r);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  // The closed rating's hold-ups (kmol) of stages 2 to 14.
+  const Int rated = r.b.intv[1212 - 1];
+  ASSERT_GE(rated, 1);
+  std::vector<Real> closed(16, 0.0);
+  for (Int j = 2; j <= 14; ++j) closed[size_t(j)] = r.b.realv[size_t(rated + j - 2)];
+  ASSERT_NO_FATAL_FAILURE(eo_give_holdups(r));
+  OpenSystem os;
+  ASSERT_NO_FATAL_FAILURE(open_system(r, true, os));
+  const std::vector<size_t> held = os.held("BT.FEED.STR.");
+  ASSERT_EQ(Int(held.size()) + os.neqn, os.nvar);
+  kdx::host::EoRequests both;
+  both.residuals = both.jacobian = true;
+  const HeldSystem sys{os.nvar, os.neqn, os.nnz, os.rows, os.cols, held, os.x};
+  std::vector<Real>& x = os.x;
+  Real worst = 1.0;
+  for (int it = 0; it < 20 && worst > 1e-10; ++it) {
+    Real rows_worst = 0.0;
+    ASSERT_NO_FATAL_FAILURE(held_newton_step(r, both, sys, x, worst, rows_worst));
+  }
+  EXPECT_LE(worst, 1e-10);
+  Int found = 0;
+  for (Int j = 2; j <= 14; ++j) {
+    const std::string tail = "_" + std::to_string(j) + "_LIQ-HLD";
+    for (size_t k = 0; k < os.vn.size(); ++k) {
+      const std::string& n = os.vn[k];
+      if (n.size() < tail.size() || n.compare(n.size() - tail.size(), tail.size(), tail) != 0) continue;
+      ++found;
+      ASSERT_GT(closed[size_t(j)], 0.0) << j;
+      EXPECT_NEAR(x[k], closed[size_t(j)], 1e-6 * closed[size_t(j)]) << n;
+    }
+  }
+  EXPECT_EQ(found, 13);
 }
 
 // The liquid hold-up of the kinetic stages is the flowsheet's to hold: raised from 2 to 4 kmol in

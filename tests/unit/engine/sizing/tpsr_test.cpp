@@ -1223,8 +1223,8 @@ TEST(OpenColumnHydraulics, StageResultsAreTheRatingsWithTheirSlopes) {
   EXPECT_EQ(res[size_t(eo::slot(NSTG, eo::kDrop, 1, 1))], 0.0);
   // The slopes: each stage input (the arrays at their place in the derivative set) and each
   // section parameter stepped both ways.
-  static constexpr int kArray[eo::kStageInputs] = {-1, eo::kW6, eo::kW10, eo::kW5, eo::kW9, eo::kW11,
-                                                   eo::kW13, eo::kW8, eo::kW12, eo::kW7, eo::kW14, eo::kW15};
+  static constexpr int kArray[eo::kStageInputs] = {-1, eo::kW6, eo::kW10, eo::kW5, eo::kW9, eo::kW11, eo::kW13,
+                                                   eo::kW8, eo::kW12, eo::kW7, eo::kW14, eo::kW15, eo::kW22};
   Int checked = 0;
   for (Int j = 2; j <= 4; ++j)
     for (int m = 0; m < eo::kInputs; ++m) {
@@ -1255,7 +1255,7 @@ TEST(OpenColumnHydraulics, StageResultsAreTheRatingsWithTheirSlopes) {
 }
 
 // A rated bed on stages 2 to 4 that updates the pressures: each stage's drop over its height of
-// bed and its flooding factor are the rating's, the open parameters are written as it takes them
+// bed, its flooding factor and its liquid hold-up are the rating's, the open parameters are written as it takes them
 // (a stage a third of the 3 m bed), and the slopes are central differences.
 TEST(OpenColumnHydraulics, PackedStagesAreTheRatingsWithTheirSlopes) {
   Block b = packing(false, 1.4);
@@ -1276,9 +1276,14 @@ TEST(OpenColumnHydraulics, PackedStagesAreTheRatingsWithTheirSlopes) {
     EXPECT_NEAR(res[size_t(eo::slot(NSTG, eo::kDrop, 1, j))], b.r(553, j), 1e-9 * b.r(553, j)) << j;
     EXPECT_NEAR(res[size_t(eo::slot(NSTG, eo::kFlood, 1, j))], b.r(552, j), 1e-9 * b.r(552, j)) << j;
     EXPECT_NEAR(res[size_t(eo::slot(NSTG, eo::kDrop, 1, j))], h.p[size_t(j)] - h.p[size_t(j - 1)], 1e-6) << j;
+    // The hold-up is the closed rating's liquid (its moles at the stage's molecular weight of 80),
+    // in moles at the liquid's molecular weight of the open column's arrays (85).
+    const Real held = b.r(1212, j);
+    ASSERT_GT(held, 0.0) << j;
+    EXPECT_NEAR(res[size_t(eo::slot(NSTG, eo::kHoldup, 1, j))], held * 80.0 / 85.0, 1e-9 * held) << j;
     for (int m = 1; m < eo::kStageInputs + eo::kPackParams; ++m) {
-      static constexpr int kArray[eo::kStageInputs] = {-1, eo::kW6, eo::kW10, eo::kW5, eo::kW9, eo::kW11,
-                                                       eo::kW13, eo::kW8, eo::kW12, eo::kW7, eo::kW14, eo::kW15};
+      static constexpr int kArray[eo::kStageInputs] = {-1, eo::kW6, eo::kW10, eo::kW5, eo::kW9, eo::kW11, eo::kW13,
+                                                       eo::kW8, eo::kW12, eo::kW7, eo::kW14, eo::kW15, eo::kW22};
       Real* at = m < eo::kStageInputs ? &w[size_t(kArray[m])][size_t(j - 1)]
                                       : &b.realv[b.intv[1484 + m - eo::kStageInputs - 1] - 1];
       const Real base = *at, step = 1e-5 * std::max(std::fabs(base), 1e-3);
@@ -1288,7 +1293,7 @@ TEST(OpenColumnHydraulics, PackedStagesAreTheRatingsWithTheirSlopes) {
       *at = base - step;
       ASSERT_EQ(eo_sections(b, loads.p, w, dn, nullptr), 0);
       *at = base;
-      for (int k : {eo::kDrop, eo::kFlood}) {
+      for (int k : {eo::kDrop, eo::kFlood, eo::kHoldup}) {
         const Int s = eo::slot(NSTG, k, 1, j);
         const Real fd = (up[size_t(s)] - dn[size_t(s)]) / (2.0 * step);
         // (the flooding flux is a bisection: its differences agree to its tolerance)
