@@ -4,9 +4,11 @@
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
+#include "engine/uu/words.h"
 #include "src/driver/driver.h"
 #include "src/driver/run.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 
 namespace kdx {
 
@@ -67,9 +69,10 @@ void convert_profiles(Run& r, bool second, Int mode, Real qa, Real qb) {
   auto ix = [&](Int w) { return rl(KDXR_RDINDX.i(w)); };
   auto iv = [&](Int w) { return rl(r.intv(w)); };
   auto u17 = [&](Int w) { return rl(UU_KDXC17.i(w)); };
-  PRFARR(ix(9), ix(8), ix(13), ix(14), ix(15), ix(16), iv(109), iv(839), iv(222), iv(110), iv(111), iv(112), iv(840),
-         iv(223), iv(1049), r.realv(realv::TS_P), r.realv(realv::TS_T), u17(3), u17(7), u17(8), u17(4), qa, qb,
-         r.realv(realv::TS_BETA1), r.realv(94), true, second, mode);
+  PRFARR(ix(rdindx::P), ix(rdindx::T), ix(rdindx::X), ix(rdindx::X1), ix(rdindx::X2), ix(rdindx::Y), iv(109), iv(839),
+         iv(222), iv(110), iv(111), iv(112), iv(840), iv(223), iv(1049), r.realv(realv::TS_P), r.realv(realv::TS_T),
+         u17(kdxc17::XPOS), u17(7), u17(8), u17(kdxc17::YPOS), qa, qb, r.realv(realv::TS_BETA1), r.realv(94), true,
+         second, mode);
 }
 
 }  // namespace kdx

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/dms/dms.h"
+#include "engine/uu/words.h"
 #include "src/shared/store.h"
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
@@ -53,7 +54,7 @@ void call_rdprem(Run& r, Int rows, Int mode, bool ends) {
     return;
   }
   auto at = [&](int k) { return input::at(r.realv, UU_KDXC17.i(k)); };
-  RDPREM(rows, n, m, list, map, at(3), at(4), at(7), at(8), mode);
+  RDPREM(rows, n, m, list, map, at(kdxc17::XPOS), at(kdxc17::YPOS), at(7), at(8), mode);
 }
 
 void call_rdwsiz(Run& r, Int rows, Int mode) {

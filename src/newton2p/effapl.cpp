@@ -104,12 +104,13 @@ bool effapl_stored(Int nstg, Int nc, Real* rwork, Int* iwork, bool unpack, bool 
   Int n = nstg, ncns = nc * nstg, len = UU_KDXRC1.i(uurc1::VECLEN), mode = 0;
   Int up = unpack ? -1 : 0, df = diff ? -1 : 0;
   const auto at = [&](int w) { return rwork + (KDXR_WUDL03.i(w) - 1); };
-  const auto reac = [&](int w) { return KDXR_RDREAC.i(w) >= 1 ? rwork + (KDXR_RDREAC.i(w) - 1) : at(24); };
+  const auto reac = [&](int w) { return KDXR_RDREAC.i(w) >= 1 ? rwork + (KDXR_RDREAC.i(w) - 1) : at(wudl03::DO); };
   Int* cool = KDXR_RDCOOL.i(1) >= 1 && iwork != nullptr ? iwork + (KDXR_RDCOOL.i(1) - 1) : nullptr;
   Real* cp = KDXR_RDCOOL.i(3) >= 1 ? rwork + (KDXR_RDCOOL.i(3) - 1) : nullptr;
   if (cp == nullptr) cool = nullptr;
-  EFFAPL(n, ncns, len, mode, up, df, at(22), at(24), at(17), at(2), at(4), at(6), reac(5), reac(7), at(18), reac(4),
-         KDXR_WUDL03.i(91) >= 1 ? at(91) : at(24), cool, cp, KDXR_RDREA7.r(1));
+  EFFAPL(n, ncns, len, mode, up, df, at(wudl03::XO), at(wudl03::DO), at(wudl03::ALPHA), at(wudl03::HLA),
+         at(wudl03::HVA), at(wudl03::A), reac(5), reac(7), at(wudl03::CGAM), reac(4),
+         KDXR_WUDL03.i(91) >= 1 ? at(91) : at(wudl03::DO), cool, cp, KDXR_RDREA7.r(1));
   return true;
 }
 

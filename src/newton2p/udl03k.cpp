@@ -410,19 +410,23 @@ bool refit_models(Driver& d, bool outer = false) {
   if (outer) {
     Real change = 0.0;
     OLVAR2(d.ids, d.opt, IVec(d.iwork + (KDXR_WUDL03.i(wudl03::SETTLED) - 1), n), mw, d.p, d.t,
-           d.tv.size() ? d.tv : dstage3, d.tref, d.x, d.y, dnc, mat(13), st(8), st(93), phv, dmat, mat(17), alphav,
-           st(2), st(3), st(4), st(5), st(2), st(3), st(6), st(7), st(91), st(92), mat(18), mat(19), mat(82),
+           d.tv.size() ? d.tv : dstage3, d.tref, d.x, d.y, dnc, mat(wudl03::WEIGHT), st(wudl03::KB), st(93), phv, dmat,
+           mat(wudl03::ALPHA), alphav, st(wudl03::HLA), st(wudl03::HLB), st(wudl03::HVA), st(wudl03::HVB),
+           st(wudl03::HLA), st(wudl03::HLB), st(wudl03::A), st(wudl03::B), st(91), st(92), mat(wudl03::CGAM),
+           mat(wudl03::DGAM), mat(wudl03::XGAM),
            IMat(reinterpret_cast<Int*>(d.iwork + (KDXR_WUDL03.i(wudl03::GINV) - 1)), nc, n), vav, vbv, vl,
            &UU_KDXEFF(1), fit38, lgsrc, dnc, dnc2, dnc3, dnc3, change, coolr, dnc2, uidx, izero, izero, coolr, coolr,
            izero, coolr, coolr, coolr, coolr, izero, coolr, dnc, coolr, d.v, dstage, izero, izero, izero, DMS_PLEX);
     return true;
   }
-  OLVAR1(d.ids, d.opt, mw, d.p, d.t, d.tv.size() ? d.tv : dstage3, d.tref, d.x, d.y, dnc, phv, dmat, mat(17), alphav,
-         mat(20), dmat, st(2), st(3), st(4), st(5), st(2), st(3), st(8), st(6), st(7), st(93), st(91), st(92), mat(13),
-         mat(18), mat(19), mat(82), IMat(reinterpret_cast<Int*>(d.iwork + (KDXR_WUDL03.i(wudl03::GINV) - 1)), nc, n),
-         vav, vbv, vl, &UU_KDXEFF(1), fit38, hfit, lgsrc, dnc, dnc2, dnc3, dnc3,
-         IVec(d.iwork + (KDXR_WUDL03.i(wudl03::SETTLED) - 1), n), dnc2, uidx, izero, izero, coolr, coolr, izero, coolr,
-         coolr, coolr, coolr, izero, coolr, dnc, coolr, d.v, dstage, izero, izero, izero, DMS_PLEX);
+  OLVAR1(d.ids, d.opt, mw, d.p, d.t, d.tv.size() ? d.tv : dstage3, d.tref, d.x, d.y, dnc, phv, dmat, mat(wudl03::ALPHA),
+         alphav, mat(wudl03::ALPHAG), dmat, st(wudl03::HLA), st(wudl03::HLB), st(wudl03::HVA), st(wudl03::HVB),
+         st(wudl03::HLA), st(wudl03::HLB), st(wudl03::KB), st(wudl03::A), st(wudl03::B), st(93), st(91), st(92),
+         mat(wudl03::WEIGHT), mat(wudl03::CGAM), mat(wudl03::DGAM), mat(wudl03::XGAM),
+         IMat(reinterpret_cast<Int*>(d.iwork + (KDXR_WUDL03.i(wudl03::GINV) - 1)), nc, n), vav, vbv, vl, &UU_KDXEFF(1),
+         fit38, hfit, lgsrc, dnc, dnc2, dnc3, dnc3, IVec(d.iwork + (KDXR_WUDL03.i(wudl03::SETTLED) - 1), n), dnc2, uidx,
+         izero, izero, coolr, coolr, izero, coolr, coolr, coolr, coolr, izero, coolr, dnc, coolr, d.v, dstage, izero,
+         izero, izero, DMS_PLEX);
   return true;
 }
 

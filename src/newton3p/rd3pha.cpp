@@ -24,6 +24,7 @@
 #include "engine/uu/uu.h"
 #include "src/newton3p/phase.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/message.h"
 
 namespace kdx::rd3 {
@@ -509,13 +510,13 @@ Pha pha_args(Int* intv, Real* realv) {
   const Int npa = TPSR_RDR3X1.i(rdr3x1::NPA), nsets = std::max<Int>(KDXR_KDXKLL.i(1), 0);
   const auto ix = [&](int w) { return KDXR_RDINDX.i(w); };
   Pha a;
-  a.x1 = at_matrix(realv, ix(14), nc, ni), a.x2 = at_matrix(realv, ix(15), nc, ni);
-  a.x = at_matrix(realv, ix(13), nc, ni), a.y = at_matrix(realv, ix(16), nc, ni);
+  a.x1 = at_matrix(realv, ix(rdindx::X1), nc, ni), a.x2 = at_matrix(realv, ix(rdindx::X2), nc, ni);
+  a.x = at_matrix(realv, ix(rdindx::X), nc, ni), a.y = at_matrix(realv, ix(rdindx::Y), nc, ni);
   a.sc = at_matrix(realv, ix(43), nsol, ni);
-  a.L = at_list(realv, ix(10), ni), a.V = at_list(realv, ix(11), ni);
-  a.idx = at_list(intv, ix(7), KDXR_RDNSLD.i(words::NCTOT) > nc ? KDXR_RDNSLD.i(words::NCTOT) : nc);
-  a.kops = at_list(intv, ix(20), 6 * (ni + std::max<Int>(LLEX_RDNBOP.i(1), 0)));
-  a.P = at_list(realv, ix(9), ni), a.T = at_list(realv, ix(8), ni);
+  a.L = at_list(realv, ix(rdindx::L), ni), a.V = at_list(realv, ix(rdindx::V), ni);
+  a.idx = at_list(intv, ix(rdindx::COMPS), KDXR_RDNSLD.i(words::NCTOT) > nc ? KDXR_RDNSLD.i(words::NCTOT) : nc);
+  a.kops = at_list(intv, ix(rdindx::PROPREC), 6 * (ni + std::max<Int>(LLEX_RDNBOP.i(1), 0)));
+  a.P = at_list(realv, ix(rdindx::P), ni), a.T = at_list(realv, ix(rdindx::T), ni);
   a.b1 = at_list(rw, KDXR_WUDL03.i(wudl03::BETA1), ni), a.b2 = at_list(rw, KDXR_WUDL03.i(wudl03::BETA2), ni);
   a.e1 = at_matrix(rw, KDXR_RDWORK.i(53), nc, ni), a.e2 = at_matrix(rw, KDXR_RDWORK.i(54), nc, ni);
   a.l2stg = at_list(iw, KDXR_RDWORK.i(76), ni), a.l2comp = at_list(iw, KDXR_WUDL03.i(71), nc);

@@ -17,6 +17,7 @@
 #include "src/newton3p/rows.h"
 #include "src/newton3p/values.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/nwtidx.h"
 
 namespace kdx {
@@ -126,7 +127,7 @@ Lists gather(const Shape& sh, Int* intv, Real* realv) {
   ls.sg = at(reinterpret_cast<Int*>(b.realv), KDXR_RDINDX.i(110), sh.nin);
   // Efficiency tables.
   const Int ncs = sh.ncomp * ni;
-  ls.complist = in(7, sh.nc);
+  ls.complist = in(rdindx::COMPS, sh.nc);
   ls.e1code = in(52, ncs), ls.e1own = in(53, ncs), ls.e1off = in(86, ncs), ls.e1comp = in(54, ncs);
   ls.e2code = in(59, ncs), ls.e2own = in(60, ncs), ls.e2off = in(87, ncs), ls.e2comp = in(61, ncs);
   // Pumparounds, decanters, specifications.

@@ -130,13 +130,13 @@ Wrt wrt_args(Int* intv, Real* realv, Int j0, Int it, Real e) {
   draws(39, 41, a.ip1, a.f1), draws(43, 45, a.ip2, a.f2), draws(47, 49, a.ipv, a.fv);
   a.dd1 = at_list(iw, KDXR_RDWORK.i(40), entries(a.ip1, a.n));
   a.dd2 = at_list(iw, KDXR_RDWORK.i(44), entries(a.ip2, a.n));
-  a.L1 = at_list(realv, ix(17), a.n), a.L2 = at_list(realv, ix(18), a.n);
-  a.L = at_list(realv, ix(10), a.n), a.V = at_list(realv, ix(11), a.n);
-  a.x1 = at_matrix(realv, ix(14), a.nc, a.n), a.x2 = at_matrix(realv, ix(15), a.nc, a.n);
-  a.x = at_matrix(realv, ix(13), a.nc, a.n), a.y = at_matrix(realv, ix(16), a.nc, a.n);
-  a.T = at_list(realv, ix(8), a.n), a.T2 = at_list(realv, ix(91), a.nstg);
+  a.L1 = at_list(realv, ix(rdindx::L1), a.n), a.L2 = at_list(realv, ix(rdindx::L2), a.n);
+  a.L = at_list(realv, ix(rdindx::L), a.n), a.V = at_list(realv, ix(rdindx::V), a.n);
+  a.x1 = at_matrix(realv, ix(rdindx::X1), a.nc, a.n), a.x2 = at_matrix(realv, ix(rdindx::X2), a.nc, a.n);
+  a.x = at_matrix(realv, ix(rdindx::X), a.nc, a.n), a.y = at_matrix(realv, ix(rdindx::Y), a.nc, a.n);
+  a.T = at_list(realv, ix(rdindx::T), a.n), a.T2 = at_list(realv, ix(rdindx::TV), a.nstg);
   a.share = at_list(rw, KDXR_WUDL03.i(wudl03::BETA1), a.n);
-  a.idx = at_list(intv, ix(7), a.nc);
+  a.idx = at_list(intv, ix(rdindx::COMPS), a.nc);
   a.realv = realv;
   return a;
 }

@@ -175,9 +175,10 @@ State locate(const Shape& sh, const Lists& ls, Int* intv, Real* realv) {
   const Int n = sh.nitem, nc = sh.nc, nf = sh.nin;
   const auto rx = [&](int w, Int len) { return rv_at(realv, KDXR_RDINDX.i(w), len); };
   const auto rxm = [&](int w) { return rm_at(realv, KDXR_RDINDX.i(w), nc, n); };
-  st.T = rx(8, n), st.TV = rx(91, n), st.P = rx(9, n), st.L = rx(10, n), st.V = rx(11, n);
-  st.L1 = rx(17, n), st.L2 = rx(18, n), st.Q = rx(12, n), st.thr = rx(105, n);
-  st.x1 = rxm(14), st.x2 = rxm(15), st.y = rxm(16), st.xt = rxm(13);
+  st.T = rx(rdindx::T, n), st.TV = rx(rdindx::TV, n), st.P = rx(rdindx::P, n);
+  st.L = rx(rdindx::L, n), st.V = rx(rdindx::V, n);
+  st.L1 = rx(rdindx::L1, n), st.L2 = rx(rdindx::L2, n), st.Q = rx(rdindx::Q, n), st.thr = rx(105, n);
+  st.x1 = rxm(rdindx::X1), st.x2 = rxm(rdindx::X2), st.y = rxm(rdindx::Y), st.xt = rxm(rdindx::X);
   st.l1 = rm_at(rw, KDXR_WUDL03.i(57), nc, n), st.l2 = rm_at(rw, KDXR_WUDL03.i(58), nc, n);
   st.v = rm_at(rw, KDXR_WUDL03.i(wudl03::VC), nc, n), st.lt = rm_at(rw, KDXR_WUDL03.i(wudl03::LC), nc, n);
   st.s = rm_at(rw, KDXR_RDWRK2.i(14), sh.nsolid, n);

@@ -116,12 +116,12 @@ void step7_lists(const Column& c) {
   Int nc = c.nc, ns = 0;
   Int* ids = const_cast<Int*>(c.comps());
   auto at = [&](int w) { return c.iwork + VTF_VTFWRK.i(w) - 1; };
-  VTPSL1(flags, nc, ids, ns, at(16));
+  VTPSL1(flags, nc, ids, ns, at(vtfwrk::LCOMP));
   VTPSL3(flags, nc, ids, ns, at(17));
-  VTPSL2(flags, nc, ids, ns, at(20));
-  VTPSL5(flags, nc, ids, ns, at(18));
+  VTPSL2(flags, nc, ids, ns, at(vtfwrk::LMAP));
+  VTPSL5(flags, nc, ids, ns, at(vtfwrk::VCOMP));
   VTPSL7(flags, nc, ids, ns, at(19));
-  VTPSL6(flags, nc, ids, ns, at(21));
+  VTPSL6(flags, nc, ids, ns, at(vtfwrk::VMAP));
 }
 
 // Step 8: a feed without a liquid-part stage enters whole at its vapour-part stage; the stages
