@@ -17,5 +17,6 @@ constexpr int NENTRY = 6;  // stage entries of the column arrays
 }  // namespace kdx::rd3x1
 
 namespace kdx::rdr3x1 {  // TPSR_RDR3X1
-constexpr int NPA = 2;  // pumparounds
+constexpr int NPA = 2;          // pumparounds
+constexpr int PUMPAROUNDS = 8;  // pumparounds of the three-phase column
 }  // namespace kdx::rdr3x1

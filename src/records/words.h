@@ -61,3 +61,7 @@ constexpr int LDISC_POS = 52, VDISC_POS = 53;  // REALV positions of the films' 
 constexpr int HYDRAULIC = 1, RATE_BASED = 2, BOTH = 3;
 constexpr int PACKED = 2, TRAY_KIND5 = 3, TRAY = 4;
 }  // namespace kdx::colsec
+
+namespace kdx::vtgpar {  // VT_VTGPAR: parameters of the rate-based solve
+constexpr int RATIO_FLOOR = 12;  // the ratio floor of the logarithmic film profile
+}  // namespace kdx::vtgpar

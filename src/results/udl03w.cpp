@@ -93,7 +93,7 @@ void start(Ctx& c) {
   TPSR_RD3X1.i(rd3x1::NSTGD) = c.nstg + c.ndec;
   c.intv(346) = TPSR_RD3X1.i(rd3x1::NENTRY);
   c.intv(345) = c.nstg;
-  c.npa = std::max<Int>(0, TPSR_RDR3X1.i(PUMPAROUNDS));
+  c.npa = std::max<Int>(0, TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS));
   c.pr = c.nstg + c.ndec + c.npa + 1;
   c.newton = KDXR_RDREA1.on(words::LNEWTN) || (UU_STEXTR.i(stextr::EO) & 1) != 0;
   c.pf = 1;

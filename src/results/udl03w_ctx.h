@@ -10,7 +10,6 @@
 
 namespace kdx::udl03w {
 
-constexpr int PUMPAROUNDS = 8;  // TPSR_RDR3X1: pumparounds of the three-phase column
 constexpr Real SPLIT_FLOOR = 2e-10;  // a liquid phase with no more of the liquid than this has vanished
 
 struct Ctx : udl03b::Ctx {

@@ -7,10 +7,9 @@
 #include "core/dual.h"
 #include "core/types.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 
 namespace kdx::film {
-
-constexpr int kRatioFloor = 12;  // VT_VTGPAR: the ratio floor of the logarithmic profile
 
 // The composition terms over the subset (the whole list when it is as long, ISUB then unread),
 // then the temperature (NTP 1, 2) and pressure (NTP 2) terms at the full list's positions.
@@ -45,7 +44,7 @@ S logt(Int klog, bool llog, Real fpos, const S& v0, const S& v1) {
   S a = v0, b = v1;
   if (klog == 1) {
     a = ad::ab(v0), b = ad::ab(v1);
-    const Real w = VT_VTGPAR.r(kRatioFloor);
+    const Real w = VT_VTGPAR.r(vtgpar::RATIO_FLOOR);
     if (ad::val(v0) > 0.0 && ad::val(v1) < ad::val(v0) * w) b = a * w;
   }
   // Only two ends of one sign whose magnitude falls take the profile.

@@ -655,7 +655,7 @@ TEST_F(ThreePhaseColumn, PumparoundDrawsCarryTheirPositionOrTheirPhase) {
   for (Int state : {1, 0}) {
     SetUp();
     const Int pa = kStages + kDec + 1;
-    TPSR_RDR3X1.i(udl03w::PUMPAROUNDS) = 1;
+    TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) = 1;
     t[at(pa)] = 345.0;
     p[at(pa)] = 104000.0;
     l[at(pa)] = 0.010;
