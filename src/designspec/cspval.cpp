@@ -184,8 +184,8 @@ struct Path {
       case 17: {
         auto& c5 = KDXR_KDXRC5;
         const Int nc = three && KDXR_RDNSLD.i(words::NCTOT) > 0 ? KDXR_RDNSLD.i(words::NCTOT) : ncomp, one = 1;
-        SPCUPD(nc, nstg, nofeed, k, val, c5.r(4), fstg, hfstg, fctot, fcstg, lstage, vstage, vfrac, fweight, hl, hv,
-               xf, yf, feedf, spec(11), spec(12), KDXR_RDIBAS.i(12), c5.r(9), KDXR_KDXRC8(8), spec(6),
+        SPCUPD(nc, nstg, nofeed, k, val, c5.r(kdxrc5::FTOT), fstg, hfstg, fctot, fcstg, lstage, vstage, vfrac, fweight,
+               hl, hv, xf, yf, feedf, spec(11), spec(12), KDXR_RDIBAS.i(12), c5.r(9), KDXR_KDXRC8(8), spec(6),
                KDXR_RDRBAS.r(1), KDXR_RDRBAS.r(2), spec(7), KDXR_RDRBAS.r(3), KDXR_RDRBAS.r(4), one, feedg);
         return;
       }
@@ -268,7 +268,7 @@ void CSPVAL(const Int& mode, const Int& nvary, const Int& nstg, const Int& ncomp
   if (mode == 1 && !UU_STEXTR.on(1))
     designspec::restore_previous(nvary, vrtype, vrindx, pvtype, pvindx, npvary, same_efficiency, true, vrvalu, vrsave,
                                  vrprev, vrprv2, vrlowb, vruppb);
-  Path p{mode,  nstg,   ncomp, nmati,  TPSR_RD3X1.i(rd3x1::NSTGD), TPSR_RDR3X1.i(8), std::max<Int>(TPSR_RDR3X1.i(3), 1),
+  Path p{mode,  nstg,   ncomp, nmati,  TPSR_RD3X1.i(rd3x1::NSTGD), TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS), std::max<Int>(TPSR_RDR3X1.i(3), 1),
          PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) || TPSR_RDR3X1.i(rdr3x1::NPA) > 0, u, w, v, fstg, hfstg, qext, text, fctot, qhstr, lstage,
          vstage, vfrac, fweight, hl, hv, xf, yf, nofeed, fcstg, feedf, vrstg1, vrstg2, vrcomp, eff1, eff2, dl1ptr,
          dl1ret, dl2ptr, dl2ret, dl1ref, dl2ref, utltab, decmap, qloss, uratio, wratio, feedg};

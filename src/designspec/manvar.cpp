@@ -174,8 +174,8 @@ struct Column {
         if (j < 1) return false;
         auto& c5 = KDXR_KDXRC5;
         const Int mode = 1;
-        SPCUPD(ncomp, nstg, nofeed, j, val, c5.r(4), fstg, hfstg, fctot, fcstg, lstage, vstage, vfrac, fweight, hl,
-               hv, xf, yf, feedf, c4.r(C4::DF), c4.r(C4::BF), KDXR_RDIBAS.i(12), c5.r(9), KDXR_KDXRC8(8),
+        SPCUPD(ncomp, nstg, nofeed, j, val, c5.r(kdxrc5::FTOT), fstg, hfstg, fctot, fcstg, lstage, vstage, vfrac,
+               fweight, hl, hv, xf, yf, feedf, c4.r(C4::DF), c4.r(C4::BF), KDXR_RDIBAS.i(12), c5.r(9), KDXR_KDXRC8(8),
                c4.r(C4::D), rb.r(1), rb.r(2), c4.r(C4::B), rb.r(3), rb.r(4), mode, feedg);
         const bool ratios = c4.r(C4::DF) < miss || c4.r(C4::BF) < miss;
         reinit(!KDXR_KDXRC8.on(8) && ratios ? 6 : 5);

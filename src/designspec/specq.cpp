@@ -82,9 +82,9 @@ void SPECQ(const Int& nstg, const Int&, const Int& pack, Real* x, Real* srstg, R
     const Int mode = 1;
     Word ratios_on{};
     ratios_on.i = 0;
-    SPCUPD(ncomp, n, nofeed, f, fnew, KDXR_KDXRC5.r(kdxrc5::FTOT), fstg, hfstg, fctot, fcstg, lstage, vstage, vfrac, fweight,
-           hl, hv, xf, yf, feedf, dfr, bfr, KDXR_RDIBAS.i(12), s, ratios_on, c4.r(6), rb.r(1), rb.r(2), c4.r(7),
-           rb.r(3), rb.r(4), mode, feedg);
+    SPCUPD(ncomp, n, nofeed, f, fnew, KDXR_KDXRC5.r(kdxrc5::FTOT), fstg, hfstg, fctot, fcstg, lstage, vstage, vfrac,
+           fweight, hl, hv, xf, yf, feedf, dfr, bfr, KDXR_RDIBAS.i(12), s, ratios_on, c4.r(kdxrc4::D), rb.r(1), rb.r(2),
+           c4.r(kdxrc4::B), rb.r(3), rb.r(4), mode, feedg);
   }
 }
 

@@ -192,8 +192,8 @@ void call_nqcurv(Run& r) {
          args::rv(r, KDXR_RDNQCR.i(38)), args::rv(r, KDXR_RDNQCR.i(40)), args::rv(r, KDXR_RDNQCR.i(41)),
          args::rv(r, KDXR_RDNQCR.i(42)), args::rv(r, KDXR_RDNQCR.i(43)), args::iv(r, KDXR_RDNQCR.i(45)),
          args::iv(r, KDXR_RDNQCR.i(46)), args::iv(r, KDXR_RDNQCR.i(47)), args::iv(r, KDXR_RDNQCR.i(48)),
-         TPSR_RDR3X1.i(8), args::iv(r, KDXR_RDNQCR.i(49)), args::iv(r, KDXR_RDNQCR.i(50)), TPSR_RD3X1.i(rd3x1::NDEC),
-         args::iv(r, KDXR_RDNQCR.i(51)), args::rv(r, KDXR_RDNQCR.i(52)));
+         TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS), args::iv(r, KDXR_RDNQCR.i(49)), args::iv(r, KDXR_RDNQCR.i(50)),
+         TPSR_RD3X1.i(rd3x1::NDEC), args::iv(r, KDXR_RDNQCR.i(51)), args::rv(r, KDXR_RDNQCR.i(52)));
   rerun_target(nullptr);
 }
 

@@ -121,7 +121,7 @@ void pumparound_check(Run& r) {
   DMS_PPENT();
   const Int m = input::imiss();
   const Real miss = input::rmiss();
-  for (Int k = 1; k <= TPSR_RDR3X1.i(8); ++k) {
+  for (Int k = 1; k <= TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS); ++k) {
     if (r.intv(KDXR_RDINDX.i(37) + k - 1) != 1 || r.intv(KDXR_RDINDX.i(67) + k - 1) != m) continue;
     Int d = r.intv(KDXR_RDINDX.i(35) + k - 1), p = r.intv(KDXR_RDINDX.i(47) + k - 1);
     auto rl = [&](Int w) { return r.realv(KDXR_RDINDX.i(w) + k - 1); };

@@ -24,7 +24,7 @@ Int* iwork(Run& r, Int off) { return reinterpret_cast<Int*>(r.call.wkarea1 + (of
 
 // Step 3 of the rate-based pass: the pumparound-like entries of the rate-based model.
 void reshape(Run& r) {
-  const Int npa = TPSR_RDR3X1.i(8), nstg = r.intv(intv::NSTG), ncol = TPSR_RD3X1.i(rd3x1::NC);
+  const Int npa = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS), nstg = r.intv(intv::NSTG), ncol = TPSR_RD3X1.i(rd3x1::NC);
   PXDN_RDR3X4.set(4, r.r96);
   PXDN_RDR3X4.set(5, r.r86);
   Int u = npa + (r.r96 ? 1 : 0) + (r.r86 ? 1 : 0);

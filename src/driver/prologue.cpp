@@ -146,7 +146,7 @@ void counts(Run& r) {
   const Int nstg = r.intv(intv::NSTG);
   UU_KDXRC1.i(uurc1::NSTGM1) = nstg - 1;
   UU_KDXRC1.i(uurc1::NSTGM2) = nstg - 2;
-  TPSR_RDR3X1.i(8) = r.intv(intv::NPA);
+  TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) = r.intv(intv::NPA);
   TPSR_RD3X1.i(rd3x1::NSTG) = nstg;
   TPSR_RD3X1.i(rd3x1::NDEC) = r.intv(64);
   TPSR_RD3X1.i(rd3x1::NSTGD) = nstg + r.intv(64);

@@ -130,14 +130,14 @@ void AGEFF(const Int& nstg, const Int& ndec, const Int& nc, const Int& nfeed, co
     // 7.4 vapour from below.
     if (j < nstg) {
       Real flow = f ? valt[j] : v[j];
-      if (j == nstg - 1 && KDXR_RDLTRB.on(1)) flow = v[nstg + ndec + TPSR_RDR3X1.i(8)];
+      if (j == nstg - 1 && KDXR_RDLTRB.on(1)) flow = v[nstg + ndec + TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS)];
       s.vin += flow;
       add(true, flow, Y(j + 1));
     }
     if (s.vin != 0.0)
       for (Int i = 0; i < nc; ++i) s.in[i] /= s.vin;
     // 7.5 liquid parts of pumparound returns.
-    for (Int i = 1; i <= TPSR_RDR3X1.i(8); ++i) {
+    for (Int i = 1; i <= TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS); ++i) {
       const Int pos = w5 + i;
       const Real flow = l[pos - 1];
       if (!(flow > 0.0 && flow < miss) || ilist(803, i) != j) continue;

@@ -288,10 +288,10 @@ inline void convert_bases(Int nc, Int n, IVec ids, RMat x, RMat y, IVec lcode, R
   auto& bas = KDXR_RDIBAS;
   auto& rb = KDXR_RDRBAS;
   auto& sp = KDXR_KDXRC4;
-  BASCNV(nc, n, bas.i(1), bas.i(2), sp.r(6), rb.r(1), rb.r(2), sp.r(7), rb.r(3), rb.r(4), sp.r(1), ids, x, y,
-         bas.i(3), sp.r(4), rb.r(5), rb.r(6), bas.i(4), sp.r(5), rb.r(7), rb.r(8), lcode, wl, lgiven, vcode, wv, vgiven,
-         ldraw, vdraw, bas.i(9), bas.i(10), bas.i(11), rb.r(9), rb.r(10), sp.r(2), rb.r(11), rb.r(12), sp.r(3),
-         rb.r(13), rb.r(14));
+  BASCNV(nc, n, bas.i(1), bas.i(2), sp.r(kdxrc4::D), rb.r(1), rb.r(2), sp.r(kdxrc4::B), rb.r(3), rb.r(4),
+         sp.r(kdxrc4::RDV), ids, x, y, bas.i(3), sp.r(kdxrc4::L1), rb.r(5), rb.r(6), bas.i(4), sp.r(kdxrc4::VN),
+         rb.r(7), rb.r(8), lcode, wl, lgiven, vcode, wv, vgiven, ldraw, vdraw, bas.i(9), bas.i(10), bas.i(11), rb.r(9),
+         rb.r(10), sp.r(kdxrc4::RR), rb.r(11), rb.r(12), sp.r(kdxrc4::BR), rb.r(13), rb.r(14));
 }
 
 // The end-of-run message of a subcooled reflux temperature above the top stage's.

@@ -131,23 +131,23 @@ void pass_bounds(Int n, RVec l, RVec v, RVec lref, RVec vref, RVec llo, RVec vlo
   const Real d = KDXR_KDXRC4.r(kdxrc4::D), bb = KDXR_KDXRC4.r(kdxrc4::B);
   const Real fup = newton ? 20.0 * ftot : 0.99 * ftot;
   if (d < miss) {
-    c14.r(1) = a * d + b * vf;
+    c14.r(kdxc14::D) = a * d + b * vf;
     c14.r(7) = c * d;
   } else {
-    c14.r(1) = vf;
+    c14.r(kdxc14::D) = vf;
     c14.r(7) = fup;
   }
   if (bb < miss) {
-    c14.r(2) = a * bb + b * lf;
+    c14.r(kdxc14::B) = a * bb + b * lf;
     c14.r(8) = c * bb;
   } else {
-    c14.r(2) = lf;
+    c14.r(kdxc14::B) = lf;
     c14.r(8) = fup;
   }
-  c14.r(3) = a * v(2) + b * vf;
-  c14.r(4) = a * l(1) + b * lf;
-  c14.r(5) = a * v(n) + b * vf;
-  c14.r(6) = a * l(n - 1) + b * lf;
+  c14.r(kdxc14::V2) = a * v(2) + b * vf;
+  c14.r(kdxc14::L1) = a * l(1) + b * lf;
+  c14.r(kdxc14::VN) = a * v(n) + b * vf;
+  c14.r(kdxc14::LNM1) = a * l(n - 1) + b * lf;
   c14.r(9) = c * v(2);
   c14.r(10) = c * l(1);
   c14.r(11) = c * v(n);

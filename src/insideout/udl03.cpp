@@ -796,9 +796,9 @@ bool acid_moving(const Driver& d) { return d.acid && d.acid_change >= d.tol; }
 Next outside_iteration(Driver& d) {
   auto& rc1 = UU_KDXRC1;
   KDXR_DL3ERR.r(dl3err::FLASH) = 0.0;
-  ++rc1.i(14);
+  ++rc1.i(uurc1::OUTER);
   d.half = false;
-  const Int it = rc1.i(14);
+  const Int it = rc1.i(uurc1::OUTER);
   if (it >= 2) {
     if (d.floorflag == 1 && ++d.dried >= 3) return Next::Done;
     if (d.ds_pending && (d.bound != 0 || d.bounded_iters > 0))

@@ -356,7 +356,8 @@ Int evaluate(Driver& d) {
   auto& bas = KDXR_RDIBAS;
   auto& c4 = KDXR_KDXRC4;
   const Int basis[7] = {bas.i(1), bas.i(2), bas.i(3), bas.i(4), bas.i(9), bas.i(10), bas.i(11)};
-  const Real mole[7] = {c4.r(6), c4.r(7), c4.r(4), c4.r(5), c4.r(1), c4.r(2), c4.r(3)};
+  const Real mole[7] = {c4.r(kdxrc4::D),   c4.r(kdxrc4::B),  c4.r(kdxrc4::L1), c4.r(kdxrc4::VN),
+                        c4.r(kdxrc4::RDV), c4.r(kdxrc4::RR), c4.r(kdxrc4::BR)};
   Real massvol[14];
   for (int w = 1; w <= 14; ++w) massvol[w - 1] = KDXR_RDRBAS.r(w);
   const Real scale = KDXR_KDXRC5.r(kdxrc5::FTOT);
@@ -522,9 +523,9 @@ bool narrow_boiling(const Driver& d) {
 void first_pass_flows(Driver& d) {
   auto& c4 = KDXR_KDXRC4;
   const Int restart = d.cold ? 0 : -1, w6 = KDXR_KDXRC8.on(kdxrc8::LGIVEN) ? -1 : 0, sumr = KDXR_RDSUMR.on(1) ? -1 : 0;
-  INIFLQ(restart, d.n, UU_KDXRC1.i(uurc1::NSTGM1), w6, sumr, UU_KDXRC1.i(uurc1::PAIR), c4.r(1), c4.r(6), c4.r(7), c4.r(2),
-         KDXR_KDXRC5.r(kdxrc5::FTOT), KDXR_KDXRC5.r(kdxrc5::LFLOOR), KDXR_KDXRC5.r(kdxrc5::VFLOOR), d.l, d.v, d.f, d.ldraw, d.vdraw, d.wl, d.wv, d.kb, d.rl,
-         d.rv, d.s);
+  INIFLQ(restart, d.n, UU_KDXRC1.i(uurc1::NSTGM1), w6, sumr, UU_KDXRC1.i(uurc1::PAIR), c4.r(kdxrc4::RDV),
+         c4.r(kdxrc4::D), c4.r(kdxrc4::B), c4.r(kdxrc4::RR), KDXR_KDXRC5.r(kdxrc5::FTOT), KDXR_KDXRC5.r(kdxrc5::LFLOOR),
+         KDXR_KDXRC5.r(kdxrc5::VFLOOR), d.l, d.v, d.f, d.ldraw, d.vdraw, d.wl, d.wv, d.kb, d.rl, d.rv, d.s);
 }
 
 // The energy balances of the first pass solved on the start profile (one composition on every
@@ -852,10 +853,10 @@ Next outside_iteration(Driver& d, const SolverWork& sw) {
   auto& rc1 = UU_KDXRC1;
   auto& c7 = UU_KDXRC7;
   KDXR_DL3ERR.r(dl3err::FLASH) = 0.0;
-  ++rc1.i(14);
-  const Int it = rc1.i(14);
+  ++rc1.i(uurc1::OUTER);
+  const Int it = rc1.i(uurc1::OUTER);
   d.k = 0;
-  rc1.i(13) = 0;
+  rc1.i(uurc1::INNER) = 0;
   d.cutting = d.cuts = 0;
   d.increases = 0;
   d.large = false;

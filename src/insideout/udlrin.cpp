@@ -162,15 +162,15 @@ void spec_rows(Walk& w, Column& col) {
       col.reinit(4);
     });
   }
-  if (bas.i(1) != 0) rate_row(w, col, D, mn.r(1), std::min(mn.r(7), col.ftot - col.g - mn.r(2)));
-  if (bas.i(2) != 0) rate_row(w, col, B, mn.r(2), std::min(mn.r(8), col.ftot - mn.r(1) - col.g));
+  if (bas.i(1) != 0) rate_row(w, col, D, mn.r(kdxc14::D), std::min(mn.r(7), col.ftot - col.g - mn.r(kdxc14::B)));
+  if (bas.i(2) != 0) rate_row(w, col, B, mn.r(kdxc14::B), std::min(mn.r(8), col.ftot - mn.r(kdxc14::D) - col.g));
   if (bas.i(3) != 0) {
     w.reflux_at = w.k + 1;
     rate_row(w, col, L1, col.lmin(1), col.lmax(1));
   }
   if (bas.i(4) != 0) {
     w.boilup_at = w.k + 1;
-    rate_row(w, col, VN, mn.r(5), mn.r(11));
+    rate_row(w, col, VN, mn.r(kdxc14::VN), mn.r(11));
   }
   for (int word : {RR, BR}) {
     if (bas.i(word == RR ? 10 : 11) == 0) continue;

@@ -528,7 +528,7 @@ void component_balance(Driver& d) {
   const auto& bas = KDXR_RDIBAS;
   for (int w : {5, 6, 7, 8})
     if (bas.i(w) < 1) return;
-  for (int w : {15, 16, 20})
+  for (int w : {wudl03::LC, wudl03::VC, wudl03::ALPHAG})
     if (KDXR_WUDL03.i(w) < 1) return;
   if (KDXR_RDREAC.i(2) < 1 || d.wl.size() == 0 || d.rl.size() == 0 || d.rv.size() == 0) return;
   insideout::Scratch sc(DMS_PLEX);

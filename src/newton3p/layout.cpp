@@ -86,7 +86,7 @@ Shape Shape::read() {
   s.npa = TPSR_RDR3X1.i(rdr3x1::NPA);
   s.npawords = TPSR_RDR3X1.i(4);
   s.npareal = TPSR_RDR3X1.i(3);
-  s.npitem = TPSR_RDR3X1.i(8);
+  s.npitem = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS);
   s.nin = TPSR_RDR3X1.i(1);
   s.nout = TPSR_RDR3X1.i(9);
   s.nctot = KDXR_RDNSLD.i(words::NCTOT);

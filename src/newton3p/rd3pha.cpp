@@ -479,7 +479,7 @@ void RD3PHA(Pha& a) {
   r.three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE);
   r.open = UU_STEXTR.on(stextr::EO);
   r.fw = UU_KDXC12.on(uufw::FWON);
-  r.bottom = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) ? r.w5 + TPSR_RDR3X1.i(8) + 1 : r.nstg;
+  r.bottom = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) ? r.w5 + TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) + 1 : r.nstg;
   fresh_estimates(r);
   if (r.ni < 1) return;
   // An item the arrays do not describe is not tested.

@@ -577,7 +577,7 @@ void Repair::run() {
   const Int s = KDXR_RDR3X6.i(3);
   if (KDXR_KDXRC8.on(kdxrc8::ZEROB) && s >= 1 && s <= a.ni) a.L1(s) = a.L2(s) = a.L(s) = 0.0;
   if (KDXR_RDLTRB.on(1)) {
-    const Int from = a.nd + TPSR_RDR3X1.i(8) + 1;
+    const Int from = a.nd + TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) + 1;
     if (from >= 1 && from <= a.ni && a.nstg >= 1)
       for (Int k = 1; k <= a.nc; ++k) a.y(k, a.nstg) = a.y(k, from);
   }

@@ -18,7 +18,7 @@ namespace kdx {
 void RD3SUM(const Real* x, const Real* x1, const Real* x2, const Real* y, const Real* l, const Real* v,
             const Real* beta, const Real* t, const Real* p, Real* q, Real* c7, Real* c8, Real* c3, Real* c4) {
   const Int nc = TPSR_RD3X1.i(rd3x1::NC), nstg = TPSR_RD3X1.i(rd3x1::NSTG);
-  const Int b = TPSR_RD3X1.i(rd3x1::NSTGD) + TPSR_RDR3X1.i(8) + 1;
+  const Int b = TPSR_RD3X1.i(rd3x1::NSTGD) + TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) + 1;
   const Int code = UU_KDXC17.i(kdxc17::BOTTOM);
   const Int bottom = code == 3 || code == 6 ? nstg - 1 : nstg;
   if (nc < 1 || nstg < 1 || b <= nstg) return;

@@ -182,7 +182,8 @@ class KindPass {
  public:
   KindPass(const Layout& lay, Lists3& out) : lay_(lay), sh_(lay.shape()), ls_(lay.lists()), p_(lay.positions()), out_(out) {
     off_ = sh_.offs_var;
-    cc_ = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) ? TPSR_RD3X1.i(rd3x1::NSTGD) + TPSR_RDR3X1.i(8) + 1 : sh_.nstg;
+    cc_ = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) ? TPSR_RD3X1.i(rd3x1::NSTGD) + TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) + 1
+                                              : sh_.nstg;
     Int* iwork = reinterpret_cast<Int*>(DMS_PLEX + (DMS_WORK.i(dmsw::IAREA) - 1));
     if (const Int w = KDXR_RDWORK.i(96); w >= 1 && sh_.nitem > 0) heater_ = IVec(iwork + (w - 1), sh_.nitem);
   }

@@ -249,7 +249,7 @@ void move_decanters(const FtroptColumn& c, const nq::Lists& L, const NqContext& 
 
 // Trial step 6: pumparounds that move with the feed.
 void move_pumparounds(const FtroptColumn& c, const nq::Lists& L, const NqContext& ctx, Int t, Int p) {
-  const Int npa = TPSR_RDR3X1.i(8), nn = c.b.intv(intv::NSTG);
+  const Int npa = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS), nn = c.b.intv(intv::NSTG);
   if (npa <= 0) return;
   IMat opt = L.options(47, npa);
   IMat d49 = L.items(49, npa), d50 = L.items(50, npa);
@@ -287,7 +287,7 @@ void range(const FtroptColumn& c, const nq::Lists& L, const NqContext& ctx, Sear
   if (b.nprod > 2 && now && popt.rows() > 0)
     for (Int j = 1; j <= b.nprod; ++j)
       if (popt(ctx.curve, j) != 5 && now[j - 1] != 1 && now[j - 1] != c.n) bound(now[j - 1]);
-  const Int npa = TPSR_RDR3X1.i(8);
+  const Int npa = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS);
   IMat aopt = L.options(47, npa);
   const Int* draw = c.iv(35);
   const Int* ret = c.iv(36);

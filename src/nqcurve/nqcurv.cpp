@@ -104,7 +104,7 @@ void remove_point(Generation& g, Int w) {
   const nq::Lists& L = g.L;
   const Int last = g.b.intv(nq::kPointsInUse);
   if (w > last - 1) return;
-  const Int nf = g.b.nfeed, nr = g.b.nprod, npa = TPSR_RDR3X1.i(8), ndc = TPSR_RD3X1.i(rd3x1::NDEC);
+  const Int nf = g.b.nfeed, nr = g.b.nprod, npa = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS), ndc = TPSR_RD3X1.i(rd3x1::NDEC);
   for (Int k = w; k <= last - 1; ++k) {
     for (int l = 22; l <= 24; ++l) L.pi(l)(k) = L.pi(l)(k + 1);
     for (int l = 25; l <= 29; ++l) L.pr(l)(k) = L.pr(l)(k + 1);

@@ -174,7 +174,7 @@ void variable_bases(const Net& c) {
 
 // Step 10: pumparound, subcooled-reflux and decanter states.
 void pumparounds_and_decanters(const RdnbasArgs& a, const Net& c) {
-  const Int npa = TPSR_RDR3X1.i(rdr3x1::NPA), npain = TPSR_RDR3X1.i(8), row = TPSR_RDR3X1.i(4);
+  const Int npa = TPSR_RDR3X1.i(rdr3x1::NPA), npain = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS), row = TPSR_RDR3X1.i(4);
   IVec duty = view(a.dutystate, c.n);
   auto table = [&](Int p, Int w) -> Int* {
     return a.pacodes != nullptr && row >= 6 && p >= 1 && p <= npa ? &a.pacodes[(p - 1) * row + w - 1] : nullptr;
@@ -248,7 +248,7 @@ void stage_codes(const RdnbasArgs& a, const Net& c) {
   if (code.size() == 0 || flag.size() == 0 || num.size() == 0) return;
   const bool eff = on(UU_KDXEFF.i(2));
   const bool sections = KDXR_RDR3X6.i(15) > 0;
-  const Int npain = TPSR_RDR3X1.i(8);
+  const Int npain = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS);
   for (Int i = 1; i <= c.nstg; ++i) {
     num(i) = 0;
     const Int d = eff && i < c.nstg ? 1 : 0;

@@ -62,7 +62,7 @@ void RDPASU(Real* p, Real* t, Real* tw, Real* x, Real* y, Real* solids, Real* l,
         DMS_GLOBAL.i(dmsw::IMISS),
         DMS_RGLOB.r(dmsw::RMISS)};
   const bool est = (estimate & 1) != 0, duties = (dutyflag & 1) != 0;
-  const Int nstg = TPSR_RD3X1.i(rd3x1::NSTG), p0 = TPSR_RD3X1.i(rd3x1::NSTGD), nin = TPSR_RDR3X1.i(8);
+  const Int nstg = TPSR_RD3X1.i(rd3x1::NSTG), p0 = TPSR_RD3X1.i(rd3x1::NSTGD), nin = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS);
   const bool bottom = (PXDN_RDR3X4.i(rdr3x4::BOTTOM_LOOP) & 1) != 0,
              subcooled = (PXDN_RDR3X4.i(rdr3x4::TOP_LOOP) & 1) != 0;
   const Int pbottom = nin + 1, psub = bottom ? nin + 2 : nin + 1;

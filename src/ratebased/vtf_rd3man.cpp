@@ -210,7 +210,7 @@ void copies(const Column& c) {
 bool final_value(const Column& c, Int i, Real& out) {
   const ManArrays& a = c.a;
   const Int t = a.type(i), g = a.target(i);
-  const Int pp = TPSR_RDR3X1.i(8) + 1;  // the reboiler's pumparound record
+  const Int pp = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) + 1;  // the reboiler's pumparound record
   const auto mw = [&](const RMat& m, Int k) { return RDMWSM(c.nc, a.comps.data(), &m(1, k)); };
   const auto vl = [&](const RMat& m, Int k) { return RDVLSM(c.nc, a.comps.data(), &m(1, k)); };
   const auto record = [&](Int j, Int w) -> bool {
@@ -323,7 +323,7 @@ void vtf_rd3man(const ManArrays& a) {
            0,
            0,
            DMS_RGLOB.r(dmsw::FLOOR)};
-  const Int bottom = TPSR_RD3X1.i(rd3x1::NSTGD) + TPSR_RDR3X1.i(8) + 1;
+  const Int bottom = TPSR_RD3X1.i(rd3x1::NSTGD) + TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) + 1;
   c.r = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) ? bottom : c.n;
   c.nb = KDXR_RDLTRB.on(1) ? bottom : c.n;
   feed_enthalpy(c);

@@ -180,7 +180,7 @@ void step10_retained(Column& c, const CsinSizes& z) {
 }
 
 // The thermosyphon reboiler's position: the record after the real pumparounds.
-Int tsr_position(const Column& c) { return c.nstgd + TPSR_RDR3X1.i(8) + 1; }
+Int tsr_position(const Column& c) { return c.nstgd + TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) + 1; }
 
 // Step 11: the condenser and reboiler records' compositions that do not sum to 1 within 0.01
 // take those of the stage they belong to (stage 1, stage N).

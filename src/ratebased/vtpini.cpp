@@ -52,7 +52,7 @@ struct Counts {
   static Counts read() {
     Counts c;
     c.m = TPSR_RD3X1.i(rd3x1::NENTRY), c.n = TPSR_RD3X1.i(rd3x1::NSTG), c.nstgd = TPSR_RD3X1.i(rd3x1::NSTGD);
-    c.nrec = TPSR_RDR3X1.i(rdr3x1::NPA), c.npa = TPSR_RDR3X1.i(8);
+    c.nrec = TPSR_RDR3X1.i(rdr3x1::NPA), c.npa = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS);
     c.ni = TPSR_RDR3X1.i(4), c.nr = TPSR_RDR3X1.i(3);
     c.thermo = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP);
     c.bottom = c.nstgd + c.npa + 1;

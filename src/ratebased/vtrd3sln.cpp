@@ -329,7 +329,7 @@ void Service::results() {
   vt_scaled_feeds(d_);
   const Int nc = TPSR_RD3X1.i(rd3x1::NC), ns = TPSR_RD3X1.i(rd3x1::NENTRY), n = TPSR_RD3X1.i(rd3x1::NSTG);
   // R3: a reboiler carried as the bottom record hands its vapour to the last stage.
-  const Int b = TPSR_RD3X1.i(rd3x1::NSTGD) + TPSR_RDR3X1.i(8) + 1;
+  const Int b = TPSR_RD3X1.i(rd3x1::NSTGD) + TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) + 1;
   if (KDXR_RDLTRB.on(1) && b >= 1 && b <= ns && d_.y)
     for (Int i = 1; i <= nc; ++i) d_.y[(n - 1) * nc + i - 1] = d_.y[(b - 1) * nc + i - 1];
   for (Int k = 1; k <= ns; ++k) repair(k);

@@ -59,7 +59,7 @@ void normalise(const Counts& n, RMat x, RMat y) {
     ZMTH_NORM1(&n.nc, &x(1, s));
     ZMTH_NORM1(&n.nc, &y(1, s));
   }
-  const Int b = n.nstgd + TPSR_RDR3X1.i(8) + 1;
+  const Int b = n.nstgd + TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) + 1;
   if (KDXR_RDLTRB.on(1) && b >= 1 && b <= n.ns)
     for (Int i = 1; i <= n.nc; ++i) y(i, n.nstg) = y(i, b);
 }

@@ -17,7 +17,7 @@ namespace kdx {
 void VTTSRB(RVec x1, RVec x2, RVec x3, RVec y, RVec l, RVec v, RVec a16, RVec t, RVec p, RVec q, RVec d1, RVec d2,
             RVec d3, RVec d4) {
   const Int nc = TPSR_RD3X1.i(rd3x1::NC), n = TPSR_RD3X1.i(rd3x1::NSTG);
-  const Int b = TPSR_RD3X1.i(rd3x1::NSTGD) + TPSR_RDR3X1.i(8) + 1;
+  const Int b = TPSR_RD3X1.i(rd3x1::NSTGD) + TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) + 1;
   const Int code = UU_KDXC17.i(kdxc17::BOTTOM);
   UU_KDXC16.r(kdxc16::P) = p(b);
   UU_KDXC16.r(kdxc16::TOUT) = t(b);

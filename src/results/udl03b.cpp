@@ -131,7 +131,8 @@ bool unsupported(const Ctx& c) {
   // bottom has a configuration of its own, is not read yet: such a column's results would miss
   // them.
   else if (c.bottom >= 2 || PXDN_RDR3X4.on(rdr3x4::TOP_LOOP) ||
-           TPSR_RDR3X1.i(rdr3x1::NPA) > TPSR_RDR3X1.i(8) + (PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) ? 1 : 0))
+           TPSR_RDR3X1.i(rdr3x1::NPA) >
+               TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) + (PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) ? 1 : 0))
     what = "RESULTS OF A COLUMN WHOSE BOTTOM OR SUBCOOLED REFLUX IS A PUMPAROUND";
   else if (KDXR_RDLTDR.on(1))
     what = "RESULTS OF A COLUMN WITH SIDE DRAWS AND RETURNS";
@@ -193,7 +194,7 @@ bool reboiler_store(const Ctx& c, Int pr) {
   return true;
 }
 
-Int Ctx::reboiler_pos() const { return TPSR_RD3X1.i(rd3x1::NSTGD) + TPSR_RDR3X1.i(8) + 1; }
+Int Ctx::reboiler_pos() const { return TPSR_RD3X1.i(rd3x1::NSTGD) + TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) + 1; }
 
 namespace {
 

@@ -184,7 +184,7 @@ Real product_temperature(const Ctx& c, const Source& s) {
 
 void phase_step(const Ctx& c, const Source& s, Real* sv) {
   const Int n = c.nstg;
-  Int* pr = c.OPT(std::min(c.npos, TPSR_RD3X1.i(rd3x1::NSTGD) + TPSR_RDR3X1.i(8) + 1));
+  Int* pr = c.OPT(std::min(c.npos, TPSR_RD3X1.i(rd3x1::NSTGD) + TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) + 1));
   switch (s.c) {
     case 0:
       fill(c, sv, s.flow, 0.0, c.X(s.j), nullptr, product_temperature(c, s), c.P(s.j), c.OPT(s.j), c.OPT(s.j));
@@ -368,7 +368,7 @@ void heat_outlets(Ctx& c) {
     if (!hv) continue;
     const Int j = c.list(269, k);
     if (j == c.imiss || j < 1) {
-      hv[0] = pumparound_heat(c, k, c.nstg, TPSR_RDR3X1.i(8));
+      hv[0] = pumparound_heat(c, k, c.nstg, TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS));
       continue;
     }
     const Int js = std::min(j, c.nstg);
@@ -468,7 +468,8 @@ void flash_options(Ctx& c) {
     const bool pure = nearly_pure(c, k);
     Int j = 0, code = 0;
     if (!outlet_stage(c, k, j, code)) continue;
-    j = code >= 4 && code != 7 ? TPSR_RD3X1.i(rd3x1::NSTGD) + TPSR_RDR3X1.i(8) + 1 : std::min(j, code == 7 ? j : c.nstg);
+    j = code >= 4 && code != 7 ? TPSR_RD3X1.i(rd3x1::NSTGD) + TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) + 1
+                               : std::min(j, code == 7 ? j : c.nstg);
     j = std::min(j, c.npos);
     Int phases = 3, fcode = 2;
     if (bk15 == 0) {

@@ -74,7 +74,7 @@ void draw_and_flow_profiles(Ctx& c) {
 // Each pumparound's flow, vapour fraction, temperature, pressure, duty and mass flow, from its
 // position's profiles.
 void pumparound_results(Ctx& c) {
-  const Int npa = TPSR_RDR3X1.i(8);
+  const Int npa = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS);
   if (npa < 1) return;
   for (Int w : {107, 108, 109, 112, 113})
     if (!c.has_sec(w, c.nstg + npa)) return;

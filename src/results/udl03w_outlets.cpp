@@ -336,7 +336,7 @@ Mix make_up(const Ctx& c, const Source& s) {
 Int solids_position(const Ctx& c, const Source& s) {
   if (s.pseudo || s.c == 1 || s.c == 6 || s.j < 1) return 0;
   if (s.j > c.nstg) return s.j == c.pr ? c.nstg : 0;
-  if (s.j == 1 && TPSR_RDR3X1.i(2) > 0) return c.pf;
+  if (s.j == 1 && TPSR_RDR3X1.i(rdr3x1::NPA) > 0) return c.pf;
   const Int e = c.extra(s.j);
   return e > 0 ? e : s.j;
 }

@@ -528,7 +528,7 @@ void column_specs(Setup& s) {
   if (!setup::column_specs_accepted(s)) return;
   // The duty list runs on past the stages: a thermosyphon reboiler's duty sits after the
   // pumparounds' entries, and a bottom heat stream of no duty takes it over.
-  const Int qlen = s.nstg + std::max<Int>(TPSR_RDR3X1.i(8), 0) + 1;  // word 8: pumparound count
+  const Int qlen = s.nstg + std::max<Int>(TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS), 0) + 1;
   setup::column_spec_pairs(s.spec, s.intv, s.realv, s.section(12, qlen), s.nstg);
   if (s.status() < 0) return;
   setup::spec_table(s.spec, s.blockid);

@@ -35,7 +35,7 @@ void fail(Int number, const std::vector<std::string>& text, const char* routine 
 
 bool end_duty_checks(const Column& c, EndSupply& e) {
   const Real miss = DMS_RGLOB.r(dmsw::RMISS), eps = DMS_RGLOB.r(dmsw::FLOOR);
-  const Int im = DMS_GLOBAL.i(dmsw::IMISS), npa = TPSR_RDR3X1.i(8), n = c.nstg;
+  const Int im = DMS_GLOBAL.i(dmsw::IMISS), npa = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS), n = c.nstg;
   // Step 1: pumparound returns.
   for (Int q = 1; q <= npa; ++q) {
     Real duty = c.realv(c.intv(815) + q - 1);

@@ -43,7 +43,7 @@ Real rentry(const Column& c, Int w, Int k) { return c.realv(c.intv(w) + k - 1); 
 void unstaged(const Column& c, Int k, IVec node, IVec code) {
   const Int im = DMS_GLOBAL.i(dmsw::IMISS);
   const Int s = ientry(c, 1003, k), q = ientry(c, 1008, k);
-  const Int p0 = TPSR_RD3X1.i(rd3x1::NSTGD), npa = TPSR_RDR3X1.i(8);
+  const Int p0 = TPSR_RD3X1.i(rd3x1::NSTGD), npa = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS);
   const bool bottom_pa = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP);
   Int n = 0, cc = 0;
   if (s != im) {
@@ -190,7 +190,7 @@ void product_pass(const Column& c, Products& p) {
     return;
   }
   // Step 6: outlet heat streams.
-  const Int nqout = KDXR_RDQSTM.i(words::NQOUT), npa = TPSR_RDR3X1.i(8);
+  const Int nqout = KDXR_RDQSTM.i(words::NQOUT), npa = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS);
   IVec eo1 = KDXR_RDWORK.i(95) >= 1 ? c.iarr(KDXR_RDWORK.i(95), nn + npa) : IVec();
   IVec eo2 = KDXR_RDWORK.i(96) >= 1 ? c.iarr(KDXR_RDWORK.i(96), nn + npa) : IVec();
   if (nqout > 0) {

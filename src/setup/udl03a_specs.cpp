@@ -54,7 +54,8 @@ bool feed_ratio(int rate, int ratio, int mole_word, int mass_word, int vol_word,
 
 Int pair_code(Real miss) {
   auto g = [&](int w) { return KDXR_KDXRC4.r(w) < miss; };
-  const bool rr = g(2), br = g(3), l1 = g(4), vn = g(5), d = g(6), b = g(7), q1 = g(8), qn = g(9);
+  const bool rr = g(kdxrc4::RR), br = g(kdxrc4::BR), l1 = g(kdxrc4::L1), vn = g(kdxrc4::VN), d = g(kdxrc4::D),
+             b = g(kdxrc4::B), q1 = g(kdxrc4::Q1), qn = g(kdxrc4::QN);
   Int code = 0;
   if (d || b) {
     const Int base = d ? 0 : 6;
@@ -145,7 +146,7 @@ void column_spec_pairs(SpecState& s, IVec intv, RVec realv, RVec q, Int nstg) {
       val(9) = q(nstg);
       s.bq = true;
       ++count;
-      const Int entry = nstg + TPSR_RDR3X1.i(8) + 1;
+      const Int entry = nstg + TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) + 1;
       if (q(nstg) == 0.0 && UU_KDXC17.i(kdxc17::THERMO) > 0 && entry <= q.size() && input::given(q(entry))) {
         q(nstg) = q(entry);
         val(9) = q(entry);

@@ -17,6 +17,7 @@
 #include "core/format.h"
 #include "engine/dms/dms.h"
 #include "engine/pxdn/records.h"
+#include "src/records/words.h"
 #include "src/shared/store.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
@@ -827,8 +828,8 @@ struct VaryArrays {
     const auto& f15 = UU_KDXC15;
     type = isec(2207), hpos = isec(2212), phas = isec(2213), active = isec(2217);
     lo = rsec(2208), up = rsec(2209);
-    l = rpos(ix.i(10)), v = rpos(ix.i(11)), q = rpos(ix.i(12)), t = rpos(ix.i(8)), x = rpos(ix.i(13));
-    y = rpos(ix.i(16));
+    l = rpos(ix.i(rdindx::L)), v = rpos(ix.i(rdindx::V)), q = rpos(ix.i(rdindx::Q)), t = rpos(ix.i(rdindx::T));
+    x = rpos(ix.i(rdindx::X)), y = rpos(ix.i(rdindx::Y));
     ok = a.area1 && a.area2 && type && hpos && phas && active && a.varyvalue && lo && up && a.location && l && v &&
          q && t && x && y;
     for (Int off : {rw2.i(37),
@@ -916,7 +917,7 @@ void csp3x_setup(const Udl03dArgs& a) {
   auto& x2 = KDXR_RD3X2;
   Int n = a.nvary, nstg = a.nstg, nfeed = a.nfeed, mode = -1;
   Real target2 = 0;
-  CSP3X(n, nstg, nfeed, a.location, isec(32), isec(29), w2(KDXR_RDIBAS.i(7)), w2(KDXR_RDIBAS.i(8)), rsec(12),
+  CSP3X(n, nstg, nfeed, a.location, isec(32), isec(29), w2(KDXR_RDIBAS.i(7)), w2(KDXR_RDIBAS.i(8)), rsec(rdindx::Q),
         w2(rw1.i(73)), x2.r(22), x2.r(1), x2.r(2), x2.r(23), x2.r(3), x2.r(24), x2.r(25), x2.r(6), x2.r(8), x2.r(11),
         x2.r(12), x2.r(13), x2.r(21), x2.r(26), x2.r(27), x2.r(28), x2.r(4), target2, a.varyvalue, mode,
         TPSR_RD3X1.data(), w1(rw1.i(6)), x2.r(15), w2(rw1.i(1)), w2(rw1.i(2)), w2(rw1.i(3)), w1(f15.i(1)), w1(f15.i(2)),
@@ -934,14 +935,15 @@ void csp3x_setup(const Udl03dArgs& a) {
 bool simultaneous_type_built(Int t, bool efficiencies, bool nested, Int nrec) {
   if (t >= 53 && t <= 55) return efficiencies;
   if (t >= 56 && t <= 62) return nested && nrec >= 1;
-  if (t >= 47 && t <= 52) return nested && PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) && nrec > TPSR_RDR3X1.i(8);
+  if (t >= 47 && t <= 52)
+    return nested && PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) && nrec > TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS);
   return true;
 }
 
 // The pumparound table (one record per pumparound, then the thermosyphon reboiler's), and its
 // number of records; null when the work area does not hold it.
 Real* utility_table(const Udl03dArgs& a, Int& nrec) {
-  const Int npa = TPSR_RDR3X1.i(8), len = TPSR_RDR3X1.i(3);
+  const Int npa = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS), len = TPSR_RDR3X1.i(3);
   nrec = npa + (PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) ? 1 : 0);
   if (KDXR_RDWORK.i(75) < 1 || nrec < 1 || len < 5) return nrec = 0, nullptr;
   return VaryArrays::rw(a, KDXR_RDWORK.i(75));

@@ -90,7 +90,8 @@ Real fraction_of_feeds(const Column& c, Int k, Int j, bool vapour) {
 
 // Step 3: an outlet drawn from no stage: its node and code.
 void stageless(const Column& c, Int k, IVec node, IVec code) {
-  const Int im = DMS_GLOBAL.i(dmsw::IMISS), n = c.nstg, p0 = TPSR_RD3X1.i(rd3x1::NSTGD), npa = TPSR_RDR3X1.i(8);
+  const Int im = DMS_GLOBAL.i(dmsw::IMISS), n = c.nstg, p0 = TPSR_RD3X1.i(rd3x1::NSTGD),
+            npa = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS);
   const Int s = ientry(c, 1003, k), q = ientry(c, 1008, k);
   const Int cin = ientry(c, 1004, k), own = ientry(c, 1009, k);
   Int nd = 0, cd = 0;
@@ -227,7 +228,7 @@ void three_phase_products(const Column& c, ThreeProducts& p) {
   // Step 6: outlet heat streams.
   const bool eo_eval = UU_STEXTR.on(stextr::EO);
   const Int nqout = KDXR_RDQSTM.i(words::NQOUT);
-  IVec qout = iarr(c, KDXR_RDWORK.i(94), nqout + TPSR_RDR3X1.i(8));
+  IVec qout = iarr(c, KDXR_RDWORK.i(94), nqout + TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS));
   IVec f95 = iarr(c, KDXR_RDWORK.i(95), TPSR_RD3X1.i(rd3x1::NENTRY)), f96 = iarr(c, KDXR_RDWORK.i(96), TPSR_RD3X1.i(rd3x1::NENTRY));
   for (Int j = 1; j <= nqout; ++j) {
     const Int s = ientry(c, 269, c.nprod + j);
@@ -246,7 +247,7 @@ void three_phase_products(const Column& c, ThreeProducts& p) {
   // Step 7: pumparound heat streams.
   const Int p0 = TPSR_RD3X1.i(rd3x1::NSTGD);
   IVec qin = iarr(c, KDXR_RDWORK.i(93), KDXR_RDQSTM.i(words::NQIN));
-  for (Int q = 1; q <= TPSR_RDR3X1.i(8); ++q) {
+  for (Int q = 1; q <= TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS); ++q) {
     const Int r = ientry(c, 816, q), t = ientry(c, 817, q);
     if (r != im && r - c.nfeed >= 1 && r - c.nfeed <= qin.size()) qin(r - c.nfeed) = p0 + q;
     if (t != im && t - c.nprod >= 1 && t - c.nprod <= qout.size()) qout(t - c.nprod) = p0 + q;

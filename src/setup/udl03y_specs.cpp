@@ -233,7 +233,7 @@ void duties(Table& b, RVec q) {
   }
   if (bottom) {
     Real duty = q(n);
-    const Int w = TPSR_RDR3X1.i(8);
+    const Int w = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS);
     if (duty == 0.0 && UU_KDXC17.i(kdxc17::THERMO) >= 1) {
       const Int at = KDXR_RDINDX.i(rdindx::Q) + n + w;  // the element past the pumparounds' duties
       if (at <= b.s.realv.size() && input::given(b.s.realv(at))) {

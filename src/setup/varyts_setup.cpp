@@ -12,6 +12,7 @@
 #include "src/designspec/sumrates.h"
 #include "src/insideout/simple.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/setup/vary_services.h"
 #include "src/shared/not_built.h"
 
@@ -39,9 +40,10 @@ void varyts_setup(const Udl03dArgs& a) {
   const Int* active = isec(2217);
   const Real* lo = rsec(2208);
   const Real* up = rsec(2209);
-  Real *l = rpos(ix.i(10)), *v = rpos(ix.i(11)), *q = rpos(ix.i(12)), *t = rpos(ix.i(8)), *p = rpos(ix.i(9)),
-       *x = rpos(ix.i(13)), *y = rpos(ix.i(16));
-  Int* opt = ix.i(20) >= 1 && ix.i(20) <= a.intv.size() ? &a.intv(ix.i(20)) : nullptr;
+  Real *l = rpos(ix.i(rdindx::L)), *v = rpos(ix.i(rdindx::V)), *q = rpos(ix.i(rdindx::Q)), *t = rpos(ix.i(rdindx::T)),
+       *p = rpos(ix.i(rdindx::P)), *x = rpos(ix.i(rdindx::X)), *y = rpos(ix.i(rdindx::Y));
+  Int* opt =
+      ix.i(rdindx::PROPREC) >= 1 && ix.i(rdindx::PROPREC) <= a.intv.size() ? &a.intv(ix.i(rdindx::PROPREC)) : nullptr;
   bool ok = a.area1 && a.area2 && type && hpos && phas && active && a.varyvalue && lo && up && a.location && l &&
             v && q && t && p && x && y && opt;
   for (Int off : {rw2.i(37), rw2.i(38), rw2.i(49), rw2.i(50), rw2.i(51), rw2.i(52), rw1.i(4), rw1.i(73)})

@@ -31,7 +31,8 @@ void NWTIDX(Int h, const Int* flag1, const Int* row1, const Int* ent1, const Int
             Int& source) {
   auto d = [ds](Int w) { return ds[w - 1]; };
   const Int miss = input::imiss();
-  const Int nstg = TPSR_RD3X1.i(rd3x1::NSTG), ns5 = TPSR_RD3X1.i(rd3x1::NSTGD), nx = TPSR_RDR3X1.i(8), ne = ns5 + nx + 1;
+  const Int nstg = TPSR_RD3X1.i(rd3x1::NSTG), ns5 = TPSR_RD3X1.i(rd3x1::NSTGD), nx = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS),
+            ne = ns5 + nx + 1;
   const Int code = UU_KDXC17.i(kdxc17::BOTTOM);
   const bool k2 = code == 2 || code == 5, k3 = code == 3 || code == 6;
   const bool dbot = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP);

@@ -344,7 +344,7 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
   const Real t1 = t[0];
   c.full = !(w30 != nullptr && w30[0] == kNoHydraulics);
   c.props = c.full && on(KDXR_KDXRC8.i(kdxrc8::SIZING));
-  const Int nvr = TPSR_RDR3X1.i(rdr3x1::NPA), npa = TPSR_RDR3X1.i(8);
+  const Int nvr = TPSR_RDR3X1.i(rdr3x1::NPA), npa = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS);
   const bool rate_based = VT_VTMODE.i(words::VTCALC) >= 2 && VT_VTMODE.i(words::VTACTV) == 1;
   const bool alt = rate_based || nvr > 0 || on(PXDN_RDR3X4.i(rdr3x4::THREE_PHASE)) || on(KDXR_RDLTDR.i(1));
   const bool newton = on(KDXR_RDREA1.i(words::LNEWTN));

@@ -52,7 +52,7 @@ constexpr int kSpecWords[] = {1, 2, 3, 4, 5, 6, 18, 28, 29};
 Real top_share(const EbSystem& s) {
   if (UU_KDXRC1.i(uurc1::OUTER) != -1 || KDXR_KDXRC8.i(kdxrc8::NEWCOL) != 0 || !PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP))
     return -1.0;
-  const Int j = TPSR_RD3X1.i(rd3x1::NSTGD) + TPSR_RDR3X1.i(8) + 1, k = KDXR_RDR3X6.i(3);
+  const Int j = TPSR_RD3X1.i(rd3x1::NSTGD) + TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) + 1, k = KDXR_RDR3X6.i(3);
   if (j < 1 || j > s.L.size() || k < 1 || k > s.L.size() || s.L(k) == 0.0) return -1.0;
   return std::max(0.0, std::min(1.0, 1.0 - (s.L(j) + s.V(j)) / s.L(k)));
 }
@@ -196,7 +196,7 @@ void dumps(const EbSystem& s) {
 // the pumparound after the user's, when the column has one) and the condenser.
 std::vector<Int> free_duty_ends() {
   const Int nstg = TPSR_RD3X1.i(rd3x1::NSTG), nsd = TPSR_RD3X1.i(rd3x1::NSTGD);
-  const Int reboiler = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) ? nsd + TPSR_RDR3X1.i(8) + 1 : nstg;
+  const Int reboiler = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) ? nsd + TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) + 1 : nstg;
   return {reboiler, 1};
 }
 

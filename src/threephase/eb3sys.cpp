@@ -92,7 +92,7 @@ Column column(const EbSystem& s) {
   c.rdv = spec_value(c.rdvbasis, 1, 9, 10);
   c.nomb_last = KDXR_RDLTRB.on(1);
   // A bottom pumparound that carries the last stage's duty takes its energy balance away.
-  const Int pa = TPSR_RDR3X1.i(8) + 1;
+  const Int pa = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) + 1;
   c.noeb_last = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) && !KDXR_RDLTRB.on(2) && !KDXR_RDLTRB.on(3) && pa >= 1 &&
                 pa <= s.patab.cols() && s.patab.rows() >= 3 && s.patab(3, pa) > 0;
   c.row4 = c.mode != 1 && !KDXR_RDREA8.on(15) && flag(s.pv, 1);

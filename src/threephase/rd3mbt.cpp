@@ -58,7 +58,7 @@ struct Net {
 // Step 1: the duty of every unit whose duty is not imposed, from its energy balance.
 void duties(const Net& n) {
   const Rd3mbtArgs& a = n.a;
-  const Int reboiler = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) ? n.nsd + TPSR_RDR3X1.i(8) + 1 : n.nstg;
+  const Int reboiler = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) ? n.nsd + TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) + 1 : n.nstg;
   for (Int u = 1; u <= n.nunit; ++u) {
     if (a.kqspec(u) >= 1) continue;
     Real q = -a.hfunit(u);

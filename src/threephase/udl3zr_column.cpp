@@ -204,8 +204,8 @@ class ColumnCalls : public Calls {
     Int n = veclen_;
     Real work = 0.0, *r = rwork();
     const auto at = [&](int w) { return r + (KDXR_WUDL03.i(w) - 1); };
-    ZMTH_BNDWG1(&UU_KDXRC1.i(uurc1::OUTER), &first, &n, at(22), at(23), at(24), at(25), &work, &accept, &control1,
-                &control2);
+    ZMTH_BNDWG1(&UU_KDXRC1.i(uurc1::OUTER), &first, &n, at(wudl03::XO), at(wudl03::XOOLD), at(wudl03::DO),
+                at(wudl03::DOOLD), &work, &accept, &control1, &control2);
     return accept;
   }
 
@@ -567,8 +567,8 @@ class ColumnCalls : public Calls {
     const Real tol = design_tol();
     Int nxin = UU_KDXRC1.i(uurc1::NUNK);
     DESIGN(fail, init, d.ml, d.cont, d.starts, d.outside, d.error, nxin, nva, nda, wr(96), wr(97), wr(98), wr(99),
-           wr(100), wr(101), wr(26), words(wr(31)), wr(32), wr(103), wr(102), wr(104), wr(36), wr(37), wr(38), wr(39),
-           wr(40), wr(44), wr(42), wr(41), wr(43), tol);
+           wr(100), wr(101), wr(wudl03::XI), words(wr(31)), wr(32), wr(103), wr(102), wr(104), wr(36), wr(37), wr(38),
+           wr(39), wr(40), wr(44), wr(42), wr(41), wr(43), tol);
     vary(value, 96, 2);
     vary(wr(34), 99, 2);
     vary(wr(33), 103, 2);
@@ -731,7 +731,7 @@ class ColumnCalls : public Calls {
       for (Int i = 1; i <= nc; ++i) st.y(i, ns) = st.y(i, b);
     return true;
   }
-  static Int reboiler_item() { return TPSR_RD3X1.i(rd3x1::NSTGD) + TPSR_RDR3X1.i(8) + 1; }
+  static Int reboiler_item() { return TPSR_RD3X1.i(rd3x1::NSTGD) + TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) + 1; }
 
   // The bottom stage's duty back to the reboiler item, where the Newton system holds it.
   void duty_to_item() {

@@ -53,7 +53,7 @@ struct DsWords {
     w.mi = DMS_GLOBAL.i(dmsw::IMISS), w.mr = DMS_RGLOB.r(dmsw::RMISS), w.eps = DMS_RGLOB.r(dmsw::FLOOR);
     w.sf = DU_RDREA4.r(3), w.st = DU_RDREA4.r(5);
     w.sc = KDXR_RDR3X6.i(1), w.sc2 = KDXR_RDR3X6.i(2), w.sb = KDXR_RDR3X6.i(3), w.sb2 = KDXR_RDR3X6.i(4);
-    w.sr = on(KDXR_RDLTRB.i(1)) ? TPSR_RD3X1.i(rd3x1::NSTGD) + TPSR_RDR3X1.i(8) + 1 : w.n;
+    w.sr = on(KDXR_RDLTRB.i(1)) ? TPSR_RD3X1.i(rd3x1::NSTGD) + TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) + 1 : w.n;
     return w;
   }
 };

@@ -92,7 +92,7 @@ class Outlets {
   // B. Heat balances of the locations that carry a duty unknown.
   void heat_balances() {
     const Int nloc = TPSR_RD3X1.i(rd3x1::NENTRY), n = TPSR_RD3X1.i(rd3x1::NSTG);
-    const Int tsrloc = TPSR_RD3X1.i(rd3x1::NSTGD) + TPSR_RDR3X1.i(8) + 1;
+    const Int tsrloc = TPSR_RD3X1.i(rd3x1::NSTGD) + TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) + 1;
     const Int nqin = KDXR_RDQSTM.i(words::NQIN), nqout = KDXR_RDQSTM.i(words::NQOUT);
     for (Int j = 1; j <= nloc; ++j) {
       if (!on(a_.qrow[j - 1])) continue;

@@ -114,7 +114,7 @@ Shape Shape::read() {
   s.ndec = TPSR_RD3X1.i(rd3x1::NDEC);
   s.nut = std::max<Int>(TPSR_RD3X1.i(rd3x1::NENTRY) - TPSR_RD3X1.i(rd3x1::NSTGD), 0);
   // The real pumparounds: the thermosyphon reboiler and the subcooler come after them.
-  s.npa = std::min<Int>(std::max<Int>(TPSR_RDR3X1.i(8), 0), s.nut);
+  s.npa = std::min<Int>(std::max<Int>(TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS), 0), s.nut);
   s.nin = TPSR_RDR3X1.i(1);
   s.nout = TPSR_RDR3X1.i(9);
   s.nqin = KDXR_RDQSTM.i(words::NQIN);
