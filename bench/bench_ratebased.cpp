@@ -12,6 +12,7 @@
 #include "src/ratebased/residuals/feq.h"
 #include "src/ratebased/residuals/residuals.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 
 using namespace kdx;
 
@@ -76,7 +77,7 @@ struct BrRegion {
 
 std::vector<BrRegion> br_column() {
   DU_RDREA4.r(3) = DU_RDREA4.r(5) = DU_RDREA4.r(15) = 1.0;
-  VT_VTGPAR.r(8) = 1.0, VT_VTGPAR.r(12) = 0.01;
+  VT_VTGPAR.r(8) = 1.0, VT_VTGPAR.r(kdx::vtgpar::RATIO_FLOOR) = 0.01;
   std::vector<BrRegion> out;
   for (Int j = 1; j <= kStages; ++j)
     for (Int vapliq : {2, 1})

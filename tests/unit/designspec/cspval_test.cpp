@@ -85,13 +85,13 @@ class NewtonVariables : public ::testing::Test {
     dms::reset(Int(1) << 12);
     test::reset_records();
     TPSR_RD3X1.i(rd3x1::NSTGD) = NS + 1;
-    TPSR_RDR3X1.i(8) = NPA;
+    TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) = NPA;
     TPSR_RDR3X1.i(3) = ROW;
     auto& c4 = KDXR_KDXRC4;
     for (int k = 1; k <= 12; ++k) c4.r(k) = 0.5 * k;
-    c4.r(1) = 0.0;  // a liquid distillate only
-    c4.r(8) = -5e5 - 10.0;
-    c4.r(9) = 6e5 - 20.0;
+    c4.r(kdxrc4::RDV) = 0.0;  // a liquid distillate only
+    c4.r(kdxrc4::Q1) = -5e5 - 10.0;
+    c4.r(kdxrc4::QN) = 6e5 - 20.0;
     c4.r(10) = 300.0;
     for (int k = 1; k <= 14; ++k) KDXR_RDRBAS.r(k) = 10.0 * k;
   }

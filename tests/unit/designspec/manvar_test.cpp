@@ -83,9 +83,9 @@ class ManipulatedVariables : public ::testing::Test {
     test::set_weights({10.0, 20.0}, {0.1, 0.2});
     auto& c4 = KDXR_KDXRC4;
     for (int k = 1; k <= 12; ++k) c4.r(k) = DMS_RGLOB.r(dmsw::RMISS);
-    c4.r(2) = 2.0;
-    c4.r(6) = 0.4;
-    c4.r(8) = -5e5 - 10.0;
+    c4.r(kdxrc4::RR) = 2.0;
+    c4.r(kdxrc4::D) = 0.4;
+    c4.r(kdxrc4::Q1) = -5e5 - 10.0;
     c4.r(10) = 300.0;
     UU_KDXC16.r(kdxc16::DT) = 8.0;
   }

@@ -68,13 +68,13 @@ void varyts(Int mode, VarytsCol& c, VarytsVary& vy) {
 void column_specs() {
   auto& c4 = KDXR_KDXRC4;
   for (int k = 1; k <= 12; ++k) c4.r(k) = DMS_RGLOB.r(dmsw::RMISS);
-  c4.r(1) = 0.4;   // RDV
-  c4.r(2) = 2.0;   // RR
-  c4.r(3) = 1.5;   // BR
-  c4.r(6) = 0.7;   // D
-  c4.r(7) = 0.6;   // B
-  c4.r(8) = -5e5;  // Q1
-  c4.r(11) = 0.25;  // D:F
+  c4.r(kdxrc4::RDV) = 0.4;   // RDV
+  c4.r(kdxrc4::RR) = 2.0;   // RR
+  c4.r(kdxrc4::BR) = 1.5;   // BR
+  c4.r(kdxrc4::D) = 0.7;   // D
+  c4.r(kdxrc4::B) = 0.6;   // B
+  c4.r(kdxrc4::Q1) = -5e5;  // Q1
+  c4.r(kdxrc4::DF) = 0.25;  // D:F
   for (int k = 1; k <= 14; ++k) KDXR_RDRBAS.r(k) = 100.0 + k;
   KDXR_KDXRC5.r(9) = 3.0;  // feed total in the ratios' basis
 }

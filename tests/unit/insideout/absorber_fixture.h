@@ -94,15 +94,15 @@ class AbsorberColumn : public HandColumn {
   void records() {
     shared_records(total_feed());
     auto& c1 = UU_KDXRC1;
-    c1.i(2) = 22;  // both end duties given (zero): no product rate
-    c1.i(3) = 8;   // neither condenser nor reboiler
-    c1.i(11) = n_;  // ln S of every stage
-    c1.i(12) = n_ * (nc_ + 3);
+    c1.i(uurc1::PAIR) = 22;  // both end duties given (zero): no product rate
+    c1.i(uurc1::CLASS) = 8;   // neither condenser nor reboiler
+    c1.i(uurc1::NUNK) = n_;  // ln S of every stage
+    c1.i(uurc1::VECLEN) = n_ * (nc_ + 3);
     auto& c2 = UU_KDXRC2;
-    c2.i(3) = 1;
-    c2.i(16) = 1;
-    c2.i(17) = 2;  // cold start: passes 0..2, the base-K model alone in pass 0
-    c2.i(18) = 0;
+    c2.i(uurc2::IALG) = 1;
+    c2.i(uurc2::IABS) = 1;
+    c2.i(uurc2::COLD_PASSES) = 2;  // cold start: passes 0..2, the base-K model alone in pass 0
+    c2.i(uurc2::ABS_PASSES) = 0;
     c2.i(20) = 20;
     auto& c7 = UU_KDXRC7;
     c7.r(28) = 1e-12;

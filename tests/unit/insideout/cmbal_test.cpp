@@ -189,10 +189,10 @@ TEST(InnerLoop, ComponentAndEnergyBalancesSettleOnMcCabeThiele) {
   for (Int j = 1; j <= 12; ++j) col.cl(j) = -lambda;
   auto& sp = KDXR_KDXRC4;
   for (int k = 1; k <= 12; ++k) sp.r(k) = 1e35;
-  sp.r(1) = 0.0;
-  sp.r(2) = rr;
-  sp.r(4) = rr * d;
-  sp.r(6) = d;
+  sp.r(kdx::kdxrc4::RDV) = 0.0;
+  sp.r(kdx::kdxrc4::RR) = rr;
+  sp.r(kdx::kdxrc4::L1) = rr * d;
+  sp.r(kdx::kdxrc4::D) = d;
   KDXR_KDXRC5.r(kdx::kdxrc5::FH) = 1.0;
   KDXR_KDXRC5.r(kdx::kdxrc5::HTOT) = -lambda;
   KDXR_KDXRC5.r(kdx::kdxrc5::LFLOOR) = KDXR_KDXRC5.r(kdx::kdxrc5::VFLOOR) = 1e-8;
@@ -275,9 +275,9 @@ TEST(Cmbal, RatioSpecificationsTakeTheProductsFromTheEnergyBalance) {
   UU_KDXRC1.i(kdx::uurc1::CLASS) = 9;
   auto& sp = KDXR_KDXRC4;
   for (int k = 1; k <= 12; ++k) sp.r(k) = 1e35;
-  sp.r(1) = 0.0;
-  sp.r(2) = rr;
-  sp.r(3) = br;
+  sp.r(kdx::kdxrc4::RDV) = 0.0;
+  sp.r(kdx::kdxrc4::RR) = rr;
+  sp.r(kdx::kdxrc4::BR) = br;
   KDXR_KDXRC5.r(kdx::kdxrc5::FH) = 1.0;
   KDXR_KDXRC5.r(kdx::kdxrc5::HTOT) = -lambda;
   col.hf(col.nf) = -lambda;
@@ -289,8 +289,8 @@ TEST(Cmbal, RatioSpecificationsTakeTheProductsFromTheEnergyBalance) {
   col.solve();
   EXPECT_EQ(col.fail, 0);
   const Real d = br / (rr + 1 + br);
-  EXPECT_NEAR(sp.r(6), d, 1e-10);
-  EXPECT_NEAR(sp.r(7), 1 - d, 1e-10);
+  EXPECT_NEAR(sp.r(kdx::kdxrc4::D), d, 1e-10);
+  EXPECT_NEAR(sp.r(kdx::kdxrc4::B), 1 - d, 1e-10);
   EXPECT_NEAR(KDXR_KDXRC6.r(kdx::kdxrc6::WBTOT), 1 - d, 1e-10);  // the split target follows
   Real bsum = 0;
   for (Int i = 1; i <= 2; ++i) bsum += col.l(i, col.n);

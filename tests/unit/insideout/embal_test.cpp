@@ -55,10 +55,10 @@ struct EnergyColumn {
     ldraw(1) = -1;
     auto& sp = KDXR_KDXRC4;
     for (int k = 1; k <= 12; ++k) sp.r(k) = 1e35;
-    sp.r(1) = 0.0;  // total condenser
-    sp.r(2) = 2.0;
-    sp.r(4) = 1.0;
-    sp.r(6) = 0.5;
+    sp.r(kdx::kdxrc4::RDV) = 0.0;  // total condenser
+    sp.r(kdx::kdxrc4::RR) = 2.0;
+    sp.r(kdx::kdxrc4::L1) = 1.0;
+    sp.r(kdx::kdxrc4::D) = 0.5;
     UU_KDXRC1.i(kdx::uurc1::PAIR) = 1;
     UU_KDXRC1.i(kdx::uurc1::CLASS) = 1;
     UU_KDXRC1.i(kdx::uurc1::OUTER) = -1;

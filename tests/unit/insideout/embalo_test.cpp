@@ -161,20 +161,20 @@ TEST_P(EndBalances, EveryPairReproducesTheState) {
     Ends e(kind);
     auto& s = KDXR_KDXRC4;
     for (int k = 2; k <= 9; ++k) s.r(k) = -777.0;  // free words must not be read
-    s.r(1) = 0.3;
+    s.r(kdx::kdxrc4::RDV) = 0.3;
     const bool dgiven = pair <= 6 || pair == 13, bgiven = (pair >= 7 && pair <= 12) || pair == 19;
-    if (pair <= 6) s.r(6) = t.d;
-    if (pair >= 7 && pair <= 12) s.r(7) = t.b;
-    if (pair == 1 || pair == 7 || (pair >= 13 && pair <= 17)) s.r(2) = rr;
-    if (pair == 2 || pair == 8 || pair == 13 || pair == 18) s.r(4) = t.l1;
-    if (pair == 3 || pair == 9 || pair == 14 || (pair >= 18 && pair <= 21)) s.r(3) = br;
-    if (pair == 4 || pair == 10 || pair == 15 || pair == 19) s.r(5) = t.vn;
-    if (pair == 5 || pair == 11 || pair == 16 || pair == 20 || pair == 22) s.r(8) = t.q1;
-    if (pair == 6 || pair == 12 || pair == 17 || pair == 21 || pair == 22) s.r(9) = t.qn;
+    if (pair <= 6) s.r(kdx::kdxrc4::D) = t.d;
+    if (pair >= 7 && pair <= 12) s.r(kdx::kdxrc4::B) = t.b;
+    if (pair == 1 || pair == 7 || (pair >= 13 && pair <= 17)) s.r(kdx::kdxrc4::RR) = rr;
+    if (pair == 2 || pair == 8 || pair == 13 || pair == 18) s.r(kdx::kdxrc4::L1) = t.l1;
+    if (pair == 3 || pair == 9 || pair == 14 || (pair >= 18 && pair <= 21)) s.r(kdx::kdxrc4::BR) = br;
+    if (pair == 4 || pair == 10 || pair == 15 || pair == 19) s.r(kdx::kdxrc4::VN) = t.vn;
+    if (pair == 5 || pair == 11 || pair == 16 || pair == 20 || pair == 22) s.r(kdx::kdxrc4::Q1) = t.q1;
+    if (pair == 6 || pair == 12 || pair == 17 || pair == 21 || pair == 22) s.r(kdx::kdxrc4::QN) = t.qn;
     // What the set-up derives for the pairs whose closed form takes it as given.
-    if (pair == 1) s.r(4) = rr * t.d;
-    if (pair == 13) s.r(6) = t.d;
-    if (pair == 19) s.r(7) = t.b;
+    if (pair == 1) s.r(kdx::kdxrc4::L1) = rr * t.d;
+    if (pair == 13) s.r(kdx::kdxrc4::D) = t.d;
+    if (pair == 19) s.r(kdx::kdxrc4::B) = t.b;
     // The flows of the previous pass: the bottoms and, under the bottom stage, the state the
     // boil-up specifications fix.
     e.l(N) = t.b;
@@ -195,8 +195,8 @@ TEST_P(EndBalances, EveryPairReproducesTheState) {
     EXPECT_NEAR(e.q(1), t.q1, 1e-10 * std::fabs(t.q1));
     EXPECT_NEAR(e.q(N), t.qn, 1e-10 * std::fabs(t.qn));
     if (!dgiven && !bgiven) {
-      EXPECT_NEAR(s.r(6), t.d, 1e-10);
-      EXPECT_NEAR(s.r(7), t.b, 1e-10);
+      EXPECT_NEAR(s.r(kdx::kdxrc4::D), t.d, 1e-10);
+      EXPECT_NEAR(s.r(kdx::kdxrc4::B), t.b, 1e-10);
       EXPECT_NEAR(e.wv(1), 0.3 * t.d, 1e-10);
     }
     EXPECT_EQ(e.bound, 0);

@@ -101,18 +101,18 @@ class DriverColumn : public HandColumn {
     shared_records(s_.feed);
     const Int n = n_;
     auto& c1 = UU_KDXRC1;
-    c1.i(2) = 1;  // distillate rate and reflux ratio
-    c1.i(3) = 1;
-    c1.i(11) = s_.log_form ? n - 1 : n - 2;
-    c1.i(12) = s_.log_form ? n * (nc_ + 3) : n * (2 * nc_ + 1);
+    c1.i(uurc1::PAIR) = 1;  // distillate rate and reflux ratio
+    c1.i(uurc1::CLASS) = 1;
+    c1.i(uurc1::NUNK) = s_.log_form ? n - 1 : n - 2;
+    c1.i(uurc1::VECLEN) = s_.log_form ? n * (nc_ + 3) : n * (2 * nc_ + 1);
     UU_KDXRC2.i(uurc2::IALG) = s_.log_form ? 1 : 2;
     KDXR_KDXRC8.set(3, s_.log_form);
     auto& sp = KDXR_KDXRC4;
-    sp.r(1) = 0.0;
-    sp.r(2) = s_.rr;
-    sp.r(4) = s_.rr * s_.d;
-    sp.r(6) = s_.d;
-    sp.r(7) = s_.feed - s_.d;
+    sp.r(kdxrc4::RDV) = 0.0;
+    sp.r(kdxrc4::RR) = s_.rr;
+    sp.r(kdxrc4::L1) = s_.rr * s_.d;
+    sp.r(kdxrc4::D) = s_.d;
+    sp.r(kdxrc4::B) = s_.feed - s_.d;
   }
   void arrays() {
     const size_t n = static_cast<size_t>(n_), nc = static_cast<size_t>(nc_);

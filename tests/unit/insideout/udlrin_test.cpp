@@ -54,11 +54,11 @@ struct Inside {
     ldraw(1) = ldraw(n) = -1;
     auto& sp = KDXR_KDXRC4;
     for (int k = 1; k <= 12; ++k) sp.r(k) = 1e35;
-    sp.r(1) = 0.0;
-    sp.r(2) = rr;
-    sp.r(4) = rr * d;
-    sp.r(6) = d;
-    sp.r(7) = 0.5;
+    sp.r(kdxrc4::RDV) = 0.0;
+    sp.r(kdxrc4::RR) = rr;
+    sp.r(kdxrc4::L1) = rr * d;
+    sp.r(kdxrc4::D) = d;
+    sp.r(kdxrc4::B) = 0.5;
     KDXR_KDXRC5.r(kdxrc5::FH) = 1.0;
     KDXR_KDXRC5.r(kdxrc5::FTOT) = fs;
     KDXR_KDXRC5.r(kdxrc5::LFLOOR) = 1e-6;

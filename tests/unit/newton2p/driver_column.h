@@ -170,8 +170,8 @@ class NewtonDriverColumn {
     for (int w : {13, 15, 16, 17, 18, 19, 20, 82, 94, 95}) put(w, nc * n);
     for (int w : {22, 23, 24, 25}) put(w, no);
     for (int w : {26, 27, 28, 29}) put(w, ni);
-    put(30, ni * ni);
-    put(72, no * no);
+    put(wudl03::JAC, ni * ni);
+    put(wudl03::OBROY, no * no);
     KDXR_WUDL03.i(wudl03::SETTLED) = puti(n);
     KDXR_WUDL03.i(wudl03::GINV) = puti(nc * n);
   }
@@ -185,9 +185,11 @@ class NewtonDriverColumn {
     KDXR_RDREA6.i(3) = 0, KDXR_RDREA6.i(4) = nc, KDXR_RDREA6.i(5) = nc;
     KDXR_RDRFRM.i(1) = 1;
     auto& c1 = UU_KDXRC1;
-    c1.i(2) = 1, c1.i(3) = 1, c1.i(5) = 4, c1.i(15) = n - 1, c1.i(16) = n - 2;
+    c1.i(uurc1::PAIR) = 1, c1.i(uurc1::CLASS) = 1, c1.i(uurc1::LEVEL) = 4, c1.i(uurc1::NSTGM1) = n - 1,
+    c1.i(uurc1::NSTGM2) = n - 2;
     auto& c2 = UU_KDXRC2;
-    c2.i(1) = 25, c2.i(2) = 30, c2.i(3) = 6, c2.i(15) = 10, c2.i(18) = 3, c2.i(30) = DMS_GLOBAL.i(dmsw::IMISS);
+    c2.i(uurc2::MAXOL) = 25, c2.i(uurc2::MAXIL) = 30, c2.i(uurc2::IALG) = 6, c2.i(15) = 10, c2.i(uurc2::ABS_PASSES) = 3,
+    c2.i(30) = DMS_GLOBAL.i(dmsw::IMISS);
     auto& c7 = UU_KDXRC7;
     c7.r(1) = 1e-8, c7.r(2) = 1e-10, c7.r(3) = 1e-4, c7.r(4) = 0.0, c7.r(10) = 1.0, c7.r(11) = 0.5;
     c7.r(23) = 1e-3, c7.r(24) = 0.1, c7.r(27) = 1e-5;
@@ -195,11 +197,11 @@ class NewtonDriverColumn {
     KDXR_KDXRC8.set(2, false);  // a warm start: one initialisation pass
     auto& sp = KDXR_KDXRC4;
     for (int k = 1; k <= 12; ++k) sp.r(k) = 1e35;
-    sp.r(1) = 0.0, sp.r(2) = s.rr, sp.r(6) = s.d;
+    sp.r(kdxrc4::RDV) = 0.0, sp.r(kdxrc4::RR) = s.rr, sp.r(kdxrc4::D) = s.d;
     auto& c5 = KDXR_KDXRC5;
-    c5.r(1) = c5.r(2) = 1e35;
-    c5.r(3) = c5.r(4) = c5.r(13) = s.feed, c5.r(9) = s.feed;
-    c5.r(6) = c5.r(7) = c7.r(27) * s.feed;
+    c5.r(kdxrc5::TSUB) = c5.r(kdxrc5::DTSUB) = 1e35;
+    c5.r(kdxrc5::FH) = c5.r(kdxrc5::FTOT) = c5.r(13) = s.feed, c5.r(9) = s.feed;
+    c5.r(kdxrc5::LFLOOR) = c5.r(kdxrc5::VFLOOR) = c7.r(27) * s.feed;
     // The distillate and the reflux ratio, mole basis, replace the end stages' energy balances.
     KDXR_RDREA9.i(1) = 1, KDXR_RDR3X6.i(6) = 1;
     KDXR_RDREA9.i(3) = 1, KDXR_RDR3X6.i(8) = 1;

@@ -150,7 +150,7 @@ TEST_F(Rd3pha, TwoLiquidsWhereTheFlashFindsThemOneWhereItFindsOne) {
 // back, at K x normalised (richer in methanol than the liquid) and a thousandth of the liquid.
 TEST_F(Rd3pha, AFlashedReturnHasAVapourOnlyAboveItsLiquidsBubblePoint) {
   TPSR_RD3X1.i(rd3x1::NSTGD) = kPhaStages;
-  TPSR_RDR3X1.i(3) = 5, TPSR_RDR3X1.i(4) = 7, TPSR_RDR3X1.i(8) = 1;
+  TPSR_RDR3X1.i(3) = 5, TPSR_RDR3X1.i(4) = 7, TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) = 1;
   panph_ = {2}, pasrc_ = {2}, padraw_ = {0}, paint_.assign(7, 0), pareal_.assign(5, 0.0);
   kops_.assign(size_t(6 * kPhaItems), 0);
   T_[3] = one_.T - 5.0, V_[3] = 1.0e-14;

@@ -55,7 +55,7 @@ struct Snap {
     TPSR_RD3X1.i(rd3x1::NC) = 2, TPSR_RD3X1.i(rd3x1::NSTG) = nstg, TPSR_RD3X1.i(rd3x1::NDEC) = 0;
     TPSR_RD3X1.i(rd3x1::NSTGD) = nstg, TPSR_RD3X1.i(rd3x1::NENTRY) = n;
     TPSR_RDR3X1.i(1) = 1, TPSR_RDR3X1.i(rdr3x1::NPA) = 1, TPSR_RDR3X1.i(3) = 6, TPSR_RDR3X1.i(4) = 6;
-    TPSR_RDR3X1.i(8) = 1, TPSR_RDR3X1.i(9) = 2;
+    TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) = 1, TPSR_RDR3X1.i(9) = 2;
     KDXR_KDXC32.i(kdxc32::NSPEC) = nds, KDXR_KDXC32.i(kdxc32::NVARY) = nvary;
     KDXR_RDR3X6.i(3) = nstg;
     UU_KDXRC1.i(uurc1::NSTGM1) = nstg - 1;

@@ -72,7 +72,7 @@ struct Pass {
   }
   void pumparounds(Int npa, Int input) {
     TPSR_RDR3X1.i(kdx::rdr3x1::NPA) = npa;
-    TPSR_RDR3X1.i(8) = input;
+    TPSR_RDR3X1.i(kdx::rdr3x1::PUMPAROUNDS) = input;
     TPSR_RD3X1.i(kdx::rd3x1::NENTRY) = kRdnbasStages + 1 + npa;
   }
   void run(Int mode = 1) {

@@ -43,7 +43,7 @@ struct Net {
     TPSR_RDR3X1.i(kdx::rdr3x1::NPA) = npa;
     TPSR_RDR3X1.i(3) = 5;
     TPSR_RDR3X1.i(4) = 7;
-    TPSR_RDR3X1.i(8) = npa;
+    TPSR_RDR3X1.i(kdx::rdr3x1::PUMPAROUNDS) = npa;
     const int iw[6] = {35, 47, 41, 37, 67, 73}, rw[8] = {68, 69, 70, 71, 72, 38, 39, 40};
     for (int k = 0; k < 6; ++k) KDXR_RDINDX.i(iw[k]) = 10 + 10 * k;
     for (int k = 0; k < 8; ++k) KDXR_RDINDX.i(rw[k]) = 10 + 10 * k;
@@ -164,7 +164,7 @@ TEST_F(Rdpasu, FarNodeTemperatureIsReset) {
   far.stage = 1;
   near.stage = 2;
   Net net({far, near});
-  TPSR_RDR3X1.i(8) = 1;  // the second is the appended subcooled-reflux pumparound
+  TPSR_RDR3X1.i(kdx::rdr3x1::PUMPAROUNDS) = 1;  // the second is the appended subcooled-reflux pumparound
   PXDN_RDR3X4.i(kdx::rdr3x4::TOP_LOOP) = 1;
   UU_KDXC12.set(1, true);
   net.realv[86] = 320.0;  // TRFLX (REALV 87)
@@ -175,7 +175,7 @@ TEST_F(Rdpasu, FarNodeTemperatureIsReset) {
   EXPECT_EQ(net.val(2, 4), 320.0);
   EXPECT_EQ(net.val(2, 5), M);  // no degrees of subcooling given
   Net keep({far, near});
-  TPSR_RDR3X1.i(8) = 1;
+  TPSR_RDR3X1.i(kdx::rdr3x1::PUMPAROUNDS) = 1;
   keep.t[5] = 360.0 + 40.0;
   keep.run(false, false);
   EXPECT_EQ(keep.t[5], 400.0);
@@ -188,7 +188,7 @@ TEST_F(Rdpasu, BottomPumparoundCarriesTheLastStageDuty) {
   bottom.stage = 5;
   bottom.f0 = 30.0;
   Net net({user, bottom});
-  TPSR_RDR3X1.i(8) = 1;
+  TPSR_RDR3X1.i(kdx::rdr3x1::PUMPAROUNDS) = 1;
   PXDN_RDR3X4.i(kdx::rdr3x4::BOTTOM_LOOP) = 1;
   KDXR_RDRMOL.r(9) = 2.5e6;
   net.run(true, true);

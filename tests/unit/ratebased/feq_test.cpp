@@ -15,6 +15,7 @@
 #include "src/ratebased/residuals/residuals.h"
 #include "src/ratebased/structure/layout.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "tests/support/records.h"
 #include "tests/unit/ratebased/column_rb.h"
 
@@ -29,7 +30,7 @@ class FilmDerivativeBlock : public ::testing::Test {
     test::reset_records();
     VT_FEQ.clear();
     VT_VTGPAR.r(8) = 1.5;   // transfer factor G
-    VT_VTGPAR.r(12) = 0.01;
+    VT_VTGPAR.r(kdx::vtgpar::RATIO_FLOOR) = 0.01;
     DU_RDREA4.r(3) = 10.0, DU_RDREA4.r(5) = 0.01, DU_RDREA4.r(15) = 1.0e5;
     VTF_VTSCAL.r(1) = VTF_VTSCAL.r(3) = 1.0e7;  // mass-transfer prefactor scales
     VTF_VTSCAL.r(2) = 2.0, VTF_VTSCAL.r(4) = 0.5;

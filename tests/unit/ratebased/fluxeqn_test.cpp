@@ -17,6 +17,7 @@
 #include "src/ratebased/residuals/fluxeqn.h"
 #include "src/ratebased/residuals/residuals.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "tests/support/records.h"
 
 using namespace kdx;
@@ -29,7 +30,7 @@ class FluxRelations : public ::testing::Test {
     dms::reset(1 << 12);
     test::reset_records();
     VT_VTGPAR.r(8) = 1.0;    // transfer factor G
-    VT_VTGPAR.r(12) = 0.01;  // ratio floor of the logarithmic profile
+    VT_VTGPAR.r(kdx::vtgpar::RATIO_FLOOR) = 0.01;  // ratio floor of the logarithmic profile
     DU_RDREA4.r(3) = 10.0;   // flow scale
   }
 };

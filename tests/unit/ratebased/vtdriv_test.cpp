@@ -101,7 +101,7 @@ struct VtdPini {
   std::vector<Real> pareal{0, 2.0e5, 0, 0, kVtdMiss, 0};
   VtdPini() {
     TPSR_RD3X1.i(rd3x1::NSTG) = 5, TPSR_RD3X1.i(rd3x1::NSTGD) = 5, TPSR_RD3X1.i(rd3x1::NENTRY) = 7;
-    TPSR_RDR3X1.i(1) = 2, TPSR_RDR3X1.i(rdr3x1::NPA) = 2, TPSR_RDR3X1.i(8) = 1;
+    TPSR_RDR3X1.i(1) = 2, TPSR_RDR3X1.i(rdr3x1::NPA) = 2, TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) = 1;
     TPSR_RDR3X1.i(3) = 3, TPSR_RDR3X1.i(4) = 6;
     UU_KDXRC1.i(uurc1::NSTGM1) = 4;
   }
@@ -179,7 +179,7 @@ TEST_F(VtDriver, PumparoundMarksStayInsideTheRecords) {
   }
   {
     VtdPini p;
-    TPSR_RDR3X1.i(8) = 2;  // two real pumparounds: the reboiler record would be the third
+    TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) = 2;  // two real pumparounds: the reboiler record would be the third
     p.mv(47, 0);
     p.mv(60, 0);
     p.run();
@@ -191,7 +191,7 @@ TEST_F(VtDriver, PumparoundMarksStayInsideTheRecords) {
 // of the flow, the reboiler duty moves onto stage N, and a dry position reports no vapour.
 TEST_F(VtDriver, BottomPositionOfAThermosyphonReboiler) {
   TPSR_RD3X1.i(rd3x1::NC) = 2, TPSR_RD3X1.i(rd3x1::NSTG) = 4, TPSR_RD3X1.i(rd3x1::NSTGD) = 4;
-  TPSR_RDR3X1.i(8) = 0;
+  TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) = 0;
   UU_KDXC17.i(kdxc17::BOTTOM) = 3;
   std::vector<Real> x{.1, .9, .2, .8, .3, .7, .4, .6, .5, .5}, y{.6, .4, .6, .4, .6, .4, .6, .4, .7, .3};
   std::vector<Real> l{1, 1, 1, 1, 30}, v{1, 1, 1, 1, 10}, t{300, 310, 320, 330, 345}, p(5, 1.2e5);

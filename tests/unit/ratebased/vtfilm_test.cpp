@@ -141,7 +141,7 @@ class FilmRows : public test::RateBasedReacting {
   void SetUp() override {
     test::RateBasedReacting::SetUp();
     VT_VTGPAR.r(8) = 1.0;    // transfer factor
-    VT_VTGPAR.r(12) = 0.01;  // ratio floor of the logarithmic profile
+    VT_VTGPAR.r(kdx::vtgpar::RATIO_FLOOR) = 0.01;  // ratio floor of the logarithmic profile
     DU_RDREA4.r(2) = 1.0, DU_RDREA4.r(3) = 1.0, DU_RDREA4.r(5) = 1.0, DU_RDREA4.r(15) = 1.0;
     for (int k = 1; k <= 9; ++k) VTF_VTSCAL.r(k) = 1.0;
     VT_VTGPAR.i(22) = VT_VTGPAR.i(23) = 0;

@@ -11,6 +11,7 @@
 #include "engine/uu/uu.h"
 #include "src/ratebased/correlations/properties.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "tests/support/records.h"
 
 using namespace kdx;
@@ -22,7 +23,7 @@ class FilmHelpers : public ::testing::Test {
   void SetUp() override {
     dms::reset(1 << 12);
     test::reset_records();
-    VT_VTGPAR.r(12) = 0.01;  // ratio floor of the logarithmic profile
+    VT_VTGPAR.r(kdx::vtgpar::RATIO_FLOOR) = 0.01;  // ratio floor of the logarithmic profile
   }
 };
 

@@ -124,7 +124,7 @@ class OutletRows : public test::RateBasedMixture {
     test::RateBasedMixture::SetUp();
     TPSR_RD3X1.i(rd3x1::NC) = 3, TPSR_RD3X1.i(rd3x1::NSTG) = 3, TPSR_RD3X1.i(rd3x1::NSTGD) = 3;
     TPSR_RD3X1.i(rd3x1::NENTRY) = 3;
-    TPSR_RDR3X1.i(1) = 1, TPSR_RDR3X1.i(8) = 0, TPSR_RDR3X1.i(9) = 1;
+    TPSR_RDR3X1.i(1) = 1, TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) = 0, TPSR_RDR3X1.i(9) = 1;
     UU_STEXTR.i(stextr::EO) = -1;
     KDXR_RDREA8.i(6) = -1, KDXR_RDREA8.i(8) = 0;
     KDXR_RDPVAR.i(volw::PDERIV) = -1, KDXR_RDPVAR.i(5) = -1;

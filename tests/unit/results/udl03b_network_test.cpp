@@ -108,7 +108,7 @@ class NetworkResults : public ::testing::Test {
   }
 
   void pumparound_records() {
-    TPSR_RDR3X1.i(rdr3x1::NPA) = TPSR_RDR3X1.i(8) = 1;
+    TPSR_RDR3X1.i(rdr3x1::NPA) = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) = 1;
     TPSR_RD3X1.i(rd3x1::NSTGD) = n;
     TPSR_RD3X1.i(rd3x1::NENTRY) = q;
     KDXR_RDR3X6.i(1) = 1;

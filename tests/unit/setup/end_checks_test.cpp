@@ -47,7 +47,7 @@ struct EndChecks : test::SetupBlock {
     KDXR_KDXRC4.r(kdx::kdxrc4::QN) = 1.0e6;
   }
   void pumparound(Int from, Int to, Real duty) {
-    TPSR_RDR3X1.i(8) = 1;
+    TPSR_RDR3X1.i(kdx::rdr3x1::PUMPAROUNDS) = 1;
     iv[802 - 1] = 1600;
     iv[803 - 1] = 1610;
     iv[815 - 1] = 1620;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/text.h"
+#include "engine/sizing/records.h"
 #include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
 #include "engine/uu/words.h"
@@ -191,7 +192,7 @@ TEST_F(Udl03a, BottomHeatStreamOfNoDutyTakesTheThermosyphonDuty) {
   inlets[1] = shs::new_heat_stream();
   dms::plex(SHS_LOCATS(&inlets[1])).r = 0.0;
   UU_KDXC17.i(kdx::kdxc17::THERMO) = 5;     // the thermosyphon option an earlier calculation left
-  TPSR_RDR3X1.i(8) = 0;   // no pumparounds
+  TPSR_RDR3X1.i(kdx::rdr3x1::PUMPAROUNDS) = 0;   // no pumparounds
   rv[1040 + nstg - 1] = 2.0e6;  // the thermosyphon's entry, next after the stages
   run();
   EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::PAIR), 17);  // RR with QN

@@ -100,7 +100,7 @@ struct Outlets : ::testing::Test {
     UU_KDXC17.i(kdx::kdxc17::BOTTOM) = 0;
     TPSR_RD3X1.i(kdx::rd3x1::NSTG) = 10;
     TPSR_RD3X1.i(kdx::rd3x1::NSTGD) = 10;
-    TPSR_RDR3X1.i(8) = 2;
+    TPSR_RDR3X1.i(kdx::rdr3x1::PUMPAROUNDS) = 2;
     KDXR_RDWORK.i(79) = 100;
     KDXR_RDWORK.i(80) = 120;
     KDXR_WUDL03.i(63) = 140;
