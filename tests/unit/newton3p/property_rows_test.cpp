@@ -1653,7 +1653,7 @@ TEST_P(RigorousMethods, OpenFeedFlashRowsMatchCentralDifferences) {
           Int len = f.c.nc + 9, hd = 0, off = 0;
           DMS_ALLOCR(&len, &hd, &off);
           KDXR_RDSDUM.i(1) = off, KDXR_RDSDUM.i(2) = 0, KDXR_RDCALS.i(2) = 1;
-          DMS_NCOMP.i(1) = f.c.nc;
+          DMS_NCOMP.i(dmsw::NCOMP) = f.c.nc;
           for (int w : {1, 2}) {
             len = 4096;
             DMS_ALLOCR(&len, &hd, &off);
@@ -1805,7 +1805,7 @@ TEST_P(SaltRows, SolidsOfAVariedFeedFollowItsFlowFactor) {
 TEST_P(SaltRows, ProductsTakeTheCrystalsWithTheirLiquid) {
   const auto [form, transform] = GetParam();
   KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = 4;
-  UU_KDXC13.i(uufw::WATER) = 1, UU_KDXC13.i(2) = 1;
+  UU_KDXC13.i(uufw::WATER) = 1, UU_KDXC13.i(uufw::WATERID) = 1;
   for (bool extended : {false, true}) {
     SaltColumn sc;
     OwnStreams own;
@@ -1846,7 +1846,7 @@ TEST_P(SaltRows, ProductsTakeTheCrystalsWithTheirLiquid) {
     compare_rows(fx, 1e-6, "products with crystals", [](K k) { return k == K::MATOUT; }, 4 * (fx.c.sh.nctot + 3),
                  [](K row, K) { return row == K::MATOUT || row == K::CMASSBL || row == K::ENERGBL; });
   }
-  UU_KDXC13.i(uufw::WATER) = 0, UU_KDXC13.i(2) = 0;
+  UU_KDXC13.i(uufw::WATER) = 0, UU_KDXC13.i(uufw::WATERID) = 0;
 }
 
 // Conversions on the stages the varied feeds enter: the key's inflow holds the stage's feeds,
@@ -2163,7 +2163,7 @@ INSTANTIATE_TEST_SUITE_P(FormsPressures, PropertySpecRows,
 TEST_P(SaltRows, PropertySpecificationsOfAnItemWithCrystalsReadItsFluids) {
   const auto [form, transform] = GetParam();
   KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = 4;
-  UU_KDXC13.i(uufw::WATER) = 1, UU_KDXC13.i(2) = 1;
+  UU_KDXC13.i(uufw::WATER) = 1, UU_KDXC13.i(uufw::WATERID) = 1;
   for (bool drawn : {false, true}) {
     constexpr Int n = 2, w1 = 6, w2 = 8, kMissI = -99999;
     std::vector<Int> prop(size_t(n * 15), 0), l1(size_t(n * w1), 0), l2(size_t(n * w2), 0), basis(size_t(n), 0);
@@ -2214,7 +2214,7 @@ TEST_P(SaltRows, PropertySpecificationsOfAnItemWithCrystalsReadItsFluids) {
     compare_rows(fx, 1e-4, "property specifications on crystals", property_row, n,
                  [](K row, K) { return row == K::DSEQ; });
   }
-  UU_KDXC13.i(uufw::WATER) = 0, UU_KDXC13.i(2) = 0;
+  UU_KDXC13.i(uufw::WATER) = 0, UU_KDXC13.i(uufw::WATERID) = 0;
 }
 
 }  // namespace
