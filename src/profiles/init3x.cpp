@@ -572,16 +572,8 @@ bool reactive_flash_step(Ctx& c) {
     codes[size_t(m - 1)] = v == 17 ? 20 : v;
   }
   // 4: the temperature bracket.
-  Real bracket[2] = {c.miss, c.miss};
-  if (a.test) {
-    Real lo = c.miss, hi = -c.miss;
-    for (Int j = 1; j <= c.n; ++j)
-      if (c.t(j) < c.miss) lo = std::min(lo, c.t(j)), hi = std::max(hi, c.t(j));
-    if (lo < c.miss) {
-      bracket[0] = std::max(lo - 100.0, DMS_RGLOB.r(dmsw::TLOWER));
-      bracket[1] = std::min(hi + 100.0, DMS_RGLOB.r(dmsw::TUPPER));
-    }
-  }
+  Real bracket[2];
+  start_flash_bracket(a.test, c.n, [&c](Int j) { return c.t(j); }, c.miss, bracket);
   // 5: one reactive flash a section.
   const Int ielec = elec ? 1 : 0;
   const size_t ncs = static_cast<size_t>(nc);

@@ -463,16 +463,8 @@ void reactive_flash_step(Ctx& c, Int code0) {
   std::vector<Real> alpha(static_cast<size_t>(nc), 0.0);
   std::fill(c.scratch(), c.scratch() + nc, 0.0);
   // 8.4: temperature bracket and the retry temperature.
-  Real bracket[2] = {c.missing, c.missing};
-  if (c.test) {
-    Real lo = c.missing, hi = -c.missing;
-    for (Int j = 1; j <= c.n; ++j)
-      if (c.t(j) < c.missing) lo = std::min(lo, c.t(j)), hi = std::max(hi, c.t(j));
-    if (lo < c.missing) {
-      bracket[0] = std::max(lo - 100.0, DMS_RGLOB.r(dmsw::TLOWER));
-      bracket[1] = std::min(hi + 100.0, DMS_RGLOB.r(dmsw::TUPPER));
-    }
-  }
+  Real bracket[2];
+  start_flash_bracket(c.test, c.n, [&c](Int j) { return c.t(j); }, c.missing, bracket);
   const Real tnow = KDXR_KDXRC8.r(kdxrc8::TCOMP);
   const Real ts = tnow > 100.0 && tnow < c.missing ? tnow : c.tc_entry;
   // 8.5: the basis codes as the flash reads them.
@@ -827,6 +819,18 @@ void INITRF(const InitrfArgs& a) {
   chemical_step(c);
   absorber_step(c);
   completion_step(c);
+}
+
+void start_flash_bracket(bool given, Int n, const std::function<Real(Int)>& t, Real miss, Real bracket[2]) {
+  bracket[0] = bracket[1] = miss;
+  if (!given) return;
+  Real lo = miss, hi = -miss;
+  for (Int j = 1; j <= n; ++j)
+    if (t(j) < miss) lo = std::min(lo, t(j)), hi = std::max(hi, t(j));
+  if (lo < miss) {
+    bracket[0] = std::max(lo - 100.0, DMS_RGLOB.r(dmsw::TLOWER));
+    bracket[1] = std::min(hi + 100.0, DMS_RGLOB.r(dmsw::TUPPER));
+  }
 }
 
 }  // namespace kdx

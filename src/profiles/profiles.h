@@ -5,6 +5,8 @@
 // block's input vectors themselves as views. Status, where a routine has one, is word 7 of
 // UU_KDXRC1 unless an argument says otherwise.
 #pragma once
+#include <functional>
+
 #include "core/types.h"
 #include "core/views.h"
 #include "src/threephase/threephase.h"
@@ -430,5 +432,10 @@ struct InitrfArgs {
   Real* work = nullptr;            // work area at word 8 of UU_KDXRC1 (9 NC + NSTG reals)
 };
 void INITRF(const InitrfArgs& a);
+
+// The temperature bracket of a start's reactive flash: 100 K beyond the stage temperatures given
+// (t(1..n)), inside the engine's temperature limits; both words `miss` when no stage has one or
+// when `given` is false.
+void start_flash_bracket(bool given, Int n, const std::function<Real(Int)>& t, Real miss, Real bracket[2]);
 
 }  // namespace kdx
