@@ -530,7 +530,9 @@ TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
   ASSERT_EQ(r.status, 0) << r.messages;
   if (GetParam().open_feeds) r.b.intv[1303 - 1] = 1;
   if (GetParam().flow_form) r.b.intv[1304 - 1] = 0;
-  if (GetParam().given_holdup) ASSERT_NO_FATAL_FAILURE(eo_give_holdups(r));
+  if (GetParam().given_holdup) {
+    ASSERT_NO_FATAL_FAILURE(eo_give_holdups(r));
+  }
   // The unit solve again with the flowsheet's solver there, as `koldrax eo` makes it: the Newton
   // bases of an inside-out column are set from it.
   kdx::host::EoRequests unit;
