@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -479,120 +480,96 @@ TEST(IonicColumn, PseudoStreamsOfTheReboilerCarryItsCrystals) {
   for (size_t i : {2, 3}) EXPECT_NEAR(top.comp[i] + bottoms.comp[i] + crystals, feed.comp[i], 1e-12) << i;
 }
 
-// The example's brine on a 6-stage stripper (feed and salt on stages 3 to 6) with a 100 kmol/h
-// liquid pumparound from the feed stage to stage 2 cooled by 50 kW: the pumparound puts the column
-// on the three-phase Newton system, its draw stage reacting. The salt starts absent everywhere;
-// after the first solve the reboiler's liquid is supersaturated, the salt turns present there and
-// the column is solved again. The reboiler's liquid then sits at the salt's solubility (the rows'
-// law at its own temperature), no other stage holds crystals, sodium and chloride leave dissolved
-// or as crystals, the feed, duties and pumparound make the products' enthalpy, crystals included,
-// and the crystals are those of the same stripper without the pumparound on the two-phase system
-// (the bottoms are fixed by the distillate and hold the same saturated liquid) to 1e-4.
-TEST(IonicColumn, APumparoundTakesTheCrystallisingStripperOntoTheThreePhaseNewtonSystem) {
-  const std::vector<std::pair<std::string, std::string>> small = {
+// The example's brine on a 6-stage stripper (feed and salt on stages 3 to 6), under NEWTON or
+// 3P-NEWTON (water the second liquid's key everywhere), with or without a 100 kmol/h liquid
+// pumparound from the feed stage to stage 2 cooled by 50 kW. Each column is converged once a
+// process: the tests below compare them with one another.
+const kdx::test::ReactiveProfiles& six_stage_brine(bool three_phase, bool pumparound) {
+  static std::map<std::pair<bool, bool>, kdx::test::ReactiveProfiles> solved;
+  const auto key = std::make_pair(three_phase, pumparound);
+  if (const auto it = solved.find(key); it != solved.end()) return it->second;
+  std::vector<std::pair<std::string, std::string>> edits = {
       {"NSTAGE = 16", "NSTAGE = 6"},
       {"FEEDS = [{ STREAM = \"BRINE\", STAGE = 7 }]", "FEEDS = [{ STREAM = \"BRINE\", STAGE = 3 }]"},
       {"{ STREAM = \"SLURRY\", STAGE = 16, PHASE = \"L\" }", "{ STREAM = \"SLURRY\", STAGE = 6, PHASE = \"L\" }"},
       {"STAGE1 = 7, STAGE2 = 16", "STAGE1 = 3, STAGE2 = 6"}};
-  auto with_pa = small;
-  with_pa.push_back({"DP-COL = \"0.15 atm\"",
+  if (three_phase)
+    edits.push_back({"ALGORITHM = \"NEWTON\"",
+                     "ALGORITHM = \"3P-NEWTON\"\nL2-COMPS = [\"WATER\"]\nL2-STAGES = [{ TRAY1 = 1, TRAY2 = 6 }]"});
+  if (pumparound)
+    edits.push_back({"DP-COL = \"0.15 atm\"",
                      "DP-COL = \"0.15 atm\"\nPUMPAROUNDS = [{ DRAW-STAGE = 3, RETURN-STAGE = 2, DRAWOFF = \"PARTIAL\", "
                      "PHASE = \"L\", NPHASE = 1, MOLE-FLOW = \"100 kmol/hr\", DUTY = \"-0.05 MW\" }]"});
-  const auto two = kdx::test::solve_reactive(toml::parse(brine_example_with(small)));
-  const auto r = kdx::test::solve_reactive(toml::parse(brine_example_with(with_pa)), true);
-  ASSERT_EQ(two.status, 0) << two.messages;
-  ASSERT_EQ(r.status, 0) << r.messages;
-  kdx::test::Json doc;
-  ASSERT_TRUE(kdx::test::Parser(r.json).parse(doc)) << r.json;
-  ASSERT_TRUE(doc["audit"]["passed"].b);
-  const Int n = r.n;
-  ASSERT_EQ(n, 6);
-  const auto& x = r.x[size_t(n - 1)];
-  const auto mix = ionic_column_mixture({"WATER", "METHANOL", "NA+", "CL-"});
-  const auto laws = kdx::props::salt_laws(mix);
-  ASSERT_EQ(laws.size(), 1u);
-  std::vector<double> si;
-  const Real t = r.T[size_t(n - 1)];
-  ASSERT_TRUE(kdx::props::saturation(mix, laws, t, std::vector<double>(x.begin(), x.begin() + 4), si));
-  EXPECT_NEAR(si[0] + laws[0].lnk(t) + 2.0 * std::log(18.01528e-3), 110.336 - 5504.15 / t - 16.8983 * std::log(t),
-              1e-4);
-  const auto& stages = doc["stages"].arr;
-  for (Int j = 1; j < n; ++j) EXPECT_NEAR(stages[size_t(j - 1)]["S"].n(), 0.0, 1e-15) << j;
-  const auto &d = r.products[0], &b = r.products[1];
-  const Real crystals = b.comp[4];
-  EXPECT_NEAR(stages[size_t(n - 1)]["S"].n(), crystals, 1e-12);
-  EXPECT_NEAR(crystals, two.products[1].comp[4], 1e-4 * crystals);
-  for (size_t i : {2, 3}) EXPECT_NEAR(d.comp[i] + b.comp[i] + crystals, r.feeds[0].comp[i], 1e-12) << i;
-  const Real in = r.feeds[0].enthalpy + r.Q.front() + r.Q.back() + doc["duties"]["pumparounds"].arr.at(0).n();
-  EXPECT_NEAR(d.enthalpy + b.enthalpy, in, 1e-7 * std::fabs(in));
+  return solved.emplace(key, kdx::test::solve_reactive(toml::parse(brine_example_with(edits)), true)).first->second;
 }
 
-// The crystallising stripper (6 stages) under 3P-NEWTON: its liquid stays single, the three-phase
-// start reacts the composite feed of the brine (the salt stays dissolved there) and the column
-// ends where NEWTON ends it: the same products and crystals, the reboiler's liquid at the salt's
-// solubility, sodium, chloride and energy closing; with a pumparound too.
-TEST(IonicColumn, TheCrystallisingStripperUnderThreePhaseNewtonEndsAtTheNewtonColumn) {
-  const std::vector<std::pair<std::string, std::string>> small = {
-      {"NSTAGE = 16", "NSTAGE = 6"},
-      {"FEEDS = [{ STREAM = \"BRINE\", STAGE = 7 }]", "FEEDS = [{ STREAM = \"BRINE\", STAGE = 3 }]"},
-      {"{ STREAM = \"SLURRY\", STAGE = 16, PHASE = \"L\" }", "{ STREAM = \"SLURRY\", STAGE = 6, PHASE = \"L\" }"},
-      {"STAGE1 = 7, STAGE2 = 16", "STAGE1 = 3, STAGE2 = 6"}};
-  auto three = small;
-  three.push_back({"ALGORITHM = \"NEWTON\"",
-                   "ALGORITHM = \"3P-NEWTON\"\nL2-COMPS = [\"WATER\"]\nL2-STAGES = [{ TRAY1 = 1, TRAY2 = 6 }]"});
-  const auto two = kdx::test::solve_reactive(toml::parse(brine_example_with(small)));
-  const auto r = kdx::test::solve_reactive(toml::parse(brine_example_with(three)), true);
-  ASSERT_EQ(two.status, 0) << two.messages;
-  ASSERT_EQ(r.status, 0) << r.messages;
+// A converged 6-stage brine column: the audit passed; the reboiler's liquid at the salt's
+// solubility (the rows' law at its own temperature) and no other stage holding crystals; sodium and
+// chloride leaving dissolved or as crystals; the feed, duties and pumparound making the products'
+// enthalpy, crystals included. Returns the crystals.
+Real expect_saturated_reboiler_and_closed_balances(const kdx::test::ReactiveProfiles& r) {
+  EXPECT_EQ(r.status, 0) << r.messages;
   kdx::test::Json doc;
-  ASSERT_TRUE(kdx::test::Parser(r.json).parse(doc)) << r.json;
-  ASSERT_TRUE(doc["audit"]["passed"].b);
+  EXPECT_TRUE(kdx::test::Parser(r.json).parse(doc)) << r.json;
+  EXPECT_TRUE(doc["audit"]["passed"].b);
   const Int n = r.n;
-  ASSERT_EQ(n, 6);
+  EXPECT_EQ(n, 6);
+  if (r.status != 0 || n != 6) return 0.0;
   const auto& x = r.x[size_t(n - 1)];
   const auto mix = ionic_column_mixture({"WATER", "METHANOL", "NA+", "CL-"});
   const auto laws = kdx::props::salt_laws(mix);
-  ASSERT_EQ(laws.size(), 1u);
+  EXPECT_EQ(laws.size(), 1u);
   std::vector<double> si;
   const Real t = r.T[size_t(n - 1)];
-  ASSERT_TRUE(kdx::props::saturation(mix, laws, t, std::vector<double>(x.begin(), x.begin() + 4), si));
+  EXPECT_TRUE(kdx::props::saturation(mix, laws, t, std::vector<double>(x.begin(), x.begin() + 4), si));
   EXPECT_NEAR(si[0] + laws[0].lnk(t) + 2.0 * std::log(18.01528e-3), 110.336 - 5504.15 / t - 16.8983 * std::log(t),
               1e-4);
   const auto& stages = doc["stages"].arr;
   for (Int j = 1; j < n; ++j) EXPECT_NEAR(stages[size_t(j - 1)]["S"].n(), 0.0, 1e-15) << j;
   const auto &d = r.products[0], &b = r.products[1];
   const Real crystals = b.comp[4];
-  EXPECT_GT(crystals, 5e-4);
   EXPECT_NEAR(stages[size_t(n - 1)]["S"].n(), crystals, 1e-12);
-  // The same column within the solves' tolerance (1e-7 of the flows).
+  for (size_t i : {2, 3}) EXPECT_NEAR(d.comp[i] + b.comp[i] + crystals, r.feeds[0].comp[i], 1e-12) << i;
+  Real in = r.feeds[0].enthalpy + r.Q.front() + r.Q.back();
+  if (doc["duties"]["pumparounds"].arr.size() > 0) in += doc["duties"]["pumparounds"].arr.at(0).n();
+  EXPECT_NEAR(d.enthalpy + b.enthalpy, in, 1e-7 * std::fabs(in));
+  return crystals;
+}
+
+// With the pumparound the column goes on the three-phase Newton system, its draw stage reacting.
+// The salt starts absent everywhere; after the first solve the reboiler's liquid is supersaturated,
+// the salt turns present there and the column is solved again. Its crystals are those of the same
+// stripper without the pumparound on the two-phase system (the bottoms are fixed by the distillate
+// and hold the same saturated liquid) to 1e-4.
+TEST(IonicColumn, APumparoundTakesTheCrystallisingStripperOntoTheThreePhaseNewtonSystem) {
+  const auto& two = six_stage_brine(false, false);
+  const auto& r = six_stage_brine(false, true);
+  ASSERT_EQ(two.status, 0) << two.messages;
+  const Real crystals = expect_saturated_reboiler_and_closed_balances(r);
+  EXPECT_NEAR(crystals, two.products[1].comp[4], 1e-4 * crystals);
+}
+
+// Under 3P-NEWTON the stripper's liquid stays single, the three-phase start reacts the composite
+// feed of the brine (the salt stays dissolved there) and the column ends where NEWTON ends it: the
+// same products and crystals within the solves' tolerance (1e-7 of the flows), the same stage
+// temperatures; with the pumparound too, its crystals the NEWTON column's with the same pumparound.
+TEST(IonicColumn, TheCrystallisingStripperUnderThreePhaseNewtonEndsAtTheNewtonColumn) {
+  const auto& two = six_stage_brine(false, false);
+  const auto& r = six_stage_brine(true, false);
+  ASSERT_EQ(two.status, 0) << two.messages;
+  const Real crystals = expect_saturated_reboiler_and_closed_balances(r);
+  EXPECT_GT(crystals, 5e-4);
+  ASSERT_EQ(r.status, 0);
   for (size_t p = 0; p < 2; ++p)
     for (size_t i = 0; i < 5; ++i)
       EXPECT_NEAR(r.products[p].comp[i], two.products[p].comp[i], 1e-6 * two.products[p].comp[i] + 1e-15)
           << p << " " << i;
-  for (Int j = 1; j <= n; ++j) EXPECT_NEAR(r.T[size_t(j - 1)], two.T[size_t(j - 1)], 1e-5) << j;
-  for (size_t i : {2, 3}) EXPECT_NEAR(d.comp[i] + b.comp[i] + crystals, r.feeds[0].comp[i], 1e-12) << i;
-  const Real in = r.feeds[0].enthalpy + r.Q.front() + r.Q.back();
-  EXPECT_NEAR(d.enthalpy + b.enthalpy, in, 1e-7 * std::fabs(in));
-  // With a pumparound (stage 3 back to stage 2, cooled) the three-phase column's crystals are the
-  // NEWTON column's with the same pumparound, and sodium, chloride and energy close with its duty.
-  const std::pair<std::string, std::string> pumparound = {
-      "DP-COL = \"0.15 atm\"",
-      "DP-COL = \"0.15 atm\"\nPUMPAROUNDS = [{ DRAW-STAGE = 3, RETURN-STAGE = 2, DRAWOFF = \"PARTIAL\", PHASE = \"L\", "
-      "NPHASE = 1, MOLE-FLOW = \"100 kmol/hr\", DUTY = \"-0.05 MW\" }]"};
-  auto small_pa = small;
-  small_pa.push_back(pumparound);
-  three.push_back(pumparound);
-  const auto two_pa = kdx::test::solve_reactive(toml::parse(brine_example_with(small_pa)));
-  const auto pa = kdx::test::solve_reactive(toml::parse(brine_example_with(three)), true);
+  for (Int j = 1; j <= r.n; ++j) EXPECT_NEAR(r.T[size_t(j - 1)], two.T[size_t(j - 1)], 1e-5) << j;
+  const auto& two_pa = six_stage_brine(false, true);
+  const auto& pa = six_stage_brine(true, true);
   ASSERT_EQ(two_pa.status, 0) << two_pa.messages;
-  ASSERT_EQ(pa.status, 0) << pa.messages;
-  kdx::test::Json pdoc;
-  ASSERT_TRUE(kdx::test::Parser(pa.json).parse(pdoc)) << pa.json;
-  const auto &pd = pa.products[0], &pb = pa.products[1];
-  EXPECT_NEAR(pb.comp[4], two_pa.products[1].comp[4], 1e-6 * pb.comp[4]);
-  for (size_t i : {2, 3}) EXPECT_NEAR(pd.comp[i] + pb.comp[i] + pb.comp[4], pa.feeds[0].comp[i], 1e-12) << i;
-  const Real pin = pa.feeds[0].enthalpy + pa.Q.front() + pa.Q.back() + pdoc["duties"]["pumparounds"].arr.at(0).n();
-  EXPECT_NEAR(pd.enthalpy + pb.enthalpy, pin, 1e-7 * std::fabs(pin));
+  const Real pa_crystals = expect_saturated_reboiler_and_closed_balances(pa);
+  EXPECT_NEAR(pa_crystals, two_pa.products[1].comp[4], 1e-6 * pa_crystals);
 }
 
 // The stripper (10 and 12 stages, feed half-way down) with a pumparound from stage 4 back to stage
