@@ -536,6 +536,8 @@ std::vector<Key> make_keys() {
        .words = kHt, .fills = "heat-transfer correlation (2328)"},
       {.path = "COLUMN.INTERNALS[].AREA-FACTOR", .kind = Kind::Real, .intv_word = 2331, .list = true,
        .real_list = true, .fills = "interfacial area factor (2331)"},
+      {.path = "COLUMN.INTERNALS[].HOLDUP", .kind = Kind::Real, .list = true,
+       .fills = "liquid hold-up of each stage of a rated packed section, kmol (REALV list 1463, stage by stage)"},
       {.path = "COLUMN.INTERNALS[].MOLE-VHLDP", .kind = Kind::Real, .intv_word = 2332, .list = true,
        .real_list = true, .fills = "vapour hold-up, kmol (2332)"},
       {.path = "COLUMN.INTERNALS[].MOLE-LHLDP", .kind = Kind::Real, .intv_word = 2333, .list = true,

@@ -90,6 +90,7 @@ bool Builder::internals(const toml::table& col) {
     b.intv[b.intv[k.number - 1] + j - 2] = entry;
     b.intv[b.intv[k.first - 1] + j - 2] = at(2267);
     if (!rate_based(e, path, entry, at(2269) == 1)) return false;
+    if (!stage_holdups(e, path, at(2267), at(2268), at(2269) == 1 && at(2270) == 0)) return false;
     // A rate-based section puts a transfer film on each phase unless its input says otherwise.
     if (at(2271) == 1)
       for (int w : {2323, 2324})
@@ -101,6 +102,26 @@ bool Builder::internals(const toml::table& col) {
       b.intv[b.intv[(packed ? 1684 : 1746) - 1] + g - 2] = entry;
     }
   }
+  return true;
+}
+
+// A rated packed section's given liquid hold-up goes to each of its stages in the stage list,
+// which stays missing elsewhere (a missing entry means the rating's hold-up is not an unknown).
+bool Builder::stage_holdups(const toml::table& e, const std::string& path, Int first, Int last, bool rated_packing) {
+  auto* n = e.get("HOLDUP");
+  if (!n) return true;
+  const std::string p = path + ".HOLDUP";
+  if (!rated_packing) return fail(p, "a liquid hold-up is given only for the stages of a rated packed section");
+  double v = 0.0;
+  if (!quantity(*n, p, Dim::None, v)) return false;
+  if (!(v > 0.0)) return fail(p, "the liquid hold-up must be positive (kmol a stage)");
+  if (b.intv[1463 - 1] < 1) {
+    // One entry for every item the run lays out: stages, decanters, pumparounds and two more.
+    const Int items = b.intv[intv::NSTG - 1] + std::max<Int>(b.intv[intv::DEC_COUNT - 1], 0) +
+                      std::max<Int>(b.intv[intv::NPA - 1], 0) + 2;
+    append_rlist(1463, items);
+  }
+  for (Int j = first; j <= last; ++j) b.realv[b.intv[1463 - 1] + j - 2] = v;
   return true;
 }
 

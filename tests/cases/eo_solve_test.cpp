@@ -22,6 +22,7 @@
 #include "engine/du/records.h"
 #include "engine/host/command.h"
 #include "engine/host/eo.h"
+#include "engine/host/input.h"
 #include "engine/numerics/sparse_lu.h"
 #include "src/records/records.h"
 #include "tests/support/column_groups.h"
@@ -1036,6 +1037,50 @@ TEST(EoHoldUps, APackedStagesHoldUpIsTheRatingsLiquid) {
 // The liquid hold-up of the kinetic stages is the flowsheet's to hold: raised from 2 to 4 kmol in
 // the open system, the rate law isomerises more n-butane, and the open solve is the closed column
 // given that hold-up.
+// A rated packed section's HOLDUP gives each of its stages that hold-up in the stage list the
+// open system reads; the stages outside it stay missing (no hold-up unknown). A section that is
+// not a rated bed, or a hold-up that is not positive, is refused by its key.
+TEST(EoHoldUps, ASectionsHoldUpKeyGivesItsStages) {
+  kdx::host::start_engine("", "", false);
+  auto translated = [](const char* mode, double holdup, kdx::host::Block& b, kdx::host::InputError& err) {
+    toml::table t = toml::parse_file((kEoSolveSource / "examples/benzene-toluene-packing-rating.toml").string());
+    toml::table& sec = *(*t["COLUMN"]["INTERNALS"].as_array())[0].as_table();
+    sec.insert_or_assign("MODE", mode);
+    sec.insert_or_assign("HOLDUP", holdup);
+    kdx::host::Translation tr;
+    return kdx::host::translate(t, b, tr, err);
+  };
+  {
+    kdx::host::Block b;
+    kdx::host::InputError err;
+    ASSERT_TRUE(translated("RATING", 1.5, b, err)) << err.key << ": " << err.problem;
+    const Int at = b.intv[1463 - 1];
+    ASSERT_GE(at, 1);
+    ASSERT_GE(static_cast<Int>(b.realv.size()), at + 16);
+    const Real miss = DMS_RGLOB.r(kdx::dmsw::RMISS);
+    for (Int j = 1; j <= 17; ++j) {
+      SCOPED_TRACE(j);
+      const Real v = b.realv[size_t(at + j - 2)];
+      if (j >= 2 && j <= 14) EXPECT_DOUBLE_EQ(v, 1.5);
+      else EXPECT_EQ(v, miss);
+    }
+  }
+  struct Refused {
+    const char* mode;
+    double holdup;
+    const char* why;
+  };
+  for (const Refused& c : {Refused{"SIZING", 1.0, "rated packed section"}, Refused{"RATING", 0.0, "positive"},
+                           Refused{"RATING", -2.0, "positive"}}) {
+    SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.holdup));
+    kdx::host::Block b;
+    kdx::host::InputError err;
+    EXPECT_FALSE(translated(c.mode, c.holdup, b, err));
+    EXPECT_EQ(err.key, "COLUMN.INTERNALS[1].HOLDUP");
+    EXPECT_NE(err.problem.find(c.why), std::string::npos) << err.problem;
+  }
+}
+
 TEST(EoHoldUps, ARaisedHoldUpIsTheColumnWithThatHoldUp) {
   const fs::path src = kEoSolveSource / "examples/butane-isomerisation-kinetic.toml";
   toml::table base = toml::parse_file(src.string());
