@@ -19,6 +19,7 @@
 #include "src/newton2p/newton2p.h"
 #include "src/records/records.h"
 #include "src/shared/hldvar.h"
+#include "src/shared/property_scales.h"
 #include "src/records/words.h"
 
 namespace kdx {
@@ -369,8 +370,10 @@ void CMBTYP(Int& nvar, Int* rxcnt, Int*, Int* rxset, Int* fs1, Int* fs2, Int* ex
     if (w9(30) != 0) o.put(1, 13, sf * sh);
     if (set(17)) o.put(nf, 75, sp);
     if (bit(KDXR_RDREA8.i(3)) && dstype != nullptr) {
-      const Int at = intv(2192);
-      for (Int i = 1; i <= KDXR_KDXC32.i(kdxc32::NSPEC); ++i) {
+      const Int at = intv(2192), nspec = KDXR_KDXC32.i(kdxc32::NSPEC);
+      const auto vec = [nspec](Real* p) { return p != nullptr && nspec > 0 ? RVec(p, nspec) : RVec(); };
+      const RVec working_scales = property_scales(vec(dsscale), vec(dsvalue));
+      for (Int i = 1; i <= nspec; ++i) {
         if (at < 1 || intv(at + i - 1) != 1) continue;
         const Int t = dstype[i - 1], v = dsvar != nullptr ? dsvar[i - 1] : 0;
         if (t < 1 || t > 29 || v == 0 || v == 1 || (t >= 9 && t <= 17)) continue;
@@ -378,9 +381,7 @@ void CMBTYP(Int& nvar, Int* rxcnt, Int*, Int* rxset, Int* fs1, Int* fs2, Int* ex
         else if (t == 3 || t == 22 || t == 23 || t == 28) o.put(1, 9 + (dsbasis ? dsbasis[i - 1] : 0), sf);
         else if (t == 5) o.put(1, 22, st);
         else if (t >= 6 && t <= 8) {
-          Real& scale = dsscale[i - 1];
-          if (!(scale < missing())) scale = std::max(1.0, std::fabs(dsvalue[i - 1]));
-          o.put(1, 0, scale);
+          o.put(1, 0, working_scales.size() >= i ? working_scales(i) : 1.0);
         } else {
           o.put(1, 44, 1.0);
         }

@@ -21,6 +21,7 @@
 #include "src/shared/hldvar.h"
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
+#include "src/shared/property_scales.h"
 
 namespace kdx {
 namespace {
@@ -121,7 +122,8 @@ void CMBVTX(Int* rdreac_10, Int* rdreac_11, Int* rdreac_12, Int*, Real* rdibas_7
   cs.vsdv = view(rdibas_8, ns), cs.secp = view(rdwrk2_57, sh.nsec + 1), cs.secdp = view(rdwrk2_54, sh.nsec);
   cs.fdp = view(rdwrk2_56, sh.nfeed), cs.F = view(rdwork_4, sh.nfeed);
   if (rdwork_5 && sh.nfeed > 0) cs.z = RMat(rdwork_5, sh.nctot, sh.nfeed);
-  cs.dsval = view(rdindx_2, sh.ndspec), cs.dsscale = view(rdindx_85, sh.ndspec), cs.dstype = view(rdindx_1, sh.ndspec);
+  cs.dsval = view(rdindx_2, sh.ndspec), cs.dstype = view(rdindx_1, sh.ndspec);
+  cs.dsscale = property_scales(view(rdindx_85, sh.ndspec), cs.dsval);
   cs.complist = view(rdindx_7, sh.nctot);
   cs.rfeeds = view(rdwrk2_73, KDXR_RDR3X6.i(12)), cs.rcomps = view(rdwrk2_74, KDXR_RDR3X6.i(13));
   cs.tsub = st.tsub;

@@ -25,6 +25,7 @@
 #include "src/shared/hldvar.h"
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
+#include "src/shared/property_scales.h"
 
 namespace kdx {
 namespace {
@@ -108,7 +109,8 @@ void CMBXTV(Int*, Int* rdreac_10, Int* rdreac_11, Int* rdreac_12, Int*, Real* rd
   cs.secp = view(rdwrk2_57, sh.nsec + 1), cs.secdp = view(rdwrk2_54, sh.nsec), cs.fdp = view(rdwrk2_56, nf);
   cs.F = view(rdwork_4, nf);
   if (rdwork_5 && nf > 0) cs.z = RMat(rdwork_5, sh.nctot, nf);
-  cs.dsval = view(rdindx_2, sh.ndspec), cs.dsscale = view(rdindx_85, sh.ndspec), cs.dstype = view(rdindx_1, sh.ndspec);
+  cs.dsval = view(rdindx_2, sh.ndspec), cs.dstype = view(rdindx_1, sh.ndspec);
+  cs.dsscale = property_scales(view(rdindx_85, sh.ndspec), cs.dsval);
   cs.complist = view(rdindx_7, sh.nctot);
   cmb::unpack_column(lay, sh, ls, s, cs, view(x, nvar));
   if (lay.hydraulics()) {

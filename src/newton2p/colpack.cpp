@@ -13,6 +13,7 @@
 #include "src/newton2p/stagepack.h"
 #include "src/records/records.h"
 #include "src/shared/keywords.h"
+#include "src/shared/property_scales.h"
 #include "src/shared/weights.h"
 
 namespace kdx::cmb {
@@ -164,9 +165,7 @@ struct Packer : Sink {
       const Real x = v * st();
       put(x, 0.5 * x, 1.5 * x, sts() * st());
     } else if (t >= 6 && t <= 8) {
-      Real& scale = c.dsscale(e);
-      if (scale >= missing()) scale = std::max(1.0, std::fabs(v));
-      const Real x = v / scale;
+      const Real x = v / property_scale(c.dsscale.size() >= e ? c.dsscale(e) : missing(), v, missing());
       put(x, 0.0, 1000.0 * std::fabs(x), 0.1 * x);
     } else {
       put(v, 0.0, 1000.0 * std::fabs(v), 0.1 * v);
@@ -262,9 +261,7 @@ struct Unpacker : Sink {
     } else if (t == 5) {
       val = v / st();
     } else if (t >= 6 && t <= 8) {
-      Real& scale = c.dsscale(e);
-      if (scale >= missing()) scale = std::max(1.0, std::fabs(val));
-      val = scale * v;
+      val = property_scale(c.dsscale.size() >= e ? c.dsscale(e) : missing(), val, missing()) * v;
     } else {
       val = v;
     }

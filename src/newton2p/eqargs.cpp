@@ -19,6 +19,7 @@
 #include "src/newton2p/volumes.h"
 #include "src/records/records.h"
 #include "src/shared/not_built.h"
+#include "src/shared/property_scales.h"
 #include "engine/dms/words.h"
 
 namespace kdx::cmb {
@@ -170,7 +171,7 @@ bool equation_state(const Shape& sh, RVec realv, Int* iwork, Real* rwork, Real* 
   // Property specifications: scales, and the values stored for the Jacobian (first values, then
   // the second ones; the two values of each specification likewise).
   if (const Int nd = sh.ndspec; nd > 0) {
-    st.dsscale = rin(realv, 85, nd);
+    st.dsscale = property_scales(rin(realv, 85, nd), st.dst);
     const RVec v = rw(KDXR_RDSLV2, 25, 2 * ns * nd), p = rw(KDXR_RDSLV2, 26, 2 * nd);
     if (v.size()) st.dsv1 = RMat(v.data(), ns, nd), st.dsv2 = RMat(v.data() + ns * nd, ns, nd);
     if (p.size()) st.dspv1 = p.sub(1, nd), st.dspv2 = p.sub(nd + 1, nd);

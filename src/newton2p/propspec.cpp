@@ -26,6 +26,7 @@
 #include "engine/upp/upp.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
+#include "src/shared/property_scales.h"
 
 namespace kdx::cmb {
 namespace {
@@ -162,15 +163,10 @@ class Spec {
     return sum;
   }
 
-  // The specification's scale: a missing (or zero) one becomes max(1, |t|), written back.
+  // The specification's scale, from the solve's working copy (the input is left as given).
   Real scale() const {
-    const Real t = st_->dst(k_);
-    Real s = st_->dsscale.size() >= k_ ? st_->dsscale(k_) : DMS_RGLOB.r(dmsw::RMISS);
-    if (s >= DMS_RGLOB.r(dmsw::RMISS) || s == 0.0 || !std::isfinite(s)) {
-      s = std::max(1.0, std::fabs(t));
-      if (st_->dsscale.size() >= k_) st_->dsscale(k_) = s;
-    }
-    return s;
+    const Real miss = DMS_RGLOB.r(dmsw::RMISS);
+    return property_scale(st_->dsscale.size() >= k_ ? st_->dsscale(k_) : miss, st_->dst(k_), miss);
   }
 
   Real residual() const {

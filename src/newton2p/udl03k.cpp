@@ -41,6 +41,7 @@
 #include "engine/props/pputl.h"
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
+#include "src/shared/property_scales.h"
 #include "src/shared/setup_arrays.h"
 #include "src/shared/stage_streams.h"
 #include "src/shared/vectors.h"
@@ -1483,6 +1484,8 @@ void newton_entry(bool eo, Int& nstg, Int& nc, Int& nmati, Int&, Int& nvary, Int
     UU_KDXRC1.i(uurc1::STATUS) = not_built(eo ? "UDL03N" : "UDL03K", "STAGE ARRAYS OF THE NEWTON DRIVER");
     return;
   }
+  // Each solve takes the property specifications' missing scales afresh from its own targets.
+  start_property_scales();
   DMS_PPENT();
   if (eo)
     eo_pass(d);

@@ -14,6 +14,7 @@
 #include "src/newton3p/layout.h"
 #include "src/newton3p/newton3p.h"
 #include "src/shared/column_state.h"
+#include "src/shared/property_scales.h"
 
 namespace kdx::rd3 {
 
@@ -154,14 +155,11 @@ Real reference_ratio(const Layout& lay, const State& st, const Settings& se, int
 // The state of the column as the work records and input vectors locate it.
 State locate(const Shape& sh, const Lists& ls, Int* intv, Real* realv);
 
-// The scales the property specifications' rows and target unknowns are measured in: the given
-// scale (REALV word 85), or for a missing, zero or non-finite one max(1, |t|) from the target t
-// when first asked. The working copy sits beside the input, which stays as the user gave it, and
-// holds until the next solve starts, so that a target that is itself an unknown keeps one scale
-// while it moves (its unknown is t over the scale).
-RVec property_scales(RVec given, RVec target);
-void start_property_scales();
-Real property_scale(Real given, Real target, Real missing);
+// The property specifications' rows and target unknowns are measured in the working scales
+// (src/shared/property_scales.h), never in the input's REALV word 85.
+using kdx::property_scale;
+using kdx::property_scales;
+using kdx::start_property_scales;
 
 // Before a solve: every item's floors, unit sums, liquid shares and component flows agree with
 // its phases (feedtot: the items' net feeds, for the flow scale in DU_RDREA4 word 3). After it:

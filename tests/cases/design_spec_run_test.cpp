@@ -458,4 +458,32 @@ TEST(FeedRatioRun, AVariedFeedKeepsTheMassDistillateToFeedRatio) {
   EXPECT_NEAR(found[2], found[0], 1e-4 * found[0]);
 }
 
+// A property specification in the two-phase Newton system, its scale not given: the distillate
+// of the benzene-toluene splitter held at a mean molecular weight of 79.5 kg/kmol by moving the
+// reflux ratio, solved simultaneously. Against physics: the distillate's molecular weight from its
+// component flows and the components' own weights is the target; the products close the
+// component balances.
+TEST(PropertySpecRun, TheNewtonColumnMeetsAPropertyTargetWithoutAGivenScale) {
+  auto table = toml::parse_file(kSource + "/examples/benzene-toluene.toml");
+  table.insert_or_assign("PROP-SETS", toml::table{{"MWL", toml::table{{"PROPERTY", "MW"}, {"PHASE", "L"}}}});
+  auto& col = *table["COLUMN"].as_table();
+  col.insert_or_assign("ALGORITHM", "NEWTON");
+  col.insert_or_assign("DSMETH", "SIMULT");
+  constexpr Real kTarget = 79.5;
+  col.insert_or_assign("SPEC", toml::array{toml::table{{"TYPE", "PROP"}, {"VALUE", kTarget}, {"PROP-SET", "MWL"},
+                                                       {"STREAMS", toml::array{"DIST"}}}});
+  col.insert_or_assign("VARY", toml::array{toml::table{{"TYPE", "MOLE-RR"}, {"LB", 1.0}, {"UB", 10.0}}});
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r, 1e-9);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const Int nc = r.b.ncomp;
+  const auto f = kdx::test::read_stream(r.b.inlets[0], nc);
+  const auto d = kdx::test::read_stream(r.b.outlets[0], nc), b = kdx::test::read_stream(r.b.outlets[1], nc);
+  const auto& mix = kdx::props::current();
+  Real mass = 0.0;
+  for (Int i = 1; i <= nc; ++i) mass += d.comp[size_t(i - 1)] * mix.mw(int(i - 1));
+  EXPECT_NEAR(mass / d.total, kTarget, 1e-6 * kTarget);
+  for (size_t i = 0; i < size_t(nc); ++i) EXPECT_NEAR(d.comp[i] + b.comp[i], f.comp[i], 1e-9 * f.total) << i;
+}
+
 }  // namespace

@@ -23,6 +23,7 @@
 #include "src/newton2p/equations.h"
 #include "src/newton2p/volumes.h"
 #include "src/records/records.h"
+#include "src/shared/property_scales.h"
 #include "tests/unit/newton2p/column.h"
 
 namespace kdx::test {
@@ -834,7 +835,9 @@ class EqColumn {
     e.E = mat(E, nc, n);
     e.popt = IVec(opt.data(), Int(opt.size()));
     if (const Int nd = Int(dsscale.size()); nd > 0) {
-      e.dsscale = vec(dsscale);
+      // The rows read the solve's working scales; the input's stay as given.
+      kdx::start_property_scales();
+      e.dsscale = kdx::property_scales(vec(dsscale), e.dst);
       e.dsv1 = RMat(dsv.data(), n, nd), e.dsv2 = RMat(dsv.data() + n * nd, n, nd);
       e.dspv1 = RVec(dspv.data(), nd), e.dspv2 = RVec(dspv.data() + nd, nd);
     }

@@ -343,7 +343,8 @@ TEST_F(SpecificationRows, DesignSpecificationsVanishWhereTheColumnMeetsThem) {
 // property system: a liquid density, the mixture's molecular weight less a vapour density, the
 // mass flow of three draws (two on stage 3) against the bottom's mole flow, a liquid's mass
 // enthalpy times its temperature, a vapour fraction plus a vapour draw's mass enthalpy. A
-// missing scale becomes max(1, |target|) and stays written; each value is stored at its stage.
+// missing scale is max(1, |target|) for the solve, the input's left missing; each value is stored
+// at its stage.
 TEST_F(SpecificationRows, PropertySpecificationsCompareTheStreamsPropertiesWithTheirTargets) {
   build(property_specs);
   std::vector<Real> f;
@@ -398,8 +399,10 @@ TEST_F(SpecificationRows, PropertySpecificationsCompareTheStreamsPropertiesWithT
     ++k;
   }
   EXPECT_EQ(k, 5);
-  // Scales: the zero target's becomes 1, the missing one max(1, |t|); given ones stay.
-  EXPECT_EQ(e.dsscale, (std::vector<Real>{820.0, 1.0, 40.0, 5.0e8, 1.0e6}));
+  // Scales (in the rows above): the zero target's is 1, the missing one max(1, |t|); the input
+  // keeps its missing ones.
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
+  EXPECT_EQ(e.dsscale, (std::vector<Real>{820.0, miss, 40.0, miss, 1.0e6}));
   // Stored values: each spec's two values, and each point's value at its stage's row (stage 3
   // holds the last of its two draws).
   const size_t n = 5, nd = 5;
@@ -417,15 +420,15 @@ TEST_F(SpecificationRows, PropertySpecificationsCompareTheStreamsPropertiesWithT
 }
 
 // A scale given as zero would divide the row by zero: it is taken as missing, max(1, |target|)
-// (1 for the zero target), and written back; the rows stay those of the scales so found.
+// (1 for the zero target), the input left as given; the rows stay those of the scales so found.
 TEST_F(SpecificationRows, ZeroPropertyScaleIsReplacedLikeAMissingOne) {
   build(property_specs);
   std::vector<Real> f0, f;
   ASSERT_EQ(e.residual(f0), 0);
   e.dsscale[1] = 0.0, e.dsscale[3] = 0.0;
   ASSERT_EQ(e.residual(f), 0);
-  EXPECT_EQ(e.dsscale[1], 1.0);
-  EXPECT_EQ(e.dsscale[3], 5.0e8);
+  EXPECT_EQ(e.dsscale[1], 0.0);
+  EXPECT_EQ(e.dsscale[3], 0.0);
   for (size_t q = 0; q < f.size(); ++q) {
     ASSERT_TRUE(std::isfinite(f[q])) << "row " << q + 1;
     EXPECT_EQ(f[q], f0[q]) << "row " << q + 1;
