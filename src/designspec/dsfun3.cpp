@@ -175,7 +175,7 @@ struct Eval3 {
 
   // ---- families ------------------------------------------------------------------------------
 
-  // Column flows of the mole, mass and standard-volume types in the specification's basis.
+  // Column flows of the mole, mass and standard-volume types, on the basis the target is given in.
   Real column_flow(Int i, Int t) const { return column(t, sb.basis(i)); }
 
   Real column(Int t, Int bas) const {
