@@ -97,31 +97,13 @@ HydArrays hydraulic_arrays(const Shape& sh, RVec realv) {
 
 HydStage stage_hydraulics(const Shape& sh, IVec complist, IVec popt, Int j, Real t, Real p, const Real* lflows,
                           Real load, Real tv, Real pv, const Real* vflows, Real vt, bool slopes) {
-  HydStage r;
-  const Int nc = sh.nc, level = UU_KDXRC1.i(uurc1::PLEVEL), hopt = UU_KDXRC1.i(10), code = slopes ? 3 : 1;
-  const Int fw = 0, iw = 0;
-  const Real wf = 0.0;
   const Int* opt = popt.size() >= 6 * j ? &popt(6 * (j - 1) + 1) : nullptr;
-  if (slopes) r.d.assign(size_t(eo::kHpGroups * (nc + 2)), 0.0);
-  TPSR_HPTRAN(&nc, complist.data(), opt, opt, &level, &hopt, &fw, &iw, &t, &p, lflows, &load, &wf, &tv, &pv, vflows,
-              &vt, r.o, slopes ? r.d.data() : nullptr, &code);
-  return r;
+  return hyd::stage_props(sh.nc, complist, opt, t, p, lflows, load, tv, pv, vflows, vt, slopes);
 }
 
 Int section_results(const Shape& sh, IVec intv, RVec realv, const Real* p, const std::vector<Real>* w,
                     std::vector<Real>& res, std::vector<Real>* der) {
-  const Int ns = sh.nstg, lintv = intv.size(), lrealv = realv.size();
-  res.assign(size_t(eo::result_words(ns)), 0.0);
-  if (der) der->assign(size_t(eo::derivative_words(ns)), 0.0);
-  const Int mode = der ? 2 : 1, level = UU_KDXRC1.i(uurc1::LEVEL);
-  Int status = 0;
-  Int o8 = KDXR_RDREA3.i(8), o9 = KDXR_RDREA3.i(9);
-  auto a = [&](int k) { return w[k].data(); };
-  TPSR_EOTPSR(&ns, p, a(eo::kW6), a(eo::kW8), a(eo::kW40), a(eo::kW10), a(eo::kW12), a(eo::kW5), a(eo::kW7),
-              a(eo::kW22), a(eo::kW9), a(eo::kW11), a(eo::kW13), a(eo::kW14), a(eo::kW15), nullptr, &o8, &lintv,
-              intv.data(), &o9, &lrealv, realv.data(), res.data(), der ? der->data() : nullptr, &level, nullptr,
-              nullptr, &mode, &status);
-  return status;
+  return hyd::section_results(sh.nstg, intv, realv, p, w, res, der);
 }
 
 namespace {

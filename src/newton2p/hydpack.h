@@ -4,6 +4,7 @@
 #pragma once
 #include <vector>
 
+#include "src/newton2p/hydrows.h"
 #include "src/newton2p/stagepack.h"
 
 namespace kdx::cmb {
@@ -20,11 +21,7 @@ struct HydArrays {
 HydArrays hydraulic_arrays(const Shape& sh, RVec realv);
 
 // The values of one stage's hydraulic properties and, with slopes, their derivative groups.
-struct HydStage {
-  Real o[26] = {};
-  std::vector<Real> d;  // 9 groups of NC + 2 words
-  Real O(int k) const { return o[k - 1]; }
-};
+using HydStage = hyd::StageProps;
 // The properties of stage j's liquid (at its temperature and pressure, load fL Lt) and of the
 // vapour to it (at tv, pv, the component flows vf with total vt).
 HydStage stage_hydraulics(const Shape& sh, IVec complist, IVec popt, Int j, Real t, Real p, const Real* lflows,

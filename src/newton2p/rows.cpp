@@ -301,11 +301,16 @@ class Rows : public Sink {
   // The k-th of a stage's seventeen hydraulic unknowns (8 of the vapour to it, 8 of its liquid,
   // its drop), its position and the factor that makes the unknown the quantity.
   Int pa(Int j, int k) const { return k <= 8 ? phy(j, HY_VTO, k) : k <= 16 ? phy(j, HY_L, k - 8) : phy(j, HY_PRDROP); }
-  static Real ascale(int k) {
-    static constexpr int kWord[17] = {3, 3, -5, 15, 4, 0, 19, 20, 3, 3, 0, 19, 20, 21, 0, 0, 15};
-    const int w = kWord[k - 1];
-    return w == 0 ? 1.0 : w == -5 ? 1.0 / DU_RDREA4.r(5) : DU_RDREA4.r(w);
-  }
+  static Real ascale(int k) { return hyd::quantity_scale(k); }
+  // The shared hydraulic rows' view of stage j: its quantities, and its entries as they come.
+  struct HydTerms : hyd::Terms {
+    HydTerms(Rows& r, Int j, Int family = 0, Int sec = 0) : r(r), j(j), family(family), sec(sec) {}
+    Real quantity(int k) const override { return r.aval(j, k); }
+    void slope(int k, Real w) override { r.put(r.pa(j, k), [w] { return w; }); }
+    void param(Int m, Real w) override { r.put(r.pos_.of(K::SEC, m, family, sec), [w] { return w; }); }
+    Rows& r;
+    Int j, family, sec;
+  };
   Real aval(Int j, int k) const { return st != nullptr ? ascale(k) * xat(pa(j, k)) : 0.0; }
   Real dg(int g, Int k) const { return ho_.d[size_t(g * (sh_.nc + 2) + k)]; }
 
@@ -576,25 +581,9 @@ class Rows : public Sink {
 
   // The flow parameter and the reduced vapour load on the logarithms of the unknowns.
   bool hydraulic_log_row(Int j, bool flow_parameter) {
-    auto lg = [](Real v) { return std::log(std::max(v, 1.0e-35)); };
-    auto inv = [&](int k) { return ascale(k) / std::max(aval(j, k), 1.0e-35); };
-    if (flow_parameter) {
-      if (mode_ == Mode::Residual)
-        res(lg(aval(j, 15)) + lg(aval(j, 1)) - lg(aval(j, 9)) + 0.5 * (lg(aval(j, 12)) - lg(aval(j, 7))));
-      put(pa(j, 1), [&] { return inv(1); });
-      put(pa(j, 7), [&] { return -0.5 * inv(7); });
-      put(pa(j, 9), [&] { return -inv(9); });
-      put(pa(j, 12), [&] { return 0.5 * inv(12); });
-      put(pa(j, 15), [&] { return inv(15); });
-      return true;
-    }
-    auto gap = [&] { return std::max(aval(j, 12) - aval(j, 7), 1.0e-35); };
-    if (mode_ == Mode::Residual)
-      res(lg(aval(j, 16)) - lg(aval(j, 1)) + 0.5 * (lg(aval(j, 12) - aval(j, 7)) - lg(aval(j, 7))));
-    put(pa(j, 1), [&] { return -inv(1); });
-    put(pa(j, 7), [&] { return -0.5 * ascale(7) * (1.0 / std::max(aval(j, 7), 1.0e-35) + 1.0 / gap()); });
-    put(pa(j, 12), [&] { return 0.5 * ascale(12) / gap(); });
-    put(pa(j, 16), [&] { return inv(16); });
+    HydTerms t(*this, j);
+    const Real r = flow_parameter ? hyd::flow_parameter_row(t) : hyd::reduced_load_row(t);
+    if (mode_ == Mode::Residual) res(r);
     return true;
   }
 
@@ -632,19 +621,13 @@ class Rows : public Sink {
       status = kHydraulicsLost;
       return true;
     }
-    if (mode_ == Mode::Residual) res(xat(own) - sec_[size_t(slot)] / sc);
-    static constexpr int kCols[eo::kStageInputs] = {4, 1, 7, 9, 12, 13, 14, 2, 8, 10, 15, 16, 11};
-    auto slope = [&](int m) { return secd_[size_t(slot * eo::kInputs + m)]; };
-    // Only the hold-up reads the liquid's molecular weight (the last input).
-    const int inputs = k == eo::kHoldup ? eo::kStageInputs : eo::kStageInputs - 1;
-    for (int m = 0; m < inputs; ++m)
-      put(pa(j, kCols[m]), [&, m] { return -slope(m) * ascale(kCols[m]) / sc; });
     // The section's parameters: a packed section's three (family 1), a tray section's first five
     // or, with its dry drop and head, all seven (family 2).
     const Int code = lay_.hycode(j), sec = hyd_section(j);
     const Int family = code == 2 ? 1 : 2, np = code == 2 ? 3 : code == 4 ? 7 : 5;
-    for (Int m = 1; m <= np; ++m)
-      put(pos_.of(K::SEC, m, family, sec), [&, m] { return -slope(eo::kStageInputs + int(m) - 1) / sc; });
+    HydTerms t(*this, j, family, sec);
+    const Real target = hyd::section_row(t, sec_, mode_ == Mode::Jacobian ? &secd_ : nullptr, ns, j, k, q, int(np), sc);
+    if (mode_ == Mode::Residual) res(xat(own) - target);
     put(own, [] { return 1.0; });
     return true;
   }
