@@ -9,7 +9,8 @@
 // value, operation in column 15), its stage and product lists, the column state. Outputs: the
 // residual (op 0 or above 4: (PV1 - t)/S; 1: (PV1 + PV2 - t)/S; 2: (PV1 - PV2 - t)/S; 3:
 // (PV1 PV2 - t)/S; 4: (PV1 - PV2 t)/S) and the entries, stage block by stage block (liquid and
-// vapour component flows, temperature, liquid and vapour draw ratios), then the target's entry.
+// vapour component flows, temperature, liquid and vapour draw ratios, the stage pressure when it
+// is an unknown), then the target's entry.
 // Status: false for a value over product draws of a column with solids (not built).
 // Kept state: none; the residual walk leaves the stored values and the scale in the state.
 //
@@ -224,6 +225,7 @@ class Spec {
       step(s.T, std::max(r * s.T, kStateStep), true);
       if (j < n) step(s.RL, std::max(r * s.RL, kFlowStep), p.phase != 1);
       if (j > 1) step(s.RV, std::max(r * s.RV, kFlowStep), p.phase != 2);
+      if (pressures()) step(s.P, std::max(r * s.P, kStateStep), true);
     }
   }
 
@@ -242,6 +244,8 @@ class Spec {
     cols.push_back(pos.of(K::TEMP, j));
     if (j < n) cols.push_back(pos.of(K::LSDR, j));
     if (j > 1) cols.push_back(pos.of(K::VSDR, j));
+    // (the stage pressure follows the draw ratios)
+    if (pressures()) cols.push_back(pos.of(K::PRES, j));
     std::vector<Real> blk(cols.size(), 0.0);
     if (values) {
       const Real pv1 = st_->dspv1.size() >= k_ ? st_->dspv1(k_) : 0.0;
@@ -257,6 +261,7 @@ class Spec {
         else if (tr == 2) blk[e] *= f;
       }
       blk[ncf] /= DU_RDREA4.r(5);
+      if (pressures()) blk.back() *= DU_RDREA4.r(15);
       const Real s = scale();
       for (Real& b : blk) b /= s;
     }
@@ -269,6 +274,9 @@ class Spec {
     if (op() == 4) return st_->dspv2.size() >= k_ ? -st_->dspv2(k_) : 0.0;
     return -1.0;
   }
+
+  // The stage pressures are unknowns of their own (the profile form is not built).
+  bool pressures() const { return sh_.pv[5]; }
 
   bool built() const { return !(sh_.nsolid > 0 && (count(1) >= 1 || count(2) >= 1)); }
 

@@ -207,12 +207,10 @@ class Rows : public Sink {
   }
 
   // Stage pressures as unknowns are built for the open system's rigorous form of a column without
-  // efficiencies, flow factors, design specifications, reactions, free water or a subcooled
-  // reflux, each stage its own unknown (the profile form of a top pressure and drops is not
-  // built; the closed solve has no pressure-profile rows).
+  // reactions, free water or a subcooled reflux, each stage its own unknown (the profile form of a
+  // top pressure and drops is not built; the closed solve has no pressure-profile rows).
   bool pressures_built(Int j) const {
-    if (!sh_.eo || !sh_.pv[5] || sh_.pv[1] || !rig_ || sh_.tv || ev() || em() || sh_.ffac || sh_.fw) return false;
-    if (sh_.dsin && sh_.ndspec > 0) return false;
+    if (!sh_.eo || !sh_.pv[5] || sh_.pv[1] || !rig_ || sh_.tv || sh_.fw) return false;
     if (UU_KDXRC1.i(uurc1::SUBCOOL) != 0) return false;
     return !(ls_.rxset.size() && ls_.rxset(j) > 0);
   }

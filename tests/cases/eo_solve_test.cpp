@@ -105,6 +105,11 @@ struct EoSolveColumn {
   // A liquid hold-up given for every stage (its stage hydraulic list, INTV 1463): a packed stage
   // then has its hold-up among the open system's unknowns.
   bool given_holdup = false;
+  // Efficiencies of 0.7 on every stage between the condenser and the reboiler, of this kind
+  // ("MURPHREE" or "VAPORIZATION").
+  const char* efficiency = nullptr;
+  // The distillate's benzene held at 98 % by the reflux ratio.
+  bool purity = false;
 };
 
 // Gives every stage of the solved column in r a liquid hold-up of 1 kmol.
@@ -174,6 +179,20 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
       kept.push_back(std::move(e));
     }
     prods = std::move(kept);
+  }
+  if (c.efficiency != nullptr) {
+    toml::array effs;
+    const int n = t["COLUMN"]["NSTAGE"].value_or(0);
+    for (int j = 2; j < n; ++j) effs.push_back(toml::table{{"STAGE", j}, {"EFF", 0.7}});
+    t["COLUMN"].as_table()->insert_or_assign("EFF", c.efficiency);
+    t["COLUMN"].as_table()->insert_or_assign("STAGE-EFF", std::move(effs));
+  }
+  if (c.purity) {
+    toml::table spec{{"TYPE", "MOLE-FRAC"}, {"VALUE", 0.98}, {"COMPS", toml::array{"BENZENE"}},
+                     {"STREAMS", toml::array{"DIST"}}};
+    toml::table vary{{"TYPE", "MOLE-RR"}, {"LB", 1.0}, {"UB", 10.0}};
+    t["COLUMN"].as_table()->insert_or_assign("SPEC", toml::array{std::move(spec)});
+    t["COLUMN"].as_table()->insert_or_assign("VARY", toml::array{std::move(vary)});
   }
   if (c.water != nullptr) (*t["STREAMS"]["FEED"]["MOLE-FLOW"].as_table()).insert_or_assign("WATER", c.water);
   if (c.on_stage) feeds.for_each([](toml::table& f) { f.insert_or_assign("FEED-CONV", "ON-STAGE"); });
@@ -373,6 +392,18 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                            EoSolveColumn{.label = "BenzeneTolueneValveTraysOpenFeed",
                                                          .example = "examples/benzene-toluene-valve-trays.toml",
                                                          .open_feeds = true, .vfrac = 0.4},
+                                           // The same trays at a Murphree efficiency of 0.7, at a vaporisation
+                                           // efficiency of 0.7, and with the distillate's purity met by the
+                                           // reflux ratio: the pressures stay unknowns beside them.
+                                           EoSolveColumn{.label = "BenzeneTolueneValveTraysMurphree",
+                                                         .example = "examples/benzene-toluene-valve-trays.toml",
+                                                         .efficiency = "MURPHREE"},
+                                           EoSolveColumn{.label = "BenzeneTolueneValveTraysVaporisation",
+                                                         .example = "examples/benzene-toluene-valve-trays.toml",
+                                                         .efficiency = "VAPORIZATION"},
+                                           EoSolveColumn{.label = "BenzeneTolueneValveTraysPurity",
+                                                         .example = "examples/benzene-toluene-valve-trays.toml",
+                                                         .purity = true},
                                            // A rated bed that sets the pressures, two feeds (the second's
                                            // vapour part joining the vapour to the stage above its own).
                                            EoSolveColumn{.label = "BenzeneToluenePackingSetsThePressures",
@@ -660,6 +691,22 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                                          .on_stage = true, .pressures = true},
                                            EoSolveColumn{"BenzeneTolueneMurphreeTwoFeeds",
                                                          "examples/benzene-toluene-efficiency.toml", true},
+                                           // Efficiencies and design specifications beside the stage
+                                           // pressures: the Murphree and vaporisation rows' pressure
+                                           // slopes, a purity row (no pressure in it) and a bubble-point
+                                           // row (its pressure entry by differences of the property set).
+                                           EoSolveColumn{.label = "BenzeneTolueneMurphreePressures",
+                                                         .example = "examples/benzene-toluene-efficiency.toml",
+                                                         .pressures = true},
+                                           EoSolveColumn{.label = "BenzeneTolueneVaporisationPressures",
+                                                         .example = "examples/benzene-toluene.toml",
+                                                         .pressures = true, .efficiency = "VAPORIZATION"},
+                                           EoSolveColumn{.label = "BenzeneToluenePurityPressures",
+                                                         .example = "examples/benzene-toluene-purity.toml",
+                                                         .pressures = true},
+                                           EoSolveColumn{.label = "BenzeneTolueneBubblePointPressures",
+                                                         .example = "examples/benzene-toluene-bubble-point.toml",
+                                                         .pressures = true},
                                            // Rated valve trays that set the pressures: the hydraulic
                                            // unknowns' rows (the vapour to each tray, with the feed's
                                            // vapour part on stage 7, its liquid, and the trays' drops). The
