@@ -2,14 +2,17 @@
 // property monitor (enthalpies, volumes) and the flash library (bubble and dew points).
 #include "engine/upp/upp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "engine/dms/dms.h"
 #include "engine/flash/flash.h"
+#include "engine/props/ions.h"
 #include "engine/props/ppmon.h"
 #include "engine/props/pputl.h"
+#include "engine/props/thermo.h"
 
 namespace kdx::upp {
 
@@ -30,15 +33,25 @@ Int area(Int length) {
   return DMS_ALLOCI(&length, &h, &off) == 0 ? h : 0;
 }
 
-// The state the evaluation works on.
+// The state the evaluation works on: its fluid (t, p, vf, the fluid's components and phase
+// compositions) and the crystals beside it, `share` of the whole material's moles (0 without).
+struct Crystals {
+  std::vector<Int> idx;
+  std::vector<Real> z;  // fractions within the crystals
+  Real share = 0.0;
+};
+
 struct State {
   Real t, p, vf;
   Int nc;
   const Int* idx;
   const Real *z, *x, *y;
   const Int* opt;
-  Real flow;
+  Real flow;  // the whole material's, crystals included
+  const Crystals* solids = nullptr;
 };
+
+Real crystal_share(const State& s) { return s.solids ? s.solids->share : 0.0; }
 
 Real mw(const State& s, const Real* c) {
   Int n = s.nc;
@@ -68,9 +81,44 @@ bool molar(const State& s, int digit, bool volume, Real& out) {
   return std::isfinite(out);
 }
 
-// The share of the state's flow in the phase the digit names (all of it for the whole mixture).
+// The share of the state's flow in the phase the digit names (all of it, crystals included, for
+// the whole mixture): crystals are neither liquid nor vapour.
 Real phase_share(const State& s, int digit) {
-  return digit == VAPOUR ? s.vf : digit == LIQUID ? 1.0 - s.vf : 1.0;
+  const Real fluid = 1.0 - crystal_share(s);
+  return digit == VAPOUR ? fluid * s.vf : digit == LIQUID ? fluid * (1.0 - s.vf) : 1.0;
+}
+
+// Molar weight, enthalpy or volume of the crystals; false when the property monitor fails.
+bool crystal_molar(const State& s, int what, Real& out) {
+  const Crystals& c = *s.solids;
+  Int n = static_cast<Int>(c.idx.size()), st = 0;
+  if (what == 0) {
+    out = PPUTL_AVEMW(&n, c.idx.data(), c.z.data());
+    return out > 0.0;
+  }
+  const Int one = 1, zero = 0, level = 0, ctrl = 0;
+  Real d = 0, phi = 0, h = 0, en = 0, g = 0, dphi = 0, dh = 0, ds = 0, dg = 0;
+  if (what == 1)
+    PPMON_ENTHS(&s.t, &s.p, c.z.data(), &n, c.idx.data(), s.opt, &level, &ctrl, &one, &out, &d, &st);
+  else
+    PPMON_SMTHRM(&s.t, &s.p, c.z.data(), &n, c.idx.data(), s.opt, &level, &ctrl, &zero, &zero, &zero, &zero, &one,
+                 &phi, &h, &en, &g, &out, &dphi, &dh, &ds, &dg, &d, &st);
+  return st == 0 && std::isfinite(out);
+}
+
+// Whole-material values of a state with crystals: molar weight, enthalpy (J/kmol) or volume
+// (m3/kmol) of the fluid and the crystals in their proportion. A state all crystals has no fluid
+// term.
+bool slurry_molar(const State& s, int what, Real& out) {
+  const Real c = crystal_share(s);
+  Real fluid = 0.0, solid = 0.0;
+  if (c < 1.0) {
+    if (what == 0) fluid = mw(s, s.z);
+    else if (!molar(s, TOTAL, what == 2, fluid)) return false;
+  }
+  if (!crystal_molar(s, what, solid)) return false;
+  out = (1.0 - c) * fluid + c * solid;
+  return std::isfinite(out);
 }
 
 // Composition of the phase the digit names (the state's own for the whole mixture).
@@ -116,8 +164,44 @@ bool saturation(const State& s, const Real* c, Real vf, Real& out) {
   return true;
 }
 
+// A property of the whole of a state with crystals: flows and totals count the crystals, the
+// saturation points are the fluid's.
+bool evaluate_slurry(const State& s, int property, Real& out) {
+  const Real c = crystal_share(s);
+  Real m = 0;
+  switch (property) {
+    case VFRAC: out = s.vf * (1.0 - c); return true;
+    case MW: return slurry_molar(s, 0, out);
+    case MOLEFLOW: out = s.flow; return true;
+    case MASSFLOW: if (!slurry_molar(s, 0, m)) return false; out = s.flow * m; return true;
+    case RHOMX: {
+      Real v = 0;
+      if (!slurry_molar(s, 0, m) || !slurry_molar(s, 2, v) || !(v > 0.0)) return false;
+      out = m / v;
+      return true;
+    }
+    case HMX: {
+      Real h = 0;
+      if (!slurry_molar(s, 0, m) || !slurry_molar(s, 1, h) || !(m > 0.0)) return false;
+      out = h / m;
+      return true;
+    }
+    default: return false;
+  }
+}
+
 bool evaluate(const State& s, int property, int digit, Real& out) {
   const Real* c = phase_comp(s, digit);
+  const Real crystals = crystal_share(s);
+  const bool state_word = property == TEMP || property == PRES;
+  if (crystals > 0.0 && digit == TOTAL && !state_word && property != TBUBBLE && property != TDEW)
+    return evaluate_slurry(s, property, out);
+  // Nothing but crystals: no fluid phase, and no saturation point.
+  if (crystals >= 1.0 && !state_word) {
+    if (digit == TOTAL || (property != MOLEFLOW && property != MASSFLOW)) return false;
+    out = 0.0;
+    return true;
+  }
   switch (property) {
     case TEMP: out = s.t; return true;
     case PRES: out = s.p; return true;
@@ -144,6 +228,66 @@ bool evaluate(const State& s, int property, int digit, Real& out) {
     default: return false;
   }
 }
+
+
+// A composition split into the fluid and the crystals beside it: the solid components (known to
+// the databank) leave the fluid's lists, which are scaled back to unit sum, and become the
+// crystals with their share of the whole. A material without crystals keeps its lists as given.
+class Split {
+ public:
+  Split(Int n, const Int* idx, const Real* z, const Real* x, const Real* y)
+      : n_(n), idx0_(idx), z0_(z), x0_(x), y0_(y) {
+    if (!props::has_current() || !idx || !z) return;
+    const props::Mixture& m = props::current();
+    std::vector<char> solid(size_t(n), 0);
+    bool any = false;
+    for (Int k = 0; k < n; ++k) {
+      const Int id = idx[k];
+      solid[size_t(k)] = id >= 1 && id <= m.nc() && props::is_solid(m, int(id - 1));
+      any = any || solid[size_t(k)];
+    }
+    if (!any) return;
+    Real sum = 0.0, solid_sum = 0.0;
+    for (Int k = 0; k < n; ++k) {
+      sum += z[k];
+      if (solid[size_t(k)]) solid_sum += z[k];
+    }
+    if (!(sum > 0.0)) return;
+    split_ = true;
+    crystals.share = std::clamp(solid_sum / sum, 0.0, 1.0);
+    for (Int k = 0; k < n; ++k) {
+      if (solid[size_t(k)]) {
+        if (solid_sum > 0.0) crystals.idx.push_back(idx[k]), crystals.z.push_back(z[k] / solid_sum);
+        continue;
+      }
+      idx_.push_back(idx[k]);
+      z_.push_back(sum > solid_sum ? z[k] / (sum - solid_sum) : 0.0);
+      x_.push_back(x ? x[k] : 0.0);
+      y_.push_back(y ? y[k] : 0.0);
+    }
+    normalise(x_), normalise(y_);
+  }
+  Int n() const { return split_ ? Int(idx_.size()) : n_; }
+  const Int* idx() const { return split_ ? idx_.data() : idx0_; }
+  const Real* z() const { return split_ ? z_.data() : z0_; }
+  const Real* x() const { return split_ ? x_.data() : x0_; }
+  const Real* y() const { return split_ ? y_.data() : y0_; }
+  Crystals crystals;
+
+ private:
+  static void normalise(std::vector<Real>& c) {
+    Real t = 0.0;
+    for (Real q : c) t += q;
+    if (t > 0.0)
+      for (Real& q : c) q /= t;
+  }
+  Int n_;
+  const Int* idx0_;
+  const Real *z0_, *x0_, *y0_;
+  bool split_ = false;
+  std::vector<Int> idx_;
+  std::vector<Real> z_, x_, y_;
+};
 
 }  // namespace
 
@@ -235,7 +379,9 @@ extern "C" void UPP_UPACKI(const kdx::Int*, const kdx::Int* nsets, const kdx::In
   // A state of one phase is its own composition; only a two-phase state needs its parts.
   const kdx::Real v = vf ? *vf : 0.0;
   const bool mixed = v > 0.0 && v < 1.0;
-  const kdx::upp::State s{*t, *p, v, *nc, idx, z, mixed && x ? x : z, mixed && y ? y : z, propopt, flow};
+  const kdx::upp::Split split(*nc, idx, z, mixed && x ? x : z, mixed && y ? y : z);
+  kdx::upp::State s{*t, *p, v, split.n(), split.idx(), split.z(), split.x(), split.y(), propopt, flow};
+  if (split.crystals.share > 0.0) s.solids = &split.crystals;
   kdx::Int j = 0;
   for (kdx::Int k = 0; k < *nsets && j < n; ++k)
     for (const kdx::upp::Entry& e : kdx::upp::entries_of(sets[k])) {

@@ -75,6 +75,13 @@ void UPP_UPPCON(const kdx::Int* code, const kdx::Int* unit, const kdx::Real* val
 // composition, 33 its liquid and 36 its vapour composition (read only when the state has both
 // phases). A set that cannot be located, an
 // unknown property or a failed property call gives the real missing marker in its columns.
+// A material with crystals (a liquid drawn with the solids it carries): its composition (32)
+// lists the solid components too, the flow is the whole material's, and the solid fraction is
+// read from the composition (argument 16 is not read). The properties of the whole (phase digit
+// 5) count the crystals: flows, molar weight, density (the fluid's and the crystals' volumes),
+// enthalpy (the crystals' pure enthalpies), the vapour fraction of the whole; bubble and dew
+// points are the fluid's. A phase's properties are the fluid phase's alone, its flow the phase's
+// share of the fluid.
 void UPP_UPACKI(const kdx::Int* a1, const kdx::Int* a2, const kdx::Int* set, const kdx::Int* flag_a,
                 const kdx::Int* flag_b, const kdx::Int* a6, const kdx::Int* a7, kdx::Int* a8, const kdx::Int* a9,
                 const kdx::Int* a10, const kdx::Real* t, const kdx::Real* p, const kdx::Real* vf,

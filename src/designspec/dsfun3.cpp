@@ -8,9 +8,8 @@
 //      UU_STEXTR word 2 (Newton path).
 // Out: DSCALC, DSFVAL for every specification evaluated, DSRMS over the active ones.
 // Status: none. Property specifications are evaluated by the engine's property sets
-// (UPP_UPACKI); one whose point is a liquid draw carrying solids is passed over (that draw is not
-// built here). A stage phase code above 3 or a liquid mode outside 0..3 is read as the total
-// liquid and the stage's own liquid.
+// (UPP_UPACKI); a liquid draw that carries solids is evaluated with its crystals. A stage phase
+// code above 3 or a liquid mode outside 0..3 is read as the total liquid and the stage's own liquid.
 // Kept state: none.
 #include <algorithm>
 #include <cmath>
@@ -286,14 +285,35 @@ struct Eval3 {
   // ---- property family -------------------------------------------------------------------------
 
   // One evaluation of a property set: the point's state at position s, with the stage's
-  // compositions of both liquids and the vapour as the phase compositions.
-  Real evaluate(Int i, Int p, Int s, Real t, Real flow, Real vf, Real first, const Real* comp, bool second) const {
+  // compositions of both liquids and the vapour as the phase compositions; a material that lists
+  // the solids too (ncol words over list) carries crystals.
+  Real evaluate(Int i, Int p, Int s, Real t, Real flow, Real vf, Real first, const Real* comp, bool second,
+                Int ncol = 0, const Int* list = nullptr) const {
     const Int set = sb.tab(dsprop, i, p);
     const Int flag_a = sb.tab(dsprop, i, 2 + p) == 1 ? -1 : 0, flag_b = sb.tab(dsprop, i, 4 + p) == 1 ? -1 : 0;
     const Int option = sb.tab(dsprop, i, 8 + p), opos = (second ? LLEX_RDNBOP.i(1) : 0) + s;
     return designspec::property_set_value(sb, set, flag_a, flag_b, option, t, pstg[s - 1], vf, first, flow, comp,
                                           propopt ? propopt + 6 * (opos - 1) : nullptr, col(x, s), col(x1, s),
-                                          col(x2, s), col(y, s));
+                                          col(x2, s), col(y, s), ncol, list);
+  }
+
+  // A liquid draw of code c (0 both liquids, 2 the first, 3 the second) at stage s, flow `flow`
+  // and composition comp: with the crystals it takes when its liquid holds the salt (all of them,
+  // or the share its draw fraction gives), one material over the components and the solids.
+  Real liquid_draw(Int i, Int p, Int s, Int c, Real flow, Real first, const Real* comp, bool second) const {
+    const Int s2 = sp(s), m2 = ms(s);
+    const bool with1 = nsolid > 0 && drawsol && on(drawsol[s2 - 1]) && on(withl1[s2 - 1]);
+    const bool carries = nsolid > 0 && drawsol && on(drawsol[s2 - 1]) && (c == 0 || (c == 2) == with1);
+    if (!carries || !sflow) return evaluate(i, p, s, tstg[m2 - 1], flow, 0.0, first, comp, second);
+    const Real share = draw_share(s2, with1);
+    std::vector<Real> z(comp, comp + nc());
+    Real crystals = 0.0;
+    for (Int k = 0; k < nsolid; ++k) crystals += share * std::max(sflow[(s2 - 1) * nsolid + k], 0.0);
+    const Real whole = flow + crystals;
+    for (Real& q : z) q = whole > 0.0 ? q * flow / whole : 0.0;
+    for (Int k = 0; k < nsolid; ++k)
+      z.push_back(whole > 0.0 ? share * std::max(sflow[(s2 - 1) * nsolid + k], 0.0) / whole : 0.0);
+    return evaluate(i, p, s, tstg[m2 - 1], whole, 0.0, first, z.data(), second, nc() + nsolid, sb.idx);
   }
 
   Real point(Int i, Int p) const {
@@ -315,30 +335,19 @@ struct Eval3 {
       if (c == 1) {
         sum += evaluate(i, p, s, tstg[s - 1], w[s - 1], 1.0, 1.0, col(y, s), false);
       } else if (c == 2) {
-        sum += evaluate(i, p, s, tstg[m2 - 1], u1[s2 - 1], 0.0, 1.0, col(x1, m2), false);
+        sum += liquid_draw(i, p, s, 2, u1[s2 - 1], 1.0, col(x1, m2), false);
       } else if (c == 3) {
-        sum += evaluate(i, p, s, tstg[m2 - 1], u2[s2 - 1], 0.0, 0.0, col(x2, m2), true);
+        sum += liquid_draw(i, p, s, 3, u2[s2 - 1], 0.0, col(x2, m2), true);
       } else {
         const std::vector<Real> z = liquid_composition(2, s);
-        sum += evaluate(i, p, s, tstg[m2 - 1], u[s2 - 1], 0.0, beta1[m2 - 1], z.data(), false);
+        sum += liquid_draw(i, p, s, 0, u[s2 - 1], beta1[m2 - 1], z.data(), false);
       }
     }
     return sum;
   }
 
-  // A liquid draw that carries the stage's solids is not built here.
-  bool draws_solids(Int i) const {
-    if (nsolid <= 0) return false;
-    for (Int p = 1; p <= 2; ++p) {
-      const Int count = sb.point_count(dsprod, dsbref, i, p);
-      for (Int k = 1; k <= count; ++k) {
-        const Int s = sb.point_product_stage(dsprod, dsbref, i, p, k);
-        const Int c = sb.point_product_code(dsprod, dsbref, i, p, k);
-        if (c != 1 && drawsol && on(drawsol[sp(s) - 1])) return true;
-      }
-    }
-    return false;
-  }
+  // Every property point is evaluated, crystals and all.
+  bool draws_solids(Int) const { return false; }
 
   // A flow of some but not all components (an empty list is passed over) takes the log form.
   bool flow_logform(Int i) const {

@@ -249,20 +249,21 @@ namespace designspec {
 
 Real property_set_value(const SpecBasis& sb, Int set, Int flag_a, Int flag_b, Int option, Real t, Real p, Real vf,
                         Real first, Real flow, const Real* comp, const Int* opt, const Real* x, const Real* x1,
-                        const Real* x2, const Real* y) {
+                        const Real* x2, const Real* y, Int ncol, const Int* list) {
   const Int ncomp = DMS_NCOMP.i(dmsw::NCOMP);
   std::vector<Real> stream(static_cast<size_t>(ncomp + 9), 1.0);
   std::fill(stream.begin(), stream.begin() + ncomp, 0.0);
   stream[static_cast<size_t>(ncomp)] = flow;
   const Int three = 3, one = 1, minus = -1, zero = 0, two = 2, level = UU_KDXRC1.i(uurc1::LEVEL),
             w6 = UU_KDXRC1.i(uurc1::PLEVEL);
-  const Int ncol = sb.nc, im = sb.im;
+  const Int im = sb.im;
+  if (ncol < 1 || !list) ncol = sb.nc, list = sb.idx;
   const Real lf = 1.0 - vf, none = 0.0, unit = 1.0, rmiss = DMS_RGLOB.r(dmsw::RMISS);
   Int out8 = 0, out25 = 0;
   Real result = rmiss, out41 = 0, out42 = 0;
   UPP_UPACKI(&three, &one, &set, &flag_a, &flag_b, &one, &one, &out8, &minus, &one, &t, &p, &vf, &lf, &first, &none,
              stream.data(), &zero, &one, &one, &one, opt, &two, &option, &out25, &im, &rmiss, &level, &w6, &ncol,
-             sb.idx, comp, x, x1, x2 ? x2 : &none, y, &none, &unit, &one, &result, &out41, &out42,
+             list, comp, x, x1, x2 ? x2 : &none, y, &none, &unit, &one, &result, &out41, &out42,
              KDXR_KDXCPP.data());
   return result;
 }

@@ -109,10 +109,11 @@ struct SpecBasis {
 // One evaluation of property set `set` (its two flags, the free-water option) at a point: its
 // temperature, pressure, vapour fraction and first-liquid fraction, its flow and composition, the
 // phase compositions the set may read (x2 null for a column of one liquid) and the point's option
-// record. The real missing marker when the set gives no value.
+// record. The real missing marker when the set gives no value. A material with crystals lists
+// ncol words over `list` (the components, then the solids); 0 and null take the column's list.
 Real property_set_value(const SpecBasis& sb, Int set, Int flag_a, Int flag_b, Int option, Real t, Real p, Real vf,
                         Real first, Real flow, const Real* comp, const Int* opt, const Real* x, const Real* x1,
-                        const Real* x2, const Real* y);
+                        const Real* x2, const Real* y, Int ncol = 0, const Int* list = nullptr);
 
 // The scaled error of a calculated value q against its target: sqrt(w) ln(q / target) in the
 // log form (the linear form for a zero target), sqrt(w) (q - target) / scale otherwise.

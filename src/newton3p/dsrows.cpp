@@ -6,7 +6,8 @@
 // unknowns the terms move with. Property specifications (types 6 to 8) take the value of a
 // property set at an item or summed over product draws, one or two values combined; their
 // entries are forward differences of the property set, each unknown of an item that carries a
-// value stepped in turn. Kept state: none.
+// value stepped in turn; a drawn liquid carries the crystals that go with it, so its item's solid
+// flows are stepped too. Kept state: none.
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -208,7 +209,7 @@ void Rows::design_spec(Int k) {
 
 std::vector<Real> Rows::prop_state(Int j) const {
   const Int n = sh_.nc;
-  std::vector<Real> u(size_t(5 + 3 * n), 0.0);
+  std::vector<Real> u(size_t(5 + 3 * n + sh_.nsolid), 0.0);
   u[0] = st_.T(j), u[1] = st_.P(j);
   u[2] = lay_.L1(j) ? fraction(1, j, 1) : 0.0;
   u[3] = lay_.L2(j) ? fraction(2, j, 1) : 0.0;
@@ -218,6 +219,9 @@ std::vector<Real> Rows::prop_state(Int j) const {
     u[size_t(4 + n + i)] = lay_.L2(j) ? st_.l2(i, j) : 0.0;
     u[size_t(4 + 2 * n + i)] = lay_.V(j) ? st_.v(i, j) : 0.0;
   }
+  // The item's crystals, after its fluids.
+  if (lay_.S(j) && st_.s.cols() >= j)
+    for (Int m = 1; m <= sh_.nsolid && m <= st_.s.rows(); ++m) u[size_t(4 + 3 * n + m)] = st_.s(m, j);
   return u;
 }
 
@@ -245,13 +249,11 @@ Real Rows::prop_value(Int k, int b, Int j, const std::vector<Real>& u, bool& fou
   if (pts.empty()) return 0.0;
   found = true;
   // An item's own phases are its fluids alone (the crystals beside them are no phase); a drawn
-  // liquid takes the crystals that go with it, which the property sets cannot describe.
-  if (lay_.S(j)) {
-    const bool with1 = j <= ls_.sl1.size() && (ls_.sl1(j) & 1) != 0;
-    for (const Point& p : pts)
-      if (p.list && (p.type == 0 || (p.type == 2 && with1) || (p.type == 3 && !with1)))
-        return mark("the property specifications of drawn liquids that carry solids"), 0.0;
-  }
+  // liquid takes the crystals that go with it: with the liquid that holds the salt, all of them or
+  // that liquid's draw fraction of them.
+  const bool with1 = on(ls_.sl1, j), follow = on(ls_.sd, j);
+  const Int ns = lay_.S(j) ? sh_.nsolid : 0;
+  if (ns > 0 && st_.th.idx.size() < sh_.nc + ns) return mark("the component list of the solids' properties"), 0.0;
   const Real T = u[0], P = u[1], f1 = u[2], f2 = u[3], fv = u[4];
   const auto l1 = [&](Int i) { return u[size_t(4 + i)]; };
   const auto l2 = [&](Int i) { return u[size_t(4 + n + i)]; };
@@ -271,7 +273,7 @@ Real Rows::prop_value(Int k, int b, Int j, const std::vector<Real>& u, bool& fou
   const Int ncomp = DMS_NCOMP.i(dmsw::NCOMP), set = ds(ls_.dsprop, k, b), opt = ds(ls_.dsprop, k, 8 + b);
   // The work stream holds the simulation's components; a column list longer than that, or none,
   // cannot be described to the property set.
-  if (ncomp < n || ls_.complist.size() < n) {
+  if (ncomp < n + ns || ls_.complist.size() < n) {
     if (failed.empty())
       failed = "the property set of design specification " + fmt::I(k, 0) + " at item " + fmt::I(j, 0);
     return 0.0;
@@ -299,14 +301,35 @@ Real Rows::prop_value(Int k, int b, Int j, const std::vector<Real>& u, bool& fou
       flow = f1 * L1 + f2 * L2, b1 = flow > 0.0 ? f1 * L1 / flow : 0.0;
       for (Int i = 1; i <= n; ++i) z[size_t(i - 1)] = flow > 0.0 ? (f1 * l1(i) + f2 * l2(i)) / flow : 0.0;
     }
+    // The drawn liquid with its crystals: one material over the column's components and the
+    // solids, its flow the liquid's and the crystals' together.
+    std::vector<Int> list(ls_.complist.data(), ls_.complist.data() + n);
+    const bool carries = ns > 0 && p.list && (p.type == 0 || (p.type == 2 && with1) || (p.type == 3 && !with1));
+    if (carries) {
+      const Real a = follow ? (with1 ? f1 : f2) : 1.0;
+      std::vector<Real> q(static_cast<size_t>(ns), 0.0);
+      Real crystals = 0.0;
+      for (Int m = 1; m <= ns; ++m) crystals += q[size_t(m - 1)] = a * std::max(u[size_t(4 + 3 * n + m)], 0.0);
+      const Real whole = flow + crystals;
+      for (Real& c : z) c = whole > 0.0 ? c * flow / whole : 0.0;
+      for (Int m = 1; m <= ns; ++m) {
+        z.push_back(whole > 0.0 ? q[size_t(m - 1)] / whole : 0.0);
+        list.push_back(st_.th.idx(sh_.nc + m));
+      }
+      flow = whole;
+      plane = with1 ? 1 : 2;
+    }
+    const Int ncol = Int(list.size());
+    std::vector<Real> xl(x), x1l(x1), x2l(x2), yl(y);
+    for (std::vector<Real>* c : {&xl, &x1l, &x2l, &yl}) c->resize(size_t(ncol), 0.0);
     // Work stream: the flow behind the component slots, its words after it at 1, then the
     // evaluated composition and the liquid's.
     std::vector<Real> stream(size_t(6 * ncomp + 9), 0.0);
     for (Int w = ncomp + 2; w <= ncomp + 9; ++w) stream[size_t(w - 1)] = 1.0;
     stream[size_t(ncomp)] = flow;
     std::copy(z.begin(), z.end(), stream.begin() + ncomp + 9);
-    std::copy(x.begin(), x.end(), stream.begin() + 2 * ncomp + 9);
-    const Int three = 3, one = 1, minus = -1, two = 2, imiss = ls_.imiss, ncol = n;
+    std::copy(xl.begin(), xl.end(), stream.begin() + 2 * ncomp + 9);
+    const Int three = 3, one = 1, minus = -1, two = 2, imiss = ls_.imiss;
     const Int level = UU_KDXRC1.i(uurc1::LEVEL), plevel = UU_KDXRC1.i(uurc1::PLEVEL);
     const Real nil = 0.0, rmiss = ls_.rmiss, unit[4] = {1, 0, 0, 0};
     Int w8 = 0, w18 = 0, w25 = 0;
@@ -314,9 +337,8 @@ Real Rows::prop_value(Int k, int b, Int j, const std::vector<Real>& u, bool& fou
     Word w43{};
     UPP_UPACKI(&three, &one, &set, &fa, &fb, &one, &one, &w8, &minus, &one, &T, &P, &vf, &lf, &b1, &nil,
                stream.data(), &w18, &one, &one, &one, &kop[plane == 2 ? 6 : 0], &two, &opt, &w25, &imiss, &rmiss,
-               &level, &plevel, &ncol, ls_.complist.data(), stream.data() + ncomp + 9,
-               stream.data() + 2 * ncomp + 9, x1.data(), x2.data(), y.data(), &nil, unit, &one, &result, &w41, &w42,
-               &w43);
+               &level, &plevel, &ncol, list.data(), stream.data() + ncomp + 9, stream.data() + 2 * ncomp + 9,
+               x1l.data(), x2l.data(), yl.data(), &nil, unit, &one, &result, &w41, &w42, &w43);
     if (!(result < rmiss) && failed.empty())
       failed = "the property set of design specification " + fmt::I(k, 0) + " at item " + fmt::I(j, 0);
     sum += result;
@@ -368,10 +390,12 @@ void Rows::property_spec(Int k) {
   const Int n = sh_.nc;
   for (const Base& b : items) {
     const Int j = b.j;
+    const size_t fluids = size_t(5 + 3 * n);
     for (size_t q = 0; q < b.u.size(); ++q) {
       if (q == 1 && !sh_.pv[6]) continue;  // pressure is no unknown here
-      const Int i = q >= 5 ? Int((q - 5) % size_t(n)) + 1 : 0;
-      const int ph = q >= 5 ? int((q - 5) / size_t(n)) + 1 : q >= 2 ? int(q) - 1 : 0;
+      if (q >= fluids && !lay_.S(j)) break;
+      const Int i = q >= fluids ? Int(q - fluids) + 1 : q >= 5 ? Int((q - 5) % size_t(n)) + 1 : 0;
+      const int ph = q >= fluids ? 4 : q >= 5 ? int((q - 5) / size_t(n)) + 1 : q >= 2 ? int(q) - 1 : 0;
       if (ph == 1 && !lay_.L1(j)) continue;
       if (ph == 2 && !lay_.L2(j)) continue;
       if (ph == 3 && !lay_.V(j)) continue;
@@ -392,6 +416,7 @@ void Rows::property_spec(Int k) {
       if (q == 0) add(col(K::TEMP, j), d / se_.t0);
       else if (q == 1) dpressure(j, d * se_.p0);
       else if (q <= 4) add(col(ph == 1 ? K::LSD1 : ph == 2 ? K::LSD2 : K::VSDR, j, 1), d);
+      else if (ph == 4) add(col(K::CSLD, j, i), d);
       else dflow(ph == 1 ? K::CLQ1 : ph == 2 ? K::CLQ2 : K::CVAP, j, i, d);
     }
   }

@@ -1130,6 +1130,7 @@ class SpecRows {
   void pumparounds();
   void design();
   void design_entries(Int a, Int t);
+  bool draws_crystals(Int a, Int i) const;
   Int m(const IVec& v, Int a, Int k) const;
   Sel sel(Int q, Int ph) const;
   void runs(Int q, Sel s);
@@ -1390,6 +1391,21 @@ void SpecRows::stream_flow(Int s) {
   if (sh.sf) E(sh.offs_var + (s - 1) * (sh.nc + 5) + 1);
 }
 
+// Whether a located draw of either value of property specification a on item i takes the item's
+// crystals: both liquids, or the liquid that holds the salt.
+bool SpecRows::draws_crystals(Int a, Int i) const {
+  const bool sl1 = i <= ls.sl1.size() && bit0(ls.sl1(i));
+  const auto takes = [&](Int r, Int pk) {
+    const Int ph = fw_phase(pk, r);
+    return item_of(r, ph) == i && (ph == 0 || (ph == 2 && sl1) || (ph == 3 && !sl1));
+  };
+  for (Int k = 1; k <= m(ls.dsl1, a, 1); ++k)
+    if (takes(m(ls.dsl1, a, 2 * k + 1), m(ls.dsl1, a, 2 * k + 2))) return true;
+  for (Int k = 1; k <= m(ls.dsl2, a, 1); ++k)
+    if (takes(m(ls.dsl2, a, 3 * k + 1), m(ls.dsl2, a, 3 * k + 2))) return true;
+  return false;
+}
+
 // The entries of design specification a of type t, by family.
 void SpecRows::design_entries(Int a, Int t) {
   const Int ref = L.code(ls.dsref, a), n1 = m(ls.dsl1, a, 1), n2 = m(ls.dsl2, a, 1);
@@ -1495,27 +1511,26 @@ void SpecRows::design_entries(Int a, Int t) {
   if (t >= 6 && t <= 8) {
     Int last = 0;
     for (Int i = 1; i <= sh.nitem; ++i) {
-      Int count = 0, ph = -1;
+      Int count = 0;
       bool found = false;
       for (Int k = 1; k <= n1 && !found; ++k) {
         const Int r = m(ls.dsl1, a, 2 * k + 1), pk = m(ls.dsl1, a, 2 * k + 2);
-        if (item_of(r, pk) == i) found = true, count = n1, ph = pk;
+        if (item_of(r, pk) == i) found = true, count = n1;
       }
       for (Int k = 1; k <= n2 && !found; ++k) {
         const Int r = m(ls.dsl2, a, 3 * k + 1), pk = m(ls.dsl2, a, 3 * k + 2);
-        if (item_of(r, pk) == i) found = true, count = n2, ph = pk;
+        if (item_of(r, pk) == i) found = true, count = n2;
       }
       // A value without a location list is the item's own: the first value's item is the
       // specification's reference item.
-      if (!found && n1 < 1 && i == ref) found = true, count = n1, ph = -1;
-      if (!found && n2 < 1 && i == -n2) found = true, count = n2, ph = -1;
+      if (!found && n1 < 1 && i == ref) found = true, count = n1;
+      if (!found && n2 < 1 && i == -n2) found = true, count = n2;
       if (!found || !L.any_phase(i)) continue;
       last = i;
-      const bool sl1 = i <= ls.sl1.size() && bit0(ls.sl1(i));
       if (L.L1(i)) E.run(L.a1(i), sh.ncl1);
       if (L.L2(i)) E.run(L.a2(i), sh.ncl2);
       if (L.V(i)) E.run(L.aV(i), sh.ncv);
-      if (L.S(i) && count > 0 && (ph == 0 || (ph == 2 && sl1) || (ph == 3 && !sl1))) E.run(L.aS(i), sh.nsolid);
+      if (L.S(i) && count > 0 && draws_crystals(a, i)) E.run(L.aS(i), sh.nsolid);
       E(L.TEMP(i));
       if (L.L1(i) && L.nd1(i) >= 1) E(lsd1(i, 1));
       if (L.L2(i) && L.nd2(i) >= 1) E(lsd2(i, 1));

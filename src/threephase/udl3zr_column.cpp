@@ -524,13 +524,55 @@ class ColumnCalls : public Calls {
     const Int zero = 0, one = 1;
     Word layout{};
     layout.i = nodec(1);
-    DSFUN3(nspec, nit, n, nc, zero, comps, opt, feedf, zfeed, st.nl.data(), st.L.data(), st.nv.data(),
+    const DrawnSolids ds = drawn_solids(c, comps);
+    DSFUN3(nspec, nit, n, nc, zero, ds.ids.data(), opt, feedf, zfeed, st.nl.data(), st.L.data(), st.nv.data(),
            st.V.data(), st.u.data(), st.w.data(), st.xt.data(), st.x1.data(), st.x2.data(), st.y.data(), st.T.data(),
            st.P.data(), st.Q.data(), st.n1.data(), st.n2.data(), st.u1.data(), st.u2.data(), map.data(), type, value,
            scale, weight, phase, basis, stage, comp, prod, bref, prop, fval, error, work.data(), calc, bphs,
-           st.sh1.data(), st.sh2.data(), layout, zero, one, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, sact);
+           st.sh1.data(), st.sh2.data(), layout, ds.nsolid, one, nullptr, ds.total.data(), ds.flows.data(),
+           ds.idx1.data(), ds.share1.data(), ds.idx2.data(), ds.share2.data(), nullptr, nullptr, ds.drawn.data(),
+           ds.with1.data(), ds.scaled.data(), nullptr, nullptr, nullptr, nullptr, sact);
     return true;
+  }
+
+  // The crystals each item's liquid draws take, as the design functions read them: per item its
+  // solids (total and by solid), whether its liquid draws carry them, with which liquid, and
+  // whether by the draw fraction (each item's first draw) or whole. None when the column has no
+  // solids; the component list then ends with the solids.
+  struct DrawnSolids {
+    Int nsolid = 0;
+    std::vector<Int> ids, idx1, idx2;
+    std::vector<Real> total, flows, share1, share2;
+    std::vector<Word> drawn, with1, scaled;
+  };
+  static DrawnSolids drawn_solids(const Column& c, const Int* comps) {
+    DrawnSolids d;
+    const Int nc = c.sh.nc, ns = c.sh.nsolid, nit = c.sh.nitem;
+    d.ids.assign(comps, comps + nc);
+    const rd3::State& st = c.st;
+    const rd3::Lists& ls = c.ls;
+    const auto bit = [](const IVec& v, Int j) { return j >= 1 && j <= v.size() && (v(j) & 1) != 0; };
+    const bool laid = ns > 0 && st.s.rows() >= ns && st.s.cols() >= nit && st.th.idx.size() >= nc + ns &&
+                      ls.s.size() >= nit && ls.dp1.size() > nit && ls.dp2.size() > nit;
+    const size_t n = size_t(std::max<Int>(nit, 1));
+    d.idx1.assign(n, 0), d.idx2.assign(n, 0), d.share1.assign(n, 0.0), d.share2.assign(n, 0.0);
+    d.total.assign(n, 0.0), d.drawn.assign(n, Word{}), d.with1.assign(n, Word{}), d.scaled.assign(n, Word{});
+    d.flows.assign(n * size_t(std::max<Int>(ns, 1)), 0.0);
+    if (!laid) return d;
+    d.nsolid = ns;
+    for (Int k = 1; k <= ns; ++k) d.ids.push_back(st.th.idx(nc + k));
+    for (Int j = 1; j <= nit; ++j) {
+      const size_t q = size_t(j - 1);
+      for (Int k = 1; k <= ns; ++k) d.total[q] += d.flows[q * size_t(ns) + size_t(k - 1)] = st.s(k, j);
+      set_flag(d.drawn[q], bit(ls.s, j));
+      set_flag(d.with1[q], bit(ls.sl1, j));
+      set_flag(d.scaled[q], bit(ls.sd, j));
+      // The first draw's fraction of each liquid, by the item's own number.
+      d.idx1[q] = d.idx2[q] = j;
+      if (ls.dp1(j + 1) > ls.dp1(j) && ls.dp1(j) <= st.f1.size()) d.share1[q] = st.f1(ls.dp1(j));
+      if (ls.dp2(j + 1) > ls.dp2(j) && ls.dp2(j) <= st.f2.size()) d.share2[q] = st.f2(ls.dp2(j));
+    }
+    return d;
   }
 
   bool design_update(DesignStep& d) override {

@@ -575,6 +575,37 @@ TEST(IonicColumn, TheCrystallisingStripperUnderThreePhaseNewtonEndsAtTheNewtonCo
   EXPECT_NEAR(pa_crystals, two_pa.products[1].comp[4], 1e-6 * pa_crystals);
 }
 
+// A property specification on the slurry the 3P-NEWTON stripper draws from its crystallising
+// reboiler, solved with the column by the distillate: its whole mole flow, crystals counted, at
+// 140 kmol/h, and its liquid's mole flow alone at 138 kmol/h. Each ends 0 with the specification
+// met, the reboiler's liquid at the salt law and sodium and chloride closing with the crystals.
+TEST(IonicColumn, APropertySpecificationOnTheSlurryCountsItsCrystals) {
+  for (const auto& [phase, target] : std::vector<std::pair<std::string, Real>>{{"T", 140.0}, {"L", 138.0}}) {
+    const std::string value = "\"" + std::to_string(int(target)) + " kmol/hr\"";
+    const auto r = kdx::test::solve_reactive(
+        toml::parse(brine_example_with(
+            {{"NSTAGE = 16", "NSTAGE = 6"},
+             {"FEEDS = [{ STREAM = \"BRINE\", STAGE = 7 }]", "FEEDS = [{ STREAM = \"BRINE\", STAGE = 3 }]"},
+             {"{ STREAM = \"SLURRY\", STAGE = 16, PHASE = \"L\" }",
+              "{ STREAM = \"SLURRY\", STAGE = 6, PHASE = \"L\" }"},
+             {"STAGE1 = 7, STAGE2 = 16", "STAGE1 = 3, STAGE2 = 6"},
+             {"ALGORITHM = \"NEWTON\"",
+              "ALGORITHM = \"3P-NEWTON\"\nL2-COMPS = [\"WATER\"]\nL2-STAGES = [{ TRAY1 = 1, TRAY2 = 6 }]"}}) +
+            "\n[PROP-SETS.SL]\nPROPERTY = \"MOLEFLOW\"\nPHASE = \"" + phase +
+            "\"\n\n[[COLUMN.SPEC]]\nTYPE = \"PROP\"\nVALUE = " + value + "\nPROP-SET = \"SL\"\nSCALE = " + value +
+            "\nSTREAMS = [\"SLURRY\"]\n\n[[COLUMN.VARY]]\nTYPE = \"MOLE-D\"\nLB = \"700 kmol/hr\"\nUB = \"900 "
+            "kmol/hr\"\n"),
+        true);
+    ASSERT_EQ(r.status, 0) << phase << ": " << r.messages;
+    const Real crystals = expect_saturated_reboiler_and_closed_balances(r);
+    EXPECT_GT(crystals, 3e-4) << phase;
+    Real whole = 0.0;
+    for (Real f : r.products[1].comp) whole += f;
+    const Real want = target / 3600.0;
+    EXPECT_NEAR(phase == "T" ? whole : whole - crystals, want, 1e-7 * want) << phase;
+  }
+}
+
 // The stripper (10 and 12 stages, feed half-way down) with a pumparound from stage 4 back to stage
 // 2: the pumparound takes it onto the three-phase Newton system, whose vapour unknowns include the
 // ions (the fitted K-values give them traces). Counted as traces they chose the logarithm of the

@@ -2158,16 +2158,19 @@ INSTANTIATE_TEST_SUITE_P(FormsPressures, PropertySpecRows,
 // Property specifications on the salt column, whose stages 2 and 3 hold crystals: the liquid mole
 // flow of stage 2 and the vapour mole flow of stage 3, each taken on the item itself. An item's
 // phases are its fluids, so the values leave the crystals out (stage 2's liquids, not its 0.4
-// kmol/s of salt besides), and every entry matches central differences. A liquid-2 draw of stage
-// 3 takes that stage's crystals with it, which the property sets cannot describe: refused by name.
-TEST_P(SaltRows, PropertySpecificationsOfAnItemWithCrystalsReadItsFluids) {
+// kmol/s of salt besides). A liquid-2 draw of stage 3 takes its draw fraction of that stage's
+// crystals with it: its whole flow counts them, and its density moves with them. Every entry
+// matches central differences (the crystals' entries among them).
+TEST_P(SaltRows, PropertySpecificationsReadAnItemsFluidsAndADrawnLiquidWithItsCrystals) {
   const auto [form, transform] = GetParam();
   KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = 4;
   UU_KDXC13.i(uufw::WATER) = 1, UU_KDXC13.i(uufw::WATERID) = 1;
-  for (bool drawn : {false, true}) {
+  // drawn: 0 the item's own phases; 1 stage 3's liquid-2 draw (the liquid that holds the salt)
+  // with its crystals, as a whole flow; 2 the same draw's density, crystals and all.
+  for (int drawn : {0, 1, 2}) {
     constexpr Int n = 2, w1 = 6, w2 = 8, kMissI = -99999;
     std::vector<Int> prop(size_t(n * 15), 0), l1(size_t(n * w1), 0), l2(size_t(n * w2), 0), basis(size_t(n), 0);
-    std::vector<Real> target{1.0, 1.0}, scale{kMiss, kMiss};
+    std::vector<Real> target{1.0, drawn == 2 ? 900.0 : 1.0}, scale{kMiss, kMiss};
     const auto put = [](std::vector<Int>& t, Int k, Int c, Int v) { t[size_t((c - 1) * n + k - 1)] = v; };
     SaltColumn sc;
     Fixture fx(form, transform, false, 1, false, false,
@@ -2177,7 +2180,7 @@ TEST_P(SaltRows, PropertySpecificationsOfAnItemWithCrystalsReadItsFluids) {
                  c.dstype = {6, 6}, c.dscode = {1, 1}, c.dsact = {1, 1};
                  c.dsref = {2, 3};
                  c.dspc.assign(n, 0), c.dspc2.assign(n, 0), c.dscomps.assign(size_t(n), kMissI);
-                 // The second value on a location list: stage 3's liquid-2 draw.
+                 // The second specification on a location list: stage 3's liquid-2 draw.
                  if (drawn) put(l1, 2, 1, 1), put(l1, 2, 3, 3), put(l1, 2, 4, 3);
                  c.dsl1 = l1, c.dsl2 = l2, c.complist = {1, 2};
                },
@@ -2185,33 +2188,40 @@ TEST_P(SaltRows, PropertySpecificationsOfAnItemWithCrystalsReadItsFluids) {
                  sc.attach(f);
                  using namespace upp;
                  put(prop, 1, 1, define({{MOLEFLOW, LIQUID}})), put(prop, 1, 13, 2);
-                 put(prop, 2, 1, define({{MOLEFLOW, drawn ? LIQUID : VAPOUR}})), put(prop, 2, 13, 1);
+                 const Entry second = drawn == 0   ? Entry{MOLEFLOW, VAPOUR}
+                                      : drawn == 1 ? Entry{MOLEFLOW, TOTAL}
+                                                   : Entry{RHOMX, TOTAL};
+                 put(prop, 2, 1, define({second})), put(prop, 2, 13, 1);
                  f.c.ls.dsprop = IVec(prop.data(), Int(prop.size()));
                  f.lay = std::make_unique<rd3::Layout>(f.c.sh, f.c.ls);
                  rd3::State& st = f.o->st;
                  st.dstarget = RVec(target.data(), n), st.dsscale = RVec(scale.data(), n);
                  st.dsbasis = IVec(basis.data(), n);
                });
+    const std::string label = "drawn " + std::to_string(drawn);
     std::vector<Real> x = fx.p.x;
     const rd3::Rows at = fx.rows(x, false);
-    if (drawn) {
-      EXPECT_EQ(at.unbuilt, "the property specifications of drawn liquids that carry solids");
-      continue;
-    }
-    ASSERT_TRUE(at.unbuilt.empty()) << at.unbuilt;
-    ASSERT_TRUE(at.failed.empty()) << at.failed;
+    ASSERT_TRUE(at.unbuilt.empty()) << label << ": " << at.unbuilt;
+    ASSERT_TRUE(at.failed.empty()) << label << ": " << at.failed;
     const rd3::State& st = fx.o->st;
-    Real liquid = 0.0, vapour = 0.0;
+    Real liquid = 0.0, vapour = 0.0, drawn2 = 0.0;
     for (Int i = 1; i <= fx.c.nc; ++i) liquid += st.l1(i, 2) + st.l2(i, 2), vapour += st.v(i, 3);
+    // Stage 3's first liquid-2 draw takes its share of the liquid and, the salt being in liquid 2
+    // and drawn by fraction, the same share of the crystals.
+    const Real f2 = st.f2(fx.c.dp2[2]);
+    for (Int i = 1; i <= fx.c.nc; ++i) drawn2 += f2 * st.l2(i, 3);
+    const Real crystals = f2 * st.s(1, 3);
+    ASSERT_GT(crystals, 0.0);
     Int seen = 0;
     for (size_t k = 0; k < at.rows.size(); ++k) {
       if (at.rows[k].kind != K::DSEQ) continue;
-      const Real want = at.rows[k].a == 1 ? liquid : vapour;
-      EXPECT_NEAR(at.f[k], want - 1.0, 1e-9 * want) << "specification " << at.rows[k].a;
       ++seen;
+      if (at.rows[k].a == 2 && drawn == 2) continue;
+      const Real want = at.rows[k].a == 1 ? liquid : drawn ? drawn2 + crystals : vapour;
+      EXPECT_NEAR(at.f[k], want - 1.0, 1e-9 * want) << label << " specification " << at.rows[k].a;
     }
     EXPECT_EQ(seen, 2);
-    compare_rows(fx, 1e-4, "property specifications on crystals", property_row, n,
+    compare_rows(fx, 1e-4, "property specifications on crystals, " + label, property_row, n,
                  [](K row, K) { return row == K::DSEQ; });
   }
   UU_KDXC13.i(uufw::WATER) = 0, UU_KDXC13.i(uufw::WATERID) = 0;

@@ -185,4 +185,85 @@ TEST_F(PropertySets, TableOfSeveralSetsColumnByColumn) {
   report::reset();
 }
 
+
+// A liquid drawn with crystals (water, methanol and sodium chloride crystals): the material's
+// composition lists the solid beside the fluid's components and its flow is the whole.
+class SlurryPropertySets : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dms::reset(1 << 16);
+    std::string err;
+    ASSERT_EQ(props::load({"WATER", "METHANOL", "NACL(S)"}, "NRTL", m, err), props::kOk) << err;
+    ASSERT_EQ(props::publish(m), props::kOk);
+  }
+  void TearDown() override {
+    props::clear_current();
+    dms::reset();
+  }
+  Real eval(int property, int phase, Real t, Real vf, std::vector<Real> z, std::vector<Real> x = {},
+            std::vector<Real> y = {}) {
+    Int set = upp::define({{property, phase}});
+    if (x.empty()) x = z;
+    if (y.empty()) y = z;
+    std::vector<Real> stream(static_cast<size_t>(DMS_NCOMP.i(kdx::dmsw::NCOMP) + 9), 1.0);
+    stream[static_cast<size_t>(DMS_NCOMP.i(kdx::dmsw::NCOMP))] = flow;
+    const Int one = 1, nc = Int(z.size()), idx[3] = {1, 2, 3}, opt[6] = {0, 0, 0, 0, 0, 0};
+    Int out = 0;
+    const Real lf = 1.0 - vf, p = atm, zero = 0.0;
+    Real result = 0, r41 = 0, r42 = 0;
+    UPP_UPACKI(&one, &one, &set, &one, &one, &one, &one, &out, &one, &one, &t, &p, &vf, &lf, &lf, &zero,
+               stream.data(), &one, &one, &one, &one, opt, &one, &one, &out, &one, &lf, &one, &one, &nc, idx,
+               z.data(), x.data(), x.data(), x.data(), y.data(), x.data(), &lf, &one, &result, &r41, &r42, nullptr);
+    return result;
+  }
+  props::Mixture m;
+  const Real atm = 101325.0, flow = 0.01;
+  const Real mw_water = 18.015, mw_nacl = 58.443;
+};
+
+// The whole counts the crystals in its flows, weight, density and enthalpy; a phase is the fluid
+// alone. Checked against the crystal's published density (2.165 g/cm3, CRC Handbook) and
+// enthalpy of formation (-411.15 kJ/mol at 25 C, NBS tables), the engine's enthalpy basis.
+TEST_F(SlurryPropertySets, TheWholeCountsTheCrystalsAPhaseIsTheFluidAlone) {
+  const Real t = 298.15, s = 0.1;
+  const std::vector<Real> slurry{0.9, 0.0, s}, water{1.0, 0.0, 0.0};
+  // Flows: 10 % of the moles are crystals, none of them liquid.
+  EXPECT_NEAR(eval(upp::MOLEFLOW, upp::TOTAL, t, 0.0, slurry), flow, 1e-15);
+  EXPECT_NEAR(eval(upp::MOLEFLOW, upp::LIQUID, t, 0.0, slurry), 0.9 * flow, 1e-15);
+  EXPECT_NEAR(eval(upp::MOLEFLOW, upp::VAPOUR, t, 0.0, slurry), 0.0, 1e-15);
+  const Real mw = 0.9 * mw_water + s * mw_nacl;
+  EXPECT_NEAR(eval(upp::MW, upp::TOTAL, t, 0.0, slurry), mw, 0.01);
+  EXPECT_NEAR(eval(upp::MW, upp::LIQUID, t, 0.0, slurry), mw_water, 0.005);
+  EXPECT_NEAR(eval(upp::MASSFLOW, upp::TOTAL, t, 0.0, slurry), flow * mw, 1e-4);
+  EXPECT_NEAR(eval(upp::MASSFLOW, upp::LIQUID, t, 0.0, slurry), 0.9 * flow * mw_water, 1e-4);
+  // The liquid's density is the water's; the whole's is its mass over both volumes.
+  const Real rl = eval(upp::RHOMX, upp::LIQUID, t, 0.0, slurry);
+  EXPECT_EQ(rl, eval(upp::RHOMX, upp::LIQUID, t, 0.0, water));
+  const Real volume = 0.9 * mw_water / rl + s * mw_nacl / 2165.0;  // m3 a kmol of the whole
+  EXPECT_NEAR(eval(upp::RHOMX, upp::TOTAL, t, 0.0, slurry), mw / volume, 0.003 * mw / volume);
+  // The crystals' share of the enthalpy, per kmol of crystals, is their enthalpy of formation.
+  const Real hw = eval(upp::HMX, upp::LIQUID, t, 0.0, slurry);
+  EXPECT_EQ(hw, eval(upp::HMX, upp::LIQUID, t, 0.0, water));
+  const Real hs = (eval(upp::HMX, upp::TOTAL, t, 0.0, slurry) * mw - 0.9 * hw * mw_water) / s;
+  EXPECT_NEAR(hs, -411.153e6, 0.001 * 411.153e6);
+}
+
+// Crystals take no part in boiling: the bubble and dew points of a slurry are its fluid's, and a
+// two-phase fluid's vapour fraction is the whole's less the crystals. Without crystals the whole
+// is the fluid.
+TEST_F(SlurryPropertySets, SaturationPointsAreTheFluidsAndNoCrystalsChangeNothing) {
+  const Real t = 340.0;
+  const std::vector<Real> fluid{0.8, 0.2, 0.0}, slurry{0.72, 0.18, 0.1};
+  for (int prop : {upp::TBUBBLE, upp::TDEW}) {
+    const Real alone = eval(prop, upp::TOTAL, t, 0.0, fluid);
+    EXPECT_GT(alone, 330.0);
+    EXPECT_NEAR(eval(prop, upp::TOTAL, t, 0.0, slurry), alone, 1e-8) << prop;
+  }
+  const std::vector<Real> x{0.9, 0.1, 0.0}, y{0.5, 0.5, 0.0}, z{0.592, 0.208, 0.2};  // 0.4 y + 0.6 x, 20 % crystals
+  EXPECT_NEAR(eval(upp::VFRAC, upp::TOTAL, 360.0, 0.4, z, x, y), 0.4 * 0.8, 1e-15);
+  EXPECT_NEAR(eval(upp::MOLEFLOW, upp::VAPOUR, 360.0, 0.4, z, x, y), 0.4 * 0.8 * flow, 1e-15);
+  for (int prop : {upp::MW, upp::MASSFLOW, upp::RHOMX, upp::HMX, upp::MOLEFLOW})
+    EXPECT_EQ(eval(prop, upp::TOTAL, t, 0.0, fluid), eval(prop, upp::TOTAL, t, 0.0, {0.8, 0.2})) << prop;
+}
+
 }  // namespace
