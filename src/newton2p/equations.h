@@ -229,10 +229,11 @@ struct StageDerivs {
   // Pressure slopes, filled only where the stage pressures are unknowns: dK/dP (nc x nstg) and the
   // phases' molar enthalpies' dh/dP (nstg).
   std::vector<Real> dKdP, dhLdP, dhVdP;
-  // The subcooled reflux of stage 1: its partial molar enthalpies (nc) and the temperature
-  // derivative of its molar enthalpy with respect to T(1) (0 when its temperature is fixed).
+  // The subcooled reflux of stage 1: its partial molar enthalpies (nc), the temperature
+  // derivative of its molar enthalpy with respect to T(1) (0 when its temperature is fixed) and,
+  // where the stage pressures are unknowns, its pressure derivative (it leaves at P(1)).
   std::vector<Real> hsubp;
-  Real dhsubdT = 0;
+  Real dhsubdT = 0, dhsubdP = 0;
   // Temperature derivative of each utility's heat capacity at its stage (rigorous properties).
   std::vector<Real> dcudt;
   // The free water of stage 1: dKw/dl(m) (nc), dKw/dT(1) and dhW/dT(1).

@@ -45,7 +45,7 @@ void StageDerivs::size(Int n_c, Int n_stg) {
   for (auto* a : {&dKdl, &dKdv, &dKVdl, &dKVdv}) a->assign(m, 0.0);
   for (auto* a : {&dKdT, &dKVdT, &hLp, &hVp, &dlngdLt, &dKdP}) a->assign(v, 0.0);
   for (auto* a : {&dhLdT, &dhVdT, &dhSdT, &dhLdP, &dhVdP}) a->assign(s, 0.0);
-  hsubp.assign(size_t(nc), 0.0), dhsubdT = 0.0;
+  hsubp.assign(size_t(nc), 0.0), dhsubdT = 0.0, dhsubdP = 0.0;
   dKwdl.assign(size_t(nc), 0.0), dKwdT = 0.0, dhWdT = 0.0;
   dcudt.clear();
 }
@@ -53,13 +53,13 @@ void StageDerivs::size(Int n_c, Int n_stg) {
 void StageDerivs::restart() {
   // A member added to the record must be emptied here too.
   static_assert(sizeof(StageDerivs) ==
-                31 * sizeof(std::vector<Real>) + 2 * sizeof(Int) + 3 * sizeof(Real) + sizeof(FeedSplitDerivs));
+                31 * sizeof(std::vector<Real>) + 2 * sizeof(Int) + 4 * sizeof(Real) + sizeof(FeedSplitDerivs));
   for (auto* a : {&dKdl, &dKdv, &dKdT, &dKVdl, &dKVdv, &dKVdT, &hLp, &hVp, &dlngdLt, &dhLdT, &dhVdT, &dhSdT, &hsubp,
                   &dKdP, &dhLdP, &dhVdP,
                   &dcudt, &dKwdl, &dgdl, &dpLdl, &dpVdv, &dgdT, &dpLdT, &dpVdT, &dgdLt, &vbarV, &vbarL, &dVmdT, &dVmdP,
                   &dVldT, &dVldP})
     a->clear();
-  nc = 0, nstg = 0, dhsubdT = 0.0, dKwdT = 0.0, dhWdT = 0.0;
+  nc = 0, nstg = 0, dhsubdT = 0.0, dhsubdP = 0.0, dKwdT = 0.0, dhWdT = 0.0;
   feed.nct = feed.nf = 0;
   for (auto* a : {&feed.lcdf, &feed.lcdh, &feed.lcdp, &feed.vcdf, &feed.vcdh, &feed.vcdp, &feed.lqdf, &feed.lqdh,
                   &feed.lqdp, &feed.vqdf, &feed.vqdh, &feed.vqdp})
@@ -207,11 +207,10 @@ class Rows : public Sink {
   }
 
   // Stage pressures as unknowns are built for the open system's rigorous form of a column without
-  // reactions, free water or a subcooled reflux, each stage its own unknown (the profile form of a
-  // top pressure and drops is not built; the closed solve has no pressure-profile rows).
+  // reactions or free water, each stage its own unknown (the profile form of a top pressure and
+  // drops is not built; the closed solve has no pressure-profile rows).
   bool pressures_built(Int j) const {
     if (!sh_.eo || !sh_.pv[5] || sh_.pv[1] || !rig_ || sh_.tv || sh_.fw) return false;
-    if (UU_KDXRC1.i(uurc1::SUBCOOL) != 0) return false;
     return !(ls_.rxset.size() && ls_.rxset(j) > 0);
   }
   Int pP(Int j) const { return pos_.of(K::PRES, j); }
@@ -1399,7 +1398,8 @@ class Rows : public Sink {
         const Real w = fw_stage(j) ? fw_flow(j) * d->dhWdT : 0.0;
         return (s->Ls(j - 1) * dh + (ns > 0 ? s->S(j - 1) * d->dhSdT[size_t(j - 2)] : 0.0) + w) / (sc * st_);
       });
-      if (sh_.pv[5]) put(pP(j - 1), [&] { return s->Ls(j - 1) * d->dhLdP[size_t(j - 2)] * sp() / sc; });
+      if (sh_.pv[5])
+        put(pP(j - 1), [&] { return s->Ls(j - 1) * (sub ? d->dhsubdP : d->dhLdP[size_t(j - 2)]) * sp() / sc; });
     }
     if (outl)
       for (Int m = 1; m <= nc; ++m)
@@ -2738,7 +2738,7 @@ class Rows : public Sink {
       });
       if (sh_.pv[5])
         put(pP(b), [&] {
-          const Real dh = vap ? d->dhVdP[size_t(b - 1)] : d->dhLdP[size_t(b - 1)];
+          const Real dh = sub ? d->dhsubdP : vap ? d->dhVdP[size_t(b - 1)] : d->dhLdP[size_t(b - 1)];
           return factor() * total() * dh * sp() / sc;
         });
       if (draw) put(pdraw, [&] { return hs() * total() / sc; });

@@ -186,7 +186,7 @@ Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDeri
     if (j == 1 && UU_KDXRC1.i(uurc1::SUBCOOL) != 0) {
       const Real tsc = subcooled_temperature(t);
       UU_KDXC10.r(uufw::TSUB) = tsc;
-      if (Int s2 = evaluate(tsc, p, x, nc, ids.data(), o, true, deriv, SC); s2 != 0) return s2;
+      if (Int s2 = evaluate(tsc, p, x, nc, ids.data(), o, true, deriv, SC, pres); s2 != 0) return s2;
       UU_KDXC10.r(6) = SC.h;
     }
     if (j == 1 && sh.fw) {
@@ -197,6 +197,7 @@ Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDeri
       for (Int i = 1; i <= nc; ++i) d->hsubp[size_t(i - 1)] = SC.h + SC.hdn[size_t(i - 1)];
       // A reflux temperature given as degrees below the condenser's moves with it.
       d->dhsubdT = UU_KDXRC1.i(uurc1::SUBCOOL) == 2 ? SC.dhdt : 0.0;
+      d->dhsubdP = pres ? SC.dhdp : 0.0;
     }
     // K = phiL/phiV: the liquid coefficients move with the liquid flows, the vapour ones with the
     // vapour flows; a mole-number derivative at 1 kmol is the flow derivative times the total.

@@ -404,6 +404,11 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                            EoSolveColumn{.label = "BenzeneTolueneValveTraysPurity",
                                                          .example = "examples/benzene-toluene-valve-trays.toml",
                                                          .purity = true},
+                                           // Its reflux and distillate subcooled by 5 K: the reflux's
+                                           // enthalpy at the condenser's pressure.
+                                           EoSolveColumn{.label = "BenzeneTolueneValveTraysSubcooled",
+                                                         .example = "examples/benzene-toluene-valve-trays.toml",
+                                                         .subcool = 2},
                                            // A rated bed that sets the pressures, two feeds (the second's
                                            // vapour part joining the vapour to the stage above its own).
                                            EoSolveColumn{.label = "BenzeneToluenePackingSetsThePressures",
@@ -707,6 +712,13 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                            EoSolveColumn{.label = "BenzeneTolueneBubblePointPressures",
                                                          .example = "examples/benzene-toluene-bubble-point.toml",
                                                          .pressures = true},
+                                           // A reflux and distillate subcooled by 5 K under an equation of
+                                           // state: the reflux's and the distillate's enthalpy slopes in P(1).
+                                           // (the equation of state's K-value slopes in the heavy
+                                           // components' flows agree to 2e-3 only)
+                                           EoSolveColumn{.label = "LightHydrocarbonsSubcooledPressures",
+                                                         .example = "examples/light-hydrocarbons.toml", .subcool = 2,
+                                                         .jac_rel = 2e-3, .pressures = true},
                                            // Rated valve trays that set the pressures: the hydraulic
                                            // unknowns' rows (the vapour to each tray, with the feed's
                                            // vapour part on stage 7, its liquid, and the trays' drops). The
