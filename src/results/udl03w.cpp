@@ -55,17 +55,6 @@ bool Ctx::off_equilibrium(Int q) const {
 
 namespace {
 
-// Whether an outlet that is no stage product could carry crystals: a pseudo-product or a
-// pumparound draw on a column where some position holds solids.
-bool solids_beyond_products(const Ctx& c) {
-  bool any = false;
-  for (Int j = 1; j <= c.nstg && !any; ++j) any = udl03b::solids_total(c, j) > c.floor;
-  if (!any) return false;
-  for (Int k = 1; k <= c.nmat; ++k)
-    if (!c.has_list(269) || c.list(269, k) == c.imiss || c.list(269, k) < 1) return true;
-  return false;
-}
-
 // Columns whose results need what is not built yet: a message naming it, and the not-built
 // status, rather than results that leave part of the column out.
 bool unsupported(const Ctx& c) {
@@ -73,10 +62,6 @@ bool unsupported(const Ctx& c) {
   // converged last, the block's own column again: its results are computed as in a first pass.
   const char* what = nullptr;
   if (c.nsub > 1 || KDXR_RDNSLD.i(5) != 0) what = "SOLIDS AND SALTS IN THREE-PHASE RESULTS";
-  // Crystals leave with the stage products' liquids; where a pseudo-product or a pumparound draw
-  // would take them is not read yet.
-  else if (KDXR_RDNSLD.i(words::NSOLID) > 0 && solids_beyond_products(c))
-    what = "SOLIDS OF PSEUDO-PRODUCTS AND PUMPAROUNDS IN THREE-PHASE RESULTS";
   else if (KDXR_RDPOLY.i(2) != 0) what = "PSEUDO-COMPONENT SPLIT OF THREE-PHASE PRODUCTS";
   if (!what) return false;
   UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03W", what);
@@ -158,7 +143,8 @@ void UDL03W(Int* blkctl, Word* arg2, Int& lrealv, Real* realv, Int& lintv, Int* 
             Real* x1, Real* x2, Real* y, Real*, Real* w, Int& nstg, Int& nc, Int*, Int* opt, Word*, Real* l, Real* l1,
             Real* l2, Real* v, Real*, Real* l1n, Real* l2n, Real* ln, Real* vn, Real*, Int& nin, Int& nqin, Real* qin,
             Int*, Int&, Int* outlets, Real* e1, Real* e2, Real* f1, Real* f2, Int* nx, Int* inlets, Int*,
-            Int* keys2, Int* vrlist, Int*, Int*, Word*, Int*, Int*, Int* xp, Word* wkarea1, Word* wkarea2, Word*, Word*, Int&,
+            Int* keys2, Int* vrlist, Int*, Int*, Word*, Int* sl, Int* sl1, Int* xp, Word* wkarea1, Word* wkarea2,
+            Word*, Word*, Int&,
             Real*, Int*, Real* feed_factors, Word* ncomp, Real* xmass, Real* x1mass, Real* x2mass, Real* ymass, Int*) {
   udl03w::Ctx c;
   c.nstg = nstg;
@@ -198,6 +184,8 @@ void UDL03W(Int* blkctl, Word* arg2, Int& lrealv, Real* realv, Int& lintv, Int* 
   c.f2 = f2;
   c.nx = nx;
   c.xp = xp;
+  c.sl = sl;
+  c.sl1 = sl1;
   c.inlets = inlets;
   c.key2 = reinterpret_cast<const Word*>(keys2);
   c.vrlist = vrlist;

@@ -21,6 +21,8 @@ struct Ctx : udl03b::Ctx {
   const Real *e1 = nullptr, *e2 = nullptr;
   const Int* nx = nullptr;         // per stage, logical: no extra position (Newton path)
   Int* xp = nullptr;               // per stage: the extra position the stage owns
+  const Int* sl = nullptr;         // per position, logical: its crystals follow a liquid's draw
+  const Int* sl1 = nullptr;        // per position, logical: that liquid is the first
   const Int* vrlist = nullptr;     // manipulated-variable list of the run driver
   const Word* key2 = nullptr;      // key components of the second liquid
   Real* massfr[4] = {nullptr, nullptr, nullptr, nullptr};  // mass fractions of X, X1, X2, Y

@@ -30,9 +30,11 @@ namespace {
 // c (0 liquid, 1 vapour, 2 first liquid, 3 second liquid, 4 reboiler outlet, 5 its liquid, 6 its
 // vapour, 7 pumparound draw), draw stage of a pumparound, its number, and the state flag.
 struct Source {
-  Int j = 0, p = 0, c = 0, draw = 0, pa = 0, state = 1;
+  Int j = 0, p = 0, c = 0, draw = 0, pa = 0, state = 1, raw = 0;
   bool pseudo = false, untouched = false;
   Real flow = 0, t = 0, pres = 0;
+  Int solids = 0;           // a pseudo-product's solids position (0: it carries none)
+  Real solids_share = 1.0;  // and the share of that position's crystals it takes
 };
 
 // One outlet's make-up: flow, vapour fraction, first-liquid share of its liquid, the phases'
@@ -127,10 +129,65 @@ void state_of(const Ctx& c, Source& s) {
   }
 }
 
+// SL and SL1 of position q: its crystals go with a drawn liquid in proportion to the draw (SL),
+// and that liquid is the first (SL1 set) or the second. Without the lists (no solids layout) the
+// salt's liquid is the first with free water or without a second liquid, whole.
+bool solids_follow_draw(const Ctx& c, Int q) {
+  const bool laid = c.sl && q >= 1 && q <= TPSR_RD3X1.i(rd3x1::NENTRY);
+  return laid ? on(c.sl[q - 1]) : true;
+}
+bool solids_with_first(const Ctx& c, Int q) {
+  if (c.sl1 && q >= 1 && q <= TPSR_RD3X1.i(rd3x1::NENTRY)) return on(c.sl1[q - 1]);
+  return UU_KDXC12.on(uufw::FWON) || !(c.L2(q) > c.floor);
+}
+
+// Whether a liquid of code c (0 both liquids, 2 the first, 3 the second) takes position q's
+// crystals: both liquids do, one liquid when it is the liquid that holds the salt.
+bool liquid_takes_solids(const Ctx& c, Int code, Int q) {
+  if (code == 0) return true;
+  if (code != 2 && code != 3) return false;
+  return (code == 2) == solids_with_first(c, q);
+}
+
+// The position whose crystals a stage's liquid product carries, 0 for none (a vapour product, or
+// the liquid that does not hold the salt): the top's at PF when the top is renumbered, the extra
+// position a stage owns on the Newton path, else the stage.
+Int solids_position(const Ctx& c, const Source& s) {
+  if (s.pseudo || s.c == 1 || s.c == 6 || s.j < 1) return 0;
+  Int q = 0;
+  if (s.j > c.nstg) q = s.j == c.pr ? c.nstg : 0;
+  else if (s.j == 1 && TPSR_RDR3X1.i(rdr3x1::NPA) > 0) q = c.pf;
+  else q = c.extra(s.j) > 0 ? c.extra(s.j) : s.j;
+  return q > 0 && (s.raw > 3 || liquid_takes_solids(c, s.c, q)) ? q : 0;
+}
+
+// The share of position q's crystals a stage's liquid product takes: all of them when they do
+// not follow the draw (or the product is of a code above 3), else the draw over the flow of the
+// liquid that holds them.
+Real solids_share(const Ctx& c, const Source& s, Int q) {
+  if (s.raw > 3 || !solids_follow_draw(c, q)) return 1.0;
+  const bool first = solids_with_first(c, q);
+  const Real draw = first ? c.U1(q) : c.U2(q), flow = first ? c.L1(q) : c.L2(q);
+  return flow > c.floor ? std::clamp(draw / flow, 0.0, 1.0) : 0.0;
+}
+
+// The position whose crystals a pseudo-product copies, 0 for none: a vapour carries none, a
+// single liquid only when it holds the salt; a pumparound draw its own position's; the liquid
+// entering the reboiler those of the stage above it; else its stage's (the top's at PF).
+Int pseudo_solids_position(const Ctx& c, const Source& s) {
+  if (s.c == 1 || s.c == 6) return 0;
+  if (s.c == 7) return s.j;
+  if (s.c == 4 && s.state != 1) return c.nb;
+  if (s.c >= 4) return c.nstg;
+  const Int q = s.j == 1 && TPSR_RDR3X1.i(rdr3x1::NPA) > 0 ? c.pf : s.j;
+  return liquid_takes_solids(c, s.c, q) ? q : 0;
+}
+
 Source source_of(const Ctx& c, Int k) {
   Source s;
   Int j = c.list(269, k);
   Int code = c.list(270, k);
+  s.raw = code;
   if (code > 3) code -= 4;
   if (j != c.imiss && j >= 1) {
     if (j == c.nstg && (c.bottom == 2 || c.bottom == 5)) j = c.pr;
@@ -158,8 +215,16 @@ Source source_of(const Ctx& c, Int k) {
     s.c = c.list(1004, k);
     s.p = s.c < 4 ? property_position(c, s.j, s.c) : s.j;
   }
+  // A pseudo-product copies its stream whole, crystals included; a given flow is a sample of that
+  // stream: its liquid and its crystals scaled alike.
+  s.flow = pseudo_flow(c, s);
+  if (KDXR_RDNSLD.i(words::NSOLID) > 0) s.solids = pseudo_solids_position(c, s);
   const Real given = c.has_list(1005) ? c.sec(1005, k) : c.missing;
-  s.flow = input::given(given) ? given : pseudo_flow(c, s);
+  if (input::given(given)) {
+    const Real whole = s.flow + (s.solids > 0 ? udl03b::solids_total(c, s.solids) : 0.0);
+    s.solids_share = whole > c.floor ? given / whole : 0.0;
+    s.flow *= s.solids_share;
+  }
   state_of(c, s);
   return s;
 }
@@ -330,26 +395,6 @@ Mix make_up(const Ctx& c, const Source& s) {
   return m;
 }
 
-// The position whose crystals a stage's liquid product carries, 0 for none (a vapour product):
-// the top's at PF when the top is renumbered, the extra position a stage owns on the Newton path,
-// else the stage.
-Int solids_position(const Ctx& c, const Source& s) {
-  if (s.pseudo || s.c == 1 || s.c == 6 || s.j < 1) return 0;
-  if (s.j > c.nstg) return s.j == c.pr ? c.nstg : 0;
-  if (s.j == 1 && TPSR_RDR3X1.i(rdr3x1::NPA) > 0) return c.pf;
-  const Int e = c.extra(s.j);
-  return e > 0 ? e : s.j;
-}
-
-// The share of position q's crystals a liquid product takes: the crystals go down with the liquid
-// that holds the salt (the first liquid with free water or without a second liquid, else the
-// second), so the product takes that liquid's draw over its flow (all of it at the bottom).
-Real solids_share(const Ctx& c, Int q) {
-  const bool first = UU_KDXC12.on(uufw::FWON) || !(c.L2(q) > c.floor);
-  const Real draw = first ? c.U1(q) : c.U2(q), flow = first ? c.L1(q) : c.L2(q);
-  return flow > c.floor ? std::clamp(draw / flow, 0.0, 1.0) : 0.0;
-}
-
 }  // namespace
 
 void material_outlets(Ctx& c) {
@@ -366,8 +411,10 @@ void material_outlets(Ctx& c) {
     }
     sv[c.ncomp] = s.flow;
     fill(c, sv, make_up(c, s));
-    if (const Int q = solids_position(c, s); q > 0 && KDXR_RDNSLD.i(words::NSOLID) > 0) {
-      if (const Int st = udl03b::product_solids(c, sv, q, solids_share(c, q)); st != 0) {
+    const Int q = s.pseudo ? s.solids : solids_position(c, s);
+    if (q > 0 && KDXR_RDNSLD.i(words::NSOLID) > 0) {
+      const Real share = s.pseudo ? s.solids_share : solids_share(c, s, q);
+      if (const Int st = udl03b::product_solids(c, sv, q, share); st != 0) {
         UU_KDXRC1.i(uurc1::STATUS) = -28;
         results::flash_failure("UDL03W", "THE SOLIDS' ENTHALPY OF A LIQUID PRODUCT FAILED.", 2, 1,
                                UU_KDXRC1.i(uurc1::LEVEL));

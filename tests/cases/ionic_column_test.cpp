@@ -606,6 +606,60 @@ TEST(IonicColumn, APropertySpecificationOnTheSlurryCountsItsCrystals) {
   }
 }
 
+// The 6-stage stripper under 3P-NEWTON (its one liquid labelled the second) with a 20 kmol/h
+// pumparound drawn from the crystallising reboiler stage and pseudo streams of its reboiler and
+// pumparound. The reboiler's outlet is the stage's liquid, vapour and crystals; a 10 kmol/h sample
+// of it has its composition, crystals included; the stage's liquid and its second liquid (the one
+// that holds the salt) carry the stage's crystals, its empty first liquid none; the pumparound
+// takes the crystals in proportion to the liquid it draws, and the bottoms the rest.
+TEST(IonicColumn, ThreePhasePseudoStreamsAndAPumparoundCarryTheirCrystals) {
+  std::string text = brine_example_with(
+      {{"NSTAGE = 16", "NSTAGE = 6"},
+       {"FEEDS = [{ STREAM = \"BRINE\", STAGE = 7 }]", "FEEDS = [{ STREAM = \"BRINE\", STAGE = 3 }]"},
+       {"{ STREAM = \"SLURRY\", STAGE = 16, PHASE = \"L\" }", "{ STREAM = \"SLURRY\", STAGE = 6, PHASE = \"L\" }"},
+       {"STAGE1 = 7, STAGE2 = 16", "STAGE1 = 3, STAGE2 = 6"},
+       {"ALGORITHM = \"NEWTON\"",
+        "ALGORITHM = \"3P-NEWTON\"\nL2-COMPS = [\"WATER\"]\nL2-STAGES = [{ TRAY1 = 1, TRAY2 = 6 }]"},
+       {"DP-COL = \"0.15 atm\"",
+        "DP-COL = \"0.15 atm\"\nPUMPAROUNDS = [{ DRAW-STAGE = 6, RETURN-STAGE = 4, DRAWOFF = \"PARTIAL\", "
+        "PHASE = \"L\", NPHASE = 1, MOLE-FLOW = \"20 kmol/hr\", DUTY = \"-0.01 MW\" }]"}});
+  for (const char* ps : {"STREAM = \"RBOUT\"\nPHASE = \"REB-OUT\"",
+                         "STREAM = \"SAMPLE\"\nPHASE = \"REB-OUT\"\nMOLE-FLOW = \"10 kmol/hr\"",
+                         "STREAM = \"LIQ\"\nSTAGE = 6\nPHASE = \"L\"", "STREAM = \"LIQ1\"\nSTAGE = 6\nPHASE = \"L1\"",
+                         "STREAM = \"LIQ2\"\nSTAGE = 6\nPHASE = \"L2\"", "STREAM = \"PADRAW\"\nPA = 1"})
+    text += std::string("[[COLUMN.PSEUDO-STREAM]]\n") + ps + "\n";
+  const auto r = kdx::test::solve_reactive(toml::parse(text), true);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  ASSERT_EQ(r.products.size(), 8u);
+  kdx::test::Json doc;
+  ASSERT_TRUE(kdx::test::Parser(r.json).parse(doc)) << r.json;
+  const Int n = r.n;
+  const Real crystals = doc["stages"].arr.at(size_t(n - 1))["S"].n();
+  ASSERT_GT(crystals, 1e-4);
+  const auto &bottoms = r.products[1], &out = r.products[2], &sample = r.products[3];
+  const auto &liq = r.products[4], &liq1 = r.products[5], &liq2 = r.products[6], &pa = r.products[7];
+  // The stage's whole liquid, the pumparound's draw among it.
+  const auto& last = doc["stages"].arr.at(size_t(n - 1));
+  const Real l = last["L"].n(), v = last["V"].n();
+  EXPECT_NEAR(out.total, l + v + crystals, 1e-12);
+  EXPECT_NEAR(out.comp[4], crystals, 1e-15);
+  EXPECT_NEAR(sample.total, 10.0 / 3600.0, 1e-12);
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_NEAR(sample.comp[i] / sample.total, out.comp[i] / out.total, 1e-12) << i;
+    EXPECT_NEAR(liq2.comp[i], liq.comp[i], 1e-15) << i;
+  }
+  EXPECT_NEAR(liq.total, l + crystals, 1e-12);
+  EXPECT_NEAR(liq.comp[4], crystals, 1e-15);
+  EXPECT_EQ(liq1.total, 0.0);
+  // The pumparound and the bottoms share the stage's crystals in the ratio of their liquids.
+  const Real pa_liquid = pa.total - pa.comp[4], b_liquid = bottoms.total - bottoms.comp[4];
+  EXPECT_GT(pa.comp[4], 0.0);
+  EXPECT_NEAR(pa.comp[4] + bottoms.comp[4], crystals, 1e-8 * crystals);
+  EXPECT_NEAR(pa.comp[4] / pa_liquid, bottoms.comp[4] / b_liquid, 1e-9 * bottoms.comp[4] / b_liquid);
+  for (size_t i : {2, 3})
+    EXPECT_NEAR(r.products[0].comp[i] + bottoms.comp[i] + bottoms.comp[4], r.feeds[0].comp[i], 1e-12) << i;
+}
+
 // The stripper (10 and 12 stages, feed half-way down) with a pumparound from stage 4 back to stage
 // 2: the pumparound takes it onto the three-phase Newton system, whose vapour unknowns include the
 // ions (the fitted K-values give them traces). Counted as traces they chose the logarithm of the
