@@ -532,10 +532,11 @@ class ItemRows {
   void rdv();
   void products_and_draws();
   void efficiency(Int i, bool liquid2);
-  void inlet_entries_unbuilt() {
-    if (sh.sv && sh.nin >= 1 && !(j <= ls.noin.size() && bit0(ls.noin(j))))
-      E.out.unbuilt("the feeds' vapour entering an efficiency stage in the stream-variable form");
-  }
+  // The feeds whose vapour enters this item in the stream-variable form (none where the item takes
+  // no feeds), and the items whose pressure those the column flashes are flashed at.
+  std::vector<Int> vapour_feeds() const;
+  std::vector<Int> vapour_flash_items() const;
+  void murphree_feeds(Int i);
   void feed_entries(Int i);
   // The items whose pressure the feeds split by a flash onto this item are flashed at (each
   // once, in increasing order).
@@ -784,6 +785,45 @@ void ItemRows::efficiency(Int i, bool liquid2) {
   if (off(x) > 0) E(col(q + off(x)));
 }
 
+std::vector<Int> ItemRows::vapour_feeds() const {
+  std::vector<Int> fs;
+  if (!sh.sv || sh.nin < 1 || (j <= ls.noin.size() && bit0(ls.noin(j)))) return fs;
+  for (Int f = 1; f <= sh.nin; ++f)
+    if (L.code(ls.dest2, f) == j) fs.push_back(f);
+  return fs;
+}
+
+std::vector<Int> ItemRows::vapour_flash_items() const {
+  std::vector<Int> q;
+  if (sh.ff) return q;
+  for (Int f : vapour_feeds()) {
+    if (!(f <= ls.fl.size() && bit0(ls.fl(f)))) continue;
+    const Int at = L.code(ls.dest1, f) >= 1 ? L.code(ls.dest1, f) : L.code(ls.dest2, f);
+    if (at >= 1 && std::find(q.begin(), q.end(), at) == q.end()) q.push_back(at);
+  }
+  std::sort(q.begin(), q.end());
+  return q;
+}
+
+// A Murphree row's entering composition moves with the unknowns of each feed whose vapour enters
+// the stage: its flow and composition (the flow, or every component flow), and through the
+// column's flash of it its enthalpy too; an open feed's vapour part is its own split unknowns.
+void ItemRows::murphree_feeds(Int i) {
+  const Int nsv = sh.sf ? sh.nc + 5 : sh.nctot + 3;
+  for (Int f : vapour_feeds()) {
+    const Int u = sh.offs_var + (f - 1) * nsv;
+    const bool flashed = f <= ls.fl.size() && bit0(ls.fl(f));
+    if (sh.sf) E(u + 1), E.run(u + 5, sh.nc);
+    else E.run(u, sh.nctot);
+    if (flashed && sh.ff) {
+      const Int F = L.flash_first(f);
+      E(F + sh.nc + i), E(F + 2 * sh.nc + 1);
+    } else if (flashed) {
+      E(sh.sf ? u + 4 : u + sh.nctot + 2);
+    }
+  }
+}
+
 void ItemRows::vle(bool liquid2) {
   const bool l1 = L.L1(j), l2 = L.L2(j);
   const bool sel_all = sh.form == 1 || (sh.form == 2 && !sh.notot);
@@ -791,7 +831,6 @@ void ItemRows::vle(bool liquid2) {
   for (Int i = 1; i <= sh.nc; ++i) {
     if (ls.cls(i) != 0 || (liquid2 && sh.fw && i != sh.kw)) continue;
     E.row({liquid2 ? K::L2VEQBL : K::L1VEQBL, j, i});
-    if (sh.sv && efs) inlet_entries_unbuilt();
     Int col = liquid2 ? L.a1(j) + (l1 ? sh.nb1 : 0) : L.a1(j);
     for (Int k = 1; k <= sh.nc; ++k) {
       if (ls.cls(k) >= 1 || (liquid2 && sh.fw && k != sh.kw)) continue;
@@ -808,9 +847,16 @@ void ItemRows::vle(bool liquid2) {
     }
     if (sh.form >= 2) E(col + 1);
     E(L.TEMP(j));
-    if (sh.pv[5]) E(L.PRESc(j));
+    // A feed the column flashes for this stage's vapour is flashed at another item's pressure.
+    const std::vector<Int> fq = efs ? vapour_flash_items() : std::vector<Int>();
+    if (sh.pv[5]) {
+      E(L.PRESc(j));
+      for (Int q : fq)
+        if (q != j) E(L.PRESc(q));
+    }
     efficiency(i, liquid2);
     if (efs) {
+      murphree_feeds(i);
       const bool noin = j <= ls.noin.size() && bit0(ls.noin(j));
       if (sh.fr && !noin)
         for (Int f = 1; f <= sh.nin; ++f)
@@ -825,7 +871,9 @@ void ItemRows::vle(bool liquid2) {
           E(vsdr(s, ls.iev(t)));
         }
     }
-    word1_pressure();
+    // (the flash's item may sit further down the profile than the stage)
+    if (sh.pv[1] && !fq.empty()) column_pressure(false);
+    else word1_pressure();
   }
 }
 

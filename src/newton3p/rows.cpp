@@ -591,6 +591,10 @@ Real Rows::entering_fraction(Int j, Int i, Real vin, Real w) {
     const Real dv = std::clamp(st_.feeds.vf(f), 0.0, 1.0) * st_.fdtot(f);
     if (dv > 0.0) add(c, w * dv * (yf(i, f) - yin) / vin);
   }
+  // In the stream-variable form the feeds' vapour moves with the feeds' own unknowns.
+  if (sh_.sv && !(j <= ls_.noin.size() && (ls_.noin(j) & 1) != 0))
+    for (Int f = 1; f <= sh_.nin; ++f)
+      if (lay_.code(ls_.dest2, f) == j) dfeed_vapour(f, i, w / vin, yin);
   if (j + 1 > ls_.ipv.size()) return yin;
   for (Int t = ls_.ipv(j); t < ls_.ipv(j + 1); ++t) {
     const Int q = ls_.isv(t), g = ls_.iev(t);

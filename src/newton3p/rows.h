@@ -190,6 +190,10 @@ class Rows : public Sink {
   };
   const FeedSplit* feed_split();
   void split_feed_gradient(Int f, bool a, bool b, Int i);
+  // w times the gradient of (vapour part's flow of i) - yin (vapour part's flow) of feed f over
+  // the feed's unknowns in the stream-variable form: what a Murphree stage's entering composition
+  // yin takes from the feed's vapour, per unit of entering vapour.
+  void dfeed_vapour(Int f, Int i, Real w, Real yin);
   std::unique_ptr<FeedSplit> split_;
   // Open feeds (flashrows.cpp): the flash group's columns, the feed's unknowns and flow, the flash
   // at the group's state (once an evaluation), its rows and its parts' terms in the item balances.

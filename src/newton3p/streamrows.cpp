@@ -184,6 +184,81 @@ void Rows::split_feed_gradient(Int f, bool a, bool b, Int i) {
   add(u + 4, se_.h0 * dh);
 }
 
+// Feed f's vapour part as a Murphree stage reads it: a flow a (its vapour fraction, limited to
+// [0, 1], times its flow and flow factor) of composition y. The stage's entering composition
+// moves by (d(a y_i) - yin da) / vin; w carries the 1 / vin and the row's factor. A feed entering
+// whole is all vapour or all liquid; a feed the column flashes moves through the flash (its
+// derivatives, and the pressure it is flashed at); an open feed through its own split unknowns.
+void Rows::dfeed_vapour(Int f, Int i, Real w, Real yin) {
+  if (!jac_ || !sh_.sv || f < 1 || f > sh_.nin || i < 1 || i > sh_.nc) return;
+  const colstate::FeedArrays& fa = st_.feeds;
+  if (f > fa.vf.size() || f > fa.yf.cols() || f > st_.fdtot.size()) return;
+  const Int nct = sh_.nctot, u = feed_first(f);
+  const auto xv = [&](Int c) { return x_(c - sh_.offs_var); };
+  const Real factor = sh_.fr && f <= st_.ffv.size() ? st_.ffv(f) : 1.0;
+  const Real W = w * factor, vf = fa.vf(f), bv = std::clamp(vf, 0.0, 1.0);
+  const Real a = bv * st_.fdtot(f), yi = fa.yf(i, f);
+  const bool flashed = f <= ls_.fl.size() && (ls_.fl(f) & 1) != 0;
+  if (flashed && sh_.ff) {
+    const Int n = sh_.nc;
+    dfeed_flow(f, W * bv * (yi - yin));
+    add(flash_col(f, n + i), W * a);
+    if (vf > 0.0 && vf < 1.0) add(flash_col(f, 2 * n + 1), W * st_.fdtot(f) * (yi - yin));
+    return;
+  }
+  if (flashed) {
+    const FeedSplit* d = feed_split();
+    if (d->vcdf.size() < size_t(nct * nct * f)) return;
+    // Along each of the split's variables v: d(a y_i)/dv - yin sum over k of d(a y_k)/dv.
+    const auto along = [&](Int m) {
+      Real s = 0.0;
+      for (Int k = 1; k <= nct; ++k)
+        s += ((k == i ? 1.0 : 0.0) - yin) * d->vcdf[size_t((k - 1) + nct * (m - 1) + nct * nct * (f - 1))];
+      return s;
+    };
+    const auto single = [&](const std::vector<Real>& g) {
+      Real s = 0.0;
+      for (Int k = 1; k <= nct; ++k) s += ((k == i ? 1.0 : 0.0) - yin) * g[size_t((k - 1) + nct * (f - 1))];
+      return s;
+    };
+    const Int at = lay_.code(ls_.dest1, f) >= 1 ? lay_.code(ls_.dest1, f) : lay_.code(ls_.dest2, f);
+    if (sh_.pv[6] && at >= 1) dpressure(at, W * single(d->vcdp) * se_.p0);
+    if (!sh_.sf) {
+      for (Int m = 1; m <= nct; ++m) add(u + m, W * se_.f0 * along(m));
+      add(u + nct + 2, W * se_.h0 * single(d->vcdh));
+      return;
+    }
+    // Extended form: at fixed molar enthalpy the flash is homogeneous in the flow unknown.
+    const Real x1 = xv(u + 1);
+    if (x1 > 0.0) {
+      add(u + 1, W * a * (yi - yin) / x1);
+    } else {
+      Real g = 0.0;
+      for (Int m = 1; m <= sh_.nc; ++m) g += along(m) * xv(u + 5 + m);
+      add(u + 1, W * se_.f0 * g);
+    }
+    for (Int m = 1; m <= sh_.nc; ++m) add(u + 5 + m, W * se_.f0 * x1 * along(m));
+    add(u + 4, W * se_.h0 * single(d->vcdh));
+    return;
+  }
+  // Entering whole: the split left it all vapour (vf 1) with the feed's own composition.
+  if (!(bv > 0.0)) return;
+  if (!sh_.sf) {
+    // a y_k is its component flow unknown; a their sum.
+    for (Int m = 1; m <= nct; ++m) add(u + m, W * bv * se_.f0 * ((m == i ? 1.0 : 0.0) - yin));
+    return;
+  }
+  // Extended form: a y_k = flow x fraction k; a = flow x the fractions' sum (with open feeds the
+  // flow alone, the fractions as they stand).
+  const Real x1 = xv(u + 1);
+  Real sum = 0.0;
+  for (Int m = 1; m <= sh_.nc; ++m) sum += xv(u + 5 + m);
+  if (sh_.ff) sum = 1.0;
+  add(u + 1, W * bv * se_.f0 * (xv(u + 5 + i) - yin * sum));
+  for (Int m = 1; m <= sh_.nc; ++m)
+    add(u + 5 + m, W * bv * se_.f0 * x1 * ((m == i ? 1.0 : 0.0) - (sh_.ff ? 0.0 : yin)));
+}
+
 // The column of feed f's flow factor when it is an unknown: the k-th such feed of the item that
 // holds it.
 Int Rows::feed_factor_col(Int f) const {

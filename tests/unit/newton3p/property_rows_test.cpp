@@ -1691,6 +1691,144 @@ TEST_P(RigorousMethods, OpenFeedFlashRowsMatchCentralDifferences) {
   }
 }
 
+// A Murphree stage that a feed's vapour enters, in the stream-variable form: its entering vapour
+// mixes the feed's vapour part with what rises from below, y_in = (F_v y_f + V_s y_s) / (F_v +
+// V_s), so its rows move with the feed's own unknowns. Stage 2 is the Murphree stage, the feed's
+// liquid goes to stage 3. Each row's residual at the packed point by hand; every entry of the
+// equilibrium rows (and the balances beside them) against central differences through unpacking,
+// which splits the feed again at each point.
+void murphree_feed_rows(Fixture& fx, Real rtol, const std::string& label, const std::function<Real(Int)>& kx = nullptr) {
+  std::vector<Real> x = fx.p.x;
+  const rd3::Rows at = fx.rows(x, false);
+  ASSERT_TRUE(at.unbuilt.empty()) << label << ": " << at.unbuilt;
+  ASSERT_TRUE(at.failed.empty()) << label << ": " << at.failed;
+  const rd3::State& st = fx.o->st;
+  const colstate::FeedArrays& fa = st.feeds;
+  const Real fv = std::clamp(fa.vf(1), 0.0, 1.0) * st.fdtot(1);
+  ASSERT_GT(fv, 0.0) << label;
+  const Real sigma = st.fv(fx.c.dpv[2] + 1), v3 = st.v(1, 3) + st.v(2, 3);
+  const Real vin = fv + sigma * v3;
+  Int seen = 0;
+  for (size_t k = 0; k < at.rows.size(); ++k) {
+    const Item& r = at.rows[k];
+    if (r.kind != K::L1VEQBL || r.j != 2) continue;
+    const Int i = r.a;
+    const Real yin = (fv * fa.yf(i, 1) + sigma * st.v(i, 3)) / vin, E = st.e1(i, 2);
+    const Real y = st.v(i, 2) / (st.v(1, 2) + st.v(2, 2));
+    if (kx) {
+      EXPECT_NEAR(at.f[k], E * kx(i) + (1.0 - E) * yin - y, 1e-12) << label << ": component " << i;
+    }
+    ++seen;
+  }
+  EXPECT_EQ(seen, 2) << label;
+  compare_rows(fx, rtol, label, [](K) { return false; }, 0, [](K row, K var) {
+    return row == K::L1VEQBL || row == K::L2VEQBL || row == K::CMASSBL ||
+           (row == K::LLEQBL && var != K::EFF1 && var != K::EFF2);
+  });
+}
+
+// A feed entering whole as vapour (its vapour fraction above a half: all of it the stage's), on
+// the simple models (the stream form of component flows), every flow transform; its vapour's
+// composition is the feed's. Each Murphree row by hand.
+TEST(MurphreeFeeds, AVapourFeedEnteringWholeMixesIntoTheEnteringVapour) {
+  for (bool extended : {false})
+    for (Int form : {1, 2})
+      for (Int code : {0, 2}) {
+        Column3::clear_records();
+        KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = 1;
+        OwnStreams own;
+        own.extended = extended, own.vf = {0.8}, own.sl = {3}, own.sv = {2};
+        Fixture fx(
+            form, code, false, 1, true, false,
+            [](Column3& c) {
+              c.nin = 1, c.dest1 = {3}, c.dest2 = {2}, c.fl = {0}, c.sg = {0}, c.ffac = {0}, c.inval = {0.0};
+              c.efs = {0, 1, 0};
+              c.complist = {1, 2};
+            },
+            [&](Fixture& f) {
+              own.attach(f);
+              for (auto* e : {&f.o->e1, &f.o->e2})
+                for (size_t k = 0; k < e->size(); ++k) (*e)[k] = 0.55 + 0.1 * Real(k % 4);
+            });
+        const std::string label = std::string(extended ? "extended" : "component flows") + ", form " +
+                                  std::to_string(form) + ", transform " + std::to_string(code);
+        const rd3::State& st = fx.o->st;
+        const rd3::Thermo& th = st.th;
+        std::vector<Real> x = fx.p.x;
+        fx.rows(x, false);  // unpacking splits the feed onto its stages
+        EXPECT_EQ(st.feeds.vf(1), 1.0) << label;
+        for (Int i = 1; i <= 2; ++i) EXPECT_NEAR(st.feeds.yf(i, 1), own.fdz[size_t(i - 1)], 1e-12) << label;
+        murphree_feed_rows(fx, 1e-6, label, [&](Int i) {
+          const Real kv = th.alfa1(i, 2) * std::exp(th.akb1(2) + th.bkb1(2) * (1 / st.T(2) - 1 / th.tref(2)));
+          return kv * st.l1(i, 2) / (st.l1(1, 2) + st.l1(2, 2));
+        });
+      }
+}
+
+// On the property monitor, in both stream forms: a vapour feed entering whole, a feed the column
+// flashes at its stage (its parts move through the flash) and an open feed (its parts are its own
+// split unknowns): the Murphree stage's rows along the feed's flow, composition and enthalpy, or
+// along the split's vapour fractions and vapour fraction.
+TEST_P(RigorousMethods, MurphreeStageTakesAFeedsVapour) {
+  const auto& [me, form, sets] = GetParam();
+  for (int kind : {0, 1, 2})
+    for (bool extended : {false, true}) {
+      const bool open = kind == 2;
+      SCOPED_TRACE(std::string(kind == 0 ? "whole vapour feed, " : open ? "open feed, " : "flashed feed, ") +
+                   (extended ? "extended" : "component flows"));
+      DU_RDREA4.r(18) = 0.05;
+      OwnStreams own;
+      own.extended = extended, own.fl = {kind > 0 ? 1 : 0}, own.sl = {3}, own.sv = {2};
+      if (kind == 0) own.vf = {0.8};
+      if (open) own.xf = {0.7, 0.3}, own.yf = {0.45, 0.55}, own.vf = {0.4}, own.ft = {367.0};
+      Fixture fx(
+          form, 0, true, 1, true, false,
+          [&](Column3& c) {
+            c.nin = 1, c.dest1 = {3}, c.dest2 = {2}, c.fl = {kind > 0 ? 1 : 0}, c.sg = {0}, c.ffac = {0};
+            c.inval = {0.0};
+            c.efs = {0, 1, 0};
+            c.complist = {1, 2};
+          },
+          [&](Fixture& f) {
+            const std::vector<Real> z(own.fdz.begin(), own.fdz.end());
+            Real hl = 0.0, hv = 0.0;
+            const Real p = open ? own.fp[0] : f.o->st.P(3);
+            ASSERT_EQ(props::current().enthalpy(props::Phase::Liquid, 367.0, p, z, hl), props::kOk);
+            ASSERT_EQ(props::current().enthalpy(props::Phase::Vapour, 367.0, p, z, hv), props::kOk);
+            own.fh = {0.5 * (hl + hv)};
+            if (open) own.hl = {hl}, own.hv = {hv}, f.c.sh.ff = true;
+            own.attach(f);
+            for (auto* e : {&f.o->e1, &f.o->e2})
+              for (size_t k = 0; k < e->size(); ++k) (*e)[k] = 0.55 + 0.1 * Real(k % 4);
+            Int len = f.c.nc + 9, hd = 0, off = 0;
+            DMS_ALLOCR(&len, &hd, &off);
+            KDXR_RDSDUM.i(1) = off, KDXR_RDSDUM.i(2) = 0, KDXR_RDCALS.i(2) = 1;
+            DMS_NCOMP.i(dmsw::NCOMP) = f.c.nc;
+            for (int w : {1, 2}) {
+              len = 4096;
+              DMS_ALLOCR(&len, &hd, &off);
+              DMS_STWKWK.i(w) = off;
+            }
+            UU_KDXRC2.i(uurc2::MAXFL) = 50;
+            UU_KDXRC7.r(15) = 1e-9;
+          });
+      ASSERT_EQ(rd3::count(*fx.lay).unbuilt, "");
+      std::vector<Real> x = fx.p.x;
+      fx.rows(x, false);
+      const colstate::FeedArrays& fa = fx.o->st.feeds;
+      if (kind == 0) {
+        EXPECT_EQ(fa.vf(1), 1.0);
+      } else {
+        EXPECT_GT(fa.vf(1), 0.05);
+        EXPECT_LT(fa.vf(1), 0.95);
+      }
+      murphree_feed_rows(fx, open ? (sets ? 1e-5 : 2e-4) : 2e-4, std::string(me.name));
+      Column3::clear_records();
+      DU_RDREA4.r(14) = 1e-7;
+      KDXR_RDREA8.i(volw::PROPSET) = sets ? 1 : 0;
+    }
+}
+
 // Two feeds whose flow factors are unknowns: the first split by a vapour fraction of 0.4, its
 // liquid onto stage 3 and its vapour onto stage 2, a Murphree stage; the second all liquid onto
 // stage 2. Owned feed arrays and stage feed vectors, which the unpacking moves with the factors.
