@@ -22,6 +22,7 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
@@ -80,6 +81,14 @@ Flash setup(IVec opt, IVec ids, IVec nxcsub, IVec itysub, RVec locsub, Word* iwk
   Flash fl;
   fl.nc = TPSR_RD3X1.i(rd3x1::NC), fl.nctot = KDXR_RDNSLD.i(words::NCTOT);
   fl.phases = 10 * KDXR_RDSDUM.i(3) + 2;
+  // A three-phase column splits its feeds as its set-up does: with the second liquid beside the
+  // vapour (the liquid part lumps both), or the free-water and electrolyte forms of that flash.
+  if (PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) {
+    if (UU_KDXC12.on(uufw::FWON)) fl.phases = 12;
+    else if (UU_KDXC12.on(4)) fl.phases = 22;
+    else if (KDXR_RDELEC.on(1)) fl.phases = KDXR_RDLOLI.on(2) ? 3 : 2;
+    else fl.phases = 3;
+  }
   const Int level = UU_KDXRC1.i(uurc1::LEVEL);
   fl.print = std::min(level, std::max<Int>(level - 2, 3));
   fl.tol = std::max(0.001 * UU_KDXRC7.r(15), 1e-7);
