@@ -36,6 +36,7 @@
 #include "src/newton3p/values.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
+#include "src/shared/column_state.h"
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
 
@@ -449,6 +450,52 @@ Int salt_states(const Layout& lay, State& st, const Settings& se) {
   return changed;
 }
 
+// An absent salt's row holds its solid at zero only to the solve's round-off (a few 1e-28 kmol/s
+// left by damped steps): where every salt that forms a solid on an item is absent, the solid is
+// exactly zero, in the state and in the solids profile (and so in the decanters and pumparounds
+// it would reach). A present salt's solid, negative or not, is the solve's and stays.
+void zero_absent_solids(const Layout& lay, State& st) {
+  const Shape& sh = lay.shape();
+  const Lists& ls = lay.lists();
+  if (sh.nsolid < 1 || st.s.rows() < sh.nsolid) return;
+  Int inst = 0;
+  bool any = false;
+  for (Int j = 1; j <= sh.nitem && j <= ls.rxset.size() && j <= st.s.cols(); ++j) {
+    const Int r = ls.rxset(j);
+    if (r < 1 || 7 * r > ls.rxa.size() || 7 * r > ls.rxb.size()) continue;
+    const Int nr = ls.rxa(7 * (r - 1) + 1), ns = ls.rxa(7 * (r - 1) + 2), first = ls.rxb(7 * (r - 1) + 2);
+    inst += nr;
+    std::vector<char> absent(size_t(sh.nsolid) + 1, 0), present(size_t(sh.nsolid) + 1, 0);
+    for (Int q = 1; q <= ns; ++q) {
+      ++inst;
+      const Int m = first + q - 1;
+      if (!lay.S(j) || inst > st.rxform.size() || m > ls.rxsolid.size()) continue;
+      const Int solid = ls.rxsolid(m) - sh.nc;
+      if (solid < 1 || solid > sh.nsolid) continue;
+      (st.rxform(inst) == 0 ? absent : present)[size_t(solid)] = 1;
+    }
+    for (Int k = 1; k <= sh.nsolid; ++k)
+      if (absent[size_t(k)] && !present[size_t(k)] && st.s(k, j) != 0.0) st.s(k, j) = 0.0, any = true;
+  }
+  // Decanters and pumparounds react nothing and are fed no crystals: theirs come from the
+  // liquids of their sources, and none come when no source holds any.
+  for (Int j = sh.nstg + 1; j <= sh.nitem && j <= st.s.cols(); ++j) {
+    if (!lay.S(j)) continue;
+    for (Int k = 1; k <= sh.nsolid; ++k) {
+      bool none = true;
+      for (int ph = 1; ph <= 2 && none; ++ph) {
+        const IVec &ip = ph == 1 ? ls.ip1 : ls.ip2, &is = ph == 1 ? ls.is1 : ls.is2;
+        for (Int t = j + 1 <= ip.size() ? ip(j) : 1; j + 1 <= ip.size() && t < ip(j + 1) && none; ++t) {
+          const Int q = is(t);
+          none = !(q >= 1 && q <= st.s.cols() && lay.S(q)) || st.s(k, q) == 0.0;
+        }
+      }
+      if (none && st.s(k, j) != 0.0) st.s(k, j) = 0.0, any = true;
+    }
+  }
+  if (any) colstate::solids(sh.nitem, sh.nsolid, st.s, st.sprof, st.sfrac, st.scount);
+}
+
 }  // namespace
 
 SolveResult RD3SLV(const Layout& lay, Int maxit, Real tol) {
@@ -577,6 +624,7 @@ SolveResult RD3SLV(const Layout& lay, Real tol, Int* intv, Real* realv) {
     }
     r = solve(lay, c, tol, sv, UU_KDXRC1.i(uurc1::INNER), KDXR_RDREA7.r(5));
   }
+  if (own && sh.nsolid > 0 && r.status == 0) zero_absent_solids(lay, st);
   if (own) post_solve(st, lay.lists(), sh.nitem, sh.nstg);
   column_exit(r, tol, scale);
   return r;

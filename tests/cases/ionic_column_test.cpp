@@ -636,6 +636,7 @@ TEST(IonicColumn, ThreePhasePseudoStreamsAndAPumparoundCarryTheirCrystals) {
   const Int n = r.n;
   const Real crystals = doc["stages"].arr.at(size_t(n - 1))["S"].n();
   ASSERT_GT(crystals, 1e-4);
+  for (Int j = 1; j < n; ++j) EXPECT_EQ(doc["stages"].arr.at(size_t(j - 1))["S"].n(), 0.0) << j;
   const auto &bottoms = r.products[1], &out = r.products[2], &sample = r.products[3];
   const auto &liq = r.products[4], &liq1 = r.products[5], &liq2 = r.products[6], &pa = r.products[7];
   // The stage's whole liquid, the pumparound's draw among it.
@@ -658,6 +659,25 @@ TEST(IonicColumn, ThreePhasePseudoStreamsAndAPumparoundCarryTheirCrystals) {
   EXPECT_NEAR(pa.comp[4] / pa_liquid, bottoms.comp[4] / b_liquid, 1e-9 * bottoms.comp[4] / b_liquid);
   for (size_t i : {2, 3})
     EXPECT_NEAR(r.products[0].comp[i] + bottoms.comp[i] + bottoms.comp[4], r.feeds[0].comp[i], 1e-12) << i;
+}
+
+// The example's 16-stage stripper under 3P-NEWTON: the salt is absent above the reboiler, and
+// those stages report no crystals at all (their solid flows were left at the solve's round-off,
+// some 1e-28 kmol/s either side of zero), the reboiler stage the bottoms' crystals.
+TEST(IonicColumn, StagesWhoseSaltIsAbsentReportNoCrystalsUnderThreePhaseNewton) {
+  const auto r = kdx::test::solve_reactive(
+      toml::parse(brine_example_with(
+          {{"ALGORITHM = \"NEWTON\"",
+            "ALGORITHM = \"3P-NEWTON\"\nL2-COMPS = [\"WATER\"]\nL2-STAGES = [{ TRAY1 = 1, TRAY2 = 16 }]"}})),
+      true);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  kdx::test::Json doc;
+  ASSERT_TRUE(kdx::test::Parser(r.json).parse(doc)) << r.json;
+  const auto& stages = doc["stages"].arr;
+  ASSERT_EQ(stages.size(), 16u);
+  for (size_t j = 0; j + 1 < stages.size(); ++j) EXPECT_EQ(stages[j]["S"].n(), 0.0) << j + 1;
+  EXPECT_GT(stages.back()["S"].n(), 5e-4);
+  EXPECT_EQ(stages.back()["S"].n(), r.products[1].comp[4]);
 }
 
 // The stripper (10 and 12 stages, feed half-way down) with a pumparound from stage 4 back to stage
