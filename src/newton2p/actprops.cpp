@@ -27,21 +27,22 @@ namespace {
 
 constexpr Int kNameLen = 32;
 
-// Fugacity coefficients of one phase of n components (with their mole-number and temperature
-// derivatives when asked): phi(i), dn(i, m) at (m - 1) n + i - 1, dt(i).
+// Fugacity coefficients of one phase of n components (with their mole-number, temperature and,
+// where asked, pressure derivatives): phi(i), dn(i, m) at (m - 1) n + i - 1, dt(i), dp(i).
 struct Phi {
-  std::vector<Real> phi, dn, dt;
+  std::vector<Real> phi, dn, dt, dp;
 };
 
 Int fugacities(Real t, Real p, const Real* comp, Int n, const Int* ids, const Int* opt, bool liquid, bool derivs,
-               bool composition, Phi& out) {
+               bool composition, bool pressure, Phi& out) {
   std::vector<std::string> names = {"PHIMX"};
   if (derivs && composition) names.push_back("PHIMX.DN");
   if (derivs) names.push_back("PHIMX.DT");
+  if (derivs && pressure) names.push_back("PHIMX.DP");
   std::string field;
   for (const auto& s : names) field += s + std::string(size_t(kNameLen) - s.size(), ' ');
   const Int count = Int(names.size());
-  const Int len = n + (derivs && composition ? n * n : 0) + (derivs ? n : 0);
+  const Int len = n + (derivs && composition ? n * n : 0) + (derivs ? n : 0) + (derivs && pressure ? n : 0);
   std::vector<Real> res(size_t(std::max<Int>(len, 1)), 0.0);
   std::vector<Int> starts(size_t(count), 1);
   const Int one = 1, level = UU_KDXRC1.i(uurc1::PLEVEL), nl = kNameLen, pl = 1;
@@ -54,16 +55,17 @@ Int fugacities(Real t, Real p, const Real* comp, Int n, const Int* ids, const In
     return std::vector<Real>(from, from + m);
   };
   out.phi = block(0, n);
-  out.dn.assign(size_t(n * n), 0.0), out.dt.assign(size_t(n), 0.0);
+  out.dn.assign(size_t(n * n), 0.0), out.dt.assign(size_t(n), 0.0), out.dp.assign(size_t(n), 0.0);
   if (derivs && composition) out.dn = block(1, n * n);
-  if (derivs) out.dt = block(names.size() - 1, n);
+  if (derivs) out.dt = block(composition ? 2 : 1, n);
+  if (derivs && pressure) out.dp = block(names.size() - 1, n);
   return 0;
 }
 
 void size_derivs(Int nc, Int ns, StageDerivs& d) {
   const size_t m = size_t(nc * nc * ns), v = size_t(nc * ns);
   for (auto* a : {&d.dgdl, &d.dpLdl, &d.dpVdv}) a->assign(m, 0.0);
-  for (auto* a : {&d.dgdT, &d.dpLdT, &d.dpVdT, &d.dgdLt}) a->assign(v, 0.0);
+  for (auto* a : {&d.dgdT, &d.dpLdT, &d.dpVdT, &d.dgdLt, &d.dgdP, &d.dpLdP, &d.dpVdP}) a->assign(v, 0.0);
 }
 
 bool holds(const RMat& m, Int nc, Int j) { return m.rows() == nc && m.cols() >= j; }
@@ -74,16 +76,16 @@ Int rigorous_stage(const Shape& sh, IVec opt, IVec ids, Int j, EqState& st, Stag
   const Int* o = opt.size() >= 6 * j ? &opt(6 * (j - 1) + 1) : nullptr;
   const Real t = st.T(j), p = st.P(j), ls = st.Ls(j), vs = st.Vs(j);
   // The diagonal form leaves every composition derivative out.
-  const bool deriv = d != nullptr, comp = sh.kform < 3;
+  const bool deriv = d != nullptr, comp = sh.kform < 3, pres = sh.pv[5];
   Phi L, V;
-  if (Int s = fugacities(t, p, &st.x(1, j), nc, ids.data(), o, true, deriv, comp, L); s != 0) return s;
-  if (Int s = fugacities(t, p, &st.y(1, j), nc, ids.data(), o, false, deriv, comp, V); s != 0) return s;
+  if (Int s = fugacities(t, p, &st.x(1, j), nc, ids.data(), o, true, deriv, comp, pres, L); s != 0) return s;
+  if (Int s = fugacities(t, p, &st.y(1, j), nc, ids.data(), o, false, deriv, comp, pres, V); s != 0) return s;
   const size_t base = size_t(nc * nc * (j - 1));
   for (Int i = 1; i <= nc; ++i) {
     const size_t a = size_t(i - 1);
     const Real pure_x = 1.0;
     Phi P0;
-    if (Int s = fugacities(t, p, &pure_x, 1, &ids(i), o, true, deriv, false, P0); s != 0) return s;
+    if (Int s = fugacities(t, p, &pure_x, 1, &ids(i), o, true, deriv, false, pres, P0); s != 0) return s;
     const Real phil = L.phi[a], g = phil / P0.phi[0];
     if (holds(st.phiL, nc, j)) st.phiL(i, j) = phil;
     if (holds(st.phiV, nc, j)) st.phiV(i, j) = V.phi[a];
@@ -92,6 +94,10 @@ Int rigorous_stage(const Shape& sh, IVec opt, IVec ids, Int j, EqState& st, Stag
     const size_t v = size_t((j - 1) * nc) + a;
     d->dpLdT[v] = L.dt[a], d->dpVdT[v] = V.dt[a];
     d->dgdT[v] = g * (L.dt[a] / phil - P0.dt[0] / P0.phi[0]);
+    if (pres) {
+      d->dpLdP[v] = L.dp[a], d->dpVdP[v] = V.dp[a];
+      d->dgdP[v] = g * (L.dp[a] / phil - P0.dp[0] / P0.phi[0]);
+    }
     // A mole-number derivative at 1 kmol is the flow derivative times the phase's total.
     for (Int m = 1; m <= nc; ++m) {
       const size_t e = size_t((m - 1) * nc) + a;

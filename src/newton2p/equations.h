@@ -242,6 +242,8 @@ struct StageDerivs {
   // Of the activity pass: d gamma(i)/d l(m), d phiL(i)/d l(m), d phiV(i)/d v(m) laid out as dKdl;
   // the temperature derivatives of gamma, phiL, phiV and d gamma/d Lt (local model) nc x nstg.
   std::vector<Real> dgdl, dpLdl, dpVdv, dgdT, dpLdT, dpVdT, dgdLt;
+  // Their pressure slopes, filled only where the stage pressures are unknowns (nc x nstg).
+  std::vector<Real> dgdP, dpLdP, dpVdP;
   // Of the volume pass: the partial molar volumes of the vapour and the liquid (nc x nstg) and the
   // temperature and pressure slopes of the molar volumes (nstg).
   std::vector<Real> vbarV, vbarL, dVmdT, dVmdP, dVldT, dVldP;

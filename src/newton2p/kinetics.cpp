@@ -118,7 +118,8 @@ bool hold_up_columns(const UserPoint& p, const std::vector<Real>& g, Real eps, s
 }  // namespace
 
 // A named user routine: the generation at the stage's state and its derivatives by one-sided
-// differences (flows, temperature); the routine gives no per-phase split nor activity terms.
+// differences (flows, temperature, and the pressure where it is an unknown); the routine gives no
+// per-phase split nor activity terms.
 bool StageKinetics::evaluate_user(const Shape& sh, const Lists& ls, const EqState& st, Int j, bool deriv) {
   const Int nc = sh.nc, b = set_block(ls, j), r = set_of(ls, j);
   UserPoint p;
@@ -169,6 +170,13 @@ bool StageKinetics::evaluate_user(const Shape& sh, const Lists& ls, const EqStat
   q.T += d;
   if (q.run() != 0) return false;
   difference_column(q, g, d, dgdt.data());
+  if (sh.pv[5]) {
+    UserPoint qp = p;
+    const Real dp = std::max(eps * p.P, 0.01);
+    qp.P += dp;
+    if (qp.run() != 0) return false;
+    difference_column(qp, g, dp, dgdp.data());
+  }
   return hold_up_columns(p, g, eps, dgdhv, dgdhl);
 }
 
@@ -179,6 +187,7 @@ void StageKinetics::evaluate(const Shape& sh, const Lists& ls, const EqState& st
   stage = j;
   const size_t n1 = size_t(nc), n2 = size_t(nc * nc);
   g.assign(n1, 0.0), dgdt.assign(n1, 0.0), dglda.assign(n1, 0.0), dgdhv.assign(n1, 0.0), dgdhl.assign(n1, 0.0);
+  dgdp.assign(n1, 0.0);
   dgdv.clear(), dgdl.clear();
   if (deriv) dgdv.assign(n2, 0.0), dgdl.assign(n2, 0.0);
   missing.clear();
@@ -202,6 +211,8 @@ void StageKinetics::evaluate(const Shape& sh, const Lists& ls, const EqState& st
   const Real* dgl = slab(d ? &d->dgdl : nullptr, n2);
   const Real* dga = slab(d ? &d->dgdLt : nullptr, n1);
   const Real* dgt = slab(d ? &d->dgdT : nullptr, n1);
+  const Real* dgp = slab(d ? &d->dgdP : nullptr, n1);
+  const Int pwant = deriv && sh.pv[5] ? 1 : 0;
   const Int awant = sh.kliqsq ? 1 : 0;
   Real V = 0, L = 0;
   for (Int i = 1; i <= nc; ++i) V += st.v(i, j), L += st.l(i, j);
@@ -209,9 +220,9 @@ void StageKinetics::evaluate(const Shape& sh, const Lists& ls, const EqState& st
     x[size_t(i - 1)] = L > 0 ? st.l(i, j) / L : 0.0;
     y[size_t(i - 1)] = V > 0 ? st.v(i, j) / V : 0.0;
   }
-  std::vector<Real> rate(size_t(nr), 0.0), gv(n1, 0.0), gl(n1, 0.0), dgdp(n1, 0.0), dgvdh(n1, 0.0), dgldh(n1, 0.0);
+  std::vector<Real> rate(size_t(nr), 0.0), gv(n1, 0.0), gl(n1, 0.0), dgvdh(n1, 0.0), dgldh(n1, 0.0);
   std::vector<Real> sv(n2, 0.0), sl(n2, 0.0);
-  const Int dims[2] = {nc, sh.nstg}, mode = deriv ? 1 : 0, no = 0;
+  const Int dims[2] = {nc, sh.nstg}, mode = deriv ? 1 : 0;
   // The phases' molar volumes, for the bases per volume, and their slopes where the walk has them.
   const Real one = 1.0, dz = 0.0, T = st.T(j), P = st.P(j);
   const Real* vmv = st.Vm.size() >= j ? &st.Vm(j) : &one;
@@ -231,7 +242,7 @@ void StageKinetics::evaluate(const Shape& sh, const Lists& ls, const EqState& st
          &vk, &st.khv(j), &st.ktv(j), &lk, &st.khl(j), &st.ktl(j), vmv, vbv ? vbv : vbar.data(), tvv ? tvv : &dz,
          pvv ? pvv : &dz, vml, vbl ? vbl : vbar.data(), tvl ? tvl : &dz, pvl ? pvl : &dz, rate.data(), gv.data(),
          gl.data(), g.data(), deriv ? dgdv.data() : sv.data(), deriv ? dgdl.data() : sl.data(), dglda.data(),
-         dgdt.data(), dgdp.data(), &st.kt0(h), &mode, &no, &awant, gam.data(), dgl, dga, dgt, zero.data(),
+         dgdt.data(), dgdp.data(), &st.kt0(h), &mode, &pwant, &awant, gam.data(), dgl, dga, dgt, dgp,
          dgvdh.data(), dgldh.data());
   if (deriv) {
     dgdhv = dgvdh, dgdhl = dgldh;

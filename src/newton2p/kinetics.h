@@ -25,6 +25,8 @@ bool user_kinetics(const Lists& ls, Int j);
 struct StageKinetics {
   Int stage = 0;
   std::vector<Real> g, dgdv, dgdl, dgdt, dglda;  // dgdv/dgdl: element (i, m) at (m - 1) NC + i - 1
+  // The generation's pressure slope, where the stage pressures are unknowns.
+  std::vector<Real> dgdp;
   // The generation's slopes in the vapour's and the liquid's hold-up (or, where the phase's
   // residence time is given, in that time): the open system's hold-up unknowns.
   std::vector<Real> dgdhv, dgdhl;

@@ -53,10 +53,10 @@ void StageDerivs::size(Int n_c, Int n_stg) {
 void StageDerivs::restart() {
   // A member added to the record must be emptied here too.
   static_assert(sizeof(StageDerivs) ==
-                31 * sizeof(std::vector<Real>) + 2 * sizeof(Int) + 4 * sizeof(Real) + sizeof(FeedSplitDerivs));
+                34 * sizeof(std::vector<Real>) + 2 * sizeof(Int) + 4 * sizeof(Real) + sizeof(FeedSplitDerivs));
   for (auto* a : {&dKdl, &dKdv, &dKdT, &dKVdl, &dKVdv, &dKVdT, &hLp, &hVp, &dlngdLt, &dhLdT, &dhVdT, &dhSdT, &hsubp,
                   &dKdP, &dhLdP, &dhVdP,
-                  &dcudt, &dKwdl, &dgdl, &dpLdl, &dpVdv, &dgdT, &dpLdT, &dpVdT, &dgdLt, &vbarV, &vbarL, &dVmdT, &dVmdP,
+                  &dcudt, &dKwdl, &dgdl, &dpLdl, &dpVdv, &dgdT, &dpLdT, &dpVdT, &dgdLt, &dgdP, &dpLdP, &dpVdP, &vbarV, &vbarL, &dVmdT, &dVmdP,
                   &dVldT, &dVldP})
     a->clear();
   nc = 0, nstg = 0, dhsubdT = 0.0, dhsubdP = 0.0, dKwdT = 0.0, dhWdT = 0.0;
@@ -207,11 +207,11 @@ class Rows : public Sink {
   }
 
   // Stage pressures as unknowns are built for the open system's rigorous form of a column without
-  // reactions or free water, each stage its own unknown (the profile form of a top pressure and
-  // drops is not built; the closed solve has no pressure-profile rows).
+  // free water, each stage its own unknown (the profile form of a top pressure and drops is not
+  // built; the closed solve has no pressure-profile rows).
   bool pressures_built(Int j) const {
-    if (!sh_.eo || !sh_.pv[5] || sh_.pv[1] || !rig_ || sh_.tv || sh_.fw) return false;
-    return !(ls_.rxset.size() && ls_.rxset(j) > 0);
+    (void)j;
+    return sh_.eo && sh_.pv[5] && !sh_.pv[1] && rig_ && !sh_.tv && !sh_.fw;
   }
   Int pP(Int j) const { return pos_.of(K::PRES, j); }
   Real sp() const { return DU_RDREA4.r(15); }
@@ -955,6 +955,9 @@ class Rows : public Sink {
       put(pT(j), [&] {
         return ((reacts ? cdt_[size_t(i - 1)] : 0.0) + (kin ? kin_.dgdt[size_t(i - 1)] : 0.0)) / (sf * st_);
       });
+    // (a solid's row too, as the dimensions count it, with nothing in it)
+    if (sh_.pv[5] && kinetic_vapour(ls_, j) + kinetic_liquid(ls_, j) > 0)
+      put(pP(j), [&] { return solid ? 0.0 : kin_.dgdp[size_t(i - 1)] * sp() / sf; });
     if (kin) {
       const auto [hv, hl] = holdup_columns(j, nkv, nkl);
       if (hv >= 1) put(hv, [&] { return kin_.dgdhv[size_t(i - 1)] / sf; });
@@ -1051,8 +1054,8 @@ class Rows : public Sink {
     const Int* saltc = ns > 0 && ls_.saltrx.size() ? ls_.saltrx.data() : nullptr;
     RXTERM(j, ne, salts && saltc ? ns : zero, u.data(), bl, row, eqf_.data(), pos, eqj_.data(), st->T(j), st->P(j),
            st->Ls(j), st->Vs(j), &st->l(1, j), &st->v(1, j), salts, &st->x(1, j), &st->y(1, j), ls_.complist.data(),
-           ls_.rxtype.data(), saltc, ls_.stoich.data(), lnk_.data(), dlnk_.data(), ac.phiL, ac.dphiL, ac.phiLT, nullptr,
-           ac.phiV.data(), ac.dphiV, ac.phiVT, nullptr, ac.gam, ac.dgam, ac.gamT, nullptr, ac.gamL, &st->K(1, j), ac.dK,
+           ls_.rxtype.data(), saltc, ls_.stoich.data(), lnk_.data(), dlnk_.data(), ac.phiL, ac.dphiL, ac.phiLT, ac.phiLP,
+           ac.phiV.data(), ac.dphiV, ac.phiVT, ac.phiVP, ac.gam, ac.dgam, ac.gamT, ac.gamP, ac.gamL, &st->K(1, j), ac.dK,
            ac.KT, nullptr, vo.vv, vo.vvbar, vo.vvt, vo.vvp, vo.vl, vo.vlbar, vo.vlt, vo.vlp, ex.data(),
            ex.data() + nc * nrow, lnf.data(), lnr.data(), form.data(), ls_.compcode.data(), se, o, se, o, mode);
   }
@@ -1061,7 +1064,7 @@ class Rows : public Sink {
   // fugacity coefficients it holds (ideal where it holds none); a derivative the walk does not
   // have reads as zero.
   struct StageActivities {
-    const Real *gam, *phiL, *dgam, *gamT, *gamL, *dphiL, *phiLT, *dphiV, *phiVT, *dK, *KT;
+    const Real *gam, *phiL, *dgam, *gamT, *gamL, *dphiL, *phiLT, *dphiV, *phiVT, *dK, *KT, *gamP, *phiLP, *phiVP;
     std::vector<Real> phiV;
   };
   StageActivities activities(Int j) {
@@ -1084,6 +1087,8 @@ class Rows : public Sink {
     a.phiLT = slab(&StageDerivs::dpLdT, nc), a.dphiV = slab(&StageDerivs::dpVdv, nc * nc);
     a.phiVT = slab(&StageDerivs::dpVdT, nc);
     a.dK = slab(&StageDerivs::dKdl, nc * nc), a.KT = slab(&StageDerivs::dKdT, nc);
+    a.gamP = slab(&StageDerivs::dgdP, nc), a.phiLP = slab(&StageDerivs::dpLdP, nc);
+    a.phiVP = slab(&StageDerivs::dpVdP, nc);
     return a;
   }
   // Stage j's molar volumes as the reaction rows read them: the volumes (1 where the pass gives
@@ -1120,9 +1125,11 @@ class Rows : public Sink {
     auto tl = [&](Int q) {
       return is_salt(q) ? salt_total_liquid_entry(ls_.rxtype(q)) : total_liquid_entry(ls_.rxtype(q));
     };
+    // (and the stage pressure when it is an unknown)
+    const Int np = sh_.pv[5] ? 1 : 0;
     Int k = 0;
     for (Int q = se; q < r; ++q)
-      k += (!is_salt(q) && ls_.rxtype(q) >= 10 ? nvap : nliq + (tl(q) ? 1 : 0)) + (is_salt(q) ? 1 : 0) + 1;
+      k += (!is_salt(q) && ls_.rxtype(q) >= 10 ? nvap : nliq + (tl(q) ? 1 : 0)) + (is_salt(q) ? 1 : 0) + 1 + np;
     for (Int i = 1; i <= sh_.nc; ++i)
       if (vap ? code(i) >= 0 : code(i) <= 0) {
         const Int at = k++;
@@ -1138,6 +1145,7 @@ class Rows : public Sink {
     }
     const Int at = k;
     put(pT(j), [&] { return eqj_[size_t(at)]; });
+    if (np) put(pP(j), [&] { return eqj_[size_t(at + 1)]; });
     return true;
   }
 

@@ -110,6 +110,14 @@ struct EoSolveColumn {
   const char* efficiency = nullptr;
   // The distillate's benzene held at 98 % by the reflux ratio.
   bool purity = false;
+  // Valve trays (1.4 m across) on every stage between the condenser and the reboiler, setting the
+  // pressures.
+  bool trays = false;
+  // The butanes' kinetic isomerisation in the vapour, first order in the n-butane's partial
+  // pressure over a vapour hold-up of 0.05 kmol.
+  bool vapour_kinetics = false;
+  // The butanes' equilibrium on activities (x gamma) under the Peng-Robinson equation of state.
+  bool eos_activities = false;
 };
 
 // Gives every stage of the solved column in r a liquid hold-up of 1 kmol.
@@ -193,6 +201,26 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
     toml::table vary{{"TYPE", "MOLE-RR"}, {"LB", 1.0}, {"UB", 10.0}};
     t["COLUMN"].as_table()->insert_or_assign("SPEC", toml::array{std::move(spec)});
     t["COLUMN"].as_table()->insert_or_assign("VARY", toml::array{std::move(vary)});
+  }
+  if (c.trays) {
+    const int n = t["COLUMN"]["NSTAGE"].value_or(0);
+    toml::table tr{{"STAGE1", 2},           {"STAGE2", n - 1},         {"KIND", "TRAYS"},      {"MODE", "RATING"},
+                   {"TRAYTYPE", "BALLAST"}, {"DIAM", 1.4},             {"TRAY-SPACE", 0.6},    {"WEIR-HT", 0.05},
+                   {"DC-CLEAR", 0.038},     {"DECK-THICK", 0.0034},    {"VALVE-THICK", 0.0019},
+                   {"VALVE-MAT", "STAINLESS-STEEL"}};
+    t["COLUMN"].as_table()->insert_or_assign("INTERNALS", toml::array{std::move(tr)});
+    t["COLUMN"].as_table()->insert_or_assign("P-UPDATE", "YES");
+  }
+  if (c.vapour_kinetics) {
+    toml::table& r = *t["REACTIONS"]["ISOM"]["STOIC"][0].as_table();
+    r.insert_or_assign("PHASE", "V"), r.insert_or_assign("CBASIS", "P");
+    t["REACTIONS"]["ISOM"]["RATE-CON"][0].as_table()->insert_or_assign("PRE-EXP", 1.0e-4);
+    toml::table& h = *t["COLUMN"]["HOLD-UP"][0].as_table();
+    h.erase("MOLE-LHLDP"), h.insert("MOLE-VHLDP", 0.05);
+  }
+  if (c.eos_activities) {
+    t.insert_or_assign("PROPERTIES", "PENG-ROB");
+    t["REACTIONS"]["ISOM"]["STOIC"][0].as_table()->insert_or_assign("KBASIS", "GAMMA-MOLE");
   }
   if (c.water != nullptr) (*t["STREAMS"]["FEED"]["MOLE-FLOW"].as_table()).insert_or_assign("WATER", c.water);
   if (c.on_stage) feeds.for_each([](toml::table& f) { f.insert_or_assign("FEED-CONV", "ON-STAGE"); });
@@ -409,6 +437,18 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                            EoSolveColumn{.label = "BenzeneTolueneValveTraysSubcooled",
                                                          .example = "examples/benzene-toluene-valve-trays.toml",
                                                          .subcool = 2},
+                                           // Reacting stages on valve trays that set the pressures: a
+                                           // conversion, a vapour's kinetics on its partial pressures, an
+                                           // equilibrium on activities under an equation of state.
+                                           EoSolveColumn{.label = "ButaneConversionValveTrays",
+                                                         .example = "examples/butane-isomerisation.toml",
+                                                         .isomerising = true, .trays = true},
+                                           EoSolveColumn{.label = "ButaneVapourKineticsValveTrays",
+                                                         .example = "examples/butane-isomerisation-kinetic.toml",
+                                                         .isomerising = true, .trays = true, .vapour_kinetics = true},
+                                           EoSolveColumn{.label = "ButaneEquilibriumValveTrays",
+                                                         .example = "examples/butane-isomerisation-equilibrium.toml",
+                                                         .isomerising = true, .trays = true, .eos_activities = true},
                                            // A rated bed that sets the pressures, two feeds (the second's
                                            // vapour part joining the vapour to the stage above its own).
                                            EoSolveColumn{.label = "BenzeneToluenePackingSetsThePressures",
@@ -712,6 +752,19 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                            EoSolveColumn{.label = "BenzeneTolueneBubblePointPressures",
                                                          .example = "examples/benzene-toluene-bubble-point.toml",
                                                          .pressures = true},
+                                           // Reactions beside the stage pressures: a vapour's kinetics on its
+                                           // partial pressures (the rate law's pressure slope) and an
+                                           // equilibrium on activities under an equation of state (the
+                                           // activity coefficients' pressure slopes). (the feed brings no
+                                           // isobutane: its fraction's entries vanish)
+                                           EoSolveColumn{.label = "ButaneVapourKineticsPressures",
+                                                         .example = "examples/butane-isomerisation-kinetic.toml",
+                                                         .vanishing_share = 0.03, .pressures = true,
+                                                         .vapour_kinetics = true},
+                                           EoSolveColumn{.label = "ButaneEquilibriumPressures",
+                                                         .example = "examples/butane-isomerisation-equilibrium.toml",
+                                                         .vanishing_share = 0.03, .pressures = true,
+                                                         .eos_activities = true},
                                            // A reflux and distillate subcooled by 5 K under an equation of
                                            // state: the reflux's and the distillate's enthalpy slopes in P(1).
                                            // (the equation of state's K-value slopes in the heavy
