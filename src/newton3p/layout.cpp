@@ -200,11 +200,12 @@ Int Layout::duty_code(Int j) const {
 }
 
 bool Layout::extent(Int j, Int t) const {
-  if (t <= 9 && !L1(j)) return false;
-  if (t >= 10 && t <= 19 && !V(j)) return false;
-  if (t >= 20 && t <= 29 && (!L2(j) || sh_.fw)) return false;
-  if (t >= 30 && !L1(j) && sh_.fw) return false;
-  return true;
+  switch (basis_phase(t)) {
+    case 1: return L1(j);
+    case 3: return V(j);
+    case 2: return L2(j) && !sh_.fw;
+    default: return L1(j) || !sh_.fw;
+  }
 }
 
 bool Layout::pa_drawn(Int p) const {
@@ -931,18 +932,19 @@ void ItemRows::reactions() {
     if (!L.extent(j, t)) continue;
     E.row({K::RXNEQBL, j, m});
     const Int s0 = p.start[size_t(j)] - 1;
-    if (t < 10) {
+    const int ph = basis_phase(t);
+    if (ph == 1) {
       const bool tot = sh.notot && sh.form >= 2 && (t < 2 || (t > 5 && t <= 8));
       E.run(s0, sh.ncl1 + (tot ? 1 : 0));
-    } else if (t < 20) {
+    } else if (ph == 3) {
       E.run(s0 + (L.L1(j) ? sh.nb1 : 0) + (L.L2(j) ? sh.nb2 : 0), sh.ncv);
-    } else if (t < 30) {
-      const bool tot = sh.notot && sh.form >= 2 && (t < 22 || (t > 25 && t <= 28));
+    } else if (ph == 2) {
+      const bool tot = sh.notot && sh.form >= 2 && (t < 22 || (t > 25 && t <= 28) || t == 30);
       E.run(s0 + (L.L1(j) ? sh.nb1 : 0), sh.ncl2 + (tot ? 1 : 0));
     } else {
       // Each present liquid's component flows, not one run from the first: with totals carried
       // the run would take the liquid-1 total and miss the last liquid-2 flow. The combined
-      // liquid's activity (codes 30, 31) on the local models moves with both liquids' totals.
+      // liquid's activity (code 31) on the local models moves with both liquids' totals.
       const bool tot = sh.notot && sh.form >= 2 && t < 32;
       if (L.L1(j)) E.run(L.a1(j), sh.ncl1 + (tot ? 1 : 0));
       if (L.L2(j)) E.run(L.a2(j), sh.ncl2 + (tot && !sh.fw ? 1 : 0));

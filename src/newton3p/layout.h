@@ -79,6 +79,11 @@ enum class K : int {
 inline constexpr const char* kExtendedSolids =
     "the solids of the products in the extended stream form, whose streams carry no solid flows";
 
+// The phase an equilibrium reaction's basis code reads: 1 liquid 1 (codes below 10), 3 the vapour
+// (10-19), 2 liquid 2 (20-29, and 30: liquid 2's fugacity over the reference pressure, which its
+// decade's 20 added to FUGACITY's 10 carries over into the next decade), 4 the combined liquid.
+constexpr int basis_phase(Int t) { return t < 10 ? 1 : t < 20 ? 3 : t <= 30 ? 2 : 4; }
+
 // Items of a stage's hydraulic block, in their order.
 enum HyItem : int { HY_VTOC = 1, HY_VTO, HY_L, HY_PRDROP, HY_PDROPBL, HY_DRY, HY_HEAD, HY_PANEL, HY_HLD, HY_FLD, HY_DIAM };
 

@@ -122,13 +122,13 @@ bool species_missing(const State& st, const Lists& ls, Int j, Int k, bool salt) 
     Real x = 1.0;
     if (salt)
       x = on(ls.sl1, j) ? st.x1(i, j) : st.x2(i, j);
-    else if (t < 10 && on(ls.l1, j))
+    else if (basis_phase(t) == 1 && on(ls.l1, j))
       x = st.x1(i, j);
-    else if (t >= 10 && t < 20 && on(ls.v, j))
+    else if (basis_phase(t) == 3 && on(ls.v, j))
       x = st.y(i, j);
-    else if (t >= 20 && t < 30 && on(ls.l2, j))
+    else if (basis_phase(t) == 2 && on(ls.l2, j))
       x = st.x2(i, j);
-    else if (t >= 30)
+    else if (basis_phase(t) == 4)
       x = st.xt(i, j);
     if (x < 1.0e-10) return true;
   }

@@ -935,7 +935,7 @@ void Rows::condenser() {
   const Thermo& th = st_.th;
   if (basis != 0 && th.idx.size() < sh_.nc) return mark("the component list of the condenser row");
   const Int jd = sh_.r3x6[1];
-  if (jd < 1 || jd > sh_.nitem || lay_.S(jd)) return mark("the distillate item of the condenser row");
+  if (jd < 1 || jd > sh_.nitem) return mark("the distillate item of the condenser row");
   const Real rho = basis == 0 ? KDXR_RDRMOL.r(1) : basis == 1 ? KDXR_RDRBAS.r(9) : KDXR_RDRBAS.r(10);
   const auto beta = [&](Int k) { return basis == 0 ? 1.0 : basis == 1 ? CMPMW(th.idx(k)) : CMPVLS(th.idx(k)); };
   const auto amount = [&](int ph, Int j) {
@@ -954,6 +954,16 @@ void Rows::condenser() {
     r -= s * a * rho, drho -= s * a;
     for (Int k = 1; k <= sh_.nc; ++k) dflow(ph == 1 ? K::CLQ1 : K::CLQ2, jd, k, -s * rho * beta(k));
     add(col(ph == 1 ? K::LSD1 : K::LSD2, jd, 1), -a * rho);
+  }
+  // Crystals on the distillate item leave with the liquid they belong to: its share when they
+  // follow the split fractions, else all of them.
+  if (lay_.S(jd)) {
+    const bool sl1 = jd <= ls_.sl1.size() && (ls_.sl1(jd) & 1) != 0, split = jd <= ls_.sd.size() && (ls_.sd(jd) & 1) != 0;
+    const int ph = sl1 ? 1 : 2;
+    const Real s = split ? sf(ph, (ph == 1 ? ls_.dp1 : ls_.dp2)(jd)) : 1.0;
+    const Real as = Rows::amount(4, jd, basis, -s * rho);
+    r -= s * as * rho, drho -= s * as;
+    if (split) add(col(ph == 1 ? K::LSD1 : K::LSD2, jd, 1), -as * rho);
   }
   if (basis == 0 && rho < 1.0e-8 && KDXR_RDT1SP.on(1)) r -= ref;
   add(col(K::RDV, 1), drho);

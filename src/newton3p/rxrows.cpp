@@ -759,12 +759,16 @@ void Rows::chemical_equilibrium(const Item& it) {
     case 9: case 19: case 28: kind = 10; break;
     default: break;
   }
-  // The combined liquid's decade keeps its phase: digits 0 and 1 are its activity (both liquids'
-  // gamma x over their moles), 9 its mole fraction, as in the liquids' own decades. Shifted onto
-  // the case table they would read liquid 2's fugacity and fractions, or liquid 1's.
-  if (ph == 4 && (raw == 30 || raw == 31)) kind = 1;
+  // Code 30 is liquid 2's FUGACITY: its fugacity over the reference pressure, as the set-up's 20
+  // for liquid 2 added to FUGACITY's 10 makes it. The rest of the combined liquid's decade keeps its
+  // phase: digit 1 is its activity (both liquids' gamma x over their moles), 9 its mole fraction,
+  // as in the liquids' own decades (shifted onto the case table they would read liquid 2's
+  // fractions or liquid 1's).
+  if (raw == 30) ph = 2, kind = 10;
+  if (ph == 4 && raw == 31) kind = 1;
   if (ph == 4 && raw == 39) kind = 0;
-  if (kind < 0) return mark("the fugacity bases of the equilibrium rows");
+  // 37, 38 and 40 up: codes the set-up never stores for a reaction.
+  if (kind < 0) return mark("equilibrium basis codes no reaction input stores");
   const Int form = inst <= st_.rxform.size() ? st_.rxform(inst) : 1;
   mass_action(ph, j, m, kind, form, lnk, dlnk, false);
 }

@@ -57,6 +57,9 @@ constexpr int kSetHandle = 1, kAccepted = 2, kStarts = 3, kRowBasis = 5, kRowPar
               kConvFlag = 27, kConvFixed = 28, kRowId = 29, kSaltPosition = 6;
 // Per-set class arrays.
 constexpr int kClasses = 7;
+// Basis codes: FUGACITY as the input gives it, and the stored code of the vapour's fugacity over
+// the reference pressure.
+constexpr Int kFugacity = 10, kVapourFugacityRef = 17;
 
 bool bit0(Int w) { return (w & 1) != 0; }
 
@@ -315,6 +318,9 @@ Int basis_code(State& s, Int deflt, Int type, Int phase, Int own, bool kgiven) {
   if (eq) {
     if (phase == 1 && c == 7) c = 8;
     else if (phase != 1 && c == 8) c = 7;
+    // The vapour's fugacity over the reference pressure has its own code in the vapour decade
+    // (the one the Gibbs-energy constants take); shifted by 10 it would read as liquid 2's activity.
+    if (phase == 1 && c == kFugacity) c = kVapourFugacityRef - 10;
   }
   if (phase == 1) c += 10;
   if (d.extended && !d.ratebased) {

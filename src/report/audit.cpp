@@ -364,9 +364,11 @@ ReactionJudgement judge_stage_reactions(const ReactionTables& tab, const Int* id
       if (!s.three_phase) {
         where[0] = 1;
       } else {
+        // A law of one liquid holds only where that liquid stands (the Newton rows form no
+        // reaction on a stage without it); there it holds in the other liquid too when shared.
         const bool has[3] = {false, s.liquid1, s.liquid2};
         if (has[own]) where[0] = own;
-        if (shared && has[3 - own]) where[1] = 3 - own;
+        if (has[own] && shared && has[3 - own]) where[1] = 3 - own;
       }
     } else if (stored >= 32 && stored <= 36) {
       // Fractions, molalities, concentrations and mass fractions of the overall liquid; a

@@ -738,10 +738,13 @@ Real three_phase_newton_ln_activity(Real t, Real p, const std::vector<Real>& x, 
 
 // The isomerisation at equilibrium (ln K = -1 + 700 / T) on the given basis, water allowed as a
 // second liquid on stages 1 to last_l2, solved to 1e-7; the run must end 0 with nothing unbuilt.
-void three_phase_newton_reacting_column(toml::table& table, const char* basis, Int last_l2, kdx::test::HostRun& r) {
+void three_phase_newton_reacting_column(toml::table& table, const char* basis, Int last_l2, kdx::test::HostRun& r,
+                                        const char* phase = "L") {
   table = three_phase_newton_isomerising(
       toml::table{{"TYPE", "EQUILIBRIUM"}, {"K-STOIC", toml::array{-1.0, 700.0, 0.0, 0.0}}});
-  (*table["REACTIONS"]["ISOM"]["STOIC"].as_array()->get(0)->as_table()).insert_or_assign("KBASIS", basis);
+  auto& stoic = *table["REACTIONS"]["ISOM"]["STOIC"].as_array()->get(0)->as_table();
+  stoic.insert_or_assign("KBASIS", basis);
+  stoic.insert_or_assign("PHASE", phase);
   table["COLUMN"].as_table()->insert_or_assign("L2-STAGES",
                                                toml::array{toml::table{{"TRAY1", 1}, {"TRAY2", last_l2}}});
   kdx::test::run_column(table, r, 1e-7);
@@ -769,6 +772,29 @@ TEST(ThreePhaseNewtonReactions, AnEquilibriumOnTheLiquidsFugacitiesHoldsOnEveryR
     for (Int i = 1; i <= nc; ++i) x[size_t(i - 1)] = r.comp(kThreePhaseNewtonX, i, j);
     ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, t, p, x, lp), 0);
     const Real lnr = std::log(x[kIC4]) + lp[kIC4] - std::log(x[kNC4]) - lp[kNC4];
+    EXPECT_NEAR(lnr, -1.0 + 700.0 / t, 1e-7) << "stage " << j;
+  }
+}
+
+// The isomerisation at equilibrium on the vapour's fugacities (PHASE V, FUGACITY: y phi P over the
+// reference pressure): on every reacting stage y phi of isobutane over y phi of n-butane is K at the
+// stage's temperature, phi the property system's vapour fugacity coefficients at its T and P. (The
+// set-up once stored this basis as liquid 2's activity: the column solved no reaction on stages
+// without a second liquid and failed its final check.)
+TEST(ThreePhaseNewtonReactions, AnEquilibriumOnTheVapoursFugacitiesHoldsOnEveryReactingStage) {
+  toml::table table;
+  kdx::test::HostRun r;
+  three_phase_newton_reacting_column(table, "FUGACITY", 1, r, "V");
+  if (HasFatalFailure()) return;
+  const Int nc = r.b.ncomp;
+  constexpr size_t kIC4 = kThreePhaseNewtonIC4 - 1, kNC4 = kThreePhaseNewtonNC4 - 1;
+  const auto& mix = kdx::props::current();
+  for (Int j = 2; j <= 6; ++j) {
+    const Real t = r.stage(kThreePhaseNewtonT, j), p = r.stage(kThreePhaseNewtonP, j);
+    std::vector<Real> y(static_cast<size_t>(nc)), lp(static_cast<size_t>(nc));
+    for (Int i = 1; i <= nc; ++i) y[size_t(i - 1)] = r.comp(kThreePhaseNewtonY, i, j);
+    ASSERT_EQ(mix.lnphi(kdx::props::Phase::Vapour, t, p, y, lp), 0);
+    const Real lnr = std::log(y[kIC4]) + lp[kIC4] - std::log(y[kNC4]) - lp[kNC4];
     EXPECT_NEAR(lnr, -1.0 + 700.0 / t, 1e-7) << "stage " << j;
   }
 }

@@ -22,6 +22,7 @@
 #include "engine/props/kept.h"
 #include "engine/props/pputl.h"
 #include "engine/props/thermo.h"
+#include "engine/pxdn/records.h"
 #include "engine/rxn/rxn.h"
 #include "engine/rxn/userkin.h"
 #include "engine/sizing/records.h"
@@ -628,6 +629,58 @@ TEST_P(SaltRows, BalancesAndSolubilityRowsHoldTheirLawsAndCentralDifferences) {
   UU_KDXC13.i(uufw::WATER) = 0, UU_KDXC13.i(uufw::WATERID) = 0;
 }
 
+// A partial condenser whose distillate liquid is drawn from an item holding crystals (the salt
+// column's stage 2, crystals with liquid 1; stage 3, crystals with liquid 2; stage 2 again with
+// crystals that do not follow the split fractions and all leave with the distillate): the crystals
+// are part of the distillate, so the row is (SFV V1 (1 - rho) - rho (SF1 L1 + SF2 L2 + f S)) over
+// the flow scale, f the drawn liquid's first fraction (1 when they do not follow it), rho the
+// vapour share of the distillate (0.3). By hand, and every entry (the solid flows and the drawn
+// fraction among them, the share an unknown of its own) against central differences.
+TEST_P(SaltRows, APartialCondensersDistillateTakesTheCrystalsWithTheirLiquid) {
+  const auto [form, transform] = GetParam();
+  KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = 4;
+  UU_KDXC13.i(uufw::WATER) = 1, UU_KDXC13.i(uufw::WATERID) = 1;
+  PXDN_RDR3X4.set(rdr3x4::THREE_PHASE, true);  // liquid 2 of the distillate item is distillate too
+  struct Case {
+    Int jd;
+    bool split;
+  };
+  for (const Case k : {Case{2, true}, Case{3, true}, Case{2, false}}) {
+    const std::string label = "distillate item " + std::to_string(k.jd) + (k.split ? "" : ", crystals whole");
+    SaltColumn sc;
+    Fixture fx(form, transform, false, 2, false, false,
+               [&](Column3& c) {
+                 SaltColumn::shape(c, 2);
+                 c.r3x6[1] = k.jd;
+                 c.sd[size_t(k.jd - 1)] = k.split ? 1 : 0;
+                 // Stage 2's liquids send a share of themselves to the distillate.
+                 c.d1[1][0].frac = c.d2[1][0].frac = Column3::kFree;
+               },
+               [&](Fixture& f) { sc.attach(f); });
+    std::vector<Real> x = fx.p.x;
+    const rd3::Rows r = fx.rows(x, false);
+    ASSERT_TRUE(r.unbuilt.empty()) << label << ": " << r.unbuilt;
+    const rd3::State& st = fx.o->st;
+    const Int j = k.jd;
+    const Real rho = 0.3, v1 = st.v(1, 1) + st.v(2, 1);
+    const Real l1 = st.l1(1, j) + st.l1(2, j), l2 = st.l2(1, j) + st.l2(2, j);
+    const Real sf1 = st.f1(fx.c.dp1[size_t(j - 1)]), sf2 = st.f2(fx.c.dp2[size_t(j - 1)]);
+    const Real crystals = sc.solids[size_t(j - 1)] * (!k.split ? 1.0 : j == 2 ? sf1 : sf2);
+    ASSERT_GT(crystals, 0.0) << label;
+    const Real want = (st.fv(fx.c.dpv[0]) * v1 * (1.0 - rho) - rho * (sf1 * l1 + sf2 * l2 + crystals)) / fx.se.f0;
+    Int seen = 0;
+    for (size_t q = 0; q < r.rows.size(); ++q)
+      if (r.rows[q].kind == K::RDVSPEC) {
+        EXPECT_NEAR(r.f[q], want, 1e-12) << label;
+        ++seen;
+      }
+    EXPECT_EQ(seen, 1) << label;
+    compare_rows(fx, 1e-6, label, [](K k) { return k == K::RDVSPEC; }, 1, [](K row, K) { return row == K::RDVSPEC; });
+  }
+  UU_KDXC13.i(uufw::WATER) = 0, UU_KDXC13.i(uufw::WATERID) = 0;
+  PXDN_RDR3X4.set(rdr3x4::THREE_PHASE, false);
+}
+
 INSTANTIATE_TEST_SUITE_P(FormsTransforms, SaltRows,
                          ::testing::Combine(::testing::Values(1, 2), ::testing::Values(0, 1, 2)),
                          [](const auto& i) {
@@ -733,11 +786,11 @@ INSTANTIATE_TEST_SUITE_P(FormsTransforms, ReactionRows,
                                   std::to_string(std::get<1>(i.param));
                          });
 
-// The combined liquid's activity bases (codes 30 and 31: both liquids' gamma x over their moles)
-// and its mole-fraction code 39 stay on the combined liquid: with ideal local liquids every one of
-// them is the row of its mole fractions (code 32) on both reacting stages (code 31 once read liquid
-// 2's fractions, 30 liquid 2's fugacity, 39 liquid 1's fractions). With a composition-dependent
-// model every entry against central differences.
+// The combined liquid's activity basis (code 31: both liquids' gamma x over their moles) and its
+// mole-fraction code 39 stay on the combined liquid: with ideal local liquids each is the row of
+// its mole fractions (code 32) on both reacting stages (code 31 once read liquid 2's fractions, 39
+// liquid 1's). With a composition-dependent model every entry against central differences. (Code
+// 30 is liquid 2's fugacity: the fugacity tests.)
 TEST_P(ReactionRows, TheCombinedLiquidsActivityBasesStayOnTheCombinedLiquid) {
   const Int form = std::get<0>(GetParam()), transform = std::get<1>(GetParam());
   const auto equilibria = [&](Int code, Fixture& fx) {
@@ -760,7 +813,7 @@ TEST_P(ReactionRows, TheCombinedLiquidsActivityBasesStayOnTheCombinedLiquid) {
     auto fractions = column(32);
     const std::vector<Real> want = equilibria(32, *fractions);
     ASSERT_EQ(want.size(), 2u);
-    for (Int code : {30, 31, 39}) {
+    for (Int code : {31, 39}) {
       auto fx = column(code);
       const std::vector<Real> got = equilibria(code, *fx);
       ASSERT_EQ(got.size(), want.size()) << "code " << code;
@@ -884,12 +937,13 @@ TEST_P(ReactionRows, MassFractionAndMolalityBasesOfTheEquilibrium) {
 // Equilibria on fugacities on the local models: the vapour's y phiV P (basis codes 18, and 17 over
 // the reference pressure) with phiV the vapour coefficients the last fit kept, held through the
 // solve; a liquid's K x phiV P, its fugacity in the vapour at equilibrium with the local K-value
-// (codes 7, 8, 27, 28). The vapour's rows by hand on stage 2; every entry of every code against
-// central differences, the K-value's derivatives among them.
+// (codes 7, 8, 27, 28, and 30, liquid 2's FUGACITY over the reference pressure). The vapour's rows
+// by hand on stage 2; every entry of every code against central differences, the K-value's
+// derivatives among them.
 TEST_P(ReactionRows, FugacityBasesOnTheLocalModels) {
   const auto [form, transform] = GetParam();
   KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = 4;
-  for (Int code : {7, 8, 17, 18, 27, 28}) {
+  for (Int code : {7, 8, 17, 18, 27, 28, 30}) {
     const std::string label = "basis code " + std::to_string(code);
     RxColumn rx;
     std::vector<Real> phv;
@@ -1026,12 +1080,12 @@ TEST_P(RigorousEquilibrium, PerVolumeBasesReadThePhasesMolarVolumes) {
 
 // Equilibria on fugacities on stage 2 of the water-butanol column, 2 A <-> B: liquid 1's x phi P
 // (basis code 7) and over the reference pressure (8), the vapour's y phi P over it (17) and not
-// (18), liquid 2's (27, and 28 over it), phi the property system's fugacity coefficient of the
-// phase at the stage's T, P and composition. The row is (ln K - ln f_B + 2 ln f_A) / 2; every entry
-// against central differences.
+// (18), liquid 2's (27, and over it 28 and 30, liquid 2's FUGACITY), phi the property system's
+// fugacity coefficient of the phase at the stage's T, P and composition. The row is (ln K - ln f_B
+// + 2 ln f_A) / 2; every entry against central differences.
 TEST_P(RigorousEquilibrium, FugacityBasesReadThePhasesFugacityCoefficients) {
   const auto [form, sets] = GetParam();
-  for (Int code : {7, 8, 17, 18, 27, 28}) {
+  for (Int code : {7, 8, 17, 18, 27, 28, 30}) {
     const std::string label = "basis code " + std::to_string(code);
     RxTwoAToB two(form, code);
     Fixture& fx = two.fx;
@@ -1039,13 +1093,13 @@ TEST_P(RigorousEquilibrium, FugacityBasesReadThePhasesFugacityCoefficients) {
     const rd3::Rows r = fx.rows(x, false);
     ASSERT_TRUE(r.unbuilt.empty()) << label << ": " << r.unbuilt;
     const rd3::State& st = fx.o->st;
-    const Int j = 2, d = code / 10;
+    const Int j = 2, d = code == 30 ? 2 : code / 10;
     const Real t = st.T(j), p = st.P(j);
     const RMat& f = d == 0 ? st.l1 : d == 1 ? st.v : st.l2;
     const std::vector<Real> z{f(1, j) / (f(1, j) + f(2, j)), f(2, j) / (f(1, j) + f(2, j))};
     std::vector<Real> lnphi(2);
     ASSERT_EQ(mix_.lnphi(d == 1 ? props::Phase::Vapour : props::Phase::Liquid, t, p, z, lnphi), 0) << label;
-    const bool ref = code == 8 || code == 17 || code == 28;
+    const bool ref = code == 8 || code == 17 || code == 28 || code == 30;
     const Real lnp = std::log(p) - (ref ? std::log(PPUTL_PPGLOB.r(1)) : 0.0);
     const Real lna = std::log(z[0]) + lnphi[0] + lnp, lnb = std::log(z[1]) + lnphi[1] + lnp;
     expect_equilibrium_row(r, j, (0.3 + 150.0 / t - lnb + 2.0 * lna) / 2.0, 1e-10, label);

@@ -279,6 +279,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Code 30 is liquid 2's fugacity over the reference pressure, which both liquids share.
         RxAuditCase{"fugacities of liquid 2 off there", 30, 30, true, 0.0, 0.0, 0.5, 0.5, 1, 2},
         RxAuditCase{"fugacities of liquid 2 found off in liquid 1", 30, 30, true, 0.4, 0.0, 0.0, 0.4, 1, 1},
+        // Where liquid 2 is absent a law of liquid 2 has no row in the column: nothing to judge.
+        RxAuditCase{"no liquid 2 for its fugacities", 30, 30, true, 0.4, 0.0, 0.0, 0.0, 0, 0, false},
         // The vapour's fractions (0.2, 0.5, 0.3) are off the first law; a stage without vapour has none.
         RxAuditCase{"vapour fractions off", 12, 2, false, 0.0, 0.0, 0.0,
                     std::fabs(-1.0 + 700.0 / 350.0 - std::log(0.5 / 0.2)), 1, 3},
