@@ -53,6 +53,7 @@ struct EndState {
   Int vtmode = 0;                   // VT_VTMODE word 2: the calculation mode
   bool murphree_last = false;       // Murphree efficiencies on, the last stage has one in (0, 1), no flag
   std::vector<Int> ionic_split;     // stages whose two liquids hold ions
+  std::vector<Int> ionic_decanters; // the stages of the decanters whose two liquids hold ions
 };
 // Part of the end of every call: convergence failure, dried-up stages, subcooled reflux, the
 // liquid-liquid split, ions in a stage of two liquids (-4), the condenser temperature. Each sets its status only over 0: the first

@@ -102,19 +102,34 @@ struct Column {
 // The stages whose two liquids both carry flow while either holds an ion (a charged component)
 // beyond a trace.
 constexpr Real kIonTrace = 1.0e-10;
+// Whether item j's two liquids both carry flow while either holds an ion.
+bool ions_in_two_liquids(const Column& c, Int j, Int qoff, Real floor) {
+  if (!on(c.ls.l1(j)) || !on(c.ls.l2(j)) || !(c.st.L1(j) > 0.0) || !(c.st.L2(j) > 0.0)) return false;
+  for (Int i = 1; i <= c.sh.nc; ++i)
+    if (std::fabs(plex(qoff + c.st.th.idx(i)).r) >= floor && (c.st.x1(i, j) > kIonTrace || c.st.x2(i, j) > kIonTrace))
+      return true;
+  return false;
+}
+
 std::vector<Int> ionic_split_stages(const Column& c, Int nstg) {
   std::vector<Int> out;
   const Int qoff = DMS_IPOFF1.i(14);
   if (qoff <= 0 || !c.laid() || c.st.th.idx.size() < c.sh.nc) return out;
   const Real floor = DMS_RGLOB.r(dmsw::FLOOR);
-  for (Int j = 1; j <= std::min(nstg, c.sh.nitem); ++j) {
-    if (!on(c.ls.l1(j)) || !on(c.ls.l2(j)) || !(c.st.L1(j) > 0.0) || !(c.st.L2(j) > 0.0)) continue;
-    bool ions = false;
-    for (Int i = 1; i <= c.sh.nc && !ions; ++i)
-      ions =
-          std::fabs(plex(qoff + c.st.th.idx(i)).r) >= floor && (c.st.x1(i, j) > kIonTrace || c.st.x2(i, j) > kIonTrace);
-    if (ions) out.push_back(j);
-  }
+  for (Int j = 1; j <= std::min(nstg, c.sh.nitem); ++j)
+    if (ions_in_two_liquids(c, j, qoff, floor)) out.push_back(j);
+  return out;
+}
+
+// The decanters (items after the stages) whose two liquids hold ions, by their stages (the INTV
+// list at word 50).
+std::vector<Int> ionic_split_decanters(const Column& c, Int nstg) {
+  std::vector<Int> out;
+  const Int qoff = DMS_IPOFF1.i(14), at = c.intv[50 - 1];
+  if (qoff <= 0 || !c.laid() || c.st.th.idx.size() < c.sh.nc || at < 1) return out;
+  const Real floor = DMS_RGLOB.r(dmsw::FLOOR);
+  for (Int d = 1; d <= c.sh.ndec && nstg + d <= c.sh.nitem; ++d)
+    if (ions_in_two_liquids(c, nstg + d, qoff, floor)) out.push_back(c.intv[at + d - 2]);
   return out;
 }
 
@@ -404,7 +419,9 @@ class ColumnCalls : public Calls {
     e.qreb = UU_KDXC16.r(kdxc16::DUTY);
     e.vtmode = VT_VTMODE.i(words::VTCALC);
     e.murphree_last = UU_KDXEFF.on(2) && last_partial(e.nstg);
-    e.ionic_split = ionic_split_stages(Column(intv_, realv_), e.nstg);
+    const Column column(intv_, realv_);
+    e.ionic_split = ionic_split_stages(column, e.nstg);
+    e.ionic_decanters = ionic_split_decanters(column, e.nstg);
     return e;
   }
 

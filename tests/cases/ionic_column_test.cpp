@@ -727,7 +727,8 @@ TEST(IonicColumn, APumparoundOnTheStripperClosesTheBottomsTraceBalances) {
 
 // Water, butanol and methanol with a little brine under 3P-NEWTON: the butanol-rich liquid splits
 // from the water below the feed, the ions in both. The ionic model cannot share them between two
-// liquids, so the run fails (-4) naming the first such stage rather than reporting the split.
+// liquids, so the run fails (-4) naming the first such stage rather than reporting the split; a
+// decanter whose liquids split the brine is named too.
 TEST(IonicColumn, IonsInAStageOfTwoLiquidsFailTheThreePhaseNewtonRunNamingTheStage) {
   std::ifstream file(std::string(KDX_SOURCE_DIR) + "/examples/water-butanol.toml");
   std::stringstream whole;
@@ -746,4 +747,17 @@ TEST(IonicColumn, IonsInAStageOfTwoLiquidsFailTheThreePhaseNewtonRunNamingTheSta
   const auto r = kdx::test::solve_reactive(toml::parse(text), false, 0.0);
   EXPECT_EQ(r.status, -4) << r.messages;
   EXPECT_NE(r.messages.find("STAGE 5 HOLDS IONS IN TWO LIQUID PHASES"), std::string::npos) << r.messages;
+  // A decanter on stage 6 (both liquids drawn, part of each returned) splits the brine too, and is
+  // named beside the stages.
+  const std::string products = "PRODUCTS = [{ STREAM = \"DIST\", STAGE = 1, PHASE = \"L\" }, "
+                               "{ STREAM = \"BTMS\", STAGE = 10, PHASE = \"L\" }]";
+  const size_t at = text.find(products);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, products.size(),
+               "PRODUCTS = [{ STREAM = \"DIST\", STAGE = 1, PHASE = \"L\" }, { STREAM = \"S1\", STAGE = 6, PHASE = "
+               "\"L1\" }, { STREAM = \"S2\", STAGE = 6, PHASE = \"L2\" }, { STREAM = \"BTMS\", STAGE = 10, PHASE = "
+               "\"L\" }]\nDECANTERS = [{ STAGE = 6, L1-SPEC = 0.9, L2-SPEC = 0.5 }]");
+  const auto d = kdx::test::solve_reactive(toml::parse(text), false, 0.0);
+  EXPECT_EQ(d.status, -4) << d.messages;
+  EXPECT_NE(d.messages.find("DECANTERS (BY STAGE) WITH IONS IN TWO LIQUIDS: 6"), std::string::npos) << d.messages;
 }

@@ -192,6 +192,28 @@ TEST_F(Udl3zrEnd, IonsInAStageOfTwoLiquidsFailTheRunNamingTheStage) {
   EXPECT_EQ(status, -10);
 }
 
+// A decanter's two liquids holding ions fail the run the same way, the decanter named by its
+// stage; with stages as well, both are listed.
+TEST_F(Udl3zrEnd, IonsInADecantersTwoLiquidsFailTheRunNamingItsStage) {
+  s.ionic_decanters = {6};
+  Int status = 0;
+  udl3zr::end_checks(s, status);
+  EXPECT_EQ(status, -4);
+  const auto* m = find(12);
+  ASSERT_NE(m, nullptr) << message_text();
+  EXPECT_NE(m->lines[0].find("DECANTER OF STAGE 6 HOLDS IONS IN TWO LIQUID PHASES"), std::string::npos) << m->lines[0];
+  EXPECT_EQ(m->lines.size(), 3u);
+  dms::clear_messages();
+  s.ionic_split = {5, 6}, status = 0;
+  udl3zr::end_checks(s, status);
+  EXPECT_EQ(status, -4);
+  m = find(12);
+  ASSERT_NE(m, nullptr) << message_text();
+  EXPECT_NE(m->lines[0].find("STAGE 5 HOLDS IONS"), std::string::npos) << m->lines[0];
+  EXPECT_NE(m->lines[3].find("STAGES WITH IONS IN TWO LIQUIDS: 5 6"), std::string::npos) << m->lines[3];
+  EXPECT_NE(m->lines[4].find("DECANTERS (BY STAGE) WITH IONS IN TWO LIQUIDS: 6"), std::string::npos) << m->lines[4];
+}
+
 TEST_F(Udl3zrEnd, AThermosyphonColumnThatFailsIsToldAboutItsConfiguration) {
   s.kdxail = true, s.sump = true, s.sump_flow = 4.0;
   Int status = 0;
