@@ -829,6 +829,20 @@ TEST_P(ReactionRows, TheCombinedLiquidsActivityBasesStayOnTheCombinedLiquid) {
   }
 }
 
+// Basis codes the set-up never stores for a reaction (the combined liquid's 37 and 38, and 40 up)
+// are no basis the rows guess at: the request names them instead of solving some other law.
+TEST(EquilibriumRows, CodesNoReactionInputStoresNameThemselves) {
+  Column3::clear_records();
+  KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = 1;
+  for (Int code : {37, 38, 45}) {
+    RxColumn rx;
+    Fixture fx(1, 0, false, 1, false, false, [code](Column3& c) { RxColumn::shape_with(c, code); },
+               [&](Fixture& f) { rx.attach(f); });
+    std::vector<Real> x = fx.p.x;
+    EXPECT_NE(fx.rows(x, false).unbuilt.find("no reaction input stores"), std::string::npos) << "code " << code;
+  }
+}
+
 // Two conversion reactions on stages 2 and 3 (the equilibrium column's stages with two liquids):
 // A -> B converting a fixed 20 % of the A entering stage 2 (30 % on stage 3), and B -> A whose
 // conversion follows 0.5 - 60 / T of the stage.
