@@ -24,6 +24,7 @@
 #include "engine/host/eo.h"
 #include "engine/host/input.h"
 #include "engine/numerics/sparse_lu.h"
+#include "engine/props/ppmon.h"
 #include "src/records/records.h"
 #include "tests/support/column_groups.h"
 #include "tests/support/host_run.h"
@@ -1260,3 +1261,76 @@ TEST(EoHoldUps, ARaisedHoldUpIsTheColumnWithThatHoldUp) {
     EXPECT_NEAR(x[at("ISOMK.DIST.STR.TEMP")] / st, s["T"].n(), 1e-6);
   }
 }
+
+// A feed that brings free water, flashed by the open system on its stage (a sixth of it water, at
+// 100 C): the stream's own flash does not separate the water, so the column's flash of the feed
+// (at the feed's enthalpy, with free water) is hotter than the stream. The open system starts at
+// that flash: its rows hold at the closed answer, and the free water and the hydrocarbon liquid
+// at the flash temperature carry the feed's enthalpy.
+class EoOpenFeedWithFreeWater : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(EoOpenFeedWithFreeWater, StartsAtTheColumnsOwnFlash) {
+  toml::table t = eo_solve_input(EoSolveColumn{.label = "FreeWaterFeed", .example = "examples/stabiliser-free-water.toml",
+                                               .on_stage = true, .temp = "100 C", .water = "20 kmol/hr"});
+  t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", GetParam());
+  t["COLUMN"].as_table()->insert_or_assign("TOL-OL", 1e-10);
+  kdx::test::HostRun r;
+  kdx::test::run_column(t, r);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  r.b.intv[1303 - 1] = 1;
+  OpenSystem os;
+  ASSERT_NO_FATAL_FAILURE(open_system(r, false, os));
+  const auto at = [&](const std::string& name) {
+    for (size_t k = 0; k < os.vn.size(); ++k)
+      if (os.vn[k] == name) return k;
+    ADD_FAILURE() << name;
+    return size_t(0);
+  };
+  const std::string fl = "STAB.BLK.FEED.", str = "STAB.FEED.STR.";
+  const Real st = DU_RDREA4.r(5), sh = DU_RDREA4.r(4);
+  const std::vector<Real> x0 = os.x;
+  const Real T = x0[at(fl + "FL_TEMP")] / st, w = x0[at(fl + "FL_WFRAC")];
+  EXPECT_GT(T - x0[at(str + "TEMP")] / st, 1.0);
+  EXPECT_GT(w, 0.01);
+  EXPECT_LE(x0[at(fl + "FL_VFRAC")], 0.0);
+  // The parts' enthalpy from the property monitor at the flash: the hydrocarbon liquid and pure
+  // water, in the shares the packed unknowns give them.
+  // (the column's component list and the feed stage's property options, from its input words)
+  const char* names[] = {"PROPANE", "ISOBUTAN", "N-BUTANE", "ISOPENTA", "N-PENTAN", "N-HEXANE", "WATER"};
+  const Int nc = 7;
+  std::vector<Real> xh(size_t(nc), 0.0), water(size_t(nc), 0.0);
+  for (Int i = 0; i < nc; ++i) xh[size_t(i)] = x0[at(fl + names[i] + ".FL_LMFRC")];
+  water[6] = 1.0;
+  Real P = x0[at(fl + "FL_PRES")] * DU_RDREA4.r(15), hl = 0.0, hw = 0.0, dh = 0.0;
+  // (free water under the free-water method of the stage's options)
+  Int n = nc, one = 1, lvl = 0, ctl = 1, code = 1, status = 0;
+  const Int* ids = &r.b.intv[size_t(KDXR_RDINDX.i(7) - 1)];
+  const Int* opt = &r.b.intv[size_t(KDXR_RDINDX.i(20) - 1 + 6 * 4)];
+  const Int fwopt[6] = {opt[4], 0, 0, 1, opt[4], opt[5]};
+  PPMON_ENTHL(&T, &P, xh.data(), &n, ids, opt, &lvl, &ctl, &code, &hl, &dh, &status);
+  PPMON_ENTHL(&T, &P, &water[6], &one, &ids[6], fwopt, &lvl, &ctl, &code, &hw, &dh, &status);
+  const Real hf = x0[at(str + "ENTH")] * sh;
+  EXPECT_NEAR((1.0 - w) * hl + w * hw, hf, 1e-9 * std::fabs(hf));
+  // The rows hold at the packed closed answer; the open solve stays there.
+  const std::vector<size_t> held = os.held(str);
+  ASSERT_EQ(Int(held.size()) + os.neqn, os.nvar);
+  kdx::host::EoRequests both;
+  both.residuals = both.jacobian = true;
+  const HeldSystem sys{os.nvar, os.neqn, os.nnz, os.rows, os.cols, held, os.x};
+  Real worst = 1.0, first_rows = -1.0;
+  for (int it = 0; it < 10 && worst > 1e-10; ++it) {
+    Real rows_worst = 0.0;
+    ASSERT_NO_FATAL_FAILURE(held_newton_step(r, both, sys, os.x, worst, rows_worst));
+    if (it == 0) first_rows = rows_worst;
+  }
+  EXPECT_LE(first_rows, 1e-9);
+  EXPECT_LE(worst, 1e-10);
+  EXPECT_NEAR(os.x[at(fl + "FL_TEMP")], x0[at(fl + "FL_TEMP")], 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Algorithms, EoOpenFeedWithFreeWater, ::testing::Values("NEWTON"),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                           std::string s(i.param);
+                           s.erase(std::remove(s.begin(), s.end(), '-'), s.end());
+                           return s;
+                         });
