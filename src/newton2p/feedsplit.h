@@ -1,5 +1,7 @@
 // The liquid-vapour-free-water split of a feed flashed inside the equation-oriented feed rows.
 #pragma once
+#include <vector>
+
 #include "core/types.h"
 
 namespace kdx {
@@ -23,5 +25,29 @@ void PRPLVD(const Int& n, const Real& t, const Real& p, Real* fl, Real* fv, Real
             Real* dphildp, Real* dphivdn, Real* dphivdt, Real* dphivdp, Real& dphiwdt, Real& dphiwdp, Real* dhldn,
             Real& dhldt, Real& dhldp, Real* dhvdn, Real& dhvdt, Real& dhvdp, Real& dhwdt, Real& dhwdp, Real* work,
             const Word& fw, const Word& wonly, const Int& level, const Int& code, const Real& pert);
+
+}  // namespace kdx
+
+namespace kdx {
+
+// Where an open feed's flash unknowns start: the column's own split of the feed (its vapour
+// fraction and part compositions, the liquid part lumping any free water, the parts' molar
+// enthalpies), brought onto the open system's flash rows. In: nc, the water's position iw (free
+// water on when fw), the component list and the feed stage's option record, the flash pressure
+// p, the stream's temperature t as the start, the feed's molar enthalpy hf, and the split.
+// Out: t the flash temperature at which the parts carry hf, x the hydrocarbon liquid, y, vf
+// (beyond 0 or 1 by the feed's distance from that phase boundary), wf the free water's share of
+// the feed (without free water: the hydrocarbon liquid's distance from saturation, negative),
+// hl the lumped liquid's enthalpy, hv, and the fractions' sums sx, sy.
+struct OpenFeedStart {
+  Int nc = 0, iw = 0;
+  bool fw = false;
+  const Int* ids = nullptr;
+  Int opt[6] = {0, 0, 0, 0, 0, 0};
+  Real p = 0.0, t = 0.0, hf = 0.0;
+  std::vector<Real> x, y;
+  Real vf = 0.0, wf = 0.0, hl = 0.0, hv = 0.0, sx = 1.0, sy = 1.0;
+};
+void open_feed_start(OpenFeedStart& s);
 
 }  // namespace kdx

@@ -137,172 +137,22 @@ void product_states(const Shape& sh, const StageState& s, StreamState& ss, Real 
   }
 }
 
-// The phases' fugacity coefficients and enthalpies of an open feed's flash at its temperature
-// and pressure (values only).
-struct FlashValues {
-  std::vector<Real> xw, yw, pl, pv, scratch;
-  Real phiw = 0.0, hl = 0.0, hv = 0.0, hw = 0.0;
-  std::vector<Int> opt;
-  Word fw{.i = 0};
-  FlashValues(Int nc, const StreamState& ss, Int k, bool water)
-      : xw(size_t(nc), 0.0), yw(xw), pl(xw), pv(xw), scratch(size_t(nc * (nc + 2) + 1), 0.0), opt(6, 0) {
-    const Int j = open_feed_stage(ss, k);
-    if (j >= 1 && ss.opt.size() >= 6 * j)
-      for (int w = 0; w < 6; ++w) opt[size_t(w)] = ss.opt(6 * (j - 1) + 1 + w);
-    fw.i = water ? -1 : 0;
-  }
-  void evaluate(Int nc, const StreamState& ss, Int k, std::vector<Real>& xl, std::vector<Real>& yl) {
-    Real d = 0.0;
-    Real* sc = scratch.data();
-    const Word wonly{.i = 0};
-    const Int level = UU_KDXRC1.i(uurc1::PLEVEL), values = 1;
-    PRPLVD(nc, ss.tfl(k), ss.pfl(k), xl.data(), yl.data(), xw.data(), yw.data(), ss.ids.data(), opt.data(), pl.data(),
-           pv.data(), phiw, hl, hv, hw, sc, sc, sc, sc, sc, sc, d, d, sc, d, d, sc, d, d, d, d, sc, fw, wonly, level,
-           values, d);
-  }
-};
-
-// The free water of a liquid part that lumps it with the hydrocarbon liquid (as the column's
-// free-water flash splits a feed): the share a of the feed that leaves the hydrocarbon liquid just
-// saturated, its water fraction t = phiW / phiL(water) that of a liquid over pure water, so
-// a = A (xw - t) / (1 - t) for a lumped liquid of share A and water fraction xw. 0 for a liquid
-// that holds all its water.
-Real lumped_free_water(Int nc, Int iw, const StreamState& ss, Int k, FlashValues& fv, const std::vector<Real>& lumped,
-                       std::vector<Real> yl, Real A) {
-  const size_t w = size_t(iw - 1);
-  Real a = 0.0;
-  std::vector<Real> x(lumped);
-  for (int it = 0; it < 30; ++it) {
-    fv.evaluate(nc, ss, k, x, yl);
-    if (!(fv.pl[w] > 0.0)) return 0.0;
-    const Real t = fv.phiw / fv.pl[w];
-    if (t >= 1.0) return 0.0;
-    const Real next = A * (lumped[w] - t) / (1.0 - t);
-    if (next <= 0.0) return 0.0;
-    const bool done = std::fabs(next - a) <= 1.0e-14 * A;
-    a = next;
-    if (done) break;
-    Real s = 0.0;
-    for (Int i = 0; i < nc; ++i) x[size_t(i)] = A * lumped[size_t(i)] - (size_t(i) == w ? a : 0.0), s += x[size_t(i)];
-    for (Real& e : x) e /= s;
-  }
-  return a;
-}
-
-// An open feed's flash where the column's state leaves it, at the flash temperature in hand: the
-// phase the set-up's flash did not find gets its incipient composition at the flash's
-// temperature and pressure (its vapour fraction then says how far the feed is from that phase
-// boundary), an overshoot of the sums is settled by a flash at the K-values in hand, and the
-// phases' enthalpies are evaluated. With free water the stored liquid part lumps the free water:
-// the hydrocarbon liquid is packed, with the free water's share.
-void open_feed_split(const Shape& sh, StreamState& ss, Int k) {
-  const Int nc = sh.nc, iw = UU_KDXC13.i(uufw::WATER);
-  const bool water = sh.fw && ss.wf.size() >= k && iw >= 1 && iw <= nc;
-  std::vector<Real> xl(static_cast<size_t>(nc), 0.0), yl(xl);
-  for (Int i = 1; i <= nc; ++i) xl[size_t(i - 1)] = ss.xf(i, k), yl[size_t(i - 1)] = ss.yf(i, k);
-  FlashValues fv(nc, ss, k, water);
-  const Real A = 1.0 - ss.vf(k);
-  if (water && ss.wf(k) <= 0.0 && A > 0.0) ss.wf(k) = lumped_free_water(nc, iw, ss, k, fv, xl, yl, A);
-  const Real wk = water ? ss.wf(k) : 0.0, B = A - wk;
-  if (wk > 0.0 && B > 0.0) {
-    for (Real& e : xl) e *= A;
-    xl[size_t(iw - 1)] -= wk;
-    for (Real& e : xl) e /= B;
-    Int n = nc;
-    ZMTH_NORM1(&n, xl.data());
-  }
-  Real sx = 1.0, sy = 1.0;
-  const std::vector<Real>& pl = fv.pl;
-  const std::vector<Real>& pv = fv.pv;
-  Real last = 0.0;
-  // (the incipient phase to round-off: the open system starts on its rows)
-  for (int e = 0; e < 60; ++e) {
-    fv.evaluate(nc, ss, k, xl, yl);
-    Real change = 0.0;
-    const Real v = ss.vf(k);
-    if (v <= 0.0) {
-      Real s = 0.0;
-      for (Int i = 0; i < nc; ++i) yl[size_t(i)] = pl[size_t(i)] * xl[size_t(i)] / std::max(pv[size_t(i)], 1.0e-35), s += yl[size_t(i)];
-      ss.vf(k) = std::min(s - 1.0, 0.0), sy = s, change = s - last, last = s;
-    } else if (v >= 1.0) {
-      Real s = 0.0;
-      for (Int i = 0; i < nc; ++i) xl[size_t(i)] = pv[size_t(i)] * yl[size_t(i)] / std::max(pl[size_t(i)], 1.0e-35), s += xl[size_t(i)];
-      ss.vf(k) = std::max(2.0 - s, 1.0), sx = s, change = s - last, last = s;
-    } else {
-      sx = sy = 1.0;
-    }
-    if (std::fabs(change) <= 1.0e-15) break;
-  }
-  if ((ss.vf(k) <= 0.0 && sy > 1.0) || (ss.vf(k) >= 1.0 && sx > 1.0)) {
-    const bool liquid = ss.vf(k) <= 0.0;
-    std::vector<Real> z = liquid ? xl : yl, kv(xl.size(), 0.0);
-    for (Int i = 0; i < nc; ++i) kv[size_t(i)] = pl[size_t(i)] / std::max(pv[size_t(i)], 1.0e-20 * pl[size_t(i)]);
-    (liquid ? sy : sx) = 1.0;
-    Real vf = std::clamp(ss.vf(k), 0.0, 1.0), lf = 1.0 - vf;
-    const Real tol = 1.0e-6;
-    FLSH_KFLASH(&nc, z.data(), kv.data(), &vf, &lf, &tol, xl.data(), yl.data());
-    ss.vf(k) = vf;
-  }
-  // The enthalpies (and the free water's coefficient) of the parts as packed.
-  fv.evaluate(nc, ss, k, xl, yl);
-  for (Int i = 1; i <= nc; ++i) ss.xf(i, k) = xl[size_t(i - 1)], ss.yf(i, k) = yl[size_t(i - 1)];
-  // The liquid part's enthalpy is the lumped liquid's; a feed without free water keeps its
-  // distance from saturation (negative) in the free water's place.
-  ss.hl(k) = wk > 0.0 && B > 0.0 ? (fv.hl * B + fv.hw * wk) / A : fv.hl, ss.hv(k) = fv.hv;
-  if (water && wk <= 0.0) ss.wf(k) = pl[size_t(iw - 1)] * xl[size_t(iw - 1)] - fv.phiw;
-  ss.sx(k) = sx, ss.sy(k) = sy;
-}
-
-// The split the column's own feed flash left (its parts as fractions of the lumped liquid), from
-// which every trial temperature starts.
-struct SplitStart {
-  std::vector<Real> x, y;
-  Real vf = 0.0, wf = 0.0, hl = 0.0, hv = 0.0;
-};
-
-SplitStart split_start(const Shape& sh, const StreamState& ss, Int k) {
-  SplitStart s;
-  for (Int i = 1; i <= sh.nctot; ++i) s.x.push_back(ss.xf(i, k)), s.y.push_back(ss.yf(i, k));
-  s.vf = ss.vf(k), s.hl = ss.hl(k), s.hv = ss.hv(k);
-  s.wf = sh.fw && ss.wf.size() >= k ? ss.wf(k) : 0.0;
-  return s;
-}
-
-// The open feed split at temperature t from the column's split, and what its parts' enthalpy
-// leaves of the feed's own: the misfit of its energy row.
-Real split_misfit(const Shape& sh, StreamState& ss, Int k, const SplitStart& s, Real t) {
-  for (Int i = 1; i <= sh.nctot; ++i) ss.xf(i, k) = s.x[size_t(i - 1)], ss.yf(i, k) = s.y[size_t(i - 1)];
-  ss.vf(k) = s.vf, ss.hl(k) = s.hl, ss.hv(k) = s.hv;
-  if (sh.fw && ss.wf.size() >= k) ss.wf(k) = s.wf;
-  ss.tfl(k) = t;
-  open_feed_split(sh, ss, k);
-  const Real b = std::clamp(ss.vf(k), 0.0, 1.0);
-  return ss.hf(k) - (1.0 - b) * ss.hl(k) - b * ss.hv(k);
-}
-
-// The open feed's flash at the temperature at which its parts carry the feed's enthalpy. The
-// flash starts at the stream's temperature; where the column's own flash of the feed differs
-// from the stream's (free water, which the stream's flash may not separate), the parts' enthalpy
-// at the stream's temperature is not the feed's, and the open system would start off the column
-// it describes. The temperature is found by secant steps on that misfit.
+// An open feed's flash unknowns at the column's own split of it (open_feed_start).
 void open_feed_flash(const Shape& sh, StreamState& ss, Int k) {
-  const SplitStart s = split_start(sh, ss, k);
-  const Real tol = 1.0e-14 * std::max(std::fabs(ss.hf(k)), 1.0);
-  Real t0 = ss.tfl(k), r0 = split_misfit(sh, ss, k, s, t0);
-  if (!(t0 > 0.0) || !std::isfinite(r0) || std::fabs(r0) <= tol) return;
-  Real best = t0, rbest = r0;
-  Real t1 = t0 + (r0 > 0.0 ? 1.0 : -1.0), r1 = split_misfit(sh, ss, k, s, t1);
-  for (int it = 0; it < 30 && std::isfinite(r1); ++it) {
-    if (std::fabs(r1) < std::fabs(rbest)) best = t1, rbest = r1;
-    if (std::fabs(r1) <= tol || r1 == r0) break;
-    const Real step = std::clamp(-r1 * (t1 - t0) / (r1 - r0), -50.0, 50.0);
-    if (!(t1 + step > 0.0)) break;
-    t0 = t1, r0 = r1, t1 += step;
-    if (std::fabs(step) <= 1.0e-13 * t1) break;
-    r1 = split_misfit(sh, ss, k, s, t1);
-  }
-  // The state is left at the best temperature found (a feed beyond reach keeps its own).
-  if (best != t1 || !std::isfinite(r1)) split_misfit(sh, ss, k, s, best);
+  OpenFeedStart s;
+  s.nc = sh.nc, s.iw = UU_KDXC13.i(uufw::WATER);
+  s.fw = sh.fw && ss.wf.size() >= k;
+  s.ids = ss.ids.data();
+  const Int j = open_feed_stage(ss, k);
+  if (j >= 1 && ss.opt.size() >= 6 * j)
+    for (int w = 0; w < 6; ++w) s.opt[w] = ss.opt(6 * (j - 1) + 1 + w);
+  s.p = ss.pfl(k), s.t = ss.tfl(k), s.hf = ss.hf(k);
+  for (Int i = 1; i <= sh.nc; ++i) s.x.push_back(ss.xf(i, k)), s.y.push_back(ss.yf(i, k));
+  s.vf = ss.vf(k), s.hl = ss.hl(k), s.hv = ss.hv(k), s.wf = s.fw ? ss.wf(k) : 0.0;
+  open_feed_start(s);
+  for (Int i = 1; i <= sh.nc; ++i) ss.xf(i, k) = s.x[size_t(i - 1)], ss.yf(i, k) = s.y[size_t(i - 1)];
+  ss.tfl(k) = s.t, ss.vf(k) = s.vf, ss.hl(k) = s.hl, ss.hv(k) = s.hv, ss.sx(k) = s.sx, ss.sy(k) = s.sy;
+  if (s.fw) ss.wf(k) = s.wf;
 }
 
 struct Packer : Sink {

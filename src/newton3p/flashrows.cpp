@@ -1,11 +1,13 @@
 // The open feeds of the three-phase Newton system's stream form (rows.h): a feed the column
-// flashes has its split as unknowns (its liquid and vapour fractions, vapour fraction, the parts'
-// molar enthalpies, the flash temperature and pressure), tied to the feed by its flash rows
-// (component balances, equal fugacities, the sums, the enthalpy balance, the parts' enthalpies,
-// the flash at the feed's own pressure, where the set-up splits it). The parts reach the items
-// they enter as FB (1 - b) x and FB b y, b the vapour fraction limited to [0, 1]. Every
-// derivative is analytic over the property monitor's (PRPLVD). Not here, named: open feeds of a
-// column with free water or solids.
+// flashes has its split as unknowns (its liquid and vapour fractions, vapour fraction, with free
+// water the free water's share of the feed, the parts' molar enthalpies, the flash temperature
+// and pressure), tied to the feed by its flash rows (component balances, equal fugacities, the
+// sums, the free water's saturation, the enthalpy balance, the parts' enthalpies, the flash at the
+// feed's own pressure, where the set-up splits it). The parts reach the items they enter as
+// FB ((1 - b - W) x + W at water) and FB b y, b the vapour fraction limited to [0, 1] and W the
+// free water's share (0 below 0); the liquid part's enthalpy lumps the free water. Every
+// derivative is analytic over the property monitor's (PRPLVD). Not here, named: the flashes of
+// water-only feeds.
 #include <algorithm>
 #include <cmath>
 
@@ -19,8 +21,17 @@
 namespace kdx::rd3 {
 
 // Column of slot k of feed f's flash group (1..g liquid fractions, then g vapour fractions, the
-// vapour fraction, the liquid's and the vapour's molar enthalpy, temperature, pressure).
+// vapour fraction, with free water the free water's share, the liquid's and the vapour's molar
+// enthalpy, temperature, pressure).
 Int Rows::flash_col(Int f, Int k) const { return col(K::FLASH, f, f, k); }
+
+// The slot of feed f's flash unknown q past its fractions (1 vapour fraction, 2 free water, 3 and
+// 4 the liquid's and the vapour's enthalpy, 5 temperature, 6 pressure): the free water's slot
+// exists with free water alone.
+Int Rows::flash_slot(Int q) const {
+  const Int w = sh_.fw ? 1 : 0;
+  return 2 * sh_.nc + (q <= 1 ? q : q == 2 ? (sh_.fw ? 2 : 0) : q - 1 + w);
+}
 
 // The feed's unknowns before its first one, and its flow FB as unpacking forms it from them.
 Int Rows::feed_first(Int f) const { return sh_.offs_var + (f - 1) * (sh_.sf ? sh_.nc + 5 : sh_.nctot + 3); }
@@ -72,45 +83,52 @@ const Rows::OpenFlash* Rows::open_flash(Int f) {
   keep.swap(grad_);
   for (Int i = 1; i <= n; ++i) z[size_t(i - 1)] = feed_z(f, i, 0.0);
   keep.swap(grad_);
-  const Real t = x_(flash_col(f, 2 * n + 4) - sh_.offs_var) / se_.t0;
-  const Real p = x_(flash_col(f, 2 * n + 5) - sh_.offs_var) * se_.p0;
+  const auto xv = [&](Int q) { return x_(flash_col(f, flash_slot(q)) - sh_.offs_var); };
+  const Real t = xv(5) / se_.t0, p = xv(6) * se_.p0;
   const Int j = lay_.code(ls_.dest1, f) >= 1 ? lay_.code(ls_.dest1, f) : lay_.code(ls_.dest2, f);
   std::vector<Int> kop(12, 0);
   option_sets(j, kop);
-  const Word fw{.i = 0}, wonly{.i = 0};
+  const Word fw{.i = sh_.fw ? -1 : 0}, wonly{.i = 0};
   const Int level = UU_KDXRC1.i(uurc1::PLEVEL), code = jac_ ? 3 : 1;
   const Real pert = DU_RDREA4.r(14) > 0.0 ? DU_RDREA4.r(14) : 1.0e-6;
   PRPLVD(n, t, p, fl.data(), fv.data(), o.x.data(), o.y.data(), st_.th.idx.data(), kop.data(), o.phil.data(),
          o.phiv.data(), o.phiw, o.hl, o.hv, o.hw, o.dpldn.data(), o.dpldt.data(), o.dpldp.data(), o.dpvdn.data(),
          o.dpvdt.data(), o.dpvdp.data(), o.dpwdt, o.dpwdp, o.dhldn.data(), o.dhldt, o.dhldp, o.dhvdn.data(), o.dhvdt,
          o.dhvdp, o.dhwdt, o.dhwdp, o.work.data(), fw, wonly, level, code, pert);
-  RDVFRC(n, fw, 0, z.data(), o.phil.data(), o.phiv.data(), o.phiw, x_(flash_col(f, 2 * n + 1) - sh_.offs_var), 0.0,
-         o.v, o.w, o.l, o.vflag, o.wflag);
-  bool finite = std::isfinite(o.hl) && std::isfinite(o.hv);
+  RDVFRC(n, fw, sh_.kw, z.data(), o.phil.data(), o.phiv.data(), o.phiw, xv(1),
+         sh_.fw ? xv(2) : 0.0, o.v, o.w, o.l, o.vflag, o.wflag);
+  bool finite = std::isfinite(o.hl) && std::isfinite(o.hv) && (!sh_.fw || (std::isfinite(o.hw) && std::isfinite(o.phiw)));
   for (Int i = 0; i < n; ++i) finite = finite && std::isfinite(o.phil[size_t(i)]) && std::isfinite(o.phiv[size_t(i)]);
   if (!finite && failed.empty()) failed = "the flash of open feed " + fmt::I(f, 0);
   return &o;
 }
 
-// Row k of open feed fd's flash.
+// Row k of open feed fd's flash: n component balances, n equilibrium rows, the sums, with free
+// water the free water's row, the enthalpy balance, the parts' enthalpies, the pressure.
 void Rows::flash_row(const Item& it) {
   const Int fd = it.a, k = it.b, g = it.s, n = sh_.nc;
-  if (sh_.fw || g != n) return mark("the open feed flashes of a column with free water");
+  if (g != n) return mark("the open feed flashes of water-only feeds");
   if (!st_.th.rig || st_.th.idx.size() < n) return mark("the open feed flashes without the rigorous properties");
+  const Int iw = sh_.kw;
+  if (sh_.fw && (iw < 1 || iw > n)) return mark("the open feed flashes without the free water's component");
   const OpenFlash* o = open_flash(fd);
   const auto xv = [&](Int c) { return x_(c - sh_.offs_var); };
-  const Int cvf = flash_col(fd, 2 * n + 1), chl = flash_col(fd, 2 * n + 2), chv = flash_col(fd, 2 * n + 3);
-  const Int ct = flash_col(fd, 2 * n + 4), cp = flash_col(fd, 2 * n + 5);
+  const auto slot = [&](Int q) { return flash_col(fd, flash_slot(q)); };
+  const Int cvf = slot(1), cwf = sh_.fw ? slot(2) : 0, chl = slot(3), chv = slot(4), ct = slot(5), cp = slot(6);
   const Real t0 = se_.t0, p0 = se_.p0, h0 = se_.h0;
   const auto xi = [&](Int i) { return xv(flash_col(fd, i)); };
   const auto yi = [&](Int i) { return xv(flash_col(fd, n + i)); };
+  // Past the fractions the rows come in their order, the free water's row with free water alone.
+  const Int q = k <= 2 * n ? 0 : (sh_.fw || k == 2 * n + 1 ? k - 2 * n : k - 2 * n + 1);
   Real r = 0.0;
   if (k <= n) {
-    // The feed's component i shared between the parts: z = b y + L x.
+    // The feed's component i shared between the parts: z = b y + L x (+ W for water).
     const Int i = k;
-    r = feed_z(fd, i, 1.0) - o->v * yi(i) - o->l * xi(i);
+    const bool wi = sh_.fw && i == iw;
+    r = feed_z(fd, i, 1.0) - o->v * yi(i) - o->l * xi(i) - (wi ? o->w : 0.0);
     add(flash_col(fd, i), -o->l), add(flash_col(fd, n + i), -o->v);
     add(cvf, (xi(i) - yi(i)) * o->vflag);
+    if (sh_.fw) add(cwf, (xi(i) - (wi ? 1.0 : 0.0)) * o->wflag);
   } else if (k <= 2 * n) {
     // Equal fugacities at the flash's temperature and pressure.
     const Int i = k - n;
@@ -123,21 +141,25 @@ void Rows::flash_row(const Item& it) {
     }
     add(ct, (xi(i) * o->dpldt[a] - yi(i) * o->dpvdt[a]) / t0);
     add(cp, (xi(i) * o->dpldp[a] - yi(i) * o->dpvdp[a]) * p0);
-  } else if (k == 2 * n + 1) {
+  } else if (q == 1) {
     // The sums: a vapour fraction past a bound is the feed's distance from that phase boundary.
     Real sx = 0.0, sy = 0.0;
     for (Int i = 1; i <= n; ++i) sx += xi(i), sy += yi(i), add(flash_col(fd, i), -1.0), add(flash_col(fd, n + i), 1.0);
     r = sy - sx - xv(cvf) + o->v;
     add(cvf, o->vflag - 1.0);
-  } else if (k == 2 * n + 2) {
+  } else if (q == 2) {
+    open_water_row(fd, *o, cwf, ct, cp, r);
+  } else if (q == 3) {
     // The feed's enthalpy shared by the parts (every enthalpy unknown is h over its scale).
     const Int ch = feed_first(fd) + (sh_.sf ? 4 : sh_.nctot + 2);
     r = xv(ch) - o->v * xv(chv) - (1.0 - o->v) * xv(chl);
     add(ch, 1.0), add(chl, o->v - 1.0), add(chv, -o->v);
     add(cvf, (xv(chl) - xv(chv)) * o->vflag);
-  } else if (k == 2 * n + 3 || k == 2 * n + 4) {
+  } else if (q == 4 && sh_.fw) {
+    open_lumped_liquid_row(fd, *o, r);
+  } else if (q == 4 || q == 5) {
     // Each part's enthalpy its own at the flash's state.
-    const bool vap = k == 2 * n + 4;
+    const bool vap = q == 5;
     const Int c = vap ? chv : chl;
     r = xv(c) - (vap ? o->hv : o->hl) / h0;
     add(c, 1.0);
@@ -153,6 +175,39 @@ void Rows::flash_row(const Item& it) {
   f.back() = r;
 }
 
+// Free water over the feed's hydrocarbon liquid: its water as fugacious as pure water,
+// x(w) phiL(w) = phiW while there is free water; the unknown W beyond its bound (no free water)
+// is the liquid's distance from saturation.
+void Rows::open_water_row(Int fd, const OpenFlash& o, Int cwf, Int ct, Int cp, Real& r) {
+  const Int n = sh_.nc, iw = sh_.kw;
+  const size_t a = size_t(iw - 1);
+  const Real xw = x_(flash_col(fd, iw) - sh_.offs_var);
+  r = xw * o.phil[a] - o.phiw + o.w - x_(cwf - sh_.offs_var);
+  for (Int m = 1; m <= n; ++m)
+    add(flash_col(fd, m), (m == iw ? o.phil[a] : 0.0) + xw * o.dpldn[size_t((m - 1) * n) + a]);
+  add(cwf, o.wflag - 1.0);
+  add(ct, (xw * o.dpldt[a] - o.dpwdt) / se_.t0);
+  add(cp, (xw * o.dpldp[a] - o.dpwdp) * se_.p0);
+}
+
+// The liquid part's molar enthalpy lumps the hydrocarbon liquid and the free water:
+// (1 - b) hL = L HL + W HW; a feed all vapour holds hL at the liquid's own HL (its vapour-fraction
+// and free-water entries then 0).
+void Rows::open_lumped_liquid_row(Int fd, const OpenFlash& o, Real& r) {
+  const Int n = sh_.nc;
+  const Real h0 = se_.h0;
+  const Int chl = flash_col(fd, flash_slot(3));
+  const bool lumped = o.v < 1.0;
+  const Real ls = lumped ? o.l : 1.0, ws = lumped ? o.w : 0.0, hlv = x_(chl - sh_.offs_var);
+  r = (lumped ? 1.0 - o.v : 1.0) * hlv - (ls * o.hl + ws * o.hw) / h0;
+  for (Int m = 1; m <= n; ++m) add(flash_col(fd, m), -ls * o.dhldn[size_t(m - 1)] / h0);
+  add(flash_col(fd, flash_slot(1)), lumped ? (o.hl / h0 - hlv) * o.vflag : 0.0);
+  add(flash_col(fd, flash_slot(2)), lumped ? (o.hl - o.hw) / h0 * o.wflag : 0.0);
+  add(chl, lumped ? 1.0 - o.v : 1.0);
+  add(flash_col(fd, flash_slot(5)), -(ls * o.dhldt + ws * o.dhwdt) / (h0 * se_.t0));
+  add(flash_col(fd, flash_slot(6)), -(ls * o.dhldp + ws * o.dhwdp) * se_.p0 / h0);
+}
+
 // Open feed f's parts in item j's component balance i (i = 0: its energy balance): its liquid
 // FB (1 - b) x where the item takes it (a), its vapour FB b y (b), along the feed's flow, the
 // parts' fractions or enthalpies and the vapour fraction (inside [0, 1], where the clipped split
@@ -161,17 +216,23 @@ void Rows::open_feed_gradient(Int f, bool a, bool b, Int i) {
   const Int n = sh_.nc;
   if (i > n) return;
   const auto xv = [&](Int c) { return x_(c - sh_.offs_var); };
-  const Real v = xv(flash_col(f, 2 * n + 1)), bv = std::clamp(v, 0.0, 1.0);
+  const Int cvf = flash_col(f, flash_slot(1));
+  const Real v = xv(cvf), bv = std::clamp(v, 0.0, 1.0);
   const bool inside = v > 0.0 && v < 1.0;
   const Real FB = st_.feeds.fb.size() >= f ? st_.feeds.fb(f) : 0.0;
-  const Int cl = i > 0 ? flash_col(f, i) : flash_col(f, 2 * n + 2);
-  const Int cv = i > 0 ? flash_col(f, n + i) : flash_col(f, 2 * n + 3);
+  const Int cl = i > 0 ? flash_col(f, i) : flash_col(f, flash_slot(3));
+  const Int cv = i > 0 ? flash_col(f, n + i) : flash_col(f, flash_slot(4));
+  // The free water the liquid part brings beside its hydrocarbon liquid (its share of the feed
+  // where positive): a component balance's water takes it, the enthalpy lumps it.
+  const Real W = sh_.fw && i > 0 ? std::max(0.0, xv(flash_col(f, flash_slot(2)))) : 0.0;
+  const bool wi = i == sh_.kw;
   // The parts' amounts per unit of feed: fractions, or molar enthalpies (their unknowns times SH).
   const Real s = i > 0 ? 1.0 : se_.h0, ql = xv(cl) * s, qv = xv(cv) * s;
-  dfeed_flow(f, (a ? (1.0 - bv) * ql : 0.0) + (b ? bv * qv : 0.0));
-  if (a) add(cl, FB * (1.0 - bv) * s);
+  dfeed_flow(f, (a ? (1.0 - bv - W) * ql + (wi ? W : 0.0) : 0.0) + (b ? bv * qv : 0.0));
+  if (a) add(cl, FB * (1.0 - bv - W) * s);
   if (b) add(cv, FB * bv * s);
-  if (inside) add(flash_col(f, 2 * n + 1), FB * ((b ? qv : 0.0) - (a ? ql : 0.0)));
+  if (inside) add(cvf, FB * ((b ? qv : 0.0) - (a ? ql : 0.0)));
+  if (a && sh_.fw && i > 0 && W > 0.0) add(flash_col(f, flash_slot(2)), FB * ((wi ? 1.0 : 0.0) - ql));
 }
 
 }  // namespace kdx::rd3

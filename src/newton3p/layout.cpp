@@ -570,12 +570,15 @@ void ItemRows::feed_entries(Int i) {
       // An open feed: its flow, the parts the item takes (fractions, or enthalpies), the vapour
       // fraction.
       if (i > sh.nc) continue;
-      const Int F = L.flash_first(f), n = sh.nc;
+      // With free water the liquid part brings it: the component balances also move with the
+      // free water's share.
+      const Int F = L.flash_first(f), n = sh.nc, w = sh.fw ? 1 : 0;
       if (sh.sf) E(u + 1);
       else E.run(u, sh.nctot);
-      if (L.code(ls.dest1, f) == j) E(i > 0 ? F + i : F + 2 * n + 2);
-      if (L.code(ls.dest2, f) == j) E(i > 0 ? F + n + i : F + 2 * n + 3);
+      if (L.code(ls.dest1, f) == j) E(i > 0 ? F + i : F + 2 * n + 2 + w);
+      if (L.code(ls.dest2, f) == j) E(i > 0 ? F + n + i : F + 2 * n + 3 + w);
       E(F + 2 * n + 1);
+      if (i > 0 && sh.fw && L.code(ls.dest1, f) == j) E(F + 2 * n + 2);
       continue;
     }
     if (f <= ls.fl.size() && bit0(ls.fl(f))) {
@@ -1715,7 +1718,7 @@ void SpecRows::stream_groups() {
       if (!(f <= ls.fl.size() && bit0(ls.fl(f)))) continue;
       const Int g = (f <= ls.sg.size() && bit0(ls.sg(f))) ? 1 : sh.nc;
       const Int n = 2 * g + 5 + (sh.fw ? 1 : 0);
-      if (E.on && (sh.fw || g != sh.nc)) E.out.unbuilt("the open feed flashes of a column with free water");
+      if (E.on && g != sh.nc) E.out.unbuilt("the open feed flashes of water-only feeds");
       for (Int k = 1; k <= n; ++k) {
         E.row({K::FLASHEQ, 0, f, k, g});
         flash_entries(f, k, g);
@@ -1746,27 +1749,37 @@ void SpecRows::stream_groups() {
 }
 
 // Row k of open feed f's flash (g components): its material rows on the feed's fractions (or
-// component flows) and the parts' fractions and vapour fraction; the equilibrium rows and the
-// sums on both parts' fractions (with the temperature and pressure); the enthalpy balance on the
-// feed's enthalpy, the parts' and the vapour fraction; each part's enthalpy on itself, its
-// fractions, temperature and pressure; the pressure row on the flash's and the feed's pressure.
+// component flows) and the parts' fractions, vapour fraction and free water; the equilibrium rows
+// and the sums on both parts' fractions (with the temperature and pressure); the free water's row
+// on the liquid's fractions, the free water, temperature and pressure; the enthalpy balance on
+// the feed's enthalpy, the parts' and the vapour fraction; each part's enthalpy on itself, its
+// fractions, temperature and pressure (the lumped liquid's also on the vapour fraction and the
+// free water); the pressure row on the flash's and the feed's pressure.
 void SpecRows::flash_entries(Int f, Int k, Int g) {
   const Int F = L.flash_first(f), nsv = sh.sf ? sh.nc + 5 : sh.nctot + 3, u = sh.offs_var + (f - 1) * nsv;
-  const Int vf = F + 2 * g + 1, hl = vf + 1, hv = vf + 2, t = vf + 3, pr = vf + 4;
+  const Int w = sh.fw ? 1 : 0;
+  const Int vf = F + 2 * g + 1, wf = vf + 1, hl = vf + 1 + w, hv = hl + 1, t = hl + 2, pr = hl + 3;
+  // Past the fractions the rows come in their order, the free water's with free water alone.
+  const Int q = k <= 2 * g ? 0 : (sh.fw || k == 2 * g + 1 ? k - 2 * g : k - 2 * g + 1);
   if (k <= g) {
     if (sh.sf) E(u + 5 + k);
     else E.run(u, sh.nctot);
     E(F + k), E(F + g + k), E(vf);
+    if (sh.fw) E(wf);
   } else if (k <= 2 * g) {
     E.run(F, 2 * g), E(t), E(pr);
-  } else if (k == 2 * g + 1) {
+  } else if (q == 1) {
     E.run(F, 2 * g), E(vf);
-  } else if (k == 2 * g + 2) {
+  } else if (q == 2) {
+    E.run(F, g), E(wf), E(t), E(pr);
+  } else if (q == 3) {
     E(u + (sh.sf ? 4 : sh.nctot + 2)), E(hl), E(hv), E(vf);
-  } else if (k == 2 * g + 3) {
-    E(hl), E.run(F, g), E(t), E(pr);
-  } else if (k == 2 * g + 4) {
-    E(hv), E.run(F + g, g), E(t), E(pr);
+  } else if (q == 4) {
+    E.run(F, g);
+    if (sh.fw) E(vf), E(wf);
+    E(hl), E(t), E(pr);
+  } else if (q == 5) {
+    E.run(F + g, g), E(hv), E(t), E(pr);
   } else {
     E(pr), E(u + (sh.sf ? 3 : sh.nctot + 3));
   }

@@ -204,11 +204,14 @@ class Rows : public Sink {
     Real v = 0, w = 0, l = 0, vflag = 0, wflag = 0;
   };
   Int flash_col(Int f, Int k) const;
+  Int flash_slot(Int q) const;
   Int feed_first(Int f) const;
   void dfeed_flow(Int f, Real w);
   Real feed_z(Int f, Int i, Real w);
   const OpenFlash* open_flash(Int f);
   void flash_row(const Item& it);
+  void open_water_row(Int fd, const OpenFlash& o, Int cwf, Int ct, Int cp, Real& r);
+  void open_lumped_liquid_row(Int fd, const OpenFlash& o, Real& r);
   void open_feed_gradient(Int f, bool a, bool b, Int i);
   std::map<Int, std::unique_ptr<OpenFlash>> flash_;
   // A varied feed's flow factor: its unknown's column (0 when the feed has none), and its terms in

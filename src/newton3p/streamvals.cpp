@@ -169,6 +169,7 @@ void ColumnValues::streams_before_pack() {
   for (Int f = 1; f <= sh_.nin; ++f) fmax_ = std::max(fmax_, st_.fdtot(f));
   pmax_ = 0.0;
   for (Int p = 1; p <= np; ++p) product_state(p), pmax_ = std::max(pmax_, str.pf(p));
+  if (sh_.ff) open_feeds_before_pack();
   // Outlet heat streams: what an attached item takes in as heat streams less its duty, so that its
   // heat balance (duty = heat in - heat out) holds.
   for (Int h = 1; h <= sh_.nqout; ++h) {
@@ -300,23 +301,52 @@ bool ColumnValues::get_stream(const Item& it, Real& x, Real& u, Real& l, Real& s
   }
 }
 
-// Open feed f's flash group, from the split the set-up made of it at its own temperature and
-// pressure: the parts' fractions, the vapour fraction, the parts' molar enthalpies, temperature
-// and pressure.
-void ColumnValues::get_flash(const Item& it, Real& x, Real& u, Real& l, Real& s) const {
-  const Int f = it.a, k = it.b, n = sh_.nc;
+// The open feeds' flash unknowns from the column's own split of each (the set-up's flash at the
+// feed's own pressure and enthalpy), brought onto their flash rows (open_feed_start): the
+// temperature at which the parts carry the feed's enthalpy, the incipient phase of a feed in
+// one phase, with free water the hydrocarbon liquid and the free water's share.
+void ColumnValues::open_feeds_before_pack() {
   const colstate::FeedArrays& fa = st_.feeds;
-  if (sh_.fw || it.s != n || sh_.nsolid > 0) return mark("the open feed flashes of a column with free water or solids");
-  if (fa.xf.cols() < f || fa.yf.cols() < f || fa.vf.size() < f || fa.hl.size() < f || fa.hv.size() < f ||
-      st_.str.ft.size() < f || st_.str.fp.size() < f)
+  const Streams& str = st_.str;
+  const Int n = sh_.nc;
+  start_.assign(size_t(sh_.nin), OpenFeedStart{});
+  if (sh_.nsolid > 0) return mark("the open feed flashes of a column with solids");
+  if (fa.xf.cols() < sh_.nin || fa.yf.cols() < sh_.nin || fa.vf.size() < sh_.nin || fa.hl.size() < sh_.nin ||
+      fa.hv.size() < sh_.nin || str.ft.size() < sh_.nin || str.fp.size() < sh_.nin || str.fh.size() < sh_.nin ||
+      (sh_.fw && str.fwf.size() < sh_.nin))
     return mark("the open feed flashes (their arrays are not laid out)");
+  for (Int f = 1; f <= sh_.nin; ++f) {
+    if (!flag_on(ls_.fl, f)) continue;
+    OpenFeedStart& s = start_[size_t(f - 1)];
+    s.nc = n, s.iw = sh_.kw, s.fw = sh_.fw, s.ids = st_.th.idx.data();
+    const Int j = lay_.code(ls_.dest1, f) >= 1 ? lay_.code(ls_.dest1, f) : lay_.code(ls_.dest2, f);
+    for (int w = 1; w <= 6; ++w) s.opt[w - 1] = st_.th.kops.size() >= 6 * j && j >= 1 ? st_.th.kops(6 * (j - 1) + w) : 0;
+    s.p = str.fp(f), s.t = str.ft(f), s.hf = str.fh(f);
+    for (Int i = 1; i <= n; ++i) s.x.push_back(fa.xf(i, f)), s.y.push_back(fa.yf(i, f));
+    s.vf = fa.vf(f), s.hl = fa.hl(f), s.hv = fa.hv(f);
+    // (the column's split lumps any free water with the liquid: its share is found anew)
+    s.wf = 0.0;
+    if (!st_.th.rig || st_.th.idx.size() < n) continue;
+    open_feed_start(s);
+  }
+}
+
+// Open feed f's flash group as open_feeds_before_pack left it: the parts' fractions, the vapour
+// fraction, the free water's share, the parts' molar enthalpies, temperature and pressure.
+void ColumnValues::get_flash(const Item& it, Real& x, Real& u, Real& l, Real& s) const {
+  const Int f = it.a, k = it.b, n = sh_.nc, w = sh_.fw ? 1 : 0;
+  if (it.s != n) return mark("the open feed flashes of water-only feeds");
+  if (Int(start_.size()) < f || Int(start_[size_t(f - 1)].x.size()) < n || st_.str.fp.size() < f)
+    return mark("the open feed flashes (their arrays are not laid out)");
+  const OpenFeedStart& o = start_[size_t(f - 1)];
   Span r;
-  if (k <= n) r = {fa.xf(k, f), 1.0, 0.0, 0.5};
-  else if (k <= 2 * n) r = {fa.yf(k - n, f), 1.0, 0.0, 0.5};
-  else if (k == 2 * n + 1) r = {fa.vf(f), 1000.0, -1000.0, 0.2};
-  else if (k == 2 * n + 2) r = enthalpy_box(fa.hl(f), se_.h0);
-  else if (k == 2 * n + 3) r = enthalpy_box(fa.hv(f), se_.h0);
-  else if (k == 2 * n + 4) r = temperature_box(st_.str.ft(f), se_);
+  if (k <= n) r = {o.x[size_t(k - 1)], 1.0, 0.0, 0.5};
+  else if (k <= 2 * n) r = {o.y[size_t(k - n - 1)], 1.0, 0.0, 0.5};
+  else if (k == 2 * n + 1) r = {o.vf, 1000.0, -1000.0, 0.2};
+  else if (w == 1 && k == 2 * n + 2) r = {o.wf, 1.0, -1000.0, 0.2};
+  else if (k == 2 * n + 2 + w) r = enthalpy_box(o.hl, se_.h0);
+  else if (k == 2 * n + 3 + w) r = enthalpy_box(o.hv, se_.h0);
+  else if (k == 2 * n + 4 + w) r = temperature_box(o.t, se_);
   else r = pressure_box(st_.str.fp(f), se_.p0);
   r.out(x, u, l, s);
 }
@@ -401,7 +431,7 @@ bool ColumnValues::set_stream(const Item& it, Real x) {
       return true;
     case K::FLASH: {
       // Kept until the feeds are laid onto the stages (the split routine would overwrite them).
-      const Int f = it.a, w = 2 * nc + 5;
+      const Int f = it.a, w = 2 * nc + 5 + (sh_.fw ? 1 : 0);
       if (Int(open_.size()) < w * sh_.nin) open_.assign(size_t(w * sh_.nin), 0.0);
       if (b >= 1 && b <= w) open_[size_t((f - 1) * w + b - 1)] = x;
       return true;
@@ -469,6 +499,25 @@ void ColumnValues::streams_after_unpack() {
   for (Int j = 1; j <= fa.hfeed.size(); ++j) fa.hfeed(j) = 0.0;
   for (Int k = 1; k <= fa.slots.rows() * fa.slots.cols(); ++k) fa.slots.data()[k - 1] = 0.0;
   for (Int f = 1; f <= sh_.nin; ++f) colstate::feed_factor_change(nstg, nct, fa, f, fa.fb(f));
+  if (sh_.ff && sh_.fw) open_free_water_onto_stages();
+}
+
+// An open feed's free water comes with its liquid part: of that part FB (1 - b - W) is the
+// hydrocarbon liquid and FB W water, W the free water's share where positive.
+void ColumnValues::open_free_water_onto_stages() {
+  const colstate::FeedArrays& fa = st_.feeds;
+  const Streams& str = st_.str;
+  const Int kw = sh_.kw;
+  if (kw < 1 || kw > sh_.nc || str.fwf.size() < sh_.nin) return mark("the open feeds' free water");
+  for (Int f = 1; f <= sh_.nin; ++f) {
+    const Int sl = fa.sl(f);
+    const Real w = std::max(0.0, str.fwf(f));
+    if (!flag_on(ls_.fl, f) || sl < 1 || sl > sh_.nstg || w <= 0.0 || (fa.noslot(sl) & 1) != 0) continue;
+    Int row = 0;
+    for (Int s = 1; s <= sl; ++s) row += (fa.noslot(s) & 1) == 0 ? 1 : 0;
+    if (row > fa.slots.cols()) continue;
+    for (Int i = 1; i <= sh_.nc; ++i) fa.slots(i, row) += fa.fb(f) * w * ((i == kw ? 1.0 : 0.0) - fa.xf(i, f));
+  }
 }
 
 // The open feeds' split from their flash unknowns: the parts' fractions, the vapour fraction as it
@@ -476,12 +525,14 @@ void ColumnValues::streams_after_unpack() {
 // feed's own.
 void ColumnValues::open_feeds_after_unpack() {
   colstate::FeedArrays& fa = st_.feeds;
-  const Int n = sh_.nc, w = 2 * n + 5;
+  const Int n = sh_.nc, fw = sh_.fw ? 1 : 0, w = 2 * n + 5 + fw;
   for (Int f = 1; f <= sh_.nin; ++f) {
     if (!flag_on(ls_.fl, f) || Int(open_.size()) < w * f) continue;
     const Real* o = &open_[size_t((f - 1) * w)];
     for (Int i = 1; i <= n; ++i) fa.xf(i, f) = o[i - 1], fa.yf(i, f) = o[n + i - 1];
-    fa.vf(f) = o[2 * n], fa.hl(f) = o[2 * n + 1] * se_.h0, fa.hv(f) = o[2 * n + 2] * se_.h0;
+    fa.vf(f) = o[2 * n], fa.hl(f) = o[2 * n + 1 + fw] * se_.h0, fa.hv(f) = o[2 * n + 2 + fw] * se_.h0;
+    // (the free water's share as it stands: the stages and the results take it where positive)
+    if (fw == 1 && st_.str.fwf.size() >= f) st_.str.fwf(f) = o[2 * n + 1];
     fa.fb(f) = st_.fdtot(f);
   }
 }

@@ -117,6 +117,7 @@ void locate_streams(const Shape& sh, Int* intv, Real* realv, Int* iw, Real* rw, 
   s.sid = iv_at(iw, KDXR_RDWORK.i(83), 2 * nf);
   s.work105 = rv_at(rw, KDXR_RDSOLV.i(105), 2 * sh.nctot);
   s.fvf = rv_at(rw, KDXR_RDWRK2.i(60), nf);
+  s.fwf = rv_at(rw, KDXR_RDWRK2.i(62), nf);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "core/types.h"
 #include "core/views.h"
+#include "src/newton2p/feedsplit.h"
 #include "src/newton3p/layout.h"
 #include "src/newton3p/newton3p.h"
 #include "src/shared/column_state.h"
@@ -63,6 +64,7 @@ struct Streams {
   IVec fflash;                          // KDXR_RDWORK 87: feeds flashed by the system
   IVec s44, s45, sid;                   // INTV words 44, 45; KDXR_RDWORK 83: solid data, stream ids
   RVec work105, fvf;                    // KDXR_RDSOLV 105 (two rows), KDXR_RDWRK2 60: feed-split work
+  RVec fwf;                             // KDXR_RDWRK2 62: the open feeds' free-water shares
 };
 
 // Views over the column state, one entry per item (N = NITEM) unless said.
@@ -225,6 +227,8 @@ class ColumnValues : public Values {
   void streams_after_unpack();
   void get_flash(const Item& it, Real& x, Real& u, Real& l, Real& s) const;
   void open_feeds_after_unpack();
+  void open_feeds_before_pack();
+  void open_free_water_onto_stages();
   void product_state(Int p);
   Real phase_enthalpy(int phase, Int s, bool volume) const;
   Int pressure_slot(const Item& it) const;
@@ -246,6 +250,7 @@ class ColumnValues : public Values {
   Real fmax_ = 0.0, pmax_ = 0.0;         // the largest feed and product flows (their bounds)
   Real fflow_ = 0.0;                     // the stream flow taken while its entries come in
   std::vector<Real> open_;               // the open feeds' flash unknowns as unpacking took them
+  std::vector<OpenFeedStart> start_;     // the open feeds' flash unknowns as packing gives them
 };
 
 }  // namespace kdx::rd3
