@@ -211,11 +211,12 @@ void chemistry_results(Ctx& c);
 Real solids_total(const Ctx& c, Int j);
 // The solids of position j that leave with a liquid product: `share` of the position's solids
 // total, each solid by its packed fraction (section 886), added to the outlet vector sv with the
-// crystal's enthalpy at the position's state (the stream's total, weight, enthalpy and phase
-// fractions follow). The side draw's share is its draw in the liquid the stage sends down (the
-// solids profile holds the crystals that go down with that liquid, and the draw is the same
-// slurry). 0, or the enthalpy call's failure as a negative code.
-Int product_solids(const Ctx& c, Real* sv, Int j, Real share);
+// crystal's enthalpy at the outlet's own temperature and pressure (the position's where the
+// outlet has none) and option record `opt` (the position's when null); the stream's total,
+// weight, enthalpy and phase fractions follow. The side draw's share is its draw in the liquid
+// the stage sends down (the solids profile holds the crystals that go down with that liquid, and
+// the draw is the same slurry). 0, or the enthalpy call's failure as a negative code.
+Int product_solids(const Ctx& c, Real* sv, Int j, Real share, Int* opt = nullptr);
 void split_fractions(const Ctx& c);
 void pumparound_results(Ctx& c);
 void component_profiles(Ctx& c);

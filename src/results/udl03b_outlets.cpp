@@ -237,13 +237,17 @@ void phase_step(const Ctx& c, const Source& s, Real* sv) {
 
 }  // namespace
 
-Int product_solids(const Ctx& c, Real* sv, Int j, Real share) {
+Int product_solids(const Ctx& c, Real* sv, Int j, Real share, Int* opt) {
   const Int ns = KDXR_RDNSLD.i(words::NSOLID), w = KDXR_RDNSLD.i(words::NGROUPD);
   if (ns < 1 || w < 1 || !c.has_sec(882, w * j) || !c.has_sec(886, ns * j)) return 0;
   const Real total = share * c.sec(882, w * (j - 1) + w);
   if (!(total > 0.0)) return 0;
   const Int nk = c.ncomp, one = 1, level = UU_KDXRC1.i(uurc1::PLEVEL), ctrl = 0, code = 1;
-  const Real fluid = sv[nk], pure = 1.0, t = c.T(j), p = c.P(j);
+  // The crystals leave at the outlet's state: a pumparound's draw, say, at its draw stage's, not at
+  // the return temperature its own position holds.
+  const Real ts = sv[nk + shs::TEMP - 1], ps = sv[nk + shs::PRES - 1];
+  const Real fluid = sv[nk], pure = 1.0, t = ts > 0.0 && ts < c.missing ? ts : c.T(j),
+             p = ps > 0.0 && ps < c.missing ? ps : c.P(j);
   const Real vf = sv[nk + shs::VFRAC - 1], lf = sv[nk + shs::LFRAC - 1];
   Real mass = fluid * sv[nk + shs::MW - 1], heat = mass * sv[nk + shs::HMASS - 1];
   for (Int k = 1; k <= ns; ++k) {
@@ -251,7 +255,7 @@ Int product_solids(const Ctx& c, Real* sv, Int j, Real share) {
     const Real f = total * c.sec(886, ns * (j - 1) + k);
     Real h = 0, dh = 0;
     Int st = 0;
-    PPMON_ENTHS(&t, &p, &pure, &one, &id, c.OPT(j), &level, &ctrl, &code, &h, &dh, &st);
+    PPMON_ENTHS(&t, &p, &pure, &one, &id, opt ? opt : c.OPT(j), &level, &ctrl, &code, &h, &dh, &st);
     if (st != 0) return st < 0 ? st : -st;
     sv[id - 1] += f;
     sv[nk] += f;

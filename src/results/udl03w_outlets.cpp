@@ -414,7 +414,9 @@ void material_outlets(Ctx& c) {
     const Int q = s.pseudo ? s.solids : solids_position(c, s);
     if (q > 0 && KDXR_RDNSLD.i(words::NSOLID) > 0) {
       const Real share = s.pseudo ? s.solids_share : solids_share(c, s, q);
-      if (const Int st = udl03b::product_solids(c, sv, q, share); st != 0) {
+      // The crystals take the option record of the liquid that holds them.
+      Int* opt = solids_with_first(c, q) ? c.OPT(q) : c.OPT2(q);
+      if (const Int st = udl03b::product_solids(c, sv, q, share, opt); st != 0) {
         UU_KDXRC1.i(uurc1::STATUS) = -28;
         results::flash_failure("UDL03W", "THE SOLIDS' ENTHALPY OF A LIQUID PRODUCT FAILED.", 2, 1,
                                UU_KDXRC1.i(uurc1::LEVEL));

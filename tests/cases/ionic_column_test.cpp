@@ -611,7 +611,8 @@ TEST(IonicColumn, APropertySpecificationOnTheSlurryCountsItsCrystals) {
 // pumparound. The reboiler's outlet is the stage's liquid, vapour and crystals; a 10 kmol/h sample
 // of it has its composition, crystals included; the stage's liquid and its second liquid (the one
 // that holds the salt) carry the stage's crystals, its empty first liquid none; the pumparound
-// takes the crystals in proportion to the liquid it draws, and the bottoms the rest.
+// takes the crystals in proportion to the liquid it draws, and the bottoms the rest, both at the
+// slurry's state.
 TEST(IonicColumn, ThreePhasePseudoStreamsAndAPumparoundCarryTheirCrystals) {
   std::string text = brine_example_with(
       {{"NSTAGE = 16", "NSTAGE = 6"},
@@ -657,6 +658,10 @@ TEST(IonicColumn, ThreePhasePseudoStreamsAndAPumparoundCarryTheirCrystals) {
   EXPECT_GT(pa.comp[4], 0.0);
   EXPECT_NEAR(pa.comp[4] + bottoms.comp[4], crystals, 1e-8 * crystals);
   EXPECT_NEAR(pa.comp[4] / pa_liquid, bottoms.comp[4] / b_liquid, 1e-9 * bottoms.comp[4] / b_liquid);
+  // Drawn from the same slurry at the same state, crystals and all, the two have one molar enthalpy
+  // (the pumparound's own position holds its return temperature, not the draw's).
+  const Real hb = bottoms.enthalpy / bottoms.total;
+  EXPECT_NEAR(pa.enthalpy / pa.total, hb, 1e-9 * std::fabs(hb));
   for (size_t i : {2, 3})
     EXPECT_NEAR(r.products[0].comp[i] + bottoms.comp[i] + bottoms.comp[4], r.feeds[0].comp[i], 1e-12) << i;
 }
