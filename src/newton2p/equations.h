@@ -236,9 +236,10 @@ struct StageDerivs {
   Real dhsubdT = 0, dhsubdP = 0;
   // Temperature derivative of each utility's heat capacity at its stage (rigorous properties).
   std::vector<Real> dcudt;
-  // The free water of stage 1: dKw/dl(m) (nc), dKw/dT(1) and dhW/dT(1).
+  // The free water of stage 1: dKw/dl(m) (nc), dKw/dT(1) and dhW/dT(1), and where the stage
+  // pressures are unknowns dKw/dP(1) and dhW/dP(1).
   std::vector<Real> dKwdl;
-  Real dKwdT = 0, dhWdT = 0;
+  Real dKwdT = 0, dhWdT = 0, dKwdP = 0, dhWdP = 0;
   // Of the activity pass: d gamma(i)/d l(m), d phiL(i)/d l(m), d phiV(i)/d v(m) laid out as dKdl;
   // the temperature derivatives of gamma, phiL, phiV and d gamma/d Lt (local model) nc x nstg.
   std::vector<Real> dgdl, dpLdl, dpVdv, dgdT, dpLdT, dpVdT, dgdLt;

@@ -46,20 +46,20 @@ void StageDerivs::size(Int n_c, Int n_stg) {
   for (auto* a : {&dKdT, &dKVdT, &hLp, &hVp, &dlngdLt, &dKdP}) a->assign(v, 0.0);
   for (auto* a : {&dhLdT, &dhVdT, &dhSdT, &dhLdP, &dhVdP}) a->assign(s, 0.0);
   hsubp.assign(size_t(nc), 0.0), dhsubdT = 0.0, dhsubdP = 0.0;
-  dKwdl.assign(size_t(nc), 0.0), dKwdT = 0.0, dhWdT = 0.0;
+  dKwdl.assign(size_t(nc), 0.0), dKwdT = 0.0, dhWdT = 0.0, dKwdP = 0.0, dhWdP = 0.0;
   dcudt.clear();
 }
 
 void StageDerivs::restart() {
   // A member added to the record must be emptied here too.
   static_assert(sizeof(StageDerivs) ==
-                34 * sizeof(std::vector<Real>) + 2 * sizeof(Int) + 4 * sizeof(Real) + sizeof(FeedSplitDerivs));
+                34 * sizeof(std::vector<Real>) + 2 * sizeof(Int) + 6 * sizeof(Real) + sizeof(FeedSplitDerivs));
   for (auto* a : {&dKdl, &dKdv, &dKdT, &dKVdl, &dKVdv, &dKVdT, &hLp, &hVp, &dlngdLt, &dhLdT, &dhVdT, &dhSdT, &hsubp,
                   &dKdP, &dhLdP, &dhVdP,
                   &dcudt, &dKwdl, &dgdl, &dpLdl, &dpVdv, &dgdT, &dpLdT, &dpVdT, &dgdLt, &dgdP, &dpLdP, &dpVdP, &vbarV, &vbarL, &dVmdT, &dVmdP,
                   &dVldT, &dVldP})
     a->clear();
-  nc = 0, nstg = 0, dhsubdT = 0.0, dhsubdP = 0.0, dKwdT = 0.0, dhWdT = 0.0;
+  nc = 0, nstg = 0, dhsubdT = 0.0, dhsubdP = 0.0, dKwdT = 0.0, dhWdT = 0.0, dKwdP = 0.0, dhWdP = 0.0;
   feed.nct = feed.nf = 0;
   for (auto* a : {&feed.lcdf, &feed.lcdh, &feed.lcdp, &feed.vcdf, &feed.vcdh, &feed.vcdp, &feed.lqdf, &feed.lqdh,
                   &feed.lqdp, &feed.vqdf, &feed.vqdh, &feed.vqdp})
@@ -191,8 +191,8 @@ class Rows : public Sink {
   bool no_bottom_liquid(Int j) const { return j == sh_.nstg && nb_; }
 
   // ---- what is built ----
-  // Rows of a stage are built for a column outside stream mode without reactions on the stage,
-  // pressure unknowns, flow factors, free water with a subcooled reflux or pressure unknowns, or an
+  // Rows of a stage are built but for reactions the rows cannot carry, stage pressures in a form
+  // not built, flow factors, free water with a subcooled reflux or a top-pressure unknown, or an
   // unknown subcooled reflux.
   bool stage_built(Int j) {
     if (sh_.eo && sh_.nsolid > 0) return why_ = 13, false;
@@ -201,17 +201,17 @@ class Rows : public Sink {
     if (sh_.pv[6] && !pressures_built(j)) return why_ = 2, false;
     if (variable(15)) return why_ = 5, false;
     // The decanter of a subcooled reflux works at the reflux's temperature: not built here.
-    if (sh_.fw && (sh_.pv[2] || sh_.pv[5] || UU_KDXRC1.i(uurc1::SUBCOOL) != 0)) return why_ = 6, false;
+    if (sh_.fw && (sh_.pv[2] || UU_KDXRC1.i(uurc1::SUBCOOL) != 0)) return why_ = 6, false;
     if (sh_.fw && (UU_KDXC13.i(uufw::WATER) < 1 || UU_KDXC13.i(uufw::WATER) > sh_.nc)) return why_ = 6, false;
     return true;
   }
 
-  // Stage pressures as unknowns are built for the open system's rigorous form of a column without
-  // free water, each stage its own unknown (the profile form of a top pressure and drops is not
-  // built; the closed solve has no pressure-profile rows).
+  // Stage pressures as unknowns are built for the open system's rigorous form, each stage its own
+  // unknown (the profile form of a top pressure and drops is not built; the closed solve has no
+  // pressure-profile rows).
   bool pressures_built(Int j) const {
     (void)j;
-    return sh_.eo && sh_.pv[5] && !sh_.pv[1] && rig_ && !sh_.tv && !sh_.fw;
+    return sh_.eo && sh_.pv[5] && !sh_.pv[1] && rig_ && !sh_.tv;
   }
   Int pP(Int j) const { return pos_.of(K::PRES, j); }
   Real sp() const { return DU_RDREA4.r(15); }
@@ -251,7 +251,8 @@ class Rows : public Sink {
     const Int q = lay_.hycode(j);
     if (!pressures_built(1)) return why_ = 11, false;
     // (the bottom stage's vapour is the feeds' alone)
-    if (sh_.fw || (j >= sh_.nstg && !vapour_in(j)) || q < 2 || q > 4) return why_ = 14, false;
+    // (a rated condenser that decants: its rows with the free water are not built)
+    if ((sh_.fw && j == 1) || (j >= sh_.nstg && !vapour_in(j)) || q < 2 || q > 4) return why_ = 14, false;
     // A feed's vapour part joins through the column's flash or the open feed's own unknowns, or
     // whole where it has no liquid part here (no column reaches that case to test it against).
     if (vapour_in(j))
@@ -822,6 +823,7 @@ class Rows : public Sink {
         });
     put(pW(), [&] { return sat ? 0.0 : 1.0; });
     put(pT(1), [&] { return sat ? s->l(iw, 1) * d->dKwdT / (sf_ * st_) : 0.0; });
+    if (sh_.pv[5]) put(pP(1), [&] { return sat ? s->l(iw, 1) * d->dKwdP * sp() / sf_ : 0.0; });
     return true;
   }
 
@@ -1407,7 +1409,10 @@ class Rows : public Sink {
         return (s->Ls(j - 1) * dh + (ns > 0 ? s->S(j - 1) * d->dhSdT[size_t(j - 2)] : 0.0) + w) / (sc * st_);
       });
       if (sh_.pv[5])
-        put(pP(j - 1), [&] { return s->Ls(j - 1) * (sub ? d->dhsubdP : d->dhLdP[size_t(j - 2)]) * sp() / sc; });
+        put(pP(j - 1), [&] {
+          const Real w = fw_stage(j) ? fw_flow(j) * d->dhWdP : 0.0;
+          return (s->Ls(j - 1) * (sub ? d->dhsubdP : d->dhLdP[size_t(j - 2)]) + w) * sp() / sc;
+        });
     }
     if (outl)
       for (Int m = 1; m <= nc; ++m)
@@ -1430,6 +1435,7 @@ class Rows : public Sink {
         Real v = 0;
         if (outl) v -= s->fL(j) * s->Ls(j) * d->dhLdP[size_t(j - 1)];
         if (outv) v -= s->fV(j) * s->Vs(j) * d->dhVdP[size_t(j - 1)];
+        if (j == 1 && fw_stage(j)) v += fw_flow(j) * d->dhWdP;
         return v * sp() / sc;
       });
     if (fw_stage(j)) put(pW(), [&] { return fw_slope(j) * DU_RDREA4.r(12) / sc; });
@@ -2596,15 +2602,20 @@ class Rows : public Sink {
   bool decanted_draw(Int b, Int t) const { return b == 1 && sh_.fw && (t == 0 || t == 3) && pW() > 0; }
   // The decanted water's molar volume at the condenser's temperature, and its slope in that
   // temperature by central differences (the property monitor gives a volume no derivative here).
-  Real free_water_volume(Real t) const {
+  Real free_water_volume(Real t, Real p) const {
     Real h = 0.0, v = 0.0;
     const Int* o = st->popt.size() >= 6 ? &st->popt(1) : nullptr;
-    if (free_water_state(t, st->P(1), o, h, v) != 0) return 0.0;
+    if (free_water_state(t, p, o, h, v) != 0) return 0.0;
     return v;
   }
+  Real free_water_volume(Real t) const { return free_water_volume(t, st->P(1)); }
   Real dfree_water_volume_dt() const {
     const Real h = 1.0e-3, t = st->T(1);
     return (free_water_volume(t + h) - free_water_volume(t - h)) / (2.0 * h);
+  }
+  Real dfree_water_volume_dp() const {
+    const Real p = st->P(1), h = std::max(1.0e-6 * p, 1.0e-3), t = st->T(1);
+    return (free_water_volume(t, p + h) - free_water_volume(t, p - h)) / (2.0 * h);
   }
 
   // The free-water product: water alone, the decanted flow at the decanted water's enthalpy, the
@@ -2647,7 +2658,7 @@ class Rows : public Sink {
       put(ph, [&] { return -g(xat(pF)); });
       if (fwd) put(pW(), [&] { return DU_RDREA4.r(12) / sc; });
       put(pT(b), [&] { return w() * d->dhWdT / (sc * st_); });
-      if (sh_.pv[5]) put(pP(b), [] { return 0.0; });  // no flow: pressure unknowns never meet free water
+      if (sh_.pv[5]) put(pP(b), [&] { return w() * d->dhWdP * sp() / sc; });
       return true;
     }
     if (r == 3) {  // pressure: the stage's
@@ -2670,6 +2681,7 @@ class Rows : public Sink {
     if (mode_ == Mode::Residual) res(free_water_volume(st->T(1)) / svs - xat(pvol));
     put(pvol, [&] { return -1.0; });
     put(pT(b), [&] { return dfree_water_volume_dt() / (svs * st_); });
+    if (sh_.pv[5]) put(pP(b), [&] { return dfree_water_volume_dp() * sp() / svs; });
     return true;
   }
 
@@ -2747,7 +2759,7 @@ class Rows : public Sink {
       if (sh_.pv[5])
         put(pP(b), [&] {
           const Real dh = sub ? d->dhsubdP : vap ? d->dhVdP[size_t(b - 1)] : d->dhLdP[size_t(b - 1)];
-          return factor() * total() * dh * sp() / sc;
+          return (factor() * total() * dh + (fwd ? decanted() * d->dhWdP : 0.0)) * sp() / sc;
         });
       if (draw) put(pdraw, [&] { return hs() * total() / sc; });
       return true;

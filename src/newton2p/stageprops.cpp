@@ -116,14 +116,14 @@ void free_water_options(const Int* o, Int* fwopt) {
 // saturation fraction in the condenser liquid, and hW, the molar enthalpy of the pure free
 // water, both with the free-water property method (word 5 of the stage's option record) as the
 // outside loop's fit takes them.
-Int free_water(Real t, Real p, Int nc, const Int* o, const PhaseSet& L, Real ls, StageDerivs* d) {
+Int free_water(Real t, Real p, Int nc, const Int* o, const PhaseSet& L, Real ls, StageDerivs* d, bool pres) {
   const Int iw = UU_KDXC13.i(uufw::WATER);
   if (iw < 1 || iw > nc || !o) return -1;
   Int fwopt[6];
   free_water_options(o, fwopt);
   const Int wid = UU_KDXC13.i(uufw::WATERID);
   PhaseSet W;
-  if (Int s = evaluate(t, p, {1.0}, 1, &wid, fwopt, true, d != nullptr, W); s != 0) return s;
+  if (Int s = evaluate(t, p, {1.0}, 1, &wid, fwopt, true, d != nullptr, W, pres); s != 0) return s;
   const Real phil = L.phi[size_t(iw - 1)], phiw = W.phi[0];
   if (!(phil > 0.0) || !(phiw > 0.0)) return -1;
   const Real kw = phil / phiw;
@@ -134,6 +134,10 @@ Int free_water(Real t, Real p, Int nc, const Int* o, const PhaseSet& L, Real ls,
     d->dKwdl[size_t(m - 1)] = ls > 0 ? kw * L.dphidn[size_t((m - 1) * nc + (iw - 1))] / (ls * phil) : 0.0;
   d->dKwdT = kw * (L.dphidt[size_t(iw - 1)] / phil - W.dphidt[0] / phiw);
   d->dhWdT = W.dhdt;
+  if (pres) {
+    d->dKwdP = kw * (L.dphidp[size_t(iw - 1)] / phil - W.dphidp[0] / phiw);
+    d->dhWdP = W.dhdp;
+  }
   return 0;
 }
 
@@ -190,7 +194,7 @@ Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDeri
       UU_KDXC10.r(6) = SC.h;
     }
     if (j == 1 && sh.fw) {
-      if (Int s3 = free_water(t, p, nc, o, L, ls, d); s3 != 0) return s3;
+      if (Int s3 = free_water(t, p, nc, o, L, ls, d, pres); s3 != 0) return s3;
     }
     if (!d) continue;
     if (j == 1 && UU_KDXRC1.i(uurc1::SUBCOOL) != 0) {

@@ -458,6 +458,11 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                            EoSolveColumn{.label = "ButaneEquilibriumValveTrays",
                                                          .example = "examples/butane-isomerisation-equilibrium.toml",
                                                          .isomerising = true, .trays = true, .eos_activities = true},
+                                           // Water decanted at the condenser of a column on valve trays that
+                                           // set the pressures.
+                                           EoSolveColumn{.label = "StabiliserFreeWaterValveTrays",
+                                                         .example = "examples/stabiliser-free-water.toml",
+                                                         .tight = 1e-10, .trays = true},
                                            // A rated bed that sets the pressures, two feeds (the second's
                                            // vapour part joining the vapour to the stage above its own).
                                            EoSolveColumn{.label = "BenzeneToluenePackingSetsThePressures",
@@ -782,6 +787,19 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                                          .example = "examples/butane-isomerisation-equilibrium.toml",
                                                          .vanishing_share = 0.03, .pressures = true,
                                                          .eos_activities = true},
+                                           // Free water beside the stage pressures: the decanter's water
+                                           // K-value and the free water's enthalpy and molar volume at the
+                                           // condenser's pressure, the free water drawn apart or with the
+                                           // condenser's liquid.
+                                           // (the reboiler's trace of propane leaves its K-value slopes to
+                                           // agree to 2e-3 only)
+                                           EoSolveColumn{.label = "StabiliserFreeWaterPressures",
+                                                         .example = "examples/stabiliser-free-water.toml",
+                                                         .jac_rel = 2e-3, .pressures = true},
+                                           EoSolveColumn{.label = "StabiliserWholeCondenserLiquidPressures",
+                                                         .example = "examples/stabiliser-free-water.toml",
+                                                         .flow_form = true, .streams_only = true, .pressures = true,
+                                                         .whole_top_liquid = true},
                                            // A reflux and distillate subcooled by 5 K under an equation of
                                            // state: the reflux's and the distillate's enthalpy slopes in P(1).
                                            // (the equation of state's K-value slopes in the heavy
