@@ -411,8 +411,9 @@ void material_outlets(Ctx& c) {
     }
     sv[c.ncomp] = s.flow;
     fill(c, sv, make_up(c, s));
+    if (KDXR_RDNSLD.i(words::NSOLID) < 1) continue;
     const Int q = s.pseudo ? s.solids : solids_position(c, s);
-    if (q > 0 && KDXR_RDNSLD.i(words::NSOLID) > 0) {
+    if (q > 0) {
       const Real share = s.pseudo ? s.solids_share : solids_share(c, s, q);
       // The crystals take the option record of the liquid that holds them.
       Int* opt = solids_with_first(c, q) ? c.OPT(q) : c.OPT2(q);
