@@ -1345,6 +1345,7 @@ struct OwnStreams {
   std::vector<Real> fdtot{3.0}, fdz{0.6, 0.4}, fb{3.0}, fh{-2.0e7}, fp{1.5e5}, vf{0.0}, hl{0.0}, hv{0.0};
   std::vector<Real> xf{0.0, 0.0}, yf{0.0, 0.0}, ftot, hfeed, slots, pc, pf, ph, pp, pt, pv, phi, work;
   std::vector<Real> ft{350.0}, fv{0.02};
+  Real wf = 0.0;  // a free-water column's open feed: its free water's share
   std::vector<Int> sl{2}, sv{2}, noslot, fl{0}, kops;
   bool extended = false;
   Int nct = 0;  // the components and solids of a column with solids (0: nc)
@@ -1896,6 +1897,101 @@ TEST_P(RigorousMethods, MurphreeStageTakesAFeedsVapour) {
       KDXR_RDREA8.i(volw::PROPSET) = sets ? 1 : 0;
     }
 }
+
+// An open feed of a column with free water (n-hexane and water, Peng-Robinson; water as the
+// free-water component): the column's split leaves a lumped liquid, hexane with free water, at
+// 0.3 vapour. Packing takes the free water out of it (the share that leaves the hexane just
+// saturated) and finds the flash temperature at which the parts carry the feed's enthalpy, so
+// the free water's row and the energy row hold there; the material rows and the liquid stage's
+// feed (FB ((1 - b - W) x + W at water)) by hand; every entry of the flash rows and of the
+// component and energy balances against central differences, in both stream forms.
+class OpenFeedWithFreeWater : public RigorousFixture<bool> {
+ protected:
+  void SetUp() override { load({"n-hexane", "water"}, "PENG-ROB", false); }
+};
+
+TEST_P(OpenFeedWithFreeWater, FlashRowsHoldTheFreeWaterAndMatchCentralDifferences) {
+  const bool extended = GetParam();
+  DU_RDREA4.r(18) = 0.05;
+  UU_KDXC12.i(uufw::FWON) = -1;
+  UU_KDXC13.i(uufw::WATER) = 2, UU_KDXC13.i(uufw::WATERID) = 2;
+  OwnStreams own;
+  own.extended = extended, own.fl = {1}, own.sv = {1};
+  own.fdz = {0.6, 0.4}, own.xf = {0.5, 0.5}, own.yf = {0.7, 0.3}, own.vf = {0.3}, own.ft = {360.0};
+  Fixture fx(
+      2, 0, true, 1, true, false,
+      [&](Column3& c) {
+        c.nin = 1, c.dest1 = {2}, c.dest2 = {1}, c.fl = {1}, c.sg = {0}, c.ffac = {0}, c.inval = {0.0};
+        // (the stages hold no free water of their own: the feed's alone is what is tested)
+        c.fw = true, c.kw = 2;
+        for (size_t j = 0; j < 3; ++j) c.l2[j] = 0, c.eq2[j] = 0, c.eqll[j] = 0, c.c2[j] = -5, c.d2[j].clear();
+      },
+      [&](Fixture& f) {
+        const Real p = own.fp[0];
+        Real hl = 0.0, hv = 0.0, hw = 0.0;
+        const std::vector<Real> hexane{1.0, 0.0}, water{0.0, 1.0};
+        ASSERT_EQ(props::current().enthalpy(props::Phase::Liquid, 360.0, p, hexane, hl), props::kOk);
+        ASSERT_EQ(props::current().enthalpy(props::Phase::Vapour, 360.0, p, own.yf, hv), props::kOk);
+        ASSERT_EQ(props::current().enthalpy(props::Phase::Liquid, 360.0, p, water, hw), props::kOk);
+        own.fh = {0.3 * hv + 0.3 * hl + 0.4 * hw}, own.hl = {(3.0 * hl + 4.0 * hw) / 7.0}, own.hv = {hv};
+        f.c.sh.ff = true;
+        own.attach(f);
+        Int len = f.c.nc + 9, hd = 0, off = 0;
+        DMS_ALLOCR(&len, &hd, &off);
+        KDXR_RDSDUM.i(1) = off, KDXR_RDSDUM.i(2) = 0, KDXR_RDCALS.i(2) = 1;
+        DMS_NCOMP.i(dmsw::NCOMP) = f.c.nc;
+        for (int w : {1, 2}) {
+          len = 4096;
+          DMS_ALLOCR(&len, &hd, &off);
+          DMS_STWKWK.i(w) = off;
+        }
+        f.o->st.str.fwf = RVec(&own.wf, 1);
+      });
+  ASSERT_EQ(rd3::count(*fx.lay).unbuilt, "");
+  std::vector<Real> x = fx.p.x;
+  const rd3::Rows at = fx.rows(x, false);
+  ASSERT_TRUE(at.unbuilt.empty()) << at.unbuilt;
+  ASSERT_TRUE(at.failed.empty()) << at.failed;
+  // The packed split: the vapour fraction as the column's, the free water's share.
+  std::map<Int, Real> slot;
+  for (size_t k = 0; k < fx.p.items.size(); ++k)
+    if (fx.p.items[k].kind == K::FLASH) slot[fx.p.items[k].b] = x[k];
+  ASSERT_EQ(slot.size(), size_t(2 * 2 + 6));
+  const Real v = slot[5], w = slot[6], xh[2] = {slot[1], slot[2]}, yv[2] = {slot[3], slot[4]};
+  EXPECT_NEAR(v, 0.3, 1e-12);
+  EXPECT_GT(w, 0.2);
+  EXPECT_NEAR(own.wf, w, 1e-15);
+  // Stage 2 takes the liquid part, hexane liquid and free water; stage 1 the vapour.
+  const Real F = own.fdtot[0];
+  for (Int i = 1; i <= 2; ++i) {
+    const size_t a = size_t(i - 1);
+    EXPECT_NEAR(own.slots[2 + a], F * ((1.0 - v - w) * xh[a] + (i == 2 ? w : 0.0)), 1e-12) << "component " << i;
+    EXPECT_NEAR(own.slots[a], F * v * yv[a], 1e-12) << "component " << i;
+  }
+  Int rows = 0;
+  for (size_t k = 0; k < at.rows.size(); ++k) {
+    const Item& r = at.rows[k];
+    if (r.kind != K::FLASHEQ) continue;
+    ++rows;
+    if (r.b <= 2) {
+      const size_t a = size_t(r.b - 1);
+      EXPECT_NEAR(at.f[k], own.fdz[a] - v * yv[a] - (1.0 - v - w) * xh[a] - (r.b == 2 ? w : 0.0), 1e-12) << r.b;
+    }
+    // The free water's row (the hexane saturated) and the energy row hold at the packed point.
+    if (r.b == 6 || r.b == 7) {
+      EXPECT_NEAR(at.f[k], 0.0, 1e-10) << r.b;
+    }
+  }
+  EXPECT_EQ(rows, 2 * 2 + 6);
+  compare_rows(fx, 2e-4, extended ? "free water, extended" : "free water", [](K k) { return k == K::FLASHEQ; }, 10,
+               [](K row, K) { return row == K::FLASHEQ || row == K::CMASSBL || row == K::ENERGBL; });
+  Column3::clear_records();
+  UU_KDXC12.i(uufw::FWON) = 0;
+  UU_KDXC13.i(uufw::WATER) = 0, UU_KDXC13.i(uufw::WATERID) = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(StreamForms, OpenFeedWithFreeWater, ::testing::Bool(),
+                         [](const auto& i) { return i.param ? "extended" : "component_flows"; });
 
 // Two feeds whose flow factors are unknowns: the first split by a vapour fraction of 0.4, its
 // liquid onto stage 3 and its vapour onto stage 2, a Murphree stage; the second all liquid onto
