@@ -216,25 +216,16 @@ bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
                         "beside them takes HENRY alone"};
     return false;
   }
-  // The ionic model refers the ions to the water alone, with no ion-solvent term: in two liquids
-  // it would give the organic liquid the aqueous one's molality of salt, and a free-water phase
-  // would leave the ions in the organic liquid. Neither answer is a brine's. The three-phase
-  // Newton path fails a run whose ions end in a stage of two liquids, so a brine whose liquid
-  // stays single may take it; the inside-out three-phase methods have no such check.
+  // The ionic model refers the ions to the water alone, with no ion-solvent term: a free-water
+  // phase would leave the ions in the organic liquid. In two liquids it would give the organic
+  // liquid the aqueous one's molality of salt; both three-phase drivers fail a run whose ions end
+  // in a stage of two liquids, so a brine whose liquid stays single may take any algorithm.
   const Int alg = b.intv.size() >= size_t(intv::IALG) ? b.intv[intv::IALG - 1] : 0;
   const bool three_phase = alg == intv::THREE_PHASE || alg == intv::THREE_P_NONIDEAL || alg == intv::THREE_P_NEWTON;
-  if (true_species(mix)) {
-    if (three_phase && alg != intv::THREE_P_NEWTON) {
-      err = {"COLUMN.ALGORITHM",
-             "ions as components need a two-phase algorithm or 3P-NEWTON: the ionic model "
-             "would give a second liquid the aqueous liquid's molality of salt"};
-      return false;
-    }
-    if (b.blkctl.size() > 14 && b.blkctl[14] != 0) {
-      err = {"COLUMN.FREE-WATER", "ions as components cannot go with free water: the ionic model would leave "
-                                  "them in the organic liquid"};
-      return false;
-    }
+  if (true_species(mix) && b.blkctl.size() > 14 && b.blkctl[14] != 0) {
+    err = {"COLUMN.FREE-WATER", "ions as components cannot go with free water: the ionic model would leave "
+                                "them in the organic liquid"};
+    return false;
   }
   if (t.chemistry_given && props::attach_chemistry(mix, t.chemistry, error) != props::kOk) {
     err = {"CHEMISTRY", error};

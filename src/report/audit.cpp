@@ -198,7 +198,8 @@ void rate_equations(AuditResult& a) {
 
 // ---- chemical equilibrium ----------------------------------------------------------------------
 
-// The column's chemistry from the work area; false when the column has no equilibrium reaction.
+// The column's chemistry from the work area; false when the column has no equilibrium or salt
+// reaction.
 bool reaction_tables(Int nstg, Int nc, ReactionTables& t) {
   if (!KDXR_RDREA1.on(words::LREACT) || nstg < 1 || nc < 1 || DMS_WORK.i(dmsw::IAREA) < 1 ||
       DMS_WORK.i(dmsw::RAREA) < 1)
@@ -218,13 +219,15 @@ bool reaction_tables(Int nstg, Int nc, ReactionTables& t) {
   bool any = false;
   Int nrx = 0;
   for (Int s = 1; s <= nsets; ++s) {
-    any = any || t.counts[size_t(7 * (s - 1))] > 0;
+    any = any || t.counts[size_t(7 * (s - 1))] > 0 || t.counts[size_t(7 * (s - 1) + 1)] > 0;
     for (Int k = 0; k < 7; ++k)
       if (t.counts[size_t(7 * (s - 1) + k)] > 0)
         nrx = std::max(nrx, t.starts[size_t(7 * (s - 1) + k)] + t.counts[size_t(7 * (s - 1) + k)] - 1);
   }
   if (!any || nrx < 1 || !ints(14, nrx, t.code) || !ints(30, nc, t.phase)) return false;
   if (!ints(9, nrx, t.saltc)) t.saltc.assign(size_t(nrx), 0);
+  if (const Int at = KDXR_RDWRK2.i(15); at >= 1) t.solid.assign(iw + at - 1, iw + at - 1 + nrx);
+  else t.solid.assign(size_t(nrx), 0);
   t.nc = nc;
   t.nrow = std::max<Int>(UU_RDREA2.i(8), nrx);
   const Int at_nu = KDXR_RDREAC.i(15), at_link = KDXR_RDREAC.i(26);
@@ -321,6 +324,69 @@ void reaction_equilibrium(const Pass& p, const ErrorInput& in, AuditResult& a) {
         [&](const Real* x, const Real* y) { return phase_coefficients(p, j, s.t, s.p, x, y); });
     if (r.reaction > 0 && !(r.error < a.reaction))
       a.reaction = r.error, a.reaction_stage = j, a.reaction_number = r.reaction, a.reaction_liquid = r.phase;
+  }
+}
+
+// The salt laws of every stage whose reaction set holds salts, in the liquid the salt rows read
+// (a three-phase stage's liquid 2 when present, else liquid 1), as ln K - sum nu ln c: where the
+// stage holds the salt's crystals the liquid must sit at the solubility product, and where it
+// holds none the liquid may not be past it. The solids leave with the stage's liquid: their total
+// at INTV 882 (second word of each stage) and their composition over the simulation's
+// components at INTV 886.
+void salt_laws(const Pass& p, const ErrorInput& in, AuditResult& a) {
+  const Int n = p.nstg, nc = p.ncl;
+  ReactionTables tab;
+  if (nc != TPSR_RD3X1.i(rd3x1::NC) || !reaction_tables(n, nc, tab)) return;
+  const RVec temp = p.profile(107, n), pres = p.profile(108, n);
+  if (temp.size() < n || pres.size() < n || in.x.cols() < n || in.y.cols() < n) return;
+  if (in.three_phase && (in.x1.cols() < n || in.x2.cols() < n || in.l1.size() < n || in.l2.size() < n)) return;
+  const auto section = [&](Int word, Int k) {
+    const Int at = word <= p.lintv ? p.intv[word - 1] : 0;
+    return at >= 1 && at != p.imiss && at + k - 1 <= p.lrealv && k >= 1 ? p.realv[at + k - 2] : p.rmiss;
+  };
+  const Int zero = 0, one = 1, level = UU_KDXRC1.i(uurc1::LEVEL);
+  for (Int j = 1; j <= n; ++j) {
+    const Int set = tab.set[size_t(j - 1)];
+    if (set <= 0) continue;
+    const Int ne = std::max<Int>(tab.counts[size_t(7 * (set - 1))], 0), ns = tab.counts[size_t(7 * (set - 1) + 1)];
+    if (ns < 1) continue;
+    const bool two = in.three_phase && in.l2(j) > p.floor;
+    const Real* x = !in.three_phase ? &in.x(1, j) : two ? &in.x2(1, j) : &in.x1(1, j);
+    const Real flow = !in.three_phase ? in.l(j) : two ? in.l2(j) : in.l1(j);
+    if (!(flow > p.floor)) continue;
+    std::vector<Real> lnk(size_t(ne + ns), 0.0), work(size_t(4 * nc + 8), 0.0);
+    std::vector<Int> iw(size_t(4 * nc + 8 + ne + ns), 0);
+    const Real t = temp(j);
+    RDCHMK(one, nc, nullptr, nullptr, tab.nrow, zero, tab.counts.data(), tab.starts.data(), &set, tab.code.data(),
+           tab.saltc.data(), zero, lnk.data(), tab.link.data(), tab.nu.data(), nullptr, &t, nullptr, p.idxcl.data(),
+           work.data(), iw.data(), level, nullptr);
+    const PhaseCoefficients c = phase_coefficients(p, j, t, pres(j), x, &in.y(1, j));
+    const Real total = section(882, 2 * j);
+    const Int first = tab.starts[size_t(7 * (set - 1) + 1)];
+    for (Int m = 1; m <= ns; ++m) {
+      const Int r = first + m - 1, inst = ne + m, solid = tab.solid[size_t(r - 1)];
+      Real crystals = 0.0;
+      if (solid > nc && solid <= p.idxcl.size() && total < p.rmiss) {
+        const Real z = section(886, (j - 1) * p.ncomp + p.idxcl(solid));
+        crystals = z < p.rmiss ? total * z : 0.0;
+      }
+      const Int orr = inst - 1, mode = 1;
+      Int row = 0, pos = 0;
+      Real f = 0, vv = c.vv, vl = c.vl, tt = 0, lt = 0, vt = 0;
+      std::vector<Int> form(lnk.size(), 1);
+      RXTERM(j, zero, one, nullptr, zero, row, &f, pos, nullptr, tt, pres(j), lt, vt, nullptr, nullptr, nullptr, x,
+             &in.y(1, j), p.idxcl.data(), tab.code.data(), tab.saltc.data(), tab.nu.data(), lnk.data(), nullptr,
+             c.phil.data(), nullptr, nullptr, nullptr, c.phiv.data(), nullptr, nullptr, nullptr, c.gam.data(), nullptr,
+             nullptr, nullptr, nullptr, c.kap.data(), nullptr, nullptr, nullptr, vv, nullptr, 0.0, 0.0, vl, nullptr,
+             0.0, 0.0, nullptr, nullptr, nullptr, nullptr, form.data(), tab.phase.data(), r, orr, r, orr, mode);
+      const Real s2 = DU_RDREA4.r(2) != 0.0 ? DU_RDREA4.r(2) : 1.0;
+      // ln K - ln(ion activity product): negative past the solubility product.
+      Real e = row == 1 && c.status[0] == 0 ? f * s2 : -1e300;
+      if (!std::isfinite(e)) e = -1e300;
+      const Real miss = crystals > p.floor ? std::fabs(e) : -e;
+      if (!(miss > a.salt)) continue;
+      a.salt = miss, a.salt_stage = j, a.salt_number = m, a.salt_crystals = crystals > p.floor;
+    }
   }
 }
 
@@ -600,6 +666,11 @@ AuditResult end_of_run_audit(const AuditCall& c) {
                   : a.reaction_liquid == 2                 ? " IN LIQUID 2"
                   : a.reaction_liquid == 4                 ? " IN THE OVERALL LIQUID"
                                                            : "");
+      }
+      salt_laws(p, in, a);
+      if (a.passed() && !(a.salt <= a.limit)) {
+        a.failed = Relation::Reaction, a.error = a.salt, a.stage = a.salt_stage;
+        a.spec = "SALT" + fmt::I(a.salt_number, 3) + (a.salt_crystals ? " WITH CRYSTALS" : " WITHOUT CRYSTALS");
       }
       if (in.rate.size()) interface_equilibrium(p, in, a);
       if (a.passed() && !(a.interface <= a.limit)) {

@@ -52,6 +52,12 @@ struct AuditResult {
   // 3 vapour, 4 the overall liquid of a three-phase stage).
   Real reaction = 0;
   Int reaction_stage = 0, reaction_number = 0, reaction_liquid = 0;
+  // The worst salt law: |ln K - sum nu ln c| on a stage holding the salt's crystals, how far the
+  // liquid is past the solubility product on one holding none; its stage and place among the
+  // stage's salts.
+  Real salt = 0;
+  Int salt_stage = 0, salt_number = 0;
+  bool salt_crystals = false;
   Real rate_error = 0, rate_limit = 0;  // a rate-based column: its scaled residual error, and the limit
   bool passed() const { return failed == Relation::None; }
 };

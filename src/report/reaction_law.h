@@ -16,6 +16,7 @@ namespace kdx::report {
 // components' phase codes.
 struct ReactionTables {
   std::vector<Int> set, counts, starts, code, saltc, phase;
+  std::vector<Int> solid;  // by reaction position: a salt's solid on the column list (NC + k), else 0
   std::vector<Real> nu, link;
   Int nrow = 0, nc = 0;
 };

@@ -2,6 +2,8 @@
 // drivers leave their status in word 7 of UU_KDXRC1. Every argument is passed by reference;
 // arrays are the column's lists and work arrays as the run driver locates them (null when absent).
 #pragma once
+#include <vector>
+
 #include "core/types.h"
 #include "core/views.h"
 
@@ -58,6 +60,14 @@ struct Kll3xArgs {
 // K-values from a user routine that is not linked, or that leaves a value that is no number,
 // stop the run: kUserKllRefused in word 7 of UU_KDXRC1, with KLL3X's message 1.
 constexpr Int kUserKllRefused = -4;
+
+// A stage whose two liquids both carry flow while either holds an ion (a charged component)
+// beyond a trace: the ionic model refers the ions to the water alone and cannot share them
+// between two liquids. The stages found (a presence flag list given empty is not read), then
+// the failure: status -4 (only over 0) and `routine`'s message `number` naming them.
+std::vector<Int> ionic_split_stages(Int nstg, Int nc, const IVec& idx, const RVec& l1, const RVec& l2, const RMat& x1,
+                                    const RMat& x2, const IVec& present1, const IVec& present2);
+void report_ionic_split(const char* routine, Int number, const std::vector<Int>& stages, Int& status);
 void KLL3X(const Kll3xArgs& a);
 
 // The per-item arrays of the three-phase local model that KLL3X fills (null: not kept by the caller).

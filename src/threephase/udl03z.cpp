@@ -822,6 +822,8 @@ void decanter_temperatures(Driver& d) {
 void end_checks(Driver& d, bool flow_limit) {
   if (d.status() == 0) dried_up(d, flow_limit);
   if (d.status() == 0) split_check(d);
+  report_ionic_split("UDL03Z", 16, ionic_split_stages(d.n, d.nc, d.ids, d.l1, d.l2, d.x1, d.x2, IVec(), IVec()),
+                     d.status());
   decanter_entries(d);
   decanter_temperatures(d);
 }

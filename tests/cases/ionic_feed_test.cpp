@@ -105,22 +105,17 @@ TEST(IonicFeed, BrinePastItsSolubilityIsRefusedNamingTheSalt) {
   EXPECT_NE(err.problem.find("supersaturated in NACL(S)"), std::string::npos) << err.problem;
 }
 
-// The ionic model refers the ions to the water alone: a butanol-rich liquid would carry the same
-// molality of NaCl as the aqueous one (NaCl hardly dissolves in butanol), and free water would leave
-// the ions in the organic liquid. Such columns are refused, naming the key.
-TEST(IonicFeed, IonsInAColumnWithTwoLiquidsOrFreeWaterAreRefused) {
+// The ionic model refers the ions to the water alone: free water would leave the ions in the
+// organic liquid, so such a column is refused, naming the key. Every three-phase algorithm takes
+// ions: its driver fails a run whose ions end in a stage of two liquids.
+TEST(IonicFeed, IonsWithFreeWaterAreRefusedAndEveryThreePhaseAlgorithmTakesThem) {
   kdx::host::Block b;
   kdx::host::InputError err;
-  for (const char* alg : {"3-PHASE", "3P-NONIDEAL"}) {
+  for (const char* alg : {"3-PHASE", "3P-NONIDEAL", "3P-NEWTON"}) {
     auto three = ionic_feed_input("0.02", "0.02");
     three["COLUMN"].as_table()->insert_or_assign("ALGORITHM", alg);
-    EXPECT_FALSE(ionic_feed_prepared(three, b, err)) << alg;
-    EXPECT_EQ(err.key, "COLUMN.ALGORITHM") << alg << ": " << err.problem;
+    EXPECT_TRUE(ionic_feed_prepared(three, b, err)) << alg << ": " << err.key << ": " << err.problem;
   }
-  // The three-phase Newton path takes them: it fails a run whose ions end in two liquids.
-  auto newton3 = ionic_feed_input("0.02", "0.02");
-  newton3["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "3P-NEWTON");
-  EXPECT_TRUE(ionic_feed_prepared(newton3, b, err)) << err.key << ": " << err.problem;
   auto fw = ionic_feed_input("0.02", "0.02");
   fw["COLUMN"].as_table()->insert_or_assign("FREE-WATER", "YES");
   EXPECT_FALSE(ionic_feed_prepared(fw, b, err));
