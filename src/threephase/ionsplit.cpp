@@ -13,6 +13,7 @@
 #include "core/format.h"
 #include "engine/dms/dms.h"
 #include "src/shared/message.h"
+#include "src/shared/store.h"
 #include "src/threephase/threephase.h"
 
 namespace kdx {
@@ -33,7 +34,7 @@ std::vector<Int> ionic_split_stages(Int nstg, Int nc, const IVec& idx, const RVe
     if (!(l1(j) > 0.0) || !(l2(j) > 0.0)) continue;
     bool ions = false;
     for (Int i = 1; i <= nc && !ions; ++i)
-      ions = std::fabs(dms::plex(qoff + idx(i)).r) >= floor && (x1(i, j) > kIonTrace || x2(i, j) > kIonTrace);
+      ions = std::fabs(plex(qoff + idx(i)).r) >= floor && (x1(i, j) > kIonTrace || x2(i, j) > kIonTrace);
     if (ions) out.push_back(j);
   }
   return out;
