@@ -273,6 +273,10 @@ void lay_out_stage_lists(Block& b) {
   for (int w = 1178; w <= 1185; ++w) place(w, items);
   for (int w = 1160; w <= 1163; ++w) place(w, items * std::max<Int>(DMS_NCOMP.i(dmsw::NCOMP), c.nc));
   place_real(1463, items);
+  // The pressure profile a run leaves and the input profile it was computed from, which the next
+  // run compares with: an equation-oriented pass over an unchanged input keeps the pressures the
+  // column was solved at (those its sections set) rather than the input's.
+  for (int w : {724, 1682}) place_real(w, items);
   // The stage results of the sections in the open column's hydraulic rows: drop, dry drop,
   // liquid head, flooding factor and diameter of each stage, and the six values of each of up to
   // four tray panels (stage by stage, panel after panel).

@@ -237,6 +237,12 @@ void feed_pass(const Column& c, bool print, EndSupply& e, FeedState& fs) {
   const bool eo_eval = UU_STEXTR.on(stextr::EO), eo = UU_STEXTR.on(1);
   const Real floor = eo_eval ? 1e-30 : e0;
   RVec pstage = c.realv.sub(KDXR_RDINDX.i(rdindx::P), n);
+  // Whether a feed is split by a flash is part of the column's structure: in equation-oriented
+  // evaluation the stage pressures are the state the engine last handed in (kept from call to
+  // call), so the split is decided on the input's profile (INTV 1682), as the column's own run
+  // decides it, and the open system keeps one shape from call to call.
+  const Int pin = c.intv(1682);
+  const RVec psplit = eo_eval && pin >= 1 && pin + n - 1 <= c.realv.size() ? c.realv.sub(pin, n) : pstage;
 
   // Stage sums start empty.
   RVec fj = c.rarr(KDXR_RDWORK.i(1), nodes), hj = c.rarr(KDXR_RDWORK.i(2), nodes);
@@ -332,7 +338,7 @@ void feed_pass(const Column& c, bool print, EndSupply& e, FeedState& fs) {
     f.t = sv[ls.ncomp + 1];
     f.p = sv[ls.ncomp + 2];
     f.vf = sv[ls.ncomp + 4];
-    const Real pj = pstage(f.stage);
+    const Real pj = psplit(f.stage);
     // An on-stage vapour whose components are all above their critical temperatures can form no
     // liquid: it is a vapour feed, and brings no liquid to its stage.
     if (f.code == 2 && f.vf < miss && f.vf >= 1.0 - e0 && PPUTL_ALLSUP(&ls.nctot, ls.comps.data(), f.z.data(), &f.t) == 1)
