@@ -56,6 +56,7 @@ struct Vectors {
   Word* enames() const { return reinterpret_cast<Word*>(real(300)); }
   Int* rows() const { return integer(302); }
   Int* kinds() const { return integer(305); }
+  Int* types() const { return integer(306); }
   Int* cols() const { return integer(303); }
   Real* jac() const { return real(304); }
 };
@@ -68,7 +69,7 @@ struct System {
   Int nvar = 0, neqn = 0, nnz = 0, held = 0;
   std::vector<std::string> vnames, enames;
   std::vector<Real> x, lower, upper, f, jac, inlet;
-  std::vector<Int> rows, cols, kind;
+  std::vector<Int> rows, cols, kind, type;
   bool have_values = false, have_residuals = false;
   // Inlet unknowns the flowsheet leaves free: a feed's flow the column varies to meet a design
   // specification (its row in the block takes the place of the held one); the entry is the
@@ -132,6 +133,7 @@ Int call_block(Block& b, const Requests& q, System& s) {
     s.have_values = true;
   }
   if (q.records && v.kinds()) s.kind.assign(v.kinds(), v.kinds() + s.nvar);
+  if (q.records && v.types()) s.type.assign(v.types(), v.types() + s.nvar);
   if (q.pattern && v.rows() && v.cols()) {
     s.rows.assign(v.rows(), v.rows() + s.nnz);
     s.cols.assign(v.cols(), v.cols() + s.nnz);
@@ -308,7 +310,8 @@ std::string json_document(const Block& b, const System& s, Int status, const std
     << ",\"iterations\":" << o.iterations << ",\"residual_norm\":" << number(norm) << ",\"variables\":[";
   for (size_t k = 0; k < s.vnames.size(); ++k)
     j << (k ? "," : "") << "{\"name\":" << json_text(s.vnames[k])
-      << ",\"value\":" << (s.have_values && k < s.x.size() ? number(s.x[k]) : "null") << "}";
+      << ",\"value\":" << (s.have_values && k < s.x.size() ? number(s.x[k]) : "null")
+      << ",\"type\":" << (k < s.type.size() ? s.type[k] : 0) << "}";
   j << "],\"equations\":[";
   for (size_t k = 0; k < s.enames.size(); ++k)
     j << (k ? "," : "") << "{\"name\":" << json_text(s.enames[k])

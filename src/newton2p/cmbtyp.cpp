@@ -415,7 +415,8 @@ void CMBTYP(Int& nvar, Int* rxcnt, Int*, Int* rxset, Int* fs1, Int* fs2, Int* ex
         for (Int m = 0; m < hycount[s - 1]; ++m)
           o.put(1, 44, 1.0), o.put(1, 75, sp), o.put(2, 17, 1.0), o.put(1, 25, 1.0), o.put(1, 44, 1.0);
       if (c == 2 || c == 5) {
-        if (hyreal != nullptr && hyreal[s - 1] < missing()) o.put(1, 27, 1.0);
+        // The held liquid is in kmol: the unit table's mole hold-up (27 is its volume).
+        if (hyreal != nullptr && hyreal[s - 1] < missing()) o.put(1, 51, 1.0);
         o.put(1, 44, 1.0);
       }
       if (c == 6) o.put(1, 44, 1.0);
