@@ -28,6 +28,8 @@ void Builder::section_results(Int n, Int nstg) {
   // The rated trays' parameters an open column carries as unknowns (the rating fills those the
   // input leaves open).
   for (int w = 1496; w <= 1501; ++w) append_rlist(w, n);
+  // Likewise the sized sections' parameters: packed 1517 to 1520, trays 1528 to 1530.
+  for (int w : {1517, 1518, 1519, 1520, 1528, 1529, 1530}) append_rlist(w, n);
   // The packing data the sections were sized and rated with.
   for (int w : {530, 538, 1190, 1191, 1192, 1193, 1194, 1204, 1205, 1206, 1207, 1208}) append_rlist(w, n);
   for (int w : {689, 690, 691, 692, 546, 547, 548, 1198, 1199, 552, 553, 554, 1212, 1213}) append_rlist(w, n * nstg);

@@ -75,6 +75,13 @@ struct Lists {
 
 const Real* real_list(Word* w) { return reinterpret_cast<const Real*>(w); }
 
+// The bottom stage of a column whose vapour all rises from the stage itself (a reboiler, no feed
+// vapour below it): no gas crosses it, so it has no tray or bed to rate, and its drop moves no
+// pressure (there is no stage below). A section that takes it in rates the stages above it.
+bool nothing_rises(const Block& b, Int j, const Stage& s) {
+  return j == b.nstg && !(given_finite(s.qv) && s.qv > 0.0);
+}
+
 constexpr Real kDefaultFlood = kdx::tpsr::kDesignFlood;
 // Fraction of flooding of every rated stage (INTV 1360), from which the column's hydraulic
 // maximum flows are found; stages of no rated section stay missing.
@@ -144,81 +151,6 @@ void fair_only(const Block& b, int w, int wnumber, Int i, const char* kind, Int 
   // The section's own entry too: the sentence is filled from it again on every pass, and the
   // report must show the method the section was rated with.
   b.seti(2311, b.il(wnumber, i), kFair);
-}
-
-// ---- Tray sizing (TRAY-SIZE: count 613) ------------------------------------------------------
-
-// Every stage of a sized section gets the diameter at which its vapour runs at the design
-// approach to flooding on the net area and its liquid at the downcomer design velocity (Glitsch's,
-// as valve decks are rated to; the downcomers then take more than the minimum fraction where the
-// liquid needs it), at least the minimum diameter. The section's diameter is its largest stage's,
-// laid out for its passes: the downcomers' widths and weirs, the off-centre downcomers of three
-// and four passes where the panels have one flow path (downcomer design basis 1) or one bubbling
-// area (else).
-void size_trays(const Block& b, const Lists& h) {
-  const Int n = b.word(613);
-  for (Int i = 1; i <= n; ++i) {
-    const Int first = b.il(589, i), last = b.il(590, i);
-    const Int np = std::clamp<Int>(given(b.il(592, i)) ? b.il(592, i) : 1, 1, 4);
-    const Real ts = b.or_default(593, i, kdx::tpsr::kTraySpacing), flood = b.or_default(594, i, kDefaultFlood);
-    const Real foam = b.or_default(595, i, 1.0), dmin = b.or_default(596, i, 0.0);
-    const Real dcf = std::clamp(b.or_default(597, i, kDefaultDowncomer), 1e-3, 0.45);
-    const bool equal_path = b.il(610, i) == 1;
-    // The design values the sizing used, for the report: passes, flooding factor, foaming factor
-    // and downcomer fraction where the input left them to the library.
-    b.seti(592, i, np);
-    b.set(594, i, flood);
-    b.set(595, i, foam);
-    b.set(597, i, dcf);
-    fair_only(b, 609, 588, i, "TRAY", first, last);
-    Real dmax = 0.0, fmax = dcf;
-    Int jmax = first;
-    for (Int j = std::max<Int>(first, 1); j <= std::min(last, b.nstg); ++j) {
-      const Stage s = h.at(j);
-      Real d = 0.0, f = dcf;
-      if (s.usable()) {
-        const Real csb = sz::fair_capacity_factor(ts, s.flv());
-        const Real uf = foam * sz::flooding_velocity(csb, s.sigma, s.rhol, s.rhov);
-        const Real udc = sz::glitsch_downcomer_velocity(s.rhol, s.rhov, ts, foam);
-        // A non-positive approach to flooding (or foaming factor) sizes nothing.
-        if (uf > 0.0 && flood > 0.0) {
-          const Real net = s.qv / (flood * uf), least = std::max(dmin, 0.0);
-          const Real area = std::max(sz::sized_tray_area(net, s.ql, udc, dcf), 0.25 * sz::kPi * least * least);
-          d = std::sqrt(4.0 * area / sz::kPi);
-          f = std::max(dcf, udc > 0.0 ? std::max(s.ql, 0.0) / (udc * area) : 0.0);
-        }
-        b.stage(692, i, j, csb);
-      }
-      const Real at = 0.25 * sz::kPi * d * d;
-      b.stage(689, i, j, d);
-      b.stage(690, i, j, f * at);
-      b.stage(691, i, j, (1.0 - 2.0 * f) * at);
-      if (d > dmax) dmax = d, jmax = j, fmax = f;
-    }
-    b.set(661, i, dmax);
-    b.seti(673, i, jmax);
-    b.set(674, i, fmax);
-    const Real at = 0.25 * sz::kPi * dmax * dmax;
-    const Stage s = h.at(std::clamp<Int>(jmax, 1, b.nstg));
-    // Every downcomer runs at one velocity: the side one's is the tray's liquid over its top area.
-    b.set(665, i, (dmax > 0.0 && given_finite(s.ql)) ? s.ql / (fmax * at) : 0.0);
-    const sz::SizedTray t = sz::sized_tray(dmax, static_cast<int>(np), fmax, equal_path);
-    if (!t.ok && dmax > 0.0)
-      say(3, 9, {"      " + section_text("TRAY", i, first, last) + " IS SIZED, BUT ITS DOWNCOMERS",
-                 "      TAKE " + fixed(100.0 * fmax, 1) + " % OF THE CROSS-SECTION AND DO NOT FIT ON A " +
-                     std::to_string(np) + "-PASS",
-                 "      TRAY: NO DOWNCOMER LAYOUT IS GIVEN."});
-    const auto put = [&](int w, Real v, bool has) { b.set(w, i, t.ok && has ? v : rmiss()); };
-    put(668, t.path, true);
-    put(2092, t.side, true);
-    put(2093, t.side_weir, true);
-    put(2094, t.centre, np == 2 || np == 4);
-    put(2095, t.centre_weir, np == 2 || np == 4);
-    put(2096, t.off, np >= 3);
-    put(2097, t.off_short, np >= 3);
-    put(2098, t.off_long, np >= 3);
-    put(2099, t.off_at, np >= 3);
-  }
 }
 
 // A rated section's new pressures. A stage's drop is what the vapour from the stage below loses
@@ -526,6 +458,7 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
     bool drops = true;
     for (Int j = first; j <= last; ++j) {
       const Stage s = h.at(j);
+      if (nothing_rises(b, j, s)) continue;
       // A stage left unrated leaves the section's largest loads unknown.
       if (!s.usable() || !(d > 0.0)) {
         drops = ratios = false;
@@ -587,6 +520,163 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
     if (deck.type == kCaps && drops) cap_basis_note(i, first, last);
     if (d > 0.0) caps_that_cannot_fit(deck, d, i, first, last);
     ok = move_pressures(p, b.nstg, "TRAY", i, first, last, update, !drops || p == nullptr, dp) && ok;
+  }
+  return ok;
+}
+
+// ---- Tray sizing (TRAY-SIZE: count 613) ------------------------------------------------------
+
+// One stage of a sized tray section: the diameter at which its vapour runs at the design approach
+// to flooding on the net area and its liquid at the downcomer design velocity (Glitsch's, as valve
+// decks are rated to; the downcomers then take more than the minimum fraction where the liquid
+// needs it), at least the minimum diameter, with the loads raised by the over-design factor. f is
+// the downcomer fraction of the cross-section; d 0 when the stage sizes nothing.
+struct SizedStage {
+  Real d = 0.0, f = 0.0, csb = 0.0;
+  bool usable = false;
+};
+SizedStage size_tray_stage(const Stage& s, Real ts, Real foam, Real over, Real flood, Real dmin, Real dcf) {
+  SizedStage o;
+  o.f = dcf;
+  if (!s.usable()) return o;
+  o.usable = true;
+  o.csb = sz::fair_capacity_factor(ts, s.flv());
+  const Real uf = foam * sz::flooding_velocity(o.csb, s.sigma, s.rhol, s.rhov);
+  const Real udc = sz::glitsch_downcomer_velocity(s.rhol, s.rhov, ts, foam);
+  // A non-positive approach to flooding (or foaming or over-design factor) sizes nothing.
+  if (!(uf > 0.0) || !(flood > 0.0) || !(over > 0.0)) return o;
+  const Real qv = over * s.qv, ql = over * std::max(s.ql, 0.0);
+  const Real net = qv / (flood * uf), least = std::max(dmin, 0.0);
+  const Real area = std::max(sz::sized_tray_area(net, ql, udc, dcf), 0.25 * sz::kPi * least * least);
+  o.d = std::sqrt(4.0 * area / sz::kPi);
+  o.f = std::max(dcf, udc > 0.0 ? ql / (udc * area) : 0.0);
+  return o;
+}
+
+// The design values of sized tray section i, the input's or the library's.
+struct TrayDesign {
+  Int np = 1;
+  Real ts = 0.0, flood = 0.0, foam = 1.0, dmin = 0.0, dcf = 0.0;
+  bool equal_path = false;
+};
+TrayDesign tray_design(const Block& b, Int i) {
+  TrayDesign t;
+  t.np = std::clamp<Int>(given(b.il(592, i)) ? b.il(592, i) : 1, 1, 4);
+  t.ts = b.or_default(593, i, kdx::tpsr::kTraySpacing), t.flood = b.or_default(594, i, kDefaultFlood);
+  t.foam = b.or_default(595, i, 1.0), t.dmin = b.or_default(596, i, 0.0);
+  t.dcf = std::clamp(b.or_default(597, i, kDefaultDowncomer), 1e-3, 0.45);
+  t.equal_path = b.il(610, i) == 1;
+  return t;
+}
+
+// The deck of sized tray section i laid out at diameter d with downcomer fraction f: its input's
+// tray type, weirs, clearances, holes or valves, and the downcomers the sizing lays out, so that
+// its stages are rated on the tray the sizing gives them. false when the downcomers do not fit.
+bool sized_deck(const Block& b, Int i, const TrayDesign& g, Real d, Real f, TrayDeck& t) {
+  const sz::SizedTray lay = sz::sized_tray(d, static_cast<int>(g.np), f, g.equal_path);
+  if (!lay.ok) return false;
+  t = TrayDeck{};
+  t.type = b.il(591, i), t.passes = g.np, t.ts = g.ts, t.foam = g.foam;
+  t.dh = 0.0127, t.open = b.or_default(607, i, 0.1), t.deck = b.or_default(602, i, 0.0026416);
+  t.top[0] = lay.side, t.top[1] = g.np == 3 ? lay.off : lay.centre, t.top[2] = t.top[3] = lay.off;
+  t.off_at = lay.off_at;
+  Real clearance[4];
+  const Real weir = b.rl(600, i), clear = b.rl(601, i);
+  if (t.type == kCaps) {
+    t.capd = kdx::tpsr::default_cap_diameter(d), t.pitch = 1.4 * t.capd;
+    if (!given_finite(weir)) t.hw[0] = kdx::tpsr::cap_weir_height(t.capd);
+  }
+  for (int k = 0; k < 4; ++k) {
+    if (given_finite(weir)) t.hw[k] = weir;
+    else if (!(t.hw[k] > 0.0)) t.hw[k] = kdx::tpsr::kWeirHeight;
+    clearance[k] = given_finite(clear) ? clear : rmiss();
+  }
+  const Int np = t.passes;
+  TPSR_DC_CLEARANCE_DEF(&np, clearance, t.hw);
+  for (int k = 0; k < 4; ++k) t.clear[k] = given_finite(clearance[k]) ? clearance[k] : 0.038;
+  if (valve_tray(t.type)) {
+    t.tv = b.or_default(604, i, kValveThickness);
+    t.rhom = valve_metal_density(b.il(605, i));
+    if (b.il(603, i) == kVenturiValveType) t.vk = sz::kVenturiValve;
+    t.valve_open = kValvesPerArea * 0.25 * sz::kPi * kValveOrifice * kValveOrifice;
+  }
+  return true;
+}
+
+// A sized stage's pressure drop (Pa): its tray at its own diameter, under its actual loads.
+// Missing when the stage sizes nothing or its tray gives no drop.
+Real sized_tray_drop(const Block& b, Int i, const TrayDesign& g, const Stage& s, const SizedStage& z,
+                     Real dry_factor = 1.0) {
+  TrayDeck deck;
+  if (!(z.d > 0.0) || !sized_deck(b, i, g, z.d, z.f, deck)) return rmiss();
+  const TrayResult t = rate_tray(s, deck, z.d, dry_factor);
+  return t.drop && given_finite(t.flood) ? t.dp : rmiss();
+}
+
+// Every stage of a sized section is sized for itself; the section's diameter is its largest
+// stage's, laid out for its passes: the downcomers' widths and weirs, the off-centre downcomers of
+// three and four passes where the panels have one flow path (downcomer design basis 1) or one
+// bubbling area (else). A section that updates the pressures moves them by its stages' drops,
+// each stage on the tray it is sized to (so that a stage's drop, like its diameter, follows its
+// own loads); returns false when it cannot give them.
+bool size_trays(const Block& b, const Lists& h, Real* pres, bool update_all, std::vector<Real>& dp) {
+  bool ok = true;
+  const Int n = b.word(613);
+  for (Int i = 1; i <= n; ++i) {
+    const Int first = b.il(589, i), last = b.il(590, i);
+    const TrayDesign g = tray_design(b, i);
+    const Int np = g.np;
+    // The design values the sizing used, for the report: passes, flooding factor, foaming factor
+    // and downcomer fraction where the input left them to the library.
+    b.seti(592, i, np);
+    b.set(594, i, g.flood);
+    b.set(595, i, g.foam);
+    b.set(597, i, g.dcf);
+    fair_only(b, 609, 588, i, "TRAY", first, last);
+    const Int upd = b.il(599, i);
+    const bool update = update_all && !(given(upd) && upd != 1);
+    Real dmax = 0.0, fmax = g.dcf;
+    Int jmax = first;
+    bool drops = true;
+    for (Int j = std::max<Int>(first, 1); j <= std::min(last, b.nstg); ++j) {
+      const Stage s = h.at(j);
+      const SizedStage z = size_tray_stage(s, g.ts, g.foam, 1.0, g.flood, g.dmin, g.dcf);
+      if (z.usable) b.stage(692, i, j, z.csb);
+      const Real at = 0.25 * sz::kPi * z.d * z.d;
+      b.stage(689, i, j, z.d);
+      b.stage(690, i, j, z.f * at);
+      b.stage(691, i, j, (1.0 - 2.0 * z.f) * at);
+      if (z.d > dmax) dmax = z.d, jmax = j, fmax = z.f;
+      if (!update || nothing_rises(b, j, s)) continue;
+      const Real drop = sized_tray_drop(b, i, g, s, z);
+      if (given_finite(drop)) dp[size_t(j - 1)] = drop;
+      else drops = false;
+    }
+    b.set(661, i, dmax);
+    b.seti(673, i, jmax);
+    b.set(674, i, fmax);
+    const Real at = 0.25 * sz::kPi * dmax * dmax;
+    const Stage s = h.at(std::clamp<Int>(jmax, 1, b.nstg));
+    // Every downcomer runs at one velocity: the side one's is the tray's liquid over its top area.
+    b.set(665, i, (dmax > 0.0 && given_finite(s.ql)) ? s.ql / (fmax * at) : 0.0);
+    const sz::SizedTray t = sz::sized_tray(dmax, static_cast<int>(np), fmax, g.equal_path);
+    if (!t.ok && dmax > 0.0)
+      say(3, 9, {"      " + section_text("TRAY", i, first, last) + " IS SIZED, BUT ITS DOWNCOMERS",
+                 "      TAKE " + fixed(100.0 * fmax, 1) + " % OF THE CROSS-SECTION AND DO NOT FIT ON A " +
+                     std::to_string(np) + "-PASS",
+                 "      TRAY: NO DOWNCOMER LAYOUT IS GIVEN."});
+    const auto put = [&](int w, Real v, bool has) { b.set(w, i, t.ok && has ? v : rmiss()); };
+    put(668, t.path, true);
+    put(2092, t.side, true);
+    put(2093, t.side_weir, true);
+    put(2094, t.centre, np == 2 || np == 4);
+    put(2095, t.centre_weir, np == 2 || np == 4);
+    put(2096, t.off, np >= 3);
+    put(2097, t.off_short, np >= 3);
+    put(2098, t.off_long, np >= 3);
+    put(2099, t.off_at, np >= 3);
+    const Int lo = std::max<Int>(first, 1), hi = std::min(last, b.nstg);
+    ok = move_pressures(pres, b.nstg, "TRAY", i, lo, hi, update, !drops || pres == nullptr, dp) && ok;
   }
   return ok;
 }
@@ -775,9 +865,35 @@ Real area_for_drop(const Stage& s, const Packing& k, Real flood_area, Real dpmax
   return hi;
 }
 
+// One stage of a sized bed: the flow area at which its gas runs at the design approach to its
+// flooding flux under its loads raised by the over-design factor, widened until the bed meets a
+// design pressure drop per height where one is given (met false when no area in reach does).
+struct SizedBed {
+  Real area = 0.0;
+  bool met = true;
+};
+SizedBed size_bed_stage(const Stage& s, const Packing& k, Real foam, Real over, Real approach, Real dpmax) {
+  SizedBed z;
+  if (!s.usable() || !can_rate(k) || !(over > 0.0) || !(approach > 0.0)) return z;
+  Stage up = s;
+  up.mv *= over, up.ml *= over, up.qv *= over, up.ql *= over;
+  const Real gf = foam * flood_flux(up, k);
+  if (!(gf > 0.0)) return z;
+  z.area = up.mv / (approach * gf);
+  if (given_finite(dpmax) && dpmax > 0.0) {
+    const Real wider = area_for_drop(up, k, z.area, dpmax);
+    if (wider > 0.0)
+      z.area = wider;
+    else
+      z.met = false;
+  }
+  return z;
+}
+
 // Returns false when a section that must update the pressures cannot give its pressure drops. A
-// sized bed updates them as a rated one does (at the diameter it was sized to), so that the
-// column is solved at the pressures of the bed the report shows.
+// sized bed updates them as a rated one does, each stage by its drop at the diameter it alone
+// needs (its own loads sized at the design approach), as the open column's sized stages have it;
+// the report rates the stages at the section's diameter, the largest of them.
 bool size_packings(const Block& b, const Lists& h, Real* p, bool update_all, std::vector<Real>& dp, Word* records) {
   bool ok = true;
   const Int n = b.word(493);
@@ -793,21 +909,12 @@ bool size_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
     const Real hs = stage_height(b, i, 471, 472, last - first + 1);
     Real dmax = 0.0;
     bool met = true;
+    std::vector<Real> own(static_cast<size_t>(std::max<Int>(last - first + 1, 0)), 0.0);
     for (Int j = first; j <= last; ++j) {
-      const Stage s = h.at(j);
-      if (!s.usable() || !can_rate(k)) continue;
-      const Real gf = foam * flood_flux(s, k);
-      if (!(gf > 0.0)) continue;
-      Real area = s.mv / (approach * gf);
-      // A design pressure drop per height enlarges the column until the bed meets it.
-      if (given_finite(dpmax) && dpmax > 0.0) {
-        const Real wider = area_for_drop(s, k, area, dpmax);
-        if (wider > 0.0)
-          area = wider;
-        else
-          met = false;
-      }
-      dmax = std::max(dmax, std::sqrt(4.0 * area / sz::kPi));
+      const SizedBed z = size_bed_stage(h.at(j), k, foam, 1.0, approach, dpmax);
+      if (!z.met) met = false;
+      own[size_t(j - first)] = z.area;
+      dmax = std::max(dmax, std::sqrt(4.0 * z.area / sz::kPi));
     }
     const Int number = given(b.il(459, i)) ? b.il(459, i) : i;
     const Int upd = b.il(483, i);
@@ -829,7 +936,15 @@ bool size_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
       umax = std::max(umax, s.ql / area);
       hmax = keep_holdup(b, i, j, kSizedPack, stage_holdup(b, s, k, area, hs, j), hmax);
       if (given_finite(hs) && given_finite(dpl))
-        total += dpl * hs, height += hs, dp[j - 1] = dpl * hs;
+        total += dpl * hs, height += hs;
+      else
+        drops = false;
+      // The pressures step by each stage's drop on the bed it is sized to, as its diameter
+      // follows its own loads.
+      const Real mine = own[size_t(j - first)] > 0.0 ? bed_drop(s, k, own[size_t(j - first)]) : rmiss();
+      if (nothing_rises(b, j, s)) continue;
+      if (given_finite(hs) && given_finite(mine))
+        dp[j - 1] = mine * hs;
       else
         drops = false;
     }
@@ -875,6 +990,7 @@ bool rate_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
     bool drops = given_finite(hs) && area > 0.0 && can_rate(k);
     for (Int j = first; j <= last; ++j) {
       const Stage s = h.at(j);
+      if (nothing_rises(b, j, s)) continue;
       if (!s.usable() || !(area > 0.0)) {
         drops = false;
         continue;
@@ -939,13 +1055,13 @@ extern "C" void TPSR_TPSAR(const Int* nstg, Word* pres, Word* ml, Word* mv, Word
   Real* p = pres ? &pres->r : nullptr;
   std::vector<Real> dp(static_cast<size_t>(*nstg), 0.0);
   for (Int j = 1; j <= *nstg; ++j) b.set(kFloodProfile, j, rmiss());
-  size_trays(b, h);
+  const bool sized_trays = size_trays(b, h, p, update_all, dp);
   const bool sized = size_packings(b, h, p, update_all, dp, sizing_records);
   const bool trays = rate_trays(b, h, p, update_all, dp);
   const bool packs = rate_packings(b, h, p, update_all, dp, rating_records);
   // A section asked to update the pressures that cannot give its pressure drops fails the run
   // rather than leaving the column at pressures the section does not support.
-  if (!sized || !trays || !packs) *status = -1;
+  if (!sized_trays || !sized || !trays || !packs) *status = -1;
 }
 
 // ---- Stage hydraulics of a rate-based column (TPSR_EOTPSR2) --------------------------------------
@@ -1163,6 +1279,71 @@ void packed_params(const Block& b, Int i, Real* prm) {
   }
 }
 
+// The section parameters of a sized section the open column carries as unknowns: system
+// (foaming) factor, over-design factor, fractional approach to flooding and, for beds, the height
+// of a stage.
+constexpr int kSizedPackParams = 4, kSizedTrayParams = 3;
+
+// A sized tray stage: its drop on the tray it is sized to and that diameter.
+EoStage eo_sized_tray_stage(const Block& b, Int i, const Real* in) {
+  EoStage o;
+  Stage s{};
+  s.mv = in[1], s.rhov = in[2], s.ml = in[3], s.rhol = in[4], s.mul = in[5], s.sigma = in[6];
+  s.qv = in[7], s.muv = in[8], s.ql = in[9];
+  const Real* prm = in + eo::kStageInputs;
+  TrayDesign g = tray_design(b, i);
+  g.foam = prm[0], g.flood = prm[2];
+  const SizedStage z = size_tray_stage(s, g.ts, g.foam, prm[1], g.flood, g.dmin, g.dcf);
+  const Real drop = sized_tray_drop(b, i, g, s, z);
+  if (!given_finite(drop)) return o;
+  o.r[eo::kDrop - 1][0] = drop;
+  o.r[eo::kDiameter - 1][0] = z.d;
+  o.ok = true;
+  return o;
+}
+
+// A sized packed stage: its drop over the height of a stage on the bed it is sized to, the liquid
+// it holds there and that diameter.
+EoStage eo_sized_packed_stage(const Block& b, Int i, const Real* in) {
+  EoStage o;
+  Stage s{};
+  s.mv = in[1], s.rhov = in[2], s.ml = in[3], s.rhol = in[4], s.mul = in[5], s.sigma = in[6];
+  s.qv = in[7], s.muv = in[8], s.ql = in[9];
+  const Real* prm = in + eo::kStageInputs;
+  const Real hs = prm[3];
+  const Packing k = packing_data(b, i, kSizedPack);
+  const SizedBed z = size_bed_stage(s, k, prm[0], prm[1], prm[2], b.rl(475, i));
+  if (!(z.area > 0.0) || !(hs > 0.0)) return o;
+  const Real dpl = bed_drop(s, k, z.area);
+  if (!given_finite(dpl)) return o;
+  o.r[eo::kDrop - 1][0] = dpl * hs;
+  const Real held = bed_holdup(s, k, z.area, hs, in[eo::kStageInputs - 1]);
+  o.r[eo::kHoldup - 1][0] = given_finite(held) ? held : 0.0;
+  o.r[eo::kDiameter - 1][0] = std::sqrt(4.0 * z.area / sz::kPi);
+  o.ok = true;
+  return o;
+}
+
+// The parameters of sized section i (tray or packed), as tray_params: the lists' values (1528 to
+// 1530 for trays, 1517 to 1520 for beds), else the sizing's.
+void sized_params(const Block& b, Int i, bool packed, Real* prm) {
+  const int first = packed ? 1517 : 1528, n = packed ? kSizedPackParams : kSizedTrayParams;
+  Real defaults[kSizedPackParams];
+  if (packed) {
+    const Int lo = std::max<Int>(b.il(460, i), 1), hi = std::min(b.il(461, i), b.nstg);
+    defaults[0] = b.or_default(469, i, 1.0), defaults[1] = 1.0, defaults[2] = b.or_default(473, i, kDefaultFlood);
+    defaults[3] = stage_height(b, i, 471, 472, hi - lo + 1);
+  } else {
+    const TrayDesign g = tray_design(b, i);
+    defaults[0] = g.foam, defaults[1] = 1.0, defaults[2] = g.flood;
+  }
+  for (int k = 0; k < n; ++k) {
+    const Real v = b.rl(first + k, i);
+    prm[k] = given_finite(v) ? v : defaults[k];
+    if (!given_finite(v) && given_finite(prm[k])) b.set(first + k, i, prm[k]);
+  }
+}
+
 // Rates every stage of one section into the results (and their central differences).
 template <class Rate>
 bool eo_section(Int n, Int first, Int last, const Real* pres, const Real* const* w, const Real* prm, int nprm,
@@ -1173,6 +1354,8 @@ bool eo_section(Int n, Int first, Int last, const Real* pres, const Real* const*
     in[0] = pres ? pres[j - 1] : 0.0;
     for (int k = 0; k < eo::kStageInputs - 1; ++k) in[k + 1] = w[kStageOrder[k]][j - 1];
     std::copy(prm, prm + nprm, in + eo::kStageInputs);
+    // (a bottom stage nothing rises into has no results, as in the rating)
+    if (j == n && !(in[7] > 0.0)) continue;
     const EoStage o = rate(in);
     if (!o.ok) {
       ok = false;
@@ -1231,6 +1414,23 @@ extern "C" void TPSR_EOTPSR(const Int* nstg, const Real* pres, const Real* w6, c
     const Int first = std::max<Int>(b.il(495, i), 1), last = std::min(b.il(496, i), n);
     const auto rate = [&](const Real* in) { return eo_packed_stage(b, i, in); };
     if (!eo_section(n, first, last, pres, w, prm, eo::kPackParams, rate, res, d)) *status = -1;
+  }
+  // Sized sections: every stage sized for itself (its diameter and its drop follow its own loads).
+  for (Int i = 1; i <= b.word(613); ++i) {
+    if (b.il(599, i) != 1) continue;
+    Real prm[kSizedTrayParams];
+    sized_params(b, i, false, prm);
+    const Int first = std::max<Int>(b.il(589, i), 1), last = std::min(b.il(590, i), n);
+    const auto rate = [&](const Real* in) { return eo_sized_tray_stage(b, i, in); };
+    if (!eo_section(n, first, last, pres, w, prm, kSizedTrayParams, rate, res, d)) *status = -1;
+  }
+  for (Int i = 1; i <= b.word(493); ++i) {
+    if (b.il(483, i) != 1) continue;
+    Real prm[kSizedPackParams];
+    sized_params(b, i, true, prm);
+    const Int first = std::max<Int>(b.il(460, i), 1), last = std::min(b.il(461, i), n);
+    const auto rate = [&](const Real* in) { return eo_sized_packed_stage(b, i, in); };
+    if (!eo_section(n, first, last, pres, w, prm, kSizedPackParams, rate, res, d)) *status = -1;
   }
 }
 

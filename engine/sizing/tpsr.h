@@ -179,7 +179,9 @@ inline constexpr int kResults = 12;
 // w14, w15, w22 (the thirteen stage inputs; the liquid's molecular weight turns a packed stage's
 // hold-up into moles), then the section's parameters: for tray sections the
 // diameter, system factor, efficiency, tray spacing, valves a square metre, aeration parameter
-// and dry-drop factor; for packed sections the diameter, system factor and height of a stage.
+// and dry-drop factor; for packed sections the diameter, system factor and height of a stage; for
+// sized sections the system factor, over-design factor, approach to flooding and (beds) the
+// height of a stage.
 inline constexpr int kStageInputs = 13, kTrayParams = 7, kPackParams = 3, kInputs = kStageInputs + kTrayParams;
 // Result k of panel p (1 to 4; 1 for the stage results) of stage j, from 0.
 inline constexpr kdx::Int slot(kdx::Int nstg, int k, int p, kdx::Int j) { return ((k - 1) * 4 + (p - 1)) * nstg + (j - 1); }
@@ -212,8 +214,11 @@ extern "C" {
 // rated with the correlations of its rating (drop, dry drop, liquid head, panel values), and of a
 // rated packed one (516 at 1) likewise (drop over a stage's height and flooding factor); a
 // section parameter the input leaves open is written into its list (1495 to 1501, 1484 to 1486)
-// as the rating takes it. Status 0; -1 when a stage has no drop (its results stay 0). Sized
-// sections have no results here.
+// as the rating takes it. Every stage of a sized tray section that updates the pressures (599 at
+// 1) is sized for itself (at its system factor, over-design factor and approach to flooding, lists
+// 1528 to 1530) and rated on that tray (drop, diameter), and of a sized packed one (483 at 1)
+// likewise (lists 1517 to 1520, the fourth the height of a stage: drop, hold-up, diameter). Status
+// 0; -1 when a stage has no drop (its results stay 0).
 void TPSR_EOTPSR(const kdx::Int* nstg, const kdx::Real* pres, const kdx::Real* w6, const kdx::Real* w8,
                  const kdx::Real* w40, const kdx::Real* w10, const kdx::Real* w12, const kdx::Real* w5,
                  const kdx::Real* w7, const kdx::Real* w22, const kdx::Real* w9, const kdx::Real* w11,

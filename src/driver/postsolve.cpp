@@ -140,9 +140,8 @@ void eo_pass(Run& r) {
     KDXR_RDINDX.i(rdindx::V) = r.intv(112);
     if (UU_KDXRC1.i(uurc1::STATUS) == -46) VT_VTMODE.i(words::VTACTV) = 0;
   } else if (pressures_from_sections() && (KDXR_RDREA1.on(words::LNEW3P) || KDXR_RDR3X6.i(15) < 1)) {
-    // Sections whose drops are not rows of the open system (the three-phase form has none; sized
-    // sections are not among the two-phase form's): it would solve the column at the input's
-    // pressure profile, not at the pressures its trays set.
+    // Sections whose drops are not rows of the open system (the three-phase form has none): it
+    // would solve the column at the input's pressure profile, not at the pressures its trays set.
     UU_KDXRC1.i(uurc1::STATUS) =
         not_built(KDXR_RDREA1.on(words::LNEW3P) ? "UDL3ZN" : "UDL03N",
                   "AN OPEN SYSTEM WITH SECTIONS THAT UPDATE THE PRESSURES (P-UPDATE)");

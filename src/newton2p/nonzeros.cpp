@@ -472,7 +472,7 @@ Int Nonzeros::hydraulics(Int st) const {
     case 2: n += 49 - 17 * z; break;  // (the hold-up row also reads the liquid's molecular weight)
     case 3: n += 108 * cnt + 18; break;
     case 4: n += 120 * cnt + 60; break;
-    case 5: n += 51 - 17 * z; break;
+    case 5: n += 52 - 18 * z; break;  // (as code 2's hold-up row)
     case 6: n += 32; break;
     default: break;
   }

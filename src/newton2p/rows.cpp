@@ -141,8 +141,8 @@ class Rows : public Sink {
                                   "STREAM-MODE PROFILE/PRESSURE/HYDRAULIC",
                                   "STREAM-MODE HOLD-UP",
                                   "STREAM-MODE SOLIDS",
-                                  "STREAM-MODE HYDRAULIC (SIZED SECTIONS, A BOTTOM STAGE WITHOUT "
-                                  "FEED VAPOUR OR A FEED ENTERING WHOLE WITH ITS LIQUID ON THE STAGE)"};
+                                  "STREAM-MODE HYDRAULIC (A RATED CONDENSER THAT DECANTS FREE WATER "
+                                  "OR A FEED ENTERING WHOLE WITH ITS LIQUID ON THE STAGE)"};
     (void)e;
     status = kNotBuilt;
     if (unbuilt.empty()) unbuilt = names[why_];
@@ -244,15 +244,15 @@ class Rows : public Sink {
   }
 
   // ---- hydraulics ----
-  // The hydraulic rows are built for rated tray and packed stages above the bottom, with the
-  // stage pressures as unknowns, without free water, and with the feeds' vapour joining them
-  // through the column's flash.
+  // The hydraulic rows are built for rated and sized tray and packed stages above the bottom,
+  // with the stage pressures as unknowns, and with the feeds' vapour joining them through the
+  // column's flash.
   bool hydraulics_built(Int j) {
     const Int q = lay_.hycode(j);
     if (!pressures_built(1)) return why_ = 11, false;
     // (the bottom stage's vapour is the feeds' alone)
     // (a rated condenser that decants: its rows with the free water are not built)
-    if ((sh_.fw && j == 1) || (j >= sh_.nstg && !vapour_in(j)) || q < 2 || q > 4) return why_ = 14, false;
+    if ((sh_.fw && j == 1) || (j >= sh_.nstg && !vapour_in(j)) || q < 2 || q > 6) return why_ = 14, false;
     // A feed's vapour part joins through the column's flash or the open feed's own unknowns, or
     // whole where it has no liquid part here (no column reaches that case to test it against).
     if (vapour_in(j))
@@ -602,6 +602,7 @@ class Rows : public Sink {
       case HY_HEAD: k = eo::kHead, own = phy(j, HY_HEAD), sc = DU_RDREA4.r(22); break;
       case HY_FLD: k = eo::kFlood, own = phy(j, HY_FLD); break;
       case HY_HLD: k = eo::kHoldup, own = phy(j, HY_HLD); break;
+      case HY_DIAM: k = eo::kDiameter, own = phy(j, HY_DIAM); break;
       case HY_PANEL: {
         const int x = int(b % 10);
         k = eo::kPanelFlood + x - 1, q = int(b / 10), own = phy(j, HY_PANEL, b), sc = x == 2 ? sp() : 1.0;
@@ -619,10 +620,12 @@ class Rows : public Sink {
       status = kHydraulicsLost;
       return true;
     }
-    // The section's parameters: a packed section's three (family 1), a tray section's first five
-    // or, with its dry drop and head, all seven (family 2).
+    // The section's parameters: a rated packed section's three (family 1), a rated tray
+    // section's first five or, with its dry drop and head, all seven (family 2), a sized packed
+    // section's four (family 3) and a sized tray section's three (family 4).
     const Int code = lay_.hycode(j), sec = hyd_section(j);
-    const Int family = code == 2 ? 1 : 2, np = code == 2 ? 3 : code == 4 ? 7 : 5;
+    const Int family = code == 2 ? 1 : code <= 4 ? 2 : code == 5 ? 3 : 4;
+    const Int np = code == 2 ? 3 : code == 3 ? 5 : code == 4 ? 7 : code == 5 ? 4 : 3;
     HydTerms t(*this, j, family, sec);
     const Real target = hyd::section_row(t, sec_, mode_ == Mode::Jacobian ? &secd_ : nullptr, ns, j, k, q, int(np), sc);
     if (mode_ == Mode::Residual) res(xat(own) - target);

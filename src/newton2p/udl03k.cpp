@@ -193,7 +193,7 @@ void entry(Driver& d) {
   // 8.-10.
   SPLALC(d.nc);
   KDXR_RDPUPD.i(1) = (UU_KDXRC2.i(34) == 1 &&
-                      (KDXR_RDTPSR.i(16) > 0 || KDXR_RDTPSR.i(17) > 0 || KDXR_RDTPSR.i(21) > 0)) ? -1 : 0;
+                      (KDXR_RDTPSR.i(16) > 0 || KDXR_RDTPSR.i(17) > 0 || KDXR_RDTPSR.i(20) > 0 || KDXR_RDTPSR.i(21) > 0)) ? -1 : 0;
   d.pressure_loop = bit(KDXR_RDPUPD(1));
   d.pl_converged = !d.pressure_loop;
   d.acid = GETFLG();

@@ -530,7 +530,7 @@ void reactions(const Areas& a) {
 void variable_counts(const Areas& a, Int nnew) {
   const Int nc = TPSR_RD3X1.i(rd3x1::NC), n = nnew, nd = TPSR_RD3X1.i(rd3x1::NDEC);
   const bool ef = on(UU_KDXEFF.i(4));
-  const bool t = a.intv(35) == 1 && (KDXR_RDTPSR.i(16) > 0 || KDXR_RDTPSR.i(17) > 0 || KDXR_RDTPSR.i(21) > 0);
+  const bool t = a.intv(35) == 1 && (KDXR_RDTPSR.i(16) > 0 || KDXR_RDTPSR.i(17) > 0 || KDXR_RDTPSR.i(20) > 0 || KDXR_RDTPSR.i(21) > 0);
   const bool cw = on(UU_KDXC12.i(uufw::FWON));
   const Int alg = a.intv(intv::IALG);
   Int w12 = 0;

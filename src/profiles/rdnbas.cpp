@@ -297,6 +297,11 @@ void stage_codes(const RdnbasArgs& a, const Net& c) {
     const Int s = UU_KDXC17.i(kdxc17::BOTTOM) == 3 || UU_KDXC17.i(kdxc17::BOTTOM) == 6 ? c.nstg - 2 : c.nstg - 1;
     if (s >= 1) flag(s) = 1;
   }
+  // A section that takes in the bottom stage of a column with a reboiler: no vapour rises into
+  // that stage (no feed's vapour joins it), so it has no tray or bed to rate and its drop moves
+  // no pressure; the rating leaves it out, and so do the hydraulic unknowns and rows.
+  if (sections && VT_VTMODE.i(words::VTCALC) < 2 && c.nstg >= 1 && code(c.nstg) >= 2 && flag(c.nstg) == 0)
+    code(c.nstg) = 0, num(c.nstg) = 0;
   for (Int i = 1; i <= c.nstg; ++i)
     if (code(i) == 0) flag(i) = 0;
 }

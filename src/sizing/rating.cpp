@@ -190,7 +190,7 @@ Int RPTSAR(const SectionCall& c, Real sizing_switch, Int* blkctl) {
 }
 
 bool pressures_from_sections() {
-  return UU_KDXRC2.i(34) == 1 && (KDXR_RDTPSR.i(16) > 0 || KDXR_RDTPSR.i(17) > 0 || KDXR_RDTPSR.i(21) > 0);
+  return UU_KDXRC2.i(34) == 1 && (KDXR_RDTPSR.i(16) > 0 || KDXR_RDTPSR.i(17) > 0 || KDXR_RDTPSR.i(20) > 0 || KDXR_RDTPSR.i(21) > 0);
 }
 
 bool pressures_agree(const std::vector<Real>& solved, const Real* now) {

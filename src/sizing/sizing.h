@@ -111,8 +111,8 @@ Int RPTSAR(const SectionCall& c, Real sizing_switch, Int* blkctl);
 
 bool pressures_agree(const std::vector<Real>& solved, const Real* now);
 
-// Whether rated or sized sections move the column's pressures (P-UPDATE with packed sections or
-// rated trays).
+// Whether rated or sized sections move the column's pressures (P-UPDATE with tray or packed
+// sections).
 bool pressures_from_sections();
 
 // One pressure update of a driver's loop: the sections rated at the column's current state move

@@ -775,7 +775,7 @@ void UDL3ZR(Word*, Int& nfeed, Int&, Real* t, Real*, Real*, Real* v, Real*, Real
   c.maxp = c.alg >= 6 ? std::max<Int>(UU_KDXRC2.i(uurc2::MAXOL), 1) : 1;
   c.maxo = c.alg >= 6 ? 1 : std::max<Int>(UU_KDXRC2.i(uurc2::MAXOL), 1);
   c.ratebased = VT_VTMODE.i(words::VTCALC) >= 2;
-  c.pressure_update = UU_KDXRC2.i(34) == 1 && (KDXR_RDTPSR.i(16) > 0 || KDXR_RDTPSR.i(17) > 0 || KDXR_RDTPSR.i(21) > 0);
+  c.pressure_update = UU_KDXRC2.i(34) == 1 && (KDXR_RDTPSR.i(16) > 0 || KDXR_RDTPSR.i(17) > 0 || KDXR_RDTPSR.i(20) > 0 || KDXR_RDTPSR.i(21) > 0);
   c.acid_gas = GETFLG();
   udl3zr::drive(*udl3zr::column_calls(intv, realv, lrealv, t, l, v, lintv, iplex, rplex, blkctl, nfeed, blockid), c);
 }

@@ -228,14 +228,17 @@ TEST(EoPass, CommandSolvesOrFailsNamed) {
     EXPECT_NE(said.find("\"status\":-9998"), std::string::npos) << said.substr(0, 400);
     EXPECT_NE(said.find(missing), std::string::npos) << said.substr(0, 400);
   };
-  // Sized trays that set the pressures have no hydraulic rows in the open system yet.
-  toml::table sized = toml::parse_file((kEoPassSource / "examples/benzene-toluene-tray-sizing.toml").string());
-  sized["COLUMN"].as_table()->insert_or_assign("P-UPDATE", "YES");
-  sized["COLUMN"]["INTERNALS"].as_array()->for_each([](toml::table& s) { s.insert_or_assign("P-UPDATE", "YES"); });
+  // Trays that set the pressures down from a condenser that decants free water: the rated
+  // condenser's hydraulic rows with its free water are not built.
+  toml::table watered = toml::parse_file((kEoPassSource / "examples/stabiliser-free-water.toml").string());
+  watered["COLUMN"].as_table()->insert_or_assign("P-UPDATE", "YES");
+  toml::table trays{{"STAGE1", 1}, {"STAGE2", 11}, {"KIND", "TRAYS"}, {"MODE", "RATING"}, {"TRAYTYPE", "SIEVE"},
+                    {"DIAM", 1.5}, {"TRAY-SPACE", 0.6}, {"P-UPDATE", "YES"}};
+  watered["COLUMN"].as_table()->insert_or_assign("INTERNALS", toml::array{std::move(trays)});
   const char* dir = std::getenv("TEST_TMPDIR");
-  const fs::path sized_file = fs::path(dir ? dir : "/tmp") / "eo-pass-sized-trays.toml";
-  std::ofstream(sized_file) << sized;
-  named_stop(sized_file.string(), "STREAM-MODE HYDRAULIC (SIZED SECTIONS", false);
+  const fs::path watered_file = fs::path(dir ? dir : "/tmp") / "eo-pass-free-water-trays.toml";
+  std::ofstream(watered_file) << watered;
+  named_stop(watered_file.string(), "STREAM-MODE HYDRAULIC (A RATED CONDENSER THAT DECANTS", false);
   EXPECT_EQ(kdx::host::main_command({"eo"}), 2);
 }
 

@@ -121,6 +121,10 @@ struct EoSolveColumn {
   bool eos_activities = false;
   // The column's algorithm in place of the example's.
   const char* algorithm = nullptr;
+  // The sections sized instead of rated: their diameters left to the sizing.
+  bool sized = false;
+  // The sections run down to the last stage (the reboiler).
+  bool to_reboiler = false;
 };
 
 // Gives every stage of the solved column in r a liquid hold-up of 1 kmol.
@@ -175,6 +179,15 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
     toml::table bed{{"STAGE1", 1}, {"STAGE2", 8}, {"KIND", "PACKING"}, {"MODE", "RATING"}, {"PACK-TYPE", 15},
                     {"PACK-SIZE", 114}, {"DIAM", 1.5}, {"PACK-HT", 6.0}};
     t["COLUMN"].as_table()->insert_or_assign("INTERNALS", toml::array{std::move(bed)});
+  }
+  if (c.sized)
+    t["COLUMN"]["INTERNALS"].as_array()->for_each([](toml::table& s) {
+      s.insert_or_assign("MODE", "SIZING");
+      s.erase("DIAM");
+    });
+  if (c.to_reboiler) {
+    const Int n = t["COLUMN"]["NSTAGE"].value_or(Int{0});
+    t["COLUMN"]["INTERNALS"].as_array()->for_each([n](toml::table& s) { s.insert_or_assign("STAGE2", n); });
   }
   if (c.p_update) {
     t["COLUMN"].as_table()->insert_or_assign("P-UPDATE", "YES");
@@ -473,6 +486,15 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                            EoSolveColumn{.label = "AbsorberBedSetsThePressures",
                                                          .example = "examples/absorber-recovery-sumrates.toml",
                                                          .p_update = true, .bed = true},
+                                           // Sized sieve trays and a sized bed that set the pressures:
+                                           // each stage sized for its own loads, the pressures stepping
+                                           // by its drop at that diameter.
+                                           EoSolveColumn{.label = "BenzeneTolueneSizedTrays",
+                                                         .example = "examples/benzene-toluene-tray-sizing.toml",
+                                                         .p_update = true},
+                                           EoSolveColumn{.label = "BenzeneTolueneSizedBed",
+                                                         .example = "examples/benzene-toluene-packing-rating.toml",
+                                                         .p_update = true, .sized = true},
                                            // Murphree trays: the feed's vapour part enters stage 7's efficiency.
                                            EoSolveColumn{"BenzeneTolueneMurphree", "examples/benzene-toluene-efficiency.toml"},
                                            // Its feeds above the stage's pressure, flashed by the column for
@@ -822,6 +844,16 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                            EoSolveColumn{.label = "BenzeneToluenePackingSetsThePressures",
                                                          .example = "examples/benzene-toluene-packing-rating.toml",
                                                          .split = true, .pressures = true, .p_update = true},
+                                           // Sized trays and a sized bed with its stages' hold-ups: the
+                                           // drop, diameter and hold-up rows on the stage's inputs and the
+                                           // sections' system, over-design and flooding factors.
+                                           EoSolveColumn{.label = "BenzeneTolueneSizedTrays",
+                                                         .example = "examples/benzene-toluene-tray-sizing.toml",
+                                                         .vanishing_share = 0.04, .pressures = true, .p_update = true},
+                                           EoSolveColumn{.label = "BenzeneTolueneSizedBedWithAGivenHoldUp",
+                                                         .example = "examples/benzene-toluene-packing-rating.toml",
+                                                         .pressures = true, .p_update = true, .given_holdup = true,
+                                                         .sized = true},
                                            // Free water decanted at the condenser, drawn as its own
                                            // product or with the condenser's liquid; both stream forms.
                                            EoSolveColumn{.label = "StabiliserFreeWater",
@@ -1108,6 +1140,107 @@ TEST(EoPressures, ARaisedTopPressureMovesEveryStage) {
   }
 }
 
+// Sized sections that set the pressures: every stage of the open system is sized for its own
+// loads (the diameter the closed sizing reports for it) and its drop on that tray or bed steps the
+// pressure to the stage below; solved, the open system lands on the closed column's pressures.
+TEST(EoHydraulics, SizedStagesStepThePressuresByTheirOwnDrops) {
+  struct Case {
+    EoSolveColumn column;
+    const char* family;
+    Real low, high;  // a stage's drop (Pa): sieve trays at 80 % of flooding, 0.5 m of Pall rings
+  };
+  const Case cases[] = {
+      {EoSolveColumn{.label = "SizedTrays", .example = "examples/benzene-toluene-tray-sizing.toml", .p_update = true},
+       "T-SIZE", 500.0, 1500.0},
+      {EoSolveColumn{.label = "SizedBed", .example = "examples/benzene-toluene-packing-rating.toml", .p_update = true,
+                     .sized = true},
+       "P-SIZE", 100.0, 600.0}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.family);
+    int rc = 0, rc_run = 0;
+    const kdx::test::Json eo = eo_solve_command({"eo", "--json", eo_solve_copy(k.column, false)}, rc);
+    const kdx::test::Json run = eo_solve_command({"run", "--json", eo_solve_copy(k.column, true)}, rc_run);
+    ASSERT_EQ(rc, 0) << eo["message"].str;
+    ASSERT_EQ(rc_run, 0);
+    std::map<std::string, Real> v;
+    for (const auto& u : eo["variables"].arr) v[u["name"].str] = u["value"].n();
+    const auto& open = eo["results"]["stages"].arr;
+    const auto& closed = run["stages"].arr;
+    ASSERT_EQ(open.size(), closed.size());
+    for (size_t j = 0; j < open.size(); ++j) EXPECT_NEAR(open[j]["P"].n(), closed[j]["P"].n(), 1e-4) << j + 1;
+    const kdx::test::Json& sec = run["sections"].arr.at(0);
+    const Int first = Int(sec["first_stage"].n()), last = Int(sec["last_stage"].n());
+    Real largest = 0.0;
+    for (Int j = first; j <= last; ++j) {
+      const std::string d = "BT.BLK." + std::string(k.family) + "_" + std::to_string(j) + "_DIAM-SZ";
+      ASSERT_TRUE(v.count(d)) << d;
+      largest = std::max(largest, v[d]);
+      // A sized tray stage's diameter is the sizing profile's.
+      if (std::string(k.family) == "T-SIZE") {
+        ASSERT_EQ(sec["stages"].arr.size(), size_t(last - first + 1));
+        EXPECT_LT(eo_solve_rel(v[d], sec["stages"].arr[size_t(j - first)]["diameter"].n()), 1e-7) << j;
+      }
+      const Real step = open[size_t(j)]["P"].n() - open[size_t(j - 1)]["P"].n();
+      EXPECT_GT(step, k.low) << j;
+      EXPECT_LT(step, k.high) << j;
+    }
+    // The section's diameter is its largest stage's.
+    EXPECT_LT(eo_solve_rel(largest, sec["diameter"].n()), 1e-7);
+    // The drops, not the input's 0.1 psi a stage, set the pressures below the section's top.
+    const Real given = 0.1 * 6894.757 * Real(last - first + 1);
+    EXPECT_GT(std::fabs(open[size_t(last)]["P"].n() - open[size_t(first - 1)]["P"].n() - given), 500.0);
+  }
+}
+
+// Valve trays that set the pressures, their section taken down to the reboiler: no vapour rises
+// into the reboiler stage, so it has no tray to rate and its drop would move no pressure. The
+// column is the one whose trays end a stage above (the input check says the reboiler is not
+// rated; the run goes on), closed and open alike; before, the closed rating failed the run (-22).
+TEST(EoHydraulics, TraysDownToTheReboilerRateTheStagesAboveIt) {
+  const EoSolveColumn down{.label = "ValveTraysToTheReboiler", .example = "examples/benzene-toluene-valve-trays.toml",
+                           .to_reboiler = true};
+  const EoSolveColumn above{.label = "ValveTrays", .example = "examples/benzene-toluene-valve-trays.toml"};
+  int rc = 0;
+  std::string said;
+  const kdx::test::Json eo = eo_solve_command({"eo", "--json", eo_solve_copy(down, false)}, rc);
+  const kdx::test::Json run = eo_solve_command({"run", "--json", eo_solve_copy(down, true)}, rc, &said);
+  EXPECT_NE(said.find("RATING CALCULATIONS MAY NOT BE PERFORMED FOR THE REBOILER"), std::string::npos);
+  const kdx::test::Json ref = eo_solve_command({"run", "--json", eo_solve_copy(above, true)}, rc);
+  ASSERT_EQ(run["status"].n(), 0) << run["message"].str;
+  ASSERT_EQ(ref["status"].n(), 0);
+  ASSERT_EQ(eo["status"].n(), 0) << eo["message"].str;
+  EXPECT_LE(eo["residual_norm"].n(), 1e-9);
+  for (const auto& u : eo["variables"].arr) EXPECT_EQ(u["name"].str.find("T-RATE_15_"), std::string::npos);
+  const auto& open = eo["results"]["stages"].arr;
+  ASSERT_EQ(open.size(), run["stages"].arr.size());
+  for (size_t j = 0; j < open.size(); ++j) {
+    EXPECT_NEAR(run["stages"].arr[j]["P"].n(), ref["stages"].arr[j]["P"].n(), 1e-9) << j + 1;
+    EXPECT_NEAR(run["stages"].arr[j]["T"].n(), ref["stages"].arr[j]["T"].n(), 1e-9) << j + 1;
+    EXPECT_NEAR(open[j]["P"].n(), run["stages"].arr[j]["P"].n(), 1e-4) << j + 1;
+    EXPECT_NEAR(open[j]["T"].n(), run["stages"].arr[j]["T"].n(), 1e-6) << j + 1;
+  }
+}
+
+// The values request hands the open system the point the column was solved at, the pressures its
+// sections set included (not the input's profile): a column converged tightly with its rated bed,
+// or its sized trays, setting the pressures needs no open step.
+TEST(EoHydraulics, TheSolvedPressuresAreHandedIn) {
+  for (const char* example : {"examples/benzene-toluene-packing-rating.toml", "examples/benzene-toluene-tray-sizing.toml"}) {
+    SCOPED_TRACE(example);
+    toml::table t = eo_solve_input(EoSolveColumn{.label = "Handed", .example = example, .p_update = true});
+    t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "NEWTON");
+    t["COLUMN"].as_table()->insert_or_assign("TOL-OL", 1e-10);
+    const char* dir = std::getenv("TEST_TMPDIR");
+    const fs::path file = fs::path(dir ? dir : "/tmp") / "eo-handed-pressures.toml";
+    std::ofstream(file) << t;
+    int rc = 0;
+    const kdx::test::Json eo = eo_solve_command({"eo", "--json", file.string()}, rc);
+    ASSERT_EQ(rc, 0) << eo["message"].str;
+    EXPECT_EQ(eo["iterations"].n(), 0);
+    EXPECT_LE(eo["residual_norm"].n(), 1e-8);
+  }
+}
+
 // A state at which a bed's stage has no drop (its vapour denser than its liquid): the hydraulic
 // rows cannot be evaluated, and the residual request fails saying why, rather than handing back
 // rows without their drops.
@@ -1234,6 +1367,31 @@ TEST(EoHoldUps, ASectionsHoldUpKeyGivesItsStages) {
     EXPECT_EQ(err.key, "COLUMN.INTERNALS[1].HOLDUP");
     EXPECT_NE(err.problem.find(c.why), std::string::npos) << err.problem;
   }
+}
+
+// A stage's held liquid is in kmol: its unknown carries the unit table's mole hold-up type (51),
+// not the volume's (27). About 0.2 to 0.4 kmol a stage: 1.54 m2 of column, 0.5 m of bed, a few
+// per cent of it liquid at 780 kg/m3 and 80 to 90 kg/kmol.
+TEST(EoHoldUps, AHeldLiquidIsTypedInMoles) {
+  toml::table t = eo_solve_input(EoSolveColumn{.label = "Held", .example = "examples/benzene-toluene-packing-rating.toml",
+                                               .p_update = true});
+  t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "NEWTON");
+  (*t["COLUMN"]["INTERNALS"].as_array())[0].as_table()->insert_or_assign("HOLDUP", 1.0);
+  const char* dir = std::getenv("TEST_TMPDIR");
+  const fs::path file = fs::path(dir ? dir : "/tmp") / "eo-held-liquid-type.toml";
+  std::ofstream(file) << t;
+  int rc = 0;
+  const kdx::test::Json eo = eo_solve_command({"eo", "--json", file.string()}, rc);
+  ASSERT_EQ(rc, 0) << eo["message"].str;
+  Int held = 0;
+  for (const auto& u : eo["variables"].arr) {
+    if (u["name"].str.find("_LIQ-HLD") == std::string::npos) continue;
+    ++held;
+    EXPECT_EQ(u["type"].n(), 51) << u["name"].str;
+    EXPECT_GT(u["value"].n(), 0.15) << u["name"].str;
+    EXPECT_LT(u["value"].n(), 0.5) << u["name"].str;
+  }
+  EXPECT_EQ(held, 13);
 }
 
 TEST(EoHoldUps, ARaisedHoldUpIsTheColumnWithThatHoldUp) {
