@@ -534,28 +534,11 @@ class ItemRows {
   void products_and_draws();
   void efficiency(Int i, bool liquid2);
   // The feeds whose vapour enters this item in the stream-variable form (none where the item takes
-  // no feeds), and the items whose pressure those the column flashes are flashed at.
+  // no feeds).
   std::vector<Int> vapour_feeds() const;
-  std::vector<Int> vapour_flash_items() const;
   void murphree_feeds(Int i);
   void feed_entries(Int i);
-  // The items whose pressure the feeds split by a flash onto this item are flashed at (each
-  // once, in increasing order).
-  std::vector<Int> split_pressures() const;
 };
-
-std::vector<Int> ItemRows::split_pressures() const {
-  std::vector<Int> q;
-  if (!sh.sv || sh.ff || sh.nin < 1 || (j <= ls.noin.size() && bit0(ls.noin(j)))) return q;
-  for (Int f = 1; f <= sh.nin; ++f) {
-    if (L.code(ls.dest1, f) != j && L.code(ls.dest2, f) != j) continue;
-    if (!(f <= ls.fl.size() && bit0(ls.fl(f)))) continue;
-    const Int at = L.code(ls.dest1, f) >= 1 ? L.code(ls.dest1, f) : L.code(ls.dest2, f);
-    if (at >= 1 && std::find(q.begin(), q.end(), at) == q.end()) q.push_back(at);
-  }
-  std::sort(q.begin(), q.end());
-  return q;
-}
 
 // The stream unknowns of the feeds an item takes, in its component balance i (or, i = 0, its
 // energy balance): a feed that enters as it is (no split of its own, no flash of the system) by its
@@ -582,10 +565,10 @@ void ItemRows::feed_entries(Int i) {
       continue;
     }
     if (f <= ls.fl.size() && bit0(ls.fl(f))) {
-      // The flash at the stage's pressure moves every part with every component of the feed and
-      // its enthalpy (and with that pressure: split_pressures).
-      if (sh.sf) E(u + 1), E.run(u + 5, sh.nc), E(u + 4);
-      else E.run(u, sh.nctot), E(u + sh.nctot + 2);
+      // The flash at the feed's own pressure moves every part with every component of the feed,
+      // its enthalpy and that pressure.
+      if (sh.sf) E(u + 1), E.run(u + 5, sh.nc), E(u + 4), E(u + 3);
+      else E.run(u, sh.nctot), E(u + sh.nctot + 2), E(u + sh.nctot + 3);
       continue;
     }
     // A component's balance under conversion reactions also moves with the keys the feed brings.
@@ -709,13 +692,7 @@ void ItemRows::cmbal() {
       }
     }
     if (i <= sh.nc && (A[7] > 0 || RK > 0)) E(L.TEMP(j));
-    const std::vector<Int> fp = split_pressures();
-    if (sh.pv[6] && sh.pv[5]) {
-      const bool own = RK > 0 || std::find(fp.begin(), fp.end(), j) != fp.end();
-      if (own) E(L.PRESc(j));
-      for (Int q : fp)
-        if (q != j) E(L.PRESc(q));
-    }
+    if (sh.pv[6] && sh.pv[5] && RK > 0) E(L.PRESc(j));
     const bool noin = j <= ls.noin.size() && bit0(ls.noin(j));
     if (sh.fr && !noin)
       for (Int f = 1; f <= sh.nin; ++f)
@@ -751,8 +728,7 @@ void ItemRows::cmbal() {
           if (L.L2(q) && L.S(q) && !bit0(ls.sl1(q)) && bit0(ls.sd(q))) E(L.aS(q) + i - sh.nc), E(lsd2(q, ls.ie2(t)));
         }
     }
-    // A split feed's flash follows its own stage's place on the profile, not this item's.
-    if (sh.pv[1] && (RK > 0 || !fp.empty())) column_pressure(fp.empty());
+    if (sh.pv[1] && RK > 0) column_pressure(true);
   }
 }
 
@@ -797,21 +773,10 @@ std::vector<Int> ItemRows::vapour_feeds() const {
   return fs;
 }
 
-std::vector<Int> ItemRows::vapour_flash_items() const {
-  std::vector<Int> q;
-  if (sh.ff) return q;
-  for (Int f : vapour_feeds()) {
-    if (!(f <= ls.fl.size() && bit0(ls.fl(f)))) continue;
-    const Int at = L.code(ls.dest1, f) >= 1 ? L.code(ls.dest1, f) : L.code(ls.dest2, f);
-    if (at >= 1 && std::find(q.begin(), q.end(), at) == q.end()) q.push_back(at);
-  }
-  std::sort(q.begin(), q.end());
-  return q;
-}
-
 // A Murphree row's entering composition moves with the unknowns of each feed whose vapour enters
 // the stage: its flow and composition (the flow, or every component flow), and through the
-// column's flash of it its enthalpy too; an open feed's vapour part is its own split unknowns.
+// column's flash of it its enthalpy and pressure too; an open feed's vapour part is its own split
+// unknowns.
 void ItemRows::murphree_feeds(Int i) {
   const Int nsv = sh.sf ? sh.nc + 5 : sh.nctot + 3;
   for (Int f : vapour_feeds()) {
@@ -823,7 +788,7 @@ void ItemRows::murphree_feeds(Int i) {
       const Int F = L.flash_first(f);
       E(F + sh.nc + i), E(F + 2 * sh.nc + 1);
     } else if (flashed) {
-      E(sh.sf ? u + 4 : u + sh.nctot + 2);
+      E(sh.sf ? u + 4 : u + sh.nctot + 2), E(sh.sf ? u + 3 : u + sh.nctot + 3);
     }
   }
 }
@@ -851,13 +816,7 @@ void ItemRows::vle(bool liquid2) {
     }
     if (sh.form >= 2) E(col + 1);
     E(L.TEMP(j));
-    // A feed the column flashes for this stage's vapour is flashed at another item's pressure.
-    const std::vector<Int> fq = efs ? vapour_flash_items() : std::vector<Int>();
-    if (sh.pv[5]) {
-      E(L.PRESc(j));
-      for (Int q : fq)
-        if (q != j) E(L.PRESc(q));
-    }
+    if (sh.pv[5]) E(L.PRESc(j));
     efficiency(i, liquid2);
     if (efs) {
       murphree_feeds(i);
@@ -875,9 +834,7 @@ void ItemRows::vle(bool liquid2) {
           E(vsdr(s, ls.iev(t)));
         }
     }
-    // (the flash's item may sit further down the profile than the stage)
-    if (sh.pv[1] && !fq.empty()) column_pressure(false);
-    else word1_pressure();
+    word1_pressure();
   }
 }
 
@@ -982,8 +939,7 @@ void ItemRows::energy() {
   if (L.S(j) && !special(j)) E.run(L.aS(j), sh.nsolid);
   E(L.TEMP(j));
   if (L.TV(j) && L.V(j) && v1) E(L.TEMPV(j));
-  std::vector<Int> pressed;  // items whose pressure column the row holds
-  if (sh.pv[5]) E(L.PRESc(j)), pressed.push_back(j);
+  if (sh.pv[5]) E(L.PRESc(j));
   const bool noin = j <= ls.noin.size() && bit0(ls.noin(j));
   if (sh.fr && !noin)
     for (Int f = 1; f <= sh.nin; ++f)
@@ -1023,11 +979,8 @@ void ItemRows::energy() {
     if (!xl && !xv) continue;
     if (xl || !L.TV(s)) E(L.TEMP(s));
     if (xv && L.TV(s)) E(L.TEMPV(s));
-    if (sh.pv[5]) E(L.PRESc(s)), pressed.push_back(s);
+    if (sh.pv[5]) E(L.PRESc(s));
   }
-  if (sh.pv[5])
-    for (Int q : split_pressures())
-      if (std::find(pressed.begin(), pressed.end(), q) == pressed.end()) E(L.PRESc(q));
   if (L.duty_code(j) == 2) {
     Int col = p.grp[12] - 1;
     for (Int q = 1; q <= j; ++q) col += (L.duty_code(q) == -1 || L.duty_code(q) == 2) ? 1 : 0;

@@ -182,13 +182,14 @@ class Rows : public Sink {
   void dfeed_flow(Int f, Int i, Real w);
   // The feed split's derivatives of every feed's parts, formed on first need: d(part's flow of k)
   // / d(feed's flow of m) at (k - 1) + NCTOT (m - 1) + NCTOT^2 (f - 1), d/d(molar enthalpy) and
-  // d/d(stage pressure) at (k - 1) + NCTOT (f - 1); the parts' enthalpy flows along the feed's
+  // d/d(the feed's pressure) at (k - 1) + NCTOT (f - 1); the parts' enthalpy flows along the feed's
   // flow of m at (f - 1) + NF (m - 1), along its enthalpy and pressure at f - 1.
   struct FeedSplit {
     Int nct = 0, nf = 0;
     std::vector<Real> lcdf, lcdh, lcdp, vcdf, vcdh, vcdp, lqdf, lqdh, lqdp, vqdf, vqdh, vqdp;
   };
   const FeedSplit* feed_split();
+  Int feed_pressure_col(Int f) const;
   void split_feed_gradient(Int f, bool a, bool b, Int i);
   // w times the gradient of (vapour part's flow of i) - yin (vapour part's flow) of feed f over
   // the feed's unknowns in the stream-variable form: what a Murphree stage's entering composition

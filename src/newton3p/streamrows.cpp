@@ -16,6 +16,7 @@
 #include "src/newton2p/feed_split.h"
 #include "src/newton3p/rows.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 
 namespace kdx::rd3 {
 
@@ -94,8 +95,9 @@ void Rows::dfeed_flow(Int f, Int i, Real w) {
 }
 
 // The derivatives of every feed's parts from the feed split, formed once an evaluation: along
-// the feed's component flows and its molar enthalpy at its stage's pressure (forward differences
-// over repeated flashes of a flashed feed).
+// the feed's component flows, its molar enthalpy and its pressure, at which it is flashed
+// (forward differences over repeated flashes of a flashed feed). The pressure direction is
+// formed whether or not the column's pressures are unknowns: the feed's pressure always is one.
 const Rows::FeedSplit* Rows::feed_split() {
   if (split_) return split_.get();
   split_ = std::make_unique<FeedSplit>();
@@ -117,21 +119,45 @@ const Rows::FeedSplit* Rows::feed_split() {
   std::vector<Real> work(size_t(std::max<Int>(nct, 1)), 0.0);
   const Int derivs = 1;
   const auto area = [](Int off) { return off > 0 ? &DMS_PLEX[off - 1] : nullptr; };
-  const Int before = UU_KDXRC1.i(uurc1::STATUS);
+  const Int before = UU_KDXRC1.i(uurc1::STATUS), pderiv = KDXR_RDPVAR.i(volw::PDERIV);
   UU_KDXRC1.i(uurc1::STATUS) = 0;
-  // The split perturbs the fractions and pressures it is handed and puts each back as it was;
-  // it moves the pressure where the property routines form pressure derivatives.
-  RVec z(st_.fdz.data(), nct * nf), p = st_.P;
-  RFDFLS(st_.th.kops, st_.th.idx, p, st_.fdtot, z, fa.sl, fa.sv, fa.vf, RVec(), RVec(), RVec(), RVec(), str.fh,
-         str.fflash, d.lcdf.data(), d.lcdh.data(), d.lcdp.data(), d.vcdf.data(), d.vcdh.data(), d.vcdp.data(),
-         d.lqdf.data(), d.lqdh.data(), d.lqdp.data(), d.vqdf.data(), d.vqdh.data(), d.vqdp.data(), str.s44, str.s45,
-         RVec(&none, 1), RVec(work.data(), Int(work.size())), area(DMS_STWKWK.i(stwk::IAREA)),
-         area(DMS_STWKWK.i(stwk::RAREA)), DU_RDREA4.r(14), derivs, RVec(), str.fvf, str.sid);
+  KDXR_RDPVAR.i(volw::PDERIV) = 1;
+  // The split perturbs the fractions and pressures it is handed and puts each back as it was.
+  RVec z(st_.fdz.data(), nct * nf);
+  std::vector<SplitRound> rounds = split_rounds(sh_, st_, false);
+  FeedSplit later = d;
+  for (size_t r = 0; r < rounds.size(); ++r) {
+    SplitRound& q = rounds[r];
+    FeedSplit& o = r == 0 ? d : later;
+    RFDFLS(st_.th.kops, st_.th.idx, RVec(q.p.data(), Int(q.p.size())), st_.fdtot, z, fa.sl, fa.sv, fa.vf, RVec(),
+           RVec(), RVec(), RVec(), str.fh, IVec(q.flags.data(), nf), o.lcdf.data(), o.lcdh.data(), o.lcdp.data(),
+           o.vcdf.data(), o.vcdh.data(), o.vcdp.data(), o.lqdf.data(), o.lqdh.data(), o.lqdp.data(), o.vqdf.data(),
+           o.vqdh.data(), o.vqdp.data(), str.s44, str.s45, RVec(&none, 1), RVec(work.data(), Int(work.size())),
+           area(DMS_STWKWK.i(stwk::IAREA)), area(DMS_STWKWK.i(stwk::RAREA)), DU_RDREA4.r(14), derivs, RVec(), str.fvf,
+           str.sid);
+    if (r == 0) continue;
+    // A later round's feeds take their slices of the derivative arrays.
+    for (Int f = 1; f <= nf; ++f) {
+      if (!q.own[size_t(f - 1)]) continue;
+      const size_t p2 = size_t(nct * nct * (f - 1)), p1 = size_t(nct * (f - 1)), p0 = size_t(f - 1);
+      for (size_t e = 0; e < size_t(nct * nct); ++e) d.lcdf[p2 + e] = later.lcdf[p2 + e], d.vcdf[p2 + e] = later.vcdf[p2 + e];
+      for (size_t e = 0; e < size_t(nct); ++e) {
+        for (auto m : {&FeedSplit::lcdh, &FeedSplit::lcdp, &FeedSplit::vcdh, &FeedSplit::vcdp}) (d.*m)[p1 + e] = (later.*m)[p1 + e];
+        const size_t w = p0 + size_t(nf) * e;
+        d.lqdf[w] = later.lqdf[w], d.vqdf[w] = later.vqdf[w];
+      }
+      for (auto m : {&FeedSplit::lqdh, &FeedSplit::lqdp, &FeedSplit::vqdh, &FeedSplit::vqdp}) (d.*m)[p0] = (later.*m)[p0];
+    }
+  }
+  KDXR_RDPVAR.i(volw::PDERIV) = pderiv;
   if (const Int status = UU_KDXRC1.i(uurc1::STATUS); status != 0 && failed.empty())
     failed = "the flash of a feed split onto its stages (status " + fmt::I(status, 0) + ")";
   UU_KDXRC1.i(uurc1::STATUS) = before;
   return split_.get();
 }
+
+// The column of feed f's pressure unknown (the stream form's block).
+Int Rows::feed_pressure_col(Int f) const { return feed_first(f) + (sh_.sf ? 3 : sh_.nctot + 3); }
 
 // The terms of feed f, split by a flash, in item j's component balance i (i = 0: its energy
 // balance): its liquid part when the item takes it (a), its vapour part (b), along the feed's
@@ -153,11 +179,10 @@ void Rows::split_feed_gradient(Int f, bool a, bool b, Int i) {
   const Real dh = i > 0 ? (a ? at1(d->lcdh, i) : 0.0) + (b ? at1(d->vcdh, i) : 0.0)
                         : (a ? d->lqdh[size_t(f - 1)] : 0.0) + (b ? d->vqdh[size_t(f - 1)] : 0.0);
   const Real f0 = se_.f0;
-  // The flash runs at the pressure of the item the feed's liquid enters (its vapour's without one).
+  // The flash runs at the feed's own pressure.
   const Real dp = i > 0 ? (a ? at1(d->lcdp, i) : 0.0) + (b ? at1(d->vcdp, i) : 0.0)
                         : (a ? d->lqdp[size_t(f - 1)] : 0.0) + (b ? d->vqdp[size_t(f - 1)] : 0.0);
-  const Int at = lay_.code(ls_.dest1, f) >= 1 ? lay_.code(ls_.dest1, f) : lay_.code(ls_.dest2, f);
-  if (sh_.pv[6] && at >= 1) dpressure(at, dp * se_.p0);
+  add(feed_pressure_col(f), dp * se_.p0);
   if (!sh_.sf) {
     for (Int m = 1; m <= nct; ++m) add(u + m, f0 * along(m));
     add(u + nct + 2, se_.h0 * dh);
@@ -188,7 +213,7 @@ void Rows::split_feed_gradient(Int f, bool a, bool b, Int i) {
 // [0, 1], times its flow and flow factor) of composition y. The stage's entering composition
 // moves by (d(a y_i) - yin da) / vin; w carries the 1 / vin and the row's factor. A feed entering
 // whole is all vapour or all liquid; a feed the column flashes moves through the flash (its
-// derivatives, and the pressure it is flashed at); an open feed through its own split unknowns.
+// derivatives, its pressure among them); an open feed through its own split unknowns.
 void Rows::dfeed_vapour(Int f, Int i, Real w, Real yin) {
   if (!jac_ || !sh_.sv || f < 1 || f > sh_.nin || i < 1 || i > sh_.nc) return;
   const colstate::FeedArrays& fa = st_.feeds;
@@ -221,8 +246,7 @@ void Rows::dfeed_vapour(Int f, Int i, Real w, Real yin) {
       for (Int k = 1; k <= nct; ++k) s += ((k == i ? 1.0 : 0.0) - yin) * g[size_t((k - 1) + nct * (f - 1))];
       return s;
     };
-    const Int at = lay_.code(ls_.dest1, f) >= 1 ? lay_.code(ls_.dest1, f) : lay_.code(ls_.dest2, f);
-    if (sh_.pv[6] && at >= 1) dpressure(at, W * single(d->vcdp) * se_.p0);
+    add(feed_pressure_col(f), W * single(d->vcdp) * se_.p0);
     if (!sh_.sf) {
       for (Int m = 1; m <= nct; ++m) add(u + m, W * se_.f0 * along(m));
       add(u + nct + 2, W * se_.h0 * single(d->vcdh));

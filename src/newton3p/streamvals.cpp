@@ -488,12 +488,33 @@ void ColumnValues::streams_after_unpack() {
   const Int nct = sh_.nctot;
   RVec row1 = str.work105.size() >= 2 * nct ? str.work105.sub(1, nct) : RVec(&d, 1);
   RVec row2 = str.work105.size() >= 2 * nct ? str.work105.sub(nct + 1, nct) : RVec(&d, 1);
-  std::vector<Int> flashed(size_t(sh_.nin), 0);
-  for (Int f = 1; f <= sh_.nin && f <= str.fflash.size(); ++f) flashed[size_t(f - 1)] = sh_.ff ? 0 : str.fflash(f);
-  RFDFLS(st_.th.kops, st_.th.idx, st_.P, st_.fdtot, RVec(st_.fdz.data(), nct * sh_.nin), fa.sl, fa.sv, fa.vf,
-         RVec(fa.xf.data(), nct * sh_.nin), RVec(fa.yf.data(), nct * sh_.nin), fa.hl, fa.hv, str.fh,
-         IVec(flashed.data(), sh_.nin), &d, &d, &d, &d, &d, &d, &d, &d, &d, &d, &d, &d, str.s44, str.s45, row1, row2,
-         area(DMS_STWKWK.i(stwk::IAREA)), area(DMS_STWKWK.i(stwk::RAREA)), 0.0, values, fa.fb, str.fvf, str.sid);
+  const Int nf = sh_.nin;
+  std::vector<SplitRound> rounds = split_rounds(sh_, st_, sh_.ff);
+  // The first round writes in place; a later one into scratch, of which its own feeds are kept.
+  const std::vector<Real> vf0(fa.vf.data(), fa.vf.data() + nf);
+  const size_t n1 = size_t(nf), n2 = size_t(nct * nf);
+  std::vector<Real> vf(n1), xf(n2), yf(n2), hl(n1), hv(n1), fb(n1);
+  for (size_t r = 0; r < rounds.size(); ++r) {
+    SplitRound& q = rounds[r];
+    const bool first = r == 0;
+    if (!first) vf = vf0;
+    RVec v = first ? fa.vf : RVec(vf.data(), nf), l = first ? fa.hl : RVec(hl.data(), nf);
+    RVec h = first ? fa.hv : RVec(hv.data(), nf), b = first ? fa.fb : RVec(fb.data(), nf);
+    RVec x = first ? RVec(fa.xf.data(), nct * nf) : RVec(xf.data(), nct * nf);
+    RVec y = first ? RVec(fa.yf.data(), nct * nf) : RVec(yf.data(), nct * nf);
+    RFDFLS(st_.th.kops, st_.th.idx, RVec(q.p.data(), Int(q.p.size())), st_.fdtot, RVec(st_.fdz.data(), nct * nf),
+           fa.sl, fa.sv, v, x, y, l, h, str.fh, IVec(q.flags.data(), nf), &d, &d, &d, &d, &d, &d, &d, &d, &d, &d,
+           &d, &d, str.s44, str.s45, row1, row2, area(DMS_STWKWK.i(stwk::IAREA)), area(DMS_STWKWK.i(stwk::RAREA)),
+           0.0, values, b, str.fvf, str.sid);
+    if (first) continue;
+    for (Int f = 1; f <= nf; ++f) {
+      if (!q.own[size_t(f - 1)]) continue;
+      fa.vf(f) = vf[size_t(f - 1)], fa.hl(f) = hl[size_t(f - 1)], fa.hv(f) = hv[size_t(f - 1)];
+      fa.fb(f) = fb[size_t(f - 1)];
+      for (Int i = 1; i <= nct; ++i)
+        fa.xf(i, f) = xf[size_t((f - 1) * nct + i - 1)], fa.yf(i, f) = yf[size_t((f - 1) * nct + i - 1)];
+    }
+  }
   if (sh_.ff) open_feeds_after_unpack();
   for (Int j = 1; j <= fa.ftot.size(); ++j) fa.ftot(j) = 0.0;
   for (Int j = 1; j <= fa.hfeed.size(); ++j) fa.hfeed(j) = 0.0;
@@ -535,6 +556,47 @@ void ColumnValues::open_feeds_after_unpack() {
     if (fw == 1 && st_.str.fwf.size() >= f) st_.str.fwf(f) = o[2 * n + 1];
     fa.fb(f) = st_.fdtot(f);
   }
+}
+
+std::vector<SplitRound> split_rounds(const Shape& sh, const State& st, bool open) {
+  const Int nf = std::max<Int>(sh.nin, 0);
+  const colstate::FeedArrays& fa = st.feeds;
+  const Streams& str = st.str;
+  std::vector<Int> round(size_t(nf), 0), stage(size_t(nf), 0);
+  Int count = 1;
+  for (Int f = 1; f <= nf; ++f) {
+    if (open || f > str.fflash.size() || (str.fflash(f) & 1) == 0) continue;
+    const Int sl = f <= fa.sl.size() ? fa.sl(f) : 0, sv = f <= fa.sv.size() ? fa.sv(f) : 0;
+    const Int at = sl >= 1 ? sl : sv;
+    if (at < 1 || at > st.P.size()) continue;
+    stage[size_t(f - 1)] = at;
+    const Real pf = f <= str.fp.size() ? str.fp(f) : st.P(at);
+    Int r = 1;
+    for (bool clash = true; clash;) {
+      clash = false;
+      for (Int m = 1; m < f && !clash; ++m)
+        clash = round[size_t(m - 1)] == r && stage[size_t(m - 1)] == at && str.fp(m) != pf;
+      if (clash) ++r;
+    }
+    round[size_t(f - 1)] = r;
+    count = std::max(count, r);
+  }
+  std::vector<SplitRound> out(static_cast<size_t>(count));
+  for (Int r = 1; r <= count; ++r) {
+    SplitRound& q = out[size_t(r - 1)];
+    q.p.assign(st.P.data(), st.P.data() + st.P.size());
+    q.flags.assign(size_t(nf), 0), q.own.assign(size_t(nf), 0);
+    for (Int f = 1; f <= nf; ++f) {
+      const Int g = round[size_t(f - 1)];
+      if (g == r) {
+        q.flags[size_t(f - 1)] = str.fflash(f), q.own[size_t(f - 1)] = 1;
+        if (f <= str.fp.size()) q.p[size_t(stage[size_t(f - 1)] - 1)] = str.fp(f);
+      } else if (g == 0) {
+        q.own[size_t(f - 1)] = r == 1;
+      }
+    }
+  }
+  return out;
 }
 
 }  // namespace kdx::rd3

@@ -154,6 +154,18 @@ Real& spec_value(int r, Int basis);
 // scale that would divide by nothing and unpack every ratio as 0.
 Real reference_ratio(const Layout& lay, const State& st, const Settings& se, int r);
 
+// The feeds the column flashes in the stream-variable form are split each at its own pressure,
+// as the set-up splits them: round r of the split puts each of its feeds' pressures in place of
+// its flash stage's (p) and flashes those feeds (flags); feeds flashed on one stage at different
+// pressures take later rounds. Feeds the column does not flash keep their flags in the first
+// round. Always at least one round.
+struct SplitRound {
+  std::vector<Real> p;
+  std::vector<Int> flags;
+  std::vector<char> own;  // the round's own feeds (whose results it keeps)
+};
+std::vector<SplitRound> split_rounds(const Shape& sh, const State& st, bool open);
+
 // The state of the column as the work records and input vectors locate it.
 State locate(const Shape& sh, const Lists& ls, Int* intv, Real* realv);
 

@@ -1619,15 +1619,15 @@ TEST_P(RigorousEquilibrium, StreamFormOutletRowsHoldAndMatchCentralDifferences) 
 }
 
 
-// A feed the column splits by a flash at its stage's pressure (the stream-variable form without
-// the flash as unknowns): half-way in enthalpy between its liquid and its vapour at 367 K, it
-// enters partly vaporised, its liquid onto stage 2 and its vapour onto stage 1. Its parts move
-// with every component flow of the feed, with its enthalpy and with stage 2's pressure as the
-// flash moves them: every entry of the component and energy balances against central differences
-// of the rows through unpacking, which splits the feed again at each point, in both stream forms,
-// without pressure unknowns, with item pressures and with the pressures following the top
-// pressure and a stage drop. The entries come from forward differences of the flash, held to its
-// tolerance.
+// A feed the column splits by a flash at its own pressure (the stream-variable form without the
+// flash as unknowns, as the set-up splits it): half-way in enthalpy between its liquid and its
+// vapour at 367 K and stage 2's pressure, it enters partly vaporised, its liquid onto stage 2 and
+// its vapour onto stage 1. Its parts move with every component flow of the feed, with its
+// enthalpy and with its pressure as the flash moves them, not with the stages' pressures: every
+// entry of the component and energy balances against central differences of the rows through
+// unpacking, which splits the feed again at each point, in both stream forms, without pressure
+// unknowns, with item pressures and with the pressures following the top pressure and a stage
+// drop. The entries come from forward differences of the flash, held to its tolerance.
 TEST_P(RigorousMethods, StreamFormSplitFeedMatchesCentralDifferences) {
   const auto& [me, form, sets] = GetParam();
   for (int mode : {0, 1, 2})
@@ -1653,7 +1653,7 @@ TEST_P(RigorousMethods, StreamFormSplitFeedMatchesCentralDifferences) {
             const Real p = f.o->st.P(2);
             ASSERT_EQ(props::current().enthalpy(props::Phase::Liquid, 367.0, p, z, hl), props::kOk);
             ASSERT_EQ(props::current().enthalpy(props::Phase::Vapour, 367.0, p, z, hv), props::kOk);
-            own.fh = {0.5 * (hl + hv)};
+            own.fh = {0.5 * (hl + hv)}, own.fp = {p};
             own.attach(f);
             if (mode > 0) hp.attach(f);
             // The column's dummy stream, which the split flashes each feed in, and the flash's
@@ -1865,6 +1865,7 @@ TEST_P(RigorousMethods, MurphreeStageTakesAFeedsVapour) {
             ASSERT_EQ(props::current().enthalpy(props::Phase::Liquid, 367.0, p, z, hl), props::kOk);
             ASSERT_EQ(props::current().enthalpy(props::Phase::Vapour, 367.0, p, z, hv), props::kOk);
             own.fh = {0.5 * (hl + hv)};
+            if (!open) own.fp = {p};
             if (open) own.hl = {hl}, own.hv = {hv}, f.c.sh.ff = true;
             own.attach(f);
             for (auto* e : {&f.o->e1, &f.o->e2})
