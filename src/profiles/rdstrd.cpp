@@ -305,10 +305,11 @@ void RDSTRD(Int* inl_start, Int* inl_src, Int* inl_pos, Int* in2_start, Int* in2
     vapour_list(c, ov, j, marked(bv, j));
   }
 
-  // Per-node logical list.
-  IVec nodeflags(nodeout, c.three || c.ndec > 0 ? c.n : 0);
-  if (c.three)
-    for (Int n = 1; n <= c.n; ++n) nodeflags(n) = -1;
+  // Per-node logical list: a node's solids follow its liquid's split fractions (a decanter of
+  // code 2 below excepted), in a two-phase column too: there the crystals a stage forms would
+  // otherwise leave it with nothing to take them on to the stage below.
+  IVec nodeflags(nodeout, c.n);
+  for (Int n = 1; n <= c.n; ++n) nodeflags(n) = -1;
 
   // Decanters, in node order.
   const Int base1 = ol.pos - 1, base2 = o2.pos - 1;

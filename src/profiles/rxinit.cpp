@@ -434,6 +434,8 @@ void rate_parameters(State& s, const Block& k, Int m, Int q, const std::vector<R
 // The flags a salt row sets (flag table), and the words that follow them after each salt.
 void salt_flags(State& s, Int c) {
   const Dims& d = s.d;
+  // A solubility product per volume reads the liquid's molar volume, as a reaction's does.
+  if (c == 4 || c == 6) KDXR_RDREA1.set(4, true);
   if (c == 0 || c == 1) {
     KDXR_RDREA1.set(5, true);
     KDXR_RDREA1.set(8, true);

@@ -552,6 +552,45 @@ TEST(IonicColumn, APumparoundTakesTheCrystallisingStripperOntoTheThreePhaseNewto
   EXPECT_NEAR(crystals, two.products[1].comp[4], 1e-4 * crystals);
 }
 
+// The 6-stage stripper with its salt law per volume of liquid (MOLARITY) and a pumparound off the
+// stage above the feed, on the three-phase Newton system: the feed stage's liquid is past the law
+// and crystallises. The crystals a stage holds go down with its liquid: each stage below the feed
+// holds those of the stage above plus what it forms, and the bottoms carry every crystal formed;
+// sodium and chloride close with them, the audit passes (it closes mass and energy stage by stage,
+// crystals counted). The crystals once stayed behind on the stage that formed them: the bottoms
+// carried only the reboiler's own, and the run failed its final check.
+TEST(IonicColumn, CrystalsFormedAboveTheReboilerGoDownWithTheLiquid) {
+  const auto r = kdx::test::solve_reactive(
+      toml::parse(brine_example_with(
+          {{"NSTAGE = 16", "NSTAGE = 6"},
+           {"FEEDS = [{ STREAM = \"BRINE\", STAGE = 7 }]", "FEEDS = [{ STREAM = \"BRINE\", STAGE = 3 }]"},
+           {"{ STREAM = \"SLURRY\", STAGE = 16, PHASE = \"L\" }", "{ STREAM = \"SLURRY\", STAGE = 6, PHASE = \"L\" }"},
+           {"STAGE1 = 7, STAGE2 = 16", "STAGE1 = 3, STAGE2 = 6"},
+           {"KBASIS = \"GAMMA-MOLE\"", "KBASIS = \"MOLARITY\""},
+           {"DP-COL = \"0.15 atm\"",
+            "DP-COL = \"0.15 atm\"\nPUMPAROUNDS = [{ DRAW-STAGE = 2, RETURN-STAGE = 1, DRAWOFF = \"PARTIAL\", "
+            "PHASE = \"L\", NPHASE = 1, MOLE-FLOW = \"100 kmol/hr\", DUTY = \"-0.05 MW\" }]"}})),
+      true);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  kdx::test::Json doc;
+  ASSERT_TRUE(kdx::test::Parser(r.json).parse(doc)) << r.json;
+  EXPECT_TRUE(doc["audit"]["passed"].b);
+  const auto& stages = doc["stages"].arr;
+  ASSERT_EQ(stages.size(), 6u);
+  const auto formed = [&](Int j) { return stages[size_t(j - 1)]["generation"]["NACL(S)"].n(); };
+  const auto held = [&](Int j) { return stages[size_t(j - 1)]["S"].n(); };
+  EXPECT_GT(formed(3), 1e-3);  // kmol/s, a third of the salt fed
+  EXPECT_NEAR(held(3), formed(3), 1e-12);
+  Real all = formed(3);
+  for (Int j = 4; j <= 6; ++j) {
+    all += formed(j);
+    EXPECT_NEAR(held(j), held(j - 1) + formed(j), 1e-12) << "stage " << j;
+  }
+  const auto &d = r.products[0], &b = r.products[1];
+  EXPECT_NEAR(b.comp[4], all, 1e-12);
+  for (size_t i : {2, 3}) EXPECT_NEAR(d.comp[i] + b.comp[i] + all, r.feeds[0].comp[i], 1e-12) << i;
+}
+
 // Under 3P-NEWTON the stripper's liquid stays single, the three-phase start reacts the composite
 // feed of the brine (the salt stays dissolved there) and the column ends where NEWTON ends it: the
 // same products and crystals within the solves' tolerance (1e-7 of the flows), the same stage
