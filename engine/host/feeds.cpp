@@ -302,8 +302,11 @@ bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
     }
     // A three-phase column takes its feeds as they are: a saturated liquid that splits into two
     // liquids boils at the two liquids' bubble point, which a one-liquid flash misses or, near the
-    // split's edges, cannot find at all.
-    s.phases = three_phase ? 3 : 2;
+    // split's edges, cannot find at all. So does a column with free water: a feed with more water
+    // than its liquid holds brings free water, and one liquid holding it all is no state of the
+    // feed (its enthalpy, the column's feed, would be another temperature's).
+    const bool free_water = b.blkctl.size() > 14 && b.blkctl[14] != 0;
+    s.phases = three_phase || free_water ? 3 : 2;
     flash::Result r = flash::flash(thermo, z, s);
     if (!r.converged()) {
       // The flash's own reason (a brine past its salt's solubility, say) tells the user what to change.

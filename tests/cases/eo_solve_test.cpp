@@ -1465,9 +1465,10 @@ TEST(EoHoldUps, ARaisedHoldUpIsTheColumnWithThatHoldUp) {
 // A feed that brings free water, flashed by the open system on its stage (a sixth of it water, at
 // 100 C). The open system starts at the column's own flash of the feed (at the feed's enthalpy,
 // with free water): its rows hold at the closed answer, and the free water and the hydrocarbon
-// liquid at the flash temperature carry the feed's enthalpy. A two-phase column's stream is
-// flashed without a second liquid, so that flash is hotter than the stream; a three-phase
-// column's stream separates its water, and the flash is the stream's own.
+// liquid at the flash temperature carry the feed's enthalpy. The stream separates its water as
+// the column does (a water phase with a trace of hydrocarbon, where the column's is pure), so the
+// flash is the stream's own temperature to a hundredth of a kelvin, in a two-phase column too (the
+// stream's flash with one liquid holding all its water put the feed's enthalpy 8 K hotter).
 class EoOpenFeedWithFreeWater : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(EoOpenFeedWithFreeWater, StartsAtTheColumnsOwnFlash) {
@@ -1491,11 +1492,7 @@ TEST_P(EoOpenFeedWithFreeWater, StartsAtTheColumnsOwnFlash) {
   const Real st = DU_RDREA4.r(5), sh = DU_RDREA4.r(4);
   const std::vector<Real> x0 = os.x;
   const Real T = x0[at(fl + "FL_TEMP")] / st, w = x0[at(fl + "FL_WFRAC")];
-  if (std::string(GetParam()) == "NEWTON") {
-    EXPECT_GT(T - x0[at(str + "TEMP")] / st, 1.0);
-  } else {
-    EXPECT_NEAR(T, x0[at(str + "TEMP")] / st, 0.01);
-  }
+  EXPECT_NEAR(T, x0[at(str + "TEMP")] / st, 0.01);
   EXPECT_GT(w, 0.01);
   EXPECT_LE(x0[at(fl + "FL_VFRAC")], 0.0);
   // The parts' enthalpy from the property monitor at the flash: the hydrocarbon liquid and pure
