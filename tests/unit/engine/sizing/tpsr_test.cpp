@@ -1302,3 +1302,62 @@ TEST(OpenColumnHydraulics, PackedStagesAreTheRatingsWithTheirSlopes) {
     }
   }
 }
+
+// Sized sieve trays on stages 2 to 4 that update the pressures, each stage with its own loads:
+// each stage is sized for itself, so the open column's diameter of a stage is the sizing
+// profile's, its drop is the step the closed sizing gives the pressure below it, and a stage with
+// more vapour needs a wider column. The system, over-design and flooding factors the input leaves
+// open are written as the sizing takes them; every derivative is a central difference.
+TEST(OpenColumnHydraulics, SizedTrayStagesAreSizedForThemselves) {
+  Block b = tray_sizing();
+  b.intv[35 - 1] = 1;
+  b.ival(599, 1);
+  for (int w = 1528; w <= 1530; ++w) b.list(w);
+  Hydraulics h;
+  for (Int j = 0; j < NSTG; ++j) h.qv[j] *= 1.0 + 0.1 * Real(j), h.mv[j] *= 1.0 + 0.1 * Real(j);
+  const Hydraulics loads = h;
+  ASSERT_EQ(run(b, h), 0);
+  std::vector<std::vector<Real>> w = eo_arrays(loads);
+  std::vector<Real> res, der;
+  ASSERT_EQ(eo_sections(b, loads.p, w, res, &der), 0);
+  EXPECT_EQ(b.r(1528), 1.0);
+  EXPECT_EQ(b.r(1529), 1.0);
+  EXPECT_EQ(b.r(1530), 0.8);
+  for (Int j = 2; j <= 4; ++j) {
+    const Real d = res[size_t(eo::slot(NSTG, eo::kDiameter, 1, j))], dp = res[size_t(eo::slot(NSTG, eo::kDrop, 1, j))];
+    EXPECT_NEAR(d, b.r(689, j), 1e-12) << j;
+    EXPECT_NEAR(dp, h.p[size_t(j)] - h.p[size_t(j - 1)], 1e-6) << j;
+    // A sieve tray's drop: a few hundred pascals to about a kilopascal.
+    EXPECT_GT(dp, 200.0) << j;
+    EXPECT_LT(dp, 1500.0) << j;
+    if (j > 2) EXPECT_GT(d, res[size_t(eo::slot(NSTG, eo::kDiameter, 1, j - 1))]) << j;
+  }
+  // An over-design factor of 1.21 sizes every stage for 21 % more vapour and liquid: the net area
+  // grows with the loads, the diameter by their square root (1.1).
+  b.realv[b.intv[1529 - 1] - 1] = 1.21;
+  std::vector<Real> wider;
+  ASSERT_EQ(eo_sections(b, loads.p, w, wider, nullptr), 0);
+  const Int s3 = eo::slot(NSTG, eo::kDiameter, 1, 3);
+  EXPECT_NEAR(wider[size_t(s3)], 1.1 * res[size_t(s3)], 1e-3 * res[size_t(s3)]);
+  b.realv[b.intv[1529 - 1] - 1] = 1.0;
+  static constexpr int kArray[eo::kStageInputs] = {-1, eo::kW6, eo::kW10, eo::kW5, eo::kW9, eo::kW11, eo::kW13,
+                                                   eo::kW8, eo::kW12, eo::kW7, eo::kW14, eo::kW15, eo::kW22};
+  for (Int j = 2; j <= 4; ++j)
+    for (int m = 1; m < eo::kStageInputs + 3; ++m) {
+      Real* at = m < eo::kStageInputs ? &w[size_t(kArray[m])][size_t(j - 1)]
+                                      : &b.realv[b.intv[1528 + m - eo::kStageInputs - 1] - 1];
+      const Real base = *at, step = 1e-5 * std::max(std::fabs(base), 1e-3);
+      std::vector<Real> up, dn;
+      *at = base + step;
+      ASSERT_EQ(eo_sections(b, loads.p, w, up, nullptr), 0);
+      *at = base - step;
+      ASSERT_EQ(eo_sections(b, loads.p, w, dn, nullptr), 0);
+      *at = base;
+      for (int k : {eo::kDrop, eo::kDiameter}) {
+        const Int s = eo::slot(NSTG, k, 1, j);
+        const Real fd = (up[size_t(s)] - dn[size_t(s)]) / (2.0 * step);
+        EXPECT_NEAR(der[size_t(s * eo::kInputs + m)], fd, 1e-5 * (1.0 + std::fabs(fd)))
+            << "stage " << j << " result " << k << " input " << m;
+      }
+    }
+}
