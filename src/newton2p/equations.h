@@ -226,9 +226,10 @@ struct StageDerivs {
   std::vector<Real> hLp, hVp;             // partial molar enthalpies, nc x nstg
   std::vector<Real> dlngdLt;              // d ln(gamma)/dLt of the local model, nc x nstg
   std::vector<Real> dhLdT, dhVdT, dhSdT;  // nstg
-  // Pressure slopes, filled only where the stage pressures are unknowns: dK/dP (nc x nstg) and the
-  // phases' molar enthalpies' dh/dP (nstg).
-  std::vector<Real> dKdP, dhLdP, dhVdP;
+  // Pressure slopes, filled only where the stage pressures are unknowns: dK/dP and, at the vapour
+  // temperature, dKV/dP (nc x nstg), and the phases' molar enthalpies' dh/dP (nstg; the vapour's
+  // at its own temperature).
+  std::vector<Real> dKdP, dKVdP, dhLdP, dhVdP;
   // The subcooled reflux of stage 1: its partial molar enthalpies (nc), the temperature
   // derivative of its molar enthalpy with respect to T(1) (0 when its temperature is fixed) and,
   // where the stage pressures are unknowns, its pressure derivative (it leaves at P(1)).
@@ -261,6 +262,7 @@ struct StageDerivs {
   Real& dkt(Int i, Int j) { return dKdT[idx2(i, j)]; }
   Real& dkp(Int i, Int j) { return dKdP[idx2(i, j)]; }
   Real& dkvt(Int i, Int j) { return dKVdT[idx2(i, j)]; }
+  Real& dkvp(Int i, Int j) { return dKVdP[idx2(i, j)]; }
   Real& hlp(Int i, Int j) { return hLp[idx2(i, j)]; }
   Real& hvp(Int i, Int j) { return hVp[idx2(i, j)]; }
   Real& glt(Int i, Int j) { return dlngdLt[idx2(i, j)]; }

@@ -158,7 +158,9 @@ void prepare_hydraulics(const Shape& sh, const Lists& ls, const StageState& s, c
     // takes its temperature from its enthalpy below, and the stage's own pressure where the
     // column asks for it (INTV 929).
     const bool mixed = ls.hyflag.size() >= j && ls.hyflag(j) > 0;
-    if (j < ns && !mixed) h.tvin(j) = s.T(j + 1);
+    // (under a thermal Murphree efficiency the vapour leaves the stage below at its own temperature)
+    const Real* tbelow = j < ns ? (sh.tv && s.TV.size() > j ? &s.TV(j + 1) : &s.T(j + 1)) : nullptr;
+    if (j < ns && !mixed) h.tvin(j) = *tbelow;
     if (j < ns && !(mixed && KDXR_RDTPSR.on(61))) h.pvin(j) = s.P(j + 1);
     if (code == 1) continue;
     // Step 7: its molar enthalpy.
@@ -168,7 +170,7 @@ void prepare_hydraulics(const Shape& sh, const Lists& ls, const StageState& s, c
       Int n = nc, status = 0;
       Real hv = 0.0, dh = 0.0;
       const Int* opt = popt.size() >= 6 * (j + 1) ? &popt(6 * j + 1) : nullptr;
-      PPMON_ENTHV(&s.T(j + 1), &s.P(j + 1), yl.data(), &n, comps.data(), opt, &level, &zero, &one, &hv, &dh, &status);
+      PPMON_ENTHV(tbelow, &s.P(j + 1), yl.data(), &n, comps.data(), opt, &level, &zero, &one, &hv, &dh, &status);
       h.hin(j) += hv * s.Vt(j + 1);
     }
     if (c > 0.0) h.hin(j) /= c;

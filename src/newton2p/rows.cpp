@@ -43,7 +43,7 @@ void StageDerivs::size(Int n_c, Int n_stg) {
   nc = n_c, nstg = n_stg;
   const size_t m = size_t(nc * nc * nstg), v = size_t(nc * nstg), s = size_t(nstg);
   for (auto* a : {&dKdl, &dKdv, &dKVdl, &dKVdv}) a->assign(m, 0.0);
-  for (auto* a : {&dKdT, &dKVdT, &hLp, &hVp, &dlngdLt, &dKdP}) a->assign(v, 0.0);
+  for (auto* a : {&dKdT, &dKVdT, &hLp, &hVp, &dlngdLt, &dKdP, &dKVdP}) a->assign(v, 0.0);
   for (auto* a : {&dhLdT, &dhVdT, &dhSdT, &dhLdP, &dhVdP}) a->assign(s, 0.0);
   hsubp.assign(size_t(nc), 0.0), dhsubdT = 0.0, dhsubdP = 0.0;
   dKwdl.assign(size_t(nc), 0.0), dKwdT = 0.0, dhWdT = 0.0, dKwdP = 0.0, dhWdP = 0.0;
@@ -53,9 +53,9 @@ void StageDerivs::size(Int n_c, Int n_stg) {
 void StageDerivs::restart() {
   // A member added to the record must be emptied here too.
   static_assert(sizeof(StageDerivs) ==
-                34 * sizeof(std::vector<Real>) + 2 * sizeof(Int) + 6 * sizeof(Real) + sizeof(FeedSplitDerivs));
+                35 * sizeof(std::vector<Real>) + 2 * sizeof(Int) + 6 * sizeof(Real) + sizeof(FeedSplitDerivs));
   for (auto* a : {&dKdl, &dKdv, &dKdT, &dKVdl, &dKVdv, &dKVdT, &hLp, &hVp, &dlngdLt, &dhLdT, &dhVdT, &dhSdT, &hsubp,
-                  &dKdP, &dhLdP, &dhVdP,
+                  &dKdP, &dKVdP, &dhLdP, &dhVdP,
                   &dcudt, &dKwdl, &dgdl, &dpLdl, &dpVdv, &dgdT, &dpLdT, &dpVdT, &dgdLt, &dgdP, &dpLdP, &dpVdP, &vbarV, &vbarL, &dVmdT, &dVmdP,
                   &dVldT, &dVldP})
     a->clear();
@@ -211,7 +211,7 @@ class Rows : public Sink {
   // pressure-profile rows).
   bool pressures_built(Int j) const {
     (void)j;
-    return sh_.eo && sh_.pv[5] && !sh_.pv[1] && rig_ && !sh_.tv;
+    return sh_.eo && sh_.pv[5] && !sh_.pv[1] && rig_;
   }
   Int pP(Int j) const { return pos_.of(K::PRES, j); }
   Real sp() const { return DU_RDREA4.r(15); }
@@ -421,8 +421,9 @@ class Rows : public Sink {
           put(ax(5), [&] { return G * sh_scale_ / shf; });
           return true;
         }
-        if (mode_ == Mode::Residual) res(xat(ax(3)) - st->T(j + 1) * st_);
-        put(pT(j + 1), [] { return -1.0; });
+        // (the vapour's own temperature under a thermal Murphree efficiency)
+        if (mode_ == Mode::Residual) res(xat(ax(3)) - (sh_.tv ? st->TV(j + 1) : st->T(j + 1)) * st_);
+        put(sh_.tv ? pTV(j + 1) : pT(j + 1), [] { return -1.0; });
         put(ax(3), [] { return 1.0; });
         return true;
       }
@@ -1362,6 +1363,13 @@ class Rows : public Sink {
         if (code(n) == 0) t += s->v(n, j) * d->dkvt(n, j) / (s->KV(n, j) * s->KV(n, j) * s->Vt(j));
       return -t / st_;
     });
+    if (sh_.pv[5])
+      put(pP(j), [&] {
+        Real t = 0;
+        for (Int n = 1; n <= sh_.nc; ++n)
+          if (code(n) == 0) t += s->v(n, j) * d->dkvp(n, j) / (s->KV(n, j) * s->KV(n, j) * s->Vt(j));
+        return -t * sp();
+      });
     return true;
   }
 

@@ -175,8 +175,8 @@ Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDeri
     const bool deriv = d != nullptr, pres = sh.pv[5];
     Int s = evaluate(t, p, x, nc, ids.data(), o, true, deriv, L, pres);
     if (s == 0) s = evaluate(t, p, y, nc, ids.data(), o, false, deriv, V, pres);
-    if (s == 0 && sh.tv) s = evaluate(st.TV(j), p, x, nc, ids.data(), o, true, deriv, LV);
-    if (s == 0 && sh.tv) s = evaluate(st.TV(j), p, y, nc, ids.data(), o, false, deriv, VV);
+    if (s == 0 && sh.tv) s = evaluate(st.TV(j), p, x, nc, ids.data(), o, true, deriv, LV, pres);
+    if (s == 0 && sh.tv) s = evaluate(st.TV(j), p, y, nc, ids.data(), o, false, deriv, VV, pres);
     if (s != 0) return s;
     const PhaseSet& vap = sh.tv ? VV : V;
     for (Int i = 1; i <= nc; ++i) {
@@ -237,8 +237,12 @@ Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDeri
       for (Int i = 1; i <= nc; ++i)
         d->dkp(i, j) = st.K(i, j) * (L.dphidp[size_t(i - 1)] / L.phi[size_t(i - 1)] -
                                      V.dphidp[size_t(i - 1)] / V.phi[size_t(i - 1)]);
+      if (sh.tv)
+        for (Int i = 1; i <= nc; ++i)
+          d->dkvp(i, j) = st.KV(i, j) * (LV.dphidp[size_t(i - 1)] / LV.phi[size_t(i - 1)] -
+                                         VV.dphidp[size_t(i - 1)] / VV.phi[size_t(i - 1)]);
       d->dhLdP[size_t(j - 1)] = L.dhdp;
-      d->dhVdP[size_t(j - 1)] = V.dhdp;
+      d->dhVdP[size_t(j - 1)] = vap.dhdp;
     }
   }
   return d ? utility_slopes(sh, st, *d) : 0;

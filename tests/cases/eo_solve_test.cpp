@@ -125,6 +125,8 @@ struct EoSolveColumn {
   bool sized = false;
   // The sections run down to the last stage (the reboiler).
   bool to_reboiler = false;
+  // A partial condenser whose vapour is the distillate.
+  bool vapour_distillate = false;
 };
 
 // Gives every stage of the solved column in r a liquid hold-up of 1 kmol.
@@ -237,6 +239,12 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
   if (c.eos_activities) {
     t.insert_or_assign("PROPERTIES", "PENG-ROB");
     t["REACTIONS"]["ISOM"]["STOIC"][0].as_table()->insert_or_assign("KBASIS", "GAMMA-MOLE");
+  }
+  if (c.vapour_distillate) {
+    t["COLUMN"].as_table()->insert_or_assign("CONDENSER", "PARTIAL-V");
+    t["COLUMN"]["PRODUCTS"].as_array()->for_each([](toml::table& p) {
+      if (p["STAGE"].value_or(0) == 1) p.insert_or_assign("PHASE", "V");
+    });
   }
   if (c.water != nullptr) (*t["STREAMS"]["FEED"]["MOLE-FLOW"].as_table()).insert_or_assign("WATER", c.water);
   if (c.on_stage) feeds.for_each([](toml::table& f) { f.insert_or_assign("FEED-CONV", "ON-STAGE"); });
@@ -451,6 +459,11 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                            EoSolveColumn{.label = "BenzeneTolueneValveTraysVaporisation",
                                                          .example = "examples/benzene-toluene-valve-trays.toml",
                                                          .efficiency = "VAPORIZATION"},
+                                           // A thermal Murphree efficiency: each stage's vapour leaves at a
+                                           // temperature of its own.
+                                           EoSolveColumn{.label = "BenzeneTolueneValveTraysThermalMurphree",
+                                                         .example = "examples/benzene-toluene-valve-trays.toml",
+                                                         .efficiency = "TH-MURPHREE"},
                                            EoSolveColumn{.label = "BenzeneTolueneValveTraysPurity",
                                                          .example = "examples/benzene-toluene-valve-trays.toml",
                                                          .purity = true},
@@ -790,6 +803,14 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                            EoSolveColumn{.label = "BenzeneTolueneVaporisationPressures",
                                                          .example = "examples/benzene-toluene.toml",
                                                          .pressures = true, .efficiency = "VAPORIZATION"},
+                                           // (a thermal Murphree efficiency: the vapour temperature rows' and
+                                           // the vapour enthalpies' pressure slopes at the vapour's own
+                                           // temperature; a vapour distillate, the condenser's vapour being
+                                           // no vanishing trace)
+                                           EoSolveColumn{.label = "BenzeneTolueneThermalMurphreePressures",
+                                                         .example = "examples/benzene-toluene-efficiency.toml",
+                                                         .pressures = true, .efficiency = "TH-MURPHREE",
+                                                         .vapour_distillate = true},
                                            EoSolveColumn{.label = "BenzeneToluenePurityPressures",
                                                          .example = "examples/benzene-toluene-purity.toml",
                                                          .pressures = true},
