@@ -501,11 +501,6 @@ void Rows::dfrac(int ph, Int j, Int i, Real w) {
   for (Int k = 1; k <= sh_.nc; ++k) dflow(comp, j, k, -w * f / (s * s));
 }
 
-bool Rows::equilibrium_forms(bool liquid2) {
-  if (sh_.effon && liquid2 && sh_.oneset) return mark("one efficiency set for both liquids"), false;
-  return true;
-}
-
 // Stage efficiency of component i against liquid 1 or 2 on item j: 1 without the efficiency switch,
 // unless the row takes the Murphree form.
 Real Rows::efficiency(bool one, Int j, Int i, bool murphree) const {
@@ -518,6 +513,9 @@ Real Rows::efficiency(bool one, Int j, Int i, bool murphree) const {
 // stage and component, linear over a span of stages (as unpacking interpolates it).
 void Rows::deff(bool one, Int j, Int i, Real w, bool murphree) {
   if (!sh_.effon && !murphree) return;
+  // One set of efficiencies for both liquids: the second liquid's follow the first's unknowns
+  // (its lists are the first's, and it owns none of its own).
+  if (sh_.oneset) one = true;
   const IVec& code = one ? ls_.e1code : ls_.e2code;
   const IVec& own = one ? ls_.e1own : ls_.e2own;
   const IVec& comp = one ? ls_.e1comp : ls_.e2comp;
@@ -616,7 +614,6 @@ Real Rows::entering_fraction(Int j, Int i, Real vin, Real w) {
 // y - y_in = E (K x - y_in).
 void Rows::vapour_liquid(Int j, Int i, int ph) {
   const bool one = ph == 1;
-  if (!equilibrium_forms(!one)) return;
   const ItemProps* p = props(j);
   if (p == nullptr) return;
   const KvlArrays& a = p->arrays;
@@ -694,7 +691,6 @@ void Rows::scale_row(K comp, Int j, Int i) {
 // Liquid-liquid row of component i: K3 x1 - x2, in the basis of the item's expression set (mole;
 // mass or standard liquid volume: each side's fraction in that basis).
 void Rows::liquid_liquid(Int j, Int i) {
-  if (!equilibrium_forms(true)) return;
   const Thermo& th = st_.th;
   Int basis = 0;
   if (th.rig) {

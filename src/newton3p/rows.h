@@ -97,7 +97,6 @@ class Rows : public Sink {
   void condenser();
   Real total(int ph, Int j) const;
   void dfrac(int ph, Int j, Int i, Real w);
-  bool equilibrium_forms(bool liquid2);
   Real efficiency(bool one, Int j, Int i, bool murphree = false) const;
   void deff(bool one, Int j, Int i, Real w, bool murphree = false);
   // The vapour entering item j from its vapour feeds and its sources: its flow, and the mole

@@ -25,7 +25,7 @@ struct Column3 {
   std::string label;
   Int nc = 3, nsolid = 0, nstg = 4, ndec = 0, npi = 0, nin = 1, form = 1, cc = 2, ncl2 = 0;
   bool last = false, fw = false, three = true, tv = false, sv = false, notot = true, dsin = false, hyd = false;
-  bool tsr = false, effon = false;
+  bool tsr = false, effon = false, oneset = false;  // oneset: the liquids share liquid 1's efficiency lists
   Int kw = 0;
   Int bottom = 0;  // bottom configuration code (3 or 6: divided sump)
   std::vector<Int> cls;
@@ -178,6 +178,8 @@ struct Column3 {
     ls.mvtype = view(mvtype), ls.mvidx = view(mvidx), ls.mvact = view(mvact), ls.stagemap = view(stagemap);
     ls.complist = view(complist), ls.e1code = view(e1code), ls.e1own = view(e1own), ls.e1off = view(e1off);
     ls.e1comp = view(e1comp);
+    sh.oneset = oneset;
+    if (oneset) ls.e2code = ls.e1code, ls.e2own = ls.e1own, ls.e2off = ls.e1off, ls.e2comp = ls.e1comp;
     ls.hykind = view(hykind), ls.hypanel = view(hypanel), ls.hyvflag = view(hyvflag), ls.hyreal = view(hyreal);
     ls.pend = view(pend);
     ls.compids = compids.data(), ls.inids = inids.data(), ls.outids = outids.data(), ls.eff1ids = effids.data();

@@ -1256,6 +1256,50 @@ TEST(EquilibriumRows, EfficienciesScaleTheKValueTerm) {
     }
 }
 
+// One set of efficiencies for both liquids (the stage efficiencies of a three-phase column):
+// E K1 x1 - y and E K2 x2 - y with the same E, the second liquid owning no efficiency unknowns of
+// its own; its rows move with the first liquid's (stage 2 owns component 1's, stage 3 follows).
+// Each vapour-liquid row by hand, and every entry against central differences, the second
+// liquid's rows' entries on the shared unknown among them.
+TEST(EquilibriumRows, OneEfficiencySetServesBothLiquids) {
+  for (Int form : {1, 2}) {
+    Column3::clear_records();
+    KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = 1;
+    KDXR_RDREA8.i(5) = 1;
+    PXDN_RDR3X4.i(rdr3x4::THREE_PHASE) = 1;
+    Fixture fx(form, 1, false, 1, false, false, [](Column3& c) {
+      c.effon = true, c.oneset = true;
+      c.nef1[1] = 1;
+      c.complist = {1, 2};
+      c.e1code.assign(size_t(2 * c.nitem()), 0), c.e1own = c.e1code, c.e1off = c.e1code, c.e1comp = c.e1code;
+      c.e1code[2] = 2, c.e1own[2] = 2, c.e1comp[2] = 1;
+      c.e1code[4] = 2, c.e1own[4] = 2, c.e1comp[4] = 1;
+    }, [](Fixture& f) { std::copy(f.o->e1.begin(), f.o->e1.end(), f.o->e2.begin()); });
+    const std::string label = "one set, form " + std::to_string(form);
+    central_differences(fx, 1e-6, label);
+    std::vector<Real> x = fx.p.x;
+    for (size_t k = 0; k < x.size(); ++k)
+      if (fx.p.items[k].kind == K::EFF1) x[k] = 0.45;
+    const rd3::Rows r = fx.rows(x, false);
+    ASSERT_TRUE(r.unbuilt.empty()) << r.unbuilt;
+    const rd3::State& st = fx.o->st;
+    const rd3::Thermo& th = st.th;
+    EXPECT_EQ(st.e2(1, 2), 0.45) << label;
+    EXPECT_EQ(st.e2(1, 3), 0.45) << label;
+    Int seen = 0;
+    for (size_t k = 0; k < r.rows.size(); ++k) {
+      const Item& it = r.rows[k];
+      if (it.kind != K::L2VEQBL) continue;
+      const Int j = it.j, i = it.a;
+      const Real x2 = st.l2(i, j) / (st.l2(1, j) + st.l2(2, j)), y = st.v(i, j) / (st.v(1, j) + st.v(2, j));
+      const Real kv = th.alfa2(i, j) * std::exp(th.akb2(j) + th.bkb2(j) * (1 / st.T(j) - 1 / th.tref(j)));
+      EXPECT_NEAR(r.f[k], st.e1(i, j) * kv * x2 - y, 1e-12) << label << ": stage " << j << " component " << i;
+      ++seen;
+    }
+    EXPECT_EQ(seen, 4) << label;
+  }
+}
+
 // Murphree stages: y = y_in + E (K x - y_in), y_in the mixed vapour entering the stage. Stage 3
 // sends its vapour to stage 2 and part of it past stage 2 to stage 1, so stage 1's entering vapour
 // mixes two sources by their draw fractions; stage 3 has no vapour entering and keeps K x - y
