@@ -531,6 +531,12 @@ int equilibrium_at(Problem& pb, double T, Equil& out) {
       e3.lnK = {std::vector<double>(n, 0.0), std::vector<double>(n, 0.0),
                 std::vector<double>(n, -std::numeric_limits<double>::infinity())};
       for (int i = 0; i < n; ++i) e3.lnK[1][i] = f0[i] - fv[i];
+      // A liquid with no vapour root of its own gives both phases the one root: ratios of 1 would
+      // hold the vapour at the liquid's composition (a split any share of the feed satisfies).
+      // Wilson's ratios start it apart instead.
+      double spread = 0.0;
+      for (int i = 0; i < n; ++i) spread = std::max(spread, std::fabs(e3.lnK[1][i]));
+      if (spread < 1e-6) e3.lnK[1] = wilson_lnK(sub, T, P);
       e3.lnK[2][sub.water()] = f0[sub.water()] - fpure[sub.water()];
       e3.beta = {0.5 * (1.0 - pb.z[sub.water()]), 0.5 * (1.0 - pb.z[sub.water()]), pb.z[sub.water()]};
     }

@@ -284,6 +284,27 @@ TEST(EosFlash, ExampleFeedsBoilWhereTheyShould) {
   }
 }
 
+// A free-water flash of a naphtha with a little water, well below its bubble point (60 C at
+// 12 bar, Peng-Robinson): the liquid has no vapour root, so both phases' coefficients at its
+// composition are the one root's; the flash must not settle on the vapour as the liquid itself
+// (a split any vapour fraction satisfies, about half of it here). It is all liquid; hotter, at
+// its bubble point with free water, it boils, and there the vapour is not the liquid.
+TEST(EosFlash, FreeWaterFlashOfASubcooledNaphthaMakesNoVapour) {
+  Loaded l = load({"propane", "isobutane", "n-butane", "isopentane", "n-pentane", "n-hexane", "water"}, "PENG-ROB");
+  const std::vector<double> z = {0.10, 0.08, 0.15, 0.12, 0.15, 0.38, 0.02};
+  Spec s = tp(333.15, 12.0 * kBar);
+  s.water = 1;
+  Result r = flash(*l.t, z, s);
+  ASSERT_EQ(r.code, OK);
+  EXPECT_EQ(r.vf, 0.0);
+  Spec b = vfp(0.0, 12.0 * kBar);
+  b.water = 1;
+  Result boil = flash(*l.t, z, b);
+  ASSERT_EQ(boil.code, OK);
+  EXPECT_GT(boil.T, 333.15 + 10.0);
+  EXPECT_GT(max_abs_lnK(boil, z), 1e-2);
+}
+
 // Many feeds, pressures and vapour fractions on both equations of state: each answer is two
 // distinct phases in equilibrium (equal fugacities, K not all 1, the vapour fraction asked
 // for), or a failure with a message and no state.
