@@ -133,7 +133,7 @@ class Rows : public Sink {
                                   "EFFICIENCY",
                                   "FEED-FACTOR",
                                   "SUBCOOLING",
-                                  "FREE-WATER WITH A SUBCOOLED REFLUX OR PRESSURE UNKNOWNS",
+                                  "FREE-WATER WITH A SUBCOOLED REFLUX",
                                   "COLUMN-SPECIFICATION",
                                   "DESIGN-SPECIFICATION",
                                   "STREAM-MODE",
@@ -200,7 +200,8 @@ class Rows : public Sink {
     if (ls_.rxset.size() && ls_.rxset(j) > 0 && !reactions_built(j)) return why_ = 1, false;
     if (sh_.pv[6] && !pressures_built(j)) return why_ = 2, false;
     if (variable(15)) return why_ = 5, false;
-    // The decanter of a subcooled reflux works at the reflux's temperature: not built here.
+    // The decanter of a subcooled reflux works at the reflux's temperature: not built here (nor a
+    // top pressure as an unknown, which the profile form's refusal above stops first).
     if (sh_.fw && (sh_.pv[2] || UU_KDXRC1.i(uurc1::SUBCOOL) != 0)) return why_ = 6, false;
     if (sh_.fw && (UU_KDXC13.i(uufw::WATER) < 1 || UU_KDXC13.i(uufw::WATER) > sh_.nc)) return why_ = 6, false;
     return true;

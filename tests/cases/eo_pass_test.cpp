@@ -239,6 +239,13 @@ TEST(EoPass, CommandSolvesOrFailsNamed) {
   const fs::path watered_file = fs::path(dir ? dir : "/tmp") / "eo-pass-free-water-trays.toml";
   std::ofstream(watered_file) << watered;
   named_stop(watered_file.string(), "STREAM-MODE HYDRAULIC (A RATED CONDENSER THAT DECANTS", false);
+  // A decanter that works at a subcooled reflux's temperature (SUM-RATES alone solves it).
+  toml::table cold = toml::parse_file((kEoPassSource / "examples/stabiliser-free-water.toml").string());
+  cold["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "SUM-RATES");
+  cold["COLUMN"].as_table()->insert_or_assign("SC-REFLUX", toml::table{{"DEGSUB", 10.0}});
+  const fs::path cold_file = fs::path(dir ? dir : "/tmp") / "eo-pass-free-water-subcooled.toml";
+  std::ofstream(cold_file) << cold;
+  named_stop(cold_file.string(), "FREE-WATER WITH A SUBCOOLED REFLUX ROWS", false);
   EXPECT_EQ(kdx::host::main_command({"eo"}), 2);
 }
 
