@@ -170,10 +170,11 @@ void RXN_HIGADJ(const kdx::Int* n, const kdx::Int* ids, const kdx::Real* hin, kd
 // exact), mode (0 terms, 2 terms and derivatives).
 // Reactive vapour-liquid flash of one reaction section (engine/rxn/vflash.cpp, where the
 // arguments are described): one mole of feed z reacts to equilibrium (and by its conversions) on
-// one stage at P and the vapour fraction (code 3) or the temperature (code 2); out the phases x,
-// y, the volatilities, the product composition w and amount c, and the extents per mole of feed
-// at the rows' positions. Status 0, the flash's negative status, -4 outside the temperature
-// bracket, -20 the relations not met within maxit, -21 salts or electrolytes.
+// one stage at P and the vapour fraction (code 3) or the temperature (code 2), its salts
+// precipitating where the liquid would pass their solubility products; out the phases x, y, the
+// volatilities, the fluid product's composition w and amount c, and the extents per mole of feed
+// at the rows' positions (a salt's: its crystals in its row's direction). Status 0, the flash's
+// negative status, -4 outside the temperature bracket, -20 the relations not met within maxit.
 void RXN_VFLASH(const kdx::Int* counts, const kdx::Int* first, const kdx::Int* nc, const kdx::Int* complist,
                 const kdx::Int* propopt, const kdx::Real* nu, const kdx::Int* codes, const kdx::Real* link,
                 const kdx::Int* nkc, const kdx::Int* ckey, const kdx::Real* ccoef, const kdx::Real* kinpar,

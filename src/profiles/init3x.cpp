@@ -70,6 +70,7 @@ struct Ctx {
   std::vector<Real> stream;  // the composite stream when the block has no dummy stream
   bool reacted = false;      // the reactive composite flash ran
   std::vector<Real> d;       // its composition change per reactive stage, NC
+  std::vector<Real> dsolid;  // the crystals of each solid per reactive stage, NSOLID
   std::vector<Real> extents;  // its extents per mole of feed, by reaction row
   Real fshare = 0;            // the composite feed per reactive stage (0: no reactive stage)
   explicit Ctx(const Init3xArgs& args) : a(args) {}
@@ -531,12 +532,33 @@ bool has_equilibrium() {
   return false;
 }
 
+// The crystals section s's reactive flash dropped, per mole of its feed, onto each solid's entry
+// of c.dsolid: a salt's extent runs in its row's direction, so the crystals are minus the extent
+// where the ions' coefficients are positive; the solid's place on the column list is at
+// KDXR_RDWRK2 word 15 (NC + k).
+void crystals_of_section(Ctx& c, const Reactions& rx, Int s) {
+  const Int nsolid = std::max<Int>(c.a.nctot - c.nc, 0), at = KDXR_RDWRK2.i(15);
+  c.dsolid.resize(size_t(nsolid), 0.0);
+  if (nsolid < 1 || at < 1 || c.extents.empty()) return;
+  const Int* solid = reinterpret_cast<const Int*>(DMS_PLEX + (DMS_WORK.i(dmsw::IAREA) - 1)) + at - 1;
+  for (Int m = 0; m < rx.nb(s); ++m) {
+    const Int row = rx.firsts[7 * (s - 1) + 1] + m;
+    if (row < 1 || row > rx.nrow) continue;
+    const Int k = solid[row - 1] - c.nc;
+    if (k < 1 || k > nsolid) continue;
+    Real sum = 0.0;
+    for (Int i = 1; i <= c.nc; ++i) sum += rx.nu[(row - 1) * c.nc + i - 1];
+    c.dsolid[size_t(k - 1)] += (sum < 0.0 ? 1.0 : -1.0) * c.extents[size_t(row - 1)];
+  }
+}
+
 // Step 6 with reactions: every reaction section reacts one mole of the composite feed and flashes
 // it (the reaction library's reactive flash); the composite feed takes on the sections' net
-// production per reactive stage. The reactive flash has no solid phase: a section's salts stay
-// dissolved, as the composite flash leaves them, and the solve's saturation rows decide where
-// crystals form. With electrolytes the composite phases are the sections' weighted phases; without,
-// the corrected feed is flashed again. False when the records place no reaction arrays (status set).
+// production per reactive stage. A section's salts precipitate in its flash where its liquid
+// would pass their solubility products: their ions leave the fluid and the crystals become the
+// start's generation of their solids (the solve's saturation rows then decide where crystals
+// stay). With electrolytes the composite phases are the sections' weighted phases; without, the
+// corrected feed is flashed again. False when the records place no reaction arrays (status set).
 bool reactive_flash_step(Ctx& c) {
   const Init3xArgs& a = c.a;
   const Reactions rx = reaction_arrays(c);
@@ -563,6 +585,7 @@ bool reactive_flash_step(Ctx& c) {
   // 2: the sums start empty.
   for (Int i = 1; i <= nc; ++i) c.xo(i) = c.yo(i) = 0.0;
   c.d.assign(size_t(nc), 0.0);
+  c.dsolid.assign(size_t(std::max<Int>(a.nctot - nc, 0)), 0.0);
   c.extents.assign(size_t(rx.nrow), 0.0);
   // 3: the reduced type codes the reactive flash reads.
   std::vector<Int> codes(size_t(rx.nrow));
@@ -580,7 +603,7 @@ bool reactive_flash_step(Ctx& c) {
   std::vector<Real> xs(ncs), ys(ncs), alpha(ncs), ws(ncs);
   for (Int s = 1; s <= rx.nsets; ++s) {
     const Int* k7 = rx.counts + 7 * (s - 1);
-    const Int cnt[6] = {k7[0], 0, k7[2], k7[3], k7[6], k7[0] + k7[2] + k7[3] + k7[6]};
+    const Int cnt[6] = {k7[0], k7[1], k7[2], k7[3], k7[6], k7[0] + k7[1] + k7[2] + k7[3] + k7[6]};
     Real T = c.miss, vf = vf0, w = 0.0, result[8] = {};
     Int st = 0;
     RXN_VFLASH(cnt, rx.firsts + 7 * (s - 1), &c.nc, a.complist, a.propopt, rx.nu, codes.data(), rx.link, &rx.nkc,
@@ -602,6 +625,7 @@ bool reactive_flash_step(Ctx& c) {
       if (elec) c.xo(i) += w * xs[size_t(i - 1)], c.yo(i) += w * ys[size_t(i - 1)];
       c.d[size_t(i - 1)] += w * ws[size_t(i - 1)] - c.z(i);
     }
+    crystals_of_section(c, rx, s);
   }
   // 6: the net production per reactive stage, onto the composite feed.
   const Int rp = reactive_stages(c, rx);
@@ -613,6 +637,7 @@ bool reactive_flash_step(Ctx& c) {
       c.f(i) += Real(rp) * c.d[size_t(i - 1)];
       total += c.f(i);
     }
+    for (Real& v : c.dsolid) v *= c.fshare / Real(rx.nsets);
     c.ftot = total;
     for (Int i = 1; i <= nc; ++i) c.z(i) = total != 0.0 ? c.f(i) / total : 0.0;
   }
@@ -655,6 +680,8 @@ void newton_start_step(Ctx& c) {
         for (Int i = 1; i <= nct; ++i) gen(i, j) = 0.0;
         if (!reacting || j > c.n || rx.section[j - 1] == 0) continue;
         for (Int i = 1; i <= c.nc && !c.d.empty(); ++i) gen(i, j) = g * c.d[size_t(i - 1)];
+        for (size_t k = 0; k < c.dsolid.size() && c.nc + Int(k) + 1 <= nct; ++k)
+          gen(c.nc + Int(k) + 1, j) = g * c.dsolid[k];
         for (Int r = 1; rx.keys && r <= rx.nrow; ++r) {
           const Int kappa = rx.keys[r - 1];
           if (kappa < 1 || kappa > nct) continue;

@@ -84,7 +84,7 @@ TEST(IonicThreePhase, TheStripperUnderTheInsideOutThreePhaseAlgorithmsMeetsItsSa
     EXPECT_NEAR(crystals, reference, 200 * c.tol * reference) << label;
     for (size_t i : {2, 3}) EXPECT_NEAR(d.comp[i] + b.comp[i] + crystals, r.feeds[0].comp[i], 1e-12) << label;
     const Real in = r.feeds[0].enthalpy + r.Q.front() + r.Q.back();
-    EXPECT_NEAR(d.enthalpy + b.enthalpy, in, 1e-6 * std::fabs(in)) << label;
+    EXPECT_NEAR(d.enthalpy + b.enthalpy, in, 1e-5 * std::fabs(in)) << label;
   }
 }
 

@@ -14,6 +14,8 @@
 #include "engine/dms/words.h"
 #include "engine/flash/entries.h"
 #include "engine/flash/flash.h"
+#include "engine/props/ions.h"
+#include "engine/props/thermo.h"
 #include "engine/rxn/rxn.h"
 #include "engine/uu/uu.h"
 #include "tests/unit/engine/flash/model.h"
@@ -216,24 +218,6 @@ INSTANTIATE_TEST_SUITE_P(Sections, ReactiveFlash, ::testing::ValuesIn(cases()),
 
 class ReactiveFlashEdges : public ReactiveFlash {};
 
-// A section with salts is not something this engine reacts: it says so and leaves the outputs.
-TEST_F(ReactiveFlashEdges, SaltsAreRefused) {
-  const Int counts[6] = {0, 1, 0, 0, 0, 1}, first[7] = {1, 1, 2, 2, 2, 2, 2}, nc = 5, list[5] = {1, 2, 3, 4, 5};
-  const Int opt = 0, code = 3, print = 0, maxit = 15, fmaxit = 50, nkc = 4, elec = 0, key[1] = {0};
-  const Real P = 1e5, tol = 1e-6, ftol = 1e-8, limit = 1e20, bracket[2] = {dms::kRealMissing, dms::kRealMissing};
-  std::vector<Real> nu(5, 0.0), link(4, 0.0), coef(4, 0.0), z = {0.2, 0.2, 0.2, 0.2, 0.2}, x(5, -1), y(5), a(5),
-      w(5), ext(1, -7.0);
-  const Int codes[1] = {2};
-  Real kin[6] = {}, T = 300, vf = 0.5, c = 0, result[8] = {};
-  Int status = 0;
-  RXN_VFLASH(counts, first, &nc, list, &opt, nu.data(), codes, link.data(), &nkc, key, coef.data(), kin, z.data(), &T,
-             &P, &vf, &code, &print, bracket, &maxit, &tol, &ftol, &fmaxit, &limit, &elec, x.data(), y.data(),
-             a.data(), w.data(), &c, ext.data(), result, &status);
-  EXPECT_EQ(status, -21);
-  EXPECT_EQ(x[0], -1.0);
-  EXPECT_EQ(ext[0], -7.0);
-}
-
 // A flash whose temperature falls outside the bracket fails, so that the caller can retry.
 TEST_F(ReactiveFlashEdges, TemperatureOutsideTheBracketFails) {
   const Int counts[6] = {1, 0, 0, 0, 0, 1}, first[7] = {1, 2, 2, 2, 2, 2, 2}, nc = 5, list[5] = {1, 2, 3, 4, 5};
@@ -249,6 +233,87 @@ TEST_F(ReactiveFlashEdges, TemperatureOutsideTheBracketFails) {
              a.data(), w.data(), &c, ext.data(), result, &status);
   EXPECT_EQ(status, -4);
   EXPECT_LT(T, 500.0);
+}
+
+// A brine of water, sodium and chloride boiled at 1 atm: one salt, NaCl(s) = Na+ + Cl-, on the
+// activity basis (x gamma, the liquid's activity coefficients from the property system), its law
+// the property system's solubility product moved onto that basis (ln K_x = ln K_m + 2 ln(MW_w /
+// 1000)). Boiled down past the solubility the liquid must sit at the solubility product, the
+// crystals be what its ions cannot hold, and sodium, chloride and water close; boiled less, no
+// crystals and a liquid below the product.
+class SaltFlash : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string err;
+    ASSERT_EQ(props::load({"WATER", "NA+", "CL-"}, "NRTL", mix_, err), props::kOk) << err;
+    proftest::flash_store(mix_.nc(), 1 << 16);
+    ASSERT_EQ(props::publish(mix_), props::kOk);
+    laws_ = props::salt_laws(mix_);
+  }
+  void TearDown() override {
+    props::clear_current();
+    dms::reset();
+  }
+
+  struct Out {
+    Int status = -99;
+    Real T = 0, vf = 0, c = 0, crystals = 0;
+    std::vector<Real> x, y, w;
+  };
+  // One mole of z flashed at 1 atm to vapour fraction vf, the salt's row written as `sign` times
+  // the dissolution.
+  Out flash(const std::vector<Real>& z, Real vf, Real sign) {
+    const Int counts[6] = {0, 1, 0, 0, 0, 1}, first[7] = {1, 1, 2, 2, 2, 2, 2}, nc = 3, list[3] = {1, 2, 3};
+    const Int opt = 0, code = 3, print = 0, maxit = 30, fmaxit = 100, nkc = 4, elec = 1, key[1] = {0}, codes[1] = {0};
+    const Real P = 101325.0, tol = 1e-8, ftol = 1e-10, limit = 1e20;
+    const Real bracket[2] = {dms::kRealMissing, dms::kRealMissing};
+    const props::SaltLaw& l = laws_.at(0);
+    const Real shift = 2.0 * std::log(mix_.mw(0) / 1000.0);
+    std::vector<Real> nu = {0.0, sign, sign}, link = {sign * (l.a + shift), sign * l.b, sign * l.c, sign * l.d},
+                      coef(4, 0.0), a(3), ext(1, -7.0);
+    Out o;
+    o.x.assign(3, 0.0), o.y.assign(3, 0.0), o.w.assign(3, 0.0);
+    Real kin[6] = {}, result[8] = {};
+    o.T = dms::kRealMissing, o.vf = vf;
+    RXN_VFLASH(counts, first, &nc, list, &opt, nu.data(), codes, link.data(), &nkc, key, coef.data(), kin, z.data(),
+               &o.T, &P, &o.vf, &code, &print, bracket, &maxit, &tol, &ftol, &fmaxit, &limit, &elec, o.x.data(),
+               o.y.data(), a.data(), o.w.data(), &o.c, ext.data(), result, &o.status);
+    o.crystals = -sign * ext[0];
+    return o;
+  }
+  props::Mixture mix_;
+  std::vector<props::SaltLaw> laws_;
+};
+
+TEST_F(SaltFlash, ABrinePastSaturationDropsItsExcessAsCrystals) {
+  ASSERT_EQ(laws_.size(), 1u);
+  // About 2.4 mol/kg of NaCl; four fifths of the feed boiled off leave about 12 mol/kg, twice
+  // what water holds near 110 C. The row is written both ways round.
+  const std::vector<Real> z = {0.92, 0.04, 0.04};
+  for (const Real sign : {1.0, -1.0}) {
+    const Out o = flash(z, 0.8, sign);
+    ASSERT_EQ(o.status, 0) << sign;
+    EXPECT_NEAR(o.vf, 0.8, 1e-8);
+    std::vector<double> si;
+    ASSERT_TRUE(props::saturation(mix_, laws_, o.T, o.x, si));
+    EXPECT_NEAR(si[0], 0.0, 1e-6) << sign;
+    EXPECT_GT(o.crystals, 0.01) << sign;
+    // Water leaves as vapour and liquid; each ion as liquid and crystals, none in the vapour.
+    EXPECT_NEAR(o.c * o.w[0], z[0], 1e-12);
+    for (int i : {1, 2}) {
+      EXPECT_EQ(o.y[size_t(i)], 0.0);
+      EXPECT_NEAR(o.c * o.w[size_t(i)] + o.crystals, z[size_t(i)], 1e-12) << i;
+    }
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(o.vf * o.y[size_t(i)] + (1 - o.vf) * o.x[size_t(i)], o.w[size_t(i)], 1e-10);
+  }
+  // Boiled to a third the brine stays below its solubility: no crystals.
+  const Out dilute = flash(z, 0.3, 1.0);
+  ASSERT_EQ(dilute.status, 0);
+  EXPECT_EQ(dilute.crystals, 0.0);
+  std::vector<double> si;
+  ASSERT_TRUE(props::saturation(mix_, laws_, dilute.T, dilute.x, si));
+  EXPECT_LT(si[0], -0.1);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(dilute.c * dilute.w[size_t(i)], z[size_t(i)], 1e-12);
 }
 
 }  // namespace
