@@ -139,19 +139,20 @@ void eo_pass(Run& r) {
     KDXR_RDINDX.i(rdindx::L) = r.intv(109);
     KDXR_RDINDX.i(rdindx::V) = r.intv(112);
     if (UU_KDXRC1.i(uurc1::STATUS) == -46) VT_VTMODE.i(words::VTACTV) = 0;
-  } else if (pressures_from_sections() && (KDXR_RDREA1.on(words::LNEW3P) || KDXR_RDR3X6.i(15) < 1)) {
-    // Sections whose drops are not rows of the open system (the three-phase form has none): it
-    // would solve the column at the input's pressure profile, not at the pressures its trays set.
+  } else if (pressures_from_sections() && KDXR_RDR3X6.i(15) < 1) {
+    // Sections whose drops are not rows of the open system: it would solve the column at the
+    // input's pressure profile, not at the pressures its trays set.
     UU_KDXRC1.i(uurc1::STATUS) =
         not_built(KDXR_RDREA1.on(words::LNEW3P) ? "UDL3ZN" : "UDL03N",
                   "AN OPEN SYSTEM WITH SECTIONS THAT UPDATE THE PRESSURES (P-UPDATE)");
-  } else if (KDXR_RDREA1.on(words::LNEW3P)) {
-    call_udl3zn(r);
   } else {
     // Sections that set the pressures make every stage pressure an unknown, tied by the
     // hydraulic rows to its section's drops (the bases set afresh above reset the state).
     if (KDXR_RDR3X6.i(15) > 0) KDXR_RDREA9.i(16) = 2;
-    call_udl03n(r);
+    if (KDXR_RDREA1.on(words::LNEW3P))
+      call_udl3zn(r);
+    else
+      call_udl03n(r);
   }
 }
 

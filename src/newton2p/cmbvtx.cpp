@@ -135,7 +135,7 @@ void CMBVTX(Int* rdreac_10, Int* rdreac_11, Int* rdreac_12, Int*, Real* rdibas_7
       return;
     }
     cmb::prepare_hydraulics(sh, ls, s, &ss, intv, realv, h);
-    cmb::pack_hydraulics(lay, sh, ls, intv, realv, h, out);
+    cmb::pack_hydraulics(lay, sh, intv, realv, h, out);
   }
   HLDVTX(k, intv, rdreac_21, rdreac_22, rdreac_24, rdreac_25, x, xlb, xub, xsc, realv);
 }

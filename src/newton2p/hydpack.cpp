@@ -72,9 +72,11 @@ Int max_panels(const Lists& ls, Int ns) {
 
 int section_param_word(int family, Int k) { return param(family, k).word; }
 
-HydArrays hydraulic_arrays(const Shape& sh, RVec realv) {
+HydArrays hydraulic_arrays(const Shape& sh, RVec realv) { return hydraulic_arrays(sh.nstg, sh.nc, realv); }
+
+HydArrays hydraulic_arrays(Int nstg, Int nc, RVec realv) {
   HydArrays h;
-  const Int ns = sh.nstg, nc = sh.nc;
+  const Int ns = nstg;
   h.tvin = real_at(realv, KDXR_RDTPSR.i(1), ns), h.pvin = real_at(realv, KDXR_RDTPSR.i(2), ns);
   h.vin = real_at(realv, KDXR_RDTPSR.i(3), ns);
   if (Real* p = rwork(KDXR_RDWRK2.i(71))) h.hin = RVec(p, ns);
@@ -268,110 +270,126 @@ ResultUnknown result_unknown(Int item, Int b) {
   }
 }
 
+Real* section_value(const HydUnknown& u, IVec intv, RVec realv) {
+  const Int at = intv(section_param_word(int(u.family), u.param)) + u.sec - 1;
+  return at >= 1 && at <= realv.size() ? &realv(at) : nullptr;
+}
+Real& result_value(const HydUnknown& u, const ResultUnknown& r, const HydArrays& h, Int nstg) {
+  return const_cast<RVec&>(h.r[r.result - 1])(u.stage + (u.panel - 1) * nstg);
+}
+// The 2-phase walk names a panel's unknown by its index 10 p + x.
+ResultUnknown result_of(const HydUnknown& u) { return result_unknown(u.item, u.item == HY_PANEL ? 10 * u.panel + u.index : u.index); }
+
 struct Walk : Sink {
   const Shape& sh;
-  const Lists& ls;
   IVec intv;
   RVec realv;
   HydArrays& h;
   Int n = 0;
-  Walk(const Shape& s, const Lists& l, IVec iv, RVec rv, HydArrays& a) : sh(s), ls(l), intv(iv), realv(rv), h(a) {}
-  Real* section_value(const Item& it) const {
-    const Int at = intv(section_param_word(int(it.a), it.s)) + it.b - 1;
-    return at >= 1 && at <= realv.size() ? &realv(at) : nullptr;
-  }
-  Real& result_value(const Item& it, const ResultUnknown& u) const {
-    const Int q = it.a == HY_PANEL ? it.b / 10 : 1;
-    return h.r[u.result - 1](it.s + (q - 1) * sh.nstg);
+  Walk(const Shape& s, IVec iv, RVec rv, HydArrays& a) : sh(s), intv(iv), realv(rv), h(a) {}
+  static HydUnknown of(const Item& it) {
+    HydUnknown u;
+    if (it.kind == K::SEC) {
+      u.section = true, u.family = it.a, u.sec = it.b, u.param = it.s;
+    } else {
+      u.stage = it.s, u.item = it.a, u.index = it.b;
+      if (it.a == HY_PANEL) u.panel = it.b / 10, u.index = it.b % 10;
+    }
+    return u;
   }
 };
 
 struct Packer : Walk {
   const Vectors& out;
-  Packer(const Shape& s, const Lists& l, IVec iv, RVec rv, HydArrays& a, const Vectors& o)
-      : Walk(s, l, iv, rv, a), out(o) {}
-  void put(Real x, Real lo, Real hi, Real sc) { out.x(n) = x, out.lo(n) = lo, out.hi(n) = hi, out.scale(n) = sc; }
+  Packer(const Shape& s, IVec iv, RVec rv, HydArrays& a, const Vectors& o) : Walk(s, iv, rv, a), out(o) {}
   void var(const Item& it) override {
     ++n;
-    Real lo = 0, hi = 0, sc = 0;
-    if (it.kind == K::SEC) {
-      const Real* v = section_value(it);
-      const Real x = v ? *v : 0.0;
-      switch (param(int(it.a), it.s).bounds) {
-        case 0: put(x, 0.1 * x, 10.0 * x, 0.1 * x); break;
-        case 1: put(x, 0.0, 1.0, 0.1); break;
-        case 2: put(x, 0.0, 10.0, 0.1); break;
-        default: put(x, 0.1, 5.0, 0.1); break;
-      }
-      return;
-    }
-    if (it.kind != K::HY) return;
-    const Int j = it.s;
-    if (it.a == HY_VTOC) {
-      const Real x = h.fin(it.b, j) / sf();
-      put(x, 0.0, 1000.0 * std::max(1.0, std::fabs(h.vin(j))), 0.1 * x);
-      return;
-    }
-    if (it.a == HY_VTO || it.a == HY_L) {
-      const StageUnknown& u = (it.a == HY_VTO ? kVto : kLiq)[it.b - 1];
-      const Real x = to_unknown(stage_value(h, u.array, j), u.scale);
-      if (u.kind == 9) return put(x, 0.5 * x, 1.5 * x, sts() * st());
-      if (u.kind == 8) {
-        const Real pv = h.pvin(j);
-        return put(x, std::max(1.0, std::min(0.01 * pv, 100.0)) / sp(), 1000.0 * x, 0.1 * x);
-      }
-      if (u.kind == 7) return put(x, -1000.0 * std::fabs(x), 1000.0 * std::fabs(x), 0.1);
-      bounds(u.kind, x, lo, hi, sc);
-      return put(x, lo, hi, sc);
-    }
-    const ResultUnknown u = result_unknown(it.a, it.b);
-    const Real x = to_unknown(result_value(it, u), u.scale);
-    if (u.kind == 6) return put(x, 0.1 * x, 10.0 * x, 0.1 * x);
-    bounds(u.kind, x, lo, hi, sc);
-    put(x, lo, hi, sc);
+    if (it.kind != K::SEC && it.kind != K::HY) return;
+    hydraulic_box(of(it), intv, realv, h, out.x(n), out.lo(n), out.hi(n), out.scale(n));
   }
 };
 
 struct Unpacker : Walk {
   RVec x;
-  Unpacker(const Shape& s, const Lists& l, IVec iv, RVec rv, HydArrays& a, RVec v) : Walk(s, l, iv, rv, a), x(v) {}
+  Unpacker(const Shape& s, IVec iv, RVec rv, HydArrays& a, RVec v) : Walk(s, iv, rv, a), x(v) {}
   void var(const Item& it) override {
     ++n;
-    const Real v = x(n);
-    if (it.kind == K::SEC) {
-      if (Real* p = section_value(it)) *p = v;
-      return;
-    }
-    if (it.kind != K::HY) return;
-    const Int j = it.s;
-    if (it.a == HY_VTOC) {
-      h.fin(it.b, j) = sf() * v, h.yin(it.b, j) = 0.0;
-      return;
-    }
-    if (it.a == HY_VTO || it.a == HY_L) {
-      const StageUnknown& u = (it.a == HY_VTO ? kVto : kLiq)[it.b - 1];
-      stage_value(h, u.array, j) = from_unknown(v, u.scale);
-      return;
-    }
-    const ResultUnknown u = result_unknown(it.a, it.b);
-    result_value(it, u) = from_unknown(v, u.scale);
+    if (it.kind != K::SEC && it.kind != K::HY) return;
+    hydraulic_store(of(it), intv, realv, h, x(n));
   }
 };
 
 }  // namespace
 
-void pack_hydraulics(const Layout& lay, const Shape& sh, const Lists& ls, IVec intv, RVec realv, const HydArrays& h,
+void hydraulic_box(const HydUnknown& u, IVec intv, RVec realv, const HydArrays& h, Real& x, Real& lo, Real& hi,
+                   Real& sc) {
+  const auto put = [&](Real v, Real l, Real g, Real s) { x = v, lo = l, hi = g, sc = s; };
+  if (u.section) {
+    const Real* v = section_value(u, intv, realv);
+    const Real y = v ? *v : 0.0;
+    switch (param(int(u.family), u.param).bounds) {
+      case 0: return put(y, 0.1 * y, 10.0 * y, 0.1 * y);
+      case 1: return put(y, 0.0, 1.0, 0.1);
+      case 2: return put(y, 0.0, 10.0, 0.1);
+      default: return put(y, 0.1, 5.0, 0.1);
+    }
+  }
+  const Int j = u.stage;
+  if (u.item == HY_VTOC) {
+    const Real y = h.fin(u.index, j) / sf();
+    return put(y, 0.0, 1000.0 * std::max(1.0, std::fabs(h.vin(j))), 0.1 * y);
+  }
+  Real l = 0, g = 0, s = 0;
+  if (u.item == HY_VTO || u.item == HY_L) {
+    const StageUnknown& k = (u.item == HY_VTO ? kVto : kLiq)[u.index - 1];
+    const Real y = to_unknown(stage_value(const_cast<HydArrays&>(h), k.array, j), k.scale);
+    if (k.kind == 9) return put(y, 0.5 * y, 1.5 * y, sts() * st());
+    if (k.kind == 8) {
+      const Real pv = h.pvin(j);
+      return put(y, std::max(1.0, std::min(0.01 * pv, 100.0)) / sp(), 1000.0 * y, 0.1 * y);
+    }
+    if (k.kind == 7) return put(y, -1000.0 * std::fabs(y), 1000.0 * std::fabs(y), 0.1);
+    bounds(k.kind, y, l, g, s);
+    return put(y, l, g, s);
+  }
+  const ResultUnknown r = result_of(u);
+  const Real y = to_unknown(result_value(u, r, h, h.tvin.size()), r.scale);
+  if (r.kind == 6) return put(y, 0.1 * y, 10.0 * y, 0.1 * y);
+  bounds(r.kind, y, l, g, s);
+  put(y, l, g, s);
+}
+
+void hydraulic_store(const HydUnknown& u, IVec intv, RVec realv, HydArrays& h, Real x) {
+  if (u.section) {
+    if (Real* p = section_value(u, intv, realv)) *p = x;
+    return;
+  }
+  const Int j = u.stage;
+  if (u.item == HY_VTOC) {
+    h.fin(u.index, j) = sf() * x, h.yin(u.index, j) = 0.0;
+    return;
+  }
+  if (u.item == HY_VTO || u.item == HY_L) {
+    const StageUnknown& k = (u.item == HY_VTO ? kVto : kLiq)[u.index - 1];
+    stage_value(h, k.array, j) = from_unknown(x, k.scale);
+    return;
+  }
+  const ResultUnknown r = result_of(u);
+  result_value(u, r, h, h.tvin.size()) = from_unknown(x, r.scale);
+}
+
+void pack_hydraulics(const Layout& lay, const Shape& sh, IVec intv, RVec realv, const HydArrays& h,
                      const Vectors& out) {
   if (!h.complete) return;
   HydArrays a = h;
-  Packer p(sh, ls, intv, realv, a, out);
+  Packer p(sh, intv, realv, a, out);
   lay.variables(p);
 }
 
 void unpack_hydraulics(const Layout& lay, const Shape& sh, const Lists& ls, const StageState& s, IVec intv,
                        RVec realv, HydArrays& h, RVec x) {
   if (!h.complete) return;
-  Unpacker u(sh, ls, intv, realv, h, x);
+  Unpacker u(sh, intv, realv, h, x);
   lay.variables(u);
   // The vapour to each hydraulic stage: its unknowns' flows, else the stage below's vapour.
   const Int ns = sh.nstg, nc = sh.nc;

@@ -19,6 +19,20 @@ struct HydArrays {
   bool complete = false;      // every array has a position
 };
 HydArrays hydraulic_arrays(const Shape& sh, RVec realv);
+HydArrays hydraulic_arrays(Int nstg, Int nc, RVec realv);
+
+// One hydraulic unknown as either Newton system names it: a section parameter (family 1 to 4,
+// the section's number, parameter from 1) or a stage's (stage, item of the stage's block, index,
+// panel).
+struct HydUnknown {
+  bool section = false;
+  Int family = 0, sec = 0, param = 0;
+  Int stage = 0, item = 0, index = 0, panel = 1;
+};
+// Its packed value, bounds and step scale from the arrays and REALV; storing a value back.
+void hydraulic_box(const HydUnknown& u, IVec intv, RVec realv, const HydArrays& h, Real& x, Real& lo, Real& hi,
+                   Real& sc);
+void hydraulic_store(const HydUnknown& u, IVec intv, RVec realv, HydArrays& h, Real x);
 
 // The values of one stage's hydraulic properties and, with slopes, their derivative groups.
 using HydStage = hyd::StageProps;
@@ -38,7 +52,7 @@ Int section_results(const Shape& sh, IVec intv, RVec realv, const Real* p, const
 void prepare_hydraulics(const Shape& sh, const Lists& ls, const StageState& s, const StreamState* ss, IVec intv,
                         RVec realv, HydArrays& h);
 // Packs the section parameters and stage hydraulic unknowns; unpacks them.
-void pack_hydraulics(const Layout& lay, const Shape& sh, const Lists& ls, IVec intv, RVec realv, const HydArrays& h,
+void pack_hydraulics(const Layout& lay, const Shape& sh, IVec intv, RVec realv, const HydArrays& h,
                      const Vectors& out);
 void unpack_hydraulics(const Layout& lay, const Shape& sh, const Lists& ls, const StageState& s, IVec intv,
                        RVec realv, HydArrays& h, RVec x);

@@ -65,6 +65,9 @@ class Placer : public Sink {
     if (e.kind == K::PA && p_.pafirst[size_t(e.a)] == 0) p_.pafirst[size_t(e.a)] = next_;
     if (e.kind == K::DEC_RFRC && p_.decfirst[size_t(e.a)] == 0) p_.decfirst[size_t(e.a)] = next_;
     if (e.kind == K::PSPEC && p_.pfirst == 0) p_.pfirst = next_;
+    if (e.kind == K::PDROP_SEC && p_.pdsec == 0) p_.pdsec = next_;
+    if (e.kind == K::HY && e.j >= 1 && size_t(e.j) < p_.hyfirst.size() && p_.hyfirst[size_t(e.j)] == 0)
+      p_.hyfirst[size_t(e.j)] = next_;
     ++next_;
   }
   Int next() const { return next_; }
@@ -149,6 +152,7 @@ Layout::Layout(const Shape& sh, const Lists& ls) : sh_(sh), ls_(ls) { fix_positi
 void Layout::fix_positions() {
   pos_.pafirst.assign(size_t(std::max<Int>(sh_.npa, 0) + 1), 0);
   pos_.decfirst.assign(size_t(std::max<Int>(sh_.ndec, 0) + 1), 0);
+  pos_.hyfirst.assign(size_t(std::max<Int>(sh_.nstg, 0) + 1), 0);
   // Whether the sump flow exists follows from the phase flags alone; where its pieces sit, from
   // the walk.
   place_rvf(false);
@@ -229,6 +233,66 @@ bool Layout::energy_row(Int j) const {
 }
 
 Int Layout::hykind(Int s) const { return code0(ls_.hykind, s); }
+
+Int Layout::hy_col(Int s, int k) const {
+  const Int f = s >= 1 && size_t(s) < pos_.hyfirst.size() ? pos_.hyfirst[size_t(s)] : 0;
+  if (f == 0) return 0;
+  Int nv = 0;
+  if (code0(ls_.hyvflag, s) > 0)
+    for (Int i = 1; i <= sh_.nc; ++i) nv += ls_.cls(i) >= 0 ? 1 : 0;
+  return f + nv + k - 1;
+}
+
+Int Layout::hy_kind_col(Int s, Int item, Int p, Int q) const {
+  const Int h = hykind(s), g = hy_col(s, 17);
+  if (g == 0) return 0;
+  Int c = g;
+  if (h == 4) {
+    if (item == HY_DRY) return c + 1;
+    if (item == HY_HEAD) return c + 2;
+    c += 2;
+  }
+  const Int np = code0(ls_.hypanel, s);
+  if (h == 3 || h == 4) {
+    if (item == HY_PANEL) return p >= 1 && p <= np && q >= 1 && q <= 6 ? c + 6 * (p - 1) + q : 0;
+    c += 6 * std::max<Int>(np, 0);
+  }
+  const bool hld = (h == 2 || h == 5) && s <= ls_.hyreal.size() && given(ls_.hyreal(s));
+  if (hld) {
+    if (item == HY_HLD) return c + 1;
+    ++c;
+  }
+  if (h == 2 && item == HY_FLD) return c + 1;
+  if ((h == 5 || h == 6) && item == HY_DIAM) return c + 1;
+  return 0;
+}
+
+// A rated packing's three parameters; a rated tray's first five, all seven with its dry drop and
+// head (as the sizing library's derivative sets have them).
+Int Layout::hy_params(Int s) const {
+  const Int h = hykind(s);
+  return h == 2 ? 3 : h == 3 ? 5 : h == 4 ? 7 : 0;
+}
+
+Int Layout::hy_param_col(Int s, Int m) const {
+  const Int h = hykind(s), e = code0(ls_.hysec, s);
+  const int f = h == 2 ? 1 : (h == 3 || h == 4) ? 2 : h == 5 ? 3 : h == 6 ? 4 : 0;
+  if (f == 0 || e < 1 || m < 1 || m > kFam[f].params || ls_.intv.size() == 0) return 0;
+  const Int cnt = KDXR_RDTPSR.i(kFam[f].count);
+  if (e > cnt) return 0;
+  const auto flagged = [&](Int i) { return ls_.intv(ls_.intv(kFam[f].flag) + i - 1) == 1; };
+  if (!flagged(e)) return 0;
+  Int c = pos_.grp[kFam[f].group];
+  for (Int i = 1; i < e; ++i) c += flagged(i) ? kFam[f].params : 0;
+  return c + m - 1;
+}
+
+Int Layout::hy_inflow(Int s) const {
+  if (s < 1 || s + 1 > ls_.ipv.size()) return 0;
+  for (Int t = ls_.ipv(s); t < ls_.ipv(s + 1); ++t)
+    if (ls_.isv(t) == s + 1) return t;
+  return 0;
+}
 
 Int Layout::flash_first(Int f) const {
   const Int nsv = sh_.sf ? sh_.nc + 5 : sh_.nctot + 3;
@@ -1153,6 +1217,10 @@ class SpecRows {
   void pressure_cols(Int j);
   void pair_pressure_cols(Int a, Int b);
   void flash_entries(Int f, Int k, Int g);
+  bool hydraulics_built(Int s);
+  void hydraulic_vapour_entries(Int s, Int q);
+  void hydraulic_liquid_entries(Int s, Int q);
+  void hydraulic_result_entries(Int s, bool holdup, Int own);
 };
 
 void SpecRows::run() {
@@ -1682,23 +1750,102 @@ void SpecRows::stream_groups() {
     for (Int s = 1; s <= sh.nstg; ++s) {
       const Int h = L.hykind(s);
       if (h <= 1) continue;
+      if (E.on && !hydraulics_built(s)) return;
       if (ls.hyvflag.size() >= s && ls.hyvflag(s) > 0)
         for (Int k = 1; k <= sh.nc; ++k)
           if (ls.cls(k) >= 0) E.row({K::HYEQ, s, HY_VTOC, k});
-      for (Int q = 1; q <= 8; ++q) E.row({K::HYEQ, s, HY_VTO, q});
-      for (Int q = 1; q <= 8; ++q) E.row({K::HYEQ, s, HY_L, q});
-      if (s < sh.nstg) E.row({K::HYEQ, s, HY_PRDROP});
+      for (Int q = 1; q <= 8; ++q) {
+        E.row({K::HYEQ, s, HY_VTO, q});
+        hydraulic_vapour_entries(s, q);
+      }
+      for (Int q = 1; q <= 8; ++q) {
+        E.row({K::HYEQ, s, HY_L, q});
+        hydraulic_liquid_entries(s, q);
+      }
+      if (s < sh.nstg) {
+        E.row({K::HYEQ, s, HY_PRDROP});
+        E(p.pdsec + L.code(ls.hyseg, s) - 1), E(L.hy_col(s, 17));
+      }
       E.row({K::HYEQ, s, HY_PDROPBL});
-      if (h == 4) E.row({K::HYEQ, s, HY_DRY}), E.row({K::HYEQ, s, HY_HEAD});
+      hydraulic_result_entries(s, false, L.hy_col(s, 17));
+      if (h == 4) {
+        E.row({K::HYEQ, s, HY_DRY});
+        hydraulic_result_entries(s, false, L.hy_kind_col(s, HY_DRY));
+        E.row({K::HYEQ, s, HY_HEAD});
+        hydraulic_result_entries(s, false, L.hy_kind_col(s, HY_HEAD));
+      }
       if (h == 3 || h == 4)
         for (Int pn = 1; pn <= (s <= ls.hypanel.size() ? ls.hypanel(s) : 0); ++pn)
-          for (Int q = 1; q <= 6; ++q) E.row({K::HYEQ, s, HY_PANEL, pn, q});
+          for (Int q = 1; q <= 6; ++q) {
+            E.row({K::HYEQ, s, HY_PANEL, pn, q});
+            hydraulic_result_entries(s, false, L.hy_kind_col(s, HY_PANEL, pn, q));
+          }
       const bool hld = s <= ls.hyreal.size() && L.given(ls.hyreal(s));
-      if ((h == 2 || h == 5) && hld) E.row({K::HYEQ, s, HY_HLD});
-      if (h == 2) E.row({K::HYEQ, s, HY_FLD});
+      if ((h == 2 || h == 5) && hld) {
+        E.row({K::HYEQ, s, HY_HLD});
+        hydraulic_result_entries(s, true, L.hy_kind_col(s, HY_HLD));
+      }
+      if (h == 2) {
+        E.row({K::HYEQ, s, HY_FLD});
+        hydraulic_result_entries(s, false, L.hy_kind_col(s, HY_FLD));
+      }
       if (h == 5 || h == 6) E.row({K::HYEQ, s, HY_DIAM});
     }
-  if (E.on && sh.hyd) E.out.unbuilt("entries of the hydraulic rows");
+}
+
+// The hydraulic rows built: rated trays and packings (sized sections have no results in the
+// sizing library's section routine) of a stage above the bottom whose vapour comes from the
+// stage below alone, with the stage pressures as unknowns.
+bool SpecRows::hydraulics_built(Int s) {
+  const Int h = L.hykind(s);
+  if (h == 5 || h == 6) return E.out.unbuilt("the hydraulic rows of sized sections"), false;
+  if (s >= sh.nstg || (ls.hyvflag.size() >= s && ls.hyvflag(s) > 0))
+    return E.out.unbuilt("the hydraulic rows of a stage whose vapour is not the stage below's alone"), false;
+  if (!sh.pv[5] || !L.V(s + 1) || L.hy_inflow(s) == 0 || L.code(ls.hyseg, s) < 1 || p.pdsec == 0)
+    return E.out.unbuilt("the hydraulic rows without the stage pressures as unknowns"), false;
+  return true;
+}
+
+// Entries of the vapour rows of stage s (mass and volume flows, temperature, pressure, molar
+// enthalpy, molecular weight, density, viscosity): the vapour of the stage below (its run and
+// the fraction of it that rises here) and the row's own unknown; the temperature and pressure
+// unknowns where the properties move with them.
+void SpecRows::hydraulic_vapour_entries(Int s, Int q) {
+  const Int b = s + 1, t = L.hy_inflow(s);
+  const Int vd = L.DV(b) + ls.iev(t) - ls.dpv(b);
+  const auto g = [&](int k) { E(L.hy_col(s, k)); };
+  switch (q) {
+    case 3: E(L.TEMP(b)), g(3); return;
+    case 4: E(L.PRESc(b)), g(4); return;
+    case 5: E.run(L.aV(b), sh.nbv), E(L.TEMP(b)), E(L.PRESc(b)), E(vd), g(5); return;
+    default:
+      E.run(L.aV(b), sh.nbv), E(vd);
+      if (q != 1 && q != 6) g(3), g(4);
+      g(int(q));
+      return;
+  }
+}
+
+// Entries of the liquid rows of stage s: both liquids' runs, the stage's temperature and
+// pressure where the properties move with them, the row's own unknown; the logarithmic rows on
+// their unknowns alone.
+void SpecRows::hydraulic_liquid_entries(Int s, Int q) {
+  const auto g = [&](int k) { E(L.hy_col(s, k)); };
+  if (q == 7) return g(1), g(7), g(9), g(12), g(15);
+  if (q == 8) return g(1), g(7), g(12), g(16);
+  if (L.L1(s)) E.run(L.a1(s), sh.nb1);
+  if (L.L2(s)) E.run(L.a2(s), sh.nb2);
+  if (q != 1 && q != 3) E(L.TEMP(s)), E(L.PRESc(s));
+  g(8 + int(q));
+}
+
+// Entries of a row on a section result: the stage's inputs of the sizing library (the liquid's
+// molecular weight for a hold-up), its section's parameters, the row's own unknown.
+void SpecRows::hydraulic_result_entries(Int s, bool holdup, Int own) {
+  for (int k : {4, 1, 7, 9, 12, 13, 14, 2, 8, 10, 15, 16}) E(L.hy_col(s, k));
+  if (holdup) E(L.hy_col(s, 11));
+  for (Int m = 1; m <= L.hy_params(s); ++m) E(L.hy_param_col(s, m));
+  E(own);
 }
 
 // Row k of open feed f's flash (g components): its material rows on the feed's fractions (or

@@ -159,6 +159,7 @@ struct Lists {
   IVec hqin, hqout;                    // items of the heat streams
   IVec pend;                           // section end stages
   IVec hykind, hypanel, hyvflag;
+  IVec hyseg, hysec;                   // per stage: its pressure section; its section's place in its family
   RVec hyreal;
   IVec rfeeds, rcomps;                 // feed and component lists of the ratio-to-feed rows
   // Each outlet's item and kind (-1 every phase, 0 the liquids, 1 vapour, 2 liquid 1, 3 liquid 2)
@@ -183,7 +184,9 @@ struct Positions {
   Int nvar = 0, nhold = 0;             // unknowns (hold-up ones included) and hold-up unknowns
   bool some_eff = false;
   Int tcond_item = 0;
-  Int pfirst = 0;                      // the first specified-pressure unknown
+  Int pfirst = 0;
+  Int pdsec = 0;                       // the first section-drop unknown
+  std::vector<Int> hyfirst;            // per stage: the first column of its hydraulic block (0: none)                      // the first specified-pressure unknown
   rvflow::Words rvf;                   // the reversible sump flow (KDXR_RVFLOW as the layout places it)
   Int rvf_status = 0;                  // its set-up failure (rvflow::rvf_failure)
 };
@@ -223,6 +226,16 @@ class Layout {
   bool pa_rows(Int p) const { return any_phase(sh_.nsd + p) && (code(ls_.pakind, p) != 1 || pa_drawn(p)); }
   bool energy_row(Int j) const;
   Int hykind(Int s) const;
+  // Stage s's hydraulic block: the column of its k-th general unknown (1..17: the vapour to it,
+  // its liquid, its drop) and of a kind unknown (item DRY, HEAD, PANEL with pass p and result q,
+  // HLD, FLD, DIAM); 0 where the block has none.
+  Int hy_col(Int s, int k) const;
+  Int hy_kind_col(Int s, Int item, Int p = 0, Int q = 0) const;
+  // The column of parameter m of stage s's section (0: none), and how many its rows read.
+  Int hy_param_col(Int s, Int m) const;
+  Int hy_params(Int s) const;
+  // The first vapour inflow of stage s from the stage below (0: none).
+  Int hy_inflow(Int s) const;
   // The column before open feed f's flash group (the stream unknowns' form decides its place).
   Int flash_first(Int f) const;
   // The stage whose pressure item j takes when the pressures follow a profile (0: none).

@@ -159,6 +159,7 @@ Lists gather(const Shape& sh, Int* intv, Real* realv) {
   ls.rfeeds = iw(KDXR_RDWRK2(73), sh.r3x6[12]), ls.rcomps = iw(KDXR_RDWRK2(74), sh.r3x6[13]);
   ls.hykind = iw(KDXR_RDWRK2(80), ns), ls.hyvflag = iw(KDXR_RDWRK2(79), ns), ls.hypanel = iw(KDXR_RDTPSR(72), ns);
   ls.hyreal = rv(101, ns);
+  ls.hyseg = iw(KDXR_RDWRK2(78), ns), ls.hysec = iw(KDXR_RDTPSR(73), ns);
   ls.intv = b.intv ? IVec(b.intv, kOpen) : IVec();
   ls.realv = b.realv ? RVec(b.realv, kOpen) : RVec();
   outlet_index(sh, b, ls);

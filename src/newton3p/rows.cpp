@@ -128,6 +128,7 @@ void Rows::eqn(const Item& it) {
     case K::TCONDEQ: condenser_duty(); break;
     case K::PRDROPEQ: feed_drop(it.a); break;
     case K::FLASHEQ: flash_row(it); break;
+    case K::HYEQ: hydraulic_row(it); break;
     default: mark(row_group(it.kind)); break;
   }
 }

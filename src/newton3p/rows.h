@@ -19,6 +19,7 @@
 #include <tuple>
 #include <vector>
 
+#include "src/newton2p/hydrows.h"
 #include "src/newton3p/kvalues.h"
 #include "src/newton3p/layout.h"
 #include "src/newton3p/newton3p.h"
@@ -248,6 +249,26 @@ class Rows : public Sink {
   };
   const ItemVol* volumes(Int j);
   std::map<Int, std::unique_ptr<ItemVol>> vol_;
+  // The hydraulic rows of the rated stages (hydrows.cpp): the stage's quantity k (its unknown
+  // times the unknown's scale), its liquids' and rising vapour's properties (p[1] with the
+  // vapour's), the sections' results at the unknowns.
+  struct HydProps {
+    hyd::StageProps p[3];
+    bool have[3] = {};
+    Real load[3] = {};
+    Real f = 0.0, vt = 0.0;     // the share of the stage below's vapour that rises here; its total
+  };
+  Real hy_quantity(Int s, int k) const;
+  void dtotal(int ph, Int j, Real w);
+  const HydProps* hyd_props(Int s);
+  bool hyd_sections();
+  void hydraulic_row(const Item& it);
+  void vapour_row(Int s, int q);
+  void liquid_row(Int s, int q);
+  void result_row(const Item& it);
+  std::map<Int, std::unique_ptr<HydProps>> hydp_;
+  std::vector<Real> sec_, secd_;
+  int sec_state_ = 0;                           // 1 the section results are in hand, -1 they failed
 
   const Layout& lay_;
   const Shape& sh_;

@@ -320,6 +320,7 @@ Real& ColumnValues::draw(Int phase, Int j, Int k) const {
 void ColumnValues::begin_pack() {
   const Int n = sh_.nitem;
   if (se_.eo && sh_.sv) streams_before_pack();
+  if (sh_.hyd && sh_.sv) hyd_prepare();
   // Per-item flow thresholds, read by unpacking.
   const Int bcode = UU_KDXC17.i(kdxc17::BOTTOM);
   for (Int j = 1; j <= n && st_.thr.size() >= n; ++j) {
@@ -431,14 +432,15 @@ void ColumnValues::get(const Item& it, Real& x, Real& u, Real& l, Real& s) const
       return;
     }
     default:
-      if (get_stream(it, x, u, l, s) || get_spec(it, x, u, l, s)) return;
-      mark("the hydraulic groups of the stream-variable form");
+      if (get_stream(it, x, u, l, s) || get_spec(it, x, u, l, s) || get_hyd(it, x, u, l, s)) return;
+      mark("an unknown the column state does not describe");
       return;
   }
 }
 
 void ColumnValues::begin_unpack(RVec x) {
   x_ = x, k_ = 0, cur_ = 0, fflow_ = 0.0;
+  if (sh_.hyd && sh_.sv) hyd_ = cmb::hydraulic_arrays(sh_.nstg, sh_.nc, ls_.realv);
   KDXR_RDT1SP.i(1) = 0;
   ffold_.assign(size_t(std::max<Int>(sh_.nin, 0)), 0.0);
   for (Int f = 1; f <= st_.ffv.size(); ++f) ffold_[size_t(f - 1)] = st_.ffv(f);
@@ -504,8 +506,8 @@ void ColumnValues::set(const Item& it, Real x) {
       return;
     }
     default:
-      if (set_stream(it, x) || set_spec(it, x)) return;
-      mark("the hydraulic groups of the stream-variable form");
+      if (set_stream(it, x) || set_spec(it, x) || set_hyd(it, x)) return;
+      mark("an unknown the column state does not describe");
       return;
   }
 }

@@ -12,6 +12,7 @@
 #include "core/types.h"
 #include "core/views.h"
 #include "src/newton2p/feedsplit.h"
+#include "src/newton2p/hydpack.h"
 #include "src/newton3p/layout.h"
 #include "src/newton3p/newton3p.h"
 #include "src/shared/column_state.h"
@@ -245,6 +246,11 @@ class ColumnValues : public Values {
   Real phase_enthalpy(int phase, Int s, bool volume) const;
   Int pressure_slot(const Item& it) const;
   Real ratio_scale(int r) const;
+  // The hydraulic groups (hydvals.cpp): the arrays from the column state before packing; each
+  // section parameter and stage unknown packed and unpacked.
+  void hyd_prepare();
+  bool get_hyd(const Item& it, Real& x, Real& u, Real& l, Real& s) const;
+  bool set_hyd(const Item& it, Real x);
   Real pa_value(Int p, Int w) const;
   void mark(const char* what) const { if (!unbuilt_) unbuilt_ = what; }
 
@@ -263,6 +269,7 @@ class ColumnValues : public Values {
   Real fflow_ = 0.0;                     // the stream flow taken while its entries come in
   std::vector<Real> open_;               // the open feeds' flash unknowns as unpacking took them
   std::vector<OpenFeedStart> start_;     // the open feeds' flash unknowns as packing gives them
+  cmb::HydArrays hyd_;                   // the hydraulic arrays of the column
 };
 
 }  // namespace kdx::rd3

@@ -119,7 +119,8 @@ struct EoSolveColumn {
   bool vapour_kinetics = false;
   // The butanes' equilibrium on activities (x gamma) under the Peng-Robinson equation of state.
   bool eos_activities = false;
-  // The column's algorithm in place of the example's.
+  // The algorithm in place of the example's, and rated valve trays (those of the valve-tray
+  // example) from stage `trays_from` to the stage above the reboiler.
   const char* algorithm = nullptr;
   // The sections sized instead of rated: their diameters left to the sizing.
   bool sized = false;
@@ -127,6 +128,7 @@ struct EoSolveColumn {
   bool to_reboiler = false;
   // A partial condenser whose vapour is the distillate.
   bool vapour_distillate = false;
+  int trays_from = 0;
 };
 
 // Gives every stage of the solved column in r a liquid hold-up of 1 kmol.
@@ -190,6 +192,14 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
   if (c.to_reboiler) {
     const Int n = t["COLUMN"]["NSTAGE"].value_or(Int{0});
     t["COLUMN"]["INTERNALS"].as_array()->for_each([n](toml::table& s) { s.insert_or_assign("STAGE2", n); });
+  }
+  if (c.trays_from > 0) {
+    const Int last = t["COLUMN"]["NSTAGE"].value_or(Int(0)) - 1;
+    toml::table trays{{"STAGE1", c.trays_from}, {"STAGE2", last}, {"KIND", "TRAYS"}, {"MODE", "RATING"},
+                      {"TRAYTYPE", "BALLAST"}, {"DIAM", 1.4}, {"TRAY-SPACE", 0.6}, {"WEIR-HT", 0.05},
+                      {"DC-CLEAR", 0.038}, {"DECK-THICK", 0.0034}, {"VALVE-THICK", 0.0019},
+                      {"VALVE-MAT", "STAINLESS-STEEL"}};
+    t["COLUMN"].as_table()->insert_or_assign("INTERNALS", toml::array{std::move(trays)});
   }
   if (c.p_update) {
     t["COLUMN"].as_table()->insert_or_assign("P-UPDATE", "YES");
@@ -909,6 +919,13 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                                          .example = "examples/absorber-recovery-sumrates.toml",
                                                          .pressures = true, .p_update = true, .bed = true,
                                                          .given_holdup = true},
+                                           // A pumparound column on the three-phase Newton path whose
+                                           // valve trays below the feed set the pressures: the
+                                           // rising vapour's and the two liquids' rows, the drops.
+                                           EoSolveColumn{.label = "PumparoundValveTraysSetThePressures",
+                                                         .example = "examples/benzene-toluene-pumparound.toml",
+                                                         .vanishing_share = 0.06, .pressures = true,
+                                                         .p_update = true, .algorithm = "NEWTON", .trays_from = 9},
                                            // The rate law's entries for the liquid hold-up of stages 4 to 8.
                                            EoSolveColumn{"ButaneKinetic", "examples/butane-isomerisation-kinetic.toml"},
                                            EoSolveColumn{"EthanolWaterSubcooledToATemperature",

@@ -1,0 +1,143 @@
+// The hydraulic unknowns of the three-phase Newton system: before packing, every stage of a rated
+// or sized section gets the vapour that rises onto it from the stage below (its share of that
+// stage's vapour, at that stage's temperature and pressure), the hydraulic properties of that
+// vapour and of its two liquids together, and the sections' results at them; the section
+// parameters and stage unknowns are packed from there and unpacked back into the same arrays.
+//
+// Inputs: the layout and column state. Outputs: the hydraulic arrays (REALV, located through
+// KDXR_RDTPSR, KDXR_RDWRK2 and KDXR_RDINDX), the unknowns' values and bounds. Kept state: none.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/dms/dms.h"
+#include "engine/dms/words.h"
+#include "engine/props/ppmon.h"
+#include "engine/sizing/tpsr.h"
+#include "engine/uu/uu.h"
+#include "src/newton2p/hydrows.h"
+#include "src/newton3p/values.h"
+#include "src/records/records.h"
+#include "src/records/words.h"
+
+namespace kdx::rd3 {
+
+namespace eo = tpsr::eo;
+
+namespace {
+
+// The shared unknown of a three-phase item.
+cmb::HydUnknown hyd_unknown(const Item& it) {
+  cmb::HydUnknown u;
+  if (it.kind == K::SEC) {
+    u.section = true, u.family = it.a, u.sec = it.b, u.param = it.s;
+  } else {
+    u.stage = it.j, u.item = it.a, u.index = it.b;
+    if (it.a == HY_PANEL) u.panel = it.b, u.index = it.s;
+  }
+  return u;
+}
+
+}  // namespace
+
+void ColumnValues::hyd_prepare() {
+  hyd_ = cmb::hydraulic_arrays(sh_.nstg, sh_.nc, ls_.realv);
+  cmb::HydArrays& h = hyd_;
+  if (!h.complete) return;
+  const Int ns = sh_.nstg, nc = sh_.nc;
+  const Thermo& th = st_.th;
+  const IVec comps = th.idx.size() >= nc ? th.idx.sub(1, nc) : IVec();
+  if (comps.size() < nc) return;
+  const auto opt = [&](Int set) { return th.kops.size() >= 6 * set ? &th.kops(6 * (set - 1) + 1) : nullptr; };
+  std::vector<Real> lf(static_cast<size_t>(nc)), vf(lf), yb(lf);
+  for (Int j = 1; j <= ns; ++j) {
+    const Int code = lay_.hykind(j), b = j + 1, t = lay_.hy_inflow(j);
+    h.tvin(j) = st_.T(j), h.pvin(j) = st_.P(j), h.vin(j) = 0.0, h.hin(j) = 0.0;
+    if (code == 0) continue;
+    // The vapour that rises here: the inflow's share of the stage below's.
+    const Real f = t > 0 && lay_.V(b) ? st_.fv(ls_.iev(t)) : 0.0;
+    Real c = 0.0;
+    for (Int i = 1; i <= nc; ++i) {
+      h.fin(i, j) = f * (b <= ns ? st_.v(i, b) : 0.0);
+      c += h.fin(i, j);
+    }
+    h.vin(j) = c;
+    for (Int i = 1; i <= nc; ++i) h.yin(i, j) = c > 0.0 ? h.fin(i, j) / c : st_.y(i, j);
+    if (j < ns) h.tvin(j) = st_.T(b), h.pvin(j) = st_.P(b);
+    Real e = 0.0;
+    if (c > 0.0) {
+      for (Int i = 1; i <= nc; ++i) yb[size_t(i - 1)] = st_.y(i, b);
+      const Int level = UU_KDXRC1.i(uurc1::PLEVEL), zero = 0, one = 1;
+      Int n = nc, status = 0;
+      Real hv = 0.0, dh = 0.0;
+      PPMON_ENTHV(&st_.T(b), &st_.P(b), yb.data(), &n, comps.data(), opt(b), &level, &zero, &one, &hv, &dh, &status);
+      e = hv * c;
+    }
+    h.hin(j) = e;
+    if (code == 1) continue;
+    if (c > 0.0) h.hin(j) = e / c;
+    // The properties of the vapour and of each liquid; the liquids' together, weighted by their
+    // flows.
+    for (Int i = 1; i <= nc; ++i) vf[size_t(i - 1)] = h.fin(i, j);
+    Real mass = 0.0, vol = 0.0, visc = 0.0, ten = 0.0, load = 0.0;
+    hyd::StageProps pv;
+    for (int ph = 1; ph <= 2; ++ph) {
+      const bool have = ph == 1 ? lay_.L1(j) : lay_.L2(j);
+      if (ph == 2 && !have) continue;
+      Real L = 0.0;
+      for (Int i = 1; i <= nc; ++i) {
+        lf[size_t(i - 1)] = ph == 1 ? st_.l1(i, j) : st_.l2(i, j);
+        L += lf[size_t(i - 1)];
+      }
+      if (!have) L = 0.0;
+      if (sh_.form >= 2 && have) L = ph == 1 ? st_.L1(j) : st_.L2(j);
+      const hyd::StageProps p = hyd::stage_props(nc, comps, opt(ph == 1 ? j : j + th.kop2), st_.T(j), st_.P(j),
+                                                 lf.data(), L, h.tvin(j), h.pvin(j), vf.data(), c, false);
+      if (ph == 1) pv = p;
+      mass += p.O(13) * L, vol += p.O(14) * L, visc += p.O(16) * L, ten += p.O(19) * L, load += L;
+    }
+    const auto put = [&](int k, Real v) { h.w[k](j) = v; };
+    put(eo::kW6, pv.O(20) * c), put(eo::kW8, pv.O(21) * c), put(eo::kW40, pv.O(20)), put(eo::kW10, pv.O(22));
+    put(eo::kW12, pv.O(23)), put(eo::kW5, mass), put(eo::kW7, vol);
+    put(eo::kW22, load > 0.0 ? mass / load : 0.0), put(eo::kW9, vol > 0.0 ? mass / vol : 0.0);
+    put(eo::kW11, load > 0.0 ? visc / load : 0.0), put(eo::kW13, load > 0.0 ? ten / load : 0.0);
+    // The flow parameter and the reduced vapour load (on the vapour's mass flow).
+    const Real w5 = mass, w6 = pv.O(20) * c, w9 = h.w[eo::kW9](j), w10 = pv.O(22);
+    put(eo::kW14, w6 > 0.0 && w9 > 0.0 ? (w5 / w6) * std::sqrt(w10 / w9) : 0.0);
+    put(eo::kW15, w10 < w9 ? w6 * std::sqrt(w10 / (w9 - w10)) : 1.0);
+  }
+  if (!(sh_.hyd && sh_.sv)) return;
+  // The sections' results at these stage arrays.
+  std::vector<Real> w[eo::kStageArrays], res;
+  for (int k = 0; k < eo::kStageArrays; ++k) w[k].assign(h.w[k].data(), h.w[k].data() + ns);
+  std::vector<Real> p(h.pvin.data(), h.pvin.data() + ns);
+  hyd::section_results(ns, ls_.intv, ls_.realv, p.data(), w, res, nullptr);
+  for (Int j = 1; j <= ns; ++j) {
+    if (lay_.hykind(j) < 2) continue;
+    for (int k = 1; k <= eo::kResults; ++k) {
+      const bool panel = k >= eo::kPanelFlood && k <= eo::kPanelVelocityShare;
+      const Int np = panel ? std::max<Int>(lay_.code(ls_.hypanel, j), 1) : 1;
+      for (Int q = 1; q <= np; ++q) {
+        const Int at = j + (q - 1) * ns;
+        // A hold-up the input leaves open stays so (it then has no unknown).
+        if (k == eo::kHoldup && !(h.r[k - 1](j) < se_.rmiss)) continue;
+        if (h.r[k - 1].size() >= at) h.r[k - 1](at) = res[size_t(eo::slot(ns, k, int(q), j))];
+      }
+    }
+  }
+}
+
+bool ColumnValues::get_hyd(const Item& it, Real& x, Real& u, Real& l, Real& s) const {
+  if (it.kind != K::SEC && it.kind != K::HY) return false;
+  if (!hyd_.complete) return mark("the hydraulic arrays of the column (they are not laid out)"), true;
+  cmb::hydraulic_box(hyd_unknown(it), ls_.intv, ls_.realv, hyd_, x, l, u, s);
+  return true;
+}
+
+bool ColumnValues::set_hyd(const Item& it, Real x) {
+  if (it.kind != K::SEC && it.kind != K::HY) return false;
+  if (!hyd_.complete) return mark("the hydraulic arrays of the column (they are not laid out)"), true;
+  cmb::hydraulic_store(hyd_unknown(it), ls_.intv, ls_.realv, hyd_, x);
+  return true;
+}
+
+}  // namespace kdx::rd3
