@@ -1750,44 +1750,45 @@ void SpecRows::stream_groups() {
     for (Int s = 1; s <= sh.nstg; ++s) {
       const Int h = L.hykind(s);
       if (h <= 1) continue;
-      if (E.on && !hydraulics_built(s)) return;
+      // A stage whose rows are not built keeps its rows (the counts stand) without entries.
+      const bool built = E.on && hydraulics_built(s);
       if (ls.hyvflag.size() >= s && ls.hyvflag(s) > 0)
         for (Int k = 1; k <= sh.nc; ++k)
           if (ls.cls(k) >= 0) E.row({K::HYEQ, s, HY_VTOC, k});
       for (Int q = 1; q <= 8; ++q) {
         E.row({K::HYEQ, s, HY_VTO, q});
-        hydraulic_vapour_entries(s, q);
+        if (built) hydraulic_vapour_entries(s, q);
       }
       for (Int q = 1; q <= 8; ++q) {
         E.row({K::HYEQ, s, HY_L, q});
-        hydraulic_liquid_entries(s, q);
+        if (built) hydraulic_liquid_entries(s, q);
       }
       if (s < sh.nstg) {
         E.row({K::HYEQ, s, HY_PRDROP});
-        E(p.pdsec + L.code(ls.hyseg, s) - 1), E(L.hy_col(s, 17));
+        if (built) E(p.pdsec + L.code(ls.hyseg, s) - 1), E(L.hy_col(s, 17));
       }
       E.row({K::HYEQ, s, HY_PDROPBL});
-      hydraulic_result_entries(s, false, L.hy_col(s, 17));
+      if (built) hydraulic_result_entries(s, false, L.hy_col(s, 17));
       if (h == 4) {
         E.row({K::HYEQ, s, HY_DRY});
-        hydraulic_result_entries(s, false, L.hy_kind_col(s, HY_DRY));
+        if (built) hydraulic_result_entries(s, false, L.hy_kind_col(s, HY_DRY));
         E.row({K::HYEQ, s, HY_HEAD});
-        hydraulic_result_entries(s, false, L.hy_kind_col(s, HY_HEAD));
+        if (built) hydraulic_result_entries(s, false, L.hy_kind_col(s, HY_HEAD));
       }
       if (h == 3 || h == 4)
         for (Int pn = 1; pn <= (s <= ls.hypanel.size() ? ls.hypanel(s) : 0); ++pn)
           for (Int q = 1; q <= 6; ++q) {
             E.row({K::HYEQ, s, HY_PANEL, pn, q});
-            hydraulic_result_entries(s, false, L.hy_kind_col(s, HY_PANEL, pn, q));
+            if (built) hydraulic_result_entries(s, false, L.hy_kind_col(s, HY_PANEL, pn, q));
           }
       const bool hld = s <= ls.hyreal.size() && L.given(ls.hyreal(s));
       if ((h == 2 || h == 5) && hld) {
         E.row({K::HYEQ, s, HY_HLD});
-        hydraulic_result_entries(s, true, L.hy_kind_col(s, HY_HLD));
+        if (built) hydraulic_result_entries(s, true, L.hy_kind_col(s, HY_HLD));
       }
       if (h == 2) {
         E.row({K::HYEQ, s, HY_FLD});
-        hydraulic_result_entries(s, false, L.hy_kind_col(s, HY_FLD));
+        if (built) hydraulic_result_entries(s, false, L.hy_kind_col(s, HY_FLD));
       }
       if (h == 5 || h == 6) E.row({K::HYEQ, s, HY_DIAM});
     }
