@@ -645,7 +645,7 @@ TEST(IonicColumn, APropertySpecificationOnTheSlurryCountsItsCrystals) {
   }
 }
 
-// The 6-stage stripper under 3P-NEWTON (its one liquid labelled the second) with a 20 kmol/h
+// The 6-stage stripper under 3P-NEWTON (its one liquid labelled the second) with a 60 kmol/h
 // pumparound drawn from the crystallising reboiler stage and pseudo streams of its reboiler and
 // pumparound. The reboiler's outlet is the stage's liquid, vapour and crystals; a 10 kmol/h sample
 // of it has its composition, crystals included; the stage's liquid and its second liquid (the one
@@ -661,8 +661,8 @@ TEST(IonicColumn, ThreePhasePseudoStreamsAndAPumparoundCarryTheirCrystals) {
        {"ALGORITHM = \"NEWTON\"",
         "ALGORITHM = \"3P-NEWTON\"\nL2-COMPS = [\"WATER\"]\nL2-STAGES = [{ TRAY1 = 1, TRAY2 = 6 }]"},
        {"DP-COL = \"0.15 atm\"",
-        "DP-COL = \"0.15 atm\"\nPUMPAROUNDS = [{ DRAW-STAGE = 6, RETURN-STAGE = 4, DRAWOFF = \"PARTIAL\", "
-        "PHASE = \"L\", NPHASE = 1, MOLE-FLOW = \"20 kmol/hr\", DUTY = \"-0.01 MW\" }]"}});
+        "DP-COL = \"0.15 atm\"\nPUMPAROUNDS = [{ DRAW-STAGE = 6, RETURN-STAGE = 5, DRAWOFF = \"PARTIAL\", "
+        "PHASE = \"L\", NPHASE = 1, MOLE-FLOW = \"60 kmol/hr\", DUTY = \"-0.01 MW\" }]"}});
   for (const char* ps : {"STREAM = \"RBOUT\"\nPHASE = \"REB-OUT\"",
                          "STREAM = \"SAMPLE\"\nPHASE = \"REB-OUT\"\nMOLE-FLOW = \"10 kmol/hr\"",
                          "STREAM = \"LIQ\"\nSTAGE = 6\nPHASE = \"L\"", "STREAM = \"LIQ1\"\nSTAGE = 6\nPHASE = \"L1\"",
@@ -692,11 +692,12 @@ TEST(IonicColumn, ThreePhasePseudoStreamsAndAPumparoundCarryTheirCrystals) {
   EXPECT_NEAR(liq.total, l + crystals, 1e-12);
   EXPECT_NEAR(liq.comp[4], crystals, 1e-15);
   EXPECT_EQ(liq1.total, 0.0);
-  // The pumparound and the bottoms share the stage's crystals in the ratio of their liquids.
+  // The pumparound and the bottoms share the stage's crystals in the ratio of their liquids (to
+  // the solve's tolerance: the pumparound's crystals are unknowns of their own).
   const Real pa_liquid = pa.total - pa.comp[4], b_liquid = bottoms.total - bottoms.comp[4];
   EXPECT_GT(pa.comp[4], 0.0);
-  EXPECT_NEAR(pa.comp[4] + bottoms.comp[4], crystals, 1e-8 * crystals);
-  EXPECT_NEAR(pa.comp[4] / pa_liquid, bottoms.comp[4] / b_liquid, 1e-9 * bottoms.comp[4] / b_liquid);
+  EXPECT_NEAR(pa.comp[4] + bottoms.comp[4], crystals, 1e-6 * crystals);
+  EXPECT_NEAR(pa.comp[4] / pa_liquid, bottoms.comp[4] / b_liquid, 1e-6 * bottoms.comp[4] / b_liquid);
   // Drawn from the same slurry at the same state, crystals and all, the two have one molar enthalpy
   // (the pumparound's own position holds its return temperature, not the draw's).
   const Real hb = bottoms.enthalpy / bottoms.total;
