@@ -100,6 +100,14 @@ bool Builder::paragraph(const std::string& id, const toml::table& par, Int& hand
       }
       out->push_back(sx);
     }
+  // The salt rows hold a solubility product on activities, fractions, molalities, or moles or mass
+  // per volume; on any other basis they would solve a law the paragraph does not name.
+  if (!salt.empty()) {
+    const std::string kb = rxn::basis_names()[size_t(x.kbasis)];
+    if (kb == "GAMMA" || kb == "ACT" || kb == "P" || kb == "FUGACITY")
+      return fail(p + "KBASIS", "a salt's law is not solved on " + kb +
+                                    " (GAMMA-MOLE, GAMMA-MOLAL, MOLE-FRAC, MOLAL, MOLARITY, MASS-FRAC, MASS-CONC or MOLE-CONC)");
+  }
   for (size_t i = 0; i < rate.size(); ++i) {
     const std::string path = p + "RATE-CON[" + std::to_string(i + 1) + "]";
     rxn::Kinetic kx;

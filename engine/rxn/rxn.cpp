@@ -2,6 +2,7 @@
 #include "engine/rxn/rxn.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "core/text.h"
 #include "engine/dms/dms.h"
@@ -13,6 +14,14 @@ const std::vector<const char*>& basis_names() {
                                              "MOLARITY",   "MASS-FRAC",   "GAMMA",     "ACT",
                                              "MASS-CONC",  "P",           "FUGACITY",  "MOLE-CONC"};
   return n;
+}
+
+// The set-up reads a stored 7 or 8 of an equilibrium reaction as a fugacity and turns 11 into the
+// mass concentration (6), so a keyword is stored as the code whose law it names: MASS-CONC as 11,
+// MOLE-CONC (kmol/m3) as the molarity's 4. No keyword stores 8.
+Int basis_code(Int keyword) {
+  static const Int codes[] = {0, 1, 2, 3, 4, 5, 6, 7, 11, 9, 10, 4};
+  return keyword >= 0 && keyword < Int(std::size(codes)) ? codes[keyword] : keyword;
 }
 
 // REAC-DIST: one block of coefficients; GENERAL: a block for each of the two liquid phases. The
@@ -57,8 +66,8 @@ Int store(const Paragraph& p, Int ncomp) {
   I(b + 4) = kNameBlock;
   I(b + 6) = kCountBlock;
   I(b + kKind) = p.kind;
-  I(b + kDefaultKbasis) = p.kbasis;
-  I(b + kDefaultCbasis) = p.cbasis;
+  I(b + kDefaultKbasis) = basis_code(p.kbasis);
+  I(b + kDefaultCbasis) = basis_code(p.cbasis);
   I(b + kPhaseBlocks) = nb;
   const auto put8 = [](Int at, const std::string& text) {
     const std::string t = text + "        ";
@@ -84,7 +93,7 @@ Int store(const Paragraph& p, Int ncomp) {
     const Int w = reaction_word(b, r);
     I(w) = x.type > 0 ? x.type : miss;
     I(w + 1) = x.phase;
-    I(w + 2) = x.basis > 0 ? x.basis - 1 : miss;
+    I(w + 2) = x.basis > 0 ? basis_code(x.basis - 1) : miss;
     I(w + 3) = x.k_given ? 1 : 0;
     for (Int k = 0; k < 4; ++k) R(w + 4 + k) = x.k_given ? x.k[static_cast<size_t>(k)] : rmiss;
     for (Int c = 0; c < nb * ncomp; ++c)

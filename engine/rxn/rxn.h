@@ -64,14 +64,15 @@ constexpr Int kNreac = 7, kNsalt = 17, kNdiss = 27, kNrate = 59, kNexp = 63;
 // Reaction identifiers and the reaction-class table (offsets from h, see above).
 constexpr Int kIdents = 4, kClassIds = 38, kClassTypes = 39, kClassPhases = 40, kClassCount = 49;
 
-const std::vector<const char*>& basis_names();  // in code order from 0
+const std::vector<const char*>& basis_names();  // the keywords, positions from 0
+Int basis_code(Int keyword);                    // stored code of the keyword at that position
 const std::vector<const char*>& model_names();  // the models the input may name
 Int model_kind(Int model);                      // kind of model code m (1-based)
 
 struct Reaction {
   Int type = 0;   // 0: not given
   Int phase = 2;
-  Int basis = 0;  // 0: not given, else code + 1
+  Int basis = 0;  // 0: not given, else keyword position + 1 (stored as its basis_code)
   bool k_given = false;
   std::array<Real, 4> k{};
   std::vector<Real> coef;   // NB x NCOMP
@@ -99,7 +100,7 @@ struct Paragraph {
   std::string id;              // the paragraph's ID, up to 8 characters
   std::string model = "REAC-DIST";
   Int kind = 1;
-  Int kbasis = 2, cbasis = 2;  // codes
+  Int kbasis = 2, cbasis = 2;  // keyword positions (stored as their basis_code)
   std::string user_kinetics;   // blank: none
   std::vector<Reaction> reactions;
   std::vector<Salt> salts, dissociations;

@@ -166,7 +166,8 @@ struct Flags {
 void bases(const Reaction& x, bool water) {
   const Int b = x.basis;
   const bool eq = x.type == kEquilibrium, kin = x.type == kKinetic;
-  if (kin && b >= 6 && b != 9 && b != 11)
+  // A liquid has no partial pressures: its rows would read a P basis as the mole fractions.
+  if (kin && ((b >= 6 && b != 9 && b != 11) || (b == 9 && x.phase >= 2)))
     say(1120, {"\"REACTIONS PARAGRAPH\":  GIVEN \"CBASIS\" IS UNDEFINED FOR KINETIC", "REACTIONS."});
   if (eq && (b == 6 || b == 7))
     say(1140, {"\"REACTIONS PARAGRAPH\":  \"KBASIS=ACT\" OR \"KBASIS=GAMMA\" IS NOT ALLOWED."});

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "tests/support/reactive_profiles.h"
@@ -80,5 +81,36 @@ TEST(EquilibriumColumn, ColumnBalancesAndDutiesCloseWithTheExtentsAndTheHeatOfRe
   const Real dhr = kdx::test::expect_duties_carry_the_heat_of_reaction(s, kEquilibriumNu, total);
   EXPECT_LT(dhr, -1.0e6);
 }
+
+// The same column on every basis per volume and in either phase, with Peng-Robinson properties:
+// the isomers share their molecular weight and the reaction keeps the moles, so each of these laws
+// reads ln K = ln(iC4 / nC4) in the reacting phase's mole fractions. A fugacity law would miss it
+// by the ratio of the isomers' fugacity coefficients (0.3 in ln in the liquid, 0.02 in the vapour).
+struct PerVolumeBasis {
+  const char* kbasis;
+  const char* phase;
+};
+class EquilibriumOnABasisPerVolume : public testing::TestWithParam<PerVolumeBasis> {};
+
+TEST_P(EquilibriumOnABasisPerVolume, EveryReactiveStageMeetsTheLawOfItsBasis) {
+  toml::table t = toml::parse_file((fs::path(KDX_SOURCE_DIR) / "examples/butane-isomerisation-equilibrium.toml").string());
+  t.insert_or_assign("PROPERTIES", "PENG-ROB");
+  toml::table& r = *t["REACTIONS"]["ISOM"]["STOIC"].as_array()->get(0)->as_table();
+  r.insert_or_assign("KBASIS", GetParam().kbasis);
+  r.insert_or_assign("PHASE", GetParam().phase);
+  const Solved s = kdx::test::solve_reactive(t);
+  ASSERT_EQ(s.status, 0) << s.messages;
+  const bool vapour = std::string(GetParam().phase) == "V";
+  for (Int j = kEquilibriumFirst; j <= kEquilibriumLast; ++j) {
+    const auto& c = vapour ? s.y[size_t(j - 1)] : s.x[size_t(j - 1)];
+    EXPECT_NEAR(std::log(c[size_t(kEquilibriumIso - 1)] / c[size_t(kEquilibriumButane - 1)]), ln_k(s.T[size_t(j - 1)]), 1e-7)
+        << "stage " << j;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keywords, EquilibriumOnABasisPerVolume,
+                         testing::Values(PerVolumeBasis{"MASS-CONC", "L"}, PerVolumeBasis{"MASS-CONC", "V"},
+                                         PerVolumeBasis{"MOLE-CONC", "L"}, PerVolumeBasis{"MOLE-CONC", "V"},
+                                         PerVolumeBasis{"MOLARITY", "L"}));
 
 }  // namespace

@@ -156,6 +156,52 @@ TEST(ReactionInput, ParagraphsAndSentencesBecomeTheirWordsAndRecords) {
   EXPECT_DOUBLE_EQ(kdx::dms::plex(kdx::rxn::salt_coef_word(lb, 1)).r, 1.0);
 }
 
+// Every basis keyword is stored as the code whose law it names: the set-up reads a stored 7 or 8 of
+// an equilibrium reaction as a fugacity and turns 11 into the mass concentration, so MASS-CONC is
+// 11 and MOLE-CONC the molarity's 4, for the paragraph's defaults and a reaction's own basis alike.
+TEST(ReactionInput, EachBasisKeywordIsStoredAsTheCodeOfItsLaw) {
+  const std::pair<const char*, Int> cases[] = {
+      {"GAMMA-MOLE", 0}, {"GAMMA-MOLAL", 1}, {"MOLE-FRAC", 2}, {"MOLAL", 3}, {"MOLARITY", 4},  {"MASS-FRAC", 5},
+      {"GAMMA", 6},      {"ACT", 7},         {"MASS-CONC", 11}, {"P", 9},   {"FUGACITY", 10}, {"MOLE-CONC", 4}};
+  for (const auto& [name, code] : cases) {
+    SCOPED_TRACE(name);
+    std::string text = kReactionInputClean;
+    const std::string kw = std::string("\"") + name + "\"";
+    text.replace(text.find("KBASIS = \"MOLE-FRAC\""), 20, "KBASIS = " + kw + "\nCBASIS = " + kw);
+    text.replace(text.find("CBASIS = \"MOLARITY\""), 19, "CBASIS = " + kw);
+    text.replace(text.find("SALT = ["), text.find("RATE-CON") - text.find("SALT = ["), "");
+    Translated x;
+    kdx::host::InputError err;
+    ASSERT_TRUE(translate_text(text, x, err)) << err.key << ": " << err.problem;
+    Int b = 0, b2 = 0, b3 = 0;
+    const Int id = x.Il(366, 1);
+    DMS_LOCATM(&id, &b, &b2, &b3);
+    ASSERT_GT(b, 0);
+    EXPECT_EQ(kdx::dms::plex(b + kdx::rxn::kDefaultKbasis).i, code);
+    EXPECT_EQ(kdx::dms::plex(b + kdx::rxn::kDefaultCbasis).i, code);
+    EXPECT_EQ(kdx::dms::plex(kdx::rxn::reaction_word(b, 2) + 2).i, code);  // the kinetic reaction's own
+    EXPECT_EQ(kdx::dms::plex(kdx::rxn::reaction_word(b, 1) + 2).i, DMS_GLOBAL.i(kdx::dmsw::IMISS));
+  }
+}
+
+// The salt rows have no law on GAMMA, ACT, P or FUGACITY: a paragraph with salts on one is refused
+// by name rather than solved on mole fractions or a mass concentration.
+TEST(ReactionInput, ASaltParagraphOnABasisNoSaltRowSolvesIsRefused) {
+  for (const char* name : {"GAMMA", "ACT", "P", "FUGACITY", "MASS-CONC", "MOLE-CONC"}) {
+    SCOPED_TRACE(name);
+    std::string text = kReactionInputClean;
+    text.replace(text.find("KBASIS = \"MOLE-FRAC\""), 20, std::string("KBASIS = \"") + name + "\"");
+    Translated x;
+    kdx::host::InputError err;
+    const bool refused = std::string(name) != "MASS-CONC" && std::string(name) != "MOLE-CONC";
+    EXPECT_EQ(translate_text(text, x, err), !refused) << err.key << ": " << err.problem;
+    if (refused) {
+      EXPECT_EQ(err.key, "REACTIONS.ISOM.KBASIS");
+      EXPECT_NE(err.problem.find(name), std::string::npos) << err.problem;
+    }
+  }
+}
+
 TEST(ReactionInput, ACompleteReactingColumnPassesTheReactionCheck) {
   const fs::path p = fs::path(testing::TempDir()) / "kdx_reacting_column.toml";
   std::ofstream(p) << kReactionInputClean;

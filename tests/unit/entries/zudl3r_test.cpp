@@ -75,7 +75,7 @@ rxn::Reaction reaction(Int type, Int phase, std::vector<Real> coef, Int basis = 
   return r;
 }
 
-// Basis codes of the engine's reaction library.
+// Keyword positions of the engine's reaction library (stored as their codes, rxn::basis_code).
 enum Basis : Int { GAMMA_MOLE = 0, MOLE_FRAC = 2, MOLAL = 3, GAMMA = 6, ACT = 7, MASS_CONC = 8, P = 9, MOLE_CONC = 11 };
 
 Int one_reaction_paragraph(const rxn::Reaction& r) {
@@ -155,7 +155,9 @@ INSTANTIATE_TEST_SUITE_P(
                     BasisCase{"vapour_equilibrium_on_gamma", 1, 1, GAMMA, true, {1140, 1180}},
                     BasisCase{"vapour_equilibrium_on_gamma_mole", 1, 1, GAMMA_MOLE, true, {1180}},
                     BasisCase{"equilibrium_on_activities", 1, 2, ACT, true, {1140}},
-                    BasisCase{"kinetic_on_mass_concentration", 2, 2, MASS_CONC, true, {1120}},
+                    BasisCase{"kinetic_on_mass_concentration", 2, 2, MASS_CONC, true, {}},
+                    BasisCase{"liquid_kinetic_on_partial_pressures", 2, 2, P, true, {1120}},
+                    BasisCase{"equilibrium_on_mass_concentration", 1, 1, MASS_CONC, true, {}},
                     BasisCase{"kinetic_on_partial_pressures", 2, 1, P, true, {}},
                     BasisCase{"kinetic_on_mole_concentration", 2, 2, MOLE_CONC, true, {}},
                     BasisCase{"vapour_equilibrium_on_partial_pressures", 1, 1, P, true, {}},
