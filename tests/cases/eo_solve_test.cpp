@@ -315,6 +315,9 @@ TEST_P(EoSolve, OpenSolveLandsOnTheColumnAtATightTolerance) {
   ASSERT_EQ(res["stages"].arr.size(), run["stages"].arr.size());
   for (size_t j = 0; j < res["stages"].arr.size(); ++j)
     EXPECT_NEAR(res["stages"].arr[j]["T"].n(), run["stages"].arr[j]["T"].n(), 1e-6) << "stage " << j + 1;
+  // Sections that set the pressures set them alike in both solves.
+  for (size_t j = 0; GetParam().p_update && j < res["stages"].arr.size(); ++j)
+    EXPECT_NEAR(res["stages"].arr[j]["P"].n(), run["stages"].arr[j]["P"].n(), 1e-3) << "stage " << j + 1;
   for (const char* d : {"condenser", "reboiler"})
     EXPECT_LT(eo_solve_rel(res["duties"][d].n(), run["duties"][d].n()), 1e-7) << d;
   // A subcooled distillate leaves 5 K below the condenser's boiling temperature.
@@ -418,7 +421,10 @@ TEST_P(EoSolve, OpenSolveLandsOnTheColumnAtATightTolerance) {
   } else {
     for (const auto& [c, f] : in) EXPECT_LT(eo_solve_rel(out[c], f), 1e-10) << c;
   }
-  const Real qc = res["duties"]["condenser"].n(), qr = res["duties"]["reboiler"].n();
+  const Real qc = res["duties"]["condenser"].n();
+  // (a pumparound's duty leaves or enters with it)
+  Real qr = res["duties"]["reboiler"].n();
+  for (const auto& q : res["duties"]["pumparounds"].arr) qr += q.n();
   // (an absorber has no duties: its streams' enthalpy flows give the scale)
   EXPECT_LT(std::fabs(h + qc + qr), 1e-8 * std::max(std::fabs(qc), 1e-3 * hsize));
   // Every stage's balances and equilibrium, as the end-of-run audit reads them.
@@ -442,6 +448,11 @@ TEST_P(EoSolve, OpenSolveLandsOnTheColumnAtATightTolerance) {
 
 INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                          ::testing::Values(EoSolveColumn{"EthanolWater", "examples/ethanol-water.toml"},
+                                           // The pumparound column on the three-phase Newton path, its
+                                           // valve trays below the feed setting the pressures.
+                                           EoSolveColumn{.label = "PumparoundValveTraysSetThePressures",
+                                                         .example = "examples/benzene-toluene-pumparound.toml",
+                                                         .p_update = true, .algorithm = "NEWTON", .trays_from = 9},
                                            EoSolveColumn{"EthanolWaterFlashedOnStage", "examples/ethanol-water.toml",
                                                          false, true},
                                            EoSolveColumn{"EthanolWaterSubcooledByDegrees", "examples/ethanol-water.toml",
