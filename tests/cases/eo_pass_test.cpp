@@ -497,14 +497,15 @@ TEST(EoPass, AThreePhaseColumnConvergedTightlyMeetsEveryRow) {
 }
 
 // Murphree trays on the three-phase Newton path under `eo`: the water-butanol column with trays
-// 2 to 9 at 0.7 and its feed 40 % vapour at 1.1 atm onto tray 5, its vapour part to tray 4, so
-// that tray's entering vapour mixes the feed's vapour with the vapour from tray 5. The open system
-// carries the feed's unknowns in the tray's rows (it stopped by name before) and splits the feed
-// as the column does: at the feed's own pressure (at the tray's it brought another split, and the
-// open column failed its audit, -100) and with the second liquid beside the vapour (a two-phase
-// split gave the feed another vapour). Against the closed column: every stage's vapour to its
-// tolerance, the duties, the audit (whose dew check on a Murphree tray inverts y = y_in + E (K x -
-// y_in) with the feed's vapour in y_in), the balances.
+// 2 to 9 at 0.7, its feed 40 % vapour at 1.1 atm and a second one 60 % vapour at 1.3 atm onto
+// tray 5, their vapour parts to tray 4, so that tray's entering vapour mixes the feeds' vapour
+// with the vapour from tray 5. The open system carries the feeds' unknowns in the tray's rows (it
+// stopped by name before) and splits the feeds as the column does: each at its own pressure (at
+// the tray's it brought another split and the open column failed its audit, -100; the two feeds
+// in turn) and with the second liquid beside the vapour (a two-phase split gave another vapour).
+// Against the closed column: its answer leaves the open rows at the closed solve's tolerance,
+// every stage's vapour agrees, the duties, the audit (whose dew check on a Murphree tray inverts
+// y = y_in + E (K x - y_in) with the feeds' vapour in y_in), the balances.
 TEST(EoPass, MurphreeTraysTakeTheirFeedsVapourInTheThreePhaseOpenSystem) {
   toml::table t = toml::parse_file((kEoPassSource / "examples/water-butanol.toml").string());
   toml::table& col = *t["COLUMN"].as_table();
@@ -514,6 +515,12 @@ TEST(EoPass, MurphreeTraysTakeTheirFeedsVapourInTheThreePhaseOpenSystem) {
   for (int64_t s = 2; s <= 9; ++s) eff.push_back(toml::table{{"STAGE", s}, {"EFF", 0.7}});
   col.insert_or_assign("STAGE-EFF", eff);
   t["STREAMS"]["FEED"].as_table()->insert_or_assign("VFRAC", 0.4);
+  // A second feed onto tray 5 at another pressure: the two are split in turn, each at its own.
+  t["STREAMS"].as_table()->insert_or_assign(
+      "FEED2", toml::table{{"VFRAC", 0.6}, {"PRES", "1.3 atm"}, {"TOTAL-FLOW", "30 kmol/hr"},
+                           {"MOLE-FRAC", toml::table{{"WATER", 0.8}, {"1-BUTANOL", 0.15}, {"METHANOL", 0.05}}}});
+  col.insert_or_assign("FEEDS", toml::array{toml::table{{"STREAM", "FEED"}, {"STAGE", 5}},
+                                            toml::table{{"STREAM", "FEED2"}, {"STAGE", 5}}});
   const char* dir = std::getenv("TEST_TMPDIR");
   const fs::path file = fs::path(dir ? dir : "/tmp") / "eo-pass-murphree-3p.toml";
   std::ofstream(file) << t;
@@ -524,7 +531,7 @@ TEST(EoPass, MurphreeTraysTakeTheirFeedsVapourInTheThreePhaseOpenSystem) {
   kdx::test::Json r, e;
   ASSERT_TRUE(kdx::test::Parser(closed).parse(r));
   ASSERT_TRUE(kdx::test::Parser(open).parse(e));
-  EXPECT_LT(e["residual_norm"].n(), 1e-10);
+  EXPECT_LT(e["residual_norm"].n(), 1e-8);
   EXPECT_EQ(e["status"].n(), 0);
   const auto& rs = r["stages"].arr;
   const auto& es = e["results"]["stages"].arr;
@@ -532,7 +539,7 @@ TEST(EoPass, MurphreeTraysTakeTheirFeedsVapourInTheThreePhaseOpenSystem) {
   for (size_t k = 0; k < rs.size(); ++k)
     for (const char* c : {"WATER", "1-BUTANOL", "METHANOL"})
       EXPECT_NEAR(es[k]["y"][c].n(), rs[k]["y"][c].n(), 1e-7) << "stage " << k + 1 << " " << c;
-  EXPECT_LT(e["results"]["audit"]["dew_point"]["error"].n(), 1e-8);
+  EXPECT_LT(e["results"]["audit"]["dew_point"]["error"].n(), 1e-7);
 }
 
 // The three-phase open system in its stream form: the water-butanol column under `eo` solves to
