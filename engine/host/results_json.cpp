@@ -241,7 +241,8 @@ class Results {
   }
 
   // The model's end-of-run audit of the final profiles (UU_KDXAUD): null when the column was
-  // not audited (a failed solve, three phases with pumparounds, or equation-oriented).
+  // not audited (a failed solve, further positions other than pumparounds and a thermosyphon
+  // reboiler, or equation-oriented).
   void audit() {
     static const char* const kRelations[] = {"",           "dew point",      "bubble point",
                                              "component balance", "energy balance", "trivial stage",

@@ -90,6 +90,18 @@ bool three_phase_input(Pass& p, ErrorInput& in) {
 // INTV: position of the list of stages a pumparound's returned vapour enters.
 constexpr Int kPumparoundVapourReturn = 819;
 
+// Component i of what pumparound pa draws: the vapour, the liquid, or a three-phase stage's
+// liquid 1, liquid 2 or whole liquid (the two in their shares).
+Real drawn_fraction(const ErrorInput& in, const ErrorInput::Pumparound& pa, Int i) {
+  const Int s = pa.draw;
+  if (pa.vapour) return in.y(i, s);
+  if (!in.three_phase) return in.x(i, s);
+  if (pa.liquid == 1) return in.x1(i, s);
+  if (pa.liquid == 2) return in.x2(i, s);
+  const Real l1 = std::max(in.l1(s), 0.0), l2 = std::max(in.l2(s), 0.0);
+  return l1 + l2 > 0.0 ? (l1 * in.x1(i, s) + l2 * in.x2(i, s)) / (l1 + l2) : in.x1(i, s);
+}
+
 // The phases of a return split between two stages: the drawn composition z at the return's
 // temperature and pressure, divided into the liquid and vapour flows the column solved for, each
 // phase in equilibrium with the other (x = F z / (L + V K), y = K x, K of both phases'
@@ -102,7 +114,7 @@ bool split_return(const Pass& p, const ErrorInput& in, Int r, Real t, Real pres,
   if (!input::given(t) || !input::given(pres) || !(t > 0.0) || !(l > 0.0) || !(v > 0.0) || nc < 1) return false;
   const size_t m = static_cast<size_t>(nc);
   std::vector<Real> z(m), x(m), y(m), k(m, 1.0), dk(m);
-  for (Int i = 1; i <= nc; ++i) z[i - 1] = std::max(pa.vapour ? in.y(i, pa.draw) : in.x(i, pa.draw), 0.0);
+  for (Int i = 1; i <= nc; ++i) z[i - 1] = std::max(drawn_fraction(in, pa, i), 0.0);
   const Int* opt = p.opt ? p.opt + 6 * (pa.draw - 1) : p.propopt;
   const Real f = l + v;
   // Started from the phases the solve left on the return (a vapour started at the liquid's own
@@ -159,7 +171,7 @@ bool pumparound_input(const Pass& p, ErrorInput& in) {
   // PXDN_RDR3X4 word 4: the thermosyphon reboiler is a position after the pumparounds; word 5:
   // the subcooled reflux is one after it.
   const Int reboiler = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) ? 1 : 0;
-  if (p.three_phase || PXDN_RDR3X4.on(rdr3x4::TOP_LOOP) || items != npa + reboiler) return false;
+  if (PXDN_RDR3X4.on(rdr3x4::TOP_LOOP) || items != npa + reboiler) return false;
   if (npa == 0) return true;
   const Int rows = p.rows(), row0 = n + p.nd;
   const RVec t = p.profile(107, rows), pres = p.profile(108, rows), l = p.profile(109, rows),
@@ -172,9 +184,15 @@ bool pumparound_input(const Pass& p, ErrorInput& in) {
     const Int r = row0 + k;
     ErrorInput::Pumparound pa;
     pa.draw = p.list(intv::PA_DRAW_STAGES, k), pa.ret = p.list(intv::PA_RETURN_STAGES, k);
-    pa.vapour = p.list(intv::PA_PHASES, k) == 1;
+    const Int phase = p.list(intv::PA_PHASES, k);
+    pa.vapour = phase == 1;
+    // A three-phase stage's liquid 1 (code 2) or liquid 2 (code 3); its whole liquid otherwise.
+    if (p.three_phase) pa.liquid = phase == 2 ? 1 : phase == 3 ? 2 : 0;
     if (pa.draw < 1 || pa.draw > n || pa.ret < 1 || pa.ret > n || !input::given(l(r)) || !input::given(v(r)))
       return false;
+    // Crystals a pumparound carries (their flow, enthalpy and dissolving where they return) are
+    // not followed here: such a column is left unaudited rather than judged without them.
+    if (p.three_phase && in.solids && in.s.size() >= pa.draw && in.s(pa.draw) > p.floor && !pa.vapour) return false;
     pa.flow = l(r) + v(r), pa.duty = input::given(duty(r)) ? duty(r) : 0.0;
     // The returned vapour enters the stage above under the above-stage convention, or the stage
     // given for it; a return onto a decanter's node is not followed.
@@ -193,9 +211,13 @@ bool pumparound_input(const Pass& p, ErrorInput& in) {
     }
     // The return's own enthalpy is formed where it is one phase; a partly vaporised return is
     // held by the return stage's balance alone.
-    if ((liquid || vapour) && input::given(t(r)) && input::given(pres(r)) && t(r) > 0) {
+    // A three-phase stage's whole liquid may return as two liquids, whose enthalpy one liquid's
+    // is not: its return is held by the return stage's balance alone.
+    const bool one_liquid = !p.three_phase || pa.vapour || pa.liquid != 0 || !(in.l1(pa.draw) > 0.0) ||
+                            !(in.l2(pa.draw) > 0.0);
+    if ((liquid || vapour) && one_liquid && input::given(t(r)) && input::given(pres(r)) && t(r) > 0) {
       std::vector<Real> z(static_cast<size_t>(nc));
-      for (Int i = 1; i <= nc; ++i) z[i - 1] = pa.vapour ? in.y(i, pa.draw) : in.x(i, pa.draw);
+      for (Int i = 1; i <= nc; ++i) z[i - 1] = drawn_fraction(in, pa, i);
       const Int* opt = p.opt ? p.opt + 6 * (pa.draw - 1) : p.propopt;
       Real h = 0, dh = 0;
       Int st = 0;

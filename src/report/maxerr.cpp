@@ -172,8 +172,19 @@ StageFlows stage_flows(const ErrorInput& in, Int s) {
       f.src = r, f.l1in = in.l1(r) - at(in.u1, s - 1), f.l2in = in.l2(r) - at(in.u2, s - 1);
     } else {
       f.src = s - 1, f.l1in = in.l1(s - 1) - at(in.u1, s - 1), f.l2in = in.l2(s - 1) - at(in.u2, s - 1);
+      // A three-phase stage's flows hold its draws, a pumparound's among them: what passes on is
+      // what is left (the whole liquid drawn in the shares of its two liquids).
+      for (const auto& pa : in.pumparounds) {
+        if (pa.draw != s - 1 || pa.vapour) continue;
+        const Real l1 = std::max(in.l1(s - 1), 0.0), l2 = std::max(in.l2(s - 1), 0.0);
+        const Real share1 = pa.liquid == 1 ? 1.0 : pa.liquid == 2 ? 0.0 : l1 + l2 > 0.0 ? l1 / (l1 + l2) : 1.0;
+        f.l1in -= share1 * pa.flow, f.l2in -= (1.0 - share1) * pa.flow;
+      }
     }
   }
+  if (s < n && in.three_phase)
+    for (const auto& pa : in.pumparounds)
+      if (pa.draw == s + 1 && pa.vapour) f.vin -= pa.flow;
   return f;
 }
 
@@ -185,12 +196,24 @@ Real x_out(const ErrorInput& in, Int i, Int s) {
   return lt > 0 ? (in.l1(s) * in.x1(i, s) + in.l2(s) * in.x2(i, s)) / lt : in.x1(i, s);
 }
 
-// Component i of what pumparound pa draws, and the drawn phase's molar enthalpy.
+// Component i of what pumparound pa draws, and the drawn phase's molar enthalpy (a three-phase
+// stage's whole liquid: its two liquids in their shares).
 Real drawn(const ErrorInput& in, const ErrorInput::Pumparound& pa, Int i) {
-  return pa.vapour ? in.y(i, pa.draw) : x_out(in, i, pa.draw);
+  if (pa.vapour) return in.y(i, pa.draw);
+  if (in.three_phase && pa.liquid == 1) return in.x1(i, pa.draw);
+  if (in.three_phase && pa.liquid == 2) return in.x2(i, pa.draw);
+  return x_out(in, i, pa.draw);
 }
 Real drawn_enthalpy(const ErrorInput& in, const ErrorInput::Pumparound& pa) {
-  return pa.vapour ? in.hv(pa.draw) : in.hl(pa.draw);
+  const Int s = pa.draw;
+  if (pa.vapour) return in.hv(s);
+  if (!in.three_phase) return in.hl(s);
+  if (pa.liquid == 1) return in.hl1(s);
+  if (pa.liquid == 2) return in.hl2(s);
+  const Real l1 = std::max(in.l1(s), 0.0), l2 = std::max(in.l2(s), 0.0);
+  if (!(l1 + l2 > 0.0)) return in.hl1(s);
+  // A liquid absent from the stage may carry no enthalpy: only the present ones count.
+  return (l1 > 0.0 ? l1 * in.hl1(s) : 0.0) / (l1 + l2) + (l2 > 0.0 ? l2 * in.hl2(s) : 0.0) / (l1 + l2);
 }
 
 // Step 4 for one stage.

@@ -64,6 +64,7 @@ struct ErrorInput {
   struct Pumparound {
     Int draw = 0, ret = 0, vret = 0;
     bool vapour = false;  // the vapour is drawn, else the liquid
+    Int liquid = 0;       // a three-phase stage's: 0 its whole liquid, 1 liquid 1, 2 liquid 2
     Real flow = 0, duty = 0;
     Real h_return = 1e35;  // the return's own enthalpy at its temperature and pressure; missing: not formed
     bool split = false;

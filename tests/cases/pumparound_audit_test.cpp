@@ -80,6 +80,62 @@ INSTANTIATE_TEST_SUITE_P(Examples, PumparoundAudit,
                                       : "Thermosyphon";
                          });
 
+// Three-phase columns with a pumparound under 3P-NEWTON: the water-butanol column drawing its
+// stage 7's first liquid back to stage 4, and the methanol-water stripper of the brine example (no
+// salt, its liquid labelled the second) drawing the liquid of stage 4 back to stage 2. Their stage flows hold the draw, so what
+// passes to the stage below is what is left; converged, the audit covers them and every balance
+// holds far inside its limit.
+std::string pa_audit_three_phase(const char* example, const std::string& pumparound) {
+  std::ifstream in(kPaAuditSource / "examples" / example);
+  std::stringstream out;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("ALGORITHM", 0) == 0) line = "ALGORITHM = \"3P-NEWTON\"\n" + pumparound;
+    out << line << "\n";
+  }
+  return out.str();
+}
+
+TEST(PumparoundAuditThreePhase, ConvergedColumnsPassWellInsideTheirLimit) {
+  const std::string water_butanol = pa_audit_three_phase(
+      "water-butanol.toml",
+      "PUMPAROUNDS = [{ DRAW-STAGE = 7, RETURN-STAGE = 4, DRAWOFF = \"PARTIAL\", PHASE = \"L1\", NPHASE = 1, "
+      "MOLE-FLOW = \"5 kmol/hr\", DUTY = \"-0.01 MW\" }]");
+  const std::string stripper = R"(
+COMPONENTS = ["WATER", "METHANOL"]
+PROPERTIES = "NRTL"
+[STREAMS.FEED]
+TEMP = "60 C"
+PRES = "1.5 atm"
+TOTAL-FLOW = "1000 kmol/hr"
+MOLE-FRAC = { WATER = 0.835, METHANOL = 0.165 }
+[COLUMN]
+ID = "STRIP"
+NSTAGE = 16
+ALGORITHM = "3P-NEWTON"
+L2-COMPS = ["WATER"]
+L2-STAGES = [{ TRAY1 = 1, TRAY2 = 16 }]
+CONDENSER = "TOTAL"
+REBOILER = "KETTLE"
+FEEDS = [{ STREAM = "FEED", STAGE = 7 }]
+PRODUCTS = [{ STREAM = "MEOH", STAGE = 1, PHASE = "L" }, { STREAM = "BTMS", STAGE = 16, PHASE = "L" }]
+P-SPEC = [{ STAGE = 1, PRES = "1.1 atm" }]
+DP-COL = "0.15 atm"
+PUMPAROUNDS = [{ DRAW-STAGE = 4, RETURN-STAGE = 2, DRAWOFF = "PARTIAL", PHASE = "L", NPHASE = 1, MOLE-FLOW = "100 kmol/hr", DUTY = "-0.05 MW" }]
+[COLUMN.COL-SPECS]
+RR = 1.5
+D = "860 kmol/hr"
+)";
+  for (const std::string& text : {water_butanol, stripper}) {
+    kdx::test::HostRun r;
+    kdx::test::run_column(toml::parse(text), r);
+    ASSERT_EQ(r.status, 0) << r.messages;
+    const PaAuditKept a = pa_audit_kept();
+    ASSERT_TRUE(a.audited);
+    EXPECT_EQ(a.relation, 0) << "stage " << a.stage;
+    for (Real e : {a.dew, a.bubble, a.mass, a.energy}) EXPECT_LT(e, 0.1 * a.limit);
+  }
+}
+
 // `koldrax run --json` gives the pumparound column's audit, passed, instead of null.
 TEST(PumparoundAuditJson, DocumentCarriesThePassedAudit) {
   const fs::path dir = fs::path(::testing::TempDir()) / "kdx_pumparound_audit";

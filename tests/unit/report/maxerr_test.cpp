@@ -219,6 +219,42 @@ INSTANTIATE_TEST_SUITE_P(StoredResults, MaxerrPumparoundAudit,
                                            MaxerrPumparound{"Flow", 1.5, 1.0, 0.0, false}),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// The same column and pumparound in the three-phase form: one liquid (liquid 1, liquid 2 empty),
+// its flows holding what the stage draws (the products and the pumparound), as a three-phase
+// column stores them. The draw taken from the whole liquid or from liquid 1 holds; a wrong flow
+// shows in the pumparound's own energy balance at the return stage, and without the pumparound
+// the return stage's duty has no cooler to balance.
+TEST_F(MaxerrPumparoundAudit, ThreePhaseFormHoldsAndShowsADisturbedDraw) {
+  lay_out();
+  const Int n = c.nstg(), nc = c.nc();
+  std::vector<Real> lt(c.l.begin(), c.l.end()), zero(size_t(n), 0.0), k2(a.k), x2(c.x);
+  lt[kDraw - 1] += flow;
+  for (Int j = 1; j < n; ++j) lt[size_t(j - 1)] += a.u[size_t(j - 1)];
+  ErrorInput& in = a.in;
+  in.three_phase = true;
+  in.x1 = in.x, in.x2 = RMat(x2.data(), nc, n);
+  in.lt = RVec(lt.data(), n), in.l1 = in.lt, in.l2 = RVec(zero.data(), n), in.vt = in.v;
+  in.k2 = RMat(k2.data(), nc, n);
+  in.hl1 = in.hl, in.hl2 = in.hl;
+  in.u1 = in.u, in.u2 = RVec(zero.data(), n);
+  for (Int liquid : {0, 1}) {
+    in.pumparounds[0].liquid = liquid;
+    const MaxErrors m = report::max_final_errors(in);
+    EXPECT_LT(m.mass, 1e-6) << liquid;
+    EXPECT_LT(m.energy, 1e-6) << liquid;
+    EXPECT_LT(m.pumparound, 1e-12) << liquid;
+  }
+  in.pumparounds[0].liquid = 0;
+  in.pumparounds[0].flow *= 1.5;
+  const MaxErrors wrong = report::max_final_errors(in);
+  EXPECT_GT(wrong.energy, 1e-3);
+  EXPECT_EQ(wrong.energy_stage, kReturn);
+  in.pumparounds.clear();
+  const MaxErrors without = report::max_final_errors(in);
+  EXPECT_GT(without.energy, 1e-3);
+  EXPECT_EQ(without.energy_stage, kReturn);
+}
+
 // Hand-built stages: a binary with K-values and compositions chosen so the sums are known.
 struct Bench {
   Int n = 3, nc = 2;
