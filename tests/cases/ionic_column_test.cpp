@@ -507,7 +507,7 @@ const kdx::test::ReactiveProfiles& six_stage_brine(bool three_phase, bool pumpar
 // solubility (the rows' law at its own temperature) and no other stage holding crystals; sodium and
 // chloride leaving dissolved or as crystals; the feed, duties and pumparound making the products'
 // enthalpy, crystals included. Returns the crystals. `audited` false for a column the end-of-run
-// audit does not cover yet (a three-phase column with a pumparound): its balances are checked here.
+// audit does not cover (a three-phase pumparound that carries crystals): its balances are checked here.
 Real expect_saturated_reboiler_and_closed_balances(const kdx::test::ReactiveProfiles& r, bool audited = true) {
   EXPECT_EQ(r.status, 0) << r.messages;
   kdx::test::Json doc;
@@ -610,7 +610,7 @@ TEST(IonicColumn, TheCrystallisingStripperUnderThreePhaseNewtonEndsAtTheNewtonCo
   const auto& two_pa = six_stage_brine(false, true);
   const auto& pa = six_stage_brine(true, true);
   ASSERT_EQ(two_pa.status, 0) << two_pa.messages;
-  const Real pa_crystals = expect_saturated_reboiler_and_closed_balances(pa, false);
+  const Real pa_crystals = expect_saturated_reboiler_and_closed_balances(pa);
   EXPECT_NEAR(pa_crystals, two_pa.products[1].comp[4], 1e-6 * pa_crystals);
 }
 
