@@ -219,6 +219,10 @@ void stage_marks(Setup& s) {
     }
   } else if (s.blkctl(15) == 2) {
     mark(1) = -1;
+  } else if (s.blkctl(15) == 1) {
+    // Free water with no stages named: free water may form on any stage. Testing none would leave
+    // every liquid, the condenser's too, holding water past saturation with no free water at all.
+    for (Int j = 1; j <= s.nstg; ++j) mark(j) = -1;
   }
 }
 

@@ -529,6 +529,50 @@ TEST(FreeWater, SubcooledRefluxIsRefusedOutsideSumRates) {
   }
 }
 
+// Liquid 1 of each stage of a three-phase column, by the stage profile word of its composition.
+constexpr int kFreeWaterColumnX1 = 124;
+
+// The three-phase methods with free water and no stages named for a second liquid: free water may
+// form on any stage. A converged column has no liquid holding water past saturation (its water no
+// more fugacious than pure water's), decants free water at the condenser, whose hydrocarbon
+// liquid is then saturated, and sends out all the water it takes in. A column that cannot reach
+// such a state must not end with status 0.
+TEST(FreeWater, ThreePhaseMethodsLeaveNoLiquidPastSaturation) {
+  for (const char* algorithm : {"3-PHASE", "3P-NEWTON"}) {
+    SCOPED_TRACE(algorithm);
+    Stabiliser s;
+    solve(true, s, algorithm);
+    if (std::string(algorithm) == "3-PHASE") {
+      ASSERT_EQ(s.r.status, 0) << s.r.messages;
+    }
+    if (s.r.status != 0) continue;
+    const auto& mix = kdx::props::current();
+    const Int nc = s.r.b.ncomp, w = s.water;
+    ASSERT_GE(w, 1);
+    const size_t m = static_cast<size_t>(nc), iw = size_t(w - 1);
+    for (Int j = 1; j <= s.r.nstg(); ++j) {
+      const Real t = s.r.stage(kFreeWaterColumnT, j), p = s.r.stage(kFreeWaterColumnP, j);
+      std::vector<Real> x1(m), pure(m, 0.0), l1(m), lw(m);
+      for (Int i = 1; i <= nc; ++i) x1[size_t(i - 1)] = s.r.comp(kFreeWaterColumnX1, i, j);
+      pure[iw] = 1.0;
+      ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, t, p, x1, l1), 0);
+      ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, t, p, pure, lw), 0);
+      const Real saturation = x1[iw] * std::exp(l1[iw] - lw[iw]);
+      EXPECT_LT(saturation, 1.0 + 1e-3) << "stage " << j;
+      if (j == 1) {
+        EXPECT_NEAR(saturation, 1.0, 1e-3) << "condenser";
+      }
+    }
+    Real in = 0.0, out = 0.0;
+    for (const auto& f : s.feeds) in += f.comp[iw];
+    for (const auto& f : s.products) out += f.comp[iw];
+    EXPECT_NEAR(out, in, 1e-6 * in);
+    ASSERT_EQ(s.products.size(), 3u);
+    EXPECT_GT(s.products[1].comp[iw], 1e-3 * in) << "decanted water";
+    EXPECT_NEAR(s.products[1].comp[iw], s.products[1].total, 1e-12) << "the decanted water is water alone";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Draw, FreeWater, ::testing::Values(true, false),
                          [](const auto& info) { return std::string(info.param ? "WaterDrawn" : "WaterWithDistillate"); });
 
