@@ -440,7 +440,7 @@ int evaluate(const Ctx& c, const Named& q, kdx::props::Phase ph, double T, doubl
 extern "C" {
 
 void PPMON_SALTSI(const Real* t, const Real* x, const Int* n, const Int* idx, const Int* opt, Real* si, Int* name,
-                  Int* status) {
+                  Int* status, const Int* nskip, const Int* skip) {
   Ctx c;
   int st = prepare(n, idx, x, opt, c);
   *si = -1e35;
@@ -448,6 +448,11 @@ void PPMON_SALTSI(const Real* t, const Real* x, const Int* n, const Int* idx, co
   std::vector<kdx::props::SaltLaw> laws;
   std::vector<double> excess;
   if (st == kdx::props::kOk) laws = kdx::props::salt_laws(*c.m);
+  for (Int k = 0; st == kdx::props::kOk && nskip && skip && k < *nskip; ++k) {
+    if (skip[k] < 1 || skip[k] > c.m->nc()) continue;
+    const std::string& solid = c.m->name(int(skip[k] - 1));
+    std::erase_if(laws, [&](const kdx::props::SaltLaw& l) { return l.solid == solid; });
+  }
   double total = 0;
   for (const double v : c.x) total += v;
   if (st == kdx::props::kOk && !laws.empty() && total > 0) {

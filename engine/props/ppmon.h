@@ -33,9 +33,11 @@ void PPMON_KVL(const kdx::Real* t, const kdx::Real* p, const kdx::Real* x, const
 // Salt saturation of a liquid: T, x, N, IDX, option record; out the largest ln(ion activity
 // product / solubility product) over the salts the listed ions can form (docs/properties.md, "Ions
 // and salts as components"; -1e35 when they form none), the salt's name in two packed words
-// (blank without one), status.
+// (blank without one), status. The last two: how many solids (their simulation component numbers)
+// whose salts the caller judges on laws of its own, left out here (0 and null: none).
 void PPMON_SALTSI(const kdx::Real* t, const kdx::Real* x, const kdx::Int* n, const kdx::Int* idx, const kdx::Int* opt,
-                  kdx::Real* si, kdx::Int* name, kdx::Int* status);
+                  kdx::Real* si, kdx::Int* name, kdx::Int* status, const kdx::Int* nskip = nullptr,
+                  const kdx::Int* skip = nullptr);
 
 // Liquid fugacity coefficients: T, P, x, y (not used), N, IDX, option record, level, code,
 // phi (N) out, dphi/dT (N) out, status.

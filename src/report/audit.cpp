@@ -115,6 +115,22 @@ void component_equilibrium(const Pass& p, const ErrorInput& in, AuditResult& a) 
   }
 }
 
+bool reaction_tables(Int nstg, Int nc, ReactionTables& t);
+
+// The solids (simulation component numbers) of the salts reaction set `set` gives laws: on its
+// stages those salts are judged on their own laws and bases (salt_laws), not on the property
+// tables'; elsewhere the column forms no crystals and the tables judge them.
+std::vector<Int> set_salt_solids(const Pass& p, const ReactionTables& tab, Int set) {
+  std::vector<Int> out;
+  if (set <= 0 || Int(tab.counts.size()) < 7 * set) return out;
+  const Int ns = tab.counts[size_t(7 * (set - 1) + 1)], first = tab.starts[size_t(7 * (set - 1) + 1)];
+  for (Int r = first; ns > 0 && r < first + ns && r <= Int(tab.solid.size()); ++r) {
+    const Int s = tab.solid[size_t(r - 1)];
+    if (s > p.ncl && s <= p.idxcl.size()) out.push_back(p.idxcl(s));
+  }
+  return out;
+}
+
 // A stage liquid past a salt's solubility product: the column has no solid phase, so the salt that
 // should have left the liquid is nowhere in the balances and the stage is no equilibrium state.
 // The worst such stage, by ln(ion activity product / solubility product).
@@ -123,6 +139,8 @@ void salt_saturation(const Pass& p, const ErrorInput& in, AuditResult& a) {
   const Int n = p.nstg, nc = p.ncl;
   const RVec t = p.profile(107, n);
   if (t.size() < n || in.x.cols() < n) return;
+  ReactionTables tab;
+  const bool sets = p.ncl == TPSR_RD3X1.i(rd3x1::NC) && reaction_tables(n, nc, tab);
   for (Int j = 1; j <= n; ++j) {
     Real sum = 0;
     for (Int i = 1; i <= nc; ++i) sum += in.x(i, j);
@@ -130,7 +148,9 @@ void salt_saturation(const Pass& p, const ErrorInput& in, AuditResult& a) {
     const Int* opt = p.opt ? p.opt + 6 * (j - 1) : p.propopt;
     Real si = 0;
     Int name[2] = {0, 0}, st = 0;
-    PPMON_SALTSI(&t(j), &in.x(1, j), &nc, p.idxcl.data(), opt, &si, name, &st);
+    const std::vector<Int> own = sets ? set_salt_solids(p, tab, tab.set[size_t(j - 1)]) : std::vector<Int>{};
+    const Int nown = Int(own.size());
+    PPMON_SALTSI(&t(j), &in.x(1, j), &nc, p.idxcl.data(), opt, &si, name, &st, &nown, own.data());
     if (st != 0 || !(si > a.limit) || (a.failed == Relation::Saturation && !(si > a.error))) continue;
     a.failed = Relation::Saturation, a.stage = j, a.error = si;
     Word w[2];

@@ -194,6 +194,11 @@ bool pumparound_input(const Pass& p, ErrorInput& in) {
     // not followed here: such a column is left unaudited rather than judged without them.
     if (p.three_phase && in.solids && in.s.size() >= pa.draw && in.s(pa.draw) > p.floor && !pa.vapour) return false;
     pa.flow = l(r) + v(r), pa.duty = input::given(duty(r)) ? duty(r) : 0.0;
+    // Crystals drawn with a liquid come back at the return's temperature and pressure.
+    if (in.solids && !pa.vapour && input::given(t(r)) && input::given(pres(r)) && t(r) > 0) {
+      const RMat comp = p.profile(886, p.nsolid, n);
+      if (Real hs = 0; comp.cols() >= n && stage_solids_enthalpy(p, pa.draw, t(r), pres(r), comp, hs)) pa.hs_return = hs;
+    }
     // The returned vapour enters the stage above under the above-stage convention, or the stage
     // given for it; a return onto a decanter's node is not followed.
     const Int conv = p.list(intv::PA_CONVENTIONS, k), vgiven = p.list(kPumparoundVapourReturn, k);

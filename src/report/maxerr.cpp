@@ -216,6 +216,25 @@ Real drawn_enthalpy(const ErrorInput& in, const ErrorInput::Pumparound& pa) {
   return (l1 > 0.0 ? l1 * in.hl1(s) : 0.0) / (l1 + l2) + (l2 > 0.0 ? l2 * in.hl2(s) : 0.0) / (l1 + l2);
 }
 
+// The crystals pumparound pa takes with the liquid it draws. A stage's solids profile holds all the
+// crystals its liquid carries off, down and into its pumparounds, in the proportion of the liquid
+// each takes (the liquid profile holds the part that goes down).
+Real drawn_solids(const ErrorInput& in, const ErrorInput::Pumparound& pa) {
+  if (!in.solids || pa.vapour) return 0.0;
+  Real liquid = in.l(pa.draw);
+  for (const auto& q : in.pumparounds)
+    if (q.draw == pa.draw && !q.vapour) liquid += q.flow;
+  return liquid > in.floor ? pa.flow * in.s(pa.draw) / liquid : 0.0;
+}
+
+// The crystals stage s sends down to the stage below.
+Real solids_down(const ErrorInput& in, Int s) {
+  Real c = in.s(s);
+  for (const auto& pa : in.pumparounds)
+    if (pa.draw == s) c -= drawn_solids(in, pa);
+  return c;
+}
+
 // Step 4 for one stage.
 void mass_balance(const ErrorInput& in, Int s, const StageFlows& f, Int slot, MaxErrors& m) {
   const Int n = in.nstg;
@@ -297,10 +316,14 @@ void energy_balance(const ErrorInput& in, Int s, const StageFlows& f, Int slot, 
     err = (out - inflow - in.q(s) + terms) * kEnergyScale / total;
     if (in.solids) {
       const Real sout = in.three_phase ? in.s(s) : in.s(s) + (s < n ? at(in.prods, s) : 0.0);
-      const Real sin = s == 1 ? 0.0 : in.three_phase ? in.s(s - 1) - at(in.prods, s - 1) : in.s(s - 1);
+      const Real sin = s == 1 ? 0.0 : in.three_phase ? in.s(s - 1) - at(in.prods, s - 1) : solids_down(in, s - 1);
       const Real hs = sub1 ? in.hs_subcooled : in.hs(s);
       const Real hs_above = s == 1 ? 0.0 : sub2 ? in.hs_subcooled : in.hs(s - 1);
-      err += (sout * hs - sin * hs_above) * kEnergyScale / total;
+      // A pumparound returns its crystals at the draw's enthalpy (its duty is in `returned`).
+      Real pa_in = 0;
+      for (const auto& pa : in.pumparounds)
+        if (pa.ret == s) pa_in += drawn_solids(in, pa) * in.hs(pa.draw);
+      err += (sout * hs - sin * hs_above - pa_in) * kEnergyScale / total;
     }
   }
   if (std::abs(err) >= m.energy) m.energy = std::abs(err), m.energy_stage = s;
@@ -315,8 +338,12 @@ void pumparound_balances(const ErrorInput& in, MaxErrors& m) {
     ++k;
     const Real hd = drawn_enthalpy(in, pa);
     if (!(pa.flow > in.floor) || !(pa.h_return < in.missing) || !(hd < in.missing)) continue;
+    // The duty heats or cools the crystals it carries too.
+    const Real c = drawn_solids(in, pa);
+    if (c > in.floor && !(pa.hs_return < in.missing)) continue;
+    const Real hc = c > in.floor ? c / pa.flow * (pa.hs_return - in.hs(pa.draw)) : 0.0;
     ++m.pumparounds_checked;
-    const Real err = std::abs(pa.h_return - hd - pa.duty / pa.flow) * kEnergyScale;
+    const Real err = std::abs(pa.h_return - hd + hc - pa.duty / pa.flow) * kEnergyScale;
     if (!(m.pumparound > err)) m.pumparound = err, m.pumparound_number = k;
     if (!(m.energy > err)) m.energy = err, m.energy_stage = pa.ret;
   }

@@ -67,6 +67,7 @@ struct ErrorInput {
     Int liquid = 0;       // a three-phase stage's: 0 its whole liquid, 1 liquid 1, 2 liquid 2
     Real flow = 0, duty = 0;
     Real h_return = 1e35;  // the return's own enthalpy at its temperature and pressure; missing: not formed
+    Real hs_return = 1e35;  // the enthalpy of the crystals it returns there (a drawn liquid with crystals)
     bool split = false;
     Real lflow = 0, vflow = 0, hlr = 0, hvr = 0;
     std::vector<Real> xr, yr;

@@ -591,6 +591,75 @@ TEST(IonicColumn, CrystalsFormedAboveTheReboilerGoDownWithTheLiquid) {
   for (size_t i : {2, 3}) EXPECT_NEAR(d.comp[i] + b.comp[i] + all, r.feeds[0].comp[i], 1e-12) << i;
 }
 
+// The 6-stage stripper with the pumparound from the feed stage to stage 2 and the salt law on
+// another basis (the example's ln K read on it).
+kdx::test::ReactiveProfiles six_stage_brine_on(const char* kbasis) {
+  return kdx::test::solve_reactive(
+      toml::parse(brine_example_with(
+          {{"NSTAGE = 16", "NSTAGE = 6"},
+           {"FEEDS = [{ STREAM = \"BRINE\", STAGE = 7 }]", "FEEDS = [{ STREAM = \"BRINE\", STAGE = 3 }]"},
+           {"{ STREAM = \"SLURRY\", STAGE = 16, PHASE = \"L\" }", "{ STREAM = \"SLURRY\", STAGE = 6, PHASE = \"L\" }"},
+           {"STAGE1 = 7, STAGE2 = 16", "STAGE1 = 3, STAGE2 = 6"},
+           {"KBASIS = \"GAMMA-MOLE\"", std::string("KBASIS = \"") + kbasis + "\""},
+           {"DP-COL = \"0.15 atm\"",
+            "DP-COL = \"0.15 atm\"\nPUMPAROUNDS = [{ DRAW-STAGE = 3, RETURN-STAGE = 2, DRAWOFF = \"PARTIAL\", "
+            "PHASE = \"L\", NPHASE = 1, MOLE-FLOW = \"100 kmol/hr\", DUTY = \"-0.05 MW\" }]"}})),
+      true);
+}
+
+// On molalities the feed stage itself crystallises, and the pumparound drawn from it takes its
+// share of the slurry to stage 2, whose liquid brings it back down: stage 2 holds the crystals of
+// 100 kmol/h of the draw stage's slurry. The stage energy balances of the final check count them
+// leaving with the draw and entering with the return (with the duty cooling them too): the run
+// ends 0 with its audit passed. It once failed the energy balance of stage 2.
+TEST(IonicColumn, APumparoundOffACrystallisingStageCarriesItsCrystalsThroughTheFinalCheck) {
+  const auto r = six_stage_brine_on("MOLAL");
+  ASSERT_EQ(r.status, 0) << r.messages;
+  kdx::test::Json doc;
+  ASSERT_TRUE(kdx::test::Parser(r.json).parse(doc)) << r.json;
+  EXPECT_TRUE(doc["audit"]["passed"].b);
+  const auto& stages = doc["stages"].arr;
+  ASSERT_EQ(stages.size(), 6u);
+  const auto held = [&](Int j) { return stages[size_t(j - 1)]["S"].n(); };
+  const auto formed = [&](Int j) { return stages[size_t(j - 1)]["generation"]["NACL(S)"].n(); };
+  EXPECT_GT(formed(3), 1e-3);
+  EXPECT_NEAR(formed(2), 0.0, 1e-15);
+  // Stage 3's liquid leaves down and into the pumparound (L holds both), its crystals with it.
+  const Real slurry = 100.0 / 3600.0, l3 = stages[2]["L"].n();
+  EXPECT_NEAR(held(2), slurry * held(3) / (l3 + held(3)), 1e-9 * held(2));
+}
+
+// A salt law on mole fractions is solved so, and the final check judges it so: the reboiler's
+// liquid sits at x(NA+) x(CL-) = K with crystals, the other stages below it. On the property
+// tables' activity law the same liquid is past the solubility (the run once ended -100 "salt
+// saturation" for it).
+TEST(IonicColumn, ASaltLawOnMoleFractionsIsJudgedOnItsOwnBasis) {
+  const auto r = six_stage_brine_on("MOLE-FRAC");
+  ASSERT_EQ(r.status, 0) << r.messages;
+  kdx::test::Json doc;
+  ASSERT_TRUE(kdx::test::Parser(r.json).parse(doc)) << r.json;
+  EXPECT_TRUE(doc["audit"]["passed"].b);
+  const auto& stages = doc["stages"].arr;
+  ASSERT_EQ(r.n, 6);
+  const auto lnk = [](Real t) { return 110.336 - 5504.15 / t - 16.8983 * std::log(t); };
+  for (Int j = 3; j <= 6; ++j) {
+    const auto& x = r.x[size_t(j - 1)];
+    const Real miss = std::log(x[2] * x[3]) - lnk(r.T[size_t(j - 1)]);
+    if (j == 6) {
+      EXPECT_GT(stages[5]["S"].n(), 1e-4);
+      EXPECT_NEAR(miss, 0.0, 1e-8);
+    } else {
+      EXPECT_LT(miss, -1.0) << "stage " << j;
+    }
+  }
+  const auto mix = ionic_column_mixture({"WATER", "METHANOL", "NA+", "CL-"});
+  const auto laws = kdx::props::salt_laws(mix);
+  std::vector<double> si;
+  const auto& x6 = r.x[5];
+  ASSERT_TRUE(kdx::props::saturation(mix, laws, r.T[5], std::vector<double>(x6.begin(), x6.begin() + 4), si));
+  EXPECT_GT(si[0], 0.1);
+}
+
 // Under 3P-NEWTON the stripper's liquid stays single, the three-phase start reacts the composite
 // feed of the brine (the salt stays dissolved there) and the column ends where NEWTON ends it: the
 // same products and crystals within the solves' tolerance (1e-7 of the flows), the same stage
