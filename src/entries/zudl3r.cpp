@@ -177,7 +177,9 @@ void bases(const Reaction& x, bool water) {
   if (!water && b == 3)
     say(1170, {"\"REACTIONS PARAGRAPH\":  \"KBASIS=MOLAL\" OR \"CBASIS=MOLAL\"",
                "IS NOT ALLOWED WHEN WATER IS NOT PRESENT IN \"COMPONENTS\"", "PARAGRAPH."});
-  if (eq && x.phase == 1 && (b <= 1 || b == 6))
+  // A vapour has no activity coefficients: its rate rows would read the activity bases as the
+  // mole fractions.
+  if (x.phase == 1 && ((eq && (b <= 1 || b == 6)) || (kin && b <= 1)))
     say(1180, {"\"REACTIONS PARAGRAPH\": KBASIS \"GAMMA\" OR \"GAMMA-MOLE\" OR \"GAMMA-MOLAL\"",
                "IS NOT ALLOWED FOR VAPOR PHASE REACTIONS."});
   if (eq && x.phase >= 2 && b == 9)

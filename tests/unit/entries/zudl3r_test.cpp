@@ -157,6 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BasisCase{"equilibrium_on_activities", 1, 2, ACT, true, {1140}},
                     BasisCase{"kinetic_on_mass_concentration", 2, 2, MASS_CONC, true, {}},
                     BasisCase{"liquid_kinetic_on_partial_pressures", 2, 2, P, true, {1120}},
+                    BasisCase{"vapour_kinetic_on_gamma_mole", 2, 1, GAMMA_MOLE, true, {1180}},
+                    BasisCase{"liquid_kinetic_on_gamma_mole", 2, 2, GAMMA_MOLE, true, {}},
                     BasisCase{"equilibrium_on_mass_concentration", 1, 1, MASS_CONC, true, {}},
                     BasisCase{"kinetic_on_partial_pressures", 2, 1, P, true, {}},
                     BasisCase{"kinetic_on_mole_concentration", 2, 2, MOLE_CONC, true, {}},
