@@ -1330,7 +1330,9 @@ TEST(OpenColumnHydraulics, SizedTrayStagesAreSizedForThemselves) {
     // A sieve tray's drop: a few hundred pascals to about a kilopascal.
     EXPECT_GT(dp, 200.0) << j;
     EXPECT_LT(dp, 1500.0) << j;
-    if (j > 2) EXPECT_GT(d, res[size_t(eo::slot(NSTG, eo::kDiameter, 1, j - 1))]) << j;
+    if (j > 2) {
+      EXPECT_GT(d, res[size_t(eo::slot(NSTG, eo::kDiameter, 1, j - 1))]) << j;
+    }
   }
   // An over-design factor of 1.21 sizes every stage for 21 % more vapour and liquid: the net area
   // grows with the loads, the diameter by their square root (1.1).
