@@ -681,7 +681,11 @@ void ColumnValues::finish_item(Int j) {
     if (sh_.fw) {
       const Int w = sh_.kw;
       t2 = st_.l2(w, j);
-      for (Int i = 1; i <= sh_.nc; ++i) st_.x2(i, j) = i == w ? 1.0 : 0.0;
+      // Free water carries water alone; a stale hydrocarbon flow here would enter the balances.
+      for (Int i = 1; i <= sh_.nc; ++i) {
+        st_.x2(i, j) = i == w ? 1.0 : 0.0;
+        if (i != w) st_.l2(i, j) = 0.0;
+      }
       st_.L2(j) = t2;
     } else {
       finish_liquid(j, 2, fl2, t2);

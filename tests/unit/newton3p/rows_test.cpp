@@ -37,8 +37,11 @@ bool built(K k) {
 
 // The column of the value tests without equilibrium, energy or condenser rows, with a liquid-1 draw
 // specified as a flow on stage 2, a given vapour product fraction and a free three-way split.
-Column3 material_column() {
+// With free water (water the last component) the second liquids carry water alone, though the
+// state starts with hydrocarbon in them.
+Column3 material_column(bool fw = false) {
   Column3 c = two_liquids();
+  if (fw) c.fw = true, c.kw = c.nc;
   for (auto* a : {&c.eq1, &c.eq2}) std::fill(a->begin(), a->end(), 0);
   std::fill(c.dc.begin(), c.dc.end(), -5);
   c.c1[1] = 1;
@@ -57,7 +60,7 @@ struct RowsFixture {
   std::vector<Real> sd1, sd2, sdv;
   std::vector<Int> b1;
 
-  explicit RowsFixture(Int code) : c(material_column()) {
+  explicit RowsFixture(Int code, bool fw = false) : c(material_column(fw)) {
     c.build();
     lay = std::make_unique<rd3::Layout>(c.sh, c.ls);
     o = std::make_unique<Owned>(c);
@@ -84,7 +87,9 @@ class RowsTest : public ::testing::TestWithParam<Int> {
 };
 
 TEST_P(RowsTest, EveryEntryMatchesCentralDifferences) {
-  RowsFixture fx(GetParam());
+  for (const bool fw : {false, true}) {
+  SCOPED_TRACE(fw ? "free water" : "two liquids");
+  RowsFixture fx(GetParam(), fw);
   std::vector<Real> x = fx.p.x;
   const std::vector<Real> f0 = fx.rows_at(x);
   rd3::Rows an(*fx.lay, fx.o->st, fx.se, RVec(x.data(), Int(x.size())), true);
@@ -105,6 +110,7 @@ TEST_P(RowsTest, EveryEntryMatchesCentralDifferences) {
   // Unpacking x again gives the rows back: no state carries over.
   const std::vector<Real> again = fx.rows_at(x);
   for (size_t r = 0; r < f0.size(); ++r) EXPECT_EQ(again[r], f0[r]);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Transforms, RowsTest, ::testing::Values(0, 1, 2));
