@@ -117,7 +117,7 @@ void enthalpies(Kpr& a, std::vector<Real>& fl1, std::vector<Real>& fl2, std::vec
   std::vector<Real> h1n(s), h2n(s), hvn(s), cp(s * (s + 2) + 2), none(1), ss(1, 0.0);
   Ent e;
   e.item = a.item, e.n = n, e.lrig = true, e.t = a.tl, e.tv = a.tv, e.tref = a.tref, e.p = a.p;
-  e.lprl1 = a.l1, e.lprl2 = a.l2 && !a.fw, e.lprv = a.v;
+  e.lprl1 = a.l1, e.lprl2 = a.l2, e.lprv = a.v;
   e.x1 = a.x1, e.x2 = a.x2, e.y = a.y;
   e.fl1 = RVec(fl1.data(), n), e.fl2 = RVec(fl2.data(), n), e.fv = RVec(fv.data(), n);
   e.sl1 = e.sl2 = e.sv = 1.0;
@@ -147,6 +147,9 @@ void enthalpies(Kpr& a, std::vector<Real>& fl1, std::vector<Real>& fl2, std::vec
   model(a.v, a.y, a.tv, e.hv, ig.hv, e.dhvt, ig.dhvt, a.hva, a.hvb, a.hv);
   model(a.l1, a.x1, a.tl, e.hl1, ig.hl1, e.dhl1t, ig.dhl1t, a.h1a, a.h1b, a.h1);
   model(a.l2 && !a.fw, a.x2, a.tl, e.hl2, ig.hl2, e.dhl2t, ig.dhl2t, a.h2a, a.h2b, a.h2);
+  // Free water keeps its own departure model, but the unit duties still take its molar enthalpy:
+  // without it a decanting condenser's duty would leave out the water it decants.
+  if (a.l2 && a.fw && a.h2) *a.h2 = e.hl2;
 }
 
 // Steps 13 and 14: the vapour-volume model and the liquid volumes.

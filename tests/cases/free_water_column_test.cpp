@@ -538,14 +538,13 @@ constexpr int kFreeWaterColumnX1 = 124;
 // liquid is then saturated, and sends out all the water it takes in. A column that cannot reach
 // such a state must not end with status 0.
 TEST(FreeWater, ThreePhaseMethodsLeaveNoLiquidPastSaturation) {
+  Stabiliser first;
   for (const char* algorithm : {"3-PHASE", "3P-NEWTON"}) {
     SCOPED_TRACE(algorithm);
-    Stabiliser s;
+    Stabiliser fresh;
+    Stabiliser& s = std::string(algorithm) == "3-PHASE" ? first : fresh;
     solve(true, s, algorithm);
-    if (std::string(algorithm) == "3-PHASE") {
-      ASSERT_EQ(s.r.status, 0) << s.r.messages;
-    }
-    if (s.r.status != 0) continue;
+    ASSERT_EQ(s.r.status, 0) << s.r.messages;
     const auto& mix = kdx::props::current();
     const Int nc = s.r.b.ncomp, w = s.water;
     ASSERT_GE(w, 1);
@@ -570,6 +569,18 @@ TEST(FreeWater, ThreePhaseMethodsLeaveNoLiquidPastSaturation) {
     ASSERT_EQ(s.products.size(), 3u);
     EXPECT_GT(s.products[1].comp[iw], 1e-3 * in) << "decanted water";
     EXPECT_NEAR(s.products[1].comp[iw], s.products[1].total, 1e-12) << "the decanted water is water alone";
+    if (&s == &first) continue;
+    // Both methods solve the same equations: the Newton answer is the inside-out one, duties
+    // (which close the condenser's balance with the decanted water in it) included.
+    for (size_t k = 0; k < s.products.size(); ++k)
+      for (Int i = 1; i <= nc; ++i)
+        EXPECT_NEAR(s.products[k].comp[size_t(i - 1)], first.products[k].comp[size_t(i - 1)],
+                    2e-3 * first.products[k].total) << "product " << k << " component " << i;
+    for (Int j = 1; j <= s.r.nstg(); ++j) {
+      EXPECT_NEAR(s.r.stage(kFreeWaterColumnT, j), first.r.stage(kFreeWaterColumnT, j), 0.02) << "stage " << j;
+      const Real q = first.r.stage(kFreeWaterColumnQ, j);
+      EXPECT_NEAR(s.r.stage(kFreeWaterColumnQ, j), q, 1e-4 * std::fabs(q) + 1.0) << "duty of stage " << j;
+    }
   }
 }
 
