@@ -316,16 +316,24 @@ Real law_residual(const Int* idx, const ReactionTables& t, const std::vector<Rea
   return row == 1 ? f * s2 : 1e300;
 }
 
+// What the law checks read: the reaction tables, every stage's stored temperature and pressure,
+// and phase profiles that cover every stage; false when any is missing.
+bool law_inputs(const Pass& p, const ErrorInput& in, ReactionTables& tab, RVec& temp, RVec& pres) {
+  const Int n = p.nstg, nc = p.ncl;
+  if (nc != TPSR_RD3X1.i(rd3x1::NC) || !reaction_tables(n, nc, tab)) return false;
+  temp = p.profile(107, n), pres = p.profile(108, n);
+  if (temp.size() < n || pres.size() < n || in.x.cols() < n || in.y.cols() < n) return false;
+  return !(in.three_phase && (in.x1.cols() < n || in.x2.cols() < n || in.l1.size() < n || in.l2.size() < n));
+}
+
 // Every equilibrium reaction's law on each stage whose set holds it, from the stored profiles.
 // A row in exponential form balances two terms that vanish with a trace participant, so a
 // solve may meet it with the law far off: only the logarithm tells.
 void reaction_equilibrium(const Pass& p, const ErrorInput& in, AuditResult& a) {
-  const Int n = p.nstg, nc = p.ncl;
+  const Int n = p.nstg;
   ReactionTables tab;
-  if (nc != TPSR_RD3X1.i(rd3x1::NC) || !reaction_tables(n, nc, tab)) return;
-  const RVec temp = p.profile(107, n), pres = p.profile(108, n);
-  if (temp.size() < n || pres.size() < n || in.x.cols() < n || in.y.cols() < n) return;
-  if (in.three_phase && (in.x1.cols() < n || in.x2.cols() < n || in.l1.size() < n || in.l2.size() < n)) return;
+  RVec temp, pres;
+  if (!law_inputs(p, in, tab, temp, pres)) return;
   const RVec& vap = in.three_phase ? in.vt : in.v;
   for (Int j = 1; j <= n; ++j) {
     ReactionStage s;
@@ -356,10 +364,8 @@ void reaction_equilibrium(const Pass& p, const ErrorInput& in, AuditResult& a) {
 void salt_laws(const Pass& p, const ErrorInput& in, AuditResult& a) {
   const Int n = p.nstg, nc = p.ncl;
   ReactionTables tab;
-  if (nc != TPSR_RD3X1.i(rd3x1::NC) || !reaction_tables(n, nc, tab)) return;
-  const RVec temp = p.profile(107, n), pres = p.profile(108, n);
-  if (temp.size() < n || pres.size() < n || in.x.cols() < n || in.y.cols() < n) return;
-  if (in.three_phase && (in.x1.cols() < n || in.x2.cols() < n || in.l1.size() < n || in.l2.size() < n)) return;
+  RVec temp, pres;
+  if (!law_inputs(p, in, tab, temp, pres)) return;
   const auto section = [&](Int word, Int k) {
     const Int at = word <= p.lintv ? p.intv[word - 1] : 0;
     return at >= 1 && at != p.imiss && at + k - 1 <= p.lrealv && k >= 1 ? p.realv[at + k - 2] : p.rmiss;

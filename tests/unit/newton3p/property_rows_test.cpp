@@ -1662,6 +1662,18 @@ TEST_P(RigorousEquilibrium, StreamFormOutletRowsHoldAndMatchCentralDifferences) 
                [](K row, K) { return row == K::MATOUT || row == K::CMASSBL || row == K::ENERGBL; });
 }
 
+// The column's dummy stream, which the split flashes each feed in, and the flash's result areas.
+void split_flash_areas(Int nc) {
+  Int len = nc + 9, hd = 0, off = 0;
+  DMS_ALLOCR(&len, &hd, &off);
+  KDXR_RDSDUM.i(1) = off, KDXR_RDSDUM.i(2) = 0, KDXR_RDCALS.i(2) = 1;
+  DMS_NCOMP.i(dmsw::NCOMP) = nc;
+  for (int w : {1, 2}) {
+    len = 4096;
+    DMS_ALLOCR(&len, &hd, &off);
+    DMS_STWKWK.i(w) = off;
+  }
+}
 
 // A feed the column splits by a flash at its own pressure (the stream-variable form without the
 // flash as unknowns, as the set-up splits it): half-way in enthalpy between its liquid and its
@@ -1700,17 +1712,7 @@ TEST_P(RigorousMethods, StreamFormSplitFeedMatchesCentralDifferences) {
             own.fh = {0.5 * (hl + hv)}, own.fp = {p};
             own.attach(f);
             if (mode > 0) hp.attach(f);
-            // The column's dummy stream, which the split flashes each feed in, and the flash's
-            // result areas.
-            Int len = f.c.nc + 9, hd = 0, off = 0;
-            DMS_ALLOCR(&len, &hd, &off);
-            KDXR_RDSDUM.i(1) = off, KDXR_RDSDUM.i(2) = 0, KDXR_RDCALS.i(2) = 1;
-            DMS_NCOMP.i(dmsw::NCOMP) = f.c.nc;
-            for (int w : {1, 2}) {
-              len = 4096;
-              DMS_ALLOCR(&len, &hd, &off);
-              DMS_STWKWK.i(w) = off;
-            }
+            split_flash_areas(f.c.nc);
             UU_KDXRC2.i(uurc2::MAXFL) = 50;
             UU_KDXRC7.r(15) = 1e-9;  // the flash tolerance on its floor
           });
@@ -1763,15 +1765,7 @@ TEST_P(RigorousMethods, OpenFeedFlashRowsMatchCentralDifferences) {
           own.fh = {0.5 * (hl + hv)}, own.hl = {hl}, own.hv = {hv};
           f.c.sh.ff = true;
           own.attach(f);
-          Int len = f.c.nc + 9, hd = 0, off = 0;
-          DMS_ALLOCR(&len, &hd, &off);
-          KDXR_RDSDUM.i(1) = off, KDXR_RDSDUM.i(2) = 0, KDXR_RDCALS.i(2) = 1;
-          DMS_NCOMP.i(dmsw::NCOMP) = f.c.nc;
-          for (int w : {1, 2}) {
-            len = 4096;
-            DMS_ALLOCR(&len, &hd, &off);
-            DMS_STWKWK.i(w) = off;
-          }
+          split_flash_areas(f.c.nc);
         });
     ASSERT_EQ(rd3::count(*fx.lay).unbuilt, "");
     std::vector<Real> x = fx.p.x;
@@ -1914,15 +1908,7 @@ TEST_P(RigorousMethods, MurphreeStageTakesAFeedsVapour) {
             own.attach(f);
             for (auto* e : {&f.o->e1, &f.o->e2})
               for (size_t k = 0; k < e->size(); ++k) (*e)[k] = 0.55 + 0.1 * Real(k % 4);
-            Int len = f.c.nc + 9, hd = 0, off = 0;
-            DMS_ALLOCR(&len, &hd, &off);
-            KDXR_RDSDUM.i(1) = off, KDXR_RDSDUM.i(2) = 0, KDXR_RDCALS.i(2) = 1;
-            DMS_NCOMP.i(dmsw::NCOMP) = f.c.nc;
-            for (int w : {1, 2}) {
-              len = 4096;
-              DMS_ALLOCR(&len, &hd, &off);
-              DMS_STWKWK.i(w) = off;
-            }
+            split_flash_areas(f.c.nc);
             UU_KDXRC2.i(uurc2::MAXFL) = 50;
             UU_KDXRC7.r(15) = 1e-9;
           });
@@ -1981,15 +1967,7 @@ TEST_P(OpenFeedWithFreeWater, FlashRowsHoldTheFreeWaterAndMatchCentralDifference
         own.fh = {0.3 * hv + 0.3 * hl + 0.4 * hw}, own.hl = {(3.0 * hl + 4.0 * hw) / 7.0}, own.hv = {hv};
         f.c.sh.ff = true;
         own.attach(f);
-        Int len = f.c.nc + 9, hd = 0, off = 0;
-        DMS_ALLOCR(&len, &hd, &off);
-        KDXR_RDSDUM.i(1) = off, KDXR_RDSDUM.i(2) = 0, KDXR_RDCALS.i(2) = 1;
-        DMS_NCOMP.i(dmsw::NCOMP) = f.c.nc;
-        for (int w : {1, 2}) {
-          len = 4096;
-          DMS_ALLOCR(&len, &hd, &off);
-          DMS_STWKWK.i(w) = off;
-        }
+        split_flash_areas(f.c.nc);
         f.o->st.str.fwf = RVec(&own.wf, 1);
       });
   ASSERT_EQ(rd3::count(*fx.lay).unbuilt, "");
