@@ -1188,6 +1188,39 @@ Int eo_sections(Block& b, const std::vector<Real>& p, std::vector<std::vector<Re
   return status;
 }
 
+// Every slope of the open results `kinds` of stages 2 to 4 against a central difference: each
+// stage input but the pressure (the arrays at their place in the derivative set) and each of the
+// section's `nparams` parameters (the REALV lists from word `first` on), stepped both ways.
+Int check_open_slopes(Block& b, const Hydraulics& loads, std::vector<std::vector<Real>>& w, const std::vector<Real>& der,
+                      int first, int nparams, const std::vector<int>& kinds, Real tol) {
+  static constexpr int kArray[eo::kStageInputs] = {-1, eo::kW6, eo::kW10, eo::kW5, eo::kW9, eo::kW11, eo::kW13,
+                                                   eo::kW8, eo::kW12, eo::kW7, eo::kW14, eo::kW15, eo::kW22};
+  Int checked = 0;
+  for (Int j = 2; j <= 4; ++j)
+    for (int m = 1; m < eo::kStageInputs + nparams; ++m) {
+      Real* at = m < eo::kStageInputs ? &w[size_t(kArray[m])][size_t(j - 1)]
+                                      : &b.realv[b.intv[first + m - eo::kStageInputs - 1] - 1];
+      const Real base = *at, step = 1e-5 * std::max(std::fabs(base), 1e-3);
+      std::vector<Real> up, dn;
+      *at = base + step;
+      const int sup = eo_sections(b, loads.p, w, up, nullptr);
+      *at = base - step;
+      const int sdn = eo_sections(b, loads.p, w, dn, nullptr);
+      *at = base;
+      EXPECT_EQ(sup, 0);
+      EXPECT_EQ(sdn, 0);
+      if (sup != 0 || sdn != 0) return checked;
+      for (int k : kinds) {
+        const Int s = eo::slot(NSTG, k, 1, j);
+        const Real fd = (up[size_t(s)] - dn[size_t(s)]) / (2.0 * step);
+        EXPECT_NEAR(der[size_t(s * eo::kInputs + m)], fd, tol * (1.0 + std::fabs(fd)))
+            << "stage " << j << " result " << k << " input " << m;
+        ++checked;
+      }
+    }
+  return checked;
+}
+
 }  // namespace
 
 // Valve trays on stages 2 to 4, each stage with its own loads: the open column's stage results
@@ -1221,30 +1254,11 @@ TEST(OpenColumnHydraulics, StageResultsAreTheRatingsWithTheirSlopes) {
   }
   // Stages outside the section have no results.
   EXPECT_EQ(res[size_t(eo::slot(NSTG, eo::kDrop, 1, 1))], 0.0);
-  // The slopes: each stage input (the arrays at their place in the derivative set) and each
+  // The slopes: each stage input but the pressure (the drops do not move with it) and each
   // section parameter stepped both ways.
-  static constexpr int kArray[eo::kStageInputs] = {-1, eo::kW6, eo::kW10, eo::kW5, eo::kW9, eo::kW11, eo::kW13,
-                                                   eo::kW8, eo::kW12, eo::kW7, eo::kW14, eo::kW15, eo::kW22};
-  Int checked = 0;
-  for (Int j = 2; j <= 4; ++j)
-    for (int m = 0; m < eo::kInputs; ++m) {
-      if (m == 0) continue;  // the drops do not move with the pressure
-      Real* at = m < eo::kStageInputs ? &w[size_t(kArray[m])][size_t(j - 1)] : &b.realv[b.intv[1495 + m - eo::kStageInputs - 1] - 1];
-      const Real base = *at, step = 1e-5 * std::max(std::fabs(base), 1e-3);
-      std::vector<Real> up, dn;
-      *at = base + step;
-      ASSERT_EQ(eo_sections(b, loads.p, w, up, nullptr), 0);
-      *at = base - step;
-      ASSERT_EQ(eo_sections(b, loads.p, w, dn, nullptr), 0);
-      *at = base;
-      for (int k = 1; k <= eo::kResults; ++k) {
-        const Int s = eo::slot(NSTG, k, 1, j);
-        const Real fd = (up[size_t(s)] - dn[size_t(s)]) / (2.0 * step);
-        EXPECT_NEAR(der[size_t(s * eo::kInputs + m)], fd, 1e-6 * (1.0 + std::fabs(fd))) << "stage " << j << " result " << k << " input " << m;
-        ++checked;
-      }
-    }
-  EXPECT_GT(checked, 0);
+  std::vector<int> every;
+  for (int k = 1; k <= eo::kResults; ++k) every.push_back(k);
+  EXPECT_GT(check_open_slopes(b, loads, w, der, 1495, eo::kInputs - eo::kStageInputs, every, 1e-6), 0);
   // A dry-drop factor of 1.2 raises the dry drop by a fifth and the stage drop by as much.
   b.realv[b.intv[1501 - 1] - 1] = 1.2;
   std::vector<Real> raised;
@@ -1281,26 +1295,9 @@ TEST(OpenColumnHydraulics, PackedStagesAreTheRatingsWithTheirSlopes) {
     const Real held = b.r(1212, j);
     ASSERT_GT(held, 0.0) << j;
     EXPECT_NEAR(res[size_t(eo::slot(NSTG, eo::kHoldup, 1, j))], held * 80.0 / 85.0, 1e-9 * held) << j;
-    for (int m = 1; m < eo::kStageInputs + eo::kPackParams; ++m) {
-      static constexpr int kArray[eo::kStageInputs] = {-1, eo::kW6, eo::kW10, eo::kW5, eo::kW9, eo::kW11, eo::kW13,
-                                                       eo::kW8, eo::kW12, eo::kW7, eo::kW14, eo::kW15, eo::kW22};
-      Real* at = m < eo::kStageInputs ? &w[size_t(kArray[m])][size_t(j - 1)]
-                                      : &b.realv[b.intv[1484 + m - eo::kStageInputs - 1] - 1];
-      const Real base = *at, step = 1e-5 * std::max(std::fabs(base), 1e-3);
-      std::vector<Real> up, dn;
-      *at = base + step;
-      ASSERT_EQ(eo_sections(b, loads.p, w, up, nullptr), 0);
-      *at = base - step;
-      ASSERT_EQ(eo_sections(b, loads.p, w, dn, nullptr), 0);
-      *at = base;
-      for (int k : {eo::kDrop, eo::kFlood, eo::kHoldup}) {
-        const Int s = eo::slot(NSTG, k, 1, j);
-        const Real fd = (up[size_t(s)] - dn[size_t(s)]) / (2.0 * step);
-        // (the flooding flux is a bisection: its differences agree to its tolerance)
-        EXPECT_NEAR(der[size_t(s * eo::kInputs + m)], fd, 1e-4 * (1.0 + std::fabs(fd))) << "stage " << j << " result " << k << " input " << m;
-      }
-    }
   }
+  // (the flooding flux is a bisection: its differences agree to its tolerance)
+  EXPECT_GT(check_open_slopes(b, loads, w, der, 1484, eo::kPackParams, {eo::kDrop, eo::kFlood, eo::kHoldup}, 1e-4), 0);
 }
 
 // Sized sieve trays on stages 2 to 4 that update the pressures, each stage with its own loads:
@@ -1342,24 +1339,5 @@ TEST(OpenColumnHydraulics, SizedTrayStagesAreSizedForThemselves) {
   const Int s3 = eo::slot(NSTG, eo::kDiameter, 1, 3);
   EXPECT_NEAR(wider[size_t(s3)], 1.1 * res[size_t(s3)], 1e-3 * res[size_t(s3)]);
   b.realv[b.intv[1529 - 1] - 1] = 1.0;
-  static constexpr int kArray[eo::kStageInputs] = {-1, eo::kW6, eo::kW10, eo::kW5, eo::kW9, eo::kW11, eo::kW13,
-                                                   eo::kW8, eo::kW12, eo::kW7, eo::kW14, eo::kW15, eo::kW22};
-  for (Int j = 2; j <= 4; ++j)
-    for (int m = 1; m < eo::kStageInputs + 3; ++m) {
-      Real* at = m < eo::kStageInputs ? &w[size_t(kArray[m])][size_t(j - 1)]
-                                      : &b.realv[b.intv[1528 + m - eo::kStageInputs - 1] - 1];
-      const Real base = *at, step = 1e-5 * std::max(std::fabs(base), 1e-3);
-      std::vector<Real> up, dn;
-      *at = base + step;
-      ASSERT_EQ(eo_sections(b, loads.p, w, up, nullptr), 0);
-      *at = base - step;
-      ASSERT_EQ(eo_sections(b, loads.p, w, dn, nullptr), 0);
-      *at = base;
-      for (int k : {eo::kDrop, eo::kDiameter}) {
-        const Int s = eo::slot(NSTG, k, 1, j);
-        const Real fd = (up[size_t(s)] - dn[size_t(s)]) / (2.0 * step);
-        EXPECT_NEAR(der[size_t(s * eo::kInputs + m)], fd, 1e-5 * (1.0 + std::fabs(fd)))
-            << "stage " << j << " result " << k << " input " << m;
-      }
-    }
+  EXPECT_GT(check_open_slopes(b, loads, w, der, 1528, 3, {eo::kDrop, eo::kDiameter}, 1e-5), 0);
 }
