@@ -752,6 +752,28 @@ void three_phase_newton_reacting_column(toml::table& table, const char* basis, I
   EXPECT_EQ(r.messages.find("NOT BUILT"), std::string::npos) << r.messages;
 }
 
+// The isomerisation's law on fugacities at the column's answer: on every reacting stage x phi
+// (or, for the vapour's law, y phi) of isobutane over that of n-butane is K at the stage's
+// temperature, phi the property system's coefficients of that phase at the stage's T and P.
+void fugacity_law_holds_on_every_reacting_stage(bool vapour) {
+  toml::table table;
+  kdx::test::HostRun r;
+  three_phase_newton_reacting_column(table, "FUGACITY", 1, r, vapour ? "V" : "L");
+  if (::testing::Test::HasFatalFailure()) return;
+  const Int nc = r.b.ncomp;
+  constexpr size_t kIC4 = kThreePhaseNewtonIC4 - 1, kNC4 = kThreePhaseNewtonNC4 - 1;
+  const auto& mix = kdx::props::current();
+  const auto phase = vapour ? kdx::props::Phase::Vapour : kdx::props::Phase::Liquid;
+  for (Int j = 2; j <= 6; ++j) {
+    const Real t = r.stage(kThreePhaseNewtonT, j), p = r.stage(kThreePhaseNewtonP, j);
+    std::vector<Real> z(static_cast<size_t>(nc)), lp(static_cast<size_t>(nc));
+    for (Int i = 1; i <= nc; ++i) z[size_t(i - 1)] = r.comp(vapour ? kThreePhaseNewtonY : kThreePhaseNewtonX, i, j);
+    ASSERT_EQ(mix.lnphi(phase, t, p, z, lp), 0);
+    const Real lnr = std::log(z[kIC4]) + lp[kIC4] - std::log(z[kNC4]) - lp[kNC4];
+    EXPECT_NEAR(lnr, -1.0 + 700.0 / t, 1e-7) << "stage " << j;
+  }
+}
+
 }  // namespace
 
 // The isomerisation at equilibrium on the fugacities of the stage's liquid (FUGACITY: x phi P over
@@ -759,21 +781,7 @@ void three_phase_newton_reacting_column(toml::table& table, const char* basis, I
 // isobutane over x phi of n-butane is K at the stage's temperature, phi the property system's
 // fugacity coefficients of the stage's liquid at its T and P.
 TEST(ThreePhaseNewtonReactions, AnEquilibriumOnTheLiquidsFugacitiesHoldsOnEveryReactingStage) {
-  toml::table table;
-  kdx::test::HostRun r;
-  three_phase_newton_reacting_column(table, "FUGACITY", 1, r);
-  if (HasFatalFailure()) return;
-  const Int nc = r.b.ncomp;
-  constexpr size_t kIC4 = kThreePhaseNewtonIC4 - 1, kNC4 = kThreePhaseNewtonNC4 - 1;
-  const auto& mix = kdx::props::current();
-  for (Int j = 2; j <= 6; ++j) {
-    const Real t = r.stage(kThreePhaseNewtonT, j), p = r.stage(kThreePhaseNewtonP, j);
-    std::vector<Real> x(static_cast<size_t>(nc)), lp(static_cast<size_t>(nc));
-    for (Int i = 1; i <= nc; ++i) x[size_t(i - 1)] = r.comp(kThreePhaseNewtonX, i, j);
-    ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, t, p, x, lp), 0);
-    const Real lnr = std::log(x[kIC4]) + lp[kIC4] - std::log(x[kNC4]) - lp[kNC4];
-    EXPECT_NEAR(lnr, -1.0 + 700.0 / t, 1e-7) << "stage " << j;
-  }
+  fugacity_law_holds_on_every_reacting_stage(false);
 }
 
 // The isomerisation at equilibrium on the vapour's fugacities (PHASE V, FUGACITY: y phi P over the
@@ -782,21 +790,7 @@ TEST(ThreePhaseNewtonReactions, AnEquilibriumOnTheLiquidsFugacitiesHoldsOnEveryR
 // set-up once stored this basis as liquid 2's activity: the column solved no reaction on stages
 // without a second liquid and failed its final check.)
 TEST(ThreePhaseNewtonReactions, AnEquilibriumOnTheVapoursFugacitiesHoldsOnEveryReactingStage) {
-  toml::table table;
-  kdx::test::HostRun r;
-  three_phase_newton_reacting_column(table, "FUGACITY", 1, r, "V");
-  if (HasFatalFailure()) return;
-  const Int nc = r.b.ncomp;
-  constexpr size_t kIC4 = kThreePhaseNewtonIC4 - 1, kNC4 = kThreePhaseNewtonNC4 - 1;
-  const auto& mix = kdx::props::current();
-  for (Int j = 2; j <= 6; ++j) {
-    const Real t = r.stage(kThreePhaseNewtonT, j), p = r.stage(kThreePhaseNewtonP, j);
-    std::vector<Real> y(static_cast<size_t>(nc)), lp(static_cast<size_t>(nc));
-    for (Int i = 1; i <= nc; ++i) y[size_t(i - 1)] = r.comp(kThreePhaseNewtonY, i, j);
-    ASSERT_EQ(mix.lnphi(kdx::props::Phase::Vapour, t, p, y, lp), 0);
-    const Real lnr = std::log(y[kIC4]) + lp[kIC4] - std::log(y[kNC4]) - lp[kNC4];
-    EXPECT_NEAR(lnr, -1.0 + 700.0 / t, 1e-7) << "stage " << j;
-  }
+  fugacity_law_holds_on_every_reacting_stage(true);
 }
 
 TEST(ThreePhaseNewtonReactions, AnEquilibriumOnTheLiquidsActivitiesHoldsInBothLiquidsOfAStage) {
