@@ -97,20 +97,8 @@ namespace {
 // the ions in both. Its end check fails the run (-4) naming the stages, as the Newton driver's
 // does.
 TEST(IonicThreePhase, IonsInTwoLiquidsFailTheInsideOutRunNamingTheStages) {
-  std::ifstream file(std::string(KDX_SOURCE_DIR) + "/examples/water-butanol.toml");
-  std::stringstream whole;
-  whole << file.rdbuf();
-  std::string text = whole.str();
-  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
-           {"COMPONENTS = [\"WATER\", \"1-BUTANOL\", \"METHANOL\"]",
-            "COMPONENTS = [\"WATER\", \"1-BUTANOL\", \"METHANOL\", \"NA+\", \"CL-\"]"},
-           {"MOLE-FRAC = { WATER = 0.65, 1-BUTANOL = 0.3, METHANOL = 0.05 }",
-            "MOLE-FRAC = { WATER = 0.64, 1-BUTANOL = 0.3, METHANOL = 0.05, \"NA+\" = 0.005, \"CL-\" = 0.005 }"}}) {
-    const size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    text.replace(at, from.size(), to);
-  }
-  ASSERT_NE(text.find("ALGORITHM = \"3-PHASE\""), std::string::npos);
+  const std::string text = kdx::test::water_butanol_with_brine("3-PHASE");
+  ASSERT_FALSE(text.empty());
   const auto r = kdx::test::solve_reactive(toml::parse(text), false, 0.0);
   EXPECT_EQ(r.status, -4) << r.messages;
   EXPECT_NE(r.messages.find("UDL03Z 16"), std::string::npos) << r.messages;

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/intv_words.h"
@@ -18,6 +21,7 @@
 #include "engine/rt/rt.h"
 #include "engine/streams/shs.h"
 #include "tests/support/host_run.h"
+#include "tests/support/locations.h"
 
 namespace kdx::test {
 
@@ -180,6 +184,26 @@ inline Real expect_duties_carry_the_heat_of_reaction(const ReactiveProfiles& s, 
   }
   EXPECT_NEAR((hin - fin) + q - (hout - fout), total * dhr, 1e-6 * std::fabs(q) + 1e-9 * std::fabs(total * dhr));
   return dhr;
+}
+
+// The water-butanol example with a little brine in its feed (sodium and chloride ions, no salt),
+// under the given algorithm; empty when the example no longer reads as expected.
+inline std::string water_butanol_with_brine(const std::string& algorithm) {
+  std::ifstream file(std::string(KDX_SOURCE_DIR) + "/examples/water-butanol.toml");
+  std::stringstream whole;
+  whole << file.rdbuf();
+  std::string text = whole.str();
+  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+           {"COMPONENTS = [\"WATER\", \"1-BUTANOL\", \"METHANOL\"]",
+            "COMPONENTS = [\"WATER\", \"1-BUTANOL\", \"METHANOL\", \"NA+\", \"CL-\"]"},
+           {"MOLE-FRAC = { WATER = 0.65, 1-BUTANOL = 0.3, METHANOL = 0.05 }",
+            "MOLE-FRAC = { WATER = 0.64, 1-BUTANOL = 0.3, METHANOL = 0.05, \"NA+\" = 0.005, \"CL-\" = 0.005 }"},
+           {"ALGORITHM = \"3-PHASE\"", "ALGORITHM = \"" + algorithm + "\""}}) {
+    const size_t at = text.find(from);
+    if (at == std::string::npos) return {};
+    text.replace(at, from.size(), to);
+  }
+  return text;
 }
 
 }  // namespace kdx::test
