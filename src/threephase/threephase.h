@@ -67,7 +67,12 @@ constexpr Int kUserKllRefused = -4;
 // the failure: status -4 (only over 0) and `routine`'s message `number` naming them.
 std::vector<Int> ionic_split_stages(Int nstg, Int nc, const IVec& idx, const RVec& l1, const RVec& l2, const RMat& x1,
                                     const RMat& x2, const IVec& present1, const IVec& present2);
-void report_ionic_split(const char* routine, Int number, const std::vector<Int>& stages, Int& status);
+// (the decanters found, by their stages, are named beside the stages)
+void report_ionic_split(const char* routine, Int number, const std::vector<Int>& stages, Int& status,
+                        const std::vector<Int>& decanters = {});
+// Whether item j's liquids hold a charged component beyond a trace in either liquid (the ionic
+// charges from DMS_IPOFF1 word 14 at qoff, those below the floor counted uncharged).
+bool ions_beyond_trace(Int nc, const IVec& idx, const RMat& x1, const RMat& x2, Int j, Int qoff, Real floor);
 void KLL3X(const Kll3xArgs& a);
 
 // The per-item arrays of the three-phase local model that KLL3X fills (null: not kept by the caller).

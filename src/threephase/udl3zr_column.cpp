@@ -99,16 +99,10 @@ struct Column {
   }
 };
 
-// The stages whose two liquids both carry flow while either holds an ion (a charged component)
-// beyond a trace.
-constexpr Real kIonTrace = 1.0e-10;
 // Whether item j's two liquids both carry flow while either holds an ion.
 bool ions_in_two_liquids(const Column& c, Int j, Int qoff, Real floor) {
   if (!on(c.ls.l1(j)) || !on(c.ls.l2(j)) || !(c.st.L1(j) > 0.0) || !(c.st.L2(j) > 0.0)) return false;
-  for (Int i = 1; i <= c.sh.nc; ++i)
-    if (std::fabs(plex(qoff + c.st.th.idx(i)).r) >= floor && (c.st.x1(i, j) > kIonTrace || c.st.x2(i, j) > kIonTrace))
-      return true;
-  return false;
+  return ions_beyond_trace(c.sh.nc, c.st.th.idx, c.st.x1, c.st.x2, j, qoff, floor);
 }
 
 std::vector<Int> ionic_split_stages(const Column& c, Int nstg) {

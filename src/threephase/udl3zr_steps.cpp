@@ -12,6 +12,7 @@
 
 #include "core/format.h"
 #include "src/shared/message.h"
+#include "src/threephase/threephase.h"
 #include "src/threephase/udl3zr.h"
 
 namespace kdx::udl3zr {
@@ -106,24 +107,7 @@ void split(const EndState& s, Int& status) {
 // the organic liquid the aqueous liquid's molality of salt, so a solved split of a stage that
 // holds ions is no answer, whatever the residuals say.
 void ionic_split(const EndState& s, Int& status) {
-  if (s.ionic_split.empty() && s.ionic_decanters.empty()) return;
-  if (status == 0) status = -4;
-  const std::string first = s.ionic_split.empty() ? "DECANTER OF STAGE " + fmt::I(s.ionic_decanters.front(), 0)
-                                                  : "STAGE " + fmt::I(s.ionic_split.front(), 0);
-  std::vector<std::string> lines{"      " + first + " HOLDS IONS IN TWO LIQUID PHASES: THE IONIC MODEL REFERS",
-                                 "      THE IONS TO THE WATER ALONE AND CANNOT DESCRIBE A SECOND LIQUID.",
-                                 "      RESULTS ARE NOT VALID. SOLVE THE COLUMN WITH ONE LIQUID PHASE."};
-  const auto listing = [&](const std::string& head, const std::vector<Int>& at) {
-    std::string l = head;
-    for (size_t k = 0; k < std::min<size_t>(at.size(), 12); ++k) l += " " + fmt::I(at[k], 0);
-    if (at.size() > 12) l += " ...";
-    lines.push_back(l);
-  };
-  if (s.ionic_split.size() > 1 || (!s.ionic_split.empty() && !s.ionic_decanters.empty()))
-    listing("      STAGES WITH IONS IN TWO LIQUIDS:", s.ionic_split);
-  if (s.ionic_decanters.size() > 1 || (!s.ionic_split.empty() && !s.ionic_decanters.empty()))
-    listing("      DECANTERS (BY STAGE) WITH IONS IN TWO LIQUIDS:", s.ionic_decanters);
-  message(name8("UDL3ZR"), 1, 12, block_level(), lines);
+  report_ionic_split("UDL3ZR", 12, s.ionic_split, status, s.ionic_decanters);
 }
 
 // Step 12. The finding is reported whatever came before; its code only stands when nothing
