@@ -892,8 +892,10 @@ SizedBed size_bed_stage(const Stage& s, const Packing& k, Real foam, Real over, 
 
 // Returns false when a section that must update the pressures cannot give its pressure drops. A
 // sized bed updates them as a rated one does, each stage by its drop at the diameter it alone
-// needs (its own loads sized at the design approach), as the open column's sized stages have it;
-// the report rates the stages at the section's diameter, the largest of them.
+// needs (its own loads sized at the design approach), as the open column's sized stages have it.
+// Such a section's stage table rates every stage on that same bed, so that its drops are the
+// steps of the pressure profile and its section drop the profile's fall across the section; a
+// section that leaves the pressures alone is rated at the section's diameter, the bed one builds.
 bool size_packings(const Block& b, const Lists& h, Real* p, bool update_all, std::vector<Real>& dp, Word* records) {
   bool ok = true;
   const Int n = b.word(493);
@@ -925,28 +927,29 @@ bool size_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
     for (Int j = first; j <= last; ++j) {
       const Stage s = h.at(j);
       if (!s.usable() || !(area > 0.0)) continue;
-      const Real gf = foam * flood_flux(s, k), dpl = bed_drop(s, k, area);
-      const Real frac = gf > 0.0 ? (s.mv / area) / gf : 0.0;
+      const Real at = update ? own[size_t(j - first)] : area;
+      if (!(at > 0.0)) {
+        for (int w : {546, 547, 1199, kSizedPack.holdup}) b.stage(w, i, j, rmiss());
+        b.stage(548, i, j, hs);
+        drops = false;
+        continue;
+      }
+      const Real gf = foam * flood_flux(s, k), dpl = bed_drop(s, k, at);
+      const Real frac = gf > 0.0 ? (s.mv / at) / gf : 0.0;
       fmax = std::max(fmax, frac);
-      cmax = std::max(cmax, capacity_factor(s, area));
+      cmax = std::max(cmax, capacity_factor(s, at));
       b.stage(546, i, j, frac);
       b.stage(547, i, j, given_finite(hs) && given_finite(dpl) ? dpl * hs : rmiss());
       b.stage(548, i, j, hs);
-      b.stage(1199, i, j, s.ql / area);
-      umax = std::max(umax, s.ql / area);
-      hmax = keep_holdup(b, i, j, kSizedPack, stage_holdup(b, s, k, area, hs, j), hmax);
+      b.stage(1199, i, j, s.ql / at);
+      umax = std::max(umax, s.ql / at);
+      hmax = keep_holdup(b, i, j, kSizedPack, stage_holdup(b, s, k, at, hs, j), hmax);
       if (given_finite(hs) && given_finite(dpl))
         total += dpl * hs, height += hs;
       else
         drops = false;
-      // The pressures step by each stage's drop on the bed it is sized to, as its diameter
-      // follows its own loads.
-      const Real mine = own[size_t(j - first)] > 0.0 ? bed_drop(s, k, own[size_t(j - first)]) : rmiss();
       if (nothing_rises(b, j, s)) continue;
-      if (given_finite(hs) && given_finite(mine))
-        dp[j - 1] = mine * hs;
-      else
-        drops = false;
+      if (given_finite(hs) && given_finite(dpl)) dp[j - 1] = dpl * hs;
     }
     b.set(527, i, dmax);
     b.set(528, i, fmax);

@@ -716,6 +716,64 @@ TEST(Packing, SizedBedWithPressureUpdateSetsThePressures) {
   EXPECT_EQ(hb.p, base.p);
 }
 
+// A sized bed whose stages carry different loads: with P-UPDATE each stage steps the pressure by
+// its drop on the bed its own loads need, and the stage table shows those very drops (a reader
+// adds them up to the profile) with each stage at its design approach; without P-UPDATE the table
+// rates every stage on the section's bed, the one the largest load needs.
+TEST(Packing, SizedBedReportsTheDropsThePressuresStepBy) {
+  const Real gas[NSTG] = {5.6, 5.6, 4.0, 5.0, 5.6};  // kg/s of vapour into stages 1 to 5
+  const auto loads = [&](Hydraulics& h) {
+    for (Int j = 0; j < NSTG; ++j) h.mv[size_t(j)] = gas[j], h.qv[size_t(j)] = gas[j] / 2.8;
+  };
+  const Real fpd = sizing::dry_packing_factor(205.0, 0.94);
+  const auto robbins = [&](Real mv, Real area) {
+    return sizing::robbins_pressure_drop(mv / area, 3.2 / area, 2.8, 800.0, 0.3e-3, fpd);
+  };
+  // The flow area at which a stage's gas runs at 70 % of its flooding flux.
+  const auto own = [&](Real mv) { return mv / (0.7 * sizing::packing_flood_flux(3.2 / mv, 2.8, 800.0, 0.3e-3, fpd)); };
+
+  Block u = packing(true, 0.0);
+  u.intv[35 - 1] = 1;
+  Hydraulics hu;
+  loads(hu);
+  const std::vector<Real> before = hu.p;
+  ASSERT_EQ(run(u, hu), 0);
+  Real total = 0.0;
+  for (Int j = 2; j <= 4; ++j) {
+    SCOPED_TRACE(j);
+    const Real mv = gas[j - 1], dpl = robbins(mv, own(mv));
+    EXPECT_NEAR(u.r(547, j), dpl * 1.0, 1e-6 * dpl);                   // 1 m of bed a stage
+    EXPECT_NEAR(hu.p[size_t(j)] - hu.p[size_t(j - 1)], u.r(547, j), 1e-9 * dpl);
+    EXPECT_NEAR(u.r(546, j), 0.7, 1e-6);
+    total += u.r(547, j);
+  }
+  EXPECT_EQ(hu.p[1], before[1]);
+  EXPECT_NEAR(u.r(529), total, 1e-9 * total);
+  EXPECT_NEAR(u.r(529), hu.p[4] - hu.p[1], 1e-9 * total);
+  EXPECT_NEAR(u.r(528), 0.7, 1e-6);
+  const Real largest = std::sqrt(4.0 * own(5.6) / sizing::kPi);
+  EXPECT_NEAR(u.r(527), largest, 1e-9 * largest);
+  // The lightly loaded stage 3 needs a narrower bed, on which its drop is larger than on the
+  // section's.
+  const Real section = 0.25 * sizing::kPi * largest * largest;
+  EXPECT_GT(u.r(547, 3), 1.2 * robbins(4.0, section));
+
+  Block f = packing(true, 0.0);
+  Hydraulics hf;
+  loads(hf);
+  ASSERT_EQ(run(f, hf), 0);
+  EXPECT_EQ(hf.p, before);
+  EXPECT_NEAR(f.r(527), largest, 1e-9 * largest);
+  Real fixed = 0.0;
+  for (Int j = 2; j <= 4; ++j) {
+    const Real dpl = robbins(gas[j - 1], section);
+    EXPECT_NEAR(f.r(547, j), dpl, 1e-6 * dpl) << j;
+    fixed += dpl;
+  }
+  EXPECT_NEAR(f.r(529), fixed, 1e-6 * fixed);
+  EXPECT_LT(f.r(546, 3), 0.6);
+}
+
 TEST(Packing, DesignPressureDropOutOfReachIsReportedThroughTheSectionRecord) {
   Block flood = packing(true, 0.0);
   Hydraulics h;
