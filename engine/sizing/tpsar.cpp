@@ -808,12 +808,12 @@ Real bed_drop(const Stage& s, const Packing& k, Real area) {
   }
   return sz::robbins_pressure_drop(s.mv / area, s.ml / area, s.rhov, s.rhol, given_finite(s.mul) ? s.mul : 1e-3, k.fpd);
 }
-// Liquid held on a stage (kmol): the holdup fraction of the stage's bed volume at the liquid's
-// molar density (molecular weight mwl). The particle model gives the fraction;
-// without its constants, its holdup relation at the drop the bed was rated with (it needs only
-// the specific area and void fraction). Missing without those data, and in a flooded bed.
-Real bed_holdup(const Stage& s, const Packing& k, Real area, Real hs, Real mwl) {
-  if (!given_finite(hs) || !given_finite(mwl) || !(mwl > 0.0)) return rmiss();
+// Liquid held on a stage (m3): the holdup fraction of the stage's bed volume. The particle model
+// gives the fraction; without its constants, its holdup relation at the drop the bed was rated
+// with (it needs only the specific area and void fraction). Missing without those data, and in a
+// flooded bed.
+Real bed_liquid(const Stage& s, const Packing& k, Real area, Real hs) {
+  if (!given_finite(hs)) return rmiss();
   Real h = 0.0;
   if (k.stichlmair()) {
     const sz::StichlmairDrop d = particle_bed(s, k, area);
@@ -826,12 +826,17 @@ Real bed_holdup(const Stage& s, const Packing& k, Real area, Real hs, Real mwl) 
     h = sz::stichlmair_holdup(s.ql / area, k.area, k.voidf, dpl, s.rhol);
     if (!(h < k.voidf)) return rmiss();
   }
-  return h * area * hs * s.rhol / mwl;
+  return h * area * hs;
 }
-// (the stage molecular weights at INTV 1065)
-Real stage_holdup(const Block& b, const Stage& s, const Packing& k, Real area, Real hs, Int j) {
-  return bed_holdup(s, k, area, hs, b.rl(1065, j));
+// The same liquid in kmol, at the liquid's molar density (molecular weight mwl): the open
+// column's hold-up unknowns are moles.
+Real bed_holdup(const Stage& s, const Packing& k, Real area, Real hs, Real mwl) {
+  if (!given_finite(mwl) || !(mwl > 0.0)) return rmiss();
+  const Real v = bed_liquid(s, k, area, hs);
+  return given_finite(v) ? v * s.rhol / mwl : rmiss();
 }
+// The report's hold-up lists (1198/1212, largest 1189/1203) hold volumes: it prints them as one.
+Real stage_holdup(const Stage& s, const Packing& k, Real area, Real hs) { return bed_liquid(s, k, area, hs); }
 // Writes stage j's holdup into the section's list and returns the section's largest so far.
 Real keep_holdup(const Block& b, Int i, Int j, const PackWords& w, Real held, Real most) {
   b.stage(w.holdup, i, j, held);
@@ -943,7 +948,7 @@ bool size_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
       b.stage(548, i, j, hs);
       b.stage(1199, i, j, s.ql / at);
       umax = std::max(umax, s.ql / at);
-      hmax = keep_holdup(b, i, j, kSizedPack, stage_holdup(b, s, k, at, hs, j), hmax);
+      hmax = keep_holdup(b, i, j, kSizedPack, stage_holdup(s, k, at, hs), hmax);
       if (given_finite(hs) && given_finite(dpl))
         total += dpl * hs, height += hs;
       else
@@ -1014,7 +1019,7 @@ bool rate_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
       b.stage(552, i, j, frac);
       b.set(kFloodProfile, j, gf > 0.0 ? frac : rmiss());
       b.stage(553, i, j, given_finite(hs) && given_finite(dpl) ? dpl * hs : rmiss());
-      hmax = keep_holdup(b, i, j, kRatedPack, stage_holdup(b, s, k, area, hs, j), hmax);
+      hmax = keep_holdup(b, i, j, kRatedPack, stage_holdup(s, k, area, hs), hmax);
       if (given_finite(hs) && given_finite(dpl))
         total += dpl * hs, height += hs, dp[j - 1] = dpl * hs;
       else

@@ -1346,11 +1346,16 @@ TEST(EoHoldUps, APackedStagesHoldUpIsTheRatingsLiquid) {
   kdx::test::HostRun r;
   kdx::test::run_column(t, r);
   ASSERT_EQ(r.status, 0) << r.messages;
-  // The closed rating's hold-ups (kmol) of stages 2 to 14.
-  const Int rated = r.b.intv[1212 - 1];
+  // The closed rating's hold-ups of stages 2 to 14 (volumes), in kmol at the stage liquid's
+  // density and molecular weight (the stage lists at INTV 1058 and 1065).
+  const Int rated = r.b.intv[1212 - 1], rhol = r.b.intv[1058 - 1], mwl = r.b.intv[1065 - 1];
   ASSERT_GE(rated, 1);
+  ASSERT_GE(rhol, 1);
+  ASSERT_GE(mwl, 1);
   std::vector<Real> closed(16, 0.0);
-  for (Int j = 2; j <= 14; ++j) closed[size_t(j)] = r.b.realv[size_t(rated + j - 2)];
+  for (Int j = 2; j <= 14; ++j)
+    closed[size_t(j)] =
+        r.b.realv[size_t(rated + j - 2)] * r.b.realv[size_t(rhol + j - 2)] / r.b.realv[size_t(mwl + j - 2)];
   ASSERT_NO_FATAL_FAILURE(eo_give_holdups(r));
   OpenSystem os;
   ASSERT_NO_FATAL_FAILURE(open_system(r, true, os));

@@ -113,11 +113,11 @@ TEST(RatedPackedColumn, PressureDropsAndFloodingAtTheStageLoads) {
     EXPECT_NEAR(c.list(552, j), g / gf, 1e-9);
     fmax = std::max(fmax, g / gf);
     // The liquid held: Stichlmair, Bravo and Fair's holdup relation at that drop over 0.5 m of
-    // bed, h0 (1 + 20 (dP/(rhoL g))^2), h0 = 0.555 (a uL^2/(g eps^4.65))^(1/3) below loading, at the
-    // liquid's molar density; for Pall rings a few per cent of the bed.
+    // bed, h0 (1 + 20 (dP/(rhoL g))^2), h0 = 0.555 (a uL^2/(g eps^4.65))^(1/3) below loading (a
+    // volume); for Pall rings a few per cent of the bed.
     const Real ul = c.at(1056, j) / area, x = 2.0 * dp / (c.at(kRhoL, j) * 9.80665);
     const Real h = 0.555 * std::cbrt(223.5 * ul * ul / (9.80665 * std::pow(0.954, 4.65))) * (1.0 + 20.0 * x * x);
-    EXPECT_NEAR(c.list(1212, j), h * area * 0.5 * c.at(kRhoL, j) / c.at(1065, j), 1e-9);
+    EXPECT_NEAR(c.list(1212, j), h * area * 0.5, 1e-9);
     EXPECT_GT(h, 0.01);
     EXPECT_LT(h, 0.08);
   }
@@ -565,7 +565,7 @@ TEST(RatedPackedColumn, SheetPackingByStichlmairBravoAndFairSetsThePressures) {
   Column c(t);
   ASSERT_EQ(c.r.status, 0) << c.r.messages;
   const Real area = 0.25 * kdx::sizing::kPi * 1.4 * 1.4;
-  constexpr int kQL = 1056, kMuV = 1061, kMWL = 1065;
+  constexpr int kQL = 1056, kMuV = 1061;
   Real total = 0.0;
   for (Int j = 2; j <= 14; ++j) {
     SCOPED_TRACE(j);
@@ -577,7 +577,7 @@ TEST(RatedPackedColumn, SheetPackingByStichlmairBravoAndFairSetsThePressures) {
     const Real uf =
         kdx::sizing::stichlmair_flood_velocity(ul / ug, rv, rl, c.at(kMuV, j), 250.0, 0.97, 5.0, 3.0, 0.45);
     EXPECT_NEAR(c.list(552, j), ug / uf, 1e-9);
-    EXPECT_NEAR(c.list(1212, j), bed.holdup * area * 0.5 * rl / c.at(kMWL, j), 1e-9);
+    EXPECT_NEAR(c.list(1212, j), bed.holdup * area * 0.5, 1e-9);
     if (j < 14) {
       EXPECT_NEAR(c.at(kSizingP, j + 1) - c.at(kSizingP, j), c.list(553, j), 1e-3 * c.list(553, j));
     }

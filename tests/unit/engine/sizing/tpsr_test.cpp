@@ -672,8 +672,9 @@ TEST(Packing, SizedAtTheApproachAndRatedBack) {
   // over the stage's metre of bed at 800/80 kmol/m3.
   const Real ul = 0.004 / a, x = dpl / (800.0 * 9.80665);
   const Real held = 0.555 * std::cbrt(205.0 * ul * ul / (9.80665 * std::pow(0.94, 4.65))) * (1.0 + 20.0 * x * x);
-  EXPECT_NEAR(r.r(1212, 3), held * a * 1.0 * 10.0, 1e-9 * held * a * 10.0);
-  EXPECT_NEAR(r.r(1212, 3) * 80.0 / 800.0 / a, 0.04, 0.03);  // a few per cent of the bed
+  // (a volume: the report prints it as one)
+  EXPECT_NEAR(r.r(1212, 3), held * a * 1.0, 1e-9 * held * a);
+  EXPECT_NEAR(r.r(1212, 3) / a, 0.04, 0.03);  // a few per cent of the bed
 }
 
 // A design pressure drop no column up to ten times the flooding diameter meets: the section is
@@ -861,10 +862,10 @@ TEST(Packing, SheetPackingRatedByStichlmairBravoAndFair) {
     SCOPED_TRACE(j);
     EXPECT_NEAR(r.r(552, j), 0.7, 1e-6);
     EXPECT_NEAR(r.r(553, j), bed.irrigated, 1e-9 * bed.irrigated);
-    EXPECT_NEAR(r.r(1212, j), bed.holdup * a * 1.0 * 800.0 / 80.0, 1e-9);
+    EXPECT_NEAR(r.r(1212, j), bed.holdup * a * 1.0, 1e-9);
   }
   EXPECT_NEAR(r.r(537), 3.0 * bed.irrigated, 1e-9 * bed.irrigated);
-  EXPECT_NEAR(r.r(1203), bed.holdup * a * 10.0, 1e-9);
+  EXPECT_NEAR(r.r(1203), bed.holdup * a, 1e-9);
   EXPECT_NEAR(r.r(1487), 0.004 / a, 1e-12);
   // A sheet packing near 70 % of flood: a few mbar per metre and a few per cent of the bed held
   // as liquid, where Robbins' random-packing correlation with the dry packing factor would put
@@ -1348,11 +1349,11 @@ TEST(OpenColumnHydraulics, PackedStagesAreTheRatingsWithTheirSlopes) {
     EXPECT_NEAR(res[size_t(eo::slot(NSTG, eo::kDrop, 1, j))], b.r(553, j), 1e-9 * b.r(553, j)) << j;
     EXPECT_NEAR(res[size_t(eo::slot(NSTG, eo::kFlood, 1, j))], b.r(552, j), 1e-9 * b.r(552, j)) << j;
     EXPECT_NEAR(res[size_t(eo::slot(NSTG, eo::kDrop, 1, j))], h.p[size_t(j)] - h.p[size_t(j - 1)], 1e-6) << j;
-    // The hold-up is the closed rating's liquid (its moles at the stage's molecular weight of 80),
-    // in moles at the liquid's molecular weight of the open column's arrays (85).
+    // The hold-up is the closed rating's liquid (its volume), in moles at the liquid's density
+    // (800 kg/m3) and molecular weight (85) of the open column's arrays.
     const Real held = b.r(1212, j);
     ASSERT_GT(held, 0.0) << j;
-    EXPECT_NEAR(res[size_t(eo::slot(NSTG, eo::kHoldup, 1, j))], held * 80.0 / 85.0, 1e-9 * held) << j;
+    EXPECT_NEAR(res[size_t(eo::slot(NSTG, eo::kHoldup, 1, j))], held * 800.0 / 85.0, 1e-9 * held) << j;
   }
   // (the flooding flux is a bisection: its differences agree to its tolerance)
   EXPECT_GT(check_open_slopes(b, loads, w, der, 1484, eo::kPackParams, {eo::kDrop, eo::kFlood, eo::kHoldup}, 1e-4), 0);
