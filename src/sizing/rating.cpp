@@ -194,8 +194,11 @@ bool pressures_from_sections() {
 }
 
 bool pressures_agree(const std::vector<Real>& solved, const Real* now) {
+  constexpr Real kLoosest = 1e-4, kLowest = 1e4;  // N/m2
+  const Real given = UU_KDXRC7.r(1);
+  const Real tol = given > 0.0 && given < kLoosest ? given : kLoosest;
   for (size_t j = 0; j < solved.size(); ++j)
-    if (std::abs(now[j] - solved[j]) > std::max(1.0, 1e-4 * std::abs(solved[j]))) return false;
+    if (!(std::abs(now[j] - solved[j]) <= tol * std::max(kLowest, std::abs(solved[j])))) return false;
   return true;
 }
 

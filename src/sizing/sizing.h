@@ -101,14 +101,16 @@ Int section_failures(Word* iplex, const Name8& routine, Int number, bool last_tr
 // pressure profile. Returns the sizing library's status (0 when it did not run).
 Int rate_sections(const SectionCall& c);
 
-// Whether the pressures now lie where the column was solved: every stage within max(1 Pa, 1e-4 P),
-// the accuracy the outside loops solve the column's K-values to.
 // RPTSAR: the report pass's stage hydraulics of the converged column and, unless the sizing
 // switch holds -1e35, the sizing and rating of its sections, at the pressures the column was
 // solved at (sections that update pressures do not move them here). A library error turns a
 // clean block status (blkctl word 5) into -22. Returns the library's status.
 Int RPTSAR(const SectionCall& c, Real sizing_switch, Int* blkctl);
 
+// Whether the pressures now lie where the column was solved: every stage within the column's own
+// tolerance (TOL-OL, UU_KDXRC7 word 1) of its pressure, never looser than the default 1e-4, and
+// of 0.1 bar where the column runs below it. A tight run is then held to its pressures as
+// tightly as to its K-values, so its open system starts at its own solution.
 bool pressures_agree(const std::vector<Real>& solved, const Real* now);
 
 // Whether rated or sized sections move the column's pressures (P-UPDATE with tray or packed
