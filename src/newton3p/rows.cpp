@@ -348,7 +348,8 @@ void Rows::product(const Item& it) {
         const Real g = (it.b == 2 && fwr) ? 1.0 / (UU_KDXC11.r(7) + 1.0) : 0.0;
         r = frac(int(it.b), 1, 1.0) - g;
       } else {
-        r = frac(1, 1, 1.0) - frac(2, 1, 1.0);
+        // Both liquids drawn alike: their first draw fractions equal.
+        r = frac(1, 1, 1.0) + frac(2, 1, -1.0);
       }
       break;
     case K::DRAW: {
@@ -494,6 +495,9 @@ Real Rows::total(int ph, Int j) const {
 // w times the derivative of a fraction flow(i) / total of phase ph of item j, along every unknown
 // the fraction moves with.
 void Rows::dfrac(int ph, Int j, Int i, Real w) {
+  // Free water is pure water at any flow: its fractions do not move (the stream form has no total
+  // of it to carry the quotient's second term).
+  if (ph == 2 && sh_.fw) return;
   const K comp = ph == 1 ? K::CLQ1 : ph == 2 ? K::CLQ2 : K::CVAP;
   const K tot = ph == 1 ? K::TLQ1 : ph == 2 ? K::TLQ2 : K::TVAP;
   const Real s = total(ph, j), f = flow(comp, j, i);

@@ -198,6 +198,22 @@ INSTANTIATE_TEST_SUITE_P(FormsTransformsModels, SimpleEquilibrium,
                                   std::to_string(std::get<2>(i.param));
                          });
 
+// Free water (water the second component) is pure water at any flow: its vapour-liquid rows do
+// not move with its water flow, in either flow formulation (with total flows as unknowns the
+// free water has none of its own).
+TEST(EquilibriumRows, FreeWaterRowsMatchCentralDifferencesInBothForms) {
+  for (Int form : {1, 2})
+    for (Int transform : {0, 2}) {
+      Column3::clear_records();
+      KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = 1;
+      Fixture fx(form, transform, false, 1, false, false, [](Column3& c) {
+        c.fw = true, c.kw = c.nc;
+        c.eqll[1] = c.eqll[2] = 0;
+      });
+      central_differences(fx, 1e-6, "free water, form " + std::to_string(form) + ", transform " + std::to_string(transform), 0);
+    }
+}
+
 // With K = y / x1 (ideal local models, base factor 1) the vapour-liquid rows vanish; moving one
 // component's K by 10 % leaves that row at 0.1 y.
 TEST(EquilibriumRows, VanishWhereTheModelsPutThePhasesInEquilibrium) {

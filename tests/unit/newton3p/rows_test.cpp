@@ -38,14 +38,16 @@ bool built(K k) {
 // The column of the value tests without equilibrium, energy or condenser rows, with a liquid-1 draw
 // specified as a flow on stage 2, a given vapour product fraction and a free three-way split.
 // With free water (water the last component) the second liquids carry water alone, though the
-// state starts with hydrocarbon in them.
-Column3 material_column(bool fw = false) {
+// state starts with hydrocarbon in them. Drawn alike, the bottom stage's two liquids leave in the
+// same shares (its first draw fractions equal) in place of their own product rows.
+Column3 material_column(bool fw = false, bool alike = false) {
   Column3 c = two_liquids();
   if (fw) c.fw = true, c.kw = c.nc;
   for (auto* a : {&c.eq1, &c.eq2}) std::fill(a->begin(), a->end(), 0);
   std::fill(c.dc.begin(), c.dc.end(), -5);
   c.c1[1] = 1;
   c.d1[1] = {{0, Column3::kFree}, {3, Column3::kFree}, {1, Column3::kFree}};
+  if (alike) c.c1[2] = c.c2[2] = -5, c.ct[2] = -3;
   c.sv = true, c.nin = 0, c.cc = 1;
   return c;
 }
@@ -60,7 +62,7 @@ struct RowsFixture {
   std::vector<Real> sd1, sd2, sdv;
   std::vector<Int> b1;
 
-  explicit RowsFixture(Int code, bool fw = false) : c(material_column(fw)) {
+  explicit RowsFixture(Int code, bool fw = false, bool alike = false) : c(material_column(fw, alike)) {
     c.build();
     lay = std::make_unique<rd3::Layout>(c.sh, c.ls);
     o = std::make_unique<Owned>(c);
@@ -87,9 +89,10 @@ class RowsTest : public ::testing::TestWithParam<Int> {
 };
 
 TEST_P(RowsTest, EveryEntryMatchesCentralDifferences) {
-  for (const bool fw : {false, true}) {
-  SCOPED_TRACE(fw ? "free water" : "two liquids");
-  RowsFixture fx(GetParam(), fw);
+  for (const int variant : {0, 1, 2}) {
+  const bool fw = variant == 1, alike = variant == 2;
+  SCOPED_TRACE(fw ? "free water" : alike ? "two liquids drawn alike" : "two liquids");
+  RowsFixture fx(GetParam(), fw, alike);
   std::vector<Real> x = fx.p.x;
   const std::vector<Real> f0 = fx.rows_at(x);
   rd3::Rows an(*fx.lay, fx.o->st, fx.se, RVec(x.data(), Int(x.size())), true);
@@ -104,6 +107,9 @@ TEST_P(RowsTest, EveryEntryMatchesCentralDifferences) {
   Int nbuilt = 0;
   for (const Item& r : cat.rows) nbuilt += built(r.kind) ? 1 : 0;
   ASSERT_GT(nbuilt, 20);
+  if (alike)
+    ASSERT_TRUE(std::any_of(cat.rows.begin(), cat.rows.end(),
+                            [](const Item& r) { return r.kind == K::LQPROD && r.j == 3 && r.a == 5; }));
   expect_central_differences(
       cat, an.values, fx.c.sh.offs_var, x, [&](std::vector<Real>& xs) { return fx.rows_at(xs); },
       [&](size_t r, size_t) { return built(cat.rows[r].kind); }, 1.0e-6, "");
