@@ -289,13 +289,6 @@ Real eo_solve_rel(Real a, Real b) { return std::fabs(a - b) / std::max(std::fabs
 
 class EoSolve : public ::testing::TestWithParam<EoSolveColumn> {};
 
-// The closed three-phase Newton column with free water converges now, but its open system does not
-// yet hold at the packed closed answer (the open solve fails; the open feed's rows start 2e-6 off
-// and the held Newton steps stall near 7e-4). These cases skip, saying so, until it does.
-bool three_phase_free_water_open_unsolved(const EoSolveColumn& c, int status) {
-  return status != 0 && c.water && c.algorithm && std::string(c.algorithm) == "3P-NEWTON";
-}
-
 // The open solve starts from the column's own answer at the example's tolerance (NEWTON's, or
 // the inside-out method's) and ends on the column that method finds at a tolerance a thousand
 // times tighter.
@@ -307,7 +300,6 @@ TEST_P(EoSolve, OpenSolveLandsOnTheColumnAtATightTolerance) {
   const kdx::test::Json eo = eo_solve_command(args, rc, &said);
   const kdx::test::Json run = eo_solve_command({"run", "--json", eo_solve_copy(GetParam(), true)}, rc_run);
   ASSERT_EQ(rc_run, 0) << run["message"].str;
-  if (three_phase_free_water_open_unsolved(GetParam(), rc)) GTEST_SKIP() << eo["message"].str;
   ASSERT_EQ(rc, 0) << eo["message"].str;
   ASSERT_EQ(rc_run, 0);
   // No feed of these columns is negative: a feed without some component (the absorber's oil
@@ -1588,7 +1580,7 @@ TEST_P(EoOpenFeedWithFreeWater, StartsAtTheColumnsOwnFlash) {
     ASSERT_NO_FATAL_FAILURE(held_newton_step(r, both, sys, os.x, worst, rows_worst));
     if (it == 0) first_rows = rows_worst;
   }
-  // (the three-phase Newton column's open system: see three_phase_free_water_open_unsolved)
+  // (the three-phase Newton column's open system does not yet start at the closed answer)
   if (std::string(GetParam()) == "3P-NEWTON" && !(first_rows <= 1e-9))
     GTEST_SKIP() << "the open three-phase Newton system with free water does not hold at the closed answer: rows "
                  << first_rows << " at the start, " << worst << " after the held steps";
