@@ -1089,6 +1089,58 @@ bool energy_row(const Layout& lay, const State& st, const Settings& se, Int j, R
   return std::isfinite(r);
 }
 
+// Row `it` at the state, as the Newton system scales it.
+bool row_at_state(const Layout& lay, const State& st, const Settings& se, const Item& it, Real& r) {
+  Rows rows(lay, st, se, RVec(), false);
+  rows.eqn(it);
+  rows.end();
+  if (!rows.unbuilt.empty() || !rows.failed.empty() || rows.f.empty()) return false;
+  r = rows.f.back();
+  return std::isfinite(r);
+}
+
+// Holds the outflows of item j at what flows into it while a return's temperature is settled,
+// and puts them back after: at the start of a solve the draw may bring more or less than the
+// return carries, and an energy row over unequal flows would put that difference, times the
+// liquid's whole enthalpy, onto the return's temperature (a few per cent of a water draw moves
+// it by a hundred kelvin). The fluid's components keep their shares, and so do the crystals.
+class InflowHeld {
+ public:
+  InflowHeld(const Layout& lay, State& st, const Settings& se, Int j) : st_(st), j_(j) {
+    const Shape& sh = lay.shape();
+    Real out = 0.0, gap = 0.0, sout = 0.0, sgap = 0.0;
+    for (Int i = 1; i <= sh.nc + sh.nsolid; ++i) {
+      const bool solid = i > sh.nc;
+      if (solid && !(lay.S(j) && i - sh.nc <= st.s.rows() && j <= st.s.cols())) continue;
+      Real r = 0.0;
+      if (!row_at_state(lay, st, se, Item{K::CMASSBL, j, i}, r)) return;
+      const Real o = solid ? st.s(i - sh.nc, j) : (lay.L1(j) ? st.l1(i, j) : 0.0) + (lay.L2(j) ? st.l2(i, j) : 0.0) +
+                                                     (lay.V(j) ? st.v(i, j) : 0.0);
+      (solid ? sout : out) += o;
+      (solid ? sgap : gap) += r * se.f0;
+    }
+    fluid_ = out > 0.0 && out + gap > 0.0 ? (out + gap) / out : 1.0;
+    solid_ = sout > 0.0 && sout + sgap >= 0.0 ? (sout + sgap) / sout : 1.0;
+    scale(fluid_, solid_);
+  }
+  ~InflowHeld() { scale(1.0 / fluid_, 1.0 / solid_); }
+  InflowHeld(const InflowHeld&) = delete;
+  InflowHeld& operator=(const InflowHeld&) = delete;
+
+ private:
+  void scale(Real f, Real fs) {
+    if (f != 1.0)
+      for (RMat* m : {&st_.l1, &st_.l2, &st_.v})
+        if (m->rows() > 0 && j_ <= m->cols())
+          for (Int i = 1; i <= m->rows(); ++i) (*m)(i, j_) *= f;
+    if (fs != 1.0 && fs > 0.0 && j_ <= st_.s.cols())
+      for (Int k = 1; k <= st_.s.rows(); ++k) st_.s(k, j_) *= fs;
+  }
+  State& st_;
+  Int j_;
+  Real fluid_ = 1.0, solid_ = 1.0;
+};
+
 }  // namespace
 
 Int settle_returns(const Layout& lay, State& st, const Settings& se) {
@@ -1101,6 +1153,7 @@ Int settle_returns(const Layout& lay, State& st, const Settings& se) {
     // Only a return in one phase: a split return's temperature is its phases' business.
     if (j > st.T.size() || lay.code(lay.lists().pakind, j - w.nsd) != 1) continue;
     const Real t0 = st.T(j);
+    const InflowHeld held(lay, st, se, j);
     bool done = false;
     // Newton on the one temperature; the outflow's enthalpy rises with it, so the slope is
     // negative wherever the row is sound.
