@@ -47,11 +47,19 @@ Nonzeros::Nonzeros(const Shape& sh, const Lists& ls, Int j) : sh_(sh), ls_(ls), 
     const Int code = ls.compcode(c);
     nsneg += code <= 0;
     nspos += code >= 0;
+    if (c >= 1 && c <= sh.nc) keys.push_back(c);
   }
   if (sh.eo) HLDCNT(j, KDXR_RDEXT2.i(31), ls.intv, nullptr, nullptr, nullptr, nullptr, hv, hl, ihv, ihl, ls.realv);
 }
 
 bool Nonzeros::feed_of(Int k) const { return ls_.fs1(k) == j_ || ls_.fs2(k) == j_; }
+// Whether open feed k's parts carry component c (a water-only feed's, water alone: the layout's
+// rule).
+bool Nonzeros::open_part(Int k, Int c) const {
+  if (!ls_.short_feed(k)) return true;
+  const Int w = UU_KDXC13.i(uufw::WATER);
+  return (w >= 1 && w <= sh_.nc) ? c == w : c == 1;
+}
 bool Nonzeros::excluded(Int s) const { return bit0(ls_.excl(s)); }
 bool Nonzeros::coupled() const { return sh_.eo && !excluded(j_); }
 
@@ -76,12 +84,17 @@ Int Nonzeros::component_balances() const {
     for (Int k = 1; k <= s.nfeed; ++k) {
       if (!feed_of(k)) continue;
       const bool at1 = ls_.fs1(k) == j, at2 = ls_.fs2(k) == j;
+      // Through a conversion's key inflow every other component's row reads the key's feed
+      // columns: a fraction or component flow, or an open feed's part fractions.
+      const Int nk = Int(keys.size());
       if (!bit0(ls_.fflash(k))) {
         n += s.nctot + (s.frac ? s.nc : 0);
+        n += nk * (s.nc - 1);
       } else if (s.flashes) {
         n += s.frac ? 2 * s.nc : s.nc * (s.nc + 1);
         n += (ls_.short_feed(k) ? 1 : s.nc) * (Int(at1) + Int(at2));
         if (s.fw && at1) n += s.nc;
+        for (Int c : keys) n += open_part(k, c) ? (s.nc - 1) * (Int(at1) + Int(at2)) : 0;
       } else {
         n += s.nctot * (s.nctot + 1) + (s.frac ? s.nc : 0);
       }

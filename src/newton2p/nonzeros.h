@@ -2,6 +2,8 @@
 // number of (row, unknown) pairs the rows depend on, counted the way the pattern and Jacobian
 // services emit them. The layout walk hands each block's figure to its actions.
 #pragma once
+#include <vector>
+
 #include "src/newton2p/layout.h"
 
 namespace kdx::cmb {
@@ -34,9 +36,11 @@ class Nonzeros {
   Int first_reaction = 0, irx0 = 0, irs0 = 0, isc0 = 0;
   bool rxv = false, rxl = false;
   Int ihv = 0, ihl = 0, nsneg = 0, nspos = 0;
+  std::vector<Int> keys;  // the distinct column components the conversions are keyed on
 
  private:
   bool feed_of(Int k) const;
+  bool open_part(Int k, Int c) const;
   bool coupled() const;
   bool excluded(Int s) const;
   Int pterm(Int n) const;  // pressure terms of a row family of n rows

@@ -114,6 +114,7 @@ class Rows : public Sink {
   // ---- emitting ----
   template <class F>
   void put(Int col, F&& value) {
+    if (gather_ != nullptr) return gathered(col, mode_ == Mode::Jacobian ? gather_weight_ * value() : 0.0);
     ++k_;
     if (mode_ == Mode::Pattern) {
       irow(k_) = r_;
@@ -123,6 +124,18 @@ class Rows : public Sink {
     }
   }
   bool values() const { return mode_ != Mode::Pattern; }
+  // Entries gathered rather than written (a sum of several terms' entries, each column once, in
+  // the order the columns first appear), then written through put.
+  std::vector<std::pair<Int, Real>>* gather_ = nullptr;
+  Real gather_weight_ = 1.0;
+  void gathered(Int col, Real v) {
+    for (auto& e : *gather_)
+      if (e.first == col) {
+        e.second += v;
+        return;
+      }
+    gather_->emplace_back(col, v);
+  }
   void res(Real v) {
     if (mode_ == Mode::Residual) out(r_) = v;
   }
@@ -972,9 +985,29 @@ class Rows : public Sink {
     }
     if (rxcount(j, 1) + rxcount(j, 2) > 0) reaction_extent_terms(j, i, solid);
     if (sh_.eo && !bit0(ls_.excl(j)))
-      for (Int f = 1; f <= sh_.nfeed; ++f)
-        if (ls_.fs1(f) == j || ls_.fs2(f) == j) feed_component_entries(f, j, i);
+      for (Int f = 1; f <= sh_.nfeed; ++f) {
+        if (ls_.fs1(f) != j && ls_.fs2(f) != j) continue;
+        if (key.empty()) feed_component_entries(f, j, i);
+        else converted_feed_entries(f, j, i, key, dgk);
+      }
     return true;
+  }
+  // A feed's entries in component i's balance on a stage with conversion reactions: the feed's
+  // component i, and through each key's inflow the production, d/du (F_i + G_i(F_k ...)) =
+  // sum over m of (delta_im + dG_i/dF_m) dF_m/du, the keys' feed columns joining the row.
+  template <class D>
+  void converted_feed_entries(Int f, Int j, Int i, const std::vector<Int>& key, D&& dgk) {
+    std::vector<std::pair<Int, Real>> sum;
+    gather_ = &sum;
+    gather_weight_ = 1.0 + dgk(i);
+    feed_component_entries(f, j, i);
+    for (Int k : key) {
+      if (k == i) continue;
+      gather_weight_ = dgk(k);
+      feed_component_entries(f, j, k);
+    }
+    gather_ = nullptr, gather_weight_ = 1.0;
+    for (const auto& [col, v] : sum) put(col, [v = v] { return v; });
   }
 
   // ---- equilibrium reactions ----

@@ -940,6 +940,22 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                                          .p_update = true, .algorithm = "NEWTON", .trays_from = 9},
                                            // The rate law's entries for the liquid hold-up of stages 4 to 8.
                                            EoSolveColumn{"ButaneKinetic", "examples/butane-isomerisation-kinetic.toml"},
+                                           // A conversion on the feed stage: through the n-butane's
+                                           // inflow the feed's n-butane reaches the isobutane's and the
+                                           // n-pentane's balances too; the feed entering whole, and
+                                           // flashed by the open system (its parts' n-butane fractions),
+                                           // as fractions and as component flows. (the feed brings no
+                                           // isobutane: its fraction's entries vanish)
+                                           EoSolveColumn{.label = "ButaneConversionFeed",
+                                                         .example = "examples/butane-isomerisation.toml",
+                                                         .vanishing_share = 0.03},
+                                           EoSolveColumn{.label = "ButaneConversionOpenFeed",
+                                                         .example = "examples/butane-isomerisation.toml",
+                                                         .open_feeds = true, .vfrac = 0.4, .vanishing_share = 0.03},
+                                           EoSolveColumn{.label = "ButaneConversionOpenFeedAsComponentFlows",
+                                                         .example = "examples/butane-isomerisation.toml",
+                                                         .open_feeds = true, .vfrac = 0.4, .flow_form = true,
+                                                         .vanishing_share = 0.04},
                                            EoSolveColumn{"EthanolWaterSubcooledToATemperature",
                                                          "examples/ethanol-water.toml", false, false, 1},
                                            EoSolveColumn{"EthanolWaterSubcooledByDegrees", "examples/ethanol-water.toml",
@@ -1112,6 +1128,58 @@ TEST_P(EoFeedRatio, ADistillateShareFollowsAMovedFeed) {
     const Real out = x[pd] * x[at(b + ".DIST.STR." + k)] + x[pb] * x[at(b + ".BTMS.STR." + k)];
     EXPECT_NEAR(out, in, 1e-9 * in) << comp;
   }
+}
+
+// A conversion on the feed stage converts a share of the key's inflow, the feed's n-butane among
+// it: when the flowsheet moves the feed, the Jacobian must carry the feed's way into every balance
+// the conversion touches. From the polished answer, one Newton step after a feed move of d leaves
+// the rows off by a multiple of d squared (a step that misses those entries leaves them off by a
+// multiple of d): ten times the move, a hundred times the misfit. The answer conserves the
+// butanes' moles.
+TEST(EoConversion, AMovedFeedIsTakenInQuadraticSteps) {
+  toml::table t = toml::parse_file((kEoSolveSource / "examples/butane-isomerisation.toml").string());
+  kdx::test::HostRun r;
+  kdx::test::run_column(t, r);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  OpenSystem os;
+  ASSERT_NO_FATAL_FAILURE(open_system(r, false, os));
+  const auto at = [&](const std::string& name) {
+    const auto it = std::find(os.vn.begin(), os.vn.end(), name);
+    EXPECT_NE(it, os.vn.end()) << name;
+    return size_t(it - os.vn.begin());
+  };
+  const size_t pf = at("ISOM.FEED.STR.MOLES");
+  const std::vector<size_t> held = os.held("ISOM.FEED.STR.");
+  ASSERT_EQ(Int(held.size()) + os.neqn, os.nvar);
+  kdx::host::EoRequests both;
+  both.residuals = both.jacobian = true;
+  // The column's own answer polished to round-off.
+  std::vector<Real> x(os.x);
+  Real worst = 1.0, rows_worst = 0.0;
+  const HeldSystem still{os.nvar, os.neqn, os.nnz, os.rows, os.cols, held, os.x};
+  for (int it = 0; it < 6 && worst > 1e-13; ++it) ASSERT_NO_FATAL_FAILURE(held_newton_step(r, both, still, x, worst, rows_worst));
+  ASSERT_LE(worst, 1e-12);
+  const auto misfit_after_a_step = [&](Real d) {
+    std::vector<Real> target(x), y(x);
+    target[pf] *= 1.0 + d;
+    const HeldSystem moved{os.nvar, os.neqn, os.nnz, os.rows, os.cols, held, target};
+    Real w = 0.0, rw = 0.0;
+    held_newton_step(r, both, moved, y, w, rw);
+    Real m = 0.0;
+    for (Real f : eo_solve_residuals(r, y, os.neqn)) m = std::max(m, std::fabs(f));
+    return m;
+  };
+  const Real small = misfit_after_a_step(1e-5), large = misfit_after_a_step(1e-4);
+  EXPECT_GT(large, 50.0 * small) << small << " " << large;
+  EXPECT_LT(large, 1e-5);
+  const auto flow = [&](const char* s, const char* c) {
+    return x[at(std::string("ISOM.") + s + ".STR.MOLES")] * x[at(std::string("ISOM.") + s + ".STR." + c)];
+  };
+  const Real butanes_in = flow("FEED", "ISOBUTAN") + flow("FEED", "N-BUTANE");
+  const Real butanes_out = flow("DIST", "ISOBUTAN") + flow("DIST", "N-BUTANE") + flow("BTMS", "ISOBUTAN") +
+                           flow("BTMS", "N-BUTANE");
+  EXPECT_NEAR(butanes_out, butanes_in, 1e-12 * butanes_in);
+  EXPECT_GT(flow("DIST", "ISOBUTAN") + flow("BTMS", "ISOBUTAN"), 0.05 * flow("FEED", "N-BUTANE"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
