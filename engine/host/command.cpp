@@ -52,7 +52,10 @@ const char* kUsage =
     "  eo FILE       converge the column, then solve its Newton system as an open equation system\n"
     "                the way an equation-oriented flowsheet does; --json prints the variable names\n"
     "                and values, the equation residuals and the results; --open-feeds makes the\n"
-    "                split of every feed the column flashes part of the system (its flash equations)\n"
+    "                split of every feed the column flashes part of the system (its flash equations);\n"
+    "                --stage-pressures makes every stage pressure an unknown, tied to the pressure\n"
+    "                profile's top pressure and section drops; --free NAME leaves an unknown the\n"
+    "                flowsheet holds free and --hold NAME[=VALUE] holds one (at VALUE, e.g. \"1.1 atm\")\n"
     "  --help        this text\n";
 
 int usage_error(const std::string& what) {

@@ -24,6 +24,7 @@
 #include "engine/host/input.h"
 #include "engine/host/input_file.h"
 #include "engine/host/results_json.h"
+#include "engine/host/units.h"
 #include "engine/numerics/sparse_lu.h"
 #include "engine/rt/rt.h"
 #include "engine/streams/shs.h"
@@ -57,6 +58,7 @@ struct Vectors {
   Int* rows() const { return integer(302); }
   Int* kinds() const { return integer(305); }
   Int* types() const { return integer(306); }
+  Real* factors() const { return real(307); }
   Int* cols() const { return integer(303); }
   Real* jac() const { return real(304); }
 };
@@ -68,15 +70,19 @@ struct Vectors {
 struct System {
   Int nvar = 0, neqn = 0, nnz = 0, held = 0;
   std::vector<std::string> vnames, enames;
-  std::vector<Real> x, lower, upper, f, jac, inlet;
+  std::vector<Real> x, lower, upper, f, jac, inlet, factor;
   std::vector<Int> rows, cols, kind, type;
   bool have_values = false, have_residuals = false;
   // Inlet unknowns the flowsheet leaves free: a feed's flow the column varies to meet a design
   // specification (its row in the block takes the place of the held one); the entry is the
   // feed's place among the inlets plus 1, 0 for a held unknown.
   std::vector<Int> freed;
+  // The user's swaps of what the flowsheet holds (`--free`, `--hold`): 1 held, -1 free, 0 as the
+  // block's records say.
+  std::vector<int> swapped;
   bool is_held(size_t k) const {
     if (k >= inlet.size()) return false;
+    if (k < swapped.size() && swapped[k] != 0) return swapped[k] > 0;
     if (Int(k) < held) return !(k < freed.size() && freed[k]);
     return k < kind.size() && (kind[k] == 1 || kind[k] == 3);
   }
@@ -134,6 +140,7 @@ Int call_block(Block& b, const Requests& q, System& s) {
   }
   if (q.records && v.kinds()) s.kind.assign(v.kinds(), v.kinds() + s.nvar);
   if (q.records && v.types()) s.type.assign(v.types(), v.types() + s.nvar);
+  if (q.records && v.factors()) s.factor.assign(v.factors(), v.factors() + s.nvar);
   if (q.pattern && v.rows() && v.cols()) {
     s.rows.assign(v.rows(), v.rows() + s.nnz);
     s.cols.assign(v.cols(), v.cols() + s.nnz);
@@ -277,6 +284,73 @@ void write_freed_feeds(Block& b, const System& s) {
   }
 }
 
+// A swap of what the flowsheet holds: the unknown `name` left free, or held (at `value`, a
+// quantity in the unknown's dimension, "1.1 atm" or a bare SI number; at its solved value when
+// empty).
+struct Swap {
+  std::string name, value;
+  bool hold = false;
+};
+
+// The dimension of a quantity-type code of the block's records, for a held value given in units.
+Dim held_dimension(Int type) {
+  switch (type) {
+    case 10: return Dim::MassFlow;
+    case 11: return Dim::MoleFlow;
+    case 12: return Dim::VolumeFlow;
+    case 13: return Dim::Duty;
+    case 20: return Dim::Pressure;
+    case 22: return Dim::Temperature;
+    case 31: return Dim::DeltaT;
+    case 75: return Dim::PressureDrop;
+    default: return Dim::None;
+  }
+}
+
+// The user's swaps applied to the open system; a swap the system cannot take is said in `why`.
+// The inlet streams' unknowns are the flowsheet's streams: they are changed in the input file,
+// since the block's results read its inlets from the streams themselves.
+void apply_swaps(const std::vector<Swap>& swaps, const Block& b, System& s, std::string& why) {
+  s.swapped.assign(s.x.size(), 0);
+  for (const Swap& w : swaps) {
+    size_t k = s.vnames.size();
+    for (size_t j = 0; j < s.vnames.size() && k == s.vnames.size(); ++j)
+      if (s.vnames[j] == w.name || s.vnames[j] == b.id + "." + w.name) k = j;
+    if (k >= s.vnames.size() || k >= s.x.size()) {
+      why = "the open system has no unknown named " + w.name;
+      return;
+    }
+    const std::string& name = s.vnames[k];
+    if (Int(k) < s.held) {
+      why = name + " belongs to an inlet stream: change the stream in the input instead";
+      return;
+    }
+    if (!w.hold) {
+      if (!s.is_held(k)) {
+        why = name + " is not held by the flowsheet, so it cannot be freed";
+        return;
+      }
+      s.swapped[k] = -1;
+      continue;
+    }
+    s.swapped[k] = 1;
+    if (w.value.empty()) continue;
+    const Int type = k < s.type.size() ? s.type[k] : 0;
+    const Real factor = k < s.factor.size() ? s.factor[k] : 0.0;
+    double si = 0.0;
+    std::string problem;
+    if (!parse_quantity(w.value, held_dimension(type), si, problem)) {
+      why = "the value held for " + name + ": " + problem;
+      return;
+    }
+    if (!(factor > 0.0) || !std::isfinite(si)) {
+      why = name + " has no scale to hold a value at";
+      return;
+    }
+    s.inlet[k] = si / factor;
+  }
+}
+
 std::string json_text(const std::string& v) {
   std::string out = "\"";
   for (char c : v) {
@@ -311,7 +385,8 @@ std::string json_document(const Block& b, const System& s, Int status, const std
   for (size_t k = 0; k < s.vnames.size(); ++k)
     j << (k ? "," : "") << "{\"name\":" << json_text(s.vnames[k])
       << ",\"value\":" << (s.have_values && k < s.x.size() ? number(s.x[k]) : "null")
-      << ",\"type\":" << (k < s.type.size() ? s.type[k] : 0) << "}";
+      << ",\"type\":" << (k < s.type.size() ? s.type[k] : 0) << ",\"held\":" << (s.is_held(k) ? "true" : "false")
+      << "}";
   j << "],\"equations\":[";
   for (size_t k = 0; k < s.enames.size(); ++k)
     j << (k ? "," : "") << "{\"name\":" << json_text(s.enames[k])
@@ -351,18 +426,35 @@ void set_eo_requests(Block& b, const EoRequests& q) {
 }
 
 int eo_command(const std::vector<std::string>& args) {
-  bool json = false, open_feeds = false;
+  bool json = false, open_feeds = false, stage_pressures = false, usage = false;
   std::vector<std::string> rest;
-  for (const auto& a : args) {
-    if (a == "--json")
+  std::vector<Swap> swaps;
+  for (size_t k = 0; k < args.size(); ++k) {
+    const std::string& a = args[k];
+    if (a == "--json") {
       json = true;
-    else if (a == "--open-feeds")
+    } else if (a == "--open-feeds") {
       open_feeds = true;
-    else
+    } else if (a == "--stage-pressures") {
+      stage_pressures = true;
+    } else if (a == "--free" || a == "--hold") {
+      if (k + 1 >= args.size() || args[k + 1].empty()) {
+        usage = true;
+        break;
+      }
+      Swap w;
+      w.hold = a == "--hold";
+      w.name = args[++k];
+      if (const size_t eq = w.name.find('='); w.hold && eq != std::string::npos)
+        w.value = w.name.substr(eq + 1), w.name = w.name.substr(0, eq);
+      swaps.push_back(w);
+    } else {
       rest.push_back(a);
+    }
   }
-  if (rest.size() != 1) {
-    std::cerr << "koldrax: eo takes one input file\nusage: koldrax eo [--json] [--open-feeds] FILE\n";
+  if (usage || rest.size() != 1) {
+    std::cerr << "koldrax: eo takes one input file\nusage: koldrax eo [--json] [--open-feeds] [--stage-pressures] "
+                 "[--free NAME] [--hold NAME[=VALUE]] FILE\n";
     return 2;
   }
   std::ostream& say = json ? std::cerr : std::cout;
@@ -406,6 +498,10 @@ int eo_command(const std::vector<std::string>& args) {
   modular.modular = true;
   Int status = call_block(b, modular, s);
   if (status < 0) why = block_failure(b, "the column did not converge", status);
+  // The engine asks for the pressure profile's state after the unit solve, whose specification
+  // state starts afresh: every stage pressure is then an unknown, tied by the profile's rows to
+  // the top pressure and the sections' drops (or the pressures of the stages the input gives).
+  if (why.empty() && stage_pressures) b.intv[1311 - 1] = 2;
   if (why.empty()) {
     // The system's size alone first: the vectors the describing call writes are laid out from it
     // (a divided film's interior points are more unknowns than the column's counts foresee).
@@ -420,6 +516,8 @@ int eo_command(const std::vector<std::string>& args) {
     else if (!s.have_values || s.rows.empty()) why = "the block described no equation system";
   }
   if (why.empty()) free_varied_feeds(input, b, s);
+  if (why.empty()) apply_swaps(swaps, b, s, why);
+  if (!why.empty() && status == 0) status = -1;
   if (why.empty()) {
     o = newton(b, s);
     if (!o.converged) why = o.why, status = status < 0 ? status : -1;
@@ -444,7 +542,7 @@ int eo_command(const std::vector<std::string>& args) {
     if (s.have_residuals) say << "open Newton solve: " << o.iterations << " step(s), largest residual " << number(norm) << "\n";
     for (size_t k = 0; k < s.vnames.size(); ++k)
       say << "  " << std::left << std::setw(40) << s.vnames[k] << " "
-          << (s.have_values && k < s.x.size() ? number(s.x[k]) : "-") << "\n";
+          << (s.have_values && k < s.x.size() ? number(s.x[k]) : "-") << (s.is_held(k) ? "  held" : "") << "\n";
     say << "block " << b.id << " status " << status << (why.empty() ? "" : ": " + why) << "\n";
   }
   // Input the check set aside leaves a system that is not the file's column: the command fails as

@@ -258,7 +258,10 @@ void pressure_profile(Setup& s) {
   KDXR_KDXDP.r(3) = s.realv(62);
   KDXR_KDXDP.r(4) = s.realv(63);
   KDXR_KDXDP.r(2) = s.realv(84);
-  Int start = 1;
+  // The first stage of the linear profile (1, or 2 where stage 2 has its own pressure) exists only
+  // where a drop extends the profile from it; a profile given by its stages alone has none (0),
+  // and the open system's pressure sections then end at the stages given, as its profile does.
+  Int start = 0;
   if (input::given(s.realv(62)))
     PRSLIN(npairs, stages, s.nstg, p, s.realv(62), s.realv(84), 1, start, -1);
   else if (input::given(s.realv(63)) || input::given(s.realv(84)))

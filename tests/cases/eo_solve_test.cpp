@@ -129,6 +129,9 @@ struct EoSolveColumn {
   // A partial condenser whose vapour is the distillate.
   bool vapour_distillate = false;
   int trays_from = 0;
+  // The pressures of stages 1, 8 and 15 given, no drop: the profile's sections end at them (held),
+  // their drops free.
+  bool stage_list = false;
 };
 
 // Gives every stage of the solved column in r a liquid hold-up of 1 kmol.
@@ -257,6 +260,12 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
     });
   }
   if (c.water != nullptr) (*t["STREAMS"]["FEED"]["MOLE-FLOW"].as_table()).insert_or_assign("WATER", c.water);
+  if (c.stage_list) {
+    t["COLUMN"].as_table()->erase("DP-STAGE");
+    t["COLUMN"].as_table()->insert_or_assign(
+        "P-SPEC", toml::array{toml::table{{"STAGE", 1}, {"PRES", "1 atm"}}, toml::table{{"STAGE", 8}, {"PRES", "1.04 atm"}},
+                              toml::table{{"STAGE", 15}, {"PRES", "1.1 atm"}}});
+  }
   if (c.on_stage) feeds.for_each([](toml::table& f) { f.insert_or_assign("FEED-CONV", "ON-STAGE"); });
   if (c.algorithm != nullptr) t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", c.algorithm);
   if (c.subcool != 0) {
@@ -808,6 +817,10 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                            EoSolveColumn{.label = "BenzeneToluenePressures",
                                                          .example = "examples/benzene-toluene.toml",
                                                          .pressures = true},
+                                           // Two sections ending at the stages the input gives.
+                                           EoSolveColumn{.label = "BenzeneTolueneStageListPressures",
+                                                         .example = "examples/benzene-toluene.toml",
+                                                         .pressures = true, .stage_list = true},
                                            // Feeds the column flashes at their own pressures: no
                                            // stage row reaches the stage pressure through them.
                                            EoSolveColumn{.label = "EthanolWaterFlashedFeedsPressures",

@@ -1,0 +1,214 @@
+// The stage pressures as unknowns of the open system at the user's request (`koldrax eo
+// --stage-pressures`): every stage pressure is an unknown, tied by the pressure profile's rows to
+// the pressures of its sections' ends and the sections' drops, and the open solve lands on the
+// closed column whatever way the input gives the profile. The user's swaps of what the flowsheet
+// holds (`--free`, `--hold`) let a bottom pressure stand in for the top one.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <toml++/toml.h>
+
+#include "engine/host/command.h"
+#include "tests/support/json.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kStagePressureSource = KDX_SOURCE_DIR;
+constexpr double kAtm = 101325.0;
+constexpr double kPsi = 6894.757293168;
+
+kdx::test::Json stage_pressure_command(const std::vector<std::string>& args, int& rc) {
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  rc = kdx::host::main_command(args);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  ::testing::internal::GetCapturedStderr();
+  kdx::test::Json j;
+  EXPECT_TRUE(kdx::test::Parser(out).parse(j)) << out.substr(0, 400);
+  return j;
+}
+
+// The benzene-toluene splitter (15 stages, 1 atm at the top) with its pressure profile given one
+// way or another; `tight` converges it to 1e-9.
+struct Profile {
+  const char* label;
+  std::vector<std::pair<int, double>> given;  // (stage, atm)
+  const char* drop_key = nullptr;             // DP-STAGE, DP-COL, or none
+  const char* drop = nullptr;
+  const char* condenser_drop = nullptr;       // DP-COND
+  int sections = 0;                           // the sections the profile has
+};
+
+std::string stage_pressure_copy(const Profile& p, bool tight, double top_pa = 0.0) {
+  toml::table t = toml::parse_file((kStagePressureSource / "examples/benzene-toluene.toml").string());
+  toml::table& col = *t["COLUMN"].as_table();
+  col.erase("DP-STAGE");
+  toml::array given;
+  for (const auto& [stage, atm] : p.given) {
+    // (a top pressure in place of the profile's, in N/m2)
+    if (stage == 1 && top_pa > 0.0) given.push_back(toml::table{{"STAGE", stage}, {"PRES", top_pa}});
+    else given.push_back(toml::table{{"STAGE", stage}, {"PRES", std::to_string(atm) + " atm"}});
+  }
+  col.insert_or_assign("P-SPEC", std::move(given));
+  if (p.drop_key != nullptr) col.insert_or_assign(p.drop_key, p.drop);
+  if (p.condenser_drop != nullptr) col.insert_or_assign("DP-COND", p.condenser_drop);
+  if (tight) col.insert_or_assign("TOL-OL", 1e-9);
+  const char* dir = std::getenv("TEST_TMPDIR");
+  const fs::path out = fs::path(dir ? dir : "/tmp") /
+                       (std::string(tight ? "eo-sp-tight-" : "eo-sp-") + p.label + (top_pa > 0.0 ? "-top" : "") + ".toml");
+  std::ofstream(out) << t;
+  return out.string();
+}
+
+bool has(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+
+// The section ends a PDROP_SEC name gives ("...PDROP_SEC_a_b").
+std::pair<int, int> section_ends(const std::string& name) {
+  const size_t at = name.rfind("PDROP_SEC_") + 10, mid = name.find('_', at);
+  return {std::stoi(name.substr(at, mid - at)), std::stoi(name.substr(mid + 1))};
+}
+
+class EoStagePressures : public ::testing::TestWithParam<Profile> {};
+
+// Every way of giving the profile: the open system's pressure rows (one a stage, one a section
+// end) are as many as its dimensions count, the stages between a section's ends lie on the
+// straight line, the stages the input gives hold their pressures, and the solved column is the
+// closed one.
+TEST_P(EoStagePressures, EveryProfileLandsOnTheClosedColumn) {
+  const Profile& p = GetParam();
+  int rc = 0, rc_run = 0;
+  const kdx::test::Json eo = stage_pressure_command({"eo", "--json", "--stage-pressures", stage_pressure_copy(p, false)}, rc);
+  const kdx::test::Json run = stage_pressure_command({"run", "--json", stage_pressure_copy(p, true)}, rc_run);
+  ASSERT_EQ(rc_run, 0);
+  ASSERT_EQ(rc, 0) << eo["message"].str;
+  EXPECT_EQ(eo["status"].n(), 0);
+  EXPECT_LE(eo["residual_norm"].n(), 1e-9);
+  const auto& open = eo["results"]["stages"].arr;
+  const auto& closed = run["stages"].arr;
+  const int nstg = int(closed.size());
+  ASSERT_EQ(open.size(), closed.size());
+
+  // The profile's unknowns: a pressure a stage, one a section end, a drop a section. The top
+  // pressure and the drops are held, or, where the input gives stages' pressures alone, those.
+  int pres = 0, ends = 0, rows = 0;
+  std::vector<std::pair<int, int>> sections;
+  const bool listed = p.drop_key == nullptr && p.condenser_drop == nullptr;
+  for (const auto& v : eo["variables"].arr) {
+    const std::string& n = v["name"].str;
+    if (has(n, ".BLK.PRES_")) ++pres;
+    if (has(n, ".PSPEC_")) {
+      ++ends;
+      EXPECT_EQ(v["held"].b, listed || (has(n, ".PSPEC_1") && n.size() == n.rfind("PSPEC_1") + 7)) << n;
+    }
+    if (has(n, ".PDROP_SEC_")) {
+      sections.push_back(section_ends(n));
+      EXPECT_EQ(v["held"].b, !listed) << n;
+    }
+  }
+  for (const auto& e : eo["equations"].arr) rows += has(e["name"].str, ".PSPEC_") || has(e["name"].str, ".PDROP_SEC_");
+  EXPECT_EQ(pres, nstg);
+  EXPECT_EQ(int(sections.size()), p.sections);
+  EXPECT_EQ(ends, p.sections + 1);
+  EXPECT_EQ(rows, nstg + p.sections);
+
+  for (int j = 0; j < nstg; ++j) {
+    EXPECT_NEAR(open[size_t(j)]["P"].n(), closed[size_t(j)]["P"].n(), 1e-6 * kAtm) << "stage " << j + 1;
+    EXPECT_NEAR(open[size_t(j)]["T"].n(), closed[size_t(j)]["T"].n(), 1e-6) << "stage " << j + 1;
+  }
+  auto P = [&](int stage) { return open[size_t(stage - 1)]["P"].n(); };
+  for (const auto& [stage, atm] : p.given) EXPECT_NEAR(P(stage), atm * kAtm, 1e-6 * kAtm) << "stage " << stage;
+  for (const auto& [a, b] : sections)
+    for (int j = a + 1; j < b; ++j)
+      EXPECT_NEAR(P(j), P(a) + (P(b) - P(a)) * double(j - a) / double(b - a), 1e-9 * kAtm) << "stage " << j;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, EoStagePressures,
+    ::testing::Values(
+        Profile{.label = "TopAndStageDrop", .given = {{1, 1.0}}, .drop_key = "DP-STAGE", .drop = "0.1 psi", .sections = 1},
+        // Stage 2 at the condenser's drop below the top: a section of its own.
+        Profile{.label = "CondenserDrop", .given = {{1, 1.0}}, .drop_key = "DP-STAGE", .drop = "0.1 psi",
+                .condenser_drop = "0.05 atm", .sections = 2},
+        Profile{.label = "ColumnDrop", .given = {{1, 1.0}}, .drop_key = "DP-COL", .drop = "0.2 atm", .sections = 1},
+        // The pressures of three stages, none between: the sections end at them.
+        Profile{.label = "ThreeStages", .given = {{1, 1.0}, {8, 1.04}, {15, 1.1}}, .sections = 2},
+        Profile{.label = "TopAlone", .given = {{1, 1.0}}, .sections = 1}),
+    [](const ::testing::TestParamInfo<Profile>& i) { return std::string(i.param.label); });
+
+// The bottom pressure held in place of the top one (a column whose bottoms go to a unit that sets
+// its pressure): the drops held, every stage moves by as much, the top pressure follows, and the
+// solved column is the closed one run at that top pressure.
+TEST(EoStagePressureSwap, ABottomPressureHeldInPlaceOfTheTop) {
+  const Profile p{.label = "BottomHeld", .given = {{1, 1.0}}, .drop_key = "DP-STAGE", .drop = "0.1 psi", .sections = 1};
+  int rc = 0, rc_run = 0;
+  const kdx::test::Json eo = stage_pressure_command(
+      {"eo", "--json", "--stage-pressures", "--free", "SPC.PSPEC_1", "--hold", "BT.SPC.PSPEC_15=1.1 atm",
+       stage_pressure_copy(p, false)},
+      rc);
+  ASSERT_EQ(rc, 0) << eo["message"].str;
+  const auto& open = eo["results"]["stages"].arr;
+  ASSERT_EQ(open.size(), 15u);
+  const double top = 1.1 * kAtm - 14.0 * 0.1 * kPsi;
+  EXPECT_NEAR(open[14]["P"].n(), 1.1 * kAtm, 1e-6);
+  EXPECT_NEAR(open[0]["P"].n(), top, 1e-6);
+  for (const auto& v : eo["variables"].arr) {
+    if (has(v["name"].str, ".PSPEC_1") && !has(v["name"].str, ".PSPEC_15")) {
+      EXPECT_FALSE(v["held"].b);
+    }
+    if (has(v["name"].str, ".PSPEC_15")) {
+      EXPECT_TRUE(v["held"].b);
+    }
+  }
+  const kdx::test::Json run = stage_pressure_command({"run", "--json", stage_pressure_copy(p, true, top)}, rc_run);
+  ASSERT_EQ(rc_run, 0);
+  const auto& closed = run["stages"].arr;
+  ASSERT_EQ(closed.size(), open.size());
+  for (size_t j = 0; j < open.size(); ++j) {
+    EXPECT_NEAR(open[j]["P"].n(), closed[j]["P"].n(), 1e-4) << "stage " << j + 1;
+    EXPECT_NEAR(open[j]["T"].n(), closed[j]["T"].n(), 1e-6) << "stage " << j + 1;
+  }
+  for (const char* d : {"condenser", "reboiler"})
+    EXPECT_NEAR(eo["results"]["duties"][d].n(), run["duties"][d].n(), 1e-7 * std::fabs(run["duties"][d].n())) << d;
+}
+
+// Swaps the open system cannot take end the command with a failure that names them, and report
+// no column.
+TEST(EoStagePressureSwap, SwapsTheSystemCannotTakeAreRefused) {
+  const Profile p{.label = "Refused", .given = {{1, 1.0}}, .drop_key = "DP-STAGE", .drop = "0.1 psi", .sections = 1};
+  const std::string file = stage_pressure_copy(p, false);
+  const struct {
+    std::vector<std::string> swap;
+    const char* said;
+  } cases[] = {
+      // The top pressure is no unknown without the stage pressures.
+      {{"--free", "BT.SPC.PSPEC_1"}, "no unknown named BT.SPC.PSPEC_1"},
+      {{"--stage-pressures", "--free", "BT.FEED.STR.PRES"}, "belongs to an inlet stream"},
+      {{"--stage-pressures", "--free", "BT.SPC.PSPEC_15"}, "not held by the flowsheet"},
+      {{"--stage-pressures", "--hold", "BT.SPC.PSPEC_1=1.1 kmol/hr"}, "unit"},
+      // Freed with nothing held in its place: one unknown more than the rows.
+      {{"--stage-pressures", "--free", "BT.SPC.PSPEC_1"}, "not square"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"eo", "--json"};
+    args.insert(args.end(), c.swap.begin(), c.swap.end());
+    args.push_back(file);
+    int rc = 0;
+    const kdx::test::Json eo = stage_pressure_command(args, rc);
+    EXPECT_EQ(rc, 1) << c.said;
+    EXPECT_LT(eo["status"].n(), 0) << c.said;
+    EXPECT_NE(eo["message"].str.find(c.said), std::string::npos) << eo["message"].str;
+    EXPECT_EQ(eo["results"].kind, kdx::test::Json::Null) << c.said;
+  }
+}
+
+}  // namespace
