@@ -4,8 +4,9 @@
 // partial component flows, the linear form sqrt(w) (q - target) / scale for the rest.
 // In:  the 43 contract arguments (profiles, feeds, the design-specification record; solids data used
 //      only when NSOLID > 0); free-water words of UU_KDXC11/12/13. Property specifications are
-//      evaluated by the engine's property sets (UPP_UPACKI); one whose point is a liquid draw of
-//      a column with solids is passed over (that draw is not built here).
+//      evaluated by the engine's property sets (UPP_UPACKI); a liquid draw of a column with solids
+//      is one material over the column components and the solids, the draw's share of the
+//      stage's crystals with its liquid.
 // Out: DSCALC, DSFVAL for every specification evaluated, DSRMS over the active ones.
 // Status: none. Denominators that can vanish (a base or feed sum, a ratio's base flow, a reflux
 // or boil-up ratio's product flow, a quotient of two property points) are floored at 1e-30 in
@@ -175,11 +176,36 @@ struct Eval {
   // ---- property family -------------------------------------------------------------------------
 
   // One evaluation of a property set at stage s: flow, vapour fraction and composition of the
-  // point, the stage's liquid and vapour as the phase compositions.
-  Real evaluate(Int set, Int flag_a, Int flag_b, Int option, Int s, Real flow, Real vf, const Real* comp) const {
+  // point, the stage's liquid and vapour as the phase compositions; a material that lists the
+  // solids too (ncol words over IDX) carries crystals.
+  Real evaluate(Int set, Int flag_a, Int flag_b, Int option, Int s, Real flow, Real vf, const Real* comp,
+                Int ncol = 0) const {
+    if (ncol > nc()) {
+      std::vector<Real> xs(xcol(s), xcol(s) + nc()), ys(ycol(s), ycol(s) + nc());
+      xs.resize(size_t(ncol), 0.0), ys.resize(size_t(ncol), 0.0);
+      return designspec::property_set_value(sb, set, flag_a, flag_b, option, tstg[s - 1], pstg[s - 1], vf, 1.0,
+                                            flow, comp, propopt ? propopt + 6 * (s - 1) : nullptr, xs.data(),
+                                            xs.data(), nullptr, ys.data(), ncol, sb.idx);
+    }
     return designspec::property_set_value(sb, set, flag_a, flag_b, option, tstg[s - 1], pstg[s - 1], vf, 1.0, flow,
                                           comp, propopt ? propopt + 6 * (s - 1) : nullptr, xcol(s), xcol(s),
                                           nullptr, ycol(s));
+  }
+
+  // The liquid drawn on stage s with the crystals that go with it: the draw's share of each
+  // solid flow (negative ones count 0), one material over the column components and the solids.
+  Real liquid_draw(Int set, Int flag_a, Int flag_b, Int option, Int s) const {
+    const Real flow = u[s - 1];
+    if (nsolid <= 0 || !sflow || !drwfac) return evaluate(set, flag_a, flag_b, option, s, flow, 0.0, xcol(s));
+    const Real share = drwfac[s - 1] - 1.0;
+    std::vector<Real> z(xcol(s), xcol(s) + nc());
+    Real crystals = 0.0;
+    for (Int k = 0; k < nsolid; ++k) crystals += share * std::max(sflow[(s - 1) * nsolid + k], 0.0);
+    const Real whole = flow + crystals;
+    for (Real& q : z) q = whole > 0.0 ? q * flow / whole : 0.0;
+    for (Int k = 0; k < nsolid; ++k)
+      z.push_back(whole > 0.0 ? share * std::max(sflow[(s - 1) * nsolid + k], 0.0) / whole : 0.0);
+    return evaluate(set, flag_a, flag_b, option, s, whole, 0.0, z.data(), nc() + nsolid);
   }
 
   // Value of point p (1 or 2) of property specification i: a stage's phase, or the sum over
@@ -206,22 +232,13 @@ struct Eval {
       const Int s = sb.point_product_stage(dsprod, dsbref, i, p, k);
       const Int code = sb.point_product_code(dsprod, dsbref, i, p, k);
       if (code == 1) sum += evaluate(set, flag_a, flag_b, option, s, w[s - 1], 1.0, ycol(s));
-      else sum += evaluate(set, flag_a, flag_b, option, s, u[s - 1], 0.0, xcol(s));
+      else sum += liquid_draw(set, flag_a, flag_b, option, s);
     }
     return sum;
   }
 
-  // A liquid draw of a column with solids carries them into the point; that draw is not built
-  // here, so such a specification is passed over.
-  bool draws_solids(Int i) const {
-    if (nsolid <= 0) return false;
-    for (Int p = 1; p <= 2; ++p) {
-      const Int count = sb.point_count(dsprod, dsbref, i, p);
-      for (Int k = 1; k <= count; ++k)
-        if (sb.point_product_code(dsprod, dsbref, i, p, k) != 1) return true;
-    }
-    return false;
-  }
+  // Every property point is evaluated, a liquid draw's crystals and all.
+  bool draws_solids(Int) const { return false; }
 
   // T1 has no value of its own here: whatever the caller left for it stands.
   bool passed_over(Int, Int t, designspec::Family) const { return t == 17; }

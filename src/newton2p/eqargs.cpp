@@ -119,6 +119,9 @@ Lists equation_lists(const Shape& sh, IVec intv, RVec realv, Int* iwork, Real* f
   ls.hqin = at(iwork, KDXR_RDWORK.i(93), sh.nqin), ls.hqout = at(iwork, KDXR_RDWORK.i(94), sh.nqout);
   ls.rfeeds = at(iwork, KDXR_RDWRK2.i(73), KDXR_RDR3X6.i(12));
   ls.rcomps = at(iwork, KDXR_RDWRK2.i(74), KDXR_RDR3X6.i(13));
+  // The solids follow the column components on the component list.
+  if (const IVec all = in_list(intv, 7, sh.nctot); sh.nsolid > 0 && all.size() >= sh.nc + sh.nsolid)
+    ls.solids = all.sub(sh.nc + 1, sh.nsolid);
   return ls;
 }
 

@@ -84,6 +84,7 @@ struct Lists {
   IVec rfeeds, rcomps;               // feeds and components counted by the ratio-to-feed rows
   IVec hqin, hqout, hbal;            // stages of the heat streams, stage heat-balance flag (bit 0)
   IVec complist;                     // simulation component number of each column component
+  IVec solids;                       // simulation component number of each solid (empty: not read)
   IVec hycode, hycount, hyflag;
   RVec hyreal;
   IVec pend;                         // last stage of each pressure section

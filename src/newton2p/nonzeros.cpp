@@ -354,7 +354,8 @@ Int Nonzeros::design_spec(Int k) const {
       for (Int m = 1; m <= c1; ++m) in1 = in1 || t1_stage(m) == st;
       for (Int m = 1; m <= c2; ++m) in2 = in2 || t2_stage(m) == st;
       if (!in1 && !in2) continue;
-      const bool listed = in1 ? c1 > 0 : c2 > 0;
+      // A product draw of either value on the stage: its solid flows too.
+      const bool listed = (in1 && c1 > 0) || (in2 && c2 > 0);
       // The stage's flows and temperature, its liquid draw ratio above the bottom, its vapour
       // draw ratio below the top.
       n += s.ncvap + s.ncliq + 1 + (listed ? s.nsolid : 0) + (st < s.nstg ? 1 : 0) + (st > 1 ? 1 : 0);

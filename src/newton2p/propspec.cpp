@@ -10,8 +10,10 @@
 // residual (op 0 or above 4: (PV1 - t)/S; 1: (PV1 + PV2 - t)/S; 2: (PV1 - PV2 - t)/S; 3:
 // (PV1 PV2 - t)/S; 4: (PV1 - PV2 t)/S) and the entries, stage block by stage block (liquid and
 // vapour component flows, temperature, liquid and vapour draw ratios, the stage pressure when it
-// is an unknown), then the target's entry.
-// Status: false for a value over product draws of a column with solids (not built).
+// is an unknown, and on a stage with product draws of a column with solids the solid flows), then
+// the target's entry. A liquid draw of a column with solids takes the draw's share of the stage's
+// crystals: its stream is one material over the column components and the solids.
+// Status: false when such a draw's solids cannot be named to the property sets (no solid list).
 // Kept state: none; the residual walk leaves the stored values and the scale in the state.
 //
 // Where the stored value of a stage cannot serve (a second product draw of one value on the same
@@ -45,7 +47,7 @@ struct Value {
 struct Stage {
   Int j = 0;
   Real T = 0, P = 0, RL = 1, RV = 1;
-  std::vector<Real> l, v;
+  std::vector<Real> l, v, s;
 };
 
 // A stage location (item false, phase the value's code) or a product draw (item true).
@@ -99,12 +101,31 @@ class Spec {
     };
     return in(1) || in(2);
   }
+  // Whether stage j's block carries the solid flows: a product draw of either value lies on it in a
+  // column with solids (a draw of liquid takes the stage's crystals with it).
+  bool solid_entries(Int j) const {
+    if (sh_.nsolid <= 0) return false;
+    for (int b = 1; b <= 2; ++b)
+      if (count(b) >= 1)
+        for (const Point& p : points(b, j))
+          if (p.item) return true;
+    return false;
+  }
+  // A liquid draw of a column with solids needs the solids' component numbers.
+  bool solids_named() const {
+    if (sh_.nsolid <= 0 || ls_.solids.size() >= sh_.nsolid) return true;
+    for (Int j = 1; j <= sh_.nstg; ++j)
+      if (solid_entries(j)) return false;
+    return true;
+  }
 
   Stage stage(Int j) const {
     Stage s;
     s.j = j, s.T = st_->T(j), s.P = st_->P(j), s.RL = st_->fL(j), s.RV = st_->fV(j);
     s.l.resize(size_t(sh_.nc)), s.v.resize(size_t(sh_.nc));
     for (Int i = 1; i <= sh_.nc; ++i) s.l[size_t(i - 1)] = st_->l(i, j), s.v[size_t(i - 1)] = st_->v(i, j);
+    if (sh_.nsolid > 0 && st_->s.rows() >= sh_.nsolid && st_->s.cols() >= j)
+      for (Int k = 1; k <= sh_.nsolid; ++k) s.s.push_back(st_->s(k, j));
     return s;
   }
 
@@ -123,15 +144,35 @@ class Spec {
     const Real gl = s.j == n ? 1.0 : s.RL, gv = s.j == 1 ? 1.0 : s.RV;
     Real flow = 0, vf = 0;
     std::vector<Real> z(size_t(nc), 0.0);
+    std::vector<Int> list(ls_.complist.data(), ls_.complist.data() + nc);
     if (p.phase == 1) {
       flow = p.item ? (s.j == 1 ? 1.0 : s.RV - 1.0) * V : gv * V, vf = 1.0, z = y;
     } else if (p.phase == 2 || p.item) {
-      flow = p.item ? (s.j == n ? 1.0 : s.RL - 1.0) * L : gl * L, vf = 0.0, z = x;
+      const Real g = p.item ? (s.j == n ? 1.0 : s.RL - 1.0) : gl;
+      flow = g * L, vf = 0.0, z = x;
+      // A liquid draw takes its share of the stage's crystals: one material over the column
+      // components and the solids, its flow the liquid's and the crystals' together.
+      if (p.item && !s.s.empty() && ls_.solids.size() >= Int(s.s.size())) {
+        Real crystals = 0.0;
+        std::vector<Real> q;
+        for (Real c : s.s) crystals += q.emplace_back(g * std::max(c, 0.0));
+        const Real whole = flow + crystals;
+        for (Real& c : z) c = whole > 0.0 ? c * flow / whole : 0.0;
+        for (size_t k = 0; k < q.size(); ++k) {
+          z.push_back(whole > 0.0 ? q[k] / whole : 0.0);
+          list.push_back(ls_.solids(Int(k + 1)));
+        }
+        flow = whole;
+      }
     } else {
       const Real fv = gv * V, fl = gl * L;
       flow = fv + fl, vf = flow > 0.0 ? fv / flow : 0.0;
       for (Int i = 0; i < nc; ++i) z[size_t(i)] = y[size_t(i)] * vf + x[size_t(i)] * (1.0 - vf);
     }
+    const Int ncol = Int(list.size());
+    // The stream can describe no more components than the simulation has.
+    if (ncol > ncomp) return DMS_RGLOB.r(dmsw::RMISS);
+    x.resize(size_t(ncol), 0.0), y.resize(size_t(ncol), 0.0);
     // Stream work vector: the total flow behind the components, words after it at 1, the
     // composition area after them.
     std::vector<Real> stream(size_t(4 * ncomp + 9), 0.0);
@@ -139,7 +180,7 @@ class Spec {
     stream[size_t(ncomp)] = flow;
     std::copy(z.begin(), z.end(), stream.begin() + ncomp + 9);
     const Int three = 3, one = 1, minus = -1, zero = 0, two = 2, imiss = DMS_GLOBAL.i(dmsw::IMISS);
-    const Int level = UU_KDXRC1.i(uurc1::LEVEL), plevel = UU_KDXRC1.i(uurc1::PLEVEL), ncol = nc;
+    const Int level = UU_KDXRC1.i(uurc1::LEVEL), plevel = UU_KDXRC1.i(uurc1::PLEVEL);
     const Real lf = 1.0 - vf, unit = 1.0, nil = 0.0, rmiss = DMS_RGLOB.r(dmsw::RMISS);
     const Int* opt = st_->popt.size() >= 6 * s.j ? &st_->popt(6 * (s.j - 1) + 1) : nullptr;
     Int w8 = 0, w25 = 0;
@@ -147,7 +188,7 @@ class Spec {
     Word last{};
     UPP_UPACKI(&three, &one, &d.set, &d.opt_a, &d.opt_b, &one, &one, &w8, &minus, &one, &s.T, &s.P, &vf, &lf, &unit,
                &nil, stream.data(), &zero, &one, &one, &one, opt, &two, &two, &w25, &imiss, &rmiss, &level, &plevel,
-               &ncol, ls_.complist.data(), stream.data() + ncomp + 9, x.data(), &nil, &nil, y.data(), &nil, text, &one,
+               &ncol, list.data(), stream.data() + ncomp + 9, x.data(), &nil, &nil, y.data(), &nil, text, &one,
                &result, &w41, &w42, &last);
     return result;
   }
@@ -188,7 +229,8 @@ class Spec {
   }
 
   // Differences of value b's points on stage j, added into the stage block with the weight w:
-  // the block's liquid flows, vapour flows, temperature, liquid and vapour draw ratios.
+  // the block's liquid flows, vapour flows, temperature, liquid and vapour draw ratios, pressure,
+  // and the solid flows (which move a liquid draw's crystals alone).
   void differences(int b, Int j, Real w, std::vector<Real>& blk) const {
     const std::vector<Point> pts = points(b, j);
     if (pts.empty() || w == 0.0) return;
@@ -226,6 +268,15 @@ class Spec {
       if (j < n) step(s.RL, std::max(r * s.RL, kFlowStep), p.phase != 1);
       if (j > 1) step(s.RV, std::max(r * s.RV, kFlowStep), p.phase != 2);
       if (pressures()) step(s.P, std::max(r * s.P, kStateStep), true);
+      if (solid_entries(j))
+        for (Int k = 1; k <= sh_.nsolid; ++k) {
+          if (size_t(k) > s.s.size()) {
+            ++e;
+            continue;
+          }
+          Real& f = s.s[size_t(k - 1)];
+          step(f, std::max(r * std::fabs(f), kFlowStep), p.item && p.phase != 1);
+        }
     }
   }
 
@@ -244,8 +295,10 @@ class Spec {
     cols.push_back(pos.of(K::TEMP, j));
     if (j < n) cols.push_back(pos.of(K::LSDR, j));
     if (j > 1) cols.push_back(pos.of(K::VSDR, j));
-    // (the stage pressure follows the draw ratios)
+    // (the stage pressure follows the draw ratios, the solid flows the pressure)
     if (pressures()) cols.push_back(pos.of(K::PRES, j));
+    if (solid_entries(j))
+      for (Int k = 1; k <= sh_.nsolid; ++k) cols.push_back(pos.of(K::CSLD, j, k));
     std::vector<Real> blk(cols.size(), 0.0);
     if (values) {
       const Real pv1 = st_->dspv1.size() >= k_ ? st_->dspv1(k_) : 0.0;
@@ -261,7 +314,7 @@ class Spec {
         else if (tr == 2) blk[e] *= f;
       }
       blk[ncf] /= DU_RDREA4.r(5);
-      if (pressures()) blk.back() *= DU_RDREA4.r(15);
+      if (pressures()) blk[ncf + (j < n ? 1 : 0) + (j > 1 ? 1 : 0) + 1] *= DU_RDREA4.r(15);
       const Real s = scale();
       for (Real& b : blk) b /= s;
     }
@@ -278,7 +331,7 @@ class Spec {
   // The stage pressures are unknowns of their own (the profile form is not built).
   bool pressures() const { return sh_.pv[5]; }
 
-  bool built() const { return !(sh_.nsolid > 0 && (count(1) >= 1 || count(2) >= 1)); }
+  bool built() const { return solids_named(); }
 
  private:
   Int k_;
@@ -292,7 +345,7 @@ class Spec {
 bool property_spec(PropertyPass pass, Int k, const Shape& sh, const Lists& ls, const Positions& pos,
                    const EqState* st, Real& residual, std::vector<std::pair<Int, Real>>& entries) {
   const Spec sp(k, sh, ls, st);
-  if (!sp.built()) return false;
+  if (pass != PropertyPass::Pattern && !sp.built()) return false;
   if (pass == PropertyPass::Residual) residual = sp.residual();
   const bool values = pass == PropertyPass::Jacobian;
   for (Int j = 1; j <= sh.nstg; ++j)

@@ -15,7 +15,8 @@ enum class PropertyPass { Pattern, Residual, Jacobian };
 // pattern's order (unknown positions; values in the Jacobian pass, 0 otherwise); the residual pass
 // also gives the residual and stores the values the Jacobian pass differences against (st's
 // stored-value arrays, the scale written back when it was missing). st may be null in the pattern
-// pass. False when the row is not built (a value over product draws of a column with solids).
+// pass. False when the row is not built (a product draw of a column with solids whose solids the
+// lists do not name).
 bool property_spec(PropertyPass pass, Int k, const Shape& sh, const Lists& ls, const Positions& pos,
                    const EqState* st, Real& residual, std::vector<std::pair<Int, Real>>& entries);
 

@@ -625,12 +625,43 @@ void start_of_iterations(Driver& d) {
   history_header(d);
 }
 
+// The solids of the column's stages as the design specifications read them: the solid flows
+// (NSOLID by stage), the group totals (NSUB1 by stage, the last all solids), and each stage's
+// one plus its liquid draw's share of the stage (the bottom's draw is all of it). Empty when the
+// column has no solids or their arrays are not placed.
+struct SpecSolids {
+  Int nsolid = 0, nsub1 = 0;
+  const Real *sflow = nullptr, *ssflow = nullptr;
+  std::vector<Real> drwfac;
+};
+SpecSolids spec_solids(const Driver& d) {
+  SpecSolids o;
+  const Int ns = KDXR_RDNSLD.i(words::NSOLID), nsub1 = KDXR_RDNSLD.i(words::NGROUPD), n = d.n;
+  const Int at = KDXR_RDWRK2.i(14), pos = KDXR_RDINDX.i(42);
+  if (ns <= 0 || nsub1 < 1 || at < 1 || pos < 1 || pos + nsub1 * n - 1 > d.lrealv) return o;
+  o.nsolid = ns, o.nsub1 = nsub1, o.sflow = d.rwork + (at - 1), o.ssflow = d.realv + (pos - 1);
+  o.drwfac.assign(size_t(n), 1.0);
+  for (Int j = 1; j <= n; ++j) o.drwfac[size_t(j - 1)] = 1.0 + (d.l(j) > 0.0 ? d.wl(j) / d.l(j) : 0.0);
+  return o;
+}
+
 // Function values of the design specifications at the current column, their calculated values
 // (what the results and the report show) and the design-specification error m.
 void evaluate_specs(Driver& d) {
   auto& s = d.ds;
   if (!s.bound() || d.wl.size() == 0 || d.wv.size() == 0 || d.q.size() == 0 || d.p.size() == 0) return;
-  insideout::evaluate_design_specs(d, d.m);
+  const SpecSolids so = spec_solids(d);
+  // The component list runs on past the column components into the solids.
+  const Int list = KDXR_RDINDX.i(7);
+  if (so.nsolid == 0 || list < 1 || list + d.nc + so.nsolid - 1 > d.lintv) {
+    insideout::evaluate_design_specs(d, d.m);
+    return;
+  }
+  const Int zero = 0;
+  DSFUNC(s.ns, d.nc, zero, d.n, d.intv + (list - 1), s.feedf, s.zfeed, &d.l(1), &d.v(1), &d.x(1, 1), &d.y(1, 1),
+         &d.wl(1), &d.wv(1), &d.t(1), &d.p(1), &d.opt(1), s.type, s.value, s.scale, s.weight, s.phase, s.basis,
+         s.stage, s.comp, s.prod, s.bref, s.prop, s.fval, d.m, &d.q(1), s.calc, s.bphs, so.nsolid, so.nsub1,
+         so.ssflow, nullptr, so.sflow, so.drwfac.data(), nullptr, nullptr, nullptr, nullptr, s.sactive);
 }
 
 // The design specifications left short of their tolerance: -26 when the nested middle loop

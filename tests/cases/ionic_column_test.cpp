@@ -683,34 +683,71 @@ TEST(IonicColumn, TheCrystallisingStripperUnderThreePhaseNewtonEndsAtTheNewtonCo
   EXPECT_NEAR(pa_crystals, two_pa.products[1].comp[4], 1e-6 * pa_crystals);
 }
 
+// The 6-stage stripper under the algorithm lines given, its distillate varied until a property
+// specification holds the slurry drawn from its crystallising reboiler at the target: the mole
+// flow of the property set's phase (T the whole, crystals counted; L its liquid).
+toml::table slurry_spec_column(const std::string& algorithm, const std::string& phase, Real target) {
+  const std::string value = "\"" + std::to_string(int(target)) + " kmol/hr\"";
+  return toml::parse(brine_example_with(
+                         {{"NSTAGE = 16", "NSTAGE = 6"},
+                          {"FEEDS = [{ STREAM = \"BRINE\", STAGE = 7 }]", "FEEDS = [{ STREAM = \"BRINE\", STAGE = 3 }]"},
+                          {"{ STREAM = \"SLURRY\", STAGE = 16, PHASE = \"L\" }",
+                           "{ STREAM = \"SLURRY\", STAGE = 6, PHASE = \"L\" }"},
+                          {"STAGE1 = 7, STAGE2 = 16", "STAGE1 = 3, STAGE2 = 6"},
+                          {"ALGORITHM = \"NEWTON\"", algorithm}}) +
+                     "\n[PROP-SETS.SL]\nPROPERTY = \"MOLEFLOW\"\nPHASE = \"" + phase +
+                     "\"\n\n[[COLUMN.SPEC]]\nTYPE = \"PROP\"\nVALUE = " + value + "\nPROP-SET = \"SL\"\nSCALE = " +
+                     value + "\nSTREAMS = [\"SLURRY\"]\n\n[[COLUMN.VARY]]\nTYPE = \"MOLE-D\"\nLB = \"700 kmol/hr\"\nUB = \"900 "
+                     "kmol/hr\"\n");
+}
+
+// The slurry's whole mole flow: its fluids and its crystals.
+Real slurry_flow(const kdx::test::ReactiveProfiles& r) {
+  Real whole = 0.0;
+  for (Real f : r.products[1].comp) whole += f;
+  return whole;
+}
+
 // A property specification on the slurry the 3P-NEWTON stripper draws from its crystallising
 // reboiler, solved with the column by the distillate: its whole mole flow, crystals counted, at
 // 140 kmol/h, and its liquid's mole flow alone at 138 kmol/h. Each ends 0 with the specification
 // met, the reboiler's liquid at the salt law and sodium and chloride closing with the crystals.
 TEST(IonicColumn, APropertySpecificationOnTheSlurryCountsItsCrystals) {
   for (const auto& [phase, target] : std::vector<std::pair<std::string, Real>>{{"T", 140.0}, {"L", 138.0}}) {
-    const std::string value = "\"" + std::to_string(int(target)) + " kmol/hr\"";
     const auto r = kdx::test::solve_reactive(
-        toml::parse(brine_example_with(
-            {{"NSTAGE = 16", "NSTAGE = 6"},
-             {"FEEDS = [{ STREAM = \"BRINE\", STAGE = 7 }]", "FEEDS = [{ STREAM = \"BRINE\", STAGE = 3 }]"},
-             {"{ STREAM = \"SLURRY\", STAGE = 16, PHASE = \"L\" }",
-              "{ STREAM = \"SLURRY\", STAGE = 6, PHASE = \"L\" }"},
-             {"STAGE1 = 7, STAGE2 = 16", "STAGE1 = 3, STAGE2 = 6"},
-             {"ALGORITHM = \"NEWTON\"",
-              "ALGORITHM = \"3P-NEWTON\"\nL2-COMPS = [\"WATER\"]\nL2-STAGES = [{ TRAY1 = 1, TRAY2 = 6 }]"}}) +
-            "\n[PROP-SETS.SL]\nPROPERTY = \"MOLEFLOW\"\nPHASE = \"" + phase +
-            "\"\n\n[[COLUMN.SPEC]]\nTYPE = \"PROP\"\nVALUE = " + value + "\nPROP-SET = \"SL\"\nSCALE = " + value +
-            "\nSTREAMS = [\"SLURRY\"]\n\n[[COLUMN.VARY]]\nTYPE = \"MOLE-D\"\nLB = \"700 kmol/hr\"\nUB = \"900 "
-            "kmol/hr\"\n"),
+        slurry_spec_column("ALGORITHM = \"3P-NEWTON\"\nL2-COMPS = [\"WATER\"]\nL2-STAGES = [{ TRAY1 = 1, TRAY2 = 6 }]",
+                           phase, target),
         true);
     ASSERT_EQ(r.status, 0) << phase << ": " << r.messages;
     const Real crystals = expect_saturated_reboiler_and_closed_balances(r);
     EXPECT_GT(crystals, 3e-4) << phase;
-    Real whole = 0.0;
-    for (Real f : r.products[1].comp) whole += f;
     const Real want = target / 3600.0;
-    EXPECT_NEAR(phase == "T" ? whole : whole - crystals, want, 1e-7 * want) << phase;
+    EXPECT_NEAR(phase == "T" ? slurry_flow(r) : slurry_flow(r) - crystals, want, 1e-7 * want) << phase;
+  }
+}
+
+// The same specifications on the two-phase NEWTON stripper, solved with the column (its property
+// row takes the reboiler's crystals with the drawn liquid) and by the nested middle loop (whose
+// check of the specification counts them too: it used to read the liquid alone, and ended 0
+// with the whole slurry 1.6 kmol/h over its target). Both end 0 with the specification met, the
+// salt law held and the balances closed with the crystals, at one distillate.
+TEST(IonicColumn, ATwoPhaseNewtonPropertySpecificationOnTheSlurryCountsItsCrystals) {
+  for (const auto& [phase, target] : std::vector<std::pair<std::string, Real>>{{"T", 140.0}, {"L", 138.0}}) {
+    Real distillate[2] = {};
+    for (int nested = 0; nested < 2; ++nested) {
+      const std::string label = phase + (nested ? " nested" : " with the column");
+      const auto r = kdx::test::solve_reactive(
+          slurry_spec_column(nested ? "ALGORITHM = \"NEWTON\"\nDSMETH = \"NESTED\"" : "ALGORITHM = \"NEWTON\"", phase,
+                             target),
+          true);
+      ASSERT_EQ(r.status, 0) << label << ": " << r.messages;
+      const Real crystals = expect_saturated_reboiler_and_closed_balances(r);
+      EXPECT_GT(crystals, 3e-4) << label;
+      const Real want = target / 3600.0;
+      EXPECT_NEAR(phase == "T" ? slurry_flow(r) : slurry_flow(r) - crystals, want, 1e-7 * want) << label;
+      for (Real f : r.products[0].comp) distillate[nested] += f;
+    }
+    EXPECT_NEAR(distillate[1], distillate[0], 1e-6 * distillate[0]) << phase;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/props/thermo.h"
 #include "engine/upp/upp.h"
 #include "engine/uu/uu.h"
 #include "src/designspec/designspec.h"
@@ -248,6 +249,71 @@ TEST_F(DesignFunctions, EmptyBasesGiveFiniteValues) {
     EXPECT_TRUE(std::isfinite(r.fval[i])) << i;
   }
   EXPECT_GT(r.calc[0], 1e25);
+}
+
+// ---- a liquid drawn with crystals ------------------------------------------------------------------
+
+// Water and methanol over two stages, sodium chloride crystals on both: stage 1 sends a fifth of
+// its liquid to a side draw (draw factor 1.2), stage 2's liquid leaves whole as the bottoms
+// (factor 2). A liquid draw is one material with its share of the stage's crystals: its whole
+// mole and mass flows count them, its liquid phase does not; a negative solid flow counts none.
+// The flow family's product flow carries the same crystals.
+class SlurryDraws : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dms::reset(Int(1) << 16);
+    test::reset_records();
+    std::string err;
+    ASSERT_EQ(props::load({"WATER", "METHANOL", "NACL(S)"}, "NRTL", mix, err), props::kOk) << err;
+    ASSERT_EQ(props::publish(mix), props::kOk);
+    KDXR_RDNSLD.i(words::NCTOT) = 3;
+  }
+  void TearDown() override {
+    props::clear_current();
+    dms::reset();
+  }
+  void run(test::SpecRecord& r) {
+    Int nspec = r.ns, nc = 2, n = 2, zero = 0, nsolid = 1, nsub1 = 1;
+    Real rms = -1.0;
+    DSFUNC(nspec, nc, zero, n, idx.data(), feedf.data(), zfeed.data(), l.data(), v.data(), x.data(), y.data(),
+           u.data(), w.data(), t.data(), p.data(), nullptr, r.type.data(), r.value.data(), r.scale.data(),
+           r.weight.data(), r.phase.data(), r.basis.data(), r.stage.data(), r.comp.data(), r.prod.data(),
+           r.bref.data(), r.prop.data(), r.fval.data(), rms, q.data(), r.calc.data(), r.bphs.data(), nsolid, nsub1,
+           solids.data(), nullptr, solids.data(), drwfac.data(), nullptr, nullptr, nullptr, nullptr, r.actv.data());
+  }
+  props::Mixture mix;
+  std::vector<Int> idx{1, 2, 3};
+  std::vector<Real> x{0.7, 0.3, 0.9, 0.1}, y{0.4, 0.6, 0.6, 0.4};
+  std::vector<Real> l{3.0, 1.0}, v{2.0, 1.5}, u{0.6, 1.0}, w{2.0, 0.0}, drwfac{1.2, 2.0};
+  std::vector<Real> t{340.0, 370.0}, p{1.0e5, 1.1e5}, q{-1.0e6, 1.0e6}, feedf{3.0}, zfeed{0.8, 0.2, 0.0};
+  std::vector<Real> solids{0.05, 0.08};
+};
+
+TEST_F(SlurryDraws, ALiquidDrawCarriesItsShareOfTheStagesCrystals) {
+  using test::property_points;
+  const Int whole = upp::define({{upp::MOLEFLOW, upp::TOTAL}}), liquid = upp::define({{upp::MOLEFLOW, upp::LIQUID}});
+  const Int mass = upp::define({{upp::MASSFLOW, upp::TOTAL}});
+  const Real mw_w = mix.mw(0), mw_m = mix.mw(1), mw_s = mix.mw(2);
+  ASSERT_NEAR(mw_s, 58.443, 0.01);
+  const auto specs = [&] {
+    return test::SpecRecord({property_points(on_products(sp("both draws whole", 6, 2, 0), {{1, 0}, {2, 0}}, {}), whole, 5),
+                             property_points(on_products(sp("bottoms liquid", 6, 2, 0), {{2, 0}}, {}), liquid, 5),
+                             property_points(on_products(sp("bottoms mass", 6, 2, 0), {{2, 0}}, {}), mass, 5),
+                             on_products(sp("bottoms flow", 3, 2, 0), {{2, 0}}, {})});
+  };
+  test::SpecRecord r = specs();
+  run(r);
+  EXPECT_NEAR(r.calc[0], 0.6 + 0.2 * 0.05 + 1.0 + 0.08, 1e-12);
+  EXPECT_NEAR(r.calc[1], 1.0, 1e-12);
+  EXPECT_NEAR(r.calc[2], 0.9 * mw_w + 0.1 * mw_m + 0.08 * mw_s, 1e-9);
+  EXPECT_NEAR(r.calc[3], 1.08, 1e-12);
+  // Every specification has its value: none is passed over.
+  for (size_t i = 0; i < 4; ++i) EXPECT_NE(r.fval[i], -7.0) << i;
+  // A solid flow gone negative in a solve carries no crystals with the draw.
+  solids[0] = -0.05;
+  test::SpecRecord neg = specs();
+  run(neg);
+  EXPECT_NEAR(neg.calc[0], 0.6 + 1.0 + 0.08, 1e-12);
 }
 
 }  // namespace

@@ -93,9 +93,10 @@ INSTANTIATE_TEST_SUITE_P(Layout, PatternConfigs, ::testing::ValuesIn(configs()),
                          [](const auto& info) { return info.param.label; });
 
 // A property specification reads the stage's flows, temperature and draw ratios; with solids on
-// the column, a value over product draws (whose stream would carry the solids) is not built, a
-// value at a stage phase is, with the entries the dimensions count for it.
-TEST(PropertyRows, ProductDrawsOfAColumnWithSolidsAreNotBuilt) {
+// the column, a value over product draws (a liquid draw takes its share of the stage's crystals)
+// reads the stage's solid flows too, a value at a stage phase does not; each block holds the
+// entries the dimensions count for it.
+TEST(PropertyRows, AProductDrawOfAColumnWithSolidsReadsTheSolidFlows) {
   for (const bool draws : {false, true}) {
     NewtonColumn::clear_records();
     NewtonColumn c;
@@ -113,16 +114,13 @@ TEST(PropertyRows, ProductDrawsOfAColumnWithSolidsAreNotBuilt) {
     std::vector<Int> irow(size_t(c.nnz + 100)), jcol(irow.size());
     const cmb::WalkResult r =
         cmb::pattern(cmb::Layout(sh, ls), sh, ls, IVec(irow.data(), Int(irow.size())), IVec(jcol.data(), Int(jcol.size())));
-    if (draws) {
-      EXPECT_EQ(r.status, kNotBuilt);
-    } else {
-      EXPECT_EQ(r.status, 0);
-      EXPECT_EQ(r.entries, c.nnz);
-      // Stage 3's block: three liquid and three vapour flows, the temperature, both draw ratios.
-      Int n = 0;
-      for (Int k = 0; k < r.entries; ++k) n += irow[size_t(k)] == r.rows;
-      EXPECT_EQ(n, 9);
-    }
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.entries, c.nnz);
+    // The block: three liquid and three vapour flows, the temperature, both draw ratios (stage 3
+    // or the draw's stage 2), and with the draw the two solid flows.
+    Int n = 0;
+    for (Int k = 0; k < r.entries; ++k) n += irow[size_t(k)] == r.rows;
+    EXPECT_EQ(n, draws ? 11 : 9);
   }
 }
 
@@ -191,15 +189,9 @@ bool differenced(const EqColumn& e, const cmb::Item& row) {
   return t >= 6 && t <= 8;
 }
 
-struct NewtonJacobian : ::testing::TestWithParam<std::tuple<Method, Case>> {};
-
-// Every Jacobian entry equals the central difference of its residual through the property
-// system; every dependence the differences see is an entry of the pattern.
-TEST_P(NewtonJacobian, JacobianMatchesCentralDifferences) {
-  const auto& [m, cs] = GetParam();
-  EqColumn e;
-  std::string err;
-  ASSERT_TRUE(e.build(m, cs, err)) << err;
+// Every Jacobian entry of the column e equals the central difference of its residual through the
+// property system; every dependence the differences see is an entry of the pattern.
+void expect_central_differences(EqColumn& e) {
   const cmb::Layout lay = e.layout();
   const Int nnz = UU_RDREA2.i(2);
   std::vector<Int> irow(static_cast<size_t>(nnz)), jcol(static_cast<size_t>(nnz));
@@ -252,11 +244,76 @@ TEST_P(NewtonJacobian, JacobianMatchesCentralDifferences) {
   EXPECT_GT(checked, nnz / 2);
 }
 
+struct NewtonJacobian : ::testing::TestWithParam<std::tuple<Method, Case>> {};
+
+TEST_P(NewtonJacobian, JacobianMatchesCentralDifferences) {
+  const auto& [m, cs] = GetParam();
+  EqColumn e;
+  std::string err;
+  ASSERT_TRUE(e.build(m, cs, err)) << err;
+  expect_central_differences(e);
+}
+
 INSTANTIATE_TEST_SUITE_P(Rows, NewtonJacobian,
                          ::testing::Combine(::testing::ValuesIn(methods()), ::testing::ValuesIn(cases())),
                          [](const auto& info) {
                            return std::get<0>(info.param).label + "_" + std::get<1>(info.param).label;
                          });
+
+// A salt column (water, methanol, ethanol and sodium chloride crystals) whose stage 2 side draw
+// and bottoms leave as slurries: property specifications on them (the whole mole flow of both
+// draws, the bottoms' density with its crystals, the side draw's whole mass flow less the bottoms'
+// liquid mole flow) take each draw's share of its stage's crystals. The values against the draws
+// worked out here, and every entry, the solid flows' among them, against central differences.
+TEST(PropertyRows, SlurryDrawsCountTheirCrystalsAndMatchCentralDifferences) {
+  const Method brine{"Brine", "NRTL", {"WATER", "METHANOL", "ETHANOL", "NACL(S)"}, 101325.0, 345.0, 372.0};
+  const Case slurry{"Slurry", 0, [](NewtonColumn& c) {
+                      salt_rows(c);
+                      const Int M = DMS_GLOBAL.i(dmsw::IMISS);
+                      const Int whole = upp::define({{upp::MOLEFLOW, upp::TOTAL}});
+                      const Int rho = upp::define({{upp::RHOMX, upp::TOTAL}});
+                      const Int mass = upp::define({{upp::MASSFLOW, upp::TOTAL}});
+                      const Int liquid = upp::define({{upp::MOLEFLOW, upp::LIQUID}});
+                      c.dsin = true;
+                      c.dstype = {6, 6, 7};
+                      c.dsph = {2, 2, 2}, c.dsph2 = {2, 2, 2}, c.dsstage = {M, M, M}, c.dsbasis = {2, 2, 2};
+                      c.dsvar = {1, 1, 1}, c.dsact = {1, 1, 1};
+                      c.dsvalue = {0.01, 900.0, 0.0}, c.dsscale = {0.01, 900.0, 0.001};
+                      c.dsnstr = ds_table({{M}, {M}, {M}});
+                      c.dstab1 = ds_table({{2, 0, 2, 0, 5, 0}, {1, 0, 5, 0}, {1, 0, 2, 0}});
+                      c.dstab2 = ds_table({{0}, {0}, {1, 0, 0, 5, 0, 0}});
+                      c.dsprop = ds_table({{whole, whole, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 5, 5, 0},
+                                           {rho, rho, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 5, 5, 0},
+                                           {mass, liquid, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 5, 2, 2}},
+                                          15);
+                      DU_RDREA4.r(14) = 1.0e-6;
+                    }};
+  EqColumn e;
+  std::string err;
+  ASSERT_TRUE(e.build(brine, slurry, err)) << err;
+  // The crystals follow the column's three components on the simulation's list.
+  DMS_NCOMP.i(dmsw::NCOMP) = 4;
+  std::vector<Int> solid_ids{4};
+  e.ls.solids = IVec(solid_ids.data(), 1);
+  std::vector<Real> f;
+  ASSERT_EQ(e.residual(f), 0);
+  const props::Mixture& m = props::current();
+  const auto liquid = [&](Int j) { return e.l[e.at(1, j)] + e.l[e.at(2, j)] + e.l[e.at(3, j)]; };
+  const auto solid = [&](Int j) { return e.s[size_t(j - 1)]; };
+  const Real g2 = e.fL[1] - 1.0;
+  ASSERT_GT(g2, 0.0);
+  ASSERT_GT(solid(2), 0.0);
+  ASSERT_GT(solid(5), 0.0);
+  EXPECT_NEAR(e.dspv[0], g2 * (liquid(2) + solid(2)) + liquid(5) + solid(5), 1e-14);
+  Real mass2 = g2 * solid(2) * m.mw(3);
+  for (Int i = 1; i <= 3; ++i) mass2 += g2 * e.l[e.at(i, 2)] * m.mw(int(i - 1));
+  EXPECT_NEAR(e.dspv[2], mass2, 1e-9 * mass2);
+  EXPECT_NEAR(e.dspv[3 + 2], liquid(5), 1e-14);
+  // The bottoms' density lies between its liquid's and the crystals' (2165 kg/m3).
+  EXPECT_GT(e.dspv[1], 700.0);
+  EXPECT_LT(e.dspv[1], 2165.0);
+  expect_central_differences(e);
+}
 
 // ---- specification rows against the column's own figures --------------------------------------
 
