@@ -10,6 +10,7 @@
 // Kept:   nothing between calls.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "engine/dms/dms.h"
@@ -213,13 +214,87 @@ int vapour(Run& r, Int i) {
   return 10;
 }
 
-// Free-water split of the item's liquid.
+// The free water's share b of liquid x at the item's state under the column's free-water model:
+// pure water beside a liquid x1 = (x - b e_w) / (1 - b) whose water is as fugacious as it,
+// x1w phiL1w(x1) = phiW (the water monitor's, as the rows take them). g(b) = ln(x1w phiL1w / phiW)
+// falls as b grows; its root is found to round-off by Newton steps kept inside a bracket, so that a
+// split the Newton rows hold comes back as it was.
+class FreeWaterShare {
+ public:
+  enum class Found { share, none, failed };
+  FreeWaterShare(Run& r, Int i, Int w) : r_(r), i_(i), w_(w), x1_(size_t(r.nc)) {
+    if (r.a.kops.size() >= 6 * i) opt_ = &r.a.kops(6 * (i - 1) + 1);
+  }
+  // From the estimate b: the share (none when the liquid holds all its water).
+  Found solve(Real& b) {
+    const Real xw = r_.x(w_, i_);
+    Real lo = 0.0, hi = xw, gb = 0.0;
+    if (opt_ == nullptr || !(xw > 0.0 && xw < 1.0)) return Found::failed;
+    if (!g(lo, gb)) return Found::failed;
+    if (!(gb > 0.0)) return Found::none;
+    b = std::clamp(b, lo, hi);
+    if (!g(b, gb)) return Found::failed;
+    for (int it = 0; it < 200; ++it) {
+      (gb > 0.0 ? lo : hi) = b;
+      if (gb == 0.0) break;
+      // The slope by a difference inside the bracket; a step that would leave it bisects.
+      const Real h = 1.0e-7 * (hi - lo), bh = b + h <= hi ? b + h : b - h;
+      Real gh = 0.0;
+      if (!g(bh, gh)) return Found::failed;
+      const Real slope = bh != b ? (gh - gb) / (bh - b) : 0.0;
+      Real next = slope < 0.0 ? b - gb / slope : 0.5 * (lo + hi);
+      if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+      if (next == b || next == lo || next == hi) break;
+      b = next;
+      if (!g(b, gb)) return Found::failed;
+    }
+    return g(b, gb) ? Found::share : Found::failed;
+  }
+  // The first liquid at the last share tried.
+  const std::vector<Real>& x1() const { return x1_; }
+
+ private:
+  bool g(Real b, Real& out) {
+    const Real left = 1.0 - b;
+    for (Int k = 1; k <= r_.nc; ++k) x1_[size_t(k - 1)] = (r_.x(k, i_) - (k == w_ ? b : 0.0)) / left;
+    Real& xw = x1_[size_t(w_ - 1)];
+    xw = std::max(xw, 0.0);
+    if (xw == 0.0) return out = -std::numeric_limits<Real>::infinity(), true;
+    Int n = r_.nc, lvl = UU_KDXRC1.i(uurc1::PLEVEL), one = 1, zero = 0, st = 0;
+    Real T = r_.a.T(i_), P = r_.a.P(i_), phiw = 0.0, philw = 0.0, s[8] = {}, vw = 1.0, dvw = 0.0;
+    PPMON_WATMON(&T, &P, x1_.data(), &n, r_.a.idx.data(), opt_, &lvl, &one, &one, &zero, &zero, &zero, &phiw, &philw,
+                 &s[0], &s[1], &s[2], &s[3], &s[4], &s[5], &s[6], &s[7], &vw, &dvw, &st);
+    if (st != 0 || !(phiw > 0.0) || !(philw > 0.0)) return false;
+    out = std::log(xw * philw / phiw);
+    return std::isfinite(out);
+  }
+
+  Run& r_;
+  Int i_, w_;
+  const Int* opt_ = nullptr;
+  std::vector<Real> x1_;
+};
+
+// Free-water split of the item's liquid. The split by liquid-liquid equilibrium decides whether
+// the liquid holds free water; the column's free-water model then sets the split: the water phase
+// pure water, the first liquid saturated as the rows saturate it (the equilibrium split leaves a
+// trace of hydrocarbon in the water and the first liquid's water a little off the rows' answer).
 void water_split(Run& r, Int i) {
   Pha& a = r.a;
   Int nc = r.nc, water = UU_KDXC13.i(uufw::WATER), maxit = kSplitIter, st = 0;
   Real T = a.T(i), P = a.P(i), tol = kSplitTol;
   DU_WSPLIT(&nc, a.idx.data(), &T, &P, &r.x(1, i), &water, &tol, &maxit, &r.x1(1, i), &r.x2(1, i), &r.b1(i), &r.b2(i),
             &st);
+  if (st != 0 || water < 1 || water > nc || !(r.b1(i) > 0.0 && r.b2(i) > 0.0)) return;
+  FreeWaterShare share(r, i, water);
+  Real b = r.b2(i) * r.x2(water, i);
+  switch (share.solve(b)) {
+    case FreeWaterShare::Found::failed: return;
+    case FreeWaterShare::Found::none: r.b1(i) = 1.0, r.b2(i) = 0.0; return;
+    case FreeWaterShare::Found::share: break;
+  }
+  r.b1(i) = 1.0 - b, r.b2(i) = b;
+  for (Int k = 1; k <= nc; ++k) r.x1(k, i) = share.x1()[size_t(k - 1)], r.x2(k, i) = k == water ? 1.0 : 0.0;
 }
 
 // Step 10c: the liquid-liquid method the input chose; a failure marks the call.

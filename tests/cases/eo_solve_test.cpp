@@ -1661,10 +1661,6 @@ TEST_P(EoOpenFeedWithFreeWater, StartsAtTheColumnsOwnFlash) {
     ASSERT_NO_FATAL_FAILURE(held_newton_step(r, both, sys, os.x, worst, rows_worst));
     if (it == 0) first_rows = rows_worst;
   }
-  // (the three-phase Newton column's open system does not yet start at the closed answer)
-  if (std::string(GetParam()) == "3P-NEWTON" && !(first_rows <= 1e-9))
-    GTEST_SKIP() << "the open three-phase Newton system with free water does not hold at the closed answer: rows "
-                 << first_rows << " at the start, " << worst << " after the held steps";
   EXPECT_LE(first_rows, 1e-9);
   EXPECT_LE(worst, 1e-10);
   EXPECT_NEAR(os.x[at(fl + "FL_TEMP")], x0[at(fl + "FL_TEMP")], 1e-9);

@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/du/du.h"
 #include "engine/flash/flash.h"
 #include "engine/flash/thermo.h"
 #include "engine/ppstub/records.h"
 #include "engine/props/kept.h"
+#include "engine/props/ppmon.h"
 #include "engine/props/thermo.h"
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
@@ -263,6 +265,101 @@ TEST_F(Rd3pha, AFailedSplitIsReportedAlsoWhenThePhasesStand) {
   EXPECT_EQ(KDXR_RDSPLT.i(1), 1);
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(message_text(), first);
+}
+
+// Free water (n-hexane and water, Peng-Robinson; water the free-water component) on one stage at
+// 360 K and 5 bar: the split is the column's free-water model, pure water beside a hexane liquid
+// whose water is as fugacious as the free water (the water monitor's coefficients, which the rows
+// take), to round-off, and the liquid closes. The liquid-liquid split alone leaves hexane in the
+// water and the hexane's water off that saturation, so a column the Newton rows hold was moved by
+// its own phase test. The split of the split liquid is the same split; a liquid below saturation
+// stays one liquid.
+class Rd3phaFreeWater : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dms::reset(1 << 16);
+    reset_records();
+    std::string err;
+    ASSERT_EQ(props::load({"n-hexane", "water"}, "PENG-ROB", m_, err), props::kOk) << err;
+    ASSERT_EQ(props::publish(m_), props::kOk);
+    TPSR_RD3X1.i(rd3x1::NC) = 2, TPSR_RD3X1.i(rd3x1::NSTG) = 1;
+    TPSR_RD3X1.i(rd3x1::NSTGD) = 1, TPSR_RD3X1.i(rd3x1::NENTRY) = 1;
+    PXDN_RDR3X4.i(rdr3x4::THREE_PHASE) = -1, PXDN_RDR3X4.i(3) = -1;
+    KDXR_RDREA6.i(4) = 2;
+    UU_KDXC12.i(uufw::FWON) = -1;
+    UU_KDXC13.i(uufw::WATER) = 2;
+    UU_KDXRC1.i(uurc1::LEVEL) = 4;
+  }
+  void TearDown() override {
+    PPSTUB_OLIDDX.i(1) = 0;
+    props::detail::keep_reset();
+    props::clear_current();
+    props::clear_option_sets();
+    dms::reset();
+  }
+  // The phase test of the stage's liquid x.
+  void split(const Reals& x) {
+    x_ = x, x1_.assign(2, 0.0), x2_.assign(2, 0.0), y_.assign(2, 0.0);
+    rd3::Pha a;
+    const auto m = [](Reals& v) { return RMat(v.data(), 2, 1); };
+    const auto v = [](Reals& r) { return RVec(r.data(), Int(r.size())); };
+    const auto iv = [](std::vector<Int>& r) { return IVec(r.data(), Int(r.size())); };
+    a.x1 = m(x1_), a.x2 = m(x2_), a.x = m(x_), a.y = m(y_);
+    a.L = v(L_), a.V = v(V_), a.idx = iv(idx_), a.kops = iv(kops_), a.P = v(P_), a.T = v(T_), a.b1 = v(b1_),
+    a.b2 = v(b2_);
+    a.l2stg = iv(l2stg_), a.l2comp = iv(l2comp_), a.kllset = iv(zero_[0]);
+    a.pl1 = iv(zero_[1]), a.pl2 = iv(zero_[2]), a.pv = iv(zero_[3]), a.ps = iv(zero_[4]), a.ps2 = iv(zero_[5]);
+    a.keep1 = iv(zero_[6]), a.keep2 = iv(zero_[7]), a.sw1 = iv(zero_[8]), a.sw2 = iv(zero_[9]);
+    a.swl = iv(zero_[10]), a.nofeed = iv(zero_[11]), a.nodec = iv(zero_[12]);
+    rd3::RD3PHA(a);
+  }
+  // ln(x1w phiL1w / phiW) of the first liquid.
+  Real saturation() {
+    Int n = 2, lvl = 0, one = 1, zero = 0, st = 0;
+    Real phiw = 0, philw = 0, s[8] = {}, vw = 1.0, dvw = 0.0;
+    PPMON_WATMON(&T_[0], &P_[0], x1_.data(), &n, idx_.data(), kops_.data(), &lvl, &one, &one, &zero, &zero, &zero,
+                 &phiw, &philw, &s[0], &s[1], &s[2], &s[3], &s[4], &s[5], &s[6], &s[7], &vw, &dvw, &st);
+    EXPECT_EQ(st, 0);
+    return std::log(x1_[1] * philw / phiw);
+  }
+  props::Mixture m_;
+  Reals x_, x1_, x2_, y_, L_{10.0}, V_{5.0}, T_{360.0}, P_{5.0e5}, b1_{0.0}, b2_{0.0};
+  std::vector<Int> idx_{1, 2}, kops_ = std::vector<Int>(6, 0), l2stg_{-1}, l2comp_{0, -1};
+  std::vector<Int> zero_[13] = {{0}, {0}, {0}, {0}, {0}, {0}, {0}, {0}, {0}, {0}, {0}, {0}, {0}};
+};
+
+TEST_F(Rd3phaFreeWater, SplitsOffPureWaterAndLeavesTheLiquidSaturatedAsTheRowsSaturateIt) {
+  // The liquid-liquid split alone: a trace of hexane in the water.
+  {
+    Int nc = 2, water = 2, maxit = 30, st = 0;
+    Real tol = 1e-7, b1 = 0, b2 = 0;
+    Reals x{0.7, 0.3}, x1(2), x2(2);
+    DU_WSPLIT(&nc, idx_.data(), &T_[0], &P_[0], x.data(), &water, &tol, &maxit, x1.data(), x2.data(), &b1, &b2, &st);
+    ASSERT_EQ(st, 0);
+    ASSERT_GT(b2, 0.0);
+    EXPECT_GT(x2[0], 1e-9);
+  }
+  split({0.7, 0.3});
+  EXPECT_EQ(zero_[1][0], -1);
+  EXPECT_EQ(zero_[2][0], -1);
+  ASSERT_GT(b2_[0], 0.1);
+  EXPECT_EQ(x2_[0], 0.0);
+  EXPECT_EQ(x2_[1], 1.0);
+  EXPECT_NEAR(b1_[0] + b2_[0], 1.0, 1e-15);
+  for (size_t k = 0; k < 2; ++k) EXPECT_NEAR(b1_[0] * x1_[k] + b2_[0] * x2_[k], x_[k], 1e-15) << k;
+  EXPECT_NEAR(saturation(), 0.0, 1e-12);
+  // The split liquid again: the same split.
+  const Real b2 = b2_[0];
+  const Reals x1 = x1_;
+  split({0.7, 0.3});
+  EXPECT_NEAR(b2_[0], b2, 1e-15);
+  EXPECT_NEAR(x1_[1], x1[1], 1e-15);
+  // Below saturation (a tenth of the water the hexane holds): one liquid, the free water pure.
+  split({1.0 - 0.1 * x1[1], 0.1 * x1[1]});
+  EXPECT_EQ(b1_[0], 1.0);
+  EXPECT_EQ(b2_[0], 0.0);
+  EXPECT_EQ(zero_[2][0], 0);
+  EXPECT_EQ(x2_[1], 1.0);
 }
 
 }  // namespace
