@@ -515,6 +515,11 @@ int eo_command(const std::vector<std::string>& args) {
     if (status < 0) why = block_failure(b, "the block could not describe its equation system", status);
     else if (!s.have_values || s.rows.empty()) why = "the block described no equation system";
   }
+  // A method whose open form holds the stages at the column's profile has no stage pressures to
+  // free: the system asked for is not the one described.
+  if (why.empty() && stage_pressures &&
+      std::none_of(s.vnames.begin(), s.vnames.end(), [](const std::string& n) { return n.find(".PSPEC_") != std::string::npos; }))
+    why = "the open system of this column holds its stage pressures at the column's profile (--stage-pressures)";
   if (why.empty()) free_varied_feeds(input, b, s);
   if (why.empty()) apply_swaps(swaps, b, s, why);
   if (!why.empty() && status == 0) status = -1;

@@ -38,8 +38,8 @@ kdx::test::Json stage_pressure_command(const std::vector<std::string>& args, int
   return j;
 }
 
-// The benzene-toluene splitter (15 stages, 1 atm at the top) with its pressure profile given one
-// way or another; `tight` converges it to 1e-9.
+// A column (the benzene-toluene splitter of 15 stages unless said) with its pressure profile given
+// one way or another; `tight` converges it to 1e-9.
 struct Profile {
   const char* label;
   std::vector<std::pair<int, double>> given;  // (stage, atm)
@@ -47,10 +47,11 @@ struct Profile {
   const char* drop = nullptr;
   const char* condenser_drop = nullptr;       // DP-COND
   int sections = 0;                           // the sections the profile has
+  const char* example = "examples/benzene-toluene.toml";
 };
 
 std::string stage_pressure_copy(const Profile& p, bool tight, double top_pa = 0.0) {
-  toml::table t = toml::parse_file((kStagePressureSource / "examples/benzene-toluene.toml").string());
+  toml::table t = toml::parse_file((kStagePressureSource / p.example).string());
   toml::table& col = *t["COLUMN"].as_table();
   col.erase("DP-STAGE");
   toml::array given;
@@ -63,6 +64,7 @@ std::string stage_pressure_copy(const Profile& p, bool tight, double top_pa = 0.
   if (p.drop_key != nullptr) col.insert_or_assign(p.drop_key, p.drop);
   if (p.condenser_drop != nullptr) col.insert_or_assign("DP-COND", p.condenser_drop);
   if (tight) col.insert_or_assign("TOL-OL", 1e-9);
+  if (tight && col["CALC-MODE"].value_or(std::string()) == "RIG-RATE") col.insert_or_assign("RB-TOL", 1e-9);
   const char* dir = std::getenv("TEST_TMPDIR");
   const fs::path out = fs::path(dir ? dir : "/tmp") /
                        (std::string(tight ? "eo-sp-tight-" : "eo-sp-") + p.label + (top_pa > 0.0 ? "-top" : "") + ".toml");
@@ -142,7 +144,12 @@ INSTANTIATE_TEST_SUITE_P(
         Profile{.label = "ColumnDrop", .given = {{1, 1.0}}, .drop_key = "DP-COL", .drop = "0.2 atm", .sections = 1},
         // The pressures of three stages, none between: the sections end at them.
         Profile{.label = "ThreeStages", .given = {{1, 1.0}, {8, 1.04}, {15, 1.1}}, .sections = 2},
-        Profile{.label = "TopAlone", .given = {{1, 1.0}}, .sections = 1}),
+        Profile{.label = "TopAlone", .given = {{1, 1.0}}, .sections = 1},
+        // The three-phase system (3-PHASE, water and butanol on 10 stages) and the rate-based one.
+        Profile{.label = "ThreePhaseThreeStages", .given = {{1, 1.0}, {5, 1.04}, {10, 1.1}}, .sections = 2,
+                .example = "examples/water-butanol.toml"},
+        Profile{.label = "RateBasedThreeStages", .given = {{1, 1.0}, {8, 1.04}, {15, 1.1}}, .sections = 2,
+                .example = "examples/benzene-toluene-rate-based.toml"}),
     [](const ::testing::TestParamInfo<Profile>& i) { return std::string(i.param.label); });
 
 // The bottom pressure held in place of the top one (a column whose bottoms go to a unit that sets
