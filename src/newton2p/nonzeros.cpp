@@ -6,6 +6,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/uu/uu.h"
+#include "src/newton2p/reactions.h"
 #include "src/records/records.h"
 #include "src/shared/hldvar.h"
 
@@ -192,10 +193,10 @@ Int Nonzeros::reaction_rows() const {
   Int n = 0;
   for (Int r = irx0; r < irx0 + nreq; ++r) {
     const Int t = ls_.rxtype(r);
-    if (t >= 10)
+    if (vapour_basis_code(t))
       n += sh_.ncvap + 1;
     else
-      n += sh_.ncliq + 1 + ((sh_.kliqsq && (t <= 1 || (t >= 6 && t <= 8))) ? 1 : 0);
+      n += sh_.ncliq + 1 + ((sh_.kliqsq && total_liquid_basis_code(t)) ? 1 : 0);
   }
   return n + pterm(nreq);
 }

@@ -55,6 +55,13 @@ void RDRXCB(const Int* counts, const Int* starts, const Int* set, const Real* ln
 Int salt_form_after_solve(Int form, Real si, Real solid, Real tol);
 // Forgets the water factor RXTERM keeps between calls.
 void rxterm_reset();
+// Whether an equilibrium reaction's stored basis code reads the vapour (12 to 19). The set-up
+// stores the liquid's FUGACITY as 10, which the rows read as the liquid's fugacity over the
+// reference pressure, as they read 8.
+inline bool vapour_basis_code(Int stored) { return stored >= 11; }
+// Whether a liquid equilibrium row of that code follows the local model's total liquid (its
+// activity or fugacity factors do, in the total-flow form).
+inline bool total_liquid_basis_code(Int stored) { return stored <= 1 || (stored >= 6 && stored <= 8) || stored == 10; }
 
 }  // namespace kdx
 

@@ -706,7 +706,8 @@ class Rows : public Sink {
     const Int ne = rxcount(j, 1), first = ne > 0 ? ls_.rxfirst(7 * (set_of(j) - 1) + 1) : 0;
     for (Int r = first; r < first + ne; ++r) {
       switch (ls_.rxtype(r)) {
-        case 0: case 1: case 2: case 5: case 7: case 8: case 9: case 12: case 15: case 17: case 18: case 19: break;
+        case 0: case 1: case 2: case 5: case 7: case 8: case 9: case 10: case 12: case 15: case 17: case 18: case 19:
+          break;
         case 4: case 6: case 14: case 16:
           if (!volume_ready(ls_.rxtype(r))) return false;
           break;
@@ -723,7 +724,7 @@ class Rows : public Sink {
   }
   // Whether an equilibrium row of stored basis code c carries the total-liquid entry: the local
   // model's activity coefficients follow the total liquid flow in the total-flow form.
-  bool total_liquid_entry(Int c) const { return sh_.kliqsq && (c <= 1 || (c >= 6 && c <= 8)); }
+  bool total_liquid_entry(Int c) const { return sh_.kliqsq && total_liquid_basis_code(c); }
   // The distinct key components of stage j's conversion reactions, in order.
   std::vector<Int> keys(Int j) const {
     std::vector<Int> k;
@@ -1155,7 +1156,7 @@ class Rows : public Sink {
   bool equilibrium_row(Int j, Int r) {
     const Int se = ls_.rxfirst(7 * (set_of(j) - 1) + 1), m = r - se, ne = rxcount(j, 1);
     auto is_salt = [&](Int q) { return q >= se + ne; };
-    const bool salt = is_salt(r), vap = !salt && ls_.rxtype(r) >= 10;
+    const bool salt = is_salt(r), vap = !salt && vapour_basis_code(ls_.rxtype(r));
     if (values()) equilibrium_stage(j);
     if (mode_ == Mode::Residual) res(eqf_[size_t(m)]);
     // Entries before this row: each earlier row holds its phase's flows, the total liquid where it
@@ -1169,7 +1170,8 @@ class Rows : public Sink {
     const Int np = sh_.pv[5] ? 1 : 0;
     Int k = 0;
     for (Int q = se; q < r; ++q)
-      k += (!is_salt(q) && ls_.rxtype(q) >= 10 ? nvap : nliq + (tl(q) ? 1 : 0)) + (is_salt(q) ? 1 : 0) + 1 + np;
+      k += (!is_salt(q) && vapour_basis_code(ls_.rxtype(q)) ? nvap : nliq + (tl(q) ? 1 : 0)) + (is_salt(q) ? 1 : 0) + 1 +
+           np;
     for (Int i = 1; i <= sh_.nc; ++i)
       if (vap ? code(i) >= 0 : code(i) <= 0) {
         const Int at = k++;

@@ -321,7 +321,7 @@ struct RxtermRows {
     const Int fm = form[inst - 1];
     const bool tl = lsq && !vap &&
                     (saltrow ? (stored == 0 || stored == 1 || stored == 6)
-                             : (stored == 0 || stored == 1 || (stored >= 6 && stored <= 8)));
+                             : total_liquid_basis_code(stored));
     const Int count = (vap ? nvap : nliq) + (tl ? 1 : 0) + (saltrow ? 1 : 0) + 1 + Int(pfac.size());
     std::fill(J + pos, J + pos + count, 0.0);
     Int at = pos;

@@ -232,4 +232,71 @@ TEST(GibbsEnergyColumn, TheLocalModelLandsOnTheSameColumn) {
   }
 }
 
+// ---- butane isomerisation on the liquid's fugacities ----
+
+// The example's isomerisation (ln K = -1 + 700/T) on the liquid's fugacities (KBASIS FUGACITY in
+// the liquid: x phiL P over the reference pressure, which cancel between isomers) under
+// Peng-Robinson.
+Solved solve_liquid_fugacities(const char* algorithm) {
+  toml::table t = example("butane-isomerisation-equilibrium.toml");
+  t.insert_or_assign("PROPERTIES", "PENG-ROB");
+  t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", algorithm);
+  t["REACTIONS"]["ISOM"]["STOIC"][0].as_table()->insert_or_assign("KBASIS", "FUGACITY");
+  return kdx::test::solve_reactive(t);
+}
+
+const Solved& liquid_fugacity_column() {
+  static const Solved s = solve_liquid_fugacities("NEWTON");
+  return s;
+}
+
+// On every reacting stage x phiL of isobutane over that of n-butane is K at the stage's
+// temperature, phiL the equation of state's liquid coefficients at the stage's state; the liquid
+// is not ideal there, so mole fractions alone would miss the law.
+TEST(LiquidFugacityColumn, EveryReactiveStageMeetsTheEquilibriumOnTheLiquidsFugacities) {
+  const Solved& s = liquid_fugacity_column();
+  ASSERT_EQ(s.status, 0) << s.messages;
+  kdx::props::Mixture mix;
+  std::string err;
+  ASSERT_EQ(kdx::props::load({"ISOBUTANE", "N-BUTANE", "N-PENTANE"}, "PENG-ROB", mix, err), kdx::props::kOk) << err;
+  Real far = 0;
+  for (Int j = 1; j <= s.n; ++j) {
+    const auto& x = s.x[size_t(j - 1)];
+    const Real t = s.T[size_t(j - 1)];
+    std::vector<Real> lnphi(3);
+    ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, t, s.P[size_t(j - 1)], x, lnphi), kdx::props::kOk);
+    const Real dphi = lnphi[size_t(kIso - 1)] - lnphi[size_t(kButane - 1)];
+    const Real gap = std::log(x[size_t(kIso - 1)] / x[size_t(kButane - 1)]) + dphi - (-1.0 + 700.0 / t);
+    if (j >= 4 && j <= 8) {
+      EXPECT_NEAR(gap, 0.0, 1e-8) << "stage " << j;
+      EXPECT_GT(std::fabs(dphi), 0.05) << "stage " << j;
+    } else {
+      far = std::max(far, std::fabs(gap));
+    }
+  }
+  EXPECT_GT(far, 0.1);
+}
+
+TEST(LiquidFugacityColumn, BalancesCloseWithOneExtentAStage) {
+  const Solved& s = liquid_fugacity_column();
+  ASSERT_EQ(s.status, 0) << s.messages;
+  const Real total = check_balances(s, {1.0, -1.0, 0.0}, kIso, 6, 4, 8);
+  EXPECT_GT(total, 0.1 * s.feeds[0].comp[size_t(kButane - 1)]);
+}
+
+// The standard algorithm's local model (the liquid's fugacity factors of its fit, in the
+// total-flow form) lands on the column NEWTON finds with the equation of state's own.
+TEST(LiquidFugacityColumn, TheLocalModelLandsOnTheSameColumn) {
+  const Solved& n = liquid_fugacity_column();
+  const Solved s = solve_liquid_fugacities("STANDARD");
+  ASSERT_EQ(n.status, 0) << n.messages;
+  ASSERT_EQ(s.status, 0) << s.messages;
+  for (Int j = 1; j <= n.n; ++j) {
+    EXPECT_NEAR(s.T[size_t(j - 1)], n.T[size_t(j - 1)], 1e-5) << "stage " << j;
+    for (Int i = 1; i <= n.nc; ++i)
+      EXPECT_NEAR(s.x[size_t(j - 1)][size_t(i - 1)], n.x[size_t(j - 1)][size_t(i - 1)], 1e-7)
+          << "stage " << j << " component " << i;
+  }
+}
+
 }  // namespace

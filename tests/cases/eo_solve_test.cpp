@@ -119,6 +119,8 @@ struct EoSolveColumn {
   bool vapour_kinetics = false;
   // The butanes' equilibrium on activities (x gamma) under the Peng-Robinson equation of state.
   bool eos_activities = false;
+  // The same equilibrium on the liquid's fugacities (x phiL P over the reference pressure).
+  bool liquid_fugacities = false;
   // The algorithm in place of the example's, and rated valve trays (those of the valve-tray
   // example) from stage `trays_from` to the stage above the reboiler.
   const char* algorithm = nullptr;
@@ -249,9 +251,9 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
     toml::table& h = *t["COLUMN"]["HOLD-UP"][0].as_table();
     h.erase("MOLE-LHLDP"), h.insert("MOLE-VHLDP", 0.05);
   }
-  if (c.eos_activities) {
+  if (c.eos_activities || c.liquid_fugacities) {
     t.insert_or_assign("PROPERTIES", "PENG-ROB");
-    t["REACTIONS"]["ISOM"]["STOIC"][0].as_table()->insert_or_assign("KBASIS", "GAMMA-MOLE");
+    t["REACTIONS"]["ISOM"]["STOIC"][0].as_table()->insert_or_assign("KBASIS", c.eos_activities ? "GAMMA-MOLE" : "FUGACITY");
   }
   if (c.vapour_distillate) {
     t["COLUMN"].as_table()->insert_or_assign("CONDENSER", "PARTIAL-V");
@@ -515,6 +517,9 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                            EoSolveColumn{.label = "ButaneEquilibriumValveTrays",
                                                          .example = "examples/butane-isomerisation-equilibrium.toml",
                                                          .isomerising = true, .trays = true, .eos_activities = true},
+                                           EoSolveColumn{.label = "ButaneLiquidFugacities",
+                                                         .example = "examples/butane-isomerisation-equilibrium.toml",
+                                                         .isomerising = true, .liquid_fugacities = true},
                                            // Water decanted at the condenser of a column on valve trays that
                                            // set the pressures.
                                            EoSolveColumn{.label = "StabiliserFreeWaterValveTrays",
@@ -865,6 +870,16 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                                          .example = "examples/butane-isomerisation-equilibrium.toml",
                                                          .vanishing_share = 0.03, .pressures = true,
                                                          .eos_activities = true},
+                                           // The equilibrium on the liquid's fugacities: the rows'
+                                           // entries in the liquid's flows (the coefficients' slopes),
+                                           // its temperature and, as an unknown, its pressure.
+                                           EoSolveColumn{.label = "ButaneLiquidFugacities",
+                                                         .example = "examples/butane-isomerisation-equilibrium.toml",
+                                                         .vanishing_share = 0.03, .liquid_fugacities = true},
+                                           EoSolveColumn{.label = "ButaneLiquidFugacitiesPressures",
+                                                         .example = "examples/butane-isomerisation-equilibrium.toml",
+                                                         .vanishing_share = 0.03, .pressures = true,
+                                                         .liquid_fugacities = true},
                                            // Free water beside the stage pressures: the decanter's water
                                            // K-value and the free water's enthalpy and molar volume at the
                                            // condenser's pressure, the free water drawn apart or with the
