@@ -153,21 +153,34 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Profile>& i) { return std::string(i.param.label); });
 
 // The bottom pressure held in place of the top one (a column whose bottoms go to a unit that sets
-// its pressure): the drops held, every stage moves by as much, the top pressure follows, and the
-// solved column is the closed one run at that top pressure.
-TEST(EoStagePressureSwap, ABottomPressureHeldInPlaceOfTheTop) {
-  const Profile p{.label = "BottomHeld", .given = {{1, 1.0}}, .drop_key = "DP-STAGE", .drop = "0.1 psi", .sections = 1};
+// its pressure): the top pressure follows, by the stage drop the input gives (every stage moved
+// by as much) or by the drops the valve trays' hydraulics give at the new loads, and the solved
+// column is the closed one run at that top pressure.
+struct BottomHeld {
+  Profile column;
+  double bottom_atm;
+  bool by_stage_drop;  // the top pressure follows by 14 drops of 0.1 psi
+};
+
+class EoStagePressureSwap : public ::testing::TestWithParam<BottomHeld> {};
+
+TEST_P(EoStagePressureSwap, ABottomPressureHeldInPlaceOfTheTop) {
+  const BottomHeld& c = GetParam();
   int rc = 0, rc_run = 0;
   const kdx::test::Json eo = stage_pressure_command(
-      {"eo", "--json", "--stage-pressures", "--free", "SPC.PSPEC_1", "--hold", "BT.SPC.PSPEC_15=1.1 atm",
-       stage_pressure_copy(p, false)},
+      {"eo", "--json", "--stage-pressures", "--free", "SPC.PSPEC_1", "--hold",
+       "BT.SPC.PSPEC_15=" + std::to_string(c.bottom_atm) + " atm", stage_pressure_copy(c.column, false)},
       rc);
   ASSERT_EQ(rc, 0) << eo["message"].str;
   const auto& open = eo["results"]["stages"].arr;
   ASSERT_EQ(open.size(), 15u);
-  const double top = 1.1 * kAtm - 14.0 * 0.1 * kPsi;
-  EXPECT_NEAR(open[14]["P"].n(), 1.1 * kAtm, 1e-6);
-  EXPECT_NEAR(open[0]["P"].n(), top, 1e-6);
+  const double top = open[0]["P"].n();
+  EXPECT_NEAR(open[14]["P"].n(), c.bottom_atm * kAtm, 1e-6);
+  if (c.by_stage_drop) {
+    EXPECT_NEAR(top, c.bottom_atm * kAtm - 14.0 * 0.1 * kPsi, 1e-6);
+  } else {
+    EXPECT_LT(top, open[14]["P"].n());
+  }
   for (const auto& v : eo["variables"].arr) {
     if (has(v["name"].str, ".PSPEC_1") && !has(v["name"].str, ".PSPEC_15")) {
       EXPECT_FALSE(v["held"].b);
@@ -176,7 +189,7 @@ TEST(EoStagePressureSwap, ABottomPressureHeldInPlaceOfTheTop) {
       EXPECT_TRUE(v["held"].b);
     }
   }
-  const kdx::test::Json run = stage_pressure_command({"run", "--json", stage_pressure_copy(p, true, top)}, rc_run);
+  const kdx::test::Json run = stage_pressure_command({"run", "--json", stage_pressure_copy(c.column, true, top)}, rc_run);
   ASSERT_EQ(rc_run, 0);
   const auto& closed = run["stages"].arr;
   ASSERT_EQ(closed.size(), open.size());
@@ -188,9 +201,20 @@ TEST(EoStagePressureSwap, ABottomPressureHeldInPlaceOfTheTop) {
     EXPECT_NEAR(eo["results"]["duties"][d].n(), run["duties"][d].n(), 1e-7 * std::fabs(run["duties"][d].n())) << d;
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    Columns, EoStagePressureSwap,
+    ::testing::Values(BottomHeld{Profile{.label = "BottomHeldStageDrop", .given = {{1, 1.0}}, .drop_key = "DP-STAGE",
+                                         .drop = "0.1 psi", .sections = 1},
+                                 1.1, true},
+                      BottomHeld{Profile{.label = "BottomHeldValveTrays", .given = {{1, 1.0}}, .drop_key = "DP-STAGE",
+                                         .drop = "0.1 psi", .sections = 14,
+                                         .example = "examples/benzene-toluene-valve-trays.toml"},
+                                 1.2, false}),
+    [](const ::testing::TestParamInfo<BottomHeld>& i) { return std::string(i.param.column.label); });
+
 // Swaps the open system cannot take end the command with a failure that names them, and report
 // no column.
-TEST(EoStagePressureSwap, SwapsTheSystemCannotTakeAreRefused) {
+TEST(EoStagePressureSwaps, SwapsTheSystemCannotTakeAreRefused) {
   const Profile p{.label = "Refused", .given = {{1, 1.0}}, .drop_key = "DP-STAGE", .drop = "0.1 psi", .sections = 1};
   const std::string file = stage_pressure_copy(p, false);
   const struct {
