@@ -5,7 +5,7 @@
 //
 // In:     the entry's arguments (decanter, L2-STAGES, product, pumparound and efficiency words) and
 //         the findings of the feed, product and specification groups.
-// Out:    messages 7650 to 7810; nothing is written back.
+// Out:    messages 7625 and 7650 to 7810; nothing is written back.
 // Status: none: every finding is a message and every decanter is checked.
 // Kept:   none.
 #include <cmath>
@@ -43,6 +43,15 @@ void second_liquid(const Input& in) {
     say(2, 7650, {"\"L2-STAGES\" IS MISSING.  \"L2-STAGES\" MUST BE SPECIFIED", "WHEN \"ALGORITHM=3-PHASE\""});
   if (!any(in, 49))
     say(2, 7660, {"IF \"ALGORITHM=3-PHASE\" AND \"FREE-WATER=NO\",\"L2-COMPS\" MUST", "BE SPECIFIED."});
+}
+
+// The free-water reflux ratio belongs to the two-phase free-water decant: a three-phase column
+// refluxes stage 1's second liquid with its first (or by a stage-1 decanter's L2-SPEC), so a
+// given RW would be ignored without a word.
+void free_water_reflux(const Input& in) {
+  if (!given(in.realv(realv::RW))) return;
+  say(3, 7625, {"\"RW\" IS IGNORED;  WHEN \"ALGORITHM=3-PHASE\" THE SECOND LIQUID OF",
+                "STAGE 1 IS REFLUXED WITH THE FIRST, OR AS A DECANTER'S \"L2-SPEC\"", "GIVES."});
 }
 
 bool in_l2_stages(const Input& in, Int s) {
@@ -129,6 +138,7 @@ void least_specifications(const Input& in, const Findings& f) {
 
 void check_three_phase(const Input& in, const Findings& f) {
   second_liquid(in);
+  free_water_reflux(in);
   const Int nd = in.intv(intv::DEC_COUNT);
   if (given(nd) && nd >= 1) {
     for (Int r = 1; r <= in.intv(220); ++r) {

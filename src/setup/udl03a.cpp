@@ -124,6 +124,10 @@ namespace setup {
 void efficiency_options(Setup& s) {
   bool any = false;
   for (int w : {1, 4, 7, 37, 41}) any = any || KDXR_RDEFFS.i(w) > 0;
+  // A three-phase column may give its efficiencies liquid by liquid alone: they are in force as
+  // well (counted only with the column's, the solve would ignore them and the end check not).
+  if (PXDN_RDR3X4.on(rdr3x4::THREE_PHASE))
+    for (int w : {12, 15, 18, 23, 26, 29, 45, 49, 53, 57}) any = any || KDXR_RDEFFS.i(w) > 0;
   for (int w : {1, 2, 4}) UU_KDXEFF.set(w, false);
   UU_KDXEFF.set(3, false);
   if (any) {

@@ -5,8 +5,10 @@
 //   In: the column (input vectors, work areas), KDXR_RDEFFS (counts and positions of the
 //   efficiency input), UU_KDXEFF word 1/2 (an efficiency type in force). Out: the table at word 53
 //   of KDXR_RDWORK (NC by node, component fastest; the array word 99 locates too), for a
-//   three-phase column the second liquid's at word 54; word 3 of UU_KDXEFF set when input was
-//   expanded; fs.packing_efficiency when the packing library changed a table (deferred -54).
+//   three-phase column the second liquid's at word 54; word 3 of UU_KDXEFF set when the input
+//   expanded (the column's own efficiencies, which stand for both liquids; a three-phase
+//   column's liquid-by-liquid input leaves it clear, each liquid keeping its table);
+//   fs.packing_efficiency when the packing library changed a table (deferred -54).
 //   Status: none (a list that does not fit its input vector counts as empty). Kept state: none.
 #include <algorithm>
 #include <vector>
@@ -155,7 +157,6 @@ void efficiencies(const Column& c, FeedState& fs) {
       if (any_count({45, 53})) given = sections(c, t, kSect1) || given;
       if (any_count({49, 57})) given = sections(c, t2, kSect2) || given;
     }
-    if (given) UU_KDXEFF.set(3, true);
   }
   // Packed sections: the packing library's stage efficiencies.
   if (given) {

@@ -1085,6 +1085,53 @@ TEST(ThreePhaseNewtonMurphree, ThermalTraysSendTheirVapourOutAtItsDewPoint) {
   }
 }
 
+// A thermal Murphree tray given liquid by liquid (stage 3: liquid 1 at 0.7, liquid 2 at 0.5) under
+// 3P-NEWTON: the first liquid's efficiency is in force on its own (counted only with the column's
+// STAGE-EFF, it was left out of the solve and the end check failed the column, -100). The vapour
+// of stage 3 follows the Murphree relation against liquid 1 at 0.7. A design specification on
+// stage 3's vapour, met by varying the first liquid's efficiency there in the nested middle loop
+// (MURPHREE-LIQ1), moves it off 0.7 to the value at which the relation holds with the target met.
+TEST(ThreePhaseNewtonMurphree, EfficienciesGivenLiquidByLiquidAreInForceAndTheFirstCanBeVaried) {
+  const auto column = [] {
+    auto table = three_phase_newton_murphree(nullptr);
+    auto& col = *table["COLUMN"].as_table();
+    col.insert_or_assign("EFF", "TH-MURPHREE");
+    col.insert_or_assign("L1-STAGE-EFF", toml::array{toml::table{{"STAGE", 3}, {"EFF", 0.7}}});
+    col.insert_or_assign("L2-STAGE-EFF", toml::array{toml::table{{"STAGE", 3}, {"EFF", 0.5}}});
+    return table;
+  };
+  // Stage 3's vapour against y_in + E (y* - y_in), y_in stage 4's vapour.
+  const auto murphree = [](const kdx::test::HostRun& r, Real e) {
+    const std::vector<Real> ys = three_phase_newton_y_star(r, 3);
+    for (Int i = 1; i <= r.b.ncomp; ++i) {
+      const Real yin = r.comp(kThreePhaseNewtonY, i, 4);
+      EXPECT_NEAR(r.comp(kThreePhaseNewtonY, i, 3), yin + e * (ys[size_t(i - 1)] - yin), 1e-6) << "component " << i;
+    }
+  };
+  kdx::test::HostRun given;
+  kdx::test::run_column(column(), given, 1e-7);
+  ASSERT_EQ(given.status, 0) << given.messages;
+  murphree(given, 0.7);
+  three_phase_newton_steam_balances(given);
+
+  auto table = column();
+  auto& col = *table["COLUMN"].as_table();
+  const Real target = given.comp(kThreePhaseNewtonY, 1, 3) - 0.004;
+  col.insert_or_assign("DSMETH", "NESTED");
+  col.insert_or_assign("SPEC", toml::array{toml::table{{"TYPE", "MOLE-FRAC"}, {"VALUE", target},
+                                                       {"COMPS", toml::array{"WATER"}}, {"STAGE", 3}, {"PHASE", "V"}}});
+  col.insert_or_assign("VARY", toml::array{toml::table{{"TYPE", "MURPHREE-LIQ1"}, {"STAGE1", 3}, {"STAGE2", 3},
+                                                       {"LB", 0.1}, {"UB", 1.0}}});
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r, 1e-7);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const Real e = r.b.realv[size_t(r.I(2241) - 1)];
+  EXPECT_LT(e, 0.65);
+  EXPECT_NEAR(r.comp(kThreePhaseNewtonY, 1, 3), target, 1e-6);
+  murphree(r, e);
+  three_phase_newton_steam_balances(r);
+}
+
 // The column with steam and Murphree trays (E = 0.7 on stages 3 and 7) whose steam flow the design
 // specification moves until the bottoms hold 69 mol % water. 3P-NEWTON solves the steam's flow
 // factor with the column (its terms in the balances, the energy rows and stage 7's entering

@@ -146,6 +146,27 @@ TEST_F(SetupEfficiencies, ThreePhaseColumnGivesBothLiquidsTheColumnsTable) {
     EXPECT_EQ(e(i, 3, kTable2), 1.0);
     EXPECT_EQ(e(i, 7, kTable2), 1.0);
   }
+  // One set for both liquids: the second liquid's efficiencies follow the first's.
+  EXPECT_TRUE(UU_KDXEFF.on(3));
+}
+
+// Liquid 1 and liquid 2 given their own stage efficiencies: each liquid keeps its table, and the
+// column is not marked as having one set for both (that mark makes a varied first-liquid
+// efficiency overwrite the second liquid's).
+TEST_F(SetupEfficiencies, ThreePhaseColumnKeepsEachLiquidsOwnTable) {
+  PXDN_RDR3X4.set(1, true);
+  KDXR_RDEFFS.i(15) = 1, KDXR_RDEFFS.i(16) = 1200, KDXR_RDEFFS.i(17) = 1200;
+  KDXR_RDEFFS.i(26) = 1, KDXR_RDEFFS.i(27) = 1210, KDXR_RDEFFS.i(28) = 1210;
+  iv[1200 - 1] = 2, rv[1200 - 1] = 0.7;
+  iv[1210 - 1] = 2, rv[1210 - 1] = 0.5;
+  setup::efficiencies(c, fs);
+  for (Int i = 1; i <= kComps; ++i) {
+    EXPECT_EQ(e(i, 2), 0.7);
+    EXPECT_EQ(e(i, 2, kTable2), 0.5);
+    EXPECT_EQ(e(i, 3), 1.0);
+    EXPECT_EQ(e(i, 3, kTable2), 1.0);
+  }
+  EXPECT_FALSE(UU_KDXEFF.on(3));
 }
 
 }  // namespace
