@@ -108,7 +108,6 @@ Int section_results(const Shape& sh, IVec intv, RVec realv, const Real* p, const
   return hyd::section_results(sh.nstg, intv, realv, p, w, res, der);
 }
 
-namespace {
 // The temperature at which a vapour of composition y at pressure p has molar enthalpy hm, by
 // Newton's method on its enthalpy from the start t.
 Real vapour_temperature(Real t, Real p, const std::vector<Real>& y, Real hm, IVec comps, const Int* opt) {
@@ -124,7 +123,6 @@ Real vapour_temperature(Real t, Real p, const std::vector<Real>& y, Real hm, IVe
   }
   return t;
 }
-}  // namespace
 
 void prepare_hydraulics(const Shape& sh, const Lists& ls, const StageState& s, const StreamState* ss, IVec intv,
                         RVec realv, HydArrays& h) {

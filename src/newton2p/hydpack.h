@@ -51,6 +51,9 @@ Int section_results(const Shape& sh, IVec intv, RVec realv, const Real* p, const
 // stage's liquid), then the section results.
 void prepare_hydraulics(const Shape& sh, const Lists& ls, const StageState& s, const StreamState* ss, IVec intv,
                         RVec realv, HydArrays& h);
+// The temperature at which a vapour of composition y at pressure p has molar enthalpy hm (from
+// the start t; the start where its enthalpy has no slope there).
+Real vapour_temperature(Real t, Real p, const std::vector<Real>& y, Real hm, IVec comps, const Int* opt);
 // Packs the section parameters and stage hydraulic unknowns; unpacks them.
 void pack_hydraulics(const Layout& lay, const Shape& sh, IVec intv, RVec realv, const HydArrays& h,
                      const Vectors& out);

@@ -14,6 +14,7 @@
 #include "engine/sizing/tpsr.h"
 #include "src/newton2p/hydrows.h"
 #include "src/newton3p/rows.h"
+#include "src/records/records.h"
 
 namespace kdx::rd3 {
 
@@ -48,6 +49,12 @@ Real Rows::hy_quantity(Int s, int k) const {
   return c >= 1 && c <= x_.size() ? x_(c) * hyd::quantity_scale(k) : 0.0;
 }
 
+// The flow of component k in the vapour rising onto stage s, where it has unknowns of its own.
+Real Rows::hy_flow(Int s, Int k) const {
+  const Int c = lay_.hy_vtoc_col(s, k) - sh_.offs_var;
+  return c >= 1 && c <= x_.size() ? x_(c) * hyd::quantity_scale(1) : 0.0;
+}
+
 // w times the derivative of phase ph's total on item j along its unknowns.
 void Rows::dtotal(int ph, Int j, Real w) {
   const K comp = ph == 1 ? K::CLQ1 : ph == 2 ? K::CLQ2 : K::CVAP;
@@ -65,11 +72,17 @@ const Rows::HydProps* Rows::hyd_props(Int s) {
   const Int nc = sh_.nc, b = s + 1, t = lay_.hy_inflow(s);
   const Thermo& th = st_.th;
   const IVec comps = th.idx.size() >= nc ? th.idx.sub(1, nc) : IVec();
-  if (comps.size() < nc || t == 0) return mark("the component list of the hydraulic rows"), nullptr;
-  h.f = st_.fv(ls_.iev(t));
-  h.vt = total(3, b);
+  h.own = lay_.hy_own(s);
+  if (comps.size() < nc || (!h.own && t == 0)) return mark("the component list of the hydraulic rows"), nullptr;
   std::vector<Real> vf(static_cast<size_t>(nc)), lf(static_cast<size_t>(nc));
-  for (Int i = 1; i <= nc; ++i) vf[size_t(i - 1)] = h.f * st_.v(i, b);
+  if (h.own) {
+    h.f = 1.0, h.vt = 0.0;
+    for (Int i = 1; i <= nc; ++i) vf[size_t(i - 1)] = hy_flow(s, i), h.vt += vf[size_t(i - 1)];
+  } else {
+    h.f = st_.fv(ls_.iev(t));
+    h.vt = total(3, b);
+    for (Int i = 1; i <= nc; ++i) vf[size_t(i - 1)] = h.f * st_.v(i, b);
+  }
   const Real G = h.f * h.vt;
   const auto opt = [&](Int set) { return th.kops.size() >= 6 * set ? &th.kops(6 * (set - 1) + 1) : nullptr; };
   const Real tv = hy_quantity(s, 3), pv = hy_quantity(s, 4);
@@ -105,6 +118,8 @@ bool Rows::hyd_sections() {
 
 void Rows::hydraulic_row(const Item& it) {
   const Int s = it.j, item = it.a, b = it.b;
+  if (item == HY_VTOC) return vapour_component_row(s, b);
+  if (item == HY_VTO && lay_.hy_own(s)) return own_vapour_row(s, int(b));
   if (item == HY_VTO) return vapour_row(s, int(b));
   if (item == HY_L && b <= 6) return liquid_row(s, int(b));
   if (item == HY_L) {
@@ -195,6 +210,117 @@ void Rows::vapour_row(Int s, int q) {
   }
 }
 
+// The rising vapour's flow of component k on a stage it reaches from more than the stage below:
+// the feeds' vapour parts and what every vapour link brings (its source's flow times the link's
+// share).
+void Rows::vapour_component_row(Int s, Int k) {
+  const Real sf = se_.f0;
+  Real in = 0.0;
+  if (sh_.sv && !(s <= ls_.noin.size() && (ls_.noin(s) & 1) != 0))
+    for (Int f = 1; f <= sh_.nin; ++f)
+      if (lay_.code(ls_.dest2, f) == s) in += vapour_part(f, k, -1.0);
+  if (s + 1 <= ls_.ipv.size())
+    for (Int t = ls_.ipv(s); t < ls_.ipv(s + 1); ++t) {
+      const Int q = ls_.isv(t), g = ls_.iev(t);
+      if (!lay_.V(q)) continue;
+      const Real sigma = st_.fv(g);
+      in += sigma * st_.v(k, q);
+      dflow(K::CVAP, q, k, -sigma);
+      add(col(K::VSDR, q, g - ls_.dpv(q) + 1), -st_.v(k, q));
+    }
+  f.back() = (hy_flow(s, k) - in) / sf;
+  for (auto& [c, v] : grad_) v /= sf;
+  add(lay_.hy_vtoc_col(s, k), hyd::quantity_scale(1) / sf);
+}
+
+// Row q of a rising vapour with component flows of its own (G their sum): its extensive and
+// weighted properties at its own temperature and pressure, its temperature where its molar
+// enthalpy is its composition's, its pressure the stage below's (the stage's own on the bottom
+// stage, or where the column asks for it), its enthalpy flow what the feeds' vapour parts and
+// the links bring.
+void Rows::own_vapour_row(Int s, int q) {
+  const Real sf = se_.f0, p0 = se_.p0, sq = se_.f0 * se_.h0;
+  const auto qs = [](int k) { return hyd::quantity_scale(k); };
+  if (q == 4) {
+    const Int from = s >= sh_.nstg || KDXR_RDTPSR.on(61) ? s : s + 1;
+    f.back() = (hy_quantity(s, 4) - st_.P(from)) / p0;
+    add(lay_.hy_col(s, 4), 1.0), dpressure(from, -1.0);
+    return;
+  }
+  if (q == 5) {
+    Real in = 0.0;
+    if (sh_.sv && !(s <= ls_.noin.size() && (ls_.noin(s) & 1) != 0))
+      for (Int f = 1; f <= sh_.nin; ++f)
+        if (lay_.code(ls_.dest2, f) == s) in += vapour_part(f, 0, -1.0);
+    if (s + 1 <= ls_.ipv.size())
+      for (Int t = ls_.ipv(s); t < ls_.ipv(s + 1); ++t) {
+        const Int b = ls_.isv(t), g = ls_.iev(t);
+        if (!lay_.V(b)) continue;
+        const ItemHeat* hb = heat(b);
+        if (hb == nullptr) return;
+        const Real sigma = st_.fv(g), Hb = hb->sv * hb->hv;
+        in += sigma * Hb;
+        dheat(*hb, 3, b, -sigma);
+        add(col(K::VSDR, b, g - ls_.dpv(b) + 1), -Hb);
+      }
+    Real G = 0.0;
+    for (Int k = 1; k <= sh_.nc; ++k) G += hy_flow(s, k);
+    const Real hv = hy_quantity(s, 5);
+    f.back() = (hv * G - in) / sq;
+    for (auto& [c, v] : grad_) v /= sq;
+    for (Int k = 1; k <= sh_.nc; ++k) add(lay_.hy_vtoc_col(s, k), hv * qs(1) / sq);
+    add(lay_.hy_col(s, 5), G * qs(5) / sq);
+    return;
+  }
+  const HydProps* h = hyd_props(s);
+  if (h == nullptr) return;
+  const hyd::StageProps& P = h->p[1];
+  const Int nc = sh_.nc;
+  const Real G = h->vt;
+  const auto dg = [&](int g, Int m) { return jac_ ? P.dg(g, m, nc) : 0.0; };
+  // Along the rising vapour's own flows: w(m) times the flow's scale.
+  const auto flows = [&](const auto& w) {
+    for (Int m = 1; m <= nc; ++m) add(lay_.hy_vtoc_col(s, m), w(m - 1) * qs(1));
+  };
+  const auto tp = [&](Real dt, Real dp) { add(lay_.hy_col(s, 3), dt * qs(3)), add(lay_.hy_col(s, 4), dp * qs(4)); };
+  // r = (a - c G) / sc (extensive rows, group g) or r = (a - c) G / sc (rows weighted by the flow).
+  const auto extensive = [&](int k, int g, Real c, Real sc) {
+    f.back() = (hy_quantity(s, k) - c * G) / sc;
+    flows([&](Int m) { return -(dg(g, m) * G + c) / sc; });
+    if (g != 4) tp(-dg(g, nc) * G / sc, -dg(g, nc + 1) * G / sc);
+    add(lay_.hy_col(s, k), qs(k) / sc);
+  };
+  const auto intensive = [&](int k, int g, Real c, Real sc) {
+    const Real a = hy_quantity(s, k);
+    f.back() = (a - c) * G / sc;
+    flows([&](Int m) { return (-dg(g, m) * G + (a - c)) / sc; });
+    tp(-dg(g, nc) * G / sc, -dg(g, nc + 1) * G / sc);
+    add(lay_.hy_col(s, k), qs(k) * G / sc);
+  };
+  switch (q) {
+    case 1: return extensive(1, 4, P.O(20), sf);
+    case 2: return extensive(2, 5, P.O(21), sf);
+    case 3: {  // the temperature at which the composition has the vapour's molar enthalpy
+      const Real hv = hy_quantity(s, 5);
+      f.back() = (hv - P.O(24)) * G / sq;
+      flows([&](Int m) { return (-dg(7, m) * G + (hv - P.O(24))) / sq; });
+      tp(-dg(7, nc) * G / sq, -dg(7, nc + 1) * G / sq);
+      add(lay_.hy_col(s, 5), G * qs(5) / sq);
+      return;
+    }
+    case 6: return intensive(6, 4, P.O(20), sf);
+    case 7: {  // density, as molecular weight over molar volume
+      const Real a = hy_quantity(s, 7);
+      f.back() = (P.O(21) * a - P.O(20)) * G / sf;
+      flows([&](Int m) { return ((dg(5, m) * a - dg(4, m)) * G + P.O(21) * a - P.O(20)) / sf; });
+      tp(dg(5, nc) * a * G / sf, dg(5, nc + 1) * a * G / sf);
+      add(lay_.hy_col(s, 7), P.O(21) * qs(7) * G / sf);
+      return;
+    }
+    default: return intensive(8, 6, P.O(23), sf * qs(8));
+  }
+}
+
 // Row q of stage s's liquid, both liquids together (each at its own composition and flow):
 // 1 mass flow, 2 volume flow, 3 molecular weight, 4 density, 5 viscosity, 6 surface tension.
 void Rows::liquid_row(Int s, int q) {
@@ -271,6 +397,7 @@ void Rows::result_row(const Item& it) {
     case HY_HEAD: k = eo::kHead, sc = DU_RDREA4.r(22), own = lay_.hy_kind_col(s, HY_HEAD); break;
     case HY_FLD: k = eo::kFlood, own = lay_.hy_kind_col(s, HY_FLD); break;
     case HY_HLD: k = eo::kHoldup, own = lay_.hy_kind_col(s, HY_HLD); break;
+    case HY_DIAM: k = eo::kDiameter, own = lay_.hy_kind_col(s, HY_DIAM); break;
     case HY_PANEL:
       k = eo::kPanelFlood + int(it.s) - 1, q = int(it.b), sc = it.s == 2 ? se_.p0 : 1.0;
       own = lay_.hy_kind_col(s, HY_PANEL, it.b, it.s);

@@ -48,33 +48,16 @@ void ColumnValues::hyd_prepare() {
   const IVec comps = th.idx.size() >= nc ? th.idx.sub(1, nc) : IVec();
   if (comps.size() < nc) return;
   const auto opt = [&](Int set) { return th.kops.size() >= 6 * set ? &th.kops(6 * (set - 1) + 1) : nullptr; };
-  std::vector<Real> lf(static_cast<size_t>(nc)), vf(lf), yb(lf);
+  std::vector<Real> lf(static_cast<size_t>(nc)), vf(lf);
   for (Int j = 1; j <= ns; ++j) {
-    const Int code = lay_.hykind(j), b = j + 1, t = lay_.hy_inflow(j);
+    const Int code = lay_.hykind(j);
     h.tvin(j) = st_.T(j), h.pvin(j) = st_.P(j), h.vin(j) = 0.0, h.hin(j) = 0.0;
     if (code == 0) continue;
-    // The vapour that rises here: the inflow's share of the stage below's.
-    const Real f = t > 0 && lay_.V(b) ? st_.fv(ls_.iev(t)) : 0.0;
-    Real c = 0.0;
-    for (Int i = 1; i <= nc; ++i) {
-      h.fin(i, j) = f * (b <= ns ? st_.v(i, b) : 0.0);
-      c += h.fin(i, j);
-    }
-    h.vin(j) = c;
-    for (Int i = 1; i <= nc; ++i) h.yin(i, j) = c > 0.0 ? h.fin(i, j) / c : st_.y(i, j);
-    if (j < ns) h.tvin(j) = st_.T(b), h.pvin(j) = st_.P(b);
-    Real e = 0.0;
-    if (c > 0.0) {
-      for (Int i = 1; i <= nc; ++i) yb[size_t(i - 1)] = st_.y(i, b);
-      const Int level = UU_KDXRC1.i(uurc1::PLEVEL), zero = 0, one = 1;
-      Int n = nc, status = 0;
-      Real hv = 0.0, dh = 0.0;
-      PPMON_ENTHV(&st_.T(b), &st_.P(b), yb.data(), &n, comps.data(), opt(b), &level, &zero, &one, &hv, &dh, &status);
-      e = hv * c;
-    }
-    h.hin(j) = e;
+    if (lay_.hy_own(j)) own_vapour(j);
+    else below_vapour(j);
+    // (a stage of code 1 keeps the vapour's enthalpy flow, for its efficiency)
     if (code == 1) continue;
-    if (c > 0.0) h.hin(j) = e / c;
+    const Real c = h.vin(j);
     // The properties of the vapour and of each liquid; the liquids' together, weighted by their
     // flows.
     for (Int i = 1; i <= nc; ++i) vf[size_t(i - 1)] = h.fin(i, j);
@@ -124,6 +107,81 @@ void ColumnValues::hyd_prepare() {
       }
     }
   }
+}
+
+// The vapour rising onto stage j: the inflow's share of the stage below's, at that stage's state
+// (its molar enthalpy; its enthalpy flow on a stage of code 1).
+void ColumnValues::below_vapour(Int j) {
+  cmb::HydArrays& h = hyd_;
+  const Int nc = sh_.nc, ns = sh_.nstg, b = j + 1, t = lay_.hy_inflow(j);
+  const Thermo& th = st_.th;
+  const IVec comps = th.idx.sub(1, nc);
+  const auto opt = [&](Int set) { return th.kops.size() >= 6 * set ? &th.kops(6 * (set - 1) + 1) : nullptr; };
+  const Real f = t > 0 && lay_.V(b) ? st_.fv(ls_.iev(t)) : 0.0;
+  Real c = 0.0;
+  for (Int i = 1; i <= nc; ++i) {
+    h.fin(i, j) = f * (b <= ns ? st_.v(i, b) : 0.0);
+    c += h.fin(i, j);
+  }
+  h.vin(j) = c;
+  for (Int i = 1; i <= nc; ++i) h.yin(i, j) = c > 0.0 ? h.fin(i, j) / c : st_.y(i, j);
+  if (j < ns) h.tvin(j) = st_.T(b), h.pvin(j) = st_.P(b);
+  Real e = 0.0;
+  if (c > 0.0) {
+    std::vector<Real> yb(static_cast<size_t>(nc));
+    for (Int i = 1; i <= nc; ++i) yb[size_t(i - 1)] = st_.y(i, b);
+    const Int level = UU_KDXRC1.i(uurc1::PLEVEL), zero = 0, one = 1;
+    Int n = nc, status = 0;
+    Real hv = 0.0, dh = 0.0;
+    PPMON_ENTHV(&st_.T(b), &st_.P(b), yb.data(), &n, comps.data(), opt(b), &level, &zero, &one, &hv, &dh, &status);
+    e = hv * c;
+  }
+  h.hin(j) = lay_.hykind(j) >= 2 && c > 0.0 ? e / c : e;
+}
+
+// The vapour rising onto stage j from more than the stage below: the feeds' vapour parts and
+// what each vapour link brings, with their enthalpy; at the stage below's pressure (the stage's
+// own on the bottom stage, or where the column asks for it) and the temperature of its enthalpy.
+void ColumnValues::own_vapour(Int j) {
+  cmb::HydArrays& h = hyd_;
+  const Int nc = sh_.nc, ns = sh_.nstg;
+  const Thermo& th = st_.th;
+  const IVec comps = th.idx.sub(1, nc);
+  const auto opt = [&](Int set) { return th.kops.size() >= 6 * set ? &th.kops(6 * (set - 1) + 1) : nullptr; };
+  const colstate::FeedArrays& fa = st_.feeds;
+  for (Int i = 1; i <= nc; ++i) h.fin(i, j) = 0.0;
+  Real c = 0.0, e = 0.0;
+  const bool fed = sh_.sv && !(j <= ls_.noin.size() && (ls_.noin(j) & 1) != 0);
+  for (Int f = 1; fed && f <= sh_.nin; ++f) {
+    if (lay_.code(ls_.dest2, f) != j || f > fa.vf.size() || f > fa.fb.size()) continue;
+    const Real a = fa.fb(f) * std::clamp(fa.vf(f), 0.0, 1.0);
+    for (Int i = 1; i <= nc; ++i) h.fin(i, j) += a * fa.yf(i, f);
+    c += a, e += a * fa.hv(f);
+  }
+  std::vector<Real> y(static_cast<size_t>(nc));
+  for (Int t = j + 1 <= ls_.ipv.size() ? ls_.ipv(j) : 1; j + 1 <= ls_.ipv.size() && t < ls_.ipv(j + 1); ++t) {
+    const Int q = ls_.isv(t);
+    if (!lay_.V(q)) continue;
+    const Real sigma = st_.fv(ls_.iev(t));
+    Real vq = 0.0;
+    for (Int i = 1; i <= nc; ++i) h.fin(i, j) += sigma * st_.v(i, q), vq += st_.v(i, q);
+    if (!(vq > 0.0)) continue;
+    for (Int i = 1; i <= nc; ++i) y[size_t(i - 1)] = st_.v(i, q) / vq;
+    const Int level = UU_KDXRC1.i(uurc1::PLEVEL), zero = 0, one = 1;
+    Int n = nc, status = 0;
+    Real hv = 0.0, dh = 0.0;
+    const Real tq = lay_.TV(q) && st_.TV.size() >= q ? st_.TV(q) : st_.T(q);
+    PPMON_ENTHV(&tq, &st_.P(q), y.data(), &n, comps.data(), opt(q), &level, &zero, &one, &hv, &dh, &status);
+    c += sigma * vq, e += sigma * vq * hv;
+  }
+  h.vin(j) = c;
+  for (Int i = 1; i <= nc; ++i) h.yin(i, j) = c > 0.0 ? h.fin(i, j) / c : st_.y(i, j);
+  const Int from = j >= ns || KDXR_RDTPSR.on(61) ? j : j + 1;
+  h.pvin(j) = st_.P(from), h.tvin(j) = st_.T(from);
+  if (!(c > 0.0)) return;
+  h.hin(j) = e / c;
+  for (Int i = 1; i <= nc; ++i) y[size_t(i - 1)] = h.yin(i, j);
+  h.tvin(j) = cmb::vapour_temperature(h.tvin(j), h.pvin(j), y, h.hin(j), comps, opt(j));
 }
 
 bool ColumnValues::get_hyd(const Item& it, Real& x, Real& u, Real& l, Real& s) const {

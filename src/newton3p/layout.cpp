@@ -243,6 +243,14 @@ Int Layout::hy_col(Int s, int k) const {
   return f + nv + k - 1;
 }
 
+Int Layout::hy_vtoc_col(Int s, Int k) const {
+  const Int f = s >= 1 && size_t(s) < pos_.hyfirst.size() ? pos_.hyfirst[size_t(s)] : 0;
+  if (f == 0 || !hy_own(s) || k < 1 || k > sh_.nc || ls_.cls(k) < 0) return 0;
+  Int r = 0;
+  for (Int i = 1; i <= k; ++i) r += ls_.cls(i) >= 0 ? 1 : 0;
+  return f + r - 1;
+}
+
 Int Layout::hy_kind_col(Int s, Int item, Int p, Int q) const {
   const Int h = hykind(s), g = hy_col(s, 17);
   if (g == 0) return 0;
@@ -268,10 +276,11 @@ Int Layout::hy_kind_col(Int s, Int item, Int p, Int q) const {
 }
 
 // A rated packing's three parameters; a rated tray's first five, all seven with its dry drop and
-// head (as the sizing library's derivative sets have them).
+// head; a sized packing's four, a sized tray's three (as the sizing library's derivative sets
+// have them).
 Int Layout::hy_params(Int s) const {
   const Int h = hykind(s);
-  return h == 2 ? 3 : h == 3 ? 5 : h == 4 ? 7 : 0;
+  return h == 2 ? 3 : h == 3 ? 5 : h == 4 ? 7 : h == 5 ? 4 : h == 6 ? 3 : 0;
 }
 
 Int Layout::hy_param_col(Int s, Int m) const {
@@ -1218,6 +1227,9 @@ class SpecRows {
   void pair_pressure_cols(Int a, Int b);
   void flash_entries(Int f, Int k, Int g);
   bool hydraulics_built(Int s);
+  void vapour_part_entries(Int f, Int i);
+  std::vector<Int> vapour_parts(Int s) const;
+  void hydraulic_component_entries(Int s, Int k);
   void hydraulic_vapour_entries(Int s, Int q);
   void hydraulic_liquid_entries(Int s, Int q);
   void hydraulic_result_entries(Int s, bool holdup, Int own);
@@ -1754,7 +1766,10 @@ void SpecRows::stream_groups() {
       const bool built = E.on && hydraulics_built(s);
       if (ls.hyvflag.size() >= s && ls.hyvflag(s) > 0)
         for (Int k = 1; k <= sh.nc; ++k)
-          if (ls.cls(k) >= 0) E.row({K::HYEQ, s, HY_VTOC, k});
+          if (ls.cls(k) >= 0) {
+            E.row({K::HYEQ, s, HY_VTOC, k});
+            if (built) hydraulic_component_entries(s, k);
+          }
       for (Int q = 1; q <= 8; ++q) {
         E.row({K::HYEQ, s, HY_VTO, q});
         if (built) hydraulic_vapour_entries(s, q);
@@ -1790,31 +1805,105 @@ void SpecRows::stream_groups() {
         E.row({K::HYEQ, s, HY_FLD});
         if (built) hydraulic_result_entries(s, false, L.hy_kind_col(s, HY_FLD));
       }
-      if (h == 5 || h == 6) E.row({K::HYEQ, s, HY_DIAM});
+      if (h == 5 || h == 6) {
+        E.row({K::HYEQ, s, HY_DIAM});
+        if (built) hydraulic_result_entries(s, false, L.hy_kind_col(s, HY_DIAM));
+      }
     }
 }
 
-// The hydraulic rows built: rated trays and packings (sized sections have no results in the
-// sizing library's section routine) of a stage above the bottom whose vapour comes from the
-// stage below alone, with the stage pressures as unknowns.
+// The hydraulic rows built: rated and sized trays and packings, with the stage pressures as
+// unknowns. The vapour rising onto a stage is the stage below's share, or (flagged) component
+// flows of its own that the feeds' vapour parts and every vapour link bring; a stage with
+// neither has no vapour to rate.
 bool SpecRows::hydraulics_built(Int s) {
-  const Int h = L.hykind(s);
-  if (h == 5 || h == 6) return E.out.unbuilt("the hydraulic rows of sized sections"), false;
-  if (s >= sh.nstg || (ls.hyvflag.size() >= s && ls.hyvflag(s) > 0))
-    return E.out.unbuilt("the hydraulic rows of a stage whose vapour is not the stage below's alone"), false;
-  if (!sh.pv[5] || !L.V(s + 1) || L.hy_inflow(s) == 0 || L.code(ls.hyseg, s) < 1 || p.pdsec == 0)
+  if (!sh.pv[5] || p.pdsec == 0 || (s < sh.nstg && L.code(ls.hyseg, s) < 1))
     return E.out.unbuilt("the hydraulic rows without the stage pressures as unknowns"), false;
+  if (!L.hy_own(s) && (s >= sh.nstg || !L.V(s + 1) || L.hy_inflow(s) == 0))
+    return E.out.unbuilt("the hydraulic rows of a stage that no vapour rises into"), false;
   return true;
+}
+
+// The stream unknowns feed f's vapour part moves with, in a row on its flow of component i (i = 0:
+// its enthalpy flow): the feed's flow and composition; through the column's flash its enthalpy
+// and pressure; an open feed's vapour fractions (or enthalpy) and vapour fraction; its flow factor.
+void SpecRows::vapour_part_entries(Int f, Int i) {
+  const Int nsv = sh.sf ? sh.nc + 5 : sh.nctot + 3, u = sh.offs_var + (f - 1) * nsv;
+  const bool flashed = f <= ls.fl.size() && bit0(ls.fl(f));
+  if (sh.sf) E(u + 1), E.run(u + 5, sh.nc);
+  else E.run(u, sh.nctot);
+  if (flashed && sh.ff) {
+    const Int F = L.flash_first(f), n = sh.nc, w = sh.fw ? 1 : 0;
+    E(i > 0 ? F + n + i : F + 2 * n + 3 + w), E(F + 2 * n + 1);
+  } else if (flashed || i == 0) {
+    E(sh.sf ? u + 4 : u + sh.nctot + 2);
+    if (flashed) E(sh.sf ? u + 3 : u + sh.nctot + 3);
+  }
+  if (sh.fr && f <= ls.ffac.size() && ls.ffac(f) < 0) E(L.ffac_col(f));
+}
+
+// The feeds whose vapour part rises onto stage s (in the stream-variable form).
+std::vector<Int> SpecRows::vapour_parts(Int s) const {
+  std::vector<Int> fs;
+  if (!sh.sv || (s <= ls.noin.size() && bit0(ls.noin(s)))) return fs;
+  for (Int f = 1; f <= sh.nin; ++f)
+    if (L.code(ls.dest2, f) == s) fs.push_back(f);
+  return fs;
+}
+
+// Entries of the row of the rising vapour's flow of component k: the feeds' vapour parts, each
+// vapour link's source flow and share, the row's own unknown.
+void SpecRows::hydraulic_component_entries(Int s, Int k) {
+  for (Int f : vapour_parts(s)) vapour_part_entries(f, k);
+  if (s + 1 <= ls.ipv.size())
+    for (Int t = ls.ipv(s); t < ls.ipv(s + 1); ++t) {
+      const Int q = ls.isv(t);
+      if (L.V(q)) E(L.aV(q) + L.rankv(k)), E(L.DV(q) + ls.iev(t) - ls.dpv(q));
+    }
+  E(L.hy_vtoc_col(s, k));
 }
 
 // Entries of the vapour rows of stage s (mass and volume flows, temperature, pressure, molar
 // enthalpy, molecular weight, density, viscosity): the vapour of the stage below (its run and
 // the fraction of it that rises here) and the row's own unknown; the temperature and pressure
-// unknowns where the properties move with them.
+// unknowns where the properties move with them. A vapour with flows of its own has its
+// composition there, its temperature from its enthalpy, and its enthalpy from the feeds' vapour
+// parts and every link's source.
 void SpecRows::hydraulic_vapour_entries(Int s, Int q) {
+  const auto g = [&](int k) { E(L.hy_col(s, k)); };
+  if (L.hy_own(s)) {
+    const auto own = [&] {
+      for (Int k = 1; k <= sh.nc; ++k)
+        if (ls.cls(k) >= 0) E(L.hy_vtoc_col(s, k));
+    };
+    switch (q) {
+      case 1: own(), g(1); return;
+      case 4: {
+        const Int from = s >= sh.nstg || KDXR_RDTPSR.on(61) ? s : s + 1;
+        E(L.PRESc(from)), g(4);
+        return;
+      }
+      case 5:
+        for (Int f : vapour_parts(s)) vapour_part_entries(f, 0);
+        if (s + 1 <= ls.ipv.size())
+          for (Int t = ls.ipv(s); t < ls.ipv(s + 1); ++t) {
+            const Int b = ls.isv(t);
+            if (!L.V(b)) continue;
+            E.run(L.aV(b), sh.ncv);
+            E(L.TV(b) ? L.TEMPV(b) : L.TEMP(b)), E(L.PRESc(b));
+            E(L.DV(b) + ls.iev(t) - ls.dpv(b));
+          }
+        own(), g(5);
+        return;
+      default:
+        own(), g(3), g(4);
+        if (q == 3) g(5);
+        else g(int(q));
+        return;
+    }
+  }
   const Int b = s + 1, t = L.hy_inflow(s);
   const Int vd = L.DV(b) + ls.iev(t) - ls.dpv(b);
-  const auto g = [&](int k) { E(L.hy_col(s, k)); };
   switch (q) {
     case 3: E(L.TEMP(b)), g(3); return;
     case 4: E(L.PRESc(b)), g(4); return;

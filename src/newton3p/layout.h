@@ -236,6 +236,10 @@ class Layout {
   Int hy_params(Int s) const;
   // The first vapour inflow of stage s from the stage below (0: none).
   Int hy_inflow(Int s) const;
+  // Whether the vapour rising onto stage s has component flows of its own (feeds' vapour or
+  // other links join it), and the column of its flow of component k (0: none).
+  bool hy_own(Int s) const { return hykind(s) >= 2 && code0(ls_.hyvflag, s) > 0; }
+  Int hy_vtoc_col(Int s, Int k) const;
   // The column before open feed f's flash group (the stream unknowns' form decides its place).
   Int flash_first(Int f) const;
   // The stage whose pressure item j takes when the pressures follow a profile (0: none).

@@ -176,6 +176,8 @@ class Rows : public Sink {
   // The block's own streams (streamrows.cpp): the feeds' terms in the items' balances, the outlet
   // rows.
   void feed_gradient(Int j, Int i);
+  void part_gradient(Int f, bool a, bool b, Int i);
+  Real vapour_part(Int f, Int i, Real w);
   // w times the gradient of feed f's flow of component i (its total flow times its fraction) over
   // the feed's own unknowns in the stream-variable form: its component flows, or its flow and
   // fractions; nothing in the other form.
@@ -257,13 +259,17 @@ class Rows : public Sink {
     bool have[3] = {};
     Real load[3] = {};
     Real f = 0.0, vt = 0.0;     // the share of the stage below's vapour that rises here; its total
+    bool own = false;           // the vapour's component flows are unknowns of its own (vt their sum)
   };
   Real hy_quantity(Int s, int k) const;
+  Real hy_flow(Int s, Int k) const;
   void dtotal(int ph, Int j, Real w);
   const HydProps* hyd_props(Int s);
   bool hyd_sections();
   void hydraulic_row(const Item& it);
   void vapour_row(Int s, int q);
+  void own_vapour_row(Int s, int q);
+  void vapour_component_row(Int s, Int k);
   void liquid_row(Int s, int q);
   void result_row(const Item& it);
   std::map<Int, std::unique_ptr<HydProps>> hydp_;

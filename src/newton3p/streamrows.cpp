@@ -28,56 +28,80 @@ void Rows::feed_gradient(Int j, Int i) {
   if (!jac_ || !sh_.sv || sh_.nin < 1) return;
   const colstate::FeedArrays& fa = st_.feeds;
   if (j <= fa.noslot.size() && (fa.noslot(j) & 1) != 0) return;
-  const Int nsv = sh_.sf ? sh_.nc + 5 : sh_.nctot + 3;
-  const auto xv = [&](Int c) { return x_(c - sh_.offs_var); };
   for (Int f = 1; f <= sh_.nin; ++f) {
     const bool a = lay_.code(ls_.dest1, f) == j, b = lay_.code(ls_.dest2, f) == j;
-    if (!a && !b) continue;
-    if (f <= ls_.fl.size() && (ls_.fl(f) & 1) != 0) {
-      if (sh_.ff) open_feed_gradient(f, a, b, i);
-      else split_feed_gradient(f, a, b, i);
-      continue;
-    }
-    const Real vf = f <= fa.vf.size() ? std::clamp(fa.vf(f), 0.0, 1.0) : 0.0;
-    const Real share = (a ? 1.0 - vf : 0.0) + (b && vf > 0.0 ? vf : 0.0);
-    const Int u = sh_.offs_var + (f - 1) * nsv;
-    const Real h = st_.str.fh.size() >= f ? st_.str.fh(f) : 0.0;
-    const Real F = fa.fb.size() >= f ? fa.fb(f) : 0.0;
-    if (!sh_.sf) {
-      if (i > 0) {
-        add(u + i, share * se_.f0);
-      } else {
-        for (Int k = 1; k <= sh_.nctot; ++k) add(u + k, share * se_.f0 * h);
-        add(u + sh_.nctot + 2, share * F * se_.h0);
-      }
-      continue;
-    }
-    // Extended form: the flow is the flow unknown times the fractions' sum (with open feeds the
-    // flow unknown alone, the fractions as they stand).
-    const Real x1 = xv(u + 1);
-    Real sum = 0.0;
-    for (Int k = 1; k <= sh_.nc; ++k) sum += xv(u + 5 + k);
-    if (sh_.ff) {
-      if (i > 0) {
-        if (i > sh_.nc) continue;
-        add(u + 1, share * se_.f0 * xv(u + 5 + i));
-        add(u + 5 + i, share * se_.f0 * x1);
-      } else {
-        add(u + 1, share * se_.f0 * h);
-        add(u + 4, share * F * se_.h0);
-      }
-      continue;
-    }
+    if (a || b) part_gradient(f, a, b, i);
+  }
+}
+
+// The terms of feed f in a balance i (i = 0: the energy balance) of an item that takes its liquid
+// part (a) or its vapour part (b), along the feed's unknowns: through its split where the column
+// or the open system flashes it, else as it enters.
+void Rows::part_gradient(Int f, bool a, bool b, Int i) {
+  if (f <= ls_.fl.size() && (ls_.fl(f) & 1) != 0) {
+    if (sh_.ff) open_feed_gradient(f, a, b, i);
+    else split_feed_gradient(f, a, b, i);
+    return;
+  }
+  const colstate::FeedArrays& fa = st_.feeds;
+  const Int nsv = sh_.sf ? sh_.nc + 5 : sh_.nctot + 3;
+  const auto xv = [&](Int c) { return x_(c - sh_.offs_var); };
+  const Real vf = f <= fa.vf.size() ? std::clamp(fa.vf(f), 0.0, 1.0) : 0.0;
+  const Real share = (a ? 1.0 - vf : 0.0) + (b && vf > 0.0 ? vf : 0.0);
+  const Int u = sh_.offs_var + (f - 1) * nsv;
+  const Real h = st_.str.fh.size() >= f ? st_.str.fh(f) : 0.0;
+  const Real F = fa.fb.size() >= f ? fa.fb(f) : 0.0;
+  if (!sh_.sf) {
     if (i > 0) {
-      if (i > sh_.nc) continue;
+      add(u + i, share * se_.f0);
+    } else {
+      for (Int k = 1; k <= sh_.nctot; ++k) add(u + k, share * se_.f0 * h);
+      add(u + sh_.nctot + 2, share * F * se_.h0);
+    }
+    return;
+  }
+  // Extended form: the flow is the flow unknown times the fractions' sum (with open feeds the
+  // flow unknown alone, the fractions as they stand).
+  const Real x1 = xv(u + 1);
+  Real sum = 0.0;
+  for (Int k = 1; k <= sh_.nc; ++k) sum += xv(u + 5 + k);
+  if (sh_.ff) {
+    if (i > 0) {
+      if (i > sh_.nc) return;
       add(u + 1, share * se_.f0 * xv(u + 5 + i));
       add(u + 5 + i, share * se_.f0 * x1);
     } else {
-      add(u + 1, share * se_.f0 * sum * h);
-      for (Int k = 1; k <= sh_.nc; ++k) add(u + 5 + k, share * se_.f0 * x1 * h);
+      add(u + 1, share * se_.f0 * h);
       add(u + 4, share * F * se_.h0);
     }
+    return;
   }
+  if (i > 0) {
+    if (i > sh_.nc) return;
+    add(u + 1, share * se_.f0 * xv(u + 5 + i));
+    add(u + 5 + i, share * se_.f0 * x1);
+  } else {
+    add(u + 1, share * se_.f0 * sum * h);
+    for (Int k = 1; k <= sh_.nc; ++k) add(u + 5 + k, share * se_.f0 * x1 * h);
+    add(u + 4, share * F * se_.h0);
+  }
+}
+
+// Feed f's vapour part: its flow of component i (i = 0: its enthalpy flow) as the stages take it,
+// with w times its gradient along the feed's unknowns and its flow factor.
+Real Rows::vapour_part(Int f, Int i, Real w) {
+  const colstate::FeedArrays& fa = st_.feeds;
+  if (f < 1 || f > fa.vf.size() || f > fa.fb.size()) return 0.0;
+  const Real b = std::clamp(fa.vf(f), 0.0, 1.0);
+  const Real each = i > 0 ? (i <= fa.yf.rows() && f <= fa.yf.cols() ? fa.yf(i, f) : 0.0) : (f <= fa.hv.size() ? fa.hv(f) : 0.0);
+  if (jac_ && sh_.sv && w != 0.0) {
+    const std::map<Int, Real> g = captured([&] {
+      part_gradient(f, false, true, i);
+      if (const Int c = feed_factor_col(f); c > 0 && fa.vf(f) > 0.0) add(c, b * each * fa.fb(f));
+    });
+    for (const auto& [c, v] : g) add(c, w * v);
+  }
+  return fa.fb(f) * b * each;
 }
 
 void Rows::dfeed_flow(Int f, Int i, Real w) {

@@ -249,6 +249,8 @@ class ColumnValues : public Values {
   // The hydraulic groups (hydvals.cpp): the arrays from the column state before packing; each
   // section parameter and stage unknown packed and unpacked.
   void hyd_prepare();
+  void below_vapour(Int j);
+  void own_vapour(Int j);
   bool get_hyd(const Item& it, Real& x, Real& u, Real& l, Real& s) const;
   bool set_hyd(const Item& it, Real x);
   Real pa_value(Int p, Int w) const;

@@ -465,6 +465,12 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                            EoSolveColumn{.label = "PumparoundValveTraysSetThePressures",
                                                          .example = "examples/benzene-toluene-pumparound.toml",
                                                          .p_update = true, .algorithm = "NEWTON", .trays_from = 9},
+                                           // Its trays from the pumparound's return down: the vapour rising
+                                           // onto the return stage and onto the feed's vapour stage has
+                                           // flows of its own.
+                                           EoSolveColumn{.label = "PumparoundValveTraysFromTheReturn",
+                                                         .example = "examples/benzene-toluene-pumparound.toml",
+                                                         .p_update = true, .algorithm = "NEWTON", .trays_from = 2},
                                            EoSolveColumn{"EthanolWaterFlashedOnStage", "examples/ethanol-water.toml",
                                                          false, true},
                                            EoSolveColumn{"EthanolWaterSubcooledByDegrees", "examples/ethanol-water.toml",
@@ -966,6 +972,14 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                                          .example = "examples/benzene-toluene-pumparound.toml",
                                                          .vanishing_share = 0.06, .pressures = true,
                                                          .p_update = true, .algorithm = "NEWTON", .trays_from = 9},
+                                           // Its trays from the pumparound's return down: the rows of the
+                                           // vapour's own flows (the feed's vapour part through the column's
+                                           // flash of it, the links from the stage below), its temperature
+                                           // by its enthalpy.
+                                           EoSolveColumn{.label = "PumparoundValveTraysFromTheReturn",
+                                                         .example = "examples/benzene-toluene-pumparound.toml",
+                                                         .vfrac = 0.4, .vanishing_share = 0.06, .pressures = true,
+                                                         .p_update = true, .algorithm = "NEWTON", .trays_from = 2},
                                            // The rate law's entries for the liquid hold-up of stages 4 to 8.
                                            EoSolveColumn{"ButaneKinetic", "examples/butane-isomerisation-kinetic.toml"},
                                            // A conversion on the feed stage: through the n-butane's
