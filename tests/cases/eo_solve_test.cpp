@@ -189,11 +189,6 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
                     {"PACK-SIZE", 114}, {"DIAM", 1.5}, {"PACK-HT", 6.0}};
     t["COLUMN"].as_table()->insert_or_assign("INTERNALS", toml::array{std::move(bed)});
   }
-  if (c.sized)
-    t["COLUMN"]["INTERNALS"].as_array()->for_each([](toml::table& s) {
-      s.insert_or_assign("MODE", "SIZING");
-      s.erase("DIAM");
-    });
   if (c.to_reboiler) {
     const Int n = t["COLUMN"]["NSTAGE"].value_or(Int{0});
     t["COLUMN"]["INTERNALS"].as_array()->for_each([n](toml::table& s) { s.insert_or_assign("STAGE2", n); });
@@ -206,6 +201,11 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
                       {"VALVE-MAT", "STAINLESS-STEEL"}};
     t["COLUMN"].as_table()->insert_or_assign("INTERNALS", toml::array{std::move(trays)});
   }
+  if (c.sized)
+    t["COLUMN"]["INTERNALS"].as_array()->for_each([](toml::table& s) {
+      s.insert_or_assign("MODE", "SIZING");
+      s.erase("DIAM");
+    });
   if (c.p_update) {
     t["COLUMN"].as_table()->insert_or_assign("P-UPDATE", "YES");
     t["COLUMN"]["INTERNALS"].as_array()->for_each([](toml::table& s) { s.insert_or_assign("P-UPDATE", "YES"); });
@@ -471,6 +471,10 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                            EoSolveColumn{.label = "PumparoundValveTraysFromTheReturn",
                                                          .example = "examples/benzene-toluene-pumparound.toml",
                                                          .p_update = true, .algorithm = "NEWTON", .trays_from = 2},
+                                           EoSolveColumn{.label = "PumparoundSizedTraysFromTheReturn",
+                                                         .example = "examples/benzene-toluene-pumparound.toml",
+                                                         .p_update = true, .algorithm = "NEWTON", .sized = true,
+                                                         .trays_from = 2},
                                            EoSolveColumn{"EthanolWaterFlashedOnStage", "examples/ethanol-water.toml",
                                                          false, true},
                                            EoSolveColumn{"EthanolWaterSubcooledByDegrees", "examples/ethanol-water.toml",
@@ -980,6 +984,13 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                                          .example = "examples/benzene-toluene-pumparound.toml",
                                                          .vfrac = 0.4, .vanishing_share = 0.06, .pressures = true,
                                                          .p_update = true, .algorithm = "NEWTON", .trays_from = 2},
+                                           // The same trays sized: the diameter rows on the stages' inputs
+                                           // and the section's parameters.
+                                           EoSolveColumn{.label = "PumparoundSizedTraysFromTheReturn",
+                                                         .example = "examples/benzene-toluene-pumparound.toml",
+                                                         .vanishing_share = 0.06, .pressures = true,
+                                                         .p_update = true, .algorithm = "NEWTON", .sized = true,
+                                                         .trays_from = 2},
                                            // The rate law's entries for the liquid hold-up of stages 4 to 8.
                                            EoSolveColumn{"ButaneKinetic", "examples/butane-isomerisation-kinetic.toml"},
                                            // A conversion on the feed stage: through the n-butane's
