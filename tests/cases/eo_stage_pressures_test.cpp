@@ -212,6 +212,31 @@ INSTANTIATE_TEST_SUITE_P(
                                  1.2, false}),
     [](const ::testing::TestParamInfo<BottomHeld>& i) { return std::string(i.param.column.label); });
 
+// The condenser's temperature held in place of the top pressure (a column whose pressure floats
+// on what its cooling water gives): the top pressure is the one at which the closed column's
+// condenser runs at that temperature.
+TEST(EoStagePressureSwaps, ACondenserTemperatureSetsTheTopPressure) {
+  const Profile p{.label = "CondenserTemperature", .given = {{1, 1.0}}, .drop_key = "DP-STAGE", .drop = "0.1 psi",
+                  .sections = 1};
+  int rc = 0, rc_run = 0;
+  const kdx::test::Json eo = stage_pressure_command(
+      {"eo", "--json", "--stage-pressures", "--free", "BT.SPC.PSPEC_1", "--hold", "BT.BLK.TEMP_1=85 C",
+       stage_pressure_copy(p, false)},
+      rc);
+  ASSERT_EQ(rc, 0) << eo["message"].str;
+  const auto& open = eo["results"]["stages"].arr;
+  ASSERT_EQ(open.size(), 15u);
+  EXPECT_NEAR(open[0]["T"].n(), 358.15, 1e-9);
+  // Benzene boils at 80.1 C under an atmosphere: the nearly pure benzene above is under more.
+  const double top = open[0]["P"].n();
+  EXPECT_GT(top, 1.05 * kAtm);
+  const kdx::test::Json run = stage_pressure_command({"run", "--json", stage_pressure_copy(p, true, top)}, rc_run);
+  ASSERT_EQ(rc_run, 0);
+  const auto& closed = run["stages"].arr;
+  ASSERT_EQ(closed.size(), open.size());
+  for (size_t j = 0; j < open.size(); ++j) EXPECT_NEAR(open[j]["T"].n(), closed[j]["T"].n(), 1e-6) << "stage " << j + 1;
+}
+
 // Swaps the open system cannot take end the command with a failure that names them, and report
 // no column.
 TEST(EoStagePressureSwaps, SwapsTheSystemCannotTakeAreRefused) {
