@@ -190,9 +190,14 @@ bool pumparound_input(const Pass& p, ErrorInput& in) {
     if (p.three_phase) pa.liquid = phase == 2 ? 1 : phase == 3 ? 2 : 0;
     if (pa.draw < 1 || pa.draw > n || pa.ret < 1 || pa.ret > n || !input::given(l(r)) || !input::given(v(r)))
       return false;
-    // Crystals a pumparound carries (their flow, enthalpy and dissolving where they return) are
-    // not followed here: such a column is left unaudited rather than judged without them.
-    if (p.three_phase && in.solids && in.s.size() >= pa.draw && in.s(pa.draw) > p.floor && !pa.vapour) return false;
+    // The crystals a three-phase column's pumparound carries are its own row of the solids
+    // profile (the draw stage's row holds them beside what its liquid sends down).
+    if (p.three_phase && in.solids && !pa.vapour) {
+      const Int w = KDXR_RDNSLD.i(words::NGROUPD);
+      const RMat carried = p.profile(882, w, rows);
+      if (w < 1 || carried.cols() < r || !input::given(carried(w, r))) return false;
+      pa.solids = carried(w, r);
+    }
     pa.flow = l(r) + v(r), pa.duty = input::given(duty(r)) ? duty(r) : 0.0;
     // Crystals drawn with a liquid come back at the return's temperature and pressure.
     if (in.solids && !pa.vapour && input::given(t(r)) && input::given(pres(r)) && t(r) > 0) {
@@ -315,6 +320,8 @@ bool error_input(Pass& p, ErrorInput& in, std::vector<Real>& xsub) {
   if (TPSR_RDR3X1.i(rdr3x1::NPA) >= 1 && !pumparound_input(p, in)) return false;
   subcooling(p, in, xsub);
   for (Int i = 1; i <= nc; ++i) in.ids.push_back(salt_name(p.idxcl(i)));
+  // The crystals' balance is named after the first solid.
+  if (in.solids && p.idxcl.size() > nc) in.ids.push_back(salt_name(p.idxcl(nc + 1)));
   return true;
 }
 

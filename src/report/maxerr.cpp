@@ -221,6 +221,7 @@ Real drawn_enthalpy(const ErrorInput& in, const ErrorInput::Pumparound& pa) {
 // each takes (the liquid profile holds the part that goes down).
 Real drawn_solids(const ErrorInput& in, const ErrorInput::Pumparound& pa) {
   if (!in.solids || pa.vapour) return 0.0;
+  if (pa.solids < in.missing) return pa.solids;
   Real liquid = in.l(pa.draw);
   for (const auto& q : in.pumparounds)
     if (q.draw == pa.draw && !q.vapour) liquid += q.flow;
@@ -233,6 +234,41 @@ Real solids_down(const ErrorInput& in, Int s) {
   for (const auto& pa : in.pumparounds)
     if (pa.draw == s) c -= drawn_solids(in, pa);
   return c;
+}
+
+// The crystals stage s passes on to the stage below: three-phase, its row less what its side
+// products and pumparounds take (its liquids hold their draws).
+Real solids_passed_down(const ErrorInput& in, Int s) {
+  if (!in.three_phase) return solids_down(in, s);
+  Real c = in.s(s) - at(in.prods, s);
+  for (const auto& pa : in.pumparounds)
+    if (pa.draw == s) c -= drawn_solids(in, pa);
+  return c;
+}
+
+// The crystals leaving stage s: two-phase, its row (down and into its pumparounds) and its side
+// product's; three-phase, its row.
+Real solids_leaving(const ErrorInput& in, Int s) {
+  return in.three_phase ? in.s(s) : in.s(s) + (s < in.nstg ? at(in.prods, s) : 0.0);
+}
+
+// The crystals' own balance of stage s: those leaving it are those entering from above and with
+// the pumparound returns, and those the stage makes (its generation of the solids, behind the
+// column components). A stage taking a feed is left out: the feed's crystals are not at hand.
+void solids_balance(const ErrorInput& in, Int s, const StageFlows& f, Int slot, MaxErrors& m) {
+  if (!in.solids || !has(in.gen) || in.gen.rows() <= in.ncl || slot > 0) return;
+  const Real out = solids_leaving(in, s);
+  Real inflow = s > 1 ? solids_passed_down(in, s - 1) : 0.0, made = 0.0;
+  for (const auto& pa : in.pumparounds)
+    if (pa.ret == s) inflow += drawn_solids(in, pa);
+  for (Int k = in.ncl + 1; k <= in.gen.rows(); ++k) made += in.gen(k, s);
+  const Real residual = out - inflow - made;
+  const Real den = std::max(out, kMinFraction * (f.lout + f.vout));
+  const Real err = std::abs(den > in.floor ? residual / den : residual);
+  if (!(m.mass > err)) {
+    m.mass = err, m.mass_stage = s, m.mass_comp_index = in.ncl + 1;
+    m.mass_comp = in.ids.size() > static_cast<size_t>(in.ncl) ? in.ids[static_cast<size_t>(in.ncl)] : std::string(8, ' ');
+  }
 }
 
 // Step 4 for one stage.
@@ -315,8 +351,8 @@ void energy_balance(const ErrorInput& in, Int s, const StageFlows& f, Int slot, 
   if (total > in.floor) {
     err = (out - inflow - in.q(s) + terms) * kEnergyScale / total;
     if (in.solids) {
-      const Real sout = in.three_phase ? in.s(s) : in.s(s) + (s < n ? at(in.prods, s) : 0.0);
-      const Real sin = s == 1 ? 0.0 : in.three_phase ? in.s(s - 1) - at(in.prods, s - 1) : solids_down(in, s - 1);
+      const Real sout = solids_leaving(in, s);
+      const Real sin = s == 1 ? 0.0 : solids_passed_down(in, s - 1);
       const Real hs = sub1 ? in.hs_subcooled : in.hs(s);
       const Real hs_above = s == 1 ? 0.0 : sub2 ? in.hs_subcooled : in.hs(s - 1);
       // A pumparound returns its crystals at the draw's enthalpy (its duty is in `returned`).
@@ -372,6 +408,7 @@ MaxErrors max_final_errors(const ErrorInput& in) {
     const StageFlows f = stage_flows(in, s);
     const Int slot = feed_slot(in, s);
     mass_balance(in, s, f, slot, m);
+    solids_balance(in, s, f, slot, m);
     energy_balance(in, s, f, slot, m);
   }
   if (m.balances) pumparound_balances(in, m);

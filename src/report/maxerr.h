@@ -68,6 +68,7 @@ struct ErrorInput {
     Real flow = 0, duty = 0;
     Real h_return = 1e35;  // the return's own enthalpy at its temperature and pressure; missing: not formed
     Real hs_return = 1e35;  // the enthalpy of the crystals it returns there (a drawn liquid with crystals)
+    Real solids = 1e35;     // the crystals it carries; missing: the draw stage's share (two-phase)
     bool split = false;
     Real lflow = 0, vflow = 0, hlr = 0, hvr = 0;
     std::vector<Real> xr, yr;

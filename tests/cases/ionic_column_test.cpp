@@ -16,6 +16,9 @@
 
 #include "engine/props/ions.h"
 #include "engine/props/thermo.h"
+#include "engine/uu/uu.h"
+#include "src/records/records.h"
+#include "tests/support/host_run.h"
 #include "tests/support/json.h"
 #include "tests/support/reactive_profiles.h"
 
@@ -507,7 +510,7 @@ const kdx::test::ReactiveProfiles& six_stage_brine(bool three_phase, bool pumpar
 // solubility (the rows' law at its own temperature) and no other stage holding crystals; sodium and
 // chloride leaving dissolved or as crystals; the feed, duties and pumparound making the products'
 // enthalpy, crystals included. Returns the crystals. `audited` false for a column the end-of-run
-// audit does not cover (a three-phase pumparound that carries crystals): its balances are checked here.
+// audit does not cover: its balances are checked here alone.
 Real expect_saturated_reboiler_and_closed_balances(const kdx::test::ReactiveProfiles& r, bool audited = true) {
   EXPECT_EQ(r.status, 0) << r.messages;
   kdx::test::Json doc;
@@ -810,6 +813,36 @@ TEST(IonicColumn, ThreePhasePseudoStreamsAndAPumparoundCarryTheirCrystals) {
   EXPECT_NEAR(pa.enthalpy / pa.total, hb, 1e-9 * std::fabs(hb));
   for (size_t i : {2, 3})
     EXPECT_NEAR(r.products[0].comp[i] + bottoms.comp[i] + bottoms.comp[4], r.feeds[0].comp[i], 1e-12) << i;
+}
+
+// The 6-stage stripper under 3P-NEWTON with a 20 kmol/h pumparound drawn off its crystallising
+// reboiler stage, cooled by 10 kW and returned to stage 4, whose liquid dissolves the crystals it
+// brings. The end-of-run audit follows them (off stage 6 with the slurry, into stage 4's own
+// crystal balance and energy balance, and into the pumparound's own energy balance; such a column
+// was once left unaudited) and the converged column passes it well inside its limit.
+TEST(IonicColumn, TheAuditFollowsTheCrystalsAThreePhasePumparoundCarries) {
+  const std::string text = brine_example_with(
+      {{"NSTAGE = 16", "NSTAGE = 6"},
+       {"FEEDS = [{ STREAM = \"BRINE\", STAGE = 7 }]", "FEEDS = [{ STREAM = \"BRINE\", STAGE = 3 }]"},
+       {"{ STREAM = \"SLURRY\", STAGE = 16, PHASE = \"L\" }", "{ STREAM = \"SLURRY\", STAGE = 6, PHASE = \"L\" }"},
+       {"STAGE1 = 7, STAGE2 = 16", "STAGE1 = 3, STAGE2 = 6"},
+       {"ALGORITHM = \"NEWTON\"",
+        "ALGORITHM = \"3P-NEWTON\"\nL2-COMPS = [\"WATER\"]\nL2-STAGES = [{ TRAY1 = 1, TRAY2 = 6 }]"},
+       {"DP-COL = \"0.15 atm\"",
+        "DP-COL = \"0.15 atm\"\nPUMPAROUNDS = [{ DRAW-STAGE = 6, RETURN-STAGE = 4, DRAWOFF = \"PARTIAL\", "
+        "PHASE = \"L\", NPHASE = 1, MOLE-FLOW = \"20 kmol/hr\", DUTY = \"-0.01 MW\" }]"}});
+  kdx::test::HostRun r;
+  kdx::test::run_column(toml::parse(text), r, 1e-8);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  ASSERT_TRUE(UU_KDXAUD.on(kdx::uuaud::AUDITED));
+  EXPECT_EQ(UU_KDXAUD.i(kdx::uuaud::RELATION), 0) << "stage " << UU_KDXAUD.i(kdx::uuaud::STAGE);
+  EXPECT_LT(UU_KDXAUD.r(kdx::uuaud::MASS), 1e-9);
+  EXPECT_LT(UU_KDXAUD.r(kdx::uuaud::ENERGY), 1e-9);
+  // The pumparound carries crystals: its row of the solids profile (after the six stages), the
+  // total last.
+  const Int groups = KDXR_RDNSLD.i(kdx::words::NGROUPD), n = r.nstg();
+  ASSERT_GE(groups, 1);
+  EXPECT_GT(r.b.realv[size_t(r.I(882) - 1 + n * groups + groups - 1)], 1e-5);
 }
 
 // The example's 16-stage stripper under 3P-NEWTON: the salt is absent above the reboiler, and

@@ -255,6 +255,88 @@ TEST_F(MaxerrPumparoundAudit, ThreePhaseFormHoldsAndShowsADisturbedDraw) {
   EXPECT_EQ(without.energy_stage, kReturn);
 }
 
+// A three-phase ledger of crystals: one component, all its phases at K = 1, fed to stage 1 and
+// leaving stage 5; stage 3 forms crystals (the heat of it its duty), stage 4's liquid, holding
+// them, sends a pumparound back to stage 2, whose liquid dissolves what it brings (its duty the
+// heat of that). The liquids carry the circulation from stage 2 down to stage 4. The crystals go
+// where the liquid goes: the pumparound takes its share of stage 4's, the rest go on to stage 5.
+struct CrystalLedger {
+  static constexpr Int n = 5, nc = 1, kDraw = 4, kReturn = 2;
+  static constexpr Real L = 1.0, F = 0.25, c0 = 0.1, Hs = -4e5;
+  Real c_pa = c0 * F / (L + F);
+  std::vector<Real> ones, zero, lt, q, s, hs, prods, gen, rfdcmp{L}, rfdhls{0.0};
+  std::vector<Int> rfdstg;
+  ErrorInput in;
+  CrystalLedger() {
+    ones.assign(n, 1.0), zero.assign(n, 0.0), q.assign(n, 0.0), hs.assign(n, Hs), prods.assign(n, 0.0);
+    lt = {L, L + F, L + F, L + F, L};
+    s = {0.0, 0.0, c0, c0, c0 - c_pa};
+    prods[n - 1] = c0 - c_pa;
+    gen.assign(size_t((nc + 1) * n), 0.0);
+    gen[size_t((nc + 1) * 2 + 1)] = c0;     // stage 3 forms them
+    gen[size_t((nc + 1) * 1 + 1)] = -c_pa;  // stage 2 dissolves those returned
+    q[2] = c0 * Hs, q[1] = -c_pa * Hs;
+    rfdstg = {1, 0, 0, 0, 0};
+    in.nstg = n, in.ncl = nc, in.three_phase = true, in.solids = true;
+    in.x = in.x1 = in.x2 = in.y = in.k = in.k2 = RMat(ones.data(), nc, n);
+    in.l = in.v = RVec(zero.data(), n);
+    in.lt = in.l1 = RVec(lt.data(), n), in.l2 = in.vt = RVec(zero.data(), n);
+    in.q = RVec(q.data(), n);
+    in.hl = in.hv = in.hl1 = in.hl2 = RVec(zero.data(), n);
+    in.rfdstg = IVec(rfdstg.data(), n), in.rfdcmp = RMat(rfdcmp.data(), nc, 1), in.rfdhls = RVec(rfdhls.data(), 1);
+    in.s = RVec(s.data(), n), in.hs = RVec(hs.data(), n), in.prods = RVec(prods.data(), n);
+    in.gen = RMat(gen.data(), nc + 1, n);
+    in.ids = {"W       ", "SALT(S) "};
+    ErrorInput::Pumparound pa;
+    pa.draw = kDraw, pa.ret = kReturn, pa.flow = F, pa.duty = 0.0;
+    pa.h_return = 0.0, pa.hs_return = Hs, pa.solids = c_pa;
+    in.pumparounds = {pa};
+  }
+};
+
+// The ledger holds: every stage's component, crystal and energy balance, and the pumparound's own.
+TEST(CrystalAudit, APumparoundsCrystalsCloseEveryBalance) {
+  CrystalLedger c;
+  const MaxErrors m = report::max_final_errors(c.in);
+  EXPECT_LT(m.mass, 1e-12) << m.mass_stage;
+  EXPECT_LT(m.energy, 1e-12) << m.energy_stage;
+  EXPECT_EQ(m.pumparounds_checked, 1);
+  EXPECT_LT(m.pumparound, 1e-12);
+}
+
+// A pumparound carrying twice its crystals, or none, breaks the crystals' own balance where they
+// return; crystals returned hotter than its duty allows break its own energy balance, counted at
+// the return stage.
+struct CrystalMiss {
+  const char* label;
+  Real solids_times, hs_add;
+  bool mass;
+};
+
+class CrystalAuditMiss : public ::testing::TestWithParam<CrystalMiss> {};
+
+TEST_P(CrystalAuditMiss, FailsWhereItShows) {
+  CrystalLedger c;
+  auto& pa = c.in.pumparounds[0];
+  pa.solids *= GetParam().solids_times, pa.hs_return += GetParam().hs_add;
+  const MaxErrors m = report::max_final_errors(c.in);
+  if (GetParam().mass) {
+    EXPECT_GT(m.mass, 1e-2);
+    EXPECT_EQ(m.mass_stage, CrystalLedger::kReturn);
+    EXPECT_EQ(m.mass_comp, "SALT(S) ");
+    EXPECT_EQ(m.mass_comp_index, CrystalLedger::nc + 1);
+  } else {
+    EXPECT_LT(m.mass, 1e-12);
+    EXPECT_GT(m.pumparound, 1e-3);
+    EXPECT_EQ(m.energy_stage, CrystalLedger::kReturn);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ledger, CrystalAuditMiss,
+                         ::testing::Values(CrystalMiss{"Doubled", 2.0, 0.0, true}, CrystalMiss{"None", 0.0, 0.0, true},
+                                           CrystalMiss{"ReturnedHotter", 1.0, 2e7, false}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 // Hand-built stages: a binary with K-values and compositions chosen so the sums are known.
 struct Bench {
   Int n = 3, nc = 2;
