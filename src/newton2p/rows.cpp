@@ -154,8 +154,7 @@ class Rows : public Sink {
                                   "STREAM-MODE PROFILE/PRESSURE/HYDRAULIC",
                                   "STREAM-MODE HOLD-UP",
                                   "STREAM-MODE SOLIDS",
-                                  "STREAM-MODE HYDRAULIC (A RATED CONDENSER THAT DECANTS FREE WATER "
-                                  "OR A FEED ENTERING WHOLE WITH ITS LIQUID ON THE STAGE)"};
+                                  "STREAM-MODE HYDRAULIC (A RATED CONDENSER THAT DECANTS FREE WATER)"};
     (void)e;
     status = kNotBuilt;
     if (unbuilt.empty()) unbuilt = names[why_];
@@ -267,12 +266,9 @@ class Rows : public Sink {
     // (the bottom stage's vapour is the feeds' alone)
     // (a rated condenser that decants: its rows with the free water are not built)
     if ((sh_.fw && j == 1) || (j >= sh_.nstg && !vapour_in(j)) || q < 2 || q > 6) return why_ = 14, false;
-    // A feed's vapour part joins through the column's flash or the open feed's own unknowns, or
-    // whole where it has no liquid part here (no column reaches that case to test it against).
-    if (vapour_in(j))
-      for (Int f = 1; f <= sh_.nfeed; ++f)
-        if (ls_.fs2(f) == j && !column_flashes(f) && !open_feed(f) && ls_.fs1(f) == j && ls_.fvf(f) < 1.0)
-          return why_ = 14, false;
+    // A feed's vapour part joins through the column's flash or the open feed's own unknowns; a
+    // feed entering whole sends its vapour share (of the whole feed's composition and enthalpy,
+    // as the rating takes it), its liquid share staying in the stage's liquid load.
     return true;
   }
   // Whether the vapour to stage j has unknowns of its own (feed vapour joins it).

@@ -131,6 +131,10 @@ struct EoSolveColumn {
   // A partial condenser whose vapour is the distillate.
   bool vapour_distillate = false;
   int trays_from = 0;
+  // The feed given as liquid (ON-STAGE-LIQ) and beside it on the same stage a saturated vapour
+  // (ON-STAGE-VAP, 20 kmol/hr, the distillate 10 kmol/hr more): both enter whole, the vapour's
+  // joining the vapour that rises to that tray.
+  bool whole_feeds = false;
   // The pressures of stages 1, 8 and 15 given, no drop: the profile's sections end at them (held),
   // their drops free.
   bool stage_list = false;
@@ -267,6 +271,19 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
     t["COLUMN"].as_table()->insert_or_assign(
         "P-SPEC", toml::array{toml::table{{"STAGE", 1}, {"PRES", "1 atm"}}, toml::table{{"STAGE", 8}, {"PRES", "1.04 atm"}},
                               toml::table{{"STAGE", 15}, {"PRES", "1.1 atm"}}});
+  }
+  if (c.whole_feeds) {
+    toml::table& feed = *t["STREAMS"]["FEED"].as_table();
+    toml::table vap = feed;
+    vap.insert_or_assign("VFRAC", 1.0), vap.insert_or_assign("TOTAL-FLOW", "20 kmol/hr");
+    feed.insert_or_assign("PRES", "1.5 atm"), vap.insert_or_assign("PRES", "1.5 atm");
+    t["STREAMS"].as_table()->insert_or_assign("VAP", vap);
+    toml::table entry = *feeds[0].as_table();
+    feeds[0].as_table()->insert_or_assign("FEED-CONV", "ON-STAGE-LIQ");
+    entry.insert_or_assign("STREAM", "VAP"), entry.insert_or_assign("FEED-CONV", "ON-STAGE-VAP");
+    feeds.push_back(entry);
+    toml::table& specs = *t["COLUMN"]["COL-SPECS"].as_table();
+    specs.insert_or_assign("D", "60 kmol/hr");
   }
   if (c.on_stage) feeds.for_each([](toml::table& f) { f.insert_or_assign("FEED-CONV", "ON-STAGE"); });
   if (c.algorithm != nullptr) t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", c.algorithm);
@@ -530,6 +547,12 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                            EoSolveColumn{.label = "ButaneLiquidFugacities",
                                                          .example = "examples/butane-isomerisation-equilibrium.toml",
                                                          .isomerising = true, .liquid_fugacities = true},
+                                           // A liquid feed entering whole on a tray that sets the
+                                           // pressures, a vapour feed beside it. (the closed run's
+                                           // reboiler needs the tighter tolerance to sit within 1e-6 K)
+                                           EoSolveColumn{.label = "BenzeneTolueneValveTraysWholeFeeds",
+                                                         .example = "examples/benzene-toluene-valve-trays.toml",
+                                                         .tight = 1e-10, .p_update = true, .whole_feeds = true},
                                            // Water decanted at the condenser of a column on valve trays that
                                            // set the pressures.
                                            EoSolveColumn{.label = "StabiliserFreeWaterValveTrays",
@@ -918,6 +941,13 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                            EoSolveColumn{.label = "BenzeneTolueneValveTrays",
                                                          .example = "examples/benzene-toluene-valve-trays.toml",
                                                          .vanishing_share = 0.04, .pressures = true},
+                                           // Feeds entering whole on stage 8: the liquid one adds nothing
+                                           // to the vapour rising to its tray, the vapour one its flows
+                                           // and enthalpy.
+                                           EoSolveColumn{.label = "BenzeneTolueneValveTraysWholeFeeds",
+                                                         .example = "examples/benzene-toluene-valve-trays.toml",
+                                                         .vanishing_share = 0.04, .pressures = true,
+                                                         .whole_feeds = true},
                                            EoSolveColumn{.label = "BenzeneTolueneValveTraysOpenFeed",
                                                          .example = "examples/benzene-toluene-valve-trays.toml",
                                                          .open_feeds = true, .vfrac = 0.4, .streams_only = true,
