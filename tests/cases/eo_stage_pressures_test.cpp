@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -155,11 +156,13 @@ INSTANTIATE_TEST_SUITE_P(
 // The bottom pressure held in place of the top one (a column whose bottoms go to a unit that sets
 // its pressure): the top pressure follows, by the stage drop the input gives (every stage moved
 // by as much) or by the drops the valve trays' hydraulics give at the new loads, and the solved
-// column is the closed one run at that top pressure.
+// column is the closed one run at that top pressure. Or in place of the drop: the top stays.
 struct BottomHeld {
   Profile column;
   double bottom_atm;
-  bool by_stage_drop;  // the top pressure follows by 14 drops of 0.1 psi
+  const char* freed;
+  double top;  // N/m2 the top pressure must come to; 0: the trays' hydraulics decide
+  const char* closed_drop = nullptr;  // the column drop (DP-COL) of the closed run, where freed
 };
 
 class EoStagePressureSwap : public ::testing::TestWithParam<BottomHeld> {};
@@ -168,7 +171,7 @@ TEST_P(EoStagePressureSwap, ABottomPressureHeldInPlaceOfTheTop) {
   const BottomHeld& c = GetParam();
   int rc = 0, rc_run = 0;
   const kdx::test::Json eo = stage_pressure_command(
-      {"eo", "--json", "--stage-pressures", "--free", "SPC.PSPEC_1", "--hold",
+      {"eo", "--json", "--stage-pressures", "--free", c.freed, "--hold",
        "BT.SPC.PSPEC_15=" + std::to_string(c.bottom_atm) + " atm", stage_pressure_copy(c.column, false)},
       rc);
   ASSERT_EQ(rc, 0) << eo["message"].str;
@@ -176,20 +179,23 @@ TEST_P(EoStagePressureSwap, ABottomPressureHeldInPlaceOfTheTop) {
   ASSERT_EQ(open.size(), 15u);
   const double top = open[0]["P"].n();
   EXPECT_NEAR(open[14]["P"].n(), c.bottom_atm * kAtm, 1e-6);
-  if (c.by_stage_drop) {
-    EXPECT_NEAR(top, c.bottom_atm * kAtm - 14.0 * 0.1 * kPsi, 1e-6);
+  if (c.top > 0.0) {
+    EXPECT_NEAR(top, c.top, 1e-6);
   } else {
     EXPECT_LT(top, open[14]["P"].n());
   }
   for (const auto& v : eo["variables"].arr) {
-    if (has(v["name"].str, ".PSPEC_1") && !has(v["name"].str, ".PSPEC_15")) {
-      EXPECT_FALSE(v["held"].b);
+    const std::string& n = v["name"].str;
+    if (n.size() >= std::strlen(c.freed) && n.compare(n.size() - std::strlen(c.freed), std::string::npos, c.freed) == 0) {
+      EXPECT_FALSE(v["held"].b) << n;
     }
     if (has(v["name"].str, ".PSPEC_15")) {
       EXPECT_TRUE(v["held"].b);
     }
   }
-  const kdx::test::Json run = stage_pressure_command({"run", "--json", stage_pressure_copy(c.column, true, top)}, rc_run);
+  Profile as_closed = c.column;
+  if (c.closed_drop != nullptr) as_closed.drop_key = "DP-COL", as_closed.drop = c.closed_drop;
+  const kdx::test::Json run = stage_pressure_command({"run", "--json", stage_pressure_copy(as_closed, true, top)}, rc_run);
   ASSERT_EQ(rc_run, 0);
   const auto& closed = run["stages"].arr;
   ASSERT_EQ(closed.size(), open.size());
@@ -205,11 +211,15 @@ INSTANTIATE_TEST_SUITE_P(
     Columns, EoStagePressureSwap,
     ::testing::Values(BottomHeld{Profile{.label = "BottomHeldStageDrop", .given = {{1, 1.0}}, .drop_key = "DP-STAGE",
                                          .drop = "0.1 psi", .sections = 1},
-                                 1.1, true},
+                                 1.1, "SPC.PSPEC_1", 1.1 * kAtm - 14.0 * 0.1 * kPsi},
+                      // The drop freed instead: the top stays at its atmosphere.
+                      BottomHeld{Profile{.label = "DropFreed", .given = {{1, 1.0}}, .drop_key = "DP-STAGE",
+                                         .drop = "0.1 psi", .sections = 1},
+                                 1.2, "BT.SPC.PDROP_SEC_1_15", kAtm, "0.2 atm"},
                       BottomHeld{Profile{.label = "BottomHeldValveTrays", .given = {{1, 1.0}}, .drop_key = "DP-STAGE",
                                          .drop = "0.1 psi", .sections = 14,
                                          .example = "examples/benzene-toluene-valve-trays.toml"},
-                                 1.2, false}),
+                                 1.2, "SPC.PSPEC_1", 0.0}),
     [](const ::testing::TestParamInfo<BottomHeld>& i) { return std::string(i.param.column.label); });
 
 // The condenser's temperature held in place of the top pressure (a column whose pressure floats
