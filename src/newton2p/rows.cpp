@@ -1576,8 +1576,15 @@ class Rows : public Sink {
   // 1 mass, 2 standard liquid volume, anything else mole.
   Real weight(Int basis, Int i) const {
     if (basis != 1 && basis != 2) return 1.0;
-    const Int g = ls_.complist.size() >= i ? ls_.complist(i) : i;
+    const Int g = simulation_component(i);
     return basis == 1 ? CMPMW(g) : CMPVLS(g);
+  }
+  // Simulation number of column component i, the solids after the column list (a solid's own
+  // number: the solids need not follow the fluids in the simulation's list).
+  Int simulation_component(Int i) const {
+    if (i <= ls_.complist.size()) return ls_.complist(i);
+    const Int k = i - sh_.nc;
+    return k >= 1 && k <= ls_.solids.size() ? ls_.solids(k) : i;
   }
   Real basis_flow(Int basis, const RMat& f, Int j, Real mole) const {
     if (basis != 1 && basis != 2) return mole;
@@ -1798,7 +1805,7 @@ class Rows : public Sink {
   // basis: 2 mole, 3 standard liquid volume, any other code mass.
   Real ds_weight(Int basis, Int i) const {
     if (basis == 2) return 1.0;
-    const Int g = ls_.complist.size() >= i ? ls_.complist(i) : i;
+    const Int g = simulation_component(i);
     return basis == 3 ? CMPVLS(g) : CMPMW(g);
   }
   // Row-major cell (specification k, column c) of a table of NDS rows.

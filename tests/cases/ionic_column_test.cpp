@@ -754,6 +754,45 @@ TEST(IonicColumn, ATwoPhaseNewtonPropertySpecificationOnTheSlurryCountsItsCrysta
   }
 }
 
+// A mass flow of the slurry under NEWTON, solved with the column by the distillate: the crystals
+// weigh as sodium chloride wherever the salt stands in COMPONENTS. Listed second (before the
+// fluids it dissolves into), its weight was once taken at the column list's place after the
+// fluids (chloride's) and the run ended -61. Both orders end 0 at one column, the slurry's mass
+// flow, by hand from the databank's weights, at its target.
+TEST(IonicColumn, ASlurrysMassFlowWeighsItsCrystalsWhereverTheSaltIsListed) {
+  const std::vector<std::string> names[2] = {{"WATER", "METHANOL", "NA+", "CL-", "NACL(S)"},
+                                             {"WATER", "NACL(S)", "METHANOL", "NA+", "CL-"}};
+  std::map<std::string, Real> slurry[2];
+  const Real target = 2890.0 / 3600.0;
+  for (int order = 0; order < 2; ++order) {
+    SCOPED_TRACE(order);
+    std::vector<std::pair<std::string, std::string>> edits = {
+        {"NSTAGE = 16", "NSTAGE = 6"},
+        {"FEEDS = [{ STREAM = \"BRINE\", STAGE = 7 }]", "FEEDS = [{ STREAM = \"BRINE\", STAGE = 3 }]"},
+        {"{ STREAM = \"SLURRY\", STAGE = 16, PHASE = \"L\" }", "{ STREAM = \"SLURRY\", STAGE = 6, PHASE = \"L\" }"},
+        {"STAGE1 = 7, STAGE2 = 16", "STAGE1 = 3, STAGE2 = 6"}};
+    if (order == 1)
+      edits.push_back({"COMPONENTS = [\"WATER\", \"METHANOL\", \"NA+\", \"CL-\", \"NACL(S)\"]",
+                       "COMPONENTS = [\"WATER\", \"NACL(S)\", \"METHANOL\", \"NA+\", \"CL-\"]"});
+    const auto r = kdx::test::solve_reactive(
+        toml::parse(brine_example_with(edits) +
+                    "\n[[COLUMN.SPEC]]\nTYPE = \"MASS-FLOW\"\nVALUE = \"2890 kg/hr\"\nSTREAMS = [\"SLURRY\"]\n\n"
+                    "[[COLUMN.VARY]]\nTYPE = \"MOLE-D\"\nLB = \"700 kmol/hr\"\nUB = \"900 kmol/hr\"\n"),
+        true);
+    ASSERT_EQ(r.status, 0) << r.messages;
+    const auto mix = ionic_column_mixture(names[order]);
+    Real mass = 0.0;
+    for (size_t i = 0; i < names[order].size(); ++i) {
+      const Real f = r.products[1].comp[i];
+      mass += f * mix.mw(int(i));
+      slurry[order][names[order][i]] = f;
+    }
+    EXPECT_NEAR(mass, target, 1e-7 * target);
+    EXPECT_GT(slurry[order]["NACL(S)"], 3e-4);
+  }
+  for (const auto& [name, f] : slurry[0]) EXPECT_NEAR(slurry[1][name], f, 1e-6 * f + 1e-15) << name;
+}
+
 // The 6-stage stripper under 3P-NEWTON (its one liquid labelled the second) with a 60 kmol/h
 // pumparound drawn from the crystallising reboiler stage and pseudo streams of its reboiler and
 // pumparound. The reboiler's outlet is the stage's liquid, vapour and crystals; a 10 kmol/h sample
