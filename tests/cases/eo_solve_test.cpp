@@ -138,6 +138,9 @@ struct EoSolveColumn {
   // The pressures of stages 1, 8 and 15 given, no drop: the profile's sections end at them (held),
   // their drops free.
   bool stage_list = false;
+  // 50 kmol/hr of liquid drawn from stage 6, cooled by 0.1 MW and returned to stage 3: a Newton
+  // column then takes the three-phase Newton path.
+  bool pumparound = false;
 };
 
 // Gives every stage of the solved column in r a liquid hold-up of 1 kmol.
@@ -204,6 +207,11 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
                       {"DC-CLEAR", 0.038}, {"DECK-THICK", 0.0034}, {"VALVE-THICK", 0.0019},
                       {"VALVE-MAT", "STAINLESS-STEEL"}};
     t["COLUMN"].as_table()->insert_or_assign("INTERNALS", toml::array{std::move(trays)});
+  }
+  if (c.pumparound) {
+    toml::table pa{{"DRAW-STAGE", 6},   {"RETURN-STAGE", 3},          {"DRAWOFF", "PARTIAL"}, {"PHASE", "L"},
+                   {"NPHASE", 1},       {"MOLE-FLOW", "50 kmol/hr"}, {"DUTY", "-0.1 MW"}};
+    t["COLUMN"].as_table()->insert_or_assign("PUMPAROUNDS", toml::array{std::move(pa)});
   }
   if (c.sized)
     t["COLUMN"]["INTERNALS"].as_array()->for_each([](toml::table& s) {
@@ -483,8 +491,7 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                                          .example = "examples/benzene-toluene-pumparound.toml",
                                                          .p_update = true, .algorithm = "NEWTON", .trays_from = 9},
                                            // Its trays from the pumparound's return down: the vapour rising
-                                           // onto the return stage and onto the feed's vapour stage has
-                                           // flows of its own.
+                                           // onto the feed's vapour stage has flows of its own.
                                            EoSolveColumn{.label = "PumparoundValveTraysFromTheReturn",
                                                          .example = "examples/benzene-toluene-pumparound.toml",
                                                          .p_update = true, .algorithm = "NEWTON", .trays_from = 2},
@@ -492,6 +499,12 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                                          .example = "examples/benzene-toluene-pumparound.toml",
                                                          .p_update = true, .algorithm = "NEWTON", .sized = true,
                                                          .trays_from = 2},
+                                           // The packed absorber with a pumparound: its bottom stage rated,
+                                           // the gas rising into it whole.
+                                           EoSolveColumn{.label = "AbsorberBedWithAPumparound",
+                                                         .example = "examples/absorber-recovery-sumrates.toml",
+                                                         .p_update = true, .bed = true, .algorithm = "NEWTON",
+                                                         .pumparound = true},
                                            EoSolveColumn{"EthanolWaterFlashedOnStage", "examples/ethanol-water.toml",
                                                          false, true},
                                            EoSolveColumn{"EthanolWaterSubcooledByDegrees", "examples/ethanol-water.toml",
@@ -1021,6 +1034,14 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                                          .vanishing_share = 0.06, .pressures = true,
                                                          .p_update = true, .algorithm = "NEWTON", .sized = true,
                                                          .trays_from = 2},
+                                           // The packed absorber with a pumparound, its bottom stage rated:
+                                           // the rising gas's rows on the gas feed's unknowns, its pressure
+                                           // the stage's own. (the gas brings no oil, the oil no gas: their
+                                           // flows' entries vanish)
+                                           EoSolveColumn{.label = "AbsorberBedWithAPumparound",
+                                                         .example = "examples/absorber-recovery-sumrates.toml",
+                                                         .vanishing_share = 0.03, .pressures = true, .p_update = true, .bed = true,
+                                                         .algorithm = "NEWTON", .pumparound = true},
                                            // The rate law's entries for the liquid hold-up of stages 4 to 8.
                                            EoSolveColumn{"ButaneKinetic", "examples/butane-isomerisation-kinetic.toml"},
                                            // A conversion on the feed stage: through the n-butane's
