@@ -499,6 +499,11 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                                          .example = "examples/benzene-toluene-pumparound.toml",
                                                          .p_update = true, .algorithm = "NEWTON", .sized = true,
                                                          .trays_from = 2},
+                                           // Two liquids on the rated trays of a three-phase column: the
+                                           // liquid rows take both, each at its flow.
+                                           EoSolveColumn{.label = "WaterButanolValveTrays",
+                                                         .example = "examples/water-butanol.toml", .p_update = true,
+                                                         .algorithm = "3P-NEWTON", .trays_from = 4},
                                            // The packed absorber with a pumparound: its bottom stage rated,
                                            // the gas rising into it whole.
                                            EoSolveColumn{.label = "AbsorberBedWithAPumparound",
@@ -1034,6 +1039,14 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                                          .vanishing_share = 0.06, .pressures = true,
                                                          .p_update = true, .algorithm = "NEWTON", .sized = true,
                                                          .trays_from = 2},
+                                           // Two liquids on the rated trays of a three-phase column: the
+                                           // liquid rows' entries on both liquids' flows. (the feed's vapour
+                                           // part rises onto its stage: the column's split of the feed at its
+                                           // bubble point differences its enthalpy slopes forward, to 3e-4)
+                                           EoSolveColumn{.label = "WaterButanolValveTrays",
+                                                         .example = "examples/water-butanol.toml", .jac_rel = 5e-4,
+                                                         .vanishing_share = 0.06, .pressures = true, .p_update = true,
+                                                         .algorithm = "3P-NEWTON", .trays_from = 4},
                                            // The packed absorber with a pumparound, its bottom stage rated:
                                            // the rising gas's rows on the gas feed's unknowns, its pressure
                                            // the stage's own. (the gas brings no oil, the oil no gas: their
