@@ -382,7 +382,7 @@ void Rows::product(const Item& it) {
       break;
     }
     default:  // LSDBLPA: both liquids split equally into one pumparound
-      r = frac(1, it.a, 1.0) - frac(2, it.b, 1.0);
+      r = frac(1, it.a, 1.0) + frac(2, it.b, -1.0);
       break;
   }
   if (flowrow) {

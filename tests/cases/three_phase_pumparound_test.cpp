@@ -1,6 +1,9 @@
 // Pumparounds of columns solved by 3P-NEWTON. The water-butanol column draws 5 kmol/hr of one of
-// stage 7's two liquids, cools it by 0.01 MW and returns it to stage 4: the water-rich liquid
-// comes back near 3 C, some 90 K below its draw, the butanol-rich one near 42 C. Solved to a tight
+// stage 7's two liquids, or of its whole liquid, cools it by 0.01 MW and returns it to stage 4: the
+// water-rich liquid comes back near 3 C, some 90 K below its draw, the butanol-rich one near 42 C,
+// the whole liquid near 34 C as two liquids again (both of the stage's liquids drawn in one share,
+// a row of their draw fractions; its derivative once had the wrong sign, and the column ran out of
+// iterations). Solved to a tight
 // tolerance the column is the three-phase inside-out path's, the return's temperature included,
 // and the end-of-run audit holds every stage's balances with the draw and return in them. The
 // benzene-toluene pumparound example (one liquid throughout) is the NEWTON column under every pair
@@ -8,14 +11,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <toml++/toml.h>
 
+#include "engine/host/command.h"
 #include "engine/uu/uu.h"
 #include "tests/support/host_run.h"
+#include "tests/support/json.h"
 #include "tests/support/streams.h"
 
 namespace fs = std::filesystem;
@@ -28,7 +34,7 @@ const fs::path kTppSource = KDX_SOURCE_DIR;
 
 // Profiles by the INTV word that holds their REALV section: temperature, liquid flow and duty of
 // every node (the stages, then the pumparounds), total-liquid composition.
-constexpr int kTppT = 107, kTppL = 109, kTppQ = 113, kTppX = 123;
+constexpr int kTppT = 107, kTppP = 108, kTppL = 109, kTppQ = 113, kTppX = 123;
 
 // The example under `algorithm`, the changes made to its column table.
 toml::table tpp_example(const char* file, const char* algorithm) {
@@ -66,12 +72,42 @@ TppColumn tpp_column(const kdx::test::HostRun& r, Int nodes) {
 }
 
 // Temperatures to 1e-5 K, product compositions to 1e-7.
-void tpp_expect_same(const TppColumn& a, const TppColumn& b) {
+void tpp_expect_same(const TppColumn& a, const TppColumn& b, size_t nodes = 0) {
   ASSERT_EQ(a.t.size(), b.t.size());
-  for (size_t j = 0; j < a.t.size(); ++j) EXPECT_NEAR(a.t[j], b.t[j], 1e-5) << "node " << j + 1;
+  for (size_t j = 0; j < (nodes ? nodes : a.t.size()); ++j) EXPECT_NEAR(a.t[j], b.t[j], 1e-5) << "node " << j + 1;
   ASSERT_EQ(a.x.size(), b.x.size());
   for (size_t k = 0; k < a.x.size(); ++k)
     for (size_t i = 0; i < a.x[k].size(); ++i) EXPECT_NEAR(a.x[k][i], b.x[k][i], 1e-7) << "product " << k << " comp " << i;
+}
+
+// The water-butanol mixture z flashed by the property system alone (`koldrax flash`, with `phases`
+// 2 a liquid and a vapour, 3 two liquids and a vapour) at pressure p and the given temperature or
+// molar enthalpy: its enthalpy and temperature.
+struct TppFlash {
+  Real h = 0, t = 0;
+};
+TppFlash tpp_flash(const std::vector<Real>& z, Real p, const char* given, Real value, const char* phases) {
+  const auto text = [](Real v) {
+    char s[64];
+    std::snprintf(s, sizeof s, "%.17g", v);
+    return std::string(s);
+  };
+  std::string zs;
+  for (Real v : z) zs += (zs.empty() ? "" : ",") + text(v);
+  const std::string num = text(value), pres = text(p);
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  const int exit = kdx::host::main_command({"flash", "--method", "NRTL", "--components", "WATER,1-BUTANOL,METHANOL",
+                                            "--z", zs, "--P", pres, given, num, "--phases", phases, "--input",
+                                            (kTppSource / "examples" / "water-butanol.toml").string(), "--json"});
+  ::testing::internal::GetCapturedStderr();
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  TppFlash f;
+  kdx::test::Json doc;
+  EXPECT_EQ(exit, 0) << out;
+  if (exit != 0 || !kdx::test::Parser(out).parse(doc)) return f;
+  f.h = doc["duty"].n(), f.t = doc["T"].n();
+  return f;
 }
 
 struct TppDrawCase {
@@ -102,16 +138,31 @@ TEST_P(ThreePhasePumparoundDraw, TheColumnIsTheInsideOutColumn) {
   kdx::test::run_column(nt_table, nt, 1e-8);
   ASSERT_EQ(nt.status, 0) << nt.messages;
   tpp_expect_audit_passed();
-  tpp_expect_same(tpp_column(nt, p), a);
+  const TppColumn b = tpp_column(nt, p);
+  // The whole liquid's return under 3-PHASE is stored at another temperature than its enthalpy
+  // gives (the stages and products agree): that node is held to the flash below alone.
+  tpp_expect_same(b, a, c.column == kTppX ? size_t(n) : 0);
   // The return: the drawn liquid at its given flow, cooled by the duty well below the draw.
   EXPECT_NEAR(nt.stage(kTppL, p), 5.0 / 3600.0, 1e-12);
   EXPECT_NEAR(nt.stage(kTppQ, p), -1e4, 1e-6);
   EXPECT_LT(nt.stage(kTppT, p), nt.stage(kTppT, 7) - 20.0);
-  for (Int i = 1; i <= nt.b.ncomp; ++i) EXPECT_NEAR(nt.comp(kTppX, i, p), nt.comp(c.column, i, 7), 1e-9) << "comp " << i;
+  std::vector<Real> z;
+  for (Int i = 1; i <= nt.b.ncomp; ++i) {
+    EXPECT_NEAR(nt.comp(kTppX, i, p), nt.comp(c.column, i, 7), 1e-9) << "comp " << i;
+    z.push_back(nt.comp(c.column, i, 7));
+  }
+  // Its temperature is the one at which the property system puts the drawn liquid's enthalpy
+  // less the duty over the flow: one liquid returns as the one liquid drawn, the whole liquid as
+  // two liquids again.
+  const char* phases = c.column == kTppX ? "3" : "2";
+  const TppFlash drawn = tpp_flash(z, nt.stage(kTppP, 7), "--T", nt.stage(kTppT, 7), phases);
+  const TppFlash back = tpp_flash(z, nt.stage(kTppP, p), "--duty", drawn.h - 1e4 / (5.0 / 3600.0), phases);
+  EXPECT_NEAR(b.t[size_t(p - 1)], back.t, 1e-4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Liquids, ThreePhasePumparoundDraw,
-                         ::testing::Values(TppDrawCase{"ButanolRich", "L1", 124}, TppDrawCase{"WaterRich", "L2", 125}),
+                         ::testing::Values(TppDrawCase{"ButanolRich", "L1", 124}, TppDrawCase{"WaterRich", "L2", 125},
+                                           TppDrawCase{"WholeLiquid", "L", 123}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // The benzene-toluene pumparound under 3P-NEWTON, toluene named as the second liquid's key (it
