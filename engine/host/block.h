@@ -37,6 +37,9 @@ struct Block {
   // stages' property records name it once the input check has filled them.
   Int salt_chemistry = 0;
   bool targeting = false;  // the report's column targeting analyses
+  // What the property method had to assume (a binary pair the databank lacks taken as no
+  // interaction): the command says so, since the column's numbers rest on it.
+  std::vector<std::string> property_warnings;
   std::vector<Int> propopt;
   Word arg2{}, arg4{}, arg6{}, arg8{}, arg20{};
   Int intv_area = 0, realv_area = 0;  // data-store handles of the vectors during engine calls

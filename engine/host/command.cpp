@@ -181,6 +181,9 @@ int run_file(const std::string& path, bool calculate_too, bool json = false, boo
     rt::close_all();
     return 2;
   }
+  // A missing water-hydrocarbon k_ij, say, puts water's solubility in the oil off by tens of
+  // times without a word from the column.
+  for (const std::string& w : b.property_warnings) std::cerr << "koldrax: " << path << ": warning: " << w << "\n";
   std::vector<RunFile> files;
   if (calculate_too) {
     for (auto [unit, ext] : {std::pair{dms::kHistoryUnit, ".his"}, std::pair{dms::kReportUnit, ".rep"}})

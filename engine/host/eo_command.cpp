@@ -476,6 +476,7 @@ int eo_command(const std::vector<std::string>& args) {
     rt::close_all();
     return 2;
   }
+  for (const std::string& w : b.property_warnings) std::cerr << "koldrax: " << rest[0] << ": warning: " << w << "\n";
   open_terminal(json);
   const size_t first_message = dms::messages().size();
   const Int errors = check(b);

@@ -199,6 +199,32 @@ bool salt_check_salts(Block& b, const Translation& t, const props::Mixture& mix,
   return true;
 }
 
+// The method's missing pairs in one line ("no NRTL parameters for 2 pairs, ... assumed: A/B, C/D"),
+// its other findings as they are.
+std::vector<std::string> pairs_assumed(const std::vector<std::string>& found) {
+  const std::string head = "no ", mid = " parameters for ", tail = " in the databank: zero interaction assumed";
+  std::vector<std::string> lines, pairs;
+  std::string method;
+  for (const std::string& w : found) {
+    const size_t m = w.find(mid);
+    const bool pair = w.rfind(head, 0) == 0 && m != std::string::npos && w.size() > tail.size() &&
+                      w.compare(w.size() - tail.size(), tail.size(), tail) == 0 && m + mid.size() < w.size() - tail.size();
+    if (!pair) {
+      lines.push_back(w);
+      continue;
+    }
+    method = w.substr(head.size(), m - head.size());
+    pairs.push_back(w.substr(m + mid.size(), w.size() - tail.size() - m - mid.size()));
+  }
+  if (!pairs.empty()) {
+    std::string line = "no " + method + " parameters for " + std::to_string(pairs.size()) +
+                       (pairs.size() == 1 ? " pair" : " pairs") + " in the databank, zero interaction assumed:";
+    for (size_t k = 0; k < pairs.size(); ++k) line += (k ? ", " : " ") + pairs[k];
+    lines.insert(lines.begin(), line);
+  }
+  return lines;
+}
+
 }  // namespace
 
 bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
@@ -208,6 +234,7 @@ bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
     err = {"COMPONENTS", error};
     return false;
   }
+  b.property_warnings = pairs_assumed(mix.warnings());
   // The property method's chemistry speciates apparent components; with ions among the
   // components it would count them twice. Henry constants alone speciate nothing.
   const bool henry_only = t.chemistry.ions.empty() && t.chemistry.reactions.empty() && t.chemistry.salts.empty();

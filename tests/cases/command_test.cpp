@@ -265,3 +265,34 @@ TEST(Command, SummaryRecordsGoToTheirOwnFile) {
     EXPECT_NE(sum.find(key), std::string::npos) << key;
   EXPECT_EQ(leftovers(dir), 0);
 }
+
+// A pair of the column's components that neither the databank nor the file gives is taken as no
+// interaction: the command names such pairs in one line (the databank has no water-hydrocarbon
+// k_ij, and without one the hydrocarbon liquid dissolves tens of times too much water), and says
+// nothing when the file gives them.
+TEST(Command, PairsTakenAsNoInteractionAreNamed) {
+  const std::string path = ::testing::TempDir() + "kdx_pairs.toml";
+  const auto write = [&](const std::string& parameters) {
+    std::ofstream(path) << "COMPONENTS = [\"PROPANE\", \"N-BUTANE\", \"WATER\"]\nPROPERTIES = \"PENG-ROB\"\n"
+                        << parameters
+                        << "[STREAMS.FEED]\nTEMP = \"40 C\"\nPRES = \"12 bar\"\nTOTAL-FLOW = \"100 kmol/hr\"\n"
+                           "MOLE-FRAC = { PROPANE = 0.4, N-BUTANE = 0.55, WATER = 0.05 }\n"
+                           "[COLUMN]\nNSTAGE = 5\nCONDENSER = \"TOTAL\"\nREBOILER = \"KETTLE\"\nFEEDS = [{ STREAM = \"FEED\", STAGE = 3 }]\n"
+                           "PRODUCTS = [{ STREAM = \"D\", STAGE = 1, PHASE = \"L\" }, "
+                           "{ STREAM = \"B\", STAGE = 5, PHASE = \"L\" }]\n"
+                           "P-SPEC = [{ STAGE = 1, PRES = \"10 bar\" }]\n"
+                           "[COLUMN.COL-SPECS]\nRR = 2.0\nD = \"40 kmol/hr\"\n";
+  };
+  write("");
+  const Refusal bare = check_file(path);
+  EXPECT_EQ(bare.status, 0) << bare.err;
+  EXPECT_EQ(std::count(bare.err.begin(), bare.err.end(), '\n'), 1) << bare.err;
+  EXPECT_EQ(bare.err.rfind("koldrax: " + path + ": warning: no PENG-ROB parameters for 2 pairs in the databank, "
+                           "zero interaction assumed: Propane/Water, N-butane/Water\n", 0), 0u)
+      << bare.err;
+  write("[PARAMETERS.PENG-ROB]\nKIJ = [{ I = \"PROPANE\", J = \"WATER\", VALUE = 0.5 }, "
+        "{ I = \"N-BUTANE\", J = \"WATER\", VALUE = 0.5 }]\n");
+  const Refusal given = check_file(path);
+  EXPECT_EQ(given.status, 0) << given.err;
+  EXPECT_EQ(given.err, "");
+}
