@@ -78,8 +78,15 @@ struct SpecRowsFixture {
   std::vector<Real> decval{4.0}, pareal{3.5, 0.0, 0.3, 330.0, -25.0, 0.0}, fdtot{10.0}, fdz{0.5, 0.3, 0.2}, ffv{1.0};
 
   // varied_feed: the feed's flow factor is an unknown (held by its stage, item 3).
-  explicit SpecRowsFixture(Int code, bool vapour_draw = false, bool varied_feed = false) : c(spec_column()) {
+  // both_liquids: stage 3 holds a second liquid, which the pumparound takes alike with the first.
+  explicit SpecRowsFixture(Int code, bool vapour_draw = false, bool varied_feed = false, bool both_liquids = false)
+      : c(spec_column()) {
     if (varied_feed) c.ffac = {-1}, c.nff[2] = 1;
+    if (both_liquids) {
+      c.l2[2] = 1, c.l2[5] = 1;
+      c.d2[2] = {{0, 0.0}, {4, kSpecRowsFree}, {6, kSpecRowsFree}};
+      c.d2[5] = {{2, kSpecRowsFree}};
+    }
     if (vapour_draw) {
       // Stage efficiencies with vapour temperatures; the pumparound takes stage 3's vapour.
       c.tv = true, c.pakind = {1}, c.parec[0] = 1;
@@ -148,6 +155,32 @@ TEST_P(SpecRows, EveryEntryMatchesCentralDifferences) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Transforms, SpecRows, ::testing::Values(0, 1, 2));
+
+// A pumparound that takes both of a stage's liquids takes them in one share: a row holds the two
+// draw fractions into it equal, zero when they are and moving against each other (once it moved
+// with both, and a Newton step kept their sum instead of their difference).
+TEST(SpecRowsPhysics, BothLiquidsIntoOnePumparoundLeaveInOneShare) {
+  for (Int code : {0, 1, 2}) {
+    Column3::clear_records();
+    SpecRowsFixture fx(code, false, false, true);
+    std::vector<Real> x = fx.p.x;
+    rd3::Rows an = fx.rows(x, true);
+    EXPECT_TRUE(an.stray.empty()) << an.stray;
+    Catalogue cat;
+    cat.in_rows = true;
+    fx.lay->equations(cat);
+    size_t at = cat.rows.size();
+    for (size_t r = 0; r < cat.rows.size(); ++r)
+      if (cat.rows[r].kind == K::LSDBLPA) at = r;
+    ASSERT_LT(at, cat.rows.size()) << code;
+    EXPECT_EQ(cat.rows[at].j, 3);
+    EXPECT_NEAR(an.f[at], fx.frac(1, 3, 3) - fx.frac(2, 3, 3), 1e-15);
+    expect_central_differences(
+        cat, an.values, fx.c.sh.offs_var, x, [&](std::vector<Real>& xs) { return fx.rows_at(xs); },
+        [&](size_t r, size_t) { return cat.rows[r].kind == K::LSDBLPA; }, 1.0e-6,
+        "both liquids, transform " + std::to_string(code) + " ");
+  }
+}
 
 // A pumparound that draws a stage's vapour changes temperature from the vapour's own temperature
 // when the stage keeps one (a liquid draw from the liquid's): row and entries agree on it.
