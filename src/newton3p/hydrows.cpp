@@ -145,9 +145,10 @@ void Rows::hydraulic_row(const Item& it) {
 void Rows::vapour_row(Int s, int q) {
   const Int b = s + 1;
   const Real sf = se_.f0, t0 = se_.t0, p0 = se_.p0;
-  if (q == 3) {  // the temperature of the stage below
-    f.back() = hy_quantity(s, 3) * t0 - st_.T(b) * t0;
-    add(lay_.hy_col(s, 3), 1.0), add(col(K::TEMP, b), -1.0);
+  if (q == 3) {  // the temperature of the stage below's vapour (its own under a thermal Murphree efficiency)
+    const bool tv = lay_.TV(b);
+    f.back() = hy_quantity(s, 3) * t0 - (tv ? st_.TV(b) : st_.T(b)) * t0;
+    add(lay_.hy_col(s, 3), 1.0), add(col(tv ? K::TEMPV : K::TEMP, b), -1.0);
     return;
   }
   if (q == 4) {  // the pressure of the stage below

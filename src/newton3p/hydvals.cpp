@@ -125,7 +125,9 @@ void ColumnValues::below_vapour(Int j) {
   }
   h.vin(j) = c;
   for (Int i = 1; i <= nc; ++i) h.yin(i, j) = c > 0.0 ? h.fin(i, j) / c : st_.y(i, j);
-  if (j < ns) h.tvin(j) = st_.T(b), h.pvin(j) = st_.P(b);
+  // (under a thermal Murphree efficiency the vapour leaves the stage below at its own temperature)
+  const Real* tb = b <= ns ? (lay_.TV(b) && st_.TV.size() >= b ? &st_.TV(b) : &st_.T(b)) : nullptr;
+  if (j < ns) h.tvin(j) = *tb, h.pvin(j) = st_.P(b);
   Real e = 0.0;
   if (c > 0.0) {
     std::vector<Real> yb(static_cast<size_t>(nc));
@@ -133,7 +135,7 @@ void ColumnValues::below_vapour(Int j) {
     const Int level = UU_KDXRC1.i(uurc1::PLEVEL), zero = 0, one = 1;
     Int n = nc, status = 0;
     Real hv = 0.0, dh = 0.0;
-    PPMON_ENTHV(&st_.T(b), &st_.P(b), yb.data(), &n, comps.data(), opt(b), &level, &zero, &one, &hv, &dh, &status);
+    PPMON_ENTHV(tb, &st_.P(b), yb.data(), &n, comps.data(), opt(b), &level, &zero, &one, &hv, &dh, &status);
     e = hv * c;
   }
   h.hin(j) = lay_.hykind(j) >= 2 && c > 0.0 ? e / c : e;

@@ -1904,10 +1904,12 @@ void SpecRows::hydraulic_vapour_entries(Int s, Int q) {
   }
   const Int b = s + 1, t = L.hy_inflow(s);
   const Int vd = L.DV(b) + ls.iev(t) - ls.dpv(b);
+  // (under a thermal Murphree efficiency the vapour leaves the stage below at its own temperature)
+  const Int tb = L.TV(b) ? L.TEMPV(b) : L.TEMP(b);
   switch (q) {
-    case 3: E(L.TEMP(b)), g(3); return;
+    case 3: E(tb), g(3); return;
     case 4: E(L.PRESc(b)), g(4); return;
-    case 5: E.run(L.aV(b), sh.nbv), E(L.TEMP(b)), E(L.PRESc(b)), E(vd), g(5); return;
+    case 5: E.run(L.aV(b), sh.nbv), E(tb), E(L.PRESc(b)), E(vd), g(5); return;
     default:
       E.run(L.aV(b), sh.nbv), E(vd);
       if (q != 1 && q != 6) g(3), g(4);

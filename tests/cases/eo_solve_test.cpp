@@ -499,6 +499,12 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                                          .example = "examples/benzene-toluene-pumparound.toml",
                                                          .p_update = true, .algorithm = "NEWTON", .sized = true,
                                                          .trays_from = 2},
+                                           // Thermal Murphree efficiencies on its trays: the vapour rises from
+                                           // the stage below at that stage's own vapour temperature.
+                                           EoSolveColumn{.label = "PumparoundValveTraysThermalMurphree",
+                                                         .example = "examples/benzene-toluene-pumparound.toml",
+                                                         .p_update = true, .efficiency = "TH-MURPHREE",
+                                                         .algorithm = "NEWTON", .trays_from = 2},
                                            // Two liquids on the rated trays of a three-phase column: the
                                            // liquid rows take both, each at its flow.
                                            EoSolveColumn{.label = "WaterButanolValveTrays",
@@ -1038,6 +1044,13 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                                          .example = "examples/benzene-toluene-pumparound.toml",
                                                          .vanishing_share = 0.06, .pressures = true,
                                                          .p_update = true, .algorithm = "NEWTON", .sized = true,
+                                                         .trays_from = 2},
+                                           // Thermal Murphree efficiencies on its trays: the rising vapour's
+                                           // temperature and enthalpy on the stage below's vapour temperature.
+                                           EoSolveColumn{.label = "PumparoundValveTraysThermalMurphree",
+                                                         .example = "examples/benzene-toluene-pumparound.toml",
+                                                         .vanishing_share = 0.06, .pressures = true, .p_update = true,
+                                                         .efficiency = "TH-MURPHREE", .algorithm = "NEWTON",
                                                          .trays_from = 2},
                                            // Two liquids on the rated trays of a three-phase column: the
                                            // liquid rows' entries on both liquids' flows. (the feed's vapour
