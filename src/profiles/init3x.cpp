@@ -382,6 +382,19 @@ void two_liquid_start_step(Ctx& c) {
 }
 
 // Whether stage j carries a decanter (the sorted stage list at INTV 50, INTV 64 of them).
+
+// A total condenser's decanter that returns none of the first liquid, in a column that starts
+// from one liquid (a water stripper fed below the solubility of its organic), starts from the
+// composite vapour instead: the condensate, which splits. From the stripper's own liquid, taken
+// as its first liquid, the decanter drew it whole and gave no reflux.
+bool draws_first_liquid_whole(const Ctx& c) {
+  const IVec& iv = c.a.intv;
+  const Int nd = iv(64), at = iv(50), spec = iv(57);
+  if (nd == DMS_GLOBAL.i(dmsw::IMISS) || nd < 1 || at < 1 || spec < 1) return false;
+  for (Int d = 1; d <= nd && at + d - 1 <= iv.size() && spec + d - 1 <= c.a.realv.size(); ++d)
+    if (iv(at + d - 1) == 1) return c.a.realv(spec + d - 1) < c.floor;
+  return false;
+}
 bool decanter_stage(const Ctx& c, Int j) {
   const IVec& iv = c.a.intv;
   const Int nd = iv(64), at = iv(50);
@@ -400,8 +413,10 @@ void profile_step(Ctx& c) {
     c.tw(j) = c.t(j);
     if (c.xyknown) continue;
     const bool composite = !c.xdec.empty() && decanter_stage(c, j);
+    const bool condensate =
+        c.xdec.empty() && !c.two_liquids && j == 1 && KDXR_RD3X2.r(1) < c.floor && draws_first_liquid_whole(c);
     for (Int i = 1; i <= c.nc; ++i) {
-      c.x(i, j) = composite ? c.xdec[size_t(i - 1)] : c.xo(i);
+      c.x(i, j) = composite ? c.xdec[size_t(i - 1)] : condensate ? c.yo(i) : c.xo(i);
       c.y(i, j) = c.yo(i);
     }
     if (c.split_taken < 1) continue;

@@ -3,8 +3,10 @@
 // returned. Checked against the published heteroazeotrope and against its own physics.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "engine/props/thermo.h"
@@ -25,9 +27,14 @@ constexpr int kWastewaterT = 107, kWastewaterP = 108, kWastewaterX1 = 124, kWast
 // The condensed layers boil at the heteroazeotrope (published 84.1 C at 1 atm: Horsley, Azeotropic
 // Data), their vapour that of two immiscible liquids (water's vapour pressure over 1 atm, 55 %),
 // the two layers at their liquid-liquid equilibrium, the drawn layer nearly all toluene, the water
-// stripped to below a ppm, and every component fed leaves.
-TEST(WastewaterStripper, TheLayersBoilAtTheHeteroazeotropeAndTheWaterLeavesClean) {
+// stripped to below a ppm, and every component fed leaves. 3P-NEWTON reaches the same column: its
+// feed is one liquid, and the condenser's decanter starts from the condensate, which splits (from
+// the feed's own liquid it drew the one liquid whole and ended -100).
+class WastewaterStripper : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(WastewaterStripper, TheLayersBoilAtTheHeteroazeotropeAndTheWaterLeavesClean) {
   auto table = toml::parse_file((kWastewaterSource / "examples" / "toluene-wastewater-stripper.toml").string());
+  table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", GetParam());
   kdx::test::HostRun r;
   kdx::test::run_column(table, r);
   ASSERT_EQ(r.status, 0) << r.messages;
@@ -56,3 +63,10 @@ TEST(WastewaterStripper, TheLayersBoilAtTheHeteroazeotropeAndTheWaterLeavesClean
   for (size_t i = 0; i < size_t(nc); ++i)
     EXPECT_NEAR(drawn.comp[i] + returned.comp[i] + clean.comp[i], feed.comp[i], 1e-9 * feed.total) << "component " << i + 1;
 }
+
+INSTANTIATE_TEST_SUITE_P(Algorithms, WastewaterStripper, ::testing::Values("3P-NONIDEAL", "3P-NEWTON"),
+                         [](const auto& info) {
+                           std::string s = info.param;
+                           s.erase(std::remove(s.begin(), s.end(), '-'), s.end());
+                           return s;
+                         });
