@@ -8,6 +8,7 @@
 
 #include "core/intv_words.h"
 #include "engine/dms/dms.h"
+#include "engine/flash/entries.h"
 #include "engine/props/ppmon.h"
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
@@ -162,6 +163,36 @@ bool split_return(const Pass& p, const ErrorInput& in, Int r, Real t, Real pres,
   return true;
 }
 
+// A three-phase stage's whole liquid returned by pumparound pa: the liquids the drawn composition
+// splits into at the return's temperature t and pressure pres, and their enthalpy, the return's
+// in the pumparound's own balance (left unformed when the split or an enthalpy fails).
+void split_liquid_return(const Pass& p, const ErrorInput& in, Real t, Real pres, ErrorInput::Pumparound& pa) {
+  const Int nc = p.ncl, level = std::max<Int>(UU_KDXRC1.i(uurc1::PLEVEL), 0), ctrl = UU_KDXRC1.i(10), code = 1;
+  const size_t m = static_cast<size_t>(std::max<Int>(nc, 0));
+  std::vector<Real> z(m), x1(m), x2(m);
+  for (Int i = 1; i <= nc; ++i) z[i - 1] = drawn_fraction(in, pa, i);
+  const Int* opt = p.opt ? p.opt + 6 * (pa.draw - 1) : p.propopt;
+  Real b1 = 0, b2 = 0, tol = 1e-10;
+  Int err = 0, zero = 0, maxit = 100;
+  DMS_PPENT();
+  FLSH_LLSPLT(&nc, &t, &pres, &b1, &b2, z.data(), x1.data(), x2.data(), nullptr, nullptr, nullptr, nullptr, nullptr,
+              nullptr, opt, p.idxcl.data(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+              nullptr, nullptr, nullptr, nullptr, &maxit, &tol, &zero, &zero, &zero, &tol, &err);
+  Real h = 0;
+  bool formed = err == 0;
+  for (int ph = 1; ph <= 2 && formed; ++ph) {
+    const Real share = ph == 1 ? b1 : b2;
+    if (!(share > 0.0)) continue;
+    Real hl = 0, dh = 0;
+    Int st = 0;
+    PPMON_ENTHL(&t, &pres, (ph == 1 ? x1 : x2).data(), &nc, p.idxcl.data(), opt, &level, &ctrl, &code, &hl, &dh, &st);
+    formed = st == 0;
+    h += share * hl;
+  }
+  DMS_PPEXT();
+  if (formed && b1 + b2 > 0.0) pa.h_return = h / (b1 + b2);
+}
+
 // The pumparounds the audit follows, from their input lists and the rows of their positions in
 // the stored profiles (after the stages and decanters: outlet temperature, pressure, liquid and
 // vapour flows, duty); false when the column's further positions are not all plain pumparounds
@@ -222,10 +253,12 @@ bool pumparound_input(const Pass& p, ErrorInput& in) {
     // The return's own enthalpy is formed where it is one phase; a partly vaporised return is
     // held by the return stage's balance alone.
     // A three-phase stage's whole liquid may return as two liquids, whose enthalpy one liquid's
-    // is not: its return is held by the return stage's balance alone.
+    // is not: the drawn liquid is split at the return's temperature and pressure.
     const bool one_liquid = !p.three_phase || pa.vapour || pa.liquid != 0 || !(in.l1(pa.draw) > 0.0) ||
                             !(in.l2(pa.draw) > 0.0);
-    if ((liquid || vapour) && one_liquid && input::given(t(r)) && input::given(pres(r)) && t(r) > 0) {
+    if (liquid && !one_liquid && input::given(t(r)) && input::given(pres(r)) && t(r) > 0) {
+      split_liquid_return(p, in, t(r), pres(r), pa);
+    } else if ((liquid || vapour) && one_liquid && input::given(t(r)) && input::given(pres(r)) && t(r) > 0) {
       std::vector<Real> z(static_cast<size_t>(nc));
       for (Int i = 1; i <= nc; ++i) z[i - 1] = drawn_fraction(in, pa, i);
       const Int* opt = p.opt ? p.opt + 6 * (pa.draw - 1) : p.propopt;

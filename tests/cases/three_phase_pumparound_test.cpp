@@ -3,7 +3,9 @@
 // water-rich liquid comes back near 3 C, some 90 K below its draw, the butanol-rich one near 42 C,
 // the whole liquid near 34 C as two liquids again (both of the stage's liquids drawn in one share,
 // a row of their draw fractions; its derivative once had the wrong sign, and the column ran out of
-// iterations). Solved to a tight
+// iterations). The return's temperature is where the property system puts the drawn liquid's
+// enthalpy less the duty, and the audit holds it there: the whole liquid's return that 3-PHASE
+// stores some 30 K too warm fails it. Solved to a tight
 // tolerance the column is the three-phase inside-out path's, the return's temperature included,
 // and the end-of-run audit holds every stage's balances with the draw and return in them. The
 // benzene-toluene pumparound example (one liquid throughout) is the NEWTON column under every pair
@@ -113,7 +115,10 @@ TppFlash tpp_flash(const std::vector<Real>& z, Real p, const char* given, Real v
 struct TppDrawCase {
   const char* label;
   const char* phase;
-  int column;  // the liquid's composition profile (INTV word): 124 liquid 1, 125 liquid 2
+  int column;  // the drawn liquid's composition profile (INTV word): 123 whole, 124 liquid 1, 125 liquid 2
+  // 3-PHASE stores the whole liquid's return at another temperature than its enthalpy gives (its
+  // stages and products are 3P-NEWTON's): the end-of-run audit fails it at the return stage.
+  bool inside_out_fails = false;
 };
 
 class ThreePhasePumparoundDraw : public ::testing::TestWithParam<TppDrawCase> {};
@@ -129,7 +134,13 @@ TEST_P(ThreePhasePumparoundDraw, TheColumnIsTheInsideOutColumn) {
   tpp_pumparound(io_table, pa);
   kdx::test::HostRun io;
   kdx::test::run_column(io_table, io, 1e-8);
-  ASSERT_EQ(io.status, 0) << io.messages;
+  if (c.inside_out_fails) {
+    EXPECT_EQ(io.status, -100);
+    EXPECT_NE(io.messages.find("FINAL CHECK FAILED: ENERGY BALANCE"), std::string::npos) << io.messages;
+    EXPECT_NE(io.messages.find("AT STAGE   4"), std::string::npos) << io.messages;
+  } else {
+    ASSERT_EQ(io.status, 0) << io.messages;
+  }
   const Int n = io.nstg(), p = n + 1;
   const TppColumn a = tpp_column(io, p);
   auto nt_table = tpp_example("water-butanol.toml", "3P-NEWTON");
@@ -139,9 +150,7 @@ TEST_P(ThreePhasePumparoundDraw, TheColumnIsTheInsideOutColumn) {
   ASSERT_EQ(nt.status, 0) << nt.messages;
   tpp_expect_audit_passed();
   const TppColumn b = tpp_column(nt, p);
-  // The whole liquid's return under 3-PHASE is stored at another temperature than its enthalpy
-  // gives (the stages and products agree): that node is held to the flash below alone.
-  tpp_expect_same(b, a, c.column == kTppX ? size_t(n) : 0);
+  tpp_expect_same(b, a, c.inside_out_fails ? size_t(n) : 0);
   // The return: the drawn liquid at its given flow, cooled by the duty well below the draw.
   EXPECT_NEAR(nt.stage(kTppL, p), 5.0 / 3600.0, 1e-12);
   EXPECT_NEAR(nt.stage(kTppQ, p), -1e4, 1e-6);
@@ -162,7 +171,7 @@ TEST_P(ThreePhasePumparoundDraw, TheColumnIsTheInsideOutColumn) {
 
 INSTANTIATE_TEST_SUITE_P(Liquids, ThreePhasePumparoundDraw,
                          ::testing::Values(TppDrawCase{"ButanolRich", "L1", 124}, TppDrawCase{"WaterRich", "L2", 125},
-                                           TppDrawCase{"WholeLiquid", "L", 123}),
+                                           TppDrawCase{"WholeLiquid", "L", 123, true}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // The benzene-toluene pumparound under 3P-NEWTON, toluene named as the second liquid's key (it
