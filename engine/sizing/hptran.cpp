@@ -17,6 +17,7 @@ using kdx::Real;
 namespace eo = kdx::tpsr::eo;
 
 constexpr Real kSigmaFloor = 1e-6;  // as the stage hydraulics floor a surface tension
+constexpr int kOptionWords = 6;     // a stage's property-option record
 
 // The property calls of one phase: its component list reduced to the components present.
 struct Phase {
@@ -113,14 +114,21 @@ extern "C" void TPSR_HPTRAN(const Int* nc, const Int* idx, const Int* optl, cons
   auto at = [&](int k) -> Real& { return o[k - 1]; };
   const Liquid l = liquid(pl, *t, *p, lflows);
   const Real lh = *load;
-  // The free water beside the stage's liquid: pure water at the stage's state, its volume mixed
-  // ideally with the liquid's and the transport properties by molar share.
-  const Real wf = (fwflag && (*fwflag & 1) != 0 && wflow) ? std::max(*wflow, 0.0) : 0.0;
+  // The free water beside the stage's liquid: pure water at the stage's state under the record's
+  // free-water method (its word 5), as the rating takes it; its volume mixed ideally with the
+  // liquid's and the transport properties by molar share.
+  const Real wf = (fwflag && (*fwflag & 1) != 0 && wflow && iwater && *iwater >= 1 && *iwater <= n)
+                      ? std::max(*wflow, 0.0)
+                      : 0.0;
+  Int wopt[kOptionWords] = {};
+  if (optl != nullptr) std::copy(optl, optl + kOptionWords, wopt);
+  if (wopt[4] != 0) wopt[0] = wopt[4];
+  Phase pw{n, idx, optl != nullptr ? wopt : nullptr, lev, {}, {}};
+  std::vector<Real> e(size_t(n), 0.0);
   Liquid w;
-  if (wf > 0.0 && iwater && *iwater >= 1 && *iwater <= n) {
-    std::vector<Real> e(size_t(n), 0.0);
+  if (wf > 0.0) {
     e[size_t(*iwater - 1)] = 1.0;
-    w = liquid(pl, *t, *p, e.data());
+    w = liquid(pw, *t, *p, e.data());
   }
   const Real lt = lh + wf, sw = lt > 0.0 ? wf / lt : 0.0, sl = 1.0 - sw;
   at(1) = l.mw, at(2) = l.vol, at(3) = l.visc, at(4) = l.vol > 0.0 ? l.mw / l.vol : 0.0, at(5) = l.mw * lh;
@@ -139,10 +147,22 @@ extern "C" void TPSR_HPTRAN(const Int* nc, const Int* idx, const Int* optl, cons
   at(20) = v.mw, at(21) = v.vol, at(22) = v.vol > 0.0 ? v.mw / v.vol : 0.0, at(23) = v.visc, at(24) = v.h;
   at(25) = v.mw * vt, at(26) = v.vol * vt;
   if (code == nullptr || *code != 3 || d == nullptr) return;
-  // The slopes are those of the liquid without free water (the load's own liquid).
   std::fill(d, d + eo::kHpGroups * (n + 2), 0.0);
   slopes(n, std::vector<Real>(lflows, lflows + n), *t, *p, 0, 4,
          [&](const Real* f, Real ta, Real pa) { return liquid(pl, ta, pa, f); }, liquid_value, d);
   slopes(n, std::vector<Real>(vflows, vflows + n), *tv, *pv, 4, 9,
          [&](const Real* f, Real ta, Real pa) { return vapour(pvap, ta, pa, f); }, vapour_value, d);
+  if (!(wf > 0.0)) return;
+  // With free water the liquid groups are the whole liquid's at the loads given: the stage
+  // liquid's composition moves its share, the temperature and pressure both liquids.
+  const Real ht = std::max(1e-6 * *t, 1e-4), hp = std::max(1e-6 * *p, 0.01);
+  const Liquid wt[2] = {liquid(pw, *t + ht, *p, e.data()), liquid(pw, *t - ht, *p, e.data())};
+  const Liquid wp[2] = {liquid(pw, *t, *p + hp, e.data()), liquid(pw, *t, *p - hp, e.data())};
+  const Int g = n + 2;
+  for (int k = 0; k < 4; ++k) {
+    Real* dk = d + k * g;
+    for (Int i = 0; i < n; ++i) dk[i] *= sl;
+    dk[n] = sl * dk[n] + sw * (liquid_value(wt[0], k) - liquid_value(wt[1], k)) / (2.0 * ht);
+    dk[n + 1] = sl * dk[n + 1] + sw * (liquid_value(wp[0], k) - liquid_value(wp[1], k)) / (2.0 * hp);
+  }
 }

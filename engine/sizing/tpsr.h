@@ -197,8 +197,8 @@ inline constexpr kdx::Int derivative_words(kdx::Int nstg) { return result_words(
 inline constexpr int kHpValues = 26;
 // Derivative groups of TPSR_HPTRAN (code 3), each NC + 2 words: the derivatives with respect to
 // the phase's component flows, its temperature and its pressure. Liquid groups (stage liquid,
-// stage T and P): O13, O14, O16, O19; vapour groups (vapour to the stage, its T and P): O20, O21,
-// O23, O24, O22.
+// stage T and P; with free water the whole liquid's at the loads given): O13, O14, O16, O19;
+// vapour groups (vapour to the stage, its T and P): O20, O21, O23, O24, O22.
 inline constexpr int kHpGroups = 9;
 inline constexpr int kHpGroupValue[kHpGroups] = {13, 14, 16, 19, 20, 21, 23, 24, 22};
 }  // namespace kdx::tpsr::eo
@@ -232,7 +232,8 @@ void TPSR_EOTPSR(const kdx::Int* nstg, const kdx::Real* pres, const kdx::Real* w
 // option, the free-water flag (-1: the liquid load carries free water), the water's index, the
 // stage temperature and pressure, the liquid's component flows (kmol/s), the liquid load and the
 // free-water flow (kmol/s), the temperature, pressure and component flows of the vapour to the
-// stage and its total, the 26 values of kdx::tpsr::eo, the nine derivative groups (code 3;
+// stage and its total (the free water pure water under the liquid record's free-water method,
+// its word 5), the 26 values of kdx::tpsr::eo, the nine derivative groups (code 3;
 // 9 (NC + 2) words) and the code (1 values, 3 with derivatives). The mass and volume flows are
 // those of the loads given; the intensive values are the phases' at their compositions. The
 // slopes of the transport properties and volumes are central differences.

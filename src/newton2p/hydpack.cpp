@@ -97,10 +97,18 @@ HydArrays hydraulic_arrays(Int nstg, Int nc, RVec realv) {
   return h;
 }
 
+Real decanted_water() {
+  return std::max(0.0, UU_KDXC11.r(uufw::FWP) + UU_KDXC11.r(uufw::FWR));
+}
+Real decanted_water_slope() { return UU_KDXC11.r(uufw::FWP) > 0.0 ? 1.0 + UU_KDXC11.r(7) : 0.0; }
+
 HydStage stage_hydraulics(const Shape& sh, IVec complist, IVec popt, Int j, Real t, Real p, const Real* lflows,
                           Real load, Real tv, Real pv, const Real* vflows, Real vt, bool slopes) {
   const Int* opt = popt.size() >= 6 * j ? &popt(6 * (j - 1) + 1) : nullptr;
-  return hyd::stage_props(sh.nc, complist, opt, t, p, lflows, load, tv, pv, vflows, vt, slopes);
+  const Int iw = UU_KDXC13.i(uufw::WATER);
+  const bool decants = j == 1 && sh.fw && iw >= 1 && iw <= sh.nc;
+  return hyd::stage_props(sh.nc, complist, opt, t, p, lflows, load, tv, pv, vflows, vt, slopes,
+                          decants ? decanted_water() : 0.0, decants ? iw : 0);
 }
 
 Int section_results(const Shape& sh, IVec intv, RVec realv, const Real* p, const std::vector<Real>* w,

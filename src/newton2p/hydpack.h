@@ -36,10 +36,15 @@ void hydraulic_store(const HydUnknown& u, IVec intv, RVec realv, HydArrays& h, R
 
 // The values of one stage's hydraulic properties and, with slopes, their derivative groups.
 using HydStage = hyd::StageProps;
-// The properties of stage j's liquid (at its temperature and pressure, load fL Lt) and of the
-// vapour to it (at tv, pv, the component flows vf with total vt).
+// The properties of stage j's liquid (at its temperature and pressure, load fL Lt; on stage 1 of a
+// column that decants, with the decanted water beside it) and of the vapour to it (at tv, pv, the
+// component flows vf with total vt).
 HydStage stage_hydraulics(const Shape& sh, IVec complist, IVec popt, Int j, Real t, Real p, const Real* lflows,
                           Real load, Real tv, Real pv, const Real* vflows, Real vt, bool slopes);
+// The water decanted on stage 1 that lies beside its liquid (the free-water product and the part
+// returned with the reflux; none below zero), and its slope in the free-water unknown.
+Real decanted_water();
+Real decanted_water_slope();
 
 // The section results of every hydraulic stage from the stage arrays w (13 arrays of NSTG) and
 // the pressures p; der (when given) their derivatives. Status of the sizing library.

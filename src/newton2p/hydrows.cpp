@@ -55,11 +55,10 @@ Real reduced_load_row(Terms& t) {
 }
 
 StageProps stage_props(Int nc, IVec complist, const Int* opt, Real t, Real p, const Real* lflows, Real load, Real tv,
-                       Real pv, const Real* vflows, Real vt, bool slopes) {
+                       Real pv, const Real* vflows, Real vt, bool slopes, Real wf, Int iw) {
   StageProps r;
   const Int level = UU_KDXRC1.i(uurc1::PLEVEL), hopt = UU_KDXRC1.i(10), code = slopes ? 3 : 1;
-  const Int fw = 0, iw = 0;
-  const Real wf = 0.0;
+  const Int fw = iw >= 1 ? -1 : 0;
   if (slopes) r.d.assign(size_t(eo::kHpGroups * (nc + 2)), 0.0);
   TPSR_HPTRAN(&nc, complist.data(), opt, opt, &level, &hopt, &fw, &iw, &t, &p, lflows, &load, &wf, &tv, &pv, vflows,
               &vt, r.o, slopes ? r.d.data() : nullptr, &code);

@@ -48,9 +48,11 @@ struct StageProps {
   Real dg(int g, Int m, Int nc) const { return d[size_t(g * (nc + 2) + m)]; }
 };
 // The properties of a liquid (component flows lflows, load; at the stage's t and p, its option
-// record opt) and of the vapour to the stage (tv, pv, component flows vflows, total vt).
+// record opt) and of the vapour to the stage (tv, pv, component flows vflows, total vt); with a
+// free-water flow wf beside the liquid (water the iw-th component) the liquid's values and groups
+// are those of both liquids together.
 StageProps stage_props(Int nc, IVec complist, const Int* opt, Real t, Real p, const Real* lflows, Real load, Real tv,
-                       Real pv, const Real* vflows, Real vt, bool slopes);
+                       Real pv, const Real* vflows, Real vt, bool slopes, Real wf = 0.0, Int iw = 0);
 
 // The sections' results of every hydraulic stage at the stage pressures p and the thirteen stage
 // arrays w (NSTG each, kdx::tpsr::eo order), with their derivatives when der is given. Status of

@@ -154,7 +154,7 @@ class Rows : public Sink {
                                   "STREAM-MODE PROFILE/PRESSURE/HYDRAULIC",
                                   "STREAM-MODE HOLD-UP",
                                   "STREAM-MODE SOLIDS",
-                                  "STREAM-MODE HYDRAULIC (A RATED CONDENSER THAT DECANTS FREE WATER)"};
+                                  "STREAM-MODE HYDRAULIC"};
     (void)e;
     status = kNotBuilt;
     if (unbuilt.empty()) unbuilt = names[why_];
@@ -264,8 +264,7 @@ class Rows : public Sink {
     const Int q = lay_.hycode(j);
     if (!pressures_built(1)) return why_ = 11, false;
     // (the bottom stage's vapour is the feeds' alone)
-    // (a rated condenser that decants: its rows with the free water are not built)
-    if ((sh_.fw && j == 1) || (j >= sh_.nstg && !vapour_in(j)) || q < 2 || q > 6) return why_ = 14, false;
+    if ((j >= sh_.nstg && !vapour_in(j)) || q < 2 || q > 6) return why_ = 14, false;
     // A feed's vapour part joins through the column's flash or the open feed's own unknowns; a
     // feed entering whole sends its vapour share (of the whole feed's composition and enthalpy,
     // as the rating takes it), its liquid share staying in the stage's liquid load.
@@ -362,6 +361,7 @@ class Rows : public Sink {
     hyd_stage(j);
     if (item == HY_VTOC) return vapour_component_row(j, b);
     if (item == HY_VTO) return vapour_row(j, b);
+    if (item == HY_L && b <= 6 && decants(j)) return decanted_liquid_row(j, int(b) - 1);
     if (item == HY_L && b <= 6) return hydraulic_liquid_row(j, int(b) - 1);
     if (item == HY_L) return hydraulic_log_row(j, b == 7);
     if (item == HY_PRDROP) return segment_drop_row(j);
@@ -585,6 +585,54 @@ class Rows : public Sink {
     }
     if (draw) put(pfL(j), [&] { return dfl() / sc; });
     put(pa(j, 9 + t), [&] { return down() / sc; });
+    return true;
+  }
+
+  // Whether stage j's liquid has the decanted free water beside it (a rated condenser that decants).
+  bool decants(Int j) const { return j == 1 && sh_.fw && pW() > 0; }
+
+  // Rows of a decanting condenser's liquid, both liquids together: the stage's own at the load
+  // Lh = fL Lt and the decanted water Wf beside it. Each molar property v the rows read is carried
+  // as a flow X = v Lh + vw Wf (the whole liquid's value times Lt = Lh + Wf); a row is
+  // base + kt Lt + sum of k X over the four properties (molecular weight, molar volume,
+  // viscosity, surface tension: groups 0 to 3 and values O1/O7, O2/O8, O3/O9, O6/O12).
+  bool decanted_liquid_row(Int j, int t) {
+    const Real s19 = DU_RDREA4.r(19), s20 = DU_RDREA4.r(20), s21 = DU_RDREA4.r(21);
+    static constexpr int kOwn[4] = {1, 2, 3, 6}, kWater[4] = {7, 8, 9, 12};
+    const bool values = mode_ != Mode::Pattern;
+    const Real ls = values ? st->Ls(j) : 0.0, fl = values ? st->fL(j) : 0.0, lh = fl * ls;
+    const Real wf = values ? decanted_water() : 0.0, lt = lh + wf;
+    const Real a = values ? aval(j, 9 + t) : 0.0;
+    const auto carried = [&](int g) { return values ? ho_.O(kOwn[g]) * lh + ho_.O(kWater[g]) * wf : 0.0; };
+    Real base = 0.0, kt = 0.0, k[4] = {0.0, 0.0, 0.0, 0.0}, sc = sf_, own = 0.0;
+    switch (t) {
+      case 0: base = a, k[0] = -1.0, own = sf_; break;                   // mass flow
+      case 1: base = a, k[1] = -1.0, own = sf_; break;                   // volume flow
+      case 2: kt = a, k[0] = -1.0, own = lt; break;                      // molecular weight
+      case 3: k[1] = a, k[0] = -1.0, own = carried(1) * s19; break;      // density
+      case 4: kt = a, k[2] = -1.0, sc = sf_ * s20, own = s20 * lt; break;  // viscosity
+      default: kt = a, k[3] = -1.0, sc = sf_ * s21, own = s21 * lt; break;  // surface tension
+    }
+    // The row's slopes along Lh and Wf, and (through the liquid's composition, its temperature
+    // and pressure) along the groups of the properties it carries.
+    Real r = base + kt * lt, dlh = kt, dwf = kt;
+    for (int g = 0; g < 4 && values; ++g)
+      if (k[g] != 0.0) r += k[g] * carried(g), dlh += k[g] * ho_.O(kOwn[g]), dwf += k[g] * ho_.O(kWater[g]);
+    const auto through = [&](Int m) {
+      Real v = 0.0;
+      for (int g = 0; g < 4; ++g) v += k[g] * lt * dg(g, m);
+      return v;
+    };
+    if (mode_ == Mode::Residual) res(r / sc);
+    for (Int m = 1; m <= sh_.nc; ++m)
+      if (code(m) <= 0) put(pl(m, j), [&, m] { return (through(m - 1) + dlh * fl) * chain_l(m, j) / sc; });
+    put(pW(), [&] { return dwf * decanted_water_slope() / sc; });
+    if (t == 1 || t >= 3) {
+      put(pT(j), [&] { return through(sh_.nc) / (sc * st_); });
+      put(pP(j), [&] { return through(sh_.nc + 1) * sp() / sc; });
+    }
+    if (j < sh_.nstg) put(pfL(j), [&] { return dlh * ls / sc; });
+    put(pa(j, 9 + t), [&] { return own / sc; });
     return true;
   }
 

@@ -229,7 +229,8 @@ TEST(EoPass, CommandSolvesOrFailsNamed) {
     EXPECT_NE(said.find(missing), std::string::npos) << said.substr(0, 400);
   };
   // Trays that set the pressures down from a condenser that decants free water: the rated
-  // condenser's hydraulic rows with its free water are not built.
+  // condenser's hydraulic rows carry the decanted water beside its liquid, and the open system
+  // solves.
   toml::table watered = toml::parse_file((kEoPassSource / "examples/stabiliser-free-water.toml").string());
   watered["COLUMN"].as_table()->insert_or_assign("P-UPDATE", "YES");
   toml::table trays{{"STAGE1", 1}, {"STAGE2", 11}, {"KIND", "TRAYS"}, {"MODE", "RATING"}, {"TRAYTYPE", "SIEVE"},
@@ -238,7 +239,12 @@ TEST(EoPass, CommandSolvesOrFailsNamed) {
   const char* dir = std::getenv("TEST_TMPDIR");
   const fs::path watered_file = fs::path(dir ? dir : "/tmp") / "eo-pass-free-water-trays.toml";
   std::ofstream(watered_file) << watered;
-  named_stop(watered_file.string(), "STREAM-MODE HYDRAULIC (A RATED CONDENSER THAT DECANTS", false);
+  {
+    int code = 0;
+    const std::string said = eo_pass_command({"eo", "--json", watered_file.string()}, code);
+    EXPECT_NE(said.find("\"status\":0"), std::string::npos) << said.substr(0, 400);
+    EXPECT_NE(said.find("T-RATE_L_1_MASS"), std::string::npos);
+  }
   // A decanter that works at a subcooled reflux's temperature (SUM-RATES alone solves it).
   toml::table cold = toml::parse_file((kEoPassSource / "examples/stabiliser-free-water.toml").string());
   cold["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "SUM-RATES");

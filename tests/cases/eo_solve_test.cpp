@@ -946,6 +946,13 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                            EoSolveColumn{.label = "StabiliserFreeWaterPressures",
                                                          .example = "examples/stabiliser-free-water.toml",
                                                          .jac_rel = 2e-3, .pressures = true},
+                                           // Trays from a condenser that decants: its liquid's rows carry
+                                           // the decanted water beside it (its flow, and the water's
+                                           // properties at the condenser's temperature and pressure).
+                                           EoSolveColumn{.label = "StabiliserRatedDecantingCondenser",
+                                                         .example = "examples/stabiliser-free-water.toml",
+                                                         .jac_rel = 2e-3, .vanishing_share = 0.04, .pressures = true,
+                                                         .p_update = true, .trays_from = 1},
                                            EoSolveColumn{.label = "StabiliserWholeCondenserLiquidPressures",
                                                          .example = "examples/stabiliser-free-water.toml",
                                                          .flow_form = true, .streams_only = true, .pressures = true,
