@@ -763,6 +763,7 @@ void after_middle_loop(Driver& d) {
     const Int fwater = on(UU_KDXC12.i(uufw::FWON)) ? 1 : 0;
     SectionCall between{d.intv_all, d.realv_all, d.iplex, d.rplex, fwater, false};
     between.errors_only = true;
+    between.ld = d.wl.size() ? &d.wl(1) : nullptr;
     if (rate_sections(between) < 0 && d.status() == 0) d.status() = -22;
   }
   if (d.acid) acid_gas_efficiencies(d, code);

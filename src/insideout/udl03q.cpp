@@ -872,7 +872,9 @@ Next outside_iteration(Driver& d, const SolverWork& sw) {
   // Step 9: rated sections move the pressures the refit and the next inside loop work at.
   if (d.hydraulic) {
     const Int fwater = UU_KDXC12.on(uufw::FWON) ? 1 : 0;
-    const PressureMove m = rate_and_move({d.intv_all, d.realv_all, d.iplex, d.rplex, fwater, false});
+    SectionCall between{d.intv_all, d.realv_all, d.iplex, d.rplex, fwater, false};
+    between.ld = d.wl.size() ? &d.wl(1) : nullptr;
+    const PressureMove m = rate_and_move(between);
     if (m.status < 0) {
       if (d.status() == 0) d.status() = -22;
       return Next::Done;

@@ -970,9 +970,10 @@ bool pressure_update(Driver& d) {
   d.pl_converged = true;
   if (d.pressure_loop) {
     const Int fwater = UU_KDXC12.on(uufw::FWON) ? 1 : 0;
-    const PressureMove m = rate_and_move({IVec(d.intv, d.lintv), RVec(d.realv, d.lrealv),
-                                          reinterpret_cast<Word*>(d.iwork), reinterpret_cast<Word*>(d.rwork), fwater,
-                                          false});
+    SectionCall between{IVec(d.intv, d.lintv), RVec(d.realv, d.lrealv), reinterpret_cast<Word*>(d.iwork),
+                        reinterpret_cast<Word*>(d.rwork), fwater, false};
+    between.ld = d.wl.size() ? &d.wl(1) : nullptr;
+    const PressureMove m = rate_and_move(between);
     if (m.status < 0) {
       if (d.status() == 0) d.status() = -22;
       return false;

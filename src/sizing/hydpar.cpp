@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/intv_words.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
 #include "engine/flash/entries.h"
@@ -394,7 +395,10 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
                            ? w5pos + npa + (on(PXDN_RDR3X4.i(rdr3x4::BOTTOM_LOOP)) ? 2 : 1)
                            : 0;
   const Int iwc = UU_KDXC13.i(uufw::WATER);
-  const bool fw = !three && fwater != 0 && (ialg == 1 || ialg == 4) && iw != 0 && iwc >= 1 && iwc <= ncc;
+  // Every two-phase method that decants free water at the top stage (NEWTON too) has it beside
+  // that stage's liquid.
+  const bool decants = ialg == kdx::intv::STANDARD || ialg == kdx::intv::SUM_RATES || ialg == kdx::intv::NEWTON;
+  const bool fw = !three && fwater != 0 && decants && iw != 0 && iwc >= 1 && iwc <= ncc;
   std::vector<Real> water_x(static_cast<size_t>(ncc), 0.0);
   std::array<Int, kPropWords> water_rec{};
   if (fw) {

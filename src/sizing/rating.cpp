@@ -57,7 +57,7 @@ void hydpar(const Arrays& a, Int level) {
   HYDPAR(TPSR_RD3X1.i(rd3x1::NSTG), TPSR_RD3X1.i(rd3x1::NDEC), TPSR_RD3X1.i(rd3x1::NC), nmati, a.I(rdindx::COMPS),
          a.I(rdindx::PROPREC), c.intv(intv::IALG), level, UU_KDXRC1.i(uurc1::PLEVEL), UU_KDXRC1.i(10), a.R(rdindx::T),
          a.R(rdindx::TV), a.R(rdindx::P), a.R(rdindx::L), a.R(rdindx::L1), a.R(rdindx::L2), a.R(rdindx::V),
-         a.rlist(222), a.rlist(224), a.rlist(225), a.rlist(223), c.la ? c.la : a.W2(KDXR_WUDL03, 61),
+         c.ld ? c.ld : a.rlist(222), a.rlist(224), a.rlist(225), a.rlist(223), c.la ? c.la : a.W2(KDXR_WUDL03, 61),
          c.va ? c.va : a.W2(KDXR_WUDL03, 62), a.R(rdindx::X), a.R(rdindx::X1), a.R(rdindx::X2), a.R(rdindx::Y),
          a.W1(f15, 1), a.W1(f15, 2), a.W2(KDXR_RDWORK, 4), a.W2(f15, 3), a.W2(f15, 5), a.W2(f15, 6), a.W2(f15, 7),
          a.W2(f15, 8), w(1), w(3), ws(4), w(5), w(6), w(7), w(8), w(9), w(10), w(11), w(12), w(13), w(14), w(15),

@@ -77,6 +77,11 @@ struct SectionCall {
   Real* la = nullptr;
   Real* va = nullptr;
   Int maxit = 0;
+  // The liquid product of each stage (null: the products profile the results write, REALV list
+  // 222). A two-phase driver rating between its iterations hands in its own draws, which that
+  // profile does not hold yet: a rated stage's liquid then carries its side product (the
+  // condenser its liquid distillate), as the end-of-run rating has it.
+  Real* ld = nullptr;
   // No messages: the calculation pass already said what this rating finds.
   bool quiet = false;
   // Errors only: a rating between a driver's iterations would warn of the flooding or weeping of

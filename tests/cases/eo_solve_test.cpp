@@ -1481,6 +1481,44 @@ TEST(EoHydraulics, TraysDownToTheReboilerRateTheStagesAboveIt) {
   }
 }
 
+// Valve trays that set the pressures from a condenser that decants free water: the condenser's
+// liquid on its tray is the hydrocarbon liquid with its distillate and the decanted water beside
+// it. The closed methods rate it alike between their iterations and at the end (before, the
+// iterations left the distillate out of it, and NEWTON the water too: stage 2 sat 10 Pa low, and
+// the open system did not land on the column), and the open system lands on them.
+TEST(EoHydraulics, ARatedDecantingCondenserCarriesItsLiquidsOnItsTray) {
+  const EoSolveColumn standard{.label = "DecantingCondenserTrays", .example = "examples/stabiliser-free-water.toml",
+                               .tight = 1e-10, .p_update = true, .trays_from = 1};
+  EoSolveColumn newton = standard;
+  newton.label = "DecantingCondenserTraysNewton", newton.algorithm = "NEWTON";
+  int rc = 0;
+  std::string said;
+  const kdx::test::Json eo = eo_solve_command({"eo", "--json", eo_solve_copy(standard, false)}, rc);
+  const kdx::test::Json run = eo_solve_command({"run", "--json", eo_solve_copy(standard, true)}, rc, &said);
+  EXPECT_NE(said.find("RATING CALCULATIONS MAY NOT BE PERFORMED FOR THE CONDENSER"), std::string::npos);
+  const kdx::test::Json nwt = eo_solve_command({"run", "--json", eo_solve_copy(newton, true)}, rc);
+  ASSERT_EQ(run["status"].n(), 0) << run["message"].str;
+  ASSERT_EQ(nwt["status"].n(), 0) << nwt["message"].str;
+  ASSERT_EQ(eo["status"].n(), 0) << eo["message"].str;
+  EXPECT_LE(eo["residual_norm"].n(), 1e-9);
+  const auto& open = eo["results"]["stages"].arr;
+  ASSERT_EQ(open.size(), run["stages"].arr.size());
+  for (size_t j = 0; j < open.size(); ++j) {
+    EXPECT_NEAR(nwt["stages"].arr[j]["P"].n(), run["stages"].arr[j]["P"].n(), 1e-4) << j + 1;
+    EXPECT_NEAR(nwt["stages"].arr[j]["T"].n(), run["stages"].arr[j]["T"].n(), 1e-6) << j + 1;
+    EXPECT_NEAR(open[j]["P"].n(), run["stages"].arr[j]["P"].n(), 1e-4) << j + 1;
+    EXPECT_NEAR(open[j]["T"].n(), run["stages"].arr[j]["T"].n(), 1e-6) << j + 1;
+  }
+  // The condenser's tray carries more liquid than the trays below it (its distillate and water
+  // too): its drop is the larger.
+  const Real d1 = run["stages"].arr[1]["P"].n() - run["stages"].arr[0]["P"].n();
+  const Real d2 = run["stages"].arr[2]["P"].n() - run["stages"].arr[1]["P"].n();
+  EXPECT_GT(d1, d2);
+  std::map<std::string, Real> v;
+  for (const auto& u : eo["variables"].arr) v[u["name"].str] = u["value"].n();
+  EXPECT_TRUE(v.count("STAB.BLK.T-RATE_L_1_MASS"));
+}
+
 // The values request hands the open system the point the column was solved at, the pressures its
 // sections set included (not the input's profile): a column converged tightly with its rated bed,
 // or its sized trays, setting the pressures needs no open step.
