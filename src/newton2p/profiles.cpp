@@ -12,6 +12,7 @@
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/newton2p/equations.h"
+#include "src/newton2p/reactions.h"
 #include "src/records/records.h"
 #include "src/shared/column_state.h"
 #include "src/shared/weights.h"
@@ -322,7 +323,7 @@ void reaction_switches(const Profiles& p, const Reactions& r, Int w14, bool opt2
         continue;
       }
       if (s != 1 || r.stoich.cols() < m) continue;
-      const bool vapour = equilibrium && r.type.size() >= m && r.type(m) > 9;
+      const bool vapour = equilibrium && r.type.size() >= m && vapour_basis_code(r.type(m));
       for (Int i = 1; i <= p.nc; ++i) {
         const Real a = std::fabs(r.stoich(i, m));
         if (a < floor || a > 5.0) continue;

@@ -456,8 +456,9 @@ void classify(const Driver& d) {
     for (Int r = 1; r <= nr; ++r)
       for (Int i = 1; i <= nc; ++i) {
         if (std::fabs(stoich(i, r)) <= DMS_RGLOB.r(dmsw::FLOOR)) continue;
-        if (type[r - 1] <= 9 && code[i - 1] == 1) code[i - 1] = 0;
-        if (type[r - 1] > 9 && code[i - 1] == -1) code[i - 1] = 0;
+        // (the liquid's fugacity, stored as 10, is a liquid law)
+        if (!vapour_basis_code(type[r - 1]) && code[i - 1] == 1) code[i - 1] = 0;
+        if (vapour_basis_code(type[r - 1]) && code[i - 1] == -1) code[i - 1] = 0;
       }
   }
   Int liq = 0, vap = 0;
