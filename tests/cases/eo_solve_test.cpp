@@ -499,6 +499,11 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                                          .example = "examples/benzene-toluene-pumparound.toml",
                                                          .p_update = true, .algorithm = "NEWTON", .sized = true,
                                                          .trays_from = 2},
+                                           // Its feed open, two-phase, its vapour part rising onto the trays.
+                                           EoSolveColumn{.label = "PumparoundValveTraysOpenFeed",
+                                                         .example = "examples/benzene-toluene-pumparound.toml",
+                                                         .open_feeds = true, .vfrac = 0.4, .p_update = true,
+                                                         .algorithm = "NEWTON", .trays_from = 2},
                                            // Thermal Murphree efficiencies on its trays: the vapour rises from
                                            // the stage below at that stage's own vapour temperature.
                                            EoSolveColumn{.label = "PumparoundValveTraysThermalMurphree",
@@ -1052,6 +1057,13 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                                          .vanishing_share = 0.06, .pressures = true,
                                                          .p_update = true, .algorithm = "NEWTON", .sized = true,
                                                          .trays_from = 2},
+                                           // Its feed open, two-phase: the vapour parts' rows on the open
+                                           // flash's vapour fractions, enthalpy and vapour fraction.
+                                           EoSolveColumn{.label = "PumparoundValveTraysOpenFeed",
+                                                         .example = "examples/benzene-toluene-pumparound.toml",
+                                                         .open_feeds = true, .vfrac = 0.4, .streams_only = true,
+                                                         .vanishing_share = 0.06, .pressures = true, .p_update = true,
+                                                         .algorithm = "NEWTON", .trays_from = 2},
                                            // Thermal Murphree efficiencies on its trays: the rising vapour's
                                            // temperature and enthalpy on the stage below's vapour temperature.
                                            EoSolveColumn{.label = "PumparoundValveTraysThermalMurphree",
