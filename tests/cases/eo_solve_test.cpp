@@ -499,6 +499,11 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                                          .example = "examples/benzene-toluene-pumparound.toml",
                                                          .p_update = true, .algorithm = "NEWTON", .sized = true,
                                                          .trays_from = 2},
+                                           // A thermosyphon reboiler's vapour returns to the bottom stage:
+                                           // the vapour rising onto the tray above it has flows of its own.
+                                           EoSolveColumn{.label = "ThermosyphonValveTrays",
+                                                         .example = "examples/benzene-toluene-thermosyphon.toml",
+                                                         .p_update = true, .algorithm = "NEWTON", .trays_from = 2},
                                            // Its feed open, two-phase, its vapour part rising onto the trays.
                                            EoSolveColumn{.label = "PumparoundValveTraysOpenFeed",
                                                          .example = "examples/benzene-toluene-pumparound.toml",
@@ -1057,6 +1062,13 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                                          .vanishing_share = 0.06, .pressures = true,
                                                          .p_update = true, .algorithm = "NEWTON", .sized = true,
                                                          .trays_from = 2},
+                                           // A thermosyphon reboiler's vapour returns to the bottom stage:
+                                           // the rows of the vapour rising onto the tray above it on the
+                                           // links' sources (the thermosyphon's vapour among them).
+                                           EoSolveColumn{.label = "ThermosyphonValveTrays",
+                                                         .example = "examples/benzene-toluene-thermosyphon.toml",
+                                                         .vanishing_share = 0.06, .pressures = true, .p_update = true,
+                                                         .algorithm = "NEWTON", .trays_from = 2},
                                            // Its feed open, two-phase: the vapour parts' rows on the open
                                            // flash's vapour fractions, enthalpy and vapour fraction.
                                            EoSolveColumn{.label = "PumparoundValveTraysOpenFeed",
