@@ -520,6 +520,10 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                            EoSolveColumn{.label = "WaterButanolValveTrays",
                                                          .example = "examples/water-butanol.toml", .p_update = true,
                                                          .algorithm = "3P-NEWTON", .trays_from = 4},
+                                           EoSolveColumn{.label = "AbsorberSizedBedWithAPumparound",
+                                                         .example = "examples/absorber-recovery-sumrates.toml",
+                                                         .p_update = true, .bed = true, .given_holdup = true,
+                                                         .algorithm = "NEWTON", .sized = true, .pumparound = true},
                                            // The packed absorber with a pumparound: its bottom stage rated,
                                            // the gas rising into it whole.
                                            EoSolveColumn{.label = "AbsorberBedWithAPumparound",
@@ -1091,6 +1095,13 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                                          .example = "examples/water-butanol.toml", .jac_rel = 5e-4,
                                                          .vanishing_share = 0.06, .pressures = true, .p_update = true,
                                                          .algorithm = "3P-NEWTON", .trays_from = 4},
+                                           // Its bed sized with its stages' hold-ups given: the diameter and
+                                           // hold-up rows of a sized bed on the three-phase path.
+                                           EoSolveColumn{.label = "AbsorberSizedBedWithAPumparound",
+                                                         .example = "examples/absorber-recovery-sumrates.toml",
+                                                         .vanishing_share = 0.03, .pressures = true, .p_update = true,
+                                                         .bed = true, .given_holdup = true, .algorithm = "NEWTON",
+                                                         .sized = true, .pumparound = true},
                                            // The packed absorber with a pumparound, its bottom stage rated:
                                            // the rising gas's rows on the gas feed's unknowns, its pressure
                                            // the stage's own. (the gas brings no oil, the oil no gas: their
