@@ -227,6 +227,28 @@ std::vector<std::string> pairs_assumed(const std::vector<std::string>& found) {
 
 }  // namespace
 
+namespace {
+
+// The feeds of a column with free water that bring water alone: the real list at INTV 1342, a
+// logical word a material inlet in inlet order (cleared here, set as the feeds are read). The
+// open system flashes such a feed as pure water, with water's fraction alone in each part. None
+// without free water.
+Word* water_only_flags(Block& b, size_t nmat) {
+  constexpr size_t kWord = 1342;
+  if (b.intv.size() < kWord || nmat == 0) return nullptr;
+  Int& at = b.intv[kWord - 1];
+  if (at < 1 || size_t(at) + nmat - 1 > b.realv.size()) {
+    at = static_cast<Int>(b.realv.size()) + 1;
+    b.realv.insert(b.realv.end(), nmat, 0.0);
+  }
+  Word* flags = reinterpret_cast<Word*>(&b.realv[size_t(at - 1)]);
+  for (size_t k = 0; k < nmat; ++k) set_flag(flags[k], false);
+  const bool free_water = b.blkctl.size() > 14 && b.blkctl[14] != 0;
+  return free_water ? flags : nullptr;
+}
+
+}  // namespace
+
 bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
   props::Mixture mix;
   std::string error;
@@ -294,6 +316,7 @@ bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
   MixtureThermo thermo(props::current());
   const Real missing = DMS_RGLOB.r(dmsw::RMISS);
   const size_t nmat = b.inlets.size() - static_cast<size_t>(b.nqin);
+  Word* alone = water_only_flags(b, nmat);
   for (size_t k = 0; k < nmat; ++k) {
     Int h = b.inlets[k];
     Int off = DMS_LOCATI(&h);
@@ -304,6 +327,11 @@ bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
     if (!(F > 0.0)) continue;
     std::vector<double> z(nc);
     for (int i = 0; i < nc; ++i) z[i] = w(i + 1) / F;
+    if (alone != nullptr && mix.water() >= 0) {
+      bool only = true;
+      for (int i = 0; i < nc; ++i) only = only && (i == mix.water() || w(i + 1) == 0.0);
+      set_flag(alone[k], only);
+    }
     // A salt solid is a product of saturation only: streams of this engine carry no solid phase.
     for (int i = 0; i < nc; ++i)
       if (props::is_solid(mix, i) && z[i] > 0) {

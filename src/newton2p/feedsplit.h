@@ -42,6 +42,8 @@ namespace kdx {
 struct OpenFeedStart {
   Int nc = 0, iw = 0;
   bool fw = false;
+  // The feed is water alone: its liquid is pure water under the free-water property method.
+  bool wonly = false;
   const Int* ids = nullptr;
   Int opt[6] = {0, 0, 0, 0, 0, 0};
   Real p = 0.0, t = 0.0, hf = 0.0;

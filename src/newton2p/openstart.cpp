@@ -19,16 +19,16 @@ struct FlashValues {
   std::vector<Real> xw, yw, pl, pv, scratch;
   Real phiw = 0.0, hl = 0.0, hv = 0.0, hw = 0.0;
   std::vector<Int> opt;
-  Word fw{.i = 0};
+  Word fw{.i = 0}, wonly{.i = 0};
   explicit FlashValues(const OpenFeedStart& s)
       : xw(size_t(s.nc), 0.0), yw(xw), pl(xw), pv(xw), scratch(size_t(s.nc * (s.nc + 2) + 1), 0.0),
         opt(s.opt, s.opt + 6) {
     fw.i = s.fw ? -1 : 0;
+    wonly.i = s.wonly ? -1 : 0;
   }
   void evaluate(const OpenFeedStart& s, std::vector<Real>& xl, std::vector<Real>& yl) {
     Real d = 0.0;
     Real* sc = scratch.data();
-    const Word wonly{.i = 0};
     const Int level = UU_KDXRC1.i(uurc1::PLEVEL), values = 1;
     PRPLVD(s.nc, s.t, s.p, xl.data(), yl.data(), xw.data(), yw.data(), s.ids, opt.data(), pl.data(), pv.data(), phiw,
            hl, hv, hw, sc, sc, sc, sc, sc, sc, d, d, sc, d, d, sc, d, d, d, d, sc, fw, wonly, level, values, d);

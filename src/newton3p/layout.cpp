@@ -627,12 +627,15 @@ void ItemRows::feed_entries(Int i) {
       // fraction.
       if (i > sh.nc) continue;
       // With free water the liquid part brings it: the component balances also move with the
-      // free water's share.
-      const Int F = L.flash_first(f), n = sh.nc, w = sh.fw ? 1 : 0;
+      // free water's share. A water-only feed's parts have water's fraction alone.
+      const bool alone = f <= ls.sg.size() && bit0(ls.sg(f));
+      const Int F = L.flash_first(f), n = alone ? 1 : sh.nc, w = sh.fw ? 1 : 0;
+      const bool part = i > 0 && (!alone || i == sh.kw);
+      const Int k = alone ? 1 : i;
       if (sh.sf) E(u + 1);
       else E.run(u, sh.nctot);
-      if (L.code(ls.dest1, f) == j) E(i > 0 ? F + i : F + 2 * n + 2 + w);
-      if (L.code(ls.dest2, f) == j) E(i > 0 ? F + n + i : F + 2 * n + 3 + w);
+      if (L.code(ls.dest1, f) == j && (i == 0 || part)) E(i > 0 ? F + k : F + 2 * n + 2 + w);
+      if (L.code(ls.dest2, f) == j && (i == 0 || part)) E(i > 0 ? F + n + k : F + 2 * n + 3 + w);
       E(F + 2 * n + 1);
       if (i > 0 && sh.fw && L.code(ls.dest1, f) == j) E(F + 2 * n + 2);
       continue;
@@ -858,8 +861,11 @@ void ItemRows::murphree_feeds(Int i) {
     if (sh.sf) E(u + 1), E.run(u + 5, sh.nc);
     else E.run(u, sh.nctot);
     if (flashed && sh.ff) {
-      const Int F = L.flash_first(f);
-      E(F + sh.nc + i), E(F + 2 * sh.nc + 1);
+      // (a water-only feed's vapour has water's fraction alone)
+      const bool alone = f <= ls.sg.size() && bit0(ls.sg(f));
+      const Int F = L.flash_first(f), g = alone ? 1 : sh.nc;
+      if (!alone || i == sh.kw) E(F + g + (alone ? 1 : i));
+      E(F + 2 * g + 1);
     } else if (flashed) {
       E(sh.sf ? u + 4 : u + sh.nctot + 2), E(sh.sf ? u + 3 : u + sh.nctot + 3);
     }
@@ -1751,7 +1757,6 @@ void SpecRows::stream_groups() {
       if (!(f <= ls.fl.size() && bit0(ls.fl(f)))) continue;
       const Int g = (f <= ls.sg.size() && bit0(ls.sg(f))) ? 1 : sh.nc;
       const Int n = 2 * g + 5 + (sh.fw ? 1 : 0);
-      if (E.on && g != sh.nc) E.out.unbuilt("the open feed flashes of water-only feeds");
       for (Int k = 1; k <= n; ++k) {
         E.row({K::FLASHEQ, 0, f, k, g});
         flash_entries(f, k, g);
@@ -1953,8 +1958,10 @@ void SpecRows::flash_entries(Int f, Int k, Int g) {
   const Int vf = F + 2 * g + 1, wf = vf + 1, hl = vf + 1 + w, hv = hl + 1, t = hl + 2, pr = hl + 3;
   // Past the fractions the rows come in their order, the free water's with free water alone.
   const Int q = k <= 2 * g ? 0 : (sh.fw || k == 2 * g + 1 ? k - 2 * g : k - 2 * g + 1);
+  // A water-only feed's rows take water alone: no composition entries in its enthalpy rows.
+  const bool all = g == sh.nc;
   if (k <= g) {
-    if (sh.sf) E(u + 5 + k);
+    if (sh.sf) E(u + 5 + (all ? k : sh.kw));
     else E.run(u, sh.nctot);
     E(F + k), E(F + g + k), E(vf);
     if (sh.fw) E(wf);
@@ -1967,11 +1974,12 @@ void SpecRows::flash_entries(Int f, Int k, Int g) {
   } else if (q == 3) {
     E(u + (sh.sf ? 4 : sh.nctot + 2)), E(hl), E(hv), E(vf);
   } else if (q == 4) {
-    E.run(F, g);
+    if (all) E.run(F, g);
     if (sh.fw) E(vf), E(wf);
     E(hl), E(t), E(pr);
   } else if (q == 5) {
-    E.run(F + g, g), E(hv), E(t), E(pr);
+    if (all) E.run(F + g, g);
+    E(hv), E(t), E(pr);
   } else {
     E(pr), E(u + (sh.sf ? 3 : sh.nctot + 3));
   }

@@ -207,7 +207,12 @@ class Rows : public Sink {
     Real v = 0, w = 0, l = 0, vflag = 0, wflag = 0;
   };
   Int flash_col(Int f, Int k) const;
-  Int flash_slot(Int q) const;
+  bool water_only(Int f) const;
+  Int flash_width(Int f) const;
+  Int flash_frac(Int f, Int i, bool vapour) const;
+  Int flash_slot(Int f, Int q) const;
+  // The unknown in column c (0: no column, 0).
+  Real value(Int c) const { return c > 0 ? x_(c - sh_.offs_var) : 0.0; }
   Int feed_first(Int f) const;
   void dfeed_flow(Int f, Real w);
   Real feed_z(Int f, Int i, Real w);

@@ -249,10 +249,9 @@ void Rows::dfeed_vapour(Int f, Int i, Real w, Real yin) {
   const Real a = bv * st_.fdtot(f), yi = fa.yf(i, f);
   const bool flashed = f <= ls_.fl.size() && (ls_.fl(f) & 1) != 0;
   if (flashed && sh_.ff) {
-    const Int n = sh_.nc;
     dfeed_flow(f, W * bv * (yi - yin));
-    add(flash_col(f, n + i), W * a);
-    if (vf > 0.0 && vf < 1.0) add(flash_col(f, 2 * n + 1), W * st_.fdtot(f) * (yi - yin));
+    add(flash_frac(f, i, true), W * a);
+    if (vf > 0.0 && vf < 1.0) add(flash_col(f, flash_slot(f, 1)), W * st_.fdtot(f) * (yi - yin));
     return;
   }
   if (flashed) {

@@ -318,7 +318,10 @@ void ColumnValues::open_feeds_before_pack() {
   for (Int f = 1; f <= sh_.nin; ++f) {
     if (!flag_on(ls_.fl, f)) continue;
     OpenFeedStart& s = start_[size_t(f - 1)];
-    s.nc = n, s.iw = sh_.kw, s.fw = sh_.fw, s.ids = st_.th.idx.data();
+    // A feed of water alone: its liquid is pure water (no free water beside it: its share holds
+    // the liquid's distance from saturation).
+    s.nc = n, s.iw = sh_.kw, s.fw = sh_.fw, s.wonly = f <= ls_.sg.size() && (ls_.sg(f) & 1) != 0;
+    s.ids = st_.th.idx.data();
     const Int j = lay_.code(ls_.dest1, f) >= 1 ? lay_.code(ls_.dest1, f) : lay_.code(ls_.dest2, f);
     for (int w = 1; w <= 6; ++w) s.opt[w - 1] = st_.th.kops.size() >= 6 * j && j >= 1 ? st_.th.kops(6 * (j - 1) + w) : 0;
     s.p = str.fp(f), s.t = str.ft(f), s.hf = str.fh(f);
@@ -331,11 +334,18 @@ void ColumnValues::open_feeds_before_pack() {
   }
 }
 
+Int ColumnValues::full_flash_slot(Int f, Int b) const {
+  const Int n = sh_.nc, g = f <= ls_.sg.size() && (ls_.sg(f) & 1) != 0 ? 1 : n;
+  if (b <= g) return g == n ? b : sh_.kw;
+  if (b <= 2 * g) return n + (g == n ? b - g : sh_.kw);
+  return 2 * n + (b - 2 * g);
+}
+
 // Open feed f's flash group as open_feeds_before_pack left it: the parts' fractions, the vapour
 // fraction, the free water's share, the parts' molar enthalpies, temperature and pressure.
 void ColumnValues::get_flash(const Item& it, Real& x, Real& u, Real& l, Real& s) const {
-  const Int f = it.a, k = it.b, n = sh_.nc, w = sh_.fw ? 1 : 0;
-  if (it.s != n) return mark("the open feed flashes of water-only feeds");
+  const Int f = it.a, k = full_flash_slot(it.a, it.b), n = sh_.nc, w = sh_.fw ? 1 : 0;
+  if (it.s != n && (sh_.kw < 1 || sh_.kw > n)) return mark("the open feed flashes of water alone (no water component)");
   if (Int(start_.size()) < f || Int(start_[size_t(f - 1)].x.size()) < n || st_.str.fp.size() < f)
     return mark("the open feed flashes (their arrays are not laid out)");
   const OpenFeedStart& o = start_[size_t(f - 1)];
@@ -431,9 +441,9 @@ bool ColumnValues::set_stream(const Item& it, Real x) {
       return true;
     case K::FLASH: {
       // Kept until the feeds are laid onto the stages (the split routine would overwrite them).
-      const Int f = it.a, w = 2 * nc + 5 + (sh_.fw ? 1 : 0);
+      const Int f = it.a, w = 2 * nc + 5 + (sh_.fw ? 1 : 0), at = full_flash_slot(f, b);
       if (Int(open_.size()) < w * sh_.nin) open_.assign(size_t(w * sh_.nin), 0.0);
-      if (b >= 1 && b <= w) open_[size_t((f - 1) * w + b - 1)] = x;
+      if (at >= 1 && at <= w) open_[size_t((f - 1) * w + at - 1)] = x;
       return true;
     }
     default:

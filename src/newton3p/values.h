@@ -239,6 +239,9 @@ class ColumnValues : public Values {
   bool set_stream(const Item& it, Real x);
   void streams_after_unpack();
   void get_flash(const Item& it, Real& x, Real& u, Real& l, Real& s) const;
+  // Where slot b of open feed f's flash group sits in the group of every component (a water-only
+  // feed's fractions are water's): 1..NC liquid, NC + 1..2 NC vapour, then the rest in order.
+  Int full_flash_slot(Int f, Int b) const;
   void open_feeds_after_unpack();
   void open_feeds_before_pack();
   void open_free_water_onto_stages();

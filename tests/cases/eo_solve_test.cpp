@@ -141,6 +141,8 @@ struct EoSolveColumn {
   // 50 kmol/hr of liquid drawn from stage 6, cooled by 0.1 MW and returned to stage 3: a Newton
   // column then takes the three-phase Newton path.
   bool pumparound = false;
+  // Steam (5 kmol/hr of water alone, 200 C, 12 bar) onto stage 11 as a second feed.
+  bool steam = false;
 };
 
 // Gives every stage of the solved column in r a liquid hold-up of 1 kmol.
@@ -274,6 +276,11 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
     });
   }
   if (c.water != nullptr) (*t["STREAMS"]["FEED"]["MOLE-FLOW"].as_table()).insert_or_assign("WATER", c.water);
+  if (c.steam) {
+    toml::table steam{{"TEMP", "200 C"}, {"PRES", "12 bar"}, {"MOLE-FLOW", toml::table{{"WATER", "5 kmol/hr"}}}};
+    t["STREAMS"].as_table()->insert_or_assign("STEAM", std::move(steam));
+    feeds.push_back(toml::table{{"STREAM", "STEAM"}, {"STAGE", 11}});
+  }
   if (c.stage_list) {
     t["COLUMN"].as_table()->erase("DP-STAGE");
     t["COLUMN"].as_table()->insert_or_assign(
@@ -397,6 +404,11 @@ TEST_P(EoSolve, OpenSolveLandsOnTheColumnAtATightTolerance) {
       // (names hold a component's first eight characters, a rate-based column's its place in the
       // list; a column with free water has the feed's free water beside its liquid)
       const auto& comps = res["components"].arr;
+      // Steam, water alone, has water's fractions alone.
+      if (s["id"].str == "STEAM") {
+        EXPECT_TRUE(v.count(f + "WATER.FL_LMFRC") && v.count(f + "WATER.FL_VMFRC"));
+        EXPECT_FALSE(v.count(f + "PROPANE.FL_LMFRC") || v.count(f + "PROPANE.FL_VMFRC"));
+      }
       const Real w = v.count(f + "FL_WFRAC") ? std::max(0.0, v[f + "FL_WFRAC"]) : 0.0;
       for (size_t k = 0; k < comps.size(); ++k) {
         const std::string c = comps[k].str, c8 = c.substr(0, 8);
@@ -659,6 +671,18 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                                          .on_stage = true, .tight = 1e-10, .open_feeds = true,
                                                          .temp = "100 C", .water = "20 kmol/hr",
                                                          .algorithm = "3P-NEWTON"},
+                                           // Beside it steam, a feed of water alone: the open system
+                                           // flashes it as pure water (water's fractions alone), on
+                                           // either path.
+                                           EoSolveColumn{.label = "StabiliserOpenFeedsWithSteam",
+                                                         .example = "examples/stabiliser-free-water.toml",
+                                                         .on_stage = true, .tight = 1e-10, .open_feeds = true,
+                                                         .temp = "100 C", .water = "20 kmol/hr", .steam = true},
+                                           EoSolveColumn{.label = "StabiliserOpenFeedsWithSteamThreePhase",
+                                                         .example = "examples/stabiliser-free-water.toml",
+                                                         .on_stage = true, .tight = 1e-10, .open_feeds = true,
+                                                         .temp = "100 C", .water = "20 kmol/hr",
+                                                         .algorithm = "3P-NEWTON", .steam = true},
                                            // A rate law on a liquid hold-up the flowsheet holds.
                                            EoSolveColumn{.label = "ButaneKinetic",
                                                          .example = "examples/butane-isomerisation-kinetic.toml",
@@ -1031,6 +1055,13 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                                          .on_stage = true, .open_feeds = true, .temp = "100 C",
                                                          .streams_only = true, .water = "20 kmol/hr",
                                                          .algorithm = "3P-NEWTON"},
+                                           // Beside it steam, flashed as water alone: its flash rows
+                                           // and its water's entries in the stage's rows.
+                                           EoSolveColumn{.label = "StabiliserOpenFeedsWithSteamThreePhase",
+                                                         .example = "examples/stabiliser-free-water.toml",
+                                                         .on_stage = true, .open_feeds = true, .temp = "100 C",
+                                                         .streams_only = true, .water = "20 kmol/hr",
+                                                         .algorithm = "3P-NEWTON", .steam = true},
                                            EoSolveColumn{.label = "StabiliserWholeCondenserLiquid",
                                                          .example = "examples/stabiliser-free-water.toml",
                                                          .flow_form = true, .streams_only = true,

@@ -2029,6 +2029,92 @@ TEST_P(OpenFeedWithFreeWater, FlashRowsHoldTheFreeWaterAndMatchCentralDifference
   UU_KDXC13.i(uufw::WATER) = 0, UU_KDXC13.i(uufw::WATERID) = 0;
 }
 
+// A feed of water alone (its water-only flag) to the same column, at 1.5 bar: liquid 24 K below
+// its boiling point, and steam 16 K above it. Its flash rows take water alone (one component
+// balance and one equilibrium row, 8 rows in all) and no composition entries in its enthalpy
+// rows; its liquid is pure water, so no free water stands beside it (the free water's unknown
+// holds the liquid's distance from saturation, x phiL - phiL, 0 for the liquid), and the phase
+// it lacks is incipient: the liquid's vapour sums to K = phiL / phiV of water, the vapour fraction
+// K - 1 below 0; the steam's liquid to 1 / K, the vapour fraction 2 - 1 / K above 1 (one
+// component has no bound on its vapour below 1). The packed split holds every flash row; the
+// stage the part goes to takes the feed as water; every entry of the flash rows and of the
+// stages' balances against central differences.
+TEST_P(OpenFeedWithFreeWater, AFeedOfWaterAloneFlashesAsPureWater) {
+  const bool extended = GetParam();
+  for (const Real T : {360.0, 400.0}) {
+    SCOPED_TRACE(T < 380.0 ? "liquid water" : "steam");
+    const bool steam = T > 380.0;
+    Column3::clear_records();
+    DU_RDREA4.r(18) = 0.05;
+    UU_KDXC12.i(uufw::FWON) = -1;
+    UU_KDXC13.i(uufw::WATER) = 2, UU_KDXC13.i(uufw::WATERID) = 2;
+    OwnStreams own;
+    own.extended = extended, own.fl = {1}, own.sv = {1};
+    own.fdz = {0.0, 1.0}, own.xf = {0.0, 1.0}, own.yf = {0.0, 1.0}, own.vf = {steam ? 1.0 : 0.0}, own.ft = {T};
+    Real phil = 0.0, phiv = 0.0;
+    Fixture fx(
+        2, 0, true, 1, true, false,
+        [&](Column3& c) {
+          c.nin = 1, c.dest1 = {2}, c.dest2 = {1}, c.fl = {1}, c.sg = {-1}, c.ffac = {0}, c.inval = {0.0};
+          c.fw = true, c.kw = 2;
+          for (size_t j = 0; j < 3; ++j) c.l2[j] = 0, c.eq2[j] = 0, c.eqll[j] = 0, c.c2[j] = -5, c.d2[j].clear();
+        },
+        [&](Fixture& f) {
+          const Real p = own.fp[0];
+          Real hw = 0.0, hv = 0.0;
+          const std::vector<Real> water{0.0, 1.0};
+          std::vector<Real> lp(2), lt(2);
+          ASSERT_EQ(props::current().enthalpy(props::Phase::Liquid, T, p, water, hw), props::kOk);
+          ASSERT_EQ(props::current().enthalpy(props::Phase::Vapour, T, p, water, hv), props::kOk);
+          ASSERT_EQ(props::current().lnphi(props::Phase::Liquid, T, p, water, lp, lt), props::kOk);
+          phil = std::exp(lp[1]);
+          ASSERT_EQ(props::current().lnphi(props::Phase::Vapour, T, p, water, lp, lt), props::kOk);
+          phiv = std::exp(lp[1]);
+          own.fh = {steam ? hv : hw}, own.hl = {hw}, own.hv = {hv};
+          f.c.sh.ff = true;
+          own.attach(f);
+          split_flash_areas(f.c.nc);
+          f.o->st.str.fwf = RVec(&own.wf, 1);
+        });
+    ASSERT_EQ(rd3::count(*fx.lay).unbuilt, "");
+    std::vector<Real> x = fx.p.x;
+    const rd3::Rows at = fx.rows(x, false);
+    ASSERT_TRUE(at.unbuilt.empty()) << at.unbuilt;
+    ASSERT_TRUE(at.failed.empty()) << at.failed;
+    std::map<Int, Real> slot;
+    for (size_t k = 0; k < fx.p.items.size(); ++k)
+      if (fx.p.items[k].kind == K::FLASH) slot[fx.p.items[k].b] = x[k];
+    ASSERT_EQ(slot.size(), size_t(2 + 6));
+    // Water's liquid fraction, its vapour fraction, the vapour fraction, the free water's share,
+    // the parts' enthalpies, temperature, pressure.
+    const Real kw = phil / phiv;
+    EXPECT_NEAR(slot[1], steam ? 1.0 / kw : 1.0, 1e-9);
+    EXPECT_NEAR(slot[2], steam ? 1.0 : kw, 1e-9);
+    ASSERT_TRUE(steam ? kw > 1.0 : kw < 1.0) << kw;
+    EXPECT_NEAR(slot[3], steam ? 2.0 - 1.0 / kw : kw - 1.0, 1e-9);
+    EXPECT_NEAR(slot[4], (slot[1] - 1.0) * phil, 1e-9);
+    EXPECT_NEAR(slot[7] / fx.se.t0, T, 1e-6);
+    // The stage the part enters (stage 2 the liquid, stage 1 the vapour) takes the feed as water.
+    const Real F = own.fdtot[0];
+    const size_t s = steam ? 0 : 2, other = steam ? 2 : 0;
+    EXPECT_NEAR(own.slots[s], 0.0, 1e-15);
+    EXPECT_NEAR(own.slots[s + 1], F, 1e-12);
+    EXPECT_NEAR(own.slots[other] + own.slots[other + 1], 0.0, 1e-15);
+    Int rows = 0;
+    for (size_t k = 0; k < at.rows.size(); ++k) {
+      if (at.rows[k].kind != K::FLASHEQ) continue;
+      ++rows;
+      EXPECT_NEAR(at.f[k], 0.0, 1e-10) << "flash row " << at.rows[k].b;
+    }
+    EXPECT_EQ(rows, 2 + 6);
+    compare_rows(fx, 2e-4, extended ? "water alone, extended" : "water alone", [](K k) { return k == K::FLASHEQ; },
+                 8, [](K row, K) { return row == K::FLASHEQ || row == K::CMASSBL || row == K::ENERGBL; });
+  }
+  Column3::clear_records();
+  UU_KDXC12.i(uufw::FWON) = 0;
+  UU_KDXC13.i(uufw::WATER) = 0, UU_KDXC13.i(uufw::WATERID) = 0;
+}
+
 INSTANTIATE_TEST_SUITE_P(StreamForms, OpenFeedWithFreeWater, ::testing::Bool(),
                          [](const auto& i) { return i.param ? "extended" : "component_flows"; });
 
