@@ -183,6 +183,69 @@ void column_eb3slv(Int* intv, Real* realv, bool keep) {
 
 namespace {
 
+// The pumparound items' temperatures and drawn compositions in the outside loop, beside the
+// stages' vector. Their local models are refitted wherever the last solve left them; measured on
+// the stages alone, a two-liquid return swinging between two temperatures from one outside
+// iteration to the next (stages settled) ended the loop with the return's models fitted at the
+// wrong state. They are stepped by Wegstein's rule with the oscillating slopes kept: an
+// alternating entry has a negative slope, which the bounded step of the stages treats as plain
+// substitution, and so it never leaves its cycle.
+class PumparoundItems {
+ public:
+  // mode 0 packs x, 1 measures d = value - x and folds it into the outside error (the measure of
+  // `counted` entries before it), 2 unpacks x into the items.
+  void walk(int mode, RVec T, RMat xt, Int m, Int npa, Int counted) {
+    const Int nc = xt.rows(), len = npa * (nc + 1);
+    if (mode == 0) x_.assign(size_t(len), 0.0), d_.assign(size_t(len), 0.0), old_x_ = x_, old_d_ = d_;
+    if (Int(x_.size()) != len) return;
+    size_t pos = 0;
+    Real sum = 0.0;
+    for (Int k = m + 1; k <= m + npa; ++k) {
+      if (mode == 2) {
+        const Real t = x_[pos++] / kTempScale;
+        T(k) = std::max(std::min({t, T(k) + kMaxRise, DMS_RGLOB.r(dmsw::TUPPER)}), DMS_RGLOB.r(dmsw::TLOWER));
+        for (Int i = 1; i <= nc; ++i) xt(i, k) = std::max(x_[pos++], 0.0);
+        Int n = nc;
+        ZMTH_NORM1(&n, &xt(1, k));
+        continue;
+      }
+      const auto read = [&](Real v) {
+        if (mode == 0) x_[pos] = v;
+        d_[pos] = v - x_[pos];
+        sum += d_[pos] * d_[pos];
+        ++pos;
+      };
+      read(T(k) * kTempScale);
+      for (Int i = 1; i <= nc; ++i) read(xt(i, k));
+    }
+    if (mode != 1) return;
+    const Real e = KDXR_RDREA7.r(1);
+    KDXR_RDREA7.r(1) = std::sqrt((e * e * Real(counted) + sum) / Real(counted + len));
+  }
+
+  // x moves by factor (1 - q) d, q = s / (s - 1) from the slope s of the last two reliable points:
+  // at most qbound of acceleration (as the stages' step), and for an alternating entry (s < 0) the
+  // damping that lands a linear cycle on its fixed point, held below kMaxDamp.
+  void step(bool start, bool reliable, Real factor, Real qbound) {
+    const Real phi = factor > 0.0 && factor <= 1.0 ? factor : 1.0, qmin = qbound > 0.0 ? -qbound : -5.0;
+    for (size_t i = 0; i < x_.size(); ++i) {
+      if (!std::isfinite(d_[i])) continue;
+      Real q = 0.0;
+      const Real dx = x_[i] - old_x_[i], dd = d_[i] - old_d_[i];
+      if (!start && reliable && dx != 0.0 && dd != 0.0) {
+        q = 1.0 + dx / dd;
+        q = std::isfinite(q) ? std::min(kMaxDamp, std::max(qmin, q)) : 0.0;
+      }
+      if (reliable) old_x_[i] = x_[i], old_d_[i] = d_[i];
+      x_[i] += phi * (1.0 - q) * d_[i];
+    }
+  }
+
+ private:
+  static constexpr Real kTempScale = 0.01, kMaxRise = 250.0, kMaxDamp = 0.9;
+  std::vector<Real> x_, d_, old_x_, old_d_;
+};
+
 class ColumnCalls : public Calls {
  public:
   ColumnCalls(Int* iv, Real* rv, Int lr, Real* tt, Real* ll, Real* vv, Int li, Word* ip, Word* rp, const Int* bc,
@@ -213,8 +276,10 @@ class ColumnCalls : public Calls {
     Int n = veclen_;
     Real work = 0.0, *r = rwork();
     const auto at = [&](int w) { return r + (KDXR_WUDL03.i(w) - 1); };
+    const Int reliable = accept;
     ZMTH_BNDWG1(&UU_KDXRC1.i(uurc1::OUTER), &first, &n, at(wudl03::XO), at(wudl03::XOOLD), at(wudl03::DO),
                 at(wudl03::DOOLD), &work, &accept, &control1, &control2);
+    pa_.step(on(first) || first < 0, reliable > 0, control1, control2);
     return accept;
   }
 
@@ -736,7 +801,8 @@ class ColumnCalls : public Calls {
   }
   // The outside-loop vector of a column with two liquids: the temperatures, the overall-liquid
   // compositions of the stages and decanters, the vapour compositions and, when the stage
-  // hydraulics move them, the pressures. Only as many entries as the column has are stepped.
+  // hydraulics move them, the pressures. Only as many entries as the column has are stepped. The
+  // pumparound items go beside it (PumparoundItems).
   bool outer_profiles(int mode) {
     Column c(intv_, realv_);
     const Int ns = c.sh.nstg, m = TPSR_RD3X1.i(rd3x1::NSTGD), nc = c.sh.nc;
@@ -752,6 +818,9 @@ class ColumnCalls : public Calls {
     const RVec t2 = UU_KDXEFF.on(4) && st.TV.size() >= ns ? st.TV : st.T;
     const Int pack = mode == 0 ? -1 : 0, unpack = mode == 2 ? -1 : 0, residual = mode == 1 ? -1 : 0;
     NRM3X(pack, unpack, residual, st.xt, st.y, st.T, t2, x, d, KDXR_RDREA7.r(1), pflag, st.P);
+    const Int npa = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS);
+    if (npa >= 1 && st.T.size() >= m + npa && st.xt.cols() >= m + npa && st.xt.rows() >= nc)
+      pa_.walk(mode, st.T, st.xt, m, npa, n);
     return true;
   }
 
@@ -833,6 +902,7 @@ class ColumnCalls : public Calls {
   Int veclen_ = 0;             // entries of the outside-loop vector the column steps
   Int last_iterations_ = 0;    // iterations of the last Newton solve
   std::vector<Real> held_;     // the direct-substitution point of the last outer step
+  PumparoundItems pa_;         // the pumparound items' share of the outside loop
 };
 
 }  // namespace

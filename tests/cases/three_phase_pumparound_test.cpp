@@ -116,16 +116,15 @@ struct TppDrawCase {
   const char* label;
   const char* phase;
   int column;  // the drawn liquid's composition profile (INTV word): 123 whole, 124 liquid 1, 125 liquid 2
-  // 3-PHASE stores the whole liquid's return at another temperature than its enthalpy gives (its
-  // stages and products are 3P-NEWTON's): the end-of-run audit fails it at the return stage.
-  bool inside_out_fails = false;
 };
 
 class ThreePhasePumparoundDraw : public ::testing::TestWithParam<TppDrawCase> {};
 
 // At the start of every solve the draw need not bring what the return carries; the return's
 // temperature is set from the draw (a return holding the draw's difference, times the water's whole
-// enthalpy, sent the solve a hundred kelvin astray and it ran out of iterations).
+// enthalpy, sent the solve a hundred kelvin astray and it ran out of iterations). Under 3-PHASE the
+// whole liquid's return swung between two temperatures from one outside iteration to the next and
+// the loop, measured on the stages alone, stopped with it 30 K warm: it must be the Newton return.
 TEST_P(ThreePhasePumparoundDraw, TheColumnIsTheInsideOutColumn) {
   const TppDrawCase& c = GetParam();
   const toml::table pa{{"DRAW-STAGE", 7}, {"RETURN-STAGE", 4}, {"DRAWOFF", "PARTIAL"}, {"PHASE", c.phase},
@@ -134,13 +133,8 @@ TEST_P(ThreePhasePumparoundDraw, TheColumnIsTheInsideOutColumn) {
   tpp_pumparound(io_table, pa);
   kdx::test::HostRun io;
   kdx::test::run_column(io_table, io, 1e-8);
-  if (c.inside_out_fails) {
-    EXPECT_EQ(io.status, -100);
-    EXPECT_NE(io.messages.find("FINAL CHECK FAILED: ENERGY BALANCE"), std::string::npos) << io.messages;
-    EXPECT_NE(io.messages.find("AT STAGE   4"), std::string::npos) << io.messages;
-  } else {
-    ASSERT_EQ(io.status, 0) << io.messages;
-  }
+  ASSERT_EQ(io.status, 0) << io.messages;
+  tpp_expect_audit_passed();
   const Int n = io.nstg(), p = n + 1;
   const TppColumn a = tpp_column(io, p);
   auto nt_table = tpp_example("water-butanol.toml", "3P-NEWTON");
@@ -150,7 +144,7 @@ TEST_P(ThreePhasePumparoundDraw, TheColumnIsTheInsideOutColumn) {
   ASSERT_EQ(nt.status, 0) << nt.messages;
   tpp_expect_audit_passed();
   const TppColumn b = tpp_column(nt, p);
-  tpp_expect_same(b, a, c.inside_out_fails ? size_t(n) : 0);
+  tpp_expect_same(b, a, 0);
   // The return: the drawn liquid at its given flow, cooled by the duty well below the draw.
   EXPECT_NEAR(nt.stage(kTppL, p), 5.0 / 3600.0, 1e-12);
   EXPECT_NEAR(nt.stage(kTppQ, p), -1e4, 1e-6);
@@ -171,7 +165,7 @@ TEST_P(ThreePhasePumparoundDraw, TheColumnIsTheInsideOutColumn) {
 
 INSTANTIATE_TEST_SUITE_P(Liquids, ThreePhasePumparoundDraw,
                          ::testing::Values(TppDrawCase{"ButanolRich", "L1", 124}, TppDrawCase{"WaterRich", "L2", 125},
-                                           TppDrawCase{"WholeLiquid", "L", 123, true}),
+                                           TppDrawCase{"WholeLiquid", "L", 123}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // The benzene-toluene pumparound under 3P-NEWTON, toluene named as the second liquid's key (it
