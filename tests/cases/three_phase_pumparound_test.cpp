@@ -116,20 +116,22 @@ struct TppDrawCase {
   const char* label;
   const char* phase;
   int column;  // the drawn liquid's composition profile (INTV word): 123 whole, 124 liquid 1, 125 liquid 2
+  const char* algorithm = "3-PHASE";  // the outside-loop column set against 3P-NEWTON's
 };
 
 class ThreePhasePumparoundDraw : public ::testing::TestWithParam<TppDrawCase> {};
 
 // At the start of every solve the draw need not bring what the return carries; the return's
 // temperature is set from the draw (a return holding the draw's difference, times the water's whole
-// enthalpy, sent the solve a hundred kelvin astray and it ran out of iterations). Under 3-PHASE the
-// whole liquid's return swung between two temperatures from one outside iteration to the next and
-// the loop, measured on the stages alone, stopped with it 30 K warm: it must be the Newton return.
+// enthalpy, sent the solve a hundred kelvin astray and it ran out of iterations). Under 3-PHASE (and
+// 3P-NONIDEAL) the whole liquid's return swung between two temperatures from one outside iteration to
+// the next and the loop, measured on the stages alone, stopped with it 30 K warm: it must be the
+// Newton return.
 TEST_P(ThreePhasePumparoundDraw, TheColumnIsTheInsideOutColumn) {
   const TppDrawCase& c = GetParam();
   const toml::table pa{{"DRAW-STAGE", 7}, {"RETURN-STAGE", 4}, {"DRAWOFF", "PARTIAL"}, {"PHASE", c.phase},
                        {"NPHASE", 1}, {"MOLE-FLOW", "5 kmol/hr"}, {"DUTY", "-0.01 MW"}};
-  auto io_table = tpp_example("water-butanol.toml", "3-PHASE");
+  auto io_table = tpp_example("water-butanol.toml", c.algorithm);
   tpp_pumparound(io_table, pa);
   kdx::test::HostRun io;
   kdx::test::run_column(io_table, io, 1e-8);
@@ -165,7 +167,8 @@ TEST_P(ThreePhasePumparoundDraw, TheColumnIsTheInsideOutColumn) {
 
 INSTANTIATE_TEST_SUITE_P(Liquids, ThreePhasePumparoundDraw,
                          ::testing::Values(TppDrawCase{"ButanolRich", "L1", 124}, TppDrawCase{"WaterRich", "L2", 125},
-                                           TppDrawCase{"WholeLiquid", "L", 123}),
+                                           TppDrawCase{"WholeLiquid", "L", 123},
+                                           TppDrawCase{"WholeLiquidNonideal", "L", 123, "3P-NONIDEAL"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // The benzene-toluene pumparound under 3P-NEWTON, toluene named as the second liquid's key (it
