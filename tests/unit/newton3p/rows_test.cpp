@@ -107,9 +107,10 @@ TEST_P(RowsTest, EveryEntryMatchesCentralDifferences) {
   Int nbuilt = 0;
   for (const Item& r : cat.rows) nbuilt += built(r.kind) ? 1 : 0;
   ASSERT_GT(nbuilt, 20);
-  if (alike)
+  if (alike) {
     ASSERT_TRUE(std::any_of(cat.rows.begin(), cat.rows.end(),
                             [](const Item& r) { return r.kind == K::LQPROD && r.j == 3 && r.a == 5; }));
+  }
   expect_central_differences(
       cat, an.values, fx.c.sh.offs_var, x, [&](std::vector<Real>& xs) { return fx.rows_at(xs); },
       [&](size_t r, size_t) { return built(cat.rows[r].kind); }, 1.0e-6, "");
