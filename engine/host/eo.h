@@ -1,6 +1,9 @@
 // The engine's side of a block's equation-oriented pass: the mode and the requests it hands the
 // block, and the simulation option the pass needs.
 #pragma once
+#include <string>
+#include <vector>
+
 #include "engine/host/block.h"
 
 namespace kdx::host {
@@ -17,5 +20,10 @@ struct EoRequests {
 // UU_STEXTR words 3 to 11: 4 names, 5 solve first, 6 unknowns out, 7 pattern, 8 residuals,
 // 9 Jacobian, 10 final unknowns in, 11 records); the engine's solver option goes on with the mode.
 void set_eo_requests(Block& b, const EoRequests& q);
+
+// An open feed whose solved flash is the trivial split (its liquid and vapour fractions equal, a
+// vapour fraction strictly inside the unit interval: both phases on one root, which the flash
+// rows hold for any vapour fraction), named from the unknowns' names and values; empty when none.
+std::string trivial_open_flash(const std::vector<std::string>& names, const std::vector<Real>& x);
 
 }  // namespace kdx::host

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iomanip>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -397,6 +398,35 @@ std::string json_document(const Block& b, const System& s, Int status, const std
 
 }  // namespace
 
+std::string trivial_open_flash(const std::vector<std::string>& names, const std::vector<Real>& x) {
+  static const std::string vf = "FL_VFRAC", lm = ".FL_LMFRC", vm = ".FL_VMFRC";
+  const auto ends = [](const std::string& s, const std::string& e) {
+    return s.size() >= e.size() && s.compare(s.size() - e.size(), e.size(), e) == 0;
+  };
+  const size_t n = std::min(names.size(), x.size());
+  for (size_t k = 0; k < n; ++k) {
+    if (!ends(names[k], vf) || !(x[k] > 1e-9 && x[k] < 1.0 - 1e-9)) continue;
+    const std::string feed = names[k].substr(0, names[k].size() - vf.size());
+    std::map<std::string, std::pair<Real, Real>> parts;
+    for (size_t m = 0; m < n; ++m) {
+      const std::string& c = names[m];
+      if (c.compare(0, feed.size(), feed) != 0) continue;
+      if (ends(c, lm)) parts[c.substr(0, c.size() - lm.size())].first = x[m];
+      if (ends(c, vm)) parts[c.substr(0, c.size() - vm.size())].second = x[m];
+    }
+    if (parts.empty()) continue;
+    Real gap = 0.0;
+    for (const auto& [c, p] : parts) gap = std::max(gap, std::fabs(p.first - p.second));
+    if (gap <= 1e-7) {
+      std::string id = feed.substr(0, feed.size() - 1);
+      id = id.substr(id.rfind('.') + 1);
+      return "the flash of open feed " + id + " settled on one fluid (liquid and vapour alike at vapour fraction " +
+             number(x[k]) + ")";
+    }
+  }
+  return {};
+}
+
 void set_eo_requests(Block& b, const EoRequests& q) {
   auto word = [&](int stextr_word, bool on) { b.intv[size_t(1112 + stextr_word - 3 - 1)] = on ? 1 : 0; };
   b.intv[1111 - 1] = q.modular ? 0 : 1;
@@ -527,6 +557,8 @@ int eo_command(const std::vector<std::string>& args) {
   if (why.empty()) {
     o = newton(b, s);
     if (!o.converged) why = o.why, status = status < 0 ? status : -1;
+    // (the start's flash is kept off that split; the solve may still reach it)
+    else if (const std::string t = trivial_open_flash(s.vnames, s.x); !t.empty()) why = t, status = -1;
   }
   if (why.empty()) {
     write_freed_feeds(b, s);

@@ -255,6 +255,20 @@ TEST(EoPass, CommandSolvesOrFailsNamed) {
   EXPECT_EQ(kdx::host::main_command({"eo"}), 2);
 }
 
+// An open feed's flash rows hold for the trivial split (liquid and vapour alike, one root of the
+// equation of state) at any vapour fraction: a solve that ends there is no answer, and the command
+// says so instead of ending 0. A split with two phases apart, or pinned at a bound, stands.
+TEST(EoPass, ATrivialOpenFlashIsNoAnswer) {
+  const std::vector<std::string> names = {"C.BLK.FEED.PROPANE.FL_LMFRC", "C.BLK.FEED.N-BUTANE.FL_LMFRC",
+                                          "C.BLK.FEED.PROPANE.FL_VMFRC", "C.BLK.FEED.N-BUTANE.FL_VMFRC",
+                                          "C.BLK.FEED.FL_VFRAC", "C.BLK.TEMP_1"};
+  const std::string said = kdx::host::trivial_open_flash(names, {0.3, 0.7, 0.3, 0.7, 0.5, 350.0});
+  EXPECT_NE(said.find("open feed FEED"), std::string::npos) << said;
+  EXPECT_TRUE(kdx::host::trivial_open_flash(names, {0.2, 0.8, 0.45, 0.55, 0.5, 350.0}).empty());
+  EXPECT_TRUE(kdx::host::trivial_open_flash(names, {0.3, 0.7, 0.3, 0.7, 0.0, 350.0}).empty());
+  EXPECT_TRUE(kdx::host::trivial_open_flash(names, {0.3, 0.7, 0.3, 0.7, 1.0, 350.0}).empty());
+}
+
 // A column with an NQ curve reruns its drivers in every pass the engine makes. Its two targets
 // move the reflux ratio and the distillate: the open pass's energy-balance start once counted only
 // the specifications that kept their own rows, left a row short and ended -6 "NO CONVERGENCE IN
