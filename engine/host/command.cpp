@@ -54,7 +54,10 @@ const char* kUsage =
     "                and values, the equation residuals and the results; --open-feeds makes the\n"
     "                split of every feed the column flashes part of the system (its flash equations);\n"
     "                --stage-pressures makes every stage pressure an unknown, tied to the pressure\n"
-    "                profile's top pressure and section drops; --free NAME leaves an unknown the\n"
+    "                profile's top pressure and section drops; --profile makes the top pressure and\n"
+    "                the drops (the condenser's, a stage's or the column's) the pressure unknowns;\n"
+    "                a flag file BLOCKID.KOLDRAX.SPC beside FILE sets the block's specification\n"
+    "                flags in their place; --free NAME leaves an unknown the\n"
     "                flowsheet holds free and --hold NAME[=VALUE] holds one (at VALUE, e.g. \"1.1 atm\")\n"
     "  --help        this text\n";
 

@@ -455,8 +455,19 @@ void set_eo_requests(Block& b, const EoRequests& q) {
   dms::set_external_solver(true);
 }
 
+// The block's specification flags, which the flowsheet asks for before the block describes its
+// equations: from the block's flag file beside the input (BLOCKID.KOLDRAX.SPC) when it has one,
+// otherwise from its option words. `--profile` sets the option words of the top pressure and the
+// drops (the condenser's, and a stage's or the column's as the input gives them).
+void specification_flags(Block& b, bool profile) {
+  if (profile)
+    for (int flag = 1; flag <= 4; ++flag) b.intv[size_t(1277 + flag - 1)] = 2;
+  Word unused[4]{};
+  KDXR_KOLFSP(b.blockid, &unused[0], &unused[1], &unused[2], &unused[3], b.intv.data(), b.realv.data());
+}
+
 int eo_command(const std::vector<std::string>& args) {
-  bool json = false, open_feeds = false, stage_pressures = false, usage = false;
+  bool json = false, open_feeds = false, stage_pressures = false, profile = false, usage = false;
   std::vector<std::string> rest;
   std::vector<Swap> swaps;
   for (size_t k = 0; k < args.size(); ++k) {
@@ -467,6 +478,8 @@ int eo_command(const std::vector<std::string>& args) {
       open_feeds = true;
     } else if (a == "--stage-pressures") {
       stage_pressures = true;
+    } else if (a == "--profile") {
+      profile = true;
     } else if (a == "--free" || a == "--hold") {
       if (k + 1 >= args.size() || args[k + 1].empty()) {
         usage = true;
@@ -484,7 +497,7 @@ int eo_command(const std::vector<std::string>& args) {
   }
   if (usage || rest.size() != 1) {
     std::cerr << "koldrax: eo takes one input file\nusage: koldrax eo [--json] [--open-feeds] [--stage-pressures] "
-                 "[--free NAME] [--hold NAME[=VALUE]] FILE\n";
+                 "[--profile] [--free NAME] [--hold NAME[=VALUE]] FILE\n";
     return 2;
   }
   std::ostream& say = json ? std::cerr : std::cout;
@@ -533,6 +546,7 @@ int eo_command(const std::vector<std::string>& args) {
   // state starts afresh: every stage pressure is then an unknown, tied by the profile's rows to
   // the top pressure and the sections' drops (or the pressures of the stages the input gives).
   if (why.empty() && stage_pressures) b.intv[1311 - 1] = 2;
+  if (why.empty()) specification_flags(b, profile);
   if (why.empty()) {
     // The system's size alone first: the vectors the describing call writes are laid out from it
     // (a divided film's interior points are more unknowns than the column's counts foresee).
@@ -551,6 +565,9 @@ int eo_command(const std::vector<std::string>& args) {
   if (why.empty() && stage_pressures &&
       std::none_of(s.vnames.begin(), s.vnames.end(), [](const std::string& n) { return n.find(".PSPEC_") != std::string::npos; }))
     why = "the open system of this column holds its stage pressures at the column's profile (--stage-pressures)";
+  if (why.empty() && profile && !stage_pressures &&
+      std::none_of(s.vnames.begin(), s.vnames.end(), [](const std::string& n) { return n.find(".PRESSURE_1") != std::string::npos; }))
+    why = "the open system of this column has no top-pressure unknown (--profile)";
   if (why.empty()) free_varied_feeds(input, b, s);
   if (why.empty()) apply_swaps(swaps, b, s, why);
   if (!why.empty() && status == 0) status = -1;

@@ -76,7 +76,7 @@ Int rigorous_stage(const Shape& sh, IVec opt, IVec ids, Int j, EqState& st, Stag
   const Int* o = opt.size() >= 6 * j ? &opt(6 * (j - 1) + 1) : nullptr;
   const Real t = st.T(j), p = st.P(j), ls = st.Ls(j), vs = st.Vs(j);
   // The diagonal form leaves every composition derivative out.
-  const bool deriv = d != nullptr, comp = sh.kform < 3, pres = sh.pv[5];
+  const bool deriv = d != nullptr, comp = sh.kform < 3, pres = sh.pv[6];
   Phi L, V;
   if (Int s = fugacities(t, p, &st.x(1, j), nc, ids.data(), o, true, deriv, comp, pres, L); s != 0) return s;
   if (Int s = fugacities(t, p, &st.y(1, j), nc, ids.data(), o, false, deriv, comp, pres, V); s != 0) return s;

@@ -233,6 +233,7 @@ struct Unpacker : Sink {
   RVec x;
   Int n = 0, psec = 0, dsec = 0;
   bool pressures = false;
+  Int drop_word = 0;  // the drop unknown's switch word (12 a stage's, 13 the column's), 0 none
   Unpacker(const Shape& h, const Lists& l, StageState& t, ColumnState& cs, RVec v) : sh(h), ls(l), s(t), c(cs), x(v) {}
 
   void spec(Int row, Int e, Real v) {
@@ -280,7 +281,7 @@ struct Unpacker : Sink {
       case K::PCOND_TEMP: KDXR_KDXRC4.r(10) = v / st(); break;
       case K::PRESSURE_1: s.P(1) = sp() * v, pressures = true; break;
       case K::PDROP_COND: KDXR_KDXDP.r(2) = sp() * v, pressures = true; break;
-      case K::PDROP_SC: KDXR_KDXDP.r(it.a == 12 ? 3 : 4) = sp() * v, pressures = true; break;
+      case K::PDROP_SC: KDXR_KDXDP.r(it.a == 12 ? 3 : 4) = sp() * v, pressures = true, drop_word = it.a; break;
       case K::PSPEC: c.secp(++psec) = sp() * v; break;
       case K::PDROP_SEC: c.secdp(++dsec) = sp() * v; break;
       case K::SCTEMP: KDXR_KDXRC5.r(kdxrc5::TSUB) = v / st(), UU_KDXC10.r(uufw::TSUB) = KDXR_KDXRC5.r(kdxrc5::TSUB); break;
@@ -307,12 +308,17 @@ struct Unpacker : Sink {
     KDXR_KDXDP.r(1) = s.P(1);
     Int from = 2, m = UU_KDXRC1.i(uurc1::NSTGM1);
     if (KDXR_RDIPKD.i(1) != 1) {
-      if (ns >= 2) s.P(2) = s.P(1) + KDXR_KDXDP.r(2);
+      // (a profile without a condenser drop of its own has none stored)
+      if (ns >= 2) s.P(2) = s.P(1) + (KDXR_KDXDP.r(2) < missing() ? KDXR_KDXDP.r(2) : 0.0);
       from = 3, m = UU_KDXRC1.i(uurc1::NSTGM2);
     }
     if (ns < from) return;
+    // The drop unknown of the system steps the stages (a column's drop given beside a stored
+    // stage drop is the one that moves); without one, the stored drops.
     Real d = 0.0;
-    if (KDXR_KDXDP.r(3) < missing())
+    if (drop_word == 13)
+      d = m != 0 ? KDXR_KDXDP.r(4) / static_cast<Real>(m) : 0.0;
+    else if (KDXR_KDXDP.r(3) < missing())
       d = KDXR_KDXDP.r(3);
     else if (KDXR_KDXDP.r(4) < missing() && m != 0)
       d = KDXR_KDXDP.r(4) / static_cast<Real>(m);

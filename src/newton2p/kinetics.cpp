@@ -170,7 +170,7 @@ bool StageKinetics::evaluate_user(const Shape& sh, const Lists& ls, const EqStat
   q.T += d;
   if (q.run() != 0) return false;
   difference_column(q, g, d, dgdt.data());
-  if (sh.pv[5]) {
+  if (sh.pv[6]) {
     UserPoint qp = p;
     const Real dp = std::max(eps * p.P, 0.01);
     qp.P += dp;
@@ -212,7 +212,7 @@ void StageKinetics::evaluate(const Shape& sh, const Lists& ls, const EqState& st
   const Real* dga = slab(d ? &d->dgdLt : nullptr, n1);
   const Real* dgt = slab(d ? &d->dgdT : nullptr, n1);
   const Real* dgp = slab(d ? &d->dgdP : nullptr, n1);
-  const Int pwant = deriv && sh.pv[5] ? 1 : 0;
+  const Int pwant = deriv && sh.pv[6] ? 1 : 0;
   const Int awant = sh.kliqsq ? 1 : 0;
   Real V = 0, L = 0;
   for (Int i = 1; i <= nc; ++i) V += st.v(i, j), L += st.l(i, j);

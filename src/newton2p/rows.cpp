@@ -212,22 +212,91 @@ class Rows : public Sink {
     if (ls_.rxset.size() && ls_.rxset(j) > 0 && !reactions_built(j)) return why_ = 1, false;
     if (sh_.pv[6] && !pressures_built(j)) return why_ = 2, false;
     if (variable(15)) return why_ = 5, false;
-    // The decanter of a subcooled reflux works at the reflux's temperature: not built here (nor a
-    // top pressure as an unknown, which the profile form's refusal above stops first).
-    if (sh_.fw && (sh_.pv[2] || UU_KDXRC1.i(uurc1::SUBCOOL) != 0)) return why_ = 6, false;
+    // The decanter of a subcooled reflux works at the reflux's temperature: not built here.
+    if (sh_.fw && UU_KDXRC1.i(uurc1::SUBCOOL) != 0) return why_ = 6, false;
     if (sh_.fw && (UU_KDXC13.i(uufw::WATER) < 1 || UU_KDXC13.i(uufw::WATER) > sh_.nc)) return why_ = 6, false;
     return true;
   }
 
-  // Stage pressures as unknowns are built for the open system's rigorous form, each stage its own
-  // unknown (the profile form of a top pressure and drops is not built; the closed solve has no
-  // pressure-profile rows).
+  // Stage pressures as unknowns are built for the open system's rigorous form: each stage its own
+  // unknown, or the profile form, where the top pressure, the condenser's drop and the column's
+  // drop are the unknowns and the stages lie on the line they give (the closed solve has no
+  // pressure unknowns).
   bool pressures_built(Int j) const {
     (void)j;
-    return sh_.eo && sh_.pv[5] && !sh_.pv[1] && rig_;
+    // (a profile given by several stages' pressures without a drop is no line from the top)
+    if (profile_form() && sh_.ipk == 0 && ls_.intv.size() >= 70 && ls_.intv(70) > 1) return false;
+    return sh_.eo && sh_.pv[6] && rig_;
   }
+  bool profile_form() const { return sh_.pv[1] && !sh_.pv[5]; }
   Int pP(Int j) const { return pos_.of(K::PRES, j); }
   Real sp() const { return DU_RDREA4.r(15); }
+  // The profile form's unknowns: the top pressure, the condenser's drop (stage 1 to 2) and the
+  // drop below (a stage's, or the column's spread evenly over the stage intervals).
+  Int pPT() const { return sh_.pv[2] ? pos_.of(K::PRESSURE_1) : 0; }
+  Int pPC() const { return sh_.pv[3] && sh_.ipk != 1 ? pos_.of(K::PDROP_COND) : 0; }
+  Int pPD() const { return sh_.pv[4] ? pos_.of(K::PDROP_SC, 0, variable(12) ? 12 : 13) : 0; }
+  // How stage j's pressure moves with the condenser's drop and with the drop unknown: the stages
+  // below the condenser's drop step down the line from stage 2 (from stage 1 where the profile
+  // has no condenser drop of its own), as the unknowns are unpacked into the stage pressures.
+  Real dPdPC(Int j) const { return j >= 2 ? 1.0 : 0.0; }
+  Real dPdPD(Int j) const {
+    const bool column = !variable(12);
+    if (sh_.ipk == 1) {
+      const Real m = column ? Real(UU_KDXRC1.i(uurc1::NSTGM1)) : 1.0;
+      return j >= 2 && m != 0.0 ? Real(j - 1) / m : 0.0;
+    }
+    const Real m = column ? Real(UU_KDXRC1.i(uurc1::NSTGM2)) : 1.0;
+    return j >= 3 && m != 0.0 ? Real(j - 2) / m : 0.0;
+  }
+  // The pressure unknowns stage j's pressure depends on, with its slope in each, in the entries'
+  // order: the stage's own in the per-stage form; in the profile form the top pressure, then the
+  // condenser's drop below stage 1 and the drop unknown below the stage its line starts from, as
+  // the dimensions count them.
+  struct Spread {
+    Int n = 0;
+    Int col[3] = {};
+    Real f[3] = {};
+    void add(Int c, Real v) { col[n] = c, f[n] = v, ++n; }
+  };
+  Spread spread(Int j) const {
+    Spread s;
+    if (!profile_form()) {
+      s.add(pP(j), 1.0);
+      return s;
+    }
+    if (pPT()) s.add(pPT(), 1.0);
+    if (sh_.ipk == 1) {
+      if (pPD() && j >= 2) s.add(pPD(), dPdPD(j));
+    } else {
+      if (pPC() && j >= 2) s.add(pPC(), dPdPC(j));
+      if (pPD() && j >= 3) s.add(pPD(), dPdPD(j));
+    }
+    return s;
+  }
+  // A row's slope g in the pressure of stage j, spread onto the pressure unknowns.
+  template <class F>
+  void pslope(Int j, F&& g) {
+    const Spread s = spread(j);
+    for (Int k = 0; k < s.n; ++k) put(s.col[k], [&] { return s.f[k] * g(); });
+  }
+  // The same with an entry for every profile unknown whatever the stage (those it does not depend
+  // on carry 0), as the rows that read several stages' pressures are counted. `acc` gathers the
+  // stages' slopes first (top, condenser's drop, drop).
+  struct ProfileSlopes {
+    Real top = 0, cond = 0, drop = 0;
+  };
+  template <class F>
+  void paccum(ProfileSlopes& acc, Int j, F&& g) const {
+    if (mode_ != Mode::Jacobian) return;
+    const Real v = g();
+    acc.top += v, acc.cond += dPdPC(j) * v, acc.drop += dPdPD(j) * v;
+  }
+  void pwrite(const ProfileSlopes& acc) {
+    if (pPT()) put(pPT(), [&] { return acc.top; });
+    if (pPC()) put(pPC(), [&] { return acc.cond; });
+    if (pPD()) put(pPD(), [&] { return acc.drop; });
+  }
 
   // ---- pressure profile ----
   // The first row holds stage 1 at the top pressure unknown, one row each section's end stage at
@@ -262,7 +331,8 @@ class Rows : public Sink {
   // column's flash.
   bool hydraulics_built(Int j) {
     const Int q = lay_.hycode(j);
-    if (!pressures_built(1)) return why_ = 11, false;
+    // (the sections' drops set each stage's pressure: not the profile form's line)
+    if (!pressures_built(1) || profile_form()) return why_ = 11, false;
     // (the bottom stage's vapour is the feeds' alone)
     if ((j >= sh_.nstg && !vapour_in(j)) || q < 2 || q > 6) return why_ = 14, false;
     // A feed's vapour part joins through the column's flash or the open feed's own unknowns; a
@@ -886,7 +956,7 @@ class Rows : public Sink {
         });
     put(pW(), [&] { return sat ? 0.0 : 1.0; });
     put(pT(1), [&] { return sat ? s->l(iw, 1) * d->dKwdT / (sf_ * st_) : 0.0; });
-    if (sh_.pv[5]) put(pP(1), [&] { return sat ? s->l(iw, 1) * d->dKwdP * sp() / sf_ : 0.0; });
+    if (sh_.pv[6]) pslope(1, [&] { return sat ? s->l(iw, 1) * d->dKwdP * sp() / sf_ : 0.0; });
     return true;
   }
 
@@ -1021,8 +1091,17 @@ class Rows : public Sink {
         return ((reacts ? cdt_[size_t(i - 1)] : 0.0) + (kin ? kin_.dgdt[size_t(i - 1)] : 0.0)) / (sf * st_);
       });
     // (a solid's row too, as the dimensions count it, with nothing in it)
-    if (sh_.pv[5] && kinetic_vapour(ls_, j) + kinetic_liquid(ls_, j) > 0)
-      put(pP(j), [&] { return solid ? 0.0 : kin_.dgdp[size_t(i - 1)] * sp() / sf; });
+    if (sh_.pv[6] && kinetic_vapour(ls_, j) + kinetic_liquid(ls_, j) > 0) {
+      auto g = [&] { return solid ? 0.0 : kin_.dgdp[size_t(i - 1)] * sp() / sf; };
+      if (!profile_form()) {
+        put(pP(j), g);
+      } else {
+        // (every profile unknown, whether or not the stage's pressure depends on it)
+        ProfileSlopes acc;
+        paccum(acc, j, g);
+        pwrite(acc);
+      }
+    }
     if (kin) {
       const auto [hv, hl] = holdup_columns(j, nkv, nkl);
       if (hv >= 1) put(hv, [&] { return kin_.dgdhv[size_t(i - 1)] / sf; });
@@ -1211,7 +1290,7 @@ class Rows : public Sink {
       return is_salt(q) ? salt_total_liquid_entry(ls_.rxtype(q)) : total_liquid_entry(ls_.rxtype(q));
     };
     // (and the stage pressure when it is an unknown)
-    const Int np = sh_.pv[5] ? 1 : 0;
+    const Int np = sh_.pv[6] ? spread(j).n : 0;
     Int k = 0;
     for (Int q = se; q < r; ++q)
       k += (!is_salt(q) && vapour_basis_code(ls_.rxtype(q)) ? nvap : nliq + (tl(q) ? 1 : 0)) + (is_salt(q) ? 1 : 0) + 1 +
@@ -1231,7 +1310,9 @@ class Rows : public Sink {
     }
     const Int at = k;
     put(pT(j), [&] { return eqj_[size_t(at)]; });
-    if (np) put(pP(j), [&] { return eqj_[size_t(at + 1)]; });
+    // (the reaction terms spread the pressure slope onto the unknowns themselves)
+    const Spread sp = spread(j);
+    for (Int e = 0; e < np; ++e) put(sp.col[e], [&] { return eqj_[size_t(at + 1 + e)]; });
     return true;
   }
 
@@ -1347,7 +1428,7 @@ class Rows : public Sink {
     }
     if (form >= 2) put(pVt(j), [&] { return s->v(i, j) / s->Vt(j) / s->Vt(j) * chain(pVt(j), s->Vt(j)); });
     put(pT(j), [&] { return me * xi() * d->dkt(i, j) / st_; });
-    if (sh_.pv[5]) put(pP(j), [&] { return me * xi() * d->dkp(i, j) * sp(); });
+    if (sh_.pv[6]) pslope(j, [&] { return me * xi() * d->dkp(i, j) * sp(); });
     if (ev() || (em() && (j < n || fed))) efficiency_unknown_entries(j, i, xij, enters, ye);
     if (em()) entering_vapour_entries(j, i, D, ye, w, fed);
     return true;
@@ -1443,8 +1524,8 @@ class Rows : public Sink {
         if (code(n) == 0) t += s->v(n, j) * d->dkvt(n, j) / (s->KV(n, j) * s->KV(n, j) * s->Vt(j));
       return -t / st_;
     });
-    if (sh_.pv[5])
-      put(pP(j), [&] {
+    if (sh_.pv[6])
+      pslope(j, [&] {
         Real t = 0;
         for (Int n = 1; n <= sh_.nc; ++n)
           if (code(n) == 0) t += s->v(n, j) * d->dkvp(n, j) / (s->KV(n, j) * s->KV(n, j) * s->Vt(j));
@@ -1487,6 +1568,11 @@ class Rows : public Sink {
     // What follows writes entries alone (the open feeds' terms aside), which the residuals do not
     // count.
     if (mode_ == Mode::Residual && !sh_.eo) return true;
+    ProfileSlopes pacc;
+    auto above_slope = [&] {
+      const Real w = fw_stage(j) ? fw_flow(j) * d->dhWdP : 0.0;
+      return (s->Ls(j - 1) * (sub ? d->dhsubdP : d->dhLdP[size_t(j - 2)]) + w) * sp() / sc;
+    };
     if (j > 1) {
       for (Int m = 1; m <= nc; ++m)
         if (code(m) <= 0)
@@ -1500,10 +1586,9 @@ class Rows : public Sink {
         return (s->Ls(j - 1) * dh + (ns > 0 ? s->S(j - 1) * d->dhSdT[size_t(j - 2)] : 0.0) + w) / (sc * st_);
       });
       if (sh_.pv[5])
-        put(pP(j - 1), [&] {
-          const Real w = fw_stage(j) ? fw_flow(j) * d->dhWdP : 0.0;
-          return (s->Ls(j - 1) * (sub ? d->dhsubdP : d->dhLdP[size_t(j - 2)]) + w) * sp() / sc;
-        });
+        put(pP(j - 1), [&] { return above_slope(); });
+      else if (sh_.pv[6])
+        paccum(pacc, j - 1, above_slope);
     }
     if (outl)
       for (Int m = 1; m <= nc; ++m)
@@ -1521,14 +1606,17 @@ class Rows : public Sink {
       if (j == 1 && fw_stage(j)) v += fw_flow(j) * d->dhWdT;
       return (v + utility_slope(j)) / (sc * st_);
     });
+    auto own_slope = [&] {
+      Real v = 0;
+      if (outl) v -= s->fL(j) * s->Ls(j) * d->dhLdP[size_t(j - 1)];
+      if (outv) v -= s->fV(j) * s->Vs(j) * d->dhVdP[size_t(j - 1)];
+      if (j == 1 && fw_stage(j)) v += fw_flow(j) * d->dhWdP;
+      return v * sp() / sc;
+    };
     if (sh_.pv[5])
-      put(pP(j), [&] {
-        Real v = 0;
-        if (outl) v -= s->fL(j) * s->Ls(j) * d->dhLdP[size_t(j - 1)];
-        if (outv) v -= s->fV(j) * s->Vs(j) * d->dhVdP[size_t(j - 1)];
-        if (j == 1 && fw_stage(j)) v += fw_flow(j) * d->dhWdP;
-        return v * sp() / sc;
-      });
+      put(pP(j), own_slope);
+    else if (sh_.pv[6])
+      paccum(pacc, j, own_slope);
     if (fw_stage(j)) put(pW(), [&] { return fw_slope(j) * DU_RDREA4.r(12) / sc; });
     if (sh_.tv && outv) put(pTV(j), [&] { return -d->dhVdT[size_t(j - 1)] * s->fV(j) * s->Vs(j) / (sc * st_); });
     if (j < n) put(pfL(j), [&] { return -(s->Ls(j) * s->hL(j) + (ns > 0 ? s->S(j) * s->hS(j) : 0.0)) / sc; });
@@ -1538,8 +1626,14 @@ class Rows : public Sink {
         if (code(m) >= 0)
           put(pv(m, j + 1), [&] { return d->hvp(m, j + 1) * chain_v(m, j + 1) / sc; });
       put(sh_.tv ? pTV(j + 1) : pT(j + 1), [&] { return d->dhVdT[size_t(j)] * s->Vs(j + 1) / (sc * st_); });
-      if (sh_.pv[5]) put(pP(j + 1), [&] { return d->dhVdP[size_t(j)] * s->Vs(j + 1) * sp() / sc; });
+      auto below_slope = [&] { return d->dhVdP[size_t(j)] * s->Vs(j + 1) * sp() / sc; };
+      if (sh_.pv[5])
+        put(pP(j + 1), below_slope);
+      else if (sh_.pv[6])
+        paccum(pacc, j + 1, below_slope);
     }
+    // The profile form: the stages' slopes as one entry for each profile unknown.
+    if (profile_form() && sh_.pv[6]) pwrite(pacc);
     for (Int f = 1; f <= sh_.nfeed; ++f)
       if (factor_feed(f, j)) put(pff(f), [&] { return dfeed_enthalpy(f, j) / sc; });
     if (lay_.duty_code(j) == 2) put(pos_.of(K::DUTY, j), [&] { return 1.0; });
@@ -2133,6 +2227,8 @@ class Rows : public Sink {
     const PropertyPass pass = mode_ == Mode::Pattern    ? PropertyPass::Pattern
                               : mode_ == Mode::Residual ? PropertyPass::Residual
                                                         : PropertyPass::Jacobian;
+    // (its stage blocks carry a stage's own pressure unknown: not the profile form's)
+    if (profile_form() && sh_.pv[6]) return why_ = 8, false;
     Real r = 0;
     std::vector<std::pair<Int, Real>> e;
     if (!property_spec(pass, k, sh_, ls_, pos_, st, r, e)) return why_ = 8, false;
@@ -2756,14 +2852,14 @@ class Rows : public Sink {
       put(ph, [&] { return -g(xat(pF)); });
       if (fwd) put(pW(), [&] { return DU_RDREA4.r(12) / sc; });
       put(pT(b), [&] { return w() * d->dhWdT / (sc * st_); });
-      if (sh_.pv[5]) put(pP(b), [&] { return w() * d->dhWdP * sp() / sc; });
+      if (sh_.pv[6]) pslope(b, [&] { return w() * d->dhWdP * sp() / sc; });
       return true;
     }
     if (r == 3) {  // pressure: the stage's
       const Int pp = pstream(K::PROD, p, sh_.frac ? 3 : ncmp + 3);
       if (mode_ == Mode::Residual) res(st->P(b) / DU_RDREA4.r(15) - xat(pp));
       put(pp, [&] { return -1.0; });
-      if (sh_.pv[5]) put(pP(b), [] { return 1.0; });
+      if (sh_.pv[6]) pslope(b, [] { return 1.0; });
       return true;
     }
     if (r == 4) {  // temperature: the stage's
@@ -2779,7 +2875,7 @@ class Rows : public Sink {
     if (mode_ == Mode::Residual) res(free_water_volume(st->T(1)) / svs - xat(pvol));
     put(pvol, [&] { return -1.0; });
     put(pT(b), [&] { return dfree_water_volume_dt() / (svs * st_); });
-    if (sh_.pv[5]) put(pP(b), [&] { return dfree_water_volume_dp() * sp() / svs; });
+    if (sh_.pv[6]) pslope(b, [&] { return dfree_water_volume_dp() * sp() / svs; });
     return true;
   }
 
@@ -2854,8 +2950,8 @@ class Rows : public Sink {
         const Real dh = sub ? d->dhsubdT : vap ? d->dhVdT[size_t(b - 1)] : d->dhLdT[size_t(b - 1)];
         return (factor() * total() * dh + (fwd ? decanted() * d->dhWdT : 0.0)) / (sc * st_);
       });
-      if (sh_.pv[5])
-        put(pP(b), [&] {
+      if (sh_.pv[6])
+        pslope(b, [&] {
           const Real dh = sub ? d->dhsubdP : vap ? d->dhVdP[size_t(b - 1)] : d->dhLdP[size_t(b - 1)];
           return (factor() * total() * dh + (fwd ? decanted() * d->dhWdP : 0.0)) * sp() / sc;
         });
@@ -2866,7 +2962,7 @@ class Rows : public Sink {
       const Int pp = pstream(K::PROD, p, sh_.frac ? 3 : ncmp + 3);
       if (mode_ == Mode::Residual) res(st->P(b) / DU_RDREA4.r(15) - xat(pp));
       put(pp, [&] { return -1.0; });
-      if (sh_.pv[5]) put(pP(b), [] { return 1.0; });
+      if (sh_.pv[6]) pslope(b, [] { return 1.0; });
       return true;
     }
     if (r == 4) {  // temperature: a subcooled draw's follows the condenser's only by given degrees
@@ -2887,7 +2983,7 @@ class Rows : public Sink {
     put(ptb, [&] {
       return sub && UU_KDXRC1.i(uurc1::SUBCOOL) != 2 ? 0.0 : dvolume_dt(vap, b, tv()) / (svs * st_);
     });
-    if (sh_.pv[5]) put(pP(b), [&] { return dvolume_dp(vap, b, tv()) * sp() / svs; });
+    if (sh_.pv[6]) pslope(b, [&] { return dvolume_dp(vap, b, tv()) * sp() / svs; });
     return true;
   }
 

@@ -306,9 +306,9 @@ struct RxtermRows {
       if (KDXR_RDPVAR.on(7)) pfac.push_back(1.0);
       if (KDXR_RDIPKD.i(1) != 1) {
         if (KDXR_RDPVAR.on(3) && j >= 2) pfac.push_back(1.0);
-        if (KDXR_RDPVAR.on(4) && j >= 3) pfac.push_back(Real(j - 2) / (drop ? UU_KDXRC1.r(uurc1::NSTGM2) : 1.0));
+        if (KDXR_RDPVAR.on(4) && j >= 3) pfac.push_back(Real(j - 2) / (drop ? Real(UU_KDXRC1.i(uurc1::NSTGM2)) : 1.0));
       } else if (KDXR_RDPVAR.on(4) && j >= 2) {
-        pfac.push_back(Real(j - 1) / (drop ? UU_KDXRC1.r(uurc1::NSTGM1) : 1.0));
+        pfac.push_back(Real(j - 1) / (drop ? Real(UU_KDXRC1.i(uurc1::NSTGM1)) : 1.0));
       }
     }
   }

@@ -172,7 +172,7 @@ Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDeri
     }
     const Int* o = opt.size() >= 6 * j ? &opt(6 * (j - 1) + 1) : nullptr;
     const Real t = st.T(j), p = st.P(j);
-    const bool deriv = d != nullptr, pres = sh.pv[5];
+    const bool deriv = d != nullptr, pres = sh.pv[6];
     Int s = evaluate(t, p, x, nc, ids.data(), o, true, deriv, L, pres);
     if (s == 0) s = evaluate(t, p, y, nc, ids.data(), o, false, deriv, V, pres);
     if (s == 0 && sh.tv) s = evaluate(st.TV(j), p, x, nc, ids.data(), o, true, deriv, LV, pres);

@@ -25,6 +25,7 @@
 #include "engine/host/input.h"
 #include "engine/numerics/sparse_lu.h"
 #include "engine/props/ppmon.h"
+#include "src/koldrax.h"
 #include "src/records/records.h"
 #include "tests/support/column_groups.h"
 #include "tests/support/host_run.h"
@@ -143,6 +144,12 @@ struct EoSolveColumn {
   bool pumparound = false;
   // Steam (5 kmol/hr of water alone, 200 C, 12 bar) onto stage 11 as a second feed.
   bool steam = false;
+  // The profile form of the pressure unknowns: the top pressure and the drops, asked for through
+  // the block's option words and its specification flags (as `koldrax eo --profile`). The drops
+  // in place of the example's stage drop: the condenser's (DP-COND) and the column's (DP-COL).
+  bool profile = false;
+  const char* condenser_drop = nullptr;
+  const char* column_drop = nullptr;
 };
 
 // Gives every stage of the solved column in r a liquid hold-up of 1 kmol.
@@ -287,6 +294,11 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
         "P-SPEC", toml::array{toml::table{{"STAGE", 1}, {"PRES", "1 atm"}}, toml::table{{"STAGE", 8}, {"PRES", "1.04 atm"}},
                               toml::table{{"STAGE", 15}, {"PRES", "1.1 atm"}}});
   }
+  if (c.column_drop != nullptr) {
+    t["COLUMN"].as_table()->erase("DP-STAGE");
+    t["COLUMN"].as_table()->insert_or_assign("DP-COL", c.column_drop);
+  }
+  if (c.condenser_drop != nullptr) t["COLUMN"].as_table()->insert_or_assign("DP-COND", c.condenser_drop);
   if (c.whole_feeds) {
     toml::table& feed = *t["STREAMS"]["FEED"].as_table();
     toml::table vap = feed;
@@ -806,6 +818,11 @@ TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
   ASSERT_EQ(r.status, 0) << r.messages;
   // The unit solve has set the bases afresh: the pressure profile's state is asked for after it.
   if (GetParam().pressures) r.b.intv[1311 - 1] = 2;
+  if (GetParam().profile) {
+    for (int w = 1278; w <= 1281; ++w) r.b.intv[size_t(w - 1)] = 2;
+    kdx::Word unused[4]{};
+    KDXR_KOLFSP(r.b.blockid, &unused[0], &unused[1], &unused[2], &unused[3], r.b.intv.data(), r.b.realv.data());
+  }
   kdx::host::EoRequests first;
   first.names = first.values_out = first.pattern = true;
   kdx::test::eo_call(r, first);
@@ -822,6 +839,8 @@ TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
     }
     EXPECT_EQ(all.find(".STR.TEMP") == std::string::npos, GetParam().flow_form);
     EXPECT_EQ(all.find("PRES_") != std::string::npos, GetParam().pressures);
+    EXPECT_EQ(all.find(".PRESSURE_1") != std::string::npos, GetParam().profile);
+    EXPECT_EQ(all.find(".PDROP_COND") != std::string::npos, GetParam().profile && GetParam().condenser_drop);
     EXPECT_EQ(all.find("LIQ-HLD") != std::string::npos, GetParam().given_holdup);
   }
   std::vector<Real> x(eo_solve_real(r, 294), eo_solve_real(r, 294) + nvar);
@@ -961,6 +980,29 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                                          .example = "examples/butane-isomerisation-kinetic.toml",
                                                          .vanishing_share = 0.03, .pressures = true,
                                                          .vapour_kinetics = true},
+                                           // The profile form: the top pressure and the drops are the
+                                           // pressure unknowns, each stage's slope spread onto them by
+                                           // where the stage lies on the line.
+                                           EoSolveColumn{.label = "BenzeneTolueneProfileStageDrop",
+                                                         .example = "examples/benzene-toluene.toml", .profile = true},
+                                           EoSolveColumn{.label = "BenzeneTolueneProfileCondenserAndColumnDrops",
+                                                         .example = "examples/benzene-toluene.toml", .profile = true,
+                                                         .condenser_drop = "0.05 atm", .column_drop = "0.2 atm"},
+                                           EoSolveColumn{.label = "BenzeneTolueneMurphreeProfile",
+                                                         .example = "examples/benzene-toluene-efficiency.toml",
+                                                         .profile = true, .condenser_drop = "0.05 atm"},
+                                           EoSolveColumn{.label = "ButaneVapourKineticsProfile",
+                                                         .example = "examples/butane-isomerisation-kinetic.toml",
+                                                         .vanishing_share = 0.03, .vapour_kinetics = true,
+                                                         .profile = true, .condenser_drop = "0.05 atm",
+                                                         .column_drop = "0.2 atm"},
+                                           EoSolveColumn{.label = "ButaneEquilibriumProfile",
+                                                         .example = "examples/butane-isomerisation-equilibrium.toml",
+                                                         .vanishing_share = 0.03, .eos_activities = true,
+                                                         .profile = true, .column_drop = "0.2 atm"},
+                                           EoSolveColumn{.label = "StabiliserFreeWaterProfile",
+                                                         .example = "examples/stabiliser-free-water.toml",
+                                                         .jac_rel = 2e-3, .profile = true},
                                            EoSolveColumn{.label = "ButaneEquilibriumPressures",
                                                          .example = "examples/butane-isomerisation-equilibrium.toml",
                                                          .vanishing_share = 0.03, .pressures = true,

@@ -2,7 +2,9 @@
 // --stage-pressures`): every stage pressure is an unknown, tied by the pressure profile's rows to
 // the pressures of its sections' ends and the sections' drops, and the open solve lands on the
 // closed column whatever way the input gives the profile. The user's swaps of what the flowsheet
-// holds (`--free`, `--hold`) let a bottom pressure stand in for the top one.
+// holds (`--free`, `--hold`) let a bottom pressure stand in for the top one. The profile form
+// (`--profile`, or the block's flag file): the top pressure and the drops are the only pressure
+// unknowns.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -275,6 +277,117 @@ TEST(EoStagePressureSwaps, SwapsTheSystemCannotTakeAreRefused) {
     EXPECT_NE(eo["message"].str.find(c.said), std::string::npos) << eo["message"].str;
     EXPECT_EQ(eo["results"].kind, kdx::test::Json::Null) << c.said;
   }
+}
+
+// The profile form: the top pressure and the drops the input gives (the condenser's, a stage's or
+// the column's) are the pressure unknowns, held at the closed column's values; no stage pressure
+// is an unknown of its own and no profile row is written; the open solve lands on the closed
+// column.
+class EoProfileUnknowns : public ::testing::TestWithParam<Profile> {};
+
+TEST_P(EoProfileUnknowns, HeldAtTheColumnsValuesTheyLandOnTheClosedColumn) {
+  const Profile& p = GetParam();
+  int rc = 0, rc_run = 0;
+  const kdx::test::Json eo = stage_pressure_command({"eo", "--json", "--profile", stage_pressure_copy(p, false)}, rc);
+  const kdx::test::Json run = stage_pressure_command({"run", "--json", stage_pressure_copy(p, true)}, rc_run);
+  ASSERT_EQ(rc_run, 0);
+  ASSERT_EQ(rc, 0) << eo["message"].str;
+  EXPECT_EQ(eo["status"].n(), 0);
+  EXPECT_LE(eo["residual_norm"].n(), 1e-9);
+  std::map<std::string, bool> unknowns;  // the pressure unknowns, and whether held
+  for (const auto& v : eo["variables"].arr) {
+    const std::string& n = v["name"].str;
+    EXPECT_FALSE(has(n, ".BLK.PRES_") || has(n, ".PSPEC_") || has(n, ".PDROP_SEC_")) << n;
+    if (has(n, ".SPC.PRESSURE_1") || has(n, ".SPC.PDROP_")) unknowns[n.substr(n.rfind('.') + 1)] = v["held"].b;
+  }
+  for (const auto& e : eo["equations"].arr) EXPECT_FALSE(has(e["name"].str, ".PSPEC_") || has(e["name"].str, ".PDROP_SEC_"));
+  std::map<std::string, bool> expected{{"PRESSURE_1", true}};
+  if (p.condenser_drop != nullptr) expected["PDROP_COND"] = true;
+  expected[p.drop_key != nullptr && std::string(p.drop_key) == "DP-STAGE" ? "PDROP_STAG" : "PDROP_COL"] = true;
+  EXPECT_EQ(unknowns, expected);
+  const auto& open = eo["results"]["stages"].arr;
+  const auto& closed = run["stages"].arr;
+  ASSERT_EQ(open.size(), closed.size());
+  for (size_t j = 0; j < open.size(); ++j) {
+    EXPECT_NEAR(open[j]["P"].n(), closed[j]["P"].n(), 1e-6 * kAtm) << "stage " << j + 1;
+    EXPECT_NEAR(open[j]["T"].n(), closed[j]["T"].n(), 1e-6) << "stage " << j + 1;
+  }
+  for (const char* d : {"condenser", "reboiler"})
+    EXPECT_NEAR(eo["results"]["duties"][d].n(), run["duties"][d].n(), 1e-7 * std::fabs(run["duties"][d].n())) << d;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, EoProfileUnknowns,
+    ::testing::Values(
+        Profile{.label = "ProfileStageDrop", .given = {{1, 1.0}}, .drop_key = "DP-STAGE", .drop = "0.1 psi", .sections = 1},
+        Profile{.label = "ProfileCondenserDrop", .given = {{1, 1.0}}, .drop_key = "DP-STAGE", .drop = "0.1 psi",
+                .condenser_drop = "0.05 atm", .sections = 2},
+        // A column's drop over the stages below the top, and below the condenser's drop.
+        Profile{.label = "ProfileColumnDrop", .given = {{1, 1.0}}, .drop_key = "DP-COL", .drop = "0.2 atm", .sections = 1},
+        Profile{.label = "ProfileCondenserAndColumnDrops", .given = {{1, 1.0}}, .drop_key = "DP-COL", .drop = "0.2 atm",
+                .condenser_drop = "0.05 atm", .sections = 2},
+        // No drop: the column's drop an unknown at 0.
+        Profile{.label = "ProfileTopAlone", .given = {{1, 1.0}}, .sections = 1}),
+    [](const ::testing::TestParamInfo<Profile>& i) { return std::string(i.param.label); });
+
+// The condenser's temperature held in place of the top pressure in the profile form: the top
+// pressure comes to the one at which the closed column's condenser runs at that temperature, every
+// stage below it by the drop the input gives.
+TEST(EoProfileSwaps, ACondenserTemperatureSetsTheTopPressure) {
+  const Profile p{.label = "ProfileCondenserTemperature", .given = {{1, 1.0}}, .drop_key = "DP-STAGE",
+                  .drop = "0.1 psi", .sections = 1};
+  int rc = 0, rc_run = 0;
+  const kdx::test::Json eo = stage_pressure_command(
+      {"eo", "--json", "--profile", "--free", "BT.SPC.PRESSURE_1", "--hold", "BT.BLK.TEMP_1=85 C",
+       stage_pressure_copy(p, false)},
+      rc);
+  ASSERT_EQ(rc, 0) << eo["message"].str;
+  const auto& open = eo["results"]["stages"].arr;
+  ASSERT_EQ(open.size(), 15u);
+  EXPECT_NEAR(open[0]["T"].n(), 358.15, 1e-9);
+  const double top = open[0]["P"].n();
+  EXPECT_GT(top, 1.05 * kAtm);
+  for (size_t j = 1; j < open.size(); ++j) EXPECT_NEAR(open[j]["P"].n() - open[j - 1]["P"].n(), 0.1 * kPsi, 1e-6);
+  const kdx::test::Json run = stage_pressure_command({"run", "--json", stage_pressure_copy(p, true, top)}, rc_run);
+  ASSERT_EQ(rc_run, 0);
+  const auto& closed = run["stages"].arr;
+  ASSERT_EQ(closed.size(), open.size());
+  for (size_t j = 0; j < open.size(); ++j) EXPECT_NEAR(open[j]["T"].n(), closed[j]["T"].n(), 1e-6) << "stage " << j + 1;
+}
+
+// The block's specification flag file beside the input (BLOCKID.KOLDRAX.SPC) sets the flags in
+// place of the option words: the top pressure and the stage drop as the unknowns, as --profile
+// gives them. A profile given by several stages' pressures without a drop is no line from the
+// top: the profile form is refused, saying so, and no column is reported.
+TEST(EoProfileSwaps, TheFlagFileAsksForTheProfileUnknowns) {
+  const Profile p{.label = "ProfileFlagFile", .given = {{1, 1.0}}, .drop_key = "DP-STAGE", .drop = "0.1 psi",
+                  .sections = 1};
+  // (a folder of its own: other tests' block BT must not find the flag file)
+  const fs::path dir = fs::path(stage_pressure_copy(p, false)).parent_path() / "eo-profile-flag-file";
+  fs::create_directories(dir);
+  const std::string file = (dir / "column.toml").string();
+  fs::copy_file(stage_pressure_copy(p, false), file, fs::copy_options::overwrite_existing);
+  const fs::path flags = dir / "BT.KOLDRAX.SPC";
+  {
+    std::ofstream f(flags);
+    f << "SPECIFICATION FLAGS OF BLOCK BT\n";
+    for (int flag = 1; flag <= 20; ++flag) f << (flag == 1 || flag == 3 ? "TRUE " : "FALSE") << "\n";
+  }
+  int rc = 0;
+  const kdx::test::Json eo = stage_pressure_command({"eo", "--json", file}, rc);
+  fs::remove_all(dir);
+  ASSERT_EQ(rc, 0) << eo["message"].str;
+  std::vector<std::string> pressure;
+  for (const auto& v : eo["variables"].arr)
+    if (has(v["name"].str, ".SPC.P")) pressure.push_back(v["name"].str);
+  EXPECT_EQ(pressure, (std::vector<std::string>{"BT.SPC.PRESSURE_1", "BT.SPC.PDROP_STAG"}));
+
+  const Profile listed{.label = "ProfileThreeStages", .given = {{1, 1.0}, {8, 1.04}, {15, 1.1}}, .sections = 2};
+  const kdx::test::Json refused = stage_pressure_command({"eo", "--json", "--profile", stage_pressure_copy(listed, false)}, rc);
+  EXPECT_EQ(rc, 1);
+  EXPECT_EQ(refused["status"].n(), -9998);
+  EXPECT_NE(refused["message"].str.find("PRESSURE"), std::string::npos) << refused["message"].str;
+  EXPECT_EQ(refused["results"].kind, kdx::test::Json::Null);
 }
 
 }  // namespace
