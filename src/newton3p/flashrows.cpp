@@ -114,8 +114,8 @@ const Rows::OpenFlash* Rows::open_flash(Int f) {
   if (alone) {
     // Water alone is one component: its vapour fraction is bounded by 0 and 1 alone, and it has no
     // hydrocarbon liquid for free water to stand beside (over all components, the bound that
-    // free water sets on the vapour, (1 - zw) / (1 - Kfw), is 0 for water and pins any vapour
-    // to nothing).
+    // free water sets on the vapour, (1 - zw) / (1 - Kfw), is 0 for water wherever its K is below
+    // 1: wet steam reached from the liquid side would be held at no vapour).
     const size_t a = size_t(sh_.kw - 1);
     const Word none{.i = 0};
     Real zw = z[a];

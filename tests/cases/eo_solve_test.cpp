@@ -142,8 +142,9 @@ struct EoSolveColumn {
   // 50 kmol/hr of liquid drawn from stage 6, cooled by 0.1 MW and returned to stage 3: a Newton
   // column then takes the three-phase Newton path.
   bool pumparound = false;
-  // Steam (5 kmol/hr of water alone, 200 C, 12 bar) onto stage 11 as a second feed.
-  bool steam = false;
+  // Steam (5 kmol/hr of water alone, 200 C, 12 bar) onto stage 11 as a second feed; wet: half
+  // of it condensed, at its boiling point.
+  bool steam = false, wet = false;
   // The profile form of the pressure unknowns: the top pressure and the drops, asked for through
   // the block's option words and its specification flags (as `koldrax eo --profile`). The drops
   // in place of the example's stage drop: the condenser's (DP-COND) and the column's (DP-COL).
@@ -284,7 +285,9 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
   }
   if (c.water != nullptr) (*t["STREAMS"]["FEED"]["MOLE-FLOW"].as_table()).insert_or_assign("WATER", c.water);
   if (c.steam) {
-    toml::table steam{{"TEMP", "200 C"}, {"PRES", "12 bar"}, {"MOLE-FLOW", toml::table{{"WATER", "5 kmol/hr"}}}};
+    toml::table steam{{"PRES", "12 bar"}, {"MOLE-FLOW", toml::table{{"WATER", "5 kmol/hr"}}}};
+    if (c.wet) steam.insert("VFRAC", 0.5);
+    else steam.insert("TEMP", "200 C");
     t["STREAMS"].as_table()->insert_or_assign("STEAM", std::move(steam));
     feeds.push_back(toml::table{{"STREAM", "STEAM"}, {"STAGE", 11}});
   }
@@ -695,6 +698,11 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                                          .on_stage = true, .tight = 1e-10, .open_feeds = true,
                                                          .temp = "100 C", .water = "20 kmol/hr",
                                                          .algorithm = "3P-NEWTON", .steam = true},
+                                           EoSolveColumn{.label = "StabiliserOpenFeedsWithWetSteamThreePhase",
+                                                         .example = "examples/stabiliser-free-water.toml",
+                                                         .on_stage = true, .tight = 1e-10, .open_feeds = true,
+                                                         .temp = "100 C", .water = "20 kmol/hr",
+                                                         .algorithm = "3P-NEWTON", .steam = true, .wet = true},
                                            // A rate law on a liquid hold-up the flowsheet holds.
                                            EoSolveColumn{.label = "ButaneKinetic",
                                                          .example = "examples/butane-isomerisation-kinetic.toml",
@@ -1098,12 +1106,18 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                                          .streams_only = true, .water = "20 kmol/hr",
                                                          .algorithm = "3P-NEWTON"},
                                            // Beside it steam, flashed as water alone: its flash rows
-                                           // and its water's entries in the stage's rows.
+                                           // and its water's entries in the stage's rows; wet steam's
+                                           // vapour fraction inside 0 and 1.
                                            EoSolveColumn{.label = "StabiliserOpenFeedsWithSteamThreePhase",
                                                          .example = "examples/stabiliser-free-water.toml",
                                                          .on_stage = true, .open_feeds = true, .temp = "100 C",
                                                          .streams_only = true, .water = "20 kmol/hr",
                                                          .algorithm = "3P-NEWTON", .steam = true},
+                                           EoSolveColumn{.label = "StabiliserOpenFeedsWithWetSteamThreePhase",
+                                                         .example = "examples/stabiliser-free-water.toml",
+                                                         .on_stage = true, .open_feeds = true, .temp = "100 C",
+                                                         .streams_only = true, .water = "20 kmol/hr",
+                                                         .algorithm = "3P-NEWTON", .steam = true, .wet = true},
                                            EoSolveColumn{.label = "StabiliserWholeCondenserLiquid",
                                                          .example = "examples/stabiliser-free-water.toml",
                                                          .flow_form = true, .streams_only = true,
