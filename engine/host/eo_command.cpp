@@ -414,7 +414,11 @@ std::string trivial_open_flash(const std::vector<std::string>& names, const std:
       if (ends(c, lm)) parts[c.substr(0, c.size() - lm.size())].first = x[m];
       if (ends(c, vm)) parts[c.substr(0, c.size() - vm.size())].second = x[m];
     }
-    if (parts.empty()) continue;
+    // One component (steam, water alone) has its liquid and vapour alike wherever both exist: its
+    // vapour fraction is the energy balance's, not undetermined.
+    Int present = 0;
+    for (const auto& [c, p] : parts) present += std::max(p.first, p.second) > 1e-12 ? 1 : 0;
+    if (present < 2) continue;
     Real gap = 0.0;
     for (const auto& [c, p] : parts) gap = std::max(gap, std::fabs(p.first - p.second));
     if (gap <= 1e-7) {

@@ -267,6 +267,12 @@ TEST(EoPass, ATrivialOpenFlashIsNoAnswer) {
   EXPECT_TRUE(kdx::host::trivial_open_flash(names, {0.2, 0.8, 0.45, 0.55, 0.5, 350.0}).empty());
   EXPECT_TRUE(kdx::host::trivial_open_flash(names, {0.3, 0.7, 0.3, 0.7, 0.0, 350.0}).empty());
   EXPECT_TRUE(kdx::host::trivial_open_flash(names, {0.3, 0.7, 0.3, 0.7, 1.0, 350.0}).empty());
+  // One component (wet steam: water's fractions alone, or every other component at 0) has its
+  // liquid and vapour alike wherever both exist: its split stands.
+  EXPECT_TRUE(kdx::host::trivial_open_flash(names, {0.0, 1.0, 0.0, 1.0, 0.5, 350.0}).empty());
+  const std::vector<std::string> steam = {"C.BLK.STEAM.WATER.FL_LMFRC", "C.BLK.STEAM.WATER.FL_VMFRC",
+                                          "C.BLK.STEAM.FL_VFRAC"};
+  EXPECT_TRUE(kdx::host::trivial_open_flash(steam, {1.0, 1.0, 0.5}).empty());
 }
 
 // A column with an NQ curve reruns its drivers in every pass the engine makes. Its two targets
