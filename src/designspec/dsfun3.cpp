@@ -305,14 +305,9 @@ struct Eval3 {
     const bool with1 = nsolid > 0 && drawsol && on(drawsol[s2 - 1]) && on(withl1[s2 - 1]);
     const bool carries = nsolid > 0 && drawsol && on(drawsol[s2 - 1]) && (c == 0 || (c == 2) == with1);
     if (!carries || !sflow) return evaluate(i, p, s, tstg[m2 - 1], flow, 0.0, first, comp, second);
-    const Real share = draw_share(s2, with1);
-    std::vector<Real> z(comp, comp + nc());
-    Real crystals = 0.0;
-    for (Int k = 0; k < nsolid; ++k) crystals += share * std::max(sflow[(s2 - 1) * nsolid + k], 0.0);
-    const Real whole = flow + crystals;
-    for (Real& q : z) q = whole > 0.0 ? q * flow / whole : 0.0;
-    for (Int k = 0; k < nsolid; ++k)
-      z.push_back(whole > 0.0 ? share * std::max(sflow[(s2 - 1) * nsolid + k], 0.0) / whole : 0.0);
+    std::vector<Real> z;
+    const Real whole = designspec::with_crystals(comp, nc(), flow, sflow + (s2 - 1) * nsolid, nsolid,
+                                                 draw_share(s2, with1), z);
     return evaluate(i, p, s, tstg[m2 - 1], whole, 0.0, first, z.data(), second, nc() + nsolid, sb.idx);
   }
 

@@ -197,14 +197,9 @@ struct Eval {
   Real liquid_draw(Int set, Int flag_a, Int flag_b, Int option, Int s) const {
     const Real flow = u[s - 1];
     if (nsolid <= 0 || !sflow || !drwfac) return evaluate(set, flag_a, flag_b, option, s, flow, 0.0, xcol(s));
-    const Real share = drwfac[s - 1] - 1.0;
-    std::vector<Real> z(xcol(s), xcol(s) + nc());
-    Real crystals = 0.0;
-    for (Int k = 0; k < nsolid; ++k) crystals += share * std::max(sflow[(s - 1) * nsolid + k], 0.0);
-    const Real whole = flow + crystals;
-    for (Real& q : z) q = whole > 0.0 ? q * flow / whole : 0.0;
-    for (Int k = 0; k < nsolid; ++k)
-      z.push_back(whole > 0.0 ? share * std::max(sflow[(s - 1) * nsolid + k], 0.0) / whole : 0.0);
+    std::vector<Real> z;
+    const Real whole =
+        designspec::with_crystals(xcol(s), nc(), flow, sflow + (s - 1) * nsolid, nsolid, drwfac[s - 1] - 1.0, z);
     return evaluate(set, flag_a, flag_b, option, s, whole, 0.0, z.data(), nc() + nsolid);
   }
 

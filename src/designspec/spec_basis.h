@@ -5,6 +5,7 @@
 #pragma once
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/types.h"
 #include "engine/props/pputl.h"
@@ -114,6 +115,20 @@ struct SpecBasis {
 Real property_set_value(const SpecBasis& sb, Int set, Int flag_a, Int flag_b, Int option, Real t, Real p, Real vf,
                         Real first, Real flow, const Real* comp, const Int* opt, const Real* x, const Real* x1,
                         const Real* x2, const Real* y, Int ncol = 0, const Int* list = nullptr);
+
+// A liquid of flow `flow` and composition comp (nc words) with `share` of its stage's crystals
+// (nsolid flows; a negative one counts 0), as one material: its whole flow, and in z its
+// composition over the components, then the solids.
+inline Real with_crystals(const Real* comp, Int nc, Real flow, const Real* solids, Int nsolid, Real share,
+                          std::vector<Real>& z) {
+  Real crystals = 0.0;
+  for (Int k = 0; k < nsolid; ++k) crystals += share * std::max(solids[k], 0.0);
+  const Real whole = flow + crystals;
+  z.assign(comp, comp + nc);
+  for (Real& q : z) q = whole > 0.0 ? q * flow / whole : 0.0;
+  for (Int k = 0; k < nsolid; ++k) z.push_back(whole > 0.0 ? share * std::max(solids[k], 0.0) / whole : 0.0);
+  return whole;
+}
 
 // The scaled error of a calculated value q against its target: sqrt(w) ln(q / target) in the
 // log form (the linear form for a zero target), sqrt(w) (q - target) / scale otherwise.
