@@ -475,8 +475,14 @@ void ColumnValues::streams_after_unpack() {
     const Real miss = se_.rmiss;
     KDXR_KDXDP.r(1) = st_.P(1);
     Int from = 2, m = UU_KDXRC1.i(uurc1::NSTGM1);
-    if (sh_.ipk != 1 && nstg >= 2) st_.P(2) = st_.P(1) + KDXR_KDXDP.r(2), from = 3, m = UU_KDXRC1.i(uurc1::NSTGM2);
-    const Real step = KDXR_KDXDP.r(3) < miss ? KDXR_KDXDP.r(3) : (m > 0 ? KDXR_KDXDP.r(4) / Real(m) : 0.0);
+    // (a profile without a condenser drop of its own has none stored)
+    if (sh_.ipk != 1 && nstg >= 2)
+      st_.P(2) = st_.P(1) + (KDXR_KDXDP.r(2) < miss ? KDXR_KDXDP.r(2) : 0.0), from = 3, m = UU_KDXRC1.i(uurc1::NSTGM2);
+    // The drop unknown of the system steps the stages (a column's drop beside a stored stage drop is
+    // the one that moves); without one, the stored drops.
+    const bool column_drop = sh_.variable(13) || !(KDXR_KDXDP.r(3) < miss);
+    const Real step = !column_drop ? KDXR_KDXDP.r(3)
+                      : (m > 0 && KDXR_KDXDP.r(4) < miss ? KDXR_KDXDP.r(4) / Real(m) : 0.0);
     for (Int j = from; j <= nstg; ++j) st_.P(j) = st_.P(j - 1) + step;
     for (Int j = nstg + 1; j <= sh_.nsd && j <= str.itemcode.size(); ++j)
       if (const Int c = str.itemcode(j); c < 0 && -c <= nstg) st_.P(j) = st_.P(-c);

@@ -327,7 +327,12 @@ INSTANTIATE_TEST_SUITE_P(
         Profile{.label = "ProfileCondenserAndColumnDrops", .given = {{1, 1.0}}, .drop_key = "DP-COL", .drop = "0.2 atm",
                 .condenser_drop = "0.05 atm", .sections = 2},
         // No drop: the column's drop an unknown at 0.
-        Profile{.label = "ProfileTopAlone", .given = {{1, 1.0}}, .sections = 1}),
+        Profile{.label = "ProfileTopAlone", .given = {{1, 1.0}}, .sections = 1},
+        // The three-phase system: no condenser drop stored, and a column's drop beside none.
+        Profile{.label = "ThreePhaseProfileTopAlone", .given = {{1, 1.0}}, .sections = 1,
+                .example = "examples/water-butanol.toml"},
+        Profile{.label = "ThreePhaseProfileColumnDrop", .given = {{1, 1.0}}, .drop_key = "DP-COL", .drop = "0.2 atm",
+                .sections = 1, .example = "examples/water-butanol.toml"}),
     [](const ::testing::TestParamInfo<Profile>& i) { return std::string(i.param.label); });
 
 // The condenser's temperature held in place of the top pressure in the profile form: the top
