@@ -1955,24 +1955,48 @@ TEST_P(RigorousMethods, MurphreeStageTakesAFeedsVapour) {
 class OpenFeedWithFreeWater : public RigorousFixture<bool> {
  protected:
   void SetUp() override { load({"n-hexane", "water"}, "PENG-ROB", false); }
+  // Free water on, water the free-water component, and one open feed of its own streams.
+  static OwnStreams free_water_feed(bool extended) {
+    DU_RDREA4.r(18) = 0.05;
+    UU_KDXC12.i(uufw::FWON) = -1;
+    UU_KDXC13.i(uufw::WATER) = 2, UU_KDXC13.i(uufw::WATERID) = 2;
+    OwnStreams own;
+    own.extended = extended, own.fl = {1}, own.sv = {1};
+    return own;
+  }
 };
+
+// The free-water column of one open feed (stage sign sg): the stages hold no free water of their
+// own, so the feed's alone is what is tested.
+void free_water_feed_column(Column3& c, Int sg) {
+  c.nin = 1, c.dest1 = {2}, c.dest2 = {1}, c.fl = {1}, c.sg = {sg}, c.ffac = {0}, c.inval = {0.0};
+  c.fw = true, c.kw = 2;
+  for (size_t j = 0; j < 3; ++j) c.l2[j] = 0, c.eq2[j] = 0, c.eqll[j] = 0, c.c2[j] = -5, c.d2[j].clear();
+}
+
+// The open feed's streams attached, the split's flash areas laid out and its free water's share kept.
+void attach_free_water_feed(Fixture& f, OwnStreams& own) {
+  f.c.sh.ff = true;
+  own.attach(f);
+  split_flash_areas(f.c.nc);
+  f.o->st.str.fwf = RVec(&own.wf, 1);
+}
+
+// The open feed's flash unknowns of the packed x, by slot.
+std::map<Int, Real> flash_slots(const Fixture& fx, const std::vector<Real>& x) {
+  std::map<Int, Real> slot;
+  for (size_t k = 0; k < fx.p.items.size(); ++k)
+    if (fx.p.items[k].kind == K::FLASH) slot[fx.p.items[k].b] = x[k];
+  return slot;
+}
 
 TEST_P(OpenFeedWithFreeWater, FlashRowsHoldTheFreeWaterAndMatchCentralDifferences) {
   const bool extended = GetParam();
-  DU_RDREA4.r(18) = 0.05;
-  UU_KDXC12.i(uufw::FWON) = -1;
-  UU_KDXC13.i(uufw::WATER) = 2, UU_KDXC13.i(uufw::WATERID) = 2;
-  OwnStreams own;
-  own.extended = extended, own.fl = {1}, own.sv = {1};
+  OwnStreams own = free_water_feed(extended);
   own.fdz = {0.6, 0.4}, own.xf = {0.5, 0.5}, own.yf = {0.7, 0.3}, own.vf = {0.3}, own.ft = {360.0};
   Fixture fx(
       2, 0, true, 1, true, false,
-      [&](Column3& c) {
-        c.nin = 1, c.dest1 = {2}, c.dest2 = {1}, c.fl = {1}, c.sg = {0}, c.ffac = {0}, c.inval = {0.0};
-        // (the stages hold no free water of their own: the feed's alone is what is tested)
-        c.fw = true, c.kw = 2;
-        for (size_t j = 0; j < 3; ++j) c.l2[j] = 0, c.eq2[j] = 0, c.eqll[j] = 0, c.c2[j] = -5, c.d2[j].clear();
-      },
+      [&](Column3& c) { free_water_feed_column(c, 0); },
       [&](Fixture& f) {
         const Real p = own.fp[0];
         Real hl = 0.0, hv = 0.0, hw = 0.0;
@@ -1981,10 +2005,7 @@ TEST_P(OpenFeedWithFreeWater, FlashRowsHoldTheFreeWaterAndMatchCentralDifference
         ASSERT_EQ(props::current().enthalpy(props::Phase::Vapour, 360.0, p, own.yf, hv), props::kOk);
         ASSERT_EQ(props::current().enthalpy(props::Phase::Liquid, 360.0, p, water, hw), props::kOk);
         own.fh = {0.3 * hv + 0.3 * hl + 0.4 * hw}, own.hl = {(3.0 * hl + 4.0 * hw) / 7.0}, own.hv = {hv};
-        f.c.sh.ff = true;
-        own.attach(f);
-        split_flash_areas(f.c.nc);
-        f.o->st.str.fwf = RVec(&own.wf, 1);
+        attach_free_water_feed(f, own);
       });
   ASSERT_EQ(rd3::count(*fx.lay).unbuilt, "");
   std::vector<Real> x = fx.p.x;
@@ -1992,9 +2013,7 @@ TEST_P(OpenFeedWithFreeWater, FlashRowsHoldTheFreeWaterAndMatchCentralDifference
   ASSERT_TRUE(at.unbuilt.empty()) << at.unbuilt;
   ASSERT_TRUE(at.failed.empty()) << at.failed;
   // The packed split: the vapour fraction as the column's, the free water's share.
-  std::map<Int, Real> slot;
-  for (size_t k = 0; k < fx.p.items.size(); ++k)
-    if (fx.p.items[k].kind == K::FLASH) slot[fx.p.items[k].b] = x[k];
+  std::map<Int, Real> slot = flash_slots(fx, x);
   ASSERT_EQ(slot.size(), size_t(2 * 2 + 6));
   const Real v = slot[5], w = slot[6], xh[2] = {slot[1], slot[2]}, yv[2] = {slot[3], slot[4]};
   EXPECT_NEAR(v, 0.3, 1e-12);
@@ -2045,20 +2064,12 @@ TEST_P(OpenFeedWithFreeWater, AFeedOfWaterAloneFlashesAsPureWater) {
     SCOPED_TRACE(T < 380.0 ? "liquid water" : "steam");
     const bool steam = T > 380.0;
     Column3::clear_records();
-    DU_RDREA4.r(18) = 0.05;
-    UU_KDXC12.i(uufw::FWON) = -1;
-    UU_KDXC13.i(uufw::WATER) = 2, UU_KDXC13.i(uufw::WATERID) = 2;
-    OwnStreams own;
-    own.extended = extended, own.fl = {1}, own.sv = {1};
+    OwnStreams own = free_water_feed(extended);
     own.fdz = {0.0, 1.0}, own.xf = {0.0, 1.0}, own.yf = {0.0, 1.0}, own.vf = {steam ? 1.0 : 0.0}, own.ft = {T};
     Real phil = 0.0, phiv = 0.0;
     Fixture fx(
         2, 0, true, 1, true, false,
-        [&](Column3& c) {
-          c.nin = 1, c.dest1 = {2}, c.dest2 = {1}, c.fl = {1}, c.sg = {-1}, c.ffac = {0}, c.inval = {0.0};
-          c.fw = true, c.kw = 2;
-          for (size_t j = 0; j < 3; ++j) c.l2[j] = 0, c.eq2[j] = 0, c.eqll[j] = 0, c.c2[j] = -5, c.d2[j].clear();
-        },
+        [&](Column3& c) { free_water_feed_column(c, -1); },
         [&](Fixture& f) {
           const Real p = own.fp[0];
           Real hw = 0.0, hv = 0.0;
@@ -2071,19 +2082,14 @@ TEST_P(OpenFeedWithFreeWater, AFeedOfWaterAloneFlashesAsPureWater) {
           ASSERT_EQ(props::current().lnphi(props::Phase::Vapour, T, p, water, lp, lt), props::kOk);
           phiv = std::exp(lp[1]);
           own.fh = {steam ? hv : hw}, own.hl = {hw}, own.hv = {hv};
-          f.c.sh.ff = true;
-          own.attach(f);
-          split_flash_areas(f.c.nc);
-          f.o->st.str.fwf = RVec(&own.wf, 1);
+          attach_free_water_feed(f, own);
         });
     ASSERT_EQ(rd3::count(*fx.lay).unbuilt, "");
     std::vector<Real> x = fx.p.x;
     const rd3::Rows at = fx.rows(x, false);
     ASSERT_TRUE(at.unbuilt.empty()) << at.unbuilt;
     ASSERT_TRUE(at.failed.empty()) << at.failed;
-    std::map<Int, Real> slot;
-    for (size_t k = 0; k < fx.p.items.size(); ++k)
-      if (fx.p.items[k].kind == K::FLASH) slot[fx.p.items[k].b] = x[k];
+    std::map<Int, Real> slot = flash_slots(fx, x);
     ASSERT_EQ(slot.size(), size_t(2 + 6));
     // Water's liquid fraction, its vapour fraction, the vapour fraction, the free water's share,
     // the parts' enthalpies, temperature, pressure.
