@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "core/format.h"
+#include "core/intv_words.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/initv.h"
@@ -120,6 +121,10 @@ struct Driver {
   } ds;
   std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
   bool inner_failed = false, design_active = false, design_converged = false, broyden = false, hydraulic = false;
+  // The first and last error of the running inner loop, and the last inner loop that ended
+  // unconverged with its error grown: the outer iteration it ran in and its two errors.
+  Real il_first = 0.0, il_last = 0.0, grew_from = 0.0, grew_to = 0.0;
+  Int il_count = 0, grew_at = 0;
 
   Real* wr(int word) const { return reinterpret_cast<Real*>(rplex + (KDXR_WUDL03.i(word) - 1)); }
   Int* wi(int word) const { return reinterpret_cast<Int*>(iplex + (KDXR_WUDL03.i(word) - 1)); }
@@ -365,9 +370,23 @@ void inner_step(Driver& d) {
   }
 }
 
+// An inner loop that stops unconverged with a larger error than it began with has diverged; the
+// end section names it when the column then fails (diverged_inner_loop).
+// Of the two latest outer iterations, the one whose inner loop grew most is kept.
+void note_unconverged(Driver& d) {
+  if (d.il_count < 2 || !(d.il_last > d.il_first)) return;
+  const Int it = UU_KDXRC1.i(uurc1::OUTER);
+  const bool stale = d.grew_at == 0 || d.grew_at + 1 < it;
+  if (stale || d.il_last / d.il_first > d.grew_to / d.grew_from) {
+    d.grew_at = it;
+    d.grew_from = d.il_first, d.grew_to = d.il_last;
+  }
+}
+
 // Middle pass item 2: the inner iterations.
 InnerEnd inner_loop(Driver& d) {
   const Int maxil = UU_KDXRC2.i(uurc2::MAXIL);
+  d.il_count = 0;
   for (Int k = 1;; ++k) {
     UU_KDXRC1.i(uurc1::INNER) = k;
     ++d.il_outer;
@@ -390,14 +409,18 @@ InnerEnd inner_loop(Driver& d) {
     }
     if (KDXR_RD3X4.i(2) < 0) {
       d.status() = -15;
+      note_unconverged(d);
       return InnerEnd::EnergyFailed;
     }
     inner_vector(d, 0, 0, -1);
     history_inner(d);
+    if (++d.il_count == 1) d.il_first = d.eps;
+    d.il_last = d.eps;
     if (k != 1) {
       if (d.eps < d.tau) return InnerEnd::Converged;
       if (k >= maxil) {
         d.inner_failed = true;
+        note_unconverged(d);
         return InnerEnd::Failed;
       }
     }
@@ -874,6 +897,30 @@ void vary_table(const Driver& d) {
   for (Int i = 1; i <= d.nvary; ++i) history(vary_row(d, i));
 }
 
+// A column that fails -15 right after its inner loop diverged (in the failing outer iteration or
+// the one before) did not fail for its decanter: the inside-out method's simple models (constant
+// relative volatilities, a base K of temperature alone) could not hold its liquids. Where a trace
+// with a large activity coefficient (toluene in water, about 3000) dominates a liquid's bubble
+// point, the models' stage temperatures swing with that trace by far more than the steam
+// condensing on a cold feed can follow, and the inner loop runs away. Say so, and name the
+// algorithms that solve the rigorous equations together.
+std::string trimmed(const std::string& s) {
+  const auto b = s.find_first_not_of(' ');
+  return b == std::string::npos ? std::string() : rtrim(s.substr(b));
+}
+
+void diverged_inner_loop(const Driver& d) {
+  if (d.grew_at < 1 || d.grew_at + 1 < UU_KDXRC1.i(uurc1::OUTER)) return;
+  const Int ialg = d.intv_all.size() >= intv::IALG ? d.intv_all(intv::IALG) : 0;
+  const std::string use = ialg == intv::THREE_P_NONIDEAL ? "USE \"ALGORITHM=3P-NEWTON\"."
+                                                         : "USE \"ALGORITHM=3P-NONIDEAL\" OR \"3P-NEWTON\".";
+  message(me(), 1, 17, block_level(),
+          {X(6) + "THE INSIDE LOOP DIVERGED IN OUTSIDE ITERATION" + I(d.grew_at, 4) + ": ITS ERROR ROSE FROM",
+           X(6) + trimmed(G(d.grew_from, 12, 5)) + " TO " + trimmed(G(d.grew_to, 12, 5)) +
+               ".  THE SIMPLE K-VALUE MODELS OF THE INSIDE-OUT",
+           X(6) + "METHOD CANNOT HOLD THIS COLUMN'S STRONGLY NONIDEAL LIQUIDS;", X(6) + use});
+}
+
 // The end section from the step the stop names.
 void end_section(Driver& d, Stop from) {
   int step = from == Stop::Step6 ? 6 : from == Stop::Step5 ? 5 : from == Stop::Step4 ? 4 : 1;
@@ -884,6 +931,7 @@ void end_section(Driver& d, Stop from) {
   }
   if (step <= 3 && d.status() == 0 && d.cmb_status < -1) d.status() = -15;
   if (step <= 4 && d.status() == -15) {
+    diverged_inner_loop(d);
     if (d.cmb_status == -2 || KDXR_RD3X4.i(2) == -2)
       message(me(), 1, 12, block_level(),
               {X(6) + "ONLY ONE LIQUID PHASE IS PRESENT ON STAGE 1; SPECIFICATIONS",

@@ -70,3 +70,18 @@ INSTANTIATE_TEST_SUITE_P(Algorithms, WastewaterStripper, ::testing::Values("3P-N
                            s.erase(std::remove(s.begin(), s.end(), '-'), s.end());
                            return s;
                          });
+
+// 3-PHASE's inside-out loop holds each liquid's relative volatilities constant and takes the stage
+// temperatures from a base K of temperature alone. Toluene (about 1500 times as volatile as water
+// in the water) then sets the bubble point of the water at a few hundred ppm, and the inner loop
+// runs away from the start. The run fails, and says why and what to use instead, rather than
+// blaming the decanter alone.
+TEST(WastewaterStripperInsideOut, FailsNamingTheDivergedInnerLoopAndTheAlgorithmsToUse) {
+  auto table = toml::parse_file((kWastewaterSource / "examples" / "toluene-wastewater-stripper.toml").string());
+  table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "3-PHASE");
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r);
+  EXPECT_EQ(r.status, -15);
+  EXPECT_NE(r.messages.find("THE INSIDE LOOP DIVERGED IN OUTSIDE ITERATION"), std::string::npos) << r.messages;
+  EXPECT_NE(r.messages.find("USE \"ALGORITHM=3P-NONIDEAL\" OR \"3P-NEWTON\"."), std::string::npos) << r.messages;
+}
