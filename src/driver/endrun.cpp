@@ -251,14 +251,10 @@ std::vector<std::string> lagging_models_lines(const Run& r, SolveDriver d, const
 // The end-of-run audit, before a status of 0 stands: a column whose final profiles miss its own
 // equations ends as its driver ends an unconverged column (-100 and the driver's
 // non-convergence message), followed by the relation that failed and where.
-void audit(Run& r) {
-  // In equation-oriented mode the engine solves the column: the profiles are the column's own
-  // only when the engine hands its solution back (word 10 of UU_STEXTR).
-  // A rate-based column is audited as the rate-based pass left it: its balances, its equilibrium
-  // end stages and its interfaces; the simple rate-based mode has no such profiles.
-  const bool rate_based = VT_VTMODE.i(words::VTCALC) >= 2 && VT_VTMODE.i(words::VTACTV) == 1;
-  if (r.blkctl(5) != 0 || (r.eo_mode() && !UU_STEXTR.on(10)) || (VT_VTMODE.i(words::VTCALC) != 0 && !rate_based))
-    return;
+// The run driver's own message that names such a stage after a driver's non-convergence.
+constexpr Int kEfficiencyConflict = 7302;
+
+report::AuditCall audit_call(Run& r) {
   report::AuditCall c;
   c.nin = r.nin, c.nout = r.nout, c.nqin = r.nqin, c.nqout = r.nqout, c.inlets = r.inlets, c.outlets = r.outlets;
   c.lintv = r.intv.size(), c.lrealv = r.realv.size(), c.intv = r.intv.data(), c.realv = r.realv.data();
@@ -267,6 +263,34 @@ void audit(Run& r) {
   c.opt = &r.intv(KDXR_RDINDX.i(rdindx::PROPREC));
   c.lnewtn = KDXR_RDREA1.i(words::LNEWTN);
   c.tol = r.realv(1);
+  return c;
+}
+
+// A three-phase column given efficiencies that differ between its two liquids on a stage that
+// holds both cannot converge there: the lines that say so (the stage `prefer` where it is one),
+// none for any other column.
+std::vector<std::string> efficiency_conflict(Run& r, Int prefer) {
+  if (!PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) return {};
+  std::string id;
+  const report::EfficiencyConflict e = report::efficiency_conflict_of_run(audit_call(r), prefer, id);
+  return report::efficiency_conflict_lines(e, id);
+}
+
+void audit(Run& r) {
+  // In equation-oriented mode the engine solves the column: the profiles are the column's own
+  // only when the engine hands its solution back (word 10 of UU_STEXTR).
+  // A rate-based column is audited as the rate-based pass left it: its balances, its equilibrium
+  // end stages and its interfaces; the simple rate-based mode has no such profiles.
+  const bool rate_based = VT_VTMODE.i(words::VTCALC) >= 2 && VT_VTMODE.i(words::VTACTV) == 1;
+  if ((r.eo_mode() && !UU_STEXTR.on(10)) || (VT_VTMODE.i(words::VTCALC) != 0 && !rate_based)) return;
+  // A driver that ended unconverged has said so; where its final profiles show why, the reason.
+  if (r.blkctl(5) == -100 && !rate_based) {
+    if (const auto lines = efficiency_conflict(r, 0); !lines.empty())
+      message(name8("UDL3II"), 2, kEfficiencyConflict, block_level(), lines);
+    return;
+  }
+  if (r.blkctl(5) != 0) return;
+  const report::AuditCall c = audit_call(r);
   const report::AuditResult a = report::end_of_run_audit(c);
   report::keep_audit(a);
   if (!a.audited || a.passed()) return;
@@ -312,6 +336,7 @@ void audit(Run& r) {
                                                                   : "KOLDRAX NOT CONVERGED IN " + n) +
                                  " OUTSIDE LOOP ITERATIONS."};
   for (const auto& l : report::audit_lines(a)) lines.push_back(l);
+  for (const auto& l : efficiency_conflict(r, a.stage)) lines.push_back(l);
   for (const auto& l : lagging_models_lines(r, d, a)) lines.push_back(l);
   message(name8(name), 2, 2, block_level(), lines);
   r.blkctl(5) = -100;

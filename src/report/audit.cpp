@@ -36,6 +36,9 @@ namespace {
 // A stage is one phase in two when every K-value is within this of 1 and the phases' mole
 // fractions agree to within the second.
 constexpr Real kTrivialK = 1e-3, kTrivialX = 1e-4;
+// A liquid is one of a stage's two liquids from this share of the stage's liquid on; two
+// efficiencies are one below this difference.
+constexpr Real kTwoLiquids = 1e-6, kEfficienciesEqual = 1e-9;
 
 // The words the report's prologue sets in INTV and in the engine's records.
 struct Saved {
@@ -734,6 +737,71 @@ void specifications_hold(const AuditCall& c, AuditResult& a) {
 void design_specifications_hold(const AuditCall& c, AuditResult& a) {
   if (c.intv == nullptr || c.realv == nullptr || c.lintv < 2238) return;
   design_specs_hold(Words{c}, a);
+}
+
+EfficiencyConflict efficiency_conflict(const RVec& l1, const RVec& l2, const RMat& e1, const RMat& e2, Int prefer) {
+  EfficiencyConflict found;
+  const Int n = std::min({l1.size(), l2.size(), e1.cols(), e2.cols()});
+  if (e1.rows() != e2.rows() || e1.rows() < 1) return found;
+  const auto judge = [&](Int j) {
+    EfficiencyConflict c;
+    const Real lt = std::max(l1(j), 0.0) + std::max(l2(j), 0.0);
+    // A trace of a liquid is no second liquid the vapour has to meet.
+    if (!(l1(j) > kTwoLiquids * lt && l2(j) > kTwoLiquids * lt)) return c;
+    Real worst = kEfficienciesEqual;
+    bool uniform = true;
+    for (Int i = 1; i <= e1.rows(); ++i) {
+      uniform = uniform && e1(i, j) == e1(1, j) && e2(i, j) == e2(1, j);
+      const Real d = std::fabs(e1(i, j) - e2(i, j));
+      if (d > worst) worst = d, c.stage = j, c.comp = i, c.e1 = e1(i, j), c.e2 = e2(i, j);
+    }
+    c.every_component = uniform;
+    return c;
+  };
+  if (prefer >= 1 && prefer <= n) {
+    if (const EfficiencyConflict c = judge(prefer); c.stage > 0) return c;
+  }
+  for (Int j = 1; j <= n; ++j)
+    if (const EfficiencyConflict c = judge(j); c.stage > 0) return c;
+  return found;
+}
+
+EfficiencyConflict efficiency_conflict_of_run(const AuditCall& c, Int prefer, std::string& id) {
+  EfficiencyConflict found;
+  id.clear();
+  if (c.intv == nullptr || c.realv == nullptr || c.idx == nullptr || c.blkctl == nullptr || c.lintv < 1175 ||
+      c.intv[0] < 1)
+    return found;
+  const Saved saved(c);
+  Pass p = pass_of(c);
+  flags(p);
+  components(p);
+  remap_profiles(p, 0);
+  const Int n = p.nstg, nc = std::max<Int>(p.ncl, 1), length = 2 * nc * n + 2 * n + 16;
+  Space space(length);
+  if (p.three_phase && !p.free_water && space.handle != 0 && p.ncl >= 1) {
+    p.scratch.base = &kdx::plex(space.offset);
+    p.scratch.length = length;
+    efficiency_tables(p);
+    const RVec l1 = p.profile(110, n), l2 = p.profile(111, n);
+    if (p.leffin && !p.scratch.exceeded() && p.refft2.cols() == n) {
+      found = efficiency_conflict(l1, l2, p.refftb, p.refft2, prefer);
+      if (found.stage > 0) id = rtrim(salt_name(p.idxcl(found.comp)));
+    }
+  }
+  remap_profiles(p, 1);
+  saved.restore(c);
+  return found;
+}
+
+std::vector<std::string> efficiency_conflict_lines(const EfficiencyConflict& c, const std::string& id) {
+  if (c.stage < 1) return {};
+  const std::string six(6, ' ');
+  const std::string what = c.every_component ? "" : " FOR " + id;
+  return {six + "STAGE" + fmt::I(c.stage, 4) + " HOLDS TWO LIQUIDS WHOSE EFFICIENCIES DIFFER" + what + ":",
+          six + "LIQUID 1" + fmt::F(c.e1, 9, 5) + ", LIQUID 2" + fmt::F(c.e2, 9, 5) + ". ITS ONE VAPOUR CANNOT",
+          six + "MEET BOTH WHILE THE TWO LIQUIDS ARE IN EQUILIBRIUM WITH EACH OTHER:",
+          six + "GIVE BOTH LIQUIDS ONE EFFICIENCY ON A STAGE THAT HOLDS TWO LIQUIDS."};
 }
 
 void keep_audit(const AuditResult& a) {

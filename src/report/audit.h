@@ -96,6 +96,26 @@ void design_specifications_hold(const AuditCall& c, AuditResult& a);
 void keep_audit(const AuditResult& a);
 AuditResult kept_audit();
 
+// A stage holding two liquids whose efficiencies differ: with the two liquids in equilibrium with
+// each other, the stage's one vapour cannot be at liquid 1's efficiency and at liquid 2's (for
+// vaporization efficiencies E1 K1 x1 = E2 K2 x2 with K1 x1 = K2 x2; for Murphree ones
+// (E1 - E2)(y* - y_in) = 0). No input check refuses such efficiencies, so a run that fails on
+// them says so. stage 0: none.
+struct EfficiencyConflict {
+  Int stage = 0;
+  Int comp = 0;  // the component whose two efficiencies differ most, on the column list
+  Real e1 = 0, e2 = 0;
+  bool every_component = false;  // each liquid has one efficiency for every component there
+};
+// From the stages' liquid-1 and liquid-2 flows and the two efficiency tables (component, stage):
+// stage `prefer` when it is such a stage, else the first.
+EfficiencyConflict efficiency_conflict(const RVec& l1, const RVec& l2, const RMat& e1, const RMat& e2, Int prefer);
+// The same from a three-phase run's final profiles and efficiency input (none with free water,
+// whose second liquid is the water alone); `id` gets the component's name.
+EfficiencyConflict efficiency_conflict_of_run(const AuditCall& c, Int prefer, std::string& id);
+// The lines that say so (six blanks first, as messages are).
+std::vector<std::string> efficiency_conflict_lines(const EfficiencyConflict& c, const std::string& id);
+
 // The relation's name as the report prints it.
 std::string relation_name(Relation r);
 // The lines that say which relation failed and where (six blanks first, as messages are).

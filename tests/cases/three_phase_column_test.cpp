@@ -1009,4 +1009,41 @@ INSTANTIATE_TEST_SUITE_P(Algorithms, IsobutanolDrying, ::testing::Values("3-PHAS
                            return s;
                          });
 
+// Water-butanol with vaporization efficiencies given liquid by liquid on stages 3 and 4, where the
+// column splits into two liquids: liquid 1 0.7, liquid 2 0.5. One vapour cannot be 0.7 of the way
+// to equilibrium with liquid 1 and 0.5 of the way with liquid 2 while the liquids are in
+// equilibrium with each other, so neither method converges; each run ends -100 and says which
+// stage and which two efficiencies. Given one efficiency for both liquids the column converges and
+// nothing is said.
+TEST(ThreePhaseEfficiencies, LiquidsGivenDifferentEfficienciesOnAStageOfTwoLiquidsFailNamingIt) {
+  const auto column = [](const char* algorithm, Real e2) {
+    auto table = toml::parse_file((kThreePhaseColumnSource / "examples" / "water-butanol.toml").string());
+    auto& col = *table["COLUMN"].as_table();
+    col.insert_or_assign("ALGORITHM", algorithm);
+    col.insert_or_assign("EFF", "VAPORIZATION");
+    col.insert_or_assign("L1-STAGE-EFF", toml::array{toml::table{{"STAGE", 3}, {"EFF", 0.7}},
+                                                     toml::table{{"STAGE", 4}, {"EFF", 0.7}}});
+    col.insert_or_assign("L2-STAGE-EFF", toml::array{toml::table{{"STAGE", 3}, {"EFF", e2}},
+                                                     toml::table{{"STAGE", 4}, {"EFF", e2}}});
+    return table;
+  };
+  const std::string said = "STAGE   4 HOLDS TWO LIQUIDS WHOSE EFFICIENCIES DIFFER:";
+  for (const char* algorithm : {"3-PHASE", "3P-NEWTON"}) {
+    SCOPED_TRACE(algorithm);
+    kdx::test::HostRun r;
+    kdx::test::run_column(column(algorithm, 0.5), r);
+    ASSERT_EQ(r.status, -100) << r.messages;
+    // The stage named holds both liquids at the end.
+    EXPECT_GT(r.stage(110, 4), 1e-6);
+    EXPECT_GT(r.stage(111, 4), 1e-6);
+    EXPECT_NE(r.messages.find(said), std::string::npos) << r.messages;
+    EXPECT_NE(r.messages.find("LIQUID 1  0.70000, LIQUID 2  0.50000."), std::string::npos) << r.messages;
+  }
+  kdx::test::HostRun same;
+  kdx::test::run_column(column("3-PHASE", 0.7), same);
+  ASSERT_EQ(same.status, 0) << same.messages;
+  EXPECT_GT(same.stage(111, 4), 1e-6);
+  EXPECT_EQ(same.messages.find("HOLDS TWO LIQUIDS"), std::string::npos) << same.messages;
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/format.h"
 #include "engine/dms/dms.h"
 #include "engine/du/records.h"
 #include "engine/sizing/records.h"
@@ -349,6 +350,61 @@ TEST(ReactionLawStage, TheOverallLiquidIsBothLiquidsTogether) {
     EXPECT_NEAR(r.error, k.error, 1e-12 * k.error);
     EXPECT_EQ(r.reaction, 1);
     EXPECT_EQ(r.phase, k.three_phase ? 4 : 1);
+  }
+}
+
+// Stages holding two liquids given different efficiencies, from hand-built flows and tables of a
+// four-stage column of three components: stage 1 holds liquid 1 alone, stage 2 a trace of
+// liquid 2, stages 3 and 4 both liquids. Only a stage with both liquids and some component whose
+// two efficiencies differ is named; the stage the failure was found on goes first when it is one.
+TEST(EfficiencyConflict, NamesAStageWhoseTwoLiquidsHaveDifferentEfficiencies) {
+  std::vector<Real> l1v{5.0, 4.0, 3.0, 2.0}, l2v{0.0, 4e-7, 1.0, 2.0};
+  const RVec l1(l1v.data(), 4), l2(l2v.data(), 4);
+  struct Case {
+    const char* what;
+    std::vector<Real> e1, e2;  // component fastest, stage by stage
+    Int prefer, stage, comp;
+    Real a, b;
+    bool uniform;
+  };
+  const std::vector<Real> ones(12, 1.0);
+  const Case cases[] = {
+      {"one efficiency for both liquids everywhere", ones, ones, 0, 0, 0, 0, 0, false},
+      // Differences on the one-liquid stage and on the trace stage are no conflict.
+      {"differences only where one liquid is", {.7, .7, .7, .7, .7, .7, 1, 1, 1, 1, 1, 1},
+       {.5, .5, .5, .5, .5, .5, 1, 1, 1, 1, 1, 1}, 0, 0, 0, 0, 0, false},
+      {"stage efficiencies on stages 3 and 4", {1, 1, 1, 1, 1, 1, .7, .7, .7, .7, .7, .7},
+       {1, 1, 1, 1, 1, 1, .5, .5, .5, .5, .5, .5}, 0, 3, 1, .7, .5, true},
+      {"the failing stage first", {1, 1, 1, 1, 1, 1, .7, .7, .7, .7, .7, .7},
+       {1, 1, 1, 1, 1, 1, .5, .5, .5, .5, .5, .5}, 4, 4, 1, .7, .5, true},
+      {"a failing stage without a conflict gives the first", {1, 1, 1, 1, 1, 1, .7, .7, .7, .7, .7, .7},
+       {1, 1, 1, 1, 1, 1, .5, .5, .5, .5, .5, .5}, 1, 3, 1, .7, .5, true},
+      // Component efficiencies: the component whose two differ most.
+      {"component efficiencies", {1, 1, 1, 1, 1, 1, 1, 1, 1, .8, .6, .9},
+       {1, 1, 1, 1, 1, 1, 1, 1, 1, .8, .9, .8}, 0, 4, 2, .6, .9, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::vector<Real> a = k.e1, b = k.e2;
+    const report::EfficiencyConflict c =
+        report::efficiency_conflict(l1, l2, RMat(a.data(), 3, 4), RMat(b.data(), 3, 4), k.prefer);
+    EXPECT_EQ(c.stage, k.stage);
+    if (k.stage == 0) {
+      EXPECT_TRUE(report::efficiency_conflict_lines(c, "WATER").empty());
+      continue;
+    }
+    EXPECT_EQ(c.comp, k.comp);
+    EXPECT_EQ(c.e1, k.a);
+    EXPECT_EQ(c.e2, k.b);
+    EXPECT_EQ(c.every_component, k.uniform);
+    const auto lines = report::efficiency_conflict_lines(c, "METHANOL");
+    ASSERT_EQ(lines.size(), 4u);
+    const std::string stage = "STAGE" + std::string(k.stage < 10 ? "   " : "  ") + std::to_string(k.stage) + " HOLDS TWO LIQUIDS";
+    EXPECT_EQ(lines[0].rfind("      " + stage, 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].find("METHANOL") != std::string::npos, !k.uniform) << lines[0];
+    EXPECT_NE(lines[1].find("LIQUID 1" + fmt::F(k.a, 9, 5) + ", LIQUID 2" + fmt::F(k.b, 9, 5)), std::string::npos)
+        << lines[1];
+    for (const auto& l : lines) EXPECT_LE(l.size(), 80u) << l;
   }
 }
 
