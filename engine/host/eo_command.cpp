@@ -504,6 +504,12 @@ int eo_command(const std::vector<std::string>& args) {
                  "[--profile] [--free NAME] [--hold NAME[=VALUE]] FILE\n";
     return 2;
   }
+  // Every stage pressure an unknown, or the top pressure and drops alone: one form at a time.
+  if (stage_pressures && profile) {
+    std::cerr << "koldrax: eo: --stage-pressures and --profile ask for two forms of the pressure unknowns; give "
+                 "one of them\n";
+    return 2;
+  }
   std::ostream& say = json ? std::cerr : std::cout;
   toml::table input;
   std::string problem;

@@ -132,6 +132,16 @@ void bases_afresh(Run& r) {
   }
 }
 
+// Whether a state word of KDXR_RDREA9 makes its quantity an unknown.
+bool unknown_state(Int w) { return KDXR_RDREA9.i(w) == -1 || KDXR_RDREA9.i(w) == 2; }
+
+// The profile form's pressure unknowns (the top pressure, the condenser's drop, a stage's or the
+// column's drop) asked for beside stage pressures that are unknowns of their own: no row ties
+// them, so a flowsheet that moved one would move nothing and still see the column solved.
+bool profile_beside_stage_pressures() {
+  return unknown_state(16) && (unknown_state(10) || unknown_state(11) || unknown_state(12) || unknown_state(13));
+}
+
 void eo_pass(Run& r) {
   if (!r.eo_mode()) return;
   if (VT_VTMODE.i(words::VTACTV) == 1) {
@@ -149,6 +159,14 @@ void eo_pass(Run& r) {
     // Sections that set the pressures make every stage pressure an unknown, tied by the
     // hydraulic rows to its section's drops (the bases set afresh above reset the state).
     if (KDXR_RDR3X6.i(15) > 0) KDXR_RDREA9.i(16) = 2;
+    if (profile_beside_stage_pressures()) {
+      UU_KDXRC1.i(uurc1::STATUS) = not_built(
+          KDXR_RDREA1.on(words::LNEW3P) ? "UDL3ZN" : "UDL03N",
+          KDXR_RDR3X6.i(15) > 0
+              ? "THE TOP PRESSURE AND DROPS AS UNKNOWNS WHERE SECTIONS SET THE STAGE PRESSURES (P-UPDATE)"
+              : "THE TOP PRESSURE AND DROPS AS UNKNOWNS BESIDE EVERY STAGE PRESSURE AS AN UNKNOWN");
+      return;
+    }
     if (KDXR_RDREA1.on(words::LNEW3P))
       call_udl3zn(r);
     else

@@ -286,6 +286,22 @@ WalkResult residuals(const Layout& lay, const Shape& sh, const Lists& ls, const 
 // Jacobian values in the pattern's order into value, from the state and the stage derivatives.
 WalkResult jacobian(const Layout& lay, const Shape& sh, const Lists& ls, const EqState& st, StageDerivs& d, RVec value);
 
+// The pressure unknowns stage j's pressure depends on, with its slope in each, in the order the
+// dimensions count a row's pressure entries: the stage's own in the per-stage form; in the
+// profile form the top pressure, then the condenser's drop below stage 1 and the drop unknown
+// below the stage the line starts from (a column's drop spread evenly over the intervals), as
+// the unknowns are unpacked into the stage pressures. None without pressure unknowns.
+struct PressureSpread {
+  Int n = 0;
+  Int col[3] = {};
+  Real f[3] = {};
+  void add(Int c, Real v) { col[n] = c, f[n] = v, ++n; }
+};
+PressureSpread pressure_spread(const Shape& sh, const Positions& pos, Int j);
+// Stage j's slope in the profile form's condenser drop and in its drop unknown.
+Real profile_slope_cond(Int j);
+Real profile_slope_drop(const Shape& sh, Int j);
+
 // The lists the equation walk reads, located through the work and input-position records from
 // INTV, REALV and the integer work area.
 // The feed vapour fractions in the real work area (null when they have no position).

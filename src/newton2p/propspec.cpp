@@ -9,8 +9,8 @@
 // value, operation in column 15), its stage and product lists, the column state. Outputs: the
 // residual (op 0 or above 4: (PV1 - t)/S; 1: (PV1 + PV2 - t)/S; 2: (PV1 - PV2 - t)/S; 3:
 // (PV1 PV2 - t)/S; 4: (PV1 - PV2 t)/S) and the entries, stage block by stage block (liquid and
-// vapour component flows, temperature, liquid and vapour draw ratios, the stage pressure when it
-// is an unknown, and on a stage with product draws of a column with solids the solid flows), then
+// vapour component flows, temperature, liquid and vapour draw ratios, the stage pressure's unknowns
+// (its own, or the profile form's top pressure and drops), and on a stage with product draws of a column with solids the solid flows), then
 // the target's entry. A liquid draw of a column with solids takes the draw's share of the stage's
 // crystals: its stream is one material over the column components and the solids.
 // Status: false when such a draw's solids cannot be named to the property sets (no solid list).
@@ -295,8 +295,11 @@ class Spec {
     cols.push_back(pos.of(K::TEMP, j));
     if (j < n) cols.push_back(pos.of(K::LSDR, j));
     if (j > 1) cols.push_back(pos.of(K::VSDR, j));
-    // (the stage pressure follows the draw ratios, the solid flows the pressure)
-    if (pressures()) cols.push_back(pos.of(K::PRES, j));
+    // (the stage pressure follows the draw ratios, the solid flows the pressure; one difference
+    // of the stage pressure, whose slope the profile form spreads onto its unknowns)
+    const size_t at_p = cols.size();
+    const PressureSpread spread = pressure_spread(sh_, pos, j);
+    if (pressures()) cols.push_back(0);
     if (solid_entries(j))
       for (Int k = 1; k <= sh_.nsolid; ++k) cols.push_back(pos.of(K::CSLD, j, k));
     std::vector<Real> blk(cols.size(), 0.0);
@@ -314,11 +317,16 @@ class Spec {
         else if (tr == 2) blk[e] *= f;
       }
       blk[ncf] /= DU_RDREA4.r(5);
-      if (pressures()) blk[ncf + (j < n ? 1 : 0) + (j > 1 ? 1 : 0) + 1] *= DU_RDREA4.r(15);
+      if (pressures()) blk[at_p] *= DU_RDREA4.r(15);
       const Real s = scale();
       for (Real& b : blk) b /= s;
     }
-    for (size_t e = 0; e < cols.size(); ++e) out.emplace_back(cols[e], blk[e]);
+    for (size_t e = 0; e < cols.size(); ++e) {
+      if (pressures() && e == at_p)
+        for (Int q = 0; q < spread.n; ++q) out.emplace_back(spread.col[q], spread.f[q] * blk[e]);
+      else
+        out.emplace_back(cols[e], blk[e]);
+    }
   }
 
   // Entry of the target when it is an unknown: -1, or minus the second value for the ratio form;
@@ -328,8 +336,8 @@ class Spec {
     return -1.0;
   }
 
-  // The stage pressures are unknowns of their own (the profile form is not built).
-  bool pressures() const { return sh_.pv[5]; }
+  // The stage pressures are unknowns, of their own or on the profile form's line.
+  bool pressures() const { return sh_.pv[6]; }
 
   bool built() const { return solids_named(); }
 

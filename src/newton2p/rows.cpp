@@ -236,44 +236,12 @@ class Rows : public Sink {
   Int pPT() const { return sh_.pv[2] ? pos_.of(K::PRESSURE_1) : 0; }
   Int pPC() const { return sh_.pv[3] && sh_.ipk != 1 ? pos_.of(K::PDROP_COND) : 0; }
   Int pPD() const { return sh_.pv[4] ? pos_.of(K::PDROP_SC, 0, variable(12) ? 12 : 13) : 0; }
-  // How stage j's pressure moves with the condenser's drop and with the drop unknown: the stages
-  // below the condenser's drop step down the line from stage 2 (from stage 1 where the profile
-  // has no condenser drop of its own), as the unknowns are unpacked into the stage pressures.
-  Real dPdPC(Int j) const { return j >= 2 ? 1.0 : 0.0; }
-  Real dPdPD(Int j) const {
-    const bool column = !variable(12);
-    if (sh_.ipk == 1) {
-      const Real m = column ? Real(UU_KDXRC1.i(uurc1::NSTGM1)) : 1.0;
-      return j >= 2 && m != 0.0 ? Real(j - 1) / m : 0.0;
-    }
-    const Real m = column ? Real(UU_KDXRC1.i(uurc1::NSTGM2)) : 1.0;
-    return j >= 3 && m != 0.0 ? Real(j - 2) / m : 0.0;
-  }
-  // The pressure unknowns stage j's pressure depends on, with its slope in each, in the entries'
-  // order: the stage's own in the per-stage form; in the profile form the top pressure, then the
-  // condenser's drop below stage 1 and the drop unknown below the stage its line starts from, as
-  // the dimensions count them.
-  struct Spread {
-    Int n = 0;
-    Int col[3] = {};
-    Real f[3] = {};
-    void add(Int c, Real v) { col[n] = c, f[n] = v, ++n; }
-  };
-  Spread spread(Int j) const {
-    Spread s;
-    if (!profile_form()) {
-      s.add(pP(j), 1.0);
-      return s;
-    }
-    if (pPT()) s.add(pPT(), 1.0);
-    if (sh_.ipk == 1) {
-      if (pPD() && j >= 2) s.add(pPD(), dPdPD(j));
-    } else {
-      if (pPC() && j >= 2) s.add(pPC(), dPdPC(j));
-      if (pPD() && j >= 3) s.add(pPD(), dPdPD(j));
-    }
-    return s;
-  }
+  // How stage j's pressure moves with the condenser's drop and with the drop unknown.
+  Real dPdPC(Int j) const { return profile_slope_cond(j); }
+  Real dPdPD(Int j) const { return profile_slope_drop(sh_, j); }
+  // The pressure unknowns stage j's pressure depends on, with its slope in each.
+  using Spread = PressureSpread;
+  Spread spread(Int j) const { return pressure_spread(sh_, pos_, j); }
   // A row's slope g in the pressure of stage j, spread onto the pressure unknowns.
   template <class F>
   void pslope(Int j, F&& g) {
@@ -2227,8 +2195,6 @@ class Rows : public Sink {
     const PropertyPass pass = mode_ == Mode::Pattern    ? PropertyPass::Pattern
                               : mode_ == Mode::Residual ? PropertyPass::Residual
                                                         : PropertyPass::Jacobian;
-    // (its stage blocks carry a stage's own pressure unknown: not the profile form's)
-    if (profile_form() && sh_.pv[6]) return why_ = 8, false;
     Real r = 0;
     std::vector<std::pair<Int, Real>> e;
     if (!property_spec(pass, k, sh_, ls_, pos_, st, r, e)) return why_ = 8, false;

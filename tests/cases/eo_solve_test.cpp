@@ -151,6 +151,9 @@ struct EoSolveColumn {
   bool profile = false;
   const char* condenser_drop = nullptr;
   const char* column_drop = nullptr;
+  // The bubble-point example's target moved from the distillate to the bottoms (387.4 K): the
+  // property row's pressure slope then reaches every profile unknown.
+  bool bottoms_bubble_point = false;
 };
 
 // Gives every stage of the solved column in r a liquid hold-up of 1 kmol.
@@ -302,6 +305,10 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
     t["COLUMN"].as_table()->insert_or_assign("DP-COL", c.column_drop);
   }
   if (c.condenser_drop != nullptr) t["COLUMN"].as_table()->insert_or_assign("DP-COND", c.condenser_drop);
+  if (c.bottoms_bubble_point) {
+    toml::table& spec = *t["COLUMN"]["SPEC"][0].as_table();
+    spec.insert_or_assign("STREAMS", toml::array{"BTMS"}), spec.insert_or_assign("VALUE", "387.4 K");
+  }
   if (c.whole_feeds) {
     toml::table& feed = *t["STREAMS"]["FEED"].as_table();
     toml::table vap = feed;
@@ -1008,6 +1015,13 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                                          .example = "examples/butane-isomerisation-equilibrium.toml",
                                                          .vanishing_share = 0.03, .eos_activities = true,
                                                          .profile = true, .column_drop = "0.2 atm"},
+                                           // A property target in the profile form: its difference
+                                           // in the stage pressure spread onto the top pressure and
+                                           // both drops.
+                                           EoSolveColumn{.label = "BenzeneTolueneBottomsBubblePointProfile",
+                                                         .example = "examples/benzene-toluene-bubble-point.toml",
+                                                         .profile = true, .condenser_drop = "0.05 atm",
+                                                         .bottoms_bubble_point = true},
                                            EoSolveColumn{.label = "StabiliserFreeWaterProfile",
                                                          .example = "examples/stabiliser-free-water.toml",
                                                          .jac_rel = 2e-3, .profile = true},

@@ -51,6 +51,8 @@ struct Profile {
   const char* condenser_drop = nullptr;       // DP-COND
   int sections = 0;                           // the sections the profile has
   const char* example = "examples/benzene-toluene.toml";
+  // The bubble-point example's target on the bottoms (387.4 K) in place of the distillate.
+  bool bottoms_bubble_point = false;
 };
 
 std::string stage_pressure_copy(const Profile& p, bool tight, double top_pa = 0.0) {
@@ -66,6 +68,10 @@ std::string stage_pressure_copy(const Profile& p, bool tight, double top_pa = 0.
   col.insert_or_assign("P-SPEC", std::move(given));
   if (p.drop_key != nullptr) col.insert_or_assign(p.drop_key, p.drop);
   if (p.condenser_drop != nullptr) col.insert_or_assign("DP-COND", p.condenser_drop);
+  if (p.bottoms_bubble_point) {
+    toml::table& spec = *col["SPEC"][0].as_table();
+    spec.insert_or_assign("STREAMS", toml::array{"BTMS"}), spec.insert_or_assign("VALUE", "387.4 K");
+  }
   if (tight) col.insert_or_assign("TOL-OL", 1e-9);
   if (tight && col["CALC-MODE"].value_or(std::string()) == "RIG-RATE") col.insert_or_assign("RB-TOL", 1e-9);
   const char* dir = std::getenv("TEST_TMPDIR");
@@ -358,6 +364,54 @@ TEST(EoProfileSwaps, ACondenserTemperatureSetsTheTopPressure) {
   const auto& closed = run["stages"].arr;
   ASSERT_EQ(closed.size(), open.size());
   for (size_t j = 0; j < open.size(); ++j) EXPECT_NEAR(open[j]["T"].n(), closed[j]["T"].n(), 1e-6) << "stage " << j + 1;
+}
+
+// A property target in the profile form: the top pressure the flowsheet raises moves every stage
+// along the line, and the reflux ratio moves with it to keep the bottoms at their bubble point;
+// the open solve lands on the closed column run at that top pressure.
+TEST(EoProfileSwaps, ARaisedTopPressureKeepsAPropertyTarget) {
+  const Profile p{.label = "ProfileBottomsBubblePoint", .given = {{1, 1.0}}, .drop_key = "DP-STAGE", .drop = "0.1 psi",
+                  .condenser_drop = "0.05 atm", .sections = 2, .example = "examples/benzene-toluene-bubble-point.toml",
+                  .bottoms_bubble_point = true};
+  int rc = 0, rc_run = 0;
+  const kdx::test::Json eo = stage_pressure_command(
+      {"eo", "--json", "--profile", "--hold", "BT.SPC.PRESSURE_1=1.02 atm", stage_pressure_copy(p, false)}, rc);
+  ASSERT_EQ(rc, 0) << eo["message"].str;
+  const kdx::test::Json run = stage_pressure_command({"run", "--json", stage_pressure_copy(p, true, 1.02 * kAtm)}, rc_run);
+  ASSERT_EQ(rc_run, 0);
+  const auto& open = eo["results"]["stages"].arr;
+  const auto& closed = run["stages"].arr;
+  ASSERT_EQ(open.size(), closed.size());
+  EXPECT_NEAR(open[0]["P"].n(), 1.02 * kAtm, 1e-6);
+  EXPECT_NEAR(open.back()["T"].n(), 387.4, 1e-6);
+  for (size_t j = 0; j < open.size(); ++j) {
+    EXPECT_NEAR(open[j]["P"].n(), closed[j]["P"].n(), 1e-6) << "stage " << j + 1;
+    EXPECT_NEAR(open[j]["T"].n(), closed[j]["T"].n(), 1e-6) << "stage " << j + 1;
+  }
+  for (const char* d : {"condenser", "reboiler"})
+    EXPECT_NEAR(eo["results"]["duties"][d].n(), run["duties"][d].n(), 1e-7 * std::fabs(run["duties"][d].n())) << d;
+}
+
+// Where the trays set the stage pressures, every stage pressure is an unknown of its own: the
+// profile form's top pressure and drops beside them would enter no row (a flowsheet moving one
+// would move nothing), so the block refuses them by name and no column is reported. Asking for
+// both forms at once is a usage error.
+TEST(EoProfileSwaps, TheProfileFormBesideStagePressuresIsRefused) {
+  int rc = 0;
+  const std::string trays = (kStagePressureSource / "examples/benzene-toluene-valve-trays.toml").string();
+  const kdx::test::Json refused = stage_pressure_command({"eo", "--json", "--profile", trays}, rc);
+  EXPECT_EQ(rc, 1);
+  EXPECT_EQ(refused["status"].n(), -9998);
+  EXPECT_NE(refused["message"].str.find("P-UPDATE"), std::string::npos) << refused["message"].str;
+  EXPECT_EQ(refused["results"].kind, kdx::test::Json::Null);
+
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  rc = kdx::host::main_command({"eo", "--stage-pressures", "--profile", trays});
+  ::testing::internal::GetCapturedStdout();
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(rc, 2);
+  EXPECT_NE(said.find("--profile"), std::string::npos) << said;
 }
 
 // The block's specification flag file beside the input (BLOCKID.KOLDRAX.SPC) sets the flags in
