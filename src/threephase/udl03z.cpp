@@ -124,7 +124,7 @@ struct Driver {
   // The first and last error of the running inner loop, and the last inner loop that ended
   // unconverged with its error grown: the outer iteration it ran in and its two errors.
   Real il_first = 0.0, il_last = 0.0, grew_from = 0.0, grew_to = 0.0;
-  Int il_count = 0, grew_at = 0;
+  Int il_count = 0, grew_at = 0, grew_last = 0;
 
   Real* wr(int word) const { return reinterpret_cast<Real*>(rplex + (KDXR_WUDL03.i(word) - 1)); }
   Int* wi(int word) const { return reinterpret_cast<Int*>(iplex + (KDXR_WUDL03.i(word) - 1)); }
@@ -372,11 +372,13 @@ void inner_step(Driver& d) {
 
 // An inner loop that stops unconverged with a larger error than it began with has diverged; the
 // end section names it when the column then fails (diverged_inner_loop).
-// Of the two latest outer iterations, the one whose inner loop grew most is kept.
+// The latest outer iteration with such a loop is kept, and of the loops since the one before it
+// the loop that grew most.
 void note_unconverged(Driver& d) {
   if (d.il_count < 2 || !(d.il_last > d.il_first)) return;
   const Int it = UU_KDXRC1.i(uurc1::OUTER);
-  const bool stale = d.grew_at == 0 || d.grew_at + 1 < it;
+  const bool stale = d.grew_last == 0 || d.grew_last + 1 < it;
+  d.grew_last = it;
   if (stale || d.il_last / d.il_first > d.grew_to / d.grew_from) {
     d.grew_at = it;
     d.grew_from = d.il_first, d.grew_to = d.il_last;
@@ -910,15 +912,15 @@ std::string trimmed(const std::string& s) {
 }
 
 void diverged_inner_loop(const Driver& d) {
-  if (d.grew_at < 1 || d.grew_at + 1 < UU_KDXRC1.i(uurc1::OUTER)) return;
+  if (d.grew_last < 1 || d.grew_last + 1 < UU_KDXRC1.i(uurc1::OUTER)) return;
   const Int ialg = d.intv_all.size() >= intv::IALG ? d.intv_all(intv::IALG) : 0;
   const std::string use = ialg == intv::THREE_P_NONIDEAL ? "USE \"ALGORITHM=3P-NEWTON\"."
                                                          : "USE \"ALGORITHM=3P-NONIDEAL\" OR \"3P-NEWTON\".";
   message(me(), 1, 17, block_level(),
           {X(6) + "THE INSIDE LOOP DIVERGED IN OUTSIDE ITERATION" + I(d.grew_at, 4) + ": ITS ERROR ROSE FROM",
            X(6) + trimmed(G(d.grew_from, 12, 5)) + " TO " + trimmed(G(d.grew_to, 12, 5)) +
-               ".  THE SIMPLE K-VALUE MODELS OF THE INSIDE-OUT",
-           X(6) + "METHOD CANNOT HOLD THIS COLUMN'S STRONGLY NONIDEAL LIQUIDS;", X(6) + use});
+               ".  WHERE THE LIQUIDS ARE STRONGLY NONIDEAL, THE SIMPLE",
+           X(6) + "K-VALUE MODELS OF THE INSIDE-OUT METHOD CANNOT HOLD THE COLUMN;", X(6) + use});
 }
 
 // The end section from the step the stop names.
