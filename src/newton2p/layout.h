@@ -150,6 +150,8 @@ class Layout {
   Int section_count(int f) const;
   // The component indices taking part in a feed's flash (all, or the free-water one alone).
   bool flash_part(Int f, Int i) const;
+  // A feed of water alone in a column with free water: its flash is pure water's.
+  bool water_only(Int f) const { return ls_.short_feed(f); }
   // Stage j's duty code as the system uses it: -1 or 2 a duty unknown, 1 or more an energy balance.
   Int duty_code(Int j) const;
   // Hydraulic code 2..6 of stage j, or 0 when the stage has no hydraulic block.

@@ -134,6 +134,60 @@ Real split_misfit(OpenFeedStart& s, const OpenFeedStart& s0, Real t) {
   return s.hf - (1.0 - b) * s.hl - b * s.hv;
 }
 
+// The one component a split carries, or 0 when it carries several (or none).
+Int single_component(const OpenFeedStart& s) {
+  Int c = 0;
+  for (Int i = 1; i <= s.nc; ++i) {
+    if (!(std::max(s.x[size_t(i - 1)], s.y[size_t(i - 1)]) > 0.0)) continue;
+    if (c != 0) return 0;
+    c = i;
+  }
+  return c;
+}
+
+// One component at its pressure has both phases only at its saturation temperature, where they
+// are alike but for their enthalpies: a flash at that temperature settles on either phase, so the
+// column's split of a wet vapour may be all vapour. The feed's enthalpy sets its vapour fraction
+// there. The saturation temperature is the one at which the liquid is as fugacious as the
+// vapour (secant steps on ln(phiL / phiV)); a feed whose enthalpy lies outside its phases'
+// enthalpies there is in one phase and is left to the general start. True when the split is set.
+bool saturated_single(OpenFeedStart& s, const OpenFeedStart& s0) {
+  const Int c = single_component(s0);
+  if (c == 0 || !(s0.t > 0.0)) return false;
+  OpenFeedStart u = s0;
+  std::fill(u.x.begin(), u.x.end(), 0.0), std::fill(u.y.begin(), u.y.end(), 0.0);
+  u.x[size_t(c - 1)] = u.y[size_t(c - 1)] = 1.0;
+  FlashValues fv(u);
+  std::vector<Real> xl(u.x), yl(u.y);
+  const size_t a = size_t(c - 1);
+  const auto gap = [&](Real t) {
+    u.t = t;
+    fv.evaluate(u, xl, yl);
+    return fv.pl[a] > 0.0 && fv.pv[a] > 0.0 ? std::log(fv.pl[a] / fv.pv[a]) : NAN;
+  };
+  Real t0 = s0.t, g0 = gap(t0);
+  Real t1 = t0 * (1.0 + 1.0e-4), g1 = gap(t1);
+  for (int it = 0; it < 40 && std::isfinite(g0) && std::isfinite(g1) && std::fabs(g1) > 1.0e-13; ++it) {
+    if (g1 == g0) return false;
+    const Real step = std::clamp(-g1 * (t1 - t0) / (g1 - g0), -0.1 * t1, 0.1 * t1);
+    t0 = t1, g0 = g1, t1 += step;
+    g1 = gap(t1);
+  }
+  if (!(std::fabs(g1) <= 1.0e-13)) return false;
+  gap(t1);
+  // (both roots alike: no liquid beside the vapour at this state)
+  const Real hl = fv.hl, hv = fv.hv, dh = hv - hl;
+  if (!(dh > 1.0e-6 * std::max(std::fabs(hv), 1.0))) return false;
+  const Real b = (s0.hf - hl) / dh;
+  if (!(b > 0.0 && b < 1.0)) return false;
+  s = u;
+  s.t = t1, s.vf = b, s.hl = hl, s.hv = hv, s.sx = s.sy = 1.0;
+  // A pure liquid's water is as fugacious as free water: no free water beside it, and its
+  // distance from saturation, 0, in the free water's place.
+  if (s.fw && s.iw >= 1 && s.iw <= s.nc) s.wf = fv.pl[size_t(s.iw - 1)] * u.x[size_t(s.iw - 1)] - fv.phiw;
+  return true;
+}
+
 }  // namespace
 
 // The flash starts at the stream's temperature; where the column's own flash of the feed
@@ -142,6 +196,7 @@ Real split_misfit(OpenFeedStart& s, const OpenFeedStart& s0, Real t) {
 // The temperature is found by secant steps on that misfit.
 void open_feed_start(OpenFeedStart& s) {
   const OpenFeedStart s0 = s;
+  if (saturated_single(s, s0)) return;
   const Real tol = 1.0e-14 * std::max(std::fabs(s.hf), 1.0);
   Real t0 = s0.t, r0 = split_misfit(s, s0, t0);
   if (!(t0 > 0.0) || !std::isfinite(r0) || std::fabs(r0) <= tol) return;

@@ -2512,8 +2512,19 @@ class Rows : public Sink {
            o.dpvdt.data(), o.dpvdp.data(), o.dpwdt, o.dpwdp, o.dhldn.data(), o.dhldt, o.dhldp, o.dhvdn.data(), o.dhvdt,
            o.dhvdp, o.dhwdt, o.dhwdp, o.work.data(), fw, wonly, level, code, pert);
     const Int iw = UU_KDXC13.i(uufw::WATER);
-    RDVFRC(n, fw, iw, z.data(), o.phil.data(), o.phiv.data(), o.phiw, xat(pfl(f, 1)), sh_.fw ? xat(pfl(f, 2)) : 0.0,
-           o.v, o.w, o.l, o.vflag, o.wflag);
+    if (ls_.short_feed(f) && iw >= 1 && iw <= n) {
+      // Water alone is one component: its vapour fraction is bounded by 0 and 1 alone, and it has
+      // no hydrocarbon liquid for free water to stand beside (over all components the bound free
+      // water sets on the vapour, (1 - zw) / (1 - Kfw), is 0 wherever water's K is below 1).
+      const size_t a = size_t(iw - 1);
+      const Word none{.i = 0};
+      Real zw = z[a];
+      RDVFRC(1, none, 1, &zw, &o.phil[a], &o.phiv[a], o.phiw, xat(pfl(f, 1)), sh_.fw ? xat(pfl(f, 2)) : 0.0, o.v, o.w,
+             o.l, o.vflag, o.wflag);
+    } else {
+      RDVFRC(n, fw, iw, z.data(), o.phil.data(), o.phiv.data(), o.phiw, xat(pfl(f, 1)), sh_.fw ? xat(pfl(f, 2)) : 0.0,
+             o.v, o.w, o.l, o.vflag, o.wflag);
+    }
     o.ready = true;
     return o;
   }

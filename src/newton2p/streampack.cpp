@@ -138,10 +138,11 @@ void product_states(const Shape& sh, const StageState& s, StreamState& ss, Real 
 }
 
 // An open feed's flash unknowns at the column's own split of it (open_feed_start).
-void open_feed_flash(const Shape& sh, StreamState& ss, Int k) {
+void open_feed_flash(const Layout& lay, const Shape& sh, StreamState& ss, Int k) {
   OpenFeedStart s;
   s.nc = sh.nc, s.iw = UU_KDXC13.i(uufw::WATER);
   s.fw = sh.fw && ss.wf.size() >= k;
+  s.wonly = lay.water_only(k);
   s.ids = ss.ids.data();
   const Int j = open_feed_stage(ss, k);
   if (j >= 1 && ss.opt.size() >= 6 * j)
@@ -432,7 +433,7 @@ void pack_streams(const Layout& lay, const Shape& sh, const StageState& s, Strea
   product_states(sh, s, ss, tsub);
   if (sh.flashes)
     for (Int k = 1; k <= sh.nfeed; ++k)
-      if (bit0(ss.fflash(k))) open_feed_flash(sh, ss, k);
+      if (bit0(ss.fflash(k))) open_feed_flash(lay, sh, ss, k);
   Packer p(sh, s, ss, out);
   for (Int k = 1; k <= sh.nfeed; ++k) p.fmax = std::max(p.fmax, ss.F(k));
   for (Int k = 1; k <= sh.nprod; ++k) p.fpmax = std::max(p.fpmax, ss.pF(k));

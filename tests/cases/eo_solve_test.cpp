@@ -710,6 +710,15 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                                          .on_stage = true, .tight = 1e-10, .open_feeds = true,
                                                          .temp = "100 C", .water = "20 kmol/hr",
                                                          .algorithm = "3P-NEWTON", .steam = true, .wet = true},
+                                           // Wet steam on NEWTON's path: the column's split of it at its
+                                           // temperature and pressure may settle on either phase (one
+                                           // component's phases coexist at one temperature alone); the
+                                           // open flash starts at its enthalpy's vapour fraction.
+                                           EoSolveColumn{.label = "StabiliserOpenFeedsWithWetSteam",
+                                                         .example = "examples/stabiliser-free-water.toml",
+                                                         .on_stage = true, .tight = 1e-10, .open_feeds = true,
+                                                         .temp = "100 C", .water = "20 kmol/hr", .steam = true,
+                                                         .wet = true},
                                            // A rate law on a liquid hold-up the flowsheet holds.
                                            EoSolveColumn{.label = "ButaneKinetic",
                                                          .example = "examples/butane-isomerisation-kinetic.toml",
@@ -1132,6 +1141,11 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                                          .on_stage = true, .open_feeds = true, .temp = "100 C",
                                                          .streams_only = true, .water = "20 kmol/hr",
                                                          .algorithm = "3P-NEWTON", .steam = true, .wet = true},
+                                           EoSolveColumn{.label = "StabiliserOpenFeedsWithWetSteam",
+                                                         .example = "examples/stabiliser-free-water.toml",
+                                                         .on_stage = true, .open_feeds = true, .temp = "100 C",
+                                                         .streams_only = true, .water = "20 kmol/hr",
+                                                         .steam = true, .wet = true},
                                            EoSolveColumn{.label = "StabiliserWholeCondenserLiquid",
                                                          .example = "examples/stabiliser-free-water.toml",
                                                          .flow_form = true, .streams_only = true,
