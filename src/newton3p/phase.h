@@ -53,6 +53,28 @@ void hold_second_liquids(const std::vector<bool>& items);
 // rows are scaled by its component flows, so that they hold it only loosely.
 constexpr Real kFadingShare = 1.0e-4;
 
+// Trace liquids: a liquid the Newton solve let fade beside another, whose scaled rows then hold
+// for any composition, so that the other liquid may settle inside the two-liquid region. After a
+// converged solve, trace_liquids looks at every stage that carried such a liquid (its share of
+// the stage's liquid in `before`; the other liquid, the one kept, in `kept`, NC x NI, as it was
+// before the test `a` split it): where the kept liquid is unstable against the split's other liquid
+// (tangent-plane distance below -kUnstableLiquid) the stage's rows are kept whole from then on and
+// the answer is 8, the solve to start again from the split; a stage started again kTraceRestarts
+// times that still settles so is given up (lost_trace_liquids) and not started again.
+constexpr Real kUnstableLiquid = 1.0e-6;
+constexpr Int kTraceRestarts = 3;
+Int trace_liquids(Pha& a, const std::vector<Real>& before, const std::vector<Real>& kept);
+// Whether item j's liquids keep whole equilibrium rows, however small their share.
+bool whole_rows(Int j);
+// The items given up, with the tangent-plane distance of the liquid each kept.
+struct LostLiquid {
+  Int item = 0;
+  Real distance = 0.0;
+};
+const std::vector<LostLiquid>& lost_trace_liquids();
+// Forgets every hold and lost item: at every three-phase driver's entry and exit.
+void clear_trace_liquids();
+
 // RD3PHF: hands a decanter's or pumparound's source-stage composition over to item i before it
 // is tested. phase: 0 overall liquid, 1 vapour, 2 liquid 1, other liquid 2; rc the return code
 // (0 for decanters).

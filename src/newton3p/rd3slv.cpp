@@ -71,10 +71,11 @@ namespace {
 // Newton mode also when a liquid the solve had let fade to a trace beside the other one is, by
 // the test's split, a liquid of real size. Its rows held it only loosely, so a converged solve
 // could keep the other liquid past its saturation; the solve starts again from the test's split
-// instead. (An inside-loop solve on the local models is left to its outside loop: the test's
-// rigorous split need not agree with the models the solve stands on.)
-using PhaseTest = Int (*)(Int* intv, Real* realv);
-Int column_phase_test(Int* intv, Real* realv) {
+// instead. After a converged solve the same goes for a trace the split finds small but the kept
+// liquid unstable without (trace_liquids). (An inside-loop solve on the local models is left to
+// its outside loop: the test's rigorous split need not agree with the models the solve stands on.)
+using PhaseTest = Int (*)(Int* intv, Real* realv, bool settled);
+Int column_phase_test(Int* intv, Real* realv, bool settled) {
   Pha a = pha_args(intv, realv);
   const Int n = std::min(a.b1.size(), a.b2.size());
   std::vector<Real> before(static_cast<size_t>(std::max<Int>(n, 0)), 1.0);
@@ -82,16 +83,29 @@ Int column_phase_test(Int* intv, Real* realv) {
     const bool both = j <= a.pl1.size() && j <= a.pl2.size() && on(a.pl1(j)) && on(a.pl2(j));
     before[size_t(j - 1)] = both ? std::min(a.b1(j), a.b2(j)) : 1.0;
   }
+  // The larger liquid of every item as the solve left it, which the test's split replaces.
+  const bool newton = !UU_KDXC12.on(uufw::FWON) && KDXR_RDREA8.on(2);
+  const bool closed = !UU_STEXTR.on(stextr::EO);
+  std::vector<Real> kept;
+  if (newton && closed && settled && a.x1.rows() > 0 && a.x1.cols() >= n && a.x2.cols() >= n) {
+    const Int nc = a.x1.rows();
+    kept.reserve(size_t(nc) * size_t(std::max<Int>(n, 0)));
+    for (Int j = 1; j <= n; ++j)
+      for (Int k = 1; k <= nc; ++k) kept.push_back(a.b1(j) >= a.b2(j) ? a.x1(k, j) : a.x2(k, j));
+  }
   RD3PHA(a);
-  if (a.status != 0 || UU_KDXC12.on(uufw::FWON) || !KDXR_RDREA8.on(2)) return a.status;
+  if (a.status != 0 || !newton) return a.status;
   for (Int j = 1; j <= n; ++j) {
     // before < 1 only where both liquids were there, so the flags are in range.
     if (before[size_t(j - 1)] >= kFadingShare || !(on(a.pl1(j)) && on(a.pl2(j)))) continue;
     // A liquid the item must keep is seeded by the test, not split: its share says nothing.
-    if ((j <= a.keep1.size() && on(a.keep1(j))) || (j <= a.keep2.size() && on(a.keep2(j)))) continue;
+    if ((j <= a.keep1.size() && on(a.keep1(j))) || (j <= a.keep2.size() && on(a.keep2(j)))) {
+      before[size_t(j - 1)] = 1.0;
+      continue;
+    }
     if (a.b1(j) >= kFadingShare && a.b2(j) >= kFadingShare) return 8;
   }
-  return 0;
+  return kept.empty() ? 0 : trace_liquids(a, before, kept);
 }
 
 // The iteration print of the column.
@@ -125,11 +139,11 @@ Int unpack(const Layout& lay, Values& v, std::vector<Real>& x, Int nvar) {
 // Step 7 of the loop: the phase test, due again T iterations on; a pattern that stands is
 // unpacked again, so that the column follows the liquids the test split.
 Int phase_test(const Layout& lay, const Services& sv, std::vector<Real>& x, Int nvar, Int it, const Control& c,
-               Int& due, Loop& lp) {
+               Int& due, Loop& lp, bool settled) {
   due = it + c.interval;
   if (c.column) KDXR_RDR3X5.i(2) = due;
   if (!sv.test) return 0;
-  const Int s = sv.test(sv.intv, sv.realv);
+  const Int s = sv.test(sv.intv, sv.realv, settled);
   if (s != 0) {
     lp.pattern_changed = s == 8;
     return s;
@@ -197,7 +211,7 @@ Loop run_loop(const Layout& lay, const Control& c, Real tol, const Services& sv,
       }
     }
     if (n == Next::test) {  // step 7
-      if ((lp.S = phase_test(lay, sv, a.x, nvar, it, c, due, lp)) != 0) break;
+      if ((lp.S = phase_test(lay, sv, a.x, nvar, it, c, due, lp, R <= 0 && R >= -1 && e <= tol)) != 0) break;
       e0 = e;
       if (R <= 0) break;
       n = Next::interrupt;

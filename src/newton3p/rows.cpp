@@ -661,9 +661,10 @@ void Rows::vapour_liquid(Int j, Int i, int ph) {
 // liquid the item's vapour is supersaturated in (the sum of y/K over that liquid's K-values above
 // 1) keeps whole rows: scaled, they would let the solve slide to their trivial root, the liquid
 // gone and the other liquid holding more than it can, and no phase test inside that solve sends
-// it back (the Newton path's test does).
+// it back (the Newton path's test does). An item whose trace liquid the test found real after
+// such a slide keeps whole rows (whole_rows).
 bool Rows::scaled(int ph, Int j) {
-  if (sh_.fw || !(lay_.L1(j) && lay_.L2(j)) || st_.sh1.size() < j || st_.sh2.size() < j) return false;
+  if (sh_.fw || !(lay_.L1(j) && lay_.L2(j)) || st_.sh1.size() < j || st_.sh2.size() < j || whole_rows(j)) return false;
   if (!((ph == 1 ? st_.sh1(j) : st_.sh2(j)) < kFadingShare)) return false;
   return UU_KDXRC2.i(uurc2::IALG) >= 6 || UU_KDXRC1.i(uurc1::OUTER) < 1 || !vapour_calls_for(ph, j);
 }

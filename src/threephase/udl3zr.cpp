@@ -719,13 +719,15 @@ void finish(Run& r) {
 
 void drive(Calls& calls, const Config& cfg) {
   Run r{calls, cfg};
-  // Holds of second liquids belong to this call's outside loop only.
+  // Holds of second liquids and of trace liquids belong to this call only.
   rd3::hold_second_liquids({});
+  rd3::clear_trace_liquids();
   entry(r);
   start_phase(r);
   if (!r.ended) outside_loop(r);
   finish(r);
   rd3::hold_second_liquids({});
+  rd3::clear_trace_liquids();
 }
 
 Int Calls::solve_iterations() const { return UU_KDXRC1.i(uurc1::INNER); }

@@ -2,6 +2,7 @@
 // classes of a start pass and the result checks that end every call.
 #pragma once
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/types.h"
@@ -54,9 +55,14 @@ struct EndState {
   bool murphree_last = false;       // Murphree efficiencies on, the last stage has one in (0, 1), no flag
   std::vector<Int> ionic_split;     // stages whose two liquids hold ions
   std::vector<Int> ionic_decanters; // the stages of the decanters whose two liquids hold ions
+  // Stages whose liquid the Newton solve kept unstable, a second liquid it would give off driven
+  // to no flow however often the solve started again from the split; with the tangent-plane
+  // distance of that liquid.
+  std::vector<std::pair<Int, Real>> unstable_liquids;
 };
 // Part of the end of every call: convergence failure, dried-up stages, subcooled reflux, the
-// liquid-liquid split, ions in a stage of two liquids (-4), the condenser temperature. Each sets its status only over 0: the first
+// liquid-liquid split, a stage liquid left unstable (-13), ions in a stage of two liquids (-4),
+// the condenser temperature. Each sets its status only over 0: the first
 // failure found is the one the run ends with (a later condenser-temperature finding is still
 // reported). Returns the dried-up stages found.
 std::vector<Int> end_checks(const EndState& s, Int& status);

@@ -28,6 +28,7 @@
 #include "src/newton3p/layout.h"
 #include "src/newton3p/models.h"
 #include "src/newton3p/newton3p.h"
+#include "src/newton3p/phase.h"
 #include "src/newton3p/rd3sum.h"
 #include "src/newton3p/rows.h"
 #include "src/newton3p/values.h"
@@ -481,6 +482,8 @@ class ColumnCalls : public Calls {
     const Column column(intv_, realv_);
     e.ionic_split = ionic_split_stages(column, e.nstg);
     e.ionic_decanters = ionic_split_decanters(column, e.nstg);
+    for (const rd3::LostLiquid& l : rd3::lost_trace_liquids())
+      if (l.item <= e.nstg) e.unstable_liquids.emplace_back(l.item, l.distance);
     return e;
   }
 

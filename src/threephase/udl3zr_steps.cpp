@@ -103,6 +103,19 @@ void split(const EndState& s, Int& status) {
            "      FINAL RESULTS MAY NOT SATISFY VAPOR-LIQUID-LIQUID PHASE", "      EQUILIBRIUM."});
 }
 
+// A stage liquid the Newton solve could not keep a second liquid beside: the column's liquid is
+// not the one its temperature and pressure allow, whatever the residuals say.
+void unstable_liquids(const EndState& s, Int& status) {
+  if (s.unstable_liquids.empty()) return;
+  if (status == 0) status = -13;
+  const auto& [stage, distance] = s.unstable_liquids.front();
+  message(name8("UDL3ZR"), 1, 13, block_level(),
+          {"      THE LIQUID OF STAGE" + fmt::I(stage, 4) + " IS UNSTABLE AT ITS TEMPERATURE AND PRESSURE",
+           "      (TANGENT-PLANE DISTANCE" + fmt::E(distance, 12, 4) + "): A SECOND LIQUID SPLITS OFF,",
+           "      WHICH THE NEWTON SOLVE DRIVES TO NO FLOW. GIVE ESTIMATES OF BOTH",
+           "      LIQUIDS OR SOLVE THE COLUMN WITH ALGORITHM = \"3-PHASE\"."});
+}
+
 // The ionic activity model refers the ions to the water alone: in a second liquid it would give
 // the organic liquid the aqueous liquid's molality of salt, so a solved split of a stage that
 // holds ions is no answer, whatever the residuals say.
@@ -255,6 +268,7 @@ std::vector<Int> end_checks(const EndState& s, Int& status) {
   dried_message(s, dried, status);
   subcooled(s, status);
   split(s, status);
+  unstable_liquids(s, status);
   ionic_split(s, status);
   condenser(s, status);
   notes(s);

@@ -975,6 +975,56 @@ TEST(ButanolWaterStripper, ConvergesFromTheDefaultStartWithEveryStageInEquilibri
   EXPECT_GT(expect_stages_are_their_three_phase_flash(r), 0) << "no stage has two liquids";
 }
 
+// The same column under 3P-NEWTON from the azeotropic start. Its solve once slid stage 2's butanol
+// liquid to no flow, where that liquid's rows (scaled by its flows) hold for any composition, and
+// ended converged with the stage's water liquid 2.4e-5 in water inside the two-liquid region
+// (tangent-plane distance -2.5e-4; the stage 3.6 mK below the heteroazeotrope). Against physics:
+// every stage's liquid splits at its own T and P into the shares the column gives its two
+// liquids, each liquid of every stage is stable (no negative tangent-plane distance), a stage of
+// two liquids boils at the three-phase bubble point of its liquid (for a binary the
+// heteroazeotrope at its pressure), and stage 2 holds both liquids.
+TEST(ButanolWaterStripper, NewtonFromTheAzeotropicStartKeepsNoLiquidInsideTheTwoLiquidRegion) {
+  auto table = toml::parse_file(
+      (kThreePhaseColumnSource / "tests" / "cases" / "columns" / "butanol-water-stripper.toml").string());
+  table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "3P-NEWTON");
+  table["COLUMN"].as_table()->insert_or_assign("INIT-OPTION", "AZEOTROPIC");
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r, 1e-7);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const kdx::flash::Thermo* thermo = kdx::flash::current_thermo();
+  ASSERT_NE(thermo, nullptr);
+  const Int nc = r.b.ncomp;
+  const size_t m = static_cast<size_t>(nc);
+  Int two = 0;
+  Real second = 0.0;  // stage 2's lesser liquid, of its liquid
+  for (Int j = 1; j <= r.nstg(); ++j) {
+    SCOPED_TRACE("stage " + std::to_string(j));
+    const Real t = r.stage(kThreePhaseColumnT, j), p = r.stage(kThreePhaseColumnP, j);
+    std::vector<Real> x(m), x1(m), x2(m), w;
+    for (Int i = 1; i <= nc; ++i) {
+      x[size_t(i - 1)] = r.comp(kThreePhaseColumnX, i, j);
+      x1[size_t(i - 1)] = r.comp(kX1, i, j), x2[size_t(i - 1)] = r.comp(kX2, i, j);
+    }
+    const kdx::flash::Result f = kdx::flash::liquid_split(*thermo, x, t, p);
+    ASSERT_EQ(f.code, kdx::flash::OK);
+    const Real share = std::abs(x1[0] - x2[0]) > 1e-6 ? std::clamp((x[0] - x1[0]) / (x2[0] - x1[0]), 0.0, 1.0) : 0.0;
+    const Real lesser = std::min(f.beta1, f.beta2);
+    EXPECT_NEAR(std::min(share, 1.0 - share), lesser, 1e-7 + 1e-3 * lesser);
+    if (j == 2) second = std::min(share, 1.0 - share);
+    EXPECT_GE(kdx::flash::liquid_stability(*thermo, t, p, x1, w), -1e-6);
+    EXPECT_GE(kdx::flash::liquid_stability(*thermo, t, p, x2, w), -1e-6);
+    if (lesser <= 0.0) continue;
+    ++two;
+    kdx::flash::Spec s;
+    s.kind = kdx::flash::Kind::VfP, s.vf = 0.0, s.P = p, s.phases = 3;
+    const kdx::flash::Result b = kdx::flash::flash(*thermo, x, s);
+    ASSERT_TRUE(b.converged()) << b.message;
+    EXPECT_NEAR(b.T, t, 1e-4);
+  }
+  EXPECT_GT(two, 1);
+  EXPECT_GT(second, 1e-4);
+}
+
 // A reboiler duty far below what the distillate asks for: the outer iterations hold the upper
 // stages' flows at their bounds, and a column stopped there has not met its equations. It ends
 // -8 naming the stages that dried up, never as converged.

@@ -267,6 +267,90 @@ TEST_F(Rd3pha, AFailedSplitIsReportedAlsoWhenThePhasesStand) {
   EXPECT_EQ(message_text(), first);
 }
 
+// A converged Newton solve that left stage 1's butanol-rich liquid at a trace (1e-11 of the liquid,
+// its composition anything) beside a water-rich liquid pushed just inside the two-liquid region
+// (a thousandth of the way to the butanol-rich binodal liquid, at the flash's T and P). The kept
+// liquid is unstable: its tangent-plane distance against the liquid the test splits off is
+// negative, the engine's own stability test's minimum to within a few per cent. The stage's rows
+// are held whole and the solve starts again, three times; then the stage is given up with that
+// distance. The water-rich binodal liquid itself is stable: a trace beside it is no cause to start
+// again, nor is a split the test returns with two liquids neither of which the kept one would
+// give off.
+class Rd3phaTrace : public Rd3pha {
+ protected:
+  void SetUp() override {
+    Rd3pha::SetUp();
+    if (HasFatalFailure()) return;
+    run();  // every item's phases as the test finds them
+    rd3::clear_trace_liquids();
+    kops_.assign(size_t(6 * kPhaItems), 0);
+    wet_ = two_.x1[0] > two_.x2[0] ? two_.x1 : two_.x2;
+    dry_ = two_.x1[0] > two_.x2[0] ? two_.x2 : two_.x1;
+  }
+  void TearDown() override {
+    rd3::clear_trace_liquids();
+    Rd3pha::TearDown();
+  }
+  // Stage 1 as the solve left it: the water-rich liquid x and a trace of liquid 1 of x's own
+  // composition; then the phase test and the trace check. Answers the check's status.
+  Int converged_on(const Reals& x) {
+    liquid(1, x);
+    for (Int k = 1; k <= kPhaNc; ++k) x1_[size_t(k - 1)] = x2_[size_t(k - 1)] = x[size_t(k - 1)];
+    b1_[0] = 1e-11, b2_[0] = 1.0 - 1e-11, pl1_[0] = pl2_[0] = -1;
+    std::vector<Real> before(size_t(kPhaItems), 1.0);
+    before[0] = b1_[0];
+    const Reals kept = x2_;  // every item's liquid 2
+    rd3::Pha a = args();
+    a.kops = ivec(kops_);
+    rd3::RD3PHA(a);
+    return rd3::trace_liquids(a, before, kept);
+  }
+  Reals wet_, dry_;
+};
+
+TEST_F(Rd3phaTrace, AStageLiquidInsideTheTwoLiquidRegionStartsTheSolveAgainThenIsGivenUp) {
+  Reals inside(wet_.size(), 0.0);
+  for (size_t k = 0; k < inside.size(); ++k) inside[k] = wet_[k] + 1e-3 * (dry_[k] - wet_[k]);
+  std::vector<Real> w;
+  const Real engine = flash::liquid_stability(*th_, T_[0], P_[0], inside, w);
+  ASSERT_LT(engine, -1e-5);
+  for (Int restart = 1; restart <= rd3::kTraceRestarts; ++restart) {
+    EXPECT_EQ(converged_on(inside), 8) << restart;
+    EXPECT_TRUE(rd3::whole_rows(1));
+    EXPECT_FALSE(rd3::whole_rows(2));
+    EXPECT_TRUE(rd3::lost_trace_liquids().empty());
+  }
+  EXPECT_EQ(converged_on(inside), 0);
+  ASSERT_EQ(rd3::lost_trace_liquids().size(), 1u);
+  EXPECT_EQ(rd3::lost_trace_liquids()[0].item, 1);
+  EXPECT_NEAR(rd3::lost_trace_liquids()[0].distance, engine, 0.05 * std::fabs(engine));
+  // Given up once: not again.
+  EXPECT_EQ(converged_on(inside), 0);
+  EXPECT_EQ(rd3::lost_trace_liquids().size(), 1u);
+  rd3::clear_trace_liquids();
+  EXPECT_FALSE(rd3::whole_rows(1));
+  EXPECT_TRUE(rd3::lost_trace_liquids().empty());
+}
+
+TEST_F(Rd3phaTrace, AStableLiquidOnTheBinodalKeepsItsTrace) {
+  EXPECT_EQ(converged_on(wet_), 0);
+  EXPECT_FALSE(rd3::whole_rows(1));
+  // A split of it into two liquids the kept one would not give off (here half of it taken for a
+  // methanol-rich liquid): the tangent plane, not the split, decides.
+  liquid(1, wet_);
+  for (Int k = 1; k <= kPhaNc; ++k) x1_[size_t(k - 1)] = x2_[size_t(k - 1)] = wet_[size_t(k - 1)];
+  std::vector<Real> before(size_t(kPhaItems), 1.0);
+  before[0] = 1e-11;
+  const Reals kept = x2_;
+  b1_[0] = b2_[0] = 0.5;
+  for (Int k = 1; k <= kPhaNc; ++k) x1_[size_t(k - 1)] = kPhaOne[size_t(k - 1)];
+  rd3::Pha a = args();
+  a.kops = ivec(kops_);
+  EXPECT_EQ(rd3::trace_liquids(a, before, kept), 0);
+  EXPECT_FALSE(rd3::whole_rows(1));
+  EXPECT_TRUE(rd3::lost_trace_liquids().empty());
+}
+
 // Free water (n-hexane and water, Peng-Robinson; water the free-water component) on one stage at
 // 360 K and 5 bar: the split is the column's free-water model, pure water beside a hexane liquid
 // whose water is as fugacious as the free water (the water monitor's coefficients, which the rows

@@ -214,6 +214,23 @@ TEST_F(Udl3zrEnd, IonsInADecantersTwoLiquidsFailTheRunNamingItsStage) {
   EXPECT_NE(m->lines[4].find("DECANTERS (BY STAGE) WITH IONS IN TWO LIQUIDS: 6"), std::string::npos) << m->lines[4];
 }
 
+// A stage liquid the Newton solve kept inside the two-liquid region: the run fails (-13) naming
+// the stage and the liquid's tangent-plane distance; an unconverged solve keeps its own -10.
+TEST_F(Udl3zrEnd, AStageLiquidLeftUnstableFailsTheRunNamingTheStage) {
+  s.unstable_liquids = {{2, -2.486e-4}};
+  Int status = 0;
+  udl3zr::end_checks(s, status);
+  EXPECT_EQ(status, -13);
+  const auto* m = find(13);
+  ASSERT_NE(m, nullptr) << message_text();
+  EXPECT_EQ(m->level, 1);
+  EXPECT_NE(m->lines[0].find("THE LIQUID OF STAGE   2 IS UNSTABLE"), std::string::npos) << m->lines[0];
+  EXPECT_NE(m->lines[1].find("-0.2486E-03"), std::string::npos) << m->lines[1];
+  s.kdxail = true, status = 0;
+  udl3zr::end_checks(s, status);
+  EXPECT_EQ(status, -10);
+}
+
 TEST_F(Udl3zrEnd, AThermosyphonColumnThatFailsIsToldAboutItsConfiguration) {
   s.kdxail = true, s.sump = true, s.sump_flow = 4.0;
   Int status = 0;
