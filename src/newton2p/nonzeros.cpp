@@ -360,12 +360,10 @@ Int Nonzeros::design_spec(Int k) const {
       // The stage's flows and temperature, its liquid draw ratio above the bottom, its vapour
       // draw ratio below the top.
       n += s.ncvap + s.ncliq + 1 + (listed ? s.nsolid : 0) + (st < s.nstg ? 1 : 0) + (st > 1 ? 1 : 0);
+      // (in the profile form every stage below the top has the drop unknown's entry)
       if (s.pv[6]) {
         n += s.pv[7] ? 1 : 0;
-        if (s.ipk != 1)
-          n += ((s.pv[3] && st >= 2) ? 1 : 0) + ((s.pv[4] && st >= 3) ? 1 : 0);
-        else
-          n += (s.pv[4] && st >= 2) ? 1 : 0;
+        if (s.pv[1]) n += ((s.pv[3] && s.ipk != 1 && st >= 2) ? 1 : 0) + ((s.pv[4] && st >= 2) ? 1 : 0);
       }
     }
   }

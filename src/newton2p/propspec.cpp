@@ -298,7 +298,11 @@ class Spec {
     // (the stage pressure follows the draw ratios, the solid flows the pressure; one difference
     // of the stage pressure, whose slope the profile form spreads onto its unknowns)
     const size_t at_p = cols.size();
-    const PressureSpread spread = pressure_spread(sh_, pos, j);
+    PressureSpread spread = pressure_spread(sh_, pos, j);
+    // (every stage below the top carries the drop unknown's entry, stage 2 of a profile with a
+    // condenser drop at its slope of 0)
+    if (sh_.pv[1] && sh_.pv[4] && sh_.ipk != 1 && j == 2)
+      spread.add(pos.of(K::PDROP_SC, 0, variable(12) ? 12 : 13), 0.0);
     if (pressures()) cols.push_back(0);
     if (solid_entries(j))
       for (Int k = 1; k <= sh_.nsolid; ++k) cols.push_back(pos.of(K::CSLD, j, k));

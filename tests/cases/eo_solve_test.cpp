@@ -151,9 +151,10 @@ struct EoSolveColumn {
   bool profile = false;
   const char* condenser_drop = nullptr;
   const char* column_drop = nullptr;
-  // The bubble-point example's target moved from the distillate to the bottoms (387.4 K): the
-  // property row's pressure slope then reaches every profile unknown.
-  bool bottoms_bubble_point = false;
+  // The bubble-point example's target replaced by the rise of the bubble point from stage 2's
+  // liquid to the bottoms (31.8 K): the property row's pressure slopes at both stages then reach
+  // every profile unknown.
+  bool bubble_point_rise = false;
 };
 
 // Gives every stage of the solved column in r a liquid hold-up of 1 kmol.
@@ -305,9 +306,11 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
     t["COLUMN"].as_table()->insert_or_assign("DP-COL", c.column_drop);
   }
   if (c.condenser_drop != nullptr) t["COLUMN"].as_table()->insert_or_assign("DP-COND", c.condenser_drop);
-  if (c.bottoms_bubble_point) {
+  if (c.bubble_point_rise) {
     toml::table& spec = *t["COLUMN"]["SPEC"][0].as_table();
-    spec.insert_or_assign("STREAMS", toml::array{"BTMS"}), spec.insert_or_assign("VALUE", "387.4 K");
+    spec.insert_or_assign("TYPE", "PROP-DIFF"), spec.insert_or_assign("VALUE", "31.8 K");
+    spec.insert_or_assign("STREAMS", toml::array{"BTMS"}), spec.insert_or_assign("PROP-SET2", "TB");
+    spec.insert_or_assign("BASE-STAGE", 2);
   }
   if (c.whole_feeds) {
     toml::table& feed = *t["STREAMS"]["FEED"].as_table();
@@ -932,7 +935,12 @@ TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
       for (Int e : by_col[size_t(c - 1)]) {
         const Int i = rows[size_t(e)];
         if (only && !stream(c) && !outlet(i)) continue;
-        const Real fdv = (fu[size_t(i - 1)] - fd[size_t(i - 1)]) / (2.0 * h), a = jac[size_t(e)];
+        // (entries of one row and column are summed, as the solvers take them: a property row
+        // carries a profile unknown once for each stage it reads)
+        Real a = 0.0;
+        for (Int o : by_col[size_t(c - 1)])
+          if (rows[size_t(o)] == i) a += jac[size_t(o)];
+        const Real fdv = (fu[size_t(i - 1)] - fd[size_t(i - 1)]) / (2.0 * h);
         EXPECT_NEAR(a, fdv, 1e-5 + GetParam().jac_rel * std::fabs(fdv))
             << "row " << i << " column " << c << " " + rows_named[size_t(i - 1)] + " on " + names[size_t(c - 1)];
         ++checked;
@@ -1024,13 +1032,13 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                                          .example = "examples/butane-isomerisation-equilibrium.toml",
                                                          .vanishing_share = 0.03, .eos_activities = true,
                                                          .profile = true, .column_drop = "0.2 atm"},
-                                           // A property target in the profile form: its difference
-                                           // in the stage pressure spread onto the top pressure and
-                                           // both drops.
-                                           EoSolveColumn{.label = "BenzeneTolueneBottomsBubblePointProfile",
+                                           // A property target in the profile form: its differences
+                                           // in the two stages' pressures spread onto the top pressure
+                                           // and both drops.
+                                           EoSolveColumn{.label = "BenzeneTolueneBubblePointRiseProfile",
                                                          .example = "examples/benzene-toluene-bubble-point.toml",
                                                          .profile = true, .condenser_drop = "0.05 atm",
-                                                         .bottoms_bubble_point = true},
+                                                         .bubble_point_rise = true},
                                            EoSolveColumn{.label = "StabiliserFreeWaterProfile",
                                                          .example = "examples/stabiliser-free-water.toml",
                                                          .jac_rel = 2e-3, .profile = true},
