@@ -348,8 +348,17 @@ Control solve_entry(const Int* intv) {
   // of a column with equilibrium reactions: its extents start far from equilibrium and move the
   // stage temperatures a long way in the first iterations, and a test every few of them split a
   // stage still 30 K too hot, whose hydrocarbon liquid the solve then drained (-100).
+  // The early passes are those up to the start-pass limit (KDXR_RDRINI word 2, INTV word 928).
+  // Unset, that word holds the integer missing marker, below every count; a Newton algorithm then
+  // takes the default of the component-balance threshold, 2 passes. Its start solves stand on
+  // local models fitted to the start's liquids, and a liquid split every few iterations while
+  // they move across the miscibility gap made a water stripper's top stage a hot butanol layer
+  // that boiled its water reflux away: the stage dried and the rigorous solve could not leave it
+  // (-100). The outside-loop algorithms refit their models at every outside iteration and keep
+  // the interval as they had it.
   const bool three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE);
-  const bool early = KDXR_RDRINI.i(1) <= KDXR_RDRINI.i(2) || UU_RDREA2.i(4) > 0;
+  const Int limit = alg >= 6 && KDXR_RDRINI.i(2) == DMS_GLOBAL.i(dmsw::IMISS) ? 2 : KDXR_RDRINI.i(2);
+  const bool early = KDXR_RDRINI.i(1) <= limit || UU_RDREA2.i(4) > 0;
   c.interval = fresh && three && ol <= 0 && early ? c.K : (c.newton ? 3 : 5);
   TPSR_RDR3X1.i(5) = c.interval;
   if (KDXR_RDREA6.i(6) == 0) {
