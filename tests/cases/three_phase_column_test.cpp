@@ -954,7 +954,14 @@ INSTANTIATE_TEST_SUITE_P(Algorithms, IsobutanolDryingDefaultStart, ::testing::Va
 // first liquid (butanol-rich) is the lesser part of the feed's liquid, and a decanter stage
 // started from it alone had one liquid, drew it whole and gave no reflux (-15). Checked against
 // physics: the column balance, the top at the published heteroazeotrope, the distillate the
-// decanter's butanol layer, and every stage its own three-phase flash.
+// decanter's butanol layer, and every stage its own three-phase flash. 3P-NEWTON from the same
+// start ended -100: its first start solves, on local models, tested the liquids every few
+// iterations, the top stage stayed the butanol layer, boiled the water reflux away and dried.
+// It now reaches the same column: the products to 1e-6 of the feed, every stage's temperature to
+// 1e-4 K but the top stage's, where 3-PHASE keeps a sliver of the butanol layer (0.07 % of the
+// stage's liquid) that the Newton phase test leaves out, and the stage boils 3.5 mK lower. (That
+// is why the Newton column runs at the default tolerances: at 1e-7 the end-of-run audit finds the
+// stage's bubble point 6.5e-4 off and rightly fails it.)
 TEST(ButanolWaterStripper, ConvergesFromTheDefaultStartWithEveryStageInEquilibrium) {
   auto table = toml::parse_file(
       (kThreePhaseColumnSource / "tests" / "cases" / "columns" / "butanol-water-stripper.toml").string());
@@ -973,6 +980,19 @@ TEST(ButanolWaterStripper, ConvergesFromTheDefaultStartWithEveryStageInEquilibri
   for (size_t i = 0; i < size_t(nc); ++i)
     EXPECT_NEAR(org.comp[i] + btms.comp[i], feed.comp[i], 1e-9 * feed.total) << "component " << i + 1;
   EXPECT_GT(expect_stages_are_their_three_phase_flash(r), 0) << "no stage has two liquids";
+
+  table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "3P-NEWTON");
+  kdx::test::HostRun n;
+  kdx::test::run_column(table, n);
+  ASSERT_EQ(n.status, 0) << n.messages;
+  for (Int j = 1; j <= r.nstg(); ++j)
+    EXPECT_NEAR(n.stage(kThreePhaseColumnT, j), r.stage(kThreePhaseColumnT, j), j == 2 ? 5e-3 : 1e-4) << "stage " << j;
+  const auto norg = kdx::test::read_stream(n.b.outlets[0], nc), nbtms = kdx::test::read_stream(n.b.outlets[1], nc);
+  for (size_t i = 0; i < size_t(nc); ++i) {
+    EXPECT_NEAR(norg.comp[i], org.comp[i], 1e-6 * feed.total) << "component " << i + 1;
+    EXPECT_NEAR(norg.comp[i] + nbtms.comp[i], feed.comp[i], 1e-9 * feed.total) << "component " << i + 1;
+  }
+  EXPECT_NEAR(norg.comp[0] / norg.total, n.comp(kX1, water, 1), 1e-9);
 }
 
 // The same column under 3P-NEWTON from the azeotropic start. Its solve once slid stage 2's butanol
