@@ -38,6 +38,8 @@ void RDPREM(const Int& nodes, const Int& n, const Int& m, const Int* list, Int* 
 // full substream layout: expand true (logical) expands, false packs.
 void RDWSIZ(const Int& nodes, const Int& nsolid, const Int& nsub, const Int* counts, const Int* kinds,
             const Int* comps, Real* solids, const Int& expand);
+// The length of one row of that block in its full layout.
+Int solids_full_width(const Int& nsub, const Int* kinds);
 
 // The block's own profiles moved from the old stage layout (n0 stages) onto the current one (n).
 void VTKOLF(const Int& n, const Int& n0, const Int& nc, const Int& ndec, const Int& ialg, const Int& unused,

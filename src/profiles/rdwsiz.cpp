@@ -45,6 +45,14 @@ std::vector<Group> groups(Int nsolid, Int nsub, const Int* counts, const Int* ki
 
 }  // namespace
 
+Int solids_full_width(const Int& nsub, const Int* kinds) {
+  if (nsub <= 0 || kinds == nullptr) return 0;
+  Int full = 0;
+  std::vector<Int> none(static_cast<size_t>(nsub), 0);
+  groups(0, nsub, none.data(), kinds, full);
+  return full;
+}
+
 void RDWSIZ(const Int& nodes, const Int& nsolid, const Int& nsub, const Int* counts, const Int* kinds,
             const Int* comps, Real* solids, const Int& expand) {
   if (nsolid <= 0 || nodes <= 0 || nsub <= 0 || counts == nullptr || kinds == nullptr || comps == nullptr ||

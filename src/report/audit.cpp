@@ -659,10 +659,13 @@ AuditResult end_of_run_audit(const AuditCall& c) {
   components(p);
   remap_profiles(p, 0);
   const Int n = p.nstg, nc = std::max<Int>(p.ncl, 1), nf = std::max<Int>(p.nfeed, 1);
-  Space space(20 * (n + nf + 4) + 6 * nc * (n + nf + 4));
+  // The solids' composition is read through a copy of its stored rows (a group a substream).
+  const Int solids = p.nsolid >= 1 ? std::max<Int>(p.ncomp, 1) * std::max<Int>(KDXR_RDNSLD.i(words::NGROUP), 1) * n : 0;
+  const Int length = 20 * (n + nf + 4) + 6 * nc * (n + nf + 4) + solids;
+  Space space(length);
   if (space.handle != 0 && p.ncl >= 1) {
     p.scratch.base = &kdx::plex(space.offset);
-    p.scratch.length = 20 * (n + nf + 4) + 6 * nc * (n + nf + 4);
+    p.scratch.length = length;
     stage_data(p);
     if (p.stage_data) efficiency_tables(p);
     kll_sets_of_the_run(p);

@@ -15,6 +15,7 @@
 #include "engine/uu/uu.h"
 #include "src/report/audit.h"
 #include "src/report/maxerr.h"
+#include "src/profiles/profiles.h"
 #include "src/records/records.h"
 #include "src/report/pass.h"
 #include "src/shared/chkslt.h"
@@ -232,8 +233,8 @@ bool pumparound_input(const Pass& p, ErrorInput& in) {
     pa.flow = l(r) + v(r), pa.duty = input::given(duty(r)) ? duty(r) : 0.0;
     // Crystals drawn with a liquid come back at the return's temperature and pressure.
     if (in.solids && !pa.vapour && input::given(t(r)) && input::given(pres(r)) && t(r) > 0) {
-      const RMat comp = p.profile(886, p.nsolid, n);
-      if (Real hs = 0; comp.cols() >= n && stage_solids_enthalpy(p, pa.draw, t(r), pres(r), comp, hs)) pa.hs_return = hs;
+      if (Real hs = 0; in.sfrac.cols() >= n && stage_solids_enthalpy(p, pa.draw, t(r), pres(r), in.sfrac, hs))
+        pa.hs_return = hs;
     }
     // The returned vapour enters the stage above under the above-stage convention, or the stage
     // given for it; a return onto a decanter's node is not followed.
@@ -298,15 +299,31 @@ bool stage_solids_enthalpy(const Pass& p, Int j, Real t, Real pr, const RMat& co
   return true;
 }
 
-// Solids on the stages: each stage's total (the last of its row of the solids profile) and their
-// enthalpy.
+RMat stage_solid_fractions(Pass& p, Int rows) {
+  const Int ns = p.nsolid, nsub = KDXR_RDNSLD.i(words::NGROUP), counts = p.iv(889), kinds = p.iv(890);
+  if (ns < 1 || rows < 1 || nsub < 1 || counts < 1 || kinds < 1 || counts + nsub - 1 > p.lintv ||
+      kinds + nsub - 1 > p.lintv || p.idxcl.size() < p.ncl + ns)
+    return RMat();
+  const Int full = solids_full_width(nsub, p.intv + kinds - 1);
+  const RMat stored = p.profile(886, full, rows);
+  if (full < ns || stored.cols() < rows) return RMat();
+  RMat packed = p.scratch.matrix(full, rows);
+  if (packed.cols() < rows) return RMat();
+  std::copy(stored.data(), stored.data() + full * rows, packed.data());
+  RDWSIZ(rows, ns, nsub, p.intv + counts - 1, p.intv + kinds - 1, p.idxcl.data() + p.ncl, packed.data(), 0);
+  return RMat(packed.data(), ns, rows);
+}
+
+// Solids on the stages: each stage's total (the last of its row of the solids profile), their
+// composition and their enthalpy.
 bool solids_input(Pass& p, ErrorInput& in) {
   const Int n = p.nstg, ns = p.nsolid, w = KDXR_RDNSLD.i(words::NGROUPD);
   if (ns < 1 || w < 1) return true;
-  const RMat rows = p.profile(882, w, n), comp = p.profile(886, ns, n);
+  const RMat rows = p.profile(882, w, n), comp = stage_solid_fractions(p, n);
   const RVec t = p.profile(107, n), pr = p.profile(108, n);
   if (rows.cols() < n || comp.cols() < n || t.size() < n || pr.size() < n) return false;
   in.solids = true;
+  in.sfrac = comp;
   in.s = p.scratch.reals(n), in.hs = p.scratch.reals(n), in.prods = p.scratch.reals(n);
   if (p.scratch.exceeded()) return false;
   for (Int j = 1; j <= n; ++j) {
@@ -353,8 +370,8 @@ bool error_input(Pass& p, ErrorInput& in, std::vector<Real>& xsub) {
   if (TPSR_RDR3X1.i(rdr3x1::NPA) >= 1 && !pumparound_input(p, in)) return false;
   subcooling(p, in, xsub);
   for (Int i = 1; i <= nc; ++i) in.ids.push_back(salt_name(p.idxcl(i)));
-  // The crystals' balance is named after the first solid.
-  if (in.solids && p.idxcl.size() > nc) in.ids.push_back(salt_name(p.idxcl(nc + 1)));
+  // Each solid's balance is named after it.
+  for (Int k = 1; in.solids && k <= p.nsolid && nc + k <= p.idxcl.size(); ++k) in.ids.push_back(salt_name(p.idxcl(nc + k)));
   return true;
 }
 

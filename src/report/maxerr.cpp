@@ -252,22 +252,36 @@ Real solids_leaving(const ErrorInput& in, Int s) {
   return in.three_phase ? in.s(s) : in.s(s) + (s < in.nstg ? at(in.prods, s) : 0.0);
 }
 
-// The crystals' own balance of stage s: those leaving it are those entering from above and with
-// the pumparound returns, and those the stage makes (its generation of the solids, behind the
-// column components). A stage taking a feed is left out: the feed's crystals are not at hand.
+// Solid k's share of stage s's crystals (1 with one solid).
+Real solid_share(const ErrorInput& in, Int k, Int s) { return has(in.sfrac) ? in.sfrac(k, s) : 1.0; }
+
+// Each solid's own balance on stage s: the crystals of the solid leaving it are those entering
+// from above and with the pumparound returns (in their draw stages' composition), and those the
+// stage makes (its generation of that solid, behind the column components). A stage taking a
+// feed is left out: the feed's crystals are not at hand.
 void solids_balance(const ErrorInput& in, Int s, const StageFlows& f, Int slot, MaxErrors& m) {
   if (!in.solids || !has(in.gen) || in.gen.rows() <= in.ncl || slot > 0) return;
-  const Real out = solids_leaving(in, s);
-  Real inflow = s > 1 ? solids_passed_down(in, s - 1) : 0.0, made = 0.0;
-  for (const auto& pa : in.pumparounds)
-    if (pa.ret == s) inflow += drawn_solids(in, pa);
-  for (Int k = in.ncl + 1; k <= in.gen.rows(); ++k) made += in.gen(k, s);
-  const Real residual = out - inflow - made;
-  const Real den = std::max(out, kMinFraction * (f.lout + f.vout));
-  const Real err = std::abs(den > in.floor ? residual / den : residual);
-  if (!(m.mass > err)) {
-    m.mass = err, m.mass_stage = s, m.mass_comp_index = in.ncl + 1;
-    m.mass_comp = in.ids.size() > static_cast<size_t>(in.ncl) ? in.ids[static_cast<size_t>(in.ncl)] : std::string(8, ' ');
+  const Int ns = has(in.sfrac) ? in.sfrac.rows() : 1;
+  const Real out = solids_leaving(in, s), above = s > 1 ? solids_passed_down(in, s - 1) : 0.0;
+  for (Int k = 1; k <= ns && in.ncl + k <= in.gen.rows(); ++k) {
+    const Real out_k = solid_share(in, k, s) * out;
+    Real inflow = s > 1 ? solid_share(in, k, s - 1) * above : 0.0;
+    for (const auto& pa : in.pumparounds)
+      if (pa.ret == s) inflow += solid_share(in, k, pa.draw) * drawn_solids(in, pa);
+    // With one solid the generation of every solid row counts (the rows past the first are 0).
+    Real made = 0.0;
+    if (has(in.sfrac))
+      made = in.gen(in.ncl + k, s);
+    else
+      for (Int r = in.ncl + 1; r <= in.gen.rows(); ++r) made += in.gen(r, s);
+    const Real residual = out_k - inflow - made;
+    const Real den = std::max(out_k, kMinFraction * (f.lout + f.vout));
+    const Real err = std::abs(den > in.floor ? residual / den : residual);
+    if (!(m.mass > err)) {
+      const size_t at = static_cast<size_t>(in.ncl + k - 1);
+      m.mass = err, m.mass_stage = s, m.mass_comp_index = in.ncl + k;
+      m.mass_comp = in.ids.size() > at ? in.ids[at] : std::string(8, ' ');
+    }
   }
 }
 

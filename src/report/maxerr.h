@@ -54,9 +54,11 @@ struct ErrorInput {
   // Three-phase thermosyphon reboiler: the bottoms flow and the liquid-1 fraction of it.
   bool thermosyphon = false;
   Real bottoms = 0, bottoms_l1_fraction = 1;
-  // Solids: total flow and average enthalpy per stage, solid side products.
+  // Solids: total flow and average enthalpy per stage, solid side products, and the stages'
+  // solids by solid (mole fractions, one row a solid; empty: one solid).
   bool solids = false;
   RVec s, hs, prods;
+  RMat sfrac;
   // Pumparounds: each takes its flow off the draw stage in the phase it draws and returns it onto
   // the return stage with the drawn composition and the draw's enthalpy plus its duty.
   // A return that is partly vapour and sends its vapour to another stage (vret) is split: its

@@ -231,6 +231,11 @@ void coolant_table(Pass& p);
 bool error_input(Pass& p, ErrorInput& in, std::vector<Real>& xsub);
 // The average molar enthalpy of stage j's solids at (t, pr), comp their packed composition.
 bool stage_solids_enthalpy(const Pass& p, Int j, Real t, Real pr, const RMat& comp, Real& hs);
+// The solids' composition of the first `rows` rows, one row a listed solid (their packed
+// layout), as the profile store left it: between the store and the next run (the end-of-run
+// audit, the report pass) the block at INTV 886 holds a group per substream over the simulation's
+// components, so a copy in the pass's scratch is packed. Empty when it cannot be read.
+RMat stage_solid_fractions(Pass& p, Int rows);
 void profiles(Pass& p);
 
 }  // namespace kdx::report

@@ -140,7 +140,7 @@ void mass_and_volume(Pass& p, Profiles& c, bool total) {
 void solids_profile(Pass& p, Profiles& c) {
   const Int n = p.nstg, ns = p.nsolid, w = KDXR_RDNSLD.i(words::NGROUPD);
   if (ns < 1 || w < 1 || n < 1) return;
-  const RMat rows = p.profile(882, w, n), comp = p.profile(886, ns, n);
+  const RMat rows = p.profile(882, w, n), comp = stage_solid_fractions(p, n);
   const RVec t = p.profile(107, n), pr = p.profile(108, n);
   if (rows.cols() < n || comp.cols() < n || t.size() < n || pr.size() < n || p.rprods.size() < n) return;
   c.solids.assign(size_t(n), 0.0), c.solid_products.assign(size_t(n), 0.0), c.solid_enthalpy.assign(size_t(n), 0.0);

@@ -356,6 +356,62 @@ TEST(IonicColumn, BrineStripperExampleCrystallisesSodiumChlorideAtItsSolubility)
   EXPECT_NEAR(stages[size_t(n - 1)]["generation"]["NACL(S)"].n(), crystals, 1e-12);
 }
 
+// The example's stripper with potassium in the brine (1 % K+, 2.5 % Cl-) and potassium chloride's
+// law beside sodium chloride's (from the same tables: dG, dH and dCp of KCl(s) = K+ + Cl- give
+// ln K = 142.741 - 8018.69/T - 19.9532 ln T on the molality scale, 134.708 on the rows' basis),
+// 880 kmol/h distillate: the reboiler crystallises both salts. Each leaves with the bottoms as
+// crystals or dissolved ions as fed, and the feed and duties make the products' enthalpy. The
+// end-of-run check closes the reboiler's energy balance with the crystals at their own enthalpy
+// (it read the two salts' shares from the wrong rows of the stored solids, took their enthalpy as
+// 0 and failed the column, -100), and the report's solids profile prints it: the two crystals'
+// NBS enthalpies at the reboiler's temperature in their shares.
+TEST(IonicColumn, TwoSaltsCrystallisingInTheReboilerCloseEachBalanceWithTheirOwnEnthalpies) {
+  const std::string law = "LNK = [110.336, -5504.15, -16.8983] }";
+  const auto r = kdx::test::solve_reactive(
+      toml::parse(brine_example_with(
+          {{R"K(COMPONENTS = ["WATER", "METHANOL", "NA+", "CL-", "NACL(S)"])K",
+            R"K(COMPONENTS = ["WATER", "METHANOL", "NA+", "K+", "CL-", "NACL(S)", "KCL(S)"])K"},
+           {R"K(MOLE-FRAC = { WATER = 0.805, METHANOL = 0.165, "NA+" = 0.015, "CL-" = 0.015 })K",
+            R"K(MOLE-FRAC = { WATER = 0.795, METHANOL = 0.155, "NA+" = 0.015, "K+" = 0.01, "CL-" = 0.025 })K"},
+           {law, law + R"K(, { COEF = { "KCL(S)" = -1, "K+" = 1, "CL-" = 1 }, LNK = [134.708, -8018.69, -19.9532] })K"},
+           {R"K(D = "860 kmol/hr")K", R"K(D = "880 kmol/hr")K"}})),
+      true);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  kdx::test::Json doc;
+  ASSERT_TRUE(kdx::test::Parser(r.json).parse(doc)) << r.json;
+  EXPECT_TRUE(doc["audit"]["passed"].b) << r.json;
+  const Int n = r.n;
+  const auto& last = doc["stages"].arr[size_t(n - 1)];
+  const Real nacl = last["solids"]["NACL(S)"].n(), kcl = last["solids"]["KCL(S)"].n(), t = r.T[size_t(n - 1)];
+  ASSERT_GT(nacl, 1e-4);
+  ASSERT_GT(kcl, 1e-4);
+  for (const auto& [ion, salt] : {std::pair{"NA+", "NACL(S)"}, std::pair{"K+", "KCL(S)"}}) {
+    Real fed = 0, out = 0;
+    for (const auto& st : doc["streams"].arr)
+      (st["kind"].str == "feed" ? fed : out) += st["flows"][ion].n() + st["flows"][salt].n();
+    EXPECT_NEAR(out, fed, 1e-12) << ion;
+  }
+  const Real in = r.feeds[0].enthalpy + r.Q.front() + r.Q.back(), out = r.products[0].enthalpy + r.products[1].enthalpy;
+  EXPECT_NEAR(out, in, 1e-7 * std::fabs(in));
+
+  const Real h = (nacl * (-411.153e3 + 50.50 * (t - 298.15)) + kcl * (-436.747e3 + 51.30 * (t - 298.15))) * 1e3 /
+                 (nacl + kcl);
+  std::vector<std::string> rows;
+  bool in_table = false;
+  for (const auto& line : r.report) {
+    if (line.find("**** SOLIDS PROFILE ****") != std::string::npos) in_table = true, rows.clear();
+    else if (in_table && line.find("****") != std::string::npos) in_table = false;
+    else if (in_table && line.size() > 7 && line.compare(0, 7, std::string(7 - std::to_string(n).size(), ' ') + std::to_string(n)) == 0)
+      rows.push_back(line);
+  }
+  ASSERT_EQ(rows.size(), 1u);
+  std::istringstream row(rows[0]);
+  Real stage = 0, flow = 0, product = 0, enthalpy = 0;
+  row >> stage >> flow >> product >> enthalpy;
+  EXPECT_NEAR(flow, nacl + kcl, 1e-4 * (nacl + kcl));
+  EXPECT_NEAR(enthalpy, h, 1e-4 * std::fabs(h));
+}
+
 // The example's brine with 24.62 MW put into stage 15 by a heater: the stage boils its liquid
 // down past saturation and crystals form there too; a 20 kmol/h liquid side draw from it takes
 // the stage's slurry, crystals in the same proportion to liquid as the slurry the stage sends down.

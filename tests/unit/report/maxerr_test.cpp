@@ -337,6 +337,34 @@ INSTANTIATE_TEST_SUITE_P(Ledger, CrystalAuditMiss,
                                            CrystalMiss{"ReturnedHotter", 1.0, 2e7, false}),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// The same ledger with two salts: stage 3 forms its crystals as 70 % of the first and 30 % of the
+// second, and every stage holding crystals has that composition, so each salt closes its own
+// balance (the pumparound returns both in the draw stage's shares and stage 2 dissolves them so).
+// Formed half and half while the crystals say 70/30, the total still closes on every stage, but
+// each salt misses on stage 3: the second by (0.5 - 0.3) / 0.3, the worst, named after it.
+TEST(CrystalAudit, EachSaltClosesItsOwnBalance) {
+  CrystalLedger c;
+  constexpr Int n = CrystalLedger::n, nc = CrystalLedger::nc;
+  std::vector<Real> gen(size_t((nc + 2) * n), 0.0), frac(size_t(2 * n), 0.0);
+  const auto g = [&](Int row, Int j) -> Real& { return gen[size_t((nc + 2) * (j - 1) + row - 1)]; };
+  for (Int j = 1; j <= n; ++j) frac[size_t(2 * (j - 1))] = 0.7, frac[size_t(2 * (j - 1) + 1)] = 0.3;
+  g(nc + 1, 3) = 0.7 * CrystalLedger::c0, g(nc + 2, 3) = 0.3 * CrystalLedger::c0;
+  g(nc + 1, 2) = -0.7 * c.c_pa, g(nc + 2, 2) = -0.3 * c.c_pa;
+  c.in.gen = RMat(gen.data(), nc + 2, n);
+  c.in.sfrac = RMat(frac.data(), 2, n);
+  c.in.ids = {"W       ", "SALT(S) ", "SALT2(S)"};
+  MaxErrors m = report::max_final_errors(c.in);
+  EXPECT_LT(m.mass, 1e-12) << m.mass_stage << " " << m.mass_comp;
+  EXPECT_LT(m.energy, 1e-12) << m.energy_stage;
+
+  g(nc + 1, 3) = g(nc + 2, 3) = 0.5 * CrystalLedger::c0;
+  m = report::max_final_errors(c.in);
+  EXPECT_NEAR(m.mass, 0.2 / 0.3, 1e-12);
+  EXPECT_EQ(m.mass_stage, 3);
+  EXPECT_EQ(m.mass_comp_index, nc + 2);
+  EXPECT_EQ(m.mass_comp, "SALT2(S)");
+}
+
 // Hand-built stages: a binary with K-values and compositions chosen so the sums are known.
 struct Bench {
   Int n = 3, nc = 2;
