@@ -10,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/format.h"
 #include "engine/dms/dms.h"
 #include "engine/props/ppmon.h"
 #include "engine/sizing/records.h"
@@ -17,6 +18,7 @@
 #include "src/newton3p/phase.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
+#include "src/shared/message.h"
 
 namespace kdx::rd3 {
 namespace {
@@ -107,6 +109,8 @@ Int trace_liquids(Pha& a, const std::vector<Real>& before, const std::vector<Rea
     }
     ++r;
     status = 8;
+    history("      STAGE" + fmt::I(j, 4) + ": LIQUID UNSTABLE BESIDE A TRACE LIQUID (TPD" + fmt::E(tpd, 12, 4) + "):");
+    history("      THE SOLVE STARTS AGAIN FROM THE SPLIT, THE STAGE'S ROWS WHOLE.");
   }
   return status;
 }
