@@ -753,6 +753,8 @@ class Rows : public Sink {
       case K::TEMPVEQ: return stage_built(e.s) && vapour_temperature(e.s);
       case K::PRODREL: return stream_rows_built() && product_row(e.a, e.b);
       case K::HSTRBAL: return stream_rows_built() && heat_stream_row(e.s);
+      case K::TOTLIQF: return stream_rows_built() && stage_flow_row(e.s, true);
+      case K::TOTVAPF: return stream_rows_built() && stage_flow_row(e.s, false);
       case K::FL_CMASSBL: return stream_rows_built() && open_material_row(e.a, e.b);
       case K::FL_PHSEQBL: return stream_rows_built() && open_equilibrium_row(e.a, e.b);
       case K::FL_XEQ: return stream_rows_built() && open_flash_row(e.a, e.b);
@@ -2961,6 +2963,22 @@ class Rows : public Sink {
       return sub && UU_KDXRC1.i(uurc1::SUBCOOL) != 2 ? 0.0 : dvolume_dt(vap, b, tv()) / (svs * st_);
     });
     if (sh_.pv[6]) pslope(b, [&] { return dvolume_dp(vap, b, tv()) * sp() / svs; });
+    return true;
+  }
+
+  // Stage s's total liquid (vapour) flow as an unknown of its own: the sum of the stage's
+  // component flows of that phase, so that a flowsheet may hold it in place of a column
+  // specification.
+  bool stage_flow_row(Int s, bool liquid) {
+    const Int pq = pos_.of(liquid ? K::LIQ_FLOW : K::VAP_FLOW, s);
+    if (pq == 0) return why_ = 11, false;
+    if (mode_ == Mode::Residual) res((liquid ? st->Ls(s) : st->Vs(s)) / sf_ - xat(pq));
+    for (Int m = 1; m <= sh_.nc; ++m) {
+      if (liquid ? code(m) > 0 : code(m) < 0) continue;
+      const Int pm = liquid ? pl(m, s) : pv(m, s);
+      put(pm, [&, m, pm] { return chain(pm, liquid ? st->l(m, s) : st->v(m, s)) / sf_; });
+    }
+    put(pq, [] { return -1.0; });
     return true;
   }
 
