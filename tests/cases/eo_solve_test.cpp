@@ -155,6 +155,9 @@ struct EoSolveColumn {
   // liquid to the bottoms (31.8 K): the property row's pressure slopes at both stages then reach
   // every profile unknown.
   bool bubble_point_rise = false;
+  // Every stage's total liquid and vapour flow an unknown of its own (flags 14 and 15 of the
+  // block's flag file), each tied to the stage's component flows by its row.
+  bool stage_flows = false;
 };
 
 // Gives every stage of the solved column in r a liquid hold-up of 1 kmol.
@@ -850,6 +853,11 @@ TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
     kdx::Word unused[4]{};
     KDXR_KOLFSP(r.b.blockid, &unused[0], &unused[1], &unused[2], &unused[3], r.b.intv.data(), r.b.realv.data());
   }
+  if (GetParam().stage_flows) {
+    for (int w = 1291; w <= 1292; ++w) r.b.intv[size_t(w - 1)] = 2;
+    kdx::Word unused[4]{};
+    KDXR_KOLFSP(r.b.blockid, &unused[0], &unused[1], &unused[2], &unused[3], r.b.intv.data(), r.b.realv.data());
+  }
   kdx::host::EoRequests first;
   first.names = first.values_out = first.pattern = true;
   kdx::test::eo_call(r, first);
@@ -869,6 +877,7 @@ TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
     EXPECT_EQ(all.find(".PRESSURE_1") != std::string::npos, GetParam().profile);
     EXPECT_EQ(all.find(".PDROP_COND") != std::string::npos, GetParam().profile && GetParam().condenser_drop);
     EXPECT_EQ(all.find("LIQ-HLD") != std::string::npos, GetParam().given_holdup);
+    EXPECT_EQ(all.find(".LIQ_FLOW_") != std::string::npos, GetParam().stage_flows);
   }
   std::vector<Real> x(eo_solve_real(r, 294), eo_solve_real(r, 294) + nvar);
   const std::vector<Int> rows(eo_solve_int(r, 302), eo_solve_int(r, 302) + nnz);
@@ -1015,6 +1024,11 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                            // The profile form: the top pressure and the drops are the
                                            // pressure unknowns, each stage's slope spread onto them by
                                            // where the stage lies on the line.
+                                           // The stages' total flows as unknowns: their rows' entries
+                                           // in the stage's component flows.
+                                           EoSolveColumn{.label = "BenzeneTolueneStageFlows",
+                                                         .example = "examples/benzene-toluene.toml",
+                                                         .stage_flows = true},
                                            EoSolveColumn{.label = "BenzeneTolueneProfileStageDrop",
                                                          .example = "examples/benzene-toluene.toml", .profile = true},
                                            EoSolveColumn{.label = "BenzeneTolueneProfileCondenserAndColumnDrops",
