@@ -656,7 +656,10 @@ void Rows::vapour_liquid(Int j, Int i, int ph) {
 // Whether liquid ph's equilibrium rows of item j are multiplied by its component flows: while the
 // liquid fades out beside the other one (its share of the item's liquid below kFadingShare), so
 // that its vanishing is a root of its rows and their entries no longer grow as 1/L. Free water
-// keeps a unit composition whatever its flow and is never scaled.
+// keeps a unit composition whatever its flow: its one row, the water's, is scaled by the water's
+// flow alike, and the first liquid is never scaled. Unscaled, a free water the item keeps (a
+// decanter's stage) held the item's vapour at water saturation at any share, and a condenser
+// whose liquid dissolves all its water had no root with the water at zero or above (-100).
 // On the local models of an outside loop (the three-phase algorithms below NEWTON's code 6) a
 // liquid the item's vapour is supersaturated in (the sum of y/K over that liquid's K-values above
 // 1) keeps whole rows: scaled, they would let the solve slide to their trivial root, the liquid
@@ -664,7 +667,7 @@ void Rows::vapour_liquid(Int j, Int i, int ph) {
 // it back (the Newton path's test does). An item whose trace liquid the test found real after
 // such a slide keeps whole rows (whole_rows).
 bool Rows::scaled(int ph, Int j) {
-  if (sh_.fw || !(lay_.L1(j) && lay_.L2(j)) || st_.sh1.size() < j || st_.sh2.size() < j || whole_rows(j)) return false;
+  if ((sh_.fw && ph != 2) || !(lay_.L1(j) && lay_.L2(j)) || st_.sh1.size() < j || st_.sh2.size() < j || whole_rows(j)) return false;
   if (!((ph == 1 ? st_.sh1(j) : st_.sh2(j)) < kFadingShare)) return false;
   return UU_KDXRC2.i(uurc2::IALG) >= 6 || UU_KDXRC1.i(uurc1::OUTER) < 1 || !vapour_calls_for(ph, j);
 }

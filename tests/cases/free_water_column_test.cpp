@@ -584,6 +584,55 @@ TEST(FreeWater, ThreePhaseMethodsLeaveNoLiquidPastSaturation) {
   }
 }
 
+// A sour naphtha stripper whose decanter, kept on the condenser, draws the free water: the
+// condenser's liquid dissolves all the water that reaches it, so the water there has no share.
+// 3P-NEWTON ended -100: the free water's equilibrium row held the condenser's vapour at water
+// saturation whatever the water's share, and the solve stuck against the zero bound. Checked
+// against physics: every component balances, the condenser's liquid is below water saturation
+// (no free water there is right) and the stage below, which holds free water, is saturated; and
+// against 3-PHASE, whose inside-out answer it is, to that method's default tolerance.
+TEST(FreeWater, ThreePhaseNewtonLetsTheWaterAKeptDecanterCannotHoldVanish) {
+  auto table = toml::parse_file((kFreeWaterSource / "tests" / "cases" / "columns" / "sour-naphtha-stripper.toml").string());
+  kdx::test::HostRun n, io;
+  kdx::test::run_column(table, n, 1e-7);
+  ASSERT_EQ(n.status, 0) << n.messages;
+  const Int nc = n.b.ncomp, w = 5;
+  const size_t m = static_cast<size_t>(nc), iw = size_t(w - 1);
+  const auto& mix = kdx::props::current();
+  const auto saturation = [&](Int j) {
+    std::vector<Real> x1(m), pure(m, 0.0), l1(m), lw(m);
+    for (Int i = 1; i <= nc; ++i) x1[size_t(i - 1)] = n.comp(kFreeWaterColumnX1, i, j);
+    pure[iw] = 1.0;
+    const Real t = n.stage(kFreeWaterColumnT, j), p = n.stage(kFreeWaterColumnP, j);
+    EXPECT_EQ(mix.lnphi(kdx::props::Phase::Liquid, t, p, x1, l1), 0);
+    EXPECT_EQ(mix.lnphi(kdx::props::Phase::Liquid, t, p, pure, lw), 0);
+    return x1[iw] * std::exp(l1[iw] - lw[iw]);
+  };
+  EXPECT_LT(saturation(1), 0.9) << "condenser";
+  EXPECT_NEAR(saturation(2), 1.0, 1e-3) << "stage 2";
+  const auto feed = kdx::test::read_stream(n.b.inlets[0], nc);
+  std::vector<kdx::test::StreamFlow> out;
+  for (size_t k = 0; k < 4; ++k) out.push_back(kdx::test::read_stream(n.b.outlets[k], nc));
+  EXPECT_NEAR(out[0].total * 3600.0, 8.0, 1e-9);
+  EXPECT_EQ(out[2].total, 0.0) << "decanted water";
+  for (size_t i = 0; i < m; ++i) {
+    Real sum = 0.0;
+    for (const auto& o : out) sum += o.comp[i];
+    EXPECT_NEAR(sum, feed.comp[i], 1e-9 * feed.total) << "component " << i + 1;
+  }
+
+  table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "3-PHASE");
+  kdx::test::run_column(table, io);
+  ASSERT_EQ(io.status, 0) << io.messages;
+  for (Int j = 1; j <= n.nstg(); ++j)
+    EXPECT_NEAR(n.stage(kFreeWaterColumnT, j), io.stage(kFreeWaterColumnT, j), 5e-3) << "stage " << j;
+  for (size_t k = 0; k < out.size(); ++k) {
+    const auto p = kdx::test::read_stream(io.b.outlets[k], nc);
+    for (size_t i = 0; i < m; ++i)
+      EXPECT_NEAR(out[k].comp[i], p.comp[i], 1e-6 * feed.total) << "product " << k + 1 << " component " << i + 1;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Draw, FreeWater, ::testing::Values(true, false),
                          [](const auto& info) { return std::string(info.param ? "WaterDrawn" : "WaterWithDistillate"); });
 
