@@ -77,6 +77,15 @@ struct Run {
   // that changed from one outside iteration to the next.
   std::vector<bool> l2_last{};
   std::vector<Int> l2_flips{};
+  // The outer step of an outside-loop algorithm.
+  Int first = 1;               // no step accepted yet
+  Real control1 = 0.0;         // the step factor
+  Real control2 = 0.0;         // the move limit
+  bool broyden = false;        // the step takes the Broyden path
+  Int broyden_start = 0;       // the outside iteration at which that path began
+  Real broyden_factor = 0.0;   // the factor of the bounded step beside the Broyden update
+  Int near = 0;                // -1 once the outside error fell below the threshold, for the call
+  Int marked = 0;              // entries the Broyden update carries
 };
 
 Int& ml() { return KDXR_RDR3X5.i(1); }
@@ -540,15 +549,47 @@ void history_outer(const Run& r, Real e) {
   if ((s.l >= 7 || KDXR_RDREA6.on(11)) && DMS_MAXWRK(1).i <= 0) terminal({" "});
 }
 
-// Steps 9.5 to 9.8 around the bounded step. A column with two liquids steps its temperatures and
+// Steps 9.1 and 9.2: near the solution the outer step turns to Broyden's update. Never after a
+// Newton solve that failed (its column is no point of the map the update learns), nor while a
+// design step still moves the column the vector is measured against.
+void broyden_switch(Run& r, Real e) {
+  if (!r.broyden) r.broyden_start = UU_KDXRC1.i(uurc1::OUTER);
+  if (KDXR_KDXAIL.i(1) != 0)
+    r.broyden = false;
+  else if (e < r.cfg.broyden)
+    r.broyden = true;
+  if (r.ds_step && (!r.ds_converged || e > 0.01)) r.broyden = false;
+}
+
+// Step 9.6, Broyden path. Its first iteration marks the entries of the largest differences and
+// takes the whole step on the others; later ones step the others by the step factor. The marked
+// entries take the Broyden update, held short while the outside error is above the threshold.
+void broyden_step(Run& r, Real e) {
+  const Int k = UU_KDXRC1.i(uurc1::OUTER) - r.broyden_start + 1;
+  if (k <= 1) {
+    r.marked = r.calls.outer_mark(e);
+    r.broyden_factor = 0.0;
+  }
+  r.calls.outer_bounded(k, r.broyden_factor, r.control2);
+  r.broyden_factor = r.control1;
+  if (r.marked == 0) return;
+  if (e < r.cfg.broyden) r.near = -1;
+  r.calls.outer_broyden(k, r.near, r.marked);
+}
+
+// Steps 9.4 to 9.8 around the step. A column with two liquids steps its temperatures and
 // compositions: a step that lands well short of where the last solve went (a damped step) leaves
 // liquids no split has tested, so the phase test is turned back on, and the local models are
 // refitted at the point the step reached.
-void outer_step(Run& r, Int& first, Real control1, Real control2) {
+void outer_step(Run& r, Real e) {
   const bool three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE);
   const bool watch = three && !PXDN_RDR3X4.on(3);
+  if (ZMTH_KDXRC3.i(15) >= 9) r.calls.outer_trace(true);
   if (watch) r.calls.hold_direct();
-  if (r.calls.outer_step(first, KDXR_KDXAIL.i(1) == 0 ? 1 : 0, control1, control2) > 0) first = 0;
+  if (r.broyden)
+    broyden_step(r, e);
+  else if (r.calls.outer_step(r.first, KDXR_KDXAIL.i(1) == 0 ? 1 : 0, r.control1, r.control2) > 0)
+    r.first = 0;
   if (watch && r.calls.direct_gap() > 0.01) PXDN_RDR3X4.i(3) = -1;
   r.calls.outer(2);
   if (three) {
@@ -559,9 +600,9 @@ void outer_step(Run& r, Int& first, Real control1, Real control2) {
 
 // The outside loop of an outside-loop algorithm: after each middle loop the outside-loop vector is
 // measured against the solved column (for one liquid the simple models refitted there; for two
-// liquids the stage temperatures and compositions) and steps towards it by the bounded step; the
-// loop has converged when the solve no longer moves it by the tolerance and the design
-// specifications are met. Not built here: the Broyden path of the step.
+// liquids the stage temperatures and compositions) and steps towards it by the bounded step, or
+// near the solution by Broyden's update; the loop has converged when the solve no longer moves it
+// by the tolerance and the design specifications are met.
 void model_loop(Run& r) {
   const Config& c = r.cfg;
   const bool three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE);
@@ -573,11 +614,12 @@ void model_loop(Run& r) {
     status() = not_built("UDL3ZR", "OUTSIDE-LOOP VECTOR ARRAYS OF THE THREE-PHASE NEWTON PATH");
     return void(r.ended = true);
   }
+  if (ZMTH_KDXRC3.i(15) >= 9) r.calls.outer_trace(false);
   history_header(r);
   r.ds_first = true;
-  Int first = 1;
-  Real control1 = UU_KDXRC7.r(10);
-  const Real control2 = UU_KDXRC7.r(11);
+  r.first = 1;
+  r.control1 = UU_KDXRC7.r(10);
+  r.control2 = UU_KDXRC7.r(11);
   for (;;) {
     // Step 2.
     ++UU_KDXRC1.i(uurc1::OUTER);
@@ -609,9 +651,10 @@ void model_loop(Run& r) {
       if (e < c.tol && !r.ds_converged && c.nvary > 0) return specs_not_converged(r);
       return not_converged(r);
     }
-    // Step 9 (bounded path).
-    inner_tolerance(r, e, control1);
-    outer_step(r, first, control1, control2);
+    // Step 9.
+    broyden_switch(r, e);
+    inner_tolerance(r, e, r.control1);
+    outer_step(r, e);
     if (r.ended) return;
   }
 }
@@ -779,6 +822,7 @@ void UDL3ZR(Word*, Int& nfeed, Int&, Real* t, Real*, Real*, Real* v, Real*, Real
   c.ratebased = VT_VTMODE.i(words::VTCALC) >= 2;
   c.pressure_update = UU_KDXRC2.i(34) == 1 && (KDXR_RDTPSR.i(16) > 0 || KDXR_RDTPSR.i(17) > 0 || KDXR_RDTPSR.i(20) > 0 || KDXR_RDTPSR.i(21) > 0);
   c.acid_gas = GETFLG();
+  c.broyden = UU_KDXRC7.r(24);
   udl3zr::drive(*udl3zr::column_calls(intv, realv, lrealv, t, l, v, lintv, iplex, rplex, blkctl, nfeed, blockid), c);
 }
 

@@ -176,6 +176,18 @@ struct Calls {
   // the step, and the root mean square of its distance from the stepped vector after it.
   virtual void hold_direct() {}
   virtual Real direct_gap() { return 0.0; }
+  // The Broyden path of the outer step over the same vectors. outer_mark, on its first
+  // iteration: the entries of the largest differences measured against the outside error e are
+  // marked for the Broyden update (two liquids ACOPY3, one liquid ABSERR); answers how many (0
+  // when the records do not place the update's matrix: every entry then takes the bounded step).
+  // outer_bounded: the bounded step of the unmarked entries (k: the Broyden iteration; factor:
+  // the step factor, the whole step outside (0, 1]; limit: the move limit). outer_broyden: the
+  // Broyden update of the marked entries (near: the monotony flag, taken whole when set).
+  virtual Int outer_mark(Real /*e*/) { return 0; }
+  virtual void outer_bounded(Int /*k*/, Real /*factor*/, Real /*limit*/) {}
+  virtual void outer_broyden(Int /*k*/, Int /*near*/, Int /*marked*/) {}
+  // The outside-loop vector and its last difference on the history file (the deepest trace).
+  virtual void outer_trace(bool /*with_difference*/) {}
 };
 
 // The driver's fixed values for the call (read from the records at entry by UDL3ZR).
@@ -193,6 +205,7 @@ struct Config {
   Int maxo = 1;             // outside iterations of an outside-loop algorithm
   bool ratebased = false;   // rate-based follow-up: the not-converged message is a warning
   bool pressure_update = false, acid_gas = false;
+  Real broyden = 0.0;       // outside error below which the outer step takes the Broyden path
   bool newton() const { return alg >= 6; }
 };
 

@@ -10,6 +10,8 @@
 
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/du/column.h"
+#include "engine/du/du.h"
 #include "engine/du/records.h"
 #include "engine/numerics/numerics.h"
 #include "engine/pxdn/records.h"
@@ -23,6 +25,8 @@
 #include "src/setup/vary_services.h"
 #include "src/shared/vectors.h"
 #include "src/insideout/acidgas.h"
+#include "src/insideout/outerloop.h"
+#include "src/insideout/simple.h"
 #include "src/insideout/thermosyphon.h"
 #include "src/newton2p/newton2p.h"
 #include "src/newton3p/layout.h"
@@ -282,6 +286,63 @@ class ColumnCalls : public Calls {
                 at(wudl03::DOOLD), &work, &accept, &control1, &control2);
     pa_.step(on(first) || first < 0, reliable > 0, control1, control2);
     return accept;
+  }
+
+  Int outer_mark(Real e) override {
+    const Int n = veclen_;
+    flags_.assign(size_t(std::max<Int>(n, 0)), 0);
+    const RVec d = rw(KDXR_WUDL03.i(wudl03::DO), n), a = rw(KDXR_WUDL03.i(wudl03::DOOLD), n);
+    if (n < 1 || d.size() < n || a.size() < n || KDXR_WUDL03.i(wudl03::OBROY) < 1) return 0;
+    const IVec f(flags_.data(), n);
+    Int marked = 0;
+    if (PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) {
+      ACOPY3(marked, n, e, d, a, f);
+    } else {
+      const Int ns = TPSR_RD3X1.i(rd3x1::NSTG), exclude = -1;
+      ABSERR(ns, ns * TPSR_RD3X1.i(rd3x1::NC), marked, n, e, d, a, f, exclude, UU_KDXC17.i(kdxc17::THERMO));
+    }
+    // The marking leaves 0 on the entries the Broyden update carries; the step routines take
+    // them as the flagged (non-zero) ones.
+    for (Int& v : flags_) v = v == 0 ? -1 : 0;
+    return marked;
+  }
+
+  void outer_bounded(Int k, Real factor, Real limit) override {
+    Int n = veclen_;
+    if (n < 1 || KDXR_WUDL03.i(wudl03::XO) < 1) return;
+    if (Int(flags_.size()) != n) flags_.assign(size_t(n), 0);
+    const auto at = [](int w) { return rwork() + (KDXR_WUDL03.i(w) - 1); };
+    DU_BWOL(&k, &n, at(wudl03::XOOLD), at(wudl03::XO), at(wudl03::DOOLD), at(wudl03::DO), flags_.data(), &factor,
+            &limit);
+    pa_.step(k <= 1, true, factor, limit);
+  }
+
+  // The update's two work vectors lie in the history area (the scratch region at UU_KDXRC1 word
+  // 8), taken and given back around the call.
+  void outer_broyden(Int k, Int near, Int marked) override {
+    Int n = veclen_;
+    if (n < 1 || marked < 1 || Int(flags_.size()) != n || KDXR_WUDL03.i(wudl03::OBROY) < 1) return;
+    const auto at = [](int w) { return rwork() + (KDXR_WUDL03.i(w) - 1); };
+    insideout::Scratch area(DMS_PLEX);
+    std::vector<Real> own;
+    Real* work = nullptr;
+    if (area.fits(2 * marked)) {
+      work = area.take(2 * marked).data();
+    } else {
+      own.assign(size_t(2 * marked), 0.0);
+      work = own.data();
+    }
+    DU_BROYOL(&k, &near, &marked, &n, at(wudl03::XO), at(wudl03::XOOLD), at(wudl03::DO), at(wudl03::DOOLD),
+              at(wudl03::OBROY), flags_.data(), work);
+  }
+
+  void outer_trace(bool with_difference) override {
+    Int n = veclen_;
+    if (n < 1 || KDXR_WUDL03.i(wudl03::XO) < 1 || KDXR_WUDL03.i(wudl03::DO) < 1) return;
+    const Name8 nm = name8("UDL3ZR");
+    const Int xcode = 25, dcode = 27;
+    DU_VPRINT(&nm.w[0], rwork() + (KDXR_WUDL03.i(wudl03::XO) - 1), &n, &xcode);
+    if (with_difference) DU_VPRINT(&nm.w[0], rwork() + (KDXR_WUDL03.i(wudl03::DO) - 1), &n, &dcode);
   }
 
   void hold_direct() override {
@@ -905,6 +966,7 @@ class ColumnCalls : public Calls {
   Int veclen_ = 0;             // entries of the outside-loop vector the column steps
   Int last_iterations_ = 0;    // iterations of the last Newton solve
   std::vector<Real> held_;     // the direct-substitution point of the last outer step
+  std::vector<Int> flags_;     // the outer step's flags: non-zero on the entries Broyden's update carries
   PumparoundItems pa_;         // the pumparound items' share of the outside loop
 };
 

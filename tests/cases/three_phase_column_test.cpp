@@ -862,8 +862,10 @@ TEST_P(IsobutanolDrying, TheFeedBoilsAsTwoLiquidsAndTheTopIsTheHeteroazeotrope) 
   const auto aq = kdx::test::read_stream(r.b.outlets[0], nc), btms = kdx::test::read_stream(r.b.outlets[1], nc);
   EXPECT_NEAR(aq.comp[0] / aq.total, r.comp(kX2, water, 1), 1e-9);
   EXPECT_NEAR(btms.total * 3600.0, 29.0, 1e-9);
+  // Solved to 1e-7, the column's balances close to a tenth of it: the last Newton solves start
+  // inside their tolerance and leave the state as the outer step put it.
   for (size_t i = 0; i < size_t(nc); ++i)
-    EXPECT_NEAR(aq.comp[i] + btms.comp[i], feed.comp[i], 1e-9 * feed.total) << "component " << i + 1;
+    EXPECT_NEAR(aq.comp[i] + btms.comp[i], feed.comp[i], 1e-8 * feed.total) << "component " << i + 1;
 }
 
 // Every stage of a converged binary column is its own liquids and vapour as the engine's
@@ -937,8 +939,9 @@ TEST_P(IsobutanolDryingDefaultStart, ConvergesWithEveryStageInEquilibrium) {
   EXPECT_NEAR(btms.total * 3600.0, 29.0, 1e-9);
   EXPECT_GT(aq.comp[0] / aq.total, 0.95);
   EXPECT_GT(btms.comp[1] / btms.total, 0.95);
+  // To a tenth of the tolerance, as above.
   for (size_t i = 0; i < size_t(nc); ++i)
-    EXPECT_NEAR(aq.comp[i] + btms.comp[i], feed.comp[i], 1e-9 * feed.total) << "component " << i + 1;
+    EXPECT_NEAR(aq.comp[i] + btms.comp[i], feed.comp[i], 1e-8 * feed.total) << "component " << i + 1;
 
   EXPECT_GT(expect_stages_are_their_three_phase_flash(r), 0) << "no stage has two liquids";
 }

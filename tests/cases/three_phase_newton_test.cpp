@@ -476,6 +476,10 @@ struct ThreePhaseStabiliserCase {
   Real lle;  // the two liquids' fugacity ratios, from 1
   Real balance;  // stage and column component balances, a fraction of the feed: the last solve's
                  // tolerance (a Newton solve on rigorous properties ends well inside it)
+  Real energy;   // stage enthalpy balances on the rigorous enthalpies, a fraction of the reboiler
+                 // duty: under the local models the last solves start inside their tolerance and
+                 // keep the state the last outer step reached, which the Broyden steps near the
+                 // solution reach sooner and by larger steps
 };
 
 class ThreePhaseNewtonStabiliser : public ::testing::TestWithParam<ThreePhaseStabiliserCase> {};
@@ -528,17 +532,18 @@ TEST_P(ThreePhaseNewtonStabiliser, WithWaterOnEveryStageItIsTheInsideOutColumn) 
     Real hin = three_phase_newton_hflow(r, j - 1, false) + three_phase_newton_hflow(r, j + 1, true);
     if (j == fs) hin += b.feed.enthalpy;
     const Real hout = three_phase_newton_hflow(r, j, false) + three_phase_newton_hflow(r, j, true);
-    EXPECT_NEAR(hout, hin, 1e-6 * std::abs(b.qr)) << "stage " << j;
+    EXPECT_NEAR(hout, hin, GetParam().energy * std::abs(b.qr)) << "stage " << j;
   }
   const Real hout = three_phase_newton_closure(b, nc, GetParam().balance);
   EXPECT_NEAR(hout, b.feed.enthalpy + b.qc + b.qr, 1e-6 * std::abs(b.qr));
 }
 
 INSTANTIATE_TEST_SUITE_P(Algorithms, ThreePhaseNewtonStabiliser,
-                         ::testing::Values(ThreePhaseStabiliserCase{"Newton", "3P-NEWTON", "NO", 1e-5, 1e-5, 1e-9},
-                                           ThreePhaseStabiliserCase{"OutsideLoop", "3P-NONIDEAL", "NO", 1e-3, 1e-5, 1e-6},
+                         ::testing::Values(ThreePhaseStabiliserCase{"Newton", "3P-NEWTON", "NO", 1e-5, 1e-5, 1e-9, 1e-6},
+                                           ThreePhaseStabiliserCase{"OutsideLoop", "3P-NONIDEAL", "NO", 1e-3, 1e-5, 1e-6,
+                                                                    2e-6},
                                            ThreePhaseStabiliserCase{"OutsideLoopWaterModel", "3P-NONIDEAL", "YES", 1e-3,
-                                                                    1e-5, 1e-6}),
+                                                                    1e-5, 1e-6, 2e-6}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -114,6 +114,34 @@ struct Udl3zrDriverCalls : udl3zr::Calls {
     if (!gaps.empty()) gaps.pop_front();
     return g;
   }
+  // The Broyden path: how many entries the marking finds, and what each step was handed.
+  Int marks = 3;
+  struct Broyden {
+    Int k;
+    Real factor;
+    Int near, marked;
+  };
+  std::vector<Broyden> bounded, updates;
+  Int outer_mark(Real) override {
+    log.push_back("mark");
+    return marks;
+  }
+  void outer_bounded(Int k, Real factor, Real) override {
+    log.push_back("bounded");
+    bounded.push_back({k, factor, 0, 0});
+  }
+  void outer_broyden(Int k, Int near, Int marked) override {
+    log.push_back("broyden");
+    updates.push_back({k, 0.0, near, marked});
+  }
+  void outer_trace(bool with_difference) override { log.push_back(with_difference ? "trace x dx" : "trace x"); }
+  // The outer steps in their order: "step" (bounded path), "mark", "bounded", "broyden".
+  std::vector<std::string> steps() const {
+    std::vector<std::string> out;
+    for (const auto& s : log)
+      if (s == "step" || s == "mark" || s == "bounded" || s == "broyden") out.push_back(s);
+    return out;
+  }
   void rd3sum() override { log.push_back("sum"); }
   bool prepared = false;
   void prepare_specs() override { prepared = log.empty(); }  // before anything else
@@ -419,6 +447,55 @@ TEST_F(Udl3zrDriver, AnOutsideLoopWithTwoLiquidsRefitsWhereTheStepLands) {
   EXPECT_EQ(off.count("sum"), 0);
 }
 
+// Once the outside error falls below the Broyden threshold the step turns to Broyden's update:
+// its first iteration marks the entries the update carries and takes the whole step on the
+// others, later ones step the others by the step factor; the update is taken whole. At the
+// deepest trace the vector is printed at the top of the loop and with its difference at each step.
+TEST_F(Udl3zrDriver, AnOutsideLoopTurnsToBroydenBelowItsThreshold) {
+  cfg.alg = 1, cfg.maxo = 10, cfg.broyden = 1e-2;
+  UU_KDXRC7.r(10) = 0.7;
+  ZMTH_KDXRC3.i(15) = 9;
+  calls.errors = {1e-1, 5e-3, 1e-3, 1e-5};
+  EXPECT_EQ(run(), 0) << message_text();
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::OUTER), 4);
+  EXPECT_EQ(calls.steps(), (std::vector<std::string>{"step", "mark", "bounded", "broyden", "bounded", "broyden"}));
+  ASSERT_EQ(calls.bounded.size(), 2u);
+  EXPECT_EQ(calls.bounded[0].k, 1);
+  EXPECT_EQ(calls.bounded[0].factor, 0.0);
+  EXPECT_EQ(calls.bounded[1].k, 2);
+  EXPECT_EQ(calls.bounded[1].factor, 0.7);
+  ASSERT_EQ(calls.updates.size(), 2u);
+  for (const auto& u : calls.updates) {
+    EXPECT_EQ(u.near, -1);
+    EXPECT_EQ(u.marked, 3);
+  }
+  EXPECT_EQ(calls.updates[1].k, 2);
+  EXPECT_EQ(calls.count("trace x"), 1);
+  EXPECT_EQ(calls.count("trace x dx"), 3);
+  // Nothing marked: the bounded step of the Broyden path takes every entry, and no update follows.
+  SetUp();
+  calls = Udl3zrDriverCalls{};
+  cfg.alg = 1, cfg.maxo = 10, cfg.broyden = 1e-2;
+  calls.marks = 0;
+  calls.errors = {5e-3, 1e-3, 1e-5};
+  EXPECT_EQ(run(), 0) << message_text();
+  EXPECT_EQ(calls.steps(), (std::vector<std::string>{"mark", "bounded", "bounded"}));
+}
+
+// A Newton solve that fails takes the loop off the Broyden path (a bounded step that is not
+// accepted); back below the threshold the path starts afresh with a new marking.
+TEST_F(Udl3zrDriver, AFailedSolveRestartsTheBroydenPath) {
+  cfg.alg = 1, cfg.maxo = 10, cfg.broyden = 1e-2;
+  calls.solves = {{}, {}, {true, 0, 0}, {}};
+  calls.errors = {5e-3, 4e-3, 3e-3, 1e-5};
+  EXPECT_EQ(run(), 0) << message_text();
+  EXPECT_EQ(calls.steps(),
+            (std::vector<std::string>{"mark", "bounded", "broyden", "step", "mark", "bounded", "broyden"}));
+  EXPECT_EQ(calls.accepts, (std::vector<Int>{0}));
+  ASSERT_EQ(calls.updates.size(), 2u);
+  EXPECT_EQ(calls.updates[1].k, 1);
+}
+
 // The outside loop's iterations in the history: at level 4 a table row per outside iteration
 // (outside, middle-loop and Newton-iteration counts, the outside error over the tolerance); at
 // level 6 the labelled rows with the error itself, each followed by a blank line.
@@ -588,6 +665,32 @@ TEST_F(Udl3zrDriverDesign, SimultaneousSpecificationsJoinTheSystemAfterTheFirstS
   EXPECT_EQ(ds.count("design"), 0);
   EXPECT_EQ(ds.log, (std::vector<std::string>{"var1", "classes", "eb", "slv", "mbt1", "var1", "slv", "mbt2", "slv",
                                               "mbt2", "slv", "var0", "mbt3", "read back", "ds"}));
+}
+
+// While design steps move the column the Broyden path waits: after a design step (the first
+// outside iteration's included) it is taken only when the specifications converged and the
+// outside error is at most 0.01.
+struct Udl3zrBroydenDesignCase {
+  const char* label;
+  Int cont;          // the update's continuation after each step (0: the specifications are met)
+  Real error;        // the outside error of every iteration
+  Real threshold;
+  std::vector<std::string> steps;
+};
+TEST_F(Udl3zrDriverDesign, DesignStepsHoldTheBroydenPath) {
+  for (const auto& c :
+       {Udl3zrBroydenDesignCase{"specifications off", -1, 5e-3, 1e-2, {"step", "step"}},
+        Udl3zrBroydenDesignCase{"specifications met", 0, 5e-3, 1e-2, {"mark", "bounded", "broyden", "bounded", "broyden"}},
+        Udl3zrBroydenDesignCase{"met, far off", 0, 5e-2, 1e-1, {"step", "step"}}}) {
+    SCOPED_TRACE(c.label);
+    SetUp();
+    ds = Udl3zrDesignCalls();
+    cfg.alg = 1, cfg.maxo = 3, cfg.broyden = c.threshold;
+    ds.errors = {c.error};
+    ds.conts = {c.cont};
+    EXPECT_EQ(run_design(), -100);
+    EXPECT_EQ(ds.steps(), c.steps);
+  }
 }
 
 // An outside-loop algorithm whose models settle while its update gives up: at the outside-loop
