@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,21 @@ ThreePhaseNewtonEnd three_phase_newton_end(const kdx::test::HostRun& r) {
   return e;
 }
 
+// A column converged once a process for the cases compared with it, and what it handed on, read
+// straight after its run: the next run resets the engine's data store, where its streams' handles
+// would then find the later run's streams.
+struct ThreePhaseNewtonReference {
+  kdx::test::HostRun run;
+  ThreePhaseNewtonEnd end;
+};
+
+ThreePhaseNewtonReference three_phase_newton_reference(const toml::table& table, Real tol) {
+  ThreePhaseNewtonReference ref;
+  kdx::test::run_column(table, ref.run, tol);
+  if (ref.run.status == 0) ref.end = three_phase_newton_end(ref.run);
+  return ref;
+}
+
 // The products close each component's balance to a fraction cf of the feed; returns the enthalpy
 // they carry out, for the energy balance.
 Real three_phase_newton_closure(const ThreePhaseNewtonEnd& b, Int nc, Real cf) {
@@ -119,14 +135,26 @@ struct ThreePhaseNewtonCase {
 
 class ThreePhaseNewtonPath : public ::testing::TestWithParam<ThreePhaseNewtonCase> {};
 
+// The water-butanol example's inside-out column at an outside tolerance (0: the default), converged
+// once a process for each tolerance the cases ask.
+const ThreePhaseNewtonReference& three_phase_newton_water_butanol(Real tol) {
+  static std::map<Real, ThreePhaseNewtonReference> kept;
+  auto at = kept.find(tol);
+  if (at == kept.end()) {
+    const auto table = toml::parse_file((kThreePhaseNewtonSource / "examples" / "water-butanol.toml").string());
+    at = kept.emplace(tol, three_phase_newton_reference(table, tol)).first;
+  }
+  return at->second;
+}
+
 TEST_P(ThreePhaseNewtonPath, TheWaterButanolColumnIsTheInsideOutColumn) {
   auto table = toml::parse_file((kThreePhaseNewtonSource / "examples" / "water-butanol.toml").string());
-  kdx::test::HostRun io;
-  kdx::test::run_column(table, io, GetParam().tol);
+  const ThreePhaseNewtonReference& ref = three_phase_newton_water_butanol(GetParam().tol);
+  const kdx::test::HostRun& io = ref.run;
   ASSERT_EQ(io.status, 0) << io.messages;
   std::vector<Real> t;
   for (Int j = 1; j <= io.nstg(); ++j) t.push_back(io.stage(kThreePhaseNewtonT, j));
-  const ThreePhaseNewtonEnd a = three_phase_newton_end(io);
+  const ThreePhaseNewtonEnd& a = ref.end;
   table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", GetParam().algorithm);
   if (GetParam().init) table["COLUMN"].as_table()->insert_or_assign("INIT-OPTION", GetParam().init);
   kdx::test::HostRun nt;
@@ -166,14 +194,24 @@ TEST_P(ThreePhaseNewtonPath, TheWaterButanolColumnIsTheInsideOutColumn) {
 // specification row reads the bottom stage's liquid): the Newton path finds 22 kmol/hr and that
 // column.
 class ThreePhaseNewtonDesign : public ::testing::TestWithParam<const char*> {};
+
+// That inside-out column at 22 kmol/hr of distillate, converged once a process for both methods.
+const ThreePhaseNewtonReference& three_phase_newton_at_22() {
+  static const ThreePhaseNewtonReference kept = [] {
+    auto table = toml::parse_file((kThreePhaseNewtonSource / "examples" / "water-butanol.toml").string());
+    (*table["COLUMN"]["COL-SPECS"].as_table()).insert_or_assign("D", "22 kmol/hr");
+    return three_phase_newton_reference(table, 0.0);
+  }();
+  return kept;
+}
+
 TEST_P(ThreePhaseNewtonDesign, ABottomsSpecificationIsMetByMovingTheDistillate) {
   auto table = toml::parse_file((kThreePhaseNewtonSource / "examples" / "water-butanol.toml").string());
   auto& col = *table["COLUMN"].as_table();
-  col["COL-SPECS"].as_table()->insert_or_assign("D", "22 kmol/hr");
-  kdx::test::HostRun io;
-  kdx::test::run_column(table, io, 0.0);
+  const ThreePhaseNewtonReference& ref = three_phase_newton_at_22();
+  const kdx::test::HostRun& io = ref.run;
   ASSERT_EQ(io.status, 0) << io.messages;
-  const ThreePhaseNewtonEnd a = three_phase_newton_end(io);
+  const ThreePhaseNewtonEnd& a = ref.end;
   ASSERT_EQ(a.products.size(), 2u);
   const Real target = a.products[1].comp[2] / a.products[1].total;  // methanol in the bottoms
   std::vector<Real> t;
@@ -484,11 +522,19 @@ struct ThreePhaseStabiliserCase {
 
 class ThreePhaseNewtonStabiliser : public ::testing::TestWithParam<ThreePhaseStabiliserCase> {};
 
+// The stabiliser's inside-out column to the tight tolerance, converged once a process for the three
+// Newton paths compared with it.
+const ThreePhaseNewtonReference& three_phase_newton_stabiliser_io() {
+  static const ThreePhaseNewtonReference kept = three_phase_newton_reference(
+      toml::parse_file((kThreePhaseNewtonSource / "examples" / "stabiliser-decanter.toml").string()), 1e-7);
+  return kept;
+}
+
 TEST_P(ThreePhaseNewtonStabiliser, WithWaterOnEveryStageItIsTheInsideOutColumn) {
   auto table = toml::parse_file((kThreePhaseNewtonSource / "examples" / "stabiliser-decanter.toml").string());
   auto& col = *table["COLUMN"].as_table();
-  kdx::test::HostRun io;
-  kdx::test::run_column(table, io, 1e-7);
+  const ThreePhaseNewtonReference& ref = three_phase_newton_stabiliser_io();
+  const kdx::test::HostRun& io = ref.run;
   ASSERT_EQ(io.status, 0) << io.messages;
   col.insert_or_assign("ALGORITHM", GetParam().algorithm);
   col.insert_or_assign("L2-LOCAL-GAMMA", GetParam().water_model);
@@ -504,7 +550,8 @@ TEST_P(ThreePhaseNewtonStabiliser, WithWaterOnEveryStageItIsTheInsideOutColumn) 
     EXPECT_EQ(l2 > 1e-9, j <= 2) << "stage " << j;
     EXPECT_NEAR(r.stage(kThreePhaseNewtonL2, j), l2, GetParam().l2 * l2 + 1e-15) << "stage " << j;
   }
-  const ThreePhaseNewtonEnd a = three_phase_newton_end(io), b = three_phase_newton_end(r);
+  const ThreePhaseNewtonEnd& a = ref.end;
+  const ThreePhaseNewtonEnd b = three_phase_newton_end(r);
   ASSERT_EQ(b.products.size(), 3u);
   ASSERT_EQ(a.products.size(), 3u);
   const Real f = b.feed.total;
@@ -1274,6 +1321,8 @@ TEST_P(ThreePhaseNewtonLocalKineticsEdge, AWaterLiquidAtTheEdgeOfTwoLiquidsIsThe
   kdx::test::HostRun nw;
   kdx::test::run_column(table, nw, 1e-7);
   ASSERT_EQ(nw.status, 0) << nw.messages;
+  // Read before the next run resets the data store its streams are in.
+  const ThreePhaseNewtonEnd bn = three_phase_newton_end(nw);
   col.insert_or_assign("ALGORITHM", "3-PHASE");
   kdx::test::HostRun r;
   kdx::test::run_column(table, r);
@@ -1285,7 +1334,7 @@ TEST_P(ThreePhaseNewtonLocalKineticsEdge, AWaterLiquidAtTheEdgeOfTwoLiquidsIsThe
   EXPECT_NEAR(r.stage(kThreePhaseNewtonT, 1), nw.stage(kThreePhaseNewtonT, 1), 0.1);
   for (Int j = 2; j <= r.nstg(); ++j)
     EXPECT_NEAR(r.stage(kThreePhaseNewtonT, j), nw.stage(kThreePhaseNewtonT, j), 0.01) << "stage " << j;
-  const ThreePhaseNewtonEnd b = three_phase_newton_end(r), bn = three_phase_newton_end(nw);
+  const ThreePhaseNewtonEnd b = three_phase_newton_end(r);
   for (size_t k = 0; k < b.products.size() && k < bn.products.size(); ++k)
     EXPECT_NEAR(b.products[k].total, bn.products[k].total, 1e-4 * b.feed.total) << "product " << k + 1;
 }
