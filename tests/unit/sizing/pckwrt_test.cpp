@@ -19,8 +19,9 @@ namespace {
 
 constexpr Int kPckNstg = 10;
 
-// One PACK-RATE section on stages 3 to 6; every list the page reads that the test does not set
-// points at one run of missing values.
+// One PACK-RATE section on stages 3 to 6, no rate-based sections; every list the page reads that
+// the test does not set points at one run of missing values. (The rate-based sections' count left
+// at such a pointer read as some 2600 sections, each writing the correlation summary's pages.)
 struct PckBlock {
   bool markers = [] {
     DMS_RGLOB.r(dmsw::RMISS) = dms::kRealMissing;
@@ -45,6 +46,7 @@ struct PckBlock {
     intv[525 - 1] = 1;
     intv[984 - 1] = 0;
     intv[1941 - 1] = 0;
+    intv[1745 - 1] = 0;
     for (int w : {1264, 1265}) intv[w - 1] = pack4(w == 1264 ? "OPT1" : "").i;
     ival(494, 1), ival(495, 3), ival(496, 6);
     rval(536, 0.85);
