@@ -72,6 +72,8 @@ struct LostLiquid {
   Real distance = 0.0;
 };
 const std::vector<LostLiquid>& lost_trace_liquids();
+// The items whose rows are held whole, in order.
+std::vector<Int> whole_row_items();
 // Forgets every hold and lost item: at every three-phase driver's entry and exit.
 void clear_trace_liquids();
 

@@ -119,6 +119,13 @@ bool whole_rows(Int j) { return j >= 1 && size_t(j) <= restarts.size() && restar
 
 const std::vector<LostLiquid>& lost_trace_liquids() { return lost; }
 
+std::vector<Int> whole_row_items() {
+  std::vector<Int> out;
+  for (size_t j = 0; j < restarts.size(); ++j)
+    if (restarts[j] > 0) out.push_back(Int(j) + 1);
+  return out;
+}
+
 void clear_trace_liquids() {
   restarts.clear();
   lost.clear();

@@ -59,6 +59,8 @@ struct EndState {
   // to no flow however often the solve started again from the split; with the tangent-plane
   // distance of that liquid.
   std::vector<std::pair<Int, Real>> unstable_liquids;
+  // Stages whose solve started again from such a split (their rows held whole).
+  std::vector<Int> restarted_liquids;
 };
 // Part of the end of every call: convergence failure, dried-up stages, subcooled reflux, the
 // liquid-liquid split, a stage liquid left unstable (-13), ions in a stage of two liquids (-4),

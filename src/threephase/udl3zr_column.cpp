@@ -545,6 +545,8 @@ class ColumnCalls : public Calls {
     e.ionic_decanters = ionic_split_decanters(column, e.nstg);
     for (const rd3::LostLiquid& l : rd3::lost_trace_liquids())
       if (l.item <= e.nstg) e.unstable_liquids.emplace_back(l.item, l.distance);
+    for (const Int j : rd3::whole_row_items())
+      if (j <= e.nstg) e.restarted_liquids.push_back(j);
     return e;
   }
 

@@ -104,8 +104,18 @@ void split(const EndState& s, Int& status) {
 }
 
 // A stage liquid the Newton solve could not keep a second liquid beside: the column's liquid is
-// not the one its temperature and pressure allow, whatever the residuals say.
+// not the one its temperature and pressure allow, whatever the residuals say. A run that failed
+// otherwise after its solve started again from such a split is told where (no status of its own).
 void unstable_liquids(const EndState& s, Int& status) {
+  if (s.unstable_liquids.empty() && status != 0 && !s.restarted_liquids.empty()) {
+    std::string stages = "     ";
+    for (size_t k = 0; k < std::min<size_t>(s.restarted_liquids.size(), 14); ++k)
+      stages += fmt::I(s.restarted_liquids[k], 5);
+    message(name8("UDL3ZR"), 3, 14, block_level(),
+            {"      THE NEWTON SOLVE STARTED AGAIN FROM THE LIQUID-LIQUID SPLIT OF STAGES", stages,
+             "      (EACH LIQUID UNSTABLE BESIDE A TRACE OF A SECOND LIQUID). GIVE ESTIMATES",
+             "      OF BOTH LIQUIDS THERE OR SOLVE THE COLUMN WITH ALGORITHM = \"3-PHASE\"."});
+  }
   if (s.unstable_liquids.empty()) return;
   if (status == 0) status = -13;
   const auto& [stage, distance] = s.unstable_liquids.front();

@@ -231,6 +231,23 @@ TEST_F(Udl3zrEnd, AStageLiquidLeftUnstableFailsTheRunNamingTheStage) {
   EXPECT_EQ(status, -10);
 }
 
+// A run that failed after its solve started again from stages' splits names those stages (a
+// warning, the status its own); a converged one says nothing of them.
+TEST_F(Udl3zrEnd, AFailedRunNamesTheStagesItsSolveStartedAgainFrom) {
+  s.restarted_liquids = {2, 7};
+  Int status = 0;
+  udl3zr::end_checks(s, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(find(14), nullptr) << message_text();
+  s.kdxail = true;
+  udl3zr::end_checks(s, status);
+  EXPECT_EQ(status, -10);
+  const auto* m = find(14);
+  ASSERT_NE(m, nullptr) << message_text();
+  EXPECT_EQ(m->level, 3);
+  EXPECT_NE(m->lines[1].find("    2    7"), std::string::npos) << m->lines[1];
+}
+
 TEST_F(Udl3zrEnd, AThermosyphonColumnThatFailsIsToldAboutItsConfiguration) {
   s.kdxail = true, s.sump = true, s.sump_flow = 4.0;
   Int status = 0;
