@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "core/format.h"
+#include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "src/newton3p/names.h"
 #include "src/newton3p/newton3p.h"
 #include "src/records/records.h"
@@ -48,7 +50,11 @@ void RD3NAM(const Layout& lay, Word* varnames, Word* eqnnames, Int nvar, Int neq
       char buf[80];
       std::memset(buf, ' ', sizeof buf);
       std::memcpy(buf, pre.data(), pre.size() < 80 ? pre.size() : 80);
-      HLDNAM(buf, 80, nv, varnames, ls.intv, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, ls.realv);
+      // Each name carries its hold-up's basis: the vapour and liquid basis codes per stage.
+      const Int* iwork = reinterpret_cast<const Int*>(DMS_PLEX + (DMS_WORK.i(dmsw::IAREA) - 1));
+      const auto codes = [&](Int at) { return at >= 1 ? iwork + at - 1 : nullptr; };
+      HLDNAM(buf, 80, nv, varnames, ls.intv, codes(KDXR_RDREAC.i(20)), nullptr, nullptr, codes(KDXR_RDREAC.i(23)),
+             nullptr, nullptr, ls.realv);
     } else {
       nv += lay.positions().nhold;
     }

@@ -55,7 +55,8 @@ std::vector<Unknown> walk(IVec intv, RVec realv) {
 // A stage the input names outside the stage arrays is neither read nor written.
 bool inside(Int pos) { return pos >= 1 && pos <= last_position(); }
 
-Int code_at(const Int* bas, Int pos) { return inside(pos) ? bas[pos - 1] : 0; }
+// Without basis codes a hold-up's name carries a blank tag.
+Int code_at(const Int* bas, Int pos) { return bas != nullptr && inside(pos) ? bas[pos - 1] : 0; }
 
 const char* tag(Int code) {
   switch (code) {

@@ -216,9 +216,11 @@ void prepare(Pass& s) {
     s.calls.rd3var(true);
   }
   if (failed()) return;
-  if (UU_RDREA2.i(17) != 0) {
-    status() = not_built("RDCHMK", "CHEMISTRY OF THE THREE-PHASE NEWTON PATH");
-    return;
+  // The chemistry's reference value, when not given: the largest |ln K| of its equilibrium data at
+  // the column's state, at least 1.
+  if (UU_RDREA2.i(17) != 0 && !(DU_RDREA4.r(2) < DMS_RGLOB.r(dmsw::RMISS))) {
+    s.calls.chemistry();
+    if (failed()) return;
   }
   udl3zr::Reference r;
   r.nit = s.nit, r.nstg = s.nstg;

@@ -728,3 +728,73 @@ TEST(EoPass, ARateBasedColumnsOpenFeedsAreSolved) {
   EXPECT_NE(out.find("FL_VFRAC"), std::string::npos) << out.substr(0, 400);
   EXPECT_EQ(out.find("singular"), std::string::npos) << out.substr(0, 400);
 }
+
+// The decanting stabiliser under 3P-NEWTON with n-butane isomerising by a first-order rate law in
+// the liquid held on stages 2 to 6 (2 kmol a stage): the hold-up is an unknown of the open system,
+// named with its basis, once (the names request read the stages' hold-up bases from no list and
+// ended the process).
+TEST(EoPass, AThreePhaseColumnsLiquidHoldUpIsNamedWithItsBasis) {
+  toml::table table = toml::parse_file((kEoPassSource / "examples/stabiliser-decanter.toml").string());
+  table.insert_or_assign(
+      "REACTIONS",
+      toml::table{{"ISOM", toml::table{{"STOIC", toml::array{toml::table{
+                                                     {"TYPE", "KINETIC"},
+                                                     {"PHASE", "L"},
+                                                     {"COEF", toml::table{{"N-BUTANE", -1}, {"ISOBUTANE", 1}}}}}},
+                                       {"RATE-CON", toml::array{toml::table{
+                                                        {"REACNO", 1}, {"PRE-EXP", 50.0}, {"ACT-ENERGY", 3.0e7}}}},
+                                       {"POWLAW-EXP", toml::array{toml::table{
+                                                          {"REACNO", 1}, {"COMP", "N-BUTANE"}, {"EXPONENT", 1.0}}}}}}});
+  auto& col = *table["COLUMN"].as_table();
+  col.insert_or_assign("ALGORITHM", "3P-NEWTON");
+  col.insert_or_assign("REAC-STAGES", toml::array{toml::table{{"STAGE1", 2}, {"STAGE2", 6}, {"REACTIONS", "ISOM"}}});
+  col.insert_or_assign("HOLD-UP", toml::array{toml::table{{"STAGE1", 2}, {"STAGE2", 6}, {"MOLE-LHLDP", 2.0}}});
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  kdx::host::EoRequests q;
+  q.names = true;
+  kdx::test::eo_call(r, q);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const Int nvar = r.I(1101), at = r.b.wkoffv[298 - 1];
+  ASSERT_GE(at, 1);
+  const auto* names = reinterpret_cast<const char*>(&kdx::dms::plex(DMS_WORK.i(kdx::dmsw::RAREA) + at - 1));
+  int found = 0;
+  for (Int k = 1; k <= nvar; ++k) {
+    std::string s(names + 64 * (k - 1), 64);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    found += s == "STAB.BLK.MOLE_LHLDP_2_6" ? 1 : 0;
+  }
+  EXPECT_EQ(found, 1);
+}
+
+// The same stabiliser with the isomerisation at chemical equilibrium on stages 2 to 6 (ln K =
+// -1 + 700/T on the liquid's mole fractions): the open system's preparation sets the chemistry's
+// reference scale nobody gave, the largest |ln K| of its reacting stages (at least 1), and answers
+// the request (it stopped there as not built).
+TEST(EoPass, AThreePhaseColumnsChemistryGetsItsReferenceScale) {
+  toml::table table = toml::parse_file((kEoPassSource / "examples/stabiliser-decanter.toml").string());
+  table.insert_or_assign(
+      "REACTIONS", toml::table{{"ISOM", toml::table{{"STOIC", toml::array{toml::table{
+                                                           {"TYPE", "EQUILIBRIUM"},
+                                                           {"PHASE", "L"},
+                                                           {"KBASIS", "MOLE-FRAC"},
+                                                           {"K-STOIC", toml::array{-1.0, 700.0, 0.0, 0.0}},
+                                                           {"COEF", toml::table{{"N-BUTANE", -1}, {"ISOBUTANE", 1}}}}}}}}});
+  auto& col = *table["COLUMN"].as_table();
+  col.insert_or_assign("ALGORITHM", "3P-NEWTON");
+  col.insert_or_assign("REAC-STAGES", toml::array{toml::table{{"STAGE1", 2}, {"STAGE2", 6}, {"REACTIONS", "ISOM"}}});
+  col.insert_or_assign("L2-STAGES", toml::array{toml::table{{"TRAY1", 1}, {"TRAY2", 1}}});
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  Real want = 1.0;
+  for (Int j = 2; j <= 6; ++j) want = std::max(want, std::fabs(-1.0 + 700.0 / r.stage(107, j)));
+  ASSERT_GT(want, 1.0);  // the column's own, not the floor
+  DU_RDREA4.r(2) = DMS_RGLOB.r(kdx::dmsw::RMISS);
+  kdx::host::EoRequests q;
+  q.values_out = true;
+  kdx::test::eo_call(r, q);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  EXPECT_NEAR(DU_RDREA4.r(2), want, 1e-6 * want);
+}
