@@ -21,8 +21,8 @@
 //      lines.
 // Status: word 7 of UU_KDXRC1: 0, -4, -8 (also where the Jacobian would be taken about a column
 //      without flow on a stage), -9, -16, -98/-99 (the run's time limit), -100, -9998 (the
-//      engine's stop request), or a not-built status for what this driver cannot run yet (see
-//      refuse_unbuilt).
+//      engine's stop request), or a not-built status where the call lacks arrays the driver
+//      needs.
 // Kept state: none between calls; the loops' state lives in one Driver for the call.
 #include <algorithm>
 #include <cmath>
@@ -51,6 +51,7 @@
 #include "src/insideout/profile_listing.h"
 #include "src/insideout/simple.h"
 #include "src/insideout/sumrates.h"
+#include "src/insideout/thermosyphon.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
 #include "src/shared/acid_gas.h"
@@ -84,6 +85,8 @@ Name8 me() { return name8("UDL03Q"); }
 enum class Method { Step = 1, Solver = 2 };
 
 struct Driver : insideout::WorkAreas {
+  Int* blkctl = nullptr;  // the block's control words, for the thermosyphon reboiler's messages
+  Real *reb_xout = nullptr, *reb_yout = nullptr;  // the reboiler outlet's liquid and vapour (the call's)
   Int n = 0, nc = 0, nsc = 0, ni = 0, no = 0, nfcol = 0, nratio = 0;
   Method method = Method::Step;
   // Stage arrays and lists of the call.
@@ -373,19 +376,6 @@ Int evaluate(Driver& d) {
 }
 
 // ---- entry -------------------------------------------------------------------------------------
-
-// What this driver cannot run yet: the thermosyphon reboiler's update between outside iterations
-// that the hydraulics need; the column stops with the not-built status and a message naming it.
-bool refuse_unbuilt() {
-  auto refuse = [](const char* what) {
-    UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03Q", what);
-    return true;
-  };
-  const Int thermosyphon = UU_KDXC17.i(9);  // the run's reboiler code
-  if (pressures_from_sections() && thermosyphon >= 1 && thermosyphon <= 4)
-    return refuse("THERMOSYPHON REBOILER WITH THE TRAY AND PACKING HYDRAULICS OF THE SUM-RATES DRIVER");
-  return false;
-}
 
 bool bind_work(Driver& d) {
   for (int w : {W::HLA, W::HLB, W::HVA, W::HVB, W::A, W::B, W::KB, W::LE, W::SLO, W::SHI, W::CHANGE, W::WEIGHT,
@@ -836,6 +826,33 @@ void acid_gas_efficiencies(Driver& d) {
                                   &d.realv_all(1), &d.eff(1, 1));
 }
 
+// The stage duties from the enthalpy balances (the inside loop solves the flows alone).
+void balance_duties(Driver& d) {
+  if (d.eqn.size() < d.n) return;
+  const Int a3 = 0;
+  HBALQ(d.n, d.nc, a3, d.ids, d.zstage, d.feed, d.nofeed, d.zstage, d.uf, d.q, d.wl, d.wv, d.ldraw, d.vdraw,
+        d.zstage, d.zstage, d.zstage, d.tref, d.hla, d.hlb, d.hva, d.hvb, d.u, d.x, d.y, d.t, d.l, d.v, d.work2,
+        d.zstage, d.eqn, d.xr);
+}
+
+// Step 9, with hydraulics or acid-gas efficiencies to follow: a thermosyphon reboiler of a single
+// specification is brought up to the column's bottom first, so that the sections are rated with
+// its duty and vapour. A reboiler that cannot meet its specification (-21) is only left out of
+// this iteration.
+void thermosyphon_to_bottom(Driver& d) {
+  const Int code = UU_KDXC17.i(kdxc17::THERMO);
+  if (code < 1 || code > 4 || d.realv_all.size() < 1) return;
+  balance_duties(d);
+  const Real tol = std::max(0.01 * d.tol, UU_KDXRC7.r(2));
+  const Int k = 0, mode = 1;
+  std::vector<Real> spare(d.reb_xout && d.reb_yout ? 0 : 2 * size_t(d.nc));
+  Real* xo = d.reb_xout && d.reb_yout ? d.reb_xout : spare.data();
+  Real* yo = d.reb_xout && d.reb_yout ? d.reb_yout : spare.data() + d.nc;
+  TREBPR(d.n, d.nc, &d.ids(1), &d.opt(1), nullptr, &d.realv_all(1), &d.t(1), &d.p(1), &d.x(1, 1), &d.q(1), xo, yo,
+         nullptr, nullptr, d.blkctl, nullptr, nullptr, k, mode, tol);
+  if (d.status() == -21) d.status() = 0;
+}
+
 bool acid_moving(const Driver& d) { return d.acid && d.acid_change >= d.tol; }
 
 // End of the run: the acid-gas profiles on the history file when asked for.
@@ -869,6 +886,7 @@ Next outside_iteration(Driver& d, const SolverWork& sw) {
                                              : inside_by_solver(d, sw.lower, sw.upper, sw.x0, sw.w87, sw.w88, sw.w89);
   if (in == Inside::Stop || d.failed()) return Next::Done;
   d.inside_fail = in == Inside::Failed;
+  if (d.hydraulic || d.acid) thermosyphon_to_bottom(d);
   // Step 9: rated sections move the pressures the refit and the next inside loop work at.
   if (d.hydraulic) {
     const Int fwater = UU_KDXC12.on(uufw::FWON) ? 1 : 0;
@@ -985,12 +1003,7 @@ void final_vary(Driver& d) {
 }
 
 void end_of_run(Driver& d) {
-  if (d.eqn.size() >= d.n) {
-    const Int a3 = 0;
-    HBALQ(d.n, d.nc, a3, d.ids, d.zstage, d.feed, d.nofeed, d.zstage, d.uf, d.q, d.wl, d.wv, d.ldraw, d.vdraw,
-          d.zstage, d.zstage, d.zstage, d.tref, d.hla, d.hlb, d.hva, d.hvb, d.u, d.x, d.y, d.t, d.l, d.v, d.work2,
-          d.zstage, d.eqn, d.xr);
-  }
+  balance_duties(d);
   final_vary(d);
   UU_KDXC17.i(kdxc17::THERMO) = d.kdxc17_entry;
   if (KDXR_KDXRC8.on(kdxrc8::ZEROB)) {
@@ -1099,6 +1112,7 @@ void UDL03Q(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Wor
   d.iplex = iplex;
   d.rplex = rplex;
   d.inlets = inlets;
+  d.blkctl = blkctl, d.reb_xout = reb_x, d.reb_yout = reb_y;
   d.hydraulic = pressures_from_sections();
   d.acid = GETFLG();
   d.nfeed = nmati, d.feedflows = work4;
@@ -1107,7 +1121,6 @@ void UDL03Q(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Wor
   if (missing_out) missing_out[0] = DMS_RGLOB.r(dmsw::RMISS);
   // The whole input vector: the design-specification lists lie past its fixed words.
   IVec iv(intv, lintv);
-  if (refuse_unbuilt()) return;
   if (!KDXR_KDXRC8.on(kdxrc8::NOCONT)) {
     UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03Q", "LINEAR OUTER VECTOR OF THE SUM-RATES DRIVER");
     return;

@@ -63,10 +63,16 @@ class Thermosyphon : public kdx::test::HostRun {
   // The example with its reboiler given `key` = `value` instead of its vapour fraction, solved
   // by `algorithm` to an outside-loop tolerance of 1e-8.
   void solve(const std::string& key, const std::string& value, const std::string& algorithm, bool paired = false,
-             bool rate_based = false) {
+             bool rate_based = false, bool rated_trays = false) {
     auto table = toml::parse_file((kSource / "examples/benzene-toluene-thermosyphon.toml").string());
     auto& col = *table["COLUMN"].as_table();
     col.insert_or_assign("ALGORITHM", algorithm);
+    if (rated_trays) {
+      // Stages 2 to 14 the valve trays of the valve-tray example, whose drops set the pressures.
+      auto vt = toml::parse_file((kSource / "examples/benzene-toluene-valve-trays.toml").string());
+      col.insert_or_assign("P-UPDATE", "YES");
+      col.insert_or_assign("INTERNALS", *vt["COLUMN"]["INTERNALS"].as_array());
+    }
     if (rate_based) {
       // Stages 2 to 14 packed as in the rate-based example, the film model started from the
       // converged equilibrium column; the bottom stage and the reboiler stay equilibrium stages.
@@ -155,10 +161,12 @@ class ThermosyphonColumn : public ::testing::TestWithParam<ThermosyphonCase> {
 // The column converges, and the reboiler outlet is one mole of bottom liquid flashed to the
 // reboiler pressure: phases in equilibrium by Raoult's law, its vapour fraction the
 // Rachford-Rice root at its temperature, the phases adding back to the bottom liquid.
-void outlet_is_the_flashed_bottom_liquid(const Thermosyphon& c) {
+// Where trays set the pressures, the reboiler keeps the pressure the set-up gave it (the input
+// profile's bottom), which `at_bottom` = false leaves unchecked.
+void outlet_is_the_flashed_bottom_liquid(const Thermosyphon& c, bool at_bottom = true) {
   ASSERT_EQ(c.b.blkctl[4], 0) << kdx::test::message_text();
   const Real T = c.R(kTout), P = c.R(kPreb), vf = c.R(kVf);
-  EXPECT_EQ(P, c.section(kP, c.n));
+  if (at_bottom) EXPECT_EQ(P, c.section(kP, c.n));
   ASSERT_GT(vf, 0.0);
   ASSERT_LT(vf, 1.0);
   EXPECT_GT(T, c.section(kT, c.n));
@@ -318,6 +326,32 @@ TEST(ThermosyphonSpecifications, SumRatesAgreesWithTheInsideOutMethodWhenSolvedW
     EXPECT_NEAR(sr.section(kQ, sr.n), io.section(kQ, io.n), 1e-5 * io.section(kQ, io.n)) << key;
     EXPECT_NEAR(sr.bottom_liquid()[0], io.bottom_liquid()[0], 1e-6) << key;
   }
+}
+
+// Rated trays that set the pressures (P-UPDATE) under a reboiler of one specification: the
+// sum-rates method brings the reboiler up to the column's bottom before the trays are rated, as
+// the inside-out method does, and both leave the same column: the same tray pressures, bottom
+// and duties. The reboiler's outlet is the flashed bottom liquid and its circulation carries the
+// bottom duty; the column balances close.
+TEST(ThermosyphonSpecifications, SumRatesRatesItsTraysWithTheReboilerAsTheInsideOutMethodDoes) {
+  Thermosyphon io, sr;
+  io.solve("VFRAC", "0.25", "STANDARD", false, false, true);
+  sr.solve("VFRAC", "0.25", "SUM-RATES", false, false, true);
+  ASSERT_EQ(io.b.blkctl[4], 0) << kdx::test::message_text();
+  ASSERT_EQ(sr.b.blkctl[4], 0) << kdx::test::message_text();
+  meets_its_specification(sr, {"", "VFRAC", "0.25", "SUM-RATES"});
+  outlet_is_the_flashed_bottom_liquid(sr, false);
+  circulation_carries_the_bottom_duty(sr);
+  column_balances_close(sr);
+  // The trays, not the input's 0.1 psi a stage, set the drops (about 500 Pa a tray here).
+  const Real given = 0.1 * 6894.757;
+  EXPECT_GT(std::fabs((sr.section(kP, 8) - sr.section(kP, 7)) - given), 50.0);
+  for (Int j = 1; j <= sr.n; ++j) {
+    EXPECT_NEAR(sr.section(kP, j), io.section(kP, j), 1.0) << "stage " << j;
+    EXPECT_NEAR(sr.section(kT, j), io.section(kT, j), 0.02) << "stage " << j;
+  }
+  EXPECT_NEAR(sr.section(kQ, sr.n), io.section(kQ, io.n), 1e-3 * io.section(kQ, io.n));
+  EXPECT_NEAR(sr.bottom_liquid()[0], io.bottom_liquid()[0], 1e-4);
 }
 
 // An outlet temperature at or below the bottom's cannot be reached by heating: the reboiler is
