@@ -150,17 +150,18 @@ TEST_F(SumRatesEnd, SubcooledTemperatureAboveTheTopStageIsReported) {
   EXPECT_NE(c.transcript().find("IS GREATER THAN SATURATION TEMPERATURE FOR"), std::string::npos);
 }
 
-// What the driver has no routine for stops it before anything runs, with the not-built status:
-// rated tray sections under the hydraulics option with a thermosyphon reboiler given by its
-// outlet temperature (its update between outside iterations is not wired here).
-TEST_F(SumRatesEnd, TrayHydraulicsWithAThermosyphonReboilerAreRefusedUntouched) {
+// Rated tray sections under the hydraulics option with a thermosyphon reboiler given by its
+// outlet temperature: the driver runs (the whole column is in
+// ThermosyphonSpecifications.SumRatesRatesItsTraysWithTheReboilerAsTheInsideOutMethodDoes); here,
+// with no section behind the count, the rating after the first inside loop fails (-22).
+TEST_F(SumRatesEnd, TrayHydraulicsWithAThermosyphonReboilerAreRunNotRefused) {
   UU_KDXRC2.i(34) = 1;
   KDXR_RDTPSR.i(16) = 1;
   UU_KDXC17.i(9) = 2;
   const std::vector<Real> t0 = c.t;
-  EXPECT_EQ(c.solve_sumrates(0), -9998);
-  EXPECT_EQ(c.t, t0);
-  EXPECT_NE(c.transcript().find("HYDRAULICS"), std::string::npos) << c.transcript();
+  EXPECT_EQ(c.solve_sumrates(0), -22) << c.transcript();
+  EXPECT_NE(c.t, t0);
+  EXPECT_EQ(c.transcript().find("NOT BUILT"), std::string::npos) << c.transcript();
 }
 
 // A set-up count of unknowns that differs from the packed ones is a singular system (-4).
