@@ -146,10 +146,11 @@ void enthalpies(Kpr& a, std::vector<Real>& fl1, std::vector<Real>& fl2, std::vec
   };
   model(a.v, a.y, a.tv, e.hv, ig.hv, e.dhvt, ig.dhvt, a.hva, a.hvb, a.hv);
   model(a.l1, a.x1, a.tl, e.hl1, ig.hl1, e.dhl1t, ig.dhl1t, a.h1a, a.h1b, a.h1);
-  model(a.l2 && !a.fw, a.x2, a.tl, e.hl2, ig.hl2, e.dhl2t, ig.dhl2t, a.h2a, a.h2b, a.h2);
-  // Free water keeps its own departure model, but the unit duties still take its molar enthalpy:
-  // without it a decanting condenser's duty would leave out the water it decants.
-  if (a.l2 && a.fw && a.h2) *a.h2 = e.hl2;
+  // Free water too: its departure is the water's own (x2 is the water alone). Left unfitted, the
+  // local model gave the water the ideal-gas enthalpy, its heat of vaporisation too high, and a
+  // stage that free water enters closed its local energy balance on flows 10 % off the rigorous
+  // ones; the unit duties take the molar enthalpy (a decanting condenser's water included).
+  model(a.l2, a.x2, a.tl, e.hl2, ig.hl2, e.dhl2t, ig.dhl2t, a.h2a, a.h2b, a.h2);
 }
 
 // Steps 13 and 14: the vapour-volume model and the liquid volumes.

@@ -537,9 +537,11 @@ constexpr int kFreeWaterColumnX1 = 124;
 // more fugacious than pure water's), decants free water at the condenser, whose hydrocarbon
 // liquid is then saturated, and sends out all the water it takes in. A column that cannot reach
 // such a state must not end with status 0.
+// 3P-NONIDEAL runs on local models refitted at every outside iteration: it ended -100 while the
+// free water's local enthalpy was the ideal gas's (its heat of vaporisation too high).
 TEST(FreeWater, ThreePhaseMethodsLeaveNoLiquidPastSaturation) {
   Stabiliser first;
-  for (const char* algorithm : {"3-PHASE", "3P-NEWTON"}) {
+  for (const char* algorithm : {"3-PHASE", "3P-NEWTON", "3P-NONIDEAL"}) {
     SCOPED_TRACE(algorithm);
     Stabiliser fresh;
     Stabiliser& s = std::string(algorithm) == "3-PHASE" ? first : fresh;
@@ -570,7 +572,7 @@ TEST(FreeWater, ThreePhaseMethodsLeaveNoLiquidPastSaturation) {
     EXPECT_GT(s.products[1].comp[iw], 1e-3 * in) << "decanted water";
     EXPECT_NEAR(s.products[1].comp[iw], s.products[1].total, 1e-12) << "the decanted water is water alone";
     if (&s == &first) continue;
-    // Both methods solve the same equations: the Newton answer is the inside-out one, duties
+    // The methods solve the same equations: each answer is the inside-out one, duties
     // (which close the condenser's balance with the decanted water in it) included.
     for (size_t k = 0; k < s.products.size(); ++k)
       for (Int i = 1; i <= nc; ++i)
