@@ -17,6 +17,7 @@
 #include "src/records/records.h"
 #include "src/shared/not_built.h"
 #include "src/shared/weights.h"
+#include "tests/support/column_groups.h"
 #include "tests/unit/newton2p/eqcolumn.h"
 
 namespace kdx::test {
@@ -212,35 +213,66 @@ void expect_central_differences(EqColumn& e) {
   std::map<std::pair<Int, Int>, Real> jac;
   for (Int k = 0; k < nnz; ++k) jac[{irow[size_t(k)], jcol[size_t(k)]}] = val[size_t(k)];
 
+  // Unknowns that share no row of the pattern are stepped together, so that each row moves with
+  // one of them alone; an unknown that some row takes only approximately is stepped alone, so that
+  // the rows it leaves unchecked hide no other unknown's dependence.
   const std::vector<Real> x0 = e.X;
+  const Int nrow = Int(f0.size());
+  std::vector<std::vector<Int>> rows_of(x0.size());
+  for (const auto& entry : jac) rows_of[size_t(entry.first.second - 1)].push_back(entry.first.first);
+  std::vector<Int> together;
+  std::vector<std::vector<Int>> groups;
+  for (Int col = 1; col <= Int(x0.size()); ++col) {
+    bool alone = false;
+    for (Int row = 1; row <= nrow && !alone; ++row) alone = approximate(e, e.eqns[size_t(row - 1)], e.vars[size_t(col - 1)]);
+    if (alone) groups.push_back({col});
+    else together.push_back(col);
+  }
+  for (std::vector<Int>& g : columns_sharing_no_row(together, nrow, [&](Int c) { return rows_of[size_t(c - 1)]; }))
+    groups.push_back(std::move(g));
   std::vector<Real> fp, fm;
   Int checked = 0;
-  for (size_t col = 0; col < x0.size(); ++col) {
-    const Real h = 1e-6 * std::max(std::fabs(x0[col]), 1e-2);
-    e.X = x0, e.X[col] = x0[col] + h;
+  for (const std::vector<Int>& group : groups) {
+    std::vector<Real> h(group.size());
+    std::vector<Int> owner(f0.size(), 0);  // the group's unknown with an entry on the row
+    e.X = x0;
+    for (size_t g = 0; g < group.size(); ++g) {
+      const size_t col = size_t(group[g] - 1);
+      h[g] = 1e-6 * std::max(std::fabs(x0[col]), 1e-2);
+      e.X[col] += h[g];
+      for (Int row : rows_of[col]) owner[size_t(row - 1)] = Int(g) + 1;
+    }
     ASSERT_EQ(e.residual(fp), 0);
-    e.X = x0, e.X[col] = x0[col] - h;
+    e.X = x0;
+    for (size_t g = 0; g < group.size(); ++g) e.X[size_t(group[g] - 1)] -= h[g];
     ASSERT_EQ(e.residual(fm), 0);
     for (size_t row = 0; row < f0.size(); ++row) {
-      const Real fd = (fp[row] - fm[row]) / (2 * h);
-      const auto key = std::make_pair(Int(row + 1), Int(col + 1));
-      const auto it = jac.find(key);
-      if (approximate(e, e.eqns[row], e.vars[col])) continue;
-      const Real a = it == jac.end() ? 0.0 : it->second;
       const Real rel = differenced(e, e.eqns[row]) ? 1e-3 : 1e-5;
-      const Real tol = 1e-6 * (1.0 + std::fabs(f0[row])) + rel * std::fabs(fd);
-      if (it == jac.end()) {
-        EXPECT_LE(std::fabs(fd), tol) << "dependence outside the pattern: row " << row + 1 << " (kind "
-                                      << int(e.eqns[row].kind) << ", stage " << e.eqns[row].s << ") column " << col + 1
-                                      << " (kind " << int(e.vars[col].kind) << ")";
-      } else {
-        ++checked;
-        EXPECT_NEAR(a, fd, tol) << "row " << row + 1 << " (kind " << int(e.eqns[row].kind) << ", stage "
-                                << e.eqns[row].s << ", " << e.eqns[row].a << ") column " << col + 1 << " (kind "
-                                << int(e.vars[col].kind) << ", stage " << e.vars[col].s << ", " << e.vars[col].a << ")";
+      const Real tol_abs = 1e-6 * (1.0 + std::fabs(f0[row]));
+      if (owner[row] == 0) {
+        // No unknown of the group has an entry here: the row must not move with any of them.
+        for (size_t g = 0; g < group.size(); ++g) {
+          const size_t col = size_t(group[g] - 1);
+          if (approximate(e, e.eqns[row], e.vars[col])) continue;
+          const Real fd = (fp[row] - fm[row]) / (2 * h[g]);
+          EXPECT_LE(std::fabs(fd), tol_abs + rel * std::fabs(fd))
+              << "dependence outside the pattern: row " << row + 1 << " (kind " << int(e.eqns[row].kind)
+              << ", stage " << e.eqns[row].s << ") column " << col + 1 << " (kind " << int(e.vars[col].kind)
+              << ") or another of its group of " << group.size();
+        }
+        continue;
       }
+      const size_t g = size_t(owner[row] - 1), col = size_t(group[g] - 1);
+      if (approximate(e, e.eqns[row], e.vars[col])) continue;
+      const Real fd = (fp[row] - fm[row]) / (2 * h[g]);
+      ++checked;
+      EXPECT_NEAR(jac.at({Int(row + 1), Int(col + 1)}), fd, tol_abs + rel * std::fabs(fd))
+          << "row " << row + 1 << " (kind " << int(e.eqns[row].kind) << ", stage " << e.eqns[row].s << ", "
+          << e.eqns[row].a << ") column " << col + 1 << " (kind " << int(e.vars[col].kind) << ", stage "
+          << e.vars[col].s << ", " << e.vars[col].a << ")";
     }
   }
+  e.X = x0;
   EXPECT_GT(checked, nnz / 2);
 }
 
