@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -49,10 +50,17 @@ void tpp_pumparound(toml::table& table, toml::table pa) {
   table["COLUMN"].as_table()->insert_or_assign("PUMPAROUNDS", toml::array{std::move(pa)});
 }
 
-// The end-of-run audit kept: audited, and the failing relation (0 none).
-void tpp_expect_audit_passed() {
-  EXPECT_TRUE(UU_KDXAUD.on(kdx::uuaud::AUDITED));
-  EXPECT_EQ(UU_KDXAUD.i(kdx::uuaud::RELATION), 0) << "stage " << UU_KDXAUD.i(kdx::uuaud::STAGE);
+// The end-of-run audit a run kept: audited, and the failing relation (0 none) and its stage.
+struct TppAudit {
+  bool audited = false;
+  Int relation = 0, stage = 0;
+};
+TppAudit tpp_audit() {
+  return {UU_KDXAUD.on(kdx::uuaud::AUDITED), UU_KDXAUD.i(kdx::uuaud::RELATION), UU_KDXAUD.i(kdx::uuaud::STAGE)};
+}
+void tpp_expect_audit_passed(const TppAudit& a = tpp_audit()) {
+  EXPECT_TRUE(a.audited);
+  EXPECT_EQ(a.relation, 0) << "stage " << a.stage;
 }
 
 // What the comparison reads of a run: the node temperatures (the pumparound's after the stages)
@@ -121,6 +129,28 @@ struct TppDrawCase {
 
 class ThreePhasePumparoundDraw : public ::testing::TestWithParam<TppDrawCase> {};
 
+// The 3P-NEWTON column drawing the liquid `phase`, converged once a process for the cases that
+// compare an outside-loop column with it; its audit and products are read straight after its run,
+// before a later run resets the state they are kept in.
+struct TppNewtonRun {
+  kdx::test::HostRun nt;
+  TppAudit audit;
+  TppColumn column;
+};
+const TppNewtonRun& tpp_newton_run(const std::string& phase, const toml::table& pa) {
+  static std::map<std::string, TppNewtonRun> kept;
+  auto at = kept.find(phase);
+  if (at == kept.end()) {
+    auto nt_table = tpp_example("water-butanol.toml", "3P-NEWTON");
+    tpp_pumparound(nt_table, pa);
+    TppNewtonRun run;
+    kdx::test::run_column(nt_table, run.nt, 1e-8);
+    if (run.nt.status == 0) run.audit = tpp_audit(), run.column = tpp_column(run.nt, run.nt.nstg() + 1);
+    at = kept.emplace(phase, std::move(run)).first;
+  }
+  return at->second;
+}
+
 // At the start of every solve the draw need not bring what the return carries; the return's
 // temperature is set from the draw (a return holding the draw's difference, times the water's whole
 // enthalpy, sent the solve a hundred kelvin astray and it ran out of iterations). Under 3-PHASE (and
@@ -139,13 +169,11 @@ TEST_P(ThreePhasePumparoundDraw, TheColumnIsTheInsideOutColumn) {
   tpp_expect_audit_passed();
   const Int n = io.nstg(), p = n + 1;
   const TppColumn a = tpp_column(io, p);
-  auto nt_table = tpp_example("water-butanol.toml", "3P-NEWTON");
-  tpp_pumparound(nt_table, pa);
-  kdx::test::HostRun nt;
-  kdx::test::run_column(nt_table, nt, 1e-8);
+  const TppNewtonRun& newton = tpp_newton_run(c.phase, pa);
+  const kdx::test::HostRun& nt = newton.nt;
   ASSERT_EQ(nt.status, 0) << nt.messages;
-  tpp_expect_audit_passed();
-  const TppColumn b = tpp_column(nt, p);
+  tpp_expect_audit_passed(newton.audit);
+  const TppColumn& b = newton.column;
   tpp_expect_same(b, a, 0);
   // The return: the drawn liquid at its given flow, cooled by the duty well below the draw.
   EXPECT_NEAR(nt.stage(kTppL, p), 5.0 / 3600.0, 1e-12);
