@@ -99,11 +99,13 @@ EfficiencySolved from_run(const kdx::test::HostRun& r) {
 
 // tight: the file gives the outside-loop tolerance 1e-8 itself, so that the input check also
 // tightens the Newton method's column-equation tolerance with it.
+// feed_conv: the feed's convention in place of the example's ("": as given).
 EfficiencySolved solve(const std::string& algorithm, const Trays& trays, bool with_report = false, Real feed_vfrac = 0.0,
-             bool tight = false) {
+             bool tight = false, const std::string& feed_conv = "") {
   auto table = toml::parse_file((kEfficiencyColumnSource / "examples/benzene-toluene.toml").string());
   table["STREAMS"]["FEED"].as_table()->insert_or_assign("VFRAC", feed_vfrac);
   auto& col = *table["COLUMN"].as_table();
+  if (!feed_conv.empty()) col["FEEDS"].as_array()->get(0)->as_table()->insert_or_assign("FEED-CONV", feed_conv);
   if (tight) col.insert_or_assign("TOL-OL", 1e-8);
   col.insert_or_assign("ALGORITHM", algorithm);
   col.insert_or_assign("MAXOL", 60);
@@ -448,6 +450,30 @@ TEST(EfficiencyColumns, MurphreeTrayMixesTheFeedVapourIntoTheVapourEnteringIt) {
       EXPECT_NEAR(c.y[6][size_t(i - 1)], want, 1e-6) << algorithm << " component " << i;
     }
     EXPECT_NEAR(c.v[6], v8 + fv + c.l[5] - c.l[6], 1e-9 * f.total) << algorithm << ": stage 7's total balance";
+  }
+}
+
+// A feed entered whole on its tray as one phase (ON-STAGE-LIQ, ON-STAGE-VAP) is that phase to
+// the Murphree relation whatever its own vapour fraction: a half-vapour feed given as liquid sends
+// no vapour into stage 8's relation, a saturated liquid given as vapour sends all of itself. The
+// final check reads the feed as the solve did, so the converged column keeps its status 0.
+TEST(EfficiencyColumns, OnStageFeedIsThePhaseItIsGivenAs) {
+  const Trays tr{"MURPHREE", 0.7};
+  struct Case {
+    const char* conv;
+    Real vfrac;
+    bool vapour;
+  };
+  for (const Case& k : {Case{"ON-STAGE-LIQ", 0.5, false}, Case{"ON-STAGE-VAP", 0.0, true}}) {
+    const EfficiencySolved c = solve("NEWTON", tr, false, k.vfrac, false, k.conv);
+    ASSERT_EQ(c.status, 0) << k.conv << ": " << c.messages;
+    const Stream& f = c.feeds[0];
+    const Real fv = k.vapour ? f.total : 0.0, v9 = c.v[8];
+    for (Int i = 1; i <= c.nc; ++i) {
+      const Real yin = (v9 * c.y[8][size_t(i - 1)] + fv * f.comp[size_t(i - 1)] / f.total) / (v9 + fv);
+      const Real want = tr.e * k_value(c, i, 8) * c.x[7][size_t(i - 1)] + (1.0 - tr.e) * yin;
+      EXPECT_NEAR(c.y[7][size_t(i - 1)], want, 1e-6) << k.conv << " component " << i;
+    }
   }
 }
 
