@@ -526,22 +526,18 @@ void Repair::solids() {
 }
 
 // Step 8: the inflow of every item and component, with the reaction terms damped where they would
-// take more of a component than the column receives.
+// take more of a component than the column receives. The residual service leaves each item's
+// generation at the handed-back state (column components, then the solids) in the reaction-term
+// profile itself, not in separate blocks of the work area: that is what is damped. (Rebuilt from
+// blocks nothing fills, the generation came out 0 and the results lost every reaction.)
 void Repair::inflows() {
   Real c = 1.0;
-  Real* rw = rwork();
-  const Int nc = a.nc, nct = a.nctot;
-  const RMat b15 = at_matrix(rw, KDXR_RDSOLV.i(15), nc, a.ni), b65 = at_matrix(rw, KDXR_RDSOLV.i(65), nc, a.ni);
-  const RMat b69 = at_matrix(rw, KDXR_RDSOLV.i(69), nc, a.ni), b70 = at_matrix(rw, KDXR_RDSOLV.i(70), a.ns, a.ni);
-  if (a.rterm.cols() < a.ni || a.compin.cols() < a.ni) return;
+  const Int nct = a.nctot;
+  if (a.rterm.cols() < a.ni || a.rterm.rows() < nct || a.compin.cols() < a.ni) return;
+  const std::vector<Real> made(a.rterm.data(), a.rterm.data() + nct * a.ni);
   for (;;) {
     for (Int k = 1; k <= a.ni; ++k)
-      for (Int j = 1; j <= nct; ++j) a.rterm(j, k) = 0.0;
-    if (a.r8 > 0)
-      for (Int k = 1; k <= a.ni; ++k) {
-        for (Int j = 1; j <= nc; ++j) a.rterm(j, k) += c * (b15(j, k) + b65(j, k) + b69(j, k));
-        for (Int e = 1; e <= a.ns && b70.cols() >= k; ++e) a.rterm(nc + e, k) += c * b70(e, k);
-      }
+      for (Int j = 1; j <= nct; ++j) a.rterm(j, k) = a.r8 > 0 ? c * made[size_t(nct * (k - 1) + j - 1)] : 0.0;
     Real total = 0.0;
     Int col = 0;
     for (Int k = 1; k <= a.ni; ++k) {

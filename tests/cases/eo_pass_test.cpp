@@ -730,10 +730,12 @@ TEST(EoPass, ARateBasedColumnsOpenFeedsAreSolved) {
 }
 
 // The decanting stabiliser under 3P-NEWTON with n-butane isomerising by a first-order rate law in
-// the liquid held on stages 2 to 6 (2 kmol a stage): the hold-up is an unknown of the open system,
-// named with its basis, once (the names request read the stages' hold-up bases from no list and
-// ended the process).
-TEST(EoPass, AThreePhaseColumnsLiquidHoldUpIsNamedWithItsBasis) {
+// the liquid held on stages 2 to 6 (2 kmol a stage). Its open system holds the hold-up as an
+// unknown named with its basis, once (the names request read the stages' hold-up bases from no
+// list and ended the process), and solves to the column `run` solved: the same products and, on
+// every stage, the same isobutane made (the results rebuilt the reaction terms from work blocks
+// nothing fills, so the generation came out 0 and the audit failed the column, -100).
+TEST(EoPass, AThreePhaseColumnWithAReactionInItsHeldLiquidIsTheColumnItSolved) {
   toml::table table = toml::parse_file((kEoPassSource / "examples/stabiliser-decanter.toml").string());
   table.insert_or_assign(
       "REACTIONS",
@@ -749,23 +751,38 @@ TEST(EoPass, AThreePhaseColumnsLiquidHoldUpIsNamedWithItsBasis) {
   col.insert_or_assign("ALGORITHM", "3P-NEWTON");
   col.insert_or_assign("REAC-STAGES", toml::array{toml::table{{"STAGE1", 2}, {"STAGE2", 6}, {"REACTIONS", "ISOM"}}});
   col.insert_or_assign("HOLD-UP", toml::array{toml::table{{"STAGE1", 2}, {"STAGE2", 6}, {"MOLE-LHLDP", 2.0}}});
-  kdx::test::HostRun r;
-  kdx::test::run_column(table, r);
-  ASSERT_EQ(r.status, 0) << r.messages;
-  kdx::host::EoRequests q;
-  q.names = true;
-  kdx::test::eo_call(r, q);
-  ASSERT_EQ(r.status, 0) << r.messages;
-  const Int nvar = r.I(1101), at = r.b.wkoffv[298 - 1];
-  ASSERT_GE(at, 1);
-  const auto* names = reinterpret_cast<const char*>(&kdx::dms::plex(DMS_WORK.i(kdx::dmsw::RAREA) + at - 1));
-  int found = 0;
-  for (Int k = 1; k <= nvar; ++k) {
-    std::string s(names + 64 * (k - 1), 64);
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    found += s == "STAB.BLK.MOLE_LHLDP_2_6" ? 1 : 0;
+  const char* dir = std::getenv("TEST_TMPDIR");
+  const fs::path file = fs::path(dir ? dir : "/tmp") / "eo-pass-stabiliser-kinetic.toml";
+  {
+    std::ofstream out(file);
+    out << table << "\n";
   }
-  EXPECT_EQ(found, 1);
+  int rc = 0;
+  const std::string closed = eo_pass_command({"run", "--json", file.string()}, rc);
+  ASSERT_EQ(rc, 0);
+  const std::string open = eo_pass_command({"eo", "--json", file.string()}, rc);
+  ASSERT_EQ(rc, 0) << open.substr(0, 400);
+  EXPECT_NE(open.find("\"name\":\"STAB.BLK.MOLE_LHLDP_2_6\""), std::string::npos);
+  EXPECT_EQ(open.find("MOLE_LHLDP_2_6", open.find("MOLE_LHLDP_2_6") + 1), std::string::npos);
+  kdx::test::Json r, e;
+  ASSERT_TRUE(kdx::test::Parser(closed).parse(r) && kdx::test::Parser(open).parse(e));
+  ASSERT_EQ(e["status"].n(), 0) << open.substr(0, 400);
+  const kdx::test::Json& res = e["results"];
+  EXPECT_TRUE(res["audit"]["passed"].b);
+  Real made = 0.0;
+  for (size_t j = 0; j < r["stages"].arr.size(); ++j) {
+    const Real want = r["stages"].arr[j]["generation"]["ISOBUTANE"].n();
+    made += want;
+    EXPECT_NEAR(res["stages"].arr[j]["generation"]["ISOBUTANE"].n(), want, 1e-9 * std::fabs(want) + 1e-15) << j + 1;
+    EXPECT_NEAR(res["stages"].arr[j]["generation"]["N-BUTANE"].n(), -want, 1e-9 * std::fabs(want) + 1e-15) << j + 1;
+  }
+  EXPECT_GT(made, 1e-3);
+  for (size_t k = 0; k < r["streams"].arr.size(); ++k)
+    for (const char* c : {"ISOBUTANE", "N-BUTANE", "WATER"}) {
+      const Real want = r["streams"].arr[k]["flows"][c].n();
+      // Traces to 1e-9 of the feed's 0.028 kmol/s.
+      EXPECT_NEAR(res["streams"].arr[k]["flows"][c].n(), want, 1e-9 * std::fabs(want) + 3e-11) << k << " " << c;
+    }
 }
 
 // The same stabiliser with the isomerisation at chemical equilibrium on stages 2 to 6 (ln K =
