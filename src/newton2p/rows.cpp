@@ -1145,6 +1145,8 @@ class Rows : public Sink {
     ej_ = j;
     equilibrium_constants();
     const Int nc = sh_.nc, ne = rxcount(j, 1), ns = rxcount(j, 2), se = ls_.rxfirst(7 * (set_of(j) - 1) + 1);
+    // The salts' rows follow the set's equilibrium rows: their own first row, not the set's.
+    const Int ss = ns > 0 ? ls_.rxfirst(7 * (set_of(j) - 1) + 2) : se;
     Int o = 0;
     for (Int k = 1; k < j; ++k) o += rxcount(k, 1) + rxcount(k, 2);
     const Int ninst = Int(lnk_.size()), nrow = std::max<Int>(UU_RDREA2.i(8), se + ne + ns - 1);
@@ -1191,7 +1193,7 @@ class Rows : public Sink {
            ls_.rxtype.data(), saltc, ls_.stoich.data(), lnk_.data(), dlnk_.data(), ac.phiL, ac.dphiL, ac.phiLT, ac.phiLP,
            ac.phiV.data(), ac.dphiV, ac.phiVT, ac.phiVP, ac.gam, ac.dgam, ac.gamT, ac.gamP, ac.gamL, &st->K(1, j), ac.dK,
            ac.KT, nullptr, vo.vv, vo.vvbar, vo.vvt, vo.vvp, vo.vl, vo.vlbar, vo.vlt, vo.vlp, ex.data(),
-           ex.data() + nc * nrow, lnf.data(), lnr.data(), form.data(), ls_.compcode.data(), se, o, se, o, mode);
+           ex.data() + nc * nrow, lnf.data(), lnr.data(), form.data(), ls_.compcode.data(), se, o, ss, o, mode);
   }
   // Stage j's activity and fugacity coefficients and their derivatives as the reaction rows read
   // them: K stands for the liquid's fugacity factor of the local model, whose vapour keeps the

@@ -407,15 +407,8 @@ void bounded_composition_step(Ctx& c) {
 // A column whose reactions are all conversion or kinetic reactions reacts nothing in the
 // composite feed: conversions follow the stage inflows and rates the stage hold-ups, neither of
 // which the composite feed has. Its reactive flash is the composite flash itself, with no net
-// production and no extents to start. Equilibrium reactions take the reactive composite flash;
-// salts are not reacted by it.
-bool has_salts(const Ctx& c) {
-  const Int* counts = reinterpret_cast<const Int*>(c.a.rx[0]);
-  for (Int s = 1; counts != nullptr && s <= c.a.rdrea2[0]; ++s)
-    if (counts[7 * (s - 1) + 1] != 0) return true;
-  return false;
-}
-
+// production and no extents to start. Equilibrium reactions take the reactive composite flash
+// (beside salts, which it precipitates as their solubility asks).
 bool has_equilibrium(const Ctx& c) {
   const Int* counts = reinterpret_cast<const Int*>(c.a.rx[0]);
   for (Int s = 1; counts != nullptr && s <= c.a.rdrea2[0]; ++s)
@@ -799,10 +792,9 @@ void INITRF(const InitrfArgs& a) {
   if (c.r == 0) feed_type_step(c);
   if (!c.known) stage_composition_step(c);
   // A set of salts alone needs no reactive flash: the start keeps the salts dissolved, as the
-  // composite flash leaves them, and the solve's saturation test decides where solid forms.
-  if (c.r >= 1 && c.flashed && has_salts(c) && has_equilibrium(c))
-    status() = not_built("INITRF", "REACTIVE COMPOSITE FEED FLASH OF SALTS WITH EQUILIBRIUM REACTIONS");
-  else if (c.r >= 1 && c.flashed && has_equilibrium(c))
+  // composite flash leaves them, and the solve's saturation test decides where solid forms. Beside
+  // equilibrium reactions the salts start absent all the same (the set-up's forms).
+  if (c.r >= 1 && c.flashed && has_equilibrium(c))
     reactive_flash_step(c), reactive_feed_type_step(c);
   solids_step(c);
   energy_weight_step(c);

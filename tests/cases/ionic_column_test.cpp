@@ -1028,3 +1028,46 @@ TEST(IonicColumn, IonsInAStageOfTwoLiquidsFailTheThreePhaseNewtonRunNamingTheSta
   EXPECT_EQ(d.status, -4) << d.messages;
   EXPECT_NE(d.messages.find("DECANTERS (BY STAGE) WITH IONS IN TWO LIQUIDS: 6"), std::string::npos) << d.messages;
 }
+
+// The example's stripper with water's ionisation (molal, water by its mole fraction) as an
+// equilibrium reaction of the salt's own paragraph: the start reacts the feed to both, and the
+// solve meets both laws. On every reacting stage (7 to 16) ln(m H+ m OH- / x water) is water's
+// ln K at the stage's temperature, the hydrogen and hydroxide ions made leave in equal amounts,
+// and the reboiler still crystallises the salt: the ions too few to shift its liquid, the
+// crystals those of the example within 1e-3. (The salts' rows read the rows of the equilibrium
+// reaction before them: the salt took water's ln K and never came out; the start refused the pair.)
+TEST(IonicColumn, WatersIonisationBesideTheSaltMeetsBothLawsOnTheReactingStages) {
+  const std::string law = "SALT = [{ COEF";
+  const auto r = kdx::test::solve_reactive(
+      toml::parse(brine_example_with(
+          {{R"K(COMPONENTS = ["WATER", "METHANOL", "NA+", "CL-", "NACL(S)"])K",
+            R"K(COMPONENTS = ["WATER", "METHANOL", "NA+", "CL-", "NACL(S)", "H+", "OH-"])K"},
+           {law, R"K(STOIC = [{ TYPE = "EQUILIBRIUM", PHASE = "L", KBASIS = "MOLAL", COEF = { WATER = -1, "H+" = 1, "OH-" = 1 }, K-STOIC = [140.932, -13445.9, -22.4773, 0.0] }]
+)K" + law}})),
+      true);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  kdx::test::Json doc;
+  ASSERT_TRUE(kdx::test::Parser(r.json).parse(doc)) << r.json;
+  EXPECT_TRUE(doc["audit"]["passed"].b) << r.json;
+  const Int n = r.n;
+  constexpr size_t kWater = 0, kSodium = 2, kSolid = 4, kH = 5, kOH = 6;
+  for (Int j = 7; j <= n; ++j) {
+    const auto& x = r.x[size_t(j - 1)];
+    const Real t = r.T[size_t(j - 1)], kg = x[kWater] * 18.01528e-3;
+    const Real lnk = 140.932 - 13445.9 / t - 22.4773 * std::log(t);
+    EXPECT_NEAR(std::log(x[kH] / kg * x[kOH] / kg / x[kWater]), lnk, 1e-5) << "stage " << j;
+  }
+  Real h = 0, oh = 0;
+  for (const auto& p : r.products) h += p.comp[kH], oh += p.comp[kOH];
+  EXPECT_GT(h, 0.0);
+  EXPECT_NEAR(h, oh, 1e-9 * h);
+  const auto plain = kdx::test::solve_reactive(
+      toml::parse_file(std::string(KDX_SOURCE_DIR) + "/examples/brine-salt-stripper.toml"));
+  ASSERT_EQ(plain.status, 0) << plain.messages;
+  const auto &d = r.products[0], &b = r.products[1];
+  const Real crystals = b.comp[kSolid];
+  EXPECT_NEAR(crystals, plain.products[1].comp[kSolid], 1e-3 * crystals);
+  EXPECT_NEAR(d.comp[kSodium] + b.comp[kSodium] + crystals, r.feeds[0].comp[kSodium], 1e-12);
+  const Real in = r.feeds[0].enthalpy + r.Q.front() + r.Q.back(), out = d.enthalpy + b.enthalpy;
+  EXPECT_NEAR(out, in, 1e-7 * std::fabs(in));
+}
