@@ -152,8 +152,7 @@ void prepare_hydraulics(const Shape& sh, const Lists& ls, const StageState& s, c
     if (j < ns) c = s.Vt(j + 1);
     // Step 3: the vapour parts of the feeds whose vapour enters here.
     for (Int k = 1; ss != nullptr && k <= sh.nfeed; ++k) {
-      if (ss->sv.size() < k || ss->sv(k) != j || !(ss->vf(k) > 0.0 || (ls.fflash.size() >= k && (ls.fflash(k) & 1) && sh.flashes)))
-        continue;
+      if (ss->sv.size() < k || ss->sv(k) != j || !feed_vapour_loads(sh, ls, k, j)) continue;
       const Real fv = ss->FB(k) * std::clamp(ss->vf(k), 0.0, 1.0);
       h.hin(j) += ss->hv(k) * fv;
       c += fv;

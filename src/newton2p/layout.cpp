@@ -152,9 +152,20 @@ IVec in_list(IVec intv, int w, Int n) {
   return (at >= 1 && n > 0) ? intv.sub(at, n) : IVec();
 }
 
+// The n entries of the INTV list that starts at position at (empty when not placed).
+IVec in_intv(IVec intv, Int at, Int n) { return (at >= 1 && n > 0 && at + n - 1 <= intv.size()) ? intv.sub(at, n) : IVec(); }
+
 IVec work_list(Int offset, Int n) {
   if (offset < 1 || n < 1) return IVec();
   return IVec(reinterpret_cast<Int*>(DMS_PLEX + (DMS_WORK.i(dmsw::IAREA) - 1) + (offset - 1)), n);
+}
+
+bool feed_vapour_loads(const Shape& sh, const Lists& ls, Int f, Int j) {
+  if (ls.fs2.size() < f || ls.fs2(f) != j) return false;
+  if (j != 1) return true;
+  // (the input's feed stages and conventions, INTV lists placed as the rating reads them)
+  const IVec stage = in_intv(ls.intv, KDXR_RDTPSR.i(28), sh.nfeed), conv = in_intv(ls.intv, KDXR_RDTPSR.i(27), sh.nfeed);
+  return !(stage.size() >= f && conv.size() >= f && stage(f) == 1 && conv(f) != 2 && conv(f) != 5);
 }
 
 int Layout::family_params(int f) { return kFam[f].params; }

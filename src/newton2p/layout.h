@@ -107,6 +107,8 @@ template <class T>
 Vec1<T> view(T* p, Int n) { return (p != nullptr && n > 0) ? Vec1<T>(p, n) : Vec1<T>(); }
 // The INTV list whose position is word w of KDXR_RDINDX, n entries (empty when not placed).
 IVec in_list(IVec intv, int w, Int n);
+// The n entries of the INTV list that starts at position at (empty when not placed).
+IVec in_intv(IVec intv, Int at, Int n);
 // The integer work-area list whose offset is word w of a work record, n entries.
 IVec work_list(Int offset, Int n);
 
@@ -133,6 +135,11 @@ Int feed_home(const Lists& ls, Int f);
 // The feed whose factor enters recovery specification k on stage j: the first factor-carrying
 // feed of the specification's feed list at home on j (0: none; a stage without feed terms has none).
 Int recovery_factor_feed(const Shape& sh, const Lists& ls, Int k, Int j);
+
+// Whether the vapour part of feed f loads stage j's internals (the vapour the rating takes onto
+// the stage): its vapour goes to j, and it is not a feed put above stage 1 (other than on it),
+// whose vapour leaves overhead at once.
+bool feed_vapour_loads(const Shape& sh, const Lists& ls, Int f, Int j);
 
 // The walk: the unknowns (stream, stage, column-level, hydraulic, hold-up), then the equations.
 class Layout {

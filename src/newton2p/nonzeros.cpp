@@ -461,7 +461,7 @@ Int Nonzeros::hydraulics(Int st) const {
   Int n = 0;
   if (h > 0) {
     for (Int k = 1; k <= s.nfeed; ++k) {
-      if (ls_.fs2(k) != st) continue;
+      if (!feed_vapour_loads(s, ls_, k, st)) continue;
       if (!bit0(ls_.fflash(k))) {
         n += nv + 1 + (s.frac ? nv + 1 : 0) + ((s.frac && s.flashes) ? 0 : s.nctot);
       } else if (s.flashes) {

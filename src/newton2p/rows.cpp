@@ -326,12 +326,12 @@ class Rows : public Sink {
     const Real sum = sh_.frac && sh_.flashes ? 1.0 : feed_sum(f);
     return sf_ * sh_scale_ * vapour_share(f, j) * pf * sum * ph;
   }
-  // The negated entries of the vapour parts of the feeds whose vapour goes to stage j.
+  // The negated entries of the vapour parts of the feeds whose vapour loads stage j.
   template <class F>
   void feed_vapour_entries(Int j, F&& each) {
     vapour_side_ = true, sign_ = -1.0;
     for (Int f = 1; f <= sh_.nfeed; ++f)
-      if (ls_.fs2(f) == j) each(f);
+      if (feed_vapour_loads(sh_, ls_, f, j)) each(f);
     vapour_side_ = false, sign_ = 1.0;
   }
   // The total of the vapour to stage j.
@@ -425,7 +425,7 @@ class Rows : public Sink {
     if (mode_ == Mode::Residual) {
       Real flow = below ? st->v(i, j + 1) : 0.0;
       for (Int f = 1; f <= sh_.nfeed; ++f)
-        if (ls_.fs2(f) == j) flow += feed_vapour(f, j, i);
+        if (feed_vapour_loads(sh_, ls_, f, j)) flow += feed_vapour(f, j, i);
       res(xat(phy(j, HY_VTOC, i)) - flow / sf_);
     }
     feed_vapour_entries(j, [&](Int f) { feed_component_entries(f, j, i); });
@@ -488,7 +488,7 @@ class Rows : public Sink {
         if (mode_ == Mode::Residual) {
           Real q = below ? st->Vs(j + 1) * st->hV(j + 1) : 0.0;
           for (Int f = 1; f <= sh_.nfeed && own; ++f)
-            if (ls_.fs2(f) == j) q += feed_vapour_heat(f, j);
+            if (feed_vapour_loads(sh_, ls_, f, j)) q += feed_vapour_heat(f, j);
           res((h * G - q) / shf);
         }
         if (own) feed_vapour_entries(j, [&](Int f) { feed_enthalpy_entries(f, j); });

@@ -158,6 +158,9 @@ struct EoSolveColumn {
   // Every stage's total liquid and vapour flow an unknown of its own (flags 14 and 15 of the
   // block's flag file), each tied to the stage's component flows by its row.
   bool stage_flows = false;
+  // The lean oil carrying 150 kmol/hr of methane, which flashes off above stage 1: its vapour
+  // leaves overhead at once and loads no packing.
+  bool flashing_oil = false;
 };
 
 // Gives every stage of the solved column in r a liquid hold-up of 1 kmol.
@@ -291,6 +294,7 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
     });
   }
   if (c.water != nullptr) (*t["STREAMS"]["FEED"]["MOLE-FLOW"].as_table()).insert_or_assign("WATER", c.water);
+  if (c.flashing_oil) (*t["STREAMS"]["OIL"]["MOLE-FLOW"].as_table()).insert_or_assign("METHANE", "150 kmol/hr");
   if (c.steam) {
     toml::table steam{{"PRES", "12 bar"}, {"MOLE-FLOW", toml::table{{"WATER", "5 kmol/hr"}}}};
     if (c.wet) steam.insert("VFRAC", 0.5);
@@ -646,6 +650,11 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                            EoSolveColumn{.label = "AbsorberBedSetsThePressures",
                                                          .example = "examples/absorber-recovery-sumrates.toml",
                                                          .p_update = true, .bed = true},
+                                           // (the closed run tighter, to come within 1e-6 K)
+                                           EoSolveColumn{.label = "AbsorberBedUnderAFlashingOil",
+                                                         .example = "examples/absorber-recovery-sumrates.toml",
+                                                         .tight = 1e-10, .p_update = true, .bed = true,
+                                                         .flashing_oil = true},
                                            // Sized sieve trays and a sized bed that set the pressures:
                                            // each stage sized for its own loads, the pressures stepping
                                            // by its drop at that diameter.
@@ -1175,6 +1184,10 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                            EoSolveColumn{.label = "AbsorberBedSetsThePressures",
                                                          .example = "examples/absorber-recovery-sumrates.toml",
                                                          .pressures = true, .p_update = true, .bed = true},
+                                           EoSolveColumn{.label = "AbsorberBedUnderAFlashingOil",
+                                                         .example = "examples/absorber-recovery-sumrates.toml",
+                                                         .pressures = true, .p_update = true, .bed = true,
+                                                         .flashing_oil = true},
                                            // Its bed's hold-up given: the hold-up rows' entries, the
                                            // liquid's molecular weight among them.
                                            EoSolveColumn{.label = "AbsorberBedWithAGivenHoldUp",
