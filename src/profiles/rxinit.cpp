@@ -455,14 +455,26 @@ Int extra_position(const State& s, Int comp) {
   return 0;
 }
 
-// A dissociation of a reaction block whose components other than a solid are all on the column
-// list: the column has no rows for it, and an answer without them could stand off its equilibrium, so the set-up
-// stops instead.
+// Whether a dissociation of a reaction block (position m among its salts and dissociations)
+// dissolves a solid: the component marked non-molecular among its participants.
+bool dissociates_a_solid(const State& s, const Block& k, Int m) {
+  const Int solid_at = DMS_IPOFF1.i(dmsw::NONMOLECULAR);
+  auto at = [](Int w) -> Word& { return plex(w); };
+  const Int p = rxn::salt_coef_word(at, k.b, m);
+  for (Int c = 1; c <= k.ncomp && solid_at > 0; ++c)
+    if (std::fabs(plex(p + c - 1).r) > s.floor && plex(solid_at + c).r == 1.0) return true;
+  return false;
+}
+
+// A dissociation of a reaction block over a solid whose other components are all on the column
+// list: it is a salt's law, which the column holds only as a salt of the paragraph; rather than
+// leave it out, the set-up stops.
 void stop_on_rowless_dissociations(State& s, const Block& k) {
   const Int solid_at = DMS_IPOFF1.i(dmsw::NONMOLECULAR);
   const Int ndiss = plex(k.h + rxn::kNdiss).i;
   auto at = [](Int w) -> Word& { return plex(w); };
   for (Int m = k.nsalt + 1; m <= k.nsalt + ndiss; ++m) {
+    if (!dissociates_a_solid(s, k, m)) continue;
     const Int p = rxn::salt_coef_word(at, k.b, m);
     Int listed = 0, off = 0;
     for (Int c = 1; c <= k.ncomp; ++c) {
@@ -473,8 +485,44 @@ void stop_on_rowless_dissociations(State& s, const Block& k) {
       ++(on ? listed : off);
     }
     if (listed == 0 || off != 0) continue;
-    s.status() = not_built("RXINIT", "A DISSOCIATION OF A REACTIONS PARAGRAPH IN THE COLUMN");
+    s.status() = not_built("RXINIT", "A DISSOCIATION OF A REACTIONS PARAGRAPH OVER A SOLID IN THE COLUMN");
     return;
+  }
+}
+
+bool column_row(const State& s, Int p, Int ncomp, std::vector<Real>& nu);
+
+// Class 1 of a reaction block, after its equilibrium reactions: each dissociation in the liquid
+// whose components are all column components is an equilibrium reaction of the paragraph, its law
+// ln K = A + B/T + C ln T + D T on the paragraph's equilibrium basis. One over ions the column
+// does not carry is a candidate that takes no row.
+void block_dissociations(State& s, const Block& k, Int& row, Int& cand, Int* accepted, Int* candidates,
+                         Int* position, Int at1) {
+  const Int ndiss = plex(k.h + rxn::kNdiss).i, nc = s.d.nc;
+  const Int nkc = std::max<Int>(s.a.nkc, 4);
+  auto at = [](Int w) -> Word& { return plex(w); };
+  std::vector<Real> nu;
+  for (Int m = k.nsalt + 1; m <= k.nsalt + ndiss; ++m) {
+    if (dissociates_a_solid(s, k, m)) continue;
+    ++cand;
+    if (candidates) ++candidates[at1];
+    if (!column_row(s, rxn::salt_coef_word(at, k.b, m), k.ncomp, nu)) continue;
+    const Int q = ++row, w = rxn::salt_word(at, k.b, m);
+    if (Real* a = s.ra(kRowNu)) std::copy(nu.begin(), nu.end(), a + (q - 1) * nc);
+    if (Word* a = s.a.arrays8to37[kRowId]) a[q - 1].r = static_cast<Real>(m);
+    if (position) position[q - 1] = cand;
+    if (Real* a = s.ra(kRowParam)) a[q - 1] = 0.0;
+    const bool kgiven = plex(w).r < s.rmiss;
+    if (Real* a = s.ra(kRowK))
+      for (Int c = 1; c <= nkc; ++c)
+        a[(q - 1) * nkc + c - 1] = kgiven && c <= rxn::kSaltLawWords ? plex(w + c - 1).r : s.rmiss;
+    ++UU_RDREA2.i(4);
+    ++UU_RDREA2.i(8);
+    if (accepted) ++accepted[at1];
+    const Int code = basis_code(s, plex(k.b + rxn::kDefaultKbasis).i, 1, 2, s.imiss, kgiven);
+    if (Int* a = s.ia(kRowBasis)) a[q - 1] = code;
+    basis_flags(s, 1, code);
+    molal_check(s, code);
   }
 }
 
@@ -633,6 +681,7 @@ void read_block(State& s, Int id, Int r) {
         molal_check(s, code);
       }
     }
+    if (cls == 1) block_dissociations(s, k, row, cand, accepted, candidates, position, at(1));
     start = row + 1;
   }
   if (firstconv > 0)

@@ -203,7 +203,7 @@ TEST(IonicColumn, BrineBoiledPastItsSaltsSolubilityFailsNamingTheSalt) {
 // A salt over the column's ions puts its solid on the column list behind the column components
 // (NACL(S), number 5: NCTOT = NC + 1, the one substream lists one solid); with 300 kmol/h of
 // bottoms every stage stays below the paragraph's solubility product and no solid forms. A
-// dissociation over the column's ions stops the set-up rather than being left out.
+// dissociation of the solid over the column's ions stops the set-up rather than being left out.
 TEST(IonicColumn, SaltsOverTheColumnsIonsJoinTheColumnAndDissociationsStopTheRun) {
   const std::string comps = R"C("WATER", "METHANOL", "NA+", "CL-", "NACL(S)")C";
   const std::string feed = R"(WATER = 0.805, METHANOL = 0.165, "NA+" = 0.015, "CL-" = 0.015)";
@@ -1070,4 +1070,43 @@ TEST(IonicColumn, WatersIonisationBesideTheSaltMeetsBothLawsOnTheReactingStages)
   EXPECT_NEAR(d.comp[kSodium] + b.comp[kSodium] + crystals, r.feeds[0].comp[kSodium], 1e-12);
   const Real in = r.feeds[0].enthalpy + r.Q.front() + r.Q.back(), out = d.enthalpy + b.enthalpy;
   EXPECT_NEAR(out, in, 1e-7 * std::fabs(in));
+}
+
+// A dissociation of a reactions paragraph over the column's components (water's ionisation, the
+// ions fed as traces) is the paragraph's equilibrium reaction on its basis: the column is the
+// one the same reaction gives as an EQUILIBRIUM sentence of STOIC, stage by stage, the salt
+// crystallising in the reboiler as before and the audit closing every balance.
+TEST(IonicColumn, ADissociationOfTheParagraphIsItsEquilibriumReaction) {
+  const std::string salt = "SALT = [{ COEF", coef = R"K(COEF = { WATER = -1, "H+" = 1, "OH-" = 1 })K",
+                    law = "[140.932, -13445.9, -22.4773, 0.0]";
+  auto column = [&](const std::string& sentence) {
+    return kdx::test::solve_reactive(
+        toml::parse(brine_example_with(
+            {{R"K(COMPONENTS = ["WATER", "METHANOL", "NA+", "CL-", "NACL(S)"])K",
+              R"K(COMPONENTS = ["WATER", "METHANOL", "NA+", "CL-", "NACL(S)", "H+", "OH-"])K"},
+             {R"K(MOLE-FRAC = { WATER = 0.805, METHANOL = 0.165, "NA+" = 0.015, "CL-" = 0.015 })K",
+              R"K(MOLE-FRAC = { WATER = 0.805, METHANOL = 0.165, "NA+" = 0.015, "CL-" = 0.015, "H+" = 1e-8, "OH-" = 1e-8 })K"},
+             {salt, sentence + "\n" + salt}})),
+        true);
+  };
+  const auto d = column("DISSOCIATE = [{ " + coef + ", LNK = " + law + " }]");
+  const auto e = column(R"K(STOIC = [{ TYPE = "EQUILIBRIUM", PHASE = "L", )K" + coef + ", K-STOIC = " + law + " }]");
+  ASSERT_EQ(d.status, 0) << d.messages;
+  ASSERT_EQ(e.status, 0) << e.messages;
+  kdx::test::Json doc;
+  ASSERT_TRUE(kdx::test::Parser(d.json).parse(doc)) << d.json;
+  EXPECT_TRUE(doc["audit"]["passed"].b) << d.json;
+  ASSERT_EQ(d.n, e.n);
+  for (Int j = 1; j <= d.n; ++j) {
+    EXPECT_NEAR(d.T[size_t(j - 1)], e.T[size_t(j - 1)], 1e-9) << j;
+    for (size_t i = 0; i < d.x[size_t(j - 1)].size(); ++i)
+      EXPECT_NEAR(d.x[size_t(j - 1)][i], e.x[size_t(j - 1)][i], 1e-9 * e.x[size_t(j - 1)][i] + 1e-300) << j << " " << i;
+  }
+  constexpr size_t kSolid = 4, kH = 5, kOH = 6;
+  EXPECT_GT(d.x[size_t(d.n - 1)][kH], 1e-8);
+  EXPECT_NEAR(d.products[1].comp[kSolid], e.products[1].comp[kSolid], 1e-12);
+  EXPECT_GT(d.products[1].comp[kSolid], 0.0);
+  Real h = 0, oh = 0;
+  for (const auto& p : d.products) h += p.comp[kH], oh += p.comp[kOH];
+  EXPECT_NEAR(h, oh, 1e-9 * h);
 }
