@@ -638,9 +638,10 @@ TEST_F(BrineBlock, SaltTakesItsRowWithTheSolidAmongTheExtraComponents) {
   EXPECT_EQ(rarr(29, 1), 1.0);
 }
 
-// Without the solid behind the column list the salt has no row; a dissociation over the column's
-// ions stops the set-up, since the column has no rows for it.
-TEST_F(BrineBlock, SaltWithoutItsSolidIsACandidateAndADissociationStops) {
+// Without the solid behind the column list the salt has no row. A dissociation over the column's
+// ions is the block's equilibrium reaction in the liquid: a class-1 row with its coefficients,
+// its law and the block's basis; one over the solid is a salt's law and stops the set-up.
+TEST_F(BrineBlock, SaltWithoutItsSolidIsACandidateAndADissociationIsAnEquilibriumRow) {
   KDXR_RDNSLD.i(kdx::words::NCTOT) = kNc;
   KDXR_RDNSLD.i(kdx::words::NSOLID) = 0;
   RXINIT(a);
@@ -652,6 +653,21 @@ TEST_F(BrineBlock, SaltWithoutItsSolidIsACandidateAndADissociationStops) {
   rxn::Paragraph p;
   p.dissociations = {{{-30.0}, {0.0, 1.0, 1.0, 0.0, 0.0, 0.0}}};
   Int other = rxn::store(p, kBrineAll);
+  ASSERT_GT(other, 0);
+  intv[2003 - 1] = other;
+  RXINIT(a);
+  EXPECT_EQ(status(), 0);
+  EXPECT_EQ(iarr(2, 1), 1);  // one equilibrium row
+  EXPECT_EQ(UU_RDREA2.i(4), 1);
+  EXPECT_EQ(UU_RDREA2.i(8), 1);
+  const Real nu[kNc] = {0.0, 1.0, 1.0};
+  for (Int i = 1; i <= kNc; ++i) EXPECT_EQ(rarr(9, i), nu[i - 1]) << i;
+  EXPECT_EQ(rarr(8, 1), -30.0);
+  EXPECT_EQ(iarr(5, 1), 2);  // the block's mole-fraction basis
+
+  rxn::Paragraph q;
+  q.dissociations = {{{-3.0}, {0.0, 1.0, 1.0, -1.0, 0.0, 0.0}}};
+  other = rxn::store(q, kBrineAll);
   ASSERT_GT(other, 0);
   intv[2003 - 1] = other;
   RXINIT(a);
