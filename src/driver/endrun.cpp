@@ -248,6 +248,17 @@ std::vector<std::string> lagging_models_lines(const Run& r, SolveDriver d, const
   return lines;
 }
 
+// NONIDEAL's outside loop can settle on simple models that no longer follow the property method
+// (a lean-oil absorber on an equation of state): the loop stopped well short of MAXOL, so a larger
+// one does not help, while the methods that work on the property method's own K-values converge.
+std::vector<std::string> settled_models_lines(const Run& r, SolveDriver d, const report::AuditResult& a) {
+  const Real entries = static_cast<Real>(std::max<Int>(UU_KDXRC1.i(uurc1::VECLEN), 1));
+  if (d != SolveDriver::UDL03 || r.intv(intv::IALG) != intv::NONIDEAL || a.error <= std::sqrt(entries) * a.limit)
+    return {};
+  return {kIndent + "THE OUTSIDE LOOP MET ITS TOLERANCE ON SIMPLE MODELS THAT DO NOT FOLLOW THE",
+          kIndent + "PROPERTY METHOD HERE: TRY ALGORITHM = \"NEWTON\" OR \"STANDARD\"."};
+}
+
 // The end-of-run audit, before a status of 0 stands: a column whose final profiles miss its own
 // equations ends as its driver ends an unconverged column (-100 and the driver's
 // non-convergence message), followed by the relation that failed and where.
@@ -338,6 +349,7 @@ void audit(Run& r) {
   for (const auto& l : report::audit_lines(a)) lines.push_back(l);
   for (const auto& l : efficiency_conflict(r, a.stage)) lines.push_back(l);
   for (const auto& l : lagging_models_lines(r, d, a)) lines.push_back(l);
+  for (const auto& l : settled_models_lines(r, d, a)) lines.push_back(l);
   message(name8(name), 2, 2, block_level(), lines);
   r.blkctl(5) = -100;
   UU_KDXRC1.i(uurc1::STATUS) = -100;

@@ -311,6 +311,18 @@ TEST(ColumnRobustness, WideSplitterWhoseModelsLagGoesOnUntilEveryStageBalances) 
       << lag.messages;
 }
 
+// NONIDEAL on a lean-oil absorber on Peng-Robinson: its outside loop settles, far short of MAXOL,
+// on simple models the property method does not share, and the final check finds balances off by
+// hundreds of times their size. The failure says to take a method that works on the property
+// method's own K-values, not to iterate longer.
+TEST(ColumnRobustness, NonidealAbsorberFailureNamesTheWayOut) {
+  const Solved s = kdx::test::solve_reactive(column(ColumnRobustnessCase{"", "lean-oil-27-bar.toml", "NONIDEAL"}));
+  EXPECT_EQ(s.status, -100) << s.messages;
+  EXPECT_NE(s.messages.find("FINAL CHECK FAILED:"), std::string::npos) << s.messages;
+  EXPECT_NE(s.messages.find("PROPERTY METHOD HERE: TRY ALGORITHM = \"NEWTON\" OR \"STANDARD\"."), std::string::npos)
+      << s.messages;
+}
+
 // The fraction of a gas component the Kremser equation leaves unabsorbed over N stages,
 // (A - 1) / (A^(N+1) - 1), with A the geometric mean of the stages' L / (K V) on the solved
 // profile: within a few per cent of the column for methane, whose absorption factor hardly
