@@ -362,8 +362,8 @@ void reaction_equilibrium(const Pass& p, const ErrorInput& in, AuditResult& a) {
 // (a three-phase stage's liquid 2 when present, else liquid 1), as ln K - sum nu ln c: where the
 // stage holds the salt's crystals the liquid must sit at the solubility product, and where it
 // holds none the liquid may not be past it. The solids leave with the stage's liquid: their total
-// at INTV 882 (second word of each stage) and their composition over the simulation's
-// components at INTV 886.
+// at INTV 882 (second word of each stage) and their composition as the solids' input of the audit
+// packed it (one row a listed solid, whatever substreams the store spread them over).
 void salt_laws(const Pass& p, const ErrorInput& in, AuditResult& a) {
   const Int n = p.nstg, nc = p.ncl;
   ReactionTables tab;
@@ -395,10 +395,8 @@ void salt_laws(const Pass& p, const ErrorInput& in, AuditResult& a) {
     for (Int m = 1; m <= ns; ++m) {
       const Int r = first + m - 1, inst = ne + m, solid = tab.solid[size_t(r - 1)];
       Real crystals = 0.0;
-      if (solid > nc && solid <= p.idxcl.size() && total < p.rmiss) {
-        const Real z = section(886, (j - 1) * p.ncomp + p.idxcl(solid));
-        crystals = z < p.rmiss ? total * z : 0.0;
-      }
+      if (solid > nc && solid - nc <= in.sfrac.rows() && in.sfrac.cols() >= j && total < p.rmiss)
+        crystals = total * in.sfrac(solid - nc, j);
       const Int orr = inst - 1, mode = 1;
       Int row = 0, pos = 0;
       Real f = 0, vv = c.vv, vl = c.vl, tt = 0, lt = 0, vt = 0;
