@@ -1407,6 +1407,7 @@ struct OwnStreams {
   std::vector<Real> ft{350.0}, fv{0.02};
   Real wf = 0.0;  // a free-water column's open feed: its free water's share
   std::vector<Int> sl{2}, sv{2}, noslot, fl{0}, kops;
+  std::vector<Int> kinds{2, 0, 1, -1};  // the products' phase kinds
   bool extended = false;
   Int nct = 0;  // the components and solids of a column with solids (0: nc)
   void attach(Fixture& fx) {
@@ -1414,7 +1415,7 @@ struct OwnStreams {
     const Int ct = nct > 0 ? nct : nc;
     fdz.resize(size_t(ct), 0.0), xf.resize(size_t(ct), 0.0), yf.resize(size_t(ct), 0.0);
     c.sh.nout = 4, c.sh.sf = extended;
-    c.ls.ostage = {1, 3, 1, 2}, c.ls.okind = {2, 0, 1, -1};
+    c.ls.ostage = {1, 3, 1, 2}, c.ls.okind = kinds;
     c.ls.oo1 = {0, 0, 0, -2}, c.ls.oo2 = {0, 0, 0, -2}, c.ls.oov = {0, 0, 0, -2};
     fx.lay = std::make_unique<rd3::Layout>(c.sh, c.ls);
     ftot.assign(size_t(n), 0.0), hfeed.assign(size_t(n), 0.0), slots.assign(size_t(ct * n), 0.0);
@@ -1477,6 +1478,32 @@ TEST_P(StreamFormRows, EveryEntryMatchesCentralDifferences) {
   compare_rows(fx, 1e-6, "stream form", [](K k) { return k == K::MATOUT; }, 4 * (fx.c.nc + 3), [](K row, K) {
     return row == K::MATOUT || row == K::CMASSBL || row == K::ENERGBL;
   });
+}
+
+// A product whose phase kind is none of the column's (-1 every phase, 0 both liquids, 1 vapour, 2
+// liquid 1, 3 liquid 2) takes no phase: its rows read no draw of its stage, in the residuals and in
+// the pattern alike, and at the packed point it carries nothing.
+TEST(StreamFormOutlets, AKindOutsideTheKnownOnesTakesNoPhase) {
+  Column3::clear_records();
+  KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = 4;
+  OwnStreams own;
+  own.kinds = {2, 0, 1, 4};
+  const auto change = [](Column3& c) {
+    c.nin = 1, c.dest1 = {2}, c.dest2 = {2}, c.fl = {0}, c.sg = {0}, c.ffac = {0}, c.inval = {0.0};
+  };
+  Fixture fx(1, 0, false, 1, true, false, change, [&](Fixture& f) { own.attach(f); });
+  std::vector<Real> x = fx.p.x;
+  const rd3::Rows at = fx.rows(x, false);
+  for (size_t k = 0; k < at.rows.size(); ++k) {
+    const Item& r = at.rows[k];
+    if (r.kind == K::MATOUT && r.a == 4 && r.b != fx.c.nc + 2) {
+      EXPECT_NEAR(at.f[k], 0.0, 1e-12) << "row " << r.b;
+    }
+  }
+  EXPECT_EQ(fx.o->st.str.pf(4), 0.0);
+  for (Int i = 1; i <= fx.c.nc; ++i) EXPECT_EQ(fx.o->st.str.pc(i, 4), 0.0);
+  compare_rows(fx, 1e-6, "kind 4", [](K k) { return k == K::MATOUT; }, 4 * (fx.c.nc + 3),
+               [](K row, K) { return row == K::MATOUT; });
 }
 
 INSTANTIATE_TEST_SUITE_P(FormsTransforms, StreamFormRows,
