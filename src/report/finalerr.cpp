@@ -17,6 +17,7 @@
 #include "src/report/maxerr.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/report/pass.h"
 #include "src/shared/chkslt.h"
 #include "src/shared/input_lists.h"
@@ -334,6 +335,25 @@ bool solids_input(Pass& p, ErrorInput& in) {
   return true;
 }
 
+// The reactions' generation per stage in column order (the column components, then the solids).
+// Where the column carries fewer components than the simulation, the end of the run has spread
+// the stored rows over the simulation's components by the time the audit reads them: read back
+// through the column list, or every stage's row would be shifted.
+RMat generation_by_column(Pass& p, Int n) {
+  const Int rows = std::max(p.nctot, p.ncl), ncomp = DMS_NCOMP.i(dmsw::NCOMP);
+  if (KDXR_RDINDX.i(rdindx::COMPS) == DMS_GLOBAL.i(dmsw::IMISS) || rows >= ncomp || p.idxcl.size() < rows)
+    return p.profile(intv::GENERATION, rows, n);
+  const RMat all = p.profile(intv::GENERATION, ncomp, n);
+  RMat g = p.scratch.matrix(rows, n);
+  if (all.cols() < n || g.cols() < n) return RMat();
+  for (Int j = 1; j <= n; ++j)
+    for (Int i = 1; i <= rows; ++i) {
+      const Int c = p.idxcl(i);
+      g(i, j) = c >= 1 && c <= ncomp ? all(c, j) : 0.0;
+    }
+  return g;
+}
+
 bool error_input(Pass& p, ErrorInput& in, std::vector<Real>& xsub) {
   // The report's section leaves columns with further positions out; the audit follows them.
   if ((TPSR_RDR3X1.i(rdr3x1::NPA) >= 1 && !p.audit) || !p.stage_props) return false;
@@ -355,7 +375,7 @@ bool error_input(Pass& p, ErrorInput& in, std::vector<Real>& xsub) {
   in.fdstgv = p.fdstgv, in.fdflow = p.fdflow, in.fdvfrc = p.fdvfrc, in.fdy = p.fdy;
   in.rfdstg = p.rfdstg, in.rfdcmp = p.rfdcmp, in.rfdhls = p.rfdhls;
   // A row of the generation per stage holds the column components and the solids behind them.
-  if (p.chemistry) in.gen = p.profile(intv::GENERATION, std::max(p.nctot, nc), n);
+  if (p.chemistry) in.gen = generation_by_column(p, n);
   if (!solids_input(p, in)) return false;
   if (p.three_phase && !three_phase_input(p, in)) return false;
   if (p.free_water) {

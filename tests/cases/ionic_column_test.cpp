@@ -1110,3 +1110,25 @@ TEST(IonicColumn, ADissociationOfTheParagraphIsItsEquilibriumReaction) {
   for (const auto& p : d.products) h += p.comp[kH], oh += p.comp[kOH];
   EXPECT_NEAR(h, oh, 1e-9 * h);
 }
+
+// Components listed but never fed nor made (hydrogen and hydroxide ions here) are no part of the
+// column: the stripper is the example's, and the end-of-run check reads each stage's generation
+// through the column's list (it read the rows spread over the simulation's seven components as
+// five-wide, found the reboiler's crystals made from nothing and ended the column -100).
+TEST(IonicColumn, ComponentsTheColumnDoesNotCarryLeaveTheSaltColumnAlone) {
+  const auto r = kdx::test::solve_reactive(
+      toml::parse(brine_example_with({{R"K(COMPONENTS = ["WATER", "METHANOL", "NA+", "CL-", "NACL(S)"])K",
+                                       R"K(COMPONENTS = ["WATER", "METHANOL", "NA+", "CL-", "NACL(S)", "H+", "OH-"])K"}})),
+      true);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  kdx::test::Json doc;
+  ASSERT_TRUE(kdx::test::Parser(r.json).parse(doc)) << r.json;
+  EXPECT_TRUE(doc["audit"]["passed"].b) << r.json;
+  const auto plain = kdx::test::solve_reactive(
+      toml::parse_file(std::string(KDX_SOURCE_DIR) + "/examples/brine-salt-stripper.toml"));
+  ASSERT_EQ(plain.status, 0) << plain.messages;
+  constexpr size_t kSolid = 4;
+  EXPECT_GT(r.products[1].comp[kSolid], 0.0);
+  EXPECT_NEAR(r.products[1].comp[kSolid], plain.products[1].comp[kSolid], 1e-12);
+  for (Int j = 1; j <= r.n; ++j) EXPECT_NEAR(r.T[size_t(j - 1)], plain.T[size_t(j - 1)], 1e-9) << j;
+}
