@@ -515,11 +515,12 @@ Trace trace(const Config& c) {
   return s;
 }
 
-// Step 1's header.
+// Step 1's header. A Newton algorithm's table is the one its solves write their iterations into.
 void history_header(const Run& r) {
   const Trace s = trace(r.cfg);
   const std::vector<std::string> compact = {"", fmt::X(6) + " Convergence iterations:",
-                                            fmt::X(9) + "OL   ML   IL     Err/Tol"};
+                                            r.cfg.newton() ? fmt::X(11) + "Iter     Err/Tol"
+                                                           : fmt::X(9) + "OL   ML   IL     Err/Tol"};
   if (s.l >= 4) {
     const std::vector<std::string> detailed = {"", "  *** ITERATION HISTORY *** ", ""};
     for (const auto& line : s.detailed ? detailed : compact) history(line);
@@ -668,6 +669,7 @@ void outside_loop(Run& r) {
   DMS_PPITER();
   r.calls.rd3var(true);
   if (failed()) return void(r.ended = true);
+  history_header(r);
   r.ds_first = true;
   // Step 2.
   ++UU_KDXRC1.i(uurc1::OUTER);

@@ -498,7 +498,8 @@ TEST_F(Udl3zrDriver, AFailedSolveRestartsTheBroydenPath) {
 
 // The outside loop's iterations in the history: at level 4 a table row per outside iteration
 // (outside, middle-loop and Newton-iteration counts, the outside error over the tolerance); at
-// level 6 the labelled rows with the error itself, each followed by a blank line.
+// level 6 the labelled rows with the error itself, each followed by a blank line. A Newton
+// algorithm's table is its solves' ("Iter     Err/Tol"), without outside-iteration rows.
 TEST_F(Udl3zrDriver, TheOutsideIterationsAreListedInTheHistory) {
   const auto written = [] {
     std::string h;
@@ -529,6 +530,21 @@ TEST_F(Udl3zrDriver, TheOutsideIterationsAreListedInTheHistory) {
   EXPECT_NE(h.find("  *** ITERATION HISTORY *** \n"), std::string::npos) << h;
   EXPECT_NE(h.find("\n\n *** OUTSIDE LOOP ***    1    1    4  0.10000E-01\n \n"), std::string::npos) << h;
   EXPECT_EQ(h.find("Err/Tol"), std::string::npos) << h;
+
+  // A Newton algorithm heads the table its solves write their iterations into and lists no
+  // outside iteration of its own.
+  SetUp();
+  rt::close_all();
+  rt::open_buffer(dms::kHistoryUnit);
+  calls = Udl3zrDriverCalls{};
+  cfg.alg = 7, cfg.maxp = 10;
+  ZMTH_KDXRC3.i(15) = 4;
+  calls.errors = {1e-2, 1e-5};
+  EXPECT_EQ(run(), 0) << message_text();
+  h = written();
+  EXPECT_NE(h.find("\n       Convergence iterations:\n           Iter     Err/Tol\n"), std::string::npos) << h;
+  EXPECT_EQ(h.find("OL   ML   IL"), std::string::npos) << h;
+  EXPECT_EQ(h.find("    1    1    "), std::string::npos) << h;
   rt::close_all();
 }
 
