@@ -1,8 +1,8 @@
 // The outside loop of the inside-out algorithms sent down the three-phase Newton path turns to
 // Broyden's update once its error falls below the threshold (DAMPING = "MILD": 0.1): the
 // benzene-toluene pumparound column under STANDARD (one liquid: the refitted simple models) and
-// the water-butanol column under 3P-NONIDEAL (two liquids: the stage temperatures and
-// compositions). Each converges in fewer outside iterations than with the bounded step alone (the
+// the benzene drying column under 3-PHASE with the Newton inner method (two liquids: the stage
+// temperatures and compositions). Each converges in fewer outside iterations than with the bounded step alone (the
 // threshold set to 0), to the same column, with its balances and equilibrium held.
 #include <gtest/gtest.h>
 
@@ -98,7 +98,7 @@ TEST_P(NewtonPathBroyden, ConvergesSoonerToTheSameColumn) {
 INSTANTIATE_TEST_SUITE_P(
     Columns, NewtonPathBroyden,
     ::testing::Values(NewtonPathBroydenCase{"OneLiquid", "benzene-toluene-pumparound.toml", "STANDARD", false},
-                      NewtonPathBroydenCase{"TwoLiquids", "water-butanol.toml", "3P-NONIDEAL", true}),
+                      NewtonPathBroydenCase{"TwoLiquids", "benzene-drying.toml", "3-PHASE", true}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
