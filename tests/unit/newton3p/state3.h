@@ -11,6 +11,7 @@
 #include "src/newton3p/newton3p.h"
 #include "src/newton3p/rows.h"
 #include "src/newton3p/values.h"
+#include "tests/support/column_groups.h"
 #include "tests/unit/newton3p/column3.h"
 
 namespace kdx::test {
@@ -153,29 +154,62 @@ inline Int find(const Packed& p, rd3::K k, Int j, Int a = 0) {
 // Every analytic entry of the rows (values in the pattern order of `cat`) against central
 // differences of the residuals `rows_at` gives, column by column of the unknowns x (the Newton
 // vector starts at `off`); `compared(row, column)` says which entries to compare. An entry the
-// pattern does not announce counts as 0.
+// pattern does not announce counts as 0. Unknowns that share no compared row of the pattern are
+// stepped together (`columns_sharing_no_row`), each such row then moving with one of them alone;
+// an unknown that a row compared for others is not compared on is stepped alone, so that its
+// move there neither spoils nor hides another unknown's entry.
 inline void expect_central_differences(const Catalogue& cat, const std::vector<Real>& values, Int off,
                                        const std::vector<Real>& x,
                                        const std::function<std::vector<Real>(std::vector<Real>&)>& rows_at,
                                        const std::function<bool(size_t, size_t)>& compared, Real rtol,
                                        const std::string& label) {
-  std::vector<std::map<Int, Real>> pat(cat.rows.size());
-  for (size_t r = 0, q = 0; r < cat.rows.size(); ++r)
+  const size_t nrow = cat.rows.size();
+  std::vector<std::map<Int, Real>> pat(nrow);
+  for (size_t r = 0, q = 0; r < nrow; ++r)
     for (Int col : cat.cols[r]) pat[r].emplace(col, values[q++]);
+  std::vector<std::vector<char>> cmp(nrow, std::vector<char>(x.size(), 0));
+  std::vector<char> checked_row(nrow, 0);
+  for (size_t r = 0; r < nrow; ++r)
+    for (size_t k = 0; k < x.size(); ++k) checked_row[r] |= cmp[r][k] = compared(r, k) ? 1 : 0;
+  std::vector<std::vector<Int>> rows_of(x.size());
+  std::vector<Int> together;
+  std::vector<std::vector<Int>> groups;
   for (size_t k = 0; k < x.size(); ++k) {
-    const Real h = 1.0e-6 * (1.0 + std::fabs(x[k]));
-    std::vector<Real> xp = x, xm = x;
-    xp[k] += h, xm[k] -= h;
+    bool alone = false;
+    for (size_t r = 0; r < nrow; ++r) {
+      if (!checked_row[r]) continue;
+      alone = alone || !cmp[r][k];
+      if (pat[r].count(off + Int(k) + 1)) rows_of[k].push_back(Int(r) + 1);
+    }
+    if (alone) groups.push_back({Int(k) + 1});
+    else together.push_back(Int(k) + 1);
+  }
+  for (std::vector<Int>& g : columns_sharing_no_row(together, Int(nrow), [&](Int c) { return rows_of[size_t(c - 1)]; }))
+    groups.push_back(std::move(g));
+  for (const std::vector<Int>& group : groups) {
+    std::vector<Real> xp = x, xm = x, h(group.size());
+    std::vector<size_t> owner(nrow, 0);  // the group's unknown with an entry on the row, from 1
+    for (size_t g = 0; g < group.size(); ++g) {
+      const size_t k = size_t(group[g] - 1);
+      h[g] = 1.0e-6 * (1.0 + std::fabs(x[k]));
+      xp[k] += h[g], xm[k] -= h[g];
+      for (Int r : rows_of[k]) owner[size_t(r - 1)] = g + 1;
+    }
     const std::vector<Real> fp = rows_at(xp), fm = rows_at(xm);
-    for (size_t r = 0; r < cat.rows.size(); ++r) {
-      if (!compared(r, k)) continue;
-      const Real fd = (fp[r] - fm[r]) / (2.0 * h);
-      const auto e = pat[r].find(off + Int(k) + 1);
-      const Real a = e == pat[r].end() ? 0.0 : e->second;
-      EXPECT_NEAR(a, fd, rtol * (1.0 + std::fabs(fd)))
-          << label << "row " << r + 1 << " kind " << int(cat.rows[r].kind) << " item " << cat.rows[r].j
-          << " component " << cat.rows[r].a << " column " << k + 1
-          << (e == pat[r].end() ? " (outside the pattern)" : "");
+    for (size_t r = 0; r < nrow; ++r) {
+      for (size_t g = 0; g < group.size(); ++g) {
+        // A row with an entry of the group moves with that unknown alone; one without must not move.
+        if (owner[r] != 0 && owner[r] != g + 1) continue;
+        const size_t k = size_t(group[g] - 1);
+        if (!cmp[r][k]) continue;
+        const Real fd = (fp[r] - fm[r]) / (2.0 * h[g]);
+        const auto e = pat[r].find(off + Int(k) + 1);
+        const Real a = e == pat[r].end() ? 0.0 : e->second;
+        EXPECT_NEAR(a, fd, rtol * (1.0 + std::fabs(fd)))
+            << label << "row " << r + 1 << " kind " << int(cat.rows[r].kind) << " item " << cat.rows[r].j
+            << " component " << cat.rows[r].a << " column " << k + 1
+            << (e == pat[r].end() ? " (outside the pattern" + std::string(group.size() > 1 ? ", or another of its group)" : ")") : "");
+      }
     }
   }
 }
