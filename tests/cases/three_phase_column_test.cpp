@@ -489,20 +489,23 @@ TEST(ThreePhaseKllSets, StagesOfASetSplitByItsRatioAndTheReportListsIt) {
 }
 
 TEST(StabiliserWithWater, DecanterAndFreeWaterAgree) {
+  // A run's products are read before the next run resets the data store their handles point into.
+  auto products = [](const kdx::test::HostRun& r) {
+    std::vector<kdx::test::StreamFlow> p;
+    for (size_t k = 0; k + size_t(r.b.nqout) < r.b.outlets.size(); ++k)
+      p.push_back(kdx::test::read_stream(r.b.outlets[k], r.b.ncomp));
+    return p;
+  };
   kdx::test::HostRun fw, dec;
   kdx::test::run_column(toml::parse_file((kThreePhaseColumnSource / "examples" / "stabiliser-free-water.toml").string()), fw, 1e-7);
   ASSERT_EQ(fw.status, 0) << fw.messages;
+  const auto a = products(fw);
   kdx::test::run_column(toml::parse_file((kThreePhaseColumnSource / "examples" / "stabiliser-decanter.toml").string()), dec, 1e-7);
   ASSERT_EQ(dec.status, 0) << dec.messages;
   EXPECT_TRUE(UU_KDXAUD.on(kdx::uuaud::AUDITED));
   EXPECT_EQ(UU_KDXAUD.i(kdx::uuaud::RELATION), 0);
   const Int nc = dec.b.ncomp, water = 7;
-  auto products = [&](const kdx::test::HostRun& r) {
-    std::vector<kdx::test::StreamFlow> p;
-    for (size_t k = 0; k + size_t(r.b.nqout) < r.b.outlets.size(); ++k) p.push_back(kdx::test::read_stream(r.b.outlets[k], nc));
-    return p;
-  };
-  const auto a = products(fw), b = products(dec);
+  const auto b = products(dec);
   ASSERT_EQ(a.size(), 3u);
   ASSERT_EQ(b.size(), 3u);
   // The decanter column's products close its feed, and its water draw is the water liquid.
