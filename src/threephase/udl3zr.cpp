@@ -115,7 +115,13 @@ void entry(Run& r) {
   KDXR_RDREA7.r(2) = 10.0 * c.tol;
   KDXR_RDREA7.r(6) = UU_KDXRC7.r(2);
   KDXR_RDREA7.r(3) = KDXR_KDXRC8.on(kdxrc8::NEWCOL) ? UU_KDXRC7.r(3) : UU_KDXRC7.r(2);
-  if (c.nvary > 0 && (UU_KDXRC7.r(4) == 0.0 || !KDXR_KDXRC8.on(kdxrc8::NEWCOL))) KDXR_RDREA7.r(3) = KDXR_RDREA7.r(6);
+  // A column that varies its specifications from a warm start, or without a coarse inner
+  // tolerance, starts at the final inner tolerance and takes its first outer steps at half length.
+  r.control1 = UU_KDXRC7.r(10);
+  if (c.nvary > 0 && (UU_KDXRC7.r(4) == 0.0 || !KDXR_KDXRC8.on(kdxrc8::NEWCOL))) {
+    KDXR_RDREA7.r(3) = KDXR_RDREA7.r(6);
+    r.control1 = 0.5;
+  }
   KDXR_RDREA8.i(2) = KDXR_RDREA8.i(3) = 0;
   SPLALC(c.nc);
   KDXR_RDPUPD.i(1) = c.pressure_update ? 1 : 0;
@@ -619,7 +625,6 @@ void model_loop(Run& r) {
   history_header(r);
   r.ds_first = true;
   r.first = 1;
-  r.control1 = UU_KDXRC7.r(10);
   r.control2 = UU_KDXRC7.r(11);
   for (;;) {
     // Step 2.
