@@ -28,6 +28,7 @@
 #include "src/koldrax.h"
 #include "src/records/records.h"
 #include "tests/support/column_groups.h"
+#include "tests/support/command_json.h"
 #include "tests/support/host_run.h"
 #include "tests/support/json.h"
 
@@ -38,20 +39,6 @@ using kdx::Int;
 using kdx::Real;
 
 const fs::path kEoSolveSource = KDX_SOURCE_DIR;
-
-// The command's JSON document for arguments args (its exit code in rc, its terminal messages in
-// err when asked for).
-kdx::test::Json eo_solve_command(const std::vector<std::string>& args, int& rc, std::string* err = nullptr) {
-  ::testing::internal::CaptureStdout();
-  ::testing::internal::CaptureStderr();
-  rc = kdx::host::main_command(args);
-  const std::string out = ::testing::internal::GetCapturedStdout();
-  const std::string said = ::testing::internal::GetCapturedStderr();
-  if (err) *err = said;
-  kdx::test::Json j;
-  EXPECT_TRUE(kdx::test::Parser(out).parse(j)) << out.substr(0, 400);
-  return j;
-}
 
 // A column of the solve tests: an example as it stands or changed: its feed split in two, the
 // second part (40 %) at a higher pressure (each part is flashed at its own pressure, as the
@@ -372,8 +359,8 @@ TEST_P(EoSolve, OpenSolveLandsOnTheColumnAtATightTolerance) {
   std::vector<std::string> args = {"eo", "--json", eo_solve_copy(GetParam(), false)};
   if (GetParam().open_feeds) args.insert(args.begin() + 1, "--open-feeds");
   std::string said;
-  const kdx::test::Json eo = eo_solve_command(args, rc, &said);
-  const kdx::test::Json run = eo_solve_command({"run", "--json", eo_solve_copy(GetParam(), true)}, rc_run);
+  const kdx::test::Json eo = kdx::test::command_json(args, rc, &said);
+  const kdx::test::Json run = kdx::test::command_json({"run", "--json", eo_solve_copy(GetParam(), true)}, rc_run);
   ASSERT_EQ(rc_run, 0) << run["message"].str;
   ASSERT_EQ(rc, 0) << eo["message"].str;
   ASSERT_EQ(rc_run, 0);
@@ -1603,8 +1590,8 @@ TEST(EoHydraulics, SizedStagesStepThePressuresByTheirOwnDrops) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.family);
     int rc = 0, rc_run = 0;
-    const kdx::test::Json eo = eo_solve_command({"eo", "--json", eo_solve_copy(k.column, false)}, rc);
-    const kdx::test::Json run = eo_solve_command({"run", "--json", eo_solve_copy(k.column, true)}, rc_run);
+    const kdx::test::Json eo = kdx::test::command_json({"eo", "--json", eo_solve_copy(k.column, false)}, rc);
+    const kdx::test::Json run = kdx::test::command_json({"run", "--json", eo_solve_copy(k.column, true)}, rc_run);
     ASSERT_EQ(rc, 0) << eo["message"].str;
     ASSERT_EQ(rc_run, 0);
     std::map<std::string, Real> v;
@@ -1647,10 +1634,10 @@ TEST(EoHydraulics, TraysDownToTheReboilerRateTheStagesAboveIt) {
   const EoSolveColumn above{.label = "ValveTrays", .example = "examples/benzene-toluene-valve-trays.toml"};
   int rc = 0;
   std::string said;
-  const kdx::test::Json eo = eo_solve_command({"eo", "--json", eo_solve_copy(down, false)}, rc);
-  const kdx::test::Json run = eo_solve_command({"run", "--json", eo_solve_copy(down, true)}, rc, &said);
+  const kdx::test::Json eo = kdx::test::command_json({"eo", "--json", eo_solve_copy(down, false)}, rc);
+  const kdx::test::Json run = kdx::test::command_json({"run", "--json", eo_solve_copy(down, true)}, rc, &said);
   EXPECT_NE(said.find("RATING CALCULATIONS MAY NOT BE PERFORMED FOR THE REBOILER"), std::string::npos);
-  const kdx::test::Json ref = eo_solve_command({"run", "--json", eo_solve_copy(above, true)}, rc);
+  const kdx::test::Json ref = kdx::test::command_json({"run", "--json", eo_solve_copy(above, true)}, rc);
   ASSERT_EQ(run["status"].n(), 0) << run["message"].str;
   ASSERT_EQ(ref["status"].n(), 0);
   ASSERT_EQ(eo["status"].n(), 0) << eo["message"].str;
@@ -1678,10 +1665,10 @@ TEST(EoHydraulics, ARatedDecantingCondenserCarriesItsLiquidsOnItsTray) {
   newton.label = "DecantingCondenserTraysNewton", newton.algorithm = "NEWTON";
   int rc = 0;
   std::string said;
-  const kdx::test::Json eo = eo_solve_command({"eo", "--json", eo_solve_copy(standard, false)}, rc);
-  const kdx::test::Json run = eo_solve_command({"run", "--json", eo_solve_copy(standard, true)}, rc, &said);
+  const kdx::test::Json eo = kdx::test::command_json({"eo", "--json", eo_solve_copy(standard, false)}, rc);
+  const kdx::test::Json run = kdx::test::command_json({"run", "--json", eo_solve_copy(standard, true)}, rc, &said);
   EXPECT_NE(said.find("RATING CALCULATIONS MAY NOT BE PERFORMED FOR THE CONDENSER"), std::string::npos);
-  const kdx::test::Json nwt = eo_solve_command({"run", "--json", eo_solve_copy(newton, true)}, rc);
+  const kdx::test::Json nwt = kdx::test::command_json({"run", "--json", eo_solve_copy(newton, true)}, rc);
   ASSERT_EQ(run["status"].n(), 0) << run["message"].str;
   ASSERT_EQ(nwt["status"].n(), 0) << nwt["message"].str;
   ASSERT_EQ(eo["status"].n(), 0) << eo["message"].str;
@@ -1717,7 +1704,7 @@ TEST(EoHydraulics, TheSolvedPressuresAreHandedIn) {
     const fs::path file = fs::path(dir ? dir : "/tmp") / "eo-handed-pressures.toml";
     std::ofstream(file) << t;
     int rc = 0;
-    const kdx::test::Json eo = eo_solve_command({"eo", "--json", file.string()}, rc);
+    const kdx::test::Json eo = kdx::test::command_json({"eo", "--json", file.string()}, rc);
     ASSERT_EQ(rc, 0) << eo["message"].str;
     EXPECT_EQ(eo["iterations"].n(), 0);
     EXPECT_LE(eo["residual_norm"].n(), 1e-8);
@@ -1869,7 +1856,7 @@ TEST(EoHoldUps, AHeldLiquidIsTypedInMoles) {
   const fs::path file = fs::path(dir ? dir : "/tmp") / "eo-held-liquid-type.toml";
   std::ofstream(file) << t;
   int rc = 0;
-  const kdx::test::Json eo = eo_solve_command({"eo", "--json", file.string()}, rc);
+  const kdx::test::Json eo = kdx::test::command_json({"eo", "--json", file.string()}, rc);
   ASSERT_EQ(rc, 0) << eo["message"].str;
   Int held = 0;
   for (const auto& u : eo["variables"].arr) {
@@ -1940,7 +1927,7 @@ TEST(EoHoldUps, ARaisedHoldUpIsTheColumnWithThatHoldUp) {
   const fs::path file = fs::path(dir ? dir : "/tmp") / "eo-holdup-4-kmol.toml";
   std::ofstream(file) << t;
   int rc = 0;
-  const kdx::test::Json run = eo_solve_command({"run", "--json", file.string()}, rc);
+  const kdx::test::Json run = kdx::test::command_json({"run", "--json", file.string()}, rc);
   ASSERT_EQ(rc, 0);
   for (const auto& s : run["streams"].arr) {
     if (s["id"].str != "DIST") continue;

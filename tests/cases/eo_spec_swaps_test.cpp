@@ -15,6 +15,7 @@
 #include <toml++/toml.h>
 
 #include "engine/host/command.h"
+#include "tests/support/command_json.h"
 #include "tests/support/json.h"
 
 namespace {
@@ -22,17 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kSwapSource = KDX_SOURCE_DIR;
-
-kdx::test::Json swap_command(const std::vector<std::string>& args, int& rc) {
-  ::testing::internal::CaptureStdout();
-  ::testing::internal::CaptureStderr();
-  rc = kdx::host::main_command(args);
-  const std::string out = ::testing::internal::GetCapturedStdout();
-  ::testing::internal::GetCapturedStderr();
-  kdx::test::Json j;
-  EXPECT_TRUE(kdx::test::Parser(out).parse(j)) << out.substr(0, 400);
-  return j;
-}
 
 // One swap: the flags the file sets, the unknown freed and the one held in its place (with its
 // value), and the closed column that specifies the held quantity: an example as it stands, or
@@ -80,14 +70,14 @@ TEST_P(EoSpecificationSwaps, AHeldQuantityTakesTheRefluxRatiosPlace) {
   }
   int rc = 0, rc_run = 0;
   // Before the swap the reflux ratio is an unknown the flowsheet holds.
-  const kdx::test::Json as_is = swap_command({"eo", "--json", file}, rc);
+  const kdx::test::Json as_is = kdx::test::command_json({"eo", "--json", file}, rc);
   ASSERT_EQ(rc, 0) << as_is["message"].str;
   bool held_ratio = false;
   for (const auto& v : as_is["variables"].arr) held_ratio = held_ratio || (v["name"].str == s.freed && v["held"].b);
   EXPECT_TRUE(held_ratio) << s.freed;
 
-  const kdx::test::Json eo = swap_command({"eo", "--json", "--free", s.freed, "--hold", s.held, file}, rc);
-  const kdx::test::Json run = swap_command({"run", "--json", closed_copy(s)}, rc_run);
+  const kdx::test::Json eo = kdx::test::command_json({"eo", "--json", "--free", s.freed, "--hold", s.held, file}, rc);
+  const kdx::test::Json run = kdx::test::command_json({"run", "--json", closed_copy(s)}, rc_run);
   fs::remove_all(dir);
   ASSERT_EQ(rc_run, 0) << run["message"].str;
   ASSERT_EQ(rc, 0) << eo["message"].str;

@@ -20,6 +20,7 @@
 #include <toml++/toml.h>
 
 #include "engine/host/command.h"
+#include "tests/support/command_json.h"
 #include "tests/support/json.h"
 
 namespace {
@@ -29,17 +30,6 @@ namespace fs = std::filesystem;
 const fs::path kStagePressureSource = KDX_SOURCE_DIR;
 constexpr double kAtm = 101325.0;
 constexpr double kPsi = 6894.757293168;
-
-kdx::test::Json stage_pressure_command(const std::vector<std::string>& args, int& rc) {
-  ::testing::internal::CaptureStdout();
-  ::testing::internal::CaptureStderr();
-  rc = kdx::host::main_command(args);
-  const std::string out = ::testing::internal::GetCapturedStdout();
-  ::testing::internal::GetCapturedStderr();
-  kdx::test::Json j;
-  EXPECT_TRUE(kdx::test::Parser(out).parse(j)) << out.substr(0, 400);
-  return j;
-}
 
 // A column (the benzene-toluene splitter of 15 stages unless said) with its pressure profile given
 // one way or another; `tight` converges it to 1e-9.
@@ -98,8 +88,8 @@ class EoStagePressures : public ::testing::TestWithParam<Profile> {};
 TEST_P(EoStagePressures, EveryProfileLandsOnTheClosedColumn) {
   const Profile& p = GetParam();
   int rc = 0, rc_run = 0;
-  const kdx::test::Json eo = stage_pressure_command({"eo", "--json", "--stage-pressures", stage_pressure_copy(p, false)}, rc);
-  const kdx::test::Json run = stage_pressure_command({"run", "--json", stage_pressure_copy(p, true)}, rc_run);
+  const kdx::test::Json eo = kdx::test::command_json({"eo", "--json", "--stage-pressures", stage_pressure_copy(p, false)}, rc);
+  const kdx::test::Json run = kdx::test::command_json({"run", "--json", stage_pressure_copy(p, true)}, rc_run);
   ASSERT_EQ(rc_run, 0);
   ASSERT_EQ(rc, 0) << eo["message"].str;
   EXPECT_EQ(eo["status"].n(), 0);
@@ -178,7 +168,7 @@ class EoStagePressureSwap : public ::testing::TestWithParam<BottomHeld> {};
 TEST_P(EoStagePressureSwap, ABottomPressureHeldInPlaceOfTheTop) {
   const BottomHeld& c = GetParam();
   int rc = 0, rc_run = 0;
-  const kdx::test::Json eo = stage_pressure_command(
+  const kdx::test::Json eo = kdx::test::command_json(
       {"eo", "--json", "--stage-pressures", "--free", c.freed, "--hold",
        "BT.SPC.PSPEC_15=" + std::to_string(c.bottom_atm) + " atm", stage_pressure_copy(c.column, false)},
       rc);
@@ -203,7 +193,7 @@ TEST_P(EoStagePressureSwap, ABottomPressureHeldInPlaceOfTheTop) {
   }
   Profile as_closed = c.column;
   if (c.closed_drop != nullptr) as_closed.drop_key = "DP-COL", as_closed.drop = c.closed_drop;
-  const kdx::test::Json run = stage_pressure_command({"run", "--json", stage_pressure_copy(as_closed, true, top)}, rc_run);
+  const kdx::test::Json run = kdx::test::command_json({"run", "--json", stage_pressure_copy(as_closed, true, top)}, rc_run);
   ASSERT_EQ(rc_run, 0);
   const auto& closed = run["stages"].arr;
   ASSERT_EQ(closed.size(), open.size());
@@ -237,7 +227,7 @@ TEST(EoStagePressureSwaps, ACondenserTemperatureSetsTheTopPressure) {
   const Profile p{.label = "CondenserTemperature", .given = {{1, 1.0}}, .drop_key = "DP-STAGE", .drop = "0.1 psi",
                   .sections = 1};
   int rc = 0, rc_run = 0;
-  const kdx::test::Json eo = stage_pressure_command(
+  const kdx::test::Json eo = kdx::test::command_json(
       {"eo", "--json", "--stage-pressures", "--free", "BT.SPC.PSPEC_1", "--hold", "BT.BLK.TEMP_1=85 C",
        stage_pressure_copy(p, false)},
       rc);
@@ -248,7 +238,7 @@ TEST(EoStagePressureSwaps, ACondenserTemperatureSetsTheTopPressure) {
   // Benzene boils at 80.1 C under an atmosphere: the nearly pure benzene above is under more.
   const double top = open[0]["P"].n();
   EXPECT_GT(top, 1.05 * kAtm);
-  const kdx::test::Json run = stage_pressure_command({"run", "--json", stage_pressure_copy(p, true, top)}, rc_run);
+  const kdx::test::Json run = kdx::test::command_json({"run", "--json", stage_pressure_copy(p, true, top)}, rc_run);
   ASSERT_EQ(rc_run, 0);
   const auto& closed = run["stages"].arr;
   ASSERT_EQ(closed.size(), open.size());
@@ -277,7 +267,7 @@ TEST(EoStagePressureSwaps, SwapsTheSystemCannotTakeAreRefused) {
     args.insert(args.end(), c.swap.begin(), c.swap.end());
     args.push_back(file);
     int rc = 0;
-    const kdx::test::Json eo = stage_pressure_command(args, rc);
+    const kdx::test::Json eo = kdx::test::command_json(args, rc);
     EXPECT_EQ(rc, 1) << c.said;
     EXPECT_LT(eo["status"].n(), 0) << c.said;
     EXPECT_NE(eo["message"].str.find(c.said), std::string::npos) << eo["message"].str;
@@ -294,8 +284,8 @@ class EoProfileUnknowns : public ::testing::TestWithParam<Profile> {};
 TEST_P(EoProfileUnknowns, HeldAtTheColumnsValuesTheyLandOnTheClosedColumn) {
   const Profile& p = GetParam();
   int rc = 0, rc_run = 0;
-  const kdx::test::Json eo = stage_pressure_command({"eo", "--json", "--profile", stage_pressure_copy(p, false)}, rc);
-  const kdx::test::Json run = stage_pressure_command({"run", "--json", stage_pressure_copy(p, true)}, rc_run);
+  const kdx::test::Json eo = kdx::test::command_json({"eo", "--json", "--profile", stage_pressure_copy(p, false)}, rc);
+  const kdx::test::Json run = kdx::test::command_json({"run", "--json", stage_pressure_copy(p, true)}, rc_run);
   ASSERT_EQ(rc_run, 0);
   ASSERT_EQ(rc, 0) << eo["message"].str;
   EXPECT_EQ(eo["status"].n(), 0);
@@ -348,7 +338,7 @@ TEST(EoProfileSwaps, ACondenserTemperatureSetsTheTopPressure) {
   const Profile p{.label = "ProfileCondenserTemperature", .given = {{1, 1.0}}, .drop_key = "DP-STAGE",
                   .drop = "0.1 psi", .sections = 1};
   int rc = 0, rc_run = 0;
-  const kdx::test::Json eo = stage_pressure_command(
+  const kdx::test::Json eo = kdx::test::command_json(
       {"eo", "--json", "--profile", "--free", "BT.SPC.PRESSURE_1", "--hold", "BT.BLK.TEMP_1=85 C",
        stage_pressure_copy(p, false)},
       rc);
@@ -359,7 +349,7 @@ TEST(EoProfileSwaps, ACondenserTemperatureSetsTheTopPressure) {
   const double top = open[0]["P"].n();
   EXPECT_GT(top, 1.05 * kAtm);
   for (size_t j = 1; j < open.size(); ++j) EXPECT_NEAR(open[j]["P"].n() - open[j - 1]["P"].n(), 0.1 * kPsi, 1e-6);
-  const kdx::test::Json run = stage_pressure_command({"run", "--json", stage_pressure_copy(p, true, top)}, rc_run);
+  const kdx::test::Json run = kdx::test::command_json({"run", "--json", stage_pressure_copy(p, true, top)}, rc_run);
   ASSERT_EQ(rc_run, 0);
   const auto& closed = run["stages"].arr;
   ASSERT_EQ(closed.size(), open.size());
@@ -374,10 +364,10 @@ TEST(EoProfileSwaps, ARaisedTopPressureKeepsAPropertyTarget) {
                   .condenser_drop = "0.05 atm", .sections = 2, .example = "examples/benzene-toluene-bubble-point.toml",
                   .bottoms_bubble_point = true};
   int rc = 0, rc_run = 0;
-  const kdx::test::Json eo = stage_pressure_command(
+  const kdx::test::Json eo = kdx::test::command_json(
       {"eo", "--json", "--profile", "--hold", "BT.SPC.PRESSURE_1=1.02 atm", stage_pressure_copy(p, false)}, rc);
   ASSERT_EQ(rc, 0) << eo["message"].str;
-  const kdx::test::Json run = stage_pressure_command({"run", "--json", stage_pressure_copy(p, true, 1.02 * kAtm)}, rc_run);
+  const kdx::test::Json run = kdx::test::command_json({"run", "--json", stage_pressure_copy(p, true, 1.02 * kAtm)}, rc_run);
   ASSERT_EQ(rc_run, 0);
   const auto& open = eo["results"]["stages"].arr;
   const auto& closed = run["stages"].arr;
@@ -399,7 +389,7 @@ TEST(EoProfileSwaps, ARaisedTopPressureKeepsAPropertyTarget) {
 TEST(EoProfileSwaps, TheProfileFormBesideStagePressuresIsRefused) {
   int rc = 0;
   const std::string trays = (kStagePressureSource / "examples/benzene-toluene-valve-trays.toml").string();
-  const kdx::test::Json refused = stage_pressure_command({"eo", "--json", "--profile", trays}, rc);
+  const kdx::test::Json refused = kdx::test::command_json({"eo", "--json", "--profile", trays}, rc);
   EXPECT_EQ(rc, 1);
   EXPECT_EQ(refused["status"].n(), -9998);
   EXPECT_NE(refused["message"].str.find("P-UPDATE"), std::string::npos) << refused["message"].str;
@@ -433,7 +423,7 @@ TEST(EoProfileSwaps, TheFlagFileAsksForTheProfileUnknowns) {
     for (int flag = 1; flag <= 20; ++flag) f << (flag == 1 || flag == 3 ? "TRUE " : "FALSE") << "\n";
   }
   int rc = 0;
-  const kdx::test::Json eo = stage_pressure_command({"eo", "--json", file}, rc);
+  const kdx::test::Json eo = kdx::test::command_json({"eo", "--json", file}, rc);
   fs::remove_all(dir);
   ASSERT_EQ(rc, 0) << eo["message"].str;
   std::vector<std::string> pressure;
@@ -442,7 +432,7 @@ TEST(EoProfileSwaps, TheFlagFileAsksForTheProfileUnknowns) {
   EXPECT_EQ(pressure, (std::vector<std::string>{"BT.SPC.PRESSURE_1", "BT.SPC.PDROP_STAG"}));
 
   const Profile listed{.label = "ProfileThreeStages", .given = {{1, 1.0}, {8, 1.04}, {15, 1.1}}, .sections = 2};
-  const kdx::test::Json refused = stage_pressure_command({"eo", "--json", "--profile", stage_pressure_copy(listed, false)}, rc);
+  const kdx::test::Json refused = kdx::test::command_json({"eo", "--json", "--profile", stage_pressure_copy(listed, false)}, rc);
   EXPECT_EQ(rc, 1);
   EXPECT_EQ(refused["status"].n(), -9998);
   EXPECT_NE(refused["message"].str.find("PRESSURE"), std::string::npos) << refused["message"].str;

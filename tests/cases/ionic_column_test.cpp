@@ -104,6 +104,20 @@ std::vector<Real> ionic_column_salt_free(const std::vector<Real>& x) {
   return {x[0] / s, x[1] / s};
 }
 
+// The lines of stage n in the report's last solids profile.
+std::vector<std::string> ionic_solids_rows(const std::vector<std::string>& report, kdx::Int n) {
+  std::vector<std::string> rows;
+  bool in_table = false;
+  const std::string label = std::string(7 - std::to_string(n).size(), ' ') + std::to_string(n);
+  for (const auto& line : report) {
+    if (line.find("**** SOLIDS PROFILE ****") != std::string::npos) in_table = true, rows.clear();
+    else if (in_table && line.find("****") != std::string::npos) in_table = false;
+    else if (in_table && line.size() > 7 && line.compare(0, 7, label) == 0)
+      rows.push_back(line);
+  }
+  return rows;
+}
+
 }  // namespace
 
 TEST(IonicColumn, IonsListedAtZeroFractionLeaveTheColumnAsWithoutThem) {
@@ -311,14 +325,7 @@ TEST(IonicColumn, BrineStripperExampleCrystallisesSodiumChlorideAtItsSolubility)
 
   // Report: the reboiler's line of the solids profile carries the crystals, all of them leaving
   // with the bottoms, at the crystal's enthalpy (NBS: -411.153 kJ/mol at 25 C, Cp 50.50 J/mol-K).
-  std::vector<std::string> rows;
-  bool in_table = false;
-  for (const auto& line : r.report) {
-    if (line.find("**** SOLIDS PROFILE ****") != std::string::npos) in_table = true, rows.clear();
-    else if (in_table && line.find("****") != std::string::npos) in_table = false;
-    else if (in_table && line.size() > 7 && line.compare(0, 7, std::string(7 - std::to_string(n).size(), ' ') + std::to_string(n)) == 0)
-      rows.push_back(line);
-  }
+  const std::vector<std::string> rows = ionic_solids_rows(r.report, n);
   ASSERT_EQ(rows.size(), 1u);
   std::istringstream row(rows[0]);
   Real stage = 0, flow = 0, product = 0, enthalpy = 0;
@@ -396,14 +403,7 @@ TEST(IonicColumn, TwoSaltsCrystallisingInTheReboilerCloseEachBalanceWithTheirOwn
 
   const Real h = (nacl * (-411.153e3 + 50.50 * (t - 298.15)) + kcl * (-436.747e3 + 51.30 * (t - 298.15))) * 1e3 /
                  (nacl + kcl);
-  std::vector<std::string> rows;
-  bool in_table = false;
-  for (const auto& line : r.report) {
-    if (line.find("**** SOLIDS PROFILE ****") != std::string::npos) in_table = true, rows.clear();
-    else if (in_table && line.find("****") != std::string::npos) in_table = false;
-    else if (in_table && line.size() > 7 && line.compare(0, 7, std::string(7 - std::to_string(n).size(), ' ') + std::to_string(n)) == 0)
-      rows.push_back(line);
-  }
+  const std::vector<std::string> rows = ionic_solids_rows(r.report, n);
   ASSERT_EQ(rows.size(), 1u);
   std::istringstream row(rows[0]);
   Real stage = 0, flow = 0, product = 0, enthalpy = 0;

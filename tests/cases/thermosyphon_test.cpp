@@ -166,7 +166,9 @@ class ThermosyphonColumn : public ::testing::TestWithParam<ThermosyphonCase> {
 void outlet_is_the_flashed_bottom_liquid(const Thermosyphon& c, bool at_bottom = true) {
   ASSERT_EQ(c.b.blkctl[4], 0) << kdx::test::message_text();
   const Real T = c.R(kTout), P = c.R(kPreb), vf = c.R(kVf);
-  if (at_bottom) EXPECT_EQ(P, c.section(kP, c.n));
+  if (at_bottom) {
+    EXPECT_EQ(P, c.section(kP, c.n));
+  }
   ASSERT_GT(vf, 0.0);
   ASSERT_LT(vf, 1.0);
   EXPECT_GT(T, c.section(kT, c.n));
