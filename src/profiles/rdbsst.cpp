@@ -147,26 +147,34 @@ struct Vary {
   Vec1<const Int> comps;  // ncomp words
 };
 
-// Step 4, type 53: efficiency over a stage range.
-void mark_efficiency(const Arrays& a, const Vary& v) {
-  if (v.first < 1 || v.first > a.nstg) return;
+// Step 4, type 53: efficiency over a stage range. The VARY moves one efficiency, so the range has
+// one unknown: the first listed component's (every column component's when none is listed, the
+// first of them) on the first stage, which every position of the range follows. Anchoring each
+// component on itself would free one unknown per component against one specification row. The
+// list holds column positions; the tables are indexed by simulation component.
+void mark_efficiency(const Arrays& a, const Vary& v, const Int* complist) {
+  if (v.first < 1 || v.first > a.nstg || complist == nullptr) return;
   const Int last = v.last < v.first ? v.first : (v.last > a.nstg ? a.nstg : v.last);
   Int listed = 0;
   while (listed < v.comps.size() && v.comps(listed + 1) >= 1 && v.comps(listed + 1) <= a.ncomp) ++listed;
+  const Int anchor = complist[(listed > 0 ? v.comps(1) : 1) - 1];
+  if (anchor < 1 || anchor > a.ncomp) return;
   for (Int s = v.first; s <= last; ++s) {
     const Int row = (s - 1) * a.ncomp;
     for (Int j = 1; j <= a.ncomp; ++j) {
       a.eff2(row + j) = v.first;
-      a.eff4(row + j) = j;
+      a.eff4(row + j) = anchor;
     }
     if (listed == 0)
       for (Int j = 1; j <= a.ncomp; ++j) a.eff1(row + j) = -1;
-    for (Int k = 1; k <= listed; ++k) a.eff1(row + v.comps(k)) = -1;
+    for (Int k = 1; k <= listed; ++k)
+      if (const Int c = complist[v.comps(k) - 1]; c >= 1 && c <= a.ncomp) a.eff1(row + c) = -1;
   }
   a.effvary(v.first) += 1;
 }
 
-void mark_vary(const Arrays& a, const Vary& v, const Int* fstage, const Int* fvstage, Int nfeed, bool nofeedvary) {
+void mark_vary(const Arrays& a, const Vary& v, const Int* fstage, const Int* fvstage, Int nfeed, bool nofeedvary,
+               const Int* complist) {
   const Int t = v.type;
   const bool at_stage = v.loc >= 1 && v.loc <= a.nstg;
   if (among(t, {1, 41, 43, 45})) {
@@ -204,7 +212,7 @@ void mark_vary(const Arrays& a, const Vary& v, const Int* fstage, const Int* fvs
     if (s == 0 && fvstage != nullptr) s = fvstage[v.loc - 1];
     if (s >= 1 && s <= a.feedvary.size()) a.feedvary(s) += 1;
   } else if (t == 53) {
-    if (a.eff1.size() > 0 && a.eff2.size() > 0 && a.eff4.size() > 0) mark_efficiency(a, v);
+    if (a.eff1.size() > 0 && a.eff2.size() > 0 && a.eff4.size() > 0) mark_efficiency(a, v, complist);
   } else if (t == 63) {
     if (!at_stage) return;
     if (v.first == 1 || v.first == 5)
@@ -217,7 +225,7 @@ void mark_vary(const Arrays& a, const Vary& v, const Int* fstage, const Int* fvs
 }  // namespace
 
 void RDBSST(const Int& ncomp, const Int& nstg, const Int& nmati, const Int* fstage, const Int* fvstage,
-            const Int*, Real* duty, const Real* lrate, const Real* vrate, const Int& nspec, const Int* spectype,
+            const Int* complist, Real* duty, const Real* lrate, const Real* vrate, const Int& nspec, const Int* spectype,
             const Real* specval, Int* owneq, const Int& nvary, const Int* varytype, const Int* varyloc,
             const Int* varyfirst, const Int* varylast, const Int* varycomps, Int* dutystate, Int* lstate,
             Int* vstate, Int* feedstate, Int* eff1, Int* eff2, Int* eff3, Int* eff4, Int* feedvary, Int* effvary,
@@ -262,7 +270,7 @@ void RDBSST(const Int& ncomp, const Int& nstg, const Int& nmati, const Int* fsta
       Vary x{varytype[v - 1], varyloc == nullptr ? 0 : varyloc[v - 1], varyfirst == nullptr ? 0 : varyfirst[v - 1],
              varylast == nullptr ? 0 : varylast[v - 1],
              view(varycomps == nullptr ? nullptr : varycomps + (v - 1) * a.ncomp, a.ncomp)};
-      mark_vary(a, x, fstage, fvstage, nmati, on(nofeedvary));
+      mark_vary(a, x, fstage, fvstage, nmati, on(nofeedvary), complist);
     }
   }
 

@@ -323,25 +323,21 @@ TEST(EfficiencyColumns, VariedMurphreeSegmentNeedsOneEfficiency) {
 
 // A Murphree efficiency varied over trays 3 to 6 holds the distillate at 95 mol % benzene: the
 // column ends on its target with trays 3 to 6 on the Murphree relation at the efficiency found
-// and the other trays at their given 0.7, under every algorithm that nests its specifications.
-// The Newton system has no row of its own for an efficiency, so NEWTON solving the specification
-// in its system says that is not built rather than answer.
+// and the other trays at their given 0.7, under every algorithm. NEWTON solving the specification
+// in its system carries the range's efficiency as one unknown and finds the efficiency its nested
+// loop finds.
 TEST(EfficiencyColumns, VariedMurphreeEfficiencyMeetsItsTarget) {
   struct {
     const char* algorithm;
     const char* dsmeth;
-    Int status;
-  } const cases[] = {{"STANDARD", "", 0}, {"NONIDEAL", "", 0}, {"NEWTON", "NESTED", 0}, {"NEWTON", "", -9998}};
+  } const cases[] = {{"STANDARD", ""}, {"NONIDEAL", ""}, {"NEWTON", "NESTED"}, {"NEWTON", ""}};
+  Real nested = -1.0;
   for (const auto& k : cases) {
     SCOPED_TRACE(std::string(k.algorithm) + " " + k.dsmeth);
     toml::table t = murphree_vary_example(k.algorithm, k.dsmeth);
     kdx::test::HostRun r;
     kdx::test::run_column(t, r, 1e-8);
-    ASSERT_EQ(r.status, k.status) << r.messages;
-    if (k.status != 0) {
-      EXPECT_NE(r.messages.find("NOT BUILT"), std::string::npos) << r.messages;
-      continue;
-    }
+    ASSERT_EQ(r.status, 0) << r.messages;
     const EfficiencySolved c = from_run(r);
     const Real e = r.b.realv[size_t(r.I(2241) - 1)];
     EXPECT_GT(std::abs(e - 0.7), 0.01) << e;
@@ -353,6 +349,8 @@ TEST(EfficiencyColumns, VariedMurphreeEfficiencyMeetsItsTarget) {
         EXPECT_NEAR(c.y[size_t(j - 1)][size_t(i - 1)], want, 1e-5) << "stage " << j << " component " << i;
       }
     }
+    if (std::string(k.dsmeth) == "NESTED") nested = e;
+    if (std::string(k.algorithm) == "NEWTON" && std::string(k.dsmeth).empty()) EXPECT_NEAR(e, nested, 1e-6);
   }
 }
 

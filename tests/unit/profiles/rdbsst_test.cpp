@@ -30,6 +30,8 @@ struct RdbsstColumn {
   std::vector<Int> feed = std::vector<Int>(kFeeds, 7);
   std::vector<Int> eff1 = std::vector<Int>(kStages * kComps, 7), eff2 = eff1, eff3 = eff1, eff4 = eff1;
   std::vector<Int> feedvary = std::vector<Int>(kStages, 0), effvary = feedvary;
+  // The column's components in an order of its own: position 1 is simulation component 2.
+  std::vector<Int> complist{2, 3, 1};
   Int nofeedvary = 0;
 
   RdbsstColumn() {
@@ -67,7 +69,7 @@ struct RdbsstColumn {
   }
   void run() {
     const Int nspec = static_cast<Int>(spectype.size()), nvary = static_cast<Int>(varytype.size());
-    RDBSST(kComps, kStages, kFeeds, fstage.data(), fvstage.data(), nullptr, q.data(), lrate.data(), vrate.data(),
+    RDBSST(kComps, kStages, kFeeds, fstage.data(), fvstage.data(), complist.data(), q.data(), lrate.data(), vrate.data(),
            nspec, spectype.data(), specval.data(), owneq.data(), nvary, varytype.data(), varyloc.data(),
            varyfirst.data(), varylast.data(), varycomps.data(), duty.data(), lst.data(), vst.data(), feed.data(),
            eff1.data(), eff2.data(), eff3.data(), eff4.data(), feedvary.data(), effvary.data(), nofeedvary,
@@ -243,16 +245,19 @@ TEST(Rdbsst, FeedFlowVaryCountsAtTheFeedStageUnlessTheCallerSaysNot) {
   EXPECT_EQ(col.feedvary, std::vector<Int>(kStages, 0));
 }
 
+// An efficiency VARY is one value over its range: every entry of the range follows one unknown,
+// the first listed component's (the column's first component's when none is listed) on the
+// first stage. The list holds column positions; the tables are by simulation component.
 TEST(Rdbsst, EfficiencyVaryMarksItsStageRange) {
   RdbsstColumn col;
   RdbsstColumn::equations(true, true);
-  col.vary(53, 0, 2, 3, {3});  // component 3 only, stages 2-3
+  col.vary(53, 0, 2, 3, {3});  // column position 3 (simulation component 1) only, stages 2-3
   col.vary(53, 0, 5, 5);       // every component, stage 5
   col.run();
   EXPECT_EQ(col.effvary, (std::vector<Int>{0, 1, 0, 0, 1, 0}));
-  const std::vector<Int> e1{0, 0, 0, 0, 0, -1, 0, 0, -1, 0, 0, 0, -1, -1, -1, 0, 0, 0};
+  const std::vector<Int> e1{0, 0, 0, -1, 0, 0, -1, 0, 0, 0, 0, 0, -1, -1, -1, 0, 0, 0};
   const std::vector<Int> e2{0, 0, 0, 2, 2, 2, 2, 2, 2, 0, 0, 0, 5, 5, 5, 0, 0, 0};
-  const std::vector<Int> e4{0, 0, 0, 1, 2, 3, 1, 2, 3, 0, 0, 0, 1, 2, 3, 0, 0, 0};
+  const std::vector<Int> e4{0, 0, 0, 1, 1, 1, 1, 1, 1, 0, 0, 0, 2, 2, 2, 0, 0, 0};
   EXPECT_EQ(col.eff1, e1);
   EXPECT_EQ(col.eff2, e2);
   EXPECT_EQ(col.eff4, e4);
