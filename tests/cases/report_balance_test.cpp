@@ -159,16 +159,16 @@ TEST_F(ReportBalance, AQuantityTheRunLeftMissingIsSaidToBe) {
   EXPECT_LT(std::fabs(std::stod(lines[first + 2].substr(72, 15))), 1e-4) << lines[first + 2];
 }
 
-// A run that ends before its middle loop (a Murphree variable with the specifications in the
-// Newton system is not built) has no final variable value and no calculated target: the report
-// says they are missing instead of printing the marker as 0.1E+36.
+// A run that ends before its middle loop (a pumparound duty varied with the specifications in
+// the Newton system is not built) has no final variable value and no calculated target: the
+// report says they are missing instead of printing the marker as 0.1E+36.
 TEST_F(ReportBalance, AVariableAndTargetTheRunNeverReachedAreSaidToBeMissing) {
-  auto table = toml::parse_file((kReportBalanceSource / "examples/benzene-toluene-efficiency.toml").string());
+  auto table = toml::parse_file((kReportBalanceSource / "examples/benzene-toluene-pumparound.toml").string());
   auto& col = *table["COLUMN"].as_table();
   col.insert_or_assign("ALGORITHM", "NEWTON");
   const toml::table extra = toml::parse(R"(
     SPEC = [{ TYPE = "MOLE-FRAC", VALUE = 0.95, COMPS = ["BENZENE"], STREAMS = ["DIST"] }]
-    VARY = [{ TYPE = "MURPHREE", STAGE1 = 3, STAGE2 = 6, LB = 0.3, UB = 1.0 }]
+    VARY = [{ TYPE = "PA-DUTY", PA = 1, LB = -3.0e5, UB = -1.0e4 }]
   )");
   for (auto&& [key, v] : extra) col.insert_or_assign(key, v);
   kdx::host::start_engine("", "", false);
@@ -184,9 +184,9 @@ TEST_F(ReportBalance, AVariableAndTargetTheRunNeverReachedAreSaidToBeMissing) {
       if (lines[i].find(what) != std::string::npos) return lines[i];
     return std::string();
   };
-  const std::string row = after("   ****   MANIPULATED VARIABLES   ****", "EFFICIENCY - STG");
+  const std::string row = after("   ****   MANIPULATED VARIABLES   ****", "HEAT DUTY");
   EXPECT_NE(row.find("MISSING"), std::string::npos) << row;
-  EXPECT_NE(row.find("0.30000"), std::string::npos) << row;  // the bounds stay numbers
+  EXPECT_NE(row.find("-0.30000E+06"), std::string::npos) << row;  // the bounds stay numbers
   const std::string target = after("   ****    DESIGN SPECIFICATIONS   ****", "MOLE-FRAC");
   EXPECT_NE(target.find("0.95000"), std::string::npos) << target;
   EXPECT_NE(target.find("MISSING"), std::string::npos) << target;
