@@ -350,7 +350,9 @@ TEST(EfficiencyColumns, VariedMurphreeEfficiencyMeetsItsTarget) {
       }
     }
     if (std::string(k.dsmeth) == "NESTED") nested = e;
-    if (std::string(k.algorithm) == "NEWTON" && std::string(k.dsmeth).empty()) EXPECT_NEAR(e, nested, 1e-6);
+    if (std::string(k.algorithm) == "NEWTON" && std::string(k.dsmeth).empty()) {
+      EXPECT_NEAR(e, nested, 1e-6);
+    }
   }
 }
 
