@@ -79,6 +79,18 @@ std::pair<int, int> section_ends(const std::string& name) {
   return {std::stoi(name.substr(at, mid - at)), std::stoi(name.substr(mid + 1))};
 }
 
+// The open solve of profile p with the pressure unknowns flag asks for, and the closed run at
+// the tight tolerance: both must end 0, the open one with its residuals at round-off.
+void open_and_closed_profile(const Profile& p, const char* flag, kdx::test::Json& eo, kdx::test::Json& run) {
+  int rc = 0, rc_run = 0;
+  eo = kdx::test::command_json({"eo", "--json", flag, stage_pressure_copy(p, false)}, rc);
+  run = kdx::test::command_json({"run", "--json", stage_pressure_copy(p, true)}, rc_run);
+  ASSERT_EQ(rc_run, 0);
+  ASSERT_EQ(rc, 0) << eo["message"].str;
+  EXPECT_EQ(eo["status"].n(), 0);
+  EXPECT_LE(eo["residual_norm"].n(), 1e-9);
+}
+
 class EoStagePressures : public ::testing::TestWithParam<Profile> {};
 
 // Every way of giving the profile: the open system's pressure rows (one a stage, one a section
@@ -87,13 +99,8 @@ class EoStagePressures : public ::testing::TestWithParam<Profile> {};
 // closed one.
 TEST_P(EoStagePressures, EveryProfileLandsOnTheClosedColumn) {
   const Profile& p = GetParam();
-  int rc = 0, rc_run = 0;
-  const kdx::test::Json eo = kdx::test::command_json({"eo", "--json", "--stage-pressures", stage_pressure_copy(p, false)}, rc);
-  const kdx::test::Json run = kdx::test::command_json({"run", "--json", stage_pressure_copy(p, true)}, rc_run);
-  ASSERT_EQ(rc_run, 0);
-  ASSERT_EQ(rc, 0) << eo["message"].str;
-  EXPECT_EQ(eo["status"].n(), 0);
-  EXPECT_LE(eo["residual_norm"].n(), 1e-9);
+  kdx::test::Json eo, run;
+  ASSERT_NO_FATAL_FAILURE(open_and_closed_profile(p, "--stage-pressures", eo, run));
   const auto& open = eo["results"]["stages"].arr;
   const auto& closed = run["stages"].arr;
   const int nstg = int(closed.size());
@@ -283,13 +290,8 @@ class EoProfileUnknowns : public ::testing::TestWithParam<Profile> {};
 
 TEST_P(EoProfileUnknowns, HeldAtTheColumnsValuesTheyLandOnTheClosedColumn) {
   const Profile& p = GetParam();
-  int rc = 0, rc_run = 0;
-  const kdx::test::Json eo = kdx::test::command_json({"eo", "--json", "--profile", stage_pressure_copy(p, false)}, rc);
-  const kdx::test::Json run = kdx::test::command_json({"run", "--json", stage_pressure_copy(p, true)}, rc_run);
-  ASSERT_EQ(rc_run, 0);
-  ASSERT_EQ(rc, 0) << eo["message"].str;
-  EXPECT_EQ(eo["status"].n(), 0);
-  EXPECT_LE(eo["residual_norm"].n(), 1e-9);
+  kdx::test::Json eo, run;
+  ASSERT_NO_FATAL_FAILURE(open_and_closed_profile(p, "--profile", eo, run));
   std::map<std::string, bool> unknowns;  // the pressure unknowns, and whether held
   for (const auto& v : eo["variables"].arr) {
     const std::string& n = v["name"].str;

@@ -104,6 +104,13 @@ std::vector<Real> ionic_column_salt_free(const std::vector<Real>& x) {
   return {x[0] / s, x[1] / s};
 }
 
+// The run's JSON document: the run must have ended 0, its audit passed.
+void ionic_audited_json(const kdx::test::ReactiveProfiles& r, kdx::test::Json& doc) {
+  ASSERT_EQ(r.status, 0) << r.messages;
+  ASSERT_TRUE(kdx::test::Parser(r.json).parse(doc)) << r.json;
+  EXPECT_TRUE(doc["audit"]["passed"].b) << r.json;
+}
+
 // The lines of stage n in the report's last solids profile.
 std::vector<std::string> ionic_solids_rows(const std::vector<std::string>& report, kdx::Int n) {
   std::vector<std::string> rows;
@@ -383,10 +390,8 @@ TEST(IonicColumn, TwoSaltsCrystallisingInTheReboilerCloseEachBalanceWithTheirOwn
            {law, law + R"K(, { COEF = { "KCL(S)" = -1, "K+" = 1, "CL-" = 1 }, LNK = [134.708, -8018.69, -19.9532] })K"},
            {R"K(D = "860 kmol/hr")K", R"K(D = "880 kmol/hr")K"}})),
       true);
-  ASSERT_EQ(r.status, 0) << r.messages;
   kdx::test::Json doc;
-  ASSERT_TRUE(kdx::test::Parser(r.json).parse(doc)) << r.json;
-  EXPECT_TRUE(doc["audit"]["passed"].b) << r.json;
+  ASSERT_NO_FATAL_FAILURE(ionic_audited_json(r, doc));
   const Int n = r.n;
   const auto& last = doc["stages"].arr[size_t(n - 1)];
   const Real nacl = last["solids"]["NACL(S)"].n(), kcl = last["solids"]["KCL(S)"].n(), t = r.T[size_t(n - 1)];
@@ -630,10 +635,8 @@ TEST(IonicColumn, CrystalsFormedAboveTheReboilerGoDownWithTheLiquid) {
             "DP-COL = \"0.15 atm\"\nPUMPAROUNDS = [{ DRAW-STAGE = 2, RETURN-STAGE = 1, DRAWOFF = \"PARTIAL\", "
             "PHASE = \"L\", NPHASE = 1, MOLE-FLOW = \"100 kmol/hr\", DUTY = \"-0.05 MW\" }]"}})),
       true);
-  ASSERT_EQ(r.status, 0) << r.messages;
   kdx::test::Json doc;
-  ASSERT_TRUE(kdx::test::Parser(r.json).parse(doc)) << r.json;
-  EXPECT_TRUE(doc["audit"]["passed"].b);
+  ASSERT_NO_FATAL_FAILURE(ionic_audited_json(r, doc));
   const auto& stages = doc["stages"].arr;
   ASSERT_EQ(stages.size(), 6u);
   const auto formed = [&](Int j) { return stages[size_t(j - 1)]["generation"]["NACL(S)"].n(); };
@@ -673,10 +676,8 @@ kdx::test::ReactiveProfiles six_stage_brine_on(const char* kbasis) {
 // ends 0 with its audit passed. It once failed the energy balance of stage 2.
 TEST(IonicColumn, APumparoundOffACrystallisingStageCarriesItsCrystalsThroughTheFinalCheck) {
   const auto r = six_stage_brine_on("MOLAL");
-  ASSERT_EQ(r.status, 0) << r.messages;
   kdx::test::Json doc;
-  ASSERT_TRUE(kdx::test::Parser(r.json).parse(doc)) << r.json;
-  EXPECT_TRUE(doc["audit"]["passed"].b);
+  ASSERT_NO_FATAL_FAILURE(ionic_audited_json(r, doc));
   const auto& stages = doc["stages"].arr;
   ASSERT_EQ(stages.size(), 6u);
   const auto held = [&](Int j) { return stages[size_t(j - 1)]["S"].n(); };
@@ -694,10 +695,8 @@ TEST(IonicColumn, APumparoundOffACrystallisingStageCarriesItsCrystalsThroughTheF
 // saturation" for it).
 TEST(IonicColumn, ASaltLawOnMoleFractionsIsJudgedOnItsOwnBasis) {
   const auto r = six_stage_brine_on("MOLE-FRAC");
-  ASSERT_EQ(r.status, 0) << r.messages;
   kdx::test::Json doc;
-  ASSERT_TRUE(kdx::test::Parser(r.json).parse(doc)) << r.json;
-  EXPECT_TRUE(doc["audit"]["passed"].b);
+  ASSERT_NO_FATAL_FAILURE(ionic_audited_json(r, doc));
   const auto& stages = doc["stages"].arr;
   ASSERT_EQ(r.n, 6);
   const auto lnk = [](Real t) { return 110.336 - 5504.15 / t - 16.8983 * std::log(t); };
@@ -1045,10 +1044,8 @@ TEST(IonicColumn, WatersIonisationBesideTheSaltMeetsBothLawsOnTheReactingStages)
            {law, R"K(STOIC = [{ TYPE = "EQUILIBRIUM", PHASE = "L", KBASIS = "MOLAL", COEF = { WATER = -1, "H+" = 1, "OH-" = 1 }, K-STOIC = [140.932, -13445.9, -22.4773, 0.0] }]
 )K" + law}})),
       true);
-  ASSERT_EQ(r.status, 0) << r.messages;
   kdx::test::Json doc;
-  ASSERT_TRUE(kdx::test::Parser(r.json).parse(doc)) << r.json;
-  EXPECT_TRUE(doc["audit"]["passed"].b) << r.json;
+  ASSERT_NO_FATAL_FAILURE(ionic_audited_json(r, doc));
   const Int n = r.n;
   constexpr size_t kWater = 0, kSodium = 2, kSolid = 4, kH = 5, kOH = 6;
   for (Int j = 7; j <= n; ++j) {
@@ -1120,10 +1117,8 @@ TEST(IonicColumn, ComponentsTheColumnDoesNotCarryLeaveTheSaltColumnAlone) {
       toml::parse(brine_example_with({{R"K(COMPONENTS = ["WATER", "METHANOL", "NA+", "CL-", "NACL(S)"])K",
                                        R"K(COMPONENTS = ["WATER", "METHANOL", "NA+", "CL-", "NACL(S)", "H+", "OH-"])K"}})),
       true);
-  ASSERT_EQ(r.status, 0) << r.messages;
   kdx::test::Json doc;
-  ASSERT_TRUE(kdx::test::Parser(r.json).parse(doc)) << r.json;
-  EXPECT_TRUE(doc["audit"]["passed"].b) << r.json;
+  ASSERT_NO_FATAL_FAILURE(ionic_audited_json(r, doc));
   const auto plain = kdx::test::solve_reactive(
       toml::parse_file(std::string(KDX_SOURCE_DIR) + "/examples/brine-salt-stripper.toml"));
   ASSERT_EQ(plain.status, 0) << plain.messages;
