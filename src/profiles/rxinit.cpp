@@ -337,16 +337,30 @@ Int basis_code(State& s, Int deflt, Int type, Int phase, Int own, bool kgiven) {
     } else {
       c = 17;
     }
-    if (elec) KDXR_RDREA1.set(8, true), KDXR_RDR3X3.set(1, true);
+    // Only the electrolyte's liquid code reads activity coefficients; a vapour reaction of the
+    // rate-based pass keeps its fugacity code and asks for none.
+    if (elec && c == 0) KDXR_RDREA1.set(8, true), KDXR_RDR3X3.set(1, true);
   }
   return c;
 }
 
-void basis_flags(State& s, Int type, Int c) {
-  const Dims& d = s.d;
+// Step 11.6: a salt's code; without constant coefficients the property method's equilibrium
+// constant is taken, which needs the activity basis.
+Int salt_code(Int deflt, bool kgiven) {
+  if (!kgiven) return 0;
+  return deflt == 11 ? 6 : deflt;
+}
+
+// The rows of the flag table that hold for any row, reaction or salt.
+void row_flags(Int c) {
   if (c == 14 || c == 16) KDXR_RDREA1.set(3, true);
   if (c == 4 || c == 6 || c == 24 || c == 26 || c == 34 || c == 36) KDXR_RDREA1.set(4, true);
   if (c == 0 || c == 1 || c == 30 || c == 31) KDXR_RDREA1.set(8, true), KDXR_RDR3X3.set(1, true);
+}
+
+void basis_flags(State& s, Int type, Int c) {
+  const Dims& d = s.d;
+  row_flags(c);
   if (c == 20 || c == 21) KDXR_RDR3X3.set(2, true);
   const bool newton = d.ialg == intv::NEWTON || d.ialg == intv::THREE_P_NEWTON || d.eo || d.ratebased;
   const bool wide = d.ialg == intv::THREE_P_NEWTON || (d.eo && d.extended);
@@ -435,11 +449,9 @@ void rate_parameters(State& s, const Block& k, Int m, Int q, const std::vector<R
 void salt_flags(State& s, Int c) {
   const Dims& d = s.d;
   // A solubility product per volume reads the liquid's molar volume, as a reaction's does.
-  if (c == 4 || c == 6) KDXR_RDREA1.set(4, true);
+  row_flags(c);
   if (c == 0 || c == 1) {
     KDXR_RDREA1.set(5, true);
-    KDXR_RDREA1.set(8, true);
-    KDXR_RDR3X3.set(1, true);
     if (d.ialg == intv::THREE_P_NEWTON || (d.eo && d.extended)) KDXR_RDR3X3.set(2, true);
   }
   KDXR_RDR3X3.set(5, KDXR_RDREA1.on(5));
@@ -570,8 +582,7 @@ void block_salts(State& s, const Block& k, Int& row, Int& cand, Int* accepted, I
     ++UU_RDREA2.i(15);
     ++UU_RDREA2.i(8);
     if (accepted) ++accepted[at2];
-    Int code = plex(k.b + rxn::kDefaultKbasis).i;
-    if (code == 11) code = 6;
+    const Int code = salt_code(plex(k.b + rxn::kDefaultKbasis).i, input::given(plex(w).r));
     if (Int* a = s.ia(kRowBasis)) a[q - 1] = code;
     salt_flags(s, code);
     molal_check(s, code);
@@ -791,10 +802,7 @@ void read_chemistry(State& s, Int chem, Int r) {
     ++UU_RDREA2.i(15);
     ++UU_RDREA2.i(8);
     if (accepted) ++accepted[at(2)];
-    // Step 11.6: a salt without constants has code 0.
-    Int code = deflt;
-    if (code == 11 && kgiven) code = 6;
-    if (!kgiven) code = 0;
+    const Int code = salt_code(deflt, kgiven);
     if (Int* a = s.ia(kRowBasis)) a[q - 1] = code;
     salt_flags(s, code);
     molal_check(s, code);

@@ -276,6 +276,34 @@ TEST_F(Rxterm, ActivityAndMolalityBasesUseTheirConcentrations) {
   }
 }
 
+// A liquid without water: the molality basis divides by the water's kilograms at its floor, so
+// the row and its entries stay finite (each solute at x / 1e-35, water itself at ln 1e-35). A
+// salt's stored code 6 is the mass concentration x MW / V_L, the same concentration the
+// saturation test after the solve reads.
+TEST_F(Rxterm, MolalityWithoutWaterStaysFiniteAndASaltsCode6IsAMassConcentration) {
+  {
+    const RxtermConfig c{"molal", 3};
+    configure(c);
+    Vars s = state();
+    s.l[0] = 0.0;
+    const RxtermProps p = properties(s, c);
+    const Real lnk = c.lnk + 900.0 / s.T;
+    const std::vector<Real> m = {1e-35, p.x[1] / 1e-35, p.x[2] / 1e-35, p.x[3] / 1e-35};
+    EXPECT_NEAR(run(c, s, 1).f[0], concentration_free_residual(lnk, nu, m) / 2.0, 1e-10);
+    const Out d = run(c, s, 2);
+    for (Int k = 0; k < d.pos; ++k) EXPECT_TRUE(std::isfinite(d.jv[size_t(k)])) << k;
+  }
+  {
+    const RxtermConfig c{"salt-mass-conc", 6, 1, true};
+    configure(c);
+    const Vars s = state();
+    const RxtermProps p = properties(s, c);
+    std::vector<Real> mc(RxtermN);
+    for (Int i = 0; i < RxtermN; ++i) mc[size_t(i)] = p.x[size_t(i)] * kRxtermMw[i] / p.VL;
+    EXPECT_NEAR(run(c, s, 1).f[0], concentration_free_residual(c.lnk + 900.0 / s.T, nu, mc) / 2.0, 1e-12);
+  }
+}
+
 TEST_F(Rxterm, ExponentialFormIsForwardLessReverseRate) {
   const RxtermConfig c{"x", 2, 2};
   configure(c);

@@ -413,6 +413,50 @@ TEST_F(ReactionBlock, MolalBasisWithoutWaterFailsTheSetUp) {
   ASSERT_NE(find(1), nullptr);
 }
 
+// An equilibrium reaction without constants takes the code of the law its equilibrium constant
+// is then computed on: in an electrolyte run the liquid's activities (code 0, which asks for the
+// activity coefficients), outside one the fugacity over the reference pressure (17), and in the
+// rate-based pass 17 for a vapour reaction, whatever the run, and 8 for a liquid one without
+// electrolytes. Only the equilibrium the property method computes outside the rate-based pass
+// marks word 28, which a three-phase column with water keeps.
+struct NoConstantsCase {
+  const char* label;
+  bool elec, ratebased;
+  Int phase, code;
+  bool activities;
+  Int computed;
+};
+
+class NoConstants : public ReactionBlock, public ::testing::WithParamInterface<NoConstantsCase> {};
+
+TEST_P(NoConstants, CodeAndTheFlagsItSets) {
+  const NoConstantsCase& k = GetParam();
+  const Int w = rxn::reaction_word(dms::plex(DMS_LOCATI(&handle)).i, 1);
+  dms::plex(w + 1).i = k.phase;
+  dms::plex(w + 3).i = 0;  // no constants given
+  KDXR_RDELEC.set(1, k.elec);
+  PXDN_RDR3X4.set(rdr3x4::THREE_PHASE, true);
+  UU_KDXC13.i(uufw::WATER) = 1;
+  if (k.ratebased) VT_VTMODE.i(words::VTACTV) = 1, VT_VTMODE.i(words::VTCALC) = 2;
+  RXINIT(a);
+  EXPECT_EQ(status(), 0);
+  EXPECT_EQ(iarr(5, 1), k.code);
+  EXPECT_EQ(KDXR_RDREA1.on(8), k.activities);
+  EXPECT_EQ(KDXR_RDR3X3.on(1), k.activities);
+  EXPECT_EQ(UU_KDXRC1.i(28), k.computed);
+}
+
+const NoConstantsCase kNoConstants[] = {
+    {"Electrolyte", true, false, 2, 0, true, 1},
+    {"Molecular", false, false, 2, 17, false, 0},
+    {"RateBasedElectrolyteLiquid", true, true, 2, 0, true, 0},
+    {"RateBasedElectrolyteVapour", true, true, 1, 17, false, 0},
+    {"RateBasedMolecularLiquid", false, true, 2, 8, false, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(EquilibriumReaction, NoConstants, ::testing::ValuesIn(kNoConstants),
+                         [](const ::testing::TestParamInfo<NoConstantsCase>& i) { return i.param.label; });
+
 // A block of kinetic reactions on stages 3 to 5: a liquid one, a vapour one, and one whose rate
 // law names a component off the column list. Vapour rows come first; each carries its rate
 // constant, activation energy, no temperature exponent or reference temperature, and its
@@ -636,6 +680,24 @@ TEST_F(BrineBlock, SaltTakesItsRowWithTheSolidAmongTheExtraComponents) {
   EXPECT_EQ(iarr(6, 1), 4);
   EXPECT_EQ(iarr(5, 1), 2);
   EXPECT_EQ(rarr(29, 1), 1.0);
+}
+
+// A salt's code is its paragraph's: the mass concentration's input code 11 is stored as 6 (its
+// solubility product per volume also asks for the liquid's molar volume); a salt without a law
+// takes the activity basis, code 0, on which the property method's constant is computed.
+TEST_F(BrineBlock, SaltCodeFromTheParagraphOrTheActivityBasisWithoutALaw) {
+  const Int b = dms::plex(DMS_LOCATI(&handle)).i;
+  dms::plex(b + rxn::kDefaultKbasis).i = 11;
+  RXINIT(a);
+  EXPECT_EQ(iarr(5, 1), 6);
+  EXPECT_TRUE(KDXR_RDREA1.on(4));
+  EXPECT_FALSE(KDXR_RDREA1.on(8));
+  dms::plex(rxn::salt_word(b, 1)).r = DMS_RGLOB.r(kdx::dmsw::RMISS);
+  RXINIT(a);
+  EXPECT_EQ(iarr(5, 1), 0);
+  EXPECT_TRUE(KDXR_RDREA1.on(5));
+  EXPECT_TRUE(KDXR_RDREA1.on(8));
+  EXPECT_TRUE(KDXR_RDR3X3.on(1));
 }
 
 // Without the solid behind the column list the salt has no row. A dissociation over the column's
