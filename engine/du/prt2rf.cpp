@@ -1,6 +1,6 @@
 // DU_PRT2RF: the report block of one reaction paragraph: its name, then a row per reaction with
 // its type, phase and stoichiometry (the first phase block's coefficients, components in the
-// simulation's order, by name).
+// simulation's order, by name), then its salts and dissociations, which are liquid equilibria.
 //
 // In:     the paragraph's pointer word (its record in the data store, engine/rxn/rxn.h).
 // Out:    lines on the report unit, under their own section request.
@@ -43,27 +43,39 @@ const char* phase_name(Int p) {
 
 std::string component(Int i) { return report::component_id(i); }
 
+// The stoichiometry of nc coefficients from data-store word p, components by name.
+std::string stoichiometry(Int p, Int nc) {
+  std::string st;
+  for (Int i = 1; i <= nc; ++i) {
+    const Real c = dms::plex(p + i - 1).r;
+    if (c == 0.0) continue;
+    if (!st.empty()) st += c < 0 ? " - " : " + ";
+    else if (c < 0) st += "-";
+    st += fmt::G(std::fabs(c), 8, 3) + " " + component(i);
+  }
+  return st;
+}
+
+std::string row(Int r, const char* type, const char* phase, const std::string& st) {
+  return "   " + fmt::I(r, 6) + "    " + fmt::A(type, 13) + fmt::A(phase, 10) + st;
+}
+
 }  // namespace
 
 std::vector<std::string> paragraph_lines(Int b) {
   const Int h = rxn::count_block(b), nr = dms::plex(h + rxn::kNreac).i, nc = dms::plex(b + 3).i;
-  const Int name = b + dms::plex(b + 4).i;
+  const Int nsalt = dms::plex(h + rxn::kNsalt).i, ndiss = dms::plex(h + rxn::kNdiss).i;
+  const Int name = b + dms::plex(b + 4).i, all = nr + nsalt + ndiss;
   std::vector<std::string> out{"", "   REACTIONS ID: " + rtrim(unpack4(dms::plex(name)) + unpack4(dms::plex(name + 1))) +
-                                       "   (" + fmt::I(nr, 0) + (nr == 1 ? " REACTION)" : " REACTIONS)"),
+                                       "   (" + fmt::I(all, 0) + (all == 1 ? " REACTION)" : " REACTIONS)"),
                                "   REACTION  TYPE         PHASE     STOICHIOMETRY"};
   for (Int r = 1; r <= nr; ++r) {
     const Int w = rxn::reaction_word(b, r);
-    const Int type = dms::plex(w).i, phase = dms::plex(w + 1).i;
-    std::string st;
-    for (Int i = 1; i <= nc; ++i) {
-      const Real c = dms::plex(w + rxn::kReactionWords + i - 1).r;
-      if (c == 0.0) continue;
-      if (!st.empty()) st += c < 0 ? " - " : " + ";
-      else if (c < 0) st += "-";
-      st += fmt::G(std::fabs(c), 8, 3) + " " + component(i);
-    }
-    out.push_back("   " + fmt::I(r, 6) + "    " + fmt::A(type_name(type), 13) + fmt::A(phase_name(phase), 10) + st);
+    out.push_back(row(r, type_name(dms::plex(w).i), phase_name(dms::plex(w + 1).i),
+                      stoichiometry(w + rxn::kReactionWords, nc)));
   }
+  for (Int s = 1; s <= nsalt + ndiss; ++s)
+    out.push_back(row(nr + s, s <= nsalt ? "SALT" : "DISSOCIATION", "LIQUID", stoichiometry(rxn::salt_coef_word(b, s), nc)));
   return out;
 }
 

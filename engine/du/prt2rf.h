@@ -10,8 +10,8 @@ extern "C" {
 // count, the component count of reaction reports, a real work vector, an integer work vector, the
 // column component list, the wide-report flag, the integer and real work areas, the phase count
 // (the work vectors, areas, flag and counts are not read). A reactions paragraph prints its
-// reactions: number, type, phase and the stoichiometry over the components; this engine has no
-// chemistry paragraphs, so a chemistry prints its pointer alone.
+// reactions, then its salts and dissociations: number, type, phase and the stoichiometry over the
+// components; a chemistry (a property method's, not a paragraph) prints its pointer alone.
 void DU_PRT2RF(const kdx::Int* pointer, const kdx::Int* nreac, const kdx::Int* ncomp, kdx::Real* rwork,
                kdx::Int* iwork, const kdx::Int* idxcl, const kdx::Int* wide, kdx::Word* wk1, kdx::Word* wk2,
                const kdx::Int* nphase);
