@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/host/command.h"
@@ -199,13 +200,33 @@ void check_held(const Json& doc, const std::vector<Held>& held) {
 
 class AuditTable : public ::testing::TestWithParam<Case> {};
 
-TEST_P(AuditTable, FailsOrPassesItsBalances) {
-  const fs::path file = prepare(GetParam());
+// What `koldrax run --json` said of a column.
+struct AuditRun {
+  int exit = 0;
+  std::string out, err;
+};
+
+// A column is run once a process: the cases that only add specifications to check read the run
+// of the case before them with the same file, algorithm and lines.
+const AuditRun& audit_run(const Case& c) {
+  static std::map<std::string, AuditRun> runs;
+  const std::string key = c.file + "\n" + c.algorithm + "\n" + c.extra;
+  if (const auto it = runs.find(key); it != runs.end()) return it->second;
+  const fs::path file = prepare(c);
+  AuditRun r;
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
-  const int exit = kdx::host::main_command({"run", "--json", file.string()});
-  const std::string err = ::testing::internal::GetCapturedStderr();
-  const std::string out = ::testing::internal::GetCapturedStdout();
+  r.exit = kdx::host::main_command({"run", "--json", file.string()});
+  r.err = ::testing::internal::GetCapturedStderr();
+  r.out = ::testing::internal::GetCapturedStdout();
+  return runs[key] = std::move(r);
+}
+
+TEST_P(AuditTable, FailsOrPassesItsBalances) {
+  const AuditRun& run = audit_run(GetParam());
+  const int exit = run.exit;
+  const std::string& err = run.err;
+  const std::string& out = run.out;
   ASSERT_NE(exit, 2) << err;
   // A column the input check refuses is not calculated and prints no document: a failure.
   if (exit != 0 && out.empty()) return;

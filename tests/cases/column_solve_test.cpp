@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,22 +52,62 @@ struct Flow {
   Real total = 0, enthalpy = 0;  // kmol/s, J/s
 };
 
+// A column solved once a process for every check of its case, with what the checks read of the
+// engine taken straight after its run: the next run resets the data store, the messages and the
+// property system.
+struct ColumnSolveRun {
+  bool solved = false;  // the input translated and passed its check, and the column was calculated
+  kdx::host::Block b;
+  std::map<Int, Flow> flows;  // every inlet and outlet, by handle
+  std::vector<kdx::dms::Message> said;
+  std::string text;  // the messages as a failed check prints them
+  kdx::props::Mixture mix;
+};
+
+void column_solve(const ColumnSolveCase& c, ColumnSolveRun& s) {
+  auto table = toml::parse_file((kColumnSolveSource / c.file).string());
+  if (!c.algorithm.empty()) table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", c.algorithm);
+  kdx::host::start_engine("", "", false);
+  kdx::host::InputError err;
+  kdx::host::Translation t;
+  ASSERT_TRUE(kdx::host::translate(table, s.b, t, err) && kdx::host::prepare_feeds(s.b, t, err))
+      << err.key << ": " << err.problem;
+  ASSERT_EQ(kdx::host::check(s.b), 0);
+  if (c.tol > 0.0) s.b.realv[0] = c.tol;
+  kdx::host::calculate(s.b);
+  const Int nc = s.b.ncomp;
+  for (const std::vector<Int>* list : {&s.b.inlets, &s.b.outlets})
+    for (Int handle : *list) {
+      const Int off = SHS_LOCATS(&handle);
+      Flow& f = s.flows[handle];
+      for (Int i = 1; i <= nc; ++i) f.comp.push_back(kdx::dms::plex(off + i - 1).r);
+      f.total = kdx::dms::plex(off + nc).r;
+      f.enthalpy = f.total * kdx::dms::plex(off + nc + 3).r * kdx::dms::plex(off + nc + 8).r;
+    }
+  s.said = kdx::dms::messages();
+  s.text = kdx::test::message_text();
+  s.mix = kdx::props::current();
+  s.solved = true;
+}
+
+const ColumnSolveRun& column_solve_run(const ColumnSolveCase& c) {
+  static std::map<std::string, std::unique_ptr<ColumnSolveRun>> runs;
+  auto& s = runs[c.label];
+  if (!s) {
+    s = std::make_unique<ColumnSolveRun>();
+    column_solve(c, *s);
+  }
+  return *s;
+}
+
 class ColumnSolve : public ::testing::TestWithParam<ColumnSolveCase> {
  protected:
-  kdx::host::Block b;
-  kdx::host::Translation t;
+  const ColumnSolveRun& run = column_solve_run(GetParam());
+  const kdx::host::Block& b = run.b;
   Int n = 0, nc = 0;
 
   void SetUp() override {
-    auto table = toml::parse_file((kColumnSolveSource / GetParam().file).string());
-    if (!GetParam().algorithm.empty()) table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", GetParam().algorithm);
-    kdx::host::start_engine("", "", false);
-    kdx::host::InputError err;
-    ASSERT_TRUE(kdx::host::translate(table, b, t, err) && kdx::host::prepare_feeds(b, t, err))
-        << err.key << ": " << err.problem;
-    ASSERT_EQ(kdx::host::check(b), 0);
-    if (GetParam().tol > 0.0) b.realv[0] = GetParam().tol;
-    kdx::host::calculate(b);
+    ASSERT_TRUE(run.solved);
     n = I(kdx::intv::NSTG);
     nc = b.ncomp;
   }
@@ -74,27 +116,19 @@ class ColumnSolve : public ::testing::TestWithParam<ColumnSolveCase> {
   Real section(int w, Int j) const { return b.realv[I(w) + j - 2]; }
   Real x(Int i, Int j) const { return b.realv[I(123) + (j - 1) * nc + i - 2]; }
   Real y(Int i, Int j) const { return b.realv[I(126) + (j - 1) * nc + i - 2]; }
-  Flow stream(Int handle) const {
-    const Int off = SHS_LOCATS(&handle);
-    Flow f;
-    for (Int i = 1; i <= nc; ++i) f.comp.push_back(kdx::dms::plex(off + i - 1).r);
-    f.total = kdx::dms::plex(off + nc).r;
-    f.enthalpy = f.total * kdx::dms::plex(off + nc + 3).r * kdx::dms::plex(off + nc + 8).r;
-    return f;
-  }
   std::vector<Flow> streams(const std::vector<Int>& list, size_t count) const {
     std::vector<Flow> out;
-    for (size_t k = 0; k < count; ++k) out.push_back(stream(list[k]));
+    for (size_t k = 0; k < count; ++k) out.push_back(run.flows.at(list[k]));
     return out;
   }
-  std::string messages() const { return kdx::test::message_text(); }
+  const std::string& messages() const { return run.text; }
 };
 
 // The solve itself ends without a fault: the block status of the column's calculation is 0
 // (or a later capability's not-built mark), and no message of the inside-out driver says the
 // column did not converge.
 TEST_P(ColumnSolve, Converges) {
-  for (const auto& m : kdx::dms::messages()) EXPECT_NE(m.routine, "UDL03") << messages();
+  for (const auto& m : run.said) EXPECT_NE(m.routine, "UDL03") << messages();
   EXPECT_TRUE(b.blkctl[4] == 0 || b.blkctl[4] == -9998) << b.blkctl[4] << "\n" << messages();
 }
 
@@ -140,7 +174,7 @@ TEST_P(ColumnSolve, ComponentAndEnergyBalancesClose) {
 // 1e-4 promises the equilibrium only to about that.
 TEST_P(ColumnSolve, StagesLieOnTheEquilibriumAndOperatingLines) {
   if (!GetParam().raoult) GTEST_SKIP() << "not an ideal mixture checked to a tight tolerance";
-  const auto& mix = kdx::props::current();
+  const auto& mix = run.mix;
   for (Int j = 1; j <= n; ++j) {
     const Real T = section(kColumnSolveT, j), P = section(kColumnSolveP, j);
     Real sum = 0;

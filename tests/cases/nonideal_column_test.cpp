@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,12 +41,14 @@ constexpr int kNonidealColumnT = 107, kNonidealColumnP = 108, kNonidealColumnL =
 constexpr Real kTol = 1e-8;
 
 // One converged column as the host left it: stage temperatures, pressures, flows and liquid
-// compositions, the feed (stage, flow, composition, molar enthalpy) and the status.
+// compositions, the feed (stage, flow, composition, molar enthalpy), the status and the mixture
+// it was solved with.
 struct Profile {
   Int n = 0, nc = 0, status = 0, feed_stage = 0;
   std::vector<Real> t, p, l, v, z;
   std::vector<std::vector<Real>> x;
   Real feed = 0, hfeed = 0;
+  kdx::props::Mixture mix;
 };
 
 Profile run(const Case& c, const std::string& algorithm, Real tol, Int maxol) {
@@ -78,6 +81,7 @@ Profile run(const Case& c, const std::string& algorithm, Real tol, Int maxol) {
   out.feed = kdx::dms::plex(off + out.nc).r;
   for (auto& e : out.z) e /= out.feed;
   out.hfeed = kdx::dms::plex(off + out.nc + 3).r * kdx::dms::plex(off + out.nc + 8).r;
+  out.mix = kdx::props::current();
   return out;
 }
 
@@ -128,7 +132,7 @@ class Mesh {
   }
   // K-values of the property system at a liquid composition and its equilibrium vapour.
   std::vector<Real> k_values(Real tk, Real p, const std::vector<Real>& xl) const {
-    const auto& mix = kdx::props::current();
+    const auto& mix = pr_.mix;
     std::vector<Real> lp(xl.size()), vp(xl.size()), yv(xl);
     mix.lnphi(kdx::props::Phase::Liquid, tk, p, xl, lp);
     for (int it = 0; it < 4; ++it) {
@@ -144,7 +148,7 @@ class Mesh {
   std::vector<Real> residual(const std::vector<Real>& u) const {
     Profile s;
     unpack(u, s);
-    const auto& mix = kdx::props::current();
+    const auto& mix = pr_.mix;
     std::vector<std::vector<Real>> y(n_, std::vector<Real>(nc_));
     std::vector<Real> hl(n_), hv(n_), r;
     for (Int j = 0; j < n_; ++j) {
@@ -182,10 +186,16 @@ class Mesh {
   Real rr_, d_;
 };
 
+// The NONIDEAL column of a case, solved once a process for every check of it.
+const Profile& nonideal_column_profile(const Case& c) {
+  static std::map<std::string, Profile> profiles;
+  const auto it = profiles.find(c.label);
+  return it != profiles.end() ? it->second : profiles[c.label] = run(c, "NONIDEAL", kTol, 0);
+}
+
 class NonidealColumn : public ::testing::TestWithParam<Case> {
  protected:
-  void SetUp() override { pr = run(GetParam(), "NONIDEAL", kTol, 0); }
-  Profile pr;
+  const Profile& pr = nonideal_column_profile(GetParam());
 };
 
 TEST_P(NonidealColumn, ConvergesToTheTightTolerance) {

@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -106,6 +108,11 @@ class Thermosyphon : public kdx::test::HostRun {
     ASSERT_NE(status, -2) << messages;
     n = nstg();
     nc = b.ncomp;
+    // The next run resets the data store the streams live in and loads its own mixture: what the
+    // checks read of the engine is read now, so that a column solved once serves them all.
+    for (const std::vector<Int>* list : {&b.inlets, &b.outlets})
+      for (Int h : *list) flows[h] = kdx::test::read_stream(h, nc);
+    mix = kdx::props::current();
   }
   Real R(int w) const { return b.realv[size_t(w - 1)]; }
   Real section(int w, Int j) const { return b.realv[size_t(I(w) + j - 2)]; }
@@ -119,28 +126,48 @@ class Thermosyphon : public kdx::test::HostRun {
     for (Int i = 1; i <= nc; ++i) v.push_back(section(w, i));
     return v;
   }
-  kdx::test::StreamFlow stream(Int handle) const { return kdx::test::read_stream(handle, nc); }
+  kdx::test::StreamFlow stream(Int handle) const { return flows.at(handle); }
   std::vector<std::string> report() {
     const size_t from = kdx::rt::buffer(kdx::dms::kReportUnit).size();
     kdx::host::report(b);
     const auto& all = kdx::rt::buffer(kdx::dms::kReportUnit);
     return std::vector<std::string>(all.begin() + static_cast<long>(from), all.end());
   }
+
+  std::map<Int, kdx::test::StreamFlow> flows;  // every inlet and outlet, by handle
+  kdx::props::Mixture mix;
+  std::vector<std::string> report_lines;  // written straight after the run, when asked
 };
 
-// Raoult's law, Rachford-Rice and the enthalpies, evaluated here from the property system.
-Real kvalue(Int i, Real T, Real P) { return kdx::test::raoult_k(kdx::props::current(), i, T, P); }
-Real rachford_rice(const std::vector<Real>& z, Real T, Real P) {
-  return kdx::test::rachford_rice(kdx::props::current(), z, T, P);
+// Each column the checks share, solved once a process, its report written straight after the run
+// (the report reads the engine's store, which the next run resets).
+const Thermosyphon& thermosyphon_solved(const std::string& key, const std::string& value, const std::string& algorithm,
+                           bool paired = false) {
+  static std::map<std::string, std::unique_ptr<Thermosyphon>> columns;
+  auto& c = columns[key + "|" + value + "|" + algorithm + (paired ? "|paired" : "")];
+  if (!c) {
+    auto fresh = std::make_unique<Thermosyphon>();
+    fresh->solve(key, value, algorithm, paired);
+    if (fresh->status == 0) fresh->report_lines = fresh->report();
+    c = std::move(fresh);
+  }
+  return *c;
 }
-Real enthalpy(kdx::props::Phase ph, Real T, Real P, const std::vector<Real>& x) {
+
+// Raoult's law, Rachford-Rice and the enthalpies, evaluated here from the property system.
+// Each with the mixture the column was solved with.
+Real kvalue(const Thermosyphon& c, Int i, Real T, Real P) { return kdx::test::raoult_k(c.mix, i, T, P); }
+Real rachford_rice(const Thermosyphon& c, const std::vector<Real>& z, Real T, Real P) {
+  return kdx::test::rachford_rice(c.mix, z, T, P);
+}
+Real enthalpy(const Thermosyphon& c, kdx::props::Phase ph, Real T, Real P, const std::vector<Real>& x) {
   Real h = 0;
-  EXPECT_EQ(kdx::props::current().enthalpy(ph, T, P, x, h), kdx::props::kOk);
+  EXPECT_EQ(c.mix.enthalpy(ph, T, P, x, h), kdx::props::kOk);
   return h;
 }
-Real molecular_weight(const std::vector<Real>& x) {
+Real molecular_weight(const Thermosyphon& c, const std::vector<Real>& x) {
   Real mw = 0;
-  for (size_t i = 0; i < x.size(); ++i) mw += x[i] * kdx::props::current().mw(int(i));
+  for (size_t i = 0; i < x.size(); ++i) mw += x[i] * c.mix.mw(int(i));
   return mw;
 }
 
@@ -152,10 +179,14 @@ const std::string kPairedT = "385 K";
 // The rise that outlet a quarter vaporised has over that bottom.
 const std::string kPairedRise = "0.72 K";
 
+// Every check of a case reads the one column its specification gives.
 class ThermosyphonColumn : public ::testing::TestWithParam<ThermosyphonCase> {
  protected:
-  Thermosyphon c;
-  void SetUp() override { c.solve(GetParam().key, GetParam().value, GetParam().algorithm, GetParam().paired); }
+  const Thermosyphon& c = thermosyphon_solved(GetParam().key, GetParam().value, GetParam().algorithm, GetParam().paired);
+  void SetUp() override {
+    ASSERT_NE(c.status, -1) << c.messages;
+    ASSERT_NE(c.status, -2) << c.messages;
+  }
 };
 
 // The column converges, and the reboiler outlet is one mole of bottom liquid flashed to the
@@ -164,7 +195,7 @@ class ThermosyphonColumn : public ::testing::TestWithParam<ThermosyphonCase> {
 // Where trays set the pressures, the reboiler keeps the pressure the set-up gave it (the input
 // profile's bottom), which `at_bottom` = false leaves unchecked.
 void outlet_is_the_flashed_bottom_liquid(const Thermosyphon& c, bool at_bottom = true) {
-  ASSERT_EQ(c.b.blkctl[4], 0) << kdx::test::message_text();
+  ASSERT_EQ(c.b.blkctl[4], 0) << c.messages;
   const Real T = c.R(kTout), P = c.R(kPreb), vf = c.R(kVf);
   if (at_bottom) {
     EXPECT_EQ(P, c.section(kP, c.n));
@@ -176,34 +207,34 @@ void outlet_is_the_flashed_bottom_liquid(const Thermosyphon& c, bool at_bottom =
   Real sx = 0, sy = 0;
   for (Int i = 0; i < c.nc; ++i) {
     const size_t u = size_t(i);
-    EXPECT_NEAR(y[u], kvalue(i, T, P) * x[u], 1e-7) << "component " << i + 1;
+    EXPECT_NEAR(y[u], kvalue(c, i, T, P) * x[u], 1e-7) << "component " << i + 1;
     EXPECT_NEAR((1 - vf) * x[u] + vf * y[u], z[u], 1e-8) << "component " << i + 1;
     sx += x[u], sy += y[u];
   }
   EXPECT_NEAR(sx, 1.0, 1e-8);
   EXPECT_NEAR(sy, 1.0, 1e-8);
-  EXPECT_NEAR(vf, rachford_rice(z, T, P), 1e-6);
+  EXPECT_NEAR(vf, rachford_rice(c, z, T, P), 1e-6);
 }
 TEST_P(ThermosyphonColumn, OutletIsTheFlashedBottomLiquid) { outlet_is_the_flashed_bottom_liquid(c); }
 
 // The circulation carries the bottom duty: circulation x (h_out - h_in) = Q(NSTG), h_in the
 // bottom liquid's at the bottom stage, h_out the two outlet phases'.
 void circulation_carries_the_bottom_duty(const Thermosyphon& c) {
-  ASSERT_EQ(c.b.blkctl[4], 0) << kdx::test::message_text();
+  ASSERT_EQ(c.b.blkctl[4], 0) << c.messages;
   const Real T = c.R(kTout), P = c.R(kPreb), vf = c.R(kVf), f = c.R(kCirc), q = c.section(kQ, c.n);
   EXPECT_EQ(c.R(kDuty), q);
   ASSERT_GT(q, 0.0);
   using kdx::props::Phase;
-  const Real hin = enthalpy(Phase::Liquid, c.section(kT, c.n), c.section(kP, c.n), c.bottom_liquid());
-  const Real hout = (1 - vf) * enthalpy(Phase::Liquid, T, P, c.outlet(kXout)) +
-                    vf * enthalpy(Phase::Vapour, T, P, c.outlet(kYout));
+  const Real hin = enthalpy(c, Phase::Liquid, c.section(kT, c.n), c.section(kP, c.n), c.bottom_liquid());
+  const Real hout = (1 - vf) * enthalpy(c, Phase::Liquid, T, P, c.outlet(kXout)) +
+                    vf * enthalpy(c, Phase::Vapour, T, P, c.outlet(kYout));
   EXPECT_NEAR(f * (hout - hin), q, 1e-6 * q);
 }
 TEST_P(ThermosyphonColumn, CirculationCarriesTheBottomDuty) { circulation_carries_the_bottom_duty(c); }
 
 // The reboiler meets the specification it was given.
 void meets_its_specification(const Thermosyphon& c, const ThermosyphonCase& given) {
-  ASSERT_EQ(c.b.blkctl[4], 0) << kdx::test::message_text();
+  ASSERT_EQ(c.b.blkctl[4], 0) << c.messages;
   const std::string& key = given.key;
   const Real tb = c.section(kT, c.n);
   if (key == "TEMP") {
@@ -216,7 +247,7 @@ void meets_its_specification(const Thermosyphon& c, const ThermosyphonCase& give
   } else if (key == "RFLOW") {
     EXPECT_NEAR(c.R(kCirc), 600.0 / 3600.0, 1e-12);
   } else {
-    EXPECT_NEAR(c.R(kCirc) * molecular_weight(c.bottom_liquid()), 55000.0 / 3600.0, 1e-9);
+    EXPECT_NEAR(c.R(kCirc) * molecular_weight(c, c.bottom_liquid()), 55000.0 / 3600.0, 1e-9);
   }
   if (given.paired) {
     EXPECT_NEAR(c.R(kCirc), 600.0 / 3600.0, 1e-12);
@@ -227,7 +258,7 @@ TEST_P(ThermosyphonColumn, MeetsItsSpecification) { meets_its_specification(c, G
 // Feeds in = products out for every component; the feed's enthalpy with the condenser and
 // reboiler duties = the products' enthalpy.
 void column_balances_close(const Thermosyphon& c) {
-  ASSERT_EQ(c.b.blkctl[4], 0) << kdx::test::message_text();
+  ASSERT_EQ(c.b.blkctl[4], 0) << c.messages;
   const size_t nfeed = c.b.inlets.size() - size_t(c.b.nqin), nprod = c.b.outlets.size() - size_t(c.b.nqout);
   Real ftot = 0, hin = 0, hout = 0;
   std::vector<Real> in(size_t(c.nc), 0.0), out(in);
@@ -251,9 +282,9 @@ TEST_P(ThermosyphonColumn, ColumnBalancesClose) { column_balances_close(c); }
 
 // The report's thermosyphon section carries the reboiler with its outlet phases.
 TEST_P(ThermosyphonColumn, ReportShowsTheReboiler) {
-  ASSERT_EQ(c.b.blkctl[4], 0) << kdx::test::message_text();
+  ASSERT_EQ(c.b.blkctl[4], 0) << c.messages;
   std::string all;
-  for (const auto& l : c.report()) all += l + "\n";
+  for (const auto& l : c.report_lines) all += l + "\n";
   for (const char* text : {"   **** THERMOSYPHON REBOILER **** ", "LIQUID MOLE-FRAC", "VAPOR MOLE-FRAC"})
     EXPECT_NE(all.find(text), std::string::npos) << text << "\n" << all;
 }
@@ -287,9 +318,8 @@ INSTANTIATE_TEST_SUITE_P(Specifications, ThermosyphonColumn, ::testing::ValuesIn
 // The column itself does not depend on how its reboiler is specified: every specification
 // leaves the same bottom stage.
 TEST(ThermosyphonSpecifications, LeaveTheColumnAlone) {
-  Thermosyphon a, d;
-  a.solve("VFRAC", "0.25", "STANDARD");
-  d.solve("DELT", "1 K", "STANDARD");
+  const Thermosyphon& a = thermosyphon_solved("VFRAC", "0.25", "STANDARD");
+  const Thermosyphon& d = thermosyphon_solved("DELT", "1 K", "STANDARD");
   ASSERT_EQ(a.b.blkctl[4], 0);
   ASSERT_EQ(d.b.blkctl[4], 0);
   EXPECT_NEAR(a.section(kT, a.n), d.section(kT, d.n), 1e-6);
@@ -300,13 +330,13 @@ TEST(ThermosyphonSpecifications, LeaveTheColumnAlone) {
 // saying one thing: the outlet temperature the vapour-fraction run finds, given back with the
 // same circulation, leaves the same column and the same vapour fraction.
 TEST(ThermosyphonSpecifications, OutletTemperatureOfAVapourFractionRunGivesItBack) {
-  Thermosyphon v, t;
-  v.solve("VFRAC", "0.25", "STANDARD", true);
-  ASSERT_EQ(v.b.blkctl[4], 0) << kdx::test::message_text();
+  const Thermosyphon& v = thermosyphon_solved("VFRAC", "0.25", "STANDARD", true);
+  ASSERT_EQ(v.b.blkctl[4], 0) << v.messages;
+  Thermosyphon t;
   char temp[32];
   std::snprintf(temp, sizeof temp, "%.10f K", v.R(kTout));
   t.solve("TEMP", temp, "STANDARD", true);
-  ASSERT_EQ(t.b.blkctl[4], 0) << kdx::test::message_text();
+  ASSERT_EQ(t.b.blkctl[4], 0) << t.messages;
   EXPECT_NEAR(t.R(kVf), 0.25, 1e-5);
   EXPECT_NEAR(t.section(kT, t.n), v.section(kT, v.n), 1e-4);
   EXPECT_NEAR(t.section(kQ, t.n), v.section(kQ, v.n), 1e-5 * v.section(kQ, v.n));
@@ -317,11 +347,10 @@ TEST(ThermosyphonSpecifications, OutletTemperatureOfAVapourFractionRunGivesItBac
 // inside-out method, given its outlet vapour fraction or its outlet temperature.
 TEST(ThermosyphonSpecifications, SumRatesAgreesWithTheInsideOutMethodWhenSolvedWithTheColumn) {
   for (const auto& [key, value] : {std::pair<std::string, std::string>{"VFRAC", "0.25"}, {"TEMP", kPairedT}}) {
-    Thermosyphon io, sr;
-    io.solve(key, value, "STANDARD", true);
-    sr.solve(key, value, "SUM-RATES", true);
-    ASSERT_EQ(io.b.blkctl[4], 0) << key << kdx::test::message_text();
-    ASSERT_EQ(sr.b.blkctl[4], 0) << key << kdx::test::message_text();
+    const Thermosyphon& io = thermosyphon_solved(key, value, "STANDARD", true);
+    const Thermosyphon& sr = thermosyphon_solved(key, value, "SUM-RATES", true);
+    ASSERT_EQ(io.b.blkctl[4], 0) << key << io.messages;
+    ASSERT_EQ(sr.b.blkctl[4], 0) << key << sr.messages;
     EXPECT_NEAR(sr.R(kTout), io.R(kTout), 1e-4) << key;
     EXPECT_NEAR(sr.R(kVf), io.R(kVf), 1e-5) << key;
     EXPECT_NEAR(sr.section(kT, sr.n), io.section(kT, io.n), 1e-4) << key;
@@ -339,8 +368,8 @@ TEST(ThermosyphonSpecifications, SumRatesRatesItsTraysWithTheReboilerAsTheInside
   Thermosyphon io, sr;
   io.solve("VFRAC", "0.25", "STANDARD", false, false, true);
   sr.solve("VFRAC", "0.25", "SUM-RATES", false, false, true);
-  ASSERT_EQ(io.b.blkctl[4], 0) << kdx::test::message_text();
-  ASSERT_EQ(sr.b.blkctl[4], 0) << kdx::test::message_text();
+  ASSERT_EQ(io.b.blkctl[4], 0) << io.messages;
+  ASSERT_EQ(sr.b.blkctl[4], 0) << sr.messages;
   meets_its_specification(sr, {"", "VFRAC", "0.25", "SUM-RATES"});
   outlet_is_the_flashed_bottom_liquid(sr, false);
   circulation_carries_the_bottom_duty(sr);
@@ -360,12 +389,11 @@ TEST(ThermosyphonSpecifications, SumRatesRatesItsTraysWithTheReboilerAsTheInside
 // bypassed (no circulation) with its message, and the block ends with the reboiler's status
 // while the column itself is solved.
 TEST(ThermosyphonBypass, OutletBelowTheBottomEndsWithTheReboilerStatus) {
-  Thermosyphon c;
-  c.solve("TEMP", "370 K", "STANDARD");
-  EXPECT_EQ(c.b.blkctl[4], -21) << kdx::test::message_text();
+  const Thermosyphon& c = thermosyphon_solved("TEMP", "370 K", "STANDARD");
+  EXPECT_EQ(c.b.blkctl[4], -21) << c.messages;
   EXPECT_EQ(c.R(kCirc), 0.0);
   EXPECT_GT(c.section(kT, c.n), 370.0);
-  const std::string text = kdx::test::message_text();
+  const std::string& text = c.messages;
   EXPECT_NE(text.find("SPECIFIED THERMOSYPHON REBOILER TEMPERATURE IS LOWER THAN OR EQUAL"), std::string::npos)
       << text;
   EXPECT_NE(text.find("WILL BE BYPASSED."), std::string::npos) << text;
@@ -375,11 +403,11 @@ TEST(ThermosyphonBypass, OutletBelowTheBottomEndsWithTheReboilerStatus) {
 // the film model: bypassed there, the pass ends with the reboiler's status and message, solves
 // nothing and leaves the equilibrium column's duties as they were.
 TEST(ThermosyphonBypass, RateBasedPassEndsWithTheReboilerStatusAndSolvesNothing) {
-  Thermosyphon eq, rb;
-  eq.solve("TEMP", "370 K", "STANDARD");
+  const Thermosyphon& eq = thermosyphon_solved("TEMP", "370 K", "STANDARD");
+  Thermosyphon rb;
   rb.solve("TEMP", "370 K", "STANDARD", false, true);
-  EXPECT_EQ(rb.b.blkctl[4], -21) << kdx::test::message_text();
-  const std::string text = kdx::test::message_text();
+  EXPECT_EQ(rb.b.blkctl[4], -21) << rb.messages;
+  const std::string& text = rb.messages;
   EXPECT_NE(text.find("SPECIFIED THERMOSYPHON REBOILER TEMPERATURE IS LOWER THAN OR EQUAL"), std::string::npos)
       << text;
   EXPECT_EQ(rb.R(kCirc), 0.0);
@@ -395,9 +423,8 @@ TEST(ThermosyphonBypass, RateBasedPassEndsWithTheReboilerStatusAndSolvesNothing)
 // stage's liquid the bottoms and the circulation; its packing separates less than equilibrium
 // stages do.
 TEST(ThermosyphonRateBased, ReboilerKeepsItsSpecificationOnTheFilmModel) {
-  Thermosyphon eq;
-  eq.solve("VFRAC", "0.25", "STANDARD");
-  ASSERT_EQ(eq.b.blkctl[4], 0) << kdx::test::message_text();
+  const Thermosyphon& eq = thermosyphon_solved("VFRAC", "0.25", "STANDARD");
+  ASSERT_EQ(eq.b.blkctl[4], 0) << eq.messages;
   const Real eq_purity = eq.stream(eq.b.outlets[0]).comp[0] / eq.stream(eq.b.outlets[0]).total;
   for (const ThermosyphonCase& given : {ThermosyphonCase{"VapourFraction", "VFRAC", "0.25", "STANDARD"},
                                         ThermosyphonCase{"TemperatureRise", "DELT", "1 K", "STANDARD"},
@@ -405,7 +432,7 @@ TEST(ThermosyphonRateBased, ReboilerKeepsItsSpecificationOnTheFilmModel) {
     SCOPED_TRACE(given.label);
     Thermosyphon c;
     c.solve(given.key, given.value, given.algorithm, false, true);
-    ASSERT_EQ(c.b.blkctl[4], 0) << kdx::test::message_text();
+    ASSERT_EQ(c.b.blkctl[4], 0) << c.messages;
     outlet_is_the_flashed_bottom_liquid(c);
     circulation_carries_the_bottom_duty(c);
     meets_its_specification(c, given);

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <utility>
 #include <string>
@@ -44,18 +46,39 @@ struct ThreePhaseColumnCase {
   const char* algorithm;
 };
 
+// The water-butanol column of one algorithm, solved once a process for every check of it, with
+// what the checks read of the engine taken straight after its run: the next run resets the data
+// store, the property system and the audit's record.
+struct ThreePhaseColumnRun {
+  kdx::test::HostRun r;
+  kdx::props::Mixture mix;
+  std::vector<kdx::test::StreamFlow> inlets, outlets;
+  bool audited = false;
+  Int relation = 0;
+};
+
+const ThreePhaseColumnRun& three_phase_column_run(const std::string& algorithm) {
+  static std::map<std::string, std::unique_ptr<ThreePhaseColumnRun>> runs;
+  auto& c = runs[algorithm];
+  if (!c) {
+    c = std::make_unique<ThreePhaseColumnRun>();
+    auto table = toml::parse_file((kThreePhaseColumnSource / "examples" / "water-butanol.toml").string());
+    table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", algorithm);
+    kdx::test::run_column(table, c->r, 1e-7);
+    c->mix = kdx::props::current();
+    for (Int h : c->r.b.inlets) c->inlets.push_back(kdx::test::read_stream(h, c->r.b.ncomp));
+    for (Int h : c->r.b.outlets) c->outlets.push_back(kdx::test::read_stream(h, c->r.b.ncomp));
+    c->audited = UU_KDXAUD.on(kdx::uuaud::AUDITED);
+    c->relation = UU_KDXAUD.i(kdx::uuaud::RELATION);
+  }
+  return *c;
+}
+
 class ThreePhaseColumn : public ::testing::TestWithParam<ThreePhaseColumnCase> {
  protected:
-  kdx::test::HostRun r;
-  Int n = 0, nc = 0;
-
-  void SetUp() override {
-    auto table = toml::parse_file((kThreePhaseColumnSource / "examples" / "water-butanol.toml").string());
-    table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", GetParam().algorithm);
-    kdx::test::run_column(table, r, 1e-7);
-    n = r.nstg();
-    nc = r.b.ncomp;
-  }
+  const ThreePhaseColumnRun& run = three_phase_column_run(GetParam().algorithm);
+  const kdx::test::HostRun& r = run.r;
+  const Int n = r.nstg(), nc = r.b.ncomp;
   std::vector<Real> comp(int w, Int j) const {
     std::vector<Real> c(static_cast<size_t>(nc));
     for (Int i = 1; i <= nc; ++i) c[size_t(i - 1)] = r.comp(w, i, j);
@@ -92,8 +115,8 @@ Real three_phase_column_imbalance(const kdx::test::HostRun& r, Int i, Int j) {
 TEST_P(ThreePhaseColumn, EveryStageClosesItsBalancesAndMeetsItsSpecifications) {
   ASSERT_EQ(r.status, 0) << r.messages;
   // The run's own final check looked at the same relations before the status stood.
-  EXPECT_TRUE(UU_KDXAUD.on(kdx::uuaud::AUDITED));
-  EXPECT_EQ(UU_KDXAUD.i(kdx::uuaud::RELATION), 0);
+  EXPECT_TRUE(run.audited);
+  EXPECT_EQ(run.relation, 0);
   // The specifications: 20 kmol/hr of liquid distillate at a reflux ratio of 3.
   const Real l1 = r.stage(kL, 1);
   EXPECT_NEAR(r.stage(kV, 1), 0.0, 1e-12);
@@ -101,8 +124,8 @@ TEST_P(ThreePhaseColumn, EveryStageClosesItsBalancesAndMeetsItsSpecifications) {
   EXPECT_NEAR(r.stage(kL, n), kFeed - kD, 1e-9);
   // Energy balance of every stage with the property method's enthalpies: a stage's liquid is its
   // two liquids, each at the stage's T and P; the feed brings its own enthalpy.
-  const auto& mix = kdx::props::current();
-  const Real hfeed = kdx::test::read_stream(r.b.inlets[0], nc).enthalpy;
+  const auto& mix = run.mix;
+  const Real hfeed = run.inlets[0].enthalpy;
   std::vector<Real> hl(size_t(n) + 1), hv(size_t(n) + 1);
   for (Int j = 1; j <= n; ++j) {
     const Real t = r.stage(kThreePhaseColumnT, j), p = r.stage(kThreePhaseColumnP, j), b = beta(j);
@@ -124,7 +147,7 @@ TEST_P(ThreePhaseColumn, EveryStageClosesItsBalancesAndMeetsItsSpecifications) {
   // The product streams close the column: each component and the enthalpy (the bottoms are both
   // liquids of the bottom stage, not one of them).
   ASSERT_EQ(r.b.outlets.size(), size_t(2 + r.b.nqout));
-  const auto dist = kdx::test::read_stream(r.b.outlets[0], nc), btms = kdx::test::read_stream(r.b.outlets[1], nc);
+  const auto &dist = run.outlets[0], &btms = run.outlets[1];
   for (Int i = 1; i <= nc; ++i) {
     EXPECT_NEAR(dist.comp[size_t(i - 1)], kD * r.comp(kThreePhaseColumnX, i, 1), 1e-9 * kFeed) << "distillate, component " << i;
     EXPECT_NEAR(btms.comp[size_t(i - 1)], (kFeed - kD) * r.comp(kThreePhaseColumnX, i, n), 1e-9 * kFeed) << "bottoms, component " << i;
@@ -138,7 +161,7 @@ TEST_P(ThreePhaseColumn, EveryStageClosesItsBalancesAndMeetsItsSpecifications) {
 
 TEST_P(ThreePhaseColumn, TheLiquidsAndTheVapourAreInEquilibrium) {
   ASSERT_EQ(r.status, 0) << r.messages;
-  const auto& mix = kdx::props::current();
+  const auto& mix = run.mix;
   Int split = 0;
   for (Int j = 1; j <= n; ++j) {
     const Real t = r.stage(kThreePhaseColumnT, j), p = r.stage(kThreePhaseColumnP, j), b = beta(j);
@@ -194,8 +217,7 @@ INSTANTIATE_TEST_SUITE_P(Algorithms, ThreePhaseColumn,
 // property method). The column itself is the kettle column's: the reboiler only circulates.
 TEST(ThreePhaseThermosyphon, OutletIsTheBottomLiquidSplitInThreePhases) {
   auto table = toml::parse_file((kThreePhaseColumnSource / "examples" / "water-butanol.toml").string());
-  kdx::test::HostRun kettle;
-  kdx::test::run_column(table, kettle, 1e-7);
+  const kdx::test::HostRun& kettle = three_phase_column_run("3-PHASE").r;
   ASSERT_EQ(kettle.status, 0) << kettle.messages;
   auto& col = *table["COLUMN"].as_table();
   col.insert_or_assign("REBOILER", "THERMOSIPHON");
