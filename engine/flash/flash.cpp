@@ -30,6 +30,9 @@ constexpr double kLnKLimit = 700.0;
 // The ionic activity model is fitted to brines below about 6 mol/kg; far beyond that a liquid
 // left as nearly pure salt has ions at no physical activity, so such a state is no answer.
 constexpr double kIonicStrengthMax = 20.0;  // mol/kg of water
+// How far from one the incipient phase of a bubble or dew point may sum: far above the inner
+// solve's tolerance, far below any error that moves the temperature.
+constexpr double kSaturationSum = 1e-6;
 
 // The components present in the feed, so that the iterations never see a zero fraction.
 class Sub {
@@ -1054,6 +1057,35 @@ Result flash(const Thermo& t, const std::vector<double>& zin, const Spec& s) {
     code = solve_T(s, T0, std::min(sub.n() == 1 ? 1e-12 : 1e-9, s.tol), limit, eval, lo, hi, best);
     // Every K = 1 is never an answer: both phases would be the feed itself.
     if (code == OK && best.e.trivial) code = NO_SOLUTION;
+    // A bubble or dew point holds its own sum: the incipient phase's fractions, from the
+    // fugacities at the answer, add up to one (at a boiling point every K is 1). A state that
+    // met the vapour measure without being an equilibrium there (a speciated liquid holding a
+    // trace of a weak acid, whose measure jumps where its K-values put it past the bubble
+    // point) is no answer. Answers "not converged" with the sum, or PROPERTY_FAILED.
+    auto off_saturation = [&](double T, const std::vector<double>& liquid, const std::vector<double>& vapour,
+                              bool bubble) {
+      std::vector<double> fl, fv;
+      if (!sub.lnphi(Phase::Liquid, T, s.P, liquid, fl) || !sub.lnphi(Phase::Vapour, T, s.P, vapour, fv)) {
+        r.code = PROPERTY_FAILED;
+        r.iterations = pb.iters;
+        return true;
+      }
+      double sum = 0;
+      for (int k = 0; k < sub.n(); ++k)
+        if (!sub.nonvolatile(k)) sum += z[k] * std::exp(bubble ? fl[k] - fv[k] : fv[k] - fl[k]);
+      if (std::fabs(sum - 1.0) <= kSaturationSum) return false;
+      char text[160];
+      std::snprintf(text, sizeof text, "the %s found at %.6g K does not hold: its incipient phase sums to %.9g",
+                    bubble ? "bubble point" : "dew point", T, sum);
+      r.code = NOT_CONVERGED;
+      r.message = text;
+      r.iterations = pb.iters;
+      return true;
+    };
+    if (code == OK && (s.vf == 0.0 || s.vf == 1.0) && sub.n() > 1 && best.e.np == 2 && !best.e.trivial) {
+      const bool bubble = s.vf == 0.0;
+      if (off_saturation(best.T, bubble ? z : best.e.c[0], bubble ? best.e.c[1] : z, bubble)) return r;
+    }
     if (code == OK && sub.n() == 1) best.e = whole_feed(z, s.vf);
     if (code == OK && (s.vf == 0.0 || s.vf == 1.0)) {
       // At a bubble or dew point the incipient phase has no amount: say so exactly.
@@ -1081,7 +1113,9 @@ Result flash(const Thermo& t, const std::vector<double>& zin, const Spec& s) {
         code = NO_SOLUTION;
       } else {
         Equil e = whole_feed(z, s.vf);
-        return finish(0.5 * (lo.T + hi.T), e, OK);
+        const double T = 0.5 * (lo.T + hi.T);
+        if (sub.n() > 1 && off_saturation(T, z, z, true)) return r;
+        return finish(T, e, OK);
       }
     }
     if (code == NO_SOLUTION) {

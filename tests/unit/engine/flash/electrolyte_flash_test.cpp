@@ -96,3 +96,36 @@ TEST(ElectrolyteFlash, LeanSourWaterBubblesBelowWater) {
   for (double v : r.y) sy += v;
   EXPECT_NEAR(sy, 1.0, 1e-8);
 }
+
+// A lean stripped water holding a trace of carbon dioxide beside its ammonia and hydrogen
+// sulphide, with the carbamate equilibrium too, at a stripper's bottom pressure. Its bubble point
+// is that of the same water without the trace (a millionth of a kelvin apart at 1e-12): the
+// flash finds it there, or fails saying why, but never reports a temperature at which its liquid
+// is past the bubble point (it reported 396.18 K, K x summing to 1.08, where the liquid is all
+// vapour at any temperature above 393.6 K).
+TEST(ElectrolyteFlash, ATraceOfCarbonDioxideNeverMovesTheBubblePoint) {
+  props::Mixture m;
+  std::string err;
+  ASSERT_EQ(props::load({"WATER", "AMMONIA", "HYDROGEN SULFIDE", "CARBON DIOXIDE"}, "IDEAL", m, err), props::kOk)
+      << err;
+  props::Chemistry c = kdx::test::sour_water_chemistry(true);
+  c.ions.push_back(*props::find_ion("NH2COO-"));
+  c.reactions.push_back(props::Equilibrium{"CARB", {{"AMMONIA", -1}, {"HCO3-", -1}, {"NH2COO-", 1}, {"WATER", 1}},
+                                           {-8.5994, 2895.65, 0.0, 0.0}, ""});
+  ASSERT_EQ(props::attach_chemistry(m, c, err), props::kOk) << err;
+  auto t = thermo_of(m);
+  const double P = 201583.0;
+  const Result plain = kdx::flash::flash(*t, {0.999876, 0.00012, 0.000004, 0.0}, vfp(0.0, P));
+  ASSERT_EQ(plain.code, OK) << plain.message;
+  for (double co2 : {1e-14, 1e-12, 1e-10}) {
+    const Result r = kdx::flash::flash(*t, {0.999876 - co2, 0.00012, 0.000004, co2}, vfp(0.0, P));
+    if (r.code != OK) {
+      EXPECT_FALSE(r.message.empty()) << co2;
+      continue;
+    }
+    EXPECT_NEAR(r.T, plain.T, 1e-3) << co2;
+    double sum = 0;
+    for (size_t i = 0; i < r.K.size(); ++i) sum += r.K[i] * r.x[i];
+    EXPECT_NEAR(sum, 1.0, 1e-6) << co2;
+  }
+}
