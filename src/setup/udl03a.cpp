@@ -750,7 +750,7 @@ bool initial_profiles(Setup& s, const setup::Column& c, const setup::FeedState& 
   if (st == kNotBuilt) return false;          // a routine still to come stops the run as it is
   if (st != 0) {
     const std::string tail = UU_KDXRC2.i(uurc2::IABS) == 1 ? " TEMP, MOLE FRAC AND FLOW (OR FLOW RATIO) ESTIMATES "
-                                                           : "T-EST AND OPTIONALLY BOTH X-EST AND Y-EST.";
+                                                           : " T-EST AND OPTIONALLY BOTH X-EST AND Y-EST.";
     setup::flash_message(
         "COMPOSITE FEED FLASH FAILED TO CONVERGE; COLUMN CALCULATIONS CONTINUE.  IF CALCULATIONS FAIL, SUPPLY" + tail, 4,
         48);

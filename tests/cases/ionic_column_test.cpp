@@ -1127,3 +1127,84 @@ TEST(IonicColumn, ComponentsTheColumnDoesNotCarryLeaveTheSaltColumnAlone) {
   EXPECT_NEAR(r.products[1].comp[kSolid], plain.products[1].comp[kSolid], 1e-12);
   for (Int j = 1; j <= r.n; ++j) EXPECT_NEAR(r.T[size_t(j - 1)], plain.T[size_t(j - 1)], 1e-9) << j;
 }
+
+// A caustic wash on the true-species approach: 100 kmol/hr of methane with 1 mol % hydrogen
+// sulphide at 10 bar meets twice its equivalent of sodium hydroxide on two stages. The gas
+// dissolves by its Henry constant and dissociates (with water's ionisation) on the molality
+// scale, water by its mole fraction. The column's start cannot flash its reacting composite feed,
+// so the set-up's notice names the estimates to give, word by word. The solved column meets both
+// laws on both stages at their own temperatures, keeps sodium, sulphur and charge to round-off,
+// sends every sulphur fed to the spent caustic as hydrosulphide (the sweet gas below 1e-9), and
+// closes the adiabatic energy balance.
+TEST(IonicColumn, CausticWashTurnsHydrogenSulphideIntoHydrosulphide) {
+  const auto r = kdx::test::solve_reactive(toml::parse(R"K(
+COMPONENTS = ["WATER", "METHANE", "HYDROGEN SULFIDE", "NA+", "OH-", "H+", "HS-"]
+PROPERTIES = "IDEAL"
+[REACTIONS.CAUSTIC]
+KBASIS = "MOLAL"
+STOIC = [
+  { TYPE = "EQUILIBRIUM", PHASE = "L", COEF = { "HYDROGEN SULFIDE" = -1, "H+" = 1, "HS-" = 1 }, K-STOIC = [218.599, -12995.4, -33.5471, 0.0] },
+  { TYPE = "EQUILIBRIUM", PHASE = "L", COEF = { WATER = -1, "H+" = 1, "OH-" = 1 }, K-STOIC = [140.932, -13445.9, -22.4773, 0.0] },
+]
+[CHEMISTRY]
+ID = "GASES"
+HENRY = [
+  { COMP = "HYDROGEN SULFIDE", LNH = [354.1211, -13236.8, -55.0551, 0.0595651] },
+  { COMP = "METHANE", LNH = [23.450, -1600.0] },
+]
+[STREAMS.SOURGAS]
+TEMP = "30 C"
+PRES = "10 bar"
+TOTAL-FLOW = "100 kmol/hr"
+MOLE-FRAC = { METHANE = 0.99, "HYDROGEN SULFIDE" = 0.01 }
+[STREAMS.CAUSTIC]
+TEMP = "30 C"
+PRES = "10 bar"
+TOTAL-FLOW = "100 kmol/hr"
+MOLE-FRAC = { WATER = 0.961, "NA+" = 0.0195, "OH-" = 0.0195 }
+[COLUMN]
+NSTAGE = 2
+ALGORITHM = "NEWTON"
+CONDENSER = "NONE"
+REBOILER = "NONE"
+FEEDS = [{ STREAM = "CAUSTIC", STAGE = 1 }, { STREAM = "SOURGAS", STAGE = 3 }]
+PRODUCTS = [{ STREAM = "SWEET", STAGE = 1, PHASE = "V" }, { STREAM = "SPENT", STAGE = 2, PHASE = "L" }]
+P-SPEC = [{ STAGE = 1, PRES = "10 bar" }]
+REAC-STAGES = [{ STAGE1 = 1, STAGE2 = 2, REACTIONS = "CAUSTIC" }]
+)K"),
+                                           true);
+  kdx::test::Json doc;
+  ASSERT_NO_FATAL_FAILURE(ionic_audited_json(r, doc));
+  EXPECT_NE(r.messages.find("SUPPLY T-EST AND OPTIONALLY BOTH X-EST AND Y-EST."), std::string::npos) << r.messages;
+  constexpr size_t kWater = 0, kH2S = 2, kNa = 3, kOH = 4, kH = 5, kHS = 6;
+  ASSERT_EQ(r.n, 2);
+  ASSERT_EQ(r.feeds.size(), 2u);
+  ASSERT_EQ(r.products.size(), 2u);
+  for (Int j = 1; j <= r.n; ++j) {
+    const auto& x = r.x[size_t(j - 1)];
+    const Real t = r.T[size_t(j - 1)], kg = x[kWater] * 18.01528e-3;
+    const Real lnk1 = 218.599 - 12995.4 / t - 33.5471 * std::log(t);
+    const Real lnkw = 140.932 - 13445.9 / t - 22.4773 * std::log(t);
+    EXPECT_NEAR(std::log(x[kH] / kg * x[kHS] / kg / (x[kH2S] / kg)), lnk1, 1e-6) << "stage " << j;
+    EXPECT_NEAR(std::log(x[kH] / kg * x[kOH] / kg / x[kWater]), lnkw, 1e-6) << "stage " << j;
+  }
+  auto sum = [&](const std::vector<kdx::test::ColumnStream>& s, auto&& f) {
+    Real a = 0;
+    for (const auto& p : s) a += f(p.comp);
+    return a;
+  };
+  auto sodium = [&](const std::vector<Real>& c) { return c[kNa]; };
+  auto sulphur = [&](const std::vector<Real>& c) { return c[kH2S] + c[kHS]; };
+  auto charge = [&](const std::vector<Real>& c) { return c[kNa] + c[kH] - c[kOH] - c[kHS]; };
+  const Real s_in = sum(r.feeds, sulphur), na_in = sum(r.feeds, sodium);
+  EXPECT_NEAR(sum(r.products, sodium), na_in, 1e-12 * na_in);
+  EXPECT_NEAR(sum(r.products, sulphur), s_in, 1e-12 * s_in);
+  EXPECT_NEAR(sum(r.products, charge), 0.0, 1e-12 * na_in);
+  const auto &sweet = r.products[0], &spent = r.products[1];
+  EXPECT_LT(sweet.comp[kH2S] / sweet.total, 1e-9);
+  // What stays molecular is the acid's share at the spent caustic's pH, some parts in 1e7.
+  EXPECT_NEAR(spent.comp[kHS], s_in, 1e-6 * s_in);
+  EXPECT_NEAR(spent.comp[kOH], na_in - s_in, 1e-6 * na_in);
+  const Real in = r.feeds[0].enthalpy + r.feeds[1].enthalpy, out = sweet.enthalpy + spent.enthalpy;
+  EXPECT_NEAR(out, in, 1e-9 * std::fabs(in));
+}
