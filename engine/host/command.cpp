@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -359,6 +360,13 @@ int main_command(const std::vector<std::string>& args) {
     return 0;
   }
   if (cmd == "flash") return flash_command({args.begin() + 1, args.end()});
+  // A file command's own --help shows the usage, as `flash --help` does, rather than being taken
+  // for the name of an input file.
+  if ((cmd == "run" || cmd == "check" || cmd == "eo") &&
+      std::any_of(args.begin() + 1, args.end(), [](const std::string& a) { return a == "--help" || a == "-h"; })) {
+    std::cout << kUsage;
+    return 0;
+  }
   if (cmd == "eo") return eo_command({args.begin() + 1, args.end()});
   if (cmd == "run" || cmd == "check") {
     std::vector<std::string> rest(args.begin() + 1, args.end());

@@ -58,6 +58,10 @@ bool Builder::column() {
   if (!ns) return fail("COLUMN.NSTAGE", "missing");
   if (!integer(*ns, "COLUMN.NSTAGE", nstg)) return false;
   if (nstg < 1) return fail("COLUMN.NSTAGE", "the column needs at least one stage");
+  // The starts of the two-phase algorithms and of 3-PHASE read a second stage (one stage read
+  // past its lists and was bypassed as an internal fault, -9997), and the three-phase Newton
+  // paths did not converge an adiabatic flash posed as a column: one stage is a flash.
+  if (nstg < 2) return fail("COLUMN.NSTAGE", "the column needs at least two stages (one stage is a flash: koldrax flash)");
   if (nstg > kMaxStages)
     return fail("COLUMN.NSTAGE", "more stages than the engine holds (at most " + std::to_string(kMaxStages) + ")");
 

@@ -17,6 +17,12 @@ TEST(Command, HelpAndUsageErrors) {
   EXPECT_EQ(main_command({}), 2);
   EXPECT_EQ(main_command({"frobnicate"}), 2);
   EXPECT_EQ(main_command({"run"}), 2);
+  // Each file command's --help is the usage, not an input file that cannot be read.
+  for (const char* c : {"run", "check", "eo"}) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(main_command({c, "--help"}), 0) << c;
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("usage: koldrax COMMAND"), std::string::npos) << c;
+  }
 }
 
 TEST(Command, MissingOrMalformedInputIsExitTwo) {

@@ -483,6 +483,7 @@ TEST(MalformedFiles, OneLineAndExitTwo) {
       {"missing column", "[COLUMN]", "[COLUMNS]", "COLUMNS"},
       {"no stage count", "NSTAGE = 10\n", "", "COLUMN.NSTAGE"},
       {"no stages", "NSTAGE = 10", "NSTAGE = 0", "COLUMN.NSTAGE"},
+      {"one stage", "NSTAGE = 10", "NSTAGE = 1", "COLUMN.NSTAGE"},
       {"a billion stages", "NSTAGE = 10", "NSTAGE = 1000000000", "COLUMN.NSTAGE"},
       {"message level past the levels", "NSTAGE = 10", "NSTAGE = 10\nMSG-LEVEL = 11", "COLUMN.MSG-LEVEL"},
       {"negative property message level", "NSTAGE = 10", "NSTAGE = 10\nPROP-LEVEL = -1", "COLUMN.PROP-LEVEL"},
