@@ -39,6 +39,9 @@ void subcooling(RVec t, RVec fl) {
   const Int opt = UU_KDXRC1.i(uurc1::SUBCOOL);
   if (opt == 0) return;
   st.tsub = opt == 1 ? KDXR_KDXRC5.r(kdxrc5::TSUB) : t(1) - KDXR_KDXRC5.r(kdxrc5::DTSUB);
+  // Subcooling among the open system's unknowns: both its temperature and its degrees are read
+  // from them, so both start as packed (the one not given holds no value yet).
+  if (cmb::variable(15)) KDXR_KDXRC5.r(kdxrc5::TSUB) = st.tsub, KDXR_KDXRC5.r(kdxrc5::DTSUB) = t(1) - st.tsub;
   const Real q = UU_KDXC10.r(uufw::QSUB);
   KDXR_KDXRC5.r(12) = UU_KDXRC1.i(24) != 0 ? q : q * fl(1);
 }

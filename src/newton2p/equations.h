@@ -231,7 +231,8 @@ struct StageDerivs {
   // at its own temperature).
   std::vector<Real> dKdP, dKVdP, dhLdP, dhVdP;
   // The subcooled reflux of stage 1: its partial molar enthalpies (nc), the temperature
-  // derivative of its molar enthalpy with respect to T(1) (0 when its temperature is fixed) and,
+  // derivative of its molar enthalpy with respect to T(1) (0 when its temperature is fixed; with
+  // respect to its own temperature when that is an unknown of the open system) and,
   // where the stage pressures are unknowns, its pressure derivative (it leaves at P(1)).
   std::vector<Real> hsubp;
   Real dhsubdT = 0, dhsubdP = 0;
@@ -318,7 +319,8 @@ bool equation_state(const Shape& sh, RVec realv, Int* iwork, Real* rwork, Real* 
 // block and at the last row of the system. Returns the rows walked.
 Int order_marks(const Layout& lay, IVec order);
 
-// Temperature of the subcooled reflux (UU_KDXRC1 word 4 not 0) at condenser temperature t1.
+// Temperature of the subcooled reflux (UU_KDXRC1 word 4 not 0) at condenser temperature t1 (its
+// own unknown, word 1 of KDXR_KDXRC5, where the subcooling is among the open system's unknowns).
 Real subcooled_temperature(Real t1);
 
 // Stage property pass (rigorous): K, KV, hL, hV, hS of every stage from the property monitor, at

@@ -51,7 +51,7 @@ Int subcooled_reflux(Int nc, IVec ids, const LocalModel& lm, EqState& st, StageD
     if (d) d->hsubp[size_t(i - 1)] = hc;
   }
   UU_KDXC10.r(6) = h;
-  if (d) d->dhsubdT = UU_KDXRC1.i(uurc1::SUBCOOL) == 2 ? dh : 0.0;
+  if (d) d->dhsubdT = UU_KDXRC1.i(uurc1::SUBCOOL) == 2 || variable(15) ? dh : 0.0;
   return 0;
 }
 

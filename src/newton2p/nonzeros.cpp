@@ -423,7 +423,8 @@ Int Nonzeros::heat_stream(Int st) const {
 Int Nonzeros::pressure_relations(Int rows) const { return 2 * (1 + sh_.nsec) + 3 * (rows - 1 - sh_.nsec); }
 
 Int Nonzeros::subcooling_duty() const {
-  return sh_.ncliq + (UU_KDXRC1.i(24) != 0 ? 3 : 4) + (sh_.pv[5] ? 1 : 0);
+  // (stage 1's pressure is its own unknown or the top pressure's)
+  return sh_.ncliq + (UU_KDXRC1.i(24) != 0 ? 3 : 4) + (sh_.pv[6] && sh_.pv[7] ? 1 : 0);
 }
 
 Int Nonzeros::feed_pressure_terms(Int f, bool) const {

@@ -75,8 +75,11 @@ void FeedSplitDerivs::size(Int n_ct, Int n_f) {
 }
 
 // The reflux's temperature: fixed (option 1) or the condenser's temperature less the degrees of
-// subcooling.
-Real subcooled_temperature(Real t1) { return UU_KDXRC1.i(uurc1::SUBCOOL) == 1 ? KDXR_KDXRC5.r(kdxrc5::TSUB) : t1 - KDXR_KDXRC5.r(kdxrc5::DTSUB); }
+// subcooling; the open system's own unknown when the subcooling is one of its unknowns.
+Real subcooled_temperature(Real t1) {
+  if (UU_KDXRC1.i(uurc1::SUBCOOL) == 1 || variable(15)) return KDXR_KDXRC5.r(kdxrc5::TSUB);
+  return t1 - KDXR_KDXRC5.r(kdxrc5::DTSUB);
+}
 
 namespace {
 
@@ -189,6 +192,10 @@ class Rows : public Sink {
   Int pfL(Int j) const { return pos_.of(K::LSDR, j); }
   Int pfV(Int j) const { return pos_.of(K::VSDR, j); }
   Int code(Int i) const { return ls_.compcode(i); }
+  // The reflux's temperature as an unknown of its own (the subcooling among the unknowns), else 0;
+  // the reflux enthalpy's slope in the condenser's temperature, which it then does not follow.
+  Int pSub() const { return variable(15) ? pos_.of(K::SCTEMP) : 0; }
+  Real reflux_dt1() const { return pSub() ? 0.0 : d->dhsubdT; }
   // Chain factor of a flow unknown at column c whose flow is f.
   Real chain(Int c, Real f) const {
     if (tr_ == 1) return st->X.size() >= c ? 2.0 * st->X(c) : 2.0 * std::sqrt(std::max(f, 0.0));
@@ -204,14 +211,12 @@ class Rows : public Sink {
 
   // ---- what is built ----
   // Rows of a stage are built but for reactions the rows cannot carry, stage pressures in a form
-  // not built, flow factors, free water with a subcooled reflux or a top-pressure unknown, or an
-  // unknown subcooled reflux.
+  // not built, flow factors, or free water with a subcooled reflux or a top-pressure unknown.
   bool stage_built(Int j) {
     if (sh_.eo && sh_.nsolid > 0) return why_ = 13, false;
     if (sh_.eo && !stream_stage_built(j)) return why_ = 10, false;
     if (ls_.rxset.size() && ls_.rxset(j) > 0 && !reactions_built(j)) return why_ = 1, false;
     if (sh_.pv[6] && !pressures_built(j)) return why_ = 2, false;
-    if (variable(15)) return why_ = 5, false;
     // The decanter of a subcooled reflux works at the reflux's temperature: not built here.
     if (sh_.fw && UU_KDXRC1.i(uurc1::SUBCOOL) != 0) return why_ = 6, false;
     if (sh_.fw && (UU_KDXC13.i(uufw::WATER) < 1 || UU_KDXC13.i(uufw::WATER) > sh_.nc)) return why_ = 6, false;
@@ -761,6 +766,8 @@ class Rows : public Sink {
       case K::PSPECEQ: return stream_rows_built() && pressure_spec(e.a);
       case K::PDROP_SECEQ: return stream_rows_built() && pressure_segment(e.a, e.b);
       case K::HYEQ: return stream_rows_built() && hydraulic_row(e);
+      case K::SCTEMPEQ: return stream_rows_built() && subcooling_row();
+      case K::SCDUTYEQ: return stream_rows_built() && subcooling_duty_row();
       default: return why_ = 11, false;
     }
   }
@@ -1553,10 +1560,11 @@ class Rows : public Sink {
           });
       for (Int k = 1; k <= ns; ++k) put(ps(k, j - 1), [&] { return s->hS(j - 1) / sc; });
       put(pT(j - 1), [&] {
-        const Real dh = sub ? d->dhsubdT : d->dhLdT[size_t(j - 2)];
+        const Real dh = sub ? reflux_dt1() : d->dhLdT[size_t(j - 2)];
         const Real w = fw_stage(j) ? fw_flow(j) * d->dhWdT : 0.0;
         return (s->Ls(j - 1) * dh + (ns > 0 ? s->S(j - 1) * d->dhSdT[size_t(j - 2)] : 0.0) + w) / (sc * st_);
       });
+      if (j == 2 && pSub()) put(pSub(), [&] { return sub ? s->Ls(1) * d->dhsubdT / (sc * st_) : 0.0; });
       if (sh_.pv[5])
         put(pP(j - 1), [&] { return above_slope(); });
       else if (sh_.pv[6])
@@ -2257,8 +2265,9 @@ class Rows : public Sink {
   }
   bool stream_rows_built() {
     if ((sh_.pv[6] && !pressures_built(1)) || sh_.nsolid > 0) return why_ = 9, false;
-    // A subcooled reflux is built for its draw; the subcooling duty's heat-balance terms are not.
-    if (UU_KDXRC1.i(uurc1::SUBCOOL) != 0)
+    // A subcooled reflux is built for its draw; the subcooling duty's heat-balance terms are built
+    // where that duty is an unknown of its own.
+    if (UU_KDXRC1.i(uurc1::SUBCOOL) != 0 && !subcooling_duty_unknown())
       for (Int h = 1; h <= sh_.nqout; ++h)
         if (ls_.hqout(h) == 1) return why_ = 9, false;
     return true;
@@ -2928,9 +2937,10 @@ class Rows : public Sink {
       if (fwd) put(pW(), [&] { return DU_RDREA4.r(12) / sc; });
       // The free water leaves at the condenser's temperature too.
       put(ptb, [&] {
-        const Real dh = sub ? d->dhsubdT : vap ? d->dhVdT[size_t(b - 1)] : d->dhLdT[size_t(b - 1)];
+        const Real dh = sub ? reflux_dt1() : vap ? d->dhVdT[size_t(b - 1)] : d->dhLdT[size_t(b - 1)];
         return (factor() * total() * dh + (fwd ? decanted() * d->dhWdT : 0.0)) / (sc * st_);
       });
+      if (sub && pSub()) put(pSub(), [&] { return factor() * total() * d->dhsubdT / (sc * st_); });
       if (sh_.pv[6])
         pslope(b, [&] {
           const Real dh = sub ? d->dhsubdP : vap ? d->dhVdP[size_t(b - 1)] : d->dhLdP[size_t(b - 1)];
@@ -2946,23 +2956,26 @@ class Rows : public Sink {
       if (sh_.pv[6]) pslope(b, [] { return 1.0; });
       return true;
     }
-    if (r == 4) {  // temperature: a subcooled draw's follows the condenser's only by given degrees
+    if (r == 4) {  // temperature: a subcooled draw's follows the condenser's only by given degrees,
+                   // or is the reflux's own unknown
       const Int pt = pstream(K::PROD, p, 2);
       if (mode_ == Mode::Residual) res((sub ? UU_KDXC10.r(uufw::TSUB) : tb()) * st_ - xat(pt));
       put(pt, [&] { return -1.0; });
-      if (!sub || UU_KDXRC1.i(uurc1::SUBCOOL) == 2) put(ptb, [&] { return 1.0; });
+      if (sub && pSub()) put(pSub(), [&] { return 1.0; });
+      else if (!sub || UU_KDXRC1.i(uurc1::SUBCOOL) == 2) put(ptb, [&] { return 1.0; });
       return true;
     }
     // molar volume; a subcooled draw's at its own temperature, which follows the condenser's
-    // only for a reflux given by degrees of subcooling
+    // only for a reflux given by degrees of subcooling (or the reflux's own unknown)
     const Real svs = DU_RDREA4.r(18);
     const Int pvol = pstream(K::PROD, p, 5);
     auto tv = [&] { return sub ? UU_KDXC10.r(uufw::TSUB) : tb(); };
     if (mode_ == Mode::Residual) res(phase_volume(vap, b, tv(), phase_flows(vap, b)) / svs - xat(pvol));
     put(pvol, [&] { return -1.0; });
     flows_of_phase([&](Int m) { return dvolume_dflow(vap, b, tv(), m) / svs; });
-    put(ptb, [&] {
-      return sub && UU_KDXRC1.i(uurc1::SUBCOOL) != 2 ? 0.0 : dvolume_dt(vap, b, tv()) / (svs * st_);
+    const bool own_t = sub && pSub();
+    put(own_t ? pSub() : ptb, [&] {
+      return sub && !own_t && UU_KDXRC1.i(uurc1::SUBCOOL) != 2 ? 0.0 : dvolume_dt(vap, b, tv()) / (svs * st_);
     });
     if (sh_.pv[6]) pslope(b, [&] { return dvolume_dp(vap, b, tv()) * sp() / svs; });
     return true;
@@ -3009,6 +3022,39 @@ class Rows : public Sink {
     for (Int h = 1; h <= sh_.nqout; ++h)
       if (ls_.hqout(h) == s) put(pstream(K::HEATOUT, h, 1), [&] { return 1.0; });
     if (sub && subcooling_duty_unknown()) put(pos_.of(K::SCDUTY), [&] { return 1.0; });
+    return true;
+  }
+
+  // The reflux's temperature is the condenser's less the degrees of subcooling, both unknowns.
+  bool subcooling_row() {
+    const Int pts = pos_.of(K::SCTEMP), pdt = pos_.of(K::DEGSUB);
+    if (pts == 0 || pdt == 0) return why_ = 5, false;
+    if (mode_ == Mode::Residual)
+      res((st->T(1) - KDXR_KDXRC5.r(kdxrc5::TSUB) - KDXR_KDXRC5.r(kdxrc5::DTSUB)) * st_);
+    put(pT(1), [] { return 1.0; });
+    put(pts, [] { return -1.0; });
+    put(pdt, [] { return -1.0; });
+    return true;
+  }
+
+  // The subcooling duty is what cooling the condenser's liquid from its own to the reflux's
+  // temperature takes: the reflux's alone, or with the distillate drawn with it (the draw factor).
+  bool subcooling_duty_row() {
+    const Int pq = pos_.of(K::SCDUTY), pts = pSub();
+    if (pq == 0 || pts == 0) return why_ = 5, false;
+    const Real sc = sf_ * sh_scale_;
+    const bool both = UU_KDXRC1.i(24) == 0;
+    auto g = [&] { return both ? st->fL(1) : 1.0; };
+    auto dh = [&] { return UU_KDXC10.r(6) - st->hL(1); };
+    if (mode_ == Mode::Residual) res((KDXR_KDXRC5.r(12) - dh() * st->Ls(1) * g()) / sc);
+    put(pq, [] { return 1.0; });
+    for (Int m = 1; m <= sh_.nc; ++m)
+      if (code(m) <= 0)
+        put(pl(m, 1), [&] { return -(d->hsubp[size_t(m - 1)] - d->hlp(m, 1)) * g() * chain_l(m, 1) / sc; });
+    if (both) put(pfL(1), [&] { return -dh() * st->Ls(1) / sc; });
+    put(pts, [&] { return -d->dhsubdT * st->Ls(1) * g() / (sc * st_); });
+    put(pT(1), [&] { return d->dhLdT[0] * st->Ls(1) * g() / (sc * st_); });
+    if (sh_.pv[6]) pslope(1, [&] { return (d->dhLdP[0] - d->dhsubdP) * st->Ls(1) * g() * sp() / sc; });
     return true;
   }
 

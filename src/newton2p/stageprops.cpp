@@ -199,8 +199,9 @@ Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDeri
     if (!d) continue;
     if (j == 1 && UU_KDXRC1.i(uurc1::SUBCOOL) != 0) {
       for (Int i = 1; i <= nc; ++i) d->hsubp[size_t(i - 1)] = SC.h + SC.hdn[size_t(i - 1)];
-      // A reflux temperature given as degrees below the condenser's moves with it.
-      d->dhsubdT = UU_KDXRC1.i(uurc1::SUBCOOL) == 2 ? SC.dhdt : 0.0;
+      // A reflux temperature given as degrees below the condenser's moves with it, and one that is
+      // an unknown of its own with that unknown.
+      d->dhsubdT = UU_KDXRC1.i(uurc1::SUBCOOL) == 2 || variable(15) ? SC.dhdt : 0.0;
       d->dhsubdP = pres ? SC.dhdp : 0.0;
     }
     // K = phiL/phiV: the liquid coefficients move with the liquid flows, the vapour ones with the

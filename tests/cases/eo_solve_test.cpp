@@ -145,6 +145,9 @@ struct EoSolveColumn {
   // Every stage's total liquid and vapour flow an unknown of its own (flags 14 and 15 of the
   // block's flag file), each tied to the stage's component flows by its row.
   bool stage_flows = false;
+  // The subcooling among the unknowns (flag 20): the reflux's temperature, its degrees below the
+  // condenser's and the subcooling duty, tied to the column by their rows.
+  bool subcool_unknowns = false;
   // The lean oil carrying 150 kmol/hr of methane, which flashes off above stage 1: its vapour
   // leaves overhead at once and loads no packing.
   bool flashing_oil = false;
@@ -844,13 +847,13 @@ TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
   ASSERT_EQ(r.status, 0) << r.messages;
   // The unit solve has set the bases afresh: the pressure profile's state is asked for after it.
   if (GetParam().pressures) r.b.intv[1311 - 1] = 2;
-  if (GetParam().profile) {
-    for (int w = 1278; w <= 1281; ++w) r.b.intv[size_t(w - 1)] = 2;
-    kdx::Word unused[4]{};
-    KDXR_KOLFSP(r.b.blockid, &unused[0], &unused[1], &unused[2], &unused[3], r.b.intv.data(), r.b.realv.data());
-  }
-  if (GetParam().stage_flows) {
-    for (int w = 1291; w <= 1292; ++w) r.b.intv[size_t(w - 1)] = 2;
+  // The specification flags asked for by the block's option words (1277 + flag).
+  std::vector<int> flags;
+  if (GetParam().profile) flags.insert(flags.end(), {1, 2, 3, 4});
+  if (GetParam().stage_flows) flags.insert(flags.end(), {14, 15});
+  if (GetParam().subcool_unknowns) flags.push_back(20);
+  if (!flags.empty()) {
+    for (int flag : flags) r.b.intv[size_t(1277 + flag - 1)] = 2;
     kdx::Word unused[4]{};
     KDXR_KOLFSP(r.b.blockid, &unused[0], &unused[1], &unused[2], &unused[3], r.b.intv.data(), r.b.realv.data());
   }
@@ -874,6 +877,7 @@ TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
     EXPECT_EQ(all.find(".PDROP_COND") != std::string::npos, GetParam().profile && GetParam().condenser_drop);
     EXPECT_EQ(all.find("LIQ-HLD") != std::string::npos, GetParam().given_holdup);
     EXPECT_EQ(all.find(".LIQ_FLOW_") != std::string::npos, GetParam().stage_flows);
+    EXPECT_EQ(all.find(".SPC.SCDUTY") != std::string::npos, GetParam().subcool_unknowns);
   }
   std::vector<Real> x(eo_solve_real(r, 294), eo_solve_real(r, 294) + nvar);
   const std::vector<Int> rows(eo_solve_int(r, 302), eo_solve_int(r, 302) + nnz);
@@ -1088,11 +1092,15 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                                          .whole_top_liquid = true},
                                            // A reflux and distillate subcooled by 5 K under an equation of
                                            // state: the reflux's and the distillate's enthalpy slopes in P(1).
+                                           // The subcooling among the unknowns: the reflux's own temperature
+                                           // in stage 2's balance and the distillate's rows, its degrees'
+                                           // row, and the subcooling duty's row and slopes.
                                            // (the equation of state's K-value slopes in the heavy
                                            // components' flows agree to 2e-3 only)
                                            EoSolveColumn{.label = "LightHydrocarbonsSubcooledPressures",
                                                          .example = "examples/light-hydrocarbons.toml", .subcool = 2,
-                                                         .jac_rel = 2e-3, .pressures = true},
+                                                         .jac_rel = 2e-3, .pressures = true,
+                                                         .subcool_unknowns = true},
                                            // Rated valve trays that set the pressures: the hydraulic
                                            // unknowns' rows (the vapour to each tray, with the feed's
                                            // vapour part on stage 7, its liquid, and the trays' drops). The

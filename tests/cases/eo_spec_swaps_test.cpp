@@ -1,13 +1,16 @@
 // Column specifications as unknowns the flowsheet holds, asked for by the block's flag file
 // (BLOCKID.KOLDRAX.SPC beside the input): the reflux ratio is an unknown held at its value, so a
 // flowsheet may free it and hold another quantity in its place (`koldrax eo --free/--hold`). The
-// open solve must then land on the closed column that specifies that other quantity.
+// open solve must then land on the closed column that specifies that other quantity. So may the
+// subcooling of a reflux (its degrees for its temperature).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -112,5 +115,80 @@ INSTANTIATE_TEST_SUITE_P(
         Swap{"RefluxFlowForTheRefluxRatio", {8, 14}, "BT.SPC.REFL_RATIO_MOLE", "BT.BLK.LIQ_FLOW_1=120 kmol/hr",
              "examples/benzene-toluene.toml", "D = \"50 kmol/hr\"\nL1 = \"120 kmol/hr\""}),
     [](const auto& i) { return std::string(i.param.label); });
+
+// The light-hydrocarbon column (NEWTON) whose reflux and distillate leave 5 K below the
+// condenser's bubble point, with its subcooling among the unknowns (flag 20): the degrees it is
+// given are held, so a flowsheet may free them and hold the reflux's temperature at 40 C instead.
+// The open solve is then the closed column given that temperature: the distillate leaves at it,
+// as far below the condenser's bubble point as the solved degrees say, and the condenser's duty
+// carries the deeper cooling (the column's energy balance closes).
+std::string subcooled_column(const fs::path& out, const char* key, const char* value) {
+  toml::table t = toml::parse_file((kSwapSource / "examples/light-hydrocarbons.toml").string());
+  toml::table& col = *t["COLUMN"].as_table();
+  col.insert_or_assign("ALGORITHM", "NEWTON");
+  col.insert_or_assign("TOL-OL", 1e-10);
+  col.insert_or_assign("SC-REFLUX", toml::table{{key, value}, {"OPTION", 0}});
+  std::ofstream(out) << t;
+  return out.string();
+}
+
+TEST(EoSubcooling, AHeldRefluxTemperatureTakesTheDegreesPlace) {
+  const fs::path dir = swap_dir() / "eo-swap-subcooling";
+  fs::create_directories(dir);
+  const std::string file = subcooled_column(dir / "column.toml", "DEGSUB", "5 K");
+  {
+    std::ofstream f(dir / "DEC3.KOLDRAX.SPC");
+    f << "SPECIFICATION FLAGS OF BLOCK DEC3\n";
+    for (int flag = 1; flag <= 20; ++flag) f << (flag == 20 ? "TRUE " : "FALSE") << "\n";
+  }
+  int rc = 0, rc_run = 0;
+  const kdx::test::Json eo =
+      kdx::test::command_json({"eo", "--json", "--free", "DEC3.SPC.DEGSUB", "--hold", "DEC3.SPC.SCTEMP=40 C", file}, rc);
+  const kdx::test::Json run =
+      kdx::test::command_json({"run", "--json", subcooled_column(swap_dir() / "eo-subcooled-40C.toml", "TEMP", "40 C")}, rc_run);
+  fs::remove_all(dir);
+  ASSERT_EQ(rc_run, 0) << run["message"].str;
+  ASSERT_EQ(rc, 0) << eo["message"].str;
+  EXPECT_GE(eo["iterations"].n(), 1);
+  EXPECT_LE(eo["residual_norm"].n(), 1e-9);
+  const kdx::test::Json& res = eo["results"];
+  const auto& open = res["stages"].arr;
+  const auto& closed = run["stages"].arr;
+  ASSERT_EQ(open.size(), closed.size());
+  for (size_t j = 0; j < open.size(); ++j) {
+    EXPECT_NEAR(open[j]["T"].n(), closed[j]["T"].n(), 1e-6) << "stage " << j + 1;
+    EXPECT_NEAR(open[j]["L"].n(), closed[j]["L"].n(), 1e-8 * closed[j]["L"].n()) << "stage " << j + 1;
+  }
+  for (const char* d : {"condenser", "reboiler"})
+    EXPECT_NEAR(res["duties"][d].n(), run["duties"][d].n(), 1e-7 * std::fabs(run["duties"][d].n())) << d;
+  // The unknowns are scaled alike (by the temperature scale): their ratio is that of the degrees
+  // to the reflux's temperature.
+  double sctemp = 0.0, degsub = 0.0;
+  for (const auto& v : eo["variables"].arr) {
+    if (v["name"].str == "DEC3.SPC.SCTEMP") sctemp = v["value"].n();
+    if (v["name"].str == "DEC3.SPC.DEGSUB") degsub = v["value"].n();
+  }
+  ASSERT_GT(sctemp, 0.0);
+  const double tsub = 313.15, t1 = open[0]["T"].n();
+  EXPECT_GT(t1 - tsub, 5.0);  // 40 C is deeper than the 5 K the column was given
+  EXPECT_NEAR(t1 - tsub, tsub * degsub / sctemp, 1e-9);
+  // The streams: the distillate at the reflux's temperature, the balances closed.
+  std::map<std::string, double> in, out;
+  double h = 0.0, hsize = 0.0;
+  for (size_t k = 0; k < res["streams"].arr.size(); ++k) {
+    const kdx::test::Json &s = res["streams"].arr[k], &c = run["streams"].arr[k];
+    const bool feed = s["kind"].str == "feed";
+    if (s["id"].str == "C3") {
+      EXPECT_NEAR(s["T"].n(), tsub, 1e-9);
+    }
+    EXPECT_NEAR(s["T"].n(), c["T"].n(), 1e-6) << s["id"].str;
+    EXPECT_NEAR(s["flow"].n(), c["flow"].n(), 1e-9 * c["flow"].n()) << s["id"].str;
+    for (const auto& [comp, f] : s["flows"].obj) (feed ? in : out)[comp] += f.n();
+    h += (feed ? 1.0 : -1.0) * s["flow"].n() * s["enthalpy"].n();
+    hsize = std::max(hsize, std::fabs(s["flow"].n() * s["enthalpy"].n()));
+  }
+  for (const auto& [comp, f] : in) EXPECT_NEAR(out[comp], f, 1e-10 * f) << comp;
+  EXPECT_LT(std::fabs(h + res["duties"]["condenser"].n() + res["duties"]["reboiler"].n()), 1e-9 * hsize);
+}
 
 }  // namespace
