@@ -231,6 +231,8 @@ class Rows : public Sink {
     (void)j;
     // (a profile given by several stages' pressures without a drop is no line from the top)
     if (profile_form() && sh_.ipk == 0 && ls_.intv.size() >= 70 && ls_.intv(70) > 1) return false;
+    // (the profile form's unknowns beside every stage's own: no row ties them)
+    if (variable(16) && (variable(10) || variable(11) || variable(12) || variable(13))) return false;
     return sh_.eo && sh_.pv[6] && rig_;
   }
   bool profile_form() const { return sh_.pv[1] && !sh_.pv[5]; }

@@ -54,6 +54,24 @@ std::string closed_copy(const Swap& s) {
   return out.string();
 }
 
+// The open solve took a step and landed on the closed column: its stages' temperatures and
+// liquids, and its duties.
+void expect_closed_column(const kdx::test::Json& eo, int rc, const kdx::test::Json& run, int rc_run) {
+  ASSERT_EQ(rc_run, 0) << run["message"].str;
+  ASSERT_EQ(rc, 0) << eo["message"].str;
+  EXPECT_GE(eo["iterations"].n(), 1);
+  EXPECT_LE(eo["residual_norm"].n(), 1e-9);
+  const auto& open = eo["results"]["stages"].arr;
+  const auto& closed = run["stages"].arr;
+  ASSERT_EQ(open.size(), closed.size());
+  for (size_t j = 0; j < open.size(); ++j) {
+    EXPECT_NEAR(open[j]["T"].n(), closed[j]["T"].n(), 1e-6) << "stage " << j + 1;
+    EXPECT_NEAR(open[j]["L"].n(), closed[j]["L"].n(), 1e-8 * closed[j]["L"].n()) << "stage " << j + 1;
+  }
+  for (const char* d : {"condenser", "reboiler"})
+    EXPECT_NEAR(eo["results"]["duties"][d].n(), run["duties"][d].n(), 1e-7 * std::fabs(run["duties"][d].n())) << d;
+}
+
 class EoSpecificationSwaps : public ::testing::TestWithParam<Swap> {};
 
 // The splitter (reflux ratio 2.5, distillate 50 kmol/hr) converged as it stands; the flag file
@@ -82,19 +100,7 @@ TEST_P(EoSpecificationSwaps, AHeldQuantityTakesTheRefluxRatiosPlace) {
   const kdx::test::Json eo = kdx::test::command_json({"eo", "--json", "--free", s.freed, "--hold", s.held, file}, rc);
   const kdx::test::Json run = kdx::test::command_json({"run", "--json", closed_copy(s)}, rc_run);
   fs::remove_all(dir);
-  ASSERT_EQ(rc_run, 0) << run["message"].str;
-  ASSERT_EQ(rc, 0) << eo["message"].str;
-  EXPECT_GE(eo["iterations"].n(), 1);
-  EXPECT_LE(eo["residual_norm"].n(), 1e-9);
-  const auto& open = eo["results"]["stages"].arr;
-  const auto& closed = run["stages"].arr;
-  ASSERT_EQ(open.size(), closed.size());
-  for (size_t j = 0; j < open.size(); ++j) {
-    EXPECT_NEAR(open[j]["T"].n(), closed[j]["T"].n(), 1e-6) << "stage " << j + 1;
-    EXPECT_NEAR(open[j]["L"].n(), closed[j]["L"].n(), 1e-8 * closed[j]["L"].n()) << "stage " << j + 1;
-  }
-  for (const char* d : {"condenser", "reboiler"})
-    EXPECT_NEAR(eo["results"]["duties"][d].n(), run["duties"][d].n(), 1e-7 * std::fabs(run["duties"][d].n())) << d;
+  ASSERT_NO_FATAL_FAILURE(expect_closed_column(eo, rc, run, rc_run));
   // The distillate's flow and purity as the closed column's: the reflux ratio moved, D did not.
   for (size_t k = 0; k < run["streams"].arr.size(); ++k) {
     const auto &o = eo["results"]["streams"].arr[k], &c = run["streams"].arr[k];
@@ -147,20 +153,8 @@ TEST(EoSubcooling, AHeldRefluxTemperatureTakesTheDegreesPlace) {
   const kdx::test::Json run =
       kdx::test::command_json({"run", "--json", subcooled_column(swap_dir() / "eo-subcooled-40C.toml", "TEMP", "40 C")}, rc_run);
   fs::remove_all(dir);
-  ASSERT_EQ(rc_run, 0) << run["message"].str;
-  ASSERT_EQ(rc, 0) << eo["message"].str;
-  EXPECT_GE(eo["iterations"].n(), 1);
-  EXPECT_LE(eo["residual_norm"].n(), 1e-9);
+  ASSERT_NO_FATAL_FAILURE(expect_closed_column(eo, rc, run, rc_run));
   const kdx::test::Json& res = eo["results"];
-  const auto& open = res["stages"].arr;
-  const auto& closed = run["stages"].arr;
-  ASSERT_EQ(open.size(), closed.size());
-  for (size_t j = 0; j < open.size(); ++j) {
-    EXPECT_NEAR(open[j]["T"].n(), closed[j]["T"].n(), 1e-6) << "stage " << j + 1;
-    EXPECT_NEAR(open[j]["L"].n(), closed[j]["L"].n(), 1e-8 * closed[j]["L"].n()) << "stage " << j + 1;
-  }
-  for (const char* d : {"condenser", "reboiler"})
-    EXPECT_NEAR(res["duties"][d].n(), run["duties"][d].n(), 1e-7 * std::fabs(run["duties"][d].n())) << d;
   // The unknowns are scaled alike (by the temperature scale): their ratio is that of the degrees
   // to the reflux's temperature.
   double sctemp = 0.0, degsub = 0.0;
@@ -169,7 +163,7 @@ TEST(EoSubcooling, AHeldRefluxTemperatureTakesTheDegreesPlace) {
     if (v["name"].str == "DEC3.SPC.DEGSUB") degsub = v["value"].n();
   }
   ASSERT_GT(sctemp, 0.0);
-  const double tsub = 313.15, t1 = open[0]["T"].n();
+  const double tsub = 313.15, t1 = res["stages"].arr[0]["T"].n();
   EXPECT_GT(t1 - tsub, 5.0);  // 40 C is deeper than the 5 K the column was given
   EXPECT_NEAR(t1 - tsub, tsub * degsub / sctemp, 1e-9);
   // The streams: the distillate at the reflux's temperature, the balances closed.
