@@ -1,5 +1,6 @@
 // PPUTL_WRTOPS: the property options of a block in the report file: the option set's method and
-// what it models, then the Henry-component and chemistry sets when the record names them.
+// what it models (with the chemistry that speciates its liquid), then the Henry-component and
+// chemistry sets when the record names them.
 //
 // In:     the property-option record (word 1 the option set, 0 the block's mixture; words 2 and
 //         3 the Henry-component and chemistry sets), the free-water option (not read here).
@@ -12,6 +13,7 @@
 #include "core/format.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/props/electrolyte.h"
 #include "engine/props/pputl.h"
 #include "engine/props/thermo.h"
 #include "engine/rt/rt.h"
@@ -31,6 +33,9 @@ std::vector<std::string> option_lines(const Int* propopt) {
       case Method::Wilson: what = "WILSON LIQUID ACTIVITY COEFFICIENTS, IDEAL GAS"; break;
       case Method::Uniquac: what = "UNIQUAC LIQUID ACTIVITY COEFFICIENTS, IDEAL GAS"; break;
     }
+  // A liquid speciated by a chemistry is not the method's alone: say so on the method's line, so
+  // that the section keeps the lines its caller asked for.
+  if (const Chemistry* c = m ? chemistry_of(*m) : nullptr) what += "; LIQUID SPECIATED BY " + c->name;
   std::vector<std::string> out{"", "   PROPERTY OPTION SET:    " + name, "      " + what};
   if (propopt && propopt[1] != 0) out.push_back("   HENRY-COMPS SET:        " + fmt::I(propopt[1], 0));
   if (propopt && propopt[2] != 0) out.push_back("   CHEMISTRY SET:          " + fmt::I(propopt[2], 0));

@@ -11,12 +11,14 @@
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
 #include "engine/ppstub/records.h"
+#include "engine/props/electrolyte.h"
 #include "engine/props/kept.h"
 #include "engine/props/ppbase.h"
 #include "engine/props/ppmon.h"
 #include "engine/props/pputl.h"
 #include "engine/props/thermo.h"
 #include "core/text.h"
+#include "tests/support/sour_water.h"
 
 using namespace kdx;
 using namespace kdx::props;
@@ -52,6 +54,22 @@ TEST_F(Entries, AveragesReadTheDataStoreVectors) {
   EXPECT_NEAR(dms::plex(DMS_IPOFF1.i(kdx::dmsw::VLSTD) + 2).r, 0.01804, 0.0002);
   const Real zeros[3] = {0, 0, 0};
   EXPECT_EQ(PPUTL_AVEMW(&n, idx, zeros), 0.0);
+}
+
+// The report's property options: the method's line, and on a liquid speciated by a chemistry
+// that chemistry's name on the same line (the section's line count stays the caller's).
+TEST_F(Entries, OptionLinesNameTheChemistryThatSpeciatesTheLiquid) {
+  auto lines = option_lines(opt);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[2], "      NRTL LIQUID ACTIVITY COEFFICIENTS, IDEAL GAS");
+  Mixture sour;
+  std::string err;
+  ASSERT_EQ(load({"WATER", "AMMONIA", "HYDROGEN SULFIDE"}, "IDEAL", sour, err), kOk) << err;
+  ASSERT_EQ(attach_chemistry(sour, kdx::test::sour_water_chemistry(false), err), kOk) << err;
+  set_current(sour);
+  lines = option_lines(opt);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[2], "      IDEAL LIQUID (RAOULT'S LAW), IDEAL GAS; LIQUID SPECIATED BY SOUR");
 }
 
 TEST_F(Entries, KValuesAreTheRatioOfFugacityCoefficients) {
