@@ -338,6 +338,9 @@ void unpack_column(const Layout& lay, const Shape& sh, const Lists& ls, StageSta
   Unpacker u(sh, ls, st, cs, x);
   lay.variables(u);
   u.profile();
+  // The top pressure record follows stage 1 whatever moved it (a stage-pressure or section
+  // unknown as well as the profile's own), since the results write it back as the top pressure.
+  if (sh.eo && st.P.size() >= 1) KDXR_KDXDP.r(1) = st.P(1);
 }
 
 }  // namespace kdx::cmb

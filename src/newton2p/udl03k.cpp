@@ -1193,6 +1193,17 @@ void design_report(Driver& d) {
   if (h >= 4) history_vary(d, table);
 }
 
+// Whether the last stage carries a Murphree efficiency strictly between 0 and 1 for some
+// component: there it has nothing to act on.
+bool last_stage_efficiency(const Driver& d) {
+  if (!bit(UU_KDXEFF(2)) || bit(UU_KDXEFF(5)) || d.eff.size() < d.nc * d.n) return false;
+  for (Int i = 1; i <= d.nc; ++i) {
+    const Real e = d.eff((d.n - 1) * d.nc + i);
+    if (e > 0.0 && e < 1.0) return true;
+  }
+  return false;
+}
+
 void end_of_run(Driver& d) {
   // 1.-2.
   not_converged_report(d);
@@ -1253,14 +1264,8 @@ void end_of_run(Driver& d) {
   if (!d.rbstart && UU_KDXC16.r(kdxc16::DUTY) < 0.0)
     message(me(), 4, 10, UU_KDXRC1.i(uurc1::LEVEL), {"      CALCULATED REBOILER DUTY IS NEGATIVE."});
   // 15. A Murphree efficiency on the last stage has nothing to act on.
-  if (!d.rbstart && bit(UU_KDXEFF(2)) && !bit(UU_KDXEFF(5)) && d.eff.size() >= d.nc * d.n) {
-    bool partial = false;
-    for (Int i = 1; i <= d.nc; ++i) {
-      const Real e = d.eff((d.n - 1) * d.nc + i);
-      partial = partial || (e > 0.0 && e < 1.0);
-    }
-    if (partial) message(me(), 3, 11, UU_KDXRC1.i(uurc1::LEVEL), {"      MURPHREE EFFICIENCY FOR THE LAST STAGE IS IGNORED."});
-  }
+  if (!d.rbstart && last_stage_efficiency(d))
+    message(me(), 3, 11, UU_KDXRC1.i(uurc1::LEVEL), {"      MURPHREE EFFICIENCY FOR THE LAST STAGE IS IGNORED."});
   // 17.
   KDXR_DL3ERR.r(dl3err::FLASH) = std::max(KDXR_DL3ERR.r(dl3err::FLASH), d.dl3err_entry);
 }
@@ -1414,31 +1419,6 @@ void eo_bounds(Driver& d) {
   if (ZMTH_KDXRC3.i(15) >= 4) history_vary(d, table);
 }
 
-// Step 7: the engine handed the unknowns in; what depends on them follows.
-void eo_results(Driver& d) {
-  side_draws(d);
-  // The manipulated variables take the values of the column the engine solved first: a feed's
-  // flow the column varies is a stream of the flowsheet here, and writing the stored value back
-  // would move the feed off the solution.
-  if (d.nv > 0) vary_values(d, 3);
-  if (d.nv > 0 || d.ds.ns > 0) vary_values(d, 2);
-  stage_extents(0, d.realv, d.lrealv, d.iwork, d.rwork);
-  if (d.nda > 0) evaluate_specs(d);
-  if (d.nva > 0 && d.value.size() >= d.nv) eo_bounds(d);
-  if (d.q.size() && d.q(d.n) < 0.0 && VT_VTMODE.i(words::VTCALC) == 0)
-    message(name8("UDL03N"), 4, 2, UU_KDXRC1.i(uurc1::LEVEL), {"      CALCULATED REBOILER DUTY IS NEGATIVE."});
-  if (bit(UU_KDXEFF(2)) && !bit(UU_KDXEFF(5)) && d.eff.size() >= d.nc * d.n) {
-    bool partial = false;
-    for (Int i = 1; i <= d.nc; ++i) {
-      const Real e = d.eff((d.n - 1) * d.nc + i);
-      partial = partial || (e > 0.0 && e < 1.0);
-    }
-    if (partial)
-      message(name8("UDL03N"), 3, 3, UU_KDXRC1.i(uurc1::LEVEL), {"      MURPHREE EFFICIENCY FOR THE LAST STAGE IS IGNORED."});
-  }
-}
-
-
 // Steps 5 and 7.6: how the specifications enter the open system, and the efficiency input
 // arranged for its rows. The two-phase pass has no second or third phase group and no node
 // network of its own: those arguments stay empty. The section values are not handed over: their
@@ -1451,6 +1431,24 @@ void eo_bases(Driver& d, Int mode) {
                               false));
 }
 
+// Step 7: the engine handed the unknowns in; what depends on them follows.
+void eo_results(Driver& d) {
+  side_draws(d);
+  // The manipulated variables take the values of the column the engine solved first: a feed's
+  // flow the column varies is a stream of the flowsheet here, and writing the stored value back
+  // would move the feed off the solution.
+  if (d.nv > 0) vary_values(d, 3);
+  if (d.nv > 0 || d.ds.ns > 0) vary_values(d, 2);
+  stage_extents(0, d.realv, d.lrealv, d.iwork, d.rwork);
+  if (d.nda > 0) evaluate_specs(d);
+  if (d.nva > 0 && d.value.size() >= d.nv) eo_bounds(d);
+  eo_bases(d, 2);
+  if (d.q.size() && d.q(d.n) < 0.0 && VT_VTMODE.i(words::VTCALC) == 0)
+    message(name8("UDL03N"), 4, 2, UU_KDXRC1.i(uurc1::LEVEL), {"      CALCULATED REBOILER DUTY IS NEGATIVE."});
+  if (last_stage_efficiency(d))
+    message(name8("UDL03N"), 3, 3, UU_KDXRC1.i(uurc1::LEVEL), {"      MURPHREE EFFICIENCY FOR THE LAST STAGE IS IGNORED."});
+}
+
 void eo_pass(Driver& d) {
   eo_settings(d);
   feed_ratio_rows();
@@ -1460,10 +1458,7 @@ void eo_pass(Driver& d) {
   if (bit(UU_STEXTR(6))) eo_variables_out(d);
   eo_bases(d, 1);
   CMBCLN(d.intv, d.realv, d.iwork, d.rwork, d.kin1, d.kin2);
-  if (bit(UU_STEXTR(10))) {
-    eo_results(d);
-    eo_bases(d, 2);
-  }
+  if (bit(UU_STEXTR(10))) eo_results(d);
   DMS_RGLOB.r(dmsw::TLOWER) = d.rglob14;
   SPLFRE();
 }

@@ -205,5 +205,30 @@ TEST_F(Pack, DrawFactorsFollowTheSideDrawsOutsideStreamMode) {
   EXPECT_DOUBLE_EQ(b.fV[3], 1.0);
 }
 
+// In stream mode a stage pressure the flowsheet moves moves the top pressure record with it: the
+// results write that record back as the column's top pressure.
+TEST_F(Pack, StreamModeTopPressureRecordFollowsStageOne) {
+  c.eo = true;
+  KDXR_RDREA9.i(16) = -1;  // every stage pressure an unknown
+  StagepackState a(3, 5);
+  KDXR_KDXDP.r(1) = a.P[0];
+  Vecs v = pack(a);
+  std::vector<Real> x = v.x;
+  const Int at = c.sstart[0] + 2 * 3 + 1;  // stage 1: three liquid, three vapour flows, T, then P
+  x[at - 1] = 1.7;                          // 1.7 bar on the pressure scale of 1e5 Pa
+  StagepackState b = a;
+  unpack(b, x);
+  ASSERT_DOUBLE_EQ(b.P[0], 1.7e5);
+  const cmb::Shape sh = cmb::Shape::read();
+  const cmb::Lists ls = c.lists();
+  const cmb::Layout lay(sh, ls);
+  cmb::StageState st = b.views();
+  std::vector<Real> secp(1, 0.0);
+  cmb::ColumnState cs;
+  cs.secp = StagepackState::r(secp);
+  cmb::unpack_column(lay, sh, ls, st, cs, StagepackState::r(x));
+  EXPECT_DOUBLE_EQ(KDXR_KDXDP.r(1), 1.7e5);
+}
+
 }  // namespace
 }  // namespace kdx::test
