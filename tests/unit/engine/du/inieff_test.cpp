@@ -12,6 +12,13 @@ namespace kdx {
 namespace {
 
 struct Table {
+  // The engine's missing markers, as a run sets them: what is given is told by them, and a
+  // process whose earlier tests set none would take every value as missing.
+  bool markers = [] {
+    DMS_RGLOB.r(dmsw::RMISS) = dms::kRealMissing;
+    DMS_GLOBAL.i(dmsw::IMISS) = dms::kIntMissing;
+    return true;
+  }();
   Int nstg = 5, ncl = 2, ncomp = 3;
   std::vector<Int> idxcl{1, 3};  // the column holds components 1 and 3 of three
   std::vector<Int> w1 = std::vector<Int>(5), w2 = std::vector<Int>(5);
