@@ -324,6 +324,8 @@ bool solids_input(Pass& p, ErrorInput& in) {
   const RVec t = p.profile(107, n), pr = p.profile(108, n);
   if (rows.cols() < n || comp.cols() < n || t.size() < n || pr.size() < n) return false;
   in.solids = true;
+  // The network's solve keeps each position's crystals whole, its draws' among them.
+  in.solids_hold_products = p.three_phase || TPSR_RDR3X1.i(rdr3x1::NPA) >= 1;
   in.sfrac = comp;
   in.s = p.scratch.reals(n), in.hs = p.scratch.reals(n), in.prods = p.scratch.reals(n);
   if (p.scratch.exceeded()) return false;

@@ -236,20 +236,20 @@ Real solids_down(const ErrorInput& in, Int s) {
   return c;
 }
 
-// The crystals stage s passes on to the stage below: three-phase, its row less what its side
-// products and pumparounds take (its liquids hold their draws).
+// The crystals stage s passes on to the stage below: where its row holds its products' crystals
+// (a three-phase column, a network's position), its row less what its side products and
+// pumparounds take.
 Real solids_passed_down(const ErrorInput& in, Int s) {
-  if (!in.three_phase) return solids_down(in, s);
+  if (!in.solids_hold_products) return solids_down(in, s);
   Real c = in.s(s) - at(in.prods, s);
   for (const auto& pa : in.pumparounds)
     if (pa.draw == s) c -= drawn_solids(in, pa);
   return c;
 }
 
-// The crystals leaving stage s: two-phase, its row (down and into its pumparounds) and its side
-// product's; three-phase, its row.
+// The crystals leaving stage s: its row, and its side products' where the row leaves them apart.
 Real solids_leaving(const ErrorInput& in, Int s) {
-  return in.three_phase ? in.s(s) : in.s(s) + (s < in.nstg ? at(in.prods, s) : 0.0);
+  return in.solids_hold_products ? in.s(s) : in.s(s) + (s < in.nstg ? at(in.prods, s) : 0.0);
 }
 
 // Solid k's share of stage s's crystals (1 with one solid).

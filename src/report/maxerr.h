@@ -57,6 +57,9 @@ struct ErrorInput {
   // Solids: total flow and average enthalpy per stage, solid side products, and the stages'
   // solids by solid (mole fractions, one row a solid; empty: one solid).
   bool solids = false;
+  // Whether a stage's row holds its liquid products' crystals beside those it passes on (a
+  // three-phase column, or a column solved as a network of positions), else they are apart.
+  bool solids_hold_products = false;
   RVec s, hs, prods;
   RMat sfrac;
   // Pumparounds: each takes its flow off the draw stage in the phase it draws and returns it onto

@@ -105,17 +105,6 @@ PhaseProps vapour(const Ctx& c, Real t, Real p, const Real* comp, Int* opt) { re
 
 namespace {
 
-// Whether the top stage holds solid and draws a liquid product: the distillate and reflux words
-// would have to count the crystals the distillate and the reflux take. With the ends renumbered
-// the top's liquid and its draw are the condenser position's.
-bool solids_in_the_top_draw(const Ctx& c) {
-  const Int ns = KDXR_RDNSLD.i(words::NSOLID), w = KDXR_RDNSLD.i(words::NGROUPD);
-  if (ns < 1) return false;
-  const Int top = c.remap ? c.cp : 1;
-  if (w < 1 || top < 1 || !c.has_sec(882, w * std::max(c.nstg, top))) return true;
-  return c.sec(882, w * top) > c.floor && c.top_draw() > c.floor;
-}
-
 // Columns whose results need what is not built yet: a message naming it, and the not-built
 // status, rather than results that leave part of the column out.
 bool unsupported(const Ctx& c) {
@@ -124,9 +113,6 @@ bool unsupported(const Ctx& c) {
   // it keeps are those results, within the column's tolerance.
   const char* what = nullptr;
   if (c.nsub > 1 || KDXR_RDNSLD.i(5) != 0) what = "SOLIDS AND SALTS IN TWO-PHASE RESULTS";
-  // Solids leave with the bottom liquid and the liquid side draws; the top stage's are not read.
-  else if (solids_in_the_top_draw(c))
-    what = "SOLIDS IN THE TOP STAGE'S LIQUID PRODUCT IN TWO-PHASE RESULTS";
   // Where the duties and flows sit when the subcooled reflux is a pumparound of its own, or the
   // bottom has a configuration of its own, is not read yet: such a column's results would miss
   // them.
@@ -437,6 +423,20 @@ void subcooling_duty(const Ctx& c) {
   const PhaseProps hs = liquid(c, tsub, c.P(1), c.X(1), c.OPT(1));
   const PhaseProps h1 = liquid(c, c.T(1), c.P(1), c.X(1), c.OPT(1));
   UU_KDXC10.r(uufw::QSUB) += (hs.h - h1.h) * c.U(1);
+  // The distillate's crystals are cooled with it. A crystal whose enthalpy fails leaves its
+  // share out here: the distillate's own call fails the same way and fails the results.
+  const Int ns = KDXR_RDNSLD.i(words::NSOLID);
+  const Real drawn = solids_total(c, 1) * top_solids_share(c, true);
+  if (!(drawn > c.floor) || !c.has_sec(886, ns)) return;
+  Real dh = 0.0;
+  for (Int k = 1; k <= ns; ++k) {
+    const Int id = c.list(116, c.nc + k);
+    Real hsub = 0, htop = 0;
+    if (crystal_enthalpy(id, tsub, c.P(1), c.OPT(1), hsub) != 0 || crystal_enthalpy(id, c.T(1), c.P(1), c.OPT(1), htop) != 0)
+      return;
+    dh += c.sec(886, k) * (hsub - htop);
+  }
+  UU_KDXC10.r(uufw::QSUB) += drawn * dh;
 }
 
 }  // namespace
@@ -462,17 +462,24 @@ void column_results(Ctx& c) {
   const Int yreb = UU_KDXC17.i(kdxc17::YPOS);
   const bool store = c.rebstore && yreb >= 1 && yreb + c.nc - 1 <= c.realv.size();
   const Real vb3 = store ? r(109) * r(108) : 0.0;
-  const Basis mol{c.V(1) + c.top_draw(), c.U(rb), c.reflux(), vb1 + vb2 + vb3, fwdraw, c.V(1)};
-  auto weighted = [&](Real (Ctx::*avg)(const Real*) const, Real wwater) {
+  // The distillate, the reflux and the bottoms take their liquids' crystals, each part weighted
+  // on the other bases with the weight of its crystals.
+  const Int top = top_solids_position(c);
+  const Real st = solids_total(c, top), sd = st * top_solids_share(c, true), sr = st * top_solids_share(c, false);
+  const Real sb = bottom_solids(c);
+  const Basis mol{c.V(1) + c.top_draw() + sd, c.U(rb) + sb, c.reflux() + sr, vb1 + vb2 + vb3, fwdraw, c.V(1)};
+  auto weighted = [&](Real (Ctx::*avg)(const Real*) const, Real wwater, Int basis) {
     const Real ay1 = (c.*avg)(c.Y(1)), ax1 = (c.*avg)(c.top_liquid());
     const Real boil = vb1 * (c.*avg)(c.Y(n)) + (reversed ? vb2 * (c.*avg)(c.Y(n - 1)) : 0.0) +
                       (store ? vb3 * (c.*avg)(&c.realv(yreb)) : 0.0);
-    return Basis{c.V(1) * ay1 + c.top_draw() * ax1, c.U(rb) * (c.*avg)(c.X(rb)), c.reflux() * ax1, boil,
-                 fwdraw * wwater, c.V(1) * ay1};
+    const Real wt = sd + sr > 0.0 ? solids_weight(c, top, basis) : 0.0;
+    const Real wb = sb > 0.0 ? solids_weight(c, n, basis) : 0.0;
+    return Basis{c.V(1) * ay1 + c.top_draw() * ax1 + sd * wt, c.U(rb) * (c.*avg)(c.X(rb)) + sb * wb,
+                 c.reflux() * ax1 + sr * wt, boil, fwdraw * wwater, c.V(1) * ay1};
   };
-  const Basis mass = weighted(&Ctx::mw, water >= 1 ? CMPMW(water) : 0.0);
+  const Basis mass = weighted(&Ctx::mw, water >= 1 ? CMPMW(water) : 0.0, 1);
   const bool vol_known = volume_basis_known(c, c.sizreq && c.sizreq[12] != 0);
-  const Basis vol = weighted(&Ctx::vl, water >= 1 ? CMPVLS(water) : 0.0);
+  const Basis vol = weighted(&Ctx::vl, water >= 1 ? CMPVLS(water) : 0.0, 2);
   c.intv(104) = c.fw ? 1 : 0;
   c.intv(105) = UU_KDXC13.i(uufw::WATER);
   r(123) = c.reflux();

@@ -209,6 +209,15 @@ void free_water_correction(Ctx& c);
 void chemistry_results(Ctx& c);
 // Row j's total in the solids profile (REALV section at INTV 882), 0 where the profile has no row j.
 Real solids_total(const Ctx& c, Int j);
+// The average weight of position j's crystals over their packed composition (section 886):
+// basis 1 molecular weight, 2 standard liquid volume, else 1 (mole).
+Real solids_weight(const Ctx& c, Int j, Int basis);
+// The position whose crystals the top's liquid holds (the condenser position's at a renumbered
+// top), and the share of them its liquid draw (draw) or its reflux takes.
+Int top_solids_position(const Ctx& c);
+Real top_solids_share(const Ctx& c, bool draw);
+// The crystals the bottoms take: all of the bottom stage's, when the bottoms have flow.
+Real bottom_solids(const Ctx& c);
 // The solids of position j that leave with a liquid product: `share` of the position's solids
 // total, each solid by its packed fraction (section 886), added to the outlet vector sv with the
 // crystal's enthalpy at the outlet's own temperature and pressure (the position's where the
@@ -217,6 +226,9 @@ Real solids_total(const Ctx& c, Int j);
 // the stage sends down (the solids profile holds the crystals that go down with that liquid, and
 // the draw is the same slurry). 0, or the enthalpy call's failure as a negative code.
 Int product_solids(const Ctx& c, Real* sv, Int j, Real share, Int* opt = nullptr);
+// The molar enthalpy of pure crystal `id` at T and P with option record opt: 0, or the enthalpy
+// call's failure as a negative code.
+Int crystal_enthalpy(Int id, Real t, Real p, Int* opt, Real& h);
 void split_fractions(const Ctx& c);
 void pumparound_results(Ctx& c);
 void component_profiles(Ctx& c);

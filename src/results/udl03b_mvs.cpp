@@ -112,7 +112,12 @@ void mv_final_values(Ctx& c) {
   auto avg = [&](const Real* comp) { return basis == 0 ? 1.0 : basis == 1 ? c.mw(comp) : c.vl(comp); };
   const Real ft = feed_total(c);
   if (ft <= c.floor) return;
-  Real v = bottoms ? c.U(nstg) * avg(c.X(nstg)) / ft : (c.V(1) * avg(c.Y(1)) + c.top_draw() * avg(c.top_liquid())) / ft;
+  // Each end's crystals count with its liquid, weighted as crystals.
+  const Int sbasis = basis == 0 ? 0 : basis == 1 ? 1 : 2, top = top_solids_position(c);
+  const Real crystals = bottoms ? bottom_solids(c) * solids_weight(c, nstg, sbasis)
+                                : solids_total(c, top) * top_solids_share(c, true) * solids_weight(c, top, sbasis);
+  Real v = (bottoms ? c.U(nstg) * avg(c.X(nstg)) : c.V(1) * avg(c.Y(1)) + c.top_draw() * avg(c.top_liquid())) / ft +
+           crystals / ft;
   const bool unbounded = c.intv(4) == 4 || c.intv(27) == 2;
   if (!unbounded) {
     if (c.has_list(2208) && input::given(c.sec(2208, slot))) v = std::max(v, c.sec(2208, slot));

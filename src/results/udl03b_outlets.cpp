@@ -48,6 +48,34 @@ Real solids_total(const Ctx& c, Int j) {
   return c.sec(882, w * (j - 1) + w);
 }
 
+Real solids_weight(const Ctx& c, Int j, Int basis) {
+  const Int ns = KDXR_RDNSLD.i(words::NSOLID);
+  if (basis != 1 && basis != 2) return 1.0;
+  if (ns < 1 || j < 1 || !c.has_sec(886, ns * j)) return 0.0;
+  Real sum = 0.0;
+  for (Int k = 1; k <= ns; ++k) {
+    const Int id = c.list(116, c.nc + k);
+    sum += c.sec(886, ns * (j - 1) + k) * (basis == 1 ? CMPMW(id) : CMPVLS(id));
+  }
+  return sum;
+}
+
+Int top_solids_position(const Ctx& c) { return c.remap ? c.cp : 1; }
+
+// The top's crystals stand to its liquid as in the slurry it holds: stage 1's row holds those
+// it sends down with its reflux, the draw taking the same slurry; a renumbered top's row holds
+// all its first liquid's, draw and reflux alike.
+Real top_solids_share(const Ctx& c, bool draw) {
+  const Real held = c.remap ? c.L1(c.cp) : c.L(1);
+  if (!(held > c.floor)) return 0.0;
+  if (draw) return std::max(0.0, c.top_draw() / held);
+  return c.remap ? std::max(0.0, c.reflux() / held) : 1.0;
+}
+
+Real bottom_solids(const Ctx& c) {
+  return c.U(c.bottom_pos()) >= c.floor ? solids_total(c, c.nstg) : 0.0;
+}
+
 namespace {
 
 // The position whose crystals a pseudo-product carries, 0 for none: a vapour or the free water
@@ -237,26 +265,33 @@ void phase_step(const Ctx& c, const Source& s, Real* sv) {
 
 }  // namespace
 
+Int crystal_enthalpy(Int id, Real t, Real p, Int* opt, Real& h) {
+  const Int one = 1, level = UU_KDXRC1.i(uurc1::PLEVEL), ctrl = 0, code = 1;
+  const Real pure = 1.0;
+  Real dh = 0;
+  Int st = 0;
+  PPMON_ENTHS(&t, &p, &pure, &one, &id, opt, &level, &ctrl, &code, &h, &dh, &st);
+  return st == 0 ? 0 : st < 0 ? st : -st;
+}
+
 Int product_solids(const Ctx& c, Real* sv, Int j, Real share, Int* opt) {
   const Int ns = KDXR_RDNSLD.i(words::NSOLID), w = KDXR_RDNSLD.i(words::NGROUPD);
   if (ns < 1 || w < 1 || !c.has_sec(882, w * j) || !c.has_sec(886, ns * j)) return 0;
   const Real total = share * c.sec(882, w * (j - 1) + w);
   if (!(total > 0.0)) return 0;
-  const Int nk = c.ncomp, one = 1, level = UU_KDXRC1.i(uurc1::PLEVEL), ctrl = 0, code = 1;
+  const Int nk = c.ncomp;
   // The crystals leave at the outlet's state: a pumparound's draw, say, at its draw stage's, not at
   // the return temperature its own position holds.
   const Real ts = sv[nk + shs::TEMP - 1], ps = sv[nk + shs::PRES - 1];
-  const Real fluid = sv[nk], pure = 1.0, t = ts > 0.0 && ts < c.missing ? ts : c.T(j),
+  const Real fluid = sv[nk], t = ts > 0.0 && ts < c.missing ? ts : c.T(j),
              p = ps > 0.0 && ps < c.missing ? ps : c.P(j);
   const Real vf = sv[nk + shs::VFRAC - 1], lf = sv[nk + shs::LFRAC - 1];
   Real mass = fluid * sv[nk + shs::MW - 1], heat = mass * sv[nk + shs::HMASS - 1];
   for (Int k = 1; k <= ns; ++k) {
     const Int id = c.list(116, c.nc + k);
     const Real f = total * c.sec(886, ns * (j - 1) + k);
-    Real h = 0, dh = 0;
-    Int st = 0;
-    PPMON_ENTHS(&t, &p, &pure, &one, &id, opt ? opt : c.OPT(j), &level, &ctrl, &code, &h, &dh, &st);
-    if (st != 0) return st < 0 ? st : -st;
+    Real h = 0;
+    if (const Int st = crystal_enthalpy(id, t, p, opt ? opt : c.OPT(j), h); st != 0) return st;
     sv[id - 1] += f;
     sv[nk] += f;
     mass += f * CMPMW(id);
@@ -286,10 +321,12 @@ void material_outlets(Ctx& c) {
     else sv[c.ncomp] = 0.0;
     Int j = std::min(s.j, c.nstg);
     const bool bottom = s.c == 0 && j == c.nstg, side = s.c == 0 && j > 1 && j < c.nstg;
+    const bool top = (s.c == 0 || s.c == 2) && j == 1 && !bottom;
     Real share = bottom ? 1.0 : (c.L(j) > c.floor ? s.flow / c.L(j) : 0.0);
+    if (top) j = top_solids_position(c), share = top_solids_share(c, true);
     // A pseudo-product copies its position's stream whole, crystals included.
     if (s.pseudo) j = pseudo_solids_position(c, s), share = s.solids_share;
-    if ((s.pseudo ? j > 0 : bottom || side) && sv[c.ncomp] >= c.floor) {
+    if ((s.pseudo ? j > 0 : bottom || side || top) && sv[c.ncomp] >= c.floor) {
       if (const Int st = product_solids(c, sv, j, share); st != 0) {
         UU_KDXRC1.i(uurc1::STATUS) = -28;
         results::flash_failure("UDL03B", "THE SOLIDS' ENTHALPY OF A LIQUID PRODUCT FAILED.", 2, 1,

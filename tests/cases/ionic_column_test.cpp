@@ -465,6 +465,79 @@ TEST(IonicColumn, SideDrawFromAStageWithCrystalsTakesItsSlurry) {
   EXPECT_TRUE(seen);
 }
 
+// Potassium chloride crystallised by cooling in a vacuum condenser: a hot brine (100 C, 2 atm,
+// 10 % K+ and Cl-, 7 mol/kg, below KCl's solubility at its temperature) is fed to the total
+// condenser of a 4-stage column at 0.1 atm, where its liquid stands at about 48 C and passes
+// the salt's law (KCl(s) = K+ + Cl- from the NBS tables, as beside the brine above); a pumparound
+// puts the column on its network of positions. The distillate is the condenser's slurry: its
+// crystals stand to its liquid as the condenser's crystals to its whole liquid, its liquid is the
+// condenser's, and D (95 kmol/h) and the reflux ratio (0.1) hold with the crystals counted,
+// as do the column's result words on the mole and mass bases. Potassium closes over the feed
+// and the products' ions and crystals, the energy over the feed, the duties and the products, and
+// the report's solids profile gives the condenser's crystals and the distillate's share.
+TEST(IonicColumn, CondenserCrystalsLeaveWithTheDistillateAndReflux) {
+  const auto r = kdx::test::solve_reactive(toml::parse(R"K(
+COMPONENTS = ["WATER", "METHANOL", "K+", "CL-", "KCL(S)"]
+PROPERTIES = "NRTL"
+[STREAMS.BRINE]
+TEMP = "100 C"
+PRES = "2 atm"
+TOTAL-FLOW = "100 kmol/hr"
+MOLE-FRAC = { WATER = 0.79, METHANOL = 0.01, "K+" = 0.1, "CL-" = 0.1 }
+[REACTIONS.KCL]
+KBASIS = "GAMMA-MOLE"
+SALT = [{ COEF = { "KCL(S)" = -1, "K+" = 1, "CL-" = 1 }, LNK = [134.708, -8018.69, -19.9532] }]
+[COLUMN]
+ID = "COOLCRYS"
+NSTAGE = 4
+ALGORITHM = "NEWTON"
+CONDENSER = "TOTAL"
+REBOILER = "KETTLE"
+FEEDS = [{ STREAM = "BRINE", STAGE = 1 }]
+PRODUCTS = [{ STREAM = "TOP", STAGE = 1, PHASE = "L" }, { STREAM = "BOTTOMS", STAGE = 4, PHASE = "L" }]
+P-SPEC = [{ STAGE = 1, PRES = "0.1 atm" }]
+DP-COL = "0.02 atm"
+PUMPAROUNDS = [{ DRAW-STAGE = 3, RETURN-STAGE = 2, DRAWOFF = "PARTIAL", PHASE = "L", NPHASE = 1, MOLE-FLOW = "10 kmol/hr", DUTY = "-0.001 MW" }]
+REAC-STAGES = [{ STAGE1 = 1, STAGE2 = 4, REACTIONS = "KCL" }]
+[COLUMN.COL-SPECS]
+RR = 0.1
+D = "95 kmol/hr"
+)K"),
+                                           true);
+  kdx::test::Json doc;
+  ASSERT_NO_FATAL_FAILURE(ionic_audited_json(r, doc));
+  const auto& top = doc["stages"].arr.at(0);
+  const Real crystals = top["S"].n(), liquid = top["L"].n();
+  ASSERT_GT(crystals, 1e-5);  // kmol/s, about 6 % of the potassium fed
+  const auto &feed = r.feeds[0], &d = r.products[0], &b = r.products[1];
+  const Real d_crystals = d.comp[4], d_liquid = d.total - d_crystals;
+  ASSERT_GT(d_crystals, 0.0);
+  EXPECT_NEAR(d_crystals / d_liquid, crystals / liquid, 1e-9 * crystals / liquid);
+  for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(d.comp[i] / d_liquid, r.x[0][i], 1e-9) << i;
+  const Real dist = 95.0 / 3600.0;
+  EXPECT_NEAR(d.total, dist, 1e-12);
+  // Result words: distillate, bottoms, reflux ratio and reflux on the mole basis, distillate and
+  // bottoms on the mass basis, each with its crystals.
+  EXPECT_NEAR(r.word(182), dist, 1e-12);
+  EXPECT_NEAR(r.word(183), b.total, 1e-12);
+  EXPECT_NEAR(r.word(184), 0.1, 1e-9);
+  EXPECT_NEAR(r.word(185), 0.1 * dist, 1e-12);
+  EXPECT_NEAR(r.word(189), d.total * d.mw, 1e-9 * d.total * d.mw);
+  EXPECT_NEAR(r.word(190), b.total * b.mw, 1e-9 * b.total * b.mw);
+  // The reflux takes the rest of the condenser's crystals down; all of them leave in the products.
+  EXPECT_NEAR(d_crystals + crystals * (0.1 * dist) / (liquid + crystals), crystals, 1e-9 * crystals);
+  for (size_t i : {2, 3}) EXPECT_NEAR(d.comp[i] + b.comp[i] + d.comp[4] + b.comp[4], feed.comp[i], 1e-12) << i;
+  const Real in = feed.enthalpy + r.Q.front() + r.Q.back() - 1000.0;
+  EXPECT_NEAR(d.enthalpy + b.enthalpy, in, 1e-7 * std::fabs(in));
+  const std::vector<std::string> rows = ionic_solids_rows(r.report, 1);
+  ASSERT_EQ(rows.size(), 1u);
+  std::istringstream row(rows[0]);
+  Real stage = 0, flow = 0, product = 0;
+  row >> stage >> flow >> product;
+  EXPECT_NEAR(flow, crystals, 1e-4 * crystals);
+  EXPECT_NEAR(product, d_crystals, 1e-4 * d_crystals);
+}
+
 // The salt check: the example's brine boiled to D = 800 kmol/h (the bottoms near 4.9 mol/kg, below
 // NaCl's solubility) with its SALT left to the check rather than to the column's rows. The
 // reboiler's liquid stands at a solubility index (ion activity product over the file's law at its

@@ -40,6 +40,9 @@ struct ReactiveProfiles {
   // reactions and salts in turn, as many words as stages (empty when the block keeps none).
   std::vector<Real> extents;
   std::vector<ColumnStream> feeds, products;
+  std::vector<Real> realv;             // the block's real vector after the run: its result words
+  // Result word w of the block's real vector.
+  Real word(Int w) const { return realv.at(size_t(w - 1)); }
   std::vector<std::string> report;     // the report's lines, when asked for
   std::string json;                    // and the results document before them
   std::string messages;
@@ -99,6 +102,7 @@ inline ReactiveProfiles solve_reactive(const toml::table& table, bool with_repor
     p.enthalpy = p.total * dms::plex(off + s.nc + 3).r * p.mw;
     return p;
   };
+  s.realv = b.realv;
   for (size_t k = 0; k + size_t(b.nqin) < b.inlets.size(); ++k) s.feeds.push_back(stream(b.inlets[k]));
   for (size_t k = 0; k + size_t(b.nqout) < b.outlets.size(); ++k) s.products.push_back(stream(b.outlets[k]));
   if (with_report) {

@@ -11,6 +11,7 @@
 #include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/results/results.h"
 #include "tests/unit/insideout/udl03_fixture.h"
 
@@ -116,6 +117,21 @@ class ResultsColumn {
   Int nc() const { return nc_; }
   Int imiss() const { return imiss_; }
   Real mw(const Real* comp) const { return PPUTL_AVEMW(&nc_, idx.data(), comp); }
+
+  // One solid, simulation component `solid`, behind the column list: a solids profile of `rows`
+  // positions (one substream's crystals, then their total), all empty, every position's
+  // crystals that solid.
+  void one_solid(Int solid, Int rows) {
+    KDXR_RDNSLD.i(words::NSOLID) = 1;
+    KDXR_RDNSLD.i(words::NGROUPD) = 2;
+    list(116, nc_ + 1);
+    for (Int i = 1; i <= nc_; ++i) ent(116, i) = i;
+    ent(116, nc_ + 1) = solid;
+    section(882, 2 * rows);
+    section(886, rows);
+    for (Int k = 1; k <= 2 * rows; ++k) sec(882, k) = 0.0;
+    for (Int k = 1; k <= rows; ++k) sec(886, k) = 1.0;
+  }
 
   // A REALV section of len words at INTV word w, and an INTV list (entries missing).
   void section(Int w, Int len) {

@@ -15,7 +15,7 @@
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
-#include "src/shared/not_built.h"
+#include "src/shared/weights.h"
 #include "tests/support/records.h"
 #include "tests/unit/results/results_fixture.h"
 
@@ -190,26 +190,31 @@ TEST_F(NetworkResults, PumparoundReturnIsTheDrawPlusTheCoolersDuty) {
   EXPECT_NEAR(r.sec(1032, 1), fpa * r.sv(4, nc + 9), 1e-12 * fpa * r.sv(4, nc + 9));
 }
 
-// Crystals in the top liquid stop the results by name (their share of the distillate is not
-// carried yet) also where the ends are renumbered and the distillate is the first-liquid draw of
-// the condenser position, the stage's own liquid draw word empty: read there, the distillate
-// left without its crystals at status 0.
-TEST_F(NetworkResults, CrystalsInTheTopLiquidStopTheResultsWhereverTheDistillateIsDrawn) {
+// Crystals in the top liquid leave with the distillate and the reflux in their shares of the
+// condenser position's whole first liquid, also where the ends are renumbered and the distillate
+// is the first-liquid draw of the condenser position, the stage's own liquid draw word empty: the
+// distillate's stream carries its share and the distillate and reflux words count both shares
+// (on the mass basis at the crystal's weight). Read at the stage's draw word, the distillate
+// would leave without its crystals. Toluene stands in for the salt's solid.
+TEST_F(NetworkResults, CrystalsInTheTopLiquidLeaveWithTheDistillateWhereverItIsDrawn) {
   ASSERT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0);
-  KDXR_RDNSLD.i(words::NSOLID) = 1;
-  KDXR_RDNSLD.i(words::NGROUPD) = 2;  // one substream's crystals, then their total
-  r.section(882, 2 * q);
-  for (Int k = 1; k <= 2 * q; ++k) r.sec(882, k) = 0.0;
-  r.sec(882, 1) = r.sec(882, 2) = 1e-4;
+  const Real d = r.sv(1, nc + 1), d_mass = r.rv(189), reflux = r.rv(185), crystals = 1e-4;
+  const Int solid = 2;
+  r.one_solid(solid, q);
+  r.sec(882, 1) = r.sec(882, 2) = crystals;
   nw.u[0] = 0.0;
   ASSERT_GT(nw.u1[0], 0.0);
   UU_KDXRC1.i(uurc1::STATUS) = 0;
+  const Real toluene = r.sv(1, solid);
   r.run(nw);
-  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kNotBuilt);
-  bool named = false;
-  for (const auto& m : dms::messages())
-    for (const auto& line : m.lines) named = named || line.find("SOLIDS IN THE TOP STAGE") != std::string::npos;
-  EXPECT_TRUE(named);
+  ASSERT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0);
+  const Real drawn = crystals * nw.u1[0] / nw.l1[0], down = crystals * nw.l1n[0] / nw.l1[0];
+  EXPECT_NEAR(r.sv(1, nc + 1), d + drawn, 1e-15);
+  EXPECT_NEAR(r.sv(1, solid), toluene + drawn, 1e-15);
+  EXPECT_NEAR(r.rv(182), d + drawn, 1e-14);
+  EXPECT_NEAR(r.rv(185), reflux + down, 1e-14);
+  EXPECT_NEAR(r.rv(189), d_mass + drawn * CMPMW(solid), 1e-12);
+  EXPECT_NEAR(drawn + down, crystals, 1e-18);
 }
 
 // A pseudo-product of the draw stage is what the stage passes on: its liquid less the

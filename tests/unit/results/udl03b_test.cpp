@@ -18,6 +18,7 @@
 #include "engine/uu/words.h"
 #include "src/results/udl03b_ctx.h"
 #include "src/shared/weights.h"
+#include "tests/support/records.h"
 #include "tests/unit/results/results_fixture.h"
 
 namespace kdx {
@@ -154,6 +155,40 @@ TEST_P(ConvergedResults, ColumnResultWordsFollowTheProfiles) {
   EXPECT_EQ(r.iv(418), 2);
   EXPECT_EQ(r.iv(1318), 1);
   EXPECT_EQ(r.blkctl[5], 2) << "results complete";
+}
+
+// Crystals on the converged column's ends (toluene standing in for the salt's solid): stage 1's
+// row holds those it sends down with the reflux, the distillate being the same slurry, so the
+// distillate takes them in the ratio of its liquid to the reflux; the bottoms take all of the
+// bottom stage's. The distillate's and bottoms' streams, the distillate, bottoms and reflux words
+// and the mass-basis words count them, and the column's toluene closes with them.
+TEST(EndCrystals, DistillateRefluxAndBottomsTakeTheirCrystals) {
+  ResultsColumn r;
+  std::string err;
+  ASSERT_TRUE(r.build(binary(), err)) << err;
+  ASSERT_EQ(r.col.solve(), 0) << r.col.transcript();
+  r.outlets_at({{1, 0}, {r.n(), 0}}, {1, r.n()});
+  r.publish();
+  const Int n = r.n(), nc = r.nc(), solid = 2;
+  const Real top = 2e-4, bottom = 3e-4;
+  r.one_solid(solid, n);
+  r.sec(882, 1) = r.sec(882, 2) = top;
+  r.sec(882, 2 * n - 1) = r.sec(882, 2 * n) = bottom;
+  UU_KDXRC1.i(uurc1::STATUS) = 0;
+  r.run();
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0);
+  const auto& s = r.col.spec();
+  const Real d = s.d, b = s.feed - s.d, reflux = r.col.l[0], drawn = top * d / reflux;
+  EXPECT_NEAR(r.sv(1, nc + 1), d + drawn, 1e-15);
+  EXPECT_NEAR(r.sv(2, nc + 1), b + bottom, 1e-15);
+  EXPECT_NEAR(r.rv(182), d + drawn, 1e-14);
+  EXPECT_NEAR(r.rv(183), b + bottom, 1e-14);
+  EXPECT_NEAR(r.rv(185), reflux + top, 1e-14);
+  EXPECT_NEAR(r.rv(184), (reflux + top) / (d + drawn), 1e-12);
+  EXPECT_NEAR(r.rv(189), r.sv(1, nc + 1) * r.sv(1, nc + 9), 1e-12);
+  EXPECT_NEAR(r.rv(190), r.sv(2, nc + 1) * r.sv(2, nc + 9), 1e-12);
+  EXPECT_NEAR(r.sv(1, solid) + r.sv(2, solid), s.feed * s.z[1] + drawn + bottom, 1e-12);
+  test::reset_records();
 }
 
 // Stage profiles: total liquid with its draw and vapour per stage, the compositions scattered to
