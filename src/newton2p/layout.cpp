@@ -500,7 +500,9 @@ void Layout::stream_eqns(Sink& out) const {
   }
   out.trace("After subcool duty spec", 1);
   if (KDXR_RDREA9.i(30) != 0) {
-    out.block(1, 2 + ((eqn_on(15) && UU_KDXRC1.i(uurc1::SUBCOOL) >= 1) ? 1 : 0));
+    // Its own unknown, the condenser's duty where that is an unknown, the subcooling duty's.
+    const bool q1 = duty_code(1) == -1 || duty_code(1) == 2;
+    out.block(1, 1 + (q1 ? 1 : 0) + ((UU_KDXRC1.i(uurc1::SUBCOOL) >= 1 && subcooling_duty_unknown()) ? 1 : 0));
     out.eqn({K::TCONDEQ});
   }
   if (eqn_on(17))

@@ -157,7 +157,10 @@ class Rows : public Sink {
                                   "STREAM-MODE PROFILE/PRESSURE/HYDRAULIC",
                                   "STREAM-MODE HOLD-UP",
                                   "STREAM-MODE SOLIDS",
-                                  "STREAM-MODE HYDRAULIC"};
+                                  "STREAM-MODE HYDRAULIC",
+                                  "STREAM-MODE TOTAL CONDENSER-DUTY",
+                                  "STREAM-MODE FEED PRESSURE-DROP",
+                                  "FREE-WATER WITHOUT WATER ON THE COLUMN LIST"};
     (void)e;
     status = kNotBuilt;
     if (unbuilt.empty()) unbuilt = names[why_];
@@ -219,7 +222,7 @@ class Rows : public Sink {
     if (sh_.pv[6] && !pressures_built(j)) return why_ = 2, false;
     // The decanter of a subcooled reflux works at the reflux's temperature: not built here.
     if (sh_.fw && UU_KDXRC1.i(uurc1::SUBCOOL) != 0) return why_ = 6, false;
-    if (sh_.fw && (UU_KDXC13.i(uufw::WATER) < 1 || UU_KDXC13.i(uufw::WATER) > sh_.nc)) return why_ = 6, false;
+    if (sh_.fw && (UU_KDXC13.i(uufw::WATER) < 1 || UU_KDXC13.i(uufw::WATER) > sh_.nc)) return why_ = 17, false;
     return true;
   }
 
@@ -770,6 +773,8 @@ class Rows : public Sink {
       case K::HYEQ: return stream_rows_built() && hydraulic_row(e);
       case K::SCTEMPEQ: return stream_rows_built() && subcooling_row();
       case K::SCDUTYEQ: return stream_rows_built() && subcooling_duty_row();
+      case K::TCONDEQ: return stream_rows_built() && condenser_duty_row();
+      case K::PRDROPEQ: return stream_rows_built() && feed_drop_row(e.a);
       default: return why_ = 11, false;
     }
   }
@@ -2674,7 +2679,7 @@ class Rows : public Sink {
   bool open_water_row(Int f) {
     const Int n = sh_.nc, iw = water();
     const size_t a = size_t(iw - 1);
-    if (iw < 1 || iw > n) return why_ = 13, false;
+    if (iw < 1 || iw > n) return why_ = 17, false;
     const Real sp = DU_RDREA4.r(15);
     auto xw = [&] { return xat(pxl(f, iw)); };
     if (values()) {
@@ -2996,6 +3001,35 @@ class Rows : public Sink {
       put(pm, [&, m, pm] { return chain(pm, liquid ? st->l(m, s) : st->v(m, s)) / sf_; });
     }
     put(pq, [] { return -1.0; });
+    return true;
+  }
+
+  // The total condenser duty is the condenser stage's duty and, for a subcooled reflux, the
+  // subcooling duty beside it. Both are read only where they are unknowns of the system: a
+  // condenser duty outside it (no energy balance of its own) and a fixed subcooling's duty are
+  // values the open solve never updates, and a total held to them would be wrong.
+  bool condenser_duty_row() {
+    const Int pt = pos_.of(K::TCOND_HDUTY), pq = pos_.of(K::DUTY, 1);
+    const bool sub = UU_KDXRC1.i(uurc1::SUBCOOL) >= 1;
+    const Int ps = sub && subcooling_duty_unknown() ? pos_.of(K::SCDUTY) : 0;
+    if (pt == 0 || pq == 0 || (sub && ps == 0)) return why_ = 15, false;
+    if (mode_ == Mode::Residual) res(xat(pt) - st->Q(1) / (sf_ * sh_scale_) - (ps != 0 ? xat(ps) : 0.0));
+    put(pt, [] { return 1.0; });
+    put(pq, [] { return -1.0; });
+    if (ps != 0) put(ps, [] { return -1.0; });
+    return true;
+  }
+
+  // Feed f enters its stage at the stage's pressure: its own pressure less its drop, the drop an
+  // unknown of the system (a drop given without its unknown is not built).
+  bool feed_drop_row(Int f) {
+    const Int pd = pos_.of(K::PRDROP, 0, f), pp = pstream(K::FEED, f, sh_.frac ? 3 : sh_.nctot + 3);
+    const Int s = feed_home(ls_, f);
+    if (pd == 0 || pp == 0 || s < 1 || s > sh_.nstg) return why_ = 16, false;
+    if (mode_ == Mode::Residual) res(xat(pp) - xat(pd) - st->P(s) / sp());
+    put(pp, [] { return 1.0; });
+    if (sh_.pv[6]) pslope(s, [] { return -1.0; });
+    put(pd, [] { return -1.0; });
     return true;
   }
 

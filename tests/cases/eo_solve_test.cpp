@@ -151,6 +151,10 @@ struct EoSolveColumn {
   // The lean oil carrying 150 kmol/hr of methane, which flashes off above stage 1: its vapour
   // leaves overhead at once and loads no packing.
   bool flashing_oil = false;
+  // Each feed's pressure drop onto its stage an unknown with its row (the block's option word
+  // 1302), and the total condenser duty an unknown with its row (INTV 1306) beside the
+  // condenser's duty as an unknown (flag 12).
+  bool feed_drops = false, condenser_duty = false;
 };
 
 // Gives every stage of the solved column in r a liquid hold-up of 1 kmol.
@@ -822,6 +826,49 @@ std::vector<Real> eo_solve_residuals(kdx::test::HostRun& r, const std::vector<Re
   return std::vector<Real>(f, f + neqn);
 }
 
+// At the column the unit solve left, the total condenser duty is packed as the condenser's duty
+// (and the subcooling duty, where that is an unknown) and its row holds. The benzene-toluene feed (1.2 atm) enters stage 8, which lies 7 stage drops of
+// 0.1 psi below the condenser's 1 atm: with its drop taken as the difference, 15438.7 Pa, its row
+// holds; 1 kPa more leaves the row 1 kPa off on the pressure scale.
+void eo_feed_drop_and_condenser_rows(kdx::test::HostRun& r, const EoSolveColumn& c, Int nvar, Int neqn) {
+  std::vector<Real> x(eo_solve_real(r, 294), eo_solve_real(r, 294) + nvar);
+  // Unknowns and rows by the end of their names (the block's ID and the class before it).
+  const auto ends = [](const std::string& n, const std::string& tail) {
+    return n.size() >= tail.size() && n.compare(n.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  const auto find = [&](int word, Int count, const std::string& tail) {
+    for (Int k = 1; k <= count; ++k)
+      if (ends(eo_solve_name(r, word, k), tail)) return k;
+    return Int(0);
+  };
+  const auto row = [&](const std::string& tail) {
+    const Int k = find(300, neqn, tail);
+    EXPECT_GT(k, 0) << "no row " << tail;
+    return k > 0 ? eo_solve_residuals(r, x, neqn)[size_t(k - 1)] : Real(NAN);
+  };
+  if (c.condenser_duty) {
+    // (with a subcooled reflux whose subcooling duty is an unknown, the total carries it)
+    const Int t = find(298, nvar, ".TCOND_HDUTY"), q = find(298, nvar, ".COND_HDUTY"), sc = find(298, nvar, ".SCDUTY");
+    ASSERT_TRUE(t > 0 && q > 0);
+    const Real total = x[size_t(q - 1)] + (sc > 0 ? x[size_t(sc - 1)] : 0.0);
+    EXPECT_NEAR(x[size_t(t - 1)], total, 1e-12 * std::fabs(total));
+    EXPECT_NEAR(row(".TCOND_HDUTY"), 0.0, 1e-12);
+  }
+  if (!c.feed_drops) return;
+  const Int d = find(298, nvar, ".PRDROP_FEED");
+  ASSERT_GT(d, 0);
+  const Int p8 = find(298, nvar, ".BLK.PRES_8"), pf = find(298, nvar, ".FEED.STR.PRES");
+  if (p8 == 0) return;
+  const Real sp = DU_RDREA4.r(15), atm = 101325.0, psi = 6894.757293168361;
+  EXPECT_NEAR(x[size_t(pf - 1)] * sp, 1.2 * atm, 1e-6);
+  EXPECT_NEAR(x[size_t(p8 - 1)] * sp, atm + 7 * 0.1 * psi, 1e-6);
+  const Real drop = 0.2 * atm - 0.7 * psi;
+  x[size_t(d - 1)] = drop / sp;
+  EXPECT_NEAR(row(".PRDROP_FEED"), 0.0, 1e-9);
+  x[size_t(d - 1)] = (drop + 1000.0) / sp;
+  EXPECT_NEAR(row(".PRDROP_FEED") * sp, -1000.0, 1e-6);
+}
+
 }  // namespace
 
 class EoSolveJacobian : public ::testing::TestWithParam<EoSolveColumn> {};
@@ -852,7 +899,11 @@ TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
   if (GetParam().profile) flags.insert(flags.end(), {1, 2, 3, 4});
   if (GetParam().stage_flows) flags.insert(flags.end(), {14, 15});
   if (GetParam().subcool_unknowns) flags.push_back(20);
-  if (!flags.empty()) {
+  // (the total condenser duty, INTV 1306, beside the condenser's duty as an unknown, flag 12; the
+  // feeds' drops through option word 1302)
+  if (GetParam().condenser_duty) flags.push_back(12), r.b.intv[1306 - 1] = 1;
+  if (GetParam().feed_drops) r.b.intv[1302 - 1] = 2;
+  if (!flags.empty() || GetParam().feed_drops) {
     for (int flag : flags) r.b.intv[size_t(1277 + flag - 1)] = 2;
     kdx::Word unused[4]{};
     KDXR_KOLFSP(r.b.blockid, &unused[0], &unused[1], &unused[2], &unused[3], r.b.intv.data(), r.b.realv.data());
@@ -862,6 +913,9 @@ TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
   kdx::test::eo_call(r, first);
   ASSERT_EQ(r.status, 0) << r.messages;
   const Int nvar = r.I(1101), neqn = r.I(1102), nnz = r.I(1103);
+  if (GetParam().feed_drops || GetParam().condenser_duty) {
+    ASSERT_NO_FATAL_FAILURE(eo_feed_drop_and_condenser_rows(r, GetParam(), nvar, neqn));
+  }
   {
     // The open feeds' flash unknowns are in the system; the component-flow form has no stream
     // temperatures (names of 64 characters).
@@ -964,7 +1018,8 @@ TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
-                         ::testing::Values(EoSolveColumn{"EthanolWater", "examples/ethanol-water.toml"},
+                         ::testing::Values(EoSolveColumn{.label = "EthanolWater", .example = "examples/ethanol-water.toml",
+                                                         .feed_drops = true, .condenser_duty = true},
                                            // The three-phase column's energy row of the cooled stage
                                            // takes the exchanger duty's slope in the stage temperature.
                                            EoSolveColumn{.label = "WaterButanolCooledStage",
@@ -976,7 +1031,8 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                            // products' state move with them; the profile's rows.
                                            EoSolveColumn{.label = "BenzeneToluenePressures",
                                                          .example = "examples/benzene-toluene.toml",
-                                                         .pressures = true},
+                                                         .pressures = true, .feed_drops = true,
+                                                         .condenser_duty = true},
                                            // Two sections ending at the stages the input gives.
                                            EoSolveColumn{.label = "BenzeneTolueneStageListPressures",
                                                          .example = "examples/benzene-toluene.toml",
@@ -1031,9 +1087,12 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                                          .stage_flows = true},
                                            EoSolveColumn{.label = "BenzeneTolueneProfileStageDrop",
                                                          .example = "examples/benzene-toluene.toml", .profile = true},
+                                           // (the feed's drop row reaches every profile unknown: the feed
+                                           // enters stage 8)
                                            EoSolveColumn{.label = "BenzeneTolueneProfileCondenserAndColumnDrops",
                                                          .example = "examples/benzene-toluene.toml", .profile = true,
-                                                         .condenser_drop = "0.05 atm", .column_drop = "0.2 atm"},
+                                                         .condenser_drop = "0.05 atm", .column_drop = "0.2 atm",
+                                                         .feed_drops = true},
                                            EoSolveColumn{.label = "BenzeneTolueneMurphreeProfile",
                                                          .example = "examples/benzene-toluene-efficiency.toml",
                                                          .profile = true, .condenser_drop = "0.05 atm"},
@@ -1100,7 +1159,7 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                            EoSolveColumn{.label = "LightHydrocarbonsSubcooledPressures",
                                                          .example = "examples/light-hydrocarbons.toml", .subcool = 2,
                                                          .jac_rel = 2e-3, .pressures = true,
-                                                         .subcool_unknowns = true},
+                                                         .subcool_unknowns = true, .condenser_duty = true},
                                            // Rated valve trays that set the pressures: the hydraulic
                                            // unknowns' rows (the vapour to each tray, with the feed's
                                            // vapour part on stage 7, its liquid, and the trays' drops). The

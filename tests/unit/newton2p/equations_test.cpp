@@ -93,6 +93,55 @@ TEST_P(PatternConfigs, BuiltBlocksHoldTheCountedNonzeros) {
 INSTANTIATE_TEST_SUITE_P(Layout, PatternConfigs, ::testing::ValuesIn(configs()),
                          [](const auto& info) { return info.param.label; });
 
+// Rows the open system does not hold stop the walk with their name and no entry outside the
+// system: solids (whose product rows would run past the stream unknowns), a total condenser
+// duty beside a condenser duty or a subcooling duty that is no unknown (no row keeps them
+// current), a feed drop given without its unknown, free water without water on the column's list.
+TEST(OpenSystemRows, RowsItCannotHoldAreNamed) {
+  struct Refused {
+    const char* label;
+    void (*set)(NewtonColumn&);
+    const char* name;
+  } cases[] = {
+      {"solids", [](NewtonColumn& c) { c.nsolid = 2; }, "STREAM-MODE SOLIDS"},
+      {"total condenser duty, the condenser's duty outside the system",
+       [](NewtonColumn&) { KDXR_RDREA9.i(30) = 1; }, "STREAM-MODE TOTAL CONDENSER-DUTY"},
+      {"total condenser duty, fixed subcooling",
+       [](NewtonColumn& c) {
+         KDXR_RDREA9.i(30) = 1, UU_KDXRC1.i(uurc1::SUBCOOL) = 1;
+         c.duty = {2, 1, 1, 1, 0};
+       },
+       "STREAM-MODE TOTAL CONDENSER-DUTY"},
+      {"feed drop given", [](NewtonColumn&) { KDXR_RDREA9.i(17) = 1; }, "STREAM-MODE FEED PRESSURE-DROP"},
+      {"free water without water",
+       [](NewtonColumn& c) {
+         c.fw = true;
+         UU_KDXC13.i(uufw::WATER) = 0;
+       },
+       "FREE-WATER WITHOUT WATER ON THE COLUMN LIST"},
+  };
+  for (const Refused& r : cases) {
+    NewtonColumn::clear_records();
+    NewtonColumn c;
+    c.eo = true;
+    specs(c);
+    r.set(c);
+    c.dim();
+    const cmb::Shape sh = cmb::Shape::read();
+    const cmb::Lists ls = c.lists();
+    std::vector<Int> irow(size_t(c.nnz + 1000)), jcol(irow.size());
+    dms::clear_messages();
+    const cmb::WalkResult w =
+        cmb::pattern(cmb::Layout(sh, ls), sh, ls, IVec(irow.data(), Int(irow.size())), IVec(jcol.data(), Int(jcol.size())));
+    EXPECT_EQ(w.status, kNotBuilt) << r.label;
+    bool named = false;
+    for (const auto& m : dms::messages())
+      for (const auto& l : m.lines) named = named || l.find(std::string("NEWTON ") + r.name + " ROWS") != std::string::npos;
+    EXPECT_TRUE(named) << r.label;
+    for (Int k = 0; k < w.entries; ++k) EXPECT_TRUE(jcol[size_t(k)] >= 1 && jcol[size_t(k)] <= c.nvar) << r.label;
+  }
+}
+
 // A property specification reads the stage's flows, temperature and draw ratios; with solids on
 // the column, a value over product draws (a liquid draw takes its share of the stage's crystals)
 // reads the stage's solid flows too, a value at a stage phase does not; each block holds the
