@@ -727,6 +727,13 @@ int solve_T(const Spec& s, double T0, double ftol, int limit, Eval eval, Point& 
   return std::fabs(best.f) <= ftol ? OK : NOT_CONVERGED;
 }
 
+// Whether the temperature loop closed its bracket on one temperature: only there is a jump of
+// the measure a boiling point. A loop stopped by a state it could not settle (an evaluation that
+// did not converge) leaves a bracket of kelvins, whose middle is no answer (a speciated sour
+// water with a trace of carbon dioxide was given the middle of 392.5 and 399.8 K as its bubble
+// point).
+bool collapsed(const Point& lo, const Point& hi) { return hi.T - lo.T <= 1e-8 * hi.T; }
+
 // Whether a state holds two liquids (a second liquid or free water beside the first).
 bool two_liquids(const Equil& e) { return e.np == 3 && e.beta[0] > 0 && e.beta[2] > 0; }
 
@@ -1106,7 +1113,7 @@ Result flash(const Thermo& t, const std::vector<double>& zin, const Spec& s) {
         return finish(0.5 * (lo.T + hi.T), e, OK);
       }
     }
-    if (code == NOT_CONVERGED && lo.e.s <= 0 && hi.e.s >= 1) {
+    if (code == NOT_CONVERGED && collapsed(lo, hi) && lo.e.s <= 0 && hi.e.s >= 1) {
       // A jump from all liquid to all vapour: a pure component (or an azeotrope) boils here,
       // unless one side is a single fluid, where only the name of the phase jumps.
       if (lo.e.trivial || hi.e.trivial) {
@@ -1149,7 +1156,8 @@ Result flash(const Thermo& t, const std::vector<double>& zin, const Spec& s) {
       Equil e;
       if (three_phase_point(lo, hi, -lo.f / (hi.f - lo.f), e)) return finish(0.5 * (lo.T + hi.T), e, OK);
     }
-    if (code == NOT_CONVERGED && !one_phase && lo.e.s <= 0 && hi.e.s >= 1 && !lo.e.trivial && !hi.e.trivial) {
+    if (code == NOT_CONVERGED && collapsed(lo, hi) && !one_phase && lo.e.s <= 0 && hi.e.s >= 1 && !lo.e.trivial &&
+        !hi.e.trivial) {
       // The enthalpy jumps at a boiling point: the lever rule between the saturated phases.
       const double T = 0.5 * (lo.T + hi.T);
       Equil el = whole_feed(z, 0.0), ev = whole_feed(z, 1.0);

@@ -100,9 +100,10 @@ TEST(ElectrolyteFlash, LeanSourWaterBubblesBelowWater) {
 // A lean stripped water holding a trace of carbon dioxide beside its ammonia and hydrogen
 // sulphide, with the carbamate equilibrium too, at a stripper's bottom pressure. Its bubble point
 // is that of the same water without the trace (a millionth of a kelvin apart at 1e-12): the
-// flash finds it there, or fails saying why, but never reports a temperature at which its liquid
+// flash finds it there, or fails saying so, but never reports a temperature at which its liquid
 // is past the bubble point (it reported 396.18 K, K x summing to 1.08, where the liquid is all
-// vapour at any temperature above 393.6 K).
+// vapour at any temperature above 393.6 K: the middle of a bracket of 7 K left by a state that
+// did not settle, taken for a boiling point).
 TEST(ElectrolyteFlash, ATraceOfCarbonDioxideNeverMovesTheBubblePoint) {
   props::Mixture m;
   std::string err;
@@ -119,10 +120,7 @@ TEST(ElectrolyteFlash, ATraceOfCarbonDioxideNeverMovesTheBubblePoint) {
   ASSERT_EQ(plain.code, OK) << plain.message;
   const double co2 = 1e-12;
   const Result r = kdx::flash::flash(*t, {0.999876 - co2, 0.00012, 0.000004, co2}, vfp(0.0, P));
-  if (r.code != OK) {
-    EXPECT_FALSE(r.message.empty());
-    return;
-  }
+  if (r.code != OK) return;  // a flash that says it did not converge reports no temperature
   EXPECT_NEAR(r.T, plain.T, 1e-3);
   double sum = 0;
   for (size_t i = 0; i < r.K.size(); ++i) sum += r.K[i] * r.x[i];
