@@ -660,6 +660,10 @@ void Rows::pressure_row(const Item& it) {
 void Rows::condenser_duty() {
   const Real sq = se_.f0 * se_.h0;
   const Int c = lay_.positions().tcond_item;
+  // A duty with neither its unknown nor its balance in the system is the unit solve's value, which
+  // the open solve never moves: a total held to it would be stale.
+  if (lay_.duty_code(1) == 0 || (c > 0 && c <= st_.Q.size() && lay_.duty_code(c) == 0))
+    return mark("the total condenser duty beside a duty outside the system");
   Real r = KDXR_KDXRC5.r(16) - st_.Q(1);
   add(col(K::TCOND_HDUTY, 0), sq), add(col(K::DUTY, 1), -sq);
   if (c > 0 && c <= st_.Q.size()) r -= st_.Q(c), add(col(K::DUTY, c), -sq);

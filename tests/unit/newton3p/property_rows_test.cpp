@@ -1635,6 +1635,27 @@ TEST_P(StreamFormRows, HeatStreamFlowAndPressureRowsHoldAndMatchCentralDifferenc
   }
 }
 
+// A condenser whose duty leaves as no heat stream and has no balance of its own in the system: its
+// duty is the unit solve's value, so the total condenser duty is refused by name, not held to it.
+TEST(StreamFormRowsRefused, TotalCondenserDutyBesideADutyOutsideTheSystem) {
+  Column3::clear_records();
+  KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = 4;
+  OwnStreams own;
+  OwnHeatAndPressure hp;
+  const auto change = [&](Column3& c) {
+    c.nin = 1, c.dest1 = {2}, c.dest2 = {2}, c.fl = {0}, c.sg = {0}, c.ffac = {0}, c.inval = {0.0};
+    hp.change(c);
+    c.hbal = {0, 0, 1}, c.dc[0] = 0;
+  };
+  Fixture fx(1, 0, false, 1, false, false, change, [&](Fixture& f) {
+    own.attach(f);
+    hp.attach(f);
+  });
+  ASSERT_EQ(fx.lay->duty_code(1), 0);
+  const rd3::Rows at = fx.rows(fx.p.x, false);
+  EXPECT_NE(at.unbuilt.find("total condenser duty"), std::string::npos) << at.unbuilt;
+}
+
 // A user kinetics routine whose rate rises with the pressure (A -> B, rate proportional to P, the
 // vapour hold-up and A's vapour fraction): where the pressures follow the top pressure and the
 // drops, its generation's pressure slope reaches those unknowns through the stage's place in the
