@@ -645,6 +645,8 @@ std::vector<Key> make_keys() {
        .fills = "stream list (2212): an inlet (FEED-FLOW, HEAT-STREAM) or a product (SDRAW:FEED)"},
       {.path = "COLUMN.VARY[].STAGE1", .kind = Kind::Int, .list = true, .fills = "first-stage list (2213)"},
       {.path = "COLUMN.VARY[].STAGE2", .kind = Kind::Int, .list = true, .fills = "last-stage list (2214)"},
+      {.path = "COLUMN.VARY[].COMPS", .kind = Kind::Text, .list = true,
+       .fills = "component lists of an efficiency (2215)"},
       {.path = "COLUMN.VARY[].PA", .kind = Kind::Int, .list = true, .fills = "pumparound-number list (2216)"},
       {.path = "COLUMN.VARY[].ACTIVE", .kind = Kind::Keyword, .list = true, .words = kNy,
        .fills = "activity list (2217)"},

@@ -140,7 +140,8 @@ bool Builder::design_specs(const toml::table& col, const std::vector<std::string
     if (!list_real(e, "VARY", i, "LB", d, at(2208), j) || !list_real(e, "VARY", i, "UB", d, at(2209), j) ||
         !list_real(e, "VARY", i, "STEP", d == Dim::Temperature ? Dim::DeltaT : d, at(2210), j) ||
         !list_word(e, "VARY", i, "STAGE", at(2211), j) || !list_word(e, "VARY", i, "STAGE1", at(2213), j) ||
-        !list_word(e, "VARY", i, "STAGE2", at(2214), j) || !list_word(e, "VARY", i, "PA", at(2216), j))
+        !list_word(e, "VARY", i, "STAGE2", at(2214), j) || !list_word(e, "VARY", i, "PA", at(2216), j) ||
+        !comp_list(e, "COMPS", path, at(2215), j))
       return false;
     if (auto* n = e.get("STREAM")) {
       std::string id;

@@ -704,7 +704,6 @@ void vary_values(Driver& d, Int mode) {
   a.first = list(2213), a.last = list(2214);
   // The efficiency table the rows read, which an efficiency variable moves.
   if (d.eff.size() >= d.nc * d.n) a.efficiency = &d.eff(1);
-  a.efficiency_unknowns = !UU_STEXTR.on(stextr::EO) && d.stextr2 == 0;
   cspval_column(a, mode);
 }
 

@@ -816,13 +816,16 @@ void ItemRows::tmbal() {
 
 void ItemRows::efficiency(Int i, bool liquid2) {
   if (!(sh.effon || (j <= ls.efs.size() && bit0(ls.efs(j))))) return;
+  const Int nm = sh.ncomp;
+  const auto at = [&](Int item, Int c) { return (item - 1) * nm + c; };
+  const Int x = at(j, ls.complist(i));
+  // The second liquid's efficiency that follows the first's unknowns reads the first's lists, as
+  // its derivative does.
+  if (liquid2 && second_follows_first(sh, ls, x)) liquid2 = false;
   const IVec& code = liquid2 ? ls.e2code : ls.e1code;
   const IVec& own = liquid2 ? ls.e2own : ls.e1own;
   const IVec& off = liquid2 ? ls.e2off : ls.e1off;
   const IVec& comp = liquid2 ? ls.e2comp : ls.e1comp;
-  const Int nm = sh.ncomp;
-  const auto at = [&](Int item, Int c) { return (item - 1) * nm + c; };
-  const Int x = at(j, ls.complist(i));
   if (x > code.size() || (code(x) != -1 && code(x) != 2)) return;
   const auto col = [&](Int q) {
     Int pe = 0;
@@ -833,8 +836,7 @@ void ItemRows::efficiency(Int i, bool liquid2) {
     const Int base = p.start[size_t(q + 1)] - L.R(q);
     if (!liquid2) return base - L.ntail(q) - 1 + pe;
     const Int nff = q <= ls.nff.size() ? ls.nff(q) : 0, n2 = q <= ls.nef2.size() ? ls.nef2(q) : 0;
-    const Int n1 = q <= ls.nef1.size() ? ls.nef1(q) : 0;
-    return base - nff - n2 - 1 + pe - (sh.oneset ? n1 : 0);
+    return base - nff - n2 - 1 + pe;
   };
   const Int q = own(x);
   E(col(q));

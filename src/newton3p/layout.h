@@ -176,6 +176,18 @@ struct Lists {
   Int imiss = -99999;
 };
 
+// Whether the second liquid's efficiency at entry `at` of its tables ((item - 1) NCOMP + the
+// simulation component) moves with the first liquid's unknown: one set of efficiencies for both
+// liquids, or an entry whose owning item holds no second-liquid unknowns (a variable of both
+// liquids' efficiency writes the second liquid's tables beside the first's and counts the one).
+inline bool second_follows_first(const Shape& sh, const Lists& ls, Int at) {
+  if (sh.oneset) return true;
+  if (at < 1 || at > ls.e2code.size() || at > ls.e2own.size() || !(ls.e2code(at) == -1 || ls.e2code(at) == 2))
+    return false;
+  const Int q = ls.e2own(at);
+  return q >= 1 && (q > ls.nef2.size() || ls.nef2(q) < 1);
+}
+
 // Column positions the variable walk fixes; the rows read them.
 struct Positions {
   std::vector<Int> start;              // start(1..NITEM+1)

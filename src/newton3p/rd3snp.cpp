@@ -251,27 +251,36 @@ void RD3SNP(Int* work39, Real* work41, Real* work42, Int* work43, Real* work45, 
         const Int w = t == 60 ? 5 : t == 61 ? 6 : 4;
         if (current_pa >= 1 && current_pa <= nrec && z.pa_has(current_pa, w)) z.pa_int(current_pa, w) = -2;
       } else if (in({53, 54, 55})) {
-        const IVec comps = iv(work62, c.ncomp * c.nvary), list = iv(idx, c.ncomp);
+        // The validation lays the lists out NC column positions per variable (NC the column's
+        // components); the tables are by simulation component.
+        const Int nc = std::clamp<Int>(TPSR_RD3X1.i(rd3x1::NC), 0, c.ncomp);
+        const IVec comps = iv(work62, nc * c.nvary), list = iv(idx, c.ncomp);
         const IVec last = iv(i31, c.nvary);
         const Int from = has(first, v) ? first(v) : 0, to = has(last, v) ? last(v) : from;
         const auto global = [&](Int pos) { return has(list, pos) ? list(pos) : 0; };
-        const auto write = [&](Int* flag, Int* owner, Int* comp, Int* cnt) {
+        // Type 53 moves both liquids' efficiencies by one value: the second liquid's entries follow
+        // the first's unknown and count none of their own.
+        const auto write = [&](Int* flag, Int* owner, Int* comp, Int* cnt, bool counted) {
           IVec fl = iv(flag, n * c.ncomp), ow = iv(owner, n * c.ncomp), co = iv(comp, n * c.ncomp), ct = iv(cnt, n);
           for (Int s = from; s <= to && s >= 1 && s <= n; ++s) {
-            const Int base = (s - 1) * c.ncomp, np = i == 0 ? c.ncomp : i;
-            for (Int pq = 1; pq <= np && pq <= c.ncomp; ++pq) {
-              const Int at = (v - 1) * c.ncomp;
+            const Int base = (s - 1) * c.ncomp, np = i == 0 ? c.ncomp : std::min(i, nc);
+            for (Int pq = 1; pq <= np; ++pq) {
+              const Int at = (v - 1) * nc;
               const Int gcomp = i == 0 ? pq : (has(comps, at + pq) ? global(comps(at + pq)) : 0);
               const Int firstc = i == 0 ? global(1) : (has(comps, at + 1) ? global(comps(at + 1)) : 0);
-              if (has(ow, base + pq)) ow(base + pq) = from;
-              if (has(co, base + pq)) co(base + pq) = firstc;
-              if (gcomp >= 1 && has(fl, base + gcomp)) fl(base + gcomp) = -1;
+              // The owner sits beside the flag it serves: a listed component's own position, not
+              // its place in the list, or the flagged entry would name no owner and the rows no
+              // unknown.
+              if (gcomp < 1 || gcomp > c.ncomp) continue;
+              if (has(ow, base + gcomp)) ow(base + gcomp) = from;
+              if (has(co, base + gcomp)) co(base + gcomp) = firstc;
+              if (has(fl, base + gcomp)) fl(base + gcomp) = -1;
             }
           }
-          if (has(ct, from)) ct(from) += 1;
+          if (counted && has(ct, from)) ct(from) += 1;
         };
-        if (t == 53 || t == 54) write(i52, i53, i54, i51);
-        if (t == 55 || (t == 53 && z.three)) write(i59, i60, i61, i58);
+        if (t == 53 || t == 54) write(i52, i53, i54, i51, true);
+        if (t == 55 || (t == 53 && z.three)) write(i59, i60, i61, i58, t == 55);
         a68 = -1;
       }
     }

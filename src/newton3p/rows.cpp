@@ -518,9 +518,10 @@ Real Rows::efficiency(bool one, Int j, Int i, bool murphree) const {
 // stage and component, linear over a span of stages (as unpacking interpolates it).
 void Rows::deff(bool one, Int j, Int i, Real w, bool murphree) {
   if (!sh_.effon && !murphree) return;
-  // One set of efficiencies for both liquids: the second liquid's follow the first's unknowns
-  // (its lists are the first's, and it owns none of its own).
-  if (sh_.oneset) one = true;
+  // The second liquid's efficiency that follows the first's unknowns (one set for both liquids,
+  // or one variable of both) reads the first's lists.
+  if (!one && i <= ls_.complist.size() && second_follows_first(sh_, ls_, (j - 1) * sh_.ncomp + ls_.complist(i)))
+    one = true;
   const IVec& code = one ? ls_.e1code : ls_.e2code;
   const IVec& own = one ? ls_.e1own : ls_.e2own;
   const IVec& comp = one ? ls_.e1comp : ls_.e2comp;

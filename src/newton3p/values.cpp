@@ -480,8 +480,10 @@ void ColumnValues::set(const Item& it, Real x) {
                         : eff_component(ls_.e2code, ls_.e2own, ls_.e2comp, j, it.a);
       if (c == 0) return;
       (one ? st_.e1 : st_.e2)(c, j) = x;
-      // One set of efficiencies for both liquids: the second list follows the first.
-      if (one && sh_.oneset && (UU_KDXC12.on(uufw::FWON) || PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) && st_.e2.cols() >= j)
+      // The second liquid's efficiency that follows the first's (one set for both liquids, or one
+      // variable of both).
+      if (one && (UU_KDXC12.on(uufw::FWON) || PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) && st_.e2.cols() >= j &&
+          second_follows_first(sh_, ls_, (j - 1) * sh_.ncomp + ls_.complist(c)))
         st_.e2(c, j) = x;
       return;
     }
@@ -754,6 +756,16 @@ Int ColumnValues::end_unpack() {
                                        ls_.complist);
     colstate::interpolate_efficiencies(n, sh_.nc, sh_.ncomp, st_.e2, ls_.e2code, ls_.e2own, ls_.e2comp, ls_.e2off,
                                        ls_.complist);
+    // The second liquid's efficiencies that follow the first's take its values over the whole
+    // range, not on the owning item alone.
+    if ((UU_KDXC12.on(uufw::FWON) || PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) && st_.e2.cols() >= n && st_.e1.cols() >= n)
+      for (Int s = 1; s <= n; ++s)
+        for (Int i = 1; i <= sh_.nc && i <= ls_.complist.size(); ++i) {
+          const Int at = (s - 1) * sh_.ncomp + ls_.complist(i);
+          if (at <= ls_.e1code.size() && (ls_.e1code(at) == -1 || ls_.e1code(at) == 2) &&
+              second_follows_first(sh_, ls_, at))
+            st_.e2(i, s) = st_.e1(i, s);
+        }
   }
   return se_.eo ? 0 : transform_check();
 }

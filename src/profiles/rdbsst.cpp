@@ -16,11 +16,15 @@
 // stays and the specifications and VARYs are marked on top, but the two VARY counts are always
 // recounted from zero: they live in the block's input vector, so adding to them on every call
 // would count each VARY once per call.
-// Efficiency VARY component lists: ncomp words per VARY, component positions, ended by the
-// first entry outside 1..ncomp; an empty list means every component.
+// Efficiency VARY component lists: as the validation lays them out, NC words per VARY (NC the
+// column's components, word 1 of TPSR_RD3X1), the VARY's location holding how many are listed;
+// the entries are column positions, and an empty list means every component.
 // No status, no message, no kept state.
 
+#include <algorithm>
+
 #include "engine/dms/dms.h"
+#include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
@@ -46,7 +50,7 @@ bool among(Int c, std::initializer_list<Int> codes) {
 }
 
 struct Arrays {
-  Int nstg = 0, ncomp = 0;
+  Int nstg = 0, ncomp = 0, nc = 0;
   IVec duty, lst, vst, feed, eff1, eff2, eff3, eff4, feedvary, effvary, owneq;
   RVec q;
 };
@@ -144,7 +148,7 @@ void mark_spec(const Arrays& a, Int k, Int t, Real value) {
 
 struct Vary {
   Int type, loc, first, last;
-  Vec1<const Int> comps;  // ncomp words
+  Vec1<const Int> comps;  // nc words, loc of them listed
 };
 
 // Step 4, type 53: efficiency over a stage range. The VARY moves one efficiency, so the range has
@@ -155,8 +159,10 @@ struct Vary {
 void mark_efficiency(const Arrays& a, const Vary& v, const Int* complist) {
   if (v.first < 1 || v.first > a.nstg || complist == nullptr) return;
   const Int last = v.last < v.first ? v.first : (v.last > a.nstg ? a.nstg : v.last);
-  Int listed = 0;
-  while (listed < v.comps.size() && v.comps(listed + 1) >= 1 && v.comps(listed + 1) <= a.ncomp) ++listed;
+  // The location counts the listed components; a list entry outside the column names none.
+  const Int listed = v.loc >= 1 && v.loc <= v.comps.size() ? v.loc : 0;
+  for (Int k = 1; k <= listed; ++k)
+    if (v.comps(k) < 1 || v.comps(k) > a.nc) return;
   const Int anchor = complist[(listed > 0 ? v.comps(1) : 1) - 1];
   if (anchor < 1 || anchor > a.ncomp) return;
   for (Int s = v.first; s <= last; ++s) {
@@ -233,6 +239,7 @@ void RDBSST(const Int& ncomp, const Int& nstg, const Int& nmati, const Int* fsta
   Arrays a;
   a.nstg = nstg > 0 ? nstg : 0;
   a.ncomp = ncomp > 0 ? ncomp : 0;
+  a.nc = TPSR_RD3X1.i(rd3x1::NC) > 0 ? std::min(TPSR_RD3X1.i(rd3x1::NC), a.ncomp) : a.ncomp;
   const Int ns = a.nstg, nsc = a.nstg * a.ncomp;
   a.duty = view(dutystate, ns);
   a.lst = view(lstate, ns);
@@ -269,7 +276,7 @@ void RDBSST(const Int& ncomp, const Int& nstg, const Int& nmati, const Int* fsta
       if (varyactive == nullptr || varytype == nullptr || varyactive[v - 1] != 1) continue;
       Vary x{varytype[v - 1], varyloc == nullptr ? 0 : varyloc[v - 1], varyfirst == nullptr ? 0 : varyfirst[v - 1],
              varylast == nullptr ? 0 : varylast[v - 1],
-             view(varycomps == nullptr ? nullptr : varycomps + (v - 1) * a.ncomp, a.ncomp)};
+             view(varycomps == nullptr ? nullptr : varycomps + (v - 1) * a.nc, a.nc)};
       mark_vary(a, x, fstage, fvstage, nmati, on(nofeedvary), complist);
     }
   }

@@ -68,8 +68,6 @@ struct Udl03dArgs {
   Int* last = nullptr;
   Int* effcomps = nullptr;
   Real* step = nullptr;
-  // The two-phase Newton system holds a Murphree efficiency VARY as an unknown of its own.
-  bool efficiency_unknowns = false;
   // Per design target: tolerance, basis, stage, components, streams, base, property descriptors; sdim and
   // kdim the stream and base dimensions S and K.
   Real* tolerance = nullptr;

@@ -931,10 +931,11 @@ void csp3x_setup(const Udl03dArgs& a) {
 // Manipulated-variable types the simultaneous path can move. A stage efficiency, and a value of a
 // pumparound or of a thermosyphon reboiler (its record in the table after the pumparounds'), is moved in its table
 // by the nested middle loop; the Newton system has no row for it among its own unknowns, so with
-// the specifications solved in the system it is not built. The two-phase system is the exception
-// for a Murphree efficiency: the efficiency of the range becomes one of its unknowns.
-bool simultaneous_type_built(Int t, bool efficiencies, bool nested, Int nrec, bool efficiency_unknowns) {
-  if (t == 53 && efficiency_unknowns) return true;
+// the specifications solved in the system it is not built. A Murphree efficiency over a range is
+// the exception: the two-phase and the three-phase systems, closed or open, hold it as one unknown
+// of their own.
+bool simultaneous_type_built(Int t, bool efficiencies, bool nested, Int nrec, bool efficiency_table) {
+  if (t == 53 && efficiency_table) return true;
   if (t >= 53 && t <= 55) return efficiencies;
   if (t >= 56 && t <= 62) return nested && nrec >= 1;
   if (t >= 47 && t <= 52)
@@ -1045,8 +1046,7 @@ namespace {
 bool simultaneous_types_built(const Udl03dArgs& a, const VaryArrays& r, Int nrec) {
   const bool nested = a.intv(27) == 1;
   for (Int k = 1; k <= a.nvary; ++k)
-    if (!simultaneous_type_built(r.type[k - 1], a.efficiency != nullptr && nested, nested, nrec,
-                                 a.efficiency != nullptr && a.efficiency_unknowns)) {
+    if (!simultaneous_type_built(r.type[k - 1], a.efficiency != nullptr && nested, nested, nrec, a.efficiency != nullptr)) {
       UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03D", "THIS MANIPULATED-VARIABLE TYPE ON THE SIMULTANEOUS PATH");
       return false;
     }
@@ -1103,11 +1103,8 @@ void cspval_column(const Udl03dArgs& a, Int mode) {
 
 void vary_service(const Udl03dArgs& a) {
   feed_flow_factors(a);
-  if (UU_STEXTR.on(stextr::EO) || KDXR_RDREA1.on(words::LNEWTN)) {
-    Udl03dArgs b = a;
-    b.efficiency_unknowns = !UU_STEXTR.on(stextr::EO) && !KDXR_RDREA1.on(words::LNEW3P);
-    cspval_setup(b);
-  }
+  if (UU_STEXTR.on(stextr::EO) || KDXR_RDREA1.on(words::LNEWTN))
+    cspval_setup(a);
   else if (UU_KDXRC2.i(uurc2::IALG) == 4)
     varyts_setup(a);
   else

@@ -356,6 +356,44 @@ TEST(EfficiencyColumns, VariedMurphreeEfficiencyMeetsItsTarget) {
   }
 }
 
+// A run whose components outnumber the column's (methanol listed, none fed: the column carries 2
+// of the run's 3) varies two Murphree efficiencies under NEWTON, solved with the column: every
+// component's on trays 3 to 6 for the distillate's benzene at 95 %, and toluene's alone on trays 9
+// to 12 for stage 10's liquid at 64 % toluene. The validation lays each variable's component list out
+// the column's component count apart; read at the run's count, the second list is lost and every
+// component's efficiency moves there. Against physics: both targets met; every tray on the
+// Murphree relation with its own component's efficiency (benzene's on trays 9 to 12 still 0.7);
+// the component balances closed.
+TEST(EfficiencyColumns, VariedEfficienciesOfAColumnCarryingFewerComponentsThanTheRun) {
+  toml::table t = murphree_vary_example("NEWTON");
+  *t["COMPONENTS"].as_array() = toml::array{"BENZENE", "TOLUENE", "METHANOL"};
+  auto& col = *t["COLUMN"].as_table();
+  col["SPEC"].as_array()->push_back(toml::table{{"TYPE", "MOLE-FRAC"}, {"VALUE", 0.64},
+                                                {"COMPS", toml::array{"TOLUENE"}}, {"STAGE", 10}, {"PHASE", "L"}});
+  col["VARY"].as_array()->push_back(toml::table{{"TYPE", "MURPHREE"}, {"STAGE1", 9}, {"STAGE2", 12},
+                                                {"COMPS", toml::array{"TOLUENE"}}, {"LB", 0.3}, {"UB", 1.0}});
+  kdx::test::HostRun r;
+  kdx::test::run_column(t, r, 1e-8);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  ASSERT_EQ(r.b.ncomp, 3);
+  ASSERT_EQ(r.b.intv[103 - 1], 2);  // the column's components
+  const EfficiencySolved c = from_run(r);
+  const Real e1 = r.b.realv[size_t(r.I(2241) - 1)], e2 = r.b.realv[size_t(r.I(2241))];
+  EXPECT_GT(std::abs(e2 - 0.7), 0.01) << e2;
+  EXPECT_NEAR(c.xd(1), 0.95, 1e-6);
+  EXPECT_NEAR(c.x[9][1], 0.64, 1e-6);
+  for (Int j = 2; j < c.n; ++j)
+    for (Int i = 1; i <= 2; ++i) {
+      const Real e = j >= 3 && j <= 6 ? e1 : (j >= 9 && j <= 12 && i == 2 ? e2 : 0.7);
+      const Real want = e * k_value(c, i, j) * c.x[size_t(j - 1)][size_t(i - 1)] + (1.0 - e) * c.y[size_t(j)][size_t(i - 1)];
+      EXPECT_NEAR(c.y[size_t(j - 1)][size_t(i - 1)], want, 1e-6) << "stage " << j << " component " << i;
+    }
+  for (Int i = 1; i <= 2; ++i)
+    EXPECT_NEAR(c.products[0].comp[size_t(i - 1)] + c.products[1].comp[size_t(i - 1)], c.feeds[0].comp[size_t(i - 1)],
+                1e-9 * c.feeds[0].total)
+        << "component " << i;
+}
+
 // The report audits the final profile with the efficiencies applied: the dew and bubble point
 // errors of a column solved with them are at the tolerance, not those of an equilibrium profile.
 TEST(EfficiencyColumns, ReportFindsNoErrorInTheFinalProfile) {

@@ -99,6 +99,12 @@ struct EoSolveColumn {
   const char* efficiency = nullptr;
   // The distillate's benzene held at 98 % by the reflux ratio.
   bool purity = false;
+  // With `efficiency`: the efficiency of stages `efficiency_from` to 9 varied for a purity, the
+  // distillate's benzene at 95 % (a column with benzene) or the bottoms' methanol at 0.5 %
+  // (water-butanol): the range's one efficiency is an unknown of the open system.
+  bool efficiency_varied = false;
+  // The first stage with an efficiency.
+  int efficiency_from = 2;
   // Valve trays (1.4 m across) on every stage between the condenser and the reboiler, setting the
   // pressures.
   bool trays = false;
@@ -250,9 +256,18 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
   if (c.efficiency != nullptr) {
     toml::array effs;
     const int n = t["COLUMN"]["NSTAGE"].value_or(0);
-    for (int j = 2; j < n; ++j) effs.push_back(toml::table{{"STAGE", j}, {"EFF", 0.7}});
+    for (int j = c.efficiency_from; j < n; ++j) effs.push_back(toml::table{{"STAGE", j}, {"EFF", 0.7}});
     t["COLUMN"].as_table()->insert_or_assign("EFF", c.efficiency);
     t["COLUMN"].as_table()->insert_or_assign("STAGE-EFF", std::move(effs));
+  }
+  if (c.efficiency_varied) {
+    const bool benzene = t["STREAMS"]["FEED"]["MOLE-FRAC"]["BENZENE"].is_value();
+    toml::table spec{{"TYPE", "MOLE-FRAC"}, {"VALUE", benzene ? 0.95 : 0.005},
+                     {"COMPS", toml::array{benzene ? "BENZENE" : "METHANOL"}},
+                     {"STREAMS", toml::array{benzene ? "DIST" : "BTMS"}}};
+    toml::table vary{{"TYPE", c.efficiency}, {"STAGE1", c.efficiency_from}, {"STAGE2", 9}, {"LB", 0.1}, {"UB", 1.0}};
+    t["COLUMN"].as_table()->insert_or_assign("SPEC", toml::array{std::move(spec)});
+    t["COLUMN"].as_table()->insert_or_assign("VARY", toml::array{std::move(vary)});
   }
   if (c.purity) {
     toml::table spec{{"TYPE", "MOLE-FRAC"}, {"VALUE", 0.98}, {"COMPS", toml::array{"BENZENE"}},
@@ -1051,6 +1066,17 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                            EoSolveColumn{.label = "BenzeneTolueneMurphreePressures",
                                                          .example = "examples/benzene-toluene-efficiency.toml",
                                                          .pressures = true},
+                                           // A Murphree efficiency varied for a purity: the open
+                                           // system's efficiency unknown in the rows of its range,
+                                           // on the two-phase and the three-phase systems (the
+                                           // latter's trays below its feed stage).
+                                           EoSolveColumn{.label = "BenzeneTolueneMurphreeVaried",
+                                                         .example = "examples/benzene-toluene.toml",
+                                                         .efficiency = "MURPHREE", .efficiency_varied = true},
+                                           EoSolveColumn{.label = "WaterButanolMurphreeVaried",
+                                                         .example = "examples/water-butanol.toml",
+                                                         .vanishing_share = 0.06, .efficiency = "MURPHREE",
+                                                         .efficiency_varied = true, .efficiency_from = 6},
                                            EoSolveColumn{.label = "BenzeneTolueneVaporisationPressures",
                                                          .example = "examples/benzene-toluene.toml",
                                                          .pressures = true, .efficiency = "VAPORIZATION"},

@@ -1184,6 +1184,56 @@ TEST(ThreePhaseNewtonMurphree, EfficienciesGivenLiquidByLiquidAreInForceAndTheFi
   three_phase_newton_steam_balances(r);
 }
 
+// The column with steam and Murphree trays on stages 2 to 9 (E = 0.7) whose trays' efficiency the
+// design specification moves until the bottoms hold 0.5 mol % methanol. Solved with the column
+// (DSMETH SIMULT), the range's efficiency is one unknown of the three-phase system that both
+// liquids' rows read; the nested middle loop moves it outside the solve. Against physics: the
+// bottoms meet the target; every tray of the range follows y = y_in + E (y* - y_in) against its
+// liquid 1 at the efficiency found (stage 7's entering vapour with the steam), its two liquids in
+// equilibrium where both are present; the products close the balances; both methods find one
+// efficiency.
+TEST(ThreePhaseNewtonMurphree, AVariedTrayEfficiencyMeetsABottomsMethanolTarget) {
+  const char* methods[2] = {"SIMULT", "NESTED"};
+  Real found[2] = {};
+  for (int a = 0; a < 2; ++a) {
+    SCOPED_TRACE(methods[a]);
+    auto table = three_phase_newton_murphree(nullptr);
+    auto& col = *table["COLUMN"].as_table();
+    toml::array trays;
+    for (int j = 2; j <= 9; ++j) trays.push_back(toml::table{{"STAGE", j}, {"EFF", 0.7}});
+    col.insert_or_assign("EFF", "MURPHREE");
+    col.insert_or_assign("STAGE-EFF", std::move(trays));
+    col.insert_or_assign("DSMETH", methods[a]);
+    col.insert_or_assign("SPEC", toml::array{toml::table{{"TYPE", "MOLE-FRAC"}, {"VALUE", 0.005},
+                                                         {"COMPS", toml::array{"METHANOL"}},
+                                                         {"STREAMS", toml::array{"BTMS"}}}});
+    col.insert_or_assign("VARY", toml::array{toml::table{{"TYPE", "MURPHREE"}, {"STAGE1", 2}, {"STAGE2", 9},
+                                                         {"LB", 0.1}, {"UB", 1.0}}});
+    kdx::test::HostRun r;
+    kdx::test::run_column(table, r, 1e-7);
+    ASSERT_EQ(r.status, 0) << r.messages;
+    const Int nc = r.b.ncomp;
+    const Real e = r.b.realv[size_t(r.I(2241) - 1)];
+    found[a] = e;
+    EXPECT_LT(e, 0.68);  // moved off the 0.7 given
+    const kdx::test::StreamFlow btms = kdx::test::read_stream(r.b.outlets[1], nc);
+    EXPECT_NEAR(btms.comp[2] / btms.total, 0.005, 1e-7);
+    const auto y = [&](Int i, Int j) { return r.comp(kThreePhaseNewtonY, i, j); };
+    const Real steam = 5.0 / 3600.0, v8 = r.stage(kThreePhaseNewtonV, 8);
+    for (Int j = 2; j <= 9; ++j) {
+      SCOPED_TRACE("stage " + std::to_string(j));
+      const std::vector<Real> ys = three_phase_newton_y_star(r, j);
+      for (Int i = 1; i <= nc; ++i) {
+        const Real yin = j == 7 ? ((i == 1 ? steam : 0.0) + v8 * y(i, 8)) / (steam + v8) : y(i, j + 1);
+        EXPECT_NEAR(y(i, j), yin + e * (ys[size_t(i - 1)] - yin), 1e-6) << "component " << i;
+      }
+      if (r.stage(kThreePhaseNewtonL2, j) > 1e-6) three_phase_newton_stage_lle(r, nc, j, 1e-5);
+    }
+    if (a == 0) three_phase_newton_steam_balances(r);
+  }
+  EXPECT_NEAR(found[0], found[1], 1e-5);
+}
+
 // The column with steam and Murphree trays (E = 0.7 on stages 3 and 7) whose steam flow the design
 // specification moves until the bottoms hold 69 mol % water. 3P-NEWTON solves the steam's flow
 // factor with the column (its terms in the balances, the energy rows and stage 7's entering

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
@@ -33,9 +34,12 @@ struct RdbsstColumn {
   // The column's components in an order of its own: position 1 is simulation component 2.
   std::vector<Int> complist{2, 3, 1};
   Int nofeedvary = 0;
+  // Words of each VARY's component list: the column's component count.
+  Int listlen = kComps;
 
   RdbsstColumn() {
     dms::reset(1 << 12);
+    TPSR_RD3X1.i(kdx::rd3x1::NC) = kComps;
     KDXR_RDREA9.clear();
     KDXR_RDREA6.clear();
     KDXR_RDREA8.clear();
@@ -64,7 +68,7 @@ struct RdbsstColumn {
     varyfirst.push_back(first);
     varylast.push_back(last);
     varyactive.push_back(1);
-    comps.resize(kComps, 0);
+    comps.resize(size_t(listlen), 0);
     varycomps.insert(varycomps.end(), comps.begin(), comps.end());
   }
   void run() {
@@ -251,7 +255,7 @@ TEST(Rdbsst, FeedFlowVaryCountsAtTheFeedStageUnlessTheCallerSaysNot) {
 TEST(Rdbsst, EfficiencyVaryMarksItsStageRange) {
   RdbsstColumn col;
   RdbsstColumn::equations(true, true);
-  col.vary(53, 0, 2, 3, {3});  // column position 3 (simulation component 1) only, stages 2-3
+  col.vary(53, 1, 2, 3, {3});  // column position 3 (simulation component 1) only, stages 2-3
   col.vary(53, 0, 5, 5);       // every component, stage 5
   col.run();
   EXPECT_EQ(col.effvary, (std::vector<Int>{0, 1, 0, 0, 1, 0}));
@@ -260,6 +264,25 @@ TEST(Rdbsst, EfficiencyVaryMarksItsStageRange) {
   const std::vector<Int> e4{0, 0, 0, 1, 1, 1, 1, 1, 1, 0, 0, 0, 2, 2, 2, 0, 0, 0};
   EXPECT_EQ(col.eff1, e1);
   EXPECT_EQ(col.eff2, e2);
+  EXPECT_EQ(col.eff4, e4);
+}
+
+// A column carrying fewer components than the simulation (NC 2 of 3: simulation component 2 has
+// no flow in the block) gets its VARYs' component lists NC words apart, each VARY's location
+// counting its listed entries: the second VARY's list is read where it was written.
+TEST(Rdbsst, EfficiencyVaryListsAreColumnComponentsWide) {
+  RdbsstColumn col;
+  RdbsstColumn::equations(true, true);
+  TPSR_RD3X1.i(kdx::rd3x1::NC) = 2;
+  col.listlen = 2;
+  col.complist = {3, 1};
+  col.vary(53, 2, 2, 2, {1, 2});  // both column components, stage 2
+  col.vary(53, 1, 4, 5, {2});     // column position 2 (simulation component 1) only, stages 4-5
+  col.run();
+  EXPECT_EQ(col.effvary, (std::vector<Int>{0, 1, 0, 1, 0, 0}));
+  const std::vector<Int> e1{0, 0, 0, -1, 0, -1, 0, 0, 0, -1, 0, 0, -1, 0, 0, 0, 0, 0};
+  const std::vector<Int> e4{0, 0, 0, 3, 3, 3, 0, 0, 0, 1, 1, 1, 1, 1, 1, 0, 0, 0};
+  EXPECT_EQ(col.eff1, e1);
   EXPECT_EQ(col.eff4, e4);
 }
 
