@@ -3005,17 +3005,18 @@ class Rows : public Sink {
   }
 
   // The total condenser duty is the condenser stage's duty and, for a subcooled reflux, the
-  // subcooling duty beside it. Both are read only where they are unknowns of the system: a
-  // condenser duty outside it (no energy balance of its own) and a fixed subcooling's duty are
-  // values the open solve never updates, and a total held to them would be wrong.
+  // subcooling duty beside it. The condenser's duty is an unknown, or given with its stage's
+  // balance; the subcooling duty an unknown. A condenser duty outside the system (no balance of
+  // its own) and a fixed subcooling's duty are values the open solve never updates, and a total
+  // held to them would be wrong.
   bool condenser_duty_row() {
     const Int pt = pos_.of(K::TCOND_HDUTY), pq = pos_.of(K::DUTY, 1);
     const bool sub = UU_KDXRC1.i(uurc1::SUBCOOL) >= 1;
     const Int ps = sub && subcooling_duty_unknown() ? pos_.of(K::SCDUTY) : 0;
-    if (pt == 0 || pq == 0 || (sub && ps == 0)) return why_ = 15, false;
+    if (pt == 0 || (pq == 0 && lay_.duty_code(1) != 1) || (sub && ps == 0)) return why_ = 15, false;
     if (mode_ == Mode::Residual) res(xat(pt) - st->Q(1) / (sf_ * sh_scale_) - (ps != 0 ? xat(ps) : 0.0));
     put(pt, [] { return 1.0; });
-    put(pq, [] { return -1.0; });
+    if (pq != 0) put(pq, [] { return -1.0; });
     if (ps != 0) put(ps, [] { return -1.0; });
     return true;
   }

@@ -142,6 +142,29 @@ TEST(OpenSystemRows, RowsItCannotHoldAreNamed) {
   }
 }
 
+// A condenser duty given with the condenser's balance is a value of the input: the total condenser
+// duty's row reads it and holds its own unknown alone, as the dimensions count it.
+TEST(OpenSystemRows, TotalCondenserDutyReadsAGivenCondenserDuty) {
+  NewtonColumn::clear_records();
+  NewtonColumn c;
+  c.eo = true;
+  specs(c);
+  KDXR_RDREA9.i(30) = 1;
+  c.duty = {1, 1, 1, 1, 0};
+  c.dim();
+  const cmb::Shape sh = cmb::Shape::read();
+  const cmb::Lists ls = c.lists();
+  std::vector<Int> irow(size_t(c.nnz)), jcol(irow.size());
+  const cmb::WalkResult w =
+      cmb::pattern(cmb::Layout(sh, ls), sh, ls, IVec(irow.data(), c.nnz), IVec(jcol.data(), c.nnz));
+  EXPECT_EQ(w.status, 0);
+  EXPECT_EQ(w.entries, c.nnz);
+  Int last = 0;
+  for (Int k = 0; k < w.entries; ++k) last += irow[size_t(k)] == w.rows;
+  // (the condenser row is the last of this column's open system)
+  EXPECT_EQ(last, 1);
+}
+
 // A property specification reads the stage's flows, temperature and draw ratios; with solids on
 // the column, a value over product draws (a liquid draw takes its share of the stage's crystals)
 // reads the stage's solid flows too, a value at a stage phase does not; each block holds the
