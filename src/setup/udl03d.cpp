@@ -933,9 +933,10 @@ void csp3x_setup(const Udl03dArgs& a) {
 // by the nested middle loop; the Newton system has no row for it among its own unknowns, so with
 // the specifications solved in the system it is not built. A Murphree efficiency over a range is
 // the exception: the two-phase and the three-phase systems, closed or open, hold it as one unknown
-// of their own.
+// of their own, and the three-phase system so holds the first liquid's alone.
 bool simultaneous_type_built(Int t, bool efficiencies, bool nested, Int nrec, bool efficiency_table) {
   if (t == 53 && efficiency_table) return true;
+  if (t == 54 && efficiency_table && PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) return true;
   if (t >= 53 && t <= 55) return efficiencies;
   if (t >= 56 && t <= 62) return nested && nrec >= 1;
   if (t >= 47 && t <= 52)

@@ -1142,7 +1142,9 @@ TEST(ThreePhaseNewtonMurphree, ThermalTraysSendTheirVapourOutAtItsDewPoint) {
 // STAGE-EFF, it was left out of the solve and the end check failed the column, -100). The vapour
 // of stage 3 follows the Murphree relation against liquid 1 at 0.7. A design specification on
 // stage 3's vapour, met by varying the first liquid's efficiency there in the nested middle loop
-// (MURPHREE-LIQ1), moves it off 0.7 to the value at which the relation holds with the target met.
+// (MURPHREE-LIQ1), moves it off 0.7 to the value at which the relation holds with the target met;
+// solved with the column (DSMETH SIMULT) the first liquid's efficiency there is an unknown of the
+// system, and the same value is found.
 TEST(ThreePhaseNewtonMurphree, EfficienciesGivenLiquidByLiquidAreInForceAndTheFirstCanBeVaried) {
   const auto column = [] {
     auto table = three_phase_newton_murphree(nullptr);
@@ -1182,6 +1184,16 @@ TEST(ThreePhaseNewtonMurphree, EfficienciesGivenLiquidByLiquidAreInForceAndTheFi
   EXPECT_NEAR(r.comp(kThreePhaseNewtonY, 1, 3), target, 1e-6);
   murphree(r, e);
   three_phase_newton_steam_balances(r);
+
+  col.insert_or_assign("DSMETH", "SIMULT");
+  kdx::test::HostRun s;
+  kdx::test::run_column(table, s, 1e-7);
+  ASSERT_EQ(s.status, 0) << s.messages;
+  const Real es = s.b.realv[size_t(s.I(2241) - 1)];
+  EXPECT_NEAR(es, e, 1e-5);
+  EXPECT_NEAR(s.comp(kThreePhaseNewtonY, 1, 3), target, 1e-6);
+  murphree(s, es);
+  three_phase_newton_steam_balances(s);
 }
 
 // The column with steam and Murphree trays on stages 2 to 9 (E = 0.7) whose trays' efficiency the
