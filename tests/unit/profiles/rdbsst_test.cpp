@@ -36,6 +36,7 @@ struct RdbsstColumn {
   Int nofeedvary = 0;
   // Words of each VARY's component list: the column's component count.
   Int listlen = kComps;
+  Int saved_nc = TPSR_RD3X1.i(kdx::rd3x1::NC);
 
   RdbsstColumn() {
     dms::reset(1 << 12);
@@ -56,6 +57,8 @@ struct RdbsstColumn {
     KDXR_KDXRC4.r(10) = miss;  // no top temperature
     KDXR_KDXRC4.r(kdx::kdxrc4::RDV) = 0.0;    // all-liquid distillate
   }
+  // The column's component count is a shared record: later tests find it as it was.
+  ~RdbsstColumn() { TPSR_RD3X1.i(kdx::rd3x1::NC) = saved_nc; }
   void spec(Int type, Real value, Int active = 1) {
     spectype.push_back(type);
     specval.push_back(value);
