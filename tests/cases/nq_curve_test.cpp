@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/dms/dms.h"
@@ -101,8 +102,24 @@ struct Curves {
   Real rlist(int w, Int k) const { return r.b.realv[size_t(r.I(w) + k - 2)]; }
 };
 
+// The example's curve, converged once a process for the checks that read its points and its block
+// alone (a report pass reads the engine's store as the curve's run left it: those tests converge
+// their own).
+const Curves& example_curve() {
+  static const Curves shared(example());
+  return shared;
+}
+
+// The reboiler duty of the example's plain run at n stages with the feed on stage f, each run once
+// a process: the brute force and the points' own runs meet on the same columns.
+Real example_duty(Int n, Int f) {
+  static std::map<std::pair<Int, Int>, Real> duties;
+  if (const auto it = duties.find({n, f}); it != duties.end()) return it->second;
+  return duties[{n, f}] = reboiler_duty(example(), n, f);
+}
+
 TEST(NqCurve, OptimumFeedStageIsTheBruteForceOptimum) {
-  Curves c(example());
+  const Curves& c = example_curve();
   ASSERT_EQ(c.r.status, 0) << c.r.messages;
   ASSERT_EQ(c.points.size(), 9u);
   // Every stage count of the range, each at the feed stage that needs the least reboiler duty
@@ -113,7 +130,7 @@ TEST(NqCurve, OptimumFeedStageIsTheBruteForceOptimum) {
     Real best = HUGE_VAL;
     Int best_stage = 0;
     for (Int f = 2; f <= n - 1; ++f) {
-      const Real q = reboiler_duty(example(), n, f);
+      const Real q = example_duty(n, f);
       if (std::isfinite(q) && q < best) best = q, best_stage = f;
     }
     EXPECT_EQ(p.feed, best_stage) << n << " stages";
@@ -127,18 +144,18 @@ TEST(NqCurve, OptimumFeedStageIsTheBruteForceOptimum) {
 }
 
 TEST(NqCurve, EveryPointIsThePlainRunOfItsColumn) {
-  Curves c(example());
+  const Curves& c = example_curve();
   ASSERT_EQ(c.r.status, 0) << c.r.messages;
   for (const Point& p : c.points) {
     ASSERT_TRUE(p.converged);
     // A total condenser's reflux and distillate have one composition: the ratio is the same
     // on every basis.
     EXPECT_NEAR(p.stdvol_rr, p.rr, 1e-9 * p.rr);
-    EXPECT_NEAR(reboiler_duty(example(), p.stages, p.feed), p.qr, 2e-3 * p.qr) << p.stages << " stages";
+    EXPECT_NEAR(example_duty(p.stages, p.feed), p.qr, 2e-3 * p.qr) << p.stages << " stages";
   }
   // The block ends on its own column: the final pass converged it again at 20 stages.
   EXPECT_EQ(c.r.nstg(), 20);
-  EXPECT_NEAR(c.r.stage(113, 20), reboiler_duty(example(), 20, 10), 2e-3 * c.r.stage(113, 20));
+  EXPECT_NEAR(c.r.stage(113, 20), example_duty(20, 10), 2e-3 * c.r.stage(113, 20));
 }
 
 // A column component without a standard liquid volume: no point has a standard-volume reflux
