@@ -8,7 +8,8 @@
 //         through the unit-operation utility library from the run's folder.
 // Out:    flag words of INTV (1142-1157, 1311, 1312 and entries of the lists at 1127, 1128,
 //         1129 and 2260) set, never cleared; INTV 1304 the formulation (2 or 0).
-// Status: none: a record that is not "TRUE " leaves its flag alone; a file that ends early
+// Status: none: a record that is not "TRUE " leaves its flag alone, and so does flag 3 or 4 when
+//         it names the drop the input does not give (see fits_the_drop); a file that ends early
 //         leaves the rest unset; stage and specification numbers outside the column or the
 //         specification list are ignored.
 // Kept:   none.
@@ -55,6 +56,15 @@ void set_simple(const Block& b, int flag) {
   if (flag == 13) b.entry(1129, b.nstg()) = kSet;
   if (flag == 14 || flag == 15) b.intv(1128 + flag) = kSet;
   if (flag == 20 && (b.present(86) || b.present(87))) b.intv(1157) = kSet;
+}
+
+// Flags 3 and 4 both stand for the one unknown of the drop below stage 2: the drop per stage when
+// the input gives one, else the drop over the column. Whatever the source, the flag of the drop
+// the input does not give is left alone, so that the unknown always carries the input's drop.
+bool fits_the_drop(const Block& b, int flag) {
+  if (flag == 3) return b.present(62);
+  if (flag == 4) return !b.present(62);
+  return true;
 }
 
 // Flags 16 to 19 without numbers of their own.
@@ -158,7 +168,7 @@ void from_file(const Block& b, Int unit) {
         break;
       }
       default:
-        set_simple(b, flag);
+        if (fits_the_drop(b, flag)) set_simple(b, flag);
     }
   }
 }
@@ -173,8 +183,8 @@ void from_options(const Block& b) {
     bool second_stage = false;
     for (Int k = 1; k <= b.count(70); ++k) second_stage = second_stage || std::min(b.entry(68, k), nstg) == 2;
     if (on(2) && (b.present(84) || second_stage)) set_simple(b, 2);
-    if (on(3) && b.present(62)) set_simple(b, 3);
-    if (on(4) && !b.present(62)) set_simple(b, 4);
+    for (int flag : {3, 4})
+      if (on(flag) && fits_the_drop(b, flag)) set_simple(b, flag);
   }
   if (b.intv(1302) == kSet) b.intv(1312) = kSet;
   for (int flag : {5, 6, 7, 8, 9, 10, 11, 14, 15, 20})

@@ -360,8 +360,9 @@ void CMBTYP(Int& nvar, Int* rxcnt, Int*, Int* rxset, Int* fs1, Int* fs2, Int* ex
     if (set(29)) o.put(count(14), 44, 1.0);
     if (set(18)) o.put(1, 22, st);
     if (set(10)) o.put(1, 20, sp);
-    for (int w : {11, 12, 13})
-      if (set(w)) o.put(1, 75, sp);
+    // One unknown holds the drop below stage 2, whichever of words 12 and 13 names it.
+    if (set(11)) o.put(1, 75, sp);
+    if (set(12) || set(13)) o.put(1, 75, sp);
     if (set(16)) o.put(w5 + 1, 20, sp), o.put(w5, 75, sp);
     if (set(15)) {
       o.put(1, 22, st), o.put(1, 31, st);
@@ -376,7 +377,7 @@ void CMBTYP(Int& nvar, Int* rxcnt, Int*, Int* rxset, Int* fs1, Int* fs2, Int* ex
       for (Int i = 1; i <= nspec; ++i) {
         if (at < 1 || intv(at + i - 1) != 1) continue;
         const Int t = dstype[i - 1], v = dsvar != nullptr ? dsvar[i - 1] : 0;
-        if (t < 1 || t > 29 || v == 0 || v == 1 || (t >= 9 && t <= 17)) continue;
+        if (t < 1 || t > 29 || !flag(v) || (t >= 9 && t <= 17)) continue;
         if (t == 1 || t == 18 || t == 19 || t == 26) o.put(1, 85, 1.0);
         else if (t == 3 || t == 22 || t == 23 || t == 28) o.put(1, 9 + (dsbasis ? dsbasis[i - 1] : 0), sf);
         else if (t == 5) o.put(1, 22, st);

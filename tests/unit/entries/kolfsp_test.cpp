@@ -145,10 +145,43 @@ TEST_F(FlagFile, SpecificationFlagTakesNumbersOrTheActiveSpecifications) {
 
 TEST_F(FlagFile, AFileThatEndsEarlyLeavesTheRestUnset) {
   write("T1.KOLDRAX.SPC", {"TRUE ", "FALSE", "TRUE "});
+  R(62) = 1000.0;  // the drop per stage that flag 3 makes an unknown
   run();
   EXPECT_EQ(I(1152), -1);
   EXPECT_EQ(I(1154), -1);
   EXPECT_EQ(I(1144), kdx::dms::kIntMissing);
+}
+
+// Flags 3 and 4 name one unknown, the drop below stage 2: from the file as from the option
+// words, it is the drop the input gives, never the one it leaves out (which would run the
+// column with no drop at all).
+TEST_F(FlagFile, TheDropFlagsTakeTheDropTheInputGives) {
+  struct Case {
+    std::vector<int> set;
+    bool per_stage;      // the input gives a drop per stage (else over the column)
+    Int stage, column;   // words 1154 and 1155 after the call
+  };
+  const Int m = kdx::dms::kIntMissing;
+  const Case cases[] = {{{3, 4}, false, m, -1}, {{3, 4}, true, -1, m}, {{3}, false, m, m},
+                        {{4}, true, m, m},       {{3}, true, -1, m},   {{4}, false, m, -1}};
+  for (bool file : {true, false})
+    for (const Case& k : cases) {
+      I(1154) = I(1155) = m;
+      R(62) = k.per_stage ? 1000.0 : DMS_RGLOB.r(kdx::dmsw::RMISS);
+      R(63) = k.per_stage ? DMS_RGLOB.r(kdx::dmsw::RMISS) : 5000.0;
+      I(1280) = I(1281) = 0;
+      if (file) {
+        write("T1.KOLDRAX.SPC", flags(k.set));
+      } else {
+        fs::remove(dir / "T1.KOLDRAX.SPC");
+        for (int f : k.set) I(1277 + f) = 2;
+      }
+      run();
+      const std::string what = std::string(file ? "file" : "options") + (k.per_stage ? ", per stage" : ", column") +
+                               ", flags " + std::to_string(k.set.front()) + (k.set.size() > 1 ? "+4" : "");
+      EXPECT_EQ(I(1154), k.stage) << what;
+      EXPECT_EQ(I(1155), k.column) << what;
+    }
 }
 
 TEST_F(FlagFile, WithoutAFileTheOptionWordsDecide) {

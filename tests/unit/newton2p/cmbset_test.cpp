@@ -554,6 +554,80 @@ TEST_F(UnknownAttributes, ColumnUnknownsTheUserFixesAreMarkedWithTheirQuantities
   }
 }
 
+// The attributes follow the layout's unknowns one by one, whatever pressure and design
+// specification unknowns the column has: the quantity of each column-level unknown is the one
+// its name tells.
+struct AttributeCase {
+  const char* name;
+  std::vector<int> words;  // switch words of the pressure unknowns, made true logicals
+  std::vector<Int> dsvar;  // the design specification's unknown code, none when empty
+};
+
+struct AttributesFollowTheLayout : UnknownAttributes, ::testing::WithParamInterface<AttributeCase> {};
+
+TEST_P(AttributesFollowTheLayout, EachUnknownHasTheTypeOfItsQuantity) {
+  const AttributeCase& a = GetParam();
+  c.eo = true, c.nstg = 6;
+  specs(c);
+  c.pend = {2, 6};
+  if (!a.dsvar.empty()) {
+    c.dsin = true;
+    c.dstype = {1}, c.dsph = {2}, c.dsph2 = {2}, c.dsstage = {1}, c.dsnstr = {0};
+    c.dsvar = a.dsvar, c.dsact = {1}, c.dstab1 = {0, 0}, c.dstab2 = {0, 0, 0};
+    // The active flags of the specifications as the input holds them too.
+    c.iv.assign(2600, DMS_GLOBAL.i(dmsw::IMISS));
+    c.iv[2191] = 2590, c.iv[2589] = 1;
+  }
+  for (int w : a.words) KDXR_RDREA9.i(w) = -1;
+  place();
+  attributes();
+  ASSERT_EQ(static_cast<Int>(items.size()), nvar);
+  int drops = 0, design = 0;
+  for (Int k = 1; k <= nvar; ++k) {
+    const size_t q = static_cast<size_t>(k - 1);
+    switch (items[q].kind) {
+      case cmb::K::PRESSURE_1:
+      case cmb::K::PSPEC:
+        EXPECT_EQ(type[q], 20) << k;
+        break;
+      case cmb::K::PDROP_SC:
+        ++drops;
+        [[fallthrough]];
+      case cmb::K::PDROP_COND:
+      case cmb::K::PDROP_SEC:
+        EXPECT_EQ(type[q], 75) << k;
+        EXPECT_EQ(fac[q], DU_RDREA4.r(15)) << k;
+        break;
+      case cmb::K::DSVAR:
+        ++design;
+        EXPECT_EQ(type[q], 85) << k;  // the manipulated flow fraction
+        break;
+      case cmb::K::TEMP:
+        EXPECT_EQ(type[q], 22) << k;
+        break;
+      default: break;
+    }
+  }
+  // One unknown holds the drop below stage 2, whichever switch names it.
+  const bool drop = std::count(a.words.begin(), a.words.end(), 12) + std::count(a.words.begin(), a.words.end(), 13) > 0;
+  EXPECT_EQ(drops, drop ? 1 : 0);
+  EXPECT_EQ(design, !a.dsvar.empty() && (a.dsvar[0] == -1 || a.dsvar[0] == 2) ? 1 : 0);
+  // The last unknown keeps its own type: nothing before it was counted twice or left out.
+  EXPECT_NE(type.back(), -5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Unknowns, AttributesFollowTheLayout,
+    ::testing::Values(AttributeCase{"TopPressureAndDrops", {10, 11, 12}, {}},
+                      AttributeCase{"ColumnDrop", {11, 13}, {}},
+                      AttributeCase{"StageAndColumnDropTogether", {12, 13}, {}},
+                      AttributeCase{"DropsWithSectionPressures", {11, 12, 13, 16}, {}},
+                      AttributeCase{"TopPressureColumnDropSections", {10, 13, 16}, {}},
+                      AttributeCase{"DesignUnknown", {12, 13}, {2}},
+                      AttributeCase{"DesignUnderAVary", {12, 13}, {-2}},
+                      AttributeCase{"DesignFixed", {11}, {1}}),
+    [](const ::testing::TestParamInfo<AttributeCase>& i) { return std::string(i.param.name); });
+
 // ---- the equation-oriented service ---------------------------------------------------------
 
 struct EngineRequests : Dispatched {
