@@ -37,6 +37,8 @@ struct NewtonProfiles : ::testing::Test {
     KDXR_RDREA6.clear(), KDXR_RDREA9.clear(), KDXR_RDIBAS.clear(), KDXR_KDXRC4.clear(), KDXR_KDXRC5.clear();
     KDXR_KDXRC8.clear(), KDXR_RDNSLD.clear(), KDXR_RDRFRM.clear(), KDXR_RDREA8.clear(), DU_RDREA4.clear();
     UU_KDXC12.clear(), UU_KDXC11.clear(), UU_KDXC13.clear(), UU_KDXRC1.clear(), UU_RDREA2.clear();
+    // The engine's missing markers, as a run sets them (a process's first test finds none).
+    DMS_RGLOB.r(dmsw::RMISS) = dms::kRealMissing, DMS_GLOBAL.i(dmsw::IMISS) = dms::kIntMissing;
     KDXR_RDNSLD.i(words::NCTOT) = 2;
     p.nc = 2, p.ns = 3;
     p.lt = RVec(lt.data(), 3), p.vt = RVec(vt.data(), 3), p.t = RVec(t.data(), 3);

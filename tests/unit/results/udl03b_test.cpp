@@ -432,6 +432,9 @@ INSTANTIATE_TEST_SUITE_P(
 // Pressures of columns too short for a drop: one stage has no second stage and no drop per
 // stage; the column drop from the top is then zero.
 TEST(ShortColumns, PressureWordsReadOnlyTheStagesThereAre) {
+  // What is given is told by the engine's marker, which this test sets as a run does.
+  const Real marker = DMS_RGLOB.r(dmsw::RMISS);
+  DMS_RGLOB.r(dmsw::RMISS) = 1e35;
   for (Int n : {1, 2, 3}) {
     udl03b::Ctx c;
     std::vector<Real> p{1.0e5, 1.1e5, 1.2e5};
@@ -452,6 +455,7 @@ TEST(ShortColumns, PressureWordsReadOnlyTheStagesThereAre) {
     EXPECT_EQ(rv[207 - 1], n >= 2 ? p[n - 1] - p[1] : 0.0) << n;
   }
   KDXR_RDIPKD.i(1) = 0;
+  DMS_RGLOB.r(dmsw::RMISS) = marker;
 }
 
 // A thermosyphon reboiler asked for an outlet colder than the bottom stage cannot be served: the
