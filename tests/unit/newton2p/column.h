@@ -337,6 +337,16 @@ inline const std::vector<Config>& configs() {
        c.hqout = {1, 5};
        specs(c);
      }},
+    // The subcooling among the unknowns, the reflux alone subcooled to a given temperature, the
+    // condenser's duty leaving as a heat stream (its balance takes the subcooling duty unknown).
+    {"StreamModeSubcoolingUnknowns", false, [](NewtonColumn& c) {
+       c.eo = true, c.frac = true;
+       KDXR_RDREA9.i(15) = 2;
+       UU_KDXRC1.i(uurc1::SUBCOOL) = 1, UU_KDXRC1.i(24) = 1;
+       c.hbal = {-1, 0, 0, 0, 0};
+       c.hqout = {1};
+       specs(c);
+     }},
     {"StreamModeHydraulics", false, [](NewtonColumn& c) {
        c.eo = true;
        KDXR_RDR3X6.i(15) = 1;

@@ -165,6 +165,33 @@ TEST(OpenSystemRows, TotalCondenserDutyReadsAGivenCondenserDuty) {
   EXPECT_EQ(last, 1);
 }
 
+// With the subcooling among the open system's unknowns every row is built, and the walk writes
+// the rows and entries the dimensions count: the reflux alone subcooled to a given temperature,
+// and reflux and distillate by given degrees (the duty row's draw-factor entry, the distillate's
+// rows on the reflux's temperature).
+TEST(SubcoolingUnknowns, EveryRowIsBuiltAndCounted) {
+  const auto& table = configs();
+  const auto config = std::find_if(table.begin(), table.end(),
+                                   [](const Config& k) { return k.label == "StreamModeSubcoolingUnknowns"; });
+  ASSERT_NE(config, table.end());
+  for (const bool both : {false, true}) {
+    NewtonColumn::clear_records();
+    NewtonColumn c;
+    config->set(c);
+    if (both) UU_KDXRC1.i(uurc1::SUBCOOL) = 2, UU_KDXRC1.i(24) = 0;
+    c.dim();
+    const cmb::Shape sh = cmb::Shape::read();
+    const cmb::Lists ls = c.lists();
+    cmb::Layout lay(sh, ls);
+    std::vector<Int> irow(size_t(c.nnz + 1000)), jcol(irow.size());
+    const cmb::WalkResult r =
+        cmb::pattern(lay, sh, ls, IVec(irow.data(), Int(irow.size())), IVec(jcol.data(), Int(jcol.size())));
+    EXPECT_EQ(r.status, 0) << both;
+    EXPECT_EQ(r.rows, c.neqn) << both;
+    EXPECT_EQ(r.entries, c.nnz) << both;
+  }
+}
+
 // A property specification reads the stage's flows, temperature and draw ratios; with solids on
 // the column, a value over product draws (a liquid draw takes its share of the stage's crystals)
 // reads the stage's solid flows too, a value at a stage phase does not; each block holds the
