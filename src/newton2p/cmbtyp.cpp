@@ -28,6 +28,9 @@ namespace {
 bool bit(Int w) { return (w & 1) != 0; }
 bool flag(Int w) { return w == -1 || w == 2; }  // a switch of KDXR_RDREA9 that makes an unknown
 Real missing() { return DMS_RGLOB.r(dmsw::RMISS); }
+// A design specification holds an unknown when its type has an equation of its own and its code
+// makes one.
+bool design_unknown(Int type, Int code) { return type >= 1 && type <= 29 && !(type >= 9 && type <= 17) && flag(code); }
 Int basis_type(Int b) { return b == 0 ? 11 : b == 1 ? 10 : 12; }
 
 struct CmbtypOut {
@@ -151,8 +154,8 @@ void kinds(CmbtypOut& o, const Int* sstart, const Int* duty, const Int* lsd, con
     Int next = E(16);
     for (Int i = 1; i <= KDXR_KDXC32.i(kdxc32::NSPEC); ++i) {
       if (at < 1 || intv(at + i - 1) != 1) continue;
-      if (dsvar != nullptr && flag(dsvar[i - 1])) o.k(next++, 3);
       const Int t = dstype[i - 1];
+      if (dsvar != nullptr && design_unknown(t, dsvar[i - 1])) o.k(next++, 3);
       if (t < 9 || t > 47) continue;
       auto any = [&](std::initializer_list<Int> l) { return std::find(l.begin(), l.end(), t) != l.end(); };
       if (any({10, 31, 37, 43})) { if (set(2)) mark_block(o, 2, 7, 2, 3); }
@@ -377,7 +380,7 @@ void CMBTYP(Int& nvar, Int* rxcnt, Int*, Int* rxset, Int* fs1, Int* fs2, Int* ex
       for (Int i = 1; i <= nspec; ++i) {
         if (at < 1 || intv(at + i - 1) != 1) continue;
         const Int t = dstype[i - 1], v = dsvar != nullptr ? dsvar[i - 1] : 0;
-        if (t < 1 || t > 29 || !flag(v) || (t >= 9 && t <= 17)) continue;
+        if (!design_unknown(t, v)) continue;
         if (t == 1 || t == 18 || t == 19 || t == 26) o.put(1, 85, 1.0);
         else if (t == 3 || t == 22 || t == 23 || t == 28) o.put(1, 9 + (dsbasis ? dsbasis[i - 1] : 0), sf);
         else if (t == 5) o.put(1, 22, st);

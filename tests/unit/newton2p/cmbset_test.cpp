@@ -616,6 +616,29 @@ TEST_P(AttributesFollowTheLayout, EachUnknownHasTheTypeOfItsQuantity) {
   EXPECT_NE(type.back(), -5);
 }
 
+// A design specification of a type that has no unknown of its own marks none: the stage
+// hydraulics unknowns after the design group stay free.
+TEST_F(UnknownAttributes, ADesignSpecificationWithoutAnUnknownFixesNoOther) {
+  c.eo = true;
+  specs(c);
+  KDXR_RDR3X6.i(15) = 1;
+  c.hycode = {0, 2, 0, 0, 0};
+  c.dsin = true;
+  c.dstype = {12, 1}, c.dsph = {2, 2}, c.dsph2 = {2, 2}, c.dsstage = {1, 1}, c.dsnstr = {0, 0};
+  c.dsvar = {2, 2}, c.dsact = {1, 1}, c.dstab1 = {0, 0, 0, 0}, c.dstab2 = {0, 0, 0, 0, 0, 0};
+  c.iv.assign(2600, DMS_GLOBAL.i(dmsw::IMISS));
+  c.iv[2191] = 2590, c.iv[2589] = 1, c.iv[2590] = 1;
+  place();
+  attributes();
+  ASSERT_EQ(static_cast<Int>(items.size()), nvar);
+  size_t design = items.size();
+  for (size_t q = 0; q < items.size(); ++q)
+    if (items[q].kind == cmb::K::DSVAR) design = q;
+  ASSERT_LT(design + 1, items.size());  // the hydraulics unknowns follow
+  EXPECT_EQ(kind[design], 3);
+  for (size_t q = design + 1; q < items.size(); ++q) EXPECT_NE(kind[q], 3) << q + 1;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Unknowns, AttributesFollowTheLayout,
     ::testing::Values(AttributeCase{"TopPressureAndDrops", {10, 11, 12}, {}},
