@@ -118,11 +118,12 @@ TEST(ElectrolyteFlash, ATraceOfCarbonDioxideNeverMovesTheBubblePoint) {
   const double P = 201583.0;
   const Result plain = kdx::flash::flash(*t, {0.999876, 0.00012, 0.000004, 0.0}, vfp(0.0, P));
   ASSERT_EQ(plain.code, OK) << plain.message;
-  const double co2 = 1e-12;
-  const Result r = kdx::flash::flash(*t, {0.999876 - co2, 0.00012, 0.000004, co2}, vfp(0.0, P));
-  if (r.code != OK) return;  // a flash that says it did not converge reports no temperature
-  EXPECT_NEAR(r.T, plain.T, 1e-3);
-  double sum = 0;
-  for (size_t i = 0; i < r.K.size(); ++i) sum += r.K[i] * r.x[i];
-  EXPECT_NEAR(sum, 1.0, 1e-6);
+  for (double co2 : {1e-14, 1e-12, 1e-10}) {
+    const Result r = kdx::flash::flash(*t, {0.999876 - co2, 0.00012, 0.000004, co2}, vfp(0.0, P));
+    if (r.code != OK) continue;  // a flash that says it did not converge reports no temperature
+    EXPECT_NEAR(r.T, plain.T, 1e-3) << co2;
+    double sum = 0;
+    for (size_t i = 0; i < r.K.size(); ++i) sum += r.K[i] * r.x[i];
+    EXPECT_NEAR(sum, 1.0, 1e-6) << co2;
+  }
 }
