@@ -71,9 +71,21 @@ void options(IVec intv, RVec realv, Word* a1) {
   IVAB_ALGMAP(a1, intv.data(), &two);
 }
 
+// Whether an inlet heat stream enters stage s.
+bool heat_inlet_on(const zudl03::Input& in, Int s) {
+  for (Int i = in.nmati() + 1; i <= in.nin; ++i)
+    if (zudl03::ilist(in, 42, i) == s) return true;
+  return false;
+}
+
 // Condenser and reboiler completion: the distillate vapour fraction and the duties that the
-// condenser and reboiler types imply.
-void complete_condenser_reboiler(IVec intv, RVec realv) {
+// condenser and reboiler types imply. A column without a condenser (reboiler) has no duty of its
+// own on that end stage, but a heat stream the user attaches there is that stage's duty: a zero
+// duty written over it would drop the heat stream from the column without a word.
+void complete_condenser_reboiler(const zudl03::Input& in) {
+  IVec intv = in.intv;
+  RVec realv = in.realv;
+  const bool top_heat = heat_inlet_on(in, 1), bottom_heat = heat_inlet_on(in, intv(intv::NSTG));
   const Real f0 = zudl03::floor_value();
   Int c = intv(intv::CONDENSER_CODE);
   Real rdv = zudl03::effective({intv, realv}, realv::RDV, 66, 67);
@@ -86,7 +98,7 @@ void complete_condenser_reboiler(IVec intv, RVec realv) {
       msg(7001, "\"BASIS-RDV\" MUST BE \"0.0\" WHEN CONDENSER=\"TOTAL\".");
     } else if ((c == 0 || c == 2) && 1.0 - rdv > f0) {
       msg(7002, "\"BASIS-RDV\" MUST BE \"1.0\" WHEN CONDENSER=\"NONE\" OR \"PARTIAL-V\".");
-    } else if (c == 0) {
+    } else if (c == 0 && !top_heat) {
       realv(realv::Q1) = 0.0;
     }
   } else if (c != 3) {
@@ -94,12 +106,12 @@ void complete_condenser_reboiler(IVec intv, RVec realv) {
       msg(7003, "\"T1\" SPEC IS ALLOWED ONLY WHEN CONDENSER=\"PARTIAL-V-L\".");
     } else if (c == 0 || c == 2) {
       realv(realv::RDV) = 1.0;
-      if (c == 0) realv(realv::Q1) = 0.0;
+      if (c == 0 && !top_heat) realv(realv::Q1) = 0.0;
     } else if (c == 1) {
       realv(realv::RDV) = 0.0;
     }
   }
-  if (intv(intv::REBOILER_CODE) == 0) realv(realv::QN) = 0.0;
+  if (intv(intv::REBOILER_CODE) == 0 && !bottom_heat) realv(realv::QN) = 0.0;
 }
 
 // A group whose list position points outside the input vectors cannot be checked; it is named
@@ -178,11 +190,11 @@ KDX_API void KDXR_ZUDL03(Word* a1, Word* a2, Int* blkctl, Word* a4, Int* a5, Wor
   kdx::RVec realv(realv_p, *lrealv);
   kdx::Zudl03State& st = kdx::state();
   st.findings = kdx::zudl03::Findings{};
-  kdx::zudl03::Input in{intv, realv, blkctl[14], inlets, outlets, *nin, *nout, *nqin, *nqout};
   Int ialg = intv(kdx::intv::IALG);
   // 1. Options, condenser and reboiler, option and coolant checker.
   kdx::guarded("OPTIONS", [&] { kdx::options(intv, realv, a1); });
-  kdx::guarded("CONDENSER AND REBOILER INPUT", [&] { kdx::complete_condenser_reboiler(intv, realv); });
+  kdx::zudl03::Input in{intv, realv, blkctl[14], inlets, outlets, *nin, *nout, *nqin, *nqout};
+  kdx::guarded("CONDENSER AND REBOILER INPUT", [&] { kdx::complete_condenser_reboiler(in); });
   bool p3 = kdx::zudl03::three_phase(ialg);
   bool fw = p3 && (in.fwo == 0 || in.fwo == 2);
   kdx::guarded("OPTIONS, PROPERTY SECTIONS AND COOLANTS", [&] {

@@ -424,6 +424,53 @@ TEST(ResultsJsonLayout, DutiesHoldSubcoolingHeatFeedsAndHeatLossOnce) {
   EXPECT_NEAR(doc["duties"]["reboiler"].n(), st.back()["Q"].n() + loss, 1e-9 * scale);
 }
 
+// A heat stream on the end stage of a column without a condenser (reboiler) is that stage's duty:
+// the type's implied zero duty once stood in its place, so the column ran, balanced and passed
+// its audit without the heat. Both ends, each on an 8-stage benzene-toluene column (a duty in W).
+TEST(ResultsJsonLayout, AHeatStreamOnAnEndStageWithoutItsExchangerIsThatStagesDuty) {
+  struct Case {
+    const char* name;
+    const char* ends;
+    const char* feeds;
+    const char* products;
+    const char* spec;
+    size_t stage;
+    double duty;  // W
+  };
+  const Case cases[] = {
+      {"top", "CONDENSER = \"NONE\"\nREBOILER = \"KETTLE\"",
+       "[{ STREAM = \"FEED\", STAGE = 1 }, { STREAM = \"HEAT\", STAGE = 1 }]",
+       "[{ STREAM = \"OVHD\", STAGE = 1, PHASE = \"V\" }, { STREAM = \"BTMS\", STAGE = 8, PHASE = \"L\" }]",
+       "B = \"50 kmol/hr\"", 1, 0.3e6},
+      {"bottom", "CONDENSER = \"TOTAL\"\nREBOILER = \"NONE\"",
+       "[{ STREAM = \"FEED\", STAGE = 4 }, { STREAM = \"HEAT\", STAGE = 8 }]",
+       "[{ STREAM = \"DIST\", STAGE = 1, PHASE = \"L\" }, { STREAM = \"BTMS\", STAGE = 8, PHASE = \"L\" }]",
+       "RR = 2.0", 8, 0.8e6},
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string("COMPONENTS = [\"BENZENE\", \"TOLUENE\"]\n") +
+                             "[STREAMS.FEED]\nVFRAC = 0.0\nPRES = \"1.2 atm\"\nTOTAL-FLOW = \"100 kmol/hr\"\n" +
+                             "MOLE-FRAC = { BENZENE = 0.5, TOLUENE = 0.5 }\n[STREAMS.HEAT]\nDUTY = " + std::to_string(c.duty) +
+                             "\n" +
+                             "[COLUMN]\nID = \"BT\"\nNSTAGE = 8\nTOL-OL = 1e-8\n" + c.ends + "\nFEEDS = " + c.feeds +
+                             "\nPRODUCTS = " + c.products + "\nP-SPEC = [{ STAGE = 1, PRES = \"1 atm\" }]\n" +
+                             "[COLUMN.COL-SPECS]\n" + c.spec + "\n";
+    const RunOutput r = run_json_text(std::string("heat-") + c.name, text);
+    ASSERT_EQ(r.status, 0) << c.name << "\n" << r.err;
+    Json doc;
+    ASSERT_TRUE(Parser(r.out).parse(doc)) << r.out;
+    ASSERT_EQ(doc["status"].n(), 0.0) << c.name << "\n" << r.err;
+    const auto& st = doc["stages"].arr;
+    ASSERT_EQ(st.size(), 8u);
+    EXPECT_NEAR(st[c.stage - 1]["Q"].n(), c.duty, 1e-3) << c.name;
+    double h_in = 0, h_out = 0, q = 0;
+    for (const auto& s : doc["streams"].arr) (s["kind"].str == "feed" ? h_in : h_out) += s["flow"].n() * s["enthalpy"].n();
+    for (const auto& row : st) q += row["Q"].n();
+    EXPECT_LT(std::fabs(h_in + q - h_out), 1e-7 * c.duty) << c.name;
+    EXPECT_TRUE(doc["audit"]["passed"].b) << c.name;
+  }
+}
+
 // A run that stops before its results prints no numbers it did not compute: here a feed below
 // the column's bottom, which the run refuses, bypassing the block. The feed keeps its values.
 TEST(ResultsJsonLayout, ARunWithoutResultsPrintsNull) {
