@@ -370,6 +370,20 @@ D = "50 kmol/hr"
   }
 }
 
+// The document's energy balance over its streams and stage rows alone, in W: what the feeds
+// bring (in) and the stage duties add (q), against what the products take (out).
+struct ResultsJsonEnergy {
+  double in = 0, q = 0, out = 0;
+  double gap() const { return in + q - out; }
+};
+ResultsJsonEnergy results_json_energy(const Json& doc) {
+  ResultsJsonEnergy e;
+  for (const auto& s : doc["streams"].arr)
+    (s["kind"].str == "feed" ? e.in : e.out) += s["flow"].n() * s["enthalpy"].n();
+  for (const auto& row : doc["stages"].arr) e.q += row["Q"].n();
+  return e;
+}
+
 // Runs a column given as text from a scratch folder of its own.
 RunOutput run_json_text(const std::string& label, const std::string& text) {
   const fs::path dir = scratch_dir(label);
@@ -410,13 +424,11 @@ TEST(ResultsJsonLayout, DutiesHoldSubcoolingHeatFeedsAndHeatLossOnce) {
   ASSERT_EQ(r.status, 0) << r.err;
   Json doc;
   ASSERT_TRUE(Parser(r.out).parse(doc)) << r.out;
-  double h_in = 0, h_out = 0, q = 0;
-  for (const auto& s : doc["streams"].arr) (s["kind"].str == "feed" ? h_in : h_out) += s["flow"].n() * s["enthalpy"].n();
   const auto& st = doc["stages"].arr;
   ASSERT_EQ(st.size(), 15u);
-  for (const auto& row : st) q += row["Q"].n();
+  const ResultsJsonEnergy e = results_json_energy(doc);
   const double scale = std::fabs(st.front()["Q"].n());
-  EXPECT_LT(std::fabs(h_in + q - h_out), 1e-7 * scale) << "in " << h_in << " heat " << q << " out " << h_out;
+  EXPECT_LT(std::fabs(e.gap()), 1e-7 * scale) << "in " << e.in << " heat " << e.q << " out " << e.out;
   ASSERT_EQ(doc["heat_streams"].arr.size(), 1u);
   EXPECT_NEAR(doc["heat_streams"].arr[0]["duty"].n(), 0.3e6, 1e-6);
   const double loss = 150e3 / 15.0;
@@ -463,10 +475,7 @@ TEST(ResultsJsonLayout, AHeatStreamOnAnEndStageWithoutItsExchangerIsThatStagesDu
     const auto& st = doc["stages"].arr;
     ASSERT_EQ(st.size(), 8u);
     EXPECT_NEAR(st[c.stage - 1]["Q"].n(), c.duty, 1e-3) << c.name;
-    double h_in = 0, h_out = 0, q = 0;
-    for (const auto& s : doc["streams"].arr) (s["kind"].str == "feed" ? h_in : h_out) += s["flow"].n() * s["enthalpy"].n();
-    for (const auto& row : st) q += row["Q"].n();
-    EXPECT_LT(std::fabs(h_in + q - h_out), 1e-7 * c.duty) << c.name;
+    EXPECT_LT(std::fabs(results_json_energy(doc).gap()), 1e-7 * c.duty) << c.name;
     EXPECT_TRUE(doc["audit"]["passed"].b) << c.name;
   }
 }
