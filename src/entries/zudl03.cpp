@@ -71,13 +71,6 @@ void options(IVec intv, RVec realv, Word* a1) {
   IVAB_ALGMAP(a1, intv.data(), &two);
 }
 
-// Whether an inlet heat stream enters stage s.
-bool heat_inlet_on(const zudl03::Input& in, Int s) {
-  for (Int i = in.nmati() + 1; i <= in.nin; ++i)
-    if (zudl03::ilist(in, 42, i) == s) return true;
-  return false;
-}
-
 // Condenser and reboiler completion: the distillate vapour fraction and the duties that the
 // condenser and reboiler types imply. A column without a condenser (reboiler) has no duty of its
 // own on that end stage, but a heat stream the user attaches there is that stage's duty: a zero
@@ -85,7 +78,7 @@ bool heat_inlet_on(const zudl03::Input& in, Int s) {
 void complete_condenser_reboiler(const zudl03::Input& in) {
   IVec intv = in.intv;
   RVec realv = in.realv;
-  const bool top_heat = heat_inlet_on(in, 1), bottom_heat = heat_inlet_on(in, intv(intv::NSTG));
+  const bool top_heat = zudl03::heat_inlet_on(in, 1), bottom_heat = zudl03::heat_inlet_on(in, intv(intv::NSTG));
   const Real f0 = zudl03::floor_value();
   Int c = intv(intv::CONDENSER_CODE);
   Real rdv = zudl03::effective({intv, realv}, realv::RDV, 66, 67);

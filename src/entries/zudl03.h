@@ -49,6 +49,8 @@ bool three_phase(Int ialg);
 // Entry k of the list whose position INTV word `w` holds.
 Int ilist(const Input& in, int w, Int k);
 Real rlist(const Input& in, int w, Int k);
+// Whether an inlet heat stream (the inlets after the material feeds) enters stage s.
+bool heat_inlet_on(const Input& in, Int s);
 
 // The effective value of a quantity given on up to three bases: the last given word.
 Real effective(const Input& in, int w1, int w2, int w3);

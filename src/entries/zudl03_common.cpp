@@ -23,6 +23,12 @@ bool three_phase(Int ialg) { return ialg == 3 || ialg == 5 || ialg == 7; }
 Int ilist(const Input& in, int w, Int k) { return in.intv(in.intv(w) + k - 1); }
 Real rlist(const Input& in, int w, Int k) { return in.realv(in.intv(w) + k - 1); }
 
+bool heat_inlet_on(const Input& in, Int s) {
+  for (Int i = in.nmati() + 1; i <= in.nin; ++i)
+    if (ilist(in, 42, i) == s) return true;
+  return false;
+}
+
 Real effective(const Input& in, int w1, int w2, int w3) {
   if (given(in.realv(w3))) return in.realv(w3);
   if (given(in.realv(w2))) return in.realv(w2);

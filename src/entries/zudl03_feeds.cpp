@@ -66,11 +66,8 @@ void feeds(const Input& in, Findings& f) {
     issue("ZUDL03", 2, 7050,
           {line("WHEN \"QN=0\" IS SPECIFIED IN THE \"COL-SPECS\" SENTENCE, THERE MUST BE"),
            line("A FEED/PUMPAROUND ENTERING THE BOTTOM STAGE TO PREVENT DRY STAGES.")});
-  for (Int i = in.nmati() + 1; i <= in.nin; ++i) {
-    Int s = ilist(in, 42, i);
-    if (s == 1) f.top_heat = f.top_heat_inlet = true;
-    if (s == nstg) f.bottom_heat = f.bottom_heat_inlet = true;
-  }
+  if (heat_inlet_on(in, 1)) f.top_heat = f.top_heat_inlet = true;
+  if (heat_inlet_on(in, nstg)) f.bottom_heat = f.bottom_heat_inlet = true;
   Int ncool = in.intv(587);
   for (Int k = 1; k <= ncool; ++k) {
     Int s = ilist(in, 562, k);
