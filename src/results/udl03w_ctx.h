@@ -64,6 +64,14 @@ struct FlashChoice {
 };
 FlashChoice flash_choice(const Ctx& c, Int k);
 
+// The crystals that stage j's liquid products take, both liquids drawn, as the material outlets
+// give them (the bottom's from the reboiler position where the bottom has one); `at` the position
+// they come from (0 for none).
+Real liquid_draw_crystals(const Ctx& c, Int j, Int& at);
+// The crystals the top passes on with its reflux: none where they do not follow the liquid's
+// draws (the distillate takes them all), else the reflux's share of the liquid that holds them.
+Real reflux_crystals(const Ctx& c, Int& at);
+
 // Steps, in the order UDL03W takes them.
 void counts_and_lists(Ctx& c);
 void feed_flow_values(Ctx& c);

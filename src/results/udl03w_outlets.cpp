@@ -397,6 +397,24 @@ Mix make_up(const Ctx& c, const Source& s) {
 
 }  // namespace
 
+Real liquid_draw_crystals(const Ctx& c, Int j, Int& at) {
+  at = 0;
+  if (KDXR_RDNSLD.i(words::NSOLID) < 1) return 0.0;
+  Source s;
+  s.j = j == c.nstg && (c.bottom == 2 || c.bottom == 5) ? c.pr : j;
+  if (!((s.j <= c.nstg ? stage_draw(c, s.j, 0) : c.U(s.j)) >= c.floor)) return 0.0;
+  at = solids_position(c, s);
+  return at > 0 ? solids_share(c, s, at) * udl03b::solids_total(c, at) : 0.0;
+}
+
+Real reflux_crystals(const Ctx& c, Int& at) {
+  at = TPSR_RDR3X1.i(rdr3x1::NPA) > 0 ? c.pf : 1;
+  if (KDXR_RDNSLD.i(words::NSOLID) < 1 || !solids_follow_draw(c, at)) return 0.0;
+  const bool first = solids_with_first(c, at);
+  const Real passed = first ? c.L1N(at) : c.L2N(at), flow = first ? c.L1(at) : c.L2(at);
+  return flow > c.floor ? std::clamp(passed / flow, 0.0, 1.0) * udl03b::solids_total(c, at) : 0.0;
+}
+
 void material_outlets(Ctx& c) {
   for (Int k = 1; k <= c.nmat; ++k) {
     Real* sv = c.outlet(k);

@@ -119,7 +119,9 @@ void single_liquid_fill(Ctx& c) {
 
 // Condenser and reboiler duties, distillate, bottoms, reflux and boilup on the mole, mass and
 // standard-volume bases, their ratios and feed ratios, the pressure words. The bottoms on every
-// basis are the draw of the last result position PL.
+// basis are the draw of the last result position PL. The distillate, the reflux and the bottoms
+// take the crystals their liquids carry, as the product streams do, each weighted on the other
+// bases as crystals.
 void column_results(Ctx& c) {
   RVec r = c.realv;
   const Int n = c.nstg, pf = c.pf, pl = c.pl;
@@ -128,13 +130,19 @@ void column_results(Ctx& c) {
   const bool two_boil = c.bottom == 3 || c.bottom == 6;
   const Real* yreb = c.reboiler_comp(kdxc17::YPOS);
   const Real reb = c.rebstore ? r(109) * r(108) : 0.0;
+  Int at_d = 0, at_r = 0, at_b = 0;
+  const Real sd = liquid_draw_crystals(c, 1, at_d), sr = reflux_crystals(c, at_r), sb = liquid_draw_crystals(c, n, at_b);
   // A flow on one basis: each part weighted with the average (MW or standard volume) of its phase.
-  auto basis = [&](Real (udl03b::Ctx::*avg)(const Real*) const) {
+  auto basis = [&](Real (udl03b::Ctx::*avg)(const Real*) const, Int weight) {
     auto a = [&](const Real* comp) { return avg ? (c.*avg)(comp) : 1.0; };
+    auto crystals = [&](Real amount, Int at) { return amount > 0.0 ? amount * udl03b::solids_weight(c, at, weight) : 0.0; };
     udl03b::Basis q{};
     q.d = avg ? c.U1(pf) * a(c.X1(pf)) + c.U2(pf) * a(c.X2(pf)) + c.V(1) * a(c.Y(1)) : c.V(1) + u1;
     q.r = avg ? c.L1N(pf) * a(c.X1(pf)) + c.L2N(pf) * a(c.X2(pf)) : c.LN(pf);
     q.b = c.U(pl) * a(c.X(pl));
+    q.d += crystals(sd, at_d);
+    q.r += crystals(sr, at_r);
+    q.b += crystals(sb, at_b);
     q.vb = (c.V(n) - c.W(n)) * a(c.Y(n));
     if (two_boil && n >= 2) q.vb += (c.V(n - 1) - c.W(n - 1)) * a(c.Y(n - 1));
     if (reb != 0.0) q.vb += reb * (yreb ? a(yreb) : 1.0);
@@ -142,7 +150,7 @@ void column_results(Ctx& c) {
     q.d_vap = c.V(1) * a(c.Y(1));
     return q;
   };
-  const udl03b::Basis mol = basis(nullptr), mass = basis(&udl03b::Ctx::mw), vol = basis(&udl03b::Ctx::vl);
+  const udl03b::Basis mol = basis(nullptr, 0), mass = basis(&udl03b::Ctx::mw, 1), vol = basis(&udl03b::Ctx::vl, 2);
   r(88) = c.Q(1) - c.heat_loss(1);
   r(89) = c.Q(n) - c.heat_loss(n);
   r(90) = r(91) = 0.0;

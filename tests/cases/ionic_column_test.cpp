@@ -474,9 +474,15 @@ TEST(IonicColumn, SideDrawFromAStageWithCrystalsTakesItsSlurry) {
 // condenser's, and D (95 kmol/h) and the reflux ratio (0.1) hold with the crystals counted,
 // as do the column's result words on the mole and mass bases. Potassium closes over the feed
 // and the products' ions and crystals, the energy over the feed, the duties and the products, and
-// the report's solids profile gives the condenser's crystals and the distillate's share.
+// the report's solids profile gives the condenser's crystals and the distillate's share. The same
+// column under 3P-NEWTON (its one liquid labelled the second) is the same slurry and the same
+// words: they once left the crystals out of D, R and B, and the end-of-run check failed the
+// column (-100) on a distillate rate its solve held.
 TEST(IonicColumn, CondenserCrystalsLeaveWithTheDistillateAndReflux) {
-  const auto r = kdx::test::solve_reactive(toml::parse(R"K(
+  for (const std::string algorithm :
+       {"ALGORITHM = \"NEWTON\"", "ALGORITHM = \"3P-NEWTON\"\nL2-COMPS = [\"WATER\"]\nL2-STAGES = [{ TRAY1 = 1, TRAY2 = 4 }]"}) {
+    SCOPED_TRACE(algorithm);
+    std::string text = R"K(
 COMPONENTS = ["WATER", "METHANOL", "K+", "CL-", "KCL(S)"]
 PROPERTIES = "NRTL"
 [STREAMS.BRINE]
@@ -502,40 +508,49 @@ REAC-STAGES = [{ STAGE1 = 1, STAGE2 = 4, REACTIONS = "KCL" }]
 [COLUMN.COL-SPECS]
 RR = 0.1
 D = "95 kmol/hr"
-)K"),
-                                           true);
-  kdx::test::Json doc;
-  ASSERT_NO_FATAL_FAILURE(ionic_audited_json(r, doc));
-  const auto& top = doc["stages"].arr.at(0);
-  const Real crystals = top["S"].n(), liquid = top["L"].n();
-  ASSERT_GT(crystals, 1e-5);  // kmol/s, about 6 % of the potassium fed
-  const auto &feed = r.feeds[0], &d = r.products[0], &b = r.products[1];
-  const Real d_crystals = d.comp[4], d_liquid = d.total - d_crystals;
-  ASSERT_GT(d_crystals, 0.0);
-  EXPECT_NEAR(d_crystals / d_liquid, crystals / liquid, 1e-9 * crystals / liquid);
-  for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(d.comp[i] / d_liquid, r.x[0][i], 1e-9) << i;
-  const Real dist = 95.0 / 3600.0;
-  EXPECT_NEAR(d.total, dist, 1e-12);
-  // Result words: distillate, bottoms, reflux ratio and reflux on the mole basis, distillate and
-  // bottoms on the mass basis, each with its crystals.
-  EXPECT_NEAR(r.word(182), dist, 1e-12);
-  EXPECT_NEAR(r.word(183), b.total, 1e-12);
-  EXPECT_NEAR(r.word(184), 0.1, 1e-9);
-  EXPECT_NEAR(r.word(185), 0.1 * dist, 1e-12);
-  EXPECT_NEAR(r.word(189), d.total * d.mw, 1e-9 * d.total * d.mw);
-  EXPECT_NEAR(r.word(190), b.total * b.mw, 1e-9 * b.total * b.mw);
-  // The reflux takes the rest of the condenser's crystals down; all of them leave in the products.
-  EXPECT_NEAR(d_crystals + crystals * (0.1 * dist) / (liquid + crystals), crystals, 1e-9 * crystals);
-  for (size_t i : {2, 3}) EXPECT_NEAR(d.comp[i] + b.comp[i] + d.comp[4] + b.comp[4], feed.comp[i], 1e-12) << i;
-  const Real in = feed.enthalpy + r.Q.front() + r.Q.back() - 1000.0;
-  EXPECT_NEAR(d.enthalpy + b.enthalpy, in, 1e-7 * std::fabs(in));
-  const std::vector<std::string> rows = ionic_solids_rows(r.report, 1);
-  ASSERT_EQ(rows.size(), 1u);
-  std::istringstream row(rows[0]);
-  Real stage = 0, flow = 0, product = 0;
-  row >> stage >> flow >> product;
-  EXPECT_NEAR(flow, crystals, 1e-4 * crystals);
-  EXPECT_NEAR(product, d_crystals, 1e-4 * d_crystals);
+)K";
+    text.replace(text.find("ALGORITHM = \"NEWTON\""), 20, algorithm);
+    const auto r = kdx::test::solve_reactive(toml::parse(text), true);
+    kdx::test::Json doc;
+    ASSERT_NO_FATAL_FAILURE(ionic_audited_json(r, doc));
+    const auto& top = doc["stages"].arr.at(0);
+    const Real crystals = top["S"].n(), liquid = top["L"].n();
+    ASSERT_GT(crystals, 1e-5);  // kmol/s, about 6 % of the potassium fed
+    const auto &feed = r.feeds[0], &d = r.products[0], &b = r.products[1];
+    const Real d_crystals = d.comp[4], d_liquid = d.total - d_crystals;
+    ASSERT_GT(d_crystals, 0.0);
+    EXPECT_NEAR(d_crystals / d_liquid, crystals / liquid, 1e-9 * crystals / liquid);
+    for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(d.comp[i] / d_liquid, r.x[0][i], 1e-9) << i;
+    const Real dist = 95.0 / 3600.0;
+    EXPECT_NEAR(d.total, dist, 1e-12);
+    // Result words: distillate, bottoms, reflux ratio and reflux on the mole basis, distillate and
+    // bottoms on the mass basis, each with its crystals.
+    EXPECT_NEAR(r.word(182), dist, 1e-12);
+    EXPECT_NEAR(r.word(183), b.total, 1e-12);
+    EXPECT_NEAR(r.word(184), 0.1, 1e-9);
+    EXPECT_NEAR(r.word(185), 0.1 * dist, 1e-12);
+    EXPECT_NEAR(r.word(189), d.total * d.mw, 1e-9 * d.total * d.mw);
+    EXPECT_NEAR(r.word(190), b.total * b.mw, 1e-9 * b.total * b.mw);
+    // The reflux is the distillate's slurry, so its mass ratio is the molar one; the products'
+    // mass is the feed's, and D:F and B:F hold on both bases.
+    EXPECT_NEAR(r.word(191), 0.1, 1e-9);
+    EXPECT_NEAR(r.word(189) + r.word(190), feed.total * feed.mw, 1e-9 * feed.total * feed.mw);
+    EXPECT_NEAR(r.word(268), dist / feed.total, 1e-12);
+    EXPECT_NEAR(r.word(269), b.total / feed.total, 1e-12);
+    EXPECT_NEAR(r.word(270), d.total * d.mw / (feed.total * feed.mw), 1e-9);
+    // The reflux takes the rest of the condenser's crystals down; all of them leave in the products.
+    EXPECT_NEAR(d_crystals + crystals * (0.1 * dist) / (liquid + crystals), crystals, 1e-9 * crystals);
+    for (size_t i : {2, 3}) EXPECT_NEAR(d.comp[i] + b.comp[i] + d.comp[4] + b.comp[4], feed.comp[i], 1e-12) << i;
+    const Real in = feed.enthalpy + r.Q.front() + r.Q.back() - 1000.0;
+    EXPECT_NEAR(d.enthalpy + b.enthalpy, in, 1e-7 * std::fabs(in));
+    const std::vector<std::string> rows = ionic_solids_rows(r.report, 1);
+    ASSERT_EQ(rows.size(), 1u);
+    std::istringstream row(rows[0]);
+    Real stage = 0, flow = 0, product = 0;
+    row >> stage >> flow >> product;
+    EXPECT_NEAR(flow, crystals, 1e-4 * crystals);
+    EXPECT_NEAR(product, d_crystals, 1e-4 * d_crystals);
+  }
 }
 
 // The salt check: the example's brine boiled to D = 800 kmol/h (the bottoms near 4.9 mol/kg, below
@@ -791,10 +806,34 @@ TEST(IonicColumn, ASaltLawOnMoleFractionsIsJudgedOnItsOwnBasis) {
   EXPECT_GT(si[0], 0.1);
 }
 
+// The column's result words against its products: distillate and bottoms on the mole and mass
+// bases, the slurry's crystals counted, their feed ratios and the boilup ratio, and the mass of the
+// products the feed's; each word the same as the NEWTON column's to the solves' tolerance. The
+// three-phase words once left the bottoms' crystals out at status 0.
+void expect_product_words(const kdx::test::ReactiveProfiles& r, const kdx::test::ReactiveProfiles& two) {
+  const auto &feed = r.feeds[0], &d = r.products[0], &b = r.products[1];
+  Real whole = 0.0;
+  for (Real f : b.comp) whole += f;
+  EXPECT_NEAR(b.total, whole, 1e-15);
+  const Real fm = feed.total * feed.mw;
+  EXPECT_NEAR(r.word(182), d.total, 1e-12);
+  EXPECT_NEAR(r.word(183), b.total, 1e-12);
+  EXPECT_NEAR(r.word(189), d.total * d.mw, 1e-9 * fm);
+  EXPECT_NEAR(r.word(190), b.total * b.mw, 1e-9 * fm);
+  EXPECT_NEAR(r.word(189) + r.word(190), fm, 1e-9 * fm);
+  EXPECT_NEAR(r.word(268), d.total / feed.total, 1e-9);
+  EXPECT_NEAR(r.word(269), b.total / feed.total, 1e-9);
+  EXPECT_NEAR(r.word(271), b.total * b.mw / fm, 1e-9);
+  EXPECT_NEAR(r.word(186), r.word(187) / b.total, 1e-9 * r.word(186));
+  for (Int w : {182, 183, 184, 185, 186, 187, 189, 190, 192, 268, 269, 270, 271})
+    EXPECT_NEAR(r.word(w), two.word(w), 1e-6 * std::fabs(two.word(w))) << w;
+}
+
 // Under 3P-NEWTON the stripper's liquid stays single, the three-phase start reacts the composite
 // feed of the brine (the salt stays dissolved there) and the column ends where NEWTON ends it: the
 // same products and crystals within the solves' tolerance (1e-7 of the flows), the same stage
-// temperatures; with the pumparound too, its crystals the NEWTON column's with the same pumparound.
+// temperatures and result words; with the pumparound too, its crystals the NEWTON column's with
+// the same pumparound.
 TEST(IonicColumn, TheCrystallisingStripperUnderThreePhaseNewtonEndsAtTheNewtonColumn) {
   const auto& two = six_stage_brine(false, false);
   const auto& r = six_stage_brine(true, false);
@@ -807,11 +846,13 @@ TEST(IonicColumn, TheCrystallisingStripperUnderThreePhaseNewtonEndsAtTheNewtonCo
       EXPECT_NEAR(r.products[p].comp[i], two.products[p].comp[i], 1e-6 * two.products[p].comp[i] + 1e-15)
           << p << " " << i;
   for (Int j = 1; j <= r.n; ++j) EXPECT_NEAR(r.T[size_t(j - 1)], two.T[size_t(j - 1)], 1e-5) << j;
+  expect_product_words(r, two);
   const auto& two_pa = six_stage_brine(false, true);
   const auto& pa = six_stage_brine(true, true);
   ASSERT_EQ(two_pa.status, 0) << two_pa.messages;
   const Real pa_crystals = expect_saturated_reboiler_and_closed_balances(pa);
   EXPECT_NEAR(pa_crystals, two_pa.products[1].comp[4], 1e-6 * pa_crystals);
+  expect_product_words(pa, two_pa);
 }
 
 // The 6-stage stripper under the algorithm lines given, its distillate varied until a property
