@@ -474,11 +474,11 @@ void free_water(Setup& s) {
              "THE TOP STAGE.  IF FREE WATER CALCULATIONS ARE DESIRED, PLEASE", "USE THE SUM-RATES ALGORITHM."});
     return;
   }
+  // The switch and the water index are what the free-water steps read; no array of the work
+  // space holds a per-component free-water mark, so none is written (the array at RDWORK 62 is
+  // the manipulated variables' component lists).
   UU_KDXC12.set(uufw::FWON, option);
-  if (option) {
-    if (KDXR_RDWORK.i(62) >= 1) ivec(s.area1 + KDXR_RDWORK.i(62) - 1, s.ncc)(water) = -1;
-    if (ialg == 1 || ialg == 4) UU_KDXRC1.i(uurc1::VECLEN) += 2;
-  }
+  if (option && (ialg == 1 || ialg == 4)) UU_KDXRC1.i(uurc1::VECLEN) += 2;
   UU_KDXC12.set(2, option);
   const bool eo = UU_STEXTR.on(1);
   if (!fresh || eo || (ialg == 4 && option && s.intv(104) == 1)) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "core/text.h"
+#include "engine/dms/words.h"
+#include "engine/props/thermo.h"
 #include "engine/sizing/records.h"
 #include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
@@ -198,6 +200,26 @@ TEST_F(Udl03a, BottomHeatStreamOfNoDutyTakesTheThermosyphonDuty) {
   EXPECT_EQ(UU_KDXRC1.i(kdx::uurc1::PAIR), 17);  // RR with QN
   EXPECT_EQ(KDXR_KDXRC4.r(kdx::kdxrc4::QN), 2.0e6);
   EXPECT_EQ(rv[1040 + nstg - 1], 0.0);
+}
+
+// Free water on a column with water on its list: the set-up turns free-water calculations on and
+// leaves the component lists of the manipulated variables (the array beside their locations) as
+// they stand. It once wrote its flag into the first variable's list at water's position.
+TEST_F(Udl03a, FreeWaterLeavesTheVaryComponentListsAlone) {
+  props::Mixture mix;
+  std::string err;
+  ASSERT_EQ(props::load({"methane", "water"}, "IDEAL", mix, err), props::kOk) << err;
+  props::set_current(mix);
+  DMS_NCOMP.i(kdx::dmsw::WATER) = 1;
+  blkctl[15 - 1] = 1;  // free water
+  const Int at = KDXR_RDWORK.i(62);
+  const std::vector<Int> lists = {2, 1, 1, 2};  // two variables' lists, NCC entries each
+  for (size_t k = 0; k < lists.size(); ++k) area1[size_t(at - 1) + k].i = lists[k];
+  run();
+  props::clear_current();
+  EXPECT_EQ(UU_KDXC13.i(kdx::uufw::WATER), 2);
+  EXPECT_TRUE(UU_KDXC12.on(kdx::uufw::FWON));
+  for (size_t k = 0; k < lists.size(); ++k) EXPECT_EQ(area1[size_t(at - 1) + k].i, lists[k]) << k;
 }
 
 }  // namespace
