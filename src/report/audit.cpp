@@ -136,29 +136,39 @@ std::vector<Int> set_salt_solids(const Pass& p, const ReactionTables& tab, Int s
 
 // A stage liquid past a salt's solubility product: the column has no solid phase, so the salt that
 // should have left the liquid is nowhere in the balances and the stage is no equilibrium state.
-// The worst such stage, by ln(ion activity product / solubility product).
+// The worst such stage, by ln(ion activity product / solubility product). A three-phase stage's
+// liquids are judged each on its own composition, where it stands.
 void salt_saturation(const Pass& p, const ErrorInput& in, AuditResult& a) {
-  if (in.three_phase || p.ncl < 2) return;
+  if (p.ncl < 2) return;
   const Int n = p.nstg, nc = p.ncl;
   const RVec t = p.profile(107, n);
   if (t.size() < n || in.x.cols() < n) return;
+  if (in.three_phase && (in.x1.cols() < n || in.x2.cols() < n || in.l1.size() < n || in.l2.size() < n)) return;
   ReactionTables tab;
   const bool sets = p.ncl == TPSR_RD3X1.i(rd3x1::NC) && reaction_tables(n, nc, tab);
-  for (Int j = 1; j <= n; ++j) {
+  auto judge = [&](Int j, const Real* x) {
     Real sum = 0;
-    for (Int i = 1; i <= nc; ++i) sum += in.x(i, j);
-    if (!(sum > p.floor)) continue;
+    for (Int i = 0; i < nc; ++i) sum += x[i];
+    if (!(sum > p.floor)) return;
     const Int* opt = p.opt ? p.opt + 6 * (j - 1) : p.propopt;
     Real si = 0;
     Int name[2] = {0, 0}, st = 0;
     const std::vector<Int> own = sets ? set_salt_solids(p, tab, tab.set[size_t(j - 1)]) : std::vector<Int>{};
     const Int nown = Int(own.size());
-    PPMON_SALTSI(&t(j), &in.x(1, j), &nc, p.idxcl.data(), opt, &si, name, &st, &nown, own.data());
-    if (st != 0 || !(si > a.limit) || (a.failed == Relation::Saturation && !(si > a.error))) continue;
+    PPMON_SALTSI(&t(j), x, &nc, p.idxcl.data(), opt, &si, name, &st, &nown, own.data());
+    if (st != 0 || !(si > a.limit) || (a.failed == Relation::Saturation && !(si > a.error))) return;
     a.failed = Relation::Saturation, a.stage = j, a.error = si;
     Word w[2];
     w[0].i = name[0], w[1].i = name[1];
     a.spec = rtrim(unpack_words(w, 2));
+  };
+  for (Int j = 1; j <= n; ++j) {
+    if (!in.three_phase) {
+      judge(j, &in.x(1, j));
+      continue;
+    }
+    if (in.l1(j) > p.floor) judge(j, &in.x1(1, j));
+    if (in.l2(j) > p.floor) judge(j, &in.x2(1, j));
   }
 }
 

@@ -46,7 +46,8 @@ std::string brine_example_with(const std::vector<std::pair<std::string, std::str
 
 // The stripper with the given component list, feed fractions and extra column lines.
 toml::table ionic_column_input(const std::string& comps, const std::string& frac, const std::string& extra = "",
-                               const std::string& distillate = "165 kmol/hr") {
+                               const std::string& distillate = "165 kmol/hr",
+                               const std::string& algorithm = "ALGORITHM = \"NEWTON\"") {
   return toml::parse(std::string(R"K(
 COMPONENTS = [)K") + comps + R"K(]
 PROPERTIES = "NRTL"
@@ -58,7 +59,7 @@ MOLE-FRAC = { )K" + frac + R"K( }
 [COLUMN]
 ID = "MEOH"
 NSTAGE = 16
-ALGORITHM = "NEWTON"
+)K" + algorithm + R"K(
 CONDENSER = "TOTAL"
 REBOILER = "KETTLE"
 FEEDS = [{ STREAM = "RICH", STAGE = 7 }]
@@ -191,7 +192,8 @@ TEST(IonicColumn, BrineFeedStagesSitAtTheirBubblePointsAndTheSaltRaisesTheBottom
 // concentrate the salt by the balance (15 kmol/h of NaCl in what water is left). Below NaCl's
 // solubility (about 6.7 mol/kg at the reboiler's 105-110 C) the column stands, its bottoms
 // below the solubility product; past it the liquid would have to drop salt the column has no
-// solid phase for, and the run must fail saying so, not report the supersaturated brine.
+// solid phase for, and the run must fail saying so, not report the supersaturated brine; under
+// 3P-NEWTON and 3-PHASE too (their liquid one, labelled the second), which once ended 0 on it.
 TEST(IonicColumn, BrineBoiledPastItsSaltsSolubilityFailsNamingTheSalt) {
   const std::string comps = R"("WATER", "METHANOL", "NA+", "CL-")";
   const std::string feed = R"(WATER = 0.805, METHANOL = 0.165, "NA+" = 0.015, "CL-" = 0.015)";
@@ -210,9 +212,14 @@ TEST(IonicColumn, BrineBoiledPastItsSaltsSolubilityFailsNamingTheSalt) {
   ASSERT_TRUE(kdx::props::saturation(mix, laws, ok.T[size_t(ok.n - 1)], xb, si));
   EXPECT_LT(si[0], -0.1) << "bottoms at " << molality(xb) << " mol/kg";
 
-  const auto past = kdx::test::solve_reactive(ionic_column_input(comps, feed, "", "860 kmol/hr"));
-  EXPECT_NE(past.status, 0);
-  EXPECT_NE(past.messages.find("SUPERSATURATED IN NACL(S)"), std::string::npos) << past.messages;
+  const std::string three = "\nL2-COMPS = [\"WATER\"]\nL2-STAGES = [{ TRAY1 = 1, TRAY2 = 16 }]";
+  for (const std::string algorithm : {std::string("ALGORITHM = \"NEWTON\""), "ALGORITHM = \"3P-NEWTON\"" + three,
+                                      "ALGORITHM = \"3-PHASE\"" + three}) {
+    const auto past = kdx::test::solve_reactive(ionic_column_input(comps, feed, "", "860 kmol/hr", algorithm));
+    EXPECT_NE(past.status, 0) << algorithm;
+    EXPECT_NE(past.messages.find("THE LIQUID OF STAGE  16 IS SUPERSATURATED IN NACL(S)"), std::string::npos)
+        << algorithm << past.messages;
+  }
 }
 
 // A salt or a dissociation of a reactions paragraph over the column's ions is a relation the
