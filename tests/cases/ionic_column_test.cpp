@@ -484,11 +484,17 @@ TEST(IonicColumn, SideDrawFromAStageWithCrystalsTakesItsSlurry) {
 // the report's solids profile gives the condenser's crystals and the distillate's share. The same
 // column under 3P-NEWTON (its one liquid labelled the second) is the same slurry and the same
 // words: they once left the crystals out of D, R and B, and the end-of-run check failed the
-// column (-100) on a distillate rate its solve held.
+// column (-100) on a distillate rate its solve held. Without the pumparound NEWTON solves it on
+// its own stages, the top stage's row holding the crystals its reflux sends down.
 TEST(IonicColumn, CondenserCrystalsLeaveWithTheDistillateAndReflux) {
-  for (const std::string algorithm :
-       {"ALGORITHM = \"NEWTON\"", "ALGORITHM = \"3P-NEWTON\"\nL2-COMPS = [\"WATER\"]\nL2-STAGES = [{ TRAY1 = 1, TRAY2 = 4 }]"}) {
-    SCOPED_TRACE(algorithm);
+  struct Case {
+    std::string algorithm;
+    bool pumparound;
+  };
+  for (const Case& c : {Case{"ALGORITHM = \"NEWTON\"", true},
+                        Case{"ALGORITHM = \"3P-NEWTON\"\nL2-COMPS = [\"WATER\"]\nL2-STAGES = [{ TRAY1 = 1, TRAY2 = 4 }]", true},
+                        Case{"ALGORITHM = \"NEWTON\"", false}}) {
+    SCOPED_TRACE(c.algorithm + (c.pumparound ? " with the pumparound" : " alone"));
     std::string text = R"K(
 COMPONENTS = ["WATER", "METHANOL", "K+", "CL-", "KCL(S)"]
 PROPERTIES = "NRTL"
@@ -516,16 +522,19 @@ REAC-STAGES = [{ STAGE1 = 1, STAGE2 = 4, REACTIONS = "KCL" }]
 RR = 0.1
 D = "95 kmol/hr"
 )K";
-    text.replace(text.find("ALGORITHM = \"NEWTON\""), 20, algorithm);
+    text.replace(text.find("ALGORITHM = \"NEWTON\""), 20, c.algorithm);
+    if (!c.pumparound) text.erase(text.find("PUMPAROUNDS"), text.find("REAC-STAGES") - text.find("PUMPAROUNDS"));
     const auto r = kdx::test::solve_reactive(toml::parse(text), true);
     kdx::test::Json doc;
     ASSERT_NO_FATAL_FAILURE(ionic_audited_json(r, doc));
     const auto& top = doc["stages"].arr.at(0);
-    const Real crystals = top["S"].n(), liquid = top["L"].n();
-    ASSERT_GT(crystals, 1e-5);  // kmol/s, about 6 % of the potassium fed
     const auto &feed = r.feeds[0], &d = r.products[0], &b = r.products[1];
     const Real d_crystals = d.comp[4], d_liquid = d.total - d_crystals;
     ASSERT_GT(d_crystals, 0.0);
+    // The top's crystals: its row, which on the stages alone leaves the distillate's apart.
+    const Real row_crystals = top["S"].n(), liquid = top["L"].n();
+    const Real crystals = row_crystals + (c.pumparound ? 0.0 : d_crystals);
+    ASSERT_GT(crystals, 1e-4);  // kmol/s, about 6 % of the potassium fed
     EXPECT_NEAR(d_crystals / d_liquid, crystals / liquid, 1e-9 * crystals / liquid);
     for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(d.comp[i] / d_liquid, r.x[0][i], 1e-9) << i;
     const Real dist = 95.0 / 3600.0;
@@ -548,14 +557,14 @@ D = "95 kmol/hr"
     // The reflux takes the rest of the condenser's crystals down; all of them leave in the products.
     EXPECT_NEAR(d_crystals + crystals * (0.1 * dist) / (liquid + crystals), crystals, 1e-9 * crystals);
     for (size_t i : {2, 3}) EXPECT_NEAR(d.comp[i] + b.comp[i] + d.comp[4] + b.comp[4], feed.comp[i], 1e-12) << i;
-    const Real in = feed.enthalpy + r.Q.front() + r.Q.back() - 1000.0;
+    const Real in = feed.enthalpy + r.Q.front() + r.Q.back() - (c.pumparound ? 1000.0 : 0.0);
     EXPECT_NEAR(d.enthalpy + b.enthalpy, in, 1e-7 * std::fabs(in));
     const std::vector<std::string> rows = ionic_solids_rows(r.report, 1);
     ASSERT_EQ(rows.size(), 1u);
     std::istringstream row(rows[0]);
     Real stage = 0, flow = 0, product = 0;
     row >> stage >> flow >> product;
-    EXPECT_NEAR(flow, crystals, 1e-4 * crystals);
+    EXPECT_NEAR(flow, row_crystals, 1e-4 * row_crystals);
     EXPECT_NEAR(product, d_crystals, 1e-4 * d_crystals);
   }
 }
