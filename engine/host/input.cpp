@@ -116,6 +116,8 @@ bool Builder::scalar(const std::string& path, const toml::node& n) {
       return true;
     case Kind::Real:
       if (!quantity(n, path, k->dim, rv)) return false;
+      // A tolerance of zero or below is never met: the run would end on some other failure.
+      if (k->positive && !(rv > 0.0)) return fail(path, "must be positive");
       if (k->realv_word) b.realv[k->realv_word - 1] = rv;
       return true;
     case Kind::Text:

@@ -39,6 +39,7 @@ struct Key {
   std::vector<std::pair<const char*, int>> aliases = {};
   int blkctl_word = 0;  // a word of the block control record instead of INTV
   const char* fills = "";
+  bool positive = false;  // a real that only a positive value makes sense of (a tolerance)
 };
 
 const std::vector<Key>& input_keys();

@@ -118,6 +118,7 @@ struct Driver : insideout::WorkAreas {
   insideout::Coolants cool;
   // Loop state.
   Real e = 1.0, eps = 1.0, m = 0.0, tau = 0.0, phi = 1.0, tol = 0.0, dstol = 0.0;
+  std::vector<Real> errors;  // the outside error of every outside iteration, for the failure's advice
   Int s_open = 1, outcome = 0, floorflag = 0, bound = 0, stepb = 0, k = 0, ilsum = 0, dried = 0, bounded_iters = 0;
   Int hfit = 1;
   Int selected = 0;
@@ -834,6 +835,7 @@ Next outside_iteration(Driver& d) {
     outer_vector(d, false, false, true);
   }
   history_outside(d);
+  d.errors.push_back(d.e);
   if (it == 2) {
     KDXR_RFRCRY.r(5) = d.e;
     KDXR_RFRCRY.r(6) = 2.0;
@@ -860,6 +862,15 @@ Next outside_iteration(Driver& d) {
 }
 
 // ---- end of run ----------------------------------------------------------------------------
+
+// A heavily damped loop that creeps towards its answer is helped by a lighter level; one whose
+// error wanders or grows (profiles running away from the answer) is not, and another method is
+// the way out. Too short a run shows no trend: it keeps the damping advice.
+bool error_stalls(const Driver& d) {
+  const size_t n = d.errors.size();
+  if (n < 6) return false;
+  return d.errors[n - 1] > 0.75 * d.errors[n > 10 ? n - 11 : 0];
+}
 
 void not_converged_report(Driver& d) {
   KDXR_RFRCRY.r(7) = d.e;
@@ -892,6 +903,13 @@ void not_converged_report(Driver& d) {
     // curved specification and back for every outside iteration; no damping level changes that.
     lines.insert(lines.end(), {"      THE DESIGN SPECIFICATIONS ARE NOT MET: GIVE THE MANIPULATED VARIABLES",
                                "      A SMALLER STEP OR NARROWER BOUNDS, OR TRY ALGORITHM = \"NEWTON\"."});
+  } else if (lines.size() == 1 && UU_KDXRC7.r(10) >= 0.7 && error_stalls(d)) {
+    if (UU_KDXRC2.i(uurc2::IALG) == intv::NONIDEAL)
+      lines.insert(lines.end(), {"      THE OUTSIDE LOOP'S ERROR DOES NOT FALL: TRY ALGORITHM = \"NEWTON\"",
+                                 "      OR \"STANDARD\"."});
+    else
+      lines.insert(lines.end(), {"      THE OUTSIDE LOOP'S ERROR DOES NOT FALL: TRY ALGORITHM = \"NONIDEAL\"",
+                                 "      OR \"NEWTON\"."});
   } else if (lines.size() == 1 && UU_KDXRC7.r(10) >= 0.7) {
     if (UU_KDXRC2.i(uurc2::IALG) == intv::NONIDEAL)
       lines.push_back("      THE OUTSIDE LOOP IS HEAVILY DAMPED: TRY DAMPING = \"MILD\" OR \"NONE\".");

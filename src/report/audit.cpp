@@ -607,12 +607,22 @@ void column_specs_hold(const Words& w, AuditResult& a) {
   }
 }
 
+// An active manipulated variable: without one the set-up ignores the design specifications.
+bool something_varied(const Words& w) {
+  const Int n = w.count(2236);
+  if (n < 1 || !w.listed(2217)) return false;
+  for (Int k = 1; k <= n; ++k)
+    if (w.ientry(2217, k) == 1) return true;
+  return false;
+}
+
 // Every active design specification: the calculated value the report prints against its target,
 // in the middle loop's own measure (relative for fractions, recoveries and flows; over the
 // specification's scale otherwise).
 void design_specs_hold(const Words& w, AuditResult& a) {
   const Int n = w.count(2205);
   if (n < 1 || !w.listed(2192) || !w.listed(2176) || !w.listed(2177) || !w.listed(2238)) return;
+  if (!something_varied(w)) return;
   Real worst = 1;
   for (Int k = 1; k <= n; ++k) {
     if (w.ientry(2192, k) != 1) continue;

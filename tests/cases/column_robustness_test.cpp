@@ -214,6 +214,22 @@ TEST(ColumnRobustness, HeavilyDampedNonidealNamesTheDampingOnly) {
   EXPECT_EQ(r.messages.find("ALGORITHM = \"NONIDEAL\""), std::string::npos) << r.messages;
 }
 
+// An outside loop whose error grows under the heaviest damping is not creeping: a lighter level
+// does not converge the acetone absorber (MILD and NONE end -100 with the stages at thousands of
+// kelvin), so the message names the methods that do, and NEWTON converges the same file.
+TEST(ColumnRobustness, WanderingNonidealNamesTheOtherMethodsNotTheDamping) {
+  toml::table t = toml::parse_file((fs::path(KDX_SOURCE_DIR) / "tests/cases/columns/acetone-absorber.toml").string());
+  kdx::test::HostRun r;
+  kdx::test::run_column(t, r);
+  EXPECT_EQ(r.status, -100);
+  EXPECT_EQ(r.messages.find("TRY DAMPING"), std::string::npos) << r.messages;
+  EXPECT_NE(r.messages.find("ERROR DOES NOT FALL: TRY ALGORITHM = \"NEWTON\""), std::string::npos) << r.messages;
+  t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "NEWTON");
+  kdx::test::HostRun n;
+  kdx::test::run_column(t, n);
+  EXPECT_EQ(n.status, 0) << n.messages;
+}
+
 // NEWTON on the long column stops at its default 25 Newton iterations short of the answer
 // (-10); its message names the option that converges it (the table's LongNewton row).
 TEST(ColumnRobustness, NewtonOutOfIterationsSaysWhatRescuesIt) {

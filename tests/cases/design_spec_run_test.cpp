@@ -429,6 +429,23 @@ toml::table varied_feed_mass_ratio(const char* algorithm) {
   return t;
 }
 
+// A purity target without a manipulated variable is ignored by the set-up ("SKW=SPEC IGNORED."):
+// the column is the plain column of its reflux ratio and distillate rate, and the end-of-run
+// check does not hold it to the target it never solved for (it ended -61, "DESIGN SPECIFICATION
+// 1 MISSED BY" 1e301, the missing calculated value; SUM-RATES -100).
+TEST(PurityRoot, TargetWithoutAVariableIsIgnoredAndTheColumnConverges) {
+  for (const char* algorithm : {"STANDARD", "SUM-RATES", "NEWTON"}) {
+    toml::table t = load("examples/benzene-toluene-purity.toml");
+    t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", algorithm);
+    t["COLUMN"].as_table()->erase("VARY");
+    kdx::test::HostRun r;
+    kdx::test::run_column(t, r);
+    EXPECT_EQ(r.status, 0) << algorithm << r.messages;
+    EXPECT_NE(r.messages.find("SKW=SPEC IGNORED."), std::string::npos) << algorithm << r.messages;
+    EXPECT_EQ(r.messages.find("FINAL CHECK FAILED"), std::string::npos) << algorithm << r.messages;
+  }
+}
+
 TEST(FeedRatioRun, AVariedFeedKeepsTheMassDistillateToFeedRatio) {
   const char* algorithms[] = {"STANDARD", "SUM-RATES", "NEWTON"};
   Real found[3] = {};

@@ -514,6 +514,9 @@ TEST(MalformedFiles, OneLineAndExitTwo) {
       {"negative value past the marker", "RR = 2.0", "RR = 2.0\nD = -2e35", "COLUMN.COL-SPECS.D"},
       {"quantity past the marker in its unit", "RR = 2.0", "RR = 2.0\nD = \"1e40 kmol/hr\"", "COLUMN.COL-SPECS.D"},
       {"integer past 32 bits", "NSTAGE = 10", "NSTAGE = 10\nMAXOL = -2147483647", "COLUMN.MAXOL"},
+      // A tolerance never met: the run ended -100 naming the component balance.
+      {"negative outside-loop tolerance", "NSTAGE = 10", "NSTAGE = 10\nTOL-OL = -1e-4", "COLUMN.TOL-OL"},
+      {"zero flash tolerance", "NSTAGE = 10", "NSTAGE = 10\nFLASH-TOL = 0", "COLUMN.FLASH-TOL"},
       {"heating curve of more points than a curve holds", "[COLUMN.COL-SPECS]",
        "COND-HCURVE = [{ POINTS = 500 }]\n[COLUMN.COL-SPECS]", "COLUMN.COND-HCURVE[1].POINTS"},
       {"heater curve without its pumparound", "[COLUMN.COL-SPECS]",

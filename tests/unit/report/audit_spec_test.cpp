@@ -52,6 +52,8 @@ struct AuditSpecColumn {
   Real& r(Int w) { return realv[size_t(w - 1)]; }
   // A reflux-ratio manipulated variable, active.
   void vary_reflux() { i(2236) = 1, i(2207) = 2600, i(2600) = 13, i(2217) = 2601, i(2601) = 1; }
+  // A heater-duty manipulated variable, active: it moves no column specification.
+  void vary_heater() { i(2236) = 1, i(2207) = 2600, i(2600) = 3, i(2217) = 2601, i(2601) = 1; }
   report::AuditResult audit() {
     report::AuditCall c;
     c.lintv = Int(intv.size()), c.lrealv = Int(realv.size());
@@ -105,8 +107,14 @@ INSTANTIATE_TEST_SUITE_P(
         // The larger miss is the one named.
         Miss{"worst of two", [](AuditSpecColumn& c) { c.r(184) = 2.53, c.r(182) = 0.013889 * 0.9; }, Relation::ColumnSpec,
              "MOLAR DISTILLATE RATE"},
-        Miss{"purity", [](AuditSpecColumn& c) { c.r(3002) = 0.993; }, Relation::DesignSpec, "DESIGN SPECIFICATION  1"},
-        Miss{"inactive purity", [](AuditSpecColumn& c) { c.r(3002) = 0.99483, c.i(2500) = 0; }, Relation::None, ""},
+        Miss{"purity", [](AuditSpecColumn& c) { c.vary_heater(), c.r(3002) = 0.993; }, Relation::DesignSpec,
+             "DESIGN SPECIFICATION  1"},
+        // Without a manipulated variable the set-up ignores the target ("SKW=SPEC IGNORED."): the
+        // column never solved for it.
+        Miss{"ignored purity", [](AuditSpecColumn& c) { c.r(3002) = 0.993; }, Relation::None, ""},
+        Miss{"purity, its variable inactive", [](AuditSpecColumn& c) { c.vary_heater(), c.i(2601) = 0, c.r(3002) = 0.993; },
+             Relation::None, ""},
+        Miss{"inactive purity", [](AuditSpecColumn& c) { c.vary_heater(), c.r(3002) = 0.99483, c.i(2500) = 0; }, Relation::None, ""},
         // The reflux ratio is manipulated: its input value is not the column's, the purity is held.
         Miss{"manipulated reflux", [](AuditSpecColumn& c) { c.vary_reflux(), c.r(184) = 6.61; }, Relation::None, ""},
         Miss{"manipulated reflux, purity missed", [](AuditSpecColumn& c) { c.vary_reflux(), c.r(184) = 6.61, c.r(3002) = 0.99; },
