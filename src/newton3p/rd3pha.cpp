@@ -434,6 +434,23 @@ bool hold_second(Run& r, Int i) {
   return true;
 }
 
+// Free water an item must keep beside a first liquid that holds all its water comes at a trace
+// share, the first liquid keeping the item's composition (a decanter below takes it as its own).
+// Seeded as a second liquid is (half the liquid, the first liquid's water cut a hundredfold), the
+// first liquid's local models were fitted where the solve never returns: an outside loop then
+// converges with the condenser's water K some 5 % off the rigorous one.
+constexpr Real kKeptWater = 1.0e-10;
+void keep_free_water(Run& r, Int i) {
+  r.b1(i) = 1.0 - kKeptWater, r.b2(i) = kKeptWater;
+  put(r.a.pl2, i, true);
+  const Int water = UU_KDXC13.i(uufw::WATER);
+  for (Int k = 1; k <= r.nc; ++k) {
+    r.x1(k, i) = r.x(k, i);
+    r.x2(k, i) = k == water ? 1.0 : 0.0;
+    r.x(k, i) = r.b1(i) * r.x1(k, i) + r.b2(i) * r.x2(k, i);
+  }
+}
+
 // Step 12: liquids an item must keep, early in the solution or by its own flags.
 void keep(Run& r, Int i) {
   if (hold_second(r, i)) return;
@@ -452,6 +469,7 @@ void keep(Run& r, Int i) {
     return;
   }
   if (!k1 || (l1 && l2)) return;
+  if (r.fw && !r.open && l1 && !l2) return keep_free_water(r, i);
   if (!l1) {
     r.b1(i) = r.open ? 1.0e-10 : r.store, r.b2(i) = r.open ? 0.9999999999 : 1.0 - r.store;
     put(a.pl1, i, true);

@@ -633,6 +633,22 @@ TEST(FreeWater, ThreePhaseNewtonLetsTheWaterAKeptDecanterCannotHoldVanish) {
     for (size_t i = 0; i < m; ++i)
       EXPECT_NEAR(out[k].comp[i], p.comp[i], 1e-6 * feed.total) << "product " << k + 1 << " component " << i + 1;
   }
+
+  // 3P-NONIDEAL's outside loop lands on the same column, to its tolerance. It ended -100 (stage
+  // 2's energy balance off by 6e-4 at every TOL-OL): the condenser's first liquid had its local
+  // models fitted beside a seeded half share of free water, at a hundredth of its own water.
+  kdx::test::HostRun ni;
+  table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "3P-NONIDEAL");
+  table["COLUMN"].as_table()->insert_or_assign("TOL-OL", 1e-6);
+  kdx::test::run_column(table, ni);
+  ASSERT_EQ(ni.status, 0) << ni.messages;
+  for (Int j = 1; j <= n.nstg(); ++j)
+    EXPECT_NEAR(ni.stage(kFreeWaterColumnT, j), n.stage(kFreeWaterColumnT, j), 1e-4) << "stage " << j;
+  for (size_t k = 0; k < out.size(); ++k) {
+    const auto p = kdx::test::read_stream(ni.b.outlets[k], nc);
+    for (size_t i = 0; i < m; ++i)
+      EXPECT_NEAR(p.comp[i], out[k].comp[i], 1e-7 * feed.total) << "product " << k + 1 << " component " << i + 1;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Draw, FreeWater, ::testing::Values(true, false),

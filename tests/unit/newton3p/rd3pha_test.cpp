@@ -444,6 +444,20 @@ TEST_F(Rd3phaFreeWater, SplitsOffPureWaterAndLeavesTheLiquidSaturatedAsTheRowsSa
   EXPECT_EQ(b2_[0], 0.0);
   EXPECT_EQ(zero_[2][0], 0);
   EXPECT_EQ(x2_[1], 1.0);
+  // The same liquid on an item that must keep both liquids (the stage of a decanter): the free
+  // water comes at a trace share beside the item's own liquid, where the local models are fitted.
+  zero_[6][0] = zero_[7][0] = -1;
+  const Reals under = x_;
+  split(under);
+  EXPECT_EQ(zero_[1][0], -1);
+  EXPECT_EQ(zero_[2][0], -1);
+  EXPECT_GT(b2_[0], 0.0);
+  EXPECT_LT(b2_[0], 1e-9);
+  EXPECT_EQ(x2_[1], 1.0);
+  for (size_t k = 0; k < 2; ++k) {
+    EXPECT_EQ(x1_[k], under[k]) << k;
+    EXPECT_NEAR(x_[k], under[k], 1e-9) << k;
+  }
 }
 
 }  // namespace
