@@ -213,7 +213,7 @@ TEST(IonicColumn, BrineBoiledPastItsSaltsSolubilityFailsNamingTheSalt) {
   EXPECT_LT(si[0], -0.1) << "bottoms at " << molality(xb) << " mol/kg";
 
   const std::string three = "\nL2-COMPS = [\"WATER\"]\nL2-STAGES = [{ TRAY1 = 1, TRAY2 = 16 }]";
-  for (const std::string algorithm : {std::string("ALGORITHM = \"NEWTON\""), "ALGORITHM = \"3P-NEWTON\"" + three,
+  for (const std::string& algorithm : {std::string("ALGORITHM = \"NEWTON\""), "ALGORITHM = \"3P-NEWTON\"" + three,
                                       "ALGORITHM = \"3-PHASE\"" + three}) {
     const auto past = kdx::test::solve_reactive(ionic_column_input(comps, feed, "", "860 kmol/hr", algorithm));
     EXPECT_NE(past.status, 0) << algorithm;
