@@ -60,8 +60,9 @@ void TSRSIZ(Int& nstg, Int& /*lintv*/, Int& /*lrealv*/, Int* intv, Real* realv, 
     constexpr Int kFair = 1, kGlitsch6 = 8;
     const Int method = (type == 3 || type == 5) && l.il(609, i) != kFair ? kGlitsch6 : l.il(609, i);
     const Int entry = sizing_lines::detail_entry(l, first);
-    const bool holes = entry > 0 && l.intv[2419 - 1] >= 1;
-    const Int nholes = holes ? l.il(2419, entry) : 0;
+    // A tray-detail entry that leaves its number of holes out has none to show.
+    const Int nholes = entry > 0 && l.intv[2419 - 1] >= 1 ? l.il(2419, entry) : DMS_GLOBAL.i(dmsw::IMISS);
+    const bool holes = nholes != DMS_GLOBAL.i(dmsw::IMISS);
     Real open = l.rl(607, i);
     if (entry > 0 && l.intv[2495 - 1] >= 1) {
       const Real r14 = realv[l.intv[2495 - 1] + l.intv[2494 - 1] * (entry - 1) + 14 - 2];
