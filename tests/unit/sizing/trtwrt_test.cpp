@@ -379,7 +379,8 @@ std::vector<std::string> sizing_report(Int holes) {
 
 TEST(TraySizingReport, TrayDetailEntryGivesHolesOnlyWhenItHasThem) {
   const auto given = sizing_report(1234);
-  EXPECT_NE(line_with(given, "NUMBER OF HOLES").find("  1234"), std::string::npos) << line_with(given, "NUMBER OF HOLES");
+  EXPECT_NE(line_with(given, "NUMBER OF HOLES").find("  1234"), std::string::npos)
+      << line_with(given, "NUMBER OF HOLES");
   EXPECT_NE(line_with(given, "HOLE AREA/ACTIVE AREA").find("0.1200"), std::string::npos);
   // An entry that leaves the holes out prints no count, not the missing marker as one.
   const auto left_out = sizing_report(dms::kIntMissing);
