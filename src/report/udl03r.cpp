@@ -367,7 +367,8 @@ void sizing_pages(report::Pass& p) {
   std::vector<Real> w(static_cast<size_t>(5 * n), 0.0);
   Real* v = w.data();
   hydraulic_pages(p);
-  PCKWRT(p.blockid, p.nstg, p.lintv, p.lrealv, p.intv, p.realv, v, v + n, v + 2 * n, v + 3 * n, v + 4 * n);
+  PCKWRT(p.blockid, p.nstg, p.lintv, p.lrealv, p.intv, p.realv, v, v + n, v + 2 * n, v + 3 * n, v + 4 * n, p.wkarea2,
+         p.wkarea1);
   TSRSIZ(p.nstg, p.lintv, p.lrealv, p.intv, p.realv, v, v + n, v + 2 * n, v + 3 * n);
   std::vector<Real> t(static_cast<size_t>(12 * n), 0.0);
   Real* u = t.data();

@@ -150,9 +150,10 @@ bool frictional_only(const sizing_lines::Lists& l) {
   return velocity_code(l) == 137;
 }
 
-// The per-stage profiles of a packed section and its table.
+// The per-stage profiles of a packed section and its table. rb_heights, when not null, holds the
+// rate-based model's packed height of every stage (a rate-based rated section shows those).
 void packing_profiles(const sizing_lines::Lists& l, Int nstg, Int i, Int first, Int last, bool sizing, Real* v1,
-                      Real* v2, Real* v3, Real* v4, Real* v5, Int type) {
+                      Real* v2, Real* v3, Real* v4, Real* v5, Int type, const Real* rb_heights) {
   const Int nst = last - first + 1;
   const int wblock = sizing ? 546 : 552, wdp = sizing ? 547 : 553, wh = sizing ? 548 : 554;
   const int whold = sizing ? 1198 : 1212, wvel = sizing ? 1199 : 1213;
@@ -162,7 +163,7 @@ void packing_profiles(const sizing_lines::Lists& l, Int nstg, Int i, Int first, 
   const bool frictional = frictional_only(l);
   if (nst >= 1 && first >= 1 && last <= nstg) {
     ZREP_VCONV1(&c75, &nst, l.rp(wdp, k + first), v1 + first - 1, labels);
-    ZREP_VCONV1(&c17, &nst, l.rp(wh, k + first), v2 + first - 1, labels + 4);
+    ZREP_VCONV1(&c17, &nst, rb_heights ? rb_heights + first - 1 : l.rp(wh, k + first), v2 + first - 1, labels + 4);
     const Real miss = DMS_RGLOB.r(dmsw::RMISS);
     for (Int j = first; j <= last; ++j) {
       const Real dp = l.rl(wdp, k + j), h = l.rl(wh, k + j);
@@ -671,7 +672,7 @@ void specifications_block(PackedSection p, const sizing_lines::Lists& l) {
 }  // namespace
 
 void PCKWRT(const Word* blockid, Int& nstg, Int& lintv, Int& /*lrealv*/, Int* intv, Real* realv, Real* v1,
-            Real* v2, Real* v3, Real* v4, Real* v5) {
+            Real* v2, Real* v3, Real* v4, Real* v5, const Word* rbwork, const Word* /*wk1*/) {
   const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
   auto count = [&](int w) { return intv[w - 1] == imiss ? Int(0) : intv[w - 1]; };
   const Int nsize = count(493), nrate = count(525);
@@ -707,7 +708,7 @@ void PCKWRT(const Word* blockid, Int& nstg, Int& lintv, Int& /*lrealv*/, Int* in
       sizing_lines::blank();
       packing_results(l.rl(527, i), l.rl(528, i), l.rl(533, i), l.rl(529, i), l.rl(531, i), l.rl(1189, i),
                       l.rl(1521, i), velocity_code(l));
-      packing_profiles(l, nstg, i, first, last, true, v1, v2, v3, v4, v5, l.il(462, i));
+      packing_profiles(l, nstg, i, first, last, true, v1, v2, v3, v4, v5, l.il(462, i), nullptr);
     }
   }
   if (nrate == 0) return;
@@ -740,7 +741,11 @@ void PCKWRT(const Word* blockid, Int& nstg, Int& lintv, Int& /*lrealv*/, Int* in
     const Real d = l.rl(1484, i) < miss ? l.rl(1484, i) : l.rl(509, i);
     packing_results(d, l.rl(536, i), l.rl(541, i), l.rl(537, i), l.rl(539, i), l.rl(1203, i), l.rl(1487, i),
                     velocity_code(l));
-    packing_profiles(l, nstg, i, first, last, false, v1, v2, v3, v4, v5, l.il(497, i));
+    // A rate-based section shows the packed height of each stage its rate-based model found.
+    const Int at = VT_VTIDXR.i(35);
+    const Real* rb = ps.rate_based_height && at > 0 && rbwork != nullptr ? reinterpret_cast<const Real*>(rbwork + (at - 1))
+                                                                          : nullptr;
+    packing_profiles(l, nstg, i, first, last, false, v1, v2, v3, v4, v5, l.il(497, i), rb);
     flood_warning(blockid, l, lintv, i, l.il(494, i), l.rl(536, i));
   }
   packing_correlation_summary(intv, lintv, realv);

@@ -182,9 +182,11 @@ void TSRSIZ(Int& nstg, Int& lintv, Int& lrealv, Int* intv, Real* realv, Real* w1
 
 // PCKWRT: the packed sections' pages of the report, sized sections first, then rated ones, each
 // with its design parameters, results and stage table; a rated section above 80 % of its capacity
-// is warned about (message 8172). v1 to v5 are work vectors of NSTG reals.
+// is warned about (message 8172). v1 to v5 are work vectors of NSTG reals; rbwork is the real work
+// area of the rate-based results (a rate-based rated section's stage heights at VT_VTIDXR word
+// 35), wk1 the integer work area (not read).
 void PCKWRT(const Word* blockid, Int& nstg, Int& lintv, Int& lrealv, Int* intv, Real* realv, Real* v1, Real* v2,
-            Real* v3, Real* v4, Real* v5);
+            Real* v3, Real* v4, Real* v5, const Word* rbwork, const Word* wk1);
 
 // TRTWRT: the tray rating pages of the report, one block a TRAY-RATE section: its input with the
 // defaults the rating applied, its rate-based specifications, the rating results, the stage
