@@ -307,9 +307,13 @@ void hydraulic_pages(report::Pass& p) {
     Real* t = r(107);
     bool all = t != nullptr;
     for (Real* l : lists) all = all && l != nullptr;
-    if (all)
-      HYDRPT(p.nstg, dir, nsel, sel, lists[0], lists[1], lists[2], lists[3], lists[4], lists[5], lists[6], lists[7],
-             lists[8], lists[9], lists[10], lists[11], lists[12], lists[13], lists[14], lists[15], t, p.realv[94 - 1]);
+    if (all) {
+      std::vector<Real> out(static_cast<size_t>(14 * n), 0.0);
+      auto o = [&](int k) { return out.data() + k * n; };
+      HYDRPT(p.nstg, dir, nsel, sel, lists[0], r(1053), lists[1], lists[2], lists[3], lists[4], lists[5], lists[6],
+             lists[7], lists[8], lists[9], lists[10], lists[11], lists[12], lists[13], lists[14], lists[15], o(0), o(1),
+             o(2), o(3), o(4), o(5), o(6), o(7), o(8), o(9), o(10), o(11), o(12), o(13), t, p.realv[94 - 1]);
+    }
   } else {
     // Stage lists of the long form in its argument order: TVT, then liquid from, liquid to, vapour
     // from and vapour to of the mass and volume flows, molecular weights, densities and

@@ -849,23 +849,24 @@ void hydraulic_table(bool mshow, const std::string& sigma8, const std::string& v
 
 }  // namespace
 
-void HYDRPT(Int& nstg, Int& dir, Int& nsel, const Int* sel, Real* tvt, Real* ml, Real* mv, Real* ql, Real* qv,
-            Real* rhol, Real* rhov, Real* mul, Real* muv, Real* sigma, Real* fp, Real* qr, Real* mwl, Real* mwvt,
-            Real* marangoni, Real* ffactor, Real* t, Real& tsub) {
+void HYDRPT(Int& nstg, Int& dir, Int& nsel, const Int* sel, Real* tvt, Real* /*fvt*/, Real* ml, Real* mv, Real* ql,
+            Real* qv, Real* rhol, Real* rhov, Real* mul, Real* muv, Real* sigma, Real* fp, Real* qr, Real* mwl,
+            Real* mwvt, Real* marangoni, Real* ffactor, Real* o7, Real* o8, Real* o9, Real* o10, Real* o11, Real* o12,
+            Real* o13, Real* o14, Real* o15, Real* o17, Real* o20, Real* o21, Real* o36, Real* o5, Real* t,
+            Real& tsub) {
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   const Int n = nstg;
-  std::vector<Real> out(static_cast<size_t>(12 * std::max<Int>(n, 1)));
-  auto o = [&](int k) { return out.data() + k * n; };
+  Real* const out[12] = {o7, o8, o9, o10, o11, o12, o13, o14, o15, o17, o20, o21};
+  auto o = [&](int k) { return out[k]; };
   Word lab[12][8]{};
   auto conv = [&](Int code, const Real* in, int k) { ZREP_VCONV1(&code, &n, in, o(k), lab[k]); };
   conv(10, ml, 0), conv(10, mv, 1), conv(12, ql, 2), conv(12, qv, 3), conv(38, rhol, 4), conv(38, rhov, 5);
   conv(26, mul, 6), conv(26, muv, 7), conv(21, sigma, 8), conv(12, qr, 9), conv(21, marangoni, 10);
   conv(101, ffactor, 11);
-  std::vector<Real> tt(static_cast<size_t>(2 * n));
   Word tlab[8]{};
   const Int c22 = 22, one = 1;
-  ZREP_VCONV1(&c22, &n, t, tt.data(), tlab);
-  ZREP_VCONV1(&c22, &n, tvt, tt.data() + n, tlab);
+  ZREP_VCONV1(&c22, &n, t, o36, tlab);
+  ZREP_VCONV1(&c22, &n, tvt, o5, tlab);
   Real tsubc = tsub;
   ZREP_VCONV1(&c22, &one, &tsub, &tsubc, tlab);
   // The report's flow scale; an engine that leaves it unset means no scaling.
@@ -883,7 +884,7 @@ void HYDRPT(Int& nstg, Int& dir, Int& nsel, const Int* sel, Real* tvt, Real* ml,
     const Int j = sel[k];
     if (j < 1 || j > n) continue;
     const size_t i = static_cast<size_t>(j - 1);
-    temp.push_back(stage_no(j) + fmt::X(8) + g11(j == 1 && subcooled ? tsubc : tt[i]) + fmt::X(7) + g11(tt[n + i]));
+    temp.push_back(stage_no(j) + fmt::X(8) + g11(j == 1 && subcooled ? tsubc : o36[i]) + fmt::X(7) + g11(o5[i]));
     std::string f = stage_no(j) + " ";
     for (int q : {0, 1, 2, 3}) f += " " + g11(o(q)[i]);
     f += " " + g11(mwl[i]);

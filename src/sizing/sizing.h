@@ -153,9 +153,14 @@ void UDL3ZV(Real* t, Real* p, Real* l, Real* l1, Real* l2, Real* v, Real* x, Rea
 // HYDRPT: the short hydraulic-parameter report of the stages in sel (nsel of them, numbered in
 // the direction dir): temperatures, flows, molecular weights, densities, viscosities, surface
 // tension and the hydraulic parameters of the liquid from and the vapour to every stage.
-void HYDRPT(Int& nstg, Int& dir, Int& nsel, const Int* sel, Real* tvt, Real* ml, Real* mv, Real* ql, Real* qv,
-            Real* rhol, Real* rhov, Real* mul, Real* muv, Real* sigma, Real* fp, Real* qr, Real* mwl, Real* mwvt,
-            Real* marangoni, Real* ffactor, Real* t, Real& tsub);
+// Arguments as HYDPAR's results name them: 5 TVT, 6 the vapour-to flow (not read), 7-21 the stage
+// lists; 22-35 the output vectors (NSTG long) of arguments 7-15, 17, 20, 21, 36 and 5 in report
+// units; 36 T, 37 TSUB.
+void HYDRPT(Int& nstg, Int& dir, Int& nsel, const Int* sel, Real* tvt, Real* fvt, Real* ml, Real* mv, Real* ql,
+            Real* qv, Real* rhol, Real* rhov, Real* mul, Real* muv, Real* sigma, Real* fp, Real* qr, Real* mwl,
+            Real* mwvt, Real* marangoni, Real* ffactor, Real* o7, Real* o8, Real* o9, Real* o10, Real* o11, Real* o12,
+            Real* o13, Real* o14, Real* o15, Real* o17, Real* o20, Real* o21, Real* o36, Real* o5, Real* t,
+            Real& tsub);
 
 // HYDRP2: the long hydraulic-parameter report: the liquid and vapour both to and from the stages
 // in sel (temperatures, flows, molecular weights, densities, viscosities, surface tensions and
