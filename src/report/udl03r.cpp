@@ -291,11 +291,9 @@ Int report_width(const Pass& p) {
 namespace {
 
 // The hydraulic-parameter report of the first profile set's stages, short or long as the report
-// options ask: for a column that asked for its hydraulics or has sized or rated sections.
+// options ask.
 void hydraulic_pages(report::Pass& p) {
   const Int n = p.nstg;
-  const bool sections = p.iv(493) > 0 || p.iv(525) > 0 || p.iv(613) > 0 || p.iv(659) > 0;
-  if (!(p.iv(34) == 1 || sections) || p.hydraulic_stages.empty()) return;
   auto r = [&](Int w) {
     return input::given(p.iv(w)) && p.iv(w) >= 1 && p.iv(w) + n - 1 <= p.lrealv ? p.realv + (p.iv(w) - 1) : nullptr;
   };
@@ -362,12 +360,14 @@ void hydraulic_pages(report::Pass& p) {
 
 }  // namespace
 
-// The hydraulic-parameter report, then the packed and tray sizing and rating pages, from the
-// results the calculation pass left in the vectors; the pages do not hang on the stages the
-// hydraulic report prints.
+// The hydraulic-parameter report of the first profile set's stages, then the packed and tray
+// sizing and rating pages, from the results the calculation pass left in the vectors: for a
+// column that asked for its hydraulics or has sized or rated sections; nothing when no stage is
+// printed.
 void sizing_pages(report::Pass& p) {
   const Int n = p.nstg;
-  if (n < 1) return;
+  const bool sections = p.iv(493) > 0 || p.iv(525) > 0 || p.iv(613) > 0 || p.iv(659) > 0;
+  if (!(p.iv(34) == 1 || sections) || n < 1 || p.hydraulic_stages.empty()) return;
   std::vector<Real> w(static_cast<size_t>(5 * n), 0.0);
   Real* v = w.data();
   hydraulic_pages(p);
@@ -376,8 +376,8 @@ void sizing_pages(report::Pass& p) {
   TSRSIZ(p.nstg, p.lintv, p.lrealv, p.intv, p.realv, v, v + n, v + 2 * n, v + 3 * n);
   std::vector<Real> t(static_cast<size_t>(12 * n), 0.0);
   Real* u = t.data();
-  TRTWRT(p.blockid, p.nstg, p.lintv, p.lrealv, p.intv, p.realv, u, u + n, u + 2 * n, u + 3 * n, u + 4 * n, u + 5 * n,
-         u + 6 * n, u + 7 * n, u + 8 * n, u + 9 * n, u + 10 * n, u + 11 * n);
+  TSRRAT(p.blockid, p.nstg, p.lintv, p.lrealv, p.intv, p.realv, u, u + n, u + 2 * n, u + 3 * n, u + 4 * n, u + 5 * n,
+         u + 6 * n, u + 7 * n, u + 8 * n, u + 9 * n, u + 10 * n, u + 11 * n, p.wkarea1);
 }
 
 // The NQ-curve reports: the point profiles on mass and volume bases (sixteen arrays, in a data

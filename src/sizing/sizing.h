@@ -200,6 +200,11 @@ void PCKWRT(const Word* blockid, Int& nstg, Int& lintv, Int& lrealv, Int* intv, 
 void TRTWRT(const Word* blockid, Int& nstg, Int& lintv, Int& lrealv, Int* intv, Real* realv, Real* w7, Real* w8,
             Real* w9, Real* w10, Real* w11, Real* w12, Real* w13, Real* w14, Real* w15, Real* w16, Real* w17,
             Real* w18);
+// TSRRAT: the tray rating pages as the report driver asks for them: TRTWRT's arguments and the
+// block's work area 1 (not read).
+void TSRRAT(const Word* blockid, Int& nstg, Int& lintv, Int& lrealv, Int* intv, Real* realv, Real* w7, Real* w8,
+            Real* w9, Real* w10, Real* w11, Real* w12, Real* w13, Real* w14, Real* w15, Real* w16, Real* w17,
+            Real* w18, Word* wk1);
 
 
 // Column targeting (targeting.cpp). Stage values are NSTG reals in internal units, indexed from
