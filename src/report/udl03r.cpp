@@ -288,15 +288,12 @@ Int report_width(const Pass& p) {
 
 }  // namespace report
 
+namespace {
+
 // The hydraulic-parameter report of the first profile set's stages, short or long as the report
-// options ask, then the packed and tray sizing and rating pages, from the results the calculation
-// pass left in the vectors; nothing when no stage is printed.
-void sizing_pages(report::Pass& p) {
+// options ask.
+void hydraulic_pages(report::Pass& p) {
   const Int n = p.nstg;
-  const bool sections = p.iv(493) > 0 || p.iv(525) > 0 || p.iv(613) > 0 || p.iv(659) > 0;
-  if (!(p.iv(34) == 1 || sections) || n < 1 || p.hydraulic_stages.empty()) return;
-  std::vector<Real> w(static_cast<size_t>(5 * n), 0.0);
-  Real* v = w.data();
   auto r = [&](Int w) {
     return input::given(p.iv(w)) && p.iv(w) >= 1 && p.iv(w) + n - 1 <= p.lrealv ? p.realv + (p.iv(w) - 1) : nullptr;
   };
@@ -308,9 +305,13 @@ void sizing_pages(report::Pass& p) {
     Real* t = r(107);
     bool all = t != nullptr;
     for (Real* l : lists) all = all && l != nullptr;
-    if (all)
-      HYDRPT(p.nstg, dir, nsel, sel, lists[0], lists[1], lists[2], lists[3], lists[4], lists[5], lists[6], lists[7],
-             lists[8], lists[9], lists[10], lists[11], lists[12], lists[13], lists[14], lists[15], t, p.realv[94 - 1]);
+    if (all) {
+      std::vector<Real> out(static_cast<size_t>(14 * n), 0.0);
+      auto o = [&](int k) { return out.data() + k * n; };
+      HYDRPT(p.nstg, dir, nsel, sel, lists[0], r(1053), lists[1], lists[2], lists[3], lists[4], lists[5], lists[6],
+             lists[7], lists[8], lists[9], lists[10], lists[11], lists[12], lists[13], lists[14], lists[15], o(0), o(1),
+             o(2), o(3), o(4), o(5), o(6), o(7), o(8), o(9), o(10), o(11), o(12), o(13), t, p.realv[94 - 1]);
+    }
   } else {
     // Stage lists of the long form in its argument order: TVT, then liquid from, liquid to, vapour
     // from and vapour to of the mass and volume flows, molecular weights, densities and
@@ -355,12 +356,28 @@ void sizing_pages(report::Pass& p) {
              p.realv[94 - 1], tlt, tv, o(23), o(24));
     }
   }
-  PCKWRT(p.blockid, p.nstg, p.lintv, p.lrealv, p.intv, p.realv, v, v + n, v + 2 * n, v + 3 * n, v + 4 * n);
+}
+
+}  // namespace
+
+// The hydraulic-parameter report of the first profile set's stages, then the packed and tray
+// sizing and rating pages, from the results the calculation pass left in the vectors: for a
+// column that asked for its hydraulics or has sized or rated sections; nothing when no stage is
+// printed.
+void sizing_pages(report::Pass& p) {
+  const Int n = p.nstg;
+  const bool sections = p.iv(493) > 0 || p.iv(525) > 0 || p.iv(613) > 0 || p.iv(659) > 0;
+  if (!(p.iv(34) == 1 || sections) || n < 1 || p.hydraulic_stages.empty()) return;
+  std::vector<Real> w(static_cast<size_t>(5 * n), 0.0);
+  Real* v = w.data();
+  hydraulic_pages(p);
+  PCKWRT(p.blockid, p.nstg, p.lintv, p.lrealv, p.intv, p.realv, v, v + n, v + 2 * n, v + 3 * n, v + 4 * n, p.wkarea2,
+         p.wkarea1);
   TSRSIZ(p.nstg, p.lintv, p.lrealv, p.intv, p.realv, v, v + n, v + 2 * n, v + 3 * n);
-  std::vector<Real> t(static_cast<size_t>(12 * std::max<Int>(n, 1)), 0.0);
+  std::vector<Real> t(static_cast<size_t>(12 * n), 0.0);
   Real* u = t.data();
-  TRTWRT(p.blockid, p.nstg, p.lintv, p.lrealv, p.intv, p.realv, u, u + n, u + 2 * n, u + 3 * n, u + 4 * n, u + 5 * n,
-         u + 6 * n, u + 7 * n, u + 8 * n, u + 9 * n, u + 10 * n, u + 11 * n);
+  TSRRAT(p.blockid, p.nstg, p.lintv, p.lrealv, p.intv, p.realv, u, u + n, u + 2 * n, u + 3 * n, u + 4 * n, u + 5 * n,
+         u + 6 * n, u + 7 * n, u + 8 * n, u + 9 * n, u + 10 * n, u + 11 * n, p.wkarea1);
 }
 
 // The NQ-curve reports: the point profiles on mass and volume bases (sixteen arrays, in a data

@@ -60,8 +60,9 @@ void TSRSIZ(Int& nstg, Int& /*lintv*/, Int& /*lrealv*/, Int* intv, Real* realv, 
     constexpr Int kFair = 1, kGlitsch6 = 8;
     const Int method = (type == 3 || type == 5) && l.il(609, i) != kFair ? kGlitsch6 : l.il(609, i);
     const Int entry = sizing_lines::detail_entry(l, first);
-    const bool holes = entry > 0 && l.intv[2419 - 1] >= 1;
-    const Int nholes = holes ? l.il(2419, entry) : 0;
+    // A tray-detail entry that leaves its number of holes out has none to show.
+    const Int nholes = entry > 0 && l.intv[2419 - 1] >= 1 ? l.il(2419, entry) : DMS_GLOBAL.i(dmsw::IMISS);
+    const bool holes = nholes != DMS_GLOBAL.i(dmsw::IMISS);
     Real open = l.rl(607, i);
     if (entry > 0 && l.intv[2495 - 1] >= 1) {
       const Real r14 = realv[l.intv[2495 - 1] + l.intv[2494 - 1] * (entry - 1) + 14 - 2];
@@ -149,9 +150,10 @@ bool frictional_only(const sizing_lines::Lists& l) {
   return velocity_code(l) == 137;
 }
 
-// The per-stage profiles of a packed section and its table.
+// The per-stage profiles of a packed section and its table. rb_heights, when not null, holds the
+// rate-based model's packed height of every stage (a rate-based rated section shows those).
 void packing_profiles(const sizing_lines::Lists& l, Int nstg, Int i, Int first, Int last, bool sizing, Real* v1,
-                      Real* v2, Real* v3, Real* v4, Real* v5, Int type) {
+                      Real* v2, Real* v3, Real* v4, Real* v5, Int type, const Real* rb_heights) {
   const Int nst = last - first + 1;
   const int wblock = sizing ? 546 : 552, wdp = sizing ? 547 : 553, wh = sizing ? 548 : 554;
   const int whold = sizing ? 1198 : 1212, wvel = sizing ? 1199 : 1213;
@@ -161,7 +163,7 @@ void packing_profiles(const sizing_lines::Lists& l, Int nstg, Int i, Int first, 
   const bool frictional = frictional_only(l);
   if (nst >= 1 && first >= 1 && last <= nstg) {
     ZREP_VCONV1(&c75, &nst, l.rp(wdp, k + first), v1 + first - 1, labels);
-    ZREP_VCONV1(&c17, &nst, l.rp(wh, k + first), v2 + first - 1, labels + 4);
+    ZREP_VCONV1(&c17, &nst, rb_heights ? rb_heights + first - 1 : l.rp(wh, k + first), v2 + first - 1, labels + 4);
     const Real miss = DMS_RGLOB.r(dmsw::RMISS);
     for (Int j = first; j <= last; ++j) {
       const Real dp = l.rl(wdp, k + j), h = l.rl(wh, k + j);
@@ -670,7 +672,7 @@ void specifications_block(PackedSection p, const sizing_lines::Lists& l) {
 }  // namespace
 
 void PCKWRT(const Word* blockid, Int& nstg, Int& lintv, Int& /*lrealv*/, Int* intv, Real* realv, Real* v1,
-            Real* v2, Real* v3, Real* v4, Real* v5) {
+            Real* v2, Real* v3, Real* v4, Real* v5, const Word* rbwork, const Word* /*wk1*/) {
   const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
   auto count = [&](int w) { return intv[w - 1] == imiss ? Int(0) : intv[w - 1]; };
   const Int nsize = count(493), nrate = count(525);
@@ -706,7 +708,7 @@ void PCKWRT(const Word* blockid, Int& nstg, Int& lintv, Int& /*lrealv*/, Int* in
       sizing_lines::blank();
       packing_results(l.rl(527, i), l.rl(528, i), l.rl(533, i), l.rl(529, i), l.rl(531, i), l.rl(1189, i),
                       l.rl(1521, i), velocity_code(l));
-      packing_profiles(l, nstg, i, first, last, true, v1, v2, v3, v4, v5, l.il(462, i));
+      packing_profiles(l, nstg, i, first, last, true, v1, v2, v3, v4, v5, l.il(462, i), nullptr);
     }
   }
   if (nrate == 0) return;
@@ -739,7 +741,11 @@ void PCKWRT(const Word* blockid, Int& nstg, Int& lintv, Int& /*lrealv*/, Int* in
     const Real d = l.rl(1484, i) < miss ? l.rl(1484, i) : l.rl(509, i);
     packing_results(d, l.rl(536, i), l.rl(541, i), l.rl(537, i), l.rl(539, i), l.rl(1203, i), l.rl(1487, i),
                     velocity_code(l));
-    packing_profiles(l, nstg, i, first, last, false, v1, v2, v3, v4, v5, l.il(497, i));
+    // A rate-based section shows the packed height of each stage its rate-based model found.
+    const Int at = VT_VTIDXR.i(35);
+    const Real* rb = ps.rate_based_height && at > 0 && rbwork != nullptr ? reinterpret_cast<const Real*>(rbwork + (at - 1))
+                                                                          : nullptr;
+    packing_profiles(l, nstg, i, first, last, false, v1, v2, v3, v4, v5, l.il(497, i), rb);
     flood_warning(blockid, l, lintv, i, l.il(494, i), l.rl(536, i));
   }
   packing_correlation_summary(intv, lintv, realv);
@@ -843,23 +849,24 @@ void hydraulic_table(bool mshow, const std::string& sigma8, const std::string& v
 
 }  // namespace
 
-void HYDRPT(Int& nstg, Int& dir, Int& nsel, const Int* sel, Real* tvt, Real* ml, Real* mv, Real* ql, Real* qv,
-            Real* rhol, Real* rhov, Real* mul, Real* muv, Real* sigma, Real* fp, Real* qr, Real* mwl, Real* mwvt,
-            Real* marangoni, Real* ffactor, Real* t, Real& tsub) {
+void HYDRPT(Int& nstg, Int& dir, Int& nsel, const Int* sel, Real* tvt, Real* /*fvt*/, Real* ml, Real* mv, Real* ql,
+            Real* qv, Real* rhol, Real* rhov, Real* mul, Real* muv, Real* sigma, Real* fp, Real* qr, Real* mwl,
+            Real* mwvt, Real* marangoni, Real* ffactor, Real* o7, Real* o8, Real* o9, Real* o10, Real* o11, Real* o12,
+            Real* o13, Real* o14, Real* o15, Real* o17, Real* o20, Real* o21, Real* o36, Real* o5, Real* t,
+            Real& tsub) {
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   const Int n = nstg;
-  std::vector<Real> out(static_cast<size_t>(12 * std::max<Int>(n, 1)));
-  auto o = [&](int k) { return out.data() + k * n; };
+  Real* const out[12] = {o7, o8, o9, o10, o11, o12, o13, o14, o15, o17, o20, o21};
+  auto o = [&](int k) { return out[k]; };
   Word lab[12][8]{};
   auto conv = [&](Int code, const Real* in, int k) { ZREP_VCONV1(&code, &n, in, o(k), lab[k]); };
   conv(10, ml, 0), conv(10, mv, 1), conv(12, ql, 2), conv(12, qv, 3), conv(38, rhol, 4), conv(38, rhov, 5);
   conv(26, mul, 6), conv(26, muv, 7), conv(21, sigma, 8), conv(12, qr, 9), conv(21, marangoni, 10);
   conv(101, ffactor, 11);
-  std::vector<Real> tt(static_cast<size_t>(2 * n));
   Word tlab[8]{};
   const Int c22 = 22, one = 1;
-  ZREP_VCONV1(&c22, &n, t, tt.data(), tlab);
-  ZREP_VCONV1(&c22, &n, tvt, tt.data() + n, tlab);
+  ZREP_VCONV1(&c22, &n, t, o36, tlab);
+  ZREP_VCONV1(&c22, &n, tvt, o5, tlab);
   Real tsubc = tsub;
   ZREP_VCONV1(&c22, &one, &tsub, &tsubc, tlab);
   // The report's flow scale; an engine that leaves it unset means no scaling.
@@ -877,7 +884,7 @@ void HYDRPT(Int& nstg, Int& dir, Int& nsel, const Int* sel, Real* tvt, Real* ml,
     const Int j = sel[k];
     if (j < 1 || j > n) continue;
     const size_t i = static_cast<size_t>(j - 1);
-    temp.push_back(stage_no(j) + fmt::X(8) + g11(j == 1 && subcooled ? tsubc : tt[i]) + fmt::X(7) + g11(tt[n + i]));
+    temp.push_back(stage_no(j) + fmt::X(8) + g11(j == 1 && subcooled ? tsubc : o36[i]) + fmt::X(7) + g11(o5[i]));
     std::string f = stage_no(j) + " ";
     for (int q : {0, 1, 2, 3}) f += " " + g11(o(q)[i]);
     f += " " + g11(mwl[i]);

@@ -153,9 +153,14 @@ void UDL3ZV(Real* t, Real* p, Real* l, Real* l1, Real* l2, Real* v, Real* x, Rea
 // HYDRPT: the short hydraulic-parameter report of the stages in sel (nsel of them, numbered in
 // the direction dir): temperatures, flows, molecular weights, densities, viscosities, surface
 // tension and the hydraulic parameters of the liquid from and the vapour to every stage.
-void HYDRPT(Int& nstg, Int& dir, Int& nsel, const Int* sel, Real* tvt, Real* ml, Real* mv, Real* ql, Real* qv,
-            Real* rhol, Real* rhov, Real* mul, Real* muv, Real* sigma, Real* fp, Real* qr, Real* mwl, Real* mwvt,
-            Real* marangoni, Real* ffactor, Real* t, Real& tsub);
+// Arguments as HYDPAR's results name them: 5 TVT, 6 the vapour-to flow (not read), 7-21 the stage
+// lists; 22-35 the output vectors (NSTG long) of arguments 7-15, 17, 20, 21, 36 and 5 in report
+// units; 36 T, 37 TSUB.
+void HYDRPT(Int& nstg, Int& dir, Int& nsel, const Int* sel, Real* tvt, Real* fvt, Real* ml, Real* mv, Real* ql,
+            Real* qv, Real* rhol, Real* rhov, Real* mul, Real* muv, Real* sigma, Real* fp, Real* qr, Real* mwl,
+            Real* mwvt, Real* marangoni, Real* ffactor, Real* o7, Real* o8, Real* o9, Real* o10, Real* o11, Real* o12,
+            Real* o13, Real* o14, Real* o15, Real* o17, Real* o20, Real* o21, Real* o36, Real* o5, Real* t,
+            Real& tsub);
 
 // HYDRP2: the long hydraulic-parameter report: the liquid and vapour both to and from the stages
 // in sel (temperatures, flows, molecular weights, densities, viscosities, surface tensions and
@@ -182,9 +187,11 @@ void TSRSIZ(Int& nstg, Int& lintv, Int& lrealv, Int* intv, Real* realv, Real* w1
 
 // PCKWRT: the packed sections' pages of the report, sized sections first, then rated ones, each
 // with its design parameters, results and stage table; a rated section above 80 % of its capacity
-// is warned about (message 8172). v1 to v5 are work vectors of NSTG reals.
+// is warned about (message 8172). v1 to v5 are work vectors of NSTG reals; rbwork is the real work
+// area of the rate-based results (a rate-based rated section's stage heights at VT_VTIDXR word
+// 35), wk1 the integer work area (not read).
 void PCKWRT(const Word* blockid, Int& nstg, Int& lintv, Int& lrealv, Int* intv, Real* realv, Real* v1, Real* v2,
-            Real* v3, Real* v4, Real* v5);
+            Real* v3, Real* v4, Real* v5, const Word* rbwork, const Word* wk1);
 
 // TRTWRT: the tray rating pages of the report, one block a TRAY-RATE section: its input with the
 // defaults the rating applied, its rate-based specifications, the rating results, the stage
@@ -193,6 +200,11 @@ void PCKWRT(const Word* blockid, Int& nstg, Int& lintv, Int& lrealv, Int* intv, 
 void TRTWRT(const Word* blockid, Int& nstg, Int& lintv, Int& lrealv, Int* intv, Real* realv, Real* w7, Real* w8,
             Real* w9, Real* w10, Real* w11, Real* w12, Real* w13, Real* w14, Real* w15, Real* w16, Real* w17,
             Real* w18);
+// TSRRAT: the tray rating pages as the report driver asks for them: TRTWRT's arguments and the
+// block's work area 1 (not read).
+void TSRRAT(const Word* blockid, Int& nstg, Int& lintv, Int& lrealv, Int* intv, Real* realv, Real* w7, Real* w8,
+            Real* w9, Real* w10, Real* w11, Real* w12, Real* w13, Real* w14, Real* w15, Real* w16, Real* w17,
+            Real* w18, Word* wk1);
 
 
 // Column targeting (targeting.cpp). Stage values are NSTG reals in internal units, indexed from

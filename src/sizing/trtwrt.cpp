@@ -727,4 +727,10 @@ void TRTWRT(const Word* blockid, Int& nstg, Int& lintv, Int& lrealv, Int* intv, 
   tray_correlation_summary(intv, lintv, realv);
 }
 
+void TSRRAT(const Word* blockid, Int& nstg, Int& lintv, Int& lrealv, Int* intv, Real* realv, Real* w7, Real* w8,
+            Real* w9, Real* w10, Real* w11, Real* w12, Real* w13, Real* w14, Real* w15, Real* w16, Real* w17,
+            Real* w18, Word* /*wk1*/) {
+  TRTWRT(blockid, nstg, lintv, lrealv, intv, realv, w7, w8, w9, w10, w11, w12, w13, w14, w15, w16, w17, w18);
+}
+
 }  // namespace kdx

@@ -14,6 +14,17 @@
 namespace kdx {
 namespace {
 
+// The short report of the stage lists given (the vapour-to flow, which it does not read, taken as
+// the liquid's mass flow), into output vectors of its own.
+void short_report(Int& nstg, Int& dir, Int& nsel, const Int* sel, Real* tvt, Real* ml, Real* mv, Real* ql, Real* qv,
+                  Real* rhol, Real* rhov, Real* mul, Real* muv, Real* sigma, Real* fp, Real* qr, Real* mwl, Real* mwvt,
+                  Real* marangoni, Real* ffactor, Real* t, Real& tsub) {
+  std::vector<Real> out(static_cast<size_t>(14 * nstg), 0.0);
+  auto o = [&](int k) { return out.data() + k * nstg; };
+  HYDRPT(nstg, dir, nsel, sel, tvt, ml, ml, mv, ql, qv, rhol, rhov, mul, muv, sigma, fp, qr, mwl, mwvt, marangoni,
+         ffactor, o(0), o(1), o(2), o(3), o(4), o(5), o(6), o(7), o(8), o(9), o(10), o(11), o(12), o(13), t, tsub);
+}
+
 TEST(HydraulicReport, ShortPagesStillPrintEveryStageOnce) {
   DMS_RGLOB.r(dmsw::RMISS) = dms::kRealMissing;
   DMS_FLES.i(dmsw::REPORT_UNIT) = dms::kReportUnit;
@@ -30,7 +41,7 @@ TEST(HydraulicReport, ShortPagesStillPrintEveryStageOnce) {
     Int nstg = n, dir = 1, nsel = n;
     Real tsub = dms::kRealMissing;
     const size_t from = rt::buffer(dms::kReportUnit).size();
-    HYDRPT(nstg, dir, nsel, sel.data(), t.data(), v.data(), v.data(), v.data(), v.data(), v.data(), v.data(),
+    short_report(nstg, dir, nsel, sel.data(), t.data(), v.data(), v.data(), v.data(), v.data(), v.data(), v.data(),
            v.data(), v.data(), v.data(), v.data(), v.data(), v.data(), v.data(), miss.data(), v.data(), t.data(), tsub);
     const auto& all = rt::buffer(dms::kReportUnit);
     // Four tables, each with one row a stage.
@@ -55,7 +66,7 @@ TEST(HydraulicReport, OneStageColumnShowsNoMarangoniColumn) {
   Real v = 1.0, t = 300.0, miss = dms::kRealMissing, tsub = dms::kRealMissing;
   Int nstg = 1, dir = 1, nsel = 1, sel = 1;
   const size_t from = rt::buffer(dms::kReportUnit).size();
-  HYDRPT(nstg, dir, nsel, &sel, &t, &v, &v, &v, &v, &v, &v, &v, &v, &v, &v, &v, &v, &v, &miss, &v, &t, tsub);
+  short_report(nstg, dir, nsel, &sel, &t, &v, &v, &v, &v, &v, &v, &v, &v, &v, &v, &v, &v, &v, &miss, &v, &t, tsub);
   const auto& all = rt::buffer(dms::kReportUnit);
   Int rows = 0;
   for (size_t k = from; k < all.size(); ++k) {
@@ -107,7 +118,7 @@ TEST(HydraulicReport, ValuesLeftOutKeepTheOthersUnderTheirColumns) {
 
   // Short form: stage 3 has the Marangoni index but no flow parameter.
   size_t from = rt::buffer(dms::kReportUnit).size();
-  HYDRPT(nstg, dir, nsel, sel.data(), t.data(), one.data(), one.data(), one.data(), one.data(), one.data(),
+  short_report(nstg, dir, nsel, sel.data(), t.data(), one.data(), one.data(), one.data(), one.data(), one.data(),
          vapour_to.data(), one.data(), vapour_to.data(), one.data(), fp.data(), one.data(), one.data(),
          vapour_to.data(), marangoni.data(), one.data(), t.data(), tsub);
   auto hyd = rows_under(report_lines_from(from), "MARANGONI INDEX", "REDUCED F-FACTOR", 2, 3);

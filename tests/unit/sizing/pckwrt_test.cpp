@@ -76,7 +76,7 @@ struct PckBlock {
     std::vector<Real> w(5 * kPckNstg, 0.0);
     Word id[2] = {pack4("COL1"), pack4("")};
     PCKWRT(id, nstg, li, lr, intv.data(), realv.data(), w.data(), w.data() + kPckNstg, w.data() + 2 * kPckNstg,
-           w.data() + 3 * kPckNstg, w.data() + 4 * kPckNstg);
+           w.data() + 3 * kPckNstg, w.data() + 4 * kPckNstg, nullptr, nullptr);
     for (const auto& m : dms::messages())
       if (m.number == 8172) return &m;
     return nullptr;
@@ -137,7 +137,7 @@ TEST(PackingReportProfiles, DropPerHeightIsFrictionalInAColumnOfNamedSections) {
     std::vector<Real> w(5 * kPckNstg, 0.0);
     Word id[2] = {pack4("COL1"), pack4("")};
     PCKWRT(id, nstg, li, lr, b.intv.data(), b.realv.data(), w.data(), w.data() + kPckNstg, w.data() + 2 * kPckNstg,
-           w.data() + 3 * kPckNstg, w.data() + 4 * kPckNstg);
+           w.data() + 3 * kPckNstg, w.data() + 4 * kPckNstg, nullptr, nullptr);
     return std::vector<Real>(w.begin() + 2 * kPckNstg + 2, w.begin() + 2 * kPckNstg + 6);
   };
   PckBlock plain;
@@ -153,6 +153,44 @@ TEST(PackingReportProfiles, DropPerHeightIsFrictionalInAColumnOfNamedSections) {
     EXPECT_NEAR(ratio[size_t(j - 3)], (300.0 + j) / 0.5, 1e-12) << j;
     EXPECT_NEAR(frictional[size_t(j - 3)], (300.0 + j) / 0.5 - 9.80665 * (2.0 + 0.1 * j), 1e-12) << j;
     EXPECT_NEAR(switched[size_t(j - 3)], frictional[size_t(j - 3)], 1e-12) << j;
+  }
+}
+
+// A rated section that is a rate-based section shows, as its stages' packed heights, the heights
+// its rate-based model found (the rate-based results at VT_VTIDXR word 35); the drop per height
+// stays the rating's drop over the rating's height. With its rate-based switch off it is an
+// ordinary rated section.
+TEST(PackingReportProfiles, RateBasedSectionShowsItsModelsStageHeights) {
+  auto heights = [](Int rate_based_switch) {
+    PckBlock b;
+    b.intv[1745 - 1] = 1;
+    b.ival(1684, 1);
+    b.ival(1685, rate_based_switch);
+    const Int base = static_cast<Int>(b.intv.size()) + 1;
+    b.intv[553 - 1] = base, b.intv[554 - 1] = base + kPckNstg;
+    b.intv.resize(b.intv.size() + 2 * kPckNstg, dms::kIntMissing);
+    b.realv.resize(b.intv.size(), dms::kRealMissing);
+    std::vector<Word> rb(kPckNstg + 2);
+    for (Int j = 3; j <= 6; ++j) {
+      b.realv[size_t(base + j - 2)] = 200.0;             // the rating's drop, Pa
+      b.realv[size_t(base + kPckNstg + j - 2)] = 0.5;    // over its height, m
+      rb[size_t(j + 1)].r = 0.4 + 0.01 * Real(j);        // the rate-based model's height (from word 3 on)
+    }
+    const Int kept = VT_VTIDXR.i(35);
+    VT_VTIDXR.i(35) = 3;
+    Int nstg = kPckNstg, li = static_cast<Int>(b.intv.size()), lr = static_cast<Int>(b.realv.size());
+    std::vector<Real> w(5 * kPckNstg, 0.0);
+    Word id[2] = {pack4("COL1"), pack4("")};
+    PCKWRT(id, nstg, li, lr, b.intv.data(), b.realv.data(), w.data(), w.data() + kPckNstg, w.data() + 2 * kPckNstg,
+           w.data() + 3 * kPckNstg, w.data() + 4 * kPckNstg, rb.data(), nullptr);
+    VT_VTIDXR.i(35) = kept;
+    return w;
+  };
+  const std::vector<Real> rate_based = heights(1), ordinary = heights(0);
+  for (Int j = 3; j <= 6; ++j) {
+    EXPECT_NEAR(rate_based[size_t(kPckNstg + j - 1)], 0.4 + 0.01 * Real(j), 1e-12) << j;
+    EXPECT_NEAR(ordinary[size_t(kPckNstg + j - 1)], 0.5, 1e-12) << j;
+    for (const auto* w : {&rate_based, &ordinary}) EXPECT_NEAR((*w)[size_t(2 * kPckNstg + j - 1)], 400.0, 1e-12) << j;
   }
 }
 

@@ -349,6 +349,46 @@ TEST(TrayRatingReport, GeneralizedCorrelationPageOfTheKindsInUse) {
   EXPECT_EQ(factors, 3 + 3);  // vapour: REV, REL, SCV; liquid: REV, SCL, FRL
 }
 
+// A sized sieve section on stages 3 to 6 whose starting stage has a tray-detail entry giving
+// `holes` holes and a hole area over active area of 0.12 (word 14 of its real record).
+std::vector<std::string> sizing_report(Int holes) {
+  Block b;
+  b.intv[613 - 1] = 1;
+  b.ival(588, 1), b.ival(589, 3), b.ival(590, 6), b.ival(591, 2), b.ival(592, 1), b.ival(609, 1), b.ival(610, 2);
+  for (int w : {593, 594, 595, 596, 597, 598, 607, 608, 661, 665, 668, 674}) b.rval(w, 0.1);
+  b.ival(673, 5);
+  for (int w = 2092; w <= 2099; ++w) b.list(w);
+  for (int w : {689, 690, 691, 692}) {
+    b.list(w, NSTG);
+    std::fill_n(b.realv.begin() + (b.intv[w - 1] - 1), NSTG, 1.5);
+  }
+  b.intv[984 - 1] = 1;
+  b.ival(2267, 3);
+  b.ival(2419, holes);
+  b.intv[2494 - 1] = 25;
+  b.list(2495, 25);
+  b.realv[b.intv[2495 - 1] + 12] = 0.12;
+  Int nstg = NSTG, li = static_cast<Int>(b.intv.size()), lr = static_cast<Int>(b.realv.size());
+  std::vector<Real> w(4 * NSTG, 0.0);
+  const size_t from = rt::buffer(dms::kReportUnit).size();
+  TSRSIZ(nstg, li, lr, b.intv.data(), b.realv.data(), w.data(), w.data() + NSTG, w.data() + 2 * NSTG,
+         w.data() + 3 * NSTG);
+  const auto& all = rt::buffer(dms::kReportUnit);
+  return {all.begin() + static_cast<long>(from), all.end()};
+}
+
+TEST(TraySizingReport, TrayDetailEntryGivesHolesOnlyWhenItHasThem) {
+  const auto given = sizing_report(1234);
+  EXPECT_NE(line_with(given, "NUMBER OF HOLES").find("  1234"), std::string::npos)
+      << line_with(given, "NUMBER OF HOLES");
+  EXPECT_NE(line_with(given, "HOLE AREA/ACTIVE AREA").find("0.1200"), std::string::npos);
+  // An entry that leaves the holes out prints no count, not the missing marker as one.
+  const auto left_out = sizing_report(dms::kIntMissing);
+  EXPECT_TRUE(has(left_out, "HOLE AREA/ACTIVE AREA"));
+  EXPECT_FALSE(has(left_out, "NUMBER OF HOLES"));
+  EXPECT_FALSE(has(left_out, std::to_string(dms::kIntMissing)));
+}
+
 TEST(TrayRatingReport, GeneralizedCorrelationNoSectionUsesHasNoPage) {
   Block b = generalized_section(8);
   EXPECT_FALSE(has(b.report(), "GENERALIZED CORRELATIONS"));
