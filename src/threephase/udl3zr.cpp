@@ -742,7 +742,8 @@ void finish(Run& r) {
   r.calls.store_extents();
   if (r.solved) r.calls.fold();
   Int st = status();
-  end_checks(r.calls.end_state(), st);
+  const EndState end = r.calls.end_state();
+  end_checks(end, st);
   // Step 11: the design specifications at the final column and the manipulated variables.
   if (r.cfg.nvary > 0) {
     if (!r.calls.design_functions(r.ds_error) && st == 0)
@@ -756,6 +757,7 @@ void finish(Run& r) {
     v.rmiss = DMS_RGLOB.r(dmsw::RMISS);
     vary_end(v, st);
   }
+  closing_checks(end, st);
   status() = st;
   UU_STEXTR.i(stextr::EO) = r.stextr2i;
   DMS_RGLOB.r(dmsw::TLOWER) = r.rglob14;

@@ -62,12 +62,15 @@ struct EndState {
   // Stages whose solve started again from such a split (their rows held whole).
   std::vector<Int> restarted_liquids;
 };
-// Part of the end of every call: convergence failure, dried-up stages, subcooled reflux, the
-// liquid-liquid split, a stage liquid left unstable (-13), ions in a stage of two liquids (-4),
-// the condenser temperature. Each sets its status only over 0: the first
-// failure found is the one the run ends with (a later condenser-temperature finding is still
-// reported). Returns the dried-up stages found.
+// The end of every call, in two parts around the manipulated variables' check (vary_end):
+// end_checks the convergence failure, dried-up stages, subcooled reflux, the liquid-liquid split,
+// a stage liquid left unstable (-13) and ions in a stage of two liquids (-4), returning the
+// dried-up stages found; closing_checks the condenser temperature and the findings that set no
+// status (negative reboiler duty, the last stage's Murphree efficiency). Each sets its status only
+// over 0: the first failure found is the one the run ends with (a later condenser-temperature
+// finding is still reported).
 std::vector<Int> end_checks(const EndState& s, Int& status);
+void closing_checks(const EndState& s, Int& status);
 
 // The manipulated variables at the end of a call with design specifications: a variable whose
 // two bounds are given and that does not lie strictly between them is at its bound (-9); with
