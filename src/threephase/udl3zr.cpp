@@ -757,10 +757,12 @@ void finish(Run& r) {
     v.rmiss = DMS_RGLOB.r(dmsw::RMISS);
     vary_end(v, st);
   }
-  closing_checks(end, st);
+  condenser_check(end, st);
+  if (ZMTH_KDXRC3.i(27) > 4) r.calls.estimates();
   status() = st;
   UU_STEXTR.i(stextr::EO) = r.stextr2i;
   DMS_RGLOB.r(dmsw::TLOWER) = r.rglob14;
+  closing_notes(end);
   DMS_PPEXT();
   r.calls.acid_gas_dump(r.cfg.acid_gas);
   KDXR_DL3ERR.r(dl3err::FLASH) = std::max(KDXR_DL3ERR.r(dl3err::FLASH), r.dl3err);

@@ -2,7 +2,7 @@
 // result checks that end every call.
 //
 // In:     stage K-values, phase presence, reactions (classify); the end state (end_checks,
-//         closing_checks).
+//         condenser_check, closing_notes).
 // Out:    classes and side numbers; the status and the messages of the checks.
 // Status: each check sets a code only over 0, so the run ends with its first failure; a later
 //         condenser-temperature finding is still reported (as a message).
@@ -284,9 +284,7 @@ std::vector<Int> end_checks(const EndState& s, Int& status) {
   return dried;
 }
 
-void closing_checks(const EndState& s, Int& status) {
-  condenser(s, status);
-  notes(s);
-}
+void condenser_check(const EndState& s, Int& status) { condenser(s, status); }
+void closing_notes(const EndState& s) { notes(s); }
 
 }  // namespace kdx::udl3zr

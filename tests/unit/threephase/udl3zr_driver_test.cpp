@@ -146,6 +146,7 @@ struct Udl3zrDriverCalls : udl3zr::Calls {
   bool prepared = false;
   void prepare_specs() override { prepared = log.empty(); }  // before anything else
   void profiles(bool final) override { log.push_back(final ? "final profiles" : "initial profiles"); }
+  void estimates() override { log.push_back("estimates"); }
   Int count(const std::string& what) const {
     Int n = 0;
     for (const auto& s : log) n += s == what ? 1 : 0;
@@ -256,6 +257,17 @@ TEST_F(Udl3zrDriver, TheProfilesAreTracedAtLevelSix) {
   EXPECT_EQ(run(), 0) << message_text();
   EXPECT_EQ(calls.log, (std::vector<std::string>{"var1", "classes", "eb", "initial profiles", "slv", "mbt1", "var1",
                                                  "slv", "mbt2", "slv", "var0", "mbt3", "final profiles"}));
+  // The estimates listing closes the call from its own level (above 4), after the checks.
+  ZMTH_KDXRC3.i(15) = 0, ZMTH_KDXRC3.i(27) = 5;
+  calls.log.clear();
+  EXPECT_EQ(run(), 0) << message_text();
+  ASSERT_FALSE(calls.log.empty());
+  EXPECT_EQ(calls.log.back(), "estimates");
+  EXPECT_EQ(calls.count("estimates"), 1);
+  ZMTH_KDXRC3.i(27) = 4;
+  calls.log.clear();
+  run();
+  EXPECT_EQ(calls.count("estimates"), 0);
 }
 
 // A solve that asks for the energy balances first gets them before the outside iteration's solve;

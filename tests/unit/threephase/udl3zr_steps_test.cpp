@@ -119,7 +119,8 @@ struct Udl3zrEnd : ::testing::Test {
   // The checks before and after the manipulated variables', as the driver makes them.
   std::vector<Int> checks(Int& status) {
     const std::vector<Int> dried = udl3zr::end_checks(s, status);
-    udl3zr::closing_checks(s, status);
+    udl3zr::condenser_check(s, status);
+    udl3zr::closing_notes(s);
     return dried;
   }
 };
@@ -343,7 +344,7 @@ TEST_F(Udl3zrVary, AVariableAtItsBoundComesBeforeTheCondenserTemperature) {
   Int status = 0;
   udl3zr::end_checks(s, status);
   udl3zr::vary_end(v, status);
-  udl3zr::closing_checks(s, status);
+  udl3zr::condenser_check(s, status);
   EXPECT_EQ(status, -9);
   std::vector<Int> order;
   for (const auto& m : dms::messages()) order.push_back(m.number);
