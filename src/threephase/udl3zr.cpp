@@ -109,7 +109,10 @@ void entry(Run& r) {
   for (int w = 1; w <= 3; ++w) KDXR_RDR3X2.i(w) = 0;
   KDXR_RDREA6.i(1) = -1;
   for (int w : {2, 6, 7, 8, 10, 12}) KDXR_RDREA6.i(w) = 0;
-  const bool simult = UU_KDXRC2.i(uurc2::IDSM) == 2 && c.nvary > 0;
+  // The request to solve the specifications with the column needs both sides of them active:
+  // without an active specification there is nothing to join the system, and the solves would
+  // keep the loose tolerance of a column waiting for them.
+  const bool simult = UU_KDXRC2.i(uurc2::IDSM) == 2 && c.nvary > 0 && c.nds > 0;
   KDXR_RDREA6.i(9) = simult ? -1 : 0;
   for (int w : {1, 4, 5}) KDXR_RDREA7.r(w) = 0.0;
   KDXR_RDREA7.r(2) = 10.0 * c.tol;

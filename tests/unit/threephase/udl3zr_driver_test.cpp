@@ -605,7 +605,10 @@ struct Udl3zrDesignCalls : Udl3zrDriverCalls {
     v.tol = 1.0e-6;
     return v;
   }
-  void prepare_specs() override { ++prepares; }
+  Int request = 0;  // KDXR_RDREA6 word 9 as the entry left it
+  void prepare_specs() override {
+    if (++prepares == 1) request = KDXR_RDREA6.i(9);
+  }
 };
 
 struct Udl3zrDriverDesign : Udl3zrDriver {
@@ -635,6 +638,20 @@ TEST_F(Udl3zrDriverDesign, NestedSpecificationsAreUpdatedUntilTheUpdateIsDone) {
   EXPECT_EQ(KDXR_RDR3X5.i(1), 4);  // four middle-loop iterations
   EXPECT_EQ(ds.firsts, (std::vector<bool>{true, false, false}));
   EXPECT_EQ(KDXR_RDREA8.i(3), 0);
+}
+
+// The request to solve the specifications with the column holds only with active manipulated
+// variables and active specifications both: varied variables without a specification leave it
+// clear (the solves then take their own tolerance, not the loose one of a column waiting for the
+// specifications to join).
+TEST_F(Udl3zrDriverDesign, TheSimultaneousRequestNeedsActiveSpecifications) {
+  UU_KDXRC2.i(uurc2::IDSM) = 2;
+  ds.conts = {0};
+  for (const auto& [nds, word] : {std::pair<Int, Int>{1, -1}, {0, 0}}) {
+    cfg.nds = nds, ds.prepares = 0;
+    run_design();
+    EXPECT_EQ(ds.request, word) << "active specifications " << nds;
+  }
 }
 
 // Specifications still off at the end: -61, or -26 when the update reached an optimum with fewer
