@@ -853,8 +853,8 @@ void end_checks(Driver& d, bool flow_limit) {
   decanter_temperatures(d);
 }
 
-// End section step 5: every packed sizing section whose pressure-drop iteration failed, and the
-// sizing library's findings of the last of them and of every packed rating section, end the run
+// End section step 5: every tray section whose pressure-drop iteration failed (each named), and
+// the sizing library's findings of the last tray section and of every packed section, end the run
 // with -22.
 void sections_check(Driver& d) {
   if (section_failures(d.iplex, me(), 14, true) < 0) d.sizing = -1;

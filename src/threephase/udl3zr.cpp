@@ -109,7 +109,10 @@ void entry(Run& r) {
   for (int w = 1; w <= 3; ++w) KDXR_RDR3X2.i(w) = 0;
   KDXR_RDREA6.i(1) = -1;
   for (int w : {2, 6, 7, 8, 10, 12}) KDXR_RDREA6.i(w) = 0;
-  const bool simult = UU_KDXRC2.i(uurc2::IDSM) == 2 && c.nvary > 0;
+  // The request to solve the specifications with the column needs both sides of them active:
+  // without an active specification there is nothing to join the system, and the solves would
+  // keep the loose tolerance of a column waiting for them.
+  const bool simult = UU_KDXRC2.i(uurc2::IDSM) == 2 && c.nvary > 0 && c.nds > 0;
   KDXR_RDREA6.i(9) = simult ? -1 : 0;
   for (int w : {1, 4, 5}) KDXR_RDREA7.r(w) = 0.0;
   KDXR_RDREA7.r(2) = 10.0 * c.tol;
@@ -742,7 +745,8 @@ void finish(Run& r) {
   r.calls.store_extents();
   if (r.solved) r.calls.fold();
   Int st = status();
-  end_checks(r.calls.end_state(), st);
+  const EndState end = r.calls.end_state();
+  end_checks(end, st);
   // Step 11: the design specifications at the final column and the manipulated variables.
   if (r.cfg.nvary > 0) {
     if (!r.calls.design_functions(r.ds_error) && st == 0)
@@ -756,9 +760,12 @@ void finish(Run& r) {
     v.rmiss = DMS_RGLOB.r(dmsw::RMISS);
     vary_end(v, st);
   }
+  condenser_check(end, st);
+  if (ZMTH_KDXRC3.i(27) > 4) r.calls.estimates();
   status() = st;
   UU_STEXTR.i(stextr::EO) = r.stextr2i;
   DMS_RGLOB.r(dmsw::TLOWER) = r.rglob14;
+  closing_notes(end);
   DMS_PPEXT();
   r.calls.acid_gas_dump(r.cfg.acid_gas);
   KDXR_DL3ERR.r(dl3err::FLASH) = std::max(KDXR_DL3ERR.r(dl3err::FLASH), r.dl3err);

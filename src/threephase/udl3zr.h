@@ -62,12 +62,16 @@ struct EndState {
   // Stages whose solve started again from such a split (their rows held whole).
   std::vector<Int> restarted_liquids;
 };
-// Part of the end of every call: convergence failure, dried-up stages, subcooled reflux, the
-// liquid-liquid split, a stage liquid left unstable (-13), ions in a stage of two liquids (-4),
-// the condenser temperature. Each sets its status only over 0: the first
-// failure found is the one the run ends with (a later condenser-temperature finding is still
-// reported). Returns the dried-up stages found.
+// The checks that end every call, in this order: end_checks the convergence failure, dried-up
+// stages, subcooled reflux, the liquid-liquid split, a stage liquid left unstable (-13) and ions
+// in a stage of two liquids (-4), returning the dried-up stages found; then the manipulated
+// variables (vary_end); then condenser_check, the condenser temperature; last closing_notes, the
+// findings that set no status (negative reboiler duty, the last stage's Murphree efficiency).
+// Each sets its status only over 0: the first failure found is the one the run ends with (a later
+// condenser-temperature finding is still reported).
 std::vector<Int> end_checks(const EndState& s, Int& status);
+void condenser_check(const EndState& s, Int& status);
+void closing_notes(const EndState& s);
 
 // The manipulated variables at the end of a call with design specifications: a variable whose
 // two bounds are given and that does not lie strictly between them is at its bound (-9); with
@@ -150,6 +154,7 @@ struct Calls {
   virtual Update acid_gas() { return {}; }  // acid-gas stage efficiencies
   virtual void acid_gas_dump(bool /*acid*/) {}  // their profiles on the history file when asked for
   virtual void profiles(bool) {}            // the profile trace, initial or final
+  virtual void estimates() {}               // the profiles as estimates on the history file
   // Per stage, whether it holds a second liquid as the last solve or phase test left it (empty
   // when the records do not place the flags).
   virtual std::vector<bool> second_liquids() { return {}; }

@@ -629,6 +629,14 @@ class ColumnCalls : public Calls {
            st.sh1, st.xt, st.x1, st.x2, st.y, realv_);
   }
 
+  void estimates() override {
+    Column c(intv_, realv_);
+    const rd3::State& st = c.st;
+    const Int n = c.sh.nstg, nc = c.sh.nc;
+    if (!c.laid() || st.T.size() < n || st.xt.cols() < n || st.y.cols() < n || st.th.idx.size() < nc) return;
+    PRTEST(n, nc, st.th.idx, st.T, st.xt, st.y);
+  }
+
   void prepare_specs() override {
     if (lintv_ < 1 || iplex_ == nullptr || rplex_ == nullptr) return;
     Run r;

@@ -1,9 +1,10 @@
 // Steps of UDL3ZR that stand on their own: the component phase classes of a start pass and the
 // result checks that end every call.
 //
-// In:     stage K-values, phase presence, reactions (classify); the end state (end_checks).
+// In:     stage K-values, phase presence, reactions (classify); the end state (end_checks,
+//         condenser_check, closing_notes).
 // Out:    classes and side numbers; the status and the messages of the checks.
-// Status: end_checks sets a code only over 0, so the run ends with its first failure; a later
+// Status: each check sets a code only over 0, so the run ends with its first failure; a later
 //         condenser-temperature finding is still reported (as a message).
 // Kept:   none.
 #include <algorithm>
@@ -280,9 +281,10 @@ std::vector<Int> end_checks(const EndState& s, Int& status) {
   split(s, status);
   unstable_liquids(s, status);
   ionic_split(s, status);
-  condenser(s, status);
-  notes(s);
   return dried;
 }
+
+void condenser_check(const EndState& s, Int& status) { condenser(s, status); }
+void closing_notes(const EndState& s) { notes(s); }
 
 }  // namespace kdx::udl3zr

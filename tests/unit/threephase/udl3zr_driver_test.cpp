@@ -146,6 +146,7 @@ struct Udl3zrDriverCalls : udl3zr::Calls {
   bool prepared = false;
   void prepare_specs() override { prepared = log.empty(); }  // before anything else
   void profiles(bool final) override { log.push_back(final ? "final profiles" : "initial profiles"); }
+  void estimates() override { log.push_back("estimates"); }
   Int count(const std::string& what) const {
     Int n = 0;
     for (const auto& s : log) n += s == what ? 1 : 0;
@@ -256,6 +257,17 @@ TEST_F(Udl3zrDriver, TheProfilesAreTracedAtLevelSix) {
   EXPECT_EQ(run(), 0) << message_text();
   EXPECT_EQ(calls.log, (std::vector<std::string>{"var1", "classes", "eb", "initial profiles", "slv", "mbt1", "var1",
                                                  "slv", "mbt2", "slv", "var0", "mbt3", "final profiles"}));
+  // The estimates listing closes the call from its own level (above 4), after the checks.
+  ZMTH_KDXRC3.i(15) = 0, ZMTH_KDXRC3.i(27) = 5;
+  calls.log.clear();
+  EXPECT_EQ(run(), 0) << message_text();
+  ASSERT_FALSE(calls.log.empty());
+  EXPECT_EQ(calls.log.back(), "estimates");
+  EXPECT_EQ(calls.count("estimates"), 1);
+  ZMTH_KDXRC3.i(27) = 4;
+  calls.log.clear();
+  run();
+  EXPECT_EQ(calls.count("estimates"), 0);
 }
 
 // A solve that asks for the energy balances first gets them before the outside iteration's solve;
@@ -593,7 +605,10 @@ struct Udl3zrDesignCalls : Udl3zrDriverCalls {
     v.tol = 1.0e-6;
     return v;
   }
-  void prepare_specs() override { ++prepares; }
+  Int request = 0;  // KDXR_RDREA6 word 9 as the entry left it
+  void prepare_specs() override {
+    if (++prepares == 1) request = KDXR_RDREA6.i(9);
+  }
 };
 
 struct Udl3zrDriverDesign : Udl3zrDriver {
@@ -623,6 +638,20 @@ TEST_F(Udl3zrDriverDesign, NestedSpecificationsAreUpdatedUntilTheUpdateIsDone) {
   EXPECT_EQ(KDXR_RDR3X5.i(1), 4);  // four middle-loop iterations
   EXPECT_EQ(ds.firsts, (std::vector<bool>{true, false, false}));
   EXPECT_EQ(KDXR_RDREA8.i(3), 0);
+}
+
+// The request to solve the specifications with the column holds only with active manipulated
+// variables and active specifications both: varied variables without a specification leave it
+// clear (the solves then take their own tolerance, not the loose one of a column waiting for the
+// specifications to join).
+TEST_F(Udl3zrDriverDesign, TheSimultaneousRequestNeedsActiveSpecifications) {
+  UU_KDXRC2.i(uurc2::IDSM) = 2;
+  ds.conts = {0};
+  for (const auto& [nds, word] : {std::pair<Int, Int>{1, -1}, {0, 0}}) {
+    cfg.nds = nds, ds.prepares = 0;
+    run_design();
+    EXPECT_EQ(ds.request, word) << "active specifications " << nds;
+  }
 }
 
 // Specifications still off at the end: -61, or -26 when the update reached an optimum with fewer

@@ -116,15 +116,22 @@ struct Udl3zrEnd : ::testing::Test {
       if (m.routine.find("UDL3ZR") != std::string::npos && m.number == number) return &m;
     return nullptr;
   }
+  // The checks before and after the manipulated variables', as the driver makes them.
+  std::vector<Int> checks(Int& status) {
+    const std::vector<Int> dried = udl3zr::end_checks(s, status);
+    udl3zr::condenser_check(s, status);
+    udl3zr::closing_notes(s);
+    return dried;
+  }
 };
 
 TEST_F(Udl3zrEnd, AConvergedColumnPassesEveryCheck) {
   Int status = 0;
-  EXPECT_TRUE(udl3zr::end_checks(s, status).empty());
+  EXPECT_TRUE(checks(status).empty());
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(dms::messages().empty()) << message_text();
   s.tcond = 350.0005;  // within 0.001 K of the stage
-  udl3zr::end_checks(s, status);
+  checks(status);
   EXPECT_EQ(status, 0);
 }
 
@@ -132,7 +139,7 @@ TEST_F(Udl3zrEnd, DriedUpStagesAreListedFourteenALine) {
   for (Int j = 3; j <= 17; ++j) L[size_t(j - 1)] = s.lfloor;
   thr[4] = s.rmiss;  // stage 5 is not tested
   Int status = 0;
-  const std::vector<Int> d = udl3zr::end_checks(s, status);
+  const std::vector<Int> d = checks(status);
   EXPECT_EQ(d.size(), 14u);
   EXPECT_EQ(status, -8);
   const auto* m = find(4);
@@ -143,7 +150,7 @@ TEST_F(Udl3zrEnd, DriedUpStagesAreListedFourteenALine) {
   thr[4] = 0.0;
   dms::clear_messages();
   status = 0;
-  udl3zr::end_checks(s, status);
+  checks(status);
   ASSERT_NE(find(4), nullptr);
   EXPECT_EQ(find(4)->lines.size(), 4u);  // 15 stages: 14 and 1
 }
@@ -155,7 +162,7 @@ TEST_F(Udl3zrEnd, TheFirstFailureIsTheStatusTheRunEndsWith) {
   L[6] = s.lfloor;
   s.tcond = 340.0;
   Int status = 0;
-  udl3zr::end_checks(s, status);
+  checks(status);
   EXPECT_EQ(status, -8);
   ASSERT_NE(find(8), nullptr);
   EXPECT_NE(find(8)->lines[1].find("LESS THAN BUBBLE POINT"), std::string::npos);
@@ -163,15 +170,15 @@ TEST_F(Udl3zrEnd, TheFirstFailureIsTheStatusTheRunEndsWith) {
   for (const auto& [t, exp, code] : {std::tuple{340.0, false, -24}, std::tuple{360.0, false, -25},
                                      std::tuple{340.0, true, -66}, std::tuple{360.0, true, -67}}) {
     s.tcond = t, s.exporting = exp, status = 0;
-    udl3zr::end_checks(s, status);
+    checks(status);
     EXPECT_EQ(status, code) << t << " " << exp;
   }
   // An unconverged Newton solve: -10, and the split and condenser findings do not replace it.
   s.kdxail = true, s.split_settled = false, s.exporting = false, status = 0;
-  udl3zr::end_checks(s, status);
+  checks(status);
   EXPECT_EQ(status, -10);
   s.kdxail = false, s.tcond = s.rmiss, status = 0;
-  udl3zr::end_checks(s, status);
+  checks(status);
   EXPECT_EQ(status, -13);
 }
 
@@ -180,7 +187,7 @@ TEST_F(Udl3zrEnd, TheFirstFailureIsTheStatusTheRunEndsWith) {
 TEST_F(Udl3zrEnd, IonsInAStageOfTwoLiquidsFailTheRunNamingTheStage) {
   s.ionic_split = {4, 5, 9};
   Int status = 0;
-  udl3zr::end_checks(s, status);
+  checks(status);
   EXPECT_EQ(status, -4);
   const auto* m = find(12);
   ASSERT_NE(m, nullptr) << message_text();
@@ -188,7 +195,7 @@ TEST_F(Udl3zrEnd, IonsInAStageOfTwoLiquidsFailTheRunNamingTheStage) {
   EXPECT_NE(m->lines[0].find("STAGE 4 HOLDS IONS IN TWO LIQUID PHASES"), std::string::npos) << m->lines[0];
   EXPECT_NE(m->lines.back().find("STAGES WITH IONS IN TWO LIQUIDS: 4 5 9"), std::string::npos) << m->lines.back();
   s.kdxail = true, status = 0;
-  udl3zr::end_checks(s, status);
+  checks(status);
   EXPECT_EQ(status, -10);
 }
 
@@ -197,7 +204,7 @@ TEST_F(Udl3zrEnd, IonsInAStageOfTwoLiquidsFailTheRunNamingTheStage) {
 TEST_F(Udl3zrEnd, IonsInADecantersTwoLiquidsFailTheRunNamingItsStage) {
   s.ionic_decanters = {6};
   Int status = 0;
-  udl3zr::end_checks(s, status);
+  checks(status);
   EXPECT_EQ(status, -4);
   const auto* m = find(12);
   ASSERT_NE(m, nullptr) << message_text();
@@ -205,7 +212,7 @@ TEST_F(Udl3zrEnd, IonsInADecantersTwoLiquidsFailTheRunNamingItsStage) {
   EXPECT_EQ(m->lines.size(), 3u);
   dms::clear_messages();
   s.ionic_split = {5, 6}, status = 0;
-  udl3zr::end_checks(s, status);
+  checks(status);
   EXPECT_EQ(status, -4);
   m = find(12);
   ASSERT_NE(m, nullptr) << message_text();
@@ -219,7 +226,7 @@ TEST_F(Udl3zrEnd, IonsInADecantersTwoLiquidsFailTheRunNamingItsStage) {
 TEST_F(Udl3zrEnd, AStageLiquidLeftUnstableFailsTheRunNamingTheStage) {
   s.unstable_liquids = {{2, -2.486e-4}};
   Int status = 0;
-  udl3zr::end_checks(s, status);
+  checks(status);
   EXPECT_EQ(status, -13);
   const auto* m = find(13);
   ASSERT_NE(m, nullptr) << message_text();
@@ -227,7 +234,7 @@ TEST_F(Udl3zrEnd, AStageLiquidLeftUnstableFailsTheRunNamingTheStage) {
   EXPECT_NE(m->lines[0].find("THE LIQUID OF STAGE   2 IS UNSTABLE"), std::string::npos) << m->lines[0];
   EXPECT_NE(m->lines[1].find("-0.2486E-03"), std::string::npos) << m->lines[1];
   s.kdxail = true, status = 0;
-  udl3zr::end_checks(s, status);
+  checks(status);
   EXPECT_EQ(status, -10);
 }
 
@@ -236,11 +243,11 @@ TEST_F(Udl3zrEnd, AStageLiquidLeftUnstableFailsTheRunNamingTheStage) {
 TEST_F(Udl3zrEnd, AFailedRunNamesTheStagesItsSolveStartedAgainFrom) {
   s.restarted_liquids = {2, 7};
   Int status = 0;
-  udl3zr::end_checks(s, status);
+  checks(status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(find(14), nullptr) << message_text();
   s.kdxail = true;
-  udl3zr::end_checks(s, status);
+  checks(status);
   EXPECT_EQ(status, -10);
   const auto* m = find(14);
   ASSERT_NE(m, nullptr) << message_text();
@@ -251,17 +258,17 @@ TEST_F(Udl3zrEnd, AFailedRunNamesTheStagesItsSolveStartedAgainFrom) {
 TEST_F(Udl3zrEnd, AThermosyphonColumnThatFailsIsToldAboutItsConfiguration) {
   s.kdxail = true, s.sump = true, s.sump_flow = 4.0;
   Int status = 0;
-  udl3zr::end_checks(s, status);
+  checks(status);
   ASSERT_NE(find(3), nullptr);
   EXPECT_EQ(find(3)->lines.size(), 3u);
   EXPECT_NE(find(3)->lines[2].find("OR TRY DIFFERENT THERMOSYPHON CONFIGURATION."), std::string::npos);
   dms::clear_messages();
   s.sump_flow = s.rmiss;
-  udl3zr::end_checks(s, status);
+  checks(status);
   EXPECT_EQ(find(3)->lines.size(), 2u);
   // A subcooled reflux specified above the top stage's temperature.
   s.kdxail = false, s.tsub = 360.0, status = 0;
-  udl3zr::end_checks(s, status);
+  checks(status);
   EXPECT_EQ(status, -16);
 }
 
@@ -270,18 +277,18 @@ TEST_F(Udl3zrEnd, AThermosyphonColumnThatFailsIsToldAboutItsConfiguration) {
 TEST_F(Udl3zrEnd, ANegativeReboilerDutyAndALastStageEfficiencyAreNotedWithoutAStatus) {
   s.qreb = -1.0e5, s.murphree_last = true;
   Int status = 0;
-  udl3zr::end_checks(s, status);
+  checks(status);
   EXPECT_EQ(status, 0);
   ASSERT_NE(find(10), nullptr) << message_text();
   EXPECT_EQ(find(10)->lines[0], "      CALCULATED REBOILER DUTY IS NEGATIVE.");
   ASSERT_NE(find(11), nullptr) << message_text();
   dms::clear_messages();
   s.vtmode = 1;
-  udl3zr::end_checks(s, status);
+  checks(status);
   EXPECT_EQ(find(10), nullptr);
   dms::clear_messages();
   s.ratebased = true;
-  udl3zr::end_checks(s, status);
+  checks(status);
   EXPECT_TRUE(dms::messages().empty()) << message_text();
 }
 
@@ -326,6 +333,22 @@ TEST_F(Udl3zrVary, AVariableAtItsBoundIsReportedWithTheRowsThatFit) {
   value[5] = 1.0, status = -8;
   udl3zr::vary_end(v, status);
   EXPECT_EQ(status, -8);
+}
+
+// The manipulated variables are judged before the condenser temperature: a variable at its bound
+// and a condenser specified below the bubble point end -9, the condenser finding reported after.
+TEST_F(Udl3zrVary, AVariableAtItsBoundComesBeforeTheCondenserTemperature) {
+  vars(2);
+  value[0] = 1.0;  // on its lower bound
+  s.tcond = 340.0;
+  Int status = 0;
+  udl3zr::end_checks(s, status);
+  udl3zr::vary_end(v, status);
+  udl3zr::condenser_check(s, status);
+  EXPECT_EQ(status, -9);
+  std::vector<Int> order;
+  for (const auto& m : dms::messages()) order.push_back(m.number);
+  EXPECT_EQ(order, (std::vector<Int>{6, 8})) << message_text();
 }
 
 // Within the bounds but short of the specifications: -26 when the nested middle loop settled on
