@@ -55,10 +55,12 @@ std::string example_with(const std::vector<std::pair<std::string, std::string>>&
   return text;
 }
 
-// The stripper's sour water with 0.5 mol % of carbon dioxide (Edwards et al.'s carbonic acid
-// constants), its boil-up set by a 2 MW reboiler in place of the reflux ratio.
-const kdx::test::ReactiveProfiles& carbon_dioxide_solved() {
-  static const kdx::test::ReactiveProfiles s = kdx::test::solve_reactive(toml::parse(example_with({
+// The example with carbon dioxide beside its ammonia and hydrogen sulphide (Edwards et al.'s
+// carbonic acid constants), the feed's water and carbon dioxide fractions given as written, and
+// the further edits.
+toml::table with_carbon_dioxide(const std::string& water, const std::string& co2,
+                                std::vector<std::pair<std::string, std::string>> more) {
+  std::vector<std::pair<std::string, std::string>> edits = {
       {"\"HYDROGEN SULFIDE\"]", "\"HYDROGEN SULFIDE\", \"CARBON DIOXIDE\"]"},
       {"\"HS-\"]", "\"HS-\", \"HCO3-\", \"CO3--\"]"},
       {"]\nHENRY = [",
@@ -67,9 +69,17 @@ const kdx::test::ReactiveProfiles& carbon_dioxide_solved() {
        "[220.067, -12431.7, -35.4819, 0.0] },\n]\nHENRY = ["},
       {"0.0595651] },\n]",
        "0.0595651] },\n  { COMP = \"CARBON DIOXIDE\", LNH = [106.0175, -6789.04, -11.4519, -0.010454] },\n]"},
-      {"WATER = 0.986", "WATER = 0.981, \"CARBON DIOXIDE\" = 0.005"},
-      {"RR = 4.0", "QN = \"2 MW\""},
-  })));
+      {"WATER = 0.986", "WATER = " + water + ", \"CARBON DIOXIDE\" = " + co2},
+  };
+  edits.insert(edits.end(), more.begin(), more.end());
+  return toml::parse(example_with(edits));
+}
+
+// The stripper's sour water with 0.5 mol % of carbon dioxide, its boil-up set by a 2 MW reboiler
+// in place of the reflux ratio.
+const kdx::test::ReactiveProfiles& carbon_dioxide_solved() {
+  static const kdx::test::ReactiveProfiles s =
+      kdx::test::solve_reactive(with_carbon_dioxide("0.981", "0.005", {{"RR = 4.0", "QN = \"2 MW\""}}));
   return s;
 }
 
@@ -187,6 +197,37 @@ TEST(SourWaterStripper, WithCarbonDioxideOnAReboilerDuty) {
   EXPECT_LT(ppmw(water, 2), 1.0);
   EXPECT_LT(ppmw(water, 3), 1e-3);
   const Real steam = s.V[size_t(s.n - 1)] * kMw[0] / (water.total * water.mw);
+  EXPECT_GT(steam, 0.1);
+  EXPECT_LT(steam, 0.2);
+}
+
+// Live steam in place of the reboiler: 180 kmol/hr of steam at 150 C and 3 atm on the bottom
+// stage, the sour water holding 1e-10 of carbon dioxide, at the default column tolerance. It
+// ended -6 (the composite feed's flash and a stage's speciation did not converge). Solved, it
+// passes the final check, balances nitrogen, sulphur and the trace of carbon, and strips the water
+// to the published range with 0.18 kg of steam per kg of water.
+TEST(SourWaterStripper, LiveSteamWithATraceOfCarbonDioxide) {
+  const auto s = kdx::test::solve_reactive(
+      with_carbon_dioxide("0.9859999999", "1e-10",
+                          {{"[COLUMN]", "[STREAMS.STEAM]\nTEMP = \"150 C\"\nPRES = \"3 atm\"\nTOTAL-FLOW = \"180 "
+                                        "kmol/hr\"\nMOLE-FRAC = { WATER = 1.0 }\n\n[COLUMN]"},
+                           {"REBOILER = \"KETTLE\"", "REBOILER = \"NONE\""},
+                           {"STAGE = 3 }]", "STAGE = 3 }, { STREAM = \"STEAM\", STAGE = 14, FEED-CONV = \"ON-STAGE\" }]"},
+                           {"\nRR = 4.0", ""}}),
+      false, 0.0);
+  ASSERT_EQ(s.status, 0) << s.messages;
+  ASSERT_EQ(s.feeds.size(), 2u);
+  for (int i : {1, 2, 3}) {
+    Real in = 0, out = 0;
+    for (const auto& f : s.feeds) in += f.comp[size_t(i)];
+    for (const auto& p : s.products) out += p.comp[size_t(i)];
+    EXPECT_NEAR(out / in, 1.0, 1e-8) << i;
+  }
+  const auto& water = s.products[1];
+  EXPECT_GT(ppmw(water, 1), 10.0);
+  EXPECT_LT(ppmw(water, 1), 50.0);
+  EXPECT_LT(ppmw(water, 2), 1.0);
+  const Real steam = s.feeds[1].total * kMw[0] / (water.total * water.mw);
   EXPECT_GT(steam, 0.1);
   EXPECT_LT(steam, 0.2);
 }
