@@ -208,12 +208,14 @@ TEST(SourWaterStripper, WithCarbonDioxideOnAReboilerDuty) {
 // to the published range with 0.18 kg of steam per kg of water.
 TEST(SourWaterStripper, LiveSteamWithATraceOfCarbonDioxide) {
   const auto s = kdx::test::solve_reactive(
-      with_carbon_dioxide("0.9859999999", "1e-10",
-                          {{"[COLUMN]", "[STREAMS.STEAM]\nTEMP = \"150 C\"\nPRES = \"3 atm\"\nTOTAL-FLOW = \"180 "
-                                        "kmol/hr\"\nMOLE-FRAC = { WATER = 1.0 }\n\n[COLUMN]"},
-                           {"REBOILER = \"KETTLE\"", "REBOILER = \"NONE\""},
-                           {"STAGE = 3 }]", "STAGE = 3 }, { STREAM = \"STEAM\", STAGE = 14, FEED-CONV = \"ON-STAGE\" }]"},
-                           {"\nRR = 4.0", ""}}),
+      with_carbon_dioxide(
+          "0.9859999999", "1e-10",
+          {{"[COLUMN]",
+            "[STREAMS.STEAM]\nTEMP = \"150 C\"\nPRES = \"3 atm\"\nTOTAL-FLOW = \"180 "
+            "kmol/hr\"\nMOLE-FRAC = { WATER = 1.0 }\n\n[COLUMN]"},
+           {"REBOILER = \"KETTLE\"", "REBOILER = \"NONE\""},
+           {"STAGE = 3 }]", "STAGE = 3 }, { STREAM = \"STEAM\", STAGE = 14, FEED-CONV = \"ON-STAGE\" }]"},
+           {"\nRR = 4.0", ""}}),
       false, 0.0);
   ASSERT_EQ(s.status, 0) << s.messages;
   ASSERT_EQ(s.feeds.size(), 2u);
