@@ -201,7 +201,7 @@ struct System {
 // carriers (an element-like balance) and the rest are charge-like. A row of a trace solute then
 // weighs as much as the water's in the merit and the tests: the Newton step is the same for any
 // basis of the rows, their scale is not.
-Eigen::MatrixXd tableau(const Work& w, const System& s, const Eigen::MatrixXd& K) {
+Eigen::MatrixXd speciation_tableau(const Work& w, const System& s, const Eigen::MatrixXd& K) {
   const ElecData& e = w.e;
   const int na = int(s.sp.size()), ncol = int(K.cols());
   std::vector<int> order;
@@ -248,7 +248,7 @@ System build(const Work& w) {
     s.C = Eigen::MatrixXd::Identity(na + nq, na + nq);
   } else {
     Eigen::FullPivLU<Eigen::MatrixXd> lu(N.transpose());
-    s.C = tableau(w, s, lu.kernel().transpose());
+    s.C = speciation_tableau(w, s, lu.kernel().transpose());
   }
   s.b = Eigen::VectorXd::Zero(s.C.rows());
   for (Eigen::Index j = 0; j < s.C.rows(); ++j)
@@ -258,7 +258,7 @@ System build(const Work& w) {
 }
 
 // The size of the terms of conservation row j at n and sol: what its residual is measured against.
-std::vector<double> row_sizes(const Work& w, const System& s, const std::vector<double>& n,
+std::vector<double> speciation_row_sizes(const Work& w, const System& s, const std::vector<double>& n,
                               const std::vector<double>& sol) {
   const int na = int(s.sp.size()), nq = int(s.solids.size());
   double total = 0;
@@ -355,7 +355,7 @@ Eigen::MatrixXd jacobian(const Work& w, const System& s, const std::vector<doubl
 // A start for the species the liquid does not hold as components: 1e-7 mol/kg, but never more
 // than a thousandth of the smallest conserved total it carries, so that a trace solute's ions do
 // not start above the solute itself.
-void start_amounts(const Work& w, const System& s, std::vector<double>& n) {
+void speciation_start(const Work& w, const System& s, std::vector<double>& n) {
   const ElecData& e = w.e;
   const double start = 1e-7 * w.n0[e.water] * e.mw_water / 1000.0;
   for (size_t a = 0; a < s.sp.size(); ++a) {
@@ -378,7 +378,7 @@ int solve(const Work& w, const System& s, std::vector<double>& n, std::vector<do
   double I = 0;
   gammas(w, n, lng, lngx, I);
   bool conv = false;
-  std::vector<double> size = row_sizes(w, s, n, sol);
+  std::vector<double> size = speciation_row_sizes(w, s, n, sol);
   Eigen::VectorXd F = residual(w, s, n, sol, lng, size, &conv);
   // A search that finds no decrease several steps running has met a system it cannot satisfy
   // (constants no liquid can meet): it fails then rather than after every step it is allowed.
@@ -405,7 +405,7 @@ int solve(const Work& w, const System& s, std::vector<double>& n, std::vector<do
     n = nt, sol = st, lng = lngt;
     // The next step's rows are measured at the point reached (the test of conv used the old sizes,
     // so it is taken again on the new ones).
-    size = row_sizes(w, s, n, sol);
+    size = speciation_row_sizes(w, s, n, sol);
     F = residual(w, s, n, sol, lng, size, &conv);
   }
   return conv ? kOk : kNotConverged;
@@ -434,7 +434,7 @@ int speciate_data(const MixtureData* d, double T, std::span<const double> x, Spe
   int st = kOk;
   for (int pass = 0; pass < 2 * e->nsalt + 1; ++pass) {
     const System s = build(w);
-    if (pass == 0) start_amounts(w, s, n);
+    if (pass == 0) speciation_start(w, s, n);
     st = solve(w, s, n, sol, lng, out.iterations);
     if (st != kOk) break;
     // Active set: drop a solid that would dissolve more than exists, add a supersaturated salt.
