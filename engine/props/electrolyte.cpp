@@ -259,7 +259,7 @@ System build(const Work& w) {
 
 // The size of the terms of conservation row j at n and sol: what its residual is measured against.
 std::vector<double> speciation_row_sizes(const Work& w, const System& s, const std::vector<double>& n,
-                              const std::vector<double>& sol) {
+                                         const std::vector<double>& sol) {
   const int na = int(s.sp.size()), nq = int(s.solids.size());
   double total = 0;
   for (int i = 0; i < w.e.nc; ++i) total += w.n0[i];
