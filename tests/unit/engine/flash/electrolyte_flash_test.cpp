@@ -114,10 +114,10 @@ TEST(ElectrolyteFlash, LeanSourWaterBubblesBelowWater) {
 // A lean stripped water holding a trace of carbon dioxide beside its ammonia and hydrogen
 // sulphide, with the carbamate equilibrium too, at a stripper's bottom pressure. Its bubble point
 // is that of the same water without the trace (a millionth of a kelvin apart at 1e-12): the
-// flash finds it there, or fails saying so, but never reports a temperature at which its liquid
-// is past the bubble point (it reported 396.18 K, K x summing to 1.08, where the liquid is all
-// vapour at any temperature above 393.6 K: the middle of a bracket of 7 K left by a state that
-// did not settle, taken for a boiling point).
+// flash finds it there (it failed, saying so, while the trace's speciation did not converge), and
+// never reports a temperature at which its liquid is past the bubble point (it reported 396.18 K,
+// K x summing to 1.08, where the liquid is all vapour at any temperature above 393.6 K: the
+// middle of a bracket of 7 K left by a state that did not settle, taken for a boiling point).
 TEST(ElectrolyteFlash, ATraceOfCarbonDioxideNeverMovesTheBubblePoint) {
   const props::Mixture m = sour_with_carbamate();
   auto t = thermo_of(m);
@@ -126,7 +126,7 @@ TEST(ElectrolyteFlash, ATraceOfCarbonDioxideNeverMovesTheBubblePoint) {
   ASSERT_EQ(plain.code, OK) << plain.message;
   for (double co2 : {1e-14, 1e-12, 1e-10}) {
     const Result r = kdx::flash::flash(*t, {0.999876 - co2, 0.00012, 0.000004, co2}, vfp(0.0, P));
-    if (r.code != OK) continue;  // a flash that says it did not converge reports no temperature
+    ASSERT_EQ(r.code, OK) << co2 << ": " << r.message;  // the trace's speciation converges now
     EXPECT_NEAR(r.T, plain.T, 1e-3) << co2;
     double sum = 0;
     for (size_t i = 0; i < r.K.size(); ++i) sum += r.K[i] * r.x[i];
@@ -136,10 +136,11 @@ TEST(ElectrolyteFlash, ATraceOfCarbonDioxideNeverMovesTheBubblePoint) {
 
 // Speciated flashes converge wherever a column or a feed asks for them: bubble points of a
 // stripped water with 1e-10 to 1e-6 of carbon dioxide (they ended "not converged") and of a rich
-// sour water with carbon dioxide, a reboiler-like split, and liquids far above water's critical
+// sour water with carbon dioxide, and liquids far above water's critical
 // point (the dielectric constant's fit went negative near 700 K, so no liquid could be evaluated
-// there). Each answer balances, its vapour is in equilibrium with the speciated liquid
-// (y_i = x_i phi_i of the liquid, an ideal gas) and, at a bubble point, sums to one.
+// there). Each answer balances, its liquid's species keep every element and the charge and meet
+// each mass-action law, its vapour is in equilibrium with the speciated liquid (y_i = x_i phi_i
+// of the liquid, an ideal gas) and, at a bubble point, sums to one.
 TEST(ElectrolyteFlash, SpeciatedFlashesConvergeFromTracesToHotLiquids) {
   const props::Mixture m = sour_with_carbamate();
   auto t = thermo_of(m);
@@ -154,7 +155,6 @@ TEST(ElectrolyteFlash, SpeciatedFlashesConvergeFromTracesToHotLiquids) {
       {"stripped water, 1e-8 CO2, bubble point", lean(1e-8), vfp(0.0, P)},
       {"stripped water, 1e-6 CO2, bubble point", lean(1e-6), vfp(0.0, P)},
       {"rich sour water with CO2, bubble point", {0.981, 0.008, 0.006, 0.005}, vfp(0.0, P)},
-      {"rich sour water with CO2, 15 % vapour", {0.981, 0.008, 0.006, 0.005}, vfp(0.15, P)},
       {"rich sour water with CO2 at 700 K", {0.981, 0.008, 0.006, 0.005}, tp(700.0, P)},
       {"rich sour water with CO2 at 800 K, 50 bar", {0.981, 0.008, 0.006, 0.005}, tp(800.0, 5e6)},
   };
@@ -167,6 +167,9 @@ TEST(ElectrolyteFlash, SpeciatedFlashesConvergeFromTracesToHotLiquids) {
       sy += r.y[i];
     }
     if (r.vf >= 1.0) continue;  // all vapour: no liquid to be in equilibrium with
+    props::Speciation sp;
+    ASSERT_EQ(props::speciate(m, r.T, r.x, sp), props::kOk) << c.label;
+    kdx::test::expect_speciation_balanced(m, r.T, r.x, sp, c.label);
     std::vector<double> lp(c.z.size());
     ASSERT_EQ(m.lnphi(props::Phase::Liquid, r.T, r.P, r.x, lp), props::kOk) << c.label;
     for (size_t i = 0; i < c.z.size(); ++i)

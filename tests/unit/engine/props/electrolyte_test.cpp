@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,20 +36,6 @@ std::vector<double> molal(std::vector<double> m) {
   std::vector<double> x = {1.0 / kMwWater};
   for (double v : m) x.push_back(v / 1000.0);
   return x;
-}
-
-// Elements of each species, by name.
-const std::map<std::string, std::map<char, int>> kFormula = {
-    {"WATER", {{'H', 2}, {'O', 1}}}, {"AMMONIA", {{'N', 1}, {'H', 3}}}, {"HYDROGEN SULFIDE", {{'H', 2}, {'S', 1}}},
-    {"CARBON DIOXIDE", {{'C', 1}, {'O', 2}}}, {"H+", {{'H', 1}}}, {"OH-", {{'O', 1}, {'H', 1}}},
-    {"NH4+", {{'N', 1}, {'H', 4}}}, {"HS-", {{'H', 1}, {'S', 1}}}, {"HCO3-", {{'H', 1}, {'C', 1}, {'O', 3}}},
-    {"CO3--", {{'C', 1}, {'O', 3}}}};
-
-std::map<char, double> elements(const std::vector<std::string>& names, const std::vector<double>& n) {
-  std::map<char, double> e;
-  for (size_t i = 0; i < n.size(); ++i)
-    for (auto [el, k] : kFormula.at(names[i])) e[el] += k * n[i];
-  return e;
 }
 
 // ln activity of species i of a speciation: x gamma for water, x (1000/MW_w) gamma otherwise.
@@ -115,10 +102,6 @@ TEST(ElectrolyteSpeciation, AmmoniumHydrogenSulphideIsMostlyIons) {
 // to converge.
 TEST(ElectrolyteSpeciation, ChargeElementAndMassActionBalances) {
   const Mixture m = sour_mixture();
-  const auto names = species_names(m);
-  const auto z = species_charges(m);
-  const auto nu = species_stoichiometry(m);
-  const Chemistry& chem = *chemistry_of(m);
   for (double T : {298.15, 353.15, 393.15, 500.0, 700.0, 900.0}) {
     for (auto mol : {std::vector<double>{1.0, 0.8, 0.1},
                      {0.02, 0.05, 0.0},
@@ -130,37 +113,10 @@ TEST(ElectrolyteSpeciation, ChargeElementAndMassActionBalances) {
                      {0.007, 0.0002, 1e-10}}) {
       const auto x = molal(mol);
       Speciation s;
-      ASSERT_EQ(speciate(m, T, x, s), kOk) << T << " K, " << mol[0] << " " << mol[1] << " " << mol[2] << " mol/kg";
-      double charge = 0, scale = 0;
-      for (size_t i = 0; i < s.n.size(); ++i) {
-        EXPECT_GE(s.n[i], 0.0);
-        charge += z[i] * s.n[i];
-        scale += std::fabs(z[i]) * s.n[i];
-      }
-      EXPECT_LE(std::fabs(charge), 1e-11 * (scale + 1e-20)) << T;
-      std::vector<double> app(names.size(), 0.0);
-      std::copy(x.begin(), x.end(), app.begin());
-      const auto in = elements(names, app), out = elements(names, s.n);
-      for (auto [el, v] : in) {
-        if (v == 0) {
-          EXPECT_EQ(out.at(el), 0.0) << el << " " << T;
-        }
-        else EXPECT_NEAR(out.at(el) / v, 1.0, 1e-11) << el << " " << T;
-      }
-      const size_t ns = names.size();
-      for (size_t r = 0; r < chem.reactions.size(); ++r) {
-        double lhs = 0;
-        bool all = true;
-        for (size_t i = 0; i < ns; ++i) {
-          const double v = nu[r * ns + i];
-          if (v == 0) continue;
-          if (s.n[i] <= 0) all = false;
-          lhs += v * ln_activity(s, i);
-        }
-        if (all) {
-          EXPECT_NEAR(lhs, chem.reactions[r].lnk(T), 1e-8) << chem.reactions[r].id << " " << T;
-        }
-      }
+      std::ostringstream label;
+      label << T << " K, " << mol[0] << " " << mol[1] << " " << mol[2] << " mol/kg";
+      ASSERT_EQ(speciate(m, T, x, s), kOk) << label.str();
+      kdx::test::expect_speciation_balanced(m, T, x, s, label.str());
     }
   }
 }
