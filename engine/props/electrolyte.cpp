@@ -5,7 +5,10 @@
 // laws of the active reactions and saturated salts together with the conservation of every
 // quantity the reactions leave unchanged (the left null space of the stoichiometry, which holds
 // the element and charge balances), so that a solution balances by construction and by residual.
-// Activity coefficients are lagged one Newton step (the Jacobian is that of the ideal solution).
+// The conserved quantities are taken as each apparent component's total over its carriers and
+// the charge, each row measured against its own terms, so that a trace solute converges as
+// tightly as the water. The Jacobian carries the ionic (Davies) activity coefficients' slopes;
+// the molecular species' coefficients are lagged one Newton step.
 // Salts enter by an active set: a salt is added where the liquid is supersaturated and dropped
 // where its solid amount would turn negative.
 #include "engine/props/electrolyte.h"
@@ -59,8 +62,16 @@ const Ion* find_ion(const std::string& name) {
 }
 
 double debye_huckel_a(double T) {
-  const double t = T - 273.15;
-  const double eps = 87.740 - 0.40008 * t + 9.398e-4 * t * t - 1.410e-6 * t * t * t;
+  // The Malmberg-Maryott cubic (fitted from 0 to 100 C) follows the saturated liquid to some
+  // 200 C (34.1 there, 34.5 measured), then falls away and turns negative near 400 C; a flash or a
+  // column's first profile asks for liquids far hotter. Past 200 C the dielectric constant decays
+  // exponentially from the cubic's value and slope there (19.3 at 300 C, 20.4 measured), and is
+  // held from water's critical temperature on: A stays finite, smooth and of the liquid's size at
+  // any temperature a trial state reaches.
+  const double t = std::clamp(T - 273.15, -50.0, 374.0);
+  const auto cubic = [](double u) { return 87.740 - 0.40008 * u + 9.398e-4 * u * u - 1.410e-6 * u * u * u; };
+  constexpr double kTop = 200.0, kSlope = -0.40008 + 2 * 9.398e-4 * kTop - 3 * 1.410e-6 * kTop * kTop;
+  const double eps = t <= kTop ? cubic(t) : cubic(kTop) * std::exp(kSlope / cubic(kTop) * (t - kTop));
   // Water density, g/cm3 (Kell's form is not needed at the accuracy of the Davies law).
   const double rho = 1.0 - 4.5e-6 * (t - 4.0) * (t - 4.0);
   return 1.82483e6 * std::sqrt(std::max(rho, 0.5)) / std::pow(eps * T, 1.5);
@@ -182,8 +193,41 @@ struct System {
   std::vector<int> rows;   // active reactions then saturated salts (row numbers into nu)
   std::vector<int> solids; // saturated salts
   Eigen::MatrixXd C;       // conservation rows over [species, solids]
-  Eigen::VectorXd b, scale;
+  Eigen::VectorXd b;
 };
+
+// The conserved quantities in tableau form: rows reduced on pivot columns chosen among the apparent
+// components the liquid holds first, so that each such row is that component's total over its
+// carriers (an element-like balance) and the rest are charge-like. A row of a trace solute then
+// weighs as much as the water's in the merit and the tests: the Newton step is the same for any
+// basis of the rows, their scale is not.
+Eigen::MatrixXd speciation_tableau(const Work& w, const System& s, const Eigen::MatrixXd& K) {
+  const ElecData& e = w.e;
+  const int na = int(s.sp.size()), ncol = int(K.cols());
+  std::vector<int> order;
+  for (int a = 0; a < na; ++a)
+    if (s.sp[a] < e.nc && w.n0[s.sp[a]] > 0) order.push_back(a);
+  for (int a = 0; a < na; ++a)
+    if (!(s.sp[a] < e.nc && w.n0[s.sp[a]] > 0)) order.push_back(a);
+  for (int c = na; c < ncol; ++c) order.push_back(c);
+  std::vector<int> piv;
+  for (int c : order) {
+    if (Eigen::Index(piv.size()) == K.rows()) break;
+    Eigen::MatrixXd P(K.rows(), Eigen::Index(piv.size() + 1));
+    for (size_t k = 0; k < piv.size(); ++k) P.col(Eigen::Index(k)) = K.col(piv[k]);
+    P.col(P.cols() - 1) = K.col(c);
+    Eigen::FullPivLU<Eigen::MatrixXd> lu(P);
+    lu.setThreshold(1e-10);
+    if (lu.rank() == P.cols()) piv.push_back(c);
+  }
+  if (Eigen::Index(piv.size()) != K.rows()) return K;
+  Eigen::MatrixXd P(K.rows(), K.rows());
+  for (size_t k = 0; k < piv.size(); ++k) P.col(Eigen::Index(k)) = K.col(piv[k]);
+  Eigen::MatrixXd C = P.fullPivLu().solve(K);
+  for (Eigen::Index i = 0; i < C.size(); ++i)
+    if (std::fabs(C.data()[i]) < 1e-12) C.data()[i] = 0.0;
+  return C;
+}
 
 System build(const Work& w) {
   const ElecData& e = w.e;
@@ -200,79 +244,133 @@ System build(const Work& w) {
     for (int a = 0; a < na; ++a) N(a, Eigen::Index(c)) = nu_of(e, s.sp[a], s.rows[c]);
   }
   for (int q = 0; q < nq; ++q) N(na + q, Eigen::Index(s.rows.size() - nq + q)) = -1.0;  // the solid dissolves
-  Eigen::FullPivLU<Eigen::MatrixXd> lu(N.transpose());
-  s.C = lu.kernel().transpose();
-  if (N.cols() == 0) s.C = Eigen::MatrixXd::Identity(na + nq, na + nq);
-  s.b = Eigen::VectorXd::Zero(s.C.rows());
-  s.scale = Eigen::VectorXd::Zero(s.C.rows());
-  double total = 0;
-  for (int i = 0; i < e.nc; ++i) total += w.n0[i];
-  for (Eigen::Index j = 0; j < s.C.rows(); ++j) {
-    double sc = 0;
-    for (int a = 0; a < na; ++a) {
-      const double n0 = s.sp[a] < e.nc ? w.n0[s.sp[a]] : 0.0;
-      s.b(j) += s.C(j, a) * n0;
-      sc += std::fabs(s.C(j, a)) * n0;
-    }
-    s.scale(j) = std::max(sc, 1e-8 * total);
+  if (N.cols() == 0) {
+    s.C = Eigen::MatrixXd::Identity(na + nq, na + nq);
+  } else {
+    Eigen::FullPivLU<Eigen::MatrixXd> lu(N.transpose());
+    s.C = speciation_tableau(w, s, lu.kernel().transpose());
   }
+  s.b = Eigen::VectorXd::Zero(s.C.rows());
+  for (Eigen::Index j = 0; j < s.C.rows(); ++j)
+    for (int a = 0; a < na; ++a)
+      if (s.sp[a] < e.nc) s.b(j) += s.C(j, a) * w.n0[s.sp[a]];
   return s;
 }
 
-// Residuals of the system at species amounts n and solids sol; conv says whether every row
-// meets its tolerance.
+// The size of the terms of conservation row j at n and sol: what its residual is measured against.
+std::vector<double> speciation_row_sizes(const Work& w, const System& s, const std::vector<double>& n,
+                                         const std::vector<double>& sol) {
+  const int na = int(s.sp.size()), nq = int(s.solids.size());
+  double total = 0;
+  for (int i = 0; i < w.e.nc; ++i) total += w.n0[i];
+  std::vector<double> out(size_t(s.C.rows()));
+  for (Eigen::Index j = 0; j < s.C.rows(); ++j) {
+    double mag = std::fabs(s.b(j));
+    for (int a = 0; a < na; ++a) mag += std::fabs(s.C(j, a) * n[s.sp[a]]);
+    for (int q = 0; q < nq; ++q) mag += std::fabs(s.C(j, na + q) * sol[s.solids[q]]);
+    out[size_t(j)] = std::max(mag, 1e-250 * total);
+  }
+  return out;
+}
+
+// Residuals of the system at species amounts n and solids sol, the conservation rows divided by
+// the sizes given; conv says whether every row meets its tolerance (relative to the round-off of
+// its own terms: a mass-action row's logarithms reach some hundreds at high temperatures).
 Eigen::VectorXd residual(const Work& w, const System& s, const std::vector<double>& n, const std::vector<double>& sol,
-                         const std::vector<double>& lng, bool* conv) {
+                         const std::vector<double>& lng, const std::vector<double>& size, bool* conv) {
   const ElecData& e = w.e;
   const int na = int(s.sp.size()), nq = int(s.solids.size());
   const int nrow = int(s.rows.size());
   Eigen::VectorXd F(nrow + s.C.rows());
   double ntot = 0;
   for (int i = 0; i < e.ns; ++i) ntot += n[i];
+  const double lnT = std::log(w.T);
   bool ok = true;
   for (int c = 0; c < nrow; ++c) {
     const int r = s.rows[c];
-    double v = e.lnk[r](w.T);
+    const LnK& k = e.lnk[r];
+    double v = k(w.T), mag = std::fabs(k.a) + std::fabs(k.b / w.T) + std::fabs(k.c * lnT) + std::fabs(k.d * w.T);
     for (int a = 0; a < na; ++a) {
       const double nu = nu_of(e, s.sp[a], r);
-      if (nu != 0) v -= nu * ln_act(e, n, lng, ntot, s.sp[a]);
+      if (nu == 0) continue;
+      const double la = ln_act(e, n, lng, ntot, s.sp[a]);
+      v -= nu * la;
+      mag += std::fabs(nu * la);
     }
     F(c) = v;
-    if (std::fabs(v) > 1e-13) ok = false;
+    if (!(std::fabs(v) <= std::max(1e-13, 1e-14 * mag))) ok = false;
   }
   for (Eigen::Index j = 0; j < s.C.rows(); ++j) {
     double v = -s.b(j), mag = std::fabs(s.b(j));
     for (int a = 0; a < na; ++a) v += s.C(j, a) * n[s.sp[a]], mag += std::fabs(s.C(j, a) * n[s.sp[a]]);
     for (int q = 0; q < nq; ++q) v += s.C(j, na + q) * sol[s.solids[q]], mag += std::fabs(s.C(j, na + q) * sol[s.solids[q]]);
-    F(nrow + j) = v / s.scale(j);
-    if (std::fabs(v) > 1e-14 * mag + 1e-300) ok = false;
+    F(nrow + j) = v / size[size_t(j)];
+    if (!(std::fabs(v) <= 1e-13 * mag)) ok = false;
   }
   if (conv) *conv = ok;
   return F;
 }
 
-Eigen::MatrixXd jacobian(const Work& w, const System& s, const std::vector<double>& n) {
+Eigen::MatrixXd jacobian(const Work& w, const System& s, const std::vector<double>& n,
+                         const std::vector<double>& size) {
   const ElecData& e = w.e;
   const int na = int(s.sp.size()), nq = int(s.solids.size()), nrow = int(s.rows.size());
   Eigen::MatrixXd J = Eigen::MatrixXd::Zero(nrow + s.C.rows(), na + nq);
   double ntot = 0;
   for (int i = 0; i < e.ns; ++i) ntot += n[i];
+  // The Davies law's share: ln gamma of an ion is -alpha z^2 g(I), water's (MW_w/1000) 2 I alpha
+  // g'(I) per unit of I, with g = sqrt(I)/(1 + sqrt(I)) - 0.3 I; I moves with each ion's amount
+  // and against the water's (its kilograms). At ionic strengths of some molal the lagged
+  // coefficients alone leave the step no descent.
+  const double kgw = n[e.water] * e.mw_water / 1000.0;
+  double I = 0;
+  for (int i = e.nc; i < e.ns; ++i) I += 0.5 * n[i] / kgw * e.charge[i] * e.charge[i];
+  std::vector<double> dlng(size_t(e.ns), 0.0), dI(size_t(na), 0.0);  // d ln gamma/dI, dI/dy
+  if (I > 0) {
+    const double alpha = std::log(10.0) * debye_huckel_a(w.T), r = std::sqrt(I);
+    const double dg = 1.0 / (2.0 * r * (1.0 + r) * (1.0 + r)) - 0.3;
+    for (int i = e.nc; i < e.ns; ++i) dlng[size_t(i)] = -alpha * e.charge[i] * e.charge[i] * dg;
+    dlng[size_t(e.water)] = e.mw_water / 1000.0 * 2.0 * I * alpha * dg;
+    for (int k = 0; k < na; ++k) {
+      const int i = s.sp[k];
+      dI[size_t(k)] = i == e.water ? -I : i >= e.nc ? 0.5 * n[i] / kgw * e.charge[i] * e.charge[i] : 0.0;
+    }
+  }
   for (int c = 0; c < nrow; ++c) {
     const int r = s.rows[c];
     for (int a = 0; a < na; ++a) {
       const double nu = nu_of(e, s.sp[a], r);
       if (nu == 0) continue;
-      for (int k = 0; k < na; ++k) J(c, k) -= nu * ((k == a ? 1.0 : 0.0) - n[s.sp[k]] / ntot);
+      for (int k = 0; k < na; ++k)
+        J(c, k) -= nu * ((k == a ? 1.0 : 0.0) - n[s.sp[k]] / ntot + dlng[size_t(s.sp[a])] * dI[size_t(k)]);
     }
   }
   for (Eigen::Index j = 0; j < s.C.rows(); ++j) {
-    for (int a = 0; a < na; ++a) J(nrow + j, a) = s.C(j, a) * n[s.sp[a]] / s.scale(j);
-    for (int q = 0; q < nq; ++q) J(nrow + j, na + q) = s.C(j, na + q) / s.scale(j);
+    for (int a = 0; a < na; ++a) J(nrow + j, a) = s.C(j, a) * n[s.sp[a]] / size[size_t(j)];
+    for (int q = 0; q < nq; ++q) J(nrow + j, na + q) = s.C(j, na + q) / size[size_t(j)];
   }
   return J;
 }
 
-// Newton on the active set; n and sol hold the start and receive the solution.
+// A start for the species the liquid does not hold as components: 1e-7 mol/kg, but never more
+// than a thousandth of the smallest conserved total it carries, so that a trace solute's ions do
+// not start above the solute itself.
+void speciation_start(const Work& w, const System& s, std::vector<double>& n) {
+  const ElecData& e = w.e;
+  const double start = 1e-7 * w.n0[e.water] * e.mw_water / 1000.0;
+  for (size_t a = 0; a < s.sp.size(); ++a) {
+    const int i = s.sp[a];
+    if (i < e.nc && w.n0[i] > 0) continue;
+    double v = start;
+    for (Eigen::Index j = 0; j < s.C.rows(); ++j)
+      if (s.C(j, Eigen::Index(a)) > 0 && s.b(j) > 0) v = std::min(v, 1e-3 * s.b(j) / s.C(j, Eigen::Index(a)));
+    n[i] = std::max(v, 1e-300);
+  }
+}
+
+// Newton on the active set; n and sol hold the start and receive the solution. The steps are in
+// the logarithms of the amounts, at most 3 (a factor of 20) in any one, with a backtracking search
+// on the scaled residual.
 int solve(const Work& w, const System& s, std::vector<double>& n, std::vector<double>& sol, std::vector<double>& lng,
           int& iters) {
   const int na = int(s.sp.size()), nq = int(s.solids.size());
@@ -280,31 +378,36 @@ int solve(const Work& w, const System& s, std::vector<double>& n, std::vector<do
   double I = 0;
   gammas(w, n, lng, lngx, I);
   bool conv = false;
-  Eigen::VectorXd F = residual(w, s, n, sol, lng, &conv);
-  for (int it = 0; it < 200 && !conv; ++it, ++iters) {
-    const Eigen::MatrixXd J = jacobian(w, s, n);
+  std::vector<double> size = speciation_row_sizes(w, s, n, sol);
+  Eigen::VectorXd F = residual(w, s, n, sol, lng, size, &conv);
+  // A search that finds no decrease several steps running has met a system it cannot satisfy
+  // (constants no liquid can meet): it fails then rather than after every step it is allowed.
+  int stalled = 0;
+  for (int it = 0; it < 300 && !conv && stalled < 6; ++it, ++iters) {
+    const Eigen::MatrixXd J = jacobian(w, s, n, size);
     Eigen::VectorXd dx = J.fullPivLu().solve(-F);
     if (!dx.allFinite()) return kNotConverged;
     double big = 0;
     for (int a = 0; a < na; ++a) big = std::max(big, std::fabs(dx(a)));
     double lam = big > 3.0 ? 3.0 / big : 1.0;
     const double f0 = F.squaredNorm();
-    std::vector<double> nt = n, st = sol;
+    std::vector<double> nt = n, st = sol, lngt = lng;
+    Eigen::VectorXd Ft;
     for (int tries = 0; tries < 30; ++tries, lam *= 0.5) {
-      for (int a = 0; a < na; ++a) nt[s.sp[a]] = n[s.sp[a]] * std::exp(lam * dx(a));
+      for (int a = 0; a < na; ++a) nt[s.sp[a]] = std::max(n[s.sp[a]] * std::exp(lam * dx(a)), 1e-300);
       for (int q = 0; q < nq; ++q) st[s.solids[q]] = sol[s.solids[q]] + lam * dx(na + q);
-      gammas(w, nt, lng, lngx, I);
-      Eigen::VectorXd Ft = residual(w, s, nt, st, lng, &conv);
-      if (Ft.squaredNorm() < f0 || tries == 29 || conv) {
-        F = Ft;
-        break;
-      }
+      gammas(w, nt, lngt, lngx, I);
+      Ft = residual(w, s, nt, st, lngt, size, &conv);
+      if (conv || (Ft.allFinite() && Ft.squaredNorm() < f0)) break;
     }
-    n = nt;
-    sol = st;
+    stalled = Ft.allFinite() && Ft.squaredNorm() < f0 ? 0 : stalled + 1;
+    if (!Ft.allFinite()) return kNotConverged;
+    n = nt, sol = st, lng = lngt;
+    // The next step's rows are measured at the point reached (the test of conv used the old sizes,
+    // so it is taken again on the new ones).
+    size = speciation_row_sizes(w, s, n, sol);
+    F = residual(w, s, n, sol, lng, size, &conv);
   }
-  gammas(w, n, lng, lngx, I);
-  residual(w, s, n, sol, lng, &conv);
   return conv ? kOk : kNotConverged;
 }
 
@@ -326,12 +429,12 @@ int speciate_data(const MixtureData* d, double T, std::span<const double> x, Spe
   if (w.n0[e->water] <= 0) return kNoWater;
   closure(w);
   std::vector<double> n(e->ns, 0.0), sol(e->nsalt, 0.0), lng;
-  const double start = 1e-7 * w.n0[e->water] * e->mw_water / 1000.0;  // molality 1e-7
-  for (int i = 0; i < e->ns; ++i)
-    if (w.present[i]) n[i] = i < e->nc && w.n0[i] > 0 ? w.n0[i] : start;
+  for (int i = 0; i < e->nc; ++i)
+    if (w.present[i] && w.n0[i] > 0) n[i] = w.n0[i];
   int st = kOk;
   for (int pass = 0; pass < 2 * e->nsalt + 1; ++pass) {
     const System s = build(w);
+    if (pass == 0) speciation_start(w, s, n);
     st = solve(w, s, n, sol, lng, out.iterations);
     if (st != kOk) break;
     // Active set: drop a solid that would dissolve more than exists, add a supersaturated salt.

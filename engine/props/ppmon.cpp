@@ -13,6 +13,7 @@
 #include "engine/ppstub/records.h"
 #include "engine/props/kept.h"
 #include "engine/props/mixdata.h"
+#include "engine/props/electrolyte.h"
 #include "engine/props/ions.h"
 #include "engine/props/ppbase.h"
 #include "engine/props/thermo.h"
@@ -782,6 +783,28 @@ void PPMON_CALPRP(const Real* t, const Real* p, const Real* x, const Int*, const
   if (st != kdx::props::kOk && results && length)
     for (Int k = 0; k < std::min<Int>(*length, total); ++k) results[k] = 0.0;
   put(status, st);
+}
+
+void PPMON_STATXT(const Int* status, char* text, const Int* len) {
+  const char* t = "THE PROPERTY SYSTEM COULD NOT EVALUATE THE PROPERTY";
+  switch (status ? int(*status) : 0) {
+    case kdx::props::kOk: t = ""; break;
+    case kdx::props::kBadState: t = "THE TEMPERATURE OR PRESSURE IS NOT POSITIVE AND FINITE"; break;
+    case kdx::props::kBadComposition: t = "THE MOLE FRACTIONS ARE NEGATIVE, NOT FINITE OR ALL ZERO"; break;
+    case kdx::props::kUnknownComponent: t = "A COMPONENT IS NOT IN THE DATABANK"; break;
+    case kdx::props::kUnknownMethod: t = "THE PROPERTY METHOD IS UNKNOWN"; break;
+    case kdx::props::kNoDatabank: t = "THE DATABANK COULD NOT BE READ"; break;
+    case kdx::props::kBadSize: t = "A LIST HAS THE WRONG LENGTH"; break;
+    case kdx::props::kNoMixture: t = "NO COMPONENTS ARE LOADED"; break;
+    case kdx::props::kNoData: t = "THE DATABANK GIVES NO VALUE OF THE PROPERTY FOR A COMPONENT"; break;
+    case kdx::props::kOutOfRange: t = "THE TEMPERATURE IS ABOVE THE PROPERTY SYSTEM'S UPPER BOUND"; break;
+    case kdx::props::kNoWater: t = "THE LIQUID HOLDS NO WATER FOR ITS AQUEOUS CHEMISTRY"; break;
+    case kdx::props::kNotConverged: t = "THE SPECIATION OF THE LIQUID (ITS AQUEOUS CHEMISTRY) DID NOT CONVERGE"; break;
+    case kdx::props::kBadChemistry: t = "A SPECIES OF THE CHEMISTRY IS NEITHER A COMPONENT NOR AN ION"; break;
+    default: break;
+  }
+  const std::string s(t);
+  for (Int k = 0; len && k < *len; ++k) text[k] = size_t(k) < s.size() ? s[size_t(k)] : ' ';
 }
 
 }  // extern "C"

@@ -179,4 +179,7 @@ void PPMON_DFCOBL(const kdx::Real* t, const kdx::Real* p, const kdx::Real* x, co
 void PPMON_DFCOBV(const kdx::Real* t, const kdx::Real* p, const kdx::Real* y, const kdx::Int* n,
                   const kdx::Int* idx, const kdx::Int* opt, const kdx::Int* level, kdx::Real* dif,
                   kdx::Int* status);
+// What a property status of this library means, in capitals, blank-padded to LEN characters
+// into TEXT (no terminator): status, text out, length.
+void PPMON_STATXT(const kdx::Int* status, char* text, const kdx::Int* len);
 }

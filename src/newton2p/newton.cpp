@@ -175,6 +175,11 @@ void solver_failure(Int ierr, Int& conv) {
     UU_KDXRC1.i(uurc1::STATUS) = -2;
     return;
   }
+  // A stage's properties that could not be evaluated were named there; the status is the solve's.
+  if (ierr == colstate::kPropertyStop) {
+    UU_KDXRC1.i(uurc1::STATUS) = -6;
+    return;
+  }
   history("");
   history(" CMBLR1: FAILURE IN LINEAR SOLVER, IERR =" + fmt::I(ierr, 4));
   conv = 1;

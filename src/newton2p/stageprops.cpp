@@ -173,10 +173,16 @@ Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDeri
     const Int* o = opt.size() >= 6 * j ? &opt(6 * (j - 1) + 1) : nullptr;
     const Real t = st.T(j), p = st.P(j);
     const bool deriv = d != nullptr, pres = sh.pv[6];
-    Int s = evaluate(t, p, x, nc, ids.data(), o, true, deriv, L, pres);
-    if (s == 0) s = evaluate(t, p, y, nc, ids.data(), o, false, deriv, V, pres);
-    if (s == 0 && sh.tv) s = evaluate(st.TV(j), p, x, nc, ids.data(), o, true, deriv, LV, pres);
-    if (s == 0 && sh.tv) s = evaluate(st.TV(j), p, y, nc, ids.data(), o, false, deriv, VV, pres);
+    // A phase the property system cannot evaluate stops the solve by name: the cause is the
+    // property (an electrolyte liquid's speciation), not the linear solver that would report it.
+    const auto phase = [&](Real tp, const std::vector<Real>& c, bool liquid, PhaseSet& out) {
+      const Int s = evaluate(tp, p, c, nc, ids.data(), o, liquid, deriv, out, pres);
+      return s < 0 ? colstate::property_failure("CMBLR1", j, liquid, tp, p, s) : s;
+    };
+    Int s = phase(t, x, true, L);
+    if (s == 0) s = phase(t, y, false, V);
+    if (s == 0 && sh.tv) s = phase(st.TV(j), x, true, LV);
+    if (s == 0 && sh.tv) s = phase(st.TV(j), y, false, VV);
     if (s != 0) return s;
     const PhaseSet& vap = sh.tv ? VV : V;
     for (Int i = 1; i <= nc; ++i) {

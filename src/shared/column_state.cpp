@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "core/format.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
 #include "engine/du/du.h"
 #include "engine/du/records.h"
+#include "engine/props/ppmon.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
 #include "src/shared/message.h"
@@ -97,6 +99,20 @@ Int utility_failure(const char* routine, Int j) {
                            "BETWEEN ITS INLET AND OUTLET TEMPERATURES. GIVE THE UTILITY'S HEAT CAPACITY."));
   status = kUtilityFailure;
   return kUtilityStop;
+}
+
+Int property_failure(const char* routine, Int j, bool liquid, Real t, Real p, Int status) {
+  constexpr Int kLen = 80;
+  std::string why(size_t(kLen), ' ');
+  PPMON_STATXT(&status, why.data(), &kLen);
+  why.erase(why.find_last_not_of(' ') + 1);
+  const auto trim = [](std::string v) { return v.substr(v.find_first_not_of(' ')); };
+  message(name8(routine), 1, 7191, block_level(),
+          indented_lines("THE PROPERTIES OF THE " + std::string(liquid ? "LIQUID" : "VAPOR") + " ON STAGE " +
+                         fmt::I(j, 0) + " COULD NOT BE EVALUATED AT " + trim(fmt::F(t, 12, 2)) + " K AND " +
+                         trim(fmt::F(p, 14, 0)) + " N/SQM: " + why + " (PROPERTY STATUS " + fmt::I(status, 0) + ")."));
+  UU_KDXRC1.i(uurc1::STATUS) = -6;
+  return kPropertyStop;
 }
 
 Int stage_exchanger(const char* routine, Int j, Real t, const UtilityRule& rule, IVec intv, RVec realv,

@@ -28,12 +28,19 @@ constexpr Int kUtilityFailure = -2;
 // What the services answer for it, apart from every solver code, so that the solvers keep the
 // block's status and add no failure of their own.
 constexpr Int kUtilityStop = -9994;
+// What the stage-property services answer when the property system cannot evaluate a stage's
+// phase: the run has stopped by name (property_failure), the block's status is the solve's -6.
+constexpr Int kPropertyStop = -9992;
 // stage_exchanger's answer for a stage without an exchanger.
 constexpr Int kNoExchanger = 1;
 
 // Issues the message naming stage j (once while the block's status holds it), sets the block's
 // status to kUtilityFailure and returns kUtilityStop.
 Int utility_failure(const char* routine, Int j);
+// Issues the message (7191) naming stage j, its phase, temperature and pressure and the property
+// system's reason for `status` (the speciation of an electrolyte liquid that did not converge,
+// not a failure of the linear solver), sets the block's status to -6 and returns kPropertyStop.
+Int property_failure(const char* routine, Int j, bool liquid, Real t, Real p, Int status);
 
 // How a caller's exchanger follows the stage temperature: `refresh` brings a computed heat
 // capacity to the temperature before the duty (into its REALV entry); `step` above 0 adds the

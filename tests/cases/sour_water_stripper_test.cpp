@@ -11,6 +11,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "engine/props/electrolyte.h"
@@ -29,13 +32,55 @@ const kdx::test::ReactiveProfiles& sour_water_solved() {
   return s;
 }
 
-constexpr Real kMw[3] = {18.01528, 17.03052, 34.08088};  // water, ammonia, hydrogen sulphide
+constexpr Real kMw[4] = {18.01528, 17.03052, 34.08088, 44.0095};  // water, NH3, H2S, CO2
 
 // Parts per million by weight of component i in a stream.
 Real ppmw(const kdx::test::ColumnStream& s, int i) {
   Real mass = 0;
-  for (int k = 0; k < 3; ++k) mass += s.comp[size_t(k)] * kMw[k];
+  for (size_t k = 0; k < s.comp.size(); ++k) mass += s.comp[k] * kMw[k];
   return s.comp[size_t(i)] * kMw[i] / mass * 1e6;
+}
+
+// The example's text with each (from, to) replacement made once.
+std::string example_with(const std::vector<std::pair<std::string, std::string>>& edits) {
+  std::ifstream in(fs::path(KDX_SOURCE_DIR) / "examples" / "sour-water-stripper.toml");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string text = ss.str();
+  for (const auto& [from, to] : edits) {
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// The example with carbon dioxide beside its ammonia and hydrogen sulphide (Edwards et al.'s
+// carbonic acid constants), the feed's water and carbon dioxide fractions given as written, and
+// the further edits.
+toml::table with_carbon_dioxide(const std::string& water, const std::string& co2,
+                                std::vector<std::pair<std::string, std::string>> more) {
+  std::vector<std::pair<std::string, std::string>> edits = {
+      {"\"HYDROGEN SULFIDE\"]", "\"HYDROGEN SULFIDE\", \"CARBON DIOXIDE\"]"},
+      {"\"HS-\"]", "\"HS-\", \"HCO3-\", \"CO3--\"]"},
+      {"]\nHENRY = [",
+       "  { ID = \"CO2\", COEF = { \"CARBON DIOXIDE\" = -1, WATER = -1, \"H+\" = 1, \"HCO3-\" = 1 }, LNK = [235.482, "
+       "-12092.1, -36.7816, 0.0] },\n  { ID = \"HCO3\", COEF = { \"HCO3-\" = -1, \"H+\" = 1, \"CO3--\" = 1 }, LNK = "
+       "[220.067, -12431.7, -35.4819, 0.0] },\n]\nHENRY = ["},
+      {"0.0595651] },\n]",
+       "0.0595651] },\n  { COMP = \"CARBON DIOXIDE\", LNH = [106.0175, -6789.04, -11.4519, -0.010454] },\n]"},
+      {"WATER = 0.986", "WATER = " + water + ", \"CARBON DIOXIDE\" = " + co2},
+  };
+  edits.insert(edits.end(), more.begin(), more.end());
+  return toml::parse(example_with(edits));
+}
+
+// The stripper's sour water with 0.5 mol % of carbon dioxide, its boil-up set by a 2 MW reboiler
+// in place of the reflux ratio.
+const kdx::test::ReactiveProfiles& carbon_dioxide_solved() {
+  static const kdx::test::ReactiveProfiles s =
+      kdx::test::solve_reactive(with_carbon_dioxide("0.981", "0.005", {{"RR = 4.0", "QN = \"2 MW\""}}));
+  return s;
 }
 
 }  // namespace
@@ -113,4 +158,78 @@ TEST(SourWaterStripper, StrippedWaterAndOverheadInThePublishedRange) {
   // The bottom is hot water at the reboiler's pressure: between 100 and 130 C.
   EXPECT_GT(s.T[size_t(s.n - 1)], 373.15);
   EXPECT_LT(s.T[size_t(s.n - 1)], 403.15);
+}
+
+// With carbon dioxide and a reboiler duty the column converges (it ended -6, reported as a
+// failure of the linear solver, where a stage's speciation at an ionic strength near 2 mol/kg had
+// not converged). Its reboiler gives the 2 MW asked, nitrogen, sulphur and carbon balance, every
+// stage's liquid is neutral and in equilibrium with its vapour, and the stripped water lies in
+// the published range: 0.18 kg of steam per kg of water leave 10-50 ppm of ammonia, under 1 ppm
+// of hydrogen sulphide and next to no carbon dioxide, the weakest base and acid stripping first.
+TEST(SourWaterStripper, WithCarbonDioxideOnAReboilerDuty) {
+  const auto& s = carbon_dioxide_solved();
+  ASSERT_EQ(s.status, 0) << s.messages;
+  ASSERT_EQ(s.nc, 4);
+  EXPECT_NEAR(s.Q[size_t(s.n - 1)] / 2e6, 1.0, 1e-9);
+  for (int i : {1, 2, 3}) {
+    Real out = 0;
+    for (const auto& p : s.products) out += p.comp[size_t(i)];
+    EXPECT_NEAR(out / s.feeds[0].comp[size_t(i)], 1.0, 1e-9) << i;
+  }
+  const auto& m = kdx::props::current();
+  const auto z = kdx::props::species_charges(m);
+  for (Int j = 1; j <= s.n; ++j) {
+    const auto& x = s.x[size_t(j - 1)];
+    kdx::props::Speciation sp;
+    ASSERT_EQ(kdx::props::speciate(m, s.T[size_t(j - 1)], x, sp), kdx::props::kOk) << j;
+    Real charge = 0, ions = 0;
+    for (size_t k = 0; k < sp.n.size(); ++k) charge += z[k] * sp.n[k], ions += std::fabs(z[k]) * sp.n[k];
+    EXPECT_LE(std::fabs(charge), 1e-10 * ions) << j;
+    std::vector<Real> lnphi(4);
+    ASSERT_EQ(m.lnphi(kdx::props::Phase::Liquid, s.T[size_t(j - 1)], s.P[size_t(j - 1)], x, lnphi), kdx::props::kOk);
+    for (size_t i = 0; i < 4; ++i)
+      EXPECT_NEAR(s.y[size_t(j - 1)][i], x[i] * std::exp(lnphi[i]), 1e-6 * s.y[size_t(j - 1)][i] + 1e-9)
+          << "stage " << j << " component " << i;
+  }
+  const auto& water = s.products[1];
+  EXPECT_GT(ppmw(water, 1), 10.0);
+  EXPECT_LT(ppmw(water, 1), 50.0);
+  EXPECT_LT(ppmw(water, 2), 1.0);
+  EXPECT_LT(ppmw(water, 3), 1e-3);
+  const Real steam = s.V[size_t(s.n - 1)] * kMw[0] / (water.total * water.mw);
+  EXPECT_GT(steam, 0.1);
+  EXPECT_LT(steam, 0.2);
+}
+
+// Live steam in place of the reboiler: 180 kmol/hr of steam at 150 C and 3 atm on the bottom
+// stage, the sour water holding 1e-10 of carbon dioxide, at the default column tolerance. It
+// ended -6 (the composite feed's flash and a stage's speciation did not converge). Solved, it
+// passes the final check, balances nitrogen, sulphur and the trace of carbon, and strips the water
+// to the published range with 0.18 kg of steam per kg of water.
+TEST(SourWaterStripper, LiveSteamWithATraceOfCarbonDioxide) {
+  const auto s = kdx::test::solve_reactive(
+      with_carbon_dioxide(
+          "0.9859999999", "1e-10",
+          {{"[COLUMN]",
+            "[STREAMS.STEAM]\nTEMP = \"150 C\"\nPRES = \"3 atm\"\nTOTAL-FLOW = \"180 "
+            "kmol/hr\"\nMOLE-FRAC = { WATER = 1.0 }\n\n[COLUMN]"},
+           {"REBOILER = \"KETTLE\"", "REBOILER = \"NONE\""},
+           {"STAGE = 3 }]", "STAGE = 3 }, { STREAM = \"STEAM\", STAGE = 14, FEED-CONV = \"ON-STAGE\" }]"},
+           {"\nRR = 4.0", ""}}),
+      false, 0.0);
+  ASSERT_EQ(s.status, 0) << s.messages;
+  ASSERT_EQ(s.feeds.size(), 2u);
+  for (int i : {1, 2, 3}) {
+    Real in = 0, out = 0;
+    for (const auto& f : s.feeds) in += f.comp[size_t(i)];
+    for (const auto& p : s.products) out += p.comp[size_t(i)];
+    EXPECT_NEAR(out / in, 1.0, 1e-8) << i;
+  }
+  const auto& water = s.products[1];
+  EXPECT_GT(ppmw(water, 1), 10.0);
+  EXPECT_LT(ppmw(water, 1), 50.0);
+  EXPECT_LT(ppmw(water, 2), 1.0);
+  const Real steam = s.feeds[1].total * kMw[0] / (water.total * water.mw);
+  EXPECT_GT(steam, 0.1);
+  EXPECT_LT(steam, 0.2);
 }

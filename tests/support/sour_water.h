@@ -3,9 +3,15 @@
 // (ln K = A1/T + A2 ln T + A3 T + A4 on the molality scale; Henry constants in atm kg/mol,
 // converted here to N/m2 kg/mol), for the chemistry, flash and column tests.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cmath>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "engine/props/electrolyte.h"
+#include "engine/props/thermo.h"
 
 namespace kdx::test {
 
@@ -31,6 +37,62 @@ inline props::Chemistry sour_water_chemistry(bool carbon = true) {
     c.henry.push_back({"CARBON DIOXIDE", {94.4914 + atm, -6789.04, -11.4519, -0.010454}});
   }
   return c;
+}
+
+// Checks a speciation s of the apparent amounts x (water first) at T against physics: every
+// amount non-negative, the liquid neutral to 1e-11 of its ions, each element kept to 1e-11 of its
+// own amount (a trace's as tightly as the water's), and every reaction whose species are all
+// present at its mass-action law to 1e-8 in ln K.
+inline void expect_speciation_balanced(const props::Mixture& m, double T, const std::vector<double>& x,
+                                       const props::Speciation& s, const std::string& label) {
+  static const std::map<std::string, std::map<char, int>> formula = {
+      {"WATER", {{'H', 2}, {'O', 1}}},   {"AMMONIA", {{'N', 1}, {'H', 3}}},
+      {"HYDROGEN SULFIDE", {{'H', 2}, {'S', 1}}}, {"CARBON DIOXIDE", {{'C', 1}, {'O', 2}}},
+      {"H+", {{'H', 1}}},                {"OH-", {{'O', 1}, {'H', 1}}},
+      {"NH4+", {{'N', 1}, {'H', 4}}},    {"HS-", {{'H', 1}, {'S', 1}}},
+      {"HCO3-", {{'H', 1}, {'C', 1}, {'O', 3}}}, {"CO3--", {{'C', 1}, {'O', 3}}},
+      {"NH2COO-", {{'N', 1}, {'H', 2}, {'C', 1}, {'O', 2}}}};
+  const auto names = props::species_names(m);
+  const auto z = props::species_charges(m);
+  const auto nu = props::species_stoichiometry(m);
+  const props::Chemistry& chem = *props::chemistry_of(m);
+  ASSERT_EQ(s.n.size(), names.size()) << label;
+  double charge = 0, scale = 0, ntot = 0;
+  for (size_t i = 0; i < s.n.size(); ++i) {
+    EXPECT_GE(s.n[i], 0.0) << label << " " << names[i];
+    charge += z[i] * s.n[i];
+    scale += std::fabs(z[i]) * s.n[i];
+    ntot += s.n[i];
+  }
+  EXPECT_LE(std::fabs(charge), 1e-11 * (scale + 1e-20)) << label;
+  std::map<char, double> in, out;
+  for (size_t i = 0; i < s.n.size(); ++i)
+    for (auto [el, k] : formula.at(names[i])) {
+      if (i < x.size()) in[el] += k * x[i];
+      out[el] += k * s.n[i];
+    }
+  for (auto [el, v] : in) {
+    if (v == 0) {
+      EXPECT_EQ(out.at(el), 0.0) << el << " " << label;
+    } else {
+      EXPECT_NEAR(out.at(el) / v, 1.0, 1e-11) << el << " " << label;
+    }
+  }
+  const double molal = std::log(1000.0 / m.mw(0));
+  const size_t ns = names.size();
+  for (size_t r = 0; r < chem.reactions.size(); ++r) {
+    double lhs = 0;
+    bool all = true;
+    for (size_t i = 0; i < ns; ++i) {
+      const double v = nu[r * ns + i];
+      if (v == 0) continue;
+      if (s.n[i] <= 0) all = false;
+      lhs += v * (std::log(s.n[i] / ntot) + s.lngamma[i] + (i == 0 ? 0.0 : molal));
+    }
+    if (all) {
+      EXPECT_NEAR(lhs, chem.reactions[r].lnk(T), 1e-8) << chem.reactions[r].id << " " << label;
+    }
+  }
 }
 
 }  // namespace kdx::test

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "engine/du/records.h"
+#include "engine/uu/uu.h"
 #include "src/newton2p/equations.h"
+#include "src/shared/column_state.h"
+#include "tests/support/messages.h"
 #include "tests/unit/insideout/udl03_fixture.h"
 #include "tests/unit/newton2p/column.h"
 
@@ -115,6 +118,19 @@ TEST_P(ResidualsAtInsideOut, StageRowsVanish) {
   for (size_t q = 0; q < f.size(); ++q)
     if (kinds.e[q].kind == cmb::K::PHSEQBL && kinds.e[q].s == 3) worst = std::max(worst, std::fabs(f[q]));
   EXPECT_GT(worst, 1e-3);
+  // A stage the property system cannot evaluate stops the solve by name, with the stage and the
+  // property system's reason (a speciation that did not converge read as a failure of the linear
+  // solver), and the solve's status.
+  T[2] = -1.0;
+  UU_KDXRC1.i(uurc1::STATUS) = 0;
+  EXPECT_EQ(cmb::stage_properties(sh, IVec(opt.data(), Int(opt.size())), IVec(ids.data(), nc), st, nullptr),
+            colstate::kPropertyStop);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -6);
+  const std::string said = message_text();
+  EXPECT_NE(said.find("CMBLR1 7191"), std::string::npos) << said;
+  EXPECT_NE(said.find("LIQUID ON STAGE 3"), std::string::npos) << said;
+  EXPECT_NE(said.find("NOT POSITIVE AND FINITE"), std::string::npos) << said;
+  UU_KDXRC1.i(uurc1::STATUS) = 0;
 }
 
 INSTANTIATE_TEST_SUITE_P(

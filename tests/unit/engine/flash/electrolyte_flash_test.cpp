@@ -34,6 +34,20 @@ double molecular_molality(const props::Mixture& m, double T, const std::vector<d
   return s.n[size_t(i)] * 1000.0 / (s.n[0] * m.mw(0));
 }
 
+// The sour water with carbon dioxide and its carbamate equilibrium.
+props::Mixture sour_with_carbamate() {
+  props::Mixture m;
+  std::string err;
+  EXPECT_EQ(props::load({"WATER", "AMMONIA", "HYDROGEN SULFIDE", "CARBON DIOXIDE"}, "IDEAL", m, err), props::kOk)
+      << err;
+  props::Chemistry c = kdx::test::sour_water_chemistry(true);
+  c.ions.push_back(*props::find_ion("NH2COO-"));
+  c.reactions.push_back(props::Equilibrium{
+      "CARB", {{"AMMONIA", -1}, {"HCO3-", -1}, {"NH2COO-", 1}, {"WATER", 1}}, {-8.5994, 2895.65, 0.0, 0.0}, ""});
+  EXPECT_EQ(props::attach_chemistry(m, c, err), props::kOk) << err;
+  return m;
+}
+
 }  // namespace
 
 // A rich sour water flashed at 1 atm and 95 C: the phases balance, the vapour carries the
@@ -100,30 +114,66 @@ TEST(ElectrolyteFlash, LeanSourWaterBubblesBelowWater) {
 // A lean stripped water holding a trace of carbon dioxide beside its ammonia and hydrogen
 // sulphide, with the carbamate equilibrium too, at a stripper's bottom pressure. Its bubble point
 // is that of the same water without the trace (a millionth of a kelvin apart at 1e-12): the
-// flash finds it there, or fails saying so, but never reports a temperature at which its liquid
-// is past the bubble point (it reported 396.18 K, K x summing to 1.08, where the liquid is all
-// vapour at any temperature above 393.6 K: the middle of a bracket of 7 K left by a state that
-// did not settle, taken for a boiling point).
+// flash finds it there (it failed, saying so, while the trace's speciation did not converge), and
+// never reports a temperature at which its liquid is past the bubble point (it reported 396.18 K,
+// K x summing to 1.08, where the liquid is all vapour at any temperature above 393.6 K: the
+// middle of a bracket of 7 K left by a state that did not settle, taken for a boiling point).
 TEST(ElectrolyteFlash, ATraceOfCarbonDioxideNeverMovesTheBubblePoint) {
-  props::Mixture m;
-  std::string err;
-  ASSERT_EQ(props::load({"WATER", "AMMONIA", "HYDROGEN SULFIDE", "CARBON DIOXIDE"}, "IDEAL", m, err), props::kOk)
-      << err;
-  props::Chemistry c = kdx::test::sour_water_chemistry(true);
-  c.ions.push_back(*props::find_ion("NH2COO-"));
-  c.reactions.push_back(props::Equilibrium{"CARB", {{"AMMONIA", -1}, {"HCO3-", -1}, {"NH2COO-", 1}, {"WATER", 1}},
-                                           {-8.5994, 2895.65, 0.0, 0.0}, ""});
-  ASSERT_EQ(props::attach_chemistry(m, c, err), props::kOk) << err;
+  const props::Mixture m = sour_with_carbamate();
   auto t = thermo_of(m);
   const double P = 201583.0;
   const Result plain = kdx::flash::flash(*t, {0.999876, 0.00012, 0.000004, 0.0}, vfp(0.0, P));
   ASSERT_EQ(plain.code, OK) << plain.message;
   for (double co2 : {1e-14, 1e-12, 1e-10}) {
     const Result r = kdx::flash::flash(*t, {0.999876 - co2, 0.00012, 0.000004, co2}, vfp(0.0, P));
-    if (r.code != OK) continue;  // a flash that says it did not converge reports no temperature
+    ASSERT_EQ(r.code, OK) << co2 << ": " << r.message;  // the trace's speciation converges now
     EXPECT_NEAR(r.T, plain.T, 1e-3) << co2;
     double sum = 0;
     for (size_t i = 0; i < r.K.size(); ++i) sum += r.K[i] * r.x[i];
     EXPECT_NEAR(sum, 1.0, 1e-6) << co2;
+  }
+}
+
+// Speciated flashes converge wherever a column or a feed asks for them: bubble points of a
+// stripped water with 1e-10 to 1e-6 of carbon dioxide (they ended "not converged") and of a rich
+// sour water with carbon dioxide, and liquids far above water's critical
+// point (the dielectric constant's fit went negative near 700 K, so no liquid could be evaluated
+// there). Each answer balances, its liquid's species keep every element and the charge and meet
+// each mass-action law, its vapour is in equilibrium with the speciated liquid (y_i = x_i phi_i
+// of the liquid, an ideal gas) and, at a bubble point, sums to one.
+TEST(ElectrolyteFlash, SpeciatedFlashesConvergeFromTracesToHotLiquids) {
+  const props::Mixture m = sour_with_carbamate();
+  auto t = thermo_of(m);
+  const double P = 201583.0;
+  auto lean = [](double co2) { return std::vector<double>{0.999876 - co2, 0.00012, 0.000004, co2}; };
+  const struct Case {
+    const char* label;
+    std::vector<double> z;
+    Spec spec;
+  } cases[] = {
+      {"stripped water, 1e-10 CO2, bubble point", lean(1e-10), vfp(0.0, P)},
+      {"stripped water, 1e-8 CO2, bubble point", lean(1e-8), vfp(0.0, P)},
+      {"stripped water, 1e-6 CO2, bubble point", lean(1e-6), vfp(0.0, P)},
+      {"rich sour water with CO2, bubble point", {0.981, 0.008, 0.006, 0.005}, vfp(0.0, P)},
+      {"rich sour water with CO2 at 700 K", {0.981, 0.008, 0.006, 0.005}, tp(700.0, P)},
+      {"rich sour water with CO2 at 800 K, 50 bar", {0.981, 0.008, 0.006, 0.005}, tp(800.0, 5e6)},
+  };
+  for (const Case& c : cases) {
+    const Result r = kdx::flash::flash(*t, c.z, c.spec);
+    ASSERT_EQ(r.code, OK) << c.label << ": " << r.message;
+    double sy = 0;
+    for (size_t i = 0; i < c.z.size(); ++i) {
+      EXPECT_NEAR(r.vf * r.y[i] + (1 - r.vf) * r.x[i], c.z[i], 1e-9 * c.z[i] + 1e-15) << c.label << " " << i;
+      sy += r.y[i];
+    }
+    if (r.vf >= 1.0) continue;  // all vapour: no liquid to be in equilibrium with
+    props::Speciation sp;
+    ASSERT_EQ(props::speciate(m, r.T, r.x, sp), props::kOk) << c.label;
+    kdx::test::expect_speciation_balanced(m, r.T, r.x, sp, c.label);
+    std::vector<double> lp(c.z.size());
+    ASSERT_EQ(m.lnphi(props::Phase::Liquid, r.T, r.P, r.x, lp), props::kOk) << c.label;
+    for (size_t i = 0; i < c.z.size(); ++i)
+      EXPECT_NEAR(r.y[i], r.x[i] * std::exp(lp[i]), 1e-6 * r.y[i] + 1e-14) << c.label << " " << i;
+    EXPECT_NEAR(sy, 1.0, 1e-8) << c.label;
   }
 }

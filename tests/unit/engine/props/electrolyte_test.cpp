@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,20 +36,6 @@ std::vector<double> molal(std::vector<double> m) {
   std::vector<double> x = {1.0 / kMwWater};
   for (double v : m) x.push_back(v / 1000.0);
   return x;
-}
-
-// Elements of each species, by name.
-const std::map<std::string, std::map<char, int>> kFormula = {
-    {"WATER", {{'H', 2}, {'O', 1}}}, {"AMMONIA", {{'N', 1}, {'H', 3}}}, {"HYDROGEN SULFIDE", {{'H', 2}, {'S', 1}}},
-    {"CARBON DIOXIDE", {{'C', 1}, {'O', 2}}}, {"H+", {{'H', 1}}}, {"OH-", {{'O', 1}, {'H', 1}}},
-    {"NH4+", {{'N', 1}, {'H', 4}}}, {"HS-", {{'H', 1}, {'S', 1}}}, {"HCO3-", {{'H', 1}, {'C', 1}, {'O', 3}}},
-    {"CO3--", {{'C', 1}, {'O', 3}}}};
-
-std::map<char, double> elements(const std::vector<std::string>& names, const std::vector<double>& n) {
-  std::map<char, double> e;
-  for (size_t i = 0; i < n.size(); ++i)
-    for (auto [el, k] : kFormula.at(names[i])) e[el] += k * n[i];
-  return e;
 }
 
 // ln activity of species i of a speciation: x gamma for water, x (1000/MW_w) gamma otherwise.
@@ -109,48 +96,27 @@ TEST(ElectrolyteSpeciation, AmmoniumHydrogenSulphideIsMostlyIons) {
 }
 
 // Charge and element balances hold to round-off for rich and lean sour waters, hot and cold,
-// and every reaction meets its mass-action law at the returned activities.
+// and every reaction meets its mass-action law at the returned activities. Traces of a solute
+// (1e-12 to 1e-8 mol/kg beside molal ones) balance as tightly as the water, and liquids far above
+// water's critical point (a flash's or a first profile's trial states) speciate too: both failed
+// to converge.
 TEST(ElectrolyteSpeciation, ChargeElementAndMassActionBalances) {
   const Mixture m = sour_mixture();
-  const auto names = species_names(m);
-  const auto z = species_charges(m);
-  const auto nu = species_stoichiometry(m);
-  const Chemistry& chem = *chemistry_of(m);
-  for (double T : {298.15, 353.15, 393.15}) {
-    for (auto mol : {std::vector<double>{1.0, 0.8, 0.1}, {0.02, 0.05, 0.0}, {2.0, 0.0, 0.5}, {0.0, 0.0, 0.0}}) {
+  for (double T : {298.15, 353.15, 393.15, 500.0, 700.0, 900.0}) {
+    for (auto mol : {std::vector<double>{1.0, 0.8, 0.1},
+                     {0.02, 0.05, 0.0},
+                     {2.0, 0.0, 0.5},
+                     {0.0, 0.0, 0.0},
+                     {0.02, 0.05, 1e-8},
+                     {1e-9, 0.3, 0.0},
+                     {0.5, 0.3, 1e-12},
+                     {0.007, 0.0002, 1e-10}}) {
       const auto x = molal(mol);
       Speciation s;
-      ASSERT_EQ(speciate(m, T, x, s), kOk) << T;
-      double charge = 0, scale = 0;
-      for (size_t i = 0; i < s.n.size(); ++i) {
-        EXPECT_GE(s.n[i], 0.0);
-        charge += z[i] * s.n[i];
-        scale += std::fabs(z[i]) * s.n[i];
-      }
-      EXPECT_LE(std::fabs(charge), 1e-11 * (scale + 1e-20)) << T;
-      std::vector<double> app(names.size(), 0.0);
-      std::copy(x.begin(), x.end(), app.begin());
-      const auto in = elements(names, app), out = elements(names, s.n);
-      for (auto [el, v] : in) {
-        if (v == 0) {
-          EXPECT_EQ(out.at(el), 0.0) << el << " " << T;
-        }
-        else EXPECT_NEAR(out.at(el) / v, 1.0, 1e-11) << el << " " << T;
-      }
-      const size_t ns = names.size();
-      for (size_t r = 0; r < chem.reactions.size(); ++r) {
-        double lhs = 0;
-        bool all = true;
-        for (size_t i = 0; i < ns; ++i) {
-          const double v = nu[r * ns + i];
-          if (v == 0) continue;
-          if (s.n[i] <= 0) all = false;
-          lhs += v * ln_activity(s, i);
-        }
-        if (all) {
-          EXPECT_NEAR(lhs, chem.reactions[r].lnk(T), 1e-8) << chem.reactions[r].id << " " << T;
-        }
-      }
+      std::ostringstream label;
+      label << T << " K, " << mol[0] << " " << mol[1] << " " << mol[2] << " mol/kg";
+      ASSERT_EQ(speciate(m, T, x, s), kOk) << label.str();
+      kdx::test::expect_speciation_balanced(m, T, x, s, label.str());
     }
   }
 }
@@ -160,6 +126,15 @@ TEST(ElectrolyteSpeciation, ChargeElementAndMassActionBalances) {
 TEST(ElectrolyteSpeciation, DaviesActivityCoefficients) {
   EXPECT_NEAR(debye_huckel_a(298.15), 0.509, 0.003);
   EXPECT_GT(debye_huckel_a(373.15), debye_huckel_a(298.15));
+  // Hotter it keeps growing as the dielectric constant falls, to the critical point (0.96 at
+  // 250 C on the saturated liquid: Helgeson, Kirkham and Flowers, Am. J. Sci. 281 (1981) 1249),
+  // and stays finite and of that size at any temperature a flash tries.
+  EXPECT_NEAR(debye_huckel_a(523.15), 0.96, 0.12);
+  for (double T : {400.0, 523.15, 600.0}) EXPECT_GT(debye_huckel_a(T + 10.0), debye_huckel_a(T)) << T;
+  for (double T : {700.0, 1000.0, 2000.0}) {
+    EXPECT_GT(debye_huckel_a(T), 0.1) << T;
+    EXPECT_LT(debye_huckel_a(T), 2.0) << T;
+  }
   EXPECT_NEAR(davies_lngamma(1, 1e-6, 298.15), -std::log(10.0) * 0.509 * 1e-3, 2e-5);
   EXPECT_NEAR(std::exp(davies_lngamma(1, 0.1, 298.15)), 0.78, 0.01);
   EXPECT_NEAR(davies_lngamma(2, 0.1, 298.15), 4 * davies_lngamma(1, 0.1, 298.15), 1e-12);
