@@ -527,7 +527,9 @@ End library_step(const FtroptColumn& c, const nq::Lists& L, NqContext& ctx, Sear
   if (z.mode == 1) z.work[6] = 0.05;
   if (z.mode == 2 && s.first2) s.first2 = false, z.x = s.fs0 + std::max<Int>(s.lo, -3);
   if (z.mode == 3 && s.first3) s.first3 = false, z.x = s.fs0 + std::min<Int>(s.hi, 4);
-  if (z.mode <= 1 && o < s.best) new_best(c, L, ctx, s, p, t, o, v);
+  // Every trial is a solved column, the search's probes included: a better one is kept whatever
+  // the search does next, so that the point never reports a worse stage than one it has run.
+  if (o < s.best) new_best(c, L, ctx, s, p, t, o, v);
   if (z.mode < 0) return End::Failed;
   const Int kk = std::clamp<Int>(static_cast<Int>(z.x) - s.fs0, s.lo, s.hi);
   const Real xr = std::clamp<Real>(z.x - s.fs0, s.lo, s.hi);
