@@ -648,6 +648,9 @@ void FTROPT(const NqBlock& b, NqContext& ctx, Int p) {
       move_products(c, L, ctx, t);
       move_decanters(c, L, ctx, t, p);
       move_pumparounds(c, L, ctx, t, p);
+      // Step 7: the three-phase Newton system routes the moved products and pumparounds by its
+      // stream lists.
+      nq_stream_lists(b.intv, b.realv, b.wk1, b.wk2, b.nprod);
       range(c, L, ctx, s);
     }
     // Steps 9-11: the run.
