@@ -247,13 +247,15 @@ TEST(NqCurve, PointsWithoutAConvergedTrialAreReportedAsFailed) {
 // lowers the duty by less (17 to 18 stages: 4.4 %), a downward one at the first that raises it by
 // more (17 to 16: 6 %), its optimum then the point before that change. Both end with -45. With
 // two points kept, the downward curve's 16-stage point must not take the slot of its optimum
-// (its last point, and its worst) when the stop rule hands the optimum back to it.
+// (its last point, and its worst) when the stop rule hands the optimum back to it; with one, the
+// optimum keeps its 17 stages but no longer names a slot, the only one holding the 16-stage point.
 TEST(NqCurve, StopRuleEndsACurveAtItsChange) {
   struct Case {
     const char* direction;
     Int last, optimum, max_points;
   };
-  for (const Case& k : {Case{"UP", 18, 18, 0}, Case{"DOWN", 16, 17, 0}, Case{"DOWN", 16, 17, 2}}) {
+  for (const Case& k :
+       {Case{"UP", 18, 18, 0}, Case{"DOWN", 16, 17, 0}, Case{"DOWN", 16, 17, 2}, Case{"DOWN", 16, 17, 1}}) {
     toml::table t = example();
     auto& col = *t["COLUMN"].as_table();
     (*col["NQ-CURVE"].as_array()->get(0)->as_table()).insert_or_assign("DIRECTION", k.direction);
@@ -266,6 +268,10 @@ TEST(NqCurve, StopRuleEndsACurveAtItsChange) {
     EXPECT_EQ(c.optimum_stages, k.optimum) << k.direction;
     EXPECT_NE(c.r.messages.find("CHANGE IN OBJECTIVE FUNCTION WHEN"), std::string::npos) << c.r.messages;
     // The optimum's slot holds the optimum's own point.
+    if (k.max_points == 1) {
+      EXPECT_EQ(c.optimum_slot, 0);
+      continue;
+    }
     ASSERT_GE(c.optimum_slot, 1) << k.direction;
     ASSERT_LE(size_t(c.optimum_slot), c.points.size()) << k.direction;
     EXPECT_EQ(c.points[size_t(c.optimum_slot - 1)].stages, k.optimum) << k.direction << " " << k.max_points;
