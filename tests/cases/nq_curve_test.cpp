@@ -175,6 +175,33 @@ TEST(NqCurve, TheLibrarySearchKeepsItsBestTrial) {
   }
 }
 
+// The example's column with a pressure drop of 0.5 psi a stage, its feed (at 2 atm) entering the
+// block's column on stage 5, far above the stage it needs: from the 20-stage column's profiles at
+// stage 5 the run at stage 6 fails (its design specifications are not met), while stages 7 on
+// converge. The first case has converged, so the curve goes on; the search steps over the stage
+// it cannot judge and finds the stage a brute-force loop of plain runs finds.
+TEST(NqCurve, TheSearchStepsOverAStageWhoseRunFailed) {
+  toml::table t = example();
+  auto& col = *t["COLUMN"].as_table();
+  col.insert_or_assign("DP-STAGE", "0.5 psi");
+  (*col["FEEDS"].as_array()->get(0)->as_table()).insert_or_assign("STAGE", 5);
+  (*t["STREAMS"]["FEED"].as_table()).insert_or_assign("PRES", "2 atm");
+  (*col["NQ-CURVE"].as_array()->get(0)->as_table()).insert_or_assign("LOWER", 19);
+  Curves c(t);
+  ASSERT_EQ(c.r.status, 0) << c.r.messages;
+  ASSERT_EQ(c.points.size(), 2u);
+  const Point& p = c.points.back();
+  ASSERT_EQ(p.stages, 20);
+  Real best = HUGE_VAL;
+  Int best_stage = 0;
+  for (Int f = 2; f <= 19; ++f) {
+    const Real q = reboiler_duty(t, 20, f);
+    if (std::isfinite(q) && q < best) best = q, best_stage = f;
+  }
+  EXPECT_EQ(p.feed, best_stage);
+  EXPECT_NEAR(p.qr, best, 2e-3 * best);
+}
+
 // A column component without a standard liquid volume: no point has a standard-volume reflux
 // ratio, while the molar and mass ratios stay.
 TEST(NqCurve, NoVolumeRatioWithoutEveryStandardVolume) {
