@@ -714,15 +714,16 @@ void FTROPT(const NqBlock& b, NqContext& ctx, Int p) {
     }
     const Values v = solved ? evaluate(c, volumes) : Values{rmiss(), rmiss(), rmiss(), rmiss(), rmiss()};
     o = solved ? objective(code, weight, v, o) : rmiss();
-    // Step 13: flat objective.
-    if (known(o) && known(s.best)) s.change = std::abs((o - s.best) / o);
-    if (s.change < flat) {
-      if (++s.flat >= kFlatTrials) {
+    // Step 13: flat objective. A trial without an objective says nothing of the flatness: it
+    // neither counts nor breaks a run of flat trials.
+    if (known(o)) {
+      if (known(s.best)) s.change = std::abs((o - s.best) / o);
+      if (!(s.change < flat)) {
+        s.flat = 0;
+      } else if (++s.flat >= kFlatTrials) {
         e = End::Flat;
         break;
       }
-    } else {
-      s.flat = 0;
     }
     // Step 14.
     const std::string line = "      Iteration =" + fmt::I(s.trials, 3) + "  Feed Stage =" + fmt::I(t, 3) +
