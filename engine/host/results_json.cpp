@@ -222,8 +222,9 @@ class Results {
       }
       w_.close(']');
       slot += n;
+      // A curve's optimum is its values; its slot may have been given up (one point kept).
       const Int opt = ilist(1613, c);
-      if (opt < 1) {
+      if (opt < 1 && !known(rlist(1606, c))) {
         w_.member("optimum", "null");
       } else {
         w_.key("optimum");

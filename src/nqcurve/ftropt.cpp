@@ -83,6 +83,9 @@ struct Search {
   Int lo = 0, hi = 0;
   bool first2 = true, first3 = true;
   bool stored = false;
+  // The offsets whose trials decide the turn (+1 and -1, or the first stage past them that a run
+  // converged at: a stage whose trial failed is stepped over).
+  Int up = 1, down = -1;
 };
 
 enum class End { Next, Converged, Failed, Flat };
@@ -496,15 +499,29 @@ void new_best(const FtroptColumn& c, const nq::Lists& L, NqContext& ctx, Search&
 // Search rules, mode 1 (unit steps).
 End unit_step(const FtroptColumn& c, const nq::Lists& L, NqContext& ctx, Search& s, Int p, Int t, Real o,
               const Values& v) {
-  if (s.k == 1) {
+  // A trial whose run failed says nothing of its stage: the search steps over it. When every
+  // stage above has failed so, it looks below.
+  if (!known(o) && known(s.best)) {
+    if (s.k == s.up) ++s.up;
+    if (s.k == s.down) --s.down;
+    s.k += s.d;
+    if (s.k >= s.lo && s.k <= s.hi) return End::Next;
+    if (s.d > 0 && s.k == s.up) {
+      s.k = s.down;
+      s.d = -s.d;
+      return End::Next;
+    }
+    return End::Failed;
+  }
+  if (s.k == s.up) {
     if (s.best >= o) s.plus_not_worse = true;
     if (o > s.best) {
-      s.k = -1;
+      s.k = s.down;
       s.d = -s.d;
       return End::Next;
     }
   }
-  if (s.k == -1) {
+  if (s.k == s.down) {
     if (s.best > o) s.minus_better = true;
     if (!s.minus_better && !s.plus_not_worse) return End::Converged;
   }
@@ -527,7 +544,9 @@ End library_step(const FtroptColumn& c, const nq::Lists& L, NqContext& ctx, Sear
   if (z.mode == 1) z.work[6] = 0.05;
   if (z.mode == 2 && s.first2) s.first2 = false, z.x = s.fs0 + std::max<Int>(s.lo, -3);
   if (z.mode == 3 && s.first3) s.first3 = false, z.x = s.fs0 + std::min<Int>(s.hi, 4);
-  if (z.mode <= 1 && o < s.best) new_best(c, L, ctx, s, p, t, o, v);
+  // Every trial is a solved column, the search's probes included: a better one is kept whatever
+  // the search does next, so that the point never reports a worse stage than one it has run.
+  if (o < s.best) new_best(c, L, ctx, s, p, t, o, v);
   if (z.mode < 0) return End::Failed;
   const Int kk = std::clamp<Int>(static_cast<Int>(z.x) - s.fs0, s.lo, s.hi);
   const Real xr = std::clamp<Real>(z.x - s.fs0, s.lo, s.hi);
@@ -541,6 +560,16 @@ End library_step(const FtroptColumn& c, const nq::Lists& L, NqContext& ctx, Sear
     z.x = s.fs0 + s.k;
   }
   return End::Next;
+}
+
+// The saved base column mapped onto n stages again, its profiles and stage-located items as the
+// point's first trial had them.
+void restart_from_base(const NqBlock& b, const nq::Lists& L, const NqContext& ctx, Int n) {
+  const Int nd = TPSR_RD3X1.i(rd3x1::NDEC);
+  KDXR_RDREA6.i(13) = 1;
+  NQRMAP(n, b.nfeed, b.nprod, L.nc, ctx.curve, ctx.feed, L.il(8, L.nc * b.nfeed), L.il(9, L.nc * b.nprod),
+         L.il(48, L.nc * nd), KDXR_KDXC32.i(kdxc32::NVARY), KDXR_KDXC32.i(kdxc32::NSPEC), b.intv, b.realv, b.wk1,
+         b.wk2, false, true);
 }
 
 void optimum_line(const nq::Lists& L, const NqContext& ctx, const Search& s, Int p) {
@@ -638,21 +667,29 @@ void FTROPT(const NqBlock& b, NqContext& ctx, Int p) {
         e = End::Converged;
         break;
       }
-      place_feeds(c, L, ctx, s, t);
     }
-    // The final pass keeps the base column's feed totals the re-map restored.
-    distribute_feeds(c, !ctx.final_pass);
-    if (!ctx.final_pass) {
-      move_products(c, L, ctx, t);
-      move_decanters(c, L, ctx, t, p);
-      move_pumparounds(c, L, ctx, t, p);
-      range(c, L, ctx, s);
-    }
-    // Steps 9-11: the run.
-    rerun_algorithm_driver();
-    KDXR_RDREA6.i(13) = 0;
-    const Int st = UU_KDXRC1.i(uurc1::STATUS);
-    if (ctx.first_curve && (st <= -99 || st == -26 || st == -16 || st == -10 || st == -8)) {
+    // Trial steps 3-9: the items at the trial stage, then the run.
+    const auto run_trial = [&] {
+      if (!ctx.final_pass) place_feeds(c, L, ctx, s, t);
+      // The final pass keeps the base column's feed totals the re-map restored.
+      distribute_feeds(c, !ctx.final_pass);
+      if (!ctx.final_pass) {
+        move_products(c, L, ctx, t);
+        move_decanters(c, L, ctx, t, p);
+        move_pumparounds(c, L, ctx, t, p);
+        // Step 7: the three-phase Newton system routes the moved products and pumparounds by its
+        // stream lists.
+        nq_stream_lists(b.intv, b.realv, b.wk1, b.wk2, b.nprod);
+        range(c, L, ctx, s);
+      }
+      rerun_algorithm_driver();
+      KDXR_RDREA6.i(13) = 0;
+      return UU_KDXRC1.i(uurc1::STATUS);
+    };
+    Int st = run_trial();
+    // The first case is the generation's first run: once it has converged, a later trial of the
+    // same point that fails is a failed trial like any other, not a failed base case.
+    if (ctx.first_curve && s.trials == 1 && (st <= -99 || st == -26 || st == -16 || st == -10 || st == -8)) {
       ctx.failed = true;
       const std::vector<std::string> l = {"", "      Base case column failed to converge at number of",
                                           "      stages =" + fmt::I(n, 3) + ". NQ curve generation stopped."};
@@ -664,18 +701,29 @@ void FTROPT(const NqBlock& b, NqContext& ctx, Int p) {
     if (ctx.final_pass) break;
     // Step 12: a trial whose run did not end converged, whose column does not close its overall
     // balance or misses a design specification, has no objective.
-    const bool solved = st == 0 && overall_imbalance(c) <= balance_limit() && specifications_met(c);
+    const auto converged = [&] { return st == 0 && overall_imbalance(c) <= balance_limit() && specifications_met(c); };
+    bool solved = converged();
+    // A trial run from the last trial's profiles may fail where the column converges: the search
+    // cannot judge the stage by it, and would turn away from a better stage. Such a trial is run
+    // again once from the saved base column mapped onto this stage count, as every point's first
+    // trial is (a point's first trial starts there already).
+    if (!solved && s.trials > 1) {
+      restart_from_base(b, L, ctx, n);
+      st = run_trial();
+      solved = converged();
+    }
     const Values v = solved ? evaluate(c, volumes) : Values{rmiss(), rmiss(), rmiss(), rmiss(), rmiss()};
     o = solved ? objective(code, weight, v, o) : rmiss();
-    // Step 13: flat objective.
-    if (known(o) && known(s.best)) s.change = std::abs((o - s.best) / o);
-    if (s.change < flat) {
-      if (++s.flat >= kFlatTrials) {
+    // Step 13: flat objective. A trial without an objective says nothing of the flatness: it
+    // neither counts nor breaks a run of flat trials.
+    if (known(o)) {
+      if (known(s.best)) s.change = std::abs((o - s.best) / o);
+      if (!(s.change < flat)) {
+        s.flat = 0;
+      } else if (++s.flat >= kFlatTrials) {
         e = End::Flat;
         break;
       }
-    } else {
-      s.flat = 0;
     }
     // Step 14.
     const std::string line = "      Iteration =" + fmt::I(s.trials, 3) + "  Feed Stage =" + fmt::I(t, 3) +

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "src/records/records.h"
 
 namespace kdx::nq {
@@ -61,6 +63,10 @@ Lists lists(Int* intv, Int lintv, Real* realv, Int lrealv) {
 }
 
 Real point_objective(Int code, Real weight, Real qc, Real qr, Real mole_rr, Real mass_rr, Real stdv_rr) {
+  // A point whose duties are missing has no duty objective: |QR - QC| of two missing markers
+  // would read as a perfect 0.
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
+  if (code >= QR_QC && code <= QR && !(qc < miss && qr < miss)) return miss;
   switch (code) {
     case QR_QC: return std::abs(weight * qr - qc);
     case QC: return std::abs(qc);

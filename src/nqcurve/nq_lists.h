@@ -57,7 +57,8 @@ struct Lists {
 Lists lists(Int* intv, Int lintv, Real* realv, Int lrealv);
 
 // The value the worst-point search and the tables give a stored point of a curve with this
-// objective code and reboiler-duty weight.
+// objective code and reboiler-duty weight; the missing marker for a duty objective of a point
+// without duties.
 Real point_objective(Int code, Real weight, Real qc, Real qr, Real mole_rr, Real mass_rr, Real stdv_rr);
 
 }  // namespace kdx::nq

@@ -123,18 +123,22 @@ void remove_point(Generation& g, Int w) {
   if (L.ci(19)(g.ctx.curve) > w) --L.ci(19)(g.ctx.curve);
 }
 
-// Step 5.11: the first slot of the curve with the largest objective value.
+// Step 5.11: the first slot of the curve with the largest objective value. The slot of the
+// curve's optimum is never the one given up while the curve holds another: on a downward curve
+// the last point is both the optimum and the worst, and the stop rule may hand the optimum back
+// to it after the next point has taken its slot.
 Int worst_slot(const Generation& g, Int first) {
   const nq::Lists& L = g.L;
-  const Int c = g.ctx.curve, code = L.ci(20)(c);
-  Int worst = first;
+  const Int c = g.ctx.curve, code = L.ci(20)(c), last = g.b.intv(nq::kPointsInUse), best = L.ci(19)(c);
+  Int worst = 0;
   Real most = -HUGE_VAL;
-  for (Int s = first; s <= g.b.intv(nq::kPointsInUse); ++s) {
+  for (Int s = first; s <= last; ++s) {
+    if (s == best && last > first) continue;
     const Real v =
         nq::point_objective(code, L.cr(52)(c), L.pr(25)(s), L.pr(26)(s), L.pr(27)(s), L.pr(28)(s), L.pr(29)(s));
-    if (v > most) most = v, worst = s;
+    if (worst == 0 || v > most) most = v, worst = s;
   }
-  return worst;
+  return worst > 0 ? worst : first;
 }
 
 // Step 4: the bounds and step of curve c.
@@ -225,7 +229,6 @@ void pass(Generation& g, Int c) {
   ctx.final_pass = c == L.nc + 1;
   bool first_point = true;
   const Int first_slot = points(1) + 1;
-  Int worst = first_slot;
   ctx.curve_objective = rmiss();
   Real r = rmiss();
   Span sp;
@@ -272,7 +275,12 @@ void pass(Generation& g, Int c) {
     const Int code = g.b.intv(nq::kSearchMode);
     ctx.mode = code == 3 ? (first_point && !PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) ? 2 : 1) : (code == 2 ? 2 : 1);
     if (!ctx.final_pass) {
-      if (!ctx.slot_allocated) remove_point(g, worst);
+      if (!ctx.slot_allocated) {
+        remove_point(g, worst_slot(g, first_slot));
+        // A curve of one slot gives up its optimum's point: the optimum keeps its values but
+        // no longer has a stored point, unless this point becomes it.
+        if (L.ci(19)(c) == points(1)) L.ci(19)(c) = 0;
+      }
       L.pi(22)(points(1)) = n;
     }
     // Step 5.8: the curve optimum as it stands before the point.
@@ -298,7 +306,6 @@ void pass(Generation& g, Int c) {
       return;
     }
     if (ctx.final_pass) return;
-    if (capped) worst = worst_slot(g, first_slot);
     // The next point starts from this one's best feed height; a point without a converged trial
     // leaves the last known height.
     if (known(L.pr(25)(points(1)))) r = static_cast<Real>(L.pi(24)(points(1))) / n;

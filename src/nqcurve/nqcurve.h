@@ -65,6 +65,9 @@ void NQRMAP(Int nnew, Int nfeed, Int nprod, Int ncurves, Int curve, Int feed, IV
             IVec dec_opt, Int nspec1, Int nspec2, IVec intv, RVec realv, Word* wk1, Word* wk2, bool save_it,
             bool remap);
 void reset_nqrmap();
+// The per-node stream lists of a column on the three-phase Newton path, rebuilt for its current
+// stage count and product stages (nothing on another path).
+void nq_stream_lists(IVec intv, RVec realv, Word* wk1, Word* wk2, Int nprod);
 
 // Mass and standard-volume bases of the stored point profiles, in report units, into the sixteen
 // arrays out[0..15] (flows NS x NP, fractions NK x NS x NP); volume_basis comes back true when

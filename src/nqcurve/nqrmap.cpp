@@ -564,9 +564,12 @@ void variable_counts(const Areas& a, Int nnew) {
          types, active);
 }
 
+}  // namespace
+
 // Step 16: the three-phase Newton system reads the column's streams by node: the lists follow
-// the new stage count.
-void stream_lists(const Areas& a, Int nprod) {
+// the new stage count and the stages the products were moved to.
+void nq_stream_lists(IVec intv, RVec realv, Word* wk1, Word* wk2, Int nprod) {
+  const Areas a{intv, realv, wk1, wk2};
   if (!KDXR_RDREA1.on(words::LNEWTN) || !KDXR_RDREA1.on(words::LNEW3P)) return;
   auto i = [&](Int off) { return reinterpret_cast<Int*>(a.w1(off).at); };
   auto d = [&](Int off) { return reinterpret_cast<Real*>(a.w2(off).at); };
@@ -578,6 +581,8 @@ void stream_lists(const Areas& a, Int nprod) {
          wi(28), i(KDXR_RDIBAS.i(6)), sec(90), i(KDXR_WUDL03.i(63)), a.intv, a.realv, i(UU_KDXRC1.i(uurc1::ISCRATCH)),
          nprod, input::iaddr(a.intv, 269), input::iaddr(a.intv, 270));
 }
+
+namespace {
 
 // Step 15.
 void pumparounds(const Areas& a) {
@@ -711,7 +716,7 @@ void NQRMAP(Int nnew, Int nfeed, Int nprod, Int ncurves, Int curve, Int feed, IV
   reactions(a);
   variable_counts(a, nnew);
   pumparounds(a);
-  stream_lists(a, nprod);
+  nq_stream_lists(intv, realv, wk1, wk2, nprod);
   spec_lists(a, c, nspec1, nspec2, nfeed);
 }
 

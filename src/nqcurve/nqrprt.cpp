@@ -171,7 +171,8 @@ struct Report {
     put(" ID.   STAGES STAGE STREAM  DUTY         DUTY          RATIO      FUNCTION");
     put(fmt::X(28) + ld + fmt::X(5) + ld + fmt::X(17) + ld);
     for (Int c = 1; c <= L.nc; ++c) {
-      if (L.optimum(c) < 1) {
+      // The optimum is its values: a curve that keeps one point may have given its slot up.
+      if (L.optimum(c) < 1 && !known(L.cr(11)(c))) {
         put(" " + fmt::I(c, 2) + "    NO CONVERGED POINT");
         continue;
       }

@@ -282,18 +282,11 @@ struct Writer {
     it.end();
     return s;
   }
+  // The records carry the reboiler duty's magnitude.
   Real objective(Int c, Int g) const {
     const Int o = L.ci(20)(c);
-    const Real qc = L.pr(25)(g), qr = L.pr(26)(g);
-    switch (o) {
-      case nq::QR_QC: return std::abs(L.cr(52)(c) * qr - qc);
-      case nq::QC: return std::abs(qc);
-      case nq::QR: return std::abs(qr);
-      case nq::MOLE_RR: return L.pr(27)(g);
-      case nq::MASS_RR: return L.pr(28)(g);
-      case nq::STDV_RR: return L.pr(29)(g);
-      default: return 0.0;
-    }
+    const Real v = nq::point_objective(o, L.cr(52)(c), L.pr(25)(g), L.pr(26)(g), L.pr(27)(g), L.pr(28)(g), L.pr(29)(g));
+    return o == nq::QR && v < DMS_RGLOB.r(dmsw::RMISS) ? std::abs(v) : v;
   }
   // Steps 14 to 19: one record per point of every curve, with its stage rows.
   template <class Rows>

@@ -25,6 +25,7 @@
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
 #include "engine/numerics/numerics.h"
+#include "engine/numerics/records.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
 #include "src/shared/message.h"
@@ -332,7 +333,19 @@ void CB3SET(CmbSystem& s, CmbRequest& r, Int code, Int& status) {
   }
 }
 
+void sub_solve_options(bool word7) {
+  ZMTH_SPOPT1.r(1) = ZMTH_SPOPT1.r(2) = 1.0e-4;
+  ZMTH_SPOPT1.r(3) = UU_KDXRC7.r(49);
+  for (int w : {1, 3}) ZMTH_SPOPT2.i(w) = 2;
+  for (int w : {2, 4, 5, 6, 9}) ZMTH_SPOPT2.i(w) = 1;
+  ZMTH_SPOPT2.i(7) = word7 ? 1 : 0;
+  ZMTH_SPOPT2.i(10) = 0;
+  ZMTH_SPOPT2.i(11) = KDXR_RDREA3.i(4);
+}
+
 void CB3SLV(CmbSystem& s, RMat lt, RMat x1, RMat x2, RMat xt, RMat y, RVec beta1, RVec beta2, IVec noin) {
+  // Step 1: the solver's options.
+  sub_solve_options(false);
   // U and S are the call's own, one entry an item.
   std::vector<Real> u(size_t(std::max<Int>(s.nit, 0)), 0.0), sv(u.size(), 0.0);
   if (s.effon) s.U = RVec(u.data(), s.nit), s.S = RVec(sv.data(), s.nit);

@@ -76,4 +76,8 @@ void CB3WRT(Int print, Int printed, Int iter, Real value);
 // component whose solve does not converge keeps its last point and is reported (a warning).
 void CB3SLV(CmbSystem& s, RMat lt, RMat x1, RMat x2, RMat xt, RMat y, RVec beta1, RVec beta2, IVec noin);
 
+// The sparse solver's option records as both inner sub-solves set them before their solves;
+// the energy balance asks for word 7 of ZMTH_SPOPT2, the material balance does not.
+void sub_solve_options(bool word7);
+
 }  // namespace kdx

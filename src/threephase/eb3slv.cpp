@@ -35,6 +35,7 @@
 #include "src/shared/column_state.h"
 #include "src/shared/message.h"
 #include "src/shared/rvflow.h"
+#include "src/threephase/cmbsys.h"
 #include "src/threephase/ebsys.h"
 #include "src/threephase/threephase.h"
 
@@ -370,12 +371,7 @@ EbOutcome EB3SLV(EbSystem& s, bool keep) {
   // Steps 6-8: the pattern and the solver's vectors, the call's own.
   std::vector<Int> rows(size_t(std::max<Int>(nnz, 0))), cols(rows.size()), order(size_t(std::max<Int>(nvar, 0)));
   EB3SPR(s, IVec(rows.data(), nnz), IVec(cols.data(), nnz));
-  ZMTH_SPOPT1.r(1) = ZMTH_SPOPT1.r(2) = 1.0e-4;
-  ZMTH_SPOPT1.r(3) = UU_KDXRC7.r(49);
-  for (int w : {1, 3}) ZMTH_SPOPT2.i(w) = 2;
-  for (int w : {2, 4, 5, 6, 7, 9}) ZMTH_SPOPT2.i(w) = 1;
-  ZMTH_SPOPT2.i(10) = 0;
-  ZMTH_SPOPT2.i(11) = KDXR_RDREA3.i(4);
+  sub_solve_options(true);
   // Steps 9-12.
   start_fractions(s, ce);
   salt_flows(s);

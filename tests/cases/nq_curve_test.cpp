@@ -158,6 +158,50 @@ TEST(NqCurve, EveryPointIsThePlainRunOfItsColumn) {
   EXPECT_NEAR(c.r.stage(113, 20), example_duty(20, 10), 2e-3 * c.r.stage(113, 20));
 }
 
+// The numerical library's search probes feed stages on its way to the optimum: a probe that betters
+// every other trial is the point's stage, whatever the search does next (at 15 stages it probes
+// stage 8, then fails to converge stage 8 again from stage 11's profiles).
+TEST(NqCurve, TheLibrarySearchKeepsItsBestTrial) {
+  toml::table t = example();
+  (*t["COLUMN"]["NQ-OPTIONS"].as_table()).insert_or_assign("SEARCH", "SEARCH");
+  Curves c(t);
+  ASSERT_EQ(c.r.status, 0) << c.r.messages;
+  const Curves& unit = example_curve();
+  ASSERT_EQ(c.points.size(), unit.points.size());
+  // The unit steps find every count's brute-force optimum (above).
+  for (size_t k = 0; k < c.points.size(); ++k) {
+    EXPECT_EQ(c.points[k].feed, unit.points[k].feed) << c.points[k].stages << " stages";
+    EXPECT_NEAR(c.points[k].qr, unit.points[k].qr, 2e-3 * unit.points[k].qr) << c.points[k].stages << " stages";
+  }
+}
+
+// The example's column with a pressure drop of 0.5 psi a stage, its feed (at 2 atm) entering the
+// block's column on stage 5, far above the stage it needs: from the 20-stage column's profiles at
+// stage 5 the run at stage 6 fails (its design specifications are not met), while stages 7 on
+// converge. The first case has converged, so the curve goes on; the search steps over the stage
+// it cannot judge and finds the stage a brute-force loop of plain runs finds.
+TEST(NqCurve, TheSearchStepsOverAStageWhoseRunFailed) {
+  toml::table t = example();
+  auto& col = *t["COLUMN"].as_table();
+  col.insert_or_assign("DP-STAGE", "0.5 psi");
+  (*col["FEEDS"].as_array()->get(0)->as_table()).insert_or_assign("STAGE", 5);
+  (*t["STREAMS"]["FEED"].as_table()).insert_or_assign("PRES", "2 atm");
+  (*col["NQ-CURVE"].as_array()->get(0)->as_table()).insert_or_assign("LOWER", 19);
+  Curves c(t);
+  ASSERT_EQ(c.r.status, 0) << c.r.messages;
+  ASSERT_EQ(c.points.size(), 2u);
+  const Point& p = c.points.back();
+  ASSERT_EQ(p.stages, 20);
+  Real best = HUGE_VAL;
+  Int best_stage = 0;
+  for (Int f = 2; f <= 19; ++f) {
+    const Real q = reboiler_duty(t, 20, f);
+    if (std::isfinite(q) && q < best) best = q, best_stage = f;
+  }
+  EXPECT_EQ(p.feed, best_stage);
+  EXPECT_NEAR(p.qr, best, 2e-3 * best);
+}
+
 // A column component without a standard liquid volume: no point has a standard-volume reflux
 // ratio, while the molar and mass ratios stay.
 TEST(NqCurve, NoVolumeRatioWithoutEveryStandardVolume) {
@@ -228,23 +272,37 @@ TEST(NqCurve, PointsWithoutAConvergedTrialAreReportedAsFailed) {
 
 // The stop rule at a 5 % relative change per stage: an upward curve ends at the first stage that
 // lowers the duty by less (17 to 18 stages: 4.4 %), a downward one at the first that raises it by
-// more (17 to 16: 6 %), its optimum then the point before that change. Both end with -45.
+// more (17 to 16: 6 %), its optimum then the point before that change. Both end with -45. With
+// two points kept, the downward curve's 16-stage point must not take the slot of its optimum
+// (its last point, and its worst) when the stop rule hands the optimum back to it; with one, the
+// optimum keeps its 17 stages but no longer names a slot, the only one holding the 16-stage point.
 TEST(NqCurve, StopRuleEndsACurveAtItsChange) {
   struct Case {
     const char* direction;
-    Int last, optimum;
+    Int last, optimum, max_points;
   };
-  for (const Case& k : {Case{"UP", 18, 18}, Case{"DOWN", 16, 17}}) {
+  for (const Case& k :
+       {Case{"UP", 18, 18, 0}, Case{"DOWN", 16, 17, 0}, Case{"DOWN", 16, 17, 2}, Case{"DOWN", 16, 17, 1}}) {
     toml::table t = example();
     auto& col = *t["COLUMN"].as_table();
     (*col["NQ-CURVE"].as_array()->get(0)->as_table()).insert_or_assign("DIRECTION", k.direction);
     (*col["NQ-OPTIONS"].as_table()).insert_or_assign("STOP-TOL", 0.05);
+    if (k.max_points > 0) (*col["NQ-OPTIONS"].as_table()).insert_or_assign("MAX-POINTS", k.max_points);
     Curves c(t);
     EXPECT_EQ(c.r.status, -45) << k.direction;
     ASSERT_FALSE(c.points.empty());
     EXPECT_EQ(c.points.back().stages, k.last) << k.direction;
     EXPECT_EQ(c.optimum_stages, k.optimum) << k.direction;
     EXPECT_NE(c.r.messages.find("CHANGE IN OBJECTIVE FUNCTION WHEN"), std::string::npos) << c.r.messages;
+    // The optimum's slot holds the optimum's own point.
+    if (k.max_points == 1) {
+      EXPECT_EQ(c.optimum_slot, 0);
+      continue;
+    }
+    ASSERT_GE(c.optimum_slot, 1) << k.direction;
+    ASSERT_LE(size_t(c.optimum_slot), c.points.size()) << k.direction;
+    EXPECT_EQ(c.points[size_t(c.optimum_slot - 1)].stages, k.optimum) << k.direction << " " << k.max_points;
+    EXPECT_EQ(c.points[size_t(c.optimum_slot - 1)].feed, c.optimum_feed) << k.direction << " " << k.max_points;
   }
 }
 

@@ -10,6 +10,7 @@
 #include "engine/dms/words.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
+#include "src/nqcurve/nq_lists.h"
 #include "src/nqcurve/nqcurve.h"
 #include "src/records/records.h"
 #include "tests/support/records.h"
@@ -224,6 +225,22 @@ TEST(NqReflux, StageDrawRatiosWeighTheLiquidOfTheirOwnStage) {
   // Without a distillate there is no ratio.
   const Real none[2] = {0.0, 0.0};
   EXPECT_GE(stage_draw_reflux(2, 2, ids, 0.0, none, w64, none, x, y, true).mole, DMS_RGLOB.r(kdx::dmsw::RMISS));
+}
+
+// The value a stored point gets by its curve's objective: a point none of whose trials converged
+// has missing duties, and is the curve's worst whatever the objective (the first a further point
+// gives up), never a perfect 0.
+TEST(NqPointObjective, APointWithoutDutiesIsTheWorst) {
+  dms::reset(1 << 10);
+  const Real miss = DMS_RGLOB.r(kdx::dmsw::RMISS);
+  // |2 x 100 - (-80)|: the reboiler duty weighed twice against the condenser's.
+  EXPECT_DOUBLE_EQ(nq::point_objective(nq::QR_QC, 2.0, -80.0, 100.0, 1.5, 1.6, 1.7), 280.0);
+  EXPECT_DOUBLE_EQ(nq::point_objective(nq::QC, 1.0, -80.0, 100.0, 1.5, 1.6, 1.7), 80.0);
+  EXPECT_DOUBLE_EQ(nq::point_objective(nq::MASS_RR, 1.0, -80.0, 100.0, 1.5, 1.6, 1.7), 1.6);
+  for (Int code : {nq::QR_QC, nq::QC, nq::QR}) {
+    EXPECT_GE(nq::point_objective(code, 1.0, miss, miss, miss, miss, miss), miss) << code;
+    EXPECT_GE(nq::point_objective(code, 1.0, -80.0, miss, 1.5, 1.6, 1.7), miss) << code;
+  }
 }
 
 }  // namespace
