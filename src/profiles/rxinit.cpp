@@ -30,6 +30,7 @@
 #include "src/shared/store.h"
 #include "engine/ivab/ivab.h"
 #include "engine/flash/entries.h"
+#include "engine/props/chemstate.h"
 #include "engine/ppstub/records.h"
 #include "engine/pxdn/records.h"
 #include "engine/rxn/rxn.h"
@@ -151,6 +152,35 @@ void clear_nodes(State& s) {
     if (Int* k = s.ia(kind)) std::fill(k, k + n, 1);
     if (Real* v = s.ra(value)) std::fill(v, v + n, 0.0);
     if (Real* t = s.ra(time)) std::fill(t, t + n, s.rmiss);
+  }
+}
+
+// Step 5: the activity basis of the molecular components a node's property options list (the
+// Henry-component set their pointer word locates: a count, then pairs of identifier words). Their
+// activity coefficients come from the property data on that basis, not from the monitor.
+void activity_basis(State& s) {
+  Real value = 0.0;
+  DMS_GETGAMUSBASIS(&value);
+  Int* basis = s.ia(kActivityBasis);
+  const Int* cls = s.ia(kComponentClass);
+  const Int ids = DMS_IPOFF4.i(3);
+  if (!KDXR_RDELEC.on(1) || !basis || !s.a.nodeopt || ids <= 0) return;
+  const Int code = static_cast<Int>(value);
+  for (Int j = 1; j <= s.d.n; ++j) {
+    Int ptr = s.a.nodeopt[6 * (j - 1) + 1];
+    if (ptr == 0 || ptr == s.imiss) continue;
+    const Int at = DMS_LOCATI(&ptr);
+    if (at < 1) continue;
+    const Int pairs = plex(at).i;
+    for (Int i = 1; i <= s.d.nc; ++i) {
+      if (cls && cls[i - 1] != 0) continue;
+      const Int c = s.a.complist ? s.a.complist[i - 1] : i;
+      for (Int k = 0; k < pairs; ++k)
+        if (plex(ids + 2 * c - 1).i == plex(at + 1 + 2 * k).i && plex(ids + 2 * c).i == plex(at + 2 + 2 * k).i) {
+          basis[(j - 1) * s.d.nc + i - 1] = code;
+          break;
+        }
+    }
   }
 }
 
@@ -1139,6 +1169,7 @@ void RXINIT(const RxinitArgs& a) {
   s.sizing = !s.id.empty() || KDXR_RDREA1.on(words::LNEWTN) || d.eo || d.ratebased;
   if (s.sizing) base_sizes(s, terms(s));
   if (!s.id.empty()) {
+    activity_basis(s);
     read_sets(s);
     pumparound_sets(s);
   }
