@@ -790,6 +790,17 @@ void read_chemistry(State& s, Int chem, Int r) {
       if (kc) kc[(q - 1) * nkc + w - 1] = plex(p + w - 1).r;
     return p > 0 && n >= 1 && input::given(plex(p).r);
   };
+  // A salt's own parameter from the chemistry's salt data (the listed salt of its component),
+  // else the chemistry's default.
+  Int listed = 0, saltdata = 0;
+  FLSH_CHMINF_KSALT(&chem, &listed);
+  FLSH_CHMINF_SALT_DATA(&chem, &saltdata);
+  auto salt_parameter = [&](Int comp) {
+    for (Int k = 1; listed > 0 && saltdata > 0 && k <= plex(listed).i; ++k)
+      if (plex(listed + k).i == comp && input::given(plex(saltdata + 2 * (k - 1)).r))
+        return plex(saltdata + 2 * (k - 1)).r;
+    return value;
+  };
   Int row = first_row - 1, cand = 0;
   std::vector<Real> nu;
   // Class 1: the equilibrium reactions (a chemistry's other types are not taken).
@@ -809,7 +820,9 @@ void read_chemistry(State& s, Int chem, Int r) {
     ++UU_RDREA2.i(4);
     ++UU_RDREA2.i(8);
     if (accepted) ++accepted[at(1)];
-    const Int code = basis_code(s, deflt, 1, 2, s.imiss, kgiven);
+    // The reaction's phase as the chemistry gives it (liquid when it gives none).
+    const Int phase = phases > 0 ? plex(phases + m - 1).i : 2;
+    const Int code = basis_code(s, deflt, 1, phase, s.imiss, kgiven);
     if (Int* a = s.ia(kRowBasis)) a[q - 1] = code;
     basis_flags(s, 1, code);
     molal_check(s, code);
@@ -826,7 +839,7 @@ void read_chemistry(State& s, Int chem, Int r) {
     if (Real* a = s.ra(kRowNu)) std::copy(nu.begin(), nu.end(), a + (q - 1) * nc);
     if (Word* a = s.a.arrays8to37[kRowId]) a[q - 1].r = static_cast<Real>(k);
     if (position) position[q - 1] = cand;
-    if (Real* a = s.ra(kRowParam)) a[q - 1] = value;
+    if (Real* a = s.ra(kRowParam)) a[q - 1] = salt_parameter(saltcomps > 0 ? plex(saltcomps + k - 1).i : 0);
     if (Int* a = s.ia(kSaltPosition)) a[q - 1] = solid;
     const bool kgiven = constants(q, lnk > 0 ? lnk + (nreac + k - 1) * ppstub::kLinks : 0, s.a.nks);
     ++UU_RDREA2.i(15);

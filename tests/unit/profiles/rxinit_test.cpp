@@ -598,6 +598,41 @@ TEST_F(ChemistrySet, DissociationsAndSaltTakeTheirRows) {
   EXPECT_EQ(UU_KDXRC1.i(28), 0);  // every reaction has its constants
 }
 
+// The chemistry's own phase of a reaction and a salt's own parameter reach the rows: ammonia's
+// dissociation given as a vapour reaction takes the vapour decade of its basis code, as a
+// second-liquid one the second liquid's in an extended column only, and the salt row carries its
+// parameter where the reactions keep the chemistry's default (0).
+TEST_F(ChemistrySet, ReactionPhasesAndASaltsParameterFromTheChemistry) {
+  struct Case {
+    int phase;
+    bool extended;
+    Int code;
+  };
+  for (const Case& k : {Case{2, false, 1}, Case{1, false, 11}, Case{4, false, 1}, Case{4, true, 21},
+                        Case{2, true, 1}, Case{3, true, 1}}) {
+    const std::vector<std::string> names = {"WATER", "AMMONIA", "HYDROGEN SULFIDE", "H+", "OH-",
+                                            "NH4+",  "HS-",     "CA++",             "SO4--", "GYPSUM"};
+    props::Chemistry c;
+    c.reactions = {{"WATER", {{"WATER", -1}, {"H+", 1}, {"OH-", 1}}, {140.932, -13445.9, -22.4773, 0.0}, ""},
+                   {"NH3", {{"AMMONIA", -1}, {"WATER", -1}, {"NH4+", 1}, {"OH-", 1}}, {2.76, -3335.7, 1.4971, 0.0}, ""}};
+    c.reactions[1].phase = k.phase;
+    c.salts = {{"GYPSUM", {{"CA++", 1}, {"SO4--", 1}, {"WATER", 2}}, {-10.546, 0, 0, 0}, "GYPSUM"}};
+    c.salts[0].param = 2.5;
+    std::string why;
+    ASSERT_EQ(flash::describe_chemistry(kChem, c, names, why).nreac, 2) << why;
+    KDXR_RDLTDR.set(1, k.extended);
+    RXINIT(a);
+    ASSERT_EQ(status(), 0);
+    EXPECT_EQ(iarr(5, 1), 1) << k.phase;
+    EXPECT_EQ(iarr(5, 2), k.code) << k.phase << " " << k.extended;
+    EXPECT_EQ(iarr(6, 3), kAll);  // the salt's row
+    EXPECT_EQ(rarr(7, 1), 0.0);
+    EXPECT_EQ(rarr(7, 2), 0.0);
+    EXPECT_EQ(rarr(7, 3), 2.5);
+  }
+  KDXR_RDLTDR.set(1, false);
+}
+
 // A node whose property options point to a Henry-component set gives the molecular components
 // of the set the engine's activity basis (1 here); an ion of the set, and every other node, keep
 // 0. Without electrolytes among the column's components nothing is set.
