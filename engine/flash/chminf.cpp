@@ -1,11 +1,12 @@
 // Chemistry queries. A chemistry is described over the simulation components (chminf.h); its
 // lists live in one block of the data store, laid out on the first query after the store was
 // made afresh:
-//   types (nreac integers, 1 equilibrium), phase codes (nreac, 2 liquid),
+//   types (nreac integers, 1 equilibrium), phase codes (nreac, as the chemistry gives them),
 //   reaction coefficients (nreac x NCOMP reals), ln K coefficients (4 a row, reactions then salts),
 //   salt components (nsalt integers), salt coefficients (nsalt x NCOMP reals),
 //   listed salts (their count, then their components), salt data (a real and an option per listed
-//   salt: the real 0, the option the position of the salt's four ln K coefficients).
+//   salt: the real the salt's own parameter, the real missing marker for none; the option the
+//   position of the salt's four ln K coefficients).
 #include "engine/flash/chminf.h"
 
 #include <algorithm>
@@ -72,13 +73,13 @@ void lay_out(Entry& e) {
   };
   e.types = take(nr), e.phases = take(nr), e.stoich = take(nr * nc), e.lnk = take(4 * (nr + ns));
   e.saltcomp = take(ns), e.saltcoef = take(ns * nc), e.listed = take(ns > 0 ? 1 + ns : 0), e.saltdata = take(2 * ns);
-  for (Int r = 0; r < nr; ++r) dms::plex(e.types + r).i = 1, dms::plex(e.phases + r).i = 2;
+  for (Int r = 0; r < nr; ++r) dms::plex(e.types + r).i = 1, dms::plex(e.phases + r).i = d.phase[size_t(r)];
   for (Int k = 0; k < nr * nc; ++k) dms::plex(e.stoich + k).r = d.stoich[size_t(k)];
   for (Int k = 0; k < 4 * (nr + ns); ++k) dms::plex(e.lnk + k).r = d.lnk[size_t(k)];
   for (Int s = 0; s < ns; ++s) {
     dms::plex(e.saltcomp + s).i = d.saltcomp[size_t(s)];
     dms::plex(e.listed + 1 + s).i = d.saltcomp[size_t(s)];
-    dms::plex(e.saltdata + 2 * s).r = 0.0;
+    dms::plex(e.saltdata + 2 * s).r = d.saltparam[size_t(s)];
     dms::plex(e.saltdata + 2 * s + 1).i = e.lnk + 4 * (nr + s);
   }
   if (ns > 0) dms::plex(e.listed).i = ns;
@@ -137,6 +138,7 @@ const ChemistryDescription& describe_chemistry(Int id, const props::Chemistry& c
     for (size_t c = 0; c < row.size(); ++c)
       if (Int(c) + 1 != d.water) k.a -= row[c] * std::log(1000.0 / kWaterMw);
     push_lnk(d, k);
+    d.phase.push_back(q.phase);
     ++d.nreac;
   }
   for (const auto& q : chem.salts) {
@@ -148,6 +150,7 @@ const ChemistryDescription& describe_chemistry(Int id, const props::Chemistry& c
     if (!over_components(q, names, row, why)) return e.d;
     d.saltcomp.push_back(static_cast<Int>(at - names.begin()) + 1);
     d.saltcoef.insert(d.saltcoef.end(), row.begin(), row.end());
+    d.saltparam.push_back(q.param ? *q.param : DMS_RGLOB.r(dmsw::RMISS));
     ++d.nsalt;
   }
   for (const auto& q : chem.salts) push_lnk(d, q.lnk);

@@ -25,6 +25,8 @@ struct ChemistryDescription {
   std::vector<Real> lnk;       // four ln K coefficients a row: reactions, then salts
   std::vector<Int> saltcomp;   // component of each salt (the solid)
   std::vector<Real> saltcoef;  // nsalt x NCOMP: the ions a salt gives per mole (the solid left out)
+  std::vector<Int> phase;      // phase code of each reaction (2 liquid unless the chemistry says)
+  std::vector<Real> saltparam; // each salt's own real parameter, the real missing marker for none
   Int water = 0;               // water's component number (0: none)
 };
 

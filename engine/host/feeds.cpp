@@ -11,6 +11,7 @@
 #include "engine/flash/chminf.h"
 #include "engine/flash/flash.h"
 #include "engine/props/electrolyte.h"
+#include "engine/props/henry_sets.h"
 #include "engine/props/ions.h"
 #include "engine/props/thermo.h"
 #include "engine/rxn/rxn.h"
@@ -312,6 +313,16 @@ bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
   for (int i = 0; i < nc; ++i) solids[i] = props::is_solid(mix, i) ? 1.0 : 0.0;
   component_area(dmsw::NONMOLECULAR, solids);
   props::publish_ids(mix);
+  // Each property section's Henry components become a set its option words point to.
+  for (size_t j = 0; j < t.henry_comps.size(); ++j) {
+    if (t.henry_comps[j].empty() || b.intv.size() < 876 || b.intv[870 - 1] < 1) continue;
+    const Int h = props::add_henry_set("HENRY" + std::to_string(j + 1), t.henry_comps[j]);
+    if (h == 0) {
+      err = {"COLUMN.PROP-SECTION", "the data store has no room for the section's Henry components"};
+      return false;
+    }
+    b.intv[size_t(b.intv[870 - 1] - 1) + j] = h;
+  }
 
   MixtureThermo thermo(props::current());
   const Real missing = DMS_RGLOB.r(dmsw::RMISS);

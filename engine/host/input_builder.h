@@ -363,6 +363,7 @@ struct Builder {
 
   // Reaction paragraphs, REAC-STAGES, HOLD-UP, RES-TIME and CONVERSION.
   bool reaction_sentences(const toml::table& col);
+  bool property_sections(const toml::table& col);
 
   void empty_lists();
 };

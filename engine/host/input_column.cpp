@@ -41,7 +41,7 @@ bool Builder::column() {
            "COLUMN.INTERNALS", "COLUMN.PROFILES",     "COLUMN.INCL-TRAYS",  "COLUMN.REAC-STAGES", "COLUMN.HOLD-UP",
            "COLUMN.RES-TIME",  "COLUMN.CONVERSION",   "COLUMN.NQ-CURVE",    "COLUMN.NQ-OPTIONS",
            "COLUMN.COND-HCURVE", "COLUMN.REB-HCURVE", "COLUMN.IC-HTR-HCURVE", "COLUMN.SDRAW:FEED",
-           "COLUMN.COOLANT", "COLUMN.PSEUDO-STREAM"}))
+           "COLUMN.COOLANT", "COLUMN.PSEUDO-STREAM", "COLUMN.PROP-SECTION"}))
     return false;
   auto sentence = [](const std::string& key) {
     for (const auto& e : kEffSentences)
@@ -87,7 +87,7 @@ bool Builder::column() {
         key == "VARY" || key == "INTERNALS" || key == "REAC-STAGES" || key == "HOLD-UP" || key == "RES-TIME" ||
         key == "CONVERSION" || key == "PROFILES" || key == "INCL-TRAYS" || key == "NQ-CURVE" || key == "NQ-OPTIONS" ||
         key == "COND-HCURVE" || key == "REB-HCURVE" || key == "IC-HTR-HCURVE" || key == "SDRAW:FEED" ||
-        key == "COOLANT" || key == "PSEUDO-STREAM" ||
+        key == "COOLANT" || key == "PSEUDO-STREAM" || key == "PROP-SECTION" ||
         sentence(key))
       continue;
     if (!scalar("COLUMN." + key, v)) return false;
@@ -234,7 +234,7 @@ bool Builder::column() {
       !liquid_returns(*col, "L2-RETURN", intv::L2_RETURN_STAGES, intv::L2_RFRAC, intv::L2_RETURN_COUNT))
     return false;
   empty_lists();
-  return reaction_sentences(*col) && profile_sets(*col);
+  return reaction_sentences(*col) && property_sections(*col) && profile_sets(*col);
 }
 
 Int Builder::nq_points(Int n, Int lower, Int upper, Int step) {

@@ -151,6 +151,44 @@ bool Builder::stage_range(const toml::table& e, const std::string& path, int w1,
   return true;
 }
 
+// Property sections: stage ranges with property options of their own. The one option a file
+// gives a section is its Henry components, the molecular solutes whose activity the stages' ionic
+// equilibria take on the unsymmetric convention (referred to infinite dilution in water, as their
+// constants are); every other option word is the block's.
+bool Builder::property_sections(const toml::table& col) {
+  const Int miss = DMS_GLOBAL.i(dmsw::IMISS);
+  std::vector<const toml::table*> ps;
+  if (!entries(col, "PROP-SECTION", ps)) return false;
+  const Int n = static_cast<Int>(ps.size());
+  t.henry_comps.assign(ps.size(), {});
+  if (n == 0) return true;
+  for (int w = 867; w <= 875; ++w) append_ilist(w, n, miss);
+  b.intv[876 - 1] = n;
+  for (Int j = 1; j <= n; ++j) {
+    const toml::table& e = *ps[static_cast<size_t>(j - 1)];
+    const std::string path = "COLUMN.PROP-SECTION[" + std::to_string(j) + "]";
+    if (!stage_range(e, path, 867, 868, j)) return false;
+    // The section holds for the liquids and the vapour of its stages.
+    b.intv[b.intv[875 - 1] + j - 2] = 1;
+    b.intv[b.intv[870 - 1] + j - 2] = 0;
+    auto* h = e.get("HENRY-COMPS");
+    if (!h) return fail(path + ".HENRY-COMPS", "missing");
+    auto* arr = h->as_array();
+    if (!arr || arr->empty()) return fail(path + ".HENRY-COMPS", "expected a list of components");
+    for (size_t k = 0; k < arr->size(); ++k) {
+      const std::string key = path + ".HENRY-COMPS[" + std::to_string(k + 1) + "]";
+      auto name = (*arr)[k].value_exact<std::string>();
+      const Int c = name ? component_index(*name) : 0;
+      if (c == 0) return fail(key, "unknown component (not in COMPONENTS)");
+      bool solute = false;
+      for (const auto& s : t.chemistry.henry) solute = solute || upper(s.component) == upper(*name);
+      if (!solute) return fail(key, "not a HENRY solute of the [CHEMISTRY] section");
+      t.henry_comps[static_cast<size_t>(j - 1)].push_back(c);
+    }
+  }
+  return true;
+}
+
 bool Builder::reaction_sentences(const toml::table& col) {
   const Int miss = DMS_GLOBAL.i(dmsw::IMISS);
   std::map<std::string, Int> ids;

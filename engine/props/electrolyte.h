@@ -13,6 +13,7 @@
 #pragma once
 #include <memory>
 #include <span>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,11 @@ struct Equilibrium {
   std::vector<std::pair<std::string, double>> coef;
   LnK lnk;
   std::string solid;  // salts only: the solid's name
+  // What a column's chemistry description reports of it: the phase of a reaction (1 vapour,
+  // 2 liquid, 3 first liquid, 4 second liquid) and a salt's own real parameter (none: the
+  // chemistry's default).
+  int phase = 2;
+  std::optional<double> param;
 };
 
 struct Henry {

@@ -2,7 +2,7 @@
 // item and index with DMS_GTPRPS:
 //   50, 56     ln phi of the liquid, vapour, by position on the last list
 //   24         ln phi of the liquid of the last PPMON_FUGL call, by position
-//   29, 280    ln gamma of the liquid, by position
+//   29, 280    ln gamma of the liquid, by position (unsymmetric for a Henry component of the record)
 //   90         dK/dT of the last K-value call, by engine component number
 //   93         dK_j/dx_k of the last K-value call (x_k alone changed), at IDX(j) + NCOMP (IDX(k) - 1),
 //              kept when word 1 of PPSTUB_OLIDDX is 1

@@ -11,6 +11,7 @@
 #include "core/text.h"
 #include "engine/dms/dms.h"
 #include "engine/ppstub/records.h"
+#include "engine/props/henry_sets.h"
 #include "engine/props/kept.h"
 #include "engine/props/mixdata.h"
 #include "engine/props/electrolyte.h"
@@ -607,11 +608,24 @@ void PPMON_GMACAL(const Int* n, const Int*, const Int* idx, const Int* opt, cons
     if (c.m->lnphi(kdx::props::Phase::Liquid, *t, *p, e, lp) != kdx::props::kOk) continue;
     lngamma[k] = std::log(phi[k]) - lp[c.pos[k]];
   }
+  // A component of the option record's Henry-component set (its word 2) is kept on the
+  // unsymmetric convention, ln gamma - ln gamma_inf in water: the activity its solute's constants
+  // at infinite dilution take. The monitor's own answer stays the symmetric one.
+  std::vector<double> kept(lngamma, lngamma + *n);
+  const std::vector<Int> henry = opt && st == kdx::props::kOk ? kdx::props::henry_set_components(opt[1])
+                                                              : std::vector<Int>();
+  if (!henry.empty() && c.m->water() >= 0) {
+    std::vector<double> xw(size_t(nc), 0.0), inf(size_t(nc), 0.0);
+    xw[size_t(c.m->water())] = 1.0;
+    if (c.m->lngamma(*t, xw, inf) == kdx::props::kOk)
+      for (int k = 0; k < *n; ++k)
+        if (std::find(henry.begin(), henry.end(), idx[k]) != henry.end()) kept[size_t(k)] -= inf[size_t(c.pos[k])];
+  }
   kdx::props::detail::keep_clear(29);
   kdx::props::detail::keep_clear(280);
   for (int k = 0; k < *n; ++k) {
-    kdx::props::detail::keep(29, k + 1, lngamma[k]);
-    kdx::props::detail::keep(280, k + 1, lngamma[k]);
+    kdx::props::detail::keep(29, k + 1, kept[size_t(k)]);
+    kdx::props::detail::keep(280, k + 1, kept[size_t(k)]);
   }
 }
 

@@ -134,6 +134,8 @@ int publish_ids(const Mixture& m) {
     kdx::dms::plex(off + 2 * i + 1) = kdx::pack4(id.substr(4, 4));
   }
   DMS_IPOFF4.i(2) = off - 1;
+  // The identifier words lists of components are matched against (Henry-component sets).
+  DMS_IPOFF4.i(3) = off - 1;
   return kOk;
 }
 

@@ -403,7 +403,9 @@ bool refit_models(Driver& d, bool outer = false) {
   // The vapour-temperature model the Newton system's local properties read: base K at word 93,
   // its line at words 91 and 92, relative volatilities at word 90.
   const RMat alphav = KDXR_WUDL03.i(90) >= 1 ? mat(90) : dmat;
-  IMat lgsrc(reinterpret_cast<Int*>(sc.take_words(nc * n)), nc, n);
+  // The ln-gamma sources of the fit: the chemistry set-up's activity-basis matrix.
+  IMat lgsrc = KDXR_RDREAC.i(3) >= 1 ? IMat(d.iwork + (KDXR_RDREAC.i(3) - 1), nc, n)
+                                     : IMat(reinterpret_cast<Int*>(sc.take_words(nc * n)), nc, n);
   IVec izero = iv(nc + 2), uidx = iv(ns);
   const Int mwoff = DMS_IPOFF1.i(dmsw::MW);
   const RVec mw = mwoff > 0 ? RVec(&DMS_PLEX[mwoff].r, DMS_NCOMP.i(dmsw::NCOMP)) : dnc;

@@ -24,6 +24,7 @@
 #include "engine/dms/words.h"
 #include "engine/llex/records.h"
 #include "engine/numerics/numerics.h"
+#include "engine/props/kept.h"
 #include "engine/props/ppmon.h"
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
@@ -139,6 +140,7 @@ struct Item {
   bool sw1 = false, sw2 = false, swl = false, nols = true;
   Real u = 0.0;
   std::vector<Real> lng[3], gam[3];  // rigorous ln gamma of each liquid, gamma as fitted
+  const std::vector<Real>* phi[3] = {};  // liquid fugacity coefficients of the evaluation
 };
 
 // Step 8: what the item's refit replaces starts from zero.
@@ -345,10 +347,24 @@ void activity(Var& a, Item& it, int q, Sums& sums, bool first) {
     if (pairq && has(w, j) && has(kv, j) && w(i, j) > 0.0 && kv(i, j) > 0.0)
       sums.s[q] += w(i, j) * (std::log(kv(i, j)) - v);
   };
+  // A component whose ln gamma the chemistry set-up takes from the property data (source 1 or 2)
+  // reads it as the monitor keeps it for this liquid: the liquid's own evaluation is asked for
+  // again, since the item's evaluation ended on the other liquid's.
+  const auto source = [&](Int i) { return a.lnsrc.rows() >= i && has(a.lnsrc, j) ? a.lnsrc(i, j) : 0; };
+  bool stored = false;
+  for (Int i = 1; i <= nc; ++i) stored = stored || source(i) == 1 || source(i) == 2;
+  if (stored && it.phi[q] && Int(it.phi[q]->size()) >= nc && p.idx.size() >= nc) {
+    std::vector<Real> work(static_cast<size_t>(nc));
+    const Int level = UU_KDXRC1.i(uurc1::PLEVEL);
+    Real t = p.T(j), pr = p.P(j);
+    PPMON_GMACAL(&nc, &level, p.idx.data(), q == 2 ? &a.kop[6] : &a.kop[0], &t, &pr, it.phi[q]->data(), work.data());
+  }
   const auto current = [&](Int i, const std::vector<Real>& lng) {
-    const Int src = a.lnsrc.rows() >= i && has(a.lnsrc, j) ? a.lnsrc(i, j) : 0;
-    if ((src == 1 || src == 2) && a.status == 0)
-      a.status = not_built("RD3VAR", "STORED ACTIVITY COEFFICIENTS OF THE THREE-PHASE NEWTON PATH");
+    const Int src = source(i);
+    if (src == 1 || src == 2) {
+      const Int item = src == 1 ? 29 : 280;
+      return DMS_GTPRPS(&item, &i);
+    }
     return lng[size_t(i - 1)];
   };
   if (m != 3) {
@@ -557,6 +573,7 @@ void RD3VAR(Var& a, bool first) {
       for (Int k = 1; k <= nc; ++k)
         if (a.wkbl(k, it.j) > 0.0 && a.kll(k, it.j) > 0.0) sums.s[0] += a.wkbl(k, it.j) * std::log(a.kll(k, it.j));
     it.gam[1].assign(size_t(nc), 1.0), it.gam[2].assign(size_t(nc), 1.0);
+    it.phi[1] = &s1, it.phi[2] = &s2;
     if (it.act[1] && it.l[1]) activity(a, it, 1, sums, first);
     if (it.act[2] && it.l[2] && !a.fw) activity(a, it, 2, sums, first);
     correct(a, it, sums);

@@ -30,6 +30,7 @@
 #include "src/shared/store.h"
 #include "engine/ivab/ivab.h"
 #include "engine/flash/entries.h"
+#include "engine/props/chemstate.h"
 #include "engine/ppstub/records.h"
 #include "engine/pxdn/records.h"
 #include "engine/rxn/rxn.h"
@@ -151,6 +152,35 @@ void clear_nodes(State& s) {
     if (Int* k = s.ia(kind)) std::fill(k, k + n, 1);
     if (Real* v = s.ra(value)) std::fill(v, v + n, 0.0);
     if (Real* t = s.ra(time)) std::fill(t, t + n, s.rmiss);
+  }
+}
+
+// Step 5: the activity basis of the molecular components a node's property options list (the
+// Henry-component set their pointer word locates: a count, then pairs of identifier words). Their
+// activity coefficients come from the property data on that basis, not from the monitor.
+void activity_basis(State& s) {
+  Real value = 0.0;
+  DMS_GETGAMUSBASIS(&value);
+  Int* basis = s.ia(kActivityBasis);
+  const Int* cls = s.ia(kComponentClass);
+  const Int ids = DMS_IPOFF4.i(3);
+  if (!KDXR_RDELEC.on(1) || !basis || !s.a.nodeopt || ids <= 0) return;
+  const Int code = static_cast<Int>(value);
+  for (Int j = 1; j <= s.d.n; ++j) {
+    Int ptr = s.a.nodeopt[6 * (j - 1) + 1];
+    if (ptr == 0 || ptr == s.imiss) continue;
+    const Int at = DMS_LOCATI(&ptr);
+    if (at < 1) continue;
+    const Int pairs = plex(at).i;
+    for (Int i = 1; i <= s.d.nc; ++i) {
+      if (cls && cls[i - 1] != 0) continue;
+      const Int c = s.a.complist ? s.a.complist[i - 1] : i;
+      for (Int k = 0; k < pairs; ++k)
+        if (plex(ids + 2 * c - 1).i == plex(at + 1 + 2 * k).i && plex(ids + 2 * c).i == plex(at + 2 + 2 * k).i) {
+          basis[(j - 1) * s.d.nc + i - 1] = code;
+          break;
+        }
+    }
   }
 }
 
@@ -760,6 +790,17 @@ void read_chemistry(State& s, Int chem, Int r) {
       if (kc) kc[(q - 1) * nkc + w - 1] = plex(p + w - 1).r;
     return p > 0 && n >= 1 && input::given(plex(p).r);
   };
+  // A salt's own parameter from the chemistry's salt data (the listed salt of its component),
+  // else the chemistry's default.
+  Int listed = 0, saltdata = 0;
+  FLSH_CHMINF_KSALT(&chem, &listed);
+  FLSH_CHMINF_SALT_DATA(&chem, &saltdata);
+  auto salt_parameter = [&](Int comp) {
+    for (Int k = 1; listed > 0 && saltdata > 0 && k <= plex(listed).i; ++k)
+      if (plex(listed + k).i == comp && input::given(plex(saltdata + 2 * (k - 1)).r))
+        return plex(saltdata + 2 * (k - 1)).r;
+    return value;
+  };
   Int row = first_row - 1, cand = 0;
   std::vector<Real> nu;
   // Class 1: the equilibrium reactions (a chemistry's other types are not taken).
@@ -779,7 +820,9 @@ void read_chemistry(State& s, Int chem, Int r) {
     ++UU_RDREA2.i(4);
     ++UU_RDREA2.i(8);
     if (accepted) ++accepted[at(1)];
-    const Int code = basis_code(s, deflt, 1, 2, s.imiss, kgiven);
+    // The reaction's phase as the chemistry gives it (liquid when it gives none).
+    const Int phase = phases > 0 ? plex(phases + m - 1).i : 2;
+    const Int code = basis_code(s, deflt, 1, phase, s.imiss, kgiven);
     if (Int* a = s.ia(kRowBasis)) a[q - 1] = code;
     basis_flags(s, 1, code);
     molal_check(s, code);
@@ -796,7 +839,7 @@ void read_chemistry(State& s, Int chem, Int r) {
     if (Real* a = s.ra(kRowNu)) std::copy(nu.begin(), nu.end(), a + (q - 1) * nc);
     if (Word* a = s.a.arrays8to37[kRowId]) a[q - 1].r = static_cast<Real>(k);
     if (position) position[q - 1] = cand;
-    if (Real* a = s.ra(kRowParam)) a[q - 1] = value;
+    if (Real* a = s.ra(kRowParam)) a[q - 1] = salt_parameter(saltcomps > 0 ? plex(saltcomps + k - 1).i : 0);
     if (Int* a = s.ia(kSaltPosition)) a[q - 1] = solid;
     const bool kgiven = constants(q, lnk > 0 ? lnk + (nreac + k - 1) * ppstub::kLinks : 0, s.a.nks);
     ++UU_RDREA2.i(15);
@@ -1139,6 +1182,7 @@ void RXINIT(const RxinitArgs& a) {
   s.sizing = !s.id.empty() || KDXR_RDREA1.on(words::LNEWTN) || d.eo || d.ratebased;
   if (s.sizing) base_sizes(s, terms(s));
   if (!s.id.empty()) {
+    activity_basis(s);
     read_sets(s);
     pumparound_sets(s);
   }

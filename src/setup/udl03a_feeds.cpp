@@ -28,6 +28,7 @@
 #include "src/records/records.h"
 #include "src/setup/steps.h"
 #include "src/shared/chkslt.h"
+#include "src/shared/chmloc.h"
 #include "src/shared/feed_split.h"
 #include "src/shared/message.h"
 #include "src/shared/simple_flash.h"
@@ -143,8 +144,10 @@ namespace {
 // stream the engine flashed for one liquid and re-flashed with two at the same temperature would
 // bring the column another enthalpy than the stream carries.
 void flash(const Column& c, const Lists& ls, const Real* sv, Int len, const std::string& id, Feed& f,
-           FeedState& fs) {
+           FeedState& fs, Int& chem) {
   std::vector<Real> copy(sv, sv + len);
+  // A true-species chemistry flashes the feed with its location word taken out, put back after.
+  if (c.propopt) CHMLOC(copy.data(), c.propopt, 1, chem);
   const Int nsub = 1, pos = 1, type = 1, kind = c.three ? 1 : 2, one = 0, level = UU_KDXRC1.i(uurc1::LEVEL);
   const Int phase = c.three ? three_phase_code(f) : UU_KDXC12.on(uufw::FWON) ? 12 : 2;
   const Int maxit = UU_KDXRC2.i(uurc2::MAXFL);
@@ -157,6 +160,7 @@ void flash(const Column& c, const Lists& ls, const Real* sv, Int len, const std:
   FLSH_FLASH(copy.data(), &nsub, &pos, &type, c.propopt, &kind, &phase, &one, &maxit, &tol, &spec1, &spec2, &test,
              &level, &level, nullptr, nullptr, nullptr, nullptr, &st);
   DMS_PPEXT();
+  if (c.propopt) CHMLOC(copy.data(), c.propopt, 2, chem);
   if (DMS_FLSCM2.i(dmsw::FLASH_FAULT) != 0) {
     KDXR_DL3ERR.i(dl3err::FLASH) = 1;
     DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
@@ -326,8 +330,13 @@ void feed_pass(const Column& c, bool print, EndSupply& e, FeedState& fs) {
     Int handle = c.inlets ? c.inlets[k - 1] : 0;
     const Int loc = handle != 0 ? SHS_LOCATS(&handle) : 0;
     if (loc <= 0) continue;
-    Real* sv = &plex(loc).r;
     const Int len = DMS_LENTHR(&handle);
+    // The set-up's copy of the feed: under a true-species chemistry its salts dissolved into
+    // their ions, as the column takes them.
+    std::vector<Real> dummy(&plex(loc).r, &plex(loc).r + len);
+    Int chem = 0;
+    if (c.propopt) CHMLOC(dummy.data(), c.propopt, 0, chem);
+    const Real* sv = dummy.data();
     std::string id = "        ";
     if (len >= ls.ncomp + 11) id = unpack_words(&plex(loc + len - 2), 2);
     f.stage = std::clamp<Int>(c.intv(c.intv(42) + k - 1), 1, n);
@@ -348,7 +357,7 @@ void feed_pass(const Column& c, bool print, EndSupply& e, FeedState& fs) {
     const bool split_by_flash = flashed(c, f, pj);
     if (eo_eval) eo_feed_state(c, ls, k, sv, split_by_flash, f);
     if (split_by_flash) {
-      flash(c, ls, sv, len, id, f, fs);
+      flash(c, ls, sv, len, id, f, fs, chem);
     } else {
       const Real mw = sv[ls.ncomp + 8], hm = sv[ls.ncomp + 3];
       const Real h = hm < miss && mw < miss ? hm * mw : 0.0;

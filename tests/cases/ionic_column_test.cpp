@@ -1258,16 +1258,7 @@ TEST(IonicColumn, ComponentsTheColumnDoesNotCarryLeaveTheSaltColumnAlone) {
   for (Int j = 1; j <= r.n; ++j) EXPECT_NEAR(r.T[size_t(j - 1)], plain.T[size_t(j - 1)], 1e-9) << j;
 }
 
-// A caustic wash on the true-species approach: 100 kmol/hr of methane with 1 mol % hydrogen
-// sulphide at 10 bar meets twice its equivalent of sodium hydroxide on two stages. The gas
-// dissolves by its Henry constant and dissociates (with water's ionisation) on the molality
-// scale, water by its mole fraction. The column's start cannot flash its reacting composite feed,
-// so the set-up's notice names the estimates to give, word by word. The solved column meets both
-// laws on both stages at their own temperatures, keeps sodium, sulphur and charge to round-off,
-// sends every sulphur fed to the spent caustic as hydrosulphide (the sweet gas below 1e-9), and
-// closes the adiabatic energy balance.
-TEST(IonicColumn, CausticWashTurnsHydrogenSulphideIntoHydrosulphide) {
-  const auto r = kdx::test::solve_reactive(toml::parse(R"K(
+const char* const kCausticWash = R"K(
 COMPONENTS = ["WATER", "METHANE", "HYDROGEN SULFIDE", "NA+", "OH-", "H+", "HS-"]
 PROPERTIES = "IDEAL"
 [REACTIONS.CAUSTIC]
@@ -1301,8 +1292,18 @@ FEEDS = [{ STREAM = "CAUSTIC", STAGE = 1 }, { STREAM = "SOURGAS", STAGE = 3 }]
 PRODUCTS = [{ STREAM = "SWEET", STAGE = 1, PHASE = "V" }, { STREAM = "SPENT", STAGE = 2, PHASE = "L" }]
 P-SPEC = [{ STAGE = 1, PRES = "10 bar" }]
 REAC-STAGES = [{ STAGE1 = 1, STAGE2 = 2, REACTIONS = "CAUSTIC" }]
-)K"),
-                                           true);
+)K";
+
+// A caustic wash on the true-species approach: 100 kmol/hr of methane with 1 mol % hydrogen
+// sulphide at 10 bar meets twice its equivalent of sodium hydroxide on two stages. The gas
+// dissolves by its Henry constant and dissociates (with water's ionisation) on the molality
+// scale, water by its mole fraction. The column's start cannot flash its reacting composite feed,
+// so the set-up's notice names the estimates to give, word by word. The solved column meets both
+// laws on both stages at their own temperatures, keeps sodium, sulphur and charge to round-off,
+// sends every sulphur fed to the spent caustic as hydrosulphide (the sweet gas below 1e-9), and
+// closes the adiabatic energy balance.
+TEST(IonicColumn, CausticWashTurnsHydrogenSulphideIntoHydrosulphide) {
+  const auto r = kdx::test::solve_reactive(toml::parse(kCausticWash), true);
   kdx::test::Json doc;
   ASSERT_NO_FATAL_FAILURE(ionic_audited_json(r, doc));
   EXPECT_NE(r.messages.find("SUPPLY T-EST AND OPTIONALLY BOTH X-EST AND Y-EST."), std::string::npos) << r.messages;
@@ -1337,4 +1338,43 @@ REAC-STAGES = [{ STAGE1 = 1, STAGE2 = 2, REACTIONS = "CAUSTIC" }]
   EXPECT_NEAR(spent.comp[kOH], na_in - s_in, 1e-6 * na_in);
   const Real in = r.feeds[0].enthalpy + r.feeds[1].enthalpy, out = sweet.enthalpy + spent.enthalpy;
   EXPECT_NEAR(out, in, 1e-9 * std::fabs(in));
+}
+
+// The caustic wash on NRTL with a water/hydrogen sulphide pair (ln gamma_inf of the gas 1) and
+// its laws on the activity basis: a property section naming the gas a Henry component of both
+// stages gives its activity coefficients the unsymmetric basis where the K-value routine and the
+// local model take them, and the report lists the section with its set. The two-phase Newton
+// rows take the method's own coefficients, so the column, its balances and its audit stay those
+// of the run without the section. A Henry component that is no HENRY solute is refused.
+TEST(IonicColumn, APropertySectionsHenryComponentsLeaveTheTwoPhaseNewtonColumnAlone) {
+  auto with = [](const std::string& section) {
+    std::string s = kCausticWash;
+    auto put = [&s](const std::string& from, const std::string& to) { s.replace(s.find(from), from.size(), to); };
+    put("PROPERTIES = \"IDEAL\"", "PROPERTIES = \"NRTL\"\n[PARAMETERS.NRTL]\nPAIRS = [{ I = \"WATER\", J = "
+                                  "\"HYDROGEN SULFIDE\", AIJ = 1.0, AJI = 0.0, ALPHA = 0.3 }]");
+    put("KBASIS = \"MOLAL\"", "KBASIS = \"GAMMA-MOLAL\"");
+    return s + section;
+  };
+  const auto plain = kdx::test::solve_reactive(toml::parse(with("")));
+  const auto r = kdx::test::solve_reactive(
+      toml::parse(with("PROP-SECTION = [{ STAGE1 = 1, STAGE2 = 2, HENRY-COMPS = [\"HYDROGEN SULFIDE\"] }]")), true);
+  kdx::test::Json doc;
+  ASSERT_NO_FATAL_FAILURE(ionic_audited_json(r, doc));
+  ASSERT_EQ(plain.status, 0) << plain.messages;
+  ASSERT_EQ(r.n, 2);
+  for (Int j = 1; j <= r.n; ++j) {
+    EXPECT_NEAR(r.T[size_t(j - 1)], plain.T[size_t(j - 1)], 1e-9) << j;
+    for (Int i = 1; i <= r.nc; ++i)
+      EXPECT_NEAR(r.x[size_t(j - 1)][size_t(i - 1)], plain.x[size_t(j - 1)][size_t(i - 1)],
+                  1e-8 * plain.x[size_t(j - 1)][size_t(i - 1)] + 1e-30) << j << " " << i;
+  }
+  const Real in = r.feeds[0].enthalpy + r.feeds[1].enthalpy, out = r.products[0].enthalpy + r.products[1].enthalpy;
+  EXPECT_NEAR(out, in, 1e-9 * std::fabs(in));
+  bool listed = false;
+  for (const auto& line : r.report) listed = listed || (line.find("HENRY1") != std::string::npos && line.find("VLL") != std::string::npos);
+  EXPECT_TRUE(listed);
+  kdx::test::HostRun bad;
+  kdx::test::run_column(toml::parse(with("PROP-SECTION = [{ STAGE1 = 1, HENRY-COMPS = [\"WATER\"] }]")), bad);
+  EXPECT_NE(bad.messages.find("COLUMN.PROP-SECTION[1].HENRY-COMPS[1]"), std::string::npos) << bad.messages;
+  EXPECT_NE(bad.messages.find("not a HENRY solute"), std::string::npos) << bad.messages;
 }

@@ -15,6 +15,7 @@
 #include "engine/dms/dms.h"
 #include "engine/flash/flash.h"
 #include "engine/flash/thermo.h"
+#include "engine/props/henry_sets.h"
 #include "engine/props/kept.h"
 #include "engine/props/thermo.h"
 #include "engine/pxdn/records.h"
@@ -159,10 +160,20 @@ TEST_F(Rd3var, GivenWeightsAndSlopesAreKept) {
 // the trial composition's cap above every fraction and below the water liquid's water: the models
 // are fitted at a capped trial composition then, and still reproduce the rigorous K-values at the
 // liquids themselves (taken at the trial composition, the water liquid's butanol K was off).
-class Rd3varModels : public Rd3var, public ::testing::WithParamInterface<std::tuple<Int, Real>> {};
+// With methanol's activity coefficients taken from the property data (source 1: a Henry
+// component of both liquids' options), each liquid's model (model 2 holds it whole) keeps its own
+// liquid's unsymmetric value, ln gamma - ln gamma_inf in water, and every model's simple K-values
+// still reproduce the rigorous ones.
+class Rd3varModels : public Rd3var, public ::testing::WithParamInterface<std::tuple<Int, Real, bool>> {};
 
 TEST_P(Rd3varModels, TheRowsSimpleKValuesReproduceTheRigorousOnesAtTheFitPoint) {
-  const auto [code, cap] = GetParam();
+  const auto [code, cap, stored] = GetParam();
+  std::vector<Int> source = {0, 0, stored ? 1 : 0};
+  if (stored) {
+    ASSERT_EQ(props::publish_ids(m_), props::kOk);
+    kop_[1] = kop_[7] = props::add_henry_set("HC", {3});
+    ASSERT_NE(kop_[1], 0);
+  }
   ASSERT_GT(wet_[0], 0.9);
   const Real t = two_.T;
   TPSR_RD3X1.i(rd3x1::NC) = kVarNc, TPSR_RD3X1.i(rd3x1::NSTG) = 1;
@@ -199,8 +210,22 @@ TEST_P(Rd3varModels, TheRowsSimpleKValuesReproduceTheRigorousOnesAtTheFitPoint) 
   a.kvl1 = m(k1), a.kvl2 = m(k2), a.kll = m(kll);
   a.cgam1 = m(c1), a.dgam1 = m(d1), a.egam1 = m(e1), a.cgam2 = m(c2), a.dgam2 = m(d2), a.egam2 = m(e2);
   a.wkb1 = m(w1), a.wkb2 = m(w2), a.wkbl = m(wl);
+  a.lnsrc = IMat(source.data(), n, 1);
+  std::vector<Int> kops(kop_.begin(), kop_.begin() + 6);  // the item's option record
+  p.kops = iv(kops);
   rd3::RD3VAR(a, true);
   ASSERT_EQ(a.status, 0);
+  if (stored && code == 2) {
+    Reals pure = vec(n), g1 = vec(n), g2 = vec(n);
+    ASSERT_EQ(m_.lngamma(t, Reals{1.0, 0.0, 0.0}, pure), props::kOk);
+    ASSERT_EQ(m_.lngamma(t, x1, g1), props::kOk);
+    ASSERT_EQ(m_.lngamma(t, x2, g2), props::kOk);
+    const RMat &h1 = a.cgam1, &h2 = a.cgam2;  // the one-parameter model holds ln gamma itself
+    EXPECT_NEAR(h1(3, 1), g1[2] - pure[2], 1e-9);
+    EXPECT_NEAR(h2(3, 1), g2[2] - pure[2], 1e-9);
+    EXPECT_NEAR(h1(1, 1), g1[0], 1e-9);  // water keeps the monitor's own
+    EXPECT_GT(std::fabs(g1[2] - g2[2]), 0.05);  // the two liquids' values differ
+  }
   // The phase test found the flash's two liquids beside the vapour.
   ASSERT_EQ(pl1[0], -1);
   ASSERT_EQ(pl2[0], -1);
@@ -253,10 +278,12 @@ TEST_P(Rd3varModels, TheRowsSimpleKValuesReproduceTheRigorousOnesAtTheFitPoint) 
 }
 
 INSTANTIATE_TEST_SUITE_P(ActivityModels, Rd3varModels,
-                         ::testing::Combine(::testing::Values<Int>(1, 2, 3, 4), ::testing::Values(0.999, 0.9)),
+                         ::testing::Combine(::testing::Values<Int>(1, 2, 3, 4), ::testing::Values(0.999, 0.9),
+                                            ::testing::Values(false, true)),
                          [](const auto& i) {
                            return "model" + std::to_string(std::get<0>(i.param)) +
-                                  (std::get<1>(i.param) < 0.95 ? "_capped" : "_free");
+                                  (std::get<1>(i.param) < 0.95 ? "_capped" : "_free") +
+                                  (std::get<2>(i.param) ? "_stored" : "");
                          });
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "engine/dms/dms.h"
 #include "engine/flash/chminf.h"
 #include "engine/props/electrolyte.h"
+#include "engine/props/henry_sets.h"
+#include "core/text.h"
 #include "engine/pxdn/records.h"
 #include "engine/rxn/rxn.h"
 #include "engine/sizing/records.h"
@@ -594,6 +596,64 @@ TEST_F(ChemistrySet, DissociationsAndSaltTakeTheirRows) {
   EXPECT_TRUE(KDXR_RDREA1.on(8));
   EXPECT_TRUE(KDXR_RDR3X3.on(1));
   EXPECT_EQ(UU_KDXRC1.i(28), 0);  // every reaction has its constants
+}
+
+// The chemistry's own phase of a reaction and a salt's own parameter reach the rows: ammonia's
+// dissociation given as a vapour reaction takes the vapour decade of its basis code, as a
+// second-liquid one the second liquid's in an extended column only, and the salt row carries its
+// parameter where the reactions keep the chemistry's default (0).
+TEST_F(ChemistrySet, ReactionPhasesAndASaltsParameterFromTheChemistry) {
+  struct Case {
+    int phase;
+    bool extended;
+    Int code;
+  };
+  for (const Case& k : {Case{2, false, 1}, Case{1, false, 11}, Case{4, false, 1}, Case{4, true, 21},
+                        Case{2, true, 1}, Case{3, true, 1}}) {
+    const std::vector<std::string> names = {"WATER", "AMMONIA", "HYDROGEN SULFIDE", "H+", "OH-",
+                                            "NH4+",  "HS-",     "CA++",             "SO4--", "GYPSUM"};
+    props::Chemistry c;
+    c.reactions = {{"WATER", {{"WATER", -1}, {"H+", 1}, {"OH-", 1}}, {140.932, -13445.9, -22.4773, 0.0}, ""},
+                   {"NH3", {{"AMMONIA", -1}, {"WATER", -1}, {"NH4+", 1}, {"OH-", 1}}, {2.76, -3335.7, 1.4971, 0.0}, ""}};
+    c.reactions[1].phase = k.phase;
+    c.salts = {{"GYPSUM", {{"CA++", 1}, {"SO4--", 1}, {"WATER", 2}}, {-10.546, 0, 0, 0}, "GYPSUM"}};
+    c.salts[0].param = 2.5;
+    std::string why;
+    ASSERT_EQ(flash::describe_chemistry(kChem, c, names, why).nreac, 2) << why;
+    KDXR_RDLTDR.set(1, k.extended);
+    RXINIT(a);
+    ASSERT_EQ(status(), 0);
+    EXPECT_EQ(iarr(5, 1), 1) << k.phase;
+    EXPECT_EQ(iarr(5, 2), k.code) << k.phase << " " << k.extended;
+    EXPECT_EQ(iarr(6, 3), kAll);  // the salt's row
+    EXPECT_EQ(rarr(7, 1), 0.0);
+    EXPECT_EQ(rarr(7, 2), 0.0);
+    EXPECT_EQ(rarr(7, 3), 2.5);
+  }
+  KDXR_RDLTDR.set(1, false);
+}
+
+// A node whose property options point to a Henry-component set gives the molecular components
+// of the set the engine's activity basis (1 here); an ion of the set, and every other node, keep
+// 0. Without electrolytes among the column's components nothing is set.
+TEST_F(ChemistrySet, HenryComponentsOfANodesPropertyOptionsTakeTheActivityBasis) {
+  Int len = 2 * kAll, h = 0, off = 0;
+  ASSERT_EQ(DMS_ALLOCI(&len, &h, &off), 0);
+  for (Int c = 1; c <= kAll; ++c) dms::plex(off + 2 * c - 2) = pack4("C" + std::to_string(c)), dms::plex(off + 2 * c - 1) = pack4("");
+  DMS_IPOFF4.i(3) = off - 1;
+  const Int set = props::add_henry_set("HC", {2, 7});  // ammonia and HS-
+  ASSERT_NE(set, 0);
+  std::vector<Int> nodeopt(6 * kNstg, 0);
+  nodeopt[6 * 3 + 1] = nodeopt[6 * 4 + 1] = set;  // nodes 4 and 5
+  a.nodeopt = nodeopt.data();
+  for (bool elec : {false, true}) {
+    KDXR_RDELEC.set(1, elec);
+    RXINIT(a);
+    ASSERT_EQ(status(), 0);
+    for (Int j = 1; j <= kNstg; ++j)
+      for (Int i = 1; i <= kCols; ++i)
+        EXPECT_EQ(iarr(0, (j - 1) * kCols + i), elec && (j == 4 || j == 5) && i == 2 ? 1 : 0) << j << " " << i;
+  }
 }
 
 // What the column list cannot hold is a candidate that takes no row: gypsum when it is not an

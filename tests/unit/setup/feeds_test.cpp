@@ -7,7 +7,10 @@
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
 #include "engine/du/records.h"
+#include "engine/chemrec/chemrec.h"
+#include "engine/flash/chminf.h"
 #include "engine/flash/records.h"
+#include "engine/props/electrolyte.h"
 #include "engine/props/thermo.h"
 #include "engine/rt/rt.h"
 #include "engine/sizing/records.h"
@@ -206,6 +209,58 @@ TEST_F(FeedPass, FlashedFeedSplitsWithItsComponentsBalanced) {
   EXPECT_GT(r(191), r(171));           // benzene is the lighter one
   EXPECT_GT(r(161), r(151));           // the vapour carries the heat of vaporisation
   EXPECT_TRUE(issued("UDL03A").empty());
+}
+
+// Under a true-species chemistry named by the block's property options (words 3 and 4) the
+// set-up takes a feed's salt as its ions: a brine fed with 0.1 of solid sodium chloride on 0.9
+// of water brings 0.1 of each ion and no solid to its stage, its flow and the composite feed
+// alike (1.1 in all). The flash of such a feed runs with the chemistry's location word taken out
+// and finds it back after; under the apparent approach (word 4 zero) the feed stays as given.
+TEST_F(FeedPass, ATrueSpeciesChemistryTakesAFeedsSaltAsItsIons) {
+  props::Mixture brine;
+  std::string error;
+  ASSERT_EQ(props::load({"WATER", "NA+", "CL-", "NACL(S)"}, "IDEAL", brine, error), props::kOk) << error;
+  ASSERT_EQ(props::publish(brine), 0);
+  DMS_NCOMP.i(kdx::dmsw::NCOMP) = 4;
+  for (Int k = 0; k < 4; ++k) iv[1500 - 1 + k] = k + 1;
+  KDXR_RDNSLD.i(kdx::words::NCTOT) = 4;
+  constexpr Int kChem = 5;
+  props::Chemistry chem;
+  chem.salts = {{"NACL(S)", {{"NA+", 1}, {"CL-", 1}}, {3.6, 0, 0, 0}, "NACL(S)"}};
+  std::string why;
+  ASSERT_EQ(flash::describe_chemistry(kChem, chem, {"WATER", "NA+", "CL-", "NACL(S)"}, why).nsalt, 1) << why;
+  Int base = 0, pos[5]{};
+  const Int id = kChem;
+  PPSTUB_CHMINF_INTLOC(&id, &base, pos);
+  dms::plex(base + pos[2]).i = 7;
+  for (Int approach : {1, 0}) {
+    Int len = shs::stream_length(4) + 2, h = 0, off = 0;
+    DMS_ALLOCR(&len, &h, &off);
+    Real* v = &dms::plex(off).r;
+    v[0] = 0.9, v[3] = 0.1, v[4] = 1.0, v[5] = 330.0, v[6] = 1.1e5, v[7] = -1.5e7, v[8] = 0.0, v[12] = 18.0;
+    dms::plex(off + len - 2) = pack4("BRIN"), dms::plex(off + len - 1) = pack4("E   ");
+    inlets.assign(1, h);
+    iv[1600 - 1] = 3, iv[1610 - 1] = 2, iv[1620 - 1] = 0;
+    Int opt[6] = {0, 0, kChem, approach, 0, 3};
+    c.propopt = opt;
+    c.nstg = kFeedsStages, c.ncc = 3, c.nfeed = 1, c.intv = intv(), c.realv = realv(), c.inlets = inlets.data();
+    c.area1 = a1.data(), c.area2 = a2.data();
+    static Word name[2] = {pack4("COL1"), pack4("    ")};
+    c.blockid = name;
+    setup::feed_pass(c, false, supply, fs);
+    const Real total = approach ? 1.1 : 1.0;
+    EXPECT_NEAR(r(3), total, 1e-12) << approach;
+    const Real expect[4] = {0.9, approach ? 0.1 : 0.0, approach ? 0.1 : 0.0, approach ? 0.0 : 0.1};
+    for (Int k = 0; k < 4; ++k) EXPECT_NEAR(r(131 + k), expect[k], 1e-12) << approach << " " << k;
+    EXPECT_EQ(dms::plex(base + pos[2]).i, 7);
+  }
+  // A flashed feed: the location word is out during the flash and back after it.
+  iv[34 - 1] = 1;
+  Int opt[6] = {0, 0, kChem, 1, 0, 3};
+  c.propopt = opt;
+  setup::feed_pass(c, false, supply, fs);
+  EXPECT_EQ(dms::plex(base + pos[2]).i, 7);
+  flash::forget_chemistries();
 }
 
 // A feed below 0.99 of its stage pressure is reported once for the block's input; at 0.99 it

@@ -18,6 +18,7 @@
 #include "engine/props/pputl.h"
 #include "engine/props/thermo.h"
 #include "core/text.h"
+#include "engine/props/henry_sets.h"
 #include "tests/support/sour_water.h"
 
 using namespace kdx;
@@ -150,6 +151,41 @@ TEST_F(Entries, ActivityCoefficientsFromLiquidFugacities) {
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(lng[i], expect[i], 1e-10);
   // Water-rich liquid: ethanol is far above ideal (gamma near 3 to 5 at x = 0.3, 0.6).
   EXPECT_GT(std::exp(lng[0]), 1.5);
+}
+
+// The components of the option record's Henry-component set (word 2) are kept on the
+// unsymmetric convention: ln gamma less its value at infinite dilution in water, which for
+// ethanol is the binary NRTL limit of the databank's water-ethanol pair (tau_we + tau_ew G_ew,
+// gamma_inf about 5.5 at 350 K). Water, outside the set, and the monitor's own answer keep the
+// symmetric value.
+TEST_F(Entries, HenryComponentsAreKeptOnTheUnsymmetricConvention) {
+  ASSERT_EQ(publish_ids(m), kOk);
+  const Int set = add_henry_set("HC", {1, 3});
+  ASSERT_NE(set, 0);
+  EXPECT_EQ(henry_set_components(set), (std::vector<Int>{1, 3}));
+  Int o[6] = {0, set, 0, 0, 0, 0};
+  Real phi[3], dphi[3], lng[3], plain[3];
+  Int st = 1;
+  PPMON_FUGLY(&T, &P, x, y, &n, idx, o, &lvl, &one, phi, dphi, &st);
+  PPMON_GMACAL(&n, &lvl, idx, opt, &T, &P, phi, plain);
+  PPMON_GMACAL(&n, &lvl, idx, o, &T, &P, phi, lng);
+  const Real tau_we = 624.8676222389441 / T, tau_ew = -29.166654483541816 / T;
+  const Real lninf = tau_we + tau_ew * std::exp(-0.2937 * tau_ew);
+  EXPECT_NEAR(lninf, 1.70, 0.01);
+  Int i29 = 29, i280 = 280;
+  for (Int i = 1; i <= 3; ++i) {
+    EXPECT_DOUBLE_EQ(lng[i - 1], plain[i - 1]) << i;
+    EXPECT_DOUBLE_EQ(DMS_GTPRPS(&i29, &i), DMS_GTPRPS(&i280, &i)) << i;
+  }
+  Int e = 1, w = 2;
+  EXPECT_NEAR(DMS_GTPRPS(&i29, &e), lng[0] - lninf, 1e-9);
+  EXPECT_DOUBLE_EQ(DMS_GTPRPS(&i29, &w), lng[1]);
+  // At infinite dilution in water the unsymmetric coefficient is one.
+  Real xd[3] = {1e-12, 1.0 - 2e-12, 1e-12};
+  PPMON_FUGLY(&T, &P, xd, y, &n, idx, o, &lvl, &one, phi, dphi, &st);
+  PPMON_GMACAL(&n, &lvl, idx, o, &T, &P, phi, lng);
+  EXPECT_NEAR(DMS_GTPRPS(&i29, &e), 0.0, 1e-8);
+  EXPECT_NEAR(lng[0], lninf, 1e-8);
 }
 
 TEST_F(Entries, FreeWaterMonitor) {
