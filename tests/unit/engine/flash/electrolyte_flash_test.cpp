@@ -43,7 +43,7 @@ props::Mixture sour_with_carbamate() {
   props::Chemistry c = kdx::test::sour_water_chemistry(true);
   c.ions.push_back(*props::find_ion("NH2COO-"));
   c.reactions.push_back(props::Equilibrium{
-      "CARB", {{"AMMONIA", -1}, {"HCO3-", -1}, {"NH2COO-", 1}, {"WATER", 1}}, {-8.5994, 2895.65, 0.0, 0.0}, ""});
+      "CARB", {{"AMMONIA", -1}, {"HCO3-", -1}, {"NH2COO-", 1}, {"WATER", 1}}, {-8.5994, 2895.65, 0.0, 0.0}, "", 2, {}});
   EXPECT_EQ(props::attach_chemistry(m, c, err), props::kOk) << err;
   return m;
 }

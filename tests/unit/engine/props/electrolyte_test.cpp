@@ -158,7 +158,7 @@ TEST(ElectrolyteSpeciation, SaltSaturationActiveSet) {
   }
   const int nh4 = 3 + 2, hs = 3 + 3;  // species: 3 components, then H+, OH-, NH4+, HS-
   const double lnksp = ln_activity(s, nh4) + ln_activity(s, hs);
-  c.salts.push_back({"NH4HS(S)", {{"NH4+", 1}, {"HS-", 1}}, {lnksp, 0, 0, 0}, "NH4HS(S)"});
+  c.salts.push_back({"NH4HS(S)", {{"NH4+", 1}, {"HS-", 1}}, {lnksp, 0, 0, 0}, "NH4HS(S)", 2, {}});
   ASSERT_EQ(attach_chemistry(m, c, err), kOk) << err;
   ASSERT_EQ(speciate(m, 298.15, molal({0.03, 0.03}), s), kOk);
   EXPECT_EQ(s.solid[0], 0.0);
