@@ -108,14 +108,15 @@ void trivial_split(const Pass& p, const ErrorInput& in, AuditResult& a) {
   const Int n = p.nstg, rows = std::min({in.x1.cols(), in.x2.cols(), in.l1.size(), in.l2.size()});
   const Real limit = std::clamp(a.limit, kTrivialSplitFloor, kTrivialSplitCap);
   Real closest = limit;
+  bool found = false;
   for (Int r = 1; r <= rows; ++r) {
     if (r <= n && rate_stage(in, r)) continue;
     const Real l1 = in.l1(r), l2 = in.l2(r), lt = std::max(l1, 0.0) + std::max(l2, 0.0);
     if (!(l1 > kTwoLiquids * lt && l2 > kTwoLiquids * lt)) continue;
     Real d = 0;
     for (Int i = 1; i <= p.ncl; ++i) d = std::max(d, std::fabs(in.x1(i, r) - in.x2(i, r)));
-    if (!(d <= closest) || (a.failed == Relation::TrivialSplit && d == closest)) continue;
-    closest = d;
+    if (!(d < closest || (!found && d == closest))) continue;
+    closest = d, found = true;
     const Int s = r <= n ? r : p.list(50, r - n);
     a.failed = Relation::TrivialSplit, a.error = d, a.limit = limit;
     a.stage = r <= n ? r : input::given(s) && s >= 1 ? std::min(s, n) : n;
