@@ -250,7 +250,7 @@ class Results {
                                              "column specification", "design specification",
                                              "component equilibrium", "salt saturation",
                                              "interface equilibrium", "rate-based equations",
-                                             "reaction equilibrium"};
+                                             "reaction equilibrium", "trivial liquid split"};
     const auto& a = UU_KDXAUD;
     if (!a.on(uuaud::AUDITED)) {
       w_.member("audit", "null");
@@ -282,6 +282,13 @@ class Results {
       w_.member_text("failed", kRelations[rel]);
       w_.member_int("stage", a.i(uuaud::STAGE));
       w_.member_text("reaction", rtrim(unpack_words(&a(uuaud::LABEL), uuaud::LABEL_WORDS)));
+      w_.member("error", a.r(uuaud::ERROR));
+    } else if (rel == 13) {
+      // Two liquids of one composition: the stage, whether they are its decanter's, and the
+      // largest mole-fraction difference.
+      w_.member_text("failed", kRelations[rel]);
+      w_.member_int("stage", a.i(uuaud::STAGE));
+      w_.member("decanter", rtrim(unpack_words(&a(uuaud::LABEL), uuaud::LABEL_WORDS)) == "DECANTER" ? "true" : "false");
       w_.member("error", a.r(uuaud::ERROR));
     } else if (rel == 11) {
       // The rate-based solve's scaled residual error at the final state: no stage of its own.

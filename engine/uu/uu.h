@@ -116,7 +116,8 @@ constexpr int RELATION = 2;  // 0 passed; else the failing relation: 1 dew point
                              //   6 column specification, 7 design specification,
                              //   8 component equilibrium, 9 salt saturation, 10 interface
                              //   equilibrium (rate-based), 11 the rate-based equations' scaled
-                             //   residual error at the final state
+                             //   residual error at the final state, 12 reaction equilibrium,
+                             //   13 trivial liquid split (a stage's or decanter's two liquids one)
 constexpr int STAGE = 3;     // where it failed (a specification: its kind, or its number)
 constexpr int COMP = 4;      // the failing component's number on the simulation's list, 0 for none
 constexpr int ERROR = 5;     // its relative error (real)

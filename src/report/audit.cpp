@@ -27,6 +27,7 @@
 #include "src/report/pass.h"
 #include "src/report/reaction_law.h"
 #include "src/shared/chkslt.h"
+#include "src/shared/input_lists.h"
 #include "src/shared/store.h"
 
 namespace kdx::report {
@@ -94,6 +95,33 @@ Int trivial_stage(const Pass& p, const ErrorInput& in) {
     if (one) return j;
   }
   return 0;
+}
+
+// A stage or decanter of a three-phase column holding two liquids, each a share of its liquid,
+// whose compositions agree in every mole fraction within the limit: they satisfy the
+// liquid-liquid relations only as the one liquid they are, so the split (and what a decanter
+// returns or draws of each) is no equilibrium state. The closest such pair: its stage (a
+// decanter's stage, with a.spec "DECANTER") and largest mole-fraction difference. A free-water
+// column's second liquid is the water alone, by construction.
+void trivial_split(const Pass& p, const ErrorInput& in, AuditResult& a) {
+  if (!in.three_phase || p.free_water || p.ncl < 2) return;
+  const Int n = p.nstg, rows = std::min({in.x1.cols(), in.x2.cols(), in.l1.size(), in.l2.size()});
+  const Real limit = std::clamp(a.limit, kTrivialSplitFloor, kTrivialSplitCap);
+  Real closest = limit;
+  bool found = false;
+  for (Int r = 1; r <= rows; ++r) {
+    if (r <= n && rate_stage(in, r)) continue;
+    const Real l1 = in.l1(r), l2 = in.l2(r), lt = std::max(l1, 0.0) + std::max(l2, 0.0);
+    if (!(l1 > kTwoLiquids * lt && l2 > kTwoLiquids * lt)) continue;
+    Real d = 0;
+    for (Int i = 1; i <= p.ncl; ++i) d = std::max(d, std::fabs(in.x1(i, r) - in.x2(i, r)));
+    if (!(d < closest || (!found && d == closest))) continue;
+    closest = d, found = true;
+    const Int s = r <= n ? r : p.list(50, r - n);
+    a.failed = Relation::TrivialSplit, a.error = d, a.limit = limit;
+    a.stage = r <= n ? r : input::given(s) && s >= 1 ? std::min(s, n) : n;
+    a.spec = r <= n ? "" : "DECANTER";
+  }
 }
 
 // Each component's own equilibrium relation y = K x on the stages holding both phases, as
@@ -738,6 +766,7 @@ AuditResult end_of_run_audit(const AuditCall& c) {
       if (a.passed()) {
         if (const Int s = trivial_stage(p, in); s > 0) a.failed = Relation::Trivial, a.stage = s, a.error = 1;
       }
+      if (a.passed()) trivial_split(p, in, a);
       if (a.passed()) salt_saturation(p, in, a);
       // The specifications are judged on a column whose equations hold.
       if (a.passed()) specifications_hold(c, a);
@@ -849,7 +878,7 @@ AuditResult kept_audit() {
   a.audited = k.on(uuaud::AUDITED);
   if (!a.audited) return a;
   const Int rel = k.i(uuaud::RELATION);
-  a.failed = rel >= 1 && rel <= 12 ? static_cast<Relation>(rel) : Relation::None;
+  a.failed = rel >= 1 && rel <= 13 ? static_cast<Relation>(rel) : Relation::None;
   a.spec = rtrim(unpack_words(&k(uuaud::LABEL), uuaud::LABEL_WORDS));
   a.stage = k.i(uuaud::STAGE), a.component = k.i(uuaud::COMP);
   if (a.component > 0) a.component_id = salt_name(a.component);
@@ -878,6 +907,7 @@ std::string relation_name(Relation r) {
     case Relation::Interface: return "INTERFACE EQUILIBRIUM";
     case Relation::RateEquations: return "RATE-BASED EQUATIONS";
     case Relation::Reaction: return "REACTION EQUILIBRIUM";
+    case Relation::TrivialSplit: return "TRIVIAL LIQUID SPLIT";
     case Relation::None: break;
   }
   return "";
@@ -889,6 +919,12 @@ std::vector<std::string> audit_lines(const AuditResult& a) {
   if (a.failed == Relation::Trivial)
     return {six + "FINAL CHECK FAILED: STAGE" + fmt::I(a.stage, 4) + " HAS K = 1 FOR EVERY COMPONENT,",
             six + "ITS LIQUID EQUAL TO ITS VAPOUR (A TRIVIAL SOLUTION, NOT A COLUMN)."};
+  if (a.failed == Relation::TrivialSplit)
+    return {six + "FINAL CHECK FAILED: " + (a.spec.empty() ? "" : a.spec + " OF ") + "STAGE" + fmt::I(a.stage, 4) +
+                " HOLDS TWO EQUAL LIQUIDS:",
+            six + "THEIR MOLE FRACTIONS DIFFER BY" + fmt::E(a.error, 12, 5) + " AT MOST, WITHIN" + fmt::E(a.limit, 12, 5) +
+                ",",
+            six + "ONE LIQUID COUNTED TWICE: A TRIVIAL SPLIT, NOT LIQUID-LIQUID EQUILIBRIUM."};
   if (a.failed == Relation::Saturation)
     return {six + "FINAL CHECK FAILED: THE LIQUID OF STAGE" + fmt::I(a.stage, 4) + " IS SUPERSATURATED IN " + a.spec +
                 ":",

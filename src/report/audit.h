@@ -31,7 +31,7 @@ struct AuditCall {
 
 enum class Relation { None = 0, Dew = 1, Bubble = 2, Mass = 3, Energy = 4, Trivial = 5, ColumnSpec = 6, DesignSpec = 7,
                       Equilibrium = 8, Saturation = 9,
-                      Interface = 10, RateEquations = 11, Reaction = 12 };
+                      Interface = 10, RateEquations = 11, Reaction = 12, TrivialSplit = 13 };
 
 struct AuditResult {
   bool audited = false;  // false: the column's kind is not audited (three phases, pumparounds, ...)
@@ -39,7 +39,9 @@ struct AuditResult {
   Real error = 0, limit = 0;
   Real multiple = 100;  // the limit over the tolerance, as the failure message states it
   Int stage = 0;  // a specification's kind (column) or number (design) for the spec relations
-  std::string spec;  // the failing specification's label, as the report names it (a salt's name)
+  // The failing specification's label, as the report names it (a salt's name; "DECANTER" for a
+  // decanter's trivial split, whose stage is the decanter's).
+  std::string spec;
   Int component = 0;  // the failing component's number on the simulation's list, 0 for none
   std::string component_id;
   MaxErrors m;
@@ -74,6 +76,11 @@ constexpr Real kBalanceMultiple = 5.0;
 // the rate-based tolerance, but never above this: a loose tolerance may stop the solve early,
 // it may not let a start that never met the film rate equations pass as a solution.
 constexpr Real kRateEquationsCap = 1e-4;
+// Two liquids of a stage or decanter whose mole fractions all agree within the relations' limit,
+// bounded to these, are one liquid counted twice (the trivial root of the liquid-liquid
+// relations). Below the floor no column tells two liquids apart; past the cap a loose tolerance
+// would call a split near its plait point trivial.
+constexpr Real kTrivialSplitFloor = 1e-3, kTrivialSplitCap = 5e-2;
 
 // Leaves every input word and engine record as it found them; writes no report line or message.
 AuditResult end_of_run_audit(const AuditCall& c);

@@ -27,6 +27,7 @@
 #include "engine/props/thermo.h"
 #include "engine/rt/rt.h"
 #include "engine/uu/uu.h"
+#include "src/report/audit.h"
 #include "tests/support/host_run.h"
 #include "tests/support/streams.h"
 
@@ -850,6 +851,36 @@ INSTANTIATE_TEST_SUITE_P(Algorithms, BenzeneDrying, ::testing::Values("3-PHASE",
                            s.erase(std::remove(s.begin(), s.end(), '-'), s.end());
                            return s;
                          });
+
+// The ethanol-benzene dehydration column under 3P-NONIDEAL with a reboiler duty in place of the
+// bottoms rate once ended 0 with its decanter holding "two liquids" that agree to 4e-4 in every
+// mole fraction (liquid-liquid K within 3e-3 of 1) and drawing 3 % of that liquid as the water
+// layer. Against physics: the decanter's liquid is stable as one liquid at its temperature and
+// pressure, so the split is the trivial one, and the final check fails the run naming the decanter.
+TEST(EthanolBenzeneDecanter, ATrivialSplitOfTheDecanterLiquidFailsTheFinalCheck) {
+  auto table = toml::parse_file(
+      (kThreePhaseColumnSource / "tests" / "cases" / "columns" / "ethanol-benzene-dehydration.toml").string());
+  table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "3P-NONIDEAL");
+  toml::table qn;
+  qn.insert("QN", "1.5 MW");
+  table["COLUMN"].as_table()->insert_or_assign("COL-SPECS", qn);
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r);
+  EXPECT_EQ(r.status, -100);
+  EXPECT_NE(r.messages.find("FINAL CHECK FAILED: DECANTER OF STAGE   1 HOLDS TWO EQUAL LIQUIDS"), std::string::npos)
+      << r.messages;
+  EXPECT_EQ(UU_KDXAUD.i(kdx::uuaud::RELATION), static_cast<Int>(kdx::report::Relation::TrivialSplit));
+  const kdx::flash::Thermo* thermo = kdx::flash::current_thermo();
+  ASSERT_NE(thermo, nullptr);
+  const Int nc = r.b.ncomp, d = r.nstg() + 1;  // the decanter's row, after the stages
+  std::vector<Real> x(static_cast<size_t>(nc)), w;
+  for (Int i = 1; i <= nc; ++i) x[size_t(i - 1)] = r.comp(kThreePhaseColumnX, i, d);
+  const Real t = r.stage(kThreePhaseColumnT, d), p = r.stage(kThreePhaseColumnP, d);
+  EXPECT_GE(kdx::flash::liquid_stability(*thermo, t, p, x, w), -1e-6);
+  const kdx::flash::Result f = kdx::flash::liquid_split(*thermo, x, t, p);
+  ASSERT_EQ(f.code, kdx::flash::OK);
+  EXPECT_EQ(std::min(f.beta1, f.beta2), 0.0);
+}
 
 // Isobutanol dried with a decanter on the condenser, fed a saturated liquid that is two liquids
 // at its bubble point (a one-liquid flash finds no bubble point there, and the feed was refused).
