@@ -70,6 +70,17 @@ std::vector<Int> ionic_split_stages(Int nstg, Int nc, const IVec& idx, const RVe
 // (the decanters found, by their stages, are named beside the stages)
 void report_ionic_split(const char* routine, Int number, const std::vector<Int>& stages, Int& status,
                         const std::vector<Int>& decanters = {});
+// A decanter's liquid that is one liquid phase: its two liquids have one composition (a
+// liquid-liquid split with no split in it), or one of them carries no more than a trace of the
+// flow. Its composition names it: liquid 2 when the liquid-2 key components (keys, NC logicals)
+// make up at least half of it, else liquid 1. Answers that liquid (1 or 2) when the solved decanter holds more than a trace of
+// the liquid as the other one while the two return different fractions (r1, r2), so that the
+// column's reflux and draw follow a label and not a phase; 0 otherwise.
+int misnamed_lone_liquid(Int nc, const IVec& keys, const Real* x1, const Real* x2, Real l1, Real l2, Real r1, Real r2);
+// The failure of a column whose stage-1 decanter holds one liquid the column cannot run on:
+// status -15 (only over 0) and `routine`'s message `number`, in its no-reflux form when that
+// liquid returns nothing, else in its no-liquid-distillate form.
+void report_one_liquid_on_stage1(const char* routine, Int number, bool no_reflux, Int& status);
 // Whether item j's liquids hold a charged component beyond a trace in either liquid (the ionic
 // charges from DMS_IPOFF1 word 14 at qoff, those below the floor counted uncharged).
 bool ions_beyond_trace(Int nc, const IVec& idx, const RMat& x1, const RMat& x2, Int j, Int qoff, Real floor);

@@ -934,18 +934,7 @@ void end_section(Driver& d, Stop from) {
   if (step <= 3 && d.status() == 0 && d.cmb_status < -1) d.status() = -15;
   if (step <= 4 && d.status() == -15) {
     diverged_inner_loop(d);
-    if (d.cmb_status == -2 || KDXR_RD3X4.i(2) == -2)
-      message(me(), 1, 12, block_level(),
-              {X(6) + "ONLY ONE LIQUID PHASE IS PRESENT ON STAGE 1; SPECIFICATIONS",
-               X(6) + "GIVEN FOR DECANTER ON STAGE 1 RESULTS IN NO REFLUX TO ",
-               X(6) + "THE COLUMN.  PLEASE REVIEW DECANTER AND PHYSICAL PROPERTY",
-               X(6) + "SPECIFICATIONS.  COMPOSITION ESTIMATES MAY BE REQUIRED."});
-    else
-      message(me(), 1, 12, block_level(),
-              {X(6) + "ONLY ONE LIQUID PHASE IS PRESENT ON STAGE 1; SPECIFICATIONS",
-               X(6) + "GIVEN FOR DECANTER ON STAGE 1 DOES NOT ALLOW A LIQUID ",
-               X(6) + "DISTILLATE TO LEAVE THE COLUMN.  PLEASE REVIEW DECANTER AND ",
-               X(6) + "PHYSICAL PROPERTY SPECIFICATIONS.  COMPOSITION ESTIMATES MAY BE ", X(6) + "REQUIRED."});
+    report_one_liquid_on_stage1("UDL03Z", 12, d.cmb_status == -2 || KDXR_RD3X4.i(2) == -2, d.status());
   }
   if (step <= 5 && d.status() == 0 && d.split_status != -1 && d.hydraulic) sections_check(d);
   if (step <= 5 && d.status() == 0 && d.split_status == -1) {

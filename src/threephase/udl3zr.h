@@ -61,14 +61,18 @@ struct EndState {
   std::vector<std::pair<Int, Real>> unstable_liquids;
   // Stages whose solve started again from such a split (their rows held whole).
   std::vector<Int> restarted_liquids;
+  // Decanters holding one liquid phase under both names (misnamed_lone_liquid): the decanter's
+  // stage and the fraction of that liquid it returns.
+  std::vector<std::pair<Int, Real>> lone_liquids;
 };
 // The checks that end every call, in this order: end_checks the convergence failure, dried-up
-// stages, subcooled reflux, the liquid-liquid split, a stage liquid left unstable (-13) and ions
-// in a stage of two liquids (-4), returning the dried-up stages found; then the manipulated
-// variables (vary_end); then condenser_check, the condenser temperature; last closing_notes, the
-// findings that set no status (negative reboiler duty, the last stage's Murphree efficiency).
-// Each sets its status only over 0: the first failure found is the one the run ends with (a later
-// condenser-temperature finding is still reported).
+// stages, subcooled reflux, the liquid-liquid split, a decanter holding one liquid under both
+// names (-15 on stage 1 when that leaves no reflux or no liquid distillate, else -13), a stage
+// liquid left unstable (-13) and ions in a stage of two liquids (-4), returning the dried-up
+// stages found; then the manipulated variables (vary_end); then condenser_check, the condenser
+// temperature; last closing_notes, the findings that set no status (negative reboiler duty, the
+// last stage's Murphree efficiency). Each sets its status only over 0: the first failure found is
+// the one the run ends with (a later condenser-temperature finding is still reported).
 std::vector<Int> end_checks(const EndState& s, Int& status);
 void condenser_check(const EndState& s, Int& status);
 void closing_notes(const EndState& s);

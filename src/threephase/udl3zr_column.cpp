@@ -120,6 +120,41 @@ std::vector<Int> ionic_split_stages(const Column& c, Int nstg) {
   return out;
 }
 
+// The fraction of item j's liquid k that its draw list returns into the column (entries whose
+// destination is an item); negative when a fraction is not given.
+Real returned_share(const Column& c, Int j, int k) {
+  const IVec &dp = k == 1 ? c.ls.dp1 : c.ls.dp2, &dd = k == 1 ? c.ls.dd1 : c.ls.dd2;
+  const RVec& df = k == 1 ? c.ls.df1 : c.ls.df2;
+  if (dp.size() < j + 1) return -1.0;
+  Real r = 0.0;
+  for (Int g = dp(j); g < dp(j + 1); ++g) {
+    if (g < 1 || g > dd.size() || g > df.size() || !(df(g) < c.ls.rmiss)) return -1.0;
+    if (dd(g) >= 1) r += df(g);
+  }
+  return r;
+}
+
+// The decanters holding one liquid under both names, by their stages (decanter d draws from the
+// d-th stage without the no-decanter flag), with the fraction of that liquid each returns.
+std::vector<std::pair<Int, Real>> lone_liquid_decanters(const Column& c, Int nstg) {
+  std::vector<std::pair<Int, Real>> out;
+  const Int nc = c.sh.nc;
+  const IVec keys = iw(KDXR_WUDL03.i(71), nc);
+  if (!c.laid() || keys.size() < nc) return out;
+  const auto has_decanter = [&](Int s) { return s <= c.ls.nodec.size() && !on(c.ls.nodec(s)); };
+  for (Int d = 1, s = 0; d <= c.sh.ndec && nstg + d <= c.sh.nitem; ++d) {
+    for (++s; s <= nstg && !has_decanter(s); ++s) {
+    }
+    const Int j = nstg + d;
+    const Real r1 = returned_share(c, j, 1), r2 = returned_share(c, j, 2);
+    if (s > nstg || r1 < 0.0 || r2 < 0.0) continue;
+    const Real l1 = on(c.ls.l1(j)) ? c.st.L1(j) : 0.0, l2 = on(c.ls.l2(j)) ? c.st.L2(j) : 0.0;
+    const int phase = misnamed_lone_liquid(nc, keys, &c.st.x1(1, j), &c.st.x2(1, j), l1, l2, r1, r2);
+    if (phase != 0) out.emplace_back(s, phase == 1 ? r1 : r2);
+  }
+  return out;
+}
+
 // The decanters (items after the stages) whose two liquids hold ions, by their stages (the INTV
 // list at word 50).
 std::vector<Int> ionic_split_decanters(const Column& c, Int nstg) {
@@ -543,6 +578,7 @@ class ColumnCalls : public Calls {
     const Column column(intv_, realv_);
     e.ionic_split = ionic_split_stages(column, e.nstg);
     e.ionic_decanters = ionic_split_decanters(column, e.nstg);
+    e.lone_liquids = lone_liquid_decanters(column, e.nstg);
     for (const rd3::LostLiquid& l : rd3::lost_trace_liquids())
       if (l.item <= e.nstg) e.unstable_liquids.emplace_back(l.item, l.distance);
     for (const Int j : rd3::whole_row_items())

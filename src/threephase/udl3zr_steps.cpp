@@ -96,12 +96,28 @@ void subcooled(const EndState& s, Int& status) {
            "       AT SPECIFIED CONDITION."});
 }
 
-void split(const EndState& s, Int& status) {
-  if (status != 0 || s.split_settled) return;
+void split_failed(Int& status) {
   status = -13;
   message(name8("UDL3ZR"), 1, 9, block_level(),
           {"      LIQUID-LIQUID PHASE SPLIT CALCULATIONS FAILED TO CONVERGE.",
            "      FINAL RESULTS MAY NOT SATISFY VAPOR-LIQUID-LIQUID PHASE", "      EQUILIBRIUM."});
+}
+
+void split(const EndState& s, Int& status) {
+  if (status == 0 && !s.split_settled) split_failed(status);
+}
+
+// A decanter whose one liquid the solve holds partly as the other liquid: equal compositions
+// satisfy the equal-fugacity rows at any share, so its reflux and draw are a label's, not the
+// liquid's. On stage 1, returning all of that liquid or none of it, the column cannot run on it
+// (no liquid distillate, no reflux); elsewhere the split is wrong.
+void lone_liquids(const EndState& s, Int& status) {
+  if (status != 0 || s.lone_liquids.empty()) return;
+  const auto& [stage, returned] = s.lone_liquids.front();
+  constexpr Real whole = 1.0e-9;
+  if (stage == 1 && (returned >= 1.0 - whole || returned <= whole))
+    return report_one_liquid_on_stage1("UDL3ZR", 15, returned <= whole, status);
+  split_failed(status);
 }
 
 // A stage liquid the Newton solve could not keep a second liquid beside: the column's liquid is
@@ -279,6 +295,7 @@ std::vector<Int> end_checks(const EndState& s, Int& status) {
   dried_message(s, dried, status);
   subcooled(s, status);
   split(s, status);
+  lone_liquids(s, status);
   unstable_liquids(s, status);
   ionic_split(s, status);
   return dried;

@@ -473,6 +473,32 @@ TEST(ThreePhaseNewtonDecanter, TheReturnedShareOfTheWaterLiquidMeetsTheDecantedW
       table, a, 0.5, [&](const ThreePhaseNewtonEnd& b) { return b.products[1].comp[water]; }, target);
 }
 
+// A condensate that is one liquid, the ester's, which the decanter returns whole: no liquid
+// distillate can leave, and both three-phase solves end on it with -15. The Newton solve's
+// equal-fugacity rows are met by the one liquid held as both liquids at any share; it used to
+// end with status 0, all of the liquid drawn as the water liquid and no reflux. Against physics:
+// stage 1's liquid at its T and P is one liquid phase, richer in the ester than in the water.
+TEST(ThreePhaseNewtonDecanter, AOneLiquidCondensateReturnedWholeLeavesNoDistillate) {
+  auto table = toml::parse_file(
+      (kThreePhaseNewtonSource / "tests" / "cases" / "columns" / "ethyl-acetate-drying.toml").string());
+  for (const char* alg : {"3-PHASE", "3P-NEWTON"}) {
+    SCOPED_TRACE(alg);
+    table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", alg);
+    kdx::test::HostRun r;
+    kdx::test::run_column(table, r);
+    EXPECT_EQ(r.status, -15) << r.messages;
+    EXPECT_NE(r.messages.find("DOES NOT ALLOW A LIQUID"), std::string::npos) << r.messages;
+    const kdx::flash::Thermo* th = kdx::flash::current_thermo();
+    ASSERT_NE(th, nullptr);
+    const std::vector<Real> x{r.comp(kThreePhaseNewtonX, 1, 1), r.comp(kThreePhaseNewtonX, 2, 1)};
+    EXPECT_LT(x[0], 0.5);
+    const kdx::flash::Result s =
+        kdx::flash::liquid_split(*th, x, r.stage(kThreePhaseNewtonT, 1), r.stage(kThreePhaseNewtonP, 1));
+    ASSERT_TRUE(s.converged()) << s.message;
+    EXPECT_EQ(std::min(s.beta1, s.beta2), 0.0);
+  }
+}
+
 // The liquid (both liquids) or vapour enthalpy flow leaving stage j, W.
 Real three_phase_newton_hflow(const kdx::test::HostRun& r, Int j, bool vapour) {
   const auto& mix = kdx::props::current();

@@ -11,6 +11,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/uu/uu.h"
+#include "src/threephase/threephase.h"
 #include "src/threephase/udl3zr.h"
 #include "tests/support/messages.h"
 #include "tests/support/records.h"
@@ -219,6 +220,44 @@ TEST_F(Udl3zrEnd, IonsInADecantersTwoLiquidsFailTheRunNamingItsStage) {
   EXPECT_NE(m->lines[0].find("STAGE 5 HOLDS IONS"), std::string::npos) << m->lines[0];
   EXPECT_NE(m->lines[3].find("STAGES WITH IONS IN TWO LIQUIDS: 5 6"), std::string::npos) << m->lines[3];
   EXPECT_NE(m->lines[4].find("DECANTERS (BY STAGE) WITH IONS IN TWO LIQUIDS: 6"), std::string::npos) << m->lines[4];
+}
+
+// A decanter's one liquid held under both names (equal compositions at any share, or a trace
+// share under the name the composition gives it) is named by its key components when the two
+// liquids return differently; a real split, a trace of the other name, or equal returns are not.
+// On stage 1 a returned whole or not at all fails the run -15 in its two forms; otherwise -13.
+TEST_F(Udl3zrEnd, ADecanterHoldingOneLiquidUnderBothNamesFailsTheRun) {
+  std::vector<Int> keys{-1, 0};  // water the liquid-2 key
+  const std::vector<Real> ester{0.23, 0.77}, same{0.23 + 1e-9, 0.77 - 1e-9}, water{0.9, 0.1};
+  struct Case {
+    const std::vector<Real>*x1, *x2;
+    Real l1, l2, r1, r2;
+    int named;
+  };
+  for (const Case& c : {Case{&ester, &same, 1e-33, 3.0, 1.0, 0.0, 1},  // the ester held as liquid 2
+                        Case{&ester, &same, 1.5, 1.5, 1.0, 0.0, 1},    // one liquid at any share
+                        Case{&water, &water, 2.0, 1.0, 1.0, 0.0, 2},   // water-rich: liquid 2 by name
+                        Case{&ester, &water, 1.0, 1.0, 1.0, 0.0, 0},   // a real split
+                        Case{&ester, &water, 3.0, 1e-9, 1.0, 0.0, 0},  // the ester named right
+                        Case{&ester, &same, 1.5, 1.5, 0.5, 0.5, 0}}) { // both returned alike
+    EXPECT_EQ(misnamed_lone_liquid(2, IVec(keys.data(), 2), c.x1->data(), c.x2->data(), c.l1, c.l2, c.r1, c.r2),
+              c.named)
+        << c.l1 << " " << c.l2 << " " << c.r1;
+  }
+  for (const auto& [stage, returned, code, words] :
+       {std::tuple{1, 1.0, -15, "DOES NOT ALLOW A LIQUID"}, std::tuple{1, 0.0, -15, "RESULTS IN NO REFLUX"},
+        std::tuple{1, 0.5, -13, "PHASE SPLIT CALCULATIONS FAILED"}, std::tuple{4, 1.0, -13, "PHASE SPLIT CALCULATIONS FAILED"}}) {
+    dms::clear_messages();
+    s.lone_liquids = {{stage, returned}};
+    Int status = 0;
+    udl3zr::end_checks(s, status);
+    EXPECT_EQ(status, code) << stage << " " << returned;
+    EXPECT_NE(message_text().find(words), std::string::npos) << message_text();
+  }
+  s.kdxail = true;
+  Int status = 0;
+  udl3zr::end_checks(s, status);
+  EXPECT_EQ(status, -10);
 }
 
 // A stage liquid the Newton solve kept inside the two-liquid region: the run fails (-13) naming
