@@ -16,6 +16,7 @@
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
 #include "engine/props/thermo.h"
+#include "engine/report/report.h"
 #include "engine/report/summary.h"
 #include "engine/rt/rt.h"
 #include "src/records/records.h"
@@ -205,6 +206,43 @@ TEST_F(RateBasedReport, PackingHetpIsThatOfTheStructuredPacking) {
   // The array the packing rating pages read after the report keeps every stage's value.
   const kdx::Word* w = DMS_PLEX + (DMS_WORK.i(kdx::dmsw::RAREA) - 1) + (VT_VTIDXR.i(35) - 1);
   for (Int j = 1; j <= 15; ++j) EXPECT_EQ(w[j - 1].r, h->values[size_t(j - 1)]) << j;
+}
+
+// The report's own tables print their column headings right under the title, at the columns
+// their values take; a stage's block of dimensionless numbers starts where a page still has room
+// for forty of its lines, so the definitions are not split from their stage's title by a page
+// break within its first forty lines.
+TEST_F(RateBasedReport, OwnTablesHeadingsAndDimensionlessBlocksKeepTheirPlace) {
+  const auto after = [&](const std::string& title, size_t n) {
+    for (size_t k = 0; k + n < lines_.size(); ++k)
+      if (lines_[k].find(title) != std::string::npos) return lines_[k + n];
+    return std::string("(no " + title + ")");
+  };
+  EXPECT_EQ(after("INTERFACE TEMPERATURE, AREA, DENSITIES", 1),
+            "   STAGE  TEMPERATURE    AREA         LIQUID DENSITY   VAPOR DENSITY");
+  EXPECT_EQ(after("INTERFACE TEMPERATURE, AREA, DENSITIES", 2).substr(0, 54),
+            "          K              SQM          KMOL/CUM        ");
+  EXPECT_EQ(after("HEAT TRANSFER RATES, WATT", 1),
+            "   STAGE    TOTAL            CONDUCTION                CONVECTION");
+  EXPECT_EQ(after("HEAT TRANSFER RATES, WATT", 2), "                         LIQUID       VAPOR        LIQUID       VAPOR");
+  EXPECT_EQ(after("HEAT TRANSFER COEFFICIENTS,", 1), "   STAGE    LIQUID        VAPOR");
+  // The rows stand under their headings: a stage label in columns 5-7, then G12.5 fields.
+  const std::string row = after("HEAT TRANSFER COEFFICIENTS,", 2);
+  ASSERT_GE(row.size(), 33u);
+  EXPECT_EQ(row.substr(0, 7), "      2");
+  const size_t page = size_t(ZREP_RPT.i(kdx::report::RPT_PAGE_LENGTH));
+  ASSERT_GT(page, 40u);
+  int blocks = 0;
+  size_t header = 0;  // the first line of the current page
+  for (size_t k = 0; k < lines_.size(); ++k) {
+    if (lines_[k].find("COLUMN MODEL REPORT") != std::string::npos && lines_[k].find("PAGE ") != std::string::npos)
+      header = k;
+    if (lines_[k].find("DIMENSIONLESS NUMBERS IN CORRELATIONS") == std::string::npos) continue;
+    ++blocks;
+    // Its blank opening line is the first of the forty.
+    EXPECT_LE(k - 1 - header + 40, page) << lines_[k];
+  }
+  EXPECT_EQ(blocks, 13);
 }
 
 // The splitter on rate-based sieve trays: each tray's stage efficiency is the point efficiency
