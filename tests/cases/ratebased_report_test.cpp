@@ -230,19 +230,28 @@ TEST_F(RateBasedReport, OwnTablesHeadingsAndDimensionlessBlocksKeepTheirPlace) {
   const std::string row = after("HEAT TRANSFER COEFFICIENTS,", 2);
   ASSERT_GE(row.size(), 33u);
   EXPECT_EQ(row.substr(0, 7), "      2");
-  const size_t page = size_t(ZREP_RPT.i(kdx::report::RPT_PAGE_LENGTH));
-  ASSERT_GT(page, 40u);
-  int blocks = 0;
-  size_t header = 0;  // the first line of the current page
-  for (size_t k = 0; k < lines_.size(); ++k) {
-    if (lines_[k].find("COLUMN MODEL REPORT") != std::string::npos && lines_[k].find("PAGE ") != std::string::npos)
-      header = k;
-    if (lines_[k].find("DIMENSIONLESS NUMBERS IN CORRELATIONS") == std::string::npos) continue;
-    ++blocks;
-    // Its blank opening line is the first of the forty.
-    EXPECT_LE(k - 1 - header + 40, page) << lines_[k];
+  // The same report on pages of other lengths, so that blocks fall at many places of a page.
+  const Int kept = ZREP_RPT.i(kdx::report::RPT_PAGE_LENGTH);
+  for (Int page : {kept, Int(56), Int(63), Int(71)}) {
+    SCOPED_TRACE(testing::Message() << page << " lines a page");
+    kdx::report::set_page_length(page);
+    kdx::report::clear_summaries();
+    const std::vector<std::string> lines = page == kept ? lines_ : kdx::test::report_lines(*run_);
+    ASSERT_GT(page, 40);
+    int blocks = 0;
+    size_t header = 0;  // the first line of the current page
+    for (size_t k = 0; k < lines.size(); ++k) {
+      if (lines[k].find("COLUMN MODEL REPORT") != std::string::npos && lines[k].find("PAGE ") != std::string::npos)
+        header = k;
+      if (lines[k].find("DIMENSIONLESS NUMBERS IN CORRELATIONS") == std::string::npos) continue;
+      ++blocks;
+      // Its blank opening line is the first of the forty.
+      EXPECT_LE(Int(k - 1 - header) + 40, page) << lines[k];
+    }
+    EXPECT_EQ(blocks, 13);
   }
-  EXPECT_EQ(blocks, 13);
+  kdx::report::set_page_length(kept);
+  kdx::report::clear_summaries();
 }
 
 // The splitter on rate-based sieve trays: each tray's stage efficiency is the point efficiency
