@@ -208,6 +208,29 @@ TEST_F(RateBasedReport, PackingHetpIsThatOfTheStructuredPacking) {
   for (Int j = 1; j <= 15; ++j) EXPECT_EQ(w[j - 1].r, h->values[size_t(j - 1)]) << j;
 }
 
+// A packed segment's HETP is its height over its overall vapour transfer units, times
+// ln(lambda)/(lambda - 1) for the stripping factor lambda = mV/L of the equilibrium line's slope
+// between neighbouring interfaces (the light component's; the heavy one takes its K-value).
+TEST_F(RateBasedReport, PackingHetpIsTheHeightOfATransferUnitOverTheStrippingFactor) {
+  const RbRepRecord* h = record("PAC_HETP");
+  const RbRepRecord* k = record("TR_I_B_K");
+  const RbRepRecord* xi = record("VNTL_PR2", 0);
+  const RbRepRecord* yi = record("VNTL_PR2", 1);
+  ASSERT_TRUE(h && k && xi && yi);
+  const Real height = 6.5 / 13.0;
+  for (Int j = 2; j <= 14; ++j) {
+    SCOPED_TRACE(testing::Message() << "stage " << j);
+    const Int lo = j == 14 ? 13 : j, hi = j == 14 ? 14 : j + 1;
+    const Real m = (yi->values[size_t(2 * (hi - 1))] - yi->values[size_t(2 * (lo - 1))]) /
+                   (xi->values[size_t(2 * (hi - 1))] - xi->values[size_t(2 * (lo - 1))]);
+    ASSERT_GT(m, 0.0);
+    const Real lambda = p_.V[j] * m / p_.L[j];
+    const auto ntu = [&](Real slope) { return 1.0 / (p_.V[j] * (1.0 / p_.kv[j] + slope / p_.kl[j])); };
+    const Real mean = 0.5 * (ntu(m) + ntu(k->values[size_t(2 * (j - 2) + 1)]));
+    EXPECT_NEAR(h->values[size_t(j - 1)], height / mean * std::log(lambda) / (lambda - 1.0), 1e-9);
+  }
+}
+
 // The report's own tables print their column headings right under the title, at the columns
 // their values take; a stage's block of dimensionless numbers starts where a page still has room
 // for forty of its lines, so the definitions are not split from their stage's title by a page
