@@ -136,6 +136,27 @@ Int VTSGNC(Int d, Int m, Int n, Int w, const Real* a, Real t, Int* c) {
   return most;
 }
 
+std::string VTLABL(Int m, const Int* ids, const Int* c, Int threshold) {
+  constexpr size_t kWidth = 72;
+  std::string label;
+  for (Int i = 1; i <= m; ++i) {
+    if (c[i - 1] < threshold) continue;
+    const std::string id = ids ? component_id(ids[i - 1]) : fmt::I(i, 0);
+    const std::string gap = label.empty() ? "" : " ";
+    if (label.size() + gap.size() + id.size() > kWidth) {
+      // The dots stand for the rest, whole and inside the width: a name gives way to them.
+      while (!label.empty() && label.size() + 4 > kWidth) {
+        const size_t cut = label.rfind(' ');
+        label.erase(cut == std::string::npos ? 0 : cut);
+      }
+      label += label.empty() ? "..." : " ...";
+      break;
+    }
+    label += gap + id;
+  }
+  return label;
+}
+
 void split_stoich(Real v, Real floor, Real& a, Real& b) {
   const Real m = std::fabs(v);
   if (m < floor) a = b = 0;
@@ -589,25 +610,18 @@ void Solve::profile_checks() {
     return VT_VTIDX1.i(w) >= 1 ? d_.realv + VT_VTIDX1.i(w) - 1 : nullptr;
   };
   const Int* comps = KDXR_RDINDX.i(rdindx::COMPS) >= 1 ? d_.intv + KDXR_RDINDX.i(rdindx::COMPS) - 1 : nullptr;
-  const auto composition = [&](const char* name, const Real* a) {
-    if (!a || nc < 1) return;
+  // NC columns over the stages; `order` 1 judges the differences between stages, 0 the values.
+  const auto composition = [&](const char* name, const Real* a, Int order, Int stride) {
+    if (!a || nc < 1 || stride < nc) return;
     std::vector<Int> c(size_t(nc), 0);
-    if (vtslv::VTSGNC(1, nc, nstg, nc, a, 1.0e-10, c.data()) < kThreshold) return;
-    std::string label;
-    for (Int i = 1; i <= nc; ++i) {
-      if (c[size_t(i - 1)] < kThreshold) continue;
-      const std::string id = comps ? component_id(comps[i - 1]) : fmt::I(i, 0);
-      if (label.size() + id.size() + 1 > 72) {
-        label += " ...";
-        break;
-      }
-      label += (label.empty() ? "" : " ") + id;
-    }
-    say(std::string("UNUSUAL ") + name + " PROFILE FOR COMP " + label + ".");
+    if (vtslv::VTSGNC(order, nc, nstg, stride, a, 1.0e-10, c.data()) < kThreshold) return;
+    say(std::string("UNUSUAL ") + name + " PROFILE FOR COMP " + vtslv::VTLABL(nc, comps, c.data(), kThreshold) + ".");
   };
-  composition("LIQUID MOLEFRAC", d_.x);
-  composition("INTERFACE LIQUID MOLEFRAC", profile(18));
-  composition("INTERFACE MASS TRANSFER", profile(26));
+  const auto work = [&](Int off) { return rwork_ && off >= 1 && off != imiss_ ? rwork_ + off - 1 : nullptr; };
+  composition("LIQUID MOLEFRAC", d_.x, 1, nc);
+  composition("INTERFACE LIQUID MOLEFRAC", profile(18), 1, nc);
+  composition("COMPONENT PRODUCTION", work(KDXR_RDWRK2.i(70)), 0, KDXR_RDNSLD.i(words::NCTOT));
+  composition("INTERFACE MASS TRANSFER", profile(26), 1, nc);
   if (const Real* q = profile(7)) {
     Real big = 1000;
     for (Int k = 0; k < nstg; ++k) big = std::max(big, std::fabs(q[k]));

@@ -2,6 +2,7 @@
 // stepping, the finite-difference Jacobian by column groups, the equation scale factors, the
 // split of the stoichiometric coefficients, the clamp of the transform codes.
 #pragma once
+#include <string>
 #include <vector>
 
 #include "core/types.h"
@@ -44,5 +45,9 @@ void split_stoich(Real v, Real floor, Real& a, Real& b);
 // t of 0 breaks a run. Returns the largest run (0 without columns); c (may be null) gets each
 // column's.
 Int VTSGNC(Int d, Int m, Int n, Int w, const Real* a, Real t, Int* c);
+// VTLABL: the names of the m components (identifiers ids, may be null) whose count in c is at
+// or above the threshold, one blank apart, at most 72 characters: "..." for a name that would
+// not fit, and the text ends there.
+std::string VTLABL(Int m, const Int* ids, const Int* c, Int threshold);
 
 }  // namespace kdx::vtslv

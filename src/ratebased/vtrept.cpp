@@ -127,7 +127,7 @@ void interface_state(const Rept& r) {
     return v <= 1e-20 || !input::given(v) ? a.rmiss : conv(37, 1.0 / v);
   };
   const std::vector<std::string> head = {
-      "", title("****   INTERFACE TEMPERATURE, AREA, DENSITIES   ****"), "",
+      "", title("****   INTERFACE TEMPERATURE, AREA, DENSITIES   ****"),
       "   STAGE  TEMPERATURE    AREA         LIQUID DENSITY   VAPOR DENSITY",
       fmt::X(10) + fmt::A(unit_label(22), 4) + fmt::X(11) + fmt::A(unit_label(1), 8) + fmt::X(5) +
           fmt::A(unit_label(37), 12) + fmt::X(5) + fmt::A(unit_label(37), 12)};
@@ -161,7 +161,7 @@ void heat_transfer(const Rept& r) {
   const Int rows = static_cast<Int>(r.rb.size());
   if (r.on(23)) {
     const std::vector<std::string> head = {"", title("****   HEAT TRANSFER RATES, " + fmt::A(unit_label(13), 12) + "   ****"),
-                                           "", "   STAGE    TOTAL            CONDUCTION                CONVECTION",
+                                           "   STAGE    TOTAL            CONDUCTION                CONVECTION",
                                            fmt::X(25) + "LIQUID       VAPOR        LIQUID       VAPOR"};
     own_table(head, rows, [&](Int k) {
       const Int s = r.rb[size_t(k - 1)];
@@ -175,7 +175,7 @@ void heat_transfer(const Rept& r) {
   if (r.on(24)) {
     const std::string u = unit_label(16);
     const std::vector<std::string> head = {"", title("****   HEAT TRANSFER COEFFICIENTS, " + fmt::A(u, 16) + "   ****"),
-                                           "", "   STAGE    LIQUID        VAPOR"};
+                                           "   STAGE    LIQUID        VAPOR"};
     own_table(head, rows, [&](Int k) {
       const Int s = r.rb[size_t(k - 1)];
       const rbrep::Heat h = rbrep::heat(a, s);
@@ -263,22 +263,24 @@ void murphree(const Rept& r) {
   const Int n = VT_VTIDXR.i(39);
   const IVec comps = a.ires(46, std::max<Int>(n, 1)), stages = a.ires(47, a.nstg);
   const RMat e = a.res(33, a.nc, a.nstg);
-  if (e.cols() < a.nstg || stages.size() < a.nstg || n < 1) return;
+  if (e.cols() < a.nstg || stages.size() < a.nstg) return;
   std::vector<Int> rows, cl;
   for (Int j = 1; j < a.nstg; ++j)
     if (a.rate_based(j)) rows.push_back(j), stages(static_cast<Int>(rows.size())) = j;
   std::vector<Real> v;
   const Int one = 1;
-  for (Int k = 1; k <= n; ++k) cl.push_back(comps(k));
+  // A list whose components are all off the column leaves the title and its note alone.
+  for (Int k = 1; k <= n && comps.size() >= k; ++k) cl.push_back(comps(k));
   for (Int s : rows)
-    for (Int k = 1; k <= n; ++k) {
-      const Int i = DMS_KIDVEC(&cl[size_t(k - 1)], r.clist, &one, &one, &one, &one, &r.a.nc);
+    for (Int c : cl) {
+      const Int i = DMS_KIDVEC(&c, r.clist, &one, &one, &one, &one, &r.a.nc);
       v.push_back(i >= 1 ? e(i, s) : a.rmiss);
     }
   rbrep::page_rows(1, 5, 5);
   put("");
   put(title("****   MURPHREE VAPOR EFFICIENCY   ****"));
-  Int nstg = a.nstg, cols = n, nr = static_cast<Int>(rows.size()), wide = r.wide, mode = 0, num = 0, offset = 1;
+  Int nstg = a.nstg, cols = static_cast<Int>(cl.size()), nr = static_cast<Int>(rows.size()), wide = r.wide, mode = 0,
+      num = 0, offset = 1;
   VTRHDR(nstg, cols, nr, v.data(), cl.data(), num, rows.data(), offset, wide, mode);
   put("");
   put("   NOTE: MURPHREE VAPOR EFFICIENCY IS NOT DEFINED FOR THE LAST STAGE.");
@@ -396,7 +398,9 @@ void dimensionless(const Rept& r) {
   const Int nc = a.nc;
   for (Int s : r.rb) {
     if (r.on(26)) {
-      rbrep::page_rows(35, 5, 5);
+      // The block asks for its forty lines whole: a page with less room is left for a new one.
+      Int need = 40, zero = 0, three = 3;
+      ZREP_RPTHDR(&need, &zero, &three, &DMS_RPTGLB.i(2));
       definitions(s);
       static const char* const kNames[] = {"LIQUID REYNOLDS NUMBER = ", "VAPOR REYNOLDS NUMBER  = ",
                                            "LIQUID FROUDE NUMBER   = ", "LIQUID WEBBER NUMBER   = ",

@@ -16,6 +16,7 @@
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
 #include "engine/props/thermo.h"
+#include "engine/report/report.h"
 #include "engine/report/summary.h"
 #include "engine/rt/rt.h"
 #include "src/records/records.h"
@@ -205,6 +206,75 @@ TEST_F(RateBasedReport, PackingHetpIsThatOfTheStructuredPacking) {
   // The array the packing rating pages read after the report keeps every stage's value.
   const kdx::Word* w = DMS_PLEX + (DMS_WORK.i(kdx::dmsw::RAREA) - 1) + (VT_VTIDXR.i(35) - 1);
   for (Int j = 1; j <= 15; ++j) EXPECT_EQ(w[j - 1].r, h->values[size_t(j - 1)]) << j;
+}
+
+// A packed segment's HETP is its height over its overall vapour transfer units, times
+// ln(lambda)/(lambda - 1) for the stripping factor lambda = mV/L of the equilibrium line's slope
+// between neighbouring interfaces (the light component's; the heavy one takes its K-value).
+TEST_F(RateBasedReport, PackingHetpIsTheHeightOfATransferUnitOverTheStrippingFactor) {
+  const RbRepRecord* h = record("PAC_HETP");
+  const RbRepRecord* k = record("TR_I_B_K");
+  const RbRepRecord* xi = record("VNTL_PR2", 0);
+  const RbRepRecord* yi = record("VNTL_PR2", 1);
+  ASSERT_TRUE(h && k && xi && yi);
+  const Real height = 6.5 / 13.0;
+  for (Int j = 2; j <= 14; ++j) {
+    SCOPED_TRACE(testing::Message() << "stage " << j);
+    const Int lo = j == 14 ? 13 : j, hi = j == 14 ? 14 : j + 1;
+    const Real m = (yi->values[size_t(2 * (hi - 1))] - yi->values[size_t(2 * (lo - 1))]) /
+                   (xi->values[size_t(2 * (hi - 1))] - xi->values[size_t(2 * (lo - 1))]);
+    ASSERT_GT(m, 0.0);
+    const Real lambda = p_.V[j] * m / p_.L[j];
+    const auto ntu = [&](Real slope) { return 1.0 / (p_.V[j] * (1.0 / p_.kv[j] + slope / p_.kl[j])); };
+    const Real mean = 0.5 * (ntu(m) + ntu(k->values[size_t(2 * (j - 2) + 1)]));
+    EXPECT_NEAR(h->values[size_t(j - 1)], height / mean * std::log(lambda) / (lambda - 1.0), 1e-9);
+  }
+}
+
+// The report's own tables print their column headings right under the title, at the columns
+// their values take; a stage's block of dimensionless numbers starts where a page still has room
+// for forty of its lines, so the definitions are not split from their stage's title by a page
+// break within its first forty lines.
+TEST_F(RateBasedReport, OwnTablesHeadingsAndDimensionlessBlocksKeepTheirPlace) {
+  const auto after = [&](const std::string& title, size_t n) {
+    for (size_t k = 0; k + n < lines_.size(); ++k)
+      if (lines_[k].find(title) != std::string::npos) return lines_[k + n];
+    return std::string("(no " + title + ")");
+  };
+  EXPECT_EQ(after("INTERFACE TEMPERATURE, AREA, DENSITIES", 1),
+            "   STAGE  TEMPERATURE    AREA         LIQUID DENSITY   VAPOR DENSITY");
+  EXPECT_EQ(after("INTERFACE TEMPERATURE, AREA, DENSITIES", 2).substr(0, 54),
+            "          K              SQM          KMOL/CUM        ");
+  EXPECT_EQ(after("HEAT TRANSFER RATES, WATT", 1),
+            "   STAGE    TOTAL            CONDUCTION                CONVECTION");
+  EXPECT_EQ(after("HEAT TRANSFER RATES, WATT", 2), "                         LIQUID       VAPOR        LIQUID       VAPOR");
+  EXPECT_EQ(after("HEAT TRANSFER COEFFICIENTS,", 1), "   STAGE    LIQUID        VAPOR");
+  // The rows stand under their headings: a stage label in columns 5-7, then G12.5 fields.
+  const std::string row = after("HEAT TRANSFER COEFFICIENTS,", 2);
+  ASSERT_GE(row.size(), 33u);
+  EXPECT_EQ(row.substr(0, 7), "      2");
+  // The same report on pages of other lengths, so that blocks fall at many places of a page.
+  const Int kept = ZREP_RPT.i(kdx::report::RPT_PAGE_LENGTH);
+  for (Int page : {kept, Int(56), Int(63), Int(71)}) {
+    SCOPED_TRACE(testing::Message() << page << " lines a page");
+    kdx::report::set_page_length(page);
+    kdx::report::clear_summaries();
+    const std::vector<std::string> lines = page == kept ? lines_ : kdx::test::report_lines(*run_);
+    ASSERT_GT(page, 40);
+    int blocks = 0;
+    size_t header = 0;  // the first line of the current page
+    for (size_t k = 0; k < lines.size(); ++k) {
+      if (lines[k].find("COLUMN MODEL REPORT") != std::string::npos && lines[k].find("PAGE ") != std::string::npos)
+        header = k;
+      if (lines[k].find("DIMENSIONLESS NUMBERS IN CORRELATIONS") == std::string::npos) continue;
+      ++blocks;
+      // Its blank opening line is the first of the forty.
+      EXPECT_LE(Int(k - 1 - header) + 40, page) << lines[k];
+    }
+    EXPECT_EQ(blocks, 13);
+  }
+  kdx::report::set_page_length(kept);
+  kdx::report::clear_summaries();
 }
 
 // The splitter on rate-based sieve trays: each tray's stage efficiency is the point efficiency

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include <functional>
@@ -21,6 +22,7 @@
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
 #include "src/shared/not_built.h"
+#include "src/shared/store.h"
 #include "tests/support/messages.h"
 #include "tests/support/records.h"
 #include "tests/unit/ratebased/column_rb.h"
@@ -187,6 +189,22 @@ TEST(RateBasedProfileCheck, RunsOfSignAlternations) {
   EXPECT_EQ(c[0], 0);
   EXPECT_EQ(c[1], 4);
   EXPECT_EQ(vtslv::VTSGNC(1, 0, 6, 2, two.data(), 1e-10, nullptr), 0);
+}
+
+// The names of the zig-zagging components, one blank apart, in component order; eight-character
+// names fill the 72-character text after eight of them, and the dots that stand for the rest
+// stay whole inside it.
+TEST(RateBasedProfileCheck, LabelOfTheZigZaggingComponentsKeepsItsWidth) {
+  std::vector<Int> ids(12), c(12, 4);
+  for (Int i = 0; i < 12; ++i) ids[size_t(i)] = i + 1;
+  c[1] = 3;  // below the threshold: not named
+  const std::string some = vtslv::VTLABL(3, ids.data(), c.data(), 4);
+  EXPECT_EQ(some, kdx::component_id(1) + " " + kdx::component_id(3));
+  const std::string all = vtslv::VTLABL(12, ids.data(), c.data(), 4);
+  EXPECT_LE(all.size(), 72u);
+  ASSERT_GE(all.size(), 4u);
+  EXPECT_EQ(all.substr(all.size() - 4), " ...");
+  EXPECT_EQ(all.substr(0, some.size()), some);
 }
 
 TEST(RateBasedStoichiometry, SplitIntoReactantAndProductParts) {
