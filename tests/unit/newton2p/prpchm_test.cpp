@@ -43,7 +43,7 @@ struct PrpchmStage : ::testing::Test {
     UU_STEXTR.i(stextr::EO) = 1;
     KDXR_RDELEC.i(3) = -1;
     props::Chemistry c;
-    c.reactions = {{"NH3", {{"AMMONIA", -1}, {"WATER", -1}, {"NH4+", 1}, {"OH-", 1}}, {2.76, -3335.7, 1.4971, -0.0370566}, ""}};
+    c.reactions = {{"NH3", {{"AMMONIA", -1}, {"WATER", -1}, {"NH4+", 1}, {"OH-", 1}}, {2.76, -3335.7, 1.4971, -0.0370566}, "", 2, {}}};
     std::string why;
     ASSERT_EQ(flash::describe_chemistry(kChem, c, {"WATER", "AMMONIA", "NH4+", "OH-", "NITROGEN"}, why).nreac, 1);
     Int len = 3 * kNcomp, h = 0;

@@ -527,11 +527,11 @@ struct ChemistrySet : ChemistryColumn {
                                             "NH4+",  "HS-",     "CA++",             "SO4--", "GYPSUM"};
     props::Chemistry c;
     c.reactions = {
-        {"WATER", {{"WATER", -1}, {"H+", 1}, {"OH-", 1}}, {140.932, -13445.9, -22.4773, 0.0}, ""},
-        {"NH3", {{"AMMONIA", -1}, {"WATER", -1}, {"NH4+", 1}, {"OH-", 1}}, {2.76, -3335.7, 1.4971, -0.0370566}, ""},
-        {"H2S", {{"HYDROGEN SULFIDE", -1}, {"H+", 1}, {"HS-", 1}}, {218.599, -12995.4, -33.5471, 0.0}, ""},
+        {"WATER", {{"WATER", -1}, {"H+", 1}, {"OH-", 1}}, {140.932, -13445.9, -22.4773, 0.0}, "", 2, {}},
+        {"NH3", {{"AMMONIA", -1}, {"WATER", -1}, {"NH4+", 1}, {"OH-", 1}}, {2.76, -3335.7, 1.4971, -0.0370566}, "", 2, {}},
+        {"H2S", {{"HYDROGEN SULFIDE", -1}, {"H+", 1}, {"HS-", 1}}, {218.599, -12995.4, -33.5471, 0.0}, "", 2, {}},
     };
-    c.salts = {{"GYPSUM", {{"CA++", 1}, {"SO4--", 1}, {"WATER", 2}}, {-10.546, 0, 0, 0}, "GYPSUM"}};
+    c.salts = {{"GYPSUM", {{"CA++", 1}, {"SO4--", 1}, {"WATER", 2}}, {-10.546, 0, 0, 0}, "GYPSUM", 2, {}}};
     std::string why;
     ASSERT_EQ(flash::describe_chemistry(kChem, c, names, why).nsalt, 1) << why;
     TPSR_RD3X1.i(kdx::rd3x1::NC) = kCols;
@@ -613,10 +613,10 @@ TEST_F(ChemistrySet, ReactionPhasesAndASaltsParameterFromTheChemistry) {
     const std::vector<std::string> names = {"WATER", "AMMONIA", "HYDROGEN SULFIDE", "H+", "OH-",
                                             "NH4+",  "HS-",     "CA++",             "SO4--", "GYPSUM"};
     props::Chemistry c;
-    c.reactions = {{"WATER", {{"WATER", -1}, {"H+", 1}, {"OH-", 1}}, {140.932, -13445.9, -22.4773, 0.0}, ""},
-                   {"NH3", {{"AMMONIA", -1}, {"WATER", -1}, {"NH4+", 1}, {"OH-", 1}}, {2.76, -3335.7, 1.4971, 0.0}, ""}};
+    c.reactions = {{"WATER", {{"WATER", -1}, {"H+", 1}, {"OH-", 1}}, {140.932, -13445.9, -22.4773, 0.0}, "", 2, {}},
+                   {"NH3", {{"AMMONIA", -1}, {"WATER", -1}, {"NH4+", 1}, {"OH-", 1}}, {2.76, -3335.7, 1.4971, 0.0}, "", 2, {}}};
     c.reactions[1].phase = k.phase;
-    c.salts = {{"GYPSUM", {{"CA++", 1}, {"SO4--", 1}, {"WATER", 2}}, {-10.546, 0, 0, 0}, "GYPSUM"}};
+    c.salts = {{"GYPSUM", {{"CA++", 1}, {"SO4--", 1}, {"WATER", 2}}, {-10.546, 0, 0, 0}, "GYPSUM", 2, {}}};
     c.salts[0].param = 2.5;
     std::string why;
     ASSERT_EQ(flash::describe_chemistry(kChem, c, names, why).nreac, 2) << why;

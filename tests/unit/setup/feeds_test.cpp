@@ -226,7 +226,7 @@ TEST_F(FeedPass, ATrueSpeciesChemistryTakesAFeedsSaltAsItsIons) {
   KDXR_RDNSLD.i(kdx::words::NCTOT) = 4;
   constexpr Int kChem = 5;
   props::Chemistry chem;
-  chem.salts = {{"NACL(S)", {{"NA+", 1}, {"CL-", 1}}, {3.6, 0, 0, 0}, "NACL(S)"}};
+  chem.salts = {{"NACL(S)", {{"NA+", 1}, {"CL-", 1}}, {3.6, 0, 0, 0}, "NACL(S)", 2, {}}};
   std::string why;
   ASSERT_EQ(flash::describe_chemistry(kChem, chem, {"WATER", "NA+", "CL-", "NACL(S)"}, why).nsalt, 1) << why;
   Int base = 0, pos[5]{};
