@@ -85,6 +85,9 @@ struct EoSolveColumn {
   // A decanting condenser's whole liquid drawn as one product (phase L, the free water with it)
   // in place of its hydrocarbon liquid and free water drawn apart.
   bool whole_top_liquid = false;
+  // Half the decanted water returned with the reflux (RW), and copies (pseudo streams) of the
+  // condenser's liquid and of its free water.
+  bool copies = false;
   // The absorber packed from top to bottom (a rated bed of 6 m, 1.5 m across), its oil given.
   bool bed = false;
   // n-butane isomerising to isobutane: the moles are conserved, not each butane.
@@ -252,6 +255,12 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
       kept.push_back(std::move(e));
     }
     prods = std::move(kept);
+  }
+  if (c.copies) {
+    t["COLUMN"]["COL-SPECS"].as_table()->insert_or_assign("RW", 0.5);
+    t["COLUMN"].as_table()->insert_or_assign(
+        "PSEUDO-STREAM", toml::array{toml::table{{"STREAM", "REFL"}, {"STAGE", 1}, {"PHASE", "L"}},
+                                     toml::table{{"STREAM", "WREFL"}, {"STAGE", 1}, {"PHASE", "L2"}}});
   }
   if (c.efficiency != nullptr) {
     toml::array effs;
@@ -472,6 +481,38 @@ TEST_P(EoSolve, OpenSolveLandsOnTheColumnAtATightTolerance) {
     EXPECT_GT((*by_id["OIL"])["flow"].n(), 1.5 * 150.0 / 3600.0);
   }
 
+  // The outlets' unknowns, what the flowsheet reads, are the streams the results write: each
+  // flow, temperature, pressure, molar enthalpy and molar volume over a held feed's (which gives
+  // each quantity's scale; the decanted water drawn with the condenser's liquid or copied).
+  {
+    std::map<std::string, Real> v;
+    for (const auto& u : eo["variables"].arr) v[u["name"].str] = u["value"].n();
+    const std::string blk = eo["block"].str + ".";
+    const auto quantities = [](const kdx::test::Json& s) {
+      return std::vector<std::pair<const char*, Real>>{{"MOLES", s["flow"].n()},
+                                                       {"TEMP", s["T"].n()},
+                                                       {"PRES", s["P"].n()},
+                                                       {"ENTH", s["enthalpy"].n()},
+                                                       {"MVOL", s["MW"].n() / s["density"].n()}};
+    };
+    std::map<std::string, Real> scale;
+    for (const auto& s : res["streams"].arr)
+      for (const auto& [q, value] : quantities(s))
+        if (s["kind"].str == "feed" && !scale.count(q) && v.count(blk + s["id"].str + ".STR." + q) && value != 0.0)
+          scale[q] = value / v[blk + s["id"].str + ".STR." + q];
+    Int outlets = 0;
+    for (const auto& s : res["streams"].arr) {
+      if (s["kind"].str == "feed" || !(s["flow"].n() > 1e-12)) continue;
+      for (const auto& [q, value] : quantities(s)) {
+        const std::string name = blk + s["id"].str + ".STR." + q;
+        if (!v.count(name) || !scale.count(q)) continue;
+        EXPECT_LT(eo_solve_rel(v[name] * scale[q], value), 1e-9) << name;
+        ++outlets;
+      }
+    }
+    EXPECT_TRUE(outlets > 0 || GetParam().flow_form || scale.empty());
+  }
+
   // The streams close the column's balances: each component, and the energy with the duties.
   std::map<std::string, Real> in, out;
   Real h = 0.0, hsize = 0.0;
@@ -479,11 +520,14 @@ TEST_P(EoSolve, OpenSolveLandsOnTheColumnAtATightTolerance) {
     const kdx::test::Json& s = res["streams"].arr[k], &r = run["streams"].arr[k];
     const bool feed = s["kind"].str == "feed";
     EXPECT_LT(eo_solve_rel(s["flow"].n(), r["flow"].n()), 1e-8) << s["id"].str;
+    // (a copy of a stream inside the column takes nothing from it)
+    const bool copy = s["kind"].str == "pseudo";
     for (const auto& [c, f] : s["flows"].obj) {
-      (feed ? in : out)[c] += f.n();
+      if (!copy) (feed ? in : out)[c] += f.n();
       // The tight closed run is itself within about 1e-9 of the exact column (inside-out).
       EXPECT_NEAR(s["x"][c].n(), r["x"][c].n(), 1e-8) << s["id"].str << " " << c;
     }
+    if (copy) continue;
     h += (feed ? 1.0 : -1.0) * s["flow"].n() * s["enthalpy"].n();
     hsize = std::max(hsize, std::fabs(s["flow"].n() * s["enthalpy"].n()));
   }
@@ -704,6 +748,12 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                            EoSolveColumn{.label = "StabiliserFreeWater",
                                                          .example = "examples/stabiliser-free-water.toml",
                                                          .tight = 1e-10},
+                                           // The condenser's whole liquid drawn with the decanted water
+                                           // (their molar volume together), half the water returned
+                                           // with the reflux, the reflux's liquid and water copied.
+                                           EoSolveColumn{.label = "StabiliserWholeCondenserLiquidAndCopies",
+                                                         .example = "examples/stabiliser-free-water.toml",
+                                                         .tight = 1e-10, .whole_top_liquid = true, .copies = true},
                                            // Its feed flashed by the open system on its stage: the feed
                                            // holds its water, its free water beyond its bound.
                                            EoSolveColumn{.label = "StabiliserOpenFeed",
@@ -1175,6 +1225,12 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                                          .example = "examples/stabiliser-free-water.toml",
                                                          .flow_form = true, .streams_only = true, .pressures = true,
                                                          .whole_top_liquid = true},
+                                           // The liquid's molar volume with the decanted water's; a copy
+                                           // of the free water returned with the reflux (half of it).
+                                           EoSolveColumn{.label = "StabiliserWholeCondenserLiquidAndCopiesPressures",
+                                                         .example = "examples/stabiliser-free-water.toml",
+                                                         .streams_only = true, .pressures = true,
+                                                         .whole_top_liquid = true, .copies = true},
                                            // A reflux and distillate subcooled by 5 K under an equation of
                                            // state: the reflux's and the distillate's enthalpy slopes in P(1).
                                            // The subcooling among the unknowns: the reflux's own temperature
