@@ -1109,6 +1109,16 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                                          .on_stage = true, .pressures = true},
                                            EoSolveColumn{"BenzeneTolueneMurphreeTwoFeeds",
                                                          "examples/benzene-toluene-efficiency.toml", true},
+                                           // Murphree trays on every stage of the three-phase column, its
+                                           // feed's tray among them: the feed's vapour part in the
+                                           // efficiency rows (its entries along the feed's unknowns, from
+                                           // the feed split's forward differences, whose step of 3e-6 of
+                                           // the enthalpy leaves them 7e-4 off near the feed's bubble
+                                           // point: 2e-5 at a step of 1e-6, the error the step's own).
+                                           EoSolveColumn{.label = "WaterButanolMurphreeFeedStage",
+                                                         .example = "examples/water-butanol.toml", .jac_rel = 1e-3,
+                                                         .streams_only = true, .vanishing_share = 0.06,
+                                                         .efficiency = "MURPHREE"},
                                            // Efficiencies and design specifications beside the stage
                                            // pressures: the Murphree and vaporisation rows' pressure
                                            // slopes, a purity row (no pressure in it) and a bubble-point
