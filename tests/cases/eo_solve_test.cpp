@@ -389,6 +389,8 @@ TEST_P(EoSolve, OpenSolveLandsOnTheColumnAtATightTolerance) {
   int rc = 0, rc_run = 0;
   std::vector<std::string> args = {"eo", "--json", eo_solve_copy(GetParam(), false)};
   if (GetParam().open_feeds) args.insert(args.begin() + 1, "--open-feeds");
+  if (GetParam().feed_drops) args.insert(args.begin() + 1, "--feed-drops");
+  if (GetParam().condenser_duty) args.insert(args.begin() + 1, "--condenser-duty");
   std::string said;
   const kdx::test::Json eo = kdx::test::command_json(args, rc, &said);
   const kdx::test::Json run = kdx::test::command_json({"run", "--json", eo_solve_copy(GetParam(), true)}, rc_run);
@@ -511,6 +513,25 @@ TEST_P(EoSolve, OpenSolveLandsOnTheColumnAtATightTolerance) {
       }
     }
     EXPECT_TRUE(outlets > 0 || GetParam().flow_form || scale.empty());
+    // A feed's drop onto its stage is its pressure less the stage's; the total condenser duty is
+    // the condenser's (no subcooling), each an unknown with its row.
+    if (GetParam().feed_drops) {
+      Int drops = 0;
+      for (const auto& f : res["streams"].arr) {
+        const std::string name = blk + "SPC.PRDROP_" + f["id"].str;
+        if (f["kind"].str != "feed" || !v.count(name)) continue;
+        const Real stage_p = res["stages"].arr[size_t(f["stage"].n() - 1)]["P"].n();
+        EXPECT_NEAR(v[name] * scale["PRES"], f["P"].n() - stage_p, 1e-6) << name;
+        ++drops;
+      }
+      EXPECT_GE(drops, 1);
+    }
+    if (GetParam().condenser_duty) {
+      ASSERT_TRUE(v.count(blk + "SPC.TCOND_HDUTY") && v.count(blk + "SPC.COND_HDUTY"));
+      EXPECT_LT(eo_solve_rel(v[blk + "SPC.TCOND_HDUTY"], v[blk + "SPC.COND_HDUTY"]), 1e-12);
+      EXPECT_LT(eo_solve_rel(v[blk + "SPC.TCOND_HDUTY"] * scale["MOLES"] * scale["ENTH"], res["duties"]["condenser"].n()),
+                1e-9);
+    }
   }
 
   // The streams close the column's balances: each component, and the energy with the duties.
@@ -582,6 +603,14 @@ TEST_P(EoSolve, OpenSolveLandsOnTheColumnAtATightTolerance) {
 
 INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                          ::testing::Values(EoSolveColumn{"EthanolWater", "examples/ethanol-water.toml"},
+                                           // NEWTON's column with its feed's drop onto its stage (1.2 atm
+                                           // onto the stage's pressure) an unknown with its row, and with
+                                           // its total condenser duty (`--feed-drops`, `--condenser-duty`).
+                                           EoSolveColumn{.label = "EthanolWaterFeedDrop",
+                                                         .example = "examples/ethanol-water.toml", .feed_drops = true},
+                                           EoSolveColumn{.label = "EthanolWaterCondenserDuty",
+                                                         .example = "examples/ethanol-water.toml",
+                                                         .condenser_duty = true},
                                            // The pumparound column on the three-phase Newton path, its
                                            // valve trays below the feed setting the pressures.
                                            EoSolveColumn{.label = "PumparoundValveTraysSetThePressures",
