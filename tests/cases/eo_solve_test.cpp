@@ -164,6 +164,8 @@ struct EoSolveColumn {
   // 1302), and the total condenser duty an unknown with its row (INTV 1306) beside the
   // condenser's duty as an unknown (flag 12).
   bool feed_drops = false, condenser_duty = false;
+  // The condenser's duty leaving as a heat stream (HEAT-OUTLETS on stage 1): its heat-stream row.
+  bool heat_outlet = false;
 };
 
 // Gives every stage of the solved column in r a liquid hold-up of 1 kmol.
@@ -256,6 +258,8 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
     }
     prods = std::move(kept);
   }
+  if (c.heat_outlet)
+    t["COLUMN"].as_table()->insert_or_assign("HEAT-OUTLETS", toml::array{toml::table{{"STREAM", "QCOND"}, {"STAGE", 1}}});
   if (c.copies) {
     t["COLUMN"]["COL-SPECS"].as_table()->insert_or_assign("RW", 0.5);
     t["COLUMN"].as_table()->insert_or_assign(
@@ -526,6 +530,17 @@ TEST_P(EoSolve, OpenSolveLandsOnTheColumnAtATightTolerance) {
       }
       EXPECT_GE(drops, 1);
     }
+    // The condenser's heat outlet carries the heat it takes out, in both solves.
+    if (GetParam().heat_outlet) {
+      ASSERT_EQ(res["heat_streams"].arr.size(), 1u);
+      ASSERT_EQ(run["heat_streams"].arr.size(), 1u);
+      const Real q = res["heat_streams"].arr[0]["duty"].n();
+      EXPECT_EQ(res["heat_streams"].arr[0]["id"].str, "QCOND");
+      EXPECT_LT(eo_solve_rel(q, -res["duties"]["condenser"].n()), 1e-12);
+      EXPECT_LT(eo_solve_rel(q, run["heat_streams"].arr[0]["duty"].n()), 1e-7);
+      ASSERT_TRUE(v.count(blk + "QCOND.STR.HEAT"));
+      EXPECT_LT(eo_solve_rel(v[blk + "QCOND.STR.HEAT"] * scale["MOLES"] * scale["ENTH"], q), 1e-9);
+    }
     if (GetParam().condenser_duty) {
       ASSERT_TRUE(v.count(blk + "SPC.TCOND_HDUTY") && v.count(blk + "SPC.COND_HDUTY"));
       EXPECT_LT(eo_solve_rel(v[blk + "SPC.TCOND_HDUTY"], v[blk + "SPC.COND_HDUTY"]), 1e-12);
@@ -611,6 +626,11 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                            EoSolveColumn{.label = "EthanolWaterCondenserDuty",
                                                          .example = "examples/ethanol-water.toml",
                                                          .condenser_duty = true},
+                                           // Its condenser's duty leaving as a heat stream: the stage's
+                                           // heat-stream row (the duty the balance leaves).
+                                           EoSolveColumn{.label = "EthanolWaterCondenserHeatOutlet",
+                                                         .example = "examples/ethanol-water.toml",
+                                                         .heat_outlet = true},
                                            // The pumparound column on the three-phase Newton path, its
                                            // valve trays below the feed setting the pressures.
                                            EoSolveColumn{.label = "PumparoundValveTraysSetThePressures",
@@ -1114,6 +1134,10 @@ TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
 INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                          ::testing::Values(EoSolveColumn{.label = "EthanolWater", .example = "examples/ethanol-water.toml",
                                                          .feed_drops = true, .condenser_duty = true},
+                                           // The condenser's duty as a heat outlet: its heat-stream row.
+                                           EoSolveColumn{.label = "EthanolWaterCondenserHeatOutlet",
+                                                         .example = "examples/ethanol-water.toml",
+                                                         .heat_outlet = true},
                                            // The three-phase column's energy row of the cooled stage
                                            // takes the exchanger duty's slope in the stage temperature.
                                            EoSolveColumn{.label = "WaterButanolCooledStage",
