@@ -1294,6 +1294,10 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                                          .example = "examples/stabiliser-free-water.toml",
                                                          .streams_only = true, .pressures = true,
                                                          .whole_top_liquid = true, .copies = true},
+                                           EoSolveColumn{.label = "StabiliserWholeCondenserLiquidAndCopiesFlowForm",
+                                                         .example = "examples/stabiliser-free-water.toml",
+                                                         .flow_form = true, .streams_only = true,
+                                                         .whole_top_liquid = true, .copies = true},
                                            // A reflux and distillate subcooled by 5 K under an equation of
                                            // state: the reflux's and the distillate's enthalpy slopes in P(1).
                                            // The subcooling among the unknowns: the reflux's own temperature
