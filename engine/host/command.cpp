@@ -58,6 +58,8 @@ const char* kUsage =
     "                profile's top pressure and section drops; --profile makes the top pressure and\n"
     "                the drops (the condenser's, a stage's or the column's) the pressure unknowns\n"
     "                (not with --stage-pressures, nor where trays set the pressures, P-UPDATE);\n"
+    "                --feed-drops makes each feed's pressure drop onto its stage an unknown with its\n"
+    "                row; --condenser-duty makes the condenser's duty and its total duty unknowns;\n"
     "                a flag file BLOCKID.KOLDRAX.SPC beside FILE sets the block's specification\n"
     "                flags in their place; --free NAME leaves an unknown the\n"
     "                flowsheet holds free and --hold NAME[=VALUE] holds one (at VALUE, e.g. \"1.1 atm\")\n"

@@ -459,19 +459,30 @@ void set_eo_requests(Block& b, const EoRequests& q) {
   dms::set_external_solver(true);
 }
 
+// The rows the host asks for beyond the column's own: each feed's pressure drop onto its stage
+// (`--feed-drops`) and the condenser's total duty (`--condenser-duty`), each an unknown with its row.
+struct ExtraRows {
+  bool feed_drops = false, condenser_duty = false;
+};
+
 // The block's specification flags, which the flowsheet asks for before the block describes its
 // equations: from the block's flag file beside the input (BLOCKID.KOLDRAX.SPC) when it has one,
 // otherwise from its option words. `--profile` sets the option words of the top pressure and the
-// drops (the condenser's, and a stage's or the column's as the input gives them).
-void specification_flags(Block& b, bool profile) {
+// drops (the condenser's, and a stage's or the column's as the input gives them). The feeds'
+// drops are the block's option word 1302; the total condenser duty is INTV 1306 beside the
+// condenser's duty as an unknown (flag 12), which its row reads.
+void specification_flags(Block& b, bool profile, const ExtraRows& extra) {
   if (profile)
     for (int flag = 1; flag <= 4; ++flag) b.intv[size_t(1277 + flag - 1)] = 2;
+  if (extra.feed_drops) b.intv[1302 - 1] = 2;
+  if (extra.condenser_duty) b.intv[1306 - 1] = 1, b.intv[size_t(1277 + 12 - 1)] = 2;
   Word unused[4]{};
   KDXR_KOLFSP(b.blockid, &unused[0], &unused[1], &unused[2], &unused[3], b.intv.data(), b.realv.data());
 }
 
 int eo_command(const std::vector<std::string>& args) {
   bool json = false, open_feeds = false, stage_pressures = false, profile = false, usage = false;
+  ExtraRows extra;
   std::vector<std::string> rest;
   std::vector<Swap> swaps;
   for (size_t k = 0; k < args.size(); ++k) {
@@ -484,6 +495,10 @@ int eo_command(const std::vector<std::string>& args) {
       stage_pressures = true;
     } else if (a == "--profile") {
       profile = true;
+    } else if (a == "--feed-drops") {
+      extra.feed_drops = true;
+    } else if (a == "--condenser-duty") {
+      extra.condenser_duty = true;
     } else if (a == "--free" || a == "--hold") {
       if (k + 1 >= args.size() || args[k + 1].empty()) {
         usage = true;
@@ -501,7 +516,7 @@ int eo_command(const std::vector<std::string>& args) {
   }
   if (usage || rest.size() != 1) {
     std::cerr << "koldrax: eo takes one input file\nusage: koldrax eo [--json] [--open-feeds] [--stage-pressures] "
-                 "[--profile] [--free NAME] [--hold NAME[=VALUE]] FILE\n";
+                 "[--profile] [--feed-drops] [--condenser-duty] [--free NAME] [--hold NAME[=VALUE]] FILE\n";
     return 2;
   }
   // Every stage pressure an unknown, or the top pressure and drops alone: one form at a time.
@@ -556,7 +571,7 @@ int eo_command(const std::vector<std::string>& args) {
   // state starts afresh: every stage pressure is then an unknown, tied by the profile's rows to
   // the top pressure and the sections' drops (or the pressures of the stages the input gives).
   if (why.empty() && stage_pressures) b.intv[1311 - 1] = 2;
-  if (why.empty()) specification_flags(b, profile);
+  if (why.empty()) specification_flags(b, profile, extra);
   if (why.empty()) {
     // The system's size alone first: the vectors the describing call writes are laid out from it
     // (a divided film's interior points are more unknowns than the column's counts foresee).

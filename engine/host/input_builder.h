@@ -172,6 +172,7 @@ struct Builder {
 
   // A heat stream: its duty in word 1, the start and end temperatures missing.
   Int heat_stream(const std::string& id, const toml::table& st);
+  Int heat_outlet(const std::string& id);
 
   bool stream_id(const toml::node* n, const std::string& path, std::string& id);
 

@@ -41,7 +41,7 @@ bool Builder::column() {
            "COLUMN.INTERNALS", "COLUMN.PROFILES",     "COLUMN.INCL-TRAYS",  "COLUMN.REAC-STAGES", "COLUMN.HOLD-UP",
            "COLUMN.RES-TIME",  "COLUMN.CONVERSION",   "COLUMN.NQ-CURVE",    "COLUMN.NQ-OPTIONS",
            "COLUMN.COND-HCURVE", "COLUMN.REB-HCURVE", "COLUMN.IC-HTR-HCURVE", "COLUMN.SDRAW:FEED",
-           "COLUMN.COOLANT", "COLUMN.PSEUDO-STREAM", "COLUMN.PROP-SECTION"}))
+           "COLUMN.COOLANT", "COLUMN.PSEUDO-STREAM", "COLUMN.PROP-SECTION", "COLUMN.HEAT-OUTLETS"}))
     return false;
   auto sentence = [](const std::string& key) {
     for (const auto& e : kEffSentences)
@@ -65,10 +65,11 @@ bool Builder::column() {
   if (nstg > kMaxStages)
     return fail("COLUMN.NSTAGE", "more stages than the engine holds (at most " + std::to_string(kMaxStages) + ")");
 
-  std::vector<const toml::table*> feeds, products, pspec, pseudos;
+  std::vector<const toml::table*> feeds, products, pspec, pseudos, heats;
   std::vector<const toml::table*> test;
   if (!entries(*col, "FEEDS", feeds) || !entries(*col, "PRODUCTS", products) || !entries(*col, "P-SPEC", pspec) ||
-      !entries(*col, "T-EST", test) || !entries(*col, "PSEUDO-STREAM", pseudos))
+      !entries(*col, "T-EST", test) || !entries(*col, "PSEUDO-STREAM", pseudos) ||
+      !entries(*col, "HEAT-OUTLETS", heats))
     return false;
   for (const char* sub : {"COL-SPECS", "SC-REFLUX", "THERMOSYPHON", "NQ-OPTIONS"})
     if (auto* n = col->get(sub); n && !n->is_table()) return fail(std::string("COLUMN.") + sub, "expected a table");
@@ -87,7 +88,7 @@ bool Builder::column() {
         key == "VARY" || key == "INTERNALS" || key == "REAC-STAGES" || key == "HOLD-UP" || key == "RES-TIME" ||
         key == "CONVERSION" || key == "PROFILES" || key == "INCL-TRAYS" || key == "NQ-CURVE" || key == "NQ-OPTIONS" ||
         key == "COND-HCURVE" || key == "REB-HCURVE" || key == "IC-HTR-HCURVE" || key == "SDRAW:FEED" ||
-        key == "COOLANT" || key == "PSEUDO-STREAM" || key == "PROP-SECTION" ||
+        key == "COOLANT" || key == "PSEUDO-STREAM" || key == "PROP-SECTION" || key == "HEAT-OUTLETS" ||
         sentence(key))
       continue;
     if (!scalar("COLUMN." + key, v)) return false;
@@ -120,6 +121,8 @@ bool Builder::column() {
   auto* st = in["STREAMS"].as_table();
   std::set<std::string> ids;
   const Int nin = static_cast<Int>(feeds.size()), nout = static_cast<Int>(products.size() + pseudos.size());
+  // The outlet lists run on over the heat outlets, which follow every material outlet.
+  const Int nlist = nout + static_cast<Int>(heats.size());
   append_ilist(42, nin, DMS_GLOBAL.i(dmsw::IMISS));
   append_ilist(43, nin, DMS_GLOBAL.i(dmsw::IMISS));
   b.intv[44 - 1] = nin;
@@ -165,13 +168,13 @@ bool Builder::column() {
     }
 
   // Outlets: the PRODUCTS entries, in order.
-  append_ilist(intv::PRODUCT_STAGES, nout, DMS_GLOBAL.i(dmsw::IMISS));
-  append_ilist(intv::PRODUCT_PHASES, nout, DMS_GLOBAL.i(dmsw::IMISS));
+  append_ilist(intv::PRODUCT_STAGES, nlist, DMS_GLOBAL.i(dmsw::IMISS));
+  append_ilist(intv::PRODUCT_PHASES, nlist, DMS_GLOBAL.i(dmsw::IMISS));
   // 274: each outlet's starting mole flow, which the feeds' preparation derives from a mass or
   // standard-volume flow.
-  for (int w : {271, 272, 273, 274}) append_rlist(w, nout);
-  for (int w : {1003, 1004, 1008, 1009}) append_ilist(w, nout, DMS_GLOBAL.i(dmsw::IMISS));
-  for (int w : {1005, 1006, 1007}) append_rlist(w, nout);
+  for (int w : {271, 272, 273, 274}) append_rlist(w, nlist);
+  for (int w : {1003, 1004, 1008, 1009}) append_ilist(w, nlist, DMS_GLOBAL.i(dmsw::IMISS));
+  for (int w : {1005, 1006, 1007}) append_rlist(w, nlist);
   b.intv[intv::PRODUCT_COUNT - 1] = nout;
   for (size_t i = 0; i < products.size(); ++i) {
     const std::string path = "COLUMN.PRODUCTS[" + std::to_string(i + 1) + "]";
@@ -194,6 +197,25 @@ bool Builder::column() {
     if (!stream_id(pseudos[i]->get("STREAM"), path + ".STREAM", sid)) return false;
     if (!ids.insert(sid).second) return fail(path + ".STREAM", "stream " + sid + " is used twice");
     b.outlets.push_back(new_stream(sid));
+  }
+  // Heat outlets: a stage's duty leaving as a heat stream (the column computes it).
+  for (size_t i = 0; i < heats.size(); ++i) {
+    const std::string path = "COLUMN.HEAT-OUTLETS[" + std::to_string(i + 1) + "]";
+    std::string sid;
+    for (const auto& [k, v] : *heats[i])
+      if (std::string(k.str()) != "STREAM" && std::string(k.str()) != "STAGE")
+        return fail(path + "." + std::string(k.str()), "a heat outlet takes STREAM and STAGE alone");
+    if (!heats[i]->contains("STREAM")) return fail(path + ".STREAM", "missing");
+    if (!stream_id(heats[i]->get("STREAM"), path + ".STREAM", sid)) return false;
+    if (!ids.insert(sid).second) return fail(path + ".STREAM", "stream " + sid + " is used twice");
+    if (!heats[i]->contains("STAGE")) return fail(path + ".STAGE", "missing");
+    if (!stage_in_column(*heats[i], path, nstg)) return false;
+    const Int h = heat_outlet(sid);
+    if (h == 0) return fail(path + ".STREAM", "the data store is full");
+    b.outlets.push_back(h);
+    ++b.nqout;
+    b.intv[b.intv[intv::PRODUCT_STAGES - 1] + nout + static_cast<Int>(i) - 1] =
+        (*heats[i])["STAGE"].value<Int>().value_or(DMS_GLOBAL.i(dmsw::IMISS));
   }
 
   // Pressures.

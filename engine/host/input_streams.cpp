@@ -69,6 +69,16 @@ Int Builder::heat_stream(const std::string& id, const toml::table& st) {
   return handle;
 }
 
+// A heat outlet: its duty (and its start and end temperatures) missing until the column writes them.
+Int Builder::heat_outlet(const std::string& id) {
+  Int len = 3 + 2, handle = 0, offset = 0;
+  if (DMS_ALLOCR(&len, &handle, &offset) != 0) return 0;
+  for (Int k = 0; k < 3; ++k) dms::plex(offset + k).r = DMS_RGLOB.r(dmsw::RMISS);
+  dms::plex(offset + 3) = pack4(id.substr(0, 4));
+  dms::plex(offset + 4) = pack4(id.size() > 4 ? id.substr(4, 4) : "");
+  return handle;
+}
+
 bool Builder::stream_id(const toml::node* n, const std::string& path, std::string& id) {
   if (!n) return fail(path, "missing");
   auto s = n->value_exact<std::string>();

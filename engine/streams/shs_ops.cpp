@@ -23,7 +23,9 @@ Real* vec(Int stream) {
 // clearing or copying the vector must leave alone.
 Int vector_length(Int stream) {
   const Int len = length(stream);
-  return len == 3 ? len : std::min(len, stream_length(DMS_NCOMP.i(kdx::dmsw::NCOMP)));
+  // A heat stream's vector is its duty and two temperatures, its identifier words after them.
+  if (len <= 5) return std::min<Int>(len, 3);
+  return std::min(len, stream_length(DMS_NCOMP.i(kdx::dmsw::NCOMP)));
 }
 Real mw_of(const Real* v, Int nc) {
   Real flow = 0, mass = 0;

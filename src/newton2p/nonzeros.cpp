@@ -377,12 +377,15 @@ Int Nonzeros::product(Int p) const {
   if (direct) n -= 10;
   const Int st = ls_.prodstage(p);
   const bool f = st == 1 && UU_KDXRC1.i(uurc1::SUBCOOL) >= 1 && UU_KDXRC1.i(24) == 0;
+  const bool decanting = st == 1 && s.fw && ((n == 0 && !direct) || n == 3);
   Int c = 0;
   if (n == 1) {
     c = 3 * s.ncvap + s.nc + s.nsolid + 5 + (s.frac ? s.nc : 0) + ((st != 1 && !direct) ? s.nc + 2 : 0);
   } else {
     c = s.nctot + 5 + (s.frac ? s.nc : 0) + (n != 3 ? 3 * (s.ncliq + s.nsolid) : 0);
-    if (st == 1 && (n == 0 || n == 3) && s.fw) c += 3;
+    // (the condenser's decanted water: drawn with its whole liquid, or as the free water or its
+    // copy; a copy of the liquid is the reflux's, without it)
+    if (decanting) c += 3;
     if (n != 3 && st != s.nstg && !direct) c += s.nc + s.nsolid + 2;
     if (f && (n == 0 || n == 2) && variable(15)) c += 1;
   }
@@ -400,6 +403,8 @@ Int Nonzeros::product(Int p) const {
     c += 3;
     if (!f) {
       c += 1 + ((n == 0 || n == 2) ? s.ncliq : 0) + (n == 1 ? s.ncvap : 0);
+      // (the liquid drawn with the decanted water: its volume's entries in W and the draw ratio)
+      if (decanting && n == 0) c += 1 + (st != s.nstg ? 1 : 0);
     } else if (n == 0 || n == 2) {
       c += ((variable(15) || UU_KDXRC1.i(uurc1::SUBCOOL) == 2) ? 1 : 0) + s.ncliq;
     } else if (n == 1) {

@@ -2789,8 +2789,12 @@ class Rows : public Sink {
   // The free water drawn at the condenser (the decanted water less what returns with the reflux).
   Real decanted() const { return UU_KDXC11.r(uufw::FWP); }
   // Whether product p of raw code t takes the condenser's free water: a liquid draw of the whole
-  // condenser liquid (code 0) or the free water itself (code 3), at a condenser that decants.
-  bool decanted_draw(Int b, Int t) const { return b == 1 && sh_.fw && (t == 0 || t == 3) && pW() > 0; }
+  // condenser liquid (code 0) or the free water itself (code 3), at a condenser that decants. A
+  // copy of the free water (code 13) is the water returned with the reflux; a copy of the
+  // condenser's liquid (code 10) is the reflux's hydrocarbon liquid, without it.
+  bool decanted_draw(Int b, Int t) const { return b == 1 && sh_.fw && (t == 0 || t == 3 || t == 13) && pW() > 0; }
+  // The free water such a product takes, and its slope in the decanted water W.
+  Real decanted_share(Int t) const { return t == 13 ? UU_KDXC11.r(7) : 1.0; }
   // The decanted water's molar volume at the condenser's temperature, and its slope in that
   // temperature by central differences (the property monitor gives a volume no derivative here).
   Real free_water_volume(Real t, Real p) const {
@@ -2816,7 +2820,8 @@ class Rows : public Sink {
     const bool fwd = decanted_draw(b, t);
     const Int ncmp = sh_.frac ? sh_.nc : sh_.nctot;
     const Real sf = sf_, sc = sf_ * sh_scale_;
-    auto w = [&] { return fwd ? decanted() : 0.0; };
+    const Real share = decanted_share(t);
+    auto w = [&] { return fwd ? share * decanted() : 0.0; };
     auto g = [&](Real v) { return v < 0.0 ? std::min(v, -1.0e-8) : std::max(v, 1.0e-8); };
     const Int pF = pstream(K::PROD, p, sh_.frac ? 1 : ncmp + 1);
     if (slot <= ncmp) {
@@ -2832,14 +2837,14 @@ class Rows : public Sink {
         if (mode_ == Mode::Residual) res(own / sf - xat(pc));
         put(pc, [&] { return -1.0; });
       }
-      if (fwd && i == water()) put(pW(), [&] { return 1.0 / sf; });
+      if (fwd && i == water()) put(pW(), [&] { return share / sf; });
       return true;
     }
     const Int r = slot - ncmp;
     if (r == 1) {  // total flow
       if (mode_ == Mode::Residual) res(w() / sf - xat(pF));
       put(pF, [&] { return -1.0; });
-      if (fwd) put(pW(), [&] { return 1.0 / sf; });
+      if (fwd) put(pW(), [&] { return share / sf; });
       return true;
     }
     if (r == 2) {  // molar enthalpy
@@ -2847,7 +2852,7 @@ class Rows : public Sink {
       if (mode_ == Mode::Residual) res(w() * DU_RDREA4.r(12) / sc - xat(ph) * xat(pF));
       put(pF, [&] { return -xat(ph); });
       put(ph, [&] { return -g(xat(pF)); });
-      if (fwd) put(pW(), [&] { return DU_RDREA4.r(12) / sc; });
+      if (fwd) put(pW(), [&] { return share * DU_RDREA4.r(12) / sc; });
       put(pT(b), [&] { return w() * d->dhWdT / (sc * st_); });
       if (sh_.pv[6]) pslope(b, [&] { return w() * d->dhWdP * sp() / sc; });
       return true;
@@ -2977,6 +2982,7 @@ class Rows : public Sink {
     const Real svs = DU_RDREA4.r(18);
     const Int pvol = pstream(K::PROD, p, 5);
     auto tv = [&] { return sub ? UU_KDXC10.r(uufw::TSUB) : tb(); };
+    if (fwd) return decanted_volume_row(pvol, b, pdraw, factor, total);
     if (mode_ == Mode::Residual) res(phase_volume(vap, b, tv(), phase_flows(vap, b)) / svs - xat(pvol));
     put(pvol, [&] { return -1.0; });
     flows_of_phase([&](Int m) { return dvolume_dflow(vap, b, tv(), m) / svs; });
@@ -2985,6 +2991,36 @@ class Rows : public Sink {
       return sub && !own_t && UU_KDXRC1.i(uurc1::SUBCOOL) != 2 ? 0.0 : dvolume_dt(vap, b, tv()) / (svs * st_);
     });
     if (sh_.pv[6]) pslope(b, [&] { return dvolume_dp(vap, b, tv()) * sp() / svs; });
+    return true;
+  }
+
+  // The molar volume of the condenser's liquid drawn with the decanted water: the two liquids'
+  // volumes weighted by their flows, v = (Fl vL + W vW) / (Fl + W), Fl = f Ls(1) (the results
+  // recombine the product's density so). Entries in the liquid's flows, the draw ratio, W, the
+  // condenser's temperature and its pressure.
+  bool decanted_volume_row(Int pvol, Int b, Int pdraw, const std::function<Real()>& factor,
+                           const std::function<Real()>& total) {
+    const Real svs = DU_RDREA4.r(18);
+    Real f = 0.0, lt = 0.0, w = 0.0, fl = 0.0, dtot = 1.0, t = 0.0, vl = 0.0, vw = 0.0, v = 0.0;
+    if (values()) {
+      f = factor(), lt = total(), w = decanted(), fl = f * lt, t = st->T(b);
+      const Real tot = fl + w;
+      dtot = tot < 0.0 ? std::min(tot, -1.0e-30) : std::max(tot, 1.0e-30);
+      vl = phase_volume(false, b, t, phase_flows(false, b)), vw = free_water_volume(t);
+      v = (fl * vl + w * vw) / dtot;
+    }
+    if (mode_ == Mode::Residual) res(v / svs - xat(pvol));
+    put(pvol, [&] { return -1.0; });
+    for (Int m = 1; m <= sh_.nc; ++m)
+      if (code(m) <= 0)
+        put(pl(m, b), [&] {
+          return (fl * dvolume_dflow(false, b, t, m) + f * (vl - v)) * chain(pl(m, b), st->l(m, b)) / (dtot * svs);
+        });
+    if (pdraw) put(pdraw, [&] { return lt * (vl - v) / (dtot * svs); });
+    put(pW(), [&] { return (vw - v) / (dtot * svs); });
+    put(pT(b), [&] { return (fl * dvolume_dt(false, b, t) + w * dfree_water_volume_dt()) / (dtot * svs * st_); });
+    if (sh_.pv[6])
+      pslope(b, [&] { return (fl * dvolume_dp(false, b, t) + w * dfree_water_volume_dp()) * sp() / (dtot * svs); });
     return true;
   }
 

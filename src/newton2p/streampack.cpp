@@ -73,9 +73,10 @@ Real draw_factor(const Shape& sh, const StageState& s, const StreamState& ss, In
 }
 
 // The condenser's free water: what a decanting condenser draws besides its liquid (code 0 takes
-// both, code 3 the water alone).
-bool decants(const Shape& sh, Int j, Int t) { return j == 1 && sh.fw && (t == 0 || t == 3); }
-Real decanted_flow() { return UU_KDXC11.r(uufw::FWP); }
+// both, code 3 the water alone, a copy of the free water, code 13, the water returned with the
+// reflux; a copy of the condenser's liquid, code 10, is the reflux's hydrocarbon liquid alone).
+bool decants(const Shape& sh, Int j, Int t) { return j == 1 && sh.fw && (t == 0 || t == 3 || t == 13); }
+Real decanted_flow(Int t = 0) { return UU_KDXC11.r(t == 13 ? uufw::FWR : uufw::FWP); }
 struct FreeWater {
   Real h = 0.0, v = 0.0;
 };
@@ -90,20 +91,23 @@ FreeWater free_water_at(const StageState& s, const StreamState& ss) {
 void free_water_draw(const Shape& sh, const StageState& s, StreamState& ss, Int p) {
   const Int j = ss.pstage(p), iw = UU_KDXC13.i(uufw::WATER);
   const FreeWater w = free_water_at(s, ss);
-  const Real q = decants(sh, j, ss.ptype(p)) ? decanted_flow() : 0.0;
+  const Real q = decants(sh, j, ss.ptype(p)) ? decanted_flow(ss.ptype(p)) : 0.0;
   for (Int i = 1; i <= sh.nctot; ++i) ss.pc(i, p) = 0.0;
   if (iw >= 1 && iw <= sh.nc) ss.pc(iw, p) = q;
   ss.pF(p) = q, ss.ph(p) = w.h, ss.pT(p) = s.T(j);
   if (sh.frac) ss.pV(p) = w.v;
 }
-// A draw of the condenser's whole liquid: its liquid and the decanted water, the enthalpy theirs
-// together (the volume stays the liquid's own).
-void add_decanted_water(const StageState& s, StreamState& ss, Int p) {
+// A draw of the condenser's whole liquid: its liquid and the decanted water, the enthalpy and
+// the molar volume theirs together.
+void add_decanted_water(const Shape& sh, const StageState& s, StreamState& ss, Int p) {
   const Int iw = UU_KDXC13.i(uufw::WATER);
   const Real q = decanted_flow(), f = ss.pF(p), tot = f + q;
   const FreeWater w = free_water_at(s, ss);
   if (iw >= 1) ss.pc(iw, p) += q;
-  if (tot != 0.0) ss.ph(p) = (f * ss.ph(p) + q * w.h) / tot;
+  if (tot != 0.0) {
+    ss.ph(p) = (f * ss.ph(p) + q * w.h) / tot;
+    if (sh.frac) ss.pV(p) = (f * ss.pV(p) + q * w.v) / tot;
+  }
   ss.pF(p) = tot;
 }
 
@@ -131,7 +135,7 @@ void product_states(const Shape& sh, const StageState& s, StreamState& ss, Real 
       ss.pT(p) = tl;
       for (Int i = 1; i <= nc; ++i) ss.pc(i, p) = f * s.l(i, j);
       if (k == 3) free_water_draw(sh, s, ss, p);
-      else if (decants(sh, j, t)) add_decanted_water(s, ss, p);
+      else if (decants(sh, j, t)) add_decanted_water(sh, s, ss, p);
     }
     ss.pP(p) = s.P(j);
   }

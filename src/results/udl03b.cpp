@@ -235,7 +235,8 @@ void free_water_correction(Ctx& c) {
   sv[nk] = f2;
   sv[nk + shs::HMASS - 1] = (f * mw * sv[nk + shs::HMASS - 1] + fw * w.h) / (f2 * mw2);
   sv[nk + shs::MW - 1] = mw2;
-  if (c.mode == 1) return;
+  // The outlet loop gives every product its entropy and density in every pass, so they take the
+  // water too: the liquid's own density beside the mixture's weight would be neither stream's.
   sv[nk + shs::SMASS - 1] = (f * mw * sv[nk + shs::SMASS - 1] + fw * w.s) / (f2 * mw2);
   const Real rho = sv[nk + shs::RHO - 1];
   if (rho > 0 && input::given(rho) && w.vm > 0) sv[nk + shs::RHO - 1] = f2 * mw2 / (f * mw / rho + fw * w.vm);

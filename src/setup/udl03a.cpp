@@ -75,6 +75,17 @@ void eo_names(const Setup& s, const setup::Column& c) {
       if (loc > 0 && len >= own + 2) ids(2 * k - 1) = plex(loc + len - 2), ids(2 * k) = plex(loc + len - 1);
     }
   }
+  // The outlet heat streams' after the products' (a heat stream's vector is three words).
+  const Int nqout = KDXR_RDQSTM.i(words::NQOUT);
+  if (KDXR_RDWORK.i(84) >= 1 && nqout > 0 && s.outlets != nullptr) {
+    WVec ids(c.area1 + KDXR_RDWORK.i(84) - 1, 2 * (c.nprod + nqout));
+    for (Int j = 1; j <= nqout; ++j) {
+      Int handle = s.outlets[c.nprod + j - 1];
+      const Int loc = handle != 0 ? SHS_LOCATS(&handle) : 0, len = handle != 0 ? DMS_LENTHR(&handle) : 0;
+      const Int k = c.nprod + j;
+      if (loc > 0 && len >= 5) ids(2 * k - 1) = plex(loc + len - 2), ids(2 * k) = plex(loc + len - 1);
+    }
+  }
   const Int nctot = std::max(KDXR_RDNSLD.i(words::NCTOT), s.ncc);
   if (KDXR_RDWORK.i(85) >= 1 && nctot > 0) {
     WVec ids(c.area1 + KDXR_RDWORK.i(85) - 1, 2 * nctot);

@@ -1048,7 +1048,11 @@ bool simultaneous_types_built(const Udl03dArgs& a, const VaryArrays& r, Int nrec
   const bool nested = a.intv(27) == 1;
   for (Int k = 1; k <= a.nvary; ++k)
     if (!simultaneous_type_built(r.type[k - 1], a.efficiency != nullptr && nested, nested, nrec, a.efficiency != nullptr)) {
-      UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03D", "THIS MANIPULATED-VARIABLE TYPE ON THE SIMULTANEOUS PATH");
+      // The second liquid's efficiencies are moved by the middle loops alone: the Newton system
+      // holds no unknown for them.
+      UU_KDXRC1.i(uurc1::STATUS) =
+          not_built("UDL03D", r.type[k - 1] == 55 ? "A MURPHREE-LIQ2 VARIABLE ON THE SIMULTANEOUS PATH (DSMETH=SIMULT)"
+                                                 : "THIS MANIPULATED-VARIABLE TYPE ON THE SIMULTANEOUS PATH");
       return false;
     }
   return true;

@@ -85,6 +85,9 @@ struct EoSolveColumn {
   // A decanting condenser's whole liquid drawn as one product (phase L, the free water with it)
   // in place of its hydrocarbon liquid and free water drawn apart.
   bool whole_top_liquid = false;
+  // Half the decanted water returned with the reflux (RW), and copies (pseudo streams) of the
+  // condenser's liquid and of its free water.
+  bool copies = false;
   // The absorber packed from top to bottom (a rated bed of 6 m, 1.5 m across), its oil given.
   bool bed = false;
   // n-butane isomerising to isobutane: the moles are conserved, not each butane.
@@ -161,6 +164,8 @@ struct EoSolveColumn {
   // 1302), and the total condenser duty an unknown with its row (INTV 1306) beside the
   // condenser's duty as an unknown (flag 12).
   bool feed_drops = false, condenser_duty = false;
+  // The condenser's duty leaving as a heat stream (HEAT-OUTLETS on stage 1): its heat-stream row.
+  bool heat_outlet = false;
 };
 
 // Gives every stage of the solved column in r a liquid hold-up of 1 kmol.
@@ -252,6 +257,14 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
       kept.push_back(std::move(e));
     }
     prods = std::move(kept);
+  }
+  if (c.heat_outlet)
+    t["COLUMN"].as_table()->insert_or_assign("HEAT-OUTLETS", toml::array{toml::table{{"STREAM", "QCOND"}, {"STAGE", 1}}});
+  if (c.copies) {
+    t["COLUMN"]["COL-SPECS"].as_table()->insert_or_assign("RW", 0.5);
+    t["COLUMN"].as_table()->insert_or_assign(
+        "PSEUDO-STREAM", toml::array{toml::table{{"STREAM", "REFL"}, {"STAGE", 1}, {"PHASE", "L"}},
+                                     toml::table{{"STREAM", "WREFL"}, {"STAGE", 1}, {"PHASE", "L2"}}});
   }
   if (c.efficiency != nullptr) {
     toml::array effs;
@@ -380,6 +393,8 @@ TEST_P(EoSolve, OpenSolveLandsOnTheColumnAtATightTolerance) {
   int rc = 0, rc_run = 0;
   std::vector<std::string> args = {"eo", "--json", eo_solve_copy(GetParam(), false)};
   if (GetParam().open_feeds) args.insert(args.begin() + 1, "--open-feeds");
+  if (GetParam().feed_drops) args.insert(args.begin() + 1, "--feed-drops");
+  if (GetParam().condenser_duty) args.insert(args.begin() + 1, "--condenser-duty");
   std::string said;
   const kdx::test::Json eo = kdx::test::command_json(args, rc, &said);
   const kdx::test::Json run = kdx::test::command_json({"run", "--json", eo_solve_copy(GetParam(), true)}, rc_run);
@@ -472,6 +487,68 @@ TEST_P(EoSolve, OpenSolveLandsOnTheColumnAtATightTolerance) {
     EXPECT_GT((*by_id["OIL"])["flow"].n(), 1.5 * 150.0 / 3600.0);
   }
 
+  // The outlets' unknowns, what the flowsheet reads, are the streams the results write: each
+  // flow, temperature, pressure, molar enthalpy and molar volume over a held feed's (which gives
+  // each quantity's scale; the decanted water drawn with the condenser's liquid or copied).
+  {
+    std::map<std::string, Real> v;
+    for (const auto& u : eo["variables"].arr) v[u["name"].str] = u["value"].n();
+    const std::string blk = eo["block"].str + ".";
+    const auto quantities = [](const kdx::test::Json& s) {
+      return std::vector<std::pair<const char*, Real>>{{"MOLES", s["flow"].n()},
+                                                       {"TEMP", s["T"].n()},
+                                                       {"PRES", s["P"].n()},
+                                                       {"ENTH", s["enthalpy"].n()},
+                                                       {"MVOL", s["MW"].n() / s["density"].n()}};
+    };
+    std::map<std::string, Real> scale;
+    for (const auto& s : res["streams"].arr)
+      for (const auto& [q, value] : quantities(s))
+        if (s["kind"].str == "feed" && !scale.count(q) && v.count(blk + s["id"].str + ".STR." + q) && value != 0.0)
+          scale[q] = value / v[blk + s["id"].str + ".STR." + q];
+    Int outlets = 0;
+    for (const auto& s : res["streams"].arr) {
+      if (s["kind"].str == "feed" || !(s["flow"].n() > 1e-12)) continue;
+      for (const auto& [q, value] : quantities(s)) {
+        const std::string name = blk + s["id"].str + ".STR." + q;
+        if (!v.count(name) || !scale.count(q)) continue;
+        EXPECT_LT(eo_solve_rel(v[name] * scale[q], value), 1e-9) << name;
+        ++outlets;
+      }
+    }
+    EXPECT_TRUE(outlets > 0 || GetParam().flow_form || scale.empty());
+    // A feed's drop onto its stage is its pressure less the stage's; the total condenser duty is
+    // the condenser's (no subcooling), each an unknown with its row.
+    if (GetParam().feed_drops) {
+      Int drops = 0;
+      for (const auto& f : res["streams"].arr) {
+        const std::string name = blk + "SPC.PRDROP_" + f["id"].str;
+        if (f["kind"].str != "feed" || !v.count(name)) continue;
+        const Real stage_p = res["stages"].arr[size_t(f["stage"].n() - 1)]["P"].n();
+        EXPECT_NEAR(v[name] * scale["PRES"], f["P"].n() - stage_p, 1e-6) << name;
+        ++drops;
+      }
+      EXPECT_GE(drops, 1);
+    }
+    // The condenser's heat outlet carries the heat it takes out, in both solves.
+    if (GetParam().heat_outlet) {
+      ASSERT_EQ(res["heat_streams"].arr.size(), 1u);
+      ASSERT_EQ(run["heat_streams"].arr.size(), 1u);
+      const Real q = res["heat_streams"].arr[0]["duty"].n();
+      EXPECT_EQ(res["heat_streams"].arr[0]["id"].str, "QCOND");
+      EXPECT_LT(eo_solve_rel(q, -res["duties"]["condenser"].n()), 1e-12);
+      EXPECT_LT(eo_solve_rel(q, run["heat_streams"].arr[0]["duty"].n()), 1e-7);
+      ASSERT_TRUE(v.count(blk + "QCOND.STR.HEAT"));
+      EXPECT_LT(eo_solve_rel(v[blk + "QCOND.STR.HEAT"] * scale["MOLES"] * scale["ENTH"], q), 1e-9);
+    }
+    if (GetParam().condenser_duty) {
+      ASSERT_TRUE(v.count(blk + "SPC.TCOND_HDUTY") && v.count(blk + "SPC.COND_HDUTY"));
+      EXPECT_LT(eo_solve_rel(v[blk + "SPC.TCOND_HDUTY"], v[blk + "SPC.COND_HDUTY"]), 1e-12);
+      EXPECT_LT(eo_solve_rel(v[blk + "SPC.TCOND_HDUTY"] * scale["MOLES"] * scale["ENTH"], res["duties"]["condenser"].n()),
+                1e-9);
+    }
+  }
+
   // The streams close the column's balances: each component, and the energy with the duties.
   std::map<std::string, Real> in, out;
   Real h = 0.0, hsize = 0.0;
@@ -479,11 +556,14 @@ TEST_P(EoSolve, OpenSolveLandsOnTheColumnAtATightTolerance) {
     const kdx::test::Json& s = res["streams"].arr[k], &r = run["streams"].arr[k];
     const bool feed = s["kind"].str == "feed";
     EXPECT_LT(eo_solve_rel(s["flow"].n(), r["flow"].n()), 1e-8) << s["id"].str;
+    // (a copy of a stream inside the column takes nothing from it)
+    const bool copy = s["kind"].str == "pseudo";
     for (const auto& [c, f] : s["flows"].obj) {
-      (feed ? in : out)[c] += f.n();
+      if (!copy) (feed ? in : out)[c] += f.n();
       // The tight closed run is itself within about 1e-9 of the exact column (inside-out).
       EXPECT_NEAR(s["x"][c].n(), r["x"][c].n(), 1e-8) << s["id"].str << " " << c;
     }
+    if (copy) continue;
     h += (feed ? 1.0 : -1.0) * s["flow"].n() * s["enthalpy"].n();
     hsize = std::max(hsize, std::fabs(s["flow"].n() * s["enthalpy"].n()));
   }
@@ -538,6 +618,19 @@ TEST_P(EoSolve, OpenSolveLandsOnTheColumnAtATightTolerance) {
 
 INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                          ::testing::Values(EoSolveColumn{"EthanolWater", "examples/ethanol-water.toml"},
+                                           // NEWTON's column with its feed's drop onto its stage (1.2 atm
+                                           // onto the stage's pressure) an unknown with its row, and with
+                                           // its total condenser duty (`--feed-drops`, `--condenser-duty`).
+                                           EoSolveColumn{.label = "EthanolWaterFeedDrop",
+                                                         .example = "examples/ethanol-water.toml", .feed_drops = true},
+                                           EoSolveColumn{.label = "EthanolWaterCondenserDuty",
+                                                         .example = "examples/ethanol-water.toml",
+                                                         .condenser_duty = true},
+                                           // Its condenser's duty leaving as a heat stream: the stage's
+                                           // heat-stream row (the duty the balance leaves).
+                                           EoSolveColumn{.label = "EthanolWaterCondenserHeatOutlet",
+                                                         .example = "examples/ethanol-water.toml",
+                                                         .heat_outlet = true},
                                            // The pumparound column on the three-phase Newton path, its
                                            // valve trays below the feed setting the pressures.
                                            EoSolveColumn{.label = "PumparoundValveTraysSetThePressures",
@@ -704,6 +797,12 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                            EoSolveColumn{.label = "StabiliserFreeWater",
                                                          .example = "examples/stabiliser-free-water.toml",
                                                          .tight = 1e-10},
+                                           // The condenser's whole liquid drawn with the decanted water
+                                           // (their molar volume together), half the water returned
+                                           // with the reflux, the reflux's liquid and water copied.
+                                           EoSolveColumn{.label = "StabiliserWholeCondenserLiquidAndCopies",
+                                                         .example = "examples/stabiliser-free-water.toml",
+                                                         .tight = 1e-10, .whole_top_liquid = true, .copies = true},
                                            // Its feed flashed by the open system on its stage: the feed
                                            // holds its water, its free water beyond its bound.
                                            EoSolveColumn{.label = "StabiliserOpenFeed",
@@ -1035,6 +1134,10 @@ TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
 INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                          ::testing::Values(EoSolveColumn{.label = "EthanolWater", .example = "examples/ethanol-water.toml",
                                                          .feed_drops = true, .condenser_duty = true},
+                                           // The condenser's duty as a heat outlet: its heat-stream row.
+                                           EoSolveColumn{.label = "EthanolWaterCondenserHeatOutlet",
+                                                         .example = "examples/ethanol-water.toml",
+                                                         .heat_outlet = true},
                                            // The three-phase column's energy row of the cooled stage
                                            // takes the exchanger duty's slope in the stage temperature.
                                            EoSolveColumn{.label = "WaterButanolCooledStage",
@@ -1059,6 +1162,16 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                                          .on_stage = true, .pressures = true},
                                            EoSolveColumn{"BenzeneTolueneMurphreeTwoFeeds",
                                                          "examples/benzene-toluene-efficiency.toml", true},
+                                           // Murphree trays on every stage of the three-phase column, its
+                                           // feed's tray among them: the feed's vapour part in the
+                                           // efficiency rows (its entries along the feed's unknowns, from
+                                           // the feed split's forward differences, whose step of 3e-6 of
+                                           // the enthalpy leaves them 7e-4 off near the feed's bubble
+                                           // point: 2e-5 at a step of 1e-6, the error the step's own).
+                                           EoSolveColumn{.label = "WaterButanolMurphreeFeedStage",
+                                                         .example = "examples/water-butanol.toml", .jac_rel = 1e-3,
+                                                         .streams_only = true, .vanishing_share = 0.06,
+                                                         .efficiency = "MURPHREE"},
                                            // Efficiencies and design specifications beside the stage
                                            // pressures: the Murphree and vaporisation rows' pressure
                                            // slopes, a purity row (no pressure in it) and a bubble-point
@@ -1175,6 +1288,16 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                                          .example = "examples/stabiliser-free-water.toml",
                                                          .flow_form = true, .streams_only = true, .pressures = true,
                                                          .whole_top_liquid = true},
+                                           // The liquid's molar volume with the decanted water's; a copy
+                                           // of the free water returned with the reflux (half of it).
+                                           EoSolveColumn{.label = "StabiliserWholeCondenserLiquidAndCopiesPressures",
+                                                         .example = "examples/stabiliser-free-water.toml",
+                                                         .streams_only = true, .pressures = true,
+                                                         .whole_top_liquid = true, .copies = true},
+                                           EoSolveColumn{.label = "StabiliserWholeCondenserLiquidAndCopiesFlowForm",
+                                                         .example = "examples/stabiliser-free-water.toml",
+                                                         .flow_form = true, .streams_only = true,
+                                                         .whole_top_liquid = true, .copies = true},
                                            // A reflux and distillate subcooled by 5 K under an equation of
                                            // state: the reflux's and the distillate's enthalpy slopes in P(1).
                                            // The subcooling among the unknowns: the reflux's own temperature

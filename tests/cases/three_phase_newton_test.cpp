@@ -1220,6 +1220,16 @@ TEST(ThreePhaseNewtonMurphree, EfficienciesGivenLiquidByLiquidAreInForceAndTheFi
   EXPECT_NEAR(s.comp(kThreePhaseNewtonY, 1, 3), target, 1e-6);
   murphree(s, es);
   three_phase_newton_steam_balances(s);
+
+  // The second liquid's efficiency has no unknown in the system: solved with the column, it is
+  // refused by name.
+  col.insert_or_assign("VARY", toml::array{toml::table{{"TYPE", "MURPHREE-LIQ2"}, {"STAGE1", 3}, {"STAGE2", 3},
+                                                       {"LB", 0.1}, {"UB", 1.0}}});
+  kdx::test::HostRun l2;
+  kdx::test::run_column(table, l2, 1e-7);
+  EXPECT_EQ(l2.status, -9998);
+  EXPECT_NE(l2.messages.find("A MURPHREE-LIQ2 VARIABLE ON THE SIMULTANEOUS PATH (DSMETH=SIMULT) IS NOT"), std::string::npos)
+      << l2.messages;
 }
 
 // The column with steam and Murphree trays on stages 2 to 9 (E = 0.7) whose trays' efficiency the
