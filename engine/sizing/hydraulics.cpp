@@ -288,12 +288,17 @@ Real robbins_pressure_drop(Real g, Real l, Real rhog, Real rhol, Real mul, Real 
   if (!(rhog > 0.0) || !(rhol > 0.0)) return 0.0;
   const Real f = fpd * kPerFoot;  // 1/ft
   const Real gf = g * kFluxToLbFt2h * std::sqrt(0.075 / (rhog * kDensityToLbFt3)) * std::sqrt(f / 20.0);
-  const Real lscale = f > 200.0 ? std::sqrt(20.0 / f) : std::sqrt(f / 20.0);
-  const Real lf = l * kFluxToLbFt2h * (62.4 / (rhol * kDensityToLbFt3)) * lscale *
-                  std::pow(std::max(mul, 1e-9) * 1000.0, 0.1);
+  const Real lf = robbins_liquid_load(l, rhol, mul, fpd);
   const Real base = 7.4e-8 * gf * gf * std::pow(10.0, 2.7e-5 * lf);
   const Real dp = base + 0.4 * std::pow(std::max(lf, 0.0) / 20000.0, 0.1) * std::pow(base, 4.0);
   return dp * kInH2oPerFt;
+}
+
+Real robbins_liquid_load(Real l, Real rhol, Real mul, Real fpd) {
+  if (!(rhol > 0.0)) return 0.0;
+  const Real f = fpd * kPerFoot;
+  const Real lscale = f > 200.0 ? std::sqrt(20.0 / f) : std::sqrt(f / 20.0);
+  return l * kFluxToLbFt2h * (62.4 / (rhol * kDensityToLbFt3)) * lscale * std::pow(std::max(mul, 1e-9) * 1000.0, 0.1);
 }
 
 Real kister_gill_flood_drop(Real fp) { return 0.12 * std::pow(std::max(fp * kPerFoot, 0.0), 0.7) * kInH2oPerFt; }
@@ -309,6 +314,19 @@ Real packing_flood_flux(Real lg, Real rhog, Real rhol, Real mul, Real fpd) {
     (robbins_pressure_drop(mid, lg * mid, rhog, rhol, mul, fpd) < flood ? lo : hi) = mid;
   }
   return 0.5 * (lo + hi);
+}
+
+Real eckert_flood_flux(Real lg, Real rhog, Real rhol, Real mul, Real fp) {
+  if (!(fp > 0.0) || !(rhog > 0.0) || !(rhol > rhog) || !(lg >= 0.0)) return 0.0;
+  const Real lx = std::log10(std::max(lg * std::sqrt(rhog / rhol), 0.01));
+  const Real y = std::pow(10.0, -1.6678 - 1.085 * lx - 0.29655 * lx * lx);
+  const Real rg = rhog * kDensityToLbFt3, rl = rhol * kDensityToLbFt3, psi = 62.4 / rl;
+  const Real g = std::sqrt(y * rg * rl * 32.174 / (fp * kPerFoot * psi * std::pow(std::max(mul, 1e-9) * 1000.0, 0.2)));
+  return g * 3600.0 / kFluxToLbFt2h;  // lb/(ft2 s) -> kg/(m2 s)
+}
+
+Real random_packing_flood_flux(Real lg, Real rhog, Real rhol, Real mul, Real fp) {
+  return std::min(packing_flood_flux(lg, rhog, rhol, mul, fp), eckert_flood_flux(lg, rhog, rhol, mul, fp));
 }
 
 StichlmairDrop stichlmair_pressure_drop(Real ug, Real ul, Real rhog, Real rhol, Real mug, Real area, Real voidf,

@@ -197,9 +197,26 @@ Real robbins_pressure_drop(Real g, Real l, Real rhog, Real rhol, Real mul, Real 
 // Pressure drop at flooding (Pa/m), Kister and Gill (1991): 0.12 Fp^0.7 in H2O/ft, Fp in 1/ft.
 Real kister_gill_flood_drop(Real fp);
 
+// Robbins' liquid load Lf (lb/(ft2 h)) of the same correlation, and the largest he fitted it to.
+Real robbins_liquid_load(Real l, Real rhol, Real mul, Real fpd);
+inline constexpr Real kRobbinsMostLiquidLoad = 20000.0;
+
 // Gas mass flux at flooding (kg/(m2 s)) at the liquid-to-gas mass ratio lg: the flux at which
 // Robbins' pressure drop reaches the Kister and Gill flood pressure drop.
 Real packing_flood_flux(Real lg, Real rhog, Real rhol, Real mul, Real fpd);
+
+// Gas mass flux at flooding (kg/(m2 s)) on Eckert's (1970) generalised pressure-drop correlation,
+// its flood line as Kessler and Wankat (1988) fitted it and Wankat (Separation Process
+// Engineering) gives it: log10 Y = -1.6678 - 1.085 log10 X - 0.29655 (log10 X)^2, X =
+// (L/G) (rhoG/rhoL)^0.5, Y = G^2 Fp psi muL^0.2 / (rhoG rhoL gc), psi = rhoW/rhoL, in English
+// units (G lb/(ft2 s), densities lb/ft3, muL cP, Fp 1/ft, gc 32.174). Fitted for X from 0.01 to
+// 10: below 0.01 the line is taken at 0.01 (a lower flux), above 10 it is followed as it falls.
+Real eckert_flood_flux(Real lg, Real rhog, Real rhol, Real mul, Real fp);
+
+// The flood flux of a packing without a model of its own: the lower of Robbins' with Kister and
+// Gill's flood drop and Eckert's flood line. At low pressure Robbins' is the lower; at high
+// pressure and high flow parameters, where Robbins' liquid load passes its range, Eckert's is.
+Real random_packing_flood_flux(Real lg, Real rhog, Real rhol, Real mul, Real fp);
 
 // Pressure drop and liquid holdup of an irrigated packed bed, Stichlmair, Bravo and Fair (1989),
 // Gas Separation & Purification 3, 19-28: the bed as a bundle of particles of diameter

@@ -18,16 +18,18 @@ using kdx::dms::given;
 // Raschig ring): type, nominal size, specific area m2/m3, void fraction, CL, CV. Each is found
 // under the report's codes (type 15 PALL-RING, 16 RASCHIG-RING; size 114 25-MM, 116 35-MM,
 // 119 50-MM) and, for inputs written before those, under type 2 (Pall) or 1 (Raschig) with the
-// size in millimetres.
+// size in millimetres. The packing factor (1/ft) is the measured one of Kister's table
+// (Distillation Design, 1992, table 8.3, after Strigle and Kister and Gill): 1 in metal Pall
+// rings 56, 2 in 27, 1 in ceramic Raschig rings 179; none is tabulated for the 35 mm ring (0).
 struct Random {
   Int type, size;
-  Real area, voidf, cl, cv, nominal;  // nominal size in m
+  Real area, voidf, cl, cv, nominal, fp;  // nominal size in m, packing factor in 1/ft
 };
 constexpr Random kRandom[] = {
-    {15, 114, 223.5, 0.954, 1.440, 0.336, 0.025}, {15, 116, 139.4, 0.965, 1.012, 0.341, 0.035},
-    {15, 119, 112.6, 0.951, 1.192, 0.410, 0.050}, {16, 114, 190.0, 0.680, 1.361, 0.412, 0.025},
-    {2, 25, 223.5, 0.954, 1.440, 0.336, 0.025},   {2, 35, 139.4, 0.965, 1.012, 0.341, 0.035},
-    {2, 50, 112.6, 0.951, 1.192, 0.410, 0.050},   {1, 25, 190.0, 0.680, 1.361, 0.412, 0.025}};
+    {15, 114, 223.5, 0.954, 1.440, 0.336, 0.025, 56.0}, {15, 116, 139.4, 0.965, 1.012, 0.341, 0.035, 0.0},
+    {15, 119, 112.6, 0.951, 1.192, 0.410, 0.050, 27.0}, {16, 114, 190.0, 0.680, 1.361, 0.412, 0.025, 179.0},
+    {2, 25, 223.5, 0.954, 1.440, 0.336, 0.025, 56.0},   {2, 35, 139.4, 0.965, 1.012, 0.341, 0.035, 0.0},
+    {2, 50, 112.6, 0.951, 1.192, 0.410, 0.050, 27.0},   {1, 25, 190.0, 0.680, 1.361, 0.412, 0.025, 179.0}};
 
 // Structured sheet packings: type, specific area, void fraction, corrugation base width, side
 // and height (m), corrugation angle (degrees).
@@ -80,6 +82,11 @@ Int gencor(Int number, const Int* intv, const Real* realv, int count, int number
 }
 
 }  // namespace
+
+kdx::Real kdx::sizing::tabulated_packing_factor(Int type, Int size) {
+  const Random* p = random_packing(type, size);
+  return p != nullptr && p->fp > 0.0 ? p->fp / 0.3048 : 0.0;
+}
 
 extern "C" {
 

@@ -730,6 +730,9 @@ void store_packing(const Block& b, Int i, const Packing& k, const PackWords& w) 
 // rest.
 Packing packing_data(const Block& b, Int i, const PackWords& pw) {
   Real area = b.rl(pw.area, i), voidf = b.rl(pw.voidf, i);
+  // A section that gives its own area or void fraction describes a packing of its own: the
+  // databank's measured factor belongs to the databank's packing.
+  const bool own_geometry = given_finite(area) || given_finite(voidf);
   Int type = b.il(pw.type, i), vendor = b.il(pw.vendor, i), size = b.il(pw.size, i), material = imiss();
   Real c[3] = {b.rl(pw.stich, i), b.rl(pw.stich + 1, i), b.rl(pw.stich + 2, i)};
   Real w[8], psize = rmiss(), cl = rmiss(), cv = rmiss(), value = 0.0;
@@ -739,11 +742,15 @@ Packing packing_data(const Block& b, Int i, const PackWords& pw) {
               &w[2], &w[3], &w[4], &w[5], &cl, &cv, text, &w[6]);
   Packing k{area, voidf, 0.0, {c[0], c[1], c[2]}};
   const Real given_factor = b.rl(pw.factor, i);
+  const Real tabulated = own_geometry || !given(type) || !given(size) ? 0.0 : sz::tabulated_packing_factor(type, size);
   if (given_finite(given_factor) && given_factor > 0.0)
     k.fpd = given_factor;
+  else if (tabulated > 0.0)
+    k.fpd = tabulated;
   else if (given_finite(area) && given_finite(voidf))
     k.fpd = sz::dry_packing_factor(area, voidf);
-  // a/eps^3 estimates a random packing's factor: with it Robbins' correlation puts 5 to 10 times
+  // a/eps^3 estimates a random packing's factor (40 % above the measured 56 1/ft of 1 in metal
+  // Pall rings, 48 % above 2 in rings' 27): with it Robbins' correlation puts 5 to 10 times
   // the measured drop on a sheet packing (Mellapak 250Y at F 2: near 2000 Pa/m against about 250),
   // and Kister and Gill's flood drop on it puts the flood point far too low. The rating leaves the
   // factor word missing then; a factor word an earlier rating filled with the estimate is still
@@ -754,6 +761,23 @@ Packing packing_data(const Block& b, Int i, const PackWords& pw) {
     k.guessed = std::fabs(k.fpd - dry) <= 1e-9 * dry;
   }
   return k;
+}
+// The largest of Robbins' liquid loads at the flood points of a section's stages, and its stage.
+struct LiquidLoad {
+  Real most = 0.0;
+  Int at = 0;
+  void keep(Real lf, Int j) {
+    if (lf > most) most = lf, at = j;
+  }
+};
+// Message 12: a section whose flood point lies past the liquid load Robbins fitted his
+// correlation to; there Eckert's flood line is the lower capacity, and so the one used.
+void liquid_load_warning(Int i, Int first, Int last, const LiquidLoad& l) {
+  if (!(l.most > sz::kRobbinsMostLiquidLoad)) return;
+  say(3, 12, {"      " + section_text("PACKED", i, first, last) + ": ROBBINS' LIQUID LOAD AT FLOODING",
+              "      REACHES " + fixed(l.most, 0) + " AT STAGE " + std::to_string(l.at) + ", PAST THE " +
+                  fixed(sz::kRobbinsMostLiquidLoad, 0) + " OF HIS CORRELATION: THE",
+              "      CAPACITY IS THE LOWER OF HIS AND ECKERT'S GENERALISED FLOODING LINE."});
 }
 bool can_rate(const Packing& k) { return (k.stichlmair() || k.fpd > 0.0) && !k.guessed; }
 
@@ -793,8 +817,15 @@ Real flood_flux(const Stage& s, const Packing& k) {
     return s.rhov * sz::stichlmair_flood_velocity(s.ql / s.qv, s.rhov, s.rhol, s.muv, k.area, k.voidf, k.c[0],
                                                   k.c[1], k.c[2]);
   }
-  return sz::packing_flood_flux(s.mv > 0.0 ? s.ml / s.mv : 0.0, s.rhov, s.rhol, given_finite(s.mul) ? s.mul : 1e-3,
-                                k.fpd);
+  return sz::random_packing_flood_flux(s.mv > 0.0 ? s.ml / s.mv : 0.0, s.rhov, s.rhol,
+                                       given_finite(s.mul) ? s.mul : 1e-3, k.fpd);
+}
+// Robbins' liquid load at the stage's flood point (0 for a bed the particle model rates): past
+// kRobbinsMostLiquidLoad his correlation is extrapolated, and its flood point with it.
+Real flood_liquid_load(const Stage& s, const Packing& k) {
+  if (k.stichlmair() || !(s.mv > 0.0)) return 0.0;
+  const Real lg = s.ml / s.mv, mul = given_finite(s.mul) ? s.mul : 1e-3;
+  return sz::robbins_liquid_load(lg * sz::packing_flood_flux(lg, s.rhov, s.rhol, mul, k.fpd), s.rhol, mul, k.fpd);
 }
 Real capacity_factor(const Stage& s, Real area) {
   return (area > 0.0) ? (s.qv / area) * std::sqrt(s.rhov / (s.rhol - s.rhov)) : 0.0;
@@ -928,6 +959,7 @@ bool size_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
     const bool update = update_all && !(given(upd) && upd != 1);
     const Real area = 0.25 * sz::kPi * dmax * dmax;
     Real fmax = 0.0, cmax = 0.0, umax = 0.0, total = 0.0, height = 0.0, hmax = rmiss();
+    LiquidLoad load;
     bool drops = given_finite(hs);
     for (Int j = first; j <= last; ++j) {
       const Stage s = h.at(j);
@@ -941,6 +973,7 @@ bool size_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
       }
       const Real gf = foam * flood_flux(s, k), dpl = bed_drop(s, k, at);
       const Real frac = gf > 0.0 ? (s.mv / at) / gf : 0.0;
+      load.keep(flood_liquid_load(s, k), j);
       fmax = std::max(fmax, frac);
       cmax = std::max(cmax, capacity_factor(s, at));
       b.stage(546, i, j, frac);
@@ -972,6 +1005,7 @@ bool size_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
       ok = false;
       continue;
     }
+    liquid_load_warning(i, first, last, load);
     const bool lost = update && (!drops || !(area > 0.0) || p == nullptr);
     keep_record(records, i, number, first, last, kdx::tpsrsec::kPackSizing,
                 lost ? kdx::tpsrsec::kNoDrop : (met ? 0 : kdx::tpsrsec::kDropNotMet));
@@ -995,6 +1029,7 @@ bool rate_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
     const Int number = given(b.il(494, i)) ? b.il(494, i) : i;
     Real fmax = 0.0, cmax = 0.0, umax = 0.0, total = 0.0, height = 0.0, hmax = rmiss();
     Int jf = first;
+    LiquidLoad load;
     bool drops = given_finite(hs) && area > 0.0 && can_rate(k);
     for (Int j = first; j <= last; ++j) {
       const Stage s = h.at(j);
@@ -1016,6 +1051,7 @@ bool rate_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
       const Real gf = foam * flood_flux(s, k), dpl = bed_drop(s, k, area);
       const Real frac = gf > 0.0 ? (s.mv / area) / gf : 0.0;
       if (frac > fmax) fmax = frac, jf = j;
+      load.keep(flood_liquid_load(s, k), j);
       b.stage(552, i, j, frac);
       b.set(kFloodProfile, j, gf > 0.0 ? frac : rmiss());
       b.stage(553, i, j, given_finite(hs) && given_finite(dpl) ? dpl * hs : rmiss());
@@ -1033,6 +1069,7 @@ bool rate_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
     b.set(1487, i, umax);
     b.set(1484, i, d);
     flood_warning("PACKED", i, first, last, fmax, jf);
+    liquid_load_warning(i, first, last, load);
     if (k.guessed) no_sheet_basis(update ? SheetUse::kPressures : SheetUse::kRating, i, first, last);
     const bool lost = update && (!drops || p == nullptr);
     keep_record(records, i, number, first, last, kdx::tpsrsec::kPackRating, lost ? kdx::tpsrsec::kNoDrop : 0);

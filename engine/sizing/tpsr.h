@@ -69,9 +69,9 @@ void TPSR_BOTTOMDCWIDTH_DEF(const kdx::Int* npass, kdx::Real* bottom, const kdx:
 
 extern "C" {
 // The method code a packed section is sized or rated with (mode 1 sizing, 2 rating): 18, Robbins'
-// generalised pressure-drop correlation, the library's one method. Arguments: mode, packing type,
-// vendor, method and second method in, method and second method out, two words not used, the
-// data-display flag (unchanged).
+// generalised pressure-drop correlation (its flood point held to Eckert's flood line where that
+// is lower). Arguments: mode, packing type, vendor, method and second method in, method and
+// second method out, two words not used, the data-display flag (unchanged).
 void TPSR_PACKMETH(const kdx::Int* mode, const kdx::Int* type, const kdx::Int* vendor, const kdx::Int* method,
                    const kdx::Int* second, kdx::Int* method_out, kdx::Int* second_out, kdx::Int* o1, kdx::Int* o2,
                    kdx::Int* flag);
@@ -138,8 +138,9 @@ extern "C" {
 // its phases' mole fractions (nc, over the component numbers idx; mw the molecular weights by
 // component number), molar volumes (m3/kmol), viscosities (Pa.s) and the surface tension (N/m),
 // the section's diameter and, for packings, the packed height the stage takes (m). The
-// correlations are those the section's rating uses: Robbins' pressure drop with Kister and
-// Gill's flood pressure drop for packings, Fair's flooding and the sieve-deck pressure drop for
+// correlations are those the section's rating uses: Robbins' pressure drop and the lower of his
+// flood point (Kister and Gill's flood drop) and Eckert's flood line for packings, Fair's
+// flooding and the sieve-deck pressure drop for
 // trays. Mode 2 also fills deriv (4 nc + 17 words): the pressure drop's derivatives at 1 to
 // 2 nc + 7 and the flooding approach's at 2 nc + 11 to 4 nc + 17, each in the order x(1..nc),
 // y(1..nc), L, TL, V, TV, P, diameter, height, from the properties' derivative vectors (nc + 2

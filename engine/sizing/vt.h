@@ -149,3 +149,9 @@ void G_VT_TRAYPAR2(kdx::Int& g_p_, kdx::Int& g2, kdx::Int& npass, kdx::Real& dia
                    kdx::Real* g_wlen, kdx::Int& ldg_wlen, kdx::Real& hweir, kdx::Word& x9, kdx::Word& x13,
                    kdx::Word& x26, kdx::Word& x27, kdx::Word& x28, kdx::Word& x29, kdx::Word& x30, kdx::Word& x31);
 }
+
+namespace kdx::sizing {
+// The databank's measured packing factor (1/m) of a random packing (type and size codes as
+// TPSR_RETRPF); 0 where the table has none.
+kdx::Real tabulated_packing_factor(kdx::Int type, kdx::Int size);
+}

@@ -64,8 +64,8 @@ TEST_F(RateBasedHydraulicRows, PressuresStepByTheStageDrops) {
 }
 
 // Each 0.5 m segment's drop is Robbins' generalised correlation in the units it was published in
-// (G, L in lb/(ft2 h), densities in lb/ft3, muL in cP, the dry packing factor a/eps^3 in 1/ft,
-// in H2O/ft), evaluated here from the converged stage: its flows and mole fractions, the molar
+// (G, L in lb/(ft2 h), densities in lb/ft3, muL in cP, the databank's measured packing factor of
+// 1 in metal Pall rings, 56 1/ft, in H2O/ft), evaluated here from the converged stage: its flows and mole fractions, the molar
 // volumes the rate-based report keeps, the benzene and toluene molecular weights, a liquid
 // viscosity of 0.27 cP (it enters as muL^0.1: 0.2-0.35 cP moves the drop by less than 0.3 %).
 // Every stage runs below flooding: its approach is between 0 and 1 and its drop per metre below
@@ -73,7 +73,7 @@ TEST_F(RateBasedHydraulicRows, PressuresStepByTheStageDrops) {
 TEST_F(RateBasedHydraulicRows, SegmentDropsAreRobbinsAtTheConvergedLoads) {
   ASSERT_EQ(run_->status, 0) << run_->messages;
   const Real mw[2] = {78.114, 92.141}, area = 0.25 * kdx::sizing::kPi * 1.4 * 1.4, height = 0.5;
-  const Real fpd = 223.5 / std::pow(0.954, 3) * 0.3048, pa_per_inch_ft = 249.089 / 0.3048;
+  const Real fpd = 56.0, pa_per_inch_ft = 249.089 / 0.3048;
   const Real flood = 0.12 * std::pow(fpd, 0.7) * pa_per_inch_ft;
   for (Int j = 2; j <= 14; ++j) {
     SCOPED_TRACE(testing::Message() << "stage " << j);

@@ -100,7 +100,7 @@ TEST(RatedPackedColumn, PressureDropsAndFloodingAtTheStageLoads) {
   // Without P-UPDATE the column keeps its given pressures: 1 atm on top, 0.1 psi a stage.
   for (Int j = 1; j <= 15; ++j) EXPECT_NEAR(c.at(kSizingP, j), kOneAtm + (j - 1) * 0.1 * kPsi, 1e-6);
   const Real area = 0.25 * kdx::sizing::kPi * 1.4 * 1.4;
-  const Real fpd = 223.5 / std::pow(0.954, 3);  // 25 mm metal Pall rings (Billet and Schultes data)
+  const Real fpd = 56.0 / 0.3048;  // 25 mm metal Pall rings: the measured factor, 56 1/ft
   Real total = 0.0, fmax = 0.0;
   for (Int j = 2; j <= 14; ++j) {
     SCOPED_TRACE(j);
@@ -109,7 +109,9 @@ TEST(RatedPackedColumn, PressureDropsAndFloodingAtTheStageLoads) {
     const Real dp = 0.5 * kdx::sizing::robbins_pressure_drop(g, l, c.at(kRhoV, j), c.at(kRhoL, j), mul, fpd);
     EXPECT_NEAR(c.list(553, j), dp, 1e-9 * dp);
     total += dp;
+    // At 1 atm Robbins' flood point (Kister and Gill's flood drop) is below Eckert's flood line.
     const Real gf = kdx::sizing::packing_flood_flux(l / g, c.at(kRhoV, j), c.at(kRhoL, j), mul, fpd);
+    EXPECT_LT(gf, kdx::sizing::eckert_flood_flux(l / g, c.at(kRhoV, j), c.at(kRhoL, j), mul, fpd));
     EXPECT_NEAR(c.list(552, j), g / gf, 1e-9);
     fmax = std::max(fmax, g / gf);
     // The liquid held: Stichlmair, Bravo and Fair's holdup relation at that drop over 0.5 m of
@@ -447,13 +449,14 @@ TEST(SizingReport, TraySizingAndPackedRatingPages) {
     EXPECT_NEAR(last_number(line_with(lines, "MAXIMUM FRACTIONAL CAPACITY")), c.list(536, 1), 1e-8);
     EXPECT_NEAR(last_number(line_with(lines, "AVERAGE PRESSURE DROP/HEIGHT")), c.list(537, 1) / 6.5, 1e-5);
     // The packing in words and the data it was rated with: 25 mm metal Pall rings of Billet and
-    // Schultes' table (223.5 m2/m3, 95.4 % voids), dry packing factor a/eps^3; Robbins' method.
+    // Schultes' table (223.5 m2/m3, 95.4 % voids), the measured packing factor 56 1/ft (a/eps^3
+    // would be 78); Robbins' method.
     EXPECT_NE(line_with(lines, "PACKING TYPE").find("PALL-RING"), std::string::npos);
     EXPECT_NE(line_with(lines, "PACKING SIZE").find("25-MM"), std::string::npos);
     EXPECT_NE(line_with(lines, "VENDOR").find("GENERIC"), std::string::npos);
     EXPECT_NEAR(last_number(line_with(lines, "PACKING SURFACE AREA")), 223.5, 1e-6);
     EXPECT_NEAR(last_number(line_with(lines, "PACKING VOID FRACTION")), 0.954, 1e-9);
-    EXPECT_NEAR(last_number(line_with(lines, "PACKING FACTOR")), 223.5 / std::pow(0.954, 3), 1e-6);
+    EXPECT_NEAR(last_number(line_with(lines, "PACKING FACTOR")), 56.0 / 0.3048, 1e-6);
     EXPECT_NE(line_with(lines, "PRESSURE DROP CALCULATION METHOD").find("ROBBINS"), std::string::npos);
     EXPECT_NE(line_with(lines, "PRESSURE PROFILE UPDATED").find("NO"), std::string::npos);
   }
@@ -532,7 +535,7 @@ toml::table sizing_packing_column(Real dpmax, const char* method = "STANDARD", b
 // Robbins' correlation at the section's diameter, and the stage where it occurs.
 std::pair<Real, Int> sizing_largest_drop(const Column& c) {
   const Real d = c.list(527, 1), area = 0.25 * kdx::sizing::kPi * d * d;
-  const Real fpd = 223.5 / std::pow(0.954, 3);  // 25 mm metal Pall rings (Billet and Schultes data)
+  const Real fpd = 56.0 / 0.3048;  // 25 mm metal Pall rings: the measured factor, 56 1/ft
   Real most = 0.0;
   Int at = 0;
   for (Int j = 2; j <= 14; ++j) {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/sizing/hydraulics.h"
+#include "engine/sizing/raschig.h"
 
 using namespace kdx;
 using namespace kdx::sizing;
@@ -232,6 +233,56 @@ TEST(PackingCorrelations, FloodFluxMeetsTheFloodPressureDrop) {
   // More liquid per unit of gas floods the bed at a lower gas rate.
   EXPECT_LT(packing_flood_flux(10.0, RV, RL, 0.3e-3, fpd), packing_flood_flux(0.5, RV, RL, 0.3e-3, fpd));
   EXPECT_EQ(packing_flood_flux(1.0, RV, RL, 0.3e-3, 0.0), 0.0);
+}
+
+// The flood capacity of random packings against the textbook correlations, at the converged
+// loads of a 16 bar depropaniser's stripping section (2 in metal Pall rings, measured packing
+// factor 27 1/ft, F_LV 0.52) and of a benzene-toluene column at 1 atm (1 in rings, 56 1/ft,
+// F_LV 0.083). Eckert's flood line, Wankat's fit, by hand in its English units: Y = 0.0413014 and
+// G = 1.60316 lb/(ft2 s) = 7.82733 kg/(m2 s) at 16 bar; Y = 0.143705, G = 4.43982 kg/(m2 s) at
+// 1 atm. At 16 bar Robbins' liquid load at his flood point is past the 20000 he fitted and his
+// capacity more than 30 % above Eckert's: Eckert's governs, and Billet and Schultes' flood point
+// (their own constants for the ring, CFl 1.580) agrees with it within 5 %. At 1 atm Robbins' is
+// the lower, within 10 % of Eckert's and of Billet and Schultes' (CFl 2.083).
+TEST(PackingCorrelations, FloodCapacityOfRandomPackingsAgainstTheGeneralisedCorrelation) {
+  struct Case {
+    Real ml, mv, rhol, rhov, mul, muv, fp_ft, area, voidf, cfl, cs, eckert;
+    bool robbins_in_range;
+  };
+  const Case cases[] = {
+      {3.2724, 2.0340, 424.71, 44.469, 7.7043e-5, 9.5767e-6, 27.0, 112.6, 0.951, 1.580, 2.725, 7.82733, false},
+      {5.4161, 4.1399, 778.50, 3.1674, 2.3309e-4, 9.05e-6, 56.0, 223.5, 0.954, 2.083, 2.627, 4.43982, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.fp_ft);
+    const Real lg = k.ml / k.mv, fp = k.fp_ft / 0.3048;
+    const Real eckert = eckert_flood_flux(lg, k.rhov, k.rhol, k.mul, fp);
+    near_rel(eckert, k.eckert, 1e-5);
+    const Real robbins = packing_flood_flux(lg, k.rhov, k.rhol, k.mul, fp);
+    const Real used = random_packing_flood_flux(lg, k.rhov, k.rhol, k.mul, fp);
+    EXPECT_EQ(used, std::min(robbins, eckert));
+    EXPECT_EQ(robbins_liquid_load(lg * robbins, k.rhol, k.mul, fp) <= kRobbinsMostLiquidLoad, k.robbins_in_range);
+    Real ql = k.ml / k.rhol, qv = k.mv / k.rhov, flv = lg * std::sqrt(k.rhov / k.rhol), r[5];
+    Real ml = k.ml, mv = k.mv, rhol = k.rhol, rhov = k.rhov, mul = k.mul, muv = k.muv, voidf = k.voidf, area = k.area;
+    Real cfl = k.cfl, cs = k.cs;
+    const Int variant = 1;
+    TPSR_RASCHFS(&ml, &mv, &ql, &qv, &rhol, &rhov, &mul, &muv, &flv, &voidf, &area, &cfl, &cs, &r[0], &r[1], &r[2],
+                 &variant, &r[3], &r[4]);
+    const Real billet = r[0] * k.rhov;
+    if (k.robbins_in_range) {
+      EXPECT_EQ(used, robbins);
+      near_rel(robbins, eckert, 0.10);
+      near_rel(robbins, billet, 0.10);
+    } else {
+      EXPECT_EQ(used, eckert);
+      EXPECT_GT(robbins, 1.3 * eckert);
+      near_rel(eckert, billet, 0.05);
+    }
+  }
+  // Below the flood line's range (F_LV 0.01) the line is held at its end: a smaller flux.
+  const Real at_end = 0.01 / std::sqrt(RV / RL);
+  EXPECT_EQ(eckert_flood_flux(0.1 * at_end, RV, RL, 0.3e-3, 200.0), eckert_flood_flux(at_end, RV, RL, 0.3e-3, 200.0));
+  EXPECT_EQ(eckert_flood_flux(1.0, RV, RL, 0.3e-3, 0.0), 0.0);
 }
 
 // Stichlmair, Bravo and Fair's bed worked by hand from the paper's equations for a 250 m2/m3

@@ -677,6 +677,46 @@ TEST(Packing, SizedAtTheApproachAndRatedBack) {
   EXPECT_NEAR(r.r(1212, 3) / a, 0.04, 0.03);  // a few per cent of the bed
 }
 
+// The databank's 2 in metal Pall ring (no area or void fraction given) sized at 80 % of flood
+// under the stripping loads of a 16 bar depropaniser (F_LV 0.52): the bed takes the ring's
+// measured packing factor, 27 1/ft (a/eps^3 would be 130.9 1/m), and floods on Eckert's
+// generalised flood line, whose flux Wankat's fit gives by hand as 7.82733 kg/(m2 s) there;
+// Robbins' flood point, extrapolated past his liquid load range, would size a narrower column,
+// and the run is told (TPSAR 12).
+TEST(Packing, DatabankRingAtHighPressureSizedOnTheGeneralisedFloodLine) {
+  Block s = packing(true, 0.0);
+  s.ival(462, 15), s.ival(465, 119);
+  s.rval(467, s.rmiss), s.rval(468, s.rmiss), s.rval(473, 0.8), s.rval(530, s.rmiss);
+  Hydraulics h;
+  for (Int j = 0; j < NSTG; ++j) {
+    h.mv[j] = 2.034, h.rhov[j] = 44.469, h.qv[j] = 2.034 / 44.469, h.muv[j] = 9.5767e-6;
+    h.ml[j] = 3.2724, h.rhol[j] = 424.71, h.ql[j] = 3.2724 / 424.71, h.mul[j] = 7.7043e-5, h.sigma[j] = 0.0039;
+  }
+  dms::clear_messages();
+  ASSERT_EQ(run(s, h, 4), 0);
+  EXPECT_NEAR(s.r(530), 27.0 / 0.3048, 1e-9);
+  const Real d = std::sqrt(4.0 * 2.034 / (0.8 * 7.82733) / sizing::kPi);
+  EXPECT_NEAR(s.r(527), d, 1e-5 * d);
+  EXPECT_NEAR(s.r(528), 0.8, 1e-9);
+  const Real robbins = sizing::packing_flood_flux(3.2724 / 2.034, 44.469, 424.71, 7.7043e-5, 27.0 / 0.3048);
+  EXPECT_LT(std::sqrt(4.0 * 2.034 / (0.8 * robbins) / sizing::kPi), 0.9 * d);
+  ASSERT_EQ(dms::messages().size(), 1u);
+  EXPECT_EQ(dms::messages()[0].routine, "TPSAR");
+  EXPECT_EQ(dms::messages()[0].number, 12);
+  EXPECT_EQ(dms::messages()[0].lines[0], "      PACKED SECTION 1 (STAGES 2 TO 4): ROBBINS' LIQUID LOAD AT FLOODING");
+  for (const std::string& l : dms::messages()[0].lines) EXPECT_LE(l.size(), 80u) << l;
+  dms::clear_messages();
+  // At the light loads of packing() the same ring sizes on Robbins' flood point and says nothing.
+  Block low = packing(true, 0.0);
+  low.ival(462, 15), low.ival(465, 119);
+  low.rval(467, low.rmiss), low.rval(468, low.rmiss);
+  Hydraulics light;
+  ASSERT_EQ(run(low, light, 4), 0);
+  const Real g = sizing::packing_flood_flux(3.2 / 5.6, 2.8, 800.0, 0.3e-3, 27.0 / 0.3048);
+  EXPECT_NEAR(0.25 * sizing::kPi * low.r(527) * low.r(527), 5.6 / (0.7 * g), 1e-6 * 5.6 / (0.7 * g));
+  EXPECT_TRUE(dms::messages().empty());
+}
+
 // A design pressure drop no column up to ten times the flooding diameter meets: the section is
 // sized for its flooding approach, its record says the pressure-drop iteration failed, and the
 // library's error report of that record says so and sets the caller's failure flag; a section
