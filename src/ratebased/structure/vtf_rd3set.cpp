@@ -22,6 +22,7 @@
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "engine/du/records.h"
+#include "src/ratebased/correlations/properties.h"
 #include "src/ratebased/ratebased.h"
 #include "src/ratebased/residuals/vtrd3res.h"
 #include "src/ratebased/structure/gather.h"
@@ -265,6 +266,8 @@ void VTF_RD3SET(Int& nvar, Real* x, Real* up, Real* lo, Real* step, Word* varnam
       return;
     default: break;
   }
+  const bool rows = code == vt::kResiduals || code == vt::kJacobian;
+  if (rows) vt_property_watch_clear();
   {
     const vt::RecordArgs rec{vrkind, vrtype, vrscal, realv, f, ajac};
     istat = vt::installed ? vt::column_request(*vt::installed, code, nvar, x, up, lo, step, varnam, neqn, eqnnam, nnz,
@@ -272,6 +275,11 @@ void VTF_RD3SET(Int& nvar, Real* x, Real* up, Real* lo, Real* step, Word* varnam
                           : vt::gathered_request(vt::Areas{intv, realv, iwork, rwork}, code, nvar, x, up, lo, step,
                                                  varnam, neqn, eqnnam, nnz, irow, jcol, rec);
   }
+  // A phase the property system refused left NaN in the rows: the solve stops naming it, as its
+  // request's failure, instead of iterating on values that cannot converge.
+  if (const PropertyWatch& w = vt_property_watch(); rows && istat == 0 && w.fault.status < 0)
+    istat = colstate::property_failure(code == vt::kResiduals ? "VTRD3RES" : "VTRD3JAC", w.stage, w.fault.liquid,
+                                       w.fault.t, w.fault.p, w.fault.status, -46);
   VTF_VTFWRK.i(vtfwrk::SCRATCH) = top;
 }
 
