@@ -10,8 +10,10 @@
 // Status: VTTCON and VTDIFF: IERR, the library's failure (VTTCON its status, VTDIFF 1 vapour, 11
 //         liquid) or the replacement of a negative value (-1 vapour, -11 liquid). A library
 //         failure in VTVOLM, VTVISC or VTSIGM gives a NaN value, never the library's 0 or a
-//         replacement, so that no residual built on it can converge.
-// Kept:   none between calls; the scaling words of ZMTH_PPSCLR are restored on leaving.
+//         replacement, so that no residual built on it can converge; the first refused call of
+//         the fugacity, enthalpy and scalar requests is kept for the rows' caller (PropertyWatch).
+// Kept:   the watch of refused calls until cleared; the scaling words of ZMTH_PPSCLR are
+//         restored on leaving.
 #include <algorithm>
 #include <cmath>
 #include <limits>

@@ -9,7 +9,9 @@
 //         position at IWORK[VTF_VTFWRK 22] and the unknown starts at IWORK[KDXR_RDREAC 8].
 // Status: ISTAT 0 on entry and for codes that do nothing (9, negative, above 11); then the
 //         service's: 1 a count disagrees with the dimensions; the not-built status (with its
-//         message) for a service, or a quantity of the column state, that is not built. Request 10 (scaling),
+//         message) for a service, or a quantity of the column state, that is not built;
+//         kPropertyStop (message 7191) when the residual or Jacobian rows met a phase the property
+//         system refused. Request 10 (scaling),
 //         which no solve issues, fails with its message instead of ending the process.
 // Kept:   the installed column; VTF_VTFWRK word 15 (the scratch top) is raised during residual
 //         and Jacobian requests and always has its entry value again on return.
