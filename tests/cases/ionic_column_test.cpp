@@ -7,6 +7,7 @@
 //   molality.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -426,6 +427,10 @@ TEST(IonicColumn, TheBrineOnATrueSpeciesChemistryIsTheReactionParagraphsColumn) 
   EXPECT_EQ(r.feeds[0].comp[2], 0.0);
   for (size_t i : {2, 3}) EXPECT_NEAR(r.products[0].comp[i] + r.products[1].comp[i] + crystals, fed, 1e-12) << i;
   EXPECT_NEAR(stages[6]["generation"]["NA+"].n(), 0.0, 1e-15);
+  // The report lists the chemistry's salt as the stages' reaction.
+  const std::string salt_row = "SALT         LIQUID    1.00     NA+ + 1.00     CL- - 1.00     NACL(S)";
+  EXPECT_TRUE(std::any_of(r.report.begin(), r.report.end(),
+                          [&](const std::string& l) { return l.find(salt_row) != std::string::npos; }));
 }
 
 // The example's stripper with potassium in the brine (1 % K+, 2.5 % Cl-) and potassium chloride's
