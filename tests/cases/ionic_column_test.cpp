@@ -1396,6 +1396,41 @@ TEST(IonicColumn, CausticWashTurnsHydrogenSulphideIntoHydrosulphide) {
   EXPECT_NEAR(out, in, 1e-9 * std::fabs(in));
 }
 
+// The caustic wash with its two equilibria as a chemistry over the true species (TRUE-COMPS, on
+// the chemistry's molality scale) instead of a reaction paragraph, the gases following their
+// vapour pressures: the column converges, its audit (each stage's laws among them) passes, sodium,
+// sulphur and charge close and the sulphur fed leaves as hydrosulphide in the spent caustic.
+TEST(IonicColumn, TheCausticWashOnATrueSpeciesChemistryConverges) {
+  std::string text = kCausticWash;
+  const size_t from = text.find("[REACTIONS.CAUSTIC]"), to = text.find("[STREAMS.SOURGAS]");
+  ASSERT_TRUE(from != std::string::npos && to != std::string::npos);
+  text.replace(from, to - from, R"K([CHEMISTRY]
+TRUE-COMPS = true
+DISSOCIATE = [
+  { ID = "H2S", COEF = { "HYDROGEN SULFIDE" = -1, "H+" = 1, "HS-" = 1 }, LNK = [218.599, -12995.4, -33.5471, 0.0] },
+  { ID = "W", COEF = { WATER = -1, "H+" = 1, "OH-" = 1 }, LNK = [140.932, -13445.9, -22.4773, 0.0] },
+]
+)K");
+  const std::string stages = "REAC-STAGES = [{ STAGE1 = 1, STAGE2 = 2, REACTIONS = \"CAUSTIC\" }]\n";
+  ASSERT_NE(text.find(stages), std::string::npos);
+  text.erase(text.find(stages), stages.size());
+  const auto r = kdx::test::solve_reactive(toml::parse(text), true);
+  kdx::test::Json doc;
+  ASSERT_NO_FATAL_FAILURE(ionic_audited_json(r, doc));
+  ASSERT_EQ(r.products.size(), 2u);
+  constexpr size_t kH2S = 2, kNa = 3, kOH = 4, kH = 5, kHS = 6;
+  Real na_in = 0, s_in = 0, na_out = 0, s_out = 0, charge = 0;
+  for (const auto& f : r.feeds) na_in += f.comp[kNa], s_in += f.comp[kH2S] + f.comp[kHS];
+  for (const auto& p : r.products) {
+    na_out += p.comp[kNa], s_out += p.comp[kH2S] + p.comp[kHS];
+    charge += p.comp[kNa] + p.comp[kH] - p.comp[kOH] - p.comp[kHS];
+  }
+  EXPECT_NEAR(na_out, na_in, 1e-12 * na_in);
+  EXPECT_NEAR(s_out, s_in, 1e-12 * s_in);
+  EXPECT_NEAR(charge, 0.0, 1e-12 * na_in);
+  EXPECT_NEAR(r.products[1].comp[kHS], s_in, 1e-6 * s_in);
+}
+
 // The caustic wash on NRTL with a water/hydrogen sulphide pair (ln gamma_inf of the gas 1) and
 // its laws on the activity basis: a property section naming the gas a Henry component of both
 // stages gives its activity coefficients the unsymmetric basis where the K-value routine and the
