@@ -7,6 +7,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/flash/entries.h"
 #include "engine/rt/rt.h"
 #include "engine/rxn/rxn.h"
 #include "engine/streams/shs.h"
@@ -49,11 +50,22 @@ std::vector<Int> column_solids(const std::vector<Int>& blocks, const std::vector
   return solids;
 }
 
+// The true-species chemistry the block's property options name (words 3 and 4 of the first
+// record of the property-section table at INTV 406, which the input check copies from the
+// options), when the column takes its salts: no reaction paragraphs (their sets would take the
+// stages' place) and flash option 1 (option 2 ignores the salts). 0 for none.
+Int option_chemistry(const Int* intv, Int flashopt) {
+  const Int miss = DMS_GLOBAL.i(kdx::dmsw::IMISS), entries = intv[367 - 1], at = intv[406 - 1];
+  if (flashopt == 2 || (entries != 0 && entries != miss) || at == miss || at < 1) return 0;
+  const Int chem = intv[at + 2 - 1], approach = intv[at + 3 - 1];
+  return chem != 0 && chem != miss && approach != 0 && approach != miss ? chem : 0;
+}
+
 }  // namespace
 
 extern "C" {
 
-void DU_CCPKRF2(const Int* nmati, const Int* inlets, Int* intv, const Int* listpos, const Int*, Int* ncol,
+void DU_CCPKRF2(const Int* nmati, const Int* inlets, Int* intv, const Int* listpos, const Int* flashopt, Int* ncol,
                 Int* nctot, Int* nsolid, Int* w5, Int* const*) {
   Int ncomp = DMS_NCOMP.i(kdx::dmsw::NCOMP);
   // Components the column's reaction blocks use or make belong to the column as well.
@@ -75,19 +87,52 @@ void DU_CCPKRF2(const Int* nmati, const Int* inlets, Int* intv, const Int* listp
           reacting[static_cast<size_t>(c)] = true;
       }
   }
-  Int n = 0;
-  for (Int c = 1; c <= ncomp; ++c) {
-    Real total = 0.0;
-    for (Int s = 0; s < *nmati; ++s) {
-      Int off = SHS_LOCATS(&inlets[s]);
-      if (off == 0) continue;
-      Real f = DMS_PLEX[off + c - 2].r;
-      if (f < DMS_RGLOB.r(kdx::dmsw::RMISS)) total += f;
-    }
-    if (total > DMS_RGLOB.r(kdx::dmsw::FLOOR) || reacting[static_cast<size_t>(c)]) intv[*listpos + n++ - 1] = c;
+  // A chemistry of the property options: its species belong to the column, and the feeds bring
+  // its salts dissolved (the set-up dissolves them before the feed flashes).
+  Int chem = option_chemistry(intv, *flashopt), a2 = 0, a3 = 0, nreac = 0, scomp = 0, scoef = 0, nsalt = 0, stoic = 0;
+  if (chem != 0) {
+    FLSH_CHMINF(&chem, &a2, &a3, &nreac, &scomp, &scoef, &nsalt);
+    FLSH_CHMINF_KSTOIC(&chem, &stoic);
   }
+  const Real floor = DMS_RGLOB.r(kdx::dmsw::FLOOR);
+  for (Int r = 0; stoic > 0 && r < nreac; ++r)
+    for (Int c = 1; c <= ncomp; ++c)
+      if (std::fabs(kdx::dms::plex(stoic + r * ncomp + c - 1).r) > floor) reacting[static_cast<size_t>(c)] = true;
+  std::vector<Real> total(static_cast<size_t>(ncomp) + 1, 0.0);
+  for (Int s = 0; s < *nmati; ++s) {
+    Int off = SHS_LOCATS(&inlets[s]);
+    if (off == 0) continue;
+    std::vector<Real> f(static_cast<size_t>(ncomp) + 1, 0.0);
+    for (Int c = 1; c <= ncomp; ++c) {
+      const Real v = DMS_PLEX[off + c - 2].r;
+      if (v < DMS_RGLOB.r(kdx::dmsw::RMISS)) f[static_cast<size_t>(c)] = v;
+    }
+    for (Int k = 0; scomp > 0 && scoef > 0 && k < nsalt; ++k) {
+      const Int solid = kdx::dms::plex(scomp + k).i;
+      if (solid < 1 || solid > ncomp) continue;
+      const Real d = f[static_cast<size_t>(solid)];
+      f[static_cast<size_t>(solid)] = 0.0;
+      for (Int c = 1; c <= ncomp; ++c) f[static_cast<size_t>(c)] += kdx::dms::plex(scoef + k * ncomp + c - 1).r * d;
+    }
+    for (Int c = 1; c <= ncomp; ++c) total[static_cast<size_t>(c)] += f[static_cast<size_t>(c)];
+  }
+  Int n = 0;
+  for (Int c = 1; c <= ncomp; ++c)
+    if (total[static_cast<size_t>(c)] > floor || reacting[static_cast<size_t>(c)]) intv[*listpos + n++ - 1] = c;
   *ncol = n;
-  const std::vector<Int> solids = column_solids(blocks, std::vector<Int>(intv + *listpos - 1, intv + *listpos - 1 + n));
+  std::vector<Int> solids = column_solids(blocks, std::vector<Int>(intv + *listpos - 1, intv + *listpos - 1 + n));
+  // The chemistry's salts whose ions are all on the column list, as the blocks' are.
+  for (Int k = 0; scomp > 0 && scoef > 0 && k < nsalt; ++k) {
+    const Int solid = kdx::dms::plex(scomp + k).i;
+    bool others = true, any = false;
+    for (Int c = 1; c <= ncomp; ++c) {
+      if (c == solid || std::fabs(kdx::dms::plex(scoef + k * ncomp + c - 1).r) <= floor) continue;
+      any = true;
+      others = others && std::find(intv + *listpos - 1, intv + *listpos - 1 + n, c) != intv + *listpos - 1 + n;
+    }
+    if (solid >= 1 && solid <= ncomp && any && others && std::find(solids.begin(), solids.end(), solid) == solids.end())
+      solids.push_back(solid);
+  }
   for (size_t k = 0; k < solids.size(); ++k) intv[*listpos + n + static_cast<Int>(k) - 1] = solids[k];
   *nsolid = static_cast<Int>(solids.size());
   *nctot = n + *nsolid;

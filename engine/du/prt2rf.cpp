@@ -1,6 +1,7 @@
 // DU_PRT2RF: the report block of one reaction paragraph: its name, then a row per reaction with
 // its type, phase and stoichiometry (the first phase block's coefficients, components in the
 // simulation's order, by name), then its salts and dissociations, which are liquid equilibria.
+// A negative pointer names a chemistry of the flash library, listed as its dissociations and salts.
 //
 // In:     the paragraph's pointer word (its record in the data store, engine/rxn/rxn.h).
 // Out:    lines on the report unit, under their own section request.
@@ -14,6 +15,7 @@
 #include "core/text.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/flash/entries.h"
 #include "engine/report/rxbal.h"
 #include "engine/report/report.h"
 #include "engine/rt/rt.h"
@@ -79,6 +81,26 @@ std::vector<std::string> paragraph_lines(Int b) {
   return out;
 }
 
+// A chemistry of the flash library: its dissociations (liquid equilibria) and its salts, each
+// salt's solid going into its ions as a paragraph's salt row writes it.
+std::vector<std::string> chemistry_lines(Int id) {
+  Int types = 0, phases = 0, nr = 0, scomp = 0, scoef = 0, ns = 0, stoic = 0;
+  FLSH_CHMINF(&id, &types, &phases, &nr, &scomp, &scoef, &ns);
+  FLSH_CHMINF_KSTOIC(&id, &stoic);
+  if (nr + ns == 0) return {"", "   CHEMISTRY " + fmt::I(id, 0) + ": NO CHEMISTRY DATA ON THIS ENGINE"};
+  const Int nc = DMS_NCOMP.i(dmsw::NCOMP), all = nr + ns;
+  std::vector<std::string> out{"", "   CHEMISTRY " + fmt::I(id, 0) + "   (" + fmt::I(all, 0) +
+                                       (all == 1 ? " REACTION)" : " REACTIONS)"),
+                               "   REACTION  TYPE         PHASE     STOICHIOMETRY"};
+  for (Int r = 1; r <= nr; ++r)
+    out.push_back(row(r, "DISSOCIATION", phase_name(phases > 0 ? dms::plex(phases + r - 1).i : 2),
+                      stoichiometry(stoic + (r - 1) * nc, nc)));
+  for (Int k = 1; k <= ns; ++k)
+    out.push_back(row(nr + k, "SALT", "LIQUID",
+                      stoichiometry(scoef + (k - 1) * nc, nc) + " - 1.00     " + component(dms::plex(scomp + k - 1).i)));
+  return out;
+}
+
 }  // namespace kdx::du
 
 extern "C" void DU_PRT2RF(const kdx::Int* pointer, const kdx::Int*, const kdx::Int*, kdx::Real*, kdx::Int*,
@@ -88,7 +110,7 @@ extern "C" void DU_PRT2RF(const kdx::Int* pointer, const kdx::Int*, const kdx::I
   kdx::Int b = 0, b2 = 0, b3 = 0;
   DMS_LOCATM(&p, &b, &b2, &b3);
   if (*pointer < 0 || b < 1)
-    lines = {"", "   CHEMISTRY " + kdx::fmt::I(p, 0) + ": NO CHEMISTRY DATA ON THIS ENGINE"};
+    lines = kdx::du::chemistry_lines(p);
   else
     lines = kdx::du::paragraph_lines(b);
   const kdx::Int n = static_cast<kdx::Int>(lines.size()), zero = 0, three = 3;

@@ -39,9 +39,10 @@ const ChemistryDescription& describe_chemistry(Int id, const props::Chemistry& c
 // The registered description of chemistry id, or nullptr.
 const ChemistryDescription* chemistry_description(Int id);
 // When `pos` is the position a described chemistry gives as a salt's option (the salt data),
-// ln K of that salt at T from its temperature law, and true; otherwise false. The salt check
-// forms its activities from mole fractions, so the constant is handed over on that scale: every
-// solute of the salt's row takes ln(1000/MW_w) off ln K (water enters both scales alike).
+// ln K of that salt at T from its temperature law, and true; otherwise false. A description holds
+// every law on the scale of the column's rows and of the salt check, activities from mole
+// fractions (x gamma): each solute of a row took ln(1000/MW_w) off the chemistry's molal ln K
+// (water enters both scales alike).
 bool salt_law(Int pos, Real T, Real& lnk);
 // Forgets every chemistry (a fixture or a new run).
 void forget_chemistries();

@@ -102,16 +102,24 @@ struct ChemistryReader {
 }  // namespace
 
 bool read_chemistry(const toml::table& in, const std::vector<std::string>& components, props::Chemistry& out,
-                    bool& given, InputError& err) {
+                    bool& given, InputError& err, bool* true_comps) {
   out = {};
   given = false;
+  if (true_comps) *true_comps = false;
   auto* node = in.get("CHEMISTRY");
   if (!node) return true;
   std::vector<std::string> ions;
   ChemistryReader r{components, ions, err};
   auto* t = node->as_table();
   if (!t) return r.fail("CHEMISTRY", "expected a table");
-  if (!r.keys(*t, "CHEMISTRY", {"ID", "IONS", "DISSOCIATE", "SALT", "HENRY"})) return false;
+  if (!r.keys(*t, "CHEMISTRY", {"ID", "IONS", "DISSOCIATE", "SALT", "HENRY", "TRUE-COMPS"})) return false;
+  bool own = false;
+  if (auto* n = t->get("TRUE-COMPS")) {
+    auto v = n->value_exact<bool>();
+    if (!v) return r.fail("CHEMISTRY.TRUE-COMPS", "expected true or false");
+    if (!true_comps) return r.fail("CHEMISTRY.TRUE-COMPS", "only a column takes a chemistry over its true species");
+    own = *true_comps = *v;
+  }
   out.name = "CHEMISTRY";
   if (auto* n = t->get("ID")) {
     auto s = n->value_exact<std::string>();
@@ -138,7 +146,11 @@ bool read_chemistry(const toml::table& in, const std::vector<std::string>& compo
   // Henry constants alone leave the liquid unspeciated: the solutes follow Henry's law, and ions
   // that are components keep their own equilibria (the column's reactions).
   const bool henry_only = diss.empty() && salt.empty() && out.ions.empty() && !henry.empty();
-  if (diss.empty() && !henry_only)
+  // The column's own chemistry may hold salts alone: a strong electrolyte has no equilibrium
+  // of its ions, only its solid's solubility.
+  if (own && diss.empty() && salt.empty())
+    return r.fail("CHEMISTRY.SALT", "a chemistry over the true species needs a dissociation or a salt");
+  if (diss.empty() && !henry_only && !own)
     return r.fail("CHEMISTRY.DISSOCIATE", "a chemistry needs at least one dissociation (or HENRY alone)");
   for (size_t i = 0; i < diss.size(); ++i) {
     props::Equilibrium q;

@@ -250,6 +250,73 @@ Word* water_only_flags(Block& b, size_t nmat) {
 
 }  // namespace
 
+namespace {
+
+// The chemistry a column takes over its true species (CHEMISTRY TRUE-COMPS): its number in the
+// engine's chemistry library, which word 3 of the block's property options names.
+constexpr Int kColumnChemistry = 2;
+
+// Describes the file's chemistry as the block's own and names it on the property options
+// (word 3; word 4, the true-species approach, is set). Its ions and salt solids are components,
+// its dissociations and salts the column's rows on every stage. Refused, with one line: a column
+// without ions and water, one that also names reaction paragraphs or the salt check (their rows
+// and this chemistry's would be two sets for one stage), and Henry solutes (the column's
+// K-values would not see them).
+const flash::ChemistryDescription* column_chemistry(Block& b, const Translation& t, const props::Mixture& mix,
+                                                    InputError& err) {
+  const std::string key = "CHEMISTRY.TRUE-COMPS";
+  const Int miss = DMS_GLOBAL.i(dmsw::IMISS);
+  if (!true_species(mix) || mix.water() < 0) {
+    err = {key, "the true species are components: list the ions (NA+, CL-, ...) and salt solids with WATER"};
+    return nullptr;
+  }
+  if (!t.chemistry.henry.empty()) {
+    err = {key, "HENRY solutes are not supported in a chemistry over the true species"};
+    return nullptr;
+  }
+  const Int entries = b.intv.size() >= 367 ? b.intv[367 - 1] : 0;
+  if (entries != 0 && entries != miss) {
+    err = {key, "a column on its chemistry's reactions takes no REAC-STAGES beside them"};
+    return nullptr;
+  }
+  if (b.intv.size() >= 1939 && b.intv[1939 - 1] == 2) {
+    err = {key, "SALT-CHECK tests the salts of reaction paragraphs, not those of the chemistry"};
+    return nullptr;
+  }
+  std::string why;
+  const flash::ChemistryDescription& d = flash::describe_chemistry(kColumnChemistry, t.chemistry, t.components, why);
+  if (!why.empty() || d.nreac + d.nsalt == 0) {
+    err = {key, why.empty() ? "the chemistry could not be described" : why};
+    return nullptr;
+  }
+  for (Int k = 0; k < d.nsalt; ++k)
+    if (!props::is_solid(mix, int(d.saltcomp[size_t(k)] - 1))) {
+      err = {key, "the salt " + mix.name(int(d.saltcomp[size_t(k)] - 1)) + " is not a salt solid (NACL(S), ...)"};
+      return nullptr;
+    }
+  b.propopt[2] = kColumnChemistry;
+  b.propopt[3] = 1;
+  return &d;
+}
+
+// Fractions z with every salt of the chemistry dissolved into its ions, renormalised.
+void dissolve_salts(const flash::ChemistryDescription& d, std::vector<double>& z) {
+  const size_t nc = z.size();
+  for (Int k = 0; k < d.nsalt; ++k) {
+    const size_t s = size_t(d.saltcomp[size_t(k)] - 1);
+    const double a = s < nc ? z[s] : 0.0;
+    if (a == 0.0) continue;
+    z[s] = 0.0;
+    for (size_t c = 0; c < nc; ++c) z[c] += d.saltcoef[size_t(k) * nc + c] * a;
+  }
+  double sum = 0.0;
+  for (double v : z) sum += v;
+  if (sum > 0.0)
+    for (double& v : z) v /= sum;
+}
+
+}  // namespace
+
 bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
   props::Mixture mix;
   std::string error;
@@ -261,7 +328,7 @@ bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
   // The property method's chemistry speciates apparent components; with ions among the
   // components it would count them twice. Henry constants alone speciate nothing.
   const bool henry_only = t.chemistry.ions.empty() && t.chemistry.reactions.empty() && t.chemistry.salts.empty();
-  if (t.chemistry_given && true_species(mix) && !henry_only) {
+  if (t.chemistry_given && true_species(mix) && !henry_only && !t.chemistry_true_comps) {
     err = {"CHEMISTRY", "the ions are components: their equilibria are the column's reactions, and a chemistry "
                         "beside them takes HENRY alone"};
     return false;
@@ -277,7 +344,7 @@ bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
                                 "them in the organic liquid"};
     return false;
   }
-  if (t.chemistry_given && props::attach_chemistry(mix, t.chemistry, error) != props::kOk) {
+  if (t.chemistry_given && !t.chemistry_true_comps && props::attach_chemistry(mix, t.chemistry, error) != props::kOk) {
     err = {"CHEMISTRY", error};
     return false;
   }
@@ -294,6 +361,8 @@ bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
   // (a salt reaction over ions is taken as the column's own).
   b.propopt[3] = true_species(mix) ? 1 : 0;
   if (!salt_check_salts(b, t, mix, err)) return false;
+  const flash::ChemistryDescription* own = nullptr;
+  if (t.chemistry_true_comps && !(own = column_chemistry(b, t, mix, err))) return false;
   // The engine says whether water is among the simulation's components.
   DMS_NCOMP.i(dmsw::WATER) = mix.water() >= 0 ? 1 : 0;
   const int nc = mix.nc();
@@ -338,15 +407,22 @@ bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
     if (!(F > 0.0)) continue;
     std::vector<double> z(nc);
     for (int i = 0; i < nc; ++i) z[i] = w(i + 1) / F;
+    // The stream's weight per mole as given, its solids included.
+    double m0 = 0.0;
+    for (int i = 0; i < nc; ++i) m0 += z[i] * mw[i];
     if (alone != nullptr && mix.water() >= 0) {
       bool only = true;
       for (int i = 0; i < nc; ++i) only = only && (i == mix.water() || w(i + 1) == 0.0);
       set_flag(alone[k], only);
     }
     // A salt solid is a product of saturation only: streams of this engine carry no solid phase.
+    // Under the column's own chemistry the set-up dissolves a feed's salts into their ions before
+    // its flash, and the feed's state is that liquid's.
+    if (own) dissolve_salts(*own, z);
     for (int i = 0; i < nc; ++i)
       if (props::is_solid(mix, i) && z[i] > 0) {
-        err = {key, "the feed carries the solid " + mix.name(i) + ": feeds bring salts dissolved, as their ions"};
+        err = {key, "the feed carries the solid " + mix.name(i) + ": feeds bring salts dissolved, as their ions" +
+                        (t.chemistry_true_comps ? std::string(" or as a SALT of the chemistry") : std::string())};
         return false;
       }
     // Ions come in neutral salts: a charged feed has no state, and no column could balance it.
@@ -419,7 +495,7 @@ bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
     w(nc + shs::LFRAC) = 1.0 - r.vf;
     w(nc + shs::SMASS) = smol / m;
     w(nc + shs::RHO) = vmol > 0.0 ? m / vmol : missing;
-    w(nc + shs::MW) = m;
+    w(nc + shs::MW) = m0;
   }
   outlet_start_flows(b, mix);
   return true;

@@ -358,7 +358,7 @@ bool translate(const toml::table& given, Block& b, Translation& t, InputError& e
     DMS_RGLOB.r(dmsw::TIME_LIMIT) = *limit;
   }
   if (!bd.components() || !read_parameters(input, t.components, t.method, t.parameters, err) ||
-      !read_chemistry(input, t.components, t.chemistry, t.chemistry_given, err))
+      !read_chemistry(input, t.components, t.chemistry, t.chemistry_given, err, &t.chemistry_true_comps))
     return false;
   if (!(bd.prop_sets() && bd.streams() && bd.column() && bd.user_routines())) return false;
   // Sizing request word 9 is 0 when the column's hydraulics (and with them sizing) are asked for.

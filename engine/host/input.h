@@ -57,6 +57,9 @@ struct Translation {
   props::UserParameters parameters;  // the [PARAMETERS.<method>] section of the method in use
   props::Chemistry chemistry;        // the [CHEMISTRY] section (chemistry_given: present)
   bool chemistry_given = false;
+  // TRUE-COMPS: the chemistry is the block's own (its property options name it), over ions and
+  // salt solids that are components: its dissociations and salts are the column's reactions.
+  bool chemistry_true_comps = false;
   // The Henry components of each PROP-SECTION entry (engine component numbers; empty: none),
   // laid out as Henry-component sets once the components are published.
   std::vector<std::vector<Int>> henry_comps;

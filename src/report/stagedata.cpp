@@ -12,6 +12,7 @@
 #include "core/text.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "src/shared/chmloc.h"
 #include "src/shared/store.h"
 #include "engine/flash/entries.h"
 #include "engine/flash/records.h"
@@ -21,6 +22,7 @@
 #include "src/records/records.h"
 #include "engine/pxdn/records.h"
 #include "src/report/pass.h"
+#include "src/shared/chmloc.h"
 #include "src/sizing/sizing.h"
 #include "src/shared/feed_split.h"
 #include "src/shared/input_lists.h"
@@ -212,8 +214,13 @@ void feeds(Pass& p) {
     fd.jv = std::max<Int>(ja, 1);
     const Int off = SHS_LOCATS(&p.inlets[k - 1]);
     if (off == 0) continue;
-    const Real* sv = &plex(off).r;
     const Int len = shs::stream_length(p.ncomp);
+    // The feed as the column took it: under a true-species chemistry its salts dissolved.
+    std::vector<Real> copy(&plex(off).r, &plex(off).r + len);
+    Int chem = 0;
+    if (p.propopt) CHMLOC(copy.data(), p.propopt, 0, chem);
+    const Real* sv = copy.data();
+    const Real moles = sv[p.ncomp] > 0.0 && plex(off + p.ncomp).r > 0.0 ? plex(off + p.ncomp).r / sv[p.ncomp] : 1.0;
     for (Int i = 1; i <= p.ncl; ++i) fd.f += sv[p.idxcl(i) - 1];
     if (fd.f < p.floor) {
       p.fdstgl(k) = p.fdstgv(k) = fd.js;
@@ -224,7 +231,7 @@ void feeds(Pass& p) {
     p.fdflow(k) = fd.f;
     fd.vf = sv[p.ncomp + shs::VFRAC - 1];
     fd.mw = sv[p.ncomp + shs::MW - 1];
-    fd.h = sv[p.ncomp + shs::HMASS - 1] * fd.mw;
+    fd.h = sv[p.ncomp + shs::HMASS - 1] * fd.mw * moles;
     // The stage pressures the column was solved at, as the set-up compared the feed with them.
     const RVec pres = p.profile(108, n);
     const Real ps = pres.size() > 0 ? pres(fd.js) : p.fdpres(k);

@@ -340,6 +340,10 @@ void chemistry(Setup& s, Int lintv, Int lrealv) {
   rxinit_arrays(a, s.area1, s.area2);
   a.vlength = &UU_KDXRC1.i(uurc1::VECLEN);
   a.fresh = &KDXR_KDXRC8.i(kdxrc8::NEWCOL);
+  // The chemistry-link counts, as the prologue asked them: without them a chemistry's rows would
+  // lose their ln K laws to the property method's constants.
+  PPSTUB_CHMINF_NLNK(&a.nkr, &a.nks);
+  a.nkc = std::max(a.nkr, a.nks);
   Int changed = 0;
   a.changed = &changed;
   RXINIT(a);

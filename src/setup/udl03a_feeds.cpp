@@ -360,7 +360,9 @@ void feed_pass(const Column& c, bool print, EndSupply& e, FeedState& fs) {
       flash(c, ls, sv, len, id, f, fs, chem);
     } else {
       const Real mw = sv[ls.ncomp + 8], hm = sv[ls.ncomp + 3];
-      const Real h = hm < miss && mw < miss ? hm * mw : 0.0;
+      // Per mole of the copy: its dissolved salts made more moles of the same mass.
+      const Real moles = sv[ls.ncomp] > 0.0 && plex(loc + ls.ncomp).r > 0.0 ? plex(loc + ls.ncomp).r / sv[ls.ncomp] : 1.0;
+      const Real h = hm < miss && mw < miss ? hm * mw * moles : 0.0;
       f.hl = f.hv = h;
       f.vf = f.code == 5 ? 1.0 : f.code == 6 ? 0.0 : (f.vf < miss ? std::clamp(f.vf, 0.0, 1.0) : 0.0);
       f.x = f.z;

@@ -7,7 +7,9 @@
 //   molality.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -310,9 +312,15 @@ TEST(IonicColumn, BrinePastTheParagraphsSolubilityPrecipitatesOnTheReboilerStage
 // The example's salt law is the NBS tables' at every temperature, so the reboiler's liquid sits
 // at the solubility the tables give at its own temperature. The crystals show in the report's
 // solids profile and in the results document, where the sodium balance closes with them.
-TEST(IonicColumn, BrineStripperExampleCrystallisesSodiumChlorideAtItsSolubility) {
-  const auto r = kdx::test::solve_reactive(
+// The example's column, converged once a process.
+const kdx::test::ReactiveProfiles& brine_example() {
+  static const kdx::test::ReactiveProfiles r = kdx::test::solve_reactive(
       toml::parse_file(std::string(KDX_SOURCE_DIR) + "/examples/brine-salt-stripper.toml"), true);
+  return r;
+}
+
+TEST(IonicColumn, BrineStripperExampleCrystallisesSodiumChlorideAtItsSolubility) {
+  const auto& r = brine_example();
   ASSERT_EQ(r.status, 0) << r.messages;
   const Int n = r.n;
   const auto& x = r.x[size_t(n - 1)];
@@ -375,6 +383,54 @@ TEST(IonicColumn, BrineStripperExampleCrystallisesSodiumChlorideAtItsSolubility)
     EXPECT_NEAR(out, fed + made, 1e-12) << c;
   }
   EXPECT_NEAR(stages[size_t(n - 1)]["generation"]["NACL(S)"].n(), crystals, 1e-12);
+}
+
+// The example's brine with its salt in a chemistry over the true species (CHEMISTRY TRUE-COMPS)
+// instead of a reaction paragraph, and fed as 15 kmol/h of solid salt with its 805 kmol/h of water
+// and 165 of methanol: the chemistry names the block's salts on its property options, the column
+// list takes the solid, the set-up dissolves the feed's crystals into their ions before its flash,
+// and the salt becomes present where the liquid saturates. The chemistry's law is the paragraph's
+// on the molality scale (two ions: 2 ln(1000/MW_w) above the x gamma basis), so the column is
+// the example's: every stage's temperature and crystals, every product flow, the audit passed;
+// the salt fed as a solid leaves dissolved or as crystals, none of it made on the feed stage.
+// Its salt law once lost its constants to the property method's on the set-up's rows, and the
+// reboiler's liquid ended past the solubility at status 0.
+TEST(IonicColumn, TheBrineOnATrueSpeciesChemistryIsTheReactionParagraphsColumn) {
+  const auto& par = brine_example();
+  ASSERT_EQ(par.status, 0) << par.messages;
+  char law[160];
+  std::snprintf(law, sizeof law, "LNK = [%.15g, -5504.15, -16.8983]", 110.336 + 2.0 * std::log(1000.0 / 18.01528));
+  const auto r = kdx::test::solve_reactive(
+      toml::parse(brine_example_with(
+          {{"[REACTIONS.NACL]\nKBASIS = \"GAMMA-MOLE\"\n"
+            "SALT = [{ COEF = { \"NACL(S)\" = -1, \"NA+\" = 1, \"CL-\" = 1 }, LNK = [110.336, -5504.15, -16.8983] }]",
+            std::string("[CHEMISTRY]\nTRUE-COMPS = true\nSALT = [{ ID = \"NACL(S)\", COEF = { \"NA+\" = 1, \"CL-\" = 1 }, ") +
+                law + " }]"},
+           {"REAC-STAGES = [{ STAGE1 = 7, STAGE2 = 16, REACTIONS = \"NACL\" }]\n", ""},
+           {"TOTAL-FLOW = \"1000 kmol/hr\"\nMOLE-FRAC = { WATER = 0.805, METHANOL = 0.165, \"NA+\" = 0.015, \"CL-\" = 0.015 }",
+            "MOLE-FLOW = { WATER = \"805 kmol/hr\", METHANOL = \"165 kmol/hr\", \"NACL(S)\" = \"15 kmol/hr\" }"}})),
+      true);
+  kdx::test::Json doc;
+  ASSERT_NO_FATAL_FAILURE(ionic_audited_json(r, doc));
+  ASSERT_EQ(r.n, par.n);
+  const Real crystals = par.products[1].comp[4];
+  ASSERT_GT(crystals, 1e-4);
+  for (Int j = 1; j <= r.n; ++j) EXPECT_NEAR(r.T[size_t(j - 1)], par.T[size_t(j - 1)], 1e-7) << j;
+  for (size_t p = 0; p < 2; ++p)
+    for (size_t i = 0; i < 5; ++i)
+      EXPECT_NEAR(r.products[p].comp[i], par.products[p].comp[i], 1e-9 * crystals) << p << " " << i;
+  const auto& stages = doc["stages"].arr;
+  EXPECT_NEAR(stages[size_t(r.n - 1)]["S"].n(), crystals, 1e-9 * crystals);
+  for (Int j = 1; j < r.n; ++j) EXPECT_NEAR(stages[size_t(j - 1)]["S"].n(), 0.0, 1e-15) << j;
+  const Real fed = r.feeds[0].comp[4];
+  EXPECT_NEAR(fed, 15.0 / 3600.0, 1e-12);
+  EXPECT_EQ(r.feeds[0].comp[2], 0.0);
+  for (size_t i : {2, 3}) EXPECT_NEAR(r.products[0].comp[i] + r.products[1].comp[i] + crystals, fed, 1e-12) << i;
+  EXPECT_NEAR(stages[6]["generation"]["NA+"].n(), 0.0, 1e-15);
+  // The report lists the chemistry's salt as the stages' reaction.
+  const std::string salt_row = "SALT         LIQUID    1.00     NA+ + 1.00     CL- - 1.00     NACL(S)";
+  EXPECT_TRUE(std::any_of(r.report.begin(), r.report.end(),
+                          [&](const std::string& l) { return l.find(salt_row) != std::string::npos; }));
 }
 
 // The example's stripper with potassium in the brine (1 % K+, 2.5 % Cl-) and potassium chloride's
@@ -1346,6 +1402,41 @@ TEST(IonicColumn, CausticWashTurnsHydrogenSulphideIntoHydrosulphide) {
   EXPECT_NEAR(spent.comp[kOH], na_in - s_in, 1e-6 * na_in);
   const Real in = r.feeds[0].enthalpy + r.feeds[1].enthalpy, out = sweet.enthalpy + spent.enthalpy;
   EXPECT_NEAR(out, in, 1e-9 * std::fabs(in));
+}
+
+// The caustic wash with its two equilibria as a chemistry over the true species (TRUE-COMPS, on
+// the chemistry's molality scale) instead of a reaction paragraph, the gases following their
+// vapour pressures: the column converges, its audit (each stage's laws among them) passes, sodium,
+// sulphur and charge close and the sulphur fed leaves as hydrosulphide in the spent caustic.
+TEST(IonicColumn, TheCausticWashOnATrueSpeciesChemistryConverges) {
+  std::string text = kCausticWash;
+  const size_t from = text.find("[REACTIONS.CAUSTIC]"), to = text.find("[STREAMS.SOURGAS]");
+  ASSERT_TRUE(from != std::string::npos && to != std::string::npos);
+  text.replace(from, to - from, R"K([CHEMISTRY]
+TRUE-COMPS = true
+DISSOCIATE = [
+  { ID = "H2S", COEF = { "HYDROGEN SULFIDE" = -1, "H+" = 1, "HS-" = 1 }, LNK = [218.599, -12995.4, -33.5471, 0.0] },
+  { ID = "W", COEF = { WATER = -1, "H+" = 1, "OH-" = 1 }, LNK = [140.932, -13445.9, -22.4773, 0.0] },
+]
+)K");
+  const std::string stages = "REAC-STAGES = [{ STAGE1 = 1, STAGE2 = 2, REACTIONS = \"CAUSTIC\" }]\n";
+  ASSERT_NE(text.find(stages), std::string::npos);
+  text.erase(text.find(stages), stages.size());
+  const auto r = kdx::test::solve_reactive(toml::parse(text), true);
+  kdx::test::Json doc;
+  ASSERT_NO_FATAL_FAILURE(ionic_audited_json(r, doc));
+  ASSERT_EQ(r.products.size(), 2u);
+  constexpr size_t kH2S = 2, kNa = 3, kOH = 4, kH = 5, kHS = 6;
+  Real na_in = 0, s_in = 0, na_out = 0, s_out = 0, charge = 0;
+  for (const auto& f : r.feeds) na_in += f.comp[kNa], s_in += f.comp[kH2S] + f.comp[kHS];
+  for (const auto& p : r.products) {
+    na_out += p.comp[kNa], s_out += p.comp[kH2S] + p.comp[kHS];
+    charge += p.comp[kNa] + p.comp[kH] - p.comp[kOH] - p.comp[kHS];
+  }
+  EXPECT_NEAR(na_out, na_in, 1e-12 * na_in);
+  EXPECT_NEAR(s_out, s_in, 1e-12 * s_in);
+  EXPECT_NEAR(charge, 0.0, 1e-12 * na_in);
+  EXPECT_NEAR(r.products[1].comp[kHS], s_in, 1e-6 * s_in);
 }
 
 // The caustic wash on NRTL with a water/hydrogen sulphide pair (ln gamma_inf of the gas 1) and

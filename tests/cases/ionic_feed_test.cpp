@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include <toml++/toml.h>
 
@@ -90,6 +91,54 @@ DISSOCIATE = [{ ID = "W", COEF = { WATER = -1, "NA+" = 1, "CL-" = 1 }, LNK = [-3
 )";
   EXPECT_FALSE(ionic_feed_prepared(ionic_feed_input("0.02", "0.02", chem), b, err));
   EXPECT_EQ(err.key, "CHEMISTRY");
+}
+
+// A chemistry over the true species (TRUE-COMPS) is the block's own: word 3 of its property
+// options names it, word 4 the true-species approach. A feed may then carry the chemistry's salt
+// as a solid: its state is that of the feed with the salt dissolved (all liquid at 90 C, 1 atm), its
+// weight per mole the stream's as given (1 % solid salt: 18.015 x 0.95 + 22.99 x 0.02 + 35.453 x
+// 0.02 + 58.443 x 0.01). Too much solid to dissolve gives the flash's reason; Henry solutes, reaction
+// paragraphs and the salt check beside it, and a column without ions, are refused naming the key.
+TEST(IonicFeed, ATrueSpeciesChemistryIsNamedOnThePropertyOptionsAndDissolvesTheFeedsSalt) {
+  const std::string salt = "SALT = [{ ID = \"NACL(S)\", COEF = { \"NA+\" = 1, \"CL-\" = 1 }, LNK = [2.0] }]\n";
+  const std::string chem = "[CHEMISTRY]\nTRUE-COMPS = true\n" + salt;
+  kdx::host::Block b;
+  kdx::host::InputError err;
+  auto solid = ionic_feed_input("0.02", "0.02", chem);
+  solid["STREAMS"]["BRINE"].as_table()->insert_or_assign(
+      "MOLE-FRAC", toml::table{{"WATER", 0.95}, {"NA+", 0.02}, {"CL-", 0.02}, {"NACL(S)", 0.01}});
+  ASSERT_TRUE(ionic_feed_prepared(solid, b, err)) << err.key << ": " << err.problem;
+  EXPECT_GT(b.propopt[2], 0);
+  EXPECT_EQ(b.propopt[3], 1);
+  kdx::Int h = b.inlets[0];
+  const kdx::Int s = DMS_LOCATI(&h);
+  EXPECT_EQ(kdx::dms::plex(s + 4 + 4).r, 0.0);  // vapour fraction
+  EXPECT_NEAR(kdx::dms::plex(s + 4 + 8).r, 18.01528 * 0.95 + 22.98977 * 0.02 + 35.453 * 0.02 + 58.44277 * 0.01, 1e-2);
+
+  auto rich = ionic_feed_input("0.02", "0.02", chem);
+  rich["STREAMS"]["BRINE"].as_table()->insert_or_assign("MOLE-FRAC", toml::table{{"WATER", 0.85}, {"NACL(S)", 0.15}});
+  EXPECT_FALSE(ionic_feed_prepared(rich, b, err));
+  EXPECT_EQ(err.key, "STREAMS.BRINE");
+  EXPECT_NE(err.problem.find("supersaturated in NACL(S)"), std::string::npos) << err.problem;
+
+  auto with_paragraph = ionic_feed_input(
+      "0.02", "0.02",
+      chem + "[REACTIONS.R]\nSALT = [{ COEF = { \"NACL(S)\" = -1, \"NA+\" = 1, \"CL-\" = 1 }, LNK = [2.0] }]\n");
+  with_paragraph["COLUMN"].as_table()->insert_or_assign(
+      "REAC-STAGES", toml::array{toml::table{{"STAGE1", 1}, {"STAGE2", 5}, {"REACTIONS", "R"}}});
+  auto ion_free = ionic_feed_input("0.02", "0.02", "[CHEMISTRY]\nTRUE-COMPS = true\nIONS = [\"NA+\", \"CL-\"]\n" + salt);
+  ion_free.insert_or_assign("COMPONENTS", toml::array{"WATER", "METHANOL"});
+  ion_free["STREAMS"]["BRINE"].as_table()->insert_or_assign("MOLE-FRAC", toml::table{{"WATER", 0.9}, {"METHANOL", 0.1}});
+  const std::pair<toml::table, const char*> refused[] = {
+      {ionic_feed_input("0.02", "0.02", chem + "HENRY = [{ COMP = \"WATER\", LNH = [1.0] }]\n"), "CHEMISTRY.TRUE-COMPS"},
+      {with_paragraph, "CHEMISTRY.TRUE-COMPS"},
+      {ion_free, "CHEMISTRY.TRUE-COMPS"},
+      {ionic_feed_input("0.02", "0.02", "[CHEMISTRY]\nTRUE-COMPS = true\n"), "CHEMISTRY.SALT"},
+  };
+  for (const auto& [input, key] : refused) {
+    EXPECT_FALSE(ionic_feed_prepared(input, b, err)) << key;
+    EXPECT_EQ(err.key, key) << err.problem;
+  }
 }
 
 // About 8.8 mol/kg of NaCl at 90 C, well past its solubility (6.6 mol/kg): the feed has no state
