@@ -154,14 +154,14 @@ TEST_P(ReactiveFlash, PhasesBalancesAndEquilibriaHold) {
     for (int j = 0; j < 4; ++j) coef[4 * (ne + r) + j] = k.law[r][j];
   }
   const Int counts[6] = {ne, 0, 0, 0, nv, ne + nv}, first[7] = {1, ne + 1, ne + 1, ne + 1, ne + 1, ne + 1, ne + 1};
-  const Int list[5] = {1, 2, 3, 4, 5}, opt = 0, code = 3, print = 0, maxit = 15, fmaxit = 50, nkc = 4;
+  const Int list[5] = {1, 2, 3, 4, 5}, opt[6] = {}, code = 3, print = 0, maxit = 15, fmaxit = 50, nkc = 4;
   const Int elec = k.water > 0 ? 1 : 0;
   UU_KDXC13.i(uufw::WATER) = k.water;
   const Real P = 5.0e5, tol = 1e-8, ftol = 1e-10, limit = 1e20, bracket[2] = {dms::kRealMissing, dms::kRealMissing};
   Real kin[6] = {}, T = dms::kRealMissing, vf = k.vf, c = 0, result[8] = {};
   std::vector<Real> x(5), y(5), alpha(5), w(5), ext(size_t(nrow), -99.0);
   Int status = -99;
-  RXN_VFLASH(counts, first, &nc, list, &opt, nu.data(), codes.data(), link.data(), &nkc, key.data(), coef.data(), kin,
+  RXN_VFLASH(counts, first, &nc, list, opt, nu.data(), codes.data(), link.data(), &nkc, key.data(), coef.data(), kin,
              k.z.data(), &T, &P, &vf, &code, &print, bracket, &maxit, &tol, &ftol, &fmaxit, &limit, &elec, x.data(),
              y.data(), alpha.data(), w.data(), &c, ext.data(), result, &status);
   ASSERT_EQ(status, 0);
@@ -221,14 +221,14 @@ class ReactiveFlashEdges : public ReactiveFlash {};
 // A flash whose temperature falls outside the bracket fails, so that the caller can retry.
 TEST_F(ReactiveFlashEdges, TemperatureOutsideTheBracketFails) {
   const Int counts[6] = {1, 0, 0, 0, 0, 1}, first[7] = {1, 2, 2, 2, 2, 2, 2}, nc = 5, list[5] = {1, 2, 3, 4, 5};
-  const Int opt = 0, code = 3, print = 0, maxit = 15, fmaxit = 50, nkc = 4, elec = 0, key[1] = {0};
+  const Int opt[6] = {}, code = 3, print = 0, maxit = 15, fmaxit = 50, nkc = 4, elec = 0, key[1] = {0};
   const Real P = 5e5, tol = 1e-6, ftol = 1e-8, limit = 1e20, bracket[2] = {500.0, 600.0};
   std::vector<Real> nu = {-1, 1, 0, 0, 0}, link = {0.0, 0, 0, 0}, coef(4, 0.0), z = {0.6, 0.0, 0.4, 0.0, 0.0}, x(5),
                     y(5), a(5), w(5), ext(1);
   const Int codes[1] = {2};
   Real kin[6] = {}, T = dms::kRealMissing, vf = 0.5, c = 0, result[8] = {};
   Int status = 0;
-  RXN_VFLASH(counts, first, &nc, list, &opt, nu.data(), codes, link.data(), &nkc, key, coef.data(), kin, z.data(), &T,
+  RXN_VFLASH(counts, first, &nc, list, opt, nu.data(), codes, link.data(), &nkc, key, coef.data(), kin, z.data(), &T,
              &P, &vf, &code, &print, bracket, &maxit, &tol, &ftol, &fmaxit, &limit, &elec, x.data(), y.data(),
              a.data(), w.data(), &c, ext.data(), result, &status);
   EXPECT_EQ(status, -4);
@@ -264,7 +264,7 @@ class SaltFlash : public ::testing::Test {
   // the dissolution.
   Out flash(const std::vector<Real>& z, Real vf, Real sign) {
     const Int counts[6] = {0, 1, 0, 0, 0, 1}, first[7] = {1, 1, 2, 2, 2, 2, 2}, nc = 3, list[3] = {1, 2, 3};
-    const Int opt = 0, code = 3, print = 0, maxit = 30, fmaxit = 100, nkc = 4, elec = 1, key[1] = {0}, codes[1] = {0};
+    const Int opt[6] = {}, code = 3, print = 0, maxit = 30, fmaxit = 100, nkc = 4, elec = 1, key[1] = {0}, codes[1] = {0};
     const Real P = 101325.0, tol = 1e-8, ftol = 1e-10, limit = 1e20;
     const Real bracket[2] = {dms::kRealMissing, dms::kRealMissing};
     const props::SaltLaw& l = laws_.at(0);
@@ -275,7 +275,7 @@ class SaltFlash : public ::testing::Test {
     o.x.assign(3, 0.0), o.y.assign(3, 0.0), o.w.assign(3, 0.0);
     Real kin[6] = {}, result[8] = {};
     o.T = dms::kRealMissing, o.vf = vf;
-    RXN_VFLASH(counts, first, &nc, list, &opt, nu.data(), codes, link.data(), &nkc, key, coef.data(), kin, z.data(),
+    RXN_VFLASH(counts, first, &nc, list, opt, nu.data(), codes, link.data(), &nkc, key, coef.data(), kin, z.data(),
                &o.T, &P, &o.vf, &code, &print, bracket, &maxit, &tol, &ftol, &fmaxit, &limit, &elec, o.x.data(),
                o.y.data(), a.data(), o.w.data(), &o.c, ext.data(), result, &o.status);
     o.crystals = -sign * ext[0];
