@@ -3,6 +3,7 @@
 // of the column at the highest level.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,8 @@ struct Rd3wrtPrinted {
 
 // One call of the print at the given levels and counts; the error measure 2.5e-3 against a
 // tolerance of 1e-4 (compact lines show 25).
-Rd3wrtPrinted rd3wrt_print(Int level, Int d15, Int d23, bool newton, Int ol, Int j0, Int it, bool specs = false) {
+Rd3wrtPrinted rd3wrt_print(Int level, Int d15, Int d23, bool newton, Int ol, Int j0, Int it, bool specs = false,
+                           const std::function<void()>& more = {}) {
   dms::reset(1 << 12);
   reset_records();
   rt::open_buffer(DMS_GLOBAL.i(dmsw::HISTORY));
@@ -36,6 +38,7 @@ Rd3wrtPrinted rd3wrt_print(Int level, Int d15, Int d23, bool newton, Int ol, Int
   UU_KDXRC1.i(uurc1::OUTER) = ol;
   KDXR_RDREA7.r(6) = 1e-4;
   KDXR_KDXC32.i(kdxc32::NSPEC) = specs ? 1 : 0;
+  if (more) more();
   rd3::Wrt a;
   a.level = level, a.j0 = j0, a.it = it, a.e = 2.5e-3;
   rd3::RD3WRT(a);
@@ -87,6 +90,26 @@ TEST(Rd3wrt, InsideLoopModePrintsFromLevelSixWithABannerAtTheFirstIteration) {
   // At block level 5 the first iteration brings the banner to the terminal.
   const Rd3wrtPrinted p = rd3wrt_print(5, 4, 4, false, 1, 0, 1);
   EXPECT_EQ(p.terminal.rfind("\n" + fmt::X(5) + "*** MATERIAL & ENERGY BALANCE ***\n\n", 0), 0u) << p.terminal;
+}
+
+// The dump at the highest level gives the sump-flow unknown's line after an empty record: the
+// two sump stages in four columns and the flow in the 1P general form of 14 columns with six
+// digits, whose fixed form is chosen on the value rounded to those digits.
+TEST(Rd3wrt, TheDumpGivesTheSumpFlowInTheGeneralFormOfItsRoundedValue) {
+  const struct {
+    Real flow;
+    const char* shown;
+  } cases[] = {
+      {12.5, "   12.5000    "}, {0.09999999, "  0.100000    "}, {999999.7, "  9.999997E+05"},
+      {-0.05, " -5.000000E-02"}, {0.0, "   0.00000    "},
+  };
+  for (const auto& k : cases) {
+    const Rd3wrtPrinted p = rd3wrt_print(8, 4, 4, true, 1, 0, 3, false, [&] {
+      KDXR_RVFLOW.r(1) = k.flow, KDXR_RVFLOW.i(2) = 1, KDXR_RVFLOW.i(3) = 15, KDXR_RVFLOW.i(4) = 16;
+    });
+    const std::string line = std::string("\n\n RD3SLV  SUMP FLOW (from  15 to  16) =") + k.shown;
+    EXPECT_NE(p.history.find(line), std::string::npos) << k.flow << "\n" << p.history;
+  }
 }
 
 }  // namespace
