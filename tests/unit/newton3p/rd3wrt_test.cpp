@@ -13,6 +13,7 @@
 #include "engine/numerics/records.h"
 #include "engine/rt/rt.h"
 #include "engine/uu/uu.h"
+#include "src/newton3p/newton3p.h"
 #include "src/newton3p/phase.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
@@ -110,6 +111,39 @@ TEST(Rd3wrt, TheDumpGivesTheSumpFlowInTheGeneralFormOfItsRoundedValue) {
     const std::string line = std::string("\n\n RD3SLV  SUMP FLOW (from  15 to  16) =") + k.shown;
     EXPECT_NE(p.history.find(line), std::string::npos) << k.flow << "\n" << p.history;
   }
+}
+
+// Through the dispatcher: request 8 hands the start count, the iteration count and the error
+// measure on to the print, and a status left standing by an earlier request is cleared; a code
+// outside 0 to 11 reaches no service and also leaves the status 0.
+TEST(Rd3wrt, TheDispatchersRequestEightPrintsAndClearsTheStatus) {
+  dms::reset(1 << 12);
+  reset_records();
+  rt::open_buffer(DMS_GLOBAL.i(dmsw::HISTORY));
+  ZMTH_KDXRC3.i(15) = 4, ZMTH_KDXRC3.i(23) = 4;
+  KDXR_RDREA8.i(2) = -1;
+  UU_KDXRC1.i(uurc1::OUTER) = 1;
+  KDXR_RDREA7.r(6) = 1e-4;
+  Int nvar = 7, neqn = 7, nnz = 9, j0 = 0, it = 3, code = 8, status = 5;
+  Real e = 2.5e-3;
+  const auto call = [&] {
+    RD3SET(&nvar, nullptr, nullptr, nullptr, nullptr, nullptr, &neqn, nullptr, nullptr, &nnz, nullptr, nullptr,
+           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &j0, &it, &e,
+           &code, &status, nullptr, nullptr);
+  };
+  call();
+  EXPECT_EQ(status, 0);
+  const std::vector<std::string> printed = rt::buffer(DMS_GLOBAL.i(dmsw::HISTORY));
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_EQ(printed[0], "              3      25.000    ");
+  for (Int bad : {-1, 12}) {
+    code = bad, status = 5;
+    call();
+    EXPECT_EQ(status, 0) << "code " << bad;
+    EXPECT_EQ(nvar, 7) << "code " << bad;
+  }
+  EXPECT_EQ(rt::buffer(DMS_GLOBAL.i(dmsw::HISTORY)).size(), 1u) << "an invalid code prints nothing";
+  dms::reset();
 }
 
 }  // namespace
