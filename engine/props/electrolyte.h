@@ -46,7 +46,7 @@ struct Equilibrium {
   // 2 liquid, 3 first liquid, 4 second liquid) and a salt's own real parameter (none: the
   // chemistry's default).
   int phase = 2;
-  std::optional<double> param;
+  std::optional<double> param = std::nullopt;
 };
 
 struct Henry {

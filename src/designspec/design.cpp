@@ -2,7 +2,8 @@
 // active design-specification functions vanish. Per call it evaluates the column just solved as a
 // perturbation (one Jacobian column by forward differences), as a base point, or as a step; then
 // it perturbs the next variable, takes a bounded Gauss-Newton step (ZMTH_QUADPR), retreats to a
-// fifth of a failed move, or (secant mode) updates the Jacobian by Broyden's formula. Every move
+// fifth of a failed move or of a step that raised the targets' error (in either Jacobian mode),
+// or (secant mode) updates the Jacobian by Broyden's formula. Every move
 // also predicts the inside-loop variables and the saved base stripping factor.
 // In:  the 32 contract arguments; KDXR_RDREA1 2, KDXR_RDREA8 2, KDXR_KDXRC6 5, UU_KDXRC1 8, 9,
 //      14, UU_KDXRC2 7, 11, 15, 16, 39, UU_KDXRC7 1, 21, 22, ZMTH_KDXRC3 19, DMS_RGLOB 1, 2.
@@ -431,13 +432,15 @@ void DESIGN(const Int& dsfail, const Word& dsinit, const Int& mliter, Int& mlsta
     bool rejected = false;
     if (steps == 0) {
       r9.r(K9::RMSBST) = dsrms;
-    } else if (r9.on(K9::SECANT)) {
-      if (dsrms > r9.r(K9::RMSBST)) {
-        rejected = true;
-      } else {
-        r9.r(K9::RMSBST) = dsrms;
-        lp.secant_update();
-      }
+    } else if (dsrms > r9.r(K9::RMSBST)) {
+      // Finite differences too: the Jacobian stays the base point's for the whole cycle, and on
+      // a curved target (a purity near the minimum reflux) its step leaps past the answer to a
+      // point as far off on the other side; kept, the next step leaps back, and every cycle ends
+      // where it began.
+      rejected = true;
+    } else {
+      r9.r(K9::RMSBST) = dsrms;
+      if (r9.on(K9::SECANT)) lp.secant_update();
     }
     if (rejected) {
       retreat();

@@ -902,8 +902,8 @@ void not_converged_report(Driver& d) {
     // towards its answer; a lighter level converges it.
     // Under NONIDEAL the other algorithm is no way out.
   } else if (lines.size() == 1 && d.nva >= 1 && !d.all_met) {
-    // Middle-loop steps as long as the variable's range can leap across the answer of a strongly
-    // curved specification and back for every outside iteration; no damping level changes that.
+    // The middle loop's steps are held to the variable's step, not to the outside loop's damping:
+    // no damping level helps a middle loop that does not meet its specifications.
     lines.insert(lines.end(), {"      THE DESIGN SPECIFICATIONS ARE NOT MET: GIVE THE MANIPULATED VARIABLES",
                                "      A SMALLER STEP OR NARROWER BOUNDS, OR TRY ALGORITHM = \"NEWTON\"."});
   } else if (lines.size() == 1 && UU_KDXRC7.r(10) >= 0.7 && error_stalls(d)) {

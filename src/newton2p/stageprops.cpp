@@ -177,7 +177,7 @@ Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDeri
     // property (an electrolyte liquid's speciation), not the linear solver that would report it.
     const auto phase = [&](Real tp, const std::vector<Real>& c, bool liquid, PhaseSet& out) {
       const Int s = evaluate(tp, p, c, nc, ids.data(), o, liquid, deriv, out, pres);
-      return s < 0 ? colstate::property_failure("CMBLR1", j, liquid, tp, p, s) : s;
+      return s < 0 ? colstate::property_failure("CMBLR1", j, liquid, tp, p, s, -6) : s;
     };
     Int s = phase(t, x, true, L);
     if (s == 0) s = phase(t, y, false, V);

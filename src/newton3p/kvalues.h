@@ -25,6 +25,7 @@
 
 #include "core/types.h"
 #include "core/views.h"
+#include "src/shared/column_state.h"
 
 namespace kdx::rd3 {
 
@@ -93,6 +94,7 @@ struct Kvl {
   Real eps = 0;
   Int kform = 1;
   Int status = 0;
+  colstate::PropertyFault fault;  // where a failing property call of the status was made
 };
 
 void RD3KVL(Kvl& a);
@@ -142,6 +144,7 @@ struct Ent {
   Real eps = 0;
   Int nstg = 0;  // the stage count (word 2 of TPSR_RD3X1): items beyond it have no vapour temperature
   Int status = 0;
+  colstate::PropertyFault fault;  // where a failing fluid-phase call of the status was made
 };
 void RD3ENT(Ent& a);
 

@@ -46,8 +46,9 @@ struct Pass {
   const Switches& s;
   Int w = 0;  // the water component on the list
   Real dT = 0, dP = 0;
-  void took(Int st) {
+  void took(Int st, bool liquid, Real t, Real p) {
     if (st < 0 && a.status == 0) a.status = st;
+    a.fault.took(st, liquid, t, p);
   }
   const Int* opt(int liquid) const { return liquid == 2 ? &a.kop(7) : &a.kop(1); }
 };
@@ -154,7 +155,7 @@ void liquid(Pass& q, int liquid, Real t, Real p, const Real* x, Real* phi, Real*
   Real scratch[1];
   Int st = 0;
   PPMON_FUGLY(&t, &p, x, a.y.data(), &a.n, a.idx.data(), q.opt(liquid), &lvl, &one, phi, scratch, &st);
-  q.took(st);
+  q.took(st, true, t, p);
   if (gam == nullptr) return;
   PPMON_GMACAL(&a.n, &lvl, a.idx.data(), q.opt(liquid), &t, &p, phi, gam);
   to_gamma(a, gam);
@@ -172,7 +173,7 @@ void watmon(Pass& q, int liquid, Real t, Real p, const Real* x, Int m1, Int m2, 
   Int st = 0;
   PPMON_WATMON(&t, &p, x, &a.n, a.idx.data(), q.opt(liquid), &lvl, &m1, &m2, &zero, &zero, &m5, &phiw, &philw, &d[0],
                &d[1], &s17, &d[2], &d[3], &d[4], &d[5], &d[6], &vw, &dvw, &st);
-  q.took(st);
+  q.took(st, true, t, p);
 }
 
 // The second liquid as the water monitor leaves it: water's own coefficient, every other
@@ -217,7 +218,7 @@ void rigorous_values(Kvl& a, const Switches& s) {
     Real scratch[1];
     Int st = 0;
     PPMON_FUGV(&a.t, &a.p, a.y.data(), &a.n, a.idx.data(), q.opt(1), &lvl, &one, a.phiv.data(), scratch, &st);
-    q.took(st);
+    q.took(st, false, a.t, a.p);
   }
   if (s.lfwstg || s.lwmon) {
     const Int f1 = s.lfwstg ? 1 : 0, f2 = (s.lfwstg || a.lgam1) ? 1 : 0, f3 = s.lwmon ? 1 : 0;
@@ -275,7 +276,7 @@ void clear(const Kvl& a, const Switches& s) {
 Int calprp(Pass& q, const std::vector<const char*>& names, const char* phase, Real t, Real p, const Real* x, Int n,
            const Int* idx, const Int* opt, Int length, Int* offs) {
   const Int st = property_sets(names, phase[0], t, p, x, n, idx, opt, q.a.cpwork, length, offs);
-  q.took(st);
+  q.took(st, phase[0] != 'V', t, p);
   return st;
 }
 
@@ -412,18 +413,18 @@ void vapour(Pass& q) {
       const std::vector<Real> y = fractions(fp, a.sv + h);
       Real scratch[1];
       PPMON_FUGV(&a.t, &a.p, y.data(), &a.n, a.idx.data(), q.opt(1), &lvl, &one, a.work.data(), scratch, &st);
-      q.took(st);
+      q.took(st, false, a.t, a.p);
       for (Int j = 1; j <= a.n; ++j) a.dphivn(j, i) = (a.work(j) - a.phiv(j)) / h;
     }
   }
   const std::vector<Real> y = fractions(fv, a.sv);
   PPMON_FUGV(&a.t, &a.p, y.data(), &a.n, a.idx.data(), q.opt(1), &lvl, &two, a.work.data(), a.dphivt.data(), &st);
-  q.took(st);
+  q.took(st, false, a.t, a.p);
   if (!pvar()) return;
   const Real pp = a.p + q.dP;
   Real scratch[1];
   PPMON_FUGV(&a.t, &pp, y.data(), &a.n, a.idx.data(), q.opt(1), &lvl, &one, a.work.data(), scratch, &st);
-  q.took(st);
+  q.took(st, false, a.t, pp);
   for (Int j = 1; j <= a.n; ++j) a.dphivp(j) = (a.work(j) - a.phiv(j)) / q.dP;
 }
 

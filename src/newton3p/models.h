@@ -9,6 +9,7 @@
 #include "core/types.h"
 #include "core/views.h"
 #include "src/newton3p/phase.h"
+#include "src/shared/column_state.h"
 
 #include <vector>
 
@@ -57,6 +58,7 @@ struct Kpr {
   bool want1 = false, want2 = false, wantl = false;  // 95-97
   Int item = 0;                   // 99
   Int status = 0;
+  colstate::PropertyFault fault;  // where the property call behind the status failed
 };
 void RD3KPR(Kpr& a);
 
@@ -91,6 +93,8 @@ struct Var {
   bool fw = false;                           // free water (set by the call)
   std::vector<Int> kop = std::vector<Int>(12, 0);  // the current item's option sets
   Int status = 0;                            // 0, or what the refit cannot give (not built)
+  Int fault_item = 0;                        // the item whose phase the property system refused
+  colstate::PropertyFault fault;             // and where (its status 0 when none was)
 };
 // first: the start of a solution, the restart after phase changes, the equation-oriented pass.
 void RD3VAR(Var& a, bool first);

@@ -40,6 +40,11 @@ struct Ctx {
   void took(Int st) {
     if (st < 0 && a.status == 0) a.status = st;
   }
+  // A fluid phase's call: where it failed goes with the status.
+  void took(Int st, bool liquid, Real t, Real p) {
+    took(st);
+    a.fault.took(st, liquid, t, p);
+  }
   const Int* opt(int liquid) const { return liquid == 2 ? &a.kop(7) : &a.kop(1); }
 };
 
@@ -53,7 +58,7 @@ Real fluid_h(Ctx& c, int ph, Real t, Real p, const Real* x, Int n, const Int* id
     PPMON_ENTHV(&t, &p, x, &n, idx, opt, &c.lvl, &c.ctl, &flag, &h, &dh, &st);
   else
     PPMON_ENTHL(&t, &p, x, &n, idx, opt, &c.lvl, &c.ctl, &flag, &h, &dh, &st);
-  c.took(st);
+  c.took(st, ph != V, t, p);
   if (dhdt) *dhdt = dh;
   return h;
 }
@@ -120,7 +125,8 @@ void propset_phase(Ctx& c, int ph, Real t, const Real* x, Real h, RVec hn, Real&
   Ent& a = c.a;
   const bool fw = ph == 2 && free_water();
   c.took(molar_slopes("HMX", ph == 3 ? 'V' : 'L', fw, t, a.p, x, a.n, a.idx.data(), c.opt(ph), c.fwopt, h, hn, dt, dp,
-                      a.cpwork));
+                      a.cpwork),
+         ph != 3, t, a.p);
 }
 
 // Component enthalpies by forward differences of the phase's total enthalpy in each flow; then

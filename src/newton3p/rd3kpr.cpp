@@ -45,7 +45,7 @@ void k_values(Kpr& a, KvlArrays& arr, std::vector<Real>& fl1, std::vector<Real>&
   k.kform = 1;
   Kvl b = arr.bind(k);
   RD3KVL(b);
-  if (b.status != 0 && a.status == 0) a.status = b.status;
+  if (b.status != 0 && a.status == 0) a.status = b.status, a.fault = b.fault;
   const auto copy = [n](const RVec& from, const RVec& to) {
     for (Int i = 1; i <= std::min(n, to.size()); ++i) to(i) = from(i);
   };
@@ -131,7 +131,7 @@ void enthalpies(Kpr& a, std::vector<Real>& fl1, std::vector<Real>& fl2, std::vec
   e.nstg = a.item;  // the vapour keeps its own temperature tv
   Ent ig = e;
   RD3ENT(e);
-  if (e.status != 0 && a.status == 0) a.status = e.status;
+  if (e.status != 0 && a.status == 0) a.status = e.status, a.fault = e.fault;
   ig.lrig = false;  // every departure model is zero: the ideal-gas enthalpy and its slope
   RD3ENT(ig);
   const bool slope = a.slopes && a.hslope > 0;

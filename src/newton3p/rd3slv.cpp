@@ -294,7 +294,9 @@ SolveResult solve(const Layout& lay, const Control& c, Real tol, const Services&
   }
   if (lp.S != 0) {
     out.status = lp.S;
-    if (!lp.pattern_changed) fail("A SERVICE OF THE SYSTEM RETURNED STATUS" + fmt::I(lp.S, 6), e);
+    // A stage the property system refused was named where it happened.
+    if (!lp.pattern_changed && lp.S != colstate::kPropertyStop)
+      fail("A SERVICE OF THE SYSTEM RETURNED STATUS" + fmt::I(lp.S, 6), e);
   } else if (well) {
     out.status = 0;
   } else {

@@ -33,6 +33,16 @@ struct Counts {
   Int n, nstg, m, npa, p, w3, w4, nf, nds, nvary, ncomp, nout, ndec;
 };
 
+// The brine of an electrolyte column is kept as liquid 2 when water is among the second liquid's
+// key components; beside another second liquid it is the first liquid, where the phase test puts
+// a single liquid and where the activity-basis reactions of the liquid have their rows.
+bool aqueous_second_liquid() {
+  const Int w = UU_KDXC13.i(uufw::WATER), nc = TPSR_RD3X1.i(rd3x1::NC), at = KDXR_WUDL03.i(71);
+  if (w < 1 || w > nc || at < 1 || DMS_WORK.i(dmsw::IAREA) < 1) return true;
+  const Int* keys = reinterpret_cast<const Int*>(DMS_PLEX + (DMS_WORK.i(dmsw::IAREA) - 1)) + at - 1;
+  return (keys[w - 1] & 1) != 0;
+}
+
 IVec iv(Int* p, Int n) { return (p && n > 0) ? IVec(p, n) : IVec(); }
 RVec rv(Real* p, Int n) { return (p && n > 0) ? RVec(p, n) : RVec(); }
 bool has(const IVec& v, Int j) { return j >= 1 && j <= v.size(); }
@@ -317,7 +327,7 @@ void RD3SNP(Int* work39, Real* work41, Real* work42, Int* work43, Real* work45, 
     if (!z.three && UU_KDXC12.on(uufw::FWON) && KDXR_RDREA6.i(3) != 1) z.mark(1, 2), z.mark(1, 3);
   } else {
     for (int w : {7, 8, 9, 10, 11, 12, 13, 15, 16, 17}) KDXR_RDREA9.i(w) = 0;
-    const bool elec2 = KDXR_RDELEC.on(1) && z.three && !UU_KDXC12.on(uufw::FWON);
+    const bool elec2 = KDXR_RDELEC.on(1) && z.three && !UU_KDXC12.on(uufw::FWON) && aqueous_second_liquid();
     IVec fcount = iv(reac31, n), c1 = iv(i51, n), c2 = iv(i58, n);
     for (Int j = 1; j <= n; ++j) {
       if (has(z.req1, j)) z.req1(j) = 0;

@@ -112,7 +112,7 @@ void entry(Var& a, bool first, Int nstg, Int ni) {
 }
 
 // The ln gamma of one liquid at (t, x) through the rows' own K-value routine.
-Int ln_gamma(const Var& a, Int j, int liquid, Real t, const std::vector<Real>& x, std::vector<Real>& out) {
+Int ln_gamma(Var& a, Int j, int liquid, Real t, const std::vector<Real>& x, std::vector<Real>& out) {
   const Int n = Int(x.size());
   KvlArrays arr(n);
   std::vector<Real> f(x);
@@ -130,6 +130,7 @@ Int ln_gamma(const Var& a, Int j, int liquid, Real t, const std::vector<Real>& x
   const RVec& g = liquid == 1 ? b.gam1 : b.gam2;
   out.assign(size_t(n), 0.0);
   for (Int i = 1; i <= n; ++i) out[size_t(i - 1)] = std::log(std::max(g(i), 1.0e-300));
+  if (b.status != 0 && a.status == 0 && b.fault.status < 0) a.fault = b.fault, a.fault_item = j;
   return b.status;
 }
 
@@ -210,7 +211,7 @@ void take_status(Var& a, const Kpr& k) {
   if (k.status == kNotBuiltKpr && a.status == 0)
     a.status = not_built("RD3KPR", "USER LIQUID-LIQUID K ROUTINES ON THE THREE-PHASE NEWTON PATH");
   else if (k.status != 0 && a.status == 0)
-    a.status = k.status;
+    a.status = k.status, a.fault = k.fault, a.fault_item = k.item;
 }
 
 // Step 11 on a stage whose vapour leaves at its own temperature T2: the pairs at the stage

@@ -2,7 +2,8 @@
 // (rows.h). Inputs: the layout, the column state unpacking left for x, the scales, x. Outputs:
 // f row by row; with the Jacobian, one value per pattern entry. Status (ColumnEquations): 0; the
 // not-built status for rows not built yet; 1 when the walk's rows or entries do not fit NEQN or
-// NNZ (nothing is written past them) or a residual or derivative is not a number (reported).
+// NNZ (nothing is written past them) or a residual or derivative is not a number (reported);
+// kPropertyStop when the property system could not evaluate an item's phase (named, status -6).
 // Kept state: none.
 #include "src/newton3p/rows.h"
 
@@ -479,6 +480,7 @@ const Rows::ItemProps* Rows::props(Int j, bool at_tv) {
       failed = "the user liquid-liquid K routine gave item " + fmt::I(j, 0) + " a K-value that is not a positive number";
     else
       failed = "the K-values of item " + fmt::I(j, 0) + " (status " + fmt::I(b.status, 0) + ")";
+    if (b.fault.status < 0) fault_item = j, fault = b.fault;
   }
   return b.status == 0 ? &p : nullptr;
 }
@@ -790,8 +792,10 @@ const Rows::ItemHeat* Rows::heat(Int j) {
   e.mode = jac_ ? 3 : 1;
   e.eps = DU_RDREA4.r(14) > 0.0 ? DU_RDREA4.r(14) : 1.0e-6;
   RD3ENT(e);
-  if (e.status != 0 && failed.empty())
+  if (e.status != 0 && failed.empty()) {
     failed = "the enthalpies of item " + fmt::I(j, 0) + " (status " + fmt::I(e.status, 0) + ")";
+    if (e.fault.status < 0) fault_item = j, fault = e.fault;
+  }
   h.hl1 = e.hl1, h.hl2 = e.hl2, h.hv = e.hv, h.sl1 = e.sl1, h.sl2 = e.sl2, h.sv = e.sv;
   h.dt[1] = e.dhl1t, h.dt[2] = e.dhl2t, h.dt[3] = e.dhvt, h.dp[1] = e.dhl1p, h.dp[2] = e.dhl2p, h.dp[3] = e.dhvp;
   if (e.status != 0) return nullptr;
@@ -1044,6 +1048,12 @@ void misfit(const char* what, const std::string& a, Int n, const std::string& b,
 Int evaluate(const Layout& lay, bool jac, Rows& rows) {
   lay.equations(rows);
   rows.end();
+  // A phase the property system could not evaluate stops the solve by name (a speciation that
+  // did not converge is no reason to try the solve again, nor a fault of the solver).
+  if (rows.fault.status < 0) {
+    const colstate::PropertyFault& q = rows.fault;
+    return colstate::property_failure(jac ? "RD3JAC" : "RD3RES", rows.fault_item, q.liquid, q.t, q.p, q.status, -6);
+  }
   if (!rows.failed.empty()) {
     message(name8(jac ? "RD3JAC" : "RD3RES"), 2, 1, block_level(),
             {"      KOLDRAX property evaluation failed: " + rows.failed});

@@ -43,6 +43,8 @@ class Rows : public Sink {
   std::string unbuilt;            // the first row kind not built
   std::string stray;              // a derivative on a column the pattern does not announce
   std::string failed;             // a property evaluation that failed
+  Int fault_item = 0;             // the item of the first fluid phase the property system refused
+  colstate::PropertyFault fault;  // and the failing call (its status 0 when none was)
 
   // The molar enthalpies of every item's phases at the state, into the item arrays the results
   // read (items carrying solids keep theirs).

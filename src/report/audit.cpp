@@ -495,11 +495,12 @@ ReactionJudgement judge_stage_reactions(const ReactionTables& tab, const Int* id
       if (!s.three_phase) {
         where[0] = 1;
       } else {
-        // A law of one liquid holds only where that liquid stands (the Newton rows form no
-        // reaction on a stage without it); there it holds in the other liquid too when shared.
+        // A law of one liquid holds where that liquid stands, and there in the other liquid
+        // too when shared. A law of liquid 1 on activities or fugacities is also that of the
+        // stage's liquid: without liquid 1 it holds in liquid 2, whatever rows the solve formed.
         const bool has[3] = {false, s.liquid1, s.liquid2};
         if (has[own]) where[0] = own;
-        if (has[own] && shared && has[3 - own]) where[1] = 3 - own;
+        if (shared && has[3 - own] && (has[own] || own == 1)) where[1] = 3 - own;
       }
     } else if (stored >= 32 && stored <= 36) {
       // Fractions, molalities, concentrations and mass fractions of the overall liquid; a

@@ -101,7 +101,7 @@ Int utility_failure(const char* routine, Int j) {
   return kUtilityStop;
 }
 
-Int property_failure(const char* routine, Int j, bool liquid, Real t, Real p, Int status) {
+Int property_failure(const char* routine, Int j, bool liquid, Real t, Real p, Int status, Int block_status) {
   constexpr Int kLen = 80;
   std::string why(size_t(kLen), ' ');
   PPMON_STATXT(&status, why.data(), &kLen);
@@ -111,7 +111,7 @@ Int property_failure(const char* routine, Int j, bool liquid, Real t, Real p, In
           indented_lines("THE PROPERTIES OF THE " + std::string(liquid ? "LIQUID" : "VAPOR") + " ON STAGE " +
                          fmt::I(j, 0) + " COULD NOT BE EVALUATED AT " + trim(fmt::F(t, 12, 2)) + " K AND " +
                          trim(fmt::F(p, 14, 0)) + " N/SQM: " + why + " (PROPERTY STATUS " + fmt::I(status, 0) + ")."));
-  UU_KDXRC1.i(uurc1::STATUS) = -6;
+  UU_KDXRC1.i(uurc1::STATUS) = block_status;
   return kPropertyStop;
 }
 

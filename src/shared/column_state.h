@@ -29,7 +29,7 @@ constexpr Int kUtilityFailure = -2;
 // block's status and add no failure of their own.
 constexpr Int kUtilityStop = -9994;
 // What the stage-property services answer when the property system cannot evaluate a stage's
-// phase: the run has stopped by name (property_failure), the block's status is the solve's -6.
+// phase: the run has stopped by name (property_failure), the block's status is the solve's own.
 constexpr Int kPropertyStop = -9992;
 // stage_exchanger's answer for a stage without an exchanger.
 constexpr Int kNoExchanger = 1;
@@ -39,8 +39,21 @@ constexpr Int kNoExchanger = 1;
 Int utility_failure(const char* routine, Int j);
 // Issues the message (7191) naming stage j, its phase, temperature and pressure and the property
 // system's reason for `status` (the speciation of an electrolyte liquid that did not converge,
-// not a failure of the linear solver), sets the block's status to -6 and returns kPropertyStop.
-Int property_failure(const char* routine, Int j, bool liquid, Real t, Real p, Int status);
+// not a failure of the linear solver), sets the block's status to `block_status` (each solve
+// keeps its own failure code) and returns kPropertyStop.
+Int property_failure(const char* routine, Int j, bool liquid, Real t, Real p, Int status, Int block_status);
+
+// The first property call of an evaluation that failed: its status and where it was made, for
+// property_failure once the evaluation's caller knows the stage.
+struct PropertyFault {
+  Int status = 0;
+  bool liquid = true;
+  Real t = 0, p = 0;
+  // Keeps the first failure (status < 0) only.
+  void took(Int st, bool in_liquid, Real at_t, Real at_p) {
+    if (st < 0 && status == 0) status = st, liquid = in_liquid, t = at_t, p = at_p;
+  }
+};
 
 // How a caller's exchanger follows the stage temperature: `refresh` brings a computed heat
 // capacity to the temperature before the duty (into its REALV entry); `step` above 0 adds the

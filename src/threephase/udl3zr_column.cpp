@@ -23,6 +23,7 @@
 #include "src/driver/run.h"
 #include "src/setup/setup.h"
 #include "src/setup/vary_services.h"
+#include "src/shared/column_state.h"
 #include "src/shared/vectors.h"
 #include "src/insideout/acidgas.h"
 #include "src/insideout/outerloop.h"
@@ -398,7 +399,12 @@ class ColumnCalls : public Calls {
     rd3::Var a = rd3::var_args(intv_, realv_);
     rd3::RD3VAR(a, first);
     if (a.status == 0 || failed()) return;
-    // Models fitted on a failed property call are no start for a solve.
+    // Models fitted on a failed property call are no start for a solve; a phase the property
+    // system refused is named, with the solve's failure status (no flow of the column failed).
+    if (a.fault.status < 0) {
+      colstate::property_failure("RD3VAR", a.fault_item, a.fault.liquid, a.fault.t, a.fault.p, a.fault.status, -6);
+      return;
+    }
     if (a.status != kNotBuilt)
       message(name8("RD3VAR"), 1, 1, block_level(),
               {"      THE LOCAL MODELS COULD NOT BE FITTED: PROPERTY STATUS" + fmt::I(a.status, 6)});

@@ -87,8 +87,7 @@ toml::table load(const std::string& file) { return toml::parse_file(kSource + "/
 
 // The file's column with its targets and varied quantities taken out and the given reflux ratio
 // and distillate (kmol/s) in their place.
-toml::table plain(const std::string& file, Real rr, Real d) {
-  toml::table t = load(file);
+toml::table plain(toml::table t, Real rr, Real d) {
   auto* col = t["COLUMN"].as_table();
   col->erase("SPEC");
   col->erase("VARY");
@@ -97,6 +96,7 @@ toml::table plain(const std::string& file, Real rr, Real d) {
   specs->insert_or_assign("D", std::to_string(d * 3600.0) + " kmol/hr");
   return t;
 }
+toml::table plain(const std::string& file, Real rr, Real d) { return plain(load(file), rr, d); }
 
 // The varied quantities of the examples: the reflux ratio and the distillate rate.
 const char* kRefluxVary = R"([[COLUMN.VARY]]
@@ -183,23 +183,51 @@ TEST(PurityRoot, RefluxFoundIsTheRootOfThePurityAtGivenReflux) {
 
 // Both targets fix the split: the overall balances of benzene and of all moles give the
 // distillate D = F (z - x_B) / (x_D - x_B) for the target compositions, to the change the two
-// tolerances allow; and a plain column run at the reflux and distillate found meets both.
+// tolerances allow; and a plain column run at the reflux and distillate found meets both. The
+// second column asks 97 % benzene overhead and 96 % toluene below from a reflux of 2.5, on the
+// flat side of the purity curve: its answer lies near 1.8, close to the minimum reflux, where the
+// purity falls five times as fast, so a step sized on the starting slope leaps past it. It used
+// to leap back and forth between two points every outside iteration and end -100; the Newton
+// method, which solves the targets with the column, finds the same reflux.
 TEST(PurityRoot, TwoTargetsGiveTheDistillateOfTheMaterialBalance) {
-  DesignSolved s(load(kTwo.file));
-  ASSERT_EQ(s.status, 0) << s.messages();
-  const Real xd = kTwo.targets[0].value, xb = 1.0 - kTwo.targets[1].value, z = 0.5;
-  const Real dtarget = kFeed * (z - xb) / (xd - xb);
-  // dD/dx_D = -D/(x_D - x_B), dD/dx_B = -(F - D)/(x_D - x_B); the tolerances in fraction units.
-  const Real tol_d = kTwo.targets[0].tolerance() * xd, tol_b = kTwo.targets[1].tolerance() * (1.0 - xb);
-  const Real band = (dtarget * tol_d + (kFeed - dtarget) * tol_b) / (xd - xb);
-  const Real rr = s.list(2241, 1), d = s.list(2241, 2);
-  EXPECT_NEAR(d, dtarget, band);
-  EXPECT_NEAR(s.total(0), d, 1e-9 * kFeed);
-  DesignSolved again(plain(kTwo.file, rr, d), 1e-8);
-  ASSERT_EQ(again.status, 0) << again.messages();
-  for (const auto& g : kTwo.targets) {
-    const Real q = again.fraction(g.product, g.component);
-    EXPECT_LE(std::fabs(std::log(q / g.value)), g.tolerance()) << "product " << g.product << ": " << q;
+  const std::vector<Target> near_minimum{{0, 0, 0.97}, {1, 1, 0.96}};
+  const std::string near_minimum_targets = R"([[COLUMN.SPEC]]
+TYPE = "MOLE-FRAC"
+VALUE = 0.97
+COMPS = ["BENZENE"]
+STREAMS = ["DIST"]
+[[COLUMN.SPEC]]
+TYPE = "MOLE-FRAC"
+VALUE = 0.96
+COMPS = ["TOLUENE"]
+STREAMS = ["BTMS"]
+)" + std::string(kRefluxVary) + kDistillateVary;
+  for (const bool near : {false, true}) {
+    const toml::table column = near ? with_targets(near_minimum_targets) : load(kTwo.file);
+    const std::vector<Target>& targets = near ? near_minimum : kTwo.targets;
+    DesignSolved s(column);
+    ASSERT_EQ(s.status, 0) << near << s.messages();
+    const Real xd = targets[0].value, xb = 1.0 - targets[1].value, z = 0.5;
+    const Real dtarget = kFeed * (z - xb) / (xd - xb);
+    // dD/dx_D = -D/(x_D - x_B), dD/dx_B = -(F - D)/(x_D - x_B); the tolerances in fraction units.
+    const Real tol_d = targets[0].tolerance() * xd, tol_b = targets[1].tolerance() * (1.0 - xb);
+    const Real band = (dtarget * tol_d + (kFeed - dtarget) * tol_b) / (xd - xb);
+    const Real rr = s.list(2241, 1), d = s.list(2241, 2);
+    EXPECT_NEAR(d, dtarget, band) << near;
+    EXPECT_NEAR(s.total(0), d, 1e-9 * kFeed) << near;
+    DesignSolved again(plain(column, rr, d), 1e-8);
+    ASSERT_EQ(again.status, 0) << near << again.messages();
+    for (const auto& g : targets) {
+      const Real q = again.fraction(g.product, g.component);
+      EXPECT_LE(std::fabs(std::log(q / g.value)), g.tolerance()) << near << " product " << g.product << ": " << q;
+    }
+    if (!near) continue;
+    EXPECT_LT(rr, 2.0);
+    toml::table newton = column;
+    newton["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "NEWTON");
+    DesignSolved n(newton);
+    ASSERT_EQ(n.status, 0) << n.messages();
+    EXPECT_NEAR(rr, n.list(2241, 1), 0.005 * rr);
   }
 }
 
@@ -378,31 +406,28 @@ UB = "40 kmol/hr"
 
 // The n-butane to n-heptane column's two key recoveries found by the nested middle loop, starting
 // from a reflux ratio near three times the answer (0.55). With the default step, a tenth of the
-// reflux ratio's range (0.97), each step leaps across the answer from the flat side of the
-// recovery curve to the lower bound and back, every outside iteration, and the run ends -100: its
-// message names the step and bounds, not the damping (no level helps). With a smaller step the
-// same column meets both recoveries: the n-pentane overhead and the n-hexane in the bottoms are
-// 90 % of the 25 and 20 kmol/hr fed, to a tenth of the 10 % lost.
-TEST(PurityRoot, LeapingMiddleLoopStepsNameTheStepAndASmallerStepMeetsTheRecoveries) {
+// reflux ratio's range (0.97), a step sized on the flat side of the recovery curve leaps across
+// the answer to the lower bound; that step raises the targets' error and is taken back to a fifth
+// (it used to be kept, the next step leapt back, every outside iteration, and the run ended
+// -100). With the default step and with a smaller one the column meets both recoveries: the
+// n-pentane overhead and the n-hexane in the bottoms are 90 % of the 25 and 20 kmol/hr fed, to a
+// tenth of the 10 % lost, at the reflux and distillate the Newton method finds (0.548, 64.52
+// kmol/hr), to the change those tolerances allow.
+TEST(PurityRoot, RecoveriesFromThreeTimesTheRefluxAreMetWithTheDefaultAndASmallerStep) {
   toml::table t = load("tests/cases/columns/butane-heptane-recoveries.toml");
   t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "STANDARD");
-  {
+  for (const bool smaller : {false, true}) {
+    if (smaller) t["COLUMN"]["VARY"].as_array()->get(0)->as_table()->insert_or_assign("STEP", 0.2);
     DesignSolved s(t);
-    EXPECT_EQ(s.status, -100);
-    const std::string m = s.messages();
-    EXPECT_NE(m.find("THE DESIGN SPECIFICATIONS ARE NOT MET: GIVE THE MANIPULATED VARIABLES"), std::string::npos) << m;
-    EXPECT_NE(m.find("A SMALLER STEP OR NARROWER BOUNDS, OR TRY ALGORITHM = \"NEWTON\"."), std::string::npos) << m;
-    EXPECT_EQ(m.find("TRY DAMPING"), std::string::npos) << m;
+    ASSERT_EQ(s.status, 0) << smaller << s.messages();
+    const Real tolerance = 0.1 * 0.1 / 0.9;
+    const Real pentane_over = s.fraction(0, 1) * s.total(0), hexane_under = s.fraction(1, 2) * s.total(1);
+    EXPECT_LE(std::fabs(std::log(pentane_over / (25.0 / 3600.0) / 0.9)), tolerance) << pentane_over * 3600.0;
+    EXPECT_LE(std::fabs(std::log(hexane_under / (20.0 / 3600.0) / 0.9)), tolerance) << hexane_under * 3600.0;
+    EXPECT_NEAR(s.list(2241, 1), 0.548, 0.01) << smaller;
+    EXPECT_NEAR(s.list(2241, 2) * 3600.0, 64.52, 0.05) << smaller;
   }
-  t["COLUMN"]["VARY"].as_array()->get(0)->as_table()->insert_or_assign("STEP", 0.2);
-  DesignSolved s(t);
-  ASSERT_EQ(s.status, 0) << s.messages();
-  const Real tolerance = 0.1 * 0.1 / 0.9;
-  const Real pentane_over = s.fraction(0, 1) * s.total(0), hexane_under = s.fraction(1, 2) * s.total(1);
-  EXPECT_LE(std::fabs(std::log(pentane_over / (25.0 / 3600.0) / 0.9)), tolerance) << pentane_over * 3600.0;
-  EXPECT_LE(std::fabs(std::log(hexane_under / (20.0 / 3600.0) / 0.9)), tolerance) << hexane_under * 3600.0;
 }
-
 
 // A second, benzene-rich feed whose flow the design loop moves until the bottoms carry 5 mol %
 // benzene, beside a distillate held at half the feeds' mass (MASS-D:F 0.5) and reflux ratio 3.

@@ -1294,6 +1294,21 @@ P-SPEC = [{ STAGE = 1, PRES = "10 bar" }]
 REAC-STAGES = [{ STAGE1 = 1, STAGE2 = 2, REACTIONS = "CAUSTIC" }]
 )K";
 
+// The caustic wash's two laws on every stage, on the molality scale with water by its mole
+// fraction (the liquid ideal, so the activity bases read the same), to 1e-6 in ln K.
+void expect_caustic_laws(const kdx::test::ReactiveProfiles& r) {
+  constexpr size_t kWater = 0, kH2S = 2, kOH = 4, kH = 5, kHS = 6;
+  ASSERT_EQ(r.n, 2);
+  for (Int j = 1; j <= r.n; ++j) {
+    const auto& x = r.x[size_t(j - 1)];
+    const Real t = r.T[size_t(j - 1)], kg = x[kWater] * 18.01528e-3;
+    const Real lnk1 = 218.599 - 12995.4 / t - 33.5471 * std::log(t);
+    const Real lnkw = 140.932 - 13445.9 / t - 22.4773 * std::log(t);
+    EXPECT_NEAR(std::log(x[kH] / kg * x[kHS] / kg / (x[kH2S] / kg)), lnk1, 1e-6) << "stage " << j;
+    EXPECT_NEAR(std::log(x[kH] / kg * x[kOH] / kg / x[kWater]), lnkw, 1e-6) << "stage " << j;
+  }
+}
+
 // A caustic wash on the true-species approach: 100 kmol/hr of methane with 1 mol % hydrogen
 // sulphide at 10 bar meets twice its equivalent of sodium hydroxide on two stages. The gas
 // dissolves by its Henry constant and dissociates (with water's ionisation) on the molality
@@ -1307,18 +1322,11 @@ TEST(IonicColumn, CausticWashTurnsHydrogenSulphideIntoHydrosulphide) {
   kdx::test::Json doc;
   ASSERT_NO_FATAL_FAILURE(ionic_audited_json(r, doc));
   EXPECT_NE(r.messages.find("SUPPLY T-EST AND OPTIONALLY BOTH X-EST AND Y-EST."), std::string::npos) << r.messages;
-  constexpr size_t kWater = 0, kH2S = 2, kNa = 3, kOH = 4, kH = 5, kHS = 6;
+  constexpr size_t kH2S = 2, kNa = 3, kOH = 4, kH = 5, kHS = 6;
   ASSERT_EQ(r.n, 2);
   ASSERT_EQ(r.feeds.size(), 2u);
   ASSERT_EQ(r.products.size(), 2u);
-  for (Int j = 1; j <= r.n; ++j) {
-    const auto& x = r.x[size_t(j - 1)];
-    const Real t = r.T[size_t(j - 1)], kg = x[kWater] * 18.01528e-3;
-    const Real lnk1 = 218.599 - 12995.4 / t - 33.5471 * std::log(t);
-    const Real lnkw = 140.932 - 13445.9 / t - 22.4773 * std::log(t);
-    EXPECT_NEAR(std::log(x[kH] / kg * x[kHS] / kg / (x[kH2S] / kg)), lnk1, 1e-6) << "stage " << j;
-    EXPECT_NEAR(std::log(x[kH] / kg * x[kOH] / kg / x[kWater]), lnkw, 1e-6) << "stage " << j;
-  }
+  expect_caustic_laws(r);
   auto sum = [&](const std::vector<kdx::test::ColumnStream>& s, auto&& f) {
     Real a = 0;
     for (const auto& p : s) a += f(p.comp);
@@ -1377,4 +1385,30 @@ TEST(IonicColumn, APropertySectionsHenryComponentsLeaveTheTwoPhaseNewtonColumnAl
   kdx::test::run_column(toml::parse(with("PROP-SECTION = [{ STAGE1 = 1, HENRY-COMPS = [\"WATER\"] }]")), bad);
   EXPECT_NE(bad.messages.find("COLUMN.PROP-SECTION[1].HENRY-COMPS[1]"), std::string::npos) << bad.messages;
   EXPECT_NE(bad.messages.find("not a HENRY solute"), std::string::npos) << bad.messages;
+}
+
+// The caustic wash on the activity basis under 3P-NEWTON, the gas stages allowed a second liquid.
+// Its laws are the liquid's, read from liquid 1's activities wherever liquid 1 stands. With
+// methane the second liquid's key the brine is liquid 1 and carries them. With water the key the
+// brine is liquid 2 on every stage, where those laws have no rows: the sweet gas then kept its
+// hydrogen sulphide with no ion formed, and the final check, which judged only the stages the
+// rows covered, passed it. Such a column fails (-100), naming the first law in liquid 2; no run
+// ends 0 with a law off on a stage.
+TEST(IonicColumn, ACausticWashOnActivitiesUnderThreePhaseNewtonNeverEndsZeroWithoutItsReactions) {
+  for (const char* key : {"METHANE", "WATER"}) {
+    SCOPED_TRACE(key);
+    std::string s = kCausticWash;
+    auto put = [&s](const std::string& from, const std::string& to) { s.replace(s.find(from), from.size(), to); };
+    put("KBASIS = \"MOLAL\"", "KBASIS = \"GAMMA-MOLAL\"");
+    put("ALGORITHM = \"NEWTON\"", std::string("ALGORITHM = \"3P-NEWTON\"\nL2-COMPS = [\"") + key +
+                                      "\"]\nL2-STAGES = [{ TRAY1 = 1, TRAY2 = 2 }]");
+    const auto r = kdx::test::solve_reactive(toml::parse(s), false, 0.0);
+    if (std::string(key) == "WATER") {
+      EXPECT_EQ(r.status, -100) << r.messages;
+      EXPECT_NE(r.messages.find("FINAL CHECK FAILED: REACTION EQUILIBRIUM ERROR"), std::string::npos) << r.messages;
+      EXPECT_NE(r.messages.find("REACTION  1 IN LIQUID 2"), std::string::npos) << r.messages;
+    } else if (r.status == 0) {
+      expect_caustic_laws(r);
+    }
+  }
 }

@@ -4,8 +4,27 @@
 // pressure flag). Option word: 1 values, 3 values and derivatives.
 #pragma once
 #include "core/types.h"
+#include "src/shared/column_state.h"
 
 namespace kdx {
+
+// The first phase the property system refused in the fugacity, enthalpy, volume, viscosity and
+// conductivity requests since the last clear: the position the request was made for (its stage
+// argument) and where the call was made. The residual and Jacobian requests clear it before they
+// run and stop the solve by name when it holds a failure (the request's values are then NaN).
+struct PropertyWatch {
+  Int stage = 0;
+  colstate::PropertyFault fault;
+};
+void vt_property_watch_clear();
+const PropertyWatch& vt_property_watch();
+// While one lives, a refused call is not kept (a value no row reads may fail on its own).
+struct PropertyWatchPause {
+  PropertyWatchPause();
+  ~PropertyWatchPause();
+  PropertyWatchPause(const PropertyWatchPause&) = delete;
+  PropertyWatchPause& operator=(const PropertyWatchPause&) = delete;
+};
 
 // Analytic or numeric derivatives for this request (LANAL), and the numerical library's scaling
 // words set for it (the previous words 62 and 61 into SAVE); VTSCLR puts them back.

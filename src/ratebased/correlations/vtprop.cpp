@@ -10,8 +10,10 @@
 // Status: VTTCON and VTDIFF: IERR, the library's failure (VTTCON its status, VTDIFF 1 vapour, 11
 //         liquid) or the replacement of a negative value (-1 vapour, -11 liquid). A library
 //         failure in VTVOLM, VTVISC or VTSIGM gives a NaN value, never the library's 0 or a
-//         replacement, so that no residual built on it can converge.
-// Kept:   none between calls; the scaling words of ZMTH_PPSCLR are restored on leaving.
+//         replacement, so that no residual built on it can converge; the first refused call of
+//         the fugacity, enthalpy and scalar requests is kept for the rows' caller (PropertyWatch).
+// Kept:   the watch of refused calls until cleared; the scaling words of ZMTH_PPSCLR are
+//         restored on leaving.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -142,6 +144,16 @@ struct Member {
   bool conductivity;  // step REL^(2/3), non-positive values replaced and reported
 };
 
+// The watch of refused calls, and the position of the request under way (VTSCLS opens every one).
+PropertyWatch watch;
+Int watched_stage = 0;
+int paused = 0;
+void took(Int st, bool vapour, Real t, Real p) {
+  if (st >= 0 || paused > 0 || watch.fault.status != 0) return;
+  watch.stage = watched_stage;
+  watch.fault.took(st, !vapour, t, p);
+}
+
 // Value call, repeated once when the numerical library asks for it and derivatives follow.
 Int value_call(const Member& m, bool vapour, bool deriv, Real t, Real p, const std::vector<Real>& x, Int nc,
                const Int* idxp, const Int* opt, Real& v) {
@@ -150,6 +162,7 @@ Int value_call(const Member& m, bool vapour, bool deriv, Real t, Real p, const s
     ZMTH_PPSCLR.i(60) = 3;
     st = m.library(vapour, t, p, x.data(), nc, idxp, opt, v);
   }
+  took(st, vapour, t, p);
   return st;
 }
 
@@ -200,7 +213,13 @@ Int scalar_member(const Member& m, Int kopt, Int iphase, bool ldp, Int* kopset, 
 
 }  // namespace
 
+void vt_property_watch_clear() { watch = PropertyWatch{}; }
+const PropertyWatch& vt_property_watch() { return watch; }
+PropertyWatchPause::PropertyWatchPause() { ++paused; }
+PropertyWatchPause::~PropertyWatchPause() { --paused; }
+
 void VTSCLS(Int& stage, Int& iphase, Int& lanal, Int* save, Int* kopset, Int& kind) {
+  watched_stage = stage;
   bool analytic = false;
   if (kopset[2] == 0) {
     analytic = on(VT_VTGPAR(iphase == 1 ? kAnalyticV : kAnalyticL));
@@ -257,6 +276,7 @@ void VTFUGC(Int& kopt, Int& llogd, Int& ldp, Int& stage, Int& ncf, Real& t, Real
     Int st = 0, n = nc;
     Real dt = 0.0;
     PPMON_FUGV(&tt, &pp, z.data(), &n, idxp, kopset, &lv, &one, out.data(), &dt, &st);
+    took(st, true, tt, pp);
     if (st != 0) std::fill(out.begin(), out.end(), kNaN);
   };
   if (kopt & 1) {
@@ -359,6 +379,7 @@ void VTFUGL(Int& kopt, Int& llogd, Int& ldp, Int& stage, Int& ncf, Real& t, Real
     Int st = 0, nn = ncf;
     std::vector<Real> dt(n);
     PPMON_FUGLY(&tt, &pp, z, y, &nn, idxp, kopset, &lv, &one, out, dt.data(), &st);
+    took(st, false, tt, pp);
     if (st != 0) std::fill(out, out + ncf, kNaN);
   };
   // ln gamma from the coefficients, with the substitutions KGAM asks for.
@@ -454,6 +475,7 @@ Real enthalpy(bool vapour, Real t, Real p, const std::vector<Real>& x, Int n, co
   Int st = 0, nn = n;
   const Int lv = level(), ctrl = UU_KDXRC1.i(10);
   (vapour ? PPMON_ENTHV : PPMON_ENTHL)(&t, &p, x.data(), &nn, idx, opt, &lv, &ctrl, &kh, &h, hx ? hx : &dummy, &st);
+  took(st, vapour, t, p);
   return st == 0 ? h : kNaN;
 }
 

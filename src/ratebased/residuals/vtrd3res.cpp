@@ -187,6 +187,7 @@ void Residuals::vapour_traces(Int j, Int stage) {
   Real rel = 1e-6, t = tlc_;
   std::vector<Int> none(size_t(nc_), 0);
   std::vector<Real> phi(size_t(nc_), 0.0), dphi(size_t(nc_ * (nc_ + 2)), 0.0);
+  const PropertyWatchPause unread;  // no row reads these values
   VTFUGL(kfug, llogd, ldpf, stage, ncf, t, pc_, xc_.data(), yc_.data(), const_cast<Int*>(A.comps()), A.kopset(j),
          none.data(), phi.data(), dphi.data(), nullptr, lgam, kgam, w_.gam.data(), w_.dgam.data(), w_.phiw.data(),
          nullptr, w_.lngam.data(), w_.wrk.data(), rel);

@@ -9,7 +9,9 @@
 //         position at IWORK[VTF_VTFWRK 22] and the unknown starts at IWORK[KDXR_RDREAC 8].
 // Status: ISTAT 0 on entry and for codes that do nothing (9, negative, above 11); then the
 //         service's: 1 a count disagrees with the dimensions; the not-built status (with its
-//         message) for a service, or a quantity of the column state, that is not built. Request 10 (scaling),
+//         message) for a service, or a quantity of the column state, that is not built;
+//         kPropertyStop (message 7191) when the residual or Jacobian rows met a phase the property
+//         system refused. Request 10 (scaling),
 //         which no solve issues, fails with its message instead of ending the process.
 // Kept:   the installed column; VTF_VTFWRK word 15 (the scratch top) is raised during residual
 //         and Jacobian requests and always has its entry value again on return.
@@ -22,6 +24,7 @@
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "engine/du/records.h"
+#include "src/ratebased/correlations/properties.h"
 #include "src/ratebased/ratebased.h"
 #include "src/ratebased/residuals/vtrd3res.h"
 #include "src/ratebased/structure/gather.h"
@@ -265,6 +268,8 @@ void VTF_RD3SET(Int& nvar, Real* x, Real* up, Real* lo, Real* step, Word* varnam
       return;
     default: break;
   }
+  const bool rows = code == vt::kResiduals || code == vt::kJacobian;
+  if (rows) vt_property_watch_clear();
   {
     const vt::RecordArgs rec{vrkind, vrtype, vrscal, realv, f, ajac};
     istat = vt::installed ? vt::column_request(*vt::installed, code, nvar, x, up, lo, step, varnam, neqn, eqnnam, nnz,
@@ -272,6 +277,11 @@ void VTF_RD3SET(Int& nvar, Real* x, Real* up, Real* lo, Real* step, Word* varnam
                           : vt::gathered_request(vt::Areas{intv, realv, iwork, rwork}, code, nvar, x, up, lo, step,
                                                  varnam, neqn, eqnnam, nnz, irow, jcol, rec);
   }
+  // A phase the property system refused left NaN in the rows: the solve stops naming it, as its
+  // request's failure, instead of iterating on values that cannot converge.
+  if (const PropertyWatch& w = vt_property_watch(); rows && istat == 0 && w.fault.status < 0)
+    istat = colstate::property_failure(code == vt::kResiduals ? "VTRD3RES" : "VTRD3JAC", w.stage, w.fault.liquid,
+                                       w.fault.t, w.fault.p, w.fault.status, -46);
   VTF_VTFWRK.i(vtfwrk::SCRATCH) = top;
 }
 

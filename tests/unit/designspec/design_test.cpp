@@ -1,7 +1,8 @@
 // The middle loop on columns stood in for by known functions of the manipulated variables: it
 // must find the root of a linear system by finite differences, the root of a log-form purity by
-// the secant method, stop at a bound that holds the optimum (reporting fewer free variables), and
-// give up after too many failed solves.
+// the secant method, take back a finite-difference step that raised the error, stop at a bound
+// that holds the optimum (reporting fewer free variables), and give up after too many failed
+// solves.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -132,6 +133,33 @@ TEST_F(MiddleLoopTest, PurityInLogFormIsMetBySecantSteps) {
   }
   EXPECT_TRUE(KDXR_KDXRC9.on(14));  // one variable: secant mode
   EXPECT_NEAR(m.x[0], 4.0, 1e-7);
+}
+
+// A purity-like target, flat on the high side of its root (slope 0.1 and falling) and steep below
+// it (slope 1), beside a target that ties the second variable to the first. From x1 = 3 the
+// Jacobian of the base point asks for a step far past the root; held to the maximum step it lands
+// at 0.5, where the error is six times the base point's. Finite differences keep that Jacobian
+// for the whole cycle: kept, the landing point would send the next step straight back to 3, and
+// every cycle would repeat the pair. Taken back to a fifth, the steps walk down to the root.
+TEST_F(MiddleLoopTest, FiniteDifferenceStepThatRaisesTheErrorIsTakenBack) {
+  MiddleLoop m(2, 2);
+  m.x = {3.0, 1.0};
+  m.lo = {0.0, -10.0};
+  m.up = {10.0, 10.0};
+  m.dxmax = {2.5, 2.5};
+  const Column col = [](const std::vector<Real>& x) {
+    const Real a = x[0] - 1.0;
+    return std::vector<Real>{a > 0.0 ? 0.1 * (1.0 - std::exp(-a)) : a, x[1] - x[0]};
+  };
+  bool done = false;
+  for (Int c = 1; c <= 6 && !done; ++c) {
+    ASSERT_TRUE(m.cycle(col, c, c == 1));
+    EXPECT_FALSE(KDXR_KDXRC9.on(14));  // two variables: finite differences
+    done = std::abs(col(m.x)[0]) < 1e-9 && std::abs(col(m.x)[1]) < 1e-9;
+  }
+  EXPECT_TRUE(done);
+  EXPECT_NEAR(m.x[0], 1.0, 1e-8);
+  EXPECT_NEAR(m.x[1], 1.0, 1e-8);
 }
 
 TEST_F(MiddleLoopTest, BoundThatHoldsTheOptimumEndsTheLoopWithFewerFreeVariables) {

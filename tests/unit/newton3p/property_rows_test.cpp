@@ -31,6 +31,7 @@
 #include "src/newton3p/rows.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
+#include "src/shared/column_state.h"
 #include "src/shared/weights.h"
 #include "tests/support/messages.h"
 #include "tests/support/weights.h"
@@ -1380,7 +1381,9 @@ TEST(EquilibriumRows, MurphreeStagesReadTheVapourEnteringThem) {
 }
 
 // Rigorous K-values with no property system behind them: the request fails and says why instead
-// of handing the solver residuals of coefficients that were never formed.
+// of handing the solver residuals of coefficients that were never formed. A phase the property
+// system refuses stops the solve by name (stage, phase, state and the property system's reason,
+// with the solve's failure status), not as a service status the solve would try again on.
 TEST(EquilibriumRows, FailedPropertyEvaluationFailsTheRequest) {
   Column3::clear_records();
   props::clear_current();
@@ -1391,10 +1394,35 @@ TEST(EquilibriumRows, FailedPropertyEvaluationFailsTheRequest) {
   const rd3::Counts n = rd3::count(*fx.lay);
   std::vector<Real> f(size_t(n.neqn), 42.0);
   dms::clear_messages();
-  EXPECT_EQ(eq.residuals(*fx.lay, RVec(fx.p.x.data(), n.nvar), RVec(f.data(), n.neqn)), 1);
+  UU_KDXRC1.i(uurc1::STATUS) = 0;
+  EXPECT_EQ(eq.residuals(*fx.lay, RVec(fx.p.x.data(), n.nvar), RVec(f.data(), n.neqn)), colstate::kPropertyStop);
   EXPECT_EQ(f[0], 42.0);
-  EXPECT_NE(message_text().find("property evaluation failed: the K-values of item 1"), std::string::npos)
-      << message_text();
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -6);
+  const std::string said = message_text();
+  EXPECT_NE(said.find("RD3RES 7191"), std::string::npos) << said;
+  ASSERT_EQ(fx.o->st.T(1), 360.0);
+  EXPECT_NE(said.find("LIQUID ON STAGE 1 COULD NOT BE EVALUATED AT 360.00 K"), std::string::npos) << said;
+  EXPECT_NE(said.find("NO COMPONENTS ARE LOADED"), std::string::npos) << said;
+  UU_KDXRC1.i(uurc1::STATUS) = 0;
+}
+
+// With the property system in force, the stage it cannot evaluate is the one named, in the
+// Jacobian's pass as in the residuals'.
+TEST_P(RigorousEquilibrium, AStageThePropertySystemRefusesIsNamed) {
+  Fixture fx(std::get<0>(GetParam()), 0, true, 2);
+  fx.o->st.T(2) = -1.0;
+  rd3::ColumnEquations eq(fx.o->st, fx.se);
+  const rd3::Counts n = rd3::count(*fx.lay);
+  std::vector<Real> jac(size_t(n.nnz));
+  dms::clear_messages();
+  UU_KDXRC1.i(uurc1::STATUS) = 0;
+  EXPECT_EQ(eq.jacobian(*fx.lay, RVec(fx.p.x.data(), n.nvar), RVec(jac.data(), n.nnz)), colstate::kPropertyStop);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -6);
+  const std::string said = message_text();
+  EXPECT_NE(said.find("RD3JAC 7191"), std::string::npos) << said;
+  EXPECT_NE(said.find("ON STAGE 2 COULD NOT BE EVALUATED AT -1.00 K"), std::string::npos) << said;
+  EXPECT_NE(said.find("NOT POSITIVE AND FINITE"), std::string::npos) << said;
+  UU_KDXRC1.i(uurc1::STATUS) = 0;
 }
 
 // The column's own streams in the stream-variable form, owned: one feed into stage 2 that enters

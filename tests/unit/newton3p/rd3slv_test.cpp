@@ -14,6 +14,7 @@
 #include "engine/rt/rt.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
+#include "src/shared/column_state.h"
 #include "src/shared/not_built.h"
 #include "tests/support/messages.h"
 #include "tests/unit/newton3p/column3.h"
@@ -83,7 +84,9 @@ struct Split : rd3::Values, rd3::Equations {
       default: return (kCp * (L1 + L2) * (v.t - 300.0) - kQ) / 1000.0;
     }
   }
+  Int refuse_at = 0, calls = 0;  // the residual evaluation whose stage the property system refuses
   Int residuals(const rd3::Layout&, RVec x, RVec f) override {
+    if (++calls == refuse_at) return colstate::property_failure("RD3RES", 1, true, 350.0, 1.0e5, -21, -6);
     const X v = unpack(x);
     for (size_t r = 0; r < cat.rows.size(); ++r) f(Int(r + 1)) = row(cat.rows[r], v);
     return 0;
@@ -195,6 +198,27 @@ TEST_F(SolveSplit, StoppedShortIsAFailureWithItsReason) {
   for (const auto& line : kdx::rt::buffer(kdx::dms::kHistoryUnit)) h += line + "\n";
   EXPECT_NE(h.find("NOT CONVERGED: ITERATION LIMIT REACHED"), std::string::npos) << h;
   EXPECT_EQ(message_text().find("ITERATION LIMIT"), std::string::npos) << message_text();
+}
+
+// A stage the property system refused (named where it happened) ends the solve there: no repeat
+// is asked for and no service status is reported over the stage's message.
+TEST_F(SolveSplit, AStageThePropertySystemRefusesEndsTheSolveOnItsMessage) {
+  kdx::rt::close_all();
+  kdx::rt::open_buffer(kdx::dms::kHistoryUnit);
+  const rd3::Layout lay(c.sh, c.ls);
+  sys.load(lay);
+  sys.refuse_at = 3;
+  UU_KDXRC1.i(uurc1::STATUS) = 0;
+  const rd3::SolveResult r = rd3::RD3SLV(lay, 30, 1e-13);
+  EXPECT_EQ(r.status, colstate::kPropertyStop);
+  EXPECT_EQ(r.exit, 0);
+  EXPECT_EQ(sys.calls, 3);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -6);
+  std::string h;
+  for (const auto& line : kdx::rt::buffer(kdx::dms::kHistoryUnit)) h += line + "\n";
+  EXPECT_EQ(h.find("SERVICE OF THE SYSTEM"), std::string::npos) << h;
+  EXPECT_NE(message_text().find("RD3RES 7191"), std::string::npos) << message_text();
+  UU_KDXRC1.i(uurc1::STATUS) = 0;
 }
 
 TEST_F(SolveSplit, WithoutResidualsTheSolveSaysTheyAreNotBuilt) {

@@ -145,5 +145,32 @@ TEST(Rd3Snp, PumparoundVariablesWriteOnlyIntoARecordAddressed) {
   EXPECT_EQ(s.dsnewton[0], 1);
 }
 
+// An electrolyte column of two liquids holds its brine as liquid 2 on every item only when water
+// (component 1) is a key component of liquid 2; beside another second liquid nothing is required
+// of liquid 2, so the phase test leaves a single brine as liquid 1. Free water requires neither.
+TEST(Rd3Snp, AnElectrolyteColumnKeepsItsBrineAsLiquid2OnlyWhenWaterIsItsKey) {
+  struct Case {
+    const char* what;
+    std::vector<Int> keys;
+    bool free_water;
+    Int req2;
+  };
+  for (const Case& c : {Case{"water the key", {-1, 0}, false, -1}, Case{"the other component the key", {0, -1}, false, 0},
+                        Case{"free water", {-1, 0}, true, 0}}) {
+    SCOPED_TRACE(c.what);
+    Snap s;
+    Int len = 4, handle = 0, off = 0;
+    DMS_ALLOCR(&len, &handle, &off);
+    DMS_WORK.i(dmsw::IAREA) = off;
+    Int* iw = reinterpret_cast<Int*>(DMS_PLEX + (off - 1));
+    iw[0] = c.keys[0], iw[1] = c.keys[1];
+    KDXR_WUDL03.i(71) = 1;
+    UU_KDXC13.i(uufw::WATER) = 1;
+    KDXR_RDELEC.set(1, true), PXDN_RDR3X4.set(rdr3x4::THREE_PHASE, true), UU_KDXC12.set(uufw::FWON, c.free_water);
+    s.call(-1, -1, 0);
+    for (Int j = 1; j <= s.n; ++j) EXPECT_EQ(s.req2[size_t(j - 1)], c.req2) << "item " << j;
+  }
+}
+
 }  // namespace
 }  // namespace kdx::test

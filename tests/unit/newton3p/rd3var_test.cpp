@@ -140,6 +140,14 @@ TEST_F(Rd3var, RigorousKValuesHoldTheFlashsEquilibriumAndTheBaseFitsItsSlopes) {
   EXPECT_NEAR(simple.dhl1t, rig.dhl1t, 1e-6 * std::fabs(rig.dhl1t));
   EXPECT_NEAR(simple.dhl2t, rig.dhl2t, 1e-6 * std::fabs(rig.dhl2t));
   EXPECT_NEAR(simple.dhvt, rig.dhvt, 1e-6 * std::fabs(rig.dhvt));
+  // A state the property system refuses keeps its status and where the failing call was made,
+  // for the driver to name the stage and phase (not a column that dried up).
+  const auto bad = kpr(-1.0, tref, false);
+  EXPECT_LT(bad->k.status, 0);
+  EXPECT_EQ(bad->k.fault.status, bad->k.status);
+  EXPECT_TRUE(bad->k.fault.liquid);
+  EXPECT_EQ(bad->k.fault.t, -1.0);
+  EXPECT_EQ(bad->k.fault.p, 101325.0);
 }
 
 TEST_F(Rd3var, GivenWeightsAndSlopesAreKept) {

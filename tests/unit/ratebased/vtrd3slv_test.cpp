@@ -16,6 +16,7 @@
 #include "engine/numerics/numerics.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
+#include "src/ratebased/correlations/properties.h"
 #include "src/ratebased/ratebased.h"
 #include "src/ratebased/structure/structure.h"
 #include "src/ratebased/vtrd3slv.h"
@@ -250,6 +251,7 @@ struct SlvSystem : vt::Equations {
   Int calls = 0;
   bool analytic = true;
   std::vector<int> resets;  // correlation-reset words the residual evaluation sets
+  Int refused = 0;          // from this residual evaluation on, stage 2's liquid enthalpy at -1 K
   void prepare(const vt::Layout& lay) {
     Int nvar = 0, neqn = 0, nnz = 0, st = 0;
     vt::VTF_RD3DIM(lay, nvar, neqn, nnz, false);
@@ -282,6 +284,14 @@ struct SlvSystem : vt::Equations {
     ++calls;
     for (int w : resets) VT_CORERR.i(w) = -1;
     for (Int i = 1; i <= f.size(); ++i) f(i) = 0;
+    if (refused > 0 && calls >= refused) {
+      // A property request the property system refuses, as the rows make it: its value NaN.
+      Int kopt = 1, liquid = 2, ldp = 0, khopt = 1, n = 2, stage = 2, kop[12] = {}, ids[2] = {1, 2}, pos[2] = {1, 2};
+      Real t = -1.0, p = 1.0e5, z[2] = {0.5, 0.5}, h = 0, hx = 0, dh[4] = {}, ddh[4] = {}, rel = 1e-6;
+      VTENTH(kopt, liquid, ldp, khopt, kop, t, p, n, nullptr, z, h, hx, dh, ddh, n, ids, pos, stage, nullptr, nullptr,
+             rel);
+      f(1) = h;
+    }
     for (size_t e = 0; e < rows.size(); ++e) {
       const Int j = cols[e];
       const Real d = x(j) - root[size_t(j - 1)];
@@ -451,6 +461,24 @@ TEST_F(RateBasedSolve, MissingPiecesStopByName) {
   VT_VTGPAR.i(20) = 50;
   EXPECT_EQ(solve(), kNotBuilt);
   EXPECT_NE(message_text().find("RATE-BASED JACOBIAN IS NOT BUILT YET"), std::string::npos) << message_text();
+}
+
+// A phase the property system refuses in the rows stops the solve naming the stage, the phase and
+// its state, with the status of a failed request (-46), on the first evaluation as after some
+// iterations; never the outcome of a solve that did not converge on NaN rows.
+TEST_F(RateBasedSolve, AStageThePropertySystemRefusesStopsByName) {
+  choose_root();
+  for (Int from : {1, 3}) {
+    sys.refused = from, sys.calls = 0;
+    dms::clear_messages();
+    EXPECT_EQ(solve(), -46) << from;
+    const std::string text = message_text();
+    EXPECT_NE(text.find("VTRD3RES 7191"), std::string::npos) << text;
+    EXPECT_NE(text.find("LIQUID ON STAGE 2 COULD NOT BE EVALUATED AT -1.00 K"), std::string::npos) << text;
+    EXPECT_NE(text.find("AND 100000 N/SQM"), std::string::npos) << text;
+    EXPECT_EQ(text.find("VANTREL CALCULATIONS FAILED"), std::string::npos) << text;
+    EXPECT_EQ(sys.calls, from);
+  }
 }
 
 // Step counts of 50 and more take the continuation path: it reaches the root of the fixture's

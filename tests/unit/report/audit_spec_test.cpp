@@ -212,6 +212,7 @@ struct RxAuditCase {
   bool liquid2 = true;
   bool vapour = true;
   Int fugacity_status = 0;  // the liquid fugacity call's status the coefficients report
+  bool liquid1 = true;
 };
 
 class ReactionLawStage : public ::testing::TestWithParam<RxAuditCase> {};
@@ -247,7 +248,7 @@ TEST_P(ReactionLawStage, IsJudgedByHowFarItsCompositionsAreOffInLnK) {
   compose(k.code1 % 10 == 0 ? g2 : ones, k.off_b2, 0.0, x2);  // a law on fractions: liquid 2's own
   report::ReactionStage st;
   st.j = 4, st.set = 1, st.t = t, st.p = 2.0e5, st.x1 = x1, st.x2 = k.three_phase ? x2 : nullptr, st.y = y;
-  st.three_phase = k.three_phase, st.liquid1 = true, st.liquid2 = k.three_phase && k.liquid2, st.vapour = k.vapour;
+  st.three_phase = k.three_phase, st.liquid1 = k.liquid1, st.liquid2 = k.three_phase && k.liquid2, st.vapour = k.vapour;
   const Int idx[nc] = {1, 2, 3};
   const auto coefficients = [&](const Real* x, const Real*) {
     report::PhaseCoefficients c;
@@ -281,6 +282,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Activities hold in both liquids: liquid 2 off is found though liquid 1 is at equilibrium.
         RxAuditCase{"activities off in liquid 2", 0, 0, true, 0.0, 0.0, 0.5, 0.5, 1, 2},
         RxAuditCase{"activities at equilibrium in both liquids", 0, 0, true, 0.0, 0.0, 0.0, 0.0},
+        // A liquid's law on activities is the stage's liquid's: without liquid 1 it is judged in
+        // liquid 2, where a column that formed no rows for it leaves it off. A law on liquid 1's
+        // fractions has no liquid to hold in there.
+        RxAuditCase{"activities off in liquid 2 without liquid 1", 0, 0, true, 0.0, 0.0, 0.5, 0.5, 1, 2, true, true,
+                    0, false},
+        RxAuditCase{"no liquid 1 for its fractions", 2, 2, true, 0.9, 0.9, 0.9, 0.0, 0, 0, true, true, 0, false},
         // A law on liquid 2's fractions is judged there alone, and not when liquid 2 is absent.
         RxAuditCase{"fractions of liquid 2 off there", 22, 22, true, 0.9, 0.9, -0.5, 0.5, 1, 2},
         RxAuditCase{"liquid 1 off under laws on liquid 2", 22, 22, true, 0.9, 0.9, 0.0, 0.0},
