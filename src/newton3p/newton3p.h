@@ -136,6 +136,11 @@ void singular_exits(Int ending);
 // A solve that ran out of room for its factors (the solver's ending -6) fails the block with -6
 // and says how to give it more (the storage factor, word 3 of ZMTH_SPOPT1); other endings pass.
 void storage_exit(Int ending);
+// The words a solve over the column leaves for the driver: KDXR_RDREA6 words 6 (exit state) and
+// 8; KDXR_KDXAIL word 1, the failure flag, 0 only for a solve of status 0 that met tol; UU_KDXRC1
+// word 7 for a structural failure or a failure of the set-up; the singular count and storage
+// message; the phase-test and rebuild words of the next call; DU_RDREA4 word 4 := scale.
+void column_exit(const SolveResult& r, Real tol, Real scale);
 
 // The equation-oriented service: sizes the system, lays out its work words (KDXR_RDSOLV), seeds
 // the state the rows derive from and serves the requests UU_STEXTR flags, through RD3SET; the

@@ -241,7 +241,8 @@ SolveResult solve(const Layout& lay, const Control& c, Real tol, const Services&
   Int nvar = 0, neqn = 0, nnz = 0;
   if ((out.status = RD3DIM(lay, nvar, neqn, nnz, IVec(), IVec())) != 0) return out;
   if (nvar != neqn || nvar < 1) {
-    out.status = out.ending = -6;
+    // The solver never ran, so there is no ending: an ending of -6 would bring the storage message.
+    out.status = -6;
     history("");
     history("  MATERIAL BALANCE (RD3SLV) : SYSTEM NOT SQUARE.");
     history("  NUMBER OF VARIABLES = " + fmt::I(nvar, 7) + "  NUMBER OF EQUATIONS = " + fmt::I(neqn, 7));
@@ -408,15 +409,15 @@ void storage_exit(Int ending) {
              "      CHECK FOR PROPERTY ERRORS AND TRY A DIFFERENT PROPERTY PACKAGE."});
 }
 
-namespace {
-
 // Exit steps 7 to 12 over the column: the failure flag, the block status of a structural failure,
 // the phase test of the next call, the rebuild a fresh start's failed pass asks for, and the
 // flow scale of the energy rows as it stood before the call.
 void column_exit(const SolveResult& r, Real tol, Real scale) {
   KDXR_RDREA6.i(8) = 0;
   KDXR_RDREA6.i(6) = r.exit;
-  const bool well = r.ending >= -1 && r.service == 0 && r.error <= tol;
+  // A solve that failed before the solver ran (not square, not built) has no ending or error
+  // of its own to fail it by.
+  const bool well = r.status == 0 && r.ending >= -1 && r.service == 0 && r.error <= tol;
   KDXR_KDXAIL.i(1) = well ? 0 : 1;
   if (r.status < 0 && r.status != r.ending) {
     // A service's own failure (a dimension mismatch, a state the records do not place).
@@ -433,8 +434,6 @@ void column_exit(const SolveResult& r, Real tol, Real scale) {
   }
   DU_RDREA4.r(4) = scale;
 }
-
-}  // namespace
 
 namespace {
 

@@ -26,10 +26,12 @@
 namespace kdx::rd3 {
 namespace {
 
-// 1P,G14.6: fixed form inside [0.1, 1e6), else one digit before the point.
+// 1P,G14.6: the general form where it is fixed (decided on the value rounded to six digits, so
+// 0.09999999 is 0.100000), else the exponent form with one digit before the point. The fixed form
+// alone ends in the four blanks of the general form.
 std::string g1p(Real v) {
-  const Real a = v < 0 ? -v : v;
-  return a == 0.0 || (a >= 0.1 && a < 1.0e6) ? fmt::G(v, 14, 6) : fmt::ES(v, 14, 6);
+  const std::string g = fmt::G(v, 14, 6);
+  return g.size() >= 4 && g.compare(g.size() - 4, 4, "    ") == 0 ? g : fmt::ES(v, 14, 6);
 }
 
 const std::string kName = "RD3SLV  ";

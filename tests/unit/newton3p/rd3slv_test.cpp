@@ -13,7 +13,9 @@
 #include "engine/numerics/records.h"
 #include "engine/rt/rt.h"
 #include "engine/uu/uu.h"
+#include "src/records/records.h"
 #include "src/shared/column_state.h"
+#include "src/shared/not_built.h"
 #include "tests/support/messages.h"
 #include "tests/unit/newton3p/column3.h"
 
@@ -226,6 +228,60 @@ TEST_F(SolveSplit, WithoutResidualsTheSolveSaysTheyAreNotBuilt) {
   const rd3::SolveResult r = rd3::RD3SLV(lay, 30, 1e-13);
   EXPECT_LT(r.status, 0);
   EXPECT_NE(message_text().find("NOT BUILT"), std::string::npos) << message_text();
+}
+
+// The stage without its energy balance keeps its temperature, an unknown no row closes (five
+// unknowns, four rows): the solve never starts, fails the block with -6 and puts both counts in
+// the history; the solver did not run out of storage, so the storage message does not come.
+TEST_F(SolveSplit, ANonSquareSystemFailsWithItsCountsAndNoStorageMessage) {
+  kdx::rt::close_all();
+  kdx::rt::open_buffer(kdx::dms::kHistoryUnit);
+  c.dc[0] = 0;
+  c.build();
+  const rd3::Layout lay(c.sh, c.ls);
+  const rd3::SolveResult r = rd3::RD3SLV(lay, 30, 1e-6);
+  EXPECT_EQ(r.status, -6);
+  EXPECT_EQ(r.iterations, 0);
+  std::vector<std::string> h = kdx::rt::buffer(kdx::dms::kHistoryUnit);
+  ASSERT_GE(h.size(), 3u);
+  h.erase(h.begin(), h.end() - 3);
+  EXPECT_EQ(h[0], "");
+  EXPECT_EQ(h[1], "  MATERIAL BALANCE (RD3SLV) : SYSTEM NOT SQUARE.");
+  EXPECT_EQ(h[2], "  NUMBER OF VARIABLES =       5  NUMBER OF EQUATIONS =       4");
+  UU_KDXRC1.i(uurc1::LEVEL) = 4;
+  ZMTH_SPOPT1.r(3) = 2.5;
+  rd3::column_exit(r, 1e-6, 1.0);
+  EXPECT_EQ(KDXR_KDXAIL.i(1), 1);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -6);
+  EXPECT_EQ(message_text().find("STORAGE"), std::string::npos) << message_text();
+}
+
+// The failure flag is clear only for a solve of status 0 that met its tolerance; a set-up that
+// failed before the solver ran fails it too, although no ending or error measure says so. The
+// block status is set by structural failures alone.
+TEST_F(SolveSplit, TheFailureFlagIsClearOnlyForAConvergedSolve) {
+  struct Case {
+    Int status, ending, service;
+    Real error;
+    Int flag, block;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 1e-9, 0, 0},                            // converged
+      {-1, -1, 0, 1e-3, 1, 0},                          // iteration limit: the driver goes on
+      {8, 0, 8, 1e-9, 1, 0},                            // a new phase pattern outside Newton mode
+      {-4, -4, 0, 1e-3, 1, -6},                         // improper structure
+      {-6, 1, 0, 0.0, 1, -6},                           // not square: the solver never ran
+      {kNotBuilt, 1, 0, 0.0, 1, kNotBuilt},   // a service not built
+  };
+  UU_KDXRC1.i(uurc1::LEVEL) = 4;
+  for (const Case& k : cases) {
+    UU_KDXRC1.i(uurc1::STATUS) = 0;
+    rd3::SolveResult r;
+    r.status = k.status, r.ending = k.ending, r.service = k.service, r.error = k.error;
+    rd3::column_exit(r, 1e-6, 1.0);
+    EXPECT_EQ(KDXR_KDXAIL.i(1), k.flag) << "status " << k.status << ", ending " << k.ending;
+    EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), k.block) << "status " << k.status << ", ending " << k.ending;
+  }
 }
 
 // Singular endings in a row: three leave the status to the driver, the fourth fails the block

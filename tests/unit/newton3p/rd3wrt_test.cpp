@@ -3,6 +3,7 @@
 // of the column at the highest level.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "engine/numerics/records.h"
 #include "engine/rt/rt.h"
 #include "engine/uu/uu.h"
+#include "src/newton3p/newton3p.h"
 #include "src/newton3p/phase.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
@@ -26,7 +28,8 @@ struct Rd3wrtPrinted {
 
 // One call of the print at the given levels and counts; the error measure 2.5e-3 against a
 // tolerance of 1e-4 (compact lines show 25).
-Rd3wrtPrinted rd3wrt_print(Int level, Int d15, Int d23, bool newton, Int ol, Int j0, Int it, bool specs = false) {
+Rd3wrtPrinted rd3wrt_print(Int level, Int d15, Int d23, bool newton, Int ol, Int j0, Int it, bool specs = false,
+                           const std::function<void()>& more = {}) {
   dms::reset(1 << 12);
   reset_records();
   rt::open_buffer(DMS_GLOBAL.i(dmsw::HISTORY));
@@ -36,6 +39,7 @@ Rd3wrtPrinted rd3wrt_print(Int level, Int d15, Int d23, bool newton, Int ol, Int
   UU_KDXRC1.i(uurc1::OUTER) = ol;
   KDXR_RDREA7.r(6) = 1e-4;
   KDXR_KDXC32.i(kdxc32::NSPEC) = specs ? 1 : 0;
+  if (more) more();
   rd3::Wrt a;
   a.level = level, a.j0 = j0, a.it = it, a.e = 2.5e-3;
   rd3::RD3WRT(a);
@@ -87,6 +91,59 @@ TEST(Rd3wrt, InsideLoopModePrintsFromLevelSixWithABannerAtTheFirstIteration) {
   // At block level 5 the first iteration brings the banner to the terminal.
   const Rd3wrtPrinted p = rd3wrt_print(5, 4, 4, false, 1, 0, 1);
   EXPECT_EQ(p.terminal.rfind("\n" + fmt::X(5) + "*** MATERIAL & ENERGY BALANCE ***\n\n", 0), 0u) << p.terminal;
+}
+
+// The dump at the highest level gives the sump-flow unknown's line after an empty record: the
+// two sump stages in four columns and the flow in the 1P general form of 14 columns with six
+// digits, whose fixed form is chosen on the value rounded to those digits.
+TEST(Rd3wrt, TheDumpGivesTheSumpFlowInTheGeneralFormOfItsRoundedValue) {
+  const struct {
+    Real flow;
+    const char* shown;
+  } cases[] = {
+      {12.5, "   12.5000    "}, {0.09999999, "  0.100000    "}, {999999.7, "  9.999997E+05"},
+      {-0.05, " -5.000000E-02"}, {0.0, "   0.00000    "},
+  };
+  for (const auto& k : cases) {
+    const Rd3wrtPrinted p = rd3wrt_print(8, 4, 4, true, 1, 0, 3, false, [&] {
+      KDXR_RVFLOW.r(1) = k.flow, KDXR_RVFLOW.i(2) = 1, KDXR_RVFLOW.i(3) = 15, KDXR_RVFLOW.i(4) = 16;
+    });
+    const std::string line = std::string("\n\n RD3SLV  SUMP FLOW (from  15 to  16) =") + k.shown;
+    EXPECT_NE(p.history.find(line), std::string::npos) << k.flow << "\n" << p.history;
+  }
+}
+
+// Through the dispatcher: request 8 hands the start count, the iteration count and the error
+// measure on to the print, and a status left standing by an earlier request is cleared; a code
+// outside 0 to 11 reaches no service and also leaves the status 0.
+TEST(Rd3wrt, TheDispatchersRequestEightPrintsAndClearsTheStatus) {
+  dms::reset(1 << 12);
+  reset_records();
+  rt::open_buffer(DMS_GLOBAL.i(dmsw::HISTORY));
+  ZMTH_KDXRC3.i(15) = 4, ZMTH_KDXRC3.i(23) = 4;
+  KDXR_RDREA8.i(2) = -1;
+  UU_KDXRC1.i(uurc1::OUTER) = 1;
+  KDXR_RDREA7.r(6) = 1e-4;
+  Int nvar = 7, neqn = 7, nnz = 9, j0 = 0, it = 3, code = 8, status = 5;
+  Real e = 2.5e-3;
+  const auto call = [&] {
+    RD3SET(&nvar, nullptr, nullptr, nullptr, nullptr, nullptr, &neqn, nullptr, nullptr, &nnz, nullptr, nullptr,
+           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &j0, &it, &e,
+           &code, &status, nullptr, nullptr);
+  };
+  call();
+  EXPECT_EQ(status, 0);
+  const std::vector<std::string> printed = rt::buffer(DMS_GLOBAL.i(dmsw::HISTORY));
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_EQ(printed[0], "              3      25.000    ");
+  for (Int bad : {-1, 12}) {
+    code = bad, status = 5;
+    call();
+    EXPECT_EQ(status, 0) << "code " << bad;
+    EXPECT_EQ(nvar, 7) << "code " << bad;
+  }
+  EXPECT_EQ(rt::buffer(DMS_GLOBAL.i(dmsw::HISTORY)).size(), 1u) << "an invalid code prints nothing";
+  dms::reset();
 }
 
 }  // namespace
