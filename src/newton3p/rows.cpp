@@ -211,6 +211,10 @@ Real Rows::streams_in(Int j, Int i, Real w) {
       {1, &ls_.ip1, &ls_.is1, &ls_.ie1, &ls_.dp1, K::CLQ1, K::LSD1},
       {2, &ls_.ip2, &ls_.is2, &ls_.ie2, &ls_.dp2, K::CLQ2, K::LSD2},
       {3, &ls_.ipv, &ls_.isv, &ls_.iev, &ls_.dpv, K::CVAP, K::VSDR}};
+  // A component carries no unknowns in a phase its class keeps it out of, so that phase's inflow
+  // (the state's left-over trace of it) counts in the residual but gives the row no entries.
+  const Int c = i <= ls_.cls.size() ? ls_.cls(i) : 0;
+  const bool liq = c < 1 && c != -2, admit[3] = {liq, liq && (!sh_.fw || i == sh_.kw), c >= 0};
   Real r = 0.0;
   for (const auto& p : in) {
     if (j + 1 > p.ip->size()) continue;
@@ -220,6 +224,7 @@ Real Rows::streams_in(Int j, Int i, Real w) {
       if (!has) continue;
       const Real s = sf(p.ph, g), fl = flow(p.comp, k, i);
       r += s * fl;
+      if (!admit[p.ph - 1]) continue;
       dflow(p.comp, k, i, w * s);
       add(col(p.draw, k, g - (*p.dp)(k) + 1), w * fl);
     }

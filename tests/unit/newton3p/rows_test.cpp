@@ -39,10 +39,13 @@ bool built(K k) {
 // specified as a flow on stage 2, a given vapour product fraction and a free three-way split.
 // With free water (water the last component) the second liquids carry water alone, though the
 // state starts with hydrocarbon in them. Drawn alike, the bottom stage's two liquids leave in the
-// same shares (its first draw fractions equal) in place of their own product rows.
-Column3 material_column(bool fw = false, bool alike = false) {
+// same shares (its first draw fractions equal) in place of their own product rows. With the
+// classes, component 1 is held to the liquids and component 2 to the vapour, as a start classes
+// them by their K-values (the state keeps a trace of each in the phase it has no unknowns in).
+Column3 material_column(bool fw = false, bool alike = false, bool classes = false) {
   Column3 c = two_liquids();
   if (fw) c.fw = true, c.kw = c.nc;
+  if (classes) c.cls = {-1, 1};
   for (auto* a : {&c.eq1, &c.eq2}) std::fill(a->begin(), a->end(), 0);
   std::fill(c.dc.begin(), c.dc.end(), -5);
   c.c1[1] = 1;
@@ -62,10 +65,20 @@ struct RowsFixture {
   std::vector<Real> sd1, sd2, sdv;
   std::vector<Int> b1;
 
-  explicit RowsFixture(Int code, bool fw = false, bool alike = false) : c(material_column(fw, alike)) {
+  explicit RowsFixture(Int code, bool fw = false, bool alike = false, bool classes = false)
+      : c(material_column(fw, alike, classes)) {
     c.build();
     lay = std::make_unique<rd3::Layout>(c.sh, c.ls);
     o = std::make_unique<Owned>(c);
+    if (classes) {
+      for (Int j = 1; j <= c.nitem(); ++j) {
+        const size_t s = size_t(j - 1) * size_t(c.nc);
+        o->v[s] = 1.0e-12;
+        if (o->l1[s + 1] > 0) o->l1[s + 1] = 1.0e-12;
+        if (o->l2[s + 1] > 0) o->l2[s + 1] = 1.0e-12;
+      }
+      o->derive();
+    }
     se = settings(code, true);
     se.f0 = 2.0;
     const size_t ni = size_t(c.nitem());
@@ -89,10 +102,10 @@ class RowsTest : public ::testing::TestWithParam<Int> {
 };
 
 TEST_P(RowsTest, EveryEntryMatchesCentralDifferences) {
-  for (const int variant : {0, 1, 2}) {
-  const bool fw = variant == 1, alike = variant == 2;
-  SCOPED_TRACE(fw ? "free water" : alike ? "two liquids drawn alike" : "two liquids");
-  RowsFixture fx(GetParam(), fw, alike);
+  for (const int variant : {0, 1, 2, 3}) {
+  const bool fw = variant == 1, alike = variant == 2, classes = variant == 3;
+  SCOPED_TRACE(fw ? "free water" : alike ? "two liquids drawn alike" : classes ? "liquid-only and vapour-only components" : "two liquids");
+  RowsFixture fx(GetParam(), fw, alike, classes);
   std::vector<Real> x = fx.p.x;
   const std::vector<Real> f0 = fx.rows_at(x);
   rd3::Rows an(*fx.lay, fx.o->st, fx.se, RVec(x.data(), Int(x.size())), true);
