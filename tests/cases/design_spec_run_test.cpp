@@ -87,7 +87,7 @@ toml::table load(const std::string& file) { return toml::parse_file(kSource + "/
 
 // The file's column with its targets and varied quantities taken out and the given reflux ratio
 // and distillate (kmol/s) in their place.
-toml::table plain(toml::table t, Real rr, Real d) {
+toml::table fixed_column(toml::table t, Real rr, Real d) {
   auto* col = t["COLUMN"].as_table();
   col->erase("SPEC");
   col->erase("VARY");
@@ -96,7 +96,7 @@ toml::table plain(toml::table t, Real rr, Real d) {
   specs->insert_or_assign("D", std::to_string(d * 3600.0) + " kmol/hr");
   return t;
 }
-toml::table plain(const std::string& file, Real rr, Real d) { return plain(load(file), rr, d); }
+toml::table fixed_column(const std::string& file, Real rr, Real d) { return fixed_column(load(file), rr, d); }
 
 // The varied quantities of the examples: the reflux ratio and the distillate rate.
 const char* kRefluxVary = R"([[COLUMN.VARY]]
@@ -164,7 +164,7 @@ TEST(PurityRoot, RefluxFoundIsTheRootOfThePurityAtGivenReflux) {
   ASSERT_EQ(design.status, 0) << design.messages();
   const Real found = design.list(2241, 1), d = 50.0 / 3600.0;
   auto purity = [&](Real rr) {
-    DesignSolved s(plain(file, rr, d), 1e-8);
+    DesignSolved s(fixed_column(file, rr, d), 1e-8);
     EXPECT_EQ(s.status, 0) << "reflux " << rr << "\n" << s.messages();
     return s.fraction(g.product, g.component);
   };
@@ -215,7 +215,7 @@ STREAMS = ["BTMS"]
     const Real rr = s.list(2241, 1), d = s.list(2241, 2);
     EXPECT_NEAR(d, dtarget, band) << near;
     EXPECT_NEAR(s.total(0), d, 1e-9 * kFeed) << near;
-    DesignSolved again(plain(column, rr, d), 1e-8);
+    DesignSolved again(fixed_column(column, rr, d), 1e-8);
     ASSERT_EQ(again.status, 0) << near << again.messages();
     for (const auto& g : targets) {
       const Real q = again.fraction(g.product, g.component);
