@@ -433,6 +433,8 @@ bool refit_models(Driver& d, bool outer = false) {
   return true;
 }
 
+void one_phase_start(const Driver& d, Int liq, Int vap);
+
 // Step 2.2: which phases a component has in the Newton system, from the simple models: no vapour
 // unknowns where its K-value stays below 1e-10 on every stage, no liquid ones above 1e10; a
 // component a reaction needs in a phase keeps that phase.
@@ -469,6 +471,25 @@ void classify(const Driver& d) {
   const Int extra = KDXR_RDRFRM.i(1) >= 2 ? 1 : 0;
   KDXR_RDRFRM.i(2) = liq + extra, KDXR_RDRFRM.i(3) = vap + extra;
   for (Int k = 0; k < KDXR_RDNSLD.i(words::NSOLID); ++k) code[nc + k] = -2;
+  one_phase_start(d, liq, vap);
+}
+
+// A start whose models leave no component in one of the phases on any stage (every K-value
+// below 1e-10 or above 1e10, as at a stage temperature of 1 K) gives a system with no unknowns
+// of that phase: its solve would end as a structurally singular matrix, blamed on the column's
+// specifications. The start is what cannot be solved from, and the run says so.
+void one_phase_start(const Driver& d, Int liq, Int vap) {
+  if (liq > 0 && vap > 0) return;
+  Real lo = d.t(1), hi = d.t(1);
+  for (Int j = 1; j <= d.n; ++j) lo = std::min(lo, d.t(j)), hi = std::max(hi, d.t(j));
+  const auto k = [](Real t) { const std::string s = fmt::F(t, 12, 2); return s.substr(s.find_first_not_of(' ')); };
+  message(me(), 1, 7192, UU_KDXRC1.i(uurc1::LEVEL),
+          indented_lines(std::string("AT THE START, WITH STAGE TEMPERATURES FROM ") + k(lo) + " TO " + k(hi) +
+                         " K, EVERY COMPONENT'S K-VALUE IS " + (vap == 0 ? "BELOW 1E-10" : "ABOVE 1E10") +
+                         " ON EVERY STAGE: NO COMPONENT CAN " + (vap == 0 ? "ENTER THE VAPOR" : "STAY IN THE LIQUID") +
+                         ", SO THE COLUMN CANNOT BE SOLVED FROM THIS START. GIVE T-EST NEAR THE COLUMN'S "
+                         "TEMPERATURES."));
+  d.status() = -6;
 }
 
 // Step 2.4: the stage flows from the energy balances on the fitted enthalpy models, so that the

@@ -11,8 +11,9 @@
 // Out:    alpha1, alpha2, Kb, the Kb weights and model, the enthalpy models of the vapour and both
 //         liquids, K1, K2, the fugacity coefficients and their temperature derivatives (those of
 //         the liquids as d ln phi/dT once the Kb slope is formed), the free-water words.
-// Status: property failures show only through the values; the clamps below keep every factor
-//         finite and positive. An item of two liquids whose liquid-liquid K-values are to come
+// Status: a phase the property system refuses stops the run by name (message 7191, status
+//         kPropertyRefused in word 7 of UU_KDXRC1, once while the word is 0): its values are no
+//         local model. The clamps below keep every factor finite and positive. An item of two liquids whose liquid-liquid K-values are to come
 //         from a user routine (code -2) that the block does not link, or that leaves a value that
 //         is no number, stops the run: kUserKllRefused in word 7 of UU_KDXRC1 and message 1.
 // Kept:   none.
@@ -31,6 +32,7 @@
 #include "engine/props/ppmon.h"
 #include "engine/props/pputl.h"
 #include "engine/uu/uu.h"
+#include "src/shared/column_state.h"
 #include "src/shared/message.h"
 #include "src/shared/store.h"
 #include "src/threephase/threephase.h"
@@ -58,6 +60,7 @@ struct Item {
   Real mw1 = 0, mw2 = 0, mwv = 0, mwfw = 0;
   std::vector<Real> hig = {}, dhig = {};  // component ideal-gas enthalpies and slopes
   bool hig_done = false;
+  colstate::PropertyFault fault;  // the first phase the property system refused
 };
 
 Real clamp_alpha(Real v) { return std::clamp(v, kAlphaMin, kAlphaMax); }
@@ -128,6 +131,7 @@ void phases(Item& it) {
     preset(PPBASE_SPVAP);
     PPMON_VMTHRM(&t, &p, a.y, &n, a.list, a.opts, &a.plev, &a.pctrl, &it.cphi, &it.chm, &z, &z, &z, a.phiv, &h, &u[0],
                  &u[1], &u[2], a.dphiv, &dh, &u[3], &u[4], &u[5], &st);
+    it.fault.took(st, false, t, p);
     enthalpy_model(it, departure(it, PPBASE_SPVAP, PPBASE_MPVAP, a.y, h, dh), it.mwv, *a.av, *a.bv);
   }
   auto liquid = [&](const Real* x, Int* opt, Real* phi, Real* dphi, Real mw, Real* am, Real* bm) {
@@ -136,6 +140,7 @@ void phases(Item& it) {
     if (opt[5] < 10) opt[5] = 3;
     PPMON_LMTHMY(&t, &p, x, a.y, &n, a.list, opt, &a.plev, &a.pctrl, &it.cphi, &it.chm, &z, &z, &z, phi, &h, &u[0],
                  &u[1], &u[2], dphi, &dh, &u[3], &u[4], &u[5], &st);
+    it.fault.took(st, true, t, p);
     opt[5] = keep;
     enthalpy_model(it, departure(it, PPBASE_SPLIQ, PPBASE_MPLIQ, x, h, dh), mw, *am, *bm);
   };
@@ -178,6 +183,7 @@ void water(Item& it) {
   if (it.l1) {
     PPMON_WATMON(&t, &p, a.x1, &n, a.list, a.opts, &a.plev, &m1, &m2, &m3, &m4, &m5, &phiw, &a.phil1[w], &kw, &a.k1[w],
                  &sw, &dphiw, &a.dphil1[w], &dkw, &u[0], &dsw, &phivw, &dphivw, &st);
+    it.fault.took(st, true, t, p);
   }
   if (it.fw && it.l2) {
     *a.fw0 = 0.0;
@@ -193,6 +199,7 @@ void water(Item& it) {
     Real one_x = 1.0, h = 0, dh = 0;
     preset(PPBASE_SPLIQ);
     PPMON_ENTHL(&t, &p, &one_x, &one, &a.wnum, fwopt, &a.plev, &a.pctrl, &it.ch, &h, &dh, &st);
+    it.fault.took(st, true, t, p);
     Departure d{};
     if (PPBASE_SPLIQ.r(1) != it.marker) {
       d.value = PPBASE_SPLIQ.r(1);
@@ -211,6 +218,7 @@ void water(Item& it) {
     const Int* opt2 = a.opts + 6;
     PPMON_WATMON(&t, &p, a.x2, &n, a.list, opt2, &a.plev, &z, &m2, &m3z, &m4, &m5, &phiw, &a.phil2[w], &kw, &a.k2[w],
                  &sw, &dphiw, &a.dphil2[w], &dkw, &u[0], &dsw, &phivw, &dphivw, &st);
+    it.fault.took(st, true, t, p);
   }
 }
 
@@ -430,6 +438,10 @@ void KLL3X(const Kll3xArgs& a) {
   // Step 14: an absent liquid takes the other's enthalpy model.
   if (!it.l2) *a.a2 = *a.a1, *a.b2 = *a.b1;
   if (it.l2 && !it.l1) *a.a1 = *a.a2, *a.b1 = *a.b2;
+  // Factors clamped from a refused evaluation would read as a column that dried up.
+  const colstate::PropertyFault& f = it.fault;
+  if (f.status < 0 && UU_KDXRC1.i(uurc1::STATUS) == 0)
+    colstate::property_failure("KLL3X", a.stage, f.liquid, f.t, f.p, f.status, kPropertyRefused);
 }
 
 }  // namespace kdx

@@ -60,6 +60,9 @@ struct Kll3xArgs {
 // K-values from a user routine that is not linked, or that leaves a value that is no number,
 // stop the run: kUserKllRefused in word 7 of UU_KDXRC1, with KLL3X's message 1.
 constexpr Int kUserKllRefused = -4;
+// A phase of an item the property system cannot evaluate stops the run the same way, named by
+// message 7191, with the status of a liquid-liquid split that failed.
+constexpr Int kPropertyRefused = -13;
 
 // A stage whose two liquids both carry flow while either holds an ion (a charged component)
 // beyond a trace: the ionic model refers the ions to the water alone and cannot share them

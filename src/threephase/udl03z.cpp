@@ -19,7 +19,8 @@
 // Status: word 7 of UU_KDXRC1: 0, -8 (also after three outer iterations with flows held at
 //      their bounds), -9, -13, -14, -15, -16, -23, -97, -98, -99, -100, -9998 (see end_checks,
 //      final_design_check and end_section; -9998 also for what the driver does not carry yet: a
-//      thermosyphon reboiler, tray and packing rating).
+//      thermosyphon reboiler, tray and packing rating); -13 also when the split's local model
+//      met a phase the property system refused (KLL3X's message 7191).
 // Kept: none between calls; the loops' state lives in one Driver for the call.
 #include <algorithm>
 #include <chrono>
@@ -223,6 +224,13 @@ void split(Driver& d, bool start) {
     for (Int i = 1; i <= d.nc; ++i) d.y(i, j) = d.ye(i, j);
 }
 
+// The split stops the run when the organic phase is gone or an item's local model could not be
+// formed: a liquid-liquid K routine that is not there, a phase the property system refused (both
+// named where they happened).
+bool split_stopped(const Driver& d) {
+  return d.split_status == -1 || d.status() == kUserKllRefused || d.status() == kPropertyRefused;
+}
+
 // The balances find the work-record arrays they read themselves from the base they are given:
 // the work area's, where the records' offsets count.
 void energy_balance(Driver& d) {
@@ -299,7 +307,7 @@ Stop initial_passes(Driver& d) {
   for (Int pass = 1; pass <= passes; ++pass) {
     DMS_PPITER();
     split(d, true);
-    if (d.split_status == -1 || d.status() == kUserKllRefused) return Stop::Step5;
+    if (split_stopped(d)) return Stop::Step5;
     energy_balance(d);
     if (KDXR_RD3X4.i(2) == -1) {
       singular(d, 1);
@@ -326,7 +334,7 @@ Real time_limit() { return DMS_RGLOB.r(dmsw::TIME_LIMIT); }
 Stop start_iteration(Driver& d) {
   DMS_PPITER();
   split(d, true);
-  if (d.split_status == -1 || d.status() == kUserKllRefused) return Stop::Step5;
+  if (split_stopped(d)) return Stop::Step5;
   history_header(d);
   UU_KDXRC1.i(uurc1::OUTER) = 0;
   d.mlentries = 0;
@@ -721,7 +729,7 @@ Stop outer_iteration(Driver& d) {
   outer_step(d);
   outer_vector(d, 0, -1, 0);
   split(d, false);
-  if (d.split_status == -1 || d.status() == kUserKllRefused) return Stop::Step5;
+  if (split_stopped(d)) return Stop::Step5;
   KDXR_RD3X3.r(3) = KDXR_RD3X3.i(1) == KDXR_RD3X3.i(2) ? 1.0 : 0.5;
   next_tolerance(d);
   return Stop::None;

@@ -188,6 +188,17 @@ TEST_F(NewtonDriverFailures, ModelModeOutsideLimitEndsNotConvergedWithItsMessage
   EXPECT_TRUE(said("KOLDRAX NOT CONVERGED IN   1 OUTSIDE LOOP ITERATIONS.")) << c.transcript();
 }
 
+// A start at 1 K leaves every K-value of the models below 1e-10 on every stage: no component has
+// a vapour in the system. The run ends naming the start (it ended blaming the specifications
+// for a structurally singular matrix) and runs no solve on it.
+TEST_F(NewtonDriverFailures, AStartWithNoComponentInTheVapourEndsNamingTheStart) {
+  for (Int j = 1; j <= c.n; ++j) c.t(j) = 1.0;
+  EXPECT_EQ(c.solve(), -6);
+  EXPECT_TRUE(said("NO COMPONENT CAN ENTER")) << c.transcript();
+  EXPECT_TRUE(said("FROM 1.00 TO 1.00 K")) << c.transcript();
+  EXPECT_FALSE(said("CMBAL CALCULATIONS FAILURE")) << c.transcript();
+  EXPECT_EQ(c.transcript().find("STRUCTURALLY SINGULAR"), std::string::npos) << c.transcript();
+}
 
 // The rigorous re-initialisation balances the components with the iterate's own K-values: y / x,
 // and where a liquid fraction has vanished the stage's K-value as the property pass left it (a

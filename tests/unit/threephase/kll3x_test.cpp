@@ -325,5 +325,30 @@ TEST_F(Kll3x, AUserLiquidLiquidRoutineGivesTheSecondLiquidOrStopsTheRunByName) {
   FLSH_DYNLNK.i(1) = 0;
 }
 
+// A state the property system refuses (a temperature below zero) gives no local model: the run
+// stops with the split's failure status and the item's stage, phase, state and the property
+// system's reason, once, where the clamped factors read as a column that dried up.
+TEST_F(Kll3x, APhaseThePropertySystemRefusesStopsTheRunNamingIt) {
+  UU_KDXRC1.i(uurc1::LEVEL) = 4;
+  dms::clear_messages();
+  KLL3X(item(r.T));
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0);
+  EXPECT_TRUE(dms::messages().empty());
+  KLL3X(item(-1.0));
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), kPropertyRefused);
+  KLL3X(item(-1.0, false));
+  ASSERT_EQ(dms::messages().size(), 1u);
+  const dms::Message& m = dms::messages().front();
+  EXPECT_NE(m.routine.find("KLL3X"), std::string::npos);
+  EXPECT_EQ(m.number, 7191);
+  std::string said;
+  for (const std::string& l : m.lines) said += l + " ";
+  // The vapour is evaluated first and is the phase named.
+  EXPECT_NE(said.find("THE VAPOR ON STAGE 3"), std::string::npos) << said;
+  EXPECT_NE(said.find("AT -1.00 K"), std::string::npos) << said;
+  EXPECT_NE(said.find("101325 N/SQM"), std::string::npos) << said;
+  EXPECT_NE(said.find("NOT POSITIVE AND FINITE"), std::string::npos) << said;
+}
+
 }  // namespace
 }  // namespace kdx
