@@ -721,6 +721,9 @@ void read_back_vary(Driver& d) { vary_values(d, 3); }
 // The middle loop's arrays in the real work area.
 Real* wr(const Driver& d, int word) { return d.rwork + (KDXR_WUDL03.i(word) - 1); }
 
+// The middle loop keeps its Jacobian by finite differences (not secant updates after each step).
+bool finite_differences() { return !KDXR_KDXRC9.on(14); }
+
 bool middle_loop_bound(const Driver& d) {
   const auto& s = d.ds;
   if (!s.bound() || !s.vactive || !s.vrtype || !s.dxmax || !s.dfp || d.value.size() < d.nv ||
@@ -778,10 +781,10 @@ bool design_step(Driver& d, bool failed) {
   // has misjudged the column: on a purity near the minimum reflux each later step leaps past the
   // answer and is halved back, to the iteration cap. The point the retreat reached begins a new
   // cycle, which evaluates afresh the columns of the variables that moved. (The loop's words: 8
-  // the base point's error, 1e10 after a retreat; 11 the variable being perturbed; 14 secant.)
+  // the base point's error, 1e10 after a retreat; 11 the variable being perturbed.)
   const auto& r9 = KDXR_KDXRC9;
   if (d.ds_count == 1) d.ml_base = 0, d.ml_restart_m = 0.0;
-  if (d.rigorous && !failed && d.ds_count - d.ml_base > 1 && r9.i(11) == 0 && !r9.on(14) && r9.r(8) >= 1e10)
+  if (d.rigorous && !failed && d.ds_count - d.ml_base > 1 && r9.i(11) == 0 && finite_differences() && r9.r(8) >= 1e10)
     d.ml_base = d.ds_count - 1;
   const Int mliter = d.ds_count - d.ml_base;
   DESIGN(fail, init, mliter, d.s_open, s.cycle, KDXR_RDREA7.r(1), d.m, nxin, d.nva, d.nda, wr(d, 96), wr(d, 97),
@@ -823,7 +826,7 @@ bool confirm_done_step(Driver& d) {
   // A cycle that barely lowered the error of the last one has reached what the column lets the
   // targets show: more cycles would only repeat it.
   const bool gained = d.ml_restart_m == 0.0 || d.m < 0.9 * d.ml_restart_m;
-  const bool can = d.rigorous && !met && d.ds_count < d.ds_cap && KDXR_KDXRC9.i(18) >= d.nva;
+  const bool can = d.rigorous && !met && d.ds_count < d.ds_cap && KDXR_KDXRC9.i(18) >= d.nva && finite_differences();
   if (can && gained) {
     d.ml_restart_m = d.m;
     d.s_open = 1;
@@ -874,7 +877,7 @@ bool after_solve(Driver& d) {
   // tolerance) has left the column where it was, so the step showed nothing and the next ones
   // would repeat it. Once in the run, the loop's solves are made a hundred times tighter.
   if (d.rigorous && converged && !d.ml_tightened && d.ds_count > 1 && KDXR_KDXRC9.i(11) == 0 &&
-      UU_KDXRC1.i(uurc1::INNER) == 0 && d.m > d.ds.tol) {
+      UU_KDXRC1.i(uurc1::INNER) == 0 && d.m > d.ds.tol && finite_differences()) {
     KDXR_RDREA7.r(3) *= 0.01;
     d.ml_tightened = true;
   }
