@@ -86,6 +86,11 @@ struct Driver {
   Real tol = 0.0, dstol = 0.0, phi = 0.0;
   // Loop state.
   Int conv = 0, restart = 0, dried = 0, ds_count = 0, ilsum = 0, pl_count = 0, s_open = 1;
+  // The pass before the middle loop's current cycle began (its iteration is ds_count - ml_base).
+  Int ml_base = 0;
+  // The error at which rigorous mode last began a cycle after a "done" step (0: none yet).
+  Real ml_restart_m = 0.0;
+  bool ml_tightened = false;  // the design loop's solves have been made tighter for the run
   bool specs_met = false, pl_converged = true, stepped = false, ds_stepped = false;
   // The middle loop said "done" after moving the manipulated variables: the column has not yet
   // been solved at their new values, so the specifications are judged after one more solve.
@@ -737,6 +742,9 @@ void read_back_vary(Driver& d) { vary_values(d, 3); }
 // The middle loop's arrays in the real work area.
 Real* wr(const Driver& d, int word) { return d.rwork + (KDXR_WUDL03.i(word) - 1); }
 
+// The middle loop keeps its Jacobian by finite differences (not secant updates after each step).
+bool finite_differences() { return !KDXR_KDXRC9.on(14); }
+
 bool middle_loop_bound(const Driver& d) {
   const auto& s = d.ds;
   if (!s.bound() || !s.vactive || !s.vrtype || !s.dxmax || !s.dfp || d.value.size() < d.nv ||
@@ -789,7 +797,18 @@ bool design_step(Driver& d, bool failed) {
   set_flag(init, s.first);
   const Int fail = failed ? 1 : 0;
   Int nxin = UU_KDXRC1.i(uurc1::NUNK);
-  DESIGN(fail, init, d.ds_count, d.s_open, s.cycle, KDXR_RDREA7.r(1), d.m, nxin, d.nva, d.nda, wr(d, 96), wr(d, 97),
+  // Rigorous mode has one cycle, and in finite-difference mode its Jacobian is the first base
+  // point's. A step taken back (the targets' error rose, or the solve failed) shows that Jacobian
+  // has misjudged the column: on a purity near the minimum reflux each later step leaps past the
+  // answer and is halved back, to the iteration cap. The point the retreat reached begins a new
+  // cycle, which evaluates afresh the columns of the variables that moved. (The loop's words: 8
+  // the base point's error, 1e10 after a retreat; 11 the variable being perturbed.)
+  const auto& r9 = KDXR_KDXRC9;
+  if (d.ds_count == 1) d.ml_base = 0, d.ml_restart_m = 0.0;
+  if (d.rigorous && !failed && d.ds_count - d.ml_base > 1 && r9.i(11) == 0 && finite_differences() && r9.r(8) >= 1e10)
+    d.ml_base = d.ds_count - 1;
+  const Int mliter = d.ds_count - d.ml_base;
+  DESIGN(fail, init, mliter, d.s_open, s.cycle, KDXR_RDREA7.r(1), d.m, nxin, d.nva, d.nda, wr(d, 96), wr(d, 97),
          wr(d, 98), wr(d, 99), wr(d, 100), wr(d, 101), wr(d, 26), words(wr(d, 31)), wr(d, 32), wr(d, 103), wr(d, 102),
          wr(d, 104), wr(d, 36), wr(d, 37), wr(d, 38), wr(d, 39), wr(d, 40), wr(d, 44), wr(d, 42), wr(d, 41), wr(d, 43),
          s.tol);
@@ -815,14 +834,28 @@ void side_draws(Driver& d) {
 
 // The solve after a "done" step: the specifications hold when their error at the column just
 // solved is within the end tolerance. Model mode otherwise goes on to the next outside
-// iteration, whose middle-loop cycle starts from here; rigorous mode has no further cycle and
-// leaves the verdict to the end check.
-void confirm_done_step(Driver& d) {
+// iteration, whose middle-loop cycle starts from here. Rigorous mode has no further outside
+// iteration: while the solves allow and no bound holds the answer, a new cycle starts here
+// (answer true), whose fresh Jacobian takes the last steps a stale one only creeps along;
+// otherwise it leaves the verdict to the end check.
+bool confirm_done_step(Driver& d) {
   d.confirm = false;
   side_draws(d);
   evaluate_specs(d);
   history_design(d);
-  d.specs_met = d.rigorous || !(d.m > d.ds.tol);
+  const bool met = !(d.m > d.ds.tol);
+  // A cycle that barely lowered the error of the last one has reached what the column lets the
+  // targets show: more cycles would only repeat it.
+  const bool gained = d.ml_restart_m == 0.0 || d.m < 0.9 * d.ml_restart_m;
+  const bool can = d.rigorous && !met && d.ds_count < d.ds_cap && KDXR_KDXRC9.i(18) >= d.nva && finite_differences();
+  if (can && gained) {
+    d.ml_restart_m = d.m;
+    d.s_open = 1;
+    d.ml_base = d.ds_count - 1;
+    return true;
+  }
+  d.specs_met = d.rigorous || met;
+  return false;
 }
 
 // Step 4.3 after one solve: a converged solve with nothing left to do meets the specifications;
@@ -831,10 +864,8 @@ void confirm_done_step(Driver& d) {
 bool after_solve(Driver& d) {
   if (d.nva == 0 || bit(KDXR_RDREA8(3))) return true;
   const bool converged = d.conv == 0;
-  if (converged && d.s_open <= 0 && d.confirm) {
-    confirm_done_step(d);
-    return true;
-  }
+  const bool again = converged && d.s_open <= 0 && d.confirm;
+  if (again && !confirm_done_step(d)) return true;
   d.confirm = false;
   if (converged && d.s_open <= 0) {
     d.specs_met = true;
@@ -858,11 +889,19 @@ bool after_solve(Driver& d) {
     return false;
   }
   if (d.ds_count == 1 || KDXR_KDXRC9.i(11) == 0) ++d.ds.cycle;
-  if (converged) {
+  if (converged && !again) {
     side_draws(d);
     evaluate_specs(d);
   }
-  history_design(d);
+  if (!again) history_design(d);
+  // Rigorous mode: a solve after a step that ends at once (its residual already below the
+  // tolerance) has left the column where it was, so the step showed nothing and the next ones
+  // would repeat it. Once in the run, the loop's solves are made a hundred times tighter.
+  if (d.rigorous && converged && !d.ml_tightened && d.ds_count > 1 && KDXR_KDXRC9.i(11) == 0 &&
+      UU_KDXRC1.i(uurc1::INNER) == 0 && d.m > d.ds.tol && finite_differences()) {
+    KDXR_RDREA7.r(3) *= 0.01;
+    d.ml_tightened = true;
+  }
   if (!converged || d.s_open > 0) {
     d.stepped = d.ds_stepped = true;
     return design_step(d, !converged);

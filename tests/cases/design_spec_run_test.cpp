@@ -429,6 +429,41 @@ TEST(PurityRoot, RecoveriesFromThreeTimesTheRefluxAreMetWithTheDefaultAndASmalle
   }
 }
 
+// Hexane, heptane and octane held to 1 mol % octane overhead and 2 mol % heptane below (30
+// stages), or 1 % and 5 % (20 stages, feed on stage 10), by the reflux ratio and the distillate,
+// solved by NEWTON in its nested design loop. The answer lies near the minimum reflux, where the
+// Jacobian of the starting point misjudges the column five-fold: each step leapt past the answer
+// and was halved back, the one cycle of that loop never refreshed its Jacobian, and every variant
+// ended -100. Against physics and an independent method: both products meet their targets, the
+// products carry the feed, and STANDARD finds the same reflux ratio and distillate.
+TEST(PurityRoot, NestedNewtonNearTheMinimumRefluxMeetsBothTargetsAsStandardDoes) {
+  struct Variant {
+    int stages, feed;
+    Real heptane, rr;
+  };
+  for (const Variant v : {Variant{30, 15, 0.02, 2.0}, Variant{20, 10, 0.05, 3.0}}) {
+    toml::table t = load("tests/cases/columns/hexane-octane-purities.toml");
+    auto* col = t["COLUMN"].as_table();
+    col->insert_or_assign("NSTAGE", v.stages);
+    (*col)["FEEDS"].as_array()->get(0)->as_table()->insert_or_assign("STAGE", v.feed);
+    (*col)["PRODUCTS"].as_array()->get(1)->as_table()->insert_or_assign("STAGE", v.stages);
+    (*col)["COL-SPECS"].as_table()->insert_or_assign("RR", v.rr);
+    (*col)["SPEC"].as_array()->get(1)->as_table()->insert_or_assign("VALUE", v.heptane);
+    DesignSolved n(t);
+    ASSERT_EQ(n.status, 0) << v.stages << n.messages();
+    EXPECT_NEAR(n.fraction(0, 2), 0.01, 1e-5) << v.stages;
+    EXPECT_NEAR(n.fraction(1, 1), v.heptane, 1e-4 * v.heptane) << v.stages;
+    EXPECT_NEAR(n.total(0) + n.total(1), kFeed, 1e-9 * kFeed) << v.stages;
+    EXPECT_NEAR(n.total(0), n.list(2241, 2), 1e-9 * kFeed) << v.stages;
+    col->insert_or_assign("ALGORITHM", "STANDARD");
+    col->erase("DSMETH");
+    DesignSolved s(t);
+    ASSERT_EQ(s.status, 0) << v.stages << s.messages();
+    EXPECT_NEAR(n.list(2241, 1), s.list(2241, 1), 0.005 * s.list(2241, 1)) << v.stages;
+    EXPECT_NEAR(n.list(2241, 2), s.list(2241, 2), 0.002 * s.list(2241, 2)) << v.stages;
+  }
+}
+
 // A second, benzene-rich feed whose flow the design loop moves until the bottoms carry 5 mol %
 // benzene, beside a distillate held at half the feeds' mass (MASS-D:F 0.5) and reflux ratio 3.
 // Against physics: the distillate's mass is half the mass of both feeds as they end (the streams
