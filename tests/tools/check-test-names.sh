@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The test-name check finds the names three small files would clash on in one batch, and only
-# those: overloads, one alias for one type, another namespace's class, an undefined macro, names
+# those: overloads no one call could take both of (other argument counts, other classes, other
+# referenced types), one alias for one type, another namespace's class, an undefined macro, names
 # in comments, raw strings and function bodies pass; files in different batches never clash.
 # Three more files and a header they include show the header's names meeting a batch's
 # file-local ones, and a using-directive bringing two files' names together.
@@ -19,9 +20,10 @@ rm -f "$stamp"
 out=$("$tool" "$stamp" 0 first.cpp second.cpp third.cpp 2>&1)
 [ $? -eq 1 ] && [ ! -e "$stamp" ] || { echo "a batch with clashes passed:"; echo "$out"; exit 1; }
 found=$(grep -o '^test name clash: `[A-Za-z_]*`' <<<"$out" | sed 's/.*`\(.*\)`/\1/' | sort | tr '\n' ' ')
-want="Case NAMES_SHARED_MACRO Reals example kRed kSource kTall "
+want="Case NAMES_SHARED_MACRO Reals column example kRed kSource kTall twice "
 [ "$found" = "$want" ] || { echo "clashes found: $found"; echo "clashes wanted: $want"; exit 1; }
-grep -q '`kSource` in first.cpp:8 and second.cpp:11' <<<"$out" || { echo "no file and line:"; echo "$out"; exit 1; }
+grep -q '`kSource` in first.cpp:8 and second.cpp:11' <<<"$out" &&
+  grep -q '`column` in first.cpp:18 and second.cpp:21' <<<"$out" || { echo "no file and line:"; echo "$out"; exit 1; }
 out=$("$tool" "$stamp" 1 first.cpp second.cpp third.cpp 2>&1) && [ -e "$stamp" ] ||
   { echo "files in separate batches clashed:"; echo "$out"; exit 1; }
 rm -f "$stamp"

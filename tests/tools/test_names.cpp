@@ -22,7 +22,9 @@
 // "test") names the files in the messages.
 //
 // It reads the files as tokens, not as C++: enough for declarations at namespace scope, the only
-// ones that batch together. Overloads with different parameters do not count as clashing.
+// ones that batch together. Two files' overloads clash where one call could take either (see
+// `clash`); a class one argument converts to, or a template parameter, escapes it.
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <iostream>
@@ -47,6 +49,8 @@ struct Declared {
   std::string what;   // a function's parameter types, an alias's type
   bool local = true;  // file-local; a header's other names are seen wherever it is included
   bool hidden = true;  // in an anonymous namespace or static: never another file's entity
+  int least = 0, most = 0;  // a function's fewest and most arguments (most -1: any number)
+  std::vector<std::string> params{};  // a function's parameter types, one each
 };
 
 bool identStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
@@ -165,16 +169,27 @@ bool has(const std::vector<Token>& head, const char* word) {
   return false;
 }
 
-// The parameter types of a parameter list (names and default values dropped), so that two
-// files' overloads of one name stay apart while two copies of one function meet.
-std::string parameterTypes(const std::vector<Token>& head, std::size_t open) {
+// The parameter types of a parameter list (names and default values dropped), so that two copies
+// of one function meet, and the fewest and most arguments a call to it takes.
+std::string parameterTypes(const std::vector<Token>& head, std::size_t open, int& least, int& most,
+                           std::vector<std::string>& params) {
   std::string types, param;
   std::vector<std::string> words;
   int depth = 0;
   bool defaulted = false;
+  least = most = 0;
   auto flush = [&] {
+    // `...`, a C variadic or a pack, takes any number; `()` and `(void)` take none.
+    bool pack = false;
+    for (std::size_t w = 0; w + 2 < words.size(); ++w)
+      pack = pack || (words[w] == "." && words[w + 1] == "." && words[w + 2] == ".");
+    const bool none = words.empty() || (words.size() == 1 && words[0] == "void");
+    if (pack) most = -1;
+    if (!none && !pack && most >= 0) ++most;
+    if (!none && !pack && !defaulted) ++least;
     if (words.size() > 1 && isIdent(words.back()) && words[words.size() - 2] != "::") words.pop_back();
     for (const std::string& w : words) param += w + " ";
+    if (!none && !pack) params.push_back(param);
     types += param + ",";
     param.clear();
     words.clear();
@@ -201,6 +216,8 @@ std::string parameterTypes(const std::vector<Token>& head, std::size_t open) {
 struct Name {
   const Token* token = nullptr;
   std::string kind, what;
+  int least = 0, most = 0;
+  std::vector<std::string> params{};
 };
 
 // The name a declaration at namespace scope introduces (none for a using-directive, a forward
@@ -263,7 +280,11 @@ Name declaredName(const std::vector<Token>& head, bool body) {
       if (j == k || !isIdent(head[j - 1].text)) return {};
       // A qualified name (`Stage::height(`) defines what its class or namespace declared.
       if (j >= 2 && head[j - 2].text == "::") return {};
-      if (t == "(") return {&head[j - 1], "function", parameterTypes(head, j)};
+      if (t == "(") {
+        Name f{&head[j - 1], "function", "", 0, 0, {}};
+        f.what = parameterTypes(head, j, f.least, f.most, f.params);
+        return f;
+      }
       return {&head[j - 1], "name", ""};
     }
   }
@@ -313,8 +334,10 @@ void scan(const std::string& file, bool header, Names& names, std::vector<std::s
     return k + name;
   };
   bool hidden = false;
-  auto add = [&](const Token& t, const std::string& kind, const std::string& what, bool local = true) {
-    names[key(t.text)].push_back({file + ":" + std::to_string(t.line), kind, what, local, hidden});
+  auto add = [&](const Token& t, const std::string& kind, const std::string& what, bool local = true,
+                 const Name& f = {}) {
+    names[key(t.text)].push_back(
+        {file + ":" + std::to_string(t.line), kind, what, local, hidden, f.least, f.most, f.params});
   };
   for (const Token& m : macros) names[m.text].push_back({file + ":" + std::to_string(m.line), "macro", ""});
 
@@ -358,7 +381,7 @@ void scan(const std::string& file, bool header, Names& names, std::vector<std::s
     }
     if (!local && !classDefinition && !header) return;
     const Name n = declaredName(head, body);
-    if (n.token) add(*n.token, n.kind, n.what, local || classDefinition);
+    if (n.token) add(*n.token, n.kind, n.what, local || classDefinition, n);
     if (n.token && n.kind == "name" && !classDefinition) {
       // `constexpr Int kA = 1, kB = 2;` declares every name after a top-level comma too.
       int depth = 0;
@@ -429,13 +452,60 @@ void scan(const std::string& file, bool header, Names& names, std::vector<std::s
   }
 }
 
-// Two files' declarations of one name clash unless both are overloads of a function with
-// different parameters or both alias one type.
+// Whether one argument could be passed to a parameter of either type: the same type, or two
+// arithmetic types taken by value or const reference, between which the argument converts.
+bool eitherParameter(const std::string& a, const std::string& b) {
+  static const std::set<std::string> arithmetic{
+      "bool",    "char",    "short",    "int",      "long",     "unsigned",  "signed", "float",
+      "double",  "Int",     "Real",     "size_t",   "ptrdiff_t", "int8_t",   "int16_t", "int32_t",
+      "int64_t", "uint8_t", "uint16_t", "uint32_t", "uint64_t", "std",       "::"};
+  // The type without const, and whether it is a non-const lvalue reference, which binds no
+  // converted value.
+  const auto bare = [](const std::string& p, bool& numeric, bool& bound) {
+    std::istringstream in(p);
+    std::string w, type;
+    bool constant = false, ref = false;
+    numeric = true;
+    while (in >> w) {
+      if (w == "const") {
+        constant = true;
+        continue;
+      }
+      if (w == "&") {
+        ref = true;
+        continue;
+      }
+      numeric = numeric && arithmetic.count(w);
+      type += w + " ";
+    }
+    bound = ref && !constant;
+    return type;
+  };
+  bool numA, numB, boundA, boundB;
+  const std::string ta = bare(a, numA, boundA), tb = bare(b, numB, boundB);
+  if (ta == tb) return true;
+  return numA && numB && !boundA && !boundB;
+}
+
+// Two files' declarations of one name clash unless both are overloads of a function no one call
+// could reach both of, or both alias one type. The later file's calls see both overloads: where
+// one call could take either (as many arguments, each of a type both take or converts to both),
+// `plain(t, 12, 6)` is ambiguous between a `(table, Int, Int)` and a `(table, Real, Real)`, or a
+// call meant for one converts its way to the other.
 bool clash(const Declared& a, const Declared& b) {
   if (a.kind == "namespace" || b.kind == "namespace") return a.kind != b.kind;
   const auto isClass = [](const Declared& d) { return d.kind == "class" || d.kind == "forward"; };
   if (a.kind == "forward" || b.kind == "forward") return !isClass(a) || !isClass(b);
-  if (a.kind == "function" && b.kind == "function") return a.what == b.what;
+  if (a.kind == "function" && b.kind == "function")
+  {
+    if (a.what == b.what) return true;
+    if ((a.most >= 0 && b.least > a.most) || (b.most >= 0 && a.least > b.most)) return false;
+    // The fewest arguments both take; past a pack's known parameters, anything passes.
+    const std::size_t shared = static_cast<std::size_t>(std::max(a.least, b.least));
+    for (std::size_t k = 0; k < shared && k < a.params.size() && k < b.params.size(); ++k)
+      if (!eitherParameter(a.params[k], b.params[k])) return false;
+    return true;
+  }
   if (a.kind == "alias" && b.kind == "alias") return a.what != b.what;
   return true;
 }

@@ -18,6 +18,9 @@ struct Other {};
 void PrintTo(const Other&, std::string*) {}
 enum { kRed = 3 };
 double twice(double x) { return 2 * x; }
+std::string column(std::string t, double r, double d) { return t + std::to_string(r + d); }
+int count(const std::vector<int>& v, int from) { return static_cast<int>(v.size()) - from; }
+void scale(double& x) { x *= 2; }
 // Only the second declarator of the first file's line.
 constexpr int kTall = 3;
 
