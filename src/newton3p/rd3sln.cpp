@@ -312,12 +312,8 @@ void seed_state(SlnArrays& a) {
 
 namespace {
 
-// A value in eleven columns: four figures fixed between 0.1 and 10 000, else in exponent form.
-std::string value11(Real v) {
-  const Real m = std::fabs(v);
-  if (m >= 0.1 && m < 1.0e4) return fmt::G(v, 11, 4);
-  return fmt::ES(v, 11, 4);
-}
+// 1P,G11.4, the edit of every repaired value.
+std::string value11(Real v) { return fmt::G(v, 11, 4, 1); }
 
 struct Repair {
   SlnArrays& a;

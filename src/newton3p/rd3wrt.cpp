@@ -26,14 +26,6 @@
 namespace kdx::rd3 {
 namespace {
 
-// 1P,G14.6: the general form where it is fixed (decided on the value rounded to six digits, so
-// 0.09999999 is 0.100000), else the exponent form with one digit before the point. The fixed form
-// alone ends in the four blanks of the general form.
-std::string g1p(Real v) {
-  const std::string g = fmt::G(v, 14, 6);
-  return g.size() >= 4 && g.compare(g.size() - 4, 4, "    ") == 0 ? g : fmt::ES(v, 14, 6);
-}
-
 const std::string kName = "RD3SLV  ";
 
 void iteration_lines(const Wrt& a) {
@@ -91,10 +83,10 @@ void dump(const Wrt& a) {
   if (KDXR_RVFLOW.i(2) != 0) {
     history("");
     history(" " + kName + "SUMP FLOW (from" + fmt::I(KDXR_RVFLOW.i(3), 4) + " to" + fmt::I(KDXR_RVFLOW.i(4), 4) +
-            ") =" + g1p(KDXR_RVFLOW.r(1)));
+            ") =" + fmt::G(KDXR_RVFLOW.r(1), 14, 6, 1));
   } else if (a.realv && a.realv[213 - 1] != DMS_RGLOB.r(dmsw::RMISS)) {
     history("");
-    history(" " + kName + "COLD SUMP TO HOT SUMP FLOW =" + g1p(a.realv[213 - 1]) + " (<0 for HOT TO COLD)");
+    history(" " + kName + "COLD SUMP TO HOT SUMP FLOW =" + fmt::G(a.realv[213 - 1], 14, 6, 1) + " (<0 for HOT TO COLD)");
   }
   vprint(a.share, a.n, 34);
   if (three) cprint(a, "XI1", a.x1), cprint(a, "XI2", a.x2);

@@ -27,12 +27,6 @@ namespace {
 
 const std::string kVtiprtName = "RD3SLV  ";
 
-// 1P,G14.6: fixed form inside [0.1, 1e6), else one digit before the point.
-std::string vtiprt_g1p(Real v) {
-  const Real a = v < 0 ? -v : v;
-  return a == 0.0 || (a >= 0.1 && a < 1.0e6) ? fmt::G(v, 14, 6) : fmt::ES(v, 14, 6);
-}
-
 struct Dumper {
   Int nc, nstg, ns;
   const Int* clist;
@@ -69,10 +63,10 @@ void vtiprt_sump(const Dumper& d, Int* lptr, Real* lfrac, Real* lflow, Real* x, 
   if (KDXR_RVFLOW.i(2) != 0) {
     history("");
     history(" " + kVtiprtName + "SUMP FLOW (from" + fmt::I(KDXR_RVFLOW.i(3), 4) + " to" + fmt::I(KDXR_RVFLOW.i(4), 4) +
-            ") =" + vtiprt_g1p(KDXR_RVFLOW.r(1)));
+            ") =" + fmt::G(KDXR_RVFLOW.r(1), 14, 6, 1));
   } else if (realv != nullptr && realv[213 - 1] != DMS_RGLOB.r(dmsw::RMISS)) {
     history("");
-    history(" " + kVtiprtName + "COLD SUMP TO HOT SUMP FLOW =" + vtiprt_g1p(realv[213 - 1]) + " (<0 for HOT TO COLD)");
+    history(" " + kVtiprtName + "COLD SUMP TO HOT SUMP FLOW =" + fmt::G(realv[213 - 1], 14, 6, 1) + " (<0 for HOT TO COLD)");
   }
 }
 

@@ -40,11 +40,8 @@
 namespace kdx {
 namespace {
 
-// 1PG11.4: fixed form inside the G range, else one digit before the point.
-std::string g11(Real v) {
-  const Real a = std::fabs(v);
-  return (a == 0.0 || (a >= 0.1 && a < 1.0e4)) ? fmt::G(v, 11, 4) : fmt::ES(v, 11, 4);
-}
+// 1P,G11.4, the edit of every repaired value.
+std::string g11(Real v) { return fmt::G(v, 11, 4, 1); }
 
 class Service {
  public:

@@ -49,11 +49,7 @@ Real divisor(Int n, Int col) { return col == n + 1 ? 100.0 : (col == n + 2 ? 100
 
 // The general edit of the tables: fixed point when the value rounds into [0.1, 10^d), else one
 // digit before the point and d behind.
-std::string g(Real v, int w, int d) {
-  const std::string s = fmt::G(v, w, d);
-  const bool fixed = s.size() >= 4 && s.compare(s.size() - 4, 4, "    ") == 0;
-  return fixed || !std::isfinite(v) ? s : fmt::ES(v, w, d);
-}
+std::string g(Real v, int w, int d) { return fmt::G(v, w, d, 1); }
 
 // The printed label: its text before the first two consecutive blanks (the whole label when
 // they start it or it has none).

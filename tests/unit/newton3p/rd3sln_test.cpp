@@ -117,6 +117,22 @@ TEST_F(Rd3slnRepair, ANegativeLiquidFlowIsSetToZero) {
   EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -36);
 }
 
+// The reported flow takes the 1P general form of eleven columns and four digits, fixed or
+// exponent by the value rounded to those digits.
+TEST_F(Rd3slnRepair, TheReportedFlowTakesTheGeneralFormOfItsRoundedValue) {
+  const struct {
+    Real flow;
+    const char* shown;
+  } cases[] = {{-0.099999, "-0.1000    "}, {-0.0999949, "-9.9995E-02"}, {-9999.6, "-9.9996E+03"}, {-9999.4, " -9999.    "}};
+  for (const auto& k : cases) {
+    SlnFixture f;
+    f.b1[1] = 1.0, f.L[1] = k.flow;
+    rd3::repair_state(f.a);
+    EXPECT_NE(message_text().find(std::string("FLOW (") + k.shown + ") IS SET TO ZERO."), std::string::npos)
+        << k.flow << "\n" << message_text();
+  }
+}
+
 // A mended state fails the block by the repair's level whatever the block's message level: a
 // level that hides the messages (0) or shows only errors (2) leaves no line but the same status.
 TEST_F(Rd3slnRepair, TheStatusStandsWhereTheMessageLevelHidesTheMessage) {

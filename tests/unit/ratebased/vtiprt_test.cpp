@@ -37,7 +37,7 @@ struct VtiprtOut {
 
 // One call on a three-stage, two-component column without draws; the scaled error 2.5e-3
 // against a tolerance of 1e-4 prints as 25. `film` sets every optional-block word.
-VtiprtOut vtiprt_call(Int mode, Real err, Int d23, Int film = 0, Int sump_var = 0) {
+VtiprtOut vtiprt_call(Int mode, Real err, Int d23, Int film = 0, Int sump_var = 0, Real sump_flow = 0.25) {
   dms::reset(1 << 12);
   reset_records();
   DMS_RGLOB.r(dmsw::RMISS) = dms::kRealMissing;
@@ -48,7 +48,7 @@ VtiprtOut vtiprt_call(Int mode, Real err, Int d23, Int film = 0, Int sump_var = 
   ZMTH_KDXRC3.i(23) = d23;
   VT_VTGPAR.r(6) = 1e-4;
   for (int w : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13}) VTF_VTPRNT.i(w) = film;
-  KDXR_RVFLOW.i(2) = sump_var, KDXR_RVFLOW.i(3) = 15, KDXR_RVFLOW.i(4) = 16, KDXR_RVFLOW.r(1) = 0.25;
+  KDXR_RVFLOW.i(2) = sump_var, KDXR_RVFLOW.i(3) = 15, KDXR_RVFLOW.i(4) = 16, KDXR_RVFLOW.r(1) = sump_flow;
   std::vector<Real> pool(64, 0.5), realv(300, 0.0);
   realv[213 - 1] = 1.5;  // a net sump flow the recomputation replaces
   std::vector<Int> ptr{1, 1, 1, 1}, clist{1, 2};
@@ -139,6 +139,23 @@ TEST(Vtiprt, SumpFlowLineOnlyForAVariableFlowOrAComputedNetFlow) {
   for (const auto& l : o.history) {
     EXPECT_EQ(l.find("SUMP FLOW"), std::string::npos);
     EXPECT_EQ(l.find("COLD SUMP"), std::string::npos);
+  }
+}
+
+// The flow takes the 1P general form of fourteen columns and six digits, fixed or exponent by the
+// value rounded to those digits.
+TEST(Vtiprt, SumpFlowInTheGeneralFormOfItsRoundedValue) {
+  const struct {
+    Real flow;
+    const char* shown;
+  } cases[] = {{0.09999999, "  0.100000    "}, {999999.7, "  9.999997E+05"}, {999999.0, "   999999.    "},
+               {-0.05, " -5.000000E-02"}, {0.0, "   0.00000    "}};
+  for (const auto& k : cases) {
+    const std::string want = std::string(" RD3SLV  SUMP FLOW (from  15 to  16) =") + k.shown;
+    const VtiprtOut o = vtiprt_call(-1, 2.5e-3, 0, 0, 7, k.flow);
+    bool line = false;
+    for (const auto& l : o.history) line = line || l == want;
+    EXPECT_TRUE(line) << k.flow;
   }
 }
 

@@ -475,7 +475,7 @@ TEST_F(RateBasedSolve, AStageThePropertySystemRefusesStopsByName) {
     const std::string text = message_text();
     EXPECT_NE(text.find("VTRD3RES 7191"), std::string::npos) << text;
     EXPECT_NE(text.find("LIQUID ON STAGE 2 COULD NOT BE EVALUATED AT -1.00 K"), std::string::npos) << text;
-    EXPECT_NE(text.find("AND 100000 N/SQM"), std::string::npos) << text;
+    EXPECT_NE(text.find("AND 100000. N/SQM"), std::string::npos) << text;
     EXPECT_EQ(text.find("VANTREL CALCULATIONS FAILED"), std::string::npos) << text;
     EXPECT_EQ(sys.calls, from);
   }

@@ -346,7 +346,7 @@ TEST_F(Kll3x, APhaseThePropertySystemRefusesStopsTheRunNamingIt) {
   // The vapour is evaluated first and is the phase named.
   EXPECT_NE(said.find("THE VAPOR ON STAGE 3"), std::string::npos) << said;
   EXPECT_NE(said.find("AT -1.00 K"), std::string::npos) << said;
-  EXPECT_NE(said.find("101325 N/SQM"), std::string::npos) << said;
+  EXPECT_NE(said.find("101325. N/SQM"), std::string::npos) << said;
   EXPECT_NE(said.find("NOT POSITIVE AND FINITE"), std::string::npos) << said;
 }
 
