@@ -23,9 +23,6 @@ using kdx::Real;
 namespace kdx::flash {
 namespace {
 
-// kg/kmol: the molality scale's kilogram of water.
-constexpr Real kWaterMw = 18.01528;
-
 // Marks the first word of a laid-out block, so that a block of an earlier store is not taken for it.
 constexpr Int kTag = 7104213;
 
@@ -153,13 +150,9 @@ const ChemistryDescription& describe_chemistry(Int id, const props::Chemistry& c
     d.saltparam.push_back(q.param ? *q.param : DMS_RGLOB.r(dmsw::RMISS));
     ++d.nsalt;
   }
-  // A salt's row takes its ions' x gamma as well: its law moves as the reactions' do.
-  for (size_t k = 0; k < chem.salts.size(); ++k) {
-    props::LnK law = chem.salts[k].lnk;
-    for (Int c = 1; c <= d.ncomp; ++c)
-      if (c != d.water) law.a -= d.saltcoef[k * size_t(d.ncomp) + size_t(c - 1)] * std::log(1000.0 / kWaterMw);
-    push_lnk(d, law);
-  }
+  // A salt's law stays on the molality scale, its basis (GAMMA-MOLAL) the chemistry's: the
+  // equilibrium-constant routine moves it onto the rows' x gamma as it does a reaction paragraph's.
+  for (const auto& q : chem.salts) push_lnk(d, q.lnk);
   e.d = std::move(d);
   return e.d;
 }
@@ -177,6 +170,9 @@ bool salt_law(Int pos, Real T, Real& lnk) {
     if (pos < first || pos >= first + 4 * e.d.nsalt || (pos - first) % 4 != 0) continue;
     const Real* k = &e.d.lnk[size_t(pos - e.lnk)];
     lnk = k[0] + k[1] / T + k[2] * std::log(T) + k[3] * T;
+    const Int s = (pos - first) / 4, nc = e.d.ncomp;
+    for (Int c = 1; c <= nc; ++c)
+      if (c != e.d.water) lnk -= e.d.saltcoef[size_t(s * nc + c - 1)] * std::log(1000.0 / kWaterMw);
     return true;
   }
   return false;

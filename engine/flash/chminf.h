@@ -16,6 +16,8 @@ namespace kdx::flash {
 // Basis code of every chemistry reaction and salt: activities on the molality scale (gamma x,
 // water by its mole fraction), the scale of the chemistry's constants.
 constexpr Int kChemistryBasis = 1;
+// Molecular weight of water: a solute's molal activity is its x gamma times 1000/MW_w.
+constexpr Real kWaterMw = 18.01528;
 
 // What the queries report for one chemistry (lists over the NCOMP simulation components).
 struct ChemistryDescription {

@@ -97,18 +97,19 @@ struct Unknowns {
   std::vector<char> active;  // per salt
 };
 
-// ln K of the given rows at T, held within +-ln(limit).
+// ln K of the given rows (salts when `salts`, whose laws move onto the rows' bases as the column's
+// do) at T, held within +-ln(limit).
 std::vector<Real> ln_k(const Section& s, const std::vector<Int>& rows, const Int* complist, const Real* link, Int nkc,
-                       Real T, Real limit) {
+                       Real T, Real limit, bool salts) {
   std::vector<Real> out(rows.size(), 0.0);
   const Real cap = std::log(std::max(limit, 1.0));
   for (size_t m = 0; m < rows.size(); ++m) {
-    const Int row = rows[m], one = 1, zero = 0;
+    const Int row = rows[m], one = 1, zero = 0, ns = salts && s.codes ? 1 : 0;
     Int n = s.nc;
     Real lk = 0.0;
-    PPSTUB_KRXN2(&T, &one, &zero, &zero, s.nu + (row - 1) * s.nc, nullptr, nullptr, &n, complist, nullptr, nullptr,
-                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, link + (row - 1) * nkc, &lk, nullptr, nullptr,
-                 nullptr, &zero);
+    PPSTUB_KRXN2(&T, &one, &zero, &ns, s.nu + (row - 1) * s.nc, nullptr, ns ? s.codes + (row - 1) : nullptr, &n,
+                 complist, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                 link + (row - 1) * nkc, &lk, nullptr, nullptr, nullptr, &zero);
     out[m] = std::clamp(lk, -cap, cap);
   }
   return out;
@@ -538,8 +539,8 @@ extern "C" void RXN_VFLASH(const Int* counts, const Int* first, const Int* nc, c
     }
     K = reinterpret_cast<const Real*>(DMS_PLEX + (DMS_STWKWK.i(kdx::stwk::RAREA) - 1)) + n;
     f.T = T;
-    f.lnk = ln_k(s, s.eq, complist, link, *nkc, T, *limit);
-    f.lnk_salt = ln_k(s, s.salt, complist, link, *nkc, T, *limit);
+    f.lnk = ln_k(s, s.eq, complist, link, *nkc, T, *limit, false);
+    f.lnk_salt = ln_k(s, s.salt, complist, link, *nkc, T, *limit, true);
     // The salts read the liquid's activities; the coefficients are held through the inner solve.
     f.lngam.clear();
     if (!s.salt.empty()) f.lngam = liquid_lngamma(n, complist, propopt, T, *p, x, y);

@@ -433,6 +433,42 @@ TEST(IonicColumn, TheBrineOnATrueSpeciesChemistryIsTheReactionParagraphsColumn) 
                           [&](const std::string& l) { return l.find(salt_row) != std::string::npos; }));
 }
 
+// The example's brine with its salt's law given on molal activities (KBASIS GAMMA-MOLAL, the NBS
+// tables' ln K = 118.369 - 5504.15/T - 16.8983 ln T as it stands): the salt rows read x gamma, so
+// the law moves by 2 ln(1000/MW_w) onto them, and the column is the example's. The reboiler's
+// ion activity product on the molality scale (the activity model's own saturation index over its
+// own law, apart from the rows) meets the file's law at the reboiler's temperature: about
+// 6.56 mol/kg at 115 C. The two-phase and the three-phase salt rows (its one liquid labelled the
+// second) alike once took the molal law against x gamma, and the brine held 7.6 mol/kg with no
+// crystal at status 0.
+TEST(IonicColumn, ASaltLawOnMolalActivitiesHoldsTheBrineAtItsOwnSolubility) {
+  const auto& par = brine_example();
+  ASSERT_EQ(par.status, 0) << par.messages;
+  for (const char* algorithm :
+       {"ALGORITHM = \"NEWTON\"",
+        "ALGORITHM = \"3P-NEWTON\"\nL2-COMPS = [\"WATER\"]\nL2-STAGES = [{ TRAY1 = 1, TRAY2 = 16 }]"}) {
+    SCOPED_TRACE(algorithm);
+    const auto r = kdx::test::solve_reactive(
+        toml::parse(brine_example_with({{"KBASIS = \"GAMMA-MOLE\"", "KBASIS = \"GAMMA-MOLAL\""},
+                                        {"LNK = [110.336,", "LNK = [118.369,"},
+                                        {"ALGORITHM = \"NEWTON\"", algorithm}})));
+    ASSERT_EQ(r.status, 0) << r.messages;
+    const Int n = r.n;
+    const auto& x = r.x[size_t(n - 1)];
+    const auto mix = ionic_column_mixture({"WATER", "METHANOL", "NA+", "CL-"});
+    const auto laws = kdx::props::salt_laws(mix);
+    ASSERT_EQ(laws.size(), 1u);
+    std::vector<double> si;
+    const Real t = r.T[size_t(n - 1)];
+    ASSERT_TRUE(kdx::props::saturation(mix, laws, t, std::vector<double>(x.begin(), x.begin() + 4), si));
+    EXPECT_NEAR(si[0] + laws[0].lnk(t), 118.369 - 5504.15 / t - 16.8983 * std::log(t), 1e-4);
+    const Real crystals = r.products[1].comp[4];
+    EXPECT_NEAR(crystals, par.products[1].comp[4], 1e-3 * crystals);
+    EXPECT_NEAR(x[2] / (x[0] * 18.01528e-3), 6.56, 0.02);
+    EXPECT_NEAR(t, par.T[size_t(n - 1)], 1e-3);
+  }
+}
+
 // The example's stripper with potassium in the brine (1 % K+, 2.5 % Cl-) and potassium chloride's
 // law beside sodium chloride's (from the same tables: dG, dH and dCp of KCl(s) = K+ + Cl- give
 // ln K = 142.741 - 8018.69/T - 19.9532 ln T on the molality scale, 134.708 on the rows' basis),

@@ -590,9 +590,9 @@ TEST_F(ChemistrySet, DissociationsAndSaltTakeTheirRows) {
   EXPECT_EQ(rarr(9, 3 * kCols + 1), 2.0);
   EXPECT_EQ(rarr(9, 3 * kCols + 8), 1.0);
   EXPECT_EQ(rarr(9, 3 * kCols + 9), 1.0);
-  // Gypsum's on the same scale: its two ions, the waters entering both scales alike. A salt row
-  // once kept the molal constant, and a true-species brine never saturated.
-  EXPECT_NEAR(rarr(8, 3 * 4 + 1), -10.546 - 2.0 * std::log(1000.0 / 18.01528), 1e-12);
+  // Gypsum's as the chemistry gives it, on molal activities (its basis, code 1): the constants'
+  // routine moves a salt's law of that basis onto the rows' x gamma (its own tests).
+  EXPECT_EQ(rarr(8, 3 * 4 + 1), -10.546);
   EXPECT_EQ(iarr(6, 4), kAll);
   EXPECT_TRUE(KDXR_RDREA1.on(5));
   EXPECT_TRUE(KDXR_RDREA1.on(8));

@@ -87,4 +87,36 @@ TEST_F(Krxn2, WithoutLinkColumnsTheDataValueIsTheConstant) {
   EXPECT_DOUBLE_EQ(run(320.0, 1, nu, 2, comp, nullptr)[0], 0.0);
 }
 
+// A salt's law on molal activities (basis code 1) meets salt rows that read x gamma, the molal
+// activity times MW_w/1000: each solute (not water) moves it by ln(1000/18.01528) = 4.0165 (the
+// hydrate's water and a salt on x gamma, code 0, as given). An equilibrium reaction's law, code
+// 1 or not, is the routine's as given. Gypsum, CaSO4.2H2O = Ca++ + SO4-- + 2 H2O, and a second
+// row over water and calcium, each a salt or a reaction.
+TEST_F(Krxn2, ASaltsMolalLawMovesOntoTheRowsMoleFractionActivities) {
+  props::Mixture mix;
+  std::string error;
+  ASSERT_EQ(props::load({"WATER", "CA++", "SO4--"}, "NRTL", mix, error), props::kOk) << error;
+  props::set_current(mix);
+  const std::vector<Real> nu = {2, 1, 1, -1, 1, 0};
+  const Real link[8] = {-10.546, 0.0, 0.0, 0.0, 1.5, 0.0, 0.0, 0.0};
+  const Int comp[3] = {1, 2, 3};
+  const Real shift = 2.0 * std::log(1000.0 / 18.01528);
+  struct Case {
+    Int ne, ns, code;
+    Real first, second;
+  };
+  for (const Case& c : {Case{0, 2, 1, -10.546 - shift, 1.5 - std::log(1000.0 / 18.01528)}, Case{0, 2, 0, -10.546, 1.5},
+                        Case{2, 0, 1, -10.546, 1.5}}) {
+    SCOPED_TRACE(std::to_string(c.ne) + " reactions, code " + std::to_string(c.code));
+    Int nr = 2, n = 3, one = 1, level = 0, mode = 2;
+    const Int codes[2] = {c.code, c.code};
+    std::vector<Real> lnk(2, -99.0), scratch(100), zeros(2, 0.0);
+    Real t = 310.0, pref = 101325.0;
+    PPSTUB_KRXN2(&t, &nr, &c.ne, &c.ns, nu.data(), nullptr, codes, &n, comp, nullptr, nullptr, nullptr, nullptr,
+                 nullptr, nullptr, &level, &one, link, lnk.data(), &pref, scratch.data(), zeros.data(), &mode);
+    EXPECT_NEAR(lnk[0], c.first, 1e-12);
+    EXPECT_NEAR(lnk[1], c.second, 1e-12);
+  }
+}
+
 }  // namespace
