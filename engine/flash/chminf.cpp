@@ -129,12 +129,7 @@ const ChemistryDescription& describe_chemistry(Int id, const props::Chemistry& c
   for (const auto& q : chem.reactions) {
     if (!over_components(q, names, row, why)) return e.d;
     d.stoich.insert(d.stoich.end(), row.begin(), row.end());
-    // The column's rows take activities on the mole-fraction scale (x gamma, as the salt check
-    // does): every solute of the row moves ln K by ln(MW_w/1000), water enters both scales alike.
-    props::LnK k = q.lnk;
-    for (size_t c = 0; c < row.size(); ++c)
-      if (Int(c) + 1 != d.water) k.a -= row[c] * std::log(1000.0 / kWaterMw);
-    push_lnk(d, k);
+    push_lnk(d, q.lnk);
     d.phase.push_back(q.phase);
     ++d.nreac;
   }
@@ -150,8 +145,8 @@ const ChemistryDescription& describe_chemistry(Int id, const props::Chemistry& c
     d.saltparam.push_back(q.param ? *q.param : DMS_RGLOB.r(dmsw::RMISS));
     ++d.nsalt;
   }
-  // A salt's law stays on the molality scale, its basis (GAMMA-MOLAL) the chemistry's: the
-  // equilibrium-constant routine moves it onto the rows' x gamma as it does a reaction paragraph's.
+  // The laws stay on the molality scale, their basis (GAMMA-MOLAL) the chemistry's: the
+  // equilibrium-constant routine moves them onto the rows' x gamma as it does a paragraph's.
   for (const auto& q : chem.salts) push_lnk(d, q.lnk);
   e.d = std::move(d);
   return e.d;

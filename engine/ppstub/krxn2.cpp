@@ -2,7 +2,7 @@
 // the four coefficients of ln K = A + B/T + C ln T + D T; with A missing, K comes from the
 // ideal-gas Gibbs energies of the components at the temperature and 1 atm (formation-referenced
 // enthalpies and absolute entropies: the elements cancel in a balanced reaction), which is the
-// constant on the fugacity basis over the reference pressure. A salt given on molal activities
+// constant on the fugacity basis over the reference pressure. A law given on molal activities
 // is moved onto the x gamma its rows read.
 #include <cmath>
 
@@ -20,7 +20,7 @@ extern "C" void PPSTUB_CHMINF_NLNK(kdx::Int* a, kdx::Int* b) {
   *b = kdx::ppstub::kLinks;
 }
 
-extern "C" void PPSTUB_KRXN2(const kdx::Real* t, const kdx::Int* nr, const kdx::Int* ne, const kdx::Int*,
+extern "C" void PPSTUB_KRXN2(const kdx::Real* t, const kdx::Int* nr, const kdx::Int*, const kdx::Int*,
                              const kdx::Real* nu, const kdx::Real* data, const kdx::Int* codes, const kdx::Int* n,
                              const kdx::Int* comp, const kdx::Real*, const kdx::Int*, const kdx::Int*, kdx::Real*,
                              const kdx::Int*, const kdx::Int*, const kdx::Int*, const kdx::Int*, const kdx::Real* link,
@@ -37,9 +37,10 @@ extern "C" void PPSTUB_KRXN2(const kdx::Real* t, const kdx::Int* nr, const kdx::
     const Real* c = link + r * kdx::ppstub::kLinks;
     if (c[0] < miss) {
       lnk[r] = c[0] + c[1] / T + c[2] * std::log(T) + c[3] * T;
-      // A salt's law on molal activities (basis 1) meets rows that read x gamma, the molal
-      // activity times MW_w/1000: each solute but water moves it by ln(1000/MW_w).
-      if (ne && r >= *ne && codes && codes[r] == 1 && kdx::props::has_current()) {
+      // A law on molal activities (basis 1, a reaction's or a salt's) meets rows that read
+      // x gamma, the molal activity times MW_w/1000: each solute but water moves it by
+      // ln(1000/MW_w).
+      if (codes && codes[r] == 1 && kdx::props::has_current()) {
         const int w = kdx::props::current().water();
         for (Int i = 0; i < *n; ++i)
           if (comp[i] - 1 != w) lnk[r] -= nu[r * *n + i] * std::log(1000.0 / kdx::flash::kWaterMw);

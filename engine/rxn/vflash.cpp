@@ -97,8 +97,8 @@ struct Unknowns {
   std::vector<char> active;  // per salt
 };
 
-// ln K of the given rows (salts when `salts`, whose laws move onto the rows' bases as the column's
-// do) at T, held within +-ln(limit).
+// ln K of the given rows (salts when `salts`), each law moved onto the rows' basis as the column's
+// rows do, at T, held within +-ln(limit).
 std::vector<Real> ln_k(const Section& s, const std::vector<Int>& rows, const Int* complist, const Real* link, Int nkc,
                        Real T, Real limit, bool salts) {
   std::vector<Real> out(rows.size(), 0.0);
@@ -107,7 +107,7 @@ std::vector<Real> ln_k(const Section& s, const std::vector<Int>& rows, const Int
     const Int row = rows[m], one = 1, zero = 0, ns = salts && s.codes ? 1 : 0;
     Int n = s.nc;
     Real lk = 0.0;
-    PPSTUB_KRXN2(&T, &one, &zero, &ns, s.nu + (row - 1) * s.nc, nullptr, ns ? s.codes + (row - 1) : nullptr, &n,
+    PPSTUB_KRXN2(&T, &one, &zero, &ns, s.nu + (row - 1) * s.nc, nullptr, s.codes ? s.codes + (row - 1) : nullptr, &n,
                  complist, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                  link + (row - 1) * nkc, &lk, nullptr, nullptr, nullptr, &zero);
     out[m] = std::clamp(lk, -cap, cap);

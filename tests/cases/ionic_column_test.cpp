@@ -469,6 +469,44 @@ TEST(IonicColumn, ASaltLawOnMolalActivitiesHoldsTheBrineAtItsOwnSolubility) {
   }
 }
 
+// The brine on GAMMA-MOLAL with water's ionisation beside the salt, its Kw on molal activities
+// (ln Kw = 140.932 - 13445.9/T - 22.4773 ln T, pKw 14.0 at 25 C) like the salt's law. Both
+// Newton methods (the three-phase one with methanol the second liquid's key, the brine liquid 1)
+// solve the same column, and on every reacting stage the activity model's own molal activities
+// (an ion's x gamma 1000/MW_w, water's x gamma) meet Kw as given. The equilibrium rows once took
+// a molal law against x gamma as it stood: H+ and OH- held ln(55.51) each too high at status 0.
+TEST(IonicColumn, AnEquilibriumOnMolalActivitiesMeetsItsLawUnderBothNewtonMethods) {
+  const std::vector<std::pair<std::string, std::string>> edits = {
+      {"\"NACL(S)\"]", "\"NACL(S)\", \"H+\", \"OH-\"]"},
+      {"KBASIS = \"GAMMA-MOLE\"", "KBASIS = \"GAMMA-MOLAL\"\nSTOIC = [{ TYPE = \"EQUILIBRIUM\", COEF = { WATER = -1, "
+                                "\"H+\" = 1, \"OH-\" = 1 }, K-STOIC = [140.932, -13445.9, -22.4773, 0.0] }]"},
+      {"LNK = [110.336,", "LNK = [118.369,"}};
+  auto with = [&](const char* algorithm) {
+    auto e = edits;
+    e.push_back({"ALGORITHM = \"NEWTON\"", algorithm});
+    return kdx::test::solve_reactive(toml::parse(brine_example_with(e)));
+  };
+  const auto two = with("ALGORITHM = \"NEWTON\"");
+  const auto three = with("ALGORITHM = \"3P-NEWTON\"\nL2-COMPS = [\"METHANOL\"]\nL2-STAGES = [{ TRAY1 = 1, TRAY2 = 16 }]");
+  ASSERT_EQ(two.status, 0) << two.messages;
+  ASSERT_EQ(three.status, 0) << three.messages;
+  ASSERT_EQ(two.n, three.n);
+  const auto mix = ionic_column_mixture({"WATER", "METHANOL", "NA+", "CL-", "H+", "OH-"});
+  constexpr size_t kWater = 0, kH = 5, kOH = 6;
+  for (Int j = 7; j <= two.n; ++j) {
+    SCOPED_TRACE(j);
+    const auto& x = two.x[size_t(j - 1)];
+    EXPECT_NEAR(three.T[size_t(j - 1)], two.T[size_t(j - 1)], 1e-4);
+    EXPECT_NEAR(three.x[size_t(j - 1)][kH], x[kH], 1e-4 * x[kH]);
+    const std::vector<double> liquid = {x[0], x[1], x[2], x[3], x[kH], x[kOH]};
+    std::vector<double> lng(liquid.size());
+    const Real t = two.T[size_t(j - 1)], molal = 1000.0 / 18.01528;
+    ASSERT_EQ(mix.lngamma(t, liquid, lng), 0);
+    const Real lna = std::log(x[kH] * molal) + lng[4] + std::log(x[kOH] * molal) + lng[5] - std::log(x[kWater]) - lng[0];
+    EXPECT_NEAR(lna, 140.932 - 13445.9 / t - 22.4773 * std::log(t), 1e-6);
+  }
+}
+
 // The example's stripper with potassium in the brine (1 % K+, 2.5 % Cl-) and potassium chloride's
 // law beside sodium chloride's (from the same tables: dG, dH and dCp of KCl(s) = K+ + Cl- give
 // ln K = 142.741 - 8018.69/T - 19.9532 ln T on the molality scale, 134.708 on the rows' basis),

@@ -584,8 +584,8 @@ TEST_F(ChemistrySet, DissociationsAndSaltTakeTheirRows) {
   EXPECT_EQ(rarr(9, kCols + 1), -1.0);
   EXPECT_EQ(rarr(9, kCols + 2), -1.0);
   EXPECT_EQ(rarr(9, kCols + 6), 1.0);
-  // Its constant on the rows' mole-fraction scale: one solute more on the right, 55.508 mol/kg.
-  EXPECT_NEAR(rarr(8, 4 + 1), 2.76 - std::log(1000.0 / 18.01528), 1e-12);
+  // Its constant as the chemistry gives it, on molal activities (code 1).
+  EXPECT_EQ(rarr(8, 4 + 1), 2.76);
   EXPECT_EQ(rarr(8, 4 + 4), -0.0370566);
   EXPECT_EQ(rarr(9, 3 * kCols + 1), 2.0);
   EXPECT_EQ(rarr(9, 3 * kCols + 8), 1.0);

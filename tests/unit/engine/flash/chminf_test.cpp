@@ -87,8 +87,9 @@ TEST_F(ChemistryQueries, TrueSpeciesChemistryIsDescribedOverTheComponents) {
   // Ammonia: NH3 + H2O = NH4+ + OH-.
   const Real nh3[10] = {-1, -1, 0, 0, 1, 1, 0, 0, 0, 0};
   for (Int i = 0; i < nc; ++i) EXPECT_EQ(dms::plex(stoic + nc + i).r, nh3[i]) << i;
-  // Its constant on the rows' mole-fraction scale: one solute more on the right, 55.508 mol/kg.
-  EXPECT_NEAR(dms::plex(lnk + 4).r, 2.76 - std::log(1000.0 / 18.01528), 1e-12);
+  // Its constant as given, on molal activities (the chemistry's basis): the constants' routine
+  // moves it onto the rows' x gamma.
+  EXPECT_EQ(dms::plex(lnk + 4).r, 2.76);
   EXPECT_EQ(dms::plex(lnk + 5).r, -3335.7);
   // Gypsum: component 10, dissolving into Ca++, SO4-- and two waters.
   EXPECT_EQ(dms::plex(c.saltcomp).i, 10);
@@ -106,7 +107,7 @@ TEST_F(ChemistryQueries, TrueSpeciesChemistryIsDescribedOverTheComponents) {
   EXPECT_NEAR(lnK, -4.58 * std::log(10.0) - 2.0 * std::log(1000.0 / 18.01528), 1e-12);
   // Kw at 25 C from the water row: pKw 14.00 (Harris, Quantitative Chemical Analysis).
   const Real T = 298.15, a = dms::plex(lnk).r, b = dms::plex(lnk + 1).r, cc = dms::plex(lnk + 2).r;
-  EXPECT_NEAR(-(a + b / T + cc * std::log(T) + 2.0 * std::log(1000.0 / 18.01528)) / std::log(10.0), 14.0, 0.02);
+  EXPECT_NEAR(-(a + b / T + cc * std::log(T)) / std::log(10.0), 14.0, 0.02);
 }
 
 // A store made afresh (a new run) gets the lists again, at their new positions.

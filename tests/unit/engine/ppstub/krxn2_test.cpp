@@ -87,12 +87,12 @@ TEST_F(Krxn2, WithoutLinkColumnsTheDataValueIsTheConstant) {
   EXPECT_DOUBLE_EQ(run(320.0, 1, nu, 2, comp, nullptr)[0], 0.0);
 }
 
-// A salt's law on molal activities (basis code 1) meets salt rows that read x gamma, the molal
-// activity times MW_w/1000: each solute (not water) moves it by ln(1000/18.01528) = 4.0165 (the
-// hydrate's water and a salt on x gamma, code 0, as given). An equilibrium reaction's law, code
-// 1 or not, is the routine's as given. Gypsum, CaSO4.2H2O = Ca++ + SO4-- + 2 H2O, and a second
-// row over water and calcium, each a salt or a reaction.
-TEST_F(Krxn2, ASaltsMolalLawMovesOntoTheRowsMoleFractionActivities) {
+// A law on molal activities (basis code 1), a salt's or an equilibrium reaction's, meets rows
+// that read x gamma, the molal activity times MW_w/1000: each solute (not water) moves it by
+// ln(1000/18.01528) = 4.0165 (the hydrate's water and a law on x gamma, code 0, as given).
+// Gypsum, CaSO4.2H2O = Ca++ + SO4-- + 2 H2O, and a second row over water and calcium, each a
+// salt or a reaction.
+TEST_F(Krxn2, AMolalLawMovesOntoTheRowsMoleFractionActivities) {
   props::Mixture mix;
   std::string error;
   ASSERT_EQ(props::load({"WATER", "CA++", "SO4--"}, "NRTL", mix, error), props::kOk) << error;
@@ -106,7 +106,7 @@ TEST_F(Krxn2, ASaltsMolalLawMovesOntoTheRowsMoleFractionActivities) {
     Real first, second;
   };
   for (const Case& c : {Case{0, 2, 1, -10.546 - shift, 1.5 - std::log(1000.0 / 18.01528)}, Case{0, 2, 0, -10.546, 1.5},
-                        Case{2, 0, 1, -10.546, 1.5}}) {
+                        Case{2, 0, 1, -10.546 - shift, 1.5 - std::log(1000.0 / 18.01528)}}) {
     SCOPED_TRACE(std::to_string(c.ne) + " reactions, code " + std::to_string(c.code));
     Int nr = 2, n = 3, one = 1, level = 0, mode = 2;
     const Int codes[2] = {c.code, c.code};
