@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -80,6 +81,21 @@ kdx::props::Mixture ionic_column_mixture(const std::vector<std::string>& names) 
   std::string err;
   EXPECT_EQ(kdx::props::load(names, "NRTL", m, err), kdx::props::kOk) << err;
   return m;
+}
+
+// The ln of the NaCl ion activity product of the brine column's bottom liquid on molalities (the
+// basis of the salt tables' law), from the activity model apart from the column's rows, at the
+// bottom's temperature `t`; NaN where the model cannot evaluate it.
+Real brine_bottom_ln_iap(const kdx::test::ReactiveProfiles& r, Real& t) {
+  const Int n = r.n;
+  const auto& x = r.x[size_t(n - 1)];
+  const auto mix = ionic_column_mixture({"WATER", "METHANOL", "NA+", "CL-"});
+  const auto laws = kdx::props::salt_laws(mix);
+  t = r.T[size_t(n - 1)];
+  std::vector<double> si;
+  if (laws.size() != 1u || !kdx::props::saturation(mix, laws, t, std::vector<double>(x.begin(), x.begin() + 4), si))
+    return std::numeric_limits<Real>::quiet_NaN();
+  return si[0] + laws[0].lnk(t);
 }
 
 // sum x K - 1 of liquid x at T, P, K from the mixture's liquid (vapour ideal gas) alone.
@@ -327,16 +343,13 @@ TEST(IonicColumn, BrineStripperExampleCrystallisesSodiumChlorideAtItsSolubility)
   const Real molality = x[2] / (x[0] * 18.01528e-3);
   EXPECT_GT(molality, 6.3);
   EXPECT_LT(molality, 7.0);
-  const auto mix = ionic_column_mixture({"WATER", "METHANOL", "NA+", "CL-"});
-  const auto laws = kdx::props::salt_laws(mix);
-  ASSERT_EQ(laws.size(), 1u);
-  std::vector<double> si;
-  ASSERT_TRUE(kdx::props::saturation(mix, laws, r.T[size_t(n - 1)], std::vector<double>(x.begin(), x.begin() + 4), si));
-  // ln(IAP / Ksp) against the tables' own law gives the ion activity product on the molality
-  // scale; on the rows' x gamma basis it meets the file's law at the reboiler's temperature. (The
-  // file's law comes from the tables' dG, the databank's from their dH and S: 0.025 apart.)
-  const Real t = r.T[size_t(n - 1)];
-  const Real lniap = si[0] + laws[0].lnk(t) + 2.0 * std::log(18.01528e-3);
+  // The ion activity product on the molality scale; on the rows' x gamma basis it meets the
+  // file's law at the reboiler's temperature. (The file's law comes from the tables' dG, the
+  // databank's from their dH and S: 0.025 apart.)
+  Real t = 0;
+  const Real molal = brine_bottom_ln_iap(r, t);
+  ASSERT_TRUE(std::isfinite(molal));
+  const Real lniap = molal + 2.0 * std::log(18.01528e-3);
   EXPECT_NEAR(lniap, 110.336 - 5504.15 / t - 16.8983 * std::log(t), 1e-4);
   const auto &d = r.products[0], &b = r.products[1];
   const Real crystals = b.comp[4];
@@ -455,13 +468,10 @@ TEST(IonicColumn, ASaltLawOnMolalActivitiesHoldsTheBrineAtItsOwnSolubility) {
     ASSERT_EQ(r.status, 0) << r.messages;
     const Int n = r.n;
     const auto& x = r.x[size_t(n - 1)];
-    const auto mix = ionic_column_mixture({"WATER", "METHANOL", "NA+", "CL-"});
-    const auto laws = kdx::props::salt_laws(mix);
-    ASSERT_EQ(laws.size(), 1u);
-    std::vector<double> si;
-    const Real t = r.T[size_t(n - 1)];
-    ASSERT_TRUE(kdx::props::saturation(mix, laws, t, std::vector<double>(x.begin(), x.begin() + 4), si));
-    EXPECT_NEAR(si[0] + laws[0].lnk(t), 118.369 - 5504.15 / t - 16.8983 * std::log(t), 1e-4);
+    Real t = 0;
+    const Real molal = brine_bottom_ln_iap(r, t);
+    ASSERT_TRUE(std::isfinite(molal));
+    EXPECT_NEAR(molal, 118.369 - 5504.15 / t - 16.8983 * std::log(t), 1e-4);
     const Real crystals = r.products[1].comp[4];
     EXPECT_NEAR(crystals, par.products[1].comp[4], 1e-3 * crystals);
     EXPECT_NEAR(x[2] / (x[0] * 18.01528e-3), 6.56, 0.02);
@@ -710,15 +720,11 @@ TEST(IonicColumn, SaltCheckReportsALiquidPastItsSaturationLimit) {
        {"DP-COL = \"0.15 atm\"", "DP-COL = \"0.15 atm\"\nSALT-CHECK = \"SOLINDEX\"\nSAT-LIMIT = 0.3"}});
   const auto r = kdx::test::solve_reactive(toml::parse(text));
   ASSERT_EQ(r.status, -58) << r.messages;
-  const Int n = r.n;
   EXPECT_EQ(r.products[1].comp[4], 0.0);  // no crystals: the salt is the check's, not the column's
-  const auto& x = r.x[size_t(n - 1)];
-  const auto mix = ionic_column_mixture({"WATER", "METHANOL", "NA+", "CL-"});
-  const auto laws = kdx::props::salt_laws(mix);
-  std::vector<double> si;
-  ASSERT_TRUE(kdx::props::saturation(mix, laws, r.T[size_t(n - 1)], std::vector<double>(x.begin(), x.begin() + 4), si));
-  const Real t = r.T[size_t(n - 1)];
-  const Real index = std::exp(si[0] + laws[0].lnk(t) + 2.0 * std::log(18.01528e-3) -
+  Real t = 0;
+  const Real molal = brine_bottom_ln_iap(r, t);
+  ASSERT_TRUE(std::isfinite(molal));
+  const Real index = std::exp(molal + 2.0 * std::log(18.01528e-3) -
                               (110.336 - 5504.15 / t - 16.8983 * std::log(t)));
   ASSERT_GT(index, 0.3);
   ASSERT_LT(index, 1.0);
@@ -816,15 +822,10 @@ Real expect_saturated_reboiler_and_closed_balances(const kdx::test::ReactiveProf
   const Int n = r.n;
   EXPECT_EQ(n, 6);
   if (r.status != 0 || n != 6) return 0.0;
-  const auto& x = r.x[size_t(n - 1)];
-  const auto mix = ionic_column_mixture({"WATER", "METHANOL", "NA+", "CL-"});
-  const auto laws = kdx::props::salt_laws(mix);
-  EXPECT_EQ(laws.size(), 1u);
-  std::vector<double> si;
-  const Real t = r.T[size_t(n - 1)];
-  EXPECT_TRUE(kdx::props::saturation(mix, laws, t, std::vector<double>(x.begin(), x.begin() + 4), si));
-  EXPECT_NEAR(si[0] + laws[0].lnk(t) + 2.0 * std::log(18.01528e-3), 110.336 - 5504.15 / t - 16.8983 * std::log(t),
-              1e-4);
+  Real t = 0;
+  const Real molal = brine_bottom_ln_iap(r, t);
+  EXPECT_TRUE(std::isfinite(molal));
+  EXPECT_NEAR(molal + 2.0 * std::log(18.01528e-3), 110.336 - 5504.15 / t - 16.8983 * std::log(t), 1e-4);
   const auto& stages = doc["stages"].arr;
   for (Int j = 1; j < n; ++j) EXPECT_NEAR(stages[size_t(j - 1)]["S"].n(), 0.0, 1e-15) << j;
   const auto &d = r.products[0], &b = r.products[1];
