@@ -20,8 +20,8 @@ using kdx::Real;
 namespace {
 
 // The solids the column's reaction blocks can precipitate: the solid (the component marked
-// non-molecular at DMS_IPOFF1 word 1452) of every salt whose other components are all on the
-// column list, once each, in the order the blocks name them. A salt over ions the column does
+// non-molecular at DMS_IPOFF1 word 1452) of every salt or dissociation over a solid whose other
+// components are all on the column list, once each, in the order the blocks name them. A salt over ions the column does
 // not carry cannot form on its stages.
 std::vector<Int> column_solids(const std::vector<Int>& blocks, const std::vector<Int>& list) {
   std::vector<Int> solids;
@@ -29,8 +29,9 @@ std::vector<Int> column_solids(const std::vector<Int>& blocks, const std::vector
   if (mark <= 0) return solids;
   auto on_list = [&](Int c) { return std::find(list.begin(), list.end(), c) != list.end(); };
   for (Int b : blocks) {
-    const Int rc = kdx::dms::plex(b + 3).i, nsalt = kdx::dms::plex(kdx::rxn::count_block(b) + kdx::rxn::kNsalt).i;
-    for (Int m = 1; m <= nsalt; ++m) {
+    const Int rc = kdx::dms::plex(b + 3).i;
+    auto at = [](Int w) -> kdx::Word& { return kdx::dms::plex(w); };
+    for (const Int m : kdx::rxn::salt_entries(at, b, mark, DMS_RGLOB.r(kdx::dmsw::FLOOR))) {
       const Int w = kdx::rxn::salt_coef_word(b, m);
       Int solid = 0;
       bool others = true, any = false;

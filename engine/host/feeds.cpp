@@ -134,7 +134,8 @@ namespace {
 // The chemistry that names the salt check's salts to the stages.
 constexpr Int kSaltCheckChemistry = 1;
 
-// The salt check's salts: the SALT entries of the reaction paragraphs the column names, described
+// The salt check's salts: the SALT entries (and dissociations over a solid) of the reaction
+// paragraphs the column names, described
 // as a chemistry (its laws on the molality scale) that every stage's property record names in its
 // word 3 (the host writes it there after the input check). The set-up then keeps them out of the column's rows, and after the solve the stage
 // liquids are tested against them. A paragraph's law is on its KBASIS: GAMMA-MOLE (an ion's
@@ -157,25 +158,33 @@ bool salt_check_salts(Block& b, const Translation& t, const props::Mixture& mix,
     seen.push_back(handle);
     DMS_LOCATM(&handle, &base, &b2, &b3);
     if (base < 1) continue;
-    const Int nsalt = dms::plex(rxn::count_block(base) + rxn::kNsalt).i, kbasis = dms::plex(base + rxn::kDefaultKbasis).i;
+    const Int h = rxn::count_block(base), kbasis = dms::plex(base + rxn::kDefaultKbasis).i;
+    const Int laws = dms::plex(h + rxn::kNsalt).i + dms::plex(h + rxn::kNdiss).i;
     const Int ncomp = std::min<Int>(dms::plex(base + 3).i, mix.nc());
-    for (Int m = 1; m <= nsalt; ++m) {
+    for (Int m = 1; m <= laws; ++m) {
+      // A salt, or a dissociation over a solid (a salt's law), per unit of its solid.
       props::Equilibrium q;
       q.id = "SALT" + std::to_string(chem.salts.size() + 1);
+      const Int cw = rxn::salt_coef_word(base, m);
+      Real per_unit = 0.0;
+      for (Int c = 1; c <= ncomp && per_unit == 0.0; ++c)
+        if (std::fabs(dms::plex(cw + c - 1).r) > floor && props::is_solid(mix, int(c - 1)))
+          per_unit = -1.0 / dms::plex(cw + c - 1).r;
+      if (per_unit == 0.0) continue;
       Real ions = 0.0;
       for (Int c = 1; c <= ncomp; ++c) {
-        const Real nu = dms::plex(rxn::salt_coef_word(base, m) + c - 1).r;
+        const Real nu = dms::plex(cw + c - 1).r * per_unit;
         if (std::fabs(nu) <= floor) continue;
         if (props::is_solid(mix, int(c - 1))) {
-          q.solid = mix.name(int(c - 1));
+          if (q.solid.empty()) q.solid = mix.name(int(c - 1));
         } else {
           q.coef.emplace_back(mix.name(int(c - 1)), nu);
           if (int(c - 1) != mix.water()) ions += nu;
         }
       }
-      if (q.solid.empty()) continue;
       const Int w = rxn::salt_word(base, m);
-      q.lnk = {dms::plex(w).r, dms::plex(w + 1).r, dms::plex(w + 2).r, dms::plex(w + 3).r};
+      q.lnk = {dms::plex(w).r * per_unit, dms::plex(w + 1).r * per_unit, dms::plex(w + 2).r * per_unit,
+               dms::plex(w + 3).r * per_unit};
       if (kbasis == 0) {
         q.lnk.a += ions * shift;
       } else if (kbasis != 1) {

@@ -53,6 +53,7 @@ struct InputError {
 // What the file names beside the block's words.
 struct Translation {
   std::vector<std::string> components;
+  std::vector<bool> solid;  // per component: a salt solid (NACL(S), ...)
   std::string method;
   props::UserParameters parameters;  // the [PARAMETERS.<method>] section of the method in use
   props::Chemistry chemistry;        // the [CHEMISTRY] section (chemistry_given: present)

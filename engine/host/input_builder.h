@@ -30,6 +30,7 @@
 
 #if __has_include("engine/props/thermo.h")
 #include "engine/host/components.h"
+#include "engine/props/ions.h"
 #include "engine/props/thermo.h"
 #define KDX_HOST_HAS_PROPS 1
 #endif

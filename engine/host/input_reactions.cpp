@@ -102,7 +102,12 @@ bool Builder::paragraph(const std::string& id, const toml::table& par, Int& hand
     }
   // The salt rows hold a solubility product on activities, fractions, molalities, or moles or mass
   // per volume; on any other basis they would solve a law the paragraph does not name.
-  if (!salt.empty()) {
+  auto over_a_solid = [&](const rxn::Salt& d) {
+    for (size_t c = 0; c < d.coef.size() && c < t.solid.size(); ++c)
+      if (d.coef[c] != 0.0 && t.solid[c]) return true;
+    return false;
+  };
+  if (!salt.empty() || std::any_of(x.dissociations.begin(), x.dissociations.end(), over_a_solid)) {
     const std::string kb = rxn::basis_names()[size_t(x.kbasis)];
     if (kb == "GAMMA" || kb == "ACT" || kb == "P" || kb == "FUGACITY")
       return fail(p + "KBASIS", "a salt's law is not solved on " + kb +

@@ -28,6 +28,7 @@ bool Builder::components() {
   if (props::load(t.components, t.method, mix, error) != props::kOk) return fail("COMPONENTS", error);
   if (const int again = repeated_component(mix, t.components, error); again >= 0)
     return fail("COMPONENTS[" + std::to_string(again + 1) + "]", error);
+  for (int i = 0; i < mix.nc(); ++i) t.solid.push_back(props::is_solid(mix, i));
 #endif
   return true;
 }

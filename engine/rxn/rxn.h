@@ -139,6 +139,27 @@ template <class At>
 Int salt_coef_word(At at, Int b, Int s) {
   return salt_word(at, b, s) + kSaltLawWords;
 }
+// The solid of salt or dissociation s (1-based over both lists): its component marked a salt
+// solid (data-store word mark + c holding 1.0), 0 for none. A dissociation over a solid is a
+// salt's law: the column takes it as one.
+template <class At>
+Int salt_solid(At at, Int b, Int s, Int mark, Real floor) {
+  if (mark <= 0) return 0;
+  const Int p = salt_coef_word(at, b, s), nc = at(b + 3).i;
+  for (Int c = 1; c <= nc; ++c)
+    if ((at(p + c - 1).r > floor || at(p + c - 1).r < -floor) && at(mark + c).r == 1.0) return c;
+  return 0;
+}
+// The salts of the record and, after them, its dissociations over a solid: entries s of the
+// salt list (1-based) the column reads as salts, in order.
+template <class At>
+std::vector<Int> salt_entries(At at, Int b, Int mark, Real floor) {
+  const Int h = count_block(at, b), nsalt = at(h + kNsalt).i, ndiss = at(h + kNdiss).i;
+  std::vector<Int> out;
+  for (Int s = 1; s <= nsalt + ndiss; ++s)
+    if (s <= nsalt || salt_solid(at, b, s, mark, floor) > 0) out.push_back(s);
+  return out;
+}
 template <class At>
 Int kinetic_word(At at, Int b, Int i) {
   const Int h = count_block(at, b);

@@ -39,7 +39,6 @@
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
 #include "src/shared/message.h"
-#include "src/shared/not_built.h"
 #include "src/shared/work_areas.h"
 #include "src/records/words.h"
 #include "src/shared/input_lists.h"
@@ -497,39 +496,11 @@ Int extra_position(const State& s, Int comp) {
   return 0;
 }
 
-// Whether a dissociation of a reaction block (position m among its salts and dissociations)
-// dissolves a solid: the component marked non-molecular among its participants.
+// Whether entry m of a reaction block's salts and dissociations dissolves a solid: a component
+// marked non-molecular among its participants.
 bool dissociates_a_solid(const State& s, const Block& k, Int m) {
-  const Int solid_at = DMS_IPOFF1.i(dmsw::NONMOLECULAR);
   auto at = [](Int w) -> Word& { return plex(w); };
-  const Int p = rxn::salt_coef_word(at, k.b, m);
-  for (Int c = 1; c <= k.ncomp && solid_at > 0; ++c)
-    if (std::fabs(plex(p + c - 1).r) > s.floor && plex(solid_at + c).r == 1.0) return true;
-  return false;
-}
-
-// A dissociation of a reaction block over a solid whose other components are all on the column
-// list: it is a salt's law, which the column holds only as a salt of the paragraph; rather than
-// leave it out, the set-up stops.
-void stop_on_rowless_dissociations(State& s, const Block& k) {
-  const Int solid_at = DMS_IPOFF1.i(dmsw::NONMOLECULAR);
-  const Int ndiss = plex(k.h + rxn::kNdiss).i;
-  auto at = [](Int w) -> Word& { return plex(w); };
-  for (Int m = k.nsalt + 1; m <= k.nsalt + ndiss; ++m) {
-    if (!dissociates_a_solid(s, k, m)) continue;
-    const Int p = rxn::salt_coef_word(at, k.b, m);
-    Int listed = 0, off = 0;
-    for (Int c = 1; c <= k.ncomp; ++c) {
-      if (std::fabs(plex(p + c - 1).r) <= s.floor) continue;
-      if (solid_at > 0 && plex(solid_at + c).r == 1.0) continue;
-      bool on = false;
-      for (Int i = 1; i <= s.d.nc && !on; ++i) on = (s.a.complist ? s.a.complist[i - 1] : i) == c;
-      ++(on ? listed : off);
-    }
-    if (listed == 0 || off != 0) continue;
-    s.status() = not_built("RXINIT", "A DISSOCIATION OF A REACTIONS PARAGRAPH OVER A SOLID IN THE COLUMN");
-    return;
-  }
+  return rxn::salt_solid(at, k.b, m, DMS_IPOFF1.i(dmsw::NONMOLECULAR), s.floor) > 0;
 }
 
 bool column_row(const State& s, Int p, Int ncomp, std::vector<Real>& nu);
@@ -573,29 +544,31 @@ void block_dissociations(State& s, const Block& k, Int& row, Int& cand, Int* acc
 // row: its coefficients over the column components, the four coefficients of its ln K law,
 // and the solid's position among the extra components. A salt over ions the column does not
 // carry is a candidate that takes no row.
+// Class 2 of a reaction block: its salts, then its dissociations over a solid (a salt's law
+// written as a dissociation), each taken where its solid is among the column's extra components
+// and its other participants on the column list. A law written for the solid's formation is
+// turned round, and one for several formula units brought to one: the rows count one unit of
+// solid for each unit of the salt's extent, and the saturation test reads the law as a
+// solubility product.
 void block_salts(State& s, const Block& k, Int& row, Int& cand, Int* accepted, Int* candidates, Int* position,
                  Int at2) {
   const Int solid_at = DMS_IPOFF1.i(dmsw::NONMOLECULAR), nc = s.d.nc;
   const Int nkc = std::max<Int>(s.a.nkc, 4);
   auto at = [](Int w) -> Word& { return plex(w); };
-  for (Int m = 1; m <= k.nsalt; ++m) {
+  for (const Int m : rxn::salt_entries(at, k.b, solid_at, s.floor)) {
     ++cand;
     if (candidates) ++candidates[at2];
     const Int w = rxn::salt_word(at, k.b, m), p = rxn::salt_coef_word(at, k.b, m);
-    Int solid = 0, all = 0, on_column = 0;
+    const Int solid = rxn::salt_solid(at, k.b, m, solid_at, s.floor);
+    Int all = 0, on_column = 0;
     std::vector<Real> nu(static_cast<size_t>(nc), 0.0);
-    for (Int c = 1; c <= k.ncomp; ++c) {
-      if (std::fabs(plex(p + c - 1).r) <= s.floor) continue;
-      if (solid_at > 0 && plex(solid_at + c).r == 1.0 && solid == 0) {
-        solid = c;
-        continue;
-      }
-      ++all;
-    }
+    for (Int c = 1; c <= k.ncomp; ++c)
+      if (c != solid && std::fabs(plex(p + c - 1).r) > s.floor) ++all;
+    const Real per_unit = solid > 0 ? -1.0 / plex(p + solid - 1).r : 1.0;
     for (Int i = 1; i <= nc; ++i) {
       const Int c = s.a.complist ? s.a.complist[i - 1] : i;
       if (c < 1 || c > k.ncomp || c == solid) continue;
-      nu[static_cast<size_t>(i - 1)] = plex(p + c - 1).r;
+      nu[static_cast<size_t>(i - 1)] = plex(p + c - 1).r * per_unit;
       on_column += std::fabs(nu[static_cast<size_t>(i - 1)]) > s.floor ? 1 : 0;
     }
     const Int extra = solid > 0 ? extra_position(s, solid) : 0;
@@ -606,9 +579,9 @@ void block_salts(State& s, const Block& k, Int& row, Int& cand, Int* accepted, I
     if (position) position[q - 1] = cand;
     if (Real* a = s.ra(kRowParam)) a[q - 1] = 0.0;
     if (Int* a = s.ia(kSaltPosition)) a[q - 1] = extra;
-    // The salt's law ln K = A + B/T + C ln T + D T, as the paragraph gives it.
+    // The salt's law ln K = A + B/T + C ln T + D T, as the paragraph gives it per unit of solid.
     if (Real* a = s.ra(kRowK))
-      for (Int c = 1; c <= rxn::kSaltLawWords; ++c) a[(q - 1) * nkc + c - 1] = plex(w + c - 1).r;
+      for (Int c = 1; c <= rxn::kSaltLawWords; ++c) a[(q - 1) * nkc + c - 1] = plex(w + c - 1).r * per_unit;
     ++UU_RDREA2.i(15);
     ++UU_RDREA2.i(8);
     if (accepted) ++accepted[at2];
@@ -644,8 +617,10 @@ void read_block(State& s, Int id, Int r) {
   auto I = [&](Int w) { return plex(w).i; };
   auto R = [&](Int w) { return plex(w).r; };
   // Salts of the set, unless the block asks for them to be ignored.
-  const bool salts = k.nsalt > 0 && KDXR_DL3ERR.i(dl3err::SALT) == 0;
-  if (k.nsalt > 0 && !salts)
+  auto at_word = [](Int w) -> Word& { return plex(w); };
+  const bool has_salts = !rxn::salt_entries(at_word, k.b, DMS_IPOFF1.i(dmsw::NONMOLECULAR), s.floor).empty();
+  const bool salts = has_salts && KDXR_DL3ERR.i(dl3err::SALT) == 0;
+  if (has_salts && !salts)
     message(name8("RXINIT"), 5, 4, UU_KDXRC1.i(uurc1::LEVEL), {"SALT REACTIONS WILL BE IGNORED."});
   // Step 8.3: the set's rows start prepared.
   const Int nrow = k.nr;
@@ -660,7 +635,6 @@ void read_block(State& s, Int id, Int r) {
     if (starts) starts[at(cls)] = start;
     if (cls == 2) {
       if (salts) block_salts(s, k, row, cand, accepted, candidates, position, at(2));
-      stop_on_rowless_dissociations(s, k);
       start = row + 1;
       continue;
     }

@@ -249,8 +249,8 @@ TEST(IonicColumn, BrineBoiledPastItsSaltsSolubilityFailsNamingTheSalt) {
 // A salt over the column's ions puts its solid on the column list behind the column components
 // (NACL(S), number 5: NCTOT = NC + 1, the one substream lists one solid); with 300 kmol/h of
 // bottoms every stage stays below the paragraph's solubility product and no solid forms. A
-// dissociation of the solid over the column's ions stops the set-up rather than being left out.
-TEST(IonicColumn, SaltsOverTheColumnsIonsJoinTheColumnAndDissociationsStopTheRun) {
+// dissociation of the solid over the column's ions is the same salt's law, and the same column.
+TEST(IonicColumn, SaltsOverTheColumnsIonsJoinTheColumnAsDoDissociationsOfTheirSolid) {
   const std::string comps = R"C("WATER", "METHANOL", "NA+", "CL-", "NACL(S)")C";
   const std::string feed = R"(WATER = 0.805, METHANOL = 0.165, "NA+" = 0.015, "CL-" = 0.015)";
   auto paragraph = [](const std::string& sentence) {
@@ -276,8 +276,11 @@ TEST(IonicColumn, SaltsOverTheColumnsIonsJoinTheColumnAndDissociationsStopTheRun
 
   kdx::test::HostRun d;
   kdx::test::run_column(ionic_column_input(comps, feed, paragraph("DISSOCIATE"), "700 kmol/hr"), d, 1e-8);
-  EXPECT_EQ(d.status, -9998) << d.messages;
-  EXPECT_NE(d.messages.find("A DISSOCIATION OF A REACTIONS PARAGRAPH"), std::string::npos) << d.messages;
+  ASSERT_EQ(d.status, 0) << d.messages;
+  EXPECT_EQ(d.I(1176), 1);
+  EXPECT_EQ(d.I(d.I(116) + nc), 5);
+  for (Int j = 1; j <= n; ++j)
+    for (Int i = 1; i <= nc; ++i) EXPECT_NEAR(d.comp(kX, i, j), r.comp(kX, i, j), 1e-10) << i << " " << j;
 }
 
 // Boiled down to 140 kmol/h of bottoms, the brine would pass the paragraph's solubility product
@@ -396,6 +399,32 @@ TEST(IonicColumn, BrineStripperExampleCrystallisesSodiumChlorideAtItsSolubility)
     EXPECT_NEAR(out, fed + made, 1e-12) << c;
   }
   EXPECT_NEAR(stages[size_t(n - 1)]["generation"]["NACL(S)"].n(), crystals, 1e-12);
+}
+
+// The example's salt law written as a dissociation of the solid, and as the solid's formation from
+// its ions (every coefficient and the law turned round), or for two formula units: each is the
+// same solubility product, and the column is the example's, crystals on the reboiler stage and
+// all. Read as written, the formation's law would call a saturated liquid undersaturated.
+TEST(IonicColumn, ASaltsLawWrittenAnyWayRoundIsTheExamplesColumn) {
+  const auto& par = brine_example();
+  ASSERT_EQ(par.status, 0) << par.messages;
+  const std::string salt =
+      "SALT = [{ COEF = { \"NACL(S)\" = -1, \"NA+\" = 1, \"CL-\" = 1 }, LNK = [110.336, -5504.15, -16.8983] }]";
+  const Real crystals = par.products[1].comp[4];
+  ASSERT_GT(crystals, 1e-4);
+  for (const char* law :
+       {"DISSOCIATE = [{ COEF = { \"NACL(S)\" = -1, \"NA+\" = 1, \"CL-\" = 1 }, LNK = [110.336, -5504.15, -16.8983] }]",
+        "SALT = [{ COEF = { \"NACL(S)\" = 1, \"NA+\" = -1, \"CL-\" = -1 }, LNK = [-110.336, 5504.15, 16.8983] }]",
+        "DISSOCIATE = [{ COEF = { \"NACL(S)\" = -2, \"NA+\" = 2, \"CL-\" = 2 }, LNK = [220.672, -11008.3, -33.7966] }]"}) {
+    SCOPED_TRACE(law);
+    const auto r = kdx::test::solve_reactive(toml::parse(brine_example_with({{salt, law}})));
+    ASSERT_EQ(r.status, 0) << r.messages;
+    ASSERT_EQ(r.n, par.n);
+    for (Int j = 1; j <= r.n; ++j) EXPECT_NEAR(r.T[size_t(j - 1)], par.T[size_t(j - 1)], 1e-7) << j;
+    for (size_t p = 0; p < 2; ++p)
+      for (size_t i = 0; i < 5; ++i)
+        EXPECT_NEAR(r.products[p].comp[i], par.products[p].comp[i], 1e-9 * crystals) << p << " " << i;
+  }
 }
 
 // The example's brine with its salt in a chemistry over the true species (CHEMISTRY TRUE-COMPS)

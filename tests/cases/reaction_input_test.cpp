@@ -200,6 +200,23 @@ TEST(ReactionInput, ASaltParagraphOnABasisNoSaltRowSolvesIsRefused) {
       EXPECT_NE(err.problem.find(name), std::string::npos) << err.problem;
     }
   }
+  // A dissociation over a salt solid is a salt's law and is refused alike; one over ions alone is
+  // an equilibrium reaction, which this check leaves to the reaction check.
+  for (const char* over : {"\"NACL(S)\" = -1, \"NA+\" = 1, \"CL-\" = 1", "WATER = -1, \"H+\" = 1, \"OH-\" = 1"}) {
+    SCOPED_TRACE(over);
+    std::string text = kReactionInputClean;
+    text.replace(text.find("KBASIS = \"MOLE-FRAC\""), 20, "KBASIS = \"P\"");
+    const std::string salt = "SALT = [{ COEF = { PROPANE = 1 }, LNK = -2.0 }]";
+    text.replace(text.find(salt), salt.size(), std::string("DISSOCIATE = [{ COEF = { ") + over + " }, LNK = -2.0 }]");
+    const std::string comps = "\"N-BUTANE\"]";
+    text.replace(text.find(comps), comps.size(),
+                 "\"N-BUTANE\", \"WATER\", \"NA+\", \"CL-\", \"NACL(S)\", \"H+\", \"OH-\"]");
+    Translated x;
+    kdx::host::InputError err;
+    const bool solid = std::string(over).find("NACL(S)") != std::string::npos;
+    EXPECT_EQ(translate_text(text, x, err), !solid) << err.key << ": " << err.problem;
+    if (solid) EXPECT_EQ(err.key, "REACTIONS.ISOM.KBASIS");
+  }
 }
 
 TEST(ReactionInput, ACompleteReactingColumnPassesTheReactionCheck) {

@@ -764,7 +764,9 @@ TEST_F(BrineBlock, SaltCodeFromTheParagraphOrTheActivityBasisWithoutALaw) {
 
 // Without the solid behind the column list the salt has no row. A dissociation over the column's
 // ions is the block's equilibrium reaction in the liquid: a class-1 row with its coefficients,
-// its law and the block's basis; one over the solid is a salt's law and stops the set-up.
+// its law and the block's basis; one over the solid is a salt's law: a class-2 candidate, with
+// no row while the solid is off the list, and with it the salt's row, written per unit of solid
+// dissolving (here given as two units formed: 2 NA+ + 2 CL- = 2 NACL(S), ln K 6).
 TEST_F(BrineBlock, SaltWithoutItsSolidIsACandidateAndADissociationIsAnEquilibriumRow) {
   KDXR_RDNSLD.i(kdx::words::NCTOT) = kNc;
   KDXR_RDNSLD.i(kdx::words::NSOLID) = 0;
@@ -790,10 +792,25 @@ TEST_F(BrineBlock, SaltWithoutItsSolidIsACandidateAndADissociationIsAnEquilibriu
   EXPECT_EQ(iarr(5, 1), 2);  // the block's mole-fraction basis
 
   rxn::Paragraph q;
-  q.dissociations = {{{-3.0}, {0.0, 1.0, 1.0, -1.0, 0.0, 0.0}}};
+  q.dissociations = {{{6.0}, {0.0, -2.0, -2.0, 2.0, 0.0, 0.0}}};
   other = rxn::store(q, kBrineAll);
   ASSERT_GT(other, 0);
   intv[2003 - 1] = other;
   RXINIT(a);
-  EXPECT_EQ(status(), -9998);
+  EXPECT_EQ(status(), 0);
+  EXPECT_EQ(iarr(2, 1), 0);
+  EXPECT_EQ(iarr(2, 2), 0);
+  EXPECT_EQ(a44[1].i, 1);
+  EXPECT_EQ(UU_RDREA2.i(8), 0);
+
+  KDXR_RDNSLD.i(kdx::words::NCTOT) = kNc + 1;
+  KDXR_RDNSLD.i(kdx::words::NSOLID) = 1;
+  RXINIT(a);
+  EXPECT_EQ(status(), 0);
+  EXPECT_EQ(iarr(2, 2), 1);
+  EXPECT_EQ(UU_RDREA2.i(15), 1);
+  for (Int i = 1; i <= kNc; ++i) EXPECT_EQ(rarr(9, i), nu[i - 1]) << i;
+  EXPECT_EQ(rarr(8, 1), -3.0);
+  EXPECT_EQ(iarr(6, 1), 4);  // the solid's place among the extra components
+  EXPECT_EQ(rarr(29, 1), 1.0);
 }
