@@ -34,8 +34,10 @@ template <class S>
 S billet_area(const Stage<S>& s) {
   const Real at = s.pkarea, dh = s.dh();
   const S ul = s.ul(), rhol = s.rhol();
+  // The floor holds from 0.03 itself: on it the area has no surface-tension slope.
+  const S sig = ad::val(s.sigma) > 0.03 ? s.sigma : S(0.03);
   return 1.5 * at * ad::pw(at * dh, -0.5) * ad::pw(ul * dh * rhol / s.viscl, -0.2) *
-         ad::pw(rhol * ul * ul * dh / ad::mx(s.sigma, 0.03), 0.75) * ad::pw(ul * ul / (kG * dh), -0.45);
+         ad::pw(rhol * ul * ul * dh / sig, 0.75) * ad::pw(ul * ul / (kG * dh), -0.45);
 }
 
 // Tsai, Seibert, Eldridge & Rochelle, AIChE J. 57 (2011) 1173, with a packing-type factor.

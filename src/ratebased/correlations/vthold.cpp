@@ -71,7 +71,7 @@ S stichlmair89(const Stage<S>& s) {
     const S h = h0 * (1.0 + 20.0 * x * x);
     if (ad::val(h) / eps >= 1.0) {
       count(corerr::STI89_HOLDUP);
-      return ad::val(h0) > eps ? h0 : S(eps);
+      return ad::mx(h0, eps);
     }
     const S q = (2.0 + c) / 3.0;
     const S b = ad::pwv((1.0 - eps + h) / (1.0 - eps), q), e = ad::pw(1.0 - h / eps, 4.65);
@@ -79,7 +79,8 @@ S stichlmair89(const Stage<S>& s) {
     const S dr = 1.0 / xd - (static_cast<Real>(4.65f) / (eps - h) + q / (h + 1.0 - eps)) * 40.0 * h0 * x * b / e;
     const S xn = x - r / dr;
     if (std::fabs(ad::val(xn) - ad::val(x)) / ad::val(x) <= 1.0e-12) return h0 * (1.0 + 20.0 * xn * xn);
-    x = ad::val(xn) < 0.3 ? xn : S(0.3);
+    // Only a step past 0.3 is clamped (and loses its slope); one that lands on it keeps it.
+    x = ad::val(xn) > 0.3 ? S(0.3) : xn;
     if (ad::val(x) < 0.0) x = S(0.01);
   }
   count(corerr::STI89_ITER);

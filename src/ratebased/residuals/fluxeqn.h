@@ -180,7 +180,8 @@ void pairs(const FluxArgs<S>& a, FluxWork<S>& w, Int iref, Real xfloor, S& sd, S
       S d = a.dbin[at];
       if (a.kpmode > 1)
         d = update<S>(d, a, a.xfb2, 2, a.tfb2, a.pres, a.pref2, a.ddbin + at, a.ncomp * a.ncomp);
-      d = ad::mx(d, 1.0e-20);
+      // The floor is a reset, taken at the floor itself too: a diffusivity there carries no slope.
+      if (ad::val(d) <= 1.0e-20) d = S(1.0e-20);
       S k;
       if (std::fabs(a.akexp) <= a.eps) k = a.prek;
       else if (std::fabs(a.akexp - 0.5) <= a.eps) k = a.prek * ad::sq(d);

@@ -441,8 +441,8 @@ void Film::electroneutrality(const End& l, Real epot) {
     const Int m = a_.idxf[j - 1];
     const Real z = a_.zchg[a_.idxp_full[m - 1] - 1];
     v += l.x[m - 1] * z;
-    // A value for each charge the pattern counts (it counts those above the floor).
-    if (a_.ljac && std::fabs(z) > floor_) value(z * form(l.xpos + j - 1, l.x[m - 1]));
+    // A value for each charge the pattern counts (it counts those at or above the floor).
+    if (a_.ljac && std::fabs(z) >= floor_) value(z * form(l.xpos + j - 1, l.x[m - 1]));
   }
   if (a_.ljac) value(-kChargeHold);
   row(v);

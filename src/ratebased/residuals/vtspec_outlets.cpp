@@ -457,7 +457,6 @@ class Outlets {
     };
     part(hl, hls, dhls);
     part(hv, hvs, dhvs);
-    // 7. Pressure.
     // 7. Pressure: the feed's own, as the closed solve splits it.
     row((p - a_.fpres[k - 1]) / w_.sp);
     if (jac_) {

@@ -6,7 +6,7 @@
 // Out:    R, S, U, G and D as VTKINP writes them (the user path writes R, G and D, its D by
 //         forward differences); KDXR_RDPWLW word 1 true for the built-in law.
 // Status: none of its own. A user routine the engine cannot find leaves zero rates, message 1 and
-//         status -1 in the drivers' status word, so the caller's result fails by name.
+//         status -2 in the drivers' status word, so the caller's result fails by name.
 // Kept:   none; every perturbed state word is put back.
 #include <algorithm>
 #include <string>

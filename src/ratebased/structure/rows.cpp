@@ -476,7 +476,7 @@ void Rows::film(Int j, const Context& c, bool liquid, Int& pt, Int& ext) {
     return r;
   };
   const auto href = [&](Int i) { return i <= Int(ls.compno.size()) && ls.compno[size_t(i - 1)] == s.href; };
-  const auto charged = [&](Int i) { return i <= Int(ls.charge.size()) && std::fabs(ls.charge[size_t(i - 1)]) > ls.rsmall; };
+  const auto charged = [&](Int i) { return i <= Int(ls.charge.size()) && std::fabs(ls.charge[size_t(i - 1)]) >= ls.rsmall; };
   // Film reactions of the phase: equilibrium entries, then the kinetic slice.
   std::vector<Int> eqs, kins;
   for (Int e = c.eq0; e < c.eq0 + c.neq; ++e)

@@ -97,6 +97,24 @@ TEST_F(Area, PublishedLimitsAndFactors) {
   EXPECT_NEAR(hi / lo, std::pow(static_cast<Real>(0.0453f) / 0.05, 0.15) * (1 - 0.93 * 0.9) / (1 - 0.93 * cosg), 1e-12);
 }
 
+// The surface-tension floors at 0.03 N/m on their point: Billet-Schultes tests sigma > 0.03, so
+// on the floor the area has no sigma slope; Tsai's max(sigma, 0.03) passes half the slope of
+// its unfloored sigma^-0.116.
+TEST_F(Area, SurfaceTensionFloorsOnTheirPoint) {
+  std::vector<Real> ga;
+  AreaArgs b(MtcArgs::packing(3));
+  b.x[test::SIGMA] = 0.03;
+  b.twin(test::NACTIVE, ga);
+  EXPECT_EQ(ga[test::SIGMA], 0.0);
+  b.x[test::SIGMA] = 0.0300001;
+  b.twin(test::NACTIVE, ga);
+  EXPECT_NEAR(ga[test::SIGMA], -0.75 * b.plain() / 0.0300001, 1e-9 * b.plain() / 0.03);
+  AreaArgs t(MtcArgs::packing(6));
+  t.x[test::SIGMA] = 0.03;
+  t.twin(test::NACTIVE, ga);
+  EXPECT_NEAR(ga[test::SIGMA], 0.5 * -0.116 * t.plain() / 0.03, 1e-9 * t.plain() / 0.03);
+}
+
 // Zuiderweg's area blends the spray and mixed-froth values linearly in the regime number between
 // 3 and 4, so it is continuous across both switches.
 TEST_F(Area, ZuiderwegIsContinuousAcrossRegimes) {

@@ -639,6 +639,52 @@ TEST_F(FluxRelations, TwinAlongSeededDirections) {
   EXPECT_TRUE(std::isnan(res[0]) && std::isnan(res[3]));
 }
 
+TEST_F(FluxRelations, DiffusivityOnItsFloorHasNoSlope) {
+  // A pair whose diffusivity sits exactly on the 1e-20 floor (at its reference state, so its
+  // first-order update adds nothing) is reset there: the rows' slopes along the composition do
+  // not depend on the diffusivity's own composition derivative.
+  FeCall c = fe_liquid();
+  c.kpmode = 3;
+  c.set_d(1, 2, 1.0e-20);
+  for (Int i = 1; i <= c.ntran; ++i) c.pref2[size_t(c.itran[size_t(i - 1)] - 1)] = c.xfb2[size_t(i - 1)];
+  c.pref2[size_t(c.ncomp)] = c.tfb2, c.pref2[size_t(c.ncomp + 1)] = c.pres;
+  const auto slopes = [&](Real dd) {
+    ad::DualScope scope(1);
+    using ad::Dual;
+    // The pair (1, 2) moves with the first listed mole fraction at boundary 2.
+    c.ddbin.assign(c.ddbin.size(), 0.0);
+    c.ddbin[size_t(1 * c.ncomp + 0)] = c.ddbin[size_t(0 * c.ncomp + 1)] = dd;
+    const auto duals = [](const std::vector<Real>& v) { return std::vector<Dual>(v.begin(), v.end()); };
+    std::vector<Dual> x1 = duals(c.xfb1), x2 = duals(c.xfb2), r1 = duals(c.xre1), r2 = duals(c.xre2), n = duals(c.flux);
+    x2[0].d[0] = 1.0;
+    film::FluxArgs<Dual> a;
+    a.krgn = c.krgn, a.vapliq = c.vapliq, a.kpmode = c.kpmode, a.kref = c.kref, a.deta = c.deta, a.wpos = c.wpos;
+    a.ncomp = c.ncomp, a.ntran = c.ntran;
+    a.idfull = Vec1<const Int>(c.idfull.data(), c.ncomp), a.kphas = Vec1<const Int>(c.kphas.data(), c.ncomp);
+    a.idtran = Vec1<const Int>(c.idtran.data(), c.ntran), a.itran = Vec1<const Int>(c.itran.data(), c.ntran);
+    a.pres = c.pres, a.tfb1 = c.tfb1, a.tfb2 = c.tfb2, a.tre1 = c.tre1, a.tre2 = c.tre2, a.eflux = c.eflux;
+    a.xfb1 = Vec1<const Dual>(x1.data(), c.ntran), a.xfb2 = Vec1<const Dual>(x2.data(), c.ntran);
+    a.xre1 = Vec1<const Dual>(r1.data(), c.ntran), a.xre2 = Vec1<const Dual>(r2.data(), c.ntran);
+    a.flux = Vec1<const Dual>(n.data(), c.ncomp);
+    a.pref1 = c.pref1.data(), a.pref2 = c.pref2.data(), a.preft = c.preft.data(), a.hrefs = c.hrefs.data();
+    a.hrefn = c.hrefn.data(), a.prb1 = c.prb1.data(), a.dprb1 = c.dprb1.data(), a.prb2 = c.prb2.data();
+    a.dprb2 = c.dprb2.data(), a.dbin = c.dbin.data(), a.ddbin = c.ddbin.data(), a.dhconv = c.dhconv.data();
+    a.dhcpfx = c.dhcpfx.data(), a.zchrg = c.zchrg.data(), a.hconv = c.hconv;
+    a.prek = c.prek, a.preh = c.preh, a.akexp = c.akexp, a.ahexk = c.ahexk, a.ahexd = c.ahexd, a.escal = c.escal;
+    a.area = c.area, a.g = 1.0, a.flow_scale = 10.0;
+    film::FluxWork<Dual> w;
+    std::vector<Dual> res(size_t(c.ncomp));
+    Int neq = 0;
+    film::flux_rows<Dual>(a, 0.0, w, Vec1<Dual>(res.data(), c.ncomp), neq);
+    std::vector<Real> out;
+    for (const Dual& r : res) out.push_back(r.d[0]);
+    return out;
+  };
+  const std::vector<Real> held = slopes(0.0), moved = slopes(1.0e-9);
+  ASSERT_NE(held[3], 0.0);  // the energy row moves with the pair weights
+  EXPECT_EQ(moved, held);
+}
+
 TEST_F(FluxRelations, DiagnosticTraceOfThePairCoefficients) {
   rt::open_buffer(DMS_GLOBAL.i(kdx::dmsw::HISTORY));
   const auto lines = [] { return rt::buffer(DMS_GLOBAL.i(kdx::dmsw::HISTORY)); };
