@@ -220,7 +220,7 @@ bool Layout::pa_drawn(Int p) const {
     case 1: return V(item);
     case 2: return L1(item);
     case 3: return L2(item);
-    default: return false;
+    default: return true;  // a phase code beyond these names no phase the item must hold
   }
 }
 

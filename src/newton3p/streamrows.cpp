@@ -705,14 +705,15 @@ void Rows::dpressure(Int j, Real w) {
   const Int g = pressure_follows(j);
   if (g < 1) return;
   if (sh_.pv[2]) add(col(K::PRESSURE_1, 0), w);
-  // A column drop is spread over the stages below the condenser; a given stage drop wins.
+  // A column drop is spread over the stages below the condenser; a given stage drop wins unless
+  // the column drop is the unknown (as the unpacking steps the stages).
   const Real miss = se_.rmiss;
-  const bool column = !(KDXR_KDXDP.r(3) < miss);
+  const bool column = sh_.variable(13) || !(KDXR_KDXDP.r(3) < miss);
   const Int first = sh_.ipk == 1 ? 1 : 2, m = UU_KDXRC1.i(sh_.ipk == 1 ? 15 : 16);
   if (sh_.ipk != 1 && g > 1 && sh_.pv[3]) add(col(K::PDROP_COND, 0), w);
   if (g > first && sh_.pv[4]) {
     if (!column) add(col(K::PDROP_SC, 0), w * Real(g - first));
-    else if (sh_.variable(13) && m > 0) add(col(K::PDROP_SC, 0), w * Real(g - first) / Real(m));
+    else if (m > 0) add(col(K::PDROP_SC, 0), w * Real(g - first) / Real(m));
   }
 }
 

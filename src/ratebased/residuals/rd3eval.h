@@ -129,11 +129,8 @@ class Residuals : public Sink {
   // The analytic Jacobian (vtrd3jac.cpp): the rows' derivative values in the unknowns X, written
   // to AJ in the pattern's order as the walk names each row's columns.
   void jacobian(const Values& st, const Scales& sc, RVec aj, const kdx::rd3::Tracer* tracer);
-  void trace(const char* label, int level) override {
-    // The walk's closing label names the service that walks it.
-    if (label && std::string(label) == "At end of VTF_RD3DIM") label = "At end of VTF_RD3JAC";
-    if (tracer_) tracer_->show(j_, label, level, r_, nz_);
-  }
+  // The Jacobian's own trace labels over the walk's (vtrd3jac.cpp).
+  void trace(const char* label, int level) override;
   bool wants_entries() const override { return jac_; }
   void entry(Int c) override;
   void close_row();
@@ -322,6 +319,8 @@ class Residuals : public Sink {
   const std::vector<Real>* buffered_ = nullptr;
   size_t* bufpos_ = nullptr;
   const kdx::rd3::Tracer* tracer_ = nullptr;
+  bool colspec_trace_ = false;  // "After column spec" waits for the decanter and utility rows
+  void flush_colspec_trace();
   std::vector<Real> dphil_, dphiv_;    // fugacity-coefficient derivatives, NC x (NC + 2)
   std::vector<std::vector<Real>> dhl_, dhv_;  // enthalpy derivatives per position, NC + 2
   // Property derivatives of the stage (liquid and vapour viscosity, molar volume, the surface

@@ -184,7 +184,33 @@ void Residuals::d_flashed_feeds(bool liquid, Int i, Real w) {
   }
 }
 
+// The Jacobian traces the column's specification rows as one group, the decanter and utility
+// rows with the column's, the design and vary rows as another; its closing label is its own.
+void Residuals::trace(const char* label, int level) {
+  if (!tracer_) return;
+  const std::string l = label ? label : "";
+  if (l != "After column spec") flush_colspec_trace();
+  if (l == "After column spec") {
+    colspec_trace_ = true;
+    return;
+  }
+  if (l == "After pumparound spec" || l == "After design spec") return;
+  if (l == "After vary spec") {
+    if (KDXR_KDXC32.i(kdxc32::NVARY) + KDXR_KDXC32.i(kdxc32::NSPEC) > 0)
+      tracer_->show(j_, "After design+vary spec", level, r_, nz_);
+    return;
+  }
+  tracer_->show(j_, l == "At end of VTF_RD3DIM" ? "At end of VTF_RD3JAC" : label, level, r_, nz_);
+}
+
+void Residuals::flush_colspec_trace() {
+  if (!colspec_trace_) return;
+  colspec_trace_ = false;
+  if (tracer_) tracer_->show(j_, "After column spec", 1, r_, nz_);
+}
+
 void Residuals::jac_row(const Item& it) {
+  if (it.kind != K::DECAN_TEMP && it.kind != K::UTILEQ) flush_colspec_trace();
   close_row();
   row_ = it, buffered_ = nullptr, bufpos_ = nullptr;
   ++r_;

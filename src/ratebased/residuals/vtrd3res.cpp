@@ -1315,7 +1315,7 @@ Int exchanger_duty(const Areas& a, Int j, Real t, Real& q, Real& dqdt) {
   for (int w : {22, 23, 25, 26}) nr = std::max(nr, KDXR_RDINDX.i(w) + k - 1);
   // The Jacobian's set-up refreshes the capacity at every stage temperature, and its slope takes
   // a step of its own scale.
-  const colstate::UtilityRule rule{true, 1e-6 * std::max(t, 10.0)};
+  const colstate::UtilityRule rule{true, 1e-6 * std::max(t, 100.0)};
   return colstate::stage_exchanger("VTRD3XTV", j, t, rule, IVec(a.intv, ni), RVec(a.realv, nr), a.iwork, a.rwork, q,
                                    dqdt);
 }

@@ -25,7 +25,7 @@ Int VTF_RD3JAC(const Layout& lay, const Areas& a, Int neqn, Int nnz, RVec x, RVe
 // Stage j's utility exchanger at the stage temperature t (KDXR_RDCOOL word 1 index c, 0 none): its
 // duty and the duty's slope in t. A positive c first brings the utility's heat capacity to t
 // (DU_KOLCPA, into the exchanger's heat-capacity entry), and the slope carries that capacity's
-// change too (a forward step of 1e-6 max(t, 10)); a negative c keeps the given capacity. Returns
+// change too (a forward step of 1e-6 max(t, 100)); a negative c keeps the given capacity. Returns
 // 0, colstate::kNoExchanger without an exchanger, or the utility failure's status (with its
 // message) when the property system cannot give the capacity.
 Int exchanger_duty(const Areas& a, Int j, Real t, Real& q, Real& dqdt);

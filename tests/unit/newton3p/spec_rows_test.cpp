@@ -79,8 +79,12 @@ struct SpecRowsFixture {
 
   // varied_feed: the feed's flow factor is an unknown (held by its stage, item 3).
   // both_liquids: stage 3 holds a second liquid, which the pumparound takes alike with the first.
-  explicit SpecRowsFixture(Int code, bool vapour_draw = false, bool varied_feed = false, bool both_liquids = false)
+  // pa_phase: a pumparound of kind 1 drawing the phase of that code (none when kNoPhase).
+  static constexpr Int kNoPhase = -99;
+  explicit SpecRowsFixture(Int code, bool vapour_draw = false, bool varied_feed = false, bool both_liquids = false,
+                           Int pa_phase = kNoPhase)
       : c(spec_column()) {
+    if (pa_phase != kNoPhase) c.pakind = {1}, c.parec[0] = pa_phase;
     if (varied_feed) c.ffac = {-1}, c.nff[2] = 1;
     if (both_liquids) {
       c.l2[2] = 1, c.l2[5] = 1;
@@ -208,6 +212,35 @@ TEST(SpecRowsPhysics, AVapourDrawStartsFromTheStageVapourTemperature) {
   expect_central_differences(
       cat, an.values, fx.c.sh.offs_var, x, [&](std::vector<Real>& xs) { return fx.rows_at(xs); },
       [&](size_t r, size_t) { return spec_row(cat.rows[r].kind); }, 1.0e-6, "vapour draw ");
+}
+
+// A kind-1 pumparound writes its rows (never a vapour-fraction row) when its item holds the phase
+// it names; a code naming none of the four phases asks nothing of the item. Its item holds liquid 1
+// and vapour: liquid 2 (code 3) is absent, and such a record writes no row at all.
+TEST(SpecRowsPhysics, AKindOnePumparoundWritesItsRowsByItsDrawnPhase) {
+  for (const auto& [phase, want] : {std::pair<Int, Int>{0, 3}, {1, 3}, {2, 3}, {3, 0}, {4, 3}}) {
+    SCOPED_TRACE(phase);
+    Column3::clear_records();
+    SpecRowsFixture fx(1, false, false, false, phase);
+    std::vector<Real> x = fx.p.x;
+    rd3::Rows an = fx.rows(x, true);
+    EXPECT_TRUE(an.stray.empty()) << an.stray;
+    EXPECT_TRUE(an.unbuilt.empty()) << an.unbuilt;
+    Catalogue cat;
+    cat.in_rows = true;
+    fx.lay->equations(cat);
+    ASSERT_EQ(cat.rows.size(), an.rows.size());
+    Int n = 0;
+    for (const Item& r : cat.rows) {
+      if (r.kind != K::PAEQ) continue;
+      ++n;
+      EXPECT_NE(r.b, 4) << "a vapour-fraction row on a kind-1 pumparound";
+    }
+    EXPECT_EQ(n, want);
+    expect_central_differences(
+        cat, an.values, fx.c.sh.offs_var, x, [&](std::vector<Real>& xs) { return fx.rows_at(xs); },
+        [&](size_t r, size_t) { return cat.rows[r].kind == K::PAEQ; }, 1.0e-6, "kind-1 pumparound ");
+  }
 }
 
 // Each row is zero exactly when its record holds what a hand balance of the column gives.

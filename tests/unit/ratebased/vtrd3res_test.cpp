@@ -29,7 +29,10 @@
 #include "src/ratebased/residuals/vtrd3res.h"
 #include "src/ratebased/structure/gather.h"
 #include "src/ratebased/structure/structure.h"
+#include "core/format.h"
+#include "engine/numerics/records.h"
 #include "engine/props/electrolyte.h"
+#include "engine/rt/rt.h"
 #include "src/ratebased/structure/layout.h"
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
@@ -137,6 +140,33 @@ class RateBasedResiduals : public RateBasedMixture {
       if (const Int at = lay_->positions().blk[size_t(j)].epoten - col.sh.offs_var; at >= 1)
         for (Int p = 0; p < std::max<Int>(1, col.ls.seg[size_t(j - 1)].lfp); ++p) x[size_t(at + p - 1)] = potential;
     return vt::VTF_RD3RES(*lay_, b.areas(), neqn, RVec(x.data(), Int(x.size())), RVec(f.data(), neqn), &rows_);
+  }
+  // The Jacobian at the packed start with its trace at level 1: its status, its history lines and
+  // the labels of its lines after the stages.
+  struct Traced {
+    Int status = 0;
+    std::vector<std::string> lines, after;
+  };
+  Traced traced_jacobian() {
+    lay_ = std::make_unique<vt::Layout>(col.sh, col.ls);
+    const vt::Counts c = vt::count(*lay_);
+    vt::ColumnValues st(*lay_, b.areas());
+    vt::Scales sc = vt::Scales::read();
+    std::vector<Real> x(static_cast<size_t>(c.nvar)), up = x, lo = x, stp = x, aj(size_t(c.nnz));
+    Int status = 0;
+    vt::VTF_RD3VTX(*lay_, sc, st, c.nvar, RVec(x.data(), c.nvar), RVec(up.data(), c.nvar), RVec(lo.data(), c.nvar),
+                   RVec(stp.data(), c.nvar), status);
+    const Int unit = DMS_GLOBAL.i(dmsw::HISTORY);
+    rt::open_buffer(unit);
+    ZMTH_KDXRC3.i(39) = 1;
+    Traced t;
+    t.status = vt::VTF_RD3JAC(*lay_, b.areas(), c.neqn, c.nnz, RVec(x.data(), c.nvar), RVec(aj.data(), c.nnz));
+    ZMTH_KDXRC3.i(39) = 0;
+    t.lines = rt::buffer(unit);
+    rt::close(unit);
+    for (const std::string& l : t.lines)
+      if (l.rfind(" After", 0) == 0 || l.rfind(" At end", 0) == 0) t.after.push_back(l.substr(1, l.find(" NEQN") - 1));
+    return t;
   }
   // Rows of one walk.
   std::vector<vt::Item> items() {
@@ -1035,6 +1065,22 @@ TEST_F(RateBasedJacobian, CountMismatchAndADerivativeOutsideThePatternFail) {
   EXPECT_NE(message_text().find("_CONDHDT ON B1.BLK.VAP-TEMP_2"), std::string::npos) << message_text();
 }
 
+// The Jacobian's trace at level 1: its start line, a line before each stage, the labels after the
+// stages (no design or vary label without such specifications) and its own closing label with the
+// counts it wrote.
+TEST_F(RateBasedJacobian, TracesItsRowGroupsUnderItsOwnLabels) {
+  const Traced t = traced_jacobian();
+  ASSERT_EQ(t.status, 0) << message_text();
+  ASSERT_FALSE(t.lines.empty());
+  EXPECT_NE(t.lines.front().find("VTF_RD3JAC START, NCALLS ="), std::string::npos) << t.lines.front();
+  Int stages = 0;
+  for (const std::string& l : t.lines) stages += l.rfind(" BEFORE STAGE", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(stages, kRsN);
+  EXPECT_EQ(t.after, (std::vector<std::string>{"After last stage", "After column spec", "At end of VTF_RD3JAC"}));
+  const vt::Counts c = vt::count(*lay_);
+  EXPECT_EQ(t.lines.back(), " At end of VTF_RD3JAC NEQN =" + fmt::I(c.neqn, 6) + " NNZ =" + fmt::I(c.nnz, 8));
+}
+
 // A purity specification on the condenser's liquid, through the block's specification tables: its
 // row is the specification's residual worked out by hand, (P - t B) / Sf with P the draw's
 // component-1 flow and B its whole flow, and its current value is stored for the report.
@@ -1086,6 +1132,11 @@ TEST_F(RateBasedResiduals, DesignSpecificationRowIsItsResidual) {
   b.realv[11000] = p / whole;
   ASSERT_EQ(evaluate(f), 0) << message_text();
   EXPECT_NEAR(f[size_t(r)], 0.0, 1e-15);
+  // The Jacobian traces the design and vary rows as one group.
+  const Traced t = traced_jacobian();
+  EXPECT_EQ(t.after, (std::vector<std::string>{"After last stage", "After column spec", "After design+vary spec",
+                                               "At end of VTF_RD3JAC"}))
+      << message_text();
 }
 
 // A divided sump: the draws between the two sump halves carry the net flow the unpacking left,
