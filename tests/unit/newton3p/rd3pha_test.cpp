@@ -222,6 +222,39 @@ TEST_F(Rd3pha, KeepFlagsCreateTheMissingLiquidFromTheStagesEstimates) {
   }
 }
 
+// A lone liquid takes the name its item must keep: the split calls stage 2's one liquid the
+// first, a second-liquid mark makes it the second (an untested stage's water-rich liquid, the
+// second by its keys, the first under a first-liquid mark). The liquid stays one liquid (both
+// compositions the item's), its vapour pair follows the name, and a second test that finds the
+// same liquid leaves the pattern standing: no solve is restarted over a name.
+TEST_F(Rd3pha, OneKeepFlagNamesTheLoneLiquid) {
+  run();
+  k2_[1] = -1;
+  l2stg_[2] = 0, k1_[2] = -1;
+  liquid(3, {0.9, 0.05, 0.05});
+  EXPECT_EQ(run(), 8);
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_EQ(pl1_[1], 0);
+    EXPECT_EQ(pl2_[1], -1);
+    EXPECT_EQ(b1_[1], 0.0);
+    EXPECT_EQ(b2_[1], 1.0);
+    EXPECT_EQ(sw1_[1], 0);
+    EXPECT_EQ(sw2_[1], -1);
+    EXPECT_EQ(pl1_[2], -1);
+    EXPECT_EQ(pl2_[2], 0);
+    EXPECT_EQ(b1_[2], 1.0);
+    for (Int k = 1; k <= kPhaNc; ++k) {
+      EXPECT_EQ(at(x1_, k, 2), kPhaOne[size_t(k - 1)]) << k;
+      EXPECT_EQ(at(x2_, k, 2), kPhaOne[size_t(k - 1)]) << k;
+      EXPECT_EQ(at(x1_, k, 3), at(x_, k, 3)) << k;
+      EXPECT_EQ(at(x2_, k, 3), at(x_, k, 3)) << k;
+    }
+    if (pass == 0) {
+      EXPECT_EQ(run(), 0);
+    }
+  }
+}
+
 TEST_F(Rd3pha, OpenFormCountsOnlyAPhaseThatWouldAppear) {
   UU_STEXTR.i(stextr::EO) = -1, UU_STEXTR.i(10) = -1;
   // Stage 2 enters with two liquids it does not have: a vanishing phase, status 0.
