@@ -205,8 +205,8 @@ Real Rows::stage_feed(Int j, Int i) const {
 }
 
 // Component i entering item j through the split fractions of its sources' outlets (liquid 1,
-// liquid 2, vapour); w times its gradient goes into the row.
-Real Rows::streams_in(Int j, Int i, Real w) {
+// liquid 2, vapour; only: that phase alone); w times its gradient goes into the row.
+Real Rows::streams_in(Int j, Int i, Real w, int only) {
   const struct { int ph; const IVec *ip, *is, *ie, *dp; K comp, draw; } in[3] = {
       {1, &ls_.ip1, &ls_.is1, &ls_.ie1, &ls_.dp1, K::CLQ1, K::LSD1},
       {2, &ls_.ip2, &ls_.is2, &ls_.ie2, &ls_.dp2, K::CLQ2, K::LSD2},
@@ -217,7 +217,7 @@ Real Rows::streams_in(Int j, Int i, Real w) {
   const bool liq = c < 1 && c != -2, admit[3] = {liq, liq && (!sh_.fw || i == sh_.kw), c >= 0};
   Real r = 0.0;
   for (const auto& p : in) {
-    if (j + 1 > p.ip->size()) continue;
+    if (j + 1 > p.ip->size() || (only != 0 && p.ph != only)) continue;
     for (Int t = (*p.ip)(j); t < (*p.ip)(j + 1); ++t) {
       const Int k = (*p.is)(t), g = (*p.ie)(t);
       const bool has = p.ph == 1 ? lay_.L1(k) : p.ph == 2 ? lay_.L2(k) : lay_.V(k);

@@ -64,7 +64,7 @@ class Rows : public Sink {
   void component_balance(Int j, Int i);
   void solid_balance(Int j, Int i);
   Real solids_in(Int j, Int s, Real w);
-  Real streams_in(Int j, Int i, Real w);
+  Real streams_in(Int j, Int i, Real w, int only = 0);
   Real stage_feed(Int j, Int i) const;
   void total_balance(Int j, int ph);
   bool draw_spec(Int j, int ph, Int code, Real& r);
