@@ -7,7 +7,6 @@
 // concentration bases not built here name themselves through mark() and fail the request.
 // Kept state: none beyond the walk object.
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 #include "engine/dms/dms.h"
@@ -142,25 +141,22 @@ void Rows::conversions(Int j, ItemGen& out) {
   if (first < 1 || first + n - 1 > ls_.rxpart.size() || ls_.stoich.size() < nc * (first + n - 1) ||
       st_.cvflag.size() < e0 + n || st_.cvfixed.size() < e0 + n || st_.cvcoef.size() < 4 * (first + n - 1))
     return mark("the conversion-reaction data of the three-phase path");
-  // The key components' inflows with their gradients: [0] through the feeds, [ph] through the
-  // sources' liquid 1, liquid 2 and vapour.
+  // The key components' inflows with their gradients.
   const size_t m = static_cast<size_t>(nc), nr = static_cast<size_t>(n);
   std::vector<Real> in(m, 0.0);
-  std::vector<std::array<std::map<Int, Real>, 4>> din(m);
+  std::vector<std::map<Int, Real>> din(m);
   std::vector<char> done(m, 0);
   for (Int r = 1; r <= n; ++r) {
     const Int k = ls_.rxpart(first + r - 1);
     if (k < 1 || k > nc || done[size_t(k - 1)]) continue;
     done[size_t(k - 1)] = 1;
-    Real& a = in[size_t(k - 1)];
     // The key entering with the feeds moves with their flow factors and, in the stream-variable
     // form, with the feeds' own unknowns.
-    din[size_t(k - 1)][0] = captured([&] {
-      a = stage_feed(j, k);
+    din[size_t(k - 1)] = captured([&] {
+      in[size_t(k - 1)] = stage_feed(j, k) + streams_in(j, k, 1.0);
       feed_gradient(j, k);
       feed_factor_gradient(j, k);
     });
-    for (int ph = 1; ph <= 3; ++ph) din[size_t(k - 1)][size_t(ph)] = captured([&] { a += streams_in(j, k, 1.0, ph); });
   }
   std::vector<Int> flag(nr), key(nr);
   std::vector<Real> fixed(nr), coef(4 * nr), ext(nr), conv(nr), g3(m, 0.0), dg3dn(m * nr, 0.0), dg3dt(m, 0.0),
@@ -181,18 +177,11 @@ void Rows::conversions(Int j, ItemGen& out) {
     out.g[size_t(i - 1)] += g3[size_t(i - 1)];
     if (!jac_) continue;
     std::map<Int, Real>& dg = out.dg[size_t(i - 1)];
-    // A balance has the inflow columns only of the phases its own component can be in: the key
-    // entering in a phase the row's component cannot hold (a product the vapour cannot carry, made
-    // from a key the vapour brings) counts in the residual but gives the row no entries.
-    const Int ci = i <= ls_.cls.size() ? ls_.cls(i) : 0;
-    const bool liq = ci < 1 && ci != -2, rowph[4] = {true, liq, liq && (!sh_.fw || i == sh_.kw), ci >= 0};
     for (Int r = 1; r <= n; ++r) {
       const Int k = key[size_t(r - 1)];
       const Real d = dg3dn[size_t((r - 1) * nc + i - 1)];
       if (k < 1 || k > nc || d == 0.0) continue;
-      for (size_t ph = 0; ph < 4; ++ph)
-        if (rowph[ph])
-          for (const auto& [c, v] : din[size_t(k - 1)][ph]) dg[c] += d * v;
+      for (const auto& [c, v] : din[size_t(k - 1)]) dg[c] += d * v;
     }
     if (tc > 0 && dg3dt[size_t(i - 1)] != 0.0) dg[tc] += dg3dt[size_t(i - 1)] / se_.t0;
   }
