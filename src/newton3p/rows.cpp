@@ -39,8 +39,10 @@ Rows::Rows(const Layout& lay, const State& st, const Settings& se, RVec x, bool 
     : lay_(lay), sh_(lay.shape()), ls_(lay.lists()), st_(st), se_(se), x_(x), jac_(jacobian) {
   Collect c;
   lay.variables(c);
+  kinds_.reserve(c.v.size());
   for (size_t k = 0; k < c.v.size(); ++k) {
     const Item& it = c.v[k];
+    kinds_.push_back(it.kind);
     const Int a = (it.kind == K::TLQ1 || it.kind == K::TLQ2 || it.kind == K::TVAP) ? 0 : it.a;
     const Int j = it.j != 0 ? it.j : it.a;
     cols_[Key{int(it.kind), j, a, it.b}] = sh_.offs_var + Int(k) + 1;
@@ -50,6 +52,21 @@ Rows::Rows(const Layout& lay, const State& st, const Settings& se, RVec x, bool 
 Int Rows::col(K k, Int j, Int a, Int b) const {
   const auto f = cols_.find(Key{int(k), j, a, b});
   return f == cols_.end() ? 0 : f->second;
+}
+
+// Whether the balance of column component i has room for column c: its flow columns (and the
+// totals and draw fractions beside them) lie only in the phases i can be in.
+bool Rows::balance_holds(Int i, Int c) const {
+  const Int at = c - sh_.offs_var;
+  if (at < 1 || at > Int(kinds_.size())) return true;
+  const Int cl = i <= ls_.cls.size() ? ls_.cls(i) : 0;
+  const bool liq = cl < 1 && cl != -2;
+  switch (kinds_[size_t(at - 1)]) {
+    case K::CLQ1: case K::TLQ1: case K::LSD1: return liq;
+    case K::CLQ2: case K::TLQ2: case K::LSD2: return liq && (!sh_.fw || i == sh_.kw);
+    case K::CVAP: case K::TVAP: case K::VSDR: return cl >= 0;
+    default: return true;
+  }
 }
 
 Real Rows::flow(K k, Int j, Int i) const {
@@ -142,7 +159,11 @@ void Rows::component_balance(Int j, Int i) {
   if (lay_.code(ls_.rxset, j) > 0) {
     const ItemGen* g = generation(j);
     r += g->g[size_t(i - 1)];
-    for (const auto& [c, v] : g->dg[size_t(i - 1)]) add(c, v);
+    // A reaction that moves with a phase i cannot be in (a product the vapour cannot carry, made
+    // in the vapour or from a key the vapour brings) counts in the residual, but the row has no
+    // columns of that phase: its entries there are left out.
+    for (const auto& [c, v] : g->dg[size_t(i - 1)])
+      if (balance_holds(i, c)) add(c, v);
   }
   r += stage_feed(j, i);
   const bool sp = sh_.special && j == sh_.s3;

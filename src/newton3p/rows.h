@@ -56,6 +56,7 @@ class Rows : public Sink {
  private:
   using Key = std::tuple<int, Int, Int, Int>;
   Int col(K k, Int j, Int a = 0, Int b = 0) const;
+  bool balance_holds(Int i, Int c) const;
   Real flow(K k, Int j, Int i) const;
   void dflow(K k, Int j, Int i, Real w);
   void add(Int c, Real w) { if (c > 0) grad_[c] += w; }
@@ -291,6 +292,7 @@ class Rows : public Sink {
   RVec x_;
   bool jac_;
   std::map<Key, Int> cols_;
+  std::vector<K> kinds_;  // the kind of each unknown, by its place among the unknowns
   std::map<Int, Real> grad_;
   std::vector<Int> seen_;
   std::map<Int, std::unique_ptr<ItemProps>> props_;

@@ -921,6 +921,79 @@ TEST_P(ReactionRows, ConversionsConvertTheirShareOfTheKeyEntering) {
                [](K row, K) { return row == K::CMASSBL; });
 }
 
+// A reaction whose product B the vapour cannot hold (component 2 out of the vapour) while the
+// reaction moves with the vapour's flows: B's balance has no vapour columns, so the row leaves
+// those entries out and is its derivatives wherever the pattern holds one. Before, they went into
+// the row as entries outside the pattern, failing every Jacobian request of such a column.
+void out_of_vapour_differences(Fixture& fx, const std::string& label) {
+  for (Int j = 1; j <= fx.c.nitem(); ++j) fx.o->st.v(2, j) = 0.0;
+  std::vector<Real> x = fx.p.x;
+  const rd3::Rows an = fx.rows(x, true);
+  ASSERT_TRUE(an.stray.empty()) << label << ": " << an.stray;
+  ASSERT_TRUE(an.unbuilt.empty()) << label << ": " << an.unbuilt;
+  Catalogue cat;
+  cat.in_rows = true;
+  fx.lay->equations(cat);
+  const auto vapour = [](K k) { return k == K::CVAP || k == K::TVAP || k == K::VSDR; };
+  expect_central_differences(
+      cat, an.values, fx.c.sh.offs_var, x, [&](std::vector<Real>& xs) { return fx.rows(xs, false).f; },
+      [&](size_t q, size_t k) {
+        return cat.rows[q].kind == K::CMASSBL && !(cat.rows[q].a == 2 && vapour(fx.p.items[k].kind));
+      },
+      1e-6, label + ": ");
+}
+
+// The conversions with B kept out of the vapour: the A converted into B still counts the A the
+// vapour brings (the residual keeps it and the balances close).
+TEST_P(ReactionRows, AConversionsProductOutOfTheVapourKeepsItsRowsPattern) {
+  const auto [form, transform] = GetParam();
+  KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = 1;
+  const auto out_of_vapour = [](Column3& c) { c.cls = {0, -1}; };
+  ConversionColumn cv;
+  Fixture fx(form, transform, false, 1, false, false,
+             [&](Column3& c) { ConversionColumn::shape(c), out_of_vapour(c); }, [&](Fixture& f) { cv.attach(f); });
+  out_of_vapour_differences(fx, "conversions");
+  // Stage 2 converts 20 % of the A entering it, the vapour's A among it, into B; B converts back
+  // by 0.5 - 60 / T of the B entering (none with the vapour).
+  Fixture plain(form, transform, false, 1, false, false, out_of_vapour);
+  for (Int j = 1; j <= plain.c.nitem(); ++j) plain.o->st.v(2, j) = 0.0;
+  std::vector<Real> x = fx.p.x, x0 = plain.p.x;
+  const rd3::Rows r = fx.rows(x, false), before = plain.rows(x0, false);
+  ASSERT_EQ(before.rows.size(), r.rows.size());
+  const rd3::State& st = fx.o->st;
+  Real vin = 0.0, in[2] = {}, d_b = 0.0;
+  for (Int t = fx.c.ls.ipv(2); t < fx.c.ls.ipv(3); ++t) vin += st.fv(fx.c.ls.iev(t)) * st.v(1, fx.c.ls.isv(t));
+  for (size_t q = 0; q < r.rows.size(); ++q) {
+    const Item& it = r.rows[q];
+    if (it.kind != K::CMASSBL || it.j != 2) continue;
+    const Real out = st.l1(it.a, 2) + st.l2(it.a, 2) + (it.a == 1 ? st.v(1, 2) : 0.0);
+    in[it.a - 1] = before.f[q] * fx.se.f0 + out;
+    if (it.a == 2) d_b = (r.f[q] - before.f[q]) * fx.se.f0;
+  }
+  ASSERT_GT(vin, 0.0);
+  EXPECT_GT(in[0], vin);
+  const Real c2 = std::clamp(0.5 - 60.0 / st.T(2), 0.0, 1.0);
+  EXPECT_NEAR(d_b, 0.2 * in[0] - c2 * in[1], 1e-12 * (in[0] + in[1]));
+}
+
+// The power-law reactions with B kept out of the vapour, the vapour held for a residence time on
+// stage 2 (its hold-up, and with it the vapour reaction's rate, moves with every vapour flow).
+TEST_P(ReactionRows, ARateLawsProductOutOfTheVapourKeepsItsRowsPattern) {
+  const auto [form, transform] = GetParam();
+  KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = 1;
+  RxColumn rx;
+  Fixture fx(form, transform, false, 1, false, false,
+             [](Column3& c) {
+               RxColumn::shape(c);
+               c.cls = {0, -1};
+             },
+             [&](Fixture& f) {
+               rx.attach(f);
+               rx.tauv[1] = 0.3;
+             });
+  out_of_vapour_differences(fx, "rate laws");
+}
+
 // The equilibrium on mass fractions and on molalities (component 1 the water), of liquid 1, liquid
 // 2, the vapour (mass) and the combined liquid: on stage 2 (logarithmic form) the row is
 // (ln K - ln c_B + ln c_A) / 2 with c = x M / (mean weight) or, for the molality, c_B = x_B /
@@ -2738,3 +2811,4 @@ TEST_P(SaltRows, PropertySpecificationsReadAnItemsFluidsAndADrawnLiquidWithItsCr
 
 }  // namespace
 }  // namespace kdx::test
+
