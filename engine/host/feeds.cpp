@@ -1,6 +1,7 @@
 #include "engine/host/feeds.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <string>
@@ -10,7 +11,6 @@
 #include "engine/dms/dms.h"
 #include "engine/flash/chminf.h"
 #include "engine/flash/flash.h"
-#include "engine/host/input_builder.h"
 #include "engine/props/electrolyte.h"
 #include "engine/props/henry_sets.h"
 #include "engine/props/ions.h"
@@ -273,12 +273,17 @@ const flash::ChemistryDescription* column_chemistry(Block& b, const Translation&
     err = {key, "the true species are components: list the ions (NA+, CL-, ...) and salt solids with WATER"};
     return nullptr;
   }
+  const auto same = [](const std::string& a, const std::string& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char p, char q) {
+      return std::toupper(static_cast<unsigned char>(p)) == std::toupper(static_cast<unsigned char>(q));
+    });
+  };
   if (mix.method() != props::Method::Ideal)
     for (const props::Henry& h : t.chemistry.henry)
       for (const auto* laws : {&t.chemistry.reactions, &t.chemistry.salts})
         for (const props::Equilibrium& q : *laws)
           for (const auto& [name, nu] : q.coef)
-            if (nu != 0.0 && translation::upper(name) == translation::upper(h.component)) {
+            if (nu != 0.0 && same(name, h.component)) {
               err = {key, "the HENRY solute " + h.component + " takes part in " + q.id +
                               ": under an activity method the column's rows would read its activity on the "
                               "method's own coefficient, not referred to infinite dilution as its constant is"};
