@@ -1,6 +1,7 @@
 #include "engine/host/feeds.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <string>
@@ -267,10 +268,12 @@ constexpr Int kColumnChemistry = 2;
 
 // Describes the file's chemistry as the block's own and names it on the property options
 // (word 3; word 4, the true-species approach, is set). Its ions and salt solids are components,
-// its dissociations and salts the column's rows on every stage. Refused, with one line: a column
-// without ions and water, one that also names reaction paragraphs or the salt check (their rows
-// and this chemistry's would be two sets for one stage), and Henry solutes (the column's
-// K-values would not see them).
+// its dissociations and salts the column's rows on every stage; its Henry solutes take Henry's
+// law in the property method (prepare_feeds). Refused, with one line: a column without ions and
+// water, one that also names reaction paragraphs or the salt check (their rows and this
+// chemistry's would be two sets for one stage), and a Henry solute in a law under an activity
+// method: the rows read its activity on the method's own coefficient, while its constant refers
+// it to infinite dilution in water (under IDEAL the two are one).
 const flash::ChemistryDescription* column_chemistry(Block& b, const Translation& t, const props::Mixture& mix,
                                                     InputError& err) {
   const std::string key = "CHEMISTRY.TRUE-COMPS";
@@ -279,10 +282,22 @@ const flash::ChemistryDescription* column_chemistry(Block& b, const Translation&
     err = {key, "the true species are components: list the ions (NA+, CL-, ...) and salt solids with WATER"};
     return nullptr;
   }
-  if (!t.chemistry.henry.empty()) {
-    err = {key, "HENRY solutes are not supported in a chemistry over the true species"};
-    return nullptr;
-  }
+  const auto same = [](const std::string& a, const std::string& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char p, char q) {
+      return std::toupper(static_cast<unsigned char>(p)) == std::toupper(static_cast<unsigned char>(q));
+    });
+  };
+  if (mix.method() != props::Method::Ideal)
+    for (const props::Henry& h : t.chemistry.henry)
+      for (const auto* laws : {&t.chemistry.reactions, &t.chemistry.salts})
+        for (const props::Equilibrium& q : *laws)
+          for (const auto& [name, nu] : q.coef)
+            if (nu != 0.0 && same(name, h.component)) {
+              err = {key, "the HENRY solute " + h.component + " takes part in " + q.id +
+                              ": under an activity method the column's rows would read its activity on the "
+                              "method's own coefficient, not referred to infinite dilution as its constant is"};
+              return nullptr;
+            }
   const Int entries = b.intv.size() >= 367 ? b.intv[367 - 1] : 0;
   if (entries != 0 && entries != miss) {
     err = {key, "a column on its chemistry's reactions takes no REAC-STAGES beside them"};
@@ -353,7 +368,13 @@ bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
                                 "them in the organic liquid"};
     return false;
   }
-  if (t.chemistry_given && !t.chemistry_true_comps && props::attach_chemistry(mix, t.chemistry, error) != props::kOk) {
+  // Over the true species the property method keeps the chemistry's Henry constants alone (its
+  // laws are the column's rows), so that the column's K-values see the solutes.
+  props::Chemistry henry;
+  henry.name = t.chemistry.name, henry.henry = t.chemistry.henry;
+  const props::Chemistry& attached = t.chemistry_true_comps ? henry : t.chemistry;
+  if (t.chemistry_given && (!t.chemistry_true_comps || !henry.henry.empty()) &&
+      props::attach_chemistry(mix, attached, error) != props::kOk) {
     err = {"CHEMISTRY", error};
     return false;
   }

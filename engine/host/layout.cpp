@@ -245,10 +245,11 @@ void lay_out_rate_based(Block& b, Int items, Place& place, PlaceReal& place_real
 }
 
 // The per-stage code lists of the Newton layout (duty, side draws, feed flows, efficiencies:
-// INTV 1127 to 1130) and its efficiency tables (INTV 1160 to 1163, one entry per simulation
-// component and item): a list the translation did not place gets one at the end of INTV, zero,
-// so that a column without such entries reads none; the stage hydraulic reals (REALV at INTV
-// 1463, and the section results at 1460 to 1465 and 1507 to 1512), the first-liquid shares (1049) and the reboiler outlet compositions likewise, missing.
+// INTV 1127 to 1130) and the efficiency tables of its two liquids (INTV 1160 to 1163 and 1164 to
+// 1167, one entry per simulation component and item): a list the translation did not place gets
+// one at the end of INTV, zero, so that a column without such entries reads none; the stage
+// hydraulic reals (REALV at INTV 1463, and the section results at 1460 to 1465 and 1507 to 1512),
+// the first-liquid shares (1049) and the reboiler outlet compositions likewise, missing.
 void lay_out_stage_lists(Block& b) {
   const Counts c = counts_of(b);
   const Int items = c.nstg + c.ndec + c.npa + 2;
@@ -271,7 +272,7 @@ void lay_out_stage_lists(Block& b) {
   // presence flags of the phases and solids, the per-item logical list of the network.
   for (int w = 1131; w <= 1133; ++w) place(w, items);
   for (int w = 1178; w <= 1185; ++w) place(w, items);
-  for (int w = 1160; w <= 1163; ++w) place(w, items * std::max<Int>(DMS_NCOMP.i(dmsw::NCOMP), c.nc));
+  for (int w = 1160; w <= 1167; ++w) place(w, items * std::max<Int>(DMS_NCOMP.i(dmsw::NCOMP), c.nc));
   place_real(1463, items);
   // The pressure profile a run leaves and the input profile it was computed from, which the next
   // run compares with: an equation-oriented pass over an unchanged input keeps the pressures the

@@ -933,10 +933,10 @@ void csp3x_setup(const Udl03dArgs& a) {
 // by the nested middle loop; the Newton system has no row for it among its own unknowns, so with
 // the specifications solved in the system it is not built. A Murphree efficiency over a range is
 // the exception: the two-phase and the three-phase systems, closed or open, hold it as one unknown
-// of their own, and the three-phase system so holds the first liquid's alone.
+// of their own, and the three-phase system so holds either liquid's alone.
 bool simultaneous_type_built(Int t, bool efficiencies, bool nested, Int nrec, bool efficiency_table) {
   if (t == 53 && efficiency_table) return true;
-  if (t == 54 && efficiency_table && PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) return true;
+  if ((t == 54 || t == 55) && efficiency_table && PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) return true;
   if (t >= 53 && t <= 55) return efficiencies;
   if (t >= 56 && t <= 62) return nested && nrec >= 1;
   if (t >= 47 && t <= 52)
@@ -1048,11 +1048,7 @@ bool simultaneous_types_built(const Udl03dArgs& a, const VaryArrays& r, Int nrec
   const bool nested = a.intv(27) == 1;
   for (Int k = 1; k <= a.nvary; ++k)
     if (!simultaneous_type_built(r.type[k - 1], a.efficiency != nullptr && nested, nested, nrec, a.efficiency != nullptr)) {
-      // The second liquid's efficiencies are moved by the middle loops alone: the Newton system
-      // holds no unknown for them.
-      UU_KDXRC1.i(uurc1::STATUS) =
-          not_built("UDL03D", r.type[k - 1] == 55 ? "A MURPHREE-LIQ2 VARIABLE ON THE SIMULTANEOUS PATH (DSMETH=SIMULT)"
-                                                 : "THIS MANIPULATED-VARIABLE TYPE ON THE SIMULTANEOUS PATH");
+      UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03D", "THIS MANIPULATED-VARIABLE TYPE ON THE SIMULTANEOUS PATH");
       return false;
     }
   return true;

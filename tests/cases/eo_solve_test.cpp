@@ -108,6 +108,9 @@ struct EoSolveColumn {
   bool efficiency_varied = false;
   // The first stage with an efficiency.
   int efficiency_from = 2;
+  // The efficiencies given liquid by liquid (0.7 for the first liquid, 0.5 for the second), the
+  // varied one the second liquid's (MURPHREE-LIQ2).
+  bool by_liquid = false;
   // Valve trays (1.4 m across) on every stage between the condenser and the reboiler, setting the
   // pressures.
   bool trays = false;
@@ -271,14 +274,20 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
     const int n = t["COLUMN"]["NSTAGE"].value_or(0);
     for (int j = c.efficiency_from; j < n; ++j) effs.push_back(toml::table{{"STAGE", j}, {"EFF", 0.7}});
     t["COLUMN"].as_table()->insert_or_assign("EFF", c.efficiency);
-    t["COLUMN"].as_table()->insert_or_assign("STAGE-EFF", std::move(effs));
+    if (c.by_liquid) {
+      toml::array second;
+      for (int j = c.efficiency_from; j < n; ++j) second.push_back(toml::table{{"STAGE", j}, {"EFF", 0.5}});
+      t["COLUMN"].as_table()->insert_or_assign("L2-STAGE-EFF", std::move(second));
+    }
+    t["COLUMN"].as_table()->insert_or_assign(c.by_liquid ? "L1-STAGE-EFF" : "STAGE-EFF", std::move(effs));
   }
   if (c.efficiency_varied) {
     const bool benzene = t["STREAMS"]["FEED"]["MOLE-FRAC"]["BENZENE"].is_value();
     toml::table spec{{"TYPE", "MOLE-FRAC"}, {"VALUE", benzene ? 0.95 : 0.005},
                      {"COMPS", toml::array{benzene ? "BENZENE" : "METHANOL"}},
                      {"STREAMS", toml::array{benzene ? "DIST" : "BTMS"}}};
-    toml::table vary{{"TYPE", c.efficiency}, {"STAGE1", c.efficiency_from}, {"STAGE2", 9}, {"LB", 0.1}, {"UB", 1.0}};
+    toml::table vary{{"TYPE", c.by_liquid ? "MURPHREE-LIQ2" : c.efficiency}, {"STAGE1", c.efficiency_from},
+                     {"STAGE2", 9}, {"LB", 0.1}, {"UB", 1.0}};
     t["COLUMN"].as_table()->insert_or_assign("SPEC", toml::array{std::move(spec)});
     t["COLUMN"].as_table()->insert_or_assign("VARY", toml::array{std::move(vary)});
   }
@@ -1046,6 +1055,7 @@ TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
     EXPECT_EQ(all.find("LIQ-HLD") != std::string::npos, GetParam().given_holdup);
     EXPECT_EQ(all.find(".LIQ_FLOW_") != std::string::npos, GetParam().stage_flows);
     EXPECT_EQ(all.find(".SPC.SCDUTY") != std::string::npos, GetParam().subcool_unknowns);
+    EXPECT_EQ(all.find(".SPC.EFF2_") != std::string::npos, GetParam().by_liquid);
   }
   std::vector<Real> x(eo_solve_real(r, 294), eo_solve_real(r, 294) + nvar);
   const std::vector<Int> rows(eo_solve_int(r, 302), eo_solve_int(r, 302) + nnz);
@@ -1190,6 +1200,13 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                                          .example = "examples/water-butanol.toml",
                                                          .vanishing_share = 0.06, .efficiency = "MURPHREE",
                                                          .efficiency_varied = true, .efficiency_from = 6},
+                                           // (the second liquid's efficiency varied: its unknown in
+                                           // that liquid's rows, the first's given apart)
+                                           EoSolveColumn{.label = "WaterButanolSecondLiquidMurphreeVaried",
+                                                         .example = "examples/water-butanol.toml",
+                                                         .vanishing_share = 0.06, .efficiency = "TH-MURPHREE",
+                                                         .efficiency_varied = true, .efficiency_from = 6,
+                                                         .by_liquid = true, .algorithm = "3P-NEWTON"},
                                            EoSolveColumn{.label = "BenzeneTolueneVaporisationPressures",
                                                          .example = "examples/benzene-toluene.toml",
                                                          .pressures = true, .efficiency = "VAPORIZATION"},

@@ -1543,6 +1543,76 @@ DISSOCIATE = [
   EXPECT_NEAR(r.products[1].comp[kHS], s_in, 1e-6 * s_in);
 }
 
+// The sour-water stripper (examples/sour-water-stripper.toml) on its chemistry over the true
+// species: the ions are components, the dissociations the column's rows, and ammonia and hydrogen
+// sulphide dissolve by their Henry constants. Against physics: the column converges and its audit
+// (every stage's laws) passes; nitrogen, sulphur and charge close; on every stage each gas's
+// vapour is at its Henry's law, y P = H(T) m with m its ion-free mole fraction times 1000/MW_w
+// (the ideal liquid's molecular activity, ideal gas), the law's H from Edwards et al. as the file
+// gives it. It is the column of the same laws as a reaction paragraph on molal activities beside
+// the Henry constants alone. Under an activity method a Henry solute in a law is refused: the rows
+// would read its activity on the method's own coefficient, not on its constants' basis.
+TEST(IonicColumn, TheSourWaterStripperOnATrueSpeciesChemistryTakesItsHenrySolutes) {
+  std::ifstream file(std::string(KDX_SOURCE_DIR) + "/examples/sour-water-stripper.toml");
+  std::stringstream buf;
+  buf << file.rdbuf();
+  std::string text = buf.str();
+  auto put = [&text](const std::string& from, const std::string& to) {
+    ASSERT_NE(text.find(from), std::string::npos) << from;
+    text.replace(text.find(from), from.size(), to);
+  };
+  put("COMPONENTS = [\"WATER\", \"AMMONIA\", \"HYDROGEN SULFIDE\"]",
+      "COMPONENTS = [\"WATER\", \"AMMONIA\", \"HYDROGEN SULFIDE\", \"H+\", \"OH-\", \"NH4+\", \"HS-\"]");
+  put("IONS = [\"H+\", \"OH-\", \"NH4+\", \"HS-\"]", "TRUE-COMPS = true");
+  const auto r = kdx::test::solve_reactive(toml::parse(text), true);
+  kdx::test::Json doc;
+  ASSERT_NO_FATAL_FAILURE(ionic_audited_json(r, doc));
+  constexpr size_t kNH3 = 1, kH2S = 2, kH = 3, kOH = 4, kNH4 = 5, kHS = 6;
+  const auto& feed = r.feeds[0].comp;
+  Real n_out = 0, s_out = 0, charge = 0;
+  for (const auto& p : r.products) {
+    n_out += p.comp[kNH3] + p.comp[kNH4], s_out += p.comp[kH2S] + p.comp[kHS];
+    charge += p.comp[kH] + p.comp[kNH4] - p.comp[kOH] - p.comp[kHS];
+  }
+  EXPECT_NEAR(n_out, feed[kNH3], 1e-10 * feed[kNH3]);
+  EXPECT_NEAR(s_out, feed[kH2S], 1e-10 * feed[kH2S]);
+  EXPECT_NEAR(charge, 0.0, 1e-10 * feed[kNH3]);
+  // The ions formed: some ammonium and hydrosulphide on the feed stage.
+  EXPECT_GT(r.x[2][kNH4], 1e-5);
+  const auto ln_h = [](Real t, const Real (&a)[4]) { return a[0] + a[1] / t + a[2] * std::log(t) + a[3] * t; };
+  const Real nh3[4] = {-137.4799, -157.552, 28.1001, -0.049227}, h2s[4] = {354.1211, -13236.8, -55.0551, 0.0595651};
+  for (Int j = 1; j <= r.n; ++j) {
+    const auto& x = r.x[size_t(j - 1)];
+    const Real t = r.T[size_t(j - 1)], p = r.P[size_t(j - 1)], ions = x[kH] + x[kOH] + x[kNH4] + x[kHS];
+    for (const auto& [i, a] : {std::pair{kNH3, &nh3}, std::pair{kH2S, &h2s}}) {
+      const Real m = x[i] / (1.0 - ions) * 1000.0 / 18.01528;
+      EXPECT_NEAR(r.y[size_t(j - 1)][i] * p / (std::exp(ln_h(t, *a)) * m), 1.0, 1e-8) << "stage " << j << " " << i;
+    }
+  }
+  // The same laws as a paragraph's on molal activities, the Henry constants alone beside them.
+  std::string paragraph = text;
+  const size_t from = paragraph.find("TRUE-COMPS = true\n"), to = paragraph.find("HENRY = [");
+  paragraph.replace(from, to - from, "");
+  std::string laws = "[REACTIONS.SOUR]\nKBASIS = \"GAMMA-MOLAL\"\nSTOIC = [\n";
+  for (const char* law : {"{ WATER = -1, \"H+\" = 1, \"OH-\" = 1 }, K-STOIC = [140.932, -13445.9, -22.4773, 0.0]",
+                          "{ AMMONIA = -1, WATER = -1, \"NH4+\" = 1, \"OH-\" = 1 }, K-STOIC = [2.76, -3335.7, 1.4971, -0.0370566]",
+                          "{ \"HYDROGEN SULFIDE\" = -1, \"H+\" = 1, \"HS-\" = 1 }, K-STOIC = [218.599, -12995.4, -33.5471, 0.0]"})
+    laws += std::string("  { TYPE = \"EQUILIBRIUM\", PHASE = \"L\", COEF = ") + law + " },\n";
+  paragraph.insert(paragraph.find("[CHEMISTRY]"), laws + "]\n\n");
+  paragraph.insert(paragraph.find("[COLUMN.COL-SPECS]"), "REAC-STAGES = [{ STAGE1 = 1, STAGE2 = 14, REACTIONS = \"SOUR\" }]\n");
+  const auto q = kdx::test::solve_reactive(toml::parse(paragraph));
+  ASSERT_EQ(q.status, 0) << q.messages;
+  for (size_t k = 0; k < r.products.size(); ++k)
+    for (size_t i = 0; i < r.products[k].comp.size(); ++i)
+      EXPECT_NEAR(q.products[k].comp[i], r.products[k].comp[i], 1e-8 * r.products[k].comp[i] + 1e-30) << k << " " << i;
+  put("PROPERTIES = \"IDEAL\"", "PROPERTIES = \"NRTL\"");
+  kdx::test::HostRun nrtl;
+  kdx::test::run_column(toml::parse(text), nrtl);
+  EXPECT_NE(nrtl.status, 0);
+  EXPECT_NE(nrtl.messages.find("CHEMISTRY.TRUE-COMPS"), std::string::npos) << nrtl.messages;
+  EXPECT_NE(nrtl.messages.find("the HENRY solute AMMONIA takes part in NH3"), std::string::npos) << nrtl.messages;
+}
+
 // The caustic wash on NRTL with a water/hydrogen sulphide pair (ln gamma_inf of the gas 1) and
 // its laws on the activity basis: a property section naming the gas a Henry component of both
 // stages gives its activity coefficients the unsymmetric basis where the K-value routine and the

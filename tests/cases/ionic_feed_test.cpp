@@ -97,8 +97,9 @@ DISSOCIATE = [{ ID = "W", COEF = { WATER = -1, "NA+" = 1, "CL-" = 1 }, LNK = [-3
 // options names it, word 4 the true-species approach. A feed may then carry the chemistry's salt
 // as a solid: its state is that of the feed with the salt dissolved (all liquid at 90 C, 1 atm), its
 // weight per mole the stream's as given (1 % solid salt: 18.015 x 0.95 + 22.99 x 0.02 + 35.453 x
-// 0.02 + 58.443 x 0.01). Too much solid to dissolve gives the flash's reason; Henry solutes, reaction
-// paragraphs and the salt check beside it, and a column without ions, are refused naming the key.
+// 0.02 + 58.443 x 0.01). Too much solid to dissolve gives the flash's reason; water as a Henry
+// solute is refused naming the chemistry, reaction paragraphs and the salt check beside it and a
+// column without ions naming the key.
 TEST(IonicFeed, ATrueSpeciesChemistryIsNamedOnThePropertyOptionsAndDissolvesTheFeedsSalt) {
   const std::string salt = "SALT = [{ ID = \"NACL(S)\", COEF = { \"NA+\" = 1, \"CL-\" = 1 }, LNK = [2.0] }]\n";
   const std::string chem = "[CHEMISTRY]\nTRUE-COMPS = true\n" + salt;
@@ -130,7 +131,7 @@ TEST(IonicFeed, ATrueSpeciesChemistryIsNamedOnThePropertyOptionsAndDissolvesTheF
   ion_free.insert_or_assign("COMPONENTS", toml::array{"WATER", "METHANOL"});
   ion_free["STREAMS"]["BRINE"].as_table()->insert_or_assign("MOLE-FRAC", toml::table{{"WATER", 0.9}, {"METHANOL", 0.1}});
   const std::pair<toml::table, const char*> refused[] = {
-      {ionic_feed_input("0.02", "0.02", chem + "HENRY = [{ COMP = \"WATER\", LNH = [1.0] }]\n"), "CHEMISTRY.TRUE-COMPS"},
+      {ionic_feed_input("0.02", "0.02", chem + "HENRY = [{ COMP = \"WATER\", LNH = [1.0] }]\n"), "CHEMISTRY"},
       {with_paragraph, "CHEMISTRY.TRUE-COMPS"},
       {ion_free, "CHEMISTRY.TRUE-COMPS"},
       {ionic_feed_input("0.02", "0.02", "[CHEMISTRY]\nTRUE-COMPS = true\n"), "CHEMISTRY.SALT"},

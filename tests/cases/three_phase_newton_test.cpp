@@ -1038,14 +1038,15 @@ toml::table three_phase_newton_murphree(const char* eff, const char* type = "MUR
   return table;
 }
 
-// The vapour in equilibrium with stage j's liquid 1 at its T and P, by the fugacities of both phases
-// (the vapour's at the stage's own vapour).
-std::vector<Real> three_phase_newton_y_star(const kdx::test::HostRun& r, Int j) {
+// The vapour in equilibrium with stage j's liquid 1 (or 2) at its T and P, by the fugacities of both
+// phases (the vapour's at the stage's own vapour).
+std::vector<Real> three_phase_newton_y_star(const kdx::test::HostRun& r, Int j, int liquid = 1) {
   const auto& mix = kdx::props::current();
   const size_t nc = size_t(r.b.ncomp);
   std::vector<Real> x(nc), y(nc), lx(nc), ly(nc), ys(nc);
+  const int xw = liquid == 1 ? kThreePhaseNewtonX1 : kThreePhaseNewtonX2;
   for (Int i = 1; i <= r.b.ncomp; ++i)
-    x[size_t(i - 1)] = r.comp(kThreePhaseNewtonX1, i, j), y[size_t(i - 1)] = r.comp(kThreePhaseNewtonY, i, j);
+    x[size_t(i - 1)] = r.comp(xw, i, j), y[size_t(i - 1)] = r.comp(kThreePhaseNewtonY, i, j);
   const Real t = r.stage(kThreePhaseNewtonT, j), p = r.stage(kThreePhaseNewtonP, j);
   EXPECT_EQ(mix.lnphi(kdx::props::Phase::Liquid, t, p, x, lx), 0);
   EXPECT_EQ(mix.lnphi(kdx::props::Phase::Vapour, t, p, y, ly), 0);
@@ -1166,12 +1167,16 @@ TEST(ThreePhaseNewtonMurphree, ThermalTraysSendTheirVapourOutAtItsDewPoint) {
 // A thermal Murphree tray given liquid by liquid (stage 3: liquid 1 at 0.7, liquid 2 at 0.5) under
 // 3P-NEWTON: the first liquid's efficiency is in force on its own (counted only with the column's
 // STAGE-EFF, it was left out of the solve and the end check failed the column, -100). The vapour
-// of stage 3 follows the Murphree relation against liquid 1 at 0.7. A design specification on
-// stage 3's vapour, met by varying the first liquid's efficiency there in the nested middle loop
+// of stage 3 follows the Murphree relation against liquid 1 at 0.7, and against liquid 2 at 0.5
+// (the liquids are then not in equilibrium with each other). A design specification on stage 3's
+// vapour, met by varying the first liquid's efficiency there in the nested middle loop
 // (MURPHREE-LIQ1), moves it off 0.7 to the value at which the relation holds with the target met;
 // solved with the column (DSMETH SIMULT) the first liquid's efficiency there is an unknown of the
-// system, and the same value is found.
-TEST(ThreePhaseNewtonMurphree, EfficienciesGivenLiquidByLiquidAreInForceAndTheFirstCanBeVaried) {
+// system, and the same value is found. Varying the second liquid's efficiency (MURPHREE-LIQ2) for a
+// target between the given column's vapour and the one at 0.7 moves it off 0.5 alone: both ways
+// (nested, and as an unknown of the system) one value is found, at which the vapour follows the
+// relation against liquid 2 and still against liquid 1 at 0.7.
+TEST(ThreePhaseNewtonMurphree, EfficienciesGivenLiquidByLiquidAreInForceAndEitherCanBeVaried) {
   const auto column = [] {
     auto table = three_phase_newton_murphree(nullptr);
     auto& col = *table["COLUMN"].as_table();
@@ -1180,9 +1185,9 @@ TEST(ThreePhaseNewtonMurphree, EfficienciesGivenLiquidByLiquidAreInForceAndTheFi
     col.insert_or_assign("L2-STAGE-EFF", toml::array{toml::table{{"STAGE", 3}, {"EFF", 0.5}}});
     return table;
   };
-  // Stage 3's vapour against y_in + E (y* - y_in), y_in stage 4's vapour.
-  const auto murphree = [](const kdx::test::HostRun& r, Real e) {
-    const std::vector<Real> ys = three_phase_newton_y_star(r, 3);
+  // Stage 3's vapour against y_in + E (y* - y_in), y_in stage 4's vapour, y* against the liquid.
+  const auto murphree = [](const kdx::test::HostRun& r, Real e, int liquid = 1) {
+    const std::vector<Real> ys = three_phase_newton_y_star(r, 3, liquid);
     for (Int i = 1; i <= r.b.ncomp; ++i) {
       const Real yin = r.comp(kThreePhaseNewtonY, i, 4);
       EXPECT_NEAR(r.comp(kThreePhaseNewtonY, i, 3), yin + e * (ys[size_t(i - 1)] - yin), 1e-6) << "component " << i;
@@ -1192,6 +1197,7 @@ TEST(ThreePhaseNewtonMurphree, EfficienciesGivenLiquidByLiquidAreInForceAndTheFi
   kdx::test::run_column(column(), given, 1e-7);
   ASSERT_EQ(given.status, 0) << given.messages;
   murphree(given, 0.7);
+  murphree(given, 0.5, 2);
   three_phase_newton_steam_balances(given);
 
   auto table = column();
@@ -1221,15 +1227,29 @@ TEST(ThreePhaseNewtonMurphree, EfficienciesGivenLiquidByLiquidAreInForceAndTheFi
   murphree(s, es);
   three_phase_newton_steam_balances(s);
 
-  // The second liquid's efficiency has no unknown in the system: solved with the column, it is
-  // refused by name.
+  const Real target2 = given.comp(kThreePhaseNewtonY, 1, 3) - 0.002;
+  col.insert_or_assign("SPEC", toml::array{toml::table{{"TYPE", "MOLE-FRAC"}, {"VALUE", target2},
+                                                       {"COMPS", toml::array{"WATER"}}, {"STAGE", 3}, {"PHASE", "V"}}});
   col.insert_or_assign("VARY", toml::array{toml::table{{"TYPE", "MURPHREE-LIQ2"}, {"STAGE1", 3}, {"STAGE2", 3},
                                                        {"LB", 0.1}, {"UB", 1.0}}});
-  kdx::test::HostRun l2;
-  kdx::test::run_column(table, l2, 1e-7);
-  EXPECT_EQ(l2.status, -9998);
-  EXPECT_NE(l2.messages.find("A MURPHREE-LIQ2 VARIABLE ON THE SIMULTANEOUS PATH (DSMETH=SIMULT) IS NOT"), std::string::npos)
-      << l2.messages;
+  Real e2[2] = {};
+  for (const char* method : {"NESTED", "SIMULT"}) {
+    SCOPED_TRACE(method);
+    col.insert_or_assign("DSMETH", method);
+    kdx::test::HostRun l2;
+    kdx::test::run_column(table, l2, 1e-7);
+    ASSERT_EQ(l2.status, 0) << l2.messages;
+    const Real e = l2.b.realv[size_t(l2.I(2241) - 1)];
+    e2[method[0] == 'S'] = e;
+    EXPECT_GT(e, 0.55);
+    EXPECT_LT(e, 0.65);
+    EXPECT_NEAR(l2.comp(kThreePhaseNewtonY, 1, 3), target2, 1e-6);
+    ASSERT_GT(l2.stage(kThreePhaseNewtonL2, 3), 1e-6);
+    murphree(l2, e, 2);
+    murphree(l2, 0.7);
+    three_phase_newton_steam_balances(l2);
+  }
+  EXPECT_NEAR(e2[1], e2[0], 1e-5);
 }
 
 // The column with steam and Murphree trays on stages 2 to 9 (E = 0.7) whose trays' efficiency the

@@ -145,7 +145,7 @@ TEST(Layout, AreasFollowTheColumnAndTheBlockTakesTheOffsets) {
   EXPECT_EQ(DMS_WORK.i(kdx::dmsw::RAREA_LEN), host::plan_layout(host::counts_of(b)).area_length[2]);
 }
 
-// The Newton layout's per-stage code lists and efficiency tables get zero lists of their own
+// The Newton layout's per-stage code lists and both liquids' efficiency tables get zero lists of their own
 // (a column without duties, draws or efficiencies to mark reads none), after the fixed words of
 // INTV and apart from each other; the stage hydraulic reals get a missing section of REALV.
 TEST(Layout, NewtonStageListsArePlacedOnceAndZero) {
@@ -154,14 +154,14 @@ TEST(Layout, NewtonStageListsArePlacedOnceAndZero) {
   ASSERT_TRUE(host::lay_out(b));
   const Int items = 12;
   std::set<Int> starts;
-  for (int w : {1127, 1128, 1129, 1130, 1160, 1161, 1162, 1163}) {
+  for (int w : {1127, 1128, 1129, 1130, 1160, 1161, 1162, 1163, 1164, 1165, 1166, 1167}) {
     const Int at = b.intv[static_cast<size_t>(w - 1)], n = w < 1160 ? items : 3 * items;
     ASSERT_GT(at, 2500) << w;
     ASSERT_LE(at + n - 1, static_cast<Int>(b.intv.size())) << w;
     for (Int k = 0; k < n; ++k) EXPECT_EQ(b.intv[static_cast<size_t>(at + k - 1)], 0) << w;
     starts.insert(at);
   }
-  EXPECT_EQ(starts.size(), 8u);
+  EXPECT_EQ(starts.size(), 12u);
   const Int hy = b.intv[1463 - 1];
   ASSERT_GE(hy, 1);
   EXPECT_EQ(b.realv[static_cast<size_t>(hy - 1)], DMS_RGLOB.r(kdx::dmsw::RMISS));
