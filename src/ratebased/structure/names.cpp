@@ -11,6 +11,7 @@
 #include <map>
 
 #include "core/format.h"
+#include "engine/uu/uu.h"
 #include "src/newton3p/names.h"
 #include "src/ratebased/structure/structure.h"
 #include "src/shared/message.h"
@@ -98,6 +99,7 @@ constexpr int kSpecCount[9] = {0, 6, 7, 8, 9, 10, 11, 14, 14};
 Namer::Namer(const Layout& lay) : L(lay), sh(lay.shape()), ls(lay.lists()) {
   pre = ls.bid + ".BLK.";
   epre = ls.bid + ".BLKEQN";
+  if (UU_RTOPNM.i(1) == 1) flow = "FLOW", enth = "ENTH";
 }
 
 std::string Namer::comp(Int i) const {
@@ -118,6 +120,10 @@ std::string Namer::var(const Item& it) const {
     return k >= 1 && k <= Int(v.size()) ? v[size_t(k - 1)] : num(k);
   };
   if (const char* t = seg_token(it.kind)) {
+    // The subcooler's temperature is the subcooled temperature when its utility does not hold it.
+    if (it.kind == K::TEMP && label(j) == "SC" && sh.rea9[15] == 2 && j - sh.ub() >= 1 &&
+        (j - sh.ub()) * 6 <= Int(ls.uttab.size()) && ls.uttab[size_t((j - sh.ub() - 1) * 6 + 4)] == 0)
+      return pre + "SCTEMP";
     const std::string s = pre + t + "_" + label(j);
     return it.a > 0 ? s + "." + comp(it.a) : s;
   }
@@ -132,8 +138,8 @@ std::string Namer::var(const Item& it) const {
         static const char* const head[6] = {"", "MOLES", "TEMP", "PRES", "ENTH", "MVOL"};
         return it.b <= 5 ? s + head[it.b] : s + comp(it.b - 5);
       }
-      if (it.b <= n) return s + comp(it.b) + ".MOLE_FL";
-      return s + (it.b == n + 1 ? "MOLE_FL" : it.b == n + 2 ? "MOLE_ENTH" : "PRES");
+      if (it.b <= n) return s + comp(it.b) + "." + flow;
+      return s + (it.b == n + 1 ? flow : it.b == n + 2 ? enth : "PRES");
     }
     case K::HEATIN: return ls.bid + "." + id(ls.inid, sh.nin + it.a) + ".STR.HEAT";
     case K::HEATOUT: return ls.bid + "." + id(ls.outid, sh.nout + it.a) + ".STR.HEAT";
@@ -196,8 +202,8 @@ std::string Namer::var(const Item& it) const {
     case K::PRDROP: return pre + "PRDROP_" + id(ls.inid, it.a);
     case K::UTIL: {
       const Int l = it.a;
-      const bool sc = l == sh.nut && sh.sc_last;
       const std::string u = l <= sh.npa ? "PA_" + num(l) : (sh.tsr && l == sh.npa + 1 ? "TSR" : "SC");
+      const bool sc = u == "SC";
       if (it.b == 3) return pre + "FLOW_" + basis(ls.uttab.at(size_t((l - 1) * 6 + 1))) + "_" + u;
       if (it.b == 4) return pre + "VFRC_" + u;
       if (it.b == 5) return sc ? pre + "SCTEMP" : pre + "TSPC_" + u;

@@ -48,6 +48,7 @@ class Namer {
   const Shape& sh;
   const Lists& ls;
   std::string pre, epre;
+  std::string flow = "MOLE_FL", enth = "MOLE_ENTH";  // the second stream form's flow and enthalpy words
 };
 void VTF_RD3NAM(const Layout& lay, Int nvar, Word* varnam, Int neqn, Word* eqnnam, Int& status);
 std::string name_text(const Word* list, Int k);

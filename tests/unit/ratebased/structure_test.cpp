@@ -590,6 +590,38 @@ TEST_F(Structure, NamesFollowTheEquationOrientedPattern) {
   EXPECT_EQ(n.label(3), "3");
 }
 
+// The second stream form's flow and enthalpy words follow the host's naming option; the
+// subcooler's utility quantities and, when no utility word holds it, its temperature carry the
+// subcooled names (the names are read on a column given a subcooler after its layout).
+TEST_F(Structure, StreamAndSubcoolerNames) {
+  ColumnRB col;
+  col.sv = true;
+  col.build();
+  const vt::Layout lay(col.sh, col.ls);
+  for (const auto& [option, flow, enth] : {std::tuple{1, "FLOW", "ENTH"}, std::tuple{0, "MOLE_FL", "MOLE_ENTH"}}) {
+    UU_RTOPNM.i(1) = option;
+    const vt::Namer n(lay);
+    EXPECT_EQ(n.var({vt::K::STRIN, 0, 1, 2}), std::string("B1.F1.STR.C2.") + flow);
+    EXPECT_EQ(n.var({vt::K::STRIN, 0, 1, col.nc + 1}), std::string("B1.F1.STR.") + flow);
+    EXPECT_EQ(n.var({vt::K::STROUT, 0, 2, col.nc + 2}), std::string("B1.B.STR.") + enth);
+  }
+  col.sh.nut = 1, col.sh.rea9[15] = 2;
+  col.ls.uttab = {0, 0, 0, 0, 0, 0};
+  const vt::Namer n(lay);
+  const Int sc = col.nstg + 1;
+  EXPECT_EQ(n.label(sc), "SC");
+  EXPECT_EQ(n.var({vt::K::TEMP, sc}), "B1.BLK.SCTEMP");
+  col.sh.rea9[15] = 1;
+  EXPECT_EQ(n.var({vt::K::TEMP, sc}), "B1.BLK.TEMP_SC");
+  col.sh.rea9[15] = 2, col.ls.uttab[4] = 2;
+  EXPECT_EQ(n.var({vt::K::TEMP, sc}), "B1.BLK.TEMP_SC");
+  EXPECT_EQ(n.var({vt::K::UTIL, 0, 1, 5}), "B1.BLK.SCTEMP");
+  EXPECT_EQ(n.var({vt::K::UTIL, 0, 1, 6}), "B1.BLK.DEGSUB");
+  col.sh.npa = 1;
+  EXPECT_EQ(n.var({vt::K::UTIL, 0, 1, 5}), "B1.BLK.TSPC_PA_1");
+  EXPECT_EQ(n.var({vt::K::UTIL, 0, 1, 6}), "B1.BLK.DELT_PA_1");
+}
+
 // A service whose count differs from the dimensions' says so and writes nothing past its lists.
 TEST_F(Structure, CountMismatchFailsAndStaysInsideTheLists) {
   ColumnRB col;
