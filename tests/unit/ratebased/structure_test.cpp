@@ -126,6 +126,8 @@ const Config kConfigs[] = {
     {"divided_sump", [](ColumnRB& c) { c.sump = true; }, false},
     {"design_specifications", [](ColumnRB& c) { c.designs = true; }, false},
     {"design_specifications_feed_factor", [](ColumnRB& c) { c.designs = true, c.ffac = true; }, false},
+    {"stream_variables", [](ColumnRB& c) { c.sv = true; }, false},
+    {"stream_variables_pressures", [](ColumnRB& c) { c.sv = true, c.pres = true, c.reactions = true, c.lfc = c.vfc = 2; }, false},
 };
 
 class Table : public Structure, public ::testing::WithParamInterface<Config> {};
@@ -168,7 +170,7 @@ TEST_P(Table, ServicesAgreePositionByPosition) {
   for (Int k = 1; k <= nvar; ++k) {
     const Int j = r.var_seg[size_t(k - 1)];
     const vt::Item& e = r.vars[size_t(k - 1)];
-    if (j > nseg || e.kind == vt::K::RATIO_DVAP) continue;
+    if (j < 1 || j > nseg || e.kind == vt::K::RATIO_DVAP) continue;  // stream and column-wide unknowns carry no position
     EXPECT_NE(vt::name_text(vn.data(), k).find("_" + namer.label(j)), std::string::npos) << vt::name_text(vn.data(), k);
   }
 
@@ -192,7 +194,10 @@ TEST_P(Table, ServicesAgreePositionByPosition) {
     }
   }
   for (Int i = 1; i <= neqn; ++i) EXPECT_EQ(row_used[size_t(i)], 1) << vt::name_text(en.data(), i);
-  for (Int k = 1; k <= nvar; ++k) EXPECT_EQ(col_used[size_t(k)], 1) << vt::name_text(vn.data(), k);
+  // An inlet stream's total flow and pressure are the upstream block's to fix: the column's rows
+  // read only the parts its balances take.
+  for (Int k = 1; k <= nvar; ++k)
+    if (r.vars[size_t(k - 1)].kind != vt::K::STRIN) EXPECT_EQ(col_used[size_t(k)], 1) << vt::name_text(vn.data(), k);
 
   // Block index: each kind is the position of its group's first unknown.
   const vt::BlockIndex ix = vt::VTIXIN(lay);
@@ -233,6 +238,7 @@ TEST_P(Table, ServicesAgreePositionByPosition) {
   for (int t = 0; t <= 2; ++t) {
     vt::Scales sc;
     sc.F = 10, sc.H = 1000, sc.RT = 0.01, sc.P = 1.0e5, sc.tl = sc.tv = t;
+    sc.fmax = sc.omax = 50;  // the largest inlet and outlet flows bound the stream unknowns
     std::vector<Real> x(static_cast<size_t>(nvar)), up(static_cast<size_t>(nvar)), lo(static_cast<size_t>(nvar)), stp(static_cast<size_t>(nvar));
     st = 0;
     MapValues packed = state;
