@@ -106,6 +106,13 @@ std::string Namer::comp(Int i) const {
   return i >= 1 && i <= Int(ls.compid.size()) ? ls.compid[size_t(i - 1)] : num(i);
 }
 
+// The column stage that carries decanter d: the d-th stage with a decanter, in stage order.
+Int Namer::decanter_stage(Int d) const {
+  for (Int k = 1, n = 0; k <= sh.nstg; ++k)
+    if (!(k <= Int(ls.nodec.size()) && ls.nodec[size_t(k - 1)]) && ++n == d) return k;
+  return d;
+}
+
 std::string Namer::label(Int j) const {
   if (j <= sh.nstg) return num(j);
   if (j <= sh.ub()) return "DEC_" + num(j - sh.nstg);
@@ -177,9 +184,10 @@ std::string Namer::var(const Item& it) const {
     case K::PDROP_SEC: {
       if (it.a <= sh.npsec)
         return pre + "PDROP_SEC_" + num(it.a == 1 ? 1 : ls.pend.at(size_t(it.a - 2))) + "_" + num(ls.pend.at(size_t(it.a - 1)));
+      // A decanter's drop is from the stage that carries it, a utility's from its stage.
       const Int r = it.a - sh.npsec;
-      if (r <= sh.ndec) return pre + "PDROP_SEC_" + num(r) + "_DEC_" + num(r);
-      return pre + "PDROP_SEC_" + num(r - sh.ndec) + "_PA_" + num(r - sh.ndec);
+      if (r <= sh.ndec) return pre + "PDROP_SEC_" + num(decanter_stage(r)) + "_DEC_" + num(r);
+      return pre + "PDROP_SEC_" + num(ls.utstage.at(size_t(r - sh.ndec - 1))) + "_PA_" + num(r - sh.ndec);
     }
     case K::PRES_BOT: return pre + "PRES_" + num(sh.nstg + 1);
     case K::PRESSURE_1: return pre + "PRESSURE_1";
@@ -290,8 +298,8 @@ std::string Namer::eqn(const Item& it) const {
     case K::VARYEQ: return epre + "_VARY_" + num(it.a) + "_" + num(it.b);
     case K::PPOINTEQ: return epre + ".PSPEC_" + num(it.a == 1 ? 1 : ls.pend.at(size_t(it.a - 2)));
     case K::PSECEQ: return epre + ".PDROP_SEC_" + num(it.a == 1 ? 1 : ls.pend.at(size_t(it.a - 2))) + "_" + num(it.b + 1);
-    case K::PDECEQ: return epre + ".PDROP_SEC_" + num(it.a) + "_" + num(sh.nstg + it.a);
-    case K::PUTILEQ: return epre + ".PDROP_SEC_" + num(it.a) + "_" + num(sh.ub() + it.a);
+    case K::PDECEQ: return epre + ".PDROP_SEC_" + num(it.b) + "_" + num(sh.nstg + it.a);
+    case K::PUTILEQ: return epre + ".PDROP_SEC_" + num(ls.utstage.at(size_t(it.a - 1))) + "_" + num(sh.ub() + it.a);
     case K::PLINKEQ: return epre + ".PDROPBL_" + num(it.a);
     case K::MATOUT: return ls.bid + ".STREQN_" + num(it.a) + "_" + num(it.b);
     case K::HSTRBAL: return ls.bid + ".STREQN.HSTRBAL_" + label(it.a);

@@ -44,6 +44,7 @@ class Namer {
 
  private:
   std::string comp(Int i) const;
+  Int decanter_stage(Int d) const;
   const Layout& L;
   const Shape& sh;
   const Lists& ls;

@@ -598,7 +598,8 @@ TEST_F(Structure, NamesFollowTheEquationOrientedPattern) {
 
 // The second stream form's flow and enthalpy words follow the host's naming option; the
 // subcooler's utility quantities and, when no utility word holds it, its temperature carry the
-// subcooled names (the names are read on a column given a subcooler after its layout).
+// subcooled names; decanter and utility pressure drops name their stages (the names are read on
+// a column given a subcooler, decanters and a pumparound after its layout).
 TEST_F(Structure, StreamAndSubcoolerNames) {
   ColumnRB col;
   col.sv = true;
@@ -626,6 +627,17 @@ TEST_F(Structure, StreamAndSubcoolerNames) {
   col.sh.npa = 1;
   EXPECT_EQ(n.var({vt::K::UTIL, 0, 1, 5}), "B1.BLK.TSPC_PA_1");
   EXPECT_EQ(n.var({vt::K::UTIL, 0, 1, 6}), "B1.BLK.DELT_PA_1");
+  // Decanters on stages 3 and 5 and a pumparound drawn from stage 4: their pressure drops run
+  // from the stage that carries or feeds them.
+  col.sh.ndec = 2;
+  col.ls.nodec = {true, true, false, true, false};
+  col.ls.utstage = {4};
+  const Int dec = col.sh.npsec + 1;
+  EXPECT_EQ(n.var({vt::K::PDROP_SEC, 0, dec}), "B1.BLK.PDROP_SEC_3_DEC_1");
+  EXPECT_EQ(n.var({vt::K::PDROP_SEC, 0, dec + 1}), "B1.BLK.PDROP_SEC_5_DEC_2");
+  EXPECT_EQ(n.var({vt::K::PDROP_SEC, 0, dec + 2}), "B1.BLK.PDROP_SEC_4_PA_1");
+  EXPECT_EQ(n.eqn({vt::K::PDECEQ, 0, 2, 5}), "B1.BLKEQN.PDROP_SEC_5_7");
+  EXPECT_EQ(n.eqn({vt::K::PUTILEQ, 0, 1}), "B1.BLKEQN.PDROP_SEC_4_8");
 }
 
 // A service whose count differs from the dimensions' says so and writes nothing past its lists.
