@@ -106,6 +106,13 @@ std::string Namer::comp(Int i) const {
   return i >= 1 && i <= Int(ls.compid.size()) ? ls.compid[size_t(i - 1)] : num(i);
 }
 
+std::string Namer::inlet_id(Int s) const {
+  return s >= 1 && s <= Int(ls.inid.size()) ? ls.inid[size_t(s - 1)] : num(s);
+}
+std::string Namer::outlet_id(Int s) const {
+  return s >= 1 && s <= Int(ls.outid.size()) ? ls.outid[size_t(s - 1)] : num(s);
+}
+
 // The column stage that carries decanter d: the d-th stage with a decanter, in stage order.
 Int Namer::decanter_stage(Int d) const {
   for (Int k = 1, n = 0; k <= sh.nstg; ++k)
@@ -156,7 +163,7 @@ std::string Namer::var(const Item& it) const {
       const std::string s = pre + id(ls.inid, it.a) + ".";
       if (it.b <= k) {
         const bool liq = single ? it.b == 1 : it.b <= sh.nc;
-        const Int c = single ? 1 : (liq ? it.b : it.b - sh.nc);
+        const Int c = single ? sh.key : (liq ? it.b : it.b - sh.nc);
         return s + comp(c) + (liq ? ".FL_LMFRC" : ".FL_VMFRC");
       }
       static const char* const tail[6] = {"", "FL_VFRAC", "FL_ENTHL", "FL_ENTHV", "FL_TEMP", "FL_PRES"};
@@ -301,11 +308,29 @@ std::string Namer::eqn(const Item& it) const {
     case K::PDECEQ: return epre + ".PDROP_SEC_" + num(it.b) + "_" + num(sh.nstg + it.a);
     case K::PUTILEQ: return epre + ".PDROP_SEC_" + num(ls.utstage.at(size_t(it.a - 1))) + "_" + num(sh.ub() + it.a);
     case K::PLINKEQ: return epre + ".PDROPBL_" + num(it.a);
-    case K::MATOUT: return ls.bid + ".STREQN_" + num(it.a) + "_" + num(it.b);
+    case K::MATOUT: {
+      // The outlet's component rows (fractions in the first form, flows in the second), then its
+      // flow, enthalpy and pressure, and in the first form its temperature and molar volume.
+      static const char* const tail[6] = {"", "TOTALFL", "MOLAREN", "STRMPRS", "STRMTMP", "STRMMVL"};
+      const std::string out = outlet_id(it.a);
+      if (it.b <= sh.nctot) return ls.bid + ".STREQN_" + (sh.forma ? "CMPFRAC_" : "CMPFLOW_") + out + "_" + comp(it.b);
+      return ls.bid + ".STREQN_" + tail[std::min<Int>(it.b - sh.nctot, 5)] + "_" + out;
+    }
     case K::HSTRBAL: return ls.bid + ".STREQN.HSTRBAL_" + label(it.a);
     case K::TCONDEQ: return epre + ".TCOND_HDUTY";
-    case K::PRDROPEQ: return epre + ".PRDROP_" + num(it.a);
-    case K::FLASHEQ: return epre + "_FL_" + num(it.a) + "_" + num(it.b);
+    case K::PRDROPEQ: return epre + ".PRDROP_" + inlet_id(it.a);
+    case K::FLASHEQ: {
+      // m component balances and m phase equilibria (m = 1 for a single-component feed, its key
+      // component), then the total balance, the energy balance, both enthalpies and the pressure.
+      const bool single = it.a <= Int(ls.insg.size()) && ls.insg[size_t(it.a - 1)] != 0;
+      const Int m = single ? 1 : sh.nc;
+      const std::string in = inlet_id(it.a);
+      const auto c = [&](Int k) { return comp(single ? sh.key : k); };
+      if (it.b <= m) return epre + "_FL_CMASSBL_" + in + "_" + c(it.b);
+      if (it.b <= 2 * m) return epre + "_FL_PHSEQBL_" + in + "_" + c(it.b - m);
+      static const char* const tail[6] = {"", "FL_TMASSBL", "FL_ENERGBL", "FL_ENTHL", "FL_ENTHV", "FL_PRES"};
+      return epre + "_" + tail[std::min<Int>(it.b - 2 * m, 5)] + "_" + in;
+    }
     default: return epre + "_?";
   }
 }

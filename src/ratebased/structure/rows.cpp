@@ -158,11 +158,11 @@ void Rows::feeds(Int j, Int e, bool sl, bool sv, bool& same, bool& other) {
           if (sh.sv) sh.forma ? col(c + 1) : run(c + 1, nc);
           col(d + k + 1);
           if (ls_) {
-            if (e > 0) col(single ? (e == 1 ? d + 1 : 0) : d + e);
+            if (e > 0) col(single ? (e == sh.key ? d + 1 : 0) : d + e);
             if (e == -1) col(d + k + 2);
           }
           if (vs_) {
-            if (e > 0) col(single ? (e == 1 ? d + 2 : 0) : d + nc + e);
+            if (e > 0) col(single ? (e == sh.key ? d + 2 : 0) : d + nc + e);
             if (e == -1) col(d + k + 3);
           }
         } else if (sh.ffo) {

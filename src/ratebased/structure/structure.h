@@ -45,6 +45,8 @@ class Namer {
  private:
   std::string comp(Int i) const;
   Int decanter_stage(Int d) const;
+  std::string inlet_id(Int s) const;
+  std::string outlet_id(Int s) const;
   const Layout& L;
   const Shape& sh;
   const Lists& ls;

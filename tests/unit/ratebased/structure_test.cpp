@@ -486,6 +486,24 @@ TEST_F(Structure, FeedFlashRowsHoldTheFlashUnknowns) {
     EXPECT_EQ(rows, single ? 7 : 2 * col.nc + 5);
     for (Int c : flash) EXPECT_EQ(used.count(c), 1u) << "flash unknown " << c;
     EXPECT_EQ(used.count(lay.positions().blk[size_t(col.feed)].pres), 0u);
+    // The feed stage's liquid balances take the first part fraction in the row of its component:
+    // the key component of a single-component feed.
+    Int seen = 0;
+    for (size_t k = 0; k < r.rows.size(); ++k) {
+      const vt::Item& e = r.rows[k];
+      if (e.kind != vt::K::LIQ_CMBAL || e.j != col.feed) continue;
+      ++seen;
+      const bool has = std::find(r.entries[k].begin(), r.entries[k].end(), flash[0]) != r.entries[k].end();
+      EXPECT_EQ(has, e.a == (single ? col.sh.key : 1)) << "component " << e.a;
+    }
+    EXPECT_EQ(seen, col.nc);
+    const vt::Namer n(lay);
+    const std::string c = single ? "C2" : "C1";
+    EXPECT_EQ(n.var(r.vars[size_t(flash[0] - 1)]), "B1.BLK.F1." + c + ".FL_LMFRC");
+    EXPECT_EQ(n.eqn({vt::K::FLASHEQ, 0, 1, 1}), "B1.BLKEQN_FL_CMASSBL_F1_" + c);
+    EXPECT_EQ(n.eqn({vt::K::FLASHEQ, 0, 1, m + 1}), "B1.BLKEQN_FL_PHSEQBL_F1_" + c);
+    EXPECT_EQ(n.eqn({vt::K::FLASHEQ, 0, 1, 2 * m + 2}), "B1.BLKEQN_FL_ENERGBL_F1");
+    EXPECT_EQ(n.eqn({vt::K::FLASHEQ, 0, 1, 2 * m + 5}), "B1.BLKEQN_FL_PRES_F1");
   }
 }
 
@@ -598,7 +616,8 @@ TEST_F(Structure, NamesFollowTheEquationOrientedPattern) {
 
 // The second stream form's flow and enthalpy words follow the host's naming option; the
 // subcooler's utility quantities and, when no utility word holds it, its temperature carry the
-// subcooled names; decanter and utility pressure drops name their stages (the names are read on
+// subcooled names; decanter and utility pressure drops name their stages; the stream rows name
+// their streams and quantities (the names are read on
 // a column given a subcooler, decanters and a pumparound after its layout).
 TEST_F(Structure, StreamAndSubcoolerNames) {
   ColumnRB col;
@@ -611,6 +630,17 @@ TEST_F(Structure, StreamAndSubcoolerNames) {
     EXPECT_EQ(n.var({vt::K::STRIN, 0, 1, 2}), std::string("B1.F1.STR.C2.") + flow);
     EXPECT_EQ(n.var({vt::K::STRIN, 0, 1, col.nc + 1}), std::string("B1.F1.STR.") + flow);
     EXPECT_EQ(n.var({vt::K::STROUT, 0, 2, col.nc + 2}), std::string("B1.B.STR.") + enth);
+  }
+  {
+    const vt::Namer n(lay);
+    EXPECT_EQ(n.eqn({vt::K::MATOUT, 0, 2, 1}), "B1.STREQN_CMPFLOW_B_C1");
+    EXPECT_EQ(n.eqn({vt::K::MATOUT, 0, 2, col.nc + 1}), "B1.STREQN_TOTALFL_B");
+    EXPECT_EQ(n.eqn({vt::K::MATOUT, 0, 2, col.nc + 3}), "B1.STREQN_STRMPRS_B");
+    EXPECT_EQ(n.eqn({vt::K::PRDROPEQ, 0, 1}), "B1.BLKEQN.PRDROP_F1");
+    col.sh.forma = true;
+    EXPECT_EQ(n.eqn({vt::K::MATOUT, 0, 1, 2}), "B1.STREQN_CMPFRAC_D_C2");
+    EXPECT_EQ(n.eqn({vt::K::MATOUT, 0, 1, col.nc + 5}), "B1.STREQN_STRMMVL_D");
+    col.sh.forma = false;
   }
   col.sh.nut = 1, col.sh.rea9[15] = 2;
   col.ls.uttab = {0, 0, 0, 0, 0, 0};
