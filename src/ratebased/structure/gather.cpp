@@ -297,16 +297,18 @@ Lists gather(const Shape& sh, const Areas& a) {
   if (ls.lholdval.empty()) ls.lholdval.assign(size_t(nseg), ls.rmiss);
   if (ls.vholdval.empty()) ls.vholdval.assign(size_t(nseg), ls.rmiss);
   ls.bid = text8(DMS_GLOBAL.data()[26]) + text8(DMS_GLOBAL.data()[27]);
+  // The streams' and components' identifiers, two words each, name the unknowns and rows as the
+  // engine knows them.
+  const auto ids = [&](Int off, Int n) {
+    std::vector<std::string> v;
+    for (Int k = 1; k <= n && off >= 1 && a.iwork; ++k)
+      v.push_back(text8(*reinterpret_cast<const Word*>(a.iwork + off + 2 * k - 3)) +
+                  text8(*reinterpret_cast<const Word*>(a.iwork + off + 2 * k - 2)));
+    return v;
+  };
+  ls.compid = ids(KDXR_RDWORK.i(85), sh.nctot);
   if (sh.sv) {
     outlets(a, sh, ls);
-    // The streams' identifiers, two words each, name the stream unknowns as the engine knows them.
-    const auto ids = [&](Int off, Int n) {
-      std::vector<std::string> v;
-      for (Int k = 1; k <= n && off >= 1 && a.iwork; ++k)
-        v.push_back(text8(*reinterpret_cast<const Word*>(a.iwork + off + 2 * k - 3)) +
-                    text8(*reinterpret_cast<const Word*>(a.iwork + off + 2 * k - 2)));
-      return v;
-    };
     ls.inid = ids(KDXR_RDWORK.i(83), sh.nin + sh.nqin), ls.outid = ids(KDXR_RDWORK.i(84), sh.nout + sh.nqout);
   }
   return ls;
