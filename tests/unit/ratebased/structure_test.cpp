@@ -127,6 +127,7 @@ const Config kConfigs[] = {
     {"design_specifications", [](ColumnRB& c) { c.designs = true; }, false},
     {"design_specifications_feed_factor", [](ColumnRB& c) { c.designs = true, c.ffac = true; }, false},
     {"stream_variables", [](ColumnRB& c) { c.sv = true; }, false},
+    {"pressure_drop_links", [](ColumnRB& c) { c.pres = true, c.ipkd = true, c.r3x6[15] = 1; }, false},
     {"stream_variables_pressures", [](ColumnRB& c) { c.sv = true, c.pres = true, c.reactions = true, c.lfc = c.vfc = 2; }, false},
 };
 
