@@ -106,6 +106,19 @@ std::string Namer::comp(Int i) const {
   return i >= 1 && i <= Int(ls.compid.size()) ? ls.compid[size_t(i - 1)] : num(i);
 }
 
+// A reaction's number in a name: the one the set-up gave it, else its place among the position's
+// equilibrium or its kinetic reactions.
+Int Namer::reaction_number(const Item& it) const {
+  const Int a = it.a;
+  if (a >= 1 && a <= Int(ls.rxnum.size()) && ls.rxnum[size_t(a - 1)] > 0) return ls.rxnum[size_t(a - 1)];
+  const Int set = it.j >= 1 && it.j <= sh.nseg() ? L.seg(it.j).rxset : 0;
+  if (set < 1 || set > Int(ls.rx.size())) return a;
+  const RxSet& r = ls.rx[size_t(set - 1)];
+  const bool kinetic = it.kind == K::KNEXT || it.kind == K::LF_KNEXT || it.kind == K::VF_KNEXT ||
+                       it.kind == K::E_KNEXT || it.kind == K::LF_KNEXT_EQ || it.kind == K::VF_KNEXT_EQ;
+  return a - (kinetic ? r.kn0 : r.eq0) + 1;
+}
+
 std::string Namer::inlet_id(Int s) const {
   return s >= 1 && s <= Int(ls.inid.size()) ? ls.inid[size_t(s - 1)] : num(s);
 }
@@ -141,7 +154,7 @@ std::string Namer::var(const Item& it) const {
     const std::string s = pre + t + "_" + label(j);
     return it.a > 0 ? s + "." + comp(it.a) : s;
   }
-  const Int rr = it.a >= 1 && it.a <= Int(ls.rxnum.size()) && ls.rxnum[size_t(it.a - 1)] > 0 ? ls.rxnum[size_t(it.a - 1)] : it.a;
+  const Int rr = reaction_number(it);
   const auto points = [&] { return it.kind == K::LF_EQEXT || it.kind == K::LF_KNEXT ? L.seg(j).lfp : L.seg(j).vfp; };
   switch (it.kind) {
     case K::STRIN:
@@ -249,7 +262,7 @@ std::string Namer::var(const Item& it) const {
 std::string Namer::eqn(const Item& it) const {
   const Int j = it.j;
   const std::string st = j >= 1 && j <= sh.nseg() ? label(j) : "";
-  const Int rr = it.a >= 1 && it.a <= Int(ls.rxnum.size()) && ls.rxnum[size_t(it.a - 1)] > 0 ? ls.rxnum[size_t(it.a - 1)] : it.a;
+  const Int rr = reaction_number(it);
   if (const char* t = row_token(it.kind)) {
     // Film rows of a discretised film carry their point: LF-/VF- tokens with the point label.
     if (it.p >= 1) {

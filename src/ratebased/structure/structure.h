@@ -46,6 +46,7 @@ class Namer {
   std::string comp(Int i) const;
   Int decanter_stage(Int d) const;
   std::string inlet_id(Int s) const;
+  Int reaction_number(const Item& it) const;
   std::string outlet_id(Int s) const;
   const Layout& L;
   const Shape& sh;

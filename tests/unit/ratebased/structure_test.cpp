@@ -197,8 +197,10 @@ TEST_P(Table, ServicesAgreePositionByPosition) {
   for (Int i = 1; i <= neqn; ++i) EXPECT_EQ(row_used[size_t(i)], 1) << vt::name_text(en.data(), i);
   // An inlet stream's total flow and pressure are the upstream block's to fix: the column's rows
   // read only the parts its balances take.
-  for (Int k = 1; k <= nvar; ++k)
-    if (r.vars[size_t(k - 1)].kind != vt::K::STRIN) EXPECT_EQ(col_used[size_t(k)], 1) << vt::name_text(vn.data(), k);
+  for (Int k = 1; k <= nvar; ++k) {
+    if (r.vars[size_t(k - 1)].kind == vt::K::STRIN) continue;
+    EXPECT_EQ(col_used[size_t(k)], 1) << vt::name_text(vn.data(), k);
+  }
 
   // Block index: each kind is the position of its group's first unknown.
   const vt::BlockIndex ix = vt::VTIXIN(lay);
@@ -613,6 +615,19 @@ TEST_F(Structure, NamesFollowTheEquationOrientedPattern) {
   EXPECT_EQ(n.eqn({vt::K::ENERGBL, 1}), "B1.BLKEQN_CONDHDT");
   EXPECT_EQ(n.eqn({vt::K::ENERGBL, 5}), "B1.BLKEQN_REBLHDT");
   EXPECT_EQ(n.label(3), "3");
+  // Reactions the set-up gave no number are numbered by their place among the position's
+  // equilibrium reactions, or among its kinetic ones (entries 2 and 3 of the list here).
+  ColumnRB rx;
+  rx.reactions = true;
+  rx.build();
+  rx.ls.rxnum = {0, 0, 7};
+  const vt::Layout rl(rx.sh, rx.ls);
+  const vt::Namer m(rl);
+  EXPECT_EQ(m.var({vt::K::EQEXT, 3, 1}), "B1.BLK.EQEXT1_3");
+  EXPECT_EQ(m.var({vt::K::KNEXT, 3, 2}), "B1.BLK.KNEXT1_3");
+  EXPECT_EQ(m.var({vt::K::KNEXT, 3, 3}), "B1.BLK.KNEXT7_3");
+  EXPECT_EQ(m.eqn({vt::K::RXNEQ, 3, 1}), "B1.BLKEQN_RXNEQ1_3");
+  EXPECT_EQ(m.eqn({vt::K::E_KNEXT, 3, 2}), "B1.BLKEQN_KNEXT1_3");
 }
 
 // The second stream form's flow and enthalpy words follow the host's naming option; the
