@@ -139,6 +139,7 @@ Shape Shape::read() {
   s.dsin = bit(KDXR_RDREA8.i(3));
   s.elec = bit(KDXR_RDELEC.i(1));
   s.tsr = bit(PXDN_RDR3X4.i(rdr3x4::BOTTOM_LOOP));
+  s.subcooler = bit(PXDN_RDR3X4.i(rdr3x4::TOP_LOOP));
   s.ipkd = bit(KDXR_RDIPKD.i(2));
   for (int w = 1; w <= 31; ++w) s.rea9[w] = KDXR_RDREA9.i(w);
   for (int w = 1; w <= 15; ++w) s.r3x6[w] = KDXR_RDR3X6.i(w);

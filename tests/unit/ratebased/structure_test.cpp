@@ -686,6 +686,20 @@ TEST_F(Structure, StreamAndSubcoolerNames) {
   EXPECT_EQ(n.eqn({vt::K::PUTILEQ, 0, 1}), "B1.BLKEQN.PDROP_SEC_4_8");
 }
 
+// The total condenser duty takes the top stage's duty and, on a decanting condenser, the
+// decanter's (the first position after the stages); without the total duty, none.
+TEST_F(Structure, TotalCondenserDutyTakesTheDecantersDuty) {
+  ColumnRB col;
+  col.rea9[30] = 1;
+  col.build();
+  const auto second = [&] { return vt::Layout(col.sh, col.ls).positions().tcond; };
+  EXPECT_EQ(second(), 0);
+  col.ls.nodec = {false, true, true, true, true};
+  EXPECT_EQ(second(), col.nstg + 1);
+  col.sh.rea9[30] = 0;
+  EXPECT_EQ(second(), 0);
+}
+
 // A service whose count differs from the dimensions' says so and writes nothing past its lists.
 TEST_F(Structure, CountMismatchFailsAndStaysInsideTheLists) {
   ColumnRB col;
