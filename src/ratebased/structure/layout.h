@@ -270,6 +270,7 @@ class Layout {
   bool xvfrac(Int j) const;
   bool pdrop_var(Int j, const Context& c) const { return c.t1 > 1 && j >= 1; }
   bool fldapp(Int j, const Context& c) const;
+  bool design_unknown(Int i) const;    // design specification i has its own unknown
 
  private:
   void fix_positions();

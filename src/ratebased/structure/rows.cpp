@@ -786,7 +786,7 @@ void Rows::column() {
       const bool active = ls.dsact.at(size_t(i - 1)) == 1;
       if (active && t >= 1 && t <= 29 && code > 0 && !(t >= 9 && t <= 17)) design_row(i, code == 2 ? dsvar : 0);
       // The specification unknowns are numbered as the variable walk lays them out.
-      if (active && (code == -1 || code == 2)) ++dsvar;
+      if (L.design_unknown(i)) ++dsvar;
     }
     out_.trace("After design spec", 1);
     for (Int i = 1; i <= sh.nvary; ++i) {

@@ -700,6 +700,32 @@ TEST_F(Structure, TotalCondenserDutyTakesTheDecantersDuty) {
   EXPECT_EQ(second(), 0);
 }
 
+// Design specifications solved with their own unknown: the stage temperature has one, held by its
+// row; a column-quantity kind (type 12) names no quantity and has neither unknown nor row.
+TEST_F(Structure, DesignSpecificationUnknownsOnlyForKindsWithAQuantity) {
+  ColumnRB col;
+  col.designs = true;
+  col.build();
+  col.ls.dscode = {1, 1, 1, 1, 2, 2};
+  const vt::Layout lay(col.sh, col.ls);
+  const Recorder r = record(lay);
+  Int own = 0, n = 0;
+  for (size_t k = 0; k < r.vars.size(); ++k) {
+    if (r.vars[k].kind != vt::K::DSVAR) continue;
+    ++n, own = Int(k) + 1;
+    EXPECT_EQ(r.vars[k].a, 5);
+  }
+  EXPECT_EQ(n, 1);
+  Int rows = 0;
+  for (size_t k = 0; k < r.rows.size(); ++k) {
+    if (r.rows[k].kind != vt::K::DSEQ) continue;
+    ++rows;
+    const bool holds = std::find(r.entries[k].begin(), r.entries[k].end(), own) != r.entries[k].end();
+    EXPECT_EQ(holds, r.rows[k].a == 5) << "specification " << r.rows[k].a;
+  }
+  EXPECT_EQ(rows, 5);
+}
+
 // A service whose count differs from the dimensions' says so and writes nothing past its lists.
 TEST_F(Structure, CountMismatchFailsAndStaysInsideTheLists) {
   ColumnRB col;
