@@ -94,9 +94,9 @@ void reaction_sets(const Reader& r, Lists& ls, Int nseg) {
     ls.rx.push_back(x);
   }
   ls.rxtype = r.iw(KDXR_RDREAC.i(14), nrx);
-  // Reaction numbers where the set-up gave them; 0 lets the names number a reaction by its place.
-  ls.rxnum = r.iw(KDXR_RDWRK2.i(19), nrx);
-  ls.rxnum.resize(ls.rxtype.size(), 0);
+  // No reaction-number list is laid out for the rate-based column: the names number each reaction
+  // by its place among the position's equilibrium or kinetic reactions.
+  ls.rxnum.assign(ls.rxtype.size(), 0);
   ls.stoich = r.rw(KDXR_RDREAC.i(15), TPSR_RD3X1.i(rd3x1::NC) * nrx);
 }
 
