@@ -1615,7 +1615,7 @@ struct FeedRatioColumn {
   const char* algorithm;
   const char* block;
   Real share;
-  std::vector<const char*> comps;  // as the stream unknowns name them (a rate-based column by place)
+  std::vector<const char*> comps;  // as the stream unknowns name them
 };
 
 class EoFeedRatio : public ::testing::TestWithParam<FeedRatioColumn> {};
@@ -1736,7 +1736,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FeedRatioColumn{"WaterButanolThreePhase", "examples/water-butanol.toml", "3P-NEWTON", "WB", 0.2,
                                       {"WATER", "1-BUTANO", "METHANOL"}},
                       FeedRatioColumn{"BenzeneTolueneRateBased", "examples/benzene-toluene-rate-based.toml", nullptr,
-                                      "BTRB", 0.5, {"1", "2"}}),
+                                      "BTRB", 0.5, {"BENZENE", "TOLUENE"}}),
     [](const ::testing::TestParamInfo<FeedRatioColumn>& i) { return std::string(i.param.label); });
 
 // The stage pressures as unknowns of the open system: at the converged column every row holds,

@@ -94,7 +94,9 @@ void reaction_sets(const Reader& r, Lists& ls, Int nseg) {
     ls.rx.push_back(x);
   }
   ls.rxtype = r.iw(KDXR_RDREAC.i(14), nrx);
-  for (Int k = 1; k <= Int(ls.rxtype.size()); ++k) ls.rxnum.push_back(k);
+  // No reaction-number list is laid out for the rate-based column: the names number each reaction
+  // by its place among the position's equilibrium or kinetic reactions.
+  ls.rxnum.assign(ls.rxtype.size(), 0);
   ls.stoich = r.rw(KDXR_RDREAC.i(15), TPSR_RD3X1.i(rd3x1::NC) * nrx);
 }
 
@@ -137,6 +139,7 @@ Shape Shape::read() {
   s.dsin = bit(KDXR_RDREA8.i(3));
   s.elec = bit(KDXR_RDELEC.i(1));
   s.tsr = bit(PXDN_RDR3X4.i(rdr3x4::BOTTOM_LOOP));
+  s.subcooler = bit(PXDN_RDR3X4.i(rdr3x4::TOP_LOOP));
   s.ipkd = bit(KDXR_RDIPKD.i(2));
   for (int w = 1; w <= 31; ++w) s.rea9[w] = KDXR_RDREA9.i(w);
   for (int w = 1; w <= 15; ++w) s.r3x6[w] = KDXR_RDR3X6.i(w);
@@ -297,16 +300,18 @@ Lists gather(const Shape& sh, const Areas& a) {
   if (ls.lholdval.empty()) ls.lholdval.assign(size_t(nseg), ls.rmiss);
   if (ls.vholdval.empty()) ls.vholdval.assign(size_t(nseg), ls.rmiss);
   ls.bid = text8(DMS_GLOBAL.data()[26]) + text8(DMS_GLOBAL.data()[27]);
+  // The streams' and components' identifiers, two words each, name the unknowns and rows as the
+  // engine knows them.
+  const auto ids = [&](Int off, Int n) {
+    std::vector<std::string> v;
+    for (Int k = 1; k <= n && off >= 1 && a.iwork; ++k)
+      v.push_back(text8(*reinterpret_cast<const Word*>(a.iwork + off + 2 * k - 3)) +
+                  text8(*reinterpret_cast<const Word*>(a.iwork + off + 2 * k - 2)));
+    return v;
+  };
+  ls.compid = ids(KDXR_RDWORK.i(85), sh.nctot);
   if (sh.sv) {
     outlets(a, sh, ls);
-    // The streams' identifiers, two words each, name the stream unknowns as the engine knows them.
-    const auto ids = [&](Int off, Int n) {
-      std::vector<std::string> v;
-      for (Int k = 1; k <= n && off >= 1 && a.iwork; ++k)
-        v.push_back(text8(*reinterpret_cast<const Word*>(a.iwork + off + 2 * k - 3)) +
-                    text8(*reinterpret_cast<const Word*>(a.iwork + off + 2 * k - 2)));
-      return v;
-    };
     ls.inid = ids(KDXR_RDWORK.i(83), sh.nin + sh.nqin), ls.outid = ids(KDXR_RDWORK.i(84), sh.nout + sh.nqout);
   }
   return ls;

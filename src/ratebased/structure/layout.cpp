@@ -131,6 +131,14 @@ const T& at(const std::vector<T>& v, Int k, const char* what) {
 
 }  // namespace
 
+// A design specification has its own unknown when it is active, solved with the column (code -1
+// or 2) and of a kind that has a quantity of its own (types 1 to 29 but 9 to 17, which name none).
+bool Layout::design_unknown(Int i) const {
+  const Int code = at(ls_.dscode, i, "design-specification code"), t = at(ls_.dstype, i, "design-specification type");
+  return at(ls_.dsact, i, "design-specification activity") == 1 && (code == -1 || code == 2) && t >= 1 && t <= 29 &&
+         !(t >= 9 && t <= 17);
+}
+
 void VTFLMD(Int code, bool& pl, bool& pv, bool& pa) {
   pl = code == 2 || code == 5;
   pv = code == 2 || code == 3 || code == 4;
@@ -477,6 +485,13 @@ void Layout::column_vars(Sink& out) const {
   if (sh_.variable(18)) out.var({K::PCOND_TEMP});
   out.group(30);
   if (sh_.rea9[30] != 0) out.var({K::TCOND_HDUTY});
+  // The position whose duty the total condenser duty takes besides the top stage's: the
+  // decanter of a decanting condenser, else the subcooler.
+  p.tcond = 0;
+  if (sh_.rea9[30] != 0) {
+    if (!ls_.nodec.empty() && !ls_.nodec[0]) p.tcond = sh_.nstg + 1;
+    else if (sh_.subcooler && sh_.nut > 0) p.tcond = sh_.ub() + sh_.nut;
+  }
   out.group(21);
   if (sh_.variable(17))
     for (Int s = 1; s <= sh_.nin; ++s) out.var({K::PRDROP, 0, s});
@@ -494,11 +509,8 @@ void Layout::column_vars(Sink& out) const {
       if (m <= Int(ls_.lsdval.size()) && std::fabs(ldval(m)) < ls_.rmiss) out.var({K::DEC_CONN, 0, d, 1});
     }
   out.group(16);
-  for (Int i = 1; i <= sh_.nds; ++i) {
-    const Int code = at(ls_.dscode, i, "design-specification code");
-    if (at(ls_.dsact, i, "design-specification activity") == 1 && (code == -1 || code == 2))
-      out.var({K::DSVAR, 0, i});
-  }
+  for (Int i = 1; i <= sh_.nds; ++i)
+    if (design_unknown(i)) out.var({K::DSVAR, 0, i});
   for (Int g = 1; g <= Int(ls_.grp.size()); ++g) {
     const bool flood = ls_.grp[size_t(g - 1)].nbf > 0;
     if (flood || sh_.sv) out.var({K::DIAM_SEC, 0, g});

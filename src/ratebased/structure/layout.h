@@ -135,7 +135,8 @@ struct Shape {
   bool forma = false;                 // first stream form (KDXR_RDREA8 word 8)
   bool ffvar = false;                 // feed factors are unknowns (KDXR_RDREA8 word 4)
   bool dsin = false;                  // design specifications in the system (KDXR_RDREA8 word 3)
-  bool elec = false, tsr = false, sc_last = false, ipkd = false, intv36 = false;
+  bool elec = false, tsr = false, ipkd = false, intv36 = false;
+  bool subcooler = false;             // the subcooled-reflux utility is the last position (PXDN_RDR3X4 word 5)
   Int rea9[32] = {};                  // KDXR_RDREA9 words 1..31
   Int r3x6[16] = {};                  // KDXR_RDR3X6 words 1..15
   Int nhold = 0;                      // hold-up specification unknowns (stream-variable mode)
@@ -269,6 +270,7 @@ class Layout {
   bool xvfrac(Int j) const;
   bool pdrop_var(Int j, const Context& c) const { return c.t1 > 1 && j >= 1; }
   bool fldapp(Int j, const Context& c) const;
+  bool design_unknown(Int i) const;    // design specification i has its own unknown
 
  private:
   void fix_positions();

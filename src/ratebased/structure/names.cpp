@@ -11,6 +11,7 @@
 #include <map>
 
 #include "core/format.h"
+#include "engine/uu/uu.h"
 #include "src/newton3p/names.h"
 #include "src/ratebased/structure/structure.h"
 #include "src/shared/message.h"
@@ -98,10 +99,38 @@ constexpr int kSpecCount[9] = {0, 6, 7, 8, 9, 10, 11, 14, 14};
 Namer::Namer(const Layout& lay) : L(lay), sh(lay.shape()), ls(lay.lists()) {
   pre = ls.bid + ".BLK.";
   epre = ls.bid + ".BLKEQN";
+  if (UU_RTOPNM.i(1) == 1) flow = "FLOW", enth = "ENTH";
 }
 
 std::string Namer::comp(Int i) const {
   return i >= 1 && i <= Int(ls.compid.size()) ? ls.compid[size_t(i - 1)] : num(i);
+}
+
+// A reaction's number in a name: the one the set-up gave it, else its place among the position's
+// equilibrium or its kinetic reactions.
+Int Namer::reaction_number(const Item& it) const {
+  const Int a = it.a;
+  if (a >= 1 && a <= Int(ls.rxnum.size()) && ls.rxnum[size_t(a - 1)] > 0) return ls.rxnum[size_t(a - 1)];
+  const Int set = it.j >= 1 && it.j <= sh.nseg() ? L.seg(it.j).rxset : 0;
+  if (set < 1 || set > Int(ls.rx.size())) return a;
+  const RxSet& r = ls.rx[size_t(set - 1)];
+  const bool kinetic = it.kind == K::KNEXT || it.kind == K::LF_KNEXT || it.kind == K::VF_KNEXT ||
+                       it.kind == K::E_KNEXT || it.kind == K::LF_KNEXT_EQ || it.kind == K::VF_KNEXT_EQ;
+  return a - (kinetic ? r.kn0 : r.eq0) + 1;
+}
+
+std::string Namer::inlet_id(Int s) const {
+  return s >= 1 && s <= Int(ls.inid.size()) ? ls.inid[size_t(s - 1)] : num(s);
+}
+std::string Namer::outlet_id(Int s) const {
+  return s >= 1 && s <= Int(ls.outid.size()) ? ls.outid[size_t(s - 1)] : num(s);
+}
+
+// The column stage that carries decanter d: the d-th stage with a decanter, in stage order.
+Int Namer::decanter_stage(Int d) const {
+  for (Int k = 1, n = 0; k <= sh.nstg; ++k)
+    if (!(k <= Int(ls.nodec.size()) && ls.nodec[size_t(k - 1)]) && ++n == d) return k;
+  return d;
 }
 
 std::string Namer::label(Int j) const {
@@ -118,10 +147,14 @@ std::string Namer::var(const Item& it) const {
     return k >= 1 && k <= Int(v.size()) ? v[size_t(k - 1)] : num(k);
   };
   if (const char* t = seg_token(it.kind)) {
+    // The subcooler's temperature is the subcooled temperature when its utility does not hold it.
+    if (it.kind == K::TEMP && label(j) == "SC" && sh.rea9[15] == 2 && j - sh.ub() >= 1 &&
+        (j - sh.ub()) * 6 <= Int(ls.uttab.size()) && ls.uttab[size_t((j - sh.ub() - 1) * 6 + 4)] == 0)
+      return pre + "SCTEMP";
     const std::string s = pre + t + "_" + label(j);
     return it.a > 0 ? s + "." + comp(it.a) : s;
   }
-  const Int rr = it.a >= 1 && it.a <= Int(ls.rxnum.size()) && ls.rxnum[size_t(it.a - 1)] > 0 ? ls.rxnum[size_t(it.a - 1)] : it.a;
+  const Int rr = reaction_number(it);
   const auto points = [&] { return it.kind == K::LF_EQEXT || it.kind == K::LF_KNEXT ? L.seg(j).lfp : L.seg(j).vfp; };
   switch (it.kind) {
     case K::STRIN:
@@ -132,8 +165,8 @@ std::string Namer::var(const Item& it) const {
         static const char* const head[6] = {"", "MOLES", "TEMP", "PRES", "ENTH", "MVOL"};
         return it.b <= 5 ? s + head[it.b] : s + comp(it.b - 5);
       }
-      if (it.b <= n) return s + comp(it.b) + ".MOLE_FL";
-      return s + (it.b == n + 1 ? "MOLE_FL" : it.b == n + 2 ? "MOLE_ENTH" : "PRES");
+      if (it.b <= n) return s + comp(it.b) + "." + flow;
+      return s + (it.b == n + 1 ? flow : it.b == n + 2 ? enth : "PRES");
     }
     case K::HEATIN: return ls.bid + "." + id(ls.inid, sh.nin + it.a) + ".STR.HEAT";
     case K::HEATOUT: return ls.bid + "." + id(ls.outid, sh.nout + it.a) + ".STR.HEAT";
@@ -143,7 +176,7 @@ std::string Namer::var(const Item& it) const {
       const std::string s = pre + id(ls.inid, it.a) + ".";
       if (it.b <= k) {
         const bool liq = single ? it.b == 1 : it.b <= sh.nc;
-        const Int c = single ? 1 : (liq ? it.b : it.b - sh.nc);
+        const Int c = single ? sh.key : (liq ? it.b : it.b - sh.nc);
         return s + comp(c) + (liq ? ".FL_LMFRC" : ".FL_VMFRC");
       }
       static const char* const tail[6] = {"", "FL_VFRAC", "FL_ENTHL", "FL_ENTHV", "FL_TEMP", "FL_PRES"};
@@ -171,9 +204,10 @@ std::string Namer::var(const Item& it) const {
     case K::PDROP_SEC: {
       if (it.a <= sh.npsec)
         return pre + "PDROP_SEC_" + num(it.a == 1 ? 1 : ls.pend.at(size_t(it.a - 2))) + "_" + num(ls.pend.at(size_t(it.a - 1)));
+      // A decanter's drop is from the stage that carries it, a utility's from its stage.
       const Int r = it.a - sh.npsec;
-      if (r <= sh.ndec) return pre + "PDROP_SEC_" + num(r) + "_DEC_" + num(r);
-      return pre + "PDROP_SEC_" + num(r - sh.ndec) + "_PA_" + num(r - sh.ndec);
+      if (r <= sh.ndec) return pre + "PDROP_SEC_" + num(decanter_stage(r)) + "_DEC_" + num(r);
+      return pre + "PDROP_SEC_" + num(ls.utstage.at(size_t(r - sh.ndec - 1))) + "_PA_" + num(r - sh.ndec);
     }
     case K::PRES_BOT: return pre + "PRES_" + num(sh.nstg + 1);
     case K::PRESSURE_1: return pre + "PRESSURE_1";
@@ -196,8 +230,8 @@ std::string Namer::var(const Item& it) const {
     case K::PRDROP: return pre + "PRDROP_" + id(ls.inid, it.a);
     case K::UTIL: {
       const Int l = it.a;
-      const bool sc = l == sh.nut && sh.sc_last;
       const std::string u = l <= sh.npa ? "PA_" + num(l) : (sh.tsr && l == sh.npa + 1 ? "TSR" : "SC");
+      const bool sc = u == "SC";
       if (it.b == 3) return pre + "FLOW_" + basis(ls.uttab.at(size_t((l - 1) * 6 + 1))) + "_" + u;
       if (it.b == 4) return pre + "VFRC_" + u;
       if (it.b == 5) return sc ? pre + "SCTEMP" : pre + "TSPC_" + u;
@@ -228,7 +262,7 @@ std::string Namer::var(const Item& it) const {
 std::string Namer::eqn(const Item& it) const {
   const Int j = it.j;
   const std::string st = j >= 1 && j <= sh.nseg() ? label(j) : "";
-  const Int rr = it.a >= 1 && it.a <= Int(ls.rxnum.size()) && ls.rxnum[size_t(it.a - 1)] > 0 ? ls.rxnum[size_t(it.a - 1)] : it.a;
+  const Int rr = reaction_number(it);
   if (const char* t = row_token(it.kind)) {
     // Film rows of a discretised film carry their point: LF-/VF- tokens with the point label.
     if (it.p >= 1) {
@@ -284,14 +318,32 @@ std::string Namer::eqn(const Item& it) const {
     case K::VARYEQ: return epre + "_VARY_" + num(it.a) + "_" + num(it.b);
     case K::PPOINTEQ: return epre + ".PSPEC_" + num(it.a == 1 ? 1 : ls.pend.at(size_t(it.a - 2)));
     case K::PSECEQ: return epre + ".PDROP_SEC_" + num(it.a == 1 ? 1 : ls.pend.at(size_t(it.a - 2))) + "_" + num(it.b + 1);
-    case K::PDECEQ: return epre + ".PDROP_SEC_" + num(it.a) + "_" + num(sh.nstg + it.a);
-    case K::PUTILEQ: return epre + ".PDROP_SEC_" + num(it.a) + "_" + num(sh.ub() + it.a);
+    case K::PDECEQ: return epre + ".PDROP_SEC_" + num(it.b) + "_" + num(sh.nstg + it.a);
+    case K::PUTILEQ: return epre + ".PDROP_SEC_" + num(ls.utstage.at(size_t(it.a - 1))) + "_" + num(sh.ub() + it.a);
     case K::PLINKEQ: return epre + ".PDROPBL_" + num(it.a);
-    case K::MATOUT: return ls.bid + ".STREQN_" + num(it.a) + "_" + num(it.b);
+    case K::MATOUT: {
+      // The outlet's component rows (fractions in the first form, flows in the second), then its
+      // flow, enthalpy and pressure, and in the first form its temperature and molar volume.
+      static const char* const tail[6] = {"", "TOTALFL", "MOLAREN", "STRMPRS", "STRMTMP", "STRMMVL"};
+      const std::string out = outlet_id(it.a);
+      if (it.b <= sh.nctot) return ls.bid + ".STREQN_" + (sh.forma ? "CMPFRAC_" : "CMPFLOW_") + out + "_" + comp(it.b);
+      return ls.bid + ".STREQN_" + tail[std::min<Int>(it.b - sh.nctot, 5)] + "_" + out;
+    }
     case K::HSTRBAL: return ls.bid + ".STREQN.HSTRBAL_" + label(it.a);
     case K::TCONDEQ: return epre + ".TCOND_HDUTY";
-    case K::PRDROPEQ: return epre + ".PRDROP_" + num(it.a);
-    case K::FLASHEQ: return epre + "_FL_" + num(it.a) + "_" + num(it.b);
+    case K::PRDROPEQ: return epre + ".PRDROP_" + inlet_id(it.a);
+    case K::FLASHEQ: {
+      // m component balances and m phase equilibria (m = 1 for a single-component feed, its key
+      // component), then the total balance, the energy balance, both enthalpies and the pressure.
+      const bool single = it.a <= Int(ls.insg.size()) && ls.insg[size_t(it.a - 1)] != 0;
+      const Int m = single ? 1 : sh.nc;
+      const std::string in = inlet_id(it.a);
+      const auto c = [&](Int k) { return comp(single ? sh.key : k); };
+      if (it.b <= m) return epre + "_FL_CMASSBL_" + in + "_" + c(it.b);
+      if (it.b <= 2 * m) return epre + "_FL_PHSEQBL_" + in + "_" + c(it.b - m);
+      static const char* const tail[6] = {"", "FL_TMASSBL", "FL_ENERGBL", "FL_ENTHL", "FL_ENTHV", "FL_PRES"};
+      return epre + "_" + tail[std::min<Int>(it.b - 2 * m, 5)] + "_" + in;
+    }
     default: return epre + "_?";
   }
 }

@@ -158,11 +158,11 @@ void Rows::feeds(Int j, Int e, bool sl, bool sv, bool& same, bool& other) {
           if (sh.sv) sh.forma ? col(c + 1) : run(c + 1, nc);
           col(d + k + 1);
           if (ls_) {
-            if (e > 0) col(single ? (e == 1 ? d + 1 : 0) : d + e);
+            if (e > 0) col(single ? (e == sh.key ? d + 1 : 0) : d + e);
             if (e == -1) col(d + k + 2);
           }
           if (vs_) {
-            if (e > 0) col(single ? (e == 1 ? d + 2 : 0) : d + nc + e);
+            if (e > 0) col(single ? (e == sh.key ? d + 2 : 0) : d + nc + e);
             if (e == -1) col(d + k + 3);
           }
         } else if (sh.ffo) {
@@ -786,7 +786,7 @@ void Rows::column() {
       const bool active = ls.dsact.at(size_t(i - 1)) == 1;
       if (active && t >= 1 && t <= 29 && code > 0 && !(t >= 9 && t <= 17)) design_row(i, code == 2 ? dsvar : 0);
       // The specification unknowns are numbered as the variable walk lays them out.
-      if (active && (code == -1 || code == 2)) ++dsvar;
+      if (L.design_unknown(i)) ++dsvar;
     }
     out_.trace("After design spec", 1);
     for (Int i = 1; i <= sh.nvary; ++i) {

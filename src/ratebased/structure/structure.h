@@ -44,10 +44,15 @@ class Namer {
 
  private:
   std::string comp(Int i) const;
+  Int decanter_stage(Int d) const;
+  std::string inlet_id(Int s) const;
+  Int reaction_number(const Item& it) const;
+  std::string outlet_id(Int s) const;
   const Layout& L;
   const Shape& sh;
   const Lists& ls;
   std::string pre, epre;
+  std::string flow = "MOLE_FL", enth = "MOLE_ENTH";  // the second stream form's flow and enthalpy words
 };
 void VTF_RD3NAM(const Layout& lay, Int nvar, Word* varnam, Int neqn, Word* eqnnam, Int& status);
 std::string name_text(const Word* list, Int k);

@@ -37,6 +37,7 @@ struct ColumnRB {
   Int sec_type = 4, flow = 1, nbf = 0;
   bool sv = false, elec = false, pres = false, xv = false, reactions = false, sidedraw = false, ffac = false;
   bool sump = false;                  // divided sump: the hot sump's liquid also returns to the cold
+  bool ipkd = false;                  // pressure codes propagated from the sections with stage drops
   bool designs = false;               // design specifications solved with the column
   Int cc = 0;                         // condenser distillate code
   Int rea9[32] = {};
@@ -63,6 +64,7 @@ struct ColumnRB {
     for (int w = 1; w <= 15; ++w) sh.r3x6[w] = r3x6[w];
     sh.r3x6[1] = 1, sh.r3x6[3] = nstg;
     if (pres) sh.rea9[16] = 2;
+    sh.ipkd = ipkd;
     if (sump) sh.sump = 3;
     ls.v = v;
     for (Int i = 1; i <= nc; ++i) ls.compno.push_back(100 + i), ls.compid.push_back("C" + std::to_string(i));

@@ -126,6 +126,9 @@ const Config kConfigs[] = {
     {"divided_sump", [](ColumnRB& c) { c.sump = true; }, false},
     {"design_specifications", [](ColumnRB& c) { c.designs = true; }, false},
     {"design_specifications_feed_factor", [](ColumnRB& c) { c.designs = true, c.ffac = true; }, false},
+    {"stream_variables", [](ColumnRB& c) { c.sv = true; }, false},
+    {"pressure_drop_links", [](ColumnRB& c) { c.pres = true, c.ipkd = true, c.r3x6[15] = 1; }, false},
+    {"stream_variables_pressures", [](ColumnRB& c) { c.sv = true, c.pres = true, c.reactions = true, c.lfc = c.vfc = 2; }, false},
 };
 
 class Table : public Structure, public ::testing::WithParamInterface<Config> {};
@@ -168,7 +171,7 @@ TEST_P(Table, ServicesAgreePositionByPosition) {
   for (Int k = 1; k <= nvar; ++k) {
     const Int j = r.var_seg[size_t(k - 1)];
     const vt::Item& e = r.vars[size_t(k - 1)];
-    if (j > nseg || e.kind == vt::K::RATIO_DVAP) continue;
+    if (j < 1 || j > nseg || e.kind == vt::K::RATIO_DVAP) continue;  // stream and column-wide unknowns carry no position
     EXPECT_NE(vt::name_text(vn.data(), k).find("_" + namer.label(j)), std::string::npos) << vt::name_text(vn.data(), k);
   }
 
@@ -192,7 +195,12 @@ TEST_P(Table, ServicesAgreePositionByPosition) {
     }
   }
   for (Int i = 1; i <= neqn; ++i) EXPECT_EQ(row_used[size_t(i)], 1) << vt::name_text(en.data(), i);
-  for (Int k = 1; k <= nvar; ++k) EXPECT_EQ(col_used[size_t(k)], 1) << vt::name_text(vn.data(), k);
+  // An inlet stream's total flow and pressure are the upstream block's to fix: the column's rows
+  // read only the parts its balances take.
+  for (Int k = 1; k <= nvar; ++k) {
+    if (r.vars[size_t(k - 1)].kind == vt::K::STRIN) continue;
+    EXPECT_EQ(col_used[size_t(k)], 1) << vt::name_text(vn.data(), k);
+  }
 
   // Block index: each kind is the position of its group's first unknown.
   const vt::BlockIndex ix = vt::VTIXIN(lay);
@@ -233,6 +241,7 @@ TEST_P(Table, ServicesAgreePositionByPosition) {
   for (int t = 0; t <= 2; ++t) {
     vt::Scales sc;
     sc.F = 10, sc.H = 1000, sc.RT = 0.01, sc.P = 1.0e5, sc.tl = sc.tv = t;
+    sc.fmax = sc.omax = 50;  // the largest inlet and outlet flows bound the stream unknowns
     std::vector<Real> x(static_cast<size_t>(nvar)), up(static_cast<size_t>(nvar)), lo(static_cast<size_t>(nvar)), stp(static_cast<size_t>(nvar));
     st = 0;
     MapValues packed = state;
@@ -480,6 +489,24 @@ TEST_F(Structure, FeedFlashRowsHoldTheFlashUnknowns) {
     EXPECT_EQ(rows, single ? 7 : 2 * col.nc + 5);
     for (Int c : flash) EXPECT_EQ(used.count(c), 1u) << "flash unknown " << c;
     EXPECT_EQ(used.count(lay.positions().blk[size_t(col.feed)].pres), 0u);
+    // The feed stage's liquid balances take the first part fraction in the row of its component:
+    // the key component of a single-component feed.
+    Int seen = 0;
+    for (size_t k = 0; k < r.rows.size(); ++k) {
+      const vt::Item& e = r.rows[k];
+      if (e.kind != vt::K::LIQ_CMBAL || e.j != col.feed) continue;
+      ++seen;
+      const bool has = std::find(r.entries[k].begin(), r.entries[k].end(), flash[0]) != r.entries[k].end();
+      EXPECT_EQ(has, e.a == (single ? col.sh.key : 1)) << "component " << e.a;
+    }
+    EXPECT_EQ(seen, col.nc);
+    const vt::Namer n(lay);
+    const std::string c = single ? "C2" : "C1";
+    EXPECT_EQ(n.var(r.vars[size_t(flash[0] - 1)]), "B1.BLK.F1." + c + ".FL_LMFRC");
+    EXPECT_EQ(n.eqn({vt::K::FLASHEQ, 0, 1, 1}), "B1.BLKEQN_FL_CMASSBL_F1_" + c);
+    EXPECT_EQ(n.eqn({vt::K::FLASHEQ, 0, 1, m + 1}), "B1.BLKEQN_FL_PHSEQBL_F1_" + c);
+    EXPECT_EQ(n.eqn({vt::K::FLASHEQ, 0, 1, 2 * m + 2}), "B1.BLKEQN_FL_ENERGBL_F1");
+    EXPECT_EQ(n.eqn({vt::K::FLASHEQ, 0, 1, 2 * m + 5}), "B1.BLKEQN_FL_PRES_F1");
   }
 }
 
@@ -588,6 +615,115 @@ TEST_F(Structure, NamesFollowTheEquationOrientedPattern) {
   EXPECT_EQ(n.eqn({vt::K::ENERGBL, 1}), "B1.BLKEQN_CONDHDT");
   EXPECT_EQ(n.eqn({vt::K::ENERGBL, 5}), "B1.BLKEQN_REBLHDT");
   EXPECT_EQ(n.label(3), "3");
+  // Reactions the set-up gave no number are numbered by their place among the position's
+  // equilibrium reactions, or among its kinetic ones (entries 2 and 3 of the list here).
+  ColumnRB rx;
+  rx.reactions = true;
+  rx.build();
+  rx.ls.rxnum = {0, 0, 7};
+  const vt::Layout rl(rx.sh, rx.ls);
+  const vt::Namer m(rl);
+  EXPECT_EQ(m.var({vt::K::EQEXT, 3, 1}), "B1.BLK.EQEXT1_3");
+  EXPECT_EQ(m.var({vt::K::KNEXT, 3, 2}), "B1.BLK.KNEXT1_3");
+  EXPECT_EQ(m.var({vt::K::KNEXT, 3, 3}), "B1.BLK.KNEXT7_3");
+  EXPECT_EQ(m.eqn({vt::K::RXNEQ, 3, 1}), "B1.BLKEQN_RXNEQ1_3");
+  EXPECT_EQ(m.eqn({vt::K::E_KNEXT, 3, 2}), "B1.BLKEQN_KNEXT1_3");
+}
+
+// The second stream form's flow and enthalpy words follow the host's naming option; the
+// subcooler's utility quantities and, when no utility word holds it, its temperature carry the
+// subcooled names; decanter and utility pressure drops name their stages; the stream rows name
+// their streams and quantities (the names are read on
+// a column given a subcooler, decanters and a pumparound after its layout).
+TEST_F(Structure, StreamAndSubcoolerNames) {
+  ColumnRB col;
+  col.sv = true;
+  col.build();
+  const vt::Layout lay(col.sh, col.ls);
+  for (const auto& [option, flow, enth] : {std::tuple{1, "FLOW", "ENTH"}, std::tuple{0, "MOLE_FL", "MOLE_ENTH"}}) {
+    UU_RTOPNM.i(1) = option;
+    const vt::Namer n(lay);
+    EXPECT_EQ(n.var({vt::K::STRIN, 0, 1, 2}), std::string("B1.F1.STR.C2.") + flow);
+    EXPECT_EQ(n.var({vt::K::STRIN, 0, 1, col.nc + 1}), std::string("B1.F1.STR.") + flow);
+    EXPECT_EQ(n.var({vt::K::STROUT, 0, 2, col.nc + 2}), std::string("B1.B.STR.") + enth);
+  }
+  {
+    const vt::Namer n(lay);
+    EXPECT_EQ(n.eqn({vt::K::MATOUT, 0, 2, 1}), "B1.STREQN_CMPFLOW_B_C1");
+    EXPECT_EQ(n.eqn({vt::K::MATOUT, 0, 2, col.nc + 1}), "B1.STREQN_TOTALFL_B");
+    EXPECT_EQ(n.eqn({vt::K::MATOUT, 0, 2, col.nc + 3}), "B1.STREQN_STRMPRS_B");
+    EXPECT_EQ(n.eqn({vt::K::PRDROPEQ, 0, 1}), "B1.BLKEQN.PRDROP_F1");
+    col.sh.forma = true;
+    EXPECT_EQ(n.eqn({vt::K::MATOUT, 0, 1, 2}), "B1.STREQN_CMPFRAC_D_C2");
+    EXPECT_EQ(n.eqn({vt::K::MATOUT, 0, 1, col.nc + 5}), "B1.STREQN_STRMMVL_D");
+    col.sh.forma = false;
+  }
+  col.sh.nut = 1, col.sh.rea9[15] = 2;
+  col.ls.uttab = {0, 0, 0, 0, 0, 0};
+  const vt::Namer n(lay);
+  const Int sc = col.nstg + 1;
+  EXPECT_EQ(n.label(sc), "SC");
+  EXPECT_EQ(n.var({vt::K::TEMP, sc}), "B1.BLK.SCTEMP");
+  col.sh.rea9[15] = 1;
+  EXPECT_EQ(n.var({vt::K::TEMP, sc}), "B1.BLK.TEMP_SC");
+  col.sh.rea9[15] = 2, col.ls.uttab[4] = 2;
+  EXPECT_EQ(n.var({vt::K::TEMP, sc}), "B1.BLK.TEMP_SC");
+  EXPECT_EQ(n.var({vt::K::UTIL, 0, 1, 5}), "B1.BLK.SCTEMP");
+  EXPECT_EQ(n.var({vt::K::UTIL, 0, 1, 6}), "B1.BLK.DEGSUB");
+  col.sh.npa = 1;
+  EXPECT_EQ(n.var({vt::K::UTIL, 0, 1, 5}), "B1.BLK.TSPC_PA_1");
+  EXPECT_EQ(n.var({vt::K::UTIL, 0, 1, 6}), "B1.BLK.DELT_PA_1");
+  // Decanters on stages 3 and 5 and a pumparound drawn from stage 4: their pressure drops run
+  // from the stage that carries or feeds them.
+  col.sh.ndec = 2;
+  col.ls.nodec = {true, true, false, true, false};
+  col.ls.utstage = {4};
+  const Int dec = col.sh.npsec + 1;
+  EXPECT_EQ(n.var({vt::K::PDROP_SEC, 0, dec}), "B1.BLK.PDROP_SEC_3_DEC_1");
+  EXPECT_EQ(n.var({vt::K::PDROP_SEC, 0, dec + 1}), "B1.BLK.PDROP_SEC_5_DEC_2");
+  EXPECT_EQ(n.var({vt::K::PDROP_SEC, 0, dec + 2}), "B1.BLK.PDROP_SEC_4_PA_1");
+  EXPECT_EQ(n.eqn({vt::K::PDECEQ, 0, 2, 5}), "B1.BLKEQN.PDROP_SEC_5_7");
+  EXPECT_EQ(n.eqn({vt::K::PUTILEQ, 0, 1}), "B1.BLKEQN.PDROP_SEC_4_8");
+}
+
+// The total condenser duty takes the top stage's duty and, on a decanting condenser, the
+// decanter's (the first position after the stages); without the total duty, none.
+TEST_F(Structure, TotalCondenserDutyTakesTheDecantersDuty) {
+  ColumnRB col;
+  col.rea9[30] = 1;
+  col.build();
+  const auto second = [&] { return vt::Layout(col.sh, col.ls).positions().tcond; };
+  EXPECT_EQ(second(), 0);
+  col.ls.nodec = {false, true, true, true, true};
+  EXPECT_EQ(second(), col.nstg + 1);
+  col.sh.rea9[30] = 0;
+  EXPECT_EQ(second(), 0);
+}
+
+// Design specifications solved with their own unknown: the stage temperature has one, held by its
+// row; a column-quantity kind (type 12) names no quantity and has neither unknown nor row.
+TEST_F(Structure, DesignSpecificationUnknownsOnlyForKindsWithAQuantity) {
+  ColumnRB col;
+  col.designs = true;
+  col.build();
+  col.ls.dscode = {1, 1, 1, 1, 2, 2};
+  const vt::Layout lay(col.sh, col.ls);
+  const Recorder r = record(lay);
+  Int own = 0, n = 0;
+  for (size_t k = 0; k < r.vars.size(); ++k) {
+    if (r.vars[k].kind != vt::K::DSVAR) continue;
+    ++n, own = Int(k) + 1;
+    EXPECT_EQ(r.vars[k].a, 5);
+  }
+  EXPECT_EQ(n, 1);
+  Int rows = 0;
+  for (size_t k = 0; k < r.rows.size(); ++k) {
+    if (r.rows[k].kind != vt::K::DSEQ) continue;
+    ++rows;
+    const bool holds = std::find(r.entries[k].begin(), r.entries[k].end(), own) != r.entries[k].end();
+    EXPECT_EQ(holds, r.rows[k].a == 5) << "specification " << r.rows[k].a;
+  }
+  EXPECT_EQ(rows, 5);
 }
 
 // A service whose count differs from the dimensions' says so and writes nothing past its lists.
