@@ -18,9 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/props/ppmon.h"
 #include "engine/uu/uu.h"
 #include "src/newton2p/equations.h"
+#include "src/records/records.h"
 
 namespace kdx::cmb {
 namespace {
@@ -70,33 +73,59 @@ void size_derivs(Int nc, Int ns, StageDerivs& d) {
 
 bool holds(const RMat& m, Int nc, Int j) { return m.rows() == nc && m.cols() >= j; }
 
-// Stage j with rigorous properties.
+// The chemistry set-up's activity basis of stage j: 1 or 2 for a component whose activity the
+// stage's equilibria take referred to infinite dilution in water (a property section's Henry
+// component), else 0. Empty when the set-up left no matrix.
+IVec activity_basis(Int nc, Int j) {
+  const Int at = KDXR_RDREAC.i(3), base = DMS_WORK.i(dmsw::IAREA);
+  if (at < 1 || base < 1 || nc < 1) return IVec();
+  return IVec(reinterpret_cast<Int*>(DMS_PLEX + (base - 1) + (at - 1)) + (j - 1) * nc, nc);
+}
+
+// Stage j with rigorous properties. A component the activity basis marks takes gamma / gamma_inf,
+// gamma_inf its coefficient at infinite dilution in water at the stage's T and P: the basis its
+// Henry constant and the constants of its equilibria are on, as the K-value routine and the local
+// model take it.
 Int rigorous_stage(const Shape& sh, IVec opt, IVec ids, Int j, EqState& st, StageDerivs* d) {
   const Int nc = sh.nc;
   const Int* o = opt.size() >= 6 * j ? &opt(6 * (j - 1) + 1) : nullptr;
   const Real t = st.T(j), p = st.P(j), ls = st.Ls(j), vs = st.Vs(j);
   // The diagonal form leaves every composition derivative out.
   const bool deriv = d != nullptr, comp = sh.kform < 3, pres = sh.pv[6];
-  Phi L, V;
+  Phi L, V, W;
   if (Int s = fugacities(t, p, &st.x(1, j), nc, ids.data(), o, true, deriv, comp, pres, L); s != 0) return s;
   if (Int s = fugacities(t, p, &st.y(1, j), nc, ids.data(), o, false, deriv, comp, pres, V); s != 0) return s;
+  const IVec basis = activity_basis(nc, j);
+  const Int water = UU_KDXC13.i(uufw::WATER);
+  bool unsymmetric = false;
+  for (Int i = 1; i <= basis.size(); ++i) unsymmetric = unsymmetric || basis(i) == 1 || basis(i) == 2;
+  if (unsymmetric && water >= 1 && water <= nc) {
+    std::vector<Real> xw(size_t(nc), 0.0);
+    xw[size_t(water - 1)] = 1.0;
+    if (Int s = fugacities(t, p, xw.data(), nc, ids.data(), o, true, deriv, false, pres, W); s != 0) return s;
+  } else {
+    unsymmetric = false;
+  }
   const size_t base = size_t(nc * nc * (j - 1));
   for (Int i = 1; i <= nc; ++i) {
     const size_t a = size_t(i - 1);
     const Real pure_x = 1.0;
     Phi P0;
     if (Int s = fugacities(t, p, &pure_x, 1, &ids(i), o, true, deriv, false, pres, P0); s != 0) return s;
-    const Real phil = L.phi[a], g = phil / P0.phi[0];
+    const Real phil = L.phi[a];
+    // In the unsymmetric case the pure liquid's coefficient gives way to the infinitely dilute one.
+    const bool inf = unsymmetric && (basis(i) == 1 || basis(i) == 2) && i != water;
+    const Real ref = inf ? W.phi[a] : P0.phi[0], g = phil / ref;
     if (holds(st.phiL, nc, j)) st.phiL(i, j) = phil;
     if (holds(st.phiV, nc, j)) st.phiV(i, j) = V.phi[a];
     if (holds(st.gam, nc, j)) st.gam(i, j) = g;
     if (!d) continue;
     const size_t v = size_t((j - 1) * nc) + a;
     d->dpLdT[v] = L.dt[a], d->dpVdT[v] = V.dt[a];
-    d->dgdT[v] = g * (L.dt[a] / phil - P0.dt[0] / P0.phi[0]);
+    d->dgdT[v] = g * (L.dt[a] / phil - (inf ? W.dt[a] : P0.dt[0]) / ref);
     if (pres) {
       d->dpLdP[v] = L.dp[a], d->dpVdP[v] = V.dp[a];
-      d->dgdP[v] = g * (L.dp[a] / phil - P0.dp[0] / P0.phi[0]);
+      d->dgdP[v] = g * (L.dp[a] / phil - (inf ? W.dp[a] : P0.dp[0]) / ref);
     }
     // A mole-number derivative at 1 kmol is the flow derivative times the phase's total.
     for (Int m = 1; m <= nc; ++m) {

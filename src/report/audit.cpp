@@ -15,8 +15,10 @@
 #include "core/text.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/given.h"
+#include "engine/dms/words.h"
 #include "engine/du/records.h"
 #include "engine/ppstub/records.h"
+#include "engine/props/kept.h"
 #include "engine/props/ppmon.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
@@ -314,6 +316,17 @@ PhaseCoefficients phase_coefficients(const Pass& p, Int j, Real t, Real pr, cons
   DMS_PPENT();
   PPMON_FUGLY(&t, &pr, x, y, &nc, p.idxcl.data(), opt, &level, &one, c.phil.data(), d.data(), &st[0]);
   PPMON_GMACAL(&nc, &level, p.idxcl.data(), opt, &t, &pr, c.phil.data(), c.gam.data());
+  // A component the chemistry set-up's activity basis marks on this stage takes its activity
+  // referred to infinite dilution in water, as the rows and its constants do: the monitor keeps
+  // that coefficient apart.
+  if (const Int at = KDXR_RDREAC.i(3), base = DMS_WORK.i(dmsw::IAREA); at >= 1 && base >= 1 && j >= 1) {
+    const Int* kind = reinterpret_cast<const Int*>(DMS_PLEX + (base - 1)) + (at - 1) + (j - 1) * nc;
+    for (Int i = 1; i <= nc; ++i)
+      if (kind[i - 1] == 1 || kind[i - 1] == 2) {
+        const Int item = kind[i - 1] == 1 ? 29 : 280;
+        c.gam[size_t(i - 1)] = DMS_GTPRPS(&item, &i);
+      }
+  }
   PPMON_FUGV(&t, &pr, y, &nc, p.idxcl.data(), opt, &level, &one, c.phiv.data(), d.data(), &st[1]);
   Real dv = 0;
   PPMON_VOLL(&t, &pr, x, &nc, p.idxcl.data(), opt, &level, &one, &c.vl, &dv, &st[2]);

@@ -1615,11 +1615,15 @@ TEST(IonicColumn, TheSourWaterStripperOnATrueSpeciesChemistryTakesItsHenrySolute
 
 // The caustic wash on NRTL with a water/hydrogen sulphide pair (ln gamma_inf of the gas 1) and
 // its laws on the activity basis: a property section naming the gas a Henry component of both
-// stages gives its activity coefficients the unsymmetric basis where the K-value routine and the
-// local model take them, and the report lists the section with its set. The two-phase Newton
-// rows take the method's own coefficients, so the column, its balances and its audit stay those
-// of the run without the section. A Henry component that is no HENRY solute is refused.
-TEST(IonicColumn, APropertySectionsHenryComponentsLeaveTheTwoPhaseNewtonColumnAlone) {
+// stages gives its activity coefficient the unsymmetric basis its Henry and dissociation
+// constants are on, in the two-phase Newton rows and the final check as where the K-value routine
+// and the local model take it, and the report lists the section with its set. Without the
+// section the rows read the method's own coefficient, gamma_inf = e at this dilution; with it the
+// molecular gas's activity is e times smaller at one molality, so the laws hold with e times the
+// molecular gas in the liquid, and with it the gas left in the sweet gas, every ion as before.
+// The rows once took the method's coefficient with the section too, and the column was the one
+// without it. A Henry component that is no HENRY solute is refused.
+TEST(IonicColumn, APropertySectionsHenryComponentsReferTheGassActivityToInfiniteDilution) {
   auto with = [](const std::string& section) {
     std::string s = kCausticWash;
     auto put = [&s](const std::string& from, const std::string& to) { s.replace(s.find(from), from.size(), to); };
@@ -1635,12 +1639,19 @@ TEST(IonicColumn, APropertySectionsHenryComponentsLeaveTheTwoPhaseNewtonColumnAl
   ASSERT_NO_FATAL_FAILURE(ionic_audited_json(r, doc));
   ASSERT_EQ(plain.status, 0) << plain.messages;
   ASSERT_EQ(r.n, 2);
-  for (Int j = 1; j <= r.n; ++j) {
-    EXPECT_NEAR(r.T[size_t(j - 1)], plain.T[size_t(j - 1)], 1e-9) << j;
-    for (Int i = 1; i <= r.nc; ++i)
-      EXPECT_NEAR(r.x[size_t(j - 1)][size_t(i - 1)], plain.x[size_t(j - 1)][size_t(i - 1)],
-                  1e-8 * plain.x[size_t(j - 1)][size_t(i - 1)] + 1e-30) << j << " " << i;
-  }
+  // Stage by stage up the column the gas's activity gains its factor e: on the bottom stage, where
+  // the gas enters and nearly all of it is hydrosulphide, the molecular gas is e times as much; the
+  // vapour it sends up carries that by Henry's law, and the top stage, where the hydrosulphide is
+  // a trace too, multiplies it once more, as does the sweet gas in equilibrium with it.
+  constexpr Int kH2S = 3, kNa = 4, kHS = 7;
+  auto ratio = [&](Int i, Int j) { return r.x[size_t(j - 1)][size_t(i - 1)] / plain.x[size_t(j - 1)][size_t(i - 1)]; };
+  const Real e = std::exp(1.0);
+  EXPECT_NEAR(ratio(kH2S, 2), e, 0.01 * e);
+  EXPECT_NEAR(ratio(kHS, 2), 1.0, 1e-6);
+  EXPECT_NEAR(ratio(kH2S, 1), e * e, 0.01 * e * e);
+  EXPECT_NEAR(ratio(kHS, 1), e, 0.01 * e);
+  for (Int j = 1; j <= r.n; ++j) EXPECT_NEAR(ratio(kNa, j), 1.0, 1e-6) << j;
+  EXPECT_NEAR(r.products[0].comp[size_t(kH2S - 1)] / plain.products[0].comp[size_t(kH2S - 1)], e * e, 0.01 * e * e);
   const Real in = r.feeds[0].enthalpy + r.feeds[1].enthalpy, out = r.products[0].enthalpy + r.products[1].enthalpy;
   EXPECT_NEAR(out, in, 1e-9 * std::fabs(in));
   bool listed = false;
