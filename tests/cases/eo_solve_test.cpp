@@ -1144,6 +1144,14 @@ TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
 INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                          ::testing::Values(EoSolveColumn{.label = "EthanolWater", .example = "examples/ethanol-water.toml",
                                                          .feed_drops = true, .condenser_duty = true},
+                                           // A Henry component's activity referred to infinite dilution
+                                           // in the reaction rows: gamma / gamma_inf and its slopes. The
+                                           // liquid enthalpy's slopes in the dissolved methane are the
+                                           // property system's central differences (4e-4 off); the ions
+                                           // are absent from the vapour.
+                                           EoSolveColumn{.label = "CausticWashHenrySection",
+                                                         .example = "tests/cases/columns/caustic-wash-henry-section.toml",
+                                                         .jac_rel = 1e-3, .vanishing_share = 0.3},
                                            // The condenser's duty as a heat outlet: its heat-stream row.
                                            EoSolveColumn{.label = "EthanolWaterCondenserHeatOutlet",
                                                          .example = "examples/ethanol-water.toml",
