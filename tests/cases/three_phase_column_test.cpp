@@ -1066,6 +1066,31 @@ TEST(EthanolBenzeneDehydration, WithMoreEntrainerTheNewtonColumnIsInEquilibriumE
   EXPECT_NEAR(r.stage(kThreePhaseColumnT, 1), az.T, 0.2);
 }
 
+// With 1 kmol/hr of makeup the same column once ended 0 with its condenser's liquid held as one
+// liquid beside a trace (1e-20) of a first liquid, 0.1 K below its bubble point as two liquids:
+// that liquid splits off 8 % of a benzene layer at its temperature, and the decanter returned a
+// "first liquid" 1.6e-3 from its second, so the water layer drawn was the condensate itself. The
+// condenser keeps both liquids in its rows, and its trace was let pass unjudged. Now the
+// condensate's stability is tested as any stage's, and the solve starts again from its split:
+// no status 0 unless every stage is its own three-phase flash.
+TEST(EthanolBenzeneDehydration, ACondenserLiquidThatSplitsIsNoSolution) {
+  auto table = toml::parse_file(
+      (kThreePhaseColumnSource / "tests" / "cases" / "columns" / "ethanol-benzene-dehydration.toml").string());
+  table["STREAMS"]["BENZ"].as_table()->insert_or_assign("TOTAL-FLOW", "1 kmol/hr");
+  toml::table qn;
+  qn.insert("QN", "1.6 MW");
+  table["COLUMN"].as_table()->insert_or_assign("COL-SPECS", qn);
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r, 1e-7);
+  if (r.status == 0) {
+    expect_stages_are_their_three_phase_flash(r);
+    return;
+  }
+  EXPECT_EQ(r.status, -100);
+  EXPECT_NE(r.messages.find("STARTED AGAIN FROM THE LIQUID-LIQUID SPLIT OF STAGES\n         1\n"), std::string::npos)
+      << r.messages;
+}
+
 // A water stripper whose decanter draws the butanol layer whole and returns the water layer: the
 // first liquid (butanol-rich) is the lesser part of the feed's liquid, and a decanter stage
 // started from it alone had one liquid, drew it whole and gave no reflux (-15). Checked against
