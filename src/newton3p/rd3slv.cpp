@@ -98,11 +98,10 @@ Int column_phase_test(Int* intv, Real* realv, bool settled) {
   for (Int j = 1; j <= n; ++j) {
     // before < 1 only where both liquids were there, so the flags are in range.
     if (before[size_t(j - 1)] >= kFadingShare || !(on(a.pl1(j)) && on(a.pl2(j)))) continue;
-    // A liquid the item must keep is seeded by the test, not split: its share says nothing.
-    if ((j <= a.keep1.size() && on(a.keep1(j))) || (j <= a.keep2.size() && on(a.keep2(j)))) {
-      before[size_t(j - 1)] = 1.0;
-      continue;
-    }
+    // A liquid the item must keep is seeded by the test, not split: its share says nothing. Its
+    // trace is still judged by the stability of the liquid kept beside it (trace_liquids): a
+    // condenser kept at a trace of its first liquid held its condensate as one liquid that splits.
+    if ((j <= a.keep1.size() && on(a.keep1(j))) || (j <= a.keep2.size() && on(a.keep2(j)))) continue;
     if (a.b1(j) >= kFadingShare && a.b2(j) >= kFadingShare) return 8;
   }
   return kept.empty() ? 0 : trace_liquids(a, before, kept);

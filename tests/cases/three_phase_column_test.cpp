@@ -1009,6 +1009,88 @@ INSTANTIATE_TEST_SUITE_P(Algorithms, IsobutanolDryingDefaultStart, ::testing::Va
                            return s;
                          });
 
+// The ethanol-benzene dehydration column given a reboiler duty (1.6 MW) and 8 kmol/hr of benzene
+// makeup, a set 3P-NEWTON converges from its own start (the file's own set does not; see the
+// file). Against physics: every stage is its own liquids and vapour as the three-phase flash finds
+// them (only the condenser splits), the decanter's two liquids have equal activities x gamma of
+// every component (x phi at the same T and P) and differ, every component and the enthalpy
+// balance over the column, the benzene leaves in the water layer, the bottoms are nearly pure
+// ethanol, and the condensate boils within a few tenths of a kelvin of the ternary heteroazeotrope
+// (published 64.86 C, mole fractions 0.228 ethanol, 0.233 water, 0.539 benzene: Horsley; the
+// property method's own bubble point there is 64.2 C).
+TEST(EthanolBenzeneDehydration, WithMoreEntrainerTheNewtonColumnIsInEquilibriumEverywhere) {
+  auto table = toml::parse_file(
+      (kThreePhaseColumnSource / "tests" / "cases" / "columns" / "ethanol-benzene-dehydration.toml").string());
+  table["STREAMS"]["BENZ"].as_table()->insert_or_assign("TOTAL-FLOW", "8 kmol/hr");
+  toml::table qn;
+  qn.insert("QN", "1.6 MW");
+  table["COLUMN"].as_table()->insert_or_assign("COL-SPECS", qn);
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r, 1e-7);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  EXPECT_EQ(expect_stages_are_their_three_phase_flash(r), 1);
+  const kdx::flash::Thermo* thermo = kdx::flash::current_thermo();
+  ASSERT_NE(thermo, nullptr);
+  const Int nc = r.b.ncomp, n = r.nstg(), d = n + 1, ethanol = 1, water = 2, benzene = 3;
+  const size_t m = static_cast<size_t>(nc);
+  std::vector<Real> x1(m), x2(m), l1(m), l2(m);
+  for (Int i = 1; i <= nc; ++i) x1[size_t(i - 1)] = r.comp(kX1, i, d), x2[size_t(i - 1)] = r.comp(kX2, i, d);
+  const Real td = r.stage(kThreePhaseColumnT, d), pd = r.stage(kThreePhaseColumnP, d);
+  ASSERT_TRUE(thermo->lnphi(kdx::flash::Phase::Liquid, td, pd, x1.data(), l1.data()));
+  ASSERT_TRUE(thermo->lnphi(kdx::flash::Phase::Liquid, td, pd, x2.data(), l2.data()));
+  for (size_t i = 0; i < m; ++i)
+    EXPECT_NEAR(std::log(x1[i]) + l1[i], std::log(x2[i]) + l2[i], 1e-5) << "decanter, component " << i + 1;
+  EXPECT_GT(x2[size_t(water - 1)] - x1[size_t(water - 1)], 0.2);
+  EXPECT_GT(x1[size_t(benzene - 1)] - x2[size_t(benzene - 1)], 0.4);
+  // Products: the organic layer is all returned, the water layer drawn, the bottoms below.
+  const auto feed = kdx::test::read_stream(r.b.inlets[0], nc), benz = kdx::test::read_stream(r.b.inlets[1], nc);
+  const auto org = kdx::test::read_stream(r.b.outlets[0], nc), aq = kdx::test::read_stream(r.b.outlets[1], nc),
+             btms = kdx::test::read_stream(r.b.outlets[2], nc);
+  EXPECT_EQ(org.total, 0.0);
+  for (size_t i = 0; i < m; ++i) {
+    EXPECT_NEAR(aq.comp[i] / aq.total, x2[i], 1e-9) << "component " << i + 1;
+    EXPECT_NEAR(aq.comp[i] + btms.comp[i], feed.comp[i] + benz.comp[i], 1e-9 * feed.total) << "component " << i + 1;
+  }
+  const Real q1 = r.stage(kThreePhaseColumnQ, 1), qn_ = r.stage(kThreePhaseColumnQ, n);
+  EXPECT_NEAR((aq.enthalpy + btms.enthalpy - feed.enthalpy - benz.enthalpy - q1 - qn_) / qn_, 0.0, 1e-6);
+  EXPECT_GT(aq.comp[size_t(benzene - 1)], 0.999 * benz.total);
+  EXPECT_GT(btms.comp[size_t(ethanol - 1)] / btms.total, 0.99);
+  kdx::flash::Spec s;
+  s.kind = kdx::flash::Kind::VfP;
+  s.P = r.stage(kThreePhaseColumnP, 1);
+  s.vf = 0.0;
+  s.phases = 3;
+  const kdx::flash::Result az = kdx::flash::flash(*thermo, {0.228, 0.233, 0.539}, s);
+  ASSERT_EQ(az.code, kdx::flash::OK);
+  EXPECT_NEAR(az.T - 273.15, 64.86, 0.7);
+  EXPECT_NEAR(r.stage(kThreePhaseColumnT, 1), az.T, 0.2);
+}
+
+// With 1 kmol/hr of makeup the same column once ended 0 with its condenser's liquid held as one
+// liquid beside a trace (1e-20) of a first liquid, 0.1 K below its bubble point as two liquids:
+// that liquid splits off 8 % of a benzene layer at its temperature, and the decanter returned a
+// "first liquid" 1.6e-3 from its second, so the water layer drawn was the condensate itself. The
+// condenser keeps both liquids in its rows, and its trace was let pass unjudged. Now the
+// condensate's stability is tested as any stage's, and the solve starts again from its split:
+// no status 0 unless every stage is its own three-phase flash.
+TEST(EthanolBenzeneDehydration, ACondenserLiquidThatSplitsIsNoSolution) {
+  auto table = toml::parse_file(
+      (kThreePhaseColumnSource / "tests" / "cases" / "columns" / "ethanol-benzene-dehydration.toml").string());
+  table["STREAMS"]["BENZ"].as_table()->insert_or_assign("TOTAL-FLOW", "1 kmol/hr");
+  toml::table qn;
+  qn.insert("QN", "1.6 MW");
+  table["COLUMN"].as_table()->insert_or_assign("COL-SPECS", qn);
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r, 1e-7);
+  if (r.status == 0) {
+    expect_stages_are_their_three_phase_flash(r);
+    return;
+  }
+  EXPECT_EQ(r.status, -100);
+  EXPECT_NE(r.messages.find("STARTED AGAIN FROM THE LIQUID-LIQUID SPLIT OF STAGES\n         1\n"), std::string::npos)
+      << r.messages;
+}
+
 // A water stripper whose decanter draws the butanol layer whole and returns the water layer: the
 // first liquid (butanol-rich) is the lesser part of the feed's liquid, and a decanter stage
 // started from it alone had one liquid, drew it whole and gave no reflux (-15). Checked against
