@@ -115,6 +115,7 @@ Shape Shape::read() {
   s.oneset = UU_KDXEFF.on(3);
   s.three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE);
   s.tsr = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP);
+  s.subcool = PXDN_RDR3X4.on(rdr3x4::TOP_LOOP);
   s.special = KDXR_KDXRC8.on(kdxrc8::ZEROB);
   for (int w = 1; w <= 31; ++w) s.rea9[w] = KDXR_RDREA9.i(w);
   for (int w = 1; w <= 15; ++w) s.r3x6[w] = KDXR_RDR3X6.i(w);
@@ -171,10 +172,11 @@ void Layout::fix_positions() {
   }
   for (Int j = 1; j <= sh_.nitem; ++j)
     if (code0(ls_.nef1, j) > 0 || code0(ls_.nef2, j) > 0) pos_.some_eff = true;
-  // The item whose duty the condenser-duty unknown stands for.
+  // The item whose duty joins the condenser's in the total condenser duty: the decanter on the top
+  // stage, else the subcooler of a subcooled reflux (never the bottom's thermosyphon reboiler).
   if (sh_.rea9[30] != 0) {
     if (!bit(ls_.nodec, 1)) pos_.tcond_item = sh_.nstg + 1;
-    else if (sh_.tsr && sh_.npa > 0) pos_.tcond_item = sh_.nsd + sh_.npa;
+    else if (sh_.subcool && sh_.npa > 0) pos_.tcond_item = sh_.nsd + sh_.npa;
   }
 }
 

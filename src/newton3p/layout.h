@@ -120,6 +120,7 @@ struct Shape {
   bool fw = false, sv = false, sf = false, ff = false, fr = false, notot = false, tv = false;
   bool three = false, tsr = false, hyd = false, dsin = false, special = false, effon = false, oneset = false;
   bool murphree = false;               // Murphree stage efficiencies (thermal or not)
+  bool subcool = false;                // the last pumparound is the subcooled reflux (PXDN_RDR3X4 word 5)
   bool pv[8] = {};                     // KDXR_RDPVAR words 1..7
   Int rea9[32] = {};                   // KDXR_RDREA9 words 1..31
   Int r3x6[16] = {};                   // KDXR_RDR3X6 words 1..15

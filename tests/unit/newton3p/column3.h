@@ -25,7 +25,7 @@ struct Column3 {
   std::string label;
   Int nc = 3, nsolid = 0, nstg = 4, ndec = 0, npi = 0, nin = 1, form = 1, cc = 2, ncl2 = 0;
   bool last = false, fw = false, three = true, tv = false, sv = false, notot = true, dsin = false, hyd = false;
-  bool tsr = false, effon = false, oneset = false;  // oneset: the liquids share liquid 1's efficiency lists
+  bool tsr = false, subcool = false, effon = false, oneset = false;  // oneset: the liquids share liquid 1's efficiency lists
   Int kw = 0;
   Int bottom = 0;  // bottom configuration code (3 or 6: divided sump)
   std::vector<Int> cls;
@@ -148,7 +148,7 @@ struct Column3 {
     for (Int k = 1; k <= nc; ++k) sh.ncl1 += cls[size_t(k - 1)] < 1, sh.ncv += cls[size_t(k - 1)] >= 0;
     sh.ncl2 = fw ? 1 : (ncl2 > 0 ? ncl2 : sh.ncl1);
     sh.form = form, sh.fw = fw, sh.kw = kw, sh.cc = cc, sh.sv = sv, sh.notot = notot, sh.tv = tv, sh.three = three;
-    sh.tsr = tsr, sh.hyd = hyd, sh.dsin = dsin, sh.effon = effon, sh.ndspec = ndspec, sh.nvary = nvary;
+    sh.tsr = tsr, sh.subcool = subcool, sh.hyd = hyd, sh.dsin = dsin, sh.effon = effon, sh.ndspec = ndspec, sh.nvary = nvary;
     sh.ncomp = nc;
     sh.s1 = r3x6[1] ? r3x6[1] : 1, sh.dest = r3x6[2] ? r3x6[2] : 2, sh.s3 = r3x6[3] ? r3x6[3] : nstg;
     sh.nsec = r3x6[5], sh.sump_stage = (bottom == 3 || bottom == 6) ? nstg - 2 : nstg - 1;

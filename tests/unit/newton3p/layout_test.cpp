@@ -437,5 +437,28 @@ TEST_P(LayoutTable, DimensionsNamesPatternPackingAndBlocksAgreeEntryByEntry) {
 INSTANTIATE_TEST_SUITE_P(Columns, LayoutTable, ::testing::ValuesIn(kColumns),
                          [](const ::testing::TestParamInfo<Maker>& i) { return test_name(i.param().label); });
 
+// The total condenser duty adds to the condenser's the duty of the item its liquid goes on to: the
+// top stage's decanter, else the subcooler of a subcooled reflux (the last pumparound); a
+// thermosyphon reboiler at the bottom is no part of it.
+TEST(LayoutCondenserDuty, TheItemBesideTheCondenserIsTheDecanterOrTheSubcooler) {
+  Column3::clear_records();
+  struct Case { const char* what; bool decanter, tsr, subcool; Int item; };
+  for (const Case& k : {Case{"a decanter on the top stage", true, true, true, 5},
+                        Case{"a subcooled reflux", false, false, true, 6},
+                        Case{"a thermosyphon reboiler only", false, true, false, 0},
+                        Case{"neither", false, false, false, 0}}) {
+    SCOPED_TRACE(k.what);
+    Column3 c = k.decanter ? decanter() : pumparound();
+    c.rea9[30] = 1, c.tsr = k.tsr, c.subcool = k.subcool;
+    if (!k.decanter) c.nodec.assign(size_t(c.nstg), 1);
+    c.build();
+    const rd3::Layout lay(c.sh, c.ls);
+    EXPECT_EQ(lay.positions().tcond_item, k.item);
+    c.rea9[30] = 0;
+    c.build();
+    EXPECT_EQ(rd3::Layout(c.sh, c.ls).positions().tcond_item, 0) << "without the total condenser duty";
+  }
+}
+
 }  // namespace
 }  // namespace kdx::test
