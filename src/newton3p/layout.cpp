@@ -331,6 +331,20 @@ bool Layout::ds_unknown(Int k) const {
   return c == -1 || c == 2;
 }
 
+void Layout::holdup_cols(Int j, Int& hv, Int& hl) const {
+  hv = hl = 0;
+  const Int r = code0(ls_.rxset, j);
+  if (!sh_.sv || ls_.intv.size() == 0 || r <= 0 || 7 * r > ls_.rxa.size()) return;
+  const auto a = [&](int w) { return ls_.rxa(7 * (r - 1) + w); };
+  const Int rk = a(3) + a(4) + a(5) + a(6);
+  if (rk <= 0) return;
+  // A user set's reactions may read either hold-up; the built-in power law the vapour's for its
+  // vapour reactions and the liquid's for the others.
+  const bool user = r <= ls_.rxuser.size() && ls_.rxuser(r) != 0;
+  HLDCNT(j, pos_.grp[31], ls_.intv, nullptr, nullptr, nullptr, nullptr, user ? rk : a(3), user ? rk : rk - a(3), hv, hl,
+         ls_.realv);
+}
+
 Int Layout::nvary_rows(Int k, Int* stage) const {
   if (code(ls_.mvact, k) != 1) return 0;
   const Int t = code(ls_.mvtype, k);
@@ -768,6 +782,12 @@ void ItemRows::cmbal() {
         if (i <= sh.nc && std::fabs(ls.stoich(sh.nc * (m - 1) + i)) >= ls.rsmall) E(col);
         else if (i > sh.nc && q > A[1] && ls.rxsolid(m) == i) E(col);
       }
+    }
+    if (i <= sh.nc) {
+      Int hv = 0, hl = 0;
+      L.holdup_cols(j, hv, hl);
+      if (hv > 0) E(hv);
+      if (hl > 0) E(hl);
     }
     if (i <= sh.nc && (A[7] > 0 || RK > 0)) E(L.TEMP(j));
     if (sh.pv[6] && sh.pv[5] && RK > 0) E(L.PRESc(j));

@@ -258,6 +258,9 @@ class Layout {
   // The stage whose pressure item j takes when the pressures follow a profile (0: none).
   Int pressure_stage(Int j) const;
   bool ds_unknown(Int k) const;
+  // The hold-up (or residence-time) unknowns the item's rate-controlled reactions read, vapour and
+  // liquid: their columns, 0 for none (stream-variable mode only).
+  void holdup_cols(Int j, Int& hv, Int& hl) const;
   Int nvary_rows(Int k, Int* stage = nullptr) const;
   Int drawn_first_free(Int j) const;   // both liquids' first draws free (the pair rows)
 
