@@ -331,6 +331,20 @@ bool Layout::ds_unknown(Int k) const {
   return c == -1 || c == 2;
 }
 
+bool user_reaction_data(Int handle) {
+  const Int at = DMS_LOCATI(&handle);
+  if (at <= 0) return false;
+  const Int names = at + DMS_PLEX[at + 4 - 1].i;
+  return DMS_PLEX[names + 2 - 1].i != DMS_GLOBAL.i(9) || DMS_PLEX[names + 3 - 1].i != DMS_GLOBAL.i(10);
+}
+
+bool Layout::user_set(Int r) const {
+  if (r < 1 || r > ls_.rxptr.size() || 7 * r > ls_.rxa.size()) return false;
+  const Int o = 7 * (r - 1);
+  // A set without rate-controlled reactions counts as built-in.
+  return ls_.rxa(o + 3) + ls_.rxa(o + 4) + ls_.rxa(o + 5) + ls_.rxa(o + 6) > 0 && user_reaction_data(ls_.rxptr(r));
+}
+
 void Layout::holdup_cols(Int j, Int& hv, Int& hl) const {
   hv = hl = 0;
   const Int r = code0(ls_.rxset, j);
@@ -340,7 +354,7 @@ void Layout::holdup_cols(Int j, Int& hv, Int& hl) const {
   if (rk <= 0) return;
   // A user set's reactions may read either hold-up; the built-in power law the vapour's for its
   // vapour reactions and the liquid's for the others.
-  const bool user = r <= ls_.rxuser.size() && ls_.rxuser(r) != 0;
+  const bool user = user_set(r);
   HLDCNT(j, pos_.grp[31], ls_.intv, nullptr, nullptr, nullptr, nullptr, user ? rk : a(3), user ? rk : rk - a(3), hv, hl,
          ls_.realv);
 }
@@ -578,7 +592,7 @@ class ItemRows {
     if (const Int r = j <= ls.rxset.size() ? ls.rxset(j) : 0; r > 0) {
       for (int w = 1; w <= 7; ++w) A[w] = ls.rxa(7 * (r - 1) + w), B[w] = ls.rxb(7 * (r - 1) + w);
       const Int rk = A[3] + A[4] + A[5] + A[6];
-      const bool user = rk > 0 && r <= ls.rxuser.size() && ls.rxuser(r) != 0;
+      const bool user = L.user_set(r);
       cpl = user ? rk > 0 : (A[4] != 0 || A[5] != 0 || A[6] != 0);
       cpv = user ? rk > 0 : A[3] != 0;
       RK = rk;

@@ -111,6 +111,7 @@ Lists gather(const Shape& sh, Int* intv, Real* realv) {
   Int nsets = 0;
   for (Int j = 1; j <= ls.rxset.size(); ++j) nsets = std::max(nsets, ls.rxset(j));
   ls.rxa = iw(KDXR_RDREAC(10), 7 * nsets), ls.rxb = iw(KDXR_RDREAC(11), 7 * nsets);
+  ls.rxptr = iw(KDXR_RDREAC(9), nsets);
   Int nrx = 0, npart = 0;
   for (Int r = 1; r <= nsets && ls.rxa.size(); ++r) {
     const Int o = 7 * (r - 1);

@@ -190,12 +190,7 @@ void Rows::conversions(Int j, ItemGen& out) {
 
 // Whether the reaction block of set r names a kinetics routine of its own.
 bool Rows::user_kinetics(Int r) const {
-  if (r < 1 || r > st_.rxptr.size()) return false;
-  Int handle = st_.rxptr(r);
-  const Int at = DMS_LOCATI(&handle);
-  if (at <= 0) return false;
-  const Int names = at + DMS_PLEX[at + 4 - 1].i;
-  return DMS_PLEX[names + 2 - 1].i != DMS_GLOBAL.i(9) || DMS_PLEX[names + 3 - 1].i != DMS_GLOBAL.i(10);
+  return r >= 1 && r <= st_.rxptr.size() && user_reaction_data(st_.rxptr(r));
 }
 
 // ln of the concentration of component i in phase ph (1 liquid 1, 2 liquid 2, 3 vapour, 4 the

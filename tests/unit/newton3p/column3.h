@@ -31,7 +31,7 @@ struct Column3 {
   std::vector<Int> cls;
   std::vector<Int> l1, l2, v, s, sl1, sd, eq1, eq2, eqll, efs, dc, c1, c2, ct, cv, nef1, nef2, nff, rxset, noin, hbal;
   std::vector<std::vector<Draw>> d1, d2, dv;
-  std::vector<Int> rxa, rxb, rxtype, rxsolid, rxpart;
+  std::vector<Int> rxa, rxb, rxtype, rxsolid, rxpart, rxptr;
   std::vector<Real> stoich;
   std::vector<Int> dest1, dest2, fl, sg, ffac;
   std::vector<Real> inval;
@@ -168,6 +168,7 @@ struct Column3 {
     ls.dpv = view(dpv), ls.ddv = view(ddv), ls.dfv = view(dfv), ls.ipv = view(ipv), ls.isv = view(isv), ls.iev = view(iev);
     ls.cls = view(cls);
     ls.rxa = view(rxa), ls.rxb = view(rxb), ls.rxtype = view(rxtype), ls.rxsolid = view(rxsolid), ls.rxpart = view(rxpart);
+    ls.rxptr = view(rxptr);
     ls.stoich = view(stoich);
     ls.dest1 = view(dest1), ls.dest2 = view(dest2), ls.fl = view(fl), ls.sg = view(sg), ls.ffac = view(ffac);
     ls.inval = view(inval);

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "engine/rxn/rxn.h"
 #include "src/shared/not_built.h"
 #include "tests/support/messages.h"
 #include "tests/support/param_name.h"
@@ -458,6 +459,30 @@ TEST(LayoutCondenserDuty, TheItemBesideTheCondenserIsTheDecanterOrTheSubcooler) 
     c.build();
     EXPECT_EQ(rd3::Layout(c.sh, c.ls).positions().tcond_item, 0) << "without the total condenser duty";
   }
+}
+
+// A set whose rates come from a routine of the user's couples every component in each of the
+// item's balances (the routine may read any of them); the built-in law of a vapour reaction
+// couples only the vapour's.
+TEST(LayoutReactions, AUserRateRoutineCouplesEveryComponentOfTheBalances) {
+  Column3::clear_records();
+  rxn::Paragraph own, builtin;
+  own.user_kinetics = "P3KIN";
+  own.reactions.resize(1), builtin.reactions.resize(1);
+  Int nnz[2] = {};
+  for (int u = 0; u < 2; ++u) {
+    Column3 c = Column3::plain("a vapour rate law on stage 2");
+    c.rxset[1] = 1;
+    c.rxa = {0, 0, 1, 0, 0, 0, 0}, c.rxb = {1, 1, 1, 0, 0, 0, 1};
+    c.rxtype = {10}, c.stoich = {-1, 1, 0};
+    c.rxptr = {rxn::store(u == 1 ? own : builtin, c.nc)};
+    c.build();
+    const rd3::Layout lay(c.sh, c.ls);
+    EXPECT_EQ(lay.user_set(1), u == 1);
+    nnz[u] = rd3::count(lay).nnz;
+  }
+  // The liquid flows of the two other components join each of stage 2's three balances.
+  EXPECT_EQ(nnz[1] - nnz[0], 3 * 2);
 }
 
 }  // namespace
