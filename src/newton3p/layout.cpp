@@ -664,9 +664,11 @@ void ItemRows::feed_entries(Int i) {
       const Int k = alone ? 1 : i;
       if (sh.sf) E(u + 1);
       else E.run(u, sh.nctot);
+      // (the energy balance takes the vapour fraction before the parts' enthalpies)
+      if (i == 0) E(F + 2 * n + 1);
       if (L.code(ls.dest1, f) == j && (i == 0 || part)) E(i > 0 ? F + k : F + 2 * n + 2 + w);
       if (L.code(ls.dest2, f) == j && (i == 0 || part)) E(i > 0 ? F + n + k : F + 2 * n + 3 + w);
-      E(F + 2 * n + 1);
+      if (i > 0) E(F + 2 * n + 1);
       if (i > 0 && sh.fw && L.code(ls.dest1, f) == j) E(F + 2 * n + 2);
       continue;
     }
