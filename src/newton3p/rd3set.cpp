@@ -190,7 +190,8 @@ void RD3SET(Int* nvar, Real* x, Real* upper, Real* lower, Real* step, Word* varn
   const auto wi = [&](Word& w, Int n) { return (w.i >= 1 && n > 0) ? IVec(iwork + (w.i - 1), n) : IVec(); };
   switch (code) {
     case 0:
-      *status = rd3::RD3DIM(lay, *nvar, *neqn, *nnz, wi(KDXR_RDREAC(8), sh.nitem + 1), wi(KDXR_RDWRK2(42), sh.nitem));
+      *status = rd3::RD3DIM(lay, *nvar, *neqn, *nnz, wi(KDXR_RDREAC(8), sh.nitem + 1), wi(KDXR_RDWRK2(42), sh.nitem),
+                            wi(KDXR_RDWORK(74), sh.npa), wi(KDXR_RDWRK2(77), sh.ndec));
       break;
     case 1: rd3::RD3NAM(lay, varnames, eqnnames, *nvar, *neqn, *status); break;
     case 2: {

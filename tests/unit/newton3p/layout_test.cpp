@@ -360,7 +360,9 @@ TEST_P(LayoutTable, DimensionsNamesPatternPackingAndBlocksAgreeEntryByEntry) {
   // Dimensions: the counts of the walk, NNZ the entries the rows announce.
   Int nvar = 0, neqn = 0, nnz = 0;
   std::vector<Int> start(static_cast<size_t>(c.nitem() + 1)), ntail(static_cast<size_t>(c.nitem()));
-  const Int dst = rd3::RD3DIM(lay, nvar, neqn, nnz, IVec(start.data(), Int(start.size())), IVec(ntail.data(), Int(ntail.size())));
+  std::vector<Int> pafirst(static_cast<size_t>(c.npa), -1), decfirst(static_cast<size_t>(c.ndec), -1);
+  const Int dst = rd3::RD3DIM(lay, nvar, neqn, nnz, IVec(start.data(), Int(start.size())), IVec(ntail.data(), Int(ntail.size())),
+                              IVec(pafirst.data(), c.npa), IVec(decfirst.data(), c.ndec));
   EXPECT_EQ(nvar, Int(cat.vars.size()));
   EXPECT_EQ(neqn, Int(cat.rows.size()));
   Int entries = 0;
@@ -374,6 +376,19 @@ TEST_P(LayoutTable, DimensionsNamesPatternPackingAndBlocksAgreeEntryByEntry) {
     if (first) {
       EXPECT_EQ(start[size_t(v.j - 1)], k) << "item " << v.j;
     }
+  }
+
+  // Each pumparound record's and decanter's first own unknown (0: none), as the services that
+  // read them from the work store find them.
+  for (Int r = 1; r <= c.npa + c.ndec; ++r) {
+    const bool pa = r <= c.npa;
+    const Int idx = pa ? r : r - c.npa;
+    Int first = 0;
+    for (Int k = nvar; k >= 1; --k) {
+      const Item& v = cat.vars[size_t(k - 1)];
+      if (v.kind == (pa ? K::PA : K::DEC_RFRC) && v.a == idx) first = k;
+    }
+    EXPECT_EQ(pa ? pafirst[size_t(idx - 1)] : decfirst[size_t(idx - 1)], first) << (pa ? "pumparound " : "decanter ") << idx;
   }
 
   // Names: one per unknown and row in the walk's order, all distinct, the counts checked.
