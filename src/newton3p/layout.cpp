@@ -115,6 +115,7 @@ Shape Shape::read() {
   s.oneset = UU_KDXEFF.on(3);
   s.three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE);
   s.tsr = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP);
+  s.subcool = PXDN_RDR3X4.on(rdr3x4::TOP_LOOP);
   s.special = KDXR_KDXRC8.on(kdxrc8::ZEROB);
   for (int w = 1; w <= 31; ++w) s.rea9[w] = KDXR_RDREA9.i(w);
   for (int w = 1; w <= 15; ++w) s.r3x6[w] = KDXR_RDR3X6.i(w);
@@ -171,10 +172,11 @@ void Layout::fix_positions() {
   }
   for (Int j = 1; j <= sh_.nitem; ++j)
     if (code0(ls_.nef1, j) > 0 || code0(ls_.nef2, j) > 0) pos_.some_eff = true;
-  // The item whose duty the condenser-duty unknown stands for.
+  // The item whose duty joins the condenser's in the total condenser duty: the decanter on the top
+  // stage, else the subcooler of a subcooled reflux (never the bottom's thermosyphon reboiler).
   if (sh_.rea9[30] != 0) {
     if (!bit(ls_.nodec, 1)) pos_.tcond_item = sh_.nstg + 1;
-    else if (sh_.tsr && sh_.npa > 0) pos_.tcond_item = sh_.nsd + sh_.npa;
+    else if (sh_.subcool && sh_.npa > 0) pos_.tcond_item = sh_.nsd + sh_.npa;
   }
 }
 
@@ -327,6 +329,34 @@ bool Layout::ds_unknown(Int k) const {
   if (!sh_.dsin || code(ls_.dsact, k) != 1 || !ds_type_with_row(code(ls_.dstype, k))) return false;
   const Int c = code(ls_.dscode, k);
   return c == -1 || c == 2;
+}
+
+bool user_reaction_data(Int handle) {
+  const Int at = DMS_LOCATI(&handle);
+  if (at <= 0) return false;
+  const Int names = at + DMS_PLEX[at + 4 - 1].i;
+  return DMS_PLEX[names + 2 - 1].i != DMS_GLOBAL.i(9) || DMS_PLEX[names + 3 - 1].i != DMS_GLOBAL.i(10);
+}
+
+bool Layout::user_set(Int r) const {
+  if (r < 1 || r > ls_.rxptr.size() || 7 * r > ls_.rxa.size()) return false;
+  const Int o = 7 * (r - 1);
+  // A set without rate-controlled reactions counts as built-in.
+  return ls_.rxa(o + 3) + ls_.rxa(o + 4) + ls_.rxa(o + 5) + ls_.rxa(o + 6) > 0 && user_reaction_data(ls_.rxptr(r));
+}
+
+void Layout::holdup_cols(Int j, Int& hv, Int& hl) const {
+  hv = hl = 0;
+  const Int r = code0(ls_.rxset, j);
+  if (!sh_.sv || ls_.intv.size() == 0 || r <= 0 || 7 * r > ls_.rxa.size()) return;
+  const auto a = [&](int w) { return ls_.rxa(7 * (r - 1) + w); };
+  const Int rk = a(3) + a(4) + a(5) + a(6);
+  if (rk <= 0) return;
+  // A user set's reactions may read either hold-up; the built-in power law the vapour's for its
+  // vapour reactions and the liquid's for the others.
+  const bool user = user_set(r);
+  HLDCNT(j, pos_.grp[31], ls_.intv, nullptr, nullptr, nullptr, nullptr, user ? rk : a(3), user ? rk : rk - a(3), hv, hl,
+         ls_.realv);
 }
 
 Int Layout::nvary_rows(Int k, Int* stage) const {
@@ -562,7 +592,7 @@ class ItemRows {
     if (const Int r = j <= ls.rxset.size() ? ls.rxset(j) : 0; r > 0) {
       for (int w = 1; w <= 7; ++w) A[w] = ls.rxa(7 * (r - 1) + w), B[w] = ls.rxb(7 * (r - 1) + w);
       const Int rk = A[3] + A[4] + A[5] + A[6];
-      const bool user = rk > 0 && r <= ls.rxuser.size() && ls.rxuser(r) != 0;
+      const bool user = L.user_set(r);
       cpl = user ? rk > 0 : (A[4] != 0 || A[5] != 0 || A[6] != 0);
       cpv = user ? rk > 0 : A[3] != 0;
       RK = rk;
@@ -634,9 +664,11 @@ void ItemRows::feed_entries(Int i) {
       const Int k = alone ? 1 : i;
       if (sh.sf) E(u + 1);
       else E.run(u, sh.nctot);
+      // (the energy balance takes the vapour fraction before the parts' enthalpies)
+      if (i == 0) E(F + 2 * n + 1);
       if (L.code(ls.dest1, f) == j && (i == 0 || part)) E(i > 0 ? F + k : F + 2 * n + 2 + w);
       if (L.code(ls.dest2, f) == j && (i == 0 || part)) E(i > 0 ? F + n + k : F + 2 * n + 3 + w);
-      E(F + 2 * n + 1);
+      if (i > 0) E(F + 2 * n + 1);
       if (i > 0 && sh.fw && L.code(ls.dest1, f) == j) E(F + 2 * n + 2);
       continue;
     }
@@ -766,6 +798,12 @@ void ItemRows::cmbal() {
         if (i <= sh.nc && std::fabs(ls.stoich(sh.nc * (m - 1) + i)) >= ls.rsmall) E(col);
         else if (i > sh.nc && q > A[1] && ls.rxsolid(m) == i) E(col);
       }
+    }
+    if (i <= sh.nc) {
+      Int hv = 0, hl = 0;
+      L.holdup_cols(j, hv, hl);
+      if (hv > 0) E(hv);
+      if (hl > 0) E(hl);
     }
     if (i <= sh.nc && (A[7] > 0 || RK > 0)) E(L.TEMP(j));
     if (sh.pv[6] && sh.pv[5] && RK > 0) E(L.PRESc(j));

@@ -120,6 +120,7 @@ struct Shape {
   bool fw = false, sv = false, sf = false, ff = false, fr = false, notot = false, tv = false;
   bool three = false, tsr = false, hyd = false, dsin = false, special = false, effon = false, oneset = false;
   bool murphree = false;               // Murphree stage efficiencies (thermal or not)
+  bool subcool = false;                // the last pumparound is the subcooled reflux (PXDN_RDR3X4 word 5)
   bool pv[8] = {};                     // KDXR_RDPVAR words 1..7
   Int rea9[32] = {};                   // KDXR_RDREA9 words 1..31
   Int r3x6[16] = {};                   // KDXR_RDR3X6 words 1..15
@@ -144,7 +145,7 @@ struct Lists {
   // Reactions: set records (7 words per set), type and solid per reaction, participants.
   IVec rxa, rxb, rxtype, rxsolid, rxpart;
   RVec stoich;                         // NC per reaction
-  IVec rxuser;                         // per set, non-zero when the set is a user set
+  IVec rxptr;                          // per set, the pointer word of its reaction data
   // Inlets.
   IVec dest1, dest2, fl, sg, ffac;
   RVec inval;
@@ -175,6 +176,10 @@ struct Lists {
   Real rsmall = 1.0e-30;               // word 2 of DMS_RGLOB
   Int imiss = -99999;
 };
+
+// Whether the reaction data a set's pointer word locates name a kinetics routine of the user's
+// (their name words are not the built-in marker).
+bool user_reaction_data(Int handle);
 
 // Whether the second liquid's efficiency at entry `at` of its tables ((item - 1) NCOMP + the
 // simulation component) moves with the first liquid's unknown: one set of efficiencies for both
@@ -257,6 +262,11 @@ class Layout {
   // The stage whose pressure item j takes when the pressures follow a profile (0: none).
   Int pressure_stage(Int j) const;
   bool ds_unknown(Int k) const;
+  // Whether set r's rate-controlled reactions take their rates from a routine of the user's.
+  bool user_set(Int r) const;
+  // The hold-up (or residence-time) unknowns the item's rate-controlled reactions read, vapour and
+  // liquid: their columns, 0 for none (stream-variable mode only).
+  void holdup_cols(Int j, Int& hv, Int& hl) const;
   Int nvary_rows(Int k, Int* stage = nullptr) const;
   Int drawn_first_free(Int j) const;   // both liquids' first draws free (the pair rows)
 

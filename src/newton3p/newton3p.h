@@ -68,7 +68,8 @@ Values* installed_values();
 // Request 0: counts, positions and the optional-variable flags. Writes KDXR_RDEXT1 words 3 to 6
 // and 10, KDXR_RDEXT2, KDXR_RDPVAR, KDXR_RDREA8 word 5, KDXR_RDREA9 word 31, start() and NTAIL()
 // (when given). Status 0, or kNotBuilt when a row's entries are not built yet (NNZ would be short).
-Int RD3DIM(const Layout& lay, Int& nvar, Int& neqn, Int& nnz, IVec start, IVec ntail);
+Int RD3DIM(const Layout& lay, Int& nvar, Int& neqn, Int& nnz, IVec start, IVec ntail, IVec pafirst = IVec(),
+           IVec decfirst = IVec());
 // Request 1: variable and equation names (8 words each); status 1 when the counts differ from
 // NVAR / NEQN of request 0 or two names coincide (reported). Nothing is written past the lists.
 void RD3NAM(const Layout& lay, Word* varnames, Word* eqnnames, Int nvar, Int neqn, Int& status);

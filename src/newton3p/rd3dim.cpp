@@ -2,7 +2,8 @@
 // Inputs: the layout (counts, switches, column lists). Outputs: NVAR, NEQN, NNZ (the entries the
 // pattern writes, counted by the very walk that writes them); KDXR_RDEXT1 words 3 to 6 and 10,
 // the group starts of KDXR_RDEXT2, the flags of KDXR_RDPVAR, KDXR_RDREA8 word 5, KDXR_RDREA9
-// word 31, start(1..NITEM+1) and NTAIL(1..NITEM) when the caller passes them.
+// word 31, start(1..NITEM+1) and NTAIL(1..NITEM), and the first unknown of each pumparound record
+// and each decanter, when the caller passes them.
 // KDXR_RVFLOW words 2 to 16 (the reversible sump flow as the walk places it).
 // Status: 0; 1 (with its message) when a sump stage's liquid cannot carry the reversible flow;
 // kNotBuilt (with its message) when the walk meets rows whose entries are not built.
@@ -45,7 +46,7 @@ class Dims : public Sink {
 
 }  // namespace
 
-Int RD3DIM(const Layout& lay, Int& nvar, Int& neqn, Int& nnz, IVec start, IVec ntail) {
+Int RD3DIM(const Layout& lay, Int& nvar, Int& neqn, Int& nnz, IVec start, IVec ntail, IVec pafirst, IVec decfirst) {
   const Shape& sh = lay.shape();
   const Positions& p = lay.positions();
   const Tracer tr("RD3DIM", st.calls);
@@ -72,6 +73,10 @@ Int RD3DIM(const Layout& lay, Int& nvar, Int& neqn, Int& nnz, IVec start, IVec n
   KDXR_RDREA9.i(31) = p.tcond_item;
   for (Int j = 1; j <= std::min<Int>(sh.nitem + 1, start.size()); ++j) start(j) = p.start[size_t(j)];
   for (Int j = 1; j <= std::min<Int>(sh.nitem, ntail.size()); ++j) ntail(j) = lay.ntail(j);
+  // Where each pumparound record's and each decanter's own unknowns begin (0: it has none), for
+  // the services that find them through the work store.
+  for (Int k = 1; k <= std::min<Int>(sh.npa, pafirst.size()); ++k) pafirst(k) = p.pafirst[size_t(k)];
+  for (Int d = 1; d <= std::min<Int>(sh.ndec, decfirst.size()); ++d) decfirst(d) = p.decfirst[size_t(d)];
   rvflow::rvf_store(p.rvf);
   if (p.rvf_status != 0) {
     message(name8("RD3DIM"), 2, 1, block_level(),

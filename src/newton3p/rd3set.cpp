@@ -111,6 +111,7 @@ Lists gather(const Shape& sh, Int* intv, Real* realv) {
   Int nsets = 0;
   for (Int j = 1; j <= ls.rxset.size(); ++j) nsets = std::max(nsets, ls.rxset(j));
   ls.rxa = iw(KDXR_RDREAC(10), 7 * nsets), ls.rxb = iw(KDXR_RDREAC(11), 7 * nsets);
+  ls.rxptr = iw(KDXR_RDREAC(9), nsets);
   Int nrx = 0, npart = 0;
   for (Int r = 1; r <= nsets && ls.rxa.size(); ++r) {
     const Int o = 7 * (r - 1);
@@ -189,7 +190,8 @@ void RD3SET(Int* nvar, Real* x, Real* upper, Real* lower, Real* step, Word* varn
   const auto wi = [&](Word& w, Int n) { return (w.i >= 1 && n > 0) ? IVec(iwork + (w.i - 1), n) : IVec(); };
   switch (code) {
     case 0:
-      *status = rd3::RD3DIM(lay, *nvar, *neqn, *nnz, wi(KDXR_RDREAC(8), sh.nitem + 1), wi(KDXR_RDWRK2(42), sh.nitem));
+      *status = rd3::RD3DIM(lay, *nvar, *neqn, *nnz, wi(KDXR_RDREAC(8), sh.nitem + 1), wi(KDXR_RDWRK2(42), sh.nitem),
+                            wi(KDXR_RDWORK(74), sh.npa), wi(KDXR_RDWRK2(77), sh.ndec));
       break;
     case 1: rd3::RD3NAM(lay, varnames, eqnnames, *nvar, *neqn, *status); break;
     case 2: {

@@ -8,6 +8,7 @@
 // Kept state: none beyond the walk object.
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
@@ -189,12 +190,7 @@ void Rows::conversions(Int j, ItemGen& out) {
 
 // Whether the reaction block of set r names a kinetics routine of its own.
 bool Rows::user_kinetics(Int r) const {
-  if (r < 1 || r > st_.rxptr.size()) return false;
-  Int handle = st_.rxptr(r);
-  const Int at = DMS_LOCATI(&handle);
-  if (at <= 0) return false;
-  const Int names = at + DMS_PLEX[at + 4 - 1].i;
-  return DMS_PLEX[names + 2 - 1].i != DMS_GLOBAL.i(9) || DMS_PLEX[names + 3 - 1].i != DMS_GLOBAL.i(10);
+  return r >= 1 && r <= st_.rxptr.size() && user_reaction_data(st_.rxptr(r));
 }
 
 // ln of the concentration of component i in phase ph (1 liquid 1, 2 liquid 2, 3 vapour, 4 the
@@ -437,19 +433,27 @@ Real Rows::holdup(int group, Int j) {
       for (Int c = 1; c <= sh_.nc; ++c) dflow(k, j, c, wt);
   };
   const bool two = lay_.L1(j), three = lay_.L2(j);
+  // The hold-up or residence time itself may be an unknown of the open system: ln of it moves by
+  // one over its value.
+  Int hv = 0, hl = 0;
+  if (jac_) lay_.holdup_cols(j, hv, hl);
   if (group == 0) {
     const Real tau = st_.tauv.size() >= j ? st_.tauv(j) : miss, sv = sum(K::CVAP, lay_.V(j));
     if (tau < miss) {
       if (sv <= 0.0 || tau <= 0.0) return -HUGE_VAL;
       dsum(K::CVAP, true, 1.0 / sv);
+      add(hv, 1.0 / tau);
       return std::log(sv * tau);
     }
-    return st_.hupv(j) > 0.0 ? std::log(st_.hupv(j)) : -HUGE_VAL;
+    if (!(st_.hupv(j) > 0.0)) return -HUGE_VAL;
+    add(hv, 1.0 / st_.hupv(j));
+    return std::log(st_.hupv(j));
   }
   const Real tau = st_.taul.size() >= j ? st_.taul(j) : miss, s1 = sum(K::CLQ1, two), s2 = sum(K::CLQ2, three), s = s1 + s2;
   const bool timed = tau < miss;
   const Real base = timed ? tau : st_.hupl(j);
   if (base <= 0.0 || s <= 0.0) return -HUGE_VAL;
+  add(hl, 1.0 / base);
   // The share of the group's liquid in the item's (1 for the combined liquid).
   Real part = s;
   if (group == 2) part = s1;
@@ -644,6 +648,18 @@ void Rows::user_rates(Int j, Int r, ItemGen& out) {
     q.P += hp;
     if (!column(q, hp, [&](Real d) { dpressure(j, d * se_.p0); }))
       return mark("the kinetics routine the reaction block names");
+  }
+  // The hold-up or residence time the open system varies, the one the routine reads for the phase.
+  Int hv = 0, hl = 0;
+  lay_.holdup_cols(j, hv, hl);
+  for (const auto& [c, held, timed] : {std::tuple{hv, &KineticsPoint::hupv, &KineticsPoint::tauv},
+                                       std::tuple{hl, &KineticsPoint::hupl, &KineticsPoint::taul}}) {
+    if (c <= 0) continue;
+    q = p;
+    Real& v = q.*timed < p.miss ? q.*timed : q.*held;
+    const Real h = std::max(eps * std::fabs(v), tiny);
+    v += h;
+    if (!column(q, h, [&, c = c](Real d) { add(c, d); })) return mark("the kinetics routine the reaction block names");
   }
 }
 

@@ -656,7 +656,7 @@ void Rows::pressure_row(const Item& it) {
 }
 
 // The total condenser duty: the condenser's duty and, where the condenser's liquid goes on to a
-// decanter or a thermosyphon-side item, that item's.
+// decanter or to the subcooler of a subcooled reflux, that item's.
 void Rows::condenser_duty() {
   const Real sq = se_.f0 * se_.h0;
   const Int c = lay_.positions().tcond_item;

@@ -365,6 +365,12 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
   }
   if (c.on_stage) feeds.for_each([](toml::table& f) { f.insert_or_assign("FEED-CONV", "ON-STAGE"); });
   if (c.algorithm != nullptr) t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", c.algorithm);
+  // A two-phase example on the three-phase path: its heaviest component may form the second liquid.
+  if (c.algorithm != nullptr && std::string(c.algorithm) == "3P-NEWTON" && !t["COLUMN"]["L2-COMPS"]) {
+    toml::table& col = *t["COLUMN"].as_table();
+    col.insert_or_assign("L2-COMPS", toml::array{*t["COMPONENTS"].as_array()->back().value<std::string>()});
+    col.insert_or_assign("L2-STAGES", toml::array{toml::table{{"TRAY1", 1}, {"TRAY2", *col["NSTAGE"].value<int64_t>()}}});
+  }
   if (c.subcool != 0) {
     toml::table sc;
     if (c.subcool == 1) sc.insert("TEMP", "70 C");
@@ -1490,6 +1496,16 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                                          .algorithm = "NEWTON", .pumparound = true},
                                            // The rate law's entries for the liquid hold-up of stages 4 to 8.
                                            EoSolveColumn{"ButaneKinetic", "examples/butane-isomerisation-kinetic.toml"},
+                                           // The same on the three-phase path, and for a vapour hold-up.
+                                           // (the feed brings no isobutane, the total condenser makes no
+                                           // vapour: their entries vanish)
+                                           EoSolveColumn{.label = "ButaneKineticThreePhase",
+                                                         .example = "examples/butane-isomerisation-kinetic.toml",
+                                                         .vanishing_share = 0.06, .algorithm = "3P-NEWTON"},
+                                           EoSolveColumn{.label = "ButaneVapourKineticsThreePhase",
+                                                         .example = "examples/butane-isomerisation-kinetic.toml",
+                                                         .vanishing_share = 0.06, .vapour_kinetics = true,
+                                                         .algorithm = "3P-NEWTON"},
                                            // A conversion on the feed stage: through the n-butane's
                                            // inflow the feed's n-butane reaches the isobutane's and the
                                            // n-pentane's balances too; the feed entering whole, and

@@ -50,7 +50,7 @@ Brf92<S> brf92_holdup(Real side, Real theta, Real eps, const S& viscl, const S& 
       out.converged = true;
       return out;
     }
-    if (i + 1 > 30) break;
+    if (i + 1 >= 30) break;  // at most 30 Newton steps
     hl = hn;
     dp = dpn;
   }

@@ -280,6 +280,7 @@ void VTCHKP(Int& kopt, Int& iphase, Int& ldp, Int* opt, Real& t, Real& p, Int& n
     *var = x0;
   }
   // Steps 4 and 5: analytic, then numeric.
+  analytic(true);
   kopt = 3;
   Real va = 0.0, vn = 0.0;
   eval(va, da);

@@ -25,13 +25,13 @@ struct Column3 {
   std::string label;
   Int nc = 3, nsolid = 0, nstg = 4, ndec = 0, npi = 0, nin = 1, form = 1, cc = 2, ncl2 = 0;
   bool last = false, fw = false, three = true, tv = false, sv = false, notot = true, dsin = false, hyd = false;
-  bool tsr = false, effon = false, oneset = false;  // oneset: the liquids share liquid 1's efficiency lists
+  bool tsr = false, subcool = false, effon = false, oneset = false;  // oneset: the liquids share liquid 1's efficiency lists
   Int kw = 0;
   Int bottom = 0;  // bottom configuration code (3 or 6: divided sump)
   std::vector<Int> cls;
   std::vector<Int> l1, l2, v, s, sl1, sd, eq1, eq2, eqll, efs, dc, c1, c2, ct, cv, nef1, nef2, nff, rxset, noin, hbal;
   std::vector<std::vector<Draw>> d1, d2, dv;
-  std::vector<Int> rxa, rxb, rxtype, rxsolid, rxpart;
+  std::vector<Int> rxa, rxb, rxtype, rxsolid, rxpart, rxptr;
   std::vector<Real> stoich;
   std::vector<Int> dest1, dest2, fl, sg, ffac;
   std::vector<Real> inval;
@@ -148,7 +148,7 @@ struct Column3 {
     for (Int k = 1; k <= nc; ++k) sh.ncl1 += cls[size_t(k - 1)] < 1, sh.ncv += cls[size_t(k - 1)] >= 0;
     sh.ncl2 = fw ? 1 : (ncl2 > 0 ? ncl2 : sh.ncl1);
     sh.form = form, sh.fw = fw, sh.kw = kw, sh.cc = cc, sh.sv = sv, sh.notot = notot, sh.tv = tv, sh.three = three;
-    sh.tsr = tsr, sh.hyd = hyd, sh.dsin = dsin, sh.effon = effon, sh.ndspec = ndspec, sh.nvary = nvary;
+    sh.tsr = tsr, sh.subcool = subcool, sh.hyd = hyd, sh.dsin = dsin, sh.effon = effon, sh.ndspec = ndspec, sh.nvary = nvary;
     sh.ncomp = nc;
     sh.s1 = r3x6[1] ? r3x6[1] : 1, sh.dest = r3x6[2] ? r3x6[2] : 2, sh.s3 = r3x6[3] ? r3x6[3] : nstg;
     sh.nsec = r3x6[5], sh.sump_stage = (bottom == 3 || bottom == 6) ? nstg - 2 : nstg - 1;
@@ -168,6 +168,7 @@ struct Column3 {
     ls.dpv = view(dpv), ls.ddv = view(ddv), ls.dfv = view(dfv), ls.ipv = view(ipv), ls.isv = view(isv), ls.iev = view(iev);
     ls.cls = view(cls);
     ls.rxa = view(rxa), ls.rxb = view(rxb), ls.rxtype = view(rxtype), ls.rxsolid = view(rxsolid), ls.rxpart = view(rxpart);
+    ls.rxptr = view(rxptr);
     ls.stoich = view(stoich);
     ls.dest1 = view(dest1), ls.dest2 = view(dest2), ls.fl = view(fl), ls.sg = view(sg), ls.ffac = view(ffac);
     ls.inval = view(inval);

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "engine/rxn/rxn.h"
 #include "src/shared/not_built.h"
 #include "tests/support/messages.h"
 #include "tests/support/param_name.h"
@@ -359,7 +360,9 @@ TEST_P(LayoutTable, DimensionsNamesPatternPackingAndBlocksAgreeEntryByEntry) {
   // Dimensions: the counts of the walk, NNZ the entries the rows announce.
   Int nvar = 0, neqn = 0, nnz = 0;
   std::vector<Int> start(static_cast<size_t>(c.nitem() + 1)), ntail(static_cast<size_t>(c.nitem()));
-  const Int dst = rd3::RD3DIM(lay, nvar, neqn, nnz, IVec(start.data(), Int(start.size())), IVec(ntail.data(), Int(ntail.size())));
+  std::vector<Int> pafirst(static_cast<size_t>(c.npa), -1), decfirst(static_cast<size_t>(c.ndec), -1);
+  const Int dst = rd3::RD3DIM(lay, nvar, neqn, nnz, IVec(start.data(), Int(start.size())), IVec(ntail.data(), Int(ntail.size())),
+                              IVec(pafirst.data(), c.npa), IVec(decfirst.data(), c.ndec));
   EXPECT_EQ(nvar, Int(cat.vars.size()));
   EXPECT_EQ(neqn, Int(cat.rows.size()));
   Int entries = 0;
@@ -373,6 +376,19 @@ TEST_P(LayoutTable, DimensionsNamesPatternPackingAndBlocksAgreeEntryByEntry) {
     if (first) {
       EXPECT_EQ(start[size_t(v.j - 1)], k) << "item " << v.j;
     }
+  }
+
+  // Each pumparound record's and decanter's first own unknown (0: none), as the services that
+  // read them from the work store find them.
+  for (Int r = 1; r <= c.npa + c.ndec; ++r) {
+    const bool pa = r <= c.npa;
+    const Int idx = pa ? r : r - c.npa;
+    Int first = 0;
+    for (Int k = nvar; k >= 1; --k) {
+      const Item& v = cat.vars[size_t(k - 1)];
+      if (v.kind == (pa ? K::PA : K::DEC_RFRC) && v.a == idx) first = k;
+    }
+    EXPECT_EQ(pa ? pafirst[size_t(idx - 1)] : decfirst[size_t(idx - 1)], first) << (pa ? "pumparound " : "decanter ") << idx;
   }
 
   // Names: one per unknown and row in the walk's order, all distinct, the counts checked.
@@ -436,6 +452,53 @@ TEST_P(LayoutTable, DimensionsNamesPatternPackingAndBlocksAgreeEntryByEntry) {
 
 INSTANTIATE_TEST_SUITE_P(Columns, LayoutTable, ::testing::ValuesIn(kColumns),
                          [](const ::testing::TestParamInfo<Maker>& i) { return test_name(i.param().label); });
+
+// The total condenser duty adds to the condenser's the duty of the item its liquid goes on to: the
+// top stage's decanter, else the subcooler of a subcooled reflux (the last pumparound); a
+// thermosyphon reboiler at the bottom is no part of it.
+TEST(LayoutCondenserDuty, TheItemBesideTheCondenserIsTheDecanterOrTheSubcooler) {
+  Column3::clear_records();
+  struct Case { const char* what; bool decanter, tsr, subcool; Int item; };
+  for (const Case& k : {Case{"a decanter on the top stage", true, true, true, 5},
+                        Case{"a subcooled reflux", false, false, true, 6},
+                        Case{"a thermosyphon reboiler only", false, true, false, 0},
+                        Case{"neither", false, false, false, 0}}) {
+    SCOPED_TRACE(k.what);
+    Column3 c = k.decanter ? decanter() : pumparound();
+    c.rea9[30] = 1, c.tsr = k.tsr, c.subcool = k.subcool;
+    if (!k.decanter) c.nodec.assign(size_t(c.nstg), 1);
+    c.build();
+    const rd3::Layout lay(c.sh, c.ls);
+    EXPECT_EQ(lay.positions().tcond_item, k.item);
+    c.rea9[30] = 0;
+    c.build();
+    EXPECT_EQ(rd3::Layout(c.sh, c.ls).positions().tcond_item, 0) << "without the total condenser duty";
+  }
+}
+
+// A set whose rates come from a routine of the user's couples every component in each of the
+// item's balances (the routine may read any of them); the built-in law of a vapour reaction
+// couples only the vapour's.
+TEST(LayoutReactions, AUserRateRoutineCouplesEveryComponentOfTheBalances) {
+  Column3::clear_records();
+  rxn::Paragraph own, builtin;
+  own.user_kinetics = "P3KIN";
+  own.reactions.resize(1), builtin.reactions.resize(1);
+  Int nnz[2] = {};
+  for (int u = 0; u < 2; ++u) {
+    Column3 c = Column3::plain("a vapour rate law on stage 2");
+    c.rxset[1] = 1;
+    c.rxa = {0, 0, 1, 0, 0, 0, 0}, c.rxb = {1, 1, 1, 0, 0, 0, 1};
+    c.rxtype = {10}, c.stoich = {-1, 1, 0};
+    c.rxptr = {rxn::store(u == 1 ? own : builtin, c.nc)};
+    c.build();
+    const rd3::Layout lay(c.sh, c.ls);
+    EXPECT_EQ(lay.user_set(1), u == 1);
+    nnz[u] = rd3::count(lay).nnz;
+  }
+  // The liquid flows of the two other components join each of stage 2's three balances.
+  EXPECT_EQ(nnz[1] - nnz[0], 3 * 2);
+}
 
 }  // namespace
 }  // namespace kdx::test
