@@ -91,7 +91,7 @@ S fitted_area(const Stage<S>& s, Int code) {
            ad::pw(g.rel, 0.20517) * ad::pw(g.rev, 0.13442) * (s.sigc >= sc ? 0.25 * at : 0.1875 * at);
   if (code == 21)
     return ad::pw(mu, 0.19542) * ad::pw(rho, -0.15376) * ad::pw(g.frl, -0.19998) * ad::pw(g.wel, 0.19436) *
-           ad::pw(g.rel, -0.10176) * ad::pw(g.rev, 0.13221) * (s.sigc >= sc ? 0.33249 * at : 0.2493675 * at);
+           ad::pw(g.rel, -0.10176) * ad::pw(g.rev, 0.13221) * (s.sigc >= sc ? 0.33249 * at : 0.75 * 0.33249 * at);
   if (fitted_c_first(s.iptype))
     return 2.308 * at * ad::pw(g.rev, -0.274) * ad::pw(g.rel, 0.246) * ad::pw(g.wel, 0.248) * ad::pw(g.frl, -0.161) *
            ad::pw(rho, -static_cast<Real>(0.18f)) * ad::pw(mu, 0.233);

@@ -20,7 +20,7 @@ S brf_dry_gradient(Real side, Real theta, Real eps, const S& uv, const S& rhov, 
 template <class S>
 struct Brf92 {
   S hl;                    // holdup fraction at the end of the iteration
-  bool converged = false;  // false also for a singular step or a NaN residual
+  bool converged = false;  // false also for a singular step, a NaN residual or a flooded root
 };
 
 // rhov may be pulled below the liquid density by the residual routine; the caller goes on with
@@ -46,6 +46,9 @@ Brf92<S> brf92_holdup(Real side, Real theta, Real eps, const S& viscl, const S& 
       dpn = dpdry / (1.0 - restart * k);
     }
     if (std::fabs(ad::val(d1) / ad::val(hl)) <= 1.0e-12 && std::fabs(ad::val(d2) / ad::val(dp)) <= 1.0e-12) {
+      // A root at or past the pole of dP = dPdry/(1 - k hL)^5 (a flooded bed, where the
+      // residual's |1 - k hL| has a mirror root) is no irrigated holdup: a failed iteration.
+      if (1.0 - k * ad::val(hn) <= 0.0) break;
       out.hl = hn;
       out.converged = true;
       return out;

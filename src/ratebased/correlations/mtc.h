@@ -209,7 +209,8 @@ template <class S>
 bool fitted(Phase ph, const Stage<S>& s, Mtc<S>& m) {
   const Real dh = s.dh();
   const S aw = s.larea ? s.aint : fitted_area(s, s.icorr);
-  const Real r = std::sin(s.icorr == 22 ? s.theta() : 0.0) / 0.7071067811865475;
+  // The sheet angle in radians with pi itself, not the ten-digit pi of the BRF forms.
+  const Real r = std::sin(s.icorr == 22 ? 3.141592653589793 * s.pkw(pk::ANGLE) / 180.0 : 0.0) / 0.7071067811865475;
   if (ph == Phase::Liquid) {
     const S rel = dh * s.ul() * s.rhol() / s.viscl;
     S sh = rel;

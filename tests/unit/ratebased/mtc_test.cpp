@@ -147,6 +147,21 @@ TEST_F(Mtc, ZuiderwegAgreesWithThePaper) {
               1e-12);
 }
 
+// The fitted sheet correlation (code 22) of other packing types on a given area:
+// Sh = 0.33 ReL (sin theta / sin 45)^4.078 ScL^1/3 on the hydraulic diameter, so that a 45 degree
+// sheet leaves the Reynolds term alone to the last digits.
+TEST_F(Mtc, FittedSheetsAtFortyFiveDegrees) {
+  MtcArgs a = MtcArgs::packing(22);
+  a.larea = -1;
+  const auto& x = a.x;
+  const Real rhol = x[test::AMWL] * x[test::RHOML], ul = x[test::FLOWL] / x[test::ACOL] / x[test::RHOML];
+  const Real dh = 4.0 * a.eps / a.pkarea, rel = dh * ul * rhol / x[test::VISCL];
+  const Real k = x[test::RHOML] * x[test::ACOL] * x[test::HSEG] * x[test::AINT] * 0.33 * rel *
+                 std::pow(x[test::VISCL] / rhol, 0.33333333333) / dh;
+  ASSERT_EQ(a.pkdata[11 - 1], 45.0);
+  EXPECT_NEAR(a.plain(false).k / k, 1.0, 1e-14);
+}
+
 // Every twin against central differences of its plain routine, direction by direction, over the
 // table of correlations; the twin's value is the plain routine's.
 struct TwinCase {
@@ -154,6 +169,7 @@ struct TwinCase {
   Int isect, icorr;
   bool vapour;
   Int larea = 0, iptype = 2, ilchar = 1, ivelb = 1;
+  void (*change)(MtcArgs&) = nullptr;  // moves the point into another branch of the correlation
 };
 
 class MtcTwin : public ::testing::TestWithParam<TwinCase> {
@@ -191,6 +207,7 @@ TEST_P(MtcTwin, MatchesCentralDifferences) {
   MtcArgs a = c.isect == 1 ? MtcArgs::packing(c.icorr) : MtcArgs::tray(c.icorr);
   a.larea = c.larea, a.iptype = c.iptype, a.ilchar = c.ilchar, a.ivelb = c.ivelb;
   if (c.isect == 1 && (c.icorr == 4 || c.icorr == 5)) a.with_loading_constants();
+  if (c.change != nullptr) c.change(a);
   mtc_twin_matches_differences(a, c.vapour);
   for (int w = 1; w <= 28; ++w) EXPECT_EQ(VT_CORERR.i(w), 0) << "word " << w;  // ordinary conditions
 }
@@ -224,6 +241,22 @@ const TwinCase kTwinCases[] = {
     {"tray generalized liquid", 2, 99, false},         {"tray generalized vapour", 2, 99, true},
     {"tray generalized weir flow", 2, 99, false, 0, 2, 2, 2},
     {"tray generalized diameter", 2, 99, true, 0, 2, 3, 1},
+    {"tray generalized unit length", 2, 99, false, 0, 2, 4, 1},
+    {"packing generalized equivalent diameter", 1, 99, false, 0, 2, 2},
+    // The other side of each switch on the stage's data: packings under 15 mm, a surface
+    // tension above Billet's 0.03 N/m floor and above the BRF-92 contact-angle threshold, a
+    // wettable packing material, the given area of BRF-85.
+    {"packing ONDA-68 vapour small packing", 1, 1, true, 0, 2, 1, 1, [](MtcArgs& a) { a.dnom = 0.01; }},
+    {"packing BILLET-93 liquid above the tension floor", 1, 3, false, 0, 2, 1, 1,
+     [](MtcArgs& a) { a.x[test::SIGMA] = 0.05; }},
+    {"packing BILLET-93 vapour above the tension floor", 1, 3, true, 0, 2, 1, 1,
+     [](MtcArgs& a) { a.x[test::SIGMA] = 0.05; }},
+    {"packing BRF-92 liquid above the angle threshold", 1, 12, false, 0, 2, 1, 1,
+     [](MtcArgs& a) { a.x[test::SIGMA] = 0.06; }},
+    {"packing BRF-92 vapour above the angle threshold", 1, 12, true, 0, 2, 1, 1,
+     [](MtcArgs& a) { a.x[test::SIGMA] = 0.06; }},
+    {"packing fitted 21 wettable material", 1, 21, true, 0, 2, 1, 1, [](MtcArgs& a) { a.sigc = 0.07; }},
+    {"packing BRF-85 vapour given area", 1, 11, true, -1},
 };
 INSTANTIATE_TEST_SUITE_P(All, MtcTwin, ::testing::ValuesIn(kTwinCases),
                          [](const auto& info) { return test::test_name(info.param.label); });
@@ -288,6 +321,26 @@ const ResetCase kResetCases[] = {
      [](MtcArgs& a) { a.x[test::FLOWV] = 0.12, a.hweir = 0.01; }},
     {"code 91 vapour bracket", 2, 91, true, corerr::TU_FLOOR, [](MtcArgs& a) { a.x[test::FLOWV] = 0.12, a.hweir = 0.01; }},
     {"code 91 liquid height", 2, 91, false, corerr::TU_FLOOR, [](MtcArgs& a) { a.x[test::FLOWV] = 0.12, a.hweir = 0.01; }},
+    // Bennett's froth density at 1 (a vapour trickle: the exponent rounds to 0) and at the
+    // floor (a vapour velocity of 100 m/s on the bubbling area).
+    {"AICHE-58 froth density at one", 2, 1, false, corerr::AICHE_ALPHA_HI, [](MtcArgs& a) { a.x[test::FLOWV] = 1e-20; }},
+    {"AICHE-58 froth density floor", 2, 1, false, corerr::AICHE_ALPHA_LO, [](MtcArgs& a) { a.x[test::FLOWV] = 3.0; }},
+    {"CHAN-FAIR-84 liquid froth density floor", 2, 21, false, corerr::CHANL_ALPHA_LO,
+     [](MtcArgs& a) { a.x[test::FLOWV] = 3.0; }},
+    {"CHAN-FAIR-84 vapour froth density at one", 2, 21, true, corerr::CHANV_ALPHA_HI,
+     [](MtcArgs& a) { a.x[test::FLOWV] = 1e-20; }},
+    {"CHAN-FAIR-84 vapour froth density floor", 2, 21, true, corerr::CHANV_ALPHA_LO,
+     [](MtcArgs& a) { a.x[test::FLOWV] = 3.0; }},
+    // BRF-92 beyond its loading range: the holdup iteration does not settle, or settles only on
+    // the mirror root past the pole of its pressure-drop relation (a holdup near 0.94); both
+    // take the reset holdup.
+    {"BRF-92 vapour holdup not converged", 1, 12, true, corerr::BRF92V_HOLDUP,
+     [](MtcArgs& a) { a.x[test::FLOWL] = 0.2, a.x[test::FLOWV] = 0.05; }},
+    {"BRF-92 vapour flooded root", 1, 12, true, corerr::BRF92V_HOLDUP,
+     [](MtcArgs& a) { a.x[test::FLOWL] = 5.0, a.x[test::FLOWV] = 0.01; }},
+    // RASCHIG hold-up past the void fraction: held at 0.75 of it.
+    {"RASCHIG vapour flooded bed", 1, 4, true, corerr::RASCHIG_HOLDUP,
+     [](MtcArgs& a) { a.with_loading_constants(), a.x[test::VISCL] = 0.01, a.x[test::FLOWL] = 1.0; }},
 };
 INSTANTIATE_TEST_SUITE_P(All, MtcReset, ::testing::ValuesIn(kResetCases),
                          [](const auto& info) { return test::test_name(info.param.label); });

@@ -141,6 +141,12 @@ TEST_F(Hold, PercentDataAndResets) {
   const auto t = s.plain();
   EXPECT_TRUE(std::isfinite(t.hl) && t.hl > 0.0);
   EXPECT_EQ(VT_CORERR.i(corerr::STI78_FFACTOR), -1);
+  // BRF-92 at a liquid load of 1500 m3/m2h settles only on the mirror root past the pole of its
+  // pressure-drop relation: no irrigated holdup, so the iteration counts as failed.
+  HoldArgs b(MtcArgs::packing(2));
+  b.x[test::FLOWL] = 5.0, b.x[test::FLOWV] = 0.01;
+  EXPECT_NEAR(b.plain().hl, 0.75 * b.x[test::ACOL] * b.x[test::HSEG], 1e-12);
+  EXPECT_EQ(VT_CORERR.i(corerr::BRF92H_ITER), -1);
 }
 
 // Unknown codes, the Raschig forms (5, 6: no input carries their packing constants) and the
