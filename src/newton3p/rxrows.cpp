@@ -717,12 +717,14 @@ void Rows::mass_action(int ph, Int j, Int m, int kind, Int form, Real lnk, Real 
   std::map<Int, Real> ga = captured([&] {
     if (lnk > 0.0) add(col(K::TEMP, j), dlnk / se_.t0);
     for (Int i = 1; i <= n; ++i)
-      if (const Real a = expo(0, i); admitted(i) && a >= floor) A += a * std::max(ln_conc(ph, j, i, kind, a, built), std::log(kConcFloor));
+      if (const Real a = expo(0, i); admitted(i) && a >= floor)
+        A += a * std::max(ln_conc(ph, j, i, kind, a, built), std::log(kConcFloor));
   });
   std::map<Int, Real> gb = captured([&] {
     if (lnk <= 0.0) add(col(K::TEMP, j), -dlnk / se_.t0);
     for (Int i = 1; i <= n; ++i)
-      if (const Real b = expo(1, i); admitted(i) && b >= floor) B += b * std::max(ln_conc(ph, j, i, kind, b, built), std::log(kConcFloor));
+      if (const Real b = expo(1, i); admitted(i) && b >= floor)
+        B += b * std::max(ln_conc(ph, j, i, kind, b, built), std::log(kConcFloor));
   });
   if (!built) return mark(unbuilt);
   const bool capa = A - s1 > kRxLnCap, capb = B - s1 > kRxLnCap;

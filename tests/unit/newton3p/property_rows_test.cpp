@@ -1052,8 +1052,9 @@ TEST(EquilibriumRows, AReactantWithoutFlowKeepsItsEntriesFinite) {
     for (Int code : {2, 0}) {
       const std::string label = "form " + std::to_string(form) + ", code " + std::to_string(code);
       RxColumn rx;
-      Fixture fx(form, 0, false, 1, false, false, [&](Column3& c) { RxColumn::shape_with(c, code); },
-                 [&](Fixture& f) { rx.attach(f); });
+      Fixture fx(
+          form, 0, false, 1, false, false, [&](Column3& c) { RxColumn::shape_with(c, code); },
+          [&](Fixture& f) { rx.attach(f); });
       std::vector<Real> x = fx.p.x;
       for (Int j = 2; j <= 3; ++j) x[size_t(find(fx.p, K::CLQ1, j, 1))] = 0.0;
       const rd3::Rows an = fx.rows(x, true);
