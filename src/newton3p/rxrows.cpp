@@ -30,6 +30,11 @@ namespace {
 
 constexpr Real kRxLnCap = 82.893;      // largest exponent a rate or an equilibrium term takes
 constexpr Real kMolalWater = 55.51;    // moles of water per kilogram, the molal activity bases
+constexpr Real kConcFloor = 1.0e-35;   // least concentration (and flow) a mass-action term takes
+
+// A flow or total as a derivative divides by it: a component with no flow in the phase leaves
+// its entries large but finite, as its concentration is floored in the residual.
+Real floored(Real v) { return std::max(v, kConcFloor); }
 
 struct SetCounts {
   Int r = 0, a[8] = {}, b[8] = {};
@@ -214,8 +219,8 @@ Real Rows::ln_conc(int ph, Int j, Int i, int b, Real w, bool& built) {
   // d ln(f_i / S) over the component flows of the phase k.
   const auto dlnfrac = [&](K k, Real fi, Real S, Real wt) {
     if (!jac_) return;
-    dflow(k, j, i, wt / fi);
-    for (Int c = 1; c <= n; ++c) dflow(k, j, c, -wt / S);
+    dflow(k, j, i, wt / floored(fi));
+    for (Int c = 1; c <= n; ++c) dflow(k, j, c, -wt / floored(S));
   };
   if (ph == 3) {
     if (b == 1 || b == 2) return built = false, 0.0;
@@ -262,9 +267,9 @@ Real Rows::ln_conc(int ph, Int j, Int i, int b, Real w, bool& built) {
     for (int liq = 1; liq <= 2; ++liq) {
       if (!(liq == 1 ? two : three)) continue;
       const K k = liq == 1 ? K::CLQ1 : K::CLQ2;
-      dflow(k, j, i, w * (liq == 1 ? g1 : g2) / a);
-      for (Int c = 1; c <= n; ++c) dflow(k, j, c, -w / S);
-      if (b != 0) lngam(liq, w * (liq == 1 ? a1 : a2) / a);
+      dflow(k, j, i, w * (liq == 1 ? g1 : g2) / floored(a));
+      for (Int c = 1; c <= n; ++c) dflow(k, j, c, -w / floored(S));
+      if (b != 0) lngam(liq, w * (liq == 1 ? a1 : a2) / floored(a));
     }
   }
   return std::log(a / S) + molal;
@@ -289,8 +294,8 @@ Real Rows::ln_fugacity(int ph, Int j, Int i, bool ref, Real w, bool& built) {
   const Real pref = PPUTL_PPGLOB.r(1) > 0.0 ? PPUTL_PPGLOB.r(1) : 1.0;
   Real r = std::log(fi / S) + std::log(P) - (ref ? std::log(pref) : 0.0);
   if (jac_) {
-    dflow(k, j, i, w / fi);
-    for (Int c = 1; c <= n; ++c) dflow(k, j, c, -w / S);
+    dflow(k, j, i, w / floored(fi));
+    for (Int c = 1; c <= n; ++c) dflow(k, j, c, -w / floored(S));
     dpressure(j, w / P * se_.p0);
   }
   if (th.rig) {
@@ -370,18 +375,18 @@ Real Rows::ln_mass_or_molal(int ph, Int j, Int i, int form, Real w, bool& built)
     if (i == kw) {
       Real S = 0.0;
       for (Int c = 1; c <= n; ++c) S += f(c);
-      df(i, w / fi);
-      for (Int c = 1; c <= n; ++c) df(c, -w / S);
+      df(i, w / floored(fi));
+      for (Int c = 1; c <= n; ++c) df(c, -w / floored(S));
       return std::log(fi / S);
     }
     const Real fw = f(kw);
-    df(i, w / fi), df(kw, -w / fw);
+    df(i, w / floored(fi)), df(kw, -w / floored(fw));
     return std::log(fi / fw) - std::log(CMPMW(idx(kw)) / 1000.0);
   }
   Real m = 0.0;
   for (Int c = 1; c <= n; ++c) m += f(c) * CMPMW(idx(c));
-  df(i, w / fi);
-  for (Int c = 1; c <= n; ++c) df(c, -w * CMPMW(idx(c)) / m);
+  df(i, w / floored(fi));
+  for (Int c = 1; c <= n; ++c) df(c, -w * CMPMW(idx(c)) / floored(m));
   return std::log(fi * CMPMW(idx(i)) / m);
 }
 
@@ -716,7 +721,7 @@ void Rows::mass_action(int ph, Int j, Int m, int kind, Int form, Real lnk, Real 
     for (Int i = 1; i <= n; ++i) {
       const Real nu = ls_.stoich(n * (m - 1) + i);
       if (!admitted(i) || std::fabs(nu) < floor) continue;
-      r -= nu * std::max(ln_conc(ph, j, i, kind, -nu, built), std::log(1.0e-35));
+      r -= nu * std::max(ln_conc(ph, j, i, kind, -nu, built), std::log(kConcFloor));
     }
     if (!built) return mark(unbuilt);
     f.back() = r / s1;
@@ -728,12 +733,14 @@ void Rows::mass_action(int ph, Int j, Int m, int kind, Int form, Real lnk, Real 
   std::map<Int, Real> ga = captured([&] {
     if (lnk > 0.0) add(col(K::TEMP, j), dlnk / se_.t0);
     for (Int i = 1; i <= n; ++i)
-      if (const Real a = expo(0, i); admitted(i) && a >= floor) A += a * ln_conc(ph, j, i, kind, a, built);
+      if (const Real a = expo(0, i); admitted(i) && a >= floor)
+        A += a * std::max(ln_conc(ph, j, i, kind, a, built), std::log(kConcFloor));
   });
   std::map<Int, Real> gb = captured([&] {
     if (lnk <= 0.0) add(col(K::TEMP, j), -dlnk / se_.t0);
     for (Int i = 1; i <= n; ++i)
-      if (const Real b = expo(1, i); admitted(i) && b >= floor) B += b * ln_conc(ph, j, i, kind, b, built);
+      if (const Real b = expo(1, i); admitted(i) && b >= floor)
+        B += b * std::max(ln_conc(ph, j, i, kind, b, built), std::log(kConcFloor));
   });
   if (!built) return mark(unbuilt);
   const bool capa = A - s1 > kRxLnCap, capb = B - s1 > kRxLnCap;

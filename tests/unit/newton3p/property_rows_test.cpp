@@ -1038,6 +1038,54 @@ TEST_P(ReactionRows, MassFractionAndMolalityBasesOfTheEquilibrium) {
   EXPECT_NE(fx.rows(x, false).unbuilt.find("molality"), std::string::npos);
 }
 
+// A reactant with no flow at all in the equilibrium's basis phase (A in liquid 1 of both reacting
+// stages): its concentration is floored at 1e-35 in the residual, and each entry along the flows
+// divides by the flows floored at 1e-35, so that the Jacobian stays finite. Stage 2 (logarithmic)
+// is (ln K - ln x_B + ln 1e-35) / 2 with the entry on A's flow 1 / (2 x 1e-35); stage 3's
+// exponential row keeps the floored exponent, its entry on A's flow exp(ln K - 2) + exp(-2) / S
+// (S liquid 1's flow, all B). Mole fractions
+// (code 2) and activities (code 0, ideal liquids), both flow formulations.
+TEST(EquilibriumRows, AReactantWithoutFlowKeepsItsEntriesFinite) {
+  Column3::clear_records();
+  KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = 1;
+  for (Int form : {1, 2})
+    for (Int code : {2, 0}) {
+      const std::string label = "form " + std::to_string(form) + ", code " + std::to_string(code);
+      RxColumn rx;
+      Fixture fx(
+          form, 0, false, 1, false, false, [&](Column3& c) { RxColumn::shape_with(c, code); },
+          [&](Fixture& f) { rx.attach(f); });
+      std::vector<Real> x = fx.p.x;
+      for (Int j = 2; j <= 3; ++j) x[size_t(find(fx.p, K::CLQ1, j, 1))] = 0.0;
+      const rd3::Rows an = fx.rows(x, true);
+      ASSERT_TRUE(an.unbuilt.empty()) << label << ": " << an.unbuilt;
+      for (const Real v : an.values) ASSERT_TRUE(std::isfinite(v)) << label;
+      const rd3::Rows r = fx.rows(x, false);
+      Catalogue cat;
+      cat.in_rows = true;
+      fx.lay->equations(cat);
+      const rd3::State& st = fx.o->st;
+      size_t at = 0;
+      Int seen = 0;
+      for (size_t q = 0; q < cat.rows.size(); ++q) {
+        for (size_t e = 0; e < cat.cols[q].size(); ++e, ++at) {
+          const Item& row = cat.rows[q];
+          if (row.kind != K::RXNEQBL) continue;
+          const Item& var = fx.p.items[size_t(cat.cols[q][e] - fx.c.sh.offs_var - 1)];
+          if (var.kind != K::CLQ1 || var.j != row.j || var.a != 1) continue;
+          const Real lnk = 0.3 + 150.0 / st.T(row.j);
+          // On stage 3 liquid 1 is all B: its side exp(ln x_B - 2) moves with A's flow by 1 / S.
+          const Real want = row.j == 2 ? 0.5e35 : std::exp(lnk - 2.0) + std::exp(-2.0) / st.l1(2, 3);
+          EXPECT_NEAR(an.values[at], want, 1e-9 * want) << label << ", stage " << row.j;
+          ++seen;
+        }
+      }
+      EXPECT_EQ(seen, 2) << label;
+      const Real lnk = 0.3 + 150.0 / st.T(2), lb = std::log(st.l1(2, 2) / (st.l1(1, 2) + st.l1(2, 2)));
+      expect_equilibrium_row(r, 2, (lnk - lb + std::log(1.0e-35)) / 2.0, 1e-12, label);
+    }
+}
+
 // Equilibria on fugacities on the local models: the vapour's y phiV P (basis codes 18, and 17 over
 // the reference pressure) with phiV the vapour coefficients the last fit kept, held through the
 // solve; a liquid's K x phiV P, its fugacity in the vapour at equilibrium with the local K-value
