@@ -272,8 +272,9 @@ constexpr Int kColumnChemistry = 2;
 // law in the property method (prepare_feeds). Refused, with one line: a column without ions and
 // water, one that also names reaction paragraphs or the salt check (their rows and this
 // chemistry's would be two sets for one stage), and a Henry solute in a law under an activity
-// method: the rows read its activity on the method's own coefficient, while its constant refers
-// it to infinite dilution in water (under IDEAL the two are one).
+// method on a stage no property section names it a Henry component of: the rows would read its
+// activity on the method's own coefficient, while its constant refers it to infinite dilution in
+// water (under IDEAL the two are one).
 const flash::ChemistryDescription* column_chemistry(Block& b, const Translation& t, const props::Mixture& mix,
                                                     InputError& err) {
   const std::string key = "CHEMISTRY.TRUE-COMPS";
@@ -287,15 +288,36 @@ const flash::ChemistryDescription* column_chemistry(Block& b, const Translation&
       return std::toupper(static_cast<unsigned char>(p)) == std::toupper(static_cast<unsigned char>(q));
     });
   };
+  // A property section naming the solute a Henry component refers its activity to infinite
+  // dilution wherever the rows take it; the solute must have one on every stage.
+  const auto sectioned = [&](const std::string& name) {
+    Int comp = 0;
+    for (size_t i = 0; i < t.components.size() && comp == 0; ++i)
+      if (same(t.components[i], name)) comp = Int(i) + 1;
+    const Int nstg = b.intv[intv::NSTG - 1], n = b.intv.size() >= 876 ? b.intv[876 - 1] : 0;
+    if (comp == 0 || n == miss || n < 1) return false;
+    for (Int j = 1; j <= nstg; ++j) {
+      bool held = false;
+      for (Int e = 1; e <= n && !held && size_t(e) <= t.henry_comps.size(); ++e) {
+        const Int first = b.intv[size_t(b.intv[867 - 1] + e - 2)], given = b.intv[size_t(b.intv[868 - 1] + e - 2)];
+        const Int last = given == miss ? first : given;
+        const auto& comps = t.henry_comps[size_t(e - 1)];
+        held = j >= first && j <= last && std::find(comps.begin(), comps.end(), comp) != comps.end();
+      }
+      if (!held) return false;
+    }
+    return true;
+  };
   if (mix.method() != props::Method::Ideal)
     for (const props::Henry& h : t.chemistry.henry)
       for (const auto* laws : {&t.chemistry.reactions, &t.chemistry.salts})
         for (const props::Equilibrium& q : *laws)
           for (const auto& [name, nu] : q.coef)
-            if (nu != 0.0 && same(name, h.component)) {
+            if (nu != 0.0 && same(name, h.component) && !sectioned(h.component)) {
               err = {key, "the HENRY solute " + h.component + " takes part in " + q.id +
                               ": under an activity method the column's rows would read its activity on the "
-                              "method's own coefficient, not referred to infinite dilution as its constant is"};
+                              "method's own coefficient, not referred to infinite dilution as its constant is: "
+                              "name it in a PROP-SECTION's HENRY-COMPS on every stage"};
               return nullptr;
             }
   const Int entries = b.intv.size() >= 367 ? b.intv[367 - 1] : 0;

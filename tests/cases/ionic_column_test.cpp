@@ -1611,6 +1611,21 @@ TEST(IonicColumn, TheSourWaterStripperOnATrueSpeciesChemistryTakesItsHenrySolute
   EXPECT_NE(nrtl.status, 0);
   EXPECT_NE(nrtl.messages.find("CHEMISTRY.TRUE-COMPS"), std::string::npos) << nrtl.messages;
   EXPECT_NE(nrtl.messages.find("the HENRY solute AMMONIA takes part in NH3"), std::string::npos) << nrtl.messages;
+  // Named Henry components of a property section on every stage, the gases take their activities
+  // referred to infinite dilution in the rows as in their Henry constants: with water/gas pairs
+  // (ln gamma_inf 1 and -0.5) the dilute sour water's gamma / gamma_inf is near 1, so the stripped
+  // water is the ideal column's within a few per cent (on the method's own coefficients it would
+  // be off by the factors gamma_inf).
+  put("PROPERTIES = \"NRTL\"", "PROPERTIES = \"NRTL\"\n[PARAMETERS.NRTL]\nPAIRS = [{ I = \"WATER\", J = "
+                               "\"HYDROGEN SULFIDE\", AIJ = 1.0, AJI = 0.0, ALPHA = 0.3 }, { I = \"WATER\", J = "
+                               "\"AMMONIA\", AIJ = -0.5, AJI = 0.0, ALPHA = 0.3 }]");
+  put("[COLUMN.COL-SPECS]", "PROP-SECTION = [{ STAGE1 = 1, STAGE2 = 14, HENRY-COMPS = [\"AMMONIA\", "
+                            "\"HYDROGEN SULFIDE\"] }]\n[COLUMN.COL-SPECS]");
+  const auto sec = kdx::test::solve_reactive(toml::parse(text), true);
+  kdx::test::Json sdoc;
+  ASSERT_NO_FATAL_FAILURE(ionic_audited_json(sec, sdoc));
+  for (size_t i : {kNH3, kH2S, kNH4, kHS})
+    EXPECT_NEAR(sec.products[1].comp[i] / r.products[1].comp[i], 1.0, 0.05) << i;
 }
 
 // The caustic wash on NRTL with a water/hydrogen sulphide pair (ln gamma_inf of the gas 1) and
