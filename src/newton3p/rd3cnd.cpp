@@ -1,18 +1,16 @@
 // The column state around a Newton solve of the three-phase system (values.h): before it, every
 // item's flows and fractions made to agree with its phases (floors, unit sums, liquid shares,
 // component flows, the flow scale); after it, the floors taken back and the flows made to agree
-// with the solved totals again, a failed solve's restart corrections (the top's side of its
-// specification, the temperatures of a failed start pass on the local models), the given
-// pumparound return temperatures, the returns' vapour fractions and the vanished solids.
+// with the solved totals again, a failed outside iteration's top on its specification's side,
+// the given pumparound return temperatures, the returns' vapour fractions and the vanished solids.
 // In:     State (from the records), the items' presence flags and the component phase classes;
 //         KDXR_KDXRC5 4, 6, 7; KDXR_KDXRC8 2, 4, 5, 7; KDXR_RDLMNT 1; KDXR_RDR3X6 3; KDXR_RDREA6 3;
 //         KDXR_RDREA5 1, 2 and KDXR_RDREA8 2 (the local models); KDXR_RDRMOL 10; UU_KDXRC1 14;
 //         KDXR_RDREA7 3, 5 (the solve's tolerance and error); KDXR_RDLTRB 1; KDXR_RDNSLD 4;
-//         PXDN_RDR3X4 2; UU_KDXRC2 3, 24; DU_RDREA4 13; the pumparound input lists (KDXR_RDINDX
-//         35, 37-40).
+//         UU_KDXRC2 3, 24; the pumparound input lists (KDXR_RDINDX 35, 37-40).
 // Out:    the state (on a fresh start's initial solve on the local models also the temperatures,
-//         vapours and local K-values; after a failed start pass on them the temperatures and base
-//         K-values); DU_RDREA4 words 3 (flow scale) and 10 (vapour floor of item 1); KDXR_RDRMOL 1.
+//         vapours and local K-values; the given pumparound return temperatures); DU_RDREA4 words 3
+//         (flow scale) and 10 (vapour floor of item 1); KDXR_RDRMOL 1.
 // Status: none. Kept: none.
 #include <algorithm>
 #include <cmath>
@@ -21,7 +19,6 @@
 #include "engine/dms/dms.h"
 #include "engine/du/records.h"
 #include "engine/numerics/numerics.h"
-#include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "engine/uu/words.h"
@@ -548,62 +545,6 @@ void top_spec_side(const State& st) {
   rdv = top > st.T(1) ? std::max(rdv, 0.99) : std::min(rdv, 0.01);
 }
 
-// The new temperature of item j from the local models' bubble point (a third of the way in the
-// logarithm of its base K), within the temperature bounds; false where the models cannot tell.
-bool restart_temperature(const State& st, Int j, bool vl1, bool vl2, Real s1, Real s2, Real& t) {
-  const Thermo& th = st.th;
-  const Real b1 = el(st.sh1, j) ? st.sh1(j) : 1.0, b2 = el(st.sh2, j) ? st.sh2(j) : 0.0;
-  const auto lnk = [](Real k) { return std::log(std::max(k, 1.0e-300)); };
-  Real a = 0.0, b = 0.0, h = 0.0;
-  if (vl1 && vl2) {
-    if (!(s1 > 0.0 && s2 > 0.0)) return false;
-    a = b1 * th.akb1(j) + b2 * th.akb2(j), b = b1 * th.bkb1(j) + b2 * th.bkb2(j);
-    h = (b1 * (th.akb1(j) + lnk(th.skb1(j)) - std::log(s1)) + b2 * (th.akb2(j) + lnk(th.skb2(j)) - std::log(s2))) / 3.0;
-  } else {
-    const Real s = vl1 ? s1 : s2, ak = vl1 ? th.akb1(j) : th.akb2(j), k = vl1 ? th.skb1(j) : th.skb2(j);
-    a = ak, b = vl1 ? th.bkb1(j) : th.bkb2(j);
-    h = s > 0.0 ? (ak + lnk(k) - std::log(s)) / 3.0 : (ak + lnk(k)) / 2.0;
-  }
-  const Real inv = 1.0 / th.tref(j) + (h - a) / b;
-  if (!(b != 0.0) || !(inv > 0.0) || !std::isfinite(inv)) return false;
-  t = std::min(std::max(1.0 / inv, DMS_RGLOB.r(dmsw::TLOWER)), DMS_RGLOB.r(dmsw::TUPPER));
-  return true;
-}
-
-// Step 3.3: a failed start pass on the local models moves every item's temperature toward the
-// models' bubble point of its liquids (the top stage to its specification), at most five
-// temperature steps a pass, with the base K-values at the new temperature and the items that
-// follow a stage (its decanter, a one-phase pumparound return) moved with it: the next pass then
-// starts nearer the models' own profile rather than where this one failed.
-void restart_temperatures(State& st, const Lists& ls, Int nitem, Int nstg) {
-  if (solve_converged() || !start_on_local_models() || PXDN_RDR3X4.on(2)) return;
-  const Thermo& th = st.th;
-  const Real cap = 5.0 * DU_RDREA4.r(13);
-  LocalItem g;
-  for (Int j = std::min(nitem, st.T.size()); j >= 1; --j) {
-    if (given_return(st, j, false) || !el(th.tref, j)) continue;
-    const Real b1 = el(st.sh1, j) ? st.sh1(j) : 1.0;
-    const bool vl1 = on(ls.eq1, j) && b1 >= 1.0e-4, vl2 = on(ls.eq2, j) && b1 <= 0.9999;
-    if (!vl1 && !vl2) continue;
-    const Real told = st.T(j);
-    if (Real top = 0.0; j == 1 && top_temperature(top)) {
-      st.T(1) = top;
-    } else {
-      local_gammas(st, ls, j, g);
-      Real s1 = 0.0, s2 = 0.0, t = told;
-      local_sums(st, ls, j, g, vl1, vl2, s1, s2);
-      if (!restart_temperature(st, j, vl1, vl2, s1, s2, t)) continue;
-      const Real dt = t - told;
-      st.T(j) = told + (std::fabs(dt) > cap ? std::copysign(cap, dt) : dt);
-    }
-    const Real d = 1.0 / st.T(j) - 1.0 / th.tref(j);
-    if (vl1 && el(th.skb1, j)) th.skb1(j) = std::exp(d * th.bkb1(j) + th.akb1(j));
-    if (vl2 && el(th.skb2, j)) th.skb2(j) = std::exp(d * th.bkb2(j) + th.akb2(j));
-    if (on(ls.eqll, j) && el(th.skb3, j)) th.skb3(j) = std::exp(d * th.bkb3(j) + th.akb3(j));
-    followers(st, ls, j, nstg, told);
-  }
-}
-
 // Step 4: on a start pass on the local models the pumparound returns whose temperature or
 // temperature change the input gives take it again, converged or not.
 void given_returns(State& st, Int nitem) {
@@ -653,7 +594,6 @@ void post_solve(State& st, const Lists& ls, Int nitem, Int nstg) {
   applied_feed_factors(st, ls);
   const Int n = std::min({nitem, st.x1.cols(), st.x2.cols(), st.y.cols(), st.xt.cols()});
   top_spec_side(st);
-  restart_temperatures(st, ls, n, nstg);
   given_returns(st, n);
   if (KDXR_RDREA6.i(3) == 0 && el(st.V, 1)) st.V(1) = 0.0;
   const Int s = KDXR_RDR3X6.i(3);

@@ -413,93 +413,30 @@ INSTANTIATE_TEST_SUITE_P(Starts, Rd3cndRefresh,
 namespace kdx::test {
 namespace {
 
-// After a solve, the column seen as one stage (item 1, liquid 1 on a vapour-liquid pair of an
-// ideal local model K = alpha exp(A + B (1/T - 1/Tref)), Tref at its temperature), its decanter
-// (item 2, kept 5 K below it) and a pumparound return drawn from it (item 3).
+// After a solve: a column seen as one stage (item 1), its decanter (item 2) and a pumparound
+// return drawn from it (item 3), on a start pass of a fresh column on the local models whose
+// solve failed (its error above its tolerance).
 class Rd3cndAfter : public Rd3cnd {
  protected:
-  static constexpr Real kA = 0.2, kB = -4000.0, kT0 = 330.0, kDecBelow = 5.0;
+  static constexpr Real kT0 = 330.0;
   void SetUp() override {
     Rd3cnd::SetUp();
     TPSR_RD3X1.i(rd3x1::NSTGD) = 2, TPSR_RDR3X1.i(rdr3x1::NPA) = 1, TPSR_RDR3X1.i(3) = 5;
-    KDXR_RDREA5.i(1) = 1, DU_RDREA4.r(13) = 2.0;
     KDXR_RDRMOL.r(10) = DMS_RGLOB.r(dmsw::RMISS);
-    // A start pass of a fresh column on the local models that failed (error above tolerance).
     KDXR_KDXRC8.i(kdxrc8::NEWCOL) = -1, UU_KDXRC1.i(uurc1::OUTER) = 0;
     KDXR_RDREA7.r(3) = 1e-6, KDXR_RDREA7.r(5) = 1e-2;
-    // Pumparound 1: source stage 1, one phase, no return temperature or change given.
+    // Pumparound 1: source stage 1, one phase, no return temperature, change or vapour fraction given.
     intv_ = {1, 1}, realv_ = {miss(), miss(), miss()};
     KDXR_RDINDX.i(35) = 1, KDXR_RDINDX.i(37) = 2, KDXR_RDINDX.i(38) = 1, KDXR_RDINDX.i(39) = 2, KDXR_RDINDX.i(40) = 3;
     st_.intv = IVec(intv_.data(), 2), st_.realv = RVec(realv_.data(), 3);
-    eq1_ = {-1, 0, 0}, zeros_ = {0, 0, 0}, nodec_ = {0}, deccode_ = {2};
-    ls_.eq1 = IVec(eq1_.data(), 3), ls_.eq2 = ls_.eqll = IVec(zeros_.data(), 3);
-    ls_.nodec = IVec(nodec_.data(), 1), ls_.deccode = IVec(deccode_.data(), 1);
-    T_ = {kT0, kT0 - kDecBelow, 360.0}, tr_.assign(3, kT0), ak_.assign(3, kA), bk_.assign(3, kB);
-    sk_.assign(3, std::exp(kA)), dec_ = {kDecBelow}, pa_.assign(5, -1.0);
-    alfa_ = {2.0, 0.4, 2.0, 0.4, 2.0, 0.4}, g_.assign(6, 0.0);
-    st_.T = RVec(T_.data(), 3), st_.decval = RVec(dec_.data(), 1), st_.pareal = RVec(pa_.data(), 5);
-    rd3::Thermo& th = st_.th;
-    th.tref = RVec(tr_.data(), 3), th.akb1 = RVec(ak_.data(), 3), th.bkb1 = RVec(bk_.data(), 3);
-    th.skb1 = RVec(sk_.data(), 3), th.alfa1 = RMat(alfa_.data(), kCndNc, 3);
-    th.gle1 = th.glc1 = th.gld1 = RMat(g_.data(), kCndNc, 3);
+    T_ = {kT0, kT0 - 5.0, 360.0}, pa_.assign(5, -1.0);
+    st_.T = RVec(T_.data(), 3), st_.pareal = RVec(pa_.data(), 5);
   }
   static Real miss() { return DMS_RGLOB.r(dmsw::RMISS); }
-  // ln of item 1's bubble sum, sum K x, at temperature t (x1 = 0.6, 0.4).
-  static Real ln_bubble(Real t) { return kA + kB * (1.0 / t - 1.0 / kT0) + std::log(0.6 * 2.0 + 0.4 * 0.4); }
   void run() { rd3::post_solve(st_, ls_, kCndItems, 1); }
-  std::vector<Int> intv_, eq1_, zeros_, nodec_, deccode_;
-  Reals realv_, T_, tr_, ak_, bk_, sk_, dec_, pa_, alfa_, g_;
+  std::vector<Int> intv_;
+  Reals realv_, T_, pa_;
 };
-
-// A failed start pass moves each stage a third of the way (in the logarithm of its bubble sum) to
-// the local models' bubble point, at most five temperature steps (DU_RDREA4 word 13); the top
-// stage takes a specified top temperature exactly. Its mode-2 decanter stays its difference below
-// it, the one-phase pumparound return moves by the same change, and the base K follows. A
-// converged pass, a Newton-mode solve or an outside iteration keeps the temperatures.
-struct Rd3cndRestartCase {
-  const char* label;
-  Real step = 2.0;  // DU_RDREA4 word 13
-  Real top = 0.0;   // a top-temperature specification
-  bool converged = false, newton = false;
-  Int outer = 0;
-  bool moves = true;
-};
-
-class Rd3cndRestart : public Rd3cndAfter, public ::testing::WithParamInterface<Rd3cndRestartCase> {};
-
-TEST_P(Rd3cndRestart, AFailedStartPassMovesTheTemperaturesTowardTheLocalBubblePoint) {
-  const Rd3cndRestartCase& c = GetParam();
-  DU_RDREA4.r(13) = c.step, UU_KDXRC1.i(uurc1::OUTER) = c.outer;
-  if (c.top > 0.0) KDXR_RDRMOL.r(10) = c.top;
-  if (c.converged) KDXR_RDREA7.r(5) = 1e-7;
-  KDXR_RDREA8.set(2, c.newton);
-  run();
-  const Real dt = T_[0] - kT0;
-  if (!c.moves) {
-    EXPECT_EQ(T_[0], kT0);
-    EXPECT_EQ(T_[2], 360.0);
-    EXPECT_EQ(sk_[0], std::exp(kA));
-    return;
-  }
-  if (c.top > 0.0)
-    EXPECT_EQ(T_[0], c.top);
-  else if (5.0 * c.step < std::fabs(T_[0] - kT0) + 1e-9)
-    EXPECT_NEAR(dt, -5.0 * c.step, 1e-12);  // the bubble point lies below: the cap, with its sign
-  else
-    EXPECT_NEAR(ln_bubble(T_[0]), 2.0 / 3.0 * ln_bubble(kT0), 1e-12);
-  EXPECT_NEAR(T_[1], T_[0] - kDecBelow, 1e-12);
-  EXPECT_NEAR(T_[2], 360.0 + dt, 1e-12);
-  EXPECT_NEAR(sk_[0], std::exp(kA + kB * (1.0 / T_[0] - 1.0 / kT0)), 1e-15);
-}
-
-INSTANTIATE_TEST_SUITE_P(Solves, Rd3cndRestart,
-                         ::testing::Values(Rd3cndRestartCase{"AThirdOfTheWay"},
-                                           Rd3cndRestartCase{"AtMostFiveSteps", 0.5},
-                                           Rd3cndRestartCase{"TopAtItsSpecification", 2.0, 341.0},
-                                           Rd3cndRestartCase{"Converged", 2.0, 0.0, true, false, 0, false},
-                                           Rd3cndRestartCase{"NewtonMode", 2.0, 0.0, false, true, 0, false},
-                                           Rd3cndRestartCase{"OutsideIteration", 2.0, 0.0, false, false, 1, false}),
-                         [](const auto& info) { return std::string(info.param.label); });
 
 // An outside iteration that failed on a top-temperature specification sends the distillate's
 // vapour fraction (KDXR_RDRMOL word 1) to the specification's side: at least 0.99 above the top
@@ -516,7 +453,6 @@ TEST_F(Rd3cndAfter, AFailedOutsideIterationPutsTheTopOnItsSpecificationsSide) {
         Case{350.0, 0.5, 3, true, 0.5}, Case{350.0, 0.5, 0, false, 0.5}}) {
     T_[0] = 340.0, KDXR_RDRMOL.r(10) = c.top, KDXR_RDRMOL.r(1) = c.rdv, UU_KDXRC1.i(uurc1::OUTER) = c.outer;
     KDXR_RDREA7.r(5) = c.converged ? 1e-7 : 1e-2;
-    KDXR_RDREA8.set(2, true);  // the temperatures stay
     run();
     EXPECT_EQ(KDXR_RDRMOL.r(1), c.want) << c.top << " " << c.rdv << " " << c.outer << " " << c.converged;
   }
