@@ -616,7 +616,8 @@ SolveResult RD3SLV(const Layout& lay, Real tol, Int* intv, Real* realv) {
   if (own) {
     entering_vapour_flags(lay);
     Real* rw = reinterpret_cast<Real*>(DMS_PLEX + (DMS_WORK.i(dmsw::RAREA) - 1));
-    const RVec feedtot = KDXR_RDWORK.i(3) >= 1 && sh.nitem > 0 ? RVec(rw + KDXR_RDWORK.i(3) - 1, sh.nitem) : RVec();
+    // The items' net feeds (KDXR_RDREAC word 1), not the feeds' component flows beside them.
+    const RVec feedtot = KDXR_RDREAC.i(1) >= 1 && sh.nitem > 0 ? RVec(rw + KDXR_RDREAC.i(1) - 1, sh.nitem) : RVec();
     condition(st, lay.lists(), sh.nitem, sh.nstg, feedtot);
   }
   // The scales the unknowns and rows are measured in.
