@@ -115,12 +115,14 @@ TEST(HistoryProfiles, FinalTableIsTheConvergedColumn) {
 }
 
 // The three-phase Newton solve (a column with a pumparound takes that path) dumps its start and
-// its end at message level 5 ("  INITIAL PROFILES:", "  FINAL PROFILES:", each profile a code
-// line and a value an item). The last final dump is the column the run ended with: its
-// temperatures are the results, and the total condenser's liquid is the vapour it receives.
+// its end from message level 5 ("  INITIAL PROFILES:", "  FINAL PROFILES:", each profile a code
+// line and a value an item), the refit of its models between them from level 6 (the profiles of
+// the column itself only from 7). The last final dump is the column the run ended with: its
+// temperatures are the results, and the total condenser's liquid is the vapour it receives. The
+// refit's K-values on the stages are positive (the one-liquid pumparound return has no pair).
 TEST(HistoryProfiles, ThreePhaseNewtonDumpsItsStartAndItsEnd) {
   kdx::test::HostRun r;
-  const auto& lines = hp_run("benzene-toluene-pumparound.toml", nullptr, 5, r);
+  const auto& lines = hp_run("benzene-toluene-pumparound.toml", nullptr, 6, r);
   ASSERT_EQ(r.status, 0) << r.messages;
   const Int n = r.nstg();
   size_t initial = lines.size(), final = lines.size();
@@ -153,4 +155,20 @@ TEST(HistoryProfiles, ThreePhaseNewtonDumpsItsStartAndItsEnd) {
   for (Int j = 1; j <= n; ++j) EXPECT_NEAR(T[size_t(j - 1)], r.stage(107, j), 1e-5 * r.stage(107, j)) << j;
   EXPECT_EQ(V[0], 0.0);
   EXPECT_NEAR(V[1], L[0], 1e-5 * V[1]);
+  Int refits = 0, kvalues = 0;
+  for (size_t k = 0; k < lines.size(); ++k) {
+    EXPECT_NE(lines[k], " RD3VAR   PROFILE    1");
+    if (lines[k] != " RD3VAR   PROFILE KVL1") continue;
+    ++refits;
+    // A row per item: the item, then each component's index and K-value.
+    for (size_t m = k + 1; m < lines.size() && lines[m].rfind(" RD3", 0) != 0 && !lines[m].empty(); ++m) {
+      std::istringstream in(lines[m]);
+      Int j = 0, c = 0;
+      Real kv = 0.0;
+      if (!(in >> j) || j > n) continue;
+      for (; in >> c >> kv; ++kvalues) EXPECT_GT(kv, 0.0) << lines[m];
+    }
+  }
+  EXPECT_GE(refits, 1);
+  EXPECT_GE(kvalues, 2 * n);
 }
