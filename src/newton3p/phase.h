@@ -109,5 +109,8 @@ struct Wrt {
 };
 void RD3WRT(const Wrt& a);
 Wrt wrt_args(Int* intv, Real* realv, Int j0, Int it, Real e);
+// The solve's profiles in the history file at message level 5 and above (word 1 of ZMTH_KDXRC3):
+// before it (the start the conditioning left) or after it (the post-solve state).
+void slv_profiles(Int* intv, Real* realv, bool final);
 
 }  // namespace kdx::rd3

@@ -1,12 +1,16 @@
 // The column state around a Newton solve of the three-phase system (values.h): before it, every
 // item's flows and fractions made to agree with its phases (floors, unit sums, liquid shares,
 // component flows, the flow scale); after it, the floors taken back and the flows made to agree
-// with the solved totals again.
+// with the solved totals again, a failed outside iteration's top on its specification's side,
+// the given pumparound return temperatures, the returns' vapour fractions and the vanished solids.
 // In:     State (from the records), the items' presence flags and the component phase classes;
 //         KDXR_KDXRC5 4, 6, 7; KDXR_KDXRC8 2, 4, 5, 7; KDXR_RDLMNT 1; KDXR_RDR3X6 3; KDXR_RDREA6 3;
-//         KDXR_RDREA5 1, 2 and KDXR_RDREA8 2 (the local models); KDXR_RDRMOL 10; UU_KDXRC1 14.
+//         KDXR_RDREA5 1, 2 and KDXR_RDREA8 2 (the local models); KDXR_RDRMOL 10; UU_KDXRC1 14;
+//         KDXR_RDREA7 3, 5 (the solve's tolerance and error); KDXR_RDLTRB 1; KDXR_RDNSLD 4;
+//         UU_KDXRC2 3, 24; the pumparound input lists (KDXR_RDINDX 35, 37-40).
 // Out:    the state (on a fresh start's initial solve on the local models also the temperatures,
-//         vapours and local K-values); DU_RDREA4 words 3 (flow scale) and 10 (vapour floor of item 1).
+//         vapours and local K-values; the given pumparound return temperatures); DU_RDREA4 words 3
+//         (flow scale) and 10 (vapour floor of item 1); KDXR_RDRMOL 1.
 // Status: none. Kept: none.
 #include <algorithm>
 #include <cmath>
@@ -219,18 +223,32 @@ Int given_int(const IVec& intv, Int pos, Int k) {
 
 // The temperature the local models give item j's liquid at its bubble point, half-way there in
 // the logarithm of the base K; false where the models cannot tell (no slope, no positive sum).
-bool bubble_temperature(const State& st, const Lists& ls, Int j, const LocalItem& g, Real& t) {
+// The liquids' sums of x K / k of the local models (the base K taken out), over the components
+// that can vaporise, for the switches vl1 and vl2.
+void local_sums(const State& st, const Lists& ls, Int j, const LocalItem& g, bool vl1, bool vl2, Real& s1, Real& s2) {
   const Thermo& th = st.th;
-  const bool vl1 = on(ls.eq1, j), vl2 = on(ls.eq2, j);
-  const Real b1 = el(st.sh1, j) ? st.sh1(j) : 1.0, b2 = el(st.sh2, j) ? st.sh2(j) : 0.0;
-  Real s1 = 0.0, s2 = 0.0;
+  s1 = s2 = 0.0;
   for (Int i = 1; i <= st.x1.rows(); ++i) {
     if (!vapour(ls, i)) continue;
     if (vl1 && col(th.alfa1, j)) s1 += st.x1(i, j) * g.g1[size_t(i - 1)] * th.alfa1(i, j);
     if (vl2 && col(th.alfa2, j) && second_liquid_component(i)) s2 += st.x2(i, j) * g.g2[size_t(i - 1)] * th.alfa2(i, j);
   }
+}
+
+// The column's top-temperature specification, when it has one.
+bool top_temperature(Real& t) {
+  t = KDXR_RDRMOL.r(10);
+  return t > 0.0 && t < DMS_RGLOB.r(dmsw::RMISS);
+}
+
+bool bubble_temperature(const State& st, const Lists& ls, Int j, const LocalItem& g, Real& t) {
+  const Thermo& th = st.th;
+  const bool vl1 = on(ls.eq1, j), vl2 = on(ls.eq2, j);
+  const Real b1 = el(st.sh1, j) ? st.sh1(j) : 1.0, b2 = el(st.sh2, j) ? st.sh2(j) : 0.0;
+  Real s1 = 0.0, s2 = 0.0;
+  local_sums(st, ls, j, g, vl1, vl2, s1, s2);
   // A top temperature the column specifies is where the condenser starts.
-  if (const Real top = KDXR_RDRMOL.r(10); j == 1 && top > 0.0 && top < DMS_RGLOB.r(dmsw::RMISS)) {
+  if (Real top = 0.0; j == 1 && top_temperature(top)) {
     t = std::min(std::max(top, DMS_RGLOB.r(dmsw::TLOWER)), DMS_RGLOB.r(dmsw::TUPPER));
     return true;
   }
@@ -254,11 +272,10 @@ bool bubble_temperature(const State& st, const Lists& ls, Int j, const LocalItem
   return true;
 }
 
-// The items that follow a refreshed stage: its second temperature, its decanter at a given
+// The items that follow a stage whose temperature moved from told: its decanter at a given
 // difference below it, and a one-phase pumparound return of no temperature of its own.
 void followers(State& st, const Lists& ls, Int j, Int nstg, Real told) {
   if (j > nstg) return;
-  if (UU_KDXEFF.on(4) && el(st.TV, j)) st.TV(j) = st.T(j);
   if (!on(ls.nodec, j)) {
     Int k = 0;
     for (Int s = 1; s <= j; ++s) k += on(ls.nodec, s) ? 0 : 1;
@@ -276,27 +293,34 @@ void followers(State& st, const Lists& ls, Int j, Int nstg, Real told) {
   }
 }
 
+// A pumparound return (item j past the decanters) whose return temperature or temperature change
+// the input gives; with set, it takes that temperature.
+bool given_return(State& st, Int j, bool set) {
+  const Int nd = TPSR_RD3X1.i(rd3x1::NSTGD);
+  if (j <= nd || !el(st.T, j)) return false;
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
+  const Int k = j - nd, src = given_int(st.intv, KDXR_RDINDX.i(35), k);
+  const Real tr = given_real(st.realv, KDXR_RDINDX.i(39), k), dt = given_real(st.realv, KDXR_RDINDX.i(40), k);
+  if (tr < miss) {
+    if (set) st.T(j) = tr;
+    return true;
+  }
+  if (dt < miss && el(st.T, src)) {
+    if (set) st.T(j) = st.T(src) + dt;
+    return true;
+  }
+  return false;
+}
+
 // Items 3 and 4 of the refresh: a pumparound return at its given temperature or difference, else
 // the bubble point of the local models. False where the item has no vapour-liquid pair.
 bool refresh_temperature(State& st, const Lists& ls, Int j, Int nstg, const LocalItem& g) {
-  const Int nd = TPSR_RD3X1.i(rd3x1::NSTGD);
-  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
-  if (j > nd) {
-    const Int k = j - nd, src = given_int(st.intv, KDXR_RDINDX.i(35), k);
-    const Real tr = given_real(st.realv, KDXR_RDINDX.i(39), k), dt = given_real(st.realv, KDXR_RDINDX.i(40), k);
-    if (tr < miss) {
-      st.T(j) = tr;
-      return true;
-    }
-    if (dt < miss && el(st.T, src)) {
-      st.T(j) = st.T(src) + dt;
-      return true;
-    }
-  }
+  if (given_return(st, j, true)) return true;
   if (!on(ls.eq1, j) && !on(ls.eq2, j)) return false;
   const Real told = st.T(j);
   Real t = told;
   if (bubble_temperature(st, ls, j, g, t)) st.T(j) = t;
+  if (j <= nstg && UU_KDXEFF.on(4) && el(st.TV, j)) st.TV(j) = st.T(j);
   followers(st, ls, j, nstg, told);
   return true;
 }
@@ -499,14 +523,84 @@ void applied_feed_factors(State& st, const Lists& ls) {
 
 }  // namespace
 
+namespace {
+
+// Whether the solve met its tolerance (KDXR_RDREA7 word 3) with its last error measure (word 5).
+bool solve_converged() { return KDXR_RDREA7.r(3) >= KDXR_RDREA7.r(5); }
+
+// A start pass of a fresh column on the local models (inside-loop mode), other than an
+// azeotropic start of a Newton algorithm: the next pass starts from what this one leaves.
+bool start_on_local_models() {
+  return UU_KDXRC1.i(uurc1::OUTER) <= 0 && KDXR_KDXRC8.on(kdxrc8::NEWCOL) && !KDXR_RDREA8.on(2) &&
+         (UU_KDXRC2.i(uurc2::IALG) < 6 || UU_KDXRC2.i(uurc2::IINIT) != 4);
+}
+
+// Step 3.2: an outside iteration that failed on a top-temperature specification sends the
+// distillate's vapour fraction to the side the specification lies on (above the top stage more
+// vapour, below it less), so that the next solve starts on the right side of the condenser.
+void top_spec_side(const State& st) {
+  Real top = 0.0;
+  if (solve_converged() || UU_KDXRC1.i(uurc1::OUTER) < 1 || !top_temperature(top) || !el(st.T, 1)) return;
+  Real& rdv = KDXR_RDRMOL.r(1);
+  rdv = top > st.T(1) ? std::max(rdv, 0.99) : std::min(rdv, 0.01);
+}
+
+// Step 4: on a start pass on the local models the pumparound returns whose temperature or
+// temperature change the input gives take it again, converged or not.
+void given_returns(State& st, Int nitem) {
+  const Int np = TPSR_RDR3X1.i(rdr3x1::NPA), nd = TPSR_RD3X1.i(rd3x1::NSTGD);
+  if (np < 1 || !start_on_local_models()) return;
+  for (Int p = 1; p <= np && nd + p <= nitem; ++p) given_return(st, nd + p, true);
+}
+
+// Step 5.3: a bottom reboiler carried as its own item gives the bottom stage its vapour.
+void reboiler_vapour(State& st, Int nstg) {
+  if (!KDXR_RDLTRB.on(1)) return;
+  const Int from = TPSR_RD3X1.i(rd3x1::NSTGD) + TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) + 1;
+  if (!col(st.y, from) || !col(st.y, nstg)) return;
+  for (Int i = 1; i <= st.y.rows(); ++i) st.y(i, nstg) = st.y(i, from);
+}
+
+// Step 6.2: a two-phase pumparound return whose vapour fraction the input leaves open reports the
+// one the solve gave it (an even split where the return carries nothing).
+void return_vapour_fraction(State& st, Int j) {
+  const Int nd = TPSR_RD3X1.i(rd3x1::NSTGD), p = j - nd, nrec = TPSR_RDR3X1.i(3);
+  if (p < 1 || nrec < 3 || given_int(st.intv, KDXR_RDINDX.i(37), p) < 2) return;
+  if (given_real(st.realv, KDXR_RDINDX.i(38), p) < DMS_RGLOB.r(dmsw::RMISS)) return;
+  const Int at = nrec * (p - 1) + 3;
+  if (!el(st.pareal, at)) return;
+  const Real L = el(st.L, j) ? st.L(j) : 0.0, V = el(st.V, j) ? st.V(j) : 0.0;
+  st.pareal(at) = L + V > 0.0 ? V / (L + V) : 0.5;
+}
+
+// Step 8: an item whose solids have all but vanished (a total of 1e-30 or less) holds none.
+void vanished_solids(State& st, Int nitem) {
+  const Int ns = st.s.rows(), nw = KDXR_RDNSLD.i(words::NGROUPD);
+  if (ns < 1 || nw < 1 || !st.sprof) return;
+  for (Int j = 1; j <= std::min(nitem, st.s.cols()); ++j) {
+    Real* amt = st.sprof + nw * (j - 1);
+    if (amt[nw - 1] > 1.0e-30) continue;
+    for (Int k = 0; k < nw; ++k) amt[k] = 0.0;
+    for (Int k = 1; k <= ns; ++k) {
+      st.s(k, j) = 0.0;
+      if (st.sfrac) st.sfrac[ns * (j - 1) + k - 1] = 0.0;
+    }
+  }
+}
+
+}  // namespace
+
 void post_solve(State& st, const Lists& ls, Int nitem, Int nstg) {
   applied_feed_factors(st, ls);
   const Int n = std::min({nitem, st.x1.cols(), st.x2.cols(), st.y.cols(), st.xt.cols()});
+  top_spec_side(st);
+  given_returns(st, n);
   if (KDXR_RDREA6.i(3) == 0 && el(st.V, 1)) st.V(1) = 0.0;
   const Int s = KDXR_RDR3X6.i(3);
   if (KDXR_KDXRC8.on(kdxrc8::ZEROB))
     for (const RVec* v : {&st.L1, &st.L2, &st.L})
       if (el(*v, s)) (*v)(s) = 0.0;
+  reboiler_vapour(st, nstg);
   for (Int j = 1; j <= n; ++j) {
     const Phases p = phases(ls, j);
     if (el(st.L, j) && el(st.L1, j) && el(st.L2, j)) {
@@ -517,6 +611,7 @@ void post_solve(State& st, const Lists& ls, Int nitem, Int nstg) {
         st.L(j) = st.L1(j) = st.L2(j) = 0.0;
       }
     }
+    return_vapour_fraction(st, j);
     draws(st, ls, j, p);
     component_flows(st, ls, j);
     // The total liquid's flows are its liquids' flows.
@@ -524,6 +619,7 @@ void post_solve(State& st, const Lists& ls, Int nitem, Int nstg) {
       for (Int i = 1; i <= st.lt.rows(); ++i) st.lt(i, j) = st.l1(i, j) + st.l2(i, j);
   }
   passed_on(st, ls, nitem, nstg);
+  vanished_solids(st, nitem);
 }
 
 }  // namespace kdx::rd3

@@ -615,7 +615,8 @@ SolveResult RD3SLV(const Layout& lay, Real tol, Int* intv, Real* realv) {
   if (own) {
     entering_vapour_flags(lay);
     Real* rw = reinterpret_cast<Real*>(DMS_PLEX + (DMS_WORK.i(dmsw::RAREA) - 1));
-    const RVec feedtot = KDXR_RDWORK.i(3) >= 1 && sh.nitem > 0 ? RVec(rw + KDXR_RDWORK.i(3) - 1, sh.nitem) : RVec();
+    // The items' net feeds (KDXR_RDREAC word 1), not the feeds' component flows beside them.
+    const RVec feedtot = KDXR_RDREAC.i(1) >= 1 && sh.nitem > 0 ? RVec(rw + KDXR_RDREAC.i(1) - 1, sh.nitem) : RVec();
     condition(st, lay.lists(), sh.nitem, sh.nstg, feedtot);
   }
   // The scales the unknowns and rows are measured in.
@@ -630,6 +631,7 @@ SolveResult RD3SLV(const Layout& lay, Real tol, Int* intv, Real* realv) {
   ColumnEquations own_eq(st, se);
   if (own) sv.values = &own_values, sv.test = column_phase_test, sv.print = column_print, sv.intv = intv, sv.realv = realv;
   if (!sv.eq) sv.eq = &own_eq;
+  if (own) slv_profiles(intv, realv, false);
   SolveResult r = solve(lay, c, tol, sv, UU_KDXRC1.i(uurc1::INNER), KDXR_RDREA7.r(5));
   // A salt that changes state after a converged solve brings the column back into the solve, a
   // bounded number of times.
@@ -649,6 +651,7 @@ SolveResult RD3SLV(const Layout& lay, Real tol, Int* intv, Real* realv) {
   }
   if (own && sh.nsolid > 0 && r.status == 0) zero_absent_solids(lay, st);
   if (own) post_solve(st, lay.lists(), sh.nitem, sh.nstg);
+  if (own) slv_profiles(intv, realv, true);
   column_exit(r, tol, scale);
   return r;
 }

@@ -11,7 +11,8 @@
 // Out:    the models of every item; KDXR_KDXRC6 6 (largest composition coefficient of a start);
 //         UU_KDXC12 3.
 //         Per utility exchanger: its heat capacity over the span the utility crosses, its inlet
-//         enthalpy.
+//         enthalpy. From diagnostic level 6 (ZMTH_KDXRC3 11) the fitted models, from 7 also the
+//         column they were fitted to, in the history file under RD3VAR.
 // Status: Var::status: 0, or the not-built status naming what the column asks of the refit
 //         that it cannot give (the item's models are then not to be used).
 // Kept:   the refit and no-reorder flags, the reference stage and the slope limit (set by the
@@ -22,6 +23,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/du/column.h"
 #include "engine/llex/records.h"
 #include "engine/numerics/numerics.h"
 #include "engine/props/kept.h"
@@ -34,6 +36,7 @@
 #include "src/records/records.h"
 #include "src/records/words.h"
 #include "src/shared/column_state.h"
+#include "src/shared/message.h"
 #include "src/shared/not_built.h"
 
 namespace kdx::rd3 {
@@ -550,6 +553,70 @@ void utility_capacity(Var& a, Int j, Int u, Real t) {
   a.ucp(u) = (h2 - a.uhin(u)) / (t2 - t1);
 }
 
+// Step 15: the fitted models in the history file, by the diagnostic level (word 11 of ZMTH_KDXRC3).
+void var_vprint(const RVec& v, Int n, Int code) {
+  if (n < 1 || v.size() < n) return;
+  const Name8 nm = name8("RD3VAR");
+  DU_VPRINT(nm.w, v.data(), &n, &code);
+}
+
+void var_mprint(const char* label, const RMat& m, const IVec& idx) {
+  if (m.rows() < 1 || m.cols() < 1 || idx.size() < m.rows()) return;
+  const Name8 nm = name8("RD3VAR");
+  Int r = m.rows(), c = m.cols();
+  DU_CPRINT(nm.w, label, m.data(), &r, &c, idx.data());
+}
+
+void var_dumps(const Var& a, Int ni, Int nstg) {
+  const Int d = ZMTH_KDXRC3.i(11);
+  if (d < 6) return;
+  const Pha& p = a.pha;
+  const IVec& idx = p.idx;
+  const bool three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE), eff = UU_KDXEFF.on(4);
+  if (d >= 7) {
+    var_vprint(p.T, ni, 1);
+    const bool profile =
+        KDXR_RDTPSR.i(16) > 0 || KDXR_RDTPSR.i(17) > 0 || KDXR_RDTPSR.i(20) > 0 || KDXR_RDTPSR.i(21) > 0;
+    if (UU_KDXRC2.i(34) == 1 && profile) var_vprint(p.P, ni, 2);
+    if (eff) var_vprint(a.t2, nstg, 111);
+    if (three) var_mprint("X1", p.x1, idx), var_mprint("X2", p.x2, idx);
+    var_mprint("X", p.x, idx), var_mprint("Y", p.y, idx);
+  }
+  var_vprint(p.b1, ni, 34);
+  if (three) {
+    var_mprint("WKB1", a.wkb1, idx);
+    var_vprint(a.akb1, ni, 94), var_vprint(a.bkb1, ni, 95), var_vprint(a.skb1, ni, 96);
+    var_mprint("ALPHA1", a.alfa1, idx), var_mprint("CGAM1", a.cgam1, idx), var_mprint("DGAM1", a.dgam1, idx);
+    var_mprint("EGAM1", a.egam1, idx), var_mprint("KVL1", a.kvl1, idx), var_mprint("WKB2", a.wkb2, idx);
+    var_vprint(a.akb2, ni, 97), var_vprint(a.bkb2, ni, 98), var_vprint(a.skb2, ni, 99);
+    var_mprint("ALPHA2", a.alfa2, idx), var_mprint("CGAM2", a.cgam2, idx), var_mprint("DGAM2", a.dgam2, idx);
+    var_mprint("EGAM2", a.egam2, idx), var_mprint("KVL2", a.kvl2, idx), var_mprint("WKBL", a.wkbl, idx);
+    var_vprint(a.skbl, ni, 102), var_vprint(a.akbl, ni, 100), var_vprint(a.bkbl, ni, 101);
+    var_mprint("ALPHAL", a.alfal, idx), var_mprint("KLL", a.kll, idx);
+    if (eff) {
+      var_vprint(a.akbv, nstg, 109), var_vprint(a.bkbv, nstg, 110), var_vprint(a.skbv, nstg, 108);
+      var_mprint("ALPHAV", a.alfav, idx), var_mprint("KVLV", a.kvlv, idx);
+    }
+    var_vprint(a.h1a, ni, 30), var_vprint(a.h1b, ni, 32), var_vprint(a.h1, ni, 104);
+    var_vprint(a.h2a, ni, 31), var_vprint(a.h2b, ni, 33), var_vprint(a.h2, ni, 105);
+  } else {
+    var_mprint("WKB1", a.wkb1, idx);
+    var_vprint(a.akb1, ni, 15), var_vprint(a.bkb1, ni, 16), var_vprint(a.skb1, ni, 19);
+    var_mprint("ALPHA1", a.alfa1, idx), var_mprint("CGAM1", a.cgam1, idx), var_mprint("DGAM1", a.dgam1, idx);
+    var_mprint("EGAM1", a.egam1, idx), var_mprint("KVL1", a.kvl1, idx);
+    var_vprint(a.h1a, ni, 11), var_vprint(a.h1b, ni, 12), var_vprint(a.h1, ni, 103);
+  }
+  var_vprint(a.hva, ni, 13), var_vprint(a.hvb, ni, 14), var_vprint(a.hv, ni, 106);
+  var_mprint("PHV", a.phv, idx);
+  if (KDXR_RDREA1.on(3)) var_vprint(a.vva, ni, 90), var_vprint(a.vvb, ni, 91), var_vprint(a.vv, ni, 107);
+  if (KDXR_RDREA1.on(4)) {
+    if (three)
+      var_vprint(a.vl1, ni, 88), var_vprint(a.vl2, ni, 89);
+    else
+      var_vprint(a.vl1, ni, 81);
+  }
+}
+
 }  // namespace
 
 void RD3VAR(Var& a, bool first) {
@@ -579,6 +646,7 @@ void RD3VAR(Var& a, bool first) {
     if (it.act[2] && it.l[2] && !a.fw) activity(a, it, 2, sums, first);
     correct(a, it, sums);
   }
+  var_dumps(a, ni, nstg);
 }
 
 }  // namespace kdx::rd3

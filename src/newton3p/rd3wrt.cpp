@@ -4,7 +4,8 @@
 //         KDXR_RDREA7 6; UU_KDXEFF 4; PXDN_RDR3X4 1; KDXR_RVFLOW 1-4.
 // Out:    the banner and a line per iteration in the history file and on the terminal, and at
 //         the highest level a dump of the profiles, draw fractions and sump flow, all under the
-//         solve's name RD3SLV; REALV words 213 and 214 (RVFSLN, during the dump).
+//         solve's name RD3SLV; REALV words 213 and 214 (RVFSLN, during the dump). The solve's own
+//         dumps of its start and its end (slv_profiles) use the same prints.
 // Status: none. Kept: nothing.
 #include <string>
 #include <vector>
@@ -99,7 +100,112 @@ void dump(const Wrt& a) {
   vprint(a.fv, entries(a.ipv, a.n), 18);
 }
 
+void aprint(const RMat& m, Int code) {
+  if (m.rows() < 1 || m.cols() < 1) return;
+  const Name8 nm = name8("RD3SLV");
+  Int r = m.rows(), c = m.cols();
+  DU_APRINT(nm.w, m.data(), &r, &c, &code);
+}
+
+void mprint(const char* label, const RMat& m, const IVec& idx) {
+  if (m.rows() < 1 || m.cols() < 1 || idx.size() < m.rows()) return;
+  const Name8 nm = name8("RD3SLV");
+  Int r = m.rows(), c = m.cols();
+  DU_CPRINT(nm.w, label, m.data(), &r, &c, idx.data());
+}
+
+// The arrays of the solve's dumps beyond those of the iteration print.
+struct SlvDump {
+  Int nsolid = 0, ngroup = 0, nctot = 0, r17 = 0;
+  RVec u1, u2, u, w, hfeed, q, net, lnk, samt;
+  RMat fi, l1, l2, lt, v, sfrac, sflow, kvl1, kvl2, kll, cratek, cratec;
+  IVec cidx;
+};
+
+SlvDump slv_dump(Int* intv, Real* realv, const Wrt& a) {
+  Real* rw = reinterpret_cast<Real*>(DMS_PLEX + (DMS_WORK.i(dmsw::RAREA) - 1));
+  SlvDump d;
+  const Int n = a.n, nc = a.nc;
+  d.nsolid = KDXR_RDNSLD.i(words::NSOLID), d.ngroup = KDXR_RDNSLD.i(words::NGROUPD);
+  d.nctot = KDXR_RDNSLD.i(words::NCTOT), d.r17 = UU_RDREA2.i(17);
+  d.u1 = at_list(rw, KDXR_WUDL03.i(66), n), d.u2 = at_list(rw, KDXR_WUDL03.i(67), n);
+  d.u = at_list(rw, KDXR_RDWRK2.i(37), n), d.w = at_list(rw, KDXR_RDWRK2.i(38), n);
+  d.hfeed = at_list(rw, KDXR_RDWORK.i(2), n), d.q = at_list(realv, KDXR_RDINDX.i(rdindx::Q), n);
+  d.net = at_list(rw, KDXR_RDREAC.i(1), n);
+  d.fi = at_matrix(rw, KDXR_RDWORK.i(3), d.nctot, KDXR_KDXC32.i(4));
+  d.l1 = at_matrix(rw, KDXR_WUDL03.i(57), nc, n), d.l2 = at_matrix(rw, KDXR_WUDL03.i(58), nc, n);
+  d.lt = at_matrix(rw, KDXR_WUDL03.i(15), nc, n), d.v = at_matrix(rw, KDXR_WUDL03.i(16), nc, n);
+  if (d.nsolid >= 1) {
+    d.samt = at_list(realv, KDXR_RDINDX.i(42), d.ngroup * a.nstg);
+    d.sfrac = at_matrix(realv, KDXR_RDINDX.i(43), d.nsolid, a.nstg);
+    d.sflow = at_matrix(rw, KDXR_RDWRK2.i(14), d.nsolid, a.nstg);
+  }
+  d.kvl1 = at_matrix(rw, KDXR_RDWORK.i(18), nc, n), d.kvl2 = at_matrix(rw, KDXR_RDWORK.i(19), nc, n);
+  d.kll = at_matrix(rw, KDXR_RDWORK.i(20), nc, n);
+  d.cratek = at_matrix(rw, KDXR_RDSOLV.i(15), nc, n), d.cratec = at_matrix(rw, KDXR_RDSOLV.i(65), nc, n);
+  d.lnk = at_list(rw, KDXR_RDREAC.i(28), d.r17);
+  d.cidx = at_list(intv, KDXR_RDINDX.i(rdindx::COMPS), d.nctot);
+  return d;
+}
+
 }  // namespace
+
+void slv_profiles(Int* intv, Real* realv, bool final) {
+  if (ZMTH_KDXRC3.i(1) < 5) return;
+  const Wrt a = wrt_args(intv, realv, 0, 0, 0.0);
+  const SlvDump d = slv_dump(intv, realv, a);
+  const bool three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE), eff = UU_KDXEFF.on(4);
+  const bool newton = KDXR_RDREA8.on(2);
+  history("");
+  history(final ? "  FINAL PROFILES:" : "  INITIAL PROFILES:");
+  vprint(a.T, a.n, 1);
+  if (eff) vprint(a.T2, a.nstg, 111);
+  if (three) vprint(a.L1, a.n, 35), vprint(a.L2, a.n, 36);
+  vprint(a.L, a.n, 3), vprint(a.V, a.n, 4);
+  if (d.nsolid >= 1 && d.samt.size() >= 1) aprint(RMat(d.samt.data(), d.ngroup, a.nstg), 59);
+  if (final && a.realv && a.realv[213 - 1] != DMS_RGLOB.r(dmsw::RMISS)) {
+    history("");
+    history(" " + kName + "COLD SUMP TO HOT SUMP FLOW =" + fmt::G(a.realv[213 - 1], 14, 6, 1) +
+            " (<0 for HOT TO COLD)");
+  }
+  vprint(a.share, a.n, 34);
+  if (!final) {
+    if (three) vprint(d.u1, a.n, 53), vprint(d.u2, a.n, 54);
+    vprint(d.u, a.n, 6), vprint(d.w, a.n, 7);
+  }
+  vprint(d.hfeed, a.n, 9), vprint(d.q, a.n, 5);
+  if (!final) mprint("FI", d.fi, d.cidx);
+  if (three) cprint(a, "XI1", a.x1), cprint(a, "XI2", a.x2);
+  cprint(a, "XI", a.x);
+  if (three) mprint("LI1", d.l1, a.idx), mprint("LI2", d.l2, a.idx);
+  mprint("LI", d.lt, a.idx), cprint(a, "YI", a.y), mprint("VI", d.v, a.idx);
+  if (d.nsolid >= 1 && d.nctot >= a.nc + d.nsolid) {
+    const IVec sidx = d.cidx.size() >= d.nctot ? IVec(d.cidx.data() + a.nc, d.nsolid) : IVec();
+    mprint("XSI", d.sfrac, sidx), mprint("SI", d.sflow, sidx);
+  }
+  if (!final) return;
+  if (three) {
+    vprint(a.f1, entries(a.ip1, a.n), 86), vprint(a.f2, entries(a.ip2, a.n), 87);
+  } else {
+    vprint(a.f1, entries(a.ip1, a.n), 17);
+  }
+  vprint(a.fv, entries(a.ipv, a.n), 18);
+  if (three) vprint(d.u1, a.n, 53), vprint(d.u2, a.n, 54);
+  vprint(d.u, a.n, 6), vprint(d.w, a.n, 7);
+  if (UU_RDREA2.i(4) != 0) vprint(d.lnk, d.r17, 67);
+  Real* rw = reinterpret_cast<Real*>(DMS_PLEX + (DMS_WORK.i(dmsw::RAREA) - 1));
+  if (!newton) {
+    vprint(at_list(rw, KDXR_WUDL03.i(8), a.n), a.n, three ? 96 : 19);
+    if (three)
+      vprint(at_list(rw, KDXR_RDWRK2.i(20), a.n), a.n, 99), vprint(at_list(rw, KDXR_RDWRK2.i(23), a.n), a.n, 102);
+    if (eff) vprint(at_list(rw, KDXR_WUDL03.i(93), a.nstg), a.nstg, 108);
+  }
+  mprint("KVL1", d.kvl1, a.idx);
+  if (three) mprint("KVL2", d.kvl2, a.idx), mprint("KLL", d.kll, a.idx);
+  vprint(d.net, a.n, 68);
+  if (UU_RDREA2.i(7) != 0) mprint("CRATEK", d.cratek, a.idx);
+  if (UU_RDREA2.i(12) != 0) mprint("CRATEC", d.cratec, a.idx);
+}
 
 void RD3WRT(const Wrt& a) {
   if (a.level >= 5 && ((KDXR_RDREA8.on(2) && a.it == 0) || (!KDXR_RDREA8.on(2) && a.it == 1)))

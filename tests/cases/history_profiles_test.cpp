@@ -1,5 +1,6 @@
-// The profile tables the equilibrium drivers write to the history at message level 6: before the
-// first pass and after the last. The final table is the column the run ended with: its stage
+// The profile tables the equilibrium drivers write to the history at message level 6 (the
+// three-phase Newton solve its own dumps at level 5): before the first pass and after the last.
+// The final table is the column the run ended with: its stage
 // temperatures and pressures are the results, its feed column adds up to the feed, its flows
 // close every stage's mole balance and, with the liquid and vapour enthalpies it lists, every
 // tray's energy balance and the condenser's duty.
@@ -57,6 +58,16 @@ const HpCase kHpCases[] = {
     {"NEWTON", "UDL03K - INITIAL PROFILES", "UDL03K - FINAL PROFILES"},
 };
 
+// The example `file` run at message level `level` (under `algorithm` when given); its history.
+const std::vector<std::string>& hp_run(const char* file, const char* algorithm, int64_t level, kdx::test::HostRun& r) {
+  auto t = toml::parse_file((std::filesystem::path(KDX_SOURCE_DIR) / "examples" / file).string());
+  auto& col = *t["COLUMN"].as_table();
+  if (algorithm) col.insert_or_assign("ALGORITHM", algorithm);
+  col.insert_or_assign("MSG-LEVEL", level);
+  kdx::test::run_column(t, r);
+  return kdx::rt::buffer(kdx::dms::kHistoryUnit);
+}
+
 }  // namespace
 
 TEST(HistoryProfiles, FinalTableIsTheConvergedColumn) {
@@ -64,14 +75,9 @@ TEST(HistoryProfiles, FinalTableIsTheConvergedColumn) {
   constexpr Real kPrinted = 3e-4;
   for (const HpCase& c : kHpCases) {
     SCOPED_TRACE(c.algorithm);
-    auto t = toml::parse_file((std::filesystem::path(KDX_SOURCE_DIR) / "examples" / "benzene-toluene.toml").string());
-    auto& col = *t["COLUMN"].as_table();
-    col.insert_or_assign("ALGORITHM", c.algorithm);
-    col.insert_or_assign("MSG-LEVEL", 6);
     kdx::test::HostRun r;
-    kdx::test::run_column(t, r);
+    const auto& lines = hp_run("benzene-toluene.toml", c.algorithm, 6, r);
     ASSERT_EQ(r.status, 0) << r.messages;
-    const auto& lines = kdx::rt::buffer(kdx::dms::kHistoryUnit);
     const Int n = r.nstg();
     HpTable f0, s0, flows, states;
     // The engine starts each run with an empty history; the tables are the last with their titles.
@@ -106,4 +112,63 @@ TEST(HistoryProfiles, FinalTableIsTheConvergedColumn) {
     EXPECT_NEAR(Q(1), q1, kPrinted * std::fabs(V(2) * HV(2)));
     EXPECT_NEAR(Q(1), r.stage(113, 1), 1e-4 * std::fabs(r.stage(113, 1)));
   }
+}
+
+// The three-phase Newton solve (a column with a pumparound takes that path) dumps its start and
+// its end from message level 5 ("  INITIAL PROFILES:", "  FINAL PROFILES:", each profile a code
+// line and a value an item), the refit of its models between them from level 6 (the profiles of
+// the column itself only from 7). The last final dump is the column the run ended with: its
+// temperatures are the results, and the total condenser's liquid is the vapour it receives. The
+// refit's K-values on the stages are positive (the one-liquid pumparound return has no pair).
+TEST(HistoryProfiles, ThreePhaseNewtonDumpsItsStartAndItsEnd) {
+  kdx::test::HostRun r;
+  const auto& lines = hp_run("benzene-toluene-pumparound.toml", nullptr, 6, r);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const Int n = r.nstg();
+  size_t initial = lines.size(), final = lines.size();
+  for (size_t k = 0; k < lines.size(); ++k) {
+    if (lines[k] == "  INITIAL PROFILES:" && initial == lines.size()) initial = k;
+    if (lines[k] == "  FINAL PROFILES:") final = k;
+  }
+  ASSERT_LT(initial, final);
+  // The n values after the first line of profile `code` past the last final dump.
+  const auto profile = [&](int code) {
+    std::vector<Real> v;
+    const std::string head = " RD3SLV   PROFILE" + std::string(code < 10 ? "    " : "   ") + std::to_string(code);
+    for (size_t k = final; k < lines.size(); ++k) {
+      if (lines[k] != head) continue;
+      for (size_t m = k + 1; m < lines.size() && v.size() < size_t(n); ++m) {
+        std::istringstream in(lines[m]);
+        Int j = 0;
+        Real x = 0.0;
+        if (!(in >> j >> x) || j != Int(v.size()) + 1) break;
+        v.push_back(x);
+      }
+      break;
+    }
+    return v;
+  };
+  const std::vector<Real> T = profile(1), L = profile(3), V = profile(4);
+  ASSERT_EQ(T.size(), size_t(n));
+  ASSERT_EQ(L.size(), size_t(n));
+  ASSERT_EQ(V.size(), size_t(n));
+  for (Int j = 1; j <= n; ++j) EXPECT_NEAR(T[size_t(j - 1)], r.stage(107, j), 1e-5 * r.stage(107, j)) << j;
+  EXPECT_EQ(V[0], 0.0);
+  EXPECT_NEAR(V[1], L[0], 1e-5 * V[1]);
+  Int refits = 0, kvalues = 0;
+  for (size_t k = 0; k < lines.size(); ++k) {
+    EXPECT_NE(lines[k], " RD3VAR   PROFILE    1");
+    if (lines[k] != " RD3VAR   PROFILE KVL1") continue;
+    ++refits;
+    // A row per item: the item, then each component's index and K-value.
+    for (size_t m = k + 1; m < lines.size() && lines[m].rfind(" RD3", 0) != 0 && !lines[m].empty(); ++m) {
+      std::istringstream in(lines[m]);
+      Int j = 0, c = 0;
+      Real kv = 0.0;
+      if (!(in >> j) || j > n) continue;
+      for (; in >> c >> kv; ++kvalues) EXPECT_GT(kv, 0.0) << lines[m];
+    }
+  }
+  EXPECT_GE(refits, 1);
+  EXPECT_GE(kvalues, 2 * n);
 }

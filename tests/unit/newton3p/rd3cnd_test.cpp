@@ -409,3 +409,97 @@ INSTANTIATE_TEST_SUITE_P(Starts, Rd3cndRefresh,
 
 }  // namespace
 }  // namespace kdx::test
+
+namespace kdx::test {
+namespace {
+
+// After a solve: a column seen as one stage (item 1), its decanter (item 2) and a pumparound
+// return drawn from it (item 3), on a start pass of a fresh column on the local models whose
+// solve failed (its error above its tolerance).
+class Rd3cndAfter : public Rd3cnd {
+ protected:
+  static constexpr Real kT0 = 330.0;
+  void SetUp() override {
+    Rd3cnd::SetUp();
+    TPSR_RD3X1.i(rd3x1::NSTGD) = 2, TPSR_RDR3X1.i(rdr3x1::NPA) = 1, TPSR_RDR3X1.i(3) = 5;
+    KDXR_RDRMOL.r(10) = DMS_RGLOB.r(dmsw::RMISS);
+    KDXR_KDXRC8.i(kdxrc8::NEWCOL) = -1, UU_KDXRC1.i(uurc1::OUTER) = 0;
+    KDXR_RDREA7.r(3) = 1e-6, KDXR_RDREA7.r(5) = 1e-2;
+    // Pumparound 1: source stage 1, one phase, no return temperature, change or vapour fraction given.
+    intv_ = {1, 1}, realv_ = {miss(), miss(), miss()};
+    KDXR_RDINDX.i(35) = 1, KDXR_RDINDX.i(37) = 2, KDXR_RDINDX.i(38) = 1, KDXR_RDINDX.i(39) = 2, KDXR_RDINDX.i(40) = 3;
+    st_.intv = IVec(intv_.data(), 2), st_.realv = RVec(realv_.data(), 3);
+    T_ = {kT0, kT0 - 5.0, 360.0}, pa_.assign(5, -1.0);
+    st_.T = RVec(T_.data(), 3), st_.pareal = RVec(pa_.data(), 5);
+  }
+  static Real miss() { return DMS_RGLOB.r(dmsw::RMISS); }
+  void run() { rd3::post_solve(st_, ls_, kCndItems, 1); }
+  std::vector<Int> intv_;
+  Reals realv_, T_, pa_;
+};
+
+// An outside iteration that failed on a top-temperature specification sends the distillate's
+// vapour fraction (KDXR_RDRMOL word 1) to the specification's side: at least 0.99 above the top
+// stage, at most 0.01 below it; a converged one or a start pass leaves it.
+TEST_F(Rd3cndAfter, AFailedOutsideIterationPutsTheTopOnItsSpecificationsSide) {
+  struct Case {
+    Real top, rdv;
+    Int outer;
+    bool converged;
+    Real want;
+  };
+  for (const Case c :
+       {Case{350.0, 0.5, 3, false, 0.99}, Case{350.0, 0.995, 3, false, 0.995}, Case{320.0, 0.5, 3, false, 0.01},
+        Case{350.0, 0.5, 3, true, 0.5}, Case{350.0, 0.5, 0, false, 0.5}}) {
+    T_[0] = 340.0, KDXR_RDRMOL.r(10) = c.top, KDXR_RDRMOL.r(1) = c.rdv, UU_KDXRC1.i(uurc1::OUTER) = c.outer;
+    KDXR_RDREA7.r(5) = c.converged ? 1e-7 : 1e-2;
+    run();
+    EXPECT_EQ(KDXR_RDRMOL.r(1), c.want) << c.top << " " << c.rdv << " " << c.outer << " " << c.converged;
+  }
+}
+
+// A start pass on the local models sets the pumparound returns whose temperature or change the
+// input gives, converged or not; a two-phase return whose vapour fraction the input leaves open
+// reports the solve's, V / (L + V), and an even split when it carries nothing.
+TEST_F(Rd3cndAfter, PumparoundReturnsTakeWhatTheInputGivesAndReportTheirVapourFraction) {
+  KDXR_RDREA7.r(5) = 1e-7;
+  realv_[1] = 318.0;
+  run();
+  EXPECT_EQ(T_[2], 318.0);
+  realv_[1] = miss(), realv_[2] = 7.5;
+  run();
+  EXPECT_EQ(T_[2], kT0 + 7.5);
+  UU_KDXRC1.i(uurc1::OUTER) = 1, realv_[2] = 2.0;
+  run();
+  EXPECT_EQ(T_[2], kT0 + 7.5);
+  EXPECT_EQ(pa_[2], -1.0);  // one phase: not reported
+  intv_[1] = 2, pl1_[2] = -1, b1_[2] = 1.0, b2_[2] = 0.0, L_[2] = 0.5;
+  run();  // V = 1.5
+  EXPECT_NEAR(pa_[2], 0.75, 1e-15);
+  pl1_[2] = pv_[2] = 0, V_[2] = 0.0;
+  run();
+  EXPECT_EQ(pa_[2], 0.5);
+  pa_[2] = -1.0, realv_[0] = 0.3;
+  run();
+  EXPECT_EQ(pa_[2], -1.0);  // given
+}
+
+// A bottom reboiler carried as its own item gives the bottom stage its vapour, and an item whose
+// solids have all but vanished (total 1e-30 or less) holds none; one with solids keeps them.
+TEST_F(Rd3cndAfter, TheReboilersVapourReachesTheBottomAndVanishingSolidsGo) {
+  KDXR_RDREA8.set(2, true);
+  KDXR_RDLTRB.i(1) = -1, TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) = 0;  // the reboiler is item 3
+  KDXR_RDNSLD.i(words::NGROUPD) = 2;
+  Reals s = {1e-31, 0.0, 0.0, 0.0, 2e-3, 1e-3}, prof = {1e-31, 1e-31, 0.0, 0.0, 3e-3, 3e-3}, frac(6, 0.5);
+  st_.s = RMat(s.data(), 2, 3), st_.sprof = prof.data(), st_.sfrac = frac.data();
+  rd3::post_solve(st_, ls_, kCndItems, 2);
+  EXPECT_EQ(at(y_, 1, 2), at(y_, 1, 3));
+  EXPECT_EQ(at(y_, 2, 2), at(y_, 2, 3));
+  for (size_t k = 0; k < 2; ++k) EXPECT_EQ(s[k] + prof[k] + frac[k], 0.0) << k;
+  EXPECT_EQ(s[4], 2e-3);
+  EXPECT_EQ(prof[5], 3e-3);
+  EXPECT_EQ(frac[5], 0.5);
+}
+
+}  // namespace
+}  // namespace kdx::test
