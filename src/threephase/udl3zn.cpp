@@ -141,8 +141,10 @@ void draw_fractions(Pass& s) {
     const IVec dp = iw(KDXR_RDWORK.i(lists[k]), s.nit + 1);
     n[k] = dp.size() ? dp(s.nit + 1) - 1 : 0;
     if (k == 1 && !three) continue;
-    if (base < 1 || base + 6 + k > s.lintv) continue;
-    Int& h = s.intv[base + 6 + k - 1];
+    // Pointer words 7, 8 and 9 after the base, whose areas VT_VTIDX1 words 65 to 67 locate (word
+    // 6 is the rate-based pass's electrolyte film area).
+    if (base < 1 || base + 7 + k > s.lintv) continue;
+    Int& h = s.intv[base + 7 + k - 1];
     Int ch = 0;
     WKLENR(n[k], h, loc[k], ch);
     handle[k] = h;

@@ -520,6 +520,12 @@ TEST(EoPass, AThreePhaseColumnConvergedTightlyMeetsEveryRow) {
     if (std::fabs(f[k]) > worst) worst = std::fabs(f[k]), where = k + 1;
   EXPECT_TRUE(KDXR_RDREA8.on(2)) << "the rows on the property method";
   EXPECT_LT(worst, 1e-10) << "row " << where;
+  // The pass keeps the draw fractions for the next run behind the retained rate-based pointer
+  // words 7 (liquid 1), 8 (liquid 2) and 9 (vapour) after INTV 1856; word 6, the rate-based
+  // electrolyte film area's, once took the first liquid's.
+  EXPECT_EQ(r.I(1856 + 6), DMS_GLOBAL.i(kdx::dmsw::IMISS));
+  EXPECT_NE(r.I(1856 + 7), 0);
+  EXPECT_NE(r.I(1856 + 9), 0);
 }
 
 // Murphree trays on the three-phase Newton path under `eo`: the water-butanol column with trays
