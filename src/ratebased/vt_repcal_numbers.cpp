@@ -8,6 +8,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/sizing/vt.h"
+#include "src/ratebased/correlations/brf92.h"
 #include "src/ratebased/correlations/correlations.h"
 #include "src/ratebased/vtreport.h"
 #include "src/records/records.h"
@@ -50,35 +51,6 @@ void bases(const Arrays& a, Numbers& n, Int j, const Hydraulics& h, Real d) {
   n.w[6](j) = h.muv / h.rhov;
   n.w[7](j) = area > 0.0 ? at(a.stage(70), j) * d / area : a.rmiss;
   n.w[8](j) = area > 0.0 ? at(a.stage(71), j) * d / area : a.rmiss;
-}
-
-// The BRF-92 liquid holdup by Newton's method on the holdup and pressure-gradient pair.
-Real brf92_holdup(Real s, Real theta, Real eps, Real mul, Real rhol, Real rhov, Real ul, Real uv, Real sigma,
-                  Real rel, Real frl, Real wel) {
-  const Real fse = sigma > 0.04529999941587448 ? 5.211 * std::pow(10.0, -16.835 * sigma) : 0.9;
-  Real ft = 29.12 * std::pow(frl * wel, 0.15) * std::pow(s, 0.359) /
-            (std::pow(rel, 0.2) * std::pow(eps, 0.6) * std::pow(std::sin(theta), 0.3)) / (1.0 - 0.93 * fse);
-  Real gd = 0.177 * rhov * uv * uv / (s * eps * eps * std::pow(std::sin(theta), 2)) +
-            88.774 * mul * uv / (s * s * eps * std::sin(theta));
-  const Real u = 71.35 * s + 0.614;
-  Real hl = 0.05, g = gd / (1.0 - u * 0.05), gflood = 1025.0;
-  for (int it = 1; it <= 31; ++it) {
-    Real r1 = 0, r2 = 0, j11 = 0, j12 = 0, j21 = 0, j22 = 0;
-    VTBRFG(s, theta, eps, mul, rhol, rhov, ul, gd, gflood, ft, hl, g, r1, r2, j11, j12, j21, j22);
-    const Real det = j11 * j22 - j12 * j21;
-    if (det == 0.0) break;
-    Real dh = -(j22 * r1 - j12 * r2) / det, dg = -(-j21 * r1 + j11 * r2) / det;
-    if (it <= 2) dh *= 0.5, dg *= 0.5;
-    const bool done = std::fabs(dh / hl) <= 1e-12 && std::fabs(dg / g) <= 1e-12;
-    hl += dh, g += dg;
-    if (!(hl > 0.0 && hl < 1.0)) {
-      hl = 0.02500000037252903;
-      g = gd / (1.0 - u * hl);
-    } else if (done) {
-      return hl;
-    }
-  }
-  return 0.05;
 }
 
 // A section's entry in the rate-based section lists (their count at INTV word `count`, the
@@ -143,7 +115,8 @@ void packed(const Arrays& a, Numbers& n) {
         if (n.bases) n.w[8](j) = deq;
       } else if (mt == 12) {
         rel = h.rhol * ul * side / h.mul, frl = ul * ul / (side * kG), wel = h.rhol * ul * ul * side / h.sigma;
-        const Real hold = brf92_holdup(side, theta, eps, h.mul, h.rhol, h.rhov, ul, uv, h.sigma, rel, frl, wel);
+        const Real hold = brf92_report_holdup(side, theta, eps, h.mul, h.rhol, h.rhov, h.muv, ul, uv, h.sigma, rel, frl,
+                                              wel);
         rev = h.rhov * side * (uv / (eps * (1.0 - hold) * std::sin(theta)) + ul / (eps * hold * std::sin(theta))) /
               h.muv;
       } else if (mt != 2 && hc == 2) {
@@ -204,6 +177,18 @@ void trays(const Arrays& a, Numbers& n) {
 }
 
 }  // namespace
+
+Real brf92_report_holdup(Real side, Real theta, Real eps, Real mul, Real rhol, Real rhov, Real muv, Real ul, Real uv,
+                         Real sigma, Real rel, Real frl, Real wel) {
+  const Real fse = sigma > 0.04529999941587448 ? 5.211 * std::pow(10.0, -16.835 * sigma) : 0.9;
+  const Real ft = 29.12 * std::pow(frl * wel, 0.15) * std::pow(side, 0.359) /
+                  (std::pow(rel, 0.2) * std::pow(eps, 0.6) * std::pow(std::sin(theta), 0.3)) / (1.0 - 0.93 * fse);
+  const Real dry = corr::brf_dry_gradient(side, theta, eps, uv, rhov, muv);
+  // The vapour density the residuals may lower stays the iteration's own.
+  Real rv = rhov;
+  const auto it = corr::brf92_holdup<Real>(side, theta, eps, mul, rhol, rv, ul, dry, ft, 31);
+  return it.converged ? it.hl : 0.05;
+}
 
 void dimensionless_numbers(const Arrays& a, const Int* rptopt) {
   if (rptopt == nullptr || (rptopt[26 - 1] == 1 && rptopt[27 - 1] == 1)) return;

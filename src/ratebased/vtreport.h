@@ -87,6 +87,10 @@ void diffusivities(const Arrays& a, Int* stcond, Int* clist, bool liquid, Int j,
 // The last step of the report calculations: the dimensionless numbers of every rate-based stage
 // of a rate-based section into VT_VTIDXR words 53 to 61 (report options 26 and 27 decide).
 void dimensionless_numbers(const Arrays& a, const Int* rptopt);
+// The BRF-92 liquid holdup the report's vapour Reynolds number uses: the shared iteration, 0.05
+// when it fails (a flooded bed included).
+Real brf92_report_holdup(Real side, Real theta, Real eps, Real mul, Real rhol, Real rhov, Real muv, Real ul, Real uv,
+                         Real sigma, Real rel, Real frl, Real wel);
 
 }  // namespace rbrep
 }  // namespace kdx

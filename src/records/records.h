@@ -114,6 +114,7 @@ constexpr int VFLOOR = 7;  // vapour flow floor
 constexpr int THETA = 8;   // homotopy parameter of the continuation
 constexpr int LSTEPLO = 10;  // limits of the step-bounded liquid bounds
 constexpr int LSTEPUP = 11;
+constexpr int TCOND = 16;    // total condenser duty of the open system
 }  // namespace kdx::kdxrc5
 
 namespace kdx::kdxrc6 {  // KDXR_KDXRC6: state of the component balance between calls

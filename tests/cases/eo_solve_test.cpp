@@ -1094,7 +1094,11 @@ TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
   const auto stream = [&](Int c) {
     return names[size_t(c - 1)].find(".STR.") != std::string::npos || names[size_t(c - 1)].find(".FL_") != std::string::npos;
   };
-  const auto outlet = [&](Int i) { return rows_named[size_t(i - 1)].find(".STREQN") != std::string::npos; };
+  // (and the total condenser duty's row, which ties column-wide duties to the streams' system)
+  const auto outlet = [&](Int i) {
+    const std::string& n = rows_named[size_t(i - 1)];
+    return n.find(".STREQN") != std::string::npos || n.find(".TCOND_HDUTY") != std::string::npos;
+  };
   const auto kept = [&](Int c) {
     if (!only || stream(c)) return true;
     for (Int e : by_col[size_t(c - 1)])
@@ -1556,10 +1560,12 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                            // The products' rows and the feed's way into its stage (its
                                            // columns by differences of the split). The reboiler's liquid
                                            // enthalpy and volume slopes in its fractions, as the
-                                           // rate-based property routines give them, agree to 1e-3.
+                                           // rate-based property routines give them, agree to 1e-3. Its
+                                           // total condenser duty with its row (`--condenser-duty`).
                                            EoSolveColumn{.label = "RateBasedBenzeneToluene",
                                                          .example = "examples/benzene-toluene-rate-based.toml",
-                                                         .jac_rel = 1e-3, .streams_only = true},
+                                                         .jac_rel = 1e-3, .streams_only = true,
+                                                         .condenser_duty = true},
                                            // Its feed flashed by the open system: the flash rows and the
                                            // parts' way into the two stages they reach.
                                            EoSolveColumn{.label = "RateBasedBenzeneTolueneOpenFeed",

@@ -25,9 +25,10 @@ struct Brf92 {
 
 // rhov may be pulled below the liquid density by the residual routine; the caller goes on with
 // that value, as the holdup it gets was found with it.
+// At most max_steps Newton steps: the correlations take 30, the report's numbers 31.
 template <class S>
 Brf92<S> brf92_holdup(Real side, Real theta, Real eps, const S& viscl, const S& rhol, S& rhov, const S& ul,
-                      const S& dpdry, const S& ft) {
+                      const S& dpdry, const S& ft, int max_steps = 30) {
   const Real dpfl = 1025.0, k = 71.35 * side + 0.614, restart = static_cast<Real>(0.025f);
   Brf92<S> out;
   S hl = S(0.05), dp = dpdry / (1.0 - 0.05 * k);
@@ -53,7 +54,7 @@ Brf92<S> brf92_holdup(Real side, Real theta, Real eps, const S& viscl, const S& 
       out.converged = true;
       return out;
     }
-    if (i + 1 >= 30) break;  // at most 30 Newton steps
+    if (i + 1 >= max_steps) break;
     hl = hn;
     dp = dpn;
   }

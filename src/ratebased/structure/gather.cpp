@@ -487,6 +487,7 @@ Real* ColumnValues::at(const Item& it) const {
     case K::LIQ_SDFLOW: return work(KDXR_RDIBAS.i(7), j);
     case K::VAP_SDFLOW: return work(KDXR_RDIBAS.i(8), j);
     case K::DUTY: return input(rdindx::Q);
+    case K::TCOND_HDUTY: return &KDXR_KDXRC5.r(kdxrc5::TCOND);
     case K::PRDROP: return work(KDXR_RDWRK2.i(56), it.a);
     case K::DIAM_SEC: return section(colsec::GDIAM, it.a);
     case K::BFLOOD: return section(colsec::GBFLOOD, it.a);

@@ -484,14 +484,15 @@ void Layout::column_vars(Sink& out) const {
   out.group(18);
   if (sh_.variable(18)) out.var({K::PCOND_TEMP});
   out.group(30);
-  if (sh_.rea9[30] != 0) out.var({K::TCOND_HDUTY});
   // The position whose duty the total condenser duty takes besides the top stage's: the
-  // decanter of a decanting condenser, else the subcooler.
+  // decanter of a decanting condenser, else the subcooler (set before the unknown, whose
+  // packing reads it).
   p.tcond = 0;
   if (sh_.rea9[30] != 0) {
     if (!ls_.nodec.empty() && !ls_.nodec[0]) p.tcond = sh_.nstg + 1;
     else if (sh_.subcooler && sh_.nut > 0) p.tcond = sh_.ub() + sh_.nut;
   }
+  if (sh_.rea9[30] != 0) out.var({K::TCOND_HDUTY});
   out.group(21);
   if (sh_.variable(17))
     for (Int s = 1; s <= sh_.nin; ++s) out.var({K::PRDROP, 0, s});

@@ -334,6 +334,15 @@ Real estimate(const Layout& lay, Values& st, const Item& e, Real v, Real rmiss) 
     st.set(e, x);
     return x;
   }
+  // The total condenser duty starts as the top stage's duty plus its second position's.
+  if (e.kind == K::TCOND_HDUTY) {
+    Real q = 0, d = 0;
+    st.get({K::DUTY, 1}, q);
+    const Int c = lay.positions().tcond;
+    if (c > 0 && st.get({K::DUTY, c}, d)) q += d;
+    st.set(e, q);
+    return q;
+  }
   return v;
 }
 

@@ -4,7 +4,8 @@
 // unknowns position by position.
 //
 // In:     the layout; the scales (VrScales::read: DU_RDREA4, VTF_VTSCAL); REALV for the column
-//         specifications given in some basis, the condenser temperature (KDXR_KDXRC4 word 10).
+//         specifications given in some basis, the condenser and reboiler duties and the
+//         condenser temperature given (KDXR_KDXRC4 words 8, 9, 10).
 // Out:    VRKIND, VRTYPE, VRSCAL, NVAR entries each.
 // Status: 1 with the three-line count message when a position's records do not start where its
 //         unknowns start, or the total differs from NVAR (nothing written past NVAR); the
@@ -160,7 +161,16 @@ class Records : public Sink {
         const Int b = e.j <= Int(bas.size()) ? bas[size_t(e.j - 1)] : 0;
         return {e.j == 1 ? 2 : 3, VTVRKD(b), F};
       }
-      case K::DUTY: return {L.seg(e.j).e == 2 ? 3 : 2, 13, Q};
+      case K::DUTY: {
+        // The condenser's and the reboiler's duties are given only when the column specifies
+        // them; an unknown one with its balance is the column's to compute. A thermosyphon
+        // reboiler's position stands for the bottom stage when its duty is not given.
+        const bool q1 = KDXR_KDXRC4.r(kdxrc4::Q1) < ls.rmiss, qn = KDXR_KDXRC4.r(kdxrc4::QN) < ls.rmiss;
+        const Int tsr = sh.tsr ? sh.ub() + sh.npa + 1 : 0;
+        const bool heater = L.seg(e.j).e == 2;
+        const bool given = e.j == 1 ? q1 : e.j == sh.nstg ? qn : e.j == tsr ? qn && heater : heater;
+        return {given ? 3 : 2, 13, Q};
+      }
       case K::SPEC: {
         const Int m = sh.r3x6[kSpecCountWord[e.a]];
         const Int b = m == 1 ? sh.ibas[kSpecBasisWord[e.a]] : sh.rea9[std::min<Int>(24 + e.b, 31)];

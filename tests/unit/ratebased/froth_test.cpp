@@ -10,6 +10,7 @@
 #include "engine/dms/dms.h"
 #include "src/ratebased/correlations/brf92.h"
 #include "src/ratebased/correlations/correlations.h"
+#include "src/ratebased/vtreport.h"
 #include "src/records/records.h"
 #include "tests/support/records.h"
 
@@ -177,6 +178,37 @@ TEST(Brfg, HoldupIterationConvergesOrFails) {
   rv = 2.25;
   const auto bad = corr::brf92_holdup<Real>(side, th, eps, 3e-4, 750.0, rv, 0.0017, std::nan(""), 0.6);
   EXPECT_FALSE(bad.converged);
+}
+
+// The report's holdup is the same iteration: an irrigated bed gives a holdup below the pole of
+// the pressure-drop relation that zeroes the first residual at the vapour's dry gradient; a
+// liquid load of 720 m3/m2h settles only on the flooded mirror root (hL = 0.81, 1 - k hL < 0),
+// which the report takes as a failed iteration (0.05), not as a holdup.
+TEST(Brfg, ReportHoldupIsTheSharedIteration) {
+  dms::reset();
+  const Real side = 0.017, th = 0.7853981634, eps = 0.95, mul = 3e-4, rhol = 750.0, rhov = 2.25, muv = 1e-5;
+  const Real sigma = 0.02, uv = 0.5, k = 71.35 * side + 0.614;
+  const auto report = [&](Real ul) {
+    const Real rel = rhol * ul * side / mul, frl = ul * ul / (side * 9.81), wel = rhol * ul * ul * side / sigma;
+    return rbrep::brf92_report_holdup(side, th, eps, mul, rhol, rhov, muv, ul, uv, sigma, rel, frl, wel);
+  };
+  Real h = report(0.002);
+  EXPECT_GT(h, 0.0);
+  EXPECT_LT(k * h, 1.0);
+  EXPECT_NE(h, 0.05);
+  {
+    const Real ul = 0.002, rel = rhol * ul * side / mul, frl = ul * ul / (side * 9.81),
+               wel = rhol * ul * ul * side / sigma;
+    Real ft = 29.12 * std::pow(frl * wel, 0.15) * std::pow(side, 0.359) /
+              (std::pow(rel, 0.2) * std::pow(eps, 0.6) * std::pow(std::sin(th), 0.3)) / (1.0 - 0.93 * 0.9);
+    Real r1, r2, j11, j12, j21, j22, s = side, t = th, e = eps, mu = mul, rl = rhol, rv = rhov, u = ul, pf = 1025.0;
+    Real pd = 0.177 * rhov * uv * uv / (side * eps * eps * std::pow(std::sin(th), 2)) +
+              88.774 * muv * uv / (side * side * eps * std::sin(th));
+    Real p = pd / std::pow(1.0 - k * h, 5);
+    VTBRFG(s, t, e, mu, rl, rv, u, pd, pf, ft, h, p, r1, r2, j11, j12, j21, j22);
+    EXPECT_NEAR(r1, 0.0, 1e-10);
+  }
+  EXPECT_EQ(report(0.2), 0.05);
 }
 
 }  // namespace

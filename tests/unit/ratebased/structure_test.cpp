@@ -696,6 +696,33 @@ TEST_F(Structure, TotalCondenserDutyTakesTheDecantersDuty) {
   EXPECT_EQ(second(), 0);
   col.ls.nodec = {false, true, true, true, true};
   EXPECT_EQ(second(), col.nstg + 1);
+  // Its unknown packs as the sum of the two duties, which the total's record keeps, and unpacks
+  // back into it.
+  {
+    const vt::Layout lay(col.sh, col.ls);
+    const Recorder r = record(lay);
+    const Int nvar = lay.positions().nvar;
+    MapValues mv;
+    mv.set({vt::K::DUTY, 1}, -3.0e6), mv.set({vt::K::DUTY, col.nstg + 1}, -0.5e6);
+    vt::Scales sc;
+    sc.F = 10.0, sc.H = 1.0e4;
+    const size_t n = static_cast<size_t>(nvar);
+    std::vector<Real> x(n), u(n), l(n), s(n);
+    Int st = 0;
+    ASSERT_EQ(vt::VTF_RD3VTX(lay, sc, mv, nvar, RVec(x.data(), nvar), RVec(u.data(), nvar), RVec(l.data(), nvar),
+                             RVec(s.data(), nvar), st), 0);
+    Int k = 0;
+    while (k < nvar && r.vars[size_t(k)].kind != vt::K::TCOND_HDUTY) ++k;
+    ASSERT_LT(k, nvar);
+    Real total = 0;
+    ASSERT_TRUE(mv.get({vt::K::TCOND_HDUTY}, total));
+    EXPECT_DOUBLE_EQ(total, -3.5e6);
+    EXPECT_DOUBLE_EQ(x[size_t(k)], -3.5e6 / (sc.F * sc.H));
+    x[size_t(k)] = -4.0e6 / (sc.F * sc.H);
+    ASSERT_EQ(vt::VTF_RD3XTV(lay, sc, mv, nvar, RVec(x.data(), nvar), st), 0);
+    ASSERT_TRUE(mv.get({vt::K::TCOND_HDUTY}, total));
+    EXPECT_DOUBLE_EQ(total, -4.0e6);
+  }
   col.sh.rea9[30] = 0;
   EXPECT_EQ(second(), 0);
 }
