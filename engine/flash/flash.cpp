@@ -37,6 +37,9 @@ constexpr double kSaturationSum = 1e-6;
 // of the last place): a root still not met there lies on a jump or on a branch too steep for T
 // to resolve.
 constexpr double kClosed = 1e-13;
+// Ordinary roots take fewer steps of the temperature loop than this: past it, a bracket that has
+// not halved in two steps is bisected.
+constexpr int kCrawl = 60;
 
 // The components present in the feed, so that the iterations never see a zero fraction.
 class Sub {
@@ -692,8 +695,8 @@ int solve_T(const Spec& s, double T0, double ftol, int limit, Eval eval, Point& 
   Point p1 = a, p2 = b;
   // Bracket widths one and two steps back. Beside a kink whose far side is a hundred thousand
   // times steeper (a small vapour fraction near an azeotrope), regula falsi and the one-sided
-  // secant both keep landing next to the same end: a bracket that has not halved in two steps
-  // is bisected, so that it closes within the limit.
+  // secant both keep landing next to the same end: past the steps an ordinary root takes, a
+  // bracket that has not halved in two steps is bisected, so that it closes within the limit.
   double w1 = std::numeric_limits<double>::infinity(), w2 = w1;
   for (int it = 0; it < limit; ++it) {
     best = std::fabs(lo.f) < std::fabs(hi.f) ? lo : hi;
@@ -708,7 +711,7 @@ int solve_T(const Spec& s, double T0, double ftol, int limit, Eval eval, Point& 
       const double Ts = p2.T - p2.f * (p2.T - p1.T) / (p2.f - p1.f);
       if ((p2.f < 0) == (Ts > p2.T)) Tn = std::clamp(Ts, lo.T + 1e-4 * w, hi.T - 1e-4 * w);
     }
-    if (!inside(Tn) || it % 10 == 9 || w > 0.5 * w2) Tn = 0.5 * (lo.T + hi.T);
+    if (!inside(Tn) || it % 10 == 9 || (it >= kCrawl && w > 0.5 * w2)) Tn = 0.5 * (lo.T + hi.T);
     w2 = w1;
     w1 = w;
     Point c;
@@ -970,7 +973,8 @@ Result flash(const Thermo& t, const std::vector<double>& zin, const Spec& s) {
   const Sub sub(t, zfull);
   std::vector<double> z(sub.n());
   for (int k = 0; k < sub.n(); ++k) z[k] = zfull[sub.full(k)];
-  const int limit = std::max(s.maxit, 100);  // a jump (pure component) needs ~40 bisections
+  // A jump (pure component) needs ~40 bisections; a crawl beside a kink bisects from kCrawl on.
+  const int limit = std::max(s.maxit, kCrawl + 100);
   Problem pb{sub, z, s, 0, Equil{}, false, Equil{}, false};
 
   // Step 2: the state at one temperature, by the phases asked for.
