@@ -33,6 +33,13 @@ constexpr double kIonicStrengthMax = 20.0;  // mol/kg of water
 // How far from one the incipient phase of a bubble or dew point may sum: far above the inner
 // solve's tolerance, far below any error that moves the temperature.
 constexpr double kSaturationSum = 1e-6;
+// The temperature loop's bracket has closed when its width is this share of T (some 600 units
+// of the last place): a root still not met there lies on a jump or on a branch too steep for T
+// to resolve.
+constexpr double kClosed = 1e-13;
+// Ordinary roots take fewer steps of the temperature loop than this: past it, a bracket that has
+// not halved in two steps is bisected.
+constexpr int kCrawl = 60;
 
 // The components present in the feed, so that the iterations never see a zero fraction.
 class Sub {
@@ -686,10 +693,15 @@ int solve_T(const Spec& s, double T0, double ftol, int limit, Eval eval, Point& 
   // close-boiling pair), where regula falsi between the sides crawls; a secant through two
   // points on one side follows that side's smooth branch to the root instead.
   Point p1 = a, p2 = b;
+  // Bracket widths one and two steps back. Beside a kink whose far side is a hundred thousand
+  // times steeper (a small vapour fraction near an azeotrope), regula falsi and the one-sided
+  // secant both keep landing next to the same end: past the steps an ordinary root takes, a
+  // bracket that has not halved in two steps is bisected, so that it closes within the limit.
+  double w1 = std::numeric_limits<double>::infinity(), w2 = w1;
   for (int it = 0; it < limit; ++it) {
     best = std::fabs(lo.f) < std::fabs(hi.f) ? lo : hi;
     if (std::fabs(best.f) <= ftol) return OK;
-    if (hi.T - lo.T <= 1e-13 * hi.T) return NOT_CONVERGED;  // collapsed on a jump; caller decides
+    if (hi.T - lo.T <= kClosed * hi.T) return NOT_CONVERGED;  // closed on a jump or a cliff; caller decides
     const double w = hi.T - lo.T;
     auto inside = [&](double T) { return T > lo.T + 1e-4 * w && T < hi.T - 1e-4 * w; };
     double Tn = lo.T - flo * (hi.T - lo.T) / (fhi - flo);
@@ -699,7 +711,9 @@ int solve_T(const Spec& s, double T0, double ftol, int limit, Eval eval, Point& 
       const double Ts = p2.T - p2.f * (p2.T - p1.T) / (p2.f - p1.f);
       if ((p2.f < 0) == (Ts > p2.T)) Tn = std::clamp(Ts, lo.T + 1e-4 * w, hi.T - 1e-4 * w);
     }
-    if (!inside(Tn) || it % 10 == 9) Tn = 0.5 * (lo.T + hi.T);
+    if (!inside(Tn) || it % 10 == 9 || (it >= kCrawl && w > 0.5 * w2)) Tn = 0.5 * (lo.T + hi.T);
+    w2 = w1;
+    w1 = w;
     Point c;
     c.T = Tn;
     code = eval(c);
@@ -797,6 +811,33 @@ bool three_phase_point(const Point& lo, const Point& hi, double w, Equil& out) {
   out.s = out.beta[1];
   return true;
 }
+// Near an azeotrope the vapour fraction of a small vaporised share rises by ten thousand per
+// kelvin and more, and by more than its tolerance between neighbouring temperatures of a closed
+// bracket (the inner solve's own error on it, from 1e-11 on ln K, is larger too): the loop
+// closes without meeting it. The two sides are then one state to the precision of T when they
+// hold the same phases, each of the same composition within kOneState; the answer is their
+// phases mixed in the proportion w of the upper side, each component balance exact.
+bool one_state(const Point& lo, const Point& hi, double w, Equil& out) {
+  constexpr double kOneState = 1e-9;  // composition gap (sum of |difference|) across the bracket
+  const Equil& a = lo.e;
+  const Equil& b = hi.e;
+  if (!(w >= 0 && w <= 1) || hi.T - lo.T > kClosed * hi.T || a.trivial || b.trivial || a.np != b.np ||
+      a.free_water != b.free_water || int(a.c.size()) != a.np || int(b.c.size()) != b.np)
+    return false;
+  for (int k = 0; k < a.np; ++k)
+    if (composition_gap(a.c[k], b.c[k]) > kOneState) return false;
+  out = a;
+  for (int k = 0; k < a.np; ++k) {
+    const double ba = std::max(a.beta[k], 0.0) * (1.0 - w), bb = std::max(b.beta[k], 0.0) * w;
+    out.beta[k] = ba + bb;
+    if (!(out.beta[k] > 0)) continue;
+    for (size_t i = 0; i < a.c[k].size(); ++i) out.c[k][i] = ba * a.c[k][i] + bb * b.c[k][i];
+    out.c[k] = normalized(out.c[k]);
+  }
+  out.s = out.beta[1];
+  return true;
+}
+
 
 // Ionic strength (mol/kg of water) of a liquid of mole fractions x (every component); 0 without
 // ions, infinite when ions are held without water.
@@ -932,7 +973,8 @@ Result flash(const Thermo& t, const std::vector<double>& zin, const Spec& s) {
   const Sub sub(t, zfull);
   std::vector<double> z(sub.n());
   for (int k = 0; k < sub.n(); ++k) z[k] = zfull[sub.full(k)];
-  const int limit = std::max(s.maxit, 100);  // a jump (pure component) needs ~40 bisections
+  // A jump (pure component) needs ~40 bisections; a crawl beside a kink bisects from kCrawl on.
+  const int limit = std::max(s.maxit, kCrawl + 100);
   Problem pb{sub, z, s, 0, Equil{}, false, Equil{}, false};
 
   // Step 2: the state at one temperature, by the phases asked for.
@@ -1112,6 +1154,14 @@ Result flash(const Thermo& t, const std::vector<double>& zin, const Spec& s) {
         e.beta[1] = s.vf;  // the mix gives it to round-off
         return finish(0.5 * (lo.T + hi.T), e, OK);
       }
+      if (bhi > blo && one_state(lo, hi, (s.vf - blo) / (bhi - blo), e)) {
+        e.beta[1] = s.vf;
+        const double T = 0.5 * (lo.T + hi.T);
+        if ((s.vf == 0.0 || s.vf == 1.0) && sub.n() > 1 && e.np == 2 &&
+            off_saturation(T, s.vf == 0.0 ? z : e.c[0], s.vf == 0.0 ? e.c[1] : z, s.vf == 0.0))
+          return r;
+        return finish(T, e, OK);
+      }
     }
     if (code == NOT_CONVERGED && collapsed(lo, hi) && lo.e.s <= 0 && hi.e.s >= 1) {
       // A jump from all liquid to all vapour: a pure component (or an azeotrope) boils here,
@@ -1154,7 +1204,8 @@ Result flash(const Thermo& t, const std::vector<double>& zin, const Spec& s) {
     if (code == NOT_CONVERGED && !one_phase && hi.f > lo.f && !lo.e.c.empty() && !hi.e.c.empty()) {
       // The enthalpy is linear in the phase amounts: the mix of the sides that gives it.
       Equil e;
-      if (three_phase_point(lo, hi, -lo.f / (hi.f - lo.f), e)) return finish(0.5 * (lo.T + hi.T), e, OK);
+      if (three_phase_point(lo, hi, -lo.f / (hi.f - lo.f), e) || one_state(lo, hi, -lo.f / (hi.f - lo.f), e))
+        return finish(0.5 * (lo.T + hi.T), e, OK);
     }
     if (code == NOT_CONVERGED && collapsed(lo, hi) && !one_phase && lo.e.s <= 0 && hi.e.s >= 1 && !lo.e.trivial &&
         !hi.e.trivial) {

@@ -168,4 +168,71 @@ TEST(FlashOnProperties, SupercriticalGasIsVapour) {
   EXPECT_NEAR(r.y[0], 0.7, 1e-14);
 }
 
+// Ethanol and water (NRTL) near their azeotrope (published 0.894 mole fraction ethanol, 78.15 C
+// at 1 atm): the bubble and dew points lie within a few thousandths of a kelvin, and the vapour
+// fraction of a small vaporised share climbs by up to 1e5 per kelvin from a bubble point where
+// the measure below is a thousand times flatter. The flash once stopped at its iteration limit
+// there (as on the lower stages of the ethanol-benzene dehydration column). Every answer must be
+// the state at its T: equal fugacities of both components, the component balances closed, and T
+// the root of the vapour fraction (a temperature a part in 1e11 lower gives less vapour, one as
+// much higher more); the bubble point is where an independent bisection of temperature flashes
+// first finds vapour. The duty flash, as steep in T there, had the same fault.
+TEST(FlashOnProperties, EthanolWaterNearTheAzeotropeMeetsSmallVapourFractions) {
+  props::Mixture m = load_propsflash({"ethanol", "water"}, "NRTL");
+  auto t = thermo_of(m);
+  const struct {
+    double ethanol, P, vf;
+  } cases[] = {{0.894, 101325.0, 0.0},  {0.894, 101325.0, 1e-6},  {0.894, 101325.0, 0.01}, {0.85, 101325.0, 1e-3},
+               {0.8913, 111964.0, 1e-9}, {0.8913, 111964.0, 0.1}, {0.8913, 111964.0, 0.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "ethanol " << c.ethanol << ", P " << c.P << ", vf " << c.vf);
+    const std::vector<double> z = {c.ethanol, 1.0 - c.ethanol};
+    // The state at its own T: the component balances closed, equal fugacities, the vapour summing to one.
+    auto holds = [&](const Result& r) {
+      EXPECT_EQ(r.beta2, 0.0);
+      std::vector<double> fl(2), fv(2);
+      ASSERT_TRUE(t->lnphi(Phase::Liquid, r.T, c.P, r.x1.data(), fl.data()));
+      ASSERT_TRUE(t->lnphi(Phase::Vapour, r.T, c.P, r.y.data(), fv.data()));
+      double sum = 0;
+      for (int i = 0; i < 2; ++i) {
+        EXPECT_NEAR(r.vf * r.y[i] + r.beta1 * r.x1[i], z[i], 1e-12) << "component " << i;
+        EXPECT_NEAR(std::log(r.x1[i]) + fl[i], std::log(r.y[i]) + fv[i], 1e-9) << "component " << i;
+        sum += r.x1[i] * std::exp(fl[i] - fv[i]);
+      }
+      EXPECT_NEAR(sum, 1.0, 1e-9);
+    };
+    for (int phases : {2, 3}) {
+      const Result r = flash(*t, z, vfp(c.vf, c.P, phases));
+      ASSERT_EQ(r.code, OK) << r.message;
+      EXPECT_NEAR(r.T - 273.15, 78.2, 3.0);
+      EXPECT_NEAR(r.vf, c.vf, 1e-9);
+      holds(r);
+      // The enthalpy is as steep in T there: a duty flash to this one's enthalpy finds the same state.
+      Spec duty;
+      duty.kind = Kind::DutyP;
+      duty.P = c.P;
+      duty.h = r.h;
+      duty.phases = phases;
+      const Result d = flash(*t, z, duty);
+      ASSERT_EQ(d.code, OK) << d.message;
+      EXPECT_NEAR(d.T, r.T, 1e-6);  // a subcooled liquid meets the enthalpy over 2e-7 K
+      EXPECT_NEAR(d.vf, r.vf, 3e-9);
+      if (d.vf > 0) holds(d);  // else a liquid that may lie those 2e-7 K below its bubble point
+      for (double side : {-1.0, 1.0}) {
+        const Result n = flash(*t, z, tp(r.T * (1.0 + side * 1e-11), c.P, phases));
+        ASSERT_EQ(n.code, OK);
+        if (side < 0) EXPECT_LT(n.vf, c.vf + 1e-15);
+        else EXPECT_GT(n.vf, c.vf);
+      }
+      if (c.vf > 0.0) continue;
+      double lo = r.T - 0.5, hi = r.T + 0.5;
+      for (int it = 0; it < 60; ++it) {
+        const double mid = 0.5 * (lo + hi);
+        (flash(*t, z, tp(mid, c.P, phases)).vf > 0.0 ? hi : lo) = mid;
+      }
+      EXPECT_NEAR(r.T, hi, 1e-8);
+    }
+  }
+}
+
 }  // namespace kdx::flash
