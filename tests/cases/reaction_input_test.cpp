@@ -215,7 +215,9 @@ TEST(ReactionInput, ASaltParagraphOnABasisNoSaltRowSolvesIsRefused) {
     kdx::host::InputError err;
     const bool solid = std::string(over).find("NACL(S)") != std::string::npos;
     EXPECT_EQ(translate_text(text, x, err), !solid) << err.key << ": " << err.problem;
-    if (solid) EXPECT_EQ(err.key, "REACTIONS.ISOM.KBASIS");
+    if (solid) {
+      EXPECT_EQ(err.key, "REACTIONS.ISOM.KBASIS");
+    }
   }
 }
 
