@@ -286,7 +286,7 @@ class Results {
       w_.member("error", a.r(uuaud::ERROR));
     } else if (rel >= 13 && rel <= 15) {
       // A three-phase row's liquids: two of one composition (the largest mole-fraction
-      // difference), an unstable liquid (its tangent-plane distance) or two out of equilibrium
+      // difference), an unstable liquid (the share its split forms anew) or two out of equilibrium
       // (the component's |ln x gamma| difference); the stage, and whether it is its decanter's.
       w_.member_text("failed", kRelations[rel]);
       w_.member_int("stage", a.i(uuaud::STAGE));

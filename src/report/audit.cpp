@@ -152,7 +152,7 @@ std::vector<bool> rigorous_split_rows(const Pass& p, Int rows) {
 
 // A three-phase column's liquids in liquid-liquid equilibrium and stable (judge_row_liquids) on
 // every row the liquids' own model split; the worst equilibrium error beyond the limit fails
-// first, then the most negative tangent-plane distance below minus the limit. A free-water
+// first, then the largest share a liquid would split off as a new liquid beyond the limit. A free-water
 // column's second liquid is the water alone and is not judged so.
 void liquid_liquid(const Pass& p, const ErrorInput& in, AuditResult& a) {
   if (!in.three_phase || p.free_water || p.ncl < 2) return;
@@ -162,8 +162,8 @@ void liquid_liquid(const Pass& p, const ErrorInput& in, AuditResult& a) {
   if (t.size() < rows || pr.size() < rows) return;
   const std::vector<bool> rigorous = rigorous_split_rows(p, rows);
   const Int n2 = std::max<Int>(LLEX_RDNBOP.i(1), 0);
-  Real worst_lle = 0, worst_tpd = 0;
-  Int lle_row = 0, lle_comp = 0, tpd_row = 0;
+  Real worst_lle = 0, worst_share = 0;
+  Int lle_row = 0, lle_comp = 0, share_row = 0;
   for (Int r = 1; r <= rows; ++r) {
     if (!rigorous[size_t(r - 1)] || (r <= n && rate_stage(in, r))) continue;
     LiquidRow row;
@@ -172,15 +172,15 @@ void liquid_liquid(const Pass& p, const ErrorInput& in, AuditResult& a) {
     row.opt2 = p.opt ? p.opt + 6 * (r - 1 + n2) : p.propopt;
     const LiquidJudgement j = judge_row_liquids(p.ncl, p.idxcl.data(), row);
     if (j.comp > 0 && !(j.equilibrium < worst_lle)) worst_lle = j.equilibrium, lle_row = r, lle_comp = j.comp;
-    if (j.distance < worst_tpd) worst_tpd = j.distance, tpd_row = r;
+    if (j.share > worst_share) worst_share = j.share, share_row = r;
   }
   if (lle_row > 0 && !(worst_lle <= a.limit)) {
     a.failed = Relation::LiquidEquilibrium, a.error = worst_lle, a.component = p.idxcl(lle_comp);
     a.component_id = lle_comp <= static_cast<Int>(in.ids.size()) ? in.ids[size_t(lle_comp - 1)] : std::string(8, ' ');
     row_place(p, lle_row, a);
-  } else if (tpd_row > 0 && worst_tpd < -a.limit) {
-    a.failed = Relation::LiquidStability, a.error = worst_tpd;
-    row_place(p, tpd_row, a);
+  } else if (share_row > 0 && worst_share > a.limit) {
+    a.failed = Relation::LiquidStability, a.error = worst_share;
+    row_place(p, share_row, a);
   }
 }
 
@@ -666,19 +666,28 @@ LiquidJudgement judge_row_liquids(Int nc, const Int* idx, const LiquidRow& row) 
               nullptr, nullptr, nullptr, &maxit, &tol, &zero, &zero, &zero, &tol, &err);
   DMS_PPEXT();
   if (err != 0 || !(b1 > 0.0 && b2 > 0.0)) return out;
-  // Each liquid of the split is a trial: at least one lies below the tangent plane of a liquid
-  // inside the two-liquid region, the other may not. A trial must be unlike the liquid judged, and
-  // on a row of two unlike the other (a liquid on the binodal within the solve's tolerance splits
-  // off a trace of its partner).
-  for (const std::vector<Real>* w : {&w1, &w2}) {
-    Real from_d = 0, from_other = 0;
-    for (size_t i = 0; i < m; ++i)
-      from_d = std::max(from_d, std::fabs((*w)[i] - d[i])), from_other = std::max(from_other, std::fabs((*w)[i] - other[i]));
-    if (!(from_d > kTrivialSplitFloor) || (two && !(from_other > kTrivialSplitFloor))) continue;
-    if (!liquid_ln_phi(nc, idx, row.t, row.p, *w, opt, fw)) continue;
-    const Real tpd = tangent_plane_distance(d, fd, *w, fw);
-    if (std::isfinite(tpd) && tpd < out.distance) out.distance = tpd;
+  // The Gibbs energy the split gains, sum beta_k tpd(w_k) per mole of the liquid, and the share
+  // of it that forms the new liquid: the split's liquid less like the one judged, unlike it and on
+  // a row of two unlike the other too (a liquid on the binodal within the solve's tolerance splits
+  // off a trace of its partner, which the equilibrium relation judges).
+  Real gain = 0, far[2] = {0, 0}, from_d[2] = {0, 0}, from_other[2] = {0, 0};
+  const std::vector<Real>* liquids[2] = {&w1, &w2};
+  const Real betas[2] = {b1 / (b1 + b2), b2 / (b1 + b2)};
+  for (int k = 0; k < 2; ++k) {
+    const std::vector<Real>& w = *liquids[k];
+    for (size_t i = 0; i < m; ++i) {
+      far[k] += std::fabs(w[i] - d[i]);
+      from_d[k] = std::max(from_d[k], std::fabs(w[i] - d[i]));
+      from_other[k] = std::max(from_other[k], std::fabs(w[i] - other[i]));
+    }
+    if (!liquid_ln_phi(nc, idx, row.t, row.p, w, opt, fw)) return out;
+    const Real tpd = tangent_plane_distance(d, fd, w, fw);
+    if (!std::isfinite(tpd)) return out;
+    gain += betas[k] * tpd;
   }
+  const int k = far[1] > far[0] ? 1 : 0;
+  if (gain < -kLowerGibbs && from_d[k] > kTrivialSplitFloor && (!two || from_other[k] > kTrivialSplitFloor))
+    out.gain = gain, out.share = betas[k];
   return out;
 }
 
@@ -1085,8 +1094,8 @@ std::vector<std::string> audit_lines(const AuditResult& a) {
             six + "ONE LIQUID COUNTED TWICE: A TRIVIAL SPLIT, NOT LIQUID-LIQUID EQUILIBRIUM."};
   if (a.failed == Relation::LiquidStability)
     return {six + "FINAL CHECK FAILED: " + row + " HOLDS AN UNSTABLE LIQUID:",
-            six + "IT SPLITS INTO TWO LIQUIDS OF LOWER GIBBS ENERGY, TANGENT-PLANE DISTANCE",
-            six + fmt::E(a.error, 12, 5) + " PER MOLE OF THE NEW LIQUID, BELOW " + fmt::E(-a.limit, 12, 5) + "."};
+            six + "IT SPLITS INTO TWO LIQUIDS OF LOWER GIBBS ENERGY, THE NEW ONE A SHARE OF",
+            six + fmt::E(a.error, 12, 5) + " OF IT, ABOVE" + fmt::E(a.limit, 12, 5) + "."};
   if (a.failed == Relation::LiquidEquilibrium) {
     std::string id = a.component_id;
     while (!id.empty() && id.back() == ' ') id.pop_back();

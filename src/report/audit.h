@@ -82,15 +82,14 @@ constexpr Real kRateEquationsCap = 1e-4;
 // relations). Below the floor no column tells two liquids apart; past the cap a loose tolerance
 // would call a split near its plait point trivial.
 constexpr Real kTrivialSplitFloor = 1e-3, kTrivialSplitCap = 5e-2;
-// A liquid of a three-phase stage or decanter is unstable when the liquid-liquid split finds a
-// liquid beside it, unlike it (and unlike the row's other liquid) by more than kTrivialSplitFloor
-// in some mole fraction, whose tangent-plane distance from it is below minus the relations' limit.
-// The distance is a mean of ln-fugacity differences weighted by the new liquid's fractions, the
-// measure the liquid-liquid equilibrium relation is held to, so a liquid the solve left on the
-// binodal within its tolerance passes. A liquid is one of a row's two from kTwoLiquids of the
+// A liquid of a three-phase stage or decanter is unstable when the liquid-liquid split lowers its
+// Gibbs energy (by more than kLowerGibbs RT per mole, round-off's margin) forming a new liquid,
+// unlike it (and unlike the row's other liquid) by more than kTrivialSplitFloor in some mole
+// fraction, of a share of it beyond the relations' limit: a liquid the solve left on the binodal
+// within its tolerance splits off at most a share of that order. A liquid is one of a row's two from kTwoLiquids of the
 // row's liquid on; components count in a relation of each component from kMajor of both phases
 // (traces stay with the sums, which weigh them as they matter).
-constexpr Real kTwoLiquids = 1e-6, kMajor = 1e-3;
+constexpr Real kTwoLiquids = 1e-6, kMajor = 1e-3, kLowerGibbs = 1e-10;
 // One stage or decanter of a three-phase column for the liquid-liquid relations: its temperature
 // and pressure, its liquid-1 and liquid-2 flows and compositions (over the column list) and the
 // two liquids' option records.
@@ -107,9 +106,11 @@ struct LiquidJudgement {
   // list (0: none judged).
   Real equilibrium = 0;
   Int comp = 0;
-  // The tangent-plane distance (negative) of the row's liquid, of two the larger one, against the
-  // liquid the engine's liquid-liquid split takes off it; 0 when it splits off none that counts.
-  Real distance = 0;
+  // The row's liquid (of two the larger one) split by the engine's liquid-liquid split: the Gibbs
+  // energy the split gains in RT per mole of the liquid (sum of each new liquid's share times its
+  // tangent-plane distance), and the share of the liquid that forms a new liquid; both 0 when the
+  // split gains nothing or forms none that counts.
+  Real gain = 0, share = 0;
 };
 // One liquid-liquid split a row. Of two liquids in equilibrium one is judged: they share their
 // tangent plane, within the equilibrium error, so the other is stable with it. A split by two
