@@ -152,8 +152,8 @@ std::vector<bool> rigorous_split_rows(const Pass& p, Int rows) {
 
 // A three-phase column's liquids in liquid-liquid equilibrium and stable (judge_row_liquids) on
 // every row the liquids' own model split; the worst equilibrium error beyond the limit fails
-// first, then the largest share a liquid would split off as a new liquid beyond the limit. A free-water
-// column's second liquid is the water alone and is not judged so.
+// first, then the largest share a liquid would split off as a new liquid beyond the limit. A
+// free-water column's second liquid is the water alone and is not judged so.
 void liquid_liquid(const Pass& p, const ErrorInput& in, AuditResult& a) {
   if (!in.three_phase || p.free_water || p.ncl < 2) return;
   const Int n = p.nstg;
