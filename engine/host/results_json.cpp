@@ -250,7 +250,8 @@ class Results {
                                              "column specification", "design specification",
                                              "component equilibrium", "salt saturation",
                                              "interface equilibrium", "rate-based equations",
-                                             "reaction equilibrium", "trivial liquid split"};
+                                             "reaction equilibrium", "trivial liquid split",
+                                             "liquid stability", "liquid-liquid equilibrium"};
     const auto& a = UU_KDXAUD;
     if (!a.on(uuaud::AUDITED)) {
       w_.member("audit", "null");
@@ -283,12 +284,14 @@ class Results {
       w_.member_int("stage", a.i(uuaud::STAGE));
       w_.member_text("reaction", rtrim(unpack_words(&a(uuaud::LABEL), uuaud::LABEL_WORDS)));
       w_.member("error", a.r(uuaud::ERROR));
-    } else if (rel == 13) {
-      // Two liquids of one composition: the stage, whether they are its decanter's, and the
-      // largest mole-fraction difference.
+    } else if (rel >= 13 && rel <= 15) {
+      // A three-phase row's liquids: two of one composition (the largest mole-fraction
+      // difference), an unstable liquid (the share its split forms anew) or two out of equilibrium
+      // (the component's |ln x gamma| difference); the stage, and whether it is its decanter's.
       w_.member_text("failed", kRelations[rel]);
       w_.member_int("stage", a.i(uuaud::STAGE));
       w_.member("decanter", rtrim(unpack_words(&a(uuaud::LABEL), uuaud::LABEL_WORDS)) == "DECANTER" ? "true" : "false");
+      if (rel == 15) w_.member("component", a.i(uuaud::COMP) > 0 ? quoted(name(a.i(uuaud::COMP))) : "null");
       w_.member("error", a.r(uuaud::ERROR));
     } else if (rel == 11) {
       // The rate-based solve's scaled residual error at the final state: no stage of its own.

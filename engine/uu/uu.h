@@ -117,7 +117,9 @@ constexpr int RELATION = 2;  // 0 passed; else the failing relation: 1 dew point
                              //   8 component equilibrium, 9 salt saturation, 10 interface
                              //   equilibrium (rate-based), 11 the rate-based equations' scaled
                              //   residual error at the final state, 12 reaction equilibrium,
-                             //   13 trivial liquid split (a stage's or decanter's two liquids one)
+                             //   13 trivial liquid split (a stage's or decanter's two liquids one),
+                             //   14 liquid stability (a liquid that splits), 15 liquid-liquid
+                             //   equilibrium (two liquids of unequal fugacities)
 constexpr int STAGE = 3;     // where it failed (a specification: its kind, or its number)
 constexpr int COMP = 4;      // the failing component's number on the simulation's list, 0 for none
 constexpr int ERROR = 5;     // its relative error (real)

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "core/format.h"
 #include "core/text.h"
@@ -17,6 +18,8 @@
 #include "engine/dms/given.h"
 #include "engine/dms/words.h"
 #include "engine/du/records.h"
+#include "engine/flash/entries.h"
+#include "engine/llex/records.h"
 #include "engine/ppstub/records.h"
 #include "engine/props/kept.h"
 #include "engine/props/ppmon.h"
@@ -39,9 +42,8 @@ namespace {
 // A stage is one phase in two when every K-value is within this of 1 and the phases' mole
 // fractions agree to within the second.
 constexpr Real kTrivialK = 1e-3, kTrivialX = 1e-4;
-// A liquid is one of a stage's two liquids from this share of the stage's liquid on; two
-// efficiencies are one below this difference.
-constexpr Real kTwoLiquids = 1e-6, kEfficienciesEqual = 1e-9;
+// Two efficiencies are one below this difference.
+constexpr Real kEfficienciesEqual = 1e-9;
 
 // The words the report's prologue sets in INTV and in the engine's records.
 struct Saved {
@@ -99,6 +101,14 @@ Int trivial_stage(const Pass& p, const ErrorInput& in) {
   return 0;
 }
 
+// Where row r of a three-phase column's profiles is: a stage, or a decanter (a.spec "DECANTER")
+// named by the stage it serves.
+void row_place(const Pass& p, Int r, AuditResult& a) {
+  const Int n = p.nstg, s = r <= n ? r : p.list(50, r - n);
+  a.stage = r <= n ? r : input::given(s) && s >= 1 ? std::min(s, n) : n;
+  a.spec = r <= n ? "" : "DECANTER";
+}
+
 // A stage or decanter of a three-phase column holding two liquids, each a share of its liquid,
 // whose compositions agree in every mole fraction within the limit: they satisfy the
 // liquid-liquid relations only as the one liquid they are, so the split (and what a decanter
@@ -119,10 +129,58 @@ void trivial_split(const Pass& p, const ErrorInput& in, AuditResult& a) {
     for (Int i = 1; i <= p.ncl; ++i) d = std::max(d, std::fabs(in.x1(i, r) - in.x2(i, r)));
     if (!(d < closest || (!found && d == closest))) continue;
     closest = d, found = true;
-    const Int s = r <= n ? r : p.list(50, r - n);
     a.failed = Relation::TrivialSplit, a.error = d, a.limit = limit;
-    a.stage = r <= n ? r : input::given(s) && s >= 1 ? std::min(s, n) : n;
-    a.spec = r <= n ? "" : "DECANTER";
+    row_place(p, r, a);
+  }
+}
+
+// The rows whose liquids split by the liquids' own model, as the solve split them: every row of
+// a column without liquid efficiencies and electrolytes, less the stages outside the L2-STAGES
+// ranges (one liquid by the input) and the rows of a liquid-liquid K-value set.
+std::vector<bool> rigorous_split_rows(const Pass& p, Int rows) {
+  std::vector<bool> on(size_t(std::max<Int>(rows, 0)), false);
+  if (UU_KDXEFF.on(1) || UU_KDXEFF.on(2) || KDXR_RDELEC.on(1) || KDXR_RDELEC.on(2)) return on;
+  const Int n = p.nstg, ranges = p.iv(220) == p.imiss ? 0 : p.iv(220);
+  for (Int r = 1; r <= rows; ++r) {
+    bool in_range = r > n;
+    for (Int k = 1; k <= ranges && !in_range; ++k) in_range = r >= p.list(216, k) && r <= p.list(217, k);
+    const bool by_set = size_t(r) <= p.kllcode.size() && p.kllcode[size_t(r - 1)] >= 1;
+    on[size_t(r - 1)] = in_range && !by_set;
+  }
+  return on;
+}
+
+// A three-phase column's liquids in liquid-liquid equilibrium and stable (judge_row_liquids) on
+// every row the liquids' own model split; the worst equilibrium error beyond the limit fails
+// first, then the largest share a liquid would split off as a new liquid beyond the limit. A
+// free-water column's second liquid is the water alone and is not judged so.
+void liquid_liquid(const Pass& p, const ErrorInput& in, AuditResult& a) {
+  if (!in.three_phase || p.free_water || p.ncl < 2) return;
+  const Int n = p.nstg;
+  const Int rows = std::min({in.x1.cols(), in.x2.cols(), in.l1.size(), in.l2.size()});
+  const RVec t = p.profile(107, rows), pr = p.profile(108, rows);
+  if (t.size() < rows || pr.size() < rows) return;
+  const std::vector<bool> rigorous = rigorous_split_rows(p, rows);
+  const Int n2 = std::max<Int>(LLEX_RDNBOP.i(1), 0);
+  Real worst_lle = 0, worst_share = 0;
+  Int lle_row = 0, lle_comp = 0, share_row = 0;
+  for (Int r = 1; r <= rows; ++r) {
+    if (!rigorous[size_t(r - 1)] || (r <= n && rate_stage(in, r))) continue;
+    LiquidRow row;
+    row.t = t(r), row.p = pr(r), row.l1 = in.l1(r), row.l2 = in.l2(r), row.x1 = &in.x1(1, r), row.x2 = &in.x2(1, r);
+    row.opt1 = p.opt ? p.opt + 6 * (r - 1) : p.propopt;
+    row.opt2 = p.opt ? p.opt + 6 * (r - 1 + n2) : p.propopt;
+    const LiquidJudgement j = judge_row_liquids(p.ncl, p.idxcl.data(), row);
+    if (j.comp > 0 && !(j.equilibrium < worst_lle)) worst_lle = j.equilibrium, lle_row = r, lle_comp = j.comp;
+    if (j.share > worst_share) worst_share = j.share, share_row = r;
+  }
+  if (lle_row > 0 && !(worst_lle <= a.limit)) {
+    a.failed = Relation::LiquidEquilibrium, a.error = worst_lle, a.component = p.idxcl(lle_comp);
+    a.component_id = lle_comp <= static_cast<Int>(in.ids.size()) ? in.ids[size_t(lle_comp - 1)] : std::string(8, ' ');
+    row_place(p, lle_row, a);
+  } else if (share_row > 0 && worst_share > a.limit) {
+    a.failed = Relation::LiquidStability, a.error = worst_share;
+    row_place(p, share_row, a);
   }
 }
 
@@ -133,8 +191,6 @@ void trivial_split(const Pass& p, const ErrorInput& in, AuditResult& a) {
 // close-boiling column. Traces stay with the sums, which weigh them as they matter. Murphree
 // stages, three-phase columns and speciated liquids (whose apparent K-values are not the
 // solved relation) are left to the sums too.
-constexpr Real kMajor = 1e-3;
-
 void component_equilibrium(const Pass& p, const ErrorInput& in, AuditResult& a) {
   if (in.three_phase || in.leffmu || p.lefftm || p.chemistry || p.ncl < 2) return;
   for (Int j = 1; j <= p.nstg; ++j) {
@@ -542,6 +598,99 @@ ReactionJudgement judge_stage_reactions(const ReactionTables& tab, const Int* id
   return out;
 }
 
+namespace {
+
+// ln fugacity coefficients of liquid x at t and pres with the option record; false when the
+// property system could not evaluate them.
+bool liquid_ln_phi(Int nc, const Int* idx, Real t, Real pres, const std::vector<Real>& x, const Int* opt,
+                   std::vector<Real>& out) {
+  const Int level = std::max<Int>(UU_KDXRC1.i(uurc1::PLEVEL), 0), code = 1;
+  std::vector<Real> phi(x.size(), 0.0), dphi(x.size(), 0.0);
+  Int st = 0;
+  DMS_PPENT();
+  PPMON_FUGL(&t, &pres, x.data(), &nc, idx, opt, &level, &code, phi.data(), dphi.data(), &st);
+  DMS_PPEXT();
+  if (st != 0) return false;
+  out.resize(x.size());
+  for (size_t i = 0; i < x.size(); ++i) {
+    if (!(phi[i] > 0.0) || !std::isfinite(phi[i])) return false;
+    out[i] = std::log(phi[i]);
+  }
+  return true;
+}
+
+// The tangent-plane distance of liquid d against trial liquid w at one temperature and pressure:
+// sum w_i (ln w_i + ln phi_i(w) - ln d_i - ln phi_i(d)), in RT per mole of w; negative: d lowers
+// its Gibbs energy by giving off some of w. Infinite when w holds a component d does not.
+Real tangent_plane_distance(const std::vector<Real>& d, const std::vector<Real>& lnphi_d, const std::vector<Real>& w,
+                            const std::vector<Real>& lnphi_w) {
+  Real out = 0.0;
+  for (size_t i = 0; i < d.size(); ++i) {
+    if (!(w[i] > 0.0)) continue;
+    if (!(d[i] > 0.0)) return std::numeric_limits<Real>::infinity();
+    out += w[i] * (std::log(w[i]) + lnphi_w[i] - std::log(d[i]) - lnphi_d[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+LiquidJudgement judge_row_liquids(Int nc, const Int* idx, const LiquidRow& row) {
+  LiquidJudgement out;
+  const Real l1 = row.l1, l2 = row.l2, lt = std::max(l1, 0.0) + std::max(l2, 0.0);
+  if (nc < 2 || !idx || !row.x1 || !row.x2 || !(lt > 0.0)) return out;
+  const size_t m = size_t(nc);
+  std::vector<Real> x1(m), x2(m), f1, f2, w1(m), w2(m), fw;
+  for (size_t i = 0; i < m; ++i) x1[i] = std::max(row.x1[i], 0.0), x2[i] = std::max(row.x2[i], 0.0);
+  const bool two = l1 > kTwoLiquids * lt && l2 > kTwoLiquids * lt, first = l1 >= l2;
+  const bool ok1 = (two || first) && liquid_ln_phi(nc, idx, row.t, row.p, x1, row.opt1, f1);
+  const bool ok2 = (two || !first) && liquid_ln_phi(nc, idx, row.t, row.p, x2, row.opt2, f2);
+  if (two && ok1 && ok2) {
+    for (size_t i = 0; i < m; ++i) {
+      if (!(x1[i] >= kMajor && x2[i] >= kMajor)) continue;
+      const Real e = std::fabs(std::log(x1[i]) + f1[i] - std::log(x2[i]) - f2[i]);
+      if (!(e < out.equilibrium)) out.equilibrium = e, out.comp = Int(i) + 1;
+    }
+  }
+  // One model for both liquids, or a split of one into the two is no state the solve could reach.
+  const Int* opt = first ? row.opt1 : row.opt2;
+  if ((row.opt1 && row.opt2 ? row.opt1[0] != row.opt2[0] : row.opt1 != row.opt2) || !(first ? ok1 : ok2)) return out;
+  const std::vector<Real>& d = first ? x1 : x2;
+  const std::vector<Real>& fd = first ? f1 : f2;
+  const std::vector<Real>& other = first ? x2 : x1;
+  Real b1 = 0, b2 = 0, tol = 1e-10, t = row.t, p = row.p;
+  Int err = 0, zero = 0, maxit = 100;
+  DMS_PPENT();
+  FLSH_LLSPLT(&nc, &t, &p, &b1, &b2, d.data(), w1.data(), w2.data(), nullptr, nullptr, nullptr, nullptr, nullptr,
+              nullptr, opt, idx, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+              nullptr, nullptr, nullptr, &maxit, &tol, &zero, &zero, &zero, &tol, &err);
+  DMS_PPEXT();
+  if (err != 0 || !(b1 > 0.0 && b2 > 0.0)) return out;
+  // The Gibbs energy the split gains, sum beta_k tpd(w_k) per mole of the liquid, and the share
+  // of it that forms the new liquid: the split's liquid less like the one judged, unlike it and on
+  // a row of two unlike the other too (a liquid on the binodal within the solve's tolerance splits
+  // off a trace of its partner, which the equilibrium relation judges).
+  Real gain = 0, far[2] = {0, 0}, from_d[2] = {0, 0}, from_other[2] = {0, 0};
+  const std::vector<Real>* liquids[2] = {&w1, &w2};
+  const Real betas[2] = {b1 / (b1 + b2), b2 / (b1 + b2)};
+  for (int k = 0; k < 2; ++k) {
+    const std::vector<Real>& w = *liquids[k];
+    for (size_t i = 0; i < m; ++i) {
+      far[k] += std::fabs(w[i] - d[i]);
+      from_d[k] = std::max(from_d[k], std::fabs(w[i] - d[i]));
+      from_other[k] = std::max(from_other[k], std::fabs(w[i] - other[i]));
+    }
+    if (!liquid_ln_phi(nc, idx, row.t, row.p, w, opt, fw)) return out;
+    const Real tpd = tangent_plane_distance(d, fd, w, fw);
+    if (!std::isfinite(tpd)) return out;
+    gain += betas[k] * tpd;
+  }
+  const int k = far[1] > far[0] ? 1 : 0;
+  if (gain < -kLowerGibbs && from_d[k] > kTrivialSplitFloor && (!two || from_other[k] > kTrivialSplitFloor))
+    out.gain = gain, out.share = betas[k];
+  return out;
+}
+
 // The worst relation beyond its limit, measured by how far beyond; the balances have their own,
 // tighter limit, and a failing balance reports it.
 void judge_final_errors(const MaxErrors& m, Real tol, AuditResult& a) {
@@ -781,6 +930,7 @@ AuditResult end_of_run_audit(const AuditCall& c) {
         if (const Int s = trivial_stage(p, in); s > 0) a.failed = Relation::Trivial, a.stage = s, a.error = 1;
       }
       if (a.passed()) trivial_split(p, in, a);
+      if (a.passed()) liquid_liquid(p, in, a);
       if (a.passed()) salt_saturation(p, in, a);
       // The specifications are judged on a column whose equations hold.
       if (a.passed()) specifications_hold(c, a);
@@ -892,7 +1042,7 @@ AuditResult kept_audit() {
   a.audited = k.on(uuaud::AUDITED);
   if (!a.audited) return a;
   const Int rel = k.i(uuaud::RELATION);
-  a.failed = rel >= 1 && rel <= 13 ? static_cast<Relation>(rel) : Relation::None;
+  a.failed = rel >= 1 && rel <= 15 ? static_cast<Relation>(rel) : Relation::None;
   a.spec = rtrim(unpack_words(&k(uuaud::LABEL), uuaud::LABEL_WORDS));
   a.stage = k.i(uuaud::STAGE), a.component = k.i(uuaud::COMP);
   if (a.component > 0) a.component_id = salt_name(a.component);
@@ -922,6 +1072,8 @@ std::string relation_name(Relation r) {
     case Relation::RateEquations: return "RATE-BASED EQUATIONS";
     case Relation::Reaction: return "REACTION EQUILIBRIUM";
     case Relation::TrivialSplit: return "TRIVIAL LIQUID SPLIT";
+    case Relation::LiquidStability: return "LIQUID STABILITY";
+    case Relation::LiquidEquilibrium: return "LIQUID-LIQUID EQUILIBRIUM";
     case Relation::None: break;
   }
   return "";
@@ -933,12 +1085,25 @@ std::vector<std::string> audit_lines(const AuditResult& a) {
   if (a.failed == Relation::Trivial)
     return {six + "FINAL CHECK FAILED: STAGE" + fmt::I(a.stage, 4) + " HAS K = 1 FOR EVERY COMPONENT,",
             six + "ITS LIQUID EQUAL TO ITS VAPOUR (A TRIVIAL SOLUTION, NOT A COLUMN)."};
+  // A three-phase column's row: a stage, or the decanter of a stage.
+  const std::string row = (a.spec.empty() ? "" : a.spec + " OF ") + "STAGE" + fmt::I(a.stage, 4);
   if (a.failed == Relation::TrivialSplit)
-    return {six + "FINAL CHECK FAILED: " + (a.spec.empty() ? "" : a.spec + " OF ") + "STAGE" + fmt::I(a.stage, 4) +
-                " HOLDS TWO EQUAL LIQUIDS:",
+    return {six + "FINAL CHECK FAILED: " + row + " HOLDS TWO EQUAL LIQUIDS:",
             six + "THEIR MOLE FRACTIONS DIFFER BY" + fmt::E(a.error, 12, 5) + " AT MOST, WITHIN" + fmt::E(a.limit, 12, 5) +
                 ",",
             six + "ONE LIQUID COUNTED TWICE: A TRIVIAL SPLIT, NOT LIQUID-LIQUID EQUILIBRIUM."};
+  if (a.failed == Relation::LiquidStability)
+    return {six + "FINAL CHECK FAILED: " + row + " HOLDS AN UNSTABLE LIQUID:",
+            six + "IT SPLITS INTO TWO LIQUIDS OF LOWER GIBBS ENERGY, THE NEW ONE A SHARE OF",
+            six + fmt::E(a.error, 12, 5) + " OF IT, ABOVE" + fmt::E(a.limit, 12, 5) + "."};
+  if (a.failed == Relation::LiquidEquilibrium) {
+    std::string id = a.component_id;
+    while (!id.empty() && id.back() == ' ') id.pop_back();
+    return {six + "FINAL CHECK FAILED: LIQUID-LIQUID EQUILIBRIUM ERROR" + fmt::E(a.error, 12, 5),
+            six + "AT " + row + ", COMPONENT " + id + " (LN X*GAMMA, LIQUID 1 LESS LIQUID 2),",
+            six + "EXCEEDS" + fmt::E(a.limit, 12, 5) + " (" + fmt::I(static_cast<Int>(a.multiple), 0) +
+                " TIMES THE OUTSIDE-LOOP TOLERANCE)."};
+  }
   if (a.failed == Relation::Saturation)
     return {six + "FINAL CHECK FAILED: THE LIQUID OF STAGE" + fmt::I(a.stage, 4) + " IS SUPERSATURATED IN " + a.spec +
                 ":",

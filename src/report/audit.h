@@ -31,7 +31,8 @@ struct AuditCall {
 
 enum class Relation { None = 0, Dew = 1, Bubble = 2, Mass = 3, Energy = 4, Trivial = 5, ColumnSpec = 6, DesignSpec = 7,
                       Equilibrium = 8, Saturation = 9,
-                      Interface = 10, RateEquations = 11, Reaction = 12, TrivialSplit = 13 };
+                      Interface = 10, RateEquations = 11, Reaction = 12, TrivialSplit = 13,
+                      LiquidStability = 14, LiquidEquilibrium = 15 };
 
 struct AuditResult {
   bool audited = false;  // false: the column's kind is not audited (three phases, pumparounds, ...)
@@ -81,6 +82,40 @@ constexpr Real kRateEquationsCap = 1e-4;
 // relations). Below the floor no column tells two liquids apart; past the cap a loose tolerance
 // would call a split near its plait point trivial.
 constexpr Real kTrivialSplitFloor = 1e-3, kTrivialSplitCap = 5e-2;
+// A liquid of a three-phase stage or decanter is unstable when the liquid-liquid split lowers its
+// Gibbs energy (by more than kLowerGibbs RT per mole, round-off's margin) forming a new liquid,
+// unlike it (and unlike the row's other liquid) by more than kTrivialSplitFloor in some mole
+// fraction, of a share of it beyond the relations' limit: a liquid the solve left on the binodal
+// within its tolerance splits off at most a share of that order. A liquid is one of a row's two from kTwoLiquids of the
+// row's liquid on; components count in a relation of each component from kMajor of both phases
+// (traces stay with the sums, which weigh them as they matter).
+constexpr Real kTwoLiquids = 1e-6, kMajor = 1e-3, kLowerGibbs = 1e-10;
+// One stage or decanter of a three-phase column for the liquid-liquid relations: its temperature
+// and pressure, its liquid-1 and liquid-2 flows and compositions (over the column list) and the
+// two liquids' option records.
+struct LiquidRow {
+  Real t = 0, p = 0, l1 = 0, l2 = 0;
+  const Real* x1 = nullptr;
+  const Real* x2 = nullptr;
+  const Int* opt1 = nullptr;
+  const Int* opt2 = nullptr;
+};
+struct LiquidJudgement {
+  // Two liquids (each above kTwoLiquids of the row's liquid): the largest |ln(x1 phi1 / x2 phi2)|
+  // over the components making up at least kMajor of both, and that component's place on the
+  // list (0: none judged).
+  Real equilibrium = 0;
+  Int comp = 0;
+  // The row's liquid (of two the larger one) split by the engine's liquid-liquid split: the Gibbs
+  // energy the split gains in RT per mole of the liquid (sum of each new liquid's share times its
+  // tangent-plane distance), and the share of the liquid that forms a new liquid; both 0 when the
+  // split gains nothing or forms none that counts.
+  Real gain = 0, share = 0;
+};
+// One liquid-liquid split a row. Of two liquids in equilibrium one is judged: they share their
+// tangent plane, within the equilibrium error, so the other is stable with it. A split by two
+// option sets of different models is not judged.
+LiquidJudgement judge_row_liquids(Int nc, const Int* idx, const LiquidRow& row);
 
 // Leaves every input word and engine record as it found them; writes no report line or message.
 AuditResult end_of_run_audit(const AuditCall& c);

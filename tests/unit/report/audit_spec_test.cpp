@@ -13,6 +13,9 @@
 #include "core/format.h"
 #include "engine/dms/dms.h"
 #include "engine/du/records.h"
+#include "engine/flash/flash.h"
+#include "engine/flash/thermo.h"
+#include "engine/props/thermo.h"
 #include "engine/sizing/records.h"
 #include "src/records/records.h"
 #include "src/report/audit.h"
@@ -421,6 +424,135 @@ TEST(EfficiencyConflict, NamesAStageWhoseTwoLiquidsHaveDifferentEfficiencies) {
         << lines[1];
     for (const auto& l : lines) EXPECT_LE(l.size(), 80u) << l;
   }
+}
+
+
+// The liquid-liquid relations of a three-phase row on water and 1-butanol (NRTL) at 1 atm and
+// 365 K, where the two liquids the engine's split forms hold about 0.57 and 0.98 mole fraction
+// water (Stephenson and Stuart, J. Chem. Eng. Data 31 (1986) 56-70, near 90 C). A liquid inside
+// that range held as one is unstable: it gives off the other liquid with a lower Gibbs energy, by
+// tenths of RT per mole. A liquid on either side of it, and the split's own two liquids, pass;
+// two liquids whose water is off the other's by a few per cent are out of equilibrium.
+class LiquidRowAudit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    load({"water", "1-butanol"});
+    thermo_ = flash::thermo_of(m_);
+    const flash::Result f = flash::liquid_split(*thermo_, {0.8, 0.2}, kT, kP);
+    ASSERT_EQ(f.code, flash::OK);
+    ASSERT_GT(std::min(f.beta1, f.beta2), 0.1);
+    const bool swap = f.x1[0] > f.x2[0];  // liquid 2 the water-rich one
+    organic_ = swap ? f.x2 : f.x1, aqueous_ = swap ? f.x1 : f.x2;
+  }
+  void TearDown() override {
+    props::clear_current();
+    props::clear_option_sets();
+    dms::reset();
+  }
+  void load(const std::vector<std::string>& names) {
+    dms::reset(1 << 16);
+    test::reset_records();
+    std::string err;
+    ASSERT_EQ(props::load(names, "NRTL", m_, err), props::kOk) << err;
+    ASSERT_EQ(props::publish(m_), props::kOk);
+    idx_.clear();
+    for (size_t i = 1; i <= names.size(); ++i) idx_.push_back(Int(i));
+  }
+  report::LiquidJudgement judge(std::vector<Real> x1, std::vector<Real> x2, Real l1, Real l2, Real t = kT,
+                                Real p = kP) {
+    report::LiquidRow row;
+    row.t = t, row.p = p, row.l1 = l1, row.l2 = l2, row.x1 = x1.data(), row.x2 = x2.data();
+    row.opt1 = opt_.data(), row.opt2 = opt_.data();
+    return report::judge_row_liquids(Int(idx_.size()), idx_.data(), row);
+  }
+  static constexpr Real kT = 365.0, kP = 101325.0;
+  props::Mixture m_;
+  std::unique_ptr<flash::Thermo> thermo_;
+  std::vector<Real> organic_, aqueous_;
+  std::vector<Int> idx_{1, 2}, opt_ = std::vector<Int>(6, 0);
+};
+
+TEST_F(LiquidRowAudit, AnUnstableLiquidOrTwoOutOfEquilibriumAreFoundAndTheSplitsOwnLiquidsPass) {
+  EXPECT_NEAR(organic_[0], 0.57, 0.04);
+  EXPECT_NEAR(aqueous_[0], 0.98, 0.01);
+  const std::vector<Real> none{0.0, 0.0};
+  struct Case {
+    const char* what;
+    std::vector<Real> x1, x2;
+    Real l1, l2;
+    bool unstable, off_equilibrium;
+  };
+  const Case cases[] = {
+      {"one liquid inside the two-liquid region", {0.8, 0.2}, none, 1.0, 0.0, true, false},
+      {"the same held as liquid 2", none, {0.8, 0.2}, 0.0, 1.0, true, false},
+      {"a trace of a second liquid beside it", {0.8, 0.2}, aqueous_, 1.0, 1e-9, true, false},
+      {"one water-rich liquid", {0.995, 0.005}, none, 1.0, 0.0, false, false},
+      {"one butanol-rich liquid", {0.4, 0.6}, none, 1.0, 0.0, false, false},
+      {"the split's two liquids", organic_, aqueous_, 0.6, 0.4, false, false},
+      {"a water-rich liquid off its partner", organic_, {0.95, 0.05}, 0.6, 0.4, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const report::LiquidJudgement j = judge(c.x1, c.x2, c.l1, c.l2);
+    // The split of 0.8 water forms 46 % of the butanol-rich liquid (the lever rule).
+    if (c.unstable) {
+      EXPECT_NEAR(j.share, (aqueous_[0] - 0.8) / (aqueous_[0] - organic_[0]), 1e-6);
+      EXPECT_LT(j.gain, -1e-4);
+    } else {
+      EXPECT_EQ(j.share, 0.0);
+    }
+    if (c.off_equilibrium) {
+      EXPECT_GT(j.equilibrium, 1e-2);
+      EXPECT_GE(j.comp, 1);
+    } else {
+      EXPECT_LT(j.equilibrium, 1e-6);
+    }
+  }
+}
+
+// Stage 2 of the water-butanol example (water, 1-butanol, methanol) as 3P-NEWTON converges it: its
+// two liquids pass, within the solve's tolerance of equilibrium. The same stage holding its whole
+// liquid as one, the reviewer's case of a liquid kept beside a vanishing trace of the other, fails.
+TEST_F(LiquidRowAudit, AConvergedStagePassesAndItsLiquidHeldAsOneFails) {
+  load({"water", "1-butanol", "methanol"});
+  const Real t = 361.607614283184, p = 102014.4757293168, l1 = 0.013097701818893314, l2 = 0.003203760649810088;
+  const std::vector<Real> x1{0.65842167371645, 0.24017521533092315, 0.10140311095262682},
+      x2{0.8833084238906271, 0.04519542486666735, 0.0714961512427055};
+  const report::LiquidJudgement converged = judge(x1, x2, l1, l2, t, p);
+  EXPECT_LT(converged.equilibrium, 1e-4);
+  EXPECT_EQ(converged.share, 0.0);
+  std::vector<Real> x(3), none(3, 0.0);
+  for (size_t i = 0; i < 3; ++i) x[i] = (l1 * x1[i] + l2 * x2[i]) / (l1 + l2);
+  const report::LiquidJudgement one = judge(x, none, l1 + l2, 0.0, t, p);
+  // It splits back into the stage's two liquids: the second liquid's share.
+  EXPECT_NEAR(one.share, l2 / (l1 + l2), 1e-3);
+  EXPECT_LT(one.gain, 0.0);
+  EXPECT_EQ(one.comp, 0);
+}
+
+TEST(LiquidRowAuditLines, TheFailuresAreNamedByRowAndKeptForTheReport) {
+  test::reset_records();
+  report::AuditResult a;
+  a.audited = true, a.failed = Relation::LiquidStability, a.stage = 1, a.spec = "DECANTER", a.error = 0.123,
+  a.limit = 1e-3;
+  std::vector<std::string> lines = report::audit_lines(a);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "      FINAL CHECK FAILED: DECANTER OF STAGE   1 HOLDS AN UNSTABLE LIQUID:");
+  EXPECT_NE(lines[2].find(" 0.12300E+00 OF IT, ABOVE 0.10000E-02."), std::string::npos)
+      << lines[2];
+  for (const auto& l : lines) EXPECT_LE(l.size(), 80u) << l;
+  report::keep_audit(a);
+  EXPECT_EQ(report::kept_audit().failed, Relation::LiquidStability);
+  EXPECT_EQ(report::kept_audit().spec, "DECANTER");
+  a.failed = Relation::LiquidEquilibrium, a.spec = "", a.stage = 4, a.error = 0.05, a.component_id = "WATER   ";
+  lines = report::audit_lines(a);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "      FINAL CHECK FAILED: LIQUID-LIQUID EQUILIBRIUM ERROR 0.50000E-01");
+  EXPECT_EQ(lines[1].rfind("      AT STAGE   4, COMPONENT WATER (", 0), 0u) << lines[1];
+  for (const auto& l : lines) EXPECT_LE(l.size(), 80u) << l;
+  report::keep_audit(a);
+  EXPECT_EQ(report::kept_audit().failed, Relation::LiquidEquilibrium);
+  EXPECT_EQ(report::relation_name(Relation::LiquidStability), "LIQUID STABILITY");
 }
 
 }  // namespace
