@@ -88,6 +88,103 @@ INSTANTIATE_TEST_SUITE_P(Algorithms, ResultsJsonSubcooled,
                                            SjrSubcooled{"NewtonDegrees", "NEWTON", "DEGSUB = \"10 K\""}),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// The REALV result words these cases read: the condenser duty without the subcooling, the
+// subcooled temperature and the subcooling duty, the molar distillate and reflux ratio.
+constexpr int kSjrCondenser = 88, kSjrTsub = 94, kSjrQsub = 95, kSjrDist = 182, kSjrRatio = 184;
+
+struct SjrLoop {
+  const char* label;
+  const char* algorithm;
+  const char* option;  // the [COLUMN.SC-REFLUX] scope, "" for its default (the reflux alone)
+  bool thermosyphon;   // the reboiler a thermosyphon returning a quarter of its circulation vapour
+};
+
+class ResultsJsonSubcooledLoop : public ::testing::TestWithParam<SjrLoop> {};
+
+// The splitter with a cooled pumparound (stage 4 to 2) and its reflux subcooled 5 K: the subcooled
+// reflux is carried as one more pumparound entry behind the user's. Its products balance every
+// component, and the feeds' enthalpy with the condenser's (subcooling included), the reboiler's and
+// the pumparound's duties gives the products' enthalpy; the distillate and the reflux ratio are
+// the specified ones, the reflux 5 K below stage 1, and the distillate leaves as cold as the reflux
+// where the scope says so and at stage 1's temperature otherwise.
+TEST_P(ResultsJsonSubcooledLoop, ReportsTheSpecifiedRefluxAndBalances) {
+  const SjrLoop& c = GetParam();
+  const std::string pa =
+      "PUMPAROUNDS = [{ DRAW-STAGE = 4, RETURN-STAGE = 2, DRAWOFF = \"PARTIAL\", PHASE = \"L\", NPHASE = 1, "
+      "MOLE-FLOW = \"30 kmol/hr\", DUTY = \"-0.05 MW\" }]";
+  std::string specs = "RR = 2.5\nD = \"50 kmol/hr\"\n\n[COLUMN.SC-REFLUX]\nDEGSUB = \"5 K\"\n" + std::string(c.option);
+  std::string text = sjr_splitter(c.algorithm, pa, specs);
+  if (c.thermosyphon) {
+    text.replace(text.find("\"KETTLE\""), 8, "\"THERMOSIPHON\"");
+    text += "\n[COLUMN.THERMOSYPHON]\nVFRAC = 0.25\n";
+  }
+  kdx::test::HostRun r;
+  const kdx::test::Json doc = sjr_document(text, r, 1e-8);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  auto word = [&](int w) { return r.b.realv[size_t(w - 1)]; };
+
+  double h_in = 0, h_out = 0;
+  std::map<std::string, double> in, out;
+  for (const auto& s : doc["streams"].arr) {
+    const bool feed = s["kind"].str == "feed";
+    (feed ? h_in : h_out) += s["flow"].n() * s["enthalpy"].n();
+    for (const char* comp : {"BENZENE", "TOLUENE"}) (feed ? in : out)[comp] += s["flows"][comp].n();
+  }
+  const auto& duties = doc["duties"];
+  const double qc = duties["condenser"].n();
+  ASSERT_EQ(duties["pumparounds"].arr.size(), 1u);
+  const double q = qc + duties["reboiler"].n() + duties["pumparounds"].arr[0].n();
+  EXPECT_LT(std::fabs(h_in + q - h_out), 1e-7 * std::fabs(qc)) << "in " << h_in << " heat " << q << " out " << h_out;
+  for (const auto& [comp, f] : in) EXPECT_NEAR(out[comp], f, 1e-9 * f) << comp;
+
+  const double t1 = doc["stages"].arr.front()["T"].n(), tsub = word(kSjrTsub);
+  EXPECT_NEAR(tsub, t1 - 5.0, 1e-9);
+  EXPECT_LT(word(kSjrQsub), 0.0);
+  EXPECT_NEAR(qc, word(kSjrCondenser) + word(kSjrQsub), 1e-9 * std::fabs(qc));
+  EXPECT_NEAR(word(kSjrDist), 50.0 / 3600.0, 1e-12);
+  EXPECT_NEAR(word(kSjrRatio), 2.5, 1e-9);
+  const auto& dist = doc["streams"].arr[1];
+  ASSERT_EQ(dist["id"].str, "DIST");
+  EXPECT_NEAR(dist["flow"].n(), 50.0 / 3600.0, 1e-12);
+  EXPECT_NEAR(dist["T"].n(), *c.option ? tsub : t1, 1e-9);
+  if (c.thermosyphon) {
+    EXPECT_NEAR(word(108), 0.25, 1e-6);  // the reboiler outlet's vapour fraction
+    EXPECT_GT(word(109), 0.0);           // and its circulation
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PumparoundEntries, ResultsJsonSubcooledLoop,
+    ::testing::Values(SjrLoop{"StandardReflux", "STANDARD", "", false},
+                      SjrLoop{"StandardDistillateAndReflux", "STANDARD", "OPTION = 0", false},
+                      SjrLoop{"NewtonReflux", "NEWTON", "", false},
+                      SjrLoop{"NewtonDistillateAndReflux", "NEWTON", "OPTION = 0", false},
+                      SjrLoop{"SumRatesReflux", "SUM-RATES", "", false},
+                      SjrLoop{"NewtonThermosyphon", "NEWTON", "OPTION = 0", true}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A pumparound of no duty that returns stage 3's liquid to stage 3 leaves the column as it was, so
+// the subcooled column solved with the reflux as a pumparound entry is the one solved without:
+// the same duties, subcooling and distillate.
+TEST(ResultsJsonIdlePumparound, LeavesTheSubcooledColumnAsItWas) {
+  const std::string specs = "RR = 2.5\nD = \"50 kmol/hr\"\n\n[COLUMN.SC-REFLUX]\nDEGSUB = \"5 K\"\nOPTION = 0";
+  const std::string idle =
+      "PUMPAROUNDS = [{ DRAW-STAGE = 3, RETURN-STAGE = 3, DRAWOFF = \"PARTIAL\", PHASE = \"L\", NPHASE = 1, "
+      "MOLE-FLOW = \"30 kmol/hr\", DUTY = \"0 W\" }]";
+  kdx::test::HostRun plain, looped;
+  const kdx::test::Json a = sjr_document(sjr_splitter("NEWTON", "", specs), plain, 1e-8);
+  const kdx::test::Json b = sjr_document(sjr_splitter("NEWTON", idle, specs), looped, 1e-8);
+  ASSERT_EQ(plain.status, 0) << plain.messages;
+  ASSERT_EQ(looped.status, 0) << looped.messages;
+  for (const char* duty : {"condenser", "reboiler"})
+    EXPECT_NEAR(b["duties"][duty].n(), a["duties"][duty].n(), 1e-6 * std::fabs(a["duties"][duty].n())) << duty;
+  EXPECT_NEAR(looped.b.realv[kSjrQsub - 1], plain.b.realv[kSjrQsub - 1], 1e-6 * std::fabs(plain.b.realv[kSjrQsub - 1]));
+  const auto &da = a["streams"].arr[1], &db = b["streams"].arr[1];
+  EXPECT_NEAR(db["T"].n(), da["T"].n(), 1e-6);
+  EXPECT_NEAR(db["enthalpy"].n(), da["enthalpy"].n(), 1e-7 * std::fabs(da["enthalpy"].n()));
+  EXPECT_NEAR(db["x"]["TOLUENE"].n(), da["x"]["TOLUENE"].n(), 1e-8);
+}
+
 struct SjrFailed {
   const char* label;
   const char* algorithm;
