@@ -2,7 +2,8 @@
 // each algorithm that solves a two-phase column: a side product given as a mass or standard-volume
 // flow leaves at that flow, and an above-stage feed sends the vapour of its flash to the stage
 // above its feed stage while an on-stage feed enters whole, in the column and in the report's
-// own stage balances. A side product drawn as a fraction of a feed leaves at that fraction.
+// own stage balances. A side product drawn as a fraction of a feed leaves at that fraction, and
+// a total draw-off takes its stage's whole liquid.
 // Pseudo streams copy streams of the column without taking them from it.
 #include <gtest/gtest.h>
 
@@ -57,6 +58,27 @@ std::string with(std::string text, const std::string& what, const std::string& b
   if (at == std::string::npos) ADD_FAILURE() << what;
   else text.replace(at, what.size(), by);
   return text;
+}
+
+// The column with FEED on stage `stage`, a second saturated-liquid feed `name` (its flow and
+// composition `what`) on stage `at`, and a side product SIDE (`side`: its stage, phase) before
+// the bottoms.
+std::string draw_two_feeds(int stage, const std::string& name, int at, const std::string& what, const std::string& side) {
+  std::string text = with(kColumn, "FEEDS = [{ STREAM = \"FEED\", STAGE = 5 }]",
+                          "FEEDS = [{ STREAM = \"FEED\", STAGE = " + std::to_string(stage) + " }, { STREAM = \"" + name +
+                              "\", STAGE = " + std::to_string(at) + " }]");
+  text = with(text, "[COLUMN]", "[STREAMS." + name + "]\nVFRAC = 0.0\nPRES = \"1 atm\"\n" + what + "\n[COLUMN]");
+  return with(text, "{ STREAM = \"BTMS\"", "{ STREAM = \"SIDE\", " + side + " }, { STREAM = \"BTMS\"");
+}
+
+// The results document of a run, parsed into doc; false (with the text) when it does not parse.
+bool draw_document(const kdx::test::HostRun& r, kdx::test::Json& doc) {
+  kdx::host::Translation tr;
+  tr.components = {"BENZENE", "TOLUENE"};
+  const std::string text = kdx::host::results_json(r.b, tr);
+  const bool ok = kdx::test::Parser(text).parse(doc);
+  if (!ok) ADD_FAILURE() << text;
+  return ok;
 }
 
 struct Outlet {
@@ -120,12 +142,8 @@ TEST(SideDraws, MassOrStandardVolumeFlowIsMet) {
 // is outside the basis. Every component fed leaves in the three products.
 TEST(SideDraws, AFractionOfAFeedIsDrawnAndCanBeVaried) {
   const Real benzene_fed = 50.0 / 3600.0;  // kmol/s in FEED
-  std::string base = with(kColumn, "FEEDS = [{ STREAM = \"FEED\", STAGE = 5 }]",
-                          "FEEDS = [{ STREAM = \"FEED\", STAGE = 5 }, { STREAM = \"TOL\", STAGE = 7 }]");
-  base = with(base, "[COLUMN]",
-              "[STREAMS.TOL]\nVFRAC = 0.0\nPRES = \"1 atm\"\nTOTAL-FLOW = \"20 kmol/hr\"\n"
-              "MOLE-FRAC = { TOLUENE = 1.0 }\n[COLUMN]");
-  base = with(base, "{ STREAM = \"BTMS\"", "{ STREAM = \"SIDE\", STAGE = 3, PHASE = \"L\" }, { STREAM = \"BTMS\"");
+  std::string base = draw_two_feeds(5, "TOL", 7, "TOTAL-FLOW = \"20 kmol/hr\"\nMOLE-FRAC = { TOLUENE = 1.0 }",
+                               "STAGE = 3, PHASE = \"L\"");
   base += "[[COLUMN.\"SDRAW:FEED\"]]\nSTREAM = \"SIDE\"\nFRAC = 0.25\nFEEDS = [\"FEED\"]\nCOMPS = [\"BENZENE\"]\n";
   const auto balances_close = [](const kdx::test::HostRun& r) {
     for (Int i = 0; i < r.b.ncomp; ++i) {
@@ -164,6 +182,43 @@ TEST(SideDraws, AFractionOfAFeedIsDrawnAndCanBeVaried) {
     EXPECT_LT(phi, 0.9);
     EXPECT_NEAR(side.flow, phi * benzene_fed, 1e-6 * side.flow);
     balances_close(r);
+  }
+}
+
+// A total liquid draw-off (TL) from stage 4, with a second liquid feed on stage 5 below it: the
+// side product is all of stage 4's liquid (its flow, temperature and composition), none goes on
+// to stage 5, and the distillate and reflux ratio are the specified ones. The products balance
+// every component, and the feeds' enthalpy with the two duties gives the products'.
+TEST(SideDraws, ATotalDrawOffTakesTheWholeLiquidOfItsStage) {
+  std::string base = draw_two_feeds(2, "LOW", 5, "TOTAL-FLOW = \"100 kmol/hr\"\nMOLE-FRAC = { BENZENE = 0.5, TOLUENE = 0.5 }",
+                               "STAGE = 4, PHASE = \"TL\"");
+  base = with(base, "RR = 2.5", "RR = 1.0");
+  for (const char* algorithm : kAlgorithms) {
+    SCOPED_TRACE(algorithm);
+    kdx::test::HostRun r;
+    kdx::test::run_column(toml::parse(with(base, "\"STANDARD\"", std::string("\"") + algorithm + "\"")), r, 1e-8);
+    ASSERT_EQ(r.status, 0) << r.messages;
+    kdx::test::Json doc;
+    ASSERT_TRUE(draw_document(r, doc));
+    const auto &st4 = doc["stages"].arr.at(3), &side = doc["streams"].arr.at(3);
+    ASSERT_EQ(side["id"].str, "SIDE");
+    EXPECT_NEAR(side["flow"].n(), st4["L"].n(), 1e-12);
+    EXPECT_NEAR(side["T"].n(), st4["T"].n(), 1e-9);
+    for (const char* c : {"BENZENE", "TOLUENE"}) EXPECT_NEAR(side["x"][c].n(), st4["x"][c].n(), 1e-12) << c;
+    EXPECT_NEAR(r.stage(kFeedAndDrawColumnL, 4), 0.0, 1e-12);
+    EXPECT_NEAR(r.b.realv[182 - 1], 40.0 / 3600.0, 1e-12);  // the distillate
+    EXPECT_NEAR(r.b.realv[184 - 1], 1.0, 1e-9);             // and the reflux ratio
+    double h_in = 0, h_out = 0, in[2] = {0, 0}, out[2] = {0, 0};
+    for (const auto& s : doc["streams"].arr) {
+      const bool feed = s["kind"].str == "feed";
+      (feed ? h_in : h_out) += s["flow"].n() * s["enthalpy"].n();
+      (feed ? in : out)[0] += s["flows"]["BENZENE"].n();
+      (feed ? in : out)[1] += s["flows"]["TOLUENE"].n();
+    }
+    const double qc = doc["duties"]["condenser"].n(), q = qc + doc["duties"]["reboiler"].n();
+    // Within the stage balances' own convergence (a few tenths of a watt on STANDARD and SUM-RATES).
+    EXPECT_LT(std::fabs(h_in + q - h_out), 1e-6 * std::fabs(qc)) << "in " << h_in << " heat " << q << " out " << h_out;
+    for (int i = 0; i < 2; ++i) EXPECT_NEAR(out[i], in[i], 1e-9 * in[i]) << "component " << i + 1;
   }
 }
 
@@ -287,11 +342,8 @@ TEST(PseudoStreams, CopyAStreamOfTheColumnAndTakeNothingFromIt) {
     kdx::test::HostRun r;
     kdx::test::run_column(toml::parse(with(kColumn, "\"STANDARD\"", std::string("\"") + algorithm + "\"") + copies), r, 1e-8);
     ASSERT_EQ(r.status, 0) << r.messages;
-    kdx::host::Translation tr;
-    tr.components = {"BENZENE", "TOLUENE"};
-    const std::string text = kdx::host::results_json(r.b, tr);
     kdx::test::Json doc;
-    ASSERT_TRUE(kdx::test::Parser(text).parse(doc)) << text;
+    ASSERT_TRUE(draw_document(r, doc));
     const auto& stages = doc["stages"].arr;
     ASSERT_EQ(stages.size(), 10u);
     auto stream = [&](const std::string& id) -> const kdx::test::Json& {
