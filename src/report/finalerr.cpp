@@ -197,14 +197,16 @@ void split_liquid_return(const Pass& p, const ErrorInput& in, Real t, Real pres,
 
 // The pumparounds the audit follows, from their input lists and the rows of their positions in
 // the stored profiles (after the stages and decanters: outlet temperature, pressure, liquid and
-// vapour flows, duty); false when the column's further positions are not all plain pumparounds
-// and a thermosyphon reboiler, or a pumparound's rows are not there.
+// vapour flows, duty); false when the column's further positions are not all plain pumparounds,
+// a thermosyphon reboiler and a subcooled reflux, or a pumparound's rows are not there. The
+// subcooled reflux's position is the condenser's subcooling, which the check takes from the
+// results as it does where the reflux is subcooled without a position of its own.
 bool pumparound_input(const Pass& p, ErrorInput& in) {
   const Int items = TPSR_RDR3X1.i(rdr3x1::NPA), npa = std::max<Int>(p.npa, 0), n = p.nstg;
   // PXDN_RDR3X4 word 4: the thermosyphon reboiler is a position after the pumparounds; word 5:
   // the subcooled reflux is one after it.
-  const Int reboiler = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) ? 1 : 0;
-  if (PXDN_RDR3X4.on(rdr3x4::TOP_LOOP) || items != npa + reboiler) return false;
+  const Int reboiler = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) ? 1 : 0, top = PXDN_RDR3X4.on(rdr3x4::TOP_LOOP) ? 1 : 0;
+  if (items != npa + reboiler + top) return false;
   if (npa == 0) return true;
   const Int rows = p.rows(), row0 = n + p.nd;
   const RVec t = p.profile(107, rows), pres = p.profile(108, rows), l = p.profile(109, rows),

@@ -106,7 +106,7 @@ class ResultsJsonSubcooledLoop : public ::testing::TestWithParam<SjrLoop> {};
 // component, and the feeds' enthalpy with the condenser's (subcooling included), the reboiler's and
 // the pumparound's duties gives the products' enthalpy; the distillate and the reflux ratio are
 // the specified ones, the reflux 5 K below stage 1, and the distillate leaves as cold as the reflux
-// where the scope says so and at stage 1's temperature otherwise.
+// where the scope says so and at stage 1's temperature otherwise; the end-of-run check passes it.
 TEST_P(ResultsJsonSubcooledLoop, ReportsTheSpecifiedRefluxAndBalances) {
   const SjrLoop& c = GetParam();
   const std::string pa =
@@ -147,6 +147,9 @@ TEST_P(ResultsJsonSubcooledLoop, ReportsTheSpecifiedRefluxAndBalances) {
   ASSERT_EQ(dist["id"].str, "DIST");
   EXPECT_NEAR(dist["flow"].n(), 50.0 / 3600.0, 1e-12);
   EXPECT_NEAR(dist["T"].n(), *c.option ? tsub : t1, 1e-9);
+  // The end-of-run check followed the subcooled reflux's entry and passed it.
+  EXPECT_EQ(doc["audit"]["passed"].kind, kdx::test::Json::Bool);
+  EXPECT_TRUE(doc["audit"]["passed"].b) << doc["audit"]["failed"].str;
   if (c.thermosyphon) {
     EXPECT_NEAR(word(108), 0.25, 1e-6);  // the reboiler outlet's vapour fraction
     EXPECT_GT(word(109), 0.0);           // and its circulation
