@@ -118,11 +118,12 @@ bool unsupported(const Ctx& c) {
   // at the condenser position, the subcooling duty as the solve formed it. Where the flows and
   // duties sit when the bottom has a configuration of its own, or with any further entry, is not
   // read yet: such a column's results would miss them.
-  else if (c.bottom >= 2 ||
-           TPSR_RDR3X1.i(rdr3x1::NPA) > TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) +
-                                            (PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) ? 1 : 0) +
-                                            (PXDN_RDR3X4.on(rdr3x4::TOP_LOOP) ? 1 : 0))
-    what = "RESULTS OF A COLUMN WHOSE BOTTOM OR SUBCOOLED REFLUX IS A PUMPAROUND";
+  else if (c.bottom >= 2)
+    what = "RESULTS OF A COLUMN WHOSE BOTTOM HAS A CONFIGURATION OF ITS OWN";
+  else if (TPSR_RDR3X1.i(rdr3x1::NPA) > TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) +
+                                           (PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) ? 1 : 0) +
+                                           (PXDN_RDR3X4.on(rdr3x4::TOP_LOOP) ? 1 : 0))
+    what = "RESULTS OF A COLUMN WITH NETWORK ENTRIES BEYOND ITS PUMPAROUNDS";
   else if (c.remap && (!c.u1 || !c.l1n || !c.vn || c.cp < 1 || c.cp > c.npos || c.rb < 1 || c.rb > c.npos))
     what = "RESULTS OF A COLUMN WITHOUT ITS NETWORK FLOWS";
   if (!what) return false;

@@ -15,10 +15,11 @@
 
 namespace {
 
-// The benzene-toluene splitter of the examples, with `extra_column` added to its [COLUMN] table and
-// `specs` in place of its column specifications.
-std::string sjr_splitter(const std::string& algorithm, const std::string& extra_column, const std::string& specs) {
-  std::ifstream in(std::string(KDX_SOURCE_DIR) + "/examples/benzene-toluene.toml");
+// The benzene-toluene splitter of the examples (or the example named), with `extra_column` added
+// to its [COLUMN] table and `specs` in place of its column specifications.
+std::string sjr_splitter(const std::string& algorithm, const std::string& extra_column, const std::string& specs,
+                         const std::string& example = "benzene-toluene") {
+  std::ifstream in(std::string(KDX_SOURCE_DIR) + "/examples/" + example + ".toml");
   std::string text;
   for (std::string line; std::getline(in, line);) {
     if (line.rfind("ALGORITHM", 0) == 0) line = "ALGORITHM = \"" + algorithm + "\"";
@@ -97,12 +98,14 @@ struct SjrLoop {
   const char* algorithm;
   const char* option;  // the [COLUMN.SC-REFLUX] scope, "" for its default (the reflux alone)
   bool thermosyphon;   // the reboiler a thermosyphon returning a quarter of its circulation vapour
+  const char* example = "benzene-toluene";  // the splitter's example (the rate-based one keeps its mode)
 };
 
 class ResultsJsonSubcooledLoop : public ::testing::TestWithParam<SjrLoop> {};
 
 // The splitter with a cooled pumparound (stage 4 to 2) and its reflux subcooled 5 K: the subcooled
-// reflux is carried as one more pumparound entry behind the user's. Its products balance every
+// reflux is carried as one more pumparound entry behind the user's (on the equilibrium algorithms,
+// with a thermosyphon reboiler beside it, and rate-based). Its products balance every
 // component, and the feeds' enthalpy with the condenser's (subcooling included), the reboiler's and
 // the pumparound's duties gives the products' enthalpy; the distillate and the reflux ratio are
 // the specified ones, the reflux 5 K below stage 1, and the distillate leaves as cold as the reflux
@@ -113,7 +116,7 @@ TEST_P(ResultsJsonSubcooledLoop, ReportsTheSpecifiedRefluxAndBalances) {
       "PUMPAROUNDS = [{ DRAW-STAGE = 4, RETURN-STAGE = 2, DRAWOFF = \"PARTIAL\", PHASE = \"L\", NPHASE = 1, "
       "MOLE-FLOW = \"30 kmol/hr\", DUTY = \"-0.05 MW\" }]";
   std::string specs = "RR = 2.5\nD = \"50 kmol/hr\"\n\n[COLUMN.SC-REFLUX]\nDEGSUB = \"5 K\"\n" + std::string(c.option);
-  std::string text = sjr_splitter(c.algorithm, pa, specs);
+  std::string text = sjr_splitter(c.algorithm, pa, specs, c.example);
   if (c.thermosyphon) {
     text.replace(text.find("\"KETTLE\""), 8, "\"THERMOSIPHON\"");
     text += "\n[COLUMN.THERMOSYPHON]\nVFRAC = 0.25\n";
@@ -163,7 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SjrLoop{"NewtonReflux", "NEWTON", "", false},
                       SjrLoop{"NewtonDistillateAndReflux", "NEWTON", "OPTION = 0", false},
                       SjrLoop{"SumRatesReflux", "SUM-RATES", "", false},
-                      SjrLoop{"NewtonThermosyphon", "NEWTON", "OPTION = 0", true}),
+                      SjrLoop{"NewtonThermosyphon", "NEWTON", "OPTION = 0", true},
+                      SjrLoop{"RateBasedDistillateAndReflux", "", "OPTION = 0", false, "benzene-toluene-rate-based"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // A pumparound of no duty that returns stage 3's liquid to stage 3 leaves the column as it was, so
