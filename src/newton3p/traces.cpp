@@ -18,6 +18,7 @@
 #include "src/newton3p/phase.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
+#include "src/shared/liquid_gibbs.h"
 #include "src/shared/message.h"
 
 namespace kdx::rd3 {
@@ -36,19 +37,8 @@ bool is_lost(Int j) {
 
 // ln phi of liquid x at item j's temperature and pressure, by the item's property record.
 bool ln_phi(const Pha& a, Int j, std::vector<Real>& x, std::vector<Real>& out) {
-  Int n = Int(x.size()), lvl = UU_KDXRC1.i(uurc1::PLEVEL), code = 1, st = 0;
-  std::vector<Real> phi(x.size(), 0.0), dphi(x.size(), 0.0);
-  Real T = a.T(j), P = a.P(j);
-  DMS_PPENT();
-  PPMON_FUGL(&T, &P, x.data(), &n, a.idx.data(), &a.kops(6 * (j - 1) + 1), &lvl, &code, phi.data(), dphi.data(), &st);
-  DMS_PPEXT();
-  if (st != 0) return false;
-  out.resize(x.size());
-  for (size_t k = 0; k < x.size(); ++k) {
-    if (!(phi[k] > 0.0) || !std::isfinite(phi[k])) return false;
-    out[k] = std::log(phi[k]);
-  }
-  return true;
+  return liquid_ln_phi(Int(x.size()), a.idx.data(), a.T(j), a.P(j), x, &a.kops(6 * (j - 1) + 1),
+                       UU_KDXRC1.i(uurc1::PLEVEL), out);
 }
 
 // The tangent-plane distance of liquid d against the trial liquid w, both at item j's T and P:
@@ -57,13 +47,8 @@ bool ln_phi(const Pha& a, Int j, std::vector<Real>& x, std::vector<Real>& out) {
 bool tangent_plane(const Pha& a, Int j, std::vector<Real> d, std::vector<Real> w, Real& out) {
   std::vector<Real> fd, fw;
   if (!ln_phi(a, j, d, fd) || !ln_phi(a, j, w, fw)) return false;
-  out = 0.0;
-  for (size_t k = 0; k < w.size(); ++k) {
-    if (!(w[k] > 0.0)) continue;
-    // The split of d never makes a component d does not hold.
-    if (!(d[k] > 0.0)) return false;
-    out += w[k] * (std::log(w[k]) + fw[k] - std::log(d[k]) - fd[k]);
-  }
+  // The split of d never makes a component d does not hold: such a w has no finite distance.
+  out = tangent_plane_distance(d, fd, w, fw);
   return std::isfinite(out);
 }
 

@@ -32,6 +32,7 @@
 #include "src/report/pass.h"
 #include "src/report/reaction_law.h"
 #include "src/shared/chkslt.h"
+#include "src/shared/liquid_gibbs.h"
 #include "src/shared/input_lists.h"
 #include "src/shared/store.h"
 
@@ -598,53 +599,17 @@ ReactionJudgement judge_stage_reactions(const ReactionTables& tab, const Int* id
   return out;
 }
 
-namespace {
-
-// ln fugacity coefficients of liquid x at t and pres with the option record; false when the
-// property system could not evaluate them.
-bool liquid_ln_phi(Int nc, const Int* idx, Real t, Real pres, const std::vector<Real>& x, const Int* opt,
-                   std::vector<Real>& out) {
-  const Int level = std::max<Int>(UU_KDXRC1.i(uurc1::PLEVEL), 0), code = 1;
-  std::vector<Real> phi(x.size(), 0.0), dphi(x.size(), 0.0);
-  Int st = 0;
-  DMS_PPENT();
-  PPMON_FUGL(&t, &pres, x.data(), &nc, idx, opt, &level, &code, phi.data(), dphi.data(), &st);
-  DMS_PPEXT();
-  if (st != 0) return false;
-  out.resize(x.size());
-  for (size_t i = 0; i < x.size(); ++i) {
-    if (!(phi[i] > 0.0) || !std::isfinite(phi[i])) return false;
-    out[i] = std::log(phi[i]);
-  }
-  return true;
-}
-
-// The tangent-plane distance of liquid d against trial liquid w at one temperature and pressure:
-// sum w_i (ln w_i + ln phi_i(w) - ln d_i - ln phi_i(d)), in RT per mole of w; negative: d lowers
-// its Gibbs energy by giving off some of w. Infinite when w holds a component d does not.
-Real tangent_plane_distance(const std::vector<Real>& d, const std::vector<Real>& lnphi_d, const std::vector<Real>& w,
-                            const std::vector<Real>& lnphi_w) {
-  Real out = 0.0;
-  for (size_t i = 0; i < d.size(); ++i) {
-    if (!(w[i] > 0.0)) continue;
-    if (!(d[i] > 0.0)) return std::numeric_limits<Real>::infinity();
-    out += w[i] * (std::log(w[i]) + lnphi_w[i] - std::log(d[i]) - lnphi_d[i]);
-  }
-  return out;
-}
-
-}  // namespace
-
 LiquidJudgement judge_row_liquids(Int nc, const Int* idx, const LiquidRow& row) {
   LiquidJudgement out;
   const Real l1 = row.l1, l2 = row.l2, lt = std::max(l1, 0.0) + std::max(l2, 0.0);
   if (nc < 2 || !idx || !row.x1 || !row.x2 || !(lt > 0.0)) return out;
   const size_t m = size_t(nc);
   std::vector<Real> x1(m), x2(m), f1, f2, w1(m), w2(m), fw;
+  const Int level = std::max<Int>(UU_KDXRC1.i(uurc1::PLEVEL), 0);
   for (size_t i = 0; i < m; ++i) x1[i] = std::max(row.x1[i], 0.0), x2[i] = std::max(row.x2[i], 0.0);
   const bool two = l1 > kTwoLiquids * lt && l2 > kTwoLiquids * lt, first = l1 >= l2;
-  const bool ok1 = (two || first) && liquid_ln_phi(nc, idx, row.t, row.p, x1, row.opt1, f1);
-  const bool ok2 = (two || !first) && liquid_ln_phi(nc, idx, row.t, row.p, x2, row.opt2, f2);
+  const bool ok1 = (two || first) && liquid_ln_phi(nc, idx, row.t, row.p, x1, row.opt1, level, f1);
+  const bool ok2 = (two || !first) && liquid_ln_phi(nc, idx, row.t, row.p, x2, row.opt2, level, f2);
   if (two && ok1 && ok2) {
     for (size_t i = 0; i < m; ++i) {
       if (!(x1[i] >= kMajor && x2[i] >= kMajor)) continue;
@@ -680,7 +645,7 @@ LiquidJudgement judge_row_liquids(Int nc, const Int* idx, const LiquidRow& row) 
       from_d[k] = std::max(from_d[k], std::fabs(w[i] - d[i]));
       from_other[k] = std::max(from_other[k], std::fabs(w[i] - other[i]));
     }
-    if (!liquid_ln_phi(nc, idx, row.t, row.p, w, opt, fw)) return out;
+    if (!liquid_ln_phi(nc, idx, row.t, row.p, w, opt, level, fw)) return out;
     const Real tpd = tangent_plane_distance(d, fd, w, fw);
     if (!std::isfinite(tpd)) return out;
     gain += betas[k] * tpd;

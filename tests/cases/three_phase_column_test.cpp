@@ -1009,6 +1009,18 @@ INSTANTIATE_TEST_SUITE_P(Algorithms, IsobutanolDryingDefaultStart, ::testing::Va
                            return s;
                          });
 
+// The dehydration column (tests/cases/columns/ethanol-benzene-dehydration.toml) with the given
+// benzene makeup and a reboiler duty of 1.6 MW in place of its specifications.
+toml::table dehydration_with_makeup(const std::string& makeup) {
+  auto table = toml::parse_file(
+      (kThreePhaseColumnSource / "tests" / "cases" / "columns" / "ethanol-benzene-dehydration.toml").string());
+  table["STREAMS"]["BENZ"].as_table()->insert_or_assign("TOTAL-FLOW", makeup);
+  toml::table qn;
+  qn.insert("QN", "1.6 MW");
+  table["COLUMN"].as_table()->insert_or_assign("COL-SPECS", qn);
+  return table;
+}
+
 // The ethanol-benzene dehydration column given a reboiler duty (1.6 MW) and 8 kmol/hr of benzene
 // makeup, a set 3P-NEWTON converges from its own start (the file's own set does not; see the
 // file). Against physics: every stage is its own liquids and vapour as the three-phase flash finds
@@ -1019,14 +1031,8 @@ INSTANTIATE_TEST_SUITE_P(Algorithms, IsobutanolDryingDefaultStart, ::testing::Va
 // (published 64.86 C, mole fractions 0.228 ethanol, 0.233 water, 0.539 benzene: Horsley; the
 // property method's own bubble point there is 64.2 C).
 TEST(EthanolBenzeneDehydration, WithMoreEntrainerTheNewtonColumnIsInEquilibriumEverywhere) {
-  auto table = toml::parse_file(
-      (kThreePhaseColumnSource / "tests" / "cases" / "columns" / "ethanol-benzene-dehydration.toml").string());
-  table["STREAMS"]["BENZ"].as_table()->insert_or_assign("TOTAL-FLOW", "8 kmol/hr");
-  toml::table qn;
-  qn.insert("QN", "1.6 MW");
-  table["COLUMN"].as_table()->insert_or_assign("COL-SPECS", qn);
   kdx::test::HostRun r;
-  kdx::test::run_column(table, r, 1e-7);
+  kdx::test::run_column(dehydration_with_makeup("8 kmol/hr"), r, 1e-7);
   ASSERT_EQ(r.status, 0) << r.messages;
   EXPECT_EQ(expect_stages_are_their_three_phase_flash(r), 1);
   const kdx::flash::Thermo* thermo = kdx::flash::current_thermo();
@@ -1074,14 +1080,8 @@ TEST(EthanolBenzeneDehydration, WithMoreEntrainerTheNewtonColumnIsInEquilibriumE
 // condensate's stability is tested as any stage's, and the solve starts again from its split:
 // no status 0 unless every stage is its own three-phase flash.
 TEST(EthanolBenzeneDehydration, ACondenserLiquidThatSplitsIsNoSolution) {
-  auto table = toml::parse_file(
-      (kThreePhaseColumnSource / "tests" / "cases" / "columns" / "ethanol-benzene-dehydration.toml").string());
-  table["STREAMS"]["BENZ"].as_table()->insert_or_assign("TOTAL-FLOW", "1 kmol/hr");
-  toml::table qn;
-  qn.insert("QN", "1.6 MW");
-  table["COLUMN"].as_table()->insert_or_assign("COL-SPECS", qn);
   kdx::test::HostRun r;
-  kdx::test::run_column(table, r, 1e-7);
+  kdx::test::run_column(dehydration_with_makeup("1 kmol/hr"), r, 1e-7);
   if (r.status == 0) {
     expect_stages_are_their_three_phase_flash(r);
     return;
