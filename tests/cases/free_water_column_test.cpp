@@ -623,16 +623,21 @@ TEST(FreeWater, ThreePhaseNewtonLetsTheWaterAKeptDecanterCannotHoldVanish) {
     EXPECT_NEAR(sum, feed.comp[i], 1e-9 * feed.total) << "component " << i + 1;
   }
 
+  // Another algorithm's column against the Newton one: every stage's temperature within dt, every
+  // product flow within df of the feed.
+  const auto same_column = [&](const kdx::test::HostRun& o, Real dt, Real df) {
+    for (Int j = 1; j <= n.nstg(); ++j)
+      EXPECT_NEAR(o.stage(kFreeWaterColumnT, j), n.stage(kFreeWaterColumnT, j), dt) << "stage " << j;
+    for (size_t k = 0; k < out.size(); ++k) {
+      const auto p = kdx::test::read_stream(o.b.outlets[k], nc);
+      for (size_t i = 0; i < m; ++i)
+        EXPECT_NEAR(p.comp[i], out[k].comp[i], df * feed.total) << "product " << k + 1 << " component " << i + 1;
+    }
+  };
   table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "3-PHASE");
   kdx::test::run_column(table, io);
   ASSERT_EQ(io.status, 0) << io.messages;
-  for (Int j = 1; j <= n.nstg(); ++j)
-    EXPECT_NEAR(n.stage(kFreeWaterColumnT, j), io.stage(kFreeWaterColumnT, j), 5e-3) << "stage " << j;
-  for (size_t k = 0; k < out.size(); ++k) {
-    const auto p = kdx::test::read_stream(io.b.outlets[k], nc);
-    for (size_t i = 0; i < m; ++i)
-      EXPECT_NEAR(out[k].comp[i], p.comp[i], 1e-6 * feed.total) << "product " << k + 1 << " component " << i + 1;
-  }
+  same_column(io, 5e-3, 1e-6);
 
   // 3P-NONIDEAL's outside loop lands on the same column, to its tolerance. It ended -100 (stage
   // 2's energy balance off by 6e-4 at every TOL-OL): the condenser's first liquid had its local
@@ -642,13 +647,7 @@ TEST(FreeWater, ThreePhaseNewtonLetsTheWaterAKeptDecanterCannotHoldVanish) {
   table["COLUMN"].as_table()->insert_or_assign("TOL-OL", 1e-6);
   kdx::test::run_column(table, ni);
   ASSERT_EQ(ni.status, 0) << ni.messages;
-  for (Int j = 1; j <= n.nstg(); ++j)
-    EXPECT_NEAR(ni.stage(kFreeWaterColumnT, j), n.stage(kFreeWaterColumnT, j), 1e-4) << "stage " << j;
-  for (size_t k = 0; k < out.size(); ++k) {
-    const auto p = kdx::test::read_stream(ni.b.outlets[k], nc);
-    for (size_t i = 0; i < m; ++i)
-      EXPECT_NEAR(p.comp[i], out[k].comp[i], 1e-7 * feed.total) << "product " << k + 1 << " component " << i + 1;
-  }
+  same_column(ni, 1e-4, 1e-7);
 }
 
 INSTANTIATE_TEST_SUITE_P(Draw, FreeWater, ::testing::Values(true, false),
