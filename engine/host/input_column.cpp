@@ -97,6 +97,9 @@ bool Builder::column() {
     if (auto* n = col->get(sub))
       for (const auto& [k, v] : *n->as_table())
         if (!scalar(std::string("COLUMN.") + sub + "." + std::string(k.str()), v)) return false;
+  // The bottom configuration names one of six arrangements; another number is none of them.
+  if (const Int code = b.intv[1263 - 1]; code != DMS_GLOBAL.i(dmsw::IMISS) && (code < 1 || code > 6))
+    return fail("COLUMN.THERMOSYPHON.CONFIG", "expected a bottom configuration from 1 to 6");
   // The input language's default for the outside-loop iteration limit: the model has no
   // default of its own for it.
   if (b.intv[intv::MAXOL - 1] == DMS_GLOBAL.i(dmsw::IMISS)) b.intv[intv::MAXOL - 1] = kDefaultMaxol;

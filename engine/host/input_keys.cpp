@@ -251,6 +251,8 @@ std::vector<Key> make_keys() {
        .fills = "thermosyphon reboiler temperature change"},
       {.path = "COLUMN.THERMOSYPHON.VFRAC", .kind = Kind::Real, .realv_word = 99,
        .fills = "thermosyphon reboiler outlet vapour fraction"},
+      {.path = "COLUMN.THERMOSYPHON.CONFIG", .kind = Kind::Int, .intv_word = 1263,
+       .fills = "bottom configuration code (1 to 6)"},
       {.path = "COLUMN.THERMOSYPHON.RFLOW", .kind = Kind::Real, .dim = Dim::MoleFlow, .realv_word = 100,
        .fills = "thermosyphon reboiler flow, mole basis"},
       {.path = "COLUMN.THERMOSYPHON.MASS-RFLOW", .kind = Kind::Real, .dim = Dim::MassFlow, .realv_word = 101,
