@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "core/intv_words.h"
+#include "core/realv_words.h"
 #include "engine/dms/dms.h"
 #include "engine/flash/entries.h"
 #include "engine/props/ppmon.h"
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
+#include "engine/uu/words.h"
 #include "src/report/audit.h"
 #include "src/report/maxerr.h"
 #include "src/profiles/profiles.h"
@@ -92,6 +94,9 @@ bool three_phase_input(Pass& p, ErrorInput& in) {
 
 // INTV: position of the list of stages a pumparound's returned vapour enters.
 constexpr Int kPumparoundVapourReturn = 819;
+
+bool split_return(const Pass& p, const ErrorInput& in, Int r, Real t, Real pres, Real l, Real v,
+                  ErrorInput::Pumparound& pa);
 
 // Component i of what pumparound pa draws: the vapour, the liquid, or a three-phase stage's
 // liquid 1, liquid 2 or whole liquid (the two in their shares).
@@ -195,6 +200,51 @@ void split_liquid_return(const Pass& p, const ErrorInput& in, Real t, Real pres,
   if (formed && b1 + b2 > 0.0) pa.h_return = h / (b1 + b2);
 }
 
+// A thermosyphon reboiler whose bottom has an arrangement of its own (row r of the profiles):
+// the pumparound it is in the network, drawing the liquid of its draw stage and returning its
+// outlet's two phases, the outlet's vapour to the stage the return lists give it. Its duty is
+// its own: the results hand it to the last stage, which gives it back. With the bottoms leaving
+// at the outlet, the liquid returned is the outlet's less the bottoms; with a divided sump the
+// net flow over the baffle is the sump balance's (given by the solve, or what the cold half's
+// liquid balance leaves). False when its rows are not there or its outlet cannot be split.
+bool bottom_reboiler_input(const Pass& p, ErrorInput& in, Int r, const RVec& t, const RVec& pres, const RVec& l,
+                           const RVec& v, const RVec& duty) {
+  const Int n = p.nstg, e = p.npa + 1;
+  ErrorInput::Pumparound pa;
+  pa.draw = p.list(intv::PA_DRAW_STAGES, e), pa.ret = p.list(intv::PA_RETURN_STAGES, e);
+  if (pa.draw < 1 || pa.draw > n || pa.ret < 1 || pa.ret > n || !input::given(l(r)) || !input::given(v(r)) ||
+      !(l(r) > 0.0))
+    return false;
+  const Int conv = p.list(intv::PA_CONVENTIONS, e), vgiven = p.list(kPumparoundVapourReturn, e);
+  pa.vret = std::max<Int>(input::given(vgiven) && vgiven >= 1 ? vgiven : conv == 1 ? pa.ret - 1 : pa.ret, 1);
+  pa.flow = l(r) + v(r);
+  const Real own = input::given(duty(r)) ? duty(r) : 0.0;
+  pa.duty = own != 0.0 ? own : in.q(n);
+  if (v(r) > 0.0) {
+    if (!split_return(p, in, r, t(r), pres(r), l(r), v(r), pa)) return false;
+  } else {
+    // An outlet still all liquid returns the drawn liquid heated by the duty.
+    pa.split = true, pa.lflow = l(r), pa.vflow = 0.0, pa.vret = pa.ret;
+    pa.xr.resize(static_cast<size_t>(p.ncl)), pa.yr.assign(static_cast<size_t>(p.ncl), 0.0);
+    for (Int i = 1; i <= p.ncl; ++i) pa.xr[static_cast<size_t>(i - 1)] = drawn_fraction(in, pa, i);
+    pa.hlr = in.hl(pa.draw) + pa.duty / pa.flow, pa.hvr = 0.0;
+  }
+  in.q_store.assign(in.q.data(), in.q.data() + n);
+  if (own == 0.0) in.q_store[static_cast<size_t>(n - 1)] = 0.0;
+  in.q = RVec(in.q_store.data(), n);
+  // The bottoms leave with the outlet's liquid (the last stage's product row names them).
+  if (in.bottom == 2) pa.lflow -= in.u.size() >= n ? in.u(n) : 0.0;
+  in.pumparounds.push_back(pa);
+  if (in.bottom == 3) {
+    // The solve's net flow from the cold half to the hot one, or what the cold half's balance
+    // leaves: it takes the liquid from above and from the hot half, and passes on the flow to the
+    // hot half, its vapour and the reboiler's draw.
+    const Real given = p.rv(realv::SUMP_FLOW);
+    in.sump_back = std::max(input::given(given) ? -given : in.l(n - 1) + in.v(n - 1) + pa.flow - in.l(n - 2), 0.0);
+  }
+  return true;
+}
+
 // The pumparounds the audit follows, from their input lists and the rows of their positions in
 // the stored profiles (after the stages and decanters: outlet temperature, pressure, liquid and
 // vapour flows, duty); false when the column's further positions are not all plain pumparounds,
@@ -207,12 +257,13 @@ bool pumparound_input(const Pass& p, ErrorInput& in) {
   // the subcooled reflux is one after it.
   const Int reboiler = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) ? 1 : 0, top = PXDN_RDR3X4.on(rdr3x4::TOP_LOOP) ? 1 : 0;
   if (items != npa + reboiler + top) return false;
-  if (npa == 0) return true;
+  const bool own_bottom = reboiler == 1 && in.bottom != 0;
+  if (npa == 0 && !own_bottom) return true;
   const Int rows = p.rows(), row0 = n + p.nd;
   const RVec t = p.profile(107, rows), pres = p.profile(108, rows), l = p.profile(109, rows),
              v = p.profile(112, rows), duty = p.profile(113, rows);
   if (t.size() == 0 || pres.size() == 0 || l.size() == 0 || v.size() == 0 || duty.size() == 0 ||
-      row0 + npa > rows)
+      row0 + npa + (own_bottom ? 1 : 0) > rows)
     return false;
   const Int nc = p.ncl, level = std::max<Int>(UU_KDXRC1.i(uurc1::PLEVEL), 0), ctrl = UU_KDXRC1.i(10), code = 1;
   for (Int k = 1; k <= npa; ++k) {
@@ -278,7 +329,7 @@ bool pumparound_input(const Pass& p, ErrorInput& in) {
     }
     in.pumparounds.push_back(pa);
   }
-  return true;
+  return !own_bottom || bottom_reboiler_input(p, in, row0 + npa + 1, t, pres, l, v, duty);
 }
 
 }  // namespace
@@ -391,6 +442,9 @@ bool error_input(Pass& p, ErrorInput& in, std::vector<Real>& xsub) {
     for (Int i = 1; i <= nc; ++i)
       if (p.idxcl(i) == iw) in.water = i;
   }
+  // The bottom configuration: 2 the bottoms leave at the reboiler's outlet, 3 a divided sump.
+  if (const Int code = UU_KDXC17.i(kdxc17::BOTTOM); !p.three_phase && n >= 3)
+    in.bottom = code == 2 || code == 5 ? 2 : code == 3 || code == 6 ? 3 : 0;
   if (TPSR_RDR3X1.i(rdr3x1::NPA) >= 1 && !pumparound_input(p, in)) return false;
   subcooling(p, in, xsub);
   for (Int i = 1; i <= nc; ++i) in.ids.push_back(salt_name(p.idxcl(i)));

@@ -45,7 +45,7 @@ Int decanter_row(const ErrorInput& in, Int s) {
 
 // Vapour rising into stage s from the stage below (side product left behind in three phases).
 Real vapour_from_below(const ErrorInput& in, Int s) {
-  if (s >= in.nstg) return 0.0;
+  if (s >= in.nstg || (in.bottom == 3 && s == in.nstg - 1)) return 0.0;
   return in.three_phase ? in.vt(s + 1) - at(in.w, s + 1) : in.v(s + 1);
 }
 
@@ -138,6 +138,8 @@ struct StageFlows {
   Real lin = 0, l1in = 0, l2in = 0;               // liquid from above (per source liquid)
   Int src = 0;                                    // row of the liquid from above
   Real vin = 0;                                   // vapour from below
+  Real vsump = 0;                                 // a divided sump's hot half's vapour (stage NSTG)
+  Real lback = 0;                                 // liquid back over a divided sump's baffle
   Real fw = 0;                                    // free water leaving stage 1 (reflux + product)
 };
 
@@ -158,6 +160,11 @@ StageFlows stage_flows(const ErrorInput& in, Int s) {
     // leaves besides.
     for (const auto& pa : in.pumparounds)
       if (pa.draw == s) (pa.vapour ? f.vout : f.lout) += pa.flow;
+    if (in.bottom == 3) {
+      if (s == n - 2) f.vsump = in.v(n);
+      if (s == n - 1) f.lback = in.sump_back;
+      if (s == n) f.lout += in.sump_back;
+    }
     return f;
   }
   f.lout = in.lt(s), f.vout = in.vt(s), f.l1out = in.l1(s), f.l2out = in.l2(s);
@@ -290,7 +297,7 @@ void mass_balance(const ErrorInput& in, Int s, const StageFlows& f, Int slot, Ma
   const Int n = in.nstg;
   for (Int i = 1; i <= in.ncl; ++i) {
     const Real xs = x_out(in, i, s), ys = in.y(i, s);
-    Real inflow = s < n ? f.vin * in.y(i, s + 1) : 0.0;
+    Real inflow = (s < n ? f.vin * in.y(i, s + 1) : 0.0) + f.vsump * in.y(i, n) + f.lback * x_out(in, i, n);
     if (s > 1) {
       if (in.three_phase)
         inflow += f.l1in * in.x1(i, f.src) + f.l2in * in.x2(i, f.src);
@@ -348,6 +355,10 @@ void energy_balance(const ErrorInput& in, Int s, const StageFlows& f, Int slot, 
     returned += pa.flow * drawn_enthalpy(in, pa) + pa.duty;
   }
   Real out = f.vout * in.hv(s), inflow = (s < n ? f.vin * in.hv(s + 1) : 0.0) + returned, terms = 0;
+  if (f.vsump > 0.0 || f.lback > 0.0) {
+    if (bad(in.hv, n) || bad(in.hl, n)) return;
+    inflow += f.vsump * in.hv(n) + f.lback * in.hl(n);
+  }
   if (in.three_phase) {
     out += f.l1out * in.hl1(s) + f.l2out * in.hl2(s);
     if (s > 1) inflow += f.l1in * in.hl1(f.src) + f.l2in * in.hl2(f.src);

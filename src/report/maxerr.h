@@ -51,6 +51,14 @@ struct ErrorInput {
   bool subcool = false, subcooled_reflux = false;
   Real subcool_duty = 0, subcool_share = 0, h_subcooled = 0, hs_subcooled = 0;
   RVec x_subcooled;
+  // A two-phase column's bottom arrangement: 0 the plain bottom, 2 the bottoms leave at the
+  // reboiler's outlet, 3 a divided sump (stages NSTG - 1 and NSTG its halves, the reboiler drawing
+  // from the first; both send their vapour to NSTG - 2) with the liquid flowing back over the
+  // baffle from the second half to the first (the flow the other way is what the first passes on).
+  Int bottom = 0;
+  Real sump_back = 0;
+  // The stage duties when the audit moves one (a reboiler's given back to its pumparound).
+  std::vector<Real> q_store;
   // Three-phase thermosyphon reboiler: the bottoms flow and the liquid-1 fraction of it.
   bool thermosyphon = false;
   Real bottoms = 0, bottoms_l1_fraction = 1;

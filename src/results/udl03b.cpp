@@ -115,11 +115,9 @@ bool unsupported(const Ctx& c) {
   if (c.nsub > 1 || KDXR_RDNSLD.i(5) != 0) what = "SOLIDS AND SALTS IN TWO-PHASE RESULTS";
   // The thermosyphon circulation and the subcooled reflux, each a pumparound entry behind the
   // user's, and total draw-offs are read where the network leaves them: the reflux and distillate
-  // at the condenser position, the subcooling duty as the solve formed it. Where the flows and
-  // duties sit when the bottom has a configuration of its own, or with any further entry, is not
+  // at the condenser position, the subcooling duty as the solve formed it, the bottoms where the
+  // bottom configuration sends them. Where the flows and duties sit with any further entry is not
   // read yet: such a column's results would miss them.
-  else if (c.bottom >= 2)
-    what = "RESULTS OF A COLUMN WHOSE BOTTOM HAS A CONFIGURATION OF ITS OWN";
   else if (TPSR_RDR3X1.i(rdr3x1::NPA) > TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) +
                                            (PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) ? 1 : 0) +
                                            (PXDN_RDR3X4.on(rdr3x4::TOP_LOOP) ? 1 : 0))

@@ -64,8 +64,9 @@ class Thermosyphon : public kdx::test::HostRun {
 
   // The example with its reboiler given `key` = `value` instead of its vapour fraction, solved
   // by `algorithm` to an outside-loop tolerance of 1e-8.
+  // `config`, when given, is the bottom configuration.
   void solve(const std::string& key, const std::string& value, const std::string& algorithm, bool paired = false,
-             bool rate_based = false, bool rated_trays = false) {
+             bool rate_based = false, bool rated_trays = false, Int config = 0) {
     auto table = toml::parse_file((kSource / "examples/benzene-toluene-thermosyphon.toml").string());
     auto& col = *table["COLUMN"].as_table();
     col.insert_or_assign("ALGORITHM", algorithm);
@@ -91,6 +92,7 @@ class Thermosyphon : public kdx::test::HostRun {
     toml::table ts;
     if (key == "VFRAC") ts.insert_or_assign(key, std::stod(value));
     else ts.insert_or_assign(key, value);
+    if (config != 0) ts.insert_or_assign("CONFIG", config);
     if (paired) {
       ts.insert_or_assign("RFLOW", "600 kmol/hr");
       auto& specs = *col["COL-SPECS"].as_table();
@@ -383,6 +385,95 @@ TEST(ThermosyphonSpecifications, SumRatesRatesItsTraysWithTheReboilerAsTheInside
   }
   EXPECT_NEAR(sr.section(kQ, sr.n), io.section(kQ, io.n), 1e-3 * io.section(kQ, io.n));
   EXPECT_NEAR(sr.bottom_liquid()[0], io.bottom_liquid()[0], 1e-4);
+}
+
+// The bottom arrangements, each solved by the Newton method with the reboiler a quarter vaporised.
+// Profiles by their INTV words: liquid and vapour leaving each stage, vapour mole fractions.
+constexpr int kL = 109, kV = 112, kY = 126;
+struct Arranged : Thermosyphon {
+  explicit Arranged(Int config) { solve("VFRAC", "0.25", "NEWTON", false, false, false, config); }
+  Real x(Int i, Int j) const { return b.realv[size_t(I(kX) + (j - 1) * nc + i - 2)]; }
+  Real y(Int i, Int j) const { return b.realv[size_t(I(kY) + (j - 1) * nc + i - 2)]; }
+};
+
+// Component i's flow in what the reboiler returns: its outlet's two phases.
+Real outlet_flow(const Arranged& c, Int i) {
+  const Real f = c.R(kCirc), vf = c.R(kVf);
+  return (1 - vf) * f * c.outlet(kXout)[size_t(i - 1)] + vf * f * c.outlet(kYout)[size_t(i - 1)];
+}
+
+// Code 4 is code 1's arrangement: the same column.
+TEST(ThermosyphonBottom, SecondCodeOfAnArrangementIsTheSameColumn) {
+  const Arranged one(1), four(4);
+  ASSERT_EQ(one.b.blkctl[4], 0) << one.messages;
+  ASSERT_EQ(four.b.blkctl[4], 0) << four.messages;
+  for (Int j = 1; j <= one.n; ++j) EXPECT_NEAR(four.section(kT, j), one.section(kT, j), 1e-9) << "stage " << j;
+  EXPECT_NEAR(four.R(kCirc), one.R(kCirc), 1e-12);
+}
+
+// Codes 2 and 5: the bottom stage's whole liquid goes to the reboiler and the bottoms leave with
+// the outlet's liquid, at its temperature and composition; the rest of the outlet returns.
+TEST(ThermosyphonBottom, BottomsLeaveWithTheReboilerOutletLiquid) {
+  for (Int code : {2, 5}) {
+    const Arranged c(code);
+    ASSERT_EQ(c.b.blkctl[4], 0) << code << c.messages;
+    outlet_is_the_flashed_bottom_liquid(c);
+    meets_its_specification(c, {"", "VFRAC", "0.25", "NEWTON"});
+    column_balances_close(c);
+    const Int n = c.n;
+    EXPECT_NEAR(c.R(kCirc), c.section(kL, n), 1e-12) << code;
+    const auto btms = c.stream(c.b.outlets[1]);
+    const std::vector<Real> xb = c.outlet(kXout);
+    for (Int i = 1; i <= c.nc; ++i)
+      EXPECT_NEAR(btms.comp[size_t(i - 1)] / btms.total, xb[size_t(i - 1)], 1e-10) << code << " component " << i;
+    using kdx::props::Phase;
+    const Real hb = enthalpy(c, Phase::Liquid, c.R(kTout), c.R(kPreb), xb);
+    EXPECT_NEAR(btms.enthalpy / btms.total, hb, 1e-6 * std::fabs(hb)) << code;
+    // The bottom stage: the liquid from above and what the reboiler returns, less the bottoms,
+    // leave as its liquid to the reboiler and its vapour.
+    for (Int i = 1; i <= c.nc; ++i) {
+      const Real in = c.section(kL, n - 1) * c.x(i, n - 1) + outlet_flow(c, i) - btms.comp[size_t(i - 1)];
+      const Real out = c.section(kL, n) * c.x(i, n) + c.section(kV, n) * c.y(i, n);
+      EXPECT_NEAR(in, out, 1e-9) << code << " component " << i;
+    }
+  }
+}
+
+// Codes 3 and 6: a sump divided by a baffle. The reboiler flashes the first half's liquid (stage
+// NSTG - 1) and returns it onto the second, whose liquid leaves as the bottoms or flows back
+// over the baffle; both halves send their vapour to stage NSTG - 2.
+TEST(ThermosyphonBottom, DividedSumpHalvesBalance) {
+  for (Int code : {3, 6}) {
+    const Arranged c(code);
+    ASSERT_EQ(c.b.blkctl[4], 0) << code << c.messages;
+    meets_its_specification(c, {"", "VFRAC", "0.25", "NEWTON"});
+    column_balances_close(c);
+    const Int n = c.n, cold = n - 1;
+    const Real T = c.R(kTout), P = c.R(kPreb), vf = c.R(kVf);
+    EXPECT_EQ(P, c.section(kP, cold));
+    EXPECT_NEAR(c.R(kCirc), c.section(kL, cold), 1e-12) << code;
+    for (Int i = 1; i <= c.nc; ++i) {
+      const Real xo = c.outlet(kXout)[size_t(i - 1)], yo = c.outlet(kYout)[size_t(i - 1)];
+      EXPECT_NEAR(yo, kvalue(c, i - 1, T, P) * xo, 1e-7) << code << " component " << i;
+      EXPECT_NEAR((1 - vf) * xo + vf * yo, c.x(i, cold), 1e-8) << code << " component " << i;
+    }
+    const auto btms = c.stream(c.b.outlets[1]);
+    // What flows back over the baffle: the second half's liquid less the bottoms.
+    const Real back = c.section(kL, n) - btms.total;
+    EXPECT_GT(back, 0.0) << code;
+    for (Int i = 1; i <= c.nc; ++i) {
+      EXPECT_NEAR(btms.comp[size_t(i - 1)] / btms.total, c.x(i, n), 1e-10) << code << " component " << i;
+      const Real cold_in = c.section(kL, n - 2) * c.x(i, n - 2) + back * c.x(i, n);
+      const Real cold_out = c.section(kL, cold) * c.x(i, cold) + c.section(kV, cold) * c.y(i, cold);
+      EXPECT_NEAR(cold_in, cold_out, 1e-9) << code << " cold half, component " << i;
+      const Real hot_out = c.section(kL, n) * c.x(i, n) + c.section(kV, n) * c.y(i, n);
+      EXPECT_NEAR(outlet_flow(c, i), hot_out, 1e-9) << code << " hot half, component " << i;
+      const Real above_in = c.section(kL, n - 3) * c.x(i, n - 3) + c.section(kV, cold) * c.y(i, cold) +
+                            c.section(kV, n) * c.y(i, n);
+      const Real above_out = c.section(kL, n - 2) * c.x(i, n - 2) + c.section(kV, n - 2) * c.y(i, n - 2);
+      EXPECT_NEAR(above_in, above_out, 1e-9) << code << " stage above the sump, component " << i;
+    }
+  }
 }
 
 // An outlet temperature at or below the bottom's cannot be reached by heating: the reboiler is
