@@ -76,7 +76,9 @@ bool three_phase_input(Pass& p, ErrorInput& in) {
   in.skip_balances = p.iv(858) >= 1 || p.iv(862) >= 1;
   // A thermosyphon's circulation (REALV 109) is in the bottom stage's liquid profiles, split as
   // the stage's liquid splits: the balances take it out again.
-  for (Int w = 96; w <= 103; ++w) in.thermosyphon = in.thermosyphon || input::given(p.rv(w));
+  // Where the bottoms leave at the reboiler's outlet, the reboiler is followed as the pumparound
+  // it is (bottom_reboiler_input).
+  for (Int w = 96; w <= 103 && in.bottom == 0; ++w) in.thermosyphon = in.thermosyphon || input::given(p.rv(w));
   if (in.thermosyphon) {
     const RVec f = p.profile(1049, n);
     in.bottoms = input::given(p.rv(109)) ? p.rv(109) : 0.0;
@@ -432,6 +434,10 @@ bool error_input(Pass& p, ErrorInput& in, std::vector<Real>& xsub) {
   // A row of the generation per stage holds the column components and the solids behind them.
   if (p.chemistry) in.gen = generation_by_column(p, n);
   if (!solids_input(p, in)) return false;
+  // The bottom configuration: 2 the bottoms leave at the reboiler's outlet, 3 a divided sump (a
+  // two-phase column's; a three-phase one's halves are not followed).
+  if (const Int code = UU_KDXC17.i(kdxc17::BOTTOM); n >= 3)
+    in.bottom = code == 2 || code == 5 ? 2 : (code == 3 || code == 6) && !p.three_phase ? 3 : 0;
   if (p.three_phase && !three_phase_input(p, in)) return false;
   if (p.free_water) {
     in.free_water = true;
@@ -442,9 +448,6 @@ bool error_input(Pass& p, ErrorInput& in, std::vector<Real>& xsub) {
     for (Int i = 1; i <= nc; ++i)
       if (p.idxcl(i) == iw) in.water = i;
   }
-  // The bottom configuration: 2 the bottoms leave at the reboiler's outlet, 3 a divided sump.
-  if (const Int code = UU_KDXC17.i(kdxc17::BOTTOM); !p.three_phase && n >= 3)
-    in.bottom = code == 2 || code == 5 ? 2 : code == 3 || code == 6 ? 3 : 0;
   if (TPSR_RDR3X1.i(rdr3x1::NPA) >= 1 && !pumparound_input(p, in)) return false;
   subcooling(p, in, xsub);
   for (Int i = 1; i <= nc; ++i) in.ids.push_back(salt_name(p.idxcl(i)));

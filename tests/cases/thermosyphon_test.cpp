@@ -85,7 +85,7 @@ class Thermosyphon : public kdx::test::HostRun {
       col.insert_or_assign("RB-TOL", 1e-10);
     }
     // The three-phase method looks for a second liquid rich in toluene; none forms.
-    if (algorithm == "3-PHASE") {
+    if (algorithm == "3-PHASE" || algorithm == "3P-NEWTON") {
       col.insert_or_assign("L2-COMPS", toml::array{"TOLUENE"});
       col.insert_or_assign("L2-STAGES", toml::array{toml::table{{"TRAY1", 1}, {"TRAY2", 15}}});
     }
@@ -391,7 +391,9 @@ TEST(ThermosyphonSpecifications, SumRatesRatesItsTraysWithTheReboilerAsTheInside
 // Profiles by their INTV words: liquid and vapour leaving each stage, vapour mole fractions.
 constexpr int kL = 109, kV = 112, kY = 126;
 struct Arranged : Thermosyphon {
-  explicit Arranged(Int config) { solve("VFRAC", "0.25", "NEWTON", false, false, false, config); }
+  explicit Arranged(Int config, const std::string& algorithm = "NEWTON") {
+    solve("VFRAC", "0.25", algorithm, false, false, false, config);
+  }
   Real x(Int i, Int j) const { return b.realv[size_t(I(kX) + (j - 1) * nc + i - 2)]; }
   Real y(Int i, Int j) const { return b.realv[size_t(I(kY) + (j - 1) * nc + i - 2)]; }
 };
@@ -437,6 +439,18 @@ TEST(ThermosyphonBottom, BottomsLeaveWithTheReboilerOutletLiquid) {
       EXPECT_NEAR(in, out, 1e-9) << code << " component " << i;
     }
   }
+}
+
+// The three-phase Newton method, looking for a second liquid that does not form, leaves the same
+// column with its bottoms at the reboiler's outlet.
+TEST(ThermosyphonBottom, ThreePhaseNewtonLeavesTheSameColumnWithTheBottomsAtTheOutlet) {
+  const Arranged two(2), three(2, "3P-NEWTON");
+  ASSERT_EQ(two.b.blkctl[4], 0) << two.messages;
+  ASSERT_EQ(three.b.blkctl[4], 0) << three.messages;
+  column_balances_close(three);
+  for (Int j = 1; j <= two.n; ++j) EXPECT_NEAR(three.section(kT, j), two.section(kT, j), 1e-6) << "stage " << j;
+  EXPECT_NEAR(three.R(kTout), two.R(kTout), 1e-6);
+  EXPECT_NEAR(three.R(kCirc), two.R(kCirc), 1e-9);
 }
 
 // Codes 3 and 6: a sump divided by a baffle. The reboiler flashes the first half's liquid (stage
