@@ -793,6 +793,7 @@ bool Builder::efficiencies(const toml::table& col, const EffSentence& s) {
   if (s.stage2) append_ilist(s.stage2, n, DMS_GLOBAL.i(dmsw::IMISS));
   append_rlist(s.values, s.component ? n * nc : n);
   b.intv[s.count - 1] = n;
+  if (s.stride) b.intv[s.stride - 1] = nc;
   for (size_t i = 0; i < es.size(); ++i) {
     const toml::table& e = *es[i];
     const std::string path = std::string("COLUMN.") + s.name + "[" + std::to_string(i + 1) + "]";
@@ -831,6 +832,22 @@ bool Builder::efficiencies(const toml::table& col, const EffSentence& s) {
       if (!quantity(v, key, Dim::None, x)) return false;
       b.realv[base + c - 2] = x;
     }
+  }
+  // A component section's stages are kept for each component it names (what is not named keeps
+  // its own efficiency): a list of one entry a section would leave every component past the
+  // first on the stages of the next section's list, or on none.
+  if (s.component && s.stage2) {
+    const Int miss = DMS_GLOBAL.i(dmsw::IMISS);
+    std::vector<Int> first(static_cast<size_t>(n)), last(static_cast<size_t>(n));
+    for (Int k = 1; k <= n; ++k)
+      first[size_t(k - 1)] = b.intv[b.intv[s.stage1 - 1] + k - 2], last[size_t(k - 1)] = b.intv[b.intv[s.stage2 - 1] + k - 2];
+    const Int p1 = append_ilist(s.stage1, n * nc, miss), p2 = append_ilist(s.stage2, n * nc, miss);
+    for (Int k = 1; k <= n; ++k)
+      for (Int c = 1; c <= nc; ++c) {
+        const Int e = (k - 1) * nc + c - 1;
+        if (!(b.realv[b.intv[s.values - 1] + e - 1] < DMS_RGLOB.r(dmsw::RMISS))) continue;
+        b.intv[p1 + e - 1] = first[size_t(k - 1)], b.intv[p2 + e - 1] = last[size_t(k - 1)];
+      }
   }
   return true;
 }

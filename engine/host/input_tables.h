@@ -30,14 +30,15 @@ struct EffSentence {
   int count, stage1, stage2, values;
   bool component;
   const char* value = "EFF";
+  int stride = 0;  // the word that holds an entry's number of values (a component section's)
 };
 inline constexpr EffSentence kEffSentences[] = {
     {"STAGE-EFF", 258, 256, 0, 257, false},          {"COMP-EFF", 255, 252, 0, 254, true},
     {"L1-STAGE-EFF", 830, 828, 0, 829, false},       {"L1-COMP-EFF", 827, 824, 0, 826, true},
     {"L2-STAGE-EFF", 837, 835, 0, 836, false},       {"L2-COMP-EFF", 834, 831, 0, 833, true},
     {"SEG-STAGE-EFF", 1225, 1222, 1223, 1224, false}, {"SEG-COMP-EFF", 1231, 1228, 1229, 1230, true},
-    {"SEG-L1-STAGE-EFF", 1236, 1233, 1234, 1235, false}, {"SEG-L1-COMP-EFF", 1247, 1244, 1245, 1246, true},
-    {"SEG-L2-STAGE-EFF", 1241, 1238, 1239, 1240, false}, {"SEG-L2-COMP-EFF", 1253, 1250, 1251, 1252, true},
+    {"SEG-L1-STAGE-EFF", 1236, 1233, 1234, 1235, false}, {"SEG-L1-COMP-EFF", 1247, 1244, 1245, 1246, true, "EFF", 1243},
+    {"SEG-L2-STAGE-EFF", 1241, 1238, 1239, 1240, false}, {"SEG-L2-COMP-EFF", 1253, 1250, 1251, 1252, true, "EFF", 1249},
     {"X-EST", 131, 128, 0, 130, true, "X"},           {"Y-EST", 143, 140, 0, 142, true, "Y"},
     {"X1-EST", 135, 132, 0, 134, true, "X"},          {"X2-EST", 139, 136, 0, 138, true, "X"},
 };

@@ -1489,7 +1489,8 @@ void eo_bases(Driver& d, Int mode) {
   Word ncc{};
   ncc.i = d.nc;
   eo_bases_call(eo_bases_args(d.n, d.intv, d.realv, d.iwork, d.rwork, &ncc, reinterpret_cast<Word*>(&d.ids(1)), mode,
-                              false));
+                              false),
+                d.intv);
 }
 
 // Step 7: the engine handed the unknowns in; what depends on them follows.

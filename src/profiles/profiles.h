@@ -211,7 +211,7 @@ RdnbasArgs eo_bases_args(Int nstg, Int* intv, Real* realv, Int* iwork, Real* rwo
 // The call of an equation-oriented pass: the pass keeps the feed-ratio rows it set up itself (the
 // product rate's state moved to the ratio, the ratio's basis kept) across RDNBAS's copy of the
 // rates' words.
-void eo_bases_call(const RdnbasArgs& a);
+void eo_bases_call(const RdnbasArgs& a, const Int* intv);
 
 // ---------------------------------------------------------------------------------------------
 // Algorithm drivers and re-mapping.

@@ -414,8 +414,47 @@ RdnbasArgs eo_bases_args(Int nstg, Int* intv, Real* realv, Int* iwork, Real* rwo
   return a;
 }
 
-void eo_bases_call(const RdnbasArgs& a) {
+namespace {
+
+// The component sections of an efficiency group keep a first and a last stage for each component
+// of an entry (`stride` of each, the solve's and the report's expansion read them so); the
+// arrangement takes one range an entry: that of the entry's first component with a value.
+struct EntryRanges {
+  std::vector<Int> first, last;
+};
+EntryRanges entry_ranges(Word* const g[19], Int stride) {
+  EntryRanges r;
+  const Int n = g[11] != nullptr ? g[11]->i : 0;
+  // A stride other than the simulation's component count is no layout the input gives.
+  if (n <= 0 || stride != DMS_NCOMP.i(dmsw::NCOMP) || g[12] == nullptr || g[13] == nullptr || g[14] == nullptr) return r;
+  const Int* first = reinterpret_cast<const Int*>(g[12]);
+  const Int* last = reinterpret_cast<const Int*>(g[13]);
+  const Real* val = reinterpret_cast<const Real*>(g[14]);
+  const Int miss = DMS_GLOBAL.i(dmsw::IMISS);
+  r.first.assign(static_cast<size_t>(n), miss), r.last.assign(static_cast<size_t>(n), miss);
+  for (Int u = 1; u <= n; ++u)
+    for (Int c = 1; c <= stride; ++c) {
+      const Int e = (u - 1) * stride + c - 1;
+      if (!(val[e] < DMS_RGLOB.r(dmsw::RMISS))) continue;
+      r.first[size_t(u - 1)] = first[e], r.last[size_t(u - 1)] = last[e];
+      break;
+    }
+  return r;
+}
+
+}  // namespace
+
+void eo_bases_call(const RdnbasArgs& given, const Int* intv) {
   const Int r28 = KDXR_RDREA9.i(28), r29 = KDXR_RDREA9.i(29), b12 = KDXR_RDIBAS.i(12), x14 = KDXR_RDR3X6.i(14);
+  RdnbasArgs a = given;
+  const Int strides[3] = {DMS_NCOMP.i(dmsw::NCOMP), intv[1243 - 1], intv[1249 - 1]};
+  EntryRanges ranges[3];
+  for (int g = 0; g < 3; ++g) {
+    ranges[g] = entry_ranges(a.groups[g], strides[g]);
+    if (ranges[g].first.empty()) continue;
+    a.groups[g][12] = reinterpret_cast<Word*>(ranges[g].first.data());
+    a.groups[g][13] = reinterpret_cast<Word*>(ranges[g].last.data());
+  }
   RDNBAS(a);
   KDXR_RDREA9.i(28) = r28, KDXR_RDREA9.i(29) = r29, KDXR_RDIBAS.i(12) = b12, KDXR_RDR3X6.i(14) = x14;
 }

@@ -259,7 +259,7 @@ void open_bases(Pass& s, Int mode) {
   ncc.i = s.nc;
   const Int at = KDXR_RDINDX.i(rdindx::COMPS);
   Word* ids = at >= 1 && at <= s.lintv ? reinterpret_cast<Word*>(s.intv + at - 1) : nullptr;
-  eo_bases_call(eo_bases_args(s.nstg, s.intv, s.realv, iwork(), rwork(), &ncc, ids, mode, true));
+  eo_bases_call(eo_bases_args(s.nstg, s.intv, s.realv, iwork(), rwork(), &ncc, ids, mode, true), s.intv);
 }
 
 // A distillate or bottoms given as a share of the feeds keeps that share as its row in the open

@@ -13,6 +13,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/intv_words.h"
@@ -60,8 +61,9 @@ struct Trays {
   std::string type;
   Real e = 1.0;
   bool every_stage = false;
-  std::string form = "STAGE";  // STAGE-EFF, COMP-EFF (toluene's efficiency e2) or SEG-STAGE-EFF
-  Real e2 = -1.0;              // toluene's efficiency in the COMP form (below 0: e)
+  // STAGE-EFF, COMP-EFF or SEG-COMP-EFF (toluene's efficiency e2), or SEG-STAGE-EFF
+  std::string form = "STAGE";
+  Real e2 = -1.0;  // toluene's efficiency in the component forms (below 0: e)
   Real of(Int i) const { return i == 2 && e2 >= 0.0 ? e2 : e; }
 };
 
@@ -114,6 +116,13 @@ EfficiencySolved solve(const std::string& algorithm, const Trays& trays, bool wi
     col.insert_or_assign("EFF", trays.type);
     const Int first = trays.every_stage ? 1 : 2, last = trays.every_stage ? nstage : nstage - 1;
     toml::array list;
+    const bool segments = trays.form.rfind("SEG-", 0) == 0;
+    auto per_component = [&] {
+      toml::table per;
+      per.insert_or_assign("BENZENE", trays.of(1));
+      per.insert_or_assign("TOLUENE", trays.of(2));
+      return per;
+    };
     if (trays.form == "SEG-STAGE-EFF") {
       toml::table e;
       e.insert_or_assign("STAGE1", first);
@@ -121,14 +130,20 @@ EfficiencySolved solve(const std::string& algorithm, const Trays& trays, bool wi
       e.insert_or_assign("EFF", trays.e);
       list.push_back(e);
     }
-    for (Int s = first; s <= last && trays.form != "SEG-STAGE-EFF"; ++s) {
+    // By component, in two segments: each keeps every component's efficiency of its own.
+    if (trays.form == "SEG-COMP-EFF")
+      for (const auto& [a, b] : {std::pair<Int, Int>{first, 7}, {8, last}}) {
+        toml::table e;
+        e.insert_or_assign("STAGE1", a);
+        e.insert_or_assign("STAGE2", b);
+        e.insert_or_assign("EFF", per_component());
+        list.push_back(e);
+      }
+    for (Int s = first; s <= last && !segments; ++s) {
       toml::table e;
       e.insert_or_assign("STAGE", s);
       if (trays.form == "COMP-EFF") {
-        toml::table per;
-        per.insert_or_assign("BENZENE", trays.of(1));
-        per.insert_or_assign("TOLUENE", trays.of(2));
-        e.insert_or_assign("EFF", per);
+        e.insert_or_assign("EFF", per_component());
       } else {
         e.insert_or_assign("EFF", trays.e);
       }
@@ -448,20 +463,23 @@ TEST(EfficiencyColumns, SegmentAndComponentInputReachTheTrays) {
   const Trays stage{"VAPORIZATION", 0.7};
   const EfficiencySolved s = solve("STANDARD", stage);
   ASSERT_EQ(s.status, 0) << s.messages;
-  Trays seg = stage, comp = stage;
+  Trays seg = stage, comp = stage, seg_comp = stage;
   seg.form = "SEG-STAGE-EFF";
   comp.form = "COMP-EFF";
-  for (const Trays& other : {seg, comp}) {
+  seg_comp.form = "SEG-COMP-EFF";
+  for (const Trays& other : {seg, comp, seg_comp}) {
     const EfficiencySolved c = solve("STANDARD", other);
     ASSERT_EQ(c.status, 0) << other.form << ": " << c.messages;
     for (Int j = 1; j <= s.n; ++j)
       for (Int i = 1; i <= s.nc; ++i)
         EXPECT_NEAR(c.x[size_t(j - 1)][size_t(i - 1)], s.x[size_t(j - 1)][size_t(i - 1)], 1e-9) << other.form;
   }
-  comp.e = 0.6, comp.e2 = 0.85;
-  const EfficiencySolved c = solve("STANDARD", comp);
-  ASSERT_EQ(c.status, 0) << c.messages;
-  expect_on_efficiency_relation(c, comp, 1e-6);
+  for (Trays own : {comp, seg_comp}) {
+    own.e = 0.6, own.e2 = 0.85;
+    const EfficiencySolved c = solve("STANDARD", own);
+    ASSERT_EQ(c.status, 0) << own.form << ": " << c.messages;
+    expect_on_efficiency_relation(c, own, 1e-6);
+  }
 }
 
 // A feed half vapour, introduced above stage 8: its vapour joins the vapour rising from stage 8

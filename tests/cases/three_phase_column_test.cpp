@@ -1258,3 +1258,41 @@ TEST(ThreePhaseEfficiencies, LiquidsGivenDifferentEfficienciesOnAStageOfTwoLiqui
 }
 
 }  // namespace
+
+namespace {
+
+// Water-butanol with one vaporization efficiency for both liquids on the trays of a segment, given
+// by segment and stage, or by segment and component with every component's the same: one column.
+// A component section keeps each component's stages apart, so no component past the first is left
+// at equilibrium.
+TEST(ThreePhaseEfficiencies, ComponentSegmentsOfTheLiquidsAreTheStageSegmentsWhenAllAgree) {
+  const auto column = [](bool by_component) {
+    auto table = toml::parse_file((kThreePhaseColumnSource / "examples" / "water-butanol.toml").string());
+    auto& col = *table["COLUMN"].as_table();
+    col.insert_or_assign("ALGORITHM", "3-PHASE");
+    col.insert_or_assign("EFF", "VAPORIZATION");
+    toml::table eff;
+    if (by_component) {
+      for (const auto& name : *table["COMPONENTS"].as_array()) eff.insert_or_assign(*name.value<std::string>(), 0.8);
+    }
+    for (const char* liquid : {"L1", "L2"}) {
+      toml::table seg{{"STAGE1", 2}, {"STAGE2", 9}};
+      if (by_component)
+        seg.insert_or_assign("EFF", eff);
+      else
+        seg.insert_or_assign("EFF", 0.8);
+      col.insert_or_assign(std::string("SEG-") + liquid + (by_component ? "-COMP-EFF" : "-STAGE-EFF"),
+                           toml::array{seg});
+    }
+    return table;
+  };
+  kdx::test::HostRun stage, comp;
+  kdx::test::run_column(column(false), stage);
+  kdx::test::run_column(column(true), comp);
+  ASSERT_EQ(stage.status, 0) << stage.messages;
+  ASSERT_EQ(comp.status, 0) << comp.messages;
+  for (Int j = 1; j <= stage.nstg(); ++j) EXPECT_NEAR(comp.stage(107, j), stage.stage(107, j), 1e-8) << "stage " << j;
+  EXPECT_NEAR(comp.stage(113, 1), stage.stage(113, 1), 1e-6 * std::fabs(stage.stage(113, 1)));
+}
+
+}  // namespace
