@@ -114,7 +114,7 @@ constexpr IntDefault kRateBasedInts[] = {
 constexpr Int kDefaultAbsorberIterations = 30;  // INTV 21: temperature iterations of the absorber balance
 constexpr int kCountWords[] = {22,  23,  39,  44,  47,  48,  49,  64,  70,   78,   131,  135,  139,  143,  220,
                                255, 258, 277, 323, 344, 367, 376, 381,  587,  827,  830,  834,  837,  858, 862, 876,
-                               895, 925, 927, 934, 935, 964, 1090, 1095, 1100, 1111, 1220, 1225, 1231, 1236,
+                               895, 925, 927, 934, 935, 964, 1001, 1090, 1095, 1100, 1111, 1220, 1225, 1231, 1236,
                                1241, 1247, 1253, 1277, 1298, 1299, 1745, 1800, 2205, 2236, 2484, 2485, 2486};
 
 // The exchangers whose heating or cooling curves the input may ask for: the sentence, the first
