@@ -276,6 +276,11 @@ struct Builder {
   // it; an exponent left out is 0 (the group does not enter).
   bool gencor_sentences(const toml::table& col);
 
+  // A section whose heat transfer is GENERALIZED: the sentence it names must give both Nusselt
+  // laws' coefficients, which no input check asks for (without them every heat flux is the
+  // missing marker's, and the run cannot converge). A number naming no sentence is the check's.
+  bool gencor_heat_laws(const std::string& path, bool packed, Int id);
+
   // The rate-based keys of a section whose words depend on its kind, and its listed film points.
   bool rate_based(const toml::table& e, const std::string& path, Int entry, bool packed);
   bool stage_holdups(const toml::table& e, const std::string& path, Int first, Int last, bool rated_packing);

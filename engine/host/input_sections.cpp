@@ -92,6 +92,7 @@ bool Builder::internals(const toml::table& col) {
     b.intv[b.intv[k.number - 1] + j - 2] = entry;
     b.intv[b.intv[k.first - 1] + j - 2] = at(2267);
     if (!rate_based(e, path, entry, at(2269) == 1)) return false;
+    if (at(2328) == 99 && !gencor_heat_laws(path, at(2269) == 1, at(at(2269) == 1 ? 2409 : 2355))) return false;
     if (!stage_holdups(e, path, at(2267), at(2268), at(2269) == 1 && at(2270) == 0)) return false;
     // A rate-based section puts a transfer film on each phase unless its input says otherwise.
     if (at(2271) == 1)
@@ -215,6 +216,20 @@ bool Builder::gencor_sentences(const toml::table& col) {
         }
       }
     }
+  }
+  return true;
+}
+
+bool Builder::gencor_heat_laws(const std::string& path, bool packed, Int id) {
+  const Int count = b.intv[(packed ? 2028 : 2079) - 1];
+  if (count == DMS_GLOBAL.i(dmsw::IMISS)) return true;
+  const Int ids = b.intv[(packed ? 1978 : 2029) - 1], before = packed ? 1979 : 2031;
+  for (Int m = 1; m <= count; ++m) {
+    if (b.intv[ids + m - 2] != id) continue;
+    for (const GencorLaw& g : gencor_laws(packed))
+      if (g.key[0] == 'N' && !(b.realv[b.intv[before + g.first - 1] + m - 2] < DMS_RGLOB.r(dmsw::RMISS)))
+        return fail(path + ".HTRFC-CORR", std::string("GENERALIZED needs the coefficient (COEF) of ") + g.key +
+                                              " in " + (packed ? "PACK" : "TRAY") + "-GENCOR " + std::to_string(id));
   }
   return true;
 }
