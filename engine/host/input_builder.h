@@ -269,6 +269,18 @@ struct Builder {
   // first stage, which the input check's translation then fills from the section's words.
   bool internals(const toml::table& col);
 
+  // PACK-GENCOR and TRAY-GENCOR: the generalized correlations' sentences. Their count (INTV 2028,
+  // 2079), number list (1978, 2029) and characteristic-length list (1979, 2030; a tray's liquid
+  // velocity list at 2031), and one REALV list per constant, its position in 1979 + k (2031 + k).
+  // A coefficient left out stays missing, which the input check reports where a section needs
+  // it; an exponent left out is 0 (the group does not enter).
+  bool gencor_sentences(const toml::table& col);
+
+  // A section whose heat transfer is GENERALIZED: the sentence it names must give both Nusselt
+  // laws' coefficients, which no input check asks for (without them every heat flux is the
+  // missing marker's, and the run cannot converge). A number naming no sentence is the check's.
+  bool gencor_heat_laws(const std::string& path, bool packed, Int id);
+
   // The rate-based keys of a section whose words depend on its kind, and its listed film points.
   bool rate_based(const toml::table& e, const std::string& path, Int entry, bool packed);
   bool stage_holdups(const toml::table& e, const std::string& path, Int first, Int last, bool rated_packing);

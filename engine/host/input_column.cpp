@@ -37,7 +37,7 @@ bool Builder::column() {
           {"COLUMN.FEEDS",     "COLUMN.PRODUCTS",     "COLUMN.P-SPEC",      "COLUMN.T-EST",       "COLUMN.COL-SPECS",
            "COLUMN.SC-REFLUX", "COLUMN.THERMOSYPHON", "COLUMN.PUMPAROUNDS", "COLUMN.DECANTERS",   "COLUMN.L1-RETURN",
            "COLUMN.L2-RETURN", "COLUMN.L2-STAGES",    "COLUMN.L2-COMPS",    "COLUMN.SPEC",        "COLUMN.VARY",
-           "COLUMN.KLL",       "COLUMN.KLL-STAGES",
+           "COLUMN.KLL",       "COLUMN.KLL-STAGES",   "COLUMN.PACK-GENCOR", "COLUMN.TRAY-GENCOR",
            "COLUMN.INTERNALS", "COLUMN.PROFILES",     "COLUMN.INCL-TRAYS",  "COLUMN.REAC-STAGES", "COLUMN.HOLD-UP",
            "COLUMN.RES-TIME",  "COLUMN.CONVERSION",   "COLUMN.NQ-CURVE",    "COLUMN.NQ-OPTIONS",
            "COLUMN.COND-HCURVE", "COLUMN.REB-HCURVE", "COLUMN.IC-HTR-HCURVE", "COLUMN.SDRAW:FEED",
@@ -84,7 +84,7 @@ bool Builder::column() {
     if (key == "FEEDS" || key == "PRODUCTS" || key == "P-SPEC" || key == "T-EST" || key == "COL-SPECS" ||
         key == "SC-REFLUX" || key == "THERMOSYPHON" || key == "PUMPAROUNDS" || key == "DECANTERS" ||
         key == "L1-RETURN" || key == "L2-RETURN" || key == "L2-STAGES" || key == "L2-COMPS" || key == "SPEC" ||
-        key == "KLL" || key == "KLL-STAGES" ||
+        key == "KLL" || key == "KLL-STAGES" || key == "PACK-GENCOR" || key == "TRAY-GENCOR" ||
         key == "VARY" || key == "INTERNALS" || key == "REAC-STAGES" || key == "HOLD-UP" || key == "RES-TIME" ||
         key == "CONVERSION" || key == "PROFILES" || key == "INCL-TRAYS" || key == "NQ-CURVE" || key == "NQ-OPTIONS" ||
         key == "COND-HCURVE" || key == "REB-HCURVE" || key == "IC-HTR-HCURVE" || key == "SDRAW:FEED" ||
@@ -247,7 +247,7 @@ bool Builder::column() {
   for (const auto& e : kEffSentences)
     if (!efficiencies(*col, e)) return false;
   if (!pumparounds(*col) || !decanters(*col) || !coolants(*col) || !l2_stages(*col) || !l2_comps(*col) ||
-      !kll_sets(*col) || !internals(*col) || !pseudo_streams(pseudos, static_cast<Int>(products.size())))
+      !kll_sets(*col) || !gencor_sentences(*col) || !internals(*col) || !pseudo_streams(pseudos, static_cast<Int>(products.size())))
     return false;
   hydraulic_lists(nstg, static_cast<Int>(feeds.size()));
   if (!design_specs(*col, sids, products)) return false;

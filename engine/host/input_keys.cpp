@@ -449,6 +449,22 @@ std::vector<Key> make_keys() {
                .fills = "last stage (not given: the first alone)"});
   k.push_back({.path = "COLUMN.KLL-STAGES[].ID", .kind = Kind::Int,
                .fills = "the set's number (INTV list 863; count 866)"});
+  // Generalized-correlation sentences: each names its constants by the group they multiply, the
+  // power laws the sections' GENERALIZED correlations evaluate (lists at INTV 1978 to 2028 and
+  // 2029 to 2079).
+  for (const char* s : {"PACK-GENCOR", "TRAY-GENCOR"}) {
+    const bool packed = s[0] == 'P';
+    const std::string p = std::string("COLUMN.") + s + "[].";
+    k.push_back({.path = p + "ID", .kind = Kind::Int,
+                 .fills = "the sentence's number, which a section's GENCOR-ID names"});
+    k.push_back({.path = p + "CHAR-LENGTH", .kind = Kind::Keyword, .words = packed ? kGcPackLength : kGcTrayLength,
+                 .first_code = 1, .fills = "characteristic length D of the groups"});
+    if (!packed)
+      k.push_back({.path = p + "LIQ-VELOCITY", .kind = Kind::Keyword, .words = kGcVelocity, .first_code = 1,
+                   .fills = "liquid velocity UL of the groups"});
+    for (const GencorLaw& g : gencor_laws(packed))
+      k.push_back({.path = p + g.key, .kind = Kind::Real, .fills = g.what});
+  }
   k.push_back({.path = "COLUMN.L2-STAGES[].TRAY1", .kind = Kind::Int, .intv_word = 216, .list = true,
                .fills = "first stage of each range where a second liquid may form"});
   k.push_back({.path = "COLUMN.L2-STAGES[].TRAY2", .kind = Kind::Int, .intv_word = 217, .list = true,
@@ -461,6 +477,9 @@ std::vector<Key> make_keys() {
     k.push_back({.path = p + "RFRAC", .kind = Kind::Real, .list = true, .real_list = true,
                  .fills = "return-fraction table, NSTAGE rows per return stage"});
   }
+  k.push_back({.path = "COLUMN.SULZER-NEW-CORR", .kind = Kind::Keyword, .intv_word = 1941, .words = {"YES", "NO"},
+               .fills = "INTV 1941: vendor 8's structured packings are rated by the vendor's new correlation "
+                        "(YES, 0) or not (NO, 1)"});
   k.push_back(
       {.path = "COLUMN.EFF", .kind = Kind::Keyword, .intv_word = 23, .words = kEff, .fills = "efficiency type"});
   k.push_back({.path = "COLUMN.P-UPDATE", .kind = Kind::Keyword, .intv_word = 35, .words = kNy,
@@ -539,7 +558,7 @@ std::vector<Key> make_keys() {
       {.path = "COLUMN.INTERNALS[].HOLDUP-CORR", .kind = Kind::Keyword, .list = true,
        .fills = "hold-up correlation (2330, 2408)"},
       {.path = "COLUMN.INTERNALS[].GENCOR-ID", .kind = Kind::Int, .list = true,
-       .fills = "generalized-correlation sentence (2355, 2409)"},
+       .fills = "number of the section's PACK-GENCOR or TRAY-GENCOR sentence (2355, 2409)"},
       {.path = "COLUMN.INTERNALS[].HTRFC-CORR", .kind = Kind::Keyword, .intv_word = 2328, .list = true,
        .words = kHt, .fills = "heat-transfer correlation (2328)"},
       {.path = "COLUMN.INTERNALS[].AREA-FACTOR", .kind = Kind::Real, .intv_word = 2331, .list = true,
@@ -777,12 +796,34 @@ std::vector<Key> make_keys() {
 
 }  // namespace
 
+// The generalized correlations' options: characteristic length of a packing's and of a tray's
+// groups, and a tray's liquid velocity, codes from 1.
+const std::vector<const char*> kGcPackLength = {"INV-SAREA", "EQVL-DIAM", "COLUMN-DIA"};
+const std::vector<const char*> kGcTrayLength = {"WEIR-LENG", "WEIR-HGHT", "COLUMN-DIA", "UNIT-LENG"};
+const std::vector<const char*> kGcVelocity = {"SUPERFICIAL", "HORIZONTAL"};
 const std::vector<const char*> kMethod = {"IDEAL", "PENG-ROB", "RK-SOAVE", "NRTL", "WILSON", "UNIQUAC"};
 
 const KindKey kKindKeys[] = {{"MTRFC-CORR", 2327, &kTrayMt, 2406, &kPackMt},
                              {"INTFA-CORR", 2329, &kTrayIa, 2407, &kPackIa},
                              {"HOLDUP-CORR", 2330, &kTrayHc, 2408, &kPackHc},
                              {"GENCOR-ID", 2355, nullptr, 2409, nullptr}};
+
+const std::vector<GencorLaw>& gencor_laws(bool packed) {
+  static const std::vector<GencorLaw> pack = {
+      {"SHV", 1, {"REV", "REL", "SCV", "EPS", "1-EPS"}, "vapour mass transfer SHV = KV*D/DV (words 1-6)"},
+      {"SHL", 7, {"REV", "REL", "SCL", "FRL", "EPS", "1-EPS"}, "liquid mass transfer SHL = KL*D/DL (7-13)"},
+      {"AREA", 14, {"REV", "REL", "WEL", "FRL", "EPS", "1-EPS"},
+       "interfacial area over the packing's specific area AI/AP (14-20)"},
+      {"NUV", 21, {"SHV", "REV", "SCV", "PRV"}, "vapour heat transfer NUV = HV*D/LAMBDAV (21-25)"},
+      {"NUL", 26, {"SHL", "REL", "SCL", "PRL"}, "liquid heat transfer NUL = HL*D/LAMBDAL (26-30)"}};
+  static const std::vector<GencorLaw> tray = {
+      {"SHV", 1, {"REV", "REL", "SCV", "ORI"}, "vapour mass transfer SHV = KV*D/DV (words 1-5)"},
+      {"SHL", 6, {"REV", "REL", "SCL", "FRL", "ORI"}, "liquid mass transfer SHL = KL*D/DL (6-11)"},
+      {"AREA", 12, {"REV", "REL", "WEL", "FRL", "ORI"}, "interfacial area per bubbling area (12-17)"},
+      {"NUV", 18, {"SHV", "REV", "SCV", "PRV"}, "vapour heat transfer NUV = HV*D/LAMBDAV (18-22)"},
+      {"NUL", 23, {"SHL", "REL", "SCL", "PRL"}, "liquid heat transfer NUL = HL*D/LAMBDAL (23-27)"}};
+  return packed ? pack : tray;
+}
 
 // The quantity of a specification's target and of a manipulated variable's value, by type.
 Dim spec_dim(Int t) {

@@ -92,6 +92,7 @@ bool Builder::internals(const toml::table& col) {
     b.intv[b.intv[k.number - 1] + j - 2] = entry;
     b.intv[b.intv[k.first - 1] + j - 2] = at(2267);
     if (!rate_based(e, path, entry, at(2269) == 1)) return false;
+    if (at(2328) == 99 && !gencor_heat_laws(path, at(2269) == 1, at(at(2269) == 1 ? 2409 : 2355))) return false;
     if (!stage_holdups(e, path, at(2267), at(2268), at(2269) == 1 && at(2270) == 0)) return false;
     // A rate-based section puts a transfer film on each phase unless its input says otherwise.
     if (at(2271) == 1)
@@ -155,6 +156,80 @@ bool Builder::rate_based(const toml::table& e, const std::string& path, Int entr
     }
     b.intv[b.intv[word - 1] + 2 * entry - 3] = count;
     b.intv[b.intv[word - 1] + 2 * entry - 2] = pos;
+  }
+  return true;
+}
+
+bool Builder::gencor_sentences(const toml::table& col) {
+  const Int miss = DMS_GLOBAL.i(dmsw::IMISS);
+  for (const bool packed : {true, false}) {
+    const char* name = packed ? "PACK-GENCOR" : "TRAY-GENCOR";
+    std::vector<const toml::table*> es;
+    if (!entries(col, name, es)) return false;
+    if (es.empty()) continue;
+    const Int n = static_cast<Int>(es.size());
+    const int count = packed ? 2028 : 2079, numbers = packed ? 1978 : 2029, before = packed ? 1979 : 2031;
+    const int nconst = packed ? 30 : 27;
+    b.intv[count - 1] = n;
+    const Int ids = append_ilist(numbers, n, miss), lengths = append_ilist(numbers + 1, n, miss);
+    const Int velocities = packed ? 0 : append_ilist(2031, n, miss);
+    std::vector<Int> consts(size_t(nconst) + 1);
+    for (int k = 1; k <= nconst; ++k) consts[size_t(k)] = append_rlist(before + k, n);
+    const std::string rows = std::string("COLUMN.") + name + "[].";
+    for (Int m = 1; m <= n; ++m) {
+      const toml::table& e = *es[size_t(m - 1)];
+      const std::string path = std::string("COLUMN.") + name + "[" + std::to_string(m) + "]";
+      auto* idn = e.get("ID");
+      Int id = 0;
+      if (!idn) return fail(path + ".ID", "missing");
+      if (!integer(*idn, path + ".ID", id)) return false;
+      if (id < 1) return fail(path + ".ID", "expected a sentence number of 1 or more");
+      for (Int o = 1; o < m; ++o)
+        if (b.intv[ids + o - 2] == id) return fail(path + ".ID", "sentence " + std::to_string(id) + " given twice");
+      b.intv[ids + m - 2] = id;
+      for (auto [key, at] : {std::pair{"CHAR-LENGTH", lengths}, std::pair{"LIQ-VELOCITY", velocities}}) {
+        auto* kn = e.get(key);
+        if (!kn) continue;
+        Int code = 0;
+        if (!keyword(*kn, path + "." + key, *row(rows + key), code)) return false;
+        b.intv[at + m - 2] = code;
+      }
+      for (const GencorLaw& g : gencor_laws(packed)) {
+        // A law not given keeps its coefficient missing and its exponents at 0.
+        for (size_t x = 1; x <= g.groups.size(); ++x) b.realv[consts[size_t(g.first) + x] + m - 2] = 0.0;
+        auto* ln = e.get(g.key);
+        if (!ln) continue;
+        const std::string lp = path + "." + g.key;
+        auto* lt = ln->as_table();
+        std::string allowed = "COEF";
+        for (const char* grp : g.groups) allowed += std::string(", ") + grp;
+        if (!lt) return fail(lp, "expected a table { " + allowed + " }: the coefficient and the groups' exponents");
+        for (const auto& [k, v] : *lt) {
+          const std::string kname(k.str());
+          int word = kname == "COEF" ? g.first : 0;
+          for (size_t x = 0; x < g.groups.size() && word == 0; ++x)
+            if (kname == g.groups[x]) word = g.first + static_cast<int>(x) + 1;
+          if (word == 0) return fail(lp + "." + kname, "unknown key (use " + allowed + ")");
+          double value = 0.0;
+          if (!quantity(v, lp + "." + kname, Dim::None, value)) return false;
+          b.realv[consts[size_t(word)] + m - 2] = value;
+        }
+      }
+    }
+  }
+  return true;
+}
+
+bool Builder::gencor_heat_laws(const std::string& path, bool packed, Int id) {
+  const Int count = b.intv[(packed ? 2028 : 2079) - 1];
+  if (count == DMS_GLOBAL.i(dmsw::IMISS)) return true;
+  const Int ids = b.intv[(packed ? 1978 : 2029) - 1], before = packed ? 1979 : 2031;
+  for (Int m = 1; m <= count; ++m) {
+    if (b.intv[ids + m - 2] != id) continue;
+    for (const GencorLaw& g : gencor_laws(packed))
+      if (g.key[0] == 'N' && !(b.realv[b.intv[before + g.first - 1] + m - 2] < DMS_RGLOB.r(dmsw::RMISS)))
+        return fail(path + ".HTRFC-CORR", std::string("GENERALIZED needs the coefficient (COEF) of ") + g.key +
+                                              " in " + (packed ? "PACK" : "TRAY") + "-GENCOR " + std::to_string(id));
   }
   return true;
 }

@@ -43,6 +43,17 @@ inline constexpr EffSentence kEffSentences[] = {
     {"X1-EST", 135, 132, 0, 134, true, "X"},          {"X2-EST", 139, 136, 0, 138, true, "X"},
 };
 
+// One power law of a generalized-correlation sentence: its key, the constants-record word of its
+// coefficient (COEF), the groups whose exponents follow it in order, and what it gives.
+struct GencorLaw {
+  const char* key;
+  int first;
+  std::vector<const char*> groups;
+  const char* what;
+};
+const std::vector<GencorLaw>& gencor_laws(bool packed);
+extern const std::vector<const char*> kGcPackLength, kGcTrayLength, kGcVelocity;
+
 // The quantity of a specification's target and of a manipulated variable's value, by type.
 Dim spec_dim(Int t);
 Dim vary_dim(Int t);

@@ -169,6 +169,12 @@ void VT_TRAYGC(const Int* number, const Int* intv, const Real* realv, const Int*
                Int* length, Int* velocity, Real* consts, Int* rc) {
   *velocity = 1;
   *rc = gencor(*number, intv, realv, 2079, 2029, 2030, 2031, 27, *length, consts);
+  // The liquid-velocity option sits in the list at 2031, beside the length option's, for the
+  // sentence found.
+  const Int at = intv[2029 - 1], vp = intv[2031 - 1];
+  if (*rc != 0 || !given(vp) || vp < 1) return;
+  for (Int g = 1; g <= intv[2079 - 1]; ++g)
+    if (intv[at + g - 2] == *number && given(intv[vp + g - 2])) *velocity = intv[vp + g - 2];
 }
 
 void TPSR_HOLEPITCHDEF(const Real* hole, const Real* fraction, Real* pitch) {

@@ -47,8 +47,8 @@ void VT_PACKGC(const kdx::Int* number, const kdx::Int* intv, const kdx::Real* re
 void VT_TRCORRDEF(const kdx::Int* tray, kdx::Int* mt, kdx::Int* ht, kdx::Int* ia, kdx::Int* hc);
 // The tray section's generalized correlation: TRAY-GENCOR sentences counted by INTV word 2079,
 // numbers in the list at 2029, coefficient k (1 to 27) of sentence m at REALV word
-// INTV(INTV(2031 + k) + m - 1); the characteristic-length code from the list at 2030 (1 when not
-// given), the liquid-velocity option 1. Return codes as VT_PACKGC.
+// INTV(INTV(2031 + k) + m - 1); the characteristic-length code from the list at 2030 and the
+// liquid-velocity option from the list at 2031 (each 1 when not given). Return codes as VT_PACKGC.
 void VT_TRAYGC(const kdx::Int* number, const kdx::Int* intv, const kdx::Real* realv, const kdx::Int* mt,
                const kdx::Int* ht, const kdx::Int* ia, const kdx::Int* hc, kdx::Int* length, kdx::Int* velocity,
                kdx::Real* consts, kdx::Int* rc);
