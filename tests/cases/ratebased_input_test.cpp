@@ -424,7 +424,9 @@ LIQ-VELOCITY = "HORIZONTAL"
     ASSERT_EQ(m->lines.size(), c.lines.size());
     for (size_t k = 0; k < c.lines.size(); ++k) EXPECT_EQ(rstrip(m->lines[k]), "      " + c.lines[k]);
     // The numbered sentence exists in every case but the ones about it: nothing else is said.
-    if (c.number != 2145) EXPECT_EQ(gencor.size(), 1u);
+    if (c.number != 2145) {
+      EXPECT_EQ(gencor.size(), 1u);
+    }
   }
 }
 
@@ -538,16 +540,19 @@ TEST(RateBasedGeneralized, ThePackingsFilmsFollowTheSentencesPowerLaws) {
     const kdx::test::Json doc = gencor_run(onda ? "kdx_gc_onda" : "kdx_gc_packing", gencor_column(section, kGcOnda), &rep);
     // The column separates: most of the benzene leaves at the top.
     for (const auto& st : doc["streams"].arr)
-      if (st["id"].str == "DIST") EXPECT_GT(st["x"]["BENZENE"].n(), 0.9);
+      if (st["id"].str == "DIST") {
+        EXPECT_GT(st["x"]["BENZENE"].n(), 0.9);
+      }
     const std::vector<StageGroups> groups = report_groups(rep);
     ASSERT_GE(groups.size(), 3u);  // the stages the report's brief profile shows
     for (const StageGroups& g : groups) {
       ASSERT_GT(g.rev * g.scv * g.rel * g.scl * g.frl, 0.0);
       EXPECT_NEAR(g.shv, 0.16752 * std::pow(g.rev, 0.7) * std::pow(g.scv, 0.33333333), 3e-4 * g.shv);
-      if (!onda)
+      if (!onda) {
         EXPECT_NEAR(g.shl,
                     0.01015 * std::pow(g.rel, 1.3333333) * std::pow(g.scl, 0.5) * std::pow(g.frl, -0.33333333),
                     5e-4 * g.shl);
+      }
     }
   }
 }
