@@ -389,6 +389,15 @@ std::vector<Key> make_keys() {
        .list = true, .real_list = true, .fills = "decanter mole-flow list"},
   };
   k.insert(k.end(), liquid_and_returns.begin(), liquid_and_returns.end());
+  // A decanter works at its own temperature, or so many degrees below its stage's; the
+  // temperature wins when both are given.
+  const std::vector<Key> decanter_temperatures = {
+      {.path = "COLUMN.DECANTERS[].TEMP", .kind = Kind::Real, .dim = Dim::Temperature, .intv_word = 54, .list = true,
+       .real_list = true, .fills = "decanter temperature list"},
+      {.path = "COLUMN.DECANTERS[].DEGSUB", .kind = Kind::Real, .dim = Dim::DeltaT, .intv_word = 58, .list = true,
+       .real_list = true, .fills = "decanter subcooling list (degrees below its stage)"},
+  };
+  k.insert(k.end(), decanter_temperatures.begin(), decanter_temperatures.end());
   k.insert(k.end(), nq_curves.begin(), nq_curves.end());
   // Stages cooled or heated by a utility stream through an exchanger of given UA: one entry a
   // stage, the lists at INTV 562 to 584 (count 587).

@@ -564,6 +564,73 @@ TEST(StabiliserWithWater, DecanterAndFreeWaterAgree) {
   EXPECT_NEAR(product, top, 2e-4 * top);
 }
 
+// The stabiliser's decanter cooled below its condenser: at a temperature of its own, or by a
+// number of degrees. Its two liquids part at that temperature (equal fugacities there), its duty
+// is what the cooling of the condenser's liquid takes, and the column's heat balance closes with
+// it: feed, condenser, reboiler and decanter against the products' enthalpies.
+struct SubcooledDecanterCase {
+  const char* label;
+  const char* key;
+  const char* value;
+  Real below;  // degrees below the condenser, 0: the temperature is `kelvin`
+  Real kelvin;
+};
+class SubcooledDecanter : public ::testing::TestWithParam<SubcooledDecanterCase> {};
+
+TEST_P(SubcooledDecanter, TheLiquidsPartAtTheDecanterTemperatureAndItsDutyClosesTheBalance) {
+  const auto& c = GetParam();
+  auto t = toml::parse_file((kThreePhaseColumnSource / "examples" / "stabiliser-decanter.toml").string());
+  auto* col = t["COLUMN"].as_table();
+  col->insert_or_assign("ALGORITHM", "3P-NEWTON");
+  toml::table dec{{"STAGE", 1}, {"L1-SPEC", 0.6667}, {"L2-SPEC", 0.0}, {c.key, c.value}};
+  col->insert_or_assign("DECANTERS", toml::array{dec});
+  kdx::test::HostRun r;
+  kdx::test::run_column(t, r, 1e-7);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  EXPECT_TRUE(UU_KDXAUD.on(kdx::uuaud::AUDITED));
+  EXPECT_EQ(UU_KDXAUD.i(kdx::uuaud::RELATION), 0);
+  const auto mix = kdx::props::current();
+  const Int n = r.nstg(), nc = r.b.ncomp, d = n + 1;
+  const Real td = r.stage(kThreePhaseColumnT, d), pd = r.stage(kThreePhaseColumnP, d);
+  EXPECT_NEAR(td, c.below > 0.0 ? r.stage(kThreePhaseColumnT, 1) - c.below : c.kelvin, 1e-6);
+  auto comp = [&](int w, Int j) {
+    std::vector<Real> x(static_cast<size_t>(nc));
+    for (Int i = 1; i <= nc; ++i) x[size_t(i - 1)] = r.comp(w, i, j);
+    return x;
+  };
+  const auto x1 = comp(kX1, d), x2 = comp(kX2, d);
+  std::vector<Real> l1(static_cast<size_t>(nc)), l2(static_cast<size_t>(nc));
+  ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, td, pd, x1, l1), 0);
+  ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, td, pd, x2, l2), 0);
+  for (size_t i = 0; i < size_t(nc); ++i)
+    EXPECT_NEAR(x1[i] * std::exp(l1[i]), x2[i] * std::exp(l2[i]), 1e-5 * x1[i] * std::exp(l1[i]) + 1e-12)
+        << "component " << i + 1;
+  EXPECT_GT(x2[6], 0.99);  // the water layer
+  // The decanter's balance: the condenser's two liquids in at its temperature, the decanter's out.
+  auto h = [&](const std::vector<Real>& x, Real tk, Real pk) {
+    Real v = 0.0;
+    EXPECT_EQ(mix.enthalpy(kdx::props::Phase::Liquid, tk, pk, x, v), 0);
+    return v;
+  };
+  const Real t1 = r.stage(kThreePhaseColumnT, 1), p1 = r.stage(kThreePhaseColumnP, 1);
+  const Real in = r.stage(110, 1) * h(comp(kX1, 1), t1, p1) + r.stage(111, 1) * h(comp(kX2, 1), t1, p1);
+  const Real out = r.stage(110, d) * h(x1, td, pd) + r.stage(111, d) * h(x2, td, pd);
+  const Real qd = r.stage(kThreePhaseColumnQ, d), q1 = r.stage(kThreePhaseColumnQ, 1), qn = r.stage(kThreePhaseColumnQ, n);
+  EXPECT_LT(qd, 0.0);
+  EXPECT_NEAR(r.stage(kL, d), r.stage(kL, 1), 1e-9 * r.stage(kL, 1));
+  EXPECT_NEAR(in + qd, out, 1e-5 * std::abs(q1));
+  Real products = 0.0;
+  for (size_t k = 0; k + size_t(r.b.nqout) < r.b.outlets.size(); ++k)
+    products += kdx::test::read_stream(r.b.outlets[k], nc).enthalpy;
+  const Real feed = kdx::test::read_stream(r.b.inlets[0], nc).enthalpy;
+  EXPECT_NEAR(feed + q1 + qn + qd, products, 1e-5 * std::abs(q1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Decanters, SubcooledDecanter,
+                         ::testing::Values(SubcooledDecanterCase{"AtItsOwnTemperature", "TEMP", "40 C", 0.0, 313.15},
+                                           SubcooledDecanterCase{"DegreesBelowItsStage", "DEGSUB", "15 K", 15.0, 0.0}),
+                         [](const auto& i) { return std::string(i.param.label); });
+
 // The stabiliser with water as a second liquid, its stages 2 to 11 a packed bed rated with the
 // column: with P-UPDATE the three-phase method rates the bed between outer iterations and solves
 // the column at the pressures it gives, the vapour losing each packed stage's drop crossing it
