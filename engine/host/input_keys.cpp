@@ -398,6 +398,13 @@ std::vector<Key> make_keys() {
        .real_list = true, .fills = "decanter subcooling list (degrees below its stage)"},
   };
   k.insert(k.end(), decanter_temperatures.begin(), decanter_temperatures.end());
+  // The thermosyphon's outlet is flashed at its own pressure when one is given, else at the
+  // bottom stage's.
+  const std::vector<Key> thermosyphon_outlet = {
+      {.path = "COLUMN.THERMOSYPHON.PRES", .kind = Kind::Real, .dim = Dim::Pressure, .realv_word = 96,
+       .fills = "thermosyphon reboiler outlet pressure"},
+  };
+  k.insert(k.end(), thermosyphon_outlet.begin(), thermosyphon_outlet.end());
   k.insert(k.end(), nq_curves.begin(), nq_curves.end());
   // Stages cooled or heated by a utility stream through an exchanger of given UA: one entry a
   // stage, the lists at INTV 562 to 584 (count 587).

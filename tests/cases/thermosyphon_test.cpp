@@ -93,6 +93,7 @@ class Thermosyphon : public kdx::test::HostRun {
     if (key == "VFRAC") ts.insert_or_assign(key, std::stod(value));
     else ts.insert_or_assign(key, value);
     if (config != 0) ts.insert_or_assign("CONFIG", config);
+    if (!outlet_pres.empty()) ts.insert_or_assign("PRES", outlet_pres);
     if (paired) {
       ts.insert_or_assign("RFLOW", "600 kmol/hr");
       auto& specs = *col["COL-SPECS"].as_table();
@@ -136,6 +137,7 @@ class Thermosyphon : public kdx::test::HostRun {
     return std::vector<std::string>(all.begin() + static_cast<long>(from), all.end());
   }
 
+  std::string outlet_pres;  // the reboiler outlet's own pressure, when given
   std::map<Int, kdx::test::StreamFlow> flows;  // every inlet and outlet, by handle
   kdx::props::Mixture mix;
   std::vector<std::string> report_lines;  // written straight after the run, when asked
@@ -358,6 +360,23 @@ TEST(ThermosyphonSpecifications, SumRatesAgreesWithTheInsideOutMethodWhenSolvedW
     EXPECT_NEAR(sr.section(kT, sr.n), io.section(kT, io.n), 1e-4) << key;
     EXPECT_NEAR(sr.section(kQ, sr.n), io.section(kQ, io.n), 1e-5 * io.section(kQ, io.n)) << key;
     EXPECT_NEAR(sr.bottom_liquid()[0], io.bottom_liquid()[0], 1e-6) << key;
+  }
+}
+
+// Given its own pressure, the reboiler's outlet is the bottom liquid flashed at that pressure
+// (here some 5.5 kPa above the bottom stage's), and it still carries the bottom duty.
+TEST(ThermosyphonSpecifications, AGivenOutletPressureIsTheOneTheOutletIsFlashedAt) {
+  for (const char* algorithm : {"STANDARD", "SUM-RATES", "NEWTON"}) {
+    SCOPED_TRACE(algorithm);
+    Thermosyphon c;
+    c.outlet_pres = "1.15 atm";
+    c.solve("VFRAC", "0.25", algorithm);
+    ASSERT_EQ(c.b.blkctl[4], 0) << c.messages;
+    EXPECT_NEAR(c.R(kPreb), 1.15 * 101325.0, 1e-6);
+    EXPECT_GT(c.R(kPreb) - c.section(kP, c.n), 5000.0);
+    outlet_is_the_flashed_bottom_liquid(c, false);
+    circulation_carries_the_bottom_duty(c);
+    column_balances_close(c);
   }
 }
 
