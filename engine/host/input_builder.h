@@ -210,6 +210,11 @@ struct Builder {
   // entry names its product (INTV 1269: the outlet number) and its fraction (REALV list at 1270);
   // 1271 and 1272 hold two words an entry, the count and the position in INTV of the feed numbers
   // (among the material feeds) and of the component numbers it names, 0 and 0 for none.
+  // What D:F and B:F are shares of: the components (INTV 211 count, list at 212) and the
+  // material feeds (213 count, list at 214) named in COL-SPECS; every one of each when not named.
+  bool ratio_basis(const toml::table& col, const std::vector<std::string>& inlets);
+  static bool ratio_basis_key(const std::string& key) { return key == "DB:F-COMPS" || key == "DB:F-FEEDS"; }
+
   bool feed_fraction_draws(const toml::table& col, const std::vector<std::string>& inlets,
                            const std::vector<const toml::table*>& products);
 

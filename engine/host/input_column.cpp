@@ -96,7 +96,8 @@ bool Builder::column() {
   for (const char* sub : {"COL-SPECS", "SC-REFLUX", "THERMOSYPHON", "NQ-OPTIONS"})
     if (auto* n = col->get(sub))
       for (const auto& [k, v] : *n->as_table())
-        if (!scalar(std::string("COLUMN.") + sub + "." + std::string(k.str()), v)) return false;
+        if (!ratio_basis_key(std::string(k.str())) && !scalar(std::string("COLUMN.") + sub + "." + std::string(k.str()), v))
+          return false;
   // The bottom configuration names one of six arrangements; another number is none of them.
   if (const Int code = b.intv[1263 - 1]; code != DMS_GLOBAL.i(dmsw::IMISS) && (code < 1 || code > 6))
     return fail("COLUMN.THERMOSYPHON.CONFIG", "expected a bottom configuration from 1 to 6");
@@ -253,6 +254,7 @@ bool Builder::column() {
   if (!design_specs(*col, sids, products)) return false;
   if (!nq_curve_lists(*col, sids, products)) return false;
   if (!feed_fraction_draws(*col, sids, products)) return false;
+  if (!ratio_basis(*col, sids)) return false;
   for (const HeatingCurveKind& h : kHeatingCurveKinds)
     if (!heating_curve_lists(*col, h)) return false;
   if (!liquid_returns(*col, "L1-RETURN", intv::L1_RETURN_STAGES, intv::L1_RFRAC, intv::L1_RETURN_COUNT) ||

@@ -405,6 +405,14 @@ std::vector<Key> make_keys() {
        .fills = "thermosyphon reboiler outlet pressure"},
   };
   k.insert(k.end(), thermosyphon_outlet.begin(), thermosyphon_outlet.end());
+  // D:F and B:F as shares of some components of some feeds (lists read by ratio_basis).
+  const std::vector<Key> ratio_basis = {
+      {.path = "COLUMN.COL-SPECS.DB:F-COMPS", .kind = Kind::Text,
+       .fills = "the components D:F and B:F count (count INTV 211, list at 212; all when left out)"},
+      {.path = "COLUMN.COL-SPECS.DB:F-FEEDS", .kind = Kind::Text,
+       .fills = "the material feeds D:F and B:F count (count INTV 213, list at 214; all when left out)"},
+  };
+  k.insert(k.end(), ratio_basis.begin(), ratio_basis.end());
   k.insert(k.end(), nq_curves.begin(), nq_curves.end());
   // Stages cooled or heated by a utility stream through an exchanger of given UA: one entry a
   // stage, the lists at INTV 562 to 584 (count 587).

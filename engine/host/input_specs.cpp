@@ -159,4 +159,39 @@ bool Builder::design_specs(const toml::table& col, const std::vector<std::string
   return true;
 }
 
+bool Builder::ratio_basis(const toml::table& col, const std::vector<std::string>& inlets) {
+  auto* specs = col.get_as<toml::table>("COL-SPECS");
+  for (const char* key : {"DB:F-COMPS", "DB:F-FEEDS"}) {
+    const toml::node* n = specs ? specs->get(key) : nullptr;
+    if (!n) continue;
+    const std::string path = std::string("COLUMN.COL-SPECS.") + key;
+    const bool comps = key[5] == 'C';
+    auto* arr = n->as_array();
+    if (!arr || arr->empty()) return fail(path, comps ? "expected a list of component names" : "expected a list of feed streams");
+    const Int count = static_cast<Int>(arr->size());
+    const Int at = append_ilist(0, count, 0);
+    for (size_t m = 0; m < arr->size(); ++m) {
+      const std::string item = path + "[" + std::to_string(m + 1) + "]";
+      auto name = (*arr)[m].value_exact<std::string>();
+      if (!name) return fail(item, comps ? "expected a component name" : "expected a stream ID");
+      const std::string id = upper(*name);
+      Int v = 0;
+      if (comps) {
+        v = component_index(id);
+        if (v == 0) return fail(item, "unknown component (not in COMPONENTS)");
+      } else {
+        const bool fed = std::find(inlets.begin(), inlets.end(), id) != inlets.end();
+        if (!fed || heat_inlet(id)) return fail(item, "not a material feed of the column (FEEDS)");
+        v = stream_entry(id, inlets, {});
+      }
+      for (Int k = 0; k < static_cast<Int>(m); ++k)
+        if (b.intv[at + k - 1] == v) return fail(item, "named twice");
+      b.intv[at + static_cast<Int>(m) - 1] = v;
+    }
+    b.intv[(comps ? 211 : 213) - 1] = count;
+    b.intv[(comps ? 212 : 214) - 1] = at;
+  }
+  return true;
+}
+
 }  // namespace kdx::host::translation

@@ -744,7 +744,14 @@ void column_specs_hold(const Words& w, AuditResult& a) {
     const Real want = w.rv(column_spec_word(kind));
     const Int at = kResultWord[kind - 1];
     if (at == 0 || !dms::given_finite(want) || (kind == 9 && thermosyphon)) continue;
-    const Real got = w.rv(at);
+    Real got = w.rv(at);
+    // The results hold D:F and B:F as shares of the whole of the feeds they count; a ratio given
+    // of some components of those feeds is a share of their flow of those components alone.
+    const bool feed_ratio = kind == 11 || kind == 12 || kind >= 27;
+    if (feed_ratio && w.count(211) > 0 && dms::given_finite(got)) {
+      const Real whole = feed[kind <= 12 ? 0 : kind == 27 || kind == 29 ? 1 : 2], part = KDXR_KDXRC5.r(9);
+      got = part > DMS_RGLOB.r(dmsw::FLOOR) ? got * whole / part : DMS_RGLOB.r(dmsw::RMISS);
+    }
     Real size = 1;
     switch (scale_of(kind)) {
       case Scale::Fraction: size = 1; break;

@@ -23,6 +23,7 @@
 #include "engine/uu/uu.h"
 #include "tests/support/host_run.h"
 #include "tests/support/json.h"
+#include "tests/support/streams.h"
 
 using kdx::Int;
 using kdx::Real;
@@ -221,6 +222,70 @@ TEST(SideDraws, ATotalDrawOffTakesTheWholeLiquidOfItsStage) {
     for (int i = 0; i < 2; ++i) EXPECT_NEAR(out[i], in[i], 1e-9 * in[i]) << "component " << i + 1;
   }
 }
+
+// D:F and B:F given as shares of some components of some feeds: a second feed, FEED-B (40 kmol/hr,
+// 30 % benzene), beside FEED (100 kmol/hr, half benzene). The product is the share of the flow of
+// the named components in the named feeds (all feeds when none are named), on the ratio's basis.
+// Names that are not components or material feeds of the column are refused.
+TEST(FeedRatios, AShareOfNamedComponentsOfNamedFeedsSetsTheProduct) {
+  struct Case {
+    const char* spec;
+    std::vector<std::string> comps, feeds;
+    Real ratio;
+    size_t product;  // 0 the distillate, 1 the bottoms
+    bool mass;
+  };
+  const Case cases[] = {{"D:F", {"BENZENE"}, {"FEED"}, 0.9, 0, false},
+                        {"B:F", {"TOLUENE"}, {}, 1.2, 1, false},
+                        {"MASS-D:F", {"BENZENE"}, {"FEED-B"}, 0.9, 0, true}};
+  auto column = [](const std::string& specs) {
+    std::string text = with(kColumn, "FEEDS = [{ STREAM = \"FEED\", STAGE = 5 }]",
+                            "FEEDS = [{ STREAM = \"FEED\", STAGE = 5 }, { STREAM = \"FEED-B\", STAGE = 7 }]");
+    text = with(text, "[COLUMN]", "[STREAMS.FEED-B]\nVFRAC = 0.0\nPRES = \"1 atm\"\nTOTAL-FLOW = \"40 kmol/hr\"\n"
+                                  "MOLE-FRAC = { BENZENE = 0.3, TOLUENE = 0.7 }\n[COLUMN]");
+    return toml::parse(with(text, "D = \"40 kmol/hr\"", specs));
+  };
+  auto names = [](const std::vector<std::string>& v) {
+    std::string t = "[";
+    for (const auto& s : v) t += (t.size() > 1 ? ", \"" : "\"") + s + "\"";
+    return t + "]";
+  };
+  for (const char* algorithm : kAlgorithms)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(algorithm) + " " + c.spec);
+      std::string specs = "\"" + std::string(c.spec) + "\" = " + std::to_string(c.ratio) + "\n\"DB:F-COMPS\" = " + names(c.comps);
+      if (!c.feeds.empty()) specs += "\n\"DB:F-FEEDS\" = " + names(c.feeds);
+      auto table = column(specs);
+      table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", algorithm);
+      kdx::test::HostRun r;
+      kdx::test::run_column(table, r, 1e-8);
+      ASSERT_EQ(r.status, 0) << r.messages;
+      const auto& mix = kdx::props::current();
+      const std::vector<std::string> feeds = {"FEED", "FEED-B"};
+      Real base = 0.0;
+      for (size_t f = 0; f < feeds.size(); ++f) {
+        if (!c.feeds.empty() && std::find(c.feeds.begin(), c.feeds.end(), feeds[f]) == c.feeds.end()) continue;
+        const auto in = kdx::test::read_stream(r.b.inlets[f], r.b.ncomp);
+        for (const auto& name : c.comps) {
+          const int i = name == "BENZENE" ? 0 : 1;
+          base += in.comp[size_t(i)] * (c.mass ? mix.mw(i) : 1.0);
+        }
+      }
+      const Outlet p = outlet(r, c.product);
+      EXPECT_NEAR(c.mass ? p.mass : p.flow, c.ratio * base, 1e-7 * base);
+    }
+  const std::pair<const char*, const char*> refused[] = {
+      {"\"D:F\" = 0.5\n\"DB:F-FEEDS\" = [\"DIST\"]", "COLUMN.COL-SPECS.DB:F-FEEDS[1]"},
+      {"\"D:F\" = 0.5\n\"DB:F-COMPS\" = [\"BENZENE\", \"WATER\"]", "COLUMN.COL-SPECS.DB:F-COMPS[2]"},
+      {"\"D:F\" = 0.5\n\"DB:F-COMPS\" = \"BENZENE\"", "COLUMN.COL-SPECS.DB:F-COMPS"}};
+  for (const auto& [specs, key] : refused) {
+    kdx::test::HostRun r;
+    kdx::test::run_column(column(specs), r);
+    EXPECT_EQ(r.status, -1) << specs;
+    EXPECT_EQ(r.messages.rfind(std::string(key) + ":", 0), 0u) << r.messages;
+  }
+}
+
 
 // A feed half vapour at the top pressure: ABOVE-STAGE puts its vapour on stage 4 and its liquid
 // on stage 5, ON-STAGE all of it on stage 5; the stage's total balances show where it went
