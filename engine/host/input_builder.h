@@ -318,6 +318,8 @@ struct Builder {
   // The key components of the second liquid: their count into INTV 48, their component numbers
   // into a list whose position goes to INTV 49 (0 without the sentence).
   bool l2_comps(const toml::table& col);
+  // A second-liquid range's start fractions of second liquid at its ends (REALV lists at 218, 219).
+  bool l2_fractions(const toml::table& e, const std::string& path, Int entry);
 
   // Liquid returned from the decanters: one column of NSTAGE fractions per stage returned to,
   // the row being the decanter's stage.

@@ -643,12 +643,15 @@ bool Builder::l2_stages(const toml::table& col) {
   b.intv[220 - 1] = n;
   append_ilist(216, n, DMS_GLOBAL.i(dmsw::IMISS));
   append_ilist(217, n, DMS_GLOBAL.i(dmsw::IMISS));
+  append_rlist(218, n);
+  append_rlist(219, n);
   for (size_t i = 0; i < es.size(); ++i) {
     const std::string path = "COLUMN.L2-STAGES[" + std::to_string(i + 1) + "]";
     Int s = 0;
     for (const char* key : {"TRAY1", "TRAY2"})
       if (!entry_stage(*es[i], path, key, s) || !list_entry("L2-STAGES", i, static_cast<Int>(i) + 1, *es[i], key))
         return false;
+    if (!l2_fractions(*es[i], path, static_cast<Int>(i) + 1)) return false;
   }
   return true;
 }
@@ -730,6 +733,15 @@ bool Builder::kll_sets(const toml::table& col) {
       return fail(path + ".ID", "no KLL set has number " + std::to_string(id));
     b.intv[ids + r - 1] = id;
     b.intv[arrays + r * nstg + s1 - 2] = s2;
+  }
+  return true;
+}
+
+bool Builder::l2_fractions(const toml::table& e, const std::string& path, Int entry) {
+  for (const char* key : {"FRAC1", "FRAC2"}) {
+    if (!list_entry("L2-STAGES", static_cast<size_t>(entry - 1), entry, e, key)) return false;
+    const Real v = b.realv[size_t(b.intv[(key[4] == '1' ? 218 : 219) - 1] + entry - 2)];
+    if (e.contains(key) && !(v >= 0.0 && v <= 1.0)) return fail(path + "." + key, "expected a fraction from 0 to 1");
   }
   return true;
 }

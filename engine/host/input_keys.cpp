@@ -413,6 +413,15 @@ std::vector<Key> make_keys() {
        .fills = "the material feeds D:F and B:F count (count INTV 213, list at 214; all when left out)"},
   };
   k.insert(k.end(), ratio_basis.begin(), ratio_basis.end());
+  // Start estimates of a second-liquid range: the second liquid's share of the liquid at its two
+  // ends, straight between them.
+  const std::vector<Key> l2_fractions = {
+      {.path = "COLUMN.L2-STAGES[].FRAC1", .kind = Kind::Real, .intv_word = 218, .list = true, .real_list = true,
+       .fills = "second-liquid fraction of the liquid at TRAY1 (start estimate)"},
+      {.path = "COLUMN.L2-STAGES[].FRAC2", .kind = Kind::Real, .intv_word = 219, .list = true, .real_list = true,
+       .fills = "second-liquid fraction of the liquid at TRAY2 (start estimate; FRAC1 when left out)"},
+  };
+  k.insert(k.end(), l2_fractions.begin(), l2_fractions.end());
   k.insert(k.end(), nq_curves.begin(), nq_curves.end());
   // Stages cooled or heated by a utility stream through an exchanger of given UA: one entry a
   // stage, the lists at INTV 562 to 584 (count 587).

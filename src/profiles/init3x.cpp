@@ -62,6 +62,7 @@ struct Ctx {
   bool tknown = false, xyknown = false, split_est = false, allknown = false;
   Int phase = 3, print = 0, msg = 2;
   Int split_taken = 0;  // liquid-split values taken from the estimates
+  std::vector<bool> split_at;  // per stage: its split taken from them
   bool two_liquids = false;  // the composite flash found a binary's vapour beside two liquids
   std::vector<Real> xo1, xo2;  // and those liquids
   std::vector<Real> xdec;      // the composite liquid kept for the decanter stages (empty: none)
@@ -312,6 +313,7 @@ void split_estimate_step(Ctx& c) {
   const IVec& iv = c.a.intv;
   const Int ne = iv(220), imiss = DMS_GLOBAL.i(dmsw::IMISS);
   RVec b1(c.a.b1, c.n), b2(c.a.b2, c.n);
+  c.split_at.assign(static_cast<size_t>(c.n) + 1, false);
   if (ne != imiss && ne > 0) {
     // Entry e of a list at the position INTV word w holds; missing where there is no list.
     auto ient = [&](Int w, Int e) { return iv(w) >= 1 && iv(w) + e - 1 <= iv.size() ? iv(iv(w) + e - 1) : imiss; };
@@ -325,12 +327,14 @@ void split_estimate_step(Ctx& c) {
       if (a < 1 || a > c.n || !(va < c.miss) || !c.split_est) continue;
       b2(a) = va;
       b1(a) = 1.0 - va;
+      c.split_at[size_t(a)] = true;
       ++c.split_taken;
       if (b == imiss || b <= a) continue;
       if (!(vb < c.miss)) vb = va;
       for (Int k = 1; k <= b - a && a + k <= c.n; ++k) {
         b2(a + k) = va + static_cast<Real>(k) * (vb - va) / static_cast<Real>(b - a);
         b1(a + k) = 1.0 - b2(a + k);
+        c.split_at[size_t(a + k)] = true;
       }
     }
   } else if (ne == 0 && UU_KDXC12.on(4)) {
@@ -419,7 +423,9 @@ void profile_step(Ctx& c) {
       c.x(i, j) = composite ? c.xdec[size_t(i - 1)] : condensate ? c.yo(i) : c.xo(i);
       c.y(i, j) = c.yo(i);
     }
-    if (c.split_taken < 1) continue;
+    // A stage outside every range with a split keeps the composite liquid: its fractions are
+    // none of the estimates' (nil in the work area), and would start it with no liquid at all.
+    if (c.split_taken < 1 || !c.split_at[size_t(j)]) continue;
     const Real b1 = c.a.b1[j - 1], b2 = c.a.b2[j - 1];
     for (Int i = 1; i <= c.nc; ++i) c.x(i, j) = b1 * c.x1(i, j) + b2 * c.x2(i, j);
   }

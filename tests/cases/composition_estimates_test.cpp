@@ -206,4 +206,44 @@ TEST(CompositionEstimates, ThreePhaseSetUpKeepsThem) {
   }
 }
 
+// With the two liquids and the vapour estimated but not the whole liquid, a fresh three-phase
+// start makes each stage's liquid of its two estimated liquids in the shares the second-liquid
+// ranges give: FRAC1 at TRAY1, FRAC2 at TRAY2 (FRAC1 when left out) and straight between. A stage
+// outside every range keeps the composite feed's liquid, as it would without the fractions (it
+// once started with no liquid at all, and 3P-NEWTON failed such a column, -6). Every component a
+// key of the second liquid stops the set-up right after the initial profiles, as above.
+TEST(CompositionEstimates, SecondLiquidFractionsOfTheRangesMixTheEstimatedLiquids) {
+  const char* ranges[] = {R"(L2-STAGES = [{ TRAY1 = 1, TRAY2 = 4, FRAC1 = 0.2, FRAC2 = 0.5 }, { TRAY1 = 5, TRAY2 = 10, FRAC1 = 0.6 }])",
+                          R"(L2-STAGES = [{ TRAY1 = 3, TRAY2 = 7, FRAC1 = 0.2, FRAC2 = 0.6 }])"};
+  for (const char* range : ranges) {
+    SCOPED_TRACE(range);
+    const bool whole = range == ranges[0];
+    Column c;
+    run(c, "examples/water-butanol.toml",
+        {R"(X1-EST = [{ STAGE = 1, X = { WATER = 0.6, 1-BUTANOL = 0.3, METHANOL = 0.1 } },
+                      { STAGE = 10, X = { WATER = 0.55, 1-BUTANOL = 0.45 } }]
+            X2-EST = [{ STAGE = 1, X = { WATER = 0.95, 1-BUTANOL = 0.02, METHANOL = 0.03 } },
+                      { STAGE = 10, X = { WATER = 0.98, 1-BUTANOL = 0.02 } }]
+            Y-EST = [{ STAGE = 5, Y = { WATER = 0.75, 1-BUTANOL = 0.2, METHANOL = 0.05 } }])",
+         range, R"(L2-COMPS = ["WATER", "1-BUTANOL", "METHANOL"])"},
+        0.0);
+    ASSERT_TRUE(issued("UDL03Y", 7700)) << kdx::test::message_text();
+    const Real x1a[] = {0.6, 0.3, 0.1}, x1b[] = {0.55, 0.45, 0.0}, x2a[] = {0.95, 0.02, 0.03}, x2b[] = {0.98, 0.02, 0.0};
+    for (Int j = 1; j <= c.n(); ++j) {
+      const bool in = whole || (j >= 3 && j <= 7);
+      const Real beta2 = whole ? (j <= 4 ? 0.2 + 0.1 * Real(j - 1) : 0.6) : 0.2 + 0.1 * Real(j - 3), s = Real(j - 1) / 9.0;
+      for (Int i = 1; i <= 3; ++i) {
+        const size_t k = size_t(i - 1);
+        const Real mixed = (1.0 - beta2) * (x1a[k] + (x1b[k] - x1a[k]) * s) + beta2 * (x2a[k] + (x2b[k] - x2a[k]) * s);
+        // Outside the range: the composite liquid, the same on every such stage.
+        EXPECT_NEAR(c.x(i, j), in ? mixed : c.x(i, 1), 1e-12) << "component " << i << ", stage " << j;
+      }
+    }
+    if (!whole) {
+      EXPECT_NEAR(c.x(1, 1) + c.x(2, 1) + c.x(3, 1), 1.0, 1e-9);
+      EXPECT_NEAR(c.x(1, 10), c.x(1, 1), 1e-12);
+    }
+  }
+}
+
 }  // namespace
