@@ -318,6 +318,8 @@ struct Builder {
   // The key components of the second liquid: their count into INTV 48, their component numbers
   // into a list whose position goes to INTV 49 (0 without the sentence).
   bool l2_comps(const toml::table& col);
+  // The pumparounds' IDs (two words each from INTV 981; INTV 980 = 1 when any is given).
+  bool pumparound_ids(const std::vector<const toml::table*>& es);
   // A second-liquid range's start fractions of second liquid at its ends (REALV lists at 218, 219).
   bool l2_fractions(const toml::table& e, const std::string& path, Int entry);
 

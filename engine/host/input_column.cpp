@@ -542,6 +542,26 @@ bool Builder::pumparounds(const toml::table& col) {
     for (const auto& [k, v] : e)
       if (!list_entry("PUMPAROUNDS", i, entry, e, std::string(k.str()).c_str())) return false;
   }
+  return pumparound_ids(es);
+}
+
+bool Builder::pumparound_ids(const std::vector<const toml::table*>& es) {
+  const Int n = static_cast<Int>(es.size());
+  const Int at = append_ilist(981, 2 * (n + 2), pack4("").i);
+  b.intv[980 - 1] = 0;
+  std::set<std::string> seen;
+  for (size_t i = 0; i < es.size(); ++i) {
+    auto* node = es[i]->get("ID");
+    if (!node) continue;
+    const std::string path = "COLUMN.PUMPAROUNDS[" + std::to_string(i + 1) + "].ID";
+    auto t = node->value_exact<std::string>();
+    if (!t || t->empty() || t->size() > 8) return fail(path, "expected an ID of 1 to 8 characters");
+    const std::string id = upper(*t);
+    if (!seen.insert(id).second) return fail(path, "another pumparound has this ID");
+    b.intv[at + 2 * static_cast<Int>(i) - 1] = pack4(id.substr(0, std::min<size_t>(4, id.size()))).i;
+    b.intv[at + 2 * static_cast<Int>(i)] = pack4(id.size() > 4 ? id.substr(4) : "").i;
+    b.intv[980 - 1] = 1;
+  }
   return true;
 }
 

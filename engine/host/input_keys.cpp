@@ -422,6 +422,22 @@ std::vector<Key> make_keys() {
        .fills = "second-liquid fraction of the liquid at TRAY2 (start estimate; FRAC1 when left out)"},
   };
   k.insert(k.end(), l2_fractions.begin(), l2_fractions.end());
+  // Run controls: the design specifications' own tolerance, the Newton systems' work-space limit
+  // and its scale, the phases the column's streams may hold; and names the report prints.
+  const std::vector<Key> run_controls = {
+      {.path = "COLUMN.TOL-DS", .kind = Kind::Real, .realv_word = 133,
+       .fills = "design-specification tolerance held at the end of the run", .positive = true},
+      {.path = "COLUMN.MAX-SIZE", .kind = Kind::Real, .realv_word = 48,
+       .fills = "largest work space the Newton systems may need, real words", .positive = true},
+      {.path = "COLUMN.STOR-FACTOR", .kind = Kind::Real, .realv_word = 49,
+       .fills = "factor on the work-space estimate checked against MAX-SIZE", .positive = true},
+      {.path = "COLUMN.VALID-PHASES", .kind = Kind::Keyword, .intv_word = 37,
+       .words = {"VAPOR-LIQUID", "VAPOR-LIQUID-LIQUID"}, .first_code = 2,
+       .fills = "phases the column's streams may hold (INTV 37: 2 or 3)"},
+      {.path = "COLUMN.PUMPAROUNDS[].ID", .kind = Kind::Text, .list = true,
+       .fills = "pumparound ID, up to 8 characters (flag INTV 980, two words an ID in the list at 981)"},
+  };
+  k.insert(k.end(), run_controls.begin(), run_controls.end());
   k.insert(k.end(), nq_curves.begin(), nq_curves.end());
   // Stages cooled or heated by a utility stream through an exchanger of given UA: one entry a
   // stage, the lists at INTV 562 to 584 (count 587).

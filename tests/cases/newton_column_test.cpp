@@ -356,10 +356,12 @@ TEST(NewtonColumn, NestedPurityIsMetAtTheRefluxRatioReported) {
 // The nested method stops once its step is smaller than its perturbation, short of the target by
 // the last step's error; with a design-specification tolerance below that error, the end of the
 // run says so (-61, three lines naming EXTRA-ML) and the calculated value is the distillate's own.
+// The tolerance is the file's TOL-DS.
 TEST(NewtonColumn, NestedPurityShortOfATighterToleranceSaysSo) {
   auto table = toml::parse_file((kNewtonColumnSource / "examples/benzene-toluene-purity.toml").string());
   table["COLUMN"].as_table()->insert_or_assign("DSMETH", "NESTED");
-  const NewtonColumnSolved s = run_table(table, "NEWTON", 1e-8, [](kdx::host::Block& b) { b.realv[133 - 1] = 1e-12; });
+  table["COLUMN"].as_table()->insert_or_assign("TOL-DS", 1e-12);
+  const NewtonColumnSolved s = run_table(table, "NEWTON", 1e-8);
   EXPECT_EQ(s.status, -61);
   const auto* m = message_numbered(s, 8);
   ASSERT_NE(m, nullptr);

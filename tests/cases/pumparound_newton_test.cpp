@@ -430,24 +430,33 @@ TEST_F(PumparoundNewton, AnAbsorbersFlashedReturnIsItsDrawAtTheReturnState) {
 // The absorber's pumparound returned as one liquid (NPHASE 1) but heated by 0.5 MW, far past the
 // liquid's bubble point: the column is solved with the liquid it was asked for, and the check of
 // the return's phases flashes it at the return's temperature and pressure and warns that it
-// carries vapour. The block lays out no pumparound result lists; the check read its flash
-// conditions from them and ended the solved run -9997.
+// carries vapour, telling the user to let the column's streams hold the phases it allows
+// (VALID-PHASES, two phases when left out). The block lays out no pumparound result lists; the
+// check read its flash conditions from them and ended the solved run -9997.
 TEST_F(PumparoundNewton, AOnePhaseReturnThatFlashesIsReported) {
-  auto table = toml::parse_file((kPnSource / "examples" / "absorber.toml").string());
-  auto& col = *table["COLUMN"].as_table();
-  col.insert_or_assign("ALGORITHM", "NEWTON");
-  col.insert_or_assign("PUMPAROUNDS", toml::array{toml::table{{"DRAW-STAGE", 6}, {"RETURN-STAGE", 3},
-                                                              {"DRAWOFF", "PARTIAL"}, {"PHASE", "L"}, {"NPHASE", 1},
-                                                              {"MOLE-FLOW", "60 kmol/hr"}, {"DUTY", "0.5 MW"}}});
-  run(table);
-  if (HasFatalFailure()) return;
-  EXPECT_EQ(status, 0) << messages;
-  EXPECT_NE(messages.find("VAPOR PHASE IS FOUND IN THE RETURN STREAM OF PUMPAROUND   1."), std::string::npos)
-      << messages;
-  const Int p = n + 1;
-  EXPECT_EQ(stage(kPnV, p), 0.0);
-  EXPECT_NEAR(stage(kPnL, p), 60.0 / 3600.0, 1e-12);
-  EXPECT_NEAR(60.0 / 3600.0 * (hl(p) - hl(6)), 0.5e6, 5.0);
+  for (const char* phases : {"", "VAPOR-LIQUID-LIQUID"}) {
+    SCOPED_TRACE(phases);
+    auto table = toml::parse_file((kPnSource / "examples" / "absorber.toml").string());
+    auto& col = *table["COLUMN"].as_table();
+    col.insert_or_assign("ALGORITHM", "NEWTON");
+    if (*phases) col.insert_or_assign("VALID-PHASES", phases);
+    col.insert_or_assign("PUMPAROUNDS", toml::array{toml::table{{"DRAW-STAGE", 6}, {"RETURN-STAGE", 3},
+                                                                {"DRAWOFF", "PARTIAL"}, {"PHASE", "L"}, {"NPHASE", 1},
+                                                                {"MOLE-FLOW", "60 kmol/hr"}, {"DUTY", "0.5 MW"}}});
+    run(table);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(status, 0) << messages;
+    EXPECT_NE(messages.find("VAPOR PHASE IS FOUND IN THE RETURN STREAM OF PUMPAROUND   1."), std::string::npos)
+        << messages;
+    const std::string advice = *phases ? "PLEASE SET VALID PHASES TO VAPOR-LIQUID-LIQUID."
+                                       : "PLEASE SET VALID PHASES TO VAPOR-LIQUID.";
+    EXPECT_NE(messages.find(advice), std::string::npos) << messages;
+    const Int p = n + 1;
+    EXPECT_EQ(stage(kPnV, p), 0.0);
+    EXPECT_NEAR(stage(kPnL, p), 60.0 / 3600.0, 1e-12);
+    EXPECT_NEAR(60.0 / 3600.0 * (hl(p) - hl(6)), 0.5e6, 5.0);
+    kdx::test::reset_records();
+  }
 }
 
 }  // namespace

@@ -40,8 +40,11 @@ PrRun pr_run() {
   const fs::path copy = dir / "pumparound.toml";
   std::ifstream in(kPrSource / "examples/benzene-toluene-pumparound.toml");
   std::ofstream out(copy);
-  for (std::string line; std::getline(in, line);)
+  // The pumparound named, as the report then names it.
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("PUMPAROUNDS = [{ ", 0) == 0) line.insert(17, "ID = \"Cooler\", ");
     out << (line.rfind("ALGORITHM", 0) == 0 ? std::string("ALGORITHM = \"NEWTON\"") : line) << "\n";
+  }
   out.close();
   PrRun r;
   ::testing::internal::CaptureStdout();
@@ -124,13 +127,17 @@ TEST(PumparoundResults, ProductsDutiesAndReportCloseTheColumnsBalances) {
   }
 
   // The report: the block balance closes with the cooler's duty, and the pumparound section shows
-  // the flow and duty as given.
+  // the pumparound by its ID (upper case), with its stages and its flow and duty as given.
   const std::vector<double> enthalpy = pr_line(r.report, "ENTHALPY(WATT)");
   ASSERT_EQ(enthalpy.size(), 4u) << r.report;
   EXPECT_NEAR(enthalpy[0], enthalpy[1], 1e-6 * enthalpy[0]);
   EXPECT_LT(std::fabs(enthalpy[3]), 1e-6);
   ASSERT_NE(r.report.find("PUMPAROUND STREAM CONDITIONS"), std::string::npos);
-  const std::vector<double> pa = pr_line(r.report.substr(r.report.find("MOLE-FLOW   TEMPERATURE")), "1 ");
+  const std::vector<double> stages = pr_line(r.report.substr(r.report.find("PUMPAROUND STREAM CONDITIONS")), "COOLER ");
+  ASSERT_GE(stages.size(), 2u) << r.report;
+  EXPECT_EQ(stages[0], kPrDraw);
+  EXPECT_EQ(stages[1], kPrReturn);
+  const std::vector<double> pa = pr_line(r.report.substr(r.report.find("MOLE-FLOW   TEMPERATURE")), "COOLER ");
   ASSERT_EQ(pa.size(), 3u) << r.report;
   EXPECT_NEAR(pa[0], kPrFlow, 1e-4 * kPrFlow);
   EXPECT_NEAR(pa[2], kPrDuty, 1e-4 * std::fabs(kPrDuty));

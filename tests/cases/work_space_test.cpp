@@ -14,9 +14,11 @@
 #include "engine/host/feeds.h"
 #include "engine/host/input.h"
 #include "engine/host/layout.h"
+#include "tests/support/host_run.h"
 
 namespace fs = std::filesystem;
 using kdx::Int;
+using kdx::Real;
 namespace intv = kdx::intv;
 
 namespace {
@@ -91,5 +93,33 @@ INSTANTIATE_TEST_SUITE_P(Examples, ExampleWorkSpace,
                            n.erase(std::remove(n.begin(), n.end(), '-'), n.end());
                            return n;
                          });
+
+// The work space the Newton systems of a column need is estimated before the solve and held to
+// the file's MAX-SIZE: the splitter under NEWTON needs 6600 real words; a limit of exactly that
+// runs, one word less stops the set-up (-3) naming the size to ask for, and STOR-FACTOR scales
+// the estimate (2.5 times it, to the next hundred above) against the same limit.
+TEST(WorkSpaceLimit, MaxSizeHoldsTheEstimateScaledByTheStorageFactor) {
+  struct Case {
+    Real limit, factor;
+    Int status;
+    const char* asked;  // the size the message asks for ("" none)
+  };
+  const Case cases[] = {{6600, 0, 0, ""}, {6599, 0, -3, "INCREASE \"MAX-SIZE\" TO    6600"},
+                        {6600, 2.5, -3, "INCREASE \"MAX-SIZE\" TO   16500"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.limit) + " x " + std::to_string(c.factor));
+    auto table = toml::parse_file((kWorkSpaceSource / "examples" / "benzene-toluene.toml").string());
+    auto& col = *table["COLUMN"].as_table();
+    col.insert_or_assign("ALGORITHM", "NEWTON");
+    col.insert_or_assign("MAX-SIZE", c.limit);
+    if (c.factor > 0) col.insert_or_assign("STOR-FACTOR", c.factor);
+    kdx::test::HostRun r;
+    kdx::test::run_column(table, r);
+    EXPECT_EQ(r.status, c.status) << r.messages;
+    const bool told = r.messages.find("INSUFFICIENT WORK SPACE TO SOLVE THE PROBLEM:") != std::string::npos;
+    EXPECT_EQ(told, *c.asked != 0) << r.messages;
+    if (*c.asked) EXPECT_NE(r.messages.find(c.asked), std::string::npos) << r.messages;
+  }
+}
 
 }  // namespace
