@@ -38,8 +38,9 @@ Int plexi(Int k) { return dms::plex(k).i; }
 void accumulate(Real& sum, Real v) { sum = known(sum) && known(v) ? sum + v : DMS_RGLOB.r(dmsw::RMISS); }
 
 // The heat the column's stages took (positive) and gave (negative) over the calculation: the
-// stage duties, which hold every heat inlet stream, the pumparounds' duties, and the condenser's
-// subcooling duty, kept apart from the condenser's own.
+// stage duties, which hold every heat inlet stream, the decanters' duties (one cooling its
+// stage's liquid below the stage), the pumparounds' duties, and the condenser's subcooling duty,
+// kept apart from the condenser's own.
 void column_heat(Int blkptr, Real& added, Real& removed) {
   added = removed = 0;
   const Int loc = DMS_LOCATI(&blkptr);
@@ -58,8 +59,10 @@ void column_heat(Int blkptr, Real& added, Real& removed) {
   const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
   auto count = [&](Int w) { const Int v = plexi(intv + w - 1); return v == imiss || v < 0 ? Int(0) : v; };
   const Int npa = count(22), nd = count(64);
-  if (qpos >= 1)
+  if (qpos >= 1) {
+    for (Int d = 1; d <= nd; ++d) take(plexr(realv + qpos + nstg + d - 2));
     for (Int p = 1; p <= npa; ++p) take(plexr(realv + qpos + nstg + nd + p - 2));
+  }
   take(plexr(realv + 94));
 }
 

@@ -37,6 +37,7 @@
 #include "engine/du/column.h"
 #include "engine/du/du.h"
 #include "engine/numerics/numerics.h"
+#include "engine/llex/records.h"
 #include "engine/numerics/records.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
@@ -47,6 +48,7 @@
 #include "src/insideout/simple.h"
 #include "src/insideout/thermosyphon.h"
 #include "src/profiles/profiles.h"
+#include "src/results/results.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
 #include "src/shared/message.h"
@@ -811,9 +813,33 @@ void split_check(Driver& d) {
              X(6) + "VIOLATE MASS BALANCE."});
 }
 
+// The molar enthalpy of the liquid at slot k: its two liquids by their shares, each at the slot's
+// temperature and pressure with its own option record (the second liquid's after the first's).
+// False when a property call fails.
+bool udl03z_liquid_enthalpy(const Driver& d, Int k, Real& h) {
+  static const Int one = 1;
+  h = 0.0;
+  std::vector<Real> x(static_cast<size_t>(d.nc));
+  for (int phase = 1; phase <= 2; ++phase) {
+    const Real share = phase == 1 ? d.beta(k) : d.beta2(k);
+    if (!(share > 0.0)) continue;
+    for (Int i = 1; i <= d.nc; ++i) x[size_t(i - 1)] = phase == 1 ? d.x1(i, k) : d.x2(i, k);
+    Int* opt = const_cast<Int*>(d.propopt) + (phase == 1 ? 0 : 6 * std::max<Int>(0, LLEX_RDNBOP.i(1))) + 6 * (k - 1);
+    Real hk = 0.0, dh = 0.0;
+    Int st = 0;
+    FWENTL(&d.t(k), &d.p(k), x.data(), &d.nc, d.ids.data(), opt, &UU_KDXRC1.i(uurc1::PLEVEL), &UU_KDXRC1.i(10), &one,
+           &hk, &dh, &st);
+    if (st < 0 || !std::isfinite(hk)) return false;
+    h += share * hk;
+  }
+  return true;
+}
+
 // Check 3: the decanter entries of the flow profiles. A decanter solved with its stage (not apart,
 // at the stage's temperature) only parts the stage's liquid into its layers there: its duty is
-// nil, where it was left missing for the results and the report.
+// nil. One apart, at its own temperature, takes the stage's liquid there: its duty is the change
+// of that liquid's enthalpy, which the balances of the column do not hold (they take the liquids
+// as they leave the decanter). It was left missing, and the report's block balance then lacked it.
 void decanter_entries(Driver& d) {
   Int dec = 0;
   for (Int j = 1; j <= d.n && dec < d.ndec; ++j) {
@@ -822,7 +848,11 @@ void decanter_entries(Driver& d) {
     d.l(e) = d.l(j);
     d.l1(e) = d.l(j) * d.beta(e);
     d.l2(e) = d.l(j) * d.beta2(e);
-    if (d.qall.size() >= e && e <= d.ownspl.size() && !on(d.ownspl(e))) d.qall(e) = 0.0;
+    if (d.qall.size() < e || e > d.ownspl.size()) continue;
+    Real hin = 0.0, hout = 0.0;
+    if (!on(d.ownspl(e))) d.qall(e) = 0.0;
+    else if (d.propopt && udl03z_liquid_enthalpy(d, j, hin) && udl03z_liquid_enthalpy(d, e, hout))
+      d.qall(e) = d.l(j) * (hout - hin);
   }
 }
 

@@ -565,11 +565,14 @@ TEST(StabiliserWithWater, DecanterAndFreeWaterAgree) {
 }
 
 // The stabiliser's decanter cooled below its condenser: at a temperature of its own, or by a
-// number of degrees. Its two liquids part at that temperature (equal fugacities there), its duty
-// is what the cooling of the condenser's liquid takes, and the column's heat balance closes with
-// it: feed, condenser, reboiler and decanter against the products' enthalpies.
+// number of degrees, solved by the three-phase Newton method and by the inside-out method. Its two
+// liquids part at that temperature (equal fugacities there), its duty is what the cooling of the
+// condenser's liquid takes, and the column's heat balance closes with it: feed, condenser,
+// reboiler and decanter against the products' enthalpies, here and in the report's block balance.
+// Under 3-PHASE the duty was left missing, and the report's balance missed it by 1.6 %.
 struct SubcooledDecanterCase {
   const char* label;
+  const char* algorithm;
   const char* key;
   const char* value;
   Real below;  // degrees below the condenser, 0: the temperature is `kelvin`
@@ -581,7 +584,7 @@ TEST_P(SubcooledDecanter, TheLiquidsPartAtTheDecanterTemperatureAndItsDutyCloses
   const auto& c = GetParam();
   auto t = toml::parse_file((kThreePhaseColumnSource / "examples" / "stabiliser-decanter.toml").string());
   auto* col = t["COLUMN"].as_table();
-  col->insert_or_assign("ALGORITHM", "3P-NEWTON");
+  col->insert_or_assign("ALGORITHM", c.algorithm);
   toml::table dec{{"STAGE", 1}, {"L1-SPEC", 0.6667}, {"L2-SPEC", 0.0}, {c.key, c.value}};
   col->insert_or_assign("DECANTERS", toml::array{dec});
   kdx::test::HostRun r;
@@ -624,12 +627,22 @@ TEST_P(SubcooledDecanter, TheLiquidsPartAtTheDecanterTemperatureAndItsDutyCloses
     products += kdx::test::read_stream(r.b.outlets[k], nc).enthalpy;
   const Real feed = kdx::test::read_stream(r.b.inlets[0], nc).enthalpy;
   EXPECT_NEAR(feed + q1 + qn + qd, products, 1e-5 * std::abs(q1));
+  const auto rep = kdx::test::report_lines(r);
+  const auto row = std::find_if(rep.begin(), rep.end(), [](const std::string& l) { return l.find("ENTHALPY(WATT)") != std::string::npos; });
+  ASSERT_NE(row, rep.end());
+  std::istringstream words(row->substr(row->find(')') + 1));
+  Real bin = 0, bout = 0, gen = 0, diff = 1;
+  ASSERT_TRUE(words >> bin >> bout >> gen >> diff) << *row;
+  EXPECT_LT(std::abs(diff), 1e-5) << *row;
 }
 
-INSTANTIATE_TEST_SUITE_P(Decanters, SubcooledDecanter,
-                         ::testing::Values(SubcooledDecanterCase{"AtItsOwnTemperature", "TEMP", "40 C", 0.0, 313.15},
-                                           SubcooledDecanterCase{"DegreesBelowItsStage", "DEGSUB", "15 K", 15.0, 0.0}),
-                         [](const auto& i) { return std::string(i.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    Decanters, SubcooledDecanter,
+    ::testing::Values(SubcooledDecanterCase{"AtItsOwnTemperatureNewton", "3P-NEWTON", "TEMP", "40 C", 0.0, 313.15},
+                      SubcooledDecanterCase{"DegreesBelowItsStageNewton", "3P-NEWTON", "DEGSUB", "15 K", 15.0, 0.0},
+                      SubcooledDecanterCase{"AtItsOwnTemperatureInsideOut", "3-PHASE", "TEMP", "40 C", 0.0, 313.15},
+                      SubcooledDecanterCase{"DegreesBelowItsStageInsideOut", "3-PHASE", "DEGSUB", "15 K", 15.0, 0.0}),
+    [](const auto& i) { return std::string(i.param.label); });
 
 // The stabiliser with water as a second liquid, its stages 2 to 11 a packed bed rated with the
 // column: with P-UPDATE the three-phase method rates the bed between outer iterations and solves
