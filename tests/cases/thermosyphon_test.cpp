@@ -404,21 +404,57 @@ Real outlet_flow(const Arranged& c, Int i) {
   return (1 - vf) * f * c.outlet(kXout)[size_t(i - 1)] + vf * f * c.outlet(kYout)[size_t(i - 1)];
 }
 
-// Code 4 is code 1's arrangement: the same column.
+// Code 4 is code 1's arrangement: the same column. Under STANDARD too, where code 4 takes the
+// Newton path with the Newton method's inside loop (alike within what the two solves' tolerances
+// leave).
 TEST(ThermosyphonBottom, SecondCodeOfAnArrangementIsTheSameColumn) {
-  const Arranged one(1), four(4);
+  const Arranged one(1), four(4), standard(4, "STANDARD");
   ASSERT_EQ(one.b.blkctl[4], 0) << one.messages;
   ASSERT_EQ(four.b.blkctl[4], 0) << four.messages;
-  for (Int j = 1; j <= one.n; ++j) EXPECT_NEAR(four.section(kT, j), one.section(kT, j), 1e-9) << "stage " << j;
+  ASSERT_EQ(standard.b.blkctl[4], 0) << standard.messages;
+  for (Int j = 1; j <= one.n; ++j) {
+    EXPECT_NEAR(four.section(kT, j), one.section(kT, j), 1e-9) << "stage " << j;
+    EXPECT_NEAR(standard.section(kT, j), one.section(kT, j), 1e-5) << "stage " << j;
+  }
   EXPECT_NEAR(four.R(kCirc), one.R(kCirc), 1e-12);
+  EXPECT_NEAR(standard.R(kCirc), one.R(kCirc), 1e-6 * one.R(kCirc));
+  EXPECT_NEAR(standard.section(kQ, one.n), one.section(kQ, one.n), 1e-6 * one.section(kQ, one.n));
+}
+
+// What the block hands on with bottoms that leave at the reboiler's outlet, read straight after
+// their run: the bottom stage's draw profile holds them, the equilibrium point handed with them is
+// the outlet's (its temperature, split and liquid), and the report's mass-flow profile gives the
+// bottom stage their mass, at the outlet liquid's weight.
+void bottoms_handed_on_from_the_outlet(Arranged& c) {
+  constexpr int kDraw = 222;
+  const auto btms = c.stream(c.b.outlets[1]);
+  const std::vector<Real> xb = c.outlet(kXout);
+  EXPECT_NEAR(c.section(kDraw, c.n), btms.total, 1e-12);
+  const auto* pt = kdx::shs::equilibrium_point(c.b.outlets[1]);
+  ASSERT_NE(pt, nullptr);
+  EXPECT_NEAR(pt->t, c.R(kTout), 1e-9);
+  EXPECT_NEAR(pt->vf, c.R(kVf), 1e-9);
+  for (Int i = 1; i <= c.nc; ++i) EXPECT_NEAR(pt->x[size_t(i - 1)], xb[size_t(i - 1)], 1e-10) << "component " << i;
+  const Real mass = btms.total * molecular_weight(c, xb);
+  const std::vector<std::string> lines = c.report();
+  const auto at = std::find_if(lines.begin(), lines.end(),
+                               [](const std::string& l) { return l.find("MASS FLOW PROFILES") != std::string::npos; });
+  const auto row = std::find_if(at, lines.end(), [&](const std::string& l) {
+    return l.rfind(std::string(5, ' ') + std::to_string(c.n) + " ", 0) == 0;
+  });
+  ASSERT_NE(row, lines.end());
+  Real v[5] = {};
+  ASSERT_EQ(std::sscanf(row->c_str(), "%*d %lf %lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3], &v[4]), 5) << *row;
+  EXPECT_NEAR(v[3], mass, 1e-4 * mass) << *row;
 }
 
 // Codes 2 and 5: the bottom stage's whole liquid goes to the reboiler and the bottoms leave with
 // the outlet's liquid, at its temperature and composition; the rest of the outlet returns.
 TEST(ThermosyphonBottom, BottomsLeaveWithTheReboilerOutletLiquid) {
   for (Int code : {2, 5}) {
-    const Arranged c(code);
+    Arranged c(code);
     ASSERT_EQ(c.b.blkctl[4], 0) << code << c.messages;
+    bottoms_handed_on_from_the_outlet(c);
     outlet_is_the_flashed_bottom_liquid(c);
     meets_its_specification(c, {"", "VFRAC", "0.25", "NEWTON"});
     column_balances_close(c);
@@ -444,9 +480,11 @@ TEST(ThermosyphonBottom, BottomsLeaveWithTheReboilerOutletLiquid) {
 // The three-phase Newton method, looking for a second liquid that does not form, leaves the same
 // column with its bottoms at the reboiler's outlet.
 TEST(ThermosyphonBottom, ThreePhaseNewtonLeavesTheSameColumnWithTheBottomsAtTheOutlet) {
-  const Arranged two(2), three(2, "3P-NEWTON");
+  const Arranged two(2);
+  Arranged three(2, "3P-NEWTON");
   ASSERT_EQ(two.b.blkctl[4], 0) << two.messages;
   ASSERT_EQ(three.b.blkctl[4], 0) << three.messages;
+  bottoms_handed_on_from_the_outlet(three);
   column_balances_close(three);
   for (Int j = 1; j <= two.n; ++j) EXPECT_NEAR(three.section(kT, j), two.section(kT, j), 1e-6) << "stage " << j;
   EXPECT_NEAR(three.R(kTout), two.R(kTout), 1e-6);
