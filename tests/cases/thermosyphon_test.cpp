@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +62,7 @@ void PrintTo(const ThermosyphonCase& c, std::ostream* os) { *os << c.label; }
 class Thermosyphon : public kdx::test::HostRun {
  public:
   Int n = 0, nc = 0;
+  Int curve_points = 0;  // a reboiler heating curve of that many duty steps is asked for (0: none)
 
   // The example with its reboiler given `key` = `value` instead of its vapour fraction, solved
   // by `algorithm` to an outside-loop tolerance of 1e-8.
@@ -105,6 +107,7 @@ class Thermosyphon : public kdx::test::HostRun {
       col.insert_or_assign("MAXOL", 60);
     }
     col.insert_or_assign("THERMOSYPHON", ts);
+    if (curve_points > 0) col.insert_or_assign("REB-HCURVE", toml::array{toml::table{{"POINTS", curve_points}}});
     kdx::test::run_column(table, *this, 1e-8);
     ASSERT_NE(status, -1) << messages;
     ASSERT_NE(status, -2) << messages;
@@ -391,7 +394,8 @@ TEST(ThermosyphonSpecifications, SumRatesRatesItsTraysWithTheReboilerAsTheInside
 // Profiles by their INTV words: liquid and vapour leaving each stage, vapour mole fractions.
 constexpr int kL = 109, kV = 112, kY = 126;
 struct Arranged : Thermosyphon {
-  explicit Arranged(Int config, const std::string& algorithm = "NEWTON") {
+  explicit Arranged(Int config, const std::string& algorithm = "NEWTON", Int curve = 0) {
+    curve_points = curve;
     solve("VFRAC", "0.25", algorithm, false, false, false, config);
   }
   Real x(Int i, Int j) const { return b.realv[size_t(I(kX) + (j - 1) * nc + i - 2)]; }
@@ -525,6 +529,38 @@ TEST(ThermosyphonBottom, DividedSumpHalvesBalance) {
       const Real above_out = c.section(kL, n - 2) * c.x(i, n - 2) + c.section(kV, n - 2) * c.y(i, n - 2);
       EXPECT_NEAR(above_in, above_out, 1e-9) << code << " stage above the sump, component " << i;
     }
+  }
+}
+
+// The reboiler's heating curve follows the liquid it circulates from its draw stage's state (the
+// bottom stage; the first half of a divided sump) through the reboiler duty to the outlet the
+// results give: it starts at that stage's temperature and pressure, a saturated liquid, and ends
+// at the outlet's temperature and vapour fraction.
+TEST(ThermosyphonBottom, ReboilerCurveRunsFromTheDrawStageToTheOutlet) {
+  for (Int code : {1, 3}) {
+    SCOPED_TRACE("CONFIG = " + std::to_string(code));
+    Arranged c(code, "NEWTON", 4);
+    ASSERT_EQ(c.b.blkctl[4], 0) << c.messages;
+    const Int draw = code == 3 ? c.n - 1 : c.n;
+    const std::vector<std::string> lines = c.report();
+    auto at = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.find("****   REB-HCURVE   ****") != std::string::npos;
+    });
+    std::vector<std::array<Real, 5>> points;
+    for (; at != lines.end() && points.size() < 5; ++at) {
+      std::array<Real, 5> v{};
+      if (std::sscanf(at->c_str(), " %lf %lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3], &v[4]) == 5) points.push_back(v);
+    }
+    ASSERT_EQ(points.size(), 5u);
+    const auto& first = points.front();
+    const auto& last = points.back();
+    EXPECT_EQ(first[0], 0.0);
+    EXPECT_NEAR(first[1], c.section(kP, draw), 1.0);
+    EXPECT_NEAR(first[2], c.section(kT, draw), 2e-3);
+    EXPECT_NEAR(first[3], 0.0, 1e-6);
+    EXPECT_NEAR(last[0], c.R(kDuty), 1e-5 * c.R(kDuty));
+    EXPECT_NEAR(last[2], c.R(kTout), 2e-3);
+    EXPECT_NEAR(last[3], c.R(kVf), 1e-5);
   }
 }
 
