@@ -593,6 +593,94 @@ TEST(ThermosyphonBypass, RateBasedPassEndsWithTheReboilerStatusAndSolvesNothing)
   for (Int j : {Int{1}, rb.n}) EXPECT_NEAR(rb.section(kQ, j), eq.section(kQ, j), 1e-9 * std::fabs(eq.section(kQ, j)));
 }
 
+// A sump divided by a baffle (bottom configurations 3 and 6, one arrangement): the cold half,
+// stage 14, takes the liquid of stage 13 and what flows back over the baffle, and feeds the
+// reboiler; the reboiler returns to the hot half, stage 15, whose liquid leaves as the bottoms or
+// flows back. The reboiler vaporises a quarter of the cold sump's liquid, so its circulation is
+// about four times the boilup and most of the hot sump's liquid returns: the energy-balance start
+// must carry a net sump flow several times the feed. Solved by the Newton method (every code but 1
+// takes it), the start converges and the column meets its specifications and balances: checked
+// from the stage temperatures, compositions and duties with the property system's enthalpies, the
+// reboiler outlet by Raoult's law and Rachford-Rice at the cold sump's pressure.
+struct DividedSumpCase {
+  std::string label, key, value;
+  int config;
+  bool paired;  // the circulation given too, the reboiler duty in place of the distillate rate
+};
+void PrintTo(const DividedSumpCase& c, std::ostream* os) { *os << c.label; }
+
+class DividedSump : public ::testing::TestWithParam<DividedSumpCase> {};
+
+// The reboiler outlet of one mole of liquid z flashed at T, P: its vapour fraction and enthalpy.
+std::pair<Real, Real> divided_sump_outlet(const Thermosyphon& c, const std::vector<Real>& z, Real T, Real P) {
+  const Real vf = rachford_rice(c, z, T, P);
+  std::vector<Real> x(z.size()), y(z.size());
+  for (size_t i = 0; i < z.size(); ++i) {
+    const Real K = kvalue(c, Int(i), T, P);
+    x[i] = z[i] / (1 + vf * (K - 1)), y[i] = K * x[i];
+  }
+  using kdx::props::Phase;
+  return {vf, (1 - vf) * enthalpy(c, Phase::Liquid, T, P, x) + vf * enthalpy(c, Phase::Vapour, T, P, y)};
+}
+
+TEST_P(DividedSump, StartConvergesAndTheColumnMeetsItsSpecifications) {
+  const DividedSumpCase& k = GetParam();
+  Thermosyphon c;
+  c.solve(k.key, k.value, "NEWTON", k.paired, false, false, k.config);
+  ASSERT_NE(c.status, -1) << c.messages;
+  ASSERT_NE(c.status, -2) << c.messages;
+  EXPECT_EQ(c.messages.find("EB3SLV"), std::string::npos) << c.messages;
+  const Int n = c.n, cold = n - 1;
+  using kdx::props::Phase;
+  const auto x = [&](Int j) {
+    std::vector<Real> v;
+    for (Int i = 1; i <= c.nc; ++i) v.push_back(c.comp(kX, i, j));
+    return v;
+  };
+  const auto y = [&](Int j) {
+    std::vector<Real> v;
+    for (Int i = 1; i <= c.nc; ++i) v.push_back(c.comp(126, i, j));
+    return v;
+  };
+  const auto hl = [&](Int j) { return enthalpy(c, Phase::Liquid, c.section(kT, j), c.section(kP, j), x(j)); };
+  const auto hv = [&](Int j) { return enthalpy(c, Phase::Vapour, c.section(kT, j), c.section(kP, j), y(j)); };
+  // The hot sump is the reboiler outlet flashed again at its own pressure: its two phases split
+  // the cold sump's liquid by the lever rule and carry the outlet's enthalpy.
+  const std::vector<Real> zc = x(cold), xh = x(n), yh = y(n);
+  const Real phi = (zc[0] - xh[0]) / (yh[0] - xh[0]);
+  ASSERT_GT(phi, 0.05);
+  ASSERT_LT(phi, 0.95);
+  EXPECT_NEAR((1 - phi) * xh[1] + phi * yh[1], zc[1], 1e-9);
+  const Real tc = c.section(kT, cold), pc = c.section(kP, cold);
+  Real tout = tc + std::stod(k.value);  // a temperature rise over the cold sump's liquid
+  if (k.key == "VFRAC") {
+    // The outlet temperature that vaporises the given fraction at the cold sump's pressure.
+    Real lo = tc, hi = tc + 30;
+    for (int it = 0; it < 100; ++it) tout = 0.5 * (lo + hi), (rachford_rice(c, zc, tout, pc) < 0.25 ? lo : hi) = tout;
+  }
+  const auto [vf, hout] = divided_sump_outlet(c, zc, tout, pc);
+  ASSERT_GT(vf, 0.05);
+  EXPECT_NEAR((1 - phi) * hl(n) + phi * hv(n), hout, 1e-7 * std::fabs(hout));
+  // The column: feed in = products out by component and in energy with both duties, and the
+  // condenser condensing (RR + 1) D of the top vapour. The distillate is given unless the duty is.
+  if (k.paired) return;
+  const Real D = 45.0 / 3600, B = 55.0 / 3600, RR = 2.5;
+  const auto feed = c.stream(c.b.inlets[0]);
+  for (Int i = 0; i < c.nc; ++i)
+    EXPECT_NEAR(D * x(1)[size_t(i)] + B * xh[size_t(i)], feed.comp[size_t(i)], 1e-9 * feed.total) << "component " << i;
+  const Real qc = c.section(kQ, 1), qr = c.section(kQ, n);
+  EXPECT_NEAR(qc, (RR + 1) * D * (hl(1) - hv(2)), 1e-7 * std::fabs(qc));
+  EXPECT_NEAR(feed.enthalpy + qc + qr, D * hl(1) + B * hl(n), 1e-7 * qr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Specifications, DividedSump,
+    ::testing::Values(DividedSumpCase{"VapourFraction", "VFRAC", "0.25", 3, false},
+                      DividedSumpCase{"VapourFractionConfigurationSix", "VFRAC", "0.25", 6, false},
+                      DividedSumpCase{"TemperatureRise", "DELT", "1 K", 3, false},
+                      DividedSumpCase{"CirculationAndVapourFraction", "VFRAC", "0.25", 3, true}),
+    kdx::test::named_by([](const DividedSumpCase& c) { return c.label; }));
+
 }  // namespace
 
 // The rate-based column with the same reboiler: stages 2 to 14 packed, the bottom stage and the
