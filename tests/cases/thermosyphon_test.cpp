@@ -593,15 +593,14 @@ TEST(ThermosyphonBypass, RateBasedPassEndsWithTheReboilerStatusAndSolvesNothing)
   for (Int j : {Int{1}, rb.n}) EXPECT_NEAR(rb.section(kQ, j), eq.section(kQ, j), 1e-9 * std::fabs(eq.section(kQ, j)));
 }
 
-// A sump divided by a baffle (bottom configurations 3 and 6, one arrangement): the cold half,
-// stage 14, takes the liquid of stage 13 and what flows back over the baffle, and feeds the
-// reboiler; the reboiler returns to the hot half, stage 15, whose liquid leaves as the bottoms or
-// flows back. The reboiler vaporises a quarter of the cold sump's liquid, so its circulation is
-// about four times the boilup and most of the hot sump's liquid returns: the energy-balance start
-// must carry a net sump flow several times the feed. Solved by the Newton method (every code but 1
-// takes it), the start converges and the column meets its specifications and balances: checked
-// from the stage temperatures, compositions and duties with the property system's enthalpies, the
-// reboiler outlet by Raoult's law and Rachford-Rice at the cold sump's pressure.
+// The divided sump given each kind of reboiler specification. The reboiler vaporises a quarter
+// of the cold half's liquid, so its circulation is about four times the boilup and most of the
+// hot half's liquid flows back over the baffle: the energy-balance start must carry a net sump
+// flow several times the feed, and does so without a warning. The column meets its
+// specifications and closes its energy balances: the hot half is the reboiler outlet (the cold
+// half's liquid flashed at the cold half's pressure by Raoult's law and Rachford-Rice, its
+// enthalpy from the property system) flashed again, the condenser takes (RR + 1) D of the top
+// vapour, and the feed with both duties gives the products' enthalpy.
 struct DividedSumpCase {
   std::string label, key, value;
   int config;
@@ -627,8 +626,7 @@ TEST_P(DividedSump, StartConvergesAndTheColumnMeetsItsSpecifications) {
   const DividedSumpCase& k = GetParam();
   Thermosyphon c;
   c.solve(k.key, k.value, "NEWTON", k.paired, false, false, k.config);
-  ASSERT_NE(c.status, -1) << c.messages;
-  ASSERT_NE(c.status, -2) << c.messages;
+  ASSERT_EQ(c.status, 0) << c.messages;
   EXPECT_EQ(c.messages.find("EB3SLV"), std::string::npos) << c.messages;
   const Int n = c.n, cold = n - 1;
   using kdx::props::Phase;
@@ -660,6 +658,9 @@ TEST_P(DividedSump, StartConvergesAndTheColumnMeetsItsSpecifications) {
   }
   const auto [vf, hout] = divided_sump_outlet(c, zc, tout, pc);
   ASSERT_GT(vf, 0.05);
+  EXPECT_NEAR(c.R(kTout), tout, 1e-6);
+  EXPECT_NEAR(c.R(kVf), vf, 1e-6);
+  if (k.paired) EXPECT_NEAR(c.R(kCirc), 600.0 / 3600, 1e-12);
   EXPECT_NEAR((1 - phi) * hl(n) + phi * hv(n), hout, 1e-7 * std::fabs(hout));
   // The column: feed in = products out by component and in energy with both duties, and the
   // condenser condensing (RR + 1) D of the top vapour. The distillate is given unless the duty is.
@@ -676,8 +677,7 @@ TEST_P(DividedSump, StartConvergesAndTheColumnMeetsItsSpecifications) {
 INSTANTIATE_TEST_SUITE_P(
     Specifications, DividedSump,
     ::testing::Values(DividedSumpCase{"VapourFraction", "VFRAC", "0.25", 3, false},
-                      DividedSumpCase{"VapourFractionConfigurationSix", "VFRAC", "0.25", 6, false},
-                      DividedSumpCase{"TemperatureRise", "DELT", "1 K", 3, false},
+                      DividedSumpCase{"TemperatureRiseConfigurationSix", "DELT", "1 K", 6, false},
                       DividedSumpCase{"CirculationAndVapourFraction", "VFRAC", "0.25", 3, true}),
     kdx::test::named_by([](const DividedSumpCase& c) { return c.label; }));
 
