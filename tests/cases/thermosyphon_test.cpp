@@ -660,7 +660,9 @@ TEST_P(DividedSump, StartConvergesAndTheColumnMeetsItsSpecifications) {
   ASSERT_GT(vf, 0.05);
   EXPECT_NEAR(c.R(kTout), tout, 1e-6);
   EXPECT_NEAR(c.R(kVf), vf, 1e-6);
-  if (k.paired) EXPECT_NEAR(c.R(kCirc), 600.0 / 3600, 1e-12);
+  if (k.paired) {
+    EXPECT_NEAR(c.R(kCirc), 600.0 / 3600, 1e-12);
+  }
   EXPECT_NEAR((1 - phi) * hl(n) + phi * hv(n), hout, 1e-7 * std::fabs(hout));
   // The column: feed in = products out by component and in energy with both duties, and the
   // condenser condensing (RR + 1) D of the top vapour. The distillate is given unless the duty is.
