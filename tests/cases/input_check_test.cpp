@@ -420,8 +420,10 @@ TEST(ExampleTranslation, EfficienciesFillTheirCountsListsAndValues) {
   EXPECT_DOUBLE_EQ(x.Rl(257, 1), 0.7);
   EXPECT_DOUBLE_EQ(x.Rl(257, 2), 0.55);
   EXPECT_EQ(x.I(1231), 1);
-  EXPECT_EQ(x.Il(1228, 1), 3);
-  EXPECT_EQ(x.Il(1229, 1), 8);
+  // A component section's stages are kept per component: toluene's, benzene's not given.
+  EXPECT_EQ(x.Il(1228, 2), 3);
+  EXPECT_EQ(x.Il(1229, 2), 8);
+  EXPECT_EQ(x.Il(1228, 1), DMS_GLOBAL.i(kdx::dmsw::IMISS));
   // One value per column component: benzene not given stays missing, toluene is the second.
   EXPECT_DOUBLE_EQ(x.Rl(1230, 1), DMS_RGLOB.r(kdx::dmsw::RMISS));
   EXPECT_DOUBLE_EQ(x.Rl(1230, 2), 0.65);
