@@ -49,7 +49,7 @@ const fs::path kSource = KDX_SOURCE_DIR;
 // liquid mole fractions; the reboiler outlet's liquid and vapour mole fractions.
 constexpr int kT = 107, kP = 108, kQ = 113, kX = 123, kXout = 391, kYout = 394;
 // The reboiler's result words of REALV.
-constexpr int kPreb = 106, kTout = 107, kVf = 108, kCirc = 109, kDuty = 110;
+constexpr int kPreb = 106, kTout = 107, kVf = 108, kCirc = 109, kDuty = 110, kSump = 213;
 
 struct ThermosyphonCase {
   std::string label, key, value, algorithm;
@@ -464,6 +464,9 @@ TEST(ThermosyphonBottom, BottomsLeaveWithTheReboilerOutletLiquid) {
     column_balances_close(c);
     const Int n = c.n;
     EXPECT_NEAR(c.R(kCirc), c.section(kL, n), 1e-12) << code;
+    // What the outlet's liquid returns onto the bottom stage, past the bottoms, is the sump flow
+    // from the outlet (the hot side) back to that stage.
+    EXPECT_NEAR(c.R(kSump), -((1 - c.R(kVf)) * c.R(kCirc) - c.stream(c.b.outlets[1]).total), 1e-10) << code;
     const auto btms = c.stream(c.b.outlets[1]);
     const std::vector<Real> xb = c.outlet(kXout);
     for (Int i = 1; i <= c.nc; ++i)
@@ -517,6 +520,8 @@ TEST(ThermosyphonBottom, DividedSumpHalvesBalance) {
     // What flows back over the baffle: the second half's liquid less the bottoms.
     const Real back = c.section(kL, n) - btms.total;
     EXPECT_GT(back, 0.0) << code;
+    // The results give it as the net sump flow, from the cold half to the hot one.
+    EXPECT_NEAR(c.R(kSump), -back, 1e-12) << code;
     for (Int i = 1; i <= c.nc; ++i) {
       EXPECT_NEAR(btms.comp[size_t(i - 1)] / btms.total, c.x(i, n), 1e-10) << code << " component " << i;
       const Real cold_in = c.section(kL, n - 2) * c.x(i, n - 2) + back * c.x(i, n);
