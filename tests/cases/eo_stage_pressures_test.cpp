@@ -4,7 +4,8 @@
 // closed column whatever way the input gives the profile. The user's swaps of what the flowsheet
 // holds (`--free`, `--hold`) let a bottom pressure stand in for the top one. The profile form
 // (`--profile`, or the block's flag file): the top pressure and the drops are the only pressure
-// unknowns.
+// unknowns, refused where the input gives the profile as sections' drops (PDROP-SEC), whose closed
+// run puts every stage at the top pressure plus the drops above it.
 #include <gtest/gtest.h>
 
 #include <cmath>
