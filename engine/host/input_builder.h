@@ -322,6 +322,12 @@ struct Builder {
   // checkers and the run see a zero count otherwise.
   bool efficiencies(const toml::table& col, const EffSentence& s);
 
+  // One estimate profile: T-EST, L-EST, V-EST or VL-EST.
+  bool estimates(const toml::table& col, const EstimateSentence& s);
+
+  // PDROP-SEC: the pressure drops of sections of stages, applied below the top stage's pressure.
+  bool pressure_sections(const toml::table& col);
+
   // Lists the file cannot fill yet, sized for what the checkers and the run may write.
   // A list of component names: (count, position) in the pair section at `pair_pos`, entry e.
   bool comp_list(const toml::table& e, const char* key, const std::string& path, Int pair_pos, Int entry);

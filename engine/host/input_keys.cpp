@@ -106,6 +106,19 @@ const std::vector<const char*> kReactionType = {"EQUILIBRIUM", "KINETIC", "CONVE
 const std::vector<const char*> kReactionPhase = {"V", "L", "L1", "L2"};
 
 // Column specifications on three bases: mole (no prefix), mass and standard volume.
+// PDROP-SEC entries: a section of stages and its pressure drop, per stage or over the section.
+void pressure_section_keys(std::vector<Key>& k) {
+  const std::string p = std::string("COLUMN.") + kPressureSections + "[].";
+  k.push_back({.path = p + "STAGE1", .kind = Kind::Int, .intv_word = 1217, .list = true,
+               .fills = "first-stage list of the pressure-drop sections"});
+  k.push_back({.path = p + "STAGE2", .kind = Kind::Int, .intv_word = 1218, .list = true,
+               .fills = "last-stage list of the pressure-drop sections"});
+  k.push_back({.path = p + "PDROP", .kind = Kind::Real, .dim = Dim::PressureDrop, .intv_word = 1219, .list = true,
+               .real_list = true, .fills = "pressure drop over the section's stages (INTV 1259 = 3)"});
+  k.push_back({.path = p + "DP-STAGE", .kind = Kind::Real, .dim = Dim::PressureDrop, .intv_word = 1219, .list = true,
+               .real_list = true, .fills = "pressure drop of each of the section's stages (INTV 1259 = 1)"});
+}
+
 std::vector<Key> make_keys() {
   std::vector<Key> k = {
       {.path = "TITLE", .kind = Kind::Text, .fills = "nothing (a note)"},
@@ -234,10 +247,6 @@ std::vector<Key> make_keys() {
        .fills = "pressure stage list"},
       {.path = "COLUMN.P-SPEC[].PRES", .kind = Kind::Real, .dim = Dim::Pressure, .intv_word = intv::PRES_VALUES,
        .list = true, .real_list = true, .fills = "pressure list"},
-      {.path = "COLUMN.T-EST[].STAGE", .kind = Kind::Int, .intv_word = 45, .list = true,
-       .fills = "temperature-estimate stage list"},
-      {.path = "COLUMN.T-EST[].TEMP", .kind = Kind::Real, .dim = Dim::Temperature, .intv_word = 46, .list = true,
-       .real_list = true, .fills = "temperature-estimate list"},
       {.path = "COLUMN.Q-LOSS", .kind = Kind::Real, .dim = Dim::Duty, .realv_word = 85,
        .fills = "heat the column loses to its surroundings, spread evenly over its stages"},
       {.path = "COLUMN.SC-REFLUX.DEGSUB", .kind = Kind::Real, .dim = Dim::DeltaT, .realv_word = 86,
@@ -679,6 +688,14 @@ std::vector<Key> make_keys() {
        .fills = "activity list (2217)"},
   };
   k.insert(k.end(), design.begin(), design.end());
+  for (const auto& e : kEstimateSentences) {
+    const std::string p = std::string("COLUMN.") + e.name + "[].";
+    k.push_back({.path = p + "STAGE", .kind = Kind::Int, .intv_word = e.stages, .list = true,
+                 .fills = e.stage_fills});
+    k.push_back({.path = p + e.value, .kind = Kind::Real, .dim = e.dim, .intv_word = e.stages + 1, .list = true,
+                 .real_list = true, .fills = e.value_fills});
+  }
+  pressure_section_keys(k);
   for (const auto& e : kEffSentences) {
     const std::string p = std::string("COLUMN.") + e.name + "[].";
     if (e.stage2) {
