@@ -248,7 +248,8 @@ bool Builder::column() {
   }
   for (const auto& e : kEffSentences)
     if (!efficiencies(*col, e)) return false;
-  if (!pumparounds(*col) || !decanters(*col) || !coolants(*col) || !heaters(*col) || !l2_stages(*col) || !l2_comps(*col) ||
+  if (!pumparounds(*col) || !decanters(*col) || !coolants(*col) || !heaters(*col) || !l2_stages(*col) ||
+      !l2_comps(*col) ||
       !kll_sets(*col) || !gencor_sentences(*col) || !internals(*col) || !pseudo_streams(pseudos, static_cast<Int>(products.size())))
     return false;
   hydraulic_lists(nstg, static_cast<Int>(feeds.size()));
