@@ -201,6 +201,8 @@ TEST(StageHeater, ReportEchoesTheHeater) {
   ASSERT_NE(at, lines.end());
   EXPECT_NE(at->find("200000.0000"), std::string::npos) << *at;
   EXPECT_EQ(*(at - 2), "   ****    HEATERS    ****");
+  // The report's own stage balances, from the enthalpies it computes, hold with the heater's duty.
+  EXPECT_LT(kdx::test::report_final_error(lines, "ENERGY BALANCE"), 1e-4);
 }
 
 // The reboiler duty and the distillate of the heated column given, the reflux ratio asked of a
