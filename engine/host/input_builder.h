@@ -234,6 +234,8 @@ struct Builder {
   // COOLANT: the utility of each stage's exchanger. A value left out stays missing for the input
   // check to report; the utility's own option-word overrides (INTV 564-569) are not input here.
   bool coolants(const toml::table& col);
+  // HEATERS: a stage's duty of given value, on a middle stage no other input sets the duty of.
+  bool heaters(const toml::table& col);
 
   // Pumparounds: their lists keep room for the two entries the run appends (thermosyphon
   // reboiler, subcooled reflux). A return convention left out is ABOVE-STAGE, a phase L, and

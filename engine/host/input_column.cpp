@@ -41,7 +41,8 @@ bool Builder::column() {
            "COLUMN.INTERNALS", "COLUMN.PROFILES",     "COLUMN.INCL-TRAYS",  "COLUMN.REAC-STAGES", "COLUMN.HOLD-UP",
            "COLUMN.RES-TIME",  "COLUMN.CONVERSION",   "COLUMN.NQ-CURVE",    "COLUMN.NQ-OPTIONS",
            "COLUMN.COND-HCURVE", "COLUMN.REB-HCURVE", "COLUMN.IC-HTR-HCURVE", "COLUMN.SDRAW:FEED",
-           "COLUMN.COOLANT", "COLUMN.PSEUDO-STREAM", "COLUMN.PROP-SECTION", "COLUMN.HEAT-OUTLETS"}))
+           "COLUMN.COOLANT", "COLUMN.PSEUDO-STREAM", "COLUMN.PROP-SECTION", "COLUMN.HEAT-OUTLETS",
+           "COLUMN.HEATERS"}))
     return false;
   auto sentence = [](const std::string& key) {
     for (const auto& e : kEffSentences)
@@ -89,6 +90,7 @@ bool Builder::column() {
         key == "CONVERSION" || key == "PROFILES" || key == "INCL-TRAYS" || key == "NQ-CURVE" || key == "NQ-OPTIONS" ||
         key == "COND-HCURVE" || key == "REB-HCURVE" || key == "IC-HTR-HCURVE" || key == "SDRAW:FEED" ||
         key == "COOLANT" || key == "PSEUDO-STREAM" || key == "PROP-SECTION" || key == "HEAT-OUTLETS" ||
+        key == "HEATERS" ||
         sentence(key))
       continue;
     if (!scalar("COLUMN." + key, v)) return false;
@@ -238,7 +240,8 @@ bool Builder::column() {
     if (!estimates(*col, e)) return false;
   for (const auto& e : kEffSentences)
     if (!efficiencies(*col, e)) return false;
-  if (!pumparounds(*col) || !decanters(*col) || !coolants(*col) || !l2_stages(*col) || !l2_comps(*col) ||
+  if (!pumparounds(*col) || !decanters(*col) || !coolants(*col) || !heaters(*col) || !l2_stages(*col) ||
+      !l2_comps(*col) ||
       !kll_sets(*col) || !gencor_sentences(*col) || !internals(*col) || !pseudo_streams(pseudos, static_cast<Int>(products.size())))
     return false;
   hydraulic_lists(nstg, static_cast<Int>(feeds.size()));
@@ -506,6 +509,45 @@ bool Builder::coolants(const toml::table& col) {
     for (const auto& [k, v] : e)
       if (std::string(k.str()) != "COMP" && !list_entry("COOLANT", i, entry, e, std::string(k.str()).c_str()))
         return false;
+  }
+  return true;
+}
+
+bool Builder::heaters(const toml::table& col) {
+  std::vector<const toml::table*> es;
+  if (!entries(col, "HEATERS", es)) return false;
+  const Int n = static_cast<Int>(es.size()), miss = DMS_GLOBAL.i(dmsw::IMISS);
+  b.intv[1001 - 1] = n;
+  append_ilist(988, n, miss);
+  append_rlist(989, n);
+  // The heaters' summary identifiers, and their stages as the results keep them for the next run.
+  append_ilist(990, n, 0);
+  append_ilist(1255, n, miss);
+  // Stages whose duty is already another input's: a heat stream's, a utility exchanger's.
+  std::set<Int> taken;
+  const Int nin = b.intv[44 - 1] + b.nqin;
+  for (Int k = b.intv[44 - 1] + 1; k <= nin; ++k) taken.insert(b.intv[b.intv[42 - 1] + k - 2]);
+  std::set<Int> cooled, stages;
+  for (Int k = 1; k <= b.intv[587 - 1]; ++k) cooled.insert(b.intv[b.intv[562 - 1] + k - 2]);
+  for (size_t i = 0; i < es.size(); ++i) {
+    const toml::table& e = *es[i];
+    const std::string path = "COLUMN.HEATERS[" + std::to_string(i + 1) + "]";
+    const Int entry = static_cast<Int>(i) + 1;
+    Int s = 0;
+    if (!entry_stage(e, path, "STAGE", s)) return false;
+    // Stage 1 and the last stage carry the condenser's and the reboiler's duties (Q1, QN), which
+    // the column specifications give or the solve finds: a heater there would be overwritten.
+    if (s == 1 || s == nstg)
+      return fail(path + ".STAGE", "stage " + std::to_string(s) + " carries the " +
+                                       (s == 1 ? "condenser" : "reboiler") + " duty (COL-SPECS." +
+                                       (s == 1 ? "Q1" : "QN") + "): a heater goes on a stage from 2 to " +
+                                       std::to_string(nstg - 1));
+    if (!stages.insert(s).second) return fail(path + ".STAGE", "a heater on this stage is given twice");
+    if (taken.count(s)) return fail(path + ".STAGE", "a heat stream already feeds this stage: give its duty there");
+    if (cooled.count(s)) return fail(path + ".STAGE", "a COOLANT exchanger already sets this stage's duty");
+    if (!e.contains("DUTY")) return fail(path + ".DUTY", "missing");
+    for (const char* key : {"STAGE", "DUTY"})
+      if (!list_entry("HEATERS", i, entry, e, key)) return false;
   }
   return true;
 }

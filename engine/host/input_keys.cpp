@@ -428,6 +428,12 @@ std::vector<Key> make_keys() {
        .list = true, .real_list = true, .fills = "the utility's flow, standard-volume basis"},
   };
   k.insert(k.end(), coolants.begin(), coolants.end());
+  // Stage heaters and coolers of given duty: one entry a stage, INTV list 988 and the REALV list
+  // at INTV 989 (count 1001).
+  k.push_back({.path = "COLUMN.HEATERS[].STAGE", .kind = Kind::Int, .intv_word = 988, .list = true,
+               .fills = "the stage the heater heats (or, with a negative duty, cools)"});
+  k.push_back({.path = "COLUMN.HEATERS[].DUTY", .kind = Kind::Real, .dim = Dim::Duty, .intv_word = 989, .list = true,
+               .real_list = true, .fills = "the heater's duty, positive for heat added to the stage"});
   // Heating and cooling curves: one entry per curve, the curve's lists at INTV 303-322 (condenser),
   // 324-343 (reboiler) and 905-924 (pumparound heaters, their numbers in the list at 904).
   k.push_back({.path = "COLUMN.COND-HCURVE[].POINTS", .kind = Kind::Int, .intv_word = 304, .list = true,
