@@ -1,6 +1,6 @@
-// Results-summary identifiers of a column block's streams: the distillation utility library
-// gives each listed stream of the block (feeds and products, pumparounds, decanters) the
-// identifier its summary records are keyed by.
+// Results-summary identifiers of a column block's items: the distillation utility library gives
+// each listed item of the block (stage heaters, pumparounds, decanters) the identifier its
+// summary records are keyed by.
 #pragma once
 #include <vector>
 
@@ -8,7 +8,7 @@
 
 extern "C" {
 // One list of the block: `count` entries from INTV position `at` (the stream or item list) with
-// `names` (a second INTV position, not read here) of kind `kind` (1 the block's streams, 2 its
+// `names` (a second INTV position, not read here) of kind `kind` (1 the block's stage heaters, 2 its
 // pumparounds, 4 its decanters). This engine keys its summary records by name; each call is
 // kept for the engine's own records.
 void DU_SUMGUID(const kdx::Int* blkptr, const kdx::Int* lintv, const kdx::Int* intv, const kdx::Int* at,

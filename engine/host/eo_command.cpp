@@ -590,6 +590,12 @@ int eo_command(const std::vector<std::string>& args) {
   if (why.empty() && stage_pressures &&
       std::none_of(s.vnames.begin(), s.vnames.end(), [](const std::string& n) { return n.find(".PSPEC_") != std::string::npos; }))
     why = "the open system of this column holds its stage pressures at the column's profile (--stage-pressures)";
+  // The profile form's unknowns are the top pressure and the condenser's, a stage's or the
+  // column's drop: a profile made of sections' drops has none of them, and held at a column drop
+  // of zero the open solve would flatten it.
+  if (why.empty() && profile && b.intv[1220 - 1] > 0)
+    why = "the pressure profile of this column is given by sections (PDROP-SEC), which the profile form has no "
+          "unknowns for (--profile); use --stage-pressures";
   if (why.empty() && profile && !stage_pressures &&
       std::none_of(s.vnames.begin(), s.vnames.end(), [](const std::string& n) { return n.find(".PRESSURE_1") != std::string::npos; }))
     why = "the open system of this column has no top-pressure unknown (--profile)";

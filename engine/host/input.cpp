@@ -44,6 +44,8 @@ bool Builder::known_keys(const toml::table& tab, const std::string& prefix, std:
     bool sub = false;
     for (const char* s : tables) sub = sub || matches(s, path);
     for (const auto& e : kEffSentences) sub = sub || path == std::string("COLUMN.") + e.name;
+    for (const auto& e : kEstimateSentences) sub = sub || path == std::string("COLUMN.") + e.name;
+    sub = sub || path == std::string("COLUMN.") + kPressureSections;
     if (sub) continue;
     if (!row(path)) return fail(path, "unknown key");
   }

@@ -239,6 +239,8 @@ struct Builder {
   // COOLANT: the utility of each stage's exchanger. A value left out stays missing for the input
   // check to report; the utility's own option-word overrides (INTV 564-569) are not input here.
   bool coolants(const toml::table& col);
+  // HEATERS: a stage's duty of given value, on a middle stage no other input sets the duty of.
+  bool heaters(const toml::table& col);
 
   // Pumparounds: their lists keep room for the two entries the run appends (thermosyphon
   // reboiler, subcooled reflux). A return convention left out is ABOVE-STAGE, a phase L, and
@@ -330,6 +332,12 @@ struct Builder {
   // One efficiency or composition-estimate sentence: its lists are written only when the file gives it, so the
   // checkers and the run see a zero count otherwise.
   bool efficiencies(const toml::table& col, const EffSentence& s);
+
+  // One estimate profile: T-EST, L-EST, V-EST or VL-EST.
+  bool estimates(const toml::table& col, const EstimateSentence& s);
+
+  // PDROP-SEC: the pressure drops of sections of stages, applied below the top stage's pressure.
+  bool pressure_sections(const toml::table& col);
 
   // Lists the file cannot fill yet, sized for what the checkers and the run may write.
   // A list of component names: (count, position) in the pair section at `pair_pos`, entry e.

@@ -41,12 +41,15 @@ bool Builder::column() {
            "COLUMN.INTERNALS", "COLUMN.PROFILES",     "COLUMN.INCL-TRAYS",  "COLUMN.REAC-STAGES", "COLUMN.HOLD-UP",
            "COLUMN.RES-TIME",  "COLUMN.CONVERSION",   "COLUMN.NQ-CURVE",    "COLUMN.NQ-OPTIONS",
            "COLUMN.COND-HCURVE", "COLUMN.REB-HCURVE", "COLUMN.IC-HTR-HCURVE", "COLUMN.SDRAW:FEED",
-           "COLUMN.COOLANT", "COLUMN.PSEUDO-STREAM", "COLUMN.PROP-SECTION", "COLUMN.HEAT-OUTLETS"}))
+           "COLUMN.COOLANT", "COLUMN.PSEUDO-STREAM", "COLUMN.PROP-SECTION", "COLUMN.HEAT-OUTLETS",
+           "COLUMN.HEATERS"}))
     return false;
   auto sentence = [](const std::string& key) {
     for (const auto& e : kEffSentences)
       if (key == e.name) return true;
-    return false;
+    for (const auto& e : kEstimateSentences)
+      if (key == e.name) return true;
+    return key == kPressureSections;
   };
   std::string id = "B1";
   if (auto* n = col->get("ID")) {
@@ -66,10 +69,8 @@ bool Builder::column() {
     return fail("COLUMN.NSTAGE", "more stages than the engine holds (at most " + std::to_string(kMaxStages) + ")");
 
   std::vector<const toml::table*> feeds, products, pspec, pseudos, heats;
-  std::vector<const toml::table*> test;
   if (!entries(*col, "FEEDS", feeds) || !entries(*col, "PRODUCTS", products) || !entries(*col, "P-SPEC", pspec) ||
-      !entries(*col, "T-EST", test) || !entries(*col, "PSEUDO-STREAM", pseudos) ||
-      !entries(*col, "HEAT-OUTLETS", heats))
+      !entries(*col, "PSEUDO-STREAM", pseudos) || !entries(*col, "HEAT-OUTLETS", heats))
     return false;
   for (const char* sub : {"COL-SPECS", "SC-REFLUX", "THERMOSYPHON", "NQ-OPTIONS"})
     if (auto* n = col->get(sub); n && !n->is_table()) return fail(std::string("COLUMN.") + sub, "expected a table");
@@ -89,6 +90,7 @@ bool Builder::column() {
         key == "CONVERSION" || key == "PROFILES" || key == "INCL-TRAYS" || key == "NQ-CURVE" || key == "NQ-OPTIONS" ||
         key == "COND-HCURVE" || key == "REB-HCURVE" || key == "IC-HTR-HCURVE" || key == "SDRAW:FEED" ||
         key == "COOLANT" || key == "PSEUDO-STREAM" || key == "PROP-SECTION" || key == "HEAT-OUTLETS" ||
+        key == "HEATERS" ||
         sentence(key))
       continue;
     if (!scalar("COLUMN." + key, v)) return false;
@@ -234,20 +236,13 @@ bool Builder::column() {
       if (!list_entry("P-SPEC", i, static_cast<Int>(i) + 1, *pspec[i], key)) return false;
     if (b.realv[b.intv[69 - 1] + i - 1] <= 0) return fail(path + ".PRES", "pressure must be positive");
   }
-  // Temperature estimates.
-  append_ilist(45, static_cast<Int>(test.size()), DMS_GLOBAL.i(dmsw::IMISS));
-  append_rlist(46, static_cast<Int>(test.size()));
-  b.intv[47 - 1] = static_cast<Int>(test.size());
-  for (size_t i = 0; i < test.size(); ++i) {
-    const std::string path = "COLUMN.T-EST[" + std::to_string(i + 1) + "]";
-    if (!stage_in_column(*test[i], path, nstg)) return false;
-    if (!test[i]->contains("TEMP")) return fail(path + ".TEMP", "missing");
-    for (const char* key : {"STAGE", "TEMP"})
-      if (!list_entry("T-EST", i, static_cast<Int>(i) + 1, *test[i], key)) return false;
-  }
+  if (!pressure_sections(*col)) return false;
+  for (const auto& e : kEstimateSentences)
+    if (!estimates(*col, e)) return false;
   for (const auto& e : kEffSentences)
     if (!efficiencies(*col, e)) return false;
-  if (!pumparounds(*col) || !decanters(*col) || !coolants(*col) || !l2_stages(*col) || !l2_comps(*col) ||
+  if (!pumparounds(*col) || !decanters(*col) || !coolants(*col) || !heaters(*col) || !l2_stages(*col) ||
+      !l2_comps(*col) ||
       !kll_sets(*col) || !gencor_sentences(*col) || !internals(*col) || !pseudo_streams(pseudos, static_cast<Int>(products.size())))
     return false;
   hydraulic_lists(nstg, static_cast<Int>(feeds.size()));
@@ -516,6 +511,45 @@ bool Builder::coolants(const toml::table& col) {
     for (const auto& [k, v] : e)
       if (std::string(k.str()) != "COMP" && !list_entry("COOLANT", i, entry, e, std::string(k.str()).c_str()))
         return false;
+  }
+  return true;
+}
+
+bool Builder::heaters(const toml::table& col) {
+  std::vector<const toml::table*> es;
+  if (!entries(col, "HEATERS", es)) return false;
+  const Int n = static_cast<Int>(es.size()), miss = DMS_GLOBAL.i(dmsw::IMISS);
+  b.intv[1001 - 1] = n;
+  append_ilist(988, n, miss);
+  append_rlist(989, n);
+  // The heaters' summary identifiers, and their stages as the results keep them for the next run.
+  append_ilist(990, n, 0);
+  append_ilist(1255, n, miss);
+  // Stages whose duty is already another input's: a heat stream's, a utility exchanger's.
+  std::set<Int> taken;
+  const Int nin = b.intv[44 - 1] + b.nqin;
+  for (Int k = b.intv[44 - 1] + 1; k <= nin; ++k) taken.insert(b.intv[b.intv[42 - 1] + k - 2]);
+  std::set<Int> cooled, stages;
+  for (Int k = 1; k <= b.intv[587 - 1]; ++k) cooled.insert(b.intv[b.intv[562 - 1] + k - 2]);
+  for (size_t i = 0; i < es.size(); ++i) {
+    const toml::table& e = *es[i];
+    const std::string path = "COLUMN.HEATERS[" + std::to_string(i + 1) + "]";
+    const Int entry = static_cast<Int>(i) + 1;
+    Int s = 0;
+    if (!entry_stage(e, path, "STAGE", s)) return false;
+    // Stage 1 and the last stage carry the condenser's and the reboiler's duties (Q1, QN), which
+    // the column specifications give or the solve finds: a heater there would be overwritten.
+    if (s == 1 || s == nstg)
+      return fail(path + ".STAGE", "stage " + std::to_string(s) + " carries the " +
+                                       (s == 1 ? "condenser" : "reboiler") + " duty (COL-SPECS." +
+                                       (s == 1 ? "Q1" : "QN") + "): a heater goes on a stage from 2 to " +
+                                       std::to_string(nstg - 1));
+    if (!stages.insert(s).second) return fail(path + ".STAGE", "a heater on this stage is given twice");
+    if (taken.count(s)) return fail(path + ".STAGE", "a heat stream already feeds this stage: give its duty there");
+    if (cooled.count(s)) return fail(path + ".STAGE", "a COOLANT exchanger already sets this stage's duty");
+    if (!e.contains("DUTY")) return fail(path + ".DUTY", "missing");
+    for (const char* key : {"STAGE", "DUTY"})
+      if (!list_entry("HEATERS", i, entry, e, key)) return false;
   }
   return true;
 }
@@ -902,6 +936,68 @@ bool Builder::comp_list(const toml::table& e, const char* key, const std::string
   }
   b.intv[pair_pos + 2 * (entry - 1) - 1] = static_cast<Int>(arr->size());
   b.intv[pair_pos + 2 * (entry - 1)] = at;
+  return true;
+}
+
+
+bool Builder::estimates(const toml::table& col, const EstimateSentence& s) {
+  std::vector<const toml::table*> es;
+  if (!entries(col, s.name, es)) return false;
+  const Int n = static_cast<Int>(es.size());
+  // A sentence left out counts no entries (the temperature estimates' lists are always there).
+  if (n == 0 && s.stages != 45) {
+    b.intv[s.stages + 1] = 0;
+    return true;
+  }
+  append_ilist(s.stages, n, DMS_GLOBAL.i(dmsw::IMISS));
+  append_rlist(s.stages + 1, n);
+  b.intv[s.stages + 1] = n;
+  for (Int e = 1; e <= n; ++e) {
+    const toml::table& t = *es[size_t(e - 1)];
+    const std::string path = std::string("COLUMN.") + s.name + "[" + std::to_string(e) + "]";
+    if (!stage_in_column(t, path, nstg)) return false;
+    if (!t.contains(s.value)) return fail(path + "." + s.value, "missing");
+    for (const char* key : {"STAGE", s.value})
+      if (!list_entry(s.name, size_t(e - 1), e, t, key)) return false;
+    // A flow or ratio below zero is no column's; zero is a dry or empty stage.
+    if (s.dim != Dim::Temperature && b.realv[b.intv[s.stages] + e - 2] < 0.0)
+      return fail(path + "." + s.value, "must not be negative");
+  }
+  return true;
+}
+
+bool Builder::pressure_sections(const toml::table& col) {
+  std::vector<const toml::table*> es;
+  if (!entries(col, kPressureSections, es)) return false;
+  if (es.empty()) return true;
+  const Int n = static_cast<Int>(es.size()), miss = DMS_GLOBAL.i(dmsw::IMISS);
+  const Int numbers = append_ilist(1216, n, miss);
+  append_ilist(1217, n, miss);
+  append_ilist(1218, n, miss);
+  append_rlist(1219, n);
+  b.intv[1220 - 1] = n;
+  const std::string name = std::string("COLUMN.") + kPressureSections;
+  // One word says how every section's drop is meant: per stage, or over the section's stages.
+  const char* basis = nullptr;
+  for (Int e = 1; e <= n; ++e) {
+    const toml::table& t = *es[size_t(e - 1)];
+    const std::string path = name + "[" + std::to_string(e) + "]";
+    b.intv[numbers + e - 2] = e;
+    Int first = 0, last = 0;
+    if (!entry_stage(t, path, "STAGE1", first) || !entry_stage(t, path, "STAGE2", last)) return false;
+    if (last < first) return fail(path + ".STAGE2", "the section ends above its first stage");
+    for (const char* key : {"STAGE1", "STAGE2"})
+      if (!list_entry(kPressureSections, size_t(e - 1), e, t, key)) return false;
+    const bool section = t.contains("PDROP"), stage = t.contains("DP-STAGE");
+    if (section == stage)
+      return fail(path, "give the section's drop as PDROP (over the section) or DP-STAGE (per stage), one of them");
+    const char* key = section ? "PDROP" : "DP-STAGE";
+    if (basis != nullptr && std::string(basis) != key)
+      return fail(path + "." + key, std::string("every section gives its drop one way: the first gives ") + basis);
+    basis = key;
+    if (!list_entry(kPressureSections, size_t(e - 1), e, t, key)) return false;
+  }
+  b.intv[1259 - 1] = std::string(basis) == "PDROP" ? 3 : 1;
   return true;
 }
 

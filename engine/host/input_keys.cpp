@@ -106,6 +106,19 @@ const std::vector<const char*> kReactionType = {"EQUILIBRIUM", "KINETIC", "CONVE
 const std::vector<const char*> kReactionPhase = {"V", "L", "L1", "L2"};
 
 // Column specifications on three bases: mole (no prefix), mass and standard volume.
+// PDROP-SEC entries: a section of stages and its pressure drop, per stage or over the section.
+void pressure_section_keys(std::vector<Key>& k) {
+  const std::string p = std::string("COLUMN.") + kPressureSections + "[].";
+  k.push_back({.path = p + "STAGE1", .kind = Kind::Int, .intv_word = 1217, .list = true,
+               .fills = "first-stage list of the pressure-drop sections"});
+  k.push_back({.path = p + "STAGE2", .kind = Kind::Int, .intv_word = 1218, .list = true,
+               .fills = "last-stage list of the pressure-drop sections"});
+  k.push_back({.path = p + "PDROP", .kind = Kind::Real, .dim = Dim::PressureDrop, .intv_word = 1219, .list = true,
+               .real_list = true, .fills = "pressure drop over the section's stages (INTV 1259 = 3)"});
+  k.push_back({.path = p + "DP-STAGE", .kind = Kind::Real, .dim = Dim::PressureDrop, .intv_word = 1219, .list = true,
+               .real_list = true, .fills = "pressure drop of each of the section's stages (INTV 1259 = 1)"});
+}
+
 std::vector<Key> make_keys() {
   std::vector<Key> k = {
       {.path = "TITLE", .kind = Kind::Text, .fills = "nothing (a note)"},
@@ -234,10 +247,6 @@ std::vector<Key> make_keys() {
        .fills = "pressure stage list"},
       {.path = "COLUMN.P-SPEC[].PRES", .kind = Kind::Real, .dim = Dim::Pressure, .intv_word = intv::PRES_VALUES,
        .list = true, .real_list = true, .fills = "pressure list"},
-      {.path = "COLUMN.T-EST[].STAGE", .kind = Kind::Int, .intv_word = 45, .list = true,
-       .fills = "temperature-estimate stage list"},
-      {.path = "COLUMN.T-EST[].TEMP", .kind = Kind::Real, .dim = Dim::Temperature, .intv_word = 46, .list = true,
-       .real_list = true, .fills = "temperature-estimate list"},
       {.path = "COLUMN.Q-LOSS", .kind = Kind::Real, .dim = Dim::Duty, .realv_word = 85,
        .fills = "heat the column loses to its surroundings, spread evenly over its stages"},
       {.path = "COLUMN.SC-REFLUX.DEGSUB", .kind = Kind::Real, .dim = Dim::DeltaT, .realv_word = 86,
@@ -468,6 +477,12 @@ std::vector<Key> make_keys() {
        .list = true, .real_list = true, .fills = "the utility's flow, standard-volume basis"},
   };
   k.insert(k.end(), coolants.begin(), coolants.end());
+  // Stage heaters and coolers of given duty: one entry a stage, INTV list 988 and the REALV list
+  // at INTV 989 (count 1001).
+  k.push_back({.path = "COLUMN.HEATERS[].STAGE", .kind = Kind::Int, .intv_word = 988, .list = true,
+               .fills = "the stage the heater heats (or, with a negative duty, cools)"});
+  k.push_back({.path = "COLUMN.HEATERS[].DUTY", .kind = Kind::Real, .dim = Dim::Duty, .intv_word = 989, .list = true,
+               .real_list = true, .fills = "the heater's duty, positive for heat added to the stage"});
   // Heating and cooling curves: one entry per curve, the curve's lists at INTV 303-322 (condenser),
   // 324-343 (reboiler) and 905-924 (pumparound heaters, their numbers in the list at 904).
   k.push_back({.path = "COLUMN.COND-HCURVE[].POINTS", .kind = Kind::Int, .intv_word = 304, .list = true,
@@ -728,6 +743,14 @@ std::vector<Key> make_keys() {
        .fills = "activity list (2217)"},
   };
   k.insert(k.end(), design.begin(), design.end());
+  for (const auto& e : kEstimateSentences) {
+    const std::string p = std::string("COLUMN.") + e.name + "[].";
+    k.push_back({.path = p + "STAGE", .kind = Kind::Int, .intv_word = e.stages, .list = true,
+                 .fills = e.stage_fills});
+    k.push_back({.path = p + e.value, .kind = Kind::Real, .dim = e.dim, .intv_word = e.stages + 1, .list = true,
+                 .real_list = true, .fills = e.value_fills});
+  }
+  pressure_section_keys(k);
   for (const auto& e : kEffSentences) {
     const std::string p = std::string("COLUMN.") + e.name + "[].";
     if (e.stage2) {

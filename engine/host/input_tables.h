@@ -43,6 +43,32 @@ inline constexpr EffSentence kEffSentences[] = {
     {"X1-EST", 135, 132, 0, 134, true, "X"},          {"X2-EST", 139, 136, 0, 138, true, "X"},
 };
 
+// Estimate profiles by stage: an entry's stage goes into the INTV list whose position word is
+// `stages`, its value into the REALV list whose position word follows, and the word after that
+// counts the entries. The set-up spreads each over the stages on a fresh start.
+struct EstimateSentence {
+  const char* name;
+  int stages;
+  const char* value;
+  Dim dim;
+  const char* stage_fills;
+  const char* value_fills;
+};
+inline constexpr EstimateSentence kEstimateSentences[] = {
+    {"T-EST", 45, "TEMP", Dim::Temperature, "temperature-estimate stage list", "temperature-estimate list"},
+    {"L-EST", 965, "MOLE-FLOW", Dim::MoleFlow, "liquid-flow-estimate stage list",
+     "liquid-flow estimates: the liquid leaving each stage"},
+    {"V-EST", 262, "MOLE-FLOW", Dim::MoleFlow, "vapour-flow-estimate stage list",
+     "vapour-flow estimates: the vapour leaving each stage"},
+    {"VL-EST", 265, "RATIO", Dim::None, "vapour-to-liquid-ratio-estimate stage list",
+     "estimates of the ratio of the vapour to the liquid leaving each stage (in place of V-EST)"},
+};
+
+// Pressure drops by section: first and last stage, the drop, the section numbers and the count
+// (INTV 1217, 1218, REALV list at 1219, 1216, 1220), and the word that says whether the drops are
+// per stage (1) or over the section (3).
+inline constexpr const char* kPressureSections = "PDROP-SEC";
+
 // One power law of a generalized-correlation sentence: its key, the constants-record word of its
 // coefficient (COEF), the groups whose exponents follow it in order, and what it gives.
 struct GencorLaw {

@@ -152,6 +152,8 @@ void counts(Run& r) {
   TPSR_RD3X1.i(rd3x1::NSTGD) = nstg + r.intv(64);
   PPSTUB_OLIDDX.i(1) = 0;
   UU_KDXRC1.i(10) = 1;
+  // The heater count of the current layout, against which a stored profile's is compared.
+  UU_KDXRC1.i(18) = r.intv(1001) == DMS_GLOBAL.i(dmsw::IMISS) ? 0 : r.intv(1001);
 }
 
 // Steps 19-27: three-phase flag, electrolyte switches, initial-profile control words.

@@ -30,7 +30,7 @@ using zudl03::line;
 
 // What the option defaults derive once and the later steps use.
 struct Derived {
-  bool p3 = false, b = false, t = false, k = false, d = false, r386 = false;
+  bool p3 = false, b = false, t = false, k = false, d = false, r386 = false, bottom_newton = false;
   Int d858 = 0, d862 = 0, ph = 1, rx = 0, co = 0, cb = 0;
   Int h = 0, l = 0;
 };
@@ -76,6 +76,9 @@ Derived derive(IVec intv, RVec realv, Int* propopt, Int nmato, const Int* outlet
     g.d862 = intv(862);
   }
   g.r386 = g.b && intv(386) == 1;
+  // Every bottom configuration but the first is solved on the Newton path (the run's Newton
+  // candidate); its inner loop is the Newton method's, as for a pumparound.
+  g.bottom_newton = g.b && given(intv(1263)) && intv(1263) >= 2;
   if (nmato > 0) g.ph = SHS_NPHASE(&outlets[0]);
   return g;
 }
@@ -100,7 +103,8 @@ bool newton_needed(IVec intv, RVec realv, const Derived& g) {
          (eff == 1 && ialg == 3 &&
           any_nonzero(intv, {255, 258, 827, 830, 834, 837, 1090, 1095, 1100, 1225, 1231, 1236, 1241, 1247, 1253})) ||
          (intv(39) == 1 && g.ph >= 2) || g.k || g.d || g.d858 != 0 || g.d862 != 0 || g.r386 || g.cb != 0 ||
-         (ialg == 3 && intv(587) != 0) || (eff == 1 && eff_counts && (ialg == 2 || g.b || spec_17_53));
+         (ialg == 3 && intv(587) != 0) || (eff == 1 && eff_counts && (ialg == 2 || g.b || spec_17_53)) ||
+         g.bottom_newton;
 }
 
 void item_counts(IVec intv, Derived& g) {

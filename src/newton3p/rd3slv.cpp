@@ -39,6 +39,7 @@
 #include "src/shared/column_state.h"
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
+#include "src/shared/rvflow.h"
 
 namespace kdx::rd3 {
 namespace {
@@ -408,6 +409,15 @@ void storage_exit(Int ending) {
              "      CHECK FOR PROPERTY ERRORS AND TRY A DIFFERENT PROPERTY PACKAGE."});
 }
 
+// Exit step 6: the net flow over a divided sump's baffle (REALV 213, 214), from the solved
+// liquid draws; the missing marker for every other bottom.
+void sump_flow(const Lists& ls, const State& st, const Int* intv, Real* realv) {
+  const Int nc = TPSR_RD3X1.i(rd3x1::NC), at = KDXR_RDINDX.i(rdindx::COMPS);
+  if (at < 1 || nc < 1) return;
+  RVFSLN(ls.dp1, ls.dp2, ls.dd1, ls.dd2, st.f1, st.f2, st.L1, st.L2, nc, IVec(const_cast<Int*>(intv) + at - 1, nc),
+         st.xt, RVec(realv, 214));
+}
+
 // Exit steps 7 to 12 over the column: the failure flag, the block status of a structural failure,
 // the phase test of the next call, the rebuild a fresh start's failed pass asks for, and the
 // flow scale of the energy rows as it stood before the call.
@@ -651,6 +661,7 @@ SolveResult RD3SLV(const Layout& lay, Real tol, Int* intv, Real* realv) {
   }
   if (own && sh.nsolid > 0 && r.status == 0) zero_absent_solids(lay, st);
   if (own) post_solve(st, lay.lists(), sh.nitem, sh.nstg);
+  if (own) sump_flow(lay.lists(), st, intv, realv);
   if (own) slv_profiles(intv, realv, true);
   column_exit(r, tol, scale);
   return r;

@@ -17,6 +17,7 @@
 #include "engine/report/report.h"
 #include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
+#include "engine/uu/words.h"
 #include "src/ratebased/ratebased.h"
 #include "src/ratebased/vtreport.h"
 #include "src/records/records.h"
@@ -93,6 +94,11 @@ void mass_and_volume(Pass& p, Profiles& c, bool total) {
       if (p.list(50, k) == s) return n + k;
     return Int{0};
   };
+  // With the bottom stage's product drawn from the thermosyphon reboiler's outlet (bottom codes 2
+  // and 5) the bottoms are the outlet's liquid, or its two liquids, not the stage's.
+  const Int code = UU_KDXC17.i(kdxc17::BOTTOM);
+  const RMat xo = code == 2 || code == 5 ? p.comps(391, 1) : RMat{};
+  const RMat xo1 = xo.cols() >= 1 ? p.comps(392, 1) : RMat{}, xo2 = xo.cols() >= 1 ? p.comps(393, 1) : RMat{};
   const bool volumes = PPUTL_HASVL(&nc, p.idxcl.data()) == 1;
   const Int* idx = p.idxcl.data();
   const Int water = PPUTL_IDXWAT(idx, &nc, nullptr);
@@ -126,6 +132,11 @@ void mass_and_volume(Pass& p, Profiles& c, bool total) {
       const Real fw = p.rv(91);
       if (!p.three_phase && p.free_water && s == 1 && water > 0 && input::given(fw) && fw > 0.0 && p.rprodl(1) >= fw)
         ul = (p.rprodl(1) - fw) * liquid_unit + fw * pure(water);
+      if (s == n && xo.cols() >= 1) {
+        ul = p.rprodl(s) * avg(&xo(1, 1));
+        if (split && p.rprodl1(s) + p.rprodl2(s) > 0.0 && xo1.cols() >= 1 && xo2.cols() >= 1)
+          ul = p.rprodl1(s) * avg(&xo1(1, 1)) + p.rprodl2(s) * avg(&xo2(1, 1));
+      }
       at(3) = ul;
       at(4) = p.rprodv(s) * avg(&y(1, s));
     }

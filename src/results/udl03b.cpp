@@ -288,7 +288,8 @@ void list_copies(Ctx& c) {
   copy(42, 450, c.nin);
   copy(269, 453, c.nmat);
   copy(270, 454, c.nmat);
-  copy(989, 1255, iv(1001));
+  // The old layout's heater stages: the stage list (the duties at 989 are a REALV list).
+  copy(988, 1255, iv(1001));
 }
 
 // The chemistry count and its three lists: the block's own, or the property options' links.

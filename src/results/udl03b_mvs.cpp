@@ -116,7 +116,10 @@ void mv_final_values(Ctx& c) {
   const Int sbasis = basis == 0 ? 0 : basis == 1 ? 1 : 2, top = top_solids_position(c);
   const Real crystals = bottoms ? bottom_solids(c) * solids_weight(c, nstg, sbasis)
                                 : solids_total(c, top) * top_solids_share(c, true) * solids_weight(c, top, sbasis);
-  Real v = (bottoms ? c.U(nstg) * avg(c.X(nstg)) : c.V(1) * avg(c.Y(1)) + c.top_draw() * avg(c.top_liquid())) / ft +
+  // The bottoms are the draw at the bottom position: the reboiler's outlet when the bottom stage's
+  // product leaves from there.
+  const Int rb = c.bottom_pos();
+  Real v = (bottoms ? c.U(rb) * avg(c.X(rb)) : c.V(1) * avg(c.Y(1)) + c.top_draw() * avg(c.top_liquid())) / ft +
            crystals / ft;
   const bool unbounded = c.intv(4) == 4 || c.intv(27) == 2;
   if (!unbounded) {

@@ -64,6 +64,9 @@ bool point_source(const Ctx& c, Int k, PointSource& s) {
   const Int n = c.nstg, j = c.list(269, k);
   if (j != c.imiss && j >= 1) {
     s.q = std::min(j, n);
+    // The bottom stage's product drawn at the reboiler's outlet left the column there, in the
+    // outlet's equilibrium, as its stream's state says.
+    if (s.q == n && (c.bottom == 2 || c.bottom == 5)) s.q = std::min(c.reboiler_pos(), c.npos);
     s.code = c.list(270, k);
     point_split(c, s, false);
     return true;

@@ -41,8 +41,10 @@ void network_flow_profiles(Ctx& c) {
 
 void draw_and_flow_profiles(Ctx& c) {
   const Int n = c.nstg;
+  // The ends' draws where the network takes them: the bottoms at the bottom position (the
+  // reboiler's outlet when the bottom stage's product leaves from there).
   if (c.has_sec(222, n))
-    for (Int j = 1; j <= n; ++j) c.sec(222, j) = j == 1 ? c.top_draw() : c.U(j);
+    for (Int j = 1; j <= n; ++j) c.sec(222, j) = j == 1 ? c.top_draw() : j == n ? c.U(c.bottom_pos()) : c.U(j);
   if (c.has_sec(223, n))
     for (Int j = 1; j <= n; ++j) c.sec(223, j) = j == n ? c.W(c.bottom_pos()) : c.W(j);
   if (c.remap) return network_flow_profiles(c);

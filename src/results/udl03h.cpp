@@ -25,6 +25,7 @@
 #include "engine/streams/shs.h"
 #include "engine/tgs/tgs.h"
 #include "engine/uu/uu.h"
+#include "engine/uu/words.h"
 #include "src/koldrax.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
@@ -192,12 +193,17 @@ void end_exchanger(H& h, Int kind) {
   Real tout = 0, vfout = 0;
   if (kind == 0 && input::given(h.realv(106))) {
     loc = n + h.intv(64) + h.intv(22) + 1;
-    for (Int i = 1; i <= h.ncomp; ++i) h.sv[i - 1] = h.realv(109) * h.x(n, i);
+    // The circulation is the liquid the reboiler draws, at its stage's temperature and pressure:
+    // the bottom stage's, or the first half's of a divided sump (bottom configurations 3 and 6).
+    // So the curve ends at the outlet the reboiler's results give.
+    const Int code = UU_KDXC17.i(kdxc17::BOTTOM), feed = (code == 3 || code == 6) && n >= 2 ? n - 1 : n;
+    for (Int i = 1; i <= h.ncomp; ++i) h.sv[i - 1] = h.realv(109) * h.x(feed, i);
     h.sv[h.ncomp] = h.realv(109);
-    substream_values(h, n, 1.0);
-    const Real tn1 = h.T(std::max<Int>(1, n - 1)), pn1 = h.P(std::max<Int>(1, n - 1));
+    substream_values(h, feed, 1.0);
+    const Real tin = h.T(feed), pin = h.P(feed);
     const Int ph = h.intv(37) == 3 ? h.phases : 2;
-    if (flash(h, 2, tn1, pn1, tn1, h.OPT(n), ph, UU_KDXRC1.i(uurc1::LEVEL), UU_KDXRC1.i(uurc1::PLEVEL))) return inlet_failed(h);
+    if (flash(h, 2, tin, pin, tin, h.OPT(feed), ph, UU_KDXRC1.i(uurc1::LEVEL), UU_KDXRC1.i(uurc1::PLEVEL)))
+      return inlet_failed(h);
     tout = h.realv(107);
     vfout = h.realv(108);
     for (Int c = 1; c <= count; ++c) {

@@ -206,8 +206,8 @@ void UDL03S(Int* blkptr, Int& lintv, Int* intv, Int& lrealv, Real* realv, Int& n
   if (thermosyphon) results::summary_thermosyphon(o, in);
   ports(s, blkptr, o);
   resd(s, blkptr, o);
-  // The utilities and the streams' summary identifiers are the libraries' to write: the block's
-  // streams (kind 1), pumparounds (2) and decanters (4).
+  // The utilities and the summary identifiers are the libraries' to write: the block's stage
+  // heaters (kind 1), pumparounds (2) and decanters (4).
   UTL_KDXR_SMRY(blkptr, &lintv, intv, &lrealv, realv);
   const Int kinds[3][4] = {{988, 990, 1001, 1}, {981, 820, 823, 2}, {50, 61, 64, 4}};
   for (const auto& g : kinds)

@@ -143,6 +143,8 @@ void equilibrium_points(Ctx& c) {
                                                : 0.0;
     } else if (!pseudo) {
       q = std::min(j, n);
+      // The bottom stage's product drawn at the reboiler's outlet left the column there.
+      if (q == n && (c.bottom == 2 || c.bottom == 5)) q = c.pr;
       split(q);
     } else {
       const Int ps = c.has_list(1003) ? c.list(1003, k) : c.imiss;

@@ -46,6 +46,13 @@ void draw_profiles(Ctx& c) {
     put(c, 223, j, n, c.W(j));
   }
   if (c.thermo) put(c, 223, n, n, c.W(c.pl));
+  // The bottoms where the network draws them: the reboiler's outlet, when the bottom stage's
+  // product leaves from there.
+  if ((c.bottom == 2 || c.bottom == 5) && c.pl != n) {
+    put(c, 222, n, n, c.U(c.pl));
+    put(c, 224, n, n, c.U1(c.pl));
+    put(c, 225, n, n, c.U2(c.pl));
+  }
   if (!c.newton || !c.nx || !c.xp) return;
   Int p = n + 1;
   for (Int j = 1; j <= n; ++j) {

@@ -156,6 +156,28 @@ void efficiency_options(Setup& s) {
   KDXR_KDXRC8.set(kdxrc8::ZEROB, zero_b);
 }
 
+// The heaters of the input (INTV 1001 entries, stages at 988, duties in REALV at 989) give their
+// stages' duties after the inlet heat streams: in equation-oriented evaluation they mark the
+// stage's duty as given (KDXR_RDWORK 96) unless a heat stream feeds that middle stage.
+static void stage_heaters(Setup& s, RVec q) {
+  const Int n = s.intv(1001);
+  if (n == s.imiss || n < 1 || s.intv(988) < 1 || s.intv(989) < 1) return;
+  const bool eo_eval = UU_STEXTR.on(stextr::EO);
+  IVec given = eo_eval && KDXR_RDWORK.i(96) >= 1 ? ivec(s.area1 + KDXR_RDWORK.i(96) - 1, s.nstg) : IVec();
+  for (Int k = 1; k <= n; ++k) {
+    const Int stage = s.intv(s.intv(988) + k - 1);
+    const Real duty = s.realv(s.intv(989) + k - 1);
+    if (stage < 1 || stage > s.nstg || !input::given(duty)) continue;
+    if (!eo_eval) q(stage) = duty;
+    else if (given.size() > 0) given(stage) = -1;
+  }
+  if (given.size() == 0) return;
+  for (Int j = 1; j <= s.nqin; ++j) {
+    const Int stage = s.intv(s.intv(42) + s.nmati + j - 1);
+    if (stage > 1 && stage < s.nstg) given(stage) = 0;
+  }
+}
+
 // Step 3: stage duties, inlet heat streams, control words and diagnostic levels.
 void control_words(Setup& s) {
   const bool eo_eval = UU_STEXTR.on(stextr::EO);
@@ -177,6 +199,7 @@ void control_words(Setup& s) {
       ivec(s.area1 + KDXR_RDWORK.i(95) - 1, s.nstg)(stage) = -1;
     }
   }
+  stage_heaters(s, q);
   for (int w = 1; w <= 38; ++w) UU_KDXRC2.i(w) = s.intv(w + 1);
   UU_KDXRC2.i(12) = s.intv(926);
   // No extra middle-loop iterations unless asked for (EXTRA-ML).

@@ -45,6 +45,9 @@ namespace {
 bool flag(const IVec& f, Int m) { return m >= 1 && m <= f.size() && (f(m) & 1) != 0; }
 Int len(const IVec& p, Int m) { return m + 1 <= p.size() ? p(m + 1) - p(m) : 0; }
 
+// The most rounds the sub-solve of a divided sump takes (see EB3SLV).
+constexpr int kSumpRounds = 6;
+
 // The column-specification words the equation-oriented pass's call leaves out of the system.
 constexpr int kSpecWords[] = {1, 2, 3, 4, 5, 6, 18, 28, 29};
 
@@ -395,6 +398,20 @@ EbOutcome EB3SLV(EbSystem& s, bool keep) {
     // The state is what the last unpack took in: judge the balances there.
     const Real tol = UU_KDXRC7.r(2) > 0.0 ? UU_KDXRC7.r(2) : 1.0e-8;
     out.error = state_error(s, neqn);
+    // The net sump flow's step limit is taken from the two sumps' draws where the solve starts. A
+    // crude start holds those draws far below the flow the balances need (the whole reboiler
+    // circulation less the liquid from above), and every step is shortened to that limit, so the
+    // round runs out of iterations with the error still falling steadily. Each further round
+    // starts from the point reached, its limit taken from the draws there.
+    for (int round = 1; round < kSumpRounds && out.code == -1 && KDXR_RVFLOW.i(rvflow::POS) > 0 && out.error > tol;
+         ++round) {
+      const Real before = out.error;
+      Int iter = 0;
+      out.code = eb3slv_solve(s, nvar, nnz, rows, cols, order, out.error, iter);
+      out.iterations += iter;
+      out.error = state_error(s, neqn);
+      if (!(out.error < before)) break;
+    }
     if (!(out.error <= tol)) {
       out.status = 1;
       message(name8("EB3SLV"), 3, 1, block_level(),

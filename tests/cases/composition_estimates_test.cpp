@@ -246,4 +246,85 @@ TEST(CompositionEstimates, SecondLiquidFractionsOfTheRangesMixTheEstimatedLiquid
   }
 }
 
+// Liquid and vapour flows estimated by stage (L-EST, V-EST, or the ratio of the two, VL-EST, which
+// an absorber's start reads): estimates equal to the converged column's flows start it no farther
+// from its answer than the set-up's own flows do, and poor ones (three times the flows, ratios
+// far off) are a start of their own that still ends on the same column, its balances closed.
+TEST(FlowEstimates, ColumnsEndOnTheirOwnAnswerFromGoodAndPoorFlows) {
+  const struct {
+    const char* file;
+    std::vector<const char*> keys;
+    Real feed, light;  // kmol/hr of feed and of its lightest component
+  } columns[] = {
+      {"examples/benzene-toluene.toml", {}, 100.0, 50.0},
+      {"examples/benzene-toluene.toml", {"ALGORITHM = \"SUM-RATES\""}, 100.0, 50.0},
+      {"tests/cases/columns/rich-oil-absorber.toml", {"ABSORBER = \"YES\"", "MAXOL = 100"}, 2100.0, 700.0},
+  };
+  auto exact = [](Real x) {
+    std::ostringstream o;
+    o.precision(17);
+    o << x;
+    return o.str();
+  };
+  for (const auto& col : columns) {
+    Column plain;
+    run(plain, col.file, col.keys, 1e-8);
+    ASSERT_EQ(plain.status(), 0) << col.file << kdx::test::message_text();
+    const Int iterations = UU_KDXRC1.i(kdx::uurc1::OUTER);
+    const Real plain_error = first_outside_error();
+    const Int n = plain.n();
+    // The model's own flows: the liquid leaving each stage, the vapour (a total condenser's top
+    // stage has none: its entry is the missing marker).
+    auto flow = [](const Column& c, int w, Int j) {
+      const Real f = c.b.realv[size_t(c.I(w) + j - 2)];
+      return f < 1e30 ? f : 0.0;
+    };
+    auto l = [&](Int j) { return flow(plain, 109, j); };
+    auto v = [&](Int j) { return flow(plain, 112, j); };
+    auto profile = [&](const char* sentence, const char* key, auto value) {
+      std::string s = std::string(sentence) + " = [";
+      for (Int j = 1; j <= n; ++j)
+        s += std::string(j > 1 ? ", " : "") + "{ STAGE = " + std::to_string(j) + ", " + key + " = " + exact(value(j)) + " }";
+      return s + "]";
+    };
+    const std::string exact_l = profile("L-EST", "MOLE-FLOW", l), exact_v = profile("V-EST", "MOLE-FLOW", v);
+    const struct {
+      std::string flows;
+      bool good;
+    } cases[] = {
+        {exact_l + "\n" + exact_v, true},
+        {exact_l, true},
+        {profile("VL-EST", "RATIO", [&](Int j) { return v(j) / l(j); }), true},
+        {profile("L-EST", "MOLE-FLOW", [&](Int j) { return 3.0 * l(j); }) + "\n" +
+             profile("V-EST", "MOLE-FLOW", [&](Int j) { return 3.0 * v(j); }),
+         false},
+        {"VL-EST = [{ STAGE = 1, RATIO = 0.05 }, { STAGE = 2, RATIO = 3.0 }, { STAGE = " + std::to_string(n) +
+             ", RATIO = 0.5 }]",
+         false},
+    };
+    for (const auto& e : cases) {
+      const std::string what = std::string(col.file) + (col.keys.empty() ? "" : col.keys[0]) + ": " + e.flows;
+      std::vector<const char*> keys = col.keys;
+      keys.push_back(e.flows.c_str());
+      Column c;
+      run(c, col.file, keys, 1e-8);
+      ASSERT_EQ(c.status(), 0) << what << kdx::test::message_text();
+      if (e.good) EXPECT_LE(UU_KDXRC1.i(kdx::uurc1::OUTER), iterations) << what;
+      else EXPECT_GT(std::fabs(first_outside_error() - plain_error), 1e-3 * plain_error) << what;
+      for (Int j = 1; j <= n; ++j) {
+        EXPECT_NEAR(c.t(j), plain.t(j), 1e-5) << what << " stage " << j;
+        EXPECT_NEAR(c.x(1, j), plain.x(1, j), 1e-6) << what << " stage " << j;
+        EXPECT_NEAR(flow(c, 109, j), l(j), 1e-7 * l(1)) << what << " stage " << j;
+        EXPECT_NEAR(flow(c, 112, j), v(j), 1e-7 * l(1)) << what << " stage " << j;
+      }
+      // The lightest component's balance: the top stage's vapour (the absorber's gas) or
+      // liquid (the splitter's distillate) and the bottom stage's liquid take away what came in.
+      const bool vapour_top = v(1) > 0.0;
+      const Real top = vapour_top ? flow(c, 112, 1) : 50.0 / 3600.0, bottom = flow(c, 109, n);
+      EXPECT_NEAR(top * (vapour_top ? c.y(1, 1) : c.x(1, 1)) + bottom * c.x(1, n), col.light / 3600.0,
+                  1e-8 * col.feed / 3600.0) << what;
+    }
+  }
+}
+
 }  // namespace

@@ -218,6 +218,48 @@ TEST(DesignSpecInput, PropertySetsAreLaidOutWhereTheSetUpFindsThem) {
   for (const auto& m : kdx::dms::messages()) EXPECT_TRUE(m.number < 7820 || m.number > 8120) << m.number;
 }
 
+// Stage heaters: their stages and duties (in watts) fill the heater lists, and a vary of a heater
+// duty is the input check's to accept on a heater's stage and to report (7940) elsewhere.
+const char* kHeaters = R"(
+[[COLUMN.HEATERS]]
+STAGE = 7
+DUTY = "200 kW"
+[[COLUMN.HEATERS]]
+STAGE = 3
+DUTY = "-0.5 MW"
+[[COLUMN.SPEC]]
+TYPE = "MOLE-FRAC"
+VALUE = 0.99
+COMPS = ["BENZENE"]
+STREAMS = ["D"]
+[[COLUMN.VARY]]
+TYPE = "HEAT-DUTY"
+STAGE = 7
+LB = "0 kW"
+UB = "400 kW"
+)";
+
+TEST(DesignSpecInput, HeatersFillTheirListsAndTheirStagesTakeADutyVary) {
+  Translated x(kHeaters);
+  ASSERT_TRUE(x.ok) << x.err.key << ": " << x.err.problem;
+  EXPECT_EQ(x.I(1001), 2);
+  EXPECT_EQ(x.Il(988, 1), 7);
+  EXPECT_EQ(x.Il(988, 2), 3);
+  EXPECT_DOUBLE_EQ(x.Rl(989, 1), 2e5);
+  EXPECT_DOUBLE_EQ(x.Rl(989, 2), -5e5);
+  kdx::host::check(x.b);
+  for (const auto& m : kdx::dms::messages()) EXPECT_TRUE(m.number < 7820 || m.number > 8120) << m.number;
+
+  std::string other(kHeaters);
+  other.replace(other.rfind("STAGE = 7"), 9, "STAGE = 6");
+  Translated y(other);
+  ASSERT_TRUE(y.ok) << y.err.key << ": " << y.err.problem;
+  kdx::host::check(y.b);
+  bool found = false;
+  for (const auto& m : kdx::dms::messages()) found = found || m.number == 7940;
+  EXPECT_TRUE(found);
+}
+
 struct DesignSpecInputRefusal {
   const char* label;
   const char* text;
@@ -249,6 +291,22 @@ INSTANTIATE_TEST_SUITE_P(
         DesignSpecInputRefusal{"UnknownProperty", "[PROP-SETS.X]\nPROPERTY = \"COLOUR\"\n", "PROP-SETS.X.PROPERTY"},
         DesignSpecInputRefusal{"PropertySetWithoutProperty", "[PROP-SETS.X]\nPHASE = \"V\"\n", "PROP-SETS.X.PROPERTY"},
         DesignSpecInputRefusal{"PropertySetPhase", "[PROP-SETS.X]\nPROPERTY = \"TEMP\"\nPHASE = \"S\"\n", "PROP-SETS.X.PHASE"},
+        // A heater goes on a middle stage whose duty no other input sets.
+        DesignSpecInputRefusal{"HeaterOnTheCondenserStage", "[[COLUMN.HEATERS]]\nSTAGE = 1\nDUTY = \"1 kW\"\n",
+                "COLUMN.HEATERS[1].STAGE"},
+        DesignSpecInputRefusal{"HeaterOnTheReboilerStage", "[[COLUMN.HEATERS]]\nSTAGE = 10\nDUTY = \"1 kW\"\n",
+                "COLUMN.HEATERS[1].STAGE"},
+        DesignSpecInputRefusal{"HeaterOnAHeatStreamsStage", "[[COLUMN.HEATERS]]\nSTAGE = 4\nDUTY = \"1 kW\"\n",
+                "COLUMN.HEATERS[1].STAGE"},
+        DesignSpecInputRefusal{"HeaterStageTwice",
+                "[[COLUMN.HEATERS]]\nSTAGE = 6\nDUTY = \"1 kW\"\n[[COLUMN.HEATERS]]\nSTAGE = 6\nDUTY = \"2 kW\"\n",
+                "COLUMN.HEATERS[2].STAGE"},
+        DesignSpecInputRefusal{"HeaterOnACoolantsStage",
+                "[[COLUMN.COOLANT]]\nSTAGE = 6\n[[COLUMN.HEATERS]]\nSTAGE = 6\nDUTY = \"1 kW\"\n",
+                "COLUMN.HEATERS[1].STAGE"},
+        DesignSpecInputRefusal{"HeaterWithoutDuty", "[[COLUMN.HEATERS]]\nSTAGE = 6\n", "COLUMN.HEATERS[1].DUTY"},
+        DesignSpecInputRefusal{"HeaterDutyNotADuty", "[[COLUMN.HEATERS]]\nSTAGE = 6\nDUTY = \"1 atm\"\n",
+                "COLUMN.HEATERS[1].DUTY"},
         DesignSpecInputRefusal{"PropertySetKey", "[PROP-SETS.X]\nPROPERTY = \"TEMP\"\nBASIS = \"MOLE\"\n",
                 "PROP-SETS.X.BASIS"}),
     [](const auto& info) { return std::string(info.param.label); });

@@ -4,7 +4,8 @@
 // closed column whatever way the input gives the profile. The user's swaps of what the flowsheet
 // holds (`--free`, `--hold`) let a bottom pressure stand in for the top one. The profile form
 // (`--profile`, or the block's flag file): the top pressure and the drops are the only pressure
-// unknowns.
+// unknowns, refused where the input gives the profile as sections' drops (PDROP-SEC), whose closed
+// run puts every stage at the top pressure plus the drops above it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -43,7 +44,15 @@ struct Profile {
   const char* example = "examples/benzene-toluene.toml";
   // The bubble-point example's target on the bottoms (387.4 K) in place of the distillate.
   bool bottoms_bubble_point = false;
+  const char* pdrop_sec = nullptr;  // the sections' drops (PDROP-SEC), as the file writes them
 };
+
+// Sections of the splitter: the condenser's drop, then the rectifying and stripping sections'
+// drops, over each section (2, 6 and 14 kPa) or per stage (2 and 0.5 kPa).
+const char* kSectionDrops = R"([{ STAGE1 = 2, STAGE2 = 2, PDROP = "2 kPa" }, { STAGE1 = 3, STAGE2 = 8, PDROP = "6 kPa" },
+                                { STAGE1 = 9, STAGE2 = 15, PDROP = "14 kPa" }])";
+const char* kSectionStageDrops = R"([{ STAGE1 = 2, STAGE2 = 2, DP-STAGE = "2 kPa" },
+                                     { STAGE1 = 3, STAGE2 = 15, DP-STAGE = "0.5 kPa" }])";
 
 std::string stage_pressure_copy(const Profile& p, bool tight, double top_pa = 0.0) {
   toml::table t = toml::parse_file((kStagePressureSource / p.example).string());
@@ -58,6 +67,7 @@ std::string stage_pressure_copy(const Profile& p, bool tight, double top_pa = 0.
   col.insert_or_assign("P-SPEC", std::move(given));
   if (p.drop_key != nullptr) col.insert_or_assign(p.drop_key, p.drop);
   if (p.condenser_drop != nullptr) col.insert_or_assign("DP-COND", p.condenser_drop);
+  if (p.pdrop_sec != nullptr) col.insert_or_assign("PDROP-SEC", *toml::parse(std::string("S = ") + p.pdrop_sec)["S"].as_array());
   if (p.bottoms_bubble_point) {
     toml::table& spec = *col["SPEC"][0].as_table();
     spec.insert_or_assign("STREAMS", toml::array{"BTMS"}), spec.insert_or_assign("VALUE", "387.4 K");
@@ -110,7 +120,7 @@ TEST_P(EoStagePressures, EveryProfileLandsOnTheClosedColumn) {
   // pressure and the drops are held, or, where the input gives stages' pressures alone, those.
   int pres = 0, ends = 0, rows = 0;
   std::vector<std::pair<int, int>> sections;
-  const bool listed = p.drop_key == nullptr && p.condenser_drop == nullptr;
+  const bool listed = p.drop_key == nullptr && p.condenser_drop == nullptr && p.pdrop_sec == nullptr;
   for (const auto& v : eo["variables"].arr) {
     const std::string& n = v["name"].str;
     if (has(n, ".BLK.PRES_")) ++pres;
@@ -151,6 +161,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The pressures of three stages, none between: the sections end at them.
         Profile{.label = "ThreeStages", .given = {{1, 1.0}, {8, 1.04}, {15, 1.1}}, .sections = 2},
         Profile{.label = "TopAlone", .given = {{1, 1.0}}, .sections = 1},
+        // The drops of sections below the top, over each section and per stage: a segment each.
+        Profile{.label = "SectionDrops", .given = {{1, 1.0}}, .sections = 3, .pdrop_sec = kSectionDrops},
+        Profile{.label = "SectionStageDrops", .given = {{1, 1.0}}, .sections = 2, .pdrop_sec = kSectionStageDrops},
         // The three-phase system (3-PHASE, water and butanol on 10 stages) and the rate-based one.
         Profile{.label = "ThreePhaseThreeStages", .given = {{1, 1.0}, {5, 1.04}, {10, 1.1}}, .sections = 2,
                 .example = "examples/water-butanol.toml"},
@@ -438,6 +451,67 @@ TEST(EoProfileSwaps, TheFlagFileAsksForTheProfileUnknowns) {
   EXPECT_EQ(rc, 1);
   EXPECT_EQ(refused["status"].n(), -9998);
   EXPECT_NE(refused["message"].str.find("PRESSURE"), std::string::npos) << refused["message"].str;
+  EXPECT_EQ(refused["results"].kind, kdx::test::Json::Null);
+}
+
+
+// The closed run of a column whose profile is its sections' drops below the top pressure: every
+// stage pressure is the top's plus the drops of the stages above it down to it (a section's drop
+// over its stages shared evenly among them), the column converges with its balances closed, and
+// the report's profile echo lists the sections with their drops.
+TEST(PressureSections, StagePressuresAreTheTopsPlusTheDropsAndTheReportListsThem) {
+  const struct {
+    Profile p;
+    std::vector<double> drop;  // N/m2 onto stages 2 to 15
+    std::vector<std::string> echo;
+  } cases[] = {
+      {{.label = "ClosedSectionDrops", .given = {{1, 1.0}}, .pdrop_sec = kSectionDrops},
+       {2000, 1000, 1000, 1000, 1000, 1000, 1000, 2000, 2000, 2000, 2000, 2000, 2000, 2000},
+       {"    PDROP         SEGMENT   2  2 PDROP, N/SQM ", "                            3  8 ",
+        "                            9 15 "}},
+      {{.label = "ClosedSectionStageDrops", .given = {{1, 1.0}}, .pdrop_sec = kSectionStageDrops},
+       {2000, 500, 500, 500, 500, 500, 500, 500, 500, 500, 500, 500, 500, 500},
+       {"    PDROP         SEGMENT   2  2 PDROP, N/SQM ", "                            3 15 "}},
+  };
+  for (const auto& c : cases) {
+    const std::string file = stage_pressure_copy(c.p, true);
+    int rc = 0;
+    const kdx::test::Json run = kdx::test::command_json({"run", "--json", file}, rc);
+    ASSERT_EQ(rc, 0) << c.p.label << run["message"].str;
+    EXPECT_EQ(run["status"].n(), 0) << c.p.label;
+    EXPECT_TRUE(run["audit"]["passed"].b) << c.p.label;
+    const auto& st = run["stages"].arr;
+    ASSERT_EQ(st.size(), 15u);
+    double p = kAtm;
+    EXPECT_NEAR(st[0]["P"].n(), p, 1e-9 * kAtm);
+    for (size_t j = 1; j < st.size(); ++j) EXPECT_NEAR(st[j]["P"].n(), p += c.drop[j - 1], 1e-9 * kAtm) << c.p.label << " stage " << j + 1;
+    // The balances of the column: each component's moles, and the energy with the two duties.
+    double in[2] = {}, out[2] = {}, h = run["duties"]["condenser"].n() + run["duties"]["reboiler"].n();
+    for (const auto& s : run["streams"].arr) {
+      const bool feed = s["kind"].str == "feed";
+      const char* names[2] = {"BENZENE", "TOLUENE"};
+      for (int i = 0; i < 2; ++i) (feed ? in : out)[i] += s["flows"][names[i]].n();
+      h += (feed ? 1.0 : -1.0) * s["flow"].n() * s["enthalpy"].n();
+    }
+    for (int i = 0; i < 2; ++i) EXPECT_NEAR(out[i], in[i], 1e-9 * in[i]) << c.p.label;
+    EXPECT_NEAR(h, 0.0, 1e-5 * std::fabs(run["duties"]["reboiler"].n())) << c.p.label;
+    std::ifstream rep(fs::path(file).replace_extension(".rep"));
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(rep, l);) lines.push_back(l);
+    size_t at = 0;
+    while (at < lines.size() && lines[at].rfind(c.echo[0], 0) != 0) ++at;
+    ASSERT_LT(at + c.echo.size(), lines.size() + 1) << c.p.label << ": no PDROP echo in the report";
+    for (size_t k = 1; k < c.echo.size(); ++k) EXPECT_EQ(lines[at + k].rfind(c.echo[k], 0), 0u) << lines[at + k];
+    EXPECT_NE(lines[at].find("2000.0"), std::string::npos) << lines[at];
+  }
+  // The profile form's unknowns (the top pressure, a stage's or the column's drop) cannot carry
+  // the sections: it is refused, and no column is reported.
+  int rc = 0;
+  const Profile sectioned{.label = "ProfileSectionDrops", .given = {{1, 1.0}}, .pdrop_sec = kSectionDrops};
+  const kdx::test::Json refused = kdx::test::command_json({"eo", "--json", "--profile", stage_pressure_copy(sectioned, false)}, rc);
+  EXPECT_EQ(rc, 1);
+  EXPECT_LT(refused["status"].n(), 0);
+  EXPECT_NE(refused["message"].str.find("PDROP-SEC"), std::string::npos) << refused["message"].str;
   EXPECT_EQ(refused["results"].kind, kdx::test::Json::Null);
 }
 

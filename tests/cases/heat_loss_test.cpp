@@ -1,17 +1,23 @@
-// A column that loses heat to its surroundings: the loss is spread evenly over the stages, the
-// interior stages carry their share as their duty, the enthalpy of feeds and products closes with
-// the condenser, the reboiler and the loss, and the reboiler makes up what the stages below the
-// condenser lose.
+// Stage duties the input gives. A column that loses heat to its surroundings: the loss is spread
+// evenly over the stages, the interior stages carry their share as their duty, the enthalpy of
+// feeds and products closes with the condenser, the reboiler and the loss, and the reboiler makes
+// up what the stages below the condenser lose. A column with a stage heater: the heater's duty
+// stands on its stage under every algorithm, the balance closes with it, the reboiler gives that
+// much less at the same specifications, and a design specification can be met by moving it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "engine/dms/dms.h"
 #include "engine/streams/shs.h"
+#include "engine/uu/uu.h"
 #include "tests/support/host_run.h"
 #include "tests/support/messages.h"
 
@@ -37,6 +43,11 @@ struct Splitter : kdx::test::HostRun {
       h += kdx::dms::plex(off + nc).r * kdx::dms::plex(off + nc + 3).r * kdx::dms::plex(off + nc + 8).r;
     }
     return h;
+  }
+  // Total mole flow of outlet k (from 0).
+  Real flow(size_t k) const {
+    Int handle = b.outlets[k];
+    return kdx::dms::plex(SHS_LOCATS(&handle) + b.ncomp).r;
   }
   Real h_in() const { return enthalpy(b.inlets, b.inlets.size() - size_t(b.nqin)); }
   Real h_out() const { return enthalpy(b.outlets, b.outlets.size() - size_t(b.nqout)); }
@@ -83,6 +94,152 @@ TEST(HeatLoss, ReboilerMakesUpTheLossBelowTheCondenser) {
   const Real share = kLoss / Real(lossy.n());
   EXPECT_NEAR(lossy.r(88) - plain.r(88), share, 0.1 * share);
   EXPECT_NEAR(lossy.r(89) - plain.r(89), kLoss - share, 0.01 * kLoss);
+}
+
+// A heater on a stripping stage of the benzene-toluene splitter, on a stage below the feed of the
+// water-butanol column.
+struct HeaterCase {
+  const char* label;
+  const char* file;
+  const char* algorithm;
+  Int stage;
+  Real duty;  // W
+};
+const HeaterCase kHeaterCases[] = {
+    {"Standard", "benzene-toluene", "STANDARD", 12, 200.0e3},
+    {"SumRates", "benzene-toluene", "SUM-RATES", 12, 200.0e3},
+    {"Newton", "benzene-toluene", "NEWTON", 12, 200.0e3},
+    {"ThreePhase", "water-butanol", "3-PHASE", 8, 100.0e3},
+    {"ThreePhaseNewton", "water-butanol", "3P-NEWTON", 8, 100.0e3},
+};
+
+void PrintTo(const HeaterCase& c, std::ostream* os) { *os << c.label; }
+
+toml::table heater_table(const HeaterCase& c, bool heater) {
+  auto table = toml::parse_file((kHeatLossSource / "examples" / (std::string(c.file) + ".toml")).string());
+  auto* col = table["COLUMN"].as_table();
+  col->insert_or_assign("ALGORITHM", c.algorithm);
+  if (heater) {
+    toml::table h;
+    h.insert_or_assign("STAGE", c.stage);
+    h.insert_or_assign("DUTY", std::to_string(c.duty / 1e3) + " kW");
+    col->insert_or_assign("HEATERS", toml::array{std::move(h)});
+  }
+  return table;
+}
+
+// A converged column with what its streams carried: the next run starts the engine afresh.
+struct Heated : Splitter {
+  Real hin = 0.0, hout = 0.0;
+  Int heaters = 0;  // the run's heater count
+};
+
+// Each column is converged once for the tests of this file.
+const Heated& heater_column(const HeaterCase& c, bool heater) {
+  static std::map<std::string, std::unique_ptr<Heated>> done;
+  auto& s = done[std::string(c.label) + (heater ? "+" : "-")];
+  if (!s) {
+    s = std::make_unique<Heated>();
+    kdx::test::run_column(heater_table(c, heater), *s, 1e-8);
+    s->hin = s->h_in();
+    s->hout = s->h_out();
+    s->heaters = UU_KDXRC1.i(18);
+  }
+  return *s;
+}
+
+class StageHeater : public ::testing::TestWithParam<HeaterCase> {};
+
+TEST_P(StageHeater, DutyStandsOnItsStageAndTheBalanceClosesWithIt) {
+  const HeaterCase& c = GetParam();
+  const Heated& plain = heater_column(c, false);
+  const Heated& s = heater_column(c, true);
+  ASSERT_EQ(plain.status, 0) << plain.messages;
+  ASSERT_EQ(s.status, 0) << s.messages;
+  const Int n = s.n();
+  for (Int j = 2; j < n; ++j) EXPECT_EQ(s.q(j), j == c.stage ? c.duty : 0.0) << "stage " << j;
+  const Real qc = s.q(1), qr = s.q(n), scale = std::max(std::fabs(qc), std::fabs(qr));
+  EXPECT_NEAR(s.hin + qc + qr + c.duty, s.hout, 1e-5 * scale);
+  // The specifications hold the distillate and the reflux: the heat the heater brings in is heat
+  // the reboiler no longer gives, give or take the small shift of the product enthalpies.
+  EXPECT_NEAR(plain.q(n) - qr, c.duty, 0.005 * c.duty);
+  EXPECT_NEAR(qc, plain.q(1), 0.001 * std::fabs(plain.q(1)));
+  // The results keep the heater's stage as the layout a later run compares its own with.
+  EXPECT_EQ(s.I(427), 1);
+  EXPECT_EQ(s.b.intv[size_t(s.I(1255) - 1)], c.stage);
+  EXPECT_EQ(s.heaters, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Columns, StageHeater, ::testing::ValuesIn(kHeaterCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// The inside-out, sum-rates and Newton methods solve the same equations: the heated column they
+// find is one column.
+TEST(StageHeater, EveryAlgorithmGivesTheSameColumn) {
+  for (const auto& [first, last] : {std::pair{0, 3}, std::pair{3, 5}}) {
+    const Heated& ref = heater_column(kHeaterCases[first], true);
+    ASSERT_EQ(ref.status, 0) << ref.messages;
+    const Int n = ref.n();
+    for (int k = first + 1; k < last; ++k) {
+      const Heated& s = heater_column(kHeaterCases[k], true);
+      ASSERT_EQ(s.status, 0) << s.messages;
+      EXPECT_NEAR(s.q(n), ref.q(n), 1e-4 * std::fabs(ref.q(n))) << kHeaterCases[k].label;
+      for (Int j : {Int{1}, n})
+        for (Int i = 1; i <= s.b.ncomp; ++i)
+          EXPECT_NEAR(s.comp(123, i, j), ref.comp(123, i, j), 2e-5) << kHeaterCases[k].label << " stage " << j;
+    }
+  }
+}
+
+TEST(StageHeater, ReportEchoesTheHeater) {
+  Splitter s;
+  kdx::test::run_column(heater_table(kHeaterCases[0], true), s);
+  ASSERT_EQ(s.status, 0) << s.messages;
+  const auto lines = kdx::test::report_lines(s);
+  const std::string head = "    STAGE HEATERS   STAGE  12  RATE, WATT";
+  auto at = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(head, 0) == 0; });
+  ASSERT_NE(at, lines.end());
+  EXPECT_NE(at->find("200000.0000"), std::string::npos) << *at;
+  EXPECT_EQ(*(at - 2), "   ****    HEATERS    ****");
+  // The report's own stage balances, from the enthalpies it computes, hold with the heater's duty.
+  EXPECT_LT(kdx::test::report_final_error(lines, "ENERGY BALANCE"), 1e-4);
+}
+
+// The reboiler duty and the distillate of the heated column given, the reflux ratio asked of a
+// design specification: moving the heater's duty from a first guess of 150 kW must find the 200
+// kW at which the column has that reflux.
+TEST(StageHeater, DesignSpecificationMovesTheHeaterDuty) {
+  const Heated& ref = heater_column(kHeaterCases[0], true);
+  ASSERT_EQ(ref.status, 0) << ref.messages;
+  const Int n = ref.n();
+  for (const char* alg : {"STANDARD", "NEWTON", "SUM-RATES"}) {
+    HeaterCase c = kHeaterCases[0];
+    c.algorithm = alg;
+    c.duty = 150.0e3;
+    auto table = heater_table(c, true);
+    auto* specs = table["COLUMN"]["COL-SPECS"].as_table();
+    specs->erase("RR");
+    specs->insert_or_assign("QN", std::to_string(ref.q(n)) + " W");
+    toml::table spec, vary;
+    spec.insert_or_assign("TYPE", "MOLE-RR");
+    spec.insert_or_assign("VALUE", 2.5);
+    vary.insert_or_assign("TYPE", "HEAT-DUTY");
+    vary.insert_or_assign("STAGE", c.stage);
+    vary.insert_or_assign("LB", "0 kW");
+    vary.insert_or_assign("UB", "400 kW");
+    table["COLUMN"].as_table()->insert_or_assign("SPEC", toml::array{std::move(spec)});
+    table["COLUMN"].as_table()->insert_or_assign("VARY", toml::array{std::move(vary)});
+    Splitter s;
+    kdx::test::run_column(table, s, 1e-8);
+    ASSERT_EQ(s.status, 0) << alg << ": " << s.messages;
+    EXPECT_NEAR(s.q(n), ref.q(n), 1e-6 * ref.q(n)) << alg;
+    EXPECT_NEAR(s.q(c.stage), 200.0e3, 0.5e3) << alg;
+    // Reflux from the top stage's liquid, which holds the liquid distillate as well.
+    const Real d = s.flow(0);
+    EXPECT_NEAR((s.stage(109, 1) - d) / d, 2.5, 1e-4) << alg;
+    const Real qc = s.q(1), scale = std::max(std::fabs(qc), std::fabs(s.q(n)));
+    EXPECT_NEAR(s.h_in() + qc + s.q(n) + s.q(c.stage), s.h_out(), 1e-5 * scale) << alg;
+  }
 }
 
 }  // namespace

@@ -420,8 +420,10 @@ TEST(ExampleTranslation, EfficienciesFillTheirCountsListsAndValues) {
   EXPECT_DOUBLE_EQ(x.Rl(257, 1), 0.7);
   EXPECT_DOUBLE_EQ(x.Rl(257, 2), 0.55);
   EXPECT_EQ(x.I(1231), 1);
-  EXPECT_EQ(x.Il(1228, 1), 3);
-  EXPECT_EQ(x.Il(1229, 1), 8);
+  // A component section's stages are kept per component: toluene's, benzene's not given.
+  EXPECT_EQ(x.Il(1228, 2), 3);
+  EXPECT_EQ(x.Il(1229, 2), 8);
+  EXPECT_EQ(x.Il(1228, 1), DMS_GLOBAL.i(kdx::dmsw::IMISS));
   // One value per column component: benzene not given stays missing, toluene is the second.
   EXPECT_DOUBLE_EQ(x.Rl(1230, 1), DMS_RGLOB.r(kdx::dmsw::RMISS));
   EXPECT_DOUBLE_EQ(x.Rl(1230, 2), 0.65);
@@ -432,6 +434,73 @@ TEST(ExampleTranslation, EfficienciesFillTheirCountsListsAndValues) {
   // Stage and segment-basis component efficiencies may go together: the check is clean.
   EXPECT_EQ(kdx::host::check(x.b), 0);
   for (const auto& m : kdx::dms::messages()) EXPECT_FALSE(m.number >= 7350 && m.number <= 7381) << m.number;
+}
+
+// The sections' pressure drops fill their section numbers, stages, drops, count and the word that
+// says how the drops are meant; the flow estimates their stage and value lists and counts. The
+// input check wants the top pressure alone beside the sections (7264 to 7268).
+TEST(ExampleTranslation, PressureSectionsAndFlowEstimatesFillTheirLists) {
+  const fs::path p = fs::path(testing::TempDir()) / "kdx_pdrop.toml";
+  auto translated = [&](const char* extra, Translated& x) {
+    std::string text = kBase;
+    text.replace(text.find("[COLUMN.COL-SPECS]"), 18, std::string(extra) + "\n[COLUMN.COL-SPECS]");
+    kdx::host::InputError err;
+    EXPECT_TRUE(translate_text(p, text, x, err)) << err.key << ": " << err.problem;
+  };
+  Translated x;
+  translated("PDROP-SEC = [{ STAGE1 = 2, STAGE2 = 2, PDROP = \"0.05 atm\" }, { STAGE1 = 3, STAGE2 = 10, PDROP = \"8 kPa\" }]\n"
+             "L-EST = [{ STAGE = 1, MOLE-FLOW = \"100 kmol/hr\" }, { STAGE = 10, MOLE-FLOW = \"50 kmol/hr\" }]\n"
+             "V-EST = [{ STAGE = 2, MOLE-FLOW = \"150 kmol/hr\" }]\n"
+             "VL-EST = [{ STAGE = 4, RATIO = 1.5 }]",
+             x);
+  EXPECT_EQ(x.I(1220), 2);
+  EXPECT_EQ(x.I(1259), 3);
+  for (Int k = 1; k <= 2; ++k) EXPECT_EQ(x.Il(1216, k), k);
+  EXPECT_EQ(x.Il(1217, 1), 2);
+  EXPECT_EQ(x.Il(1218, 1), 2);
+  EXPECT_EQ(x.Il(1217, 2), 3);
+  EXPECT_EQ(x.Il(1218, 2), 10);
+  EXPECT_DOUBLE_EQ(x.Rl(1219, 1), 0.05 * 101325.0);
+  EXPECT_DOUBLE_EQ(x.Rl(1219, 2), 8000.0);
+  EXPECT_EQ(x.I(967), 2);
+  EXPECT_EQ(x.Il(965, 2), 10);
+  EXPECT_NEAR(x.Rl(966, 1), 100.0 / 3600.0, 1e-15);
+  EXPECT_EQ(x.I(264), 1);
+  EXPECT_EQ(x.Il(262, 1), 2);
+  EXPECT_NEAR(x.Rl(263, 1), 150.0 / 3600.0, 1e-15);
+  EXPECT_EQ(x.I(267), 1);
+  EXPECT_EQ(x.Il(265, 1), 4);
+  EXPECT_DOUBLE_EQ(x.Rl(266, 1), 1.5);
+  EXPECT_EQ(kdx::host::check(x.b), 0);
+  // Per stage; and none of them given: the counts are 0.
+  Translated y;
+  translated("PDROP-SEC = [{ STAGE1 = 2, STAGE2 = 10, DP-STAGE = \"1 kPa\" }]", y);
+  EXPECT_EQ(y.I(1259), 1);
+  EXPECT_DOUBLE_EQ(y.Rl(1219, 1), 1000.0);
+  for (int w : {967, 264, 267}) EXPECT_EQ(y.I(w), 0) << w;
+  const struct {
+    const char* extra;
+    Int number;
+  } refused[] = {
+      {"DP-STAGE = \"1 kPa\"\nPDROP-SEC = [{ STAGE1 = 2, STAGE2 = 10, PDROP = \"8 kPa\" }]", 7264},
+      {"P-SPEC = [{ STAGE = 1, PRES = \"1 atm\" }, { STAGE = 10, PRES = \"1.1 atm\" }]\n"
+       "PDROP-SEC = [{ STAGE1 = 2, STAGE2 = 10, PDROP = \"8 kPa\" }]",
+       7266},
+      {"P-SPEC = [{ STAGE = 3, PRES = \"1 atm\" }]\nPDROP-SEC = [{ STAGE1 = 2, STAGE2 = 10, PDROP = \"8 kPa\" }]", 7268},
+  };
+  for (const auto& r : refused) {
+    std::string text = kBase;
+    const std::string top = "P-SPEC = [{ STAGE = 1, PRES = \"1 atm\" }]";
+    if (std::string(r.extra).rfind("P-SPEC", 0) == 0) text.erase(text.find(top), top.size());
+    text.replace(text.find("[COLUMN.COL-SPECS]"), 18, std::string(r.extra) + "\n[COLUMN.COL-SPECS]");
+    Translated z;
+    kdx::host::InputError err;
+    ASSERT_TRUE(translate_text(p, text, z, err)) << err.key << ": " << err.problem;
+    kdx::host::check(z.b);
+    bool said = false;
+    for (const auto& m : kdx::dms::messages()) said = said || (m.number == r.number && m.level == 2);
+    EXPECT_TRUE(said) << r.number;
+  }
 }
 
 // The report's unit set comes from the file, in any case, and is SI when the file names none.
@@ -549,6 +618,25 @@ TEST(MalformedFiles, OneLineAndExitTwo) {
       {"pseudo stream of negative flow", "[COLUMN.COL-SPECS]",
        "PSEUDO-STREAM = [{ STREAM = \"PS\", STAGE = 3, PHASE = \"L\", MOLE-FLOW = -1 }]\n[COLUMN.COL-SPECS]",
        "COLUMN.PSEUDO-STREAM[1].MOLE-FLOW"},
+      {"pressure-drop section ending above its start", "[COLUMN.COL-SPECS]",
+       "PDROP-SEC = [{ STAGE1 = 6, STAGE2 = 3, PDROP = \"1 kPa\" }]\n[COLUMN.COL-SPECS]", "COLUMN.PDROP-SEC[1].STAGE2"},
+      {"pressure-drop section beyond the column", "[COLUMN.COL-SPECS]",
+       "PDROP-SEC = [{ STAGE1 = 6, STAGE2 = 11, PDROP = \"1 kPa\" }]\n[COLUMN.COL-SPECS]", "COLUMN.PDROP-SEC[1].STAGE2"},
+      {"pressure-drop section without its drop", "[COLUMN.COL-SPECS]",
+       "PDROP-SEC = [{ STAGE1 = 2, STAGE2 = 10 }]\n[COLUMN.COL-SPECS]", "COLUMN.PDROP-SEC[1]"},
+      {"pressure-drop section with both drops", "[COLUMN.COL-SPECS]",
+       "PDROP-SEC = [{ STAGE1 = 2, STAGE2 = 10, PDROP = \"1 kPa\", DP-STAGE = \"1 kPa\" }]\n[COLUMN.COL-SPECS]",
+       "COLUMN.PDROP-SEC[1]"},
+      {"pressure-drop sections on two bases", "[COLUMN.COL-SPECS]",
+       "PDROP-SEC = [{ STAGE1 = 2, STAGE2 = 4, PDROP = \"1 kPa\" }, { STAGE1 = 5, STAGE2 = 10, DP-STAGE = \"1 kPa\" }]\n"
+       "[COLUMN.COL-SPECS]",
+       "COLUMN.PDROP-SEC[2].DP-STAGE"},
+      {"flow estimate without its flow", "[COLUMN.COL-SPECS]", "L-EST = [{ STAGE = 3 }]\n[COLUMN.COL-SPECS]",
+       "COLUMN.L-EST[1].MOLE-FLOW"},
+      {"negative flow estimate", "[COLUMN.COL-SPECS]",
+       "V-EST = [{ STAGE = 3, MOLE-FLOW = \"-5 kmol/hr\" }]\n[COLUMN.COL-SPECS]", "COLUMN.V-EST[1].MOLE-FLOW"},
+      {"ratio estimate beyond the column", "[COLUMN.COL-SPECS]", "VL-EST = [{ STAGE = 11, RATIO = 1.0 }]\n[COLUMN.COL-SPECS]",
+       "COLUMN.VL-EST[1].STAGE"},
       {"list where a table belongs", "FEEDS = [{ STREAM = \"FEED\", STAGE = 5 }]",
        "FEEDS = { STREAM = \"FEED\", STAGE = 5 }", "COLUMN.FEEDS"},
   };

@@ -195,7 +195,7 @@ TEST(ResultSummaryTables, ProfilesAndHydraulicsCarryWhatTheReportPrints) {
   ASSERT_EQ(s.mass.size(), 1u);
   ASSERT_EQ(s.hydraulics.size(), 1u);  // no feed part was flashed at the column's pressure
   // The report pass and the summary hand the block's vectors to the block utility library once
-  // each, and its stream, pumparound and decanter lists to the distillation utility library.
+  // each, and its heater, pumparound and decanter lists to the distillation utility library.
   const auto& utl = kdx::utl::last_handover();
   EXPECT_EQ(utl.reports, 1);
   EXPECT_EQ(utl.summaries, 1);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -48,7 +49,7 @@ const fs::path kSource = KDX_SOURCE_DIR;
 // liquid mole fractions; the reboiler outlet's liquid and vapour mole fractions.
 constexpr int kT = 107, kP = 108, kQ = 113, kX = 123, kXout = 391, kYout = 394;
 // The reboiler's result words of REALV.
-constexpr int kPreb = 106, kTout = 107, kVf = 108, kCirc = 109, kDuty = 110;
+constexpr int kPreb = 106, kTout = 107, kVf = 108, kCirc = 109, kDuty = 110, kSump = 213;
 
 struct ThermosyphonCase {
   std::string label, key, value, algorithm;
@@ -61,6 +62,7 @@ void PrintTo(const ThermosyphonCase& c, std::ostream* os) { *os << c.label; }
 class Thermosyphon : public kdx::test::HostRun {
  public:
   Int n = 0, nc = 0;
+  Int curve_points = 0;  // a reboiler heating curve of that many duty steps is asked for (0: none)
 
   // The example with its reboiler given `key` = `value` instead of its vapour fraction, solved
   // by `algorithm` to an outside-loop tolerance of 1e-8.
@@ -106,6 +108,7 @@ class Thermosyphon : public kdx::test::HostRun {
       col.insert_or_assign("MAXOL", 60);
     }
     col.insert_or_assign("THERMOSYPHON", ts);
+    if (curve_points > 0) col.insert_or_assign("REB-HCURVE", toml::array{toml::table{{"POINTS", curve_points}}});
     kdx::test::run_column(table, *this, 1e-8);
     ASSERT_NE(status, -1) << messages;
     ASSERT_NE(status, -2) << messages;
@@ -410,7 +413,8 @@ TEST(ThermosyphonSpecifications, SumRatesRatesItsTraysWithTheReboilerAsTheInside
 // Profiles by their INTV words: liquid and vapour leaving each stage, vapour mole fractions.
 constexpr int kL = 109, kV = 112, kY = 126;
 struct Arranged : Thermosyphon {
-  explicit Arranged(Int config, const std::string& algorithm = "NEWTON") {
+  explicit Arranged(Int config, const std::string& algorithm = "NEWTON", Int curve = 0) {
+    curve_points = curve;
     solve("VFRAC", "0.25", algorithm, false, false, false, config);
   }
   Real x(Int i, Int j) const { return b.realv[size_t(I(kX) + (j - 1) * nc + i - 2)]; }
@@ -423,26 +427,65 @@ Real outlet_flow(const Arranged& c, Int i) {
   return (1 - vf) * f * c.outlet(kXout)[size_t(i - 1)] + vf * f * c.outlet(kYout)[size_t(i - 1)];
 }
 
-// Code 4 is code 1's arrangement: the same column.
+// Code 4 is code 1's arrangement: the same column. Under STANDARD too, where code 4 takes the
+// Newton path with the Newton method's inside loop (alike within what the two solves' tolerances
+// leave).
 TEST(ThermosyphonBottom, SecondCodeOfAnArrangementIsTheSameColumn) {
-  const Arranged one(1), four(4);
+  const Arranged one(1), four(4), standard(4, "STANDARD");
   ASSERT_EQ(one.b.blkctl[4], 0) << one.messages;
   ASSERT_EQ(four.b.blkctl[4], 0) << four.messages;
-  for (Int j = 1; j <= one.n; ++j) EXPECT_NEAR(four.section(kT, j), one.section(kT, j), 1e-9) << "stage " << j;
+  ASSERT_EQ(standard.b.blkctl[4], 0) << standard.messages;
+  for (Int j = 1; j <= one.n; ++j) {
+    EXPECT_NEAR(four.section(kT, j), one.section(kT, j), 1e-9) << "stage " << j;
+    EXPECT_NEAR(standard.section(kT, j), one.section(kT, j), 1e-5) << "stage " << j;
+  }
   EXPECT_NEAR(four.R(kCirc), one.R(kCirc), 1e-12);
+  EXPECT_NEAR(standard.R(kCirc), one.R(kCirc), 1e-6 * one.R(kCirc));
+  EXPECT_NEAR(standard.section(kQ, one.n), one.section(kQ, one.n), 1e-6 * one.section(kQ, one.n));
+}
+
+// What the block hands on with bottoms that leave at the reboiler's outlet, read straight after
+// their run: the bottom stage's draw profile holds them, the equilibrium point handed with them is
+// the outlet's (its temperature, split and liquid), and the report's mass-flow profile gives the
+// bottom stage their mass, at the outlet liquid's weight.
+void bottoms_handed_on_from_the_outlet(Arranged& c) {
+  constexpr int kDraw = 222;
+  const auto btms = c.stream(c.b.outlets[1]);
+  const std::vector<Real> xb = c.outlet(kXout);
+  EXPECT_NEAR(c.section(kDraw, c.n), btms.total, 1e-12);
+  const auto* pt = kdx::shs::equilibrium_point(c.b.outlets[1]);
+  ASSERT_NE(pt, nullptr);
+  EXPECT_NEAR(pt->t, c.R(kTout), 1e-9);
+  EXPECT_NEAR(pt->vf, c.R(kVf), 1e-9);
+  for (Int i = 1; i <= c.nc; ++i) EXPECT_NEAR(pt->x[size_t(i - 1)], xb[size_t(i - 1)], 1e-10) << "component " << i;
+  const Real mass = btms.total * molecular_weight(c, xb);
+  const std::vector<std::string> lines = c.report();
+  const auto at = std::find_if(lines.begin(), lines.end(),
+                               [](const std::string& l) { return l.find("MASS FLOW PROFILES") != std::string::npos; });
+  const auto row = std::find_if(at, lines.end(), [&](const std::string& l) {
+    return l.rfind(std::string(5, ' ') + std::to_string(c.n) + " ", 0) == 0;
+  });
+  ASSERT_NE(row, lines.end());
+  Real v[5] = {};
+  ASSERT_EQ(std::sscanf(row->c_str(), "%*d %lf %lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3], &v[4]), 5) << *row;
+  EXPECT_NEAR(v[3], mass, 1e-4 * mass) << *row;
 }
 
 // Codes 2 and 5: the bottom stage's whole liquid goes to the reboiler and the bottoms leave with
 // the outlet's liquid, at its temperature and composition; the rest of the outlet returns.
 TEST(ThermosyphonBottom, BottomsLeaveWithTheReboilerOutletLiquid) {
   for (Int code : {2, 5}) {
-    const Arranged c(code);
+    Arranged c(code);
     ASSERT_EQ(c.b.blkctl[4], 0) << code << c.messages;
+    bottoms_handed_on_from_the_outlet(c);
     outlet_is_the_flashed_bottom_liquid(c);
     meets_its_specification(c, {"", "VFRAC", "0.25", "NEWTON"});
     column_balances_close(c);
     const Int n = c.n;
     EXPECT_NEAR(c.R(kCirc), c.section(kL, n), 1e-12) << code;
+    // What the outlet's liquid returns onto the bottom stage, past the bottoms, is the sump flow
+    // from the outlet (the hot side) back to that stage.
+    EXPECT_NEAR(c.R(kSump), -((1 - c.R(kVf)) * c.R(kCirc) - c.stream(c.b.outlets[1]).total), 1e-10) << code;
     const auto btms = c.stream(c.b.outlets[1]);
     const std::vector<Real> xb = c.outlet(kXout);
     for (Int i = 1; i <= c.nc; ++i)
@@ -463,9 +506,11 @@ TEST(ThermosyphonBottom, BottomsLeaveWithTheReboilerOutletLiquid) {
 // The three-phase Newton method, looking for a second liquid that does not form, leaves the same
 // column with its bottoms at the reboiler's outlet.
 TEST(ThermosyphonBottom, ThreePhaseNewtonLeavesTheSameColumnWithTheBottomsAtTheOutlet) {
-  const Arranged two(2), three(2, "3P-NEWTON");
+  const Arranged two(2);
+  Arranged three(2, "3P-NEWTON");
   ASSERT_EQ(two.b.blkctl[4], 0) << two.messages;
   ASSERT_EQ(three.b.blkctl[4], 0) << three.messages;
+  bottoms_handed_on_from_the_outlet(three);
   column_balances_close(three);
   for (Int j = 1; j <= two.n; ++j) EXPECT_NEAR(three.section(kT, j), two.section(kT, j), 1e-6) << "stage " << j;
   EXPECT_NEAR(three.R(kTout), two.R(kTout), 1e-6);
@@ -494,6 +539,8 @@ TEST(ThermosyphonBottom, DividedSumpHalvesBalance) {
     // What flows back over the baffle: the second half's liquid less the bottoms.
     const Real back = c.section(kL, n) - btms.total;
     EXPECT_GT(back, 0.0) << code;
+    // The results give it as the net sump flow, from the cold half to the hot one.
+    EXPECT_NEAR(c.R(kSump), -back, 1e-12) << code;
     for (Int i = 1; i <= c.nc; ++i) {
       EXPECT_NEAR(btms.comp[size_t(i - 1)] / btms.total, c.x(i, n), 1e-10) << code << " component " << i;
       const Real cold_in = c.section(kL, n - 2) * c.x(i, n - 2) + back * c.x(i, n);
@@ -506,6 +553,38 @@ TEST(ThermosyphonBottom, DividedSumpHalvesBalance) {
       const Real above_out = c.section(kL, n - 2) * c.x(i, n - 2) + c.section(kV, n - 2) * c.y(i, n - 2);
       EXPECT_NEAR(above_in, above_out, 1e-9) << code << " stage above the sump, component " << i;
     }
+  }
+}
+
+// The reboiler's heating curve follows the liquid it circulates from its draw stage's state (the
+// bottom stage; the first half of a divided sump) through the reboiler duty to the outlet the
+// results give: it starts at that stage's temperature and pressure, a saturated liquid, and ends
+// at the outlet's temperature and vapour fraction.
+TEST(ThermosyphonBottom, ReboilerCurveRunsFromTheDrawStageToTheOutlet) {
+  for (Int code : {1, 3}) {
+    SCOPED_TRACE("CONFIG = " + std::to_string(code));
+    Arranged c(code, "NEWTON", 4);
+    ASSERT_EQ(c.b.blkctl[4], 0) << c.messages;
+    const Int draw = code == 3 ? c.n - 1 : c.n;
+    const std::vector<std::string> lines = c.report();
+    auto at = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.find("****   REB-HCURVE   ****") != std::string::npos;
+    });
+    std::vector<std::array<Real, 5>> points;
+    for (; at != lines.end() && points.size() < 5; ++at) {
+      std::array<Real, 5> v{};
+      if (std::sscanf(at->c_str(), " %lf %lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3], &v[4]) == 5) points.push_back(v);
+    }
+    ASSERT_EQ(points.size(), 5u);
+    const auto& first = points.front();
+    const auto& last = points.back();
+    EXPECT_EQ(first[0], 0.0);
+    EXPECT_NEAR(first[1], c.section(kP, draw), 1.0);
+    EXPECT_NEAR(first[2], c.section(kT, draw), 2e-3);
+    EXPECT_NEAR(first[3], 0.0, 1e-6);
+    EXPECT_NEAR(last[0], c.R(kDuty), 1e-5 * c.R(kDuty));
+    EXPECT_NEAR(last[2], c.R(kTout), 2e-3);
+    EXPECT_NEAR(last[3], c.R(kVf), 1e-5);
   }
 }
 
@@ -537,6 +616,96 @@ TEST(ThermosyphonBypass, RateBasedPassEndsWithTheReboilerStatusAndSolvesNothing)
   EXPECT_EQ(rb.R(kCirc), 0.0);
   for (Int j : {Int{1}, rb.n}) EXPECT_NEAR(rb.section(kQ, j), eq.section(kQ, j), 1e-9 * std::fabs(eq.section(kQ, j)));
 }
+
+// The divided sump given each kind of reboiler specification. The reboiler vaporises a quarter
+// of the cold half's liquid, so its circulation is about four times the boilup and most of the
+// hot half's liquid flows back over the baffle: the energy-balance start must carry a net sump
+// flow several times the feed, and does so without a warning. The column meets its
+// specifications and closes its energy balances: the hot half is the reboiler outlet (the cold
+// half's liquid flashed at the cold half's pressure by Raoult's law and Rachford-Rice, its
+// enthalpy from the property system) flashed again, the condenser takes (RR + 1) D of the top
+// vapour, and the feed with both duties gives the products' enthalpy.
+struct DividedSumpCase {
+  std::string label, key, value;
+  int config;
+  bool paired;  // the circulation given too, the reboiler duty in place of the distillate rate
+};
+void PrintTo(const DividedSumpCase& c, std::ostream* os) { *os << c.label; }
+
+class DividedSump : public ::testing::TestWithParam<DividedSumpCase> {};
+
+// The reboiler outlet of one mole of liquid z flashed at T, P: its vapour fraction and enthalpy.
+std::pair<Real, Real> divided_sump_outlet(const Thermosyphon& c, const std::vector<Real>& z, Real T, Real P) {
+  const Real vf = rachford_rice(c, z, T, P);
+  std::vector<Real> x(z.size()), y(z.size());
+  for (size_t i = 0; i < z.size(); ++i) {
+    const Real K = kvalue(c, Int(i), T, P);
+    x[i] = z[i] / (1 + vf * (K - 1)), y[i] = K * x[i];
+  }
+  using kdx::props::Phase;
+  return {vf, (1 - vf) * enthalpy(c, Phase::Liquid, T, P, x) + vf * enthalpy(c, Phase::Vapour, T, P, y)};
+}
+
+TEST_P(DividedSump, StartConvergesAndTheColumnMeetsItsSpecifications) {
+  const DividedSumpCase& k = GetParam();
+  Thermosyphon c;
+  c.solve(k.key, k.value, "NEWTON", k.paired, false, false, k.config);
+  ASSERT_EQ(c.status, 0) << c.messages;
+  EXPECT_EQ(c.messages.find("EB3SLV"), std::string::npos) << c.messages;
+  const Int n = c.n, cold = n - 1;
+  using kdx::props::Phase;
+  const auto x = [&](Int j) {
+    std::vector<Real> v;
+    for (Int i = 1; i <= c.nc; ++i) v.push_back(c.comp(kX, i, j));
+    return v;
+  };
+  const auto y = [&](Int j) {
+    std::vector<Real> v;
+    for (Int i = 1; i <= c.nc; ++i) v.push_back(c.comp(126, i, j));
+    return v;
+  };
+  const auto hl = [&](Int j) { return enthalpy(c, Phase::Liquid, c.section(kT, j), c.section(kP, j), x(j)); };
+  const auto hv = [&](Int j) { return enthalpy(c, Phase::Vapour, c.section(kT, j), c.section(kP, j), y(j)); };
+  // The hot sump is the reboiler outlet flashed again at its own pressure: its two phases split
+  // the cold sump's liquid by the lever rule and carry the outlet's enthalpy.
+  const std::vector<Real> zc = x(cold), xh = x(n), yh = y(n);
+  const Real phi = (zc[0] - xh[0]) / (yh[0] - xh[0]);
+  ASSERT_GT(phi, 0.05);
+  ASSERT_LT(phi, 0.95);
+  EXPECT_NEAR((1 - phi) * xh[1] + phi * yh[1], zc[1], 1e-9);
+  const Real tc = c.section(kT, cold), pc = c.section(kP, cold);
+  Real tout = tc + std::stod(k.value);  // a temperature rise over the cold sump's liquid
+  if (k.key == "VFRAC") {
+    // The outlet temperature that vaporises the given fraction at the cold sump's pressure.
+    Real lo = tc, hi = tc + 30;
+    for (int it = 0; it < 100; ++it) tout = 0.5 * (lo + hi), (rachford_rice(c, zc, tout, pc) < 0.25 ? lo : hi) = tout;
+  }
+  const auto [vf, hout] = divided_sump_outlet(c, zc, tout, pc);
+  ASSERT_GT(vf, 0.05);
+  EXPECT_NEAR(c.R(kTout), tout, 1e-6);
+  EXPECT_NEAR(c.R(kVf), vf, 1e-6);
+  if (k.paired) {
+    EXPECT_NEAR(c.R(kCirc), 600.0 / 3600, 1e-12);
+  }
+  EXPECT_NEAR((1 - phi) * hl(n) + phi * hv(n), hout, 1e-7 * std::fabs(hout));
+  // The column: feed in = products out by component and in energy with both duties, and the
+  // condenser condensing (RR + 1) D of the top vapour. The distillate is given unless the duty is.
+  if (k.paired) return;
+  const Real D = 45.0 / 3600, B = 55.0 / 3600, RR = 2.5;
+  const auto feed = c.stream(c.b.inlets[0]);
+  for (Int i = 0; i < c.nc; ++i)
+    EXPECT_NEAR(D * x(1)[size_t(i)] + B * xh[size_t(i)], feed.comp[size_t(i)], 1e-9 * feed.total) << "component " << i;
+  const Real qc = c.section(kQ, 1), qr = c.section(kQ, n);
+  EXPECT_NEAR(qc, (RR + 1) * D * (hl(1) - hv(2)), 1e-7 * std::fabs(qc));
+  EXPECT_NEAR(feed.enthalpy + qc + qr, D * hl(1) + B * hl(n), 1e-7 * qr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Specifications, DividedSump,
+    ::testing::Values(DividedSumpCase{"VapourFraction", "VFRAC", "0.25", 3, false},
+                      DividedSumpCase{"TemperatureRiseConfigurationSix", "DELT", "1 K", 6, false},
+                      DividedSumpCase{"CirculationAndVapourFraction", "VFRAC", "0.25", 3, true}),
+    kdx::test::named_by([](const DividedSumpCase& c) { return c.label; }));
 
 }  // namespace
 

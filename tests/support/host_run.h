@@ -78,10 +78,12 @@ inline std::vector<std::string> report_lines(HostRun& r) {
 }
 
 // One of the report's "MAXIMUM FINAL RELATIVE ERRORS" ("DEW POINT", "BUBBLE POINT", "COMPONENT
-// MASS BALANCE", "ENERGY BALANCE"); NaN when the report does not list it.
+// MASS BALANCE", "ENERGY BALANCE": the line that opens with it); NaN when the report does not list
+// it.
 inline Real report_final_error(const std::vector<std::string>& lines, const std::string& what) {
   for (const std::string& l : lines)
-    if (const size_t p = l.find(what); p != std::string::npos && l.find("ERRORS") == std::string::npos)
+    if (const size_t p = l.find(what);
+        p != std::string::npos && l.find_first_not_of(' ') == p && l.find("ERRORS") == std::string::npos)
       return std::stod(l.substr(p + what.size()));
   return std::numeric_limits<Real>::quiet_NaN();
 }

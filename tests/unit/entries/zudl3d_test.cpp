@@ -84,12 +84,26 @@ TEST(OptionDefaults, ForcedNewtonInsideLoopOverridesTheUser) {
     void (*input)(Column&);
   };
   const Case cases[] = {
-      {"pumparound", [](Column& c) { c.I(intv::NPA) = 1; c.I(Column::PA) = 5; c.I(Column::PA + 5) = 3; }},
-      {"top-stage temperature", [](Column& c) { c.I(intv::CONDENSER_CODE) = 3; c.R(realv::T1) = 320.0; }},
+      {"pumparound",
+       [](Column& c) {
+         c.I(intv::NPA) = 1;
+         c.I(Column::PA) = 5;
+         c.I(Column::PA + 5) = 3;
+       }},
+      {"top-stage temperature",
+       [](Column& c) {
+         c.I(intv::CONDENSER_CODE) = 3;
+         c.R(realv::T1) = 320.0;
+       }},
       {"TH-MURPHREE efficiency", [](Column& c) { c.I(23) = 2; }},
       {"3P-NONIDEAL", [](Column& c) { c.I(intv::IALG) = 5; }},
       {"reactions", [](Column& c) { c.I(367) = 1; }},
       {"total draw-off from a side stage", [](Column& c) { c.product(5, 4); }},
+      {"thermosyphon bottom configuration 4",
+       [](Column& c) {
+         c.R(99) = 0.25;
+         c.I(1263) = 4;
+       }},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
@@ -103,6 +117,14 @@ TEST(OptionDefaults, ForcedNewtonInsideLoopOverridesTheUser) {
     EXPECT_DOUBLE_EQ(c.R(realv::NEWTOL), 1e-7);
     EXPECT_DOUBLE_EQ(c.R(32), 5.0);
   }
+  // The first bottom configuration keeps the sequential inside loop.
+  Column c = Column::simple();
+  two_specs(c);
+  c.I(intv::IILM) = 0;
+  c.R(99) = 0.25;
+  c.I(1263) = 1;
+  c.check();
+  EXPECT_EQ(c.I(intv::IILM), 0);
 }
 
 TEST(OptionDefaults, DecanterLiquidReturnForcesNewtonWithoutADecanterFeed) {

@@ -429,6 +429,59 @@ INSTANTIATE_TEST_SUITE_P(
                       RatioCase{"SimultaneousMethodRunsFree", 15, 1, 2, 0.1, 0.3, 0.375}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// With the bottom stage's product drawn at the reboiler's outlet (bottom configuration 2, the
+// outlet a position after the stages) the B:F variable's final value is that draw, on the mass
+// basis weighted with the outlet liquid's molecular weight: the bottom stage itself draws
+// nothing and holds another liquid.
+class ReboilerDrawnBottoms : public HandResults {
+ protected:
+  void TearDown() override { test::reset_records(); }
+};
+
+TEST_F(ReboilerDrawnBottoms, BottomsRatioIsTheOutletsDraw) {
+  const Int n = r.n(), nc = r.nc(), pr = n + 1;
+  r.outlets_at({{1, 0}}, {});
+  const Int feed = shs::new_material_stream(nc);
+  r.inlets = {feed};
+  Real* fv = &DMS_PLEX[SHS_LOCATS(&feed) - 1].r;
+  for (Int i = 0; i < nc; ++i) fv[i] = 0.02;
+  fv[nc] = 0.04;
+  const std::vector<Real> zf{0.5, 0.5};
+  fv[nc + 8] = r.mw(zf.data());
+  r.feed_totals = {0.04};
+  r.feed_factors = {1.0};
+  r.iv(2236) = 1;
+  for (Int w : {2217, 2207, 2212, 2244}) r.list(w, 1);
+  for (Int w : {2208, 2209, 2241}) r.section(w, 1);
+  r.ent(2217, 1) = 1;
+  r.ent(2207, 1) = 66;
+  KDXR_RDIBAS.i(12) = 1;
+  UU_KDXC17.i(kdxc17::BOTTOM) = 2;
+  TPSR_RD3X1.i(rd3x1::NENTRY) = pr;
+  KDXR_RDR3X6.i(1) = 1;
+  KDXR_RDR3X6.i(3) = pr;
+  // The stages as positions 1..n, the reboiler's outlet position n + 1 a leaner liquid than the
+  // bottom stage's; the bottoms 0.025 kmol/s drawn there.
+  ResultsColumn::Network nw{r.col.t, r.col.p, r.col.x, r.col.y, r.col.l, r.col.v, r.col.wl, r.col.wv, {}, {}, {}, {}};
+  const std::vector<Real> xo{0.04, 0.96};
+  nw.t.push_back(nw.t.back() + 1.0);
+  nw.p.push_back(nw.p.back());
+  for (Int i = 0; i < nc; ++i) {
+    nw.x.push_back(xo[size_t(i)]);
+    nw.y.push_back(r.col.ym(i + 1, n));
+  }
+  for (auto* a : {&nw.l, &nw.v, &nw.u, &nw.w}) a->push_back(0.0);
+  nw.u[size_t(n - 1)] = 0.0;
+  nw.u[size_t(pr - 1)] = 0.025;
+  nw.u1 = nw.u, nw.l1 = nw.l1n = nw.l, nw.vn = nw.v;
+  r.publish();
+  UU_KDXRC1.i(uurc1::STATUS) = 0;
+  r.run(nw);
+  EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), 0);
+  ASSERT_NE(r.mw(xo.data()), r.mw(&r.col.x[size_t((n - 1) * nc)]));
+  EXPECT_NEAR(r.sec(2241, 1), 0.025 * r.mw(xo.data()) / (0.04 * fv[nc + 8]), 1e-12);
+}
+
 // Pressures of columns too short for a drop: one stage has no second stage and no drop per
 // stage; the column drop from the top is then zero.
 TEST(ShortColumns, PressureWordsReadOnlyTheStagesThereAre) {

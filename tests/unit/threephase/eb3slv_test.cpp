@@ -1,7 +1,7 @@
 // The energy-balance sub-solve of the three-phase Newton start. A three-stage column with two
 // liquids whose flows are known (feeds and duties follow from them) is started from wrong flows:
 // the sub-solve must give the known flows back, with the column's material and energy balances
-// closed. Every Jacobian entry of the system against central differences of its residuals, for
+// closed; so must a divided sump whose net flow is many times the draws it starts from. Every Jacobian entry of the system against central differences of its residuals, for
 // a table of columns (condenser kinds, column and product specifications in all bases,
 // pumparounds, a decanter, a divided sump, free water, salts); counts, names, pattern and order
 // agree. A system that is not square, a divided sump without a draw between its halves and a
@@ -655,6 +655,47 @@ TEST_F(Eb3, ADividedSumpWithoutADrawBetweenItsHalvesStops) {
   EXPECT_EQ(out.status, -6);
   EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -6);
   EXPECT_NE(message_text().find("divided sump"), std::string::npos) << message_text();
+}
+
+// A divided sump as the thermosyphon reboiler makes it, on one liquid: the cold half (stage 3)
+// sends its whole liquid to the reboiler (a pumparound of given circulation) that returns it to
+// the hot half (stage 4); the hot half's liquid leaves as the bottoms or flows back over the
+// baffle. The circulation is four times the liquid from above, so most of it flows back: a net
+// sump flow of -285.5 against the draws of a start at a twentieth of every flow, each step held
+// to half of those draws. The known column comes back, the net flow with it.
+TEST_F(Eb3, ADividedSumpRecoversANetFlowFarBeyondItsStart) {
+  PXDN_RDR3X4.i(rdr3x4::THREE_PHASE) = 0;
+  Eb3Col c = Eb3Col::known();
+  c.nstg = c.nsd = 4, c.npa = 1;
+  for (Eb3Item& i : c.it) i.b = false;
+  c.it[0].L1 = 6, c.it[0].V = 5;
+  c.it[1].L1 = 95, c.it[1].V = 11;
+  Eb3Item& cold = c.it[2];
+  cold.d1 = {0, 4, 5}, cold.f1 = {0, 0, 1}, cold.c1 = 0, cold.L1 = 380, cold.V = 0.5;
+  Eb3Item hot = cold;
+  hot.d1 = {0, 3}, hot.f1 = {74.5 / 360, 285.5 / 360}, hot.c1 = -1, hot.L1 = 360, hot.V = 20;
+  hot.h1 -= 1, hot.hv += 2;
+  Eb3Item reboiler;
+  reboiler.b = reboiler.v = false, reboiler.d1 = {0, 4}, reboiler.f1 = {0, 1}, reboiler.c1 = 0;
+  reboiler.L1 = 380, reboiler.h1 = -15;
+  c.it.push_back(hot), c.it.push_back(reboiler);
+  c.pakind = {1}, c.paact = {1}, c.patab = {2, 0, 1, 0, 0, 0}, c.pareal = {380.0, 0.0, 0.0};
+  c.close(1, -5.0);
+  c.build();
+  UU_KDXC17.i(kdxc17::BOTTOM) = 3;
+  for (size_t m = 0; m < 5; ++m) c.L[m] *= 0.05, c.V[m] *= 0.05;
+  const EbOutcome out = EB3SLV(c.s, false);
+  ASSERT_EQ(out.status, 0) << message_text() << history_text();
+  EXPECT_LE(out.error, 1e-10);
+  for (size_t m = 0; m < 5; ++m) {
+    SCOPED_TRACE("item " + std::to_string(m + 1));
+    EXPECT_NEAR(c.L1[m], c.it[m].L1, 1e-7);
+    EXPECT_NEAR(c.V[m], c.it[m].v ? c.it[m].V : 0.0, 1e-7);
+  }
+  EXPECT_NEAR(KDXR_RVFLOW.r(rvflow::F), -285.5, 1e-7);
+  // The hot sump's liquid: the bottoms and the flow back.
+  EXPECT_NEAR(c.plf[3], 74.5, 1e-7);
+  EXPECT_NEAR(c.fr1[8] * c.L1[3], 285.5, 1e-7);
 }
 
 // The equation-oriented pass's call leaves the column specifications out of the system and
