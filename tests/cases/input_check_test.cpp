@@ -830,6 +830,28 @@ TEST(ExampleTranslation, InternalsBecomeTheirSentencesAndAreChecked) {
   EXPECT_EQ(found, (std::vector<std::string>{"CHKPACK 5", "ZPSAR 10", "ZTSAR 72"}));
 }
 
+// Pumparound IDs name one pumparound each in at most 8 characters; a second-liquid range's start
+// fractions are fractions; the run controls are positive.
+TEST(InputKeysRefused, IdsFractionsAndRunControlsOutsideWhatTheyHold) {
+  const fs::path p = fs::path(testing::TempDir()) / "kdx_keys_bad.toml";
+  const char* pa = "{ DRAW-STAGE = 4, RETURN-STAGE = 2, DRAWOFF = \"PARTIAL\", MOLE-FLOW = \"30 kmol/hr\", DUTY = \"-0.05 MW\"";
+  const std::pair<std::string, const char*> bad[] = {
+      {std::string("PUMPAROUNDS = [") + pa + ", ID = \"COOLER-TOP\" }]", "COLUMN.PUMPAROUNDS[1].ID"},
+      {std::string("PUMPAROUNDS = [") + pa + ", ID = \"PA\" }, " + pa + ", ID = \"pa\" }]", "COLUMN.PUMPAROUNDS[2].ID"},
+      {"L2-STAGES = [{ TRAY1 = 1, TRAY2 = 10, FRAC1 = 0.2, FRAC2 = 1.5 }]", "COLUMN.L2-STAGES[1].FRAC2"},
+      {"TOL-DS = 0.0", "COLUMN.TOL-DS"},
+      {"MAX-SIZE = -1", "COLUMN.MAX-SIZE"},
+      {"VALID-PHASES = \"LIQUID\"", "COLUMN.VALID-PHASES"}};
+  for (const auto& [extra, key] : bad) {
+    std::string text = kBase;
+    text.replace(text.find("[COLUMN.COL-SPECS]"), 18, extra + "\n[COLUMN.COL-SPECS]");
+    Translated x;
+    kdx::host::InputError err;
+    EXPECT_FALSE(translate_text(p, text, x, err)) << key;
+    EXPECT_EQ(err.key, key);
+  }
+}
+
 TEST(InputKeysRefused, InternalsNeedKindModeAndStagesInTheColumn) {
   const fs::path p = fs::path(testing::TempDir()) / "kdx_internals_bad.toml";
   struct Bad {
