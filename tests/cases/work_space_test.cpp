@@ -118,7 +118,9 @@ TEST(WorkSpaceLimit, MaxSizeHoldsTheEstimateScaledByTheStorageFactor) {
     EXPECT_EQ(r.status, c.status) << r.messages;
     const bool told = r.messages.find("INSUFFICIENT WORK SPACE TO SOLVE THE PROBLEM:") != std::string::npos;
     EXPECT_EQ(told, *c.asked != 0) << r.messages;
-    if (*c.asked) EXPECT_NE(r.messages.find(c.asked), std::string::npos) << r.messages;
+    if (*c.asked) {
+      EXPECT_NE(r.messages.find(c.asked), std::string::npos) << r.messages;
+    }
   }
 }
 
