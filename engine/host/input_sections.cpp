@@ -122,6 +122,8 @@ bool Builder::sized_or_rated_keys(const toml::table& e, const std::string& path,
   if (e.contains("VALVE-TYPE") && (packed || !sized))
     return fail(path + ".VALVE-TYPE", "the valve type is for a sized tray section (a rated section takes it "
                                       "with a vendor valve tray's TRAYTYPE)");
+  if (e.contains("VALVE-TYPE") && !(tray_type >= 3 && tray_type <= 5))
+    return fail(path + ".VALVE-TYPE", "a valve type needs a valve tray (BALLAST, FLEXI or FLOAT-VALVE)");
   if (e.contains("OVER-DESIGN") && !sized)
     return fail(path + ".OVER-DESIGN", "the over-design factor is for a sized section");
   return true;

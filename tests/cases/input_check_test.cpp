@@ -910,6 +910,9 @@ TEST(InputKeysRefused, InternalsNeedKindModeAndStagesInTheColumn) {
       {"{ STAGE1 = 2, STAGE2 = 5, KIND = \"TRAYS\", MODE = \"RATING\", TRAYTYPE = \"FLEXI\","
        " VALVE-TYPE = \"AO\" }",
        "COLUMN.INTERNALS[1].VALVE-TYPE"},
+      {"{ STAGE1 = 2, STAGE2 = 5, KIND = \"TRAYS\", MODE = \"SIZING\", TRAYTYPE = \"SIEVE\","
+       " VALVE-TYPE = \"V-4\" }",
+       "COLUMN.INTERNALS[1].VALVE-TYPE"},
       {"{ STAGE1 = 2, STAGE2 = 5, KIND = \"TRAYS\", MODE = \"SIZING\", TRAYTYPE = \"FLEXI-AO\" }",
        "COLUMN.INTERNALS[1].TRAYTYPE"}};
   for (const auto& b : bad) {

@@ -621,7 +621,8 @@ TEST(RatedPackedColumn, SheetPackingByStichlmairBravoAndFairSetsThePressures) {
 }
 
 // A design pressure drop below the one the flooding approach gives widens the column until the
-// governing stage's bed meets it exactly; no stage exceeds it.
+// governing stage's bed meets it exactly; no stage exceeds it. The approach, system factor and
+// over-design factor given set the flooding diameter.
 TEST(SizedPackedColumn, DesignPressureDropWidensTheColumnUntilTheBedMeetsIt) {
   Column flood(sizing_packing_column(0.0));
   ASSERT_EQ(flood.r.status, 0) << flood.r.messages;
