@@ -172,6 +172,7 @@ bool Builder::list_entry(const char* sentence, size_t index, Int entry, const to
   if (k->real_list) {
     double v = 0;
     if (!quantity(*n, path, k->dim, v)) return false;
+    if (k->positive && !(v > 0.0)) return fail(path, "must be positive");
     b.realv[pos + entry - 2] = v;
     return true;
   }

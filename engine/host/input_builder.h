@@ -291,6 +291,7 @@ struct Builder {
   // The rate-based keys of a section whose words depend on its kind, and its listed film points.
   bool rate_based(const toml::table& e, const std::string& path, Int entry, bool packed);
   bool stage_holdups(const toml::table& e, const std::string& path, Int first, Int last, bool rated_packing);
+  bool sized_or_rated_keys(const toml::table& e, const std::string& path, bool packed, bool sized, Int tray_type);
 
   // Stage ranges where a second liquid may form; a range ending above its start is the input
   // check's finding.

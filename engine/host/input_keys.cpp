@@ -68,7 +68,14 @@ const std::vector<const char*> kSpecPhase = {"L", "V", "L1", "L2"};
 // Tray and packing sections.
 const std::vector<const char*> kInternalsKind = {"TRAYS", "PACKING"};
 const std::vector<const char*> kInternalsMode = {"RATING", "SIZING"};
-const std::vector<const char*> kTrayTypes = {"BUBBLE-CAPS", "SIEVE", "BALLAST", "FLEXI", "FLOAT-VALVE"};
+// Codes 1 to 5 the plain types; 11 to 24 vendor valve trays, each a plain type with its valve
+// (no code 6 to 10 is taken).
+const std::vector<const char*> kTrayTypes = {
+    "BUBBLE-CAPS", "SIEVE", "BALLAST", "FLEXI", "FLOAT-VALVE", "", "", "", "", "", "FLOAT-VALVE-BDP",
+    "FLOAT-VALVE-BDH", "BALLAST-V-1", "BALLAST-V-4", "FLEXI-AO", "FLEXI-A-14", "FLEXI-A-16", "FLEXI-A-18",
+    "FLEXI-TO", "FLEXI-T-14", "FLEXI-T-16", "FLEXI-T-18", "FLEXI-K-8", "FLEXI-S"};
+const std::vector<const char*> kValveTypes = {"V-1", "V-4", "A-14", "A-16", "T-14", "T-16", "A-18",
+                                              "T-18", "K-8", "BDP", "BDH", "S", "AO", "TO"};
 const std::vector<const char*> kValveMaterials = {"CARBON-STEEL", "STAINLESS-STEEL", "NICKEL", "MONEL", "TITANIUM",
                                                   "HASTELLOY", "ALUMINUM", "COPPER", "LEAD"};
 const std::vector<const char*> kCalcMode = {"EQUILIBRIUM", "SIMPLE-RATE", "RIG-RATE"};
@@ -560,7 +567,16 @@ std::vector<Key> make_keys() {
       {.path = "COLUMN.INTERNALS[].P-UPDATE", .kind = Kind::Keyword, .intv_word = 2272, .list = true, .words = kNy,
        .fills = "the section's pressure-update flag (2272)"},
       {.path = "COLUMN.INTERNALS[].TRAYTYPE", .kind = Kind::Keyword, .intv_word = 2273, .list = true,
-       .words = kTrayTypes, .first_code = 1, .fills = "tray type (2273 rating, 2274 sizing)"},
+       .words = kTrayTypes, .first_code = 1,
+       .fills = "tray type (2273 rating, 2274 sizing): 1 to 5, or a vendor valve tray 11 to 24 when rated"},
+      {.path = "COLUMN.INTERNALS[].VALVE-TYPE", .kind = Kind::Keyword, .intv_word = 2301, .list = true,
+       .words = kValveTypes, .first_code = 1, .fills = "valve type of a sized valve tray (2301)"},
+      {.path = "COLUMN.INTERNALS[].SYS-FACTOR", .kind = Kind::Real, .intv_word = 2277, .list = true,
+       .real_list = true, .fills = "system (foaming) factor on the flooding capacity (2277; 1 when not given)",
+       .positive = true},
+      {.path = "COLUMN.INTERNALS[].OVER-DESIGN", .kind = Kind::Real, .intv_word = 2278, .list = true,
+       .real_list = true, .fills = "over-design factor on a sized section's loads (2278; 1 when not given)",
+       .positive = true},
       {.path = "COLUMN.INTERNALS[].NPASS", .kind = Kind::Int, .intv_word = 2275, .list = true,
        .fills = "number of passes (2275)"},
       {.path = "COLUMN.INTERNALS[].DIAM", .kind = Kind::Real, .intv_word = 2276, .list = true, .real_list = true,
@@ -662,7 +678,9 @@ std::vector<Key> make_keys() {
       {.path = "COLUMN.INTERNALS[].BASE-STAGE", .kind = Kind::Int, .intv_word = 2345, .list = true,
        .fills = "base stage of a rate-based section (2345)"},
       {.path = "COLUMN.INTERNALS[].FLOOD-PCT", .kind = Kind::Real, .intv_word = 2314, .list = true,
-       .real_list = true, .fills = "a sized tray's design approach to flooding, percent (2314; 80 when not given)"},
+       .real_list = true,
+       .fills = "a sized section's design approach to flooding, percent (trays 2314, packings 2410; 80 when "
+                "not given)"},
       {.path = "COLUMN.INTERNALS[].MIN-DIAM", .kind = Kind::Real, .intv_word = 2315, .list = true,
        .real_list = true, .fills = "a sized tray's least diameter, m (2315)"},
       {.path = "COLUMN.INTERNALS[].MIN-DC-AREA", .kind = Kind::Real, .intv_word = 2316, .list = true,

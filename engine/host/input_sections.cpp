@@ -86,6 +86,9 @@ bool Builder::internals(const toml::table& col) {
     for (const auto& [k, v] : e)
       if (!list_entry("INTERNALS", i, entry, e, std::string(k.str()).c_str())) return false;
     auto at = [&](int w) -> Int& { return b.intv[b.intv[w - 1] + entry - 2]; };
+    if (!sized_or_rated_keys(e, path, at(2269) == 1, at(2270) == 1, at(2273))) return false;
+    // A packed section's approach to flooding has its own list.
+    if (at(2269) == 1) std::swap(b.realv[b.intv[2314 - 1] + entry - 2], b.realv[b.intv[2410 - 1] + entry - 2]);
     at(2274) = at(2273);  // one tray type, whichever the mode
     const Sentence& k = kinds[2 * at(2269) + at(2270)];
     const Int j = ++b.intv[k.count - 1];
@@ -105,6 +108,24 @@ bool Builder::internals(const toml::table& col) {
       b.intv[b.intv[(packed ? 1684 : 1746) - 1] + g - 2] = entry;
     }
   }
+  return true;
+}
+
+// The keys that belong to one mode: a sized tray takes a plain tray type and its valve type, a
+// rated one a vendor valve tray's code for both; loads are raised by an over-design factor only
+// where a section is sized.
+bool Builder::sized_or_rated_keys(const toml::table& e, const std::string& path, bool packed, bool sized,
+                                  Int tray_type) {
+  if (!packed && sized && tray_type > 5 && tray_type != DMS_GLOBAL.i(dmsw::IMISS))
+    return fail(path + ".TRAYTYPE", "a vendor valve tray is rated; a sized section takes the plain tray type and "
+                                    "VALVE-TYPE");
+  if (e.contains("VALVE-TYPE") && (packed || !sized))
+    return fail(path + ".VALVE-TYPE", "the valve type is for a sized tray section (a rated section takes it "
+                                      "with a vendor valve tray's TRAYTYPE)");
+  if (e.contains("VALVE-TYPE") && !(tray_type >= 3 && tray_type <= 5))
+    return fail(path + ".VALVE-TYPE", "a valve type needs a valve tray (BALLAST, FLEXI or FLOAT-VALVE)");
+  if (e.contains("OVER-DESIGN") && !sized)
+    return fail(path + ".OVER-DESIGN", "the over-design factor is for a sized section");
   return true;
 }
 

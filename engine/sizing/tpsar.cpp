@@ -556,14 +556,14 @@ SizedStage size_tray_stage(const Stage& s, Real ts, Real foam, Real over, Real f
 // The design values of sized tray section i, the input's or the library's.
 struct TrayDesign {
   Int np = 1;
-  Real ts = 0.0, flood = 0.0, foam = 1.0, dmin = 0.0, dcf = 0.0;
+  Real ts = 0.0, flood = 0.0, foam = 1.0, over = 1.0, dmin = 0.0, dcf = 0.0;
   bool equal_path = false;
 };
 TrayDesign tray_design(const Block& b, Int i) {
   TrayDesign t;
   t.np = std::clamp<Int>(given(b.il(592, i)) ? b.il(592, i) : 1, 1, 4);
   t.ts = b.or_default(593, i, kdx::tpsr::kTraySpacing), t.flood = b.or_default(594, i, kDefaultFlood);
-  t.foam = b.or_default(595, i, 1.0), t.dmin = b.or_default(596, i, 0.0);
+  t.foam = b.or_default(595, i, 1.0), t.over = b.or_default(598, i, 1.0), t.dmin = b.or_default(596, i, 0.0);
   t.dcf = std::clamp(b.or_default(597, i, kDefaultDowncomer), 1e-3, 0.45);
   t.equal_path = b.il(610, i) == 1;
   return t;
@@ -626,11 +626,12 @@ bool size_trays(const Block& b, const Lists& h, Real* pres, bool update_all, std
     const Int first = b.il(589, i), last = b.il(590, i);
     const TrayDesign g = tray_design(b, i);
     const Int np = g.np;
-    // The design values the sizing used, for the report: passes, flooding factor, foaming factor
-    // and downcomer fraction where the input left them to the library.
+    // The design values the sizing used, for the report: passes, flooding factor, foaming and
+    // over-design factors and downcomer fraction where the input left them to the library.
     b.seti(592, i, np);
     b.set(594, i, g.flood);
     b.set(595, i, g.foam);
+    b.set(598, i, g.over);
     b.set(597, i, g.dcf);
     fair_only(b, 609, 588, i, "TRAY", first, last);
     const Int upd = b.il(599, i);
@@ -640,7 +641,7 @@ bool size_trays(const Block& b, const Lists& h, Real* pres, bool update_all, std
     bool drops = true;
     for (Int j = std::max<Int>(first, 1); j <= std::min(last, b.nstg); ++j) {
       const Stage s = h.at(j);
-      const SizedStage z = size_tray_stage(s, g.ts, g.foam, 1.0, g.flood, g.dmin, g.dcf);
+      const SizedStage z = size_tray_stage(s, g.ts, g.foam, g.over, g.flood, g.dmin, g.dcf);
       if (z.usable) b.stage(692, i, j, z.csb);
       const Real at = 0.25 * sz::kPi * z.d * z.d;
       b.stage(689, i, j, z.d);
@@ -940,16 +941,18 @@ bool size_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
     const Packing k = packing_data(b, i, kSizedPack);
     store_packing(b, i, k, kSizedPack);
     const Real approach = b.or_default(473, i, kDefaultFlood), foam = b.or_default(469, i, 1.0);
-    // The report shows the approach and foaming factor the section was sized with.
+    const Real over = b.or_default(470, i, 1.0);
+    // The report shows the approach, foaming and over-design factors the section was sized with.
     b.set(473, i, approach);
     b.set(469, i, foam);
+    b.set(470, i, over);
     const Real dpmax = b.rl(475, i);
     const Real hs = stage_height(b, i, 471, 472, last - first + 1);
     Real dmax = 0.0;
     bool met = true;
     std::vector<Real> own(static_cast<size_t>(std::max<Int>(last - first + 1, 0)), 0.0);
     for (Int j = first; j <= last; ++j) {
-      const SizedBed z = size_bed_stage(h.at(j), k, foam, 1.0, approach, dpmax);
+      const SizedBed z = size_bed_stage(h.at(j), k, foam, over, approach, dpmax);
       if (!z.met) met = false;
       own[size_t(j - first)] = z.area;
       dmax = std::max(dmax, std::sqrt(4.0 * z.area / sz::kPi));
@@ -1376,11 +1379,12 @@ void sized_params(const Block& b, Int i, bool packed, Real* prm) {
   Real defaults[kSizedPackParams];
   if (packed) {
     const Int lo = std::max<Int>(b.il(460, i), 1), hi = std::min(b.il(461, i), b.nstg);
-    defaults[0] = b.or_default(469, i, 1.0), defaults[1] = 1.0, defaults[2] = b.or_default(473, i, kDefaultFlood);
+    defaults[0] = b.or_default(469, i, 1.0), defaults[1] = b.or_default(470, i, 1.0);
+    defaults[2] = b.or_default(473, i, kDefaultFlood);
     defaults[3] = stage_height(b, i, 471, 472, hi - lo + 1);
   } else {
     const TrayDesign g = tray_design(b, i);
-    defaults[0] = g.foam, defaults[1] = 1.0, defaults[2] = g.flood;
+    defaults[0] = g.foam, defaults[1] = g.over, defaults[2] = g.flood;
   }
   for (int k = 0; k < n; ++k) {
     const Real v = b.rl(first + k, i);

@@ -852,18 +852,91 @@ TEST(InputKeysRefused, IdsFractionsAndRunControlsOutsideWhatTheyHold) {
   }
 }
 
+// A vendor valve tray is rated as its plain tray type with its valve; a sized valve tray takes the
+// valve type it is given; the system and over-design factors and a sized bed's approach to
+// flooding reach the sentences of their sections.
+TEST(ExampleTranslation, VendorTraysValveTypesAndDesignFactorsReachTheirSentences) {
+  const fs::path p = fs::path(testing::TempDir()) / "kdx_vendor_trays.toml";
+  const auto with = [](const std::string& sections) {
+    std::string text = kBase;
+    text.replace(text.find("[COLUMN.COL-SPECS]"), 18, "INTERNALS = [" + sections + "]\n[COLUMN.COL-SPECS]");
+    return text;
+  };
+  struct Vendor {
+    const char* name;
+    Int type, valve;
+  };
+  const Vendor vendors[] = {{"FLOAT-VALVE-BDP", 5, 10}, {"FLOAT-VALVE-BDH", 5, 11}, {"BALLAST-V-1", 3, 1},
+                            {"BALLAST-V-4", 3, 2},      {"FLEXI-AO", 4, 13},        {"FLEXI-A-14", 4, 3},
+                            {"FLEXI-A-16", 4, 4},       {"FLEXI-A-18", 4, 7},       {"FLEXI-TO", 4, 14},
+                            {"FLEXI-T-14", 4, 5},       {"FLEXI-T-16", 4, 6},       {"FLEXI-T-18", 4, 8},
+                            {"FLEXI-K-8", 4, 9},        {"FLEXI-S", 4, 12}};
+  for (const Vendor& v : vendors) {
+    SCOPED_TRACE(v.name);
+    Translated x;
+    kdx::host::InputError err;
+    ASSERT_TRUE(translate_text(p,
+                               with(std::string("{ STAGE1 = 2, STAGE2 = 5, KIND = \"TRAYS\", MODE = \"RATING\", "
+                                                "DIAM = 1.5, DECK-THICK = 0.0034036, TRAYTYPE = \"") +
+                                    v.name + "\" }"),
+                               x, err))
+        << err.key << ": " << err.problem;
+    kdx::host::check(x.b);
+    EXPECT_EQ(x.Il(617, 1), v.type);
+    EXPECT_EQ(x.Il(646, 1), v.valve);
+  }
+  Translated x;
+  kdx::host::InputError err;
+  ASSERT_TRUE(translate_text(
+      p,
+      with("{ STAGE1 = 2, STAGE2 = 5, KIND = \"TRAYS\", MODE = \"RATING\", TRAYTYPE = \"SIEVE\", DIAM = 1.5,"
+           " SYS-FACTOR = 0.85 },\n"
+           "{ STAGE1 = 6, STAGE2 = 7, KIND = \"TRAYS\", MODE = \"SIZING\", TRAYTYPE = \"BALLAST\","
+           " VALVE-TYPE = \"V-4\", SYS-FACTOR = 0.8, OVER-DESIGN = 1.15, FLOOD-PCT = 75 },\n"
+           "{ STAGE1 = 8, STAGE2 = 9, KIND = \"PACKING\", MODE = \"SIZING\", PACK-TYPE = 3,"
+           " FLOOD-PCT = 70, SYS-FACTOR = 0.9, OVER-DESIGN = 1.1 }"),
+      x, err))
+      << err.key << ": " << err.problem;
+  kdx::host::check(x.b);
+  EXPECT_EQ(x.Il(617, 1), 2);
+  EXPECT_DOUBLE_EQ(x.Rl(621, 1), 0.85);
+  EXPECT_EQ(x.Il(591, 1), 3);
+  EXPECT_EQ(x.Il(603, 1), 2);  // V-4
+  EXPECT_DOUBLE_EQ(x.Rl(595, 1), 0.8);
+  EXPECT_DOUBLE_EQ(x.Rl(598, 1), 1.15);
+  EXPECT_DOUBLE_EQ(x.Rl(594, 1), 0.75);
+  EXPECT_DOUBLE_EQ(x.Rl(469, 1), 0.9);
+  EXPECT_DOUBLE_EQ(x.Rl(470, 1), 1.1);
+  EXPECT_DOUBLE_EQ(x.Rl(473, 1), 0.7);
+}
+
 TEST(InputKeysRefused, InternalsNeedKindModeAndStagesInTheColumn) {
   const fs::path p = fs::path(testing::TempDir()) / "kdx_internals_bad.toml";
   struct Bad {
     const char* section;
     const char* key;
   };
-  const Bad bad[] = {{"{ STAGE1 = 2, STAGE2 = 5, MODE = \"RATING\" }", "COLUMN.INTERNALS[1].KIND"},
-                     {"{ STAGE1 = 2, STAGE2 = 5, KIND = \"TRAYS\" }", "COLUMN.INTERNALS[1].MODE"},
-                     {"{ STAGE1 = 2, STAGE2 = 15, KIND = \"TRAYS\", MODE = \"RATING\" }", "COLUMN.INTERNALS[1].STAGE2"},
-                     {"{ STAGE1 = 2, STAGE2 = 5, KIND = \"PLATES\", MODE = \"RATING\" }", "COLUMN.INTERNALS[1].KIND"},
-                     {"{ STAGE1 = 2, STAGE2 = 5, KIND = \"TRAYS\", MODE = \"RATING\", WEIRS = 2 }",
-                      "COLUMN.INTERNALS[1].WEIRS"}};
+  const Bad bad[] = {
+      {"{ STAGE1 = 2, STAGE2 = 5, MODE = \"RATING\" }", "COLUMN.INTERNALS[1].KIND"},
+      {"{ STAGE1 = 2, STAGE2 = 5, KIND = \"TRAYS\" }", "COLUMN.INTERNALS[1].MODE"},
+      {"{ STAGE1 = 2, STAGE2 = 15, KIND = \"TRAYS\", MODE = \"RATING\" }", "COLUMN.INTERNALS[1].STAGE2"},
+      {"{ STAGE1 = 2, STAGE2 = 5, KIND = \"PLATES\", MODE = \"RATING\" }", "COLUMN.INTERNALS[1].KIND"},
+      {"{ STAGE1 = 2, STAGE2 = 5, KIND = \"TRAYS\", MODE = \"RATING\", WEIRS = 2 }", "COLUMN.INTERNALS[1].WEIRS"},
+      // Factors only a positive value makes sense of; keys of the other mode.
+      {"{ STAGE1 = 2, STAGE2 = 5, KIND = \"TRAYS\", MODE = \"RATING\", SYS-FACTOR = 0 }",
+       "COLUMN.INTERNALS[1].SYS-FACTOR"},
+      {"{ STAGE1 = 2, STAGE2 = 5, KIND = \"PACKING\", MODE = \"SIZING\", OVER-DESIGN = -1.2 }",
+       "COLUMN.INTERNALS[1].OVER-DESIGN"},
+      {"{ STAGE1 = 2, STAGE2 = 5, KIND = \"TRAYS\", MODE = \"RATING\", OVER-DESIGN = 1.2 }",
+       "COLUMN.INTERNALS[1].OVER-DESIGN"},
+      {"{ STAGE1 = 2, STAGE2 = 5, KIND = \"TRAYS\", MODE = \"RATING\", TRAYTYPE = \"FLEXI\","
+       " VALVE-TYPE = \"AO\" }",
+       "COLUMN.INTERNALS[1].VALVE-TYPE"},
+      {"{ STAGE1 = 2, STAGE2 = 5, KIND = \"TRAYS\", MODE = \"SIZING\", TRAYTYPE = \"SIEVE\","
+       " VALVE-TYPE = \"V-4\" }",
+       "COLUMN.INTERNALS[1].VALVE-TYPE"},
+      {"{ STAGE1 = 2, STAGE2 = 5, KIND = \"TRAYS\", MODE = \"SIZING\", TRAYTYPE = \"FLEXI-AO\" }",
+       "COLUMN.INTERNALS[1].TRAYTYPE"}};
   for (const auto& b : bad) {
     std::string text = kBase;
     text.replace(text.find("[COLUMN.COL-SPECS]"), 18,

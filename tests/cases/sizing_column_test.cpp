@@ -67,31 +67,44 @@ TEST(SizedColumn, StageHydraulicsFollowTheSolvedColumn) {
   }
 }
 
+// The section's system factor lowers the flooding velocity (and the downcomers' design velocity)
+// it is sized to; its over-design factor raises the loads: the area needed goes with F / SF.
 TEST(SizedColumn, DiametersFromFairsFloodingAtTheStageLoads) {
-  Column c(example("benzene-toluene-tray-sizing.toml"));
-  ASSERT_EQ(c.r.status, 0) << c.r.messages;
-  const Int nstg = c.r.nstg();
-  Real dmax = 0.0;
-  Int jmax = 0;
-  for (Int j = 2; j <= 14; ++j) {
-    SCOPED_TRACE(j);
-    const Real rl = c.at(kRhoL, j), rv = c.at(kRhoV, j), sigma = c.at(kSigma, j);
-    const Real flv = (c.at(kML, j) / c.at(kMV, j)) * std::sqrt(rv / rl);
-    // Fair (Lygeros and Magoulas' fit) on 600 mm trays at 80 % of flood, 10 % downcomers.
-    const Real csb = 0.0105 + 8.127e-4 * std::pow(600.0, 0.755) * std::exp(-1.463 * std::pow(flv, 0.842));
-    const Real uf = csb * std::pow(1000.0 * sigma / 20.0, 0.2) * std::sqrt((rl - rv) / rv);
-    const Real d = std::sqrt(4.0 * c.at(kQV, j) / (0.8 * uf) / 0.9 / kdx::sizing::kPi);
-    EXPECT_NEAR(c.list(689, j), d, 1e-9 * d);
-    if (d > dmax) dmax = d, jmax = j;
+  struct Case {
+    Real sf, over;
+  };
+  for (const Case k : {Case{1.0, 1.0}, Case{0.85, 1.0}, Case{1.0, 1.2}}) {
+    SCOPED_TRACE(testing::Message() << "system factor " << k.sf << ", over-design " << k.over);
+    toml::table t = example("benzene-toluene-tray-sizing.toml");
+    auto* sec = (*t["COLUMN"]["INTERNALS"].as_array())[0].as_table();
+    if (k.sf != 1.0) sec->insert_or_assign("SYS-FACTOR", k.sf);
+    if (k.over != 1.0) sec->insert_or_assign("OVER-DESIGN", k.over);
+    Column c(std::move(t));
+    ASSERT_EQ(c.r.status, 0) << c.r.messages;
+    Real dmax = 0.0;
+    Int jmax = 0;
+    for (Int j = 2; j <= 14; ++j) {
+      SCOPED_TRACE(j);
+      const Real rl = c.at(kRhoL, j), rv = c.at(kRhoV, j), sigma = c.at(kSigma, j);
+      const Real flv = (c.at(kML, j) / c.at(kMV, j)) * std::sqrt(rv / rl);
+      // Fair (Lygeros and Magoulas' fit) on 600 mm trays at 80 % of flood, 10 % downcomers.
+      const Real csb = 0.0105 + 8.127e-4 * std::pow(600.0, 0.755) * std::exp(-1.463 * std::pow(flv, 0.842));
+      const Real uf = k.sf * csb * std::pow(1000.0 * sigma / 20.0, 0.2) * std::sqrt((rl - rv) / rv);
+      const Real d = std::sqrt(4.0 * k.over * c.at(kQV, j) / (0.8 * uf) / 0.9 / kdx::sizing::kPi);
+      EXPECT_NEAR(c.list(689, j), d, 1e-9 * d);
+      if (d > dmax) dmax = d, jmax = j;
+    }
+    EXPECT_NEAR(c.list(661, 1), dmax, 1e-9 * dmax);
+    EXPECT_EQ(c.r.b.intv[size_t(c.r.I(673) - 1)], jmax);
+    // The report's design parameters are the factors the section was sized with.
+    EXPECT_EQ(c.list(595, 1), k.sf);
+    EXPECT_EQ(c.list(598, 1), k.over);
+    // The stripping section carries more vapour: the largest tray is below the feed.
+    EXPECT_GT(jmax, 8);
+    // Around 175 kmol/h of aromatic vapour at 1 atm needs a column of 1.1 to 1.4 m.
+    EXPECT_GT(dmax, 1.1 * std::sqrt(k.over / k.sf));
+    EXPECT_LT(dmax, 1.4 * std::sqrt(k.over / k.sf));
   }
-  EXPECT_NEAR(c.list(661, 1), dmax, 1e-9 * dmax);
-  EXPECT_EQ(c.r.b.intv[size_t(c.r.I(673) - 1)], jmax);
-  // The stripping section carries more vapour: the largest tray is below the feed.
-  EXPECT_GT(jmax, 8);
-  // Around 175 kmol/h of aromatic vapour at 1 atm needs a column of 1.1 to 1.4 m.
-  EXPECT_GT(dmax, 1.1);
-  EXPECT_LT(dmax, 1.4);
-  (void)nstg;
 }
 
 TEST(RatedPackedColumn, PressureDropsAndFloodingAtTheStageLoads) {
@@ -248,47 +261,53 @@ TEST(RatedTrayColumn, BubbleCapTraysSetThePressuresTheColumnIsSolvedAt) {
 // Liebson, Kelley and Bullington's curves, 6.35 mm deck over 12.7 mm holes), Bennett's clear liquid
 // and the surface-tension head; the downcomer backup as weir, crest (Francis), tray drop and apron
 // head (Coulson & Richardson vol. 6).
+// A system factor below 1 lowers the capacity the trays flood at and leaves the drops alone.
 TEST(RatedTrayColumn, FloodingPressureDropAndBackupAtTheStageLoads) {
-  Column c(example("benzene-toluene-tray-rating.toml"));
-  ASSERT_EQ(c.r.status, 0) << c.r.messages;
-  constexpr Real g = 9.80665, d = 1.4, ts = 0.6, hw = 0.05, clear = 0.038, dh = 0.0127, open = 0.1;
-  constexpr Real deck = 0.00635;  // the input check's standard deck nearest the default
-  const Real r = d / 2, h = 0.1565 * d, at = kdx::sizing::kPi * r * r;
-  const Real ad = r * r * std::acos((r - h) / r) - (r - h) * std::sqrt(2 * r * h - h * h);
-  const Real lw = 2 * std::sqrt(2 * r * h - h * h), aa = at - 2 * ad;
-  Real total = 0, fmax = 0, bmax = 0;
-  for (Int j = 2; j <= 14; ++j) {
-    SCOPED_TRACE(j);
-    const Real rl = c.at(kRhoL, j), rv = c.at(kRhoV, j), sigma = c.at(kSigma, j), qv = c.at(kQV, j);
-    const Real ql = c.at(1056, j);
-    const Real flv = (c.at(kML, j) / c.at(kMV, j)) * std::sqrt(rv / rl);
-    const Real csb = 0.0105 + 8.127e-4 * std::pow(600.0, 0.755) * std::exp(-1.463 * std::pow(flv, 0.842));
-    const Real uf = csb * std::pow(1000.0 * sigma / 20.0, 0.2) * std::sqrt((rl - rv) / rv);
-    const Real flood = qv / ((at - ad) * uf);
-    EXPECT_NEAR(c.list(697, j), flood, 1e-6 * flood);
-    const Real ua = qv / aa, uh = ua / open;
-    const Real c0 = 0.74 * open + std::exp(0.29 * deck / dh - 0.56);
-    const Real hd = (rv / rl) * uh * uh / (2 * g * c0 * c0);
-    const Real alpha = std::exp(-12.55 * std::pow(ua * std::sqrt(rv / (rl - rv)), 0.91));
-    const Real cc = 0.50 + 0.438 * std::exp(-137.8 * hw);
-    const Real hcl = alpha * (hw + cc * std::pow(ql / (lw * alpha), 0.67));
-    const Real ht = hd + hcl + 6 * sigma / (g * rl * dh);
-    EXPECT_NEAR(c.list(698, j), ht * rl * g, 1e-6 * ht * rl * g);
-    const Real backup = hw + 0.75 * std::pow(ql / lw, 2.0 / 3.0) + ht + 0.166 * std::pow(ql / (clear * lw), 2);
-    EXPECT_NEAR(c.list(701, j), backup, 1e-6 * backup);
-    EXPECT_NEAR(c.list(700, j), c.list(701, j) / ts, 1e-12);
-    total += c.list(698, j), fmax = std::max(fmax, c.list(697, j)), bmax = std::max(bmax, c.list(701, j));
+  for (const Real sf : {1.0, 0.85}) {
+    SCOPED_TRACE(testing::Message() << "system factor " << sf);
+    toml::table input = example("benzene-toluene-tray-rating.toml");
+    if (sf != 1.0) (*input["COLUMN"]["INTERNALS"].as_array())[0].as_table()->insert_or_assign("SYS-FACTOR", sf);
+    Column c(std::move(input));
+    ASSERT_EQ(c.r.status, 0) << c.r.messages;
+    constexpr Real g = 9.80665, d = 1.4, ts = 0.6, hw = 0.05, clear = 0.038, dh = 0.0127, open = 0.1;
+    constexpr Real deck = 0.00635;  // the input check's standard deck nearest the default
+    const Real r = d / 2, h = 0.1565 * d, at = kdx::sizing::kPi * r * r;
+    const Real ad = r * r * std::acos((r - h) / r) - (r - h) * std::sqrt(2 * r * h - h * h);
+    const Real lw = 2 * std::sqrt(2 * r * h - h * h), aa = at - 2 * ad;
+    Real total = 0, fmax = 0, bmax = 0;
+    for (Int j = 2; j <= 14; ++j) {
+      SCOPED_TRACE(j);
+      const Real rl = c.at(kRhoL, j), rv = c.at(kRhoV, j), sigma = c.at(kSigma, j), qv = c.at(kQV, j);
+      const Real ql = c.at(1056, j);
+      const Real flv = (c.at(kML, j) / c.at(kMV, j)) * std::sqrt(rv / rl);
+      const Real csb = 0.0105 + 8.127e-4 * std::pow(600.0, 0.755) * std::exp(-1.463 * std::pow(flv, 0.842));
+      const Real uf = csb * std::pow(1000.0 * sigma / 20.0, 0.2) * std::sqrt((rl - rv) / rv);
+      const Real flood = qv / ((at - ad) * sf * uf);
+      EXPECT_NEAR(c.list(697, j), flood, 1e-6 * flood);
+      const Real ua = qv / aa, uh = ua / open;
+      const Real c0 = 0.74 * open + std::exp(0.29 * deck / dh - 0.56);
+      const Real hd = (rv / rl) * uh * uh / (2 * g * c0 * c0);
+      const Real alpha = std::exp(-12.55 * std::pow(ua * std::sqrt(rv / (rl - rv)), 0.91));
+      const Real cc = 0.50 + 0.438 * std::exp(-137.8 * hw);
+      const Real hcl = alpha * (hw + cc * std::pow(ql / (lw * alpha), 0.67));
+      const Real ht = hd + hcl + 6 * sigma / (g * rl * dh);
+      EXPECT_NEAR(c.list(698, j), ht * rl * g, 1e-6 * ht * rl * g);
+      const Real backup = hw + 0.75 * std::pow(ql / lw, 2.0 / 3.0) + ht + 0.166 * std::pow(ql / (clear * lw), 2);
+      EXPECT_NEAR(c.list(701, j), backup, 1e-6 * backup);
+      EXPECT_NEAR(c.list(700, j), c.list(701, j) / ts, 1e-12);
+      total += c.list(698, j), fmax = std::max(fmax, c.list(697, j)), bmax = std::max(bmax, c.list(701, j));
+    }
+    EXPECT_NEAR(c.list(681, 1), total, 1e-9 * total);
+    EXPECT_NEAR(c.list(680, 1), fmax, 1e-12);
+    EXPECT_NEAR(c.list(682, 1), bmax, 1e-12);
+    // The column of 1.4 m carries the loads the 80 % design of 1.26 m was sized for at about 65 %;
+    // half a kilopascal a sieve tray, a downcomer a quarter full.
+    EXPECT_GT(fmax * sf, 0.6);
+    EXPECT_LT(fmax * sf, 0.7);
+    EXPECT_GT(total / 13, 400.0);
+    EXPECT_LT(total / 13, 800.0);
+    EXPECT_LT(c.list(683, 1), 0.4);
   }
-  EXPECT_NEAR(c.list(681, 1), total, 1e-9 * total);
-  EXPECT_NEAR(c.list(680, 1), fmax, 1e-12);
-  EXPECT_NEAR(c.list(682, 1), bmax, 1e-12);
-  // The column of 1.4 m carries the loads the 80 % design of 1.26 m was sized for at about 65 %;
-  // half a kilopascal a sieve tray, a downcomer a quarter full.
-  EXPECT_GT(fmax, 0.6);
-  EXPECT_LT(fmax, 0.7);
-  EXPECT_GT(total / 13, 400.0);
-  EXPECT_LT(total / 13, 800.0);
-  EXPECT_LT(c.list(683, 1), 0.4);
 }
 
 // The same sieve trays at 1.15 m, setting the column's pressures: every outside iteration rates
@@ -602,7 +621,8 @@ TEST(RatedPackedColumn, SheetPackingByStichlmairBravoAndFairSetsThePressures) {
 }
 
 // A design pressure drop below the one the flooding approach gives widens the column until the
-// governing stage's bed meets it exactly; no stage exceeds it.
+// governing stage's bed meets it exactly; no stage exceeds it. The approach, system factor and
+// over-design factor given set the flooding diameter.
 TEST(SizedPackedColumn, DesignPressureDropWidensTheColumnUntilTheBedMeetsIt) {
   Column flood(sizing_packing_column(0.0));
   ASSERT_EQ(flood.r.status, 0) << flood.r.messages;
@@ -621,6 +641,23 @@ TEST(SizedPackedColumn, DesignPressureDropWidensTheColumnUntilTheBedMeetsIt) {
   const auto [dp, j] = sizing_largest_drop(c);
   EXPECT_NEAR(dp, 0.7 * dp0, 1e-6 * dp0);
   for (Int s = 2; s <= 14; ++s) EXPECT_LE(c.list(547, s) / c.list(548, s), 0.7 * dp0 * (1.0 + 1e-6)) << s;
+  // The same bed at 70 % of flood with a system factor of 0.9 and an over-design factor of 1.2:
+  // the governing stage floods at 70 % under loads raised by 1.2 on a flux lowered by 0.9, and so
+  // runs at 0.7 / 1.2 of its flood at its own loads; the flooding flux follows the flow
+  // parameter, which the factors leave alone, so the area goes with 1.2 / (0.9 x 0.7).
+  toml::table t = sizing_packing_column(0.0);
+  auto* sec = (*t["COLUMN"]["INTERNALS"].as_array())[0].as_table();
+  sec->insert_or_assign("FLOOD-PCT", 70.0);
+  sec->insert_or_assign("SYS-FACTOR", 0.9);
+  sec->insert_or_assign("OVER-DESIGN", 1.2);
+  Column f(std::move(t));
+  ASSERT_EQ(f.r.status, 0) << f.r.messages;
+  EXPECT_NEAR(f.list(528, 1), 0.7 / 1.2, 1e-9);
+  const Real d = d0 * std::sqrt((0.8 / 0.7) * (1.2 / 0.9));
+  EXPECT_NEAR(f.list(527, 1), d, 1e-9 * d);
+  EXPECT_NEAR(f.list(473, 1), 0.7, 1e-15);
+  EXPECT_EQ(f.list(469, 1), 0.9);
+  EXPECT_EQ(f.list(470, 1), 1.2);
 }
 
 // A design pressure drop no diameter up to ten times the flooding diameter meets: the section is
