@@ -434,10 +434,9 @@ bool error_input(Pass& p, ErrorInput& in, std::vector<Real>& xsub) {
   // A row of the generation per stage holds the column components and the solids behind them.
   if (p.chemistry) in.gen = generation_by_column(p, n);
   if (!solids_input(p, in)) return false;
-  // The bottom configuration: 2 the bottoms leave at the reboiler's outlet, 3 a divided sump (a
-  // two-phase column's; a three-phase one's halves are not followed).
+  // The bottom configuration: 2 the bottoms leave at the reboiler's outlet, 3 a divided sump.
   if (const Int code = UU_KDXC17.i(kdxc17::BOTTOM); n >= 3)
-    in.bottom = code == 2 || code == 5 ? 2 : (code == 3 || code == 6) && !p.three_phase ? 3 : 0;
+    in.bottom = code == 2 || code == 5 ? 2 : code == 3 || code == 6 ? 3 : 0;
   if (p.three_phase && !three_phase_input(p, in)) return false;
   if (p.free_water) {
     in.free_water = true;

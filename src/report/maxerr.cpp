@@ -168,6 +168,11 @@ StageFlows stage_flows(const ErrorInput& in, Int s) {
     return f;
   }
   f.lout = in.lt(s), f.vout = in.vt(s), f.l1out = in.l1(s), f.l2out = in.l2(s);
+  // A three-phase stage's flows hold its draws: the hot half's liquid holds what flows back.
+  if (in.bottom == 3) {
+    if (s == n - 2) f.vsump = in.vt(n) - at(in.w, n);
+    if (s == n - 1) f.lback = in.sump_back;
+  }
   if (s == n && in.thermosyphon) {
     f.lout -= in.bottoms;
     f.l1out -= in.bottoms_l1_fraction * in.bottoms;
@@ -329,6 +334,13 @@ void mass_balance(const ErrorInput& in, Int s, const StageFlows& f, Int slot, Ma
   }
 }
 
+// The molar enthalpy of stage s's whole liquid (a three-phase stage's liquids in their shares).
+Real liquid_enthalpy(const ErrorInput& in, Int s) {
+  ErrorInput::Pumparound whole;
+  whole.draw = s;
+  return drawn_enthalpy(in, whole);
+}
+
 // Step 5 for one stage.
 void energy_balance(const ErrorInput& in, Int s, const StageFlows& f, Int slot, MaxErrors& m) {
   const Int n = in.nstg;
@@ -356,8 +368,8 @@ void energy_balance(const ErrorInput& in, Int s, const StageFlows& f, Int slot, 
   }
   Real out = f.vout * in.hv(s), inflow = (s < n ? f.vin * in.hv(s + 1) : 0.0) + returned, terms = 0;
   if (f.vsump > 0.0 || f.lback > 0.0) {
-    if (bad(in.hv, n) || bad(in.hl, n)) return;
-    inflow += f.vsump * in.hv(n) + f.lback * in.hl(n);
+    if (bad(in.hv, n) || (in.three_phase ? bad(in.hl1, n) || bad(in.hl2, n) : bad(in.hl, n))) return;
+    inflow += f.vsump * in.hv(n) + f.lback * liquid_enthalpy(in, n);
   }
   if (in.three_phase) {
     out += f.l1out * in.hl1(s) + f.l2out * in.hl2(s);

@@ -503,18 +503,29 @@ TEST(ThermosyphonBottom, BottomsLeaveWithTheReboilerOutletLiquid) {
   }
 }
 
-// The three-phase Newton method, looking for a second liquid that does not form, leaves the same
-// column with its bottoms at the reboiler's outlet.
-TEST(ThermosyphonBottom, ThreePhaseNewtonLeavesTheSameColumnWithTheBottomsAtTheOutlet) {
-  const Arranged two(2);
-  Arranged three(2, "3P-NEWTON");
-  ASSERT_EQ(two.b.blkctl[4], 0) << two.messages;
-  ASSERT_EQ(three.b.blkctl[4], 0) << three.messages;
-  bottoms_handed_on_from_the_outlet(three);
-  column_balances_close(three);
-  for (Int j = 1; j <= two.n; ++j) EXPECT_NEAR(three.section(kT, j), two.section(kT, j), 1e-6) << "stage " << j;
-  EXPECT_NEAR(three.R(kTout), two.R(kTout), 1e-6);
-  EXPECT_NEAR(three.R(kCirc), two.R(kCirc), 1e-9);
+// The three-phase methods, looking for a second liquid that does not form, leave the two-phase
+// Newton column of each arrangement: the bottoms at the reboiler's outlet (code 2), or a divided
+// sump (code 3), whose final check follows its halves as the two-phase one does. 3-PHASE meets
+// its own (looser) outside-loop tolerance.
+TEST(ThermosyphonBottom, ThreePhaseMethodsLeaveTheTwoPhaseColumnOfEachArrangement) {
+  for (Int code : {2, 3}) {
+    const Arranged two(code);
+    ASSERT_EQ(two.b.blkctl[4], 0) << code << two.messages;
+    for (const char* algorithm : {"3P-NEWTON", "3-PHASE"}) {
+      SCOPED_TRACE(std::string(algorithm) + " code " + std::to_string(code));
+      Arranged three(code, algorithm);
+      ASSERT_EQ(three.b.blkctl[4], 0) << three.messages;
+      if (code == 2) bottoms_handed_on_from_the_outlet(three);
+      column_balances_close(three);
+      const Real tol = std::string(algorithm) == "3P-NEWTON" ? 1e-6 : 1e-3;
+      for (Int j = 1; j <= two.n; ++j) EXPECT_NEAR(three.section(kT, j), two.section(kT, j), tol) << "stage " << j;
+      EXPECT_NEAR(three.R(kTout), two.R(kTout), tol);
+      EXPECT_NEAR(three.R(kCirc), two.R(kCirc), 1e3 * tol * two.R(kCirc));
+      if (code == 3) {
+        EXPECT_NEAR(three.R(kSump), two.R(kSump), 1e3 * tol * std::fabs(two.R(kSump)));
+      }
+    }
+  }
 }
 
 // Codes 3 and 6: a sump divided by a baffle. The reboiler flashes the first half's liquid (stage
