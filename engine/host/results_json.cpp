@@ -558,6 +558,15 @@ class Results {
     w_.open('[');
     for (Int p = 1; p <= npa; ++p) w_.raw(json_number(result(sec(113, nstg_ + nd + p))));
     w_.close(']');
+    // Stage heater h's duty (HEATERS, input order): its stage's, as solved.
+    const Int nh = given(iv(1001)) && iv(1001) > 0 ? iv(1001) : 0;
+    w_.key("heaters");
+    w_.open('[');
+    for (Int h = 1; h <= nh; ++h) {
+      const Int j = given(iv(988)) && iv(988) >= 1 ? b_.intv[size_t(iv(988) + h - 2)] : 0;
+      w_.raw(json_number(j >= 1 && j <= nstg_ ? result(sec(113, j)) : dms::kRealMissing));
+    }
+    w_.close(']');
     w_.close('}');
   }
 

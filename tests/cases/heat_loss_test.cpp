@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -18,6 +19,7 @@
 #include "engine/dms/dms.h"
 #include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
+#include "tests/support/command_json.h"
 #include "tests/support/host_run.h"
 #include "tests/support/messages.h"
 
@@ -203,6 +205,26 @@ TEST(StageHeater, ReportEchoesTheHeater) {
   EXPECT_EQ(*(at - 2), "   ****    HEATERS    ****");
   // The report's own stage balances, from the enthalpies it computes, hold with the heater's duty.
   EXPECT_LT(kdx::test::report_final_error(lines, "ENERGY BALANCE"), 1e-4);
+}
+
+// The JSON results list each heater's duty beside the condenser's and the reboiler's: with it the
+// feeds and the duties give the products' enthalpy.
+TEST(StageHeater, ResultsListTheHeatersDutyWithTheOthers) {
+  const fs::path file = fs::path(testing::TempDir()) / "kdx_heated.toml";
+  {
+    std::ofstream out(file);
+    out << heater_table(kHeaterCases[0], true);
+  }
+  int rc = 1;
+  const kdx::test::Json doc = kdx::test::command_json({"run", "--json", file.string()}, rc);
+  ASSERT_EQ(rc, 0);
+  const auto& heaters = doc["duties"]["heaters"].arr;
+  ASSERT_EQ(heaters.size(), 1u);
+  EXPECT_DOUBLE_EQ(heaters[0].n(), kHeaterCases[0].duty);
+  Real in = 0, out = 0;
+  for (const auto& st : doc["streams"].arr) (st["kind"].str == "feed" ? in : out) += st["flow"].n() * st["enthalpy"].n();
+  const Real qc = doc["duties"]["condenser"].n(), qr = doc["duties"]["reboiler"].n();
+  EXPECT_NEAR(in + qc + qr + heaters[0].n(), out, 1e-5 * std::max(std::fabs(qc), qr));
 }
 
 // The reboiler duty and the distillate of the heated column given, the reflux ratio asked of a
