@@ -90,8 +90,15 @@ void COLT_KEYSEL(const Int* nstg, const Int* ncl, const Int* method, const Int* 
   }
   Int lk = 0, hk = 0;
   if (*method != 3 && userkeys != nullptr && userkeys[0] >= 2) {
-    lk = userkeys[1], hk = userkeys[2];
-    if (lk < 1 || lk > nc || hk < 1 || hk > nc || lk == hk) lk = hk = 0;
+    // The input names components by their engine numbers; the column may hold only some of them.
+    auto position = [&](Int c) {
+      if (idxcl == nullptr) return c >= 1 && c <= nc ? c : Int{0};
+      for (Int i = 1; i <= nc; ++i)
+        if (idxcl[i - 1] == c) return i;
+      return Int{0};
+    };
+    lk = position(userkeys[1]), hk = position(userkeys[2]);
+    if (lk == 0 || hk == 0 || lk == hk) lk = hk = 0;
   } else {
     own_keys(n, nc, k, x, lk, hk);
   }

@@ -30,7 +30,8 @@ extern "C" {
 //   25 heavy key per stage, 26 1 where the stage has no usable key pair, 27 not written;
 // 28-31 four result words: light key, heavy key, stages with keys, method used; 32 PXDN_RDR3X4,
 // 33 the free-water flag (not read), 34 the user key list (count, then light and heavy key as
-// positions on the column list), 35 not read, 36-38 the three key lists of NSTG x NCL words
+// engine component numbers; one off the column list, or both the same, gives no keys), 35 not
+// read, 36-38 the three key lists of NSTG x NCL words
 // (first and second four characters of the component's ID, then "L", "H" or blank), 39 the
 // fifth result word (0 keys found, 1 none), 40 real work (not read).
 // The library chooses as light key the least volatile component enriched at the top (top liquid

@@ -18,7 +18,7 @@ using kdx::dms::given;
 
 extern "C" void DU_INIEFF(const Int* nstg, const Int* ncl, const Int* ncomp, const Int* idxcl, const Int* ncmp,
                           const Int* cmpstg, const Real* cmpeff, const Int* nstgef, const Int* stgstg,
-                          const Real* stgeff, const Int* nseg, const Int* seg1, const Int* seg2, const Int* /*seg3*/,
+                          const Real* stgeff, const Int* nseg, const Int* seg1, const Int* seg2, const Int* seg3,
                           const Real* segeff, Int* work1, Int* work2, Real* table, Int* nset, Int* leffin) {
   const Int n = *nstg, nc = *ncl;
   auto cell = [&](Int i, Int j) -> Real& { return table[(j - 1) * nc + (i - 1)]; };
@@ -29,14 +29,19 @@ extern "C" void DU_INIEFF(const Int* nstg, const Int* ncl, const Int* ncomp, con
     for (Int i = 1; i <= nc; ++i) cell(i, j) = 1.0;
   }
   const Int nsg = *nseg > 0 ? *nseg : 0, nst = *nstgef > 0 ? *nstgef : 0, ncm = *ncmp > 0 ? *ncmp : 0;
-  // 1. Segments, each over its stage range.
+  // 1. Segments, each over its stage range, for the components its selector names: -1 all, a
+  // positive one that engine component; the equation-oriented arrangement reads them so too.
   for (Int k = 1; k <= nsg; ++k) {
-    if (!given(segeff[k - 1])) continue;
+    const Int sel = seg3[k - 1];
+    if (!given(segeff[k - 1]) || !(sel == -1 || sel > 0)) continue;
     for (Int j = seg1[k - 1]; j <= seg2[k - 1]; ++j) {
       if (!in_column(j)) continue;
+      bool named = false;
+      for (Int i = 1; i <= nc; ++i)
+        if (sel == -1 || idxcl[i - 1] == sel) cell(i, j) = segeff[k - 1], named = true;
+      if (!named) continue;
       work1[j - 1] = k;
       work2[j - 1] = 1;
-      for (Int i = 1; i <= nc; ++i) cell(i, j) = segeff[k - 1];
     }
   }
   // 2. Stage efficiencies.

@@ -8,8 +8,9 @@ extern "C" {
 //   component efficiencies: ncmp entries, stage cmpstg(k), values cmpeff((k-1)*ncomp + c) for
 //     the simulation component c (a missing value leaves the stage's other efficiency);
 //   stage efficiencies: nstgef entries, stage stgstg(k), value stgeff(k) for every component;
-//   segment efficiencies: nseg entries, stages seg1(k) to seg2(k), value segeff(k) for every
-//     component (seg3, the segment's further list, is not read).
+//   segment efficiencies: nseg entries, stages seg1(k) to seg2(k), value segeff(k) for the
+//     components of selector seg3(k): -1 every component, a positive one that engine component
+//     (off the column list: none); other selectors (component groups) name none here.
 // Segments are laid first, stage efficiencies over them, component efficiencies last (the most
 // specific input wins); stages and components without any input get 1. Stages outside
 // 1..nstg and components off the column list are skipped. work1 gets each stage's segment (0:

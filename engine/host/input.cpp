@@ -46,6 +46,7 @@ bool Builder::known_keys(const toml::table& tab, const std::string& prefix, std:
     for (const auto& e : kEffSentences) sub = sub || path == std::string("COLUMN.") + e.name;
     for (const auto& e : kEstimateSentences) sub = sub || path == std::string("COLUMN.") + e.name;
     sub = sub || path == std::string("COLUMN.") + kPressureSections;
+    for (const auto& e : kSegmentEffSentences) sub = sub || path == std::string("COLUMN.") + e.name;
     if (sub) continue;
     if (!row(path)) return fail(path, "unknown key");
   }

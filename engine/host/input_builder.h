@@ -333,6 +333,12 @@ struct Builder {
   // One efficiency or composition-estimate sentence: its lists are written only when the file gives it, so the
   // checkers and the run see a zero count otherwise.
   bool efficiencies(const toml::table& col, const EffSentence& s);
+  // Segment efficiencies with a component selector (SEG-EFF, SEG-L1-EFF, SEG-L2-EFF).
+  bool segment_efficiencies(const toml::table& col, const SegmentEffSentence& s);
+  // SIZE-SEGMENTS and SIZE-KEY: the sizing segments' first stages and the key component.
+  bool sizing_segments(const toml::table& col);
+  // TARGET-KEYS: the light and heavy key components of the targeting analysis.
+  bool target_keys(const toml::table& col);
 
   // One estimate profile: T-EST, L-EST, V-EST or VL-EST.
   bool estimates(const toml::table& col, const EstimateSentence& s);

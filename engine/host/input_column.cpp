@@ -49,7 +49,9 @@ bool Builder::column() {
       if (key == e.name) return true;
     for (const auto& e : kEstimateSentences)
       if (key == e.name) return true;
-    return key == kPressureSections;
+    for (const auto& e : kSegmentEffSentences)
+      if (key == e.name) return true;
+    return key == kPressureSections || key == kSizeSegments || key == "TARGET-KEYS";
   };
   std::string id = "B1";
   if (auto* n = col->get("ID")) {
@@ -241,6 +243,9 @@ bool Builder::column() {
     if (!estimates(*col, e)) return false;
   for (const auto& e : kEffSentences)
     if (!efficiencies(*col, e)) return false;
+  for (const auto& e : kSegmentEffSentences)
+    if (!segment_efficiencies(*col, e)) return false;
+  if (!sizing_segments(*col) || !target_keys(*col)) return false;
   if (!pumparounds(*col) || !decanters(*col) || !coolants(*col) || !heaters(*col) || !l2_stages(*col) ||
       !l2_comps(*col) ||
       !kll_sets(*col) || !gencor_sentences(*col) || !internals(*col) || !pseudo_streams(pseudos, static_cast<Int>(products.size())))

@@ -126,6 +126,27 @@ void pressure_section_keys(std::vector<Key>& k) {
                .real_list = true, .fills = "pressure drop of each of the section's stages (INTV 1259 = 1)"});
 }
 
+// Segment efficiencies by component, the sizing segments and their key, the targeting keys.
+void segment_target_keys(std::vector<Key>& k) {
+  for (const auto& e : kSegmentEffSentences) {
+    const std::string p = std::string("COLUMN.") + e.name + "[].";
+    k.push_back({.path = p + "STAGE1", .kind = Kind::Int, .intv_word = e.first, .list = true,
+                 .fills = "first-stage list of the segments"});
+    k.push_back({.path = p + "STAGE2", .kind = Kind::Int, .intv_word = e.last, .list = true,
+                 .fills = "last-stage list of the segments"});
+    k.push_back({.path = p + "COMP", .kind = Kind::Text, .intv_word = e.comps, .list = true,
+                 .fills = "the component a segment's efficiency is for (its number; ALL or left out: -1, every one)"});
+    k.push_back({.path = p + "EFF", .kind = Kind::Real, .intv_word = e.values, .list = true, .real_list = true,
+                 .fills = "efficiency list"});
+  }
+  k.push_back({.path = std::string("COLUMN.") + kSizeSegments, .kind = Kind::Int, .intv_word = 760, .list = true,
+               .fills = "first stages of the sizing segments (count INTV 759)"});
+  k.push_back({.path = "COLUMN.SIZE-KEY", .kind = Kind::Text, .intv_word = 763,
+               .fills = "the sizing segments' key component (its number)"});
+  k.push_back({.path = "COLUMN.TARGET-KEYS", .kind = Kind::Text, .intv_word = 1352, .list = true,
+               .fills = "the targeting analysis' light and heavy key (their numbers; INTV 1351 = 2, 1262 = 1)"});
+}
+
 std::vector<Key> make_keys() {
   std::vector<Key> k = {
       {.path = "TITLE", .kind = Kind::Text, .fills = "nothing (a note)"},
@@ -881,6 +902,7 @@ std::vector<Key> make_keys() {
        .fills = "conversion (REALV table 894, NSTAGE rows per reaction number)"},
   };
   k.insert(k.end(), reactions.begin(), reactions.end());
+  segment_target_keys(k);
   return k;
 }
 

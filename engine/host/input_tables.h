@@ -43,6 +43,20 @@ inline constexpr EffSentence kEffSentences[] = {
     {"X1-EST", 135, 132, 0, 134, true, "X"},          {"X2-EST", 139, 136, 0, 138, true, "X"},
 };
 
+// Segment efficiencies by component selector: each entry's first and last stage, the component
+// it is for (-1 every one) and its value; the count word, the three INTV lists, the REALV list.
+struct SegmentEffSentence {
+  const char* name;
+  int count, first, last, comps, values;
+};
+inline constexpr SegmentEffSentence kSegmentEffSentences[] = {
+    {"SEG-EFF", 1090, 1086, 1087, 1088, 1089},
+    {"SEG-L1-EFF", 1095, 1091, 1092, 1093, 1094},
+    {"SEG-L2-EFF", 1100, 1096, 1097, 1098, 1099},
+};
+// The sizing segments' first stages (INTV 759 counts, the list at 760).
+inline constexpr const char* kSizeSegments = "SIZE-SEGMENTS";
+
 // Estimate profiles by stage: an entry's stage goes into the INTV list whose position word is
 // `stages`, its value into the REALV list whose position word follows, and the word after that
 // counts the entries. The set-up spreads each over the stages on a fresh start.

@@ -466,17 +466,25 @@ class Results {
     w_.close(']');
   }
 
-  // The equipment volumetric records the run appended after its one sizing segment (30 words):
+  // The equipment volumetric records the run appended after its sizing segments (30 words each):
   // condenser, reflux pump, reboiler, reboiler pump and accumulator at fixed places, then one record
   // per interstage heater (a stage 2 to N - 1 with a duty) and per decanter. Volume flows in m3/s,
   // a decanter's liquid molar volume in m3/kmol.
   // Absent unless the input asks for sizing data.
   void equipment() {
     if (!b_.sizing_data || !results_) return;
-    const Int base = 30, nd = given(iv(64)) && iv(64) > 0 ? iv(64) : 0;
-    auto at = [&](Int k) {
-      return base + k >= 1 && base + k <= Int(b_.sizev.size()) ? b_.sizev[size_t(base + k - 1)] : dms::kRealMissing;
-    };
+    namespace u = udlsiz;
+    auto word = [&](Int k) { return k >= 1 && k <= Int(b_.sizev.size()) ? b_.sizev[size_t(k - 1)] : dms::kRealMissing; };
+    auto stage = [&](Int k) { const Real v = word(k); return known(v) ? static_cast<Int>(std::lround(v)) : 0; };
+    // The segments follow one another down to the last sizing stage, above the bottom stages
+    // outside them.
+    const Int bottom = given(iv(762)) && iv(762) > 0 ? iv(762) : 0, last_sized = nstg_ - bottom;
+    Int nseg = 1;
+    while (30 * (nseg + 1) <= Int(b_.sizev.size()) && stage(30 * (nseg - 1) + u::LAST) > 0 &&
+           stage(30 * (nseg - 1) + u::LAST) < last_sized)
+      ++nseg;
+    const Int base = 30 * nseg, nd = given(iv(64)) && iv(64) > 0 ? iv(64) : 0;
+    auto at = [&](Int k) { return word(base + k); };
     auto record = [&](const char* key, std::initializer_list<std::pair<const char*, Int>> words, bool present) {
       w_.key(key);
       if (!present) return w_.raw("null");
@@ -487,21 +495,23 @@ class Results {
     const bool cond = iv(761) == 1, reb = iv(762) == 1;
     w_.key("equipment");
     w_.open('{');
-    // The one sizing segment: its design stage's loads and properties and the tray diameter.
-    auto word = [&](int k) { return k <= Int(b_.sizev.size()) ? b_.sizev[size_t(k - 1)] : dms::kRealMissing; };
-    auto stage = [&](int k) { const Real v = word(k); return known(v) ? static_cast<Int>(std::lround(v)) : 0; };
-    namespace u = udlsiz;
-    w_.key("segment");
-    w_.open('{');
-    for (const auto& [key, k] : {std::pair{"first_stage", u::FIRST}, {"last_stage", u::LAST}, {"design_stage", u::DESIGN}})
-      w_.member_int(key, stage(k));
-    for (const auto& [key, k] :
-         {std::pair{"T", u::T}, {"P", u::P}, {"L", u::L}, {"V", u::V}, {"liquid_density", u::RHOL},
-          {"vapour_density", u::RHOV}, {"liquid_mw", u::MWL}, {"vapour_mw", u::MWV}, {"surface_tension", u::SIGMA},
-          {"flow_parameter", u::FLV}, {"vapour_load", u::QR}, {"capacity_factor", u::CSB},
-          {"flooding_velocity", u::UFLOOD}, {"tray_diameter", u::DIAMETER}})
-      w_.member(key, word(k));
-    w_.close('}');
+    // Each sizing segment: its design stage's loads and properties and the tray diameter.
+    w_.key("segments");
+    w_.open('[');
+    for (Int j = 1; j <= nseg; ++j) {
+      const Int o = 30 * (j - 1);
+      w_.open('{');
+      for (const auto& [key, k] : {std::pair{"first_stage", u::FIRST}, {"last_stage", u::LAST}, {"design_stage", u::DESIGN}})
+        w_.member_int(key, stage(o + k));
+      for (const auto& [key, k] :
+           {std::pair{"T", u::T}, {"P", u::P}, {"L", u::L}, {"V", u::V}, {"liquid_density", u::RHOL},
+            {"vapour_density", u::RHOV}, {"liquid_mw", u::MWL}, {"vapour_mw", u::MWV}, {"surface_tension", u::SIGMA},
+            {"flow_parameter", u::FLV}, {"vapour_load", u::QR}, {"capacity_factor", u::CSB},
+            {"flooding_velocity", u::UFLOOD}, {"tray_diameter", u::DIAMETER}, {"transfer_units", u::NTU}})
+        w_.member(key, word(o + k));
+      w_.close('}');
+    }
+    w_.close(']');
     record("condenser", {{"T_in", 3}, {"T_out", 4}, {"P", 5}, {"duty", 6}}, cond);
     record("reflux_pump", {{"P_in", 9}, {"P_out", 10}, {"volume_flow", 11}, {"density", 12}}, cond);
     record("reboiler", {{"T_in", 15}, {"T_out", 16}, {"P", 17}, {"duty", 18}}, reb);

@@ -61,7 +61,8 @@ struct Trays {
   std::string type;
   Real e = 1.0;
   bool every_stage = false;
-  // STAGE-EFF, COMP-EFF or SEG-COMP-EFF (toluene's efficiency e2), or SEG-STAGE-EFF
+  // STAGE-EFF, COMP-EFF or SEG-COMP-EFF (toluene's efficiency e2), SEG-STAGE-EFF, or SEG-EFF
+  // (one entry for all components, or with e2 one entry a component)
   std::string form = "STAGE";
   Real e2 = -1.0;  // toluene's efficiency in the component forms (below 0: e)
   Real of(Int i) const { return i == 2 && e2 >= 0.0 ? e2 : e; }
@@ -130,6 +131,15 @@ EfficiencySolved solve(const std::string& algorithm, const Trays& trays, bool wi
       e.insert_or_assign("EFF", trays.e);
       list.push_back(e);
     }
+    if (trays.form == "SEG-EFF")
+      for (const char* comp : trays.e2 < 0.0 ? std::vector<const char*>{"ALL"} : std::vector<const char*>{"BENZENE", "TOLUENE"}) {
+        toml::table e;
+        e.insert_or_assign("STAGE1", first);
+        e.insert_or_assign("STAGE2", last);
+        e.insert_or_assign("COMP", comp);
+        e.insert_or_assign("EFF", trays.of(std::string(comp) == "TOLUENE" ? 2 : 1));
+        list.push_back(e);
+      }
     // By component, in two segments: each keeps every component's efficiency of its own.
     if (trays.form == "SEG-COMP-EFF")
       for (const auto& [a, b] : {std::pair<Int, Int>{first, 7}, {8, last}}) {
@@ -458,23 +468,24 @@ TEST(EfficiencyColumns, ReportPrintsThePropertyMethodsKValues) {
 
 // The trays' efficiencies given by segment or per component reach the column as the stage form
 // does: the same segment of trays gives the same column, and components with efficiencies of
-// their own each keep their own relation.
+// their own each keep their own relation (SEG-EFF: one segment entry for each component).
 TEST(EfficiencyColumns, SegmentAndComponentInputReachTheTrays) {
   const Trays stage{"VAPORIZATION", 0.7};
   const EfficiencySolved s = solve("STANDARD", stage);
   ASSERT_EQ(s.status, 0) << s.messages;
-  Trays seg = stage, comp = stage, seg_comp = stage;
+  Trays seg = stage, comp = stage, seg_comp = stage, seg_sel = stage;
   seg.form = "SEG-STAGE-EFF";
   comp.form = "COMP-EFF";
   seg_comp.form = "SEG-COMP-EFF";
-  for (const Trays& other : {seg, comp, seg_comp}) {
+  seg_sel.form = "SEG-EFF";
+  for (const Trays& other : {seg, comp, seg_comp, seg_sel}) {
     const EfficiencySolved c = solve("STANDARD", other);
     ASSERT_EQ(c.status, 0) << other.form << ": " << c.messages;
     for (Int j = 1; j <= s.n; ++j)
       for (Int i = 1; i <= s.nc; ++i)
         EXPECT_NEAR(c.x[size_t(j - 1)][size_t(i - 1)], s.x[size_t(j - 1)][size_t(i - 1)], 1e-9) << other.form;
   }
-  for (Trays own : {comp, seg_comp}) {
+  for (Trays own : {comp, seg_comp, seg_sel}) {
     own.e = 0.6, own.e2 = 0.85;
     const EfficiencySolved c = solve("STANDARD", own);
     ASSERT_EQ(c.status, 0) << own.form << ": " << c.messages;

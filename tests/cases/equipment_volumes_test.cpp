@@ -271,6 +271,52 @@ TEST(EquipmentVolumes, SizeDataAbsentNoOrUnknownValue) {
   EXPECT_NE(bad.messages.find("SIZE-DATA"), std::string::npos) << bad.messages;
 }
 
+// SIZE-SEGMENTS splits the sized stages at the first stages it gives (a stage past the last
+// sizing stage is dropped and counted, 7120); each segment is sized at its own most loaded stage,
+// and the key component of SIZE-KEY adds up its transfer units ln(lambda) / (lambda - 1),
+// lambda = m V / L with m = dy / dx between neighbouring stages. The equipment follows the
+// segments.
+TEST(EquipmentVolumes, SizeSegmentsSplitTheColumnAndTheKeyCountsItsTransferUnits) {
+  auto t = toml::parse_file((fs::path(KDX_SOURCE_DIR) / "examples" / "benzene-toluene.toml").string());
+  auto& col = *t["COLUMN"].as_table();
+  col.insert_or_assign("SIZE-DATA", "YES");
+  col.insert_or_assign("SIZE-SEGMENTS", toml::array{8, 30});
+  col.insert_or_assign("SIZE-KEY", "BENZENE");
+  kdx::test::HostRun r;
+  const auto doc = eqv_document(t, r);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  EXPECT_NE(r.messages.find("EXTRA DATA IGNORED =      1"), std::string::npos) << r.messages;
+  const auto& segs = doc["equipment"]["segments"].arr;
+  ASSERT_EQ(segs.size(), 2u);
+  const Int bounds[2][2] = {{2, 7}, {8, 14}};
+  for (size_t s = 0; s < 2; ++s) {
+    SCOPED_TRACE(s);
+    const auto& g = segs[s];
+    const Int f = bounds[s][0], e = bounds[s][1];
+    EXPECT_EQ(g["first_stage"].n(), f);
+    EXPECT_EQ(g["last_stage"].n(), e);
+    Real best = 0.0, ntu = 0.0;
+    Int design = 0;
+    for (Int k = f; k <= e; ++k) {
+      const Real v = r.stage(840, k), l = r.stage(839, k);
+      const Real load = v * std::sqrt(eqv_mw(r, kEqvY, k) * kEqvR * r.stage(kEqvT, k) / r.stage(kEqvP, k));
+      if (load > best) best = load, design = k;
+      const Int a = k == f ? k : k - 1, b = k == f ? k + 1 : k;
+      const Real lambda = std::abs(r.comp(kEqvY, 1, a) - r.comp(kEqvY, 1, b)) * v /
+                          (std::abs(r.comp(kEqvX, 1, a) - r.comp(kEqvX, 1, b)) * l);
+      ntu += std::log(lambda) / (lambda - 1.0);
+    }
+    EXPECT_EQ(g["design_stage"].n(), design);
+    EXPECT_NEAR(g["transfer_units"].n(), ntu, 1e-9 * ntu);
+    // About one transfer unit a stage where the operating and equilibrium lines run alike.
+    EXPECT_GT(ntu, 0.7 * Real(e - f + 1));
+    EXPECT_LT(ntu, 1.3 * Real(e - f + 1));
+  }
+  // The condenser's record after the two segments' blocks: the vapour from stage 2 in.
+  EXPECT_EQ(doc["equipment"]["condenser"]["T_in"].n(), r.stage(kEqvT, 2));
+  EXPECT_EQ(doc["equipment"]["reboiler"]["T_out"].n(), r.stage(kEqvT, 15));
+}
+
 // The one sizing segment of the splitter (stages 2 to 14): its design stage carries the largest
 // vapour load V sqrt(M v) of the segment, its vapour is the ideal gas of that stage, and its tray
 // diameter is Fair's flooding diameter at 24 in spacing and 80 % of flood with a tenth of the area

@@ -503,6 +503,74 @@ TEST(ExampleTranslation, PressureSectionsAndFlowEstimatesFillTheirLists) {
   }
 }
 
+// Segment efficiencies by component, the sizing segments and their key, and the targeting keys
+// fill their words: the component named by its number (ALL or none: -1), the targeting method
+// set to the given keys' (not 3, the library's own choice). Left out, the counts stay 0 and the
+// method is the library's.
+TEST(ExampleTranslation, SegmentSizingAndTargetingKeysFillTheirWords) {
+  const fs::path p = fs::path(testing::TempDir()) / "kdx_segkeys.toml";
+  auto with = [&](const std::string& extra, Translated& x, kdx::host::InputError& err) {
+    std::string text = kBase;
+    text.replace(text.find("[COLUMN.COL-SPECS]"), 18, extra + "\n[COLUMN.COL-SPECS]");
+    return translate_text(p, text, x, err);
+  };
+  Translated x;
+  kdx::host::InputError err;
+  ASSERT_TRUE(with("SEG-EFF = [{ STAGE1 = 2, STAGE2 = 4, EFF = 0.7 }, { STAGE1 = 5, STAGE2 = 9, COMP = \"TOLUENE\", EFF = 0.6 }]\n"
+                   "SEG-L2-EFF = [{ STAGE1 = 3, STAGE2 = 3, COMP = \"ALL\", EFF = 0.5 }]\n"
+                   "TARGETING = \"YES\"\nTARGET-KEYS = [\"BENZENE\", \"TOLUENE\"]\n"
+                   "SIZE-DATA = \"YES\"\nSIZE-SEGMENTS = [4, 7]\nSIZE-KEY = \"TOLUENE\"",
+                   x, err))
+      << err.key << ": " << err.problem;
+  EXPECT_EQ(x.I(1090), 2);
+  const Int seg[2][3] = {{2, 4, -1}, {5, 9, 2}};
+  for (Int k = 1; k <= 2; ++k) {
+    EXPECT_EQ(x.Il(1086, k), seg[k - 1][0]);
+    EXPECT_EQ(x.Il(1087, k), seg[k - 1][1]);
+    EXPECT_EQ(x.Il(1088, k), seg[k - 1][2]);
+  }
+  EXPECT_DOUBLE_EQ(x.Rl(1089, 1), 0.7);
+  EXPECT_DOUBLE_EQ(x.Rl(1089, 2), 0.6);
+  EXPECT_EQ(x.I(1095), 0);
+  EXPECT_EQ(x.I(1100), 1);
+  EXPECT_EQ(x.Il(1096, 1), 3);
+  EXPECT_EQ(x.Il(1097, 1), 3);
+  EXPECT_EQ(x.Il(1098, 1), -1);
+  EXPECT_DOUBLE_EQ(x.Rl(1099, 1), 0.5);
+  EXPECT_EQ(x.I(1262), 1);
+  EXPECT_EQ(x.I(1351), 2);
+  EXPECT_EQ(x.Il(1352, 1), 1);
+  EXPECT_EQ(x.Il(1352, 2), 2);
+  EXPECT_EQ(x.I(759), 2);
+  EXPECT_EQ(x.Il(760, 1), 4);
+  EXPECT_EQ(x.Il(760, 2), 7);
+  EXPECT_EQ(x.I(763), 2);
+  EXPECT_EQ(x.I(761), 1);  // the condenser stage outside the segments
+  Translated y;
+  ASSERT_TRUE(with("TARGETING = \"YES\"\nSIZE-DATA = \"YES\"", y, err)) << err.problem;
+  for (int w : {1090, 1095, 1100, 759}) EXPECT_EQ(y.I(w), 0) << w;
+  EXPECT_EQ(y.I(1262), 3);
+  EXPECT_EQ(y.I(763), DMS_GLOBAL.i(kdx::dmsw::IMISS));
+  // What the translation cannot place.
+  const struct {
+    const char* extra;
+    const char* key;
+  } refused[] = {
+      {"SEG-EFF = [{ STAGE1 = 2, STAGE2 = 4, COMP = \"XYLENE\", EFF = 0.7 }]", "COLUMN.SEG-EFF[1].COMP"},
+      {"SEG-EFF = [{ STAGE1 = 4, STAGE2 = 2, EFF = 0.7 }]", "COLUMN.SEG-EFF[1].STAGE2"},
+      {"SEG-L1-EFF = [{ STAGE1 = 2, STAGE2 = 4 }]", "COLUMN.SEG-L1-EFF[1].EFF"},
+      {"TARGET-KEYS = [\"BENZENE\"]", "COLUMN.TARGET-KEYS"},
+      {"TARGET-KEYS = [\"BENZENE\", \"XYLENE\"]", "COLUMN.TARGET-KEYS[2]"},
+      {"SIZE-SEGMENTS = 4", "COLUMN.SIZE-SEGMENTS"},
+      {"SIZE-KEY = \"XYLENE\"", "COLUMN.SIZE-KEY"},
+  };
+  for (const auto& r : refused) {
+    Translated z;
+    EXPECT_FALSE(with(r.extra, z, err)) << r.extra;
+    EXPECT_EQ(err.key, r.key) << r.extra;
+  }
+}
+
 // The report's unit set comes from the file, in any case, and is SI when the file names none.
 TEST(ReportUnits, TakenFromTheFileSiByDefault) {
   const fs::path p = fs::path(testing::TempDir()) / "kdx_report_units.toml";

@@ -311,6 +311,73 @@ TEST(ColumnTargeting, StagesOutsideTheKeysPinchAreNamedAndColumnsWithoutKeysSkip
     EXPECT_EQ(l.find("THERMAL ANALYSIS"), std::string::npos);
 }
 
+// Key components given in the input (TARGET-KEYS) in place of the library's choice: the
+// library's own pair given gives the same analysis; another pair moves every stage's pinch to
+// that pair's balances (the least vapour and liquid in equilibrium with the stage that carry both
+// keys' net flows across its cut, the liquid then by the total balance); a light key less volatile than the heavy one has no pinch
+// anywhere and the analysis is skipped with the reason.
+TEST(ColumnTargeting, GivenKeyComponentsTakeThePlaceOfTheLibrarysChoice) {
+  auto run = [](const char* lk, const char* hk, kdx::test::HostRun& r) {
+    toml::table t = tgt_example("light-hydrocarbons.toml");
+    t["COLUMN"].as_table()->insert_or_assign("TARGETING", "YES");
+    if (*lk) t["COLUMN"].as_table()->insert_or_assign("TARGET-KEYS", toml::array{lk, hk});
+    tgt_run(t, r);
+    ASSERT_EQ(r.b.blkctl[4], 0) << kdx::test::message_text();
+  };
+  const Int nc = 5;
+  auto marks = [&](const kdx::test::HostRun& r, Int j, Int& lk, Int& hk) {
+    lk = hk = 0;
+    for (Int i = 1; i <= nc; ++i) {
+      const std::string mark = kdx::unpack4(kdx::Word{r.b.intv[size_t(r.I(1397) + (j - 1) * nc + i - 2)]});
+      if (mark[0] == 'L') lk = i;
+      if (mark[0] == 'H') hk = i;
+    }
+  };
+  kdx::test::HostRun own, same, other;
+  run("", "", own);
+  run("PROPANE", "ISOBUTANE", same);
+  run("PROPANE", "N-BUTANE", other);
+  const Int n = own.nstg();
+  Int lk = 0, hk = 0;
+  marks(own, 10, lk, hk);
+  ASSERT_EQ(lk, 1);
+  ASSERT_EQ(hk, 2);
+  Int moved = 0, pinched = 0;
+  for (Int j = 1; j <= n; ++j) {
+    SCOPED_TRACE(j);
+    for (int w : {kTgtHdef, kTgtLmin, kTgtVmin, kTgtExloss}) EXPECT_EQ(same.stage(w, j), own.stage(w, j)) << w;
+    marks(other, j, lk, hk);
+    EXPECT_EQ(lk, 1);
+    EXPECT_EQ(hk, 3);
+    const Int up = j < n ? j + 1 : j, down = j < n ? j : j - 1;
+    const Real V = other.stage(kTgtVint, up), L = other.stage(kTgtLint, down);
+    const Real vmin = other.stage(kTgtVmin, j), lmin = other.stage(kTgtLmin, j);
+    if (!(vmin < 1e30)) continue;
+    Real net = 0.0;
+    for (Int i = 1; i <= nc; ++i) net += V * other.comp(kTgtY, i, up) - L * other.comp(kTgtX, i, down);
+    EXPECT_NEAR(lmin, vmin - net, 1e-9 * V);
+    if (vmin > net + 1e-9 * V && vmin > 1e-9 * V) {
+      // The liquid each key's balance asks for with the stage's vapour and liquid: one liquid.
+      Real lkey[2];
+      for (Int k = 0; k < 2; ++k) {
+        const Int i = k == 0 ? 1 : 3;
+        const Real d = V * other.comp(kTgtY, i, up) - L * other.comp(kTgtX, i, down);
+        lkey[k] = (vmin * other.comp(kTgtY, i, j) - d) / other.comp(kTgtX, i, j);
+      }
+      EXPECT_NEAR(lkey[0], lkey[1], 1e-8 * V);
+      ++pinched;
+    }
+    if (std::abs(vmin - own.stage(kTgtVmin, j)) > 1e-6 * V) ++moved;
+  }
+  EXPECT_GE(pinched, n / 2);
+  EXPECT_GE(moved, n / 2);
+
+  kdx::test::HostRun reversed;
+  run("N-BUTANE", "PROPANE", reversed);
+  for (Int j = 1; j <= n; ++j) EXPECT_FALSE(reversed.stage(kTgtVmin, j) < 1e30) << j;
+  EXPECT_NE(kdx::test::message_text().find("COLUMN TARGETING THERMAL ANALYSIS IS SKIPPED."), std::string::npos);
+}
+
 // A three-phase column (water-butanol with methanol, two liquids on most stages): the analysis
 // sees each stage's whole liquid. Its keys are enriched where the column takes them, each stage's
 // minimum flows are the keys' pinch with the stage's overall liquid, and the deficits use the

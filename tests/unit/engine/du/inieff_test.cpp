@@ -27,9 +27,10 @@ struct Table {
   Real at(Int c, Int j) const { return t[static_cast<size_t>((j - 1) * ncl + c - 1)]; }
 
   void fill(std::vector<Int> cstg, std::vector<Real> cval, std::vector<Int> sstg, std::vector<Real> sval,
-            std::vector<Int> g1, std::vector<Int> g2, std::vector<Real> gval) {
+            std::vector<Int> g1, std::vector<Int> g2, std::vector<Real> gval, std::vector<Int> g3 = {}) {
     Int nc = Int(cstg.size()), ns = Int(sstg.size()), ng = Int(g1.size());
-    std::vector<Int> g3(g1.size() + 1, 0);
+    if (g3.empty()) g3.assign(g1.size(), -1);  // every component
+    g3.push_back(0);
     cstg.push_back(0), sstg.push_back(0), g1.push_back(0), g2.push_back(0);
     cval.push_back(0), sval.push_back(0), gval.push_back(0);
     DU_INIEFF(&nstg, &ncl, &ncomp, idxcl.data(), &nc, cstg.data(), cval.data(), &ns, sstg.data(), sval.data(), &ng,
@@ -73,6 +74,21 @@ TEST(EfficiencyTable, BackwardSegmentAndStageZeroNameNothing) {
   for (Int j = 1; j <= 5; ++j) EXPECT_EQ(e.at(1, j), 1.0) << j;
   EXPECT_EQ(e.nset, 0);
   EXPECT_EQ(e.found, -1) << "input was given, even if it names no stage";
+}
+
+// A segment's selector names the components it is for: -1 all, a positive one that engine
+// component alone (one off the column list, or a selector of 0, names none).
+TEST(EfficiencyTable, SegmentSelectorNamesItsComponents) {
+  Table e;
+  e.fill({}, {}, {}, {}, {1, 2, 4, 5}, {3, 3, 4, 5}, {0.5, 0.7, 0.6, 0.4}, {-1, 3, 2, 0});
+  for (Int j : {4, 5}) EXPECT_EQ(e.at(1, j) + e.at(2, j), 2.0) << j;
+  EXPECT_EQ(e.at(1, 1) + e.at(2, 1), 1.0);
+  EXPECT_EQ(e.at(1, 2), 0.5);
+  EXPECT_EQ(e.at(2, 2), 0.7);
+  EXPECT_EQ(e.at(1, 3), 0.5);
+  EXPECT_EQ(e.at(2, 3), 0.7);
+  EXPECT_EQ(e.w1, (std::vector<Int>{1, 2, 2, 0, 0}));
+  EXPECT_EQ(e.nset, 3);
 }
 
 }  // namespace
