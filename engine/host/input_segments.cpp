@@ -6,7 +6,7 @@ namespace kdx::host::translation {
 
 namespace {
 
-// A component named by an entry: its engine number, 0 when the name is not in COMPONENTS.
+// A component named in the file: its number in COMPONENTS (false, with the problem, otherwise).
 bool named_component(const toml::node& n, Int& c, const Builder& bld, std::string& problem) {
   auto name = n.value_exact<std::string>();
   if (!name) return problem = "expected a component name", false;
@@ -33,11 +33,11 @@ bool Builder::segment_efficiencies(const toml::table& col, const SegmentEffSente
     if (!entry_stage(e, path, "STAGE1", a) || !entry_stage(e, path, "STAGE2", z)) return false;
     if (z < a) return fail(path + ".STAGE2", "the segment ends above its first stage");
     b.intv[first + k - 2] = a, b.intv[last + k - 2] = z;
-    if (auto* c = e.get("COMP"); c && !(c->value_exact<std::string>() && upper(*c->value_exact<std::string>()) == "ALL")) {
-      Int id = 0;
+    const toml::node* c = e.get("COMP");
+    const auto text = c ? c->value_exact<std::string>() : std::nullopt;
+    if (c && !(text && upper(*text) == "ALL")) {
       std::string problem;
-      if (!named_component(*c, id, *this, problem)) return fail(path + ".COMP", problem);
-      b.intv[comps + k - 2] = id;
+      if (!named_component(*c, b.intv[comps + k - 2], *this, problem)) return fail(path + ".COMP", problem);
     }
     if (!e.contains("EFF")) return fail(path + ".EFF", "missing");
     if (!list_entry(s.name, size_t(k - 1), k, e, "EFF")) return false;
