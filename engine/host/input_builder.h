@@ -334,6 +334,9 @@ struct Builder {
   // checkers and the run see a zero count otherwise.
   bool efficiencies(const toml::table& col, const EffSentence& s);
 
+  // Stages held at a temperature and a vapour-to-liquid ratio (INTV 232 to 235).
+  bool held_stages(const toml::table& col);
+
   // One estimate profile: T-EST, L-EST, V-EST or VL-EST.
   bool estimates(const toml::table& col, const EstimateSentence& s);
 

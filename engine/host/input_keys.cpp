@@ -126,6 +126,16 @@ void pressure_section_keys(std::vector<Key>& k) {
                .real_list = true, .fills = "pressure drop of each of the section's stages (INTV 1259 = 1)"});
 }
 
+void held_stage_keys(std::vector<Key>& k) {
+  const std::string p = "COLUMN.T-VL-HOLD[].";
+  k.push_back({.path = p + "STAGE", .kind = Kind::Int, .intv_word = 232, .list = true,
+               .fills = "stage list of the held stages (INTV 235 counts them)"});
+  k.push_back({.path = p + "TEMP", .kind = Kind::Real, .dim = Dim::Temperature, .intv_word = 233, .list = true,
+               .real_list = true, .fills = "temperature of each held stage"});
+  k.push_back({.path = p + "RATIO", .kind = Kind::Real, .intv_word = 234, .list = true, .real_list = true,
+               .fills = "ratio of the vapour to the liquid leaving each held stage (molar)"});
+}
+
 std::vector<Key> make_keys() {
   std::vector<Key> k = {
       {.path = "TITLE", .kind = Kind::Text, .fills = "nothing (a note)"},
@@ -881,6 +891,7 @@ std::vector<Key> make_keys() {
        .fills = "conversion (REALV table 894, NSTAGE rows per reaction number)"},
   };
   k.insert(k.end(), reactions.begin(), reactions.end());
+  held_stage_keys(k);
   return k;
 }
 
