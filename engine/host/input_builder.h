@@ -340,6 +340,9 @@ struct Builder {
   // TARGET-KEYS: the light and heavy key components of the targeting analysis.
   bool target_keys(const toml::table& col);
 
+  // Stages held at a temperature and a vapour-to-liquid ratio (INTV 232 to 235).
+  bool held_stages(const toml::table& col);
+
   // One estimate profile: T-EST, L-EST, V-EST or VL-EST.
   bool estimates(const toml::table& col, const EstimateSentence& s);
 

@@ -42,7 +42,7 @@ bool Builder::column() {
            "COLUMN.RES-TIME",  "COLUMN.CONVERSION",   "COLUMN.NQ-CURVE",    "COLUMN.NQ-OPTIONS",
            "COLUMN.COND-HCURVE", "COLUMN.REB-HCURVE", "COLUMN.IC-HTR-HCURVE", "COLUMN.SDRAW:FEED",
            "COLUMN.COOLANT", "COLUMN.PSEUDO-STREAM", "COLUMN.PROP-SECTION", "COLUMN.HEAT-OUTLETS",
-           "COLUMN.HEATERS"}))
+           "COLUMN.HEATERS", "COLUMN.T-VL-HOLD"}))
     return false;
   auto sentence = [](const std::string& key) {
     for (const auto& e : kEffSentences)
@@ -92,7 +92,7 @@ bool Builder::column() {
         key == "CONVERSION" || key == "PROFILES" || key == "INCL-TRAYS" || key == "NQ-CURVE" || key == "NQ-OPTIONS" ||
         key == "COND-HCURVE" || key == "REB-HCURVE" || key == "IC-HTR-HCURVE" || key == "SDRAW:FEED" ||
         key == "COOLANT" || key == "PSEUDO-STREAM" || key == "PROP-SECTION" || key == "HEAT-OUTLETS" ||
-        key == "HEATERS" ||
+        key == "HEATERS" || key == "T-VL-HOLD" ||
         sentence(key))
       continue;
     if (!scalar("COLUMN." + key, v)) return false;
@@ -246,7 +246,8 @@ bool Builder::column() {
   for (const auto& e : kSegmentEffSentences)
     if (!segment_efficiencies(*col, e)) return false;
   if (!sizing_segments(*col) || !target_keys(*col)) return false;
-  if (!pumparounds(*col) || !decanters(*col) || !coolants(*col) || !heaters(*col) || !l2_stages(*col) ||
+  if (!pumparounds(*col) || !decanters(*col) || !coolants(*col) || !heaters(*col) || !held_stages(*col) ||
+      !l2_stages(*col) ||
       !l2_comps(*col) ||
       !kll_sets(*col) || !gencor_sentences(*col) || !internals(*col) || !pseudo_streams(pseudos, static_cast<Int>(products.size())))
     return false;
@@ -555,6 +556,29 @@ bool Builder::heaters(const toml::table& col) {
     if (!e.contains("DUTY")) return fail(path + ".DUTY", "missing");
     for (const char* key : {"STAGE", "DUTY"})
       if (!list_entry("HEATERS", i, entry, e, key)) return false;
+  }
+  return true;
+}
+
+bool Builder::held_stages(const toml::table& col) {
+  std::vector<const toml::table*> es;
+  if (!entries(col, "T-VL-HOLD", es)) return false;
+  const Int n = static_cast<Int>(es.size()), miss = DMS_GLOBAL.i(dmsw::IMISS);
+  b.intv[235 - 1] = n;
+  if (n == 0) return true;
+  append_ilist(232, n, miss);
+  append_rlist(233, n);
+  append_rlist(234, n);
+  for (size_t i = 0; i < es.size(); ++i) {
+    const toml::table& e = *es[i];
+    const std::string path = "COLUMN.T-VL-HOLD[" + std::to_string(i + 1) + "]";
+    const Int entry = static_cast<Int>(i) + 1;
+    Int s = 0;
+    if (!entry_stage(e, path, "STAGE", s)) return false;
+    for (const char* key : {"TEMP", "RATIO"})
+      if (!e.contains(key)) return fail(path + "." + key, "missing");
+    for (const char* key : {"STAGE", "TEMP", "RATIO"})
+      if (!list_entry("T-VL-HOLD", i, entry, e, key)) return false;
   }
   return true;
 }

@@ -147,6 +147,17 @@ void segment_target_keys(std::vector<Key>& k) {
                .fills = "the targeting analysis' light and heavy key (their numbers; INTV 1351 = 2, 1262 = 1)"});
 }
 
+// Three-phase stages held at a temperature and a vapour-to-liquid ratio.
+void held_stage_keys(std::vector<Key>& k) {
+  const std::string p = "COLUMN.T-VL-HOLD[].";
+  k.push_back({.path = p + "STAGE", .kind = Kind::Int, .intv_word = 232, .list = true,
+               .fills = "stage list of the held stages (INTV 235 counts them)"});
+  k.push_back({.path = p + "TEMP", .kind = Kind::Real, .dim = Dim::Temperature, .intv_word = 233, .list = true,
+               .real_list = true, .fills = "temperature of each held stage"});
+  k.push_back({.path = p + "RATIO", .kind = Kind::Real, .intv_word = 234, .list = true, .real_list = true,
+               .fills = "ratio of the vapour to the liquid leaving each held stage (molar)"});
+}
+
 std::vector<Key> make_keys() {
   std::vector<Key> k = {
       {.path = "TITLE", .kind = Kind::Text, .fills = "nothing (a note)"},
@@ -903,6 +914,7 @@ std::vector<Key> make_keys() {
   };
   k.insert(k.end(), reactions.begin(), reactions.end());
   segment_target_keys(k);
+  held_stage_keys(k);
   return k;
 }
 

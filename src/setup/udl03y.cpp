@@ -166,6 +166,14 @@ void temperature_estimates(Setup& s) {
   DU_MFPROF(&one, &s.nstg, t.data(), &s.miss);
 }
 
+// A decanter has no vapour and no ratio to hold: its slot reads as missing too, once the
+// specification table has counted the decanters.
+void unheld_decanters(Setup& s) {
+  const Int ndec = std::max<Int>(TPSR_RD3X1.i(rd3x1::NDEC), 0);
+  RVec slots = rwork(s, KDXR_WUDL03.i(wudl03::RVL), s.nstg + ndec);
+  for (Int j = s.nstg + 1; j <= slots.size(); ++j) slots(j) = s.miss;
+}
+
 // Step 8.
 bool udl03y_column_specs(Setup& s) {
   setup::column_specs_accepted(s);
@@ -608,6 +616,7 @@ void UDL03Y(Int& nstg, Int& ncc, Int& nmati, Int& nqin, Int& nmato, Int& /*c4*/,
     if (!udl03y_column_specs(s)) return;
     setup::three_phase_specs(s, st.spec);
     if (s.status() < 0) return;
+    unheld_decanters(s);
     const setup::Column c = setup::column(s, nmato);
     setup::feed_pass(c, s.history, st.supply, st.feeds);
     KDXR_RD3X2.r(15) = KDXR_KDXRC5.r(kdxrc5::FTOT);

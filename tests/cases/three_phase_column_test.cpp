@@ -1375,4 +1375,74 @@ TEST(ThreePhaseEfficiencies, ComponentSegmentsOfTheLiquidsAreTheStageSegmentsWhe
   EXPECT_NEAR(comp.stage(113, 1), stage.stage(113, 1), 1e-6 * std::fabs(stage.stage(113, 1)));
 }
 
+
+// The stabiliser under 3-PHASE with a stage held at a temperature and a vapour-to-liquid ratio
+// (T-VL-HOLD): the hold takes the place of the stage's energy balance, so held at the column's
+// own temperature and ratio the column converges to the same column, its balances closed; held
+// hotter, the converged column cannot close that stage's energy balance and the final check fails
+// it there. 3P-NEWTON reads the held temperature as an estimate only and ends on its own column.
+TEST(StabiliserHeldStage, HeldAtItsOwnTemperatureTheColumnIsTheSame) {
+  const std::string file = (kThreePhaseColumnSource / "examples" / "stabiliser-decanter.toml").string();
+  auto products = [](const kdx::test::HostRun& r) {
+    std::vector<kdx::test::StreamFlow> p;
+    for (size_t k = 0; k + size_t(r.b.nqout) < r.b.outlets.size(); ++k)
+      p.push_back(kdx::test::read_stream(r.b.outlets[k], r.b.ncomp));
+    return p;
+  };
+  constexpr Int held = 9;
+  kdx::test::HostRun free;
+  kdx::test::run_column(toml::parse_file(file), free);
+  ASSERT_EQ(free.status, 0) << free.messages;
+  const auto p0 = products(free);
+  const Real t0 = free.stage(kThreePhaseColumnT, held), r0 = free.stage(kV, held) / free.stage(kL, held);
+  auto hold = [&](const char* algorithm, Real t, kdx::test::HostRun& r) {
+    auto table = toml::parse_file(file);
+    auto* col = table["COLUMN"].as_table();
+    col->insert_or_assign("ALGORITHM", algorithm);
+    toml::table entry;
+    entry.insert("STAGE", held);
+    entry.insert("TEMP", t);
+    entry.insert("RATIO", r0);
+    col->insert_or_assign("T-VL-HOLD", toml::array{entry});
+    kdx::test::run_column(table, r);
+  };
+  auto same_products = [&](const kdx::test::HostRun& r, const std::string& what) {
+    const auto p = products(r);
+    ASSERT_EQ(p.size(), p0.size());
+    const auto feed = kdx::test::read_stream(r.b.inlets[0], r.b.ncomp);
+    for (size_t i = 0; i < feed.comp.size(); ++i) {
+      Real out = 0.0;
+      for (size_t q = 0; q < p.size(); ++q) {
+        out += p[q].comp[i];
+        // The water draw, a four-hundredth of the feed, moves with the loops' tolerance.
+        EXPECT_NEAR(p[q].comp[i], p0[q].comp[i], 1e-3 * p0[q].total + 1e-5 * feed.total) << what << ": product " << q + 1 << ", component " << i + 1;
+      }
+      EXPECT_NEAR(out, feed.comp[i], 1e-9 * feed.total) << what << ": component " << i + 1;
+    }
+  };
+  {
+    kdx::test::HostRun r;
+    hold("3-PHASE", t0, r);
+    ASSERT_EQ(r.status, 0) << r.messages;
+    EXPECT_EQ(r.stage(kThreePhaseColumnT, held), t0);
+    EXPECT_NEAR(r.stage(kV, held) / r.stage(kL, held), r0, 1e-3 * r0);
+    same_products(r, "3-PHASE held at its own temperature");
+  }
+  {
+    kdx::test::HostRun r;
+    hold("3-PHASE", t0 + 3.0, r);
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.stage(kThreePhaseColumnT, held), t0 + 3.0);
+    EXPECT_NE(r.messages.find("FINAL CHECK FAILED: ENERGY BALANCE ERROR"), std::string::npos) << r.messages;
+    EXPECT_NE(r.messages.find("AT STAGE   9"), std::string::npos) << r.messages;
+  }
+  {
+    kdx::test::HostRun r;
+    hold("3P-NEWTON", t0 + 3.0, r);
+    ASSERT_EQ(r.status, 0) << r.messages;
+    EXPECT_NEAR(r.stage(kThreePhaseColumnT, held), t0, 0.01);
+    same_products(r, "3P-NEWTON started hotter");
+  }
+}
+
 }  // namespace

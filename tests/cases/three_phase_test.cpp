@@ -29,9 +29,12 @@ struct WaterButanol : ::testing::Test {
   host::Translation t;
   Int nstg = 0, nc = 0;
 
+  // More input for the column, before it is translated.
+  virtual void edit(toml::table&) {}
   void SetUp() override {
     auto table = toml::parse_file((kThreePhaseSource / "examples" / "water-butanol.toml").string());
     table["COLUMN"].as_table()->insert_or_assign("L2-COMPS", toml::array{"WATER", "1-BUTANOL", "METHANOL"});
+    edit(table);
     host::start_engine("", "", false);
     host::InputError err;
     ASSERT_TRUE(host::translate(table, b, t, err) && host::prepare_feeds(b, t, err)) << err.key << ": " << err.problem;
@@ -94,6 +97,41 @@ TEST_F(WaterButanol, OnePressureSegmentSpansTheColumn) {
   EXPECT_EQ(rarea(KDXR_RDWRK2.i(57), 2), P[nstg - 1]);
   EXPECT_EQ(KDXR_RDR3X6.i(15), 0);
   for (Int j = 1; j <= nstg; ++j) EXPECT_EQ(iarea(KDXR_RDWRK2.i(78), j), 0) << "stage " << j;
+}
+
+// Stages held at a temperature and a vapour-to-liquid ratio (T-VL-HOLD), beside temperature
+// estimates (T-EST): the input lands in its lists, and the set-up starts the held stages at their
+// temperatures, the others spread between the given ones, and holds the ratios of those stages
+// alone (every other stage, and the decanter slot, none).
+struct HeldWaterButanol : WaterButanol {
+  void edit(toml::table& table) override {
+    auto extra = toml::parse(
+        "T-VL-HOLD = [{ STAGE = 7, TEMP = 366.5, RATIO = 0.49 }, { STAGE = 3, TEMP = 364.0, RATIO = 1.35 }]\n"
+        "T-EST = [{ STAGE = 1, TEMP = 355.0 }, { STAGE = 10, TEMP = 368.0 }]\n"
+        "DECANTERS = [{ STAGE = 1, L1-SPEC = 1.0, L2-SPEC = 1.0 }]");
+    for (auto&& [k, v] : extra) table["COLUMN"].as_table()->insert_or_assign(k, v);
+  }
+};
+
+TEST_F(HeldWaterButanol, HeldStagesStartAtTheirTemperaturesAndHoldTheirRatios) {
+  const Real miss = DMS_RGLOB.r(kdx::dmsw::RMISS);
+  ASSERT_EQ(b.intv[235 - 1], 2);
+  const Int* stages = &b.intv[static_cast<size_t>(b.intv[232 - 1] - 1)];
+  EXPECT_EQ(stages[0], 7);
+  EXPECT_EQ(stages[1], 3);
+  EXPECT_EQ(b.realv[static_cast<size_t>(b.intv[233 - 1])], 364.0);
+  EXPECT_EQ(b.realv[static_cast<size_t>(b.intv[234 - 1] - 1)], 0.49);
+  const Real* T = section(107);
+  EXPECT_EQ(T[2], 364.0);
+  EXPECT_EQ(T[6], 366.5);
+  EXPECT_EQ(T[0], 355.0);
+  EXPECT_EQ(T[9], 368.0);
+  EXPECT_NEAR(T[1], 0.5 * (355.0 + 364.0), 1e-9);  // between the given stages, on the line
+  auto rvl = [](Int j) { return dms::plex(DMS_WORK.i(kdx::dmsw::RAREA) + KDXR_WUDL03.i(kdx::wudl03::RVL) + j - 2).r; };
+  for (Int j = 1; j <= nstg + 1; ++j) {
+    const Real want = j == 3 ? 1.35 : j == 7 ? 0.49 : miss;
+    EXPECT_EQ(rvl(j), want) << "slot " << j;
+  }
 }
 
 // A decanter on the top stage without either return fraction leaves the top of the column

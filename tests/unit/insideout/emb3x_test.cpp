@@ -168,6 +168,26 @@ struct Emb3xColumn {
   Real hl(Int j) { return beta(j) * h1(j) + (1.0 - beta(j)) * h2(j); }
 };
 
+// The first and second liquid passed down from stage k, in moles and in enthalpy.
+void down(Emb3xColumn& c, Int k, Real& moles, Real& heat) {
+  const Int s = c.pass_slot(k);
+  const Real m1 = c.pl1(k) * c.beta(s) * c.l(k), m2 = c.pl2(k) * (1.0 - c.beta(s)) * c.l(k);
+  moles = m1 + m2;
+  heat = m1 * c.h1(s) + m2 * c.h2(s);
+}
+
+// Stage j's material balance (moles out less in) and energy balance (out less in, scaled by the
+// vapour's departure).
+void stage_balances(Emb3xColumn& c, Int j, Real& material, Real& energy) {
+  const Int n = c.nstg;
+  Real lin = 0.0, hin = 0.0;
+  if (j > 1) down(c, j - 1, lin, hin);
+  const Real vin = j < n ? c.v(j + 1) : 0.0, hvin = vin * c.cv(1);
+  const Real hout = c.v(j) * c.cv(1) + c.l(j) * c.hl(j);
+  material = c.l(j) + c.v(j) - c.f(j) - lin - vin;
+  energy = (hout - hin - hvin - c.hf(j) - c.q(j)) / 3.5e7;
+}
+
 class Balances : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Balances, EveryStageClosesItsMaterialAndEnergyBalance) {
@@ -175,21 +195,11 @@ TEST_P(Balances, EveryStageClosesItsMaterialAndEnergyBalance) {
   c.run();
   ASSERT_EQ(KDXR_RD3X4.i(2), 0);
   const Int n = c.nstg;
-  // The first and second liquid passed down from stage k, in moles and in enthalpy.
-  auto down = [&](Int k, Real& moles, Real& heat) {
-    const Int s = c.pass_slot(k);
-    const Real m1 = c.pl1(k) * c.beta(s) * c.l(k), m2 = c.pl2(k) * (1.0 - c.beta(s)) * c.l(k);
-    moles = m1 + m2;
-    heat = m1 * c.h1(s) + m2 * c.h2(s);
-  };
   for (Int j = 1; j <= n; ++j) {
-    Real lin = 0.0, hin = 0.0;
-    if (j > 1) down(j - 1, lin, hin);
-    const Real vin = j < n ? c.v(j + 1) : 0.0, hvin = vin * c.cv(1);
-    const Real vout = j == 1 ? c.v(1) : c.v(j);
-    const Real hout = vout * c.cv(1) + c.l(j) * c.hl(j);
-    EXPECT_NEAR(c.l(j) + vout, c.f(j) + lin + vin, 1e-10) << "material, stage " << j;
-    EXPECT_NEAR((hout - hin - hvin - c.hf(j) - c.q(j)) / 3.5e7, 0.0, 1e-10) << "energy, stage " << j;
+    Real material = 0.0, energy = 0.0;
+    stage_balances(c, j, material, energy);
+    EXPECT_NEAR(material, 0.0, 1e-10) << "material, stage " << j;
+    EXPECT_NEAR(energy, 0.0, 1e-10) << "energy, stage " << j;
   }
   // Stripping factors from the flows, and the passed liquid of both phases.
   for (Int j = 2; j < n; ++j) EXPECT_NEAR(c.s(j), c.kb(j) * c.v(j) / c.l(j), 1e-12);
@@ -224,7 +234,7 @@ TEST_P(Balances, EveryStageClosesItsMaterialAndEnergyBalance) {
   Real qdec = 0.0;
   if (c.kind == Kind::Decanter) {
     Real moles = 0.0, heat = 0.0;
-    down(1, moles, heat);
+    down(c, 1, moles, heat);
     qdec = heat + hdist - c.l(1) * c.hl(1);
   }
   EXPECT_NEAR((c.hf(c.fed) + c.q(1) + c.q(n) + qdec - hdist - c.l(n) * c.hl(n)) / 3.5e7, 0.0, 1e-10);
@@ -253,6 +263,33 @@ TEST(Emb3xReflux, FractionsOutsideZeroOneAreDampedOrClamped) {
     EXPECT_NEAR(c.pl2(1), r.expect, 1e-12) << r.outer << " " << r.spec;
     EXPECT_EQ(KDXR_RD3X4.i(5), r.outer >= 1 ? -1 : 0);
   }
+}
+
+// A stage held at a vapour-to-liquid ratio: the ratio takes the place of its energy balance, so
+// its vapour is that ratio times its liquid (and its stripping factor Kb times the ratio) while
+// every stage keeps its material balance, the others their energy balances, and the column its
+// distillate and reflux ratio; the held stage's heat is what the ratio leaves it.
+TEST(Emb3xHeldRatio, AHeldStageLeavesItsRatioInPlaceOfItsEnergyBalance) {
+  Emb3xColumn free(Kind::TotalCondenser);
+  free.run();
+  ASSERT_EQ(KDXR_RD3X4.i(2), 0);
+  const Int held = 4;
+  const Real ratio = 1.5 * free.v(held) / free.l(held);
+  Emb3xColumn c(Kind::TotalCondenser);
+  DMS_PLEX[KDXR_WUDL03.i(kdx::wudl03::RVL) + held - 2].r = ratio;  // the store counts from 1
+  c.run();
+  ASSERT_EQ(KDXR_RD3X4.i(2), 0);
+  EXPECT_NEAR(c.v(held), ratio * c.l(held), 1e-12);
+  EXPECT_NEAR(c.s(held), c.kb(held) * ratio, 1e-12);
+  for (Int j = 1; j <= c.nstg; ++j) {
+    Real material = 0.0, energy = 0.0;
+    stage_balances(c, j, material, energy);
+    EXPECT_NEAR(material, 0.0, 1e-10) << "material, stage " << j;
+    if (j == held) EXPECT_GT(std::fabs(energy), 1e-3) << "energy, stage " << j;
+    else EXPECT_NEAR(energy, 0.0, 1e-10) << "energy, stage " << j;
+  }
+  EXPECT_NEAR(KDXR_RD3X2.r(4), 0.4, 1e-12);  // D
+  EXPECT_NEAR(KDXR_RD3X2.r(3), 2.5, 1e-12);  // the reflux ratio
 }
 
 // A flow that reaches its moving lower bound halves the bound for the next call and says so.
