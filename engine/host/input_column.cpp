@@ -42,7 +42,7 @@ bool Builder::column() {
            "COLUMN.RES-TIME",  "COLUMN.CONVERSION",   "COLUMN.NQ-CURVE",    "COLUMN.NQ-OPTIONS",
            "COLUMN.COND-HCURVE", "COLUMN.REB-HCURVE", "COLUMN.IC-HTR-HCURVE", "COLUMN.SDRAW:FEED",
            "COLUMN.COOLANT", "COLUMN.PSEUDO-STREAM", "COLUMN.PROP-SECTION", "COLUMN.HEAT-OUTLETS",
-           "COLUMN.HEATERS"}))
+           "COLUMN.HEATERS", "COLUMN.DIAG-LEVELS"}))
     return false;
   auto sentence = [](const std::string& key) {
     for (const auto& e : kEffSentences)
@@ -72,7 +72,7 @@ bool Builder::column() {
   if (!entries(*col, "FEEDS", feeds) || !entries(*col, "PRODUCTS", products) || !entries(*col, "P-SPEC", pspec) ||
       !entries(*col, "PSEUDO-STREAM", pseudos) || !entries(*col, "HEAT-OUTLETS", heats))
     return false;
-  for (const char* sub : {"COL-SPECS", "SC-REFLUX", "THERMOSYPHON", "NQ-OPTIONS"})
+  for (const char* sub : {"COL-SPECS", "SC-REFLUX", "THERMOSYPHON", "NQ-OPTIONS", "DIAG-LEVELS"})
     if (auto* n = col->get(sub); n && !n->is_table()) return fail(std::string("COLUMN.") + sub, "expected a table");
 
   b = make_block(id, static_cast<Int>(t.components.size()), kLintv, kLrealv);
@@ -90,12 +90,12 @@ bool Builder::column() {
         key == "CONVERSION" || key == "PROFILES" || key == "INCL-TRAYS" || key == "NQ-CURVE" || key == "NQ-OPTIONS" ||
         key == "COND-HCURVE" || key == "REB-HCURVE" || key == "IC-HTR-HCURVE" || key == "SDRAW:FEED" ||
         key == "COOLANT" || key == "PSEUDO-STREAM" || key == "PROP-SECTION" || key == "HEAT-OUTLETS" ||
-        key == "HEATERS" ||
+        key == "HEATERS" || key == "DIAG-LEVELS" ||
         sentence(key))
       continue;
     if (!scalar("COLUMN." + key, v)) return false;
   }
-  for (const char* sub : {"COL-SPECS", "SC-REFLUX", "THERMOSYPHON", "NQ-OPTIONS"})
+  for (const char* sub : {"COL-SPECS", "SC-REFLUX", "THERMOSYPHON", "NQ-OPTIONS", "DIAG-LEVELS"})
     if (auto* n = col->get(sub))
       for (const auto& [k, v] : *n->as_table())
         if (!ratio_basis_key(std::string(k.str())) && !scalar(std::string("COLUMN.") + sub + "." + std::string(k.str()), v))

@@ -172,3 +172,31 @@ TEST(HistoryProfiles, ThreePhaseNewtonDumpsItsStartAndItsEnd) {
   EXPECT_GE(refits, 1);
   EXPECT_GE(kvalues, 2 * n);
 }
+
+// An area's own diagnostic level moves its prints alone: the drivers' profile tables follow
+// ITERATIONS and the set-up's COL-SPECS table SETUP, each taking MSG-LEVEL only when not given.
+// The tables ITERATIONS brings at the default MSG-LEVEL are the converged column's.
+TEST(HistoryProfiles, AnAreaLevelMovesItsOwnPrintsAlone) {
+  struct Case {
+    int64_t msg_level, iterations;
+    bool tables, specs;
+  };
+  for (const Case& c : {Case{4, 6, true, false}, Case{6, 4, false, true}}) {
+    SCOPED_TRACE(c.msg_level);
+    auto t = toml::parse_file((std::filesystem::path(KDX_SOURCE_DIR) / "examples/benzene-toluene.toml").string());
+    auto& col = *t["COLUMN"].as_table();
+    col.insert_or_assign("MSG-LEVEL", c.msg_level);
+    col.insert_or_assign("DIAG-LEVELS", toml::table{{"ITERATIONS", c.iterations}});
+    kdx::test::HostRun r;
+    kdx::test::run_column(t, r);
+    ASSERT_EQ(r.status, 0) << r.messages;
+    const auto& lines = kdx::rt::buffer(kdx::dms::kHistoryUnit);
+    bool specs = false;
+    for (const auto& l : lines) specs = specs || l.find("**** COL-SPECS FOR") != std::string::npos;
+    EXPECT_EQ(specs, c.specs);
+    HpTable flows, states;
+    ASSERT_EQ(hp_tables(lines, 0, "UDL03 - FINAL PROFILES", r.nstg(), flows, states), c.tables);
+    for (Int j = 1; j <= r.nstg() && c.tables; ++j)
+      EXPECT_NEAR(states[size_t(j - 1)][0], r.stage(107, j), 1e-4 * r.stage(107, j)) << "T, stage " << j;
+  }
+}
