@@ -492,6 +492,7 @@ bool Builder::coolants(const toml::table& col) {
   for (int w = 562; w <= 569; ++w) append_ilist(w, n, miss);
   append_ilist(572, n, 0);
   for (int w : {570, 571, 573, 574, 575, 576, 577, 582, 583, 584}) append_rlist(w, n);
+  t.coolant_methods.assign(es.size(), "");
   std::set<Int> stages;
   for (size_t i = 0; i < es.size(); ++i) {
     const toml::table& e = *es[i];
@@ -508,8 +509,14 @@ bool Builder::coolants(const toml::table& col) {
       if (k == 0) return fail(path + ".COMP", "unknown component (not in COMPONENTS)");
       b.intv[b.intv[563 - 1] + entry - 2] = k;
     }
+    if (auto* m = e.get("PROPERTIES")) {
+      Int code = 0;
+      if (!keyword(*m, path + ".PROPERTIES", *row("COLUMN.COOLANT[].PROPERTIES"), code)) return false;
+      t.coolant_methods[i] = kMethod[static_cast<size_t>(code - 1)];
+    }
     for (const auto& [k, v] : e)
-      if (std::string(k.str()) != "COMP" && !list_entry("COOLANT", i, entry, e, std::string(k.str()).c_str()))
+      if (std::string(k.str()) != "COMP" && std::string(k.str()) != "PROPERTIES" &&
+          !list_entry("COOLANT", i, entry, e, std::string(k.str()).c_str()))
         return false;
   }
   return true;

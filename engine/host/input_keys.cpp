@@ -161,6 +161,13 @@ void diagnostic_level_keys(std::vector<Key>& k) {
                  .fills = a.what});
 }
 
+// COOLANT PROPERTIES: the utility's enthalpies from a method of its own (the override of word 1,
+// the option set, of its exchanger's property record; INTV list 564).
+void coolant_property_keys(std::vector<Key>& k) {
+  k.push_back({.path = "COLUMN.COOLANT[].PROPERTIES", .kind = Kind::Keyword, .list = true, .words = kMethod,
+               .first_code = 1, .fills = "the utility's own property method (INTV list 564; the stage's when left out)"});
+}
+
 std::vector<Key> make_keys() {
   std::vector<Key> k = {
       {.path = "TITLE", .kind = Kind::Text, .fills = "nothing (a note)"},
@@ -917,6 +924,7 @@ std::vector<Key> make_keys() {
   };
   k.insert(k.end(), reactions.begin(), reactions.end());
   diagnostic_level_keys(k);
+  coolant_property_keys(k);
   return k;
 }
 

@@ -15,6 +15,7 @@
 #include "engine/dms/words.h"
 #include "engine/host/block.h"
 #include "engine/host/input.h"
+#include "engine/host/input_tables.h"
 #include "tests/support/locations.h"
 
 using kdx::host::input_keys;
@@ -99,6 +100,24 @@ TEST(InputKeys, DiagnosticLevelsLandInTheirWords) {
   // An area the model does not have is refused by name.
   EXPECT_FALSE(translated_example(toml::table{{"DIAG-LEVELS", toml::table{{"FLASHES", 5}}}}, b, err));
   EXPECT_EQ(err.key, "COLUMN.DIAG-LEVELS.FLASHES");
+}
+
+// A utility's own property method is one of the methods, by its name; its set is laid out with
+// the components (the column runs of the intercooled absorber show it used).
+TEST(InputKeys, CoolantPropertiesNameAMethod) {
+  const Key* k = find("COLUMN.COOLANT[].PROPERTIES");
+  ASSERT_NE(k, nullptr);
+  EXPECT_EQ(k->words, kdx::host::kMethod);
+  kdx::host::Block b;
+  kdx::host::InputError err;
+  const auto cooled = [](const char* method) {
+    toml::table cool{{"STAGE", 5}, {"COMP", "BENZENE"}, {"TEMP", "15 C"}, {"PRES", "3 bar"}, {"UA", "20 kW/K"},
+                     {"MOLE-FLOW", "100 kmol/hr"}, {"PROPERTIES", method}};
+    return toml::table{{"COOLANT", toml::array{std::move(cool)}}};
+  };
+  ASSERT_TRUE(translated_example(cooled("peng-rob"), b, err)) << err.key << ": " << err.problem;
+  EXPECT_FALSE(translated_example(cooled("STEAM-TABLES"), b, err));
+  EXPECT_EQ(err.key, "COLUMN.COOLANT[1].PROPERTIES");
 }
 
 }  // namespace
