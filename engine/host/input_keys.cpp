@@ -157,15 +157,19 @@ void diagnostic_level_keys(std::vector<Key>& k) {
       {"STRUCTURE", 192, "dimension and pattern traces of the Newton systems"},
   };
   for (const Area& a : areas)
-    k.push_back({.path = std::string("COLUMN.DIAG-LEVELS.") + a.name, .kind = Kind::Int, .intv_word = a.word,
-                 .fills = a.what});
+    k.push_back(
+        {.path = std::string("COLUMN.DIAG-LEVELS.") + a.name, .kind = Kind::Int, .intv_word = a.word, .fills = a.what});
 }
 
 // COOLANT PROPERTIES: the utility's enthalpies from a method of its own (the override of word 1,
 // the option set, of its exchanger's property record; INTV list 564).
 void coolant_property_keys(std::vector<Key>& k) {
-  k.push_back({.path = "COLUMN.COOLANT[].PROPERTIES", .kind = Kind::Keyword, .list = true, .words = kMethod,
-               .first_code = 1, .fills = "the utility's own property method (INTV list 564; the stage's when left out)"});
+  k.push_back({.path = "COLUMN.COOLANT[].PROPERTIES",
+               .kind = Kind::Keyword,
+               .list = true,
+               .words = kMethod,
+               .first_code = 1,
+               .fills = "the utility's own property method (INTV list 564; the stage's when left out)"});
 }
 
 std::vector<Key> make_keys() {

@@ -80,7 +80,7 @@ bool translated_example(const toml::table& extra, kdx::host::Block& b, kdx::host
 // An area's diagnostic level fills its own word (INTV 153 + its word of the model's levels); an
 // area left out stays missing, for the set-up to give it the block's MSG-LEVEL.
 TEST(InputKeys, DiagnosticLevelsLandInTheirWords) {
-  const std::pair<const char*, int> areas[] = {{"COMP-BAL", 154}, {"ITERATIONS", 168}, {"SETUP", 169},
+  const std::pair<const char*, int> areas[] = {{"COMP-BAL", 154}, {"ITERATIONS", 168},     {"SETUP", 169},
                                                {"TERMINAL", 176}, {"MIDDLE-LOOP-3P", 190}, {"STRUCTURE", 192}};
   toml::table levels;
   int level = 0;
@@ -111,8 +111,8 @@ TEST(InputKeys, CoolantPropertiesNameAMethod) {
   kdx::host::Block b;
   kdx::host::InputError err;
   const auto cooled = [](const char* method) {
-    toml::table cool{{"STAGE", 5}, {"COMP", "BENZENE"}, {"TEMP", "15 C"}, {"PRES", "3 bar"}, {"UA", "20 kW/K"},
-                     {"MOLE-FLOW", "100 kmol/hr"}, {"PROPERTIES", method}};
+    toml::table cool{{"STAGE", 5},      {"COMP", "BENZENE"},          {"TEMP", "15 C"},      {"PRES", "3 bar"},
+                     {"UA", "20 kW/K"}, {"MOLE-FLOW", "100 kmol/hr"}, {"PROPERTIES", method}};
     return toml::table{{"COOLANT", toml::array{std::move(cool)}}};
   };
   ASSERT_TRUE(translated_example(cooled("peng-rob"), b, err)) << err.key << ": " << err.problem;
