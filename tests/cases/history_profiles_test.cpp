@@ -200,3 +200,49 @@ TEST(HistoryProfiles, AnAreaLevelMovesItsOwnPrintsAlone) {
       EXPECT_NEAR(states[size_t(j - 1)][0], r.stage(107, j), 1e-4 * r.stage(107, j)) << "T, stage " << j;
   }
 }
+
+// The three-phase outer loop's split writes its results from MODEL-UPDATE 7 (the compositions
+// from 8), the start's from MODEL-FIT 8: each node's liquid is its two liquids in the printed
+// fractions, x = beta1 x1 + (1 - beta1) x2, component by component.
+TEST(HistoryProfiles, ThreePhaseSplitTraceIsALeverRule) {
+  auto t = toml::parse_file((std::filesystem::path(KDX_SOURCE_DIR) / "examples/benzene-drying.toml").string());
+  t["COLUMN"].as_table()->insert_or_assign("DIAG-LEVELS", toml::table{{"MODEL-UPDATE", 8}});
+  kdx::test::HostRun r;
+  kdx::test::run_column(t, r);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const auto& lines = kdx::rt::buffer(kdx::dms::kHistoryUnit);
+  // The rows after the last line `head`: per node its values (one, or a component's index and
+  // value in pairs).
+  const auto block = [&](const std::string& head) {
+    std::vector<std::vector<Real>> rows;
+    size_t at = lines.size();
+    for (size_t k = 0; k < lines.size(); ++k)
+      if (lines[k] == head) at = k;
+    for (size_t k = at + 1; k < lines.size(); ++k) {
+      std::istringstream in(lines[k]);
+      Int node = 0;
+      if (!(in >> node) || node != Int(rows.size()) + 1) break;
+      std::vector<Real> row;
+      for (std::string w; in >> w;) row.push_back(std::stod(w));
+      rows.push_back(row);
+    }
+    return rows;
+  };
+  for (const auto& l : lines) EXPECT_EQ(l.find("STRT3X"), std::string::npos) << "the start's trace needs MODEL-FIT 8";
+  const auto beta = block(" UPDT3X   PROFILE   34"), x = block(" UPDT3X   PROFILE X");
+  const auto x1 = block(" UPDT3X   PROFILE X1"), x2 = block(" UPDT3X   PROFILE X2");
+  const size_t nodes = size_t(r.nstg()) + 1;  // the stages and the decanter
+  ASSERT_EQ(beta.size(), nodes);
+  ASSERT_EQ(x.size(), nodes);
+  ASSERT_EQ(x1.size(), nodes);
+  ASSERT_EQ(x2.size(), nodes);
+  Int split = 0;
+  for (size_t k = 0; k < nodes; ++k) {
+    const Real b = beta[k][0];
+    if (b > 0.0 && b < 1.0) ++split;
+    ASSERT_EQ(x[k].size(), 2 * size_t(r.b.ncomp));
+    for (size_t c = 1; c < x[k].size(); c += 2)
+      EXPECT_NEAR(x[k][c], b * x1[k][c] + (1.0 - b) * x2[k][c], 2e-6) << "node " << k + 1 << ", component " << c / 2 + 1;
+  }
+  EXPECT_GE(split, 1);
+}
