@@ -242,7 +242,8 @@ TEST(HistoryProfiles, ThreePhaseSplitTraceIsALeverRule) {
     if (b > 0.0 && b < 1.0) ++split;
     ASSERT_EQ(x[k].size(), 2 * size_t(r.b.ncomp));
     for (size_t c = 1; c < x[k].size(); c += 2)
-      EXPECT_NEAR(x[k][c], b * x1[k][c] + (1.0 - b) * x2[k][c], 2e-6) << "node " << k + 1 << ", component " << c / 2 + 1;
+      EXPECT_NEAR(x[k][c], b * x1[k][c] + (1.0 - b) * x2[k][c], 2e-6)
+          << "node " << k + 1 << ", component " << c / 2 + 1;
   }
   EXPECT_GE(split, 1);
 }
