@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/numerics/records.h"
 #include "engine/rt/rt.h"
 #include "tests/support/host_run.h"
 
@@ -203,13 +204,20 @@ TEST(HistoryProfiles, AnAreaLevelMovesItsOwnPrintsAlone) {
 
 // The three-phase outer loop's split writes its results from MODEL-UPDATE 7 (the compositions
 // from 8), the start's from MODEL-FIT 8: each node's liquid is its two liquids in the printed
-// fractions, x = beta1 x1 + (1 - beta1) x2, component by component.
+// fractions, x = beta1 x1 + (1 - beta1) x2, component by component. The set-up gave each area
+// its level: the ones given, the three-phase middle loop ITERATIONS', the rest MSG-LEVEL's.
 TEST(HistoryProfiles, ThreePhaseSplitTraceIsALeverRule) {
   auto t = toml::parse_file((std::filesystem::path(KDX_SOURCE_DIR) / "examples/benzene-drying.toml").string());
-  t["COLUMN"].as_table()->insert_or_assign("DIAG-LEVELS", toml::table{{"MODEL-UPDATE", 8}});
+  t["COLUMN"].as_table()->insert_or_assign("DIAG-LEVELS",
+                                           toml::table{{"MODEL-UPDATE", 8}, {"ITERATIONS", 3}, {"STRUCTURE", 0}});
   kdx::test::HostRun r;
   kdx::test::run_column(t, r);
   ASSERT_EQ(r.status, 0) << r.messages;
+  EXPECT_EQ(ZMTH_KDXRC3.i(12), 8);
+  EXPECT_EQ(ZMTH_KDXRC3.i(15), 3);
+  EXPECT_EQ(ZMTH_KDXRC3.i(37), 3);
+  EXPECT_EQ(ZMTH_KDXRC3.i(39), 0);
+  for (int w : {1, 7, 11, 16, 21, 27, 38}) EXPECT_EQ(ZMTH_KDXRC3.i(w), 4) << "word " << w;
   const auto& lines = kdx::rt::buffer(kdx::dms::kHistoryUnit);
   // The rows after the last line `head`: per node its values (one, or a component's index and
   // value in pairs).
