@@ -361,6 +361,36 @@ void dissolve_salts(const flash::ChemistryDescription& d, std::vector<double>& z
     for (double& v : z) v /= sum;
 }
 
+// A utility with property data of its own: its method over the column's components, an option
+// set that its exchanger's property record names (entry of list 564) by a data-store block
+// holding the method's name, so that the coolant's report names it too.
+bool coolant_option_sets(Block& b, const Translation& t, InputError& err) {
+  for (size_t j = 0; j < t.coolant_methods.size(); ++j) {
+    const std::string& method = t.coolant_methods[j];
+    if (method.empty() || b.intv.size() < 587 || b.intv[564 - 1] < 1) continue;
+    const std::string key = "COLUMN.COOLANT[" + std::to_string(j + 1) + "].PROPERTIES";
+    props::Mixture own;
+    std::string error;
+    const int st = method == t.method ? props::load(t.components, method, t.parameters, own, error)
+                                      : props::load(t.components, method, own, error);
+    if (st != props::kOk) {
+      err = {key, error};
+      return false;
+    }
+    Int len = 2, handle = 0, off = 0;
+    if (DMS_ALLOCI(&len, &handle, &off) != 0 || off < 1) {
+      err = {key, "the data store has no room for the utility's option set"};
+      return false;
+    }
+    const std::string name = (method + std::string(8, ' ')).substr(0, 8);
+    dms::plex(off) = pack4(name.substr(0, 4));
+    dms::plex(off + 1) = pack4(name.substr(4, 4));
+    props::add_option_set_at(handle, own);
+    b.intv[size_t(b.intv[564 - 1] - 1) + j] = handle;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
@@ -444,6 +474,7 @@ bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
     }
     b.intv[size_t(b.intv[870 - 1] - 1) + j] = h;
   }
+  if (!coolant_option_sets(b, t, err)) return false;
 
   MixtureThermo thermo(props::current());
   const Real missing = DMS_RGLOB.r(dmsw::RMISS);

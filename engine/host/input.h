@@ -64,6 +64,9 @@ struct Translation {
   // The Henry components of each PROP-SECTION entry (engine component numbers; empty: none),
   // laid out as Henry-component sets once the components are published.
   std::vector<std::vector<Int>> henry_comps;
+  // Per COOLANT entry, the property method of the utility's own data (empty: the column's), an
+  // option set its exchanger's record names once the components are published.
+  std::vector<std::string> coolant_methods;
 };
 
 // The table with every key upper-case, at every depth (lists of tables included): the file's

@@ -42,7 +42,7 @@ bool Builder::column() {
            "COLUMN.RES-TIME",  "COLUMN.CONVERSION",   "COLUMN.NQ-CURVE",    "COLUMN.NQ-OPTIONS",
            "COLUMN.COND-HCURVE", "COLUMN.REB-HCURVE", "COLUMN.IC-HTR-HCURVE", "COLUMN.SDRAW:FEED",
            "COLUMN.COOLANT", "COLUMN.PSEUDO-STREAM", "COLUMN.PROP-SECTION", "COLUMN.HEAT-OUTLETS",
-           "COLUMN.HEATERS", "COLUMN.T-VL-HOLD"}))
+           "COLUMN.HEATERS", "COLUMN.T-VL-HOLD", "COLUMN.DIAG-LEVELS"}))
     return false;
   auto sentence = [](const std::string& key) {
     for (const auto& e : kEffSentences)
@@ -74,7 +74,7 @@ bool Builder::column() {
   if (!entries(*col, "FEEDS", feeds) || !entries(*col, "PRODUCTS", products) || !entries(*col, "P-SPEC", pspec) ||
       !entries(*col, "PSEUDO-STREAM", pseudos) || !entries(*col, "HEAT-OUTLETS", heats))
     return false;
-  for (const char* sub : {"COL-SPECS", "SC-REFLUX", "THERMOSYPHON", "NQ-OPTIONS"})
+  for (const char* sub : {"COL-SPECS", "SC-REFLUX", "THERMOSYPHON", "NQ-OPTIONS", "DIAG-LEVELS"})
     if (auto* n = col->get(sub); n && !n->is_table()) return fail(std::string("COLUMN.") + sub, "expected a table");
 
   b = make_block(id, static_cast<Int>(t.components.size()), kLintv, kLrealv);
@@ -92,12 +92,12 @@ bool Builder::column() {
         key == "CONVERSION" || key == "PROFILES" || key == "INCL-TRAYS" || key == "NQ-CURVE" || key == "NQ-OPTIONS" ||
         key == "COND-HCURVE" || key == "REB-HCURVE" || key == "IC-HTR-HCURVE" || key == "SDRAW:FEED" ||
         key == "COOLANT" || key == "PSEUDO-STREAM" || key == "PROP-SECTION" || key == "HEAT-OUTLETS" ||
-        key == "HEATERS" || key == "T-VL-HOLD" ||
+        key == "HEATERS" || key == "T-VL-HOLD" || key == "DIAG-LEVELS" ||
         sentence(key))
       continue;
     if (!scalar("COLUMN." + key, v)) return false;
   }
-  for (const char* sub : {"COL-SPECS", "SC-REFLUX", "THERMOSYPHON", "NQ-OPTIONS"})
+  for (const char* sub : {"COL-SPECS", "SC-REFLUX", "THERMOSYPHON", "NQ-OPTIONS", "DIAG-LEVELS"})
     if (auto* n = col->get(sub))
       for (const auto& [k, v] : *n->as_table())
         if (!ratio_basis_key(std::string(k.str())) && !scalar(std::string("COLUMN.") + sub + "." + std::string(k.str()), v))
@@ -498,6 +498,7 @@ bool Builder::coolants(const toml::table& col) {
   for (int w = 562; w <= 569; ++w) append_ilist(w, n, miss);
   append_ilist(572, n, 0);
   for (int w : {570, 571, 573, 574, 575, 576, 577, 582, 583, 584}) append_rlist(w, n);
+  t.coolant_methods.assign(es.size(), "");
   std::set<Int> stages;
   for (size_t i = 0; i < es.size(); ++i) {
     const toml::table& e = *es[i];
@@ -514,8 +515,14 @@ bool Builder::coolants(const toml::table& col) {
       if (k == 0) return fail(path + ".COMP", "unknown component (not in COMPONENTS)");
       b.intv[b.intv[563 - 1] + entry - 2] = k;
     }
+    if (auto* m = e.get("PROPERTIES")) {
+      Int code = 0;
+      if (!keyword(*m, path + ".PROPERTIES", *row("COLUMN.COOLANT[].PROPERTIES"), code)) return false;
+      t.coolant_methods[i] = kMethod[static_cast<size_t>(code - 1)];
+    }
     for (const auto& [k, v] : e)
-      if (std::string(k.str()) != "COMP" && !list_entry("COOLANT", i, entry, e, std::string(k.str()).c_str()))
+      if (std::string(k.str()) != "COMP" && std::string(k.str()) != "PROPERTIES" &&
+          !list_entry("COOLANT", i, entry, e, std::string(k.str()).c_str()))
         return false;
   }
   return true;

@@ -158,6 +158,52 @@ void held_stage_keys(std::vector<Key>& k) {
                .fills = "ratio of the vapour to the liquid leaving each held stage (molar)"});
 }
 
+// DIAG-LEVELS: the level of each area's diagnostic prints (INTV 153 + w fills word w of the
+// model's diagnostic levels; 192 the last). An area left out prints at the block's MSG-LEVEL.
+void diagnostic_level_keys(std::vector<Key>& k) {
+  struct Area {
+    const char* name;
+    int word;
+    const char* what;
+  };
+  static const Area areas[] = {
+      {"COMP-BAL", 154, "component balances of the inside loop and the Newton solves"},
+      {"NONIDEAL-PATH", 155, "the nonideal component balance's continuation path"},
+      {"LINEAR-SOLVE", 157, "the linear solves of the nonideal component balance"},
+      {"ENTH-BAL", 160, "enthalpy balances of the inside loop"},
+      {"ENTH-BAL-OUTER", 162, "the energy balance that closes a two-phase column at both ends"},
+      {"MODEL-FIT", 164, "refits of the simple models, the three-phase start's liquid split"},
+      {"MODEL-UPDATE", 165, "the models' change between passes, the three-phase outer liquid split"},
+      {"ITERATIONS", 168, "iteration history of the algorithm drivers"},
+      {"SETUP", 169, "the two-phase set-up"},
+      {"NONIDEAL-START", 171, "the nonideal component balance's start"},
+      {"DESIGN-SPECS", 172, "the design-specification loop"},
+      {"PROFILE-DUMP", 173, "the three-phase profile dump of the run driver"},
+      {"SETUP-3P", 174, "the three-phase set-up"},
+      {"TERMINAL", 176, "the terminal's progress lines"},
+      {"LIQ-LIQ", 177, "the liquid-liquid splits"},
+      {"FACTOR-CORRECTOR", 178, "the stripping-factor corrector of the nonideal balance"},
+      {"ESTIMATES", 180, "the start estimates"},
+      {"MIDDLE-LOOP-3P", 190, "the three-phase driver's middle loop (ITERATIONS when left out)"},
+      {"JACOBIAN", 191, "the inside loop's Jacobian"},
+      {"STRUCTURE", 192, "dimension and pattern traces of the Newton systems"},
+  };
+  for (const Area& a : areas)
+    k.push_back(
+        {.path = std::string("COLUMN.DIAG-LEVELS.") + a.name, .kind = Kind::Int, .intv_word = a.word, .fills = a.what});
+}
+
+// COOLANT PROPERTIES: the utility's enthalpies from a method of its own (the override of word 1,
+// the option set, of its exchanger's property record; INTV list 564).
+void coolant_property_keys(std::vector<Key>& k) {
+  k.push_back({.path = "COLUMN.COOLANT[].PROPERTIES",
+               .kind = Kind::Keyword,
+               .list = true,
+               .words = kMethod,
+               .first_code = 1,
+               .fills = "the utility's own property method (INTV list 564; the stage's when left out)"});
+}
+
 std::vector<Key> make_keys() {
   std::vector<Key> k = {
       {.path = "TITLE", .kind = Kind::Text, .fills = "nothing (a note)"},
@@ -915,6 +961,8 @@ std::vector<Key> make_keys() {
   k.insert(k.end(), reactions.begin(), reactions.end());
   segment_target_keys(k);
   held_stage_keys(k);
+  diagnostic_level_keys(k);
+  coolant_property_keys(k);
   return k;
 }
 

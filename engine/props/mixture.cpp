@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <map>
 
 #include "engine/dms/dms.h"
 #include "engine/props/mixdata.h"
@@ -575,6 +576,10 @@ std::vector<Mixture>& option_sets() {
   static std::vector<Mixture> sets;
   return sets;
 }
+std::map<long long, Mixture>& numbered_option_sets() {
+  static std::map<long long, Mixture> sets;
+  return sets;
+}
 }  // namespace
 
 int add_option_set(const Mixture& m) {
@@ -582,13 +587,20 @@ int add_option_set(const Mixture& m) {
   return static_cast<int>(option_sets().size());
 }
 
+void add_option_set_at(long long number, const Mixture& m) { numbered_option_sets()[number] = m; }
+
 const Mixture* option_set(long long number) {
+  if (auto it = numbered_option_sets().find(number); it != numbered_option_sets().end() && !it->second.empty())
+    return &it->second;
   auto& sets = option_sets();
   if (number >= 1 && number <= static_cast<long long>(sets.size()) && !sets[number - 1].empty())
     return &sets[number - 1];
   return has_current() ? &current() : nullptr;
 }
 
-void clear_option_sets() { option_sets().clear(); }
+void clear_option_sets() {
+  option_sets().clear();
+  numbered_option_sets().clear();
+}
 
 }  // namespace kdx::props

@@ -133,6 +133,10 @@ void clear_current();
 // mixture of the same component list with its own method (for example a free-water set for
 // pure water). Set numbers start at 1; word 1 = 0 or an unknown number selects current().
 int add_option_set(const Mixture& m);
+// A set under a number of the caller's choosing: a data-store pointer whose block holds the
+// set's name, so that a record naming the set can also be reported by it. Such a number wins
+// over a set of add_option_set with the same number.
+void add_option_set_at(long long number, const Mixture& m);
 const Mixture* option_set(long long number);
 void clear_option_sets();
 

@@ -10,6 +10,7 @@
 // Out: T_w, normalised X and Y, X1, X2, beta1, beta2, phase states, alpha1/alpha2 (KLL3X), U,
 //      separate-decanter flags; KDXR_RD3X3 1 (two-liquid nodes), UU_KDXC12 3.
 // The same pass serves the outer loop's split (UPDT3X) without the start's T_w and normalisation.
+// Each writes its results to the history file by its own diagnostic level (ZMTH_KDXRC3 11, 12).
 // Status: argument 42: 0, or -1 when a free-water split leaves a node without first liquid (the
 //      nodes after it keep their values). Kept state: none.
 #include <algorithm>
@@ -17,10 +18,13 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "core/text.h"
+#include "engine/du/column.h"
 #include "engine/du/du.h"
 #include "engine/flash/entries.h"
 #include "engine/llex/records.h"
 #include "engine/numerics/numerics.h"
+#include "engine/numerics/records.h"
 #include "engine/uu/uu.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
@@ -246,6 +250,39 @@ void count(const Strt3xArgs& a, Int nodes) {
   KDXR_RD3X3.i(1) = n2;
 }
 
+// Step 4: the split's results in the history file, under the pass's own name and by its own
+// diagnostic level: the start's above 7 (word 11), the outer loop's from 7 (word 12), which adds
+// the compositions and the local factors above 7. A vector is printed over every node, or over
+// the stages where only they have it.
+void trace_split_3x(const Strt3xArgs& a, bool start) {
+  const Int level = ZMTH_KDXRC3.i(start ? 11 : 12);
+  if (start ? level <= 7 : level < 7) return;
+  const Name8 name = name8(start ? "STRT3X" : "UPDT3X");
+  Int nodes = a.nstg + a.ndec, stages = a.nstg, nc = a.nc;
+  const auto vec = [&](const Real* v, Int code, bool stages_only = false) {
+    if (v) DU_VPRINT(name.w, v, stages_only ? &stages : &nodes, &code);
+  };
+  const auto comp = [&](const char* label, const Real* m, bool stages_only = false) {
+    if (m) DU_CPRINT(name.w, label, m, &nc, stages_only ? &stages : &nodes, a.complist);
+  };
+  const Kll3xModel& m = a.model;
+  if (!start) {
+    vec(a.t, 1), vec(a.b1, 34), vec(m.kb, 19), vec(m.a, 15), vec(m.b, 16), vec(m.w1, 57), vec(m.w2, 58);
+    vec(m.a1, 30), vec(m.a2, 31), vec(m.av, 13, true);
+    if (level > 7) {
+      comp("X", a.x), comp("Y", a.y), comp("X1", a.x1), comp("X2", a.x2);
+      comp("ALPHA1", a.alpha1), comp("ALPHA2", a.alpha2);
+    }
+    return;
+  }
+  vec(a.t, 1);
+  comp("X", a.x), comp("Y", a.y, true), comp("X1", a.x1), comp("X2", a.x2);
+  vec(a.b1, 34), vec(m.kb, 19), vec(m.a, 15, true), vec(m.b, 16, true);
+  comp("ALPHA1", a.alpha1), comp("ALPHA2", a.alpha2);
+  vec(m.w1, 57), vec(m.w2, 58), vec(m.a1, 30), vec(m.b1, 32), vec(m.a2, 31), vec(m.b2, 33);
+  vec(m.av, 13, true), vec(m.bv, 14, true);
+}
+
 }  // namespace
 
 void split_liquids_3x(const Strt3xArgs& a, bool start) {
@@ -264,6 +301,7 @@ void split_liquids_3x(const Strt3xArgs& a, bool start) {
     if (a.llflag && on(a.llflag[k - 1])) {
       if (!split(a, n, start)) {
         *a.status = -1;
+        trace_split_3x(a, start);
         return;
       }
     } else {
@@ -272,6 +310,7 @@ void split_liquids_3x(const Strt3xArgs& a, bool start) {
     factors(a, n, words);
   }
   count(a, nodes);
+  trace_split_3x(a, start);
 }
 
 void STRT3X(const Strt3xArgs& a) { split_liquids_3x(a, true); }

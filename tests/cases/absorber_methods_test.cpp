@@ -14,6 +14,7 @@
 #include "engine/dms/words.h"
 #include "engine/host/block.h"
 #include "engine/props/ppmon.h"
+#include "engine/props/thermo.h"
 #include "engine/rt/rt.h"
 #include "engine/streams/shs.h"
 #include "tests/support/host_run.h"
@@ -225,6 +226,55 @@ INSTANTIATE_TEST_SUITE_P(Water, AbsorberIntercooler,
                                            IntercoolerAlgorithm{"SumRates", "SUM-RATES", false},
                                            IntercoolerAlgorithm{"Newton", "NEWTON", false}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// The cooling water with property data of its own (IDEAL, the column's PENG-ROB): the exchanger
+// takes the water's enthalpies from its own method. The duty is the exchanger's on the water's
+// mean temperature with the outlet its IDEAL enthalpy balance gives (pure water loaded apart
+// from the column), which the column's method does not reproduce; the report names the set.
+void own_method_intercooler(const char* algorithm) {
+  toml::table table = intercooled_absorber(algorithm, false);
+  (*(*table["COLUMN"]["COOLANT"].as_array())[0].as_table()).insert_or_assign("PROPERTIES", "IDEAL");
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  EXPECT_NE(r.b.intv[size_t(r.I(564) - 1)], DMS_GLOBAL.i(kdx::dmsw::IMISS));
+  kdx::props::Mixture water;
+  std::string error;
+  ASSERT_EQ(kdx::props::load({"WATER"}, "IDEAL", water, error), kdx::props::kOk) << error;
+  const auto h_ideal = [&](Real t, Real& dh) {
+    const double x[1] = {1.0};
+    double h = 0.0;
+    EXPECT_EQ(water.enthalpy(kdx::props::Phase::Liquid, t, kIntercoolerP, x, h, &dh), kdx::props::kOk);
+    return h;
+  };
+  const Real q = r.stage(113, kIntercooledStage), t = r.stage(kT, kIntercooledStage);
+  ASSERT_LT(q, -1.0e4);
+  const Real mw = kdx::dms::plex(DMS_IPOFF1.i(kdx::dmsw::MW) + kIntercoolerWater).r, flow = kIntercoolerKgPerS / mw;
+  // The outlet of each method's balance for the duty: the water's own meets the exchanger's law.
+  Real dh = 0, tout = kIntercoolerTin, tcol = kIntercoolerTin;
+  const Real hin = h_ideal(kIntercoolerTin, dh), hcol = intercooler_water_enthalpy(r, kIntercoolerTin, dh);
+  for (int it = 0; it < 30; ++it) tout -= (h_ideal(tout, dh) - hin + q / flow) / dh;
+  for (int it = 0; it < 30; ++it) tcol -= (intercooler_water_enthalpy(r, tcol, dh) - hcol + q / flow) / dh;
+  EXPECT_NEAR(q, kIntercoolerUA * (0.5 * (kIntercoolerTin + tout) - t), 1e-7 * std::fabs(q));
+  EXPECT_GT(std::fabs(q - kIntercoolerUA * (0.5 * (kIntercoolerTin + tcol) - t)), 1e-3 * std::fabs(q));
+  const Int nc = r.b.ncomp;
+  Real in = 0, out = 0;
+  for (Int h : r.b.inlets) in += kdx::test::read_stream(h, nc).enthalpy;
+  for (Int h : r.b.outlets) out += kdx::test::read_stream(h, nc).enthalpy;
+  EXPECT_NEAR(in + q, out, 1e-5 * std::fabs(q)) << "feeds " << in << " duty " << q << " products " << out;
+  bool named = false;
+  for (const auto& line : kdx::test::report_lines(r))
+    named = named || (line.find("WATER") != std::string::npos && line.find("IDEAL") != std::string::npos);
+  EXPECT_TRUE(named);
+}
+
+// The inside-out and the Newton paths alike.
+TEST(AbsorberIntercoolerOwnProperties, DutyFollowsTheUtilitysOwnMethod) {
+  for (const char* algorithm : {"STANDARD", "NEWTON"}) {
+    SCOPED_TRACE(algorithm);
+    own_method_intercooler(algorithm);
+  }
+}
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/numerics/records.h"
 #include "engine/rt/rt.h"
 #include "tests/support/host_run.h"
 
@@ -171,4 +172,86 @@ TEST(HistoryProfiles, ThreePhaseNewtonDumpsItsStartAndItsEnd) {
   }
   EXPECT_GE(refits, 1);
   EXPECT_GE(kvalues, 2 * n);
+}
+
+// An area's own diagnostic level moves its prints alone: the drivers' profile tables follow
+// ITERATIONS and the set-up's COL-SPECS table SETUP, each taking MSG-LEVEL only when not given.
+// The tables ITERATIONS brings at the default MSG-LEVEL are the converged column's.
+TEST(HistoryProfiles, AnAreaLevelMovesItsOwnPrintsAlone) {
+  struct Case {
+    int64_t msg_level, iterations;
+    bool tables, specs;
+  };
+  for (const Case& c : {Case{4, 6, true, false}, Case{6, 4, false, true}}) {
+    SCOPED_TRACE(c.msg_level);
+    auto t = toml::parse_file((std::filesystem::path(KDX_SOURCE_DIR) / "examples/benzene-toluene.toml").string());
+    auto& col = *t["COLUMN"].as_table();
+    col.insert_or_assign("MSG-LEVEL", c.msg_level);
+    col.insert_or_assign("DIAG-LEVELS", toml::table{{"ITERATIONS", c.iterations}});
+    kdx::test::HostRun r;
+    kdx::test::run_column(t, r);
+    ASSERT_EQ(r.status, 0) << r.messages;
+    const auto& lines = kdx::rt::buffer(kdx::dms::kHistoryUnit);
+    bool specs = false;
+    for (const auto& l : lines) specs = specs || l.find("**** COL-SPECS FOR") != std::string::npos;
+    EXPECT_EQ(specs, c.specs);
+    HpTable flows, states;
+    ASSERT_EQ(hp_tables(lines, 0, "UDL03 - FINAL PROFILES", r.nstg(), flows, states), c.tables);
+    for (Int j = 1; j <= r.nstg() && c.tables; ++j)
+      EXPECT_NEAR(states[size_t(j - 1)][0], r.stage(107, j), 1e-4 * r.stage(107, j)) << "T, stage " << j;
+  }
+}
+
+// The three-phase outer loop's split writes its results from MODEL-UPDATE 7 (the compositions
+// from 8), the start's from MODEL-FIT 8: each node's liquid is its two liquids in the printed
+// fractions, x = beta1 x1 + (1 - beta1) x2, component by component. The set-up gave each area
+// its level: the ones given, the three-phase middle loop ITERATIONS', the rest MSG-LEVEL's.
+TEST(HistoryProfiles, ThreePhaseSplitTraceIsALeverRule) {
+  auto t = toml::parse_file((std::filesystem::path(KDX_SOURCE_DIR) / "examples/benzene-drying.toml").string());
+  t["COLUMN"].as_table()->insert_or_assign("DIAG-LEVELS",
+                                           toml::table{{"MODEL-UPDATE", 8}, {"ITERATIONS", 3}, {"STRUCTURE", 0}});
+  kdx::test::HostRun r;
+  kdx::test::run_column(t, r);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  EXPECT_EQ(ZMTH_KDXRC3.i(12), 8);
+  EXPECT_EQ(ZMTH_KDXRC3.i(15), 3);
+  EXPECT_EQ(ZMTH_KDXRC3.i(37), 3);
+  EXPECT_EQ(ZMTH_KDXRC3.i(39), 0);
+  for (int w : {1, 7, 11, 16, 21, 27, 38}) EXPECT_EQ(ZMTH_KDXRC3.i(w), 4) << "word " << w;
+  const auto& lines = kdx::rt::buffer(kdx::dms::kHistoryUnit);
+  // The rows after the last line `head`: per node its values (one, or a component's index and
+  // value in pairs).
+  const auto block = [&](const std::string& head) {
+    std::vector<std::vector<Real>> rows;
+    size_t at = lines.size();
+    for (size_t k = 0; k < lines.size(); ++k)
+      if (lines[k] == head) at = k;
+    for (size_t k = at + 1; k < lines.size(); ++k) {
+      std::istringstream in(lines[k]);
+      Int node = 0;
+      if (!(in >> node) || node != Int(rows.size()) + 1) break;
+      std::vector<Real> row;
+      for (std::string w; in >> w;) row.push_back(std::stod(w));
+      rows.push_back(row);
+    }
+    return rows;
+  };
+  for (const auto& l : lines) EXPECT_EQ(l.find("STRT3X"), std::string::npos) << "the start's trace needs MODEL-FIT 8";
+  const auto beta = block(" UPDT3X   PROFILE   34"), x = block(" UPDT3X   PROFILE X");
+  const auto x1 = block(" UPDT3X   PROFILE X1"), x2 = block(" UPDT3X   PROFILE X2");
+  const size_t nodes = size_t(r.nstg()) + 1;  // the stages and the decanter
+  ASSERT_EQ(beta.size(), nodes);
+  ASSERT_EQ(x.size(), nodes);
+  ASSERT_EQ(x1.size(), nodes);
+  ASSERT_EQ(x2.size(), nodes);
+  Int split = 0;
+  for (size_t k = 0; k < nodes; ++k) {
+    const Real b = beta[k][0];
+    if (b > 0.0 && b < 1.0) ++split;
+    ASSERT_EQ(x[k].size(), 2 * size_t(r.b.ncomp));
+    for (size_t c = 1; c < x[k].size(); c += 2)
+      EXPECT_NEAR(x[k][c], b * x1[k][c] + (1.0 - b) * x2[k][c], 2e-6)
+          << "node " << k + 1 << ", component " << c / 2 + 1;
+  }
+  EXPECT_GE(split, 1);
 }

@@ -1,13 +1,22 @@
 // The input-key table: rows made from sentence names keep their full text, and no two rows
-// claim one key (the first would silently win the lookup).
+// claim one key (the first would silently win the lookup); keys of their own sub-tables land in
+// their words.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 
+#include <toml++/toml.h>
+
 #include "core/intv_words.h"
 #include "core/realv_words.h"
+#include "engine/dms/dms.h"
+#include "engine/dms/words.h"
+#include "engine/host/block.h"
 #include "engine/host/input.h"
+#include "engine/host/input_tables.h"
+#include "tests/support/locations.h"
 
 using kdx::host::input_keys;
 using kdx::host::Key;
@@ -56,6 +65,59 @@ TEST(InputKeys, SentenceRowsKeepTheirNamesAndWords) {
   EXPECT_FALSE(nstage->list);
   EXPECT_TRUE(nstage->words.empty());
   EXPECT_EQ(nstage->blkctl_word, 0);
+}
+
+// The benzene-toluene example with `extra` merged into its COLUMN table, translated.
+bool translated_example(const toml::table& extra, kdx::host::Block& b, kdx::host::InputError& err) {
+  kdx::host::start_engine("", "", false);
+  auto t = toml::parse_file((std::filesystem::path(KDX_SOURCE_DIR) / "examples/benzene-toluene.toml").string());
+  auto& col = *t["COLUMN"].as_table();
+  for (const auto& [k, v] : extra) col.insert_or_assign(k, v);
+  kdx::host::Translation tr;
+  return kdx::host::translate(t, b, tr, err);
+}
+
+// An area's diagnostic level fills its own word (INTV 153 + its word of the model's levels); an
+// area left out stays missing, for the set-up to give it the block's MSG-LEVEL.
+TEST(InputKeys, DiagnosticLevelsLandInTheirWords) {
+  const std::pair<const char*, int> areas[] = {{"COMP-BAL", 154}, {"ITERATIONS", 168},     {"SETUP", 169},
+                                               {"TERMINAL", 176}, {"MIDDLE-LOOP-3P", 190}, {"STRUCTURE", 192}};
+  toml::table levels;
+  int level = 0;
+  for (const auto& [name, word] : areas) {
+    const Key* k = find(std::string("COLUMN.DIAG-LEVELS.") + name);
+    ASSERT_NE(k, nullptr) << name;
+    EXPECT_EQ(k->intv_word, word) << name;
+    levels.insert(name, ++level);
+  }
+  kdx::host::Block b;
+  kdx::host::InputError err;
+  ASSERT_TRUE(translated_example(toml::table{{"DIAG-LEVELS", levels}}, b, err)) << err.key << ": " << err.problem;
+  level = 0;
+  for (const auto& [name, word] : areas) EXPECT_EQ(b.intv[size_t(word - 1)], ++level) << name;
+  const kdx::Int miss = DMS_GLOBAL.i(kdx::dmsw::IMISS);
+  for (int w : {155, 160, 164, 172, 191}) EXPECT_EQ(b.intv[size_t(w - 1)], miss) << "INTV " << w;
+  // An area the model does not have is refused by name.
+  EXPECT_FALSE(translated_example(toml::table{{"DIAG-LEVELS", toml::table{{"FLASHES", 5}}}}, b, err));
+  EXPECT_EQ(err.key, "COLUMN.DIAG-LEVELS.FLASHES");
+}
+
+// A utility's own property method is one of the methods, by its name; its set is laid out with
+// the components (the column runs of the intercooled absorber show it used).
+TEST(InputKeys, CoolantPropertiesNameAMethod) {
+  const Key* k = find("COLUMN.COOLANT[].PROPERTIES");
+  ASSERT_NE(k, nullptr);
+  EXPECT_EQ(k->words, kdx::host::kMethod);
+  kdx::host::Block b;
+  kdx::host::InputError err;
+  const auto cooled = [](const char* method) {
+    toml::table cool{{"STAGE", 5},      {"COMP", "BENZENE"},          {"TEMP", "15 C"},      {"PRES", "3 bar"},
+                     {"UA", "20 kW/K"}, {"MOLE-FLOW", "100 kmol/hr"}, {"PROPERTIES", method}};
+    return toml::table{{"COOLANT", toml::array{std::move(cool)}}};
+  };
+  ASSERT_TRUE(translated_example(cooled("peng-rob"), b, err)) << err.key << ": " << err.problem;
+  EXPECT_FALSE(translated_example(cooled("STEAM-TABLES"), b, err));
+  EXPECT_EQ(err.key, "COLUMN.COOLANT[1].PROPERTIES");
 }
 
 }  // namespace
