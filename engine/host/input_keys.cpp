@@ -126,6 +126,19 @@ void pressure_section_keys(std::vector<Key>& k) {
                .real_list = true, .fills = "pressure drop of each of the section's stages (INTV 1259 = 1)"});
 }
 
+// A rated tray section's rating factors and a packed section's packing material: they reach the
+// section's companion sentence (TRAY-RATE1) and the packing's data.
+void internals_rating_keys(std::vector<Key>& k) {
+  const std::string p = "COLUMN.INTERNALS[].";
+  k.push_back({.path = p + "DC-FROTH-DENS", .kind = Kind::Real, .intv_word = 2321, .list = true, .real_list = true,
+               .fills = "relative density of the aerated liquid in a rated tray's downcomers (2321; 0.5 when not "
+                        "given), to TRAY-RATE1",
+               .positive = true});
+  k.push_back({.path = p + "DRY-DP-MULT", .kind = Kind::Real, .intv_word = 2438, .list = true, .real_list = true,
+               .fills = "factor on a rated tray's dry pressure drop (2438; 1 when not given), to TRAY-RATE1",
+               .positive = true});
+}
+
 std::vector<Key> make_keys() {
   std::vector<Key> k = {
       {.path = "TITLE", .kind = Kind::Text, .fills = "nothing (a note)"},
@@ -881,6 +894,7 @@ std::vector<Key> make_keys() {
        .fills = "conversion (REALV table 894, NSTAGE rows per reaction number)"},
   };
   k.insert(k.end(), reactions.begin(), reactions.end());
+  internals_rating_keys(k);
   return k;
 }
 

@@ -64,6 +64,8 @@ bool Builder::internals(const toml::table& col) {
   // The rate-based companions of the rated sections: PACK-RATE2 and TRAY-RATE2.
   for (auto [lo, hi] : {std::pair{1684, 1736}, std::pair{1746, 1789}})
     for (int w = lo; w <= hi; ++w) append_shared(w, descriptor(w) ? 2 * n : n, descriptor(w) ? 0 : miss);
+  // The rating factors' companions of the rated tray sections: TRAY-RATE1.
+  for (int w = 1447; w <= 1451; ++w) append_shared(w, n, miss);
   for (const Sentence& k : kinds) b.intv[k.count - 1] = 0;
   section_results(n, b.intv[intv::NSTG - 1]);
   for (int w : {1446, 1457}) b.intv[w - 1] = 0;
@@ -101,6 +103,12 @@ bool Builder::internals(const toml::table& col) {
     if (at(2271) == 1)
       for (int w : {2323, 2324})
         if (at(w) == miss) at(w) = 1;
+    // A rated tray section given a rating factor gets its TRAY-RATE1 sentence, numbered as the
+    // section; the input check fills it.
+    if (at(2269) == 0 && at(2270) == 0 && (e.contains("DC-FROTH-DENS") || e.contains("DRY-DP-MULT"))) {
+      const Int g = ++b.intv[1457 - 1];
+      b.intv[b.intv[1447 - 1] + g - 2] = entry;
+    }
     // A rated section that is rate-based gets its companion sentence, numbered as the section.
     if (at(2271) == 1 && at(2270) == 0) {
       const bool packed = at(2269) == 1;
@@ -126,6 +134,9 @@ bool Builder::sized_or_rated_keys(const toml::table& e, const std::string& path,
     return fail(path + ".VALVE-TYPE", "a valve type needs a valve tray (BALLAST, FLEXI or FLOAT-VALVE)");
   if (e.contains("OVER-DESIGN") && !sized)
     return fail(path + ".OVER-DESIGN", "the over-design factor is for a sized section");
+  for (const char* key : {"DC-FROTH-DENS", "DRY-DP-MULT"})
+    if (e.contains(key) && (packed || sized))
+      return fail(path + "." + key, "a rating factor is for a rated tray section");
   return true;
 }
 

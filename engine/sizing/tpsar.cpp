@@ -437,6 +437,27 @@ void caps_that_cannot_fit(const TrayDeck& t, Real d, Int i, Int first, Int last)
 // downcomer velocity, backup over tray spacing, backup and hole Froude number.
 constexpr int kPanelLists[4] = {697, 708, 728, 739};
 
+// The rating factors of tray section i, from its TRAY-RATE1 companion (count 1457, section
+// numbers in list 1447) where it has one: the relative density of the aerated liquid in the
+// downcomers (list 1449; 0.5, the usual design value, Coulson & Richardson vol. 6 and Kister 1992)
+// and the factor on the dry tray drop (list 1451; 1). The downcomer's froth stands at the clear
+// backup over that density, so the backup ratio of the rating is the froth height over the tray
+// spacing: at 1 the froth reaches the tray above and the downcomer floods.
+struct RatingFactors {
+  Real froth = 0.5, dry = 1.0;
+};
+RatingFactors rating_factors(const Block& b, Int i) {
+  RatingFactors f;
+  const Int n = b.word(1457), number = b.il(614, i);
+  for (Int g = 1; given(n) && g <= n && given(number); ++g) {
+    if (b.il(1447, g) != number) continue;
+    f.froth = b.or_default(1449, g, f.froth), f.dry = b.or_default(1451, g, f.dry);
+    break;
+  }
+  return f;
+}
+Real backup_ratio(Real backup, Real froth, Real ts) { return froth > 0.0 && ts > 0.0 ? backup / (froth * ts) : rmiss(); }
+
 // Returns false when a section that must update the pressures cannot give its pressure drops.
 bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::vector<Real>& dp) {
   bool ok = true;
@@ -445,6 +466,7 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
     const Int first = std::max<Int>(b.il(615, i), 1), last = std::min(b.il(616, i), b.nstg);
     const Real d = b.or_default(620, i, 0.0);
     const TrayDeck deck = tray_deck(b, i, d);
+    const RatingFactors fac = rating_factors(b, i);
     const Int np = deck.passes;
     fair_only(b, 656, 614, i, "TRAY", first, last);
     const Int upd = b.il(639, i);
@@ -464,7 +486,7 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
         drops = ratios = false;
         continue;
       }
-      const TrayResult r = rate_tray(s, deck, d);
+      const TrayResult r = rate_tray(s, deck, d, fac.dry);
       b.set(kFloodProfile, j, r.flood);
       if (given_finite(r.flood) && r.flood > fmax) fmax = r.flood, jf = j;
       if (!given_finite(r.flood)) {
@@ -478,7 +500,7 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
         b.stage(w, i, j, r.flood);
         b.stage(w + 1, i, j, r.drop ? o.dp : rmiss());
         b.stage(w + 2, i, j, o.dcvel);
-        b.stage(w + 3, i, j, r.drop && deck.ts > 0.0 ? o.backup / deck.ts : rmiss());
+        b.stage(w + 3, i, j, r.drop ? backup_ratio(o.backup, fac.froth, deck.ts) : rmiss());
         b.stage(w + 4, i, j, r.drop ? o.backup : rmiss());
         b.stage(w + 5, i, j, r.drop ? o.froude : rmiss());
         if (o.dcvel > vmax) vmax = o.dcvel, jv = code;
@@ -511,7 +533,7 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
     b.set(680, i, fmax);
     b.set(681, i, drops ? total : rmiss());
     b.set(682, i, drops ? bmax : rmiss());
-    b.set(683, i, drops && deck.ts > 0.0 ? bmax / deck.ts : rmiss());
+    b.set(683, i, drops ? backup_ratio(bmax, fac.froth, deck.ts) : rmiss());
     b.set(684, i, vmax);
     b.set(685, i, ratios ? rmax : rmiss());
     b.set(751, i, wmax);
@@ -1158,7 +1180,7 @@ StageResult stage_hydraulics(const Block& b, Int kind, Int k, const Real* q) {
     r.ok = true;
     return r;
   }
-  const TrayResult t = rate_tray(s, tray_deck(b, k, d), d);
+  const TrayResult t = rate_tray(s, tray_deck(b, k, d), d, rating_factors(b, k).dry);
   if (!t.drop || !given_finite(t.flood)) return r;
   r.dp = t.dp, r.fap = t.flood, r.ok = true;
   return r;
@@ -1271,7 +1293,8 @@ EoStage eo_tray_stage(const Block& b, Int i, const Real* in) {
     o.r[eo::kPanelFlood - 1][p] = t.flood;
     o.r[eo::kPanelDrop - 1][p] = q.dp;
     o.r[eo::kPanelBackup - 1][p] = q.backup;
-    o.r[eo::kPanelBackupShare - 1][p] = deck.ts > 0.0 ? q.backup / deck.ts : 0.0;
+    const Real share = backup_ratio(q.backup, prm[5], deck.ts);
+    o.r[eo::kPanelBackupShare - 1][p] = given_finite(share) ? share : 0.0;
     o.r[eo::kPanelVelocity - 1][p] = q.dcvel;
     o.r[eo::kPanelVelocityShare - 1][p] = given_finite(q.dcratio) ? q.dcratio : 0.0;
   }
@@ -1285,7 +1308,8 @@ void tray_params(const Block& b, Int i, Real* prm) {
   const Real d = b.or_default(620, i, 0.0);
   const TrayDeck deck = tray_deck(b, i, d);
   const Real open_default = valve_tray(deck.type) ? b.or_default(653, i, kValvesPerArea) : 0.0;
-  const Real defaults[eo::kTrayParams] = {d, deck.foam, 1.0, deck.ts, open_default, 0.0, 1.0};
+  const RatingFactors fac = rating_factors(b, i);
+  const Real defaults[eo::kTrayParams] = {d, deck.foam, 1.0, deck.ts, open_default, fac.froth, fac.dry};
   for (int k = 0; k < eo::kTrayParams; ++k) {
     const Real v = b.rl(kParamLists[k], i);
     prm[k] = given_finite(v) ? v : defaults[k];

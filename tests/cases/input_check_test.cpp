@@ -890,7 +890,7 @@ TEST(ExampleTranslation, VendorTraysValveTypesAndDesignFactorsReachTheirSentence
   ASSERT_TRUE(translate_text(
       p,
       with("{ STAGE1 = 2, STAGE2 = 5, KIND = \"TRAYS\", MODE = \"RATING\", TRAYTYPE = \"SIEVE\", DIAM = 1.5,"
-           " SYS-FACTOR = 0.85 },\n"
+           " SYS-FACTOR = 0.85, DC-FROTH-DENS = 0.4, DRY-DP-MULT = 1.3 },\n"
            "{ STAGE1 = 6, STAGE2 = 7, KIND = \"TRAYS\", MODE = \"SIZING\", TRAYTYPE = \"BALLAST\","
            " VALVE-TYPE = \"V-4\", SYS-FACTOR = 0.8, OVER-DESIGN = 1.15, FLOOD-PCT = 75 },\n"
            "{ STAGE1 = 8, STAGE2 = 9, KIND = \"PACKING\", MODE = \"SIZING\", PACK-TYPE = 3,"
@@ -908,6 +908,13 @@ TEST(ExampleTranslation, VendorTraysValveTypesAndDesignFactorsReachTheirSentence
   EXPECT_DOUBLE_EQ(x.Rl(469, 1), 0.9);
   EXPECT_DOUBLE_EQ(x.Rl(470, 1), 1.1);
   EXPECT_DOUBLE_EQ(x.Rl(473, 1), 0.7);
+  // The rated trays' rating factors reach their TRAY-RATE1 sentence, numbered as the section.
+  EXPECT_DOUBLE_EQ(x.Rl(2321, 1), 0.4);
+  EXPECT_DOUBLE_EQ(x.Rl(2438, 1), 1.3);
+  ASSERT_EQ(x.I(1457), 1);
+  EXPECT_EQ(x.Il(1447, 1), 1);
+  EXPECT_DOUBLE_EQ(x.Rl(1449, 1), 0.4);
+  EXPECT_DOUBLE_EQ(x.Rl(1451, 1), 1.3);
 }
 
 TEST(InputKeysRefused, InternalsNeedKindModeAndStagesInTheColumn) {
@@ -929,6 +936,12 @@ TEST(InputKeysRefused, InternalsNeedKindModeAndStagesInTheColumn) {
        "COLUMN.INTERNALS[1].OVER-DESIGN"},
       {"{ STAGE1 = 2, STAGE2 = 5, KIND = \"TRAYS\", MODE = \"RATING\", OVER-DESIGN = 1.2 }",
        "COLUMN.INTERNALS[1].OVER-DESIGN"},
+      {"{ STAGE1 = 2, STAGE2 = 5, KIND = \"TRAYS\", MODE = \"RATING\", DC-FROTH-DENS = 0 }",
+       "COLUMN.INTERNALS[1].DC-FROTH-DENS"},
+      {"{ STAGE1 = 2, STAGE2 = 5, KIND = \"TRAYS\", MODE = \"SIZING\", DRY-DP-MULT = 1.2 }",
+       "COLUMN.INTERNALS[1].DRY-DP-MULT"},
+      {"{ STAGE1 = 2, STAGE2 = 5, KIND = \"PACKING\", MODE = \"RATING\", DC-FROTH-DENS = 0.4 }",
+       "COLUMN.INTERNALS[1].DC-FROTH-DENS"},
       {"{ STAGE1 = 2, STAGE2 = 5, KIND = \"TRAYS\", MODE = \"RATING\", TRAYTYPE = \"FLEXI\","
        " VALVE-TYPE = \"AO\" }",
        "COLUMN.INTERNALS[1].VALVE-TYPE"},

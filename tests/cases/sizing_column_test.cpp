@@ -238,7 +238,8 @@ TEST(RatedTrayColumn, BubbleCapTraysSetThePressuresTheColumnIsSolvedAt) {
     // The weir default sets the clearance under the apron half an inch below it.
     const Real backup = hw + how + ht + 0.166 * std::pow(ql / ((hw - 0.0127) * lw), 2);
     EXPECT_NEAR(c.list(701, j), backup, 1e-6 * backup);
-    EXPECT_NEAR(c.list(700, j), backup / ts, 1e-6 * backup);
+    // Its froth, at half the clear liquid's density, over the tray spacing.
+    EXPECT_NEAR(c.list(700, j), backup / (0.5 * ts), 1e-6 * backup);
     // The vapour from below loses the tray's drop crossing it.
     EXPECT_NEAR(c.at(kSizingP, j + 1) - c.at(kSizingP, j), c.list(698, j), 1e-4 * c.list(698, j));
     total += c.list(698, j), bmax = std::max(bmax, backup);
@@ -266,7 +267,15 @@ TEST(RatedTrayColumn, FloodingPressureDropAndBackupAtTheStageLoads) {
   for (const Real sf : {1.0, 0.85}) {
     SCOPED_TRACE(testing::Message() << "system factor " << sf);
     toml::table input = example("benzene-toluene-tray-rating.toml");
-    if (sf != 1.0) (*input["COLUMN"]["INTERNALS"].as_array())[0].as_table()->insert_or_assign("SYS-FACTOR", sf);
+    // The foaming system's rating also takes its dry drop 1.2 times and a downcomer froth of 0.4
+    // times the liquid's density (else 1 and 0.5).
+    const Real mult = sf != 1.0 ? 1.2 : 1.0, froth = sf != 1.0 ? 0.4 : 0.5;
+    if (sf != 1.0) {
+      toml::table& e = *(*input["COLUMN"]["INTERNALS"].as_array())[0].as_table();
+      e.insert_or_assign("SYS-FACTOR", sf);
+      e.insert_or_assign("DRY-DP-MULT", mult);
+      e.insert_or_assign("DC-FROTH-DENS", froth);
+    }
     Column c(std::move(input));
     ASSERT_EQ(c.r.status, 0) << c.r.messages;
     constexpr Real g = 9.80665, d = 1.4, ts = 0.6, hw = 0.05, clear = 0.038, dh = 0.0127, open = 0.1;
@@ -286,7 +295,7 @@ TEST(RatedTrayColumn, FloodingPressureDropAndBackupAtTheStageLoads) {
       EXPECT_NEAR(c.list(697, j), flood, 1e-6 * flood);
       const Real ua = qv / aa, uh = ua / open;
       const Real c0 = 0.74 * open + std::exp(0.29 * deck / dh - 0.56);
-      const Real hd = (rv / rl) * uh * uh / (2 * g * c0 * c0);
+      const Real hd = mult * (rv / rl) * uh * uh / (2 * g * c0 * c0);
       const Real alpha = std::exp(-12.55 * std::pow(ua * std::sqrt(rv / (rl - rv)), 0.91));
       const Real cc = 0.50 + 0.438 * std::exp(-137.8 * hw);
       const Real hcl = alpha * (hw + cc * std::pow(ql / (lw * alpha), 0.67));
@@ -294,19 +303,20 @@ TEST(RatedTrayColumn, FloodingPressureDropAndBackupAtTheStageLoads) {
       EXPECT_NEAR(c.list(698, j), ht * rl * g, 1e-6 * ht * rl * g);
       const Real backup = hw + 0.75 * std::pow(ql / lw, 2.0 / 3.0) + ht + 0.166 * std::pow(ql / (clear * lw), 2);
       EXPECT_NEAR(c.list(701, j), backup, 1e-6 * backup);
-      EXPECT_NEAR(c.list(700, j), c.list(701, j) / ts, 1e-12);
+      EXPECT_NEAR(c.list(700, j), c.list(701, j) / (froth * ts), 1e-12);
       total += c.list(698, j), fmax = std::max(fmax, c.list(697, j)), bmax = std::max(bmax, c.list(701, j));
     }
     EXPECT_NEAR(c.list(681, 1), total, 1e-9 * total);
     EXPECT_NEAR(c.list(680, 1), fmax, 1e-12);
     EXPECT_NEAR(c.list(682, 1), bmax, 1e-12);
     // The column of 1.4 m carries the loads the 80 % design of 1.26 m was sized for at about 65 %;
-    // half a kilopascal a sieve tray, a downcomer a quarter full.
+    // half a kilopascal a sieve tray, a downcomer's froth filling half its height or so.
     EXPECT_GT(fmax * sf, 0.6);
     EXPECT_LT(fmax * sf, 0.7);
     EXPECT_GT(total / 13, 400.0);
     EXPECT_LT(total / 13, 800.0);
-    EXPECT_LT(c.list(683, 1), 0.4);
+    EXPECT_NEAR(c.list(683, 1), bmax / (froth * ts), 1e-12);
+    EXPECT_LT(c.list(683, 1), 0.8);
   }
 }
 

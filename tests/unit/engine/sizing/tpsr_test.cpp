@@ -417,12 +417,13 @@ TEST(BubbleCaps, RatedTraysSetThePressuresByTheirDrops) {
     SCOPED_TRACE(j);
     EXPECT_NEAR(b.r(698, j), 686.192, 686.192e-5);
     EXPECT_NEAR(b.r(701, j), 0.155982, 1e-6);
-    EXPECT_NEAR(b.r(700, j), 0.155982 / 0.6, 1e-6);
+    EXPECT_NEAR(b.r(700, j), 0.155982 / (0.5 * 0.6), 1e-6);
     EXPECT_EQ(b.r(702, j), b.rmiss);  // no Froude number of weeping: that is the sieve deck's
   }
   EXPECT_NEAR(b.r(681), 3 * 686.192, 3 * 686.192e-5);
   EXPECT_NEAR(b.r(682), 0.155982, 1e-6);
-  EXPECT_NEAR(b.r(683), 0.155982 / 0.6, 1e-6);
+  // The backup's froth (at half the clear liquid's density) over the tray spacing.
+  EXPECT_NEAR(b.r(683), 0.155982 / (0.5 * 0.6), 1e-6);
   EXPECT_EQ(b.i(678), 2);
   EXPECT_NEAR(h.p[2] - h.p[1], b.r(698, 2), 1e-6);
   EXPECT_NEAR(h.p[4] - h.p[1], b.r(681), 1e-6);
@@ -521,7 +522,7 @@ TEST(TrayRating, ValveTraysSetThePressuresByTheirDrops) {
     EXPECT_NEAR(b.r(698, 2), 670.244, 0.01);
     EXPECT_NEAR(b.r(681), 3 * 670.244, 0.03);
     EXPECT_NEAR(b.r(682), 0.153949, 1e-5);
-    EXPECT_NEAR(b.r(683), 0.153949 / 0.6, 1e-5);
+    EXPECT_NEAR(b.r(683), 0.153949 / (0.5 * 0.6), 1e-5);
     // No hole Froude number: valves do not weep through open holes.
     EXPECT_EQ(b.r(702, 2), b.rmiss);
     // Downcomer velocity over Glitsch's design velocity: 0.004 m3/s over the 0.212058 m2 side
@@ -556,6 +557,31 @@ TEST(TrayRating, ValveTraysSetThePressuresByTheirDrops) {
   ASSERT_EQ(run(lead, slow2), 0);
   // Partly open: 1.35 tv rhoM g of the valves' weight over the orifices' pull of the vapour.
   EXPECT_NEAR(lead.r(698, 2) - steel.r(698, 2), 1.35 * 0.0019 * (11340.0 - 8000.0) * sizing::kGravity, 1e-6);
+}
+
+// The rating factors of the section's TRAY-RATE1 companion: the valve deck above with its dry head
+// (0.0652475 m) taken 1.5 times is 0.0854323 + 0.5 * 0.0652475 = 0.118056 m, 926.18 Pa a tray,
+// and its backup 0.153949 + 0.0326238 = 0.186573 m; a froth of 0.4 times the clear liquid's
+// density stands 0.466432 m high in the 0.6 m spacing. A companion of another section is not
+// this section's.
+TEST(TrayRating, RatingFactorsScaleTheDryDropAndTheDowncomerFroth) {
+  for (const Int number : {1, 2}) {
+    SCOPED_TRACE(number);
+    Block b = tray_rating(1.5, 3, 1);
+    b.ival(614, 1);
+    b.intv[1457 - 1] = 1;
+    b.ival(1447, number);
+    b.rval(1449, 0.4);
+    b.rval(1451, 1.5);
+    Hydraulics h;
+    ASSERT_EQ(run(b, h), 0);
+    const bool own = number == 1;
+    EXPECT_NEAR(b.r(698, 2), own ? 926.18 : 670.244, 0.02);
+    EXPECT_NEAR(h.p[2] - h.p[1], b.r(698, 2), 1e-6);
+    EXPECT_NEAR(b.r(682), own ? 0.186573 : 0.153949, 1e-5);
+    EXPECT_NEAR(b.r(683), own ? 0.186573 / (0.4 * 0.6) : 0.153949 / (0.5 * 0.6), 1e-5);
+    EXPECT_NEAR(b.r(700, 3), b.r(683), 1e-12);
+  }
 }
 
 // The 1.5 m tray in two passes (a centre downcomer of 0.15 m): each panel carries half the
@@ -1336,17 +1362,19 @@ TEST(OpenColumnHydraulics, StageResultsAreTheRatingsWithTheirSlopes) {
   std::vector<Real> res, der;
   ASSERT_EQ(eo_sections(b, loads.p, w, res, &der), 0);
   // The rating's parameters: its diameter, no foaming, tray spacing, 140 valves a square metre,
-  // no dry-drop factor.
+  // the downcomer froth at half the liquid's density, no dry-drop factor.
   EXPECT_EQ(b.r(1495), 1.5);
   EXPECT_EQ(b.r(1496), 1.0);
   EXPECT_EQ(b.r(1498), 0.6);
   EXPECT_EQ(b.r(1499), 140.0);
+  EXPECT_EQ(b.r(1500), 0.5);
   EXPECT_EQ(b.r(1501), 1.0);
   for (Int j = 2; j <= 4; ++j) {
     const Real dp = res[size_t(eo::slot(NSTG, eo::kDrop, 1, j))];
     EXPECT_NEAR(dp, b.r(698, j), 1e-9 * dp) << j;
     EXPECT_NEAR(dp, h.p[size_t(j)] - h.p[size_t(j - 1)], 1e-6) << j;
     EXPECT_NEAR(res[size_t(eo::slot(NSTG, eo::kPanelBackup, 1, j))], b.r(701, j), 1e-12) << j;
+    EXPECT_NEAR(res[size_t(eo::slot(NSTG, eo::kPanelBackupShare, 1, j))], b.r(700, j), 1e-12) << j;
     EXPECT_NEAR(res[size_t(eo::slot(NSTG, eo::kPanelFlood, 1, j))], b.r(697, j), 1e-12) << j;
     EXPECT_GT(res[size_t(eo::slot(NSTG, eo::kDry, 1, j))], 0.0);
     EXPECT_LT(res[size_t(eo::slot(NSTG, eo::kDry, 1, j))], dp);
