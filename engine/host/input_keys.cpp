@@ -137,6 +137,12 @@ void internals_rating_keys(std::vector<Key>& k) {
   k.push_back({.path = p + "DRY-DP-MULT", .kind = Kind::Real, .intv_word = 2438, .list = true, .real_list = true,
                .fills = "factor on a rated tray's dry pressure drop (2438; 1 when not given), to TRAY-RATE1",
                .positive = true});
+  // The packing report's material table; its second METAL and PLASTIC (8, 9) are reached by the
+  // first ones' texts.
+  k.push_back({.path = p + "MATERIAL", .kind = Kind::Keyword, .intv_word = 2361, .list = true,
+               .words = {"PLASTIC", "METAL", "CERAMIC", "CARBON", "METAL-32", "METAL-16", "STANDARD", "", "",
+                         "GLASS"},
+               .first_code = 1, .fills = "material of a packed section's packing (2361), codes 1 to 10"});
 }
 
 std::vector<Key> make_keys() {

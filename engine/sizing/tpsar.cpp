@@ -711,10 +711,10 @@ bool size_trays(const Block& b, const Lists& h, Real* pres, bool update_all, std
 // Stichlmair constants, the calculation-method code, the first of the stored packing data (area,
 // void fraction, constants) and the per-stage and largest liquid holdup.
 struct PackWords {
-  int type, vendor, size, area, voidf, factor, stich, method, stored, holdup, most_holdup;
+  int type, vendor, size, area, voidf, factor, stich, method, stored, holdup, most_holdup, material;
 };
-constexpr PackWords kSizedPack{462, 463, 465, 467, 468, 530, 485, 476, 1190, 1198, 1189};
-constexpr PackWords kRatedPack{497, 498, 500, 502, 503, 538, 518, 508, 1204, 1212, 1203};
+constexpr PackWords kSizedPack{462, 463, 465, 467, 468, 530, 485, 476, 1190, 1198, 1189, 464};
+constexpr PackWords kRatedPack{497, 498, 500, 502, 503, 538, 518, 508, 1204, 1212, 1203, 499};
 
 // Method codes the report names: Stichlmair, Bravo and Fair's particle model, and Robbins'
 // generalised correlation with Kister and Gill's flood drop.
@@ -756,7 +756,7 @@ Packing packing_data(const Block& b, Int i, const PackWords& pw) {
   // A section that gives its own area or void fraction describes a packing of its own: the
   // databank's measured factor belongs to the databank's packing.
   const bool own_geometry = given_finite(area) || given_finite(voidf);
-  Int type = b.il(pw.type, i), vendor = b.il(pw.vendor, i), size = b.il(pw.size, i), material = imiss();
+  Int type = b.il(pw.type, i), vendor = b.il(pw.vendor, i), size = b.il(pw.size, i), material = b.il(pw.material, i);
   Real c[3] = {b.rl(pw.stich, i), b.rl(pw.stich + 1, i), b.rl(pw.stich + 2, i)};
   Real w[8], psize = rmiss(), cl = rmiss(), cv = rmiss(), value = 0.0;
   std::fill(std::begin(w), std::end(w), rmiss());
@@ -765,7 +765,7 @@ Packing packing_data(const Block& b, Int i, const PackWords& pw) {
               &w[2], &w[3], &w[4], &w[5], &cl, &cv, text, &w[6]);
   Packing k{area, voidf, 0.0, {c[0], c[1], c[2]}};
   const Real given_factor = b.rl(pw.factor, i);
-  const Real tabulated = own_geometry || !given(type) || !given(size) ? 0.0 : sz::tabulated_packing_factor(type, size);
+  const Real tabulated = own_geometry || !given(type) || !given(size) ? 0.0 : sz::tabulated_packing_factor(type, size, material);
   if (given_finite(given_factor) && given_factor > 0.0)
     k.fpd = given_factor;
   else if (tabulated > 0.0)
@@ -824,6 +824,18 @@ void no_sheet_basis(SheetUse use, Int i, Int first, Int last) {
                  "      DROP AND HOLDUP ARE NOT RATED (A/EPS**3 IS A RANDOM PACKING'S ESTIMATE)."});
       return;
   }
+}
+
+// A packing of which neither a packing factor nor the specific area and void fraction are known
+// (the databank holds none for its type, size and material): message 13 when it is rated (it is
+// not), 14 when it is to be sized (it is not, and the run fails).
+void no_packing_data(bool sized, Int i, Int first, Int last) {
+  const std::string head = "      " + section_text("PACKED", i, first, last) + " HAS NO PACKING FACTOR, NOR AREA";
+  const std::string why = "      AND VOID FRACTION, GIVEN OR IN THE DATABANK FOR ITS TYPE, SIZE, MATERIAL:";
+  if (sized)
+    say(1, 14, {head, why, "      ITS FLOODING CAPACITY IS NOT KNOWN, SO IT IS NOT SIZED."});
+  else
+    say(2, 13, {head, why, "      ITS FLOODING APPROACH, PRESSURE DROP AND HOLDUP ARE NOT RATED."});
 }
 
 // The particle model at the stage's loads over the flow area; it needs the gas viscosity.
@@ -1023,8 +1035,11 @@ bool size_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
     b.set(1521, i, umax);
     // A bed with no known capacity has no diameter: the sizing fails and says why, and a drop
     // it cannot give is not asked for again below.
-    if (k.guessed) {
-      no_sheet_basis(SheetUse::kSizing, i, first, last);
+    if (k.guessed || !can_rate(k)) {
+      if (k.guessed)
+        no_sheet_basis(SheetUse::kSizing, i, first, last);
+      else
+        no_packing_data(true, i, first, last);
       for (int w : {527, 528, 533, 1521}) b.set(w, i, rmiss());
       keep_record(records, i, number, first, last, kdx::tpsrsec::kPackSizing, kdx::tpsrsec::kNoCapacity);
       ok = false;
@@ -1096,6 +1111,7 @@ bool rate_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
     flood_warning("PACKED", i, first, last, fmax, jf);
     liquid_load_warning(i, first, last, load);
     if (k.guessed) no_sheet_basis(update ? SheetUse::kPressures : SheetUse::kRating, i, first, last);
+    if (!k.guessed && !can_rate(k)) no_packing_data(false, i, first, last);
     const bool lost = update && (!drops || p == nullptr);
     keep_record(records, i, number, first, last, kdx::tpsrsec::kPackRating, lost ? kdx::tpsrsec::kNoDrop : 0);
     ok = move_pressures(p, b.nstg, "PACKED", i, first, last, update, lost, dp) && ok;

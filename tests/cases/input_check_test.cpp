@@ -894,7 +894,7 @@ TEST(ExampleTranslation, VendorTraysValveTypesAndDesignFactorsReachTheirSentence
            "{ STAGE1 = 6, STAGE2 = 7, KIND = \"TRAYS\", MODE = \"SIZING\", TRAYTYPE = \"BALLAST\","
            " VALVE-TYPE = \"V-4\", SYS-FACTOR = 0.8, OVER-DESIGN = 1.15, FLOOD-PCT = 75 },\n"
            "{ STAGE1 = 8, STAGE2 = 9, KIND = \"PACKING\", MODE = \"SIZING\", PACK-TYPE = 3,"
-           " FLOOD-PCT = 70, SYS-FACTOR = 0.9, OVER-DESIGN = 1.1 }"),
+           " FLOOD-PCT = 70, SYS-FACTOR = 0.9, OVER-DESIGN = 1.1, MATERIAL = \"GLASS\" }"),
       x, err))
       << err.key << ": " << err.problem;
   kdx::host::check(x.b);
@@ -908,6 +908,7 @@ TEST(ExampleTranslation, VendorTraysValveTypesAndDesignFactorsReachTheirSentence
   EXPECT_DOUBLE_EQ(x.Rl(469, 1), 0.9);
   EXPECT_DOUBLE_EQ(x.Rl(470, 1), 1.1);
   EXPECT_DOUBLE_EQ(x.Rl(473, 1), 0.7);
+  EXPECT_EQ(x.Il(464, 1), 10);  // the packing's material
   // The rated trays' rating factors reach their TRAY-RATE1 sentence, numbered as the section.
   EXPECT_DOUBLE_EQ(x.Rl(2321, 1), 0.4);
   EXPECT_DOUBLE_EQ(x.Rl(2438, 1), 1.3);

@@ -743,6 +743,44 @@ TEST(Packing, DatabankRingAtHighPressureSizedOnTheGeneralisedFloodLine) {
   EXPECT_TRUE(dms::messages().empty());
 }
 
+// The databank's rings are metal (the Pall rings) and ceramic (the Raschig ring): a section that
+// names the metal (METAL, METAL-32, METAL-16, the second METAL) or the standard material takes
+// the ring's data; one of plastic Pall rings (a void fraction of 0.89, not the metal ring's
+// 0.95) has none, so it is not sized (TPSAR 14, the run fails) and not rated (TPSAR 13).
+TEST(Packing, DatabankRingIsOfItsOwnMaterial) {
+  Block ref = packing(true, 0.0);
+  ref.ival(462, 15), ref.ival(465, 119);
+  ref.rval(467, ref.rmiss), ref.rval(468, ref.rmiss);
+  Hydraulics h0;
+  ASSERT_EQ(run(ref, h0), 0);
+  for (const Int material : {2, 5, 6, 7, 8, 1, 3, 9}) {
+    SCOPED_TRACE(material);
+    const bool metal = material != 1 && material != 3 && material != 9;
+    for (const bool sizing : {true, false}) {
+      Block b = packing(sizing, ref.r(527));
+      b.ival(sizing ? 462 : 497, 15), b.ival(sizing ? 465 : 500, 119), b.ival(sizing ? 464 : 499, material);
+      b.rval(sizing ? 467 : 502, b.rmiss), b.rval(sizing ? 468 : 503, b.rmiss);
+      Hydraulics h;
+      dms::clear_messages();
+      const Int status = run(b, h, 4);
+      if (metal) {
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(dms::messages().empty());
+        if (sizing) EXPECT_NEAR(b.r(527), ref.r(527), 1e-12);
+        if (!sizing) EXPECT_NEAR(b.r(536), 0.7, 1e-6);
+        continue;
+      }
+      EXPECT_EQ(status, sizing ? -1 : 0);
+      ASSERT_EQ(dms::messages().size(), 1u);
+      EXPECT_EQ(dms::messages()[0].number, sizing ? 14 : 13);
+      EXPECT_EQ(dms::messages()[0].lines[0], "      PACKED SECTION 1 (STAGES 2 TO 4) HAS NO PACKING FACTOR, NOR AREA");
+      for (const std::string& l : dms::messages()[0].lines) EXPECT_LE(l.size(), 80u) << l;
+      EXPECT_EQ(b.r(sizing ? 527 : 536), b.rmiss);
+    }
+  }
+  dms::clear_messages();
+}
+
 // A design pressure drop no column up to ten times the flooding diameter meets: the section is
 // sized for its flooding approach, its record says the pressure-drop iteration failed, and the
 // library's error report of that record says so and sets the caller's failure flag; a section
