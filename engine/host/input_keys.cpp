@@ -137,6 +137,22 @@ void internals_rating_keys(std::vector<Key>& k) {
   k.push_back({.path = p + "DRY-DP-MULT", .kind = Kind::Real, .intv_word = 2438, .list = true, .real_list = true,
                .fills = "factor on a rated tray's dry pressure drop (2438; 1 when not given), to TRAY-RATE1",
                .positive = true});
+  // Sloped downcomers: their bottom widths and the height of their straight part.
+  const std::vector<Key> sloped = {
+      {.path = p + "DC-BOT-SIDE", .kind = Kind::Real, .intv_word = 2289, .list = true, .real_list = true,
+       .fills = "bottom width of a rated tray's side downcomers, m (2289)", .positive = true},
+      {.path = p + "DC-BOT-CENTER", .kind = Kind::Real, .intv_word = 2290, .list = true, .real_list = true,
+       .fills = "bottom width of the centre downcomer, m (2290)", .positive = true},
+      {.path = p + "DC-BOT-OFF", .kind = Kind::Real, .intv_word = 2291, .list = true, .real_list = true,
+       .fills = "bottom width of the off-centre downcomers, m (2291)", .positive = true},
+      {.path = p + "DC-HT-SIDE", .kind = Kind::Real, .intv_word = 2292, .list = true, .real_list = true,
+       .fills = "height of the side downcomers above their slope, m (2292)", .positive = true},
+      {.path = p + "DC-HT-CENTER", .kind = Kind::Real, .intv_word = 2293, .list = true, .real_list = true,
+       .fills = "height of the centre downcomer above its slope, m (2293)", .positive = true},
+      {.path = p + "DC-HT-OFF", .kind = Kind::Real, .intv_word = 2294, .list = true, .real_list = true,
+       .fills = "height of the off-centre downcomers above their slope, m (2294)", .positive = true},
+  };
+  k.insert(k.end(), sloped.begin(), sloped.end());
   // The packing report's material table; its second METAL and PLASTIC (8, 9) are reached by the
   // first ones' texts.
   k.push_back({.path = p + "MATERIAL", .kind = Kind::Keyword, .intv_word = 2361, .list = true,

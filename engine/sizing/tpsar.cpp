@@ -216,6 +216,7 @@ struct TrayDeck {
   Int type = 0, passes = 1;
   Real ts = 0.0, foam = 1.0, dh = 0.0, open = 0.0, deck = 0.0;
   Real hw[4]{}, clear[4]{}, top[4]{};
+  Real bottom[4]{};  // bottom widths of sloped downcomers (0: straight)
   Real off_at = 0.0;
   // Valve decks: valve thickness and metal density, the deck's constants, the orifice fraction of
   // the bubbling area where no count is given for a panel, and the valves given per panel.
@@ -255,13 +256,16 @@ TrayDeck tray_deck(const Block& b, Int i, Real d) {
     t.hw[k] = b.rl(623 + k, i);
     clearance[k] = b.rl(627 + k, i);
     t.top[k] = b.rl(630 + k, i);
+    t.bottom[k] = b.or_default(633 + k, i, 0.0);
   }
   t.hw[3] = given_finite(b.rl(626, i)) ? b.rl(626, i) : t.hw[2];
   // Three passes have one off-centre downcomer a tray and no centre one: both its faces take the
   // off-centre value when given, else the centre one, as the rating report shows them.
-  if (t.passes == 3)
+  if (t.passes == 3) {
     for (Real* a : {clearance, t.top}) a[1] = a[2] = given_finite(a[2]) ? a[2] : a[1];
-  clearance[3] = clearance[2], t.top[3] = t.top[2];
+    t.bottom[1] = t.bottom[2] = t.bottom[2] > 0.0 ? t.bottom[2] : t.bottom[1];
+  }
+  clearance[3] = clearance[2], t.top[3] = t.top[2], t.bottom[3] = t.bottom[2];
   if (t.type == kCaps) {
     t.capd = b.or_default(642, i, kdx::tpsr::default_cap_diameter(d));
     t.pitch = b.or_default(641, i, 1.4 * t.capd);
@@ -292,6 +296,12 @@ TrayDeck tray_deck(const Block& b, Int i, Real d) {
     per_panel(b, 645, i, t.valves);
   }
   return t;
+}
+
+// The panels and downcomers of the deck at diameter d.
+sz::TrayLayout layout(const TrayDeck& t, Real d) {
+  return sz::tray_layout(d, static_cast<int>(t.passes), t.top[0], t.top[1], t.top[2], t.off_at,
+                         {t.bottom[0], t.bottom[1], t.bottom[2]});
 }
 
 // The drop of one panel in clear-liquid heads (m): the dry head, the liquid the gas passes
@@ -353,7 +363,7 @@ PanelDrop cap_panel(const Stage& s, const TrayDeck& t, Real hw, Real ql, const s
 // dry head.
 TrayResult rate_tray(const Stage& s, const TrayDeck& t, Real d, Real dry_factor = 1.0) {
   TrayResult r;
-  const sz::TrayLayout lay = sz::tray_layout(d, static_cast<int>(t.passes), t.top[0], t.top[1], t.top[2], t.off_at);
+  const sz::TrayLayout lay = layout(t, d);
   if (!lay.ok) {
     r.flood = rmiss();
     return r;
@@ -365,12 +375,11 @@ TrayResult rate_tray(const Stage& s, const TrayDeck& t, Real d, Real dry_factor 
   const bool valves = valve_tray(t.type) && t.valve_open > 0.0;
   const bool caps = t.type == kCaps && t.capd > 0.0 && t.pitch > 0.0;
   r.drop = sieve || valves || caps;
-  const Real ua = s.qv / lay.active;
   const Real dcdesign = valve_tray(t.type) ? sz::glitsch_downcomer_velocity(s.rhol, s.rhov, t.ts, t.foam) : 0.0;
   for (int p = 0; p < lay.passes; ++p) {
     const sz::TrayPanel& q = lay.panel[p];
     PanelResult& o = r.panel[p];
-    const Real ql = q.liquid * s.ql, hw = t.hw[q.position];
+    const Real ql = q.liquid * s.ql, hw = t.hw[q.position], ua = q.vapour * s.qv / q.area;
     o.dcvel = q.dc_liquid * s.ql / q.dc_area;
     o.dcratio = dcdesign > 0.0 ? o.dcvel / dcdesign : rmiss();
     o.weir = ql / q.weir;
@@ -420,7 +429,7 @@ void cap_basis_note(Int i, Int first, Int last) {
 // warned, naming the first such panel.
 void caps_that_cannot_fit(const TrayDeck& t, Real d, Int i, Int first, Int last) {
   if (t.type != kCaps || !(t.capd > 0.0)) return;
-  const sz::TrayLayout lay = sz::tray_layout(d, static_cast<int>(t.passes), t.top[0], t.top[1], t.top[2], t.off_at);
+  const sz::TrayLayout lay = layout(t, d);
   for (int p = 0; lay.ok && p < lay.passes; ++p) {
     const Real most = sz::caps_on_pitch(lay.panel[p].area, t.capd);
     if (t.caps[p] <= most) continue;

@@ -268,21 +268,25 @@ TEST(RatedTrayColumn, FloodingPressureDropAndBackupAtTheStageLoads) {
     SCOPED_TRACE(testing::Message() << "system factor " << sf);
     toml::table input = example("benzene-toluene-tray-rating.toml");
     // The foaming system's rating also takes its dry drop 1.2 times and a downcomer froth of 0.4
-    // times the liquid's density (else 1 and 0.5).
-    const Real mult = sf != 1.0 ? 1.2 : 1.0, froth = sf != 1.0 ? 0.4 : 0.5;
+    // times the liquid's density (else 1 and 0.5), and its downcomers slope to 60 % of their top
+    // width: the tray below bubbles over the rest, and the liquid leaves under a shorter apron.
+    const Real mult = sf != 1.0 ? 1.2 : 1.0, froth = sf != 1.0 ? 0.4 : 0.5, slope = sf != 1.0 ? 0.6 : 1.0;
+    constexpr Real g = 9.80665, d = 1.4, ts = 0.6, hw = 0.05, clear = 0.038, dh = 0.0127, open = 0.1;
+    constexpr Real deck = 0.00635;  // the input check's standard deck nearest the default
+    const Real r = d / 2, h = 0.1565 * d, at = kdx::sizing::kPi * r * r;
     if (sf != 1.0) {
       toml::table& e = *(*input["COLUMN"]["INTERNALS"].as_array())[0].as_table();
       e.insert_or_assign("SYS-FACTOR", sf);
       e.insert_or_assign("DRY-DP-MULT", mult);
       e.insert_or_assign("DC-FROTH-DENS", froth);
+      e.insert_or_assign("DC-BOT-SIDE", slope * h);
     }
     Column c(std::move(input));
     ASSERT_EQ(c.r.status, 0) << c.r.messages;
-    constexpr Real g = 9.80665, d = 1.4, ts = 0.6, hw = 0.05, clear = 0.038, dh = 0.0127, open = 0.1;
-    constexpr Real deck = 0.00635;  // the input check's standard deck nearest the default
-    const Real r = d / 2, h = 0.1565 * d, at = kdx::sizing::kPi * r * r;
-    const Real ad = r * r * std::acos((r - h) / r) - (r - h) * std::sqrt(2 * r * h - h * h);
-    const Real lw = 2 * std::sqrt(2 * r * h - h * h), aa = at - 2 * ad;
+    const auto segment = [&](Real w) { return r * r * std::acos((r - w) / r) - (r - w) * std::sqrt(2 * r * w - w * w); };
+    const Real ad = segment(h), hb = slope * h;
+    const Real lw = 2 * std::sqrt(2 * r * h - h * h), aa = at - ad - segment(hb);
+    const Real apron = 2 * std::sqrt(2 * r * hb - hb * hb);
     Real total = 0, fmax = 0, bmax = 0;
     for (Int j = 2; j <= 14; ++j) {
       SCOPED_TRACE(j);
@@ -301,7 +305,7 @@ TEST(RatedTrayColumn, FloodingPressureDropAndBackupAtTheStageLoads) {
       const Real hcl = alpha * (hw + cc * std::pow(ql / (lw * alpha), 0.67));
       const Real ht = hd + hcl + 6 * sigma / (g * rl * dh);
       EXPECT_NEAR(c.list(698, j), ht * rl * g, 1e-6 * ht * rl * g);
-      const Real backup = hw + 0.75 * std::pow(ql / lw, 2.0 / 3.0) + ht + 0.166 * std::pow(ql / (clear * lw), 2);
+      const Real backup = hw + 0.75 * std::pow(ql / lw, 2.0 / 3.0) + ht + 0.166 * std::pow(ql / (clear * apron), 2);
       EXPECT_NEAR(c.list(701, j), backup, 1e-6 * backup);
       EXPECT_NEAR(c.list(700, j), c.list(701, j) / (froth * ts), 1e-12);
       total += c.list(698, j), fmax = std::max(fmax, c.list(697, j)), bmax = std::max(bmax, c.list(701, j));
