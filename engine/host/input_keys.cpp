@@ -137,6 +137,10 @@ void internals_rating_keys(std::vector<Key>& k) {
   k.push_back({.path = p + "DRY-DP-MULT", .kind = Kind::Real, .intv_word = 2438, .list = true, .real_list = true,
                .fills = "factor on a rated tray's dry pressure drop (2438; 1 when not given), to TRAY-RATE1",
                .positive = true});
+  k.push_back({.path = p + "NAME", .kind = Kind::Text, .list = true,
+               .fills = "the section's name, up to 8 characters (INTV 985; every section or none)"});
+  k.push_back({.path = "COLUMN.INTERNALS-OPTION", .kind = Kind::Text,
+               .fills = "name of the internals option the named sections belong to (INTV 1264, 1265)"});
   // Sloped downcomers: their bottom widths and the height of their straight part.
   const std::vector<Key> sloped = {
       {.path = p + "DC-BOT-SIDE", .kind = Kind::Real, .intv_word = 2289, .list = true, .real_list = true,

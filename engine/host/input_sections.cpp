@@ -1,5 +1,7 @@
 // The column input file's tray and packing sections (sizing, rating, rate-based) and the user
 // routines they may name.
+#include <set>
+
 #include "engine/host/input_builder.h"
 
 namespace kdx::host::translation {
@@ -74,6 +76,7 @@ bool Builder::internals(const toml::table& col) {
   b.intv[2485 - 1] = n;
   b.intv[2486 - 1] = 16;
   append_ilist(2487, 16 * n, miss);
+  if (!section_names(col, es)) return false;
   for (size_t i = 0; i < es.size(); ++i) {
     const toml::table& e = *es[i];
     const std::string path = "COLUMN.INTERNALS[" + std::to_string(i + 1) + "]";
@@ -116,6 +119,42 @@ bool Builder::internals(const toml::table& col) {
       b.intv[b.intv[(packed ? 1684 : 1746) - 1] + g - 2] = entry;
     }
   }
+  return true;
+}
+
+// Named sections: every section gets its name (distinct, up to 8 characters) and the block's
+// sections become its named column sections (INTV 984, names from the position in 985, keyed by
+// their first stages), in the internals option INTERNALS-OPTION names (INTV 1264, 1265). A
+// block names all its sections or none.
+bool Builder::section_names(const toml::table& col, const std::vector<const toml::table*>& es) {
+  std::string option;
+  if (auto* n = col.get("INTERNALS-OPTION")) {
+    auto t = n->value_exact<std::string>();
+    if (!t || t->empty() || t->size() > 8)
+      return fail("COLUMN.INTERNALS-OPTION", "expected a name of 1 to 8 characters");
+    option = upper(*t);
+  }
+  b.intv[1264 - 1] = pack4(option.substr(0, std::min<size_t>(4, option.size()))).i;
+  b.intv[1265 - 1] = pack4(option.size() > 4 ? option.substr(4) : "").i;
+  b.intv[984 - 1] = 0;
+  size_t named = 0;
+  for (const toml::table* e : es) named += e->contains("NAME") ? 1 : 0;
+  if (named == 0) return true;
+  const Int n = static_cast<Int>(es.size());
+  const Int at = append_ilist(985, 2 * n, pack4("").i);
+  std::set<std::string> seen;
+  for (size_t i = 0; i < es.size(); ++i) {
+    const std::string path = "COLUMN.INTERNALS[" + std::to_string(i + 1) + "].NAME";
+    auto* node = es[i]->get("NAME");
+    if (!node) return fail(path, "missing: a block names all its sections or none");
+    auto t = node->value_exact<std::string>();
+    if (!t || t->empty() || t->size() > 8) return fail(path, "expected a name of 1 to 8 characters");
+    const std::string name = upper(*t);
+    if (!seen.insert(name).second) return fail(path, "section " + name + " is named twice");
+    b.intv[at + 2 * static_cast<Int>(i) - 1] = pack4(name.substr(0, std::min<size_t>(4, name.size()))).i;
+    b.intv[at + 2 * static_cast<Int>(i)] = pack4(name.size() > 4 ? name.substr(4) : "").i;
+  }
+  b.intv[984 - 1] = n;
   return true;
 }
 

@@ -201,6 +201,7 @@ constexpr Int kVenturiValveType = 2;  // V-4
 
 struct PanelResult {
   Real dp = 0.0, dcvel = 0.0, weir = 0.0, backup = 0.0, froude = 0.0;
+  Real weir_height = 0.0;  // of the outlet weir spilling into the panel's downcomer (m)
   Real dry = 0.0, head = 0.0;  // dry drop (Pa) and clear liquid height (m)
   Real dcratio = 0.0;  // downcomer velocity over its design velocity (valve decks)
 };
@@ -383,6 +384,7 @@ TrayResult rate_tray(const Stage& s, const TrayDeck& t, Real d, Real dry_factor 
     o.dcvel = q.dc_liquid * s.ql / q.dc_area;
     o.dcratio = dcdesign > 0.0 ? o.dcvel / dcdesign : rmiss();
     o.weir = ql / q.weir;
+    o.weir_height = hw;
     if (!r.drop) continue;
     const PanelDrop pd = sieve    ? sieve_panel(s, t, ua, hw, ql, q.weir)
                          : valves ? valve_panel(s, t, ua, hw, ql, q, p)
@@ -467,6 +469,19 @@ RatingFactors rating_factors(const Block& b, Int i) {
 }
 Real backup_ratio(Real backup, Real froth, Real ts) { return froth > 0.0 && ts > 0.0 ? backup / (froth * ts) : rmiss(); }
 
+// A named column section (INTV 984 of them, keyed by their first stages in list 2267) measures
+// its downcomers' froth against the height it may fill, the tray spacing and the outlet weir it
+// spills over, as its rating report says ("(TSPC+WHT)"); another against the tray spacing.
+bool named_section(const Block& b, Int first) {
+  const Int nd = b.word(984);
+  for (Int k = 1; given(nd) && k <= nd; ++k)
+    if (b.il(2267, k) == first) return true;
+  return false;
+}
+Real backup_height(const Block& b, Int i, const TrayDeck& t, Real weir_height) {
+  return t.ts + (named_section(b, b.il(615, i)) ? weir_height : 0.0);
+}
+
 // Returns false when a section that must update the pressures cannot give its pressure drops.
 bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::vector<Real>& dp) {
   bool ok = true;
@@ -480,7 +495,7 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
     fair_only(b, 656, 614, i, "TRAY", first, last);
     const Int upd = b.il(639, i);
     const bool update = update_all && !(given(upd) && upd != 1);
-    Real fmax = 0.0, bmax = 0.0, vmax = 0.0, wmax = 0.0, total = 0.0, rmax = 0.0;
+    Real fmax = 0.0, bmax = 0.0, vmax = 0.0, wmax = 0.0, total = 0.0, rmax = 0.0, bspan = deck.ts;
     Int jf = first, jb = first, jv = first, jw = first, jr = first;
     // Valve decks have a downcomer design velocity: their report names the stage of the largest
     // load on it rather than of the fastest downcomer.
@@ -509,7 +524,8 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
         b.stage(w, i, j, r.flood);
         b.stage(w + 1, i, j, r.drop ? o.dp : rmiss());
         b.stage(w + 2, i, j, o.dcvel);
-        b.stage(w + 3, i, j, r.drop ? backup_ratio(o.backup, fac.froth, deck.ts) : rmiss());
+        const Real span = backup_height(b, i, deck, o.weir_height);
+        b.stage(w + 3, i, j, r.drop ? backup_ratio(o.backup, fac.froth, span) : rmiss());
         b.stage(w + 4, i, j, r.drop ? o.backup : rmiss());
         b.stage(w + 5, i, j, r.drop ? o.froude : rmiss());
         if (o.dcvel > vmax) vmax = o.dcvel, jv = code;
@@ -518,7 +534,7 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
         else if (o.dcratio > rmax)
           rmax = o.dcratio, jr = code;
         if (o.weir > wmax) wmax = o.weir, jw = code;
-        if (r.drop && o.backup > bmax) bmax = o.backup, jb = code;
+        if (r.drop && o.backup > bmax) bmax = o.backup, jb = code, bspan = span;
         if (r.drop && given_finite(o.froude) && o.froude < sz::kWeepFroude) {
           if (TPSR_TPERR.i(kdx::tperr::WEEPING) == 0)
             say(3, 2, {"      SIEVE TRAYS OF " + section_text("TRAY", i, first, last) + " WEEP AT STAGE " +
@@ -542,7 +558,7 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
     b.set(680, i, fmax);
     b.set(681, i, drops ? total : rmiss());
     b.set(682, i, drops ? bmax : rmiss());
-    b.set(683, i, drops ? backup_ratio(bmax, fac.froth, deck.ts) : rmiss());
+    b.set(683, i, drops ? backup_ratio(bmax, fac.froth, bspan) : rmiss());
     b.set(684, i, vmax);
     b.set(685, i, ratios ? rmax : rmiss());
     b.set(751, i, wmax);
@@ -1318,7 +1334,7 @@ EoStage eo_tray_stage(const Block& b, Int i, const Real* in) {
     o.r[eo::kPanelFlood - 1][p] = t.flood;
     o.r[eo::kPanelDrop - 1][p] = q.dp;
     o.r[eo::kPanelBackup - 1][p] = q.backup;
-    const Real share = backup_ratio(q.backup, prm[5], deck.ts);
+    const Real share = backup_ratio(q.backup, prm[5], backup_height(b, i, deck, q.weir_height));
     o.r[eo::kPanelBackupShare - 1][p] = given_finite(share) ? share : 0.0;
     o.r[eo::kPanelVelocity - 1][p] = q.dcvel;
     o.r[eo::kPanelVelocityShare - 1][p] = given_finite(q.dcratio) ? q.dcratio : 0.0;

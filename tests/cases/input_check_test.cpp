@@ -916,6 +916,52 @@ TEST(ExampleTranslation, VendorTraysValveTypesAndDesignFactorsReachTheirSentence
   EXPECT_EQ(x.Il(1447, 1), 1);
   EXPECT_DOUBLE_EQ(x.Rl(1449, 1), 0.4);
   EXPECT_DOUBLE_EQ(x.Rl(1451, 1), 1.3);
+  // Unnamed sections are no named column sections.
+  EXPECT_EQ(x.I(984), 0);
+}
+
+// Sections named in an internals option: the names, upper-cased, two packed words a section from
+// the position in INTV 985, the count in 984 and the option's name in 1264 and 1265.
+TEST(ExampleTranslation, NamedSectionsAndTheirOption) {
+  const fs::path p = fs::path(testing::TempDir()) / "kdx_named_sections.toml";
+  std::string text = kBase;
+  text.replace(text.find("[COLUMN.COL-SPECS]"), 18,
+               "INTERNALS-OPTION = \"Revamp\"\nINTERNALS = [\n"
+               "{ STAGE1 = 2, STAGE2 = 5, KIND = \"TRAYS\", MODE = \"RATING\", DIAM = 1.5, NAME = \"top\" },\n"
+               "{ STAGE1 = 6, STAGE2 = 9, KIND = \"PACKING\", MODE = \"RATING\", DIAM = 1.5, NAME = \"BOTTOM12\" }]\n"
+               "[COLUMN.COL-SPECS]");
+  Translated x;
+  kdx::host::InputError err;
+  ASSERT_TRUE(translate_text(p, text, x, err)) << err.key << ": " << err.problem;
+  const auto words = [&](Int at) {
+    kdx::Word w[2];
+    w[0].i = x.b.intv[size_t(at - 1)], w[1].i = x.b.intv[size_t(at)];
+    return kdx::unpack_words(w, 2);
+  };
+  ASSERT_EQ(x.I(984), 2);
+  EXPECT_EQ(words(x.I(985)), "TOP     ");
+  EXPECT_EQ(words(x.I(985) + 2), "BOTTOM12");
+  EXPECT_EQ(words(1264), "REVAMP  ");
+  EXPECT_EQ(x.Il(2267, 2), 6);  // the key of the second named section
+  const struct {
+    const char* sections;
+    const char* key;
+  } bad[] = {
+      {"{ STAGE1 = 2, STAGE2 = 5, KIND = \"TRAYS\", MODE = \"RATING\", NAME = \"A\" },"
+       "{ STAGE1 = 6, STAGE2 = 9, KIND = \"TRAYS\", MODE = \"RATING\" }",
+       "COLUMN.INTERNALS[2].NAME"},
+      {"{ STAGE1 = 2, STAGE2 = 5, KIND = \"TRAYS\", MODE = \"RATING\", NAME = \"a\" },"
+       "{ STAGE1 = 6, STAGE2 = 9, KIND = \"TRAYS\", MODE = \"RATING\", NAME = \"A\" }",
+       "COLUMN.INTERNALS[2].NAME"},
+      {"{ STAGE1 = 2, STAGE2 = 5, KIND = \"TRAYS\", MODE = \"RATING\", NAME = \"NINECHARS\" }",
+       "COLUMN.INTERNALS[1].NAME"}};
+  for (const auto& b : bad) {
+    std::string t = kBase;
+    t.replace(t.find("[COLUMN.COL-SPECS]"), 18, std::string("INTERNALS = [") + b.sections + "]\n[COLUMN.COL-SPECS]");
+    Translated y;
+    EXPECT_FALSE(translate_text(p, t, y, err)) << b.key;
+    EXPECT_EQ(err.key, b.key);
+  }
 }
 
 TEST(InputKeysRefused, InternalsNeedKindModeAndStagesInTheColumn) {

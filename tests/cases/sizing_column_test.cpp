@@ -328,12 +328,19 @@ TEST(RatedTrayColumn, FloodingPressureDropAndBackupAtTheStageLoads) {
 // them at a column not yet solved, but the user is warned once, of the solved column: the warning
 // names the largest flooding of the section's stages and its stage, as the rating tables give them
 // (each iteration's rating used to warn of its own, stale figures).
+// The section is named, in a named internals option: its downcomers' froth is measured against
+// the tray spacing and the weir it spills over, and the report's warnings name it.
 TEST(RatedTrayColumn, FloodingIsWarnedOfOnceForTheSolvedColumn) {
   toml::table t = example("benzene-toluene-tray-rating.toml");
   t["COLUMN"].as_table()->insert_or_assign("P-UPDATE", "YES");
-  (*t["COLUMN"]["INTERNALS"].as_array())[0].as_table()->insert_or_assign("DIAM", 1.15);
+  t["COLUMN"].as_table()->insert_or_assign("INTERNALS-OPTION", "design1");
+  toml::table& e = *(*t["COLUMN"]["INTERNALS"].as_array())[0].as_table();
+  e.insert_or_assign("DIAM", 1.15);
+  e.insert_or_assign("NAME", "Rect");
   Column c(t);
   ASSERT_EQ(c.r.status, 0) << c.r.messages;
+  EXPECT_NEAR(c.list(683, 1), c.list(682, 1) / (0.5 * (0.6 + 0.05)), 1e-12);
+  for (Int j = 2; j <= 14; ++j) EXPECT_NEAR(c.list(700, j), c.list(701, j) / (0.5 * 0.65), 1e-12) << j;
   Real fmax = 0;
   Int at = 0;
   for (Int j = 2; j <= 14; ++j)
@@ -348,6 +355,13 @@ TEST(RatedTrayColumn, FloodingIsWarnedOfOnceForTheSolvedColumn) {
   std::snprintf(figure, sizeof figure, "RUNS AT %.1f %% OF", 100.0 * fmax);
   EXPECT_NE(m.find(figure), std::string::npos) << m;
   EXPECT_NE(m.find("CAPACITY AT STAGE " + std::to_string(at) + ","), std::string::npos) << m;
+  const auto lines = kdx::test::report_lines(c.r);
+  bool label = false;
+  for (const std::string& l : lines) label = label || l.rfind("    DC BACKUP/(TSPC+WHT)", 0) == 0;
+  EXPECT_TRUE(label);
+  const std::string said = kdx::test::message_text();
+  EXPECT_NE(said.find("JET FLOOD IN COLUMN BT      , OPTION DESIGN1 ,"), std::string::npos) << said;
+  EXPECT_NE(said.find("      SECTION RECT     EXCEEDS 80%."), std::string::npos) << said;
 }
 
 // Ballast trays of 1.4 m that set the column's pressures (examples/benzene-toluene-valve-trays.toml),
