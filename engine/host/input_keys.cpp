@@ -157,6 +157,11 @@ void internals_rating_keys(std::vector<Key>& k) {
        .fills = "height of the off-centre downcomers above their slope, m (2294)", .positive = true},
   };
   k.insert(k.end(), sloped.begin(), sloped.end());
+  k.push_back({.path = p + "DC-EDGE", .kind = Kind::Keyword, .list = true, .words = {"SHARP", "RADIUS"},
+               .first_code = 1,
+               .fills = "edge type of each downcomer position's apron, a list (descriptor 2305), for the report"});
+  k.push_back({.path = p + "NROWS", .kind = Kind::Int, .list = true,
+               .fills = "bubble-cap rows of each panel, a list (descriptor 2309), for the report"});
   // The packing report's material table; its second METAL and PLASTIC (8, 9) are reached by the
   // first ones' texts.
   k.push_back({.path = p + "MATERIAL", .kind = Kind::Keyword, .intv_word = 2361, .list = true,

@@ -99,7 +99,7 @@ bool Builder::internals(const toml::table& col) {
     const Int j = ++b.intv[k.count - 1];
     b.intv[b.intv[k.number - 1] + j - 2] = entry;
     b.intv[b.intv[k.first - 1] + j - 2] = at(2267);
-    if (!rate_based(e, path, entry, at(2269) == 1)) return false;
+    if (!rate_based(e, path, entry, at(2269) == 1) || !per_pass_values(e, path, entry)) return false;
     if (at(2328) == 99 && !gencor_heat_laws(path, at(2269) == 1, at(at(2269) == 1 ? 2409 : 2355))) return false;
     if (!stage_holdups(e, path, at(2267), at(2268), at(2269) == 1 && at(2270) == 0)) return false;
     // A rate-based section puts a transfer film on each phase unless its input says otherwise.
@@ -118,6 +118,33 @@ bool Builder::internals(const toml::table& col) {
       const Int g = ++b.intv[(packed ? 1745 : 1800) - 1];
       b.intv[b.intv[(packed ? 1684 : 1746) - 1] + g - 2] = entry;
     }
+  }
+  return true;
+}
+
+// Values a rated tray section gives one a pass (panel or downcomer position, at most four): its
+// downcomers' edge types (SHARP 1, RADIUS 2) and its bubble caps' rows, each list laid out in INTV
+// with its (count, position) in the section's entry of descriptor list 2305 or 2309.
+bool Builder::per_pass_values(const toml::table& e, const std::string& path, Int entry) {
+  for (auto [key, word] : {std::pair{"DC-EDGE", 2305}, std::pair{"NROWS", 2309}}) {
+    auto* n = e.get(key);
+    if (!n) continue;
+    const std::string p = path + "." + key;
+    auto* arr = n->as_array();
+    if (!arr || arr->empty() || arr->size() > 4) return fail(p, "expected a list of 1 to 4 values, one a pass");
+    const Int count = static_cast<Int>(arr->size());
+    std::vector<Int> v(arr->size());
+    const Key* k = row("COLUMN.INTERNALS[]." + std::string(key));
+    for (size_t m = 0; m < arr->size(); ++m) {
+      const std::string pm = p + "[" + std::to_string(m + 1) + "]";
+      if (k->kind == Kind::Keyword ? !keyword(*arr->get(m), pm, *k, v[m]) : !integer(*arr->get(m), pm, v[m]))
+        return false;
+      if (k->kind == Kind::Int && v[m] < 1) return fail(pm, "expected a number of rows of 1 or more");
+    }
+    const Int pos = append_ilist(0, count, 0);
+    for (Int m = 0; m < count; ++m) b.intv[pos + m - 1] = v[size_t(m)];
+    b.intv[b.intv[word - 1] + 2 * entry - 3] = count;
+    b.intv[b.intv[word - 1] + 2 * entry - 2] = pos;
   }
   return true;
 }

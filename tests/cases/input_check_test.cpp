@@ -890,7 +890,7 @@ TEST(ExampleTranslation, VendorTraysValveTypesAndDesignFactorsReachTheirSentence
   ASSERT_TRUE(translate_text(
       p,
       with("{ STAGE1 = 2, STAGE2 = 5, KIND = \"TRAYS\", MODE = \"RATING\", TRAYTYPE = \"SIEVE\", DIAM = 1.5,"
-           " SYS-FACTOR = 0.85, DC-FROTH-DENS = 0.4, DRY-DP-MULT = 1.3 },\n"
+           " SYS-FACTOR = 0.85, DC-FROTH-DENS = 0.4, DRY-DP-MULT = 1.3, DC-EDGE = [\"RADIUS\"], NROWS = [7, 8] },\n"
            "{ STAGE1 = 6, STAGE2 = 7, KIND = \"TRAYS\", MODE = \"SIZING\", TRAYTYPE = \"BALLAST\","
            " VALVE-TYPE = \"V-4\", SYS-FACTOR = 0.8, OVER-DESIGN = 1.15, FLOOD-PCT = 75 },\n"
            "{ STAGE1 = 8, STAGE2 = 9, KIND = \"PACKING\", MODE = \"SIZING\", PACK-TYPE = 3,"
@@ -916,6 +916,15 @@ TEST(ExampleTranslation, VendorTraysValveTypesAndDesignFactorsReachTheirSentence
   EXPECT_EQ(x.Il(1447, 1), 1);
   EXPECT_DOUBLE_EQ(x.Rl(1449, 1), 0.4);
   EXPECT_DOUBLE_EQ(x.Rl(1451, 1), 1.3);
+  // The per-pass values reach the rating sentence's descriptors: (count, position) of each list.
+  const auto per_pass = [&](int w) {
+    const Int n = x.Il(w, 1), at = x.Il(w, 2);
+    std::vector<Int> v;
+    for (Int m = 0; m < n; ++m) v.push_back(x.b.intv[size_t(at + m - 1)]);
+    return v;
+  };
+  EXPECT_EQ(per_pass(650), std::vector<Int>{2});  // RADIUS
+  EXPECT_EQ(per_pass(654), (std::vector<Int>{7, 8}));
   // Unnamed sections are no named column sections.
   EXPECT_EQ(x.I(984), 0);
 }
@@ -985,6 +994,10 @@ TEST(InputKeysRefused, InternalsNeedKindModeAndStagesInTheColumn) {
        "COLUMN.INTERNALS[1].OVER-DESIGN"},
       {"{ STAGE1 = 2, STAGE2 = 5, KIND = \"TRAYS\", MODE = \"RATING\", DC-FROTH-DENS = 0 }",
        "COLUMN.INTERNALS[1].DC-FROTH-DENS"},
+      {"{ STAGE1 = 2, STAGE2 = 5, KIND = \"TRAYS\", MODE = \"RATING\", DC-EDGE = [\"ROUND\"] }",
+       "COLUMN.INTERNALS[1].DC-EDGE[1]"},
+      {"{ STAGE1 = 2, STAGE2 = 5, KIND = \"TRAYS\", MODE = \"RATING\", NROWS = [1, 2, 3, 4, 5] }",
+       "COLUMN.INTERNALS[1].NROWS"},
       {"{ STAGE1 = 2, STAGE2 = 5, KIND = \"TRAYS\", MODE = \"SIZING\", DRY-DP-MULT = 1.2 }",
        "COLUMN.INTERNALS[1].DRY-DP-MULT"},
       {"{ STAGE1 = 2, STAGE2 = 5, KIND = \"PACKING\", MODE = \"RATING\", DC-FROTH-DENS = 0.4 }",
