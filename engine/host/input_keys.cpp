@@ -126,9 +126,10 @@ void pressure_section_keys(std::vector<Key>& k) {
                .real_list = true, .fills = "pressure drop of each of the section's stages (INTV 1259 = 1)"});
 }
 
-// A rated tray section's rating factors and a packed section's packing material: they reach the
-// section's companion sentence (TRAY-RATE1) and the packing's data.
-void internals_rating_keys(std::vector<Key>& k) {
+// The INTERNALS sections' further keys: a rated tray section's rating factors (to its TRAY-RATE1
+// sentence), sloped downcomers and per-pass lists, the sections' names and their option, and a
+// packed section's packing material.
+void internals_detail_keys(std::vector<Key>& k) {
   const std::string p = "COLUMN.INTERNALS[].";
   k.push_back({.path = p + "DC-FROTH-DENS", .kind = Kind::Real, .intv_word = 2321, .list = true, .real_list = true,
                .fills = "relative density of the aerated liquid in a rated tray's downcomers (2321; 0.5 when not "
@@ -925,7 +926,7 @@ std::vector<Key> make_keys() {
        .fills = "conversion (REALV table 894, NSTAGE rows per reaction number)"},
   };
   k.insert(k.end(), reactions.begin(), reactions.end());
-  internals_rating_keys(k);
+  internals_detail_keys(k);
   return k;
 }
 
