@@ -163,6 +163,10 @@ void internals_detail_keys(std::vector<Key>& k) {
                .fills = "edge type of each downcomer position's apron, a list (descriptor 2305), for the report"});
   k.push_back({.path = p + "NROWS", .kind = Kind::Int, .list = true,
                .fills = "bubble-cap rows of each panel, a list (descriptor 2309), for the report"});
+  k.push_back({.path = p + "DP-MAX-SEC", .kind = Kind::Real, .dim = Dim::PressureDrop, .intv_word = 2380,
+               .list = true, .real_list = true,
+               .fills = "a sized packed section's design pressure drop over its whole packed height (2380)",
+               .positive = true});
   // The packing report's material table; its second METAL and PLASTIC (8, 9) are reached by the
   // first ones' texts.
   k.push_back({.path = p + "MATERIAL", .kind = Kind::Keyword, .intv_word = 2361, .list = true,

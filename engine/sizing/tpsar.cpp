@@ -968,6 +968,17 @@ struct SizedBed {
   Real area = 0.0;
   bool met = true;
 };
+// The design pressure drop per height of sized packed section i: its own (list 475), else the
+// design drop of the whole section (list 474) over its packed height (nst stages of hs each);
+// missing when neither is given.
+Real design_drop(const Block& b, Int i, Real hs, Int nst) {
+  const Real per_height = b.rl(475, i), section = b.rl(474, i);
+  if (given_finite(per_height)) return per_height;
+  if (given_finite(section) && section > 0.0 && given_finite(hs) && hs > 0.0 && nst >= 1)
+    return section / (hs * static_cast<Real>(nst));
+  return rmiss();
+}
+
 SizedBed size_bed_stage(const Stage& s, const Packing& k, Real foam, Real over, Real approach, Real dpmax) {
   SizedBed z;
   if (!s.usable() || !can_rate(k) || !(over > 0.0) || !(approach > 0.0)) return z;
@@ -1005,8 +1016,8 @@ bool size_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
     b.set(473, i, approach);
     b.set(469, i, foam);
     b.set(470, i, over);
-    const Real dpmax = b.rl(475, i);
     const Real hs = stage_height(b, i, 471, 472, last - first + 1);
+    const Real dpmax = design_drop(b, i, hs, last - first + 1);
     Real dmax = 0.0;
     bool met = true;
     std::vector<Real> own(static_cast<size_t>(std::max<Int>(last - first + 1, 0)), 0.0);
@@ -1425,7 +1436,9 @@ EoStage eo_sized_packed_stage(const Block& b, Int i, const Real* in) {
   const Real* prm = in + eo::kStageInputs;
   const Real hs = prm[3];
   const Packing k = packing_data(b, i, kSizedPack);
-  const SizedBed z = size_bed_stage(s, k, prm[0], prm[1], prm[2], b.rl(475, i));
+  const Int nst = std::min(b.il(461, i), b.nstg) - std::max<Int>(b.il(460, i), 1) + 1;
+  const Real dpmax = design_drop(b, i, stage_height(b, i, 471, 472, nst), nst);
+  const SizedBed z = size_bed_stage(s, k, prm[0], prm[1], prm[2], dpmax);
   if (!(z.area > 0.0) || !(hs > 0.0)) return o;
   const Real dpl = bed_drop(s, k, z.area);
   if (!given_finite(dpl)) return o;

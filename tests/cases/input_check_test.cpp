@@ -894,7 +894,7 @@ TEST(ExampleTranslation, VendorTraysValveTypesAndDesignFactorsReachTheirSentence
            "{ STAGE1 = 6, STAGE2 = 7, KIND = \"TRAYS\", MODE = \"SIZING\", TRAYTYPE = \"BALLAST\","
            " VALVE-TYPE = \"V-4\", SYS-FACTOR = 0.8, OVER-DESIGN = 1.15, FLOOD-PCT = 75 },\n"
            "{ STAGE1 = 8, STAGE2 = 9, KIND = \"PACKING\", MODE = \"SIZING\", PACK-TYPE = 3,"
-           " FLOOD-PCT = 70, SYS-FACTOR = 0.9, OVER-DESIGN = 1.1, MATERIAL = \"GLASS\" }"),
+           " FLOOD-PCT = 70, SYS-FACTOR = 0.9, OVER-DESIGN = 1.1, MATERIAL = \"GLASS\", DP-MAX-SEC = \"2 kPa\" }"),
       x, err))
       << err.key << ": " << err.problem;
   kdx::host::check(x.b);
@@ -909,6 +909,7 @@ TEST(ExampleTranslation, VendorTraysValveTypesAndDesignFactorsReachTheirSentence
   EXPECT_DOUBLE_EQ(x.Rl(470, 1), 1.1);
   EXPECT_DOUBLE_EQ(x.Rl(473, 1), 0.7);
   EXPECT_EQ(x.Il(464, 1), 10);  // the packing's material
+  EXPECT_DOUBLE_EQ(x.Rl(474, 1), 2000.0);  // its design drop over the whole bed, Pa
   // The rated trays' rating factors reach their TRAY-RATE1 sentence, numbered as the section.
   EXPECT_DOUBLE_EQ(x.Rl(2321, 1), 0.4);
   EXPECT_DOUBLE_EQ(x.Rl(2438, 1), 1.3);

@@ -907,6 +907,15 @@ TEST(Packing, DesignPressureDropOutOfReachIsReportedThroughTheSectionRecord) {
   Hydraulics h3;
   ASSERT_EQ(run(met, h3), 0);
   EXPECT_EQ((&met.sizing_records[0].i)[tpsrsec::CONVERGED - 1], 0);
+  // A design drop of the whole 3 m bed is that drop over its height: met just above the
+  // flooding diameter's, not met at 1 mPa a metre.
+  for (const Real per_m : {1.001 * dpl, 1e-3}) {
+    Block whole = packing(true, 0.0);
+    whole.rval(474, 3.0 * per_m);
+    Hydraulics h4;
+    ASSERT_EQ(run(whole, h4), 0);
+    EXPECT_EQ((&whole.sizing_records[0].i)[tpsrsec::FINDING - 1], per_m > 1.0 ? 0 : tpsrsec::kDropNotMet);
+  }
 
   dms::clear_messages();
   const Int level = 4;
