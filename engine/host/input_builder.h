@@ -275,6 +275,8 @@ struct Builder {
   // (TRAY-RATE, TRAY-SIZE, PACK-RATE or PACK-SIZE), numbered by section and starting on its
   // first stage, which the input check's translation then fills from the section's words.
   bool internals(const toml::table& col);
+  bool section_names(const toml::table& col, const std::vector<const toml::table*>& es);
+  bool per_pass_values(const toml::table& e, const std::string& path, Int entry);
 
   // PACK-GENCOR and TRAY-GENCOR: the generalized correlations' sentences. Their count (INTV 2028,
   // 2079), number list (1978, 2029) and characteristic-length list (1979, 2030; a tray's liquid

@@ -204,6 +204,55 @@ void coolant_property_keys(std::vector<Key>& k) {
                .fills = "the utility's own property method (INTV list 564; the stage's when left out)"});
 }
 
+// The INTERNALS sections' further keys: a rated tray section's rating factors (to its TRAY-RATE1
+// sentence), sloped downcomers and per-pass lists, the sections' names and their option, and a
+// packed section's packing material.
+void internals_detail_keys(std::vector<Key>& k) {
+  const std::string p = "COLUMN.INTERNALS[].";
+  k.push_back({.path = p + "DC-FROTH-DENS", .kind = Kind::Real, .intv_word = 2321, .list = true, .real_list = true,
+               .fills = "relative density of the aerated liquid in a rated tray's downcomers (2321; 0.5 when not "
+                        "given), to TRAY-RATE1",
+               .positive = true});
+  k.push_back({.path = p + "DRY-DP-MULT", .kind = Kind::Real, .intv_word = 2438, .list = true, .real_list = true,
+               .fills = "factor on a rated tray's dry pressure drop (2438; 1 when not given), to TRAY-RATE1",
+               .positive = true});
+  k.push_back({.path = p + "NAME", .kind = Kind::Text, .list = true,
+               .fills = "the section's name, up to 8 characters (INTV 985; every section or none)"});
+  k.push_back({.path = "COLUMN.INTERNALS-OPTION", .kind = Kind::Text,
+               .fills = "name of the internals option the named sections belong to (INTV 1264, 1265)"});
+  // Sloped downcomers: their bottom widths and the height of their straight part.
+  const std::vector<Key> sloped = {
+      {.path = p + "DC-BOT-SIDE", .kind = Kind::Real, .intv_word = 2289, .list = true, .real_list = true,
+       .fills = "bottom width of a rated tray's side downcomers, m (2289)", .positive = true},
+      {.path = p + "DC-BOT-CENTER", .kind = Kind::Real, .intv_word = 2290, .list = true, .real_list = true,
+       .fills = "bottom width of the centre downcomer, m (2290)", .positive = true},
+      {.path = p + "DC-BOT-OFF", .kind = Kind::Real, .intv_word = 2291, .list = true, .real_list = true,
+       .fills = "bottom width of the off-centre downcomers, m (2291)", .positive = true},
+      {.path = p + "DC-HT-SIDE", .kind = Kind::Real, .intv_word = 2292, .list = true, .real_list = true,
+       .fills = "height of the side downcomers above their slope, m (2292)", .positive = true},
+      {.path = p + "DC-HT-CENTER", .kind = Kind::Real, .intv_word = 2293, .list = true, .real_list = true,
+       .fills = "height of the centre downcomer above its slope, m (2293)", .positive = true},
+      {.path = p + "DC-HT-OFF", .kind = Kind::Real, .intv_word = 2294, .list = true, .real_list = true,
+       .fills = "height of the off-centre downcomers above their slope, m (2294)", .positive = true},
+  };
+  k.insert(k.end(), sloped.begin(), sloped.end());
+  k.push_back({.path = p + "DC-EDGE", .kind = Kind::Keyword, .list = true, .words = {"SHARP", "RADIUS"},
+               .first_code = 1,
+               .fills = "edge type of each downcomer position's apron, a list (descriptor 2305), for the report"});
+  k.push_back({.path = p + "NROWS", .kind = Kind::Int, .list = true,
+               .fills = "bubble-cap rows of each panel, a list (descriptor 2309), for the report"});
+  k.push_back({.path = p + "DP-MAX-SEC", .kind = Kind::Real, .dim = Dim::PressureDrop, .intv_word = 2380,
+               .list = true, .real_list = true,
+               .fills = "a sized packed section's design pressure drop over its whole packed height (2380)",
+               .positive = true});
+  // The packing report's material table; its second METAL and PLASTIC (8, 9) are reached by the
+  // first ones' texts.
+  k.push_back({.path = p + "MATERIAL", .kind = Kind::Keyword, .intv_word = 2361, .list = true,
+               .words = {"PLASTIC", "METAL", "CERAMIC", "CARBON", "METAL-32", "METAL-16", "STANDARD", "", "",
+                         "GLASS"},
+               .first_code = 1, .fills = "material of a packed section's packing (2361), codes 1 to 10"});
+}
+
 std::vector<Key> make_keys() {
   std::vector<Key> k = {
       {.path = "TITLE", .kind = Kind::Text, .fills = "nothing (a note)"},
@@ -963,6 +1012,7 @@ std::vector<Key> make_keys() {
   held_stage_keys(k);
   diagnostic_level_keys(k);
   coolant_property_keys(k);
+  internals_detail_keys(k);
   return k;
 }
 

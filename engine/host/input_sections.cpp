@@ -1,5 +1,7 @@
 // The column input file's tray and packing sections (sizing, rating, rate-based) and the user
 // routines they may name.
+#include <set>
+
 #include "engine/host/input_builder.h"
 
 namespace kdx::host::translation {
@@ -64,6 +66,8 @@ bool Builder::internals(const toml::table& col) {
   // The rate-based companions of the rated sections: PACK-RATE2 and TRAY-RATE2.
   for (auto [lo, hi] : {std::pair{1684, 1736}, std::pair{1746, 1789}})
     for (int w = lo; w <= hi; ++w) append_shared(w, descriptor(w) ? 2 * n : n, descriptor(w) ? 0 : miss);
+  // The rating factors' companions of the rated tray sections: TRAY-RATE1.
+  for (int w = 1447; w <= 1451; ++w) append_shared(w, n, miss);
   for (const Sentence& k : kinds) b.intv[k.count - 1] = 0;
   section_results(n, b.intv[intv::NSTG - 1]);
   for (int w : {1446, 1457}) b.intv[w - 1] = 0;
@@ -72,6 +76,7 @@ bool Builder::internals(const toml::table& col) {
   b.intv[2485 - 1] = n;
   b.intv[2486 - 1] = 16;
   append_ilist(2487, 16 * n, miss);
+  if (!section_names(col, es)) return false;
   for (size_t i = 0; i < es.size(); ++i) {
     const toml::table& e = *es[i];
     const std::string path = "COLUMN.INTERNALS[" + std::to_string(i + 1) + "]";
@@ -94,13 +99,19 @@ bool Builder::internals(const toml::table& col) {
     const Int j = ++b.intv[k.count - 1];
     b.intv[b.intv[k.number - 1] + j - 2] = entry;
     b.intv[b.intv[k.first - 1] + j - 2] = at(2267);
-    if (!rate_based(e, path, entry, at(2269) == 1)) return false;
+    if (!rate_based(e, path, entry, at(2269) == 1) || !per_pass_values(e, path, entry)) return false;
     if (at(2328) == 99 && !gencor_heat_laws(path, at(2269) == 1, at(at(2269) == 1 ? 2409 : 2355))) return false;
     if (!stage_holdups(e, path, at(2267), at(2268), at(2269) == 1 && at(2270) == 0)) return false;
     // A rate-based section puts a transfer film on each phase unless its input says otherwise.
     if (at(2271) == 1)
       for (int w : {2323, 2324})
         if (at(w) == miss) at(w) = 1;
+    // A rated tray section given a rating factor gets its TRAY-RATE1 sentence, numbered as the
+    // section; the input check fills it.
+    if (at(2269) == 0 && at(2270) == 0 && (e.contains("DC-FROTH-DENS") || e.contains("DRY-DP-MULT"))) {
+      const Int g = ++b.intv[1457 - 1];
+      b.intv[b.intv[1447 - 1] + g - 2] = entry;
+    }
     // A rated section that is rate-based gets its companion sentence, numbered as the section.
     if (at(2271) == 1 && at(2270) == 0) {
       const bool packed = at(2269) == 1;
@@ -108,6 +119,69 @@ bool Builder::internals(const toml::table& col) {
       b.intv[b.intv[(packed ? 1684 : 1746) - 1] + g - 2] = entry;
     }
   }
+  return true;
+}
+
+// Values a rated tray section gives one a pass (panel or downcomer position, at most four): its
+// downcomers' edge types (SHARP 1, RADIUS 2) and its bubble caps' rows, each list laid out in INTV
+// with its (count, position) in the section's entry of descriptor list 2305 or 2309.
+bool Builder::per_pass_values(const toml::table& e, const std::string& path, Int entry) {
+  for (auto [key, word] : {std::pair{"DC-EDGE", 2305}, std::pair{"NROWS", 2309}}) {
+    auto* n = e.get(key);
+    if (!n) continue;
+    const std::string p = path + "." + key;
+    auto* arr = n->as_array();
+    if (!arr || arr->empty() || arr->size() > 4) return fail(p, "expected a list of 1 to 4 values, one a pass");
+    const Int count = static_cast<Int>(arr->size());
+    std::vector<Int> v(arr->size());
+    const Key* k = row("COLUMN.INTERNALS[]." + std::string(key));
+    for (size_t m = 0; m < arr->size(); ++m) {
+      const std::string pm = p + "[" + std::to_string(m + 1) + "]";
+      if (k->kind == Kind::Keyword ? !keyword(*arr->get(m), pm, *k, v[m]) : !integer(*arr->get(m), pm, v[m]))
+        return false;
+      if (k->kind == Kind::Int && v[m] < 1) return fail(pm, "expected a number of rows of 1 or more");
+    }
+    const Int pos = append_ilist(0, count, 0);
+    for (Int m = 0; m < count; ++m) b.intv[pos + m - 1] = v[size_t(m)];
+    b.intv[b.intv[word - 1] + 2 * entry - 3] = count;
+    b.intv[b.intv[word - 1] + 2 * entry - 2] = pos;
+  }
+  return true;
+}
+
+// Named sections: every section gets its name (distinct, up to 8 characters) and the block's
+// sections become its named column sections (INTV 984, names from the position in 985, keyed by
+// their first stages), in the internals option INTERNALS-OPTION names (INTV 1264, 1265). A
+// block names all its sections or none.
+bool Builder::section_names(const toml::table& col, const std::vector<const toml::table*>& es) {
+  std::string option;
+  if (auto* n = col.get("INTERNALS-OPTION")) {
+    auto t = n->value_exact<std::string>();
+    if (!t || t->empty() || t->size() > 8)
+      return fail("COLUMN.INTERNALS-OPTION", "expected a name of 1 to 8 characters");
+    option = upper(*t);
+  }
+  b.intv[1264 - 1] = pack4(option.substr(0, std::min<size_t>(4, option.size()))).i;
+  b.intv[1265 - 1] = pack4(option.size() > 4 ? option.substr(4) : "").i;
+  b.intv[984 - 1] = 0;
+  size_t named = 0;
+  for (const toml::table* e : es) named += e->contains("NAME") ? 1 : 0;
+  if (named == 0) return true;
+  const Int n = static_cast<Int>(es.size());
+  const Int at = append_ilist(985, 2 * n, pack4("").i);
+  std::set<std::string> seen;
+  for (size_t i = 0; i < es.size(); ++i) {
+    const std::string path = "COLUMN.INTERNALS[" + std::to_string(i + 1) + "].NAME";
+    auto* node = es[i]->get("NAME");
+    if (!node) return fail(path, "missing: a block names all its sections or none");
+    auto t = node->value_exact<std::string>();
+    if (!t || t->empty() || t->size() > 8) return fail(path, "expected a name of 1 to 8 characters");
+    const std::string name = upper(*t);
+    if (!seen.insert(name).second) return fail(path, "section " + name + " is named twice");
+    b.intv[at + 2 * static_cast<Int>(i) - 1] = pack4(name.substr(0, std::min<size_t>(4, name.size()))).i;
+    b.intv[at + 2 * static_cast<Int>(i)] = pack4(name.size() > 4 ? name.substr(4) : "").i;
+  }
+  b.intv[984 - 1] = n;
   return true;
 }
 
@@ -126,6 +200,9 @@ bool Builder::sized_or_rated_keys(const toml::table& e, const std::string& path,
     return fail(path + ".VALVE-TYPE", "a valve type needs a valve tray (BALLAST, FLEXI or FLOAT-VALVE)");
   if (e.contains("OVER-DESIGN") && !sized)
     return fail(path + ".OVER-DESIGN", "the over-design factor is for a sized section");
+  for (const char* key : {"DC-FROTH-DENS", "DRY-DP-MULT"})
+    if (e.contains(key) && (packed || sized))
+      return fail(path + "." + key, "a rating factor is for a rated tray section");
   return true;
 }
 

@@ -140,56 +140,70 @@ Real equal_path_off_centre(Real d, Real side, Real centre) { return 0.5 * (0.5 *
 
 Real equal_path_three_pass(Real d, Real side, Real off) { return (0.5 * d - side + 0.5 * off) / 3.0; }
 
-TrayLayout tray_layout(Real d, int passes, Real side, Real centre, Real off, Real off_at) {
+TrayLayout tray_layout(Real d, int passes, Real side, Real centre, Real off, Real off_at, DowncomerBottoms bottom) {
   TrayLayout t;
   t.passes = passes;
   const Real r = 0.5 * d;
   if (!(d > 0.0) || !(side > 0.0) || side >= r) return t;
+  // A downcomer's bottom not given (or wider than its top) is its top: a straight downcomer.
+  const auto narrower = [](Real b, Real top) { return b > 0.0 && b < top ? b : top; };
+  const Real sb = narrower(bottom.side, side), cb = narrower(bottom.centre, centre), ob = narrower(bottom.off, off);
   t.total = 0.25 * kPi * d * d;
   const Real as = segment_area(d, side), ws = chord_at(d, r - side);
+  const Real asb = segment_area(d, sb), wsb = chord_at(d, r - sb);
   auto set = [](TrayPanel& p, Real area, Real weir, Real liquid, Real vapour, Real dca, Real dcl, Real apron,
                 Real apl, Real weight, int pos) {
     p = {area, weir, liquid, vapour, dca, dcl, apron, apl, weight, pos};
   };
   if (passes == 1) {
-    t.active = t.total - 2.0 * as;
+    t.active = t.total - as - asb;
     t.net = t.total - as;
-    t.path = d - 2.0 * side;
-    set(t.panel[0], t.active, ws, 1.0, 1.0, as, 1.0, ws, 1.0, 1.0, 0);
+    t.path = d - side - sb;
+    set(t.panel[0], t.active, ws, 1.0, 1.0, as, 1.0, wsb, 1.0, 1.0, 0);
   } else if (passes == 2) {
     if (!(centre > 0.0) || 0.5 * centre >= r - side) return t;
     const Real ac = 2.0 * strip(d, 0.0, 0.5 * centre), wc = chord_at(d, 0.5 * centre);
-    t.active = t.total - 2.0 * as - ac;
+    const Real acb = 2.0 * strip(d, 0.0, 0.5 * cb);
+    // Panel A's tray spills to its sides and takes the centre downcomer's liquid in, B's the reverse.
+    const Real aa = 0.5 * (t.total - 2.0 * as - acb), ab = 0.5 * (t.total - ac - 2.0 * asb);
+    t.active = aa + ab;
     t.net = t.total - 0.5 * (2.0 * as + ac);
-    t.path = r - side - 0.5 * centre;
-    set(t.panel[0], 0.5 * t.active, ws, 0.5, 0.5, as, 0.5, ws, 0.5, 0.5, 0);
-    set(t.panel[1], 0.5 * t.active, wc, 0.5, 0.5, ac, 1.0, wc, 0.5, 0.5, 1);
+    t.path = r - side - 0.5 * cb;
+    set(t.panel[0], aa, ws, 0.5, 0.5, as, 0.5, wsb, 0.5, 0.5, 0);
+    set(t.panel[1], ab, wc, 0.5, 0.5, ac, 1.0, chord_at(d, 0.5 * cb), 0.5, 0.5, 1);
   } else if (passes == 3) {
     // Panels B (between the inlet band and the off-centre downcomer) and C (between it and the
     // inlet under the side downcomer above); A takes the rest up to this tray's side downcomer.
-    const Real lo = off_at - 0.5 * off, hi = off_at + 0.5 * off;
+    // An inlet takes the bottom of the downcomer above, an outlet the top of its own.
+    const Real lo = off_at - 0.5 * off, hi = off_at + 0.5 * off, lob = off_at - 0.5 * ob, hib = off_at + 0.5 * ob;
     if (!(off > 0.0) || !(lo > 0.0) || !(hi < r - side)) return t;
-    const Real ao = strip(d, lo, hi), outer = strip(d, hi, r - side), middle = 2.0 * strip(d, 0.0, lo);
-    t.active = 2.0 * outer + middle;
+    const Real ao = strip(d, lo, hi);
+    const Real pa = strip(d, hib, r - side), pb = strip(d, 0.0, lob) + strip(d, 0.0, lo), pc = strip(d, hi, r - sb);
+    t.active = pa + pb + pc;
     t.net = t.total - (as + ao);
-    t.path = r - side - hi;
-    const Real fo = outer / t.active, fm = middle / t.active, third = 1.0 / 3.0;
-    set(t.panel[0], outer, ws, third, fo, as, third, ws, third, fo, 0);
-    set(t.panel[1], middle, chord_at(d, lo), third, fm, ao, 2.0 * third, chord_at(d, lo), third, fm, 1);
-    set(t.panel[2], outer, chord_at(d, hi), third, fo, ao, 2.0 * third, chord_at(d, hi), third, fo, 2);
+    t.path = r - side - hib;
+    const Real fa = pa / t.active, fb = pb / t.active, fc = pc / t.active, third = 1.0 / 3.0;
+    set(t.panel[0], pa, ws, third, fa, as, third, wsb, third, fa, 0);
+    set(t.panel[1], pb, chord_at(d, lo), third, fb, ao, 2.0 * third, chord_at(d, lob), third, fb, 1);
+    set(t.panel[2], pc, chord_at(d, hi), third, fc, ao, 2.0 * third, chord_at(d, hib), third, fc, 2);
   } else if (passes == 4) {
-    const Real lo = off_at - 0.5 * off, hi = off_at + 0.5 * off;
+    const Real lo = off_at - 0.5 * off, hi = off_at + 0.5 * off, lob = off_at - 0.5 * ob, hib = off_at + 0.5 * ob;
     if (!(centre > 0.0) || !(off > 0.0) || !(lo > 0.5 * centre) || !(hi < r - side)) return t;
     const Real ac = 2.0 * strip(d, 0.0, 0.5 * centre), ao = strip(d, lo, hi);
-    const Real outer = strip(d, hi, r - side), inner = strip(d, 0.5 * centre, lo);
-    t.active = 2.0 * (outer + inner);
+    // A and B (spilling to the side and the centre) share a tray fed at the off-centre bands; C
+    // and D (spilling to the off-centre bands) the next, fed at the side and the centre.
+    const Real pa = strip(d, hib, r - side), pb = strip(d, 0.5 * centre, lob);
+    const Real pc = strip(d, hi, r - sb), pd = strip(d, 0.5 * cb, lo);
+    t.active = pa + pb + pc + pd;
     t.net = t.total - 0.5 * (2.0 * as + ac + 2.0 * ao);
-    t.path = r - side - hi;
-    const Real fo = outer / t.active, fi = inner / t.active;
-    set(t.panel[0], outer, ws, 0.25, fo, as, 0.25, ws, 0.25, fo, 0);
-    set(t.panel[1], inner, chord_at(d, 0.5 * centre), 0.25, fi, ac, 0.5, chord_at(d, 0.5 * centre), 0.25, fi, 1);
-    set(t.panel[2], outer, chord_at(d, hi), 0.25, fo, ao, 0.5, chord_at(d, hi), 0.25, fo, 2);
-    set(t.panel[3], inner, chord_at(d, lo), 0.25, fi, ao, 0.5, chord_at(d, lo), 0.25, fi, 3);
+    t.path = r - side - hib;
+    // Each tray passes all the vapour: a panel's share is its part of its own tray's area.
+    const Real fa = 0.5 * pa / (pa + pb), fb = 0.5 * pb / (pa + pb), fc = 0.5 * pc / (pc + pd),
+               fd = 0.5 * pd / (pc + pd);
+    set(t.panel[0], pa, ws, 0.25, fa, as, 0.25, wsb, 0.25, fa, 0);
+    set(t.panel[1], pb, chord_at(d, 0.5 * centre), 0.25, fb, ac, 0.5, chord_at(d, 0.5 * cb), 0.25, fb, 1);
+    set(t.panel[2], pc, chord_at(d, hi), 0.25, fc, ao, 0.5, chord_at(d, hib), 0.25, fc, 2);
+    set(t.panel[3], pd, chord_at(d, lo), 0.25, fd, ao, 0.5, chord_at(d, lob), 0.25, fd, 3);
   } else {
     return t;
   }

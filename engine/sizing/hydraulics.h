@@ -151,7 +151,18 @@ struct TrayLayout {
   Real path = 0.0;    // flow-path length of panel A (m)
   TrayPanel panel[4];
 };
-TrayLayout tray_layout(Real d, int passes, Real side, Real centre, Real off, Real off_at);
+// Sloped downcomers: the bottom widths of the side, centre and off-centre downcomers (0, or not
+// narrower than the top: straight). A tray's inlet takes the bottom of the downcomer above and its
+// outlet the top of its own, so a sloped downcomer gives the tray below the bubbling area between
+// its top and bottom (Kister, Distillation Design, 1992, section 6.2: the bubbling area is the
+// cross-section less the downcomer's top and its bottom); its liquid leaves under the apron at its
+// bottom edge, that edge's chord long. The net area the vapour floods in stays the cross-section
+// less the tops.
+struct DowncomerBottoms {
+  Real side = 0.0, centre = 0.0, off = 0.0;
+};
+TrayLayout tray_layout(Real d, int passes, Real side, Real centre, Real off, Real off_at,
+                       DowncomerBottoms bottom = {});
 // Off-centre downcomer position of a four-pass tray at which both panels of a half have one
 // flow-path length.
 Real equal_path_off_centre(Real d, Real side, Real centre);

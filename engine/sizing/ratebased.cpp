@@ -21,15 +21,28 @@ using kdx::dms::given;
 // size in millimetres. The packing factor (1/ft) is the measured one of Kister's table
 // (Distillation Design, 1992, table 8.3, after Strigle and Kister and Gill): 1 in metal Pall
 // rings 56, 2 in 27, 1 in ceramic Raschig rings 179; none is tabulated for the 35 mm ring (0).
+// Each is of one material (the rating input's material codes: 1 and 9 plastic, 2, 5, 6 and 8
+// metal, 3 ceramic); a section naming another material has a packing of other data (1 in plastic
+// Pall rings have a void fraction of 0.89 against the metal ring's 0.95), which the databank does
+// not hold, while no material or STANDARD (7) takes the databank's.
+enum class Material { kMetal, kCeramic };
 struct Random {
   Int type, size;
   Real area, voidf, cl, cv, nominal, fp;  // nominal size in m, packing factor in 1/ft
+  Material material;
 };
+constexpr Material kM = Material::kMetal, kC = Material::kCeramic;
 constexpr Random kRandom[] = {
-    {15, 114, 223.5, 0.954, 1.440, 0.336, 0.025, 56.0}, {15, 116, 139.4, 0.965, 1.012, 0.341, 0.035, 0.0},
-    {15, 119, 112.6, 0.951, 1.192, 0.410, 0.050, 27.0}, {16, 114, 190.0, 0.680, 1.361, 0.412, 0.025, 179.0},
-    {2, 25, 223.5, 0.954, 1.440, 0.336, 0.025, 56.0},   {2, 35, 139.4, 0.965, 1.012, 0.341, 0.035, 0.0},
-    {2, 50, 112.6, 0.951, 1.192, 0.410, 0.050, 27.0},   {1, 25, 190.0, 0.680, 1.361, 0.412, 0.025, 179.0}};
+    {15, 114, 223.5, 0.954, 1.440, 0.336, 0.025, 56.0, kM}, {15, 116, 139.4, 0.965, 1.012, 0.341, 0.035, 0.0, kM},
+    {15, 119, 112.6, 0.951, 1.192, 0.410, 0.050, 27.0, kM}, {16, 114, 190.0, 0.680, 1.361, 0.412, 0.025, 179.0, kC},
+    {2, 25, 223.5, 0.954, 1.440, 0.336, 0.025, 56.0, kM},   {2, 35, 139.4, 0.965, 1.012, 0.341, 0.035, 0.0, kM},
+    {2, 50, 112.6, 0.951, 1.192, 0.410, 0.050, 27.0, kM},   {1, 25, 190.0, 0.680, 1.361, 0.412, 0.025, 179.0, kC}};
+
+bool of_material(const Random& p, Int material) {
+  if (!given(material) || material < 1 || material > 10 || material == 7) return true;
+  if (p.material == Material::kCeramic) return material == 3;
+  return material == 2 || material == 5 || material == 6 || material == 8;
+}
 
 // Structured sheet packings: type, specific area, void fraction, corrugation base width, side
 // and height (m), corrugation angle (degrees).
@@ -39,9 +52,9 @@ struct Structured {
 };
 constexpr Structured kStructured[] = {{250, 250.0, 0.97, 0.0241, 0.0171, 0.0119, 45.0}};
 
-const Random* random_packing(Int type, Int size) {
+const Random* random_packing(Int type, Int size, Int material) {
   for (const Random& p : kRandom)
-    if (p.type == type && p.size == size) return &p;
+    if (p.type == type && p.size == size && of_material(p, material)) return &p;
   return nullptr;
 }
 const Structured* structured_packing(Int type) {
@@ -83,8 +96,8 @@ Int gencor(Int number, const Int* intv, const Real* realv, int count, int number
 
 }  // namespace
 
-kdx::Real kdx::sizing::tabulated_packing_factor(Int type, Int size) {
-  const Random* p = random_packing(type, size);
+kdx::Real kdx::sizing::tabulated_packing_factor(Int type, Int size, Int material) {
+  const Random* p = random_packing(type, size, material);
   return p != nullptr && p->fp > 0.0 ? p->fp / 0.3048 : 0.0;
 }
 
@@ -117,11 +130,11 @@ void VT_PKCORRDEF(const Int* type, const Int* vendor, Int* mt, Int* ht, Int* ia,
   }
 }
 
-void TPSR_RETRPF(const Int* type, const Int* /*vendor*/, const Int* /*material*/, const Int* size,
+void TPSR_RETRPF(const Int* type, const Int* /*vendor*/, const Int* material, const Int* size,
                  const Real* /*value*/, Real* area, Real* voidf, Real* /*c1*/, Real* /*c2*/, Real* /*c3*/,
                  Real* /*work1*/, Real* psize, Real* /*w1*/, Real* /*w2*/, Real* /*w3*/, Real* /*w4*/, Real* /*w5*/,
                  Real* cl, Real* cv, kdx::Word* /*text*/, Real* /*work2*/) {
-  if (const Random* p = random_packing(*type, *size)) {
+  if (const Random* p = random_packing(*type, *size, material ? *material : DMS_GLOBAL.i(kdx::dmsw::IMISS))) {
     fill(*area, p->area);
     fill(*voidf, p->voidf);
     fill(*psize, p->nominal);

@@ -163,6 +163,8 @@ extern "C" void VT_PACKPARM(KDX_PACKPARM_PARAMS) {
   if (s.entry < 1) return;
   *first = s.ival(2267), *last = s.ival(2268);
   *ptype = s.ival(2359), *pcode2 = s.ival(2360), *pcode4 = s.ival(2362);
+  // The packing's material (1 plastic): it picks the databank's data and Tsai's wetting factor.
+  if (given(s.ival(2361))) *pcode3 = s.ival(2361);
   // Packed height of one stage: the section's packed height over its stages, else the HETP.
   const Int nst = given(*first) && given(*last) ? *last - *first + 1 : 0;
   const Real ht_sect = s.rval(2366);
@@ -175,7 +177,7 @@ extern "C" void VT_PACKPARM(KDX_PACKPARM_PARAMS) {
   Real area = s.rval(2364), voidf = s.rval(2365), c1 = s.rval(2376), c2 = s.rval(2377), c3 = s.rval(2378);
   Real psize = s.rval(2386), cl = s.rval(2384), cv = s.rval(2385);
   Real w[8] = {rmiss(), rmiss(), rmiss(), rmiss(), rmiss(), rmiss(), rmiss(), rmiss()};
-  const Int material = imiss();
+  const Int material = s.ival(2361);
   const Real value = rmiss();
   TPSR_RETRPF(ptype, pcode2, &material, pcode4, &value, &area, &voidf, &c1, &c2, &c3, &w[0], &psize, &w[1], &w[2],
               &w[3], &w[4], &w[5], &cl, &cv, nullptr, &w[6]);

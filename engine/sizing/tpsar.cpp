@@ -201,6 +201,7 @@ constexpr Int kVenturiValveType = 2;  // V-4
 
 struct PanelResult {
   Real dp = 0.0, dcvel = 0.0, weir = 0.0, backup = 0.0, froude = 0.0;
+  Real weir_height = 0.0;  // of the outlet weir spilling into the panel's downcomer (m)
   Real dry = 0.0, head = 0.0;  // dry drop (Pa) and clear liquid height (m)
   Real dcratio = 0.0;  // downcomer velocity over its design velocity (valve decks)
 };
@@ -216,6 +217,7 @@ struct TrayDeck {
   Int type = 0, passes = 1;
   Real ts = 0.0, foam = 1.0, dh = 0.0, open = 0.0, deck = 0.0;
   Real hw[4]{}, clear[4]{}, top[4]{};
+  Real bottom[4]{};  // bottom widths of sloped downcomers (0: straight)
   Real off_at = 0.0;
   // Valve decks: valve thickness and metal density, the deck's constants, the orifice fraction of
   // the bubbling area where no count is given for a panel, and the valves given per panel.
@@ -255,13 +257,16 @@ TrayDeck tray_deck(const Block& b, Int i, Real d) {
     t.hw[k] = b.rl(623 + k, i);
     clearance[k] = b.rl(627 + k, i);
     t.top[k] = b.rl(630 + k, i);
+    t.bottom[k] = b.or_default(633 + k, i, 0.0);
   }
   t.hw[3] = given_finite(b.rl(626, i)) ? b.rl(626, i) : t.hw[2];
   // Three passes have one off-centre downcomer a tray and no centre one: both its faces take the
   // off-centre value when given, else the centre one, as the rating report shows them.
-  if (t.passes == 3)
+  if (t.passes == 3) {
     for (Real* a : {clearance, t.top}) a[1] = a[2] = given_finite(a[2]) ? a[2] : a[1];
-  clearance[3] = clearance[2], t.top[3] = t.top[2];
+    t.bottom[1] = t.bottom[2] = t.bottom[2] > 0.0 ? t.bottom[2] : t.bottom[1];
+  }
+  clearance[3] = clearance[2], t.top[3] = t.top[2], t.bottom[3] = t.bottom[2];
   if (t.type == kCaps) {
     t.capd = b.or_default(642, i, kdx::tpsr::default_cap_diameter(d));
     t.pitch = b.or_default(641, i, 1.4 * t.capd);
@@ -292,6 +297,12 @@ TrayDeck tray_deck(const Block& b, Int i, Real d) {
     per_panel(b, 645, i, t.valves);
   }
   return t;
+}
+
+// The panels and downcomers of the deck at diameter d.
+sz::TrayLayout layout(const TrayDeck& t, Real d) {
+  return sz::tray_layout(d, static_cast<int>(t.passes), t.top[0], t.top[1], t.top[2], t.off_at,
+                         {t.bottom[0], t.bottom[1], t.bottom[2]});
 }
 
 // The drop of one panel in clear-liquid heads (m): the dry head, the liquid the gas passes
@@ -353,7 +364,7 @@ PanelDrop cap_panel(const Stage& s, const TrayDeck& t, Real hw, Real ql, const s
 // dry head.
 TrayResult rate_tray(const Stage& s, const TrayDeck& t, Real d, Real dry_factor = 1.0) {
   TrayResult r;
-  const sz::TrayLayout lay = sz::tray_layout(d, static_cast<int>(t.passes), t.top[0], t.top[1], t.top[2], t.off_at);
+  const sz::TrayLayout lay = layout(t, d);
   if (!lay.ok) {
     r.flood = rmiss();
     return r;
@@ -365,15 +376,15 @@ TrayResult rate_tray(const Stage& s, const TrayDeck& t, Real d, Real dry_factor 
   const bool valves = valve_tray(t.type) && t.valve_open > 0.0;
   const bool caps = t.type == kCaps && t.capd > 0.0 && t.pitch > 0.0;
   r.drop = sieve || valves || caps;
-  const Real ua = s.qv / lay.active;
   const Real dcdesign = valve_tray(t.type) ? sz::glitsch_downcomer_velocity(s.rhol, s.rhov, t.ts, t.foam) : 0.0;
   for (int p = 0; p < lay.passes; ++p) {
     const sz::TrayPanel& q = lay.panel[p];
     PanelResult& o = r.panel[p];
-    const Real ql = q.liquid * s.ql, hw = t.hw[q.position];
+    const Real ql = q.liquid * s.ql, hw = t.hw[q.position], ua = q.vapour * s.qv / q.area;
     o.dcvel = q.dc_liquid * s.ql / q.dc_area;
     o.dcratio = dcdesign > 0.0 ? o.dcvel / dcdesign : rmiss();
     o.weir = ql / q.weir;
+    o.weir_height = hw;
     if (!r.drop) continue;
     const PanelDrop pd = sieve    ? sieve_panel(s, t, ua, hw, ql, q.weir)
                          : valves ? valve_panel(s, t, ua, hw, ql, q, p)
@@ -420,7 +431,7 @@ void cap_basis_note(Int i, Int first, Int last) {
 // warned, naming the first such panel.
 void caps_that_cannot_fit(const TrayDeck& t, Real d, Int i, Int first, Int last) {
   if (t.type != kCaps || !(t.capd > 0.0)) return;
-  const sz::TrayLayout lay = sz::tray_layout(d, static_cast<int>(t.passes), t.top[0], t.top[1], t.top[2], t.off_at);
+  const sz::TrayLayout lay = layout(t, d);
   for (int p = 0; lay.ok && p < lay.passes; ++p) {
     const Real most = sz::caps_on_pitch(lay.panel[p].area, t.capd);
     if (t.caps[p] <= most) continue;
@@ -437,6 +448,40 @@ void caps_that_cannot_fit(const TrayDeck& t, Real d, Int i, Int first, Int last)
 // downcomer velocity, backup over tray spacing, backup and hole Froude number.
 constexpr int kPanelLists[4] = {697, 708, 728, 739};
 
+// The rating factors of tray section i, from its TRAY-RATE1 companion (count 1457, section
+// numbers in list 1447) where it has one: the relative density of the aerated liquid in the
+// downcomers (list 1449; 0.5, the usual design value, Coulson & Richardson vol. 6 and Kister 1992)
+// and the factor on the dry tray drop (list 1451; 1). The downcomer's froth stands at the clear
+// backup over that density, so the backup ratio of the rating is the froth height over the tray
+// spacing: at 1 the froth reaches the tray above and the downcomer floods.
+struct RatingFactors {
+  Real froth = 0.5, dry = 1.0;
+};
+RatingFactors rating_factors(const Block& b, Int i) {
+  RatingFactors f;
+  const Int n = b.word(1457), number = b.il(614, i);
+  for (Int g = 1; given(n) && g <= n && given(number); ++g) {
+    if (b.il(1447, g) != number) continue;
+    f.froth = b.or_default(1449, g, f.froth), f.dry = b.or_default(1451, g, f.dry);
+    break;
+  }
+  return f;
+}
+Real backup_ratio(Real backup, Real froth, Real ts) { return froth > 0.0 && ts > 0.0 ? backup / (froth * ts) : rmiss(); }
+
+// A named column section (INTV 984 of them, keyed by their first stages in list 2267) measures
+// its downcomers' froth against the height it may fill, the tray spacing and the outlet weir it
+// spills over, as its rating report says ("(TSPC+WHT)"); another against the tray spacing.
+bool named_section(const Block& b, Int first) {
+  const Int nd = b.word(984);
+  for (Int k = 1; given(nd) && k <= nd; ++k)
+    if (b.il(2267, k) == first) return true;
+  return false;
+}
+Real backup_height(const Block& b, Int i, const TrayDeck& t, Real weir_height) {
+  return t.ts + (named_section(b, b.il(615, i)) ? weir_height : 0.0);
+}
+
 // Returns false when a section that must update the pressures cannot give its pressure drops.
 bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::vector<Real>& dp) {
   bool ok = true;
@@ -445,11 +490,12 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
     const Int first = std::max<Int>(b.il(615, i), 1), last = std::min(b.il(616, i), b.nstg);
     const Real d = b.or_default(620, i, 0.0);
     const TrayDeck deck = tray_deck(b, i, d);
+    const RatingFactors fac = rating_factors(b, i);
     const Int np = deck.passes;
     fair_only(b, 656, 614, i, "TRAY", first, last);
     const Int upd = b.il(639, i);
     const bool update = update_all && !(given(upd) && upd != 1);
-    Real fmax = 0.0, bmax = 0.0, vmax = 0.0, wmax = 0.0, total = 0.0, rmax = 0.0;
+    Real fmax = 0.0, bmax = 0.0, vmax = 0.0, wmax = 0.0, total = 0.0, rmax = 0.0, bspan = deck.ts;
     Int jf = first, jb = first, jv = first, jw = first, jr = first;
     // Valve decks have a downcomer design velocity: their report names the stage of the largest
     // load on it rather than of the fastest downcomer.
@@ -464,7 +510,7 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
         drops = ratios = false;
         continue;
       }
-      const TrayResult r = rate_tray(s, deck, d);
+      const TrayResult r = rate_tray(s, deck, d, fac.dry);
       b.set(kFloodProfile, j, r.flood);
       if (given_finite(r.flood) && r.flood > fmax) fmax = r.flood, jf = j;
       if (!given_finite(r.flood)) {
@@ -478,7 +524,8 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
         b.stage(w, i, j, r.flood);
         b.stage(w + 1, i, j, r.drop ? o.dp : rmiss());
         b.stage(w + 2, i, j, o.dcvel);
-        b.stage(w + 3, i, j, r.drop && deck.ts > 0.0 ? o.backup / deck.ts : rmiss());
+        const Real span = backup_height(b, i, deck, o.weir_height);
+        b.stage(w + 3, i, j, r.drop ? backup_ratio(o.backup, fac.froth, span) : rmiss());
         b.stage(w + 4, i, j, r.drop ? o.backup : rmiss());
         b.stage(w + 5, i, j, r.drop ? o.froude : rmiss());
         if (o.dcvel > vmax) vmax = o.dcvel, jv = code;
@@ -487,7 +534,7 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
         else if (o.dcratio > rmax)
           rmax = o.dcratio, jr = code;
         if (o.weir > wmax) wmax = o.weir, jw = code;
-        if (r.drop && o.backup > bmax) bmax = o.backup, jb = code;
+        if (r.drop && o.backup > bmax) bmax = o.backup, jb = code, bspan = span;
         if (r.drop && given_finite(o.froude) && o.froude < sz::kWeepFroude) {
           if (TPSR_TPERR.i(kdx::tperr::WEEPING) == 0)
             say(3, 2, {"      SIEVE TRAYS OF " + section_text("TRAY", i, first, last) + " WEEP AT STAGE " +
@@ -511,7 +558,7 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
     b.set(680, i, fmax);
     b.set(681, i, drops ? total : rmiss());
     b.set(682, i, drops ? bmax : rmiss());
-    b.set(683, i, drops && deck.ts > 0.0 ? bmax / deck.ts : rmiss());
+    b.set(683, i, drops ? backup_ratio(bmax, fac.froth, bspan) : rmiss());
     b.set(684, i, vmax);
     b.set(685, i, ratios ? rmax : rmiss());
     b.set(751, i, wmax);
@@ -689,10 +736,10 @@ bool size_trays(const Block& b, const Lists& h, Real* pres, bool update_all, std
 // Stichlmair constants, the calculation-method code, the first of the stored packing data (area,
 // void fraction, constants) and the per-stage and largest liquid holdup.
 struct PackWords {
-  int type, vendor, size, area, voidf, factor, stich, method, stored, holdup, most_holdup;
+  int type, vendor, size, area, voidf, factor, stich, method, stored, holdup, most_holdup, material;
 };
-constexpr PackWords kSizedPack{462, 463, 465, 467, 468, 530, 485, 476, 1190, 1198, 1189};
-constexpr PackWords kRatedPack{497, 498, 500, 502, 503, 538, 518, 508, 1204, 1212, 1203};
+constexpr PackWords kSizedPack{462, 463, 465, 467, 468, 530, 485, 476, 1190, 1198, 1189, 464};
+constexpr PackWords kRatedPack{497, 498, 500, 502, 503, 538, 518, 508, 1204, 1212, 1203, 499};
 
 // Method codes the report names: Stichlmair, Bravo and Fair's particle model, and Robbins'
 // generalised correlation with Kister and Gill's flood drop.
@@ -734,7 +781,7 @@ Packing packing_data(const Block& b, Int i, const PackWords& pw) {
   // A section that gives its own area or void fraction describes a packing of its own: the
   // databank's measured factor belongs to the databank's packing.
   const bool own_geometry = given_finite(area) || given_finite(voidf);
-  Int type = b.il(pw.type, i), vendor = b.il(pw.vendor, i), size = b.il(pw.size, i), material = imiss();
+  Int type = b.il(pw.type, i), vendor = b.il(pw.vendor, i), size = b.il(pw.size, i), material = b.il(pw.material, i);
   Real c[3] = {b.rl(pw.stich, i), b.rl(pw.stich + 1, i), b.rl(pw.stich + 2, i)};
   Real w[8], psize = rmiss(), cl = rmiss(), cv = rmiss(), value = 0.0;
   std::fill(std::begin(w), std::end(w), rmiss());
@@ -743,7 +790,7 @@ Packing packing_data(const Block& b, Int i, const PackWords& pw) {
               &w[2], &w[3], &w[4], &w[5], &cl, &cv, text, &w[6]);
   Packing k{area, voidf, 0.0, {c[0], c[1], c[2]}};
   const Real given_factor = b.rl(pw.factor, i);
-  const Real tabulated = own_geometry || !given(type) || !given(size) ? 0.0 : sz::tabulated_packing_factor(type, size);
+  const Real tabulated = own_geometry || !given(type) || !given(size) ? 0.0 : sz::tabulated_packing_factor(type, size, material);
   if (given_finite(given_factor) && given_factor > 0.0)
     k.fpd = given_factor;
   else if (tabulated > 0.0)
@@ -802,6 +849,18 @@ void no_sheet_basis(SheetUse use, Int i, Int first, Int last) {
                  "      DROP AND HOLDUP ARE NOT RATED (A/EPS**3 IS A RANDOM PACKING'S ESTIMATE)."});
       return;
   }
+}
+
+// A packing of which neither a packing factor nor the specific area and void fraction are known
+// (the databank holds none for its type, size and material): message 13 when it is rated (it is
+// not), 14 when it is to be sized (it is not, and the run fails).
+void no_packing_data(bool sized, Int i, Int first, Int last) {
+  const std::string head = "      " + section_text("PACKED", i, first, last) + " HAS NO PACKING FACTOR, NOR AREA";
+  const std::string why = "      AND VOID FRACTION, GIVEN OR IN THE DATABANK FOR ITS TYPE, SIZE, MATERIAL:";
+  if (sized)
+    say(1, 14, {head, why, "      ITS FLOODING CAPACITY IS NOT KNOWN, SO IT IS NOT SIZED."});
+  else
+    say(2, 13, {head, why, "      ITS FLOODING APPROACH, PRESSURE DROP AND HOLDUP ARE NOT RATED."});
 }
 
 // The particle model at the stage's loads over the flow area; it needs the gas viscosity.
@@ -909,6 +968,17 @@ struct SizedBed {
   Real area = 0.0;
   bool met = true;
 };
+// The design pressure drop per height of sized packed section i: its own (list 475), else the
+// design drop of the whole section (list 474) over its packed height (nst stages of hs each);
+// missing when neither is given.
+Real design_drop(const Block& b, Int i, Real hs, Int nst) {
+  const Real per_height = b.rl(475, i), section = b.rl(474, i);
+  if (given_finite(per_height)) return per_height;
+  if (given_finite(section) && section > 0.0 && given_finite(hs) && hs > 0.0 && nst >= 1)
+    return section / (hs * static_cast<Real>(nst));
+  return rmiss();
+}
+
 SizedBed size_bed_stage(const Stage& s, const Packing& k, Real foam, Real over, Real approach, Real dpmax) {
   SizedBed z;
   if (!s.usable() || !can_rate(k) || !(over > 0.0) || !(approach > 0.0)) return z;
@@ -946,8 +1016,8 @@ bool size_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
     b.set(473, i, approach);
     b.set(469, i, foam);
     b.set(470, i, over);
-    const Real dpmax = b.rl(475, i);
     const Real hs = stage_height(b, i, 471, 472, last - first + 1);
+    const Real dpmax = design_drop(b, i, hs, last - first + 1);
     Real dmax = 0.0;
     bool met = true;
     std::vector<Real> own(static_cast<size_t>(std::max<Int>(last - first + 1, 0)), 0.0);
@@ -1001,8 +1071,11 @@ bool size_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
     b.set(1521, i, umax);
     // A bed with no known capacity has no diameter: the sizing fails and says why, and a drop
     // it cannot give is not asked for again below.
-    if (k.guessed) {
-      no_sheet_basis(SheetUse::kSizing, i, first, last);
+    if (k.guessed || !can_rate(k)) {
+      if (k.guessed)
+        no_sheet_basis(SheetUse::kSizing, i, first, last);
+      else
+        no_packing_data(true, i, first, last);
       for (int w : {527, 528, 533, 1521}) b.set(w, i, rmiss());
       keep_record(records, i, number, first, last, kdx::tpsrsec::kPackSizing, kdx::tpsrsec::kNoCapacity);
       ok = false;
@@ -1074,6 +1147,7 @@ bool rate_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
     flood_warning("PACKED", i, first, last, fmax, jf);
     liquid_load_warning(i, first, last, load);
     if (k.guessed) no_sheet_basis(update ? SheetUse::kPressures : SheetUse::kRating, i, first, last);
+    if (!k.guessed && !can_rate(k)) no_packing_data(false, i, first, last);
     const bool lost = update && (!drops || p == nullptr);
     keep_record(records, i, number, first, last, kdx::tpsrsec::kPackRating, lost ? kdx::tpsrsec::kNoDrop : 0);
     ok = move_pressures(p, b.nstg, "PACKED", i, first, last, update, lost, dp) && ok;
@@ -1158,7 +1232,7 @@ StageResult stage_hydraulics(const Block& b, Int kind, Int k, const Real* q) {
     r.ok = true;
     return r;
   }
-  const TrayResult t = rate_tray(s, tray_deck(b, k, d), d);
+  const TrayResult t = rate_tray(s, tray_deck(b, k, d), d, rating_factors(b, k).dry);
   if (!t.drop || !given_finite(t.flood)) return r;
   r.dp = t.dp, r.fap = t.flood, r.ok = true;
   return r;
@@ -1271,7 +1345,8 @@ EoStage eo_tray_stage(const Block& b, Int i, const Real* in) {
     o.r[eo::kPanelFlood - 1][p] = t.flood;
     o.r[eo::kPanelDrop - 1][p] = q.dp;
     o.r[eo::kPanelBackup - 1][p] = q.backup;
-    o.r[eo::kPanelBackupShare - 1][p] = deck.ts > 0.0 ? q.backup / deck.ts : 0.0;
+    const Real share = backup_ratio(q.backup, prm[5], backup_height(b, i, deck, q.weir_height));
+    o.r[eo::kPanelBackupShare - 1][p] = given_finite(share) ? share : 0.0;
     o.r[eo::kPanelVelocity - 1][p] = q.dcvel;
     o.r[eo::kPanelVelocityShare - 1][p] = given_finite(q.dcratio) ? q.dcratio : 0.0;
   }
@@ -1285,7 +1360,8 @@ void tray_params(const Block& b, Int i, Real* prm) {
   const Real d = b.or_default(620, i, 0.0);
   const TrayDeck deck = tray_deck(b, i, d);
   const Real open_default = valve_tray(deck.type) ? b.or_default(653, i, kValvesPerArea) : 0.0;
-  const Real defaults[eo::kTrayParams] = {d, deck.foam, 1.0, deck.ts, open_default, 0.0, 1.0};
+  const RatingFactors fac = rating_factors(b, i);
+  const Real defaults[eo::kTrayParams] = {d, deck.foam, 1.0, deck.ts, open_default, fac.froth, fac.dry};
   for (int k = 0; k < eo::kTrayParams; ++k) {
     const Real v = b.rl(kParamLists[k], i);
     prm[k] = given_finite(v) ? v : defaults[k];
@@ -1360,7 +1436,9 @@ EoStage eo_sized_packed_stage(const Block& b, Int i, const Real* in) {
   const Real* prm = in + eo::kStageInputs;
   const Real hs = prm[3];
   const Packing k = packing_data(b, i, kSizedPack);
-  const SizedBed z = size_bed_stage(s, k, prm[0], prm[1], prm[2], b.rl(475, i));
+  const Int nst = std::min(b.il(461, i), b.nstg) - std::max<Int>(b.il(460, i), 1) + 1;
+  const Real dpmax = design_drop(b, i, stage_height(b, i, 471, 472, nst), nst);
+  const SizedBed z = size_bed_stage(s, k, prm[0], prm[1], prm[2], dpmax);
   if (!(z.area > 0.0) || !(hs > 0.0)) return o;
   const Real dpl = bed_drop(s, k, z.area);
   if (!given_finite(dpl)) return o;

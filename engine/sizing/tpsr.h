@@ -170,7 +170,7 @@ namespace kdx::tpsr::eo {
 enum StageArray : int { kW6, kW8, kW40, kW10, kW12, kW5, kW7, kW22, kW9, kW11, kW13, kW14, kW15, kStageArrays };
 // Results of a stage: 1 its pressure drop (Pa), 2 its dry drop (Pa), 3 its clear liquid height
 // (m); per panel 4 the flooding factor, 5 the panel's drop (Pa), 6 the downcomer backup (m),
-// 7 the backup over the tray spacing, 8 the downcomer velocity (m/s), 9 that velocity over its
+// 7 the backup's froth over the tray spacing (plus the weir on a named section), 8 the downcomer velocity (m/s), 9 that velocity over its
 // design velocity (0 where the deck has none); 10 the liquid hold-up, 11 the flooding factor and
 // 12 the diameter of a packed or sized stage.
 enum Result : int { kDrop = 1, kDry, kHead, kPanelFlood, kPanelDrop, kPanelBackup, kPanelBackupShare,
@@ -180,7 +180,8 @@ inline constexpr int kResults = 12;
 // w14, w15, w22 (the thirteen stage inputs; the liquid's molecular weight turns a packed stage's
 // hold-up into moles), then the section's parameters: for tray sections the
 // diameter, system factor, efficiency, tray spacing, valves a square metre, aeration parameter
-// and dry-drop factor; for packed sections the diameter, system factor and height of a stage; for
+// (the downcomer froth's relative density, TRAY-RATE1 list 1449, 0.5) and dry-drop factor
+// (TRAY-RATE1 list 1451, 1); for packed sections the diameter, system factor and height of a stage; for
 // sized sections the system factor, over-design factor, approach to flooding and (beds) the
 // height of a stage.
 inline constexpr int kStageInputs = 13, kTrayParams = 7, kPackParams = 3, kInputs = kStageInputs + kTrayParams;

@@ -24,6 +24,8 @@ void VT_PKCORRDEF(const kdx::Int* type, const kdx::Int* vendor, kdx::Int* mt, kd
 // Packing data from the databank for every value at the real missing marker: specific area, void
 // fraction, the Stichlmair constants c1 to c3 (none in this databank), nominal size (m) and the
 // Billet and Schultes constants CL and CV. Given values stand; the five work values stay missing.
+// A random packing is found by its type and size in its databank material (metal Pall rings,
+// ceramic Raschig rings): a material given as another (codes of the rating input) finds nothing.
 void TPSR_RETRPF(const kdx::Int* type, const kdx::Int* vendor, const kdx::Int* material, const kdx::Int* size,
                  const kdx::Real* value, kdx::Real* area, kdx::Real* voidf, kdx::Real* c1, kdx::Real* c2, kdx::Real* c3,
                  kdx::Real* work1, kdx::Real* psize, kdx::Real* w1, kdx::Real* w2, kdx::Real* w3, kdx::Real* w4,
@@ -151,7 +153,7 @@ void G_VT_TRAYPAR2(kdx::Int& g_p_, kdx::Int& g2, kdx::Int& npass, kdx::Real& dia
 }
 
 namespace kdx::sizing {
-// The databank's measured packing factor (1/m) of a random packing (type and size codes as
-// TPSR_RETRPF); 0 where the table has none.
-kdx::Real tabulated_packing_factor(kdx::Int type, kdx::Int size);
+// The databank's measured packing factor (1/m) of a random packing (type, size and material codes
+// as TPSR_RETRPF); 0 where the table has none.
+kdx::Real tabulated_packing_factor(kdx::Int type, kdx::Int size, kdx::Int material);
 }

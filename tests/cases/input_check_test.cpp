@@ -958,11 +958,11 @@ TEST(ExampleTranslation, VendorTraysValveTypesAndDesignFactorsReachTheirSentence
   ASSERT_TRUE(translate_text(
       p,
       with("{ STAGE1 = 2, STAGE2 = 5, KIND = \"TRAYS\", MODE = \"RATING\", TRAYTYPE = \"SIEVE\", DIAM = 1.5,"
-           " SYS-FACTOR = 0.85 },\n"
+           " SYS-FACTOR = 0.85, DC-FROTH-DENS = 0.4, DRY-DP-MULT = 1.3, DC-EDGE = [\"RADIUS\"], NROWS = [7, 8] },\n"
            "{ STAGE1 = 6, STAGE2 = 7, KIND = \"TRAYS\", MODE = \"SIZING\", TRAYTYPE = \"BALLAST\","
            " VALVE-TYPE = \"V-4\", SYS-FACTOR = 0.8, OVER-DESIGN = 1.15, FLOOD-PCT = 75 },\n"
            "{ STAGE1 = 8, STAGE2 = 9, KIND = \"PACKING\", MODE = \"SIZING\", PACK-TYPE = 3,"
-           " FLOOD-PCT = 70, SYS-FACTOR = 0.9, OVER-DESIGN = 1.1 }"),
+           " FLOOD-PCT = 70, SYS-FACTOR = 0.9, OVER-DESIGN = 1.1, MATERIAL = \"GLASS\", DP-MAX-SEC = \"2 kPa\" }"),
       x, err))
       << err.key << ": " << err.problem;
   kdx::host::check(x.b);
@@ -976,6 +976,70 @@ TEST(ExampleTranslation, VendorTraysValveTypesAndDesignFactorsReachTheirSentence
   EXPECT_DOUBLE_EQ(x.Rl(469, 1), 0.9);
   EXPECT_DOUBLE_EQ(x.Rl(470, 1), 1.1);
   EXPECT_DOUBLE_EQ(x.Rl(473, 1), 0.7);
+  EXPECT_EQ(x.Il(464, 1), 10);  // the packing's material
+  EXPECT_DOUBLE_EQ(x.Rl(474, 1), 2000.0);  // its design drop over the whole bed, Pa
+  // The rated trays' rating factors reach their TRAY-RATE1 sentence, numbered as the section.
+  EXPECT_DOUBLE_EQ(x.Rl(2321, 1), 0.4);
+  EXPECT_DOUBLE_EQ(x.Rl(2438, 1), 1.3);
+  ASSERT_EQ(x.I(1457), 1);
+  EXPECT_EQ(x.Il(1447, 1), 1);
+  EXPECT_DOUBLE_EQ(x.Rl(1449, 1), 0.4);
+  EXPECT_DOUBLE_EQ(x.Rl(1451, 1), 1.3);
+  // The per-pass values reach the rating sentence's descriptors: (count, position) of each list.
+  const auto per_pass = [&](int w) {
+    const Int n = x.Il(w, 1), at = x.Il(w, 2);
+    std::vector<Int> v;
+    for (Int m = 0; m < n; ++m) v.push_back(x.b.intv[size_t(at + m - 1)]);
+    return v;
+  };
+  EXPECT_EQ(per_pass(650), std::vector<Int>{2});  // RADIUS
+  EXPECT_EQ(per_pass(654), (std::vector<Int>{7, 8}));
+  // Unnamed sections are no named column sections.
+  EXPECT_EQ(x.I(984), 0);
+}
+
+// Sections named in an internals option: the names, upper-cased, two packed words a section from
+// the position in INTV 985, the count in 984 and the option's name in 1264 and 1265.
+TEST(ExampleTranslation, NamedSectionsAndTheirOption) {
+  const fs::path p = fs::path(testing::TempDir()) / "kdx_named_sections.toml";
+  std::string text = kBase;
+  text.replace(text.find("[COLUMN.COL-SPECS]"), 18,
+               "INTERNALS-OPTION = \"Revamp\"\nINTERNALS = [\n"
+               "{ STAGE1 = 2, STAGE2 = 5, KIND = \"TRAYS\", MODE = \"RATING\", DIAM = 1.5, NAME = \"top\" },\n"
+               "{ STAGE1 = 6, STAGE2 = 9, KIND = \"PACKING\", MODE = \"RATING\", DIAM = 1.5, NAME = \"BOTTOM12\" }]\n"
+               "[COLUMN.COL-SPECS]");
+  Translated x;
+  kdx::host::InputError err;
+  ASSERT_TRUE(translate_text(p, text, x, err)) << err.key << ": " << err.problem;
+  const auto words = [&](Int at) {
+    kdx::Word w[2];
+    w[0].i = x.b.intv[size_t(at - 1)], w[1].i = x.b.intv[size_t(at)];
+    return kdx::unpack_words(w, 2);
+  };
+  ASSERT_EQ(x.I(984), 2);
+  EXPECT_EQ(words(x.I(985)), "TOP     ");
+  EXPECT_EQ(words(x.I(985) + 2), "BOTTOM12");
+  EXPECT_EQ(words(1264), "REVAMP  ");
+  EXPECT_EQ(x.Il(2267, 2), 6);  // the key of the second named section
+  const struct {
+    const char* sections;
+    const char* key;
+  } bad[] = {
+      {"{ STAGE1 = 2, STAGE2 = 5, KIND = \"TRAYS\", MODE = \"RATING\", NAME = \"A\" },"
+       "{ STAGE1 = 6, STAGE2 = 9, KIND = \"TRAYS\", MODE = \"RATING\" }",
+       "COLUMN.INTERNALS[2].NAME"},
+      {"{ STAGE1 = 2, STAGE2 = 5, KIND = \"TRAYS\", MODE = \"RATING\", NAME = \"a\" },"
+       "{ STAGE1 = 6, STAGE2 = 9, KIND = \"TRAYS\", MODE = \"RATING\", NAME = \"A\" }",
+       "COLUMN.INTERNALS[2].NAME"},
+      {"{ STAGE1 = 2, STAGE2 = 5, KIND = \"TRAYS\", MODE = \"RATING\", NAME = \"NINECHARS\" }",
+       "COLUMN.INTERNALS[1].NAME"}};
+  for (const auto& b : bad) {
+    std::string t = kBase;
+    t.replace(t.find("[COLUMN.COL-SPECS]"), 18, std::string("INTERNALS = [") + b.sections + "]\n[COLUMN.COL-SPECS]");
+    Translated y;
+    EXPECT_FALSE(translate_text(p, t, y, err)) << b.key;
+    EXPECT_EQ(err.key, b.key);
+  }
 }
 
 TEST(InputKeysRefused, InternalsNeedKindModeAndStagesInTheColumn) {
@@ -997,6 +1061,16 @@ TEST(InputKeysRefused, InternalsNeedKindModeAndStagesInTheColumn) {
        "COLUMN.INTERNALS[1].OVER-DESIGN"},
       {"{ STAGE1 = 2, STAGE2 = 5, KIND = \"TRAYS\", MODE = \"RATING\", OVER-DESIGN = 1.2 }",
        "COLUMN.INTERNALS[1].OVER-DESIGN"},
+      {"{ STAGE1 = 2, STAGE2 = 5, KIND = \"TRAYS\", MODE = \"RATING\", DC-FROTH-DENS = 0 }",
+       "COLUMN.INTERNALS[1].DC-FROTH-DENS"},
+      {"{ STAGE1 = 2, STAGE2 = 5, KIND = \"TRAYS\", MODE = \"RATING\", DC-EDGE = [\"ROUND\"] }",
+       "COLUMN.INTERNALS[1].DC-EDGE[1]"},
+      {"{ STAGE1 = 2, STAGE2 = 5, KIND = \"TRAYS\", MODE = \"RATING\", NROWS = [1, 2, 3, 4, 5] }",
+       "COLUMN.INTERNALS[1].NROWS"},
+      {"{ STAGE1 = 2, STAGE2 = 5, KIND = \"TRAYS\", MODE = \"SIZING\", DRY-DP-MULT = 1.2 }",
+       "COLUMN.INTERNALS[1].DRY-DP-MULT"},
+      {"{ STAGE1 = 2, STAGE2 = 5, KIND = \"PACKING\", MODE = \"RATING\", DC-FROTH-DENS = 0.4 }",
+       "COLUMN.INTERNALS[1].DC-FROTH-DENS"},
       {"{ STAGE1 = 2, STAGE2 = 5, KIND = \"TRAYS\", MODE = \"RATING\", TRAYTYPE = \"FLEXI\","
        " VALVE-TYPE = \"AO\" }",
        "COLUMN.INTERNALS[1].VALVE-TYPE"},

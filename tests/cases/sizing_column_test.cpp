@@ -238,7 +238,8 @@ TEST(RatedTrayColumn, BubbleCapTraysSetThePressuresTheColumnIsSolvedAt) {
     // The weir default sets the clearance under the apron half an inch below it.
     const Real backup = hw + how + ht + 0.166 * std::pow(ql / ((hw - 0.0127) * lw), 2);
     EXPECT_NEAR(c.list(701, j), backup, 1e-6 * backup);
-    EXPECT_NEAR(c.list(700, j), backup / ts, 1e-6 * backup);
+    // Its froth, at half the clear liquid's density, over the tray spacing.
+    EXPECT_NEAR(c.list(700, j), backup / (0.5 * ts), 1e-6 * backup);
     // The vapour from below loses the tray's drop crossing it.
     EXPECT_NEAR(c.at(kSizingP, j + 1) - c.at(kSizingP, j), c.list(698, j), 1e-4 * c.list(698, j));
     total += c.list(698, j), bmax = std::max(bmax, backup);
@@ -266,14 +267,26 @@ TEST(RatedTrayColumn, FloodingPressureDropAndBackupAtTheStageLoads) {
   for (const Real sf : {1.0, 0.85}) {
     SCOPED_TRACE(testing::Message() << "system factor " << sf);
     toml::table input = example("benzene-toluene-tray-rating.toml");
-    if (sf != 1.0) (*input["COLUMN"]["INTERNALS"].as_array())[0].as_table()->insert_or_assign("SYS-FACTOR", sf);
-    Column c(std::move(input));
-    ASSERT_EQ(c.r.status, 0) << c.r.messages;
+    // The foaming system's rating also takes its dry drop 1.2 times and a downcomer froth of 0.4
+    // times the liquid's density (else 1 and 0.5), and its downcomers slope to 60 % of their top
+    // width: the tray below bubbles over the rest, and the liquid leaves under a shorter apron.
+    const Real mult = sf != 1.0 ? 1.2 : 1.0, froth = sf != 1.0 ? 0.4 : 0.5, slope = sf != 1.0 ? 0.6 : 1.0;
     constexpr Real g = 9.80665, d = 1.4, ts = 0.6, hw = 0.05, clear = 0.038, dh = 0.0127, open = 0.1;
     constexpr Real deck = 0.00635;  // the input check's standard deck nearest the default
     const Real r = d / 2, h = 0.1565 * d, at = kdx::sizing::kPi * r * r;
-    const Real ad = r * r * std::acos((r - h) / r) - (r - h) * std::sqrt(2 * r * h - h * h);
-    const Real lw = 2 * std::sqrt(2 * r * h - h * h), aa = at - 2 * ad;
+    if (sf != 1.0) {
+      toml::table& e = *(*input["COLUMN"]["INTERNALS"].as_array())[0].as_table();
+      e.insert_or_assign("SYS-FACTOR", sf);
+      e.insert_or_assign("DRY-DP-MULT", mult);
+      e.insert_or_assign("DC-FROTH-DENS", froth);
+      e.insert_or_assign("DC-BOT-SIDE", slope * h);
+    }
+    Column c(std::move(input));
+    ASSERT_EQ(c.r.status, 0) << c.r.messages;
+    const auto segment = [&](Real w) { return r * r * std::acos((r - w) / r) - (r - w) * std::sqrt(2 * r * w - w * w); };
+    const Real ad = segment(h), hb = slope * h;
+    const Real lw = 2 * std::sqrt(2 * r * h - h * h), aa = at - ad - segment(hb);
+    const Real apron = 2 * std::sqrt(2 * r * hb - hb * hb);
     Real total = 0, fmax = 0, bmax = 0;
     for (Int j = 2; j <= 14; ++j) {
       SCOPED_TRACE(j);
@@ -286,27 +299,28 @@ TEST(RatedTrayColumn, FloodingPressureDropAndBackupAtTheStageLoads) {
       EXPECT_NEAR(c.list(697, j), flood, 1e-6 * flood);
       const Real ua = qv / aa, uh = ua / open;
       const Real c0 = 0.74 * open + std::exp(0.29 * deck / dh - 0.56);
-      const Real hd = (rv / rl) * uh * uh / (2 * g * c0 * c0);
+      const Real hd = mult * (rv / rl) * uh * uh / (2 * g * c0 * c0);
       const Real alpha = std::exp(-12.55 * std::pow(ua * std::sqrt(rv / (rl - rv)), 0.91));
       const Real cc = 0.50 + 0.438 * std::exp(-137.8 * hw);
       const Real hcl = alpha * (hw + cc * std::pow(ql / (lw * alpha), 0.67));
       const Real ht = hd + hcl + 6 * sigma / (g * rl * dh);
       EXPECT_NEAR(c.list(698, j), ht * rl * g, 1e-6 * ht * rl * g);
-      const Real backup = hw + 0.75 * std::pow(ql / lw, 2.0 / 3.0) + ht + 0.166 * std::pow(ql / (clear * lw), 2);
+      const Real backup = hw + 0.75 * std::pow(ql / lw, 2.0 / 3.0) + ht + 0.166 * std::pow(ql / (clear * apron), 2);
       EXPECT_NEAR(c.list(701, j), backup, 1e-6 * backup);
-      EXPECT_NEAR(c.list(700, j), c.list(701, j) / ts, 1e-12);
+      EXPECT_NEAR(c.list(700, j), c.list(701, j) / (froth * ts), 1e-12);
       total += c.list(698, j), fmax = std::max(fmax, c.list(697, j)), bmax = std::max(bmax, c.list(701, j));
     }
     EXPECT_NEAR(c.list(681, 1), total, 1e-9 * total);
     EXPECT_NEAR(c.list(680, 1), fmax, 1e-12);
     EXPECT_NEAR(c.list(682, 1), bmax, 1e-12);
     // The column of 1.4 m carries the loads the 80 % design of 1.26 m was sized for at about 65 %;
-    // half a kilopascal a sieve tray, a downcomer a quarter full.
+    // half a kilopascal a sieve tray, a downcomer's froth filling half its height or so.
     EXPECT_GT(fmax * sf, 0.6);
     EXPECT_LT(fmax * sf, 0.7);
     EXPECT_GT(total / 13, 400.0);
     EXPECT_LT(total / 13, 800.0);
-    EXPECT_LT(c.list(683, 1), 0.4);
+    EXPECT_NEAR(c.list(683, 1), bmax / (froth * ts), 1e-12);
+    EXPECT_LT(c.list(683, 1), 0.8);
   }
 }
 
@@ -314,12 +328,19 @@ TEST(RatedTrayColumn, FloodingPressureDropAndBackupAtTheStageLoads) {
 // them at a column not yet solved, but the user is warned once, of the solved column: the warning
 // names the largest flooding of the section's stages and its stage, as the rating tables give them
 // (each iteration's rating used to warn of its own, stale figures).
+// The section is named, in a named internals option: its downcomers' froth is measured against
+// the tray spacing and the weir it spills over, and the report's warnings name it.
 TEST(RatedTrayColumn, FloodingIsWarnedOfOnceForTheSolvedColumn) {
   toml::table t = example("benzene-toluene-tray-rating.toml");
   t["COLUMN"].as_table()->insert_or_assign("P-UPDATE", "YES");
-  (*t["COLUMN"]["INTERNALS"].as_array())[0].as_table()->insert_or_assign("DIAM", 1.15);
+  t["COLUMN"].as_table()->insert_or_assign("INTERNALS-OPTION", "design1");
+  toml::table& e = *(*t["COLUMN"]["INTERNALS"].as_array())[0].as_table();
+  e.insert_or_assign("DIAM", 1.15);
+  e.insert_or_assign("NAME", "Rect");
   Column c(t);
   ASSERT_EQ(c.r.status, 0) << c.r.messages;
+  EXPECT_NEAR(c.list(683, 1), c.list(682, 1) / (0.5 * (0.6 + 0.05)), 1e-12);
+  for (Int j = 2; j <= 14; ++j) EXPECT_NEAR(c.list(700, j), c.list(701, j) / (0.5 * 0.65), 1e-12) << j;
   Real fmax = 0;
   Int at = 0;
   for (Int j = 2; j <= 14; ++j)
@@ -334,6 +355,13 @@ TEST(RatedTrayColumn, FloodingIsWarnedOfOnceForTheSolvedColumn) {
   std::snprintf(figure, sizeof figure, "RUNS AT %.1f %% OF", 100.0 * fmax);
   EXPECT_NE(m.find(figure), std::string::npos) << m;
   EXPECT_NE(m.find("CAPACITY AT STAGE " + std::to_string(at) + ","), std::string::npos) << m;
+  const auto lines = kdx::test::report_lines(c.r);
+  bool label = false;
+  for (const std::string& l : lines) label = label || l.rfind("    DC BACKUP/(TSPC+WHT)", 0) == 0;
+  EXPECT_TRUE(label);
+  const std::string said = kdx::test::message_text();
+  EXPECT_NE(said.find("JET FLOOD IN COLUMN BT      , OPTION DESIGN1 ,"), std::string::npos) << said;
+  EXPECT_NE(said.find("      SECTION RECT     EXCEEDS 80%."), std::string::npos) << said;
 }
 
 // Ballast trays of 1.4 m that set the column's pressures (examples/benzene-toluene-valve-trays.toml),

@@ -135,6 +135,16 @@ TEST_F(SectionParameters, PackedSectionFromTheDatabankAndTheInput) {
   EXPECT_DOUBLE_EQ(g.area, 200.0);
   EXPECT_DOUBLE_EQ(g.hl, 3.5);
   EXPECT_EQ(g.hlb, 2);
+  // The material reaches the correlations as the third packing code; the databank's rings are
+  // metal, so plastic Pall rings have none of its data.
+  s.il(2361, 1) = 2;
+  EXPECT_EQ(packparm(s, 1).pc3, 2);
+  EXPECT_DOUBLE_EQ(packparm(s, 1).eps, 0.954);
+  s.il(2361, 1) = 1;
+  const PackOut plastic = packparm(s, 1);
+  EXPECT_EQ(plastic.pc3, 1);
+  EXPECT_EQ(plastic.eps, 0.0);
+  s.il(2361, 1) = DMS_GLOBAL.i(kdx::dmsw::IMISS);
   // The structured sheet: Rocha, Bravo & Fair (1996) surface enhancement 0.350, CE = 0.9.
   s.il(2359, 1) = 250;
   const PackOut t = packparm(s, 1);
@@ -451,6 +461,11 @@ TEST_F(StageDispatcher, ModifiedTsaiAreaOfARandomBed) {
   const auto r = c.plain();
   ASSERT_EQ(VT_CORERR.i(corerr::FAILED), 0) << test::message_text();
   EXPECT_NEAR(r.area / (223.5 * 0.5 * 0.25 * kPi), 0.867834, 2e-6);
+  // Plastic rings of the same geometry (given, since the databank's are metal) wet less: Tsai's
+  // factor 0.85 for them.
+  StageCall p;
+  p.s.il(2407, 1) = 4, p.s.il(2361, 1) = 1, p.s.rl(2364, 1) = 223.5, p.s.rl(2365, 1) = 0.954;
+  EXPECT_NEAR(p.plain().area / (223.5 * 0.5 * 0.25 * kPi), 0.867834 * 0.85 / 1.15, 2e-6);
 }
 
 TEST_F(StageDispatcher, FlowsCompositionsAndOverrides) {

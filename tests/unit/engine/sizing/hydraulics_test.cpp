@@ -206,6 +206,66 @@ TEST(TrayCorrelations, MultiPassLayoutAccountsForTheWholeTray) {
   EXPECT_FALSE(tray_layout(d, 2, 1.6, wc, 0.0, 0.0).ok);
 }
 
+// Sloped downcomers, their bottoms 60 % of their tops: a tray's inlet is the bottom of the
+// downcomer above and its outlet the top of its own, so each tray's bubbling area is the
+// cross-section less its outlets' tops and its inlets' bottoms, and each panel's vapour crosses
+// its own tray's area (A and B share one tray, C and D the next on four passes; A and B on
+// alternate trays on two). The liquid leaves under the apron at the bottom edge; the vapour still
+// floods in the net area above the tops.
+TEST(TrayCorrelations, SlopedDowncomersGiveTheTrayBelowTheirBottomArea) {
+  constexpr Real d = 3.0, r = 1.5, ws = 0.33, wc = 0.25, wo = 0.25, f = 0.6;
+  const Real at = 0.25 * kPi * d * d;
+  const auto strip = [&](Real a, Real b) { return segment_area(d, r - a) - segment_area(d, r - b); };
+  const Real as = segment_area(d, ws), asb = segment_area(d, f * ws);
+  const Real ac = 2 * strip(0, 0.5 * wc), acb = 2 * strip(0, 0.5 * f * wc);
+  const DowncomerBottoms bottoms{f * ws, f * wc, f * wo};
+  const Real x4 = equal_path_off_centre(d, ws, wc), x3 = equal_path_three_pass(d, ws, wo);
+  const auto off = [&](Real x, Real w) { return strip(x - 0.5 * w, x + 0.5 * w); };
+  struct Case {
+    int passes;
+    Real x;
+    std::vector<std::vector<int>> trays;  // the panels of each tray
+    std::vector<Real> areas;              // each tray's bubbling area by hand
+  };
+  const Case cases[] = {
+      {1, 0.0, {{0}}, {at - as - asb}},
+      {2, 0.0, {{0}, {1}}, {0.5 * (at - 2 * as - acb), 0.5 * (at - ac - 2 * asb)}},
+      {3, x3, {{0, 1, 2}}, {at - as - asb - off(x3, wo) - off(x3, f * wo)}},
+      {4, x4, {{0, 1}, {2, 3}}, {0.5 * (at - 2 * as - ac - 2 * off(x4, f * wo)), 0.5 * (at - 2 * asb - acb - 2 * off(x4, wo))}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.passes);
+    const TrayLayout straight = tray_layout(d, c.passes, ws, wc, wo, c.x);
+    const TrayLayout sloped = tray_layout(d, c.passes, ws, wc, wo, c.x, bottoms);
+    ASSERT_TRUE(sloped.ok);
+    near_rel(sloped.net, straight.net, 1e-12);
+    Real vapour = 0.0, weight = 0.0;
+    for (size_t t = 0; t < c.trays.size(); ++t) {
+      Real area = 0.0, share = 0.0;
+      for (int p : c.trays[t]) area += sloped.panel[p].area, share += sloped.panel[p].vapour;
+      near_rel(area, c.areas[t], 1e-12);
+      // Half the vapour a listed half-tray (two and four passes), all of it on one and three.
+      for (int p : c.trays[t]) near_rel(sloped.panel[p].vapour / sloped.panel[p].area, share / area, 1e-12);
+    }
+    for (int p = 0; p < c.passes; ++p) {
+      const TrayPanel &q = sloped.panel[p], &o = straight.panel[p];
+      vapour += q.vapour, weight += q.weight;
+      near_rel(q.dc_area, o.dc_area, 1e-12);
+      near_rel(q.weir, o.weir, 1e-12);
+      EXPECT_GT(q.area, o.area);
+      // (a side downcomer's bottom edge is nearer the wall than its top's; a band's edges move
+      // to its middle)
+      if (q.position == 0) EXPECT_LT(q.apron, o.apron);
+    }
+    near_rel(vapour, 1.0, 1e-12);
+    near_rel(weight, 1.0, 1e-12);
+  }
+  // The side downcomer's apron is the chord at its bottom edge.
+  near_rel(tray_layout(d, 1, ws, 0.0, 0.0, 0.0, bottoms).panel[0].apron, segment_chord(d, f * ws), 1e-12);
+  // A bottom not narrower than its top is a straight downcomer.
+  near_rel(tray_layout(d, 1, ws, 0.0, 0.0, 0.0, {2 * ws, 0.0, 0.0}).active, at - 2 * as, 1e-12);
+}
+
 TEST(PackingCorrelations, RobbinsPressureDropByHand) {
   // 25 mm metal Pall rings: a = 205 m2/m3, eps = 0.94: Fpd = 246.814 1/m (75.23 1/ft).
   const Real fpd = dry_packing_factor(205.0, 0.94);

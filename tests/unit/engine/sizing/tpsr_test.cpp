@@ -417,12 +417,13 @@ TEST(BubbleCaps, RatedTraysSetThePressuresByTheirDrops) {
     SCOPED_TRACE(j);
     EXPECT_NEAR(b.r(698, j), 686.192, 686.192e-5);
     EXPECT_NEAR(b.r(701, j), 0.155982, 1e-6);
-    EXPECT_NEAR(b.r(700, j), 0.155982 / 0.6, 1e-6);
+    EXPECT_NEAR(b.r(700, j), 0.155982 / (0.5 * 0.6), 1e-6);
     EXPECT_EQ(b.r(702, j), b.rmiss);  // no Froude number of weeping: that is the sieve deck's
   }
   EXPECT_NEAR(b.r(681), 3 * 686.192, 3 * 686.192e-5);
   EXPECT_NEAR(b.r(682), 0.155982, 1e-6);
-  EXPECT_NEAR(b.r(683), 0.155982 / 0.6, 1e-6);
+  // The backup's froth (at half the clear liquid's density) over the tray spacing.
+  EXPECT_NEAR(b.r(683), 0.155982 / (0.5 * 0.6), 1e-6);
   EXPECT_EQ(b.i(678), 2);
   EXPECT_NEAR(h.p[2] - h.p[1], b.r(698, 2), 1e-6);
   EXPECT_NEAR(h.p[4] - h.p[1], b.r(681), 1e-6);
@@ -521,7 +522,7 @@ TEST(TrayRating, ValveTraysSetThePressuresByTheirDrops) {
     EXPECT_NEAR(b.r(698, 2), 670.244, 0.01);
     EXPECT_NEAR(b.r(681), 3 * 670.244, 0.03);
     EXPECT_NEAR(b.r(682), 0.153949, 1e-5);
-    EXPECT_NEAR(b.r(683), 0.153949 / 0.6, 1e-5);
+    EXPECT_NEAR(b.r(683), 0.153949 / (0.5 * 0.6), 1e-5);
     // No hole Froude number: valves do not weep through open holes.
     EXPECT_EQ(b.r(702, 2), b.rmiss);
     // Downcomer velocity over Glitsch's design velocity: 0.004 m3/s over the 0.212058 m2 side
@@ -556,6 +557,31 @@ TEST(TrayRating, ValveTraysSetThePressuresByTheirDrops) {
   ASSERT_EQ(run(lead, slow2), 0);
   // Partly open: 1.35 tv rhoM g of the valves' weight over the orifices' pull of the vapour.
   EXPECT_NEAR(lead.r(698, 2) - steel.r(698, 2), 1.35 * 0.0019 * (11340.0 - 8000.0) * sizing::kGravity, 1e-6);
+}
+
+// The rating factors of the section's TRAY-RATE1 companion: the valve deck above with its dry head
+// (0.0652475 m) taken 1.5 times is 0.0854323 + 0.5 * 0.0652475 = 0.118056 m, 926.18 Pa a tray,
+// and its backup 0.153949 + 0.0326238 = 0.186573 m; a froth of 0.4 times the clear liquid's
+// density stands 0.466432 m high in the 0.6 m spacing. A companion of another section is not
+// this section's.
+TEST(TrayRating, RatingFactorsScaleTheDryDropAndTheDowncomerFroth) {
+  for (const Int number : {1, 2}) {
+    SCOPED_TRACE(number);
+    Block b = tray_rating(1.5, 3, 1);
+    b.ival(614, 1);
+    b.intv[1457 - 1] = 1;
+    b.ival(1447, number);
+    b.rval(1449, 0.4);
+    b.rval(1451, 1.5);
+    Hydraulics h;
+    ASSERT_EQ(run(b, h), 0);
+    const bool own = number == 1;
+    EXPECT_NEAR(b.r(698, 2), own ? 926.18 : 670.244, 0.02);
+    EXPECT_NEAR(h.p[2] - h.p[1], b.r(698, 2), 1e-6);
+    EXPECT_NEAR(b.r(682), own ? 0.186573 : 0.153949, 1e-5);
+    EXPECT_NEAR(b.r(683), own ? 0.186573 / (0.4 * 0.6) : 0.153949 / (0.5 * 0.6), 1e-5);
+    EXPECT_NEAR(b.r(700, 3), b.r(683), 1e-12);
+  }
 }
 
 // The 1.5 m tray in two passes (a centre downcomer of 0.15 m): each panel carries half the
@@ -717,6 +743,44 @@ TEST(Packing, DatabankRingAtHighPressureSizedOnTheGeneralisedFloodLine) {
   EXPECT_TRUE(dms::messages().empty());
 }
 
+// The databank's rings are metal (the Pall rings) and ceramic (the Raschig ring): a section that
+// names the metal (METAL, METAL-32, METAL-16, the second METAL) or the standard material takes
+// the ring's data; one of plastic Pall rings (a void fraction of 0.89, not the metal ring's
+// 0.95) has none, so it is not sized (TPSAR 14, the run fails) and not rated (TPSAR 13).
+TEST(Packing, DatabankRingIsOfItsOwnMaterial) {
+  Block ref = packing(true, 0.0);
+  ref.ival(462, 15), ref.ival(465, 119);
+  ref.rval(467, ref.rmiss), ref.rval(468, ref.rmiss);
+  Hydraulics h0;
+  ASSERT_EQ(run(ref, h0), 0);
+  for (const Int material : {2, 5, 6, 7, 8, 1, 3, 9}) {
+    SCOPED_TRACE(material);
+    const bool metal = material != 1 && material != 3 && material != 9;
+    for (const bool sizing : {true, false}) {
+      Block b = packing(sizing, ref.r(527));
+      b.ival(sizing ? 462 : 497, 15), b.ival(sizing ? 465 : 500, 119), b.ival(sizing ? 464 : 499, material);
+      b.rval(sizing ? 467 : 502, b.rmiss), b.rval(sizing ? 468 : 503, b.rmiss);
+      Hydraulics h;
+      dms::clear_messages();
+      const Int status = run(b, h, 4);
+      if (metal) {
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(dms::messages().empty());
+        if (sizing) EXPECT_NEAR(b.r(527), ref.r(527), 1e-12);
+        if (!sizing) EXPECT_NEAR(b.r(536), 0.7, 1e-6);
+        continue;
+      }
+      EXPECT_EQ(status, sizing ? -1 : 0);
+      ASSERT_EQ(dms::messages().size(), 1u);
+      EXPECT_EQ(dms::messages()[0].number, sizing ? 14 : 13);
+      EXPECT_EQ(dms::messages()[0].lines[0], "      PACKED SECTION 1 (STAGES 2 TO 4) HAS NO PACKING FACTOR, NOR AREA");
+      for (const std::string& l : dms::messages()[0].lines) EXPECT_LE(l.size(), 80u) << l;
+      EXPECT_EQ(b.r(sizing ? 527 : 536), b.rmiss);
+    }
+  }
+  dms::clear_messages();
+}
+
 // A design pressure drop no column up to ten times the flooding diameter meets: the section is
 // sized for its flooding approach, its record says the pressure-drop iteration failed, and the
 // library's error report of that record says so and sets the caller's failure flag; a section
@@ -843,6 +907,15 @@ TEST(Packing, DesignPressureDropOutOfReachIsReportedThroughTheSectionRecord) {
   Hydraulics h3;
   ASSERT_EQ(run(met, h3), 0);
   EXPECT_EQ((&met.sizing_records[0].i)[tpsrsec::CONVERGED - 1], 0);
+  // A design drop of the whole 3 m bed is that drop over its height: met just above the
+  // flooding diameter's, not met at 1 mPa a metre.
+  for (const Real per_m : {1.001 * dpl, 1e-3}) {
+    Block whole = packing(true, 0.0);
+    whole.rval(474, 3.0 * per_m);
+    Hydraulics h4;
+    ASSERT_EQ(run(whole, h4), 0);
+    EXPECT_EQ((&whole.sizing_records[0].i)[tpsrsec::FINDING - 1], per_m > 1.0 ? 0 : tpsrsec::kDropNotMet);
+  }
 
   dms::clear_messages();
   const Int level = 4;
@@ -1336,17 +1409,19 @@ TEST(OpenColumnHydraulics, StageResultsAreTheRatingsWithTheirSlopes) {
   std::vector<Real> res, der;
   ASSERT_EQ(eo_sections(b, loads.p, w, res, &der), 0);
   // The rating's parameters: its diameter, no foaming, tray spacing, 140 valves a square metre,
-  // no dry-drop factor.
+  // the downcomer froth at half the liquid's density, no dry-drop factor.
   EXPECT_EQ(b.r(1495), 1.5);
   EXPECT_EQ(b.r(1496), 1.0);
   EXPECT_EQ(b.r(1498), 0.6);
   EXPECT_EQ(b.r(1499), 140.0);
+  EXPECT_EQ(b.r(1500), 0.5);
   EXPECT_EQ(b.r(1501), 1.0);
   for (Int j = 2; j <= 4; ++j) {
     const Real dp = res[size_t(eo::slot(NSTG, eo::kDrop, 1, j))];
     EXPECT_NEAR(dp, b.r(698, j), 1e-9 * dp) << j;
     EXPECT_NEAR(dp, h.p[size_t(j)] - h.p[size_t(j - 1)], 1e-6) << j;
     EXPECT_NEAR(res[size_t(eo::slot(NSTG, eo::kPanelBackup, 1, j))], b.r(701, j), 1e-12) << j;
+    EXPECT_NEAR(res[size_t(eo::slot(NSTG, eo::kPanelBackupShare, 1, j))], b.r(700, j), 1e-12) << j;
     EXPECT_NEAR(res[size_t(eo::slot(NSTG, eo::kPanelFlood, 1, j))], b.r(697, j), 1e-12) << j;
     EXPECT_GT(res[size_t(eo::slot(NSTG, eo::kDry, 1, j))], 0.0);
     EXPECT_LT(res[size_t(eo::slot(NSTG, eo::kDry, 1, j))], dp);
