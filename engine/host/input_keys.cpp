@@ -141,7 +141,7 @@ void solver_option_keys(std::vector<Key>& k) {
     k.push_back({.path = std::string("COLUMN.") + key, .kind = Kind::Real, .realv_word = w, .fills = fills,
                  .positive = positive});
   };
-  c("NEWTON-FORM", 5, {"FLOWS", "TOTAL-FLOWS", "FRACTIONS"}, 1, "INTV 5, balance formulation of the Newton systems");
+  c("NEWTON-FORM", 5, {"FLOWS", "TOTAL-FLOWS", "DIAGONAL"}, 1, "INTV 5, balance formulation of the Newton systems");
   c("DS-JACOBIAN", 8, {"DIFFERENCE", "LATE-SECANT", "SECANT"}, 0, "INTV 8, the middle loop's Jacobian");
   i("DS-MAXIT", 16, "INTV 16, middle-loop steps per cycle (Newton: 5 times, at most 50, per outside iteration)");
   i("INIT-PASSES", 18, "INTV 18, last initialisation pass of a cold start (counted from 0)");

@@ -194,8 +194,8 @@ INSTANTIATE_TEST_SUITE_P(WideBoilingSplitter, ColumnRobustness,
 // Solver options that choose another branch of the same equations: the column they converge
 // meets the same balances and equilibrium. The inside-out local activity model by the bounded
 // Margules fit; the absorber's enthalpy balance with short temperature steps and few iterations;
-// the Newton systems with the stages' total flows as unknowns beside the component flows or the
-// mole fractions, and with a variable transformation held; the Newton driver's start with one
+// the Newton systems with the stages' total flows as unknowns, in the full and in the diagonal
+// form (the K-values' composition derivatives left out), and with a variable transformation held; the Newton driver's start with one
 // initialisation pass.
 INSTANTIATE_TEST_SUITE_P(
     SolverOptions, ColumnRobustness,
@@ -206,8 +206,8 @@ INSTANTIATE_TEST_SUITE_P(
                              "DTMAX = 0.3\nABS-MAXIT = 5\nINIT-PASSES = 1"},
         ColumnRobustnessCase{"TotalFlowUnknowns", "depropaniser.toml", "NEWTON", false, 0, 2.0, 0, nullptr,
                              "NEWTON-FORM = 'TOTAL-FLOWS'"},
-        ColumnRobustnessCase{"FractionUnknowns", "depropaniser.toml", "NEWTON", false, 0, 2.0, 0, nullptr,
-                             "NEWTON-FORM = 'FRACTIONS'"},
+        ColumnRobustnessCase{"DiagonalForm", "depropaniser.toml", "NEWTON", false, 0, 2.0, 0, nullptr,
+                             "NEWTON-FORM = 'DIAGONAL'"},
         ColumnRobustnessCase{"TransformHeld", "depropaniser.toml", "NEWTON", false, 0, 2.0, 0, nullptr,
                              "NEWTON-TRANSFORM = 1"},
         ColumnRobustnessCase{"OneNewtonInitPass", "reboiled-stripper.toml", "NEWTON", false, 0, 4.0, 0, nullptr,

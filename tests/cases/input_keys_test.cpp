@@ -95,7 +95,7 @@ TEST(InputKeys, SolverOptionsLandInTheirWords) {
     kdx::Int value;
   };
   const IntCase ints[] = {
-      {"NEWTON-FORM = \"FRACTIONS\"", 5, 3},     
+      {"NEWTON-FORM = \"DIAGONAL\"", 5, 3},     
       {"DS-JACOBIAN = \"LATE-SECANT\"", 8, 1},   {"DS-MAXIT = 7", 16, 7},
       {"INIT-PASSES = 2", 18, 2},                 {"MAX-INIT-PASSES = 6", 19, 6},
       {"MAX-BROY = 12", 20, 12},                  {"ABS-MAXIT = 45", 21, 45},
