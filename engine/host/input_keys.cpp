@@ -185,6 +185,8 @@ void solver_option_keys(std::vector<Key>& k) {
   r("TRUST-RADIUS", 43, true, "REALV 43, first trust radius of the dogleg step, times |x|");
   r("RX-FLASH-VFRAC", 44, false, "REALV 44, vapour fraction of the reactive composite flash");
   r("IL-JAC-ERR", 45, true, "REALV 45, errors below which the inside loop keeps its Jacobian");
+  r("SR-SB-SEARCH", 47, false, "REALV 47, above 0: a SUM-RATES cold start's one pass with the stripping-factor search");
+  r("SR-KB-LIQUID", 50, false, "REALV 50, above 0: SUM-RATES base K-values weighted by the liquid");
 }
 
 std::vector<Key> make_keys() {
