@@ -178,6 +178,7 @@ void solver_option_keys(std::vector<Key>& k) {
   r("FLOW-LIMIT", 27, true, "REALV 27, flow-limit factor of the dried-stage checks");
   r("ABS-TOL-MIN", 28, true, "REALV 28, floor of the absorber enthalpy balance's tolerance");
   r("ABS-DT-MIN", 29, true, "REALV 29, smallest temperature step for a secant enthalpy slope");
+  r("L2-KEY-FRAC", 33, false, "REALV 33, share of the L2-COMPS above which a lone liquid is the second liquid");
   r("DTMAX", 32, true, "REALV 32, largest change of a stage temperature in one step");
   r("NEWTON-STEP-TOL", 34, true, "REALV 34, largest RMS relative step of a converged Newton iteration");
   r("NEWTON-DIVERGE", 35, true, "REALV 35, residual norm above which the Newton solve falls back");

@@ -117,7 +117,8 @@ TEST(InputKeys, SolverOptionsLandInTheirWords) {
                             {"FLOW-LIMIT", 27},      {"ABS-TOL-MIN", 28},      {"ABS-DT-MIN", 29},
                             {"DTMAX", 32},           {"NEWTON-STEP-TOL", 34},  {"NEWTON-DIVERGE", 35},
                             {"DERIV-STEP", 36},      {"TRUST-RADIUS", 43},     {"RX-FLASH-VFRAC", 44},
-                            {"IL-JAC-ERR", 45},      {"SR-SB-SEARCH", 47},     {"SR-KB-LIQUID", 50}};
+                            {"IL-JAC-ERR", 45},      {"SR-SB-SEARCH", 47},     {"SR-KB-LIQUID", 50},
+                            {"L2-KEY-FRAC", 33}};
   std::string extra;
   for (const auto& c : ints) extra += std::string(c.line) + "\n";
   // Distinct values, so that a row pointing at a neighbour's word shows.
