@@ -134,19 +134,27 @@ void solver_option_keys(std::vector<Key>& k) {
     k.push_back({.path = std::string("COLUMN.") + key, .kind = Kind::Int, .intv_word = w, .fills = fills});
   };
   auto c = [&](const char* key, int w, std::vector<const char*> words, int first, const char* fills) {
-    k.push_back({.path = std::string("COLUMN.") + key, .kind = Kind::Keyword, .intv_word = w, .words = std::move(words),
-                 .first_code = first, .fills = fills});
+    k.push_back({.path = std::string("COLUMN.") + key,
+                 .kind = Kind::Keyword,
+                 .intv_word = w,
+                 .words = std::move(words),
+                 .first_code = first,
+                 .fills = fills});
   };
   auto r = [&](const char* key, int w, bool positive, const char* fills) {
-    k.push_back({.path = std::string("COLUMN.") + key, .kind = Kind::Real, .realv_word = w, .fills = fills,
+    k.push_back({.path = std::string("COLUMN.") + key,
+                 .kind = Kind::Real,
+                 .realv_word = w,
+                 .fills = fills,
                  .positive = positive});
   };
   c("NEWTON-FORM", 5, {"FLOWS", "TOTAL-FLOWS", "DIAGONAL"}, 1, "INTV 5, balance formulation of the Newton systems");
   c("DS-JACOBIAN", 8, {"DIFFERENCE", "LATE-SECANT", "SECANT"}, 0, "INTV 8, the middle loop's Jacobian");
   i("DS-MAXIT", 16, "INTV 16, middle-loop steps per cycle (Newton: 5 times, at most 50, per outside iteration)");
   i("INIT-PASSES", 18, "INTV 18, last initialisation pass of a cold start (counted from 0)");
-  i("MAX-INIT-PASSES", 19, "INTV 19, initialisation passes of the Newton driver; an absorber's passes without its "
-                           "energy balance");
+  i("MAX-INIT-PASSES", 19,
+    "INTV 19, initialisation passes of the Newton driver; an absorber's passes without its "
+    "energy balance");
   i("MAX-BROY", 20, "INTV 20, most outside-loop variables the Broyden update selects (1 to 400)");
   i("ABS-MAXIT", 21, "INTV 21, temperature iterations of the absorber's enthalpy balance");
   c("LOCAL-GAMMA-FIT", 24, {"MARGULES", "TWO-POINT"}, 0, "INTV 24, the inside-out local activity model's fit");
@@ -156,7 +164,8 @@ void solver_option_keys(std::vector<Key>& k) {
   c("PROD-FLASH", 30, {"NO", "YES"}, 0, "INTV 30, products of stages off equilibrium flashed");
   i("NEWTON-TRANSFORM", 31, "INTV 31, variable-transformation class of the Newton solve (0..2)");
   i("BETA-MAXIT", 32, "INTV 32, Newton steps of the liquid-split loop");
-  c("IL-JACOBIAN", 33, {"KEEP", "REFRESH"}, 1, "INTV 33, the inside loop's Jacobian between outside iterations");
+  c("IL-JACOBIAN", 33, {"KEEP", "REFRESH"}, 1,
+    "INTV 33, the SUM-RATES inside loop's Jacobian between outside iterations");
   r("TOL-IL", 3, true, "REALV 3, largest inside-loop tolerance");
   r("DS-START-ERR", 4, false, "REALV 4, outside error at or below which design steps are taken (0: any)");
   r("IL-REFRESH-ERR", 5, false, "REALV 5, inside error above which the Broyden inside update renews its matrix");
@@ -185,7 +194,7 @@ void solver_option_keys(std::vector<Key>& k) {
   r("DERIV-STEP", 36, true, "REALV 36, relative step of difference derivatives");
   r("TRUST-RADIUS", 43, true, "REALV 43, first trust radius of the dogleg step, times |x|");
   r("RX-FLASH-VFRAC", 44, false, "REALV 44, vapour fraction of the reactive composite flash");
-  r("IL-JAC-ERR", 45, true, "REALV 45, errors below which the inside loop keeps its Jacobian");
+  r("IL-JAC-ERR", 45, true, "REALV 45, errors below which the SUM-RATES inside loop keeps its Jacobian");
   r("SR-SB-SEARCH", 47, false, "REALV 47, above 0: a SUM-RATES cold start's one pass with the stripping-factor search");
   r("SR-KB-LIQUID", 50, false, "REALV 50, above 0: SUM-RATES base K-values weighted by the liquid");
 }
