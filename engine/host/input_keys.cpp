@@ -149,6 +149,8 @@ void solver_option_keys(std::vector<Key>& k) {
                  .positive = positive});
   };
   c("NEWTON-FORM", 5, {"FLOWS", "TOTAL-FLOWS", "DIAGONAL"}, 1, "INTV 5, balance formulation of the Newton systems");
+  c("KB-WEIGHTS", 11, {"VAPOR", "LIQUID", "VAPOR-SCALED"}, 0,
+    "INTV 11, component weights of the base K-value on the three-phase Newton path");
   c("DS-JACOBIAN", 8, {"DIFFERENCE", "LATE-SECANT", "SECANT"}, 0, "INTV 8, the middle loop's Jacobian");
   i("DS-MAXIT", 16, "INTV 16, middle-loop steps per cycle (Newton: 5 times, at most 50, per outside iteration)");
   i("INIT-PASSES", 18, "INTV 18, last initialisation pass of a cold start (counted from 0)");

@@ -96,7 +96,7 @@ TEST(InputKeys, SolverOptionsLandInTheirWords) {
   };
   const IntCase ints[] = {
       {"NEWTON-FORM = \"DIAGONAL\"", 5, 3},     
-      {"DS-JACOBIAN = \"LATE-SECANT\"", 8, 1},   {"DS-MAXIT = 7", 16, 7},
+      {"DS-JACOBIAN = \"LATE-SECANT\"", 8, 1},   {"KB-WEIGHTS = \"LIQUID\"", 11, 1},   {"DS-MAXIT = 7", 16, 7},
       {"INIT-PASSES = 2", 18, 2},                 {"MAX-INIT-PASSES = 6", 19, 6},
       {"MAX-BROY = 12", 20, 12},                  {"ABS-MAXIT = 45", 21, 45},
       {"LOCAL-GAMMA-FIT = \"TWO-POINT\"", 24, 1}, {"PROD-VALID-PHASES = \"VAPOR-LIQUID-LIQUID\"", 28, 3},
