@@ -164,7 +164,7 @@ void solver_option_keys(std::vector<Key>& k) {
     "INTV 28, phases a product of two liquids is declared with");
   c("LL-METH", 29, {"SPLIT", "FIXED-SPLIT", "HYBRID"}, 1, "INTV 29, liquid-liquid split method");
   c("PROD-FLASH", 30, {"NO", "YES"}, 0, "INTV 30, products of stages off equilibrium flashed");
-  i("NEWTON-TRANSFORM", 31, "INTV 31, variable-transformation class of the Newton solve (0..2)");
+  c("NEWTON-TRANSFORM", 31, {"NONE", "SQRT", "LOG"}, 0, "INTV 31, the Newton solve's flow unknowns, held");
   i("BETA-MAXIT", 32, "INTV 32, Newton steps of the liquid-split loop");
   c("IL-JACOBIAN", 33, {"KEEP", "REFRESH"}, 1,
     "INTV 33, the SUM-RATES inside loop's Jacobian between outside iterations");

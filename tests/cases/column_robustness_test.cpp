@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
         ColumnRobustnessCase{"DiagonalForm", "depropaniser.toml", "NEWTON", false, 0, 2.0, 0, nullptr,
                              "NEWTON-FORM = 'DIAGONAL'"},
         ColumnRobustnessCase{"TransformHeld", "depropaniser.toml", "NEWTON", false, 0, 2.0, 0, nullptr,
-                             "NEWTON-TRANSFORM = 1"},
+                             "NEWTON-TRANSFORM = 'SQRT'"},
         ColumnRobustnessCase{"OneNewtonInitPass", "reboiled-stripper.toml", "NEWTON", false, 0, 4.0, 0, nullptr,
                              "MAX-INIT-PASSES = 1\nTOL-IL = 1e-5"}),
     [](const auto& info) { return std::string(info.param.label); });

@@ -101,7 +101,7 @@ TEST(InputKeys, SolverOptionsLandInTheirWords) {
       {"MAX-BROY = 12", 20, 12},                  {"ABS-MAXIT = 45", 21, 45},
       {"LOCAL-GAMMA-FIT = \"TWO-POINT\"", 24, 1}, {"PROD-VALID-PHASES = \"VAPOR-LIQUID-LIQUID\"", 28, 3},
       {"LL-METH = \"HYBRID\"", 29, 3},           {"PROD-FLASH = \"NO\"", 30, 0},
-      {"NEWTON-TRANSFORM = 2", 31, 2},            {"BETA-MAXIT = 40", 32, 40},
+      {"NEWTON-TRANSFORM = \"LOG\"", 31, 2},            {"BETA-MAXIT = 40", 32, 40},
       {"IL-JACOBIAN = \"REFRESH\"", 33, 2},
   };
   struct RealCase {
