@@ -116,6 +116,9 @@ bool Builder::column() {
   // left missing, the selection has no limit, and on a wide column the update writes its
   // matrix far past its area (over the data store and the input vectors).
   if (b.intv[20 - 1] == DMS_GLOBAL.i(dmsw::IMISS)) b.intv[20 - 1] = kBroydenMost;
+  if (b.intv[20 - 1] < 1 || b.intv[20 - 1] > kBroydenMost)
+    return fail("COLUMN.MAX-BROY", "expected 1 to " + std::to_string(kBroydenMost) +
+                                       " (the Broyden update's matrix holds no more variables)");
   if (!size_data(*col)) return false;
   if (!targeting(*col)) return false;
   for (const auto& d : kSolverDefaults)

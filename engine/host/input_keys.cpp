@@ -253,6 +253,81 @@ void internals_detail_keys(std::vector<Key>& k) {
                .first_code = 1, .fills = "material of a packed section's packing (2361), codes 1 to 10"});
 }
 
+// Options of the solvers and of the column's formulation: the fixed option words at the head of
+// INTV and REALV. Left out, the input check fills each by the algorithm (or the input language's
+// value of kSolverDefaults holds).
+void solver_option_keys(std::vector<Key>& k) {
+  auto i = [&](const char* key, int w, const char* fills) {
+    k.push_back({.path = std::string("COLUMN.") + key, .kind = Kind::Int, .intv_word = w, .fills = fills});
+  };
+  auto c = [&](const char* key, int w, std::vector<const char*> words, int first, const char* fills) {
+    k.push_back({.path = std::string("COLUMN.") + key,
+                 .kind = Kind::Keyword,
+                 .intv_word = w,
+                 .words = std::move(words),
+                 .first_code = first,
+                 .fills = fills});
+  };
+  auto r = [&](const char* key, int w, bool positive, const char* fills) {
+    k.push_back({.path = std::string("COLUMN.") + key,
+                 .kind = Kind::Real,
+                 .realv_word = w,
+                 .fills = fills,
+                 .positive = positive});
+  };
+  c("NEWTON-FORM", 5, {"FLOWS", "TOTAL-FLOWS", "DIAGONAL"}, 1, "INTV 5, balance formulation of the Newton systems");
+  c("KB-WEIGHTS", 11, {"VAPOR", "LIQUID", "VAPOR-SCALED"}, 0,
+    "INTV 11, component weights of the base K-value on the three-phase Newton path");
+  c("DS-JACOBIAN", 8, {"DIFFERENCE", "LATE-SECANT", "SECANT"}, 0, "INTV 8, the middle loop's Jacobian");
+  i("DS-MAXIT", 16, "INTV 16, middle-loop steps per cycle (Newton: 5 times, at most 50, per outside iteration)");
+  i("INIT-PASSES", 18, "INTV 18, last initialisation pass of a cold start (counted from 0)");
+  i("MAX-INIT-PASSES", 19,
+    "INTV 19, initialisation passes of the Newton driver; an absorber's passes without its "
+    "energy balance");
+  i("MAX-BROY", 20, "INTV 20, most outside-loop variables the Broyden update selects (1 to 400)");
+  i("ABS-MAXIT", 21, "INTV 21, temperature iterations of the absorber's enthalpy balance");
+  c("LOCAL-GAMMA-FIT", 24, {"MARGULES", "TWO-POINT"}, 0, "INTV 24, the inside-out local activity model's fit");
+  c("PROD-VALID-PHASES", 28, {"VAPOR-LIQUID", "VAPOR-LIQUID-LIQUID"}, 2,
+    "INTV 28, phases a product of two liquids is declared with");
+  c("LL-METH", 29, {"SPLIT", "FIXED-SPLIT", "HYBRID"}, 1, "INTV 29, liquid-liquid split method");
+  c("PROD-FLASH", 30, {"NO", "YES"}, 0, "INTV 30, products of stages off equilibrium flashed");
+  c("NEWTON-TRANSFORM", 31, {"NONE", "SQRT", "LOG"}, 0, "INTV 31, the Newton solve's flow unknowns, held");
+  i("BETA-MAXIT", 32, "INTV 32, Newton steps of the liquid-split loop");
+  c("IL-JACOBIAN", 33, {"KEEP", "REFRESH"}, 1,
+    "INTV 33, the SUM-RATES inside loop's Jacobian between outside iterations");
+  r("TOL-IL", 3, true, "REALV 3, largest inside-loop tolerance");
+  r("DS-START-ERR", 4, false, "REALV 4, outside error at or below which design steps are taken (0: any)");
+  r("IL-REFRESH-ERR", 5, false, "REALV 5, inside error above which the Broyden inside update renews its matrix");
+  r("TOL-SB", 6, true, "REALV 6, tolerance of the stripping-factor and liquid-split loops");
+  r("CONT-REUSE-FACTOR", 7, true, "REALV 7, factor of the continuation path's Jacobian-reuse test");
+  r("CONT-TOL", 8, true, "REALV 8, upper bound of the continuation path's final tolerance");
+  r("OL-STEP", 10, false, "REALV 10, outer step factor");
+  r("OL-STEP-LIMIT", 11, false, "REALV 11, outer step limit");
+  r("WEGSTEIN-FACTOR", 16, false, "REALV 16, step factor of the bounded Wegstein inside step");
+  r("WEGSTEIN-QBOUND", 17, false, "REALV 17, acceleration bound of the bounded Wegstein inside step");
+  r("GAMMA-XCAP", 18, true, "REALV 18, mole-fraction cap of the local liquid-model fit");
+  r("MARGULES-MAX0", 19, false, "REALV 19, bound of the Margules coefficient at x = 0");
+  r("MARGULES-MAX05", 20, false, "REALV 20, bound of the Margules coefficient at x = 0.5");
+  r("DS-CYCLE-FACTOR", 21, true, "REALV 21, factor of the middle loop's first-cycle convergence bound");
+  r("DS-REFRESH-FACTOR", 22, false, "REALV 22, factor of the middle loop's column-refresh test");
+  r("TOL-IL-FAC", 23, true, "REALV 23, ratio of the inside tolerance to the outside error");
+  r("BROY-START-ERR", 24, false, "REALV 24, outside error below which the outer update turns to Broyden's");
+  r("KB-SLOPE-MAX", 25, false, "REALV 25, upper limit of the base K-value's temperature slope");
+  r("FLOW-LIMIT", 27, true, "REALV 27, flow-limit factor of the dried-stage checks");
+  r("ABS-TOL-MIN", 28, true, "REALV 28, floor of the absorber enthalpy balance's tolerance");
+  r("ABS-DT-MIN", 29, true, "REALV 29, smallest temperature step for a secant enthalpy slope");
+  r("L2-KEY-FRAC", 33, false, "REALV 33, share of the L2-COMPS above which a lone liquid is the second liquid");
+  r("DTMAX", 32, true, "REALV 32, largest change of a stage temperature in one step");
+  r("NEWTON-STEP-TOL", 34, true, "REALV 34, largest RMS relative step of a converged Newton iteration");
+  r("NEWTON-DIVERGE", 35, true, "REALV 35, residual norm above which the Newton solve falls back");
+  r("DERIV-STEP", 36, true, "REALV 36, relative step of difference derivatives");
+  r("TRUST-RADIUS", 43, true, "REALV 43, first trust radius of the dogleg step, times |x|");
+  r("RX-FLASH-VFRAC", 44, false, "REALV 44, vapour fraction of the reactive composite flash");
+  r("IL-JAC-ERR", 45, true, "REALV 45, errors below which the SUM-RATES inside loop keeps its Jacobian");
+  r("SR-SB-SEARCH", 47, false, "REALV 47, above 0: a SUM-RATES cold start's one pass with the stripping-factor search");
+  r("SR-KB-LIQUID", 50, false, "REALV 50, above 0: SUM-RATES base K-values weighted by the liquid");
+}
+
 std::vector<Key> make_keys() {
   std::vector<Key> k = {
       {.path = "TITLE", .kind = Kind::Text, .fills = "nothing (a note)"},
@@ -1013,6 +1088,7 @@ std::vector<Key> make_keys() {
   diagnostic_level_keys(k);
   coolant_property_keys(k);
   internals_detail_keys(k);
+  solver_option_keys(k);
   return k;
 }
 

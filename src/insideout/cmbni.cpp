@@ -34,6 +34,7 @@ enum class Corr { Converged, Failed, Rejected, StrictStop };
 enum class Flow { Next, Restart, End };
 
 constexpr Int kYes = -1, kNo = 0, kZero = 0;
+constexpr Int kPathSteps = 30;  // steps of a path before it is given up
 
 std::string r13(Real v) { return fmt::ES(v, 13, 5); }
 
@@ -475,7 +476,7 @@ Flow predict_and_correct(Path& a, Int& fail) {
     }
     // Step 12: a converged step.
     if (!a.active) return Flow::End;
-    if (a.nstep == 30) {
+    if (a.nstep == kPathSteps) {
       a.failed = true;
       return Flow::End;
     }
@@ -511,7 +512,10 @@ void finish(const Path& a, Int& fail) {
             "   RMS=" + r13(a.rms));
   if (a.failed) fail = 1;
   if (KDXR_KDXRC9.on(15)) {
-    KDXR_KDXRC9.i(16) = fail == 1 ? UU_KDXRC2.i(11) : a.nstep;
+    // A failed path reports the step limit the design loop adapts its factor to; left unset, the
+    // missing marker (a large negative number) made that factor negative.
+    const Int limit = UU_KDXRC2.i(11) > 0 ? UU_KDXRC2.i(11) : kPathSteps;
+    KDXR_KDXRC9.i(16) = fail == 1 ? limit : a.nstep;
     KDXR_KDXRC9.i(15) = 0;
   }
 }

@@ -55,6 +55,7 @@ struct ColumnRobustnessCase {
   Real split = 10.0;
   Int maxil = 0;  // the Newton iteration limit (MAXIL) when not 0
   const char* damping = nullptr;  // DAMPING when given
+  const char* options = nullptr;  // further COLUMN keys, TOML lines
 };
 
 toml::table column(const ColumnRobustnessCase& c) {
@@ -65,6 +66,8 @@ toml::table column(const ColumnRobustnessCase& c) {
   col.insert_or_assign("MAXOL", 100);
   if (c.maxil > 0) col.insert_or_assign("MAXIL", c.maxil);
   if (c.damping) col.insert_or_assign("DAMPING", c.damping);
+  if (c.options)
+    for (const auto& [k, v] : toml::parse(c.options)) col.insert_or_assign(k, v);
   // The gas enters that stage itself: above it, its vapour would rise into the stage above.
   if (c.gas_stage > 0) {
     auto& gas = *(*col["FEEDS"].as_array())[1].as_table();
@@ -187,6 +190,29 @@ INSTANTIATE_TEST_SUITE_P(WideBoilingSplitter, ColumnRobustness,
                                            ColumnRobustnessCase{"NoDamping", "wide-boiling-splitter.toml", "STANDARD",
                                                                 false, 0, 2.0, 0, "NONE"}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// Solver options that choose another branch of the same equations: the column they converge
+// meets the same balances and equilibrium. The inside-out local activity model by the bounded
+// Margules fit; the absorber's enthalpy balance with short temperature steps and few iterations;
+// the Newton systems with the stages' total flows as unknowns, in the full and in the diagonal
+// form (the K-values' composition derivatives left out), and with a variable transformation held; the Newton driver's start with one
+// initialisation pass.
+INSTANTIATE_TEST_SUITE_P(
+    SolverOptions, ColumnRobustness,
+    ::testing::Values(
+        ColumnRobustnessCase{"MargulesFit", "ethanol-water-dilute.toml", "NONIDEAL", false, 0, 1.0, 0, nullptr,
+                             "LOCAL-GAMMA-FIT = 'MARGULES'"},
+        ColumnRobustnessCase{"AbsorberShortSteps", "rich-oil-absorber.toml", "STANDARD", true, 0, 10.0, 0, nullptr,
+                             "DTMAX = 0.3\nABS-MAXIT = 5\nINIT-PASSES = 1"},
+        ColumnRobustnessCase{"TotalFlowUnknowns", "depropaniser.toml", "NEWTON", false, 0, 2.0, 0, nullptr,
+                             "NEWTON-FORM = 'TOTAL-FLOWS'"},
+        ColumnRobustnessCase{"DiagonalForm", "depropaniser.toml", "NEWTON", false, 0, 2.0, 0, nullptr,
+                             "NEWTON-FORM = 'DIAGONAL'"},
+        ColumnRobustnessCase{"TransformHeld", "depropaniser.toml", "NEWTON", false, 0, 2.0, 0, nullptr,
+                             "NEWTON-TRANSFORM = 'SQRT'"},
+        ColumnRobustnessCase{"OneNewtonInitPass", "reboiled-stripper.toml", "NEWTON", false, 0, 4.0, 0, nullptr,
+                             "MAX-INIT-PASSES = 1\nTOL-IL = 1e-5"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // Left at the heaviest damping level, the same column creeps and ends -100, and its message names
 // the options that converge it.

@@ -120,4 +120,83 @@ TEST(InputKeys, CoolantPropertiesNameAMethod) {
   EXPECT_EQ(err.key, "COLUMN.COOLANT[1].PROPERTIES");
 }
 
+// The solver and formulation options land in their words: given values, keyword codes in table
+// order, and the option the host cannot hold refused.
+const char* kOptionsColumn = R"(COMPONENTS = ["BENZENE", "TOLUENE"]
+PROPERTIES = "IDEAL"
+[STREAMS.FEED]
+VFRAC = 0.0
+PRES = "1.2 atm"
+TOTAL-FLOW = "100 kmol/hr"
+MOLE-FRAC = { BENZENE = 0.5, TOLUENE = 0.5 }
+[COLUMN]
+NSTAGE = 10
+CONDENSER = "TOTAL"
+REBOILER = "KETTLE"
+FEEDS = [{ STREAM = "FEED", STAGE = 5 }]
+PRODUCTS = [{ STREAM = "DIST", STAGE = 1, PHASE = "L" }, { STREAM = "BTMS", STAGE = 10, PHASE = "L" }]
+P-SPEC = [{ STAGE = 1, PRES = "1 atm" }]
+[COLUMN.COL-SPECS]
+RR = 2.0
+D = "50 kmol/hr"
+)";
+
+bool translate_with(const std::string& extra, kdx::host::Block& b, kdx::host::InputError& err) {
+  std::string text = kOptionsColumn;
+  text.insert(text.find("[COLUMN.COL-SPECS]"), extra);
+  kdx::host::start_engine("", "", false);
+  kdx::host::Translation t;
+  return kdx::host::translate(toml::parse(text), b, t, err);
+}
+
+TEST(InputKeys, SolverOptionsLandInTheirWords) {
+  struct IntCase {
+    const char* line;
+    int word;
+    kdx::Int value;
+  };
+  const IntCase ints[] = {
+      {"NEWTON-FORM = \"DIAGONAL\"", 5, 3},     
+      {"DS-JACOBIAN = \"LATE-SECANT\"", 8, 1},   {"KB-WEIGHTS = \"LIQUID\"", 11, 1},   {"DS-MAXIT = 7", 16, 7},
+      {"INIT-PASSES = 2", 18, 2},                 {"MAX-INIT-PASSES = 6", 19, 6},
+      {"MAX-BROY = 12", 20, 12},                  {"ABS-MAXIT = 45", 21, 45},
+      {"LOCAL-GAMMA-FIT = \"TWO-POINT\"", 24, 1}, {"PROD-VALID-PHASES = \"VAPOR-LIQUID-LIQUID\"", 28, 3},
+      {"LL-METH = \"HYBRID\"", 29, 3},           {"PROD-FLASH = \"NO\"", 30, 0},
+      {"NEWTON-TRANSFORM = \"LOG\"", 31, 2},            {"BETA-MAXIT = 40", 32, 40},
+      {"IL-JACOBIAN = \"REFRESH\"", 33, 2},
+  };
+  struct RealCase {
+    const char* key;
+    int word;
+  };
+  const RealCase reals[] = {{"TOL-IL", 3},           {"DS-START-ERR", 4},      {"IL-REFRESH-ERR", 5},
+                            {"TOL-SB", 6},           {"CONT-REUSE-FACTOR", 7}, {"CONT-TOL", 8},
+                            {"OL-STEP", 10},         {"OL-STEP-LIMIT", 11},    {"WEGSTEIN-FACTOR", 16},
+                            {"WEGSTEIN-QBOUND", 17}, {"GAMMA-XCAP", 18},       {"MARGULES-MAX0", 19},
+                            {"MARGULES-MAX05", 20},  {"DS-CYCLE-FACTOR", 21},  {"DS-REFRESH-FACTOR", 22},
+                            {"TOL-IL-FAC", 23},      {"BROY-START-ERR", 24},   {"KB-SLOPE-MAX", 25},
+                            {"FLOW-LIMIT", 27},      {"ABS-TOL-MIN", 28},      {"ABS-DT-MIN", 29},
+                            {"DTMAX", 32},           {"NEWTON-STEP-TOL", 34},  {"NEWTON-DIVERGE", 35},
+                            {"DERIV-STEP", 36},      {"TRUST-RADIUS", 43},     {"RX-FLASH-VFRAC", 44},
+                            {"IL-JAC-ERR", 45},      {"SR-SB-SEARCH", 47},     {"SR-KB-LIQUID", 50},
+                            {"L2-KEY-FRAC", 33}};
+  std::string extra;
+  for (const auto& c : ints) extra += std::string(c.line) + "\n";
+  // Distinct values, so that a row pointing at a neighbour's word shows.
+  for (size_t n = 0; n < std::size(reals); ++n)
+    extra += std::string(reals[n].key) + " = " + std::to_string(0.125 * static_cast<double>(n + 1)) + "\n";
+  kdx::host::Block b;
+  kdx::host::InputError err;
+  ASSERT_TRUE(translate_with(extra, b, err)) << err.key << ": " << err.problem;
+  for (const auto& c : ints) EXPECT_EQ(b.intv[c.word - 1], c.value) << c.line;
+  for (size_t n = 0; n < std::size(reals); ++n)
+    EXPECT_DOUBLE_EQ(b.realv[reals[n].word - 1], 0.125 * static_cast<double>(n + 1)) << reals[n].key;
+
+  // The Broyden update's matrix holds 400 variables; a tolerance must be positive.
+  for (const char* bad : {"MAX-BROY = 401\n", "MAX-BROY = 0\n", "DTMAX = 0.0\n", "TOL-IL = -1.0\n"}) {
+    kdx::host::Block r;
+    EXPECT_FALSE(translate_with(bad, r, err)) << bad;
+  }
+}
+
 }  // namespace

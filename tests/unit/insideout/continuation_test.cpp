@@ -412,6 +412,26 @@ TEST(Continuation, IdealStartEndsInOneStep) {
   for (Int j = 1; j <= 6; ++j) EXPECT_NEAR(k.s(j), s0[static_cast<size_t>(j - 1)], 1e-10);
 }
 
+// A path that fails reports a step count the design loop can adapt its step factor to: the
+// given limit, else the path's own 30 (the missing marker, a large negative number, made that
+// factor negative).
+TEST(Continuation, FailedPathReportsAPositiveStepLimit) {
+  for (Int given : {dms::kIntMissing, Int(0), Int(12)}) {
+    fresh_store();
+    UU_KDXRC1.i(kdx::uurc1::OUTER) = 5;
+    UU_KDXRC2.i(11) = given;
+    KDXR_KDXRC9.set(15, true);
+    Cont k(8, 3, 0.6);
+    UU_KDXRC7.r(8) = 1e-40;  // a final tolerance no corrector meets
+    for (Int j = 1; j <= 8; ++j)
+      for (Int i = 1; i <= 3; ++i) k.x(i, j) = (2.0 * k.x(i, j) + 1.0 / 3.0) / 3.0;
+    Int fail = 0;
+    k.entry(1, fail);
+    EXPECT_EQ(fail, 1);
+    EXPECT_EQ(KDXR_KDXRC9.i(16), given > 0 ? given : 30);
+  }
+}
+
 // A total condenser keeps S(1) = 0 along the whole path, pre-pass included.
 TEST(Continuation, TotalCondenserKeepsTopFactorZero) {
   fresh_store();
