@@ -98,7 +98,7 @@ bool three_phase_input(Pass& p, ErrorInput& in) {
 constexpr Int kPumparoundVapourReturn = 819;
 
 bool split_return(const Pass& p, const ErrorInput& in, Int r, Real t, Real pres, Real l, Real v,
-                  ErrorInput::Pumparound& pa);
+                  ErrorInput::Pumparound& pa, Real l2 = 0.0);
 
 // Component i of what pumparound pa draws: the vapour, the liquid, or a three-phase stage's
 // liquid 1, liquid 2 or whole liquid (the two in their shares).
@@ -114,62 +114,90 @@ Real drawn_fraction(const ErrorInput& in, const ErrorInput::Pumparound& pa, Int 
 
 // The phases of a return split between two stages: the drawn composition z at the return's
 // temperature and pressure, divided into the liquid and vapour flows the column solved for, each
-// phase in equilibrium with the other (x = F z / (L + V K), y = K x, K of both phases'
-// compositions, repeated until they settle), each normalised. Where
-// the solved split is not the equilibrium one, the phases then do not add up to what was drawn,
-// and the balances of the stages they enter show it. The return's enthalpy is the two phases'.
+// phase in equilibrium with the others (with K1 = y / x1 and K2 = y / x2 of each phase's own
+// composition, x1 = F z / (L1 + L2 K1 / K2 + V K1), x2 = x1 K1 / K2, y = K1 x1, repeated until they
+// settle), each normalised. A three-phase column's outlet may hold two liquids (l2 > 0, l the
+// first's flow); the return then brings them mixed. Where the solved split is not the equilibrium
+// one, the phases do not add up to what was drawn, and the balances of the stages they enter show
+// it. The return's enthalpy is its phases'.
 bool split_return(const Pass& p, const ErrorInput& in, Int r, Real t, Real pres, Real l, Real v,
-                  ErrorInput::Pumparound& pa) {
+                  ErrorInput::Pumparound& pa, Real l2) {
   const Int nc = p.ncl, level = std::max<Int>(UU_KDXRC1.i(uurc1::PLEVEL), 0), ctrl = UU_KDXRC1.i(10), code = 1;
   if (!input::given(t) || !input::given(pres) || !(t > 0.0) || !(l > 0.0) || !(v > 0.0) || nc < 1) return false;
+  const bool two_liquids = l2 > 0.0;
   const size_t m = static_cast<size_t>(nc);
-  std::vector<Real> z(m), x(m), y(m), k(m, 1.0), dk(m);
+  std::vector<Real> z(m), x(m), x2(m), y(m), k(m, 1.0), k2(m, 1.0), dk(m);
   for (Int i = 1; i <= nc; ++i) z[i - 1] = std::max(drawn_fraction(in, pa, i), 0.0);
   const Int* opt = p.opt ? p.opt + 6 * (pa.draw - 1) : p.propopt;
-  const Real f = l + v;
+  const Real f = l + l2 + v;
   // Started from the phases the solve left on the return (a vapour started at the liquid's own
-  // composition is the trivial split, K = 1), else from the draw stage's vapour.
-  const RMat xs = p.comps(123, p.rows()), ys = p.comps(126, p.rows());
-  const bool stored = xs.cols() >= r && ys.cols() >= r;
+  // composition is the trivial split, K = 1), else from the draw stage's vapour and liquids.
+  const Int rows = p.rows();
+  const RMat xs = p.comps(two_liquids ? 124 : 123, rows), x2s = p.comps(125, rows), ys = p.comps(126, rows);
+  const bool stored = xs.cols() >= r && ys.cols() >= r && (!two_liquids || x2s.cols() >= r);
   for (Int i = 1; i <= nc; ++i) {
-    x[i - 1] = stored ? xs(i, r) : z[i - 1];
+    x[i - 1] = stored ? xs(i, r) : two_liquids ? in.x1(i, pa.draw) : z[i - 1];
+    x2[i - 1] = !two_liquids ? 0.0 : stored ? x2s(i, r) : in.x2(i, pa.draw);
     y[i - 1] = stored ? ys(i, r) : in.y(i, pa.draw);
   }
   Int st = 0;
   bool settled = false;
   DMS_PPENT();
-  for (int pass = 0; pass < 50 && st == 0 && !settled; ++pass) {
+  for (int pass = 0; pass < 100 && st == 0 && !settled; ++pass) {
     PPMON_KVL(&t, &pres, x.data(), y.data(), &nc, p.idxcl.data(), opt, &level, &code, k.data(), dk.data(), &st);
+    if (st == 0 && two_liquids)
+      PPMON_KVL(&t, &pres, x2.data(), y.data(), &nc, p.idxcl.data(), opt, &level, &code, k2.data(), dk.data(), &st);
     if (st != 0) break;
-    Real sx = 0.0, sy = 0.0;
-    std::vector<Real> xn(m), yn(m);
+    Real sx = 0.0, sx2 = 0.0, sy = 0.0;
+    std::vector<Real> xn(m), x2n(m, 0.0), yn(m);
     for (size_t i = 0; i < m; ++i) {
-      xn[i] = f * z[i] / (l + v * k[i]), yn[i] = k[i] * xn[i];
-      sx += xn[i], sy += yn[i];
+      const Real ratio = two_liquids ? k[i] / k2[i] : 0.0;
+      xn[i] = f * z[i] / (l + l2 * ratio + v * k[i]), x2n[i] = ratio * xn[i], yn[i] = k[i] * xn[i];
+      sx += xn[i], sx2 += x2n[i], sy += yn[i];
     }
-    if (!(sx > 0.0) || !(sy > 0.0)) {
+    if (!(sx > 0.0) || !(sy > 0.0) || (two_liquids && !(sx2 > 0.0))) {
       st = -1;
       break;
     }
     Real change = 0.0;
     for (size_t i = 0; i < m; ++i) {
       xn[i] /= sx, yn[i] /= sy;
-      change = std::max({change, std::abs(xn[i] - x[i]), std::abs(yn[i] - y[i])});
+      if (two_liquids) x2n[i] /= sx2;
+      change = std::max({change, std::abs(xn[i] - x[i]), std::abs(x2n[i] - x2[i]), std::abs(yn[i] - y[i])});
     }
-    x.swap(xn), y.swap(yn);
+    x.swap(xn), x2.swap(x2n), y.swap(yn);
     settled = change < 1e-13;
   }
-  Real hl = 0, hv = 0, dh = 0;
-  Int sl = st, sv = st;
+  Real hl = 0, hl2 = 0, hv = 0, dh = 0;
+  Int sl = st, sl2 = st, sv = st;
   if (st == 0 && settled) {
     PPMON_ENTHL(&t, &pres, x.data(), &nc, p.idxcl.data(), opt, &level, &ctrl, &code, &hl, &dh, &sl);
+    if (two_liquids)
+      PPMON_ENTHL(&t, &pres, x2.data(), &nc, p.idxcl.data(), opt, &level, &ctrl, &code, &hl2, &dh, &sl2);
     PPMON_ENTHV(&t, &pres, y.data(), &nc, p.idxcl.data(), opt, &level, &ctrl, &code, &hv, &dh, &sv);
   }
   DMS_PPEXT();
-  if (!settled || sl != 0 || sv != 0) return false;
-  pa.split = true, pa.lflow = l, pa.vflow = v, pa.xr = x, pa.yr = y, pa.hlr = hl, pa.hvr = hv;
-  pa.h_return = (l * hl + v * hv) / f;
+  if (!settled || sl != 0 || sl2 != 0 || sv != 0) return false;
+  // The two liquids enter the return stage together.
+  const Real lt = l + l2;
+  for (size_t i = 0; i < m; ++i) x[i] = (l * x[i] + l2 * x2[i]) / lt;
+  pa.split = true, pa.lflow = lt, pa.vflow = v, pa.xr = x, pa.yr = y, pa.hlr = (l * hl + l2 * hl2) / lt, pa.hvr = hv;
+  pa.h_return = (lt * pa.hlr + v * hv) / f;
   return true;
+}
+
+// The return of row r split at its state: on a three-phase column whose return holds both
+// liquids (the rows' liquid-1 and liquid-2 flows), into the vapour and the two liquids, as the
+// solve flashes it; else into one liquid and its vapour.
+bool split_outlet(const Pass& p, const ErrorInput& in, Int r, Real t, Real pres, Real l, Real v,
+                  ErrorInput::Pumparound& pa) {
+  if (p.three_phase) {
+    const RVec l1 = p.profile(110, p.rows()), l2 = p.profile(111, p.rows());
+    if (l1.size() >= r && l2.size() >= r && input::given(l1(r)) && input::given(l2(r)) && l1(r) > 0.0 &&
+        l2(r) > 0.0)
+      return split_return(p, in, r, t, pres, l1(r), v, pa, l2(r));
+  }
+  return split_return(p, in, r, t, pres, l, v, pa);
 }
 
 // A three-phase stage's whole liquid returned by pumparound pa: the liquids the drawn composition
@@ -223,7 +251,7 @@ bool bottom_reboiler_input(const Pass& p, ErrorInput& in, Int r, const RVec& t, 
   const Real own = input::given(duty(r)) ? duty(r) : 0.0;
   pa.duty = own != 0.0 ? own : in.q(n);
   if (v(r) > 0.0) {
-    if (!split_return(p, in, r, t(r), pres(r), l(r), v(r), pa)) return false;
+    if (!split_outlet(p, in, r, t(r), pres(r), l(r), v(r), pa)) return false;
   } else {
     // An outlet still all liquid returns the drawn liquid heated by the duty.
     pa.split = true, pa.lflow = l(r), pa.vflow = 0.0, pa.vret = pa.ret;
@@ -302,7 +330,7 @@ bool pumparound_input(const Pass& p, ErrorInput& in) {
     if (pa.ret > n) return false;
     if (!liquid && !vapour && vret != pa.ret) {
       if (vret > n) return false;
-      if (!split_return(p, in, r, t(r), pres(r), l(r), v(r), pa)) return false;
+      if (!split_outlet(p, in, r, t(r), pres(r), l(r), v(r), pa)) return false;
       pa.vret = vret;
       in.pumparounds.push_back(pa);
       continue;
