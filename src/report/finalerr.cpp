@@ -4,6 +4,7 @@
 //   In: the pass (stored profiles, stage data and stage properties of the report).
 //   Out: report lines. Status: none; kept state: none.
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "core/intv_words.h"
@@ -114,19 +115,16 @@ Real drawn_fraction(const ErrorInput& in, const ErrorInput::Pumparound& pa, Int 
 
 // The phases of a return split between two stages: the drawn composition z at the return's
 // temperature and pressure, divided into the liquid and vapour flows the column solved for, each
-// phase in equilibrium with the others (with K1 = y / x1 and K2 = y / x2 of each phase's own
-// composition, x1 = F z / (L1 + L2 K1 / K2 + V K1), x2 = x1 K1 / K2, y = K1 x1, repeated until they
-// settle), each normalised. A three-phase column's outlet may hold two liquids (l2 > 0, l the
-// first's flow); the return then brings them mixed. Where the solved split is not the equilibrium
-// one, the phases do not add up to what was drawn, and the balances of the stages they enter show
-// it. The return's enthalpy is its phases'.
+// phase in equilibrium with the others (split_in_equilibrium), started from the phases the solve
+// left on the return. A three-phase column's outlet may hold two liquids (l2 > 0, l the first's
+// flow); the return then brings them mixed. The return's enthalpy is its phases'.
 bool split_return(const Pass& p, const ErrorInput& in, Int r, Real t, Real pres, Real l, Real v,
                   ErrorInput::Pumparound& pa, Real l2) {
   const Int nc = p.ncl, level = std::max<Int>(UU_KDXRC1.i(uurc1::PLEVEL), 0), ctrl = UU_KDXRC1.i(10), code = 1;
   if (!input::given(t) || !input::given(pres) || !(t > 0.0) || !(l > 0.0) || !(v > 0.0) || nc < 1) return false;
   const bool two_liquids = l2 > 0.0;
   const size_t m = static_cast<size_t>(nc);
-  std::vector<Real> z(m), x(m), x2(m), y(m), k(m, 1.0), k2(m, 1.0), dk(m);
+  std::vector<Real> z(m), x(m), x2(m), y(m);
   for (Int i = 1; i <= nc; ++i) z[i - 1] = std::max(drawn_fraction(in, pa, i), 0.0);
   const Int* opt = p.opt ? p.opt + 6 * (pa.draw - 1) : p.propopt;
   const Real f = l + l2 + v;
@@ -140,40 +138,19 @@ bool split_return(const Pass& p, const ErrorInput& in, Int r, Real t, Real pres,
     x2[i - 1] = !two_liquids ? 0.0 : stored ? x2s(i, r) : in.x2(i, pa.draw);
     y[i - 1] = stored ? ys(i, r) : in.y(i, pa.draw);
   }
-  Int st = 0;
-  bool settled = false;
+  const LiquidKValues kvalues = [&](const std::vector<Real>& xl, const std::vector<Real>& yv, std::vector<Real>& k) {
+    std::vector<Real> dk(m);
+    Int st = 0;
+    PPMON_KVL(&t, &pres, xl.data(), yv.data(), &nc, p.idxcl.data(), opt, &level, &code, k.data(), dk.data(), &st);
+    return st == 0;
+  };
   DMS_PPENT();
-  for (int pass = 0; pass < 100 && st == 0 && !settled; ++pass) {
-    PPMON_KVL(&t, &pres, x.data(), y.data(), &nc, p.idxcl.data(), opt, &level, &code, k.data(), dk.data(), &st);
-    if (st == 0 && two_liquids)
-      PPMON_KVL(&t, &pres, x2.data(), y.data(), &nc, p.idxcl.data(), opt, &level, &code, k2.data(), dk.data(), &st);
-    if (st != 0) break;
-    Real sx = 0.0, sx2 = 0.0, sy = 0.0;
-    std::vector<Real> xn(m), x2n(m, 0.0), yn(m);
-    for (size_t i = 0; i < m; ++i) {
-      const Real ratio = two_liquids ? k[i] / k2[i] : 0.0;
-      xn[i] = f * z[i] / (l + l2 * ratio + v * k[i]), x2n[i] = ratio * xn[i], yn[i] = k[i] * xn[i];
-      sx += xn[i], sx2 += x2n[i], sy += yn[i];
-    }
-    if (!(sx > 0.0) || !(sy > 0.0) || (two_liquids && !(sx2 > 0.0))) {
-      st = -1;
-      break;
-    }
-    Real change = 0.0;
-    for (size_t i = 0; i < m; ++i) {
-      xn[i] /= sx, yn[i] /= sy;
-      if (two_liquids) x2n[i] /= sx2;
-      change = std::max({change, std::abs(xn[i] - x[i]), std::abs(x2n[i] - x2[i]), std::abs(yn[i] - y[i])});
-    }
-    x.swap(xn), x2.swap(x2n), y.swap(yn);
-    settled = change < 1e-13;
-  }
+  const bool settled = split_in_equilibrium(z, l, l2, v, kvalues, x, x2, y);
   Real hl = 0, hl2 = 0, hv = 0, dh = 0;
-  Int sl = st, sl2 = st, sv = st;
-  if (st == 0 && settled) {
+  Int sl = -1, sl2 = 0, sv = -1;
+  if (settled) {
     PPMON_ENTHL(&t, &pres, x.data(), &nc, p.idxcl.data(), opt, &level, &ctrl, &code, &hl, &dh, &sl);
-    if (two_liquids)
-      PPMON_ENTHL(&t, &pres, x2.data(), &nc, p.idxcl.data(), opt, &level, &ctrl, &code, &hl2, &dh, &sl2);
+    if (two_liquids) PPMON_ENTHL(&t, &pres, x2.data(), &nc, p.idxcl.data(), opt, &level, &ctrl, &code, &hl2, &dh, &sl2);
     PPMON_ENTHV(&t, &pres, y.data(), &nc, p.idxcl.data(), opt, &level, &ctrl, &code, &hv, &dh, &sv);
   }
   DMS_PPEXT();
@@ -363,6 +340,35 @@ bool pumparound_input(const Pass& p, ErrorInput& in) {
 }
 
 }  // namespace
+
+bool split_in_equilibrium(const std::vector<Real>& z, Real l1, Real l2, Real v, const LiquidKValues& kvalues,
+                          std::vector<Real>& x1, std::vector<Real>& x2, std::vector<Real>& y) {
+  const size_t m = z.size();
+  const bool two = l2 > 0.0;
+  const Real f = l1 + l2 + v;
+  if (m == 0 || x1.size() != m || y.size() != m || (two && x2.size() != m) || !(f > 0.0)) return false;
+  if (!two) x2.assign(m, 0.0);
+  std::vector<Real> k1(m, 1.0), k2(m, 1.0), x1n(m), x2n(m), yn(m);
+  for (int pass = 0; pass < 100; ++pass) {
+    if (!kvalues(x1, y, k1) || (two && !kvalues(x2, y, k2))) return false;
+    Real s1 = 0.0, s2 = 0.0, sy = 0.0;
+    for (size_t i = 0; i < m; ++i) {
+      const Real ratio = two ? k1[i] / k2[i] : 0.0;
+      x1n[i] = f * z[i] / (l1 + l2 * ratio + v * k1[i]), x2n[i] = ratio * x1n[i], yn[i] = k1[i] * x1n[i];
+      s1 += x1n[i], s2 += x2n[i], sy += yn[i];
+    }
+    if (!(s1 > 0.0) || !(sy > 0.0) || (two && !(s2 > 0.0)) || !std::isfinite(s1 + s2 + sy)) return false;
+    Real change = 0.0;
+    for (size_t i = 0; i < m; ++i) {
+      x1n[i] /= s1, yn[i] /= sy;
+      if (two) x2n[i] /= s2;
+      change = std::max({change, std::abs(x1n[i] - x1[i]), std::abs(x2n[i] - x2[i]), std::abs(yn[i] - y[i])});
+    }
+    x1.swap(x1n), x2.swap(x2n), y.swap(yn);
+    if (change < 1e-13) return true;
+  }
+  return false;
+}
 
 // The average molar enthalpy of stage j's solids: each solid the crystal at the stage's state,
 // weighted by the stage's packed composition (comp, one row a solid). False when the property
