@@ -1166,6 +1166,9 @@ void ItemRows::products_and_draws() {
       if (l1 && l2) E.row({K::LQPROD, j, 5}), E(L.D1(j)), E(L.D2(j)), --r2;
     } else if (ct == 0 && sh.cc != 1 && j == sh.s1) {
       if (pair) E.row({K::LQPROD, j, 4}), E(L.D1(j)), E(L.D2(j)), --r1, --r2;
+    } else if (ct == -2 && j > sh.nsd && pair && L.nd1(j) > 1 && L.nd2(j) > 1) {
+      // The bottoms at a reboiler outlet that also returns its liquids take the same share of both.
+      E.row({K::LQPROD, j, 4}), E(L.D1(j)), E(L.D2(j)), --r1, --r2;
     } else if (ct == 0) {
       if (l1) E.row({K::LQPROD, j, 3, 1}), E(L.D1(j)), --r1;
       if (l2) E.row({K::LQPROD, j, 3, 2}), E(L.D2(j)), --r2;

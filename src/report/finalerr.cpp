@@ -4,6 +4,7 @@
 //   In: the pass (stored profiles, stage data and stage properties of the report).
 //   Out: report lines. Status: none; kept state: none.
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "core/intv_words.h"
@@ -98,7 +99,7 @@ bool three_phase_input(Pass& p, ErrorInput& in) {
 constexpr Int kPumparoundVapourReturn = 819;
 
 bool split_return(const Pass& p, const ErrorInput& in, Int r, Real t, Real pres, Real l, Real v,
-                  ErrorInput::Pumparound& pa);
+                  ErrorInput::Pumparound& pa, Real l2 = 0.0);
 
 // Component i of what pumparound pa draws: the vapour, the liquid, or a three-phase stage's
 // liquid 1, liquid 2 or whole liquid (the two in their shares).
@@ -114,62 +115,66 @@ Real drawn_fraction(const ErrorInput& in, const ErrorInput::Pumparound& pa, Int 
 
 // The phases of a return split between two stages: the drawn composition z at the return's
 // temperature and pressure, divided into the liquid and vapour flows the column solved for, each
-// phase in equilibrium with the other (x = F z / (L + V K), y = K x, K of both phases'
-// compositions, repeated until they settle), each normalised. Where
-// the solved split is not the equilibrium one, the phases then do not add up to what was drawn,
-// and the balances of the stages they enter show it. The return's enthalpy is the two phases'.
+// phase in equilibrium with the others (split_in_equilibrium), started from the phases the solve
+// left on the return. A three-phase column's outlet may hold two liquids (l2 > 0, l the first's
+// flow); the return then brings them mixed. The return's enthalpy is its phases'.
 bool split_return(const Pass& p, const ErrorInput& in, Int r, Real t, Real pres, Real l, Real v,
-                  ErrorInput::Pumparound& pa) {
+                  ErrorInput::Pumparound& pa, Real l2) {
   const Int nc = p.ncl, level = std::max<Int>(UU_KDXRC1.i(uurc1::PLEVEL), 0), ctrl = UU_KDXRC1.i(10), code = 1;
   if (!input::given(t) || !input::given(pres) || !(t > 0.0) || !(l > 0.0) || !(v > 0.0) || nc < 1) return false;
+  const bool two_liquids = l2 > 0.0;
   const size_t m = static_cast<size_t>(nc);
-  std::vector<Real> z(m), x(m), y(m), k(m, 1.0), dk(m);
+  std::vector<Real> z(m), x(m), x2(m), y(m);
   for (Int i = 1; i <= nc; ++i) z[i - 1] = std::max(drawn_fraction(in, pa, i), 0.0);
   const Int* opt = p.opt ? p.opt + 6 * (pa.draw - 1) : p.propopt;
-  const Real f = l + v;
+  const Real f = l + l2 + v;
   // Started from the phases the solve left on the return (a vapour started at the liquid's own
-  // composition is the trivial split, K = 1), else from the draw stage's vapour.
-  const RMat xs = p.comps(123, p.rows()), ys = p.comps(126, p.rows());
-  const bool stored = xs.cols() >= r && ys.cols() >= r;
+  // composition is the trivial split, K = 1), else from the draw stage's vapour and liquids.
+  const Int rows = p.rows();
+  const RMat xs = p.comps(two_liquids ? 124 : 123, rows), x2s = p.comps(125, rows), ys = p.comps(126, rows);
+  const bool stored = xs.cols() >= r && ys.cols() >= r && (!two_liquids || x2s.cols() >= r);
   for (Int i = 1; i <= nc; ++i) {
-    x[i - 1] = stored ? xs(i, r) : z[i - 1];
+    x[i - 1] = stored ? xs(i, r) : two_liquids ? in.x1(i, pa.draw) : z[i - 1];
+    x2[i - 1] = !two_liquids ? 0.0 : stored ? x2s(i, r) : in.x2(i, pa.draw);
     y[i - 1] = stored ? ys(i, r) : in.y(i, pa.draw);
   }
-  Int st = 0;
-  bool settled = false;
+  const LiquidKValues kvalues = [&](const std::vector<Real>& xl, const std::vector<Real>& yv, std::vector<Real>& k) {
+    std::vector<Real> dk(m);
+    Int st = 0;
+    PPMON_KVL(&t, &pres, xl.data(), yv.data(), &nc, p.idxcl.data(), opt, &level, &code, k.data(), dk.data(), &st);
+    return st == 0;
+  };
   DMS_PPENT();
-  for (int pass = 0; pass < 50 && st == 0 && !settled; ++pass) {
-    PPMON_KVL(&t, &pres, x.data(), y.data(), &nc, p.idxcl.data(), opt, &level, &code, k.data(), dk.data(), &st);
-    if (st != 0) break;
-    Real sx = 0.0, sy = 0.0;
-    std::vector<Real> xn(m), yn(m);
-    for (size_t i = 0; i < m; ++i) {
-      xn[i] = f * z[i] / (l + v * k[i]), yn[i] = k[i] * xn[i];
-      sx += xn[i], sy += yn[i];
-    }
-    if (!(sx > 0.0) || !(sy > 0.0)) {
-      st = -1;
-      break;
-    }
-    Real change = 0.0;
-    for (size_t i = 0; i < m; ++i) {
-      xn[i] /= sx, yn[i] /= sy;
-      change = std::max({change, std::abs(xn[i] - x[i]), std::abs(yn[i] - y[i])});
-    }
-    x.swap(xn), y.swap(yn);
-    settled = change < 1e-13;
-  }
-  Real hl = 0, hv = 0, dh = 0;
-  Int sl = st, sv = st;
-  if (st == 0 && settled) {
+  const bool settled = split_in_equilibrium(z, l, l2, v, kvalues, x, x2, y);
+  Real hl = 0, hl2 = 0, hv = 0, dh = 0;
+  Int sl = -1, sl2 = 0, sv = -1;
+  if (settled) {
     PPMON_ENTHL(&t, &pres, x.data(), &nc, p.idxcl.data(), opt, &level, &ctrl, &code, &hl, &dh, &sl);
+    if (two_liquids) PPMON_ENTHL(&t, &pres, x2.data(), &nc, p.idxcl.data(), opt, &level, &ctrl, &code, &hl2, &dh, &sl2);
     PPMON_ENTHV(&t, &pres, y.data(), &nc, p.idxcl.data(), opt, &level, &ctrl, &code, &hv, &dh, &sv);
   }
   DMS_PPEXT();
-  if (!settled || sl != 0 || sv != 0) return false;
-  pa.split = true, pa.lflow = l, pa.vflow = v, pa.xr = x, pa.yr = y, pa.hlr = hl, pa.hvr = hv;
-  pa.h_return = (l * hl + v * hv) / f;
+  if (!settled || sl != 0 || sl2 != 0 || sv != 0) return false;
+  // The two liquids enter the return stage together.
+  const Real lt = l + l2;
+  for (size_t i = 0; i < m; ++i) x[i] = (l * x[i] + l2 * x2[i]) / lt;
+  pa.split = true, pa.lflow = lt, pa.vflow = v, pa.xr = x, pa.yr = y, pa.hlr = (l * hl + l2 * hl2) / lt, pa.hvr = hv;
+  pa.h_return = (lt * pa.hlr + v * hv) / f;
   return true;
+}
+
+// The return of row r split at its state: on a three-phase column whose return holds both
+// liquids (the rows' liquid-1 and liquid-2 flows), into the vapour and the two liquids, as the
+// solve flashes it; else into one liquid and its vapour.
+bool split_outlet(const Pass& p, const ErrorInput& in, Int r, Real t, Real pres, Real l, Real v,
+                  ErrorInput::Pumparound& pa) {
+  if (p.three_phase) {
+    const RVec l1 = p.profile(110, p.rows()), l2 = p.profile(111, p.rows());
+    if (l1.size() >= r && l2.size() >= r && input::given(l1(r)) && input::given(l2(r)) && l1(r) > 0.0 &&
+        l2(r) > 0.0)
+      return split_return(p, in, r, t, pres, l1(r), v, pa, l2(r));
+  }
+  return split_return(p, in, r, t, pres, l, v, pa);
 }
 
 // A three-phase stage's whole liquid returned by pumparound pa: the liquids the drawn composition
@@ -223,7 +228,7 @@ bool bottom_reboiler_input(const Pass& p, ErrorInput& in, Int r, const RVec& t, 
   const Real own = input::given(duty(r)) ? duty(r) : 0.0;
   pa.duty = own != 0.0 ? own : in.q(n);
   if (v(r) > 0.0) {
-    if (!split_return(p, in, r, t(r), pres(r), l(r), v(r), pa)) return false;
+    if (!split_outlet(p, in, r, t(r), pres(r), l(r), v(r), pa)) return false;
   } else {
     // An outlet still all liquid returns the drawn liquid heated by the duty.
     pa.split = true, pa.lflow = l(r), pa.vflow = 0.0, pa.vret = pa.ret;
@@ -302,7 +307,7 @@ bool pumparound_input(const Pass& p, ErrorInput& in) {
     if (pa.ret > n) return false;
     if (!liquid && !vapour && vret != pa.ret) {
       if (vret > n) return false;
-      if (!split_return(p, in, r, t(r), pres(r), l(r), v(r), pa)) return false;
+      if (!split_outlet(p, in, r, t(r), pres(r), l(r), v(r), pa)) return false;
       pa.vret = vret;
       in.pumparounds.push_back(pa);
       continue;
@@ -335,6 +340,35 @@ bool pumparound_input(const Pass& p, ErrorInput& in) {
 }
 
 }  // namespace
+
+bool split_in_equilibrium(const std::vector<Real>& z, Real l1, Real l2, Real v, const LiquidKValues& kvalues,
+                          std::vector<Real>& x1, std::vector<Real>& x2, std::vector<Real>& y) {
+  const size_t m = z.size();
+  const bool two = l2 > 0.0;
+  const Real f = l1 + l2 + v;
+  if (m == 0 || x1.size() != m || y.size() != m || (two && x2.size() != m) || !(f > 0.0)) return false;
+  if (!two) x2.assign(m, 0.0);
+  std::vector<Real> k1(m, 1.0), k2(m, 1.0), x1n(m), x2n(m), yn(m);
+  for (int pass = 0; pass < 100; ++pass) {
+    if (!kvalues(x1, y, k1) || (two && !kvalues(x2, y, k2))) return false;
+    Real s1 = 0.0, s2 = 0.0, sy = 0.0;
+    for (size_t i = 0; i < m; ++i) {
+      const Real ratio = two ? k1[i] / k2[i] : 0.0;
+      x1n[i] = f * z[i] / (l1 + l2 * ratio + v * k1[i]), x2n[i] = ratio * x1n[i], yn[i] = k1[i] * x1n[i];
+      s1 += x1n[i], s2 += x2n[i], sy += yn[i];
+    }
+    if (!(s1 > 0.0) || !(sy > 0.0) || (two && !(s2 > 0.0)) || !std::isfinite(s1 + s2 + sy)) return false;
+    Real change = 0.0;
+    for (size_t i = 0; i < m; ++i) {
+      x1n[i] /= s1, yn[i] /= sy;
+      if (two) x2n[i] /= s2;
+      change = std::max({change, std::abs(x1n[i] - x1[i]), std::abs(x2n[i] - x2[i]), std::abs(yn[i] - y[i])});
+    }
+    x1.swap(x1n), x2.swap(x2n), y.swap(yn);
+    if (change < 1e-13) return true;
+  }
+  return false;
+}
 
 // The average molar enthalpy of stage j's solids: each solid the crystal at the stage's state,
 // weighted by the stage's packed composition (comp, one row a solid). False when the property

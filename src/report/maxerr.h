@@ -2,6 +2,7 @@
 // energy balances recomputed from the stored profiles and the stage data of the report pass, the
 // worst of each kind kept with where it occurs.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,18 @@ struct MaxErrors {
 };
 
 MaxErrors max_final_errors(const ErrorInput& in);
+
+// K-values of a liquid x over the vapour y (both normalised, NCL entries) into k; false when the
+// property system gives none.
+using LiquidKValues = std::function<bool(const std::vector<Real>& x, const std::vector<Real>& y, std::vector<Real>& k)>;
+// A return of composition z divided into the flows the column solved for, liquid 1 l1, liquid 2
+// l2 (0: one liquid) and vapour v, each phase in equilibrium with the others: with K1 = y / x1 and
+// K2 = y / x2 of each phase's own composition, x1 = F z / (l1 + l2 K1 / K2 + v K1), x2 = x1 K1 / K2
+// and y = K1 x1, each normalised, repeated from the x1, x2 and y given until they settle (false
+// when they do not). Where the solved flows are not the equilibrium split of z, the phases do not
+// add up to z, and the balances of the stages they enter show it.
+bool split_in_equilibrium(const std::vector<Real>& z, Real l1, Real l2, Real v, const LiquidKValues& kvalues,
+                          std::vector<Real>& x1, std::vector<Real>& x2, std::vector<Real>& y);
 // The section's report lines (title block, the lines that apply, a blank line).
 std::vector<std::string> max_error_lines(const MaxErrors& m, bool three_phase);
 

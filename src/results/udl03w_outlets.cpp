@@ -337,6 +337,12 @@ Mix make_up(const Ctx& c, const Source& s) {
       m.y = c.Y(p);
       m.o1 = c.OPT(p);
       m.o2 = c.OPT2(p);
+      // The bottoms drawn at a reboiler's outlet (a position past the stages and decanters, which
+      // the stages' two-liquid marks do not cover) take its liquids as they leave it.
+      if (s.j > n + c.ndec) {
+        m.f = s.c == 3 ? 0.0 : s.c == 2 ? 1.0 : c.L(p) >= c.floor ? std::clamp(c.L1(p) / c.L(p), 0.0, 1.0) : 1.0;
+        break;
+      }
       const bool two = c.TWO(s.j == 1 && c.condrule ? 1 : p);
       m.f = s.c == 3 ? 0.0 : s.c == 0 && two ? first_share(c, s) : 1.0;
       break;

@@ -353,12 +353,20 @@ class Walk {
   void total_liquid(Int m, Int& rows1, Int& rows2) {
     const bool a = p_.a(m) && len(s_.dp1, m) > 0, b = p_.b(m) && len(s_.dp2, m) > 0;
     const Int cl = ival(s_.cl, m, -1);
-    if ((!a && !b) || cl < 0) return;
+    if (!a && !b) return;
     const Int d1 = a ? s_.dp1(m) : 0, d2 = b ? s_.dp2(m) : 0;
     const auto eq = [&] {
       row("EQRL", m, 0, s_.fr1(d1) - s_.fr2(d2));
       k_.put(p_.f1(m, d1), 1.0), k_.put(p_.f2(m, d2), -1.0);
     };
+    // The bottoms at a reboiler outlet that also returns its liquids: the bottoms take the same
+    // share of both liquids, as the whole liquid they are.
+    if (cl == -2 && m > s_.nsd && eqrl(m) && len(s_.dp1, m) > 1 && len(s_.dp2, m) > 1) {
+      eq();
+      --rows1, --rows2;
+      return;
+    }
+    if (cl < 0) return;
     if (cl == 0) {
       if (c_.mode == 1 || m != c_.d) {
         if (a) row("NULL_RL1", m, 0, s_.fr1(d1)), k_.put(p_.f1(m, d1), 1.0), --rows1;

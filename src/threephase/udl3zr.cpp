@@ -59,6 +59,7 @@ struct Run {
   Real rglob14 = 0.0, dl3err = 0.0;
   Int stextr2i = 0;
   bool solved = false;    // a Newton solve has run in this call
+  bool outlet_held = false;  // the reboiler's outlet temperature stood at a vapour fraction for the start
   Real clock = 0.0;       // the last clock reading
   Int pcount = 0;         // pressure (or efficiency) updates made
   bool pconv = true;      // the last update changed less than the tolerance
@@ -208,6 +209,9 @@ void newton_passes(Run& r, Int mode) {
       return;
     }
     if (mode == 2 && pass <= 20 && switch_to_simultaneous(r)) continue;
+    // The column solved at the start's stand-in for a reboiler's outlet temperature: solved again
+    // at that temperature from there.
+    if (mode == 2 && pass <= 20 && KDXR_KDXAIL.i(1) == 0 && r.calls.outlet_temperature_start(false)) continue;
     if (KDXR_RDREA6.i(6) == 0 || pass > 20) {
       if (pass > 20 && mode == 2 && ZMTH_KDXRC3.i(15) >= 4)
         history("\n      EXITING RD3SLV LOOP DUE TO MXLOOP OF  20.\n      THIS IS POSSIBLY DUE TO EXCESSIVE PHASE CHANGES.");
@@ -710,6 +714,22 @@ void outside_loop(Run& r) {
   }
 }
 
+// A reboiler given its outlet temperature alone that did not converge: why that specification
+// may hold no column. The temperature sets the circulation only where the outlet's vapour fraction
+// moves with it: not past the circulated liquid's dew point, hardly near its bubble point, and not
+// where the outlet boils at a temperature of its own (the bottoms at the outlet, a divided sump,
+// an outlet of two liquids).
+void outlet_temperature_note(Int st) {
+  const std::string text =
+      "THE THERMOSYPHON REBOILER WAS GIVEN ITS OUTLET TEMPERATURE ALONE (TEMP): THE COLUMN WAS STARTED AT AN "
+      "OUTLET VAPOR FRACTION OF 0.25 AND THEN SOLVED AT THAT TEMPERATURE, AND DID NOT CONVERGE (STATUS" +
+      fmt::I(st, 5) +
+      "). AN OUTLET TEMPERATURE SETS THE REBOILER ONLY BETWEEN THE BUBBLE AND DEW POINTS OF THE LIQUID IT "
+      "CIRCULATES, AND NOT WHERE THE OUTLET BOILS AT A TEMPERATURE OF ITS OWN WHATEVER ITS CIRCULATION (THE "
+      "BOTTOMS AT THE OUTLET, A DIVIDED SUMP, TWO LIQUIDS). GIVE VFRAC, DELT OR A FLOW INSTEAD.";
+  message(name8("UDL3ZR"), 2, 16, block_level(), indented_lines(text));
+}
+
 // The end of every call: the final pass, the duties, the checks, the restored words.
 void finish(Run& r) {
   const bool final_pass = KDXR_RDREA7.r(1) < r.cfg.tol && KDXR_KDXAIL.i(1) == 0 && r.dried == 0;
@@ -761,6 +781,7 @@ void finish(Run& r) {
     vary_end(v, st);
   }
   condenser_check(end, st);
+  if (st != 0 && r.outlet_held) outlet_temperature_note(st);
   if (ZMTH_KDXRC3.i(27) > 4) r.calls.estimates();
   status() = st;
   UU_STEXTR.i(stextr::EO) = r.stextr2i;
@@ -780,8 +801,10 @@ void drive(Calls& calls, const Config& cfg) {
   rd3::hold_second_liquids({});
   rd3::clear_trace_liquids();
   entry(r);
+  r.outlet_held = calls.outlet_temperature_start(true);
   start_phase(r);
   if (!r.ended) outside_loop(r);
+  calls.outlet_temperature_start(false);
   finish(r);
   rd3::hold_second_liquids({});
   rd3::clear_trace_liquids();

@@ -199,6 +199,11 @@ struct Calls {
   virtual void outer_broyden(Int /*k*/, Int /*near*/, Int /*marked*/) {}
   // The outside-loop vector and its last difference on the history file (the deepest trace).
   virtual void outer_trace(bool /*with_difference*/) {}
+  // A fresh start of a thermosyphon reboiler given its outlet temperature alone: hold, the start
+  // and the first solve hold the outlet's vapour fraction in its place (the outlet at its draw
+  // stage's temperature); release, the temperature again, from the column reached. Answers
+  // whether it changed the specification.
+  virtual bool outlet_temperature_start(bool /*hold*/) { return false; }
 };
 
 // The driver's fixed values for the call (read from the records at entry by UDL3ZR).

@@ -843,7 +843,52 @@ class ColumnCalls : public Calls {
     fold_rows(f);
   }
 
+  // The start's flat compositions and straight temperature line hold a bottom liquid that the
+  // given outlet temperature may vaporise wholly: its outlet has no two phases to start from, and
+  // the Newton steps drive the outlet's vapour to nothing on a singular Jacobian. Its vapour
+  // fraction in the temperature's place starts the outlet where the start's bottom boils, as a
+  // vapour-fraction reboiler starts; the temperature then moves the converged column's outlet.
+  bool outlet_temperature_start(bool hold) override {
+    if (!hold) {
+      if (!held_outlet_.on) return false;
+      Column c(intv_, realv_);
+      const Int p = held_outlet_.p, w = c.sh.npawords;
+      c.ls.parec(w * (p - 1) + 4) = 0, c.ls.parec(w * (p - 1) + 5) = 1;
+      c.st.pareal(c.sh.npareal * (p - 1) + 3) = held_outlet_.vf;
+      realv_[KDXR_RDINDX.i(39) + p - 2] = held_outlet_.t;
+      held_outlet_ = {};
+      return true;
+    }
+    if (!PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) || KDXR_KDXRC8.i(kdxrc8::NEWCOL) == 0 || UU_STEXTR.on(stextr::EO) ||
+        KDXR_RDINDX.i(39) < 1)
+      return false;
+    Column c(intv_, realv_);
+    const Int p = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) + 1, w = c.sh.npawords, wr = c.sh.npareal, j = c.sh.nsd + p;
+    if (p > c.sh.npa || w < 6 || wr < 4 || c.ls.parec.size() < w * p || c.st.pareal.size() < wr * p ||
+        c.ls.padraw.size() < p || j > c.st.T.size())
+      return false;
+    const auto code = [&](Int k) { return c.ls.parec(w * (p - 1) + k); };
+    if (code(3) != 0 || code(4) != 0 || code(5) != 1 || code(6) != 0) return false;
+    const Int d = c.ls.padraw(p);
+    if (d < 1 || d > c.sh.nstg) return false;
+    held_outlet_ = {true, p, c.st.pareal(wr * (p - 1) + 3), realv_[KDXR_RDINDX.i(39) + p - 2]};
+    c.ls.parec(w * (p - 1) + 4) = 1, c.ls.parec(w * (p - 1) + 5) = 0;
+    c.st.pareal(wr * (p - 1) + 3) = kStartVapourFraction;
+    realv_[KDXR_RDINDX.i(39) + p - 2] = DMS_RGLOB.r(dmsw::RMISS);
+    c.st.T(j) = c.st.T(d);
+    if (const RVec tw = rw(KDXR_RDWORK.i(7), c.sh.nitem); tw.size() >= j) tw(j) = c.st.T(d);
+    return true;
+  }
+
  private:
+  // The vapour fraction the outlet of a reboiler given its temperature starts from.
+  static constexpr Real kStartVapourFraction = 0.25;
+  struct HeldOutletTemperature {
+    bool on = false;
+    Int p = 0;            // the reboiler's place among the pumparounds
+    Real vf = 0, t = 0;   // its vapour-fraction value and its temperature input as given
+  };
+  HeldOutletTemperature held_outlet_;
   // The column as the acid-gas routines take it: the items' profiles (the stages', then the
   // pumparounds' after the decanters), the flows passed on, the option sets and the feeds.
   struct AcidGasItems {

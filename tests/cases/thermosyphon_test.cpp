@@ -718,6 +718,33 @@ INSTANTIATE_TEST_SUITE_P(
                       DividedSumpCase{"CirculationAndVapourFraction", "VFRAC", "0.25", 3, true}),
     kdx::test::named_by([](const DividedSumpCase& c) { return c.label; }));
 
+// Under NEWTON an outlet temperature given alone says what the vapour fraction that gives it says,
+// for every bottom arrangement: the outlet temperature of the vapour-fraction column, given back
+// alone, leaves the same column (products, circulation, the vapour fraction back). The start's
+// bottom boils well below that temperature: an outlet started there had no two phases, and the
+// Newton steps drove its vapour to nothing (a singular Jacobian, -6; -100 with a divided sump).
+TEST(ThermosyphonNewton, OutletTemperatureAloneGivesTheVapourFractionColumnBack) {
+  for (Int code : {1, 2, 3}) {
+    SCOPED_TRACE("CONFIG = " + std::to_string(code));
+    const Arranged v(code);
+    ASSERT_EQ(v.status, 0) << v.messages;
+    char temp[32];
+    std::snprintf(temp, sizeof temp, "%.10f K", v.R(kTout));
+    Thermosyphon t;
+    t.solve("TEMP", temp, "NEWTON", false, false, false, code);
+    ASSERT_EQ(t.status, 0) << t.messages;
+    meets_its_specification(t, {"", "TEMP", temp, "NEWTON"});
+    column_balances_close(t);
+    EXPECT_NEAR(t.R(kVf), 0.25, 1e-5);
+    EXPECT_NEAR(t.R(kCirc), v.R(kCirc), 1e-4 * v.R(kCirc));
+    for (size_t k = 0; k + size_t(v.b.nqout) < v.b.outlets.size(); ++k) {
+      const auto a = t.stream(t.b.outlets[k]), b = v.stream(v.b.outlets[k]);
+      for (Int i = 0; i < v.nc; ++i)
+        EXPECT_NEAR(a.comp[size_t(i)], b.comp[size_t(i)], 1e-6 * b.total) << "product " << k << " component " << i;
+    }
+  }
+}
+
 }  // namespace
 
 // The rate-based column with the same reboiler: stages 2 to 14 packed, the bottom stage and the

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -26,9 +27,11 @@
 #include "engine/flash/thermo.h"
 #include "engine/props/thermo.h"
 #include "engine/rt/rt.h"
+#include "engine/host/command.h"
 #include "engine/uu/uu.h"
 #include "src/report/audit.h"
 #include "tests/support/host_run.h"
+#include "tests/support/json.h"
 #include "tests/support/streams.h"
 
 namespace fs = std::filesystem;
@@ -267,6 +270,74 @@ TEST(ThreePhaseThermosyphon, OutletIsTheBottomLiquidSplitInThreePhases) {
   const Real hout = (1 - vf) * (f1 * h1 + (1 - f1) * h2) + vf * hv;
   EXPECT_NEAR(circ * (hout - hin), r.stage(kThreePhaseColumnQ, n), 1e-5 * r.stage(kThreePhaseColumnQ, n));
 }
+
+// The water-butanol column with a thermosyphon reboiler a quarter vaporised whose outlet holds
+// both liquids, its bottom a divided sump (CONFIG 3) or the bottoms leaving at the outlet
+// (CONFIG 2), under 3-PHASE and 3P-NEWTON.
+toml::table water_butanol_thermosyphon(const char* algorithm, Int config) {
+  auto table = toml::parse_file((kThreePhaseColumnSource / "examples" / "water-butanol.toml").string());
+  auto& col = *table["COLUMN"].as_table();
+  col.insert_or_assign("ALGORITHM", algorithm);
+  col.insert_or_assign("REBOILER", "THERMOSIPHON");
+  col.insert_or_assign("THERMOSYPHON", toml::table{{"VFRAC", 0.25}, {"CONFIG", config}});
+  return table;
+}
+
+struct OwnBottomCase {
+  const char* algorithm;
+  Int config;
+};
+
+class ThreePhaseThermosyphonBottom : public ::testing::TestWithParam<OwnBottomCase> {};
+
+// The final check follows the reboiler as the pumparound it is, its outlet split at its state
+// into the vapour and both liquids as the solve flashes it (split into one liquid and its vapour,
+// the divided sump failed the check, -100); the bottoms at the outlet take both liquids alike (the
+// energy-balance start and the Newton system were one row short of it, -6) and leave as the
+// outlet's mixed liquid. Converged, every component fed leaves in the products and the feed's
+// enthalpy with both duties is the products', by the document `koldrax run --json` writes.
+TEST_P(ThreePhaseThermosyphonBottom, PassesTheFinalCheckWithItsBalancesClosed) {
+  const OwnBottomCase& k = GetParam();
+  const fs::path dir = fs::path(::testing::TempDir()) / "kdx_three_phase_thermosyphon";
+  fs::create_directories(dir);
+  const fs::path file = dir / ("config" + std::to_string(k.config) + "-" + k.algorithm + ".toml");
+  std::ofstream(file) << water_butanol_thermosyphon(k.algorithm, k.config);
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  const int exit = kdx::host::main_command({"run", "--json", file.string()});
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  ASSERT_EQ(exit, 0) << err;
+  kdx::test::Json doc;
+  ASSERT_TRUE(kdx::test::Parser(out).parse(doc)) << err;
+  ASSERT_EQ(doc["status"].n(), 0.0) << err;
+  ASSERT_EQ(doc["audit"].kind, kdx::test::Json::Object) << out;
+  EXPECT_TRUE(doc["audit"]["passed"].b) << err;
+  // The check sees the solved column: its hot sump closed far inside the limit, where the outlet
+  // split into one liquid missed it by four times the limit.
+  const Real limit = doc["audit"]["limit"].n();
+  EXPECT_LT(doc["audit"]["component_balance"]["error"].n(), 1e-2 * limit);
+  EXPECT_LT(doc["audit"]["energy_balance"]["error"].n(), 1e-1 * limit);
+  std::map<std::string, Real> in, leaving;
+  Real h_in = 0, h_out = 0;
+  for (const auto& st : doc["streams"].arr) {
+    const bool feed = st["kind"].str == "feed";
+    for (const auto& c : doc["components"].arr) (feed ? in : leaving)[c.str] += st["flows"][c.str].n();
+    (feed ? h_in : h_out) += st["flow"].n() * st["enthalpy"].n();
+  }
+  for (const auto& [c, f] : in) EXPECT_NEAR(leaving[c], f, 1e-6 * kFeed) << c;
+  const Real qc = doc["duties"]["condenser"].n(), qr = doc["duties"]["reboiler"].n();
+  ASSERT_GT(qr, 0.0);
+  EXPECT_NEAR(h_in + qc + qr, h_out, 1e-5 * qr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arrangements, ThreePhaseThermosyphonBottom,
+                         ::testing::Values(OwnBottomCase{"3-PHASE", 3}, OwnBottomCase{"3P-NEWTON", 3},
+                                           OwnBottomCase{"3-PHASE", 2}, OwnBottomCase{"3P-NEWTON", 2}),
+                         [](const auto& info) {
+                           return std::string(info.param.config == 3 ? "DividedSump" : "BottomsAtOutlet") +
+                                  (std::string(info.param.algorithm) == "3-PHASE" ? "ThreePhase" : "Newton");
+                         });
 
 // A vapour side product of the three-phase column, drawn from stage 3 as 0.05 of the feed: it is
 // that stage's vapour, at its temperature and pressure with the vapour's enthalpy, and every

@@ -3,6 +3,7 @@
 // amount at the stage it was put on; the rules of the summations on hand-built stages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -563,6 +564,48 @@ TEST(FinalErrors, LinesCarryTheirLabelsAndFields) {
   EXPECT_EQ(lines[7], "");
   const auto three = report::max_error_lines(m, true);
   EXPECT_EQ(three[3].substr(58), " PHASE=L0");
+}
+
+// A reboiler outlet of two liquids and a vapour, split for the final check: a liquid rich in the
+// first component has the K-values K1, a poor one K2 (constant, so that the equilibrium phases are
+// known: y = K1 x1 = K2 x2). The equilibrium flows of z give its three phases back, adding up to
+// z; flows off that split (a tenth of liquid 1 taken as liquid 2, or one liquid in place of two)
+// give phases that no longer add up to z, which the balances of the stage they enter then show.
+TEST(ReturnSplit, EquilibriumFlowsGiveThePhasesBackAndOthersMissTheDrawnComposition) {
+  const std::vector<Real> y = {0.3, 0.5, 0.2}, x1 = {0.6, 0.25, 0.15}, x2 = {0.05, 0.7, 0.25};
+  std::vector<Real> k1(3), k2(3), z(3);
+  const Real l1 = 2.0, l2 = 1.0, v = 1.0, f = l1 + l2 + v;
+  for (size_t i = 0; i < 3; ++i)
+    k1[i] = y[i] / x1[i], k2[i] = y[i] / x2[i], z[i] = (l1 * x1[i] + l2 * x2[i] + v * y[i]) / f;
+  const report::LiquidKValues rich_or_poor = [&](const std::vector<Real>& x, const std::vector<Real>&,
+                                                 std::vector<Real>& k) {
+    k = x[0] > 0.5 ? k1 : k2;
+    return true;
+  };
+  // The largest miss of the phases' component flows against the drawn ones, per unit of flow.
+  const auto miss = [&](Real a, Real b, Real c, const std::vector<Real>& p1, const std::vector<Real>& p2,
+                        const std::vector<Real>& pv) {
+    Real worst = 0.0;
+    for (size_t i = 0; i < 3; ++i) worst = std::max(worst, std::fabs(a * p1[i] + b * p2[i] + c * pv[i] - f * z[i]) / f);
+    return worst;
+  };
+  std::vector<Real> a1 = {0.55, 0.3, 0.15}, a2 = {0.1, 0.65, 0.25}, av = {0.35, 0.45, 0.2};
+  ASSERT_TRUE(report::split_in_equilibrium(z, l1, l2, v, rich_or_poor, a1, a2, av));
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_NEAR(a1[i], x1[i], 1e-12) << i;
+    EXPECT_NEAR(a2[i], x2[i], 1e-12) << i;
+    EXPECT_NEAR(av[i], y[i], 1e-12) << i;
+  }
+  EXPECT_LT(miss(l1, l2, v, a1, a2, av), 1e-13);
+  ASSERT_TRUE(report::split_in_equilibrium(z, 0.9 * l1, l2 + 0.1 * l1, v, rich_or_poor, a1, a2, av));
+  // Each phase keeps the relative volatilities of its equilibrium with the others; the sums of
+  // K1 x1 and K2 x2 are no longer 1.
+  for (size_t i = 1; i < 3; ++i) EXPECT_NEAR(av[i] / av[0], k1[i] * a1[i] / (k1[0] * a1[0]), 1e-12) << i;
+  EXPECT_GT(miss(0.9 * l1, l2 + 0.1 * l1, v, a1, a2, av), 1e-3);
+  // Both liquids taken as the first one: the one-liquid split of the same flows.
+  std::vector<Real> b1 = x1, b2, bv = y;
+  ASSERT_TRUE(report::split_in_equilibrium(z, l1 + l2, 0.0, v, rich_or_poor, b1, b2, bv));
+  EXPECT_GT(miss(l1 + l2, 0.0, v, b1, b2, bv), 1e-3);
 }
 
 }  // namespace
