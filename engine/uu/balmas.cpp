@@ -1,4 +1,8 @@
+#include <algorithm>
 #include <cmath>
+#include <string>
+
+#include "core/format.h"
 
 #include "engine/dms/dms.h"
 #include "engine/streams/shs.h"
@@ -28,14 +32,31 @@ Real mass(Int stream) {
 const Balance& last_balance() { return bal(); }
 }  // namespace kdx::uu
 
-extern "C" void UU_BALMAS(const kdx::Int*, const kdx::Int* nin, const kdx::Int* inlets, const kdx::Int* nout,
-                          const kdx::Int* outlets, kdx::Word*, kdx::Int*, const kdx::Int* flag) {
+extern "C" void UU_BALMAS(const kdx::Int* blkptr, const kdx::Int* nin, const kdx::Int* inlets, const kdx::Int* nout,
+                          const kdx::Int* outlets, kdx::Word*, kdx::Int* blkctl, const kdx::Int* flag) {
   auto& b = kdx::uu::bal();
-  b = kdx::uu::Balance{b.calls + 1, *flag, 0, 0, false};
+  b = kdx::uu::Balance{.calls = b.calls + 1, .flag = *flag};
   if (*flag == -2) return;
-  for (kdx::Int k = 0; k < *nin; ++k) b.in += kdx::uu::mass(inlets[k]);
+  // The heat streams close each list (their counts are words 22 and 23 of the block record).
+  const kdx::Int loc = blkptr != nullptr ? DMS_LOCATI(blkptr) : 0;
+  const kdx::Int nqin = loc >= 1 ? DMS_PLEX[loc + 20].i : 0, nqout = loc >= 1 ? DMS_PLEX[loc + 21].i : 0;
+  for (kdx::Int k = 0; k < *nin - nqin; ++k) b.in += kdx::uu::mass(inlets[k]);
   // A pseudo stream copies a stream of the block and takes nothing from it.
-  for (kdx::Int k = 0; k < *nout; ++k)
+  for (kdx::Int k = 0; k < *nout - nqout; ++k)
     if (!kdx::shs::is_pseudo(outlets[k])) b.out += kdx::uu::mass(outlets[k]);
   b.checked = true;
+  // A block that ended as a success yet whose products do not carry the mass its feeds brought
+  // has written results its solved stages do not show (a product drawn from the wrong phase):
+  // it ends as a failure, saying so. Reactions keep the mass, so no generation enters.
+  const kdx::Real scale = std::max(std::fabs(b.in), std::fabs(b.out));
+  const kdx::Real diff = scale > 0 ? (b.out - b.in) / scale : 0.0;
+  b.relative = diff;
+  if (blkctl == nullptr || blkctl[4] != 0 || !(std::fabs(diff) > kdx::uu::kMassBalanceTolerance)) return;
+  const std::string text = "BLOCK MASS BALANCE NOT SATISFIED BY ITS PRODUCTS";
+  kdx::dms::message("UU_BALMAS", 1, 1, blkctl[0],
+                    {"      " + text + ":",
+                     "      IN " + kdx::fmt::G(b.in, 12, 5) + " KG/SEC, OUT " + kdx::fmt::G(b.out, 12, 5) +
+                         " KG/SEC, RELATIVE DIFFERENCE " + kdx::fmt::G(diff, 11, 4) + "."});
+  blkctl[4] = kdx::uu::kMassBalanceStatus;
+  kdx::uu::set_block_error(blkctl[4], text);
 }

@@ -25,6 +25,14 @@ void print(const std::string& line) {
 
 const BlockMessage& last_block_message() { return last(); }
 
+void set_block_error(Int code, const std::string& text) {
+  BlockMessage& m = last();
+  m = BlockMessage{};
+  m.code = code;
+  m.entry = 1;
+  m.text = text;
+}
+
 void reset() {
 #define KDX_RECORD(name, n) name.clear();
 #include "engine/uu/records.def"

@@ -38,6 +38,8 @@ struct BlockMessage {
   bool eo = false;    // issued by the equation-oriented error service
 };
 const BlockMessage& last_block_message();
+// An error of the engine's own ending the block after its end-of-block message: its text.
+void set_block_error(Int code, const std::string& text);
 void reset();
 // The report's status summary of a block ending with this status (UU_SUMERR's lines).
 std::vector<std::string> status_lines(Int status);
@@ -46,7 +48,9 @@ std::vector<std::string> status_lines(Int status);
 
 extern "C" {
 // Block mass balance: the mass flows (component flows times molecular weights) of the material
-// inlets and outlets are compared; flag -2 skips the check. The result is kept for the host.
+// inlets and outlets are compared; flag -2 skips the check. The result is kept for the host. A
+// block that ended 0 whose outlets miss the inlets' mass by more than kMassBalanceTolerance
+// (relative) gets status kMassBalanceStatus (BLKCTL word 5) and an error message saying so.
 void UU_BALMAS(const kdx::Int* blkptr, const kdx::Int* nin, const kdx::Int* inlets, const kdx::Int* nout,
                const kdx::Int* outlets, kdx::Word* arg2, kdx::Int* blkctl, const kdx::Int* flag);
 }
@@ -56,9 +60,14 @@ struct Balance {
   Int calls = 0;
   Int flag = 0;
   Real in = 0, out = 0;  // kg/s over the material streams
+  Real relative = 0;     // (out - in) over the larger
   bool checked = false;
 };
 const Balance& last_balance();
+// The products of a converged column close its feeds' mass to round-off and the solve's
+// tolerance; a miss past this is a fault of the results, not of convergence.
+constexpr Real kMassBalanceTolerance = 1e-4;
+constexpr Int kMassBalanceStatus = -9996;
 }  // namespace kdx::uu
 
 extern "C" {

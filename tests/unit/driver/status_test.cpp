@@ -2,6 +2,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/rt/rt.h"
+#include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
 #include "src/driver/driver.h"
 #include "src/driver/statxt.h"
@@ -77,4 +78,39 @@ TEST(BlockStatus, EquationOrientedAndOutOfRangeCodes) {
   EXPECT_FALSE(uu::last_block_message().eo);
   EXPECT_EQ(uu::last_block_message().code, -1100);
   EXPECT_TRUE(uu::last_block_message().text.empty());
+}
+
+// The block's mass check: products that miss the feeds' mass end a successful block as a
+// failure with its reason; a balanced block, one that failed already and an unchecked one keep
+// their status.
+TEST(BlockStatus, ProductsThatMissTheFeedsMassFailTheBlock) {
+  struct Case {
+    Real top, bottom;  // kmol/s of the one component (no molecular weights: mass is moles)
+    Int status, flag;
+    Int expected;
+  };
+  const Case cases[] = {
+      {0.6, 0.4, 0, 1, 0},                               // balanced
+      {0.6, 0.4 * (1 + 5e-5), 0, 1, 0},                  // inside the tolerance
+      {0.6, 0.3, 0, 1, uu::kMassBalanceStatus},          // a quarter of the bottoms lost
+      {0.6, 0.5, 0, 1, uu::kMassBalanceStatus},          // too much
+      {0.6, 0.3, -100, 1, -100},                         // the block failed already
+      {0.6, 0.3, 0, -2, 0},                              // no check asked
+  };
+  for (const Case& c : cases) {
+    dms::reset(1 << 12);
+    uu::reset();
+    DMS_NCOMP.i(dmsw::NCOMP) = 1;
+    Int streams[3] = {shs::new_material_stream(1), shs::new_material_stream(1), shs::new_material_stream(1)};
+    const Real flow[3] = {1.0, c.top, c.bottom};
+    for (int k = 0; k < 3; ++k) DMS_PLEX[SHS_LOCATS(&streams[k]) - 1].r = flow[k];
+    Int blkctl[20] = {};
+    blkctl[4] = c.status;
+    const Int nin = 1, nout = 2;
+    UU_BALMAS(nullptr, &nin, streams, &nout, streams + 1, nullptr, blkctl, &c.flag);
+    EXPECT_EQ(blkctl[4], c.expected) << c.top << " " << c.bottom;
+    if (c.expected == uu::kMassBalanceStatus)
+      EXPECT_EQ(uu::last_block_message().text, "BLOCK MASS BALANCE NOT SATISFIED BY ITS PRODUCTS");
+    if (c.flag != -2) EXPECT_NEAR(uu::last_balance().relative, (c.top + c.bottom - 1.0) / std::max(1.0, c.top + c.bottom), 1e-15);
+  }
 }
