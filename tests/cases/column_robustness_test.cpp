@@ -209,9 +209,10 @@ TEST(ColumnRobustness, HeavilyDampedEthanolWaterSaysWhatRescuesIt) {
 }
 
 // The methanol-ethyl acetate column pinched at its azeotrope: under STANDARD the outside error
-// rises and falls (between about 250 and 5000 times the tolerance) and no damping level converges
-// it, so the failure names the other methods, not the damping. NONIDEAL's distillate lies at the
-// published azeotrope, 69.4 mol % methanol at 62.3 C.
+// rises and falls (between about 250 and 5000 times the tolerance), MILD too within the default
+// iterations (it needs 82), so the failure names the other methods, which converge it in a few,
+// not the damping. NONIDEAL's distillate lies at the published azeotrope, 69.4 mol % methanol at
+// 62.3 C.
 TEST(ColumnRobustness, AzeotropicPinchUnderStandardNamesTheOtherMethods) {
   for (const char* damping : {"SEVERE", "MILD"}) {
     toml::table t = column(ColumnRobustnessCase{"", "methanol-ethyl-acetate.toml", "STANDARD", false, 0, 1.0, 0, damping});
