@@ -112,6 +112,11 @@ constexpr IntDefault kRateBasedInts[] = {
     {1930, 0}, {1932, 0},  // of every component
 };
 constexpr Int kDefaultAbsorberIterations = 30;  // INTV 21: temperature iterations of the absorber balance
+// INTV 12: the step limit of the nonideal inside loop's continuation solve, which stops a path at
+// 30 steps. A failed path reports it to the design-specification loop as its step count; left
+// missing, that count is the missing marker, a huge negative number, and the loop's step factor
+// turns negative (its perturbations shrink to nothing and point the wrong way).
+constexpr Int kDefaultContinuationSteps = 30;
 constexpr int kCountWords[] = {22,  23,  39,  44,  47,  48,  49,  64,  70,   78,   131,  135,  139,  143,  220,
                                255, 258, 277, 323, 344, 367, 376, 381,  587,  827,  830,  834,  837,  858, 862, 876,
                                895, 925, 927, 934, 935, 964, 1001, 1090, 1095, 1100, 1111, 1220, 1225, 1231, 1236,

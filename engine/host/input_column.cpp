@@ -112,6 +112,7 @@ bool Builder::column() {
   // routine would choose its options for it.
   if (b.intv[intv::IALG - 1] == DMS_GLOBAL.i(dmsw::IMISS)) b.intv[intv::IALG - 1] = intv::STANDARD;
   if (b.intv[21 - 1] == DMS_GLOBAL.i(dmsw::IMISS)) b.intv[21 - 1] = kDefaultAbsorberIterations;
+  if (b.intv[12 - 1] == DMS_GLOBAL.i(dmsw::IMISS)) b.intv[12 - 1] = kDefaultContinuationSteps;
   // The outside loop's Broyden update selects at most as many variables as its matrix holds:
   // left missing, the selection has no limit, and on a wide column the update writes its
   // matrix far past its area (over the data store and the input vectors).

@@ -868,11 +868,18 @@ Next outside_iteration(Driver& d) {
 
 // A heavily damped loop that creeps towards its answer is helped by a lighter level; one whose
 // error wanders or grows (profiles running away from the answer) is not, and another method is
-// the way out. Too short a run shows no trend: it keeps the damping advice.
+// the way out. Too short a run shows no trend: it keeps the damping advice. A creeping error falls
+// on nearly every iteration; one that rises again and again between its falls wanders, however low
+// its last value happens to lie (a column pinched at an azeotrope that the simple models cannot
+// follow: no damping level converges it).
 bool error_stalls(const Driver& d) {
   const size_t n = d.errors.size();
   if (n < 6) return false;
-  return d.errors[n - 1] > 0.75 * d.errors[n > 10 ? n - 11 : 0];
+  const size_t first = n > 10 ? n - 11 : 0;
+  if (d.errors[n - 1] > 0.75 * d.errors[first]) return true;
+  int rises = 0;
+  for (size_t k = first + 1; k < n; ++k) rises += d.errors[k] > d.errors[k - 1] ? 1 : 0;
+  return rises > 2;
 }
 
 void not_converged_report(Driver& d) {

@@ -184,6 +184,13 @@ INSTANTIATE_TEST_SUITE_P(AcetoneWater, ColumnRobustness,
                                            ColumnRobustnessCase{"Newton", "acetone-water.toml", "NEWTON", false, 0, 1.0, 60}),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// Pinched at a minimum-boiling azeotrope the simple models of the standard method cannot follow
+// (below): the methods on the property method's own activity coefficients converge it.
+INSTANTIATE_TEST_SUITE_P(MethanolEthylAcetate, ColumnRobustness,
+                         ::testing::Values(ColumnRobustnessCase{"Nonideal", "methanol-ethyl-acetate.toml", "NONIDEAL", false, 0, 1.0},
+                                           ColumnRobustnessCase{"Newton", "methanol-ethyl-acetate.toml", "NEWTON", false, 0, 1.0}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 INSTANTIATE_TEST_SUITE_P(WideBoilingSplitter, ColumnRobustness,
                          ::testing::Values(ColumnRobustnessCase{"MildDamping", "wide-boiling-splitter.toml", "STANDARD",
                                                                 false, 0, 2.0, 0, "MILD"},
@@ -225,6 +232,29 @@ TEST(ColumnRobustness, HeavilyDampedEthanolWaterSaysWhatRescuesIt) {
   EXPECT_EQ(r.status, -100);
   EXPECT_NE(r.messages.find("TRY DAMPING = \"MILD\" OR \"NONE\""), std::string::npos) << r.messages;
   EXPECT_NE(r.messages.find("OR ALGORITHM = \"NONIDEAL\""), std::string::npos) << r.messages;
+}
+
+// The methanol-ethyl acetate column pinched at its azeotrope: under STANDARD the outside error
+// rises and falls (between about 250 and 5000 times the tolerance), MILD too within the default
+// iterations (it needs 82), so the failure names the other methods, which converge it in a few,
+// not the damping. NONIDEAL's distillate lies at the published azeotrope, 69.4 mol % methanol at
+// 62.3 C.
+TEST(ColumnRobustness, AzeotropicPinchUnderStandardNamesTheOtherMethods) {
+  for (const char* damping : {"SEVERE", "MILD"}) {
+    toml::table t = column(ColumnRobustnessCase{"", "methanol-ethyl-acetate.toml", "STANDARD", false, 0, 1.0, 0, damping});
+    t["COLUMN"].as_table()->insert_or_assign("MAXOL", 25);
+    kdx::test::HostRun r;
+    kdx::test::run_column(t, r);
+    EXPECT_EQ(r.status, -100) << damping;
+    if (std::string(damping) == "SEVERE") {
+      EXPECT_EQ(r.messages.find("TRY DAMPING"), std::string::npos) << r.messages;
+      EXPECT_NE(r.messages.find("ERROR DOES NOT FALL: TRY ALGORITHM = \"NONIDEAL\""), std::string::npos) << r.messages;
+    }
+  }
+  const Solved s = kdx::test::solve_reactive(column(ColumnRobustnessCase{"", "methanol-ethyl-acetate.toml", "NONIDEAL"}));
+  ASSERT_EQ(s.status, 0) << s.messages;
+  EXPECT_NEAR(s.products[0].comp[0] / s.products[0].total, 0.694, 0.015);
+  EXPECT_NEAR(s.T[0], 273.15 + 62.3, 0.3);
 }
 
 // NONIDEAL out of outside iterations under the heaviest damping names the damping alone, not the

@@ -489,6 +489,33 @@ toml::table varied_feed_mass_ratio(const char* algorithm) {
   return t;
 }
 
+// NONIDEAL holding the bottoms of an ethanol-water column with a partial condenser to 0.05 mol %
+// ethanol by the distillate rate. Its continuation solve fails on some passes and reports its step
+// limit to the design loop, which scales its perturbations by it: with the limit left missing
+// (the integer missing marker, a huge negative count) the loop's step factor turned negative, its
+// perturbations shrank to nothing and the run ended -100 with the bottoms at 4e-8. Against an
+// independent method: the Newton column at the distillate found holds the bottoms at the target
+// (it needs more than its default Newton iterations: the bottoms answer to the distillate so
+// steeply that the plain column is nearly singular there).
+TEST(PurityRoot, NonidealWhoseContinuationFailsStillMovesItsDistillateToTheTarget) {
+  toml::table t = load("tests/cases/columns/ethanol-water-bottoms-purity.toml");
+  DesignSolved s(t);
+  ASSERT_EQ(s.status, 0) << s.messages();
+  EXPECT_EQ(s.I(12), 30);
+  EXPECT_NEAR(s.fraction(2, 0), 5e-4, 1e-3 * 5e-4);
+  const Real d = s.list(2241, 1);
+  EXPECT_NEAR(s.total(0) + s.total(1), d, 1e-9 * kFeed);
+  auto* col = t["COLUMN"].as_table();
+  col->erase("SPEC");
+  col->erase("VARY");
+  col->insert_or_assign("ALGORITHM", "NEWTON");
+  col->insert_or_assign("MAXIL", 60);
+  (*col)["COL-SPECS"].as_table()->insert_or_assign("D", d);
+  DesignSolved n(t);
+  ASSERT_EQ(n.status, 0) << n.messages();
+  EXPECT_NEAR(n.fraction(2, 0), 5e-4, 0.02 * 5e-4);
+}
+
 // A purity target without a manipulated variable is ignored by the set-up ("SKW=SPEC IGNORED."):
 // the column is the plain column of its reflux ratio and distillate rate, and the end-of-run
 // check does not hold it to the target it never solved for (it ended -61, "DESIGN SPECIFICATION
