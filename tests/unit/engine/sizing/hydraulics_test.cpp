@@ -255,7 +255,9 @@ TEST(TrayCorrelations, SlopedDowncomersGiveTheTrayBelowTheirBottomArea) {
       EXPECT_GT(q.area, o.area);
       // (a side downcomer's bottom edge is nearer the wall than its top's; a band's edges move
       // to its middle)
-      if (q.position == 0) EXPECT_LT(q.apron, o.apron);
+      if (q.position == 0) {
+        EXPECT_LT(q.apron, o.apron);
+      }
     }
     near_rel(vapour, 1.0, 1e-12);
     near_rel(weight, 1.0, 1e-12);

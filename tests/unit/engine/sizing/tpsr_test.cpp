@@ -766,8 +766,11 @@ TEST(Packing, DatabankRingIsOfItsOwnMaterial) {
       if (metal) {
         EXPECT_EQ(status, 0);
         EXPECT_TRUE(dms::messages().empty());
-        if (sizing) EXPECT_NEAR(b.r(527), ref.r(527), 1e-12);
-        if (!sizing) EXPECT_NEAR(b.r(536), 0.7, 1e-6);
+        if (sizing) {
+          EXPECT_NEAR(b.r(527), ref.r(527), 1e-12);
+        } else {
+          EXPECT_NEAR(b.r(536), 0.7, 1e-6);
+        }
         continue;
       }
       EXPECT_EQ(status, sizing ? -1 : 0);
