@@ -120,35 +120,13 @@ TEST(InputKeys, CoolantPropertiesNameAMethod) {
   EXPECT_EQ(err.key, "COLUMN.COOLANT[1].PROPERTIES");
 }
 
-// The solver and formulation options land in their words: given values, keyword codes in table
-// order, and the option the host cannot hold refused.
-const char* kOptionsColumn = R"(COMPONENTS = ["BENZENE", "TOLUENE"]
-PROPERTIES = "IDEAL"
-[STREAMS.FEED]
-VFRAC = 0.0
-PRES = "1.2 atm"
-TOTAL-FLOW = "100 kmol/hr"
-MOLE-FRAC = { BENZENE = 0.5, TOLUENE = 0.5 }
-[COLUMN]
-NSTAGE = 10
-CONDENSER = "TOTAL"
-REBOILER = "KETTLE"
-FEEDS = [{ STREAM = "FEED", STAGE = 5 }]
-PRODUCTS = [{ STREAM = "DIST", STAGE = 1, PHASE = "L" }, { STREAM = "BTMS", STAGE = 10, PHASE = "L" }]
-P-SPEC = [{ STAGE = 1, PRES = "1 atm" }]
-[COLUMN.COL-SPECS]
-RR = 2.0
-D = "50 kmol/hr"
-)";
-
+// The example with `extra`, lines of its COLUMN table, translated.
 bool translate_with(const std::string& extra, kdx::host::Block& b, kdx::host::InputError& err) {
-  std::string text = kOptionsColumn;
-  text.insert(text.find("[COLUMN.COL-SPECS]"), extra);
-  kdx::host::start_engine("", "", false);
-  kdx::host::Translation t;
-  return kdx::host::translate(toml::parse(text), b, t, err);
+  return translated_example(toml::parse(extra), b, err);
 }
 
+// The solver and formulation options land in their words: given values, keyword codes in table
+// order, and the option the host cannot hold refused.
 TEST(InputKeys, SolverOptionsLandInTheirWords) {
   struct IntCase {
     const char* line;
