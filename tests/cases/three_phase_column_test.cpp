@@ -1474,4 +1474,30 @@ TEST(HexaneSteamStripper, TheInsideOutColumnIsTheNewtonColumn) {
   EXPECT_LT(decane_in_water[1], 100 * decane_in_water[0]);
 }
 
+// The butanol drying column with a decanter under 3-PHASE at the heaviest damping level ends -100
+// and says what converges it; at the MILD level it converges to the 3P-NEWTON column, its top at
+// the heteroazeotrope (published 92.7 C at 1 atm; the databank's NRTL puts it 0.4 K higher).
+TEST(ButanolDecanter, HeavilyDampedInsideOutSaysWhatConvergesIt) {
+  const std::string file = (kThreePhaseColumnSource / "tests/cases/columns/butanol-decanter.toml").string();
+  kdx::test::HostRun severe;
+  kdx::test::run_column(toml::parse_file(file), severe);
+  EXPECT_EQ(severe.status, -100);
+  EXPECT_NE(severe.messages.find("HEAVILY DAMPED: TRY DAMPING = \"MILD\""), std::string::npos) << severe.messages;
+  EXPECT_NE(severe.messages.find("OR ALGORITHM = \"3P-NONIDEAL\" OR \"3P-NEWTON\"."), std::string::npos) << severe.messages;
+  std::vector<Real> butanol_drawn, top;
+  for (const char* algorithm : {"3P-NEWTON", "3-PHASE"}) {
+    auto table = toml::parse_file(file);
+    table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", algorithm);
+    table["COLUMN"].as_table()->insert_or_assign("DAMPING", "MILD");
+    kdx::test::HostRun r;
+    kdx::test::run_column(table, r);
+    ASSERT_EQ(r.status, 0) << algorithm << r.messages;
+    butanol_drawn.push_back(kdx::test::read_stream(r.b.outlets[1], r.b.ncomp).comp[1]);  // in the water layer
+    top.push_back(r.stage(kThreePhaseColumnT, 1) - 273.15);
+  }
+  EXPECT_NEAR(butanol_drawn[1], butanol_drawn[0], 1e-3 * butanol_drawn[0]);
+  EXPECT_NEAR(top[1], top[0], 0.01);
+  EXPECT_NEAR(top[0], 92.7, 0.5);
+}
+
 }  // namespace
