@@ -1,4 +1,6 @@
 // The column input file's REACTIONS paragraphs and the column's reaction sentences.
+#include <algorithm>
+
 #include "engine/host/input_builder.h"
 
 namespace kdx::host::translation {
@@ -139,7 +141,12 @@ bool Builder::paragraph(const std::string& id, const toml::table& par, Int& hand
     if (auto* n = expo[i]->get("EXPONENT"); n && !quantity(*n, path + ".EXPONENT", Dim::None, ex.value)) return false;
     x.powers.push_back(ex);
   }
-  x.exponents = static_cast<Int>(expo.size());
+  // The exponents of one reaction are one set of its kinetic data, however many concentrations
+  // its rate law multiplies.
+  std::vector<Int> named;
+  for (const auto& ex : x.powers)
+    if (ex.reaction == 0 || std::find(named.begin(), named.end(), ex.reaction) == named.end()) named.push_back(ex.reaction);
+  x.exponents = static_cast<Int>(named.size());
   handle = rxn::store(x, b.ncomp);
   paragraph_rows[handle] = static_cast<Int>(stoic.size() + salt.size() + diss.size());
   return handle != 0 || fail("REACTIONS." + id, "the data store is full");

@@ -53,8 +53,9 @@ Int store(const Paragraph& p, Int ncomp) {
   const Int ns = static_cast<Int>(p.salts.size() + p.dissociations.size());
   const Int c1 = static_cast<Int>(p.rates.size());
   const Int nk = std::max(c1, p.exponents);
+  const Int ne = static_cast<Int>(p.powers.size());
   const Int len = kReactions + nr * (kReactionWords + nb * ncomp) + ns * (kSaltLawWords + ncomp) + nk * kKineticWords +
-                  p.exponents * kExponentWords + 4 * nr;
+                  ne * kExponentWords + 4 * nr;
   Int handle = 0, b = 0;
   if (DMS_ALLOCI(&len, &handle, &b) != 0) return 0;
   const Int miss = DMS_GLOBAL.i(dmsw::IMISS);
@@ -88,6 +89,7 @@ Int store(const Paragraph& p, Int ncomp) {
   I(h + kNdiss) = static_cast<Int>(p.dissociations.size());
   I(h + kNrate) = c1;
   I(h + kNexp) = p.exponents;
+  I(h + kNexpEntries) = ne;
   for (Int r = 1; r <= nr; ++r) {
     const Reaction& x = p.reactions[static_cast<size_t>(r - 1)];
     const Int w = reaction_word(b, r);
@@ -114,15 +116,15 @@ Int store(const Paragraph& p, Int ncomp) {
     R(w + 1) = x && x->pre_exp_given ? x->pre_exp : rmiss;
     R(w + 2) = x && x->energy_given ? x->energy : rmiss;
   }
-  for (Int i = 1; i <= p.exponents; ++i) {
+  for (Int i = 1; i <= ne; ++i) {
     const Int w = exponent_word(b, i);
-    const Exponent* x = i <= static_cast<Int>(p.powers.size()) ? &p.powers[static_cast<size_t>(i - 1)] : nullptr;
-    I(w) = x ? x->reaction : miss;
-    I(w + 1) = x ? x->comp : 0;
-    R(w + 2) = x ? x->value : rmiss;
+    const Exponent& x = p.powers[static_cast<size_t>(i - 1)];
+    I(w) = x.reaction;
+    I(w + 1) = x.comp;
+    R(w + 2) = x.value;
   }
   // Identifiers and the class table after the kinetic and exponent entries.
-  const Int q = exponent_word(b, p.exponents + 1);
+  const Int q = exponent_word(b, ne + 1);
   I(h + kIdents) = q - h;
   I(h + kClassIds) = q + nr - h + 1;
   I(h + kClassTypes) = q + 2 * nr - h + 1;

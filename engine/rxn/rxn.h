@@ -13,7 +13,8 @@
 //              column does not take)
 //   b + 14     default KBASIS, b + 15 default CBASIS, b + 16 phase blocks NB (1, kind 100: 2)
 //   h + 7      reactions (STOIC), h + 17 salt reactions, h + 27 dissociations, h + 59 rate-constant
-//              entries C1, h + 63 power-law exponent entries C2
+//              entries C1, h + 63 the reactions given power-law exponents C2, h + 65 the
+//              exponent entries
 //   h + 4      the reaction identifiers start at h + (word h + 4): the reaction numbers 1 to R
 //   h + 38..40 the reaction-class table of E = (word h + 49) entries, one per reaction: its
 //              identifiers from h + (word h + 38) - 1, types (as the reactions' type word) from
@@ -30,8 +31,10 @@
 //   then       max(C1, C2) kinetic entries of kKineticWords words: reaction number, the
 //              pre-exponential factor and the activation energy (reals; the real missing marker
 //              when not given or past the C1 rate-constant entries)
-//   then       C2 power-law exponent entries of kExponentWords words: reaction number, the
-//              component's number in the simulation (integers) and the exponent (real)
+//   then       the power-law exponent entries (word h + kNexpEntries of them) of kExponentWords
+//              words: reaction number, the component's number in the simulation (integers) and
+//              the exponent (real). C2 (word h + kNexp) counts the kinetic reactions they give
+//              exponents for: a rate law over two concentrations is two entries of one reaction
 //   then       the R reaction identifiers, then the class table's three lists of R words
 //
 // Basis codes: GAMMA-MOLE 0, GAMMA-MOLAL 1, MOLE-FRAC 2, MOLAL 3, MOLARITY 4, MASS-FRAC 5,
@@ -60,7 +63,7 @@ constexpr Int kExponentWords = 3;
 constexpr Int kSaltLawWords = 4;
 
 // Offsets inside the count block h.
-constexpr Int kNreac = 7, kNsalt = 17, kNdiss = 27, kNrate = 59, kNexp = 63;
+constexpr Int kNreac = 7, kNsalt = 17, kNdiss = 27, kNrate = 59, kNexp = 63, kNexpEntries = 65;
 // Reaction identifiers and the reaction-class table (offsets from h, see above).
 constexpr Int kIdents = 4, kClassIds = 38, kClassTypes = 39, kClassPhases = 40, kClassCount = 49;
 
@@ -105,8 +108,8 @@ struct Paragraph {
   std::vector<Reaction> reactions;
   std::vector<Salt> salts, dissociations;
   std::vector<Kinetic> rates;  // C1 entries
-  Int exponents = 0;           // C2
-  std::vector<Exponent> powers;  // the first C2 exponent entries (missing past their count)
+  Int exponents = 0;           // C2: the reactions the exponent entries name
+  std::vector<Exponent> powers;  // the exponent entries, one a reaction and component
 };
 
 // Writes the paragraph's record for ncomp components; returns its handle (0: the store is full).

@@ -887,6 +887,8 @@ void not_converged_report(Driver& d) {
   KDXR_RFRCRY.r(8) = static_cast<Real>(UU_KDXRC1.i(uurc1::OUTER));
   const Int n = UU_KDXRC1.i(uurc1::OUTER);
   const std::string head = "      KOLDRAX NOT CONVERGED IN " + I(n, 3) + " OUTSIDE LOOP ITERATIONS.";
+  // NONIDEAL takes no free water: a free-water column is pointed at the methods that solve it.
+  const bool free_water = on(UU_KDXC12.i(uufw::FWON));
   std::vector<std::string> lines;
   if (d.absorber && n >= 15 && d.eps > 0.01 && d.e > 0.05)
     lines = {head, "      PLEASE TRY RERUNNING PROBLEM WITH \"ABSORBER=NO\" IN THE", "      \"PARAM\" SENTENCE."};
@@ -917,11 +919,14 @@ void not_converged_report(Driver& d) {
     if (UU_KDXRC2.i(uurc2::IALG) == intv::NONIDEAL)
       lines.insert(lines.end(), {"      THE OUTSIDE LOOP'S ERROR DOES NOT FALL: TRY ALGORITHM = \"NEWTON\"",
                                  "      OR \"STANDARD\"."});
+    else if (free_water)
+      lines.insert(lines.end(), {"      THE OUTSIDE LOOP'S ERROR DOES NOT FALL: TRY ALGORITHM = \"NEWTON\"",
+                                 "      OR \"SUM-RATES\"."});
     else
       lines.insert(lines.end(), {"      THE OUTSIDE LOOP'S ERROR DOES NOT FALL: TRY ALGORITHM = \"NONIDEAL\"",
                                  "      OR \"NEWTON\"."});
   } else if (lines.size() == 1 && UU_KDXRC7.r(10) >= 0.7) {
-    if (UU_KDXRC2.i(uurc2::IALG) == intv::NONIDEAL)
+    if (UU_KDXRC2.i(uurc2::IALG) == intv::NONIDEAL || free_water)
       lines.push_back("      THE OUTSIDE LOOP IS HEAVILY DAMPED: TRY DAMPING = \"MILD\" OR \"NONE\".");
     else
       lines.insert(lines.end(), {"      THE OUTSIDE LOOP IS HEAVILY DAMPED: TRY DAMPING = \"MILD\" OR \"NONE\",",

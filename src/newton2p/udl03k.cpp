@@ -1129,6 +1129,14 @@ void not_converged_report(Driver& d) {
     std::vector<std::string> lines{"      KOLDRAX NOT CONVERGED IN " + I(UU_KDXRC1.i(uurc1::OUTER), 3) +
                                    " OUTSIDE LOOP ITERATIONS."};
     lines.insert(lines.end(), acid_lines.begin(), acid_lines.end());
+    // The outside loop around the Newton inside loop (a reactive column under STANDARD or
+    // NONIDEAL) may creep under the heaviest damping (an ethyl acetate column converges at MILD)
+    // or not settle at any level (the ether example); the Newton method solves both.
+    if (acid_lines.empty() && UU_KDXRC7.r(10) >= 0.7)
+      lines.insert(lines.end(), {"      THE OUTSIDE LOOP IS HEAVILY DAMPED: TRY DAMPING = \"MILD\" OR \"NONE\",",
+                                 "      OR ALGORITHM = \"NEWTON\"."});
+    else if (acid_lines.empty())
+      lines.push_back("      TRY ALGORITHM = \"NEWTON\".");
     message(me(), level, 2, UU_KDXRC1.i(uurc1::LEVEL), lines);
   }
 }

@@ -437,9 +437,9 @@ bool kinetic_row(const State& s, const Block& k, Int m, std::vector<Real>& expo)
   const Int nc = s.d.nc;
   expo.assign(static_cast<size_t>(nc), 0.0);
   if (k.kind == 100) return true;
-  const Int c2 = plex(k.h + rxn::kNexp).i;
+  const Int entries = plex(k.h + rxn::kNexpEntries).i;
   Int all = 0, on_column = 0;
-  for (Int e = 1; e <= c2; ++e) {
+  for (Int e = 1; e <= entries; ++e) {
     const Int w = rxn::exponent_word(plex, k.b, e);
     const Real a = plex(w + 2).r;
     if (plex(w).i != m || !(std::fabs(a) > s.floor) || a == s.rmiss) continue;

@@ -41,7 +41,9 @@ namespace kdx {
 
 namespace {
 
-constexpr Real kAlphaMin = 1e-250, kAlphaMax = 1e20;
+// A heavy hydrocarbon in a water layer has a K-value near 1e26: a tighter upper cut leaves that
+// liquid holding far more of it than it can, which its bubble-point sum shows.
+constexpr Real kAlphaMin = 1e-250, kAlphaMax = 1e100;
 constexpr Real kSlopeMin = -6000.0;
 // Free water holds no other component: their K and fugacity in it are this many times water's.
 constexpr Real kFreeWaterExclusion = 1e10;

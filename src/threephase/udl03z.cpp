@@ -602,10 +602,17 @@ Stop stop_tests(Driver& d) {
       message(me(), 2, 5, block_level(),
               {X(6) + "OUTSIDE LOOP TOLERANCE WAS SATISFIED BUT DESIGN SPEC ITERATION",
                X(6) + "(MIDDLE LOOP) FAILED TO CONVERGE."});
-    else
-      message(me(), 2, 5, block_level(),
-              {X(6) + "KOLDRAX FAILED TO CONVERGE IN " + I(it, 3) + " ITERATIONS; RESULTS FOR FINAL",
-               X(6) + "ITERATION ARE RETURNED."});
+    else {
+      std::vector<std::string> lines{X(6) + "KOLDRAX FAILED TO CONVERGE IN " + I(it, 3) + " ITERATIONS; RESULTS FOR FINAL",
+                                     X(6) + "ITERATION ARE RETURNED."};
+      // Under the heaviest damping level the loop of a decanter column swings slowly down to its
+      // answer (a butanol drying column: from 660 to 80 times the tolerance in 25 iterations); a
+      // lighter level converges it in a few, and so do the Newton methods.
+      if (UU_KDXRC7.r(10) >= 0.7)
+        lines.insert(lines.end(), {X(6) + "THE OUTSIDE LOOP IS HEAVILY DAMPED: TRY DAMPING = \"MILD\" OR \"NONE\",",
+                                   X(6) + "OR ALGORITHM = \"3P-NONIDEAL\" OR \"3P-NEWTON\"."});
+      message(me(), 2, 5, block_level(), lines);
+    }
     return Stop::Checks;
   }
   if (DMS_IAPCBR(&DMS_INITV.i(2)) == 1) {

@@ -286,6 +286,26 @@ TEST(ColumnRobustness, WanderingNonidealNamesTheOtherMethodsNotTheDamping) {
   EXPECT_EQ(n.status, 0) << n.messages;
 }
 
+// A free-water column cannot go to NONIDEAL, which takes no free water: the steam stripper whose
+// STANDARD outside loop wanders names NEWTON and SUM-RATES, and both converge it, to the same
+// condenser (the hexane layer and the free water boiling together at 77.9 C).
+TEST(ColumnRobustness, WanderingFreeWaterColumnNamesTheMethodsThatTakeFreeWater) {
+  toml::table t = toml::parse_file((fs::path(KDX_SOURCE_DIR) / "tests/cases/columns/hexane-steam-stripper.toml").string());
+  kdx::test::HostRun r;
+  kdx::test::run_column(t, r);
+  EXPECT_EQ(r.status, -100);
+  EXPECT_EQ(r.messages.find("NONIDEAL"), std::string::npos) << r.messages;
+  EXPECT_NE(r.messages.find("ERROR DOES NOT FALL: TRY ALGORITHM = \"NEWTON\""), std::string::npos) << r.messages;
+  EXPECT_NE(r.messages.find("OR \"SUM-RATES\"."), std::string::npos) << r.messages;
+  for (const char* algorithm : {"NEWTON", "SUM-RATES"}) {
+    t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", algorithm);
+    kdx::test::HostRun n;
+    kdx::test::run_column(t, n);
+    ASSERT_EQ(n.status, 0) << algorithm << n.messages;
+    EXPECT_NEAR(n.stage(107, 1) - 273.15, 77.9, 0.1) << algorithm;  // INTV 107: the temperature profile
+  }
+}
+
 // NEWTON on the long column stops at its default 25 Newton iterations short of the answer
 // (-10); its message names the option that converges it (the table's LongNewton row).
 TEST(ColumnRobustness, NewtonOutOfIterationsSaysWhatRescuesIt) {

@@ -5,7 +5,9 @@
 // hold-up of the input; stage, column component and mass balances close with those extents; the
 // energy balance closes with enthalpies referred to the elements, so the duties carry the heat
 // of reaction. The same column with a liquid residence time instead: the hold-up is the stage's
-// liquid flow times that time.
+// liquid flow times that time. And with a rate law over two concentrations, n-butane's times
+// n-pentane's (two exponents of one reaction, which the input check once took for two reactions'
+// kinetic data and refused as reactions not defined kinetic, without their rate constants).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,20 +31,27 @@ constexpr Int kFeedStage = 6, kFirst = 4, kLast = 8;
 constexpr Real kK0 = 50.0, kE = 3.0e7, kHold = 2.0;
 constexpr Real kTime = 60.0;  // s, the residence-time variant
 
+constexpr Int kPentane = 3;
+enum Variant { kHeld, kTimed, kSecondOrder };
+
 struct Solved : kdx::test::ReactiveProfiles {
-  bool timed = false;
+  Variant variant = kHeld;
   Real R = 0;
 };
 
-Solved solve(bool timed) {
+Solved solve(Variant variant) {
   auto table = toml::parse_file((kKineticSource / "examples/butane-isomerisation-kinetic.toml").string());
-  if (timed) table["COLUMN"].as_table()->erase("HOLD-UP");
-  if (timed)
+  if (variant == kTimed) {
+    table["COLUMN"].as_table()->erase("HOLD-UP");
     table["COLUMN"].as_table()->insert_or_assign(
         "RES-TIME", toml::array{toml::table{{"STAGE1", 4}, {"STAGE2", 8}, {"LIQUID", kTime}}});
+  }
+  if (variant == kSecondOrder)
+    table["REACTIONS"]["ISOM"]["POWLAW-EXP"].as_array()->push_back(
+        toml::table{{"REACNO", 1}, {"COMP", "N-PENTANE"}, {"EXPONENT", 1.0}});
   Solved s;
   static_cast<kdx::test::ReactiveProfiles&>(s) = kdx::test::solve_reactive(table);
-  s.timed = timed;
+  s.variant = variant;
   s.R = PPUTL_PPGLOB.r(3);
   return s;
 }
@@ -51,19 +60,16 @@ Solved solve(bool timed) {
 Real extent(const Solved& s, Int j) {
   if (j < kFirst || j > kLast) return 0.0;
   const Real T = s.T[size_t(j - 1)];
-  const Real hold = s.timed ? s.L[size_t(j - 1)] * kTime : kHold;
-  return kK0 * std::exp(-kE / (s.R * T)) * hold * s.x[size_t(j - 1)][size_t(kButane - 1)];
+  const Real hold = s.variant == kTimed ? s.L[size_t(j - 1)] * kTime : kHold;
+  const Real pentane = s.variant == kSecondOrder ? s.x[size_t(j - 1)][size_t(kPentane - 1)] : 1.0;
+  return kK0 * std::exp(-kE / (s.R * T)) * hold * s.x[size_t(j - 1)][size_t(kButane - 1)] * pentane;
 }
 
-struct KineticColumn : ::testing::TestWithParam<bool> {
+struct KineticColumn : ::testing::TestWithParam<Variant> {
   // The column solved once for every check of its variant.
   const Solved& column() const {
-    if (GetParam()) {
-      static const Solved timed = solve(true);
-      return timed;
-    }
-    static const Solved held = solve(false);
-    return held;
+    static const Solved solved[] = {solve(kHeld), solve(kTimed), solve(kSecondOrder)};
+    return solved[GetParam()];
   }
 };
 
@@ -104,7 +110,8 @@ TEST_P(KineticColumn, DutiesCarryTheHeatOfReaction) {
   kdx::test::expect_duties_carry_the_heat_of_reaction(s, kNu, column_extent(s));
 }
 
-INSTANTIATE_TEST_SUITE_P(Holdup, KineticColumn, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "ResidenceTime" : "HoldUp"; });
+INSTANTIATE_TEST_SUITE_P(Holdup, KineticColumn, ::testing::Values(kHeld, kTimed, kSecondOrder), [](const auto& info) {
+  return info.param == kTimed ? "ResidenceTime" : info.param == kSecondOrder ? "SecondOrder" : "HoldUp";
+});
 
 }  // namespace

@@ -78,4 +78,23 @@ TEST(ReactiveColumn, DutiesCarryTheHeatOfReaction) {
   EXPECT_LT(dhr, -1.0e6);  // isomerisation to the branched isomer gives heat
 }
 
+// The ether example (a liquid equilibrium on activities) under the outside loop of STANDARD does
+// not settle at any damping level and ends -100; its message names NEWTON, which converges the
+// file as given.
+TEST(ReactiveColumn, AnUnsettledOutsideLoopNamesTheNewtonMethod) {
+  auto table = toml::parse_file((kReactiveColumnSource / "examples/ether-equilibrium.toml").string());
+  table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "STANDARD");
+  table["COLUMN"].as_table()->insert_or_assign("TOL-OL", 1e-4);
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r);
+  EXPECT_EQ(r.status, -100);
+  EXPECT_NE(r.messages.find("HEAVILY DAMPED: TRY DAMPING = \"MILD\" OR \"NONE\","), std::string::npos) << r.messages;
+  EXPECT_NE(r.messages.find("OR ALGORITHM = \"NEWTON\"."), std::string::npos) << r.messages;
+  table["COLUMN"].as_table()->insert_or_assign("DAMPING", "MILD");
+  kdx::test::HostRun mild;
+  kdx::test::run_column(table, mild);
+  EXPECT_EQ(mild.status, -100);
+  EXPECT_NE(mild.messages.find("      TRY ALGORITHM = \"NEWTON\"."), std::string::npos) << mild.messages;
+}
+
 }  // namespace

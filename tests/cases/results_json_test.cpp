@@ -291,10 +291,18 @@ TEST(ResultsJsonLayout, PumparoundDutiesAreListed) {
   ASSERT_TRUE(Parser(ra.out).parse(a) && Parser(rb.out).parse(b)) << ra.err << rb.err;
   const auto& pa = a["duties"]["pumparounds"].arr;
   ASSERT_EQ(pa.size(), 1u);
-  if (a["status"].n() == 0.0)
+  if (a["status"].n() == 0.0) {
     EXPECT_NEAR(pa[0].n(), -0.05e6, 1e-6);
-  else
+    // The cooler works between the draw and the return, in no stage's Q: the document's energy
+    // balance closes with it.
+    double gap = pa[0].n();
+    for (const auto& s : a["streams"].arr)
+      if (s["kind"].str != "pseudo") gap += (s["kind"].str == "feed" ? 1 : -1) * s["flow"].n() * s["enthalpy"].n();
+    for (const auto& row : a["stages"].arr) gap += row["Q"].n();
+    EXPECT_NEAR(gap, 0.0, 1e-4 * std::fabs(a["duties"]["reboiler"].n()));
+  } else {
     EXPECT_EQ(pa[0].kind, Json::Null) << a["status"].n();
+  }
   EXPECT_TRUE(b["duties"]["pumparounds"].arr.empty());
 }
 

@@ -1516,4 +1516,59 @@ TEST(StabiliserHeldStage, HeldAtItsOwnTemperatureTheColumnIsTheSame) {
   }
 }
 
+
+// The steam stripper with a decanter: the condenser's water layer holds decane at some 1e-29,
+// whose K-value in that liquid (about 1e26) the inside-out method's relative volatilities used to
+// be cut at 1e20. Its water layer then held a million times the decane that liquid can, the
+// bubble-point sum of that liquid missed by 1e4 and the run ended -100 on the final check,
+// the products where 3P-NEWTON has them. Now 3-PHASE converges to the Newton column.
+TEST(HexaneSteamStripper, TheInsideOutColumnIsTheNewtonColumn) {
+  const std::string file = (kThreePhaseColumnSource / "tests/cases/columns/hexane-steam-stripper-decanter.toml").string();
+  constexpr Int decane = 2;
+  std::vector<std::vector<kdx::test::StreamFlow>> products;
+  std::vector<Real> decane_in_water;
+  for (const char* algorithm : {"3P-NEWTON", "3-PHASE"}) {
+    auto table = toml::parse_file(file);
+    table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", algorithm);
+    kdx::test::HostRun r;
+    kdx::test::run_column(table, r);
+    ASSERT_EQ(r.status, 0) << algorithm << r.messages;
+    decane_in_water.push_back(r.comp(kX2, decane, 1));
+    products.emplace_back();
+    for (Int k = 0; k < 3; ++k) products.back().push_back(kdx::test::read_stream(r.b.outlets[size_t(k)], r.b.ncomp));
+  }
+  for (size_t q = 0; q < 3; ++q)
+    for (size_t i = 0; i < 3; ++i)
+      EXPECT_NEAR(products[1][q].comp[i], products[0][q].comp[i], 1e-3 * products[0][q].total)
+          << "product " << q + 1 << ", component " << i + 1;
+  EXPECT_LT(decane_in_water[0], 1e-27);
+  EXPECT_LT(decane_in_water[1], 100 * decane_in_water[0]);
+}
+
+// The butanol drying column with a decanter under 3-PHASE at the heaviest damping level ends -100
+// and says what converges it; at the MILD level it converges to the 3P-NEWTON column, its top at
+// the heteroazeotrope (published 92.7 C at 1 atm; the databank's NRTL puts it 0.4 K higher).
+TEST(ButanolDecanter, HeavilyDampedInsideOutSaysWhatConvergesIt) {
+  const std::string file = (kThreePhaseColumnSource / "tests/cases/columns/butanol-decanter.toml").string();
+  kdx::test::HostRun severe;
+  kdx::test::run_column(toml::parse_file(file), severe);
+  EXPECT_EQ(severe.status, -100);
+  EXPECT_NE(severe.messages.find("HEAVILY DAMPED: TRY DAMPING = \"MILD\""), std::string::npos) << severe.messages;
+  EXPECT_NE(severe.messages.find("OR ALGORITHM = \"3P-NONIDEAL\" OR \"3P-NEWTON\"."), std::string::npos) << severe.messages;
+  std::vector<Real> butanol_drawn, top;
+  for (const char* algorithm : {"3P-NEWTON", "3-PHASE"}) {
+    auto table = toml::parse_file(file);
+    table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", algorithm);
+    table["COLUMN"].as_table()->insert_or_assign("DAMPING", "MILD");
+    kdx::test::HostRun r;
+    kdx::test::run_column(table, r);
+    ASSERT_EQ(r.status, 0) << algorithm << r.messages;
+    butanol_drawn.push_back(kdx::test::read_stream(r.b.outlets[1], r.b.ncomp).comp[1]);  // in the water layer
+    top.push_back(r.stage(kThreePhaseColumnT, 1) - 273.15);
+  }
+  EXPECT_NEAR(butanol_drawn[1], butanol_drawn[0], 1e-3 * butanol_drawn[0]);
+  EXPECT_NEAR(top[1], top[0], 0.01);
+  EXPECT_NEAR(top[0], 92.7, 0.5);
+}
+
 }  // namespace
