@@ -219,7 +219,9 @@ INSTANTIATE_TEST_SUITE_P(WideBoilingSplitter, ColumnRobustness,
 // Margules fit; the absorber's enthalpy balance with short temperature steps and few iterations;
 // the Newton systems with the stages' total flows as unknowns, in the full and in the diagonal
 // form (the K-values' composition derivatives left out), and with a variable transformation held; the Newton driver's start with one
-// initialisation pass.
+// initialisation pass; the simple enthalpy model's departures weighed by heats of vaporisation
+// (ethanol and water: alike in heat of vaporisation, far apart in molecular weight), on which the
+// column also has the products and duties of the default weights.
 INSTANTIATE_TEST_SUITE_P(
     SolverOptions, ColumnRobustness,
     ::testing::Values(
