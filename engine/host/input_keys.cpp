@@ -328,6 +328,13 @@ void solver_option_keys(std::vector<Key>& k) {
   r("SR-KB-LIQUID", 50, false, "REALV 50, above 0: SUM-RATES base K-values weighted by the liquid");
 }
 
+// The inside-out methods' weights of the simple enthalpy model's departures: the components'
+// molecular weights (1) or their heats of vaporisation at the column's middle (2).
+void energy_weight_keys(std::vector<Key>& k) {
+  k.push_back({.path = "COLUMN.ENERGY-WEIGHTS", .kind = Kind::Keyword, .intv_word = 7, .words = {"NO", "YES"},
+               .first_code = 1, .fills = "INTV 7, weights of the simple enthalpy model's departures (1..2)"});
+}
+
 std::vector<Key> make_keys() {
   std::vector<Key> k = {
       {.path = "TITLE", .kind = Kind::Text, .fills = "nothing (a note)"},
@@ -1089,6 +1096,7 @@ std::vector<Key> make_keys() {
   coolant_property_keys(k);
   internals_detail_keys(k);
   solver_option_keys(k);
+  energy_weight_keys(k);
   return k;
 }
 

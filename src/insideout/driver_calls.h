@@ -211,11 +211,12 @@ OutletSections outlet_sections(Driver& d) {
 
 // A reboiler given its circulation together with a second specification is solved with the
 // column: the driver keeps the outlet's fitted volatilities and weights, the column components'
-// molecular weights and the duty routine's work sections in a store of its own (the shared
-// scratch would let alpha and the weights overwrite each other). The outlet starts as the bottom
+// departure weights (those the refit divided the outlet's enthalpy lines by) and the duty
+// routine's work sections in a store of its own (the shared scratch would let alpha and the
+// weights overwrite each other). The outlet starts as the bottom
 // stage's phases at the bottom temperature unless an outlet temperature is given.
 template <class Driver>
-void bind_paired_outlet(Driver& d, Real* xreb, Real* yreb, Int mwoff) {
+void bind_paired_outlet(Driver& d, Real* xreb, Real* yreb) {
   const Int code = UU_KDXC17.i(kdxc17::THERMO), nc = d.nc, n = d.n;
   if (!(code >= 5 && code < -DMS_GLOBAL.i(dmsw::IMISS) && xreb && yreb)) return;
   d.xreb = xreb, d.yreb = yreb;
@@ -223,7 +224,7 @@ void bind_paired_outlet(Driver& d, Real* xreb, Real* yreb, Int mwoff) {
   d.reb_alpha = RVec(d.reb_store.data(), nc), d.reb_w = RVec(d.reb_store.data() + nc, nc);
   d.reb_mw = RVec(d.reb_store.data() + 2 * nc, nc), d.reb_work = RVec(d.reb_store.data() + 3 * nc, 3 * nc);
   for (Int i = 1; i <= nc; ++i) {
-    d.reb_mw(i) = mwoff > 0 ? d.mw(d.ids(i)) : 1.0;
+    d.reb_mw(i) = d.mw(d.ids(i));
     xreb[i - 1] = d.x(i, n), yreb[i - 1] = d.y(i, n);
   }
   Real& tout = UU_KDXC16.r(kdxc16::TOUT);

@@ -50,6 +50,7 @@
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
 #include "src/shared/vectors.h"
+#include "src/shared/weights.h"
 
 namespace kdx {
 
@@ -82,6 +83,7 @@ struct Driver : insideout::WorkAreas {
   // A reboiler solved with the column: the outlet's fitted volatilities and weights, and the
   // molecular weights of the column's components and the duty routine's work sections.
   std::vector<Real> reb_store;
+  std::vector<Real> fit_mw;  // the refit's weights by engine component number
   RVec reb_alpha, reb_w, reb_mw, reb_work;
   insideout::PairedDuty reb_duty;
   const Int* blkctl = nullptr;
@@ -1235,9 +1237,10 @@ void UDL03(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Word
   d.vdraw = IVec(wrk235, n), d.ldraw = IVec(wrk236, n), d.nofeed = IVec(work6, n), d.ids = IVec(idx, nc);
   d.opt = IVec(i20, 6 * (n + 1));
   d.x = RMat(x, nc, n), d.y = RMat(y, nc, n), d.feed = RMat(work3, nc, std::max<Int>(c4, 1));
-  const Int mwoff = DMS_IPOFF1.i(dmsw::MW);
-  d.mw = mwoff > 0 ? rvec(DMS_PLEX + mwoff, DMS_NCOMP.i(dmsw::NCOMP)) : d.u;
-  insideout::bind_paired_outlet(d, xreb, yreb, mwoff);
+  // The refit makes the enthalpy lines per unit of the departure weights the balances read.
+  d.fit_mw = departure_fit_weights(nc, idx, work22);
+  d.mw = RVec(d.fit_mw.data(), static_cast<Int>(d.fit_mw.size()));
+  insideout::bind_paired_outlet(d, xreb, yreb);
   if (!bind_work(d)) {
     UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03", "WORK ARRAYS OF THE INSIDE-OUT DRIVER");
     return;

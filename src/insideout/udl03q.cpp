@@ -59,6 +59,7 @@
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
 #include "src/shared/vectors.h"
+#include "src/shared/weights.h"
 
 namespace kdx {
 
@@ -99,6 +100,7 @@ struct Driver : insideout::WorkAreas {
   // outlet's fitted volatilities and weights, the molecular weights and the duty's work sections.
   Real *xreb = nullptr, *yreb = nullptr;
   std::vector<Real> reb_store;
+  std::vector<Real> fit_mw;  // the refit's weights by engine component number
   RVec reb_alpha, reb_w, reb_mw, reb_work;
   // Model and loop arrays of the work area.
   RVec hla, hlb, hva, hvb, a, b, kb, le, slo, shi, change, xo, xoold, dout, doold, xi, x2, fi, f0, jac, xlo, xhi;
@@ -1133,8 +1135,9 @@ void UDL03Q(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Wor
   d.opt = IVec(i20, 6 * (n + 1));
   d.x = RMat(x, nc, n), d.y = RMat(y, nc, n), d.feed = RMat(work3, nc, std::max<Int>(c4, 1));
   if (eff) d.eff = RMat(eff, nc, n);
-  const Int mwoff = DMS_IPOFF1.i(dmsw::MW);
-  d.mw = mwoff > 0 ? rvec(DMS_PLEX + mwoff, DMS_NCOMP.i(dmsw::NCOMP)) : d.u;
+  // The refit makes the enthalpy lines per unit of the departure weights the balances read.
+  d.fit_mw = departure_fit_weights(nc, idx, work22);
+  d.mw = RVec(d.fit_mw.data(), static_cast<Int>(d.fit_mw.size()));
   if (!bind_work(d)) {
     UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03Q", "WORK ARRAYS OF THE SUM-RATES DRIVER");
     return;
@@ -1163,7 +1166,7 @@ void UDL03Q(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Wor
   DMS_PPENT();
   start(d, nq_pass);
   // The run's reboiler code is in place from here on.
-  insideout::bind_paired_outlet(d, reb_x, reb_y, mwoff);
+  insideout::bind_paired_outlet(d, reb_x, reb_y);
   initial_passes(d);
   if (!d.failed()) prepare_outside_loop(d);
   if (d.method == Method::Solver && !(xlower && xupper && wrk287 && wrk288 && wrk289 && wrk290)) {

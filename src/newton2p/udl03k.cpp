@@ -45,6 +45,7 @@
 #include "src/shared/setup_arrays.h"
 #include "src/shared/stage_streams.h"
 #include "src/shared/vectors.h"
+#include "src/shared/weights.h"
 #include "src/shared/work_areas.h"
 #include "src/sizing/sizing.h"
 #include "engine/dms/words.h"
@@ -412,8 +413,10 @@ bool refit_models(Driver& d, bool outer = false) {
   IMat lgsrc = KDXR_RDREAC.i(3) >= 1 ? IMat(d.iwork + (KDXR_RDREAC.i(3) - 1), nc, n)
                                      : IMat(reinterpret_cast<Int*>(sc.take_words(nc * n)), nc, n);
   IVec izero = iv(nc + 2), uidx = iv(ns);
-  const Int mwoff = DMS_IPOFF1.i(dmsw::MW);
-  const RVec mw = mwoff > 0 ? RVec(&DMS_PLEX[mwoff].r, DMS_NCOMP.i(dmsw::NCOMP)) : dnc;
+  // The refit makes the enthalpy lines per unit of the departure weights the local model reads.
+  std::vector<Real> fit_mw = departure_fit_weights(
+      nc, &d.ids(1), KDXR_RDWORK.i(22) >= 1 ? d.rwork + (KDXR_RDWORK.i(22) - 1) : nullptr);
+  const RVec mw(fit_mw.data(), static_cast<Int>(fit_mw.size()));
   const Int hfit = 1;
   if (outer) {
     Real change = 0.0;

@@ -124,9 +124,9 @@ void start_step(Ctx& c) {
 void composite_step(Ctx& c) {
   c.ftot = 0;
   for (Int i = 1; i <= c.nc; ++i) c.ftot += c.f(i);
-  // The weights carry the enthalpy departures of the simple models, which the engine's stage
-  // fit makes per kg: on the mole and mass bases alike only the molecular weights read them
-  // back as the stage enthalpies the fit matched (the energy weights replace them later).
+  // The weights carry the enthalpy departures of the simple models; the stage fit divides the
+  // departures by the same weights, so any basis reads back the enthalpies it matched. The
+  // molecular weights on the mole and mass bases alike (the energy weights replace them later).
   RVec w(c.a.w, c.nc);
   for (Int i = 1; i <= c.nc; ++i) w(i) = CMPMW(c.a.complist[i - 1]);
   if (c.known) {

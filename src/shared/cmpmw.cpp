@@ -1,5 +1,7 @@
 // Component molecular weights, standard volumes and their composition sums. These run inside
 // the residual and Jacobian loops, so they read the data store directly and call nothing.
+#include <algorithm>
+
 #include "engine/dms/dms.h"
 #include "src/shared/weights.h"
 
@@ -21,6 +23,17 @@ inline Real vol(Int i) {
 }  // namespace
 
 Real CMPMW(Int i) { return mw(i); }
+
+std::vector<Real> departure_fit_weights(Int nc, const Int* list, const Real* u) {
+  Int n = DMS_NCOMP.i(dmsw::NCOMP);
+  for (Int i = 0; i < nc; ++i) n = std::max(n, list[i]);
+  std::vector<Real> w(static_cast<size_t>(std::max<Int>(n, 1)));
+  const bool stored = DMS_IPOFF1.i(kMwOffsetWord) > 0;
+  for (Int k = 1; k <= n; ++k) w[static_cast<size_t>(k - 1)] = stored ? mw(k) : 1.0;
+  for (Int i = 0; u && i < nc; ++i)
+    if (list[i] >= 1) w[static_cast<size_t>(list[i] - 1)] = u[i];
+  return w;
+}
 Real CMPVLS(Int i) { return vol(i); }
 
 Real RDMWSM(Int n, const Int* idx, const Real* x) {

@@ -2,6 +2,8 @@
 // simulation components, weighted sums over a component list, and the basis conversion of the
 // column specifications. Vectors are 1-based by the caller's component list.
 #pragma once
+#include <vector>
+
 #include "core/types.h"
 
 namespace kdx {
@@ -26,5 +28,12 @@ void RDBRAT(Int n, Int j, Int b2, Int b3, Real& r2, Real m2, Real v2, Real& r3, 
 // P between the vapour y and the liquid x, by perturbing one component at a time by 0.001.
 void energy_weights(Real T, Real P, Int nc, const Int* list, const Int* propopt, const Real* x, const Real* y,
                     Real* w);
+
+// The weights the stage fit of the simple models divides the enthalpy departures by, by engine
+// component number (entry k - 1 for component k, up to the simulation's count or the largest
+// list entry): the molecular weights, with each column component's departure weight u(i) in its
+// place (none without u). The inside loop multiplies the fitted lines by sum u x, so the stage enthalpies come back
+// as the fit matched them whether u holds molecular weights or energy weights.
+std::vector<Real> departure_fit_weights(Int nc, const Int* list, const Real* u);
 
 }  // namespace kdx

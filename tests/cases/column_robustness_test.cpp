@@ -56,6 +56,8 @@ struct ColumnRobustnessCase {
   Int maxil = 0;  // the Newton iteration limit (MAXIL) when not 0
   const char* damping = nullptr;  // DAMPING when given
   const char* options = nullptr;  // further COLUMN keys, TOML lines
+  // The options change the path alone: the column without them has the same products and duties.
+  bool like_default = false;
 };
 
 toml::table column(const ColumnRobustnessCase& c) {
@@ -127,6 +129,20 @@ TEST_P(ColumnRobustness, ConvergesToTheColumnsEquations) {
       EXPECT_GT(kmax / kmin, GetParam().split) << "stage " << j << " is trivial";
     }
   }
+
+  if (!GetParam().like_default) return;
+  ColumnRobustnessCase plain = GetParam();
+  plain.options = nullptr;
+  const Solved d = kdx::test::solve_reactive(column(plain));
+  ASSERT_EQ(d.status, 0) << d.messages;
+  ASSERT_EQ(d.products.size(), s.products.size());
+  for (size_t p = 0; p < s.products.size(); ++p)
+    for (Int i = 1; i <= s.nc; ++i)
+      EXPECT_NEAR(s.products[p].comp[size_t(i - 1)], d.products[p].comp[size_t(i - 1)], 1e-4 * d.products[p].total)
+          << "product " << p << " component " << i;
+  Real qmax = 0;
+  for (Real q : d.Q) qmax = std::max(qmax, std::fabs(q));
+  for (Int j = 1; j <= s.n; ++j) EXPECT_NEAR(s.Q[size_t(j - 1)], d.Q[size_t(j - 1)], 1e-3 * qmax) << "stage " << j;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -203,7 +219,9 @@ INSTANTIATE_TEST_SUITE_P(WideBoilingSplitter, ColumnRobustness,
 // Margules fit; the absorber's enthalpy balance with short temperature steps and few iterations;
 // the Newton systems with the stages' total flows as unknowns, in the full and in the diagonal
 // form (the K-values' composition derivatives left out), and with a variable transformation held; the Newton driver's start with one
-// initialisation pass.
+// initialisation pass; the simple enthalpy model's departures weighed by heats of vaporisation
+// (ethanol and water: alike in heat of vaporisation, far apart in molecular weight), on which the
+// column also has the products and duties of the default weights.
 INSTANTIATE_TEST_SUITE_P(
     SolverOptions, ColumnRobustness,
     ::testing::Values(
@@ -218,7 +236,9 @@ INSTANTIATE_TEST_SUITE_P(
         ColumnRobustnessCase{"TransformHeld", "depropaniser.toml", "NEWTON", false, 0, 2.0, 0, nullptr,
                              "NEWTON-TRANSFORM = 'SQRT'"},
         ColumnRobustnessCase{"OneNewtonInitPass", "reboiled-stripper.toml", "NEWTON", false, 0, 4.0, 0, nullptr,
-                             "MAX-INIT-PASSES = 1\nTOL-IL = 1e-5"}),
+                             "MAX-INIT-PASSES = 1\nTOL-IL = 1e-5"},
+        ColumnRobustnessCase{"EnergyWeights", "ethanol-water.toml", "STANDARD", false, 0, 1.0, 0, nullptr,
+                             "ENERGY-WEIGHTS = 'YES'", true}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // Left at the heaviest damping level, the same column creeps and ends -100, and its message names

@@ -141,7 +141,7 @@ TEST(InputKeys, SolverOptionsLandInTheirWords) {
       {"LOCAL-GAMMA-FIT = \"TWO-POINT\"", 24, 1}, {"PROD-VALID-PHASES = \"VAPOR-LIQUID-LIQUID\"", 28, 3},
       {"LL-METH = \"HYBRID\"", 29, 3},           {"PROD-FLASH = \"NO\"", 30, 0},
       {"NEWTON-TRANSFORM = \"LOG\"", 31, 2},            {"BETA-MAXIT = 40", 32, 40},
-      {"IL-JACOBIAN = \"REFRESH\"", 33, 2},
+      {"IL-JACOBIAN = \"REFRESH\"", 33, 2},          {"ENERGY-WEIGHTS = \"YES\"", 7, 2},
   };
   struct RealCase {
     const char* key;

@@ -346,9 +346,8 @@ TEST_F(InitrfEnergy, WeightsAreHeatsOfVaporisation) {
   }
 }
 
-// The departure weights on the mole and mass bases are the molecular weights: the engine's
-// stage fit makes the enthalpy departures per kg, and only these weights turn them back into
-// the molar enthalpies the energy balances add (benzene 78.11, toluene 92.14 kg/kmol).
+// The departure weights on the mole and mass bases are the molecular weights (benzene 78.11,
+// toluene 92.14 kg/kmol): the stage fit then makes its enthalpy lines per kg.
 TEST_F(InitrfEnergy, MoleAndMassBasesWeighTheDeparturesByMolecularWeight) {
   for (Int basis : {0, 1}) {
     start({"benzene", "toluene"});
