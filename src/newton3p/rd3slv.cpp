@@ -75,6 +75,8 @@ namespace {
 // instead. After a converged solve the same goes for a trace the split finds small but the kept
 // liquid unstable without (trace_liquids). (An inside-loop solve on the local models is left to
 // its outside loop: the test's rigorous split need not agree with the models the solve stands on.)
+// Free water counts alike: its one row is scaled by the water's flow too, so a solve may drop the
+// free water of a stage whose liquid the test finds past its water saturation.
 using PhaseTest = Int (*)(Int* intv, Real* realv, bool settled);
 Int column_phase_test(Int* intv, Real* realv, bool settled) {
   Pha a = pha_args(intv, realv);
@@ -85,7 +87,7 @@ Int column_phase_test(Int* intv, Real* realv, bool settled) {
     before[size_t(j - 1)] = both ? std::min(a.b1(j), a.b2(j)) : 1.0;
   }
   // The larger liquid of every item as the solve left it, which the test's split replaces.
-  const bool newton = !UU_KDXC12.on(uufw::FWON) && KDXR_RDREA8.on(2);
+  const bool newton = KDXR_RDREA8.on(2);
   const bool closed = !UU_STEXTR.on(stextr::EO);
   std::vector<Real> kept;
   if (newton && closed && settled && a.x1.rows() > 0 && a.x1.cols() >= n && a.x2.cols() >= n) {

@@ -1545,6 +1545,41 @@ TEST(HexaneSteamStripper, TheInsideOutColumnIsTheNewtonColumn) {
   EXPECT_LT(decane_in_water[1], 100 * decane_in_water[0]);
 }
 
+// The same stripper with free water in place of the second liquid, at a tight outside-loop
+// tolerance. Stage 7's liquid is just past its water saturation: the free water's row, scaled by
+// the water's flow, let the Newton solve drop its 2.9e-5 kmol/s of free water and end 0 on a
+// column 0.16 K colder with the water product 4.6e-4 off, while every phase test found it there.
+// 3P-NEWTON now gives the inside-out column: stage 7 with its free water, the same products.
+TEST(HexaneSteamStripper, FreeWaterOfASaturatedStageIsKeptByTheNewtonColumn) {
+  const std::string file = (kThreePhaseColumnSource / "tests/cases/columns/hexane-steam-stripper-decanter.toml").string();
+  constexpr Int saturated = 7;
+  std::vector<std::vector<kdx::test::StreamFlow>> products;
+  std::vector<Real> t7;
+  for (const char* algorithm : {"3P-NONIDEAL", "3P-NEWTON"}) {
+    auto table = toml::parse_file(file);
+    toml::table& col = *table["COLUMN"].as_table();
+    col.erase("L2-COMPS"), col.erase("L2-STAGES");
+    col.insert_or_assign("FREE-WATER", "YES");
+    col.insert_or_assign("ALGORITHM", algorithm);
+    kdx::test::HostRun r;
+    kdx::test::run_column(table, r, 1e-7);
+    ASSERT_EQ(r.status, 0) << algorithm << r.messages;
+    EXPECT_GT(r.stage(111, saturated), 1e-3 * r.stage(kL, saturated)) << algorithm;
+    t7.push_back(r.stage(kThreePhaseColumnT, saturated));
+    products.emplace_back();
+    for (Int k = 0; k < 3; ++k) products.back().push_back(kdx::test::read_stream(r.b.outlets[size_t(k)], r.b.ncomp));
+    // All the steam leaves as the water product, the hexane layer's and the lean oil's water.
+    Real water = 0.0;
+    for (const auto& q : products.back()) water += q.comp[2];
+    EXPECT_NEAR(water, 25.0 / 3600.0, 1e-9) << algorithm;
+  }
+  EXPECT_NEAR(t7[1], t7[0], 1e-3);
+  for (size_t q = 0; q < 3; ++q)
+    for (size_t i = 0; i < 3; ++i)
+      EXPECT_NEAR(products[1][q].comp[i], products[0][q].comp[i], 1e-5 * products[0][q].total)
+          << "product " << q + 1 << ", component " << i + 1;
+}
+
 // The butanol drying column with a decanter under 3-PHASE at the heaviest damping level ends -100
 // and says what converges it; at the MILD level it converges to the 3P-NEWTON column, its top at
 // the heteroazeotrope (published 92.7 C at 1 atm; the databank's NRTL puts it 0.4 K higher).
