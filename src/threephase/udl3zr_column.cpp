@@ -882,12 +882,14 @@ class ColumnCalls : public Calls {
       c.st.pareal(c.sh.npareal * (p - 1) + 3) = held_outlet_.vf;
       realv_[KDXR_RDINDX.i(39) + p - 2] = held_outlet_.t;
       if (vaporised_outlet(c, p, held_outlet_.t)) {
+        vaporised_ = p;
         rd3::Pha a = rd3::pha_args(intv_, realv_);
         rd3::RD3PHA(a);
       }
       held_outlet_ = {};
       return true;
     }
+    vaporised_ = 0;
     if (!PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) || KDXR_KDXRC8.i(kdxrc8::NEWCOL) == 0 || UU_STEXTR.on(stextr::EO) ||
         KDXR_RDINDX.i(39) < 1)
       return false;
@@ -909,7 +911,31 @@ class ColumnCalls : public Calls {
     return true;
   }
 
+  // The converged outlet of a reboiler released all vapour: its circulated liquid, as the column
+  // ended, must still lie past its dew point at the outlet's temperature.
+  bool vaporised_outlet_condenses() override {
+    if (vaporised_ < 1) return false;
+    Column c(intv_, realv_);
+    const rd3::State& st = c.st;
+    const Int j = c.sh.nsd + vaporised_, d = c.ls.padraw(vaporised_), nc = c.sh.nc;
+    if (j > st.T.size() || d < 1 || d > st.xt.cols() || j > st.xt.cols() || st.th.kops.size() < 6 * j) return true;
+    if (st.L(j) > 1.0e-9 * st.V(j)) return false;
+    std::vector<Real> z, x;
+    if (!drawn_liquid(st, d, j, nc, z, x)) return true;
+    return !past_dew_point(st.th.idx.data(), &st.th.kops(6 * (j - 1) + 1), st.T(j), st.P(j), z, x);
+  }
+
  private:
+  // The drawn liquid of stage d normalised (z) and the outlet's liquid (x, a start for the liquid
+  // a vapour of z condenses to first).
+  static bool drawn_liquid(const rd3::State& st, Int d, Int j, Int nc, std::vector<Real>& z, std::vector<Real>& x) {
+    z.assign(static_cast<size_t>(std::max<Int>(nc, 0)), 0.0), x = z;
+    Real sz = 0.0;
+    for (Int i = 1; i <= nc; ++i) sz += z[size_t(i - 1)] = std::max(st.xt(i, d), 0.0);
+    if (nc < 1 || !(sz > 0.0)) return false;
+    for (Int i = 1; i <= nc; ++i) z[size_t(i - 1)] /= sz, x[size_t(i - 1)] = std::max(st.xt(i, j), 0.0);
+    return true;
+  }
   // The vapour fraction the outlet of a reboiler given its temperature starts from.
   static constexpr Real kStartVapourFraction = 0.25;
   // A temperature past the dew point of the liquid the held column circulates leaves the outlet
@@ -928,11 +954,8 @@ class ColumnCalls : public Calls {
     if (nc < 1 || j > st.T.size() || j > st.xt.cols() || d > st.xt.cols() || th.idx.size() < nc ||
         th.kops.size() < 6 * j)
       return false;
-    std::vector<Real> z(static_cast<size_t>(nc)), x(static_cast<size_t>(nc));
-    Real sz = 0.0;
-    for (Int i = 1; i <= nc; ++i) sz += z[size_t(i - 1)] = std::max(st.xt(i, d), 0.0);
-    if (!(sz > 0.0)) return false;
-    for (Int i = 1; i <= nc; ++i) z[size_t(i - 1)] /= sz, x[size_t(i - 1)] = std::max(st.xt(i, j), 0.0);
+    std::vector<Real> z, x;
+    if (!drawn_liquid(st, d, j, nc, z, x)) return false;
     if (!past_dew_point(th.idx.data(), &th.kops(6 * (j - 1) + 1), t, st.P(j), z, x)) return false;
     st.T(j) = t;
     st.L(j) = st.L1(j) = st.L2(j) = 0.0;
@@ -950,6 +973,7 @@ class ColumnCalls : public Calls {
     Real vf = 0, t = 0;   // its vapour-fraction value and its temperature input as given
   };
   HeldOutletTemperature held_outlet_;
+  Int vaporised_ = 0;  // the reboiler's place among the pumparounds once released all vapour
   // The column as the acid-gas routines take it: the items' profiles (the stages', then the
   // pumparounds' after the decanters), the flows passed on, the option sets and the feeds.
   struct AcidGasItems {
