@@ -95,7 +95,13 @@ bool past_dew_point(const Int* idx, const Int* opt, Real T, Real P, const std::v
     PPMON_KVL(&T, &P, x.data(), z.data(), &nc, idx, opt, &UU_KDXRC1.i(uurc1::PLEVEL), &code, k.data(), dk.data(),
               &st);
     sum = 0.0;
-    for (size_t i = 0; i < z.size(); ++i) sum += k[i] > 0.0 ? z[i] / k[i] : 1.0e30;
+    for (size_t i = 0; i < z.size(); ++i) {
+      if (!(k[i] > 0.0)) {
+        DMS_PPEXT();
+        return false;
+      }
+      sum += z[i] / k[i];
+    }
     if (!(sum > 0.0) || !std::isfinite(sum)) break;
     for (size_t i = 0; i < z.size(); ++i) x[i] = z[i] / k[i] / sum;
   }
@@ -951,7 +957,7 @@ class ColumnCalls : public Calls {
     rd3::State& st = c.st;
     const Int j = c.sh.nsd + p, d = c.ls.padraw(p), nc = c.sh.nc;
     const rd3::Thermo& th = st.th;
-    if (nc < 1 || j > st.T.size() || j > st.xt.cols() || d > st.xt.cols() || th.idx.size() < nc ||
+    if (nc < 1 || j > st.T.size() || j > st.xt.cols() || d < 1 || d > st.xt.cols() || th.idx.size() < nc ||
         th.kops.size() < 6 * j)
       return false;
     std::vector<Real> z, x;
