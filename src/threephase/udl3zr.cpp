@@ -715,18 +715,20 @@ void outside_loop(Run& r) {
 }
 
 // A reboiler given its outlet temperature alone that did not converge: why that specification
-// may hold no column. The temperature sets the circulation only where the outlet's vapour fraction
-// moves with it: not past the circulated liquid's dew point, hardly near its bubble point, and not
-// where the outlet boils at a temperature of its own (the bottoms at the outlet, a divided sump,
-// an outlet of two liquids).
-void outlet_temperature_note(Int st) {
+// may hold no column. The temperature sets the circulation only where the outlet's state moves
+// with it: hardly near the circulated liquid's bubble point, and not where the outlet boils at a
+// temperature of its own (the bottoms at the outlet, a divided sump, an outlet of two liquids).
+// Past the dew point the outlet is that liquid wholly vaporised, its circulation set by the duty.
+void outlet_temperature_note(Int st, bool condenses) {
   const std::string text =
       "THE THERMOSYPHON REBOILER WAS GIVEN ITS OUTLET TEMPERATURE ALONE (TEMP): THE COLUMN WAS STARTED AT AN "
       "OUTLET VAPOR FRACTION OF 0.25 AND THEN SOLVED AT THAT TEMPERATURE, AND DID NOT CONVERGE (STATUS" +
-      fmt::I(st, 5) +
-      "). AN OUTLET TEMPERATURE SETS THE REBOILER ONLY BETWEEN THE BUBBLE AND DEW POINTS OF THE LIQUID IT "
-      "CIRCULATES, AND NOT WHERE THE OUTLET BOILS AT A TEMPERATURE OF ITS OWN WHATEVER ITS CIRCULATION (THE "
-      "BOTTOMS AT THE OUTLET, A DIVIDED SUMP, TWO LIQUIDS). GIVE VFRAC, DELT OR A FLOW INSTEAD.";
+      fmt::I(st, 5) + ")" +
+      (condenses ? std::string(": ITS OUTLET, SOLVED ALL VAPOR, LIES BELOW THE DEW POINT OF THE LIQUID IT CIRCULATES")
+                 : std::string()) +
+      ". AN OUTLET TEMPERATURE SETS THE REBOILER ONLY ABOVE THE BUBBLE POINT OF THE LIQUID IT CIRCULATES, "
+      "AND NOT WHERE THE OUTLET BOILS AT A TEMPERATURE OF ITS OWN WHATEVER ITS CIRCULATION (THE BOTTOMS AT "
+      "THE OUTLET, A DIVIDED SUMP, TWO LIQUIDS). GIVE VFRAC, DELT OR A FLOW INSTEAD.";
   message(name8("UDL3ZR"), 2, 16, block_level(), indented_lines(text));
 }
 
@@ -781,7 +783,10 @@ void finish(Run& r) {
     vary_end(v, st);
   }
   condenser_check(end, st);
-  if (st != 0 && r.outlet_held) outlet_temperature_note(st);
+  // A vaporised outlet that the converged column's liquid would condense is no answer.
+  const bool condenses = st == 0 && r.outlet_held && r.calls.vaporised_outlet_condenses();
+  if (condenses) st = -100;
+  if (st != 0 && r.outlet_held) outlet_temperature_note(st, condenses);
   if (ZMTH_KDXRC3.i(27) > 4) r.calls.estimates();
   status() = st;
   UU_STEXTR.i(stextr::EO) = r.stextr2i;

@@ -204,6 +204,9 @@ struct Calls {
   // stage's temperature); release, the temperature again, from the column reached. Answers
   // whether it changed the specification.
   virtual bool outlet_temperature_start(bool /*hold*/) { return false; }
+  // Whether an outlet released all vapour ended below the dew point of the liquid it circulates:
+  // nothing in the solve tests a return without liquid for a liquid it should hold.
+  virtual bool vaporised_outlet_condenses() { return false; }
 };
 
 // The driver's fixed values for the call (read from the records at entry by UDL3ZR).

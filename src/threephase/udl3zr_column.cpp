@@ -14,6 +14,7 @@
 #include "engine/du/du.h"
 #include "engine/du/records.h"
 #include "engine/numerics/numerics.h"
+#include "engine/props/ppmon.h"
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
@@ -77,6 +78,36 @@ struct Scratch {
     return n > 0 ? RVec(v.data(), n) : RVec();
   }
 };
+
+// Whether a liquid z lies at or past its dew point at T and P: the liquid a vapour of that
+// composition condenses to first has sum z / K below one there. The K values are taken at that
+// liquid, started from x and refined twice (a liquid model moves them with it).
+bool past_dew_point(const Int* idx, const Int* opt, Real T, Real P, const std::vector<Real>& z, std::vector<Real> x) {
+  const Int nc = Int(z.size());
+  Real sx = 0.0;
+  for (Real v : x) sx += v;
+  if (!(sx > 0.0)) x = z;
+  std::vector<Real> k(z.size()), dk(z.size());
+  Int code = 1, st = 0;
+  Real sum = 0.0;
+  DMS_PPENT();
+  for (int pass = 0; pass < 3 && st == 0; ++pass) {
+    PPMON_KVL(&T, &P, x.data(), z.data(), &nc, idx, opt, &UU_KDXRC1.i(uurc1::PLEVEL), &code, k.data(), dk.data(),
+              &st);
+    sum = 0.0;
+    for (size_t i = 0; i < z.size(); ++i) {
+      if (!(k[i] > 0.0)) {
+        DMS_PPEXT();
+        return false;
+      }
+      sum += z[i] / k[i];
+    }
+    if (!(sum > 0.0) || !std::isfinite(sum)) break;
+    for (size_t i = 0; i < z.size(); ++i) x[i] = z[i] / k[i] / sum;
+  }
+  DMS_PPEXT();
+  return st == 0 && std::isfinite(sum) && sum < 1.0;
+}
 
 // The column as the records locate it at the moment of a call.
 struct Column {
@@ -856,9 +887,15 @@ class ColumnCalls : public Calls {
       c.ls.parec(w * (p - 1) + 4) = 0, c.ls.parec(w * (p - 1) + 5) = 1;
       c.st.pareal(c.sh.npareal * (p - 1) + 3) = held_outlet_.vf;
       realv_[KDXR_RDINDX.i(39) + p - 2] = held_outlet_.t;
+      if (vaporised_outlet(c, p, held_outlet_.t)) {
+        vaporised_ = p;
+        rd3::Pha a = rd3::pha_args(intv_, realv_);
+        rd3::RD3PHA(a);
+      }
       held_outlet_ = {};
       return true;
     }
+    vaporised_ = 0;
     if (!PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) || KDXR_KDXRC8.i(kdxrc8::NEWCOL) == 0 || UU_STEXTR.on(stextr::EO) ||
         KDXR_RDINDX.i(39) < 1)
       return false;
@@ -880,15 +917,69 @@ class ColumnCalls : public Calls {
     return true;
   }
 
+  // The converged outlet of a reboiler released all vapour: its circulated liquid, as the column
+  // ended, must still lie past its dew point at the outlet's temperature.
+  bool vaporised_outlet_condenses() override {
+    if (vaporised_ < 1) return false;
+    Column c(intv_, realv_);
+    const rd3::State& st = c.st;
+    const Int j = c.sh.nsd + vaporised_, d = c.ls.padraw(vaporised_), nc = c.sh.nc;
+    if (j > st.T.size() || d < 1 || d > st.xt.cols() || j > st.xt.cols() || st.th.kops.size() < 6 * j) return true;
+    if (st.L(j) > 1.0e-9 * st.V(j)) return false;
+    std::vector<Real> z, x;
+    if (!drawn_liquid(st, d, j, nc, z, x)) return true;
+    return !past_dew_point(st.th.idx.data(), &st.th.kops(6 * (j - 1) + 1), st.T(j), st.P(j), z, x);
+  }
+
  private:
+  // The drawn liquid of stage d normalised (z) and the outlet's liquid (x, a start for the liquid
+  // a vapour of z condenses to first).
+  static bool drawn_liquid(const rd3::State& st, Int d, Int j, Int nc, std::vector<Real>& z, std::vector<Real>& x) {
+    z.assign(static_cast<size_t>(std::max<Int>(nc, 0)), 0.0), x = z;
+    Real sz = 0.0;
+    for (Int i = 1; i <= nc; ++i) sz += z[size_t(i - 1)] = std::max(st.xt(i, d), 0.0);
+    if (nc < 1 || !(sz > 0.0)) return false;
+    for (Int i = 1; i <= nc; ++i) z[size_t(i - 1)] /= sz, x[size_t(i - 1)] = std::max(st.xt(i, j), 0.0);
+    return true;
+  }
   // The vapour fraction the outlet of a reboiler given its temperature starts from.
   static constexpr Real kStartVapourFraction = 0.25;
+  // A temperature past the dew point of the liquid the held column circulates leaves the outlet
+  // all vapour. Released from the held column's two-phase outlet, its liquid only fades over
+  // many bounded Newton steps (the phase test drops a return's liquid once its vapour fraction
+  // is one), so the outlet starts as that whole liquid vaporised at the temperature, its vapour
+  // flow kept; the solve then moves the circulation. Not where the bottoms leave with the
+  // outlet's liquid or from the sump it returns to (CONFIG 2, 3, 5, 6): their outlet keeps a
+  // liquid whatever its temperature.
+  static bool vaporised_outlet(Column& c, Int p, Real t) {
+    const Int code = UU_KDXC17.i(kdxc17::BOTTOM);
+    if (code == 2 || code == 3 || code == 5 || code == 6) return false;
+    rd3::State& st = c.st;
+    const Int j = c.sh.nsd + p, d = c.ls.padraw(p), nc = c.sh.nc;
+    const rd3::Thermo& th = st.th;
+    if (nc < 1 || j > st.T.size() || j > st.xt.cols() || d < 1 || d > st.xt.cols() || th.idx.size() < nc ||
+        th.kops.size() < 6 * j)
+      return false;
+    std::vector<Real> z, x;
+    if (!drawn_liquid(st, d, j, nc, z, x)) return false;
+    if (!past_dew_point(th.idx.data(), &th.kops(6 * (j - 1) + 1), t, st.P(j), z, x)) return false;
+    st.T(j) = t;
+    st.L(j) = st.L1(j) = st.L2(j) = 0.0;
+    for (Int i = 1; i <= nc; ++i) {
+      st.y(i, j) = z[size_t(i - 1)];
+      st.v(i, j) = z[size_t(i - 1)] * st.V(j);
+      st.l1(i, j) = st.l2(i, j) = 0.0;
+      if (st.lt.cols() >= j) st.lt(i, j) = 0.0;
+    }
+    return true;
+  }
   struct HeldOutletTemperature {
     bool on = false;
     Int p = 0;            // the reboiler's place among the pumparounds
     Real vf = 0, t = 0;   // its vapour-fraction value and its temperature input as given
   };
   HeldOutletTemperature held_outlet_;
+  Int vaporised_ = 0;  // the reboiler's place among the pumparounds once released all vapour
   // The column as the acid-gas routines take it: the items' profiles (the stages', then the
   // pumparounds' after the decanters), the flows passed on, the option sets and the feeds.
   struct AcidGasItems {

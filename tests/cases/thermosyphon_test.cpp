@@ -745,6 +745,41 @@ TEST(ThermosyphonNewton, OutletTemperatureAloneGivesTheVapourFractionColumnBack)
   }
 }
 
+// Under NEWTON an outlet temperature past the dew point of the bottom liquid returns that liquid
+// wholly vaporised: the outlet is all vapour of the bottom liquid's composition at the given
+// temperature, the circulation carries the bottom duty as that vapour's enthalpy over the
+// liquid's, and the column is the one its vapour-fraction reboiler leaves. Released from the
+// start's held two-phase outlet, its liquid used to fade over bounded steps and the run ended -100.
+TEST(ThermosyphonNewton, OutletPastTheDewPointReturnsTheBottomLiquidWhollyVaporised) {
+  const Thermosyphon& v = thermosyphon_solved("VFRAC", "0.25", "NEWTON");
+  ASSERT_EQ(v.status, 0) << v.messages;
+  using kdx::props::Phase;
+  for (const auto& [temp, code] : {std::pair<std::string, Int>{"385 K", 1}, {"390 K", 1}, {"388 K", 4}}) {
+    SCOPED_TRACE(temp + ", CONFIG = " + std::to_string(code));
+    Thermosyphon t;
+    t.solve("TEMP", temp, "NEWTON", false, false, false, code);
+    ASSERT_EQ(t.status, 0) << t.messages;
+    meets_its_specification(t, {"", "TEMP", temp, "NEWTON"});
+    column_balances_close(t);
+    const Real T = t.R(kTout), P = t.R(kPreb), f = t.R(kCirc), q = t.section(kQ, t.n);
+    const std::vector<Real> z = t.bottom_liquid(), y = t.outlet(kYout);
+    Real dew = 0;
+    for (Int i = 0; i < t.nc; ++i) {
+      dew += z[size_t(i)] / kvalue(t, i, T, P);
+      EXPECT_NEAR(y[size_t(i)], z[size_t(i)], 1e-8) << "component " << i + 1;
+    }
+    EXPECT_LT(dew, 1.0);
+    EXPECT_NEAR(t.R(kVf), 1.0, 1e-9);
+    const Real hin = enthalpy(t, Phase::Liquid, t.section(kT, t.n), t.section(kP, t.n), z);
+    EXPECT_NEAR(f * (enthalpy(t, Phase::Vapour, T, P, z) - hin), q, 1e-6 * q);
+    for (size_t k = 0; k + size_t(v.b.nqout) < v.b.outlets.size(); ++k) {
+      const auto a = t.stream(t.b.outlets[k]), b = v.stream(v.b.outlets[k]);
+      for (Int i = 0; i < v.nc; ++i)
+        EXPECT_NEAR(a.comp[size_t(i)], b.comp[size_t(i)], 1e-6 * b.total) << "product " << k << " component " << i;
+    }
+  }
+}
+
 }  // namespace
 
 // The rate-based column with the same reboiler: stages 2 to 14 packed, the bottom stage and the
