@@ -359,9 +359,22 @@ PanelDrop cap_panel(const Stage& s, const TrayDeck& t, Real hw, Real ql, const s
   return o;
 }
 
+// The panels of the tray below that a panel's downcomer feeds, as the layout pairs them (A and C,
+// B and D one panel on alternate trays): two passes A to B and B to A; three passes the side
+// downcomer to C, the off-centre band to the inlet A and B share; four passes A to C, B to D and
+// the off-centre bands to the inlets of A and B. -1 ends a list.
+constexpr int kFedPanels[4][4][2] = {
+    {{0, -1}, {-1, -1}, {-1, -1}, {-1, -1}},
+    {{1, -1}, {0, -1}, {-1, -1}, {-1, -1}},
+    {{2, -1}, {0, 1}, {0, 1}, {-1, -1}},
+    {{2, -1}, {3, -1}, {0, 1}, {0, 1}},
+};
+
 // One rated tray: flooding by Fair on the net area; panel by panel the tray pressure drop, the
 // downcomer backup and, for sieve decks, the hole Froude number of weeping. dry_factor scales the
-// dry head.
+// dry head. A downcomer's clear liquid balances the drop of the tray it leaves and the liquid it
+// runs into on the tray below, which stands at that tray's own outlet weir and crest (the higher
+// one where the inlet feeds two panels); on multi-pass trays those weirs are not the ones above.
 TrayResult rate_tray(const Stage& s, const TrayDeck& t, Real d, Real dry_factor = 1.0) {
   TrayResult r;
   const sz::TrayLayout lay = layout(t, d);
@@ -377,6 +390,7 @@ TrayResult rate_tray(const Stage& s, const TrayDeck& t, Real d, Real dry_factor 
   const bool caps = t.type == kCaps && t.capd > 0.0 && t.pitch > 0.0;
   r.drop = sieve || valves || caps;
   const Real dcdesign = valve_tray(t.type) ? sz::glitsch_downcomer_velocity(s.rhol, s.rhov, t.ts, t.foam) : 0.0;
+  Real level[4] = {0.0, 0.0, 0.0, 0.0}, tray[4] = {0.0, 0.0, 0.0, 0.0};
   for (int p = 0; p < lay.passes; ++p) {
     const sz::TrayPanel& q = lay.panel[p];
     PanelResult& o = r.panel[p];
@@ -402,10 +416,18 @@ TrayResult rate_tray(const Stage& s, const TrayDeck& t, Real d, Real dry_factor 
     o.head = pd.clear;
     r.dry += q.weight * o.dry;
     r.head += q.weight * o.head;
-    o.backup = sz::downcomer_backup(hw + pd.gradient, sz::weir_crest(ql, q.weir), ht,
-                                    sz::apron_head(q.apron_liquid * s.ql, t.clear[q.position] * q.apron));
+    level[p] = hw + pd.gradient + sz::weir_crest(ql, q.weir);
+    tray[p] = ht;
     o.froude = sieve ? sz::hole_froude(pd.uh, s.rhol, s.rhov, pd.clear) : rmiss();
     r.dp += q.weight * o.dp;
+  }
+  for (int p = 0; r.drop && p < lay.passes; ++p) {
+    const sz::TrayPanel& q = lay.panel[p];
+    Real below = 0.0;
+    for (const int k : kFedPanels[lay.passes - 1][p])
+      if (k >= 0) below = std::max(below, level[k]);
+    r.panel[p].backup = sz::downcomer_backup(below, 0.0, tray[p],
+                                             sz::apron_head(q.apron_liquid * s.ql, t.clear[q.position] * q.apron));
   }
   return r;
 }

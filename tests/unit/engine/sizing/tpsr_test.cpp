@@ -474,6 +474,7 @@ TEST(TrayRating, ThreePassTraysShareTheLiquidOverTheirPanels) {
   Block b = tray_rating(3.0, 2, 1);
   b.ival(618, 3);
   b.rval(632, 0.25);
+  b.rval(624, 0.05), b.rval(625, 0.05), b.rval(629, 0.04);
   ASSERT_EQ(run(b, h), 0);
   const Real ws = sizing::segment_height_for_fraction(3.0, 0.12), as = sizing::segment_area(3.0, ws);
   const sizing::TrayLayout t = sizing::tray_layout(3.0, 3, ws, 0.0, 0.25, sizing::equal_path_three_pass(3.0, ws, 0.25));
@@ -495,10 +496,22 @@ TEST(TrayRating, ThreePassTraysShareTheLiquidOverTheirPanels) {
   EXPECT_NEAR(h.p[3] - h.p[2], mean, 1e-6);
   EXPECT_NEAR(b.r(681), 3 * mean, 1e-6);
   EXPECT_EQ(h.p[1], base.p[1]);
+  // The mirrored tray below takes the side downcomer's liquid at panel C's inlet and the
+  // off-centre band's where A and B part: a downcomer backs up over the drop of the panel it
+  // leaves and the liquid it runs into (the higher of A's and B's), 8 l/s under each apron.
+  Real level[3];
+  for (int p = 0; p < 3; ++p) level[p] = 0.05 + 0.75 * std::pow(0.008 / t.panel[p].weir, 2.0 / 3.0);
+  const Real fed[3] = {level[2], std::max(level[0], level[1]), std::max(level[0], level[1])};
+  for (int p = 0; p < 3; ++p) {
+    const Real apron = 0.166 * std::pow(0.008 / (0.04 * t.panel[p].apron), 2);
+    EXPECT_NEAR(b.r(lists[p] + 4, 3), fed[p] + b.r(lists[p] + 1, 3) / (800.0 * sizing::kGravity) + apron, 1e-9)
+        << p;
+  }
   // A three-pass tray has no centre downcomer: a width given only for it is the off-centre one's.
   Block centre = tray_rating(3.0, 2, 0);
   centre.ival(618, 3);
   centre.rval(631, 0.25);
+  centre.rval(624, 0.05), centre.rval(625, 0.05);
   Hydraulics hc = base;
   ASSERT_EQ(run(centre, hc), 0);
   EXPECT_NEAR(centre.r(710, 3), b.r(710, 3), 1e-12);
@@ -584,13 +597,15 @@ TEST(TrayRating, RatingFactorsScaleTheDryDropAndTheDowncomerFroth) {
   }
 }
 
-// The 1.5 m tray in two passes (a centre downcomer of 0.15 m): each panel carries half the
-// liquid; the side downcomers take half the liquid each, the centre one all of it.
+// The 1.5 m tray in two passes (a centre downcomer of 0.15 m, its weir 70 mm high): each panel
+// carries half the liquid; the side downcomers take half the liquid each, the centre one all of it.
 TEST(TrayRating, TwoPassTraysShareTheLiquidOverTheirPanels) {
   Hydraulics base;
   Block b = tray_rating(1.5, 2, 1);
   b.ival(618, 2);
   b.rval(631, 0.15);
+  b.rval(624, 0.07);
+  b.rval(628, 0.04);
   Hydraulics h;
   ASSERT_EQ(run(b, h), 0);
   const Real ws = sizing::segment_height_for_fraction(1.5, 0.12);
@@ -609,6 +624,14 @@ TEST(TrayRating, TwoPassTraysShareTheLiquidOverTheirPanels) {
   EXPECT_NE(b.r(698, 2), b.r(709, 2));  // the weirs differ, so do their crests
   EXPECT_NEAR(h.p[2] - h.p[1], tray, 1e-6);
   EXPECT_NEAR(b.r(681), 3 * tray, 1e-6);
+  // A downcomer's liquid balances the drop of the tray it leaves and the liquid it runs into: the
+  // side downcomers feed the tray below at its centre weir, the centre one at the side weirs. Each
+  // apron passes 2 l/s.
+  const Real ws_len = t.panel[0].weir, wc_len = t.panel[1].weir, rg = 800.0 * sizing::kGravity;
+  const auto crest = [](Real w) { return 0.75 * std::pow(0.002 / w, 2.0 / 3.0); };
+  const auto apron = [](Real len) { return 0.166 * std::pow(0.002 / (0.04 * len), 2); };
+  EXPECT_NEAR(b.r(701, 2), 0.07 + crest(wc_len) + b.r(698, 2) / rg + apron(t.panel[0].apron), 1e-9);
+  EXPECT_NEAR(b.r(712, 2), 0.05 + crest(ws_len) + b.r(709, 2) / rg + apron(t.panel[1].apron), 1e-9);
   // One pass carries all the liquid over the same side weir: twice the loading.
   Block one = tray_rating(1.5, 2, 0);
   Hydraulics h1;
@@ -625,6 +648,8 @@ TEST(TrayRating, FourPassTraysReportThePanelOfEachMaximum) {
   Block b = tray_rating(4.0, 3, 1);
   b.ival(618, 4);
   b.rval(630, 0.39), b.rval(631, 0.32), b.rval(632, 0.34);
+  b.rval(624, 0.06), b.rval(625, 0.04);
+  for (int w : {627, 628, 629}) b.rval(w, 0.035);
   ASSERT_EQ(run(b, h), 0);
   const int lists[4] = {697, 708, 728, 739};
   auto decode = [&](Int code) {  // (stage, panel)
@@ -649,6 +674,18 @@ TEST(TrayRating, FourPassTraysReportThePanelOfEachMaximum) {
   for (int p = 0; p < 4; ++p) mean += t.panel[p].weight * b.r(lists[p] + 1, 3);
   EXPECT_NEAR(h.p[3] - h.p[2], mean, 1e-6);
   EXPECT_EQ(h.p[1], base.p[1]);
+  // Each downcomer backs up over the drop of the panel it leaves and the liquid of the panel it
+  // feeds (weir and crest of 15 l/s): side to C, centre to D, the off-centre bands to the inlet
+  // A and B share, which stands at the higher of the two.
+  const Real weir_height[4] = {0.05, 0.06, 0.04, 0.04};
+  Real level[4];
+  for (int p = 0; p < 4; ++p) level[p] = weir_height[p] + 0.75 * std::pow(0.015 / t.panel[p].weir, 2.0 / 3.0);
+  const Real fed[4] = {level[2], level[3], std::max(level[0], level[1]), std::max(level[0], level[1])};
+  for (int p = 0; p < 4; ++p) {
+    const Real apron = 0.166 * std::pow(0.015 / (0.035 * t.panel[p].apron), 2);
+    EXPECT_NEAR(b.r(lists[p] + 4, 3), fed[p] + b.r(lists[p] + 1, 3) / (800.0 * sizing::kGravity) + apron, 1e-9)
+        << p;
+  }
 }
 
 Block packing(bool sizing, Real diameter) {
