@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/text.h"
@@ -599,9 +600,10 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
 // to flooding on the net area and its liquid at the downcomer design velocity (Glitsch's, as valve
 // decks are rated to; the downcomers then take more than the minimum fraction where the liquid
 // needs it), at least the minimum diameter, with the loads raised by the over-design factor. f is
-// the downcomer fraction of the cross-section; d 0 when the stage sizes nothing.
+// the downcomer fraction of the cross-section; d 0 when the stage sizes nothing. net is the net
+// area its vapour needs and dc the downcomer area its liquid needs (m2).
 struct SizedStage {
-  Real d = 0.0, f = 0.0, csb = 0.0;
+  Real d = 0.0, f = 0.0, csb = 0.0, net = 0.0, dc = 0.0;
   bool usable = false;
 };
 SizedStage size_tray_stage(const Stage& s, Real ts, Real foam, Real over, Real flood, Real dmin, Real dcf) {
@@ -618,8 +620,18 @@ SizedStage size_tray_stage(const Stage& s, Real ts, Real foam, Real over, Real f
   const Real net = qv / (flood * uf), least = std::max(dmin, 0.0);
   const Real area = std::max(sz::sized_tray_area(net, ql, udc, dcf), 0.25 * sz::kPi * least * least);
   o.d = std::sqrt(4.0 * area / sz::kPi);
-  o.f = std::max(dcf, udc > 0.0 ? ql / (udc * area) : 0.0);
+  o.net = net, o.dc = udc > 0.0 ? ql / udc : 0.0;
+  o.f = std::max(dcf, o.dc / area);
   return o;
+}
+
+// The cross-section (m2) and downcomer fraction of a sized section whose stages need at most the
+// net area net and the downcomer area dc, at least the largest stage's area: the downcomers carry
+// every stage's liquid and leave every stage its net area, even where those are not one stage's
+// (the vapour's peak above the feed, the liquid's below it; a least diameter that sizes all).
+std::pair<Real, Real> sized_section_area(Real largest, Real net, Real dc, Real dcf) {
+  const Real area = std::max({largest, net / (1.0 - dcf), net + dc});
+  return {area, area > 0.0 ? std::max(dcf, dc / area) : dcf};
 }
 
 // The design values of sized tray section i, the input's or the library's.
@@ -705,7 +717,7 @@ bool size_trays(const Block& b, const Lists& h, Real* pres, bool update_all, std
     fair_only(b, 609, 588, i, "TRAY", first, last);
     const Int upd = b.il(599, i);
     const bool update = update_all && !(given(upd) && upd != 1);
-    Real dmax = 0.0, fmax = g.dcf;
+    Real dmax = 0.0, netmax = 0.0, dcmax = 0.0;
     Int jmax = first;
     bool drops = true;
     for (Int j = std::max<Int>(first, 1); j <= std::min(last, b.nstg); ++j) {
@@ -716,16 +728,18 @@ bool size_trays(const Block& b, const Lists& h, Real* pres, bool update_all, std
       b.stage(689, i, j, z.d);
       b.stage(690, i, j, z.f * at);
       b.stage(691, i, j, (1.0 - 2.0 * z.f) * at);
-      if (z.d > dmax) dmax = z.d, jmax = j, fmax = z.f;
+      if (z.d > dmax) dmax = z.d, jmax = j;
+      netmax = std::max(netmax, z.net), dcmax = std::max(dcmax, z.dc);
       if (!update || nothing_rises(b, j, s)) continue;
       const Real drop = sized_tray_drop(b, i, g, s, z);
       if (given_finite(drop)) dp[size_t(j - 1)] = drop;
       else drops = false;
     }
+    const auto [at, fmax] = sized_section_area(0.25 * sz::kPi * dmax * dmax, netmax, dcmax, g.dcf);
+    dmax = std::sqrt(4.0 * at / sz::kPi);
     b.set(661, i, dmax);
     b.seti(673, i, jmax);
     b.set(674, i, fmax);
-    const Real at = 0.25 * sz::kPi * dmax * dmax;
     const Stage s = h.at(std::clamp<Int>(jmax, 1, b.nstg));
     // Every downcomer runs at one velocity: the side one's is the tray's liquid over its top area.
     b.set(665, i, (dmax > 0.0 && given_finite(s.ql)) ? s.ql / (fmax * at) : 0.0);

@@ -282,6 +282,42 @@ TEST(TraySizing, HeavyLiquidWidensTheDowncomersAndTheColumn) {
   ASSERT_EQ(run(b, hr), 0);
   EXPECT_NEAR(b.r(680), 0.8, 1e-8);
   EXPECT_NEAR(b.r(685), 1.0, 1e-8);
+  // A least diameter of 3 m sizes every stage; the heaviest liquid, on the last stage, still gets
+  // its downcomers at the design velocity (the section used to take the first stage's 5 %).
+  Hydraulics hm;
+  hm.ql[3] = 0.15, hm.ml[3] = 120.0;
+  Block m = tray_sizing();
+  m.ival(591, 3);
+  m.rval(596, 3.0);
+  m.rval(597, 0.05);
+  ASSERT_EQ(run(m, hm), 0);
+  EXPECT_NEAR(m.r(661), 3.0, 1e-12);
+  EXPECT_NEAR(m.r(674), 0.15 / 0.169774 / (0.25 * sizing::kPi * 9.0), 1e-5);
+  Block mb = rating_of_sized(m, 1, 3);
+  Hydraulics hmr = hm;
+  ASSERT_EQ(run(mb, hmr), 0);
+  EXPECT_NEAR(mb.r(685), 1.0, 1e-4);
+  EXPECT_LT(mb.r(680), 0.8);
+  // The vapour's peak on stage 2 (3 m3/s), the liquid's on stage 4 (50 l/s under 1 m3/s): the
+  // section gives stage 2 its net area and stage 4's liquid its downcomers, a little wider than
+  // either stage alone.
+  Hydraulics hp;
+  hp.qv[1] = 3.0, hp.mv[1] = 8.4;
+  hp.qv[3] = 1.0, hp.mv[3] = 2.8, hp.ql[3] = 0.05, hp.ml[3] = 40.0;
+  Block p = tray_sizing();
+  p.ival(591, 3);
+  ASSERT_EQ(run(p, hp), 0);
+  const Real flv2 = (3.2 / 8.4) * std::sqrt(2.8 / 800.0);
+  const Real net2 = 3.0 / (0.8 * sizing::flooding_velocity(sizing::fair_capacity_factor(0.6, flv2), 0.021, 800.0, 2.8));
+  const Real ap = net2 + 0.05 / 0.169774;
+  EXPECT_GT(p.r(661), std::max(p.r(689, 2), p.r(689, 4)));
+  EXPECT_NEAR(p.r(661), std::sqrt(4.0 * ap / sizing::kPi), 2e-5);
+  EXPECT_NEAR(p.r(674), 0.05 / 0.169774 / ap, 1e-4);
+  Block pb = rating_of_sized(p, 1, 3);
+  Hydraulics hpr = hp;
+  ASSERT_EQ(run(pb, hpr), 0);
+  EXPECT_NEAR(pb.r(680), 0.8, 1e-6);
+  EXPECT_NEAR(pb.r(685), 1.0, 1e-4);
 }
 
 // A liquid whose downcomers would take more than half the column (0.3 m3/s at 0.169774 m/s against
