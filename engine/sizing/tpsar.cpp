@@ -145,9 +145,15 @@ void fair_only(const Block& b, int w, int wnumber, Int i, const char* kind, Int 
   constexpr Int kFair = 1;
   const Int m = b.il(w, i), asked = b.il(2311, b.il(wnumber, i));
   if (m == kFair) return;
-  if (given(asked) && asked >= 1 && asked != kFair)
-    say(3, 4, {"      " + section_text(kind, i, first, last) + ": ITS FLOODING METHOD IS NOT AVAILABLE;",
-               "      FAIR'S CORRELATION IS USED."});
+  // The input check gives sieve and bubble-cap trays a method of their own when the input names
+  // none: the user is told which one is not available.
+  static const char* const kMethods[] = {"FAIR",   "TREYBAL",  "WARD",   "GLITSCH", "USER",  "B960",
+                                         "B960-1", "GLITSCH6", "KISTER", "FAIR72",  "SDO72"};
+  if (given(asked) && asked >= 1 && asked != kFair) {
+    const std::string name = asked <= 11 ? kMethods[asked - 1] : std::to_string(asked);
+    say(3, 4, {"      " + section_text(kind, i, first, last) + ": ITS FLOODING METHOD,",
+               "      " + name + ", IS NOT AVAILABLE; FAIR'S CORRELATION IS USED."});
+  }
   b.seti(w, i, kFair);
   // The section's own entry too: the sentence is filled from it again on every pass, and the
   // report must show the method the section was rated with.

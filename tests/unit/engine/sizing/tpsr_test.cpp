@@ -160,6 +160,27 @@ void expect_side_and_inner_downcomers(const Block& b, Real d, Real ws, Real side
   EXPECT_EQ(b.i(750), 2);
 }
 
+// The input check gives a sieve tray GLITSCH6 when its input names no method; the rating says
+// which method it lacks and rates the trays by Fair's correlation, as its entry then shows.
+TEST(TrayRating, AMethodOtherThanFairsIsNamedAndRatedByFair) {
+  Block b = tray_rating(1.5, 2, 0);
+  b.ival(614, 1);
+  b.ival(2311, 8);
+  Hydraulics h;
+  dms::clear_messages();
+  ASSERT_EQ(run(b, h, 3), 0);
+  int said = 0;
+  for (const auto& m : dms::messages()) {
+    if (m.routine != "TPSAR" || m.number != 4) continue;
+    ++said;
+    ASSERT_EQ(m.lines.size(), 2u);
+    EXPECT_EQ(m.lines[1], "      GLITSCH6, IS NOT AVAILABLE; FAIR'S CORRELATION IS USED.");
+  }
+  EXPECT_EQ(said, 1);
+  EXPECT_EQ(b.i(2311), 1);
+  dms::clear_messages();
+}
+
 TEST(TrayRating, RatedAtTheSizedDiameterRunsAtTheDesignApproach) {
   Block s = tray_sizing();
   Hydraulics h;
