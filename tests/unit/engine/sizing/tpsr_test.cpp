@@ -1289,7 +1289,8 @@ void expect_stage_as_rated(EoStage& s, Block& b, Hydraulics& h, Real least) {
 // A rate-based packed stage gets the pressure drop and flooding approach its rated section reports
 // for the same loads; Robbins' correlation in the units it was published in (lb/(ft2 h), lb/ft3,
 // cP, 1/ft, in H2O/ft) gives the same drop; and loaded to its flooding point (L and V scaled
-// together, so L/V stays) the bed's drop per metre is Kister and Gill's flood drop 0.12 Fp^0.7.
+// together, so L/V stays) the bed's drop per metre is Kister and Gill's flood drop: 2 in H2O/ft,
+// this bed's 75 1/ft being past their fit's 60 (0.12 Fp^0.7 below it).
 TEST(RateBasedHydraulics, PackedStageAgreesWithItsRatingAndFloodsAtKisterAndGillsDrop) {
   EoStage s;
   Block b = packing(false, s.diam);
@@ -1309,7 +1310,8 @@ TEST(RateBasedHydraulics, PackedStageAgreesWithItsRatingAndFloodsAtKisterAndGill
   s.l /= f0, s.v /= f0;
   ASSERT_EQ(s.call(b), 0);
   EXPECT_NEAR(s.fap, 1.0, 1e-9);
-  EXPECT_NEAR(s.dp / s.height, 0.12 * std::pow(fpd, 0.7) * 249.089 / 0.3048, 1e-6 * s.dp);
+  ASSERT_GT(fpd, 60.0);
+  EXPECT_NEAR(s.dp / s.height, 2.0 * 249.089 / 0.3048, 1e-6 * s.dp);
 }
 
 // A rate-based stage of a bed with Stichlmair constants takes the drop and approach its rating
