@@ -315,7 +315,12 @@ Real robbins_liquid_load(Real l, Real rhol, Real mul, Real fpd) {
   return l * kFluxToLbFt2h * (62.4 / (rhol * kDensityToLbFt3)) * lscale * std::pow(std::max(mul, 1e-9) * 1000.0, 0.1);
 }
 
-Real kister_gill_flood_drop(Real fp) { return 0.12 * std::pow(std::max(fp * kPerFoot, 0.0), 0.7) * kInH2oPerFt; }
+Real kister_gill_flood_drop(Real fp) {
+  // Their fit holds for packing factors up to 60 1/ft; denser packings (the 1 in ceramic Raschig
+  // ring's 179) flood at about 2 in H2O/ft, where the fit would put twice that.
+  const Real f = std::max(fp * kPerFoot, 0.0);
+  return (f > 60.0 ? 2.0 : 0.12 * std::pow(f, 0.7)) * kInH2oPerFt;
+}
 
 Real packing_flood_flux(Real lg, Real rhog, Real rhol, Real mul, Real fpd) {
   if (!(fpd > 0.0) || !(rhog > 0.0) || !(rhol > rhog)) return 0.0;

@@ -205,7 +205,8 @@ Real dry_packing_factor(Real area, Real voidf);
 // g, l mass fluxes (kg/(m2 s)), fpd the dry packing factor (1/m), mul in Pa.s.
 Real robbins_pressure_drop(Real g, Real l, Real rhog, Real rhol, Real mul, Real fpd);
 
-// Pressure drop at flooding (Pa/m), Kister and Gill (1991): 0.12 Fp^0.7 in H2O/ft, Fp in 1/ft.
+// Pressure drop at flooding (Pa/m), Kister and Gill (1991): 0.12 Fp^0.7 in H2O/ft, Fp in 1/ft, up to
+// Fp 60; 2 in H2O/ft above it.
 Real kister_gill_flood_drop(Real fp);
 
 // Robbins' liquid load Lf (lb/(ft2 h)) of the same correlation, and the largest he fitted it to.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/text.h"
@@ -144,9 +145,15 @@ void fair_only(const Block& b, int w, int wnumber, Int i, const char* kind, Int 
   constexpr Int kFair = 1;
   const Int m = b.il(w, i), asked = b.il(2311, b.il(wnumber, i));
   if (m == kFair) return;
-  if (given(asked) && asked >= 1 && asked != kFair)
-    say(3, 4, {"      " + section_text(kind, i, first, last) + ": ITS FLOODING METHOD IS NOT AVAILABLE;",
-               "      FAIR'S CORRELATION IS USED."});
+  // The input check gives sieve and bubble-cap trays a method of their own when the input names
+  // none: the user is told which one is not available.
+  static const char* const kMethods[] = {"FAIR",   "TREYBAL",  "WARD",   "GLITSCH", "USER",  "B960",
+                                         "B960-1", "GLITSCH6", "KISTER", "FAIR72",  "SDO72"};
+  if (given(asked) && asked >= 1 && asked != kFair) {
+    const std::string name = asked <= 11 ? kMethods[asked - 1] : std::to_string(asked);
+    say(3, 4, {"      " + section_text(kind, i, first, last) + ": ITS FLOODING METHOD,",
+               "      " + name + ", IS NOT AVAILABLE; FAIR'S CORRELATION IS USED."});
+  }
   b.seti(w, i, kFair);
   // The section's own entry too: the sentence is filled from it again on every pass, and the
   // report must show the method the section was rated with.
@@ -359,9 +366,22 @@ PanelDrop cap_panel(const Stage& s, const TrayDeck& t, Real hw, Real ql, const s
   return o;
 }
 
+// The panels of the tray below that a panel's downcomer feeds, as the layout pairs them (A and C,
+// B and D one panel on alternate trays): two passes A to B and B to A; three passes the side
+// downcomer to C, the off-centre band to the inlet A and B share; four passes A to C, B to D and
+// the off-centre bands to the inlets of A and B. -1 ends a list.
+constexpr int kFedPanels[4][4][2] = {
+    {{0, -1}, {-1, -1}, {-1, -1}, {-1, -1}},
+    {{1, -1}, {0, -1}, {-1, -1}, {-1, -1}},
+    {{2, -1}, {0, 1}, {0, 1}, {-1, -1}},
+    {{2, -1}, {3, -1}, {0, 1}, {0, 1}},
+};
+
 // One rated tray: flooding by Fair on the net area; panel by panel the tray pressure drop, the
 // downcomer backup and, for sieve decks, the hole Froude number of weeping. dry_factor scales the
-// dry head.
+// dry head. A downcomer's clear liquid balances the drop of the tray it leaves and the liquid it
+// runs into on the tray below, which stands at that tray's own outlet weir and crest (the higher
+// one where the inlet feeds two panels); on multi-pass trays those weirs are not the ones above.
 TrayResult rate_tray(const Stage& s, const TrayDeck& t, Real d, Real dry_factor = 1.0) {
   TrayResult r;
   const sz::TrayLayout lay = layout(t, d);
@@ -377,6 +397,7 @@ TrayResult rate_tray(const Stage& s, const TrayDeck& t, Real d, Real dry_factor 
   const bool caps = t.type == kCaps && t.capd > 0.0 && t.pitch > 0.0;
   r.drop = sieve || valves || caps;
   const Real dcdesign = valve_tray(t.type) ? sz::glitsch_downcomer_velocity(s.rhol, s.rhov, t.ts, t.foam) : 0.0;
+  Real level[4] = {0.0, 0.0, 0.0, 0.0}, tray[4] = {0.0, 0.0, 0.0, 0.0};
   for (int p = 0; p < lay.passes; ++p) {
     const sz::TrayPanel& q = lay.panel[p];
     PanelResult& o = r.panel[p];
@@ -402,10 +423,18 @@ TrayResult rate_tray(const Stage& s, const TrayDeck& t, Real d, Real dry_factor 
     o.head = pd.clear;
     r.dry += q.weight * o.dry;
     r.head += q.weight * o.head;
-    o.backup = sz::downcomer_backup(hw + pd.gradient, sz::weir_crest(ql, q.weir), ht,
-                                    sz::apron_head(q.apron_liquid * s.ql, t.clear[q.position] * q.apron));
+    level[p] = hw + pd.gradient + sz::weir_crest(ql, q.weir);
+    tray[p] = ht;
     o.froude = sieve ? sz::hole_froude(pd.uh, s.rhol, s.rhov, pd.clear) : rmiss();
     r.dp += q.weight * o.dp;
+  }
+  for (int p = 0; r.drop && p < lay.passes; ++p) {
+    const sz::TrayPanel& q = lay.panel[p];
+    Real below = 0.0;
+    for (const int k : kFedPanels[lay.passes - 1][p])
+      if (k >= 0) below = std::max(below, level[k]);
+    r.panel[p].backup = sz::downcomer_backup(below, 0.0, tray[p],
+                                             sz::apron_head(q.apron_liquid * s.ql, t.clear[q.position] * q.apron));
   }
   return r;
 }
@@ -577,9 +606,10 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
 // to flooding on the net area and its liquid at the downcomer design velocity (Glitsch's, as valve
 // decks are rated to; the downcomers then take more than the minimum fraction where the liquid
 // needs it), at least the minimum diameter, with the loads raised by the over-design factor. f is
-// the downcomer fraction of the cross-section; d 0 when the stage sizes nothing.
+// the downcomer fraction of the cross-section; d 0 when the stage sizes nothing. net is the net
+// area its vapour needs and dc the downcomer area its liquid needs (m2).
 struct SizedStage {
-  Real d = 0.0, f = 0.0, csb = 0.0;
+  Real d = 0.0, f = 0.0, csb = 0.0, net = 0.0, dc = 0.0;
   bool usable = false;
 };
 SizedStage size_tray_stage(const Stage& s, Real ts, Real foam, Real over, Real flood, Real dmin, Real dcf) {
@@ -596,8 +626,18 @@ SizedStage size_tray_stage(const Stage& s, Real ts, Real foam, Real over, Real f
   const Real net = qv / (flood * uf), least = std::max(dmin, 0.0);
   const Real area = std::max(sz::sized_tray_area(net, ql, udc, dcf), 0.25 * sz::kPi * least * least);
   o.d = std::sqrt(4.0 * area / sz::kPi);
-  o.f = std::max(dcf, udc > 0.0 ? ql / (udc * area) : 0.0);
+  o.net = net, o.dc = udc > 0.0 ? ql / udc : 0.0;
+  o.f = std::max(dcf, o.dc / area);
   return o;
+}
+
+// The cross-section (m2) and downcomer fraction of a sized section whose stages need at most the
+// net area net and the downcomer area dc, at least the largest stage's area: the downcomers carry
+// every stage's liquid and leave every stage its net area, even where those are not one stage's
+// (the vapour's peak above the feed, the liquid's below it; a least diameter that sizes all).
+std::pair<Real, Real> sized_section_area(Real largest, Real net, Real dc, Real dcf) {
+  const Real area = std::max({largest, net / (1.0 - dcf), net + dc});
+  return {area, area > 0.0 ? std::max(dcf, dc / area) : dcf};
 }
 
 // The design values of sized tray section i, the input's or the library's.
@@ -683,7 +723,7 @@ bool size_trays(const Block& b, const Lists& h, Real* pres, bool update_all, std
     fair_only(b, 609, 588, i, "TRAY", first, last);
     const Int upd = b.il(599, i);
     const bool update = update_all && !(given(upd) && upd != 1);
-    Real dmax = 0.0, fmax = g.dcf;
+    Real dmax = 0.0, netmax = 0.0, dcmax = 0.0;
     Int jmax = first;
     bool drops = true;
     for (Int j = std::max<Int>(first, 1); j <= std::min(last, b.nstg); ++j) {
@@ -694,16 +734,18 @@ bool size_trays(const Block& b, const Lists& h, Real* pres, bool update_all, std
       b.stage(689, i, j, z.d);
       b.stage(690, i, j, z.f * at);
       b.stage(691, i, j, (1.0 - 2.0 * z.f) * at);
-      if (z.d > dmax) dmax = z.d, jmax = j, fmax = z.f;
+      if (z.d > dmax) dmax = z.d, jmax = j;
+      netmax = std::max(netmax, z.net), dcmax = std::max(dcmax, z.dc);
       if (!update || nothing_rises(b, j, s)) continue;
       const Real drop = sized_tray_drop(b, i, g, s, z);
       if (given_finite(drop)) dp[size_t(j - 1)] = drop;
       else drops = false;
     }
+    const auto [at, fmax] = sized_section_area(0.25 * sz::kPi * dmax * dmax, netmax, dcmax, g.dcf);
+    dmax = std::sqrt(4.0 * at / sz::kPi);
     b.set(661, i, dmax);
     b.seti(673, i, jmax);
     b.set(674, i, fmax);
-    const Real at = 0.25 * sz::kPi * dmax * dmax;
     const Stage s = h.at(std::clamp<Int>(jmax, 1, b.nstg));
     // Every downcomer runs at one velocity: the side one's is the tray's liquid over its top area.
     b.set(665, i, (dmax > 0.0 && given_finite(s.ql)) ? s.ql / (fmax * at) : 0.0);

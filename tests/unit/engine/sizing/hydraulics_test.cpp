@@ -275,8 +275,13 @@ TEST(PackingCorrelations, RobbinsPressureDropByHand) {
   // G = 1.5, L = 10 kg/(m2 s), muL = 0.3 cP: Gf = 1405.07, Lf = 15840.6 (lb/ft2 h units),
   // dP = 0.400277 in H2O/ft = 327.12 Pa/m.
   near_rel(robbins_pressure_drop(1.5, 10.0, RV, RL, 0.3e-3, fpd), 327.125);
-  // Kister and Gill: 0.12 * 75.23^0.7 in H2O/ft = 2018.38 Pa/m at flooding.
-  near_rel(kister_gill_flood_drop(fpd), 2018.38);
+  // Kister and Gill: 0.12 Fp^0.7 in H2O/ft at flooding for packing factors up to 60 1/ft (56 1/ft:
+  // 2.00869 in H2O/ft, 1641.54 Pa/m); past their fit's range (this estimate's 75.23 1/ft, 1 in
+  // ceramic Raschig rings' 179) the bed floods at 2 in H2O/ft, 1634.44 Pa/m, where the fit would
+  // give 2.46976 and 4.4.
+  near_rel(kister_gill_flood_drop(56.0 / 0.3048), 1641.54);
+  near_rel(kister_gill_flood_drop(fpd), 1634.44);
+  near_rel(kister_gill_flood_drop(179.0 / 0.3048), 1634.44);
   // A dry bed: the first term alone, quadrupling with the doubled gas flux.
   const Real dry1 = robbins_pressure_drop(1.0, 0.0, RV, RL, 0.3e-3, fpd);
   near_rel(robbins_pressure_drop(2.0, 0.0, RV, RL, 0.3e-3, fpd), 4.0 * dry1, 1e-3);

@@ -160,6 +160,27 @@ void expect_side_and_inner_downcomers(const Block& b, Real d, Real ws, Real side
   EXPECT_EQ(b.i(750), 2);
 }
 
+// The input check gives a sieve tray GLITSCH6 when its input names no method; the rating says
+// which method it lacks and rates the trays by Fair's correlation, as its entry then shows.
+TEST(TrayRating, AMethodOtherThanFairsIsNamedAndRatedByFair) {
+  Block b = tray_rating(1.5, 2, 0);
+  b.ival(614, 1);
+  b.ival(2311, 8);
+  Hydraulics h;
+  dms::clear_messages();
+  ASSERT_EQ(run(b, h, 3), 0);
+  int said = 0;
+  for (const auto& m : dms::messages()) {
+    if (m.routine != "TPSAR" || m.number != 4) continue;
+    ++said;
+    ASSERT_EQ(m.lines.size(), 2u);
+    EXPECT_EQ(m.lines[1], "      GLITSCH6, IS NOT AVAILABLE; FAIR'S CORRELATION IS USED.");
+  }
+  EXPECT_EQ(said, 1);
+  EXPECT_EQ(b.i(2311), 1);
+  dms::clear_messages();
+}
+
 TEST(TrayRating, RatedAtTheSizedDiameterRunsAtTheDesignApproach) {
   Block s = tray_sizing();
   Hydraulics h;
@@ -282,6 +303,42 @@ TEST(TraySizing, HeavyLiquidWidensTheDowncomersAndTheColumn) {
   ASSERT_EQ(run(b, hr), 0);
   EXPECT_NEAR(b.r(680), 0.8, 1e-8);
   EXPECT_NEAR(b.r(685), 1.0, 1e-8);
+  // A least diameter of 3 m sizes every stage; the heaviest liquid, on the last stage, still gets
+  // its downcomers at the design velocity (the section used to take the first stage's 5 %).
+  Hydraulics hm;
+  hm.ql[3] = 0.15, hm.ml[3] = 120.0;
+  Block m = tray_sizing();
+  m.ival(591, 3);
+  m.rval(596, 3.0);
+  m.rval(597, 0.05);
+  ASSERT_EQ(run(m, hm), 0);
+  EXPECT_NEAR(m.r(661), 3.0, 1e-12);
+  EXPECT_NEAR(m.r(674), 0.15 / 0.169774 / (0.25 * sizing::kPi * 9.0), 1e-5);
+  Block mb = rating_of_sized(m, 1, 3);
+  Hydraulics hmr = hm;
+  ASSERT_EQ(run(mb, hmr), 0);
+  EXPECT_NEAR(mb.r(685), 1.0, 1e-4);
+  EXPECT_LT(mb.r(680), 0.8);
+  // The vapour's peak on stage 2 (3 m3/s), the liquid's on stage 4 (50 l/s under 1 m3/s): the
+  // section gives stage 2 its net area and stage 4's liquid its downcomers, a little wider than
+  // either stage alone.
+  Hydraulics hp;
+  hp.qv[1] = 3.0, hp.mv[1] = 8.4;
+  hp.qv[3] = 1.0, hp.mv[3] = 2.8, hp.ql[3] = 0.05, hp.ml[3] = 40.0;
+  Block p = tray_sizing();
+  p.ival(591, 3);
+  ASSERT_EQ(run(p, hp), 0);
+  const Real flv2 = (3.2 / 8.4) * std::sqrt(2.8 / 800.0);
+  const Real net2 = 3.0 / (0.8 * sizing::flooding_velocity(sizing::fair_capacity_factor(0.6, flv2), 0.021, 800.0, 2.8));
+  const Real ap = net2 + 0.05 / 0.169774;
+  EXPECT_GT(p.r(661), std::max(p.r(689, 2), p.r(689, 4)));
+  EXPECT_NEAR(p.r(661), std::sqrt(4.0 * ap / sizing::kPi), 2e-5);
+  EXPECT_NEAR(p.r(674), 0.05 / 0.169774 / ap, 1e-4);
+  Block pb = rating_of_sized(p, 1, 3);
+  Hydraulics hpr = hp;
+  ASSERT_EQ(run(pb, hpr), 0);
+  EXPECT_NEAR(pb.r(680), 0.8, 1e-6);
+  EXPECT_NEAR(pb.r(685), 1.0, 1e-4);
 }
 
 // A liquid whose downcomers would take more than half the column (0.3 m3/s at 0.169774 m/s against
@@ -474,6 +531,7 @@ TEST(TrayRating, ThreePassTraysShareTheLiquidOverTheirPanels) {
   Block b = tray_rating(3.0, 2, 1);
   b.ival(618, 3);
   b.rval(632, 0.25);
+  b.rval(624, 0.05), b.rval(625, 0.05), b.rval(629, 0.04);
   ASSERT_EQ(run(b, h), 0);
   const Real ws = sizing::segment_height_for_fraction(3.0, 0.12), as = sizing::segment_area(3.0, ws);
   const sizing::TrayLayout t = sizing::tray_layout(3.0, 3, ws, 0.0, 0.25, sizing::equal_path_three_pass(3.0, ws, 0.25));
@@ -495,10 +553,22 @@ TEST(TrayRating, ThreePassTraysShareTheLiquidOverTheirPanels) {
   EXPECT_NEAR(h.p[3] - h.p[2], mean, 1e-6);
   EXPECT_NEAR(b.r(681), 3 * mean, 1e-6);
   EXPECT_EQ(h.p[1], base.p[1]);
+  // The mirrored tray below takes the side downcomer's liquid at panel C's inlet and the
+  // off-centre band's where A and B part: a downcomer backs up over the drop of the panel it
+  // leaves and the liquid it runs into (the higher of A's and B's), 8 l/s under each apron.
+  Real level[3];
+  for (int p = 0; p < 3; ++p) level[p] = 0.05 + 0.75 * std::pow(0.008 / t.panel[p].weir, 2.0 / 3.0);
+  const Real fed[3] = {level[2], std::max(level[0], level[1]), std::max(level[0], level[1])};
+  for (int p = 0; p < 3; ++p) {
+    const Real apron = 0.166 * std::pow(0.008 / (0.04 * t.panel[p].apron), 2);
+    EXPECT_NEAR(b.r(lists[p] + 4, 3), fed[p] + b.r(lists[p] + 1, 3) / (800.0 * sizing::kGravity) + apron, 1e-9)
+        << p;
+  }
   // A three-pass tray has no centre downcomer: a width given only for it is the off-centre one's.
   Block centre = tray_rating(3.0, 2, 0);
   centre.ival(618, 3);
   centre.rval(631, 0.25);
+  centre.rval(624, 0.05), centre.rval(625, 0.05);
   Hydraulics hc = base;
   ASSERT_EQ(run(centre, hc), 0);
   EXPECT_NEAR(centre.r(710, 3), b.r(710, 3), 1e-12);
@@ -584,13 +654,15 @@ TEST(TrayRating, RatingFactorsScaleTheDryDropAndTheDowncomerFroth) {
   }
 }
 
-// The 1.5 m tray in two passes (a centre downcomer of 0.15 m): each panel carries half the
-// liquid; the side downcomers take half the liquid each, the centre one all of it.
+// The 1.5 m tray in two passes (a centre downcomer of 0.15 m, its weir 70 mm high): each panel
+// carries half the liquid; the side downcomers take half the liquid each, the centre one all of it.
 TEST(TrayRating, TwoPassTraysShareTheLiquidOverTheirPanels) {
   Hydraulics base;
   Block b = tray_rating(1.5, 2, 1);
   b.ival(618, 2);
   b.rval(631, 0.15);
+  b.rval(624, 0.07);
+  b.rval(628, 0.04);
   Hydraulics h;
   ASSERT_EQ(run(b, h), 0);
   const Real ws = sizing::segment_height_for_fraction(1.5, 0.12);
@@ -609,6 +681,14 @@ TEST(TrayRating, TwoPassTraysShareTheLiquidOverTheirPanels) {
   EXPECT_NE(b.r(698, 2), b.r(709, 2));  // the weirs differ, so do their crests
   EXPECT_NEAR(h.p[2] - h.p[1], tray, 1e-6);
   EXPECT_NEAR(b.r(681), 3 * tray, 1e-6);
+  // A downcomer's liquid balances the drop of the tray it leaves and the liquid it runs into: the
+  // side downcomers feed the tray below at its centre weir, the centre one at the side weirs. Each
+  // apron passes 2 l/s.
+  const Real ws_len = t.panel[0].weir, wc_len = t.panel[1].weir, rg = 800.0 * sizing::kGravity;
+  const auto crest = [](Real w) { return 0.75 * std::pow(0.002 / w, 2.0 / 3.0); };
+  const auto apron = [](Real len) { return 0.166 * std::pow(0.002 / (0.04 * len), 2); };
+  EXPECT_NEAR(b.r(701, 2), 0.07 + crest(wc_len) + b.r(698, 2) / rg + apron(t.panel[0].apron), 1e-9);
+  EXPECT_NEAR(b.r(712, 2), 0.05 + crest(ws_len) + b.r(709, 2) / rg + apron(t.panel[1].apron), 1e-9);
   // One pass carries all the liquid over the same side weir: twice the loading.
   Block one = tray_rating(1.5, 2, 0);
   Hydraulics h1;
@@ -625,6 +705,8 @@ TEST(TrayRating, FourPassTraysReportThePanelOfEachMaximum) {
   Block b = tray_rating(4.0, 3, 1);
   b.ival(618, 4);
   b.rval(630, 0.39), b.rval(631, 0.32), b.rval(632, 0.34);
+  b.rval(624, 0.06), b.rval(625, 0.04);
+  for (int w : {627, 628, 629}) b.rval(w, 0.035);
   ASSERT_EQ(run(b, h), 0);
   const int lists[4] = {697, 708, 728, 739};
   auto decode = [&](Int code) {  // (stage, panel)
@@ -649,6 +731,18 @@ TEST(TrayRating, FourPassTraysReportThePanelOfEachMaximum) {
   for (int p = 0; p < 4; ++p) mean += t.panel[p].weight * b.r(lists[p] + 1, 3);
   EXPECT_NEAR(h.p[3] - h.p[2], mean, 1e-6);
   EXPECT_EQ(h.p[1], base.p[1]);
+  // Each downcomer backs up over the drop of the panel it leaves and the liquid of the panel it
+  // feeds (weir and crest of 15 l/s): side to C, centre to D, the off-centre bands to the inlet
+  // A and B share, which stands at the higher of the two.
+  const Real weir_height[4] = {0.05, 0.06, 0.04, 0.04};
+  Real level[4];
+  for (int p = 0; p < 4; ++p) level[p] = weir_height[p] + 0.75 * std::pow(0.015 / t.panel[p].weir, 2.0 / 3.0);
+  const Real fed[4] = {level[2], level[3], std::max(level[0], level[1]), std::max(level[0], level[1])};
+  for (int p = 0; p < 4; ++p) {
+    const Real apron = 0.166 * std::pow(0.015 / (0.035 * t.panel[p].apron), 2);
+    EXPECT_NEAR(b.r(lists[p] + 4, 3), fed[p] + b.r(lists[p] + 1, 3) / (800.0 * sizing::kGravity) + apron, 1e-9)
+        << p;
+  }
 }
 
 Block packing(bool sizing, Real diameter) {
@@ -1195,7 +1289,8 @@ void expect_stage_as_rated(EoStage& s, Block& b, Hydraulics& h, Real least) {
 // A rate-based packed stage gets the pressure drop and flooding approach its rated section reports
 // for the same loads; Robbins' correlation in the units it was published in (lb/(ft2 h), lb/ft3,
 // cP, 1/ft, in H2O/ft) gives the same drop; and loaded to its flooding point (L and V scaled
-// together, so L/V stays) the bed's drop per metre is Kister and Gill's flood drop 0.12 Fp^0.7.
+// together, so L/V stays) the bed's drop per metre is Kister and Gill's flood drop: 2 in H2O/ft,
+// this bed's 75 1/ft being past their fit's 60 (0.12 Fp^0.7 below it).
 TEST(RateBasedHydraulics, PackedStageAgreesWithItsRatingAndFloodsAtKisterAndGillsDrop) {
   EoStage s;
   Block b = packing(false, s.diam);
@@ -1215,7 +1310,8 @@ TEST(RateBasedHydraulics, PackedStageAgreesWithItsRatingAndFloodsAtKisterAndGill
   s.l /= f0, s.v /= f0;
   ASSERT_EQ(s.call(b), 0);
   EXPECT_NEAR(s.fap, 1.0, 1e-9);
-  EXPECT_NEAR(s.dp / s.height, 0.12 * std::pow(fpd, 0.7) * 249.089 / 0.3048, 1e-6 * s.dp);
+  ASSERT_GT(fpd, 60.0);
+  EXPECT_NEAR(s.dp / s.height, 2.0 * 249.089 / 0.3048, 1e-6 * s.dp);
 }
 
 // A rate-based stage of a bed with Stichlmair constants takes the drop and approach its rating
