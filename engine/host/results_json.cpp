@@ -251,7 +251,8 @@ class Results {
                                              "component equilibrium", "salt saturation",
                                              "interface equilibrium", "rate-based equations",
                                              "reaction equilibrium", "trivial liquid split",
-                                             "liquid stability", "liquid-liquid equilibrium"};
+                                             "liquid stability", "liquid-liquid equilibrium",
+                                             "free water"};
     const auto& a = UU_KDXAUD;
     if (!a.on(uuaud::AUDITED)) {
       w_.member("audit", "null");
@@ -284,10 +285,11 @@ class Results {
       w_.member_int("stage", a.i(uuaud::STAGE));
       w_.member_text("reaction", rtrim(unpack_words(&a(uuaud::LABEL), uuaud::LABEL_WORDS)));
       w_.member("error", a.r(uuaud::ERROR));
-    } else if (rel >= 13 && rel <= 15) {
+    } else if (rel >= 13 && rel <= 16) {
       // A three-phase row's liquids: two of one composition (the largest mole-fraction
-      // difference), an unstable liquid (the share its split forms anew) or two out of equilibrium
-      // (the component's |ln x gamma| difference); the stage, and whether it is its decanter's.
+      // difference), an unstable liquid (the share its split forms anew), two out of equilibrium
+      // (the component's |ln x gamma| difference) or water past pure water's without free water
+      // (the relative excess); the stage, and whether it is its decanter's.
       w_.member_text("failed", kRelations[rel]);
       w_.member_int("stage", a.i(uuaud::STAGE));
       w_.member("decanter", rtrim(unpack_words(&a(uuaud::LABEL), uuaud::LABEL_WORDS)) == "DECANTER" ? "true" : "false");

@@ -185,6 +185,41 @@ void liquid_liquid(const Pass& p, const ErrorInput& in, AuditResult& a) {
   }
 }
 
+// A three-phase free-water column (every stage may hold free water, and each decanter): a row
+// holding no free water, or a trace of it, whose water is past pure water's at its temperature and
+// pressure (judge_free_water_row) should have formed free water, so the stage is no equilibrium
+// state; the largest such excess beyond the limit. Given L2-STAGES ranges, only their stages may
+// hold free water. Rows under efficiencies are left out: their vapour is off equilibrium by the
+// efficiency.
+void free_water_saturation(const Pass& p, const ErrorInput& in, AuditResult& a) {
+  if (!in.three_phase || !in.free_water || in.water < 1 || p.leffvp || in.leffmu || p.lefftm || p.leffin ||
+      UU_KDXEFF.on(1) || UU_KDXEFF.on(2))
+    return;
+  const Int n = p.nstg, rows = std::min({in.x1.cols(), in.l1.size(), in.l2.size()});
+  const Int ranges = p.iv(220) == p.imiss ? 0 : std::max<Int>(p.iv(220), 0);
+  const RVec t = p.profile(107, rows), pr = p.profile(108, rows);
+  if (t.size() < rows || pr.size() < rows) return;
+  Real worst = a.limit;
+  for (Int r = 1; r <= rows; ++r) {
+    if (r <= n && rate_stage(in, r)) continue;
+    bool covered = r > n || ranges == 0;
+    for (Int k = 1; k <= ranges && !covered; ++k) covered = r >= p.list(216, k) && r <= p.list(217, k);
+    if (!covered) continue;
+    const Real l1 = std::max(in.l1(r), 0.0), l2 = std::max(in.l2(r), 0.0);
+    if (l2 > kTwoLiquids * (l1 + l2)) continue;
+    const bool vapour = r <= n && r <= in.vt.size() && r <= in.y.cols() && in.vt(r) > p.floor;
+    FreeWaterRow row;
+    row.t = t(r), row.p = pr(r), row.opt = p.opt ? p.opt + 6 * (r - 1) : p.propopt;
+    row.x = l1 > p.floor ? &in.x1(1, r) : nullptr;
+    row.y = vapour ? &in.y(1, r) : nullptr;
+    const FreeWaterJudgement j = judge_free_water_row(p.ncl, p.idxcl.data(), in.water, row);
+    if (!j.judged || !(j.excess > worst)) continue;
+    worst = j.excess;
+    a.failed = Relation::FreeWater, a.error = j.excess;
+    row_place(p, r, a);
+  }
+}
+
 // Each component's own equilibrium relation y = K x on the stages holding both phases, as
 // |ln(y / K x)|, for the components that make up at least kMajor of both phases. The dew- and
 // bubble-point sums weigh each component's error by its fraction and let errors of opposite sign
@@ -656,6 +691,37 @@ LiquidJudgement judge_row_liquids(Int nc, const Int* idx, const LiquidRow& row) 
   return out;
 }
 
+FreeWaterJudgement judge_free_water_row(Int nc, const Int* idx, Int water, const FreeWaterRow& row) {
+  FreeWaterJudgement out;
+  if (nc < 1 || !idx || water < 1 || water > nc || !(row.x || row.y)) return out;
+  const Int level = std::max<Int>(UU_KDXRC1.i(uurc1::PLEVEL), 0), one = 1, zero = 0;
+  // The monitor reads a composition even where it is asked nothing of it: a dry stage lends its vapour.
+  const Real* x = row.x ? row.x : row.y;
+  Real t = row.t, pr = row.p, phiw = 0, philw = 0, kw = 0, unused = 0, d[5] = {}, phivw = 1, dphivw = 0;
+  Int st = 0;
+  DMS_PPENT();
+  if (row.y) {
+    std::vector<Real> phi(size_t(nc), 1.0), dphi(size_t(nc), 0.0);
+    PPMON_FUGV(&t, &pr, row.y, &nc, idx, row.opt, &level, &one, phi.data(), dphi.data(), &st);
+    phivw = phi[size_t(water - 1)];
+  }
+  const Int m2 = row.y ? 0 : 1, m3 = row.y ? 1 : 0;
+  if (st == 0)
+    PPMON_WATMON(&t, &pr, x, &nc, idx, row.opt, &level, &one, &m2, &m3, &zero, &zero, &phiw, &philw, &kw, &unused,
+                 &unused, &d[0], &d[1], &d[2], &d[3], &d[4], &phivw, &dphivw, &st);
+  DMS_PPEXT();
+  if (st != 0 || !(phiw > 0.0) || !std::isfinite(phiw)) return out;
+  if (row.y) {
+    if (!(kw > 0.0) || !std::isfinite(kw)) return out;
+    out.kfw = kw, out.excess = std::max(row.y[water - 1], 0.0) / kw - 1.0;
+  } else {
+    if (!(philw > 0.0) || !std::isfinite(philw)) return out;
+    out.excess = std::max(row.x[water - 1], 0.0) * philw / phiw - 1.0;
+  }
+  out.judged = std::isfinite(out.excess);
+  return out;
+}
+
 // The worst relation beyond its limit, measured by how far beyond; the balances have their own,
 // tighter limit, and a failing balance reports it.
 void judge_final_errors(const MaxErrors& m, Real tol, AuditResult& a) {
@@ -903,6 +969,7 @@ AuditResult end_of_run_audit(const AuditCall& c) {
       }
       if (a.passed()) trivial_split(p, in, a);
       if (a.passed()) liquid_liquid(p, in, a);
+      if (a.passed()) free_water_saturation(p, in, a);
       if (a.passed()) salt_saturation(p, in, a);
       // The specifications are judged on a column whose equations hold.
       if (a.passed()) specifications_hold(c, a);
@@ -1014,7 +1081,7 @@ AuditResult kept_audit() {
   a.audited = k.on(uuaud::AUDITED);
   if (!a.audited) return a;
   const Int rel = k.i(uuaud::RELATION);
-  a.failed = rel >= 1 && rel <= 15 ? static_cast<Relation>(rel) : Relation::None;
+  a.failed = rel >= 1 && rel <= 16 ? static_cast<Relation>(rel) : Relation::None;
   a.spec = rtrim(unpack_words(&k(uuaud::LABEL), uuaud::LABEL_WORDS));
   a.stage = k.i(uuaud::STAGE), a.component = k.i(uuaud::COMP);
   if (a.component > 0) a.component_id = salt_name(a.component);
@@ -1046,6 +1113,7 @@ std::string relation_name(Relation r) {
     case Relation::TrivialSplit: return "TRIVIAL LIQUID SPLIT";
     case Relation::LiquidStability: return "LIQUID STABILITY";
     case Relation::LiquidEquilibrium: return "LIQUID-LIQUID EQUILIBRIUM";
+    case Relation::FreeWater: return "FREE WATER";
     case Relation::None: break;
   }
   return "";
@@ -1068,6 +1136,10 @@ std::vector<std::string> audit_lines(const AuditResult& a) {
     return {six + "FINAL CHECK FAILED: " + row + " HOLDS AN UNSTABLE LIQUID:",
             six + "IT SPLITS INTO TWO LIQUIDS OF LOWER GIBBS ENERGY, THE NEW ONE A SHARE OF",
             six + fmt::E(a.error, 12, 5) + " OF IT, ABOVE" + fmt::E(a.limit, 12, 5) + "."};
+  if (a.failed == Relation::FreeWater)
+    return {six + "FINAL CHECK FAILED: FREE WATER ERROR" + fmt::E(a.error, 12, 5) + " AT " + row + ":",
+            six + "IT HOLDS NO FREE WATER, YET ITS WATER'S FUGACITY EXCEEDS PURE WATER'S",
+            six + "BY THAT SHARE, ABOVE" + fmt::E(a.limit, 12, 5) + ": FREE WATER SHOULD HAVE FORMED."};
   if (a.failed == Relation::LiquidEquilibrium) {
     std::string id = a.component_id;
     while (!id.empty() && id.back() == ' ') id.pop_back();

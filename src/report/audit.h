@@ -32,7 +32,7 @@ struct AuditCall {
 enum class Relation { None = 0, Dew = 1, Bubble = 2, Mass = 3, Energy = 4, Trivial = 5, ColumnSpec = 6, DesignSpec = 7,
                       Equilibrium = 8, Saturation = 9,
                       Interface = 10, RateEquations = 11, Reaction = 12, TrivialSplit = 13,
-                      LiquidStability = 14, LiquidEquilibrium = 15 };
+                      LiquidStability = 14, LiquidEquilibrium = 15, FreeWater = 16 };
 
 struct AuditResult {
   bool audited = false;  // false: the column's kind is not audited (three phases, pumparounds, ...)
@@ -116,6 +116,24 @@ struct LiquidJudgement {
 // tangent plane, within the equilibrium error, so the other is stable with it. A split by two
 // option sets of different models is not judged.
 LiquidJudgement judge_row_liquids(Int nc, const Int* idx, const LiquidRow& row);
+
+// One stage or decanter of a three-phase free-water column holding no free water (or a trace):
+// its temperature and pressure, its hydrocarbon liquid's composition (null: none) and its
+// vapour's (null: none), over the column list, and its option record.
+struct FreeWaterRow {
+  Real t = 0, p = 0;
+  const Real* x = nullptr;
+  const Real* y = nullptr;
+  const Int* opt = nullptr;
+};
+struct FreeWaterJudgement {
+  bool judged = false;  // false: no phase to judge, or the property system could not
+  // With a vapour: the free-water K-value of water (pure water's fugacity coefficient over the
+  // vapour water's) and y_w / K_fw - 1; without: x_w phi_Lw / phi_W - 1. Above 0 the row's water
+  // is past what pure water allows at its temperature and pressure: free water should form.
+  Real kfw = 0, excess = 0;
+};
+FreeWaterJudgement judge_free_water_row(Int nc, const Int* idx, Int water, const FreeWaterRow& row);
 
 // Leaves every input word and engine record as it found them; writes no report line or message.
 AuditResult end_of_run_audit(const AuditCall& c);

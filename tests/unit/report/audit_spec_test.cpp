@@ -530,6 +530,45 @@ TEST_F(LiquidRowAudit, AConvergedStagePassesAndItsLiquidHeldAsOneFails) {
   EXPECT_EQ(one.comp, 0);
 }
 
+// The free-water relation on n-hexane and water (Peng-Robinson) at 350 K and 1 atm, where pure
+// water boils at 41.68 kPa (Wagner and Pruss, J. Phys. Chem. Ref. Data 31 (2002) 387): the
+// free-water K-value of water is that over the pressure, less the equation's error in water's
+// vapour pressure (its generalised alpha puts it 7 % low there, 38.6 kPa) and the vapour's small
+// departure from the ideal gas. A vapour richer in water is
+// past saturation by y_w / K_fw - 1 and a leaner one is not; without vapour, pure water as the
+// liquid is saturated exactly and a hexane liquid holding half water is far past it.
+TEST(FreeWaterRowAudit, AVapourOrLiquidPastPureWatersFugacityIsFoundAndOneBelowItPasses) {
+  dms::reset(1 << 16);
+  test::reset_records();
+  props::Mixture m;
+  std::string err;
+  ASSERT_EQ(props::load({"n-hexane", "water"}, "PENG-ROB", m, err), props::kOk) << err;
+  ASSERT_EQ(props::publish(m), props::kOk);
+  const std::vector<Int> idx{1, 2}, opt(6, 0);
+  constexpr Real kT = 350.0, kP = 101325.0, kPsat = 41.68e3;
+  const auto judge = [&](const std::vector<Real>* x, const std::vector<Real>* y) {
+    report::FreeWaterRow row;
+    row.t = kT, row.p = kP, row.opt = opt.data(), row.x = x ? x->data() : nullptr, row.y = y ? y->data() : nullptr;
+    return report::judge_free_water_row(2, idx.data(), 2, row);
+  };
+  const std::vector<Real> x{0.999, 0.001}, rich{0.55, 0.45}, lean{0.66, 0.34};
+  const report::FreeWaterJudgement a = judge(&x, &rich), b = judge(&x, &lean);
+  ASSERT_TRUE(a.judged && b.judged);
+  EXPECT_NEAR(a.kfw, 0.93 * kPsat / kP, 0.01 * kPsat / kP);
+  EXPECT_NEAR(a.excess, 0.45 / a.kfw - 1.0, 1e-12);
+  EXPECT_GT(a.excess, 0.05);
+  EXPECT_LT(b.excess, -0.05);
+  const std::vector<Real> water{0.0, 1.0}, wet{0.5, 0.5};
+  const report::FreeWaterJudgement pure = judge(&water, nullptr), past = judge(&wet, nullptr);
+  ASSERT_TRUE(pure.judged && past.judged);
+  EXPECT_NEAR(pure.excess, 0.0, 1e-9);
+  EXPECT_GT(past.excess, 1.0);
+  EXPECT_FALSE(judge(nullptr, nullptr).judged);
+  props::clear_current();
+  props::clear_option_sets();
+  dms::reset();
+}
+
 TEST(LiquidRowAuditLines, TheFailuresAreNamedByRowAndKeptForTheReport) {
   test::reset_records();
   report::AuditResult a;
@@ -553,6 +592,14 @@ TEST(LiquidRowAuditLines, TheFailuresAreNamedByRowAndKeptForTheReport) {
   report::keep_audit(a);
   EXPECT_EQ(report::kept_audit().failed, Relation::LiquidEquilibrium);
   EXPECT_EQ(report::relation_name(Relation::LiquidStability), "LIQUID STABILITY");
+  a.failed = Relation::FreeWater, a.spec = "", a.stage = 7, a.error = 7.85e-3, a.component_id.clear();
+  lines = report::audit_lines(a);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "      FINAL CHECK FAILED: FREE WATER ERROR 0.78500E-02 AT STAGE   7:");
+  for (const auto& l : lines) EXPECT_LE(l.size(), 80u) << l;
+  report::keep_audit(a);
+  EXPECT_EQ(report::kept_audit().failed, Relation::FreeWater);
+  EXPECT_EQ(report::kept_audit().stage, 7);
 }
 
 }  // namespace
