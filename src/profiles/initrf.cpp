@@ -374,6 +374,9 @@ bool temperature_step(Ctx& c) {
     delta = (std::max(ttop, tbot) - ttop) / span;
     c.t(1) = ttop;
   } else {
+    // Centred on the composite flash, sloped by the composite's whole boiling range: a lean oil
+    // and a light gas lumped (a reboiled absorber) give a line far steeper than the column's,
+    // and such a column wants its temperatures estimated.
     ttop = std::max({tb - m, tcur - 150.0, 200.0});
     tbot = std::min(td + m, tcur + 150.0);
     delta = (std::max(ttop, tbot) - ttop) / span;
