@@ -109,8 +109,11 @@ TEST(BlockStatus, ProductsThatMissTheFeedsMassFailTheBlock) {
     const Int nin = 1, nout = 2;
     UU_BALMAS(nullptr, &nin, streams, &nout, streams + 1, nullptr, blkctl, &c.flag);
     EXPECT_EQ(blkctl[4], c.expected) << c.top << " " << c.bottom;
-    if (c.expected == uu::kMassBalanceStatus)
+    if (c.expected == uu::kMassBalanceStatus) {
       EXPECT_EQ(uu::last_block_message().text, "BLOCK MASS BALANCE NOT SATISFIED BY ITS PRODUCTS");
-    if (c.flag != -2) EXPECT_NEAR(uu::last_balance().relative, (c.top + c.bottom - 1.0) / std::max(1.0, c.top + c.bottom), 1e-15);
+    }
+    if (c.flag != -2) {
+      EXPECT_NEAR(uu::last_balance().relative, (c.top + c.bottom - 1.0) / std::max(1.0, c.top + c.bottom), 1e-15);
+    }
   }
 }
