@@ -133,6 +133,13 @@ struct StageMiss {
 };
 StageMiss refit_stage_misses(const RefitColumn& c, const EnthalpyLines& before, const EnthalpyLines& after, Real tol);
 
+// The worst component equilibrium relation |ln(y / K x)| beyond the end-of-run check's limit,
+// with K the property method's own at each stage's temperature, pressure and phases (the linear
+// form, whose models are refitted only after its outer update), over every component present on
+// the stage, traces included. ids: the column's components; opt: six words of option record per
+// stage.
+StageMiss rigorous_equilibrium_misses(const RefitColumn& c, RVec p, IVec ids, const Int* opt, Real tol);
+
 // Lines of the inside-out driver's dried-stage message, at most ten (the message buffer).
 std::vector<std::string> dried_stage_lines(const std::vector<Int>& stages, bool scan, Real fl);
 void reset_olvar1();

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/props/ppmon.h"
+#include "engine/uu/uu.h"
 #include "src/insideout/outerloop.h"
 #include "src/report/audit.h"
 #include "src/report/maxerr.h"
@@ -25,6 +27,9 @@ namespace kdx::insideout {
 namespace {
 
 constexpr Real kRefitMajor = 1e-3;  // the fraction from which a component's own relation is held
+// The linear form's outer vector does not see a trace's relative change, so its own relations
+// hold every component present, traces included (a stripper's product is its traces).
+constexpr Real kLinearPresent = 1e-12;
 
 // ln Kb of the simple base-K model at T: the hyperbola up to 2 T*, its tangent beyond.
 Real refit_ln_base_k(Real a, Real b, Real tstar, Real t) {
@@ -93,6 +98,27 @@ StageMiss refit_stage_misses(const RefitColumn& c, const EnthalpyLines& before, 
     }
     if (dew_ok) refit_keep_worst(w, report::Relation::Dew, std::fabs(dew), relation_limit, j, 0);
     refit_keep_worst(w, report::Relation::Bubble, std::fabs(bubble), relation_limit, j, 0);
+  }
+  return w;
+}
+
+StageMiss rigorous_equilibrium_misses(const RefitColumn& c, RVec p, IVec ids, const Int* opt, Real tol) {
+  StageMiss w;
+  if (!c.equilibrium) return w;
+  const Int n = c.t.size(), nc = c.x.rows(), level = std::max<Int>(UU_KDXRC1.i(uurc1::PLEVEL), 0), code = 1;
+  const Real limit = std::max(report::kAuditMultiple * tol, report::kAuditFloor);
+  std::vector<Real> k(static_cast<size_t>(nc)), dk(static_cast<size_t>(nc));
+  for (Int j = 1; j <= n; ++j) {
+    if (!(c.l(j) + c.wl(j) > c.floor && c.v(j) + c.wv(j) > c.floor)) continue;
+    Int st = 0;
+    PPMON_KVL(&c.t(j), &p(j), &c.x(1, j), &c.y(1, j), &nc, ids.data(), opt + 6 * (j - 1), &level, &code, k.data(),
+              dk.data(), &st);
+    if (st != 0) continue;
+    for (Int i = 1; i <= nc; ++i) {
+      const Real kk = k[static_cast<size_t>(i - 1)], x = c.x(i, j), y = c.y(i, j);
+      if (x >= kLinearPresent && y >= kLinearPresent && kk > c.floor)
+        refit_keep_worst(w, report::Relation::Equilibrium, std::fabs(std::log(y / (kk * x))), limit, j, i);
+    }
   }
   return w;
 }

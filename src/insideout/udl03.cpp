@@ -781,16 +781,22 @@ enum class Next { Again, Done };
 // each stage's balances and equilibrium relations on their own, and a long column of many
 // components can meet the one while a few stages (at a feed, at a composition front) still fail
 // the other. The loop then goes on as it was, with the same steps, damping and step factor,
-// until they pass. Only the logarithmic form measures its change at the refitted column.
-bool stages_meet_final_check(const Driver& d) {
-  if (!d.logm) return true;
+// until they pass. The logarithmic form measures its change at the refitted column. The linear
+// form's outer vector is the profiles themselves, whose absolute change hardly sees a solute of a
+// thousandth: where its local activity model follows only a component's own fraction while the
+// method couples the solutes (a speciated liquid's ammonia and hydrogen sulphide), the loop can
+// meet its tolerance with their K-values still a percent off. It is held to the property method's
+// own K-values at its column; reaction columns are left to the end-of-run check.
+bool stages_meet_final_check(Driver& d) {
   insideout::RefitColumn c;
   c.t = d.t, c.tv = UU_KDXEFF.on(4) ? d.tv : RVec(), c.u = d.u, c.l = d.l, c.v = d.v, c.wl = d.wl, c.wv = d.wv;
   c.a = d.a, c.b = d.b, c.x = d.x, c.y = d.y, c.alpha = d.alpha;
   c.equilibrium = !UU_KDXEFF.on(1) && !UU_KDXEFF.on(2) && !UU_KDXEFF.on(4);
   c.floor = DMS_RGLOB.r(dmsw::FLOOR);
+  if (!d.logm && KDXR_RDREA1.on(words::LREACT)) return true;
   const insideout::StageMiss m =
-      insideout::refit_stage_misses(c, d.lines_before, insideout::enthalpy_lines(d.hla, d.hlb, d.hva, d.hvb, d.tref), d.tol);
+      d.logm ? insideout::refit_stage_misses(c, d.lines_before, insideout::enthalpy_lines(d.hla, d.hlb, d.hva, d.hvb, d.tref), d.tol)
+             : insideout::rigorous_equilibrium_misses(c, d.p, d.ids, &d.opt(1), d.tol);
   if (m.met()) return true;
   if (levels(d).h >= 4)
     history(X(6) + "STAGE" + I(m.stage, 4) + " " + report::relation_name(m.relation) + " ERROR" + fmt::E(m.error, 12, 5) +

@@ -233,3 +233,28 @@ TEST(SourWaterStripper, LiveSteamWithATraceOfCarbonDioxide) {
   EXPECT_GT(steam, 0.1);
   EXPECT_LT(steam, 0.2);
 }
+
+// Under NONIDEAL the example ended -100 on the final check: its outside loop, which measures the
+// absolute change of the profiles, met its tolerance with the solutes' K-values a percent off the
+// speciated liquid's (and the stripped water's hydrogen sulphide a fifth of NEWTON's). It now ends
+// 0 at the NEWTON column: every stage's temperature, both solutes' fractions to the traces of the
+// bottoms, and each stage's vapour in equilibrium with its speciated liquid.
+TEST(SourWaterStripper, NonidealEndsAtTheNewtonColumn) {
+  const auto& nw = sour_water_solved();
+  ASSERT_EQ(nw.status, 0) << nw.messages;
+  const auto s = kdx::test::solve_reactive(toml::parse(example_with({{"\"NEWTON\"", "\"NONIDEAL\""}})), false, 0.0);
+  ASSERT_EQ(s.status, 0) << s.messages;
+  ASSERT_EQ(s.n, nw.n);
+  const auto& m = kdx::props::current();
+  for (Int j = 1; j <= s.n; ++j) {
+    const size_t k = size_t(j - 1);
+    EXPECT_NEAR(s.T[k], nw.T[k], 1e-3) << j;
+    std::vector<Real> lnphi(3);
+    ASSERT_EQ(m.lnphi(kdx::props::Phase::Liquid, s.T[k], s.P[k], s.x[k], lnphi), kdx::props::kOk);
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_NEAR(s.x[k][i] / nw.x[k][i], 1.0, 0.02) << "stage " << j << " component " << i;
+      EXPECT_NEAR(s.y[k][i] / (s.x[k][i] * std::exp(lnphi[i])), 1.0, 0.02) << "stage " << j << " component " << i;
+    }
+  }
+  EXPECT_NEAR(ppmw(s.products[1], 2) / ppmw(nw.products[1], 2), 1.0, 0.02);
+}
