@@ -776,12 +776,13 @@ bool size_trays(const Block& b, const Lists& h, Real* pres, bool update_all, std
 // The words of a sized (PACK-SIZE) and a rated (PACK-RATE) packed section: packing type, vendor
 // and size codes, specific area, void fraction, packing factor, the first of the three
 // Stichlmair constants, the calculation-method code, the first of the stored packing data (area,
-// void fraction, constants) and the per-stage and largest liquid holdup.
+// void fraction, constants), the per-stage and largest liquid holdup, the material code and the
+// input's packing factor (1/m).
 struct PackWords {
-  int type, vendor, size, area, voidf, factor, stich, method, stored, holdup, most_holdup, material;
+  int type, vendor, size, area, voidf, factor, stich, method, stored, holdup, most_holdup, material, own_factor;
 };
-constexpr PackWords kSizedPack{462, 463, 465, 467, 468, 530, 485, 476, 1190, 1198, 1189, 464};
-constexpr PackWords kRatedPack{497, 498, 500, 502, 503, 538, 518, 508, 1204, 1212, 1203, 499};
+constexpr PackWords kSizedPack{462, 463, 465, 467, 468, 530, 485, 476, 1190, 1198, 1189, 464, 466};
+constexpr PackWords kRatedPack{497, 498, 500, 502, 503, 538, 518, 508, 1204, 1212, 1203, 499, 501};
 
 // Method codes the report names: Stichlmair, Bravo and Fair's particle model, and Robbins'
 // generalised correlation with Kister and Gill's flood drop.
@@ -825,13 +826,15 @@ Packing packing_data(const Block& b, Int i, const PackWords& pw) {
   const bool own_geometry = given_finite(area) || given_finite(voidf);
   Int type = b.il(pw.type, i), vendor = b.il(pw.vendor, i), size = b.il(pw.size, i), material = b.il(pw.material, i);
   Real c[3] = {b.rl(pw.stich, i), b.rl(pw.stich + 1, i), b.rl(pw.stich + 2, i)};
-  Real w[8], psize = rmiss(), cl = rmiss(), cv = rmiss(), value = 0.0;
+  Real w[8], psize = rmiss(), cl = rmiss(), cv = rmiss(), value = b.rl(pw.own_factor, i);
   std::fill(std::begin(w), std::end(w), rmiss());
   Word text[4]{};
   TPSR_RETRPF(&type, &vendor, &material, &size, &value, &area, &voidf, &c[0], &c[1], &c[2], &w[0], &psize, &w[1],
               &w[2], &w[3], &w[4], &w[5], &cl, &cv, text, &w[6]);
   Packing k{area, voidf, 0.0, {c[0], c[1], c[2]}};
-  const Real given_factor = b.rl(pw.factor, i);
+  // The input's factor (a packing of its own, or a measured one the databank lacks), else one an
+  // earlier rating of the section left.
+  const Real given_factor = given_finite(value) && value > 0.0 ? value : b.rl(pw.factor, i);
   const Real tabulated = own_geometry || !given(type) || !given(size) ? 0.0 : sz::tabulated_packing_factor(type, size, material);
   if (given_finite(given_factor) && given_factor > 0.0)
     k.fpd = given_factor;

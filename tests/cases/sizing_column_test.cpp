@@ -686,6 +686,19 @@ TEST(SizedPackedColumn, DesignPressureDropWidensTheColumnUntilTheBedMeetsIt) {
   EXPECT_NEAR(f.list(473, 1), 0.7, 1e-15);
   EXPECT_EQ(f.list(469, 1), 0.9);
   EXPECT_EQ(f.list(470, 1), 1.2);
+  // Plastic rings of their own area and void fraction (206 m2/m3, 0.90; a/eps^3 would be 283
+  // 1/m) given the metal ring's measured 56 1/ft as their packing factor size as the databank
+  // ring: the flood point goes by the packing factor alone.
+  toml::table own = sizing_packing_column(0.0);
+  auto* bed = (*own["COLUMN"]["INTERNALS"].as_array())[0].as_table();
+  bed->insert_or_assign("MATERIAL", "PLASTIC");
+  bed->insert_or_assign("PACK-AREA", 206.0);
+  bed->insert_or_assign("VOID", 0.90);
+  bed->insert_or_assign("PACK-FACTOR", 56.0 / 0.3048);
+  Column g(std::move(own));
+  ASSERT_EQ(g.r.status, 0) << g.r.messages;
+  EXPECT_NEAR(g.list(530, 1), 56.0 / 0.3048, 1e-9);
+  EXPECT_NEAR(g.list(527, 1), d0, 1e-9 * d0);
 }
 
 // A design pressure drop no diameter up to ten times the flooding diameter meets: the section is

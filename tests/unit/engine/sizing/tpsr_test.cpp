@@ -875,6 +875,25 @@ TEST(Packing, DatabankRingIsOfItsOwnMaterial) {
       EXPECT_EQ(b.r(sizing ? 527 : 536), b.rmiss);
     }
   }
+  // Plastic rings of their own area and void fraction (102 m2/m3, 0.92) would take a/eps^3, 131
+  // 1/m; given the metal ring's measured 27 1/ft they size as the databank ring does (the flood
+  // point and drop go by the packing factor alone) and rate back at the design approach.
+  for (const bool sizing : {true, false}) {
+    Block b = packing(sizing, ref.r(527));
+    b.ival(sizing ? 462 : 497, 15), b.ival(sizing ? 465 : 500, 119), b.ival(sizing ? 464 : 499, 1);
+    b.rval(sizing ? 467 : 502, 102.0), b.rval(sizing ? 468 : 503, 0.92);
+    b.rval(sizing ? 466 : 501, 27.0 / 0.3048), b.rval(sizing ? 530 : 538, b.rmiss);
+    Hydraulics h;
+    dms::clear_messages();
+    ASSERT_EQ(run(b, h, 4), 0);
+    EXPECT_TRUE(dms::messages().empty());
+    EXPECT_NEAR(b.r(sizing ? 530 : 538), 27.0 / 0.3048, 1e-9);
+    if (sizing) {
+      EXPECT_NEAR(b.r(527), ref.r(527), 1e-9 * ref.r(527));
+    } else {
+      EXPECT_NEAR(b.r(536), 0.7, 1e-6);
+    }
+  }
   dms::clear_messages();
 }
 
