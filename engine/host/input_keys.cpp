@@ -336,10 +336,15 @@ void energy_weight_keys(std::vector<Key>& k) {
 }
 
 // A packed section's own packing factor (1/m), which the sizing and rating take before the
-// databank's measured one or the a/eps^3 estimate.
-void packing_factor_keys(std::vector<Key>& k) {
+// databank's measured one or the a/eps^3 estimate; a rated three- or four-pass tray's off-centre
+// downcomer position (written into its TRAY-RATE sentence by the section translation).
+void sizing_layout_keys(std::vector<Key>& k) {
   k.push_back({.path = "COLUMN.INTERNALS[].PACK-FACTOR", .kind = Kind::Real, .intv_word = 2363, .list = true,
                .real_list = true, .fills = "packing factor of the packing, 1/m (2363)", .positive = true});
+  k.push_back({.path = "COLUMN.INTERNALS[].DC-OFC-WALL", .kind = Kind::Real, .list = true,
+               .fills = "distance from the column wall to the off-centre downcomers of a rated tray, m (TRAY-RATE "
+                        "657)",
+               .positive = true});
 }
 
 std::vector<Key> make_keys() {
@@ -1104,7 +1109,7 @@ std::vector<Key> make_keys() {
   internals_detail_keys(k);
   solver_option_keys(k);
   energy_weight_keys(k);
-  packing_factor_keys(k);
+  sizing_layout_keys(k);
   return k;
 }
 

@@ -290,10 +290,11 @@ TrayDeck tray_deck(const Block& b, Int i, Real d) {
     t.clear[k] = given_finite(clearance[k]) ? clearance[k] : 0.038;
     if (!given_finite(t.top[k])) t.top[k] = 0.0;
   }
-  // The off-centre downcomers: their distance from the wall when given, else where the panels
-  // they part have one flow-path length.
-  const Real wall = b.rl(749, i);
-  t.off_at = given_finite(wall) && wall > 0.0 ? 0.5 * d - wall
+  // The off-centre downcomers: where the section's DC-OFC-WALL puts the wall side of their tops
+  // (a sized layout rated as laid out), else where the panels they part have one flow-path
+  // length.
+  const Real wall = b.rl(657, i);
+  t.off_at = given_finite(wall) && wall > 0.0 ? 0.5 * d - wall - 0.5 * t.top[2]
              : t.passes == 3       ? sz::equal_path_three_pass(d, t.top[0], t.top[2])
                                    : sz::equal_path_off_centre(d, t.top[0], t.top[1]);
   if (valve_tray(t.type)) {
@@ -592,6 +593,8 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
     b.set(685, i, ratios ? rmax : rmiss());
     b.set(751, i, wmax);
     b.set(1495, i, d);
+    // Where the off-centre downcomers were rated, for the report: wall to the wall side of their tops.
+    b.set(749, i, deck.passes >= 3 ? 0.5 * d - deck.off_at - 0.5 * deck.top[2] : rmiss());
     flood_warning("TRAY", i, first, last, fmax, jf);
     if (deck.type == kCaps && drops) cap_basis_note(i, first, last);
     if (d > 0.0) caps_that_cannot_fit(deck, d, i, first, last);

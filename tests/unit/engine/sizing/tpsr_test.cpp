@@ -221,7 +221,7 @@ Block rating_of_sized(const Block& s, Int np, Int type) {
   b.ival(618, np);
   b.rval(630, s.r(2092));
   if (np == 2 || np == 4) b.rval(631, s.r(2094));
-  if (np >= 3) b.rval(632, s.r(2096)), b.rval(749, 0.5 * d - s.r(2099));
+  if (np >= 3) b.rval(632, s.r(2096)), b.rval(657, 0.5 * d - s.r(2099) - 0.5 * s.r(2096));
   return b;
 }
 
@@ -273,10 +273,17 @@ TEST(TraySizing, MultiPassTraysAreLaidOutAndRatedBackAtTheDesignApproach) {
         EXPECT_NEAR(t.panel[0].area, t.panel[1].area, 1e-9 * at);
       }
       Block b = rating_of_sized(s, np, 2);
+      b.rval(749, b.rmiss);
       Hydraulics hr = wide_tray_loads();
       ASSERT_EQ(run(b, hr), 0);
       EXPECT_NEAR(b.r(680), 0.8, 1e-8);
       EXPECT_NEAR(b.r(684), udc, 1e-9 * udc);
+      // The report's distance from the wall is the one the layout was given.
+      if (np >= 3) {
+        EXPECT_NEAR(b.r(749), 0.5 * d - x - 0.5 * wo, 1e-12);
+      } else {
+        EXPECT_EQ(b.r(749), b.rmiss);
+      }
     }
 }
 
