@@ -726,7 +726,7 @@ bool size_trays(const Block& b, const Lists& h, Real* pres, bool update_all, std
     fair_only(b, 609, 588, i, "TRAY", first, last);
     const Int upd = b.il(599, i);
     const bool update = update_all && !(given(upd) && upd != 1);
-    Real dmax = 0.0, netmax = 0.0, dcmax = 0.0;
+    Real dmax = 0.0, netmax = 0.0, dcmax = 0.0, qlmax = 0.0;
     Int jmax = first;
     bool drops = true;
     for (Int j = std::max<Int>(first, 1); j <= std::min(last, b.nstg); ++j) {
@@ -737,7 +737,10 @@ bool size_trays(const Block& b, const Lists& h, Real* pres, bool update_all, std
       b.stage(689, i, j, z.d);
       b.stage(690, i, j, z.f * at);
       b.stage(691, i, j, (1.0 - 2.0 * z.f) * at);
-      if (z.d > dmax) dmax = z.d, jmax = j;
+      // Stages a least diameter sizes alike tie: the one with the most liquid set the downcomers,
+      // and the section reports its velocity.
+      const Real ql = given_finite(s.ql) ? s.ql : 0.0;
+      if (z.d > dmax || (z.d > 0.0 && z.d == dmax && ql > qlmax)) dmax = z.d, jmax = j, qlmax = ql;
       netmax = std::max(netmax, z.net), dcmax = std::max(dcmax, z.dc);
       if (!update || nothing_rises(b, j, s)) continue;
       const Real drop = sized_tray_drop(b, i, g, s, z);

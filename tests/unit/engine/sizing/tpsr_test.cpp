@@ -321,10 +321,15 @@ TEST(TraySizing, HeavyLiquidWidensTheDowncomersAndTheColumn) {
   ASSERT_EQ(run(m, hm), 0);
   EXPECT_NEAR(m.r(661), 3.0, 1e-12);
   EXPECT_NEAR(m.r(674), 0.15 / 0.169774 / (0.25 * sizing::kPi * 9.0), 1e-5);
+  // Every stage ties at 3 m: the section reports the stage whose liquid set its downcomers, at the
+  // design velocity, not the first stage's 0.1 m3/s over the same downcomers.
+  EXPECT_EQ(m.i(673), 4);
+  EXPECT_NEAR(m.r(665), 0.169774, 1e-5);
   Block mb = rating_of_sized(m, 1, 3);
   Hydraulics hmr = hm;
   ASSERT_EQ(run(mb, hmr), 0);
   EXPECT_NEAR(mb.r(685), 1.0, 1e-4);
+  EXPECT_NEAR(mb.r(684), m.r(665), 1e-9 * m.r(665));
   EXPECT_LT(mb.r(680), 0.8);
   // The vapour's peak on stage 2 (3 m3/s), the liquid's on stage 4 (50 l/s under 1 m3/s): the
   // section gives stage 2 its net area and stage 4's liquid its downcomers, a little wider than
