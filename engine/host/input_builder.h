@@ -282,6 +282,7 @@ struct Builder {
   bool internals(const toml::table& col);
   bool section_names(const toml::table& col, const std::vector<const toml::table*>& es);
   bool per_pass_values(const toml::table& e, const std::string& path, Int entry);
+  bool off_centre_wall(const toml::table& e, const std::string& path, bool rated_trays, Int j);
 
   // PACK-GENCOR and TRAY-GENCOR: the generalized correlations' sentences. Their count (INTV 2028,
   // 2079), number list (1978, 2029) and characteristic-length list (1979, 2030; a tray's liquid

@@ -335,6 +335,18 @@ void energy_weight_keys(std::vector<Key>& k) {
                .first_code = 1, .fills = "INTV 7, weights of the simple enthalpy model's departures (1..2)"});
 }
 
+// A packed section's own packing factor (1/m), which the sizing and rating take before the
+// databank's measured one or the a/eps^3 estimate; a rated three- or four-pass tray's off-centre
+// downcomer position (written into its TRAY-RATE sentence by the section translation).
+void sizing_layout_keys(std::vector<Key>& k) {
+  k.push_back({.path = "COLUMN.INTERNALS[].PACK-FACTOR", .kind = Kind::Real, .intv_word = 2363, .list = true,
+               .real_list = true, .fills = "packing factor of the packing, 1/m (2363)", .positive = true});
+  k.push_back({.path = "COLUMN.INTERNALS[].DC-OFC-WALL", .kind = Kind::Real, .list = true,
+               .fills = "distance from the column wall to the off-centre downcomers of a rated tray, m (TRAY-RATE "
+                        "657)",
+               .positive = true});
+}
+
 std::vector<Key> make_keys() {
   std::vector<Key> k = {
       {.path = "TITLE", .kind = Kind::Text, .fills = "nothing (a note)"},
@@ -1097,6 +1109,7 @@ std::vector<Key> make_keys() {
   internals_detail_keys(k);
   solver_option_keys(k);
   energy_weight_keys(k);
+  sizing_layout_keys(k);
   return k;
 }
 

@@ -23,7 +23,7 @@ void Builder::hydraulic_lists(Int nstg, Int nfeed) {
 void Builder::section_results(Int n, Int nstg) {
   const Int miss = DMS_GLOBAL.i(dmsw::IMISS);
   for (int w : {673, 677, 678, 679, 750}) append_ilist(w, n, miss);
-  for (int w : {661, 665, 668, 674, 680, 681, 682, 683, 684, 685, 751, 1495, 527, 528, 529, 531, 533, 1189, 1521,
+  for (int w : {661, 665, 668, 674, 680, 681, 682, 683, 684, 685, 749, 751, 1495, 527, 528, 529, 531, 533, 1189, 1521,
                 536, 537, 539, 541, 1203, 1484, 1485, 1486, 1487})
     append_rlist(w, n);
   for (int w = 2092; w <= 2099; ++w) append_rlist(w, n);
@@ -100,6 +100,7 @@ bool Builder::internals(const toml::table& col) {
     b.intv[b.intv[k.number - 1] + j - 2] = entry;
     b.intv[b.intv[k.first - 1] + j - 2] = at(2267);
     if (!rate_based(e, path, entry, at(2269) == 1) || !per_pass_values(e, path, entry)) return false;
+    if (!off_centre_wall(e, path, at(2269) == 0 && at(2270) == 0, j)) return false;
     if (at(2328) == 99 && !gencor_heat_laws(path, at(2269) == 1, at(at(2269) == 1 ? 2409 : 2355))) return false;
     if (!stage_holdups(e, path, at(2267), at(2268), at(2269) == 1 && at(2270) == 0)) return false;
     // A rate-based section puts a transfer film on each phase unless its input says otherwise.
@@ -146,6 +147,20 @@ bool Builder::per_pass_values(const toml::table& e, const std::string& path, Int
     b.intv[b.intv[word - 1] + 2 * entry - 3] = count;
     b.intv[b.intv[word - 1] + 2 * entry - 2] = pos;
   }
+  return true;
+}
+
+// A rated tray section's DC-OFC-WALL goes straight into its TRAY-RATE sentence j (the input
+// check fills no list into that word; it checks it against the passes and downcomer widths).
+bool Builder::off_centre_wall(const toml::table& e, const std::string& path, bool rated_trays, Int j) {
+  auto* n = e.get("DC-OFC-WALL");
+  if (!n) return true;
+  const std::string p = path + ".DC-OFC-WALL";
+  if (!rated_trays) return fail(p, "the off-centre downcomer position is for a rated tray section");
+  double v = 0.0;
+  if (!quantity(*n, p, row("COLUMN.INTERNALS[].DC-OFC-WALL")->dim, v)) return false;
+  if (!(v > 0.0)) return fail(p, "must be positive");
+  b.realv[b.intv[657 - 1] + j - 2] = v;
   return true;
 }
 

@@ -290,10 +290,11 @@ TrayDeck tray_deck(const Block& b, Int i, Real d) {
     t.clear[k] = given_finite(clearance[k]) ? clearance[k] : 0.038;
     if (!given_finite(t.top[k])) t.top[k] = 0.0;
   }
-  // The off-centre downcomers: their distance from the wall when given, else where the panels
-  // they part have one flow-path length.
-  const Real wall = b.rl(749, i);
-  t.off_at = given_finite(wall) && wall > 0.0 ? 0.5 * d - wall
+  // The off-centre downcomers: where the section's DC-OFC-WALL puts the wall side of their tops
+  // (a sized layout rated as laid out), else where the panels they part have one flow-path
+  // length.
+  const Real wall = b.rl(657, i);
+  t.off_at = given_finite(wall) && wall > 0.0 ? 0.5 * d - wall - 0.5 * t.top[2]
              : t.passes == 3       ? sz::equal_path_three_pass(d, t.top[0], t.top[2])
                                    : sz::equal_path_off_centre(d, t.top[0], t.top[1]);
   if (valve_tray(t.type)) {
@@ -592,6 +593,8 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
     b.set(685, i, ratios ? rmax : rmiss());
     b.set(751, i, wmax);
     b.set(1495, i, d);
+    // Where the off-centre downcomers were rated, for the report: wall to the wall side of their tops.
+    b.set(749, i, deck.passes >= 3 ? 0.5 * d - deck.off_at - 0.5 * deck.top[2] : rmiss());
     flood_warning("TRAY", i, first, last, fmax, jf);
     if (deck.type == kCaps && drops) cap_basis_note(i, first, last);
     if (d > 0.0) caps_that_cannot_fit(deck, d, i, first, last);
@@ -723,7 +726,7 @@ bool size_trays(const Block& b, const Lists& h, Real* pres, bool update_all, std
     fair_only(b, 609, 588, i, "TRAY", first, last);
     const Int upd = b.il(599, i);
     const bool update = update_all && !(given(upd) && upd != 1);
-    Real dmax = 0.0, netmax = 0.0, dcmax = 0.0;
+    Real dmax = 0.0, netmax = 0.0, dcmax = 0.0, qlmax = 0.0;
     Int jmax = first;
     bool drops = true;
     for (Int j = std::max<Int>(first, 1); j <= std::min(last, b.nstg); ++j) {
@@ -734,7 +737,10 @@ bool size_trays(const Block& b, const Lists& h, Real* pres, bool update_all, std
       b.stage(689, i, j, z.d);
       b.stage(690, i, j, z.f * at);
       b.stage(691, i, j, (1.0 - 2.0 * z.f) * at);
-      if (z.d > dmax) dmax = z.d, jmax = j;
+      // Stages a least diameter sizes alike tie: the one with the most liquid set the downcomers,
+      // and the section reports its velocity.
+      const Real ql = given_finite(s.ql) ? s.ql : 0.0;
+      if (z.d > dmax || (z.d > 0.0 && z.d == dmax && ql > qlmax)) dmax = z.d, jmax = j, qlmax = ql;
       netmax = std::max(netmax, z.net), dcmax = std::max(dcmax, z.dc);
       if (!update || nothing_rises(b, j, s)) continue;
       const Real drop = sized_tray_drop(b, i, g, s, z);
@@ -776,12 +782,13 @@ bool size_trays(const Block& b, const Lists& h, Real* pres, bool update_all, std
 // The words of a sized (PACK-SIZE) and a rated (PACK-RATE) packed section: packing type, vendor
 // and size codes, specific area, void fraction, packing factor, the first of the three
 // Stichlmair constants, the calculation-method code, the first of the stored packing data (area,
-// void fraction, constants) and the per-stage and largest liquid holdup.
+// void fraction, constants), the per-stage and largest liquid holdup, the material code and the
+// input's packing factor (1/m).
 struct PackWords {
-  int type, vendor, size, area, voidf, factor, stich, method, stored, holdup, most_holdup, material;
+  int type, vendor, size, area, voidf, factor, stich, method, stored, holdup, most_holdup, material, own_factor;
 };
-constexpr PackWords kSizedPack{462, 463, 465, 467, 468, 530, 485, 476, 1190, 1198, 1189, 464};
-constexpr PackWords kRatedPack{497, 498, 500, 502, 503, 538, 518, 508, 1204, 1212, 1203, 499};
+constexpr PackWords kSizedPack{462, 463, 465, 467, 468, 530, 485, 476, 1190, 1198, 1189, 464, 466};
+constexpr PackWords kRatedPack{497, 498, 500, 502, 503, 538, 518, 508, 1204, 1212, 1203, 499, 501};
 
 // Method codes the report names: Stichlmair, Bravo and Fair's particle model, and Robbins'
 // generalised correlation with Kister and Gill's flood drop.
@@ -825,13 +832,15 @@ Packing packing_data(const Block& b, Int i, const PackWords& pw) {
   const bool own_geometry = given_finite(area) || given_finite(voidf);
   Int type = b.il(pw.type, i), vendor = b.il(pw.vendor, i), size = b.il(pw.size, i), material = b.il(pw.material, i);
   Real c[3] = {b.rl(pw.stich, i), b.rl(pw.stich + 1, i), b.rl(pw.stich + 2, i)};
-  Real w[8], psize = rmiss(), cl = rmiss(), cv = rmiss(), value = 0.0;
+  Real w[8], psize = rmiss(), cl = rmiss(), cv = rmiss(), value = b.rl(pw.own_factor, i);
   std::fill(std::begin(w), std::end(w), rmiss());
   Word text[4]{};
   TPSR_RETRPF(&type, &vendor, &material, &size, &value, &area, &voidf, &c[0], &c[1], &c[2], &w[0], &psize, &w[1],
               &w[2], &w[3], &w[4], &w[5], &cl, &cv, text, &w[6]);
   Packing k{area, voidf, 0.0, {c[0], c[1], c[2]}};
-  const Real given_factor = b.rl(pw.factor, i);
+  // The input's factor (a packing of its own, or a measured one the databank lacks), else one an
+  // earlier rating of the section left.
+  const Real given_factor = given_finite(value) && value > 0.0 ? value : b.rl(pw.factor, i);
   const Real tabulated = own_geometry || !given(type) || !given(size) ? 0.0 : sz::tabulated_packing_factor(type, size, material);
   if (given_finite(given_factor) && given_factor > 0.0)
     k.fpd = given_factor;

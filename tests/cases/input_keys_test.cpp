@@ -102,6 +102,28 @@ TEST(InputKeys, DiagnosticLevelsLandInTheirWords) {
   EXPECT_EQ(err.key, "COLUMN.DIAG-LEVELS.FLASHES");
 }
 
+// A packed section's PACK-FACTOR fills its INTERNALS entry (list 2363); a rated tray section's
+// DC-OFC-WALL fills its own TRAY-RATE sentence (word 657), numbered among the rated tray sections
+// and not by its place in the block; a section that is not rated trays refuses it.
+TEST(InputKeys, PackingFactorAndOffCentreWallLandInTheirWords) {
+  const auto internals = [](bool sized_trays) {
+    toml::array es;
+    es.push_back(toml::table{{"STAGE1", 2}, {"STAGE2", 5}, {"KIND", "PACKING"}, {"MODE", "SIZING"},
+                             {"PACK-TYPE", 15}, {"PACK-SIZE", 119}, {"PACK-FACTOR", 85.3}});
+    es.push_back(toml::table{{"STAGE1", 6}, {"STAGE2", 9}, {"KIND", "TRAYS"}, {"MODE", sized_trays ? "SIZING" : "RATING"},
+                             {"TRAYTYPE", "SIEVE"}, {"NPASS", 3}, {"DIAM", 4.0}, {"DC-OFC-WALL", 1.1}});
+    return toml::table{{"INTERNALS", es}};
+  };
+  kdx::host::Block b;
+  kdx::host::InputError err;
+  ASSERT_TRUE(translated_example(internals(false), b, err)) << err.key << ": " << err.problem;
+  EXPECT_EQ(b.realv[size_t(b.intv[2363 - 1] - 1)], 85.3);
+  EXPECT_EQ(b.intv[659 - 1], 1);
+  EXPECT_EQ(b.realv[size_t(b.intv[657 - 1] - 1)], 1.1);
+  EXPECT_FALSE(translated_example(internals(true), b, err));
+  EXPECT_EQ(err.key, "COLUMN.INTERNALS[2].DC-OFC-WALL");
+}
+
 // A utility's own property method is one of the methods, by its name; its set is laid out with
 // the components (the column runs of the intercooled absorber show it used).
 TEST(InputKeys, CoolantPropertiesNameAMethod) {

@@ -107,6 +107,32 @@ TEST(SizedColumn, DiametersFromFairsFloodingAtTheStageLoads) {
   }
 }
 
+// Three-pass sieve trays sized with equal bubbling areas on the panels, then rated as laid out
+// (the sized diameter, downcomer widths and DC-OFC-WALL, the wall to the off-centre downcomer's
+// wall side): the rated trays run at the design approach and at the sizing's downcomer velocity.
+// Left to the rating, the off-centre downcomer would sit where the panels have one flow path.
+TEST(SizedColumn, ThreePassLayoutRatedBackAsLaidOut) {
+  toml::table t = example("benzene-toluene-tray-sizing.toml");
+  auto* sec = (*t["COLUMN"]["INTERNALS"].as_array())[0].as_table();
+  sec->insert_or_assign("NPASS", 3);
+  sec->insert_or_assign("DC-BASIS", "EQUAL-AREA");
+  Column s(t);
+  ASSERT_EQ(s.r.status, 0) << s.r.messages;
+  const Real d = s.list(661, 1), wo = s.list(2096, 1), wall = 0.5 * d - s.list(2099, 1) - 0.5 * wo;
+  sec->insert_or_assign("MODE", "RATING");
+  sec->insert_or_assign("FLOOD-METH", "FAIR");
+  sec->insert_or_assign("DIAM", d);
+  sec->insert_or_assign("DC-WIDTH-SIDE", s.list(2092, 1));
+  sec->insert_or_assign("DC-WIDTH-OFF", wo);
+  sec->insert_or_assign("DC-OFC-WALL", wall);
+  sec->erase("DC-BASIS");
+  Column r(t);
+  ASSERT_EQ(r.r.status, 0) << r.r.messages;
+  EXPECT_NEAR(r.list(680, 1), 0.8, 1e-6);
+  EXPECT_NEAR(r.list(684, 1), s.list(665, 1), 1e-6 * s.list(665, 1));
+  EXPECT_NEAR(r.list(749, 1), wall, 1e-12);
+}
+
 TEST(RatedPackedColumn, PressureDropsAndFloodingAtTheStageLoads) {
   Column c(example("benzene-toluene-packing-rating.toml"));
   ASSERT_EQ(c.r.status, 0) << c.r.messages;
@@ -686,6 +712,19 @@ TEST(SizedPackedColumn, DesignPressureDropWidensTheColumnUntilTheBedMeetsIt) {
   EXPECT_NEAR(f.list(473, 1), 0.7, 1e-15);
   EXPECT_EQ(f.list(469, 1), 0.9);
   EXPECT_EQ(f.list(470, 1), 1.2);
+  // Plastic rings of their own area and void fraction (206 m2/m3, 0.90; a/eps^3 would be 283
+  // 1/m) given the metal ring's measured 56 1/ft as their packing factor size as the databank
+  // ring: the flood point goes by the packing factor alone.
+  toml::table own = sizing_packing_column(0.0);
+  auto* bed = (*own["COLUMN"]["INTERNALS"].as_array())[0].as_table();
+  bed->insert_or_assign("MATERIAL", "PLASTIC");
+  bed->insert_or_assign("PACK-AREA", 206.0);
+  bed->insert_or_assign("VOID", 0.90);
+  bed->insert_or_assign("PACK-FACTOR", 56.0 / 0.3048);
+  Column g(std::move(own));
+  ASSERT_EQ(g.r.status, 0) << g.r.messages;
+  EXPECT_NEAR(g.list(530, 1), 56.0 / 0.3048, 1e-9);
+  EXPECT_NEAR(g.list(527, 1), d0, 1e-9 * d0);
 }
 
 // A design pressure drop no diameter up to ten times the flooding diameter meets: the section is

@@ -221,7 +221,7 @@ Block rating_of_sized(const Block& s, Int np, Int type) {
   b.ival(618, np);
   b.rval(630, s.r(2092));
   if (np == 2 || np == 4) b.rval(631, s.r(2094));
-  if (np >= 3) b.rval(632, s.r(2096)), b.rval(749, 0.5 * d - s.r(2099));
+  if (np >= 3) b.rval(632, s.r(2096)), b.rval(657, 0.5 * d - s.r(2099) - 0.5 * s.r(2096));
   return b;
 }
 
@@ -273,10 +273,17 @@ TEST(TraySizing, MultiPassTraysAreLaidOutAndRatedBackAtTheDesignApproach) {
         EXPECT_NEAR(t.panel[0].area, t.panel[1].area, 1e-9 * at);
       }
       Block b = rating_of_sized(s, np, 2);
+      b.rval(749, b.rmiss);
       Hydraulics hr = wide_tray_loads();
       ASSERT_EQ(run(b, hr), 0);
       EXPECT_NEAR(b.r(680), 0.8, 1e-8);
       EXPECT_NEAR(b.r(684), udc, 1e-9 * udc);
+      // The report's distance from the wall is the one the layout was given.
+      if (np >= 3) {
+        EXPECT_NEAR(b.r(749), 0.5 * d - x - 0.5 * wo, 1e-12);
+      } else {
+        EXPECT_EQ(b.r(749), b.rmiss);
+      }
     }
 }
 
@@ -314,10 +321,15 @@ TEST(TraySizing, HeavyLiquidWidensTheDowncomersAndTheColumn) {
   ASSERT_EQ(run(m, hm), 0);
   EXPECT_NEAR(m.r(661), 3.0, 1e-12);
   EXPECT_NEAR(m.r(674), 0.15 / 0.169774 / (0.25 * sizing::kPi * 9.0), 1e-5);
+  // Every stage ties at 3 m: the section reports the stage whose liquid set its downcomers, at the
+  // design velocity, not the first stage's 0.1 m3/s over the same downcomers.
+  EXPECT_EQ(m.i(673), 4);
+  EXPECT_NEAR(m.r(665), 0.169774, 1e-5);
   Block mb = rating_of_sized(m, 1, 3);
   Hydraulics hmr = hm;
   ASSERT_EQ(run(mb, hmr), 0);
   EXPECT_NEAR(mb.r(685), 1.0, 1e-4);
+  EXPECT_NEAR(mb.r(684), m.r(665), 1e-9 * m.r(665));
   EXPECT_LT(mb.r(680), 0.8);
   // The vapour's peak on stage 2 (3 m3/s), the liquid's on stage 4 (50 l/s under 1 m3/s): the
   // section gives stage 2 its net area and stage 4's liquid its downcomers, a little wider than
@@ -873,6 +885,25 @@ TEST(Packing, DatabankRingIsOfItsOwnMaterial) {
       EXPECT_EQ(dms::messages()[0].lines[0], "      PACKED SECTION 1 (STAGES 2 TO 4) HAS NO PACKING FACTOR, NOR AREA");
       for (const std::string& l : dms::messages()[0].lines) EXPECT_LE(l.size(), 80u) << l;
       EXPECT_EQ(b.r(sizing ? 527 : 536), b.rmiss);
+    }
+  }
+  // Plastic rings of their own area and void fraction (102 m2/m3, 0.92) would take a/eps^3, 131
+  // 1/m; given the metal ring's measured 27 1/ft they size as the databank ring does (the flood
+  // point and drop go by the packing factor alone) and rate back at the design approach.
+  for (const bool sizing : {true, false}) {
+    Block b = packing(sizing, ref.r(527));
+    b.ival(sizing ? 462 : 497, 15), b.ival(sizing ? 465 : 500, 119), b.ival(sizing ? 464 : 499, 1);
+    b.rval(sizing ? 467 : 502, 102.0), b.rval(sizing ? 468 : 503, 0.92);
+    b.rval(sizing ? 466 : 501, 27.0 / 0.3048), b.rval(sizing ? 530 : 538, b.rmiss);
+    Hydraulics h;
+    dms::clear_messages();
+    ASSERT_EQ(run(b, h, 4), 0);
+    EXPECT_TRUE(dms::messages().empty());
+    EXPECT_NEAR(b.r(sizing ? 530 : 538), 27.0 / 0.3048, 1e-9);
+    if (sizing) {
+      EXPECT_NEAR(b.r(527), ref.r(527), 1e-9 * ref.r(527));
+    } else {
+      EXPECT_NEAR(b.r(536), 0.7, 1e-6);
     }
   }
   dms::clear_messages();
