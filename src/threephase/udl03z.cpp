@@ -1011,6 +1011,9 @@ Stop run(Driver& d) {
     end_checks(d, stop == Stop::FlowLimit);
     return Stop::Checks;
   }
+  // Out of iterations or time, the final iteration's column is returned: its decanters with it,
+  // or the report takes their unset rows for flows and balances.
+  if (stop == Stop::Checks) decanter_entries(d);
   return stop;
 }
 

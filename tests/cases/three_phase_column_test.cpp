@@ -1574,6 +1574,15 @@ TEST(HexaneSteamStripper, FreeWaterOfASaturatedStageIsKeptByTheNewtonColumn) {
       EXPECT_EQ(r.status, -100) << r.messages;
       EXPECT_NE(r.messages.find("A LARGER MAXOL, OR ALGORITHM = \"3P-NONIDEAL\" OR \"3P-NEWTON\"."), std::string::npos)
           << r.messages;
+      // The final iteration's decanter comes back with it (its row after the 8 stages was left
+      // unset): it takes stage 1's liquid, and its layers are the products and the reflux.
+      constexpr Int decanter = 9;
+      const auto hexane = kdx::test::read_stream(r.b.outlets[0], r.b.ncomp);
+      const auto water = kdx::test::read_stream(r.b.outlets[1], r.b.ncomp);
+      EXPECT_NEAR(r.stage(kL, decanter), r.stage(kL, 1), 1e-12);
+      EXPECT_NEAR(r.stage(kL + 1, decanter) + r.stage(kL + 2, decanter), r.stage(kL, 1), 1e-12);
+      EXPECT_NEAR(r.stage(kL + 2, decanter), water.total, 1e-9);
+      EXPECT_NEAR((1.0 - 0.333333) * r.stage(kL + 1, decanter), hexane.total, 1e-6 * hexane.total);
       continue;
     }
     ASSERT_EQ(r.status, 0) << algorithm << r.messages;
