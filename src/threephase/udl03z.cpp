@@ -607,10 +607,12 @@ Stop stop_tests(Driver& d) {
                                      X(6) + "ITERATION ARE RETURNED."};
       // Under the heaviest damping level the loop of a decanter column swings slowly down to its
       // answer (a butanol drying column: from 660 to 80 times the tolerance in 25 iterations); a
-      // lighter level converges it in a few, and so do the Newton methods.
+      // lighter level converges it in a few, and so do the Newton methods. A free-water stripper
+      // creeps the other way: the heaviest level gets there first (37 iterations, against 62 to
+      // 91 at the lighter ones), so more iterations are named too.
       if (UU_KDXRC7.r(10) >= 0.7)
         lines.insert(lines.end(), {X(6) + "THE OUTSIDE LOOP IS HEAVILY DAMPED: TRY DAMPING = \"MILD\" OR \"NONE\",",
-                                   X(6) + "OR ALGORITHM = \"3P-NONIDEAL\" OR \"3P-NEWTON\"."});
+                                   X(6) + "A LARGER MAXOL, OR ALGORITHM = \"3P-NONIDEAL\" OR \"3P-NEWTON\"."});
       message(me(), 2, 5, block_level(), lines);
     }
     return Stop::Checks;
@@ -1009,6 +1011,9 @@ Stop run(Driver& d) {
     end_checks(d, stop == Stop::FlowLimit);
     return Stop::Checks;
   }
+  // Out of iterations or time, the final iteration's column is returned: its decanters with it,
+  // or the report takes their unset rows for flows and balances.
+  if (stop == Stop::Checks) decanter_entries(d);
   return stop;
 }
 

@@ -1555,14 +1555,36 @@ TEST(HexaneSteamStripper, FreeWaterOfASaturatedStageIsKeptByTheNewtonColumn) {
   constexpr Int saturated = 7;
   std::vector<std::vector<kdx::test::StreamFlow>> products;
   std::vector<Real> t7;
-  for (const char* algorithm : {"3P-NONIDEAL", "3P-NEWTON"}) {
+  // 3-PHASE creeps there: it ends -100 at the default MAXOL, saying a larger one helps, and
+  // reaches the same column within 100 (at the heaviest damping level, its quickest).
+  struct Run {
+    const char* algorithm;
+    Int maxol;
+  };
+  for (const auto [algorithm, maxol] : {Run{"3P-NONIDEAL", 0}, Run{"3P-NEWTON", 0}, Run{"3-PHASE", 25}, Run{"3-PHASE", 100}}) {
     auto table = toml::parse_file(file);
     toml::table& col = *table["COLUMN"].as_table();
     col.erase("L2-COMPS"), col.erase("L2-STAGES");
     col.insert_or_assign("FREE-WATER", "YES");
     col.insert_or_assign("ALGORITHM", algorithm);
+    if (maxol > 0) col.insert_or_assign("MAXOL", maxol);
     kdx::test::HostRun r;
     kdx::test::run_column(table, r, 1e-7);
+    if (maxol == 25) {
+      EXPECT_EQ(r.status, -100) << r.messages;
+      EXPECT_NE(r.messages.find("A LARGER MAXOL, OR ALGORITHM = \"3P-NONIDEAL\" OR \"3P-NEWTON\"."), std::string::npos)
+          << r.messages;
+      // The final iteration's decanter comes back with it (its row after the 8 stages was left
+      // unset): it takes stage 1's liquid, and its layers are the products and the reflux.
+      constexpr Int decanter = 9;
+      const auto hexane = kdx::test::read_stream(r.b.outlets[0], r.b.ncomp);
+      const auto water = kdx::test::read_stream(r.b.outlets[1], r.b.ncomp);
+      EXPECT_NEAR(r.stage(kL, decanter), r.stage(kL, 1), 1e-12);
+      EXPECT_NEAR(r.stage(kL + 1, decanter) + r.stage(kL + 2, decanter), r.stage(kL, 1), 1e-12);
+      EXPECT_NEAR(r.stage(kL + 2, decanter), water.total, 1e-9);
+      EXPECT_NEAR((1.0 - 0.333333) * r.stage(kL + 1, decanter), hexane.total, 1e-6 * hexane.total);
+      continue;
+    }
     ASSERT_EQ(r.status, 0) << algorithm << r.messages;
     EXPECT_GT(r.stage(111, saturated), 1e-3 * r.stage(kL, saturated)) << algorithm;
     t7.push_back(r.stage(kThreePhaseColumnT, saturated));
@@ -1573,11 +1595,13 @@ TEST(HexaneSteamStripper, FreeWaterOfASaturatedStageIsKeptByTheNewtonColumn) {
     for (const auto& q : products.back()) water += q.comp[2];
     EXPECT_NEAR(water, 25.0 / 3600.0, 1e-9) << algorithm;
   }
-  EXPECT_NEAR(t7[1], t7[0], 1e-3);
-  for (size_t q = 0; q < 3; ++q)
-    for (size_t i = 0; i < 3; ++i)
-      EXPECT_NEAR(products[1][q].comp[i], products[0][q].comp[i], 1e-5 * products[0][q].total)
-          << "product " << q + 1 << ", component " << i + 1;
+  for (size_t a = 1; a < t7.size(); ++a) {
+    EXPECT_NEAR(t7[a], t7[0], 1e-3) << a;
+    for (size_t q = 0; q < 3; ++q)
+      for (size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(products[a][q].comp[i], products[0][q].comp[i], 1e-5 * products[0][q].total)
+            << "run " << a + 1 << ", product " << q + 1 << ", component " << i + 1;
+  }
 }
 
 // The butanol drying column with a decanter under 3-PHASE at the heaviest damping level ends -100
