@@ -41,6 +41,14 @@ void Builder::section_results(Int n, Int nstg) {
   // The approach to the system limit and its stage: element i of section i sits one place past
   // the list's position.
   for (int w : {2113, 2114}) append_rlist(w, n + 1);
+  // The tray details the sizing and rating library keeps of each named section: an integer and
+  // a real record an entry (columns of matrices led by words 2490 and 2494), and the loads each
+  // stage was rated or sized at (element j for stage j).
+  b.intv[2490 - 1] = 3;
+  append_ilist(2491, 3 * n, miss);
+  b.intv[2494 - 1] = 21;
+  append_rlist(2495, 21 * n);
+  for (int w = 2498; w <= 2504; ++w) append_rlist(w, nstg);
 }
 
 bool Builder::internals(const toml::table& col) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -499,17 +500,94 @@ RatingFactors rating_factors(const Block& b, Int i) {
 }
 Real backup_ratio(Real backup, Real froth, Real ts) { return froth > 0.0 && ts > 0.0 ? backup / (froth * ts) : rmiss(); }
 
-// A named column section (INTV 984 of them, keyed by their first stages in list 2267) measures
-// its downcomers' froth against the height it may fill, the tray spacing and the outlet weir it
-// spills over, as its rating report says ("(TSPC+WHT)"); another against the tray spacing.
-bool named_section(const Block& b, Int first) {
+// The entry of the named column sections (INTV 984 of them, keyed by their first stages in list
+// 2267) of the section starting at stage `first`, the first that has that key; 0 for none.
+Int detail_entry(const Block& b, Int first) {
   const Int nd = b.word(984);
   for (Int k = 1; given(nd) && k <= nd; ++k)
-    if (b.il(2267, k) == first) return true;
-  return false;
+    if (b.il(2267, k) == first) return k;
+  return 0;
 }
+// A named section measures its downcomers' froth against the height it may fill, the tray
+// spacing and the outlet weir it spills over, as its rating report says ("(TSPC+WHT)"); another
+// against the tray spacing.
 Real backup_height(const Block& b, Int i, const TrayDeck& t, Real weir_height) {
-  return t.ts + (named_section(b, b.il(615, i)) ? weir_height : 0.0);
+  return t.ts + (detail_entry(b, b.il(615, i)) > 0 ? weir_height : 0.0);
+}
+
+// ---- Tray details of the named sections ---------------------------------------------------------
+
+// What the library rated or sized a named section with, kept for its reports (which show these
+// rather than what the input left to the library's defaults): an integer record (tray type,
+// passes, valve type) and a real record (tray spacing, weir height, clearance, top and bottom
+// downcomer widths, hole diameter and open area, deck thickness, valves per area, valve thickness
+// and lift, cap diameter and pitch; word 19 is not used), its sieve deck's number of holes (list
+// 2419), and per stage the loads it was rated at (element j for stage j): vapour and liquid
+// volume flows (2498, 2499), their densities (2501 the liquid's, 2500 the vapour's), the stage's
+// pressure drop (2502), the flow parameter (2503) and the surface tension (2504).
+constexpr int kRecordInts = 3, kRecordReals = 21;
+
+void keep_stage_loads(const Block& b, Int j, const Stage& s, Real drop) {
+  b.set(2498, j, s.qv);
+  b.set(2499, j, s.ql);
+  b.set(2500, j, s.rhov);
+  b.set(2501, j, s.rhol);
+  b.set(2502, j, drop);
+  b.set(2503, j, s.usable() ? s.flv() : rmiss());
+  b.set(2504, j, s.sigma);
+}
+void clear_stage_loads(const Block& b, Int first, Int last) {
+  for (Int j = first; j <= last; ++j)
+    for (int w = 2498; w <= 2504; ++w) b.set(w, j, rmiss());
+}
+
+// The positions (side, centre, off-centre, second off-centre) a tray of np passes has.
+bool has_position(Int np, int k) {
+  return k == 0 || (k == 1 && (np == 2 || np == 4)) || (k == 2 && np >= 3) || (k == 3 && np == 4);
+}
+// One value of a per-position array when every position the tray has holds it, else missing:
+// the record holds one weir height and one clearance for the whole tray.
+Real one_value(const Real* a, Int np) {
+  for (int k = 1; k < 4; ++k)
+    if (has_position(np, k) && a[k] != a[0]) return rmiss();
+  return a[0];
+}
+
+void clear_tray_record(const Block& b, Int entry) {
+  if (b.word(2490) < kRecordInts || b.word(2494) < kRecordReals) return;
+  for (int m = 1; m <= kRecordInts; ++m) b.seti(2491, b.word(2490) * (entry - 1) + m, imiss());
+  for (int m = 1; m <= kRecordReals; ++m) b.set(2495, b.word(2494) * (entry - 1) + m, rmiss());
+  b.seti(2419, entry, imiss());
+}
+void keep_tray_record(const Block& b, Int entry, const TrayDeck& t, Real d, Int valve_type, Real lift) {
+  if (b.word(2490) < kRecordInts || b.word(2494) < kRecordReals) return;
+  const Int ibase = b.word(2490) * (entry - 1), rbase = b.word(2494) * (entry - 1);
+  const Int np = t.passes;
+  const Int ints[kRecordInts] = {t.type, np, given(valve_type) ? valve_type : imiss()};
+  for (int m = 0; m < kRecordInts; ++m) b.seti(2491, ibase + m + 1, ints[m]);
+  Real r[kRecordReals];
+  std::fill(std::begin(r), std::end(r), rmiss());
+  r[0] = t.ts, r[1] = one_value(t.hw, np), r[2] = one_value(t.clear, np);
+  for (int k = 0; k < 3; ++k) {
+    if (!has_position(np, k)) continue;
+    r[3 + k] = t.top[k];
+    if (t.bottom[k] > 0.0) r[6 + k] = t.bottom[k];
+  }
+  const bool sieve = t.type == kSieve, valves = valve_tray(t.type), caps = t.type == kCaps;
+  if (sieve) r[12] = t.dh, r[13] = t.open;
+  if (sieve || valves) r[14] = t.deck;
+  if (valves) {
+    r[15] = t.valve_open / (0.25 * sz::kPi * kValveOrifice * kValveOrifice), r[16] = t.tv;
+    if (given_finite(lift)) r[17] = lift;
+  }
+  if (caps) r[19] = t.capd, r[20] = t.pitch;
+  for (int m = 0; m < kRecordReals; ++m) b.set(2495, rbase + m + 1, r[m]);
+  // A sieve deck's holes: its open area over the bubbling area at the section's diameter.
+  Int holes = imiss();
+  const sz::TrayLayout lay = d > 0.0 ? layout(t, d) : sz::TrayLayout{};
+  if (sieve && lay.ok && t.dh > 0.0 && t.open > 0.0)
+    holes = static_cast<Int>(std::llround(t.open * lay.active / (0.25 * sz::kPi * t.dh * t.dh)));
+  b.seti(2419, entry, holes);
 }
 
 // Returns false when a section that must update the pressures cannot give its pressure drops.
@@ -532,6 +610,8 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
     const bool design_velocity = valve_tray(deck.type);
     bool ratios = design_velocity;
     bool drops = true;
+    const Int entry = detail_entry(b, b.il(615, i));
+    if (entry > 0) clear_stage_loads(b, first, last);
     for (Int j = first; j <= last; ++j) {
       const Stage s = h.at(j);
       if (nothing_rises(b, j, s)) continue;
@@ -541,6 +621,7 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
         continue;
       }
       const TrayResult r = rate_tray(s, deck, d, fac.dry);
+      if (entry > 0) keep_stage_loads(b, j, s, r.drop && given_finite(r.flood) ? r.dp : rmiss());
       b.set(kFloodProfile, j, r.flood);
       if (given_finite(r.flood) && r.flood > fmax) fmax = r.flood, jf = j;
       if (!given_finite(r.flood)) {
@@ -595,6 +676,7 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
     b.set(1495, i, d);
     // Where the off-centre downcomers were rated, for the report: wall to the wall side of their tops.
     b.set(749, i, deck.passes >= 3 ? 0.5 * d - deck.off_at - 0.5 * deck.top[2] : rmiss());
+    if (entry > 0) keep_tray_record(b, entry, deck, d, b.il(646, i), b.rl(651, i));
     flood_warning("TRAY", i, first, last, fmax, jf);
     if (deck.type == kCaps && drops) cap_basis_note(i, first, last);
     if (d > 0.0) caps_that_cannot_fit(deck, d, i, first, last);
@@ -729,6 +811,8 @@ bool size_trays(const Block& b, const Lists& h, Real* pres, bool update_all, std
     Real dmax = 0.0, netmax = 0.0, dcmax = 0.0, qlmax = 0.0;
     Int jmax = first;
     bool drops = true;
+    const Int entry = detail_entry(b, first);
+    if (entry > 0) clear_stage_loads(b, std::max<Int>(first, 1), std::min(last, b.nstg));
     for (Int j = std::max<Int>(first, 1); j <= std::min(last, b.nstg); ++j) {
       const Stage s = h.at(j);
       const SizedStage z = size_tray_stage(s, g.ts, g.foam, g.over, g.flood, g.dmin, g.dcf);
@@ -742,8 +826,10 @@ bool size_trays(const Block& b, const Lists& h, Real* pres, bool update_all, std
       const Real ql = given_finite(s.ql) ? s.ql : 0.0;
       if (z.d > dmax || (z.d > 0.0 && z.d == dmax && ql > qlmax)) dmax = z.d, jmax = j, qlmax = ql;
       netmax = std::max(netmax, z.net), dcmax = std::max(dcmax, z.dc);
-      if (!update || nothing_rises(b, j, s)) continue;
+      if (nothing_rises(b, j, s) || (!update && entry == 0)) continue;
       const Real drop = sized_tray_drop(b, i, g, s, z);
+      if (entry > 0) keep_stage_loads(b, j, s, drop);
+      if (!update) continue;
       if (given_finite(drop)) dp[size_t(j - 1)] = drop;
       else drops = false;
     }
@@ -755,6 +841,14 @@ bool size_trays(const Block& b, const Lists& h, Real* pres, bool update_all, std
     const Stage s = h.at(std::clamp<Int>(jmax, 1, b.nstg));
     // Every downcomer runs at one velocity: the side one's is the tray's liquid over its top area.
     b.set(665, i, (dmax > 0.0 && given_finite(s.ql)) ? s.ql / (fmax * at) : 0.0);
+    if (entry > 0) {
+      // A section whose downcomers do not fit has no tray to keep.
+      TrayDeck deck;
+      if (dmax > 0.0 && sized_deck(b, i, g, dmax, fmax, deck))
+        keep_tray_record(b, entry, deck, dmax, b.il(603, i), rmiss());
+      else
+        clear_tray_record(b, entry);
+    }
     const sz::SizedTray t = sz::sized_tray(dmax, static_cast<int>(np), fmax, g.equal_path);
     if (!t.ok && dmax > 0.0)
       say(3, 9, {"      " + section_text("TRAY", i, first, last) + " IS SIZED, BUT ITS DOWNCOMERS",
@@ -1085,6 +1179,8 @@ bool size_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
     Real fmax = 0.0, cmax = 0.0, umax = 0.0, total = 0.0, height = 0.0, hmax = rmiss();
     LiquidLoad load;
     bool drops = given_finite(hs);
+    const Int entry = detail_entry(b, b.il(460, i));
+    if (entry > 0) clear_stage_loads(b, first, last);
     for (Int j = first; j <= last; ++j) {
       const Stage s = h.at(j);
       if (!s.usable() || !(area > 0.0)) continue;
@@ -1102,6 +1198,8 @@ bool size_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
       cmax = std::max(cmax, capacity_factor(s, at));
       b.stage(546, i, j, frac);
       b.stage(547, i, j, given_finite(hs) && given_finite(dpl) ? dpl * hs : rmiss());
+      if (entry > 0 && !nothing_rises(b, j, s))
+        keep_stage_loads(b, j, s, given_finite(hs) && given_finite(dpl) ? dpl * hs : rmiss());
       b.stage(548, i, j, hs);
       b.stage(1199, i, j, s.ql / at);
       umax = std::max(umax, s.ql / at);
@@ -1158,6 +1256,8 @@ bool rate_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
     Int jf = first;
     LiquidLoad load;
     bool drops = given_finite(hs) && area > 0.0 && can_rate(k);
+    const Int entry = detail_entry(b, b.il(495, i));
+    if (entry > 0) clear_stage_loads(b, first, last);
     for (Int j = first; j <= last; ++j) {
       const Stage s = h.at(j);
       if (nothing_rises(b, j, s)) continue;
@@ -1182,6 +1282,7 @@ bool rate_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
       b.stage(552, i, j, frac);
       b.set(kFloodProfile, j, gf > 0.0 ? frac : rmiss());
       b.stage(553, i, j, given_finite(hs) && given_finite(dpl) ? dpl * hs : rmiss());
+      if (entry > 0) keep_stage_loads(b, j, s, given_finite(hs) && given_finite(dpl) ? dpl * hs : rmiss());
       hmax = keep_holdup(b, i, j, kRatedPack, stage_holdup(s, k, area, hs), hmax);
       if (given_finite(hs) && given_finite(dpl))
         total += dpl * hs, height += hs, dp[j - 1] = dpl * hs;

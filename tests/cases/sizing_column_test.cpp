@@ -30,7 +30,7 @@ namespace {
 
 // Result profiles and the stage hydraulics lists (position words of INTV).
 constexpr int kSizingT = 107, kSizingP = 108, kSizingV = 112, kSizingY = 126;
-constexpr int kML = 1054, kMV = 1055, kQV = 1057, kRhoL = 1058, kRhoV = 1059, kSigma = 1062;
+constexpr int kML = 1054, kMV = 1055, kQL = 1056, kQV = 1057, kRhoL = 1058, kRhoV = 1059, kSigma = 1062;
 constexpr Real kR = 8314.462618;               // J/(kmol K)
 constexpr Real kMW[2] = {78.114, 92.141};      // benzene, toluene
 constexpr Real kOneAtm = 101325.0, kPsi = 6894.757293168;
@@ -388,6 +388,40 @@ TEST(RatedTrayColumn, FloodingIsWarnedOfOnceForTheSolvedColumn) {
   const std::string said = kdx::test::message_text();
   EXPECT_NE(said.find("JET FLOOD IN COLUMN BT      , OPTION DESIGN1 ,"), std::string::npos) << said;
   EXPECT_NE(said.find("      SECTION RECT     EXCEEDS 80%."), std::string::npos) << said;
+  // The named section keeps its tray as rated: a one-pass sieve deck (integer record), its
+  // 12.7 mm holes at a tenth of the bubbling area, which is the cross-section less the two
+  // segments its downcomers' tops cut off (real record word 4), and per stage the loads it was
+  // rated at (the tray drop is panel A's, the only panel).
+  EXPECT_EQ(c.r.b.intv[size_t(c.r.I(2491) - 1)], 2);
+  EXPECT_EQ(c.r.b.intv[size_t(c.r.I(2491))], 1);
+  EXPECT_NEAR(c.list(2495, 14), 0.1, 1e-15);
+  EXPECT_NEAR(c.list(2495, 13), 0.0127, 1e-15);
+  const Real rr = 0.5 * 1.15, w = c.list(2495, 4);
+  ASSERT_GT(w, 0.0);
+  const Real segment = rr * rr * std::acos((rr - w) / rr) - (rr - w) * std::sqrt(2.0 * rr * w - w * w);
+  const Real active = kdx::sizing::kPi * rr * rr - 2.0 * segment;
+  const Int holes = c.r.b.intv[size_t(c.r.I(2419) - 1)];
+  EXPECT_EQ(holes, std::lround(0.1 * active / (0.25 * kdx::sizing::kPi * 0.0127 * 0.0127)));
+  for (Int j = 2; j <= 14; ++j) {
+    SCOPED_TRACE(j);
+    EXPECT_EQ(c.list(2498, j), c.at(kQV, j));
+    EXPECT_EQ(c.list(2499, j), c.at(kQL, j));
+    EXPECT_EQ(c.list(2500, j), c.at(kRhoV, j));
+    EXPECT_EQ(c.list(2501, j), c.at(kRhoL, j));
+    EXPECT_EQ(c.list(2502, j), c.list(698, j));
+    EXPECT_NEAR(c.list(2503, j), c.at(kML, j) / c.at(kMV, j) * std::sqrt(c.at(kRhoV, j) / c.at(kRhoL, j)), 1e-12);
+    EXPECT_EQ(c.list(2504, j), c.at(kSigma, j));
+  }
+  // The report shows the holes and the loads' table.
+  std::string holes_line, loads_row;
+  for (size_t k = 0; k < lines.size(); ++k) {
+    if (lines[k].rfind("    NUMBER OF HOLES", 0) == 0) holes_line = lines[k];
+    if (lines[k] == "    ******* RATING LOADS *******" && k + 8 < lines.size()) loads_row = lines[k + 8];
+  }
+  EXPECT_NE(holes_line.find(" " + std::to_string(holes)), std::string::npos) << holes_line;
+  ASSERT_EQ(loads_row.rfind("        5 ", 0), 0u) << loads_row;
+  EXPECT_NEAR(std::stod(loads_row.substr(9, 14)), c.at(kQV, 5), 1e-4 * c.at(kQV, 5)) << loads_row;
+  EXPECT_NEAR(std::stod(loads_row.substr(37, 14)), c.at(kRhoL, 5), 1e-4 * c.at(kRhoL, 5)) << loads_row;
 }
 
 // Ballast trays of 1.4 m that set the column's pressures (examples/benzene-toluene-valve-trays.toml),
@@ -585,6 +619,38 @@ TEST(SizingReport, TraySizingAndPackedRatingPages) {
     ASSERT_NE(row, lines.end());
     EXPECT_NEAR(std::stod(row->substr(9, 14)), c.list(697, 8), 1e-4);
   }
+}
+
+// A named sized section keeps the tray it was sized to: its sieve deck's holes at a tenth of the
+// bubbling area (one pass: the cross-section less both downcomers), and the table of the loads
+// each stage was sized at, with Fair's capacity factor at flooding and the flow parameter it was
+// read at, and the stage's drop on the tray it is sized to.
+TEST(SizingReport, NamedSizedSectionShowsItsHolesAndSizingBasis) {
+  toml::table t = example("benzene-toluene-tray-sizing.toml");
+  (*t["COLUMN"]["INTERNALS"].as_array())[0].as_table()->insert_or_assign("NAME", "RECT");
+  Column c(t);
+  ASSERT_EQ(c.r.status, 0) << c.r.messages;
+  const auto lines = report_lines(c.r.b);
+  const Real d = c.list(661, 1), f = c.list(674, 1), area = 0.25 * kdx::sizing::kPi * d * d;
+  const Int holes = std::lround(0.1 * (1.0 - 2.0 * f) * area / (0.25 * kdx::sizing::kPi * 0.0127 * 0.0127));
+  EXPECT_EQ(last_number(line_with(lines, "    NUMBER OF HOLES")), holes);
+  EXPECT_NEAR(last_number(line_with(lines, "    HOLE AREA/ACTIVE AREA")), 0.1, 1e-9);
+  auto it = std::find(lines.begin(), lines.end(), "    ******* SIZING BASIS *******");
+  ASSERT_NE(it, lines.end());
+  ASSERT_GT(lines.end() - it, 12);
+  const std::string row = *(it + 11);  // stage 8, the feed tray
+  ASSERT_EQ(row.rfind("        8 ", 0), 0u) << row;
+  const auto column = [&](int k) { return std::stod(row.substr(9 + 14 * size_t(k), 14)); };
+  const Real flv = c.at(kML, 8) / c.at(kMV, 8) * std::sqrt(c.at(kRhoV, 8) / c.at(kRhoL, 8));
+  EXPECT_NEAR(column(0), c.at(kQV, 8), 1e-4 * c.at(kQV, 8));
+  EXPECT_NEAR(column(3), c.at(kQL, 8), 1e-4 * c.at(kQL, 8));
+  EXPECT_NEAR(column(5), kdx::sizing::fair_capacity_factor(0.6, flv), 1e-4 * column(5));
+  EXPECT_NEAR(column(6), flv, 1e-4 * flv);
+  EXPECT_NEAR(column(7), c.at(kSigma, 8), 1e-4 * c.at(kSigma, 8));
+  // A sieve tray's drop at 80 % of flooding: a few hundred pascals to a kilopascal.
+  EXPECT_NEAR(column(4), c.list(2502, 8), 1e-4 * c.list(2502, 8));
+  EXPECT_GT(column(4), 300.0);
+  EXPECT_LT(column(4), 1500.0);
 }
 
 }  // namespace
