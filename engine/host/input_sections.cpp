@@ -49,6 +49,9 @@ void Builder::section_results(Int n, Int nstg) {
   b.intv[2494 - 1] = 21;
   append_rlist(2495, 21 * n);
   for (int w = 2498; w <= 2504; ++w) append_rlist(w, nstg);
+  // And of each named section: its diameter, height, pressure drop, stages and largest approach
+  // to flooding.
+  for (int w = 2557; w <= 2561; ++w) append_rlist(w, n);
 }
 
 bool Builder::internals(const toml::table& col) {

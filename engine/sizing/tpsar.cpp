@@ -541,6 +541,18 @@ void clear_stage_loads(const Block& b, Int first, Int last) {
     for (int w = 2498; w <= 2504; ++w) b.set(w, j, rmiss());
 }
 
+// A named section's values that the results hierarchy files under it (section lists, element k
+// for entry k): its diameter (2557), height (2558: a tray section its trays' spacings, a packed
+// one its packed height), pressure drop (2559), number of stages (2560) and largest approach to
+// flooding (2561).
+void keep_section_values(const Block& b, Int entry, Real d, Real height, Real drop, Int stages, Real flood) {
+  b.set(2557, entry, d);
+  b.set(2558, entry, height);
+  b.set(2559, entry, drop);
+  b.set(2560, entry, stages >= 0 ? static_cast<Real>(stages) : rmiss());
+  b.set(2561, entry, flood);
+}
+
 // The positions (side, centre, off-centre, second off-centre) a tray of np passes has.
 bool has_position(Int np, int k) {
   return k == 0 || (k == 1 && (np == 2 || np == 4)) || (k == 2 && np >= 3) || (k == 3 && np == 4);
@@ -676,7 +688,11 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
     b.set(1495, i, d);
     // Where the off-centre downcomers were rated, for the report: wall to the wall side of their tops.
     b.set(749, i, deck.passes >= 3 ? 0.5 * d - deck.off_at - 0.5 * deck.top[2] : rmiss());
-    if (entry > 0) keep_tray_record(b, entry, deck, d, b.il(646, i), b.rl(651, i));
+    if (entry > 0) {
+      keep_tray_record(b, entry, deck, d, b.il(646, i), b.rl(651, i));
+      const Int trays = last - first + 1;
+      keep_section_values(b, entry, d, trays * deck.ts, drops ? total : rmiss(), trays, fmax);
+    }
     flood_warning("TRAY", i, first, last, fmax, jf);
     if (deck.type == kCaps && drops) cap_basis_note(i, first, last);
     if (d > 0.0) caps_that_cannot_fit(deck, d, i, first, last);
@@ -813,6 +829,7 @@ bool size_trays(const Block& b, const Lists& h, Real* pres, bool update_all, std
     bool drops = true;
     const Int entry = detail_entry(b, first);
     if (entry > 0) clear_stage_loads(b, std::max<Int>(first, 1), std::min(last, b.nstg));
+    Real named_drop = 0.0;
     for (Int j = std::max<Int>(first, 1); j <= std::min(last, b.nstg); ++j) {
       const Stage s = h.at(j);
       const SizedStage z = size_tray_stage(s, g.ts, g.foam, g.over, g.flood, g.dmin, g.dcf);
@@ -828,7 +845,10 @@ bool size_trays(const Block& b, const Lists& h, Real* pres, bool update_all, std
       netmax = std::max(netmax, z.net), dcmax = std::max(dcmax, z.dc);
       if (nothing_rises(b, j, s) || (!update && entry == 0)) continue;
       const Real drop = sized_tray_drop(b, i, g, s, z);
-      if (entry > 0) keep_stage_loads(b, j, s, drop);
+      if (entry > 0) {
+        keep_stage_loads(b, j, s, drop);
+        named_drop = given_finite(drop) && given_finite(named_drop) ? named_drop + drop : rmiss();
+      }
       if (!update) continue;
       if (given_finite(drop)) dp[size_t(j - 1)] = drop;
       else drops = false;
@@ -848,6 +868,8 @@ bool size_trays(const Block& b, const Lists& h, Real* pres, bool update_all, std
         keep_tray_record(b, entry, deck, dmax, b.il(603, i), rmiss());
       else
         clear_tray_record(b, entry);
+      const Int trays = std::min(last, b.nstg) - std::max<Int>(first, 1) + 1;
+      keep_section_values(b, entry, dmax, trays * g.ts, named_drop, trays, dmax > 0.0 ? g.flood : rmiss());
     }
     const sz::SizedTray t = sz::sized_tray(dmax, static_cast<int>(np), fmax, g.equal_path);
     if (!t.ok && dmax > 0.0)
@@ -1220,6 +1242,11 @@ bool size_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
     b.set(1521, i, umax);
     // A bed with no known capacity has no diameter: the sizing fails and says why, and a drop
     // it cannot give is not asked for again below.
+    if (entry > 0) {
+      const bool sized = !k.guessed && can_rate(k);
+      keep_section_values(b, entry, sized ? dmax : rmiss(), drops ? height : rmiss(), drops ? total : rmiss(),
+                          last - first + 1, sized ? fmax : rmiss());
+    }
     if (k.guessed || !can_rate(k)) {
       if (k.guessed)
         no_sheet_basis(SheetUse::kSizing, i, first, last);
@@ -1296,6 +1323,9 @@ bool rate_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
     b.set(539, i, drops ? height : rmiss());
     b.set(1487, i, umax);
     b.set(1484, i, d);
+    if (entry > 0)
+      keep_section_values(b, entry, d, drops ? height : rmiss(), drops ? total : rmiss(), last - first + 1,
+                          can_rate(k) ? fmax : rmiss());
     flood_warning("PACKED", i, first, last, fmax, jf);
     liquid_load_warning(i, first, last, load);
     if (k.guessed) no_sheet_basis(update ? SheetUse::kPressures : SheetUse::kRating, i, first, last);

@@ -307,6 +307,13 @@ TEST(Command, HierarchyGoesToItsOwnFile) {
        p = h.find("i*e380a957-42e9-4bdd-96a1-be3a87b10e19 = ", p + 1))
     ++stages;
   EXPECT_EQ(stages, 13u) << h;
+  // The section's own values: 13 trays, 7.8 m of them at 0.6 m, on 1.4 m.
+  EXPECT_NE(h.find("i*cba19f9d-b086-400b-a4a7-fb72cccd6529 = 13\n"), std::string::npos) << h;
+  const std::string height = "r*bcf01e24-9ad5-4bfa-8b3d-8b674dd75412 = ", diameter = "acr*8a4b4761-8625-4301-b288-ec1858847b22 = ";
+  ASSERT_NE(h.find(height), std::string::npos) << h;
+  ASSERT_NE(h.find(diameter), std::string::npos) << h;
+  EXPECT_NEAR(std::stod(h.substr(h.find(height) + height.size())), 13 * 0.6, 1e-12);
+  EXPECT_NEAR(std::stod(h.substr(h.find(diameter) + diameter.size())), 1.4, 1e-12);
   EXPECT_EQ(leftovers(dir), 0);
 }
 
