@@ -292,6 +292,7 @@ void report(Block& b) {
   // The thermal and hydraulic targeting analyses only when the input asks for them.
   b.rptopt[14 - 1] = b.targeting ? 0 : 1;
   b.rptopt[15 - 1] = b.targeting ? 0 : 1;
+  for (const auto& [word, value] : b.report_options) b.rptopt[size_t(word - 1)] = value;
   call(b, true);
   DMS_RPTGLB.i(dmsw::REPORT_PASS) = 0;
 }

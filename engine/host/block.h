@@ -1,6 +1,7 @@
 // A column block as the engine holds it: its record, input vectors, streams and work areas.
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 #include "core/types.h"
 
@@ -39,6 +40,9 @@ struct Block {
   // stages' property records name it once the input check has filled them.
   Int salt_chemistry = 0;
   bool targeting = false;  // the report's column targeting analyses
+  // The input's own report options: word of the report-option record and its value, set over the
+  // defaults of every report pass.
+  std::vector<std::pair<int, Int>> report_options;
   // What the property method had to assume (a binary pair the databank lacks taken as no
   // interaction): the command says so, since the column's numbers rest on it.
   std::vector<std::string> property_warnings;

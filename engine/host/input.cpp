@@ -347,7 +347,7 @@ bool translate(const toml::table& given, Block& b, Translation& t, InputError& e
   for (const auto& [k, v] : input) {
     std::string key(k.str());
     if (key == "STREAMS" || key == "COLUMN" || key == "PARAMETERS" || key == "PROP-SETS" || key == "REACTIONS" ||
-        key == "CHEMISTRY" || key == "USER-ROUTINES")
+        key == "CHEMISTRY" || key == "USER-ROUTINES" || key == "REPORT")
       continue;
     if (!bd.row(key)) return bd.fail(key, "unknown key");
   }
@@ -364,7 +364,7 @@ bool translate(const toml::table& given, Block& b, Translation& t, InputError& e
   if (!bd.components() || !read_parameters(input, t.components, t.method, t.parameters, err) ||
       !read_chemistry(input, t.components, t.chemistry, t.chemistry_given, err, &t.chemistry_true_comps))
     return false;
-  if (!(bd.prop_sets() && bd.streams() && bd.column() && bd.user_routines())) return false;
+  if (!(bd.prop_sets() && bd.streams() && bd.column() && bd.user_routines() && bd.report_table())) return false;
   // Sizing request word 9 is 0 when the column's hydraulics (and with them sizing) are asked for.
   b.sizreq[9 - 1] = b.intv[intv::IHYD - 1] == 1 ? 0 : 1;
   return true;

@@ -40,6 +40,7 @@ struct Key {
   int blkctl_word = 0;  // a word of the block control record instead of INTV
   const char* fills = "";
   bool positive = false;  // a real that only a positive value makes sense of (a tolerance)
+  int rptopt_word = 0;    // a word of the block's report-option record, the keyword's code its value
 };
 
 const std::vector<Key>& input_keys();

@@ -201,6 +201,8 @@ struct Builder {
   // TARGETING = "YES": the report shows the column targeting analyses, with the library's own
   // choice of key components.
   bool targeting(const toml::table& col);
+  // The [REPORT] table: the block's report options (input_report.cpp).
+  bool report_table();
 
   bool column();
 

@@ -347,6 +347,42 @@ void sizing_layout_keys(std::vector<Key>& k) {
                .positive = true});
 }
 
+// [REPORT]: the block's report options, one word of its report-option record each. Words 2 to 6
+// and 16 are 1 for the item, words 12 and 17 to 27 are 1 to leave the item out: each keyword's
+// code is the word's value.
+void report_option_keys(std::vector<Key>& k) {
+  struct Option {
+    const char* name;
+    int word;
+    std::vector<const char*> words;
+    const char* what;
+  };
+  const std::vector<const char*> yes_on = {"NO", "YES"}, yes_off = {"YES", "NO"};
+  const Option options[] = {
+      {"BALANCE", 2, yes_on, "the block's mass and energy balance totals"},
+      {"COMP-BALANCE", 3, yes_on, "the balance's component table"},
+      {"INPUT", 4, yes_on, "the input echo (INPUT DATA)"},
+      {"RESULTS", 5, yes_on, "the result sections (RESULTS and every section after it)"},
+      {"NEW-PAGE", 6, yes_on, "the block's report starts on a new page"},
+      {"STAGE-FLOWS", 12, {"TOTAL", "NET"}, "the stage flows: leaving each stage, side products included, or on to the next"},
+      {"HYDRAULICS", 16, {"LONG", "SHORT"}, "the form of the stage hydraulic parameters"},
+      {"INTERFACE-COMPS", 17, yes_off, "rate-based: interface compositions"},
+      {"INTERFACE-PROPS", 18, yes_off, "rate-based: interface temperature, area and densities"},
+      {"BULK-RXN-RATES", 19, yes_off, "rate-based: bulk reaction rates"},
+      {"DIFFUSIVITIES", 20, yes_off, "rate-based: binary diffusivities"},
+      {"MASS-TRANSFER-RATES", 21, yes_off, "rate-based: mass-transfer rates"},
+      {"MASS-TRANSFER-COEFS", 22, yes_off, "rate-based: binary mass-transfer coefficients"},
+      {"HEAT-TRANSFER-RATES", 23, yes_off, "rate-based: heat-transfer rates"},
+      {"HEAT-TRANSFER-COEFS", 24, yes_off, "rate-based: heat-transfer coefficients"},
+      {"FILM-RXN-RATES", 25, yes_off, "rate-based: film reaction rates"},
+      {"DIMLESS-NUMBERS", 26, yes_off, "rate-based: dimensionless numbers"},
+      {"SCHMIDT-SHERWOOD", 27, yes_off, "rate-based: Schmidt and Sherwood numbers"},
+  };
+  for (const Option& o : options)
+    k.push_back({.path = std::string("REPORT.") + o.name, .kind = Kind::Keyword, .words = o.words, .fills = o.what,
+                 .rptopt_word = o.word});
+}
+
 std::vector<Key> make_keys() {
   std::vector<Key> k = {
       {.path = "TITLE", .kind = Kind::Text, .fills = "nothing (a note)"},
@@ -1110,6 +1146,7 @@ std::vector<Key> make_keys() {
   solver_option_keys(k);
   energy_weight_keys(k);
   sizing_layout_keys(k);
+  report_option_keys(k);
   return k;
 }
 

@@ -5,7 +5,8 @@
 // Out:    page headers (title and page number, block ID and unit set, a blank line) and block
 //         banners on the report unit; ZREP_RPT words 1 to 3.
 // Status: none; the pages cannot fail, a unit nobody opened drops its lines.
-// Kept:   the block ID of the section being written (reset with the page record).
+// Kept:   the block ID of the section being written and whether its banner is still to be
+//         written (reset with the page record).
 #include <algorithm>
 #include <string>
 
@@ -27,6 +28,9 @@ namespace {
 
 struct Kept {
   std::string block_id;
+  // The banner waits for the block header's own lines: a new page the header asks for (or needs)
+  // then starts above the banner, not between the banner and its header.
+  bool banner_pending = false;
 };
 Kept& kept() {
   static Kept k;
@@ -90,11 +94,14 @@ using kdx::Int;
 extern "C" void ZREP_UOSHDR(const Int*, const kdx::Word* blockid) {
   namespace r = kdx::report;
   r::kept().block_id = kdx::rtrim(kdx::unpack_words(blockid, 2));
-  r::reserve(r::kBannerLines, false);
-  r::page_write("");
-  r::page_write(" BLOCK:  " + r::kept().block_id + "    MODEL: KOLDRAX");
+  r::kept().banner_pending = true;
 }
 
 extern "C" void ZREP_RPTHDR(const Int* lines, const Int* newpage, const Int*, const Int*) {
-  kdx::report::reserve(*lines, *newpage == 1);
+  namespace r = kdx::report;
+  if (!r::kept().banner_pending) return r::reserve(*lines, *newpage == 1);
+  r::kept().banner_pending = false;
+  r::reserve(*lines + r::kBannerLines, *newpage == 1);
+  r::page_write("");
+  r::page_write(" BLOCK:  " + r::kept().block_id + "    MODEL: KOLDRAX");
 }
