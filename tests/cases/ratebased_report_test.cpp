@@ -7,6 +7,7 @@
 // of Mellapak 250Y.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -275,6 +276,40 @@ TEST_F(RateBasedReport, OwnTablesHeadingsAndDimensionlessBlocksKeepTheirPlace) {
   }
   kdx::report::set_page_length(kept);
   kdx::report::clear_summaries();
+}
+
+// The report options of the rate-based items each leave out their own tables and no other: two
+// passes, each with half the items off, show every table in exactly one of them.
+TEST_F(RateBasedReport, ReportOptionsLeaveOutTheirOwnItems) {
+  const struct {
+    int word;
+    const char* title;
+  } items[] = {{17, "INTERFACE MOLE X-PROFILE"},        {17, "INTERFACE MASS Y-PROFILE"},
+               {18, "INTERFACE TEMPERATURE, AREA, DENSITIES"},
+               {20, "LIQUID BINARY DIFFUSIVITIES"},     {21, "LIQUID MASS TRANSFER RATES"},
+               {21, "INTERFACE MASS TRANSFER RATES"},   {22, "VAPOR BINARY MASS TRANSFER COEFFICIENTS"},
+               {23, "HEAT TRANSFER RATES, WATT"},       {24, "HEAT TRANSFER COEFFICIENTS"},
+               {26, "DIMENSIONLESS NUMBERS IN CORRELATIONS"}, {27, "LIQUID SCHMIDT NUMBER :"}};
+  const auto has = [](const std::vector<std::string>& lines, const char* title) {
+    for (const std::string& l : lines)
+      if (l.find(title) != std::string::npos) return true;
+    return false;
+  };
+  for (const auto& i : items) EXPECT_TRUE(has(lines_, i.title)) << i.title;
+  for (const std::vector<int>& off : {std::vector<int>{17, 21, 23, 27}, std::vector<int>{18, 20, 22, 24, 26}}) {
+    run_->b.report_options.clear();
+    for (int w : off) run_->b.report_options.emplace_back(w, 1);
+    const std::vector<std::string> lines = kdx::test::report_lines(*run_);
+    for (const auto& i : items) {
+      const bool left_out = std::find(off.begin(), off.end(), i.word) != off.end();
+      EXPECT_EQ(has(lines, i.title), !left_out) << i.title << " (word " << i.word << ")";
+    }
+    // The equilibrium-stage tables and the packing's HETP stay.
+    EXPECT_TRUE(has(lines, "MURPHREE VAPOR EFFICIENCY"));
+    EXPECT_TRUE(has(lines, "PACKING HETP, METER"));
+    EXPECT_TRUE(has(lines, "MOLE-X-PROFILE"));
+  }
+  run_->b.report_options.clear();
 }
 
 // The splitter on rate-based sieve trays: each tray's stage efficiency is the point efficiency

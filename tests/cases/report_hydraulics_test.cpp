@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,30 @@ TEST(ReportHydraulics, HydraulicRequestAloneIsComputedForTheReport) {
     }
   }
   EXPECT_TRUE(pages);
+  // The short form of the report options: the liquid from and the vapour to each stage alone,
+  // the same mass flows.
+  c.r.b.report_options = {{16, 1}};
+  const std::vector<std::string> brief = kdx::test::report_lines(c.r);
+  c.r.b.report_options.clear();
+  const auto heading = [](const std::vector<std::string>& ls, const std::string& h) {
+    return size_t(std::find_if(ls.begin(), ls.end(), [&](const std::string& l) { return l.find(h) != std::string::npos; }) -
+                  ls.begin());
+  };
+  EXPECT_LT(heading(lines, "LIQUID FROM     LIQUID TO     VAPOR FROM     VAPOR TO"), lines.size());
+  EXPECT_EQ(heading(brief, "LIQUID FROM     LIQUID TO     VAPOR FROM     VAPOR TO"), brief.size());
+  size_t k = heading(brief, "MASS FLOW                VOLUME FLOW         MOLECULAR WEIGHT");
+  ASSERT_LT(k + 3, brief.size());
+  EXPECT_EQ(brief[k + 2], " STAGE LIQUID FROM  VAPOR TO   LIQUID FROM  VAPOR TO   LIQUID FROM  VAPOR TO");
+  int rows = 0;
+  for (k += 3; k < brief.size() && !brief[k].empty(); ++k, ++rows) {
+    std::istringstream row(brief[k]);
+    Int j = 0;
+    Real ml = 0, mv = 0;
+    ASSERT_TRUE(row >> j >> ml >> mv) << brief[k];
+    EXPECT_NEAR(ml, c.at(kRhMLFrom, j), 1e-4 * std::max(ml, 1.0)) << brief[k];
+    EXPECT_NEAR(mv, c.at(kRhMVTo, j), 1e-4 * std::max(mv, 1.0)) << brief[k];
+  }
+  EXPECT_GT(rows, 5);
 }
 
 // Mass is kept on every stage's four streams, the ends included, where the column's other

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <iterator>
+#include <tuple>
 #include <vector>
 
 #include "engine/dms/dms.h"
@@ -107,6 +109,95 @@ TEST_F(ExampleReport, UnequalBinaryMurphreeEfficienciesAreWarnedOfOnce) {
       if (m[k].routine.rfind("BINEFF", 0) == 0) ++n;
     EXPECT_EQ(n, c.warnings);
   }
+}
+
+// The input's [REPORT] keys land in their words of the report-option record, and each word
+// switches its sections of the splitter's report: the input echo, the balance and its component
+// table, the results; the stage flows leaving each stage (the top stage's liquid is the reflux and
+// the distillate, (RR + 1) D) or on to the next (the reflux, RR D); the block on a new page.
+TEST_F(ExampleReport, ReportOptionsOfTheInputSwitchTheirSections) {
+  const struct {
+    const char* key;
+    const char* value;
+    int word;
+    Int code;
+  } keys[] = {{"BALANCE", "NO", 2, 0},          {"COMP-BALANCE", "no", 3, 0},
+              {"INPUT", "NO", 4, 0},            {"RESULTS", "YES", 5, 1},
+              {"NEW-PAGE", "YES", 6, 1},        {"STAGE-FLOWS", "TOTAL", 12, 0},
+              {"HYDRAULICS", "SHORT", 16, 1},   {"INTERFACE-COMPS", "NO", 17, 1},
+              {"DIFFUSIVITIES", "YES", 20, 0},  {"SCHMIDT-SHERWOOD", "NO", 27, 1}};
+  toml::table base = toml::parse_file((kReportSource / "examples" / "benzene-toluene.toml").string());
+  {
+    toml::table in = base, rep;
+    for (const auto& k : keys) rep.insert(k.key, k.value);
+    in.insert("REPORT", rep);
+    kdx::host::start_engine("", "", false);
+    kdx::host::InputError err;
+    ASSERT_TRUE(kdx::host::translate(in, b, t, err)) << err.key << ": " << err.problem;
+    ASSERT_EQ(b.report_options.size(), std::size(keys));
+    for (const auto& k : keys)
+      EXPECT_EQ(std::count(b.report_options.begin(), b.report_options.end(), std::pair<int, Int>{k.word, k.code}), 1)
+          << k.key;
+    for (const auto& [key, value, problem] :
+         {std::tuple{"PAGES", "YES", "unknown key"}, std::tuple{"INPUT", "MAYBE", "unknown value"}}) {
+      toml::table bad = base;
+      bad.insert("REPORT", toml::table{{key, value}});
+      kdx::host::start_engine("", "", false);
+      kdx::host::Block bb;
+      kdx::host::Translation bt;
+      EXPECT_FALSE(kdx::host::translate(bad, bb, bt, err)) << key;
+      EXPECT_EQ(err.key, std::string("REPORT.") + key);
+      EXPECT_NE(err.problem.find(problem), std::string::npos) << err.problem;
+    }
+  }
+  toml::table in = base;
+  in.insert("REPORT", toml::table{{"INPUT", "NO"}, {"COMP-BALANCE", "NO"}, {"STAGE-FLOWS", "TOTAL"}});
+  b = kdx::host::Block{};
+  t = kdx::host::Translation{};
+  load_table(in);
+  ASSERT_EQ(b.blkctl[4], 0);
+  const auto has = [](const std::vector<std::string>& lines, const std::string& what) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(what) != std::string::npos; });
+  };
+  const auto top_liquid = [](const std::vector<std::string>& lines) {
+    for (const std::string& l : lines)
+      if (l.find(" TOP STAGE LIQUID FLOW") == 3) return std::stod(l.substr(l.find_last_of(' ')));
+    return -1.0;
+  };
+  const Real d = 50.0 / 3600.0, rr = 2.5;
+  std::vector<std::string> lines = report();
+  EXPECT_EQ(b.rptopt[4 - 1], 0);
+  EXPECT_EQ(b.rptopt[3 - 1], 0);
+  EXPECT_EQ(b.rptopt[12 - 1], 0);
+  EXPECT_FALSE(has(lines, "INPUT DATA"));
+  EXPECT_FALSE(has(lines, "COL-SPECS"));
+  EXPECT_TRUE(has(lines, "MASS AND ENERGY BALANCE"));
+  EXPECT_FALSE(has(lines, "COMPONENT BALANCE"));
+  EXPECT_TRUE(has(lines, "****  RESULTS  ****"));
+  EXPECT_TRUE(has(lines, "FROM THE STAGE INCLUDING ANY SIDE PRODUCT."));
+  EXPECT_NEAR(top_liquid(lines), (rr + 1.0) * d, 1e-9);
+  // The defaults: every section, the flows on to the next stage.
+  b.report_options.clear();
+  lines = report();
+  EXPECT_TRUE(has(lines, "INPUT DATA") && has(lines, "COMPONENT BALANCE") && has(lines, "****  RESULTS  ****"));
+  EXPECT_NEAR(top_liquid(lines), rr * d, 1e-9);
+  b.report_options = {{5, 0}};
+  lines = report();
+  EXPECT_TRUE(has(lines, "INPUT DATA") && has(lines, "COMPONENT BALANCE"));
+  EXPECT_FALSE(has(lines, "****  RESULTS  ****") || has(lines, "SUMMARY OF KEY RESULTS") || has(lines, "MOLE-X-PROFILE"));
+  b.report_options = {{2, 0}, {3, 0}};
+  EXPECT_FALSE(has(report(), "MASS AND ENERGY BALANCE"));
+  // A block on a new page: the page header, then its banner; the first page is not left empty.
+  b.report_options = {{6, 1}};
+  kdx::report::reset();
+  for (int pass = 1; pass <= 2; ++pass) {
+    lines = report();
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_NE(lines[0].find(pass == 1 ? "PAGE     1" : "COLUMN MODEL REPORT"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1], " BLOCK: BT    REPORT UNITS: SI");
+    EXPECT_EQ(lines[4], " BLOCK:  BT    MODEL: KOLDRAX") << pass;
+  }
+  b.report_options.clear();
 }
 
 // Every INTV and REALV word is as the calculation pass left it, but the column's component

@@ -56,6 +56,7 @@ TEST_P(ShortPages, EveryRequestFitsOrStartsOnePage) {
   const Int length = GetParam();
   report::set_page_length(length);
   block("B1");
+  reserve(0);  // the banner
   const Int sizes[] = {1, 2, 4, 5, 7, 9, 12, 3};
   for (int k = 0; k < 64; ++k) {
     const Int n = sizes[k % 8];
@@ -106,19 +107,22 @@ INSTANTIATE_TEST_SUITE_P(PageLengths, ShortPages, ::testing::Values(Int{8}, Int{
 TEST_F(Report, HeadersCarryBlockPageAndUnits) {
   report::reset(10, report::UnitSet::Eng);
   block("COLUMN1");
+  EXPECT_TRUE(lines().empty());  // the banner waits for its block header's lines
+  reserve(0);
   ASSERT_GE(lines().size(), 5u);
   EXPECT_NE(lines()[0].find("PAGE     1"), std::string::npos) << lines()[0];
   EXPECT_NE(lines()[1].find("BLOCK: COLUMN1"), std::string::npos) << lines()[1];
   EXPECT_NE(lines()[1].find("REPORT UNITS: ENG"), std::string::npos) << lines()[1];
   EXPECT_NE(lines()[4].find("BLOCK:  COLUMN1"), std::string::npos) << lines()[4];  // the banner
   reserve(3);
-  block("B2");  // its banner still fits on page 1
-  reserve(4);   // does not fit: a page under the second block's ID
+  block("B2");  // its banner would still fit on page 1, but not with its header's lines
+  reserve(4);   // a page under the second block's ID, its banner on top
   EXPECT_EQ(page(), 2);
   const auto& l = lines();
-  const size_t at = l.size() - 3;
+  const size_t at = l.size() - 5;
   EXPECT_NE(l[at].find("PAGE     2"), std::string::npos) << l[at];
   EXPECT_NE(l[at + 1].find("BLOCK: B2 "), std::string::npos) << l[at + 1];
+  EXPECT_NE(l[at + 4].find("BLOCK:  B2"), std::string::npos) << l[at + 4];
 }
 
 TEST_F(Report, NewPageOnDemandButNeverTwiceRunning) {
@@ -128,14 +132,16 @@ TEST_F(Report, NewPageOnDemandButNeverTwiceRunning) {
   EXPECT_EQ(page(), 1);
   report::reset();
   block("B1");
-  reserve(2, 1);
-  EXPECT_EQ(page(), 2);
+  reserve(2, 1);  // the block's banner comes with its header: the first page holds them
+  EXPECT_EQ(page(), 1);
   reserve(2, 1);  // the page holds a section: another page
+  EXPECT_EQ(page(), 2);
+  reserve(2, 1);
   EXPECT_EQ(page(), 3);
   report::set_page_length(0);  // one unbroken page: no request breaks it
   for (int k = 0; k < 50; ++k) reserve(7);
   EXPECT_EQ(page(), 3);
-  EXPECT_EQ(ZREP_RPT.i(report::RPT_LINES_TOTAL), 3 * report::kHeaderLines + 2 + 2 + 2 + 50 * 7);
+  EXPECT_EQ(ZREP_RPT.i(report::RPT_LINES_TOTAL), 3 * report::kHeaderLines + 2 + 2 + 2 + 2 + 50 * 7);
 }
 
 // Report values against the defining factors of each unit.
