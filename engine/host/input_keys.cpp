@@ -347,8 +347,8 @@ void sizing_layout_keys(std::vector<Key>& k) {
                .positive = true});
 }
 
-// [REPORT]: the block's report options, one word of its report-option record each. Words 2 to 6
-// and 16 are 1 for the item, words 12 and 17 to 27 are 1 to leave the item out: each keyword's
+// [REPORT]: the block's report options, one word of its report-option record each. Words 2 to 6,
+// 11 and 16 are 1 for the item, words 12 and 17 to 27 are 1 to leave the item out: each keyword's
 // code is the word's value.
 void report_option_keys(std::vector<Key>& k) {
   struct Option {
@@ -364,6 +364,7 @@ void report_option_keys(std::vector<Key>& k) {
       {"INPUT", 4, yes_on, "the input echo (INPUT DATA)"},
       {"RESULTS", 5, yes_on, "the result sections (RESULTS and every section after it)"},
       {"NEW-PAGE", 6, yes_on, "the block's report starts on a new page"},
+      {"SPLIT-FRACTIONS", 11, yes_on, "the outlets' split fractions open the results in place of their banner"},
       {"STAGE-FLOWS", 12, {"TOTAL", "NET"}, "the stage flows: leaving each stage, side products included, or on to the next"},
       {"HYDRAULICS", 16, {"LONG", "SHORT"}, "the form of the stage hydraulic parameters"},
       {"INTERFACE-COMPS", 17, yes_off, "rate-based: interface compositions"},

@@ -9,6 +9,8 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
+#include "engine/du/splfrc.h"
 #include "engine/pxdn/records.h"
 #include "engine/report/report.h"
 #include "src/entries/zudl03.h"
@@ -152,6 +154,24 @@ struct Results {
   }
 };
 
+// The split-fraction table in place of the banner, when the report options ask for it and the
+// results kept any split fraction.
+bool split_fractions(const Results& r, const Int* rptopt, Int nout, Int nqout, Int* outlets, Int* idxcl, Int* ncomp,
+                     Int& ncl, Word* flag, Word* label, Int n) {
+  const Int pos = r.iv(844), stages = r.iv(269);
+  Int nmat = nout - nqout;
+  if (rptopt == nullptr || rptopt[11 - 1] != 1 || nmat < 1 || pos < 1 || stages < 1 ||
+      pos - 1 + ncomp[0] * nmat > r.lrealv || stages - 1 + nmat > r.lintv)
+    return false;
+  bool any = false;
+  for (Int k = 0; k < ncomp[0] * nmat && !any; ++k) any = r.realv[pos - 1 + k] != r.rmiss;
+  if (!any) return false;
+  Int unit = DMS_FLES.i(dmsw::REPORT_UNIT), one = 1;
+  DU_SPTRPT(&nmat, &r.intv[stages - 1], &unit, flag, &nout, outlets, idxcl, ncomp, &ncl, &one, &r.realv[pos - 1], label);
+  section(n - 5, 0);
+  return true;
+}
+
 void banner(Int n) {
   const Int used = ZREP_RPT.i(report::RPT_LINES_USED), length = ZREP_RPT.i(report::RPT_PAGE_LENGTH);
   if (2 * used > length) {
@@ -290,8 +310,8 @@ void manipulated(const Results& r, Int m, Int* inlets, Word* buf) {
 }  // namespace
 
 void PRTRES(Int& nin, Int* inlets, Int& lintv, Int* intv, Int& lrealv, Word* /*a6*/, Int* ncomp,
-            Int& ncl, Int* idxcl, Int* outlets, Word* /*flag*/, Int& nout, Int& /*nqout*/,
-            Int* /*rptopt*/, Real* realv, Word* label, Word* /*work*/, Int& flow1, Int& flow2) {
+            Int& ncl, Int* idxcl, Int* outlets, Word* flag, Int& nout, Int& nqout,
+            Int* rptopt, Real* realv, Word* label, Word* /*work*/, Int& flow1, Int& flow2) {
   Results r{intv, realv, lintv, lrealv, 0, DMS_GLOBAL.i(dmsw::IMISS), nin, DMS_RGLOB.r(dmsw::RMISS), DMS_RGLOB.r(dmsw::FLOOR), DMS_RPTGLB.r(13)};
   if (!(r.scale > 0)) r.scale = 1.0;
   r.nstg = r.iv(1);
@@ -300,8 +320,7 @@ void PRTRES(Int& nin, Int* inlets, Int& lintv, Int* intv, Int& lrealv, Word* /*a
     if (input::given(r.rv(w))) ++n;
   if (input::given(r.rv(95))) n += 2;
   if ((PXDN_RDR3X4.i(rdr3x4::THREE_PHASE) & 1) != 0 && r.iv(64) > 0) n += r.iv(64);
-  // No split fractions are kept by this column model's results: the banner opens the results.
-  banner(n);
+  if (!split_fractions(r, rptopt, nout, nqout, outlets, idxcl, ncomp, ncl, flag, label, n)) banner(n);
   key_results(r, (flow1 & 1) != 0, (flow2 & 1) != 0, label);
   const Int m = r.iv(2236);
   if (m <= 0) return;

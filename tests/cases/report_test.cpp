@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <iterator>
 #include <tuple>
@@ -19,6 +20,7 @@
 #include "engine/host/feeds.h"
 #include "engine/host/input.h"
 #include "engine/rt/rt.h"
+#include "tests/support/streams.h"
 
 namespace fs = std::filesystem;
 using kdx::Int;
@@ -125,7 +127,8 @@ TEST_F(ExampleReport, ReportOptionsOfTheInputSwitchTheirSections) {
               {"INPUT", "NO", 4, 0},            {"RESULTS", "YES", 5, 1},
               {"NEW-PAGE", "YES", 6, 1},        {"STAGE-FLOWS", "TOTAL", 12, 0},
               {"HYDRAULICS", "SHORT", 16, 1},   {"INTERFACE-COMPS", "NO", 17, 1},
-              {"DIFFUSIVITIES", "YES", 20, 0},  {"SCHMIDT-SHERWOOD", "NO", 27, 1}};
+              {"DIFFUSIVITIES", "YES", 20, 0},  {"SCHMIDT-SHERWOOD", "NO", 27, 1},
+              {"SPLIT-FRACTIONS", "YES", 11, 1}};
   toml::table base = toml::parse_file((kReportSource / "examples" / "benzene-toluene.toml").string());
   {
     toml::table in = base, rep;
@@ -138,6 +141,8 @@ TEST_F(ExampleReport, ReportOptionsOfTheInputSwitchTheirSections) {
     for (const auto& k : keys)
       EXPECT_EQ(std::count(b.report_options.begin(), b.report_options.end(), std::pair<int, Int>{k.word, k.code}), 1)
           << k.key;
+    // The split fractions get their place in the block's input: a component and material outlet each.
+    EXPECT_NE(b.intv[844 - 1], kdx::dms::kIntMissing);
     for (const auto& [key, value, problem] :
          {std::tuple{"PAGES", "YES", "unknown key"}, std::tuple{"INPUT", "MAYBE", "unknown value"}}) {
       toml::table bad = base;
@@ -151,7 +156,8 @@ TEST_F(ExampleReport, ReportOptionsOfTheInputSwitchTheirSections) {
     }
   }
   toml::table in = base;
-  in.insert("REPORT", toml::table{{"INPUT", "NO"}, {"COMP-BALANCE", "NO"}, {"STAGE-FLOWS", "TOTAL"}});
+  in.insert("REPORT", toml::table{{"INPUT", "NO"}, {"COMP-BALANCE", "NO"}, {"STAGE-FLOWS", "TOTAL"},
+                                  {"SPLIT-FRACTIONS", "YES"}});
   b = kdx::host::Block{};
   t = kdx::host::Translation{};
   load_table(in);
@@ -173,13 +179,32 @@ TEST_F(ExampleReport, ReportOptionsOfTheInputSwitchTheirSections) {
   EXPECT_FALSE(has(lines, "COL-SPECS"));
   EXPECT_TRUE(has(lines, "MASS AND ENERGY BALANCE"));
   EXPECT_FALSE(has(lines, "COMPONENT BALANCE"));
-  EXPECT_TRUE(has(lines, "****  RESULTS  ****"));
   EXPECT_TRUE(has(lines, "FROM THE STAGE INCLUDING ANY SIDE PRODUCT."));
   EXPECT_NEAR(top_liquid(lines), (rr + 1.0) * d, 1e-9);
+  // The split fractions open the results in place of their banner: each the share of the feed's
+  // component that leaves in the product, the two products' shares adding up to the whole.
+  EXPECT_FALSE(has(lines, "****  RESULTS  ****"));
+  EXPECT_TRUE(has(lines, "SUMMARY OF KEY RESULTS"));
+  const auto split = std::find_if(lines.begin(), lines.end(),
+                                  [](const std::string& l) { return l.find("****  SPLIT FRACTIONS  ****") != std::string::npos; });
+  ASSERT_LT(split + 7, lines.end());
+  EXPECT_EQ(split[3], " OUTLET STREAM        DIST       BTMS");
+  EXPECT_EQ(split[4], " STAGE                   1         15");
+  const Real feed_benzene = 0.5 * 100.0 / 3600.0;
+  for (Int i = 1; i <= 2; ++i) {
+    std::istringstream row(split[5 + i]);
+    std::string name;
+    Real to_d = 0, to_b = 0;
+    ASSERT_TRUE(row >> name >> to_d >> to_b) << split[5 + i];
+    EXPECT_EQ(name, i == 1 ? "BENZENE" : "TOLUENE");
+    EXPECT_NEAR(to_d + to_b, 1.0, 2e-6);
+    EXPECT_NEAR(to_d, kdx::test::read_stream(b.outlets[0], 2).comp[size_t(i - 1)] / feed_benzene, 1e-6);
+  }
   // The defaults: every section, the flows on to the next stage.
   b.report_options.clear();
   lines = report();
   EXPECT_TRUE(has(lines, "INPUT DATA") && has(lines, "COMPONENT BALANCE") && has(lines, "****  RESULTS  ****"));
+  EXPECT_FALSE(has(lines, "SPLIT FRACTIONS"));
   EXPECT_NEAR(top_liquid(lines), rr * d, 1e-9);
   b.report_options = {{5, 0}};
   lines = report();
