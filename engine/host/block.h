@@ -30,7 +30,8 @@ struct Block {
   Int nqin = 0, nqout = 0;
   std::vector<Int> sizreq;
   // The report pass takes the report-option record in the sizing request's place: the input
-  // echo and the result sections on, the stage flows to the adjacent stage in the results.
+  // echo and the result sections on, the stage flows to the adjacent stage in the results, unless
+  // the input's report options (report_options) say otherwise.
   std::vector<Int> rptopt;
   std::vector<Real> sizev;
   // The input asks for the column's sizing data: the calculation pass then has the engine ask for
