@@ -566,6 +566,7 @@ SpecialDeck special_deck(const Block& b, Int i, Real d) {
   t.dh = b.or_default(643, i, 0.0127), t.hole_frac = b.or_default(644, i, 0.1), t.deck = b.or_default(658, i, 0.0026416);
   t.total = 0.25 * sz::kPi * d * d;
   if (!(d > 0.0)) need("NO DIAMETER");
+  if (!(t.hole_frac > 0.0 && t.hole_frac <= 1.0) || !(t.dh > 0.0)) need("ITS HOLE AREA OR DIAMETER IS OUT OF RANGE");
   if (lattice_tray(b, i)) {
     t.kind = SpecialDeck::kLattice;
     const Int n = b.il(2424, k);
@@ -677,7 +678,7 @@ SpecialStage rate_special_stage(const Stage& s, const SpecialDeck& t, Real froth
     const Real udc = t.open >= 1 ? sz::glitsch_downcomer_velocity(s.rhol, s.rhov, t.ts, t.foam) : 0.0;
     o.dcratio = udc > 0.0 ? o.dcvel / udc : miss;
   }
-  o.ok = given_finite(o.flood);
+  o.ok = given_finite(o.flood) && given_finite(o.dp);
   return o;
 }
 
