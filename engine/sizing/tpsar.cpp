@@ -549,9 +549,10 @@ struct SpecialDeck {
   Real flow_area = 0.0, tv = 0.0, rhom = 0.0, orifice = 0.0;  // valves or fixed openings
 };
 
-// The fraction of the cross-section a custom tray's downcomers take (INTERNALS list 2435) and its
-// bubbling area takes (2436; with downcomers the cross-section less an inlet and an outlet
-// downcomer, as on a cross-flow tray, without them all of it).
+// The deck of custom or lattice section i at diameter d, or why it cannot be rated. A custom
+// tray's downcomers take the fraction of the cross-section in INTERNALS list 2435 and its bubbling
+// area that in 2436 (else, with downcomers, the cross-section less an inlet and an outlet
+// downcomer, as on a cross-flow tray; without them all of it).
 SpecialDeck special_deck(const Block& b, Int i, Real d) {
   SpecialDeck t;
   const Int k = tray_entry(b, b.il(615, i));
