@@ -791,6 +791,13 @@ bool rate_special_section(const Block& b, const Lists& h, Real* p, bool update_a
   Real fmax = 0.0, bmax = 0.0, vmax = 0.0, wmax = 0.0, rmax = 0.0, total = 0.0;
   Int jf = first, jb = first, jv = first, jw = first, jr = first;
   bool all = t.why.empty(), ratios = t.open >= 1;
+  // The section is a named one (the input takes these decks on named sections only): it keeps its
+  // stages' loads, though not a cross-flow deck's record.
+  const Int entry = detail_entry(b, b.il(615, i));
+  if (entry > 0) {
+    clear_stage_loads(b, first, last);
+    clear_tray_record(b, entry);
+  }
   for (Int j = first; j <= last; ++j) {
     const Stage s = h.at(j);
     const int w = kPanelLists[0];
@@ -798,6 +805,7 @@ bool rate_special_section(const Block& b, const Lists& h, Real* p, bool update_a
     if (nothing_rises(b, j, s)) continue;
     const SpecialStage o = rate_special_stage(s, t, fac.froth, fac.dry);
     b.set(kFloodProfile, j, o.ok ? o.flood : miss);
+    if (entry > 0) keep_stage_loads(b, j, s, o.ok ? o.dp : miss);
     if (!o.ok) {
       all = false;
       continue;
@@ -840,6 +848,8 @@ bool rate_special_section(const Block& b, const Lists& h, Real* p, bool update_a
   b.set(751, i, downcomers ? wmax : miss);
   b.set(1495, i, d);
   b.set(749, i, miss);
+  if (entry > 0)
+    keep_section_values(b, entry, d, (last - first + 1) * t.ts, all ? total : miss, last - first + 1, all ? fmax : miss);
   if (all) flood_warning("TRAY", i, first, last, fmax, jf);
   return move_pressures(p, b.nstg, "TRAY", i, first, last, update, !all || p == nullptr, dp);
 }

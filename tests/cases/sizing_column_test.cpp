@@ -599,6 +599,18 @@ TEST(RatedTrayColumn, CustomDualFlowAndLatticeDecksAtTheStageLoads) {
   }
   EXPECT_EQ(weirs, 2);
   EXPECT_EQ(backups, 2);
+  // Each deck keeps the loads its stages were rated at, the drops its own, and the sections'
+  // heights and drops for the results hierarchy (the custom deck has no cross-flow record).
+  for (Int j = 2; j <= 14; ++j) {
+    const Int k = j <= 5 ? 1 : j <= 9 ? 2 : 3;
+    EXPECT_EQ(c.list(2498, j), c.at(kQV, j)) << j;
+    EXPECT_EQ(c.list(2502, j), c.list(698, 15 * (k - 1) + j)) << j;
+  }
+  for (Int k = 1; k <= 3; ++k) {
+    EXPECT_NEAR(c.list(2558, k), ts * (decks[k - 1].last - decks[k - 1].first + 1), 1e-12) << k;
+    EXPECT_EQ(c.list(2559, k), c.list(681, k)) << k;
+  }
+  EXPECT_EQ(c.list(2495, 2), kdx::dms::kRealMissing);
 }
 
 // The report pass prints the sized and rated sections: their results lines and the stage
