@@ -145,6 +145,12 @@ StageMiss refit_stage_misses(const RefitColumn& c, const EnthalpyLines& before, 
 // stage.
 StageMiss rigorous_equilibrium_misses(const RefitColumn& c, RVec p, IVec ids, const Int* opt, Real tol);
 
+// The history line of a stage relation the outside loop's check finds beyond its limit, and the
+// failure's lines for a column that met the loop's test at its last iteration with only a trace
+// still off its own relation (which the end-of-run check does not hold).
+std::string stage_miss_line(const StageMiss& m, const char* what);
+std::vector<std::string> trace_miss_lines(const StageMiss& m);
+
 // Lines of the inside-out driver's dried-stage message, at most ten (the message buffer).
 std::vector<std::string> dried_stage_lines(const std::vector<Int>& stages, bool scan, Real fl);
 void reset_olvar1();

@@ -15,7 +15,10 @@
 // the end-of-run check's to find.
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
+#include "core/format.h"
 #include "engine/props/ppmon.h"
 #include "engine/uu/uu.h"
 #include "src/insideout/outerloop.h"
@@ -117,6 +120,17 @@ StageMiss rigorous_equilibrium_misses(const RefitColumn& c, RVec p, IVec ids, co
     }
   }
   return w;
+}
+
+std::string stage_miss_line(const StageMiss& m, const char* what) {
+  return fmt::X(6) + "STAGE" + fmt::I(m.stage, 4) + " " + report::relation_name(m.relation) + " ERROR" +
+         fmt::E(m.error, 12, 5) + " ABOVE" + fmt::E(m.limit, 12, 5) + what;
+}
+
+std::vector<std::string> trace_miss_lines(const StageMiss& m) {
+  return {"      THE OUTSIDE LOOP'S TOLERANCE IS MET, BUT THE EQUILIBRIUM OF COMPONENT" + fmt::I(m.component, 4),
+          "      (A TRACE) AT STAGE" + fmt::I(m.stage, 4) + " IS STILL OFF BY" + fmt::E(m.error, 10, 3) +
+              ": GIVE A LARGER MAXOL."};
 }
 
 }  // namespace kdx::insideout

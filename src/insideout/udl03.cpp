@@ -806,9 +806,7 @@ insideout::StageMiss stage_misses(Driver& d, Real present) {
                 : insideout::rigorous_equilibrium_misses(c, d.p, d.ids, &d.opt(1), d.tol);
 }
 void say_miss(Driver& d, const insideout::StageMiss& m, const char* what) {
-  if (levels(d).h >= 4)
-    history(X(6) + "STAGE" + I(m.stage, 4) + " " + report::relation_name(m.relation) + " ERROR" + fmt::E(m.error, 12, 5) +
-            " ABOVE" + fmt::E(m.limit, 12, 5) + what);
+  if (levels(d).h >= 4) history(insideout::stage_miss_line(m, what));
 }
 bool stages_meet_final_check(Driver& d) {
   const insideout::StageMiss m = stage_misses(d, insideout::RefitColumn{}.present);
@@ -927,11 +925,10 @@ void not_converged_report(Driver& d) {
   else
     lines = {"      OUTSIDE LOOP TOLERANCE WAS SATISFIED BUT DESIGN SPEC ITERATION",
              "      (MIDDLE LOOP) FAILED TO CONVERGE."};
-  if (!d.trace_miss.met())
-    lines = {head,
-             "      THE OUTSIDE LOOP'S TOLERANCE IS MET, BUT THE EQUILIBRIUM OF COMPONENT" + I(d.trace_miss.component, 4),
-             "      (A TRACE) AT STAGE" + I(d.trace_miss.stage, 4) + " IS STILL OFF BY" + fmt::E(d.trace_miss.error, 10, 3) +
-                 ": GIVE A LARGER MAXOL."};
+  if (!d.trace_miss.met()) {
+    lines = {head};
+    for (const std::string& l : insideout::trace_miss_lines(d.trace_miss)) lines.push_back(l);
+  }
   if (acid_moving(d))
     lines.insert(lines.end(),
                  {"      THE ACID-GAS EFFICIENCIES STILL MOVE (RMS CHANGE " + fmt::E(d.acid_change, 12, 5) + "):",

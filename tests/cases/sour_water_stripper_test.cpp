@@ -265,7 +265,8 @@ TEST(SourWaterStripper, NonidealEndsAtTheNewtonColumn) {
 // ended 0 with 2.60 ppm (mole) of hydrogen sulphide left in the water where NEWTON leaves 2.05: a
 // trace ten stages from the feed, a quarter off, while every stage's sums passed. Its loop now
 // holds each trace to its own equilibrium too: at the default 25 iterations it ends -100 naming
-// the trace and asking for more, and given them it ends 0 at NEWTON's water.
+// the trace and asking for more, and given them it ends 0 at NEWTON's water; so does SUM-RATES
+// (which ended 0 at 28 iterations with the trace 3 % low).
 TEST(SourWaterStripper, StandardHoldsTheStrippedWatersTraceToItsEquilibrium) {
   std::string base = example_with({});
   base.erase(base.find("[STREAMS.SOURH2O]"));
@@ -281,15 +282,21 @@ TEST(SourWaterStripper, StandardHoldsTheStrippedWatersTraceToItsEquilibrium) {
   const Real h2s = nw.products[1].comp[2] / nw.products[1].total;
   EXPECT_GT(h2s, 1.5e-6);
   EXPECT_LT(h2s, 2.5e-6);
-  std::string standard = base;
-  standard.replace(standard.find("\"NEWTON\""), 8, "\"STANDARD\"");
-  const auto s25 = kdx::test::solve_reactive(toml::parse(standard), false, 0.0);
-  EXPECT_EQ(s25.status, -100);
-  EXPECT_NE(s25.messages.find("THE EQUILIBRIUM OF COMPONENT   3"), std::string::npos) << s25.messages;
-  EXPECT_NE(s25.messages.find("GIVE A LARGER MAXOL."), std::string::npos) << s25.messages;
-  standard.replace(standard.find("NSTAGE = 10"), 11, "NSTAGE = 10\nMAXOL = 60");
-  const auto s60 = kdx::test::solve_reactive(toml::parse(standard), false, 0.0);
-  ASSERT_EQ(s60.status, 0) << s60.messages;
-  EXPECT_NEAR(s60.products[1].comp[2] / s60.products[1].total / h2s, 1.0, 0.02);
-  EXPECT_NEAR(s60.products[1].comp[1] / nw.products[1].comp[1], 1.0, 0.02);
+  // STANDARD's default run ends on the trace; SUM-RATES's, still short of its test, says no more.
+  for (const char* algorithm : {"STANDARD", "SUM-RATES"}) {
+    SCOPED_TRACE(algorithm);
+    std::string text = base;
+    text.replace(text.find("\"NEWTON\""), 8, std::string("\"") + algorithm + "\"");
+    if (std::string(algorithm) == "STANDARD") {
+      const auto s25 = kdx::test::solve_reactive(toml::parse(text), false, 0.0);
+      EXPECT_EQ(s25.status, -100);
+      EXPECT_NE(s25.messages.find("THE EQUILIBRIUM OF COMPONENT   3"), std::string::npos) << s25.messages;
+      EXPECT_NE(s25.messages.find("GIVE A LARGER MAXOL."), std::string::npos) << s25.messages;
+    }
+    text.replace(text.find("NSTAGE = 10"), 11, "NSTAGE = 10\nMAXOL = 60");
+    const auto s60 = kdx::test::solve_reactive(toml::parse(text), false, 0.0);
+    ASSERT_EQ(s60.status, 0) << s60.messages;
+    EXPECT_NEAR(s60.products[1].comp[2] / s60.products[1].total / h2s, 1.0, 0.02);
+    EXPECT_NEAR(s60.products[1].comp[1] / nw.products[1].comp[1], 1.0, 0.02);
+  }
 }
