@@ -22,6 +22,7 @@
 #include "engine/host/feeds.h"
 #include "engine/host/input.h"
 #include "engine/host/input_file.h"
+#include "engine/host/kept_state.h"
 #include "engine/host/results_json.h"
 #include "engine/host/summary_file.h"
 #include "engine/report/summary.h"
@@ -230,7 +231,7 @@ int run_file(const std::string& path, bool calculate_too, bool json = false, boo
   // 1, made 2 by results the column completed), and a stored one asks the block to start from it
   // once (word 22).
   const std::string profiles = stem + ".prof";
-  bool restarted = false;
+  bool restarted = false, kept = false;
   if (restart) {
     b.blkctl[6 - 1] = 1;
     std::error_code ec;
@@ -243,7 +244,10 @@ int run_file(const std::string& path, bool calculate_too, bool json = false, boo
         rt::close_all();
         return 2;
       }
-      b.blkctl[22 - 1] = 1;
+      // A column edited to another layout starts from the profiles its block kept and maps them
+      // onto its stages itself; else the block restores the stored profiles.
+      kept = start_from_kept_state(b);
+      if (!kept) b.blkctl[22 - 1] = 1;
       restarted = true;
     }
   }
@@ -257,6 +261,7 @@ int run_file(const std::string& path, bool calculate_too, bool json = false, boo
   if (restart && !failed && b.blkctl[6 - 1] == 2) {
     zini::clear();
     store_profiles(b);
+    keep_block_state(b);
     const std::string temp = temp_name(profiles);
     std::error_code ec;
     stored = zini::save(temp);
@@ -313,7 +318,9 @@ int run_file(const std::string& path, bool calculate_too, bool json = false, boo
   if (written) say << "report: " << stem << ".rep\nhistory: " << stem << ".his\n";
   if (summary && summary_written) say << "summary: " << stem << ".sum\n";
   if (restart) {
-    say << (restarted ? "started from the stored profiles of " + profiles : std::string("fresh start (no stored profiles)"))
+    say << (!restarted ? std::string("fresh start (no stored profiles)")
+                       : kept ? "started from the kept profiles of " + profiles + ", mapped onto the edited column"
+                              : "started from the stored profiles of " + profiles)
         << "\n";
     if (stored) say << "profiles: " << profiles << "\n";
     else say << "profiles not stored: the column did not converge\n";

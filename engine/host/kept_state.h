@@ -1,0 +1,20 @@
+// A block's state between its runs as the engine keeps it: the profiles a converged run left in
+// its vectors and the layout they belong to (stage count, feed, product and heater stages). A
+// later run of the block, edited to another layout, starts from them the way a block the engine
+// holds does: the block maps them onto its new stages itself.
+#pragma once
+#include "engine/host/block.h"
+
+namespace kdx::host {
+
+// Keeps the block's kept profiles and their layout in the initialisation library's store, beside
+// the profiles `store_profiles` keeps (saved and loaded with them).
+void keep_block_state(const Block& b);
+
+// When the store holds the block's kept state, its components are the block's, and the block's
+// layout differs from the kept one (or its input maps the stages): puts the state into the block,
+// the profile sections with room for the larger of the two stage counts, and marks the block's
+// solution as one the engine keeps (BLKCTL word 6 = 2). Answers whether it did.
+bool start_from_kept_state(Block& b);
+
+}  // namespace kdx::host
