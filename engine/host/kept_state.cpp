@@ -17,8 +17,8 @@ namespace {
 constexpr Int kWordsMode = 3, kListsMode = 4, kSectionsMode = 5;
 // What the results leave for the next run: the kept stage and node counts and component count,
 // the counts and codes of the kept layout, the chemistry words.
-constexpr int kScalarWords[] = {345, 346, 356, 413, 414, 415, 416, 417, 418, 419, 420,
-                                421, 422, 423, 424, 425, 426, 427, 428};
+constexpr int kScalarWords[] = {345, 346, 356, 413, 414, 415, 416, 417, 418, 419,
+                                420, 421, 422, 423, 424, 425, 426, 427, 428};
 // The kept layout's stage lists (feeds, product stages and phases, heaters) and the words that
 // count them.
 struct KeptList {
@@ -62,7 +62,8 @@ bool same_layout(const Block& b, const std::vector<Real>& scalars) {
   struct {
     int now, old;
     Int n;
-  } lists[] = {{42, 450, nin}, {intv::PRODUCT_STAGES, 453, nmat}, {intv::PRODUCT_PHASES, 454, nmat}, {988, 1255, nheat}};
+  } lists[] = {
+      {42, 450, nin}, {intv::PRODUCT_STAGES, 453, nmat}, {intv::PRODUCT_PHASES, 454, nmat}, {988, 1255, nheat}};
   for (const auto& l : lists) {
     const auto* old = zini::host_entry(kListsMode, id1, id2, l.old);
     if (l.n > 0 && !list_fits(b, l.now, l.n)) return false;
@@ -115,8 +116,9 @@ bool start_from_kept_state(Block& b) {
   for (const KeptList& l : kLists) {
     Int n = 0;
     const auto* v = zini::host_entry(kListsMode, id1, id2, l.word, nullptr, &n);
-    const Int now = l.word == 450 ? static_cast<Int>(b.inlets.size()) : l.word == 1255 ? count(b, 1001)
-                                                                                          : static_cast<Int>(b.outlets.size());
+    const Int now = l.word == 450    ? static_cast<Int>(b.inlets.size())
+                    : l.word == 1255 ? count(b, 1001)
+                                     : static_cast<Int>(b.outlets.size());
     const Int at = static_cast<Int>(b.intv.size()) + 1;
     b.intv.insert(b.intv.end(), size_t(std::max<Int>({n, now, 1})), imiss);
     for (Int k = 1; k <= n; ++k) b.intv[size_t(at + k - 2)] = kept_entry(v, k);
