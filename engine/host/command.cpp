@@ -258,7 +258,7 @@ int run_file(const std::string& path, bool calculate_too, bool json = false, boo
   // Only a column that converged leaves profiles worth starting from; a failed run keeps the
   // stored ones of the last run that did.
   bool stored = false;
-  if (restart && !failed && b.blkctl[6 - 1] == 2) {
+  if (restart && !failed && results_complete(b, kept)) {
     zini::clear();
     store_profiles(b);
     keep_block_state(b);

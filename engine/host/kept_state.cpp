@@ -112,6 +112,8 @@ bool start_from_kept_state(Block& b) {
   if (count(b, 448) < 1 && same_layout(b, *scalars)) return false;
   const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
   for (size_t k = 0; k + 1 < scalars->size(); k += 2) b.intv[size_t((*scalars)[k]) - 1] = Int((*scalars)[k + 1]);
+  // Read by no run, written by the results: whether they were written.
+  b.intv[413 - 1] = imiss;
   // Each kept list gets room for the kept entries and this run's, which the results write.
   for (const KeptList& l : kLists) {
     Int n = 0;
@@ -136,6 +138,11 @@ bool start_from_kept_state(Block& b) {
   }
   b.blkctl[6 - 1] = 2;
   return true;
+}
+
+bool results_complete(const Block& b, bool from_kept_state) {
+  if (b.blkctl[6 - 1] != 2) return false;
+  return !from_kept_state || word(b, 413) != DMS_GLOBAL.i(dmsw::IMISS);
 }
 
 }  // namespace kdx::host

@@ -17,4 +17,9 @@ void keep_block_state(const Block& b);
 // solution as one the engine keeps (BLKCTL word 6 = 2). Answers whether it did.
 bool start_from_kept_state(Block& b);
 
+// Whether the block's results are complete after its run: BLKCTL word 6 made 2 by them; a block
+// started from kept state has word 6 at 2 already, and its results write the kept layout's stage
+// count (INTV 413) that the start leaves missing.
+bool results_complete(const Block& b, bool from_kept_state);
+
 }  // namespace kdx::host

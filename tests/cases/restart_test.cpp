@@ -194,6 +194,7 @@ TEST_P(RestartEdited, StartsFromTheMappedKeptProfilesAndConvergesToTheFreshColum
   RestartSolved kept;
   solve_table(kept, splitter(e.nstage, e.feed, e.map), Start::Kept, 1e-9);
   ASSERT_EQ(kept.status, 0);
+  EXPECT_TRUE(kdx::host::results_complete(kept.b, true));
   // The block found its kept profiles usable and its layout changed.
   EXPECT_EQ(KDXR_RDREA6.i(13), 1);
   const std::vector<Real> start = mapped_temperatures(e.nstage);
@@ -249,6 +250,8 @@ TEST_F(Restart, KeptProfilesServeAnEditedLayoutOrAMap) {
     ASSERT_TRUE(kdx::host::translate(c.table, b, t, err)) << c.label << ": " << err.key << ": " << err.problem;
     EXPECT_EQ(kdx::host::start_from_kept_state(b), c.kept) << c.label;
     EXPECT_EQ(b.blkctl[6 - 1], c.kept ? 2 : 0) << c.label;
+    // Word 6 is 2 before the run: only the results' own words tell that they were written.
+    EXPECT_FALSE(kdx::host::results_complete(b, true)) << c.label;
     kdx::host::discard(b);
   }
 }
