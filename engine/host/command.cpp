@@ -248,7 +248,7 @@ int run_file(const std::string& path, bool calculate_too, bool json = false, boo
       // A column edited to another layout starts from the profiles its block kept and maps them
       // onto its stages itself; else the block restores the stored profiles.
       kept = start_from_kept_state(b);
-      if (!kept) b.blkctl[22 - 1] = 1;
+      if (!kept) b.blkctl[22 - 1] = 1, keep_working_temperatures(b);
       restarted = true;
     }
   }

@@ -2,6 +2,7 @@
 #include "engine/host/kept_state.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/intv_words.h"
 #include "engine/dms/dms.h"
@@ -49,13 +50,16 @@ Int kept_entry(const std::vector<Real>* v, Int k) {
   return v != nullptr && k <= static_cast<Int>(v->size()) ? static_cast<Int>((*v)[size_t(k - 1)]) : 0;
 }
 
+// A kept scalar word (word-value pairs), missing when it was not kept.
+Int kept_word(const std::vector<Real>& scalars, int w) {
+  for (size_t k = 0; k + 1 < scalars.size(); k += 2)
+    if (static_cast<int>(scalars[k]) == w) return static_cast<Int>(scalars[k + 1]);
+  return DMS_GLOBAL.i(dmsw::IMISS);
+}
+
 // Whether the block's stages, feeds, products and heaters sit where the kept ones did.
 bool same_layout(const Block& b, const std::vector<Real>& scalars) {
-  auto kept = [&](int w) -> Int {
-    for (size_t k = 0; k + 1 < scalars.size(); k += 2)
-      if (static_cast<int>(scalars[k]) == w) return static_cast<Int>(scalars[k + 1]);
-    return DMS_GLOBAL.i(dmsw::IMISS);
-  };
+  auto kept = [&](int w) { return kept_word(scalars, w); };
   const Int id1 = b.blockid[0].i, id2 = b.blockid[1].i;
   const Int nmat = static_cast<Int>(b.outlets.size()) - b.nqout, nin = count(b, 44), nheat = count(b, 1001);
   if (word(b, intv::NSTG) != kept(345) || nin != kept(415) || nmat != kept(417) || nheat != kept(427)) return false;
@@ -136,8 +140,48 @@ bool start_from_kept_state(Block& b) {
     std::copy(v->begin(), v->end(), b.realv.begin() + (at - 1));
     b.intv[size_t(p.word - 1)] = at;
   }
+  keep_working_temperatures(b);
   b.blkctl[6 - 1] = 2;
   return true;
+}
+
+bool keep_working_temperatures(Block& b) {
+  const Int id1 = b.blockid[0].i, id2 = b.blockid[1].i;
+  Int nodes = 0;
+  if (const auto* t = zini::host_entry(kSectionsMode, id1, id2, 107, nullptr, &nodes)) {
+    // Kept at the kept stage count: stage j of this column takes the kept stage at the same
+    // height, and the nodes behind the last stage the kept ones behind it.
+    const Int n = count(b, intv::NSTG), rows = items(counts_of(b));
+    const auto* scalars = zini::host_entry(kWordsMode, id1, id2, 0);
+    const Int n0 = scalars != nullptr ? kept_word(*scalars, 345) : 0;
+    if (n < 1 || n0 < 1 || n0 > nodes) return false;
+    b.working_temperatures.assign(size_t(rows), DMS_RGLOB.r(dmsw::RMISS));
+    for (Int j = 1; j <= rows; ++j) {
+      const Int from = j > n ? std::min(n0 + j - n, nodes)
+                       : n > 1 ? 1 + Int(std::lround(Real(j - 1) * Real(n0 - 1) / Real(n - 1)))
+                               : 1;
+      b.working_temperatures[size_t(j - 1)] = (*t)[size_t(from - 1)];
+    }
+    return true;
+  }
+  // The stored profile of the library (code 2, one value a stage).
+  const Int mode = 1, code = 2, n = count(b, intv::NSTG);
+  Int capacity = n, r1 = 0, r2 = 0, r3 = 0, status = 0;
+  std::vector<Real> t(size_t(std::max<Int>(n, 1)));
+  ZINI_GETPRP(&mode, &id1, &id2, &code, &capacity, nullptr, t.data(), &r1, &r2, &r3, &status);
+  if (status != 0 || r2 != 1 || r3 != n) return false;
+  b.working_temperatures = t;
+  return true;
+}
+
+void restore_working_temperatures(Block& b) {
+  if (b.working_temperatures.empty()) return;
+  const Int at = b.wkoffv.size() >= 12 ? b.wkoffv[12 - 1] : 0, area = DMS_WORK.i(dmsw::RAREA);
+  const Int len = at >= 1 ? plan_layout(counts_of(b)).length[12] : 0;
+  for (Int k = 0; area >= 1 && k < len && k < static_cast<Int>(b.working_temperatures.size()); ++k)
+    if (b.working_temperatures[size_t(k)] < DMS_RGLOB.r(dmsw::RMISS))
+      dms::plex(area + at - 1 + k).r = b.working_temperatures[size_t(k)];
+  b.working_temperatures.clear();
 }
 
 bool results_complete(const Block& b, bool from_kept_state) {

@@ -17,6 +17,15 @@ void keep_block_state(const Block& b);
 // solution as one the engine keeps (BLKCTL word 6 = 2). Answers whether it did.
 bool start_from_kept_state(Block& b);
 
+// The working copy of the stage temperatures that the block's work area held at the end of the
+// stored run, which a column that does not start afresh reads as it stands (only a fresh start
+// fills it; a Newton solve of a column network takes it as the reference temperatures of its local
+// models, and a zero there is no temperature): from the kept temperature profile, or else from the
+// stored one when it has the block's stage count. Answers whether there was one.
+bool keep_working_temperatures(Block& b);
+// Puts the working temperatures the block holds into its laid-out work area, once.
+void restore_working_temperatures(Block& b);
+
 // Whether the block's results are complete after its run: BLKCTL word 6 made 2 by them; a block
 // started from kept state has word 6 at 2 already, and its results write the kept layout's stage
 // count (INTV 413) that the start leaves missing.

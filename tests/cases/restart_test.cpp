@@ -49,8 +49,9 @@ struct RestartSolved {
 
 // The splitter's table with the stage count and feed stage given (0: the file's) and the stage
 // pairs (old, new) of a STAGE-MAP.
-toml::table splitter(Int nstage, Int feed, const std::vector<std::pair<Int, Int>>& map = {}) {
-  auto table = toml::parse_file((kRestartSource / "examples/benzene-toluene.toml").string());
+toml::table splitter(Int nstage, Int feed, const std::vector<std::pair<Int, Int>>& map = {},
+                     const char* example = "examples/benzene-toluene.toml") {
+  auto table = toml::parse_file((kRestartSource / example).string());
   auto* column = table["COLUMN"].as_table();
   if (nstage > 0) {
     column->insert_or_assign("NSTAGE", nstage);
@@ -80,6 +81,7 @@ void solve_table(RestartSolved& r, const toml::table& table, Start start, Real t
   if (start == Start::Stored) {
     r.b.blkctl[22 - 1] = 1;
     r.b.blkctl[6 - 1] = 1;
+    kdx::host::keep_working_temperatures(r.b);
   }
   if (start == Start::Kept) {
     ASSERT_TRUE(kdx::host::start_from_kept_state(r.b));
@@ -254,6 +256,31 @@ TEST_F(Restart, KeptProfilesServeAnEditedLayoutOrAMap) {
     EXPECT_FALSE(kdx::host::results_complete(b, true)) << c.label;
     kdx::host::discard(b);
   }
+}
+
+// The splitter with a pumparound solves its network by Newton's method, whose local models take
+// the working copy of the stage temperatures as their reference temperatures: only a fresh start
+// fills it, and a rerun in a new process found it empty (residuals not a number, -100). Rerun
+// unchanged from its stored profiles it converges again on its own column; edited to 20 stages,
+// from its kept profiles, to a column in balance.
+TEST(RestartPumparound, RerunsFromItsStoredAndItsKeptProfiles) {
+  const char* example = "examples/benzene-toluene-pumparound.toml";
+  kdx::zini::clear();
+  RestartSolved first;
+  solve_table(first, splitter(0, 0, {}, example), Start::Fresh);
+  ASSERT_EQ(first.status, 0);
+  kdx::host::store_profiles(first.b);
+  kdx::host::keep_block_state(first.b);
+  RestartSolved again;
+  solve_table(again, splitter(0, 0, {}, example), Start::Stored);
+  EXPECT_EQ(again.status, 0);
+  for (Int j = 1; j <= again.n(); ++j) EXPECT_NEAR(again.t(j), first.t(j), 0.05) << "stage " << j;
+  expect_balanced(again);
+  RestartSolved taller;
+  solve_table(taller, splitter(20, 10, {}, example), Start::Kept);
+  EXPECT_EQ(taller.status, 0);
+  expect_balanced(taller);
+  kdx::zini::clear();
 }
 
 // The command line's restart: `koldrax run --restart` of the splitter stores the converged
