@@ -148,9 +148,10 @@ bool start_from_kept_state(Block& b) {
 bool keep_working_temperatures(Block& b) {
   const Int id1 = b.blockid[0].i, id2 = b.blockid[1].i;
   Int nodes = 0;
+  // The kept temperature profile (the section at INTV 107) has the kept stage count: stage j of
+  // this column takes the kept stage at the same height, the nodes behind its last stage the kept
+  // ones behind the kept last stage.
   if (const auto* t = zini::host_entry(kSectionsMode, id1, id2, 107, nullptr, &nodes)) {
-    // Kept at the kept stage count: stage j of this column takes the kept stage at the same
-    // height, and the nodes behind the last stage the kept ones behind it.
     const Int n = count(b, intv::NSTG), rows = items(counts_of(b));
     const auto* scalars = zini::host_entry(kWordsMode, id1, id2, 0);
     const Int n0 = scalars != nullptr ? kept_word(*scalars, 345) : 0;
