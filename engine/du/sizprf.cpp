@@ -1,6 +1,7 @@
 #include "engine/du/sizprf.h"
 
 #include <string>
+#include <vector>
 
 #include "core/format.h"
 #include "core/text.h"
@@ -79,7 +80,7 @@ extern "C" void DU_TRTPRFI(const Int* /*n*/, const Int* nstg, const Int* npass, 
                            const Real* w5, const Real* r6, const Real* w6, const Real* r7, const Real* w7,
                            const Real* r8, const Real* w8, const Real* r9, const Real* w9, const Real* r10,
                            const Real* w10, const Real* r11, const Real* w11, const Real* r12, const Real* w12,
-                           const kdx::Word* labels, const Int* /*detail*/) {
+                           const kdx::Word* labels, const Int* detail) {
   const Int np = (*npass >= 1 && *npass <= 4) ? *npass : 1;
   const Real* raw[4][3] = {{r1, r2, r3}, {r4, r5, r6}, {r7, r8, r9}, {r10, r11, r12}};
   const Real* conv[4][3] = {{w1, w2, w3}, {w4, w5, w6}, {w7, w8, w9}, {w10, w11, w12}};
@@ -93,10 +94,83 @@ extern "C" void DU_TRTPRFI(const Int* /*n*/, const Int* nstg, const Int* npass, 
                   : "    ******* RATING PROFILES, PANEL " + std::string(1, static_cast<char>('A' + p)) + " *******");
     write("");
     write("    STAGE     FLOODING     PRESSURE       DC           DC        DC BACKUP/     HOLE");
-    write("              FACTOR       DROP         VELOCITY     BACKUP      TRAY SPACE   FROUDE NO.");
+    // A named section's froth is measured against the tray spacing and the weir it spills over.
+    write(std::string("              FACTOR       DROP         VELOCITY     BACKUP      ") +
+          (detail && *detail ? "(TSPC+WHT)" : "TRAY SPACE") + "   FROUDE NO.");
     write("             " + kdx::fmt::A("", 14) + lab(2) + lab(0) + lab(1));
     for (Int j = *first; j <= *last; ++j)
       write("    " + kdx::fmt::I(j, 5) + at(raw[p][0], j) + at(conv[p][2], j) + at(conv[p][0], j) +
             at(conv[p][1], j) + at(raw[p][1], j) + at(raw[p][2], j));
   }
+}
+
+namespace {
+
+// One value in report units under quantity code q; its unit label goes to `label`.
+Real in_report_units(Int q, Real v, std::string& label) {
+  Real out = v;
+  kdx::Word words[4]{};
+  const Int one = 1;
+  ZREP_VCONV1(&q, &one, &v, &out, words);
+  label = kdx::rtrim(kdx::unpack_words(words, 2));
+  return v == DMS_RGLOB.r(kdx::dmsw::RMISS) ? v : out;
+}
+// A column title or label set where the column's values start.
+std::string head(const std::string& t) { return kdx::fmt::A("   " + t, 14); }
+
+// A stage table of per-stage lists (element j for stage j; a null list prints blank), each
+// converted under its quantity code, under its two title rows and its unit label.
+struct Column {
+  const Real* list;
+  Int code;
+  const char *top, *bottom;
+};
+void stage_table(Int unit, const char* title, Int first, Int last, const std::vector<Column>& cols) {
+  const auto put = [&](const std::string& l) { kdx::rt::write(unit, kdx::rtrim(l)); };
+  reserve(last - first + 7);
+  put("");
+  put(std::string("    ******* ") + title + " *******");
+  put("");
+  std::string top = "    STAGE", bottom(9, ' '), units(9, ' ');
+  for (const Column& c : cols) {
+    std::string label;
+    in_report_units(c.code, 1.0, label);
+    top += head(c.top), bottom += head(c.bottom), units += head(label);
+  }
+  put(top);
+  put(bottom);
+  put(units);
+  for (Int j = first; j <= last; ++j) {
+    std::string row = "    " + kdx::fmt::I(j, 5);
+    for (const Column& c : cols) {
+      std::string label;
+      row += c.list ? value(in_report_units(c.code, c.list[j - 1], label)) : std::string(14, ' ');
+    }
+    put(row);
+  }
+}
+
+}  // namespace
+
+extern "C" void DU_TSZPRF2(const Int* /*nstg*/, const Int* first, const Int* last, const Int* unit, const Real* qv,
+                           const Real* rhov, const Real* rhol, const Real* ql, const Real* dp, const Real* csb,
+                           const Real* flv, const Real* sigma) {
+  stage_table(*unit, "SIZING BASIS", *first, *last,
+              {{qv, 12, "VAPOR FLOW", "TO STAGE"},
+               {rhov, 38, "VAPOR", "DENSITY"},
+               {rhol, 38, "LIQUID", "DENSITY"},
+               {ql, 12, "LIQUID FLOW", "FROM STAGE"},
+               {dp, 75, "PRESSURE", "DROP"},
+               {csb, 25, "FLOODING", "CSB"},
+               {flv, 0, "FLOW", "PARAMETER"},
+               {sigma, 21, "SURFACE", "TENSION"}});
+}
+
+extern "C" void DU_TRTPRF2(const Int* /*nstg*/, const Int* first, const Int* last, const Int* unit, const Real* qv,
+                           const Real* rhov, const Real* rhol, const Real* ql) {
+  stage_table(*unit, "RATING LOADS", *first, *last,
+              {{qv, 12, "VAPOR FLOW", "TO STAGE"},
+               {rhov, 38, "VAPOR", "DENSITY"},
+               {rhol, 38, "LIQUID", "DENSITY"},
+               {ql, 12, "LIQUID FLOW", "FROM STAGE"}});
 }

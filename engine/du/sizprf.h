@@ -33,4 +33,16 @@ void DU_TRTPRFI(const kdx::Int* n, const kdx::Int* nstg, const kdx::Int* npass, 
                 const kdx::Real* r8, const kdx::Real* w8, const kdx::Real* r9, const kdx::Real* w9,
                 const kdx::Real* r10, const kdx::Real* w10, const kdx::Real* r11, const kdx::Real* w11,
                 const kdx::Real* r12, const kdx::Real* w12, const kdx::Word* labels, const kdx::Int* detail);
+// Sizing basis of a named section, written to `unit`: one line a stage from `first` to `last`
+// with the loads it was sized at, each list indexed by stage (csb the section's block, element 1
+// its block's first stage) and converted to report units: vapour volume flow to the stage, vapour
+// and liquid densities, liquid volume flow from it, the stage's pressure drop, Fair's capacity
+// factor at flooding, the flow parameter and the liquid's surface tension. A null list prints blank.
+void DU_TSZPRF2(const kdx::Int* nstg, const kdx::Int* first, const kdx::Int* last, const kdx::Int* unit,
+                const kdx::Real* qv, const kdx::Real* rhov, const kdx::Real* rhol, const kdx::Real* ql,
+                const kdx::Real* dp, const kdx::Real* csb, const kdx::Real* flv, const kdx::Real* sigma);
+// The loads a named section was rated at, written to `unit`: vapour volume flow to each stage,
+// the vapour and liquid densities and the liquid volume flow from it (lists indexed by stage).
+void DU_TRTPRF2(const kdx::Int* nstg, const kdx::Int* first, const kdx::Int* last, const kdx::Int* unit,
+                const kdx::Real* qv, const kdx::Real* rhov, const kdx::Real* rhol, const kdx::Real* ql);
 }

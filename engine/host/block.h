@@ -6,7 +6,9 @@
 
 namespace kdx::host {
 
-constexpr Int kLintv = 2500;    // fixed words of INTV before its appended lists
+// Fixed words of INTV before its appended lists: the highest the model reads as a word is 2605
+// (the rate-based interface profiles; the sections' detail lists run to 2573).
+constexpr Int kLintv = 2610;
 constexpr Int kLrealv = 2500;
 constexpr Int kWkoffv = 500;
 constexpr Int kBlkctl = 30;

@@ -24,6 +24,8 @@
 #include "engine/host/input_file.h"
 #include "engine/host/kept_state.h"
 #include "engine/host/results_json.h"
+#include "engine/dms/words.h"
+#include "engine/host/hierarchy_file.h"
 #include "engine/host/summary_file.h"
 #include "engine/report/summary.h"
 #include "engine/rt/rt.h"
@@ -45,6 +47,9 @@ const char* kUsage =
     "  run --summary FILE\n"
     "                also write the block's results-summary records (stage, efficiency,\n"
     "                equipment, hydraulic, targeting and coolant tables) to FILE's name with .sum\n"
+    "  run --hierarchy FILE\n"
+    "                also write the results hierarchy the block wrote (its column internals by\n"
+    "                option and section) to FILE's name with .hier\n"
     "  run --restart FILE\n"
     "                start from the profiles the last converged --restart run of FILE stored in\n"
     "                FILE's name with .prof (a fresh start when there is none), and store the\n"
@@ -170,8 +175,22 @@ bool finish_run_files(std::vector<RunFile>& files, std::string& report_text) {
 
 // With `json` the results go to standard output as one JSON document and everything the
 // terminal would show goes to standard error, so a script reads the output as it stands.
+// A file the run writes beside its input, whole or not at all; false (said) when it cannot.
+bool write_beside(const std::string& name, const std::string& text) {
+  const std::string temp = temp_name(name);
+  std::ofstream f(temp, std::ios::binary);
+  f << text;
+  f.close();
+  std::error_code ec;
+  if (f) std::filesystem::rename(temp, name, ec);
+  if (f && !ec) return true;
+  std::cerr << "koldrax: cannot write " << name << "\n";
+  std::filesystem::remove(temp, ec);
+  return false;
+}
+
 int run_file(const std::string& path, bool calculate_too, bool json = false, bool summary = false,
-             bool restart = false) {
+             bool restart = false, bool hierarchy = false) {
   std::ostream& say = json ? std::cerr : std::cout;
   toml::table input;
   if (!read_input(path, input)) return 2;
@@ -252,7 +271,10 @@ int run_file(const std::string& path, bool calculate_too, bool json = false, boo
       restarted = true;
     }
   }
+  // The engine writes the results hierarchy only when asked to.
+  if (hierarchy) DMS_GLOBAL.i(dmsw::HIERARCHY) = 1;
   calculate(b);
+  DMS_GLOBAL.i(dmsw::HIERARCHY) = 0;
   const std::string results = json ? results_json(b, t, &n) : std::string();
   Int status = b.blkctl[4];
   const bool failed = block_failed(status);
@@ -280,20 +302,8 @@ int run_file(const std::string& path, bool calculate_too, bool json = false, boo
   if (summary) DMS_RPTGLB.i(12) = 2, DMS_JQDYN.i(1) = 1;
   report(b);
   DMS_RPTGLB.i(12) = mode, DMS_JQDYN.i(1) = dynamic;
-  bool summary_written = true;
-  if (summary) {
-    const std::string sum = stem + ".sum", temp = temp_name(sum);
-    std::ofstream f(temp, std::ios::binary);
-    f << summary_text(first_item);
-    f.close();
-    std::error_code ec;
-    if (f) std::filesystem::rename(temp, sum, ec);
-    summary_written = f && !ec;
-    if (!summary_written) {
-      std::cerr << "koldrax: cannot write " << sum << "\n";
-      std::filesystem::remove(temp, ec);
-    }
-  }
+  const bool summary_written = !summary || write_beside(stem + ".sum", summary_text(first_item));
+  const bool hierarchy_written = !hierarchy || write_beside(stem + ".hier", hierarchy_text(b.pointer));
   // Input the check found missing or reset (level 2) does not stop the calculation, but the
   // column was then not the one the file asked for: the run fails as the check does, and the
   // report says why.
@@ -318,6 +328,7 @@ int run_file(const std::string& path, bool calculate_too, bool json = false, boo
   if (!reset.empty()) say << reset << " (see the messages above)\n";
   if (written) say << "report: " << stem << ".rep\nhistory: " << stem << ".his\n";
   if (summary && summary_written) say << "summary: " << stem << ".sum\n";
+  if (hierarchy && hierarchy_written) say << "hierarchy: " << stem << ".hier\n";
   if (restart) {
     say << (!restarted ? std::string("fresh start (no stored profiles)")
             : kept     ? "started from the kept profiles of " + profiles + ", mapped onto the edited column"
@@ -328,7 +339,7 @@ int run_file(const std::string& path, bool calculate_too, bool json = false, boo
   }
   discard(b);
   rt::close_all();
-  return failed || !written || !summary_written || !reset.empty() ? 1 : 0;
+  return failed || !written || !summary_written || !hierarchy_written || !reset.empty() ? 1 : 0;
 }
 
 }  // namespace
@@ -380,18 +391,18 @@ int main_command(const std::vector<std::string>& args) {
   if (cmd == "eo") return eo_command({args.begin() + 1, args.end()});
   if (cmd == "run" || cmd == "check") {
     std::vector<std::string> rest(args.begin() + 1, args.end());
-    bool json = false, summary = false, restart = false;
+    bool json = false, summary = false, restart = false, hierarchy = false;
     if (cmd == "run")
       for (auto it = rest.begin(); it != rest.end();) {
-        if (*it == "--json" || *it == "--summary" || *it == "--restart") {
-          (*it == "--json" ? json : *it == "--summary" ? summary : restart) = true;
+        if (*it == "--json" || *it == "--summary" || *it == "--restart" || *it == "--hierarchy") {
+          (*it == "--json" ? json : *it == "--summary" ? summary : *it == "--restart" ? restart : hierarchy) = true;
           it = rest.erase(it);
         } else {
           ++it;
         }
       }
     if (rest.size() != 1) return usage_error(cmd + " takes one input file");
-    return run_file(rest[0], cmd == "run", json, summary, restart);
+    return run_file(rest[0], cmd == "run", json, summary, restart, hierarchy);
   }
   return usage_error("unknown command '" + cmd + "'");
 }

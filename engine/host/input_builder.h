@@ -303,6 +303,10 @@ struct Builder {
   bool rate_based(const toml::table& e, const std::string& path, Int entry, bool packed);
   bool stage_holdups(const toml::table& e, const std::string& path, Int first, Int last, bool rated_packing);
   bool sized_or_rated_keys(const toml::table& e, const std::string& path, bool packed, bool sized, Int tray_type);
+  // A custom tray's and a lattice arrangement's keys: on a rated tray section of their kind, in a
+  // block that names its sections.
+  bool custom_tray_section(const toml::table& e, const std::string& path, bool packed, bool sized, Int tray_type,
+                           bool named);
 
   // Stage ranges where a second liquid may form; a range ending above its start is the input
   // check's finding.

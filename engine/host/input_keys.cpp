@@ -347,6 +347,49 @@ void sizing_layout_keys(std::vector<Key>& k) {
                .positive = true});
 }
 
+// A rated custom tray (TRAYTYPE CUSTOM, code 10) and its own deck, and a rated sieve tray's
+// lattice downcomers: parallel boxes across the deck that end above the tray below. Both are
+// read from the section's named entry (INTERNALS lists 2423 to 2442).
+void custom_tray_keys(std::vector<Key>& k) {
+  for (Key& key : k)
+    if (key.path == "COLUMN.INTERNALS[].TRAYTYPE") {
+      key.words[9] = "CUSTOM";
+      key.fills = "tray type (2273 rating, 2274 sizing): 1 to 5, CUSTOM (10) or a vendor valve tray 11 to 24 when "
+                  "rated";
+    }
+  const std::string p = "COLUMN.INTERNALS[].";
+  auto real = [&](const char* key, int w, const char* fills) {
+    k.push_back({.path = p + key, .kind = Kind::Real, .intv_word = w, .list = true, .real_list = true,
+                 .fills = fills, .positive = true});
+  };
+  k.push_back({.path = p + "OPEN-TYPE", .kind = Kind::Keyword, .intv_word = 2430, .list = true,
+               .words = {"SIEVE", "VALVE", "FIXED"}, .first_code = 0,
+               .fills = "openings of a custom tray's deck (2430): SIEVE holes (0), moving VALVEs (1), FIXED openings "
+                        "(2)"});
+  k.push_back({.path = p + "HAS-DC", .kind = Kind::Keyword, .intv_word = 2432, .list = true, .words = kNy,
+               .fills = "whether a custom tray has downcomers (2432): YES 1, NO 0 (a dual-flow deck)"});
+  real("WEIR-LN-TOT", 2433, "total outlet weir length of a custom tray with downcomers, m (2433)");
+  real("DCHT-TOTAL", 2434, "height of a custom tray's downcomers, from the weir top to their bottom edge, m (2434)");
+  real("CLEAR-LIQ-HT", 2437, "clear liquid height on a custom tray without downcomers, m (2437)");
+  k.push_back({.path = p + "NVALV-CUS", .kind = Kind::Int, .intv_word = 2439, .list = true,
+               .fills = "valves or fixed openings of a custom tray (2439)"});
+  real("VLV-THCK-CUS", 2440, "thickness of a custom tray's valves, m (2440)");
+  real("VLV-LIFT-CUS", 2442, "lift of a custom tray's valves, m (2442)");
+  real("DC-AREA-CUS", 2435, "a custom tray's downcomer top area over the column cross-section (2435)");
+  real("ACT-AREA-CUS", 2436, "a custom tray's bubbling area over the column cross-section (2436)");
+  k.push_back({.path = p + "DC-ARRANGE", .kind = Kind::Keyword, .intv_word = 2423, .list = true,
+               .words = {"CONVENTIONAL", "LATTICE"}, .first_code = 0,
+               .fills = "downcomer arrangement of a rated sieve tray (2423): CONVENTIONAL 0, LATTICE 1"});
+  k.push_back({.path = p + "LAT-NDC", .kind = Kind::Int, .intv_word = 2424, .list = true,
+               .fills = "number of lattice downcomers of a tray (2424)"});
+  real("LAT-DC-WIDTH", 2425, "width of each lattice downcomer, m (2425)");
+  k.push_back({.path = p + "LAT-END-GAP", .kind = Kind::Real, .intv_word = 2426, .list = true, .real_list = true,
+               .fills = "gap between each end of a lattice downcomer and the shell, m (2426)"});
+  real("LAT-DC-SPACING", 2427, "distance between the centre lines of adjacent lattice downcomers, m (2427)");
+  real("LAT-EXIT-RATIO", 2428, "liquid exit (slot) area over the top area of the lattice downcomers (2428)");
+  real("LAT-DC-HT", 2429, "height of the lattice downcomers, from the weir top to their bottom, m (2429)");
+}
+
 std::vector<Key> make_keys() {
   std::vector<Key> k = {
       {.path = "TITLE", .kind = Kind::Text, .fills = "nothing (a note)"},
@@ -1116,6 +1159,7 @@ std::vector<Key> make_keys() {
   solver_option_keys(k);
   energy_weight_keys(k);
   sizing_layout_keys(k);
+  custom_tray_keys(k);
   return k;
 }
 

@@ -120,7 +120,12 @@ struct RefitColumn {
   RMat x, y, alpha;
   bool equilibrium = true;
   Real floor = 1e-15;
+  // The least fraction, of both phases, from which a component's own equilibrium relation is
+  // held: every component present (a stripper's product is its traces), or the end-of-run
+  // check's majors alone (kMajorPresent).
+  Real present = 1e-12;
 };
+constexpr Real kMajorPresent = 1e-3;
 
 // The worst stage relation the end-of-run check would find beyond its limit at the outside-loop
 // tolerance tol: the energy balances from how far the refit moved the enthalpy lines, the
@@ -136,7 +141,7 @@ StageMiss refit_stage_misses(const RefitColumn& c, const EnthalpyLines& before, 
 // The worst component equilibrium relation |ln(y / K x)| beyond the end-of-run check's limit,
 // with K the property method's own at each stage's temperature, pressure and phases (the linear
 // form, whose models are refitted only after its outer update), over every component present on
-// the stage, traces included. ids: the column's components; opt: six words of option record per
+// the stage from c.present on. ids: the column's components; opt: six words of option record per
 // stage.
 StageMiss rigorous_equilibrium_misses(const RefitColumn& c, RVec p, IVec ids, const Int* opt, Real tol);
 

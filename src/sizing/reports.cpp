@@ -131,6 +131,12 @@ void TSRSIZ(Int& nstg, Int& /*lintv*/, Int& /*lrealv*/, Int* intv, Real* realv, 
     ZREP_VCONV1(&c1, &n, w4 + first - 1, w4 + first - 1, area);
     const Int mode = 1;
     DU_TSZPRF(&mode, &n, &nstg, &np, &first, &last, w1, w2, w3, w4, length);
+    if (entry > 0) {
+      const Int unit = DMS_FLES.i(dmsw::REPORT_UNIT);
+      const auto whole = [&](int w) { return l.intv[w - 1] >= 1 ? realv + (l.intv[w - 1] - 1) : nullptr; };
+      DU_TSZPRF2(&nstg, &first, &last, &unit, whole(2498), whole(2500), whole(2501), whole(2499), whole(2502),
+                 l.intv[692 - 1] >= 1 ? l.rp(692, nstg * (i - 1) + 1) : nullptr, whole(2503), whole(2504));
+    }
   }
 }
 

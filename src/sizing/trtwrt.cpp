@@ -623,6 +623,10 @@ void stage_tables(const Read& r, const TrtwrtSection& s, Int i, Int nstg, Real* 
   DU_TRTPRFI(&nn, &ns, &np, &a, &b, &type, lists[0], w[0], lists[1], w[1], lists[2], w[2], lists[3], w[3], lists[4],
              w[4], lists[5], w[5], lists[6], w[6], lists[7], w[7], lists[8], w[8], lists[9], w[9], lists[10], w[10],
              lists[11], w[11], labels, &detail);
+  if (s.entry > 0) {
+    const Int unit = DMS_FLES.i(dmsw::REPORT_UNIT);
+    DU_TRTPRF2(&ns, &a, &b, &unit, r.slice(2498, 1, ns), r.slice(2500, 1, ns), r.slice(2501, 1, ns), r.slice(2499, 1, ns));
+  }
 }
 
 // ---- Warnings ----------------------------------------------------------------------------------

@@ -272,6 +272,51 @@ TEST(Command, SummaryRecordsGoToTheirOwnFile) {
   EXPECT_EQ(leftovers(dir), 0);
 }
 
+// The results hierarchy the block writes when asked: the internals option, its named tray
+// section with the holes of its deck (as the report gives them) and one record a rated stage.
+TEST(Command, HierarchyGoesToItsOwnFile) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / "kdx_hierarchy_file";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::string text = text_of(fs::path(KDX_SOURCE_DIR) / "examples" / "benzene-toluene-tray-rating.toml");
+  const size_t deck = text.find("HOLE-AREA = 0.1 }"), column = text.find("[COLUMN]\n");
+  ASSERT_TRUE(deck != std::string::npos && column != std::string::npos && column < deck);
+  text.replace(deck, 17, "HOLE-AREA = 0.1, NAME = \"RECT\" }");
+  text.insert(column + 9, "INTERNALS-OPTION = \"DESIGN1\"\n");
+  std::ofstream(dir / "bt.toml") << text;
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  const int status = main_command({"run", "--hierarchy", (dir / "bt.toml").string()});
+  const std::string err = ::testing::internal::GetCapturedStderr(), out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(status, 0) << err;
+  EXPECT_NE(out.find("hierarchy: " + (dir / "bt").string() + ".hier"), std::string::npos) << out;
+  const std::string h = text_of(dir / "bt.hier");
+  EXPECT_EQ(h.rfind("record BLOCK\n", 0), 0u) << h;
+  EXPECT_NE(h.find("[\"DESIGN1\"]:"), std::string::npos) << h;
+  EXPECT_NE(h.find("[\"RECT\"]:"), std::string::npos) << h;
+  const std::string rep = text_of(dir / "bt.rep"), label = "    NUMBER OF HOLES";
+  const size_t at = rep.find(label);
+  ASSERT_NE(at, std::string::npos);
+  const long holes = std::stol(rep.substr(at + label.size(), rep.find('\n', at) - at - label.size()));
+  EXPECT_GT(holes, 0);
+  EXPECT_NE(h.find("i*b0ca0ec6-1c62-489e-9dc7-7f5e9aec771b = " + std::to_string(holes) + "\n"), std::string::npos) << h;
+  // Stages 2 to 14 of the section, each under its stage number.
+  size_t stages = 0;
+  for (size_t p = h.find("i*e380a957-42e9-4bdd-96a1-be3a87b10e19 = "); p != std::string::npos;
+       p = h.find("i*e380a957-42e9-4bdd-96a1-be3a87b10e19 = ", p + 1))
+    ++stages;
+  EXPECT_EQ(stages, 13u) << h;
+  // The section's own values: 13 trays, 7.8 m of them at 0.6 m, on 1.4 m.
+  EXPECT_NE(h.find("i*cba19f9d-b086-400b-a4a7-fb72cccd6529 = 13\n"), std::string::npos) << h;
+  const std::string height = "r*bcf01e24-9ad5-4bfa-8b3d-8b674dd75412 = ", diameter = "acr*8a4b4761-8625-4301-b288-ec1858847b22 = ";
+  ASSERT_NE(h.find(height), std::string::npos) << h;
+  ASSERT_NE(h.find(diameter), std::string::npos) << h;
+  EXPECT_NEAR(std::stod(h.substr(h.find(height) + height.size())), 13 * 0.6, 1e-12);
+  EXPECT_NEAR(std::stod(h.substr(h.find(diameter) + diameter.size())), 1.4, 1e-12);
+  EXPECT_EQ(leftovers(dir), 0);
+}
+
 // A pair of the column's components that neither the databank nor the file gives is taken as no
 // interaction: the command names such pairs in one line (the databank has no water-hydrocarbon
 // k_ij, and without one the hydrocarbon liquid dissolves tens of times too much water), and says

@@ -30,7 +30,7 @@ namespace {
 
 // Result profiles and the stage hydraulics lists (position words of INTV).
 constexpr int kSizingT = 107, kSizingP = 108, kSizingV = 112, kSizingY = 126;
-constexpr int kML = 1054, kMV = 1055, kQV = 1057, kRhoL = 1058, kRhoV = 1059, kSigma = 1062;
+constexpr int kML = 1054, kMV = 1055, kQL = 1056, kQV = 1057, kRhoL = 1058, kRhoV = 1059, kSigma = 1062;
 constexpr Real kR = 8314.462618;               // J/(kmol K)
 constexpr Real kMW[2] = {78.114, 92.141};      // benzene, toluene
 constexpr Real kOneAtm = 101325.0, kPsi = 6894.757293168;
@@ -388,6 +388,40 @@ TEST(RatedTrayColumn, FloodingIsWarnedOfOnceForTheSolvedColumn) {
   const std::string said = kdx::test::message_text();
   EXPECT_NE(said.find("JET FLOOD IN COLUMN BT      , OPTION DESIGN1 ,"), std::string::npos) << said;
   EXPECT_NE(said.find("      SECTION RECT     EXCEEDS 80%."), std::string::npos) << said;
+  // The named section keeps its tray as rated: a one-pass sieve deck (integer record), its
+  // 12.7 mm holes at a tenth of the bubbling area, which is the cross-section less the two
+  // segments its downcomers' tops cut off (real record word 4), and per stage the loads it was
+  // rated at (the tray drop is panel A's, the only panel).
+  EXPECT_EQ(c.r.b.intv[size_t(c.r.I(2491) - 1)], 2);
+  EXPECT_EQ(c.r.b.intv[size_t(c.r.I(2491))], 1);
+  EXPECT_NEAR(c.list(2495, 14), 0.1, 1e-15);
+  EXPECT_NEAR(c.list(2495, 13), 0.0127, 1e-15);
+  const Real rr = 0.5 * 1.15, w = c.list(2495, 4);
+  ASSERT_GT(w, 0.0);
+  const Real segment = rr * rr * std::acos((rr - w) / rr) - (rr - w) * std::sqrt(2.0 * rr * w - w * w);
+  const Real active = kdx::sizing::kPi * rr * rr - 2.0 * segment;
+  const Int holes = c.r.b.intv[size_t(c.r.I(2419) - 1)];
+  EXPECT_EQ(holes, std::lround(0.1 * active / (0.25 * kdx::sizing::kPi * 0.0127 * 0.0127)));
+  for (Int j = 2; j <= 14; ++j) {
+    SCOPED_TRACE(j);
+    EXPECT_EQ(c.list(2498, j), c.at(kQV, j));
+    EXPECT_EQ(c.list(2499, j), c.at(kQL, j));
+    EXPECT_EQ(c.list(2500, j), c.at(kRhoV, j));
+    EXPECT_EQ(c.list(2501, j), c.at(kRhoL, j));
+    EXPECT_EQ(c.list(2502, j), c.list(698, j));
+    EXPECT_NEAR(c.list(2503, j), c.at(kML, j) / c.at(kMV, j) * std::sqrt(c.at(kRhoV, j) / c.at(kRhoL, j)), 1e-12);
+    EXPECT_EQ(c.list(2504, j), c.at(kSigma, j));
+  }
+  // The report shows the holes and the loads' table.
+  std::string holes_line, loads_row;
+  for (size_t k = 0; k < lines.size(); ++k) {
+    if (lines[k].rfind("    NUMBER OF HOLES", 0) == 0) holes_line = lines[k];
+    if (lines[k] == "    ******* RATING LOADS *******" && k + 8 < lines.size()) loads_row = lines[k + 8];
+  }
+  EXPECT_NE(holes_line.find(" " + std::to_string(holes)), std::string::npos) << holes_line;
+  ASSERT_EQ(loads_row.rfind("        5 ", 0), 0u) << loads_row;
+  EXPECT_NEAR(std::stod(loads_row.substr(9, 14)), c.at(kQV, 5), 1e-4 * c.at(kQV, 5)) << loads_row;
+  EXPECT_NEAR(std::stod(loads_row.substr(37, 14)), c.at(kRhoL, 5), 1e-4 * c.at(kRhoL, 5)) << loads_row;
 }
 
 // Ballast trays of 1.4 m that set the column's pressures (examples/benzene-toluene-valve-trays.toml),
@@ -447,6 +481,136 @@ TEST(RatedTrayColumn, ValveTraysSetThePressuresTheColumnIsSolvedAt) {
                                   [](const std::string& l) { return l.rfind("    VALVE TYPE ", 0) == 0; });
   ASSERT_NE(valve, lines.end());
   EXPECT_NE(valve->find(std::string(28, ' ') + "V-1"), std::string::npos) << *valve;
+}
+
+// The sieve-tray splitter's trays as three named decks of their own, each worked out here at the
+// stage loads: trays 2 to 5 a custom deck with downcomers (12 % of the cross-section, 1.1 m of
+// weir, 0.61 m deep from the weir top, so 40 mm above the tray below), rated as a sieve deck on
+// those; trays 6 to 9 a dual-flow deck, 20 % open, holding 30 mm of clear liquid, flooding at the
+// counter-current limit of its holes (Kutateladze numbers, Ku = 3.2 for the vapour alone); trays
+// 10 to 14 three lattice downcomers 0.12 m wide on a 0.4 m pitch, 20 mm short of the shell,
+// 0.4 m deep, their slots 30 % of their area. The report gives each deck its lines.
+TEST(RatedTrayColumn, CustomDualFlowAndLatticeDecksAtTheStageLoads) {
+  toml::table t = example("benzene-toluene-tray-rating.toml");
+  toml::array es;
+  const toml::table common{{"KIND", "TRAYS"},   {"MODE", "RATING"}, {"FLOOD-METH", "FAIR"}, {"DIAM", 1.4},
+                           {"TRAY-SPACE", 0.6}, {"WEIR-HT", 0.05},  {"HOLE-DIAM", 0.0127}, {"HOLE-AREA", 0.1}};
+  toml::table a = common, dual = common, lat = common;
+  for (auto [k, v] : std::vector<std::pair<const char*, double>>{
+           {"WEIR-LN-TOT", 1.1}, {"DCHT-TOTAL", 0.61}, {"DC-AREA-CUS", 0.12}})
+    a.insert_or_assign(k, v);
+  a.insert_or_assign("NAME", "CUSTOM"), a.insert_or_assign("TRAYTYPE", "CUSTOM"), a.insert_or_assign("HAS-DC", "YES");
+  a.insert_or_assign("STAGE1", 2), a.insert_or_assign("STAGE2", 5);
+  dual.insert_or_assign("NAME", "DUAL"), dual.insert_or_assign("TRAYTYPE", "CUSTOM");
+  dual.insert_or_assign("HAS-DC", "NO"), dual.insert_or_assign("CLEAR-LIQ-HT", 0.03);
+  dual.insert_or_assign("HOLE-AREA", 0.2), dual.insert_or_assign("STAGE1", 6), dual.insert_or_assign("STAGE2", 9);
+  lat.insert_or_assign("NAME", "LATTICE"), lat.insert_or_assign("TRAYTYPE", "SIEVE");
+  lat.insert_or_assign("DC-ARRANGE", "LATTICE"), lat.insert_or_assign("LAT-NDC", 3);
+  for (auto [k, v] : std::vector<std::pair<const char*, double>>{{"LAT-DC-WIDTH", 0.12}, {"LAT-END-GAP", 0.02},
+                                                                {"LAT-DC-SPACING", 0.4}, {"LAT-EXIT-RATIO", 0.3},
+                                                                {"LAT-DC-HT", 0.4}})
+    lat.insert_or_assign(k, v);
+  lat.insert_or_assign("STAGE1", 10), lat.insert_or_assign("STAGE2", 14);
+  es.push_back(a), es.push_back(dual), es.push_back(lat);
+  t["COLUMN"].as_table()->insert_or_assign("INTERNALS", es);
+  Column c(std::move(t));
+  ASSERT_EQ(c.r.status, 0) << c.r.messages;
+  constexpr Real g = 9.80665, d = 1.4, ts = 0.6, hw = 0.05, dh = 0.0127, deck = 0.00635;
+  const Real r = d / 2, at = kdx::sizing::kPi * r * r;
+  // Lattice boxes at -0.4, 0 and 0.4 m: strips of the circle (the integral of its chord) less the
+  // end gaps; both long edges of each are weirs.
+  const auto strip = [&](Real x) { return x * std::sqrt(r * r - x * x) + r * r * std::asin(x / r); };
+  const auto chord = [&](Real x) { return 2 * std::sqrt(r * r - x * x); };
+  Real alat = 0, wlat = 0;
+  for (const Real x : {-0.4, 0.0, 0.4})
+    alat += strip(x + 0.06) - strip(x - 0.06) - 2 * 0.02 * 0.12, wlat += chord(x - 0.06) + chord(x + 0.06) - 4 * 0.02;
+  struct Deck {
+    Int first, last;
+    Real net, active, dc, weir, open;
+  };
+  const Deck decks[3] = {{2, 5, 0.88 * at, 0.76 * at, 0.12 * at, 1.1, 0.1},
+                         {6, 9, at, at, 0.0, 0.0, 0.2},
+                         {10, 14, at - alat, at - alat, alat, wlat, 0.1}};
+  for (Int k = 1; k <= 3; ++k) {
+    const Deck& q = decks[k - 1];
+    SCOPED_TRACE(k);
+    Real total = 0, bmax = 0;
+    for (Int j = q.first; j <= q.last; ++j) {
+      SCOPED_TRACE(j);
+      const Int at_k = 15 * (k - 1) + j;
+      const Real rl = c.at(kRhoL, j), rv = c.at(kRhoV, j), sigma = c.at(kSigma, j), qv = c.at(kQV, j);
+      const Real ql = c.at(1056, j), ua = qv / q.active, uh = ua / q.open;
+      Real flood = 0;
+      if (k == 2) {
+        const Real x = std::sqrt(ql / qv * std::sqrt(rl / rv));
+        flood = uh / (3.2 / ((1 + x) * (1 + x)) * std::pow(g * sigma * (rl - rv), 0.25) / std::sqrt(rv));
+      } else {
+        const Real flv = (c.at(kML, j) / c.at(kMV, j)) * std::sqrt(rv / rl);
+        const Real csb = 0.0105 + 8.127e-4 * std::pow(600.0, 0.755) * std::exp(-1.463 * std::pow(flv, 0.842));
+        flood = qv / (q.net * csb * std::pow(1000.0 * sigma / 20.0, 0.2) * std::sqrt((rl - rv) / rv));
+      }
+      EXPECT_NEAR(c.list(697, at_k), flood, 1e-6 * flood);
+      const Real c0 = 0.74 * q.open + std::exp(0.29 * deck / dh - 0.56);
+      const Real hd = (rv / rl) * uh * uh / (2 * g * c0 * c0);
+      const Real alpha = std::exp(-12.55 * std::pow(ua * std::sqrt(rv / (rl - rv)), 0.91));
+      const Real hcl = k == 2 ? 0.03
+                              : alpha * (hw + (0.50 + 0.438 * std::exp(-137.8 * hw)) * std::pow(ql / (q.weir * alpha), 0.67));
+      const Real ht = hd + hcl + 6 * sigma / (g * rl * dh);
+      EXPECT_NEAR(c.list(698, at_k), ht * rl * g, 1e-6 * ht * rl * g);
+      total += ht * rl * g;
+      if (k == 2) {
+        EXPECT_EQ(c.list(701, at_k), kdx::dms::kRealMissing);
+        continue;
+      }
+      // The custom downcomer is sealed by the tray below and its liquid leaves under a 40 mm gap
+      // along the weir; the lattice downcomer hangs 0.25 m above the tray below and loses its
+      // slots' head.
+      const Real backup = k == 1 ? hw + 0.75 * std::pow(ql / q.weir, 2.0 / 3.0) + ht + 0.166 * std::pow(ql / (0.04 * 1.1), 2)
+                                 : ht + 0.166 * std::pow(ql / (0.3 * alat), 2);
+      EXPECT_NEAR(c.list(701, at_k), backup, 1e-6 * backup);
+      EXPECT_NEAR(c.list(700, at_k), backup / (0.5 * (k == 1 ? ts + hw : 0.4)), 1e-6 * backup);
+      EXPECT_NEAR(c.list(699, at_k), ql / q.dc, 1e-9);
+      bmax = std::max(bmax, backup);
+    }
+    EXPECT_NEAR(c.list(681, k), total, 1e-6 * total);
+    if (k != 2) EXPECT_NEAR(c.list(682, k), bmax, 1e-6 * bmax);
+    else EXPECT_EQ(c.list(682, k), kdx::dms::kRealMissing);
+  }
+  const auto lines = kdx::test::report_lines(c.r);
+  const auto has = [&](const std::string& text) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l == text; });
+  };
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.rfind("    TRAY TYPE ", 0) == 0 && l.size() > 6 && l.compare(l.size() - 7, 7, " CUSTOM") == 0;
+  }));
+  EXPECT_TRUE(has("    DOWNCOMER ARRANGEMENT" + std::string(37, ' ') + "LATTICE"));
+  for (const char* label : {"NUMBER OF DOWNCOMERS", "DOWNCOMER HEIGHT", "DOWNCOMER WIDTH", "DOWNCOMER END GAP",
+                            "DOWNCOMER SPACING", "LIQUID EXIT AREA/DC AREA", "STAGE-MAX WEIRLOADING"})
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+      return l.rfind(std::string("    ") + label, 0) == 0;
+    })) << label;
+  // The custom deck with downcomers and the lattice name no panel; the dual-flow deck has no
+  // backup or weir lines (three rated sections, two with downcomers).
+  Int weirs = 0, backups = 0;
+  for (const std::string& l : lines) {
+    weirs += l.rfind("    STAGE-MAX WEIRLOADING", 0) == 0 ? 1 : 0;
+    backups += l.rfind("    DC BACKUP/(TSPC+WHT)", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(l.find("(PANEL A)"), std::string::npos) << l;
+  }
+  EXPECT_EQ(weirs, 2);
+  EXPECT_EQ(backups, 2);
+  // Each deck keeps the loads its stages were rated at, the drops its own, and the sections'
+  // heights and drops for the results hierarchy (the custom deck has no cross-flow record).
+  for (Int j = 2; j <= 14; ++j) {
+    const Int k = j <= 5 ? 1 : j <= 9 ? 2 : 3;
+    EXPECT_EQ(c.list(2498, j), c.at(kQV, j)) << j;
+    EXPECT_EQ(c.list(2502, j), c.list(698, 15 * (k - 1) + j)) << j;
+  }
+  for (Int k = 1; k <= 3; ++k) {
+    EXPECT_NEAR(c.list(2558, k), ts * (decks[k - 1].last - decks[k - 1].first + 1), 1e-12) << k;
+    EXPECT_EQ(c.list(2559, k), c.list(681, k)) << k;
+  }
+  EXPECT_EQ(c.list(2495, 2), kdx::dms::kRealMissing);
 }
 
 // The report pass prints the sized and rated sections: their results lines and the stage
@@ -585,6 +749,38 @@ TEST(SizingReport, TraySizingAndPackedRatingPages) {
     ASSERT_NE(row, lines.end());
     EXPECT_NEAR(std::stod(row->substr(9, 14)), c.list(697, 8), 1e-4);
   }
+}
+
+// A named sized section keeps the tray it was sized to: its sieve deck's holes at a tenth of the
+// bubbling area (one pass: the cross-section less both downcomers), and the table of the loads
+// each stage was sized at, with Fair's capacity factor at flooding and the flow parameter it was
+// read at, and the stage's drop on the tray it is sized to.
+TEST(SizingReport, NamedSizedSectionShowsItsHolesAndSizingBasis) {
+  toml::table t = example("benzene-toluene-tray-sizing.toml");
+  (*t["COLUMN"]["INTERNALS"].as_array())[0].as_table()->insert_or_assign("NAME", "RECT");
+  Column c(t);
+  ASSERT_EQ(c.r.status, 0) << c.r.messages;
+  const auto lines = report_lines(c.r.b);
+  const Real d = c.list(661, 1), f = c.list(674, 1), area = 0.25 * kdx::sizing::kPi * d * d;
+  const Int holes = std::lround(0.1 * (1.0 - 2.0 * f) * area / (0.25 * kdx::sizing::kPi * 0.0127 * 0.0127));
+  EXPECT_EQ(last_number(line_with(lines, "    NUMBER OF HOLES")), holes);
+  EXPECT_NEAR(last_number(line_with(lines, "    HOLE AREA/ACTIVE AREA")), 0.1, 1e-9);
+  auto it = std::find(lines.begin(), lines.end(), "    ******* SIZING BASIS *******");
+  ASSERT_NE(it, lines.end());
+  ASSERT_GT(lines.end() - it, 12);
+  const std::string row = *(it + 11);  // stage 8, the feed tray
+  ASSERT_EQ(row.rfind("        8 ", 0), 0u) << row;
+  const auto column = [&](int k) { return std::stod(row.substr(9 + 14 * size_t(k), 14)); };
+  const Real flv = c.at(kML, 8) / c.at(kMV, 8) * std::sqrt(c.at(kRhoV, 8) / c.at(kRhoL, 8));
+  EXPECT_NEAR(column(0), c.at(kQV, 8), 1e-4 * c.at(kQV, 8));
+  EXPECT_NEAR(column(3), c.at(kQL, 8), 1e-4 * c.at(kQL, 8));
+  EXPECT_NEAR(column(5), kdx::sizing::fair_capacity_factor(0.6, flv), 1e-4 * column(5));
+  EXPECT_NEAR(column(6), flv, 1e-4 * flv);
+  EXPECT_NEAR(column(7), c.at(kSigma, 8), 1e-4 * c.at(kSigma, 8));
+  // A sieve tray's drop at 80 % of flooding: a few hundred pascals to a kilopascal.
+  EXPECT_NEAR(column(4), c.list(2502, 8), 1e-4 * c.list(2502, 8));
+  EXPECT_GT(column(4), 300.0);
+  EXPECT_LT(column(4), 1500.0);
 }
 
 }  // namespace
