@@ -246,6 +246,9 @@ struct Builder {
   bool coolants(const toml::table& col);
   // HEATERS: a stage's duty of given value, on a middle stage no other input sets the duty of.
   bool heaters(const toml::table& col);
+  // STAGE-MAP: which stage of the profiles kept from the last run each given stage of this column
+  // starts from; and room for the stage lists a converged run keeps beside its profiles.
+  bool stage_map(const toml::table& col);
 
   // Pumparounds: their lists keep room for the two entries the run appends (thermosyphon
   // reboiler, subcooled reflux). A return convention left out is ABOVE-STAGE, a phase L, and

@@ -754,6 +754,12 @@ std::vector<Key> make_keys() {
                .fills = "the stage the heater heats (or, with a negative duty, cools)"});
   k.push_back({.path = "COLUMN.HEATERS[].DUTY", .kind = Kind::Real, .dim = Dim::Duty, .intv_word = 989, .list = true,
                .real_list = true, .fills = "the heater's duty, positive for heat added to the stage"});
+  // The stage correspondence of the kept profiles: INTV lists 446 (old stages) and 447 (new
+  // stages), count 448.
+  k.push_back({.path = "COLUMN.STAGE-MAP[].OLD", .kind = Kind::Int, .intv_word = 446, .list = true,
+               .fills = "a stage of the profiles the last converged run kept"});
+  k.push_back({.path = "COLUMN.STAGE-MAP[].NEW", .kind = Kind::Int, .intv_word = 447, .list = true,
+               .fills = "the stage of this column that starts from it"});
   // Heating and cooling curves: one entry per curve, the curve's lists at INTV 303-322 (condenser),
   // 324-343 (reboiler) and 905-924 (pumparound heaters, their numbers in the list at 904).
   k.push_back({.path = "COLUMN.COND-HCURVE[].POINTS", .kind = Kind::Int, .intv_word = 304, .list = true,

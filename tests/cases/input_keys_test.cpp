@@ -253,4 +253,29 @@ TEST(InputKeys, SolverOptionsLandInTheirWords) {
   }
 }
 
+// The stage correspondence of the kept profiles: old stages in the list at INTV 446, new ones at
+// 447, their count at 448 (0 without the key); an entry without both stages, or with a stage
+// below 1, is refused.
+TEST(InputKeys, StageMapLandsInItsWords) {
+  kdx::host::Block b;
+  kdx::host::InputError err;
+  ASSERT_TRUE(translate_with("STAGE-MAP = [{ OLD = 5, NEW = 7 }, { OLD = 12, NEW = 16 }]\n", b, err))
+      << err.key << ": " << err.problem;
+  ASSERT_EQ(b.intv[448 - 1], 2);
+  const kdx::Int olds = b.intv[446 - 1], news = b.intv[447 - 1];
+  EXPECT_EQ(b.intv[olds - 1], 5);
+  EXPECT_EQ(b.intv[olds], 12);
+  EXPECT_EQ(b.intv[news - 1], 7);
+  EXPECT_EQ(b.intv[news], 16);
+  kdx::host::Block plain;
+  ASSERT_TRUE(translate_with("", plain, err));
+  EXPECT_EQ(plain.intv[448 - 1], 0);
+  for (const char* bad : {"STAGE-MAP = [{ OLD = 0, NEW = 7 }]\n", "STAGE-MAP = [{ OLD = 5 }]\n",
+                          "STAGE-MAP = [{ OLD = 5, NEW = 7, FROM = 2 }]\n", "STAGE-MAP = { OLD = 5, NEW = 7 }\n",
+                          "STAGE-MAP = [{ OLD = 5, NEW = 2.5 }]\n"}) {
+    kdx::host::Block r;
+    EXPECT_FALSE(translate_with(bad, r, err)) << bad;
+  }
+}
+
 }  // namespace
