@@ -1,4 +1,5 @@
 #include "engine/host/block.h"
+#include "engine/host/kept_state.h"
 #include "engine/host/layout.h"
 
 #include <algorithm>
@@ -228,6 +229,7 @@ void calculate(Block& b) {
     dms::message("KDXHOST", 1, 1, 4, {"      THE WORK SPACE OF THE COLUMN DOES NOT FIT IN THE DATA STORE."});
     return;
   }
+  restore_working_temperatures(b);
   // The engine's request for sizing data holds for this block's pass only.
   const Int sizing_before = DMS_GLOBAL.i(dmsw::SIZING);
   if (b.sizing_data) DMS_GLOBAL.i(dmsw::SIZING) = 1;

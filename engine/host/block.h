@@ -57,6 +57,10 @@ struct Block {
   // with the engine's own solver on (the block then sets it up after solving). A solve without it
   // leaves the state its own method set up, which the equation-oriented pass cannot read.
   bool formulation_set = false;
+  // The working copy of the stage temperatures (the real work array at WKOFFV word 12, one value a
+  // node) as the block's work area held it after its last run, for a block whose area is laid out
+  // afresh in another process: put into the area once, before the next calculation pass.
+  std::vector<Real> working_temperatures;
 };
 
 // A block with its input vectors preset to the missing markers, its record and four work

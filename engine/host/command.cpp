@@ -22,6 +22,7 @@
 #include "engine/host/feeds.h"
 #include "engine/host/input.h"
 #include "engine/host/input_file.h"
+#include "engine/host/kept_state.h"
 #include "engine/host/results_json.h"
 #include "engine/dms/words.h"
 #include "engine/host/hierarchy_file.h"
@@ -52,7 +53,8 @@ const char* kUsage =
     "  run --restart FILE\n"
     "                start from the profiles the last converged --restart run of FILE stored in\n"
     "                FILE's name with .prof (a fresh start when there is none), and store the\n"
-    "                profiles of this run there when it converges\n"
+    "                profiles of this run there when it converges; a column edited to other stages\n"
+    "                since maps them onto its stages (COLUMN.STAGE-MAP, docs/input.md)\n"
     "  check FILE    check the column input FILE and print the messages\n"
     "  flash ...     flash a mixture with the property system (koldrax flash --help)\n"
     "  eo FILE       converge the column, then solve its Newton system as an open equation system\n"
@@ -249,7 +251,7 @@ int run_file(const std::string& path, bool calculate_too, bool json = false, boo
   // 1, made 2 by results the column completed), and a stored one asks the block to start from it
   // once (word 22).
   const std::string profiles = stem + ".prof";
-  bool restarted = false;
+  bool restarted = false, kept = false;
   if (restart) {
     b.blkctl[6 - 1] = 1;
     std::error_code ec;
@@ -262,7 +264,10 @@ int run_file(const std::string& path, bool calculate_too, bool json = false, boo
         rt::close_all();
         return 2;
       }
-      b.blkctl[22 - 1] = 1;
+      // A column edited to another layout starts from the profiles its block kept and maps them
+      // onto its stages itself; else the block restores the stored profiles.
+      kept = start_from_kept_state(b);
+      if (!kept) b.blkctl[22 - 1] = 1, keep_working_temperatures(b);
       restarted = true;
     }
   }
@@ -276,9 +281,10 @@ int run_file(const std::string& path, bool calculate_too, bool json = false, boo
   // Only a column that converged leaves profiles worth starting from; a failed run keeps the
   // stored ones of the last run that did.
   bool stored = false;
-  if (restart && !failed && b.blkctl[6 - 1] == 2) {
+  if (restart && !failed && results_complete(b, kept)) {
     zini::clear();
     store_profiles(b);
+    keep_block_state(b);
     const std::string temp = temp_name(profiles);
     std::error_code ec;
     stored = zini::save(temp);
@@ -324,7 +330,9 @@ int run_file(const std::string& path, bool calculate_too, bool json = false, boo
   if (summary && summary_written) say << "summary: " << stem << ".sum\n";
   if (hierarchy && hierarchy_written) say << "hierarchy: " << stem << ".hier\n";
   if (restart) {
-    say << (restarted ? "started from the stored profiles of " + profiles : std::string("fresh start (no stored profiles)"))
+    say << (!restarted ? std::string("fresh start (no stored profiles)")
+            : kept     ? "started from the kept profiles of " + profiles + ", mapped onto the edited column"
+                       : "started from the stored profiles of " + profiles)
         << "\n";
     if (stored) say << "profiles: " << profiles << "\n";
     else say << "profiles not stored: the column did not converge\n";

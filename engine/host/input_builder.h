@@ -248,6 +248,9 @@ struct Builder {
   bool coolants(const toml::table& col);
   // HEATERS: a stage's duty of given value, on a middle stage no other input sets the duty of.
   bool heaters(const toml::table& col);
+  // STAGE-MAP: which stage of the profiles kept from the last run each given stage of this column
+  // starts from; and room for the stage lists a converged run keeps beside its profiles.
+  bool stage_map(const toml::table& col);
 
   // Pumparounds: their lists keep room for the two entries the run appends (thermosyphon
   // reboiler, subcooled reflux). A return convention left out is ABOVE-STAGE, a phase L, and
@@ -302,6 +305,10 @@ struct Builder {
   bool rate_based(const toml::table& e, const std::string& path, Int entry, bool packed);
   bool stage_holdups(const toml::table& e, const std::string& path, Int first, Int last, bool rated_packing);
   bool sized_or_rated_keys(const toml::table& e, const std::string& path, bool packed, bool sized, Int tray_type);
+  // A custom tray's and a lattice arrangement's keys: on a rated tray section of their kind, in a
+  // block that names its sections.
+  bool custom_tray_section(const toml::table& e, const std::string& path, bool packed, bool sized, Int tray_type,
+                           bool named);
 
   // Stage ranges where a second liquid may form; a range ending above its start is the input
   // check's finding.

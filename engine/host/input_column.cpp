@@ -42,7 +42,7 @@ bool Builder::column() {
            "COLUMN.RES-TIME",  "COLUMN.CONVERSION",   "COLUMN.NQ-CURVE",    "COLUMN.NQ-OPTIONS",
            "COLUMN.COND-HCURVE", "COLUMN.REB-HCURVE", "COLUMN.IC-HTR-HCURVE", "COLUMN.SDRAW:FEED",
            "COLUMN.COOLANT", "COLUMN.PSEUDO-STREAM", "COLUMN.PROP-SECTION", "COLUMN.HEAT-OUTLETS",
-           "COLUMN.HEATERS", "COLUMN.T-VL-HOLD", "COLUMN.DIAG-LEVELS"}))
+           "COLUMN.HEATERS", "COLUMN.T-VL-HOLD", "COLUMN.DIAG-LEVELS", "COLUMN.STAGE-MAP"}))
     return false;
   auto sentence = [](const std::string& key) {
     for (const auto& e : kEffSentences)
@@ -92,7 +92,7 @@ bool Builder::column() {
         key == "CONVERSION" || key == "PROFILES" || key == "INCL-TRAYS" || key == "NQ-CURVE" || key == "NQ-OPTIONS" ||
         key == "COND-HCURVE" || key == "REB-HCURVE" || key == "IC-HTR-HCURVE" || key == "SDRAW:FEED" ||
         key == "COOLANT" || key == "PSEUDO-STREAM" || key == "PROP-SECTION" || key == "HEAT-OUTLETS" ||
-        key == "HEATERS" || key == "T-VL-HOLD" || key == "DIAG-LEVELS" ||
+        key == "HEATERS" || key == "T-VL-HOLD" || key == "DIAG-LEVELS" || key == "STAGE-MAP" ||
         sentence(key))
       continue;
     if (!scalar("COLUMN." + key, v)) return false;
@@ -250,7 +250,7 @@ bool Builder::column() {
   for (const auto& e : kSegmentEffSentences)
     if (!segment_efficiencies(*col, e)) return false;
   if (!sizing_segments(*col) || !target_keys(*col)) return false;
-  if (!pumparounds(*col) || !decanters(*col) || !coolants(*col) || !heaters(*col) || !held_stages(*col) ||
+  if (!pumparounds(*col) || !decanters(*col) || !coolants(*col) || !heaters(*col) || !stage_map(*col) || !held_stages(*col) ||
       !l2_stages(*col) ||
       !l2_comps(*col) ||
       !kll_sets(*col) || !gencor_sentences(*col) || !internals(*col) || !pseudo_streams(pseudos, static_cast<Int>(products.size())))

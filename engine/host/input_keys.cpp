@@ -384,6 +384,49 @@ void report_option_keys(std::vector<Key>& k) {
                  .rptopt_word = o.word});
 }
 
+// A rated custom tray (TRAYTYPE CUSTOM, code 10) and its own deck, and a rated sieve tray's
+// lattice downcomers: parallel boxes across the deck that end above the tray below. Both are
+// read from the section's named entry (INTERNALS lists 2423 to 2442).
+void custom_tray_keys(std::vector<Key>& k) {
+  for (Key& key : k)
+    if (key.path == "COLUMN.INTERNALS[].TRAYTYPE") {
+      key.words[9] = "CUSTOM";
+      key.fills = "tray type (2273 rating, 2274 sizing): 1 to 5, CUSTOM (10) or a vendor valve tray 11 to 24 when "
+                  "rated";
+    }
+  const std::string p = "COLUMN.INTERNALS[].";
+  auto real = [&](const char* key, int w, const char* fills) {
+    k.push_back({.path = p + key, .kind = Kind::Real, .intv_word = w, .list = true, .real_list = true,
+                 .fills = fills, .positive = true});
+  };
+  k.push_back({.path = p + "OPEN-TYPE", .kind = Kind::Keyword, .intv_word = 2430, .list = true,
+               .words = {"SIEVE", "VALVE", "FIXED"}, .first_code = 0,
+               .fills = "openings of a custom tray's deck (2430): SIEVE holes (0), moving VALVEs (1), FIXED openings "
+                        "(2)"});
+  k.push_back({.path = p + "HAS-DC", .kind = Kind::Keyword, .intv_word = 2432, .list = true, .words = kNy,
+               .fills = "whether a custom tray has downcomers (2432): YES 1, NO 0 (a dual-flow deck)"});
+  real("WEIR-LN-TOT", 2433, "total outlet weir length of a custom tray with downcomers, m (2433)");
+  real("DCHT-TOTAL", 2434, "height of a custom tray's downcomers, from the weir top to their bottom edge, m (2434)");
+  real("CLEAR-LIQ-HT", 2437, "clear liquid height on a custom tray without downcomers, m (2437)");
+  k.push_back({.path = p + "NVALV-CUS", .kind = Kind::Int, .intv_word = 2439, .list = true,
+               .fills = "valves or fixed openings of a custom tray (2439)"});
+  real("VLV-THCK-CUS", 2440, "thickness of a custom tray's valves, m (2440)");
+  real("VLV-LIFT-CUS", 2442, "lift of a custom tray's valves, m (2442)");
+  real("DC-AREA-CUS", 2435, "a custom tray's downcomer top area over the column cross-section (2435)");
+  real("ACT-AREA-CUS", 2436, "a custom tray's bubbling area over the column cross-section (2436)");
+  k.push_back({.path = p + "DC-ARRANGE", .kind = Kind::Keyword, .intv_word = 2423, .list = true,
+               .words = {"CONVENTIONAL", "LATTICE"}, .first_code = 0,
+               .fills = "downcomer arrangement of a rated sieve tray (2423): CONVENTIONAL 0, LATTICE 1"});
+  k.push_back({.path = p + "LAT-NDC", .kind = Kind::Int, .intv_word = 2424, .list = true,
+               .fills = "number of lattice downcomers of a tray (2424)"});
+  real("LAT-DC-WIDTH", 2425, "width of each lattice downcomer, m (2425)");
+  k.push_back({.path = p + "LAT-END-GAP", .kind = Kind::Real, .intv_word = 2426, .list = true, .real_list = true,
+               .fills = "gap between each end of a lattice downcomer and the shell, m (2426)"});
+  real("LAT-DC-SPACING", 2427, "distance between the centre lines of adjacent lattice downcomers, m (2427)");
+  real("LAT-EXIT-RATIO", 2428, "liquid exit (slot) area over the top area of the lattice downcomers (2428)");
+  real("LAT-DC-HT", 2429, "height of the lattice downcomers, from the weir top to their bottom, m (2429)");
+}
+
 std::vector<Key> make_keys() {
   std::vector<Key> k = {
       {.path = "TITLE", .kind = Kind::Text, .fills = "nothing (a note)"},
@@ -748,6 +791,12 @@ std::vector<Key> make_keys() {
                .fills = "the stage the heater heats (or, with a negative duty, cools)"});
   k.push_back({.path = "COLUMN.HEATERS[].DUTY", .kind = Kind::Real, .dim = Dim::Duty, .intv_word = 989, .list = true,
                .real_list = true, .fills = "the heater's duty, positive for heat added to the stage"});
+  // The stage correspondence of the kept profiles: INTV lists 446 (old stages) and 447 (new
+  // stages), count 448.
+  k.push_back({.path = "COLUMN.STAGE-MAP[].OLD", .kind = Kind::Int, .intv_word = 446, .list = true,
+               .fills = "a stage of the profiles the last converged run kept"});
+  k.push_back({.path = "COLUMN.STAGE-MAP[].NEW", .kind = Kind::Int, .intv_word = 447, .list = true,
+               .fills = "the stage of this column that starts from it"});
   // Heating and cooling curves: one entry per curve, the curve's lists at INTV 303-322 (condenser),
   // 324-343 (reboiler) and 905-924 (pumparound heaters, their numbers in the list at 904).
   k.push_back({.path = "COLUMN.COND-HCURVE[].POINTS", .kind = Kind::Int, .intv_word = 304, .list = true,
@@ -1147,6 +1196,7 @@ std::vector<Key> make_keys() {
   solver_option_keys(k);
   energy_weight_keys(k);
   sizing_layout_keys(k);
+  custom_tray_keys(k);
   report_option_keys(k);
   return k;
 }

@@ -102,6 +102,7 @@ bool Builder::internals(const toml::table& col) {
     for (const auto& [k, v] : e)
       if (!list_entry("INTERNALS", i, entry, e, std::string(k.str()).c_str())) return false;
     auto at = [&](int w) -> Int& { return b.intv[b.intv[w - 1] + entry - 2]; };
+    if (!custom_tray_section(e, path, at(2269) == 1, at(2270) == 1, at(2273), b.intv[984 - 1] > 0)) return false;
     if (!sized_or_rated_keys(e, path, at(2269) == 1, at(2270) == 1, at(2273))) return false;
     // A packed section's approach to flooding has its own list.
     if (at(2269) == 1) std::swap(b.realv[b.intv[2314 - 1] + entry - 2], b.realv[b.intv[2410 - 1] + entry - 2]);
@@ -229,6 +230,46 @@ bool Builder::sized_or_rated_keys(const toml::table& e, const std::string& path,
   for (const char* key : {"DC-FROTH-DENS", "DRY-DP-MULT"})
     if (e.contains(key) && (packed || sized))
       return fail(path + "." + key, "a rating factor is for a rated tray section");
+  return true;
+}
+
+// A custom tray and the lattice arrangement are rated decks of their own: a sized or packed
+// section cannot be either, and their keys on another deck would be read by nothing. Each is one
+// deck across the column (no passes). Their geometry and the rating report's lines for them come
+// from the section's named entry, which exists only when the block names its sections, so an
+// unnamed block is refused rather than rated on the one hand and reported as a plain tray on the
+// other.
+bool Builder::custom_tray_section(const toml::table& e, const std::string& path, bool packed, bool sized,
+                                  Int tray_type, bool named) {
+  constexpr Int kCustom = 10, kSieve = 2;
+  static const char* const custom_keys[] = {"OPEN-TYPE",   "HAS-DC",       "WEIR-LN-TOT",  "DCHT-TOTAL",
+                                            "CLEAR-LIQ-HT", "NVALV-CUS",   "VLV-THCK-CUS", "VLV-LIFT-CUS",
+                                            "DC-AREA-CUS", "ACT-AREA-CUS"};
+  static const char* const lattice_keys[] = {"LAT-NDC",        "LAT-DC-WIDTH",   "LAT-END-GAP",
+                                             "LAT-DC-SPACING", "LAT-EXIT-RATIO", "LAT-DC-HT"};
+  const bool custom = tray_type == kCustom;
+  Int arrangement = 0;
+  if (auto* n = e.get("DC-ARRANGE"))
+    if (!keyword(*n, path + ".DC-ARRANGE", *row("COLUMN.INTERNALS[].DC-ARRANGE"), arrangement)) return false;
+  const bool lattice = arrangement == 1;
+  if (custom && (packed || sized))
+    return fail(path + ".TRAYTYPE", "a CUSTOM tray is a rated tray section (KIND TRAYS, MODE RATING)");
+  if (lattice && (packed || sized || tray_type != kSieve))
+    return fail(path + ".DC-ARRANGE", "lattice downcomers are for a rated SIEVE tray section");
+  for (const char* key : custom_keys)
+    if (e.contains(key) && !custom) return fail(path + "." + key, "for a TRAYTYPE CUSTOM tray section");
+  for (const char* key : lattice_keys)
+    if (e.contains(key) && !lattice) return fail(path + "." + key, "for a section with DC-ARRANGE LATTICE");
+  if (!custom && !lattice) return true;
+  const char* what = custom ? "a CUSTOM tray" : "a LATTICE arrangement";
+  if (auto* n = e.get("NPASS")) {
+    Int np = 0;
+    if (!integer(*n, path + ".NPASS", np)) return false;
+    if (np != 1) return fail(path + ".NPASS", std::string(what) + " is one deck across the column: one pass");
+  }
+  if (!named)
+    return fail(path + ".NAME", std::string(what) + " is rated and reported from its named section: give every "
+                                "INTERNALS section a NAME");
   return true;
 }
 

@@ -14,6 +14,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/dms/given.h"
+#include "engine/sizing/custom_trays.h"
 #include "engine/sizing/hydraulics.h"
 #include "engine/sizing/records.h"
 #include "engine/sizing/tpsr.h"
@@ -602,11 +603,266 @@ void keep_tray_record(const Block& b, Int entry, const TrayDeck& t, Real d, Int 
   b.seti(2419, entry, holes);
 }
 
+// ---- Custom and lattice trays ----------------------------------------------------------------
+
+// A custom tray (tray type 10) and a sieve tray with lattice downcomers are not cross-flow panels:
+// their geometry lies in the section's INTERNALS entry (keyed by its first stage, list 2267),
+// which the input check has checked. A custom tray with downcomers and sieve openings is rated as
+// a sieve deck on its own weir length, downcomer area and height; with other openings as a valve
+// deck of its own valves; without downcomers as a dual-flow deck holding its given clear liquid.
+constexpr Int kCustom = 10;
+
+Int tray_entry(const Block& b, Int first) {
+  const Int n = b.word(2484);
+  for (Int k = 1; given(n) && k <= n; ++k)
+    if (b.il(2267, k) == first && b.il(2269, k) == 0 && b.il(2270, k) == 0) return k;
+  return 0;
+}
+bool lattice_tray(const Block& b, Int i) {
+  const Int k = b.il(617, i) == kSieve ? tray_entry(b, b.il(615, i)) : 0;
+  return k > 0 && b.il(2423, k) == 1;
+}
+bool special_tray(const Block& b, Int i) { return b.il(617, i) == kCustom || lattice_tray(b, i); }
+
+struct SpecialDeck {
+  enum Kind { kLattice, kCrossFlow, kDualFlow } kind = kCrossFlow;
+  std::string why;  // not empty: the deck cannot be rated, and why
+  Int open = 0;     // openings: 0 sieve holes, 1 valves, 2 and above fixed openings
+  Real total = 0.0, active = 0.0, net = 0.0, dc_area = 0.0, weir = 0.0;
+  Real hw = 0.0, ts = 0.0, foam = 1.0;
+  Real dh = 0.0, hole_frac = 0.0, deck = 0.0;     // sieve holes: diameter, area over bubbling area
+  Real span = 0.0;      // what the downcomer froth may fill (m)
+  Real clear = 0.0;     // custom: gap under the downcomer (m)
+  Real exit = 0.0;      // lattice: slot area of the downcomers (m2)
+  Real bottom = 0.0;    // lattice: downcomer bottom above the deck below (m)
+  Real hcl = 0.0;       // dual flow: the given clear liquid height (m)
+  Real flow_area = 0.0, tv = 0.0, rhom = 0.0, orifice = 0.0;  // valves or fixed openings
+};
+
+// The deck of custom or lattice section i at diameter d, or why it cannot be rated. A custom
+// tray's downcomers take the fraction of the cross-section in INTERNALS list 2435 and its bubbling
+// area that in 2436 (else, with downcomers, the cross-section less an inlet and an outlet
+// downcomer, as on a cross-flow tray; without them all of it).
+SpecialDeck special_deck(const Block& b, Int i, Real d) {
+  SpecialDeck t;
+  const Int k = tray_entry(b, b.il(615, i));
+  const auto need = [&](const char* what) { if (t.why.empty()) t.why = what; };
+  if (k == 0) {
+    need("IT HAS NO INTERNALS SECTION");
+    return t;
+  }
+  const auto rk = [&](int w) { return b.rl(w, k); };
+  t.ts = b.or_default(619, i, kdx::tpsr::kTraySpacing), t.foam = b.or_default(621, i, 1.0);
+  t.hw = b.or_default(623, i, kdx::tpsr::kWeirHeight);
+  t.dh = b.or_default(643, i, 0.0127), t.hole_frac = b.or_default(644, i, 0.1), t.deck = b.or_default(658, i, 0.0026416);
+  t.total = 0.25 * sz::kPi * d * d;
+  if (!(d > 0.0)) need("NO DIAMETER");
+  if (!(t.hole_frac > 0.0 && t.hole_frac <= 1.0) || !(t.dh > 0.0)) need("ITS HOLE AREA OR DIAMETER IS OUT OF RANGE");
+  if (lattice_tray(b, i)) {
+    t.kind = SpecialDeck::kLattice;
+    const Int n = b.il(2424, k);
+    for (int w : {2425, 2426, 2427, 2428, 2429})
+      if (!given_finite(rk(w))) need("A LATTICE DIMENSION IS MISSING");
+    if (!given(n) || n < 1) need("THE NUMBER OF DOWNCOMERS IS MISSING");
+    if (!t.why.empty()) return t;
+    const sz::LatticeGeometry g = sz::lattice_geometry(d, static_cast<int>(n), rk(2425), rk(2426), rk(2427));
+    if (!g.ok) need("ITS DOWNCOMERS DO NOT FIT ACROSS THE COLUMN");
+    t.dc_area = g.dc_area, t.weir = g.weir, t.active = t.net = g.active;
+    t.exit = rk(2428) * g.dc_area;
+    t.span = rk(2429);
+    t.bottom = t.ts + t.hw - rk(2429);
+    if (!(t.exit > 0.0) || !(t.span > 0.0) || !(t.bottom > 0.0))
+      need("ITS DOWNCOMER HEIGHT OR EXIT AREA IS OUT OF RANGE");
+    return t;
+  }
+  const Int has_dc = b.il(2432, k);
+  t.open = given(b.il(2430, k)) ? b.il(2430, k) : 0;
+  if (has_dc == 1) {
+    t.kind = SpecialDeck::kCrossFlow;
+    if (!given_finite(rk(2433)) || !(rk(2433) > 0.0)) need("WEIR-LN-TOT IS MISSING");
+    if (!given_finite(rk(2434))) need("DCHT-TOTAL IS MISSING");
+    if (!given_finite(rk(2435)) || !(rk(2435) > 0.0)) need("DC-AREA-CUS IS MISSING");
+    if (!t.why.empty()) return t;
+    t.weir = rk(2433);
+    t.dc_area = rk(2435) * t.total;
+    t.active = (given_finite(rk(2436)) ? rk(2436) : 1.0 - 2.0 * rk(2435)) * t.total;
+    t.net = t.total - t.dc_area;
+    t.span = t.ts + t.hw;
+    t.clear = t.span - rk(2434);
+    if (!(t.clear > 0.0)) need("DCHT-TOTAL IS NOT BELOW TRAY-SPACE PLUS WEIR-HT");
+  } else if (has_dc == 0) {
+    t.kind = SpecialDeck::kDualFlow;
+    if (t.open != 0) need("A TRAY WITHOUT DOWNCOMERS IS RATED WITH SIEVE OPENINGS ONLY");
+    if (!given_finite(rk(2437)) || !(rk(2437) >= 0.0)) need("CLEAR-LIQ-HT IS MISSING");
+    t.hcl = rk(2437);
+    t.active = t.net = (given_finite(rk(2436)) ? rk(2436) : 1.0) * t.total;
+  } else {
+    need("HAS-DC IS MISSING");
+  }
+  if (!(t.active > 0.0) || !(t.active <= t.total) || !(t.net > 0.0)) need("ITS AREAS ARE OUT OF RANGE");
+  if (t.open >= 1) {
+    // Valves (or fixed openings) over orifices of HOLE-DIAM, else the library's 39 mm; a valve's
+    // vapour leaves through the lesser of its orifice and the curtain its lift opens.
+    const Int nv = b.il(2439, k);
+    if (!given(nv) || nv < 1) need("NVALV-CUS IS MISSING");
+    t.orifice = b.or_default(643, i, kValveOrifice);
+    t.flow_area = static_cast<Real>(given(nv) ? nv : 0) * 0.25 * sz::kPi * t.orifice * t.orifice;
+    if (t.open == 1) {
+      if (!given_finite(rk(2440)) || !given_finite(rk(2442)) || !(rk(2442) > 0.0))
+        need("VLV-THCK-CUS OR VLV-LIFT-CUS IS MISSING");
+      t.tv = rk(2440), t.rhom = valve_metal_density(b.il(648, i));
+      const Real curtain = static_cast<Real>(given(nv) ? nv : 0) * sz::kPi * t.orifice * rk(2442);
+      t.flow_area = std::min(t.flow_area, curtain);
+    }
+  }
+  return t;
+}
+
+struct SpecialStage {
+  bool ok = false;
+  Real flood = 0.0, dp = 0.0, dry = 0.0, head = 0.0, froude = 0.0;
+  Real dcvel = 0.0, dcratio = 0.0, weir = 0.0, backup = 0.0, ratio = 0.0;  // missing on dual flow
+};
+
+// One stage on the deck: flooding by Fair on the net area (dual flow: the counter-current limit
+// through the holes), the drop of the deck's openings, its clear liquid (Bennett's on its weirs,
+// dual flow the given one) and the surface-tension head, and the downcomer backup: a custom
+// tray's downcomer is sealed by the tray below (its weir and crest, the tray's drop and the head
+// under the downcomer), a lattice downcomer hangs above the tray below (lattice_backup).
+SpecialStage rate_special_stage(const Stage& s, const SpecialDeck& t, Real froth, Real dry_factor) {
+  SpecialStage o;
+  const Real miss = rmiss();
+  o.dcvel = o.dcratio = o.weir = o.backup = o.ratio = o.froude = miss;
+  if (!t.why.empty() || !s.usable()) return o;
+  const Real ql = std::max(s.ql, 0.0), ua = s.qv / t.active, g = sz::kGravity;
+  Real hd = 0.0, hsig = 0.0, uh = 0.0;
+  if (t.open == 0) {
+    uh = ua / t.hole_frac;
+    hd = sz::sieve_dry_head(uh, sz::sieve_orifice_coefficient(t.hole_frac, t.deck / t.dh), s.rhol, s.rhov);
+    hsig = sz::surface_tension_head(s.sigma, s.rhol, t.dh);
+  } else {
+    uh = s.qv / t.flow_area;
+    hd = sz::valve_dry_head(uh, s.rhol, s.rhov, t.tv, t.rhom, sz::kFlatOrificeValve);
+    hsig = sz::surface_tension_head(s.sigma, s.rhol, t.orifice);
+  }
+  if (t.kind == SpecialDeck::kDualFlow) {
+    const Real jf = t.foam * sz::dual_flow_flood_velocity(ql / s.qv, s.sigma, s.rhol, s.rhov);
+    o.flood = jf > 0.0 ? uh / jf : miss;
+    o.head = t.hcl;
+  } else {
+    const Real uf = t.foam * sz::flooding_velocity(sz::fair_capacity_factor(t.ts, s.flv()), s.sigma, s.rhol, s.rhov);
+    o.flood = uf > 0.0 ? s.qv / (t.net * uf) : miss;
+    o.head = sz::bennett_clear_liquid(ua, s.rhol, s.rhov, t.hw, ql, t.weir).hcl;
+  }
+  const Real dry = hd * dry_factor, ht = dry + o.head + hsig;
+  o.dry = dry * s.rhol * g, o.dp = ht * s.rhol * g;
+  if (t.open == 0 && t.kind != SpecialDeck::kDualFlow) o.froude = sz::hole_froude(uh, s.rhol, s.rhov, o.head);
+  if (t.kind != SpecialDeck::kDualFlow) {
+    const Real level = t.hw + sz::weir_crest(ql, t.weir);
+    o.dcvel = ql / t.dc_area;
+    o.weir = ql / t.weir;
+    if (t.kind == SpecialDeck::kLattice)
+      o.backup = sz::lattice_backup(ht, ql, t.exit, level - t.bottom);
+    else
+      o.backup = sz::downcomer_backup(level, 0.0, ht, sz::apron_head(ql, t.clear * t.weir));
+    o.ratio = backup_ratio(o.backup, froth, t.span);
+    const Real udc = t.open >= 1 ? sz::glitsch_downcomer_velocity(s.rhol, s.rhov, t.ts, t.foam) : 0.0;
+    o.dcratio = udc > 0.0 ? o.dcvel / udc : miss;
+  }
+  o.ok = given_finite(o.flood) && given_finite(o.dp);
+  return o;
+}
+
+// A custom or lattice section: its stages rated on its deck, the section's largest loads (one
+// pass: the stage codes are the stages) and its drops. A deck it cannot rate is said and leaves
+// every result missing; it fails the run where it must update the pressures.
+bool rate_special_section(const Block& b, const Lists& h, Real* p, bool update_all, std::vector<Real>& dp, Int i) {
+  const Int first = std::max<Int>(b.il(615, i), 1), last = std::min(b.il(616, i), b.nstg);
+  const Real d = b.or_default(620, i, 0.0);
+  const SpecialDeck t = special_deck(b, i, d);
+  const RatingFactors fac = rating_factors(b, i);
+  fair_only(b, 656, 614, i, "TRAY", first, last);
+  const Int upd = b.il(639, i);
+  const bool update = update_all && !(given(upd) && upd != 1);
+  const bool dual = t.kind == SpecialDeck::kDualFlow;
+  const Real miss = rmiss();
+  if (!t.why.empty())
+    say(2, 15, {"      " + section_text("TRAY", i, first, last) + " IS NOT RATED:", "      " + t.why + "."});
+  Real fmax = 0.0, bmax = 0.0, vmax = 0.0, wmax = 0.0, rmax = 0.0, total = 0.0;
+  Int jf = first, jb = first, jv = first, jw = first, jr = first;
+  bool all = t.why.empty(), ratios = t.open >= 1;
+  // The section is a named one (the input takes these decks on named sections only): it keeps its
+  // stages' loads, though not a cross-flow deck's record.
+  const Int entry = detail_entry(b, b.il(615, i));
+  if (entry > 0) {
+    clear_stage_loads(b, first, last);
+    clear_tray_record(b, entry);
+  }
+  for (Int j = first; j <= last; ++j) {
+    const Stage s = h.at(j);
+    const int w = kPanelLists[0];
+    for (int k = 0; k < 6; ++k) b.stage(w + k, i, j, miss);
+    if (nothing_rises(b, j, s)) continue;
+    const SpecialStage o = rate_special_stage(s, t, fac.froth, fac.dry);
+    b.set(kFloodProfile, j, o.ok ? o.flood : miss);
+    if (entry > 0) keep_stage_loads(b, j, s, o.ok ? o.dp : miss);
+    if (!o.ok) {
+      all = false;
+      continue;
+    }
+    b.stage(w, i, j, o.flood);
+    b.stage(w + 1, i, j, o.dp);
+    b.stage(w + 2, i, j, o.dcvel);
+    b.stage(w + 3, i, j, o.ratio);
+    b.stage(w + 4, i, j, o.backup);
+    b.stage(w + 5, i, j, o.froude);
+    if (o.flood > fmax) fmax = o.flood, jf = j;
+    if (!dual) {
+      if (o.dcvel > vmax) vmax = o.dcvel, jv = j;
+      if (o.weir > wmax) wmax = o.weir, jw = j;
+      if (o.backup > bmax) bmax = o.backup, jb = j;
+      if (!given_finite(o.dcratio)) ratios = false;
+      else if (o.dcratio > rmax) rmax = o.dcratio, jr = j;
+    }
+    if (given_finite(o.froude) && o.froude < sz::kWeepFroude) {
+      if (TPSR_TPERR.i(kdx::tperr::WEEPING) == 0)
+        say(3, 2, {"      SIEVE TRAYS OF " + section_text("TRAY", i, first, last) + " WEEP AT STAGE " +
+                       std::to_string(j) + ":",
+                   "      HOLE FROUDE NUMBER " + fixed(o.froude, 3) + " IS BELOW " + fixed(sz::kWeepFroude, 1) + "."});
+      TPSR_TPERR.i(kdx::tperr::WEEPING) = -1;
+    }
+    total += o.dp;
+    dp[j - 1] = o.dp;
+  }
+  const bool downcomers = all && !dual;
+  b.seti(677, i, jf);
+  b.seti(678, i, jb);
+  b.seti(679, i, ratios ? jr : jv);
+  b.seti(750, i, jw);
+  b.set(680, i, all ? fmax : miss);
+  b.set(681, i, all ? total : miss);
+  b.set(682, i, downcomers ? bmax : miss);
+  b.set(683, i, downcomers ? backup_ratio(bmax, fac.froth, t.span) : miss);
+  b.set(684, i, downcomers ? vmax : miss);
+  b.set(685, i, downcomers && ratios ? rmax : miss);
+  b.set(751, i, downcomers ? wmax : miss);
+  b.set(1495, i, d);
+  b.set(749, i, miss);
+  if (entry > 0)
+    keep_section_values(b, entry, d, (last - first + 1) * t.ts, all ? total : miss, last - first + 1, all ? fmax : miss);
+  if (all) flood_warning("TRAY", i, first, last, fmax, jf);
+  return move_pressures(p, b.nstg, "TRAY", i, first, last, update, !all || p == nullptr, dp);
+}
+
 // Returns false when a section that must update the pressures cannot give its pressure drops.
 bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::vector<Real>& dp) {
   bool ok = true;
   const Int n = b.word(659);
   for (Int i = 1; i <= n; ++i) {
+    if (special_tray(b, i)) {
+      ok = rate_special_section(b, h, p, update_all, dp, i) && ok;
+      continue;
+    }
     const Int first = std::max<Int>(b.il(615, i), 1), last = std::min(b.il(616, i), b.nstg);
     const Real d = b.or_default(620, i, 0.0);
     const TrayDeck deck = tray_deck(b, i, d);
@@ -1414,6 +1670,12 @@ StageResult stage_hydraulics(const Block& b, Int kind, Int k, const Real* q) {
     r.ok = true;
     return r;
   }
+  if (special_tray(b, k)) {
+    const SpecialStage o = rate_special_stage(s, special_deck(b, k, d), rating_factors(b, k).froth,
+                                              rating_factors(b, k).dry);
+    if (o.ok) r.dp = o.dp, r.fap = o.flood, r.ok = true;
+    return r;
+  }
   const TrayResult t = rate_tray(s, tray_deck(b, k, d), d, rating_factors(b, k).dry);
   if (!t.drop || !given_finite(t.flood)) return r;
   r.dp = t.dp, r.fap = t.flood, r.ok = true;
@@ -1515,7 +1777,8 @@ EoStage eo_tray_stage(const Block& b, Int i, const Real* in) {
   s.qv = in[7], s.muv = in[8], s.ql = in[9];
   const Real* prm = in + eo::kStageInputs;
   const Real d = prm[0];
-  if (!s.usable() || !(d > 0.0)) return o;
+  // (custom and lattice decks carry no open-column parameters: their stages are not rated here)
+  if (!s.usable() || !(d > 0.0) || special_tray(b, i)) return o;
   TrayDeck deck = tray_deck(b, i, d);
   deck.foam = prm[1], deck.ts = prm[3];
   if (valve_tray(deck.type)) deck.valve_open = prm[4] * 0.25 * sz::kPi * kValveOrifice * kValveOrifice;

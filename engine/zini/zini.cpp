@@ -50,6 +50,21 @@ void store_values(Int id1, Int id2, Int code, const std::vector<Real>& values) {
   store().entries[Key{2, id1, id2, code}] = Entry{n, 1, values, {}};
 }
 
+void store_host_entry(Int mode, Int id1, Int id2, Int code, Int per_node, Int nodes, const std::vector<Real>& values) {
+  if (mode <= 2) return;
+  Entry e{per_node, nodes, values, {}};
+  e.values.resize(static_cast<size_t>(per_node * nodes), 0.0);
+  store().entries[Key{mode, id1, id2, code}] = std::move(e);
+}
+
+const std::vector<Real>* host_entry(Int mode, Int id1, Int id2, Int code, Int* per_node, Int* nodes) {
+  const auto it = store().entries.find(Key{mode, id1, id2, code});
+  if (mode <= 2 || it == store().entries.end()) return nullptr;
+  if (per_node) *per_node = it->second.per_node;
+  if (nodes) *nodes = it->second.nodes;
+  return &it->second.values;
+}
+
 Int requests() { return store().requests; }
 
 // Header line, then per entry: mode id1 id2 code per_node nodes ncomponents, the components, the
@@ -108,6 +123,11 @@ extern "C" void ZINI_GETPRP(const kdx::Int* mode, const kdx::Int* id1, const kdx
                             kdx::Int* r2, kdx::Int* r3, kdx::Int* status) {
   ++kdx::zini::store().requests;
   *r1 = *r2 = *r3 = 0;
+  // The host's own entries are no profile or stream value of the library.
+  if (*mode != 1 && *mode != 2) {
+    *status = -6;
+    return;
+  }
   const auto it = kdx::zini::store().entries.find(kdx::zini::Key{*mode, *id1, *id2, *code});
   if (it == kdx::zini::store().entries.end()) {
     *status = -6;

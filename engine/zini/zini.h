@@ -30,6 +30,12 @@ void store_profile(Int id1, Int id2, Int code, Int per_node, Int nodes, const st
 // Stores one value, or a vector of values, of a stream.
 void store_value(Int id1, Int id2, Int code, Real value);
 void store_values(Int id1, Int id2, Int code, const std::vector<Real>& values);
+// The host's own entries kept beside the library's (mode 3 and on: a block's state between its
+// runs), saved and loaded with them and never delivered to a block's request.
+void store_host_entry(Int mode, Int id1, Int id2, Int code, Int per_node, Int nodes, const std::vector<Real>& values);
+// The values of a host entry, with its values a node and nodes; null when nothing is stored.
+const std::vector<Real>* host_entry(Int mode, Int id1, Int id2, Int code, Int* per_node = nullptr,
+                                    Int* nodes = nullptr);
 // How many deliveries were asked for (tests).
 Int requests();
 // The store written to, and read back from, a file of its own (one entry a line, values to full

@@ -120,7 +120,12 @@ struct RefitColumn {
   RMat x, y, alpha;
   bool equilibrium = true;
   Real floor = 1e-15;
+  // The least fraction, of both phases, from which a component's own equilibrium relation is
+  // held: every component present (a stripper's product is its traces), or the end-of-run
+  // check's majors alone (kMajorPresent).
+  Real present = 1e-12;
 };
+constexpr Real kMajorPresent = 1e-3;
 
 // The worst stage relation the end-of-run check would find beyond its limit at the outside-loop
 // tolerance tol: the energy balances from how far the refit moved the enthalpy lines, the
@@ -136,9 +141,15 @@ StageMiss refit_stage_misses(const RefitColumn& c, const EnthalpyLines& before, 
 // The worst component equilibrium relation |ln(y / K x)| beyond the end-of-run check's limit,
 // with K the property method's own at each stage's temperature, pressure and phases (the linear
 // form, whose models are refitted only after its outer update), over every component present on
-// the stage, traces included. ids: the column's components; opt: six words of option record per
+// the stage from c.present on. ids: the column's components; opt: six words of option record per
 // stage.
 StageMiss rigorous_equilibrium_misses(const RefitColumn& c, RVec p, IVec ids, const Int* opt, Real tol);
+
+// The history line of a stage relation the outside loop's check finds beyond its limit, and the
+// failure's lines for a column that met the loop's test at its last iteration with only a trace
+// still off its own relation (which the end-of-run check does not hold).
+std::string stage_miss_line(const StageMiss& m, const char* what);
+std::vector<std::string> trace_miss_lines(const StageMiss& m);
 
 // Lines of the inside-out driver's dried-stage message, at most ten (the message buffer).
 std::vector<std::string> dried_stage_lines(const std::vector<Int>& stages, bool scan, Real fl);

@@ -15,7 +15,10 @@
 // the end-of-run check's to find.
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
+#include "core/format.h"
 #include "engine/props/ppmon.h"
 #include "engine/uu/uu.h"
 #include "src/insideout/outerloop.h"
@@ -26,10 +29,6 @@ namespace kdx::insideout {
 
 namespace {
 
-constexpr Real kRefitMajor = 1e-3;  // the fraction from which a component's own relation is held
-// The linear form's outer vector does not see a trace's relative change, so its own relations
-// hold every component present, traces included (a stripper's product is its traces).
-constexpr Real kLinearPresent = 1e-12;
 
 // ln Kb of the simple base-K model at T: the hyperbola up to 2 T*, its tangent beyond.
 Real refit_ln_base_k(Real a, Real b, Real tstar, Real t) {
@@ -93,7 +92,7 @@ StageMiss refit_stage_misses(const RefitColumn& c, const EnthalpyLines& before, 
       }
       dew -= y / k;
       bubble -= k * x;
-      if (x >= kRefitMajor && y >= kRefitMajor)
+      if (x >= c.present && y >= c.present)
         refit_keep_worst(w, report::Relation::Equilibrium, std::fabs(std::log(y / (k * x))), relation_limit, j, i);
     }
     if (dew_ok) refit_keep_worst(w, report::Relation::Dew, std::fabs(dew), relation_limit, j, 0);
@@ -116,11 +115,22 @@ StageMiss rigorous_equilibrium_misses(const RefitColumn& c, RVec p, IVec ids, co
     if (st != 0) continue;
     for (Int i = 1; i <= nc; ++i) {
       const Real kk = k[static_cast<size_t>(i - 1)], x = c.x(i, j), y = c.y(i, j);
-      if (x >= kLinearPresent && y >= kLinearPresent && kk > c.floor)
+      if (x >= c.present && y >= c.present && kk > c.floor)
         refit_keep_worst(w, report::Relation::Equilibrium, std::fabs(std::log(y / (kk * x))), limit, j, i);
     }
   }
   return w;
+}
+
+std::string stage_miss_line(const StageMiss& m, const char* what) {
+  return fmt::X(6) + "STAGE" + fmt::I(m.stage, 4) + " " + report::relation_name(m.relation) + " ERROR" +
+         fmt::E(m.error, 12, 5) + " ABOVE" + fmt::E(m.limit, 12, 5) + what;
+}
+
+std::vector<std::string> trace_miss_lines(const StageMiss& m) {
+  return {"      THE OUTSIDE LOOP'S TOLERANCE IS MET, BUT THE EQUILIBRIUM OF COMPONENT" + fmt::I(m.component, 4),
+          "      (A TRACE) AT STAGE" + fmt::I(m.stage, 4) + " IS STILL OFF BY" + fmt::E(m.error, 10, 3) +
+              ": GIVE A LARGER MAXOL."};
 }
 
 }  // namespace kdx::insideout

@@ -68,6 +68,9 @@ enum class Inside { Converged, Limit, Failed, BalanceFailed };
 Name8 me() { return name8("UDL03"); }
 
 struct Driver : insideout::WorkAreas {
+  // A column that met the outside loop's test at its last iteration with a trace still off its
+  // own relation: the one the failure names.
+  insideout::StageMiss trace_miss;
   // Counts and options.
   Int n = 0, nc = 0, nsc = 0, ni = 0, no = 0, nfcol = 0, nv = 0, nva = 0, nda = 0;
   bool logm = false, absorber = false, cold = false;
@@ -786,22 +789,39 @@ enum class Next { Again, Done };
 // thousandth: where its local activity model follows only a component's own fraction while the
 // method couples the solutes (a speciated liquid's ammonia and hydrogen sulphide), the loop can
 // meet its tolerance with their K-values still a percent off. It is held to the property method's
-// own K-values at its column; reaction columns are left to the end-of-run check.
-bool stages_meet_final_check(Driver& d) {
+// own K-values at its column; reaction columns are left to the end-of-run check. Both forms hold
+// each component's own relation down to its traces: the end-of-run check holds the majors' alone
+// (it cannot tell a speciated liquid's apparent relation from the solved one), and a stripper's
+// bottoms trace ten stages from its feed can be a quarter off where every stage's sums pass.
+insideout::StageMiss stage_misses(Driver& d, Real present) {
   insideout::RefitColumn c;
   c.t = d.t, c.tv = UU_KDXEFF.on(4) ? d.tv : RVec(), c.u = d.u, c.l = d.l, c.v = d.v, c.wl = d.wl, c.wv = d.wv;
   c.a = d.a, c.b = d.b, c.x = d.x, c.y = d.y, c.alpha = d.alpha;
   c.equilibrium = !UU_KDXEFF.on(1) && !UU_KDXEFF.on(2) && !UU_KDXEFF.on(4);
   c.floor = DMS_RGLOB.r(dmsw::FLOOR);
-  if (!d.logm && KDXR_RDREA1.on(words::LREACT)) return true;
-  const insideout::StageMiss m =
-      d.logm ? insideout::refit_stage_misses(c, d.lines_before, insideout::enthalpy_lines(d.hla, d.hlb, d.hva, d.hvb, d.tref), d.tol)
-             : insideout::rigorous_equilibrium_misses(c, d.p, d.ids, &d.opt(1), d.tol);
+  c.present = present;
+  if (!d.logm && KDXR_RDREA1.on(words::LREACT)) return {};
+  return d.logm ? insideout::refit_stage_misses(c, d.lines_before,
+                                                insideout::enthalpy_lines(d.hla, d.hlb, d.hva, d.hvb, d.tref), d.tol)
+                : insideout::rigorous_equilibrium_misses(c, d.p, d.ids, &d.opt(1), d.tol);
+}
+void say_miss(Driver& d, const insideout::StageMiss& m, const char* what) {
+  if (levels(d).h >= 4) history(insideout::stage_miss_line(m, what));
+}
+bool stages_meet_final_check(Driver& d) {
+  const insideout::StageMiss m = stage_misses(d, insideout::RefitColumn{}.present);
   if (m.met()) return true;
-  if (levels(d).h >= 4)
-    history(X(6) + "STAGE" + I(m.stage, 4) + " " + report::relation_name(m.relation) + " ERROR" + fmt::E(m.error, 12, 5) +
-            " ABOVE" + fmt::E(m.limit, 12, 5) + ": LOOP GOES ON");
+  say_miss(d, m, ": LOOP GOES ON");
   return false;
+}
+// At the iteration limit the end-of-run check has the last word on a column that meets the test,
+// unless only a trace still misses its own relation, which that check does not hold.
+bool only_traces_miss(Driver& d) {
+  const insideout::StageMiss m = stage_misses(d, insideout::RefitColumn{}.present);
+  if (m.met() || !stage_misses(d, insideout::kMajorPresent).met()) return false;
+  say_miss(d, m, ": A TRACE IS OFF");
+  d.trace_miss = m;
+  return true;
 }
 
 bool acid_moving(const Driver& d) { return d.acid && d.acid_change >= d.tol; }
@@ -853,8 +873,8 @@ Next outside_iteration(Driver& d) {
   }
   const bool test_met = d.tol > d.e && d.tol > d.eps && (d.all_met || d.nva == 0) && !d.inside_hard &&
                         !acid_moving(d);
-  // At the iteration limit the end-of-run check has the last word on a column that meets the test.
-  if (test_met && (it >= UU_KDXRC2.i(uurc2::MAXOL) || stages_meet_final_check(d))) return Next::Done;
+  const bool last = it >= UU_KDXRC2.i(uurc2::MAXOL);
+  if (test_met && (last ? !only_traces_miss(d) : stages_meet_final_check(d))) return Next::Done;
   if (!time_left_for_next(d) || insideout::stop_requested(d)) return Next::Done;
   if (it >= UU_KDXRC2.i(uurc2::MAXOL)) {
     d.status() = -100;
@@ -905,6 +925,10 @@ void not_converged_report(Driver& d) {
   else
     lines = {"      OUTSIDE LOOP TOLERANCE WAS SATISFIED BUT DESIGN SPEC ITERATION",
              "      (MIDDLE LOOP) FAILED TO CONVERGE."};
+  if (!d.trace_miss.met()) {
+    lines = {head};
+    for (const std::string& l : insideout::trace_miss_lines(d.trace_miss)) lines.push_back(l);
+  }
   if (acid_moving(d))
     lines.insert(lines.end(),
                  {"      THE ACID-GAS EFFICIENCIES STILL MOVE (RMS CHANGE " + fmt::E(d.acid_change, 12, 5) + "):",

@@ -857,6 +857,21 @@ void thermosyphon_to_bottom(Driver& d) {
 
 bool acid_moving(const Driver& d) { return d.acid && d.acid_change >= d.tol; }
 
+// The refit measures how far the simple models moved, and the end-of-run check holds only the
+// majors' own equilibrium: a stripper's bottoms trace can end a few per cent off while both pass.
+// Once its test is met the loop holds each stage's vapour to the property method's own K-values
+// at the column, every component present from `present` on; reaction columns are left to the
+// end-of-run check.
+insideout::StageMiss rigorous_misses(const Driver& d, Real present) {
+  if (KDXR_RDREA1.on(words::LREACT)) return {};
+  insideout::RefitColumn c;
+  c.t = d.t, c.l = d.l, c.v = d.v, c.wl = d.wl, c.wv = d.wv, c.x = d.x, c.y = d.y;
+  c.equilibrium = !UU_KDXEFF.on(1) && !UU_KDXEFF.on(2) && !UU_KDXEFF.on(4);
+  c.floor = DMS_RGLOB.r(dmsw::FLOOR);
+  c.present = present;
+  return insideout::rigorous_equilibrium_misses(c, d.p, d.ids, &d.opt(1), d.tol);
+}
+
 // End of the run: the acid-gas profiles on the history file when asked for.
 void acid_gas_dump(Driver& d) {
   if (!acid_gas_ready(d) || !AGTEST(&d.intv_all(1))) return;
@@ -912,8 +927,17 @@ Next outside_iteration(Driver& d, const SolverWork& sw) {
   }
   // Step 10: convergence first, then the limits.
   // A column whose sections still move its pressures is not yet solved at them.
-  if (d.tol > d.e && !d.inside_fail && d.tol > KDXR_KDXERR.r(2) && d.pressures_settled && !acid_moving(d))
-    return Next::Done;
+  insideout::StageMiss trace;
+  if (d.tol > d.e && !d.inside_fail && d.tol > KDXR_KDXERR.r(2) && d.pressures_settled && !acid_moving(d)) {
+    const insideout::StageMiss m = rigorous_misses(d, insideout::RefitColumn{}.present);
+    if (m.met()) return Next::Done;
+    if (levels().l >= 4) history(insideout::stage_miss_line(m, ": LOOP GOES ON"));
+    // At the iteration limit the end-of-run check has the last word on the majors.
+    if (it >= UU_KDXRC2.i(uurc2::MAXOL)) {
+      if (!rigorous_misses(d, insideout::kMajorPresent).met()) return Next::Done;
+      trace = m;
+    }
+  }
   if (insideout::stop_requested(d) || !time_left_for_next(d)) return Next::Done;
   if (it >= UU_KDXRC2.i(uurc2::MAXOL)) {
     d.status() = -100;
@@ -921,6 +945,8 @@ Next outside_iteration(Driver& d, const SolverWork& sw) {
     KDXR_RFRCRY.r(8) = static_cast<Real>(it);
     const Int level = d.rate_based ? 3 : 2;
     std::vector<std::string> lines{"      KOLDRAX DID NOT CONVERGE IN " + I(it, 3) + " OUTSIDE LOOP ITERATIONS."};
+    if (!trace.met())
+      for (const std::string& l : insideout::trace_miss_lines(trace)) lines.push_back(l);
     if (acid_moving(d))
       lines.insert(lines.end(),
                    {"      THE ACID-GAS EFFICIENCIES STILL MOVE (RMS CHANGE " + fmt::E(d.acid_change, 12, 5) + "):",

@@ -124,6 +124,60 @@ TEST(InputKeys, PackingFactorAndOffCentreWallLandInTheirWords) {
   EXPECT_EQ(err.key, "COLUMN.INTERNALS[2].DC-OFC-WALL");
 }
 
+// A custom tray and a lattice arrangement land in their sections' INTERNALS entries (custom tray
+// type 10 to the TRAY-RATE sentence); each needs a rated tray section of its kind with one pass in
+// a block that names its sections, and their keys on another deck are refused.
+TEST(InputKeys, CustomTrayAndLatticeKeysLandInTheirEntries) {
+  using Pairs = std::vector<std::pair<const char*, toml::table>>;
+  const auto block = [](toml::table custom, toml::table lattice, bool named) {
+    toml::table a{{"STAGE1", 2}, {"STAGE2", 5}, {"KIND", "TRAYS"}, {"MODE", "RATING"}, {"TRAYTYPE", "CUSTOM"},
+                  {"DIAM", 1.4}};
+    toml::table c{{"STAGE1", 6}, {"STAGE2", 9}, {"KIND", "TRAYS"}, {"MODE", "RATING"}, {"TRAYTYPE", "SIEVE"},
+                  {"DIAM", 1.4}};
+    for (auto& [k, v] : custom) a.insert_or_assign(k, v);
+    for (auto& [k, v] : lattice) c.insert_or_assign(k, v);
+    if (named) a.insert_or_assign("NAME", "TOP"), c.insert_or_assign("NAME", "BOTTOM");
+    return toml::table{{"INTERNALS", toml::array{a, c}}};
+  };
+  const toml::table custom{{"HAS-DC", "YES"},        {"OPEN-TYPE", "VALVE"},    {"WEIR-LN-TOT", 1.2},
+                           {"DCHT-TOTAL", 0.6},      {"CLEAR-LIQ-HT", 0.03},    {"NVALV-CUS", 150},
+                           {"VLV-THCK-CUS", 0.0019}, {"VLV-LIFT-CUS", 0.009},   {"DC-AREA-CUS", 0.12},
+                           {"ACT-AREA-CUS", 0.74}};
+  const toml::table lattice{{"DC-ARRANGE", "LATTICE"}, {"LAT-NDC", 3},          {"LAT-DC-WIDTH", 0.2},
+                            {"LAT-END-GAP", 0.02},     {"LAT-DC-SPACING", 0.45}, {"LAT-EXIT-RATIO", 0.3},
+                            {"LAT-DC-HT", 0.4}};
+  kdx::host::Block b;
+  kdx::host::InputError err;
+  ASSERT_TRUE(translated_example(block(custom, lattice, true), b, err)) << err.key << ": " << err.problem;
+  const auto il = [&](int w, int k) { return b.intv[size_t(b.intv[w - 1] + k - 2)]; };
+  const auto rl = [&](int w, int k) { return b.realv[size_t(b.intv[w - 1] + k - 2)]; };
+  EXPECT_EQ(il(2273, 1), 10);
+  EXPECT_EQ(il(2432, 1), 1);
+  EXPECT_EQ(il(2430, 1), 1);
+  EXPECT_EQ(il(2439, 1), 150);
+  const std::pair<int, double> reals[] = {{2433, 1.2}, {2434, 0.6}, {2437, 0.03}, {2440, 0.0019},
+                                          {2442, 0.009}, {2435, 0.12}, {2436, 0.74}};
+  for (auto [w, v] : reals) EXPECT_EQ(rl(w, 1), v) << w;
+  EXPECT_EQ(il(2423, 2), 1);
+  EXPECT_EQ(il(2424, 2), 3);
+  const std::pair<int, double> dims[] = {{2425, 0.2}, {2426, 0.02}, {2427, 0.45}, {2428, 0.3}, {2429, 0.4}};
+  for (auto [w, v] : dims) EXPECT_EQ(rl(w, 2), v) << w;
+  EXPECT_NE(il(2423, 1), 1);
+  const Pairs refused = {
+      {"COLUMN.INTERNALS[1].NAME", block(custom, lattice, false)},
+      {"COLUMN.INTERNALS[1].NPASS", block(toml::table{{"NPASS", 2}}, toml::table{}, true)},
+      {"COLUMN.INTERNALS[2].LAT-NDC", block(toml::table{}, toml::table{{"LAT-NDC", 3}}, true)},
+      {"COLUMN.INTERNALS[2].HAS-DC", block(toml::table{}, toml::table{{"HAS-DC", "YES"}}, true)},
+      {"COLUMN.INTERNALS[2].DC-ARRANGE",
+       block(toml::table{}, toml::table{{"DC-ARRANGE", "LATTICE"}, {"TRAYTYPE", "BALLAST"}}, true)},
+      {"COLUMN.INTERNALS[1].TRAYTYPE", block(toml::table{{"MODE", "SIZING"}}, toml::table{}, true)},
+  };
+  for (const auto& [key, t] : refused) {
+    EXPECT_FALSE(translated_example(t, b, err)) << key;
+    EXPECT_EQ(err.key, key);
+  }
+}
+
 // A utility's own property method is one of the methods, by its name; its set is laid out with
 // the components (the column runs of the intercooled absorber show it used).
 TEST(InputKeys, CoolantPropertiesNameAMethod) {
@@ -194,6 +248,31 @@ TEST(InputKeys, SolverOptionsLandInTheirWords) {
 
   // The Broyden update's matrix holds 400 variables; a tolerance must be positive.
   for (const char* bad : {"MAX-BROY = 401\n", "MAX-BROY = 0\n", "DTMAX = 0.0\n", "TOL-IL = -1.0\n"}) {
+    kdx::host::Block r;
+    EXPECT_FALSE(translate_with(bad, r, err)) << bad;
+  }
+}
+
+// The stage correspondence of the kept profiles: old stages in the list at INTV 446, new ones at
+// 447, their count at 448 (0 without the key); an entry without both stages, or with a stage
+// below 1, is refused.
+TEST(InputKeys, StageMapLandsInItsWords) {
+  kdx::host::Block b;
+  kdx::host::InputError err;
+  ASSERT_TRUE(translate_with("STAGE-MAP = [{ OLD = 5, NEW = 7 }, { OLD = 12, NEW = 16 }]\n", b, err))
+      << err.key << ": " << err.problem;
+  ASSERT_EQ(b.intv[448 - 1], 2);
+  const kdx::Int olds = b.intv[446 - 1], news = b.intv[447 - 1];
+  EXPECT_EQ(b.intv[olds - 1], 5);
+  EXPECT_EQ(b.intv[olds], 12);
+  EXPECT_EQ(b.intv[news - 1], 7);
+  EXPECT_EQ(b.intv[news], 16);
+  kdx::host::Block plain;
+  ASSERT_TRUE(translate_with("", plain, err));
+  EXPECT_EQ(plain.intv[448 - 1], 0);
+  for (const char* bad : {"STAGE-MAP = [{ OLD = 0, NEW = 7 }]\n", "STAGE-MAP = [{ OLD = 5 }]\n",
+                          "STAGE-MAP = [{ OLD = 5, NEW = 7, FROM = 2 }]\n", "STAGE-MAP = { OLD = 5, NEW = 7 }\n",
+                          "STAGE-MAP = [{ OLD = 5, NEW = 2.5 }]\n"}) {
     kdx::host::Block r;
     EXPECT_FALSE(translate_with(bad, r, err)) << bad;
   }

@@ -1,7 +1,10 @@
 // A column restarted from the profiles its converged run stored: started from them, the same
 // column converges again at once, and a column with more or fewer stages converges from the
-// profiles moved onto its stages, with its feeds and products in balance. From the command line,
-// a rerun starts from the profiles the last converged run stored in a file.
+// profiles moved onto its stages, with its feeds and products in balance. A column edited to
+// other stages starts from the profiles its block kept, mapped onto its stages through the
+// correspondence its input gives or its feed gives, and converges to the column a fresh start
+// finds. From the command line, a rerun starts from the profiles the last converged run stored in
+// a file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/intv_words.h"
 #include "engine/dms/dms.h"
@@ -17,9 +22,13 @@
 #include "engine/host/command.h"
 #include "engine/host/feeds.h"
 #include "engine/host/input.h"
+#include "engine/host/kept_state.h"
+#include "engine/numerics/records.h"
+#include "engine/rt/rt.h"
 #include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
 #include "engine/zini/zini.h"
+#include "src/records/records.h"
 #include "tests/support/json.h"
 
 namespace fs = std::filesystem;
@@ -38,10 +47,11 @@ struct RestartSolved {
   Int n() const { return b.intv[kdx::intv::NSTG - 1]; }
 };
 
-// Solves the benzene-toluene splitter with the stage count and feed stage given (0: the file's),
-// from stored profiles when asked.
-void solve(RestartSolved& r, Int nstage, Int feed, bool restart) {
-  auto table = toml::parse_file((kRestartSource / "examples/benzene-toluene.toml").string());
+// The splitter's table with the stage count and feed stage given (0: the file's) and the stage
+// pairs (old, new) of a STAGE-MAP.
+toml::table splitter(Int nstage, Int feed, const std::vector<std::pair<Int, Int>>& map = {},
+                     const char* example = "examples/benzene-toluene.toml") {
+  auto table = toml::parse_file((kRestartSource / example).string());
   auto* column = table["COLUMN"].as_table();
   if (nstage > 0) {
     column->insert_or_assign("NSTAGE", nstage);
@@ -50,19 +60,41 @@ void solve(RestartSolved& r, Int nstage, Int feed, bool restart) {
     auto* products = (*column)["PRODUCTS"].as_array();
     products->get(1)->as_table()->insert_or_assign("STAGE", nstage);
   }
+  toml::array pairs;
+  for (const auto& [o, n] : map) pairs.push_back(toml::table{{"OLD", o}, {"NEW", n}});
+  if (!map.empty()) column->insert_or_assign("STAGE-MAP", pairs);
+  return table;
+}
+
+enum class Start { Fresh, Stored, Kept };
+
+// Solves the splitter of `table`: afresh, from the stored profiles, or from the profiles its block
+// kept; a positive `tol` binds the outside loop.
+void solve_table(RestartSolved& r, const toml::table& table, Start start, Real tol = 0.0) {
   kdx::host::start_engine("", "", false);
   kdx::host::Translation t;
   kdx::host::InputError err;
   ASSERT_TRUE(kdx::host::translate(table, r.b, t, err) && kdx::host::prepare_feeds(r.b, t, err))
       << err.key << ": " << err.problem;
   ASSERT_EQ(kdx::host::check(r.b), 0);
-  if (restart) {
+  if (tol > 0.0) r.b.realv[0] = tol;
+  if (start == Start::Stored) {
     r.b.blkctl[22 - 1] = 1;
     r.b.blkctl[6 - 1] = 1;
+    kdx::host::keep_working_temperatures(r.b);
+  }
+  if (start == Start::Kept) {
+    ASSERT_TRUE(kdx::host::start_from_kept_state(r.b));
+    // The profiles the block maps, printed at the set-up's trace level.
+    ZMTH_KDXRC3.i(16) = 8;
   }
   kdx::host::calculate(r.b);
   r.outer = UU_KDXRC1.i(kdx::uurc1::OUTER);
   r.status = r.b.blkctl[4];
+}
+
+void solve(RestartSolved& r, Int nstage, Int feed, bool restart) {
+  solve_table(r, splitter(nstage, feed), restart ? Start::Stored : Start::Fresh);
 }
 
 // Component balances over the feed and the two products.
@@ -93,6 +125,7 @@ class Restart : public ::testing::Test {
     solve(first, 0, 0, false);
     ASSERT_EQ(first.status, 0);
     kdx::host::store_profiles(first.b);
+    kdx::host::keep_block_state(first.b);
   }
   void TearDown() override { kdx::zini::clear(); }
 };
@@ -134,16 +167,133 @@ INSTANTIATE_TEST_SUITE_P(Columns, RestartResized,
                          ::testing::Values(Resized{"Taller", 20, 10}, Resized{"Shorter", 11, 6}),
                          [](const auto& info) { return info.param.label; });
 
+// The temperature profile the block printed after mapping its kept profiles onto its stages.
+std::vector<Real> mapped_temperatures(Int n) {
+  const auto& h = kdx::rt::buffer(kdx::dms::kHistoryUnit);
+  std::vector<Real> t;
+  for (size_t k = 0; k < h.size(); ++k) {
+    if (h[k].find("VTKOLF") == std::string::npos || h[k].find("PROFILE    1") == std::string::npos) continue;
+    for (Int j = 1; j <= n && k + size_t(j) < h.size(); ++j) t.push_back(std::stod(h[k + size_t(j)].substr(6)));
+    break;
+  }
+  return t;
+}
+
+// The splitter (15 stages, feed on 8) edited to other stages and started from its kept profiles:
+// new stage j starts from old stage from(j) (0: a stage the block interpolates).
+struct Edited {
+  const char* label;
+  Int nstage, feed;
+  std::vector<std::pair<Int, Int>> map;
+  std::vector<Int> from;
+  bool compare_fresh;
+};
+void PrintTo(const Edited& e, std::ostream* os) { *os << e.label; }
+class RestartEdited : public Restart, public ::testing::WithParamInterface<Edited> {};
+
+TEST_P(RestartEdited, StartsFromTheMappedKeptProfilesAndConvergesToTheFreshColumn) {
+  const Edited& e = GetParam();
+  RestartSolved kept;
+  solve_table(kept, splitter(e.nstage, e.feed, e.map), Start::Kept, 1e-9);
+  ASSERT_EQ(kept.status, 0);
+  EXPECT_TRUE(kdx::host::results_complete(kept.b, true));
+  // The block found its kept profiles usable and its layout changed.
+  EXPECT_EQ(KDXR_RDREA6.i(13), 1);
+  const std::vector<Real> start = mapped_temperatures(e.nstage);
+  ASSERT_EQ(start.size(), size_t(e.nstage));
+  for (Int j = 1; j <= e.nstage; ++j) {
+    const Int old = e.from[size_t(j - 1)];
+    if (old > 0) {
+      EXPECT_NEAR(start[size_t(j - 1)], first.t(old), 1e-3) << "stage " << j << " from old stage " << old;
+    }
+  }
+  expect_balanced(kept);
+  if (!e.compare_fresh) return;
+  RestartSolved fresh;
+  solve_table(fresh, splitter(e.nstage, e.feed, e.map), Start::Fresh, 1e-9);
+  ASSERT_EQ(fresh.status, 0);
+  for (Int j = 1; j <= e.nstage; ++j) EXPECT_NEAR(kept.t(j), fresh.t(j), 1e-5) << "stage " << j;
+}
+
+// Taller: the feed moved from 8 to 10 anchors the map (ends to ends, stretches interpolated).
+// Shorter: the map given, new 2 and 10 from old 4 and 12, and the stages between one to one.
+// A map naming an old stage past the kept column is no map: the profiles are moved in proportion
+// (new j from old trunc(15 j / 11)).
+INSTANTIATE_TEST_SUITE_P(
+    Columns, RestartEdited,
+    ::testing::Values(
+        Edited{"TallerAnchoredOnItsFeed", 20, 10, {}, {1, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 15}, true},
+        Edited{"ShorterByItsMap", 11, 6, {{4, 2}, {12, 10}}, {1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 15}, true},
+        Edited{"MapPastTheKeptColumn", 11, 6, {{16, 5}}, {1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 15}, false}),
+    [](const auto& info) { return info.param.label; });
+
+// The block starts from its kept profiles only when they are this column's and its layout moved
+// or its input maps the stages; else the stored profiles serve, as a file stored before the block
+// kept its profiles has only those.
+TEST_F(Restart, KeptProfilesServeAnEditedLayoutOrAMap) {
+  struct Case {
+    const char* label;
+    toml::table table;
+    bool kept_stored, kept;
+  };
+  const Case cases[] = {{"unchanged", splitter(0, 0), true, false},
+                        {"feed moved", splitter(15, 6), true, true},
+                        {"mapped", splitter(15, 8, {{5, 5}}), true, true},
+                        {"older file", splitter(20, 10), false, false}};
+  for (const Case& c : cases) {
+    if (!c.kept_stored) {
+      kdx::zini::clear();
+      kdx::host::store_profiles(first.b);
+    }
+    kdx::host::start_engine("", "", false);
+    kdx::host::Block b;
+    kdx::host::Translation t;
+    kdx::host::InputError err;
+    ASSERT_TRUE(kdx::host::translate(c.table, b, t, err)) << c.label << ": " << err.key << ": " << err.problem;
+    EXPECT_EQ(kdx::host::start_from_kept_state(b), c.kept) << c.label;
+    EXPECT_EQ(b.blkctl[6 - 1], c.kept ? 2 : 0) << c.label;
+    // Word 6 is 2 before the run: only the results' own words tell that they were written.
+    EXPECT_FALSE(kdx::host::results_complete(b, true)) << c.label;
+    kdx::host::discard(b);
+  }
+}
+
+// The splitter with a pumparound solves its network by Newton's method, whose local models take
+// the working copy of the stage temperatures as their reference temperatures: only a fresh start
+// fills it, and a rerun in a new process found it empty (residuals not a number, -100). Rerun
+// unchanged from its stored profiles it converges again on its own column; edited to 20 stages,
+// from its kept profiles, to a column in balance.
+TEST(RestartPumparound, RerunsFromItsStoredAndItsKeptProfiles) {
+  const char* example = "examples/benzene-toluene-pumparound.toml";
+  kdx::zini::clear();
+  RestartSolved first;
+  solve_table(first, splitter(0, 0, {}, example), Start::Fresh);
+  ASSERT_EQ(first.status, 0);
+  kdx::host::store_profiles(first.b);
+  kdx::host::keep_block_state(first.b);
+  RestartSolved again;
+  solve_table(again, splitter(0, 0, {}, example), Start::Stored);
+  EXPECT_EQ(again.status, 0);
+  for (Int j = 1; j <= again.n(); ++j) EXPECT_NEAR(again.t(j), first.t(j), 0.05) << "stage " << j;
+  expect_balanced(again);
+  RestartSolved taller;
+  solve_table(taller, splitter(20, 10, {}, example), Start::Kept);
+  EXPECT_EQ(taller.status, 0);
+  expect_balanced(taller);
+  kdx::zini::clear();
+}
+
 // The command line's restart: `koldrax run --restart` of the splitter stores the converged
 // column's profiles beside its input; run again, it starts from them and converges in fewer
 // outside passes to the same column (its temperatures within the method's tolerance, its
 // products the same and in balance with the feed).
-kdx::test::Json restart_command_run(const std::string& file, int& rc) {
+kdx::test::Json restart_command_run(const std::string& file, int& rc, std::string* said = nullptr) {
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
   rc = kdx::host::main_command({"run", "--restart", "--json", file});
   const std::string out = ::testing::internal::GetCapturedStdout();
-  ::testing::internal::GetCapturedStderr();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  if (said) *said = err;
   kdx::test::Json j;
   EXPECT_TRUE(kdx::test::Parser(out).parse(j)) << out.substr(0, 400);
   return j;
@@ -175,6 +325,39 @@ TEST(RestartCommand, RerunFromStoredProfilesConvergesSoonerToTheSameColumn) {
     EXPECT_NEAR(s["flow"].n(), r["flow"].n(), 1e-4 * r["flow"].n()) << s["id"].str;
   }
   EXPECT_NEAR(out, in, 1e-9 * in);
+  kdx::zini::clear();
+}
+
+// The file keeps the block's profiles with their layout: the splitter edited to 20 stages (its
+// feed on 10) and rerun starts from them, mapped onto its stages, converges and stores its own.
+TEST(RestartCommand, AnEditedColumnStartsFromTheKeptProfilesOfTheFile) {
+  const char* dir = std::getenv("TEST_TMPDIR");
+  const fs::path folder = fs::path(dir ? dir : "/tmp") / "restart-command-edited";
+  fs::create_directories(folder);
+  const fs::path input = folder / "splitter.toml", stored = folder / "splitter.prof";
+  fs::remove(stored);
+  auto write = [&](Int nstage, Int feed) { std::ofstream(input) << splitter(nstage, feed); };
+  write(0, 0);
+  int rc = 0;
+  std::string said;
+  restart_command_run(input.string(), rc);
+  ASSERT_EQ(rc, 0);
+  kdx::zini::clear();
+  write(20, 10);
+  const kdx::test::Json edited = restart_command_run(input.string(), rc, &said);
+  ASSERT_EQ(rc, 0) << said;
+  EXPECT_NE(said.find("started from the kept profiles of " + stored.string() + ", mapped onto the edited column"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(edited["stages"].arr.size(), 20u);
+  Real in = 0, out = 0;
+  for (const auto& s : edited["streams"].arr) (s["kind"].str == "feed" ? in : out) += s["flow"].n();
+  EXPECT_NEAR(out, in, 1e-9 * in);
+  // Rerun as it stands, the column's layout is the one kept: the stored profiles serve.
+  kdx::zini::clear();
+  restart_command_run(input.string(), rc, &said);
+  EXPECT_EQ(rc, 0);
+  EXPECT_NE(said.find("started from the stored profiles of"), std::string::npos) << said;
   kdx::zini::clear();
 }
 

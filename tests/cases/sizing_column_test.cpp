@@ -483,6 +483,136 @@ TEST(RatedTrayColumn, ValveTraysSetThePressuresTheColumnIsSolvedAt) {
   EXPECT_NE(valve->find(std::string(28, ' ') + "V-1"), std::string::npos) << *valve;
 }
 
+// The sieve-tray splitter's trays as three named decks of their own, each worked out here at the
+// stage loads: trays 2 to 5 a custom deck with downcomers (12 % of the cross-section, 1.1 m of
+// weir, 0.61 m deep from the weir top, so 40 mm above the tray below), rated as a sieve deck on
+// those; trays 6 to 9 a dual-flow deck, 20 % open, holding 30 mm of clear liquid, flooding at the
+// counter-current limit of its holes (Kutateladze numbers, Ku = 3.2 for the vapour alone); trays
+// 10 to 14 three lattice downcomers 0.12 m wide on a 0.4 m pitch, 20 mm short of the shell,
+// 0.4 m deep, their slots 30 % of their area. The report gives each deck its lines.
+TEST(RatedTrayColumn, CustomDualFlowAndLatticeDecksAtTheStageLoads) {
+  toml::table t = example("benzene-toluene-tray-rating.toml");
+  toml::array es;
+  const toml::table common{{"KIND", "TRAYS"},   {"MODE", "RATING"}, {"FLOOD-METH", "FAIR"}, {"DIAM", 1.4},
+                           {"TRAY-SPACE", 0.6}, {"WEIR-HT", 0.05},  {"HOLE-DIAM", 0.0127}, {"HOLE-AREA", 0.1}};
+  toml::table a = common, dual = common, lat = common;
+  for (auto [k, v] : std::vector<std::pair<const char*, double>>{
+           {"WEIR-LN-TOT", 1.1}, {"DCHT-TOTAL", 0.61}, {"DC-AREA-CUS", 0.12}})
+    a.insert_or_assign(k, v);
+  a.insert_or_assign("NAME", "CUSTOM"), a.insert_or_assign("TRAYTYPE", "CUSTOM"), a.insert_or_assign("HAS-DC", "YES");
+  a.insert_or_assign("STAGE1", 2), a.insert_or_assign("STAGE2", 5);
+  dual.insert_or_assign("NAME", "DUAL"), dual.insert_or_assign("TRAYTYPE", "CUSTOM");
+  dual.insert_or_assign("HAS-DC", "NO"), dual.insert_or_assign("CLEAR-LIQ-HT", 0.03);
+  dual.insert_or_assign("HOLE-AREA", 0.2), dual.insert_or_assign("STAGE1", 6), dual.insert_or_assign("STAGE2", 9);
+  lat.insert_or_assign("NAME", "LATTICE"), lat.insert_or_assign("TRAYTYPE", "SIEVE");
+  lat.insert_or_assign("DC-ARRANGE", "LATTICE"), lat.insert_or_assign("LAT-NDC", 3);
+  for (auto [k, v] : std::vector<std::pair<const char*, double>>{{"LAT-DC-WIDTH", 0.12}, {"LAT-END-GAP", 0.02},
+                                                                {"LAT-DC-SPACING", 0.4}, {"LAT-EXIT-RATIO", 0.3},
+                                                                {"LAT-DC-HT", 0.4}})
+    lat.insert_or_assign(k, v);
+  lat.insert_or_assign("STAGE1", 10), lat.insert_or_assign("STAGE2", 14);
+  es.push_back(a), es.push_back(dual), es.push_back(lat);
+  t["COLUMN"].as_table()->insert_or_assign("INTERNALS", es);
+  Column c(std::move(t));
+  ASSERT_EQ(c.r.status, 0) << c.r.messages;
+  constexpr Real g = 9.80665, d = 1.4, ts = 0.6, hw = 0.05, dh = 0.0127, deck = 0.00635;
+  const Real r = d / 2, at = kdx::sizing::kPi * r * r;
+  // Lattice boxes at -0.4, 0 and 0.4 m: strips of the circle (the integral of its chord) less the
+  // end gaps; both long edges of each are weirs.
+  const auto strip = [&](Real x) { return x * std::sqrt(r * r - x * x) + r * r * std::asin(x / r); };
+  const auto chord = [&](Real x) { return 2 * std::sqrt(r * r - x * x); };
+  Real alat = 0, wlat = 0;
+  for (const Real x : {-0.4, 0.0, 0.4})
+    alat += strip(x + 0.06) - strip(x - 0.06) - 2 * 0.02 * 0.12, wlat += chord(x - 0.06) + chord(x + 0.06) - 4 * 0.02;
+  struct Deck {
+    Int first, last;
+    Real net, active, dc, weir, open;
+  };
+  const Deck decks[3] = {{2, 5, 0.88 * at, 0.76 * at, 0.12 * at, 1.1, 0.1},
+                         {6, 9, at, at, 0.0, 0.0, 0.2},
+                         {10, 14, at - alat, at - alat, alat, wlat, 0.1}};
+  for (Int k = 1; k <= 3; ++k) {
+    const Deck& q = decks[k - 1];
+    SCOPED_TRACE(k);
+    Real total = 0, bmax = 0;
+    for (Int j = q.first; j <= q.last; ++j) {
+      SCOPED_TRACE(j);
+      const Int at_k = 15 * (k - 1) + j;
+      const Real rl = c.at(kRhoL, j), rv = c.at(kRhoV, j), sigma = c.at(kSigma, j), qv = c.at(kQV, j);
+      const Real ql = c.at(1056, j), ua = qv / q.active, uh = ua / q.open;
+      Real flood = 0;
+      if (k == 2) {
+        const Real x = std::sqrt(ql / qv * std::sqrt(rl / rv));
+        flood = uh / (3.2 / ((1 + x) * (1 + x)) * std::pow(g * sigma * (rl - rv), 0.25) / std::sqrt(rv));
+      } else {
+        const Real flv = (c.at(kML, j) / c.at(kMV, j)) * std::sqrt(rv / rl);
+        const Real csb = 0.0105 + 8.127e-4 * std::pow(600.0, 0.755) * std::exp(-1.463 * std::pow(flv, 0.842));
+        flood = qv / (q.net * csb * std::pow(1000.0 * sigma / 20.0, 0.2) * std::sqrt((rl - rv) / rv));
+      }
+      EXPECT_NEAR(c.list(697, at_k), flood, 1e-6 * flood);
+      const Real c0 = 0.74 * q.open + std::exp(0.29 * deck / dh - 0.56);
+      const Real hd = (rv / rl) * uh * uh / (2 * g * c0 * c0);
+      const Real alpha = std::exp(-12.55 * std::pow(ua * std::sqrt(rv / (rl - rv)), 0.91));
+      const Real hcl = k == 2 ? 0.03
+                              : alpha * (hw + (0.50 + 0.438 * std::exp(-137.8 * hw)) * std::pow(ql / (q.weir * alpha), 0.67));
+      const Real ht = hd + hcl + 6 * sigma / (g * rl * dh);
+      EXPECT_NEAR(c.list(698, at_k), ht * rl * g, 1e-6 * ht * rl * g);
+      total += ht * rl * g;
+      if (k == 2) {
+        EXPECT_EQ(c.list(701, at_k), kdx::dms::kRealMissing);
+        continue;
+      }
+      // The custom downcomer is sealed by the tray below and its liquid leaves under a 40 mm gap
+      // along the weir; the lattice downcomer hangs 0.25 m above the tray below and loses its
+      // slots' head.
+      const Real backup = k == 1 ? hw + 0.75 * std::pow(ql / q.weir, 2.0 / 3.0) + ht + 0.166 * std::pow(ql / (0.04 * 1.1), 2)
+                                 : ht + 0.166 * std::pow(ql / (0.3 * alat), 2);
+      EXPECT_NEAR(c.list(701, at_k), backup, 1e-6 * backup);
+      EXPECT_NEAR(c.list(700, at_k), backup / (0.5 * (k == 1 ? ts + hw : 0.4)), 1e-6 * backup);
+      EXPECT_NEAR(c.list(699, at_k), ql / q.dc, 1e-9);
+      bmax = std::max(bmax, backup);
+    }
+    EXPECT_NEAR(c.list(681, k), total, 1e-6 * total);
+    if (k != 2) EXPECT_NEAR(c.list(682, k), bmax, 1e-6 * bmax);
+    else EXPECT_EQ(c.list(682, k), kdx::dms::kRealMissing);
+  }
+  const auto lines = kdx::test::report_lines(c.r);
+  const auto has = [&](const std::string& text) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l == text; });
+  };
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.rfind("    TRAY TYPE ", 0) == 0 && l.size() > 6 && l.compare(l.size() - 7, 7, " CUSTOM") == 0;
+  }));
+  EXPECT_TRUE(has("    DOWNCOMER ARRANGEMENT" + std::string(37, ' ') + "LATTICE"));
+  for (const char* label : {"NUMBER OF DOWNCOMERS", "DOWNCOMER HEIGHT", "DOWNCOMER WIDTH", "DOWNCOMER END GAP",
+                            "DOWNCOMER SPACING", "LIQUID EXIT AREA/DC AREA", "STAGE-MAX WEIRLOADING"})
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+      return l.rfind(std::string("    ") + label, 0) == 0;
+    })) << label;
+  // The custom deck with downcomers and the lattice name no panel; the dual-flow deck has no
+  // backup or weir lines (three rated sections, two with downcomers).
+  Int weirs = 0, backups = 0;
+  for (const std::string& l : lines) {
+    weirs += l.rfind("    STAGE-MAX WEIRLOADING", 0) == 0 ? 1 : 0;
+    backups += l.rfind("    DC BACKUP/(TSPC+WHT)", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(l.find("(PANEL A)"), std::string::npos) << l;
+  }
+  EXPECT_EQ(weirs, 2);
+  EXPECT_EQ(backups, 2);
+  // Each deck keeps the loads its stages were rated at, the drops its own, and the sections'
+  // heights and drops for the results hierarchy (the custom deck has no cross-flow record).
+  for (Int j = 2; j <= 14; ++j) {
+    const Int k = j <= 5 ? 1 : j <= 9 ? 2 : 3;
+    EXPECT_EQ(c.list(2498, j), c.at(kQV, j)) << j;
+    EXPECT_EQ(c.list(2502, j), c.list(698, 15 * (k - 1) + j)) << j;
+  }
+  for (Int k = 1; k <= 3; ++k) {
+    EXPECT_NEAR(c.list(2558, k), ts * (decks[k - 1].last - decks[k - 1].first + 1), 1e-12) << k;
+    EXPECT_EQ(c.list(2559, k), c.list(681, k)) << k;
+  }
+  EXPECT_EQ(c.list(2495, 2), kdx::dms::kRealMissing);
+}
+
 // The report pass prints the sized and rated sections: their results lines and the stage
 // tables, with the numbers the sizing left in the vectors.
 std::vector<std::string> report_lines(kdx::host::Block& b) {

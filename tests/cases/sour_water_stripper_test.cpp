@@ -258,3 +258,45 @@ TEST(SourWaterStripper, NonidealEndsAtTheNewtonColumn) {
   }
   EXPECT_NEAR(ppmw(s.products[1], 2) / ppmw(nw.products[1], 2), 1.0, 0.02);
 }
+
+// A live-steam stripper of ammonia-rich sour water (500 kmol/hr, 1.5 mol % ammonia, 0.5 %
+// hydrogen sulphide at 100 C on the top of 10 trays, 75 kmol/hr of steam below, no condenser or
+// reboiler), the example's chemistry. STANDARD met its outside tolerance at 22 iterations and
+// ended 0 with 2.60 ppm (mole) of hydrogen sulphide left in the water where NEWTON leaves 2.05: a
+// trace ten stages from the feed, a quarter off, while every stage's sums passed. Its loop now
+// holds each trace to its own equilibrium too: at the default 25 iterations it ends -100 naming
+// the trace and asking for more, and given them it ends 0 at NEWTON's water; so does SUM-RATES
+// (which ended 0 at 28 iterations with the trace 3 % low).
+TEST(SourWaterStripper, StandardHoldsTheStrippedWatersTraceToItsEquilibrium) {
+  std::string base = example_with({});
+  base.erase(base.find("[STREAMS.SOURH2O]"));
+  base += "[STREAMS.SOUR]\nTEMP = \"100 C\"\nPRES = \"2 atm\"\nTOTAL-FLOW = \"500 kmol/hr\"\n"
+          "MOLE-FRAC = { WATER = 0.98, AMMONIA = 0.015, \"HYDROGEN SULFIDE\" = 0.005 }\n"
+          "[STREAMS.STEAM]\nTEMP = \"150 C\"\nPRES = \"3.5 atm\"\nMOLE-FLOW = { WATER = \"75 kmol/hr\" }\n"
+          "[COLUMN]\nID = \"LSWS\"\nNSTAGE = 10\nALGORITHM = \"NEWTON\"\nCONDENSER = \"NONE\"\nREBOILER = \"NONE\"\n"
+          "FEEDS = [{ STREAM = \"SOUR\", STAGE = 1 }, { STREAM = \"STEAM\", STAGE = 10, FEED-CONV = \"ON-STAGE\" }]\n"
+          "PRODUCTS = [{ STREAM = \"OVHD\", STAGE = 1, PHASE = \"V\" }, { STREAM = \"STRIPPED\", STAGE = 10, PHASE = \"L\" }]\n"
+          "P-SPEC = [{ STAGE = 1, PRES = \"1.5 atm\" }]\nDP-COL = \"0.2 atm\"\n";
+  const auto nw = kdx::test::solve_reactive(toml::parse(base), false, 0.0);
+  ASSERT_EQ(nw.status, 0) << nw.messages;
+  const Real h2s = nw.products[1].comp[2] / nw.products[1].total;
+  EXPECT_GT(h2s, 1.5e-6);
+  EXPECT_LT(h2s, 2.5e-6);
+  // STANDARD's default run ends on the trace; SUM-RATES's, still short of its test, says no more.
+  for (const char* algorithm : {"STANDARD", "SUM-RATES"}) {
+    SCOPED_TRACE(algorithm);
+    std::string text = base;
+    text.replace(text.find("\"NEWTON\""), 8, std::string("\"") + algorithm + "\"");
+    if (std::string(algorithm) == "STANDARD") {
+      const auto s25 = kdx::test::solve_reactive(toml::parse(text), false, 0.0);
+      EXPECT_EQ(s25.status, -100);
+      EXPECT_NE(s25.messages.find("THE EQUILIBRIUM OF COMPONENT   3"), std::string::npos) << s25.messages;
+      EXPECT_NE(s25.messages.find("GIVE A LARGER MAXOL."), std::string::npos) << s25.messages;
+    }
+    text.replace(text.find("NSTAGE = 10"), 11, "NSTAGE = 10\nMAXOL = 60");
+    const auto s60 = kdx::test::solve_reactive(toml::parse(text), false, 0.0);
+    ASSERT_EQ(s60.status, 0) << s60.messages;
+    EXPECT_NEAR(s60.products[1].comp[2] / s60.products[1].total / h2s, 1.0, 0.02);
+    EXPECT_NEAR(s60.products[1].comp[1] / nw.products[1].comp[1], 1.0, 0.02);
+  }
+}

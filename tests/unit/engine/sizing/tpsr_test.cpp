@@ -449,6 +449,96 @@ TEST(TrayRating, SectionsThatUpdateThePressures) {
   EXPECT_EQ(caps2.r(682), caps2.rmiss);
 }
 
+// Decks that are not cross-flow panels, on the 1.4 m column of the light-hydrocarbon loads (hand
+// calculation of the relations each one names). Their geometry lies in the section's INTERNALS
+// entry of the same first stage.
+Block special_tray(Int type) {
+  Block b = tray_rating(1.4, type, 1);
+  b.intv[2484 - 1] = 1;
+  b.ival(2267, 2);
+  b.ival(2269, 0);
+  b.ival(2270, 0);
+  for (int w : {2423, 2424, 2430, 2432, 2439}) b.list(w);
+  for (int w : {2425, 2426, 2427, 2428, 2429, 2433, 2434, 2435, 2436, 2437, 2440, 2442}) b.list(w);
+  return b;
+}
+
+TEST(TrayRating, CustomAndLatticeDecksByHand) {
+  struct Case {
+    const char* what;
+    Int type, has_dc, open;
+    Real flood, drop, backup, ratio, dcvel, weir, dcratio;
+  };
+  // Custom with downcomers (12 % of the cross-section, bubbling area the rest less two, 1 m of
+  // weir, downcomers 0.61 m from the weir top: 0.04 m under them): Fair on the net 88 %, the
+  // sieve deck's orifice head 0.091787 m, Bennett's clear liquid 0.017874 m, the backup over
+  // 0.5 (0.6 + 0.05). Its 200 valves of 39 mm lifting 9 mm open their curtain, 0.220540 m2 (less
+  // than the orifices' 0.238918 m2). Dual flow: 20 % open over the whole deck, 30 mm of liquid,
+  // flooding where 2 m3/s passes the holes at 4.884204 m/s. Lattice: three 0.2 m downcomers on a
+  // 0.45 m pitch, 20 mm short of the shell, cover 0.679652 m2 and give 6.688203 m of weir; their
+  // slots (30 % of their area) lose 0.166 (ql/Aexit)^2, the froth fills the 0.4 m downcomers.
+  const Real m = dms::kRealMissing;
+  const Case cases[] = {
+      {"custom sieve", 10, 1, 0, 0.833255, 885.5255, 0.183432, 0.564406, 0.021654, 0.004, m},
+      {"custom valves", 10, 1, 1, 0.833255, 674.4262, 0.156524, 0.481613, 0.021654, 0.004, 0.127544},
+      {"dual flow", 10, 0, 0, 1.330027, 346.7812, m, m, m, m, m},
+      {"lattice", 2, 1, 0, 1.312942, 1422.0200, 0.181321, 0.906605, 0.005885, 0.004 / 6.688203, m},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Block b = special_tray(c.type);
+    b.ival(2432, c.has_dc);
+    b.ival(2430, c.open);
+    if (c.type == 2) {
+      b.ival(2423, 1), b.ival(2424, 3);
+      b.rval(2425, 0.2), b.rval(2426, 0.02), b.rval(2427, 0.45), b.rval(2428, 0.3), b.rval(2429, 0.4);
+    } else if (c.has_dc == 1) {
+      b.rval(2433, 1.0), b.rval(2434, 0.61), b.rval(2435, 0.12);
+    } else {
+      b.rval(2437, 0.03), b.rval(644, 0.2);
+    }
+    if (c.open == 1) b.ival(2439, 200), b.rval(2440, 0.0019), b.rval(2442, 0.009), b.rval(643, 0.039);
+    Hydraulics base, h;
+    ASSERT_EQ(run(b, h), 0);
+    auto near = [&](Real got, Real want, Real tol) {
+      if (want == m) EXPECT_EQ(got, b.rmiss);
+      else EXPECT_NEAR(got, want, tol * std::fabs(want));
+    };
+    near(b.r(680), c.flood, 1e-5);
+    near(b.r(698, 2), c.drop, 1e-5);
+    near(b.r(681), 3 * c.drop, 1e-5);
+    near(b.r(682), c.backup, 1e-5);
+    near(b.r(683), c.ratio, 1e-5);
+    near(b.r(684), c.dcvel, 1e-4);
+    near(b.r(751), c.weir, 1e-5);
+    near(b.r(685), c.dcratio, 1e-4);
+    // One deck: the stage codes are the stages; the pressures step by the drops.
+    EXPECT_EQ(b.i(677), 2);
+    EXPECT_NEAR(h.p[2] - h.p[1], c.drop, 1e-5 * c.drop);
+    EXPECT_NEAR(h.p[4] - h.p[1], 3 * c.drop, 1e-5 * c.drop);
+  }
+  // A deck the input leaves short is not rated: every result missing, no pressure moved, and a
+  // section that must update the pressures fails the run.
+  for (const Int update : {0, 1}) {
+    Block b = special_tray(10);
+    b.intv[35 - 1] = update;
+    b.ival(2432, 1);
+    b.rval(2433, 1.0), b.rval(2435, 0.12);  // no DCHT-TOTAL
+    Hydraulics base, h;
+    EXPECT_EQ(run(b, h), update ? -1 : 0);
+    for (int w : {680, 681, 682, 683, 684, 751}) EXPECT_EQ(b.r(w), b.rmiss) << w;
+    EXPECT_EQ(b.r(697, 2), b.rmiss);
+    EXPECT_EQ(h.p, base.p);
+  }
+  // Lattice downcomers wider than their pitch overlap: no layout, no rating.
+  Block over = special_tray(2);
+  over.ival(2423, 1), over.ival(2424, 3);
+  over.rval(2425, 0.5), over.rval(2426, 0.0), over.rval(2427, 0.45), over.rval(2428, 0.3), over.rval(2429, 0.4);
+  Hydraulics ho;
+  EXPECT_EQ(run(over, ho), -1);
+  EXPECT_EQ(over.r(680), over.rmiss);
+}
+
 // The bubble-cap relations by hand: 5 m/s through the slots of a light-hydrocarbon tray is
 // (1/0.61^2) (2.8/800) 25/(2 g) = 0.0119894 m of its liquid; with the slots fully open the gas
 // passes the liquid from the caps' rims up: weir less skirt, crest and half the gradient.
