@@ -259,6 +259,16 @@ std::vector<std::string> settled_models_lines(const Run& r, SolveDriver d, const
           kIndent + "PROPERTY METHOD HERE: TRY ALGORITHM = \"NEWTON\" OR \"STANDARD\"."};
 }
 
+// A stage left at a state the property method cannot evaluate (SUM-RATES: a near-critical stage
+// whose base-K model turned over, its temperature then below zero while the loop kept its old
+// models) is not one the same loop finds its way out of; the methods on the property method's own
+// K-values converge such a column, and a start near its temperatures helps any.
+std::vector<std::string> unevaluated_stage_lines(const Run& r, const report::AuditResult& a) {
+  if (a.failed != report::Relation::Unevaluated) return {};
+  if (r.intv(intv::IALG) == intv::SUM_RATES) return {kIndent + "TRY ALGORITHM = \"NEWTON\" OR \"STANDARD\"."};
+  return {kIndent + "TRY A T-EST NEAR THE COLUMN'S TEMPERATURES OR ANOTHER ALGORITHM."};
+}
+
 // The end-of-run audit, before a status of 0 stands: a column whose final profiles miss its own
 // equations ends as its driver ends an unconverged column (-100 and the driver's
 // non-convergence message), followed by the relation that failed and where.
@@ -350,6 +360,7 @@ void audit(Run& r) {
   for (const auto& l : efficiency_conflict(r, a.stage)) lines.push_back(l);
   for (const auto& l : lagging_models_lines(r, d, a)) lines.push_back(l);
   for (const auto& l : settled_models_lines(r, d, a)) lines.push_back(l);
+  for (const auto& l : unevaluated_stage_lines(r, a)) lines.push_back(l);
   message(name8(name), 2, 2, block_level(), lines);
   r.blkctl(5) = -100;
   UU_KDXRC1.i(uurc1::STATUS) = -100;

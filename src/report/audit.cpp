@@ -102,6 +102,24 @@ Int trivial_stage(const Pass& p, const ErrorInput& in) {
   return 0;
 }
 
+// A stage the property system cannot evaluate at its final state: its temperature is none (at or
+// below absolute zero, or not a number), or a two-phase stage holding both phases has no K-values
+// there. Its equilibrium and energy relations cannot be formed, so the sums above leave it out
+// unchecked; a column holding such a stage is not solved. The first such stage, and its
+// temperature.
+Int unevaluated_stage(const Pass& p, const ErrorInput& in, Real& temperature) {
+  const RVec t = p.profile(107, p.nstg);
+  if (t.size() < p.nstg) return 0;
+  for (Int j = 1; j <= p.nstg; ++j) {
+    temperature = t(j);
+    if (!(t(j) > 0.0) || !(t(j) < in.missing)) return j;
+    if (in.three_phase || rate_stage(in, j) || !(in.l(j) > p.floor && in.v(j) > p.floor)) continue;
+    for (Int i = 1; i <= p.ncl; ++i)
+      if (!(in.k(i, j) < in.missing)) return j;
+  }
+  return 0;
+}
+
 // Where row r of a three-phase column's profiles is: a stage, or a decanter (a.spec "DECANTER")
 // named by the stage it serves.
 void row_place(const Pass& p, Int r, AuditResult& a) {
@@ -967,6 +985,10 @@ AuditResult end_of_run_audit(const AuditCall& c) {
       if (a.passed()) {
         if (const Int s = trivial_stage(p, in); s > 0) a.failed = Relation::Trivial, a.stage = s, a.error = 1;
       }
+      if (a.passed()) {
+        Real t = 0;
+        if (const Int s = unevaluated_stage(p, in, t); s > 0) a.failed = Relation::Unevaluated, a.stage = s, a.error = t;
+      }
       if (a.passed()) trivial_split(p, in, a);
       if (a.passed()) liquid_liquid(p, in, a);
       if (a.passed()) free_water_saturation(p, in, a);
@@ -1081,7 +1103,7 @@ AuditResult kept_audit() {
   a.audited = k.on(uuaud::AUDITED);
   if (!a.audited) return a;
   const Int rel = k.i(uuaud::RELATION);
-  a.failed = rel >= 1 && rel <= 16 ? static_cast<Relation>(rel) : Relation::None;
+  a.failed = rel >= 1 && rel <= 17 ? static_cast<Relation>(rel) : Relation::None;
   a.spec = rtrim(unpack_words(&k(uuaud::LABEL), uuaud::LABEL_WORDS));
   a.stage = k.i(uuaud::STAGE), a.component = k.i(uuaud::COMP);
   if (a.component > 0) a.component_id = salt_name(a.component);
@@ -1114,6 +1136,7 @@ std::string relation_name(Relation r) {
     case Relation::LiquidStability: return "LIQUID STABILITY";
     case Relation::LiquidEquilibrium: return "LIQUID-LIQUID EQUILIBRIUM";
     case Relation::FreeWater: return "FREE WATER";
+    case Relation::Unevaluated: return "STAGE STATE";
     case Relation::None: break;
   }
   return "";
@@ -1125,6 +1148,9 @@ std::vector<std::string> audit_lines(const AuditResult& a) {
   if (a.failed == Relation::Trivial)
     return {six + "FINAL CHECK FAILED: STAGE" + fmt::I(a.stage, 4) + " HAS K = 1 FOR EVERY COMPONENT,",
             six + "ITS LIQUID EQUAL TO ITS VAPOUR (A TRIVIAL SOLUTION, NOT A COLUMN)."};
+  if (a.failed == Relation::Unevaluated)
+    return {six + "FINAL CHECK FAILED: STAGE" + fmt::I(a.stage, 4) + " CANNOT BE EVALUATED AT ITS FINAL STATE,",
+            six + "TEMPERATURE " + fmt::E(a.error, 12, 5) + " K: ITS EQUILIBRIUM AND ENERGY BALANCE FAIL."};
   // A three-phase column's row: a stage, or the decanter of a stage.
   const std::string row = (a.spec.empty() ? "" : a.spec + " OF ") + "STAGE" + fmt::I(a.stage, 4);
   if (a.failed == Relation::TrivialSplit)

@@ -285,6 +285,8 @@ std::vector<Case> cases() {
                         "rich-oil-absorber", "side-draw-propane-pentane", "wide-boiling-splitter"})
     for (const char* a : {"STANDARD", "NONIDEAL", "SUM-RATES", "NEWTON"})
       v.push_back({std::string("tests/cases/columns/") + f + ".toml", a, ""});
+  // A near-critical reboiler that SUM-RATES left below absolute zero, its balances unchecked.
+  v.push_back({"tests/cases/columns/c2-splitter-pasteurised.toml", "SUM-RATES", ""});
   // The hundred-stage splitter under SUM-RATES runs its full outside loop (some 15 s) to a
   // failure: the other three rows are kept.
   for (const char* a : {"STANDARD", "NONIDEAL", "NEWTON"})
