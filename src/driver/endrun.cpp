@@ -255,8 +255,13 @@ std::vector<std::string> settled_models_lines(const Run& r, SolveDriver d, const
   const Real entries = static_cast<Real>(std::max<Int>(UU_KDXRC1.i(uurc1::VECLEN), 1));
   if (d != SolveDriver::UDL03 || r.intv(intv::IALG) != intv::NONIDEAL || a.error <= std::sqrt(entries) * a.limit)
     return {};
-  return {kIndent + "THE OUTSIDE LOOP MET ITS TOLERANCE ON SIMPLE MODELS THAT DO NOT FOLLOW THE",
-          kIndent + "PROPERTY METHOD HERE: TRY ALGORITHM = \"NEWTON\" OR \"STANDARD\"."};
+  std::vector<std::string> lines{kIndent + "THE OUTSIDE LOOP MET ITS TOLERANCE ON SIMPLE MODELS THAT DO NOT FOLLOW THE",
+                                 kIndent + "PROPERTY METHOD HERE: TRY ALGORITHM = \"NEWTON\" OR \"STANDARD\"."};
+  // An absorber or stripper: the absorber form of STANDARD converged every one measured, while
+  // STANDARD alone leaves some (a live-steam stripper) with dried-up stages.
+  if (r.intv(1260) == 0 && r.intv(1261) == 0)
+    lines.push_back(kIndent + "A COLUMN WITHOUT CONDENSER AND REBOILER: \"STANDARD\" WITH ABSORBER = \"YES\".");
+  return lines;
 }
 
 // A stage left at a state the property method cannot evaluate (SUM-RATES: a near-critical stage
