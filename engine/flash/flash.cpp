@@ -1282,6 +1282,14 @@ Result liquid_split(const Thermo& t, const std::vector<double>& xin, double T, d
   double d = 0;
   for (int i = 0; i < n; ++i) d += std::fabs(e.c[0][i] - e.c[2][i]);
   if (e.beta[2] <= 0 || e.beta[0] <= 0 || d < 1e-4) return r;
+  // An equation of state gives a gas-like trial composition its vapour root as its "liquid"
+  // root too, so the test can split a liquid at its bubble point into itself and its own
+  // incipient vapour. A phase the model itself calls vapour-like is no second liquid.
+  for (int q : {0, 2}) {
+    Phase id = Phase::Liquid;
+    const std::vector<double> cf = sub.to_full(e.c[size_t(q)]);
+    if (t.phase_identity(T, P, cf.data(), id) && id == Phase::Vapour) return r;
+  }
   const double b = e.beta[0] + e.beta[2];
   r.beta1 = e.beta[0] / b;
   r.beta2 = e.beta[2] / b;

@@ -252,7 +252,7 @@ class Results {
                                              "interface equilibrium", "rate-based equations",
                                              "reaction equilibrium", "trivial liquid split",
                                              "liquid stability", "liquid-liquid equilibrium",
-                                             "free water"};
+                                             "free water", "stage state"};
     const auto& a = UU_KDXAUD;
     if (!a.on(uuaud::AUDITED)) {
       w_.member("audit", "null");
@@ -274,6 +274,11 @@ class Results {
       w_.member_int("stage", a.i(uuaud::STAGE));
       w_.member_text("salt", rtrim(unpack_words(&a(uuaud::LABEL), uuaud::LABEL_WORDS)));
       w_.member("error", a.r(uuaud::ERROR));
+    } else if (rel == 17) {
+      // A stage the property system cannot evaluate at its final state: its temperature.
+      w_.member_text("failed", kRelations[rel]);
+      w_.member_int("stage", a.i(uuaud::STAGE));
+      w_.member("temperature", a.r(uuaud::ERROR));
     } else if ((rel >= 1 && rel <= 5) || rel == 8 || rel == 10) {
       w_.member_text("failed", kRelations[rel]);
       w_.member_int("stage", a.i(uuaud::STAGE));

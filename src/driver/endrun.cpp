@@ -255,8 +255,23 @@ std::vector<std::string> settled_models_lines(const Run& r, SolveDriver d, const
   const Real entries = static_cast<Real>(std::max<Int>(UU_KDXRC1.i(uurc1::VECLEN), 1));
   if (d != SolveDriver::UDL03 || r.intv(intv::IALG) != intv::NONIDEAL || a.error <= std::sqrt(entries) * a.limit)
     return {};
-  return {kIndent + "THE OUTSIDE LOOP MET ITS TOLERANCE ON SIMPLE MODELS THAT DO NOT FOLLOW THE",
-          kIndent + "PROPERTY METHOD HERE: TRY ALGORITHM = \"NEWTON\" OR \"STANDARD\"."};
+  std::vector<std::string> lines{kIndent + "THE OUTSIDE LOOP MET ITS TOLERANCE ON SIMPLE MODELS THAT DO NOT FOLLOW THE",
+                                 kIndent + "PROPERTY METHOD HERE: TRY ALGORITHM = \"NEWTON\" OR \"STANDARD\"."};
+  // An absorber or stripper: the absorber form of STANDARD converged every one measured, while
+  // STANDARD alone leaves some (a live-steam stripper) with dried-up stages.
+  if (r.intv(1260) == 0 && r.intv(1261) == 0)
+    lines.push_back(kIndent + "A COLUMN WITHOUT CONDENSER AND REBOILER: \"STANDARD\" WITH ABSORBER = \"YES\".");
+  return lines;
+}
+
+// A stage left at a state the property method cannot evaluate (SUM-RATES: a near-critical stage
+// whose base-K model turned over, its temperature then below zero while the loop kept its old
+// models) is not one the same loop finds its way out of; the methods on the property method's own
+// K-values converge such a column, and a start near its temperatures helps any.
+std::vector<std::string> unevaluated_stage_lines(const Run& r, const report::AuditResult& a) {
+  if (a.failed != report::Relation::Unevaluated) return {};
+  if (r.intv(intv::IALG) == intv::SUM_RATES) return {kIndent + "TRY ALGORITHM = \"NEWTON\" OR \"STANDARD\"."};
+  return {kIndent + "TRY A T-EST NEAR THE COLUMN'S TEMPERATURES OR ANOTHER ALGORITHM."};
 }
 
 // The end-of-run audit, before a status of 0 stands: a column whose final profiles miss its own
@@ -350,6 +365,7 @@ void audit(Run& r) {
   for (const auto& l : efficiency_conflict(r, a.stage)) lines.push_back(l);
   for (const auto& l : lagging_models_lines(r, d, a)) lines.push_back(l);
   for (const auto& l : settled_models_lines(r, d, a)) lines.push_back(l);
+  for (const auto& l : unevaluated_stage_lines(r, a)) lines.push_back(l);
   message(name8(name), 2, 2, block_level(), lines);
   r.blkctl(5) = -100;
   UU_KDXRC1.i(uurc1::STATUS) = -100;

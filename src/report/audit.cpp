@@ -102,6 +102,51 @@ Int trivial_stage(const Pass& p, const ErrorInput& in) {
   return 0;
 }
 
+// A three-phase stage holding vapour and a liquid that is the vapour: K = 1 and x = y for every
+// component of that liquid. It meets its vapour-liquid relations only as the vapour itself (an
+// equation of state gives a gas-like composition its vapour root for both), so the column carries
+// vapour down as a liquid. The first such stage and which liquid (1 or 2); 0 for none.
+Int trivial_liquid(const Pass& p, const ErrorInput& in, Int& liquid) {
+  if (!in.three_phase || p.ncl < 2) return 0;
+  const Int rows = std::min({p.nstg, in.x1.cols(), in.x2.cols(), in.l1.size(), in.l2.size(), in.vt.size(),
+                             in.k.cols(), in.k2.cols()});
+  for (Int j = 1; j <= rows; ++j) {
+    if (rate_stage(in, j) || !(in.vt(j) > p.floor)) continue;
+    const Real lt = std::max(in.l1(j), 0.0) + std::max(in.l2(j), 0.0);
+    for (Int q = 1; q <= 2; ++q) {
+      const RMat& x = q == 1 ? in.x1 : in.x2;
+      const RMat& k = q == 1 ? in.k : in.k2;
+      if (!((q == 1 ? in.l1(j) : in.l2(j)) > kTwoLiquids * lt) || (q == 2 && in.free_water)) continue;
+      bool one = true;
+      for (Int i = 1; i <= p.ncl && one; ++i)
+        one = std::abs(k(i, j) - 1) < kTrivialK && std::abs(x(i, j) - in.y(i, j)) < kTrivialX;
+      if (one) {
+        liquid = q;
+        return j;
+      }
+    }
+  }
+  return 0;
+}
+
+// A stage the property system cannot evaluate at its final state: its temperature is none (at or
+// below absolute zero, or not a number), or a two-phase stage holding both phases has no K-values
+// there. Its equilibrium and energy relations cannot be formed, so the sums above leave it out
+// unchecked; a column holding such a stage is not solved. The first such stage, and its
+// temperature.
+Int unevaluated_stage(const Pass& p, const ErrorInput& in, Real& temperature) {
+  const RVec t = p.profile(107, p.nstg);
+  if (t.size() < p.nstg) return 0;
+  for (Int j = 1; j <= p.nstg; ++j) {
+    temperature = t(j);
+    if (!(t(j) > 0.0) || !(t(j) < in.missing)) return j;
+    if (in.three_phase || rate_stage(in, j) || !(in.l(j) > p.floor && in.v(j) > p.floor)) continue;
+    for (Int i = 1; i <= p.ncl; ++i)
+      if (!(in.k(i, j) < in.missing)) return j;
+  }
+  return 0;
+}
+
 // Where row r of a three-phase column's profiles is: a stage, or a decanter (a.spec "DECANTER")
 // named by the stage it serves.
 void row_place(const Pass& p, Int r, AuditResult& a) {
@@ -967,6 +1012,15 @@ AuditResult end_of_run_audit(const AuditCall& c) {
       if (a.passed()) {
         if (const Int s = trivial_stage(p, in); s > 0) a.failed = Relation::Trivial, a.stage = s, a.error = 1;
       }
+      if (a.passed()) {
+        Int q = 0;
+        if (const Int s = trivial_liquid(p, in, q); s > 0)
+          a.failed = Relation::Trivial, a.stage = s, a.error = 1, a.spec = q == 1 ? "LIQUID 1" : "LIQUID 2";
+      }
+      if (a.passed()) {
+        Real t = 0;
+        if (const Int s = unevaluated_stage(p, in, t); s > 0) a.failed = Relation::Unevaluated, a.stage = s, a.error = t;
+      }
       if (a.passed()) trivial_split(p, in, a);
       if (a.passed()) liquid_liquid(p, in, a);
       if (a.passed()) free_water_saturation(p, in, a);
@@ -1081,7 +1135,7 @@ AuditResult kept_audit() {
   a.audited = k.on(uuaud::AUDITED);
   if (!a.audited) return a;
   const Int rel = k.i(uuaud::RELATION);
-  a.failed = rel >= 1 && rel <= 16 ? static_cast<Relation>(rel) : Relation::None;
+  a.failed = rel >= 1 && rel <= 17 ? static_cast<Relation>(rel) : Relation::None;
   a.spec = rtrim(unpack_words(&k(uuaud::LABEL), uuaud::LABEL_WORDS));
   a.stage = k.i(uuaud::STAGE), a.component = k.i(uuaud::COMP);
   if (a.component > 0) a.component_id = salt_name(a.component);
@@ -1114,6 +1168,7 @@ std::string relation_name(Relation r) {
     case Relation::LiquidStability: return "LIQUID STABILITY";
     case Relation::LiquidEquilibrium: return "LIQUID-LIQUID EQUILIBRIUM";
     case Relation::FreeWater: return "FREE WATER";
+    case Relation::Unevaluated: return "STAGE STATE";
     case Relation::None: break;
   }
   return "";
@@ -1122,9 +1177,15 @@ std::string relation_name(Relation r) {
 std::vector<std::string> audit_lines(const AuditResult& a) {
   const std::string six(6, ' ');
   if (a.passed()) return {};
+  if (a.failed == Relation::Trivial && !a.spec.empty())
+    return {six + "FINAL CHECK FAILED: STAGE" + fmt::I(a.stage, 4) + " HAS K = 1 FOR EVERY COMPONENT OF " + a.spec + ",",
+            six + "ITS " + a.spec + " EQUAL TO ITS VAPOUR (A TRIVIAL SOLUTION, NOT A COLUMN)."};
   if (a.failed == Relation::Trivial)
     return {six + "FINAL CHECK FAILED: STAGE" + fmt::I(a.stage, 4) + " HAS K = 1 FOR EVERY COMPONENT,",
             six + "ITS LIQUID EQUAL TO ITS VAPOUR (A TRIVIAL SOLUTION, NOT A COLUMN)."};
+  if (a.failed == Relation::Unevaluated)
+    return {six + "FINAL CHECK FAILED: STAGE" + fmt::I(a.stage, 4) + " CANNOT BE EVALUATED AT ITS FINAL STATE,",
+            six + "TEMPERATURE " + fmt::E(a.error, 12, 5) + " K: ITS EQUILIBRIUM AND ENERGY BALANCE FAIL."};
   // A three-phase column's row: a stage, or the decanter of a stage.
   const std::string row = (a.spec.empty() ? "" : a.spec + " OF ") + "STAGE" + fmt::I(a.stage, 4);
   if (a.failed == Relation::TrivialSplit)

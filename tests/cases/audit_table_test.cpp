@@ -168,6 +168,16 @@ void check_document(const Json& doc, bool reactions) {
     EXPECT_NEAR(sx, 1.0, 1e-6) << "stage " << st["stage"].n();
     EXPECT_NEAR(sy, 1.0, 1e-6) << "stage " << st["stage"].n();
     EXPECT_FALSE(one_phase_in_two && comps.size() > 1) << "stage " << st["stage"].n() << ": liquid equals vapour";
+    // Each liquid of a three-phase stage holding vapour is a liquid, not the vapour again.
+    for (const char* q : {"1", "2"}) {
+      const Json& lq = st[std::string("L") + q];
+      const Json& xq = st[std::string("x") + q];
+      if (lq.kind != Json::Number || !(lq.n() > 0) || !(st["V"].n() > 0) || xq.kind != Json::Object) continue;
+      bool vapour = true;
+      for (const auto& c : comps)
+        if (std::fabs(xq[c].n() - st["y"][c].n()) > 1e-4) vapour = false;
+      EXPECT_FALSE(vapour && comps.size() > 1) << "stage " << st["stage"].n() << ": liquid " << q << " equals vapour";
+    }
     EXPECT_GT(st["T"].n(), 0.0);
   }
   if (doc["duties"]["pumparounds"].arr.empty() && !reactions) check_sections(doc, comps);
@@ -285,6 +295,10 @@ std::vector<Case> cases() {
                         "rich-oil-absorber", "side-draw-propane-pentane", "wide-boiling-splitter"})
     for (const char* a : {"STANDARD", "NONIDEAL", "SUM-RATES", "NEWTON"})
       v.push_back({std::string("tests/cases/columns/") + f + ".toml", a, ""});
+  // A steam stripper whose second liquid on its top stages was the vapour under 3P-NONIDEAL.
+  v.push_back({"tests/cases/columns/oil-stripper-steam-nitrogen.toml", "3P-NONIDEAL", ""});
+  // A near-critical reboiler that SUM-RATES left below absolute zero, its balances unchecked.
+  v.push_back({"tests/cases/columns/c2-splitter-pasteurised.toml", "SUM-RATES", ""});
   // The hundred-stage splitter under SUM-RATES runs its full outside loop (some 15 s) to a
   // failure: the other three rows are kept.
   for (const char* a : {"STANDARD", "NONIDEAL", "NEWTON"})

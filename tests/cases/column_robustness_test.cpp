@@ -433,6 +433,9 @@ TEST(ColumnRobustness, NonidealAbsorberFailureNamesTheWayOut) {
   EXPECT_NE(s.messages.find("FINAL CHECK FAILED:"), std::string::npos) << s.messages;
   EXPECT_NE(s.messages.find("PROPERTY METHOD HERE: TRY ALGORITHM = \"NEWTON\" OR \"STANDARD\"."), std::string::npos)
       << s.messages;
+  EXPECT_NE(s.messages.find("A COLUMN WITHOUT CONDENSER AND REBOILER: \"STANDARD\" WITH ABSORBER = \"YES\"."),
+            std::string::npos)
+      << s.messages;
 }
 
 // The fraction of a gas component the Kremser equation leaves unabsorbed over N stages,

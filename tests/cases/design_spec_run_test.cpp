@@ -590,4 +590,40 @@ TEST(PropertySpecRun, TheNewtonColumnMeetsAPropertyTargetWithoutAGivenScale) {
   for (size_t i = 0; i < size_t(nc); ++i) EXPECT_NEAR(d.comp[i] + b.comp[i], f.comp[i], 1e-9 * f.total) << i;
 }
 
+
+// A solvent flow varied for a distillate impurity: benzene taking acetone past its maximum-boiling
+// azeotrope with chloroform (tests/cases/columns/acetone-chloroform-benzene.toml). Solved with the
+// column, the Newton solve stalls after the column converged at its given values, and the failure
+// names the nested loop; nested, NEWTON meets the target. Against physics and another method: the
+// distillate's chloroform is the target, the solvent-free distillate is past the azeotrope's
+// 34 mol % acetone, every component fed leaves in the products, and STANDARD finds the same flow.
+TEST(SolventFlowRun, TheNewtonSolveThatStallsWithItsSpecificationNamesTheNestedLoop) {
+  auto table = toml::parse_file(kSource + "/tests/cases/columns/acetone-chloroform-benzene.toml");
+  kdx::test::HostRun simult;
+  kdx::test::run_column(table, simult);
+  EXPECT_LT(simult.status, 0);
+  EXPECT_NE(simult.messages.find("SPECIFICATIONS DID NOT: TRY DSMETH = \"NESTED\"."), std::string::npos)
+      << simult.messages;
+  auto& col = *table["COLUMN"].as_table();
+  col.insert_or_assign("DSMETH", "NESTED");
+  kdx::test::HostRun nested;
+  kdx::test::run_column(table, nested);
+  ASSERT_EQ(nested.status, 0) << nested.messages;
+  const Int nc = nested.b.ncomp;
+  const auto solv = kdx::test::read_stream(nested.b.inlets[0], nc), feed = kdx::test::read_stream(nested.b.inlets[1], nc);
+  const auto d = kdx::test::read_stream(nested.b.outlets[0], nc), b = kdx::test::read_stream(nested.b.outlets[1], nc);
+  EXPECT_NEAR(d.comp[1] / d.total, 5e-4, 5e-7);
+  EXPECT_GT(d.comp[0] / (d.comp[0] + d.comp[1]), 0.99);
+  for (size_t i = 0; i < size_t(nc); ++i)
+    EXPECT_NEAR(d.comp[i] + b.comp[i], solv.comp[i] + feed.comp[i], 1e-7 * (solv.total + feed.total)) << i;
+  col.insert_or_assign("ALGORITHM", "STANDARD");
+  col.erase("DSMETH");
+  kdx::test::HostRun standard;
+  kdx::test::run_column(table, standard);
+  ASSERT_EQ(standard.status, 0) << standard.messages;
+  const auto solv_s = kdx::test::read_stream(standard.b.inlets[0], nc);
+  EXPECT_NEAR(solv.total, solv_s.total, 2e-3 * solv_s.total);
+  EXPECT_GT(solv.total, 250.0 / 3600.0);
+}
+
 }  // namespace

@@ -600,6 +600,25 @@ TEST(LiquidRowAuditLines, TheFailuresAreNamedByRowAndKeptForTheReport) {
   report::keep_audit(a);
   EXPECT_EQ(report::kept_audit().failed, Relation::FreeWater);
   EXPECT_EQ(report::kept_audit().stage, 7);
+  // A three-phase stage's liquid that is its vapour: named by the liquid, kept with it.
+  a.failed = Relation::Trivial, a.stage = 1, a.error = 1, a.spec = "LIQUID 2";
+  lines = report::audit_lines(a);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "      FINAL CHECK FAILED: STAGE   1 HAS K = 1 FOR EVERY COMPONENT OF LIQUID 2,");
+  for (const auto& l : lines) EXPECT_LE(l.size(), 80u) << l;
+  report::keep_audit(a);
+  EXPECT_EQ(report::kept_audit().spec, "LIQUID 2");
+  a.spec.clear();
+  // A stage the property method cannot evaluate: named with its temperature, kept as it is.
+  a.failed = Relation::Unevaluated, a.stage = 100, a.error = -172.889;
+  lines = report::audit_lines(a);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "      FINAL CHECK FAILED: STAGE 100 CANNOT BE EVALUATED AT ITS FINAL STATE,");
+  EXPECT_EQ(lines[1].rfind("      TEMPERATURE -0.17289E+03 K:", 0), 0u) << lines[1];
+  for (const auto& l : lines) EXPECT_LE(l.size(), 80u) << l;
+  report::keep_audit(a);
+  EXPECT_EQ(report::kept_audit().failed, Relation::Unevaluated);
+  EXPECT_EQ(report::kept_audit().stage, 100);
 }
 
 }  // namespace

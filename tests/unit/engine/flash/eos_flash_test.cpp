@@ -254,6 +254,28 @@ TEST(EosFlash, OnePhaseIsNamedByTheEquationOfState) {
   }
 }
 
+// A liquid above its bubble point is not two liquids: the equation of state gives a trial phase
+// of its incipient vapour's composition the vapour root as its "liquid" root, and the liquid-liquid
+// split took that vapour for a second liquid (a steam stripper's top stages under 3P-NONIDEAL
+// carried their vapour down so). Below the bubble point the liquid is one too; a water and
+// n-hexane liquid at 30 C, two liquids by any method, still splits into two liquids.
+TEST(EosFlash, ALiquidAboveItsBubblePointIsNotSplitIntoTwoLiquids) {
+  Loaded l = load({"propane", "n-decane"}, "PENG-ROB");
+  const std::vector<double> z = {0.3, 0.7};
+  const double P = 10 * kBar, tb = oracle(*l.t, z, P, true, 420.0);
+  ASSERT_GT(tb, 0.0);
+  for (double dT : {-5.0, 2.0, 10.0, 30.0}) {
+    const Result r = liquid_split(*l.t, z, tb + dT, P);
+    ASSERT_EQ(r.code, OK) << dT;
+    EXPECT_EQ(r.beta1, 1.0) << dT << " K from the bubble point: liquid 2 " << r.x2[0] << " propane";
+  }
+  Loaded w = load({"water", "n-hexane"}, "PENG-ROB");
+  const Result r = liquid_split(*w.t, {0.5, 0.5}, 303.15, 1.01325e5);
+  ASSERT_EQ(r.code, OK);
+  EXPECT_GT(std::min(r.beta1, r.beta2), 0.3);
+  EXPECT_GT(std::fabs(r.x1[0] - r.x2[0]), 0.9);
+}
+
 // The light-hydrocarbon example's feed (propane to n-pentane, Peng-Robinson) at 17 bar boils at
 // about 363.5 K; a liquefied gas of nitrogen to n-butane at 20 bar at about 227.2 K, not at the
 // 100-odd K where its phases would merge. Both checked against the reference as well.
