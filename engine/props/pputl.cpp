@@ -117,6 +117,21 @@ Int PPUTL_ALLSUP(const Int* n, const Int* idx, const Real* z, const Real* t) {
   return any ? 1 : 0;
 }
 
+Real PPUTL_AVETC(const Int* n, const Int* idx, const Real* z) {
+  if (!n || !idx || !z || !kdx::props::has_current() || *n < 1) return 0.0;
+  Real sum = 0.0, weight = 0.0;
+  for (Int k = 0; k < *n; ++k) {
+    if (!(z[k] > 0.0)) continue;
+    const Int comp = idx[k];
+    if (comp < 1 || comp > kdx::props::current().nc()) return 0.0;
+    const Real tc = kdx::props::current().tc(static_cast<int>(comp - 1));
+    if (!(tc > 0.0)) return 0.0;
+    sum += z[k] * tc;
+    weight += z[k];
+  }
+  return weight > 0.0 ? sum / weight : 0.0;
+}
+
 Int PPUTL_CHKOLI(const Int*) { return 0; }
 Int PPUTL_CHKBREINST(const Int*) { return 0; }
 

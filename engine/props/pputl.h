@@ -31,6 +31,10 @@ kdx::Int PPUTL_KIVEC(const kdx::Int* key, const kdx::Int* list, const kdx::Int* 
 // positive entry) is above its critical temperature at T (K), so the mixture can form no liquid;
 // 0 otherwise, and for an empty mixture.
 kdx::Int PPUTL_ALLSUP(const kdx::Int* n, const kdx::Int* idx, const kdx::Real* z, const kdx::Real* t);
+// Pseudo-critical temperature (K) of composition Z over the list IDX of N components: the
+// mole-fraction mean of the critical temperatures (Kay's rule) over the components present;
+// 0 when one of them has no critical temperature, and for an empty mixture.
+kdx::Real PPUTL_AVETC(const kdx::Int* n, const kdx::Int* idx, const kdx::Real* z);
 // Answer (returned) 1 when the option record selects an electrolyte method with its own liquid
 // limits, else 0. None of this engine's methods does.
 kdx::Int PPUTL_CHKOLI(const kdx::Int* propopt);

@@ -274,6 +274,18 @@ std::vector<std::string> unevaluated_stage_lines(const Run& r, const report::Aud
   return {kIndent + "TRY A T-EST NEAR THE COLUMN'S TEMPERATURES OR ANOTHER ALGORITHM."};
 }
 
+// A two-phase stage fallen on the equation of state's trivial root (liquid equal to its vapour)
+// stays there whatever the loop does: it got there from the start (a demethaniser's condenser
+// started where the vapour of its start has no vapour root, then ran to the temperature floor),
+// and a start near the column's temperatures keeps it off. Every algorithm converged such columns
+// tried from a T-EST at both ends.
+std::vector<std::string> trivial_stage_lines(const report::AuditResult& a) {
+  if (a.failed != report::Relation::Trivial || !a.spec.empty()) return {};
+  return {kIndent + "A START NEAR THE COLUMN'S TEMPERATURES KEEPS ITS STAGES OFF THAT",
+          kIndent + "ROOT: GIVE A T-EST AT THE TOP AND THE BOTTOM NEAR THE PRODUCTS' DEW",
+          kIndent + "AND BUBBLE POINTS."};
+}
+
 // The end-of-run audit, before a status of 0 stands: a column whose final profiles miss its own
 // equations ends as its driver ends an unconverged column (-100 and the driver's
 // non-convergence message), followed by the relation that failed and where.
@@ -366,9 +378,27 @@ void audit(Run& r) {
   for (const auto& l : lagging_models_lines(r, d, a)) lines.push_back(l);
   for (const auto& l : settled_models_lines(r, d, a)) lines.push_back(l);
   for (const auto& l : unevaluated_stage_lines(r, a)) lines.push_back(l);
+  for (const auto& l : trivial_stage_lines(a)) lines.push_back(l);
   message(name8(name), 2, 2, block_level(), lines);
   r.blkctl(5) = -100;
   UU_KDXRC1.i(uurc1::STATUS) = -100;
+}
+
+// The start's temperature line spans the composite feed's whole boiling range. Where a light gas
+// is lumped with a heavy product its bottom stages start above the pseudo-critical temperature
+// of the liquid they start with (a demethaniser 140 K above its answer): their K-values are all
+// near 1, the drivers dry those stages up or meet a singular Jacobian, and no damping level or
+// iteration limit helps. Temperatures estimated at both ends converge such columns under NEWTON
+// or SUM-RATES.
+void hot_start_advice(const Run& r) {
+  const Int s = r.blkctl(5);
+  const bool hot = take_hot_start_note();
+  if (!hot || PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) || !(s == -6 || s == -8 || s == -10)) return;
+  driver_message(3, 7303, {"THE START'S BOTTOM STAGES LIE ABOVE THE PSEUDO-CRITICAL TEMPERATURE OF",
+                           "THE LIQUID THEY START WITH (THE COMPOSITE FEED'S), WHERE LIQUID AND",
+                           "VAPOUR ARE ONE FLUID: GIVE A T-EST AT THE TOP AND THE BOTTOM NEAR THE",
+                           "PRODUCTS' DEW AND BUBBLE POINTS, AND TRY ALGORITHM = \"NEWTON\" OR",
+                           "\"SUM-RATES\"."});
 }
 
 // Step 7.
@@ -475,6 +505,7 @@ void end_of_run(Run& r, Next from) {
     profile_store(r);
     if (solved) audit(r);
   }
+  hot_start_advice(r);
   status_ladder(r);
   hand_over(r);
 }

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/format.h"
@@ -27,6 +28,7 @@
 #include "engine/du/du.h"
 #include "engine/flash/entries.h"
 #include "engine/numerics/numerics.h"
+#include "engine/props/pputl.h"
 #include "engine/ppstub/records.h"
 #include "engine/props/ppmon.h"
 #include "engine/rxn/rxn.h"
@@ -48,6 +50,10 @@ namespace {
 constexpr int kMaxBackoff = 20;
 
 bool lg(Int v) { return (v & 1) != 0; }
+
+// The last fresh start whose temperature line reached above the pseudo-critical temperature of
+// its starting liquid: a failed run's advice names the estimate that mends it.
+bool initrf_hot_start = false;
 Real* area(Int off) { return reinterpret_cast<Real*>(DMS_PLEX + (off - 1)); }
 
 struct Ctx {
@@ -383,6 +389,13 @@ bool temperature_step(Ctx& c) {
     c.t(1) = tcur - Real(c.n / 2) * delta;
   }
   for (Int j = 2; j <= c.n; ++j) c.t(j) = c.t(j - 1) + delta;
+  // On a column with a condenser or a reboiler, a light gas lumped with its heavy product
+  // (methane in a demethaniser's feed, a reboiled absorber's gas and oil) gives a line whose hot
+  // end lies far above the column's bottoms, and above the pseudo-critical temperature of the
+  // liquid every stage starts with: there that liquid and its vapour are one fluid (K near 1 for
+  // every component).
+  const Real tpc = PPUTL_AVETC(&c.nc, c.a.complist, &c.xo(1));
+  initrf_hot_start = (q1 != 0.0 || qn != 0.0) && tpc > 0.0 && c.t(c.n) > tpc;
   if (UU_KDXRC2.i(uurc2::IINIT) != uurc2::CRYOGENIC && q1 == 0.0 && qn == 0.0)
     KDXR_KDXRC8.r(kdxrc8::TCOMP) = 0.5 * (c.t(1) + c.t(c.n));
   for (Int j = 1; j <= c.n; ++j) a.twork[j - 1] = c.t(j);
@@ -764,6 +777,7 @@ void completion_step(Ctx& c) {
 }  // namespace
 
 void INITRF(const InitrfArgs& a) {
+  initrf_hot_start = false;
   Ctx c(a);
   c.n = a.nstg;
   c.nc = a.nc;
@@ -815,6 +829,8 @@ void INITRF(const InitrfArgs& a) {
   absorber_step(c);
   completion_step(c);
 }
+
+bool take_hot_start_note() { return std::exchange(initrf_hot_start, false); }
 
 void start_flash_bracket(bool given, Int n, const std::function<Real(Int)>& t, Real miss, Real bracket[2]) {
   bracket[0] = bracket[1] = miss;

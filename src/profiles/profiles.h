@@ -438,6 +438,10 @@ void INITRF(const InitrfArgs& a);
 // The temperature bracket of a start's reactive flash: 100 K beyond the stage temperatures given
 // (t(1..n)), inside the engine's temperature limits; both words `miss` when no stage has one or
 // when `given` is false.
+// Whether the block's fresh two-phase start (no temperature estimates given) put its bottom
+// stage above the pseudo-critical temperature of its starting liquid (the composite feed's);
+// the note is cleared as it is read, once at the block's end.
+bool take_hot_start_note();
 void start_flash_bracket(bool given, Int n, const std::function<Real(Int)>& t, Real miss, Real bracket[2]);
 
 }  // namespace kdx

@@ -25,6 +25,9 @@
 //   loop turns to Broyden steps early over more variables (23 a stage) than the update's matrix
 //   holds: the update wrote past its area and the run crept (36 outside iterations at 30 stages),
 //   ended -8 or stopped on input vectors it had overwritten.
+// - tests/cases/columns/demethaniser.toml: from the default start every algorithm ends on the
+//   trivial root at the condenser (or -6); given a T-EST at both ends STANDARD and NEWTON
+//   converge it, its condenser at methane's boiling point and its split within Fenske's minimum.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -205,6 +208,16 @@ INSTANTIATE_TEST_SUITE_P(AcetoneWater, ColumnRobustness,
 INSTANTIATE_TEST_SUITE_P(MethanolEthylAcetate, ColumnRobustness,
                          ::testing::Values(ColumnRobustnessCase{"Nonideal", "methanol-ethyl-acetate.toml", "NONIDEAL", false, 0, 1.0},
                                            ColumnRobustnessCase{"Newton", "methanol-ethyl-acetate.toml", "NEWTON", false, 0, 1.0}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// Started near its answer's end temperatures (the products' dew and bubble points).
+constexpr const char* kDemethaniserEstimate =
+    "T-EST = [{ STAGE = 1, TEMP = '160 K' }, { STAGE = 8, TEMP = '260 K' }]";
+INSTANTIATE_TEST_SUITE_P(Demethaniser, ColumnRobustness,
+                         ::testing::Values(ColumnRobustnessCase{"Standard", "demethaniser.toml", "STANDARD", false, 0,
+                                                                10.0, 0, nullptr, kDemethaniserEstimate},
+                                           ColumnRobustnessCase{"Newton", "demethaniser.toml", "NEWTON", false, 0,
+                                                                10.0, 0, nullptr, kDemethaniserEstimate}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 INSTANTIATE_TEST_SUITE_P(WideBoilingSplitter, ColumnRobustness,
@@ -436,6 +449,63 @@ TEST(ColumnRobustness, NonidealAbsorberFailureNamesTheWayOut) {
   EXPECT_NE(s.messages.find("A COLUMN WITHOUT CONDENSER AND REBOILER: \"STANDARD\" WITH ABSORBER = \"YES\"."),
             std::string::npos)
       << s.messages;
+}
+
+// From the default start the demethaniser's condenser falls on the trivial root (its start's
+// vapour there has no vapour root) and the failure names the estimate that converges it. The
+// cryogenic start runs its line up to the composite feed's dew point and beyond, which puts its
+// bottom above the pseudo-critical temperature of the liquid every stage starts with (392 K
+// against 345 K, where the answer's bottom lies at 250 K): the bottom stage dries up and the run
+// names the estimate and the methods that converge it.
+TEST(ColumnRobustness, DemethaniserFromTheDefaultStartNamesTheEstimate) {
+  const Solved s = kdx::test::solve_reactive(column(ColumnRobustnessCase{"", "demethaniser.toml", "STANDARD"}));
+  EXPECT_EQ(s.status, -100) << s.messages;
+  EXPECT_NE(s.messages.find("STAGE   1 HAS K = 1 FOR EVERY COMPONENT"), std::string::npos) << s.messages;
+  EXPECT_NE(s.messages.find("ROOT: GIVE A T-EST AT THE TOP AND THE BOTTOM NEAR THE PRODUCTS' DEW"), std::string::npos)
+      << s.messages;
+  EXPECT_EQ(s.messages.find("PSEUDO-CRITICAL"), std::string::npos) << s.messages;
+
+  const Solved c = kdx::test::solve_reactive(column(ColumnRobustnessCase{
+      "", "demethaniser.toml", "STANDARD", false, 0, 10.0, 0, nullptr, "INIT-OPTION = 'CRYOGENIC'"}));
+  EXPECT_EQ(c.status, -8) << c.messages;
+  EXPECT_NE(c.messages.find("THE START'S BOTTOM STAGES LIE ABOVE THE PSEUDO-CRITICAL TEMPERATURE OF"),
+            std::string::npos)
+      << c.messages;
+  EXPECT_NE(c.messages.find("PRODUCTS' DEW AND BUBBLE POINTS, AND TRY ALGORITHM = \"NEWTON\" OR"), std::string::npos)
+      << c.messages;
+}
+
+// Methane's vapour pressure by the Ambrose-Walton corresponding-states equation (Tc 190.56 K,
+// Pc 45.99 bar, acentric factor 0.011), which shares nothing with the equation of state.
+Real methane_vapour_pressure(Real t) {
+  const Real tr = t / 190.56, tau = 1.0 - tr;
+  const Real f0 = (-5.97616 * tau + 1.29874 * std::pow(tau, 1.5) - 0.60394 * std::pow(tau, 2.5) - 1.06841 * std::pow(tau, 5)) / tr;
+  const Real f1 = (-5.03365 * tau + 1.11505 * std::pow(tau, 1.5) - 5.41217 * std::pow(tau, 2.5) - 7.46628 * std::pow(tau, 5)) / tr;
+  return 45.99e5 * std::exp(f0 + 0.011 * f1);
+}
+
+// The converged demethaniser against shortcuts: its distillate is methane to within 0.1 %, so the
+// partial condenser sits at methane's boiling point at its pressure; and the split of methane
+// from ethane, by the Fenske equation on the end stages' volatility, needs fewer stages at total
+// reflux than the column's eight, but more than two.
+TEST(ColumnRobustness, DemethaniserAgreesWithShortcuts) {
+  const Solved s = kdx::test::solve_reactive(
+      column(ColumnRobustnessCase{"", "demethaniser.toml", "NEWTON", false, 0, 10.0, 0, nullptr, kDemethaniserEstimate}));
+  ASSERT_EQ(s.status, 0) << s.messages;
+  ASSERT_EQ(s.products.size(), 2u);
+  constexpr size_t kMethane = 0, kEthane = 1;
+  const auto& top = s.products[0].total < s.products[1].total ? s.products[0] : s.products[1];
+  const auto& bottom = &top == &s.products[0] ? s.products[1] : s.products[0];
+  EXPECT_GT(top.comp[kMethane], 0.999 * top.total);
+  Real lo = 120, hi = 190;
+  for (int k = 0; k < 60; ++k) (methane_vapour_pressure(0.5 * (lo + hi)) < s.P[0] ? lo : hi) = 0.5 * (lo + hi);
+  EXPECT_NEAR(s.T[0], 0.5 * (lo + hi), 1.0);
+  const auto alpha = [&](size_t j) { return (s.y[j][kMethane] / s.x[j][kMethane]) / (s.y[j][kEthane] / s.x[j][kEthane]); };
+  const Real a = std::sqrt(alpha(0) * alpha(size_t(s.n - 1)));
+  const Real nmin = std::log(top.comp[kMethane] / top.comp[kEthane] * bottom.comp[kEthane] / bottom.comp[kMethane]) /
+                    std::log(a);
+  EXPECT_LT(nmin, Real(s.n));
+  EXPECT_GT(nmin, 2.0);
 }
 
 // The fraction of a gas component the Kremser equation leaves unabsorbed over N stages,
