@@ -55,6 +55,12 @@ TEST_F(Entries, AveragesReadTheDataStoreVectors) {
   EXPECT_NEAR(dms::plex(DMS_IPOFF1.i(kdx::dmsw::VLSTD) + 2).r, 0.01804, 0.0002);
   const Real zeros[3] = {0, 0, 0};
   EXPECT_EQ(PPUTL_AVEMW(&n, idx, zeros), 0.0);
+  // Kay's pseudo-critical temperature: critical temperatures ethanol 513.9, water 647.1,
+  // methanol 512.6 K; an absent component weighs nothing, an empty mixture gives 0.
+  EXPECT_NEAR(PPUTL_AVETC(&n, idx, x), 0.3 * 513.9 + 0.6 * 647.1 + 0.1 * 512.6, 1.0);
+  const Real dry[3] = {0.25, 0.0, 0.25};
+  EXPECT_NEAR(PPUTL_AVETC(&n, idx, dry), 0.5 * (513.9 + 512.6), 1.0);
+  EXPECT_EQ(PPUTL_AVETC(&n, idx, zeros), 0.0);
 }
 
 // The report's property options: the method's line, and on a liquid speciated by a chemistry
