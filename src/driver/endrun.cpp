@@ -277,8 +277,8 @@ std::vector<std::string> unevaluated_stage_lines(const Run& r, const report::Aud
 // A two-phase stage fallen on the equation of state's trivial root (liquid equal to its vapour)
 // stays there whatever the loop does: it got there from the start (a demethaniser's condenser
 // started where the vapour of its start has no vapour root, then ran to the temperature floor),
-// and a start near the column's temperatures keeps it off. Every algorithm converged such columns
-// tried from a T-EST at both ends.
+// and a start near the column's temperatures keeps it off: STANDARD, SUM-RATES and NEWTON
+// converged such columns from a T-EST at both ends.
 std::vector<std::string> trivial_stage_lines(const report::AuditResult& a) {
   if (a.failed != report::Relation::Trivial || !a.spec.empty()) return {};
   return {kIndent + "A START NEAR THE COLUMN'S TEMPERATURES KEEPS ITS STAGES OFF THAT",
