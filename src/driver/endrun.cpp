@@ -394,11 +394,19 @@ void hot_start_advice(const Run& r) {
   const Int s = r.blkctl(5);
   const bool hot = take_hot_start_note();
   if (!hot || PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) || !(s == -6 || s == -8 || s == -10)) return;
-  driver_message(3, 7303, {"THE START'S BOTTOM STAGES LIE ABOVE THE PSEUDO-CRITICAL TEMPERATURE OF",
-                           "THE LIQUID THEY START WITH (THE COMPOSITE FEED'S), WHERE LIQUID AND",
-                           "VAPOUR ARE ONE FLUID: GIVE A T-EST AT THE TOP AND THE BOTTOM NEAR THE",
-                           "PRODUCTS' DEW AND BUBBLE POINTS, AND TRY ALGORITHM = \"NEWTON\" OR",
-                           "\"SUM-RATES\"."});
+  // The methods named are those that converged such columns from an estimate, less the one that ran.
+  const Int alg = r.intv(intv::IALG);
+  std::vector<std::string> lines = {"THE START'S BOTTOM STAGES LIE ABOVE THE PSEUDO-CRITICAL TEMPERATURE OF",
+                                    "THE LIQUID THEY START WITH (THE COMPOSITE FEED'S), WHERE LIQUID AND",
+                                    "VAPOUR ARE ONE FLUID: GIVE A T-EST AT THE TOP AND THE BOTTOM NEAR THE"};
+  const std::string tail = "PRODUCTS' DEW AND BUBBLE POINTS, AND TRY ALGORITHM = ";
+  if (alg == intv::NEWTON || alg == intv::SUM_RATES) {
+    lines.push_back(tail + (alg == intv::NEWTON ? "\"SUM-RATES\"." : "\"NEWTON\"."));
+  } else {
+    lines.push_back(tail + "\"NEWTON\" OR");
+    lines.push_back("\"SUM-RATES\".");
+  }
+  driver_message(3, 7303, lines);
 }
 
 // Step 7.
