@@ -612,10 +612,10 @@ void keep_tray_record(const Block& b, Int entry, const TrayDeck& t, Real d, Int 
 // deck of its own valves; without downcomers as a dual-flow deck holding its given clear liquid.
 constexpr Int kCustom = 10;
 
-Int tray_entry(const Block& b, Int first) {
+Int tray_entry(const Block& b, Int first, Int mode = 0) {
   const Int n = b.word(2484);
   for (Int k = 1; given(n) && k <= n; ++k)
-    if (b.il(2267, k) == first && b.il(2269, k) == 0 && b.il(2270, k) == 0) return k;
+    if (b.il(2267, k) == first && b.il(2269, k) == 0 && b.il(2270, k) == mode) return k;
   return 0;
 }
 bool lattice_tray(const Block& b, Int i) {
@@ -1021,7 +1021,12 @@ bool sized_deck(const Block& b, Int i, const TrayDesign& g, Real d, Real f, Tray
   if (!lay.ok) return false;
   t = TrayDeck{};
   t.type = b.il(591, i), t.passes = g.np, t.ts = g.ts, t.foam = g.foam;
-  t.dh = 0.0127, t.open = b.or_default(607, i, 0.1), t.deck = b.or_default(602, i, 0.0026416);
+  // The sizing sentence carries no hole diameter: a sieve deck takes its section's own holes
+  // (its INTERNALS entry's HOLE-DIAM), so that its drop and hole count are of the deck given.
+  const Int entry = tray_entry(b, b.il(589, i), 1);
+  const Real dh = entry > 0 ? b.rl(2298, entry) : rmiss();
+  t.dh = given_finite(dh) && dh > 0.0 ? dh : 0.0127;
+  t.open = b.or_default(607, i, 0.1), t.deck = b.or_default(602, i, 0.0026416);
   t.top[0] = lay.side, t.top[1] = g.np == 3 ? lay.off : lay.centre, t.top[2] = t.top[3] = lay.off;
   t.off_at = lay.off_at;
   Real clearance[4];

@@ -751,36 +751,45 @@ TEST(SizingReport, TraySizingAndPackedRatingPages) {
   }
 }
 
-// A named sized section keeps the tray it was sized to: its sieve deck's holes at a tenth of the
-// bubbling area (one pass: the cross-section less both downcomers), and the table of the loads
-// each stage was sized at, with Fair's capacity factor at flooding and the flow parameter it was
-// read at, and the stage's drop on the tray it is sized to.
+// A named sized section keeps the tray it was sized to: its sieve deck's holes (12.7 mm, or the
+// section's own HOLE-DIAM) at a tenth of the bubbling area (one pass: the cross-section less both
+// downcomers), and the table of the loads each stage was sized at, with Fair's capacity factor at
+// flooding and the flow parameter it was read at, and the stage's drop on the tray it is sized to.
+// Smaller holes in the same deck raise its orifice coefficient (thickness over diameter) more than
+// their surface-tension head: the stage drops less.
 TEST(SizingReport, NamedSizedSectionShowsItsHolesAndSizingBasis) {
-  toml::table t = example("benzene-toluene-tray-sizing.toml");
-  (*t["COLUMN"]["INTERNALS"].as_array())[0].as_table()->insert_or_assign("NAME", "RECT");
-  Column c(t);
-  ASSERT_EQ(c.r.status, 0) << c.r.messages;
-  const auto lines = report_lines(c.r.b);
-  const Real d = c.list(661, 1), f = c.list(674, 1), area = 0.25 * kdx::sizing::kPi * d * d;
-  const Int holes = std::lround(0.1 * (1.0 - 2.0 * f) * area / (0.25 * kdx::sizing::kPi * 0.0127 * 0.0127));
-  EXPECT_EQ(last_number(line_with(lines, "    NUMBER OF HOLES")), holes);
-  EXPECT_NEAR(last_number(line_with(lines, "    HOLE AREA/ACTIVE AREA")), 0.1, 1e-9);
-  auto it = std::find(lines.begin(), lines.end(), "    ******* SIZING BASIS *******");
-  ASSERT_NE(it, lines.end());
-  ASSERT_GT(lines.end() - it, 12);
-  const std::string row = *(it + 11);  // stage 8, the feed tray
-  ASSERT_EQ(row.rfind("        8 ", 0), 0u) << row;
-  const auto column = [&](int k) { return std::stod(row.substr(9 + 14 * size_t(k), 14)); };
-  const Real flv = c.at(kML, 8) / c.at(kMV, 8) * std::sqrt(c.at(kRhoV, 8) / c.at(kRhoL, 8));
-  EXPECT_NEAR(column(0), c.at(kQV, 8), 1e-4 * c.at(kQV, 8));
-  EXPECT_NEAR(column(3), c.at(kQL, 8), 1e-4 * c.at(kQL, 8));
-  EXPECT_NEAR(column(5), kdx::sizing::fair_capacity_factor(0.6, flv), 1e-4 * column(5));
-  EXPECT_NEAR(column(6), flv, 1e-4 * flv);
-  EXPECT_NEAR(column(7), c.at(kSigma, 8), 1e-4 * c.at(kSigma, 8));
-  // A sieve tray's drop at 80 % of flooding: a few hundred pascals to a kilopascal.
-  EXPECT_NEAR(column(4), c.list(2502, 8), 1e-4 * c.list(2502, 8));
-  EXPECT_GT(column(4), 300.0);
-  EXPECT_LT(column(4), 1500.0);
+  Real drop_at[2] = {0.0, 0.0};
+  for (const Real dh : {0.0127, 0.0048}) {
+    toml::table t = example("benzene-toluene-tray-sizing.toml");
+    auto* sec = (*t["COLUMN"]["INTERNALS"].as_array())[0].as_table();
+    sec->insert_or_assign("NAME", "RECT");
+    if (dh != 0.0127) sec->insert_or_assign("HOLE-DIAM", dh);
+    Column c(t);
+    ASSERT_EQ(c.r.status, 0) << c.r.messages;
+    const auto lines = report_lines(c.r.b);
+    const Real d = c.list(661, 1), f = c.list(674, 1), area = 0.25 * kdx::sizing::kPi * d * d;
+    const Int holes = std::lround(0.1 * (1.0 - 2.0 * f) * area / (0.25 * kdx::sizing::kPi * dh * dh));
+    EXPECT_EQ(last_number(line_with(lines, "    NUMBER OF HOLES")), holes) << dh;
+    EXPECT_NEAR(last_number(line_with(lines, "    HOLE AREA/ACTIVE AREA")), 0.1, 1e-9);
+    auto it = std::find(lines.begin(), lines.end(), "    ******* SIZING BASIS *******");
+    ASSERT_NE(it, lines.end());
+    ASSERT_GT(lines.end() - it, 12);
+    const std::string row = *(it + 11);  // stage 8, the feed tray
+    ASSERT_EQ(row.rfind("        8 ", 0), 0u) << row;
+    const auto column = [&](int k) { return std::stod(row.substr(9 + 14 * size_t(k), 14)); };
+    const Real flv = c.at(kML, 8) / c.at(kMV, 8) * std::sqrt(c.at(kRhoV, 8) / c.at(kRhoL, 8));
+    EXPECT_NEAR(column(0), c.at(kQV, 8), 1e-4 * c.at(kQV, 8));
+    EXPECT_NEAR(column(3), c.at(kQL, 8), 1e-4 * c.at(kQL, 8));
+    EXPECT_NEAR(column(5), kdx::sizing::fair_capacity_factor(0.6, flv), 1e-4 * column(5));
+    EXPECT_NEAR(column(6), flv, 1e-4 * flv);
+    EXPECT_NEAR(column(7), c.at(kSigma, 8), 1e-4 * c.at(kSigma, 8));
+    // A sieve tray's drop at 80 % of flooding: a few hundred pascals to a kilopascal.
+    EXPECT_NEAR(column(4), c.list(2502, 8), 1e-4 * c.list(2502, 8));
+    EXPECT_GT(column(4), 300.0);
+    EXPECT_LT(column(4), 1500.0);
+    drop_at[dh == 0.0127 ? 0 : 1] = column(4);
+  }
+  EXPECT_LT(drop_at[1], 0.95 * drop_at[0]);
 }
 
 }  // namespace
