@@ -1021,18 +1021,23 @@ bool sized_deck(const Block& b, Int i, const TrayDesign& g, Real d, Real f, Tray
   if (!lay.ok) return false;
   t = TrayDeck{};
   t.type = b.il(591, i), t.passes = g.np, t.ts = g.ts, t.foam = g.foam;
-  // The sizing sentence carries no hole diameter: a sieve deck takes its section's own holes
-  // (its INTERNALS entry's HOLE-DIAM), so that its drop and hole count are of the deck given.
+  // The sizing sentence carries none of the deck's openings but their open area: the deck takes
+  // its section's own holes, caps and valve density (its INTERNALS entry), so that its drops and
+  // hole count are of the deck given rather than of the library's defaults.
   const Int entry = tray_entry(b, b.il(589, i), 1);
-  const Real dh = entry > 0 ? b.rl(2298, entry) : rmiss();
-  t.dh = given_finite(dh) && dh > 0.0 ? dh : 0.0127;
+  const auto own = [&](int w, Real otherwise) {
+    const Real v = entry > 0 ? b.rl(w, entry) : rmiss();
+    return given_finite(v) && v > 0.0 ? v : otherwise;
+  };
+  t.dh = own(2298, 0.0127);
   t.open = b.or_default(607, i, 0.1), t.deck = b.or_default(602, i, 0.0026416);
   t.top[0] = lay.side, t.top[1] = g.np == 3 ? lay.off : lay.centre, t.top[2] = t.top[3] = lay.off;
   t.off_at = lay.off_at;
   Real clearance[4];
   const Real weir = b.rl(600, i), clear = b.rl(601, i);
   if (t.type == kCaps) {
-    t.capd = kdx::tpsr::default_cap_diameter(d), t.pitch = 1.4 * t.capd;
+    t.capd = own(2297, kdx::tpsr::default_cap_diameter(d)), t.pitch = own(2296, 1.4 * t.capd);
+    t.skirt = own(2310, 0.0);
     if (!given_finite(weir)) t.hw[0] = kdx::tpsr::cap_weir_height(t.capd);
   }
   for (int k = 0; k < 4; ++k) {
@@ -1047,7 +1052,7 @@ bool sized_deck(const Block& b, Int i, const TrayDesign& g, Real d, Real f, Tray
     t.tv = b.or_default(604, i, kValveThickness);
     t.rhom = valve_metal_density(b.il(605, i));
     if (b.il(603, i) == kVenturiValveType) t.vk = sz::kVenturiValve;
-    t.valve_open = kValvesPerArea * 0.25 * sz::kPi * kValveOrifice * kValveOrifice;
+    t.valve_open = own(2308, kValvesPerArea) * 0.25 * sz::kPi * kValveOrifice * kValveOrifice;
   }
   return true;
 }

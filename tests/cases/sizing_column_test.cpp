@@ -792,6 +792,33 @@ TEST(SizingReport, NamedSizedSectionShowsItsHolesAndSizingBasis) {
   EXPECT_LT(drop_at[1], 0.95 * drop_at[0]);
 }
 
+// A sized bubble-cap section is rated on the caps it is given (6 in caps on a 0.25 m pitch, rims
+// 10 mm up), each stage at its own diameter with a tenth of it in each side downcomer: Bolles'
+// terms as the rating takes them, the slots' orifice loss (Cd 0.61) over half the caps'
+// cross-section, the weir (3.25 in, which follows caps above 4 in) less the skirt, and the
+// Francis crest.
+TEST(SizingReport, SizedBubbleCapsAreRatedOnTheirOwnCaps) {
+  toml::table t = example("benzene-toluene-tray-sizing.toml");
+  auto* sec = (*t["COLUMN"]["INTERNALS"].as_array())[0].as_table();
+  sec->insert_or_assign("NAME", "CAPS"), sec->insert_or_assign("TRAYTYPE", "BUBBLE-CAPS");
+  constexpr Real g = 9.80665, cap = 0.15, pitch = 0.25, skirt = 0.01, hw = 0.08255;
+  sec->insert_or_assign("CAP-DIAM", cap), sec->insert_or_assign("CAP-SPACE", pitch);
+  sec->insert_or_assign("SKIRT-HT", skirt);
+  Column c(std::move(t));
+  ASSERT_EQ(c.r.status, 0) << c.r.messages;
+  ASSERT_NEAR(c.list(674, 1), 0.1, 1e-12);
+  for (Int j = 2; j <= 14; ++j) {
+    SCOPED_TRACE(j);
+    const Real d = c.list(689, j), at = 0.25 * kdx::sizing::kPi * d * d;
+    const Real h = kdx::sizing::segment_height_for_fraction(d, 0.1), lw = kdx::sizing::segment_chord(d, h);
+    const Real caps = std::floor(0.8 * at / (std::sqrt(3.0) / 2 * pitch * pitch));
+    const Real us = c.at(kQV, j) / (caps * 0.5 * 0.25 * kdx::sizing::kPi * cap * cap);
+    const Real rl = c.at(kRhoL, j), rv = c.at(kRhoV, j);
+    const Real ht = (rv / rl) * us * us / (2 * g * 0.61 * 0.61) + hw - skirt + 0.75 * std::pow(c.at(1056, j) / lw, 2.0 / 3.0);
+    EXPECT_NEAR(c.list(2502, j), ht * rl * g, 1e-6 * ht * rl * g);
+  }
+}
+
 }  // namespace
 
 namespace {
