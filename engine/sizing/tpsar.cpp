@@ -1332,6 +1332,12 @@ Real bed_drop(const Stage& s, const Packing& k, Real area) {
   }
   return sz::robbins_pressure_drop(s.mv / area, s.ml / area, s.rhov, s.rhol, given_finite(s.mul) ? s.mul : 1e-3, k.fpd);
 }
+// The vapour's pressure falls across a stage of bed by the bed's frictional drop and its own
+// head over the stage's height: the drop a stage and the pressure profile take (the packing
+// report's frictional drop per height takes the head off again). Missing with either missing.
+Real stage_bed_drop(const Stage& s, Real dpl, Real hs) {
+  return given_finite(hs) && given_finite(dpl) ? (dpl + 9.80665 * s.rhov) * hs : rmiss();
+}
 // Liquid held on a stage (m3): the holdup fraction of the stage's bed volume. The particle model
 // gives the fraction; without its constants, its holdup relation at the drop the bed was rated
 // with (it needs only the specific area and void fraction). Missing without those data, and in a
@@ -1485,19 +1491,19 @@ bool size_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
       fmax = std::max(fmax, frac);
       cmax = std::max(cmax, capacity_factor(s, at));
       b.stage(546, i, j, frac);
-      b.stage(547, i, j, given_finite(hs) && given_finite(dpl) ? dpl * hs : rmiss());
-      if (entry > 0 && !nothing_rises(b, j, s))
-        keep_stage_loads(b, j, s, given_finite(hs) && given_finite(dpl) ? dpl * hs : rmiss());
+      const Real drop = stage_bed_drop(s, dpl, hs);
+      b.stage(547, i, j, drop);
+      if (entry > 0 && !nothing_rises(b, j, s)) keep_stage_loads(b, j, s, drop);
       b.stage(548, i, j, hs);
       b.stage(1199, i, j, s.ql / at);
       umax = std::max(umax, s.ql / at);
       hmax = keep_holdup(b, i, j, kSizedPack, stage_holdup(s, k, at, hs), hmax);
-      if (given_finite(hs) && given_finite(dpl))
-        total += dpl * hs, height += hs;
+      if (given_finite(drop))
+        total += drop, height += hs;
       else
         drops = false;
       if (nothing_rises(b, j, s)) continue;
-      if (given_finite(hs) && given_finite(dpl)) dp[j - 1] = dpl * hs;
+      if (given_finite(drop)) dp[j - 1] = drop;
     }
     b.set(527, i, dmax);
     b.set(528, i, fmax);
@@ -1574,11 +1580,12 @@ bool rate_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
       load.keep(flood_liquid_load(s, k), j);
       b.stage(552, i, j, frac);
       b.set(kFloodProfile, j, gf > 0.0 ? frac : rmiss());
-      b.stage(553, i, j, given_finite(hs) && given_finite(dpl) ? dpl * hs : rmiss());
-      if (entry > 0) keep_stage_loads(b, j, s, given_finite(hs) && given_finite(dpl) ? dpl * hs : rmiss());
+      const Real drop = stage_bed_drop(s, dpl, hs);
+      b.stage(553, i, j, drop);
+      if (entry > 0) keep_stage_loads(b, j, s, drop);
       hmax = keep_holdup(b, i, j, kRatedPack, stage_holdup(s, k, area, hs), hmax);
-      if (given_finite(hs) && given_finite(dpl))
-        total += dpl * hs, height += hs, dp[j - 1] = dpl * hs;
+      if (given_finite(drop))
+        total += drop, height += hs, dp[j - 1] = drop;
       else
         drops = false;
     }
@@ -1675,7 +1682,7 @@ StageResult stage_hydraulics(const Block& b, Int kind, Int k, const Real* q) {
     if (!can_rate(pk) || !(q[kHeight] > 0.0)) return r;
     const Real gf = foam * flood_flux(s, pk), dpl = bed_drop(s, pk, area);
     if (!(gf > 0.0) || !given_finite(dpl)) return r;
-    r.dp = dpl * q[kHeight];
+    r.dp = stage_bed_drop(s, dpl, q[kHeight]);
     r.fap = (s.mv / area) / gf;
     r.ok = true;
     return r;
@@ -1837,7 +1844,7 @@ EoStage eo_packed_stage(const Block& b, Int i, const Real* in) {
   if (!s.usable() || !(area > 0.0) || !(hs > 0.0) || !can_rate(k)) return o;
   const Real gf = foam * flood_flux(s, k), dpl = bed_drop(s, k, area);
   if (!(gf > 0.0) || !given_finite(dpl)) return o;
-  o.r[eo::kDrop - 1][0] = dpl * hs;
+  o.r[eo::kDrop - 1][0] = stage_bed_drop(s, dpl, hs);
   o.r[eo::kFlood - 1][0] = (s.mv / area) / gf;
   // (0 where the bed's data give no hold-up, as the closed rating leaves it missing)
   const Real held = bed_holdup(s, k, area, hs, in[eo::kStageInputs - 1]);
@@ -1897,7 +1904,7 @@ EoStage eo_sized_packed_stage(const Block& b, Int i, const Real* in) {
   if (!(z.area > 0.0) || !(hs > 0.0)) return o;
   const Real dpl = bed_drop(s, k, z.area);
   if (!given_finite(dpl)) return o;
-  o.r[eo::kDrop - 1][0] = dpl * hs;
+  o.r[eo::kDrop - 1][0] = stage_bed_drop(s, dpl, hs);
   const Real held = bed_holdup(s, k, z.area, hs, in[eo::kStageInputs - 1]);
   o.r[eo::kHoldup - 1][0] = given_finite(held) ? held : 0.0;
   o.r[eo::kDiameter - 1][0] = std::sqrt(4.0 * z.area / sz::kPi);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -146,8 +147,10 @@ TEST(RatedPackedColumn, PressureDropsAndFloodingAtTheStageLoads) {
     const Real g = c.at(kMV, j) / area, l = c.at(kML, j) / area;
     const Real mul = c.at(1060, j);
     const Real dp = 0.5 * kdx::sizing::robbins_pressure_drop(g, l, c.at(kRhoV, j), c.at(kRhoL, j), mul, fpd);
-    EXPECT_NEAR(c.list(553, j), dp, 1e-9 * dp);
-    total += dp;
+    // The vapour loses the bed's friction and its own head over the stage's 0.5 m.
+    const Real drop = dp + 0.5 * 9.80665 * c.at(kRhoV, j);
+    EXPECT_NEAR(c.list(553, j), drop, 1e-9 * drop);
+    total += drop;
     // At 1 atm Robbins' flood point (Kister and Gill's flood drop) is below Eckert's flood line.
     const Real gf = kdx::sizing::packing_flood_flux(l / g, c.at(kRhoV, j), c.at(kRhoL, j), mul, fpd);
     EXPECT_LT(gf, kdx::sizing::eckert_flood_flux(l / g, c.at(kRhoV, j), c.at(kRhoL, j), mul, fpd));
@@ -169,6 +172,33 @@ TEST(RatedPackedColumn, PressureDropsAndFloodingAtTheStageLoads) {
   EXPECT_LT(fmax, 0.8);
   EXPECT_GT(total / 6.5, 200.0);
   EXPECT_LT(total / 6.5, 800.0);
+}
+
+// A named packed section's report shows each stage's drop per height without its vapour's head:
+// Robbins' friction at the stage's loads, the stage's drop (list 553) being that and the head.
+TEST(RatedPackedColumn, NamedSectionShowsTheBedsFrictionPerHeight) {
+  toml::table t = example("benzene-toluene-packing-rating.toml");
+  (*t["COLUMN"]["INTERNALS"].as_array())[0].as_table()->insert_or_assign("NAME", "BED");
+  Column c(std::move(t));
+  ASSERT_EQ(c.r.status, 0) << c.r.messages;
+  const auto lines = kdx::test::report_lines(c.r);
+  auto it = std::find(lines.begin(), lines.end(), "    ******* PACKING PROFILES *******");
+  ASSERT_NE(it, lines.end());
+  const Real area = 0.25 * kdx::sizing::kPi * 1.4 * 1.4, fpd = 56.0 / 0.3048;
+  Int rows = 0;
+  for (; it != lines.end() && rows < 13; ++it) {
+    std::istringstream in(*it);
+    Int j = 0;
+    Real frac = 0, drop = 0, height = 0, per = 0;
+    if (!(in >> j >> frac >> drop >> height >> per) || j < 2 || j > 14) continue;
+    SCOPED_TRACE(j);
+    ++rows;
+    const Real friction = kdx::sizing::robbins_pressure_drop(c.at(kMV, j) / area, c.at(kML, j) / area, c.at(kRhoV, j),
+                                                             c.at(kRhoL, j), c.at(1060, j), fpd);
+    EXPECT_NEAR(per, friction, 1e-4 * friction);
+    EXPECT_NEAR(drop, c.list(553, j), 1e-4 * drop);
+  }
+  EXPECT_EQ(rows, 13);
 }
 
 // With the block's P-UPDATE the inside-out method rates the section between outside iterations
@@ -881,7 +911,9 @@ TEST(RatedPackedColumn, SheetPackingByStichlmairBravoAndFairSetsThePressures) {
     const kdx::sizing::StichlmairDrop bed =
         kdx::sizing::stichlmair_pressure_drop(ug, ul, rv, rl, c.at(kMuV, j), 250.0, 0.97, 5.0, 3.0, 0.45);
     ASSERT_FALSE(bed.flooded);
-    EXPECT_NEAR(c.list(553, j), 0.5 * bed.irrigated, 1e-9 * bed.irrigated);
+    // The bed's friction and the vapour's head over the stage's 0.5 m.
+    const Real drop = 0.5 * (bed.irrigated + 9.80665 * rv);
+    EXPECT_NEAR(c.list(553, j), drop, 1e-9 * drop);
     const Real uf =
         kdx::sizing::stichlmair_flood_velocity(ul / ug, rv, rl, c.at(kMuV, j), 250.0, 0.97, 5.0, 3.0, 0.45);
     EXPECT_NEAR(c.list(552, j), ug / uf, 1e-9);
@@ -895,7 +927,7 @@ TEST(RatedPackedColumn, SheetPackingByStichlmairBravoAndFairSetsThePressures) {
     EXPECT_GT(bed.holdup, 0.01);
     EXPECT_LT(bed.holdup, 0.06);
     EXPECT_LT(ug / uf, 0.7);
-    total += 0.5 * bed.irrigated;
+    total += drop;
   }
   EXPECT_NEAR(c.list(537, 1), total, 1e-9 * total);
   const auto lines = report_lines(c.r.b);
@@ -926,7 +958,9 @@ TEST(SizedPackedColumn, DesignPressureDropWidensTheColumnUntilTheBedMeetsIt) {
   EXPECT_GT(c.list(527, 1), d0);
   const auto [dp, j] = sizing_largest_drop(c);
   EXPECT_NEAR(dp, 0.7 * dp0, 1e-6 * dp0);
-  for (Int s = 2; s <= 14; ++s) EXPECT_LE(c.list(547, s) / c.list(548, s), 0.7 * dp0 * (1.0 + 1e-6)) << s;
+  // The design drop is the bed's friction: a stage's drop less its vapour's head.
+  for (Int s = 2; s <= 14; ++s)
+    EXPECT_LE(c.list(547, s) / c.list(548, s) - 9.80665 * c.at(kRhoV, s), 0.7 * dp0 * (1.0 + 1e-6)) << s;
   // The same bed at 70 % of flood with a system factor of 0.9 and an over-design factor of 1.2:
   // the governing stage floods at 70 % under loads raised by 1.2 on a flux lowered by 0.9, and so
   // runs at 0.7 / 1.2 of its flood at its own loads; the flooding flux follows the flow
