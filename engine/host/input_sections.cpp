@@ -230,6 +230,13 @@ bool Builder::sized_or_rated_keys(const toml::table& e, const std::string& path,
   for (const char* key : {"DC-FROTH-DENS", "DRY-DP-MULT"})
     if (e.contains(key) && (packed || sized))
       return fail(path + "." + key, "a rating factor is for a rated tray section");
+  // A sized tray is laid out at a diameter the sizing finds: a count for the whole tray or a
+  // downcomer width would be read by nothing (its caps and valves go by pitch and density).
+  for (const char* key : {"NCAPS", "NVALVES", "DC-WIDTH-SIDE", "DC-WIDTH-CENTER", "DC-WIDTH-OFF", "DC-BOT-SIDE",
+                          "DC-BOT-CENTER", "DC-BOT-OFF"})
+    if (e.contains(key) && !packed && sized)
+      return fail(path + "." + key, "for a rated tray section (a sized tray takes CAP-SPACE or VALVE-DEN, and the "
+                                    "sizing lays out its downcomers)");
   return true;
 }
 

@@ -612,10 +612,10 @@ void keep_tray_record(const Block& b, Int entry, const TrayDeck& t, Real d, Int 
 // deck of its own valves; without downcomers as a dual-flow deck holding its given clear liquid.
 constexpr Int kCustom = 10;
 
-Int tray_entry(const Block& b, Int first) {
+Int tray_entry(const Block& b, Int first, Int mode = 0) {
   const Int n = b.word(2484);
   for (Int k = 1; given(n) && k <= n; ++k)
-    if (b.il(2267, k) == first && b.il(2269, k) == 0 && b.il(2270, k) == 0) return k;
+    if (b.il(2267, k) == first && b.il(2269, k) == 0 && b.il(2270, k) == mode) return k;
   return 0;
 }
 bool lattice_tray(const Block& b, Int i) {
@@ -1021,13 +1021,23 @@ bool sized_deck(const Block& b, Int i, const TrayDesign& g, Real d, Real f, Tray
   if (!lay.ok) return false;
   t = TrayDeck{};
   t.type = b.il(591, i), t.passes = g.np, t.ts = g.ts, t.foam = g.foam;
-  t.dh = 0.0127, t.open = b.or_default(607, i, 0.1), t.deck = b.or_default(602, i, 0.0026416);
+  // The sizing sentence carries none of the deck's openings but their open area: the deck takes
+  // its section's own holes, caps and valve density (its INTERNALS entry), so that its drops and
+  // hole count are of the deck given rather than of the library's defaults.
+  const Int entry = tray_entry(b, b.il(589, i), 1);
+  const auto own = [&](int w, Real otherwise) {
+    const Real v = entry > 0 ? b.rl(w, entry) : rmiss();
+    return given_finite(v) && v > 0.0 ? v : otherwise;
+  };
+  t.dh = own(2298, 0.0127);
+  t.open = b.or_default(607, i, 0.1), t.deck = b.or_default(602, i, 0.0026416);
   t.top[0] = lay.side, t.top[1] = g.np == 3 ? lay.off : lay.centre, t.top[2] = t.top[3] = lay.off;
   t.off_at = lay.off_at;
   Real clearance[4];
   const Real weir = b.rl(600, i), clear = b.rl(601, i);
   if (t.type == kCaps) {
-    t.capd = kdx::tpsr::default_cap_diameter(d), t.pitch = 1.4 * t.capd;
+    t.capd = own(2297, kdx::tpsr::default_cap_diameter(d)), t.pitch = own(2296, 1.4 * t.capd);
+    t.skirt = own(2310, 0.0);
     if (!given_finite(weir)) t.hw[0] = kdx::tpsr::cap_weir_height(t.capd);
   }
   for (int k = 0; k < 4; ++k) {
@@ -1042,7 +1052,7 @@ bool sized_deck(const Block& b, Int i, const TrayDesign& g, Real d, Real f, Tray
     t.tv = b.or_default(604, i, kValveThickness);
     t.rhom = valve_metal_density(b.il(605, i));
     if (b.il(603, i) == kVenturiValveType) t.vk = sz::kVenturiValve;
-    t.valve_open = kValvesPerArea * 0.25 * sz::kPi * kValveOrifice * kValveOrifice;
+    t.valve_open = own(2308, kValvesPerArea) * 0.25 * sz::kPi * kValveOrifice * kValveOrifice;
   }
   return true;
 }
@@ -1322,6 +1332,12 @@ Real bed_drop(const Stage& s, const Packing& k, Real area) {
   }
   return sz::robbins_pressure_drop(s.mv / area, s.ml / area, s.rhov, s.rhol, given_finite(s.mul) ? s.mul : 1e-3, k.fpd);
 }
+// The vapour's pressure falls across a stage of bed by the bed's frictional drop and its own
+// head over the stage's height: the drop a stage and the pressure profile take (the packing
+// report's frictional drop per height takes the head off again). Missing with either missing.
+Real stage_bed_drop(const Stage& s, Real dpl, Real hs) {
+  return given_finite(hs) && given_finite(dpl) ? (dpl + 9.80665 * s.rhov) * hs : rmiss();
+}
 // Liquid held on a stage (m3): the holdup fraction of the stage's bed volume. The particle model
 // gives the fraction; without its constants, its holdup relation at the drop the bed was rated
 // with (it needs only the specific area and void fraction). Missing without those data, and in a
@@ -1475,19 +1491,19 @@ bool size_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
       fmax = std::max(fmax, frac);
       cmax = std::max(cmax, capacity_factor(s, at));
       b.stage(546, i, j, frac);
-      b.stage(547, i, j, given_finite(hs) && given_finite(dpl) ? dpl * hs : rmiss());
-      if (entry > 0 && !nothing_rises(b, j, s))
-        keep_stage_loads(b, j, s, given_finite(hs) && given_finite(dpl) ? dpl * hs : rmiss());
+      const Real drop = stage_bed_drop(s, dpl, hs);
+      b.stage(547, i, j, drop);
+      if (entry > 0 && !nothing_rises(b, j, s)) keep_stage_loads(b, j, s, drop);
       b.stage(548, i, j, hs);
       b.stage(1199, i, j, s.ql / at);
       umax = std::max(umax, s.ql / at);
       hmax = keep_holdup(b, i, j, kSizedPack, stage_holdup(s, k, at, hs), hmax);
-      if (given_finite(hs) && given_finite(dpl))
-        total += dpl * hs, height += hs;
+      if (given_finite(drop))
+        total += drop, height += hs;
       else
         drops = false;
       if (nothing_rises(b, j, s)) continue;
-      if (given_finite(hs) && given_finite(dpl)) dp[j - 1] = dpl * hs;
+      if (given_finite(drop)) dp[j - 1] = drop;
     }
     b.set(527, i, dmax);
     b.set(528, i, fmax);
@@ -1564,11 +1580,12 @@ bool rate_packings(const Block& b, const Lists& h, Real* p, bool update_all, std
       load.keep(flood_liquid_load(s, k), j);
       b.stage(552, i, j, frac);
       b.set(kFloodProfile, j, gf > 0.0 ? frac : rmiss());
-      b.stage(553, i, j, given_finite(hs) && given_finite(dpl) ? dpl * hs : rmiss());
-      if (entry > 0) keep_stage_loads(b, j, s, given_finite(hs) && given_finite(dpl) ? dpl * hs : rmiss());
+      const Real drop = stage_bed_drop(s, dpl, hs);
+      b.stage(553, i, j, drop);
+      if (entry > 0) keep_stage_loads(b, j, s, drop);
       hmax = keep_holdup(b, i, j, kRatedPack, stage_holdup(s, k, area, hs), hmax);
-      if (given_finite(hs) && given_finite(dpl))
-        total += dpl * hs, height += hs, dp[j - 1] = dpl * hs;
+      if (given_finite(drop))
+        total += drop, height += hs, dp[j - 1] = drop;
       else
         drops = false;
     }
@@ -1665,7 +1682,7 @@ StageResult stage_hydraulics(const Block& b, Int kind, Int k, const Real* q) {
     if (!can_rate(pk) || !(q[kHeight] > 0.0)) return r;
     const Real gf = foam * flood_flux(s, pk), dpl = bed_drop(s, pk, area);
     if (!(gf > 0.0) || !given_finite(dpl)) return r;
-    r.dp = dpl * q[kHeight];
+    r.dp = stage_bed_drop(s, dpl, q[kHeight]);
     r.fap = (s.mv / area) / gf;
     r.ok = true;
     return r;
@@ -1827,7 +1844,7 @@ EoStage eo_packed_stage(const Block& b, Int i, const Real* in) {
   if (!s.usable() || !(area > 0.0) || !(hs > 0.0) || !can_rate(k)) return o;
   const Real gf = foam * flood_flux(s, k), dpl = bed_drop(s, k, area);
   if (!(gf > 0.0) || !given_finite(dpl)) return o;
-  o.r[eo::kDrop - 1][0] = dpl * hs;
+  o.r[eo::kDrop - 1][0] = stage_bed_drop(s, dpl, hs);
   o.r[eo::kFlood - 1][0] = (s.mv / area) / gf;
   // (0 where the bed's data give no hold-up, as the closed rating leaves it missing)
   const Real held = bed_holdup(s, k, area, hs, in[eo::kStageInputs - 1]);
@@ -1887,7 +1904,7 @@ EoStage eo_sized_packed_stage(const Block& b, Int i, const Real* in) {
   if (!(z.area > 0.0) || !(hs > 0.0)) return o;
   const Real dpl = bed_drop(s, k, z.area);
   if (!given_finite(dpl)) return o;
-  o.r[eo::kDrop - 1][0] = dpl * hs;
+  o.r[eo::kDrop - 1][0] = stage_bed_drop(s, dpl, hs);
   const Real held = bed_holdup(s, k, z.area, hs, in[eo::kStageInputs - 1]);
   o.r[eo::kHoldup - 1][0] = given_finite(held) ? held : 0.0;
   o.r[eo::kDiameter - 1][0] = std::sqrt(4.0 * z.area / sz::kPi);

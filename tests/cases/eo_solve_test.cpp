@@ -763,10 +763,11 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                                          .example = "examples/benzene-toluene-packing-rating.toml",
                                                          .split = true, .p_update = true},
                                            // A packed absorber whose bed sets the pressures: the gas rises
-                                           // whole into the bottom stage, the vapour to it.
+                                           // whole into the bottom stage, the vapour to it (the closed run
+                                           // tighter, to come within 1e-6 K).
                                            EoSolveColumn{.label = "AbsorberBedSetsThePressures",
                                                          .example = "examples/absorber-recovery-sumrates.toml",
-                                                         .p_update = true, .bed = true},
+                                                         .tight = 1e-10, .p_update = true, .bed = true},
                                            // (the closed run tighter, to come within 1e-6 K)
                                            EoSolveColumn{.label = "AbsorberBedUnderAFlashingOil",
                                                          .example = "examples/absorber-recovery-sumrates.toml",

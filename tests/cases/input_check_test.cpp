@@ -1078,7 +1078,12 @@ TEST(InputKeysRefused, InternalsNeedKindModeAndStagesInTheColumn) {
        " VALVE-TYPE = \"V-4\" }",
        "COLUMN.INTERNALS[1].VALVE-TYPE"},
       {"{ STAGE1 = 2, STAGE2 = 5, KIND = \"TRAYS\", MODE = \"SIZING\", TRAYTYPE = \"FLEXI-AO\" }",
-       "COLUMN.INTERNALS[1].TRAYTYPE"}};
+       "COLUMN.INTERNALS[1].TRAYTYPE"},
+      // A sized tray's layout is the sizing's: counts for a whole tray and downcomer widths.
+      {"{ STAGE1 = 2, STAGE2 = 5, KIND = \"TRAYS\", MODE = \"SIZING\", TRAYTYPE = \"BUBBLE-CAPS\", NCAPS = 40 }",
+       "COLUMN.INTERNALS[1].NCAPS"},
+      {"{ STAGE1 = 2, STAGE2 = 5, KIND = \"TRAYS\", MODE = \"SIZING\", DC-WIDTH-SIDE = 0.2 }",
+       "COLUMN.INTERNALS[1].DC-WIDTH-SIDE"}};
   for (const auto& b : bad) {
     std::string text = kBase;
     text.replace(text.find("[COLUMN.COL-SPECS]"), 18,

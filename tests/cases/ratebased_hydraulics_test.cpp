@@ -63,7 +63,7 @@ TEST_F(RateBasedHydraulicRows, PressuresStepByTheStageDrops) {
   EXPECT_NEAR(run_->b.realv[size_t(run_->I(537) - 1)], bed, 1e-6 * bed);
 }
 
-// Each 0.5 m segment's drop is Robbins' generalised correlation in the units it was published in
+// Each 0.5 m segment's drop is the vapour's head over it and Robbins' generalised correlation in the units it was published in
 // (G, L in lb/(ft2 h), densities in lb/ft3, muL in cP, the databank's measured packing factor of
 // 1 in metal Pall rings, 56 1/ft, in H2O/ft), evaluated here from the converged stage: its flows and mole fractions, the molar
 // volumes the rate-based report keeps, the benzene and toluene molecular weights, a liquid
@@ -88,10 +88,12 @@ TEST_F(RateBasedHydraulicRows, SegmentDropsAreRobbinsAtTheConvergedLoads) {
     const Real lf = l * (62.4 / (rhol * 0.062428)) * std::sqrt(fpd / 20.0) * std::pow(0.27, 0.1);
     const Real dry = 7.4e-8 * gf * gf * std::pow(10.0, 2.7e-5 * lf);
     const Real robbins = (dry + 0.4 * std::pow(lf / 20000.0, 0.1) * std::pow(dry, 4.0)) * pa_per_inch_ft * height;
-    EXPECT_NEAR(s(46, j), robbins, 5e-3 * robbins);
+    // The segment's drop: the bed's friction and the vapour's head over its height.
+    const Real head = 9.80665 * rhov * height;
+    EXPECT_NEAR(s(46, j), robbins + head, 5e-3 * robbins);
     EXPECT_GT(s(47, j), 0.3);
     EXPECT_LT(s(47, j), 1.0);
-    EXPECT_LT(s(46, j) / height, flood);
+    EXPECT_LT((s(46, j) - head) / height, flood);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -146,8 +147,10 @@ TEST(RatedPackedColumn, PressureDropsAndFloodingAtTheStageLoads) {
     const Real g = c.at(kMV, j) / area, l = c.at(kML, j) / area;
     const Real mul = c.at(1060, j);
     const Real dp = 0.5 * kdx::sizing::robbins_pressure_drop(g, l, c.at(kRhoV, j), c.at(kRhoL, j), mul, fpd);
-    EXPECT_NEAR(c.list(553, j), dp, 1e-9 * dp);
-    total += dp;
+    // The vapour loses the bed's friction and its own head over the stage's 0.5 m.
+    const Real drop = dp + 0.5 * 9.80665 * c.at(kRhoV, j);
+    EXPECT_NEAR(c.list(553, j), drop, 1e-9 * drop);
+    total += drop;
     // At 1 atm Robbins' flood point (Kister and Gill's flood drop) is below Eckert's flood line.
     const Real gf = kdx::sizing::packing_flood_flux(l / g, c.at(kRhoV, j), c.at(kRhoL, j), mul, fpd);
     EXPECT_LT(gf, kdx::sizing::eckert_flood_flux(l / g, c.at(kRhoV, j), c.at(kRhoL, j), mul, fpd));
@@ -169,6 +172,33 @@ TEST(RatedPackedColumn, PressureDropsAndFloodingAtTheStageLoads) {
   EXPECT_LT(fmax, 0.8);
   EXPECT_GT(total / 6.5, 200.0);
   EXPECT_LT(total / 6.5, 800.0);
+}
+
+// A named packed section's report shows each stage's drop per height without its vapour's head:
+// Robbins' friction at the stage's loads, the stage's drop (list 553) being that and the head.
+TEST(RatedPackedColumn, NamedSectionShowsTheBedsFrictionPerHeight) {
+  toml::table t = example("benzene-toluene-packing-rating.toml");
+  (*t["COLUMN"]["INTERNALS"].as_array())[0].as_table()->insert_or_assign("NAME", "BED");
+  Column c(std::move(t));
+  ASSERT_EQ(c.r.status, 0) << c.r.messages;
+  const auto lines = kdx::test::report_lines(c.r);
+  auto it = std::find(lines.begin(), lines.end(), "    ******* PACKING PROFILES *******");
+  ASSERT_NE(it, lines.end());
+  const Real area = 0.25 * kdx::sizing::kPi * 1.4 * 1.4, fpd = 56.0 / 0.3048;
+  Int rows = 0;
+  for (; it != lines.end() && rows < 13; ++it) {
+    std::istringstream in(*it);
+    Int j = 0;
+    Real frac = 0, drop = 0, height = 0, per = 0;
+    if (!(in >> j >> frac >> drop >> height >> per) || j < 2 || j > 14) continue;
+    SCOPED_TRACE(j);
+    ++rows;
+    const Real friction = kdx::sizing::robbins_pressure_drop(c.at(kMV, j) / area, c.at(kML, j) / area, c.at(kRhoV, j),
+                                                             c.at(kRhoL, j), c.at(1060, j), fpd);
+    EXPECT_NEAR(per, friction, 1e-4 * friction);
+    EXPECT_NEAR(drop, c.list(553, j), 1e-4 * drop);
+  }
+  EXPECT_EQ(rows, 13);
 }
 
 // With the block's P-UPDATE the inside-out method rates the section between outside iterations
@@ -751,36 +781,72 @@ TEST(SizingReport, TraySizingAndPackedRatingPages) {
   }
 }
 
-// A named sized section keeps the tray it was sized to: its sieve deck's holes at a tenth of the
-// bubbling area (one pass: the cross-section less both downcomers), and the table of the loads
-// each stage was sized at, with Fair's capacity factor at flooding and the flow parameter it was
-// read at, and the stage's drop on the tray it is sized to.
+// A named sized section keeps the tray it was sized to: its sieve deck's holes (12.7 mm, or the
+// section's own HOLE-DIAM) at a tenth of the bubbling area (one pass: the cross-section less both
+// downcomers), and the table of the loads each stage was sized at, with Fair's capacity factor at
+// flooding and the flow parameter it was read at, and the stage's drop on the tray it is sized to.
+// Smaller holes in the same deck raise its orifice coefficient (thickness over diameter) more than
+// their surface-tension head: the stage drops less.
 TEST(SizingReport, NamedSizedSectionShowsItsHolesAndSizingBasis) {
+  Real drop_at[2] = {0.0, 0.0};
+  for (const Real dh : {0.0127, 0.0048}) {
+    toml::table t = example("benzene-toluene-tray-sizing.toml");
+    auto* sec = (*t["COLUMN"]["INTERNALS"].as_array())[0].as_table();
+    sec->insert_or_assign("NAME", "RECT");
+    if (dh != 0.0127) sec->insert_or_assign("HOLE-DIAM", dh);
+    Column c(t);
+    ASSERT_EQ(c.r.status, 0) << c.r.messages;
+    const auto lines = report_lines(c.r.b);
+    const Real d = c.list(661, 1), f = c.list(674, 1), area = 0.25 * kdx::sizing::kPi * d * d;
+    const Int holes = std::lround(0.1 * (1.0 - 2.0 * f) * area / (0.25 * kdx::sizing::kPi * dh * dh));
+    EXPECT_EQ(last_number(line_with(lines, "    NUMBER OF HOLES")), holes) << dh;
+    EXPECT_NEAR(last_number(line_with(lines, "    HOLE AREA/ACTIVE AREA")), 0.1, 1e-9);
+    auto it = std::find(lines.begin(), lines.end(), "    ******* SIZING BASIS *******");
+    ASSERT_NE(it, lines.end());
+    ASSERT_GT(lines.end() - it, 12);
+    const std::string row = *(it + 11);  // stage 8, the feed tray
+    ASSERT_EQ(row.rfind("        8 ", 0), 0u) << row;
+    const auto column = [&](int k) { return std::stod(row.substr(9 + 14 * size_t(k), 14)); };
+    const Real flv = c.at(kML, 8) / c.at(kMV, 8) * std::sqrt(c.at(kRhoV, 8) / c.at(kRhoL, 8));
+    EXPECT_NEAR(column(0), c.at(kQV, 8), 1e-4 * c.at(kQV, 8));
+    EXPECT_NEAR(column(3), c.at(kQL, 8), 1e-4 * c.at(kQL, 8));
+    EXPECT_NEAR(column(5), kdx::sizing::fair_capacity_factor(0.6, flv), 1e-4 * column(5));
+    EXPECT_NEAR(column(6), flv, 1e-4 * flv);
+    EXPECT_NEAR(column(7), c.at(kSigma, 8), 1e-4 * c.at(kSigma, 8));
+    // A sieve tray's drop at 80 % of flooding: a few hundred pascals to a kilopascal.
+    EXPECT_NEAR(column(4), c.list(2502, 8), 1e-4 * c.list(2502, 8));
+    EXPECT_GT(column(4), 300.0);
+    EXPECT_LT(column(4), 1500.0);
+    drop_at[dh == 0.0127 ? 0 : 1] = column(4);
+  }
+  EXPECT_LT(drop_at[1], 0.95 * drop_at[0]);
+}
+
+// A sized bubble-cap section is rated on the caps it is given (6 in caps on a 0.25 m pitch, rims
+// 10 mm up), each stage at its own diameter with a tenth of it in each side downcomer: Bolles'
+// terms as the rating takes them, the slots' orifice loss (Cd 0.61) over half the caps'
+// cross-section, the weir (3.25 in, which follows caps above 4 in) less the skirt, and the
+// Francis crest.
+TEST(SizingReport, SizedBubbleCapsAreRatedOnTheirOwnCaps) {
   toml::table t = example("benzene-toluene-tray-sizing.toml");
-  (*t["COLUMN"]["INTERNALS"].as_array())[0].as_table()->insert_or_assign("NAME", "RECT");
-  Column c(t);
+  auto* sec = (*t["COLUMN"]["INTERNALS"].as_array())[0].as_table();
+  sec->insert_or_assign("NAME", "CAPS"), sec->insert_or_assign("TRAYTYPE", "BUBBLE-CAPS");
+  constexpr Real g = 9.80665, cap = 0.15, pitch = 0.25, skirt = 0.01, hw = 0.08255;
+  sec->insert_or_assign("CAP-DIAM", cap), sec->insert_or_assign("CAP-SPACE", pitch);
+  sec->insert_or_assign("SKIRT-HT", skirt);
+  Column c(std::move(t));
   ASSERT_EQ(c.r.status, 0) << c.r.messages;
-  const auto lines = report_lines(c.r.b);
-  const Real d = c.list(661, 1), f = c.list(674, 1), area = 0.25 * kdx::sizing::kPi * d * d;
-  const Int holes = std::lround(0.1 * (1.0 - 2.0 * f) * area / (0.25 * kdx::sizing::kPi * 0.0127 * 0.0127));
-  EXPECT_EQ(last_number(line_with(lines, "    NUMBER OF HOLES")), holes);
-  EXPECT_NEAR(last_number(line_with(lines, "    HOLE AREA/ACTIVE AREA")), 0.1, 1e-9);
-  auto it = std::find(lines.begin(), lines.end(), "    ******* SIZING BASIS *******");
-  ASSERT_NE(it, lines.end());
-  ASSERT_GT(lines.end() - it, 12);
-  const std::string row = *(it + 11);  // stage 8, the feed tray
-  ASSERT_EQ(row.rfind("        8 ", 0), 0u) << row;
-  const auto column = [&](int k) { return std::stod(row.substr(9 + 14 * size_t(k), 14)); };
-  const Real flv = c.at(kML, 8) / c.at(kMV, 8) * std::sqrt(c.at(kRhoV, 8) / c.at(kRhoL, 8));
-  EXPECT_NEAR(column(0), c.at(kQV, 8), 1e-4 * c.at(kQV, 8));
-  EXPECT_NEAR(column(3), c.at(kQL, 8), 1e-4 * c.at(kQL, 8));
-  EXPECT_NEAR(column(5), kdx::sizing::fair_capacity_factor(0.6, flv), 1e-4 * column(5));
-  EXPECT_NEAR(column(6), flv, 1e-4 * flv);
-  EXPECT_NEAR(column(7), c.at(kSigma, 8), 1e-4 * c.at(kSigma, 8));
-  // A sieve tray's drop at 80 % of flooding: a few hundred pascals to a kilopascal.
-  EXPECT_NEAR(column(4), c.list(2502, 8), 1e-4 * c.list(2502, 8));
-  EXPECT_GT(column(4), 300.0);
-  EXPECT_LT(column(4), 1500.0);
+  ASSERT_NEAR(c.list(674, 1), 0.1, 1e-12);
+  for (Int j = 2; j <= 14; ++j) {
+    SCOPED_TRACE(j);
+    const Real d = c.list(689, j), at = 0.25 * kdx::sizing::kPi * d * d;
+    const Real h = kdx::sizing::segment_height_for_fraction(d, 0.1), lw = kdx::sizing::segment_chord(d, h);
+    const Real caps = std::floor(0.8 * at / (std::sqrt(3.0) / 2 * pitch * pitch));
+    const Real us = c.at(kQV, j) / (caps * 0.5 * 0.25 * kdx::sizing::kPi * cap * cap);
+    const Real rl = c.at(kRhoL, j), rv = c.at(kRhoV, j);
+    const Real ht = (rv / rl) * us * us / (2 * g * 0.61 * 0.61) + hw - skirt + 0.75 * std::pow(c.at(1056, j) / lw, 2.0 / 3.0);
+    EXPECT_NEAR(c.list(2502, j), ht * rl * g, 1e-6 * ht * rl * g);
+  }
 }
 
 }  // namespace
@@ -845,7 +911,9 @@ TEST(RatedPackedColumn, SheetPackingByStichlmairBravoAndFairSetsThePressures) {
     const kdx::sizing::StichlmairDrop bed =
         kdx::sizing::stichlmair_pressure_drop(ug, ul, rv, rl, c.at(kMuV, j), 250.0, 0.97, 5.0, 3.0, 0.45);
     ASSERT_FALSE(bed.flooded);
-    EXPECT_NEAR(c.list(553, j), 0.5 * bed.irrigated, 1e-9 * bed.irrigated);
+    // The bed's friction and the vapour's head over the stage's 0.5 m.
+    const Real drop = 0.5 * (bed.irrigated + 9.80665 * rv);
+    EXPECT_NEAR(c.list(553, j), drop, 1e-9 * drop);
     const Real uf =
         kdx::sizing::stichlmair_flood_velocity(ul / ug, rv, rl, c.at(kMuV, j), 250.0, 0.97, 5.0, 3.0, 0.45);
     EXPECT_NEAR(c.list(552, j), ug / uf, 1e-9);
@@ -859,7 +927,7 @@ TEST(RatedPackedColumn, SheetPackingByStichlmairBravoAndFairSetsThePressures) {
     EXPECT_GT(bed.holdup, 0.01);
     EXPECT_LT(bed.holdup, 0.06);
     EXPECT_LT(ug / uf, 0.7);
-    total += 0.5 * bed.irrigated;
+    total += drop;
   }
   EXPECT_NEAR(c.list(537, 1), total, 1e-9 * total);
   const auto lines = report_lines(c.r.b);
@@ -890,7 +958,9 @@ TEST(SizedPackedColumn, DesignPressureDropWidensTheColumnUntilTheBedMeetsIt) {
   EXPECT_GT(c.list(527, 1), d0);
   const auto [dp, j] = sizing_largest_drop(c);
   EXPECT_NEAR(dp, 0.7 * dp0, 1e-6 * dp0);
-  for (Int s = 2; s <= 14; ++s) EXPECT_LE(c.list(547, s) / c.list(548, s), 0.7 * dp0 * (1.0 + 1e-6)) << s;
+  // The design drop is the bed's friction: a stage's drop less its vapour's head.
+  for (Int s = 2; s <= 14; ++s)
+    EXPECT_LE(c.list(547, s) / c.list(548, s) - 9.80665 * c.at(kRhoV, s), 0.7 * dp0 * (1.0 + 1e-6)) << s;
   // The same bed at 70 % of flood with a system factor of 0.9 and an over-design factor of 1.2:
   // the governing stage floods at 70 % under loads raised by 1.2 on a flux lowered by 0.9, and so
   // runs at 0.7 / 1.2 of its flood at its own loads; the flooding flux follows the flow

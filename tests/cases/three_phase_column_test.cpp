@@ -736,10 +736,12 @@ TEST(StabiliserWithWater, PressuresFollowThePackedBed) {
   auto list = [&](int w, Int k) { return r.b.realv[size_t(r.I(w) + k - 2)]; };
   for (Int j = 2; j <= 11; ++j) {
     SCOPED_TRACE(j);
-    // A packed stage of a lightly loaded bed: a few pascals, far below the 0.3 bar the input
-    // spreads over the column when the bed does not set the pressures.
-    EXPECT_GT(list(553, j), 1.0);
-    EXPECT_LT(list(553, j), 100.0);
+    // A packed stage of a lightly loaded bed: a few pascals of friction over the vapour's head
+    // across the stage's 0.5 m, far below the 0.3 bar the input spreads over the column when the
+    // bed does not set the pressures.
+    const Real friction = list(553, j) - 0.5 * 9.80665 * list(1059, j);
+    EXPECT_GT(friction, 1.0);
+    EXPECT_LT(friction, 100.0);
     EXPECT_NEAR(r.stage(kThreePhaseColumnP, j + 1) - r.stage(kThreePhaseColumnP, j), list(553, j), 1e-4 * r.stage(kThreePhaseColumnP, j));
   }
   // The bed's reported drop lies between its top stage and the stage below it.

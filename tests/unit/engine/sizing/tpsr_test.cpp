@@ -19,6 +19,10 @@ using namespace kdx;
 
 namespace {
 
+// A stage's drop in a packed bed carries the head of its vapour as well as the bed's friction:
+// the test stages' vapour is 2.8 kg/m3, over 1 m of bed a stage.
+constexpr Real kHead = 9.80665 * 2.8;
+
 constexpr Int NSTG = 5;
 
 // A block with one section of each kind asked for, its lists laid out after word 2500.
@@ -881,14 +885,14 @@ TEST(Packing, SizedAtTheApproachAndRatedBack) {
   EXPECT_NEAR(s.r(528), 0.7, 1e-6);
   // 1 m of bed a stage; the section's drop is three stages of Robbins' drop.
   const Real dpl = sizing::robbins_pressure_drop(5.6 / a, 3.2 / a, 2.8, 800.0, 0.3e-3, fpd);
-  EXPECT_NEAR(s.r(529), 3.0 * dpl, 1e-6 * dpl);
+  EXPECT_NEAR(s.r(529), 3.0 * (dpl + kHead), 1e-6 * dpl);
   EXPECT_NEAR(s.r(531), 3.0, 1e-12);
   Block r = packing(false, d);
   Hydraulics h2;
   ASSERT_EQ(run(r, h2), 0);
   EXPECT_NEAR(r.r(536), 0.7, 1e-6);
   EXPECT_NEAR(r.r(537), s.r(529), 1e-6 * s.r(529));
-  EXPECT_NEAR(r.r(553, 3), dpl, 1e-6 * dpl);
+  EXPECT_NEAR(r.r(553, 3), dpl + kHead, 1e-6 * dpl);
   // Without Stichlmair constants the liquid held comes from their holdup relation at Robbins'
   // drop: h0 = 0.555 (a uL^2/(g eps^4.65))^(1/3) below loading, raised by (1 + 20 (dP/(rhoL g))^2),
   // over the stage's metre of bed at 800/80 kmol/m3.
@@ -1017,9 +1021,9 @@ TEST(Packing, SizedBedWithPressureUpdateSetsThePressures) {
   const Real dpl = sizing::robbins_pressure_drop(5.6 / a, 3.2 / a, 2.8, 800.0, 0.3e-3,
                                                  sizing::dry_packing_factor(205.0, 0.94));
   EXPECT_EQ(h.p[1], base.p[1]);
-  EXPECT_NEAR(h.p[2] - h.p[1], dpl, 1e-9 * dpl);
-  EXPECT_NEAR(h.p[3] - h.p[2], dpl, 1e-9 * dpl);
-  EXPECT_NEAR(h.p[4] - h.p[3], dpl, 1e-9 * dpl);
+  EXPECT_NEAR(h.p[2] - h.p[1], dpl + kHead, 1e-9 * dpl);
+  EXPECT_NEAR(h.p[3] - h.p[2], dpl + kHead, 1e-9 * dpl);
+  EXPECT_NEAR(h.p[4] - h.p[3], dpl + kHead, 1e-9 * dpl);
   Block r = packing(false, d);
   r.intv[35 - 1] = 1;
   Hydraulics hr;
@@ -1065,7 +1069,7 @@ TEST(Packing, SizedBedReportsTheDropsThePressuresStepBy) {
   for (Int j = 2; j <= 4; ++j) {
     SCOPED_TRACE(j);
     const Real mv = gas[j - 1], dpl = robbins(mv, own(mv));
-    EXPECT_NEAR(u.r(547, j), dpl * 1.0, 1e-6 * dpl);                   // 1 m of bed a stage
+    EXPECT_NEAR(u.r(547, j), dpl * 1.0 + kHead, 1e-6 * dpl);                   // 1 m of bed a stage
     EXPECT_NEAR(hu.p[size_t(j)] - hu.p[size_t(j - 1)], u.r(547, j), 1e-9 * dpl);
     EXPECT_NEAR(u.r(546, j), 0.7, 1e-6);
     total += u.r(547, j);
@@ -1090,8 +1094,8 @@ TEST(Packing, SizedBedReportsTheDropsThePressuresStepBy) {
   Real fixed = 0.0;
   for (Int j = 2; j <= 4; ++j) {
     const Real dpl = robbins(gas[j - 1], section);
-    EXPECT_NEAR(f.r(547, j), dpl, 1e-6 * dpl) << j;
-    fixed += dpl;
+    EXPECT_NEAR(f.r(547, j), dpl + kHead, 1e-6 * dpl) << j;
+    fixed += dpl + kHead;
   }
   EXPECT_NEAR(f.r(529), fixed, 1e-6 * fixed);
   EXPECT_LT(f.r(546, 3), 0.6);
@@ -1192,10 +1196,10 @@ TEST(Packing, SheetPackingRatedByStichlmairBravoAndFair) {
   for (Int j = 2; j <= 4; ++j) {
     SCOPED_TRACE(j);
     EXPECT_NEAR(r.r(552, j), 0.7, 1e-6);
-    EXPECT_NEAR(r.r(553, j), bed.irrigated, 1e-9 * bed.irrigated);
+    EXPECT_NEAR(r.r(553, j), bed.irrigated + kHead, 1e-9 * bed.irrigated);
     EXPECT_NEAR(r.r(1212, j), bed.holdup * a * 1.0, 1e-9);
   }
-  EXPECT_NEAR(r.r(537), 3.0 * bed.irrigated, 1e-9 * bed.irrigated);
+  EXPECT_NEAR(r.r(537), 3.0 * (bed.irrigated + kHead), 1e-9 * bed.irrigated);
   EXPECT_NEAR(r.r(1203), bed.holdup * a, 1e-9);
   EXPECT_NEAR(r.r(1487), 0.004 / a, 1e-12);
   // A sheet packing near 70 % of flood: a few mbar per metre and a few per cent of the bed held
@@ -1320,7 +1324,7 @@ TEST(Packing, SheetPackingWithoutItsConstantsIsNotRatedOnARandomPackingsFactor) 
   ASSERT_EQ(run(r, h), 0);
   EXPECT_EQ(r.i(508), 18);
   const Real dp = sizing::robbins_pressure_drop(5.6 / a, 3.2 / a, 2.8, 800.0, 0.3e-3, fp);
-  for (Int j = 2; j <= 4; ++j) EXPECT_NEAR(r.r(553, j), dp, 1e-9 * dp) << j;
+  for (Int j = 2; j <= 4; ++j) EXPECT_NEAR(r.r(553, j), dp + kHead, 1e-9 * dp) << j;
   EXPECT_NE(h.p, Hydraulics().p);
   dms::clear_messages();
 }
@@ -1425,14 +1429,14 @@ TEST(RateBasedHydraulics, PackedStageAgreesWithItsRatingAndFloodsAtKisterAndGill
   const Real lf = lq * (62.4 / rl) * std::sqrt(fpd / 20.0) * std::pow(h.mul[2] * 1000.0, 0.1);
   const Real base = 7.4e-8 * gf * gf * std::pow(10.0, 2.7e-5 * lf);
   const Real inch_per_ft = base + 0.4 * std::pow(lf / 20000.0, 0.1) * std::pow(base, 4.0);
-  EXPECT_NEAR(s.dp, inch_per_ft * 249.089 / 0.3048 * s.height, 1e-4 * s.dp);
+  EXPECT_NEAR(s.dp, (inch_per_ft * 249.089 / 0.3048 + 9.80665 * h.rhov[2]) * s.height, 1e-4 * s.dp);
 
   const Real f0 = s.fap;
   s.l /= f0, s.v /= f0;
   ASSERT_EQ(s.call(b), 0);
   EXPECT_NEAR(s.fap, 1.0, 1e-9);
   ASSERT_GT(fpd, 60.0);
-  EXPECT_NEAR(s.dp / s.height, 2.0 * 249.089 / 0.3048, 1e-6 * s.dp);
+  EXPECT_NEAR(s.dp / s.height - 9.80665 * h.rhov[2], 2.0 * 249.089 / 0.3048, 1e-6 * s.dp);
 }
 
 // A rate-based stage of a bed with Stichlmair constants takes the drop and approach its rating
