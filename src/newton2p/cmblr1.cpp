@@ -218,13 +218,56 @@ Int reaction_instance(const cmb::Lists& ls, Int j, Int r, bool& salt) {
   return base + (r - first) + 1;
 }
 
+// An exponential row met far from its law has usually let its trace participant sink to its
+// floor; in plain flows every logarithmic row of the stage then reads the same huge entry of that
+// one unknown and the next solve starts on a singular matrix. Each stage's trace participant (the
+// rarest, below the fraction that chose the exponential form) is moved, once per stage, by the
+// miss of the first switched row it takes part in, so that row's law holds at the next start.
+void trace_to_laws(Column& col, Real* x, const cmb::Shape& sh, const std::vector<cmb::Item>& vars,
+                   const std::vector<cmb::Item>& eqns, const std::vector<std::pair<Int, Int>>& rows, const Int* form,
+                   const Int* rxtype, const Real* stoich, Real s2) {
+  if (stoich == nullptr || rxtype == nullptr) return;
+  const Int nc = sh.nc, nr = UU_RDREA2.i(8), cls = KDXR_RDREA6.i(2);
+  const Real floor = DMS_RGLOB.r(dmsw::FLOOR);
+  std::vector<std::pair<Int, Int>> moved;  // stage, component
+  std::vector<Real> shift(vars.size(), 0.0);
+  for (const auto& [q, inst] : rows) {
+    const cmb::Item& e = eqns[size_t(q)];
+    if (form[inst - 1] != 1 || e.a < 1 || e.a > nr || !std::isfinite(col.f[q])) continue;
+    const bool vapour = vapour_basis_code(rxtype[e.a - 1]);
+    const RVec& frac = vapour ? col.yf : col.xf;
+    Int rare = 0;
+    for (Int i = 1; i <= nc; ++i) {
+      const Real nu = stoich[(e.a - 1) * nc + (i - 1)];
+      if (std::fabs(nu) < floor || std::fabs(nu) > 5.0) continue;
+      if (rare == 0 || frac((e.s - 1) * nc + i) < frac((e.s - 1) * nc + rare)) rare = i;
+    }
+    if (rare == 0 || !(frac((e.s - 1) * nc + rare) < 1.0e-10)) continue;
+    if (std::find(moved.begin(), moved.end(), std::make_pair(e.s, rare)) != moved.end()) continue;
+    moved.emplace_back(e.s, rare);
+    const cmb::K kind = vapour ? cmb::K::CVAP : cmb::K::CLIQ;
+    for (size_t v = 0; v < vars.size(); ++v)
+      if (vars[v].kind == kind && vars[v].s == e.s && vars[v].a == rare)
+        shift[v] = std::clamp(col.f[q] * s2 / stoich[(e.a - 1) * nc + (rare - 1)], -80.0, 80.0);
+  }
+  // A trace's logarithm follows its flow's one for one.
+  for (size_t v = 0; v < vars.size(); ++v) {
+    if (shift[v] == 0.0) continue;
+    Real& u = x[v];
+    u = cls == 2 ? u + shift[v] : cls == 1 ? u * std::exp(0.5 * shift[v]) : u * std::exp(shift[v]);
+    u = std::min(std::max(u, col.lo[v]), col.hi[v]);
+  }
+}
+
 // An equilibrium row in exponential form (a participant nearly absent) balances two terms scaled
 // by exp(-s2): with a trace participant both are so small that the row is met whatever their
 // ratio (water's ionisation beside an acid gas came out 12 in ln K off, its rows "converged").
 // After a converged solve at x each such row is read in its logarithmic form; one that misses
-// its equilibrium by more than the tolerance keeps that form and the column is solved again.
-// Returns the number of rows switched, or a negative status.
-Int exponential_rows(Column& col, Real* x, IVec intv, RVec realv, Int* iwork, Real* rwork) {
+// its equilibrium by more than the tolerance keeps that form and the column is solved again, from
+// x with each stage's trace moved onto its law. Returns the number of rows switched, or a
+// negative status.
+Int exponential_rows(Column& col, Real* x, const Int* rxtype, const Real* stoich, IVec intv, RVec realv, Int* iwork,
+                     Real* rwork) {
   const cmb::Shape sh = cmb::Shape::read();
   const Int ninst = UU_RDREA2.i(17);
   if (ninst < 1 || KDXR_RDWORK.i(57) < 1) return 0;
@@ -233,6 +276,7 @@ Int exponential_rows(Column& col, Real* x, IVec intv, RVec realv, Int* iwork, Re
   const cmb::Lists ls = cmb::equation_lists(sh, intv, realv, iwork, cmb::feed_fractions(rwork));
   SaltItems o;
   const cmb::Layout lay(sh, ls);
+  lay.variables(o);
   lay.equations(o);
   const std::vector<Int> kept(form, form + ninst);
   std::vector<std::pair<Int, Int>> rows;  // equation position, instance
@@ -251,6 +295,7 @@ Int exponential_rows(Column& col, Real* x, IVec intv, RVec realv, Int* iwork, Re
   for (const auto& [q, inst] : rows)
     if (!(std::fabs(col.f[q] * s2) <= tol)) form[inst - 1] = 1, ++changed;
   if (changed > 0) KDXR_RDREA3.i(2) = 0;  // the rows' values change: the next solve analyses afresh
+  if (changed > 0) trace_to_laws(col, x, sh, o.vars, o.eqns, rows, form, rxtype, stoich, s2);
   const Int again = col.evaluate(x);
   return again < 0 ? again : changed;
 }
@@ -428,7 +473,7 @@ void CMBLR1(Int*, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Real* fslot
     const IVec iv(intv, intv ? open : 0);
     const RVec rv(realv, realv ? open : 0);
     // Rows switched to their logarithmic form stay there: one more solve settles them.
-    if (const Int logged = exponential_rows(col, xv, iv, rv, iwork, rwork); logged != 0) {
+    if (const Int logged = exponential_rows(col, xv, rxtype, stoich, iv, rv, iwork, rwork); logged != 0) {
       if (logged > 0 && pass <= most) continue;
       UU_KDXRC1.i(uurc1::STATUS) = logged < 0 ? logged : -6;
       conv = 1;

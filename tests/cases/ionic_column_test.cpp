@@ -1703,3 +1703,77 @@ TEST(IonicColumn, ACausticWashOnActivitiesUnderThreePhaseNewtonNeverEndsZeroWith
     }
   }
 }
+
+// The caustic scrubber (natural gas with 2 % CO2 at 10 bar against dilute caustic) on 3, 4 and 5
+// stages: the spent caustic is a bicarbonate-carbonate buffer whose hydrogen ion is a trace on
+// every stage. Each column keeps every element and the charge of every stage's liquid, meets the
+// three mass-action laws on every stage on the molal activities of the property model, and each
+// added stage slips less CO2. (From four stages on the first solve met its water and CO2 rows only
+// at their exponential scale, the hydrogen ion at its floor, and every later solve stopped on a
+// singular matrix, -6.)
+TEST(IonicColumn, CausticScrubberMeetsItsLawsOnEveryStageAndSlipsLessCo2WithEachStage) {
+  std::ifstream file(std::string(KDX_SOURCE_DIR) + "/tests/cases/columns/caustic-co2-scrubber.toml");
+  std::stringstream whole;
+  whole << file.rdbuf();
+  const std::string four = whole.str();
+  auto with_stages = [&](int n) {
+    std::string text = four;
+    auto all = [&](const std::string& from, const std::string& to) {
+      for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    };
+    const std::string s = std::to_string(n);
+    all("NSTAGE = 4", "NSTAGE = " + s), all("STAGE = 5 }", "STAGE = " + std::to_string(n + 1) + " }");
+    all("STAGE = 4, PHASE", "STAGE = " + s + ", PHASE"), all("STAGE2 = 4", "STAGE2 = " + s);
+    return text;
+  };
+  const std::vector<std::string> names = {"WATER", "METHANE", "CARBON DIOXIDE", "NA+", "OH-", "H+", "HCO3-", "CO3--"};
+  kdx::props::Mixture mix;
+  std::string err;
+  ASSERT_EQ(kdx::props::load(names, "IDEAL", mix, err), kdx::props::kOk) << err;
+  // Coefficients of the three laws over the components, and their constants' A, B, C.
+  const std::vector<std::vector<Real>> nu = {{-1, 0, 0, 0, 1, 1, 0, 0}, {-1, 0, -1, 0, 0, 1, 1, 0}, {0, 0, 0, 0, 0, 1, -1, 1}};
+  const std::vector<std::vector<Real>> k = {{140.932, -13445.9, -22.4773}, {235.482, -12092.1, -36.7816},
+                                            {220.067, -12431.7, -35.4819}};
+  const std::vector<Real> charge = {0, 0, 0, 1, -1, 1, -1, -2};
+  // Carbon, sodium, hydrogen and oxygen in each component.
+  const std::vector<std::vector<Real>> elements = {
+      {0, 1, 1, 0, 0, 0, 1, 1}, {0, 0, 0, 1, 0, 0, 0, 0}, {2, 4, 0, 0, 1, 1, 1, 0}, {1, 0, 2, 0, 1, 0, 3, 3}};
+  Real slip = 1.0;
+  for (int n : {3, 4, 5}) {
+    SCOPED_TRACE(n);
+    const auto r = kdx::test::solve_reactive(toml::parse(with_stages(n)), false, 0.0);
+    ASSERT_EQ(r.status, 0) << r.messages;
+    ASSERT_EQ(r.n, n);
+    for (Int j = 1; j <= n; ++j) {
+      SCOPED_TRACE(j);
+      const auto& x = r.x[size_t(j - 1)];
+      // A solute's molal activity is m x_w gamma* = x gamma* / (kg of water per kmol of water),
+      // gamma* the model's rational coefficient of the solute.
+      const Real t = r.T[size_t(j - 1)], kg = 18.01528e-3;
+      std::vector<double> lng(x.size());
+      ASSERT_EQ(mix.lngamma(t, std::vector<double>(x.begin(), x.end()), lng), 0);
+      for (size_t m = 0; m < nu.size(); ++m) {
+        Real lna = 0;
+        for (size_t i = 0; i < x.size(); ++i)
+          if (nu[m][i] != 0) lna += nu[m][i] * (std::log(i == 0 ? x[i] : x[i] / kg) + lng[i]);
+        EXPECT_NEAR(lna, k[m][0] + k[m][1] / t + k[m][2] * std::log(t), 1e-5) << "law " << m + 1;
+      }
+      Real q = 0;
+      for (size_t i = 0; i < x.size(); ++i) q += charge[i] * x[i];
+      EXPECT_NEAR(q, 0.0, 1e-10);
+    }
+    for (const auto& e : elements) {
+      Real in = 0, out = 0;
+      for (size_t i = 0; i < e.size(); ++i) {
+        for (const auto& f : r.feeds) in += e[i] * f.comp[i];
+        for (const auto& p : r.products) out += e[i] * p.comp[i];
+      }
+      EXPECT_NEAR(out, in, 1e-9 * in);
+    }
+    const Real co2 = r.products[0].comp[2] / r.feeds[1].comp[2];
+    EXPECT_LT(co2, slip);
+    EXPECT_GT(co2, 0.0);
+    slip = co2;
+  }
+}
