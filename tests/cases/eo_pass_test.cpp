@@ -288,9 +288,20 @@ TEST(EoPass, CommandOptionsReinitialiseAndNameTheStreams) {
     for (const Json& u : eo["variables"].arr) v[u["name"].str] = u["value"].n();
     return v;
   };
+  // The column heated by 100 kW on stage 15 (a heater) and 50 kW on stage 16 (a heat stream): the
+  // re-initialised set-up takes both duties anew (it once lost them, and the open solve then
+  // found the column without them at status 0).
+  toml::table heated = toml::parse_file(file);
+  heated["STREAMS"].as_table()->insert_or_assign("Q16", toml::table{{"DUTY", "50 kW"}});
+  toml::table& col = *heated["COLUMN"].as_table();
+  col["FEEDS"].as_array()->push_back(toml::table{{"STREAM", "Q16"}, {"STAGE", 16}});
+  col.insert_or_assign("HEATERS", toml::array{toml::table{{"STAGE", 15}, {"DUTY", "100 kW"}}});
+  const char* dir = std::getenv("TEST_TMPDIR");
+  const std::string heated_file = (fs::path(dir ? dir : "/tmp") / "eo-pass-heated.toml").string();
+  std::ofstream(heated_file) << heated;
   int rc = 0, rc_plain = 0;
-  const Json plain = kdx::test::command_json({"eo", "--json", file}, rc_plain);
-  const Json again = kdx::test::command_json({"eo", "--json", "--reinit", file}, rc);
+  const Json plain = kdx::test::command_json({"eo", "--json", heated_file}, rc_plain);
+  const Json again = kdx::test::command_json({"eo", "--json", "--reinit", heated_file}, rc);
   ASSERT_EQ(rc_plain, 0);
   ASSERT_EQ(rc, 0) << again["message"].str;
   EXPECT_EQ(again["status"].n(), 0);
@@ -306,6 +317,17 @@ TEST(EoPass, CommandOptionsReinitialiseAndNameTheStreams) {
   for (const char* d : {"condenser", "reboiler"})
     EXPECT_NEAR(again["results"]["duties"][d].n(), plain["results"]["duties"][d].n(),
                 1e-9 * std::fabs(plain["results"]["duties"][d].n())) << d;
+  // The re-initialised column is heated as the input says, and its energy balances overall: the
+  // feed's enthalpy and the duties are what the products carry out.
+  const Json& res = again["results"];
+  ASSERT_EQ(res["duties"]["heaters"].arr.size(), 1u);
+  EXPECT_NEAR(res["duties"]["heaters"].arr[0].n(), 1e5, 1e-6);
+  ASSERT_EQ(res["heat_streams"].arr.size(), 1u);
+  EXPECT_NEAR(res["heat_streams"].arr[0]["duty"].n(), 5e4, 1e-6);
+  Real in = res["duties"]["condenser"].n() + res["duties"]["reboiler"].n() + 1.5e5, out = 0.0;
+  for (const Json& st : res["streams"].arr)
+    (st["kind"].str == "feed" ? in : out) += st["flow"].n() * st["enthalpy"].n();
+  EXPECT_NEAR(in, out, 1e-8 * std::fabs(out));
 
   struct Form {
     std::vector<std::string> args;
@@ -336,10 +358,8 @@ TEST(EoPass, CommandOptionsReinitialiseAndNameTheStreams) {
       ASSERT_TRUE(v.count(p + flow)) << p + flow;
       EXPECT_NEAR(v.at(p + "ETHANOL." + flow) + v.at(p + "WATER." + flow), v.at(p + flow), 1e-12 * v.at(p + flow)) << id;
     }
-    // The same column as the default form's solve.
-    for (const char* d : {"condenser", "reboiler"})
-      EXPECT_NEAR(eo["results"]["duties"][d].n(), plain["results"]["duties"][d].n(),
-                  1e-7 * std::fabs(plain["results"]["duties"][d].n())) << d;
+    // The column's distillate: 8 kmol/hr of the 100 fed.
+    EXPECT_NEAR(v.at("EW.DIST.STR." + flow) / v.at(feed[2]), 0.08, 1e-9);
   }
   // The words name the component-flow form's streams alone, and are one of the two.
   for (const std::vector<std::string>& bad : {std::vector<std::string>{"eo", "--names", "FLOW", file},
