@@ -69,7 +69,10 @@ const char* kUsage =
     "                row; --condenser-duty makes the condenser's duty and its total duty unknowns;\n"
     "                a flag file BLOCKID.KOLDRAX.SPC beside FILE sets the block's specification\n"
     "                flags in their place; --free NAME leaves an unknown the\n"
-    "                flowsheet holds free and --hold NAME[=VALUE] holds one (at VALUE, e.g. \"1.1 atm\")\n"
+    "                flowsheet holds free and --hold NAME[=VALUE] holds one (at VALUE, e.g. \"1.1 atm\");\n"
+    "                --reinit re-initialises the block before it hands out its unknowns;\n"
+    "                --component-flows makes the streams' unknowns their component flows, named\n"
+    "                with --names FLOW (FLOW, ENTH) or MOLE_FL (MOLE_FL, MOLE_ENTH, the default)\n"
     "  --help        this text\n";
 
 int usage_error(const std::string& what) {

@@ -482,6 +482,7 @@ void specification_flags(Block& b, bool profile, const ExtraRows& extra) {
 
 int eo_command(const std::vector<std::string>& args) {
   bool json = false, open_feeds = false, stage_pressures = false, profile = false, usage = false;
+  bool reinit = false, component_flows = false, flow_names = false;
   ExtraRows extra;
   std::vector<std::string> rest;
   std::vector<Swap> swaps;
@@ -499,6 +500,17 @@ int eo_command(const std::vector<std::string>& args) {
       extra.feed_drops = true;
     } else if (a == "--condenser-duty") {
       extra.condenser_duty = true;
+    } else if (a == "--reinit") {
+      reinit = true;
+    } else if (a == "--component-flows") {
+      component_flows = true;
+    } else if (a == "--names") {
+      // The words that end the stream unknowns' flow and enthalpy names.
+      if (k + 1 >= args.size() || (args[k + 1] != "FLOW" && args[k + 1] != "MOLE_FL")) {
+        usage = true;
+        break;
+      }
+      flow_names = args[++k] == "FLOW";
     } else if (a == "--free" || a == "--hold") {
       if (k + 1 >= args.size() || args[k + 1].empty()) {
         usage = true;
@@ -516,13 +528,20 @@ int eo_command(const std::vector<std::string>& args) {
   }
   if (usage || rest.size() != 1) {
     std::cerr << "koldrax: eo takes one input file\nusage: koldrax eo [--json] [--open-feeds] [--stage-pressures] "
-                 "[--profile] [--feed-drops] [--condenser-duty] [--free NAME] [--hold NAME[=VALUE]] FILE\n";
+                 "[--profile] [--feed-drops] [--condenser-duty] [--reinit] [--component-flows] [--names FLOW|MOLE_FL] "
+                 "[--free NAME] [--hold NAME[=VALUE]] FILE\n";
     return 2;
   }
   // Every stage pressure an unknown, or the top pressure and drops alone: one form at a time.
   if (stage_pressures && profile) {
     std::cerr << "koldrax: eo: --stage-pressures and --profile ask for two forms of the pressure unknowns; give "
                  "one of them\n";
+    return 2;
+  }
+  // Only the component-flow form names its streams' flows and enthalpies by these words.
+  if (flow_names && !component_flows) {
+    std::cerr << "koldrax: eo: --names FLOW names the stream unknowns of the component-flow form; give "
+                 "--component-flows too\n";
     return 2;
   }
   std::ostream& say = json ? std::cerr : std::cout;
@@ -558,6 +577,9 @@ int eo_command(const std::vector<std::string>& args) {
   // With open feeds the flowsheet solves the split of every feed the column flashes with the
   // column (its flash equations join the system) instead of leaving it to the block.
   if (open_feeds) b.intv[1303 - 1] = 1;
+  // Streams as their component flows, total flow, enthalpy flow and pressure.
+  if (component_flows) b.intv[1304 - 1] = 0;
+  UU_RTOPNM.i(1) = flow_names ? 1 : 0;
   // The flowsheet first solves the block as a unit (its own column method), then takes over
   // the block's equations with its own solver.
   System s;
@@ -581,6 +603,9 @@ int eo_command(const std::vector<std::string>& args) {
   if (why.empty()) {
     Requests first;
     first.names = first.values_out = first.pattern = first.records = true;
+    // A re-initialise request: the block sets its column up again and the Newton system's bases
+    // afresh from it before it hands out the unknowns; the request holds for this call alone.
+    if (reinit) b.blkctl[26 - 1] = -2;
     status = call_block(b, first, s);
     if (status < 0) why = block_failure(b, "the block could not describe its equation system", status);
     else if (!s.have_values || s.rows.empty()) why = "the block described no equation system";

@@ -159,7 +159,8 @@ void efficiency_options(Setup& s) {
 // The heaters of the input (INTV 1001 entries, stages at 988, duties in REALV at 989) give their
 // stages' duties after the inlet heat streams: in equation-oriented evaluation they mark the
 // stage's duty as given (KDXR_RDWORK 96) unless a heat stream feeds that middle stage.
-static void stage_heaters(Setup& s, RVec q) {
+// A re-initialised column (its stage duties cleared) takes the given duties back as well.
+static void stage_heaters(Setup& s, RVec q, bool cleared) {
   const Int n = s.intv(1001);
   if (n == s.imiss || n < 1 || s.intv(988) < 1 || s.intv(989) < 1) return;
   const bool eo_eval = UU_STEXTR.on(stextr::EO);
@@ -168,8 +169,8 @@ static void stage_heaters(Setup& s, RVec q) {
     const Int stage = s.intv(s.intv(988) + k - 1);
     const Real duty = s.realv(s.intv(989) + k - 1);
     if (stage < 1 || stage > s.nstg || !input::given(duty)) continue;
-    if (!eo_eval) q(stage) = duty;
-    else if (given.size() > 0) given(stage) = -1;
+    if (!eo_eval || cleared) q(stage) = duty;
+    if (eo_eval && given.size() > 0) given(stage) = -1;
   }
   if (given.size() == 0) return;
   for (Int j = 1; j <= s.nqin; ++j) {
@@ -182,7 +183,12 @@ static void stage_heaters(Setup& s, RVec q) {
 void control_words(Setup& s) {
   const bool eo_eval = UU_STEXTR.on(stextr::EO);
   RVec q = s.section(12, s.nstg);
-  if (!eo_eval || s.blkctl(26) == -2)
+  // The equation-oriented mode keeps the duties the engine's unknowns last held, unless the
+  // engine asks for the column to be set up again; a cleared column then takes the duties of its
+  // heat streams and heaters anew, or a re-initialised open system would solve a column without
+  // them.
+  const bool cleared = !eo_eval || s.blkctl(26) == -2;
+  if (cleared)
     for (Int j = 1; j <= s.nstg; ++j) q(j) = 0.0;
   const Int nfeed = s.nmati;
   s.spec.top_heat = s.spec.bottom_heat = false;
@@ -193,13 +199,11 @@ void control_words(Setup& s) {
     if (stage == 1) s.spec.top_heat = true;
     if (stage == s.nstg) s.spec.bottom_heat = true;
     const Int loc = SHS_LOCATS(&s.inlets[nfeed + j - 1]);
-    if (!eo_eval) {
-      if (loc > 0) q(stage) += plex(loc).r;
-    } else if (stage != 1 && stage != s.nstg && KDXR_RDWORK.i(95) >= 1) {
+    if (cleared && loc > 0) q(stage) += plex(loc).r;
+    if (eo_eval && stage != 1 && stage != s.nstg && KDXR_RDWORK.i(95) >= 1)
       ivec(s.area1 + KDXR_RDWORK.i(95) - 1, s.nstg)(stage) = -1;
-    }
   }
-  stage_heaters(s, q);
+  stage_heaters(s, q, cleared);
   for (int w = 1; w <= 38; ++w) UU_KDXRC2.i(w) = s.intv(w + 1);
   UU_KDXRC2.i(12) = s.intv(926);
   // No extra middle-loop iterations unless asked for (EXTRA-ML).

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "engine/uu/uu.h"
 #include "src/koldrax.h"
 #include "src/records/records.h"
+#include "tests/support/command_json.h"
 #include "tests/support/host_run.h"
 #include "tests/support/json.h"
 
@@ -195,6 +197,24 @@ TEST(EoPass, ValuesRequestSetsMissingScalesAndPacksTheStreams) {
   EXPECT_NEAR(x[6], 0.9, 1e-12);
   EXPECT_NEAR(x[7] * sf, dist, 1e-6 * dist);
   EXPECT_NEAR(x[12], r.comp(kdx::intv::X_PROFILE, 1, 1), 1e-9);
+
+  // A re-initialise request (the control record's word 26 at -2) sets the column up again and the
+  // Newton system's bases afresh from it for that call alone: the block clears the request on its
+  // way out. A plain request of the engine's mode sets no bases up. Either way the unknowns handed
+  // out are the converged column's.
+  const Int nvar = r.I(1101);
+  const std::vector<Real> first(x, x + nvar);
+  for (const bool reinit : {false, true, false}) {
+    if (reinit) r.b.blkctl[26 - 1] = -2;
+    kdx::test::eo_call(r, q);
+    ASSERT_EQ(r.status, 0) << r.messages;
+    EXPECT_EQ(KDXR_RLUD3I.on(1), reinit);
+    EXPECT_EQ(r.b.blkctl[26 - 1], 0);
+    ASSERT_EQ(r.I(1101), nvar);
+    const Real* again = &kdx::dms::plex(DMS_WORK.i(kdx::dmsw::RAREA) + r.b.wkoffv[294 - 1] - 1).r;
+    for (Int k = 0; k < nvar; ++k)
+      EXPECT_NEAR(again[k], first[size_t(k)], 1e-12 * std::max(1.0, std::fabs(first[size_t(k)]))) << "unknown " << k + 1;
+  }
 }
 
 // The command converges the column and solves its open system: exit 0 with the residual norm of
@@ -253,6 +273,100 @@ TEST(EoPass, CommandSolvesOrFailsNamed) {
   std::ofstream(cold_file) << cold;
   named_stop(cold_file.string(), "FREE-WATER WITH A SUBCOOLED REFLUX ROWS", false);
   EXPECT_EQ(kdx::host::main_command({"eo"}), 2);
+}
+
+// The flowsheet's own choices of the open system: the block re-initialised before it hands out the
+// unknowns (`--reinit`) describes the same system, and the open solve lands on the same column;
+// streams as component flows (`--component-flows`) are named with the flowsheet's words for
+// flow and enthalpy (`--names`): a stream's component flows, then its total flow, enthalpy and
+// pressure, the component flows adding up to the total.
+TEST(EoPass, CommandOptionsReinitialiseAndNameTheStreams) {
+  const std::string file = (kEoPassSource / "examples/ethanol-water.toml").string();
+  using kdx::test::Json;
+  const auto values = [](const Json& eo) {
+    std::map<std::string, Real> v;
+    for (const Json& u : eo["variables"].arr) v[u["name"].str] = u["value"].n();
+    return v;
+  };
+  // The column heated by 100 kW on stage 15 (a heater) and 50 kW on stage 16 (a heat stream): the
+  // re-initialised set-up takes both duties anew (it once lost them, and the open solve then
+  // found the column without them at status 0).
+  toml::table heated = toml::parse_file(file);
+  heated["STREAMS"].as_table()->insert_or_assign("Q16", toml::table{{"DUTY", "50 kW"}});
+  toml::table& col = *heated["COLUMN"].as_table();
+  col["FEEDS"].as_array()->push_back(toml::table{{"STREAM", "Q16"}, {"STAGE", 16}});
+  col.insert_or_assign("HEATERS", toml::array{toml::table{{"STAGE", 15}, {"DUTY", "100 kW"}}});
+  const char* dir = std::getenv("TEST_TMPDIR");
+  const std::string heated_file = (fs::path(dir ? dir : "/tmp") / "eo-pass-heated.toml").string();
+  std::ofstream(heated_file) << heated;
+  int rc = 0, rc_plain = 0;
+  const Json plain = kdx::test::command_json({"eo", "--json", heated_file}, rc_plain);
+  const Json again = kdx::test::command_json({"eo", "--json", "--reinit", heated_file}, rc);
+  ASSERT_EQ(rc_plain, 0);
+  ASSERT_EQ(rc, 0) << again["message"].str;
+  EXPECT_EQ(again["status"].n(), 0);
+  EXPECT_LE(again["residual_norm"].n(), 1e-9);
+  EXPECT_EQ(again["variable_count"].n(), plain["variable_count"].n());
+  EXPECT_EQ(again["equation_count"].n(), plain["equation_count"].n());
+  const auto v0 = values(plain), v1 = values(again);
+  ASSERT_EQ(v0.size(), v1.size());
+  for (const auto& [name, x] : v0) {
+    ASSERT_TRUE(v1.count(name)) << name;
+    EXPECT_NEAR(v1.at(name), x, 1e-9 * std::max(1.0, std::fabs(x))) << name;
+  }
+  for (const char* d : {"condenser", "reboiler"})
+    EXPECT_NEAR(again["results"]["duties"][d].n(), plain["results"]["duties"][d].n(),
+                1e-9 * std::fabs(plain["results"]["duties"][d].n())) << d;
+  // The re-initialised column is heated as the input says, and its energy balances overall: the
+  // feed's enthalpy and the duties are what the products carry out.
+  const Json& res = again["results"];
+  ASSERT_EQ(res["duties"]["heaters"].arr.size(), 1u);
+  EXPECT_NEAR(res["duties"]["heaters"].arr[0].n(), 1e5, 1e-6);
+  ASSERT_EQ(res["heat_streams"].arr.size(), 1u);
+  EXPECT_NEAR(res["heat_streams"].arr[0]["duty"].n(), 5e4, 1e-6);
+  Real in = res["duties"]["condenser"].n() + res["duties"]["reboiler"].n() + 1.5e5, out = 0.0;
+  for (const Json& st : res["streams"].arr)
+    (st["kind"].str == "feed" ? in : out) += st["flow"].n() * st["enthalpy"].n();
+  EXPECT_NEAR(in, out, 1e-8 * std::fabs(out));
+
+  struct Form {
+    std::vector<std::string> args;
+    const char *flow, *enth, *other;
+  };
+  const Form forms[] = {{{"--component-flows"}, "MOLE_FL", "MOLE_ENTH", ".FLOW"},
+                        {{"--component-flows", "--names", "FLOW"}, "FLOW", "ENTH", "MOLE_"}};
+  for (const Form& f : forms) {
+    std::vector<std::string> args = {"eo", "--json"};
+    args.insert(args.end(), f.args.begin(), f.args.end());
+    args.push_back(file);
+    const Json eo = kdx::test::command_json(args, rc);
+    ASSERT_EQ(rc, 0) << f.flow << ": " << eo["message"].str;
+    EXPECT_LE(eo["residual_norm"].n(), 1e-9);
+    // The feed: two component flows, the total flow, the enthalpy and the pressure, all held.
+    EXPECT_EQ(eo["held_inlet_unknowns"].n(), 5);
+    const std::string str = "EW.FEED.STR.", flow = f.flow, enth = f.enth;
+    const std::vector<std::string> feed = {str + "ETHANOL." + flow, str + "WATER." + flow, str + flow, str + enth,
+                                           str + "PRES"};
+    ASSERT_GE(eo["variables"].arr.size(), feed.size());
+    for (size_t k = 0; k < feed.size(); ++k) EXPECT_EQ(eo["variables"].arr[k]["name"].str, feed[k]);
+    for (const Json& u : eo["variables"].arr) EXPECT_EQ(u["name"].str.find(f.other), std::string::npos) << u["name"].str;
+    const auto v = values(eo);
+    // The feed is a tenth ethanol; every stream's component flows add up to its total flow.
+    EXPECT_NEAR(v.at(feed[0]) / v.at(feed[2]), 0.1, 1e-12);
+    for (const char* id : {"FEED", "DIST", "BTMS"}) {
+      const std::string p = std::string("EW.") + id + ".STR.";
+      ASSERT_TRUE(v.count(p + flow)) << p + flow;
+      EXPECT_NEAR(v.at(p + "ETHANOL." + flow) + v.at(p + "WATER." + flow), v.at(p + flow), 1e-12 * v.at(p + flow)) << id;
+    }
+    // The column's distillate: 8 kmol/hr of the 100 fed.
+    EXPECT_NEAR(v.at("EW.DIST.STR." + flow) / v.at(feed[2]), 0.08, 1e-9);
+  }
+  // The words name the component-flow form's streams alone, and are one of the two.
+  for (const std::vector<std::string>& bad : {std::vector<std::string>{"eo", "--names", "FLOW", file},
+                                              std::vector<std::string>{"eo", "--component-flows", "--names", "ENTH", file}}) {
+    eo_pass_command(bad, rc);
+    EXPECT_EQ(rc, 2) << bad[2];
+  }
 }
 
 // An open feed's flash rows hold for the trivial split (liquid and vapour alike, one root of the

@@ -223,3 +223,40 @@ TEST_F(Udl03a, FreeWaterLeavesTheVaryComponentListsAlone) {
 }
 
 }  // namespace
+
+// The stage duties of the set-up: a heater on stage 2 and a heat stream on stage 4. Outside the
+// equation-oriented mode they are the stages' duties; in it the duties the engine's unknowns last
+// held stay and the two stages are marked (the heat stream's as an unknown duty, the heater's as
+// a given one), unless the engine asks for the column to be set up again (control word 26 at
+// -2): the duties are then cleared and taken anew, the marks set as well.
+TEST_F(Udl03a, StageDutiesOfTheHeatersAndHeatStreams) {
+  struct Case {
+    const char* what;
+    bool eo;
+    Int word26;
+    Real q2, q3, q4;
+  };
+  const Case cases[] = {{"modular", false, 0, 5.0e4, 0.0, 2.0e4},
+                        {"equation-oriented", true, 0, 7.0, 7.0, 7.0},
+                        {"re-initialised", true, -2, 5.0e4, 0.0, 2.0e4}};
+  for (const Case& c : cases) {
+    SetUp();
+    nqin = 1;
+    iv[1601 - 1] = 4;
+    inlets[1] = shs::new_heat_stream();
+    dms::plex(SHS_LOCATS(&inlets[1])).r = 2.0e4;
+    iv[1001 - 1] = 1, iv[988 - 1] = 1900, iv[1900 - 1] = 2, iv[989 - 1] = 1900, rv[1900 - 1] = 5.0e4;
+    for (Int j = 1; j <= nstg; ++j) rv[1040 + j - 2] = 7.0;  // the duties the last call left
+    UU_STEXTR.i(kdx::stextr::EO) = c.eo ? 1 : 0;
+    blkctl[26 - 1] = c.word26;
+    const Int* f95 = &area1[size_t(KDXR_RDWORK.i(95) - 1)].i;
+    const Int* f96 = &area1[size_t(KDXR_RDWORK.i(96) - 1)].i;
+    run();
+    EXPECT_EQ(rv[1041 - 1], c.q2) << c.what;
+    EXPECT_EQ(rv[1042 - 1], c.q3) << c.what;
+    EXPECT_EQ(rv[1043 - 1], c.q4) << c.what;
+    EXPECT_EQ(f95[4 - 1], c.eo ? -1 : 0) << c.what;
+    EXPECT_EQ(f96[2 - 1], c.eo ? -1 : 0) << c.what;
+  }
+  UU_STEXTR.i(kdx::stextr::EO) = 0;
+}
