@@ -274,8 +274,12 @@ int run_file(const std::string& path, bool calculate_too, bool json = false, boo
       restarted = true;
     }
   }
-  // The engine writes the results hierarchy only when asked to.
+  // The engine writes the results hierarchy only when asked to; its request for dynamic data
+  // (with the summary records) stands for the whole run, so that the calculation pass sizes the
+  // column's equipment for it as well.
+  const Int dynamic = DMS_JQDYN.i(1);
   if (hierarchy) DMS_GLOBAL.i(dmsw::HIERARCHY) = 1;
+  if (summary) DMS_JQDYN.i(1) = 1;
   calculate(b);
   DMS_GLOBAL.i(dmsw::HIERARCHY) = 0;
   const std::string results = json ? results_json(b, t, &n) : std::string();
@@ -301,8 +305,8 @@ int run_file(const std::string& path, bool calculate_too, bool json = false, boo
   // Summary records are the engine's report mode 2; the equipment tables come with its request
   // for dynamic data.
   const size_t first_item = dms::summary_items().size();
-  const Int mode = DMS_RPTGLB.i(12), dynamic = DMS_JQDYN.i(1);
-  if (summary) DMS_RPTGLB.i(12) = 2, DMS_JQDYN.i(1) = 1;
+  const Int mode = DMS_RPTGLB.i(12);
+  if (summary) DMS_RPTGLB.i(12) = 2;
   report(b);
   DMS_RPTGLB.i(12) = mode, DMS_JQDYN.i(1) = dynamic;
   const bool summary_written = !summary || write_beside(stem + ".sum", summary_text(first_item));
