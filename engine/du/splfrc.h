@@ -23,8 +23,8 @@ extern "C" {
 // at most six columns a block), one row per component of the column list idxcl[0..ncl-1], the
 // entry fractions[(k - 1) * ncomp[0] + idxcl[r] - 1] (MISSING for the real missing marker).
 // Asks the report library for its lines block by block. flag, nout, outlets past nmat, one and
-// label are not read.
+// work are not read.
 void DU_SPTRPT(const kdx::Int* nmat, const kdx::Int* stages, const kdx::Int* unit, const kdx::Word* flag,
                const kdx::Int* nout, const kdx::Int* outlets, const kdx::Int* idxcl, const kdx::Int* ncomp,
-               const kdx::Int* ncl, const kdx::Int* one, const kdx::Real* fractions, kdx::Word* label);
+               const kdx::Int* ncl, const kdx::Int* one, const kdx::Real* fractions, kdx::Word* work);
 }

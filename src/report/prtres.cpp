@@ -157,7 +157,7 @@ struct Results {
 // The split-fraction table in place of the banner, when the report options ask for it and the
 // results kept any split fraction.
 bool split_fractions(const Results& r, const Int* rptopt, Int nout, Int nqout, Int* outlets, Int* idxcl, Int* ncomp,
-                     Int& ncl, Word* flag, Word* label, Int n) {
+                     Int& ncl, Word* flag, Word* work, Int n) {
   const Int pos = r.iv(844), stages = r.iv(269);
   Int nmat = nout - nqout;
   if (rptopt == nullptr || rptopt[11 - 1] != 1 || nmat < 1 || pos < 1 || stages < 1 ||
@@ -167,7 +167,7 @@ bool split_fractions(const Results& r, const Int* rptopt, Int nout, Int nqout, I
   for (Int k = 0; k < ncomp[0] * nmat && !any; ++k) any = r.realv[pos - 1 + k] != r.rmiss;
   if (!any) return false;
   Int unit = DMS_FLES.i(dmsw::REPORT_UNIT), one = 1;
-  DU_SPTRPT(&nmat, &r.intv[stages - 1], &unit, flag, &nout, outlets, idxcl, ncomp, &ncl, &one, &r.realv[pos - 1], label);
+  DU_SPTRPT(&nmat, &r.intv[stages - 1], &unit, flag, &nout, outlets, idxcl, ncomp, &ncl, &one, &r.realv[pos - 1], work);
   section(n - 5, 0);
   return true;
 }
@@ -311,7 +311,7 @@ void manipulated(const Results& r, Int m, Int* inlets, Word* buf) {
 
 void PRTRES(Int& nin, Int* inlets, Int& lintv, Int* intv, Int& lrealv, Word* /*a6*/, Int* ncomp,
             Int& ncl, Int* idxcl, Int* outlets, Word* flag, Int& nout, Int& nqout,
-            Int* rptopt, Real* realv, Word* label, Word* /*work*/, Int& flow1, Int& flow2) {
+            Int* rptopt, Real* realv, Word* label, Word* work, Int& flow1, Int& flow2) {
   Results r{intv, realv, lintv, lrealv, 0, DMS_GLOBAL.i(dmsw::IMISS), nin, DMS_RGLOB.r(dmsw::RMISS), DMS_RGLOB.r(dmsw::FLOOR), DMS_RPTGLB.r(13)};
   if (!(r.scale > 0)) r.scale = 1.0;
   r.nstg = r.iv(1);
@@ -320,7 +320,7 @@ void PRTRES(Int& nin, Int* inlets, Int& lintv, Int* intv, Int& lrealv, Word* /*a
     if (input::given(r.rv(w))) ++n;
   if (input::given(r.rv(95))) n += 2;
   if ((PXDN_RDR3X4.i(rdr3x4::THREE_PHASE) & 1) != 0 && r.iv(64) > 0) n += r.iv(64);
-  if (!split_fractions(r, rptopt, nout, nqout, outlets, idxcl, ncomp, ncl, flag, label, n)) banner(n);
+  if (!split_fractions(r, rptopt, nout, nqout, outlets, idxcl, ncomp, ncl, flag, work, n)) banner(n);
   key_results(r, (flow1 & 1) != 0, (flow2 & 1) != 0, label);
   const Int m = r.iv(2236);
   if (m <= 0) return;

@@ -17,6 +17,7 @@
 #include "engine/sizing/vt.h"
 #include "src/records/records.h"
 #include "engine/uu/uu.h"
+#include "src/driver/tszaux.h"
 #include "src/entries/zudl03.h"
 #include "src/report/pass.h"
 #include "src/shared/message.h"
@@ -36,7 +37,7 @@ std::string wide_line(const std::string& s, Int code, Real v) {
 
 }  // namespace
 
-void TSRSIZ(Int& nstg, Int& /*lintv*/, Int& /*lrealv*/, Int* intv, Real* realv, Real* w1, Real* w2, Real* w3,
+void TSRSIZ(Int& nstg, Int& lintv, Int& lrealv, Int* intv, Real* realv, Real* w1, Real* w2, Real* w3,
             Real* w4) {
   const Int nsec = intv[613 - 1];
   if (nsec == 0 || nsec == DMS_GLOBAL.i(dmsw::IMISS)) return;
@@ -63,10 +64,19 @@ void TSRSIZ(Int& nstg, Int& /*lintv*/, Int& /*lrealv*/, Int* intv, Real* realv, 
     // A tray-detail entry that leaves its number of holes out has none to show.
     const Int nholes = entry > 0 && l.intv[2419 - 1] >= 1 ? l.il(2419, entry) : DMS_GLOBAL.i(dmsw::IMISS);
     const bool holes = nholes != DMS_GLOBAL.i(dmsw::IMISS);
+    // The entry's records: of what they hold this page shows only the hole area.
     Real open = l.rl(607, i);
-    if (entry > 0 && l.intv[2495 - 1] >= 1) {
-      const Real r14 = realv[l.intv[2495 - 1] + l.intv[2494 - 1] * (entry - 1) + 14 - 2];
-      if (r14 < 0.1 * DMS_RGLOB.r(dmsw::RMISS)) open = r14;
+    if (entry > 0) {
+      const Int ip = intv[2491 - 1] + intv[2490 - 1] * (entry - 1);
+      const Int rp = intv[2495 - 1] + intv[2494 - 1] * (entry - 1);
+      if (rp >= 1 && rp + 20 <= lrealv) {
+        const Int miss = DMS_GLOBAL.i(dmsw::IMISS), none[3] = {miss, miss, miss};
+        Int unused_i = 0;
+        Real u[24]{};
+        TSZAUX(ip >= 1 && ip + 2 <= lintv ? intv + (ip - 1) : none, realv + (rp - 1), nullptr, unused_i, u[0], u[1], u[2], u[3], u[4], u[5], u[6], u[7],
+               u[8], u[9], u[10], u[11], u[12], u[13], u[14], u[15], u[16], open, u[17], u[18], u[19], u[20], u[21],
+               u[22], u[23]);
+      }
     }
     if (i >= 2) {
       sizing_lines::reserve(type > 2 ? 19 : (type == 2 && holes ? 21 : 20), 0);

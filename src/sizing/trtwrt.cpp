@@ -147,8 +147,11 @@ TrtwrtSection load(const Read& r, Int i) {
   // Three passes have two off-centre downcomers and no centre one: both take the off-centre value.
   if (s.np == 3)
     for (Real* a : {s.clear, s.top, s.bottom, s.height}) a[1] = a[2] = present(a[2]) ? a[2] : a[1];
-  s.rating_type = s.type == kCustom && s.entry > 0 && r.il(2432, s.entry) == 1 && r.il(2430, s.entry) == 0 ? kSieve
-                                                                                                            : s.type;
+  // A custom deck with downcomers and sieve openings is rated as a sieve tray; openings not
+  // given are sieve holes, as the rating took them.
+  const Int open = s.entry > 0 ? r.il(2430, s.entry) : imiss();
+  s.rating_type =
+      s.type == kCustom && s.entry > 0 && r.il(2432, s.entry) == 1 && (open == 0 || !present(open)) ? kSieve : s.type;
   s.rated_diam = present(r.rl(1495, i)) ? r.rl(1495, i) : s.diam;
   return s;
 }

@@ -621,14 +621,20 @@ TEST(RatedTrayColumn, CustomDualFlowAndLatticeDecksAtTheStageLoads) {
     })) << label;
   // The custom deck with downcomers and the lattice name no panel; the dual-flow deck has no
   // backup or weir lines (three rated sections, two with downcomers).
-  Int weirs = 0, backups = 0;
+  // The custom deck gives no openings, so it is a sieve deck: its downcomer velocity is not set
+  // against a valve tray's design velocity, no more than the lattice's.
+  Int weirs = 0, backups = 0, velocities = 0, design = 0;
   for (const std::string& l : lines) {
     weirs += l.rfind("    STAGE-MAX WEIRLOADING", 0) == 0 ? 1 : 0;
     backups += l.rfind("    DC BACKUP/(TSPC+WHT)", 0) == 0 ? 1 : 0;
+    velocities += l.rfind("    STAGE-MAX DC VELOCITY ", 0) == 0 ? 1 : 0;
+    design += l.find("DESIGN VEL") != std::string::npos ? 1 : 0;
     EXPECT_EQ(l.find("(PANEL A)"), std::string::npos) << l;
   }
   EXPECT_EQ(weirs, 2);
   EXPECT_EQ(backups, 2);
+  EXPECT_EQ(velocities, 2);
+  EXPECT_EQ(design, 0);
   // Each deck keeps the loads its stages were rated at, the drops its own, and the sections'
   // heights and drops for the results hierarchy (the custom deck has no cross-flow record).
   for (Int j = 2; j <= 14; ++j) {
