@@ -204,11 +204,11 @@ void COLT_KEYERR(const Int* /*imiss*/, const Int* nstg, const Int* /*iv3*/, cons
 }
 
 void COLT_VMINCV(const Int* nstg, const Int* ncl, const Int* idxcl, const Real* comp, const Real* flow,
-                 const Int* /*mode*/, Real* mass, Word* volusm, Real* stdvol) {
+                 const Int* /*mode*/, Real* mass, const Word* volusm, Real* stdvol) {
   const Int n = *nstg, nc = *ncl;
   const Real miss = rmiss();
-  const bool volumes = PPUTL_HASVL(ncl, idxcl) == 1;
-  if (volusm) volusm->i = volumes ? 1 : 0;
+  // The report's switch decides the standard volumes; a component without one still leaves them out.
+  const bool volumes = volusm && (volusm->i & 1) != 0 && PPUTL_HASVL(ncl, idxcl) == 1;
   for (Int j = 0; j < n; ++j) {
     const Real f = flow[j];
     const Real* z = comp + j * nc;

@@ -83,9 +83,9 @@ void COLT_KEYERR(const kdx::Int* imiss, const kdx::Int* nstg, const kdx::Int* iv
 
 // Mole flows to mass and standard-volume flows, 9 arguments: NSTG, NCL, the column component
 // list, compositions (NCL a stage), mole flows (kmol/s), mode (-1 or 0: the same conversion),
-// mass flows out (kg/s), the standard-volume switch record (word 1 set to 1 when every
-// component has a standard liquid volume, else 0), standard-volume flows out (m3/s; missing
-// marker when the switch is 0). A missing mole flow stays missing.
+// mass flows out (kg/s), the report's standard-volume switch record (read: bit 0 of word 1),
+// standard-volume flows out (m3/s; missing marker when the switch is off or a component has no
+// standard liquid volume). A missing mole flow stays missing.
 void COLT_VMINCV(const kdx::Int* nstg, const kdx::Int* ncl, const kdx::Int* idxcl, const kdx::Real* comp,
-                 const kdx::Real* flow, const kdx::Int* mode, kdx::Real* mass, kdx::Word* volusm, kdx::Real* stdvol);
+                 const kdx::Real* flow, const kdx::Int* mode, kdx::Real* mass, const kdx::Word* volusm, kdx::Real* stdvol);
 }

@@ -455,6 +455,10 @@ bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
   }
   component_area(306, mw);
   component_area(457, vstd);
+  // Normal boiling points: the report tells light components from those liquid at 60 F by them.
+  std::vector<double> tb(nc);
+  for (int i = 0; i < nc; ++i) tb[i] = mix.tb(i) > 0.0 ? mix.tb(i) : DMS_RGLOB.r(dmsw::RMISS);
+  component_area(414, tb);
   // Component charges: the column holds a charged component out of the vapour and treats the
   // column as an electrolyte column.
   std::vector<double> charges(nc, 0.0);

@@ -378,6 +378,7 @@ void report_option_keys(std::vector<Key>& k) {
       {"FILM-RXN-RATES", 25, yes_off, "rate-based: film reaction rates"},
       {"DIMLESS-NUMBERS", 26, yes_off, "rate-based: dimensionless numbers"},
       {"SCHMIDT-SHERWOOD", 27, yes_off, "rate-based: Schmidt and Sherwood numbers"},
+      {"STDVOL-TABLES", 13, yes_off, "the standard-volume tables of the profiles, decanters and hydraulic analysis"},
   };
   for (const Option& o : options)
     k.push_back({.path = std::string("REPORT.") + o.name, .kind = Kind::Keyword, .words = o.words, .fills = o.what,

@@ -122,13 +122,13 @@ extern "C" {
 // Hydraulic maximum flows of the column, 10 arguments: NSTG, NCL, the column component list, the
 // fraction of flooding of every stage (missing where no rated section covers it), the stage's
 // mass flows (kg/s), their compositions (NCL a stage), then out the maximum flows on the mole
-// (kmol/s) and mass (kg/s) bases, the standard-volume switch record (word 1: 1 when every
-// component has a standard liquid volume), and the standard-volume maximum flows (m3/s). The
+// (kmol/s) and mass (kg/s) bases, the report's standard-volume switch record (read: bit 0 of
+// word 1), and the standard-volume maximum flows (m3/s; missing while the switch is off). The
 // rating is proportional to the loads at a fixed liquid-to-vapour ratio, so the load at flooding
 // is the actual load over the fraction of flooding; a stage without a fraction stays missing.
 void TPSR_VFLOOD(const kdx::Int* nstg, const kdx::Int* ncl, const kdx::Int* idxcl, const kdx::Real* flood,
                  const kdx::Real* mass, const kdx::Real* comp, kdx::Real* mole_max, kdx::Real* mass_max,
-                 kdx::Word* volusm, kdx::Real* stdvol_max);
+                 const kdx::Word* volusm, kdx::Real* stdvol_max);
 }
 
 extern "C" {

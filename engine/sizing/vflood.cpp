@@ -9,11 +9,11 @@ using kdx::Real;
 using kdx::Word;
 
 extern "C" void TPSR_VFLOOD(const Int* nstg, const Int* ncl, const Int* idxcl, const Real* flood, const Real* mass,
-                            const Real* comp, Real* mole_max, Real* mass_max, Word* volusm, Real* stdvol_max) {
+                            const Real* comp, Real* mole_max, Real* mass_max, const Word* volusm, Real* stdvol_max) {
   const Real miss = DMS_RGLOB.r(kdx::dmsw::RMISS);
   const Int n = *nstg, nc = *ncl;
-  const bool volumes = PPUTL_HASVL(ncl, idxcl) == 1;
-  if (volusm) volusm->i = volumes ? 1 : 0;
+  // The report's switch decides the standard volumes; a component without one still leaves them out.
+  const bool volumes = volusm && (volusm->i & 1) != 0 && PPUTL_HASVL(ncl, idxcl) == 1;
   for (Int j = 0; j < n; ++j) {
     const Real f = flood ? flood[j] : miss, m = mass ? mass[j] : miss;
     const Real* z = comp + j * nc;

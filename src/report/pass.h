@@ -170,6 +170,8 @@ Int report_width(const Pass& p);
 
 // The report status from the block status and the column's component count.
 Int report_status(Int block_status, Int ncl);
+// -1 when the report's standard-volume basis is usable for the NCL components of IDXCL, else 0.
+Int standard_volume_basis(Int ncl, const Int* idxcl, Int rptopt13);
 
 // The prologue's flags, then the column component list (words 103, 105, 1175 of INTV, the
 // free-water and level words of UU_KDXRC1, UU_KDXC12 and UU_KDXC13 set; the input list saved).

@@ -12,6 +12,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/du/kolwrt.h"
+#include "engine/du/records.h"
 #include "engine/du/sumpro.h"
 #include "engine/props/pputl.h"
 #include "engine/report/report.h"
@@ -36,8 +37,8 @@ struct Profiles {
   RVec t, p, l, v, hl, hv, l1, l2;
   Word labels[4 * kSlots]{};
   // Mass and standard-volume flows of every stage: liquid, vapour, feed, liquid and vapour
-  // product, one stage a word in each block of five; the standard volumes only when every
-  // component has a standard liquid volume. Their unit labels, mass then standard volume.
+  // product, one stage a word in each block of five; the standard volumes only when the pass found
+  // the standard-volume basis usable and every component has a standard liquid volume. Their unit labels, mass then standard volume.
   std::vector<Real> mass, stdvol;
   Word basis_labels[8]{};
   // Solids of every stage (empty without solids): the flow leaving with the liquid, the part of
@@ -99,7 +100,7 @@ void mass_and_volume(Pass& p, Profiles& c, bool total) {
   const Int code = UU_KDXC17.i(kdxc17::BOTTOM);
   const RMat xo = code == 2 || code == 5 ? p.comps(391, 1) : RMat{};
   const RMat xo1 = xo.cols() >= 1 ? p.comps(392, 1) : RMat{}, xo2 = xo.cols() >= 1 ? p.comps(393, 1) : RMat{};
-  const bool volumes = PPUTL_HASVL(&nc, p.idxcl.data()) == 1;
+  const bool volumes = (DU_VOLUSM.i(1) & 1) != 0 && PPUTL_HASVL(&nc, p.idxcl.data()) == 1;
   const Int* idx = p.idxcl.data();
   const Int water = PPUTL_IDXWAT(idx, &nc, nullptr);
   for (int basis = 0; basis < (volumes ? 2 : 1); ++basis) {

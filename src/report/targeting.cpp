@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/colt/colt.h"
+#include "engine/du/records.h"
 #include "engine/dms/dms.h"
 #include "engine/props/ppmon.h"
 #include "engine/pxdn/records.h"
@@ -208,17 +209,17 @@ void targeting_data(Pass& p) {
       const Int level = UU_KDXRC1.i(uurc1::LEVEL), imiss = p.imiss;
       COLT_KEYERR(&imiss, &n, iv3, iv4, iv5, failed.data(), &w1, &w2, &w3, &w4, &p.tgtskp, &level, &fw,
                   work.data(), &w5);
-      Word volusm{};
       const Int ideal = -1, actual = 0;
       if (p.tgtskp == 0) {
-        COLT_VMINCV(&n, &nc, p.idxcl.data(), &y(1, 1), out[3], &ideal, out[7], &volusm, out[8]);
+        COLT_VMINCV(&n, &nc, p.idxcl.data(), &y(1, 1), out[3], &ideal, out[7], DU_VOLUSM.data(), out[8]);
         Real* lm = tgt_profile(p, 1364);
         Real* lv = tgt_profile(p, 1365);
-        if (lm && lv) COLT_VMINCV(&n, &nc, p.idxcl.data(), &x(1, 1), out[2], &ideal, lm, &volusm, lv);
+        if (lm && lv) COLT_VMINCV(&n, &nc, p.idxcl.data(), &x(1, 1), out[2], &ideal, lm, DU_VOLUSM.data(), lv);
       }
       Real* v1072 = tgt_profile(p, 1072);
       Real* v1053 = tgt_profile(p, 1053);
-      if (v1072 && v1053) COLT_VMINCV(&n, &nc, p.idxcl.data(), &y(1, 1), v1053, &actual, v1072, &volusm, v1072);
+      if (v1072 && v1053)
+        COLT_VMINCV(&n, &nc, p.idxcl.data(), &y(1, 1), v1053, &actual, v1072, DU_VOLUSM.data(), v1072);
     }
   }
   // Step 10: the hydraulic maximum flows of the rated stages.
@@ -229,11 +230,10 @@ void targeting_data(Pass& p) {
     Real* ml = tgt_profile(p, 1054);
     Real* vmax[3] = {tgt_profile(p, 1361), tgt_profile(p, 1362), tgt_profile(p, 1363)};
     Real* lmax[3] = {tgt_profile(p, 1367), tgt_profile(p, 1368), tgt_profile(p, 1369)};
-    Word volusm{};
     if (x.cols() > 0 && y.cols() > 0 && flood && mv && ml && vmax[0] && vmax[1] && vmax[2] && lmax[0] && lmax[1] &&
         lmax[2]) {
-      TPSR_VFLOOD(&n, &nc, p.idxcl.data(), flood, mv, &y(1, 1), vmax[0], vmax[1], &volusm, vmax[2]);
-      TPSR_VFLOOD(&n, &nc, p.idxcl.data(), flood, ml, &x(1, 1), lmax[0], lmax[1], &volusm, lmax[2]);
+      TPSR_VFLOOD(&n, &nc, p.idxcl.data(), flood, mv, &y(1, 1), vmax[0], vmax[1], DU_VOLUSM.data(), vmax[2]);
+      TPSR_VFLOOD(&n, &nc, p.idxcl.data(), flood, ml, &x(1, 1), lmax[0], lmax[1], DU_VOLUSM.data(), lmax[2]);
     }
   }
 }
@@ -338,13 +338,12 @@ void targeting_reports(Pass& p) {
   // The actual liquid flows on the mass and standard-volume bases.
   std::vector<Real> liquid(static_cast<size_t>(2 * n), p.rmiss);
   const RMat x = p.comps(123, n);
-  Word volusm{};
   Real* l109 = r(109);
   if (l109 && x.cols() > 0) {
     const Int mode = 0;
-    COLT_VMINCV(&n, &nc, p.idxcl.data(), &x(1, 1), l109, &mode, liquid.data(), &volusm, liquid.data() + n);
+    COLT_VMINCV(&n, &nc, p.idxcl.data(), &x(1, 1), l109, &mode, liquid.data(), DU_VOLUSM.data(), liquid.data() + n);
   }
-  const Int sv = volusm.i;
+  const Int sv = DU_VOLUSM.i(1);
   Real* w1 = liquid.data();
   Real* w2 = liquid.data() + n;
   TGTHYP(n, p.target_dir, m, list, r(1356), r(1053), r(1361), r(1357), r(1055), r(1362), r(1358), r(1072), r(1363),

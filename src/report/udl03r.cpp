@@ -2,7 +2,8 @@
 //   In: the run driver's arguments (streams, INTV, REALV, property options, block ID, BLKCTL,
 //   report options, block pointer, stage count, work areas, LNEWTN, NQ-curve words).
 //   Out: report lines; INTV words 103 and 1175, UU_KDXRC1 words 4-6, UU_KDXC12 word 1,
-//   UU_KDXC13 words 1-2 set; every other input word the pass changes is put back at its end.
+//   UU_KDXC13 words 1-2, DU_VOLUSM word 1 set; every other input word the pass changes is put
+//   back at its end.
 //   Status: none (the pass never stops the block). Kept state: none beyond the call.
 #include "engine/dms/words.h"
 #include "engine/sizing/words.h"
@@ -17,6 +18,7 @@
 #include "core/text.h"
 #include "engine/dms/dms.h"
 #include "engine/du/column.h"
+#include "engine/du/records.h"
 #include "engine/props/pputl.h"
 #include "engine/pxdn/records.h"
 #include "engine/report/report.h"
@@ -224,6 +226,34 @@ void zero_vapour_distillate(Pass& p) {
   RVec v = p.profile(112, 1);
   if (v.size() > 0) v(1) = 0.0;
 }
+
+}  // namespace
+
+// Step 15: standard volumes are reported when every component has one and some component is a
+// liquid at the standard temperature; the block may turn the basis off unless a component carries
+// the property that keeps it.
+Int standard_volume_basis(Int ncl, const Int* idxcl, Int rptopt13) {
+  constexpr Int kTemperatureWord = 414, kKeepWord = 361;
+  constexpr Real kStandardT = 288.705556;  // K, 60 F
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
+  auto value = [&](Int word, Int comp, Real& v) {
+    const Int off = DMS_IPOFF1.i(word);
+    if (off == 0 || comp < 1) return false;
+    v = dms::plex(off + comp).r;
+    return v < miss;
+  };
+  Int light = 0, missing = 0;
+  bool allowed = rptopt13 == 0;
+  for (Int k = 0; idxcl != nullptr && k < ncl; ++k) {
+    Real v = 0.0;
+    if (value(kTemperatureWord, idxcl[k], v) && v < kStandardT) ++light;
+    if (!value(dmsw::VLSTD, idxcl[k], v)) ++missing;
+    if (value(kKeepWord, idxcl[k], v)) allowed = true;
+  }
+  return light != ncl && allowed && missing == 0 ? -1 : 0;
+}
+
+namespace {
 
 // Step 19: the pass's scratch region, the free real space of the block's work area, within the
 // engine's block work limit when it sets one.
@@ -433,6 +463,7 @@ void UDL03R(Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nqou
   report::remap_profiles(p, 0);
   report::rate_based_order(p, 0);
   report::zero_vapour_distillate(p);
+  DU_VOLUSM.i(1) = report::standard_volume_basis(p.ncl, p.idxcl_arg, rptopt[13 - 1]);
   report::scratch(p, wkoffv, wkarea2);
   p.status = report::report_status(blkctl[4], p.ncl);
 

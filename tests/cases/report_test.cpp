@@ -128,7 +128,7 @@ TEST_F(ExampleReport, ReportOptionsOfTheInputSwitchTheirSections) {
               {"NEW-PAGE", "YES", 6, 1},        {"STAGE-FLOWS", "TOTAL", 12, 0},
               {"HYDRAULICS", "SHORT", 16, 1},   {"INTERFACE-COMPS", "NO", 17, 1},
               {"DIFFUSIVITIES", "YES", 20, 0},  {"SCHMIDT-SHERWOOD", "NO", 27, 1},
-              {"SPLIT-FRACTIONS", "YES", 11, 1}};
+              {"SPLIT-FRACTIONS", "YES", 11, 1}, {"STDVOL-TABLES", "NO", 13, 1}};
   toml::table base = toml::parse_file((kReportSource / "examples" / "benzene-toluene.toml").string());
   {
     toml::table in = base, rep;
@@ -206,12 +206,19 @@ TEST_F(ExampleReport, ReportOptionsOfTheInputSwitchTheirSections) {
   EXPECT_TRUE(has(lines, "INPUT DATA") && has(lines, "COMPONENT BALANCE") && has(lines, "****  RESULTS  ****"));
   EXPECT_FALSE(has(lines, "SPLIT FRACTIONS"));
   EXPECT_NEAR(top_liquid(lines), rr * d, 1e-9);
+  EXPECT_TRUE(has(lines, "STDVOL FLOW PROFILES"));
   b.report_options = {{5, 0}};
   lines = report();
   EXPECT_TRUE(has(lines, "INPUT DATA") && has(lines, "COMPONENT BALANCE"));
   EXPECT_FALSE(has(lines, "****  RESULTS  ****") || has(lines, "SUMMARY OF KEY RESULTS") || has(lines, "MOLE-X-PROFILE"));
   b.report_options = {{2, 0}, {3, 0}};
   EXPECT_FALSE(has(report(), "MASS AND ENERGY BALANCE"));
+  // Benzene and toluene are liquids at 60 F: their standard-volume flows are shown (above), but
+  // not under option 13, which no component of theirs keeps them against.
+  b.report_options = {{13, 1}};
+  lines = report();
+  EXPECT_TRUE(has(lines, "MASS FLOW PROFILES"));
+  EXPECT_FALSE(has(lines, "STDVOL FLOW PROFILES"));
   // A block on a new page: the page header, then its banner; the first page is not left empty.
   b.report_options = {{6, 1}};
   kdx::report::reset();

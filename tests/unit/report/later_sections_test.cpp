@@ -10,6 +10,7 @@
 
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/props/thermo.h"
 #include "engine/report/report.h"
 #include "engine/rt/rt.h"
@@ -397,6 +398,45 @@ TEST_P(DecanterProfilePages, EveryRowOnceAtAnyPageLength) {
   for (const auto& ln : lines()) rows += ln.rfind("   3    ", 0) == 0 || ln.rfind("   3        ", 0) == 0;
   EXPECT_EQ(rows, 4);  // mole and mass, first and second tables
   EXPECT_LT(lines().size(), 400u);
+}
+
+// The standard-volume basis of the report: on for components liquid at 60 F (288.7 K) with
+// standard volumes, off when all are light or one has no standard volume, and off under report
+// option 13 unless a component carries the property that keeps it.
+TEST(StandardVolumeBasis, FollowsBoilingPointsVolumesAndOption) {
+  const Real miss = dms::kRealMissing;
+  struct Case {
+    const char* what;
+    std::vector<Real> tb, vstd, keep;  // keep empty: no such area
+    Int option, want;
+  };
+  const Case cases[] = {
+      {"benzene and toluene", {353.2, 383.8}, {0.0889, 0.1063}, {}, 0, -1},
+      {"nitrogen and oxygen", {77.35, 90.19}, {0.0347, 0.0280}, {}, 0, 0},
+      {"methane and pentane", {111.7, 309.2}, {0.0537, 0.1154}, {}, 0, -1},
+      {"just below 60 F counts light", {288.70, 288.70}, {0.1, 0.1}, {}, 0, 0},
+      {"a boiling point not given is not light", {miss, 90.19}, {0.1, 0.0280}, {}, 0, -1},
+      {"one without a standard volume", {353.2, 383.8}, {0.0889, miss}, {}, 0, 0},
+      {"option 13 set", {353.2, 383.8}, {0.0889, 0.1063}, {}, 1, 0},
+      {"option 13 set, property not given", {353.2, 383.8}, {0.0889, 0.1063}, {miss, miss}, 1, 0},
+      {"option 13 set, one component keeps it", {353.2, 383.8}, {0.0889, 0.1063}, {miss, 1.0}, 1, -1},
+  };
+  for (const Case& c : cases) {
+    dms::reset(1 << 12);
+    DMS_NCOMP.i(dmsw::NCOMP) = 3;  // the column holds the simulation's components 3 and 1
+    auto area = [](Int word, const std::vector<Real>& v) {
+      if (v.empty()) return;
+      Int len = 3, h = 0, off = 0;
+      DMS_ALLOCR(&len, &h, &off);
+      DMS_IPOFF1.i(word) = off - 1;
+      dms::plex(off + 2).r = v[0];
+      dms::plex(off).r = v[1];
+      dms::plex(off + 1).r = dms::kRealMissing;  // component 2 is not in the column
+    };
+    area(414, c.tb), area(dmsw::VLSTD, c.vstd), area(361, c.keep);
+    const Int idx[] = {3, 1};
+    EXPECT_EQ(report::standard_volume_basis(2, idx, c.option), c.want) << c.what;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, DecanterProfilePages, ::testing::Values(6, 8, 10, 12, 60));
