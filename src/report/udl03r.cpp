@@ -239,7 +239,7 @@ Int standard_volume_basis(Int ncl, const Int* idxcl, Int rptopt13) {
   auto value = [&](Int word, Int comp, Real& v) {
     const Int off = DMS_IPOFF1.i(word);
     if (off == 0 || comp < 1) return false;
-    v = dms::plex(off + comp).r;
+    v = DMS_PLEX[off + comp - 1].r;
     return v < miss;
   };
   Int light = 0, missing = 0;
