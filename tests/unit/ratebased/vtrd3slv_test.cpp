@@ -196,6 +196,10 @@ TEST(RateBasedProfileCheck, RunsOfSignAlternations) {
 // names fill the 72-character text after eight of them, and the dots that stand for the rest
 // stay whole inside it.
 TEST(RateBasedProfileCheck, LabelOfTheZigZaggingComponentsKeepsItsWidth) {
+  // Components print by number here: the table of IDs another test left behind need not fit the
+  // data store this one finds.
+  const Int names = DMS_IPOFF4.i(2);
+  DMS_IPOFF4.i(2) = 0;
   std::vector<Int> ids(12), c(12, 4);
   for (Int i = 0; i < 12; ++i) ids[size_t(i)] = i + 1;
   c[1] = 3;  // below the threshold: not named
@@ -206,6 +210,7 @@ TEST(RateBasedProfileCheck, LabelOfTheZigZaggingComponentsKeepsItsWidth) {
   ASSERT_GE(all.size(), 4u);
   EXPECT_EQ(all.substr(all.size() - 4), " ...");
   EXPECT_EQ(all.substr(0, some.size()), some);
+  DMS_IPOFF4.i(2) = names;
 }
 
 TEST(RateBasedStoichiometry, SplitIntoReactantAndProductParts) {
