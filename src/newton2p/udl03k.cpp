@@ -1157,6 +1157,53 @@ void final_solve(Driver& d) {
   if (d.failed()) solver_failure(d);
 }
 
+// A rigorous column whose fractions reach below 1e-10 or above 0.9999 (the solve's class 0) has
+// no last tight solve: it ends at the design loop's last solve, whose test is a root mean square
+// of absolute residuals, the equilibrium rows' in mole fractions. A trace meets that while its own
+// relation is off: a live-steam stripper's hydrogen sulphide, a tenth of a ppm in its water, ended
+// 0 three percent high. Each component present (from 1e-12) is held to its own equilibrium at
+// the property method's K-values, as the inside-out loops hold it: on a miss the column is
+// solved again, each time to the tight tolerance with at least one step, and a trace still off
+// after kTraceSolves fails the run. Efficiencies, reactions and free water are left out: their
+// vapour is not K x.
+constexpr int kTraceSolves = 3;
+
+insideout::StageMiss trace_misses(const Driver& d) {
+  insideout::RefitColumn c;
+  c.t = d.t, c.l = d.l, c.v = d.v, c.wl = d.wl, c.wv = d.wv, c.x = d.x, c.y = d.y;
+  c.floor = DMS_RGLOB.r(dmsw::FLOOR);
+  return insideout::rigorous_equilibrium_misses(c, d.p, d.ids, &d.opt(1), d.tol);
+}
+
+void hold_traces(Driver& d) {
+  const bool converged = KDXR_RDREA7.r(1) < d.tol && d.conv == 0 && d.restart == 0 && d.dried == 0 && !d.failed();
+  if (!d.rigorous || KDXR_RDREA6.i(10) != 0 || !converged || UU_KDXEFF.on(1) || UU_KDXEFF.on(2) ||
+      UU_KDXEFF.on(4) || KDXR_RDREA1.on(words::LREACT) || UU_KDXC12.on(uufw::FWON) || d.x.rows() < d.nc ||
+      d.opt.size() < 6 * d.n)
+    return;
+  insideout::StageMiss m = trace_misses(d);
+  for (int k = 0; k < kTraceSolves && !m.met(); ++k) {
+    if (ZMTH_KDXRC3.i(15) >= 4) history(insideout::stage_miss_line(m, ": SOLVED AGAIN"));
+    const Int before = UU_KDXRC1.i(uurc1::INNER);
+    KDXR_RDREA6.i(10) = -1;
+    KDXR_RDREA7.r(3) = KDXR_RDREA7.r(6);
+    d.conv = 0;
+    CMBCLR(d.intv, d.realv, d.iwork, d.rwork, d.conv, d.kin1, d.kin2);
+    UU_KDXRC1.i(uurc1::INNER) += before;
+    d.restart = d.conv;
+    if (d.failed()) return solver_failure(d);
+    if (d.conv != 0) return;
+    m = trace_misses(d);
+  }
+  if (m.met()) return;
+  set_unless(d, -100);
+  KDXR_RFRCRY.r(7) = m.error, KDXR_RFRCRY.r(8) = static_cast<Real>(UU_KDXRC1.i(uurc1::INNER));
+  message(me(), 2, 9, UU_KDXRC1.i(uurc1::LEVEL),
+          {"      THE NEWTON SOLVE'S TOLERANCE IS MET, BUT THE EQUILIBRIUM OF COMPONENT" + I(m.component, 4),
+           "      (A TRACE) AT STAGE" + I(m.stage, 4) + " IS STILL OFF BY" + fmt::E(m.error, 10, 3) + " AFTER" +
+               I(kTraceSolves, 2) + " MORE SOLVES: TRY A SMALLER TOL-COL."});
+}
+
 // Step 7: the stages whose flows sit on their lower limits.
 void dried_report(Driver& d) {
   const Real floor = DMS_RGLOB.r(dmsw::FLOOR), lmin = KDXR_KDXRC5.r(kdxrc5::LFLOOR), vmin = KDXR_KDXRC5.r(kdxrc5::VFLOOR);
@@ -1281,6 +1328,7 @@ void end_of_run(Driver& d) {
   not_converged_report(d);
   // 3.
   final_solve(d);
+  hold_traces(d);
   // 4.
   side_draws(d);
   if (bit(KDXR_RDREA8(3)) && d.nv > 0 && d.value.size() >= d.nv && !d.failed()) read_back_vary(d);
