@@ -857,8 +857,8 @@ void thermosyphon_to_bottom(Driver& d) {
 
 bool acid_moving(const Driver& d) { return d.acid && d.acid_change >= d.tol; }
 
-// The refit measures how far the simple models moved, and the end-of-run check holds only the
-// majors' own equilibrium: a stripper's bottoms trace can end a few per cent off while both pass.
+// The refit measures how far the simple models moved, which a stripper's bottoms trace hardly
+// moves: the trace can end a few per cent off while the test passes.
 // Once its test is met the loop holds each stage's vapour to the property method's own K-values
 // at the column, every component present from `present` on; reaction columns are left to the
 // end-of-run check.
@@ -932,7 +932,7 @@ Next outside_iteration(Driver& d, const SolverWork& sw) {
     const insideout::StageMiss m = rigorous_misses(d, insideout::RefitColumn{}.present);
     if (m.met()) return Next::Done;
     if (levels().l >= 4) history(insideout::stage_miss_line(m, ": LOOP GOES ON"));
-    // At the iteration limit the end-of-run check has the last word on the majors.
+    // At the iteration limit a major's miss is the end-of-run check's to report.
     if (it >= UU_KDXRC2.i(uurc2::MAXOL)) {
       if (!rigorous_misses(d, insideout::kMajorPresent).met()) return Next::Done;
       trace = m;

@@ -266,19 +266,21 @@ void free_water_saturation(const Pass& p, const ErrorInput& in, AuditResult& a) 
 }
 
 // Each component's own equilibrium relation y = K x on the stages holding both phases, as
-// |ln(y / K x)|, for the components that make up at least kMajor of both phases. The dew- and
+// |ln(y / K x)|, for every component present (from kTracePresent of both phases). The dew- and
 // bubble-point sums weigh each component's error by its fraction and let errors of opposite sign
 // cancel, so they cannot see a wrong relative volatility: the error that sets the reflux of a
-// close-boiling column. Traces stay with the sums, which weigh them as they matter. Murphree
-// stages, three-phase columns and speciated liquids (whose apparent K-values are not the
-// solved relation) are left to the sums too.
+// close-boiling column. Nor do they see a trace, which is a stripper's product: a sour-water
+// stripper's bottoms hydrogen sulphide ended a quarter off with every stage's sums passing; the
+// drivers hold their traces to this limit as they converge. Murphree stages, three-phase columns
+// and speciated liquids (whose apparent K-values are not the solved relation) are left to the
+// sums.
 void component_equilibrium(const Pass& p, const ErrorInput& in, AuditResult& a) {
   if (in.three_phase || in.leffmu || p.lefftm || p.chemistry || p.ncl < 2) return;
   for (Int j = 1; j <= p.nstg; ++j) {
     if (!(in.l(j) > p.floor && in.v(j) > p.floor) || rate_stage(in, j)) continue;
     for (Int i = 1; i <= p.ncl; ++i) {
       const Real x = in.x(i, j), y = in.y(i, j), k = in.k(i, j);
-      if (!(x >= kMajor && y >= kMajor) || !(k > p.floor && k < in.missing)) continue;
+      if (!(x >= kTracePresent && y >= kTracePresent) || !(k > p.floor && k < in.missing)) continue;
       const Real e = std::fabs(std::log(y / (k * x)));
       if (!(e < a.equilibrium)) a.equilibrium = e, a.equilibrium_stage = j, a.equilibrium_comp = i;
     }
