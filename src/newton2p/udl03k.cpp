@@ -1198,10 +1198,12 @@ void hold_traces(Driver& d) {
   if (m.met()) return;
   set_unless(d, -100);
   KDXR_RFRCRY.r(7) = m.error, KDXR_RFRCRY.r(8) = static_cast<Real>(UU_KDXRC1.i(uurc1::INNER));
-  message(me(), 2, 9, UU_KDXRC1.i(uurc1::LEVEL),
+  // Message 9 of this name is the rated sections' end check.
+  message(me(), 2, 13, UU_KDXRC1.i(uurc1::LEVEL),
           {"      THE NEWTON SOLVE'S TOLERANCE IS MET, BUT THE EQUILIBRIUM OF COMPONENT" + I(m.component, 4),
            "      (A TRACE) AT STAGE" + I(m.stage, 4) + " IS STILL OFF BY" + fmt::E(m.error, 10, 3) + " AFTER" +
-               I(kTraceSolves, 2) + " MORE SOLVES: TRY A SMALLER TOL-COL."});
+               I(kTraceSolves, 2) + " MORE SOLVES:",
+           "      TRY A SMALLER TOL-COL."});
 }
 
 // Step 7: the stages whose flows sit on their lower limits.
