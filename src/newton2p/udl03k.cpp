@@ -1114,8 +1114,17 @@ void not_converged_report(Driver& d) {
   } else {
     KDXR_RFRCRY.r(7) = d.m, KDXR_RFRCRY.r(8) = static_cast<Real>(d.ds_count);
   }
-  if (d.rigorous && d.pl_converged) return;
   const Int level = d.rbstart ? 3 : 2;
+  if (d.rigorous && d.pl_converged) {
+    // Nested specifications whose loop ran out of column solves, each of them converged: without
+    // a line here the run would end with nothing but its status. A failed last solve has its own.
+    if (d.nva > 0 && !bit(KDXR_RDREA8(3)) && !d.specs_met && d.restart == 0)
+      message(me(), level, 2, UU_KDXRC1.i(uurc1::LEVEL),
+              {"      THE COLUMN CONVERGED BUT THE DESIGN SPEC ITERATION (MIDDLE LOOP)",
+               "      FAILED TO CONVERGE IN" + I(d.ds_count, 3) + " COLUMN SOLVES: START THE MANIPULATED",
+               "      VARIABLES NEARER THEIR ANSWER (THE REPORT GIVES THEIR LAST VALUES)."});
+    return;
+  }
   std::vector<std::string> acid_lines;
   if (acid_moving(d))
     acid_lines = {"      THE ACID-GAS EFFICIENCIES STILL MOVE (RMS CHANGE " + fmt::E(d.acid_change, 12, 5) + "):",

@@ -626,4 +626,32 @@ TEST(SolventFlowRun, TheNewtonSolveThatStallsWithItsSpecificationNamesTheNestedL
   EXPECT_GT(solv.total, 250.0 / 3600.0);
 }
 
+// Isopropanol-water towards its azeotrope under NEWTON's nested loop
+// (tests/cases/columns/isopropanol-water.toml). From a reflux ratio three times the answer's the
+// loop runs out of column solves, each converged, and the failure says so and what to do; started
+// nearer, it meets both targets, and the distillate is the one the overall balance gives for the
+// two target compositions.
+TEST(NestedNewtonRun, ALoopThatRunsOutOfSolvesSaysSoAndANearerStartMeetsTheTargets) {
+  auto table = toml::parse_file(kSource + "/tests/cases/columns/isopropanol-water.toml");
+  kdx::test::HostRun far;
+  kdx::test::run_column(table, far);
+  EXPECT_EQ(far.status, -100);
+  EXPECT_NE(far.messages.find("(MIDDLE LOOP)"), std::string::npos) << far.messages;
+  EXPECT_NE(far.messages.find("VARIABLES NEARER THEIR ANSWER"), std::string::npos) << far.messages;
+  auto& specs = *table["COLUMN"]["COL-SPECS"].as_table();
+  specs.insert_or_assign("RR", 0.7);
+  specs.insert_or_assign("D", "15.1 kmol/hr");
+  kdx::test::HostRun near;
+  kdx::test::run_column(table, near);
+  ASSERT_EQ(near.status, 0) << near.messages;
+  const Int nc = near.b.ncomp;
+  const auto feed = kdx::test::read_stream(near.b.inlets[0], nc);
+  const auto d = kdx::test::read_stream(near.b.outlets[0], nc), b = kdx::test::read_stream(near.b.outlets[1], nc);
+  EXPECT_NEAR(d.comp[0] / d.total, 0.66, 1e-4);
+  EXPECT_NEAR(b.comp[0] / b.total, 5e-4, 5e-6);
+  const Real z = feed.comp[0] / feed.total;
+  EXPECT_NEAR(d.total, feed.total * (z - 5e-4) / (0.66 - 5e-4), 2e-3 * d.total);
+  EXPECT_NEAR(d.comp[0] + b.comp[0], feed.comp[0], 1e-8 * feed.total);
+}
+
 }  // namespace
