@@ -475,6 +475,34 @@ TEST(ColumnRobustness, DemethaniserFromTheDefaultStartNamesTheEstimate) {
       << c.messages;
 }
 
+// A column pinched at an azeotrope of its property method is a column, not the trivial root: its
+// pinched stages have x = y and K = 1, but each phase is its own (an activity method's liquid and
+// an ideal gas, the latent heat between them). The final check failed it as trivial (-100 under
+// NEWTON and NONIDEAL, advising a T-EST). Both converge it now, and its distillate is the method's
+// azeotrope: at the top stage's temperature and pressure that liquid's K-values are 1.
+INSTANTIATE_TEST_SUITE_P(
+    AceticAcidWater, ColumnRobustness,
+    ::testing::Values(ColumnRobustnessCase{"Newton", "acetic-acid-water.toml", "NEWTON", false, 0, 1.0},
+                      ColumnRobustnessCase{"Nonideal", "acetic-acid-water.toml", "NONIDEAL", false, 0, 1.0}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(ColumnRobustness, AzeotropicPinchLeavesTheAzeotropeOverhead) {
+  const toml::table table = column(ColumnRobustnessCase{"", "acetic-acid-water.toml", "NEWTON"});
+  const Solved s = kdx::test::solve_reactive(table);
+  ASSERT_EQ(s.status, 0) << s.messages;
+  EXPECT_EQ(s.messages.find("TRIVIAL"), std::string::npos) << s.messages;
+  kdx::props::Mixture mix;
+  std::string err;
+  ASSERT_EQ(kdx::props::load(components(table), "UNIQUAC", mix, err), kdx::props::kOk) << err;
+  const auto& top = s.products[0];  // the distillate, the file's first product
+  std::vector<Real> xd{top.comp[0] / top.total, top.comp[1] / top.total}, pl(2), pv(2);
+  ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, s.T[0], s.P[0], xd, pl), kdx::props::kOk);
+  ASSERT_EQ(mix.lnphi(kdx::props::Phase::Vapour, s.T[0], s.P[0], xd, pv), kdx::props::kOk);
+  for (size_t i = 0; i < 2; ++i) EXPECT_NEAR(pl[i] - pv[i], 0.0, 2e-3) << "component " << i;
+  EXPECT_GT(xd[0], 0.8);
+  EXPECT_LT(xd[0], 0.86);
+}
+
 // Methane's vapour pressure by the Ambrose-Walton corresponding-states equation (Tc 190.56 K,
 // Pc 45.99 bar, acentric factor 0.011), which shares nothing with the equation of state.
 Real methane_vapour_pressure(Real t) {
