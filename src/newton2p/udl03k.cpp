@@ -1312,10 +1312,13 @@ void end_of_run(Driver& d) {
       lines.push_back("      THE NEWTON SOLVE USED ALL ITS" + I(UU_KDXRC2.i(uurc2::MAXIL), 4) +
                       " ITERATIONS: TRY A LARGER MAXIL.");
       if (UU_RDREA2.i(8) == 0) lines.push_back("      IF THAT DOES NOT CONVERGE IT, TRY ALGORITHM = \"STANDARD\".");
-    } else if (bit(KDXR_RDREA8(3)) && d.nva > 0) {
+    }
+    if (bit(KDXR_RDREA8(3)) && d.nva > 0) {
       // The column converged at its given values; the solve with the specifications as rows
-      // stalled (a solvent flow for a distillate impurity: the variable moves the column far).
-      // The nested loop moves the variables in steps the column's own solves follow.
+      // stalled (a solvent flow for a distillate impurity: the variable moves the column far),
+      // whether or not it used all its iterations (a stabiliser's bottoms ratio by its reflux:
+      // more iterations only creep). The nested loop moves the variables in steps the column's
+      // own solves follow.
       lines.push_back("      THE COLUMN CONVERGED AT ITS GIVEN VALUES; THE SOLVE WITH ITS DESIGN");
       lines.push_back("      SPECIFICATIONS DID NOT: TRY DSMETH = \"NESTED\".");
     }

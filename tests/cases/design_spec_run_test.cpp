@@ -626,6 +626,45 @@ TEST(SolventFlowRun, TheNewtonSolveThatStallsWithItsSpecificationNamesTheNestedL
   EXPECT_GT(solv.total, 250.0 / 3600.0);
 }
 
+// A stabiliser's bottoms ratio of n-butane to isopentane held by its reflux ratio
+// (tests/cases/columns/stabiliser-bottoms-ratio.toml). Solved with the column, NEWTON's second
+// solve uses all its iterations creeping, and the failure names the nested loop beside MAXIL;
+// nested, the bottoms hold the ratio, every component fed leaves in the four products, and
+// STANDARD finds the same products.
+TEST(NestedNewtonRun, AStalledSolveOutOfIterationsAlsoNamesTheNestedLoop) {
+  auto table = toml::parse_file(kSource + "/tests/cases/columns/stabiliser-bottoms-ratio.toml");
+  kdx::test::HostRun simult;
+  kdx::test::run_column(table, simult);
+  EXPECT_LT(simult.status, 0);
+  EXPECT_NE(simult.messages.find("TRY A LARGER MAXIL."), std::string::npos) << simult.messages;
+  EXPECT_NE(simult.messages.find("SPECIFICATIONS DID NOT: TRY DSMETH = \"NESTED\"."), std::string::npos)
+      << simult.messages;
+  auto& col = *table["COLUMN"].as_table();
+  std::vector<std::vector<kdx::test::StreamFlow>> products;
+  for (const char* alg : {"NEWTON", "STANDARD"}) {
+    col.insert_or_assign("ALGORITHM", alg);
+    col.insert_or_assign("DSMETH", "NESTED");
+    kdx::test::HostRun r;
+    kdx::test::run_column(table, r);
+    ASSERT_EQ(r.status, 0) << alg << r.messages;
+    const Int nc = r.b.ncomp;
+    std::vector<kdx::test::StreamFlow> out;
+    for (size_t k = 0; k < 4; ++k) out.push_back(kdx::test::read_stream(r.b.outlets[k], nc));
+    constexpr size_t kButane = 4, kIsopentane = 5;
+    EXPECT_NEAR(out[3].comp[kButane] / out[3].comp[kIsopentane], 0.1, 1e-4) << alg;
+    const auto f1 = kdx::test::read_stream(r.b.inlets[0], nc), f2 = kdx::test::read_stream(r.b.inlets[1], nc);
+    for (size_t i = 0; i < size_t(nc); ++i) {
+      Real made = 0;
+      for (const auto& p : out) made += p.comp[i];
+      EXPECT_NEAR(made, f1.comp[i] + f2.comp[i], 1e-7 * (f1.total + f2.total)) << alg << " component " << i;
+    }
+    products.push_back(out);
+  }
+  for (size_t k = 0; k < 4; ++k)
+    for (size_t i = 0; i < products[0][k].comp.size(); ++i)
+      EXPECT_NEAR(products[0][k].comp[i], products[1][k].comp[i], 2e-4 * products[1][k].total) << k << " " << i;
+}
+
 // Isopropanol-water towards its azeotrope under NEWTON's nested loop
 // (tests/cases/columns/isopropanol-water.toml). From a reflux ratio three times the answer's the
 // loop runs out of column solves, each converged, and the failure says so and what to do; started
