@@ -290,6 +290,36 @@ TEST(ColumnRobustness, AzeotropicPinchUnderStandardNamesTheOtherMethods) {
   EXPECT_NEAR(s.T[0], 273.15 + 62.3, 0.3);
 }
 
+// SUM-RATES out of outside iterations tells a loop that still creeps from one that stalls. The
+// dilute ethanol-water column stopped at 8 iterations is on its way (at 25 it converges); the
+// methanol-ethyl acetate column pinched at its azeotrope cycles at any limit, and NEWTON
+// converges it.
+TEST(ColumnRobustness, SumRatesOutOfIterationsTellsACreepFromAStall) {
+  for (const Int maxol : {8, 25}) {
+    toml::table t = column(ColumnRobustnessCase{"", "ethanol-water-dilute.toml", "SUM-RATES"});
+    t["COLUMN"].as_table()->insert_or_assign("MAXOL", maxol);
+    kdx::test::HostRun r;
+    kdx::test::run_column(t, r);
+    if (maxol == 25) {
+      EXPECT_EQ(r.status, 0) << r.messages;
+      continue;
+    }
+    EXPECT_EQ(r.status, -100);
+    EXPECT_NE(r.messages.find("THE OUTSIDE LOOP'S ERROR STILL FALLS: GIVE A LARGER MAXOL."), std::string::npos)
+        << r.messages;
+  }
+  toml::table t = column(ColumnRobustnessCase{"", "methanol-ethyl-acetate.toml", "SUM-RATES"});
+  t["COLUMN"].as_table()->insert_or_assign("MAXOL", 25);
+  kdx::test::HostRun r;
+  kdx::test::run_column(t, r);
+  EXPECT_EQ(r.status, -100);
+  EXPECT_NE(r.messages.find("ERROR DOES NOT FALL: TRY ALGORITHM = \"NEWTON\""), std::string::npos) << r.messages;
+  t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "NEWTON");
+  kdx::test::HostRun n;
+  kdx::test::run_column(t, n);
+  EXPECT_EQ(n.status, 0) << n.messages;
+}
+
 // NONIDEAL out of outside iterations under the heaviest damping names the damping alone, not the
 // algorithm it is already running.
 TEST(ColumnRobustness, HeavilyDampedNonidealNamesTheDampingOnly) {
