@@ -138,6 +138,14 @@ bool outside_error_stalls(const std::vector<Real>& errors, bool rises) {
   return up > 2;
 }
 
+std::vector<std::string> sumrates_limit_advice(const std::vector<Real>& errors, bool free_water) {
+  if (outside_error_stalls(errors, false))
+    return {"      THE OUTSIDE LOOP'S ERROR DOES NOT FALL: TRY ALGORITHM = \"NEWTON\"",
+            free_water ? "      OR \"STANDARD\"." : "      OR \"NONIDEAL\"."};
+  if (errors.size() < 6) return {"      GIVE A LARGER MAXOL."};
+  return {"      THE OUTSIDE LOOP'S ERROR STILL FALLS: GIVE A LARGER MAXOL."};
+}
+
 std::vector<std::string> trace_miss_lines(const StageMiss& m) {
   return {"      THE OUTSIDE LOOP'S TOLERANCE IS MET, BUT THE EQUILIBRIUM OF COMPONENT" + fmt::I(m.component, 4),
           "      (A TRACE) AT STAGE" + fmt::I(m.stage, 4) + " IS STILL OFF BY" + fmt::E(m.error, 10, 3) +

@@ -957,11 +957,8 @@ Next outside_iteration(Driver& d, const SolverWork& sw) {
     // isopropanol or acetic acid with water) is not cured by more iterations, while NEWTON and
     // NONIDEAL converge such columns; one that still falls, however it saws up and down on the
     // way (ethanol-water with a partial condenser: 79 iterations), is.
-    if (lines.size() == 1 && insideout::outside_error_stalls(d.errors, false))
-      lines.insert(lines.end(), {"      THE OUTSIDE LOOP'S ERROR DOES NOT FALL: TRY ALGORITHM = \"NEWTON\"",
-                                 "      OR \"NONIDEAL\"."});
-    else if (lines.size() == 1)
-      lines.push_back("      THE OUTSIDE LOOP'S ERROR STILL FALLS: GIVE A LARGER MAXOL.");
+    if (lines.size() == 1)
+      for (const std::string& l : insideout::sumrates_limit_advice(d.errors, UU_KDXC12.on(uufw::FWON))) lines.push_back(l);
     message(me(), level, 2, block_level(), lines);
     return Next::Done;
   }
