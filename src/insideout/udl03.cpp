@@ -900,15 +900,7 @@ Next outside_iteration(Driver& d) {
 // on nearly every iteration; one that rises again and again between its falls wanders, however low
 // its last value happens to lie (a column pinched at an azeotrope that the simple models cannot
 // follow: no damping level converges it).
-bool error_stalls(const Driver& d) {
-  const size_t n = d.errors.size();
-  if (n < 6) return false;
-  const size_t first = n > 10 ? n - 11 : 0;
-  if (d.errors[n - 1] > 0.75 * d.errors[first]) return true;
-  int rises = 0;
-  for (size_t k = first + 1; k < n; ++k) rises += d.errors[k] > d.errors[k - 1] ? 1 : 0;
-  return rises > 2;
-}
+bool error_stalls(const Driver& d) { return insideout::outside_error_stalls(d.errors, true); }
 
 void not_converged_report(Driver& d) {
   KDXR_RFRCRY.r(7) = d.e;

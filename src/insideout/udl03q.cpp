@@ -95,6 +95,7 @@ struct Driver : insideout::WorkAreas {
   IVec vdraw, ldraw, nofeed, ids, opt, coolspec, lbasis, vbasis, kc;
   RVec lrate, vrate, tc, fc1, ua, fc2;
   RMat x, y, feed, eff;
+  std::vector<Real> errors;  // the outside error of every outside iteration, for the failure's advice
   const Int* inlets = nullptr;
   // A reboiler solved with the column: its outlet phases (the run driver's sections), the
   // outlet's fitted volatilities and weights, the molecular weights and the duty's work sections.
@@ -919,6 +920,7 @@ Next outside_iteration(Driver& d, const SolverWork& sw) {
   if (d.acid) acid_gas_efficiencies(d);
   // The refit gives the outside error.
   d.e = refit(d);
+  d.errors.push_back(d.e);
   KDXR_KDXERR.r(1) = d.e;
   history_outside(d);
   if (it == 2) {
@@ -951,6 +953,12 @@ Next outside_iteration(Driver& d, const SolverWork& sw) {
       lines.insert(lines.end(),
                    {"      THE ACID-GAS EFFICIENCIES STILL MOVE (RMS CHANGE " + fmt::E(d.acid_change, 12, 5) + "):",
                     "      GIVE A LARGER MAXOL, OR DAMPING = \"NONE\" OR \"MILD\" FOR LARGER STEPS."});
+    // An error that no longer falls (nonideal liquids pinched at or near an azeotrope:
+    // isopropanol or acetic acid with water) is not cured by more iterations, while NEWTON and
+    // NONIDEAL converge such columns; one that still falls, however it saws up and down on the
+    // way (ethanol-water with a partial condenser: 79 iterations), is.
+    if (lines.size() == 1)
+      for (const std::string& l : insideout::sumrates_limit_advice(d.errors, UU_KDXC12.on(uufw::FWON))) lines.push_back(l);
     message(me(), level, 2, block_level(), lines);
     return Next::Done;
   }

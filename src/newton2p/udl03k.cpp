@@ -1114,8 +1114,17 @@ void not_converged_report(Driver& d) {
   } else {
     KDXR_RFRCRY.r(7) = d.m, KDXR_RFRCRY.r(8) = static_cast<Real>(d.ds_count);
   }
-  if (d.rigorous && d.pl_converged) return;
   const Int level = d.rbstart ? 3 : 2;
+  if (d.rigorous && d.pl_converged) {
+    // Nested specifications whose loop ran out of column solves, each of them converged: without
+    // a line here the run would end with nothing but its status. A failed last solve has its own.
+    if (d.nva > 0 && !bit(KDXR_RDREA8(3)) && !d.specs_met && d.restart == 0)
+      message(me(), level, 2, UU_KDXRC1.i(uurc1::LEVEL),
+              {"      THE COLUMN CONVERGED BUT THE DESIGN SPEC ITERATION (MIDDLE LOOP)",
+               "      FAILED TO CONVERGE IN" + I(d.ds_count, 3) + " COLUMN SOLVES: START THE MANIPULATED",
+               "      VARIABLES NEARER THEIR ANSWER (THE REPORT GIVES THEIR LAST VALUES)."});
+    return;
+  }
   std::vector<std::string> acid_lines;
   if (acid_moving(d))
     acid_lines = {"      THE ACID-GAS EFFICIENCIES STILL MOVE (RMS CHANGE " + fmt::E(d.acid_change, 12, 5) + "):",
@@ -1353,10 +1362,13 @@ void end_of_run(Driver& d) {
       lines.push_back("      THE NEWTON SOLVE USED ALL ITS" + I(UU_KDXRC2.i(uurc2::MAXIL), 4) +
                       " ITERATIONS: TRY A LARGER MAXIL.");
       if (UU_RDREA2.i(8) == 0) lines.push_back("      IF THAT DOES NOT CONVERGE IT, TRY ALGORITHM = \"STANDARD\".");
-    } else if (bit(KDXR_RDREA8(3)) && d.nva > 0) {
+    }
+    if (bit(KDXR_RDREA8(3)) && d.nva > 0) {
       // The column converged at its given values; the solve with the specifications as rows
-      // stalled (a solvent flow for a distillate impurity: the variable moves the column far).
-      // The nested loop moves the variables in steps the column's own solves follow.
+      // stalled (a solvent flow for a distillate impurity: the variable moves the column far),
+      // whether or not it used all its iterations (a stabiliser's bottoms ratio by its reflux:
+      // more iterations only creep). The nested loop moves the variables in steps the column's
+      // own solves follow.
       lines.push_back("      THE COLUMN CONVERGED AT ITS GIVEN VALUES; THE SOLVE WITH ITS DESIGN");
       lines.push_back("      SPECIFICATIONS DID NOT: TRY DSMETH = \"NESTED\".");
     }

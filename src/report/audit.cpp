@@ -43,6 +43,8 @@ namespace {
 // A stage is one phase in two when every K-value is within this of 1 and the phases' mole
 // fractions agree to within the second.
 constexpr Real kTrivialK = 1e-3, kTrivialX = 1e-4;
+// The least heat of vaporization, in RT, of two phases that are two (J/kmol-K for R).
+constexpr Real kAuditTrivialLatent = 0.1, kAuditGasConstant = 8314.46;
 // Two efficiencies are one below this difference.
 constexpr Real kEfficienciesEqual = 1e-9;
 
@@ -89,11 +91,18 @@ Pass pass_of(const AuditCall& c) {
 
 bool rate_stage(const ErrorInput& in, Int j) { return j >= 1 && j <= in.rate.size() && (in.rate(j) & 1) != 0; }
 
-// A stage holding both phases whose phases are one: K = 1 and x = y for every component.
+// A stage holding both phases whose phases are one: K = 1 and x = y for every component, and
+// no heat of vaporization between them (one root of an equation of state for both). A stage
+// pinched at an azeotrope has K = 1 and x = y too, but its vapour carries its latent heat (some
+// ten RT): that is a column, not a trivial solution.
 Int trivial_stage(const Pass& p, const ErrorInput& in) {
   if (p.ncl < 2) return 0;
+  const RVec t = p.profile(107, p.nstg);
   for (Int j = 1; j <= p.nstg; ++j) {
     if (!(in.l(j) > p.floor && in.v(j) > p.floor) || rate_stage(in, j)) continue;
+    if (t.size() >= p.nstg && j <= in.hl.size() && j <= in.hv.size() &&
+        std::abs(in.hv(j) - in.hl(j)) > kAuditTrivialLatent * kAuditGasConstant * t(j))
+      continue;
     bool one = true;
     for (Int i = 1; i <= p.ncl && one; ++i)
       one = std::abs(in.k(i, j) - 1) < kTrivialK && std::abs(in.x(i, j) - in.y(i, j)) < kTrivialX;
