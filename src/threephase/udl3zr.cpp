@@ -732,6 +732,21 @@ void outlet_temperature_note(Int st, bool condenses) {
   message(name8("UDL3ZR"), 2, 16, block_level(), indented_lines(text));
 }
 
+// A reboiler given its temperature rise that did not converge, whose bottoms leave with its
+// outlet's liquid or from the sump it returns to. Such an outlet boils at the bottoms' bubble
+// point, so the rise is bounded by the boiling range of the liquid it circulates (hundredths of a
+// kelvin for near-pure bottoms); past it the outlet holds no liquid and there is no column.
+void temperature_rise_note(Int st) {
+  const std::string text =
+      "THE THERMOSYPHON REBOILER WAS GIVEN ITS TEMPERATURE RISE (DELT) WITH THE BOTTOMS TAKEN FROM ITS OUTLET OR "
+      "THE SUMP IT RETURNS TO, AND THE COLUMN DID NOT CONVERGE (STATUS" +
+      fmt::I(st, 5) +
+      "). SUCH AN OUTLET BOILS AT THE BOTTOMS' BUBBLE POINT: THE RISE CAN BE NO MORE THAN THE BOILING RANGE OF "
+      "THE LIQUID IT CIRCULATES (HUNDREDTHS OF A KELVIN FOR NEAR-PURE BOTTOMS), AND A RISE PAST ITS DEW POINT "
+      "HOLDS NO COLUMN. GIVE VFRAC OR A FLOW INSTEAD.";
+  message(name8("UDL3ZR"), 2, 17, block_level(), indented_lines(text));
+}
+
 // The end of every call: the final pass, the duties, the checks, the restored words.
 void finish(Run& r) {
   const bool final_pass = KDXR_RDREA7.r(1) < r.cfg.tol && KDXR_KDXAIL.i(1) == 0 && r.dried == 0;
@@ -787,6 +802,7 @@ void finish(Run& r) {
   const bool condenses = st == 0 && r.outlet_held && r.calls.vaporised_outlet_condenses();
   if (condenses) st = -100;
   if (st != 0 && r.outlet_held) outlet_temperature_note(st, condenses);
+  if (st != 0 && !r.outlet_held && r.calls.rise_with_bottoms_at_outlet()) temperature_rise_note(st);
   if (ZMTH_KDXRC3.i(27) > 4) r.calls.estimates();
   status() = st;
   UU_STEXTR.i(stextr::EO) = r.stextr2i;

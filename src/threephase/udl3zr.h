@@ -207,6 +207,9 @@ struct Calls {
   // Whether an outlet released all vapour ended below the dew point of the liquid it circulates:
   // nothing in the solve tests a return without liquid for a liquid it should hold.
   virtual bool vaporised_outlet_condenses() { return false; }
+  // Whether the thermosyphon reboiler is given its temperature rise with its bottoms taken from
+  // its outlet or the sump it returns to (CONFIG 2, 3, 5, 6).
+  virtual bool rise_with_bottoms_at_outlet() { return false; }
 };
 
 // The driver's fixed values for the call (read from the records at entry by UDL3ZR).

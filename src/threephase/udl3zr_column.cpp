@@ -931,6 +931,14 @@ class ColumnCalls : public Calls {
     return !past_dew_point(st.th.idx.data(), &st.th.kops(6 * (j - 1) + 1), st.T(j), st.P(j), z, x);
   }
 
+  bool rise_with_bottoms_at_outlet() override {
+    const Int code = UU_KDXC17.i(kdxc17::BOTTOM);
+    if (!(code == 2 || code == 3 || code == 5 || code == 6) || !PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP)) return false;
+    Column c(intv_, realv_);
+    const Int p = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) + 1, w = c.sh.npawords;
+    return p <= c.sh.npa && w >= 6 && c.ls.parec.size() >= w * p && c.ls.parec(w * (p - 1) + 6) > 0;
+  }
+
  private:
   // The drawn liquid of stage d normalised (z) and the outlet's liquid (x, a start for the liquid
   // a vapour of z condenses to first).

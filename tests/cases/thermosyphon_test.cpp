@@ -503,6 +503,20 @@ TEST(ThermosyphonBottom, BottomsLeaveWithTheReboilerOutletLiquid) {
   }
 }
 
+// With the bottoms at the outlet (code 2) the outlet boils at the bottoms' bubble point: a rise of
+// 8 K is past the boiling range of the example's bottom liquid (about 3 K) and holds no column.
+// Both paths fail and say why and what to give instead.
+TEST(ThermosyphonBottom, RisePastTheBoilingRangeWithTheBottomsAtTheOutletSaysWhy) {
+  for (const char* algorithm : {"STANDARD", "NEWTON"}) {
+    SCOPED_TRACE(algorithm);
+    Thermosyphon t;
+    t.solve("DELT", "8 K", algorithm, false, false, false, 2);
+    EXPECT_NE(t.status, 0) << t.messages;
+    EXPECT_NE(t.messages.find("UDL3ZR 17\n"), std::string::npos) << t.messages;
+    EXPECT_NE(t.messages.find("GIVE VFRAC OR A FLOW INSTEAD."), std::string::npos) << t.messages;
+  }
+}
+
 // The three-phase methods, looking for a second liquid that does not form, leave the two-phase
 // Newton column of each arrangement: the bottoms at the reboiler's outlet (code 2), or a divided
 // sump (code 3), whose final check follows its halves as the two-phase one does. 3-PHASE meets
