@@ -211,7 +211,9 @@ void newton_passes(Run& r, Int mode) {
     if (mode == 2 && pass <= 20 && switch_to_simultaneous(r)) continue;
     // The column solved at the start's stand-in for a reboiler's outlet temperature: solved again
     // at that temperature from there.
-    if (mode == 2 && pass <= 20 && KDXR_KDXAIL.i(1) == 0 && r.calls.outlet_temperature_start(false)) continue;
+    if (mode == 2 && pass <= 20 && KDXR_KDXAIL.i(1) == 0 &&
+        (r.calls.outlet_temperature_start(false) || r.calls.outlet_rise_start(false)))
+      continue;
     if (KDXR_RDREA6.i(6) == 0 || pass > 20) {
       if (pass > 20 && mode == 2 && ZMTH_KDXRC3.i(15) >= 4)
         history("\n      EXITING RD3SLV LOOP DUE TO MXLOOP OF  20.\n      THIS IS POSSIBLY DUE TO EXCESSIVE PHASE CHANGES.");
@@ -823,9 +825,11 @@ void drive(Calls& calls, const Config& cfg) {
   rd3::clear_trace_liquids();
   entry(r);
   r.outlet_held = calls.outlet_temperature_start(true);
+  calls.outlet_rise_start(true);
   start_phase(r);
   if (!r.ended) outside_loop(r);
   calls.outlet_temperature_start(false);
+  calls.outlet_rise_start(false);
   finish(r);
   rd3::hold_second_liquids({});
   rd3::clear_trace_liquids();

@@ -204,6 +204,9 @@ struct Calls {
   // stage's temperature); release, the temperature again, from the column reached. Answers
   // whether it changed the specification.
   virtual bool outlet_temperature_start(bool /*hold*/) { return false; }
+  // The same for a reboiler given its temperature rise alone with its bottoms at its outlet or
+  // from the sump it returns to: held at a vapour fraction, then released to the rise.
+  virtual bool outlet_rise_start(bool /*hold*/) { return false; }
   // Whether an outlet released all vapour ended below the dew point of the liquid it circulates:
   // nothing in the solve tests a return without liquid for a liquid it should hold.
   virtual bool vaporised_outlet_condenses() { return false; }
