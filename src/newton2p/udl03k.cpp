@@ -436,7 +436,8 @@ bool refit_models(Driver& d, bool outer = false) {
            mat(wudl03::DGAM), mat(wudl03::XGAM),
            IMat(reinterpret_cast<Int*>(d.iwork + (KDXR_WUDL03.i(wudl03::GINV) - 1)), nc, n), vav, vbv, vl,
            &UU_KDXEFF(1), fit38, lgsrc, dnc, dnc2, dnc3, dnc3, change, coolr, dnc2, uidx, izero, izero, coolr, coolr,
-           izero, coolr, coolr, coolr, coolr, fv.stage, fv.vf, fv.y, fv.flow, d.v, dstage, izero, izero, izero, DMS_PLEX);
+           izero, coolr, coolr, coolr, coolr, fv.stage, fv.vf, fv.y, fv.flow, d.v, dstage, izero, izero, izero,
+           DMS_PLEX);
     return true;
   }
   OLVAR1(d.ids, d.opt, mw, d.p, d.t, d.tv.size() ? d.tv : dstage3, d.tref, d.x, d.y, dnc, phv, dmat, mat(wudl03::ALPHA),
