@@ -418,6 +418,15 @@ bool refit_models(Driver& d, bool outer = false) {
       nc, &d.ids(1), KDXR_RDWORK.i(22) >= 1 ? d.rwork + (KDXR_RDWORK.i(22) - 1) : nullptr);
   const RVec mw(fit_mw.data(), static_cast<Int>(fit_mw.size()));
   const Int hfit = 1;
+  // A vapour feed is part of the vapour entering a Murphree stage, the bottom one's included
+  // (whose efficiency then acts, as the Newton rows have it).
+  struct {
+    Int nc;
+    Word *iplex, *rplex;
+    IVec izero;
+    RVec coolr, dnc;
+  } const feeds{nc, reinterpret_cast<Word*>(d.iwork), reinterpret_cast<Word*>(d.rwork), izero, coolr, dnc};
+  const insideout::FeedVapour fv = insideout::feed_vapour(feeds);
   if (outer) {
     Real change = 0.0;
     OLVAR2(d.ids, d.opt, IVec(d.iwork + (KDXR_WUDL03.i(wudl03::SETTLED) - 1), n), mw, d.p, d.t,
@@ -427,7 +436,8 @@ bool refit_models(Driver& d, bool outer = false) {
            mat(wudl03::DGAM), mat(wudl03::XGAM),
            IMat(reinterpret_cast<Int*>(d.iwork + (KDXR_WUDL03.i(wudl03::GINV) - 1)), nc, n), vav, vbv, vl,
            &UU_KDXEFF(1), fit38, lgsrc, dnc, dnc2, dnc3, dnc3, change, coolr, dnc2, uidx, izero, izero, coolr, coolr,
-           izero, coolr, coolr, coolr, coolr, izero, coolr, dnc, coolr, d.v, dstage, izero, izero, izero, DMS_PLEX);
+           izero, coolr, coolr, coolr, coolr, fv.stage, fv.vf, fv.y, fv.flow, d.v, dstage, izero, izero, izero,
+           DMS_PLEX);
     return true;
   }
   OLVAR1(d.ids, d.opt, mw, d.p, d.t, d.tv.size() ? d.tv : dstage3, d.tref, d.x, d.y, dnc, phv, dmat, mat(wudl03::ALPHA),
@@ -436,8 +446,8 @@ bool refit_models(Driver& d, bool outer = false) {
          mat(wudl03::WEIGHT), mat(wudl03::CGAM), mat(wudl03::DGAM), mat(wudl03::XGAM),
          IMat(reinterpret_cast<Int*>(d.iwork + (KDXR_WUDL03.i(wudl03::GINV) - 1)), nc, n), vav, vbv, vl, &UU_KDXEFF(1),
          fit38, hfit, lgsrc, dnc, dnc2, dnc3, dnc3, IVec(d.iwork + (KDXR_WUDL03.i(wudl03::SETTLED) - 1), n), dnc2, uidx,
-         izero, izero, coolr, coolr, izero, coolr, coolr, coolr, coolr, izero, coolr, dnc, coolr, d.v, dstage, izero,
-         izero, izero, DMS_PLEX);
+         izero, izero, coolr, coolr, izero, coolr, coolr, coolr, coolr, fv.stage, fv.vf, fv.y, fv.flow, d.v, dstage,
+         izero, izero, izero, DMS_PLEX);
   return true;
 }
 
