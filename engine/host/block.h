@@ -72,7 +72,9 @@ Block make_block(const std::string& id, Int ncomp, Int lintv = kLintv, Int lreal
 Int check(Block& b);
 
 // The engine's calls of the block: calculation pass (after laying out its work space, layout.h)
-// and report pass.
+// and report pass. The calculation pass runs in the run mode the engine's word holds (DMS_GLOBAL
+// word 33): in run mode 0, a pass that sizes the block's kept solution again without solving it,
+// there are no NQ curves and no formulation is set up.
 void calculate(Block& b);
 void report(Block& b);
 // What the block's status means: the status table's text, or for a failure the table has no text
