@@ -61,6 +61,10 @@ struct Block {
   // node) as the block's work area held it after its last run, for a block whose area is laid out
   // afresh in another process: put into the area once, before the next calculation pass.
   std::vector<Real> working_temperatures;
+  // The vectors are those of a converged block kept whole, laid out by the run that converged
+  // it: a calculation pass lays out only the work areas (the counts its results wrote would
+  // place some sections afresh, empty).
+  bool vectors_laid_out = false;
 };
 
 // A block with its input vectors preset to the missing markers, its record and four work

@@ -19,8 +19,8 @@ namespace {
 
 // Store modes of the host's entries: the scalar words, the INTV lists, the REALV sections.
 constexpr Int kWordsMode = 3, kListsMode = 4, kSectionsMode = 5;
-// The converged block whole: its vectors (codes 1 INTV, 2 REALV), its outlet streams (code = the
-// outlet's place) and its words (status, restart word, input print).
+// The converged block whole: its vectors (codes 1 INTV, 2 REALV), its streams (code = the
+// outlet's place, the inlet's after 1000) and its words (status, restart word, input print).
 constexpr Int kBlockMode = 6, kStreamsMode = 7, kBlockWordsMode = 8;
 // What the results leave for the next run: the kept stage and node counts and component count,
 // the counts and codes of the kept layout, the chemistry words.
@@ -110,7 +110,16 @@ std::vector<Real> bits_of(const T* words, size_t n) {
   return v;
 }
 
-// The material and heat outlets' stream vectors, each where the data store holds it.
+// The outlets, then the inlets (a feed the column varies is part of its solution), and the code
+// each one's vector is kept under: the outlet's place, the inlet's place after 1000.
+Int stream_at(const Block& b, size_t k) {
+  return k < b.outlets.size() ? b.outlets[k] : b.inlets[k - b.outlets.size()];
+}
+Int stream_code(const Block& b, size_t k) {
+  return k < b.outlets.size() ? Int(k + 1) : Int(1000 + k - b.outlets.size() + 1);
+}
+
+// A stream's vector, where the data store holds it.
 Word* stream_words(Int handle, Int& length) {
   const Int loc = SHS_LOCATS(&handle);
   length = loc > 0 ? DMS_LENTHR(&handle) : 0;
@@ -124,11 +133,11 @@ void keep_converged_block(const Block& b, std::uint64_t input_print) {
   const Int ni = static_cast<Int>(b.intv.size()), nr = static_cast<Int>(b.realv.size());
   zini::store_host_entry(kBlockMode, id1, id2, 1, 2, ni, bits_of(b.intv.data(), b.intv.size()));
   zini::store_host_entry(kBlockMode, id1, id2, 2, 2, nr, bits_of(b.realv.data(), b.realv.size()));
-  for (size_t k = 0; k < b.outlets.size(); ++k) {
+  for (size_t k = 0; k < b.outlets.size() + b.inlets.size(); ++k) {
     Int length = 0;
-    const Word* w = stream_words(b.outlets[k], length);
+    const Word* w = stream_words(stream_at(b, k), length);
     if (w != nullptr && length > 0)
-      zini::store_host_entry(kStreamsMode, id1, id2, Int(k + 1), 2, length, bits_of(w, size_t(length)));
+      zini::store_host_entry(kStreamsMode, id1, id2, stream_code(b, k), 2, length, bits_of(w, size_t(length)));
   }
   std::vector<Real> words{Real(b.blkctl[5 - 1]), Real(b.blkctl[6 - 1])};
   put_bits(words, input_print);
@@ -144,12 +153,12 @@ KeptBlock put_converged_block(Block& b, std::uint64_t input_print) {
   if (words == nullptr || words->size() != 4 || iv == nullptr || rv == nullptr) return KeptBlock::None;
   std::vector<Real> print_words(words->begin() + 2, words->end());
   if (get_bits<std::uint64_t>(print_words, 0) != input_print) return KeptBlock::OtherInput;
-  // The outlets are the input's, so that they are the kept ones in number and kind.
+  // The streams are the input's, so that they are the kept ones in number and kind.
   std::vector<std::pair<Word*, const std::vector<Real>*>> streams;
-  for (size_t k = 0; k < b.outlets.size(); ++k) {
+  for (size_t k = 0; k < b.outlets.size() + b.inlets.size(); ++k) {
     Int length = 0, kept = 0;
-    Word* w = stream_words(b.outlets[k], length);
-    const auto* v = zini::host_entry(kStreamsMode, id1, id2, Int(k + 1), nullptr, &kept);
+    Word* w = stream_words(stream_at(b, k), length);
+    const auto* v = zini::host_entry(kStreamsMode, id1, id2, stream_code(b, k), nullptr, &kept);
     if (w == nullptr || v == nullptr || kept != length) return KeptBlock::OtherInput;
     streams.push_back({w, v});
   }
@@ -174,6 +183,7 @@ KeptBlock put_converged_block(Block& b, std::uint64_t input_print) {
   // The sizing library's findings on the kept column, as its results kept them (INTV 118 to 120).
   for (int w = 1; w <= 3; ++w) TPSR_TPERR.i(w) = b.intv[size_t(117 + w - 1)];
   TPSR_TPERR.i(4) = 0;
+  b.vectors_laid_out = true;
   b.blkctl[5 - 1] = static_cast<Int>((*words)[0]);
   b.blkctl[6 - 1] = static_cast<Int>((*words)[1]);
   return KeptBlock::Put;

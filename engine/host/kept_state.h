@@ -34,7 +34,7 @@ void restore_working_temperatures(Block& b);
 bool results_complete(const Block& b, bool from_kept_state);
 
 // The whole block as its converged run left it, for a later pass that sizes it again without
-// solving it (the engine's run mode 0): its vectors, its outlet streams, its status and restart
+// solving it (the engine's run mode 0): its vectors, its streams, its status and restart
 // word, and `input_print`, the print of its input other than the segment sizing input.
 void keep_converged_block(const Block& b, std::uint64_t input_print);
 enum class KeptBlock { Put, None, OtherInput };
