@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -386,15 +387,35 @@ TEST(RestartCommand, AFileThatIsNotStoredProfilesIsRefused) {
 // iteration ran and no check of a solve is shown; with the segments and a key component edited,
 // the kept column is sized in two segments whose key transfer units follow its own profiles. Input
 // beyond the sizing input refuses the run, as does a file that keeps no column.
-std::string same_document(const kdx::test::Json& a, const kdx::test::Json& b, const std::string& at = "") {
-  if (a.kind != b.kind || a.num != b.num || a.b != b.b || a.str != b.str || a.arr.size() != b.arr.size() ||
-      a.obj.size() != b.obj.size())
+// The first place where two documents differ (numbers by more than `rel` of the larger), or "".
+std::string same_document(const kdx::test::Json& a, const kdx::test::Json& b, Real rel = 0.0,
+                          const std::string& at = "") {
+  if (a.kind != b.kind || std::abs(a.num - b.num) > rel * std::max(std::abs(a.num), std::abs(b.num)) ||
+      a.b != b.b || a.str != b.str || a.arr.size() != b.arr.size() || a.obj.size() != b.obj.size())
     return at.empty() ? "/" : at;
   for (size_t k = 0; k < a.arr.size(); ++k)
-    if (auto d = same_document(a.arr[k], b.arr[k], at + "/" + std::to_string(k)); !d.empty()) return d;
+    if (auto d = same_document(a.arr[k], b.arr[k], rel, at + "/" + std::to_string(k)); !d.empty()) return d;
   for (const auto& [key, v] : a.obj)
-    if (auto d = same_document(v, b[key], at + "/" + key); !d.empty()) return d;
+    if (auto d = same_document(v, b[key], rel, at + "/" + key); !d.empty()) return d;
   return "";
+}
+
+// The document of a --restart run of an example with sizing data, and of the sizing-only run after it.
+std::pair<kdx::test::Json, kdx::test::Json> kept_and_sized(const std::string& example, const fs::path& input) {
+  std::ifstream in(kRestartSource / "examples" / example);
+  std::string t((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  t.replace(t.find("[COLUMN]\n") + 9, 0, "SIZE-DATA = \"YES\"\n");
+  std::ofstream(input) << t;
+  fs::remove(fs::path(input).replace_extension(".prof"));
+  int rc = 0;
+  std::string said;
+  kdx::test::Json kept = kdx::test::command_json({"run", "--restart", "--json", input.string()}, rc);
+  EXPECT_EQ(rc, 0);
+  kdx::zini::clear();
+  kdx::test::Json sized = kdx::test::command_json({"run", "--size-only", "--json", input.string()}, rc, &said);
+  EXPECT_EQ(rc, 0) << said;
+  kdx::zini::clear();
+  return {kept, sized};
 }
 
 TEST(SizeOnlyCommand, SizesTheKeptColumnAgainWithoutSolvingIt) {
@@ -466,6 +487,24 @@ TEST(SizeOnlyCommand, SizesTheKeptColumnAgainWithoutSolvingIt) {
   EXPECT_EQ(rc, 2);
   EXPECT_NE(said.find("is not the one the column kept in"), std::string::npos) << said;
   kdx::zini::clear();
+}
+
+// Columns whose solution is more than their profiles: a feed the column varies (the absorber's
+// lean oil, found by its design specification), a salt stripper's precipitation by stage (a
+// section its results' counts would lay out afresh). Each sizing-only document is its kept run's,
+// to the last bits of the compositions the electrolyte column maps between its component lists.
+TEST(SizeOnlyCommand, KeptColumnsAreSizedAsTheirRunsLeftThem) {
+  const char* dir = std::getenv("TEST_TMPDIR");
+  const fs::path folder = fs::path(dir ? dir : "/tmp") / "size-only-kinds";
+  fs::create_directories(folder);
+  for (const char* example : {"absorber-recovery-sumrates.toml", "brine-salt-stripper.toml"}) {
+    SCOPED_TRACE(example);
+    auto [kept, sized] = kept_and_sized(example, folder / example);
+    EXPECT_EQ(sized["status"].n(), 0);
+    EXPECT_EQ(sized["iterations"].n(), 0);
+    for (const char* key : {"iterations", "audit"}) kept.obj.erase(key), sized.obj.erase(key);
+    EXPECT_EQ(same_document(kept, sized, 1e-15), "");
+  }
 }
 
 // Without a kept column, or without sizing input, there is nothing to size: the run is refused
