@@ -60,7 +60,8 @@ const char* kUsage =
     "                size again, without solving it, the column the last converged --restart run\n"
     "                of FILE kept in FILE's name with .prof: its segments as COLUMN.SIZE-DATA,\n"
     "                SIZE-SEGMENTS and SIZE-KEY now give them (no other input may have changed);\n"
-    "                the report shows the kept column with its status and the new sizing\n"
+    "                the report shows the kept column with its status, --json also the new\n"
+    "                sizing (equipment); not with --restart or --hierarchy\n"
     "  check FILE    check the column input FILE and print the messages\n"
     "  flash ...     flash a mixture with the property system (koldrax flash --help)\n"
     "  eo FILE       converge the column, then solve its Newton system as an open equation system\n"
@@ -485,7 +486,9 @@ int main_command(const std::vector<std::string>& args) {
         }
       }
     if (rest.size() != 1) return usage_error(cmd + " takes one input file");
-    if (size_only && restart) return usage_error("--size-only sizes the kept column without solving it: not with --restart");
+    if (size_only && (restart || hierarchy))
+      return usage_error(std::string("--size-only sizes the kept column without solving it: not with ") +
+                         (restart ? "--restart" : "--hierarchy (the block writes its hierarchy with its solve)"));
     return run_file(rest[0], cmd == "run", json, summary, restart, hierarchy, size_only);
   }
   return usage_error("unknown command '" + cmd + "'");

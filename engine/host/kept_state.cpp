@@ -159,7 +159,8 @@ KeptBlock put_converged_block(Block& b, std::uint64_t input_print) {
     Int length = 0, kept = 0;
     Word* w = stream_words(stream_at(b, k), length);
     const auto* v = zini::host_entry(kStreamsMode, id1, id2, stream_code(b, k), nullptr, &kept);
-    if (w == nullptr || v == nullptr || kept != length) return KeptBlock::OtherInput;
+    if (v == nullptr) return KeptBlock::None;
+    if (w == nullptr || kept != length) return KeptBlock::OtherInput;
     streams.push_back({w, v});
   }
   // The segment sizing input as the file now gives it.
