@@ -129,8 +129,9 @@ void equipment_volumes(Run& r, Int b0) {
   Int nphase = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) ? 3 : r.intv(intv::IALG);
   Int fwm = r.blkctl(15) == 1 && r.intv(105) != m && r.intv(105) > 0 ? 1 : 0;
   // The records of a two-phase column take its liquid flows without the side draws, as the
-  // segments do: where the results path's flows hold them (a rate-based column's), they come off,
-  // so that the reflux pump does not pump the liquid distillate too.
+  // segments do: where the results path's flows hold them (a rate-based column's, one solved on
+  // the three-phase Newton path), they come off, so that the reflux pump does not pump the liquid
+  // distillate too.
   Real* l = prof(10);
   std::vector<Real> net;
   const Real* ld = input::raddr(r.intv, r.realv, 222);
