@@ -648,8 +648,6 @@ bool Builder::pseudo_streams(const std::vector<const toml::table*>& es, Int npro
     auto at = [&](int w) -> Int& { return b.intv[b.intv[w - 1] + entry - 2]; };
     for (const char* key : {"MOLE-FLOW"})
       if (!list_entry("PSEUDO-STREAM", i, entry, e, key)) return false;
-    if (const double f = b.realv[b.intv[1005 - 1] + entry - 2]; f < 0.0)
-      return fail(path + ".MOLE-FLOW", "a flow cannot be negative");
     if (e.contains("PA")) {
       if (e.contains("STAGE") || e.contains("PHASE"))
         return fail(path + (e.contains("STAGE") ? ".STAGE" : ".PHASE"),
