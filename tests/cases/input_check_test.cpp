@@ -849,6 +849,9 @@ TEST(BadInputFiles, ReturnsAndDecantersOutsideTheColumnOrTwice) {
   const Case cases[] = {
       {"DECANTERS = [{ STAGE = 11 }]", "COLUMN.DECANTERS[1].STAGE"},
       {"DECANTERS = [{ STAGE = 3 }, { STAGE = 3 }]", "COLUMN.DECANTERS[2].STAGE"},
+      // More of a liquid returned than the decanter holds: the column dried up (-8).
+      {"DECANTERS = [{ STAGE = 1, L1-SPEC = 1.5, L2-SPEC = 0.0 }]", "COLUMN.DECANTERS[1].L1-SPEC"},
+      {"DECANTERS = [{ STAGE = 1, L1-SPEC = 0.5, L2-SPEC = -0.1 }]", "COLUMN.DECANTERS[1].L2-SPEC"},
       {"L1-RETURN = [{ STAGE = 3, RETURN-STAGE = 4 }]", "COLUMN.L1-RETURN[1].RFRAC"},
       {"L2-RETURN = [{ STAGE = 3, RETURN-STAGE = 4, RFRAC = 0.5 }, { STAGE = 3, RETURN-STAGE = 4, RFRAC = 0.5 }]",
        "COLUMN.L2-RETURN[2].RETURN-STAGE"},
