@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -391,6 +392,36 @@ bool coolant_option_sets(Block& b, const Translation& t, InputError& err) {
   return true;
 }
 
+// A temperature estimate at which no component boils at the column's lowest given pressure (every
+// vapour pressure below 1e-10 of it) starts every algorithm where no vapour can form: the run ends
+// -6, -8 or -100 with messages about the column. It is nearly always a Celsius value written as a
+// bare number, which is kelvin.
+void cold_estimates(Block& b, const props::Mixture& mix) {
+  const auto word = [&](size_t w) { return b.intv.size() >= w ? b.intv[w - 1] : 0; };
+  const Int n = word(47), at = word(46), npres = word(70), pat = word(69);
+  if (n < 1 || at < 1 || size_t(at + n - 1) > b.realv.size()) return;
+  Real p = 0.0;
+  for (Int k = 0; k < npres && pat >= 1 && size_t(pat + k) <= b.realv.size(); ++k)
+    if (const Real v = b.realv[size_t(pat + k - 1)]; v > 0.0 && v < DMS_RGLOB.r(dmsw::RMISS)) p = p > 0.0 ? std::min(p, v) : v;
+  if (!(p > 0.0)) p = 101325.0;
+  for (Int e = 1; e <= n; ++e) {
+    const Real t = b.realv[size_t(at + e - 2)];
+    if (!(t > 0.0) || !(t < DMS_RGLOB.r(dmsw::RMISS))) continue;
+    bool boils = false;
+    for (int i = 0; i < mix.nc() && !boils; ++i) {
+      const double ps = mix.psat(i, t);
+      boils = !std::isfinite(ps) || ps >= 1e-10 * p;
+    }
+    if (boils) continue;
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "COLUMN.T-EST[%d].TEMP: at %.6g K no component boils at %.6g N/m2; the run is unlikely to "
+                  "converge from it (a bare number is kelvin: write \"%.6g C\" for Celsius)",
+                  static_cast<int>(e), t, p, t);
+    b.property_warnings.push_back(line);
+  }
+}
+
 }  // namespace
 
 bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
@@ -401,6 +432,7 @@ bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
     return false;
   }
   b.property_warnings = pairs_assumed(mix.warnings());
+  cold_estimates(b, mix);
   // The property method's chemistry speciates apparent components; with ions among the
   // components it would count them twice. Henry constants alone speciate nothing.
   const bool henry_only = t.chemistry.ions.empty() && t.chemistry.reactions.empty() && t.chemistry.salts.empty();

@@ -347,3 +347,39 @@ TEST(Command, PairsTakenAsNoInteractionAreNamed) {
   EXPECT_EQ(given.status, 0) << given.err;
   EXPECT_EQ(given.err, "");
 }
+
+// A temperature estimate at which no component of the column boils at its pressure is nearly
+// always Celsius written as a bare number (kelvin): the command says so. Methane boils near 112 K
+// at 1 atm, so 110 K on a methane column is a start it can use.
+TEST(Command, TemperatureEstimatesAtWhichNothingBoilsAreNamed) {
+  const std::string path = ::testing::TempDir() + "kdx_cold_start.toml";
+  struct Case {
+    const char* light;
+    const char* estimate;
+    const char* warning;  // "" for none
+  };
+  const Case cases[] = {
+      {"BENZENE", "80.0", "COLUMN.T-EST[1].TEMP: at 80 K no component boils at 101325 N/m2"},
+      {"BENZENE", "\"80 C\"", ""},
+      {"METHANE", "110.0", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.light) + " " + c.estimate);
+    std::ofstream(path) << "COMPONENTS = [\"" << c.light << "\", \"TOLUENE\"]\n[STREAMS.FEED]\nVFRAC = 0.0\n"
+                        << "PRES = \"1.2 atm\"\nTOTAL-FLOW = \"100 kmol/hr\"\nMOLE-FRAC = { " << c.light
+                        << " = 0.5, TOLUENE = 0.5 }\n[COLUMN]\nNSTAGE = 10\nCONDENSER = \"TOTAL\"\n"
+                           "FEEDS = [{ STREAM = \"FEED\", STAGE = 5 }]\n"
+                           "PRODUCTS = [{ STREAM = \"D\", STAGE = 1, PHASE = \"L\" }, { STREAM = \"B\", STAGE = 10, PHASE = \"L\" }]\n"
+                           "P-SPEC = [{ STAGE = 1, PRES = \"1 atm\" }]\nT-EST = [{ STAGE = 1, TEMP = "
+                        << c.estimate << " }]\n[COLUMN.COL-SPECS]\nRR = 2.0\nD = \"50 kmol/hr\"\n";
+    const Refusal r = check_file(path);
+    EXPECT_EQ(r.status, 0) << r.err;
+    if (*c.warning) {
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      EXPECT_EQ(r.err.rfind("koldrax: " + path + ": warning: " + c.warning, 0), 0u) << r.err;
+      EXPECT_NE(r.err.find("write \"80 C\" for Celsius"), std::string::npos) << r.err;
+    } else {
+      EXPECT_EQ(r.err, "");
+    }
+  }
+}
