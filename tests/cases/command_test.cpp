@@ -240,6 +240,8 @@ TEST(Command, HistoryHoldsTheSetUpTablesAndTheBlocksOwnStatus) {
   EXPECT_NE(h.find("**** COL-SPECS FOR BT       ****"), std::string::npos) << h;
   EXPECT_NE(h.find("**** FEED SUMMARY FOR BT       ****"), std::string::npos) << h;
   EXPECT_NE(h.find(" BLOCK BT STATUS -100: COLUMN NOT CONVERGED IN MAX ITERATIONS"), std::string::npos) << h;
+  // Held to two iterations, the run may want nothing but more of them.
+  EXPECT_NE(h.find("THE RUN STOPPED AT ITS MAXOL OF 2: GIVE A LARGER MAXOL."), std::string::npos) << h;
   EXPECT_EQ(h.find("(-20)"), std::string::npos) << h;
 
   // At the default level neither table is written.
