@@ -392,10 +392,28 @@ bool coolant_option_sets(Block& b, const Translation& t, InputError& err) {
   return true;
 }
 
-// A temperature estimate at which no component boils at the column's lowest given pressure (every
-// vapour pressure below 1e-10 of it) starts every algorithm where no vapour can form: the run ends
-// -6, -8 or -100 with messages about the column. It is nearly always a Celsius value written as a
-// bare number, which is kelvin.
+// A temperature at which no component boils at a pressure (every vapour pressure below 1e-10 of
+// it, the components the stream holds, all when none is named) is nearly always a Celsius value
+// written as a bare number, which is kelvin. From such a start every algorithm begins where no
+// vapour can form and ends -6, -8 or -100 with messages about the column; a feed that cold is
+// taken as the liquid it would not be.
+std::string nothing_boils(const props::Mixture& mix, const std::string& key, Real t, Real p,
+                          const std::vector<double>* z = nullptr) {
+  const char* what = z ? "the feed is taken as a liquid that cold" : "the run is unlikely to converge from it";
+  for (int i = 0; i < mix.nc(); ++i) {
+    if (z && !((*z)[size_t(i)] > 0.0)) continue;
+    const double ps = mix.psat(i, t);
+    if (!std::isfinite(ps) || ps >= 1e-10 * p) return "";
+  }
+  char line[240];
+  std::snprintf(line, sizeof line,
+                "%s: at %.6g K no component boils at %.6g N/m2; %s (a bare number is kelvin: write \"%.6g C\" "
+                "for Celsius)",
+                key.c_str(), t, p, what, t);
+  return line;
+}
+
+// The temperature estimates, each against the column's lowest given pressure.
 void cold_estimates(Block& b, const props::Mixture& mix) {
   const auto word = [&](size_t w) { return b.intv.size() >= w ? b.intv[w - 1] : 0; };
   const Int n = word(47), at = word(46), npres = word(70), pat = word(69);
@@ -407,18 +425,8 @@ void cold_estimates(Block& b, const props::Mixture& mix) {
   for (Int e = 1; e <= n; ++e) {
     const Real t = b.realv[size_t(at + e - 2)];
     if (!(t > 0.0) || !(t < DMS_RGLOB.r(dmsw::RMISS))) continue;
-    bool boils = false;
-    for (int i = 0; i < mix.nc() && !boils; ++i) {
-      const double ps = mix.psat(i, t);
-      boils = !std::isfinite(ps) || ps >= 1e-10 * p;
-    }
-    if (boils) continue;
-    char line[200];
-    std::snprintf(line, sizeof line,
-                  "COLUMN.T-EST[%d].TEMP: at %.6g K no component boils at %.6g N/m2; the run is unlikely to "
-                  "converge from it (a bare number is kelvin: write \"%.6g C\" for Celsius)",
-                  static_cast<int>(e), t, p, t);
-    b.property_warnings.push_back(line);
+    const std::string line = nothing_boils(mix, "COLUMN.T-EST[" + std::to_string(e) + "].TEMP", t, p);
+    if (!line.empty()) b.property_warnings.push_back(line);
   }
 }
 
@@ -557,6 +565,8 @@ bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
     if (w(nc + shs::TEMP) < missing) {
       s.kind = flash::Kind::TP;
       s.T = w(nc + shs::TEMP);
+      if (const std::string line = nothing_boils(mix, key + ".TEMP", s.T, s.P, &z); !line.empty())
+        b.property_warnings.push_back(line);
     } else {
       s.kind = flash::Kind::VfP;
       s.vf = w(nc + shs::VFRAC);

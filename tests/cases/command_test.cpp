@@ -350,24 +350,29 @@ TEST(Command, PairsTakenAsNoInteractionAreNamed) {
   EXPECT_EQ(given.err, "");
 }
 
-// A temperature estimate at which no component of the column boils at its pressure is nearly
-// always Celsius written as a bare number (kelvin): the command says so. Methane boils near 112 K
-// at 1 atm, so 110 K on a methane column is a start it can use.
-TEST(Command, TemperatureEstimatesAtWhichNothingBoilsAreNamed) {
+// A temperature estimate or a feed temperature at which no component boils at its pressure is
+// nearly always Celsius written as a bare number (kelvin): the command says so. Methane boils near
+// 112 K at 1 atm, so 110 K on a methane column is a start it can use.
+TEST(Command, TemperaturesAtWhichNothingBoilsAreNamed) {
   const std::string path = ::testing::TempDir() + "kdx_cold_start.toml";
   struct Case {
     const char* light;
-    const char* estimate;
-    const char* warning;  // "" for none
+    const char* feed;      // the feed's state
+    const char* estimate;  // the stage-1 temperature estimate
+    const char* warning;   // "" for none
   };
   const Case cases[] = {
-      {"BENZENE", "80.0", "COLUMN.T-EST[1].TEMP: at 80 K no component boils at 101325 N/m2"},
-      {"BENZENE", "\"80 C\"", ""},
-      {"METHANE", "110.0", ""},
+      {"BENZENE", "VFRAC = 0.0", "80.0",
+       "COLUMN.T-EST[1].TEMP: at 80 K no component boils at 101325 N/m2; the run is unlikely to converge from it "
+       "(a bare number is kelvin: write \"80 C\" for Celsius)"},
+      {"BENZENE", "VFRAC = 0.0", "\"80 C\"", ""},
+      {"BENZENE", "TEMP = 90.0", "\"80 C\"",
+       "STREAMS.FEED.TEMP: at 90 K no component boils at 121590 N/m2; the feed is taken as a liquid that cold"},
+      {"METHANE", "VFRAC = 0.0", "110.0", ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.light) + " " + c.estimate);
-    std::ofstream(path) << "COMPONENTS = [\"" << c.light << "\", \"TOLUENE\"]\n[STREAMS.FEED]\nVFRAC = 0.0\n"
+    SCOPED_TRACE(std::string(c.light) + " " + c.feed + " " + c.estimate);
+    std::ofstream(path) << "COMPONENTS = [\"" << c.light << "\", \"TOLUENE\"]\n[STREAMS.FEED]\n" << c.feed << "\n"
                         << "PRES = \"1.2 atm\"\nTOTAL-FLOW = \"100 kmol/hr\"\nMOLE-FRAC = { " << c.light
                         << " = 0.5, TOLUENE = 0.5 }\n[COLUMN]\nNSTAGE = 10\nCONDENSER = \"TOTAL\"\n"
                            "FEEDS = [{ STREAM = \"FEED\", STAGE = 5 }]\n"
@@ -379,7 +384,6 @@ TEST(Command, TemperatureEstimatesAtWhichNothingBoilsAreNamed) {
     if (*c.warning) {
       EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
       EXPECT_EQ(r.err.rfind("koldrax: " + path + ": warning: " + c.warning, 0), 0u) << r.err;
-      EXPECT_NE(r.err.find("write \"80 C\" for Celsius"), std::string::npos) << r.err;
     } else {
       EXPECT_EQ(r.err, "");
     }
