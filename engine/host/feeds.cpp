@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -391,6 +392,44 @@ bool coolant_option_sets(Block& b, const Translation& t, InputError& err) {
   return true;
 }
 
+// A temperature at which no component boils at a pressure (every vapour pressure below 1e-10 of
+// it, the components the stream holds, all when none is named) is nearly always a Celsius value
+// written as a bare number, which is kelvin. From such a start every algorithm begins where no
+// vapour can form and ends -6, -8 or -100 with messages about the column; a feed that cold is
+// taken as the liquid it would not be.
+std::string nothing_boils(const props::Mixture& mix, const std::string& key, Real t, Real p,
+                          const std::vector<double>* z = nullptr) {
+  const char* what = z ? "the feed is taken as a liquid that cold" : "the run is unlikely to converge from it";
+  for (int i = 0; i < mix.nc(); ++i) {
+    if (z && !((*z)[size_t(i)] > 0.0)) continue;
+    const double ps = mix.psat(i, t);
+    if (!std::isfinite(ps) || ps >= 1e-10 * p) return "";
+  }
+  char line[240];
+  std::snprintf(line, sizeof line,
+                "%s: at %.6g K no component boils at %.6g N/m2; %s (a bare number is kelvin: write \"%.6g C\" "
+                "for Celsius)",
+                key.c_str(), t, p, what, t);
+  return line;
+}
+
+// The temperature estimates, each against the column's lowest given pressure.
+void cold_estimates(Block& b, const props::Mixture& mix) {
+  const auto word = [&](size_t w) { return b.intv.size() >= w ? b.intv[w - 1] : 0; };
+  const Int n = word(47), at = word(46), npres = word(70), pat = word(69);
+  if (n < 1 || at < 1 || size_t(at + n - 1) > b.realv.size()) return;
+  Real p = 0.0;
+  for (Int k = 0; k < npres && pat >= 1 && size_t(pat + k) <= b.realv.size(); ++k)
+    if (const Real v = b.realv[size_t(pat + k - 1)]; v > 0.0 && v < DMS_RGLOB.r(dmsw::RMISS)) p = p > 0.0 ? std::min(p, v) : v;
+  if (!(p > 0.0)) p = 101325.0;
+  for (Int e = 1; e <= n; ++e) {
+    const Real t = b.realv[size_t(at + e - 2)];
+    if (!(t > 0.0) || !(t < DMS_RGLOB.r(dmsw::RMISS))) continue;
+    const std::string line = nothing_boils(mix, "COLUMN.T-EST[" + std::to_string(e) + "].TEMP", t, p);
+    if (!line.empty()) b.property_warnings.push_back(line);
+  }
+}
+
 }  // namespace
 
 bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
@@ -401,6 +440,7 @@ bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
     return false;
   }
   b.property_warnings = pairs_assumed(mix.warnings());
+  cold_estimates(b, mix);
   // The property method's chemistry speciates apparent components; with ions among the
   // components it would count them twice. Henry constants alone speciate nothing.
   const bool henry_only = t.chemistry.ions.empty() && t.chemistry.reactions.empty() && t.chemistry.salts.empty();
@@ -525,6 +565,8 @@ bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
     if (w(nc + shs::TEMP) < missing) {
       s.kind = flash::Kind::TP;
       s.T = w(nc + shs::TEMP);
+      if (const std::string line = nothing_boils(mix, key + ".TEMP", s.T, s.P, &z); !line.empty())
+        b.property_warnings.push_back(line);
     } else {
       s.kind = flash::Kind::VfP;
       s.vf = w(nc + shs::VFRAC);

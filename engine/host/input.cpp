@@ -65,6 +65,8 @@ bool Builder::quantity(const toml::node& n, const std::string& path, Dim d, doub
     return fail(path, std::string("expected a ") + dim_name(d) + " (a number or \"value unit\")");
   }
   if (!std::isfinite(v)) return fail(path, "not a finite number");
+  // A bare number is kelvin: a temperature meant in Celsius that comes out at or below 0 K.
+  if (d == Dim::Temperature && v <= 0.0) return fail(path, "temperature must be above absolute zero");
   // The block stores "not given" as this marker: a value at or past it would read as absent.
   if (std::fabs(v) >= dms::kRealMissing) return fail(path, "too large (the limit is 1e35 in SI units)");
   return true;
@@ -174,6 +176,9 @@ bool Builder::list_entry(const char* sentence, size_t index, Int entry, const to
     double v = 0;
     if (!quantity(*n, path, k->dim, v)) return false;
     if (k->positive && !(v > 0.0)) return fail(path, "must be positive");
+    // A product's, pumparound's, decanter's or coolant's flow below zero would be a feed.
+    if (v < 0.0 && (k->dim == Dim::MoleFlow || k->dim == Dim::MassFlow || k->dim == Dim::VolumeFlow))
+      return fail(path, "a flow cannot be negative");
     b.realv[pos + entry - 2] = v;
     return true;
   }

@@ -648,8 +648,6 @@ bool Builder::pseudo_streams(const std::vector<const toml::table*>& es, Int npro
     auto at = [&](int w) -> Int& { return b.intv[b.intv[w - 1] + entry - 2]; };
     for (const char* key : {"MOLE-FLOW"})
       if (!list_entry("PSEUDO-STREAM", i, entry, e, key)) return false;
-    if (const double f = b.realv[b.intv[1005 - 1] + entry - 2]; f < 0.0)
-      return fail(path + ".MOLE-FLOW", "a flow cannot be negative");
     if (e.contains("PA")) {
       if (e.contains("STAGE") || e.contains("PHASE"))
         return fail(path + (e.contains("STAGE") ? ".STAGE" : ".PHASE"),
@@ -726,6 +724,11 @@ bool Builder::decanters(const toml::table& col) {
     for (const auto& [k, v] : e)
       if (std::string(k.str()) != "NAME" && !list_entry("DECANTERS", i, entry, e, std::string(k.str()).c_str()))
         return false;
+    // A liquid's share returned to the column: past 1 the column returns more than the decanter
+    // holds and dries up, with nothing to say why.
+    for (const auto& [key, word] : {std::pair{"L1-SPEC", intv::DEC_L1_SPEC}, std::pair{"L2-SPEC", intv::DEC_L2_SPEC}})
+      if (const Real f = b.realv[size_t(b.intv[word - 1] + entry - 2)]; e.contains(key) && !(f >= 0.0 && f <= 1.0))
+        return fail(path + "." + key, "expected a fraction from 0 to 1");
   }
   return true;
 }

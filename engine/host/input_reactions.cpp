@@ -280,6 +280,9 @@ bool Builder::reaction_sentences(const toml::table& col) {
     auto* cv = cs[i]->get("CONV");
     if (!cv) return fail(path + ".CONV", "missing");
     if (!quantity(*cv, path + ".CONV", Dim::None, v)) return false;
+    // The reaction converts this share of its key component's inflow: the library would hold a
+    // value outside it at 0 or 1, a different column from the one asked, without a word.
+    if (v < 0.0 || v > 1.0) return fail(path + ".CONV", "a conversion lies between 0 and 1");
     const Int m = static_cast<Int>(std::find(numbers.begin(), numbers.end(), r) - numbers.begin()) + 1;
     if (m > static_cast<Int>(numbers.size())) numbers.push_back(r);
     for (const auto& c : cells)

@@ -107,8 +107,7 @@ bool Builder::feed_stream(const std::string& id, const toml::table& st, Int hand
   if (P <= 0) return fail(p + "PRES", "pressure must be positive");
   w(nc + shs::PRES) = P;
   if (hasT) {
-    quantity(*st.get("TEMP"), p + "TEMP", Dim::Temperature, T);
-    if (T <= 0) return fail(p + "TEMP", "temperature must be above absolute zero");
+    if (!quantity(*st.get("TEMP"), p + "TEMP", Dim::Temperature, T)) return false;
     w(nc + shs::TEMP) = T;
   } else {
     quantity(*st.get("VFRAC"), p + "VFRAC", Dim::None, vf);

@@ -145,20 +145,21 @@ bool parse_quantity(std::string_view text, Dim d, double& si, std::string& probl
     return false;
   }
   std::string_view unit = trim(std::string_view(end, static_cast<size_t>(t.data() + t.size() - end)));
+  auto above_zero = [&] {
+    if (d != Dim::Temperature || si > 0.0) return true;
+    problem = "\"" + std::string(text) + "\" is below absolute zero";
+    return false;
+  };
   if (unit.empty()) {
     si = v;
-    return true;
+    return above_zero();
   }
   // A pressure drop takes the pressure units without their zero.
   Dim look = d == Dim::PressureDrop ? Dim::Pressure : d;
   for (const auto& u : units()) {
     if (u.dim != look || unit != u.name) continue;
     si = v * u.factor + (d == Dim::Temperature ? u.offset : 0.0);
-    if (d == Dim::Temperature && si <= 0.0) {
-      problem = "\"" + std::string(text) + "\" is below absolute zero";
-      return false;
-    }
-    return true;
+    return above_zero();
   }
   if (d == Dim::None)
     problem = "\"" + std::string(unit) + "\" given for a quantity without unit";

@@ -956,6 +956,13 @@ void not_converged_report(Driver& d) {
       lines.insert(lines.end(), {"      THE OUTSIDE LOOP IS HEAVILY DAMPED: TRY DAMPING = \"MILD\" OR \"NONE\",",
                                  "      OR ALGORITHM = \"NONIDEAL\"."});
   }
+  // A loop held to fewer outside iterations than the default (25) may lack nothing else.
+  const Int maxol = UU_KDXRC2.i(uurc2::MAXOL);
+  bool named = false;
+  for (const std::string& l : lines) named = named || l.find("MAXOL") != std::string::npos;
+  if (maxol < 25 && n >= maxol && !named && lines.size() < 10)
+    lines.push_back("      THE RUN STOPPED AT ITS MAXOL OF " + std::to_string(std::max<Int>(maxol, 0)) +
+                    ": GIVE A LARGER MAXOL.");
   message(me(), 2, 1, block_level(), lines);
 }
 

@@ -240,6 +240,8 @@ TEST(Command, HistoryHoldsTheSetUpTablesAndTheBlocksOwnStatus) {
   EXPECT_NE(h.find("**** COL-SPECS FOR BT       ****"), std::string::npos) << h;
   EXPECT_NE(h.find("**** FEED SUMMARY FOR BT       ****"), std::string::npos) << h;
   EXPECT_NE(h.find(" BLOCK BT STATUS -100: COLUMN NOT CONVERGED IN MAX ITERATIONS"), std::string::npos) << h;
+  // Held to two iterations, the run may want nothing but more of them.
+  EXPECT_NE(h.find("THE RUN STOPPED AT ITS MAXOL OF 2: GIVE A LARGER MAXOL."), std::string::npos) << h;
   EXPECT_EQ(h.find("(-20)"), std::string::npos) << h;
 
   // At the default level neither table is written.
@@ -346,4 +348,44 @@ TEST(Command, PairsTakenAsNoInteractionAreNamed) {
   const Refusal given = check_file(path);
   EXPECT_EQ(given.status, 0) << given.err;
   EXPECT_EQ(given.err, "");
+}
+
+// A temperature estimate or a feed temperature at which no component boils at its pressure is
+// nearly always Celsius written as a bare number (kelvin): the command says so. Methane boils near
+// 112 K at 1 atm, so 110 K on a methane column is a start it can use.
+TEST(Command, TemperaturesAtWhichNothingBoilsAreNamed) {
+  const std::string path = ::testing::TempDir() + "kdx_cold_start.toml";
+  struct Case {
+    const char* light;
+    const char* feed;      // the feed's state
+    const char* estimate;  // the stage-1 temperature estimate
+    const char* warning;   // "" for none
+  };
+  const Case cases[] = {
+      {"BENZENE", "VFRAC = 0.0", "80.0",
+       "COLUMN.T-EST[1].TEMP: at 80 K no component boils at 101325 N/m2; the run is unlikely to converge from it "
+       "(a bare number is kelvin: write \"80 C\" for Celsius)"},
+      {"BENZENE", "VFRAC = 0.0", "\"80 C\"", ""},
+      {"BENZENE", "TEMP = 90.0", "\"80 C\"",
+       "STREAMS.FEED.TEMP: at 90 K no component boils at 121590 N/m2; the feed is taken as a liquid that cold"},
+      {"METHANE", "VFRAC = 0.0", "110.0", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.light) + " " + c.feed + " " + c.estimate);
+    std::ofstream(path) << "COMPONENTS = [\"" << c.light << "\", \"TOLUENE\"]\n[STREAMS.FEED]\n" << c.feed << "\n"
+                        << "PRES = \"1.2 atm\"\nTOTAL-FLOW = \"100 kmol/hr\"\nMOLE-FRAC = { " << c.light
+                        << " = 0.5, TOLUENE = 0.5 }\n[COLUMN]\nNSTAGE = 10\nCONDENSER = \"TOTAL\"\n"
+                           "FEEDS = [{ STREAM = \"FEED\", STAGE = 5 }]\n"
+                           "PRODUCTS = [{ STREAM = \"D\", STAGE = 1, PHASE = \"L\" }, { STREAM = \"B\", STAGE = 10, PHASE = \"L\" }]\n"
+                           "P-SPEC = [{ STAGE = 1, PRES = \"1 atm\" }]\nT-EST = [{ STAGE = 1, TEMP = "
+                        << c.estimate << " }]\n[COLUMN.COL-SPECS]\nRR = 2.0\nD = \"50 kmol/hr\"\n";
+    const Refusal r = check_file(path);
+    EXPECT_EQ(r.status, 0) << r.err;
+    if (*c.warning) {
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      EXPECT_EQ(r.err.rfind("koldrax: " + path + ": warning: " + c.warning, 0), 0u) << r.err;
+    } else {
+      EXPECT_EQ(r.err, "");
+    }
+  }
 }

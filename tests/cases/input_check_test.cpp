@@ -617,6 +617,23 @@ TEST(MalformedFiles, OneLineAndExitTwo) {
       {"feed without pressure", "PRES = \"1.2 atm\"\n", "", "STREAMS.FEED.PRES"},
       {"temperature below absolute zero", "VFRAC = 0.0", "TEMP = \"-300 C\"", "STREAMS.FEED.TEMP"},
       {"vapour fraction above one", "VFRAC = 0.0", "VFRAC = 1.5", "STREAMS.FEED.VFRAC"},
+      // A bare number is kelvin: a Celsius value below zero reads as below absolute zero.
+      {"temperature estimate below absolute zero", "[COLUMN.COL-SPECS]",
+       "T-EST = [{ STAGE = 1, TEMP = -5.0 }]\n[COLUMN.COL-SPECS]", "COLUMN.T-EST[1].TEMP"},
+      {"feed temperature of zero as text", "VFRAC = 0.0", "TEMP = \"0\"", "STREAMS.FEED.TEMP"},
+      {"side product of negative flow", "{ STREAM = \"B\"",
+       "{ STREAM = \"S\", STAGE = 4, PHASE = \"L\", MOLE-FLOW = \"-5 kmol/hr\" }, { STREAM = \"B\"",
+       "COLUMN.PRODUCTS[2].MOLE-FLOW"},
+      {"pumparound of negative flow", "[COLUMN.COL-SPECS]",
+       "PUMPAROUNDS = [{ DRAW-STAGE = 4, RETURN-STAGE = 2, DRAWOFF = \"PARTIAL\", PHASE = \"L\", "
+       "MASS-FLOW = \"-1 kg/hr\", DUTY = \"-0.05 MW\" }]\n[COLUMN.COL-SPECS]",
+       "COLUMN.PUMPAROUNDS[1].MASS-FLOW"},
+      // The reaction library would hold it at 1: a column other than the one asked, at status 0.
+      {"conversion above one", "[COLUMN.COL-SPECS]",
+       "REAC-STAGES = [{ STAGE1 = 3, STAGE2 = 4, REACTIONS = \"R\" }]\n"
+       "CONVERSION = [{ STAGE = 3, REACNO = 1, CONV = 1.5 }]\n"
+       "[REACTIONS.R]\nSTOIC = [{ TYPE = \"CONVERSION\", COEF = { BENZENE = -1, TOLUENE = 1 } }]\n[COLUMN.COL-SPECS]",
+       "COLUMN.CONVERSION[1].CONV"},
       {"missing column", "[COLUMN]", "[COLUMNS]", "COLUMNS"},
       {"no stage count", "NSTAGE = 10\n", "", "COLUMN.NSTAGE"},
       {"no stages", "NSTAGE = 10", "NSTAGE = 0", "COLUMN.NSTAGE"},
@@ -832,6 +849,9 @@ TEST(BadInputFiles, ReturnsAndDecantersOutsideTheColumnOrTwice) {
   const Case cases[] = {
       {"DECANTERS = [{ STAGE = 11 }]", "COLUMN.DECANTERS[1].STAGE"},
       {"DECANTERS = [{ STAGE = 3 }, { STAGE = 3 }]", "COLUMN.DECANTERS[2].STAGE"},
+      // More of a liquid returned than the decanter holds: the column dried up (-8).
+      {"DECANTERS = [{ STAGE = 1, L1-SPEC = 1.5, L2-SPEC = 0.0 }]", "COLUMN.DECANTERS[1].L1-SPEC"},
+      {"DECANTERS = [{ STAGE = 1, L1-SPEC = 0.5, L2-SPEC = -0.1 }]", "COLUMN.DECANTERS[1].L2-SPEC"},
       {"L1-RETURN = [{ STAGE = 3, RETURN-STAGE = 4 }]", "COLUMN.L1-RETURN[1].RFRAC"},
       {"L2-RETURN = [{ STAGE = 3, RETURN-STAGE = 4, RFRAC = 0.5 }, { STAGE = 3, RETURN-STAGE = 4, RFRAC = 0.5 }]",
        "COLUMN.L2-RETURN[2].RETURN-STAGE"},

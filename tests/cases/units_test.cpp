@@ -61,6 +61,7 @@ TEST(Units, RefusesWhatItCannotRead) {
       {"kmol/hr", Dim::MoleFlow, "not a number"},
       {"", Dim::Pressure, "not a number"},
       {"-300 C", Dim::Temperature, "below absolute zero"},
+      {"-5", Dim::Temperature, "below absolute zero"},  // kelvin without its unit
       {"1 atm", Dim::None, "without unit"},
       {"1.0.0 bar", Dim::Pressure, "unknown pressure unit"},
       {"inf K", Dim::Temperature, "not"},
