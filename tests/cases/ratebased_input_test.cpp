@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/intv_words.h"
 #include "engine/dms/dms.h"
@@ -219,17 +221,19 @@ namespace {
 
 // Cyclohexane / n-heptane at 165 kPa and near-total reflux on 3.7 m of Mellapak 250Y in a 1.22 m
 // column (F-factor about 2.1 Pa^0.5), as the FRI tests ran it, split into `segments` rate-based
-// stages under `model`; run as `koldrax run --json`.
-kdx::test::Json rbflow_column(const char* model, int segments) {
+// stages under `model`, with `extra` lines of the column paragraph and the feed at `feed_p`; run
+// as `koldrax run --json`.
+kdx::test::Json rbflow_column(const char* model, int segments, const std::string& extra = "",
+                              const char* feed_p = "165 kPa") {
   const int n = segments + 2;
   std::ostringstream t;
   t << "COMPONENTS = [\"CYCLOHEXANE\", \"N-HEPTANE\"]\nPROPERTIES = \"IDEAL\"\n"
-    << "[STREAMS.FEED]\nVFRAC = 0.0\nPRES = \"165 kPa\"\nTOTAL-FLOW = \"2 kmol/hr\"\n"
+    << "[STREAMS.FEED]\nVFRAC = 0.0\nPRES = \"" << feed_p << "\"\nTOTAL-FLOW = \"2 kmol/hr\"\n"
     << "MOLE-FRAC = { CYCLOHEXANE = 0.5, N-HEPTANE = 0.5 }\n"
     << "[COLUMN]\nID = \"FRI\"\nNSTAGE = " << n << "\nCALC-MODE = \"RIG-RATE\"\nCONDENSER = \"TOTAL\"\n"
     << "REBOILER = \"KETTLE\"\nFEEDS = [{ STREAM = \"FEED\", STAGE = " << n << " }]\n"
     << "PRODUCTS = [{ STREAM = \"DIST\", STAGE = 1, PHASE = \"L\" }, { STREAM = \"BTMS\", STAGE = " << n
-    << ", PHASE = \"L\" }]\nP-SPEC = [{ STAGE = 1, PRES = \"165 kPa\" }]\n"
+    << ", PHASE = \"L\" }]\nP-SPEC = [{ STAGE = 1, PRES = \"165 kPa\" }]\n" << extra
     << "INTERNALS = [{ STAGE1 = 2, STAGE2 = " << n - 1
     << ", KIND = \"PACKING\", MODE = \"RATING\", PACK-TYPE = 250, DIAM = 1.22, PACK-HT = 3.7, "
        "P-UPDATE = \"NO\", RATE-BASED = \"YES\", MTRFC-CORR = \"BRF-85\", FLOW-MODEL = \""
@@ -284,6 +288,47 @@ TEST(RateBasedFlowModel, PlugFlowGivesTheBedItsHeightPerStageWhateverItsSegments
   EXPECT_GT(cc12, 0.35);
   EXPECT_LT(cc12, 0.55);
   EXPECT_GT(mm6, 1.5 * cc6);
+}
+
+namespace {
+
+// The bubble point (K) of liquid `x` of cyclohexane and n-heptane at pressure `p` (N/m2).
+Real rbflow_bubble(const std::vector<Real>& x, Real p) {
+  char zs[80], ps[40];
+  std::snprintf(zs, sizeof zs, "%.17g,%.17g", x[0], x[1]);
+  std::snprintf(ps, sizeof ps, "%.17g", p);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const int exit = main_command({"flash", "--method", "IDEAL", "--components", "CYCLOHEXANE,N-HEPTANE", "--z", zs,
+                                 "--P", ps, "--vf", "0", "--json"});
+  testing::internal::GetCapturedStderr();
+  kdx::test::Json doc;
+  const bool parsed = kdx::test::Parser(testing::internal::GetCapturedStdout()).parse(doc);
+  EXPECT_TRUE(exit == 0 && parsed);
+  return parsed ? doc["T"].n() : 0.0;
+}
+
+}  // namespace
+
+// Where both phases flow in plug flow the films see the pressure averaged over the segment, the
+// mean of its own and the one below, and the interface is in equilibrium there. With 6 kPa a
+// segment at 165 kPa that mean is 2 % off the stage's own pressure; the final check judges the
+// interface where the films see it, so the converged column passes (it failed -47 before).
+TEST(RateBasedFlowModel, PlugFlowInterfacesAreAtTheirSegmentsAveragedPressure) {
+  const kdx::test::Json doc = rbflow_column("COUNTERCURRENT", 6, "DP-STAGE = \"6 kPa\"\n", "250 kPa");
+  const auto& st = doc["stages"].arr;
+  int checked = 0;
+  for (size_t k = 0; k + 1 < st.size(); ++k) {
+    if (!st[k].has("rate_based")) continue;
+    const auto& rb = st[k]["rate_based"];
+    const std::vector<Real> xi{rb["x_interface"]["CYCLOHEXANE"].n(), rb["x_interface"]["N-HEPTANE"].n()};
+    const Real p = st[k]["P"].n(), below = st[k + 1]["P"].n(), ti = rb["T_interface"].n();
+    EXPECT_GT(below - p, 5000.0);
+    EXPECT_NEAR(rbflow_bubble(xi, 0.5 * (p + below)), ti, 1e-3) << st[k]["stage"].n();
+    EXPECT_GT(ti - rbflow_bubble(xi, p), 0.3) << st[k]["stage"].n();
+    ++checked;
+  }
+  EXPECT_EQ(checked, 6);
 }
 
 namespace {
