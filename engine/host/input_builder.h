@@ -90,6 +90,11 @@ constexpr RealDefault kSolverDefaults[] = {
 constexpr RealDefault kRateBasedReals[] = {
     {250, 0.5},   // reaction condition factor
     {251, 0.5},   // flux composition factor
+    // Weight addend of the pair averages of the reacting films' thickness: left missing, every
+    // pair weighs alike whatever its mole fractions, and in a dilute solution the pairs of two
+    // traces (whose mixture diffusivities mean nothing) set the film; small, the pairs weigh as
+    // their mole fractions do and none drops out when a component is absent.
+    {253, 1e-6},
     {254, 1e-6},  // convergence tolerance of the rate-based solve
     {255, 1.0},   // starting value of the homotopy parameter: none
     {256, 0.0},   // row scaling: off

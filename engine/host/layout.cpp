@@ -4,6 +4,7 @@
 #include "engine/host/layout.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "core/intv_words.h"
 #include "engine/dms/dms.h"
@@ -114,6 +115,15 @@ Counts counts_of(const Block& b) {
   c.nout = std::max<Int>(0, static_cast<Int>(b.outlets.size()) - b.nqout);
   c.nrxent = count(b, 367);
   c.eo_vars = count(b, 1101), c.eo_eqns = count(b, 1102), c.eo_nnz = count(b, 1103);
+  // Entry k of the INTERNALS list whose position INTV word w holds (0 when not given).
+  const auto entry = [&](int w, Int k) -> Int {
+    const Int pos = count(b, w);
+    return pos >= 1 ? count(b, static_cast<int>(std::min<Int>(pos + k - 1, std::numeric_limits<int>::max()))) : 0;
+  };
+  for (Int k = 1; k <= count(b, 2484); ++k) {
+    const Int stages = std::max<Int>(0, entry(2268, k) - entry(2267, k) + 1);
+    c.film_points += std::min<Int>(stages, c.nstg) * (entry(2341, k) + entry(2343, k));
+  }
   return c;
 }
 
@@ -132,10 +142,14 @@ Int shape_size(Shape s, const Counts& c) {
   // the two neighbours. This covers the integer and real sizes the set-up estimates for the
   // Newton systems (UU_RDREA2 words 1 and 2) of a three-phase or rate-based column.
   const Int per_node = 2 * c.nctot + 6;
-  // A rate-based column's divided films add unknowns per interior point that these counts do not
-  // see: once the block has reported its system's size, the vectors hold at least that.
-  const Int nvars = std::max({items * (6 * c.nctot + 16) + 32, c.eo_vars, c.eo_eqns});
+  // A rate-based column's divided films add per interior point a composition, fluxes and a
+  // temperature; once the block has reported its system's size, the vectors hold at least that.
+  const Int film = c.film_points * (2 * c.nctot + 2);
+  const Int nvars = std::max({items * (6 * c.nctot + 16) + 32 + film, c.eo_vars, c.eo_eqns});
   const Int nnz = std::max(4 * items * per_node * per_node + nvars, c.eo_nnz);
+  // The factors of a film-divided system fill in about forty entries an unknown (a 12-segment
+  // bed of four components with 20 regions a film: 120 000 entries over 3000 unknowns).
+  const Int film_fill = 48 * film;
   switch (s) {
     case Shape::Grid: return grid;
     case Shape::Outer: return outer;
@@ -149,7 +163,7 @@ Int shape_size(Shape s, const Counts& c) {
     case Shape::NewtonVars: return nvars;
     case Shape::NewtonNnz: return nnz;
     case Shape::NewtonNames: return 8 * nvars;  // eight words of packed text a name
-    case Shape::SolverWork: return 4 * nnz + 4 * nvars + 1024;
+    case Shape::SolverWork: return 4 * nnz + 4 * nvars + film_fill + 1024;
     case Shape::FreeInt: return 8 * grid + 4096;
     case Shape::FreeReal: return 32 * grid + 8 * outer + 16384;
   }

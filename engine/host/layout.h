@@ -23,6 +23,9 @@ struct Counts {
   // The open system's unknowns, equations and Jacobian entries as the block last reported them
   // (INTV 1101-1103; 0 before it has): the Newton vectors are never laid out smaller.
   Int eo_vars = 0, eo_eqns = 0, eo_nnz = 0;
+  // Interior points of the divided films of the rate-based sections, summed over their stages
+  // (each section's liquid and vapour NLPOINTS and NVPOINTS times its stage count).
+  Int film_points = 0;
 };
 Counts counts_of(const Block& b);
 

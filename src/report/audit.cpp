@@ -361,15 +361,21 @@ IVec rate_flags(const Pass& p) {
 // The interface of every rate-based stage in equilibrium: y_I = K(T_I, P, x_I, y_I) x_I for each
 // component that makes up at least kMajor of both interface phases, as |ln(y_I / K x_I)|. The
 // stored interface compositions are rows of the simulation's components (the stored order).
+// P is the pressure the films see: a flow model that averages the pressure (COUNTERCURRENT,
+// MX-PLUG-PAVG) keeps the stage's averaged pressure, which only such stages hold; under vacuum
+// half a stage's drop moves K by a percent or more.
 void interface_equilibrium(const Pass& p, const ErrorInput& in, AuditResult& a) {
   const Int n = p.nstg, nc = p.ncl, ncomp = p.ncomp;
   const auto at = [&](int w, Int len) -> const Real* {
     const Int pos = VT_VTIDX1.i(w);
     return pos >= 1 && pos + len - 1 <= p.lrealv ? p.realv + pos - 1 : nullptr;
   };
-  const Real *ti = at(3, n), *xi = at(18, ncomp * n), *yi = at(19, ncomp * n);
-  const RVec pr = p.profile(108, n);
-  if (!ti || !xi || !yi || pr.size() == 0 || nc < 1) return;
+  const Real *ti = at(3, n), *xi = at(18, ncomp * n), *yi = at(19, ncomp * n), *pavg = at(57, n);
+  const RVec stage_p = p.profile(108, n);
+  if (!ti || !xi || !yi || stage_p.size() == 0 || nc < 1) return;
+  std::vector<Real> pr(size_t(n), 0.0);
+  for (Int j = 1; j <= n; ++j)
+    pr[size_t(j - 1)] = pavg && dms::given_positive(pavg[j - 1]) && std::isfinite(pavg[j - 1]) ? pavg[j - 1] : stage_p(j);
   std::vector<Real> x(size_t(nc), 0.0), y(size_t(nc), 0.0), k(size_t(nc), 0.0), dk(size_t(nc), 0.0);
   const Int level = std::max<Int>(UU_KDXRC1.i(uurc1::PLEVEL), 0), code = 1;
   for (Int j = 1; j <= n; ++j) {
@@ -381,7 +387,7 @@ void interface_equilibrium(const Pass& p, const ErrorInput& in, AuditResult& a) 
     const Int* opt = p.opt ? p.opt + 6 * (j - 1) : p.propopt;
     Int st = 0;
     DMS_PPENT();
-    PPMON_KVL(&ti[j - 1], &pr(j), x.data(), y.data(), &nc, p.idxcl.data(), opt, &level, &code, k.data(), dk.data(),
+    PPMON_KVL(&ti[j - 1], &pr[size_t(j - 1)], x.data(), y.data(), &nc, p.idxcl.data(), opt, &level, &code, k.data(), dk.data(),
               &st);
     DMS_PPEXT();
     if (st != 0) {

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/intv_words.h"
 #include "engine/dms/dms.h"
@@ -217,25 +219,11 @@ TEST(RateBasedInput, ATrayCorrelationOnAnotherTrayTypeFailsTheRun) {
 
 namespace {
 
-// Cyclohexane / n-heptane at 165 kPa and near-total reflux on 3.7 m of Mellapak 250Y in a 1.22 m
-// column (F-factor about 2.1 Pa^0.5), as the FRI tests ran it, split into `segments` rate-based
-// stages under `model`; run as `koldrax run --json`.
-kdx::test::Json rbflow_column(const char* model, int segments) {
-  const int n = segments + 2;
-  std::ostringstream t;
-  t << "COMPONENTS = [\"CYCLOHEXANE\", \"N-HEPTANE\"]\nPROPERTIES = \"IDEAL\"\n"
-    << "[STREAMS.FEED]\nVFRAC = 0.0\nPRES = \"165 kPa\"\nTOTAL-FLOW = \"2 kmol/hr\"\n"
-    << "MOLE-FRAC = { CYCLOHEXANE = 0.5, N-HEPTANE = 0.5 }\n"
-    << "[COLUMN]\nID = \"FRI\"\nNSTAGE = " << n << "\nCALC-MODE = \"RIG-RATE\"\nCONDENSER = \"TOTAL\"\n"
-    << "REBOILER = \"KETTLE\"\nFEEDS = [{ STREAM = \"FEED\", STAGE = " << n << " }]\n"
-    << "PRODUCTS = [{ STREAM = \"DIST\", STAGE = 1, PHASE = \"L\" }, { STREAM = \"BTMS\", STAGE = " << n
-    << ", PHASE = \"L\" }]\nP-SPEC = [{ STAGE = 1, PRES = \"165 kPa\" }]\n"
-    << "INTERNALS = [{ STAGE1 = 2, STAGE2 = " << n - 1
-    << ", KIND = \"PACKING\", MODE = \"RATING\", PACK-TYPE = 250, DIAM = 1.22, PACK-HT = 3.7, "
-       "P-UPDATE = \"NO\", RATE-BASED = \"YES\", MTRFC-CORR = \"BRF-85\", FLOW-MODEL = \""
-    << model << "\" }]\n[COLUMN.COL-SPECS]\nRR = 200\nD = \"1 kmol/hr\"\n";
-  const fs::path p = fs::path(testing::TempDir()) / (std::string("kdx_rbflow_") + model + ".toml");
-  std::ofstream(p) << t.str();
+// The column of input text `text` run as `koldrax run --json` from a file named after `name`;
+// it converges and passes its final check.
+kdx::test::Json rb_run_json(const std::string& text, const std::string& name) {
+  const fs::path p = fs::path(testing::TempDir()) / (name + ".toml");
+  std::ofstream(p) << text;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   main_command({"run", "--json", p.string()});
@@ -245,6 +233,28 @@ kdx::test::Json rbflow_column(const char* model, int segments) {
   EXPECT_EQ(doc["status"].n(), 0) << err;
   EXPECT_TRUE(doc["audit"]["passed"].b) << err;
   return doc;
+}
+
+// Cyclohexane / n-heptane at 165 kPa and near-total reflux on 3.7 m of Mellapak 250Y in a 1.22 m
+// column (F-factor about 2.1 Pa^0.5), as the FRI tests ran it, split into `segments` rate-based
+// stages under `model`, with `extra` lines of the column paragraph and the feed at `feed_p`; run
+// as `koldrax run --json`.
+kdx::test::Json rbflow_column(const char* model, int segments, const std::string& extra = "",
+                              const char* feed_p = "165 kPa") {
+  const int n = segments + 2;
+  std::ostringstream t;
+  t << "COMPONENTS = [\"CYCLOHEXANE\", \"N-HEPTANE\"]\nPROPERTIES = \"IDEAL\"\n"
+    << "[STREAMS.FEED]\nVFRAC = 0.0\nPRES = \"" << feed_p << "\"\nTOTAL-FLOW = \"2 kmol/hr\"\n"
+    << "MOLE-FRAC = { CYCLOHEXANE = 0.5, N-HEPTANE = 0.5 }\n"
+    << "[COLUMN]\nID = \"FRI\"\nNSTAGE = " << n << "\nCALC-MODE = \"RIG-RATE\"\nCONDENSER = \"TOTAL\"\n"
+    << "REBOILER = \"KETTLE\"\nFEEDS = [{ STREAM = \"FEED\", STAGE = " << n << " }]\n"
+    << "PRODUCTS = [{ STREAM = \"DIST\", STAGE = 1, PHASE = \"L\" }, { STREAM = \"BTMS\", STAGE = " << n
+    << ", PHASE = \"L\" }]\nP-SPEC = [{ STAGE = 1, PRES = \"165 kPa\" }]\n" << extra
+    << "INTERNALS = [{ STAGE1 = 2, STAGE2 = " << n - 1
+    << ", KIND = \"PACKING\", MODE = \"RATING\", PACK-TYPE = 250, DIAM = 1.22, PACK-HT = 3.7, "
+       "P-UPDATE = \"NO\", RATE-BASED = \"YES\", MTRFC-CORR = \"BRF-85\", FLOW-MODEL = \""
+    << model << "\" }]\n[COLUMN.COL-SPECS]\nRR = 200\nD = \"1 kmol/hr\"\n";
+  return rb_run_json(t.str(), std::string("kdx_rbflow_") + model);
 }
 
 // Height of packing per equilibrium stage at total reflux: Fenske's stage count between the
@@ -284,6 +294,97 @@ TEST(RateBasedFlowModel, PlugFlowGivesTheBedItsHeightPerStageWhateverItsSegments
   EXPECT_GT(cc12, 0.35);
   EXPECT_LT(cc12, 0.55);
   EXPECT_GT(mm6, 1.5 * cc6);
+}
+
+namespace {
+
+// The bubble point (K) of liquid `x` of cyclohexane and n-heptane at pressure `p` (N/m2).
+Real rbflow_bubble(const std::vector<Real>& x, Real p) {
+  char zs[80], ps[40];
+  std::snprintf(zs, sizeof zs, "%.17g,%.17g", x[0], x[1]);
+  std::snprintf(ps, sizeof ps, "%.17g", p);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const int exit = main_command({"flash", "--method", "IDEAL", "--components", "CYCLOHEXANE,N-HEPTANE", "--z", zs,
+                                 "--P", ps, "--vf", "0", "--json"});
+  testing::internal::GetCapturedStderr();
+  kdx::test::Json doc;
+  const bool parsed = kdx::test::Parser(testing::internal::GetCapturedStdout()).parse(doc);
+  EXPECT_TRUE(exit == 0 && parsed);
+  return parsed ? doc["T"].n() : 0.0;
+}
+
+}  // namespace
+
+// Where both phases flow in plug flow the films see the pressure averaged over the segment, the
+// mean of its own and the one below, and the interface is in equilibrium there. With 6 kPa a
+// segment at 165 kPa that mean is 2 % off the stage's own pressure; the final check judges the
+// interface where the films see it, so the converged column passes (it failed -47 before).
+TEST(RateBasedFlowModel, PlugFlowInterfacesAreAtTheirSegmentsAveragedPressure) {
+  const kdx::test::Json doc = rbflow_column("COUNTERCURRENT", 6, "DP-STAGE = \"6 kPa\"\n", "250 kPa");
+  const auto& st = doc["stages"].arr;
+  int checked = 0;
+  for (size_t k = 0; k + 1 < st.size(); ++k) {
+    if (!st[k].has("rate_based")) continue;
+    const auto& rb = st[k]["rate_based"];
+    const std::vector<Real> xi{rb["x_interface"]["CYCLOHEXANE"].n(), rb["x_interface"]["N-HEPTANE"].n()};
+    const Real p = st[k]["P"].n(), below = st[k + 1]["P"].n(), ti = rb["T_interface"].n();
+    EXPECT_GT(below - p, 5000.0);
+    EXPECT_NEAR(rbflow_bubble(xi, 0.5 * (p + below)), ti, 1e-3) << st[k]["stage"].n();
+    EXPECT_GT(ti - rbflow_bubble(xi, p), 0.3) << st[k]["stage"].n();
+    ++checked;
+  }
+  EXPECT_EQ(checked, 6);
+}
+
+namespace {
+
+// Ethylene oxide scrubbed from nitrogen (with `trace`, a mole fraction of methane) by water that
+// hydrolyses it, first order at k1 = 30 1/s, in the bulk and in liquid films of ten regions, on
+// twelve segments of 35 mm Pall rings (Onda): kmol/s of the oxide the gas keeps.
+Real eo_slip(Real trace) {
+  std::ostringstream t;
+  t << "COMPONENTS = [\"NITROGEN\", \"ETHYLENE OXIDE\", \"WATER\", \"ETHYLENE GLYCOL\", \"METHANE\"]\n"
+    << "PROPERTIES = \"UNIQUAC\"\n[STREAMS.GAS]\nTEMP = \"25 C\"\nPRES = \"1.5 atm\"\nTOTAL-FLOW = \"60 kmol/hr\"\n"
+    << "MOLE-FRAC = { NITROGEN = " << 0.97 - trace << ", \"ETHYLENE OXIDE\" = 0.03, METHANE = " << trace << " }\n"
+    << "[STREAMS.WATER]\nTEMP = \"25 C\"\nPRES = \"1.5 atm\"\nMOLE-FLOW = { WATER = \"80 kmol/hr\" }\n"
+    << "[REACTIONS.HYD]\nSTOIC = [{ TYPE = \"KINETIC\", PHASE = \"L\", COEF = { \"ETHYLENE OXIDE\" = -1, WATER = -1, "
+       "\"ETHYLENE GLYCOL\" = 1 } }]\nRATE-CON = [{ REACNO = 1, PRE-EXP = 30.0, ACT-ENERGY = 0.0 }]\n"
+    << "POWLAW-EXP = [{ REACNO = 1, COMP = \"ETHYLENE OXIDE\", EXPONENT = 1.0 }]\n"
+    << "[COLUMN]\nID = \"EOSCR\"\nNSTAGE = 12\nALGORITHM = \"NEWTON\"\nCONDENSER = \"NONE\"\nREBOILER = \"NONE\"\n"
+    << "CALC-MODE = \"RIG-RATE\"\nFEEDS = [{ STREAM = \"WATER\", STAGE = 1 }, { STREAM = \"GAS\", STAGE = 13 }]\n"
+    << "PRODUCTS = [{ STREAM = \"OFFGAS\", STAGE = 1, PHASE = \"V\" }, { STREAM = \"RICH\", STAGE = 12, PHASE = \"L\" }]\n"
+    << "P-SPEC = [{ STAGE = 1, PRES = \"1.5 atm\" }]\nREAC-STAGES = [{ STAGE1 = 1, STAGE2 = 12, REACTIONS = \"HYD\" }]\n"
+    << "HOLD-UP = [{ STAGE1 = 1, STAGE2 = 12, MOLE-LHLDP = 1.0 }]\n"
+    << "INTERNALS = [{ STAGE1 = 1, STAGE2 = 12, KIND = \"PACKING\", MODE = \"RATING\", PACK-TYPE = 15, PACK-SIZE = 116, "
+       "DIAM = 0.6, PACK-HT = 3.0, P-UPDATE = \"NO\", RATE-BASED = \"YES\", MTRFC-CORR = \"ONDA-68\", "
+       "FLOW-MODEL = \"COUNTERCURRENT\", LFILM-RES = \"DISCRXN\", NLPOINTS = 9 }]\n";
+  const kdx::test::Json doc = rb_run_json(t.str(), "kdx_rb_eo_" + std::to_string(trace > 0));
+  Real fed = 0, left = 0, rich = 0, made = 0;
+  for (const auto& s : doc["streams"].arr) {
+    if (s["kind"].str == "feed") fed += s["flows"]["ETHYLENE OXIDE"].n();
+    if (s["id"].str == "OFFGAS") left = s["flows"]["ETHYLENE OXIDE"].n();
+    if (s["id"].str == "RICH") rich = s["flows"]["ETHYLENE OXIDE"].n();
+    if (s["kind"].str == "product") made += s["flows"]["ETHYLENE GLYCOL"].n();
+  }
+  // Mole for mole, the glycol made is the oxide the streams lost.
+  EXPECT_NEAR(made, fed - left - rich, 1e-9 * fed);
+  EXPECT_GT(made, 0.5 * fed);
+  return left;
+}
+
+}  // namespace
+
+// A reacting film's thickness is its solute's: the diffusivity of the pairs that carry the
+// transfer, weighted by their mole fractions. A pair of two traces (nitrogen and methane in
+// water, whose mixture diffusivities mean nothing) does not make the film: a tenth of a percent
+// of methane in the gas leaves the oxide the gas keeps as it was (it took 45 % of it when every
+// pair weighed alike). Divided films of ten regions on twelve segments get the solver work
+// their interior points need (the run ended -47, out of work space, before).
+TEST(RateBasedFilmThickness, ATraceInTheLiquidDoesNotMakeItsFilm) {
+  const Real without = eo_slip(0.0), with = eo_slip(0.001);
+  EXPECT_GT(without, 0.0);
+  EXPECT_NEAR(with, without, 1e-3 * without);
 }
 
 namespace {
