@@ -961,7 +961,7 @@ void not_converged_report(Driver& d) {
   bool named = false;
   for (const std::string& l : lines) named = named || l.find("MAXOL") != std::string::npos;
   if (maxol < 25 && n >= maxol && !named && lines.size() < 10)
-    lines.push_back("      THE RUN STOPPED AT ITS MAXOL OF " + std::to_string(std::max<Int>(maxol, 0)) +
+    lines.push_back("      THE RUN STOPPED AT ITS MAXOL OF " + I(std::max<Int>(maxol, 0), 0) +
                     ": GIVE A LARGER MAXOL.");
   message(me(), 2, 1, block_level(), lines);
 }
