@@ -314,4 +314,16 @@ TEST(SourWaterStripper, StandardHoldsTheStrippedWatersTraceToItsEquilibrium) {
     EXPECT_NEAR(s60.products[1].comp[2] / s60.products[1].total / h2s, 1.0, 0.02);
     EXPECT_NEAR(s60.products[1].comp[1] / nw.products[1].comp[1], 1.0, 0.02);
   }
+  // 3-PHASE on the same one-liquid column: its inside-out loop met its tolerance on the stages'
+  // sums and ended 0 with the water's hydrogen sulphide at 1.55 ppm where NEWTON left 2.05
+  // (3P-NONIDEAL at 0.49); with the water's enthalpy mended it stops at 0.5 against 2.9, stage
+  // 10's vapour twice its equilibrium's. The final check now holds each component's own relation
+  // on three-phase stages too and sends the column to 3P-NEWTON, which ends at NEWTON's water.
+  std::string three = base;
+  three.replace(three.find("\"NEWTON\""), 8, "\"3-PHASE\"");
+  three.replace(three.find("NSTAGE = 10"), 11, "NSTAGE = 10\nL2-COMPS = [\"WATER\"]\nL2-STAGES = [{ TRAY1 = 1, TRAY2 = 10 }]");
+  const auto s3 = kdx::test::solve_reactive(toml::parse(three), false, 0.0);
+  EXPECT_EQ(s3.status, -100);
+  EXPECT_NE(s3.messages.find("FINAL CHECK FAILED: COMPONENT EQUILIBRIUM ERROR"), std::string::npos) << s3.messages;
+  EXPECT_NE(s3.messages.find("TRY ALGORITHM = \"3P-NEWTON\"."), std::string::npos) << s3.messages;
 }
