@@ -280,8 +280,8 @@ void free_water_saturation(const Pass& p, const ErrorInput& in, AuditResult& a) 
 // cancel, so they cannot see a wrong relative volatility: the error that sets the reflux of a
 // close-boiling column. Nor do they see a trace, which is a stripper's product: a sour-water
 // stripper's bottoms hydrogen sulphide ended a quarter off with every stage's sums passing; the
-// drivers hold their traces to this limit as they converge. A three-phase stage holds the vapour
-// over each liquid it holds (the inside-out three-phase loop ended 0 on a sour-water stripper
+// drivers hold their traces to this limit as they converge. A three-phase stage holds its vapour
+// over the liquid it holds (the inside-out three-phase loop ended 0 on a sour-water stripper
 // whose bottoms hydrogen sulphide was twice the equilibrium's, every stage's sums passing).
 // Murphree stages, free-water columns (whose second liquid has a water K alone) and speciated
 // liquids of the column's own chemistry (whose apparent K-values are not the solved relation)
@@ -306,9 +306,11 @@ void component_equilibrium(const Pass& p, const ErrorInput& in, AuditResult& a) 
       if (in.l(j) > p.floor && in.v(j) > p.floor) judge(j, in.x, in.k);
       continue;
     }
+    // Over two liquids the vapour is judged over liquid 1: liquid 2 follows from it through the
+    // liquid-liquid relation, which the liquids' own check holds to its limit.
     if (!(in.vt(j) > p.floor)) continue;
     if (in.l1(j) > p.floor) judge(j, in.x1, in.k);
-    if (in.l2(j) > p.floor) judge(j, in.x2, in.k2);
+    else if (in.l2(j) > p.floor) judge(j, in.x2, in.k2);
   }
 }
 
