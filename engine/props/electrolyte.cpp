@@ -680,12 +680,27 @@ int elec_lnphi(const MixtureData& m, double T, double P, const double* x, double
   return kOk;
 }
 
-// Partial molar enthalpies h_ig - R T^2 d ln phi/dT of the apparent components (Gibbs-Helmholtz).
+// Partial molar enthalpies of the apparent components by Gibbs-Helmholtz, h_ig - R T^2 d ln phi/dT,
+// except that a component whose fugacity rests on its vapour pressure (water, and molecules
+// that are not Henry solutes) keeps the method's own heat of vaporisation for that part: the
+// ideal-gas Clausius-Clapeyron slope of water's vapour pressure gives a latent heat 1 % high and
+// a liquid heat capacity some 15 % low near 100 C, so the same water would carry other
+// enthalpies with a chemistry than without one. Only what the speciation and the ions add to
+// ln f is taken by Gibbs-Helmholtz.
 int elec_hbar(const MixtureData& m, double T, const double* x, double* hbar) {
   const int n = m.nc();
   std::vector<double> lp(n), dT(n);
   if (int st = elec_lnphi(m, T, kPref, x, lp.data(), dT.data(), nullptr, nullptr); st != kOk) return st;
-  for (int i = 0; i < n; ++i) hbar[i] = h_ig(*m.c[i], T) - kR * T * T * dT[i];
+  const ElecData& e = *m.elec;
+  const double d = 1e-3 * T;  // elec_lnphi's step, so that the vapour-pressure part cancels exactly
+  for (int i = 0; i < n; ++i) {
+    hbar[i] = h_ig(*m.c[i], T) - kR * T * T * dT[i];
+    if (i < e.nc && e.henry[i] < 0) {
+      const Compound& c = *m.c[i];
+      const double dlnps = (std::log(psat(c, T + d)) - std::log(psat(c, T - d))) / (2 * d);
+      hbar[i] += kR * T * T * dlnps - hvap(c, T);
+    }
+  }
   return kOk;
 }
 

@@ -277,6 +277,17 @@ std::vector<std::string> unevaluated_stage_lines(const Run& r, const report::Aud
   return {kIndent + "TRY A T-EST NEAR THE COLUMN'S TEMPERATURES OR ANOTHER ALGORITHM."};
 }
 
+// The three-phase inside-out loop meets its tolerance on the stages' sums, which a trace barely
+// moves: a live-steam sour-water stripper's bottoms hydrogen sulphide ended twice its equilibrium
+// under 3-PHASE and 3P-NONIDEAL, where 3P-NEWTON holds each component's own relation.
+std::vector<std::string> three_phase_trace_lines(const Run& r, const report::AuditResult& a) {
+  const Int alg = r.intv(intv::IALG);
+  if (a.failed != report::Relation::Equilibrium || (alg != intv::THREE_PHASE && alg != intv::THREE_P_NONIDEAL))
+    return {};
+  return {kIndent + "THE OUTSIDE LOOP MET ITS TOLERANCE ON THE STAGES' SUMS, WHICH A TRACE",
+          kIndent + "HARDLY MOVES: TRY ALGORITHM = \"3P-NEWTON\"."};
+}
+
 // A two-phase stage fallen on the equation of state's trivial root (liquid equal to its vapour)
 // stays there whatever the loop does: it got there from the start (a demethaniser's condenser
 // started where the vapour of its start has no vapour root, then ran to the temperature floor),
@@ -382,6 +393,7 @@ void audit(Run& r) {
   for (const auto& l : settled_models_lines(r, d, a)) lines.push_back(l);
   for (const auto& l : unevaluated_stage_lines(r, a)) lines.push_back(l);
   for (const auto& l : trivial_stage_lines(a)) lines.push_back(l);
+  for (const auto& l : three_phase_trace_lines(r, a)) lines.push_back(l);
   message(name8(name), 2, 2, block_level(), lines);
   r.blkctl(5) = -100;
   UU_KDXRC1.i(uurc1::STATUS) = -100;

@@ -280,19 +280,37 @@ void free_water_saturation(const Pass& p, const ErrorInput& in, AuditResult& a) 
 // cancel, so they cannot see a wrong relative volatility: the error that sets the reflux of a
 // close-boiling column. Nor do they see a trace, which is a stripper's product: a sour-water
 // stripper's bottoms hydrogen sulphide ended a quarter off with every stage's sums passing; the
-// drivers hold their traces to this limit as they converge. Murphree stages, three-phase columns
-// and speciated liquids (whose apparent K-values are not the solved relation) are left to the
-// sums.
+// drivers hold their traces to this limit as they converge. A three-phase stage holds its vapour
+// over the liquid it holds (the inside-out three-phase loop ended 0 on a sour-water stripper
+// whose bottoms hydrogen sulphide was twice the equilibrium's, every stage's sums passing).
+// Murphree stages, free-water columns (whose second liquid has a water K alone) and speciated
+// liquids of the column's own chemistry (whose apparent K-values are not the solved relation)
+// are left to the sums.
 void component_equilibrium(const Pass& p, const ErrorInput& in, AuditResult& a) {
-  if (in.three_phase || in.leffmu || p.lefftm || p.chemistry || p.ncl < 2) return;
-  for (Int j = 1; j <= p.nstg; ++j) {
-    if (!(in.l(j) > p.floor && in.v(j) > p.floor) || rate_stage(in, j)) continue;
+  if (in.leffmu || p.lefftm || p.chemistry || p.ncl < 2) return;
+  const Int n = p.nstg;
+  if (in.three_phase && (in.free_water || in.x1.cols() < n || in.x2.cols() < n || in.l1.size() < n ||
+                         in.l2.size() < n || in.vt.size() < n || in.k2.cols() < n))
+    return;
+  auto judge = [&](Int j, const RMat& xs, const RMat& ks) {
     for (Int i = 1; i <= p.ncl; ++i) {
-      const Real x = in.x(i, j), y = in.y(i, j), k = in.k(i, j);
+      const Real x = xs(i, j), y = in.y(i, j), k = ks(i, j);
       if (!(x >= kTracePresent && y >= kTracePresent) || !(k > p.floor && k < in.missing)) continue;
       const Real e = std::fabs(std::log(y / (k * x)));
       if (!(e < a.equilibrium)) a.equilibrium = e, a.equilibrium_stage = j, a.equilibrium_comp = i;
     }
+  };
+  for (Int j = 1; j <= n; ++j) {
+    if (rate_stage(in, j)) continue;
+    if (!in.three_phase) {
+      if (in.l(j) > p.floor && in.v(j) > p.floor) judge(j, in.x, in.k);
+      continue;
+    }
+    // Over two liquids the vapour is judged over liquid 1: liquid 2 follows from it through the
+    // liquid-liquid relation, which the liquids' own check holds to its limit.
+    if (!(in.vt(j) > p.floor)) continue;
+    if (in.l1(j) > p.floor) judge(j, in.x1, in.k);
+    else if (in.l2(j) > p.floor) judge(j, in.x2, in.k2);
   }
 }
 

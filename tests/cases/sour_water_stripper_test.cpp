@@ -262,11 +262,13 @@ TEST(SourWaterStripper, NonidealEndsAtTheNewtonColumn) {
 // A live-steam stripper of ammonia-rich sour water (500 kmol/hr, 1.5 mol % ammonia, 0.5 %
 // hydrogen sulphide at 100 C on the top of 10 trays, 75 kmol/hr of steam below, no condenser or
 // reboiler), the example's chemistry. STANDARD met its outside tolerance at 22 iterations and
-// ended 0 with 2.60 ppm (mole) of hydrogen sulphide left in the water where NEWTON leaves 2.05: a
+// ended 0 with 2.60 ppm (mole) of hydrogen sulphide left in the water where NEWTON then left 2.05
+// (2.88 since the speciated water carries the method's own latent heat and heat capacity): a
 // trace ten stages from the feed, a quarter off, while every stage's sums passed. Its loop now
-// holds each trace to its own equilibrium too: at the default 25 iterations it ends -100 naming
-// the trace and asking for more, and given them it ends 0 at NEWTON's water; so does SUM-RATES
-// (which ended 0 at 28 iterations with the trace 3 % low).
+// holds each trace to its own equilibrium too: a run whose outside tolerance (1e-3) is met at
+// the default 25 iterations ends -100 naming the trace and asking for more, and given them it
+// ends 0 at NEWTON's water; so does SUM-RATES (which ended 0 at 28 iterations with the trace 3 %
+// low).
 TEST(SourWaterStripper, StandardHoldsTheStrippedWatersTraceToItsEquilibrium) {
   std::string base = example_with({});
   base.erase(base.find("[STREAMS.SOURH2O]"));
@@ -280,8 +282,8 @@ TEST(SourWaterStripper, StandardHoldsTheStrippedWatersTraceToItsEquilibrium) {
   const auto nw = kdx::test::solve_reactive(toml::parse(base), false, 0.0);
   ASSERT_EQ(nw.status, 0) << nw.messages;
   const Real h2s = nw.products[1].comp[2] / nw.products[1].total;
-  EXPECT_GT(h2s, 1.5e-6);
-  EXPECT_LT(h2s, 2.5e-6);
+  EXPECT_GT(h2s, 2.3e-6);
+  EXPECT_LT(h2s, 3.5e-6);
   // NEWTON's own answer holds every stage's vapour to its speciated liquid, traces included, to
   // the final check's limit (100 times its outside tolerance, 1e-5): its last solve had met the
   // solve's tolerance with stage 10's hydrogen sulphide 0.6 % off, the water's 0.5 % high.
@@ -299,7 +301,9 @@ TEST(SourWaterStripper, StandardHoldsTheStrippedWatersTraceToItsEquilibrium) {
     std::string text = base;
     text.replace(text.find("\"NEWTON\""), 8, std::string("\"") + algorithm + "\"");
     if (std::string(algorithm) == "STANDARD") {
-      const auto s25 = kdx::test::solve_reactive(toml::parse(text), false, 0.0);
+      std::string loose = text;
+      loose.replace(loose.find("NSTAGE = 10"), 11, "NSTAGE = 10\nTOL-OL = 1e-3");
+      const auto s25 = kdx::test::solve_reactive(toml::parse(loose), false, 0.0);
       EXPECT_EQ(s25.status, -100);
       EXPECT_NE(s25.messages.find("THE EQUILIBRIUM OF COMPONENT   3"), std::string::npos) << s25.messages;
       EXPECT_NE(s25.messages.find("GIVE A LARGER MAXOL."), std::string::npos) << s25.messages;
@@ -310,4 +314,16 @@ TEST(SourWaterStripper, StandardHoldsTheStrippedWatersTraceToItsEquilibrium) {
     EXPECT_NEAR(s60.products[1].comp[2] / s60.products[1].total / h2s, 1.0, 0.02);
     EXPECT_NEAR(s60.products[1].comp[1] / nw.products[1].comp[1], 1.0, 0.02);
   }
+  // 3-PHASE on the same one-liquid column: its inside-out loop met its tolerance on the stages'
+  // sums and ended 0 with the water's hydrogen sulphide at 1.55 ppm where NEWTON left 2.05
+  // (3P-NONIDEAL at 0.49); with the water's enthalpy mended it stops at 0.5 against 2.9, stage
+  // 10's vapour twice its equilibrium's. The final check now holds each component's own relation
+  // on three-phase stages too and sends the column to 3P-NEWTON, which ends at NEWTON's water.
+  std::string three = base;
+  three.replace(three.find("\"NEWTON\""), 8, "\"3-PHASE\"");
+  three.replace(three.find("NSTAGE = 10"), 11, "NSTAGE = 10\nL2-COMPS = [\"WATER\"]\nL2-STAGES = [{ TRAY1 = 1, TRAY2 = 10 }]");
+  const auto s3 = kdx::test::solve_reactive(toml::parse(three), false, 0.0);
+  EXPECT_EQ(s3.status, -100);
+  EXPECT_NE(s3.messages.find("FINAL CHECK FAILED: COMPONENT EQUILIBRIUM ERROR"), std::string::npos) << s3.messages;
+  EXPECT_NE(s3.messages.find("TRY ALGORITHM = \"3P-NEWTON\"."), std::string::npos) << s3.messages;
 }

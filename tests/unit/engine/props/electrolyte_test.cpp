@@ -234,6 +234,46 @@ TEST(ElectrolyteFugacity, DerivativesAndGibbsDuhem) {
   EXPECT_NEAR(cp / 7.6e4, 1.0, 0.15);
 }
 
+// Water that holds nothing has the same enthalpy with the chemistry as without it, so a stripper's
+// steam and preheat do not hang on whether its water is speciated (the Clausius-Clapeyron slope
+// of its vapour pressure gave 0.5 to 0.9 kJ/mol less from 98 to 122 C and a heat capacity of
+// 65 kJ/kmol-K); the heat capacity is liquid water's (76 kJ/kmol-K in the steam tables) to 12 %,
+// and a sour water's heat of ionisation still comes from the constants.
+TEST(ElectrolyteFugacity, WaterKeepsTheMethodsEnthalpy) {
+  const Mixture m = sour_mixture(false);
+  Mixture plain;
+  std::string err;
+  ASSERT_EQ(load({"WATER", "AMMONIA", "HYDROGEN SULFIDE"}, "IDEAL", plain, err), kOk) << err;
+  const std::vector<double> w = {1.0, 0.0, 0.0};
+  for (double T : {300.0, 371.15, 395.0}) {
+    double h = 0, cp = 0, h0 = 0, cp0 = 0;
+    ASSERT_EQ(m.enthalpy(Phase::Liquid, T, 2e5, w, h, &cp), kOk);
+    ASSERT_EQ(plain.enthalpy(Phase::Liquid, T, 2e5, w, h0, &cp0), kOk);
+    EXPECT_NEAR(h - h0, 0.0, 50.0) << T;  // J/kmol: the water's own ionisation
+    EXPECT_NEAR(cp / cp0, 1.0, 1e-3) << T;
+    EXPECT_NEAR(cp / 7.6e4, 1.0, 0.12) << T;
+  }
+  // Ammonium hydrogen sulphide at 0.1 mol/kg, 25 C, against the same molecules unionised (the
+  // Henry solutes alone): the difference is the ionised pairs times the heat of NH3 + H2S =
+  // NH4+ + HS-, -27.1 kJ/mol from the three constants' van 't Hoff slopes (4.06 + 24.89 - 56.07).
+  Chemistry henry_only = kdx::test::sour_water_chemistry(false);
+  henry_only.ions.clear();
+  henry_only.reactions.clear();
+  Mixture molecular;
+  ASSERT_EQ(load({"WATER", "AMMONIA", "HYDROGEN SULFIDE"}, "IDEAL", molecular, err), kOk) << err;
+  ASSERT_EQ(attach_chemistry(molecular, henry_only, err), kOk) << err;
+  const std::vector<double> x = molal({0.1, 0.1});
+  double hs = 0, hm = 0;
+  ASSERT_EQ(m.enthalpy(Phase::Liquid, 298.15, 2e5, x, hs), kOk);
+  ASSERT_EQ(molecular.enthalpy(Phase::Liquid, 298.15, 2e5, x, hm), kOk);
+  Speciation sp;
+  ASSERT_EQ(speciate(m, 298.15, x, sp), kOk);
+  double tot = 0;
+  for (double v : x) tot += v;
+  const double pairs = sp.n[size_t(index_of(m, "NH4+"))];
+  EXPECT_NEAR((hs - hm) * tot / (pairs * -27.1e6), 1.0, 0.1);
+}
+
 // A chemistry is refused where it cannot hold: no water, an unknown species, a reaction that
 // does not balance charge, an equation-of-state method.
 TEST(ElectrolyteFugacity, RefusedChemistries) {
