@@ -1164,7 +1164,7 @@ AuditResult kept_audit() {
   a.audited = k.on(uuaud::AUDITED);
   if (!a.audited) return a;
   const Int rel = k.i(uuaud::RELATION);
-  a.failed = rel >= 1 && rel <= 17 ? static_cast<Relation>(rel) : Relation::None;
+  a.failed = rel >= 1 && rel <= 18 ? static_cast<Relation>(rel) : Relation::None;
   a.spec = rtrim(unpack_words(&k(uuaud::LABEL), uuaud::LABEL_WORDS));
   a.stage = k.i(uuaud::STAGE), a.component = k.i(uuaud::COMP);
   if (a.component > 0) a.component_id = salt_name(a.component);
@@ -1217,7 +1217,7 @@ std::vector<std::string> audit_lines(const AuditResult& a) {
     return {six + "FINAL CHECK FAILED: STAGE" + fmt::I(a.stage, 4) + " CANNOT BE EVALUATED AT ITS FINAL STATE,",
             six + "TEMPERATURE " + fmt::E(a.error, 12, 5) + " K: ITS EQUILIBRIUM AND ENERGY BALANCE FAIL."};
   if (a.failed == Relation::Rootless)
-    return {six + "FINAL CHECK FAILED: STAGE" + fmt::I(a.stage, 4) + "'S " + a.spec + " HAS NO ROOT OF ITS OWN AT ITS STATE,",
+    return {six + "FINAL CHECK FAILED: STAGE" + fmt::I(a.stage, 4) + "'S " + a.spec + " HAS NO ROOT OF ITS OWN AT",
             six + "TEMPERATURE " + fmt::E(a.error, 12, 5) + " K: NO " + a.spec + " OF ITS COMPOSITION EXISTS THERE",
             six + "(PAST ITS CRITICAL POINT OR OUTSIDE ITS PHASE ENVELOPE), SO THE STAGE",
             six + "IS NO EQUILIBRIUM STAGE."};
