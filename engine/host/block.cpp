@@ -241,17 +241,19 @@ void calculate(Block& b) {
   const bool pseudo = (ialg == 1 || ialg == 2 || ialg == 4 || ialg == 6) && b.blkctl.size() > 14 && b.blkctl[15 - 1] == 0;
   const bool pseudo_before = props::set_monitor_pseudo_roots(pseudo);
   // Solving: a call outside the engine's mode, or one asked to solve first (UU_STEXTR words 1, 5).
-  const bool solves = b.intv.size() >= 1114 && (b.intv[1111 - 1] != 1 || b.intv[1114 - 1] == 1);
+  const Int run_mode = DMS_GLOBAL.i(dmsw::RUN_MODE);
+  const bool solves =
+      run_mode != 0 && b.intv.size() >= 1114 && (b.intv[1111 - 1] != 1 || b.intv[1114 - 1] == 1);
   call(b);
   if (solves) b.formulation_set = dms::external_solver();
   // NQ curves are the engine's second calculation pass (run mode 2): the block starts again from
   // the column the first pass converged, generates its curves and converges its own column last.
   const Int miss = DMS_GLOBAL.i(dmsw::IMISS);
   const Int curves = b.intv.size() >= 1562 ? b.intv[1560 - 1] : 0;
-  if (curves != miss && curves >= 1 && b.intv[1562 - 1] == 1) {
+  if (run_mode != 0 && curves != miss && curves >= 1 && b.intv[1562 - 1] == 1) {
     DMS_GLOBAL.i(dmsw::RUN_MODE) = 2;
     call(b);
-    DMS_GLOBAL.i(dmsw::RUN_MODE) = 1;
+    DMS_GLOBAL.i(dmsw::RUN_MODE) = run_mode;
   }
   DMS_GLOBAL.i(dmsw::SIZING) = sizing_before;
   props::set_monitor_pseudo_roots(pseudo_before);

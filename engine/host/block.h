@@ -61,6 +61,10 @@ struct Block {
   // node) as the block's work area held it after its last run, for a block whose area is laid out
   // afresh in another process: put into the area once, before the next calculation pass.
   std::vector<Real> working_temperatures;
+  // The vectors are those of a converged block kept whole, laid out by the run that converged
+  // it: a calculation pass lays out only the work areas (the counts its results wrote would
+  // place some sections afresh, empty).
+  bool vectors_laid_out = false;
 };
 
 // A block with its input vectors preset to the missing markers, its record and four work
@@ -72,7 +76,9 @@ Block make_block(const std::string& id, Int ncomp, Int lintv = kLintv, Int lreal
 Int check(Block& b);
 
 // The engine's calls of the block: calculation pass (after laying out its work space, layout.h)
-// and report pass.
+// and report pass. The calculation pass runs in the run mode the engine's word holds (DMS_GLOBAL
+// word 33): in run mode 0, a pass that sizes the block's kept solution again without solving it,
+// there are no NQ curves and no formulation is set up.
 void calculate(Block& b);
 void report(Block& b);
 // What the block's status means: the status table's text, or for a failure the table has no text

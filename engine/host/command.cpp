@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -55,6 +56,12 @@ const char* kUsage =
     "                FILE's name with .prof (a fresh start when there is none), and store the\n"
     "                profiles of this run there when it converges; a column edited to other stages\n"
     "                since maps them onto its stages (COLUMN.STAGE-MAP, docs/input.md)\n"
+    "  run --size-only FILE\n"
+    "                size again, without solving it, the column the last converged --restart run\n"
+    "                of FILE kept in FILE's name with .prof: its segments as COLUMN.SIZE-DATA,\n"
+    "                SIZE-SEGMENTS and SIZE-KEY now give them (no other input may have changed);\n"
+    "                the report shows the kept column with its status, --json also the new\n"
+    "                sizing (equipment); not with --restart or --hierarchy\n"
     "  check FILE    check the column input FILE and print the messages\n"
     "  flash ...     flash a mixture with the property system (koldrax flash --help)\n"
     "  eo FILE       converge the column, then solve its Newton system as an open equation system\n"
@@ -192,8 +199,53 @@ bool write_beside(const std::string& name, const std::string& text) {
   return false;
 }
 
+// The input's print without its segment sizing input: a sizing-only pass sizes the column kept
+// for the input it was solved for, whatever the segments asked of it then.
+std::uint64_t input_print(const toml::table& input) {
+  toml::table t = input;
+  if (auto* col = t["COLUMN"].as_table())
+    for (const char* key : {"SIZE-DATA", "SIZE-SEGMENTS", "SIZE-KEY"}) col->erase(key);
+  std::ostringstream text;
+  text << t;
+  std::uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : text.str()) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+// A sizing-only pass: the block becomes the kept converged one with the file's segment sizing
+// input; false (said) when there is none or the file's other input is not the kept column's.
+bool put_kept_column(Block& b, const std::string& path, const std::string& profiles, std::uint64_t print) {
+  const std::string none = "koldrax: " + path + ": no kept column to size (a converged `koldrax run --restart " +
+                           path + "` keeps one in " + profiles + ")\n";
+  std::error_code ec;
+  if (!b.sizing_data) {
+    std::cerr << "koldrax: " << path << ": --size-only sizes the column's segments: COLUMN.SIZE-DATA is not \"YES\"\n";
+    return false;
+  }
+  if (!std::filesystem::exists(profiles, ec)) {
+    std::cerr << none;
+    return false;
+  }
+  if (!zini::load(profiles)) {
+    std::cerr << "koldrax: " << profiles << ": not a file of stored profiles\n";
+    return false;
+  }
+  switch (put_converged_block(b, print)) {
+    case KeptBlock::Put:
+      return true;
+    case KeptBlock::None:
+      std::cerr << none;
+      return false;
+    case KeptBlock::OtherInput:
+      break;
+  }
+  std::cerr << "koldrax: " << path << ": the input is not the one the column kept in " << profiles
+            << " was solved for (only SIZE-DATA, SIZE-SEGMENTS and SIZE-KEY may change): run it with --restart\n";
+  return false;
+}
+
 int run_file(const std::string& path, bool calculate_too, bool json = false, bool summary = false,
-             bool restart = false, bool hierarchy = false) {
+             bool restart = false, bool hierarchy = false, bool size_only = false) {
   std::ostream& say = json ? std::cerr : std::cout;
   toml::table input;
   if (!read_input(path, input)) return 2;
@@ -254,6 +306,18 @@ int run_file(const std::string& path, bool calculate_too, bool json = false, boo
   // 1, made 2 by results the column completed), and a stored one asks the block to start from it
   // once (word 22).
   const std::string profiles = stem + ".prof";
+  const std::uint64_t print = input_print(input);
+  if (size_only && !put_kept_column(b, path, profiles, print)) {
+    // Refused before it ran: the report and history of the last run stand.
+    discard(b);
+    for (const RunFile& f : files) {
+      rt::close_file(f.unit);
+      std::error_code ec;
+      std::filesystem::remove(f.temp, ec);
+    }
+    rt::close_all();
+    return 2;
+  }
   bool restarted = false, kept = false;
   if (restart) {
     b.blkctl[6 - 1] = 1;
@@ -280,7 +344,9 @@ int run_file(const std::string& path, bool calculate_too, bool json = false, boo
   const Int dynamic = DMS_JQDYN.i(1);
   if (hierarchy) DMS_GLOBAL.i(dmsw::HIERARCHY) = 1;
   if (summary) DMS_JQDYN.i(1) = 1;
+  if (size_only) DMS_GLOBAL.i(dmsw::RUN_MODE) = 0;
   calculate(b);
+  DMS_GLOBAL.i(dmsw::RUN_MODE) = 1;
   DMS_GLOBAL.i(dmsw::HIERARCHY) = 0;
   const std::string results = json ? results_json(b, t, &n) : std::string();
   Int status = b.blkctl[4];
@@ -292,6 +358,7 @@ int run_file(const std::string& path, bool calculate_too, bool json = false, boo
     zini::clear();
     store_profiles(b);
     keep_block_state(b);
+    keep_converged_block(b, print);
     const std::string temp = temp_name(profiles);
     std::error_code ec;
     stored = zini::save(temp);
@@ -307,6 +374,10 @@ int run_file(const std::string& path, bool calculate_too, bool json = false, boo
   const size_t first_item = dms::summary_items().size();
   const Int mode = DMS_RPTGLB.i(12);
   if (summary) DMS_RPTGLB.i(12) = 2;
+  if (size_only) {
+    rt::write(dms::kReportUnit, " SIZING-ONLY PASS: THE COLUMN WAS NOT SOLVED IN THIS RUN. ITS PROFILES, RESULTS AND");
+    rt::write(dms::kReportUnit, " STATUS ARE THOSE KEPT IN " + profiles + "; ITS SEGMENTS ARE SIZED AGAIN.");
+  }
   report(b);
   DMS_RPTGLB.i(12) = mode, DMS_JQDYN.i(1) = dynamic;
   const bool summary_written = !summary || write_beside(stem + ".sum", summary_text(first_item));
@@ -336,6 +407,7 @@ int run_file(const std::string& path, bool calculate_too, bool json = false, boo
   if (written) say << "report: " << stem << ".rep\nhistory: " << stem << ".his\n";
   if (summary && summary_written) say << "summary: " << stem << ".sum\n";
   if (hierarchy && hierarchy_written) say << "hierarchy: " << stem << ".hier\n";
+  if (size_only) say << "sized again the column kept in " << profiles << ", not solved in this run\n";
   if (restart) {
     say << (!restarted ? std::string("fresh start (no stored profiles)")
             : kept     ? "started from the kept profiles of " + profiles + ", mapped onto the edited column"
@@ -398,18 +470,26 @@ int main_command(const std::vector<std::string>& args) {
   if (cmd == "eo") return eo_command({args.begin() + 1, args.end()});
   if (cmd == "run" || cmd == "check") {
     std::vector<std::string> rest(args.begin() + 1, args.end());
-    bool json = false, summary = false, restart = false, hierarchy = false;
+    bool json = false, summary = false, restart = false, hierarchy = false, size_only = false;
     if (cmd == "run")
       for (auto it = rest.begin(); it != rest.end();) {
-        if (*it == "--json" || *it == "--summary" || *it == "--restart" || *it == "--hierarchy") {
-          (*it == "--json" ? json : *it == "--summary" ? summary : *it == "--restart" ? restart : hierarchy) = true;
+        if (*it == "--json" || *it == "--summary" || *it == "--restart" || *it == "--hierarchy" ||
+            *it == "--size-only") {
+          (*it == "--json"      ? json
+           : *it == "--summary" ? summary
+           : *it == "--restart" ? restart
+           : *it == "--size-only" ? size_only
+                                : hierarchy) = true;
           it = rest.erase(it);
         } else {
           ++it;
         }
       }
     if (rest.size() != 1) return usage_error(cmd + " takes one input file");
-    return run_file(rest[0], cmd == "run", json, summary, restart, hierarchy);
+    if (size_only && (restart || hierarchy))
+      return usage_error(std::string("--size-only sizes the kept column without solving it: not with ") +
+                         (restart ? "--restart" : "--hierarchy (the block writes its hierarchy with its solve)"));
+    return run_file(rest[0], cmd == "run", json, summary, restart, hierarchy, size_only);
   }
   return usage_error("unknown command '" + cmd + "'");
 }

@@ -3,11 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/intv_words.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
 #include "engine/host/layout.h"
+#include "engine/sizing/records.h"
+#include "engine/streams/shs.h"
 #include "engine/zini/zini.h"
 
 namespace kdx::host {
@@ -16,6 +19,9 @@ namespace {
 
 // Store modes of the host's entries: the scalar words, the INTV lists, the REALV sections.
 constexpr Int kWordsMode = 3, kListsMode = 4, kSectionsMode = 5;
+// The converged block whole: its vectors (codes 1 INTV, 2 REALV), its streams (code = the
+// outlet's place, the inlet's after 1000) and its words (status, restart word, input print).
+constexpr Int kBlockMode = 6, kStreamsMode = 7, kBlockWordsMode = 8;
 // What the results leave for the next run: the kept stage and node counts and component count,
 // the counts and codes of the kept layout, the chemistry words.
 constexpr int kScalarWords[] = {345, 346, 356, 413, 414, 415, 416, 417, 418, 419,
@@ -77,7 +83,112 @@ bool same_layout(const Block& b, const std::vector<Real>& scalars) {
   return true;
 }
 
+// A 64-bit word as two exact reals, so that the integers and markers a vector holds between its
+// reals go through the store's text bit for bit.
+template <class T>
+void put_bits(std::vector<Real>& v, const T& word) {
+  static_assert(sizeof(T) == 8);
+  std::uint64_t u = 0;
+  std::memcpy(&u, &word, 8);
+  v.push_back(Real(u >> 32));
+  v.push_back(Real(u & 0xffffffffu));
+}
+
+template <class T>
+T get_bits(const std::vector<Real>& v, size_t k) {
+  const std::uint64_t u = (std::uint64_t(v[2 * k]) << 32) | std::uint64_t(v[2 * k + 1]);
+  T word;
+  std::memcpy(&word, &u, 8);
+  return word;
+}
+
+template <class T>
+std::vector<Real> bits_of(const T* words, size_t n) {
+  std::vector<Real> v;
+  v.reserve(2 * n);
+  for (size_t k = 0; k < n; ++k) put_bits(v, words[k]);
+  return v;
+}
+
+// The outlets, then the inlets (a feed the column varies is part of its solution), and the code
+// each one's vector is kept under: the outlet's place, the inlet's place after 1000.
+Int stream_at(const Block& b, size_t k) {
+  return k < b.outlets.size() ? b.outlets[k] : b.inlets[k - b.outlets.size()];
+}
+Int stream_code(const Block& b, size_t k) {
+  return k < b.outlets.size() ? Int(k + 1) : Int(1000 + k - b.outlets.size() + 1);
+}
+
+// A stream's vector, where the data store holds it.
+Word* stream_words(Int handle, Int& length) {
+  const Int loc = SHS_LOCATS(&handle);
+  length = loc > 0 ? DMS_LENTHR(&handle) : 0;
+  return loc > 0 ? &dms::plex(loc) : nullptr;
+}
+
 }  // namespace
+
+void keep_converged_block(const Block& b, std::uint64_t input_print) {
+  const Int id1 = b.blockid[0].i, id2 = b.blockid[1].i;
+  const Int ni = static_cast<Int>(b.intv.size()), nr = static_cast<Int>(b.realv.size());
+  zini::store_host_entry(kBlockMode, id1, id2, 1, 2, ni, bits_of(b.intv.data(), b.intv.size()));
+  zini::store_host_entry(kBlockMode, id1, id2, 2, 2, nr, bits_of(b.realv.data(), b.realv.size()));
+  for (size_t k = 0; k < b.outlets.size() + b.inlets.size(); ++k) {
+    Int length = 0;
+    const Word* w = stream_words(stream_at(b, k), length);
+    if (w != nullptr && length > 0)
+      zini::store_host_entry(kStreamsMode, id1, id2, stream_code(b, k), 2, length, bits_of(w, size_t(length)));
+  }
+  std::vector<Real> words{Real(b.blkctl[5 - 1]), Real(b.blkctl[6 - 1])};
+  put_bits(words, input_print);
+  zini::store_host_entry(kBlockWordsMode, id1, id2, 0, 1, Int(words.size()), words);
+}
+
+KeptBlock put_converged_block(Block& b, std::uint64_t input_print) {
+  const Int id1 = b.blockid[0].i, id2 = b.blockid[1].i;
+  const auto* words = zini::host_entry(kBlockWordsMode, id1, id2, 0);
+  Int ni = 0, nr = 0;
+  const auto* iv = zini::host_entry(kBlockMode, id1, id2, 1, nullptr, &ni);
+  const auto* rv = zini::host_entry(kBlockMode, id1, id2, 2, nullptr, &nr);
+  if (words == nullptr || words->size() != 4 || iv == nullptr || rv == nullptr) return KeptBlock::None;
+  std::vector<Real> print_words(words->begin() + 2, words->end());
+  if (get_bits<std::uint64_t>(print_words, 0) != input_print) return KeptBlock::OtherInput;
+  // The streams are the input's, so that they are the kept ones in number and kind.
+  std::vector<std::pair<Word*, const std::vector<Real>*>> streams;
+  for (size_t k = 0; k < b.outlets.size() + b.inlets.size(); ++k) {
+    Int length = 0, kept = 0;
+    Word* w = stream_words(stream_at(b, k), length);
+    const auto* v = zini::host_entry(kStreamsMode, id1, id2, stream_code(b, k), nullptr, &kept);
+    if (v == nullptr) return KeptBlock::None;
+    if (w == nullptr || kept != length) return KeptBlock::OtherInput;
+    streams.push_back({w, v});
+  }
+  // The segment sizing input as the file now gives it.
+  const Int given = b.intv[759 - 1], miss = DMS_GLOBAL.i(dmsw::IMISS);
+  std::vector<Int> segments;
+  if (given != miss && given > 0 && list_fits(b, 760, given))
+    segments.assign(b.intv.begin() + (b.intv[760 - 1] - 1), b.intv.begin() + (b.intv[760 - 1] - 1 + given));
+  Int sizing[6];
+  for (int w = 759; w <= 764; ++w) sizing[w - 759] = b.intv[size_t(w - 1)];
+  b.intv.resize(size_t(ni));
+  for (Int k = 0; k < ni; ++k) b.intv[size_t(k)] = get_bits<Int>(*iv, size_t(k));
+  b.realv.resize(size_t(nr));
+  for (Int k = 0; k < nr; ++k) b.realv[size_t(k)] = get_bits<Real>(*rv, size_t(k));
+  for (int w = 759; w <= 764; ++w) b.intv[size_t(w - 1)] = sizing[w - 759];
+  if (!segments.empty()) {
+    b.intv[760 - 1] = static_cast<Int>(b.intv.size()) + 1;
+    b.intv.insert(b.intv.end(), segments.begin(), segments.end());
+  }
+  for (const auto& [w, v] : streams)
+    for (size_t k = 0; k < v->size() / 2; ++k) w[k] = get_bits<Word>(*v, k);
+  // The sizing library's findings on the kept column, as its results kept them (INTV 118 to 120).
+  for (int w = 1; w <= 3; ++w) TPSR_TPERR.i(w) = b.intv[size_t(117 + w - 1)];
+  TPSR_TPERR.i(4) = 0;
+  b.vectors_laid_out = true;
+  b.blkctl[5 - 1] = static_cast<Int>((*words)[0]);
+  b.blkctl[6 - 1] = static_cast<Int>((*words)[1]);
+  return KeptBlock::Put;
+}
 
 void keep_block_state(const Block& b) {
   const Int id1 = b.blockid[0].i, id2 = b.blockid[1].i;

@@ -3,6 +3,8 @@
 // later run of the block, edited to another layout, starts from them the way a block the engine
 // holds does: the block maps them onto its new stages itself.
 #pragma once
+#include <cstdint>
+
 #include "engine/host/block.h"
 
 namespace kdx::host {
@@ -30,5 +32,15 @@ void restore_working_temperatures(Block& b);
 // started from kept state has word 6 at 2 already, and its results write the kept layout's stage
 // count (INTV 413) that the start leaves missing.
 bool results_complete(const Block& b, bool from_kept_state);
+
+// The whole block as its converged run left it, for a later pass that sizes it again without
+// solving it (the engine's run mode 0): its vectors, its streams, its status and restart
+// word, and `input_print`, the print of its input other than the segment sizing input.
+void keep_converged_block(const Block& b, std::uint64_t input_print);
+enum class KeptBlock { Put, None, OtherInput };
+// Puts the kept block into `b`, a translation of the same input, taking over from `b` only its
+// segment sizing input (INTV 759 to 764 and the segment list): None when the store keeps no
+// block, OtherInput when its input print is not `input_print` (both leave `b` as it was).
+KeptBlock put_converged_block(Block& b, std::uint64_t input_print);
 
 }  // namespace kdx::host

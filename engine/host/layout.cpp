@@ -309,8 +309,10 @@ void lay_out_stage_lists(Block& b) {
 }  // namespace
 
 bool lay_out(Block& b) {
-  lay_out_profiles(b);
-  lay_out_stage_lists(b);
+  if (!b.vectors_laid_out) {
+    lay_out_profiles(b);
+    lay_out_stage_lists(b);
+  }
   const Layout l = plan_layout(counts_of(b));
   Int len1 = l.area_length[1], len2 = l.area_length[2], off = 0;
   if (DMS_LENTHI(&b.work_handle[1]) != len1) {

@@ -76,7 +76,8 @@ std::span<const ProfileSection> profile_sections();
 
 // Lays the column out: appends every stage-profile section that has no position yet to REALV
 // (missing values) and writes its position, sizes the integer and real work areas (DMS_WORK
-// words 1 to 3) and writes the block's WKOFFV. False when the data store cannot hold the areas.
+// words 1 to 3) and writes the block's WKOFFV (only these for a block whose vectors are laid out,
+// Block::vectors_laid_out). False when the data store cannot hold the areas.
 bool lay_out(Block& b);
 
 }  // namespace kdx::host

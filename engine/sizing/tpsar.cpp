@@ -118,6 +118,37 @@ void flood_warning(const char* kind, Int i, Int first, Int last, Real f, Int j) 
              "      ITS FLOODING CAPACITY AT STAGE " + std::to_string(j) + ", ABOVE THE " +
                  fixed(100.0 * kFloodLimit, 0) + " % LIMIT."});
 }
+// The weeping stages of a sieve section: the warning names how many weep and the worst of them,
+// so that a user does not take the first weeping tray for the only one.
+struct WeepWatch {
+  Int count = 0, first = 0, last = 0, worst = 0, seen = 0;
+  Real low = 0.0;
+  void add(Int j, Real froude) {
+    if (!(froude < sz::kWeepFroude)) return;
+    if (j != seen) {
+      ++count;
+      if (first == 0) first = j;
+      last = j;
+      seen = j;
+    }
+    if (worst == 0 || froude < low) low = froude, worst = j;
+  }
+};
+void weep_warning(const WeepWatch& w, Int i, Int first, Int last) {
+  if (w.count == 0) return;
+  if (TPSR_TPERR.i(kdx::tperr::WEEPING) == 0) {
+    const std::string head = "      SIEVE TRAYS OF " + section_text("TRAY", i, first, last);
+    const std::string below = " IS BELOW " + fixed(sz::kWeepFroude, 1) + ".";
+    if (w.count == 1)
+      say(3, 2, {head + " WEEP AT STAGE " + std::to_string(w.first) + ":",
+                 "      HOLE FROUDE NUMBER " + fixed(w.low, 3) + below});
+    else
+      say(3, 2, {head + " WEEP ON " + std::to_string(w.count) + " STAGES,",
+                 "      " + std::to_string(w.first) + " TO " + std::to_string(w.last) + ": HOLE FROUDE NUMBER " +
+                     fixed(w.low, 3) + " AT STAGE " + std::to_string(w.worst) + below});
+  }
+  TPSR_TPERR.i(kdx::tperr::WEEPING) = -1;
+}
 void no_drop(const char* kind, Int i, Int first, Int last) {
   say(1, 3, {"      " + section_text(kind, i, first, last) + " MUST UPDATE THE PRESSURES, BUT",
              "      ITS PRESSURE DROP CANNOT BE CALCULATED (TRAY TYPE, DIAMETER OR PACKED",
@@ -790,6 +821,7 @@ bool rate_special_section(const Block& b, const Lists& h, Real* p, bool update_a
     say(2, 15, {"      " + section_text("TRAY", i, first, last) + " IS NOT RATED:", "      " + t.why + "."});
   Real fmax = 0.0, bmax = 0.0, vmax = 0.0, wmax = 0.0, rmax = 0.0, total = 0.0;
   Int jf = first, jb = first, jv = first, jw = first, jr = first;
+  WeepWatch weep;
   bool all = t.why.empty(), ratios = t.open >= 1;
   // The section is a named one (the input takes these decks on named sections only): it keeps its
   // stages' loads, though not a cross-flow deck's record.
@@ -824,13 +856,7 @@ bool rate_special_section(const Block& b, const Lists& h, Real* p, bool update_a
       if (!given_finite(o.dcratio)) ratios = false;
       else if (o.dcratio > rmax) rmax = o.dcratio, jr = j;
     }
-    if (given_finite(o.froude) && o.froude < sz::kWeepFroude) {
-      if (TPSR_TPERR.i(kdx::tperr::WEEPING) == 0)
-        say(3, 2, {"      SIEVE TRAYS OF " + section_text("TRAY", i, first, last) + " WEEP AT STAGE " +
-                       std::to_string(j) + ":",
-                   "      HOLE FROUDE NUMBER " + fixed(o.froude, 3) + " IS BELOW " + fixed(sz::kWeepFroude, 1) + "."});
-      TPSR_TPERR.i(kdx::tperr::WEEPING) = -1;
-    }
+    if (given_finite(o.froude)) weep.add(j, o.froude);
     total += o.dp;
     dp[j - 1] = o.dp;
   }
@@ -850,6 +876,7 @@ bool rate_special_section(const Block& b, const Lists& h, Real* p, bool update_a
   b.set(749, i, miss);
   if (entry > 0)
     keep_section_values(b, entry, d, (last - first + 1) * t.ts, all ? total : miss, last - first + 1, all ? fmax : miss);
+  weep_warning(weep, i, first, last);
   if (all) flood_warning("TRAY", i, first, last, fmax, jf);
   return move_pressures(p, b.nstg, "TRAY", i, first, last, update, !all || p == nullptr, dp);
 }
@@ -872,6 +899,7 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
     const Int upd = b.il(639, i);
     const bool update = update_all && !(given(upd) && upd != 1);
     Real fmax = 0.0, bmax = 0.0, vmax = 0.0, wmax = 0.0, total = 0.0, rmax = 0.0, bspan = deck.ts;
+    WeepWatch weep;
     Int jf = first, jb = first, jv = first, jw = first, jr = first;
     // Valve decks have a downcomer design velocity: their report names the stage of the largest
     // load on it rather than of the fastest downcomer.
@@ -914,14 +942,7 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
           rmax = o.dcratio, jr = code;
         if (o.weir > wmax) wmax = o.weir, jw = code;
         if (r.drop && o.backup > bmax) bmax = o.backup, jb = code, bspan = span;
-        if (r.drop && given_finite(o.froude) && o.froude < sz::kWeepFroude) {
-          if (TPSR_TPERR.i(kdx::tperr::WEEPING) == 0)
-            say(3, 2, {"      SIEVE TRAYS OF " + section_text("TRAY", i, first, last) + " WEEP AT STAGE " +
-                           std::to_string(j) + ":",
-                       "      HOLE FROUDE NUMBER " + fixed(o.froude, 3) + " IS BELOW " +
-                           fixed(sz::kWeepFroude, 1) + "."});
-          TPSR_TPERR.i(kdx::tperr::WEEPING) = -1;
-        }
+        if (r.drop && given_finite(o.froude)) weep.add(j, o.froude);
       }
       if (!r.drop) {
         drops = false;
@@ -949,6 +970,7 @@ bool rate_trays(const Block& b, const Lists& h, Real* p, bool update_all, std::v
       const Int trays = last - first + 1;
       keep_section_values(b, entry, d, trays * deck.ts, drops ? total : rmiss(), trays, fmax);
     }
+    weep_warning(weep, i, first, last);
     flood_warning("TRAY", i, first, last, fmax, jf);
     if (deck.type == kCaps && drops) cap_basis_note(i, first, last);
     if (d > 0.0) caps_that_cannot_fit(deck, d, i, first, last);

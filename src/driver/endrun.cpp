@@ -213,7 +213,10 @@ void profile_store(Run& r) {
     if (pos65 != m && pos65 >= 1) VMAPIV(ncol, ncomp, list, iwork, reinterpret_cast<Int*>(&r.realv(pos65)), 1);
     Int pos27 = KDXR_RDINDX.i(27);
     if (pos27 != m && pos27 >= 1) {
-      if (KDXR_RDREA1.on(words::LREACT) && n6 > r.intv(intv::NSTG) && !(on(UU_STEXTR.i(stextr::EO)) && !on(UU_STEXTR.i(10)))) {
+      // A sizing-only pass solved nothing: its work area holds no reaction matrix, and the list
+      // keeps the one its solve left.
+      if (KDXR_RDREA1.on(words::LREACT) && n6 > r.intv(intv::NSTG) && !(on(UU_STEXTR.i(stextr::EO)) && !on(UU_STEXTR.i(10))) &&
+          DMS_GLOBAL.i(dmsw::RUN_MODE) != 0) {
         const Real* src = reinterpret_cast<const Real*>(r.call.wkarea2 + (KDXR_RDWRK2.i(70) - 1));
         for (Int k = 0; k < n6 * nctot; ++k) r.realv(pos27 + k) = src[k];
       }

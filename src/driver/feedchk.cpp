@@ -54,13 +54,17 @@ bool preset(Run& r) {
   } else if (preset_mode && (on(UU_STEXTR.i(6)) || on(UU_STEXTR.i(8)) || on(UU_STEXTR.i(9)))) {
     r.blkctl(5) = -9999;
   }
-  KDXR_DL3ERR.i(dl3err::FLASH) = 0;
-  for (Int k = 1; k <= r.sizev.size(); ++k) r.sizev(k) = input::rmiss();
-  if (!r.eo_mode())
-    for (Int k = r.nout - r.nqout; k < r.nout; ++k) {
-      Int off = SHS_LOCATS(&r.outlets[k]);
-      if (off != 0) plex(off).r = 0.0;
-    }
+  // A sizing-only or results-only pass works on the solution an earlier pass left: its heat
+  // outlets keep their duties and the sizing vector what that pass wrote until sized again.
+  if (preset_mode) {
+    KDXR_DL3ERR.i(dl3err::FLASH) = 0;
+    for (Int k = 1; k <= r.sizev.size(); ++k) r.sizev(k) = input::rmiss();
+    if (!r.eo_mode())
+      for (Int k = r.nout - r.nqout; k < r.nout; ++k) {
+        Int off = SHS_LOCATS(&r.outlets[k]);
+        if (off != 0) plex(off).r = 0.0;
+      }
+  }
   KDXR_KDXRC9.r(9) = 0.0;
   KDXR_KDXRC9.r(10) = 0.0;
   if (r.eo_mode()) {

@@ -128,7 +128,21 @@ void equipment_volumes(Run& r, Int b0) {
   Int n = nstg, used = b0, level = UU_KDXRC1.i(uurc1::LEVEL), key = UU_KDXRC1.i(uurc1::PLEVEL);
   Int nphase = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) ? 3 : r.intv(intv::IALG);
   Int fwm = r.blkctl(15) == 1 && r.intv(105) != m && r.intv(105) > 0 ? 1 : 0;
-  UDL3ZV(prof(8), prof(9), prof(10), prof(17), prof(18), prof(11), prof(13), prof(14), prof(15), prof(16), prof(12),
+  // The records of a two-phase column take its liquid flows without the side draws, as the
+  // segments do: where the results path's flows hold them (a rate-based column's, one solved on
+  // the three-phase Newton path), they come off, so that the reflux pump does not pump the liquid
+  // distillate too.
+  Real* l = prof(10);
+  std::vector<Real> net;
+  const Real* ld = input::raddr(r.intv, r.realv, 222);
+  if (results_path() && nphase != 3 && l != zeros.data() && ld != nullptr) {
+    const Int pos = KDXR_RDINDX.i(10), rest = r.realv.size() - pos + 1;
+    net.assign(l, l + std::min<Int>(rest, nstg + k2 + 4));
+    for (Int k = 1; k < nstg; ++k)
+      if (ld[k - 1] < input::rmiss()) net[size_t(k - 1)] -= ld[k - 1];
+    l = net.data();
+  }
+  UDL3ZV(prof(8), prof(9), l, prof(17), prof(18), prof(11), prof(13), prof(14), prof(15), prof(16), prof(12),
          cond, reb, r.intv, r.realv, n, ncc, ids, r.sizev, used, pr, level, key, list(222), nphase, list(224),
          list(225), fwm, UU_KDXC13.data());
 }

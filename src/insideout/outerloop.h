@@ -151,6 +151,16 @@ StageMiss rigorous_equilibrium_misses(const RefitColumn& c, RVec p, IVec ids, co
 std::string stage_miss_line(const StageMiss& m, const char* what);
 std::vector<std::string> trace_miss_lines(const StageMiss& m);
 
+// Whether an outside loop's errors (one an iteration, in order) stall rather than creep: over
+// the last ten iterations they fell by less than a quarter, or, with `rises`, rose on more than
+// two of them, else ended no lower than the lowest error before them (a loop that cycles).
+// Too short a run (under six) shows no trend.
+bool outside_error_stalls(const std::vector<Real>& errors, bool rises);
+// The advice of a sum-rates loop out of outside iterations, from its errors: a loop that stalls
+// is pointed at the other methods (with free water, those that take it), one that creeps or has
+// run too briefly to show a trend at a larger MAXOL.
+std::vector<std::string> sumrates_limit_advice(const std::vector<Real>& errors, bool free_water);
+
 // Lines of the inside-out driver's dried-stage message, at most ten (the message buffer).
 std::vector<std::string> dried_stage_lines(const std::vector<Int>& stages, bool scan, Real fl);
 void reset_olvar1();

@@ -127,6 +127,25 @@ std::string stage_miss_line(const StageMiss& m, const char* what) {
          fmt::E(m.error, 12, 5) + " ABOVE" + fmt::E(m.limit, 12, 5) + what;
 }
 
+bool outside_error_stalls(const std::vector<Real>& errors, bool rises) {
+  const size_t n = errors.size();
+  if (n < 6) return false;
+  const size_t first = n > 10 ? n - 11 : 0;
+  if (errors[n - 1] > 0.75 * errors[first]) return true;
+  if (!rises) return first > 0 && !(errors[n - 1] < *std::min_element(errors.begin(), errors.begin() + long(first)));
+  int up = 0;
+  for (size_t k = first + 1; k < n; ++k) up += errors[k] > errors[k - 1] ? 1 : 0;
+  return up > 2;
+}
+
+std::vector<std::string> sumrates_limit_advice(const std::vector<Real>& errors, bool free_water) {
+  if (outside_error_stalls(errors, false))
+    return {"      THE OUTSIDE LOOP'S ERROR DOES NOT FALL: TRY ALGORITHM = \"NEWTON\"",
+            free_water ? "      OR \"STANDARD\"." : "      OR \"NONIDEAL\"."};
+  if (errors.size() < 6) return {"      GIVE A LARGER MAXOL."};
+  return {"      THE OUTSIDE LOOP'S ERROR STILL FALLS: GIVE A LARGER MAXOL."};
+}
+
 std::vector<std::string> trace_miss_lines(const StageMiss& m) {
   return {"      THE OUTSIDE LOOP'S TOLERANCE IS MET, BUT THE EQUILIBRIUM OF COMPONENT" + fmt::I(m.component, 4),
           "      (A TRACE) AT STAGE" + fmt::I(m.stage, 4) + " IS STILL OFF BY" + fmt::E(m.error, 10, 3) +

@@ -790,8 +790,7 @@ enum class Next { Again, Done };
 // method couples the solutes (a speciated liquid's ammonia and hydrogen sulphide), the loop can
 // meet its tolerance with their K-values still a percent off. It is held to the property method's
 // own K-values at its column; reaction columns are left to the end-of-run check. Both forms hold
-// each component's own relation down to its traces: the end-of-run check holds the majors' alone
-// (it cannot tell a speciated liquid's apparent relation from the solved one), and a stripper's
+// each component's own relation down to its traces, as the end-of-run check does: a stripper's
 // bottoms trace ten stages from its feed can be a quarter off where every stage's sums pass.
 insideout::StageMiss stage_misses(Driver& d, Real present) {
   insideout::RefitColumn c;
@@ -815,7 +814,8 @@ bool stages_meet_final_check(Driver& d) {
   return false;
 }
 // At the iteration limit the end-of-run check has the last word on a column that meets the test,
-// unless only a trace still misses its own relation, which that check does not hold.
+// unless only a trace still misses its own relation: the run then says so, and that more
+// iterations converge it.
 bool only_traces_miss(Driver& d) {
   const insideout::StageMiss m = stage_misses(d, insideout::RefitColumn{}.present);
   if (m.met() || !stage_misses(d, insideout::kMajorPresent).met()) return false;
@@ -900,15 +900,7 @@ Next outside_iteration(Driver& d) {
 // on nearly every iteration; one that rises again and again between its falls wanders, however low
 // its last value happens to lie (a column pinched at an azeotrope that the simple models cannot
 // follow: no damping level converges it).
-bool error_stalls(const Driver& d) {
-  const size_t n = d.errors.size();
-  if (n < 6) return false;
-  const size_t first = n > 10 ? n - 11 : 0;
-  if (d.errors[n - 1] > 0.75 * d.errors[first]) return true;
-  int rises = 0;
-  for (size_t k = first + 1; k < n; ++k) rises += d.errors[k] > d.errors[k - 1] ? 1 : 0;
-  return rises > 2;
-}
+bool error_stalls(const Driver& d) { return insideout::outside_error_stalls(d.errors, true); }
 
 void not_converged_report(Driver& d) {
   KDXR_RFRCRY.r(7) = d.e;

@@ -95,6 +95,7 @@ struct Driver : insideout::WorkAreas {
   IVec vdraw, ldraw, nofeed, ids, opt, coolspec, lbasis, vbasis, kc;
   RVec lrate, vrate, tc, fc1, ua, fc2;
   RMat x, y, feed, eff;
+  std::vector<Real> errors;  // the outside error of every outside iteration, for the failure's advice
   const Int* inlets = nullptr;
   // A reboiler solved with the column: its outlet phases (the run driver's sections), the
   // outlet's fitted volatilities and weights, the molecular weights and the duty's work sections.
@@ -857,8 +858,8 @@ void thermosyphon_to_bottom(Driver& d) {
 
 bool acid_moving(const Driver& d) { return d.acid && d.acid_change >= d.tol; }
 
-// The refit measures how far the simple models moved, and the end-of-run check holds only the
-// majors' own equilibrium: a stripper's bottoms trace can end a few per cent off while both pass.
+// The refit measures how far the simple models moved, which a stripper's bottoms trace hardly
+// moves: the trace can end a few per cent off while the test passes.
 // Once its test is met the loop holds each stage's vapour to the property method's own K-values
 // at the column, every component present from `present` on; reaction columns are left to the
 // end-of-run check.
@@ -919,6 +920,7 @@ Next outside_iteration(Driver& d, const SolverWork& sw) {
   if (d.acid) acid_gas_efficiencies(d);
   // The refit gives the outside error.
   d.e = refit(d);
+  d.errors.push_back(d.e);
   KDXR_KDXERR.r(1) = d.e;
   history_outside(d);
   if (it == 2) {
@@ -932,7 +934,7 @@ Next outside_iteration(Driver& d, const SolverWork& sw) {
     const insideout::StageMiss m = rigorous_misses(d, insideout::RefitColumn{}.present);
     if (m.met()) return Next::Done;
     if (levels().l >= 4) history(insideout::stage_miss_line(m, ": LOOP GOES ON"));
-    // At the iteration limit the end-of-run check has the last word on the majors.
+    // At the iteration limit a major's miss is the end-of-run check's to report.
     if (it >= UU_KDXRC2.i(uurc2::MAXOL)) {
       if (!rigorous_misses(d, insideout::kMajorPresent).met()) return Next::Done;
       trace = m;
@@ -951,6 +953,12 @@ Next outside_iteration(Driver& d, const SolverWork& sw) {
       lines.insert(lines.end(),
                    {"      THE ACID-GAS EFFICIENCIES STILL MOVE (RMS CHANGE " + fmt::E(d.acid_change, 12, 5) + "):",
                     "      GIVE A LARGER MAXOL, OR DAMPING = \"NONE\" OR \"MILD\" FOR LARGER STEPS."});
+    // An error that no longer falls (nonideal liquids pinched at or near an azeotrope:
+    // isopropanol or acetic acid with water) is not cured by more iterations, while NEWTON and
+    // NONIDEAL converge such columns; one that still falls, however it saws up and down on the
+    // way (ethanol-water with a partial condenser: 79 iterations), is.
+    if (lines.size() == 1)
+      for (const std::string& l : insideout::sumrates_limit_advice(d.errors, UU_KDXC12.on(uufw::FWON))) lines.push_back(l);
     message(me(), level, 2, block_level(), lines);
     return Next::Done;
   }

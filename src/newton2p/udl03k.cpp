@@ -418,6 +418,15 @@ bool refit_models(Driver& d, bool outer = false) {
       nc, &d.ids(1), KDXR_RDWORK.i(22) >= 1 ? d.rwork + (KDXR_RDWORK.i(22) - 1) : nullptr);
   const RVec mw(fit_mw.data(), static_cast<Int>(fit_mw.size()));
   const Int hfit = 1;
+  // A vapour feed is part of the vapour entering a Murphree stage, the bottom one's included
+  // (whose efficiency then acts, as the Newton rows have it).
+  struct {
+    Int nc;
+    Word *iplex, *rplex;
+    IVec izero;
+    RVec coolr, dnc;
+  } const feeds{nc, reinterpret_cast<Word*>(d.iwork), reinterpret_cast<Word*>(d.rwork), izero, coolr, dnc};
+  const insideout::FeedVapour fv = insideout::feed_vapour(feeds);
   if (outer) {
     Real change = 0.0;
     OLVAR2(d.ids, d.opt, IVec(d.iwork + (KDXR_WUDL03.i(wudl03::SETTLED) - 1), n), mw, d.p, d.t,
@@ -427,7 +436,8 @@ bool refit_models(Driver& d, bool outer = false) {
            mat(wudl03::DGAM), mat(wudl03::XGAM),
            IMat(reinterpret_cast<Int*>(d.iwork + (KDXR_WUDL03.i(wudl03::GINV) - 1)), nc, n), vav, vbv, vl,
            &UU_KDXEFF(1), fit38, lgsrc, dnc, dnc2, dnc3, dnc3, change, coolr, dnc2, uidx, izero, izero, coolr, coolr,
-           izero, coolr, coolr, coolr, coolr, izero, coolr, dnc, coolr, d.v, dstage, izero, izero, izero, DMS_PLEX);
+           izero, coolr, coolr, coolr, coolr, fv.stage, fv.vf, fv.y, fv.flow, d.v, dstage, izero, izero, izero,
+           DMS_PLEX);
     return true;
   }
   OLVAR1(d.ids, d.opt, mw, d.p, d.t, d.tv.size() ? d.tv : dstage3, d.tref, d.x, d.y, dnc, phv, dmat, mat(wudl03::ALPHA),
@@ -436,8 +446,8 @@ bool refit_models(Driver& d, bool outer = false) {
          mat(wudl03::WEIGHT), mat(wudl03::CGAM), mat(wudl03::DGAM), mat(wudl03::XGAM),
          IMat(reinterpret_cast<Int*>(d.iwork + (KDXR_WUDL03.i(wudl03::GINV) - 1)), nc, n), vav, vbv, vl, &UU_KDXEFF(1),
          fit38, hfit, lgsrc, dnc, dnc2, dnc3, dnc3, IVec(d.iwork + (KDXR_WUDL03.i(wudl03::SETTLED) - 1), n), dnc2, uidx,
-         izero, izero, coolr, coolr, izero, coolr, coolr, coolr, coolr, izero, coolr, dnc, coolr, d.v, dstage, izero,
-         izero, izero, DMS_PLEX);
+         izero, izero, coolr, coolr, izero, coolr, coolr, coolr, coolr, fv.stage, fv.vf, fv.y, fv.flow, d.v, dstage,
+         izero, izero, izero, DMS_PLEX);
   return true;
 }
 
@@ -1114,8 +1124,17 @@ void not_converged_report(Driver& d) {
   } else {
     KDXR_RFRCRY.r(7) = d.m, KDXR_RFRCRY.r(8) = static_cast<Real>(d.ds_count);
   }
-  if (d.rigorous && d.pl_converged) return;
   const Int level = d.rbstart ? 3 : 2;
+  if (d.rigorous && d.pl_converged) {
+    // Nested specifications whose loop ran out of column solves, each of them converged: without
+    // a line here the run would end with nothing but its status. A failed last solve has its own.
+    if (d.nva > 0 && !bit(KDXR_RDREA8(3)) && !d.specs_met && d.restart == 0)
+      message(me(), level, 2, UU_KDXRC1.i(uurc1::LEVEL),
+              {"      THE COLUMN CONVERGED BUT THE DESIGN SPEC ITERATION (MIDDLE LOOP)",
+               "      FAILED TO CONVERGE IN" + I(d.ds_count, 3) + " COLUMN SOLVES: START THE MANIPULATED",
+               "      VARIABLES NEARER THEIR ANSWER (THE REPORT GIVES THEIR LAST VALUES)."});
+    return;
+  }
   std::vector<std::string> acid_lines;
   if (acid_moving(d))
     acid_lines = {"      THE ACID-GAS EFFICIENCIES STILL MOVE (RMS CHANGE " + fmt::E(d.acid_change, 12, 5) + "):",
@@ -1155,6 +1174,55 @@ void final_solve(Driver& d) {
   CMBCLR(d.intv, d.realv, d.iwork, d.rwork, d.conv, d.kin1, d.kin2);
   d.restart = d.conv;
   if (d.failed()) solver_failure(d);
+}
+
+// A rigorous column whose fractions reach below 1e-10 or above 0.9999 (the solve's class 0) has
+// no last tight solve: it ends at the design loop's last solve, whose test is a root mean square
+// of absolute residuals, the equilibrium rows' in mole fractions. A trace meets that while its own
+// relation is off: a live-steam stripper's hydrogen sulphide, a tenth of a ppm in its water, ended
+// 0 three percent high. Each component present (from 1e-12) is held to its own equilibrium at
+// the property method's K-values, as the inside-out loops hold it: on a miss the column is
+// solved again, each time to the tight tolerance with at least one step, and a trace still off
+// after kTraceSolves fails the run. Efficiencies, reactions and free water are left out: their
+// vapour is not K x.
+constexpr int kTraceSolves = 3;
+
+insideout::StageMiss trace_misses(const Driver& d) {
+  insideout::RefitColumn c;
+  c.t = d.t, c.l = d.l, c.v = d.v, c.wl = d.wl, c.wv = d.wv, c.x = d.x, c.y = d.y;
+  c.floor = DMS_RGLOB.r(dmsw::FLOOR);
+  return insideout::rigorous_equilibrium_misses(c, d.p, d.ids, &d.opt(1), d.tol);
+}
+
+void hold_traces(Driver& d) {
+  const bool converged = KDXR_RDREA7.r(1) < d.tol && d.conv == 0 && d.restart == 0 && d.dried == 0 && !d.failed();
+  if (!d.rigorous || KDXR_RDREA6.i(10) != 0 || !converged || UU_KDXEFF.on(1) || UU_KDXEFF.on(2) ||
+      UU_KDXEFF.on(4) || KDXR_RDREA1.on(words::LREACT) || UU_KDXC12.on(uufw::FWON) || d.x.rows() < d.nc ||
+      d.opt.size() < 6 * d.n)
+    return;
+  insideout::StageMiss m = trace_misses(d);
+  for (int k = 0; k < kTraceSolves && !m.met(); ++k) {
+    if (ZMTH_KDXRC3.i(15) >= 4) history(insideout::stage_miss_line(m, ": SOLVED AGAIN"));
+    const Int before = UU_KDXRC1.i(uurc1::INNER);
+    KDXR_RDREA6.i(10) = -1;
+    KDXR_RDREA7.r(3) = KDXR_RDREA7.r(6);
+    d.conv = 0;
+    CMBCLR(d.intv, d.realv, d.iwork, d.rwork, d.conv, d.kin1, d.kin2);
+    UU_KDXRC1.i(uurc1::INNER) += before;
+    d.restart = d.conv;
+    if (d.failed()) return solver_failure(d);
+    if (d.conv != 0) return;
+    m = trace_misses(d);
+  }
+  if (m.met()) return;
+  set_unless(d, -100);
+  KDXR_RFRCRY.r(7) = m.error, KDXR_RFRCRY.r(8) = static_cast<Real>(UU_KDXRC1.i(uurc1::INNER));
+  // Message 9 of this name is the rated sections' end check.
+  message(me(), 2, 13, UU_KDXRC1.i(uurc1::LEVEL),
+          {"      THE NEWTON SOLVE'S TOLERANCE IS MET, BUT THE EQUILIBRIUM OF COMPONENT" + I(m.component, 4),
+           "      (A TRACE) AT STAGE" + I(m.stage, 4) + " IS STILL OFF BY" + fmt::E(m.error, 10, 3) + " AFTER" +
+               I(kTraceSolves, 2) + " MORE SOLVES:",
+           "      TRY A SMALLER TOL-COL."});
 }
 
 // Step 7: the stages whose flows sit on their lower limits.
@@ -1281,6 +1349,7 @@ void end_of_run(Driver& d) {
   not_converged_report(d);
   // 3.
   final_solve(d);
+  hold_traces(d);
   // 4.
   side_draws(d);
   if (bit(KDXR_RDREA8(3)) && d.nv > 0 && d.value.size() >= d.nv && !d.failed()) read_back_vary(d);
@@ -1303,10 +1372,13 @@ void end_of_run(Driver& d) {
       lines.push_back("      THE NEWTON SOLVE USED ALL ITS" + I(UU_KDXRC2.i(uurc2::MAXIL), 4) +
                       " ITERATIONS: TRY A LARGER MAXIL.");
       if (UU_RDREA2.i(8) == 0) lines.push_back("      IF THAT DOES NOT CONVERGE IT, TRY ALGORITHM = \"STANDARD\".");
-    } else if (bit(KDXR_RDREA8(3)) && d.nva > 0) {
+    }
+    if (bit(KDXR_RDREA8(3)) && d.nva > 0) {
       // The column converged at its given values; the solve with the specifications as rows
-      // stalled (a solvent flow for a distillate impurity: the variable moves the column far).
-      // The nested loop moves the variables in steps the column's own solves follow.
+      // stalled (a solvent flow for a distillate impurity: the variable moves the column far),
+      // whether or not it used all its iterations (a stabiliser's bottoms ratio by its reflux:
+      // more iterations only creep). The nested loop moves the variables in steps the column's
+      // own solves follow.
       lines.push_back("      THE COLUMN CONVERGED AT ITS GIVEN VALUES; THE SOLVE WITH ITS DESIGN");
       lines.push_back("      SPECIFICATIONS DID NOT: TRY DSMETH = \"NESTED\".");
     }

@@ -930,7 +930,10 @@ void INIT3X(const Init3xArgs& a) {
   const Int reactions = UU_RDREA2.i(8);
 
   start_step(c);
-  if (!(c.allknown && test_off(c, true) && test_off(c, false))) {
+  // The liquid-split estimates give the stages' liquids, not the composite state that every
+  // stage's vapour and the liquid of a stage outside their ranges start from: with them the
+  // composite feed is flashed all the same (without it those profiles would start empty).
+  if (!(c.tknown && c.xyknown && test_off(c, true) && test_off(c, false))) {
     composite_step(c);
     if (!test_off(c, true) && !bypass_test(c, true)) return;
     if (!test_off(c, false) && !bypass_test(c, false)) return;

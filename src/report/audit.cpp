@@ -44,6 +44,8 @@ namespace {
 // A stage is one phase in two when every K-value is within this of 1 and the phases' mole
 // fractions agree to within the second.
 constexpr Real kTrivialK = 1e-3, kTrivialX = 1e-4;
+// The least heat of vaporization, in RT, of two phases that are two (J/kmol-K for R).
+constexpr Real kAuditTrivialLatent = 0.1, kAuditGasConstant = 8314.46;
 // Two efficiencies are one below this difference.
 constexpr Real kEfficienciesEqual = 1e-9;
 
@@ -90,11 +92,18 @@ Pass pass_of(const AuditCall& c) {
 
 bool rate_stage(const ErrorInput& in, Int j) { return j >= 1 && j <= in.rate.size() && (in.rate(j) & 1) != 0; }
 
-// A stage holding both phases whose phases are one: K = 1 and x = y for every component.
+// A stage holding both phases whose phases are one: K = 1 and x = y for every component, and
+// no heat of vaporization between them (one root of an equation of state for both). A stage
+// pinched at an azeotrope has K = 1 and x = y too, but its vapour carries its latent heat (some
+// ten RT): that is a column, not a trivial solution.
 Int trivial_stage(const Pass& p, const ErrorInput& in) {
   if (p.ncl < 2) return 0;
+  const RVec t = p.profile(107, p.nstg);
   for (Int j = 1; j <= p.nstg; ++j) {
     if (!(in.l(j) > p.floor && in.v(j) > p.floor) || rate_stage(in, j)) continue;
+    if (t.size() >= p.nstg && j <= in.hl.size() && j <= in.hv.size() &&
+        std::abs(in.hv(j) - in.hl(j)) > kAuditTrivialLatent * kAuditGasConstant * t(j))
+      continue;
     bool one = true;
     for (Int i = 1; i <= p.ncl && one; ++i)
       one = std::abs(in.k(i, j) - 1) < kTrivialK && std::abs(in.x(i, j) - in.y(i, j)) < kTrivialX;
@@ -288,19 +297,21 @@ void free_water_saturation(const Pass& p, const ErrorInput& in, AuditResult& a) 
 }
 
 // Each component's own equilibrium relation y = K x on the stages holding both phases, as
-// |ln(y / K x)|, for the components that make up at least kMajor of both phases. The dew- and
+// |ln(y / K x)|, for every component present (from kTracePresent of both phases). The dew- and
 // bubble-point sums weigh each component's error by its fraction and let errors of opposite sign
 // cancel, so they cannot see a wrong relative volatility: the error that sets the reflux of a
-// close-boiling column. Traces stay with the sums, which weigh them as they matter. Murphree
-// stages, three-phase columns and speciated liquids (whose apparent K-values are not the
-// solved relation) are left to the sums too.
+// close-boiling column. Nor do they see a trace, which is a stripper's product: a sour-water
+// stripper's bottoms hydrogen sulphide ended a quarter off with every stage's sums passing; the
+// drivers hold their traces to this limit as they converge. Murphree stages, three-phase columns
+// and speciated liquids (whose apparent K-values are not the solved relation) are left to the
+// sums.
 void component_equilibrium(const Pass& p, const ErrorInput& in, AuditResult& a) {
   if (in.three_phase || in.leffmu || p.lefftm || p.chemistry || p.ncl < 2) return;
   for (Int j = 1; j <= p.nstg; ++j) {
     if (!(in.l(j) > p.floor && in.v(j) > p.floor) || rate_stage(in, j)) continue;
     for (Int i = 1; i <= p.ncl; ++i) {
       const Real x = in.x(i, j), y = in.y(i, j), k = in.k(i, j);
-      if (!(x >= kMajor && y >= kMajor) || !(k > p.floor && k < in.missing)) continue;
+      if (!(x >= kTracePresent && y >= kTracePresent) || !(k > p.floor && k < in.missing)) continue;
       const Real e = std::fabs(std::log(y / (k * x)));
       if (!(e < a.equilibrium)) a.equilibrium = e, a.equilibrium_stage = j, a.equilibrium_comp = i;
     }

@@ -91,6 +91,8 @@ constexpr Real kTrivialSplitFloor = 1e-3, kTrivialSplitCap = 5e-2;
 // row's liquid on; components count in a relation of each component from kMajor of both phases
 // (traces stay with the sums, which weigh them as they matter).
 constexpr Real kTwoLiquids = 1e-6, kMajor = 1e-3, kLowerGibbs = 1e-10;
+// A component counts in its own vapour-liquid relation from this fraction of both phases on.
+constexpr Real kTracePresent = 1e-12;
 // One stage or decanter of a three-phase column for the liquid-liquid relations: its temperature
 // and pressure, its liquid-1 and liquid-2 flows and compositions (over the column list) and the
 // two liquids' option records.

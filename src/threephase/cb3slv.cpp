@@ -361,9 +361,8 @@ void CB3SLV(CmbSystem& s, RMat lt, RMat x1, RMat x2, RMat xt, RMat y, RVec beta1
     }
     if (!converged)
       message(name8("CB3SLV"), 3, 1, block_level(),
-              {"      THE COMPONENT BALANCES OF COMPONENT" + fmt::I(c, 4) +
-                   " DID NOT CONVERGE (ERROR =" + fmt::E(err, 11, 4) + ");",
-               "      THE START GOES ON FROM THE LAST POINT."});
+              {"      THE COMPONENT BALANCES OF COMPONENT" + fmt::I(c, 4) + " DID NOT CONVERGE",
+               "      (ERROR =" + fmt::E(err, 11, 4) + "); THE START GOES ON FROM THE LAST POINT."});
   }
   normalise(s, lt, x1, x2, xt, y, beta1, beta2);
   for (int w : {1, 2, 6}) KDXR_RDREA3.i(w) = 0;

@@ -415,9 +415,8 @@ EbOutcome EB3SLV(EbSystem& s, bool keep) {
     if (!(out.error <= tol)) {
       out.status = 1;
       message(name8("EB3SLV"), 3, 1, block_level(),
-              {"      THE ENERGY BALANCES DID NOT CONVERGE (ERROR =" + fmt::E(out.error, 11, 4) + ", SOLVER CODE" +
-                   fmt::I(out.code, 4) + ");",
-               "      THE FLOWS ARE THE LAST POINT REACHED."});
+              {"      THE ENERGY BALANCES DID NOT CONVERGE (ERROR =" + fmt::E(out.error, 11, 4) + ",",
+               "      SOLVER CODE" + fmt::I(out.code, 4) + "); THE FLOWS ARE THE LAST POINT REACHED."});
     }
   }
   // Steps 17-20.

@@ -211,7 +211,9 @@ void newton_passes(Run& r, Int mode) {
     if (mode == 2 && pass <= 20 && switch_to_simultaneous(r)) continue;
     // The column solved at the start's stand-in for a reboiler's outlet temperature: solved again
     // at that temperature from there.
-    if (mode == 2 && pass <= 20 && KDXR_KDXAIL.i(1) == 0 && r.calls.outlet_temperature_start(false)) continue;
+    if (mode == 2 && pass <= 20 && KDXR_KDXAIL.i(1) == 0 &&
+        (r.calls.outlet_temperature_start(false) || r.calls.outlet_rise_start(false)))
+      continue;
     if (KDXR_RDREA6.i(6) == 0 || pass > 20) {
       if (pass > 20 && mode == 2 && ZMTH_KDXRC3.i(15) >= 4)
         history("\n      EXITING RD3SLV LOOP DUE TO MXLOOP OF  20.\n      THIS IS POSSIBLY DUE TO EXCESSIVE PHASE CHANGES.");
@@ -732,6 +734,21 @@ void outlet_temperature_note(Int st, bool condenses) {
   message(name8("UDL3ZR"), 2, 16, block_level(), indented_lines(text));
 }
 
+// A reboiler given its temperature rise that did not converge, whose bottoms leave with its
+// outlet's liquid or from the sump it returns to. Such an outlet boils at the bottoms' bubble
+// point, so the rise is bounded by the boiling range of the liquid it circulates (hundredths of a
+// kelvin for near-pure bottoms); past it the outlet holds no liquid and there is no column.
+void temperature_rise_note(Int st) {
+  const std::string text =
+      "THE THERMOSYPHON REBOILER WAS GIVEN ITS TEMPERATURE RISE (DELT) WITH THE BOTTOMS TAKEN FROM ITS OUTLET OR "
+      "THE SUMP IT RETURNS TO, AND THE COLUMN DID NOT CONVERGE (STATUS" +
+      fmt::I(st, 5) +
+      "). SUCH AN OUTLET BOILS AT THE BOTTOMS' BUBBLE POINT: THE RISE CAN BE NO MORE THAN THE BOILING RANGE OF "
+      "THE LIQUID IT CIRCULATES (HUNDREDTHS OF A KELVIN FOR NEAR-PURE BOTTOMS), AND A RISE PAST ITS DEW POINT "
+      "HOLDS NO COLUMN. GIVE VFRAC OR A FLOW INSTEAD.";
+  message(name8("UDL3ZR"), 2, 17, block_level(), indented_lines(text));
+}
+
 // The end of every call: the final pass, the duties, the checks, the restored words.
 void finish(Run& r) {
   const bool final_pass = KDXR_RDREA7.r(1) < r.cfg.tol && KDXR_KDXAIL.i(1) == 0 && r.dried == 0;
@@ -787,6 +804,7 @@ void finish(Run& r) {
   const bool condenses = st == 0 && r.outlet_held && r.calls.vaporised_outlet_condenses();
   if (condenses) st = -100;
   if (st != 0 && r.outlet_held) outlet_temperature_note(st, condenses);
+  if (st != 0 && !r.outlet_held && r.calls.rise_with_bottoms_at_outlet()) temperature_rise_note(st);
   if (ZMTH_KDXRC3.i(27) > 4) r.calls.estimates();
   status() = st;
   UU_STEXTR.i(stextr::EO) = r.stextr2i;
@@ -807,9 +825,11 @@ void drive(Calls& calls, const Config& cfg) {
   rd3::clear_trace_liquids();
   entry(r);
   r.outlet_held = calls.outlet_temperature_start(true);
+  calls.outlet_rise_start(true);
   start_phase(r);
   if (!r.ended) outside_loop(r);
   calls.outlet_temperature_start(false);
+  calls.outlet_rise_start(false);
   finish(r);
   rd3::hold_second_liquids({});
   rd3::clear_trace_liquids();

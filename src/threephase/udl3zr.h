@@ -204,9 +204,15 @@ struct Calls {
   // stage's temperature); release, the temperature again, from the column reached. Answers
   // whether it changed the specification.
   virtual bool outlet_temperature_start(bool /*hold*/) { return false; }
+  // The same for a reboiler given its temperature rise alone with its bottoms at its outlet or
+  // from the sump it returns to: held at a vapour fraction, then released to the rise.
+  virtual bool outlet_rise_start(bool /*hold*/) { return false; }
   // Whether an outlet released all vapour ended below the dew point of the liquid it circulates:
   // nothing in the solve tests a return without liquid for a liquid it should hold.
   virtual bool vaporised_outlet_condenses() { return false; }
+  // Whether the thermosyphon reboiler is given its temperature rise with its bottoms taken from
+  // its outlet or the sump it returns to (CONFIG 2, 3, 5, 6).
+  virtual bool rise_with_bottoms_at_outlet() { return false; }
 };
 
 // The driver's fixed values for the call (read from the records at entry by UDL3ZR).

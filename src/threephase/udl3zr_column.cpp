@@ -917,6 +917,37 @@ class ColumnCalls : public Calls {
     return true;
   }
 
+  // A fresh start of a reboiler given its temperature rise alone, whose bottoms leave with its
+  // outlet's liquid or from the sump it returns to (CONFIG 2, 3, 5, 6): such an outlet boils at
+  // the bottoms' bubble point, so the rise moves the circulation only through the compositions,
+  // and from the flat start the Newton steps dry the bottom stage. Held at a vapour fraction
+  // until that column is solved, the rise is then met from there.
+  bool outlet_rise_start(bool hold) override {
+    if (!hold) {
+      if (!held_rise_.on) return false;
+      Column c(intv_, realv_);
+      const Int p = held_rise_.p, w = c.sh.npawords;
+      c.ls.parec(w * (p - 1) + 4) = 0, c.ls.parec(w * (p - 1) + 6) = 1;
+      c.st.pareal(c.sh.npareal * (p - 1) + 3) = held_rise_.vf;
+      held_rise_ = {};
+      return true;
+    }
+    held_rise_ = {};
+    const Int bottom = UU_KDXC17.i(kdxc17::BOTTOM);
+    if (!(bottom == 2 || bottom == 3 || bottom == 5 || bottom == 6) || !PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) ||
+        KDXR_KDXRC8.i(kdxrc8::NEWCOL) == 0 || UU_STEXTR.on(stextr::EO))
+      return false;
+    Column c(intv_, realv_);
+    const Int p = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) + 1, w = c.sh.npawords, wr = c.sh.npareal;
+    if (p > c.sh.npa || w < 6 || wr < 5 || c.ls.parec.size() < w * p || c.st.pareal.size() < wr * p) return false;
+    const auto code = [&](Int k) { return c.ls.parec(w * (p - 1) + k); };
+    if (code(3) != 0 || code(4) != 0 || code(5) != 0 || code(6) != 1) return false;
+    held_rise_ = {true, p, c.st.pareal(wr * (p - 1) + 3)};
+    c.ls.parec(w * (p - 1) + 4) = 1, c.ls.parec(w * (p - 1) + 6) = 0;
+    c.st.pareal(wr * (p - 1) + 3) = kStartVapourFraction;
+    return true;
+  }
+
   // The converged outlet of a reboiler released all vapour: its circulated liquid, as the column
   // ended, must still lie past its dew point at the outlet's temperature.
   bool vaporised_outlet_condenses() override {
@@ -929,6 +960,14 @@ class ColumnCalls : public Calls {
     std::vector<Real> z, x;
     if (!drawn_liquid(st, d, j, nc, z, x)) return true;
     return !past_dew_point(st.th.idx.data(), &st.th.kops(6 * (j - 1) + 1), st.T(j), st.P(j), z, x);
+  }
+
+  bool rise_with_bottoms_at_outlet() override {
+    const Int code = UU_KDXC17.i(kdxc17::BOTTOM);
+    if (!(code == 2 || code == 3 || code == 5 || code == 6) || !PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP)) return false;
+    Column c(intv_, realv_);
+    const Int p = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) + 1, w = c.sh.npawords;
+    return p <= c.sh.npa && w >= 6 && c.ls.parec.size() >= w * p && c.ls.parec(w * (p - 1) + 6) > 0;
   }
 
  private:
@@ -979,6 +1018,12 @@ class ColumnCalls : public Calls {
     Real vf = 0, t = 0;   // its vapour-fraction value and its temperature input as given
   };
   HeldOutletTemperature held_outlet_;
+  struct HeldOutletRise {
+    bool on = false;
+    Int p = 0;   // the reboiler's place among the pumparounds
+    Real vf = 0; // its vapour-fraction value as given
+  };
+  HeldOutletRise held_rise_;
   Int vaporised_ = 0;  // the reboiler's place among the pumparounds once released all vapour
   // The column as the acid-gas routines take it: the items' profiles (the stages', then the
   // pumparounds' after the decanters), the flows passed on, the option sets and the feeds.

@@ -292,6 +292,36 @@ TEST(ColumnRobustness, AzeotropicPinchUnderStandardNamesTheOtherMethods) {
   EXPECT_NEAR(s.T[0], 273.15 + 62.3, 0.3);
 }
 
+// SUM-RATES out of outside iterations tells a loop that still creeps from one that stalls. The
+// dilute ethanol-water column stopped at 8 iterations is on its way (at 25 it converges); the
+// methanol-ethyl acetate column pinched at its azeotrope cycles at any limit, and NEWTON
+// converges it.
+TEST(ColumnRobustness, SumRatesOutOfIterationsTellsACreepFromAStall) {
+  for (const Int maxol : {8, 25}) {
+    toml::table t = column(ColumnRobustnessCase{"", "ethanol-water-dilute.toml", "SUM-RATES"});
+    t["COLUMN"].as_table()->insert_or_assign("MAXOL", maxol);
+    kdx::test::HostRun r;
+    kdx::test::run_column(t, r);
+    if (maxol == 25) {
+      EXPECT_EQ(r.status, 0) << r.messages;
+      continue;
+    }
+    EXPECT_EQ(r.status, -100);
+    EXPECT_NE(r.messages.find("THE OUTSIDE LOOP'S ERROR STILL FALLS: GIVE A LARGER MAXOL."), std::string::npos)
+        << r.messages;
+  }
+  toml::table t = column(ColumnRobustnessCase{"", "methanol-ethyl-acetate.toml", "SUM-RATES"});
+  t["COLUMN"].as_table()->insert_or_assign("MAXOL", 25);
+  kdx::test::HostRun r;
+  kdx::test::run_column(t, r);
+  EXPECT_EQ(r.status, -100);
+  EXPECT_NE(r.messages.find("ERROR DOES NOT FALL: TRY ALGORITHM = \"NEWTON\""), std::string::npos) << r.messages;
+  t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "NEWTON");
+  kdx::test::HostRun n;
+  kdx::test::run_column(t, n);
+  EXPECT_EQ(n.status, 0) << n.messages;
+}
+
 // NONIDEAL out of outside iterations under the heaviest damping names the damping alone, not the
 // algorithm it is already running.
 TEST(ColumnRobustness, HeavilyDampedNonidealNamesTheDampingOnly) {
@@ -454,6 +484,34 @@ TEST(ColumnRobustness, NonidealAbsorberFailureNamesTheWayOut) {
   EXPECT_NE(s.messages.find("A COLUMN WITHOUT CONDENSER AND REBOILER: \"STANDARD\" WITH ABSORBER = \"YES\"."),
             std::string::npos)
       << s.messages;
+}
+
+// A column pinched at an azeotrope of its property method is a column, not the trivial root: its
+// pinched stages have x = y and K = 1, but each phase is its own (an activity method's liquid and
+// an ideal gas, the latent heat between them). The final check failed it as trivial (-100 under
+// NEWTON and NONIDEAL, advising a T-EST). Both converge it now, and its distillate is the method's
+// azeotrope: at the top stage's temperature and pressure that liquid's K-values are 1.
+INSTANTIATE_TEST_SUITE_P(
+    AceticAcidWater, ColumnRobustness,
+    ::testing::Values(ColumnRobustnessCase{"Newton", "acetic-acid-water.toml", "NEWTON", false, 0, 1.0},
+                      ColumnRobustnessCase{"Nonideal", "acetic-acid-water.toml", "NONIDEAL", false, 0, 1.0}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(ColumnRobustness, AzeotropicPinchLeavesTheAzeotropeOverhead) {
+  const toml::table table = column(ColumnRobustnessCase{"", "acetic-acid-water.toml", "NEWTON"});
+  const Solved s = kdx::test::solve_reactive(table);
+  ASSERT_EQ(s.status, 0) << s.messages;
+  EXPECT_EQ(s.messages.find("TRIVIAL"), std::string::npos) << s.messages;
+  kdx::props::Mixture mix;
+  std::string err;
+  ASSERT_EQ(kdx::props::load(components(table), "UNIQUAC", mix, err), kdx::props::kOk) << err;
+  const auto& top = s.products[0];  // the distillate, the file's first product
+  std::vector<Real> xd{top.comp[0] / top.total, top.comp[1] / top.total}, pl(2), pv(2);
+  ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, s.T[0], s.P[0], xd, pl), kdx::props::kOk);
+  ASSERT_EQ(mix.lnphi(kdx::props::Phase::Vapour, s.T[0], s.P[0], xd, pv), kdx::props::kOk);
+  for (size_t i = 0; i < 2; ++i) EXPECT_NEAR(pl[i] - pv[i], 0.0, 2e-3) << "component " << i;
+  EXPECT_GT(xd[0], 0.8);
+  EXPECT_LT(xd[0], 0.86);
 }
 
 // Methane's vapour pressure by the Ambrose-Walton corresponding-states equation (Tc 190.56 K,

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/intv_words.h"
@@ -211,12 +212,18 @@ TEST(CompositionEstimates, ThreePhaseSetUpKeepsThem) {
 // ranges give: FRAC1 at TRAY1, FRAC2 at TRAY2 (FRAC1 when left out) and straight between. A stage
 // outside every range keeps the composite feed's liquid, as it would without the fractions (it
 // once started with no liquid at all, and 3P-NEWTON failed such a column, -6). Every component a
-// key of the second liquid stops the set-up right after the initial profiles, as above.
+// key of the second liquid stops the set-up right after the initial profiles, as above. With the
+// temperatures estimated too the composite feed is still flashed for the vapour and the liquid
+// outside the ranges (they once started empty, and 3P-NEWTON stopped at once: "THE PROPERTIES OF
+// THE VAPOR ON STAGE 1 COULD NOT BE EVALUATED").
 TEST(CompositionEstimates, SecondLiquidFractionsOfTheRangesMixTheEstimatedLiquids) {
   const char* ranges[] = {R"(L2-STAGES = [{ TRAY1 = 1, TRAY2 = 4, FRAC1 = 0.2, FRAC2 = 0.5 }, { TRAY1 = 5, TRAY2 = 10, FRAC1 = 0.6 }])",
                           R"(L2-STAGES = [{ TRAY1 = 3, TRAY2 = 7, FRAC1 = 0.2, FRAC2 = 0.6 }])"};
-  for (const char* range : ranges) {
-    SCOPED_TRACE(range);
+  const char* temps = "T-EST = [{ STAGE = 1, TEMP = 365.0 }, { STAGE = 10, TEMP = 380.0 }]";
+  const std::pair<const char*, const char*> cases[] = {
+      {ranges[0], ""}, {ranges[1], ""}, {ranges[0], temps}, {ranges[1], temps}};
+  for (const auto& [range, temperatures] : cases) {
+    SCOPED_TRACE(std::string(range) + temperatures);
     const bool whole = range == ranges[0];
     Column c;
     run(c, "examples/water-butanol.toml",
@@ -225,9 +232,10 @@ TEST(CompositionEstimates, SecondLiquidFractionsOfTheRangesMixTheEstimatedLiquid
             X2-EST = [{ STAGE = 1, X = { WATER = 0.95, 1-BUTANOL = 0.02, METHANOL = 0.03 } },
                       { STAGE = 10, X = { WATER = 0.98, 1-BUTANOL = 0.02 } }]
             Y-EST = [{ STAGE = 5, Y = { WATER = 0.75, 1-BUTANOL = 0.2, METHANOL = 0.05 } }])",
-         range, R"(L2-COMPS = ["WATER", "1-BUTANOL", "METHANOL"])"},
+         range, temperatures, R"(L2-COMPS = ["WATER", "1-BUTANOL", "METHANOL"])"},
         0.0);
     ASSERT_TRUE(issued("UDL03Y", 7700)) << kdx::test::message_text();
+    for (Int j = 1; j <= c.n(); ++j) EXPECT_NEAR(c.y(1, j) + c.y(2, j) + c.y(3, j), 1.0, 1e-9) << "stage " << j;
     const Real x1a[] = {0.6, 0.3, 0.1}, x1b[] = {0.55, 0.45, 0.0}, x2a[] = {0.95, 0.02, 0.03}, x2b[] = {0.98, 0.02, 0.0};
     for (Int j = 1; j <= c.n(); ++j) {
       const bool in = whole || (j >= 3 && j <= 7);

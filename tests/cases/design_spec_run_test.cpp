@@ -626,4 +626,71 @@ TEST(SolventFlowRun, TheNewtonSolveThatStallsWithItsSpecificationNamesTheNestedL
   EXPECT_GT(solv.total, 250.0 / 3600.0);
 }
 
+// A stabiliser's bottoms ratio of n-butane to isopentane held by its reflux ratio
+// (tests/cases/columns/stabiliser-bottoms-ratio.toml). Solved with the column, NEWTON's second
+// solve uses all its iterations creeping, and the failure names the nested loop beside MAXIL;
+// nested, the bottoms hold the ratio, every component fed leaves in the four products, and
+// STANDARD finds the same products.
+TEST(NestedNewtonRun, AStalledSolveOutOfIterationsAlsoNamesTheNestedLoop) {
+  auto table = toml::parse_file(kSource + "/tests/cases/columns/stabiliser-bottoms-ratio.toml");
+  kdx::test::HostRun simult;
+  kdx::test::run_column(table, simult);
+  EXPECT_LT(simult.status, 0);
+  EXPECT_NE(simult.messages.find("TRY A LARGER MAXIL."), std::string::npos) << simult.messages;
+  EXPECT_NE(simult.messages.find("SPECIFICATIONS DID NOT: TRY DSMETH = \"NESTED\"."), std::string::npos)
+      << simult.messages;
+  auto& col = *table["COLUMN"].as_table();
+  std::vector<std::vector<kdx::test::StreamFlow>> products;
+  for (const char* alg : {"NEWTON", "STANDARD"}) {
+    col.insert_or_assign("ALGORITHM", alg);
+    col.insert_or_assign("DSMETH", "NESTED");
+    kdx::test::HostRun r;
+    kdx::test::run_column(table, r);
+    ASSERT_EQ(r.status, 0) << alg << r.messages;
+    const Int nc = r.b.ncomp;
+    std::vector<kdx::test::StreamFlow> out;
+    for (size_t k = 0; k < 4; ++k) out.push_back(kdx::test::read_stream(r.b.outlets[k], nc));
+    constexpr size_t kButane = 4, kIsopentane = 5;
+    EXPECT_NEAR(out[3].comp[kButane] / out[3].comp[kIsopentane], 0.1, 1e-4) << alg;
+    const auto f1 = kdx::test::read_stream(r.b.inlets[0], nc), f2 = kdx::test::read_stream(r.b.inlets[1], nc);
+    for (size_t i = 0; i < size_t(nc); ++i) {
+      Real made = 0;
+      for (const auto& p : out) made += p.comp[i];
+      EXPECT_NEAR(made, f1.comp[i] + f2.comp[i], 1e-7 * (f1.total + f2.total)) << alg << " component " << i;
+    }
+    products.push_back(out);
+  }
+  for (size_t k = 0; k < 4; ++k)
+    for (size_t i = 0; i < products[0][k].comp.size(); ++i)
+      EXPECT_NEAR(products[0][k].comp[i], products[1][k].comp[i], 2e-4 * products[1][k].total) << k << " " << i;
+}
+
+// Isopropanol-water towards its azeotrope under NEWTON's nested loop
+// (tests/cases/columns/isopropanol-water.toml). From a reflux ratio three times the answer's the
+// loop runs out of column solves, each converged, and the failure says so and what to do; started
+// nearer, it meets both targets, and the distillate is the one the overall balance gives for the
+// two target compositions.
+TEST(NestedNewtonRun, ALoopThatRunsOutOfSolvesSaysSoAndANearerStartMeetsTheTargets) {
+  auto table = toml::parse_file(kSource + "/tests/cases/columns/isopropanol-water.toml");
+  kdx::test::HostRun far;
+  kdx::test::run_column(table, far);
+  EXPECT_EQ(far.status, -100);
+  EXPECT_NE(far.messages.find("(MIDDLE LOOP)"), std::string::npos) << far.messages;
+  EXPECT_NE(far.messages.find("VARIABLES NEARER THEIR ANSWER"), std::string::npos) << far.messages;
+  auto& specs = *table["COLUMN"]["COL-SPECS"].as_table();
+  specs.insert_or_assign("RR", 0.7);
+  specs.insert_or_assign("D", "15.1 kmol/hr");
+  kdx::test::HostRun near;
+  kdx::test::run_column(table, near);
+  ASSERT_EQ(near.status, 0) << near.messages;
+  const Int nc = near.b.ncomp;
+  const auto feed = kdx::test::read_stream(near.b.inlets[0], nc);
+  const auto d = kdx::test::read_stream(near.b.outlets[0], nc), b = kdx::test::read_stream(near.b.outlets[1], nc);
+  EXPECT_NEAR(d.comp[0] / d.total, 0.66, 1e-4);
+  EXPECT_NEAR(b.comp[0] / b.total, 5e-4, 5e-6);
+  const Real z = feed.comp[0] / feed.total;
+  EXPECT_NEAR(d.total, feed.total * (z - 5e-4) / (0.66 - 5e-4), 2e-3 * d.total);
+  EXPECT_NEAR(d.comp[0] + b.comp[0], feed.comp[0], 1e-8 * feed.total);
+}
+
 }  // namespace

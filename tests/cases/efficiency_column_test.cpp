@@ -330,6 +330,41 @@ toml::table murphree_vary_example(const char* algorithm, const char* dsmeth = ""
   return t;
 }
 
+// A gas rising into the bottom stage (the lean-oil absorber's) is the vapour that stage's Murphree
+// efficiency acts on: no algorithm calls it ignored, they find one column, and that column is not
+// the one whose bottom stage is at equilibrium.
+TEST(EfficiencyColumns, MurphreeOnABottomStageFedWithGasActs) {
+  const std::string text = "MURPHREE EFFICIENCY FOR THE LAST STAGE IS IGNORED.";
+  auto absorber = [](const char* algorithm, Real bottom) {
+    auto table = toml::parse_file((kEfficiencyColumnSource / "examples/absorber-sumrates.toml").string());
+    auto& col = *table["COLUMN"].as_table();
+    col.insert_or_assign("ALGORITHM", algorithm);
+    col.insert_or_assign("EFF", "MURPHREE");
+    toml::array list;
+    for (Int s = 1; s <= 8; ++s) {
+      toml::table e;
+      e.insert_or_assign("STAGE", s);
+      e.insert_or_assign("EFF", s == 8 ? bottom : 0.7);
+      list.push_back(e);
+    }
+    col.insert_or_assign("STAGE-EFF", list);
+    kdx::test::HostRun r;
+    kdx::test::run_column(table, r, 1e-8);
+    return from_run(r);
+  };
+  auto lean = [](const EfficiencySolved& c, Int i) { return c.products[0].comp[size_t(i - 1)] / c.products[0].total; };
+  const EfficiencySolved at_equilibrium = absorber("STANDARD", 1.0), standard = absorber("STANDARD", 0.7);
+  ASSERT_EQ(at_equilibrium.status, 0) << at_equilibrium.messages;
+  ASSERT_EQ(standard.status, 0) << standard.messages;
+  EXPECT_GT(lean(standard, 4), lean(at_equilibrium, 4) + 1e-4);  // n-butane slips more
+  for (const char* algorithm : {"STANDARD", "SUM-RATES", "NEWTON"}) {
+    const EfficiencySolved c = absorber(algorithm, 0.7);
+    ASSERT_EQ(c.status, 0) << algorithm << c.messages;
+    EXPECT_EQ(c.messages.find(text), std::string::npos) << algorithm << c.messages;
+    for (Int i = 1; i <= c.nc; ++i) EXPECT_NEAR(lean(c, i), lean(standard, i), 1e-7) << algorithm << " component " << i;
+  }
+}
+
 // A Murphree efficiency varied over a segment is one value there: trays 3 to 6 given 0.7, 0.7,
 // 0.7 and 0.65 cannot share it, and the set-up refuses the column before any algorithm starts,
 // naming the variable.

@@ -249,6 +249,24 @@ TEST(EquipmentVolumes, SizeDataInputShowsTheRecordsInTheResults) {
   EXPECT_TRUE(e["decanters"].arr.empty());
 }
 
+// Where the flows leaving stage 1 hold the liquid distillate (a rate-based column's, a column with
+// a pumparound, solved on the three-phase Newton path), the reflux pump still pumps the reflux
+// alone, RR times the distillate, and the drum holds reflux and distillate.
+TEST(EquipmentVolumes, RefluxPumpPumpsTheRefluxAloneWhereStageFlowsHoldTheDistillate) {
+  for (const char* example : {"benzene-toluene-rate-based.toml", "benzene-toluene-pumparound.toml"}) {
+    SCOPED_TRACE(example);
+    auto t = toml::parse_file((fs::path(KDX_SOURCE_DIR) / "examples" / example).string());
+    t["COLUMN"].as_table()->insert_or_assign("SIZE-DATA", "YES");
+    kdx::test::HostRun r;
+    const auto doc = eqv_document(t, r);
+    ASSERT_EQ(r.status, 0) << r.messages;
+    const Real dmass = eqv_stream(doc, "DIST")["mass_flow"].n();
+    const auto &pump = doc["equipment"]["reflux_pump"], &drum = doc["equipment"]["accumulator"];
+    EXPECT_NEAR(pump["volume_flow"].n() * pump["density"].n(), 2.5 * dmass, 1e-6 * dmass);
+    EXPECT_NEAR(drum["liquid_volume_flow"].n() * drum["liquid_density"].n(), 3.5 * dmass, 1e-6 * dmass);
+  }
+}
+
 // Without the sentence (or with NO) the engine is not asked and the document has no records; a
 // value other than NO and YES is refused before the run.
 TEST(EquipmentVolumes, SizeDataAbsentNoOrUnknownValue) {

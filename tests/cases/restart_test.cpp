@@ -4,7 +4,7 @@
 // other stages starts from the profiles its block kept, mapped onto its stages through the
 // correspondence its input gives or its feed gives, and converges to the column a fresh start
 // finds. From the command line, a rerun starts from the profiles the last converged run stored in
-// a file.
+// a file, and a sizing-only run sizes the column it kept again without solving it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "engine/uu/uu.h"
 #include "engine/zini/zini.h"
 #include "src/records/records.h"
+#include "tests/support/command_json.h"
 #include "tests/support/json.h"
 
 namespace fs = std::filesystem;
@@ -377,6 +379,166 @@ TEST(RestartCommand, AFileThatIsNotStoredProfilesIsRefused) {
   EXPECT_EQ(rc, 2);
   EXPECT_NE(err.find("not a file of stored profiles"), std::string::npos) << err;
   kdx::zini::clear();
+}
+
+// A sizing-only run: the column a converged --restart run kept in the file is sized again without
+// a solve. With the input as it stood, everything the document shows (status, stages, products,
+// the heat outlet's duty, the segment sizing and equipment) is the kept run's to the last bit, no
+// iteration ran and no check of a solve is shown; with the segments and a key component edited,
+// the kept column is sized in two segments whose key transfer units follow its own profiles. Input
+// beyond the sizing input refuses the run, as does a file that keeps no column.
+// The first place where two documents differ (numbers by more than `rel` of the larger), or "".
+std::string same_document(const kdx::test::Json& a, const kdx::test::Json& b, Real rel = 0.0,
+                          const std::string& at = "") {
+  if (a.kind != b.kind || std::abs(a.num - b.num) > rel * std::max(std::abs(a.num), std::abs(b.num)) ||
+      a.b != b.b || a.str != b.str || a.arr.size() != b.arr.size() || a.obj.size() != b.obj.size())
+    return at.empty() ? "/" : at;
+  for (size_t k = 0; k < a.arr.size(); ++k)
+    if (auto d = same_document(a.arr[k], b.arr[k], rel, at + "/" + std::to_string(k)); !d.empty()) return d;
+  for (const auto& [key, v] : a.obj)
+    if (auto d = same_document(v, b[key], rel, at + "/" + key); !d.empty()) return d;
+  return "";
+}
+
+// The document of a --restart run of an example with sizing data, and of the sizing-only run after it.
+std::pair<kdx::test::Json, kdx::test::Json> kept_and_sized(const std::string& example, const fs::path& input) {
+  std::ifstream in(kRestartSource / "examples" / example);
+  std::string t((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  t.replace(t.find("[COLUMN]\n") + 9, 0, "SIZE-DATA = \"YES\"\n");
+  std::ofstream(input) << t;
+  fs::remove(fs::path(input).replace_extension(".prof"));
+  int rc = 0;
+  std::string said;
+  kdx::test::Json kept = kdx::test::command_json({"run", "--restart", "--json", input.string()}, rc);
+  EXPECT_EQ(rc, 0);
+  kdx::zini::clear();
+  kdx::test::Json sized = kdx::test::command_json({"run", "--size-only", "--json", input.string()}, rc, &said);
+  EXPECT_EQ(rc, 0) << said;
+  kdx::zini::clear();
+  return {kept, sized};
+}
+
+TEST(SizeOnlyCommand, SizesTheKeptColumnAgainWithoutSolvingIt) {
+  const char* dir = std::getenv("TEST_TMPDIR");
+  const fs::path folder = fs::path(dir ? dir : "/tmp") / "size-only-command";
+  fs::create_directories(folder);
+  const fs::path input = folder / "splitter.toml";
+  fs::remove(folder / "splitter.prof");
+  std::ifstream in(kRestartSource / "examples/benzene-toluene.toml");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto write = [&](const std::string& sizing, const std::string& rr = "RR = 2.5") {
+    std::string t = text;
+    t.replace(t.find("RR = 2.5"), 8, rr);
+    t.replace(t.find("[COLUMN]\n") + 9, 0,
+              "SIZE-DATA = \"YES\"\n" + sizing + "HEAT-OUTLETS = [{ STREAM = \"QCOND\", STAGE = 1 }]\n");
+    std::ofstream(input) << t;
+  };
+  write("");
+  int rc = 0;
+  std::string said;
+  kdx::test::Json kept = kdx::test::command_json({"run", "--restart", "--json", input.string()}, rc);
+  ASSERT_EQ(rc, 0);
+  ASSERT_GT(kept["iterations"].n(), 0);
+  kdx::zini::clear();
+  kdx::test::Json sized = kdx::test::command_json({"run", "--size-only", "--json", input.string()}, rc, &said);
+  ASSERT_EQ(rc, 0) << said;
+  EXPECT_EQ(sized["iterations"].n(), 0);
+  EXPECT_EQ(sized["audit"].kind, kdx::test::Json::Null);
+  EXPECT_EQ(kept["audit"]["passed"].b, true);
+  for (const char* key : {"iterations", "audit"}) kept.obj.erase(key), sized.obj.erase(key);
+  EXPECT_EQ(same_document(kept, sized), "");
+  // The heat outlet carries the condenser's duty.
+  EXPECT_EQ(sized["heat_streams"].arr.at(0)["duty"].n(), -sized["duties"]["condenser"].n());
+  EXPECT_NE(said.find("not solved in this run"), std::string::npos) << said;
+
+  // Two segments, benzene the key: lambda = m V / L with m = dy / dx between neighbouring stages.
+  write("SIZE-SEGMENTS = [8]\nSIZE-KEY = \"BENZENE\"\n");
+  kdx::zini::clear();
+  sized = kdx::test::command_json({"run", "--size-only", "--json", input.string()}, rc, &said);
+  ASSERT_EQ(rc, 0) << said;
+  const auto& segs = sized["equipment"]["segments"].arr;
+  const auto& st = sized["stages"].arr;
+  ASSERT_EQ(segs.size(), 2u);
+  for (size_t s = 0; s < 2; ++s) {
+    const Int f = Int(segs[s]["first_stage"].n()), e = Int(segs[s]["last_stage"].n());
+    EXPECT_EQ(f, s == 0 ? 2 : 8);
+    EXPECT_EQ(e, s == 0 ? 7 : 14);
+    Real ntu = 0;
+    for (Int k = f; k <= e; ++k) {
+      const Int a = k == f ? k : k - 1, b = k == f ? k + 1 : k;
+      auto row = [&](Int j) -> const kdx::test::Json& { return st[size_t(j - 1)]; };
+      const Real lambda = std::abs(row(a)["y"]["BENZENE"].n() - row(b)["y"]["BENZENE"].n()) * row(k)["V"].n() /
+                          (std::abs(row(a)["x"]["BENZENE"].n() - row(b)["x"]["BENZENE"].n()) * row(k)["L"].n());
+      ntu += std::log(lambda) / (lambda - 1.0);
+    }
+    EXPECT_NEAR(segs[s]["transfer_units"].n(), ntu, 1e-9 * ntu) << s;
+  }
+  // The bottom segment's design is the one-segment column's: the stripping section carries the load.
+  EXPECT_EQ(segs[1]["tray_diameter"].n(), kept["equipment"]["segments"].arr.at(0)["tray_diameter"].n());
+
+  // Another reflux ratio is another column, not the one kept.
+  write("", "RR = 3.0");
+  kdx::zini::clear();
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  rc = kdx::host::main_command({"run", "--size-only", input.string()});
+  ::testing::internal::GetCapturedStdout();
+  said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(rc, 2);
+  EXPECT_NE(said.find("is not the one the column kept in"), std::string::npos) << said;
+  kdx::zini::clear();
+}
+
+// Columns whose solution is more than their profiles: a feed the column varies (the absorber's
+// lean oil, found by its design specification), a salt stripper's precipitation by stage (a
+// section its results' counts would lay out afresh). Each sizing-only document is its kept run's,
+// to the last bits of the compositions the electrolyte column maps between its component lists.
+TEST(SizeOnlyCommand, KeptColumnsAreSizedAsTheirRunsLeftThem) {
+  const char* dir = std::getenv("TEST_TMPDIR");
+  const fs::path folder = fs::path(dir ? dir : "/tmp") / "size-only-kinds";
+  fs::create_directories(folder);
+  for (const char* example : {"absorber-recovery-sumrates.toml", "brine-salt-stripper.toml"}) {
+    SCOPED_TRACE(example);
+    auto [kept, sized] = kept_and_sized(example, folder / example);
+    EXPECT_EQ(sized["status"].n(), 0);
+    EXPECT_EQ(sized["iterations"].n(), 0);
+    for (const char* key : {"iterations", "audit"}) kept.obj.erase(key), sized.obj.erase(key);
+    EXPECT_EQ(same_document(kept, sized, 1e-15), "");
+  }
+}
+
+// Without a kept column, or without sizing input, there is nothing to size: the run is refused
+// before it starts and the report of an earlier run is left as it was.
+TEST(SizeOnlyCommand, RefusedWithoutAKeptColumnOrSizingInput) {
+  const char* dir = std::getenv("TEST_TMPDIR");
+  const fs::path folder = fs::path(dir ? dir : "/tmp") / "size-only-refused";
+  fs::create_directories(folder);
+  const fs::path input = folder / "splitter.toml", report = folder / "splitter.rep";
+  fs::remove(folder / "splitter.prof");
+  std::ofstream(report) << "earlier\n";
+  const struct {
+    const char* sizing;
+    const char* said;
+  } cases[] = {{"SIZE-DATA = \"YES\"\n", "no kept column to size"},
+               {"", "COLUMN.SIZE-DATA is not \"YES\""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    std::ifstream in(kRestartSource / "examples/benzene-toluene.toml");
+    std::string t((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    t.replace(t.find("[COLUMN]\n") + 9, 0, c.sizing);
+    std::ofstream(input) << t;
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const int rc = kdx::host::main_command({"run", "--size-only", input.string()});
+    ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(rc, 2);
+    EXPECT_NE(err.find(c.said), std::string::npos) << err;
+    std::ifstream r(report);
+    std::string line;
+    std::getline(r, line);
+    EXPECT_EQ(line, "earlier");
+  }
 }
 
 }  // namespace

@@ -282,6 +282,17 @@ TEST(SourWaterStripper, StandardHoldsTheStrippedWatersTraceToItsEquilibrium) {
   const Real h2s = nw.products[1].comp[2] / nw.products[1].total;
   EXPECT_GT(h2s, 1.5e-6);
   EXPECT_LT(h2s, 2.5e-6);
+  // NEWTON's own answer holds every stage's vapour to its speciated liquid, traces included, to
+  // the final check's limit (100 times its outside tolerance, 1e-5): its last solve had met the
+  // solve's tolerance with stage 10's hydrogen sulphide 0.6 % off, the water's 0.5 % high.
+  const auto& m = kdx::props::current();
+  for (Int j = 1; j <= nw.n; ++j) {
+    const size_t k = size_t(j - 1);
+    std::vector<Real> lnphi(3);
+    ASSERT_EQ(m.lnphi(kdx::props::Phase::Liquid, nw.T[k], nw.P[k], nw.x[k], lnphi), kdx::props::kOk);
+    for (size_t i = 0; i < 3; ++i)
+      EXPECT_NEAR(std::log(nw.y[k][i] / (nw.x[k][i] * std::exp(lnphi[i]))), 0.0, 1e-3) << "stage " << j << " component " << i;
+  }
   // STANDARD's default run ends on the trace; SUM-RATES's, still short of its test, says no more.
   for (const char* algorithm : {"STANDARD", "SUM-RATES"}) {
     SCOPED_TRACE(algorithm);

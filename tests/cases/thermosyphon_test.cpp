@@ -503,6 +503,56 @@ TEST(ThermosyphonBottom, BottomsLeaveWithTheReboilerOutletLiquid) {
   }
 }
 
+// With the bottoms at the outlet (code 2) the outlet boils at the bottoms' bubble point: a rise of
+// 8 K is past the boiling range of the example's bottom liquid (about 3 K) and holds no column.
+// Both paths fail and say why and what to give instead.
+TEST(ThermosyphonBottom, RisePastTheBoilingRangeWithTheBottomsAtTheOutletSaysWhy) {
+  for (const char* algorithm : {"STANDARD", "NEWTON"}) {
+    SCOPED_TRACE(algorithm);
+    Thermosyphon t;
+    t.solve("DELT", "8 K", algorithm, false, false, false, 2);
+    EXPECT_NE(t.status, 0) << t.messages;
+    EXPECT_NE(t.messages.find("UDL3ZR 17\n"), std::string::npos) << t.messages;
+    EXPECT_NE(t.messages.find("GIVE VFRAC OR A FLOW INSTEAD."), std::string::npos) << t.messages;
+  }
+}
+
+// Methanol-water (NRTL) with the bottoms at the outlet (code 2), given the temperature rise its
+// vapour-fraction reboiler leaves: the same column under the inside-out and Newton methods. From
+// the flat start the rise alone dried the bottom stage (-6, -100), until the start held the outlet
+// at a vapour fraction and met the rise from the column that solved.
+TEST(ThermosyphonBottom, RiseWithTheBottomsAtTheOutletGivesTheVapourFractionColumnBack) {
+  auto run = [](const char* algorithm, const std::string& key, const std::string& value, kdx::test::HostRun& r) {
+    auto table = toml::parse_file((kSource / "tests/cases/columns/methanol-water.toml").string());
+    auto& col = *table["COLUMN"].as_table();
+    col.insert_or_assign("ALGORITHM", algorithm);
+    col.insert_or_assign("REBOILER", "THERMOSIPHON");
+    toml::table ts{{"CONFIG", 2}};
+    if (key == "VFRAC") ts.insert_or_assign(key, std::stod(value));
+    else ts.insert_or_assign(key, value);
+    col.insert_or_assign("THERMOSYPHON", ts);
+    kdx::test::run_column(table, r, 1e-8);
+  };
+  kdx::test::HostRun v;
+  run("STANDARD", "VFRAC", "0.2", v);
+  ASSERT_EQ(v.status, 0) << v.messages;
+  const Int n = v.nstg();
+  const Real rise = v.b.realv[size_t(kTout - 1)] - v.stage(kT, n);
+  ASSERT_GT(rise, 3.0);  // the bottoms are 3 % methanol: a rise of some 4 K
+  char delt[32];
+  std::snprintf(delt, sizeof delt, "%.10f K", rise);
+  for (const char* algorithm : {"STANDARD", "NONIDEAL", "NEWTON"}) {
+    SCOPED_TRACE(algorithm);
+    kdx::test::HostRun t;
+    run(algorithm, "DELT", delt, t);
+    ASSERT_EQ(t.status, 0) << t.messages;
+    EXPECT_NEAR(t.b.realv[size_t(kVf - 1)], 0.2, 1e-5);
+    EXPECT_NEAR(t.b.realv[size_t(kCirc - 1)], v.b.realv[size_t(kCirc - 1)], 1e-4 * v.b.realv[size_t(kCirc - 1)]);
+    EXPECT_NEAR(t.b.realv[size_t(kTout - 1)] - t.stage(kT, n), rise, 1e-6);
+    for (Int j = 1; j <= n; ++j) EXPECT_NEAR(t.stage(kT, j), v.stage(kT, j), 1e-4) << "stage " << j;
+  }
+}
+
 // The three-phase methods, looking for a second liquid that does not form, leave the two-phase
 // Newton column of each arrangement: the bottoms at the reboiler's outlet (code 2), or a divided
 // sump (code 3), whose final check follows its halves as the two-phase one does. 3-PHASE meets

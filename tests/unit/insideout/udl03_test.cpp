@@ -252,4 +252,46 @@ TEST(DriedStages, MessageFitsTheBuffer) {
 }
 
 }  // namespace
+// The stall test and the sum-rates advice built on it, on error histories of the measured kinds:
+// one that falls steadily, one that saws down (the ethanol-water partial condenser, converged at
+// 79), one that hovers (isopropanol-water near its azeotrope), one that cycles above its earlier
+// low (methanol-ethyl acetate), and one too short to show a trend.
+TEST(OutsideErrorStalls, TellsACreepFromAStall) {
+  struct Row {
+    std::vector<Real> errors;
+    bool stalls_plain, stalls_with_rises;
+  };
+  const std::vector<Row> rows{
+      {{800, 600, 450, 340, 250, 190, 140, 105, 80, 60, 45, 34}, false, false},
+      {{148, 105, 76, 79, 83, 67, 59, 69, 59, 45, 47, 51}, false, true},
+      {{821, 510, 328, 213, 202, 200, 171, 188, 196, 178, 152, 175, 185, 165, 140, 167, 178, 170, 151, 157, 156,
+        153, 146, 153, 154},
+       true, true},
+      {{232, 269, 286, 328, 401, 415, 537, 901, 1822, 5266, 4427, 2433, 1340, 751, 297, 253, 273, 319, 395, 413,
+        534, 897, 1806, 5203, 4453, 2532, 1475, 822, 326, 269, 278, 319, 337, 390, 524, 678},
+       true, true},
+      {{900, 800, 700}, false, false}};
+  for (size_t r = 0; r < rows.size(); ++r) {
+    EXPECT_EQ(insideout::outside_error_stalls(rows[r].errors, false), rows[r].stalls_plain) << r;
+    EXPECT_EQ(insideout::outside_error_stalls(rows[r].errors, true), rows[r].stalls_with_rises) << r;
+  }
+  const auto stall = insideout::sumrates_limit_advice(rows[2].errors, false);
+  ASSERT_EQ(stall.size(), 2u);
+  EXPECT_NE(stall[0].find("DOES NOT FALL: TRY ALGORITHM = \"NEWTON\""), std::string::npos);
+  EXPECT_NE(stall[1].find("\"NONIDEAL\""), std::string::npos);
+  // NONIDEAL takes no free water: a free-water column is pointed at STANDARD instead.
+  const auto wet = insideout::sumrates_limit_advice(rows[3].errors, true);
+  ASSERT_EQ(wet.size(), 2u);
+  EXPECT_NE(wet[1].find("\"STANDARD\""), std::string::npos);
+  EXPECT_EQ(wet[1].find("NONIDEAL"), std::string::npos);
+  EXPECT_NE(insideout::sumrates_limit_advice(rows[1].errors, false)[0].find("STILL FALLS: GIVE A LARGER MAXOL."),
+            std::string::npos);
+  const auto brief = insideout::sumrates_limit_advice(rows[4].errors, false);
+  ASSERT_EQ(brief.size(), 1u);
+  EXPECT_EQ(brief[0].find("STILL FALLS"), std::string::npos);
+  EXPECT_NE(brief[0].find("GIVE A LARGER MAXOL."), std::string::npos);
+  for (const auto* lines : {&stall, &wet, &brief})
+    for (const auto& l : *lines) EXPECT_LE(l.size(), 80u) << l;
+}
+
 }  // namespace kdx

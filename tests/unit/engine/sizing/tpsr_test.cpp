@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -1236,6 +1237,51 @@ std::vector<std::vector<std::string>> said(const char* routine, Int number) {
   for (const auto& m : dms::messages())
     if (m.routine == routine && m.number == number) out.push_back(m.lines);
   return out;
+}
+
+// Sieve trays whose vapour thins down the section weep on every such stage: the warning counts
+// them and names the lowest hole Froude number, the figure of the worst tray's rating.
+TEST(TrayRating, WeepingWarningNamesTheWeepingStagesAndTheWorst) {
+  struct Case {
+    std::vector<Real> qv;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {{2.0, 2.0, 0.5, 0.3, 2.0},
+       {"      SIEVE TRAYS OF TRAY SECTION 1 (STAGES 2 TO 4) WEEP ON 2 STAGES,", "      3 TO 4: HOLE FROUDE NUMBER "}},
+      {{2.0, 2.0, 2.0, 0.3, 2.0}, {"      SIEVE TRAYS OF TRAY SECTION 1 (STAGES 2 TO 4) WEEP AT STAGE 4:",
+                                   "      HOLE FROUDE NUMBER "}},
+      {{2.0, 2.0, 2.0, 2.0, 2.0}, {}},
+  };
+  for (const Case& c : cases) {
+    Block b = tray_rating(1.5, 2, 0);
+    Hydraulics h;
+    h.qv = c.qv;
+    for (Int j = 0; j < NSTG; ++j) h.mv[j] = h.qv[j] * h.rhov[j];
+    dms::clear_messages();
+    ASSERT_EQ(run(b, h, 3), 0);
+    const auto weep = said("TPSAR", 2);
+    Real low = 1e30;
+    Int worst = 0, weeping = 0;
+    for (Int j = 2; j <= 4; ++j)
+      if (b.r(702, j) < 0.5) {
+        ++weeping;
+        if (b.r(702, j) < low) low = b.r(702, j), worst = j;
+      }
+    if (c.lines.empty()) {
+      EXPECT_EQ(weeping, 0);
+      EXPECT_TRUE(weep.empty());
+      continue;
+    }
+    ASSERT_EQ(weep.size(), 1u);
+    ASSERT_EQ(weep[0].size(), 2u);
+    EXPECT_EQ(weep[0][0], c.lines[0]);
+    char v[16];
+    std::snprintf(v, sizeof v, "%.3f", low);
+    EXPECT_EQ(weep[0][1], c.lines[1] + v + (weeping > 1 ? " AT STAGE " + std::to_string(worst) : std::string()) +
+                              " IS BELOW 0.5.");
+  }
+  dms::clear_messages();
 }
 
 // A sheet packing with neither Stichlmair constants nor a packing factor has only a/eps^3, a
