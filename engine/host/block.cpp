@@ -19,6 +19,7 @@
 #include "engine/chemrec/chemrec.h"
 #include "engine/du/records.h"
 #include "engine/pxdn/records.h"
+#include "engine/props/thermo.h"
 #include "engine/rxn/userkin.h"
 #include "engine/flash/entries.h"
 #include "engine/hier/hier.h"
@@ -234,6 +235,11 @@ void calculate(Block& b) {
   const Int sizing_before = DMS_GLOBAL.i(dmsw::SIZING);
   if (b.sizing_data) DMS_GLOBAL.i(dmsw::SIZING) = 1;
   b.first_message = dms::messages().size();
+  // Pseudo roots for the two-phase methods (STANDARD, NONIDEAL, SUM-RATES, NEWTON) without free
+  // water: their starts put stage phases where the cubic has no root of their own.
+  const Int ialg = b.intv.size() >= 4 ? b.intv[4 - 1] : 0;
+  const bool pseudo = (ialg == 1 || ialg == 2 || ialg == 4 || ialg == 6) && b.blkctl.size() > 14 && b.blkctl[15 - 1] == 0;
+  const bool pseudo_before = props::set_monitor_pseudo_roots(pseudo);
   // Solving: a call outside the engine's mode, or one asked to solve first (UU_STEXTR words 1, 5).
   const Int run_mode = DMS_GLOBAL.i(dmsw::RUN_MODE);
   const bool solves =
@@ -250,6 +256,7 @@ void calculate(Block& b) {
     DMS_GLOBAL.i(dmsw::RUN_MODE) = run_mode;
   }
   DMS_GLOBAL.i(dmsw::SIZING) = sizing_before;
+  props::set_monitor_pseudo_roots(pseudo_before);
   // The history closes the run with the block's own status (the end-of-block message names the
   // status as the message table folds it).
   std::string line = " BLOCK " + b.id + " STATUS " + fmt::I(b.blkctl[4], 0);

@@ -252,7 +252,7 @@ class Results {
                                              "interface equilibrium", "rate-based equations",
                                              "reaction equilibrium", "trivial liquid split",
                                              "liquid stability", "liquid-liquid equilibrium",
-                                             "free water", "stage state"};
+                                             "free water", "stage state", "stage phase"};
     const auto& a = UU_KDXAUD;
     if (!a.on(uuaud::AUDITED)) {
       w_.member("audit", "null");
@@ -278,6 +278,12 @@ class Results {
       // A stage the property system cannot evaluate at its final state: its temperature.
       w_.member_text("failed", kRelations[rel]);
       w_.member_int("stage", a.i(uuaud::STAGE));
+      w_.member("temperature", a.r(uuaud::ERROR));
+    } else if (rel == 18) {
+      // A stage phase with no root of its own at its final state: which one, and the temperature.
+      w_.member_text("failed", kRelations[rel]);
+      w_.member_int("stage", a.i(uuaud::STAGE));
+      w_.member_text("phase", rtrim(unpack_words(&a(uuaud::LABEL), uuaud::LABEL_WORDS)) == "VAPOUR" ? "vapour" : "liquid");
       w_.member("temperature", a.r(uuaud::ERROR));
     } else if ((rel >= 1 && rel <= 5) || rel == 8 || rel == 10) {
       w_.member_text("failed", kRelations[rel]);

@@ -73,7 +73,51 @@ struct State {
   double f = 0, fV = 0, fB = 0, fVV = 0, fBV = 0, fBB = 0;
   double g = 0, gV = 0, gB = 0, gVV = 0, gBV = 0, gBB = 0;
   double PV = 0, PT = 0;
+  bool rootless = false;  // the cubic has no root on the phase's side of the pseudo-critical volume
+  bool pseudo = false;    // and V is the extrapolated one (pseudo roots asked for)
+  double Vroot = 0;       // the cubic's own root the phase takes without them
+  // The extrapolated volume's slopes at constant composition, and in the mixture terms B and D
+  // (which give the partial molar volumes).
+  double VT = 0, VP = 0, VB = 0, VD = 0;
 };
+
+thread_local bool t_pseudo_roots = false;
+
+// Pressure and its density slope of the cubic at (T, V), 1 kmol.
+void eos_pressure(double RT, double V, double B, double D, double d1, double d2, double& P, double& dPdrho) {
+  const double e1 = V + d1 * B, e2 = V + d2 * B;
+  P = RT / (V - B) - D / (e1 * e2);
+  dPdrho = V * V * (RT / ((V - B) * (V - B)) - D * (e1 + e2) / (e1 * e1 * e2 * e2));
+}
+
+// Volume of a phase the cubic has no root for (a liquid composition above its dew point, a
+// vapour's below its bubble point): it meets the one root where that crosses the
+// pseudo-critical volume Vpc = kappa B, and beyond the crossing its density moves away from the
+// root's side, a liquid's up to twice the pseudo-critical density, a vapour's down to half of it,
+// so that the phase keeps its own character. The pressure and its density slope at Vpc are closed
+// forms in T, B and D, so the slopes of V in T, P, B and D (d[0..3]) are exact.
+double eos_pseudo_volume(const Kind& k, Phase ph, double T, double P, double B, double D, double d[4]) {
+  const double kap = k.zc / k.omega_b, q = (kap + k.d1) * (kap + k.d2), w = 2 * kap + k.d1 + k.d2;
+  const double RT = kR * T, km1 = kap - 1;
+  // Pa = P(Vpc), Sl = dP/drho there, rho = 1 / Vpc; their slopes in (T, P, B, D).
+  const double Pa = RT / (B * km1) - D / (B * B * q);
+  const double dPa[4] = {kR / (B * km1), 0.0, -RT / (B * B * km1) + 2 * D / (B * B * B * q), -1 / (B * B * q)};
+  const double Sl = kap * kap * RT / (km1 * km1) - kap * kap * w * D / (B * B * q * q);
+  double S = Sl, dS[4] = {kap * kap * kR / (km1 * km1), 0.0, 2 * kap * kap * w * D / (B * B * B * q * q),
+                          -kap * kap * w / (B * B * q * q)};
+  if (Sl < 0.1 * RT) S = 0.1 * RT, dS[0] = 0.1 * kR, dS[1] = dS[2] = dS[3] = 0.0;
+  const double rho = 1 / (kap * B), drho[4] = {0.0, 0.0, -rho / B, 0.0};
+  // How far past the crossing, in the pressure the density slope there would take to move it by rho.
+  const double u = P - Pa, sg = u > 0 ? 1.0 : u < 0 ? -1.0 : 0.0, x = std::abs(u) / (S * rho), ex = std::exp(-x);
+  const double phi = ph == Phase::Liquid ? 2 - ex : 0.5 + 0.5 * ex, dphi = ph == Phase::Liquid ? ex : -0.5 * ex;
+  const double r = rho * phi, V = 1 / r;
+  for (int j = 0; j < 4; ++j) {
+    const double du = (j == 1 ? 1.0 : 0.0) - dPa[j];
+    const double dx = sg * du / (S * rho) - x * (dS[j] / S + drho[j] / rho);
+    d[j] = -V * V * (drho[j] * phi + rho * dphi * dx);
+  }
+  return V;
+}
 
 int build(const MixtureData& m, Phase ph, double T, double P, const double* x, State& s) {
   const Kind& k = kind(m.method);
@@ -150,6 +194,17 @@ int build(const MixtureData& m, Phase ph, double T, double P, const double* x, S
   if (!(Z > Bc) || !std::isfinite(Z)) return kBadState;
   s.Z = Z;
   s.V = Z * RT / P;
+  s.Vroot = s.V;
+  const double Vpc = k.zc / k.omega_b * s.B;
+  s.rootless = nr == 1 && (ph == Phase::Liquid ? s.V > Vpc : s.V < Vpc);
+  s.pseudo = s.rootless && t_pseudo_roots;
+  if (s.pseudo) {
+    double d[4];
+    s.V = eos_pseudo_volume(k, ph, T, P, s.B, s.D, d);
+    s.Z = P * s.V / RT;
+    s.VP = d[1], s.VB = d[2], s.VD = d[3];
+    s.VT = d[0] + s.VD * s.DT;
+  }
   const double V = s.V, Bm = s.B, e1 = V + k.d1 * Bm, e2 = V + k.d2 * Bm;
   s.g = std::log(1 - Bm / V);
   s.gV = 1 / (V - Bm) - 1 / V;
@@ -170,6 +225,10 @@ int build(const MixtureData& m, Phase ph, double T, double P, const double* x, S
   return kOk;
 }
 
+// Partial molar volume of component i on an extrapolated volume v(T, P, B, D) of the molar
+// mixture terms: N v with N B = sum n_i b_i and N^2 D = sum n_i n_j a_ij.
+double pseudo_vbar(const State& s, int i) { return s.V + s.VB * (s.b[i] - s.B) + s.VD * (s.Di[i] - 2 * s.D); }
+
 // The state points built last on this thread. A Newton Jacobian asks for fugacities and
 // enthalpies of every stage phase at the same temperature, pressure and composition, each of which
 // needs the same state: it is built once. The key holds everything the state depends on (the
@@ -178,6 +237,7 @@ struct Cached {
   bool used = false;
   Method method = Method::Ideal;
   Phase ph = Phase::Liquid;
+  bool pseudo = false;
   double T = 0, P = 0;
   std::vector<const Compound*> c;
   std::vector<double> kij, x;
@@ -194,7 +254,7 @@ bool same_bits(const double* a, const double* b, size_t n) { return std::memcmp(
 
 bool same(const Cached& e, const MixtureData& m, Phase ph, double T, double P, const double* x) {
   const size_t n = m.c.size();
-  return e.used && e.method == m.method && e.ph == ph && e.T == T && e.P == P && e.x.size() == n &&
+  return e.used && e.method == m.method && e.ph == ph && e.pseudo == t_pseudo_roots && e.T == T && e.P == P && e.x.size() == n &&
          same_bits(x, e.x.data(), n) && e.c == m.c && e.kij.size() == m.kij.size() &&
          same_bits(e.kij.data(), m.kij.data(), m.kij.size());
 }
@@ -210,7 +270,7 @@ int state(const MixtureData& m, Phase ph, double T, double P, const double* x, c
   t_next = (t_next + 1) % kCached;
   e.used = false;
   e.status = build(m, ph, T, P, x, e.s);
-  e.method = m.method, e.ph = ph, e.T = T, e.P = P, e.c = m.c, e.kij = m.kij;
+  e.method = m.method, e.ph = ph, e.pseudo = t_pseudo_roots, e.T = T, e.P = P, e.c = m.c, e.kij = m.kij;
   e.x.assign(x, x + m.c.size());
   e.used = true;
   out = &e.s;
@@ -219,10 +279,71 @@ int state(const MixtureData& m, Phase ph, double T, double P, const double* x, c
 
 }  // namespace
 
+// The residual Gibbs energy of a phase at any volume V, G/RT = F(T, V) + PV/RT - 1 - ln(PV/RT),
+// is stationary in V at a root; on an extrapolated volume V(T, P, n) it is not, and its
+// mole-number derivative carries the term (P - P(T, V)) / RT times the partial molar volume.
+// With it the extrapolated phase is a phase of its own: Gibbs-Duhem holds, and its enthalpy and
+// entropy are those of that Gibbs energy.
+double pseudo_excess(const State& s) {
+  double Pe = 0, slope = 0;
+  eos_pressure(kR * s.T, s.V, s.B, s.D, s.d1, s.d2, Pe, slope);
+  return (s.P - Pe) / (kR * s.T);
+}
+
+int lnphi_values(const MixtureData& m, Phase ph, double T, double P, const double* x, double* out) {
+  const State* ps = nullptr;
+  if (int st = state(m, ph, T, P, x, ps); st != kOk) return st;
+  const State& s = *ps;
+  const double FB = -s.gB - s.D / T * s.fB, FD = -s.f / T, c = s.pseudo ? pseudo_excess(s) : 0.0;
+  for (int i = 0; i < s.n; ++i) {
+    out[i] = -s.g + FB * s.b[i] + FD * s.Di[i] - std::log(s.Z) + (s.pseudo ? c * pseudo_vbar(s, i) : 0.0);
+    if (!std::isfinite(out[i])) return kBadState;
+  }
+  return kOk;
+}
+
+// ln phi on an extrapolated volume, its slopes by central differences (a start's transient
+// states only: a column's answer lies on roots).
+int pseudo_lnphi(const MixtureData& m, Phase ph, double T, double P, const double* x, double* lnphi, double* dT,
+                 double* dP, double* dn) {
+  const int n = m.nc();
+  if (int st = lnphi_values(m, ph, T, P, x, lnphi); st != kOk) return st;
+  std::vector<double> a(n), b(n), xp(n), xm(n);
+  const auto slope = [&](double* out, double h) {
+    for (int i = 0; i < n; ++i) out[i] = (a[i] - b[i]) / (2 * h);
+  };
+  if (dT) {
+    const double h = 1e-4 * T;
+    if (lnphi_values(m, ph, T + h, P, x, a.data()) != kOk || lnphi_values(m, ph, T - h, P, x, b.data()) != kOk)
+      return kBadState;
+    slope(dT, h);
+  }
+  if (dP) {
+    const double h = 1e-5 * P;
+    if (lnphi_values(m, ph, T, P + h, x, a.data()) != kOk || lnphi_values(m, ph, T, P - h, x, b.data()) != kOk)
+      return kBadState;
+    slope(dP, h);
+  }
+  if (dn) {
+    const double e = 1e-5;
+    for (int j = 0; j < n; ++j) {
+      for (int i = 0; i < n; ++i) {
+        xp[i] = (x[i] + (i == j ? e : 0.0)) / (1 + e);
+        xm[i] = (x[i] - (i == j ? e : 0.0)) / (1 - e);
+      }
+      if (lnphi_values(m, ph, T, P, xp.data(), a.data()) != kOk || lnphi_values(m, ph, T, P, xm.data(), b.data()) != kOk)
+        return kBadState;
+      slope(dn + size_t(j) * size_t(n), e);
+    }
+  }
+  return kOk;
+}
+
 int eos_lnphi(const MixtureData& m, Phase ph, double T, double P, const double* x, double* lnphi,
               double* dT, double* dP, double* dn) {
   const State* ps = nullptr;
   if (int st = state(m, ph, T, P, x, ps); st != kOk) return st;
+  if (ps->pseudo) return pseudo_lnphi(m, ph, T, P, x, lnphi, dT, dP, dn);
   const State& s = *ps;
   const int n = s.n;
   const double RT = kR * T;
@@ -256,6 +377,15 @@ int eos_lnphi(const MixtureData& m, Phase ph, double T, double P, const double* 
   return kOk;
 }
 
+// Residual enthalpy at T, P, x, on the root or the extrapolated volume alike.
+int pseudo_enthalpy(const MixtureData& m, Phase ph, double T, double P, const double* x, double& hR) {
+  const State* ps = nullptr;
+  if (int st = state(m, ph, T, P, x, ps); st != kOk) return st;
+  const State& s = *ps;
+  hR = kR * s.f * (T * s.DT - s.D) + P * s.V - kR * T - (s.pseudo ? kR * T * T * pseudo_excess(s) * s.VT : 0.0);
+  return std::isfinite(hR) ? kOk : kBadState;
+}
+
 int eos_residual(const MixtureData& m, Phase ph, double T, double P, const double* x, double& hR,
                  double& hR_T, double& sR, double& v, double& v_T) {
   const State* ps = nullptr;
@@ -269,8 +399,19 @@ int eos_residual(const MixtureData& m, Phase ph, double T, double P, const doubl
   const double dhdT_V = kR * s.f * T * s.DTT + V * s.PT - kR;
   const double dhdV_T = kR * s.fV * (T * s.DT - s.D) + P + V * s.PV;
   v = V;
-  v_T = -s.PT / s.PV;
+  v_T = s.pseudo ? s.VT : -s.PT / s.PV;
   hR_T = dhdT_V + dhdV_T * v_T;
+  if (s.pseudo) {
+    // The Gibbs energy's own enthalpy and entropy (see pseudo_excess); the heat capacity by
+    // central differences.
+    const double c = pseudo_excess(s);
+    hR -= kR * T * T * c * s.VT;
+    sR -= kR * T * c * s.VT;
+    const double h = 1e-6 * T;
+    double ha = 0, hb = 0;
+    if (pseudo_enthalpy(m, ph, T + h, P, x, ha) != kOk || pseudo_enthalpy(m, ph, T - h, P, x, hb) != kOk) return kBadState;
+    hR_T = (ha - hb) / (2 * h);
+  }
   if (!std::isfinite(hR) || !std::isfinite(sR) || !std::isfinite(hR_T)) return kBadState;
   return kOk;
 }
@@ -281,9 +422,11 @@ int eos_volume(const MixtureData& m, Phase ph, double T, double P, const double*
   if (int st = state(m, ph, T, P, x, ps); st != kOk) return st;
   const State& s = *ps;
   v = s.V;
-  v_T = -s.PT / s.PV;
-  v_P = 1 / s.PV;
-  if (vbar) {
+  v_T = s.pseudo ? s.VT : -s.PT / s.PV;
+  v_P = s.pseudo ? s.VP : 1 / s.PV;
+  if (vbar && s.pseudo) {
+    for (int i = 0; i < s.n; ++i) vbar[i] = pseudo_vbar(s, i);
+  } else if (vbar) {
     // V_i = -(dP/dn_i at T, V) / (dP/dV at T, n), the same (dP/dn_i) that the fugacities use.
     const double RT = kR * T;
     const double FBV = -s.gBV - s.D / T * s.fBV, FDV = -s.fV / T;
@@ -299,10 +442,10 @@ int eos_volume(const MixtureData& m, Phase ph, double T, double P, const double*
 int eos_vapour_like(const MixtureData& m, double T, double P, const double* x, bool& vapour) {
   const State *pl = nullptr, *pv = nullptr;
   if (int st = state(m, Phase::Liquid, T, P, x, pl); st != kOk) return st;
-  const double lv = pl->V;
+  const double lv = pl->Vroot;
   if (int st = state(m, Phase::Vapour, T, P, x, pv); st != kOk) return st;
   const State& v = *pv;
-  if (v.V > lv * (1 + 1e-9)) {
+  if (v.Vroot > lv * (1 + 1e-9)) {
     // Two roots: the phase is the one of lower Gibbs energy, sum x ln phi.
     std::vector<double> fl(m.nc()), fv(m.nc());
     if (int st = eos_lnphi(m, Phase::Liquid, T, P, x, fl.data(), nullptr, nullptr, nullptr); st != kOk) return st;
@@ -315,7 +458,20 @@ int eos_vapour_like(const MixtureData& m, double T, double P, const double* x, b
   // One root: its side of the pseudo-critical volume, which for a pure component is the
   // critical isochore of the equation itself.
   const Kind& k = kind(m.method);
-  vapour = v.V > k.zc / k.omega_b * v.B;
+  vapour = v.Vroot > k.zc / k.omega_b * v.B;
+  return kOk;
+}
+
+bool eos_set_pseudo_roots(bool on) {
+  const bool was = t_pseudo_roots;
+  t_pseudo_roots = on;
+  return was;
+}
+
+int eos_own_root(const MixtureData& m, Phase ph, double T, double P, const double* x, bool& own) {
+  const State* ps = nullptr;
+  if (int st = state(m, ph, T, P, x, ps); st != kOk) return st;
+  own = !ps->rootless;
   return kOk;
 }
 

@@ -77,6 +77,12 @@ int eos_volume(const MixtureData& m, Phase ph, double T, double P, const double*
 // Whether a one-phase state is vapour-like: the root of lower Gibbs energy, or with one root
 // a volume above the pseudo-critical one (Zc/Omega_b times the covolume).
 int eos_vapour_like(const MixtureData& m, double T, double P, const double* x, bool& vapour);
+// Whether the phase has a root of its own at T, P, x (two roots, or its one root on its side of
+// the pseudo-critical volume).
+int eos_own_root(const MixtureData& m, Phase ph, double T, double P, const double* x, bool& own);
+// Pseudo roots on or off on this thread (the previous setting returned): with them a phase
+// without a root of its own takes an extrapolated volume instead of the other phase's root.
+bool eos_set_pseudo_roots(bool on);
 
 // Pure-component ideal-gas enthalpy (formation reference) and entropy at 1 atm (absolute).
 double h_ig(const Compound& c, double T, double* cp = nullptr);

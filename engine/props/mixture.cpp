@@ -546,6 +546,28 @@ int Mixture::vapour_like(double T, double P, std::span<const double> x, bool& va
   return detail::eos_vapour_like(*d_, T, P, xn.data(), vapour);
 }
 
+int Mixture::own_root(Phase ph, double T, double P, std::span<const double> x, bool& own) const {
+  own = true;
+  std::vector<double> xn;
+  if (int st = check(d_.get(), T, P, x, xn); st != kOk) return st;
+  if (!d_->eos()) return kOk;
+  return detail::eos_own_root(*d_, ph, T, P, xn.data(), own);
+}
+
+namespace {
+bool monitor_pseudo_policy = false;
+}  // namespace
+
+bool set_monitor_pseudo_roots(bool on) {
+  const bool was = monitor_pseudo_policy;
+  monitor_pseudo_policy = on;
+  return was;
+}
+bool monitor_pseudo_roots() { return monitor_pseudo_policy; }
+
+PseudoRoots::PseudoRoots(bool on) : was_(detail::eos_set_pseudo_roots(on)) {}
+PseudoRoots::~PseudoRoots() { detail::eos_set_pseudo_roots(was_); }
+
 double temperature_limit() { return DMS_RGLOB.r(dmsw::TUPPER) > 0 ? DMS_RGLOB.r(dmsw::TUPPER) : dms::kTempUpper; }
 
 // The mixture of the block being calculated.

@@ -32,6 +32,8 @@ kdx::Record<30> PPMON_UPPCK;
 namespace {
 
 struct Ctx {
+  // A stage phase without a root of its own keeps its character, where the host asks for it.
+  kdx::props::PseudoRoots pseudo{kdx::props::monitor_pseudo_roots()};
   const kdx::props::Mixture* m = nullptr;
   int n = 0;
   std::vector<int> pos;     // mixture position of each listed component

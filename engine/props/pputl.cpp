@@ -7,6 +7,7 @@
 #include "core/text.h"
 
 #include <cctype>
+#include <vector>
 
 using kdx::Int;
 using kdx::Real;
@@ -115,6 +116,21 @@ Int PPUTL_ALLSUP(const Int* n, const Int* idx, const Real* z, const Real* t) {
     any = true;
   }
   return any ? 1 : 0;
+}
+
+Int PPUTL_OWNRT(const Int* n, const Int* idx, const Real* x, const Real* t, const Real* p, const Int* phase,
+                const Int* opt) {
+  const kdx::props::Mixture* m = kdx::props::option_set(opt ? opt[0] : 0);
+  if (!m || !n || !idx || !x || !t || !p || !phase || *n < 1) return -1;
+  std::vector<double> z(size_t(m->nc()), 0.0);
+  for (Int k = 0; k < *n; ++k) {
+    if (idx[k] < 1 || idx[k] > m->nc()) return -1;
+    z[size_t(idx[k] - 1)] += x[k];
+  }
+  bool own = true;
+  const auto ph = *phase == 1 ? kdx::props::Phase::Vapour : kdx::props::Phase::Liquid;
+  if (m->own_root(ph, *t, *p, z, own) != kdx::props::kOk) return -1;
+  return own ? 1 : 0;
 }
 
 Real PPUTL_AVETC(const Int* n, const Int* idx, const Real* z) {

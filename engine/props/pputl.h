@@ -35,6 +35,14 @@ kdx::Int PPUTL_ALLSUP(const kdx::Int* n, const kdx::Int* idx, const kdx::Real* z
 // mole-fraction mean of the critical temperatures (Kay's rule) over the components present;
 // 0 when one of them has no critical temperature, and for an empty mixture.
 kdx::Real PPUTL_AVETC(const kdx::Int* n, const kdx::Int* idx, const kdx::Real* z);
+// Answer (returned) 1 when phase PHASE (1 vapour, 2 liquid) of composition X over the list IDX of
+// N components has a root of its own at T (K), P (N/m2) under the method of the option record
+// OPT: always for the methods without an equation of state; for one, when the cubic has two
+// roots or its one root lies on the phase's side of the pseudo-critical volume. 0 when it has
+// none (a liquid composition above its dew point or past its critical point), and -1 when the
+// state cannot be evaluated.
+kdx::Int PPUTL_OWNRT(const kdx::Int* n, const kdx::Int* idx, const kdx::Real* x, const kdx::Real* t,
+                     const kdx::Real* p, const kdx::Int* phase, const kdx::Int* opt);
 // Answer (returned) 1 when the option record selects an electrolyte method with its own liquid
 // limits, else 0. None of this engine's methods does.
 kdx::Int PPUTL_CHKOLI(const kdx::Int* propopt);

@@ -48,6 +48,29 @@ struct UserParameters {
   std::vector<UserPair> pairs;
 };
 
+// While one lives, the equations of state on this thread give a phase that has no root of its
+// own (a liquid composition above its dew point, a vapour's below its bubble point) an
+// extrapolated volume of its own character instead of the other phase's root, whose K = 1 for
+// every component would stall a column's start. The property monitor's entries (the column's
+// calls) hold one while the monitor's policy (set_monitor_pseudo_roots) is on; the flashes never
+// do: their stability tests need the cubic's own roots.
+class PseudoRoots {
+ public:
+  explicit PseudoRoots(bool on = true);
+  ~PseudoRoots();
+  PseudoRoots(const PseudoRoots&) = delete;
+  PseudoRoots& operator=(const PseudoRoots&) = delete;
+
+ private:
+  bool was_;
+};
+
+// The property monitor's policy on pseudo roots, process-wide (the previous one returned). The
+// host turns it on for the two-phase column methods without free water, whose starts it rescues;
+// the three-phase and free-water methods' paths were tuned on the cubic's own roots.
+bool set_monitor_pseudo_roots(bool on);
+bool monitor_pseudo_roots();
+
 class Mixture {   // a component list and a property method, loaded from the databank
  public:
   Mixture();
@@ -94,6 +117,9 @@ class Mixture {   // a component list and a property method, loaded from the dat
   // where the cubic has two, else vapour-like when its volume exceeds the pseudo-critical
   // volume. kNoData for the methods whose liquid and vapour are separate models.
   int vapour_like(double T, double P, std::span<const double> x, bool& vapour) const;
+  // Whether phase ph of an equation of state has a root of its own at T, P, x: two roots, or its
+  // one root on its side of the pseudo-critical volume (always true for the other methods).
+  int own_root(Phase ph, double T, double P, std::span<const double> x, bool& own) const;
 
   // Transport properties at T, P, x: viscosity Pa.s, thermal conductivity W/m-K, surface tension
   // N/m, and the nc*nc binary diffusivities m2/s (column-major, symmetric).

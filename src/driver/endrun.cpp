@@ -401,10 +401,11 @@ void audit(Run& r) {
 
 // The start's temperature line spans the composite feed's whole boiling range. Where a light gas
 // is lumped with a heavy product its bottom stages start above the pseudo-critical temperature
-// of the liquid they start with (a demethaniser 140 K above its answer): their K-values are all
-// near 1, the drivers dry those stages up or meet a singular Jacobian, and no damping level or
-// iteration limit helps. Temperatures estimated at both ends converge such columns under NEWTON
-// or SUM-RATES.
+// of the liquid they start with (a demethaniser 140 K above its answer): on the cubic's one root
+// their K-values were all near 1; the property monitor's pseudo roots keep the phases apart and
+// most such columns now converge, but where a driver still dries those stages up or meets a
+// singular Jacobian no damping level or iteration limit helps. Temperatures estimated at both
+// ends, or the other of NEWTON and SUM-RATES, converge such columns.
 void hot_start_advice(const Run& r) {
   const Int s = r.blkctl(5);
   const bool hot = take_hot_start_note();

@@ -23,6 +23,7 @@
 #include "engine/ppstub/records.h"
 #include "engine/props/kept.h"
 #include "engine/props/ppmon.h"
+#include "engine/props/pputl.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/designspec/designspec.h"
@@ -152,6 +153,27 @@ Int unevaluated_stage(const Pass& p, const ErrorInput& in, Real& temperature) {
     if (in.three_phase || rate_stage(in, j) || !(in.l(j) > p.floor && in.v(j) > p.floor)) continue;
     for (Int i = 1; i <= p.ncl; ++i)
       if (!(in.k(i, j) < in.missing)) return j;
+  }
+  return 0;
+}
+
+// A two-phase stage one of whose phases the equation of state gives no root of its own at the
+// stage's state: its liquid lies past the mixture's critical region or above its dew point (or
+// its vapour below its bubble point), and the column's property calls gave it an extrapolated
+// one, which keeps a start going but is no phase of the fluid. The first such stage, with the
+// phase (1 vapour, 2 liquid); 0 for none.
+Int rootless_stage(const Pass& p, const ErrorInput& in, Int& phase) {
+  if (in.three_phase || p.ncl < 1) return 0;
+  const RVec t = p.profile(107, p.nstg), pr = p.profile(108, p.nstg);
+  if (t.size() < p.nstg || pr.size() < p.nstg) return 0;
+  std::vector<Real> c(size_t(p.ncl));
+  for (Int j = 1; j <= p.nstg; ++j) {
+    if (rate_stage(in, j) || !(in.l(j) > p.floor && in.v(j) > p.floor)) continue;
+    const Int* opt = p.opt ? p.opt + 6 * (j - 1) : p.propopt;
+    for (phase = 1; phase <= 2; ++phase) {
+      for (Int i = 1; i <= p.ncl; ++i) c[size_t(i - 1)] = phase == 1 ? in.y(i, j) : in.x(i, j);
+      if (PPUTL_OWNRT(&p.ncl, p.idxcl.data(), c.data(), &t(j), &pr(j), &phase, opt) == 0) return j;
+    }
   }
   return 0;
 }
@@ -1056,6 +1078,13 @@ AuditResult end_of_run_audit(const AuditCall& c) {
         Real t = 0;
         if (const Int s = unevaluated_stage(p, in, t); s > 0) a.failed = Relation::Unevaluated, a.stage = s, a.error = t;
       }
+      if (a.passed()) {
+        Int ph = 0;
+        if (const Int s = rootless_stage(p, in, ph); s > 0) {
+          a.failed = Relation::Rootless, a.stage = s, a.error = p.profile(107, p.nstg)(s);
+          a.spec = ph == 1 ? "VAPOUR" : "LIQUID";
+        }
+      }
       if (a.passed()) trivial_split(p, in, a);
       if (a.passed()) liquid_liquid(p, in, a);
       if (a.passed()) free_water_saturation(p, in, a);
@@ -1170,7 +1199,7 @@ AuditResult kept_audit() {
   a.audited = k.on(uuaud::AUDITED);
   if (!a.audited) return a;
   const Int rel = k.i(uuaud::RELATION);
-  a.failed = rel >= 1 && rel <= 17 ? static_cast<Relation>(rel) : Relation::None;
+  a.failed = rel >= 1 && rel <= 18 ? static_cast<Relation>(rel) : Relation::None;
   a.spec = rtrim(unpack_words(&k(uuaud::LABEL), uuaud::LABEL_WORDS));
   a.stage = k.i(uuaud::STAGE), a.component = k.i(uuaud::COMP);
   if (a.component > 0) a.component_id = salt_name(a.component);
@@ -1204,6 +1233,7 @@ std::string relation_name(Relation r) {
     case Relation::LiquidEquilibrium: return "LIQUID-LIQUID EQUILIBRIUM";
     case Relation::FreeWater: return "FREE WATER";
     case Relation::Unevaluated: return "STAGE STATE";
+    case Relation::Rootless: return "STAGE PHASE";
     case Relation::None: break;
   }
   return "";
@@ -1221,6 +1251,11 @@ std::vector<std::string> audit_lines(const AuditResult& a) {
   if (a.failed == Relation::Unevaluated)
     return {six + "FINAL CHECK FAILED: STAGE" + fmt::I(a.stage, 4) + " CANNOT BE EVALUATED AT ITS FINAL STATE,",
             six + "TEMPERATURE " + fmt::E(a.error, 12, 5) + " K: ITS EQUILIBRIUM AND ENERGY BALANCE FAIL."};
+  if (a.failed == Relation::Rootless)
+    return {six + "FINAL CHECK FAILED: STAGE" + fmt::I(a.stage, 4) + "'S " + a.spec + " HAS NO ROOT OF ITS OWN AT",
+            six + "TEMPERATURE " + fmt::E(a.error, 12, 5) + " K: NO " + a.spec + " OF ITS COMPOSITION EXISTS THERE",
+            six + "(PAST ITS CRITICAL POINT OR OUTSIDE ITS PHASE ENVELOPE), SO THE STAGE",
+            six + "IS NO EQUILIBRIUM STAGE."};
   // A three-phase column's row: a stage, or the decanter of a stage.
   const std::string row = (a.spec.empty() ? "" : a.spec + " OF ") + "STAGE" + fmt::I(a.stage, 4);
   if (a.failed == Relation::TrivialSplit)

@@ -32,7 +32,8 @@ struct AuditCall {
 enum class Relation { None = 0, Dew = 1, Bubble = 2, Mass = 3, Energy = 4, Trivial = 5, ColumnSpec = 6, DesignSpec = 7,
                       Equilibrium = 8, Saturation = 9,
                       Interface = 10, RateEquations = 11, Reaction = 12, TrivialSplit = 13,
-                      LiquidStability = 14, LiquidEquilibrium = 15, FreeWater = 16, Unevaluated = 17 };
+                      LiquidStability = 14, LiquidEquilibrium = 15, FreeWater = 16, Unevaluated = 17,
+                      Rootless = 18 };
 
 struct AuditResult {
   bool audited = false;  // false: the column's kind is not audited (three phases, pumparounds, ...)

@@ -25,9 +25,11 @@
 //   loop turns to Broyden steps early over more variables (23 a stage) than the update's matrix
 //   holds: the update wrote past its area and the run crept (36 outside iterations at 30 stages),
 //   ended -8 or stopped on input vectors it had overwritten.
-// - tests/cases/columns/demethaniser.toml: from the default start every algorithm ends on the
-//   trivial root at the condenser (or -6); given a T-EST at both ends STANDARD and NEWTON
-//   converge it, its condenser at methane's boiling point and its split within Fenske's minimum.
+// - tests/cases/columns/demethaniser.toml: from the default start every algorithm ended on the
+//   trivial root at the condenser (or -6), where the start's vapour had no vapour root; the
+//   property monitor's pseudo roots converge it from there, and given a T-EST at both ends
+//   STANDARD and NEWTON converge it, its condenser at methane's boiling point and its split
+//   within Fenske's minimum.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -469,9 +471,12 @@ TEST(ColumnRobustness, WideSplitterWhoseModelsLagGoesOnUntilEveryStageBalances) 
 // NONIDEAL on a lean-oil absorber on Peng-Robinson: its outside loop settles, far short of MAXOL,
 // on simple models the property method does not share, and the final check finds balances off by
 // hundreds of times their size. The failure says to take a method that works on the property
-// method's own K-values, not to iterate longer.
+// method's own K-values, not to iterate longer. (The 27-bar lean-oil absorber now dries up under
+// NONIDEAL instead; the little-oil absorber with 150 kmol/hr of oil, the example's, still ends so.)
 TEST(ColumnRobustness, NonidealAbsorberFailureNamesTheWayOut) {
-  const Solved s = kdx::test::solve_reactive(column(ColumnRobustnessCase{"", "lean-oil-27-bar.toml", "NONIDEAL"}));
+  toml::table t = column(ColumnRobustnessCase{"", "absorber-form-little-oil.toml", "NONIDEAL"});
+  t["STREAMS"]["OIL"].as_table()->insert_or_assign("MOLE-FLOW", toml::table{{"N-DECANE", "150 kmol/hr"}});
+  const Solved s = kdx::test::solve_reactive(t);
   EXPECT_EQ(s.status, -100) << s.messages;
   EXPECT_NE(s.messages.find("FINAL CHECK FAILED:"), std::string::npos) << s.messages;
   EXPECT_NE(s.messages.find("PROPERTY METHOD HERE: TRY ALGORITHM = \"NEWTON\" OR \"STANDARD\"."), std::string::npos)
@@ -479,30 +484,6 @@ TEST(ColumnRobustness, NonidealAbsorberFailureNamesTheWayOut) {
   EXPECT_NE(s.messages.find("A COLUMN WITHOUT CONDENSER AND REBOILER: \"STANDARD\" WITH ABSORBER = \"YES\"."),
             std::string::npos)
       << s.messages;
-}
-
-// From the default start the demethaniser's condenser falls on the trivial root (its start's
-// vapour there has no vapour root) and the failure names the estimate that converges it. The
-// cryogenic start runs its line up to the composite feed's dew point and beyond, which puts its
-// bottom above the pseudo-critical temperature of the liquid every stage starts with (392 K
-// against 345 K, where the answer's bottom lies at 250 K): the bottom stage dries up and the run
-// names the estimate and the methods that converge it.
-TEST(ColumnRobustness, DemethaniserFromTheDefaultStartNamesTheEstimate) {
-  const Solved s = kdx::test::solve_reactive(column(ColumnRobustnessCase{"", "demethaniser.toml", "STANDARD"}));
-  EXPECT_EQ(s.status, -100) << s.messages;
-  EXPECT_NE(s.messages.find("STAGE   1 HAS K = 1 FOR EVERY COMPONENT"), std::string::npos) << s.messages;
-  EXPECT_NE(s.messages.find("ROOT: GIVE A T-EST AT THE TOP AND THE BOTTOM NEAR THE PRODUCTS' DEW"), std::string::npos)
-      << s.messages;
-  EXPECT_EQ(s.messages.find("PSEUDO-CRITICAL"), std::string::npos) << s.messages;
-
-  const Solved c = kdx::test::solve_reactive(column(ColumnRobustnessCase{
-      "", "demethaniser.toml", "STANDARD", false, 0, 10.0, 0, nullptr, "INIT-OPTION = 'CRYOGENIC'"}));
-  EXPECT_EQ(c.status, -8) << c.messages;
-  EXPECT_NE(c.messages.find("THE START'S BOTTOM STAGES LIE ABOVE THE PSEUDO-CRITICAL TEMPERATURE OF"),
-            std::string::npos)
-      << c.messages;
-  EXPECT_NE(c.messages.find("PRODUCTS' DEW AND BUBBLE POINTS, AND TRY ALGORITHM = \"NEWTON\" OR"), std::string::npos)
-      << c.messages;
 }
 
 // A column pinched at an azeotrope of its property method is a column, not the trivial root: its
@@ -540,6 +521,29 @@ Real methane_vapour_pressure(Real t) {
   const Real f0 = (-5.97616 * tau + 1.29874 * std::pow(tau, 1.5) - 0.60394 * std::pow(tau, 2.5) - 1.06841 * std::pow(tau, 5)) / tr;
   const Real f1 = (-5.03365 * tau + 1.11505 * std::pow(tau, 1.5) - 5.41217 * std::pow(tau, 2.5) - 7.46628 * std::pow(tau, 5)) / tr;
   return 45.99e5 * std::exp(f0 + 0.011 * f1);
+}
+
+// The demethaniser's default start puts its condenser's vapour below its bubble point, and the
+// cryogenic start its bottom stages' liquid above its dew point: there the cubic has no root of
+// the phase's own, and on the other phase's root every K was 1 (the condenser ran down to the
+// temperature floor, or the bottom dried up, and every algorithm failed). The property monitor's
+// pseudo roots keep each phase's character, and both starts converge to one column, whose
+// condenser sits at methane's boiling point and whose final check finds every phase on a root.
+TEST(ColumnRobustness, DemethaniserConvergesFromTheDefaultAndTheCryogenicStart) {
+  const Solved s = kdx::test::solve_reactive(column(ColumnRobustnessCase{"", "demethaniser.toml", "STANDARD"}));
+  ASSERT_EQ(s.status, 0) << s.messages;
+  const Solved c = kdx::test::solve_reactive(column(ColumnRobustnessCase{
+      "", "demethaniser.toml", "STANDARD", false, 0, 10.0, 0, nullptr, "INIT-OPTION = 'CRYOGENIC'"}));
+  ASSERT_EQ(c.status, 0) << c.messages;
+  ASSERT_EQ(s.products.size(), 2u);
+  ASSERT_EQ(c.products.size(), 2u);
+  for (size_t p = 0; p < 2; ++p)
+    for (size_t i = 0; i < s.products[p].comp.size(); ++i)
+      EXPECT_NEAR(s.products[p].comp[i], c.products[p].comp[i], 1e-4 * s.products[p].total) << p << " " << i;
+  Real lo = 120, hi = 190;
+  for (int k = 0; k < 60; ++k) (methane_vapour_pressure(0.5 * (lo + hi)) < s.P[0] ? lo : hi) = 0.5 * (lo + hi);
+  EXPECT_NEAR(s.T[0], 0.5 * (lo + hi), 1.0);
+  EXPECT_NEAR(c.T[0], s.T[0], 0.01);
 }
 
 // The converged demethaniser against shortcuts: its distillate is methane to within 0.1 %, so the

@@ -569,6 +569,26 @@ TEST(FreeWaterRowAudit, AVapourOrLiquidPastPureWatersFugacityIsFoundAndOneBelowI
   dms::reset();
 }
 
+// A two-phase stage whose liquid or vapour the equation of state gives no root of its own: the
+// phase and the temperature, within the message width, and the phase kept for the results.
+TEST(RootlessStageAuditLines, ThePhaseAndItsTemperatureAreNamedAndKept) {
+  test::reset_records();
+  report::AuditResult a;
+  a.audited = true, a.failed = Relation::Rootless, a.stage = 20, a.spec = "LIQUID", a.error = 340.0, a.limit = 1e-2;
+  std::vector<std::string> lines = report::audit_lines(a);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "      FINAL CHECK FAILED: STAGE  20'S LIQUID HAS NO ROOT OF ITS OWN AT");
+  EXPECT_EQ(lines[1], "      TEMPERATURE  0.34000E+03 K: NO LIQUID OF ITS COMPOSITION EXISTS THERE");
+  EXPECT_EQ(lines[3], "      IS NO EQUILIBRIUM STAGE.");
+  for (const auto& l : lines) EXPECT_LE(l.size(), 80u) << l;
+  report::keep_audit(a);
+  EXPECT_EQ(report::kept_audit().failed, Relation::Rootless);
+  EXPECT_EQ(report::kept_audit().spec, "LIQUID");
+  EXPECT_EQ(report::relation_name(Relation::Rootless), "STAGE PHASE");
+  a.spec = "VAPOUR";
+  EXPECT_EQ(report::audit_lines(a)[0], "      FINAL CHECK FAILED: STAGE  20'S VAPOUR HAS NO ROOT OF ITS OWN AT");
+}
+
 TEST(LiquidRowAuditLines, TheFailuresAreNamedByRowAndKeptForTheReport) {
   test::reset_records();
   report::AuditResult a;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,11 @@ struct DerivativesCase {
   Phase phase;
   double T, P;
   std::vector<double> x;
+  bool pseudo = false;  // a state without the phase's own root, under pseudo roots
 };
 
 std::string label(const DerivativesCase& c) {
-  return std::string(c.method) + (c.phase == Phase::Liquid ? " liquid" : " vapour");
+  return std::string(c.method) + (c.phase == Phase::Liquid ? " liquid" : " vapour") + (c.pseudo ? " pseudo" : "");
 }
 
 const std::vector<DerivativesCase>& cases() {
@@ -39,6 +41,9 @@ const std::vector<DerivativesCase>& cases() {
       {"PENG-ROB", {"methane", "propane", "n-butane", "n-hexane"}, Phase::Vapour, 360, 1.0e6, {0.6, 0.2, 0.15, 0.05}},
       {"RK-SOAVE", {"methane", "propane", "n-butane", "n-hexane"}, Phase::Liquid, 300, 3.0e6, {0.1, 0.3, 0.3, 0.3}},
       {"RK-SOAVE", {"methane", "propane", "n-butane", "n-hexane"}, Phase::Vapour, 360, 1.0e6, {0.6, 0.2, 0.15, 0.05}},
+      // A liquid above its dew point, a vapour below its bubble point: extrapolated volumes.
+      {"PENG-ROB", {"methane", "ethane", "propane", "n-butane"}, Phase::Liquid, 333, 1.5e6, {0.1, 0.35, 0.35, 0.2}, true},
+      {"RK-SOAVE", {"methane", "ethane", "propane", "n-butane"}, Phase::Vapour, 150, 1.5e6, {0.7, 0.25, 0.04, 0.01}, true},
   };
   return all;
 }
@@ -50,8 +55,15 @@ class Derivatives : public ::testing::TestWithParam<int> {
     std::string err;
     ASSERT_EQ(load(c.comps, c.method, m, err), kOk) << err;
     n = m.nc();
+    if (c.pseudo) {
+      pseudo.emplace();
+      bool own = true;
+      ASSERT_EQ(m.own_root(c.phase, c.T, c.P, c.x, own), kOk);
+      ASSERT_FALSE(own);
+    }
   }
   DerivativesCase c;
+  std::optional<PseudoRoots> pseudo;
   Mixture m;
   int n = 0;
 };
@@ -151,11 +163,12 @@ TEST_P(Derivatives, VolumeInTemperaturePressureAndMoleNumbers) {
     euler += c.x[j] * vbar[j];
   }
   EXPECT_NEAR(euler, v, 1e-10 * v) << label(c);
-  // Every method's liquid is the incompressible saturated liquid; a gas is squeezed by pressure.
+  // Every method's liquid is the incompressible saturated liquid; a gas is squeezed by pressure
+  // (an extrapolated vapour keeps its character instead).
   if (c.phase == Phase::Liquid) {
     EXPECT_EQ(vP, 0.0);
   }
-  if (c.phase == Phase::Vapour) {
+  if (c.phase == Phase::Vapour && !c.pseudo) {
     EXPECT_LT(vP, 0.0);
   }
 }

@@ -322,6 +322,33 @@ TEST_F(Entries, OneEnthalpySetServesValueSlopeAndPartialsOfItsOwnState) {
   }
 }
 
+// A demethaniser start's liquid at 333 K and 15 bar lies above its dew point: the cubic gives it
+// no root of its own, and on its one (vapour) root the monitor's K-values of that liquid against
+// itself are all 1. Under the host's pseudo-root policy they keep the volatility order; the
+// activity methods' liquids always have their own.
+TEST_F(Entries, OwnRootsAndTheMonitorsPseudoRoots) {
+  std::string err;
+  Mixture pr;
+  ASSERT_EQ(load({"methane", "ethane", "propane", "n-butane", "n-pentane"}, "PENG-ROB", pr, err), kOk) << err;
+  Int o[6] = {add_option_set(pr), 0, 0, 0, 0, 0}, n5 = 5, ids[5] = {1, 2, 3, 4, 5}, vap = 1, liq = 2, none = 0;
+  Real z[5] = {0.1056, 0.3472, 0.3128, 0.155, 0.0794}, t = 333, p = 1.5e6, k[5], dk[5];
+  EXPECT_EQ(PPUTL_OWNRT(&n5, ids, z, &t, &p, &liq, o), 0);
+  EXPECT_EQ(PPUTL_OWNRT(&n5, ids, z, &t, &p, &vap, o), 1);
+  EXPECT_EQ(PPUTL_OWNRT(&none, ids, z, &t, &p, &liq, o), -1);
+  EXPECT_EQ(PPUTL_OWNRT(&n, idx, x, &T, &P, &liq, opt), 1);
+  Int st = 1;
+  PPMON_KVL(&t, &p, z, z, &n5, ids, o, &lvl, &one, k, dk, &st);
+  ASSERT_EQ(st, 0);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(k[i], 1.0) << i;
+  const bool before = set_monitor_pseudo_roots(true);
+  PPMON_KVL(&t, &p, z, z, &n5, ids, o, &lvl, &one, k, dk, &st);
+  set_monitor_pseudo_roots(before);
+  ASSERT_EQ(st, 0);
+  EXPECT_GT(k[0], 1.0);
+  EXPECT_LT(k[4], 1.0);
+  for (int i = 0; i + 1 < 5; ++i) EXPECT_GT(k[i], k[i + 1]) << i;
+}
+
 TEST_F(Entries, OptionSetsSelectTheMethod) {
   std::string err;
   Mixture ideal;

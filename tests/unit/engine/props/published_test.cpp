@@ -192,3 +192,65 @@ TEST(PropsVolume, IdealGasAndTheLowPressureLimit) {
     EXPECT_LT(v, kR * 350 / 5e5) << method;
   }
 }
+
+// A phase the cubic has no root for: a demethaniser's starting liquid (10 % methane, 35 % ethane,
+// the rest C3-C5) at 333 K and 15 bar lies above its dew point, its starting vapour (69 %
+// methane) at 150 K below its bubble point. On the cubic's one root both phases are one fluid, K
+// = 1 for every component; the property monitor's pseudo roots keep each phase's character, and
+// their K-values (the phases at one composition) follow the components' volatilities, and at
+// 333 K their vapour pressures: propane, n-butane and n-pentane within a factor of three of
+// psat/P (21, 6.4 and 2.1 bar). States that have their own roots are the same with and without them.
+TEST(PropsEos, APhaseWithoutARootOfItsOwnKeepsItsCharacterUnderPseudoRoots) {
+  const Mixture m = must_load_published({"methane", "ethane", "propane", "n-butane", "n-pentane"}, "PENG-ROB");
+  const std::vector<double> liquid = {0.1056, 0.3472, 0.3128, 0.155, 0.0794};
+  const std::vector<double> vapour = {0.6944, 0.2528, 0.0472, 0.005, 0.0006};
+  struct Point {
+    const std::vector<double>* x;
+    double T;
+    Phase rootless;
+  };
+  for (const Point& pt : {Point{&liquid, 333.0, Phase::Liquid}, Point{&vapour, 150.0, Phase::Vapour}}) {
+    const double P = 1.5e6;
+    const Phase other = pt.rootless == Phase::Liquid ? Phase::Vapour : Phase::Liquid;
+    bool own = true;
+    ASSERT_EQ(m.own_root(pt.rootless, pt.T, P, *pt.x, own), kOk);
+    EXPECT_FALSE(own);
+    ASSERT_EQ(m.own_root(other, pt.T, P, *pt.x, own), kOk);
+    EXPECT_TRUE(own);
+    std::vector<double> l(5), v(5);
+    double vl = 0, vv = 0;
+    ASSERT_EQ(m.lnphi(Phase::Liquid, pt.T, P, *pt.x, l), kOk);
+    ASSERT_EQ(m.lnphi(Phase::Vapour, pt.T, P, *pt.x, v), kOk);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(l[i], v[i]) << "one fluid on the cubic's root, component " << i;
+    {
+      const PseudoRoots pseudo;
+      ASSERT_EQ(m.lnphi(Phase::Liquid, pt.T, P, *pt.x, l), kOk);
+      ASSERT_EQ(m.lnphi(Phase::Vapour, pt.T, P, *pt.x, v), kOk);
+      ASSERT_EQ(m.volume(Phase::Liquid, pt.T, P, *pt.x, vl), kOk);
+      ASSERT_EQ(m.volume(Phase::Vapour, pt.T, P, *pt.x, vv), kOk);
+    }
+    EXPECT_LT(2 * vl, vv);
+    for (int i = 0; i + 1 < 5; ++i) EXPECT_GT(l[i] - v[i], l[i + 1] - v[i + 1]) << "volatility order at " << i;
+    EXPECT_LT(l[4] - v[4], 0.0);
+    if (pt.rootless == Phase::Liquid) {
+      EXPECT_GT(l[0] - v[0], 0.0);
+      const double psat[3] = {21e5, 6.4e5, 2.1e5};
+      for (int i = 2; i < 5; ++i) {
+        const double K = std::exp(l[i] - v[i]), ratio = K / (psat[i - 2] / P);
+        EXPECT_GT(ratio, 1 / 3.0) << "component " << i << " K " << K;
+        EXPECT_LT(ratio, 3.0) << "component " << i << " K " << K;
+      }
+    }
+  }
+  // A subcooled liquid and a superheated vapour of the same mixture: their own roots either way.
+  const std::vector<double> z = {0.4, 0.3, 0.18, 0.08, 0.04};
+  for (const auto& [ph, T] : {std::pair{Phase::Liquid, 170.0}, std::pair{Phase::Vapour, 330.0}}) {
+    std::vector<double> a(5), b(5);
+    ASSERT_EQ(m.lnphi(ph, T, 1.5e6, z, a), kOk);
+    {
+      const PseudoRoots pseudo;
+      ASSERT_EQ(m.lnphi(ph, T, 1.5e6, z, b), kOk);
+    }
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(a[i], b[i]);
+  }
+}
