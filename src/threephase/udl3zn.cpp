@@ -178,7 +178,7 @@ struct PhasesKept {
   IVec f[3];
   RVec b[2];
   bool on = false;
-  explicit PhasesKept(Pass& s) : on(UU_STEXTR.on(10)) {
+  explicit PhasesKept(Pass& s) : on(UU_STEXTR.on(8) || UU_STEXTR.on(9) || UU_STEXTR.on(10)) {
     if (!on) return;
     for (int k = 0; k < 3; ++k) {
       const Int at = KDXR_RDINDX.i(79 + k);
