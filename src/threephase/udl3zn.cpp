@@ -171,7 +171,8 @@ void draw_fractions(Pass& s) {
   if (!changed && three && KDXR_RDREA8.on(10)) udl3zr::column_phsapp(s.intv, s.realv);
 }
 
-// The items' presence flags and liquid shares, put back on leaving in the results request.
+// The items' presence flags and liquid shares, put back on leaving in the residual, Jacobian and
+// results requests: the engine's vector holds the phases the system was described with.
 struct PhasesKept {
   std::vector<Int> flags;
   std::vector<Real> shares;
