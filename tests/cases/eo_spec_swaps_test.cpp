@@ -128,6 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
 // the open solve is the closed column given that distillate, its bottoms no longer the input's. A
 // distillate that moves the two-liquid region down onto stage 9 (70.5 kmol/hr) has no solution
 // with the phases the open system was described with: it fails by the stability check.
+// The file's flags stand in place of the options'.
 std::string drying_column(const fs::path& out, const char* distillate) {
   toml::table t = toml::parse_file((kSwapSource / "tests/cases/columns/isobutanol-drying.toml").string());
   toml::table& col = *t["COLUMN"].as_table();
@@ -153,6 +154,12 @@ TEST(EoSpecificationSwaps, AThreePhaseDecanterColumnsDistillateTakesTheBottomsPl
                                    code);
   };
   const kdx::test::Json eo = swapped("71.2 kmol/hr", rc), far = swapped("70.5 kmol/hr", rc_far);
+  // The file's flags stand in place of the options': without flag 12 there is no condenser duty
+  // for --condenser-duty's total, and the command says which flag to set.
+  int rc_total = 0;
+  const kdx::test::Json total = kdx::test::command_json({"eo", "--json", "--condenser-duty", file}, rc_total);
+  EXPECT_EQ(rc_total, 1);
+  EXPECT_NE(total["message"].str.find("set its flag 12 to TRUE"), std::string::npos) << total["message"].str;
   const kdx::test::Json run =
       kdx::test::command_json({"run", "--json", drying_column(swap_dir() / "eo-drying-d.toml", "71.2 kmol/hr")}, rc_run);
   fs::remove_all(dir);
