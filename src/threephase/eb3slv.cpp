@@ -358,7 +358,7 @@ EbOutcome EB3SLV(EbSystem& s, bool keep) {
       // A specification a VARY moves (-2) was held by the converged column all the same; one the
       // flowsheet made an unknown (2) only where the input gives it (else the column computed it,
       // and counting it balanced an end too many).
-      if (w <= 6 && (saved[i] == 1 || saved[i] == -2 || (saved[i] == 2 && column_spec_given(w)))) ++dropped;
+      if (w <= 6 && ((saved[i] > 0 && (saved[i] != 2 || column_spec_given(w))) || saved[i] == -2)) ++dropped;
     }
     ebf_saved.assign(s.ebf.data(), s.ebf.data() + s.ebf.size());
     // An end duty the flowsheet made an unknown (2) is known to the start only where the input
