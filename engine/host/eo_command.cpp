@@ -471,6 +471,22 @@ struct ExtraRows {
 // drops (the condenser's, and a stage's or the column's as the input gives them). The feeds'
 // drops are the block's option word 1302; the total condenser duty is INTV 1306 beside the
 // condenser's duty as an unknown (flag 12), which its row reads.
+// The block's flag file beside the input, empty when it has none.
+std::string flag_file(const Block& b) {
+  const std::string name = uu::block_file_name(b.id, "KOLDRAX", "SPC");
+  if (name.empty()) return {};
+  const std::filesystem::path path = std::filesystem::path(uu::block_file_folder()) / name;
+  return std::filesystem::exists(path) ? path.string() : std::string();
+}
+
+// Why an option the flag file overrode did not take: its flags are the block's, not the option's.
+std::string overridden_by_flag_file(const Block& b, const char* option, const char* flags) {
+  const std::string file = flag_file(b);
+  if (file.empty()) return {};
+  return std::string("; the block's flag file ") + file + " sets the specification flags in place of " + option +
+         ": set its " + flags + " to TRUE, or remove the file";
+}
+
 void specification_flags(Block& b, bool profile, const ExtraRows& extra) {
   if (profile)
     for (int flag = 1; flag <= 4; ++flag) b.intv[size_t(1277 + flag - 1)] = 2;
@@ -594,6 +610,13 @@ int eo_command(const std::vector<std::string>& args) {
   // the top pressure and the sections' drops (or the pressures of the stages the input gives).
   if (why.empty() && stage_pressures) b.intv[1311 - 1] = 2;
   if (why.empty()) specification_flags(b, profile, extra);
+  // The total condenser duty's row reads the condenser's duty as an unknown (flag 12): a flag file
+  // without it leaves the row nothing to tie.
+  if (why.empty() && extra.condenser_duty && b.intv[1129 - 1] >= 1 && b.intv[size_t(b.intv[1129 - 1] - 1)] != 2) {
+    why = "--condenser-duty needs the condenser's duty as an unknown of the open system" +
+          overridden_by_flag_file(b, "--condenser-duty", "flag 12");
+    status = -1;
+  }
   if (why.empty()) {
     // The system's size alone first: the vectors the describing call writes are laid out from it
     // (a divided film's interior points are more unknowns than the column's counts foresee).
@@ -623,7 +646,8 @@ int eo_command(const std::vector<std::string>& args) {
           "unknowns for (--profile); use --stage-pressures";
   if (why.empty() && profile && !stage_pressures &&
       std::none_of(s.vnames.begin(), s.vnames.end(), [](const std::string& n) { return n.find(".PRESSURE_1") != std::string::npos; }))
-    why = "the open system of this column has no top-pressure unknown (--profile)";
+    why = "the open system of this column has no top-pressure unknown (--profile)" +
+          overridden_by_flag_file(b, "--profile", "flags 1 to 4");
   if (why.empty()) free_varied_feeds(input, b, s);
   if (why.empty()) apply_swaps(swaps, b, s, why);
   if (!why.empty() && status == 0) status = -1;

@@ -95,6 +95,11 @@ void clear_specs() {
 
 }  // namespace
 
+bool column_spec_given(int k) {
+  if (k == 7 || k == 8) return input::given(KDXR_RDRMOL.r(k + 1));
+  return input::given(rdv_spec_mole(k)) || input::given(rdv_spec_basis(k, 0)) || input::given(rdv_spec_basis(k, 1));
+}
+
 void RD3SNP(Int* work39, Real* work41, Real* work42, Int* work43, Real* work45, Real* work46, Int* work47,
             Real* work49, Real* work50, Int* feed_stages, Int* feed_stages2, Real* q, Real* work27, Real* work29,
             Real* ibas7, Real* ibas8, Int* i1, Real* r2, Int* i55, Int* i5, Int* work66, Int* work68, Int* work69,
@@ -372,11 +377,9 @@ void RD3SNP(Int* work39, Real* work41, Real* work42, Int* work43, Real* work45, 
   }
   RVec duty = rv(q, n);
   if ((snapshot & 1) || (reset & 1)) {
-    for (int k = 1; k <= 6; ++k) {
-      const bool g = input::given(rdv_spec_mole(k)) || input::given(rdv_spec_basis(k, 0)) || input::given(rdv_spec_basis(k, 1));
-      if (g) KDXR_RDREA9.i(k) = 1;
-    }
-    if (input::given(KDXR_RDRMOL.r(8)) && has(z.duty, 1)) z.duty(1) = 1;
+    for (int k = 1; k <= 6; ++k)
+      if (column_spec_given(k)) KDXR_RDREA9.i(k) = 1;
+    if (column_spec_given(7) && has(z.duty, 1)) z.duty(1) = 1;
     if (reboiler) {
       const Int item = c.m + rb;
       if (KDXR_KDXRC8.on(kdxrc8::NQRUN) && has(duty, nstg) && has(duty, item)) {
@@ -385,7 +388,7 @@ void RD3SNP(Int* work39, Real* work41, Real* work42, Int* work43, Real* work45, 
       }
       if (has(z.duty, nstg)) z.duty(nstg) = 1;
       if (!(snapshot & 1) && rb_duty) KDXR_RDQTSR.r(1) = z.pa_value(rb, 2);
-    } else if (input::given(KDXR_RDRMOL.r(9)) && has(z.duty, nstg)) {
+    } else if (column_spec_given(8) && has(z.duty, nstg)) {
       z.duty(nstg) = 1;
     }
     if (input::given(KDXR_RDRMOL.r(10))) KDXR_RDREA9.i(18) = 1;

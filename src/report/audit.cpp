@@ -896,6 +896,27 @@ bool column_spec_varied(const Words& w) {
   return false;
 }
 
+// In the equation-oriented mode, a column quantity the flowsheet made an unknown of the open
+// system (its state word 2: D, B, RR, L1, BR, VN, D:F, B:F on any basis, or an end duty): held,
+// the system's own row holds it, and the residuals the solve was accepted on say it is met; freed,
+// the column no longer specifies it, and its input value is no measure of the column.
+bool flowsheet_quantity(const Words& w, int kind) {
+  if (w.c.lintv < 1317 || w.iv(1111) == 0) return false;
+  switch (kind) {
+    case 8: case 9: {
+      const Int n = kind == 8 ? 1 : w.iv(1);
+      return w.listed(1129) && n >= 1 && w.iv(1129) + n - 1 <= w.c.lintv && w.ientry(1129, n) == 2;
+    }
+    case 1: case 10: case 13: case 14: return false;
+    default: break;
+  }
+  // The state words of D, B, RR, L1, BR, VN and the feed ratios, by the kind's molar form.
+  const int mole = kind <= 12 ? kind : kind <= 26 ? 2 + (kind - 15) / 2 : 11 + (kind - 27) / 2;
+  const int word = mole == 6 ? 1144 : mole == 7 ? 1145 : mole == 2 ? 1146 : mole == 4 ? 1147 : mole == 3 ? 1148
+                 : mole == 5 ? 1149 : mole == 11 ? 1316 : mole == 12 ? 1317 : 0;
+  return word != 0 && w.iv(word) == 2;
+}
+
 // Every given column specification against the value the results step worked out from the final
 // profiles, relative to the specification or, near zero, to the column's own size on that basis.
 void column_specs_hold(const Words& w, AuditResult& a) {
@@ -911,7 +932,7 @@ void column_specs_hold(const Words& w, AuditResult& a) {
   for (int kind = 1; kind <= 30; ++kind) {
     const Real want = w.rv(column_spec_word(kind));
     const Int at = kResultWord[kind - 1];
-    if (at == 0 || !dms::given_finite(want) || (kind == 9 && thermosyphon)) continue;
+    if (at == 0 || !dms::given_finite(want) || (kind == 9 && thermosyphon) || flowsheet_quantity(w, kind)) continue;
     Real got = w.rv(at);
     // The results hold D:F and B:F as shares of the whole of the feeds they count; a ratio given
     // of some components of those feeds is a share of their flow of those components alone.

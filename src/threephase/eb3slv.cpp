@@ -353,12 +353,20 @@ EbOutcome EB3SLV(EbSystem& s, bool keep) {
     varied.emplace(s);
     Int dropped = 0;
     for (int i = 0; i < 9; ++i) {
-      saved[i] = KDXR_RDREA9.i(kSpecWords[i]), KDXR_RDREA9.i(kSpecWords[i]) = 0;
-      // A specification a VARY moves (-2) was held by the converged column all the same.
-      if (kSpecWords[i] <= 6 && (saved[i] > 0 || saved[i] == -2)) ++dropped;
+      const int w = kSpecWords[i];
+      saved[i] = KDXR_RDREA9.i(w), KDXR_RDREA9.i(w) = 0;
+      // A specification a VARY moves (-2) was held by the converged column all the same; one the
+      // flowsheet made an unknown (2) only where the input gives it (else the column computed it,
+      // and counting it balanced an end too many).
+      if (w <= 6 && ((saved[i] > 0 && (saved[i] != 2 || column_spec_given(w))) || saved[i] == -2)) ++dropped;
     }
     ebf_saved.assign(s.ebf.data(), s.ebf.data() + s.ebf.size());
-    for (Int m : free_duty_ends())
+    // An end duty the flowsheet made an unknown (2) is known to the start only where the input
+    // gives it; otherwise its balance is the start's to add as the specifications above need.
+    const std::vector<Int> ends = free_duty_ends();
+    for (size_t e = 0; e < ends.size(); ++e)
+      if (ends[e] <= s.ebf.size() && s.ebf(ends[e]) == 2 && !column_spec_given(e == 0 ? 8 : 7)) s.ebf(ends[e]) = 0;
+    for (Int m : ends)
       if (dropped > 0 && m <= s.ebf.size() && s.ebf(m) <= 0) s.ebf(m) = 1, --dropped;
   }
   // With the design specifications in the Newton system, a manipulated variable has freed the

@@ -221,6 +221,10 @@ void UDL3ZN(Word* tpsr, Int& nmati, Int& nqin, Real* t, Real* tv, Real* p, Real*
             Real* work5, Real* vrupper, Real* vrlower, Real* vrvalue, Real* r27, Real* wrk270, Real* r65, Int* wrk21,
             Int* wrk22, Int* wrk23, Int& lintv, Int* intv, Int& lrealv, Real* realv, Word* arg2, Int* blkctl,
             Word* iplex, Word* rplex, Word* arg4, Word* blockid);
+// Whether the input gives the column specification of KDXR_RDREA9 word k (1 D, 2 B, 3 RR, 4 L1,
+// 5 BR, 6 VN) on any basis, or (k = 7, 8) the condenser's or the reboiler's duty: a flag the
+// flowsheet sets makes the quantity an unknown whether or not the input gives it.
+bool column_spec_given(int k);
 // Specification flags and saved solver state of the three-phase Newton system; the run driver
 // prepares with prepare and reset set, snapshot clear. No status.
 void RD3SNP(Int* work39, Real* work41, Real* work42, Int* work43, Real* work45, Real* work46, Int* work47,

@@ -171,14 +171,15 @@ void draw_fractions(Pass& s) {
   if (!changed && three && KDXR_RDREA8.on(10)) udl3zr::column_phsapp(s.intv, s.realv);
 }
 
-// The items' presence flags and liquid shares, put back on leaving in the results request.
+// The items' presence flags and liquid shares, put back on leaving in the residual, Jacobian and
+// results requests: the engine's vector holds the phases the system was described with.
 struct PhasesKept {
   std::vector<Int> flags;
   std::vector<Real> shares;
   IVec f[3];
   RVec b[2];
   bool on = false;
-  explicit PhasesKept(Pass& s) : on(UU_STEXTR.on(10)) {
+  explicit PhasesKept(Pass& s) : on(UU_STEXTR.on(8) || UU_STEXTR.on(9) || UU_STEXTR.on(10)) {
     if (!on) return;
     for (int k = 0; k < 3; ++k) {
       const Int at = KDXR_RDINDX.i(79 + k);
@@ -285,6 +286,13 @@ class FeedRatioRows {
 
 void results(Pass& s, Int A, Int D) {
   s.calls.rd3mbt(3);
+  // A column specification the flowsheet made an unknown (state 2 in INTV 1144-1149: D, B, RR, L1,
+  // BR, VN) holds the value the engine solved: the block's specification words take it, as the
+  // two-phase pass's do. The write-back reads the mole values from KDXR_KDXRC4, where this pass
+  // keeps them in KDXR_RDRMOL (the same word of each); the mass and volume records are shared.
+  constexpr int kMole[6] = {6, 7, 2, 4, 3, 5};
+  for (int w = 0; w < 6; ++w)
+    if (1144 + w <= s.lintv && s.intv[1144 + w - 1] == 2) KDXR_KDXRC4.r(kMole[w]) = KDXR_RDRMOL.r(kMole[w]);
   // The manipulated variables read back from the column the engine solved.
   if (A > 0 || D > 0) s.calls.vary_read_back();
   if (PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP)) s.calls.rd3sum();

@@ -122,6 +122,59 @@ INSTANTIATE_TEST_SUITE_P(
              "examples/benzene-toluene.toml", "D = \"50 kmol/hr\"\nL1 = \"120 kmol/hr\""}),
     [](const auto& i) { return std::string(i.param.label); });
 
+// The isobutanol drying column (3P-NEWTON) decants its overhead and gives only its bottoms: the
+// decanter's return fixes the rest, so its distillate is no specification. Made an unknown of the
+// open system (flag 6) beside the bottoms (flag 7), the distillate is held in the bottoms' place:
+// the open solve is the closed column given that distillate, its bottoms no longer the input's. A
+// distillate that moves the two-liquid region down onto stage 9 (70.5 kmol/hr) has no solution
+// with the phases the open system was described with: it fails by the stability check.
+// The file's flags stand in place of the options'.
+std::string drying_column(const fs::path& out, const char* distillate) {
+  toml::table t = toml::parse_file((kSwapSource / "tests/cases/columns/isobutanol-drying.toml").string());
+  toml::table& col = *t["COLUMN"].as_table();
+  col.insert_or_assign("TOL-OL", 1e-10);
+  if (distillate != nullptr) col.insert_or_assign("COL-SPECS", toml::table{{"D", distillate}});
+  std::ofstream(out) << t;
+  return out.string();
+}
+
+TEST(EoSpecificationSwaps, AThreePhaseDecanterColumnsDistillateTakesTheBottomsPlace) {
+  const fs::path dir = swap_dir() / "eo-swap-drying";
+  fs::create_directories(dir);
+  const std::string file = drying_column(dir / "column.toml", nullptr);
+  {
+    std::ofstream f(dir / "IBA.KOLDRAX.SPC");
+    f << "SPECIFICATION FLAGS OF BLOCK IBA\n";
+    for (int flag = 1; flag <= 20; ++flag) f << (flag == 6 || flag == 7 ? "TRUE " : "FALSE") << "\n";
+  }
+  int rc = 0, rc_run = 0, rc_far = 0;
+  const auto swapped = [&](const char* d, int& code) {
+    return kdx::test::command_json({"eo", "--json", "--free", "IBA.SPC.BOTTOMS_MOLE", "--hold",
+                                    std::string("IBA.SPC.DISTILLATE_MOLE=") + d, file},
+                                   code);
+  };
+  const kdx::test::Json eo = swapped("71.2 kmol/hr", rc), far = swapped("70.5 kmol/hr", rc_far);
+  // The file's flags stand in place of the options': without flag 12 there is no condenser duty
+  // for --condenser-duty's total, and the command says which flag to set.
+  int rc_total = 0;
+  const kdx::test::Json total = kdx::test::command_json({"eo", "--json", "--condenser-duty", file}, rc_total);
+  EXPECT_EQ(rc_total, 1);
+  EXPECT_NE(total["message"].str.find("set its flag 12 to TRUE"), std::string::npos) << total["message"].str;
+  const kdx::test::Json run =
+      kdx::test::command_json({"run", "--json", drying_column(swap_dir() / "eo-drying-d.toml", "71.2 kmol/hr")}, rc_run);
+  fs::remove_all(dir);
+  ASSERT_NO_FATAL_FAILURE(expect_closed_column(eo, rc, run, rc_run));
+  EXPECT_TRUE(eo["results"]["audit"]["passed"].b);
+  for (size_t k = 0; k < run["streams"].arr.size(); ++k) {
+    const auto &o = eo["results"]["streams"].arr[k], &c = run["streams"].arr[k];
+    EXPECT_NEAR(o["flow"].n(), c["flow"].n(), 1e-9 * c["flow"].n()) << c["id"].str;
+  }
+  EXPECT_EQ(rc_far, 1);
+  EXPECT_NE(far["status"].n(), 0.0);
+  EXPECT_NE(far["message"].str.find("EQUATION ORIENTED SIMULATION COMPLETED WITH ERRORS"), std::string::npos)
+      << far["message"].str;
+}
+
 // The light-hydrocarbon column (NEWTON) whose reflux and distillate leave 5 K below the
 // condenser's bubble point, with its subcooling among the unknowns (flag 20): the degrees it is
 // given are held, so a flowsheet may free them and hold the reflux's temperature at 40 C instead.
