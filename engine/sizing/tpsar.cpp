@@ -188,8 +188,9 @@ void fair_only(const Block& b, int w, int wnumber, Int i, const char* kind, Int 
   bool told = !other;
   if (other) {
     const std::string name = asked <= 11 ? kMethods[asked - 1] : std::to_string(asked);
-    told = say(3, 4, {"      " + section_text(kind, i, first, last) + ": ITS FLOODING METHOD,",
-                      "      " + name + ", IS NOT AVAILABLE; FAIR'S CORRELATION IS USED."});
+    told = say(3, 4,
+               {"      " + section_text(kind, i, first, last) + ": ITS FLOODING METHOD,",
+                "      " + name + ", IS NOT AVAILABLE; FAIR'S CORRELATION IS USED."});
   }
   b.seti(w, i, kFair);
   // The section's own entry too, once the user has been told: the sentence is filled from it

@@ -1324,9 +1324,8 @@ std::vector<std::string> audit_lines(const AuditResult& a) {
                 fmt::I(a.stage, 4) + ",",
             six + a.spec + " EXCEEDS" + fmt::E(a.limit, 12, 5) + " IN LN K",
             six + "(" + fmt::I(static_cast<Int>(a.multiple), 0) + " TIMES THE OUTSIDE-LOOP TOLERANCE)."};
-  const std::string head =
-      six + "FINAL CHECK FAILED: " + relation_name(a.failed) + " ERROR" + fmt::E(a.error, 12, 5) + " AT STAGE" +
-      fmt::I(a.stage, 4);
+  const std::string head = six + "FINAL CHECK FAILED: " + relation_name(a.failed) + " ERROR" + fmt::E(a.error, 12, 5) +
+                           " AT STAGE" + fmt::I(a.stage, 4);
   const std::string exceeds = six + "EXCEEDS" + fmt::E(a.limit, 12, 5) + " (" +
                               fmt::I(static_cast<Int>(a.multiple), 0) + " TIMES THE OUTSIDE-LOOP TOLERANCE).";
   if (a.component == 0) return {head, exceeds};

@@ -446,10 +446,12 @@ TEST(IonicColumn, TheBrineOnATrueSpeciesChemistryIsTheReactionParagraphsColumn) 
       toml::parse(brine_example_with(
           {{"[REACTIONS.NACL]\nKBASIS = \"GAMMA-MOLE\"\n"
             "SALT = [{ COEF = { \"NACL(S)\" = -1, \"NA+\" = 1, \"CL-\" = 1 }, LNK = [110.336, -5504.15, -16.8983] }]",
-            std::string("[CHEMISTRY]\nID = \"SEASALT\"\nTRUE-COMPS = true\nSALT = [{ ID = \"NACL(S)\", COEF = { \"NA+\" = 1, \"CL-\" = 1 }, ") +
+            std::string("[CHEMISTRY]\nID = \"SEASALT\"\nTRUE-COMPS = true\nSALT = [{ ID = \"NACL(S)\", COEF = { "
+                        "\"NA+\" = 1, \"CL-\" = 1 }, ") +
                 law + " }]"},
            {"REAC-STAGES = [{ STAGE1 = 7, STAGE2 = 16, REACTIONS = \"NACL\" }]\n", ""},
-           {"TOTAL-FLOW = \"1000 kmol/hr\"\nMOLE-FRAC = { WATER = 0.805, METHANOL = 0.165, \"NA+\" = 0.015, \"CL-\" = 0.015 }",
+           {"TOTAL-FLOW = \"1000 kmol/hr\"\nMOLE-FRAC = { WATER = 0.805, METHANOL = 0.165, \"NA+\" = 0.015, \"CL-\" = "
+            "0.015 }",
             "MOLE-FLOW = { WATER = \"805 kmol/hr\", METHANOL = \"165 kmol/hr\", \"NACL(S)\" = \"15 kmol/hr\" }"}})),
       true);
   kdx::test::Json doc;

@@ -602,14 +602,17 @@ TEST(ComponentAuditLines, TheComponentIsNamedWithinTheMessageWidth) {
     std::vector<std::string> lines;
   };
   const std::string exceeds = "      EXCEEDS 0.10000E-01 (100 TIMES THE OUTSIDE-LOOP TOLERANCE).";
-  const Row rows[] = {
-      {Relation::Equilibrium, "HYDROGEN",
-       {"      FINAL CHECK FAILED: COMPONENT EQUILIBRIUM ERROR 0.11040E+01 AT STAGE   9,",
-        "      COMPONENT HYDROGEN,", exceeds}},
-      {Relation::Mass, "H2O     ",
-       {"      FINAL CHECK FAILED: COMPONENT MASS BALANCE ERROR 0.11040E+01 AT STAGE   9,",
-        "      COMPONENT H2O,", exceeds}},
-      {Relation::Dew, "C3", {"      FINAL CHECK FAILED: DEW POINT ERROR 0.11040E+01 AT STAGE   9, COMPONENT C3", exceeds}}};
+  const Row rows[] = {{Relation::Equilibrium,
+                       "HYDROGEN",
+                       {"      FINAL CHECK FAILED: COMPONENT EQUILIBRIUM ERROR 0.11040E+01 AT STAGE   9,",
+                        "      COMPONENT HYDROGEN,", exceeds}},
+                      {Relation::Mass,
+                       "H2O     ",
+                       {"      FINAL CHECK FAILED: COMPONENT MASS BALANCE ERROR 0.11040E+01 AT STAGE   9,",
+                        "      COMPONENT H2O,", exceeds}},
+                      {Relation::Dew,
+                       "C3",
+                       {"      FINAL CHECK FAILED: DEW POINT ERROR 0.11040E+01 AT STAGE   9, COMPONENT C3", exceeds}}};
   for (const Row& r : rows) {
     a.failed = r.failed, a.component_id = r.id;
     EXPECT_EQ(report::audit_lines(a), r.lines) << r.id;
