@@ -660,11 +660,12 @@ class Results {
   // An open (equation-oriented) solve holds its fractions to an absolute round-off: a trace's y/x
   // there is the ratio of two round-off numbers (1e11 for a 1e-60 trace whose K is 0.02). Its K
   // is the property method's at the stage's state, with the stage's own option record; empty
-  // for a closed solve, whose traces' ratio is their K, or when the method cannot say.
+  // for a closed solve, whose traces' ratio is their K, for two liquids (whose overall liquid has
+  // no K of its own), or when the method cannot say.
   static constexpr Real kOpenSolveTrace = 1e-10;
   std::vector<Real> open_solve_kvalues(Int j, Real t, Real p) const {
     const Int records = iv(406), nc = static_cast<Int>(ccomp_.size());
-    if (!results_ || iv(1111) != 1 || nc == 0 || !(t > 0.0) || !(p > 0.0) || !given(records) || records < 1 ||
+    if (!results_ || iv(1111) != 1 || three_phase() || nc == 0 || !(t > 0.0) || !(p > 0.0) || !given(records) || records < 1 ||
         size_t(records - 1 + 6 * j) > b_.intv.size())
       return {};
     const size_t n = static_cast<size_t>(nc);
