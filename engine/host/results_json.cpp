@@ -665,8 +665,8 @@ class Results {
   static constexpr Real kOpenSolveTrace = 1e-10;
   std::vector<Real> open_solve_kvalues(Int j, Real t, Real p) const {
     const Int records = iv(406), nc = static_cast<Int>(ccomp_.size());
-    if (!results_ || iv(1111) != 1 || three_phase() || nc == 0 || !(t > 0.0) || !(p > 0.0) || !given(records) || records < 1 ||
-        size_t(records - 1 + 6 * j) > b_.intv.size())
+    if (!results_ || iv(1111) != 1 || three_phase() || nc == 0 || !(t > 0.0) || !(p > 0.0) || !given(records) ||
+        records < 1 || size_t(records - 1 + 6 * j) > b_.intv.size())
       return {};
     const size_t n = static_cast<size_t>(nc);
     std::vector<Real> x(n), y(n), k(n), dk(n);

@@ -2284,7 +2284,8 @@ INSTANTIATE_TEST_SUITE_P(Algorithms, EoOpenFeedWithFreeWater, ::testing::Values(
 TEST(EoSolveTraces, AWideSplittersTracesKeepTheirKValues) {
   toml::table t = toml::parse_file((kEoSolveSource / "tests/cases/columns/wide-boiling-splitter.toml").string());
   const char* dir = std::getenv("TEST_TMPDIR");
-  const fs::path open = fs::path(dir ? dir : "/tmp") / "eo-traces.toml", tight = fs::path(dir ? dir : "/tmp") / "eo-traces-tight.toml";
+  const fs::path open = fs::path(dir ? dir : "/tmp") / "eo-traces.toml",
+                 tight = fs::path(dir ? dir : "/tmp") / "eo-traces-tight.toml";
   std::ofstream(open) << t;
   t["COLUMN"].as_table()->insert_or_assign("TOL-OL", 1e-8);
   t["COLUMN"].as_table()->insert_or_assign("MAXOL", 100);
