@@ -15,6 +15,7 @@
 #include "core/text.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/flash/chminf.h"
 #include "engine/flash/entries.h"
 #include "engine/report/rxbal.h"
 #include "engine/report/report.h"
@@ -87,10 +88,12 @@ std::vector<std::string> chemistry_lines(Int id) {
   Int types = 0, phases = 0, nr = 0, scomp = 0, scoef = 0, ns = 0, stoic = 0;
   FLSH_CHMINF(&id, &types, &phases, &nr, &scomp, &scoef, &ns);
   FLSH_CHMINF_KSTOIC(&id, &stoic);
-  if (nr + ns == 0) return {"", "   CHEMISTRY " + fmt::I(id, 0) + ": NO CHEMISTRY DATA ON THIS ENGINE"};
+  // Named by its ID as a paragraph is; a chemistry without a record by its number.
+  const std::string name = flash::chemistry_name(id);
+  const std::string head = name.empty() ? "   CHEMISTRY " + fmt::I(id, 0) : "   CHEMISTRY ID: " + name;
+  if (nr + ns == 0) return {"", head + ": NO CHEMISTRY DATA ON THIS ENGINE"};
   const Int nc = DMS_NCOMP.i(dmsw::NCOMP), all = nr + ns;
-  std::vector<std::string> out{"", "   CHEMISTRY " + fmt::I(id, 0) + "   (" + fmt::I(all, 0) +
-                                       (all == 1 ? " REACTION)" : " REACTIONS)"),
+  std::vector<std::string> out{"", head + "   (" + fmt::I(all, 0) + (all == 1 ? " REACTION)" : " REACTIONS)"),
                                "   REACTION  TYPE         PHASE     STOICHIOMETRY"};
   for (Int r = 1; r <= nr; ++r)
     out.push_back(row(r, "DISSOCIATION", phase_name(phases > 0 ? dms::plex(phases + r - 1).i : 2),

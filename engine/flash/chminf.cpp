@@ -14,6 +14,7 @@
 #include <cmath>
 #include <map>
 
+#include "core/text.h"
 #include "engine/dms/dms.h"
 #include "engine/flash/entries.h"
 
@@ -150,6 +151,30 @@ const ChemistryDescription& describe_chemistry(Int id, const props::Chemistry& c
   for (const auto& q : chem.salts) push_lnk(d, q.lnk);
   e.d = std::move(d);
   return e.d;
+}
+
+Int chemistry_record(const std::string& id) {
+  // Three words that locate the record (as a block record does), then the record's five.
+  const Int len = 8;
+  Int handle = 0, off = 0;
+  if (DMS_ALLOCI(&len, &handle, &off) != 0 || off < 1) return 0;
+  dms::plex(off).i = off + 3;
+  dms::plex(off + 1).i = dms::plex(off + 2).i = 0;
+  for (Int k = 3; k < 6; ++k) dms::plex(off + k).i = 0;
+  const std::string name = id.substr(0, std::min<size_t>(id.size(), 8));
+  dms::plex(off + 6) = pack4(name.substr(0, std::min<size_t>(name.size(), 4)));
+  dms::plex(off + 7) = pack4(name.size() > 4 ? name.substr(4) : "");
+  return handle;
+}
+
+std::string chemistry_name(Int id) {
+  Int p = std::abs(id), a = 0, b = 0, c = 0;
+  if (p == 0 || DMS_LOCATI(&p) == 0) return "";
+  DMS_LOCATM(&p, &a, &b, &c);
+  if (a < 1 || a + 4 > dms::store_used()) return "";
+  std::string s = unpack4(dms::plex(a + 3)) + unpack4(dms::plex(a + 4));
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+  return s;
 }
 
 const ChemistryDescription* chemistry_description(Int id) {

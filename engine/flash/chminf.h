@@ -38,6 +38,14 @@ struct ChemistryDescription {
 // Returns the description registered (empty when apparent).
 const ChemistryDescription& describe_chemistry(Int id, const props::Chemistry& chem,
                                                const std::vector<std::string>& components, std::string& why);
+// A column's chemistry is named by a data-store record, whose pointer word is the chemistry's
+// number (word 3 of the property options, a stage range's chemistry entry): word 1 of the record
+// locates the chemistry's words, the fourth and fifth of which hold its ID (8 characters), as a
+// reaction paragraph's record leads to its name. Returns the pointer word, 0 when the store has
+// no room. (The small pointer words are the engine's own blocks: the global block is 2.)
+Int chemistry_record(const std::string& id);
+// The ID that the record of chemistry `id` holds, trailing blanks cut; empty for none.
+std::string chemistry_name(Int id);
 // The registered description of chemistry id, or nullptr.
 const ChemistryDescription* chemistry_description(Int id);
 // When `pos` is the position a described chemistry gives as a salt's option (the salt data),

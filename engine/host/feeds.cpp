@@ -263,10 +263,6 @@ Word* water_only_flags(Block& b, size_t nmat) {
 
 namespace {
 
-// The chemistry a column takes over its true species (CHEMISTRY TRUE-COMPS): its number in the
-// engine's chemistry library, which word 3 of the block's property options names.
-constexpr Int kColumnChemistry = 2;
-
 // Describes the file's chemistry as the block's own and names it on the property options
 // (word 3; word 4, the true-species approach, is set). Its ions and salt solids are components,
 // its dissociations and salts the column's rows on every stage; its Henry solutes take Henry's
@@ -330,8 +326,15 @@ const flash::ChemistryDescription* column_chemistry(Block& b, const Translation&
     err = {key, "SALT-CHECK tests the salts of reaction paragraphs, not those of the chemistry"};
     return nullptr;
   }
+  // Its number in the engine's chemistry library, which word 3 of the block's property options
+  // names, is the pointer word of the record that names it (the report's stage ranges read it).
+  const Int id = flash::chemistry_record(t.chemistry.name);
+  if (id == 0) {
+    err = {key, "no room in the data store for the chemistry"};
+    return nullptr;
+  }
   std::string why;
-  const flash::ChemistryDescription& d = flash::describe_chemistry(kColumnChemistry, t.chemistry, t.components, why);
+  const flash::ChemistryDescription& d = flash::describe_chemistry(id, t.chemistry, t.components, why);
   if (!why.empty() || d.nreac + d.nsalt == 0) {
     err = {key, why.empty() ? "the chemistry could not be described" : why};
     return nullptr;
@@ -341,7 +344,7 @@ const flash::ChemistryDescription* column_chemistry(Block& b, const Translation&
       err = {key, "the salt " + mix.name(int(d.saltcomp[size_t(k)] - 1)) + " is not a salt solid (NACL(S), ...)"};
       return nullptr;
     }
-  b.propopt[2] = kColumnChemistry;
+  b.propopt[2] = id;
   b.propopt[3] = 1;
   return &d;
 }

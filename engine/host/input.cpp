@@ -263,6 +263,9 @@ void Builder::empty_lists() {
   const Int miss = DMS_GLOBAL.i(dmsw::IMISS);
   const Int npa = b.intv[intv::NPA - 1];
   for (int w : {366, 364, 365, 867, 868, 869, 870, 871, 872, 873, 874, 875}) append_ilist(w, 1, miss);
+  // The column's chemistry entries as the run stores them (first stage, last stage, chemistry),
+  // at most one a stage: the report's stage ranges read them.
+  for (int w : {442, 443, 444}) append_ilist(w, std::max<Int>(nstg, 1), miss);
   // Property-section table: two halves of six-word records, one per stage, pumparound-like
   // item, decanter, and the thermosyphon reboiler.
   const Int z = nstg + npa + 2 + b.intv[64 - 1] + 1;

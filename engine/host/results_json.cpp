@@ -17,6 +17,7 @@
 #include "engine/dms/dms.h"
 #include "engine/dms/given.h"
 #include "engine/du/du.h"
+#include "engine/props/ppmon.h"
 #include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
 
@@ -641,16 +642,46 @@ class Results {
       if (results_ && iv(424) != 0 && given(iv(intv::GENERATION_BY_STAGE))) generation(j);
       w_.key("K");
       w_.open('{');
-      for (Int c : ccomp_) {
+      const std::vector<Real> k = open_solve_kvalues(j, t, p);
+      for (size_t i = 0; i < ccomp_.size(); ++i) {
+        const Int c = ccomp_[i];
         const Real x = comp(intv::X_PROFILE, c, j), y = comp(126, c, j);
         const bool ok = results_ && x > 0 && x < dms::kRealMissing && y < dms::kRealMissing;
-        w_.member(name(c), ok ? y / x : dms::kRealMissing);
+        const bool trace = !k.empty() && (x < kOpenSolveTrace || y < kOpenSolveTrace);
+        w_.member(name(c), !ok ? dms::kRealMissing : trace ? k[i] : y / x);
       }
       w_.close('}');
       if (rate_based_stage(j)) interface(j);
       w_.close('}');
     }
     w_.close(']');
+  }
+
+  // An open (equation-oriented) solve holds its fractions to an absolute round-off: a trace's y/x
+  // there is the ratio of two round-off numbers (1e11 for a 1e-60 trace whose K is 0.02). Its K
+  // is the property method's at the stage's state, with the stage's own option record; empty
+  // for a closed solve, whose traces' ratio is their K, for two liquids (whose overall liquid has
+  // no K of its own), or when the method cannot say.
+  static constexpr Real kOpenSolveTrace = 1e-10;
+  std::vector<Real> open_solve_kvalues(Int j, Real t, Real p) const {
+    const Int records = iv(406), nc = static_cast<Int>(ccomp_.size());
+    if (!results_ || iv(1111) != 1 || three_phase() || nc == 0 || !(t > 0.0) || !(p > 0.0) || !given(records) ||
+        records < 1 || size_t(records - 1 + 6 * j) > b_.intv.size())
+      return {};
+    const size_t n = static_cast<size_t>(nc);
+    std::vector<Real> x(n), y(n), k(n), dk(n);
+    for (Int i = 0; i < nc; ++i) {
+      x[size_t(i)] = std::max(comp(intv::X_PROFILE, ccomp_[size_t(i)], j), 0.0);
+      y[size_t(i)] = std::max(comp(126, ccomp_[size_t(i)], j), 0.0);
+    }
+    const Int level = 0, code = 1;
+    Int st = 0;
+    DMS_PPENT();
+    PPMON_KVL(&t, &p, x.data(), y.data(), &nc, ccomp_.data(), &b_.intv[size_t(records - 1 + 6 * (j - 1))], &level,
+              &code, k.data(), dk.data(), &st);
+    DMS_PPEXT();
+    if (st != 0) return {};
+    return k;
   }
 
   // What stage j's reactions make of each component, the salt solids it precipitates among them.

@@ -28,8 +28,10 @@ struct Block {
   Int blkctl = 0, propopt = 0, inlets = 0, outlets = 0;
   std::string name;            // hierarchical name
   // PDFBLK_INQ_NEGCHK answers: the mole-fraction and flow tolerances below which a column feed
-  // counts as negative.
-  Real negchk_fraction = 0.0, negchk_flow = 0.0;
+  // (and a stage fraction the open solve hands back) counts as negative. A fraction of -1e-37
+  // is the open solve's round-off of zero, not a negative one; the solve holds its residuals to
+  // about 1e-10.
+  Real negchk_fraction = -1e-10, negchk_flow = 0.0;
 };
 
 struct Stream {

@@ -13,6 +13,7 @@
 #include "core/format.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/flash/chminf.h"
 #include "engine/props/electrolyte.h"
 #include "engine/props/pputl.h"
 #include "engine/props/thermo.h"
@@ -38,7 +39,11 @@ std::vector<std::string> option_lines(const Int* propopt) {
   if (const Chemistry* c = m ? chemistry_of(*m) : nullptr) what += "; LIQUID SPECIATED BY " + c->name;
   std::vector<std::string> out{"", "   PROPERTY OPTION SET:    " + name, "      " + what};
   if (propopt && propopt[1] != 0) out.push_back("   HENRY-COMPS SET:        " + fmt::I(propopt[1], 0));
-  if (propopt && propopt[2] != 0) out.push_back("   CHEMISTRY SET:          " + fmt::I(propopt[2], 0));
+  // The column's chemistry by its ID (its number is a data-store pointer word, no name of it).
+  if (propopt && propopt[2] != 0) {
+    const std::string id = flash::chemistry_name(propopt[2]);
+    out.push_back("   CHEMISTRY SET:          " + (id.empty() ? fmt::I(propopt[2], 0) : id));
+  }
   return out;
 }
 

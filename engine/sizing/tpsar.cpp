@@ -93,14 +93,16 @@ constexpr Real kFloodLimit = 0.8;    // rated sections above it are warned about
 
 // A finding of the rating, issued when the block's message level asks for it.
 Int g_level = 0;
-void say(Int level, Int number, const std::vector<std::string>& lines, const char* routine = "TPSAR") {
+// Returns whether the finding was written.
+bool say(Int level, Int number, const std::vector<std::string>& lines, const char* routine = "TPSAR") {
   const kdx::Name8 who = kdx::name8(routine);
   const Int zero = 0;
-  if (DMS_IRRCHK(who.w, &level, &number, &g_level, &zero, &zero, &zero, &zero) == 0) return;
+  if (DMS_IRRCHK(who.w, &level, &number, &g_level, &zero, &zero, &zero, &zero) == 0) return false;
   int k = 1;
   for (const std::string& l : lines) kdx::dms::set_errout(k++, l);
   const Int n = static_cast<Int>(lines.size());
   DMS_ERRPRT(&n);
+  return true;
 }
 std::string fixed(Real v, int digits) {
   char buf[32];
@@ -177,20 +179,25 @@ constexpr Int kSieve = 2;
 void fair_only(const Block& b, int w, int wnumber, Int i, const char* kind, Int first, Int last) {
   constexpr Int kFair = 1;
   const Int m = b.il(w, i), asked = b.il(2311, b.il(wnumber, i));
-  if (m == kFair) return;
+  const bool other = given(asked) && asked >= 1 && asked != kFair;
+  if (m == kFair && !other) return;
   // The input check gives sieve and bubble-cap trays a method of their own when the input names
   // none: the user is told which one is not available.
   static const char* const kMethods[] = {"FAIR",   "TREYBAL",  "WARD",   "GLITSCH", "USER",  "B960",
                                          "B960-1", "GLITSCH6", "KISTER", "FAIR72",  "SDO72"};
-  if (given(asked) && asked >= 1 && asked != kFair) {
+  bool told = !other;
+  if (other) {
     const std::string name = asked <= 11 ? kMethods[asked - 1] : std::to_string(asked);
-    say(3, 4, {"      " + section_text(kind, i, first, last) + ": ITS FLOODING METHOD,",
-               "      " + name + ", IS NOT AVAILABLE; FAIR'S CORRELATION IS USED."});
+    told = say(3, 4,
+               {"      " + section_text(kind, i, first, last) + ": ITS FLOODING METHOD,",
+                "      " + name + ", IS NOT AVAILABLE; FAIR'S CORRELATION IS USED."});
   }
   b.seti(w, i, kFair);
-  // The section's own entry too: the sentence is filled from it again on every pass, and the
-  // report must show the method the section was rated with.
-  b.seti(2311, b.il(wnumber, i), kFair);
+  // The section's own entry too, once the user has been told: the sentence is filled from it
+  // again on every pass, and the report must show the method the section was rated with. The
+  // quiet ratings between the iterations of a pressure-updating column leave it, so that the
+  // report's rating still says which method was replaced.
+  if (told) b.seti(2311, b.il(wnumber, i), kFair);
 }
 
 // A rated section's new pressures. A stage's drop is what the vapour from the stage below loses

@@ -135,7 +135,17 @@ bool outside_error_stalls(const std::vector<Real>& errors, bool rises) {
   if (!rises) return first > 0 && !(errors[n - 1] < *std::min_element(errors.begin(), errors.begin() + long(first)));
   int up = 0;
   for (size_t k = first + 1; k < n; ++k) up += errors[k] > errors[k - 1] ? 1 : 0;
-  return up > 2;
+  if (up <= 2) return false;
+  // An error that rises between its falls still goes down when each swing ends lower: its last
+  // five iterations lie below the five before them, top and bottom, and reach below every earlier
+  // error (a saw tooth falling, a live-steam stripper's 5.4 to 1.6 in ten). One that wanders or
+  // cycles comes back to where it was.
+  if (n < 10) return true;
+  const auto at = [&](size_t k) { return errors.begin() + long(k); };
+  const Real last_top = *std::max_element(at(n - 5), errors.end()), last_low = *std::min_element(at(n - 5), errors.end());
+  const Real before_top = *std::max_element(at(n - 10), at(n - 5));
+  const Real earlier_low = *std::min_element(errors.begin(), at(n - 5));
+  return !(last_top < before_top && last_low < earlier_low);
 }
 
 std::vector<std::string> sumrates_limit_advice(const std::vector<Real>& errors, bool free_water) {

@@ -1260,6 +1260,9 @@ std::string relation_name(Relation r) {
   return "";
 }
 
+// The characters of one message line (the history's records).
+constexpr size_t kAuditLineLength = 80;
+
 std::vector<std::string> audit_lines(const AuditResult& a) {
   const std::string six(6, ' ');
   if (a.passed()) return {};
@@ -1321,15 +1324,17 @@ std::vector<std::string> audit_lines(const AuditResult& a) {
                 fmt::I(a.stage, 4) + ",",
             six + a.spec + " EXCEEDS" + fmt::E(a.limit, 12, 5) + " IN LN K",
             six + "(" + fmt::I(static_cast<Int>(a.multiple), 0) + " TIMES THE OUTSIDE-LOOP TOLERANCE)."};
-  std::string where = "AT STAGE" + fmt::I(a.stage, 4);
-  if (a.component != 0) {
-    std::string id = a.component_id;
-    while (!id.empty() && id.back() == ' ') id.pop_back();
-    where += ", COMPONENT " + id;
-  }
-  return {six + "FINAL CHECK FAILED: " + relation_name(a.failed) + " ERROR" + fmt::E(a.error, 12, 5) + " " + where,
-          six + "EXCEEDS" + fmt::E(a.limit, 12, 5) + " (" + fmt::I(static_cast<Int>(a.multiple), 0) +
-              " TIMES THE OUTSIDE-LOOP TOLERANCE)."};
+  const std::string head = six + "FINAL CHECK FAILED: " + relation_name(a.failed) + " ERROR" + fmt::E(a.error, 12, 5) +
+                           " AT STAGE" + fmt::I(a.stage, 4);
+  const std::string exceeds = six + "EXCEEDS" + fmt::E(a.limit, 12, 5) + " (" +
+                              fmt::I(static_cast<Int>(a.multiple), 0) + " TIMES THE OUTSIDE-LOOP TOLERANCE).";
+  if (a.component == 0) return {head, exceeds};
+  std::string id = a.component_id;
+  while (!id.empty() && id.back() == ' ') id.pop_back();
+  // A message line holds 80 characters: a component that does not fit takes a line of its own
+  // rather than being cut off the history's copy.
+  if (head.size() + 12 + id.size() <= kAuditLineLength) return {head + ", COMPONENT " + id, exceeds};
+  return {head + ",", six + "COMPONENT " + id + ",", exceeds};
 }
 
 }  // namespace kdx::report

@@ -2275,3 +2275,38 @@ INSTANTIATE_TEST_SUITE_P(Algorithms, EoOpenFeedWithFreeWater, ::testing::Values(
                            s.erase(std::remove(s.begin(), s.end(), '-'), s.end());
                            return s;
                          });
+
+// A wide splitter of 20 hydrocarbons leaves heavy traces near 1e-30 at its top, which the open
+// solve holds only to its absolute round-off: some came back at -1e-37 and the run ended -36 on
+// the negative-fraction repair, and a trace's K as y/x was the ratio of two round-off numbers
+// (9e11 for a K of 0.022). The open column ends 0, and every K, traces included, is the tight
+// closed column's.
+TEST(EoSolveTraces, AWideSplittersTracesKeepTheirKValues) {
+  toml::table t = toml::parse_file((kEoSolveSource / "tests/cases/columns/wide-boiling-splitter.toml").string());
+  const char* dir = std::getenv("TEST_TMPDIR");
+  const fs::path open = fs::path(dir ? dir : "/tmp") / "eo-traces.toml",
+                 tight = fs::path(dir ? dir : "/tmp") / "eo-traces-tight.toml";
+  std::ofstream(open) << t;
+  t["COLUMN"].as_table()->insert_or_assign("TOL-OL", 1e-8);
+  t["COLUMN"].as_table()->insert_or_assign("MAXOL", 100);
+  std::ofstream(tight) << t;
+  int rc = 0, rc_run = 0;
+  std::string said;
+  const kdx::test::Json eo = kdx::test::command_json({"eo", "--json", open.string()}, rc, &said);
+  const kdx::test::Json run = kdx::test::command_json({"run", "--json", tight.string()}, rc_run);
+  ASSERT_EQ(rc_run, 0) << run["message"].str;
+  ASSERT_EQ(rc, 0) << eo["message"].str << said.substr(0, 600);
+  EXPECT_EQ(said.find("MOLEFRACTION IS NEGATIVE"), std::string::npos) << said.substr(0, 600);
+  const auto& open_stages = eo["results"]["stages"].arr;
+  const auto& stages = run["stages"].arr;
+  ASSERT_EQ(open_stages.size(), stages.size());
+  int traces = 0;
+  for (size_t j = 0; j < stages.size(); ++j) {
+    EXPECT_NEAR(open_stages[j]["T"].n(), stages[j]["T"].n(), 1e-5) << j + 1;
+    for (const auto& [c, k] : stages[j]["K"].obj) {
+      traces += open_stages[j]["x"][c].n() < 1e-10 ? 1 : 0;
+      EXPECT_NEAR(std::log(open_stages[j]["K"][c].n() / k.n()), 0.0, 1e-5) << j + 1 << " " << c;
+    }
+  }
+  EXPECT_GT(traces, 100);
+}

@@ -446,10 +446,12 @@ TEST(IonicColumn, TheBrineOnATrueSpeciesChemistryIsTheReactionParagraphsColumn) 
       toml::parse(brine_example_with(
           {{"[REACTIONS.NACL]\nKBASIS = \"GAMMA-MOLE\"\n"
             "SALT = [{ COEF = { \"NACL(S)\" = -1, \"NA+\" = 1, \"CL-\" = 1 }, LNK = [110.336, -5504.15, -16.8983] }]",
-            std::string("[CHEMISTRY]\nTRUE-COMPS = true\nSALT = [{ ID = \"NACL(S)\", COEF = { \"NA+\" = 1, \"CL-\" = 1 }, ") +
+            std::string("[CHEMISTRY]\nID = \"SEASALT\"\nTRUE-COMPS = true\nSALT = [{ ID = \"NACL(S)\", COEF = { "
+                        "\"NA+\" = 1, \"CL-\" = 1 }, ") +
                 law + " }]"},
            {"REAC-STAGES = [{ STAGE1 = 7, STAGE2 = 16, REACTIONS = \"NACL\" }]\n", ""},
-           {"TOTAL-FLOW = \"1000 kmol/hr\"\nMOLE-FRAC = { WATER = 0.805, METHANOL = 0.165, \"NA+\" = 0.015, \"CL-\" = 0.015 }",
+           {"TOTAL-FLOW = \"1000 kmol/hr\"\nMOLE-FRAC = { WATER = 0.805, METHANOL = 0.165, \"NA+\" = 0.015, \"CL-\" = "
+            "0.015 }",
             "MOLE-FLOW = { WATER = \"805 kmol/hr\", METHANOL = \"165 kmol/hr\", \"NACL(S)\" = \"15 kmol/hr\" }"}})),
       true);
   kdx::test::Json doc;
@@ -469,10 +471,20 @@ TEST(IonicColumn, TheBrineOnATrueSpeciesChemistryIsTheReactionParagraphsColumn) 
   EXPECT_EQ(r.feeds[0].comp[2], 0.0);
   for (size_t i : {2, 3}) EXPECT_NEAR(r.products[0].comp[i] + r.products[1].comp[i] + crystals, fed, 1e-12) << i;
   EXPECT_NEAR(stages[6]["generation"]["NA+"].n(), 0.0, 1e-15);
-  // The report lists the chemistry's salt as the stages' reaction.
+  // The report lists the chemistry's salt as the stages' reaction, under the chemistry's ID, and
+  // the chemistry's stage range (every stage) above it: the range had no row, and the block was
+  // headed by the engine's number for the chemistry.
   const std::string salt_row = "SALT         LIQUID    1.00     NA+ + 1.00     CL- - 1.00     NACL(S)";
   EXPECT_TRUE(std::any_of(r.report.begin(), r.report.end(),
                           [&](const std::string& l) { return l.find(salt_row) != std::string::npos; }));
+  const auto head = std::find(r.report.begin(), r.report.end(), "   **** REAC-STAGES SPECIFICATIONS ****");
+  ASSERT_GT(std::distance(head, r.report.end()), 3);
+  char range[80];
+  std::snprintf(range, sizeof range, "    %3d        %3d                     SEASALT", 1, int(r.n));
+  EXPECT_EQ(head[3].substr(0, std::string(range).size()), range) << head[3];
+  EXPECT_TRUE(std::any_of(head, r.report.end(), [](const std::string& l) {
+    return l.rfind("   CHEMISTRY ID: SEASALT   (1 REACTION)", 0) == 0;
+  }));
 }
 
 // The example's brine with its salt's law given on molal activities (KBASIS GAMMA-MOLAL, the NBS

@@ -253,9 +253,12 @@ TEST(DriedStages, MessageFitsTheBuffer) {
 
 }  // namespace
 // The stall test and the sum-rates advice built on it, on error histories of the measured kinds:
-// one that falls steadily, one that saws down (the ethanol-water partial condenser, converged at
-// 79), one that hovers (isopropanol-water near its azeotrope), one that cycles above its earlier
-// low (methanol-ethyl acetate), and one too short to show a trend.
+// one that falls steadily, one that saws down, each swing ending lower (the ethanol-water partial
+// condenser, converged at 79), one that hovers (isopropanol-water near its azeotrope), one that
+// cycles above its earlier low (methanol-ethyl acetate), one too short to show a trend, and the
+// live-steam sour-water stripper's saw under STANDARD at its 25 iterations (it converges at 31),
+// which the heaviest damping's message once told its error did not fall; last, the cycling column
+// stopped on one of its falls, which ends no lower than its first low.
 TEST(OutsideErrorStalls, TellsACreepFromAStall) {
   struct Row {
     std::vector<Real> errors;
@@ -263,14 +266,18 @@ TEST(OutsideErrorStalls, TellsACreepFromAStall) {
   };
   const std::vector<Row> rows{
       {{800, 600, 450, 340, 250, 190, 140, 105, 80, 60, 45, 34}, false, false},
-      {{148, 105, 76, 79, 83, 67, 59, 69, 59, 45, 47, 51}, false, true},
+      {{148, 105, 76, 79, 83, 67, 59, 69, 59, 45, 47, 51}, false, false},
       {{821, 510, 328, 213, 202, 200, 171, 188, 196, 178, 152, 175, 185, 165, 140, 167, 178, 170, 151, 157, 156,
         153, 146, 153, 154},
        true, true},
       {{232, 269, 286, 328, 401, 415, 537, 901, 1822, 5266, 4427, 2433, 1340, 751, 297, 253, 273, 319, 395, 413,
         534, 897, 1806, 5203, 4453, 2532, 1475, 822, 326, 269, 278, 319, 337, 390, 524, 678},
        true, true},
-      {{900, 800, 700}, false, false}};
+      {{900, 800, 700}, false, false},
+      {{5636.1, 245.98, 267.41, 67.831, 53.696, 20.630, 33.043, 39.704, 23.346, 14.070, 15.590, 17.481, 17.377,
+        9.1750, 5.3604, 7.8122, 7.4723, 5.8408, 2.7612, 3.9394, 4.8746, 3.6756, 2.0136, 1.6248, 2.6587},
+       false, false},
+      {{232, 269, 286, 328, 401, 415, 537, 901, 1822, 5266, 4427, 2433, 1340, 751, 297, 253}, true, true}};
   for (size_t r = 0; r < rows.size(); ++r) {
     EXPECT_EQ(insideout::outside_error_stalls(rows[r].errors, false), rows[r].stalls_plain) << r;
     EXPECT_EQ(insideout::outside_error_stalls(rows[r].errors, true), rows[r].stalls_with_rises) << r;

@@ -589,6 +589,40 @@ TEST(RootlessStageAuditLines, ThePhaseAndItsTemperatureAreNamedAndKept) {
   EXPECT_EQ(report::audit_lines(a)[0], "      FINAL CHECK FAILED: STAGE  20'S VAPOUR HAS NO ROOT OF ITS OWN AT");
 }
 
+// A stage's relation failed on one component: the component is named within the message width,
+// on the first line where it fits and on a line of its own where it does not (the history's copy
+// once lost it past the 80th character, the report's kept it).
+TEST(ComponentAuditLines, TheComponentIsNamedWithinTheMessageWidth) {
+  test::reset_records();
+  report::AuditResult a;
+  a.audited = true, a.stage = 9, a.error = 1.104, a.limit = 1e-2, a.multiple = 100, a.component = 3;
+  struct Row {
+    Relation failed;
+    const char* id;
+    std::vector<std::string> lines;
+  };
+  const std::string exceeds = "      EXCEEDS 0.10000E-01 (100 TIMES THE OUTSIDE-LOOP TOLERANCE).";
+  const Row rows[] = {{Relation::Equilibrium,
+                       "HYDROGEN",
+                       {"      FINAL CHECK FAILED: COMPONENT EQUILIBRIUM ERROR 0.11040E+01 AT STAGE   9,",
+                        "      COMPONENT HYDROGEN,", exceeds}},
+                      {Relation::Mass,
+                       "H2O     ",
+                       {"      FINAL CHECK FAILED: COMPONENT MASS BALANCE ERROR 0.11040E+01 AT STAGE   9,",
+                        "      COMPONENT H2O,", exceeds}},
+                      {Relation::Dew,
+                       "C3",
+                       {"      FINAL CHECK FAILED: DEW POINT ERROR 0.11040E+01 AT STAGE   9, COMPONENT C3", exceeds}}};
+  for (const Row& r : rows) {
+    a.failed = r.failed, a.component_id = r.id;
+    EXPECT_EQ(report::audit_lines(a), r.lines) << r.id;
+    for (const auto& l : report::audit_lines(a)) EXPECT_LE(l.size(), 80u) << l;
+  }
+  a.component = 0;
+  EXPECT_EQ(report::audit_lines(a),
+            (std::vector<std::string>{"      FINAL CHECK FAILED: DEW POINT ERROR 0.11040E+01 AT STAGE   9", exceeds}));
+}
+
 TEST(LiquidRowAuditLines, TheFailuresAreNamedByRowAndKeptForTheReport) {
   test::reset_records();
   report::AuditResult a;

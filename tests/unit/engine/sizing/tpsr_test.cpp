@@ -166,13 +166,21 @@ void expect_side_and_inner_downcomers(const Block& b, Real d, Real ws, Real side
 }
 
 // The input check gives a sieve tray GLITSCH6 when its input names no method; the rating says
-// which method it lacks and rates the trays by Fair's correlation, as its entry then shows.
+// which method it lacks and rates the trays by Fair's correlation, as its entry then shows. The
+// quiet ratings between a pressure-updating column's iterations (errors only) rate by Fair's too
+// but leave the entry, so that the report's rating still says it: once they rewrote it first and
+// the warning was never shown.
 TEST(TrayRating, AMethodOtherThanFairsIsNamedAndRatedByFair) {
-  Block b = tray_rating(1.5, 2, 0);
+  Block b = tray_rating(1.5, 2, 1);
   b.ival(614, 1);
   b.ival(2311, 8);
   Hydraulics h;
   dms::clear_messages();
+  for (int quiet = 0; quiet < 2; ++quiet) {
+    ASSERT_EQ(run(b, h, 2), 0);
+    EXPECT_EQ(b.i(2311), 8);
+  }
+  for (const auto& m : dms::messages()) EXPECT_FALSE(m.routine == "TPSAR" && m.number == 4);
   ASSERT_EQ(run(b, h, 3), 0);
   int said = 0;
   for (const auto& m : dms::messages()) {
