@@ -11,7 +11,8 @@
 // not positive (an improper structure); -7 structurally singular; -8 numerically singular; -9
 // the real view is too short for the right-hand side or the values; -10 the integer view is too
 // short for the indices; -12 an index out of range, or reuse without a matching analysis; -13 out
-// of memory. The codes are the ones the Newton solves report by.
+// of memory. The codes are the ones the Newton solves report by. A matrix singular to working
+// precision in one direction is solved without that direction (ContrlNull below).
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -66,7 +67,10 @@ struct ContrlNull {
     for (Int k = 0; k < nz; ++k) {
       const size_t i = size_t(rows[k] - 1), j = size_t(cols[k] - 1);
       const Real a = r[i] * vals[k] * c[j];
-      if (transpose) y[j] += a * x[i]; else y[i] += a * x[j];
+      if (transpose)
+        y[j] += a * x[i];
+      else
+        y[i] += a * x[j];
     }
     return y;
   }
