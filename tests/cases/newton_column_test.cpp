@@ -24,6 +24,7 @@
 #include "engine/streams/shs.h"
 #include "engine/zini/zini.h"
 #include "tests/support/history.h"
+#include "tests/support/raoult.h"
 
 namespace fs = std::filesystem;
 using kdx::Int;
@@ -435,6 +436,47 @@ TEST(NewtonColumn, GeneratedFiftyStageSplitterAgreesWithTheInsideOutMethod) {
   ASSERT_EQ(nt.n, io.n);
   expect_same_column(nt, io, 1e-3, 1e-5, 1e-9);
   expect_component_balances(nt);
+}
+
+// A benzene-toluene splitter of 150 stages whose distillate is exactly the feed's benzene: the
+// products come out pure to some 1e-15, and the split between them is then set only by traces
+// that the balances of the pure flows cannot see, so the Jacobian is singular to working precision
+// (shifting the stripping section's benzene front leaves every residual as it is). A solve that
+// took the rounding along that direction for a step wandered for ever (-10 at any MAXIL); it
+// converges with the direction left out of the step. Checked by the balances and each stage's
+// bubble point (Raoult's law at its own pressure).
+TEST(NewtonColumn, SplitSetOnlyByTracesConverges) {
+  toml::table table = toml::parse(R"(
+    COMPONENTS = ["BENZENE", "TOLUENE"]
+    PROPERTIES = "IDEAL"
+    [STREAMS.FEED]
+    VFRAC = 0.0
+    PRES = "1.2 atm"
+    TOTAL-FLOW = "100 kmol/hr"
+    MOLE-FRAC = { BENZENE = 0.5, TOLUENE = 0.5 }
+    [COLUMN]
+    ID = "BT"
+    NSTAGE = 150
+    MAXIL = 40
+    CONDENSER = "TOTAL"
+    REBOILER = "KETTLE"
+    FEEDS = [{ STREAM = "FEED", STAGE = 75, FEED-CONV = "ABOVE-STAGE" }]
+    PRODUCTS = [{ STREAM = "DIST", STAGE = 1, PHASE = "L" }, { STREAM = "BTMS", STAGE = 150, PHASE = "L" }]
+    P-SPEC = [{ STAGE = 1, PRES = "1 atm" }]
+    DP-STAGE = "0.01 psi"
+    [COLUMN.COL-SPECS]
+    RR = 2.5
+    D = "50 kmol/hr"
+  )");
+  const NewtonColumnSolved s = run_table(table, "NEWTON", 0.0);
+  ASSERT_EQ(s.status, 0);
+  expect_component_balances(s);
+  const kdx::props::Mixture& m = kdx::props::current();
+  for (Int j = 0; j < s.n; ++j)
+    EXPECT_NEAR(s.T[size_t(j)], kdx::test::bubble_temperature(m, s.x[size_t(j)], s.P[size_t(j)]), 1e-3)
+        << "stage " << j + 1;
+  EXPECT_LT(s.products[0].comp[1] / s.products[0].total, 1e-12);
+  EXPECT_LT(s.products[1].comp[0] / s.products[1].total, 1e-12);
 }
 
 // Twenty hydrocarbons from propane to heptadecane over 50 stages (Peng-Robinson), restarted under

@@ -414,3 +414,33 @@ TEST(ContrlTest, GrowthUnderAPermissiveThresholdIsNoSingularity) {
   s.run(rank2, rank2.mul(want), 2);
   EXPECT_EQ(s.ierr, -8);
 }
+
+// A matrix singular to working precision that still factorises (pivots 1 and 2^-46): the
+// solution's part along the null direction would be the right-hand side's rounding over 2^-46.
+// The solve leaves that part out and meets the equations it can: here the least-squares answer
+// of the rank-one matrix of ones, x1 = x2 = (b1 + b2) / 4, not the (-1, 3) the factors give.
+TEST(ContrlTest, DirectionNullToWorkingPrecisionIsLeftOut) {
+  const Real d = std::ldexp(1.0, -46);
+  Coo m;
+  m.n = 2;
+  m.add(1, 1, 1.0); m.add(1, 2, 1.0);
+  m.add(2, 1, 1.0); m.add(2, 2, 1.0 + d);
+  kdx::numerics::reset_contrl();
+  Contrl c(m, 80);
+  const std::vector<Real> x = c.run(m, {2.0, 2.0 + 3.0 * d}, 2);
+  ASSERT_EQ(c.ierr, 0);
+  EXPECT_NEAR(x[0], 1.0, 1e-12);
+  EXPECT_NEAR(x[1], 1.0, 1e-12);
+  // A nearly singular matrix whose smallest singular value stands well above rounding (5e-10) is
+  // solved as it stands.
+  Coo well;
+  well.n = 2;
+  well.add(1, 1, 1.0); well.add(1, 2, 1.0);
+  well.add(2, 1, 1.0); well.add(2, 2, 1.0 + 1e-9);
+  kdx::numerics::reset_contrl();
+  Contrl w(well, 80);
+  const std::vector<Real> y = w.run(well, {2.0, 2.0 + 3e-9}, 2);
+  ASSERT_EQ(w.ierr, 0);
+  EXPECT_NEAR(y[0], -1.0, 1e-6);
+  EXPECT_NEAR(y[1], 3.0, 1e-6);
+}
