@@ -473,10 +473,9 @@ TEST(ColumnRobustness, WideSplitterWhoseModelsLagGoesOnUntilEveryStageBalances) 
 // NONIDEAL on a lean-oil absorber on Peng-Robinson: its outside loop settles, far short of MAXOL,
 // on simple models the property method does not share, and the final check finds balances off by
 // hundreds of times their size. The failure says to take a method that works on the property
-// method's own K-values, not to iterate longer. (The 27-bar lean-oil absorber now dries up under
-// NONIDEAL instead; the little-oil absorber with 200 kmol/hr of oil still ends so. With 150, the
-// example's, its component balance fails first, -10, since NONIDEAL's activity coefficients refer
-// to the cubic's own pure liquids.)
+// method's own K-values, not to iterate longer. (So do the 27-bar lean-oil absorber and the
+// little-oil absorber with 200 kmol/hr of oil; with 150, the example's, its component balance fails
+// first, -10, since NONIDEAL's activity coefficients refer to the cubic's own pure liquids.)
 TEST(ColumnRobustness, NonidealAbsorberFailureNamesTheWayOut) {
   toml::table t = column(ColumnRobustnessCase{"", "absorber-form-little-oil.toml", "NONIDEAL"});
   t["STREAMS"]["OIL"].as_table()->insert_or_assign("MOLE-FLOW", toml::table{{"N-DECANE", "200 kmol/hr"}});
