@@ -240,6 +240,12 @@ void calculate(Block& b) {
   const Int ialg = b.intv.size() >= 4 ? b.intv[4 - 1] : 0;
   const bool pseudo = (ialg == 1 || ialg == 2 || ialg == 4 || ialg == 6) && b.blkctl.size() > 14 && b.blkctl[15 - 1] == 0;
   const bool pseudo_before = props::set_monitor_pseudo_roots(pseudo);
+  // NONIDEAL's local liquid models keep the activity coefficients on the cubic's own pure
+  // liquids: a pseudo one shrinks a supercritical component's gamma (methane in a lean oil from
+  // 4.3 to 1.4), the one-point Margules form it then passes takes its slope from that size, not
+  // from the liquid, and a rich-oil absorber's inside loop no longer converged. NEWTON's local
+  // model converges faster on the pseudo ones.
+  const bool reference_before = props::set_monitor_pseudo_reference(ialg != 2);
   // Solving: a call outside the engine's mode, or one asked to solve first (UU_STEXTR words 1, 5).
   const Int run_mode = DMS_GLOBAL.i(dmsw::RUN_MODE);
   const bool solves =
@@ -257,6 +263,7 @@ void calculate(Block& b) {
   }
   DMS_GLOBAL.i(dmsw::SIZING) = sizing_before;
   props::set_monitor_pseudo_roots(pseudo_before);
+  props::set_monitor_pseudo_reference(reference_before);
   // The history closes the run with the block's own status (the end-of-block message names the
   // status as the message table folds it).
   std::string line = " BLOCK " + b.id + " STATUS " + fmt::I(b.blkctl[4], 0);

@@ -556,6 +556,7 @@ int Mixture::own_root(Phase ph, double T, double P, std::span<const double> x, b
 
 namespace {
 bool monitor_pseudo_policy = false;
+bool monitor_pseudo_reference_policy = true;
 }  // namespace
 
 bool set_monitor_pseudo_roots(bool on) {
@@ -564,6 +565,12 @@ bool set_monitor_pseudo_roots(bool on) {
   return was;
 }
 bool monitor_pseudo_roots() { return monitor_pseudo_policy; }
+bool set_monitor_pseudo_reference(bool on) {
+  const bool was = monitor_pseudo_reference_policy;
+  monitor_pseudo_reference_policy = on;
+  return was;
+}
+bool monitor_pseudo_reference() { return monitor_pseudo_reference_policy; }
 
 PseudoRoots::PseudoRoots(bool on) : was_(detail::eos_set_pseudo_roots(on)) {}
 PseudoRoots::~PseudoRoots() { detail::eos_set_pseudo_roots(was_); }

@@ -70,6 +70,11 @@ class PseudoRoots {
 // the three-phase and free-water methods' paths were tuned on the cubic's own roots.
 bool set_monitor_pseudo_roots(bool on);
 bool monitor_pseudo_roots();
+// Whether, under that policy, the pure liquid to which PPMON_GMACAL refers a component's activity
+// coefficient takes a pseudo root too where the cubic has none of its own (a supercritical
+// component); off, it keeps the cubic's own root. The previous setting returned; on by default.
+bool set_monitor_pseudo_reference(bool on);
+bool monitor_pseudo_reference();
 
 class Mixture {   // a component list and a property method, loaded from the databank
  public:

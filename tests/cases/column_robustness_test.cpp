@@ -5,7 +5,8 @@
 // - tests/cases/columns/rich-oil-absorber.toml: more oil than gas at 27 bar, gas rising into the
 //   bottom stage or fed on it. Its start lay far above both feeds and every algorithm failed
 //   (-10, -8) or fell to trivial stages. Its lean gas also agrees with the Kremser equation on the
-//   solved absorption factors.
+//   solved absorption factors. NONIDEAL ended -10 while its local liquid models referred methane's
+//   activity coefficient to a pseudo pure liquid.
 // - tests/cases/columns/depropaniser*.toml: C2-C6 splitters on which SUM-RATES shut the stripping
 //   section at its first energy balance and ended -8 (STANDARD and NEWTON solved them).
 // - tests/cases/columns/acetone-methanol-water-draws.toml: a liquid and a vapour side draw, on
@@ -156,6 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ColumnRobustnessCase{"Standard", "rich-oil-absorber.toml", "STANDARD"},
                       ColumnRobustnessCase{"SumRates", "rich-oil-absorber.toml", "SUM-RATES"},
                       ColumnRobustnessCase{"Newton", "rich-oil-absorber.toml", "NEWTON"},
+                      ColumnRobustnessCase{"NonIdeal", "rich-oil-absorber.toml", "NONIDEAL"},
                       ColumnRobustnessCase{"GasOnTheBottomStageStandard", "rich-oil-absorber.toml", "STANDARD", false, 6},
                       ColumnRobustnessCase{"GasOnTheBottomStageNewton", "rich-oil-absorber.toml", "NEWTON", false, 6}),
     [](const auto& info) { return std::string(info.param.label); });
@@ -471,11 +473,12 @@ TEST(ColumnRobustness, WideSplitterWhoseModelsLagGoesOnUntilEveryStageBalances) 
 // NONIDEAL on a lean-oil absorber on Peng-Robinson: its outside loop settles, far short of MAXOL,
 // on simple models the property method does not share, and the final check finds balances off by
 // hundreds of times their size. The failure says to take a method that works on the property
-// method's own K-values, not to iterate longer. (The 27-bar lean-oil absorber now dries up under
-// NONIDEAL instead; the little-oil absorber with 150 kmol/hr of oil, the example's, still ends so.)
+// method's own K-values, not to iterate longer. (So do the 27-bar lean-oil absorber and the
+// little-oil absorber with 200 kmol/hr of oil; with 150, the example's, its component balance fails
+// first, -10, since NONIDEAL's activity coefficients refer to the cubic's own pure liquids.)
 TEST(ColumnRobustness, NonidealAbsorberFailureNamesTheWayOut) {
   toml::table t = column(ColumnRobustnessCase{"", "absorber-form-little-oil.toml", "NONIDEAL"});
-  t["STREAMS"]["OIL"].as_table()->insert_or_assign("MOLE-FLOW", toml::table{{"N-DECANE", "150 kmol/hr"}});
+  t["STREAMS"]["OIL"].as_table()->insert_or_assign("MOLE-FLOW", toml::table{{"N-DECANE", "200 kmol/hr"}});
   const Solved s = kdx::test::solve_reactive(t);
   EXPECT_EQ(s.status, -100) << s.messages;
   EXPECT_NE(s.messages.find("FINAL CHECK FAILED:"), std::string::npos) << s.messages;

@@ -349,6 +349,41 @@ TEST_F(Entries, OwnRootsAndTheMonitorsPseudoRoots) {
   for (int i = 0; i + 1 < 5; ++i) EXPECT_GT(k[i], k[i + 1]) << i;
 }
 
+// Methane at 308 K is supercritical: its pure liquid, the reference of its activity coefficient
+// in a lean oil at 27 bar, has no root of its own. Under the pseudo-root policy the reference
+// follows the second switch: on, the pseudo liquid; off, the cubic's own root, as without the
+// policy. Dodecane's pure liquid has its own root and does not move, nor do the oil's own
+// fugacities: methane's gamma at one composition over that at another is the same either way.
+TEST_F(Entries, ActivityReferenceOnPseudoOrOwnRoots) {
+  std::string err;
+  Mixture pr;
+  ASSERT_EQ(load({"methane", "n-dodecane"}, "PENG-ROB", pr, err), kOk) << err;
+  Int o[6] = {add_option_set(pr), 0, 0, 0, 0, 0}, n2 = 2, ids[2] = {1, 2}, n1 = 1, liq = 2;
+  Real t = 308.15, p = 2.7e6, pure = 1.0, x[2][2] = {{0.126, 0.874}, {0.026, 0.974}};
+  EXPECT_EQ(PPUTL_OWNRT(&n1, ids, &pure, &t, &p, &liq, o), 0);
+  EXPECT_EQ(PPUTL_OWNRT(&n1, ids + 1, &pure, &t, &p, &liq, o), 1);
+  // ln gamma at both compositions: without the policy, with it on the pseudo reference, on the own one.
+  Real lng[3][2][2];
+  for (int m = 0; m < 3; ++m) {
+    const bool roots = set_monitor_pseudo_roots(m > 0), reference = set_monitor_pseudo_reference(m == 1);
+    for (int c = 0; c < 2; ++c) {
+      Real phi[2], dphi[2];
+      Int st = 1;
+      PPMON_FUGLY(&t, &p, x[c], x[c], &n2, ids, o, &lvl, &one, phi, dphi, &st);
+      ASSERT_EQ(st, 0);
+      PPMON_GMACAL(&n2, &lvl, ids, o, &t, &p, phi, lng[m][c]);
+    }
+    set_monitor_pseudo_roots(roots);
+    set_monitor_pseudo_reference(reference);
+  }
+  for (int c = 0; c < 2; ++c) {
+    EXPECT_DOUBLE_EQ(lng[2][c][0], lng[0][c][0]) << c;
+    EXPECT_LT(lng[1][c][0], lng[0][c][0] - 0.5) << c;
+    for (int m = 1; m < 3; ++m) EXPECT_DOUBLE_EQ(lng[m][c][1], lng[0][c][1]) << m << c;
+  }
+  EXPECT_NEAR(lng[1][0][0] - lng[1][1][0], lng[0][0][0] - lng[0][1][0], 1e-12);
+}
+
 TEST_F(Entries, OptionSetsSelectTheMethod) {
   std::string err;
   Mixture ideal;
