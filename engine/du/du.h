@@ -154,6 +154,40 @@ void DU_UDLSIZ(const kdx::Int* seg, const kdx::Int* nfeed, const kdx::Real* t, c
                const kdx::Real* ntu, const kdx::Int* opt2, const kdx::Int* a61, const kdx::Int* a62);
 }
 
+extern "C" {
+// The tray and packed sections' sizing and rating results appended to the size results after
+// what the segments and the equipment wrote: one record of kdx::tpsize::WORDS words per section
+// (below), tray sizing, tray rating, packing sizing, packing rating in that order, each kind's
+// sections in their input order. Arguments, all by reference: a 0; LINTV, INTV, LREALV, REALV;
+// the segment count; the position of the SIZE-DATA words in INTV (759); the size-results length
+// and the sizing request record; the size results; the INTV words 459, 494, 588, 614 (the
+// sections' number lists of packing sizing, packing rating, tray sizing, tray rating) and 526,
+// 535, 660, 676 (their results); the condenser and reboiler flags (INTV 761, 762); NSTG; the
+// stage temperatures and pressures; the feed count and the feed stages (twice); in the words
+// used so far, out the words used with the records; the message level. Records that would pass
+// the end of the size results are left out. Status: none.
+void DU_TPSIZE(const kdx::Int* zero, const kdx::Int* lintv, const kdx::Int* intv, const kdx::Int* lrealv,
+               const kdx::Real* realv, const kdx::Int* nseg, const kdx::Int* sizepos, const kdx::Int* lsizev,
+               const kdx::Int* sizreq, kdx::Real* sizev, const kdx::Int* psnum, const kdx::Int* prnum,
+               const kdx::Int* tsnum, const kdx::Int* trnum, const kdx::Int* psres, const kdx::Int* prres,
+               const kdx::Int* tsres, const kdx::Int* trres, const kdx::Int* top, const kdx::Int* bottom,
+               const kdx::Int* nstg, const kdx::Real* t, const kdx::Real* p, const kdx::Int* nmati,
+               const kdx::Int* feeds, const kdx::Int* feeds2, kdx::Int* used, const kdx::Int* level);
+}
+
+// Words of a section's record of the tray and packing results in the size results.
+namespace kdx::tpsize {
+constexpr int KIND = 1;      // 1 tray sizing, 2 tray rating, 3 packing sizing, 4 packing rating
+constexpr int SECTION = 2;   // the section's number
+constexpr int FIRST = 3;     // its first and last stage
+constexpr int LAST = 4;
+constexpr int DIAMETER = 5;  // m
+constexpr int FLOODING = 6;  // the largest fractional approach to flooding (a sized tray: missing)
+constexpr int DP = 7;        // the section's pressure drop, N/m2 (a sized tray: missing)
+constexpr int HEIGHT = 8;    // packed height, m (trays: missing)
+constexpr int WORDS = 8;
+}  // namespace kdx::tpsize
+
 // Words of a segment's 30-word block of the size results (word 1 is the run driver's 0).
 namespace kdx::udlsiz {
 constexpr int DESIGN = 2;       // design stage

@@ -559,6 +559,24 @@ class Results {
       k += 8;
     }
     w_.close(']');
+    // The sized and rated sections' records after the equipment's (DU_TPSIZE), while they last.
+    w_.key("internals");
+    w_.open('[');
+    namespace tp = kdx::tpsize;
+    static const char* const kInternalsKinds[] = {"TRAY SIZING", "TRAY RATING", "PACKING SIZING", "PACKING RATING"};
+    for (Int r = base + k; r + tp::WORDS <= Int(b_.sizev.size()); r += tp::WORDS) {
+      const Real kind = word(r + tp::KIND);
+      if (!(kind >= 1 && kind <= 4 && kind == std::floor(kind))) break;
+      w_.open('{');
+      w_.member_text("kind", kInternalsKinds[static_cast<int>(kind) - 1]);
+      for (const auto& [key, j] : {std::pair{"section", tp::SECTION}, {"first_stage", tp::FIRST}, {"last_stage", tp::LAST}})
+        w_.member_int(key, stage(r + j));
+      for (const auto& [key, j] : {std::pair{"diameter", tp::DIAMETER}, {"max_flooding_fraction", tp::FLOODING},
+                                   {"pressure_drop", tp::DP}, {"packed_height", tp::HEIGHT}})
+        w_.member(key, word(r + j));
+      w_.close('}');
+    }
+    w_.close(']');
     w_.close('}');
   }
 

@@ -10,6 +10,7 @@
 #include "engine/props/ppmon.h"
 #include "engine/props/pputl.h"
 #include "engine/sizing/records.h"
+#include "engine/sizing/words.h"
 #include "engine/uu/uu.h"
 #include "core/format.h"
 #include "src/shared/message.h"
@@ -106,8 +107,9 @@ struct Profiles {
 
 namespace {
 
-// UDL3ZV with the run's profiles; a list the column does not hold reads as zeros.
-void equipment_volumes(Run& r, Int b0) {
+// UDL3ZV with the run's profiles; a list the column does not hold reads as zeros. Returns the
+// words of the size results used with its records.
+Int equipment_volumes(Run& r, Int b0) {
   const Int m = input::imiss(), nstg = r.intv(intv::NSTG);
   Int ncc = TPSR_RD3X1.i(rd3x1::NC);
   const Int k2 = std::max<Int>(LLEX_RDNBOP.i(1), 0);
@@ -145,6 +147,27 @@ void equipment_volumes(Run& r, Int b0) {
   UDL3ZV(prof(8), prof(9), l, prof(17), prof(18), prof(11), prof(13), prof(14), prof(15), prof(16), prof(12),
          cond, reb, r.intv, r.realv, n, ncc, ids, r.sizev, used, pr, level, key, list(222), nphase, list(224),
          list(225), fwm, UU_KDXC13.data());
+  return used;
+}
+
+// Step 10: the tray and packing sizing and rating results after the equipment's records. The
+// used count handed on is the one the equipment records left (UDL3ZV advances it), so that the
+// sections' records follow them rather than overwrite them.
+void tray_packing_results(Run& r, Int nseg, Int used) {
+  if (TPSR_TPERR.i(tperr::HYDRAULICS) != 0) return;
+  const Int m = input::imiss();
+  Int zero = 0, lintv = r.intv.size(), lrealv = r.realv.size(), lsizev = r.sizev.size(), pos = 759;
+  Int top = r.intv(761), bottom = r.intv(762), nstg = r.intv(intv::NSTG), nmati = r.nmati;
+  Int level = UU_KDXRC1.i(uurc1::LEVEL);
+  Int w[8] = {r.intv(459), r.intv(494), r.intv(588), r.intv(614), r.intv(526), r.intv(535), r.intv(660), r.intv(676)};
+  const Int tpos = KDXR_RDINDX.i(8), ppos = KDXR_RDINDX.i(9), fpos = r.intv(42);
+  if (tpos == m || tpos < 1 || ppos == m || ppos < 1) return;
+  std::vector<Int> nofeeds(1, 0);
+  const Int* feeds = fpos != m && fpos >= 1 && nmati >= 1 ? &r.intv(fpos) : nofeeds.data();
+  Int* req = r.sizreq.size() > 0 ? &r.sizreq(1) : &zero;
+  DU_TPSIZE(&zero, &lintv, &r.intv(1), &lrealv, &r.realv(1), &nseg, &pos, &lsizev, req, &r.sizev(1), &w[0], &w[1],
+            &w[2], &w[3], &w[4], &w[5], &w[6], &w[7], &top, &bottom, &nstg, &r.realv(tpos), &r.realv(ppos), &nmati,
+            feeds, feeds, &used, &level);
 }
 
 }  // namespace
@@ -281,9 +304,11 @@ void segment_sizing(Run& r) {
     if (line.size() > kIndent.size()) history(line);
   }
   // Step 8: the equipment's volumetric data after the segments' blocks.
-  equipment_volumes(r, 30 * s.n);
+  const Int used = equipment_volumes(r, 30 * s.n);
   DMS_PPEXT();
+  // Step 9.
   if (swap && x0) VSWAP(nc, reinterpret_cast<Word*>(x0), reinterpret_cast<Word*>(x));
+  tray_packing_results(r, s.n, used);
 }
 
 }  // namespace kdx

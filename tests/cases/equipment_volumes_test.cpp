@@ -267,6 +267,49 @@ TEST(EquipmentVolumes, RefluxPumpPumpsTheRefluxAloneWhereStageFlowsHoldTheDistil
   }
 }
 
+// The sized and rated sections reach the engine after the equipment's records, one record each
+// with the section's stages and results: the same numbers the sections' own results hold, and
+// the equipment records before them intact (the reflux pump still pumps 2.5 distillates).
+TEST(EquipmentVolumes, SectionsResultsFollowTheEquipmentRecords) {
+  const struct {
+    const char* example;
+    const char* kind;
+    const char* mode;
+  } cases[] = {{"benzene-toluene-tray-sizing.toml", "TRAYS", "SIZING"},
+               {"benzene-toluene-packing-rating.toml", "PACKING", "RATING"},
+               {"benzene-toluene.toml", nullptr, nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.example);
+    auto t = toml::parse_file((fs::path(KDX_SOURCE_DIR) / "examples" / c.example).string());
+    t["COLUMN"].as_table()->insert_or_assign("SIZE-DATA", "YES");
+    kdx::test::HostRun r;
+    const auto doc = eqv_document(t, r);
+    ASSERT_EQ(r.status, 0) << r.messages;
+    const auto& internals = doc["equipment"]["internals"].arr;
+    const Real dmass = eqv_stream(doc, "DIST")["mass_flow"].n();
+    const auto& pump = doc["equipment"]["reflux_pump"];
+    EXPECT_NEAR(pump["volume_flow"].n() * pump["density"].n(), 2.5 * dmass, 1e-6 * dmass);
+    if (!c.kind) {
+      EXPECT_TRUE(internals.empty());
+      continue;
+    }
+    ASSERT_EQ(internals.size(), 1u);
+    const auto& rec = internals[0];
+    const auto& sec = doc["sections"].arr.at(0);
+    EXPECT_EQ(sec["kind"].str, c.kind);
+    EXPECT_EQ(rec["kind"].str, std::string(c.kind) == "TRAYS" ? "TRAY " + std::string(c.mode) : "PACKING " + std::string(c.mode));
+    EXPECT_EQ(rec["first_stage"].n(), sec["first_stage"].n());
+    EXPECT_EQ(rec["last_stage"].n(), sec["last_stage"].n());
+    EXPECT_GT(rec["diameter"].n(), 0.5);
+    EXPECT_EQ(rec["diameter"].n(), sec["diameter"].n());
+    if (std::string(c.mode) == "RATING") {
+      EXPECT_EQ(rec["max_flooding_fraction"].n(), sec["max_flooding_fraction"].n());
+      EXPECT_EQ(rec["pressure_drop"].n(), sec["pressure_drop"].n());
+      EXPECT_EQ(rec["packed_height"].n(), sec["packed_height"].n());
+    }
+  }
+}
+
 // Without the sentence (or with NO) the engine is not asked and the document has no records; a
 // value other than NO and YES is refused before the run.
 TEST(EquipmentVolumes, SizeDataAbsentNoOrUnknownValue) {
