@@ -49,6 +49,10 @@ void DMS_ATFREE(kdx::Int* handle);
 // 0 when none is.
 void DMS_FIBLK(const kdx::Word* id2, kdx::Int* pointer);
 
+// The first count stage numbers of list in increasing order in s, each once; count is left at
+// the number of distinct stages (a stage given twice starts one segment, not an empty one).
+void DMS_SORTSC(kdx::Int* count, const kdx::Int* list, kdx::Int* s);
+
 // Block entry and exit, property entry and exit, and the iteration mark of the property-call
 // profile (this engine keeps no such profile: the marks are accepted and ignored).
 void DMS_BLKENT();

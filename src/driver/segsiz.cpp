@@ -39,10 +39,9 @@ SegmentTable segment_table(Int nstg, Int given, const Int* list, Int top, Int bo
   if (given <= 0) {
     one_segment();
   } else {
-    std::vector<Int> v(list, list + std::min<Int>(given, 10));
-    std::sort(v.begin(), v.end());
-    t.n = static_cast<Int>(v.size());
-    for (Int k = 0; k < t.n; ++k) t.s[k] = v[k];
+    Int count = std::min<Int>(given, 10);
+    DMS_SORTSC(&count, list, t.s);
+    t.n = count;
     if (t.s[0] < 2 && top_stage) {
       if (t.n >= 2 && t.s[1] == 2) {
         for (Int k = 0; k + 1 < t.n; ++k) t.s[k] = t.s[k + 1];

@@ -44,6 +44,15 @@ TEST(Segments, CondenserStageIsNotASegment) {
   EXPECT_EQ(t.ignored, 0);
 }
 
+// A stage given twice starts one segment: the second would be a segment ending above its start.
+TEST(Segments, AStageGivenTwiceStartsOneSegment) {
+  const Int list[] = {9, 5, 5};
+  SegmentTable t = segment_table(14, 3, list, 1, 1, 300);
+  EXPECT_EQ(firsts(t), (std::vector<Int>{2, 5, 9, 14}));
+  EXPECT_EQ(t.ignored, 1);
+  for (Int j = 0; j < t.n; ++j) EXPECT_LT(t.s[j], t.s[j + 1]);
+}
+
 TEST(Segments, StageBelowTheLastSizingStageIsDropped) {
   const Int list[] = {5, 20};
   SegmentTable t = segment_table(20, 2, list, 1, 1, 300);
