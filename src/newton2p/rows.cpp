@@ -1835,6 +1835,7 @@ class Rows : public Sink {
     }
   };
 
+  // RDBASD: the column-specification rows (the top temperature's row: top_temperature).
   bool column_spec(Int kind, Int item) {
     if (kind < 1 || kind > 8) return why_ = 7, false;
     const Spec& sp = kSpecs[kind - 1];
@@ -1916,6 +1917,7 @@ class Rows : public Sink {
     return true;
   }
 
+  // RDBASD's last row.
   // Top-stage temperature held at its value (or at an unknown value). Once the distillate has
   // turned wholly vapour below the temperature (or wholly liquid above it) no split can reach it:
   // the row then holds the vapour fraction where it is, and the end check reports the temperature
@@ -2187,6 +2189,7 @@ class Rows : public Sink {
     }
   };
 
+  // RDDSPC: the row of design specification k (its property rows: property_row).
   bool design_spec(Int k) {
     const Int t = ls_.dstype(k);
     if (t >= 6 && t <= 8) return property_row(k);

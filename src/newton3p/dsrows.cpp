@@ -1,3 +1,5 @@
+// RD3DSP: the design-specification and vary-split rows (flow terms RD3ISP and RD3SFR, property
+// rows RD3PRP).
 // Design-specification rows of the three-phase Newton system (solved with the column) and the
 // split rows of manipulated liquid splits. A row's flows are terms of one phase of one item in the
 // target's basis: the whole phase, its side draw, or the part sent on to the next item;
@@ -54,6 +56,7 @@ std::vector<char> Rows::ds_select(Int n, const std::function<Int(Int)>& comp) co
   return s;
 }
 
+// RD3ISP: a phase's flow term.
 // Phase ph (1, 2 the liquids, 3 the vapour) of item q over the selected components: the whole
 // phase (kind 1), its side draw (2) or the part sent to item `to` (3).
 Real Rows::ds_term(Int q, int ph, Int kind, Int to, Int basis, const std::vector<char>& sel, Real w) {
@@ -76,6 +79,7 @@ Real Rows::ds_term(Int q, int ph, Int kind, Int to, Int basis, const std::vector
   return s * u;
 }
 
+// RD3SFR: the solids' flow term.
 // The solids leaving item q with a liquid stream of phase code pc (0 both liquids, 2, 3).
 Real Rows::ds_solids(Int q, Int pc, Int basis, Real w) {
   if (!lay_.S(q)) return 0.0;
@@ -346,6 +350,7 @@ Real Rows::prop_value(Int k, int b, Int j, const std::vector<Real>& u, bool& fou
   return sum;
 }
 
+// RD3PRP: a property specification's row.
 // Property specification k: (F1 - t), (F1 + F2 - t), (F1 - F2 - t), (F1 F2 - t) or (F1 - t F2) by
 // the combination code, over its scale (a missing one is max(1, |t|)). Each
 // item that carries a value takes the differences of both values along its component flows,

@@ -134,6 +134,7 @@ void Rows::extents(Int j, ItemGen& out) {
   }
 }
 
+// RD3CNV: the conversion-reaction terms of an item.
 // Conversion reactions: each converts its fraction of the key component entering the item (its
 // feeds and every stream its sources send it) and generates nu times that over the key's
 // coefficient. The conversion follows the item temperature where it is a law of it.
@@ -477,6 +478,7 @@ Real Rows::holdup(int group, Int j) {
   return std::log(part / s * base);
 }
 
+// RD3RAT: the power-law kinetics of an item.
 // The built-in power law of the item's rate-controlled reactions: rate = sign(k0) exp(ln k(T)) H
 // product of c_i^e_i, generation nu x rate, in four groups (vapour, combined liquid, liquid 1,
 // liquid 2). A vanishing fraction of a component that carries an exponent stops the reaction.
@@ -587,6 +589,7 @@ struct KineticsPoint {
 
 }  // namespace
 
+// RD3KRX's user path (its power-law path is RD3RAT, power_law above).
 // The kinetics routine the item's reaction block names: the generation at the item's state, and
 // its derivatives by forward differences along the component flows of the phases present, the
 // temperature and, when it is an unknown (the item's, or the profile's), the pressure.

@@ -1,3 +1,4 @@
+// RD3CSP: the column, decanter and pumparound specification rows.
 // The specification rows of the three-phase Newton system that follow the items: column
 // specifications (distillate, bottoms, reflux and boilup rates and ratios, ratios to the feed, top
 // temperature), decanter temperatures and pumparound flows, vapour fractions and temperatures.
