@@ -251,9 +251,25 @@ Int outlet_entry(const Block& b, const Word* id, Int list) {
   }
   return imiss();
 }
+Int nth(const Block& b, Int count, Int keys, Int n) { return n < 1 || n > b.I(count) ? imiss() : b.list(keys, n); }
 
+// The block's lookups: what a key (a section, stream, stage, pumparound or specification number)
+// stands for in its lists; the missing marker when the key is not there.
+Range SEOL01(const Block& b, Int sec) { return range(b, 1220, 1216, sec, 1217, 1218); }  // pressure-drop section
+Int SEOL02(const Block& b, const Word* id) { return outlet_entry(b, id, 269); }          // an outlet's stage
+Int SEOL03(const Block& b, const Word* id) { return outlet_entry(b, id, 270); }          // its phase code
+Int SEOL04(const Block& b, Int stage) {                                                  // decanter number
+  const Int k = position(b, 64, 50, stage);
+  return k == 0 ? imiss() : k;
+}
+Int SEOL05(const Block& b, Int sec) { return result(b, 1225, 1221, sec, 1222); }  // efficiency section
+Int SEOL06(const Block& b, const Word* id) {                                      // pumparound number
+  for (Int k = 1; k <= b.I(22); ++k)
+    if (b.list(981, 2 * k - 1) == id[0].i && b.list(981, 2 * k) == id[1].i) return k;
+  return imiss();
+}
 // The design-specification kind of specification n: four characters, blank when none.
-std::string spec_kind(const Block& b, Int n) {
+std::string SEOL07(const Block& b, Int n) {
   if (n < 1 || n > b.I(2205)) return "    ";
   const Int type = b.list(86, n), flag = b.list(1170, n);
   if (type < 1 || type > 29 || flag == 0 || flag == 1) return "    ";
@@ -266,9 +282,17 @@ std::string spec_kind(const Block& b, Int n) {
   if (type <= 8) return "PROP";
   return "    ";
 }
+Range SEOL08(const Block& b, Int sec) { return range(b, 659, 614, sec, 615, 616); }  // tray rating
+Range SEOL09(const Block& b, Int sec) { return range(b, 525, 494, sec, 495, 496); }  // packing rating
+Range SEOL10(const Block& b, Int sec) { return range(b, 493, 459, sec, 460, 461); }  // packing sizing
+Int SEOL11(const Block& b, Int n) { return nth(b, 525, 494, n); }                   // n-th packing-rating key
+Int SEOL12(const Block& b, Int n) { return nth(b, 659, 614, n); }                   // n-th tray-rating key
+Int SEOL13(const Block& b, Int sec) { return result(b, 1800, 1746, sec, 1770); }    // tray base flooding
+Int SEOL14(const Block& b, Int sec) { return result(b, 1745, 1684, sec, 1709); }    // packing base flooding
+Int SEOL15(const Block& b) { return b.I(1); }                                       // stages
 
 // The digits of a value from 0 to 9999 without blanks; nothing for others.
-std::string str(Int v) { return v >= 0 && v < 10000 ? fmt::I(v, 0) : std::string(); }
+std::string SEOI2C(Int v) { return v >= 0 && v < 10000 ? fmt::I(v, 0) : std::string(); }
 
 // An identifier as text, and as a number read from its eight characters.
 std::string text(const Word* id) {
@@ -338,7 +362,7 @@ KDX_API void KDXR_KOLDRAX_SETEON(const kdx::Int* mode, const kdx::Int* blkptr, c
   // 5. A packing height: the section's stage count gives the scale, the name is the HETP's.
   if (i == 177 || i == 178) {
     kdx::Range r =
-        i == 177 ? range(b, 525, 494, kdx::number(id1), 495, 496) : range(b, 493, 459, kdx::number(id1), 460, 461);
+        i == 177 ? kdx::SEOL09(b, kdx::number(id1)) : kdx::SEOL10(b, kdx::number(id1));
     if (r.last == kdx::input::imiss()) r.last = r.first;
     if (r.first != kdx::input::imiss()) *scale = 1.0 / static_cast<kdx::Real>(r.last - r.first + 1);
     i = i == 177 ? 136 : 143;
@@ -358,20 +382,20 @@ KDX_API void KDXR_KOLDRAX_SETEON(const kdx::Int* mode, const kdx::Int* blkptr, c
   const bool rb_entry = rb && (i == 101 || i == 134 || i == 136 || kdx::in(i, 153, 164));
   if (rb_entry) {
     kdx::Int n = kdx::number(id1);
-    if (i == 153) n = n < 1 || n > b.I(525) ? kdx::input::imiss() : b.list(494, n);
-    if (i == 154) n = n < 1 || n > b.I(659) ? kdx::input::imiss() : b.list(614, n);
+    if (i == 153) n = kdx::SEOL11(b, n);
+    if (i == 154) n = kdx::SEOL12(b, n);
     kdx::Range r{kdx::input::imiss(), kdx::input::imiss()};
     if (i == 158)
-      r.first = kdx::result(b, 1745, 1684, n, 1709);
+      r.first = kdx::SEOL14(b, n);
     else if (i == 163)
-      r.first = kdx::result(b, 1800, 1746, n, 1770);
+      r.first = kdx::SEOL13(b, n);
     else if (i == 101 || i == 154 || kdx::in(i, 160, 162) || i == 164)
-      r = range(b, 659, 614, n, 615, 616);
-    else r = range(b, 525, 494, n, 495, 496);
+      r = kdx::SEOL08(b, n);
+    else r = kdx::SEOL09(b, n);
     if (r.first != kdx::input::imiss()) {
       out += i == 136 ? "HETP-SEC_" : kdx::in(i, 155, 164) ? body : "DIAM-SEC_";
-      out += kdx::str(r.first);
-      if (i != 158 && i != 163) out += "_" + kdx::str(r.last);
+      out += kdx::SEOI2C(r.first);
+      if (i != 158 && i != 163) out += "_" + kdx::SEOI2C(r.last);
     }
   } else if (kdx::in(i, 101, 146) || i == 153 || i == 154 || i == 180) {
     out += (kdx::in(i, 101, 133) || i == 154 || i == 180) ? "T-RATE_"
@@ -380,8 +404,8 @@ KDX_API void KDXR_KOLDRAX_SETEON(const kdx::Int* mode, const kdx::Int* blkptr, c
     std::string x;
     const kdx::Int n = kdx::number(id1);
     if (i == 153 || i == 154) {
-      const kdx::Int count = i == 153 ? 525 : 659, keys = i == 153 ? 494 : 614;
-      x = n < 1 || n > b.I(count) ? " " : kdx::str(b.list(keys, n));
+      const kdx::Int key = i == 153 ? kdx::SEOL11(b, n) : kdx::SEOL12(b, n);
+      x = key == kdx::input::imiss() ? " " : kdx::SEOI2C(key);
     } else {
       x = kdx::text(id1);
     }
@@ -391,7 +415,7 @@ KDX_API void KDXR_KOLDRAX_SETEON(const kdx::Int* mode, const kdx::Int* blkptr, c
   }
   // 9. Product flows: the phase of the product.
   if (kdx::in(i, 35, 37) && form == 1) {
-    const kdx::Int k = outlet_entry(b, id1, 270);
+    const kdx::Int k = kdx::SEOL03(b, id1);
     std::string phase = k == 0 || k == 4 ? "LIQ_SDFLOW" : k == 1 || k == 5 ? "VAP_SDFLOW" : k == 2 ? "LIQ1_SDFLW" : k == 3 ? "LIQ2_SDFLW" : "";
     phase.resize(10, ' ');
     out += phase;
@@ -402,7 +426,7 @@ KDX_API void KDXR_KOLDRAX_SETEON(const kdx::Int* mode, const kdx::Int* blkptr, c
   };
   if (i == 32) {
     const kdx::Int s = kdx::number(id1);
-    if (s == 1 || s == b.I(1)) {
+    if (s == 1 || s == kdx::SEOL15(b)) {
       std::string full = kdx::kTable[s == 1 ? 0 : 1].form1;
       full.resize(16, ' ');
       out += full;
@@ -410,40 +434,38 @@ KDX_API void KDXR_KOLDRAX_SETEON(const kdx::Int* mode, const kdx::Int* blkptr, c
     }
   }
   // 11. The flooding result of a tray-rating section.
-  if (i == 179) out += "T-RATE_" + kdx::str(range(b, 659, 614, kdx::number(id1), 615, 616).first) + "_";
+  if (i == 179) out += "T-RATE_" + kdx::SEOI2C(kdx::SEOL08(b, kdx::number(id1)).first) + "_";
   // 12. The body.
   if (!rb_entry) out += body.substr(0, body.find(' '));
   // 13. Element pieces.
   if (kdx::in(i, 26, 32) || i == 39 || kdx::in(i, 81, 87)) out += kdx::text(id1);
   if (kdx::in(i, 93, 100) || kdx::in(i, 147, 151)) {
-    kdx::Int p = 0;
-    for (kdx::Int k = 1; k <= b.I(22) && p == 0; ++k)
-      if (b.list(981, 2 * k - 1) == id1[0].i && b.list(981, 2 * k) == id1[1].i) p = k;
-    if (p != 0) out += kdx::str(p);
+    const kdx::Int p = kdx::SEOL06(b, id1);
+    if (p != kdx::input::imiss()) out += kdx::SEOI2C(p);
   }
   if (i == 80) {
-    const kdx::Int r = result(b, 1225, 1221, kdx::number(id1), 1222);
-    if (r != kdx::input::imiss()) out += kdx::str(r);
+    const kdx::Int r = kdx::SEOL05(b, kdx::number(id1));
+    if (r != kdx::input::imiss()) out += kdx::SEOI2C(r);
   }
   if (i == 82 || i == 84 || i == 85) out += "." + kdx::text(id2);
   if (kdx::in(i, 35, 37)) {
-    const kdx::Int s = outlet_entry(b, id1, 269);
-    if (s != kdx::input::imiss()) out += kdx::str(s);
+    const kdx::Int s = kdx::SEOL02(b, id1);
+    if (s != kdx::input::imiss()) out += kdx::SEOI2C(s);
   }
   if (i == 79) {
-    const kdx::Range r = range(b, 1220, 1216, kdx::number(id1), 1217, 1218);
+    const kdx::Range r = kdx::SEOL01(b, kdx::number(id1));
     if (r.first != kdx::input::imiss() && r.last != kdx::input::imiss())
-      out += kdx::str(r.first - 1) + "_" + kdx::str(r.last);
+      out += kdx::SEOI2C(r.first - 1) + "_" + kdx::SEOI2C(r.last);
   }
   if (kdx::in(i, 88, 92)) {
-    const kdx::Int d = position(b, 64, 50, kdx::number(id1));
-    if (d != 0) out += kdx::str(d);
+    const kdx::Int d = kdx::SEOL04(b, kdx::number(id1));
+    if (d != kdx::input::imiss()) out += kdx::SEOI2C(d);
   }
   if (i == 152) {
     const kdx::Int n = kdx::number(id1);
-    const std::string kind = kdx::spec_kind(b, n);
+    const std::string kind = kdx::SEOL07(b, n);
     if (kind == "    ") return;  // the name stays blank
-    out += kdx::str(n) + "_" + kind;
+    out += kdx::SEOI2C(n) + "_" + kind;
   }
   finish();
 }

@@ -630,7 +630,7 @@ class ItemRows {
   void vle(bool liquid2);
   void lle();
   void tempv();
-  void reactions();
+  void reactions();  // with salts(): the rows RD3EQR evaluates
   void salts();
   void energy();
   void rdv();
@@ -1269,7 +1269,7 @@ class SpecRows {
   void stream_cols(Int s, Int comp);
   void stream_flow(Int s);
   void vary();
-  void stream_groups();
+  void stream_groups();  // the rows RD3HYD evaluates
   void outlet(Int o);
   void duty(Int j);
   void pressure_cols(Int j);

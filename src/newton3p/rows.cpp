@@ -132,21 +132,35 @@ void Rows::eqn(const Item& it) {
     case K::DECAN_TEMP: decanter_temperature(it); break;
     case K::PAEQ: pumparound_spec(it); break;
     case K::DSEQ: design_spec(it.a); break;
-    case K::RXNEQBL: chemical_equilibrium(it); break;
-    case K::SALTEQ: salt_equilibrium(it); break;
+    case K::RXNEQBL: case K::SALTEQ: RD3EQR(it); break;
     case K::VARYEQ: vary_split(it); break;
     case K::LSDRBAL_RVF: sump_link(it.j); break;
     case K::RVF_FWD: sump_balance(1); break;
     case K::RVF_BACK: sump_balance(2); break;
+    case K::MATOUT: case K::HSTRBAL: case K::TOTLIQF: case K::TOTVAPF: case K::PSPECEQ: case K::PDROP_SECEQ:
+    case K::PDROP_DECEQ: case K::PDROP_PAEQ: case K::TCONDEQ: case K::PRDROPEQ: case K::FLASHEQ: case K::HYEQ:
+      RD3HYD(it);
+      break;
+    default: mark(row_group(it.kind)); break;
+  }
+}
+
+void Rows::RD3EQR(const Item& it) {
+  if (it.kind == K::SALTEQ) return salt_equilibrium(it);
+  chemical_equilibrium(it);
+}
+
+void Rows::RD3HYD(const Item& it) {
+  switch (it.kind) {
     case K::MATOUT: outlet_row(it); break;
     case K::HSTRBAL: heat_outlet(it.j); break;
     case K::TOTLIQF: flow_sum(it.j, true); break;
     case K::TOTVAPF: flow_sum(it.j, false); break;
-    case K::PSPECEQ: case K::PDROP_SECEQ: case K::PDROP_DECEQ: case K::PDROP_PAEQ: pressure_row(it); break;
     case K::TCONDEQ: condenser_duty(); break;
     case K::PRDROPEQ: feed_drop(it.a); break;
     case K::FLASHEQ: flash_row(it); break;
     case K::HYEQ: hydraulic_row(it); break;
+    case K::PSPECEQ: case K::PDROP_SECEQ: case K::PDROP_DECEQ: case K::PDROP_PAEQ: pressure_row(it); break;
     default: mark(row_group(it.kind)); break;
   }
 }

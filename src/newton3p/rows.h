@@ -148,6 +148,9 @@ class Rows : public Sink {
   Real ln_fugacity(int ph, Int j, Int i, bool ref, Real w, bool& built);
   Real holdup(int group, Int j);
   void chem_constants();
+  // RD3EQR: one row of an item's equilibrium group, its chemical-equilibrium rows (the reactions'
+  // extents) then its salt rows.
+  void RD3EQR(const Item& it);
   void chemical_equilibrium(const Item& it);
   void salt_equilibrium(const Item& it);
   void mass_action(int ph, Int j, Int m, int kind, Int form, Real lnk, Real dlnk, bool salt);
@@ -229,6 +232,10 @@ class Rows : public Sink {
   // item j's balance of component i (i = 0: the energy balance).
   Int feed_factor_col(Int f) const;
   void feed_factor_gradient(Int j, Int i, Real w = 1.0);
+  // RD3HYD: one of the rows that end the system in the stream-variable form, in their order: the
+  // outlet streams, heat outlets, total flows, pressures, total condenser duty, feed pressure
+  // drops, open feeds' flashes and the rated stages' hydraulics.
+  void RD3HYD(const Item& it);
   void outlet_row(const Item& it);
   struct OutletSolids {
     bool taken = false;         // the outlet takes some of the item's solids

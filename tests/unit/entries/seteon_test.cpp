@@ -174,6 +174,40 @@ TEST(EquationOrientedNames, DecantersByTheirStage) {
   EXPECT_EQ(name_of(r, 2, "DECANTERS", "L2-SPEC", "6").text, "B1.BLK.DEC_L2RFRC_2");
 }
 
+// The lookups of efficiency sections, rating results by number and the sections' flooding bases:
+// each found key gives its list's entry, a key the block does not have no number.
+TEST(EquationOrientedNames, SectionLookupsByKeyAndByResultNumber) {
+  SeteonRec r;
+  r.I(1225) = 1, r.list(1221, 2210, {3}), r.list(1222, 2220, {7});
+  r.I(525) = 2, r.list(494, 2230, {5, 8}), r.list(495, 2240, {2, 11}), r.list(496, 2250, {6, 15});
+  r.I(659) = 1, r.list(614, 2260, {4}), r.list(615, 2270, {1}), r.list(616, 2280, {5});
+  r.I(493) = 1, r.list(459, 2290, {1}), r.list(460, 2300, {3}), r.list(461, 2310, {r.missing()});
+  r.I(1745) = 1, r.list(1684, 2320, {5}), r.list(1709, 2330, {3});
+  r.I(1800) = 1, r.list(1746, 2340, {4}), r.list(1770, 2350, {2});
+  struct Case {
+    Int rb;
+    const char *sentence, *variable, *id, *name;
+  };
+  for (const Case& c : {Case{0, "STEFF-SEC", "STAGE-EFF", "3", "B1.BLK.EFF_7"},
+                        Case{0, "STEFF-SEC", "STAGE-EFF", "4", "B1.BLK.EFF_"},
+                        Case{0, "PRATE-RESUL1", "DIAM", "2", "B1.BLK.P-RATE_SEC_8_DIAM"},
+                        Case{0, "PRATE-RESUL1", "DIAM", "3", "B1.BLK.P-RATE_SEC_ _DIAM"},
+                        Case{0, "TRATE-RESUL1", "DIAM", "1", "B1.BLK.T-RATE_SEC_4_DIAM"},
+                        Case{0, "PACK-SIZE", "PACK-HT", "1", "B1.BLK.P-SIZE_SEC_1_HETP"},
+                        Case{2, "PRATE-RESUL1", "DIAM", "2", "B1.BLK.DIAM-SEC_11_15"},
+                        Case{2, "PACK-RATE2", "BASE-FLOOD", "5", "B1.BLK.BFLOOD_3"},
+                        Case{2, "TRAY-RATE2", "BASE-FLOOD", "4", "B1.BLK.FLD-APP_2"},
+                        Case{2, "TRAY-RATE2", "BASE-FLOOD", "9", "B1.BLK."}}) {
+    r.I(78) = c.rb;
+    const Name n = name_of(r, 1, c.sentence, c.variable, c.id);
+    EXPECT_EQ(n.text, c.name) << c.sentence << " / " << c.variable << " " << c.id;
+    // A sizing section without its last stage is one stage high.
+    if (std::string(c.variable) == "PACK-HT") {
+      EXPECT_DOUBLE_EQ(n.scale, 1.0);
+    }
+  }
+}
+
 TEST(EquationOrientedNames, BlockNamesAndUtilities) {
   SeteonRec r;
   EXPECT_EQ(name_of(r, 1, "PROFILE", "TEMP", "2", "", "COLUMN-ABCDE").text, "COLUMN-A.BLK.TEMP_2");
