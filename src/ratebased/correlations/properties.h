@@ -30,6 +30,9 @@ struct PropertyWatchPause {
 // words set for it (the previous words 62 and 61 into SAVE); VTSCLR puts them back.
 void VTSCLS(Int& stage, Int& iphase, Int& lanal, Int* save, Int* kopset, Int& kind);
 void VTSCLR(Int& stage, Int& iphase, Int& lanal, Int* save);
+// MODE 1 copies word 10 of UU_KDXRC1 into SAVE; any other MODE puts SAVE back into word 10. The
+// enthalpy requests restore it so on leaving.
+void VTPRH1(Int& mode, Int& save);
 
 // Vapour fugacity coefficients over the compressed list into PHI (1e35 at absent places) and
 // DPHI(component, variable); with LLOGD the derivatives of ln phi. REL is set to 1e-6, the step

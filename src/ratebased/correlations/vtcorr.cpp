@@ -12,8 +12,9 @@
 // Status: none of its own. A correlation that cannot give a result writes NaN and counts in
 //         VT_CORERR word 27 (message 2901); so does a packed stage without a packed height, a
 //         user routine that gives no result and a twin asked for more than 100 directions.
-//         User correlations (codes of 100 and above) in the twin follow their first-order model
-//         about the reference in the caller's slots (evaluation mode 2 and above).
+//         User correlations (codes of 100 and above) in the twin (G_VTUMTC, G_VTUHTC, G_VTUARE,
+//         G_VTUHLD) follow their first-order model about the reference in the caller's slots
+//         (evaluation mode 2 and above).
 // Kept:   the stage block of each entry, rebuilt by every call of section type 2, 3 or 4; a call
 //         of another section type runs on the codes and parameters of the previous one.
 #include <algorithm>
@@ -411,9 +412,29 @@ void twin_user(int kind, Block<Dual>& b, Args<Dual>& g, void* const* du, int nus
   }
 }
 
+// The twins of the four user-correlation interfaces (mass transfer, heat transfer, interfacial
+// area, holdup) over their plain interfaces' lists, NUSER references, reference slot C.
+void G_VTUMTC(Block<Dual>& b, Args<Dual>& g, void* const* du, int nuser, int c) {
+  twin_user(kUserMass, b, g, du, nuser, c);
+}
+void G_VTUHTC(Block<Dual>& b, Args<Dual>& g, void* const* du, int nuser, int c) {
+  twin_user(kUserHeat, b, g, du, nuser, c);
+}
+void G_VTUARE(Block<Dual>& b, Args<Dual>& g, void* const* du, int nuser, int c) {
+  twin_user(kUserArea, b, g, du, nuser, c);
+}
+void G_VTUHLD(Block<Dual>& b, Args<Dual>& g, void* const* du, int nuser, int c) {
+  twin_user(kUserHoldup, b, g, du, nuser, c);
+}
+
 void user_call(int kind, Block<Real>& b, Args<Real>& g, void* const* u, int, int c) { run_user(kind, b, g, u, c); }
 void user_call(int kind, Block<Dual>& b, Args<Dual>& g, void* const* u, int nuser, int c) {
-  twin_user(kind, b, g, u, nuser, c);
+  switch (kind) {
+    case kUserMass: return G_VTUMTC(b, g, u, nuser, c);
+    case kUserHeat: return G_VTUHTC(b, g, u, nuser, c);
+    case kUserArea: return G_VTUARE(b, g, u, nuser, c);
+    default: return G_VTUHLD(b, g, u, nuser, c);
+  }
 }
 
 template <class S>

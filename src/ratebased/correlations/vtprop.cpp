@@ -1,4 +1,5 @@
-// VTSCLS, VTSCLR: the scaling words of a rate-based property request; VTFUGL: liquid fugacity
+// VTSCLS, VTSCLR: the scaling words of a rate-based property request; VTPRH1: word 10 of
+// UU_KDXRC1 kept over an enthalpy request; VTFUGL: liquid fugacity
 // and activity coefficients; VTVOLM, VTVISC, VTTCON,
 // VTSIGM, VTDIFF: molar volume, viscosity, thermal conductivity, surface tension and binary
 // diffusivities of a phase with their composition, temperature and pressure derivatives.
@@ -235,6 +236,13 @@ void VTSCLS(Int& stage, Int& iphase, Int& lanal, Int* save, Int* kopset, Int& ki
   } else {
     ZMTH_PPSCLR.i(60) = 0;
   }
+}
+
+void VTPRH1(Int& mode, Int& save) {
+  if (mode == 1)
+    save = UU_KDXRC1.i(10);
+  else
+    UU_KDXRC1.i(10) = save;
 }
 
 void VTSCLR(Int& stage, Int&, Int& lanal, Int* save) {
@@ -498,7 +506,8 @@ void VTENTH(Int& kopt, Int& iphase, Int& ldp, Int& khopt, Int* kopset, Real& t, 
   const bool vapour = iphase == 1, deriv = (kopt & 2) != 0;
   Int kind = 1, lanal = 0, save[2] = {0, 0};
   VTSCLS(stage, iphase, lanal, save, kopset, kind);
-  const Int word10 = UU_KDXRC1.i(10);
+  Int word10 = 0, keep = 1, put_back = 0;
+  VTPRH1(keep, word10);
   const Int kh = deriv && khopt == 2 ? 3 : khopt;
   Gathered g = gather(x, nc, idxf);
   if (kopt & 3) {
@@ -540,7 +549,7 @@ void VTENTH(Int& kopt, Int& iphase, Int& ldp, Int& khopt, Int* kopset, Real& t, 
     }
   }
   VTSCLR(stage, iphase, lanal, save);
-  UU_KDXRC1.i(10) = word10;
+  VTPRH1(put_back, word10);
 }
 
 void VTENT2(Int& kopt, Int& iphase, Int& ntp, Int* kopset, Real& t, Real& p, Int& ncf, Int*, Real* a, Real& h,
@@ -603,7 +612,8 @@ void VTENTD(Int& kopt, Int& iphase, Int& ldp, Int* kopset, Real& t, Real& p, Int
             Real* xc, Real* am, Real* dh2, Real* wrk, Real& rel) {
   Int kind = 1, lanal = 0, save[2] = {0, 0};
   VTSCLS(stage, iphase, lanal, save, kopset, kind);
-  const Int word10 = UU_KDXRC1.i(10);
+  Int word10 = 0, keep = 1, put_back = 0;
+  VTPRH1(keep, word10);
   Real ft = 0.0, sa = 0.0, sf = 0.0;
   for (Int i = 0; i < nc; ++i) {
     const Int j = idxf[i] - 1;
@@ -657,7 +667,7 @@ void VTENTD(Int& kopt, Int& iphase, Int& ldp, Int* kopset, Real& t, Real& p, Int
     }
   }
   VTSCLR(stage, iphase, lanal, save);
-  UU_KDXRC1.i(10) = word10;
+  VTPRH1(put_back, word10);
 }
 
 namespace {

@@ -23,6 +23,7 @@
 #include "core/dual.h"
 #include "core/types.h"
 #include "core/views.h"
+#include "engine/numerics/dexp.h"
 #include "src/ratebased/correlations/filmh.h"
 
 namespace kdx::film {
@@ -82,13 +83,14 @@ struct FluxOut {
 
 inline Real xi_sign(Int vapliq) { return vapliq == 1 ? 1.0 : -1.0; }
 
-// The guarded exponential: arguments beyond the range of a double are held at its edge.
-template <class S>
-S gexp(const S& x) {
-  constexpr Real kEdge = 700.0;
-  if (ad::val(x) > kEdge) return S(std::exp(kEdge));
-  if (ad::val(x) < -kEdge) return S(std::exp(-kEdge));
-  return ad::ex(x);
+// The numerical library's guarded exponential (arguments beyond the range of a double held at its
+// edge), on the dual number through its twin.
+inline Real gexp(Real x) { return VT_DEXP(&x); }
+inline ad::Dual gexp(const ad::Dual& x) {
+  ad::Dual r;
+  const Int n = ad::live_dirs(), ld = ad::kMaxDirs;
+  r.v = G_VT_DEXP(&n, &x.v, x.d, &ld, r.d, &ld);
+  return r;
 }
 
 // The correction function of the film theory at position theta and its derivative, each by its

@@ -242,6 +242,8 @@ class Residuals : public Sink {
   void d_exchanger(Int j);
   void d_flow(bool liquid, Int k, Real w, Int basis);
   void d_inflows(bool liquid, Int i, Real w);
+  // The feed terms of one balance row of the position, one side (liquid or vapour part).
+  void VTFFJC(bool liquid, Int i, Real w);
   void d_feed_factors(bool liquid, Int i, Real w);
   void d_flashed_feeds(bool liquid, Int i, Real w);
   Item items_at(Int col) const;

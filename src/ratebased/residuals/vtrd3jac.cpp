@@ -130,8 +130,7 @@ void Residuals::d_flow(bool liquid, Int k, Real w, Int basis) {
 // of every stream entering by draw, times w.
 void Residuals::d_inflows(bool liquid, Int i, Real w) {
   const Int j = j_;
-  if (sh.ffvar && !L.seg(j).skip) d_feed_factors(liquid, i, w);
-  if (sh.inlets && sh.ffo && !L.seg(j).skip) d_flashed_feeds(liquid, i, w);
+  if (!L.seg(j).skip) VTFFJC(liquid, i, w);
   const auto& sp = liquid ? ls.lsp : ls.vsp;
   const auto& ss = liquid ? ls.lss : ls.vss;
   const auto& sx = liquid ? ls.lsx : ls.vsx;
@@ -146,6 +145,17 @@ void Residuals::d_inflows(bool liquid, Int i, Real w) {
     if (i > 0) d(liquid ? A.c(20, i, k) : A.c(21, i, k), w * s * f);
     if (i == -1) d_enthalpy(liquid, k, w * s * f);
   }
+}
+
+// The feed terms of position j's balance row of component i (0 the total flow, -1 the enthalpy)
+// on one side, times w: in the feed factors that are unknowns and in the unknowns of the feeds the
+// system flashes (an equilibrium stage's single balance takes both sides). The parts of a feed
+// the model splits do not move with the stage pressure (its split is the set-up's, or a flash at
+// the feed's own pressure), so no pressure derivative is carried; the stream unknowns' columns are
+// the dispatcher's differences.
+void Residuals::VTFFJC(bool liquid, Int i, Real w) {
+  if (sh.ffvar) d_feed_factors(liquid, i, w);
+  if (sh.inlets && sh.ffo) d_flashed_feeds(liquid, i, w);
 }
 
 // The same terms in the feed factors that are unknowns: a factor scales the part of its feed

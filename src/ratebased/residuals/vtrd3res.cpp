@@ -49,6 +49,7 @@
 #include "src/ratebased/correlations/vtcorr.h"
 #include "src/ratebased/ratebased.h"
 #include "src/ratebased/residuals/film.h"
+#include "src/ratebased/residuals/fxp.h"
 #include "src/ratebased/residuals/rd3eval.h"
 #include "src/ratebased/residuals/residuals.h"
 #include "src/ratebased/residuals/vtspec.h"
@@ -353,10 +354,13 @@ void Residuals::correlations(Int j) {
     // liquid-list fractions, the liquid flow, the vapour-list fractions, the vapour flow, the two
     // temperatures, the pressure and the overrides; the properties follow the state by their own
     // derivatives (property mode 3).
-    const Int ncl = Int(xcomp.size()), ncv = Int(ycomp.size()), n = ncl + ncv + 5 + nover;
-    const Int W = std::min<Int>(n, 100), cols = n + 2 * nc_ + 7;
+    Int ncl = Int(xcomp.size()), ncv = Int(ycomp.size()), nd = nover;
+    VTFXP1(nc, ncl, ncv, nd);
+    const auto& fx = VT_FXP;
+    const Int n = fx.i(fxp::NDIR), W = fx.i(fxp::WIDTH), cols = fx.i(fxp::NCOL);
     std::vector<Real> g(size_t(W * cols), 0.0);
     const auto gc = [&](Int pos) { return g.data() + (pos - 1) * W; };
+    const auto at = [&](int word) { return gc(fx.i(word)); };
     nprop = 3;
     Int ldw = W;
     corr_codes_.assign(ocode, ocode + nover);
@@ -365,21 +369,21 @@ void Residuals::correlations(Int j) {
       Int width = std::min(n - s + 1, W);
       std::fill(g.begin(), g.end(), 0.0);
       for (Int i = 1; i <= width; ++i) gc(s + i - 1)[i - 1] = 1.0;
-      G_VTCORR(width, kstg, sectype, id1, id2, id3, nprop, nc, idx.data(), flags.data(), &a10, &a11, l, gc(ncl + 1), ldw,
-               v, gc(ncl + ncv + 2), ldw, xcomp.data(), gc(1), ldw, ycomp.data(), gc(ncl + 2), ldw, xc_.data(),
-               gc(n + 8), ldw, yc_.data(), gc(n + nc_ + 8), ldw, tl, gc(ncl + ncv + 3), ldw, tv, gc(ncl + ncv + 4), ldw,
-               p, gc(ncl + ncv + 5), ldw, mw, nover, ocode, oval, gc(ncl + ncv + 6), ldw, a_.intv, a_.realv, area_,
-               gc(n + 1), ldw, kl_, gc(n + 2), ldw, nl_, kv_, gc(n + 4), ldw, nv_, hcl_, gc(n + 3), ldw, hekl_, hedl_,
-               hcv_, gc(n + 5), ldw, hekv_, hedv_, holdl, gc(n + 6), ldw, holdv, gc(n + 7), ldw, refl.data(),
-               refv.data(), visc_l_, dprop_[0].data(), visc_v_, dprop_[1].data(), vol_l_, dprop_[2].data(), vol_v_,
-               dprop_[3].data(), sigma_, dprop_[4].data(), cp_l_, dprop_[5].data(), cp_v_, dprop_[6].data(), cond_l_,
-               dprop_[7].data(), cond_v_, dprop_[8].data(), ld, uref.data(), ust.data(), uder.data(), optset.data(),
-               diag, basisl, basisv, work.data(), o, o, o, o, wantl, wantv);
+      G_VTCORR(width, kstg, sectype, id1, id2, id3, nprop, nc, idx.data(), flags.data(), &a10, &a11, l, at(fxp::FL),
+               ldw, v, at(fxp::FV), ldw, xcomp.data(), at(fxp::XL), ldw, ycomp.data(), at(fxp::YV), ldw, xc_.data(),
+               at(fxp::XFULL), ldw, yc_.data(), at(fxp::YFULL), ldw, tl, at(fxp::TL), ldw, tv, at(fxp::TV), ldw, p,
+               at(fxp::PRES), ldw, mw, nover, ocode, oval, at(fxp::INTERNALS), ldw, a_.intv, a_.realv, area_,
+               at(fxp::AREA), ldw, kl_, at(fxp::KL), ldw, nl_, kv_, at(fxp::KV), ldw, nv_, hcl_, at(fxp::HL), ldw,
+               hekl_, hedl_, hcv_, at(fxp::HV), ldw, hekv_, hedv_, holdl, at(fxp::HOLDL), ldw, holdv, at(fxp::HOLDV),
+               ldw, refl.data(), refv.data(), visc_l_, dprop_[0].data(), visc_v_, dprop_[1].data(), vol_l_,
+               dprop_[2].data(), vol_v_, dprop_[3].data(), sigma_, dprop_[4].data(), cp_l_, dprop_[5].data(), cp_v_,
+               dprop_[6].data(), cond_l_, dprop_[7].data(), cond_v_, dprop_[8].data(), ld, uref.data(), ust.data(),
+               uder.data(), optset.data(), diag, basisl, basisv, work.data(), o, o, o, o, wantl, wantv);
       // Area, liquid and vapour mass-transfer prefactors, liquid and vapour heat-transfer
       // prefactors, liquid and vapour hold-ups.
-      const Int res[7] = {n + 1, n + 2, n + 4, n + 3, n + 5, n + 6, n + 7};
+      const int res[7] = {fxp::AREA, fxp::KL, fxp::KV, fxp::HL, fxp::HV, fxp::HOLDL, fxp::HOLDV};
       for (int k = 0; k < 7; ++k)
-        for (Int i = 1; i <= width; ++i) dcorr_[k][size_t(s + i - 2)] = gc(res[k])[i - 1];
+        for (Int i = 1; i <= width; ++i) dcorr_[k][size_t(s + i - 2)] = at(res[k])[i - 1];
     }
   } else {
   VTCORR(kstg, sectype, id1, id2, id3, nprop, nc, idx.data(), flags.data(), &a10, &a11, l, v, xcomp.data(),

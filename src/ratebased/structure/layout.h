@@ -17,7 +17,8 @@
 //                decanter's unknowns start, var() per unknown;
 //   equations(): seg(j) before position j's rows (NSEG + 1 before the column-wide rows), eqn()
 //                per row, then, when wants_entries(), one entry(column) per structural nonzero
-//                of that row in pattern order; trace(label, level) with the history labels.
+//                of that row in pattern order (a run of consecutive new columns as one run());
+//                trace(label, level) with the history labels.
 // Columns are absolute positions in the unknown vector (offset by KDXR_RDOFFS word 1); a column
 // appears at most once in a row (a later mention of it adds to the same entry).
 // A row whose entries are not built yet is reported through unbuilt(); the services turn that
@@ -84,6 +85,11 @@ struct Sink {
   virtual void eqn(const Item&) {}
   virtual bool wants_entries() const { return false; }
   virtual void entry(Int /*col*/) {}
+  // n consecutive columns from `first`, none of them yet in the row: one entry() each unless the
+  // sink takes the run whole.
+  virtual void run(Int first, Int n) {
+    for (Int k = 0; k < n; ++k) entry(first + k);
+  }
   virtual void trace(const char* /*label*/, int /*level*/) {}
   virtual void unbuilt(const char* /*what*/) {}
 };

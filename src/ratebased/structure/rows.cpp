@@ -32,8 +32,16 @@ class Rows {
     out_.entry(c);
   }
   void run(Int from, Int n) {
-    if (from > 0)
+    if (!on_ || from <= 0 || n <= 0) return;
+    const auto fresh = [&](Int c) { return std::find(seen_.begin(), seen_.end(), c) == seen_.end(); };
+    bool whole = true;
+    for (Int k = 0; k < n && whole; ++k) whole = fresh(from + k);
+    if (!whole) {
       for (Int k = 0; k < n; ++k) col(from + k);
+      return;
+    }
+    for (Int k = 0; k < n; ++k) seen_.push_back(from + k);
+    out_.run(from, n);
   }
   const Block& B(Int j) const { return P.blk[size_t(j)]; }
   Int lrank(Int j, Int i) const;  // place of component i in position j's LMFRC block (0 none)

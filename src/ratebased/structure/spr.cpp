@@ -3,13 +3,16 @@
 // the scales and limits of the packed unknowns from their records.
 //
 // In:     the layout; NEQN and NNZ of the dimension request.
-// Out:    IROW, JCOL (never past NNZ).
+// Out:    IROW, JCOL (never past NNZ), through UU_NEXTNZ and UU_VNEXTNZ.
 // Status: 1 with the three-line count message when rows or entries differ from NEQN/NNZ; the
 //         not-built status when rows of the walk have no entries yet.
 // Kept:   the call counter of the history trace.
+#include <algorithm>
+
 #include "core/format.h"
 #include "engine/dms/dms.h"
 #include "engine/du/records.h"
+#include "engine/uu/nextnz.h"
 #include "src/newton3p/trace.h"
 #include "src/ratebased/structure/structure.h"
 #include "src/records/records.h"
@@ -31,9 +34,19 @@ class Pattern : public Sink {
   void seg(Int j) override { j_ = j; }
   void eqn(const Item&) override { ++row_, ++rows; }
   bool wants_entries() const override { return true; }
+  // Registered through the utility library; past the room of the lists only counted, for the
+  // mismatch message.
   void entry(Int c) override {
-    ++n;
-    if (n <= nnz_) irow_(n) = row_, jcol_(n) = c;
+    if (n < room())
+      UU_NEXTNZ(&n, irow_.data(), jcol_.data(), &row_, &c);
+    else
+      ++n;
+  }
+  void run(Int first, Int cnt) override {
+    if (n + cnt <= room())
+      UU_VNEXTNZ(&n, irow_.data(), jcol_.data(), &row_, &first, &cnt);
+    else
+      n += cnt;
   }
   void trace(const char* label, int level) override { t_.show(j_, label, level, row_, n); }
   void unbuilt(const char* what) override {
@@ -43,6 +56,7 @@ class Pattern : public Sink {
   std::string missing;
 
  private:
+  Int room() const { return std::min({nnz_, irow_.size(), jcol_.size()}); }
   const rd3::Tracer& t_;
   Int nnz_;
   IVec irow_, jcol_;
@@ -59,8 +73,8 @@ void VTF_RD3SPR(const Layout& lay, Int nnz, IVec irow, IVec jcol, Int neqn, Int&
     status = 1;
     message(name8("VTRD3SPR"), 2, 1, block_level(),
             {"      Vantrel dimensions mismatch",
-             "         VTF_RD3DIM:   NEQN =" + fmt::I(neqn, 6) + "  NNZ =" + fmt::I(nnz, 8),
-             "         VTF_RD3SPR:   NEQN =" + fmt::I(p.rows, 6) + "  NNZ =" + fmt::I(p.n, 8)});
+             "         VTF_RD3DIM:   NEQN =" + fmt::I(neqn, 6) + "  NNZ =" + fmt::I(nnz, 7),
+             "         VTF_RD3SPR:   NEQN =" + fmt::I(p.rows, 6) + "  NNZ =" + fmt::I(p.n, 7)});
     return;
   }
   if (!p.missing.empty()) status = not_built("VTF_RD3SPR", p.missing);

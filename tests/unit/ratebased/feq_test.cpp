@@ -1,7 +1,8 @@
 // The derivative block of the flux relations: the direction layout of VT_FEQ, and every Jacobian
 // value VTFEQ2 appends against central differences of the residual rows in the scaled unknowns
 // behind it, for a table of films and regions (composition forms, pressure and area-factor
-// unknowns, two sets of rates, migration, the high-flux correction, more than one pass).
+// unknowns, two sets of rates, migration, the high-flux correction, more than one pass); the
+// direction layout of the correlation-derivative block (VT_FXP).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "engine/dms/dms.h"
 #include "engine/du/records.h"
 #include "src/ratebased/residuals/feq.h"
+#include "src/ratebased/residuals/fxp.h"
 #include "src/ratebased/residuals/residuals.h"
 #include "src/ratebased/structure/layout.h"
 #include "src/records/records.h"
@@ -37,6 +39,37 @@ class FilmDerivativeBlock : public ::testing::Test {
   }
   void TearDown() override { VT_FEQ.clear(); }
 };
+
+// The correlation block: n = NCL + NCV + ND + 5 directions in strips of at most 100, the seven
+// results after them, then the full compositions; without internals unknowns the first result
+// sits where the internals would start.
+TEST(CorrelationDerivativeBlock, DirectionLayout) {
+  struct Case {
+    Int nc, ncl, ncv, nd, width;
+  };
+  for (Case c : {Case{4, 3, 4, 0, 12}, Case{4, 4, 4, 2, 15}, Case{60, 50, 45, 0, 100}, Case{60, 50, 45, 1, 100}}) {
+    VTFXP1(c.nc, c.ncl, c.ncv, c.nd);
+    const Int n = c.ncl + c.ncv + c.nd + 5;
+    EXPECT_EQ(VT_FXP.i(fxp::NDIR), n);
+    EXPECT_EQ(VT_FXP.i(fxp::WIDTH), c.width) << n;
+    EXPECT_EQ(VT_FXP.i(fxp::NRES), 7);
+    EXPECT_EQ(VT_FXP.i(fxp::NCOL), n + 2 * c.nc + 7);
+    const Int want[] = {1,
+                        c.ncl + 1,
+                        c.ncl + 2,
+                        c.ncl + c.ncv + 2,
+                        c.ncl + c.ncv + 3,
+                        c.ncl + c.ncv + 4,
+                        c.ncl + c.ncv + 5,
+                        c.ncl + c.ncv + 6};
+    for (int w = fxp::XL; w <= fxp::INTERNALS; ++w) EXPECT_EQ(VT_FXP.i(w), want[w - fxp::XL]) << w;
+    for (int k = 0; k < 7; ++k) EXPECT_EQ(VT_FXP.i(fxp::AREA + k), n + 1 + k);
+    EXPECT_EQ(VT_FXP.i(fxp::XFULL), n + 8);
+    EXPECT_EQ(VT_FXP.i(fxp::YFULL), n + c.nc + 8);
+    EXPECT_EQ(VT_FXP.i(fxp::INTERNALS) == VT_FXP.i(fxp::AREA), c.nd == 0);
+  }
+  VT_FXP.clear();
+}
 
 TEST_F(FilmDerivativeBlock, DirectionLayout) {
   Int m = 5, n = 4, krgn = 0, t = -1, f = 0, liq = 2, vap = 1, one = 1, zero = 0;

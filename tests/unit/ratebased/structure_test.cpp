@@ -772,6 +772,14 @@ TEST_F(Structure, CountMismatchFailsAndStaysInsideTheLists) {
   st = 0;
   vt::VTF_RD3SPR(lay, nnz - 1, IVec(ir.data(), nnz - 1), IVec(jc.data(), nnz - 1), neqn, st);
   EXPECT_EQ(st, 1);
+  // The counts in their fields: NEQN in six places, NNZ in seven.
+  const auto field = [](Int v, size_t w) {
+    const std::string d = std::to_string(v);
+    return std::string(w - d.size(), ' ') + d;
+  };
+  EXPECT_NE(message_text().find("   VTF_RD3SPR:   NEQN =" + field(neqn, 6) + "  NNZ =" + field(nnz, 7)),
+            std::string::npos)
+      << message_text();
   std::vector<Real> x(static_cast<size_t>(nvar + 1)), u(static_cast<size_t>(nvar + 1)), l(static_cast<size_t>(nvar + 1)), s(static_cast<size_t>(nvar + 1));
   st = 0;
   MapValues mv;

@@ -118,6 +118,18 @@ TEST_F(VtProp, ScalingWordsArePutBack) {
   opt[2] = 0;
   VTSCLS(stage, iphase, lanal, save, opt, kind);
   EXPECT_TRUE(on(lanal));
+  // Word 10 of UU_KDXRC1: mode 1 keeps it, any other mode puts it back.
+  const Int word10 = UU_KDXRC1.i(10);
+  for (Int back : {0, 2}) {
+    Int keep = 1, kept = -5;
+    UU_KDXRC1.i(10) = 9;
+    VTPRH1(keep, kept);
+    EXPECT_EQ(kept, 9);
+    UU_KDXRC1.i(10) = 4;
+    VTPRH1(back, kept);
+    EXPECT_EQ(UU_KDXRC1.i(10), 9) << back;
+  }
+  UU_KDXRC1.i(10) = word10;
 }
 
 // Surface tension and diffusivities work on the full list: the liquid value and its derivatives

@@ -3,10 +3,36 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/numerics/dexp.h"
 #include "engine/numerics/numerics.h"
 
 using kdx::Int;
 using kdx::Real;
+
+// e^x inside the range, the edge's value beyond it on either side (finite, never 0); the twin's
+// derivatives are e^x times the exponent's along each direction, zero where the value is held.
+TEST(Dexp, GuardedExponentialAndItsTwin) {
+  struct Case {
+    Real x, want;
+    bool held;
+  };
+  const Case cases[] = {{0.0, 1.0, false},
+                        {1.0, std::exp(1.0), false},
+                        {-2.5, std::exp(-2.5), false},
+                        {700.0, std::exp(700.0), false},
+                        {800.0, std::exp(700.0), true},
+                        {-1e6, std::exp(-700.0), true}};
+  for (const Case& c : cases) {
+    EXPECT_DOUBLE_EQ(VT_DEXP(&c.x), c.want) << c.x;
+    EXPECT_TRUE(std::isfinite(c.want) && c.want > 0.0);
+    const Int n = 3, ld = 4;
+    const Real gx[4] = {1.0, -2.0, 0.5, 99.0};
+    Real gr[4] = {7.0, 7.0, 7.0, 7.0};
+    EXPECT_DOUBLE_EQ(G_VT_DEXP(&n, &c.x, gx, &ld, gr, &ld), c.want) << c.x;
+    for (int k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(gr[k], c.held ? 0.0 : c.want * gx[k]) << c.x << " " << k;
+    EXPECT_EQ(gr[3], 7.0);  // beyond the live directions nothing is written
+  }
+}
 
 TEST(Norm1, ScalesToUnitSumAndReturnsTheSum) {
   std::vector<Real> v{1.0, 3.0, 4.0};
