@@ -442,16 +442,21 @@ bool Builder::user_routines() {
       }
       continue;
     }
+    // A kind without a parameter group (the segment sizing routine) takes no parameters.
+    const bool params = kind->intv_group != 0;
     const toml::table* e = v.as_table();
-    if (!e) return fail(path, "expected { LIBRARY, ROUTINE, INT-PARAMS, REAL-PARAMS }");
+    if (!e) return fail(path, params ? "expected { LIBRARY, ROUTINE, INT-PARAMS, REAL-PARAMS }" : "expected { LIBRARY, ROUTINE }");
     void* f = nullptr;
-    if (!user_routine_entry(*e, path, *kind, {"INT-PARAMS", "REAL-PARAMS"}, folder, f)) return false;
+    if (!(params ? user_routine_entry(*e, path, *kind, {"INT-PARAMS", "REAL-PARAMS"}, folder, f)
+                 : user_routine_entry(*e, path, *kind, {}, folder, f)))
+      return false;
     if (table == 0) {
       Int len = kDynamicLinkSlots + 1, handle = 0;
       if (DMS_ALLOCI(&len, &handle, &table) != 0) return fail(path, "the data store has no room for the table");
       FLSH_DYNLNK.i(1) = table;
     }
     dms::plex(table + kind->slot).i = dms::register_user_routine(reinterpret_cast<KdxUserRoutine>(f));
+    if (!params) continue;
     const Int g = kind->intv_group;
     if (const toml::node* ip = e->get("INT-PARAMS")) {
       const toml::array* a = ip->as_array();

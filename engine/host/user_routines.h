@@ -4,6 +4,8 @@
 #pragma once
 #include <string>
 
+#include "engine/umod/udlsz3.h"
+
 namespace kdx::host {
 
 // The kinds of user routine the input can name, with the number of references each routine
@@ -20,6 +22,7 @@ inline constexpr UserRoutineKind kUserRoutineKinds[] = {
     {"INTFA-CORR", 52, 12, 1840},
     {"HOLDUP-CORR", 47, 13, 1848},
     {"KINETICS", 3, 0, 0},
+    {"SIZING", umod::kUserSizingArgs, umod::kUserSizingSlot, 0},
 };
 // The dynamic-link table's length: slots 1 to 20 after its locating word.
 inline constexpr long long kDynamicLinkSlots = 20;

@@ -2,5 +2,3 @@
 #include "engine/umod/umod.h"
 
 extern "C" void UMOD_ZUDL3U(kdx::Real*, kdx::Int*) {}
-
-extern "C" kdx::Int UMOD_IUSRFL(const kdx::Int*) { return 0; }

@@ -7,6 +7,8 @@
 
 #include "engine/dms/dms.h"
 #include "engine/du/du.h"
+#include "engine/umod/udlsz3.h"
+#include "engine/umod/umod.h"
 #include "engine/props/ppmon.h"
 #include "engine/props/pputl.h"
 #include "engine/sizing/records.h"
@@ -15,6 +17,7 @@
 #include "core/format.h"
 #include "src/shared/message.h"
 #include "src/shared/vectors.h"
+#include "src/driver/args.h"
 #include "src/driver/run.h"
 #include "src/driver/segsiz.h"
 #include "src/sizing/sizing.h"
@@ -169,6 +172,27 @@ void tray_packing_results(Run& r, Int nseg, Int used) {
             feeds, feeds, &used, &level);
 }
 
+// The user sizing routine of the segment from stage f to e, with the column's whole profiles, its
+// work arrays and the segment's block of the size results.
+void user_sizing(Run& r, bool rpath, Int f, Int e, Real* block) {
+  const Int m = input::imiss();
+  auto prof = [&](Int w) -> Real* {
+    const Int pos = KDXR_RDINDX.i(w);
+    return pos == m || pos < 1 ? nullptr : &r.realv(pos);
+  };
+  const Int recpos = KDXR_RDINDX.i(rdindx::PROPREC);
+  Int* props = recpos == m || recpos < 1 ? nullptr : &r.intv(recpos);
+  Int nstg = r.intv(intv::NSTG), nctot = KDXR_RDNSLD.i(words::NCTOT), nmati = r.nmati, path = rpath ? -1 : 0;
+  Int zero = 0, key = r.intv(763), option = r.intv(764);
+  auto list = [&](Int w) { return input::raddr(r.intv, r.realv, w); };
+  UMOD_UDLSZ3(&nstg, &nctot, TPSR_RD3X1.data(), &nmati, &r.intv(KDXR_RDINDX.i(rdindx::COMPS)),
+              args::W2(r, KDXR_RDWORK, 4), args::W2(r, KDXR_RDWORK, 5), args::W1(r, UU_KDXC15, 1),
+              args::W1(r, UU_KDXC15, 2), args::W2(r, UU_KDXC15, 3), args::W2(r, UU_KDXC15, 8),
+              args::W2(r, UU_KDXC15, 7), args::W1(r, KDXR_RDWORK, 6), &path, prof(10), prof(17), prof(18), prof(11),
+              list(222), list(224), list(225), list(223), prof(13), prof(14), prof(15), prof(16), prof(8), prof(9),
+              &r.intv(1), &zero, props, LLEX_RDNBOP.data(), &key, &option, &f, &e, block);
+}
+
 }  // namespace
 
 void segment_sizing(Run& r) {
@@ -235,6 +259,9 @@ void segment_sizing(Run& r) {
   const Int* fstage = nfeeds > 0 && r.intv(intv::FEED_STAGES) != m ? &r.intv(r.intv(intv::FEED_STAGES)) : nullptr;
   Int fwfeed = fw && r.intv(105) != m && r.intv(105) >= 1 ? 1 : 0;
   Real* rwork = reinterpret_cast<Real*>(r.call.wkarea2 + std::max<Int>(UU_KDXRC1.i(uurc1::SCRATCH) - 1, 0));
+  // A user sizing routine sizes each segment at its first stage; its indicator 1 also sizes it
+  // at the first stage's flows.
+  const Int usr_option = 2, usr = UMOD_IUSRFL(&usr_option);
   Real tmax = 0.0, pmax = 0.0;
   for (Int k = 1; k <= nstg; ++k) tmax = std::max(tmax, t[k - 1]), pmax = std::max(pmax, p[k - 1]);
   for (Int j = 1; j <= s.n; ++j) {
@@ -243,7 +270,7 @@ void segment_sizing(Run& r) {
     const SegmentFeeds feeds = segment_feeds(f, e, nstg, fstage, fstage ? nfeeds : 0);
     Int segfeeds = feeds.count, points = feeds.points;
     Real best = 0.0, sum = 0.0;
-    Int design = f;
+    Int loaded = f;
     for (Int k = f; k <= e; ++k) {
       const Real lk = stage_l(k), vk = stage_v(k);
       Real mw = PPUTL_AVEMW(&nc, comps, y + (k - 1) * nc);
@@ -253,7 +280,7 @@ void segment_sizing(Run& r) {
       Real load = vk * std::sqrt(std::max(vol * mw, 0.0));
       if (load > best) {
         best = load;
-        design = k;
+        loaded = k;
       }
       if (key != 0) {
         Int a = k == f ? k : k - 1, b = k == f ? k + 1 : k;
@@ -264,9 +291,10 @@ void segment_sizing(Run& r) {
       }
     }
     // Steps 6.4-6.6: the design stage's values to the distillation utility library's segment
-    // sizing. The engine has no user sizing routine, so the design stage is the most loaded one.
-    Real ldes = stage_l(design), vdes = stage_v(design);
+    // sizing, then to the user's.
+    const Int design = usr != 0 ? f : loaded;
     const Real lf = stage_l(f), vf = stage_v(f), le = stage_l(e), ve = stage_v(e);
+    Real ldes = usr == 1 ? lf : stage_l(loaded), vdes = usr == 1 ? vf : stage_v(loaded);
     Real lload = le, vload = ve;
     // Above the top stage there is no liquid: the design stage's own first and second liquids.
     const Int ab = design > 1 ? design - 1 : design;
@@ -286,6 +314,7 @@ void segment_sizing(Run& r) {
                 row(x2, e), &ialg, &l1[ab - 1], &l2[ab - 1], &fwfeed, UU_KDXC13.data(), &fw90, &fw91, &above,
                 &tmax, &pmax, &nseg, &lf, &vf, &le, &ve, &points, &t[e - 1], &p[e - 1], row(x, e), row(y, e),
                 row(x1, e), row(x2, e), &lload, &vload, &sum, opt2, &one, &one);
+    if (30 * j <= r.sizev.size()) user_sizing(r, rpath, f, e, &r.sizev(30 * j - 28));
   }
   // Step 7: the size vector at a high message level.
   if (UU_KDXRC1.i(uurc1::LEVEL) >= 5) {

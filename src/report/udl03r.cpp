@@ -401,12 +401,12 @@ void sizing_pages(report::Pass& p) {
   std::vector<Real> w(static_cast<size_t>(5 * n), 0.0);
   Real* v = w.data();
   hydraulic_pages(p);
-  PCKWRT(p.blockid, p.nstg, p.lintv, p.lrealv, p.intv, p.realv, v, v + n, v + 2 * n, v + 3 * n, v + 4 * n, p.wkarea2,
+  PCKWRT(p.blkptr, p.nstg, p.lintv, p.lrealv, p.intv, p.realv, v, v + n, v + 2 * n, v + 3 * n, v + 4 * n, p.wkarea2,
          p.wkarea1);
   TSRSIZ(p.nstg, p.lintv, p.lrealv, p.intv, p.realv, v, v + n, v + 2 * n, v + 3 * n);
   std::vector<Real> t(static_cast<size_t>(12 * n), 0.0);
   Real* u = t.data();
-  TSRRAT(p.blockid, p.nstg, p.lintv, p.lrealv, p.intv, p.realv, u, u + n, u + 2 * n, u + 3 * n, u + 4 * n, u + 5 * n,
+  TSRRAT(p.blkptr, p.nstg, p.lintv, p.lrealv, p.intv, p.realv, u, u + n, u + 2 * n, u + 3 * n, u + 4 * n, u + 5 * n,
          u + 6 * n, u + 7 * n, u + 8 * n, u + 9 * n, u + 10 * n, u + 11 * n, p.wkarea1);
 }
 

@@ -5,12 +5,15 @@
 #include <string>
 
 #include "core/format.h"
+#include "core/text.h"
 #include "core/types.h"
+#include "engine/dms/blkid.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
 #include "engine/report/report.h"
 #include "src/report/pass.h"
 #include "src/shared/message.h"
+#include "src/shared/store.h"
 
 namespace kdx::sizing_lines {
 
@@ -50,6 +53,16 @@ inline std::string row(const char* const* table, int rows, Int code) {
 inline const char* const kTrayTypes[5] = {"BUBBLE CAPS", "SIEVE", "BALLAST", "FLEXI", "FLOAT VALVE"};
 inline const char* const kFloodMethods[11] = {"FAIR",   "TREYBAL",  "WARD",   "GLITSCH", "USER", "B960",
                                               "B960-1", "GLITSCH6", "KISTER", "FAIR72",  "SDO72"};
+
+// The identifier of the block whose pointer word is *blkptr, as the data manager keeps it (8
+// characters; blanks when it keeps none).
+inline std::string block_name(const Int* blkptr) {
+  Int id = 0;
+  if (blkptr) DMS_BLKID(blkptr, &id);
+  if (id < 1) return std::string(8, ' ');
+  const Word w[2] = {plex(id), plex(id + 1)};
+  return unpack_words(w, 2);
+}
 
 // Tray-detail entry of a section: the first entry keyed by its starting stage (0: none).
 inline Int detail_entry(const Lists& l, Int first) {

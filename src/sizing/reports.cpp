@@ -233,22 +233,22 @@ std::string intv_words(const Int* intv, Int lintv, Int at) {
 }
 
 // A rated section above 80 % of its capacity. A column with named sections names the option and
-// the section that starts on the rated section's first stage; a rated section no named section
-// starts on is named by its number (never by an earlier section's name). A section whose capacity
-// was not rated (its maximum missing) is not said to exceed anything.
-void flood_warning(const Word* blockid, const sizing_lines::Lists& l, Int lintv, Int i, Int number, Real frac) {
+// the named section at pos (TSRSEC), the one that starts on the rated section's first stage; a
+// rated section no named section starts on (pos 0) is named by its number (never by an earlier
+// section's name). A section whose capacity was not rated (its maximum missing) is not said to
+// exceed anything.
+void flood_warning(const Int* blkptr, const sizing_lines::Lists& l, Int lintv, Int pos, Int number, Real frac) {
   if (!(frac > 0.8) || !input::given(frac)) return;
   const Name8 who = name8("PCKWRT");
   const Int level = 4, msg = 8172, zero = 0, two = 2;
   if (DMS_IRRCHK(who.w, &level, &msg, &DMS_GLOBAL.i(dmsw::GLEVEL), &DMS_GLOBAL.i(dmsw::IMISS), &zero, &zero, &two) == 0)
     return;
-  const std::string id = blockid ? unpack_words(blockid, 2) : std::string(8, ' ');
+  const std::string id = sizing_lines::block_name(blkptr);
   const std::string pct = fmt::X(6) + fmt::F(100.0 * frac, 8, 2) + "%" + fmt::X(2);
-  const Int k = sizing_lines::detail_entry(l, l.il(495, i));
-  if (k > 0) {
+  const Int named = l.intv[984 - 1];
+  if (named >= 1 && named != DMS_GLOBAL.i(dmsw::IMISS) && pos > 0) {
     set_errout(1, pct + " FLOOD IN COLUMN " + fmt::A(id, 8) + ", OPTION " + intv_words(l.intv, lintv, 1264) + ",");
-    set_errout(2, fmt::X(6) + "SECTION " + intv_words(l.intv, lintv, l.intv[985 - 1] + 2 * (k - 1)) +
-                      " EXCEEDS 80%.");
+    set_errout(2, fmt::X(6) + "SECTION " + intv_words(l.intv, lintv, pos) + " EXCEEDS 80%.");
     DMS_ERRPRT(&two);
     return;
   }
@@ -687,7 +687,17 @@ void specifications_block(PackedSection p, const sizing_lines::Lists& l) {
 
 }  // namespace
 
-void PCKWRT(const Word* blockid, Int& nstg, Int& lintv, Int& /*lrealv*/, Int* intv, Real* realv, Real* v1,
+void TSRSEC(const Int* intv, const Int& n, const Int& stage, Int& pos) {
+  const Int p = intv[2267 - 1];
+  if (n <= 0 || p < 1) return;
+  for (Int k = 1; k <= n; ++k)
+    if (intv[p + k - 2] == stage) {
+      pos = intv[985 - 1] + 2 * (k - 1);
+      return;
+    }
+}
+
+void PCKWRT(const Int* blkptr, Int& nstg, Int& lintv, Int& /*lrealv*/, Int* intv, Real* realv, Real* v1,
             Real* v2, Real* v3, Real* v4, Real* v5, const Word* rbwork, const Word* /*wk1*/) {
   const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
   auto count = [&](int w) { return intv[w - 1] == imiss ? Int(0) : intv[w - 1]; };
@@ -732,6 +742,9 @@ void PCKWRT(const Word* blockid, Int& nstg, Int& lintv, Int& /*lrealv*/, Int* in
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   for (Int i = 1; i <= nrate; ++i) {
     const Int first = l.il(495, i), last = l.il(496, i);
+    // The named section that starts on the section's first stage; none found, none named.
+    Int pos = 0;
+    TSRSEC(intv, intv[984 - 1], first, pos);
     if (i >= 2) {
       sizing_lines::reserve(20, 0);
       sizing_lines::put(" ");
@@ -762,7 +775,7 @@ void PCKWRT(const Word* blockid, Int& nstg, Int& lintv, Int& /*lrealv*/, Int* in
     const Real* rb = ps.rate_based_height && at > 0 && rbwork != nullptr ? reinterpret_cast<const Real*>(rbwork + (at - 1))
                                                                           : nullptr;
     packing_profiles(l, nstg, i, first, last, false, v1, v2, v3, v4, v5, l.il(497, i), rb);
-    flood_warning(blockid, l, lintv, i, l.il(494, i), l.rl(536, i));
+    flood_warning(blkptr, l, lintv, pos, l.il(494, i), l.rl(536, i));
   }
   packing_correlation_summary(intv, lintv, realv);
 }

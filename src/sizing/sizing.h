@@ -187,22 +187,28 @@ void TSRSIZ(Int& nstg, Int& lintv, Int& lrealv, Int* intv, Real* realv, Real* w1
 
 // PCKWRT: the packed sections' pages of the report, sized sections first, then rated ones, each
 // with its design parameters, results and stage table; a rated section above 80 % of its capacity
-// is warned about (message 8172). v1 to v5 are work vectors of NSTG reals; rbwork is the real work
-// area of the rate-based results (a rate-based rated section's stage heights at VT_VTIDXR word
-// 35), wk1 the integer work area (not read).
-void PCKWRT(const Word* blockid, Int& nstg, Int& lintv, Int& lrealv, Int* intv, Real* realv, Real* v1, Real* v2,
+// is warned about (message 8172, naming the block of the pointer word *blkptr). v1 to v5 are work
+// vectors of NSTG reals; rbwork is the real work area of the rate-based results (a rate-based
+// rated section's stage heights at VT_VTIDXR word 35), wk1 the integer work area (not read).
+void PCKWRT(const Int* blkptr, Int& nstg, Int& lintv, Int& lrealv, Int* intv, Real* realv, Real* v1, Real* v2,
             Real* v3, Real* v4, Real* v5, const Word* rbwork, const Word* wk1);
+
+// TSRSEC: the named column section that starts on a stage: among the n start stages of the list
+// at the INTV position held in word 2267, the first equal to stage, k; pos becomes the INTV
+// position of its two-word name, word 985's position plus 2 (k - 1). n of 0 or less, or no match,
+// leaves pos as it was.
+void TSRSEC(const Int* intv, const Int& n, const Int& stage, Int& pos);
 
 // TRTWRT: the tray rating pages of the report, one block a TRAY-RATE section: its input with the
 // defaults the rating applied, its rate-based specifications, the rating results, the stage
 // tables and the warnings of loads above 80 % (messages 8172, 6213, 8168, 1026). w7 to w18 are
 // work vectors of NSTG reals.
-void TRTWRT(const Word* blockid, Int& nstg, Int& lintv, Int& lrealv, Int* intv, Real* realv, Real* w7, Real* w8,
+void TRTWRT(const Int* blkptr, Int& nstg, Int& lintv, Int& lrealv, Int* intv, Real* realv, Real* w7, Real* w8,
             Real* w9, Real* w10, Real* w11, Real* w12, Real* w13, Real* w14, Real* w15, Real* w16, Real* w17,
             Real* w18);
 // TSRRAT: the tray rating pages as the report driver asks for them: TRTWRT's arguments and the
 // block's work area 1 (not read).
-void TSRRAT(const Word* blockid, Int& nstg, Int& lintv, Int& lrealv, Int* intv, Real* realv, Real* w7, Real* w8,
+void TSRRAT(const Int* blkptr, Int& nstg, Int& lintv, Int& lrealv, Int* intv, Real* realv, Real* w7, Real* w8,
             Real* w9, Real* w10, Real* w11, Real* w12, Real* w13, Real* w14, Real* w15, Real* w16, Real* w17,
             Real* w18, Word* wk1);
 

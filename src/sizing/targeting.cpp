@@ -11,7 +11,9 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/mvbyt.h"
 #include "engine/report/report.h"
+#include "engine/report/summary.h"
 #include "src/results/sumitems.h"
 #include "src/shared/store.h"
 #include "src/sizing/report_lines.h"
@@ -108,8 +110,13 @@ void TGTROW(Int* blkptr, Int nstg, Int ncc, Int trayno, Int property, Int quanti
             const Int* lista, const Int* listb, const Int* listc, Int components) {
   results::SummaryOut o = tgt_out();
   const bool keys = quantity == o.imiss;
-  const char* tail = quantity == 10 ? "HYDS" : quantity == 11 ? "HYDM" : quantity == 12 ? "HYDV" : "TARG";
-  const std::string key = std::string("KOL_") + tail;
+  // The record's key: "KOL_" and the four characters of the column's kind, one by one.
+  const Word tail = pack4(quantity == 10 ? "HYDS" : quantity == 11 ? "HYDM" : quantity == 12 ? "HYDV" : "TARG");
+  Word key[4] = {pack4("KOL_"), pack4(""), pack4(""), pack4("")};
+  for (Int c = 1; c <= 4; ++c) {
+    const Int to = 4 + c;
+    DMS_MVBYT(&tail, &c, key, &to);
+  }
   o.end();
   o.text(0, "IDSET");
   o.text(7, "ID_");
@@ -151,7 +158,8 @@ void TGTROW(Int* blkptr, Int nstg, Int ncc, Int trayno, Int property, Int quanti
     const Int b = DMS_LOCATI(&DMS_SUMGLB.i(1));
     if (b > 0) unit = plex(b + quantity - 1).i;
   }
-  o.open(blkptr, key.c_str());
+  const Int zero = 0;
+  ZREP_SUMBHD(blkptr, key, &zero);
   o.text(1, " ");
   if (!keys) {
     for (Int j = 0; j < nstg; ++j) {

@@ -682,7 +682,7 @@ std::string two_words(const Read& r, Int at) {
 
 }  // namespace
 
-void TRTWRT(const Word* blockid, Int& nstg, Int& lintv, Int& lrealv, Int* intv, Real* realv, Real* w7, Real* w8,
+void TRTWRT(const Int* blkptr, Int& nstg, Int& lintv, Int& lrealv, Int* intv, Real* realv, Real* w7, Real* w8,
             Real* w9, Real* w10, Real* w11, Real* w12, Real* w13, Real* w14, Real* w15, Real* w16, Real* w17,
             Real* w18) {
   const Read r{intv, lintv, realv, lrealv};
@@ -700,7 +700,7 @@ void TRTWRT(const Word* blockid, Int& nstg, Int& lintv, Int& lrealv, Int* intv, 
   sizing_lines::put(fmt::X(17) + "************************************ ");
   Real* const work[12] = {w7, w8, w9, w10, w11, w12, w13, w14, w15, w16, w17, w18};
   Names nm;
-  nm.block = blockid ? unpack_words(blockid, 2) : std::string(8, ' ');
+  nm.block = sizing_lines::block_name(blkptr);
   nm.option = two_words(r, 1264);
   nm.detailed = present(r.word(984)) && r.word(984) > 0;
   for (Int i = 1; i <= nsec; ++i) {
@@ -734,10 +734,10 @@ void TRTWRT(const Word* blockid, Int& nstg, Int& lintv, Int& lrealv, Int* intv, 
   tray_correlation_summary(intv, lintv, realv);
 }
 
-void TSRRAT(const Word* blockid, Int& nstg, Int& lintv, Int& lrealv, Int* intv, Real* realv, Real* w7, Real* w8,
+void TSRRAT(const Int* blkptr, Int& nstg, Int& lintv, Int& lrealv, Int* intv, Real* realv, Real* w7, Real* w8,
             Real* w9, Real* w10, Real* w11, Real* w12, Real* w13, Real* w14, Real* w15, Real* w16, Real* w17,
             Real* w18, Word* /*wk1*/) {
-  TRTWRT(blockid, nstg, lintv, lrealv, intv, realv, w7, w8, w9, w10, w11, w12, w13, w14, w15, w16, w17, w18);
+  TRTWRT(blkptr, nstg, lintv, lrealv, intv, realv, w7, w8, w9, w10, w11, w12, w13, w14, w15, w16, w17, w18);
 }
 
 }  // namespace kdx

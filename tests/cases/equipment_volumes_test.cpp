@@ -9,12 +9,16 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/dms/docall.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/flash/records.h"
+#include "engine/host/user_routines.h"
 #include "engine/host/results_json.h"
 #include "engine/rt/rt.h"
 #include "tests/support/host_run.h"
 #include "tests/support/json.h"
+#include "tests/support/user_library.h"
 
 namespace fs = std::filesystem;
 using kdx::Int;
@@ -411,17 +415,51 @@ TEST(EquipmentVolumes, SegmentIsSizedAtItsMostLoadedStage) {
   EXPECT_LT(w(12), 850.0);
   EXPECT_GT(w(16), 0.015);
   EXPECT_LT(w(16), 0.025);
-  const Real rl = w(12), rv = w(13), l = w(10), v = w(11);
-  const Real flv = (l * w(14)) / (v * w(15)) * std::sqrt(rv / rl);
-  EXPECT_NEAR(w(17), flv, 1e-12);
-  const Real csb = 0.0105 + 8.127e-4 * std::pow(609.6, 0.755) * std::exp(-1.463 * std::pow(flv, 0.842));
-  const Real uf = csb * std::pow(1000.0 * w(16) / 20.0, 0.2) * std::sqrt((rl - rv) / rv);
-  const Real qv = v * w(15) / rv;
-  const Real d = std::sqrt(4.0 * qv / (0.8 * uf * 0.9 * M_PI));
+  // Fair's flooding diameter at the block's design loads and properties.
+  auto fair = [&] {
+    const Real rl = w(12), rv = w(13), l = w(10), v = w(11);
+    const Real flv = (l * w(14)) / (v * w(15)) * std::sqrt(rv / rl);
+    EXPECT_NEAR(w(17), flv, 1e-12);
+    const Real csb = 0.0105 + 8.127e-4 * std::pow(609.6, 0.755) * std::exp(-1.463 * std::pow(flv, 0.842));
+    const Real uf = csb * std::pow(1000.0 * w(16) / 20.0, 0.2) * std::sqrt((rl - rv) / rv);
+    const Real qv = v * w(15) / rv;
+    return std::sqrt(4.0 * qv / (0.8 * uf * 0.9 * M_PI));
+  };
+  const Real d = fair();
   EXPECT_NEAR(w(21), d, 1e-9 * d);
   // The splitter's 175 kmol/hr of vapour at 1 atm wants a tray of a little over a metre.
   EXPECT_GT(d, 1.0);
   EXPECT_LT(d, 1.5);
+
+  // With a user sizing routine (USER-ROUTINES.SIZING) the segment is sized at its first stage and
+  // that stage's flows, and the user's routine then has its say: the example library's, which
+  // takes the tray at 70 % of flood (the diameter sqrt(0.8 / 0.7) times the 80 % one). The
+  // converged column sized again, in the engine's sizing-only pass.
+  std::string problem;
+  void* routine = kdx::host::load_user_routine(kdx::test::user_routines_library(), "example_sizing",
+                                               kdx::umod::kUserSizingArgs, "", problem);
+  ASSERT_NE(routine, nullptr) << problem;
+  Int len = kdx::host::kDynamicLinkSlots + 1, handle = 0, table = 0;
+  ASSERT_EQ(DMS_ALLOCI(&len, &handle, &table), 0);
+  kdx::dms::plex(table + kdx::umod::kUserSizingSlot).i =
+      kdx::dms::register_user_routine(reinterpret_cast<KdxUserRoutine>(routine));
+  FLSH_DYNLNK.i(1) = table;
+  const Int mode = DMS_GLOBAL.i(kdx::dmsw::RUN_MODE), sizing = DMS_GLOBAL.i(kdx::dmsw::SIZING);
+  DMS_GLOBAL.i(kdx::dmsw::RUN_MODE) = 0;
+  DMS_GLOBAL.i(kdx::dmsw::SIZING) = 1;
+  kdx::host::calculate(r.b);
+  DMS_GLOBAL.i(kdx::dmsw::RUN_MODE) = mode;
+  DMS_GLOBAL.i(kdx::dmsw::SIZING) = sizing;
+  FLSH_DYNLNK.i(1) = 0;
+  EXPECT_EQ(w(2), 2.0);
+  EXPECT_EQ(w(8), r.stage(kEqvT, 2));
+  EXPECT_EQ(w(10), r.stage(839, 2));
+  EXPECT_EQ(w(11), r.stage(840, 2));
+  const Real d2 = fair() * std::sqrt(0.8 / 0.7);
+  EXPECT_NEAR(w(21), d2, 1e-9 * d2);
+  // Stage 2, below the condenser, carries less vapour than the design stage at the bottom: the
+  // narrower tray at the same approach to flood.
+  EXPECT_LT(d2, d * std::sqrt(0.8 / 0.7));
 }
 
 }  // namespace

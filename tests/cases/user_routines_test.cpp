@@ -25,6 +25,7 @@
 #include "engine/host/command.h"
 #include "engine/props/thermo.h"
 #include "engine/rxn/userkin.h"
+#include "engine/umod/umod.h"
 #include "src/records/records.h"
 #include "tests/support/host_run.h"
 #include "tests/support/json.h"
@@ -141,6 +142,11 @@ TEST(UserRoutines, AFaultyRoutineIsRefusedBeforeTheRunByItsKey) {
       {"MTRFC-CORR", with(userrt_routine(lib, "example_mtc"), "INT-PARAMS", toml::array{1.5}),
        "USER-ROUTINES.MTRFC-CORR.INT-PARAMS[1]", "expected an integer"},
       {"KLL", userrt_routine(lib, "example_mtc"), "USER-ROUTINES.KLL", "unknown key"},
+      // The segment sizing routine takes its 37 references and no parameters.
+      {"SIZING", userrt_routine(lib, "example_area"), "USER-ROUTINES.SIZING",
+       "declared with 52 arguments; a routine of this kind takes 37"},
+      {"SIZING", with(userrt_routine(lib, "example_sizing"), "REAL-PARAMS", toml::array{0.7}),
+       "USER-ROUTINES.SIZING.REAL-PARAMS", "unknown key"},
   };
   for (const Case& c : cases) {
     toml::table t = userrt_trays(false);
@@ -183,6 +189,7 @@ TEST(UserRoutines, RegisteredInTheEngineWithTheirParameters) {
   toml::table k = userrt_routine(lib, "example_isomerisation");
   k.insert_or_assign("NAME", "isom");
   t["USER-ROUTINES"].as_table()->insert_or_assign("KINETICS", toml::array{k});
+  t["USER-ROUTINES"].as_table()->insert_or_assign("SIZING", userrt_routine(lib, "example_sizing"));
   kdx::host::start_engine("", "", false);
   kdx::host::Block b;
   kdx::host::Translation tr;
@@ -195,7 +202,10 @@ TEST(UserRoutines, RegisteredInTheEngineWithTheirParameters) {
   EXPECT_GT(slot(11), 0);  // heat transfer
   EXPECT_GT(slot(12), 0);  // interfacial area
   EXPECT_EQ(slot(13), 0);  // holdup: not named
-  EXPECT_TRUE(slot(10) != slot(11) && slot(11) != slot(12) && slot(10) != slot(12));
+  EXPECT_GT(slot(3), 0);   // segment sizing
+  EXPECT_TRUE(slot(10) != slot(11) && slot(11) != slot(12) && slot(10) != slot(12) && slot(3) != slot(10));
+  const Int two = 2;
+  EXPECT_EQ(UMOD_IUSRFL(&two), 1);
   const auto I = [&](int w) { return b.intv[size_t(w - 1)]; };
   EXPECT_EQ(I(1824), 1);
   EXPECT_EQ(I(1825), 3);
@@ -222,6 +232,7 @@ TEST(UserRoutines, RegisteredInTheEngineWithTheirParameters) {
   EXPECT_EQ(gen[2], 0.0);
   // A new run forgets them.
   kdx::host::start_engine("", "", false);
+  EXPECT_EQ(UMOD_IUSRFL(&two), 0);
   EXPECT_EQ(kdx::rxn::find_user_kinetics("ISOM"), nullptr);
 }
 

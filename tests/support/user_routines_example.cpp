@@ -1,7 +1,7 @@
-// A user library of rate-based transfer correlations and reaction kinetics, as a user would write
-// one for `USER-ROUTINES` (docs/input.md). The tests build it as a shared library and load it
-// through the input file; its routines restate published correlations, so a column that uses
-// them must be the column of the built-in correlation of the same name.
+// A user library of rate-based transfer correlations, reaction kinetics and segment sizing, as a
+// user would write one for `USER-ROUTINES` (docs/input.md). The tests build it as a shared
+// library and load it through the input file; its correlations restate published ones, so a
+// column that uses them must be the column of the built-in correlation of the same name.
 //
 // Each routine receives 80 references (KDX_USER_PARAMS) and reads its own leading ones; beside
 // each routine the library declares how many that is (`<routine>_nargs`, with the linkage the
@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "engine/dms/docall.h"
+#include "engine/du/du.h"
 #include "engine/rxn/userkin.h"
 
 namespace {
@@ -164,6 +165,16 @@ void example_isomerisation(const kdx::rxn::KineticsState& s, Real* gen, Real* ra
   for (Int i = 0; i < s.nc; ++i) gen[i] = 0.0;
   gen[0] = rate, gen[1] = -rate;
   rates[0] = rate;
+}
+
+// A column segment's tray diameter at 70 % of flood, where the engine's segment sizing takes 80 %:
+// at the same vapour the net area grows as 0.8 / 0.7 and the diameter as its square root. The
+// segment's block of the size results (argument 37) starts at its second word.
+extern "C" const long long example_sizing_nargs = 37;
+void example_sizing(KDX_USER_PARAMS) {
+  void* a[80] = {KDX_USER_ARGS};
+  Real& d = static_cast<Real*>(a[36])[kdx::udlsiz::DIAMETER - 2];
+  if (d > 0.0 && d < 1e35) d *= std::sqrt(0.8 / 0.7);
 }
 
 }  // extern "C"

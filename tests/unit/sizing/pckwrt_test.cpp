@@ -13,6 +13,7 @@
 #include "engine/rt/rt.h"
 #include "src/records/records.h"
 #include "src/sizing/sizing.h"
+#include "tests/unit/sizing/block_record.h"
 
 namespace kdx {
 namespace {
@@ -74,8 +75,8 @@ struct PckBlock {
   const dms::Message* warning() {
     Int nstg = kPckNstg, li = static_cast<Int>(intv.size()), lr = static_cast<Int>(realv.size());
     std::vector<Real> w(5 * kPckNstg, 0.0);
-    Word id[2] = {pack4("COL1"), pack4("")};
-    PCKWRT(id, nstg, li, lr, intv.data(), realv.data(), w.data(), w.data() + kPckNstg, w.data() + 2 * kPckNstg,
+    const Int id = test::block_record("COL1");
+    PCKWRT(&id, nstg, li, lr, intv.data(), realv.data(), w.data(), w.data() + kPckNstg, w.data() + 2 * kPckNstg,
            w.data() + 3 * kPckNstg, w.data() + 4 * kPckNstg, nullptr, nullptr);
     for (const auto& m : dms::messages())
       if (m.number == 8172) return &m;
@@ -135,8 +136,8 @@ TEST(PackingReportProfiles, DropPerHeightIsFrictionalInAColumnOfNamedSections) {
     }
     Int nstg = kPckNstg, li = static_cast<Int>(b.intv.size()), lr = static_cast<Int>(b.realv.size());
     std::vector<Real> w(5 * kPckNstg, 0.0);
-    Word id[2] = {pack4("COL1"), pack4("")};
-    PCKWRT(id, nstg, li, lr, b.intv.data(), b.realv.data(), w.data(), w.data() + kPckNstg, w.data() + 2 * kPckNstg,
+    const Int id = test::block_record("COL1");
+    PCKWRT(&id, nstg, li, lr, b.intv.data(), b.realv.data(), w.data(), w.data() + kPckNstg, w.data() + 2 * kPckNstg,
            w.data() + 3 * kPckNstg, w.data() + 4 * kPckNstg, nullptr, nullptr);
     return std::vector<Real>(w.begin() + 2 * kPckNstg + 2, w.begin() + 2 * kPckNstg + 6);
   };
@@ -180,8 +181,8 @@ TEST(PackingReportProfiles, RateBasedSectionShowsItsModelsStageHeights) {
     VT_VTIDXR.i(35) = 3;
     Int nstg = kPckNstg, li = static_cast<Int>(b.intv.size()), lr = static_cast<Int>(b.realv.size());
     std::vector<Real> w(5 * kPckNstg, 0.0);
-    Word id[2] = {pack4("COL1"), pack4("")};
-    PCKWRT(id, nstg, li, lr, b.intv.data(), b.realv.data(), w.data(), w.data() + kPckNstg, w.data() + 2 * kPckNstg,
+    const Int id = test::block_record("COL1");
+    PCKWRT(&id, nstg, li, lr, b.intv.data(), b.realv.data(), w.data(), w.data() + kPckNstg, w.data() + 2 * kPckNstg,
            w.data() + 3 * kPckNstg, w.data() + 4 * kPckNstg, rb.data(), nullptr);
     VT_VTIDXR.i(35) = kept;
     return w;

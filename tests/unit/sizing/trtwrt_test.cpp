@@ -15,6 +15,7 @@
 #include "engine/rt/rt.h"
 #include "src/records/records.h"
 #include "src/sizing/sizing.h"
+#include "tests/unit/sizing/block_record.h"
 
 namespace kdx {
 namespace {
@@ -65,8 +66,8 @@ struct Block {
     std::vector<Real> w(12 * NSTG, 0.0);
     Real* u = w.data();
     const size_t from = rt::buffer(dms::kReportUnit).size();
-    Word id[2] = {pack4("COL1"), pack4("")};
-    TRTWRT(id, nstg, li, lr, intv.data(), realv.data(), u, u + NSTG, u + 2 * NSTG, u + 3 * NSTG, u + 4 * NSTG,
+    const Int id = test::block_record("COL1");
+    TRTWRT(&id, nstg, li, lr, intv.data(), realv.data(), u, u + NSTG, u + 2 * NSTG, u + 3 * NSTG, u + 4 * NSTG,
            u + 5 * NSTG, u + 6 * NSTG, u + 7 * NSTG, u + 8 * NSTG, u + 9 * NSTG, u + 10 * NSTG, u + 11 * NSTG);
     const auto& all = rt::buffer(dms::kReportUnit);
     return {all.begin() + static_cast<long>(from), all.end()};

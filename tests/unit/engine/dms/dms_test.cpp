@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "engine/dms/blkid.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/mvbyt.h"
 #include "engine/rt/rt.h"
 #include "src/shared/message.h"
 #include "core/text.h"
@@ -114,4 +118,54 @@ TEST_F(DataStore, MessageLevelFilterAndExactLines) {
   EXPECT_NE(h[0].find("7060"), std::string::npos);
   EXPECT_EQ(h[1], "      ZERO FEED - BLOCK BYPASSED.");
   rt::close_all();
+}
+
+// A block's identifier lies at the offset its record's word 8 holds (the host's record puts it
+// at words 191 and 192); a pointer that locates no record, or a record without the offset,
+// answers 0.
+TEST_F(DataStore, BlockIdentifierIsWhereTheBlockRecordSays) {
+  Int len = 200, block = 0, l = 0;
+  ASSERT_EQ(DMS_ALLOCI(&len, &block, &l), 0);
+  dms::plex(l + 7).i = 190;
+  dms::plex(l + 190) = pack4("COL1");
+  dms::plex(l + 191) = pack4("TOP");
+  Int bare = 0, lb = 0;
+  ASSERT_EQ(DMS_ALLOCI(&len, &bare, &lb), 0);
+  Int unknown = block + 50;
+  const struct {
+    Int* pointer;
+    Int id;
+  } cases[] = {{&block, l + 190}, {&bare, 0}, {&unknown, 0}};
+  for (const auto& c : cases) {
+    Int id = -1;
+    DMS_BLKID(c.pointer, &id);
+    EXPECT_EQ(id, c.id) << *c.pointer;
+  }
+  Int id = 0;
+  DMS_BLKID(&block, &id);
+  const Word w[2] = {dms::plex(id), dms::plex(id + 1)};
+  EXPECT_EQ(unpack_words(w, 2), "COL1TOP ");
+}
+
+// One character between packed texts, four to a word: the key "KOL_" takes the four characters
+// of a tail at its positions 5 to 8; the blank half of every word stays blank.
+TEST_F(DataStore, OneCharacterMovesBetweenPackedTexts) {
+  const Word src[2] = {pack4("ABCD"), pack4("EFGH")};
+  const struct {
+    Int from, to;
+    const char* after;
+  } cases[] = {{1, 5, "KOL_AARG"}, {6, 1, "FOL_TARG"}, {4, 8, "KOL_TARD"}, {8, 4, "KOLHTARG"},
+               {0, 2, "KOL_TARG"}, {3, 0, "KOL_TARG"}};
+  for (const auto& c : cases) {
+    Word key[2] = {pack4("KOL_"), pack4("TARG")};
+    DMS_MVBYT(src, &c.from, key, &c.to);
+    EXPECT_EQ(unpack_words(key, 2), c.after) << c.from << " " << c.to;
+    for (const Word& k : key) EXPECT_EQ(std::memcmp(reinterpret_cast<const char*>(&k) + 4, "    ", 4), 0);
+  }
+  Word key[2] = {pack4("KOL_"), pack4("")};
+  for (Int c = 1; c <= 4; ++c) {
+    const Int to = 4 + c;
+    DMS_MVBYT(&src[1], &c, key, &to);
+  }
+  EXPECT_EQ(unpack_words(key, 2), "KOL_EFGH");
 }
