@@ -230,12 +230,10 @@ struct StageDerivs {
   // temperature, dKV/dP (nc x nstg), and the phases' molar enthalpies' dh/dP (nstg; the vapour's
   // at its own temperature).
   std::vector<Real> dKdP, dKVdP, dhLdP, dhVdP;
-  // The subcooled reflux of stage 1: its partial molar enthalpies (nc), the temperature
-  // derivative of its molar enthalpy with respect to T(1) (0 when its temperature is fixed; with
-  // respect to its own temperature when that is an unknown of the open system) and,
-  // where the stage pressures are unknowns, its pressure derivative (it leaves at P(1)).
+  // The subcooled reflux of stage 1: its partial molar enthalpies (nc); the slopes of its molar
+  // enthalpy are words of KDXR_RDHDIR, which the same pass sets (its pressure slope where the
+  // stage pressures are unknowns: it leaves at P(1)).
   std::vector<Real> hsubp;
-  Real dhsubdT = 0, dhsubdP = 0;
   // Temperature derivative of each utility's heat capacity at its stage (rigorous properties).
   std::vector<Real> dcudt;
   // The free water of stage 1: dKw/dl(m) (nc), dKw/dT(1) and dhW/dT(1), and where the stage

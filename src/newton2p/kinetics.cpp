@@ -1,11 +1,12 @@
-// Kinetic reactions of a stage for the rows of the two-phase Newton system: the stage's rows of
-// kinetic data (vapour-phase rows first, then the liquid-phase rows, consecutive from the set's
-// first kinetic row), its hold-ups and residence times, handed to the power-law rates.
+// RDKINR: kinetic reactions of a stage for the rows of the two-phase Newton system: the stage's
+// rows of kinetic data (vapour-phase rows first, then the liquid-phase rows, consecutive from the
+// set's first kinetic row), its hold-ups and residence times, handed to the power-law rates or to
+// the set's user kinetics routine.
 // Inputs: the lists (reaction sets, counts, basis codes, stoichiometry) and the column state
 // (flows, T, P, the kinetic data and hold-up arrays, the stage volumes and, for derivatives, the
 // volume pass's slopes). Outputs: the stage's generation with its
-// derivatives; in residual walks the rates and generation in the state's result arrays.
-// No status. Kept state: the stage in hand (per walk object).
+// derivatives; in residual walks the rates and generation in the state's result arrays;
+// KDXR_RDPWLW word 1. No status. Kept state: the stage in hand (per walk object).
 #include <algorithm>
 #include <cmath>
 
@@ -17,6 +18,7 @@
 #include "engine/uu/uu.h"
 #include "src/newton2p/kinetics.h"
 #include "src/newton2p/reactions.h"
+#include "src/records/newton.h"
 #include "src/records/records.h"
 #include "src/shared/message.h"
 
@@ -100,7 +102,8 @@ void difference_column(const UserPoint& p, const std::vector<Real>& base, Real s
 }
 
 // The generation's slopes in each phase's hold-up, or in its residence time where that is given
-// (the routine then holds flow x time), by forward differences from the base generation g.
+// (the routine then holds flow x time), by forward differences from the base generation g; at a
+// hold-up (or time) of 0 too, where a rate that grows with it still has its slope.
 bool hold_up_columns(const UserPoint& p, const std::vector<Real>& g, Real eps, std::vector<Real>& dhv,
                      std::vector<Real>& dhl) {
   const Real rmiss = DMS_RGLOB.r(dmsw::RMISS);
@@ -250,6 +253,12 @@ void StageKinetics::evaluate(const Shape& sh, const Lists& ls, const EqState& st
   }
   rates = rate;
   store_results(sh, ls, st, j, nr);
+}
+
+void RDKINR(const Shape& sh, const Lists& ls, const EqState& st, Int j, Int mode, StageKinetics& k,
+            const StageDerivs* d) {
+  KDXR_RDPWLW.set(rdpwlw::POWER_LAW, !user_kinetics(ls, j));
+  k.evaluate(sh, ls, st, j, mode != 0, d);
 }
 
 // The results read the stage's rates and kinetic generation.

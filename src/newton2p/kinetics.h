@@ -46,4 +46,12 @@ struct StageKinetics {
   void store_results(const Shape& sh, const Lists& ls, const EqState& st, Int j, Int nr) const;
 };
 
+// RDKINR: the kinetic generation of stage j into k, in mode 0 alone (a residual walk, which also
+// keeps the rates and the generation for the results), in mode 2 with its derivatives in the
+// stage's unknowns (the activity coefficients' from d). Word 1 of KDXR_RDPWLW says whether the
+// built-in power law gave them (false: the set's user kinetics routine). No status: a user routine
+// the engine cannot run leaves its name in k.missing.
+void RDKINR(const Shape& sh, const Lists& ls, const EqState& st, Int j, Int mode, StageKinetics& k,
+            const StageDerivs* d = nullptr);
+
 }  // namespace kdx::cmb

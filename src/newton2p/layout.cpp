@@ -452,6 +452,9 @@ void Layout::spec_eqns(Sink& out) const {
   out.trace("After design spec", 1);
 }
 
+// The blocks of RDHYDP, the equation-oriented stream and hydraulic rows, in the order the
+// dimensions count them: the one walk lays them here, and rows.cpp writes each of them (from
+// product_row to the hydraulic rows) in residual and Jacobian walks alike.
 void Layout::stream_eqns(Sink& out) const {
   std::optional<Nonzeros> nz;
   if (out.nonzeros()) nz.emplace(sh_, ls_, 0);

@@ -15,6 +15,7 @@
 #include "engine/uu/uu.h"
 #include "src/newton2p/equations.h"
 #include "src/records/records.h"
+#include "src/records/newton.h"
 
 namespace kdx::cmb {
 namespace {
@@ -51,7 +52,7 @@ Int subcooled_reflux(Int nc, IVec ids, const LocalModel& lm, EqState& st, StageD
     if (d) d->hsubp[size_t(i - 1)] = hc;
   }
   UU_KDXC10.r(6) = h;
-  if (d) d->dhsubdT = UU_KDXRC1.i(uurc1::SUBCOOL) == 2 || variable(15) ? dh : 0.0;
+  if (d) KDXR_RDHDIR.r(rdhdir::DHDT) = UU_KDXRC1.i(uurc1::SUBCOOL) == 2 || variable(15) ? dh : 0.0;
   return 0;
 }
 

@@ -33,6 +33,7 @@
 #include "src/records/words.h"
 #include "src/newton2p/reactions.h"
 #include "src/records/records.h"
+#include "src/records/newton.h"
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
 #include "src/shared/weights.h"
@@ -45,7 +46,8 @@ void StageDerivs::size(Int n_c, Int n_stg) {
   for (auto* a : {&dKdl, &dKdv, &dKVdl, &dKVdv}) a->assign(m, 0.0);
   for (auto* a : {&dKdT, &dKVdT, &hLp, &hVp, &dlngdLt, &dKdP, &dKVdP}) a->assign(v, 0.0);
   for (auto* a : {&dhLdT, &dhVdT, &dhSdT, &dhLdP, &dhVdP}) a->assign(s, 0.0);
-  hsubp.assign(size_t(nc), 0.0), dhsubdT = 0.0, dhsubdP = 0.0;
+  hsubp.assign(size_t(nc), 0.0);
+  KDXR_RDHDIR.clear();
   dKwdl.assign(size_t(nc), 0.0), dKwdT = 0.0, dhWdT = 0.0, dKwdP = 0.0, dhWdP = 0.0;
   dcudt.clear();
 }
@@ -53,13 +55,14 @@ void StageDerivs::size(Int n_c, Int n_stg) {
 void StageDerivs::restart() {
   // A member added to the record must be emptied here too.
   static_assert(sizeof(StageDerivs) ==
-                35 * sizeof(std::vector<Real>) + 2 * sizeof(Int) + 6 * sizeof(Real) + sizeof(FeedSplitDerivs));
+                35 * sizeof(std::vector<Real>) + 2 * sizeof(Int) + 4 * sizeof(Real) + sizeof(FeedSplitDerivs));
   for (auto* a : {&dKdl, &dKdv, &dKdT, &dKVdl, &dKVdv, &dKVdT, &hLp, &hVp, &dlngdLt, &dhLdT, &dhVdT, &dhSdT, &hsubp,
                   &dKdP, &dKVdP, &dhLdP, &dhVdP,
                   &dcudt, &dKwdl, &dgdl, &dpLdl, &dpVdv, &dgdT, &dpLdT, &dpVdT, &dgdLt, &dgdP, &dpLdP, &dpVdP, &vbarV, &vbarL, &dVmdT, &dVmdP,
                   &dVldT, &dVldP})
     a->clear();
-  nc = 0, nstg = 0, dhsubdT = 0.0, dhsubdP = 0.0, dKwdT = 0.0, dhWdT = 0.0, dKwdP = 0.0, dhWdP = 0.0;
+  KDXR_RDHDIR.clear();
+  nc = 0, nstg = 0, dKwdT = 0.0, dhWdT = 0.0, dKwdP = 0.0, dhWdP = 0.0;
   feed.nct = feed.nf = 0;
   for (auto* a : {&feed.lcdf, &feed.lcdh, &feed.lcdp, &feed.vcdf, &feed.vcdh, &feed.vcdp, &feed.lqdf, &feed.lqdh,
                   &feed.lqdp, &feed.vqdf, &feed.vqdh, &feed.vqdp})
@@ -198,7 +201,7 @@ class Rows : public Sink {
   // The reflux's temperature as an unknown of its own (the subcooling among the unknowns), else 0;
   // the reflux enthalpy's slope in the condenser's temperature, which it then does not follow.
   Int pSub() const { return variable(15) ? pos_.of(K::SCTEMP) : 0; }
-  Real reflux_dt1() const { return pSub() ? 0.0 : d->dhsubdT; }
+  Real reflux_dt1() const { return pSub() ? 0.0 : KDXR_RDHDIR.r(rdhdir::DHDT); }
   // Chain factor of a flow unknown at column c whose flow is f.
   Real chain(Int c, Real f) const {
     if (tr_ == 1) return st->X.size() >= c ? 2.0 * st->X(c) : 2.0 * std::sqrt(std::max(f, 0.0));
@@ -969,7 +972,7 @@ class Rows : public Sink {
       r += cg_[size_t(i - 1)];
     }
     if (!solid && kinetic_vapour(ls_, j) + kinetic_liquid(ls_, j) > 0) {
-      kin_.evaluate(sh_, ls_, *st, j, mode_ == Mode::Jacobian, d);
+      RDKINR(sh_, ls_, *st, j, mode_ == Mode::Jacobian ? 2 : 0, kin_, d);
       if (!kin_.missing.empty()) fail_user_kinetics();
       r += kin_.g[size_t(i - 1)];
     }
@@ -1015,7 +1018,7 @@ class Rows : public Sink {
     if (nkv + nkl > 0 && user_kinetics(ls_, j)) nkv = nkl = nkv + nkl;
     const bool kin = nkv + nkl > 0;
     if (kin && mode_ == Mode::Jacobian) {
-      kin_.evaluate(sh_, ls_, *st, j, true, d);
+      RDKINR(sh_, ls_, *st, j, 2, kin_, d);
       if (!kin_.missing.empty()) fail_user_kinetics();
     }
     // Conversion reactions: the production follows each key component's inflow and the stage
@@ -1557,7 +1560,7 @@ class Rows : public Sink {
     ProfileSlopes pacc;
     auto above_slope = [&] {
       const Real w = fw_stage(j) ? fw_flow(j) * d->dhWdP : 0.0;
-      return (s->Ls(j - 1) * (sub ? d->dhsubdP : d->dhLdP[size_t(j - 2)]) + w) * sp() / sc;
+      return (s->Ls(j - 1) * (sub ? KDXR_RDHDIR.r(rdhdir::DHDP) : d->dhLdP[size_t(j - 2)]) + w) * sp() / sc;
     };
     if (j > 1) {
       for (Int m = 1; m <= nc; ++m)
@@ -1571,7 +1574,8 @@ class Rows : public Sink {
         const Real w = fw_stage(j) ? fw_flow(j) * d->dhWdT : 0.0;
         return (s->Ls(j - 1) * dh + (ns > 0 ? s->S(j - 1) * d->dhSdT[size_t(j - 2)] : 0.0) + w) / (sc * st_);
       });
-      if (j == 2 && pSub()) put(pSub(), [&] { return sub ? s->Ls(1) * d->dhsubdT / (sc * st_) : 0.0; });
+      if (j == 2 && pSub())
+        put(pSub(), [&] { return sub ? s->Ls(1) * KDXR_RDHDIR.r(rdhdir::DHDT) / (sc * st_) : 0.0; });
       if (sh_.pv[5])
         put(pP(j - 1), [&] { return above_slope(); });
       else if (sh_.pv[6])
@@ -2955,10 +2959,10 @@ class Rows : public Sink {
         const Real dh = sub ? reflux_dt1() : vap ? d->dhVdT[size_t(b - 1)] : d->dhLdT[size_t(b - 1)];
         return (factor() * total() * dh + (fwd ? decanted() * d->dhWdT : 0.0)) / (sc * st_);
       });
-      if (sub && pSub()) put(pSub(), [&] { return factor() * total() * d->dhsubdT / (sc * st_); });
+      if (sub && pSub()) put(pSub(), [&] { return factor() * total() * KDXR_RDHDIR.r(rdhdir::DHDT) / (sc * st_); });
       if (sh_.pv[6])
         pslope(b, [&] {
-          const Real dh = sub ? d->dhsubdP : vap ? d->dhVdP[size_t(b - 1)] : d->dhLdP[size_t(b - 1)];
+          const Real dh = sub ? KDXR_RDHDIR.r(rdhdir::DHDP) : vap ? d->dhVdP[size_t(b - 1)] : d->dhLdP[size_t(b - 1)];
           return (factor() * total() * dh + (fwd ? decanted() * d->dhWdP : 0.0)) * sp() / sc;
         });
       if (draw) put(pdraw, [&] { return hs() * total() / sc; });
@@ -3128,9 +3132,10 @@ class Rows : public Sink {
       if (code(m) <= 0)
         put(pl(m, 1), [&] { return -(d->hsubp[size_t(m - 1)] - d->hlp(m, 1)) * g() * chain_l(m, 1) / sc; });
     if (both) put(pfL(1), [&] { return -dh() * st->Ls(1) / sc; });
-    put(pts, [&] { return -d->dhsubdT * st->Ls(1) * g() / (sc * st_); });
+    put(pts, [&] { return -KDXR_RDHDIR.r(rdhdir::DHDT) * st->Ls(1) * g() / (sc * st_); });
     put(pT(1), [&] { return d->dhLdT[0] * st->Ls(1) * g() / (sc * st_); });
-    if (sh_.pv[6]) pslope(1, [&] { return (d->dhLdP[0] - d->dhsubdP) * st->Ls(1) * g() * sp() / sc; });
+    if (sh_.pv[6])
+      pslope(1, [&] { return (d->dhLdP[0] - KDXR_RDHDIR.r(rdhdir::DHDP)) * st->Ls(1) * g() * sp() / sc; });
     return true;
   }
 

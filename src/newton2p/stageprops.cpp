@@ -19,6 +19,7 @@
 #include "engine/props/ppmon.h"
 #include "engine/uu/uu.h"
 #include "src/newton2p/equations.h"
+#include "src/records/newton.h"
 #include "src/shared/column_state.h"
 
 namespace kdx::cmb {
@@ -207,8 +208,8 @@ Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDeri
       for (Int i = 1; i <= nc; ++i) d->hsubp[size_t(i - 1)] = SC.h + SC.hdn[size_t(i - 1)];
       // A reflux temperature given as degrees below the condenser's moves with it, and one that is
       // an unknown of its own with that unknown.
-      d->dhsubdT = UU_KDXRC1.i(uurc1::SUBCOOL) == 2 || variable(15) ? SC.dhdt : 0.0;
-      d->dhsubdP = pres ? SC.dhdp : 0.0;
+      KDXR_RDHDIR.r(rdhdir::DHDT) = UU_KDXRC1.i(uurc1::SUBCOOL) == 2 || variable(15) ? SC.dhdt : 0.0;
+      KDXR_RDHDIR.r(rdhdir::DHDP) = pres ? SC.dhdp : 0.0;
     }
     // K = phiL/phiV: the liquid coefficients move with the liquid flows, the vapour ones with the
     // vapour flows; a mole-number derivative at 1 kmol is the flow derivative times the total.

@@ -11,6 +11,7 @@
 #include "engine/uu/uu.h"
 #include "src/records/ratebased.h"
 #include "src/records/electrolyte.h"
+#include "src/records/newton.h"
 #include "src/records/records.h"
 
 namespace kdx::test {
@@ -22,6 +23,7 @@ inline void reset_records() {
 #include "src/records/records.def"
 #include "src/records/ratebased.def"
 #include "src/records/electrolyte.def"
+#include "src/records/newton.def"
 #include "engine/du/records.def"
 #include "engine/flash/records.def"
 #include "engine/llex/records.def"

@@ -11,10 +11,7 @@
 #include "core/record.h"
 #include "core/types.h"
 #include "src/ratebased/structure/structure.h"
-
-// Word 1 (logical): the kinetics of the last reaction set VTRXRT saw are the built-in power law
-// (false: a user routine). Written by VTRXRT on every call, before anything reads it.
-extern "C" __attribute__((visibility("default"))) kdx::Record<1> KDXR_RDPWLW;
+#include "src/records/newton.h"  // KDXR_RDPWLW, written by VTRXRT on every call
 
 namespace kdx {
 

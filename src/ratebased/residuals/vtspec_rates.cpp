@@ -22,8 +22,6 @@
 #include "src/records/records.h"
 #include "src/shared/message.h"
 
-kdx::Record<1> KDXR_RDPWLW;
-
 namespace kdx {
 namespace {
 
@@ -136,12 +134,12 @@ void VTRXRT(Int& stage, Int& nc, Int& nr, Int& nv, Int& nliq, Real& tl, Real& tv
             Int& /*nrwk*/, Real* /*rwk*/, Real& eps, Real* t0, Int* kphsw, Int& mode, Real* gam, Real* dgam, Int& igen,
             Int& irate, Int* /*arg58*/, Int& base, Int* list, Int* /*arg61*/, Int* /*arg62*/) {
   if (!names_user_kinetics(rxptr)) {
-    KDXR_RDPWLW.set(1, true);
+    KDXR_RDPWLW.set(rdpwlw::POWER_LAW, true);
     VTKINP(nc, nr, nv, nliq, tl, tv, p, fv, fl, x, y, comps, basis, nu, k0, nexp, eact, aexp, kbv, hv, tauv, kbl, hl,
            taul, vv, dvv, vl, dvl, lvap, lliq, lpdir, r, s, u, g, ld, d, t0, mode, gam, dgam);
     return;
   }
-  KDXR_RDPWLW.set(1, false);
+  KDXR_RDPWLW.set(rdpwlw::POWER_LAW, false);
   user_kinetics(stage, nc, nr, nv, tl, tv, p, fv, fl, x, y, comps, hv, hl, rxptr, lvap != 0, nliq != 0 && lliq != 0,
                 on(lpdir), r, g, ld, d, work, eps, kphsw, mode, igen, irate, base, list);
 }

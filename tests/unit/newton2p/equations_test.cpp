@@ -14,6 +14,7 @@
 #include "engine/upp/upp.h"
 #include "engine/uu/uu.h"
 #include "src/newton2p/equations.h"
+#include "src/records/newton.h"
 #include "src/records/records.h"
 #include "src/shared/not_built.h"
 #include "src/shared/weights.h"
@@ -383,6 +384,9 @@ TEST_P(NewtonJacobian, JacobianMatchesCentralDifferences) {
   std::string err;
   ASSERT_TRUE(e.build(m, cs, err)) << err;
   expect_central_differences(e);
+  // The kinetic terms leave where their rates came from: the set's user routine or the built-in law.
+  if (cs.label.find("Kinetic") != std::string::npos)
+    EXPECT_EQ(KDXR_RDPWLW.on(rdpwlw::POWER_LAW), cs.label.rfind("UserKinetics", 0) != 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, NewtonJacobian,
