@@ -8,7 +8,8 @@
 // 14 (-1 initial fit, 0 first call before the outside loop, other: refit), KDXR_KDXRC8, the
 // coolant, feed and thermosyphon tables. Outputs: the model arrays (ALPHA, A, B, Kb*, the enthalpy
 // lines, CGAM, DGAM, XGAM, the inversion flags, PHV), the free-water, reflux and thermosyphon
-// words, the coolant heat capacities; at a cold start also T and Tref.
+// words, the coolant heat capacities; at a cold start also T and Tref; the first word of the
+// activity table of the component list, reset before the local model's second activity call.
 // OLVAR2 is the refit inside the outside loop: no restart or cold-start work, settled stages fitted
 // without full evaluation, the local model refitted only where the liquid moved, and (logarithmic
 // models) the change of the models per stage and overall, the outside-loop error of that form.

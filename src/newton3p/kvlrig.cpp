@@ -5,7 +5,8 @@
 //
 // In:     Kvl (kvalues.h); KDXR_RDREA8 word 7 (property-set derivatives), KDXR_RDPVAR word 6,
 //         UU_KDXC12/13 (free water), UU_KDXRC1 word 6 (the monitor's diagnostic level).
-// Out:    PHI1, PHI2, PHIV, GAM1, GAM2, XK1..3 and the derivative arrays the requests name.
+// Out:    PHI1, PHI2, PHIV, GAM1, GAM2, XK1..3 and the derivative arrays the requests name; the
+//         first word of the activity table (Switches::tab24) reset before the activity calls.
 // Status: Kvl::status: the first failing monitor call's status; kNoUserKll for a user routine
 //         that is not linked, kBadUserKll for one that gave no K-values.
 // Kept:   none: the steps and perturbed states live in one pass.
