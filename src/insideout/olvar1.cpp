@@ -8,7 +8,8 @@
 // 14 (-1 initial fit, 0 first call before the outside loop, other: refit), KDXR_KDXRC8, the
 // coolant, feed and thermosyphon tables. Outputs: the model arrays (ALPHA, A, B, Kb*, the enthalpy
 // lines, CGAM, DGAM, XGAM, the inversion flags, PHV), the free-water, reflux and thermosyphon
-// words, the coolant heat capacities; at a cold start also T and Tref.
+// words, the coolant heat capacities; at a cold start also T and Tref; the first word of the
+// activity table of the component list, reset before the local model's second activity call.
 // OLVAR2 is the refit inside the outside loop: no restart or cold-start work, settled stages fitted
 // without full evaluation, the local model refitted only where the liquid moved, and (logarithmic
 // models) the change of the models per stage and overall, the outside-loop error of that form.
@@ -35,6 +36,7 @@
 #include "src/insideout/simple.h"
 #include "src/records/records.h"
 #include "src/shared/column_state.h"
+#include "src/shared/proptable.h"
 
 namespace kdx {
 
@@ -97,6 +99,7 @@ struct Refit {
   Int full = -1, initial = -1;
   Real limit = 0, lower = -82.893;
   bool ordering = false;
+  Int tab24 = 0;  // offset of the activity table, taken at entry
   RVec s0{}, s1{}, s2{}, s3{}, s4{}, s5{}, s6{}, s7{};
 };
 
@@ -420,6 +423,7 @@ void local_inside_out(Refit& r, Int j, bool refit2) {
       else if (1.0 - xi > 1e-5) r.s1(k) = r.x(k, j) * (1.0 - xp) / (1.0 - xi);
       else r.s1(k) = others > 0 ? r.x(k, j) * (1.0 - xp) / others : (1.0 - xp) / static_cast<Real>(n - 1);
     }
+    mark_activity_table(r.tab24);
     ln_gamma_at(r, j, r.t(j), r.s1.data(), lng2.data());
     Real g2 = std::exp(clip(lng2[i - 1]));
     if (inv) g2 = 1.0 / g2;
@@ -475,6 +479,7 @@ void local_newton(Refit& r, Int j) {
     }
   }
   std::vector<Real> lg(n);
+  mark_activity_table(r.tab24);
   ln_gamma_at(r, j, r.t(j), r.s1.data(), lg.data());
   sum = 0;
   for (Int i = 1; i <= n; ++i) {
@@ -591,6 +596,7 @@ void OLVAR1(IVec ids, IVec opt, RVec mw, RVec p, RVec t, RVec tv, RVec tref, RMa
   r.n = TPSR_RD3X1.i(rd3x1::NC);
   r.nstg = TPSR_RD3X1.i(rd3x1::NSTG);
   if (r.n < 1 || r.nstg < 1) return;
+  r.tab24 = activity_table(r.opt.data());
   UU_KDXEFF.i(5) = 0;
   const bool io_log = KDXR_KDXRC8.on(kdxrc8::NOCONT) && !newton();
   const Int local = (!KDXR_KDXRC8.on(kdxrc8::NOCONT) || (newton() && newton_code() != 1)) ? -1 : 0;
@@ -718,6 +724,7 @@ void OLVAR2(IVec ids, IVec opt, IVec settled, RVec mw, RVec p, RVec t, RVec tv, 
   r.n = TPSR_RD3X1.i(rd3x1::NC);
   r.nstg = TPSR_RD3X1.i(rd3x1::NSTG);
   if (r.n < 1 || r.nstg < 1) return;
+  r.tab24 = activity_table(r.opt.data());
   UU_RDXTRU.i(1) += 1;
   const Int dcode = UU_RDXTRU.i(1) <= 1 ? 1 : 2;
   const Int keep61 = ZMTH_PPSCLR.i(61), keep62 = ZMTH_PPSCLR.i(62);

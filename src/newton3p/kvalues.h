@@ -103,6 +103,7 @@ void RD3KVL(Kvl& a);
 namespace kvl {
 struct Switches {
   bool needl1 = false, needl2 = false, needv = false, lfwstg = false, lwmon = false;
+  Int tab24 = 0;  // offset of the activity table, taken at entry
 };
 void rigorous_values(Kvl& a, const Switches& s);
 void rigorous_derivatives(Kvl& a, const Switches& s);

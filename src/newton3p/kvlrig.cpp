@@ -5,7 +5,8 @@
 //
 // In:     Kvl (kvalues.h); KDXR_RDREA8 word 7 (property-set derivatives), KDXR_RDPVAR word 6,
 //         UU_KDXC12/13 (free water), UU_KDXRC1 word 6 (the monitor's diagnostic level).
-// Out:    PHI1, PHI2, PHIV, GAM1, GAM2, XK1..3 and the derivative arrays the requests name.
+// Out:    PHI1, PHI2, PHIV, GAM1, GAM2, XK1..3 and the derivative arrays the requests name; the
+//         first word of the activity table (Switches::tab24) reset before the activity calls.
 // Status: Kvl::status: the first failing monitor call's status; kNoUserKll for a user routine
 //         that is not linked, kBadUserKll for one that gave no K-values.
 // Kept:   none: the steps and perturbed states live in one pass.
@@ -30,6 +31,7 @@
 #include "src/newton3p/kvalues.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
+#include "src/shared/proptable.h"
 
 namespace kdx::rd3::kvl {
 namespace {
@@ -211,8 +213,12 @@ void water_at(Pass& q, int liquid, Real t, Real p, const Real* x1, const Real* x
 void rigorous_values(Kvl& a, const Switches& s) {
   Pass q{a, s};
   q.w = UU_KDXC13.i(uufw::WATER);
+  if (a.lgam1) mark_activity_table(s.tab24);
   if (s.needl1) liquid(q, 1, a.t, a.p, a.x1.data(), a.phi1.data(), a.lgam1 ? a.gam1.data() : nullptr);
-  if (!s.lfwstg && s.needl2) liquid(q, 2, a.t, a.p, a.x2.data(), a.phi2.data(), a.lgam2 ? a.gam2.data() : nullptr);
+  if (!s.lfwstg && s.needl2) {
+    if (a.lgam2) mark_activity_table(s.tab24);
+    liquid(q, 2, a.t, a.p, a.x2.data(), a.phi2.data(), a.lgam2 ? a.gam2.data() : nullptr);
+  }
   if (s.needv) {
     const Int lvl = level(), one = 1;
     Real scratch[1];
@@ -335,13 +341,19 @@ struct LiquidView {
 };
 
 // Coefficients of one liquid at a perturbed state (t, p, its fractions x; the other liquid's
-// fractions as they stand), into work(1..N) and work(N+1..2N).
-void evaluate(Pass& q, const LiquidView& l, Real t, Real p, const std::vector<Real>& x1, const std::vector<Real>& x2) {
+// fractions as they stand), into work(1..N) and work(N+1..2N). The activity table is reset before
+// liquid 1's composition states and before every state of liquid 2, not before liquid 1's
+// temperature and pressure states.
+void evaluate(Pass& q, const LiquidView& l, Real t, Real p, const std::vector<Real>& x1, const std::vector<Real>& x2,
+              bool composition = false) {
   Kvl& a = q.a;
   Real* phi = a.work.data();
   Real* gam = l.lgam ? a.work.data() + a.n : nullptr;
   const bool water = q.s.lfwstg || q.s.lwmon;
-  if (l.liquid == 1 || !q.s.lfwstg) liquid(q, l.liquid, t, p, l.liquid == 1 ? x1.data() : x2.data(), phi, gam);
+  if (l.liquid == 1 || !q.s.lfwstg) {
+    if (l.lgam && (composition || l.liquid == 2)) mark_activity_table(q.s.tab24);
+    liquid(q, l.liquid, t, p, l.liquid == 1 ? x1.data() : x2.data(), phi, gam);
+  }
   if (water) water_at(q, l.liquid, t, p, x1.data(), x2.data(), phi, gam);
 }
 
@@ -374,7 +386,7 @@ void perturb_liquid(Pass& q, LiquidView& l) {
       std::vector<Real> fl(l.fl);
       fl[size_t(i - 1)] = f + h;
       x = fractions(fl, l.total + h);
-      evaluate(q, l, a.t, a.p, x1, x2);
+      evaluate(q, l, a.t, a.p, x1, x2, true);
       differences(
           a, l, h, [&](Int j) -> Real& { return l.dphin(j, i); }, [&](Int j) -> Real& { return l.dgamn(j, i); });
     }

@@ -17,6 +17,7 @@
 #include "src/newton3p/kvalues.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
+#include "src/shared/proptable.h"
 
 namespace kdx::rd3 {
 namespace {
@@ -131,8 +132,10 @@ void simple_derivatives(Kvl& a, const kvl::Switches& s) {
 
 void RD3KVL(Kvl& a) {
   a.status = 0;
+  const Int tab24 = activity_table(&a.n);
   if (!(a.lk1 || a.lk2 || a.lk3 || a.lgam1 || a.lgam2)) return;
   kvl::Switches s;
+  s.tab24 = tab24;
   const bool llact = a.kllopt == -1 || a.kllopt == 0;
   s.needl1 = a.lk1 || a.lgam1 || (a.lk3 && llact);
   s.needl2 = a.lk2 || a.lgam2 || (a.lk3 && llact);

@@ -19,6 +19,7 @@
 #include "core/format.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/initv.h"
+#include "engine/dms/lclist.h"
 #include "engine/dms/words.h"
 #include "engine/du/records.h"
 #include "engine/llex/records.h"
@@ -230,12 +231,12 @@ void phase_pairs(const SlnArrays& a) {
 
 // Step 3: a free-water column's efficiencies of the first liquid serve the free water too. The
 // arrays hold the column's components only (NC x NI), which may be fewer than the flowsheet's.
-void copy_free_water_efficiencies(const SlnArrays& a) {
+void copy_free_water_efficiencies(Int nc, Int ni) {
   if (!UU_KDXC12.on(uufw::FWON) || PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) || !UU_KDXEFF.on(3)) return;
-  const Int from = KDXR_RDWORK.i(53), to = KDXR_RDWORK.i(54), n = a.nc * a.ni;
+  const Int from = KDXR_RDWORK.i(53), to = KDXR_RDWORK.i(54), n = nc * ni;
   if (from < 1 || to < 1 || n <= 0) return;
   Real* rw = rwork();
-  std::copy(rw + from - 1, rw + from - 1 + n, rw + to - 1);
+  DMS_RCOPY(rw + from - 1, rw + to - 1, &n);
 }
 
 // Step 7: each stoichiometric coefficient split into two parts of at least 1 whose difference it
@@ -635,7 +636,7 @@ void RD3SLN(Int* intv, Real* realv, Int* p77, Int* p78) {
   SlnArrays a = sln_arrays(intv, realv);
   // Entry preparation.
   DU_RDREA4.r(13) = UU_KDXRC7.r(32), DU_RDREA4.r(14) = UU_KDXRC7.r(36);
-  copy_free_water_efficiencies(a);
+  copy_free_water_efficiencies(a.nc, a.ni);
   phase_pairs(a);
   if (const Int s = rq.call(0); s != 0) {
     // A group whose entries are not built cannot be served: every later request would be short.

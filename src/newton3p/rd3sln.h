@@ -41,8 +41,9 @@ struct SlnArrays {
 
 // The arrays as the work records and input vectors locate them.
 SlnArrays sln_arrays(Int* intv, Real* realv);
-// A free-water column's liquid-1 efficiencies copied to the free water's, NC x NI of the column.
-void copy_free_water_efficiencies(const SlnArrays& a);
+// A free-water column's liquid-1 efficiencies copied to the free water's, NC x NI of the column
+// (the Newton solve's set-up and the equation-oriented service both start from it).
+void copy_free_water_efficiencies(Int nc, Int ni);
 // Each stoichiometric coefficient nu split into A, B of at least 1 with B - A = nu (|nu| below the
 // floor: both 0).
 void split_stoichiometry(const SlnArrays& a);

@@ -32,6 +32,7 @@
 #include "src/newton2p/reactions.h"
 #include "src/newton3p/newton3p.h"
 #include "src/newton3p/phase.h"
+#include "src/newton3p/rd3sln.h"
 #include "src/newton3p/rows.h"
 #include "src/newton3p/values.h"
 #include "src/records/records.h"
@@ -633,6 +634,7 @@ SolveResult RD3SLV(const Layout& lay, Real tol, Int* intv, Real* realv) {
   }
   // The scales the unknowns and rows are measured in.
   DU_RDREA4.r(13) = UU_KDXRC7.r(32), DU_RDREA4.r(14) = UU_KDXRC7.r(36);
+  copy_free_water_efficiencies(sh.nc, std::max<Int>(sh.nitem, 0));
   DU_RDREA4.r(5) = 0.01, DU_RDREA4.r(6) = DMS_RGLOB.r(dmsw::RMISS);
   if (own) choose_transforms(st, lay.lists(), sh.nitem);
   const Real scale = DU_RDREA4.r(4);

@@ -39,6 +39,7 @@
 #include "src/shared/not_built.h"
 #include "src/shared/simple_flash.h"
 #include "src/shared/store.h"
+#include "src/shared/store_copy.h"
 #include "src/shared/work_areas.h"
 
 namespace kdx {
@@ -540,8 +541,8 @@ void VTINIT(VtDriverArgs& a) {
     if (!KDXR_RDREA6.on(13)) {
       const IVec lp = c.iw(KDXR_RDWORK.i(39), c.m + 1), vp = c.iw(KDXR_RDWORK.i(47), c.m + 1);
       const RVec lf = c.rw(KDXR_RDWORK.i(41), draws(lp)), vf = c.rw(KDXR_RDWORK.i(49), draws(vp));
-      for (Int s = 1; s <= lf.size() && VT_VTIDX1.i(65) >= 1; ++s) lf(s) = plex(VT_VTIDX1.i(65) + s - 1).r;
-      for (Int s = 1; s <= vf.size() && VT_VTIDX1.i(67) >= 1; ++s) vf(s) = plex(VT_VTIDX1.i(67) + s - 1).r;
+      copy_from_store(VT_VTIDX1.i(65), lf);
+      copy_from_store(VT_VTIDX1.i(67), vf);
     }
   } else {
     step14_fresh(c);

@@ -9,6 +9,7 @@
 // Kept:   none.
 #include "core/views.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/lclist.h"
 #include "engine/uu/uu.h"
 #include "src/ratebased/ratebased.h"
 #include "src/records/records.h"
@@ -40,10 +41,9 @@ constexpr int kParInt[][2] = {{17, 1949}, {18, 1950}, {19, 1951}, {20, 1954}, {2
 // The 16-word state section at INTV position `at` (none when the position is not in INTV).
 void copy_state(IVec intv, Int at, bool to_record) {
   if (at < 1 || at + 15 > intv.size()) return;
-  for (int k = 1; k <= 16; ++k) {
-    if (to_record) VTF_VTPRNT.i(k) = intv(at + k - 1);
-    else intv(at + k - 1) = VTF_VTPRNT.i(k);
-  }
+  const Int words = 16;
+  if (to_record) DMS_COPY(&intv(at), &VTF_VTPRNT.i(1), &words);
+  else DMS_COPY(&VTF_VTPRNT.i(1), &intv(at), &words);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/lclist.h"
 #include "engine/dms/words.h"
 #include "engine/du/records.h"
 #include "engine/numerics/numerics.h"
@@ -27,6 +28,7 @@
 #include "src/records/words.h"
 #include "src/shared/message.h"
 #include "src/shared/store.h"
+#include "src/shared/store_copy.h"
 
 namespace kdx {
 namespace {
@@ -135,8 +137,10 @@ void routed_flows(const Counts& n, const VtArrays& at, RVec l, RVec v, const Rou
 // Step 4, first part: the results' copies, component production and the state words.
 void copies(const Counts& n, const VtArrays& at, RMat x, const Routing& lr, const Routing& vr, bool unsolvable) {
   const RVec x1 = at.rv(KDXR_RDINDX.i(rdindx::X1), n.nc * n.ns);
-  if (x1.size())
-    for (Int k = 1; k <= n.nc * n.ns; ++k) x1(k) = x.data()[k - 1];
+  if (x1.size()) {
+    const Int count = n.nc * n.ns;
+    DMS_RCOPY(x.data(), x1.data(), &count);
+  }
   if (!unsolvable) {
     const Int nr = UU_RDREA2.i(8);
     const RVec prod = at.rwk(KDXR_RDWRK2.i(70), n.nctot * n.ns);
@@ -153,9 +157,8 @@ void copies(const Counts& n, const VtArrays& at, RMat x, const Routing& lr, cons
   }
   // The draw fractions kept for the next run live in the data store, where the initialisation
   // takes them back from (not in the real work area at that offset).
-  const Int lkeep = VT_VTIDX1.i(65), vkeep = VT_VTIDX1.i(67);
-  for (Int e = 1; lkeep >= 1 && e <= routed_count(lr.ptr); ++e) plex(lkeep + e - 1).r = lr.frac(e);
-  for (Int e = 1; vkeep >= 1 && e <= routed_count(vr.ptr); ++e) plex(vkeep + e - 1).r = vr.frac(e);
+  copy_to_store(lr.frac, VT_VTIDX1.i(65));
+  copy_to_store(vr.frac, VT_VTIDX1.i(67));
   VTF_VTPRNT.i(15) = VT_VTGPAR.i(20);
   vtslv_keep_state(IVec(at.d.intv, at.d.lintv), !unsolvable);
 }
@@ -244,8 +247,8 @@ void vtslv_results(VtDriverArgs& d, bool unsolvable) {
 void vtslv_keep_state(IVec intv, bool reusable) {
   VTF_VTPRNT.i(16) = reusable ? 2 : 1;
   const Int at = VT_VTIDX1.i(82);
-  if (at >= 1 && at + 15 <= intv.size())
-    for (Int k = 1; k <= 16; ++k) intv(at + k - 1) = VTF_VTPRNT.i(k);
+  const Int words = 16;
+  if (at >= 1 && at + 15 <= intv.size()) DMS_COPY(&VTF_VTPRNT.i(1), &intv(at), &words);
 }
 
 void vtslv_clear_resets() {

@@ -19,6 +19,7 @@
 #include "core/text.h"
 #include "core/views.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/lclist.h"
 #include "engine/dms/words.h"
 #include "engine/flash/entries.h"
 #include "engine/props/pputl.h"
@@ -38,6 +39,19 @@ namespace kdx {
 namespace {
 
 const char* const kKeys[3] = {"REB-HCURVE      ", "COND-HCURVE     ", "IC-HTR-HCURVE   "};
+// KEYHCV: the keywords as the messages' header words take them, four packed words each.
+struct HcurveKeys {
+  Int w[3][4];
+};
+const HcurveKeys& keyhcv() {
+  static const HcurveKeys k = [] {
+    HcurveKeys t{};
+    for (int kind = 0; kind < 3; ++kind)
+      for (int q = 0; q < 4; ++q) t.w[kind][q] = pack4(std::string(kKeys[kind]).substr(size_t(4 * q), 4)).i;
+    return t;
+  }();
+  return k;
+}
 constexpr Int kBlock[3] = {324, 303, 905};
 constexpr Int kCount[3] = {344, 323, 925};
 constexpr Int kSource[3] = {6, 7, 22};
@@ -358,7 +372,8 @@ KDX_API void KDXR_UDL03H(Int*, Int*, Int*, Int* outlets, Int*, Int*, Int* lintv,
                std::string(6, ' ') + "INVOLVED IN HCURVE HAS REACTION OR EFFICIENCY SPECIFICATIONS."});
     for (Int kind = 0; kind < 3 && h.sv; ++kind) {
       if (h.intv(kdx::kCount[kind]) == 0) continue;
-      for (int k = 0; k < 4; ++k) DMS_ERRTWO(23 + k) = kdx::pack4(std::string(kdx::kKeys[kind]).substr(4 * k, 4));
+      const Int four = 4;
+      DMS_COPY(kdx::keyhcv().w[kind], &DMS_ERRTWO.i(23), &four);
       const Int one = 1;
       SHS_SMISSO(&one, &h.handle);
       if (kind < 2)

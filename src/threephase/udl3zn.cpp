@@ -15,6 +15,7 @@
 #include "engine/dms/components.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/initv.h"
+#include "engine/dms/lclist.h"
 #include "engine/dms/words.h"
 #include "engine/du/du.h"
 #include "engine/du/records.h"
@@ -163,10 +164,9 @@ void draw_fractions(Pass& s) {
     if (loc[k] < 1 || handle[k] == 0) continue;
     const RVec f = rw(KDXR_RDWORK.i(fracs[k]), n[k]);
     Real* area = reinterpret_cast<Real*>(DMS_PLEX + (loc[k] - 1));
-    for (Int e = 1; e <= f.size(); ++e) {
-      if (changed) area[e - 1] = f(e);
-      else f(e) = area[e - 1];
-    }
+    const Int count = f.size();
+    if (changed) DMS_RCOPY(f.data(), area, &count);
+    else DMS_RCOPY(area, f.data(), &count);
   }
   if (!changed && three && KDXR_RDREA8.on(10)) udl3zr::column_phsapp(s.intv, s.realv);
 }

@@ -30,6 +30,7 @@
 #include "engine/uu/uu.h"
 #include "src/ratebased/correlations/properties.h"
 #include "src/records/records.h"
+#include "src/shared/proptable.h"
 #include "src/shared/store.h"
 
 namespace kdx {
@@ -382,10 +383,13 @@ void VTFUGL(Int& kopt, Int& llogd, Int& ldp, Int& stage, Int& ncf, Real& t, Real
   Normalised nx(x, ncf), ny(y, ncf);
   const Real h = 1.0 / nx.sum();
   const size_t n = static_cast<size_t>(std::max<Int>(ncf, 1));
-  // Liquid fugacity coefficients at (tt, pp, z); a library failure leaves NaN.
+  const Int tab24 = gam ? activity_table(&ncf) : 0;
+  // Liquid fugacity coefficients at (tt, pp, z); a library failure leaves NaN. With the activity
+  // coefficients wanted the activity table is reset first, at the value state and at every step.
   auto fugl = [&](Real tt, Real pp, const Real* z, Real* out) {
     Int st = 0, nn = ncf;
     std::vector<Real> dt(n);
+    if (gam) mark_activity_table(tab24);
     PPMON_FUGLY(&tt, &pp, z, y, &nn, idxp, kopset, &lv, &one, out, dt.data(), &st);
     took(st, false, tt, pp);
     if (st != 0) std::fill(out, out + ncf, kNaN);

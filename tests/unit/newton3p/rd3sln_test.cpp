@@ -196,9 +196,7 @@ TEST_F(Rd3slnRepair, TheFreeWaterEfficienciesAreTheColumnsComponentsOnly) {
   KDXR_RDWORK.i(53) = 1, KDXR_RDWORK.i(54) = 7;
   DMS_NCOMP.i(dmsw::NCOMP) = 4;
   UU_KDXC12.set(uufw::FWON, true), UU_KDXEFF.set(3, true);
-  rd3::SlnArrays a;
-  a.nc = 2, a.ni = 3;
-  rd3::copy_free_water_efficiencies(a);
+  rd3::copy_free_water_efficiencies(2, 3);
   for (Int k = 0; k < 6; ++k) EXPECT_EQ(rw[6 + k], rw[k]) << "entry " << k + 1;
   for (Int k = 12; k < len; ++k) EXPECT_EQ(rw[k], -7.0) << "word " << k + 1;
 }

@@ -5,8 +5,10 @@
 #include "engine/dms/blkid.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/mvbyt.h"
+#include "engine/dms/lclist.h"
 #include "engine/rt/rt.h"
 #include "src/shared/message.h"
+#include "src/shared/proptable.h"
 #include "core/text.h"
 
 using namespace kdx;
@@ -168,4 +170,79 @@ TEST_F(DataStore, OneCharacterMovesBetweenPackedTexts) {
     DMS_MVBYT(&src[1], &c, key, &to);
   }
   EXPECT_EQ(unpack_words(key, 2), "KOL_EFGH");
+}
+
+// The property tables of the list in use: each table's 2 N words lie in words of its own, apart
+// from the work areas around them and from each other, whatever word 2 of DMS_LCLIST holds; a
+// reset or more components make them again.
+TEST_F(DataStore, PropertyTablesHaveWordsOfTheirOwn) {
+  DMS_NCOMP.i(dmsw::NCOMP) = 5;
+  Int len = 8, before = 0, boff = 0;
+  ASSERT_EQ(DMS_ALLOCR(&len, &before, &boff), 0);
+  const Int t24 = 24, t35 = 35, count = 5;
+  const Int o24 = DMS_ALIPOFF3(&t24, &count), o35 = DMS_ALIPOFF3(&t35, &count);
+  Int after = 0, aoff = 0;
+  ASSERT_EQ(DMS_ALLOCR(&len, &after, &aoff), 0);
+  ASSERT_GT(o24, 0);
+  ASSERT_GT(o35, 0);
+  EXPECT_EQ(DMS_LCLIST.i(1), 5);
+  EXPECT_EQ(DMS_ALIPOFF3(&t24, &count), o24);  // kept
+  for (Int k = 0; k < len; ++k) dms::plex(boff + k).r = -1.0, dms::plex(aoff + k).r = -2.0;
+  const Int w2 = DMS_LCLIST.i(2);
+  for (Int i = 1; i <= 10; ++i) dms::plex(w2 + o24 + i).r = 24.0, dms::plex(w2 + o35 + i).r = 35.0;
+  for (Int i = 1; i <= 10; ++i) EXPECT_EQ(dms::plex(w2 + o24 + i).r, 24.0) << i;
+  for (Int k = 0; k < len; ++k) EXPECT_EQ(dms::plex(boff + k).r + dms::plex(aoff + k).r, -3.0) << k;
+  Int global = dms::kGlobalPointer;
+  EXPECT_GT(w2 + o24 + 1, DMS_LOCATI(&global) + 199);
+  // The model's reset of the activity table: its first word alone takes the marker; an offset
+  // of 0 (no table) writes nothing.
+  const Real first = dms::plex(1).r;
+  mark_activity_table(o24);
+  mark_activity_table(0);
+  EXPECT_EQ(dms::plex(w2 + o24 + 1).r, dms::kRealMissing);
+  EXPECT_EQ(dms::plex(w2 + o24 + 2).r, 24.0);
+  EXPECT_EQ(dms::plex(1).r, first);
+  // The list's position moves the offset, not the table.
+  DMS_LCLIST.i(2) = 7;
+  EXPECT_EQ(DMS_ALIPOFF3(&t24, &count) + 7, o24 + w2);
+  DMS_LCLIST.i(2) = w2;
+  // No table outside 1 to 80.
+  for (Int t : {0, 81, -24}) EXPECT_EQ(DMS_ALIPOFF3(&t, &count), 0) << t;
+  // More components than the table was made for: a table with room for them all.
+  DMS_NCOMP.i(dmsw::NCOMP) = 9;
+  const Int grown = DMS_ALIPOFF3(&t24, &count);
+  const Int top = dms::store_used();
+  dms::plex(DMS_LCLIST.i(2) + grown + 18).r = 1.0;
+  EXPECT_LE(DMS_LCLIST.i(2) + grown + 18, top);
+  EXPECT_EQ(DMS_LCLIST.i(1), 9);
+  // A reset forgets the tables; the next request makes a cleared one.
+  dms::reset(1 << 12);
+  DMS_NCOMP.i(dmsw::NCOMP) = 3;
+  const Int fresh = DMS_ALIPOFF3(&t24, &count);
+  ASSERT_GT(fresh, 0);
+  for (Int i = 1; i <= 6; ++i) EXPECT_EQ(dms::plex(DMS_LCLIST.i(2) + fresh + i).r, 0.0);
+}
+
+// The copies: count words in order, overlapping either way as if through a buffer; no count, no copy.
+TEST_F(DataStore, CopiesOfWordsAndReals) {
+  struct Case {
+    int from, to, count;
+    std::vector<Int> want;
+  };
+  const std::vector<Case> cases = {
+      {0, 4, 3, {1, 2, 3, 4, 1, 2, 3, 8}},   // apart
+      {0, 1, 4, {1, 1, 2, 3, 4, 6, 7, 8}},   // forward overlap
+      {2, 0, 5, {3, 4, 5, 6, 7, 6, 7, 8}},   // backward overlap
+      {0, 4, 0, {1, 2, 3, 4, 5, 6, 7, 8}},   // none
+      {0, 4, -2, {1, 2, 3, 4, 5, 6, 7, 8}},  // none
+  };
+  for (const Case& c : cases) {
+    std::vector<Int> w = {1, 2, 3, 4, 5, 6, 7, 8};
+    std::vector<Real> r(w.begin(), w.end());
+    const Int n = c.count;
+    DMS_COPY(w.data() + c.from, w.data() + c.to, &n);
+    DMS_RCOPY(r.data() + c.from, r.data() + c.to, &n);
+    EXPECT_EQ(w, c.want) << c.from << " " << c.to << " " << c.count;
+    for (size_t k = 0; k < r.size(); ++k) EXPECT_EQ(r[k], Real(c.want[k])) << k;
+  }
 }
