@@ -23,6 +23,7 @@
 #include "engine/flash/records.h"
 #include "engine/props/pputl.h"
 #include "engine/sizing/records.h"
+#include "engine/streams/copy.h"
 #include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
@@ -330,13 +331,22 @@ void feed_pass(const Column& c, bool print, EndSupply& e, FeedState& fs) {
     Int handle = c.inlets ? c.inlets[k - 1] : 0;
     const Int loc = handle != 0 ? SHS_LOCATS(&handle) : 0;
     if (loc <= 0) continue;
-    const Int len = DMS_LENTHR(&handle);
-    // The set-up's copy of the feed: under a true-species chemistry its salts dissolved into
-    // their ions, as the column takes them.
-    std::vector<Real> dummy(&plex(loc).r, &plex(loc).r + len);
+    const Int len = DMS_LENTHR(&handle), vlen = shs::vector_length(handle);
+    // The set-up's copy of the feed, in the block's dummy stream: under a true-species chemistry
+    // its salts dissolved into their ions, as the column takes them.
+    Int to = KDXR_RDSDUM.i(1);
+    std::vector<Real> own;
+    Real* dummy = nullptr;
+    if (to >= 1) {
+      SHS_JQSCPY(&handle, &loc, &to);
+      dummy = &plex(to).r;
+    } else {
+      own.assign(&plex(loc).r, &plex(loc).r + vlen);
+      dummy = own.data();
+    }
     Int chem = 0;
-    if (c.propopt) CHMLOC(dummy.data(), c.propopt, 0, chem);
-    const Real* sv = dummy.data();
+    if (c.propopt) CHMLOC(dummy, c.propopt, 0, chem);
+    const Real* sv = dummy;
     std::string id = "        ";
     if (len >= ls.ncomp + 11) id = unpack_words(&plex(loc + len - 2), 2);
     f.stage = std::clamp<Int>(c.intv(c.intv(42) + k - 1), 1, n);
@@ -357,7 +367,7 @@ void feed_pass(const Column& c, bool print, EndSupply& e, FeedState& fs) {
     const bool split_by_flash = flashed(c, f, pj);
     if (eo_eval) eo_feed_state(c, ls, k, sv, split_by_flash, f);
     if (split_by_flash) {
-      flash(c, ls, sv, len, id, f, fs, chem);
+      flash(c, ls, sv, vlen, id, f, fs, chem);
     } else {
       const Real mw = sv[ls.ncomp + 8], hm = sv[ls.ncomp + 3];
       // Per mole of the copy: its dissolved salts made more moles of the same mass.
