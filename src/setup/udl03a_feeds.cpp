@@ -331,7 +331,7 @@ void feed_pass(const Column& c, bool print, EndSupply& e, FeedState& fs) {
     Int handle = c.inlets ? c.inlets[k - 1] : 0;
     const Int loc = handle != 0 ? SHS_LOCATS(&handle) : 0;
     if (loc <= 0) continue;
-    const Int len = DMS_LENTHR(&handle), vlen = shs::vector_length(handle);
+    const Int len = DMS_LENTHR(&handle), vlen = shs::stream_length(ls.ncomp);
     // The set-up's copy of the feed, in the block's dummy stream: under a true-species chemistry
     // its salts dissolved into their ions, as the column takes them.
     Int to = KDXR_RDSDUM.i(1);
