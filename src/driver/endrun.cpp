@@ -142,8 +142,7 @@ void pumparound_check(Run& r) {
     Int word = p == 1 ? 16 : p == 2 ? 14 : p == 3 ? 15 : 13;
     const Int off = SHS_LOCATS(&stream);
     SHS_JQSCPY(&first, &from, &off);
-    SHS_CUNPK(&r.realv(KDXR_RDINDX.i(word) + (d - 1) * nc), &nc, &r.intv(KDXR_RDINDX.i(rdindx::COMPS)),
-              &plex(off).r);
+    SHS_CUNPK(&r.realv(KDXR_RDINDX.i(word) + (d - 1) * nc), &nc, &r.intv(KDXR_RDINDX.i(rdindx::COMPS)), &plex(off).r);
     SHS_SAVEMW(&stream);
     Int code = (!KDXR_RDELEC.on(1) && PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) && r.blkctl(15) == 0) ? 3 : r.blkctl(15) * 10 + 2;
     // The return's temperature and pressure: the pumparound's result lists when the block lays

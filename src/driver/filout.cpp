@@ -151,7 +151,8 @@ void FILOUT(const Word* ncomp_rec, Int nstg, Int nout, const Int* outlets, Int n
       SHS_SAVEMW(&s);
       bool dew = pphases[l - 1] == 1;
       if (pl > 3)
-        history(kIndent + "--FLASH OUTLET STREAM " + zudl03::stream_id(s) + " (" + (dew ? "DEW POINT" : "BUBBLE POINT") + "):");
+        history(kIndent + "--FLASH OUTLET STREAM " + zudl03::stream_id(s) + " (" +
+                (dew ? "DEW POINT" : "BUBBLE POINT") + "):");
       run_flash(s, 3, pstage[stage - 1], dew ? 1.0 : 0.0, code, propopt, pl);
     }
   } else {

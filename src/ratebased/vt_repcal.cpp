@@ -111,8 +111,8 @@ void step3_flash(Call& c, Int j, bool bubble, Real* stream, RVec out) {
       DMS_PPITER();
     }
     Real test = est;
-    FLSH_FLASH(stream, &c.sub.n, c.sub.pos, c.sub.types, c.stcond + 6 * (j - 1), &three, &code, &side, &c.maxit, &c.tol, &p, &vf,
-               &test, &c.msglevel, &UU_KDXRC1.i(uurc1::PLEVEL), &zero, &zero, nullptr, nullptr, &rc);
+    FLSH_FLASH(stream, &c.sub.n, c.sub.pos, c.sub.types, c.stcond + 6 * (j - 1), &three, &code, &side, &c.maxit, &c.tol,
+               &p, &vf, &test, &c.msglevel, &UU_KDXRC1.i(uurc1::PLEVEL), &zero, &zero, nullptr, nullptr, &rc);
     const Int k3 = 3, k0 = 0;
     const Int s0 = FLSH_FLSTAT(&k0, &rc);
     st = FLSH_FLSTAT(&k3, &rc) == 1 ? -2 : (s0 != 0 && s0 != 3) ? -1 : 0;
@@ -327,8 +327,8 @@ void step6_hetp(Call& c) {
 
 }  // namespace
 
-void VT_REPCAL(Int&, Int* outlets, Int& lintv, Int* intv, Int& lrealv, Real* realv, Word*, Int* blkctl, Word*, Int* rptopt,
-               Int& nc, Int& nstg, Int* clist, Int* stcond, Word* wk1, Word* wk2, Word*, Word*) {
+void VT_REPCAL(Int&, Int* outlets, Int& lintv, Int* intv, Int& lrealv, Real* realv, Word*, Int* blkctl, Word*,
+               Int* rptopt, Int& nc, Int& nstg, Int* clist, Int* stcond, Word* wk1, Word* wk2, Word*, Word*) {
   if (intv == nullptr || realv == nullptr || clist == nullptr || stcond == nullptr || blkctl == nullptr ||
       nc < 1 || nstg < 1)
     return;

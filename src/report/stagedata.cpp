@@ -123,8 +123,8 @@ bool flash(Pass& p, const Real* sv, Int len, Int k, Feed& fd) {
   const Real own_t = sv[p.ncomp + shs::TEMP - 1], own_p = sv[p.ncomp + shs::PRES - 1];
   Real spec1 = p.three_phase ? own_p : own_t, spec2 = p.three_phase ? 0.0 : own_p;
   if (p.three_phase) test = own_t;
-  FLSH_FLASH(copy.data(), &sub.n, sub.pos, sub.types, opt, &kind, &phase, &one, &maxit, &p.flash_tol, &spec1, &spec2, &test,
-             &level, &level, nullptr, nullptr, nullptr, nullptr, &st);
+  FLSH_FLASH(copy.data(), &sub.n, sub.pos, sub.types, opt, &kind, &phase, &one, &maxit, &p.flash_tol, &spec1, &spec2,
+             &test, &level, &level, nullptr, nullptr, nullptr, nullptr, &st);
   DMS_PPEXT();
   const Int three = 3, zero = 0;
   const bool failed = FLSH_FLSTAT(&three, &st) == 1 || !(FLSH_FLSTAT(&zero, &st) == 0 || FLSH_FLSTAT(&zero, &st) == 3);

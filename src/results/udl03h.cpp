@@ -58,8 +58,8 @@ struct H {
   bool draws = false;  // flows from the profiles at 839/840, with the end draws added
   Int maxit = 0, phases = 2;
   Real tol = 0;
-  Int cls = 0;      // the stream class: the block's first inlet
-  Substreams sub;   // the curve stream's substream table
+  Int cls = 0;     // the stream class: the block's first inlet
+  Substreams sub;  // the curve stream's substream table
   Int handle = 0;
   Real* sv = nullptr;
   Int g = 0, h = 0;
@@ -90,8 +90,8 @@ bool flash(H& h, Int code, Real s1, Real s2, Real est, const Int* opt, Int phase
   DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
   Word* rwork = h.wk4 ? h.wk4 + (SHS_STWORK.i(25) - 1) : nullptr;
   Word* iwork = h.wk3 ? h.wk3 + (SHS_STWORK.i(30) - 1) : nullptr;
-  FLSH_FLASH(h.sv, &h.sub.n, h.sub.pos, h.sub.types, opt, &code, &phases, &two, &h.maxit, &h.tol, &s1, &s2, &est, &lv1, &lv2,
-             nullptr, nullptr, rwork, iwork, &status);
+  FLSH_FLASH(h.sv, &h.sub.n, h.sub.pos, h.sub.types, opt, &code, &phases, &two, &h.maxit, &h.tol, &s1, &s2, &est, &lv1,
+             &lv2, nullptr, nullptr, rwork, iwork, &status);
   DMS_PPEXT();
   const Int st0 = FLSH_FLSTAT(&zero, &status);
   if (FLSH_FLSTAT(&three, &status) == 1) UU_KDXRC1.i(uurc1::STATUS) = -2;
@@ -171,11 +171,11 @@ void hand_over(H& h, const Entries& e, Int curve, Int source, Real tout, Real po
   Word* w101 = h.wk2 && h.wkoffv ? h.wk2 + (h.wkoffv[100] - 1) : nullptr;
   const Real tol15 = h.realv(15);
   TGS_HCVINT(&curve, h.blockid, &e.i[1], &e.i[2], &e.r3, &e.i[4], &e.n5, e.l5 ? e.l5 : &rdummy, &e.n6,
-             e.l6 ? e.l6 : &idummy, &e.i[7], &e.r8, &e.i[16], &e.i[9], &e.i[10], &e.i[19], &e.i[14], &e.i[17],
-             &e.i[18], &e.i[11], &e.i[12], &e.i[13], &e.i[15], h.sv, &h.cls, &h.sub.n, h.sub.pos, h.sub.types, h.OPT(loc),
+             e.l6 ? e.l6 : &idummy, &e.i[7], &e.r8, &e.i[16], &e.i[9], &e.i[10], &e.i[19], &e.i[14], &e.i[17], &e.i[18],
+             &e.i[11], &e.i[12], &e.i[13], &e.i[15], h.sv, &h.cls, &h.sub.n, h.sub.pos, h.sub.types, h.OPT(loc),
              &h.phases, &two, &h.maxit, &tol15, &h.blkctl[0], &h.blkctl[1], &tout, &pout, &vfout, &duty, &source,
-             &UU_KDXRC1.i(uurc1::STATUS), w100, w101, &h.blkctl[5], h.intv.data(), h.realv.data(), h.outlets, &h.a24, &h.a25,
-             &zero, &heater, &curve, caller, &zero);
+             &UU_KDXRC1.i(uurc1::STATUS), w100, w101, &h.blkctl[5], h.intv.data(), h.realv.data(), h.outlets, &h.a24,
+             &h.a25, &zero, &heater, &curve, caller, &zero);
 }
 
 void begin_line(H& h, Int kind, Int curve) {
@@ -321,9 +321,9 @@ using kdx::Int;
 using kdx::Real;
 using kdx::Word;
 
-KDX_API void KDXR_UDL03H(Int*, Int* inlets, Int*, Int* outlets, Int*, Int*, Int* lintv, Int* intv, Int* lrealv, Real* realv,
-                         Word*, Int* opt, Word*, Word* blockid, Word*, Int* blkctl, Word*, Int* wkoffv, Int*, Word* wk1,
-                         Word* wk2, Word* wk3, Word* wk4, Int* a24, Int* a25) {
+KDX_API void KDXR_UDL03H(Int*, Int* inlets, Int*, Int* outlets, Int*, Int*, Int* lintv, Int* intv, Int* lrealv,
+                         Real* realv, Word*, Int* opt, Word*, Word* blockid, Word*, Int* blkctl, Word*, Int* wkoffv,
+                         Int*, Word* wk1, Word* wk2, Word* wk3, Word* wk4, Int* a24, Int* a25) {
   const Int s0 = blkctl[4], e0 = KDXR_DL3ERR.i(kdx::dl3err::FLASH);
   kdx::H h;
   h.intv = kdx::IVec(intv, *lintv);

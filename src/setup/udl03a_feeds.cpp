@@ -256,8 +256,10 @@ void trace_feed(const Column& c, const Lists& ls, Int k, Int handle, Real* copy,
     if (at < 1) continue;
     const Real total = flow(&plex(at).r);
     if (!(total >= floor)) continue;
-    if (to >= 1) SHS_JQSCPY(&other, &at, &to);
-    else std::copy(&plex(at).r, &plex(at).r + vlen, copy);
+    if (to >= 1)
+      SHS_JQSCPY(&other, &at, &to);
+    else
+      std::copy(&plex(at).r, &plex(at).r + vlen, copy);
     for (Int i = 0; i < ls.ncomp; ++i) copy[i] *= kTrace / total;
     copy[ls.ncomp] = kTrace;
     return;

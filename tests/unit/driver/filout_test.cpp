@@ -68,9 +68,9 @@ TEST(OutletFilling, SplitFractionsConserveEachComponent) {
   EXPECT_DOUBLE_EQ(v(side)[nc + shs::PRES - 1], p[3]);
   EXPECT_EQ(blkctl[4], -13);  // the block status stays
   const std::vector<std::string>& h = rt::buffer(DMS_GLOBAL.i(kdx::dmsw::HISTORY));
-  for (const std::string line : {"      --FLASH OUTLET STREAM DIST     (DEW POINT):",
-                                 "      --FLASH OUTLET STREAM SIDE     (BUBBLE POINT):",
-                                 "      --FLASH OUTLET STREAM BOTT     (BUBBLE POINT):"})
+  for (const std::string line :
+       {"      --FLASH OUTLET STREAM DIST     (DEW POINT):", "      --FLASH OUTLET STREAM SIDE     (BUBBLE POINT):",
+        "      --FLASH OUTLET STREAM BOTT     (BUBBLE POINT):"})
     EXPECT_NE(std::find(h.begin(), h.end(), line), h.end()) << line;
   rt::close(DMS_GLOBAL.i(kdx::dmsw::HISTORY));
   uu::reset();
