@@ -3,6 +3,7 @@
 #include "engine/dms/dms.h"
 #include "engine/props/ppbase.h"
 #include "engine/props/pputl.h"
+#include "engine/streams/copy.h"
 #include "engine/streams/shs.h"
 #include "engine/dms/words.h"
 
@@ -18,14 +19,6 @@ namespace {
 Real* vec(Int stream) {
   Int off = SHS_LOCATS(&stream);
   return off == 0 ? nullptr : &DMS_PLEX[off - 1].r;
-}
-// Words of the stream's vector: the host keeps a stream's ID in two words after it, which
-// clearing or copying the vector must leave alone.
-Int vector_length(Int stream) {
-  const Int len = length(stream);
-  // A heat stream's vector is its duty and two temperatures, its identifier words after them.
-  if (len <= 5) return std::min<Int>(len, 3);
-  return std::min(len, stream_length(DMS_NCOMP.i(kdx::dmsw::NCOMP)));
 }
 Real mw_of(const Real* v, Int nc) {
   Real flow = 0, mass = 0;

@@ -12,6 +12,8 @@
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/sizing/tpsr.h"
+#include "engine/chemrec/chemrec.h"
+#include "engine/streams/copy.h"
 #include "engine/streams/shs.h"
 #include "engine/utl/utl.h"
 #include "engine/uu/uu.h"
@@ -132,19 +134,15 @@ void pumparound_check(Run& r) {
                             r.realv(KDXR_RDINDX.i(rdindx::T) + d - 1),
                             r.realv(KDXR_RDINDX.i(rdindx::P) + d - 1)};
     if (!return_flash_needed(p, words, miss)) continue;
-    Int stream = 0;
+    // A stream of the first inlet's class, the inlet's values in it, the draw's composition.
+    Int first = r.nmati >= 1 ? r.inlets[0] : 0, stream = 0;
+    const Int from = first != 0 ? SHS_LOCATS(&first) : 0;
     SHS_SDUMMY(&stream);
-    const Int nc = TPSR_RD3X1.i(rd3x1::NC), ncomp = DMS_NCOMP.i(dmsw::NCOMP);
+    Int nc = TPSR_RD3X1.i(rd3x1::NC);
     Int word = p == 1 ? 16 : p == 2 ? 14 : p == 3 ? 15 : 13;
-    Int off = SHS_LOCATS(&stream);
-    for (Int i = 0; i <= ncomp; ++i) plex(off + i).r = 0.0;
-    Real sum = 0;
-    for (Int c = 1; c <= nc; ++c) {
-      Real x = r.realv(KDXR_RDINDX.i(word) + (d - 1) * nc + c - 1);
-      plex(off + r.intv(KDXR_RDINDX.i(rdindx::COMPS) + c - 1) - 1).r = x;
-      sum += x;
-    }
-    plex(off + ncomp).r = sum;
+    const Int off = SHS_LOCATS(&stream);
+    SHS_JQSCPY(&first, &from, &off);
+    SHS_CUNPK(&r.realv(KDXR_RDINDX.i(word) + (d - 1) * nc), &nc, &r.intv(KDXR_RDINDX.i(rdindx::COMPS)), &plex(off).r);
     SHS_SAVEMW(&stream);
     Int code = (!KDXR_RDELEC.on(1) && PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) && r.blkctl(15) == 0) ? 3 : r.blkctl(15) * 10 + 2;
     // The return's temperature and pressure: the pumparound's result lists when the block lays

@@ -15,6 +15,8 @@
 #include "engine/uu/uu.h"
 #include "src/shared/message.h"
 #include "src/driver/filout.h"
+#include "src/entries/zudl03.h"
+#include "src/shared/substreams.h"
 #include "src/driver/run.h"
 #include "core/intv_words.h"
 #include "src/records/records.h"
@@ -36,11 +38,12 @@ FlashResult flash(Int stream, Int type, Real spec1, Real spec2, Int phase_code, 
   if (off == 0) return f;
   const Int nc = DMS_NCOMP.i(dmsw::NCOMP);
   Real* v = &DMS_PLEX[off - 1].r;
-  Int nsub = 1, subpos = 1, subtype = 1, one = 0, maxit = 0, status = 0, miss = DMS_GLOBAL.i(dmsw::IMISS), plev = 0;
+  const Substreams sub = substream_table(stream);
+  Int one = 0, maxit = 0, status = 0, miss = DMS_GLOBAL.i(dmsw::IMISS), plev = 0;
   FLSH_FLASHMAXIT(&miss, &maxit);
   Real tol = 1e-6, test = DMS_RGLOB.r(dmsw::RMISS);
   Word work[2]{};
-  FLSH_FLASH(v, &nsub, &subpos, &subtype, propopt, &type, &phase_code, &one, &maxit, &tol, &spec1, &spec2, &test,
+  FLSH_FLASH(v, &sub.n, sub.pos, sub.types, propopt, &type, &phase_code, &one, &maxit, &tol, &spec1, &spec2, &test,
              &print_level, &plev, nullptr, nullptr, &work[0], &work[1], &status);
   Int kind0 = 0;
   Int state = FLSH_FLSTAT(&kind0, &status);
@@ -147,7 +150,9 @@ void FILOUT(const Word* ncomp_rec, Int nstg, Int nout, const Int* outlets, Int n
       Int s = outlets[l - 1];
       SHS_SAVEMW(&s);
       bool dew = pphases[l - 1] == 1;
-      if (pl > 3) history(kIndent + "--FLASH OUTLET STREAM " + std::string(dew ? "(DEW POINT):" : "(BUBBLE POINT):"));
+      if (pl > 3)
+        history(kIndent + "--FLASH OUTLET STREAM " + zudl03::stream_id(s) + " (" +
+                (dew ? "DEW POINT" : "BUBBLE POINT") + "):");
       run_flash(s, 3, pstage[stage - 1], dew ? 1.0 : 0.0, code, propopt, pl);
     }
   } else {

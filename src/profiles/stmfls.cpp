@@ -22,6 +22,7 @@
 #include "engine/pxdn/records.h"
 #include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
+#include "src/shared/substreams.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
 #include "engine/dms/words.h"
@@ -181,13 +182,14 @@ void STMFLS(const Int& nc, const Int& n, const Int& np, const Int&, const Int&, 
   s[c.ncomp + 8] = mw;
   // Step 11.
   const bool tg = (tgiven & 1) != 0;
-  const Int kind = tg ? 2 : 1, phase = phase_code(0), one = 1, zero = 0, minus1 = -1, maxit = UU_KDXRC2.i(uurc2::MAXFL);
+  const Int kind = tg ? 2 : 1, phase = phase_code(0), zero = 0, minus1 = -1, maxit = UU_KDXRC2.i(uurc2::MAXFL);
   const Real tol = UU_KDXRC7.r(15), spec1 = tg ? tbar : pbar, spec2 = tg ? pbar : duty;
   Real test = tg ? tbar : c.missing;
   Int st = 0;
   DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
   DMS_PPENT();
-  FLSH_FLASH(s, &one, &one, &one, propopt, &kind, &phase, &zero, &maxit, &tol, &spec1, &spec2, &test, &print,
+  const Substreams sub = substream_table(products[0]);
+  FLSH_FLASH(s, &sub.n, sub.pos, sub.types, propopt, &kind, &phase, &zero, &maxit, &tol, &spec1, &spec2, &test, &print,
              &UU_KDXRC1.i(uurc1::PLEVEL), &zero, &minus1, nullptr, nullptr, &st);
   DMS_PPEXT();
   DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;

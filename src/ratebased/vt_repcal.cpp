@@ -25,6 +25,7 @@
 #include "engine/pxdn/records.h"
 #include "engine/report/report.h"
 #include "engine/sizing/vt.h"
+#include "engine/streams/copy.h"
 #include "engine/streams/shs.h"
 #include "engine/chemrec/chemrec.h"
 #include "engine/uu/uu.h"
@@ -34,6 +35,7 @@
 #include "src/records/words.h"
 #include "src/shared/input_lists.h"
 #include "src/shared/store.h"
+#include "src/shared/substreams.h"
 
 namespace kdx {
 
@@ -51,6 +53,8 @@ struct Call {
   Int maxit = 0, msglevel = 0;
   Real tol = 0;
   Int fcode = 2;
+  const Int* outlets = nullptr;
+  Substreams sub;  // the flash stream's substream table
 };
 
 Real at(const RVec& v, Int j, Real dflt) { return v.size() >= j && j >= 1 ? v(j) : dflt; }
@@ -97,7 +101,7 @@ void step3_flash(Call& c, Int j, bool bubble, Real* stream, RVec out) {
   Real est = at(a.stage(bubble ? 1 : 2), j, a.rmiss), p = pressure(a, j), vf = bubble ? 0.0 : 1.0;
   Int code = c.fcode;
   if (KDXR_RDELEC.i(1) == 0 && PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) && c.blkctl[15 - 1] == 0) code = 3;
-  const Int one = 1, three = 3, zero = 0, side = bubble ? 2 : 1;
+  const Int three = 3, zero = 0, side = bubble ? 2 : 1;
   Int rc = 0, st = 0;
   DMS_PPENT();
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -107,8 +111,8 @@ void step3_flash(Call& c, Int j, bool bubble, Real* stream, RVec out) {
       DMS_PPITER();
     }
     Real test = est;
-    FLSH_FLASH(stream, &one, &one, &one, c.stcond + 6 * (j - 1), &three, &code, &side, &c.maxit, &c.tol, &p, &vf,
-               &test, &c.msglevel, &UU_KDXRC1.i(uurc1::PLEVEL), &zero, &zero, nullptr, nullptr, &rc);
+    FLSH_FLASH(stream, &c.sub.n, c.sub.pos, c.sub.types, c.stcond + 6 * (j - 1), &three, &code, &side, &c.maxit, &c.tol,
+               &p, &vf, &test, &c.msglevel, &UU_KDXRC1.i(uurc1::PLEVEL), &zero, &zero, nullptr, nullptr, &rc);
     const Int k3 = 3, k0 = 0;
     const Int s0 = FLSH_FLSTAT(&k0, &rc);
     st = FLSH_FLSTAT(&k3, &rc) == 1 ? -2 : (s0 != 0 && s0 != 3) ? -1 : 0;
@@ -138,9 +142,14 @@ void step3_bubble_dew(Call& c) {
   if (sets == 0 || sets == a.imiss || at249 < 1 || a.iv(at249) == 0 || a.iv(at249) == a.imiss) return;
   const RVec bp = a.res(1, a.nstg), dp = a.res(2, a.nstg);
   if (bp.size() == 0 || dp.size() == 0 || a.comps(20).cols() < a.nstg || a.comps(21).cols() < a.nstg) return;
-  Int dummy = 0;
+  // The flash stream: a dummy stream of the class of the block's first outlet, holding its values.
+  Int first = c.outlets ? c.outlets[0] : 0, dummy = 0;
+  const Int from = first != 0 ? SHS_LOCATS(&first) : 0;
   SHS_SDUMMY(&dummy);
-  Real* stream = &plex(SHS_LOCATS(&dummy)).r;
+  const Int to = SHS_LOCATS(&dummy);
+  SHS_JQSCPY(&first, &from, &to);
+  c.sub = substream_table(first);
+  Real* stream = &plex(to).r;
   for (Int j = 1; j <= a.nstg; ++j) step3_flash(c, j, true, stream, bp);
   for (Int j = 1; j <= a.nstg; ++j) step3_flash(c, j, false, stream, dp);
 }
@@ -318,13 +327,13 @@ void step6_hetp(Call& c) {
 
 }  // namespace
 
-void VT_REPCAL(Int&, Int*, Int& lintv, Int* intv, Int& lrealv, Real* realv, Word*, Int* blkctl, Word*, Int* rptopt,
-               Int& nc, Int& nstg, Int* clist, Int* stcond, Word* wk1, Word* wk2, Word*, Word*) {
+void VT_REPCAL(Int&, Int* outlets, Int& lintv, Int* intv, Int& lrealv, Real* realv, Word*, Int* blkctl, Word*,
+               Int* rptopt, Int& nc, Int& nstg, Int* clist, Int* stcond, Word* wk1, Word* wk2, Word*, Word*) {
   if (intv == nullptr || realv == nullptr || clist == nullptr || stcond == nullptr || blkctl == nullptr ||
       nc < 1 || nstg < 1)
     return;
   Arrays a(nstg, nc, lintv, intv, lrealv, realv, wk1, wk2);
-  Call c{a, intv, blkctl, rptopt, clist, stcond};
+  Call c{a, intv, blkctl, rptopt, clist, stcond, 0, 0, 0.0, 2, outlets, Substreams{}};
   step1_settings(c);
   step2_interface(c);
   step3_bubble_dew(c);

@@ -15,6 +15,7 @@
 #include "engine/dms/dms.h"
 #include "src/shared/store.h"
 #include "engine/du/column.h"
+#include "engine/streams/copy.h"
 #include "engine/tgs/tgs.h"
 #include "engine/upp/upp.h"
 #include "engine/uu/uu.h"
@@ -159,6 +160,10 @@ void property_table(Pass& p, Int set, const std::vector<Int>& internal, const st
       if (idx[i - 1] >= 1 && idx[i - 1] <= ncomp) stream[idx[i - 1] - 1] = zi;
     }
     stream[ncomp] = sum;
+    if (KDXR_RDPOLY.i(2) != 0 && KDXR_RDPOLY.i(1) >= 1) {
+      Int work1[2]{}, work2[2]{};
+      SHS_CASPLT(DMS_PLEX + (KDXR_RDPOLY.i(1) - 1), stream, &p.nsub, work1, work2);
+    }
     // f-g. The evaluation.
     const Int eq = equilibrium_code(p, s);
     const Int* opt = p.opt ? p.opt + 6 * (s - 1) : p.propopt;

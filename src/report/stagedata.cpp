@@ -12,6 +12,7 @@
 #include "core/text.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "src/shared/substreams.h"
 #include "src/shared/chmloc.h"
 #include "src/shared/store.h"
 #include "engine/flash/entries.h"
@@ -107,7 +108,9 @@ bool one_phase(Pass& p, const Real* sv, Int k, Feed& fd) {
 bool flash(Pass& p, const Real* sv, Int len, Int k, Feed& fd) {
   const Int js = fd.js;
   std::vector<Real> copy(sv, sv + len);
-  const Int nsub = 1, pos = 1, type = 1, kind = p.three_phase ? 1 : 2, one = 0;
+  const Int kind = p.three_phase ? 1 : 2, one = 0;
+  // The substream table of the pass's streams: those of the first outlet's class.
+  const Substreams sub = substream_table(p.nout > 0 && p.outlets ? p.outlets[0] : 0);
   const Int lv = UU_KDXRC1.i(uurc1::LEVEL), level = std::min(lv, std::max<Int>(lv - 2, 3));
   const Int w15 = p.blkctl[14];
   const Int phase = p.three_phase && w15 == 0 ? 3 : 10 * w15 + 2;
@@ -120,8 +123,8 @@ bool flash(Pass& p, const Real* sv, Int len, Int k, Feed& fd) {
   const Real own_t = sv[p.ncomp + shs::TEMP - 1], own_p = sv[p.ncomp + shs::PRES - 1];
   Real spec1 = p.three_phase ? own_p : own_t, spec2 = p.three_phase ? 0.0 : own_p;
   if (p.three_phase) test = own_t;
-  FLSH_FLASH(copy.data(), &nsub, &pos, &type, opt, &kind, &phase, &one, &maxit, &p.flash_tol, &spec1, &spec2, &test,
-             &level, &level, nullptr, nullptr, nullptr, nullptr, &st);
+  FLSH_FLASH(copy.data(), &sub.n, sub.pos, sub.types, opt, &kind, &phase, &one, &maxit, &p.flash_tol, &spec1, &spec2,
+             &test, &level, &level, nullptr, nullptr, nullptr, nullptr, &st);
   DMS_PPEXT();
   const Int three = 3, zero = 0;
   const bool failed = FLSH_FLSTAT(&three, &st) == 1 || !(FLSH_FLSTAT(&zero, &st) == 0 || FLSH_FLSTAT(&zero, &st) == 3);

@@ -146,10 +146,10 @@ bool nearly_pure(const Ctx& c, Int k);
 // The stage and phase code of outlet k: its product stage, else its pseudo-product stage, else its
 // pumparound's position (code 7); false for an outlet with none of them.
 bool outlet_stage(const Ctx& c, Int k, Int& j, Int& code);
-// Adiabatic flash of product vector sv at pressure p from t with the option record and phase
-// code, in its own property section; a raised flash flag goes to KDXR_DL3ERR. Returns the
-// flash's state (FLSH_FLSTAT kind 0).
-Int flash_product(Real* sv, Int* opt, Int phases, Real p, Real t);
+// Adiabatic flash of product vector sv (of outlet stream `stream`, whose substream table the
+// flash takes) at pressure p from t with the option record and phase code, in its own property
+// section; a raised flash flag goes to KDXR_DL3ERR. Returns the flash's state (FLSH_FLSTAT kind 0).
+Int flash_product(Int stream, Real* sv, Int* opt, Int phases, Real p, Real t);
 // Heat outlet k of a pumparound: its cooler's duty (the pumparound positions follow position
 // `before`) plus the heat stream entering it; 0 when no pumparound names the outlet.
 Real pumparound_heat(const Ctx& c, Int k, Int before, Int npa);

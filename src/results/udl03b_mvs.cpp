@@ -9,6 +9,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/streams/shs.h"
+#include "engine/uu/smult.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
 #include "src/results/udl03b_ctx.h"
@@ -99,7 +100,8 @@ void mv_final_values(Ctx& c) {
       const Real fn = v[c.ncomp];
       if (fn <= c.floor) continue;
       const Real factor = c.feed_factors[f - 1] * c.feed_totals[f - 1] / fn;
-      for (Int k = 0; k <= c.ncomp; ++k) v[k] *= factor;
+      // This engine's streams have no connected copies to carry the scaled values on to.
+      UU_SMULT(&c.inlets[f - 1], &factor);
       continue;
     }
     const bool df = t == 15 || t == 64 || t == 65, bf = t == 16 || t == 66 || t == 67;

@@ -16,10 +16,12 @@
 #include "engine/props/ppmon.h"
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
+#include "engine/streams/copy.h"
 #include "engine/streams/shs.h"
 #include "engine/umod/umod.h"
 #include "engine/uu/rloadb.h"
 #include "engine/uu/uu.h"
+#include "src/shared/substreams.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
 #include "src/results/flsfail.h"
@@ -309,6 +311,9 @@ Int product_solids(const Ctx& c, Real* sv, Int j, Real share, Int* opt) {
 void material_outlets(Ctx& c) {
   ZMTH_PPSCLR.i(60) = 3;
   ZMTH_PPSCLR.i(62) = UU_RDXTRU.i(2);
+  // Streams with component attributes: the attributes of the column's stream go to each product.
+  const bool attributes = KDXR_RDPOLY.i(2) != 0 && KDXR_RDPOLY.i(1) >= 1;
+  const Substreams sub = attributes && c.outlets && c.nmat >= 1 ? substream_table(c.outlets[0]) : Substreams{};
   for (Int k = 1; k <= c.nmat; ++k) {
     Real* sv = c.outlet(k);
     if (!sv) continue;
@@ -319,6 +324,7 @@ void material_outlets(Ctx& c) {
     sv[c.ncomp] = s.flow;
     if (s.flow >= c.floor) phase_step(c, s, sv);
     else sv[c.ncomp] = 0.0;
+    if (attributes && s.c != 1) SHS_CASPLT(DMS_PLEX + (KDXR_RDPOLY.i(1) - 1), sv, &sub.n, sub.pos, sub.types);
     Int j = std::min(s.j, c.nstg);
     const bool bottom = s.c == 0 && j == c.nstg, side = s.c == 0 && j > 1 && j < c.nstg;
     const bool top = (s.c == 0 || s.c == 2) && j == 1 && !bottom;
@@ -442,7 +448,7 @@ void product_flashes(Ctx& c) {
     const bool flash = (k == solids_outlet && KDXR_RDCALS.on(1)) || (UU_KDXRC2.i(29) != 0 && c.efficiency_differs(j));
     Real* sv = c.outlet(k);
     if (!flash || !sv || sv[c.ncomp] < c.floor) continue;
-    if (flash_product(sv, c.OPT(j), phases, c.P(j), c.T(j)) == 1) {
+    if (flash_product(c.outlets ? c.outlets[k - 1] : 0, sv, c.OPT(j), phases, c.P(j), c.T(j)) == 1) {
       UU_KDXRC1.i(uurc1::STATUS) = -28;
       results::flash_failure("UDL03B", "FLASH CALCULATIONS FOR PRODUCT STREAM FAILED.", 2, 1, UU_KDXRC1.i(uurc1::LEVEL));
     }
@@ -481,17 +487,18 @@ bool outlet_stage(const Ctx& c, Int k, Int& j, Int& code) {
   return true;
 }
 
-Int flash_product(Real* sv, Int* opt, Int phases, Real p, Real t) {
+Int flash_product(Int stream, Real* sv, Int* opt, Int phases, Real p, Real t) {
   const Int lvl = UU_KDXRC1.i(uurc1::LEVEL), diag = std::min(lvl, std::max<Int>(3, lvl - 2));
-  const Int kind = 1, zero = 0, one = 1, maxit = UU_KDXRC2.i(uurc2::MAXFL);
+  const Int kind = 1, zero = 0, maxit = UU_KDXRC2.i(uurc2::MAXFL);
   const Real tol = UU_KDXRC7.r(15), duty = 0.0;
-  Int status = 0, subpos = 1, subtype = 1;
+  const Substreams sub = substream_table(stream);
+  Int status = 0;
   Real test = t;
   DMS_PPENT();
   DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
   Word* rwork = DMS_PLEX + (DMS_STWKWK.i(stwk::RAREA) - 1);
   Word* iwork = DMS_PLEX + (DMS_STWKWK.i(stwk::IAREA) - 1);
-  FLSH_FLASH(sv, &one, &subpos, &subtype, opt, &kind, &phases, &zero, &maxit, &tol, &p, &duty, &test, &diag,
+  FLSH_FLASH(sv, &sub.n, sub.pos, sub.types, opt, &kind, &phases, &zero, &maxit, &tol, &p, &duty, &test, &diag,
              &UU_KDXRC1.i(uurc1::PLEVEL), nullptr, nullptr, rwork, iwork, &status);
   if (DMS_FLSCM2.i(dmsw::FLASH_FAULT) != 0) {
     KDXR_DL3ERR.i(dl3err::FLASH) = 1;

@@ -23,6 +23,7 @@
 #include "engine/dms/words.h"
 #include "engine/flash/entries.h"
 #include "engine/props/pputl.h"
+#include "engine/streams/copy.h"
 #include "engine/streams/shs.h"
 #include "engine/tgs/tgs.h"
 #include "engine/uu/uu.h"
@@ -33,6 +34,7 @@
 #include "src/results/flsfail.h"
 #include "src/shared/message.h"
 #include "src/shared/input_lists.h"
+#include "src/shared/substreams.h"
 
 namespace kdx {
 
@@ -70,6 +72,8 @@ struct H {
   bool draws = false;  // flows from the profiles at 839/840, with the end draws added
   Int maxit = 0, phases = 2;
   Real tol = 0;
+  Int cls = 0;     // the stream class: the block's first inlet
+  Substreams sub;  // the curve stream's substream table
   Int handle = 0;
   Real* sv = nullptr;
   Int g = 0, h = 0;
@@ -94,14 +98,14 @@ struct H {
 
 // One flash of the curve stream; true when it failed. Word 7 of UU_KDXRC1 takes its outcome.
 bool flash(H& h, Int code, Real s1, Real s2, Real est, const Int* opt, Int phases, Int lv1, Int lv2) {
-  const Int nsub = 1, subpos = 1, subtype = 1, two = 2, three = 3, zero = 0;
+  const Int two = 2, three = 3, zero = 0;
   Int status = 0;
   DMS_PPENT();
   DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
   Word* rwork = h.wk4 ? h.wk4 + (SHS_STWORK.i(25) - 1) : nullptr;
   Word* iwork = h.wk3 ? h.wk3 + (SHS_STWORK.i(30) - 1) : nullptr;
-  FLSH_FLASH(h.sv, &nsub, &subpos, &subtype, opt, &code, &phases, &two, &h.maxit, &h.tol, &s1, &s2, &est, &lv1, &lv2,
-             nullptr, nullptr, rwork, iwork, &status);
+  FLSH_FLASH(h.sv, &h.sub.n, h.sub.pos, h.sub.types, opt, &code, &phases, &two, &h.maxit, &h.tol, &s1, &s2, &est, &lv1,
+             &lv2, nullptr, nullptr, rwork, iwork, &status);
   DMS_PPEXT();
   const Int st0 = FLSH_FLSTAT(&zero, &status);
   if (FLSH_FLSTAT(&three, &status) == 1) UU_KDXRC1.i(uurc1::STATUS) = -2;
@@ -171,7 +175,7 @@ void hand_over(H& h, const Entries& e, Int curve, Int source, Real tout, Real po
                Int heater) {
   static Real rdummy = 0;
   static Int idummy = 0;
-  const Int nsub = 1, subpos = 1, subtype = 1, two = 2, zero = 0, sclass = 0;
+  const Int two = 2, zero = 0;
   Word caller[6];
   for (int k = 0; k < 4; ++k) caller[k] = pack4("    ");
   const Name8 name = name8("UDL03H");
@@ -181,11 +185,11 @@ void hand_over(H& h, const Entries& e, Int curve, Int source, Real tout, Real po
   Word* w101 = h.wk2 && h.wkoffv ? h.wk2 + (h.wkoffv[100] - 1) : nullptr;
   const Real tol15 = h.realv(15);
   TGS_HCVINT(&curve, h.blockid, &e.i[1], &e.i[2], &e.r3, &e.i[4], &e.n5, e.l5 ? e.l5 : &rdummy, &e.n6,
-             e.l6 ? e.l6 : &idummy, &e.i[7], &e.r8, &e.i[16], &e.i[9], &e.i[10], &e.i[19], &e.i[14], &e.i[17],
-             &e.i[18], &e.i[11], &e.i[12], &e.i[13], &e.i[15], h.sv, &sclass, &nsub, &subpos, &subtype, h.OPT(loc),
+             e.l6 ? e.l6 : &idummy, &e.i[7], &e.r8, &e.i[16], &e.i[9], &e.i[10], &e.i[19], &e.i[14], &e.i[17], &e.i[18],
+             &e.i[11], &e.i[12], &e.i[13], &e.i[15], h.sv, &h.cls, &h.sub.n, h.sub.pos, h.sub.types, h.OPT(loc),
              &h.phases, &two, &h.maxit, &tol15, &h.blkctl[0], &h.blkctl[1], &tout, &pout, &vfout, &duty, &source,
-             &UU_KDXRC1.i(uurc1::STATUS), w100, w101, &h.blkctl[5], h.intv.data(), h.realv.data(), h.outlets, &h.a24, &h.a25,
-             &zero, &heater, &curve, caller, &zero);
+             &UU_KDXRC1.i(uurc1::STATUS), w100, w101, &h.blkctl[5], h.intv.data(), h.realv.data(), h.outlets, &h.a24,
+             &h.a25, &zero, &heater, &curve, caller, &zero);
 }
 
 void begin_line(H& h, Int kind, Int curve) {
@@ -331,9 +335,9 @@ using kdx::Int;
 using kdx::Real;
 using kdx::Word;
 
-KDX_API void KDXR_UDL03H(Int*, Int*, Int*, Int* outlets, Int*, Int*, Int* lintv, Int* intv, Int* lrealv, Real* realv,
-                         Word*, Int* opt, Word*, Word* blockid, Word*, Int* blkctl, Word*, Int* wkoffv, Int*, Word* wk1,
-                         Word* wk2, Word* wk3, Word* wk4, Int* a24, Int* a25) {
+KDX_API void KDXR_UDL03H(Int*, Int* inlets, Int*, Int* outlets, Int*, Int*, Int* lintv, Int* intv, Int* lrealv,
+                         Real* realv, Word*, Int* opt, Word*, Word* blockid, Word*, Int* blkctl, Word*, Int* wkoffv,
+                         Int*, Word* wk1, Word* wk2, Word* wk3, Word* wk4, Int* a24, Int* a25) {
   const Int s0 = blkctl[4], e0 = KDXR_DL3ERR.i(kdx::dl3err::FLASH);
   kdx::H h;
   h.intv = kdx::IVec(intv, *lintv);
@@ -342,6 +346,7 @@ KDX_API void KDXR_UDL03H(Int*, Int*, Int*, Int* outlets, Int*, Int*, Int* lintv,
   h.opt = opt;
   h.blockid = blockid;
   h.outlets = outlets;
+  h.cls = inlets ? inlets[0] : 0;
   h.wk1 = wk1;
   h.wk2 = wk2;
   h.wk3 = wk3;
@@ -365,6 +370,7 @@ KDX_API void KDXR_UDL03H(Int*, Int*, Int*, Int* outlets, Int*, Int*, Int* lintv,
     SHS_SDUMMY(&h.handle);
     const Int off = SHS_LOCATS(&h.handle);
     h.sv = off >= 1 ? &DMS_PLEX[off - 1].r : nullptr;
+    h.sub = kdx::substream_table(h.cls);
     if (s0 == -30)
       message(kdx::name8("UDL03H"), 3, 2030, UU_KDXRC1.i(kdx::uurc1::LEVEL),
               {std::string(6, ' ') + "COLUMN CALCULATIONS INVOLVE REACTIONS OR EFFICIENCY SPECIFICATIONS.",
@@ -374,8 +380,7 @@ KDX_API void KDXR_UDL03H(Int*, Int*, Int*, Int* outlets, Int*, Int*, Int* lintv,
       if (h.intv(kdx::kCount[kind]) == 0) continue;
       const Int four = 4;
       DMS_COPY(kdx::keyhcv().w[kind], &DMS_ERRTWO.i(23), &four);
-      const Int one = 1;
-      SHS_SMISSO(&one, &h.handle);
+      SHS_SMISS(&h.cls, &off);
       if (kind < 2)
         kdx::end_exchanger(h, kind);
       else

@@ -24,6 +24,7 @@
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/streams/shs.h"
+#include "engine/uu/smult.h"
 #include "engine/uu/uu.h"
 #include "engine/uu/words.h"
 #include "src/insideout/thermosyphon.h"
@@ -132,7 +133,8 @@ void feed_flow_values(Ctx& c) {
     const Real fn = sv[c.ncomp];
     if (fn <= c.floor) continue;
     const Real scale = c.sec(2241, i) * c.feed_factors[n - 1] / fn;
-    for (Int k = 0; k <= c.ncomp; ++k) sv[k] *= scale;
+    // This engine's streams have no connected copies to carry the scaled values on to.
+    UU_SMULT(&c.inlets[n - 1], &scale);
   }
 }
 

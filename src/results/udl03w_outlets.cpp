@@ -496,7 +496,8 @@ void product_flashes(Ctx& c) {
     // A product without flow has no state to flash.
     if (!flash || !sv || sv[c.ncomp] < c.floor) continue;
     const Int d = c.decanter_of(p);
-    if (udl03b::flash_product(sv, c.OPT(d > 0 ? c.nstg + d : p), phases, c.P(p), c.T(p)) != 0) {
+    if (udl03b::flash_product(c.outlets ? c.outlets[k - 1] : 0, sv, c.OPT(d > 0 ? c.nstg + d : p), phases, c.P(p),
+                              c.T(p)) != 0) {
       UU_KDXRC1.i(uurc1::STATUS) = -28;
       results::flash_failure("UDL03W", "FLASH CALCULATIONS FOR PRODUCT STREAM FAAILED.", 2, 1,
                              UU_KDXRC1.i(uurc1::LEVEL));

@@ -23,6 +23,7 @@
 #include "engine/flash/records.h"
 #include "engine/props/pputl.h"
 #include "engine/sizing/records.h"
+#include "engine/streams/copy.h"
 #include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
@@ -32,6 +33,7 @@
 #include "src/shared/feed_split.h"
 #include "src/shared/message.h"
 #include "src/shared/simple_flash.h"
+#include "src/shared/stage_streams.h"
 #include "src/shared/weights.h"
 #include "engine/dms/words.h"
 #include "src/records/words.h"
@@ -228,6 +230,42 @@ void eo_feed_state(const Column& c, const Lists& ls, Int k, const Real* sv, bool
   if (KDXR_RDWORK.i(87) >= 1) c.iarr(KDXR_RDWORK.i(87), k)(k) = split ? -1 : 0;
 }
 
+// Equation-oriented evaluation keeps a feed that brings no flow in its equations with a trace of
+// 1E-13: filled from its own pseudo-stream data when it has such, else a copy of the first other
+// feed with flow, its component flows scaled to the trace. copy is the set-up's copy of feed k,
+// at data-store offset `to` (0 when it is not in the store).
+void trace_feed(const Column& c, const Lists& ls, Int k, Int handle, Real* copy, Int to, Real floor) {
+  constexpr Real kTrace = 1e-13;
+  const Int vlen = shs::stream_length(ls.ncomp);
+  auto flow = [&](const Real* v) {
+    Real sum = 0.0;
+    for (Int i = 1; i <= ls.nctot; ++i) sum += v[ls.comps(i) - 1];
+    return sum;
+  };
+  if (flow(copy) >= floor) return;
+  std::vector<Real> filled(copy, copy + vlen);
+  Int st = 1;
+  PSDSTR(handle, kTrace, filled.data(), st);
+  if (st == 0) {
+    std::copy(filled.begin(), filled.end(), copy);
+    return;
+  }
+  for (Int m = 1; m <= c.nfeed && c.inlets; ++m) {
+    Int other = c.inlets[m - 1];
+    const Int at = m != k && other != 0 ? SHS_LOCATS(&other) : 0;
+    if (at < 1) continue;
+    const Real total = flow(&plex(at).r);
+    if (!(total >= floor)) continue;
+    if (to >= 1)
+      SHS_JQSCPY(&other, &at, &to);
+    else
+      std::copy(&plex(at).r, &plex(at).r + vlen, copy);
+    for (Int i = 0; i < ls.ncomp; ++i) copy[i] *= kTrace / total;
+    copy[ls.ncomp] = kTrace;
+    return;
+  }
+}
+
 }  // namespace
 
 void feed_pass(const Column& c, bool print, EndSupply& e, FeedState& fs) {
@@ -330,13 +368,23 @@ void feed_pass(const Column& c, bool print, EndSupply& e, FeedState& fs) {
     Int handle = c.inlets ? c.inlets[k - 1] : 0;
     const Int loc = handle != 0 ? SHS_LOCATS(&handle) : 0;
     if (loc <= 0) continue;
-    const Int len = DMS_LENTHR(&handle);
-    // The set-up's copy of the feed: under a true-species chemistry its salts dissolved into
-    // their ions, as the column takes them.
-    std::vector<Real> dummy(&plex(loc).r, &plex(loc).r + len);
+    const Int len = DMS_LENTHR(&handle), vlen = shs::stream_length(ls.ncomp);
+    // The set-up's copy of the feed, in the block's dummy stream: under a true-species chemistry
+    // its salts dissolved into their ions, as the column takes them.
+    Int to = KDXR_RDSDUM.i(1);
+    std::vector<Real> own;
+    Real* dummy = nullptr;
+    if (to >= 1) {
+      SHS_JQSCPY(&handle, &loc, &to);
+      dummy = &plex(to).r;
+    } else {
+      own.assign(&plex(loc).r, &plex(loc).r + vlen);
+      dummy = own.data();
+    }
+    if (eo_eval) trace_feed(c, ls, k, handle, dummy, to, floor);
     Int chem = 0;
-    if (c.propopt) CHMLOC(dummy.data(), c.propopt, 0, chem);
-    const Real* sv = dummy.data();
+    if (c.propopt) CHMLOC(dummy, c.propopt, 0, chem);
+    const Real* sv = dummy;
     std::string id = "        ";
     if (len >= ls.ncomp + 11) id = unpack_words(&plex(loc + len - 2), 2);
     f.stage = std::clamp<Int>(c.intv(c.intv(42) + k - 1), 1, n);
@@ -357,7 +405,7 @@ void feed_pass(const Column& c, bool print, EndSupply& e, FeedState& fs) {
     const bool split_by_flash = flashed(c, f, pj);
     if (eo_eval) eo_feed_state(c, ls, k, sv, split_by_flash, f);
     if (split_by_flash) {
-      flash(c, ls, sv, len, id, f, fs, chem);
+      flash(c, ls, sv, vlen, id, f, fs, chem);
     } else {
       const Real mw = sv[ls.ncomp + 8], hm = sv[ls.ncomp + 3];
       // Per mole of the copy: its dissolved salts made more moles of the same mass.

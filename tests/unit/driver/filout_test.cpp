@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
+#include "core/text.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/rt/rt.h"
 #include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
 #include "src/driver/filout.h"
@@ -12,15 +16,26 @@ using namespace kdx;
 
 namespace {
 
+// An outlet as the host makes it: the vector, then its ID in two words.
+Int host_outlet(Int nc, const std::string& id) {
+  Int len = shs::stream_length(nc) + 2, h = 0, off = 0;
+  DMS_ALLOCR(&len, &h, &off);
+  dms::plex(off + len - 2) = pack4(id.substr(0, 4));
+  dms::plex(off + len - 1) = pack4(id.substr(4, 4));
+  return h;
+}
+
 // Previous split fractions: every component's fractions over the outlets add to one, so the
-// filled outlets carry exactly the feed.
+// filled outlets carry exactly the feed; at a message level of 6 each outlet's flash is named.
 TEST(OutletFilling, SplitFractionsConserveEachComponent) {
   dms::reset(1 << 14);
   uu::reset();
+  UU_KDXRC1.i(kdx::uurc1::LEVEL) = 6;
+  rt::open_buffer(DMS_GLOBAL.i(kdx::dmsw::HISTORY));
   DMS_NCOMP.i(kdx::dmsw::NCOMP) = 3;
   const Int nc = 3, nstg = 8;
   Int feed1 = shs::new_material_stream(nc), feed2 = shs::new_material_stream(nc);
-  Int top = shs::new_material_stream(nc), side = shs::new_material_stream(nc), bot = shs::new_material_stream(nc);
+  Int top = host_outlet(nc, "DIST    "), side = host_outlet(nc, "SIDE    "), bot = host_outlet(nc, "BOTT    ");
   auto v = [](Int s) { return &dms::plex(SHS_LOCATS(&s)).r; };
   const Real f1[] = {1.0, 2.0, 0.5}, f2[] = {0.5, 0.0, 1.5};
   for (int i = 0; i < 3; ++i) {
@@ -52,6 +67,13 @@ TEST(OutletFilling, SplitFractionsConserveEachComponent) {
   EXPECT_DOUBLE_EQ(v(side)[3], 0.1 * 1.5 + 0.3 * 2.0);
   EXPECT_DOUBLE_EQ(v(side)[nc + shs::PRES - 1], p[3]);
   EXPECT_EQ(blkctl[4], -13);  // the block status stays
+  const std::vector<std::string>& h = rt::buffer(DMS_GLOBAL.i(kdx::dmsw::HISTORY));
+  for (const std::string line :
+       {"      --FLASH OUTLET STREAM DIST     (DEW POINT):", "      --FLASH OUTLET STREAM SIDE     (BUBBLE POINT):",
+        "      --FLASH OUTLET STREAM BOTT     (BUBBLE POINT):"})
+    EXPECT_NE(std::find(h.begin(), h.end(), line), h.end()) << line;
+  rt::close(DMS_GLOBAL.i(kdx::dmsw::HISTORY));
+  uu::reset();
 }
 
 TEST(OutletFilling, MissingFractionAndEmptyOutlet) {

@@ -174,6 +174,31 @@ TEST_F(FeedPass, OnlyAFeedWithFlowWetsAnEnd) {
   EXPECT_TRUE(supply.top_liquid);
 }
 
+// In equation-oriented evaluation a feed without flow keeps a trace of 1E-13 of flow, with the
+// composition of the first other feed that has flow (it has no pseudo-stream data of its own);
+// without another such feed, or outside that evaluation, it stays empty.
+TEST_F(FeedPass, EmptyFeedKeepsATraceInEquationOrientedEvaluation) {
+  struct Case {
+    bool eo, other;
+    Real flow, benzene;
+  };
+  for (const Case& k : {Case{true, true, 1e-13, 0.4}, Case{true, false, 0.0, 0.0}, Case{false, true, 0.0, 0.0}}) {
+    inlets.clear();
+    UU_STEXTR.i(kdx::stextr::EO) = k.eo ? 1 : 0;
+    feed(0.0, 0.0, 2, 2, 0.0);
+    if (k.other) feed(0.4, 0.6, 4, 2, 0.0);
+    run();
+    UU_STEXTR.i(kdx::stextr::EO) = 0;
+    EXPECT_NEAR(r(81), k.flow, 1e-27) << k.eo << k.other;
+    EXPECT_NEAR(r(91), k.benzene, 1e-12) << k.eo << k.other;
+    if (k.flow > 0.0) {
+      EXPECT_NEAR(r(91) + r(92), 1.0, 1e-12);
+    }
+    // The column's feed still closes on what the feeds bring.
+    EXPECT_NEAR(r(131) + r(132), (k.other ? 1.0 : 0.0) + k.flow, 1e-15) << k.eo << k.other;
+  }
+}
+
 // An on-stage vapour feed on the top stage brings liquid there only when it could condense:
 // above the critical temperatures of benzene (562 K) and toluene (592 K) it is a vapour feed,
 // below them it is entered as the on-stage feed it says it is.
