@@ -138,6 +138,24 @@ TEST_F(PropertyTable, RowsAreTheStageFluidInReportUnits) {
     const Real l = stage(839, s), v = stage(840, s);
     EXPECT_NEAR(cols[2].v[size_t(s)], v / (l + v), 1e-4) << s;
   }
+  // The plots: one for the three temperatures, one each for the pressure, the vapour fraction,
+  // the molecular weight and the density. On the temperatures' the stage temperature and the
+  // liquid's bubble point fall in one cell (an asterisk), the top stage's at the cold end of
+  // the scale and the reboiler's at the hot end.
+  std::vector<size_t> plots;
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].find("**** PROPERTY PROFILE PLOT ****") != std::string::npos) plots.push_back(i);
+  ASSERT_EQ(plots.size(), 5u);
+  const size_t at = plots[0];
+  EXPECT_NE(lines[at + 1].find("A = TEMP TOTAL"), std::string::npos) << lines[at + 1];
+  EXPECT_NE(lines[at + 1].find("B = TBUBBLE LIQUID"), std::string::npos) << lines[at + 1];
+  EXPECT_NE(lines[at + 1].find("C = TDEW VAPOR"), std::string::npos) << lines[at + 1];
+  EXPECT_EQ(lines[at + 2], " UNITS: C");
+  const std::string& top = lines[at + 4], & bottom = lines[at + 3 + size_t(n)];
+  EXPECT_EQ(std::stoll(top.substr(0, 7)), 1);
+  EXPECT_EQ(top[9], '*') << top;
+  EXPECT_EQ(std::stoll(bottom.substr(0, 7)), n);
+  EXPECT_EQ(bottom[59], '*') << bottom;
 }
 
 // Numbered from the bottom, the rows carry the numbers as printed: printed stage 1 is the
@@ -158,6 +176,7 @@ TEST_F(PropertyTable, NoPropertySetNoTable) {
   (*t0["COLUMN"]["PROFILES"].as_array())[0].as_table()->erase("PROP-SETS");
   run(t0);
   EXPECT_TRUE(table().empty());
+  for (const auto& l : lines) EXPECT_EQ(l.find("PROPERTY PROFILE PLOT"), std::string::npos);
   bool profiles = false;
   for (const auto& l : lines) profiles = profiles || l.find("MOLE-X-PROFILE") != std::string::npos;
   EXPECT_TRUE(profiles);
