@@ -6,7 +6,7 @@
 #include "engine/upp/upp.h"
 
 extern "C" void ZREP_PLSAME(const kdx::Int* n, const kdx::Int* sets, const kdx::Int*, const kdx::Int* ncol,
-                            kdx::Int* plot_of, kdx::Int* count, kdx::Int* curve_of) {
+                            kdx::Int* plot_of, kdx::Int* curve_of, kdx::Int* count) {
   const kdx::Int m = *ncol;
   if (m <= 0) return;
   // The key of each column's scale: its quantity code, or for a number the property itself.

@@ -438,7 +438,7 @@ void property_plots(Pass& p, Int set, std::vector<Int>& internal, bool bottom_up
   Int dir = bottom_up ? -1 : 1;
   if (ncol <= 0 || named.n <= 0) return;
   std::vector<Int> plot_of(static_cast<size_t>(ncol)), count(static_cast<size_t>(ncol)), curve_of(static_cast<size_t>(ncol));
-  ZREP_PLSAME(&named.n, named.ids.data(), &kind, &ncol, plot_of.data(), count.data(), curve_of.data());
+  ZREP_PLSAME(&named.n, named.ids.data(), &kind, &ncol, plot_of.data(), curve_of.data(), count.data());
   DU_TRPLOT(&np, internal.data(), table.values.data(), plot_of.data(), &table.rowlen, p.intv, &p.lintv, &set,
             curve_of.data(), &nstg, &dir, &one);
 }

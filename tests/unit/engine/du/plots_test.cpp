@@ -51,7 +51,7 @@ TEST_F(DuPlots, PlotGroupingBySharedQuantity) {
                        upp::define({{upp::TEMP, upp::TOTAL}, {upp::MW, upp::LIQUID}, {upp::RHOMX, upp::LIQUID}})};
   Int n = 2, kind = 1, ncol = 8;  // one column past the sets' seven properties
   std::vector<Int> plot(8), count(8), curve(8);
-  ZREP_PLSAME(&n, sets, &kind, &ncol, plot.data(), count.data(), curve.data());
+  ZREP_PLSAME(&n, sets, &kind, &ncol, plot.data(), curve.data(), count.data());
   EXPECT_EQ(plot, (std::vector<Int>{1, 2, 1, 3, 1, 2, 4, 5}));
   EXPECT_EQ(curve, (std::vector<Int>{1, 1, 2, 1, 3, 2, 1, 1}));
   EXPECT_EQ(count, (std::vector<Int>{3, 2, 1, 1, 1, 0, 0, 0}));
@@ -97,7 +97,7 @@ TEST_F(DuPlots, PropertyTablePlotsPerGroup) {
   const Real values[2 * 4] = {5.0, 350.0, 360.0, 80.0, 4.0, 340.0, 370.0, 90.0};
   Int np = 2, rowlen = 4, lintv = 300, one = 1, nstg = 5, dir = -1, ncol = 3;
   std::vector<Int> plot(3), count(3), curve(3), stages = {1, 2};
-  ZREP_PLSAME(&one, &set, &one, &ncol, plot.data(), count.data(), curve.data());
+  ZREP_PLSAME(&one, &set, &one, &ncol, plot.data(), curve.data(), count.data());
   DU_TRPLOT(&np, stages.data(), values, plot.data(), &rowlen, intv.data(), &lintv, &one, curve.data(), &nstg, &dir,
             &one);
   int titles = 0;
