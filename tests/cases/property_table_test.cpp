@@ -45,6 +45,7 @@ class PropertyTable : public ::testing::Test {
     table.insert_or_assign("PROP-SETS", sets);
     toml::table set{{"STAGES", "ALL"}, {"NUMBERING", numbering}, {"PROP-SETS", toml::array{"TP", "LIQ", "VAP"}}};
     table["COLUMN"].as_table()->insert_or_assign("PROFILES", toml::array{set});
+    table["COLUMN"].as_table()->insert_or_assign("PLOTS", "YES");
     return table;
   }
   void run(const toml::table& table) {
@@ -156,6 +157,20 @@ TEST_F(PropertyTable, RowsAreTheStageFluidInReportUnits) {
   EXPECT_EQ(top[9], '*') << top;
   EXPECT_EQ(std::stoll(bottom.substr(0, 7)), n);
   EXPECT_EQ(bottom[59], '*') << bottom;
+  // The full-column plots follow the sets: the temperature rises down the column, from the
+  // condenser at the cold end to the reboiler at the hot end; the benzene fraction falls.
+  std::vector<std::string> full;
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].find(" PROFILE PLOT ****") != std::string::npos && lines[i].find("PROPERTY") == std::string::npos)
+      full.push_back(lines[i].substr(21, lines[i].size() - 26)), plots.push_back(i);
+  EXPECT_EQ(full, (std::vector<std::string>{"TEMPERATURE PROFILE PLOT", "PRESSURE PROFILE PLOT",
+                                             "FLOW RATE PROFILE PLOT", "MOLE-X PROFILE PLOT", "MOLE-Y PROFILE PLOT"}));
+  ASSERT_EQ(plots.size(), 10u);
+  const size_t tp = plots[5];
+  EXPECT_EQ(lines[tp + 4][9], 'A') << lines[tp + 4];
+  EXPECT_EQ(lines[tp + 3 + size_t(n)][59], 'A') << lines[tp + 3 + size_t(n)];
+  for (Int s = 2; s <= n; ++s)
+    EXPECT_GE(lines[tp + 3 + size_t(s)].find('A'), lines[tp + 2 + size_t(s)].find('A')) << s;
 }
 
 // Numbered from the bottom, the rows carry the numbers as printed: printed stage 1 is the

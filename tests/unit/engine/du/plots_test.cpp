@@ -112,6 +112,33 @@ TEST_F(DuPlots, PropertyTablePlotsPerGroup) {
   EXPECT_TRUE(stage5);
 }
 
+// The full-column plots: temperature, pressure, flows and a plot a composition, the first and
+// second liquid's flows and compositions only when a column has them.
+TEST_F(DuPlots, FullColumnPlotsPerPhase) {
+  const Real t[2] = {350.0, 370.0}, p[2] = {1e5, 1.1e5}, l[2] = {1.0, 2.0}, v[2] = {0.0, 1.5};
+  const Real x[4] = {0.9, 0.1, 0.3, 0.7}, y[4] = {0.95, 0.05, 0.6, 0.4};
+  const Int idx[2] = {1, 2};
+  Int n = 2, nc = 2, ialg = 1, lintv = 0, one = 1, zero = 0, block = 1;
+  Word labels[4 * 26]{};
+  auto titles = [&] {
+    std::vector<std::string> out;
+    for (const auto& line : lines())
+      if (line.find(" PROFILE PLOT ****") != std::string::npos) out.push_back(line.substr(21, line.size() - 26));
+    return out;
+  };
+  DU_RDPLOT(&n, &nc, &ialg, t, p, l, nullptr, nullptr, v, x, nullptr, nullptr, y, nullptr, nullptr, nullptr, nullptr,
+            &lintv, idx, labels, &one, &block, &zero);
+  EXPECT_EQ(titles(), (std::vector<std::string>{"TEMPERATURE PROFILE PLOT", "PRESSURE PROFILE PLOT",
+                                                "FLOW RATE PROFILE PLOT", "MOLE-X PROFILE PLOT",
+                                                "MOLE-Y PROFILE PLOT"}));
+  DU_RDPLOT(&n, &nc, &ialg, t, p, l, l, v, v, x, x, y, y, nullptr, nullptr, nullptr, nullptr, &lintv, idx, labels,
+            &one, &block, &zero);
+  EXPECT_EQ(titles().size(), 12u);
+  bool four = false;
+  for (const auto& line : lines()) four = four || line.find("D = LIQUID2") != std::string::npos;
+  EXPECT_TRUE(four);
+}
+
 // A composition table: the rows' values component by component, stages numbered from the
 // bottom of the column when the direction is -1.
 TEST_F(DuPlots, CompositionTableNumbering) {
