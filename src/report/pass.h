@@ -140,6 +140,11 @@ struct PropertyTable {
 };
 void property_table(Pass& p, Int set, const std::vector<Int>& internal, const std::vector<Int>& printed,
                     PropertyTable& t);
+// The molar enthalpy of liquid of composition z (NCL values) at the subcooled reflux's
+// temperature (REALV 94) and the top stage's pressure, with stage 1's property options; the
+// real missing marker when it cannot be evaluated.
+Real subcooled_enthalpy(const Pass& p, const Real* z);
+
 // The property sets profile set `set` names (INTV word 236): their count and pointer words.
 struct PropertySets {
   Int n = 0;

@@ -16,7 +16,6 @@
 #include "engine/du/plots.h"
 #include "engine/du/records.h"
 #include "engine/du/sumpro.h"
-#include "engine/props/ppmon.h"
 #include "engine/props/pputl.h"
 #include "engine/report/plsame.h"
 #include "engine/report/report.h"
@@ -403,19 +402,7 @@ Int subcooled_record(const Pass& p, const Profiles& c) {
   if (!input::given(duty) || p.nstg < 1 || c.l.size() < 1) return 0;
   const bool treatment = p.free_water || p.chemistry || p.three_phase;
   const RMat xs = treatment ? p.comps(557, 1) : p.comps(123, 1);
-  const RVec pr = p.profile(108, p.nstg);
-  Real h = p.rmiss;
-  if (xs.cols() >= 1 && pr.size() >= 1 && input::given(p.rv(94))) {
-    std::vector<Real> z(xs.data(), xs.data() + p.ncl);
-    const Int nc = p.ncl, level = std::max<Int>(UU_KDXRC1.i(uurc1::PLEVEL), 0), ctrl = UU_KDXRC1.i(10), code = 1;
-    Real tsub = p.rv(94), dh = 0, value = 0;
-    Int st = 0;
-    DMS_PPENT();
-    PPMON_ENTHL(&tsub, &pr(1), z.data(), &nc, p.idxcl.data(), p.opt ? p.opt : p.propopt, &level, &ctrl, &code, &value,
-                &dh, &st);
-    DMS_PPEXT();
-    if (st == 0) h = value;
-  }
+  const Real h = xs.cols() >= 1 ? subcooled_enthalpy(p, xs.data()) : p.rmiss;
   auto report = [](Int code, Real si) {
     Int one = 1;
     Real out = si;

@@ -189,29 +189,34 @@ void three_phase_properties(Pass& p, Int level, Int ctrl) {
   p.stage_props = true;
 }
 
-// The subcooled reflux's liquid enthalpy, at the subcooled temperature and the top stage's
-// pressure with its composition as the solve kept it (INTV 557), for the balances of the final
-// errors: words 1 and 3 of DU_MFRRPT, the real missing marker when it is not evaluated.
+// The subcooled reflux's liquid enthalpy for the balances of the final errors (words 1 and 3 of
+// DU_MFRRPT; the real missing marker when it is not evaluated): the liquid the solve kept (INTV
+// 557) where free water, chemistry or two liquids make it differ from the stage-1 liquid.
 void subcooled_liquid(const Pass& p) {
   DU_MFRRPT.r(1) = DU_MFRRPT.r(3) = p.rmiss;
   const bool treatment = p.free_water || p.chemistry || p.three_phase;
   if (!input::given(p.rv(95)) || !treatment || !input::given(p.rv(94))) return;
   const RMat xs = p.comps(557, 1);
+  if (xs.cols() == 0 || p.profile(108, p.nstg).size() == 0) return;
+  DU_MFRRPT.r(1) = p.rv(94);
+  DU_MFRRPT.r(3) = subcooled_enthalpy(p, xs.data());
+}
+
+}  // namespace
+
+Real subcooled_enthalpy(const Pass& p, const Real* z) {
   const RVec pr = p.profile(108, p.nstg);
-  if (xs.cols() == 0 || pr.size() == 0) return;
-  std::vector<Real> xsub(xs.data(), xs.data() + p.ncl);
+  if (pr.size() == 0 || !input::given(p.rv(94))) return p.rmiss;
+  std::vector<Real> x(z, z + p.ncl);
   const Int nc = p.ncl, level = std::max<Int>(UU_KDXRC1.i(uurc1::PLEVEL), 0), ctrl = UU_KDXRC1.i(10), code = 1;
   const Int* opt = p.opt ? p.opt : p.propopt;
   Real tsub = p.rv(94), h = 0, dh = 0;
   Int st = 0;
   DMS_PPENT();
-  PPMON_ENTHL(&tsub, &pr(1), xsub.data(), &nc, p.idxcl.data(), opt, &level, &ctrl, &code, &h, &dh, &st);
+  PPMON_ENTHL(&tsub, &pr(1), x.data(), &nc, p.idxcl.data(), opt, &level, &ctrl, &code, &h, &dh, &st);
   DMS_PPEXT();
-  DU_MFRRPT.r(1) = tsub;
-  DU_MFRRPT.r(3) = st == 0 ? h : p.rmiss;
+  return st == 0 ? h : p.rmiss;
 }
-
-}  // namespace
 
 Real stage_entropy(bool liquid, Real t, Real pres, const Real* z, Int nc, const Int* idx, const Int* opt, Int level,
                    Int ctrl, Real missing) {
