@@ -3,6 +3,7 @@
 // components), a property set naming each value with its quantity code, a list set over them,
 // then the record with one value a member (a value with units followed by its unit index).
 #include "engine/du/sumpro.h"
+#include "engine/du/tpssum.h"
 
 #include <string>
 #include <vector>
@@ -311,4 +312,95 @@ extern "C" void DU_SUMHYD(Int* blkptr, const Int* nstg, const Real* h1052, const
     for (size_t e = 1; e < fm.size(); ++e) o.si(fm[e].values[k - 1], fm[e].code);
   }
   o.close();
+}
+
+namespace {
+
+// One member of a section record: its name, quantity code, INTV word of its list, and whether
+// the list is of integers.
+struct TpsMember {
+  const char* name;
+  Int code;
+  int word;
+  bool integer;
+};
+
+void tps_section_table(SpItems& o, Int* blkptr, const char* key, Int count_word, Int number_word,
+                       const std::vector<TpsMember>& m, const Int* intv, Int lintv, const Real* realv, Int lrealv) {
+  const Int imiss = DMS_GLOBAL.i(kdx::dmsw::IMISS);
+  const Int n = intv[count_word - 1];
+  if (n <= 0 || n == imiss) return;
+  auto at = [&](int word, Int i, Int length) -> Int {
+    const Int pos = intv[word - 1];
+    return pos >= 1 && pos != imiss && pos + i - 1 <= length ? pos + i - 1 : 0;
+  };
+  auto int_at = [&](int word, Int i) { return at(word, i, lintv) > 0 ? intv[at(word, i, lintv) - 1] : imiss; };
+  std::vector<SpMember> props;
+  const Real one = 0.0;
+  for (const TpsMember& e : m) props.push_back({e.name, e.code, e.integer ? nullptr : &one});
+  const Int ps = o.properties(props);
+  const Int ids = o.header("SECTION");
+  o.text(1, " ");
+  for (Int i = 1; i <= n; ++i) o.integer(0, int_at(number_word, i));
+  o.text(2, " ");
+  o.end();
+  o.list_set({ps, ids});
+  o.open(blkptr, key);
+  for (Int i = 1; i <= n; ++i)
+    for (const TpsMember& e : m) {
+      if (e.integer) {
+        o.integer(0, int_at(e.word, i));
+      } else {
+        const Int k = at(e.word, i, lrealv);
+        o.si(k > 0 ? realv[k - 1] : o.rmiss, e.code);
+      }
+    }
+  o.close();
+}
+
+}  // namespace
+
+extern "C" void DU_TPSSUM(const Int*, Int* blkptr, const Int* lintv, const Int* lrealv, const Int* intv,
+                          const Real* realv, const Int*, Real*, Real*, Real*, const Real*) {
+  SpItems o;
+  const Int li = *lintv, lr = *lrealv;
+  tps_section_table(o, blkptr, "TSIZ_RES", 613, 588,
+                    {{"FIRST_STAGE", 0, 589, true},
+                     {"LAST_STAGE", 0, 590, true},
+                     {"DIAMETER", 17, 661, false},
+                     {"DC_AREA_RATIO", 0, 674, false},
+                     {"DC_VELOCITY", 25, 665, false},
+                     {"FLOW_PATH", 17, 668, false},
+                     {"STAGE_MAX_DIAM", 0, 673, true}},
+                    intv, li, realv, lr);
+  tps_section_table(o, blkptr, "PSIZ_RES", 493, 459,
+                    {{"FIRST_STAGE", 0, 460, true},
+                     {"LAST_STAGE", 0, 461, true},
+                     {"DIAMETER", 17, 527, false},
+                     {"FRAC_CAPACITY", 0, 528, false},
+                     {"CAPACITY_FACTOR", 25, 533, false},
+                     {"PRES_DROP", 75, 529, false},
+                     {"HEIGHT", 17, 531, false},
+                     {"MAX_HOLDUP", 27, 1189, false}},
+                    intv, li, realv, lr);
+  tps_section_table(o, blkptr, "PRAT_RES", 525, 494,
+                    {{"FIRST_STAGE", 0, 495, true},
+                     {"LAST_STAGE", 0, 496, true},
+                     {"DIAMETER", 17, 509, false},
+                     {"FRAC_CAPACITY", 0, 536, false},
+                     {"CAPACITY_FACTOR", 25, 541, false},
+                     {"PRES_DROP", 75, 537, false},
+                     {"HEIGHT", 17, 539, false},
+                     {"MAX_HOLDUP", 27, 1203, false}},
+                    intv, li, realv, lr);
+  tps_section_table(o, blkptr, "TRAT_RES", 659, 614,
+                    {{"FIRST_STAGE", 0, 615, true},
+                     {"LAST_STAGE", 0, 616, true},
+                     {"MAX_FLOOD", 0, 680, false},
+                     {"STAGE_MAX_FLOOD", 0, 677, true},
+                     {"PRES_DROP", 75, 681, false},
+                     {"DC_BACKUP", 17, 682, false},
+                     {"DC_BACKUP_RATIO", 0, 683, false},
+                     {"DC_VELOCITY", 25, 684, false}},
+                    intv, li, realv, lr);
 }

@@ -459,6 +459,8 @@ std::vector<Key> make_keys() {
        .fills = "the salt check's saturation limit (default 1)"},
       {.path = "COLUMN.TARGETING", .kind = Kind::Keyword, .words = kNy,
        .fills = "the report options of the column targeting analyses (words 14 and 15) and INTV 1262"},
+      {.path = "COLUMN.PLOTS", .kind = Kind::Keyword, .intv_word = 302, .words = kNy,
+       .fills = "the full-column plots after the profile sets (INTV 302)"},
       {.path = "COLUMN.SIZE-DATA", .kind = Kind::Keyword, .words = kNy,
        .fills = "the engine's request for sizing data (DMS_GLOBAL 34) and INTV 759, 761 to 764"},
       {.path = "COLUMN.DSMETH", .kind = Kind::Keyword, .intv_word = intv::IDSM, .words = kDsm, .first_code = 1,

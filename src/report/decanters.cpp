@@ -50,8 +50,9 @@ void decanter_profiles(Pass& p) {
   };
   std::vector<Real> x = comps(123), x1 = comps(124), x2 = comps(125);
   std::vector<Real> mx(x.size()), mx1(x.size()), mx2(x.size());
-  Int direction = 1;
+  Int direction = p.profile_dir;
   Word width{};
+  width.i = report_width(p);
   PRTDPF(p.nd, p.nstg, p.ncl, direction, p.idxcl_arg, t.data(), pr.data(), l.data(), l1.data(), l2.data(), r.data(),
          r1.data(), r2.data(), q.data(), stages.data(), list.data(), labels, x.data(), x1.data(), x2.data(), width,
          mx.data(), mx1.data(), mx2.data(), DU_VOLUSM.data()[0]);

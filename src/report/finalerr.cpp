@@ -10,6 +10,7 @@
 #include "core/intv_words.h"
 #include "core/realv_words.h"
 #include "engine/dms/dms.h"
+#include "engine/du/mfrrpt.h"
 #include "engine/flash/entries.h"
 #include "engine/props/ppmon.h"
 #include "engine/pxdn/records.h"
@@ -52,14 +53,8 @@ void subcooling(const Pass& p, ErrorInput& in, std::vector<Real>& xsub) {
   }
   xsub.assign(xs.data(), xs.data() + p.ncl);
   in.x_subcooled = RVec(xsub.data(), p.ncl);
-  const Int nc = p.ncl, level = std::max<Int>(UU_KDXRC1.i(uurc1::PLEVEL), 0), ctrl = UU_KDXRC1.i(10), code = 1;
-  const Int* opt = p.opt ? p.opt : p.propopt;
-  Real tsub = p.rv(94), h = 0, dh = 0;
-  Int st = 0;
-  DMS_PPENT();
-  PPMON_ENTHL(&tsub, &pr(1), xsub.data(), &nc, p.idxcl.data(), opt, &level, &ctrl, &code, &h, &dh, &st);
-  DMS_PPEXT();
-  in.h_subcooled = st == 0 ? h : p.rmiss;
+  // The stage properties evaluated its enthalpy.
+  in.h_subcooled = DU_MFRRPT.r(3);
 }
 
 // A three-phase column's flows (the stages, then the decanters), liquid compositions, second

@@ -59,6 +59,9 @@ struct Pass {
   // The stages the column targeting pages print, and their numbering direction.
   std::vector<Int> target_stages;
   Int target_dir = 1;
+  // The numbering direction of the last profile set written: the decanter profiles number their
+  // stages the same way.
+  Int profile_dir = 1;
   // Column targeting: 0 when its results are usable (TGTSKP); the key lists' work vectors.
   Int tgtskp = 1;
   Int flow1 = 0, flow2 = 0;  // flow-profile flags (logical words)
@@ -137,6 +140,17 @@ struct PropertyTable {
 };
 void property_table(Pass& p, Int set, const std::vector<Int>& internal, const std::vector<Int>& printed,
                     PropertyTable& t);
+// The molar enthalpy of liquid of composition z (NCL values) at the subcooled reflux's
+// temperature (REALV 94) and the top stage's pressure, with stage 1's property options; the
+// real missing marker when it cannot be evaluated.
+Real subcooled_enthalpy(const Pass& p, const Real* z);
+
+// The property sets profile set `set` names (INTV word 236): their count and pointer words.
+struct PropertySets {
+  Int n = 0;
+  std::vector<Int> ids;
+};
+PropertySets named_property_sets(const Pass& p, Int set);
 
 // One value in report units: the converted value, its unit label and its 20-character text.
 struct Value {

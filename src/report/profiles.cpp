@@ -12,9 +12,12 @@
 
 #include "engine/dms/dms.h"
 #include "engine/du/kolwrt.h"
+#include "engine/du/mfrrpt.h"
+#include "engine/du/plots.h"
 #include "engine/du/records.h"
 #include "engine/du/sumpro.h"
 #include "engine/props/pputl.h"
+#include "engine/report/plsame.h"
 #include "engine/report/report.h"
 #include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
@@ -389,6 +392,44 @@ void rate_based_reports(Pass& p, std::vector<Int>& internal, bool bottom_up) {
          rb.empty() ? &zero : rb.data(), rxn);
 }
 
+// The subcooled-reflux record of a writing, in report units: the subcooled temperature, the
+// condenser's subcooling duty, the subcooled liquid's molar enthalpy at the top stage's pressure
+// and the reflux flow, with the subcooling scope. The liquid is the one the solve kept (INTV 557)
+// where free water, chemistry or a second liquid make the reflux differ from the stage-1
+// liquid. 1 when the record is filled, 0 without a subcooling duty.
+Int subcooled_record(const Pass& p, const Profiles& c) {
+  const Real duty = p.rv(95);
+  if (!input::given(duty) || p.nstg < 1 || c.l.size() < 1) return 0;
+  const bool treatment = p.free_water || p.chemistry || p.three_phase;
+  const RMat xs = treatment ? p.comps(557, 1) : p.comps(123, 1);
+  const Real h = xs.cols() >= 1 ? subcooled_enthalpy(p, xs.data()) : p.rmiss;
+  auto report = [](Int code, Real si) {
+    Int one = 1;
+    Real out = si;
+    Word label[4]{};
+    ZREP_VCONV1(&code, &one, &si, &out, label);
+    return out;
+  };
+  DU_MFRRPT.r(1) = report(22, p.rv(94));
+  DU_MFRRPT.r(2) = report(13, duty);
+  DU_MFRRPT.r(3) = report(39, h);
+  DU_MFRRPT.r(4) = c.l(1);
+  DU_MFRRPT.i(5) = p.iv(40);
+  return 1;
+}
+
+// The plots of a set's property table, its columns grouped by what they measure.
+void property_plots(Pass& p, Int set, std::vector<Int>& internal, bool bottom_up, const PropertyTable& table) {
+  PropertySets named = named_property_sets(p, set);
+  Int ncol = table.rowlen - 1, kind = 1, np = static_cast<Int>(internal.size()), nstg = p.nstg, one = 1;
+  Int dir = bottom_up ? -1 : 1;
+  if (ncol <= 0 || named.n <= 0) return;
+  std::vector<Int> plot_of(static_cast<size_t>(ncol)), count(static_cast<size_t>(ncol)), curve_of(static_cast<size_t>(ncol));
+  ZREP_PLSAME(&named.n, named.ids.data(), &kind, &ncol, plot_of.data(), curve_of.data(), count.data());
+  DU_TRPLOT(&np, internal.data(), table.values.data(), plot_of.data(), &table.rowlen, p.intv, &p.lintv, &set,
+            curve_of.data(), &nstg, &dir, &one);
+}
+
 // One profile set: the printed stages gathered in order and handed to the profile writer.
 void write_set(Pass& p, const Profiles& c, const std::vector<int>& mask, bool bottom_up, Int set, Int forms) {
   const Int n = p.nstg, nc = p.ncl;
@@ -397,7 +438,6 @@ void write_set(Pass& p, const Profiles& c, const std::vector<int>& mask, bool bo
     if (mask[static_cast<size_t>(s - 1)] == 1) internal.push_back(s), stages.push_back(bottom_up ? n + 1 - s : s);
   const Int np = static_cast<Int>(internal.size());
   if (np == 0) return;
-  if (ZREP_RPT.i(RPT_PAGE_LENGTH) <= 0) return rate_based_reports(p, internal, bottom_up);
   auto gather = [&](const RVec& from) {
     std::vector<Real> out(static_cast<size_t>(np), p.rmiss);
     for (Int k = 0; k < np; ++k)
@@ -453,15 +493,39 @@ void write_set(Pass& p, const Profiles& c, const std::vector<int>& mask, bool bo
   const Int used = p.scratch.used, needed = p.scratch.needed;
   PropertyTable table;
   if (set > 0) property_table(p, set, internal, stages, table);
+  if (table.flag == 1) property_plots(p, set, internal, bottom_up, table);
+  Int subcooled = subcooled_record(p, c);
   if (forms < 0 || forms > 2) forms = 0;
-  for (Int form = forms == 1 ? 1 : 0; form <= (forms == 0 ? 0 : 1); ++form)
+  for (Int form = forms == 1 ? 1 : 0; form <= (forms == 0 ? 0 : 1) && ZREP_RPT.i(RPT_PAGE_LENGTH) > 0; ++form)
     DU_KOLWRT(&form, &np, &nc, stages.data(), c.labels, t.data(), pr.data(), hl.data(), hv.data(), q.data(), l.data(),
               v.data(), fl.data(), fv.data(), fu.data(), ul.data(), uv.data(), p.idxcl.data(), x.data(), y.data(),
               k.data(), &table.flag, &table.rowlen, table.headings, table.values.data(), or_null(l1), or_null(l2),
               or_null(x1), or_null(x2), c.basis_labels, or_null(mass), or_null(stdvol), mx.data(), my.data(), or_null(mx1),
-              or_null(mx2), or_null(sf), or_null(su), or_null(sh));
+              or_null(mx2), or_null(sf), or_null(su), or_null(sh), &subcooled);
   if (!p.scratch.exceeded()) p.scratch.used = used, p.scratch.needed = needed;
   rate_based_reports(p, internal, bottom_up);
+}
+
+// The second pass: the full-column plots, every stage from the top; the column-targeting
+// report then covers every stage too.
+void full_column_plots(Pass& p, const Profiles& c) {
+  Int n = p.nstg, nc = p.ncl, ialg = p.iv(4), one = 1, zero = 0;
+  if (n < 1) return;
+  p.profile_dir = 1;
+  if (!(p.rptopt[14 - 1] == 1 && p.rptopt[15 - 1] == 1)) {
+    p.target_stages.clear();
+    for (Int s = 1; s <= n; ++s) p.target_stages.push_back(s);
+    p.target_dir = 1;
+  }
+  const RMat x = p.comps(123, n), y = p.comps(126, n);
+  const bool comps = nc >= 1 && x.cols() >= n && y.cols() >= n;
+  const RMat x1 = p.three_phase ? p.comps(124, n) : RMat{}, x2 = p.three_phase ? p.comps(125, n) : RMat{};
+  const bool three = comps && x1.cols() >= n && x2.cols() >= n && c.l1.size() >= n && c.l2.size() >= n;
+  const Real* k = comps && p.stage_props && p.rkval.cols() >= n ? &p.rkval(1, 1) : nullptr;
+  DU_RDPLOT(&n, &nc, &ialg, c.t.data(), c.p.data(), c.l.data(), three ? c.l1.data() : nullptr,
+            three ? c.l2.data() : nullptr, c.v.data(), comps ? &x(1, 1) : nullptr, three ? &x1(1, 1) : nullptr,
+            three ? &x2(1, 1) : nullptr, comps ? &y(1, 1) : nullptr, k, nullptr, nullptr, p.intv, &p.lintv,
+            p.idxcl.data(), c.labels, &one, p.blkptr, &zero);
 }
 
 }  // namespace
@@ -491,7 +555,9 @@ void profiles(Pass& p) {
       p.target_dir = bottom_up ? -1 : 1;
     }
     write_set(p, c, mask, bottom_up, set, set > 0 ? p.list(238, set) : 0);
+    p.profile_dir = bottom_up ? -1 : 1;
   }
+  if (input::given(p.iv(302)) && p.iv(302) != 0) full_column_plots(p, c);
 }
 
 }  // namespace kdx::report

@@ -29,23 +29,6 @@ namespace {
 
 constexpr Int kVapourType = 1, kMixtureType = 5;  // column phase types re-evaluated on rate-based stages
 
-// The property sets of profile set i: their count and pointer words.
-struct Sets {
-  Int n = 0;
-  std::vector<Int> ids;
-};
-
-Sets named_sets(const Pass& p, Int set) {
-  Sets s;
-  const Int run = p.iv(236);
-  if (run < 1 || run + 2 * set - 1 > p.lintv) return s;
-  const Int n = p.iv(run + 2 * set - 2), at = p.iv(run + 2 * set - 1);
-  if (n == p.imiss || n <= 0 || at < 1 || at + n - 1 > p.lintv) return s;
-  s.n = n;
-  for (Int k = 0; k < n; ++k) s.ids.push_back(p.iv(at + k));
-  return s;
-}
-
 // Step 1: the phase option of the evaluations.
 Int phase_option(const Pass& p) {
   if (!p.three_phase) return 2;
@@ -75,12 +58,23 @@ struct Lists {
 
 }  // namespace
 
+PropertySets named_property_sets(const Pass& p, Int set) {
+  PropertySets s;
+  const Int run = p.iv(236);
+  if (run < 1 || run + 2 * set - 1 > p.lintv) return s;
+  const Int n = p.iv(run + 2 * set - 2), at = p.iv(run + 2 * set - 1);
+  if (n == p.imiss || n <= 0 || at < 1 || at + n - 1 > p.lintv) return s;
+  s.n = n;
+  for (Int k = 0; k < n; ++k) s.ids.push_back(p.iv(at + k));
+  return s;
+}
+
 void property_table(Pass& p, Int set, const std::vector<Int>& internal, const std::vector<Int>& printed,
                     PropertyTable& t) {
   t = PropertyTable{};
   // 1-2. No named property set, no table.
   const Int option = phase_option(p);
-  const Sets sets = named_sets(p, set);
+  const PropertySets sets = named_property_sets(p, set);
   if (sets.n == 0) return;
   const Int n = p.nstg, ncomp = DMS_NCOMP.i(dmsw::NCOMP), np = static_cast<Int>(internal.size());
   const RVec temp = p.profile(107, n), pres = p.profile(108, n);

@@ -7,12 +7,14 @@
 //   Out: report lines; the flow and duty vectors scaled in place; the mass fractions in the three
 //   output areas. Status: none. Kept state: none.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/du/rfprnt.h"
 #include "src/shared/store.h"
 #include "engine/props/pputl.h"
 #include "engine/report/report.h"
@@ -58,37 +60,11 @@ void chunks(Int nd, Int extra, Head head, Row row) {
   }
 }
 
-// A composition table of the decanters, five components to a block: the stage, then one
-// 14-character column per component headed by its ID (the layout of the stage tables).
-void composition_table(const char* title, Int nd, Int ncl, const Int* printed, const Int* idx, const Real* a) {
-  constexpr Int kPerBlock = 5, kCell = 14;
-  auto head = [](const std::string& s) {
-    const std::string t = s.substr(0, kCell - 1);
-    return std::string(static_cast<size_t>(kCell) - t.size(), ' ') + t;
-  };
-  auto cell = [](Real v) { return !(v < DMS_RGLOB.r(dmsw::RMISS)) ? fmt::A("", 7) + "MISSING" : " " + fmt::G(v, 13, 5); };
-  for (Int first = 0; first < ncl; first += kPerBlock) {
-    const Int last = std::min(ncl, first + kPerBlock);
-    report::section(nd + 5);
-    report::put("");
-    report::put(std::string(16, ' ') + "**** " + title + " ****");
-    std::string h = "  STAGE";
-    for (Int i = first; i < last; ++i) h += head(component_id(idx[i]));
-    report::put(h);
-    report::put("");
-    for (Int k = 0; k < nd; ++k) {
-      std::string line = fmt::I(printed[k], 7);
-      for (Int i = first; i < last; ++i) line += cell(a[k * ncl + i]);
-      report::put(line);
-    }
-  }
-}
-
 }  // namespace
 
 void PRTDPF(Int& nd, Int& nstg, Int& ncl, Int& direction, Int* idx, Real* t, Real* p, Real* l, Real* l1, Real* l2,
             Real* r, Real* r1, Real* r2, Real* q, Int* stages, Int* /*list*/, Word* labels, Real* x, Real* x1,
-            Real* x2, Word& /*width*/, Real* mx, Real* mx1, Real* mx2, Word& volusm) {
+            Real* x2, Word& width, Real* mx, Real* mx1, Real* mx2, Word& volusm) {
   if (nd <= 0) return;
   const Real scale = report::scale();
   for (Real* v : {l, l1, l2, r, r1, r2, q})
@@ -148,10 +124,11 @@ void PRTDPF(Int& nd, Int& nstg, Int& ncl, Int& direction, Int* idx, Real* t, Rea
                       num(rate(r2[i - 1], x2, i)));
         });
   }
-  std::vector<Int> printed(static_cast<size_t>(nd));
-  for (Int i = 1; i <= nd; ++i) printed[static_cast<size_t>(i - 1)] = stage(i);
   auto table = [&](const char* title, Real* a) {
-    composition_table(title, nd, ncl, printed.data(), idx, a);
+    Word name[4];
+    for (int w = 0; w < 4; ++w) name[w] = pack4(std::string(title).substr(std::min<size_t>(4 * w, std::strlen(title))));
+    Int one = 1;
+    DU_RFPRNT(&nd, &ncl, &nd, a, name, idx, &direction, stages, &one, &width);
   };
   table("MOLE-X-PROFILE", x);
   table("MOLE-X1-PROFILE", x1);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/du/mfrrpt.h"
 #include "engine/flash/entries.h"
 #include "engine/llex/records.h"
 #include "engine/props/ppmon.h"
@@ -188,7 +189,34 @@ void three_phase_properties(Pass& p, Int level, Int ctrl) {
   p.stage_props = true;
 }
 
+// The subcooled reflux's liquid enthalpy for the balances of the final errors (words 1 and 3 of
+// DU_MFRRPT; the real missing marker when it is not evaluated): the liquid the solve kept (INTV
+// 557) where free water, chemistry or two liquids make it differ from the stage-1 liquid.
+void subcooled_liquid(const Pass& p) {
+  DU_MFRRPT.r(1) = DU_MFRRPT.r(3) = p.rmiss;
+  const bool treatment = p.free_water || p.chemistry || p.three_phase;
+  if (!input::given(p.rv(95)) || !treatment || !input::given(p.rv(94))) return;
+  const RMat xs = p.comps(557, 1);
+  if (xs.cols() == 0 || p.profile(108, p.nstg).size() == 0) return;
+  DU_MFRRPT.r(1) = p.rv(94);
+  DU_MFRRPT.r(3) = subcooled_enthalpy(p, xs.data());
+}
+
 }  // namespace
+
+Real subcooled_enthalpy(const Pass& p, const Real* z) {
+  const RVec pr = p.profile(108, p.nstg);
+  if (pr.size() == 0 || !input::given(p.rv(94))) return p.rmiss;
+  std::vector<Real> x(z, z + p.ncl);
+  const Int nc = p.ncl, level = std::max<Int>(UU_KDXRC1.i(uurc1::PLEVEL), 0), ctrl = UU_KDXRC1.i(10), code = 1;
+  const Int* opt = p.opt ? p.opt : p.propopt;
+  Real tsub = p.rv(94), h = 0, dh = 0;
+  Int st = 0;
+  DMS_PPENT();
+  PPMON_ENTHL(&tsub, &pr(1), x.data(), &nc, p.idxcl.data(), opt, &level, &ctrl, &code, &h, &dh, &st);
+  DMS_PPEXT();
+  return st == 0 ? h : p.rmiss;
+}
 
 Real stage_entropy(bool liquid, Real t, Real pres, const Real* z, Int nc, const Int* idx, const Int* opt, Int level,
                    Int ctrl, Real missing) {
@@ -206,9 +234,11 @@ Real stage_entropy(bool liquid, Real t, Real pres, const Real* z, Int nc, const 
 }
 
 void stage_properties(Pass& p) {
+  DU_MFRRPT.r(1) = DU_MFRRPT.r(3) = p.rmiss;
   if (!p.stage_data) return;
   if (p.three_phase) {
     three_phase_properties(p, std::max<Int>(UU_KDXRC1.i(uurc1::PLEVEL), 0), UU_KDXRC1.i(10));
+    subcooled_liquid(p);
     return;
   }
   const Int n = p.nstg, nc = p.ncl;
@@ -250,6 +280,7 @@ void stage_properties(Pass& p) {
     }
   }
   p.stage_props = true;
+  subcooled_liquid(p);
 }
 
 }  // namespace kdx::report

@@ -19,6 +19,7 @@
 #include "engine/dms/dms.h"
 #include "engine/du/column.h"
 #include "engine/du/records.h"
+#include "engine/du/tpssum.h"
 #include "engine/props/pputl.h"
 #include "engine/pxdn/records.h"
 #include "engine/report/report.h"
@@ -27,6 +28,7 @@
 #include "src/sizing/sizing.h"
 #include "engine/streams/shs.h"
 #include "engine/utl/utl.h"
+#include "engine/umod/kolvel.h"
 #include "engine/uu/uu.h"
 #include "src/koldrax.h"
 #include "src/ratebased/ratebased.h"
@@ -401,13 +403,29 @@ void sizing_pages(report::Pass& p) {
   std::vector<Real> w(static_cast<size_t>(5 * n), 0.0);
   Real* v = w.data();
   hydraulic_pages(p);
-  PCKWRT(p.blkptr, p.nstg, p.lintv, p.lrealv, p.intv, p.realv, v, v + n, v + 2 * n, v + 3 * n, v + 4 * n, p.wkarea2,
-         p.wkarea1);
-  TSRSIZ(p.nstg, p.lintv, p.lrealv, p.intv, p.realv, v, v + n, v + 2 * n, v + 3 * n);
-  std::vector<Real> t(static_cast<size_t>(12 * n), 0.0);
-  Real* u = t.data();
-  TSRRAT(p.blkptr, p.nstg, p.lintv, p.lrealv, p.intv, p.realv, u, u + n, u + 2 * n, u + 3 * n, u + 4 * n, u + 5 * n,
-         u + 6 * n, u + 7 * n, u + 8 * n, u + 9 * n, u + 10 * n, u + 11 * n, p.wkarea1);
+  // The sizing and rating pages need stage hydraulics the hydraulic report found sound.
+  if (TPSR_TPERR.i(tperr::HYDRAULICS) == 0) {
+    PCKWRT(p.blkptr, p.nstg, p.lintv, p.lrealv, p.intv, p.realv, v, v + n, v + 2 * n, v + 3 * n, v + 4 * n,
+           p.wkarea2, p.wkarea1);
+    TSRSIZ(p.nstg, p.lintv, p.lrealv, p.intv, p.realv, v, v + n, v + 2 * n, v + 3 * n);
+    std::vector<Real> t(static_cast<size_t>(12 * n), 0.0);
+    Real* u = t.data();
+    TSRRAT(p.blkptr, p.nstg, p.lintv, p.lrealv, p.intv, p.realv, u, u + n, u + 2 * n, u + 3 * n, u + 4 * n,
+           u + 5 * n, u + 6 * n, u + 7 * n, u + 8 * n, u + 9 * n, u + 10 * n, u + 11 * n, p.wkarea1);
+    if (DMS_RPTGLB.i(12) == 2) {
+      Int one = 1, nstg = n;
+      // A rigorous rate-based column's packed heights, where its result area keeps them.
+      const Int at = VT_VTIDXR.i(35);
+      const Real* heights = at >= 1 && p.wkarea2 != nullptr ? &p.wkarea2[at - 1].r : nullptr;
+      DU_TPSSUM(&one, p.blkptr, &p.lintv, &p.lrealv, p.intv, p.realv, &nstg, v, v + n, v + 2 * n, heights);
+    }
+  }
+  auto r = [&](Int word) -> const Real* {
+    const Int at = p.iv(word);
+    return input::given(at) && at >= 1 && at + n - 1 <= p.lrealv ? p.realv + (at - 1) : nullptr;
+  };
+  Int nstg = n;
+  UMOD_KOLVEL(&nstg, r(1064), r(1057), v + 2 * n, v + 3 * n);
 }
 
 // The NQ-curve reports: the point profiles on mass and volume bases (sixteen arrays, in a data

@@ -45,6 +45,7 @@ class PropertyTable : public ::testing::Test {
     table.insert_or_assign("PROP-SETS", sets);
     toml::table set{{"STAGES", "ALL"}, {"NUMBERING", numbering}, {"PROP-SETS", toml::array{"TP", "LIQ", "VAP"}}};
     table["COLUMN"].as_table()->insert_or_assign("PROFILES", toml::array{set});
+    table["COLUMN"].as_table()->insert_or_assign("PLOTS", "YES");
     return table;
   }
   void run(const toml::table& table) {
@@ -138,6 +139,38 @@ TEST_F(PropertyTable, RowsAreTheStageFluidInReportUnits) {
     const Real l = stage(839, s), v = stage(840, s);
     EXPECT_NEAR(cols[2].v[size_t(s)], v / (l + v), 1e-4) << s;
   }
+  // The plots: one for the three temperatures, one each for the pressure, the vapour fraction,
+  // the molecular weight and the density. On the temperatures' the stage temperature and the
+  // liquid's bubble point fall in one cell (an asterisk), the top stage's at the cold end of
+  // the scale and the reboiler's at the hot end.
+  std::vector<size_t> plots;
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].find("**** PROPERTY PROFILE PLOT ****") != std::string::npos) plots.push_back(i);
+  ASSERT_EQ(plots.size(), 5u);
+  const size_t at = plots[0];
+  EXPECT_NE(lines[at + 1].find("A = TEMP TOTAL"), std::string::npos) << lines[at + 1];
+  EXPECT_NE(lines[at + 1].find("B = TBUBBLE LIQUID"), std::string::npos) << lines[at + 1];
+  EXPECT_NE(lines[at + 1].find("C = TDEW VAPOR"), std::string::npos) << lines[at + 1];
+  EXPECT_EQ(lines[at + 2], " UNITS: C");
+  const std::string& top = lines[at + 4], & bottom = lines[at + 3 + size_t(n)];
+  EXPECT_EQ(std::stoll(top.substr(0, 7)), 1);
+  EXPECT_EQ(top[9], '*') << top;
+  EXPECT_EQ(std::stoll(bottom.substr(0, 7)), n);
+  EXPECT_EQ(bottom[59], '*') << bottom;
+  // The full-column plots follow the sets: the temperature rises down the column, from the
+  // condenser at the cold end to the reboiler at the hot end; the benzene fraction falls.
+  std::vector<std::string> full;
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].find(" PROFILE PLOT ****") != std::string::npos && lines[i].find("PROPERTY") == std::string::npos)
+      full.push_back(lines[i].substr(21, lines[i].size() - 26)), plots.push_back(i);
+  EXPECT_EQ(full, (std::vector<std::string>{"TEMPERATURE PROFILE PLOT", "PRESSURE PROFILE PLOT",
+                                             "FLOW RATE PROFILE PLOT", "MOLE-X PROFILE PLOT", "MOLE-Y PROFILE PLOT"}));
+  ASSERT_EQ(plots.size(), 10u);
+  const size_t tp = plots[5];
+  EXPECT_EQ(lines[tp + 4][9], 'A') << lines[tp + 4];
+  EXPECT_EQ(lines[tp + 3 + size_t(n)][59], 'A') << lines[tp + 3 + size_t(n)];
+  for (Int s = 2; s <= n; ++s)
+    EXPECT_GE(lines[tp + 3 + size_t(s)].find('A'), lines[tp + 2 + size_t(s)].find('A')) << s;
 }
 
 // Numbered from the bottom, the rows carry the numbers as printed: printed stage 1 is the
@@ -158,6 +191,7 @@ TEST_F(PropertyTable, NoPropertySetNoTable) {
   (*t0["COLUMN"]["PROFILES"].as_array())[0].as_table()->erase("PROP-SETS");
   run(t0);
   EXPECT_TRUE(table().empty());
+  for (const auto& l : lines) EXPECT_EQ(l.find("PROPERTY PROFILE PLOT"), std::string::npos);
   bool profiles = false;
   for (const auto& l : lines) profiles = profiles || l.find("MOLE-X-PROFILE") != std::string::npos;
   EXPECT_TRUE(profiles);

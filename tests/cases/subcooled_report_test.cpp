@@ -99,9 +99,27 @@ TEST_P(SubcooledReport, DutiesProductsAndAuditAgree) {
   EXPECT_GT(-qsub, cooled * 10.0 * 1.2e5);
   EXPECT_LT(-qsub, cooled * 10.0 * 2.0e5);
 
+  // The profiles' subcooled-reflux row (SI units): the subcooled temperature, the duty and the
+  // reflux, and a liquid enthalpy below the top stage's by the duty over the liquid cooled.
+  const std::vector<std::string> lines = report();
+  const auto title = std::find(lines.begin(), lines.end(), std::string(16, ' ') + "**** SUBCOOLED REFLUX ****");
+  ASSERT_NE(title, lines.end());
+  const std::string& row = *(title + 6);
+  const auto cell = [](const std::string& l, int k) { return std::stod(l.substr(size_t(7 + 14 * k), 14)); };
+  EXPECT_EQ(std::stoll(row.substr(0, 7)), 1);
+  EXPECT_NEAR(cell(row, 0), tsub, 1e-4 * tsub);
+  EXPECT_NEAR(cell(row, 1), qsub, 1e-4 * std::fabs(qsub));
+  EXPECT_NEAR(cell(row, 3), reflux, 1e-4 * reflux);
+  auto header = std::find_if(std::make_reverse_iterator(title), lines.rend(),
+                             [](const std::string& l) { return l.rfind("  STAGE   TEMPERATURE", 0) == 0; });
+  ASSERT_NE(header, lines.rend());
+  const std::string& first = *(header.base() + 3);
+  ASSERT_EQ(std::stoll(first.substr(0, 7)), 1) << first;
+  EXPECT_NEAR((cell(row, 2) - cell(first, 2)) * cooled, qsub, 1e-3 * std::fabs(qsub));
+
   // The audit of the final column: every stage balance closes to the outside-loop tolerance.
   int audited = 0;
-  for (const auto& l : report())
+  for (const auto& l : lines)
     for (const char* what : {"DEW POINT", "BUBBLE POINT", "COMPONENT MASS BALANCE", "ENERGY BALANCE"})
       if (l.rfind(std::string("    ") + what, 0) == 0) {
         ++audited;

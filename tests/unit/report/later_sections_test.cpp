@@ -14,6 +14,7 @@
 #include "engine/props/thermo.h"
 #include "engine/report/report.h"
 #include "engine/rt/rt.h"
+#include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "engine/uu/words.h"
 #include "src/report/pass.h"
@@ -304,6 +305,7 @@ class DecanterProfiles : public ::testing::Test {
     ASSERT_EQ(props::publish(mix), props::kOk);
     DMS_NCOMP.i(dmsw::NCOMP) = 2;
     DMS_RPTGLB.r(13) = 0.0;
+    TPSR_RD3X1.i(rd3x1::NSTG) = nstg;
   }
   void TearDown() override {
     rt::close(dms::kReportUnit);
@@ -383,6 +385,8 @@ TEST_F(DecanterProfiles, ScaledFlowsStayScaledAndBottomUpNumbering) {
   run();
   EXPECT_DOUBLE_EQ(l[0], 2.0 * l0);
   EXPECT_EQ(row("**** DECANTER MOLE PROFILES ****", " STAGE TEMPERATURE").substr(0, 4), "   8");
+  // The composition tables number the decanters the same way.
+  EXPECT_EQ(row(std::string(16, ' ') + "**** MASS-X2-PROFILE ****", "  STAGE").substr(0, 7), "      8");
   DMS_RPTGLB.r(13) = 0.0;
 }
 
