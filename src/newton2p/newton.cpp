@@ -14,6 +14,7 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/du/iprint.h"
 #include "engine/du/records.h"
 #include "engine/numerics/numerics.h"
 #include "engine/numerics/records.h"
@@ -158,7 +159,14 @@ Int pattern_setup(SolveIo& io, const SolveArrays& a) {
     KDXR_RDREA3.i(1) = 0;
     return -9;
   }
-  return io.pattern();
+  const Int s = io.pattern();
+  if (s >= 0 && level() > 8) {
+    const Name8 nm = name8("CMBLR1");
+    const Int nnz = a.nnz, rows = 13, cols = 14;
+    DU_IPRINT(&nm.w[0], a.rows, &nnz, &rows);
+    DU_IPRINT(&nm.w[0], a.cols, &nnz, &cols);
+  }
+  return s;
 }
 
 // The history lines and statuses of a linear-solver failure. A service of the system that is not
