@@ -14,6 +14,7 @@
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
 #include "engine/du/column.h"
+#include "engine/du/iprint.h"
 #include "engine/numerics/records.h"
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
@@ -59,6 +60,12 @@ void vprint(const RVec& v, Int n, Int code) {
   if (v.size() < n || n < 1) return;
   const Name8 nm = name8("RD3SLV");
   DU_VPRINT(nm.w, v.data(), &n, &code);
+}
+
+void iprint(const IVec& v, Int n, Int code) {
+  if (v.size() < n || n < 1) return;
+  const Name8 nm = name8("RD3SLV");
+  DU_IPRINT(nm.w, v.data(), &n, &code);
 }
 
 void cprint(const Wrt& a, const char* label, const RMat& m) {
@@ -148,6 +155,32 @@ SlvDump slv_dump(Int* intv, Real* realv, const Wrt& a) {
   return d;
 }
 
+// The reaction arrays of the start's dump: the equilibrium reactions' values, and at level 8 the
+// reaction tables, stoichiometry and the rate-controlled reactions' hold-ups.
+void reaction_tables(const Wrt& a) {
+  Int* iw = reinterpret_cast<Int*>(DMS_PLEX + (DMS_WORK.i(dmsw::IAREA) - 1));
+  Real* rw = reinterpret_cast<Real*>(DMS_PLEX + (DMS_WORK.i(dmsw::RAREA) - 1));
+  const Int r8 = UU_RDREA2.i(8), r9 = UU_RDREA2.i(9), r17 = UU_RDREA2.i(17), ni = a.n;
+  const auto ix = [](int w) { return KDXR_RDREAC.i(w); };
+  if (UU_RDREA2.i(4) != 0) {
+    vprint(at_list(rw, ix(29), r17), r17, 66);
+    aprint(at_matrix(rw, ix(26), 4, r8), 35);
+    vprint(at_list(rw, ix(13), r8), r8, 79);
+  }
+  if (ZMTH_KDXRC3.i(1) < 8 || r8 == 0) return;
+  iprint(at_list(iw, ix(10), r9), r9, 6), iprint(at_list(iw, ix(11), r9), r9, 7);
+  iprint(at_list(iw, ix(12), ni), ni, 8);
+  mprint("STOIC", at_matrix(rw, ix(15), a.nc, r8), a.idx);
+  iprint(at_list(iw, ix(14), r8), r8, 12);
+  if (UU_RDREA2.i(7) == 0) return;
+  vprint(at_list(rw, ix(16), r8), r8, 72), vprint(at_list(rw, ix(17), r8), r8, 73);
+  vprint(at_list(rw, ix(18), r8), r8, 74);
+  mprint("POWEXP", at_matrix(rw, ix(19), a.nc, r8), a.idx);
+  iprint(at_list(iw, ix(20), ni), ni, 10), vprint(at_list(rw, ix(21), ni), ni, 64);
+  iprint(at_list(iw, ix(23), ni), ni, 11), vprint(at_list(rw, ix(24), ni), ni, 65);
+  vprint(at_list(rw, ix(22), ni), ni, 77), vprint(at_list(rw, ix(25), ni), ni, 78);
+}
+
 }  // namespace
 
 void slv_profiles(Int* intv, Real* realv, bool final) {
@@ -183,7 +216,10 @@ void slv_profiles(Int* intv, Real* realv, bool final) {
     const IVec sidx = d.cidx.size() >= d.nctot ? IVec(d.cidx.data() + a.nc, d.nsolid) : IVec();
     mprint("XSI", d.sfrac, sidx), mprint("SI", d.sflow, sidx);
   }
-  if (!final) return;
+  if (!final) {
+    reaction_tables(a);
+    return;
+  }
   if (three) {
     vprint(a.f1, entries(a.ip1, a.n), 86), vprint(a.f2, entries(a.ip2, a.n), 87);
   } else {
