@@ -14,7 +14,6 @@
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
 #include "engine/du/column.h"
-#include "engine/du/iprint.h"
 #include "engine/numerics/records.h"
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
@@ -23,6 +22,7 @@
 #include "src/records/records.h"
 #include "src/records/words.h"
 #include "src/shared/message.h"
+#include "src/shared/reaction_dump.h"
 #include "src/shared/rvflow.h"
 
 namespace kdx::rd3 {
@@ -60,12 +60,6 @@ void vprint(const RVec& v, Int n, Int code) {
   if (v.size() < n || n < 1) return;
   const Name8 nm = name8("RD3SLV");
   DU_VPRINT(nm.w, v.data(), &n, &code);
-}
-
-void iprint(const IVec& v, Int n, Int code) {
-  if (v.size() < n || n < 1) return;
-  const Name8 nm = name8("RD3SLV");
-  DU_IPRINT(nm.w, v.data(), &n, &code);
 }
 
 void cprint(const Wrt& a, const char* label, const RMat& m) {
@@ -157,28 +151,17 @@ SlvDump slv_dump(Int* intv, Real* realv, const Wrt& a) {
 
 // The reaction arrays of the start's dump: the equilibrium reactions' values, and at level 8 the
 // reaction tables, stoichiometry and the rate-controlled reactions' hold-ups.
-void reaction_tables(const Wrt& a) {
+void reaction_arrays(const Wrt& a) {
   Int* iw = reinterpret_cast<Int*>(DMS_PLEX + (DMS_WORK.i(dmsw::IAREA) - 1));
   Real* rw = reinterpret_cast<Real*>(DMS_PLEX + (DMS_WORK.i(dmsw::RAREA) - 1));
-  const Int r8 = UU_RDREA2.i(8), r9 = UU_RDREA2.i(9), r17 = UU_RDREA2.i(17), ni = a.n;
-  const auto ix = [](int w) { return KDXR_RDREAC.i(w); };
+  const Int r8 = UU_RDREA2.i(8), r17 = UU_RDREA2.i(17);
   if (UU_RDREA2.i(4) != 0) {
-    vprint(at_list(rw, ix(29), r17), r17, 66);
-    aprint(at_matrix(rw, ix(26), 4, r8), 35);
-    vprint(at_list(rw, ix(13), r8), r8, 79);
+    vprint(at_list(rw, KDXR_RDREAC.i(29), r17), r17, 66);
+    aprint(at_matrix(rw, KDXR_RDREAC.i(26), 4, r8), 35);
+    vprint(at_list(rw, KDXR_RDREAC.i(13), r8), r8, 79);
   }
-  if (ZMTH_KDXRC3.i(1) < 8 || r8 == 0) return;
-  iprint(at_list(iw, ix(10), r9), r9, 6), iprint(at_list(iw, ix(11), r9), r9, 7);
-  iprint(at_list(iw, ix(12), ni), ni, 8);
-  mprint("STOIC", at_matrix(rw, ix(15), a.nc, r8), a.idx);
-  iprint(at_list(iw, ix(14), r8), r8, 12);
-  if (UU_RDREA2.i(7) == 0) return;
-  vprint(at_list(rw, ix(16), r8), r8, 72), vprint(at_list(rw, ix(17), r8), r8, 73);
-  vprint(at_list(rw, ix(18), r8), r8, 74);
-  mprint("POWEXP", at_matrix(rw, ix(19), a.nc, r8), a.idx);
-  iprint(at_list(iw, ix(20), ni), ni, 10), vprint(at_list(rw, ix(21), ni), ni, 64);
-  iprint(at_list(iw, ix(23), ni), ni, 11), vprint(at_list(rw, ix(24), ni), ni, 65);
-  vprint(at_list(rw, ix(22), ni), ni, 77), vprint(at_list(rw, ix(25), ni), ni, 78);
+  if (ZMTH_KDXRC3.i(1) >= 8)
+    reaction_tables_dump(name8("RD3SLV"), iw, rw, a.n, a.nc, a.idx.size() >= a.nc ? a.idx.data() : nullptr);
 }
 
 }  // namespace
@@ -217,7 +200,7 @@ void slv_profiles(Int* intv, Real* realv, bool final) {
     mprint("XSI", d.sfrac, sidx), mprint("SI", d.sflow, sidx);
   }
   if (!final) {
-    reaction_tables(a);
+    reaction_arrays(a);
     return;
   }
   if (three) {
