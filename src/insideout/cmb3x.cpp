@@ -22,6 +22,7 @@
 #include "core/format.h"
 #include "engine/dms/dms.h"
 #include "engine/du/column.h"
+#include "engine/du/iprint.h"
 #include "engine/numerics/numerics.h"
 #include "engine/numerics/records.h"
 #include "engine/sizing/records.h"
@@ -42,6 +43,7 @@ constexpr Real kSbStep = 0.5756462725;  // ln of 10^0.25: the largest change of 
 constexpr Int kResolves = 11;           // reduced re-solves in one pass
 constexpr Int kBetaSteps = 30;          // Newton steps of the BETA loop when the input sets none
 constexpr Real kResidualCap = 1e15;
+constexpr Int kActiveListCode = 61;     // label of the list of the unknowns a re-solve keeps
 
 // The call's arrays and the counts and options every step reads.
 struct C3 {
@@ -339,6 +341,11 @@ bool resolve(C3& c, Real& f, Int& m, Real& s) {
     m = 0;
     for (Int k = 1; k <= c.n; ++k)
       if (c.mark(k) == 0) c.list(++m) = k;
+    if (c.lvl >= 8) {
+      const Name8 nm = name8("CMB3X");
+      const Int code = kActiveListCode;
+      DU_IPRINT(&nm.w[0], c.list.data(), &m, &code);
+    }
     KDXR_RD3X3.i(2) = m;
     if (m == 0) return false;
     for (Int q = 1; q <= m; ++q) {
@@ -409,12 +416,15 @@ Real beta_loop(C3& c, Int& status, Real f) {
     if (!solve(c, c.n)) return e;
     Real s = c.rhs(c.n);
     if (!limit_sb(c, s, f)) return e;
-    if (step_betas(c, c.n, false, f) && !resolve(c, f, m, s)) return e;
+    const bool removed = step_betas(c, c.n, false, f);
     if (c.lvl >= 8) {
       const Name8 nm = name8("CMB3X");
-      const Int code = 34;
-      DU_VPRINT(&nm.w[0], c.beta.data(), &c.nslot, &code);
+      const Int codes[3] = {34, 59, 60};
+      DU_VPRINT(&nm.w[0], c.beta.data(), &c.nslot, &codes[0]);
+      DU_VPRINT(&nm.w[0], c.res.data(), &c.n, &codes[1]);
+      DU_VPRINT(&nm.w[0], c.rhs.data(), &c.n, &codes[2]);
     }
+    if (removed && !resolve(c, f, m, s)) return e;
     clamp_and_scale(c, f, s);
     f = m == last ? 1.0 : 0.5;
     last = m;

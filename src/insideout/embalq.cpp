@@ -8,7 +8,8 @@
 // temperature and the stage's total material balance is used, so the liquid leaving a stage
 // carries its departure alone and no liquid side-draw rate enters the residual.
 //
-// In:  the 43 arguments of the driver's call (3, 8, 13, 14 not read); UU_KDXRC1 words 4, 6, 10;
+// In:  the 43 arguments of the driver's call (3, 8, 13, 14 not read; 29 and 33 handed to the
+//      component ideal-gas enthalpies, DU_IDLGMF, with UU_KDXRC1 words 6 and 10); UU_KDXRC1 word 4;
 //      KDXR_KDXRC5 words 1, 2, 4; UU_KDXC10 words 2, 3; the free-water words of UU_KDXC11/12/13.
 // Out: T, Q of coolant stages, the residuals and their count, h0, dh0, DHL, DHV; UU_KDXC10
 //      words 1, 4, 5; KDXR_KDXCSR word 1 (the scale) while it holds the missing marker.
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/du/iprint.h"
 #include "engine/uu/uu.h"
 #include "src/insideout/insideout.h"
 #include "src/insideout/sumrates.h"
@@ -54,17 +56,24 @@ void temperature(Real kb, Real a, Real b, Real tstar, Real& t) {
 
 void EMBALQ(const Int& nstg, const Int& ncomp, const Int&, IVec ids, RVec f, RMat feed, IVec nofeed, RVec, RVec hf,
             RVec q, RVec wl, RVec wv, IVec, IVec, RVec kb, RVec a, RVec b, RVec tstar, RVec cl, RVec dl, RVec cv,
-            RVec dv, RVec u, RMat x, RMat y, RVec t, RVec l, RVec v, RVec, RVec r, IVec eqn, Int& count, const Int&,
-            RVec xr, IVec kc, RVec tc, RVec fc1, RVec ua, RVec fc2, RMat h0, RMat dh0, RVec dhl, RVec dhv) {
+            RVec dv, RVec u, RMat x, RMat y, RVec t, RVec l, RVec v, RVec work, RVec r, IVec eqn, Int& count,
+            const Int& flag, RVec xr, IVec kc, RVec tc, RVec fc1, RVec ua, RVec fc2, RMat h0, RMat dh0, RVec dhl,
+            RVec dhv) {
   count = 0;
   const Int n = nstg, nc = ncomp;
   if (n < 1) return;
+  const Int kw1 = UU_KDXRC1.i(uurc1::PLEVEL), kw2 = UU_KDXRC1.i(10);
+  Real* const scratch = work.size() > 0 ? &work(1) : nullptr;
+  const auto idlgmf = [&](Real tk, Real* h) {
+    if (nc > 0 && !insideout::ideal_gas_from_test(tk, nc, &ids(1), h))
+      DU_IDLGMF(&tk, &nc, &ids(1), &kw1, &kw2, scratch, &flag, h);
+  };
   // Steps 1 to 3.
   for (Int j = 1; j <= n; ++j) {
     temperature(kb(j), a(j), b(j), tstar(j), t(j));
     dhl(j) = (cl(j) + dl(j) * (t(j) - tstar(j))) * ux(u, x, j, nc);
     dhv(j) = (cv(j) + dv(j) * (t(j) - tstar(j))) * ux(u, y, j, nc);
-    insideout::ideal_gas(t(j), nc, &ids(1), &x(1, j), &h0(1, j));
+    idlgmf(t(j), &h0(1, j));
     if (j >= 2)
       for (Int i = 1; i <= nc; ++i) dh0(i, j) = h0(i, j) - h0(i, j - 1);
   }
@@ -84,7 +93,7 @@ void EMBALQ(const Int& nstg, const Int& ncomp, const Int&, IVec ids, RVec f, RMa
   if (sub) {
     const Real tsub = UU_KDXRC1.i(uurc1::SUBCOOL) == 1 ? KDXR_KDXRC5.r(kdxrc5::TSUB) : t(1) - KDXR_KDXRC5.r(kdxrc5::DTSUB);
     UU_KDXC10.r(uufw::TSUB) = tsub;
-    insideout::ideal_gas(tsub, nc, &ids(1), &x(1, 1), h0sub.data());
+    idlgmf(tsub, h0sub.data());
     const Real csub = UU_KDXC10.r(uufw::CSUB) + UU_KDXC10.r(uufw::DSUB) * (tsub - tstar(1));
     if (decanted) {
       const Real hw1 = hw;

@@ -16,7 +16,9 @@
 #include <string>
 
 #include "core/format.h"
+#include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/du/iprint.h"
 #include "engine/numerics/numerics.h"
 #include "engine/numerics/records.h"
 #include "src/insideout/insideout.h"
@@ -47,7 +49,10 @@ void JACOBQ(const Int& n, const Int& nstg, const Int& mode, const Int& k, RVec x
   x(k) = saved;
   if (k < n) return;
   for (Int i = 1; i <= n; ++i) f(i) = f0(i);
-  if (ZMTH_KDXRC3.i(38) > 7) insideout::mprint("JACOBQ", "JACOBIAN", &jac(1), n, n);
+  if (ZMTH_KDXRC3.i(38) > 7) {
+    const Name8 nm = name8("JACOBQ");
+    DU_ASFPRT(&nm.w[0], &jac(1), &n);
+  }
   insensitive = 0;
   const Real floor = DMS_RGLOB.r(dmsw::FLOOR);
   for (Int i = 1; i <= n; ++i) {

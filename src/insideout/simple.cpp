@@ -56,9 +56,14 @@ IdealGasSource set_ideal_gas_source(IdealGasSource src) {
 }
 
 void ideal_gas(Real t, Int ncomp, const Int* ids, const Real* x, Real* h) {
-  if (ncomp <= 0) return;
-  if (g_source) g_source(t, ncomp, ids, h);
-  else from_library(t, ncomp, ids, x, h);
+  if (ncomp <= 0 || ideal_gas_from_test(t, ncomp, ids, h)) return;
+  from_library(t, ncomp, ids, x, h);
+}
+
+bool ideal_gas_from_test(Real t, Int ncomp, const Int* ids, Real* h) {
+  if (!g_source) return false;
+  if (ncomp > 0) g_source(t, ncomp, ids, h);
+  return true;
 }
 
 void electrolyte_basis(Int ncomp, const Int* ids, Real* h) {

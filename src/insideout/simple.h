@@ -19,6 +19,9 @@ bool simple_temperature(Real kb, Real a, Real b, Real tstar, Real tprev, bool ca
 using IdealGasSource = void (*)(Real t, Int ncomp, const Int* ids, Real* h);
 IdealGasSource set_ideal_gas_source(IdealGasSource src);  // nullptr: the property library
 void ideal_gas(Real t, Int ncomp, const Int* ids, const Real* x, Real* h);
+// The tests' source alone: false, h untouched, when none is set (the caller then asks the
+// engine's routine it names).
+bool ideal_gas_from_test(Real t, Int ncomp, const Int* ids, Real* h);
 // On the Newton path with electrolytes the reaction library brings them to its own enthalpy
 // basis in place (RXN_HIGADJ).
 void electrolyte_basis(Int ncomp, const Int* ids, Real* h);

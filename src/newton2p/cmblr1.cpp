@@ -14,6 +14,7 @@
 
 #include "core/format.h"
 #include "engine/dms/dms.h"
+#include "engine/du/column.h"
 #include "engine/du/records.h"
 #include "engine/numerics/numerics.h"
 #include "engine/numerics/records.h"
@@ -29,6 +30,7 @@
 #include "src/shared/column_state.h"
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
+#include "src/shared/reaction_dump.h"
 #include "src/shared/weights.h"
 #include "engine/dms/words.h"
 #include "src/records/words.h"
@@ -348,13 +350,57 @@ Int salt_states(Column& col, Real* x, IVec intv, RVec realv, Int* iwork, Real* r
   return again < 0 ? again : changed;
 }
 
+// The profiles the solve starts from, into the history under the solve's name: temperatures,
+// flows, feed enthalpies, duties and compositions, a reacting column's equilibrium reactions
+// and, at the deepest level, its reaction tables.
+struct StartDump {
+  Int nc, ns, nsol;
+  const Real *t, *tv, *lt, *vt, *sprof, *hfeed, *q, *x, *l, *y, *v, *xs, *s, *ext;
+  const Int* complist;
+  const Int* iwork;
+  const Real* rwork;
+};
+
+void starting_profiles(const StartDump& d) {
+  const Name8 nm = name8("CMBLR1");
+  auto vec = [&](const Real* p, Int n, Int code) {
+    if (p != nullptr && n >= 1) DU_VPRINT(&nm.w[0], p, &n, &code);
+  };
+  auto mat = [&](const char* label, const Real* p, Int rows, const Int* list) {
+    Int r = rows, c = d.ns;
+    if (p != nullptr && list != nullptr && r >= 1 && c >= 1) DU_CPRINT(&nm.w[0], label, p, &r, &c, list);
+  };
+  auto arr = [&](const Real* p, Int rows, Int cols, Int code) {
+    if (p != nullptr && rows >= 1 && cols >= 1) DU_APRINT(&nm.w[0], p, &rows, &cols, &code);
+  };
+  history(" STARTING PROFILES:");
+  vec(d.t, d.ns, 1);
+  if (UU_KDXEFF.on(4)) vec(d.tv, d.ns, 111);
+  vec(d.lt, d.ns, 3), vec(d.vt, d.ns, 4);
+  if (d.nsol > 0) arr(d.sprof, KDXR_RDNSLD.i(words::NGROUPD), d.ns, 59);
+  vec(d.hfeed, d.ns, 9), vec(d.q, d.ns, 5);
+  mat("XI", d.x, d.nc, d.complist), mat("LI", d.l, d.nc, d.complist);
+  mat("YI", d.y, d.nc, d.complist), mat("VI", d.v, d.nc, d.complist);
+  if (d.nsol > 0 && d.complist != nullptr) {
+    mat("XSI", d.xs, d.nsol, d.complist + d.nc), mat("SI", d.s, d.nsol, d.complist + d.nc);
+  }
+  const Int nr = UU_RDREA2.i(8);
+  const auto work = [&](int w) { return KDXR_RDREAC.i(w) >= 1 ? d.rwork + KDXR_RDREAC.i(w) - 1 : nullptr; };
+  if (UU_RDREA2.i(4) != 0) {
+    vec(d.ext, UU_RDREA2.i(17), 66);
+    arr(work(26), 4, nr, 35);
+    vec(work(13), nr, 79);
+  }
+  if (ZMTH_KDXRC3.i(1) > 8) reaction_tables_dump(nm, d.iwork, d.rwork, d.ns, d.nc, d.complist);
+}
+
 }  // namespace
 
 void CMBLR1(Int*, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Real* fslots, Real* fmi, Int*, Real*,
             Real*, Real* fhu, Real* fmicol, Int*, Int* noslot, Real* hfeed, Real* q, Int* complist, Real* alpha,
             Real* kval, Real*, Real* lt, Real* vt, Real* sprof, Int* lsdbas, Real* lsdval, Real* fl, Int* vsdbas,
             Real* vsdval, Real* fv, Real* l, Real* v, Real* s, Real* x, Real* y, Real* xs, Real*, Real* t, Real* tv,
-            Real* tref, Real*, Real*, Real* prod, Real*, Real* powexp, Int* compcode, Int* duty, Int* lsd, Int* vsd, Int* ffcode, Int* rxstat,
+            Real* tref, Real*, Real* ext, Real* prod, Real*, Real* powexp, Int* compcode, Int* duty, Int* lsd, Int* vsd, Int* ffcode, Int* rxstat,
             Int* subcnt, Real* xv, Real* xlo, Real* xhi, Real* xsc, Real* x0, Real* f, Int* irow, Int* jcol, Real* jac,
             Real* swr, Int* swi, Int* intv, Real* realv, Int* iwork, Real* rwork, Int& conv, Real* fb, Word* kin1,
             Word* kin2) {
@@ -437,6 +483,10 @@ void CMBLR1(Int*, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Real* fslot
   if (intv != nullptr && intv[932] != DMS_GLOBAL.i(dmsw::IMISS)) KDXR_RDREA6.i(8) = intv[932];
   DU_RDREA4.r(5) = cls == 2 ? 0.1 : cls == 1 ? 0.01 : 0.001;
 
+  // 4. The starting profiles.
+  if (ZMTH_KDXRC3.i(1) > 4)
+    starting_profiles({nc, ns, nsol, t, tv, lt, vt, sprof, hfeed, q, x, l, y, v, xs, s, ext, complist, iwork, rwork});
+
   // 5. The column state into the unknowns; a salt that changes state after a solve brings the
   // solve back here, a bounded number of times.
   const Int most = 2 * nsol * ns + 2;
@@ -448,6 +498,13 @@ void CMBLR1(Int*, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Real* fslot
       if (s != colstate::kUtilityStop) UU_KDXRC1.i(uurc1::STATUS) = s == kNotBuilt ? kNotBuilt : -6;
       conv = 1;
       return;
+    }
+    if (ZMTH_KDXRC3.i(1) > 4) {
+      const Name8 nm = name8("CMBLR1");
+      const Int cx = 43, chi = 70, clo = 71;
+      Int n = nvar;
+      DU_VPRINT(&nm.w[0], xv, &n, &cx);
+      if (ZMTH_KDXRC3.i(1) > 5) DU_VPRINT(&nm.w[0], xhi, &n, &chi), DU_VPRINT(&nm.w[0], xlo, &n, &clo);
     }
     Real* best = rwork + (KDXR_RDSLV2.i(90) - 1);
     std::copy(xv, xv + nvar, best);

@@ -18,6 +18,7 @@
 #include "src/newton2p/newton2p.h"
 #include "src/records/records.h"
 #include "src/shared/hldvar.h"
+#include "src/shared/id_text.h"
 #include "src/shared/message.h"
 
 namespace kdx {
@@ -74,7 +75,7 @@ struct Namer {
   const Word *inids, *outids, *compids, *effids;
   IVec lsdbas, vsdbas, complist, dstype;
 
-  static std::string ident(const Word* ids, Int k) { return ids ? unpack_words(ids + 2 * (k - 1), 2) : std::string(); }
+  static std::string ident(const Word* ids, Int k) { return ids ? id_text(ids + 2 * (k - 1), 2) : std::string(); }
   std::string stream_in(Int k) const { return ident(inids, k); }
   std::string stream_out(Int k) const { return ident(outids, k); }
   std::string comp(Int k) const { return ident(compids, k); }
@@ -278,7 +279,7 @@ void CMBNAM(Int* rxcnt, Int* rxfirst, Int* rxset, Int*, Int* complist, Int* comp
   ls.intv = intv, ls.realv = realv;
   const cmb::Layout lay(sh, ls);
 
-  Namer nm{sh, lay, rtrim(unpack_words(&RXN_IBLKID(1), 3)), "BLK", "BLKEQN", "MOLE_FL", "MOLE_ENTH",
+  Namer nm{sh, lay, rtrim(id_text(&RXN_IBLKID(1), 3)), "BLK", "BLKEQN", "MOLE_FL", "MOLE_ENTH",
            inids, outids, compids, effids, cmb::view(lsdbas, ns), cmb::view(vsdbas, ns), ls.complist, ls.dstype};
   const Int mode = KDXR_RDREA8.i(14);
   if (mode == 0 || mode == 2) nm.cls = "SPC", nm.clsE = "SPCEQN";

@@ -14,6 +14,8 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/du/column.h"
+#include "engine/du/iprint.h"
 #include "engine/du/records.h"
 #include "engine/numerics/numerics.h"
 #include "engine/numerics/records.h"
@@ -45,6 +47,13 @@ constexpr Int kFailedTrials = 5;
 const Int kContiguous = 0;  // stride of the norms
 Int& iter() { return UU_KDXRC1(uurc1::INNER).i; }
 Int level() { return ZMTH_KDXRC3.i(1); }
+
+// A vector of the solve into the history under the solve's name, with its label code.
+void vprint(const Real* v, Int n, Int code) {
+  if (v == nullptr || n < 1) return;
+  const Name8 nm = name8("CMBLR1");
+  DU_VPRINT(&nm.w[0], v, &n, &code);
+}
 bool bit(const Word& w) { return (w.i & 1) != 0; }
 
 // Residuals limited to 1e15 in magnitude, their norm over sqrt(n).
@@ -158,7 +167,14 @@ Int pattern_setup(SolveIo& io, const SolveArrays& a) {
     KDXR_RDREA3.i(1) = 0;
     return -9;
   }
-  return io.pattern();
+  const Int s = io.pattern();
+  if (s >= 0 && level() > 8) {
+    const Name8 nm = name8("CMBLR1");
+    const Int nnz = a.nnz, rows = 13, cols = 14;
+    DU_IPRINT(&nm.w[0], a.rows, &nnz, &rows);
+    DU_IPRINT(&nm.w[0], a.cols, &nnz, &cols);
+  }
+  return s;
 }
 
 // The history lines and statuses of a linear-solver failure. A service of the system that is not
@@ -392,9 +408,12 @@ Int newton(SolveIo& io, const SolveArrays& a, Int& conv) {
       }
     }
     io.save_temperatures();
-    // 9.4 Norm and stall count.
+    // 9.4 Norm and stall count (the residuals limited first, as after every evaluation).
     norm = norm_of(a, rn);
+    if (level() > 4) vprint(a.x, n, 47);
+    if (level() > 5) vprint(a.f, n, 62);
     KDXR_RDREA7.r(5) = norm;
+    if (level() > 4) vprint(&norm, 1, 28);
     stallcnt = norm >= prev ? stallcnt + 1 : 0;
     prev = norm;
     iteration_line(norm);
@@ -420,6 +439,7 @@ Int newton(SolveIo& io, const SolveArrays& a, Int& conv) {
         } else {
           fb = 2;
         }
+        if (level() > 4) vprint(a.x, n, 47);
         continue;
       }
       // 9.8 Transformation re-check.
@@ -445,6 +465,7 @@ Int newton(SolveIo& io, const SolveArrays& a, Int& conv) {
       count_failure = true;
       break;
     }
+    if (level() > 8) vprint(a.jac, a.nnz, 63);
 
     // 9.10 Linear solve.
     if (const Int s = linear_solve(io, a); s < 0) {

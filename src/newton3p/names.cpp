@@ -14,6 +14,7 @@
 #include "engine/strutil/strutil.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
+#include "src/shared/id_text.h"
 
 namespace kdx::rd3 {
 namespace {
@@ -61,7 +62,7 @@ const char* kOut[6] = {"", "TOTALFL", "MOLAREN", "STRMPRS", "STRMTMP", "STRMMVL"
 }  // namespace
 
 Namer::Namer(const Layout& lay) : L(lay), sh(lay.shape()), ls(lay.lists()) {
-  id = rtrim(unpack_words(&RXN_IBLKID(1), 3));
+  id = rtrim(id_text(&RXN_IBLKID(1), 3));
   if ((KDXR_RDREA8.i(14) & ~Int(2)) == 0) scope = "SPC", escope = "SPCEQN";
   if (UU_RTOPNM.i(1) == 1) flow = "FLOW", enth = "ENTH";
   if (sh.three && !sh.oneset) eff = "EFF1";
@@ -71,7 +72,7 @@ Namer::Namer(const Layout& lay) : L(lay), sh(lay.shape()), ls(lay.lists()) {
   }
 }
 
-std::string Namer::ident(const Word* ids, Int k) { return ids ? rtrim(unpack_words(ids + 2 * (k - 1), 2)) : std::string(); }
+std::string Namer::ident(const Word* ids, Int k) { return ids ? rtrim(id_text(ids + 2 * (k - 1), 2)) : std::string(); }
 
 std::string Namer::label(Int j) const {
   if (j <= sh.nstg) return num(j);

@@ -13,6 +13,7 @@
 #include "src/newton3p/newton3p.h"
 #include "src/records/records.h"
 #include "src/shared/hldvar.h"
+#include "src/shared/id_text.h"
 #include "src/shared/message.h"
 
 namespace kdx::rd3 {
@@ -46,7 +47,7 @@ void RD3NAM(const Layout& lay, Word* varnames, Word* eqnnames, Int nvar, Int neq
   if (lay.positions().nhold > 0) {
     // The hold-up routines name their own unknowns after the others, while the list has room.
     if (nv + lay.positions().nhold <= nvar && varnames) {
-      const std::string pre = rtrim(unpack_words(&RXN_IBLKID(1), 3)) + ".BLK.";
+      const std::string pre = rtrim(id_text(&RXN_IBLKID(1), 3)) + ".BLK.";
       char buf[80];
       std::memset(buf, ' ', sizeof buf);
       std::memcpy(buf, pre.data(), pre.size() < 80 ? pre.size() : 80);

@@ -22,6 +22,7 @@
 #include "src/records/records.h"
 #include "src/records/words.h"
 #include "src/shared/message.h"
+#include "src/shared/reaction_dump.h"
 #include "src/shared/rvflow.h"
 
 namespace kdx::rd3 {
@@ -148,6 +149,21 @@ SlvDump slv_dump(Int* intv, Real* realv, const Wrt& a) {
   return d;
 }
 
+// The reaction arrays of the start's dump: the equilibrium reactions' values, and at level 8 the
+// reaction tables, stoichiometry and the rate-controlled reactions' hold-ups.
+void reaction_arrays(const Wrt& a) {
+  Int* iw = reinterpret_cast<Int*>(DMS_PLEX + (DMS_WORK.i(dmsw::IAREA) - 1));
+  Real* rw = reinterpret_cast<Real*>(DMS_PLEX + (DMS_WORK.i(dmsw::RAREA) - 1));
+  const Int r8 = UU_RDREA2.i(8), r17 = UU_RDREA2.i(17);
+  if (UU_RDREA2.i(4) != 0) {
+    vprint(at_list(rw, KDXR_RDREAC.i(29), r17), r17, 66);
+    aprint(at_matrix(rw, KDXR_RDREAC.i(26), 4, r8), 35);
+    vprint(at_list(rw, KDXR_RDREAC.i(13), r8), r8, 79);
+  }
+  if (ZMTH_KDXRC3.i(1) >= 8)
+    reaction_tables_dump(name8("RD3SLV"), iw, rw, a.n, a.nc, a.idx.size() >= a.nc ? a.idx.data() : nullptr);
+}
+
 }  // namespace
 
 void slv_profiles(Int* intv, Real* realv, bool final) {
@@ -183,7 +199,10 @@ void slv_profiles(Int* intv, Real* realv, bool final) {
     const IVec sidx = d.cidx.size() >= d.nctot ? IVec(d.cidx.data() + a.nc, d.nsolid) : IVec();
     mprint("XSI", d.sfrac, sidx), mprint("SI", d.sflow, sidx);
   }
-  if (!final) return;
+  if (!final) {
+    reaction_arrays(a);
+    return;
+  }
   if (three) {
     vprint(a.f1, entries(a.ip1, a.n), 86), vprint(a.f2, entries(a.ip2, a.n), 87);
   } else {

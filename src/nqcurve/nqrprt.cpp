@@ -25,6 +25,7 @@
 #include "src/nqcurve/nqcurve.h"
 #include "src/records/records.h"
 #include "src/shared/message.h"
+#include "src/shared/id_text.h"
 #include "src/shared/store.h"
 
 namespace kdx {
@@ -92,13 +93,13 @@ struct Report {
     Int h = handle;
     const Int off = SHS_LOCATS(&h), len = DMS_LENTHR(&h);
     if (off == 0 || len < 2) return fmt::A("", 8);
-    return unpack_words(&kdx::plex(off + len - 2), 2);
+    return id_text(&kdx::plex(off + len - 2), 2);
   }
   std::string feed_id(Int f) const { return f >= 1 && f <= nf ? stream(inlets[f - 1]) : fmt::A("", 8); }
   std::string product_id(Int p) const { return p >= 1 && p <= npr ? stream(outlets[p - 1]) : fmt::A("", 8); }
   std::string component_id(Int c) const {
     const Int p = DMS_IPOFF4.i(2);
-    return p == 0 ? fmt::A("", 8) : unpack_words(&kdx::plex(p + 2 * c - 1), 2);
+    return p == 0 ? fmt::A("", 8) : id_text(&kdx::plex(p + 2 * c - 1), 2);
   }
   // Pumparound k's ID: two packed words in INTV; the pumparound tables need every ID.
   bool pumparound_ids() const { return npa > 0 && L.intv.size() >= 981 && L.intv(980) > 0; }
@@ -107,7 +108,7 @@ struct Report {
     if (at < 1 || at + 1 > L.intv.size()) return fmt::A("", 8);
     Word w[2];
     w[0].i = L.intv(at), w[1].i = L.intv(at + 1);
-    return unpack_words(w, 2);
+    return id_text(w, 2);
   }
   std::string curve_line(Int c) const {
     return " NQ-CURVE NO. " + fmt::I(c, 2) + "," + fmt::X(5) + "BASE FEED STREAM: " + feed_id(L.ci(7)(c));

@@ -25,6 +25,7 @@
 #include "engine/dms/dms.h"
 #include "engine/dms/initv.h"
 #include "engine/du/column.h"
+#include "engine/du/iprint.h"
 #include "engine/du/records.h"
 #include "engine/numerics/numerics.h"
 #include "engine/numerics/records.h"
@@ -40,6 +41,7 @@
 #include "src/shared/message.h"
 #include "core/text.h"
 #include "src/shared/not_built.h"
+#include "src/shared/reaction_dump.h"
 #include "src/shared/store.h"
 
 namespace kdx::vtslv {
@@ -198,6 +200,7 @@ class Solve {
   bool layout();
   void condition();
   Int reaction_states();
+  void reaction_arrays();
   void flows();
   bool analysis();
   Int newton();
@@ -722,6 +725,24 @@ void Solve::profiles(const std::string& heading, Int mode) {
   request(8, mode);
 }
 
+// The start's reaction arrays after its profiles: the equilibrium reactions' values, the stage
+// reactions' states, and at level 8 the reaction tables, stoichiometry and hold-ups.
+void Solve::reaction_arrays() {
+  const Name8 name = name8("VTRD3SLV");
+  const Int nr = UU_RDREA2.i(8), nstates = UU_RDREA2.i(17), code35 = 35, code79 = 79, code15 = 15, four = 4;
+  const auto placed = [&](Int off) { return off >= 1 && off != imiss_; };
+  if (UU_RDREA2.i(4) != 0 && nr > 0 && rwork_) {
+    if (placed(KDXR_RDREAC.i(26))) DU_APRINT(name.w, rwork_ + KDXR_RDREAC.i(26) - 1, &four, &nr, &code35);
+    if (placed(KDXR_RDREAC.i(13))) DU_VPRINT(name.w, rwork_ + KDXR_RDREAC.i(13) - 1, &nr, &code79);
+  }
+  if (nstates > 0 && iwork_ && placed(KDXR_RDWORK.i(57)))
+    DU_IPRINT(name.w, iwork_ + KDXR_RDWORK.i(57) - 1, &nstates, &code15);
+  if (VT_VTGPAR.i(25) < 8) return;
+  const Int list = KDXR_RDINDX.i(rdindx::COMPS);
+  reaction_tables_dump(name, iwork_, rwork_, TPSR_RD3X1.i(rd3x1::NENTRY), TPSR_RD3X1.i(rd3x1::NC),
+                       placed(list) ? d_.intv + list - 1 : nullptr);
+}
+
 // The final profiles at print level 5 and above, with the reaction rates and each position's
 // production by reaction of a reacting column.
 void Solve::final_profiles() {
@@ -765,7 +786,10 @@ Int Solve::run() {
   flows();
   if (VT_VTGPAR.i(25) >= 4)
     history(" X-TRANS =" + fmt::I(VT_VTGPAR.i(22), 4) + "  Y-TRANS =" + fmt::I(VT_VTGPAR.i(23), 4));
-  if (VT_VTGPAR.i(25) >= 5) profiles("  INITIAL PROFILES:", -1);
+  if (VT_VTGPAR.i(25) >= 5) {
+    profiles("  INITIAL PROFILES:", -1);
+    reaction_arrays();
+  }
   const Int n = VT_VTGPAR.i(20);
   Int q = 1;
   if (nvar_ != neqn_) {
