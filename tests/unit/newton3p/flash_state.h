@@ -19,6 +19,7 @@
 #include "src/records/records.h"
 #include "src/records/words.h"
 #include "tests/support/records.h"
+#include "tests/support/props_reset.h"
 
 namespace kdx::test {
 
@@ -54,11 +55,7 @@ class FlashState : public ::testing::TestWithParam<std::tuple<FlashMethod, bool>
     KDXR_RDREA8.i(volw::PROPSET) = std::get<1>(GetParam()) ? 1 : 0;
   }
   void TearDown() override {
-    PPSTUB_OLIDDX.i(1) = 0;
-    props::detail::keep_reset();
-    props::clear_current();
-    props::clear_option_sets();
-    dms::reset();
+    test::forget_properties();
   }
   // The liquids of the flash: the one liquid twice when it found one.
   std::vector<Real> x1() const { return r_.beta1 > 0 && !r_.x1.empty() ? r_.x1 : r_.x; }

@@ -36,6 +36,7 @@
 #include "tests/support/messages.h"
 #include "tests/support/weights.h"
 #include "tests/unit/newton3p/state3.h"
+#include "tests/support/props_reset.h"
 
 namespace kdx::test {
 namespace {
@@ -410,11 +411,7 @@ class RigorousFixture : public ::testing::TestWithParam<Param> {
     DU_RDREA4.r(14) = 1e-7;
   }
   void TearDown() override {
-    PPSTUB_OLIDDX.i(1) = 0;
-    props::detail::keep_reset();
-    props::clear_current();
-    props::clear_option_sets();
-    dms::reset();
+    test::forget_properties();
   }
   props::Mixture mix_;
 };

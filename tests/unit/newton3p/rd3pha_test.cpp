@@ -26,6 +26,7 @@
 #include "tests/support/messages.h"
 #include "tests/support/records.h"
 #include "tests/unit/newton3p/flash_state.h"
+#include "tests/support/props_reset.h"
 
 namespace kdx::test {
 namespace {
@@ -408,11 +409,7 @@ class Rd3phaFreeWater : public ::testing::Test {
     UU_KDXRC1.i(uurc1::LEVEL) = 4;
   }
   void TearDown() override {
-    PPSTUB_OLIDDX.i(1) = 0;
-    props::detail::keep_reset();
-    props::clear_current();
-    props::clear_option_sets();
-    dms::reset();
+    test::forget_properties();
   }
   // The phase test of the stage's liquid x.
   void split(const Reals& x) {

@@ -12,6 +12,7 @@
 #include "engine/props/kept.h"
 #include "engine/props/thermo.h"
 #include "tests/support/records.h"
+#include "tests/support/props_reset.h"
 
 namespace kdx::test {
 
@@ -25,11 +26,7 @@ class RateBasedMixture : public ::testing::Test {
     ASSERT_EQ(props::publish(m), props::kOk);
   }
   void TearDown() override {
-    PPSTUB_OLIDDX.i(1) = 0;
-    props::detail::keep_reset();
-    props::clear_current();
-    props::clear_option_sets();
-    dms::reset();
+    test::forget_properties();
   }
   props::Mixture m;
 };

@@ -19,6 +19,7 @@
 #include "src/ratebased/correlations/properties.h"
 #include "src/records/records.h"
 #include "tests/support/records.h"
+#include "tests/support/props_reset.h"
 
 using namespace kdx;
 
@@ -41,11 +42,7 @@ class DerivativeCheck : public ::testing::Test {
   void TearDown() override {
     Int zero = 0, n = 0, st = 0;
     VT_SETPROP(&zero, &n, nullptr, nullptr, nullptr, &zero, &st, nullptr, nullptr);
-    PPSTUB_OLIDDX.i(1) = 0;
-    props::detail::keep_reset();
-    props::clear_current();
-    props::clear_option_sets();
-    dms::reset();
+    test::forget_properties();
   }
 };
 

@@ -26,6 +26,7 @@
 #include "engine/flash/records.h"
 #include "src/threephase/threephase.h"
 #include "tests/support/records.h"
+#include "tests/support/props_reset.h"
 
 namespace kdx {
 namespace {
@@ -65,11 +66,7 @@ struct Kll3x : ::testing::Test {
   }
   void TearDown() override {
     flash::set_thermo_override(nullptr);
-    PPSTUB_OLIDDX.i(1) = 0;
-    props::detail::keep_reset();
-    props::clear_current();
-    props::clear_option_sets();
-    dms::reset();
+    test::forget_properties();
   }
   // The item at T with both liquids of the flash, refitting the base-K model and the slopes.
   Kll3xArgs item(Real t, bool vapour = true) {

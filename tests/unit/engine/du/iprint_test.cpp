@@ -16,6 +16,7 @@
 #include "engine/props/thermo.h"
 #include "engine/rt/rt.h"
 #include "engine/strutil/i42str.h"
+#include "tests/support/props_reset.h"
 
 using namespace kdx;
 
@@ -96,11 +97,7 @@ struct IdlgmfEnthalpy : ::testing::Test {
     ASSERT_EQ(props::publish(m), props::kOk);
   }
   void TearDown() override {
-    PPSTUB_OLIDDX.i(1) = 0;
-    props::detail::keep_reset();
-    props::clear_current();
-    props::clear_option_sets();
-    dms::reset();
+    test::forget_properties();
   }
   std::vector<Real> h(Real t) {
     const Int n = 2, idx[2] = {1, 2}, kw1 = 0, kw2 = 0, flag = 0;
