@@ -28,14 +28,16 @@
 namespace kdx {
 namespace {
 
+// One entry of the three tables indexed together: KEYSEN (sentence word), KEYVAR (variable word,
+// held in its first 12 characters) and the two forms of the name body EOVNAM.
 struct Entry {
-  const char* sentence;
-  const char* variable;
-  const char* form1;
-  const char* form2;  // nullptr: the same as form1
+  const char* keysen;
+  const char* keyvar;
+  const char* eovnam1;
+  const char* eovnam2;  // nullptr: the same as eovnam1
 };
 
-// Entries 1 to 180, in order.
+// KEYSEN, KEYVAR and EOVNAM: entries 1 to 180, in order.
 constexpr std::array<Entry, 180> kTable = {{
     {"RESULTS", "COND-DUTY", "COND_HDUTY", nullptr},
     {"RESULTS", "REB-DUTY", "REBL_HDUTY", nullptr},
@@ -343,8 +345,8 @@ KDX_API void KDXR_KOLDRAX_SETEON(const kdx::Int* mode, const kdx::Int* blkptr, c
   const std::string sen = kdx::word12(sentence), var = kdx::word12(variable);
   kdx::Int i = 0;
   for (kdx::Int k = 1; k <= 180 && i == 0; ++k)
-    if (kdx::key12(kdx::kTable[static_cast<size_t>(k - 1)].variable) == var &&
-        kdx::key12(kdx::kTable[static_cast<size_t>(k - 1)].sentence) == sen)
+    if (kdx::key12(kdx::kTable[static_cast<size_t>(k - 1)].keyvar) == var &&
+        kdx::key12(kdx::kTable[static_cast<size_t>(k - 1)].keysen) == sen)
       i = k;
   if (i == 0) return;
   // 3. Utility usages and costs are named by the block utility library.
@@ -369,7 +371,7 @@ KDX_API void KDXR_KOLDRAX_SETEON(const kdx::Int* mode, const kdx::Int* blkptr, c
   }
   // 6. The body, up to its first blank.
   const kdx::Entry& e = kdx::kTable[static_cast<size_t>(i - 1)];
-  std::string body = form == 2 && e.form2 ? e.form2 : e.form1;
+  std::string body = form == 2 && e.eovnam2 ? e.eovnam2 : e.eovnam1;
   // 7. Separator.
   if (i == 38) {
     out += "." + kdx::text(id1);
@@ -427,7 +429,7 @@ KDX_API void KDXR_KOLDRAX_SETEON(const kdx::Int* mode, const kdx::Int* blkptr, c
   if (i == 32) {
     const kdx::Int s = kdx::number(id1);
     if (s == 1 || s == kdx::SEOL15(b)) {
-      std::string full = kdx::kTable[s == 1 ? 0 : 1].form1;
+      std::string full = kdx::kTable[s == 1 ? 0 : 1].eovnam1;
       full.resize(16, ' ');
       out += full;
       return finish();

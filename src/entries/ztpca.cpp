@@ -85,23 +85,31 @@ struct Translation {
   Real& rl(int w, Int k) { return realv(intv(w) + k - 1); }
   Int& desc(int w, Int j, int part) { return intv(intv(w) + 2 * j - 2 + part); }
 
+  // ZTPRCP and ZTPICP: a real or an integer entry copied when it is given; ZTPAR1: a descriptor
+  // entry, both words, always.
+  static void ZTPRCP(Real& target, Real source) {
+    if (given(source)) target = source;
+  }
+  static void ZTPICP(Int& target, Int source) {
+    if (given(source)) target = source;
+  }
+  void ZTPAR1(int source, Int i, int target, Int j) {
+    desc(target, j, 0) = desc(source, i, 0);
+    desc(target, j, 1) = desc(source, i, 1);
+  }
   void copy(const Row& r, Int j, Int i) {
-    if (r.type == T::R) {
-      if (given(rl(r.source, i))) rl(r.target, j) = rl(r.source, i);
-    } else if (r.type == T::I) {
-      if (given(il(r.source, i))) il(r.target, j) = il(r.source, i);
-    } else {
-      desc(r.target, j, 0) = desc(r.source, i, 0);
-      desc(r.target, j, 1) = desc(r.source, i, 1);
-    }
+    if (r.type == T::R) ZTPRCP(rl(r.target, j), rl(r.source, i));
+    else if (r.type == T::I) ZTPICP(il(r.target, j), il(r.source, i));
+    else ZTPAR1(r.source, i, r.target, j);
   }
   void copy_all(const std::vector<Row>& rows, Int j, Int i) {
     for (const auto& r : rows) copy(r, j, i);
   }
 
-  // A total spread over the passes: each pass gets max(1, round(v / np)), appended to the work
-  // space; the descriptor holds (passes, position), or (0, 0) when there is nothing to spread.
-  void per_pass(int target, Int j, int source, Int i, Int np) {
+  // ZTPAR2 (ZTPAR3 for the valve counts): a total spread over the passes: each pass gets
+  // max(1, round(v / np)), appended to the work space; the descriptor holds (passes, position),
+  // or (0, 0) when there is nothing to spread.
+  void ZTPAR2(int target, Int j, int source, Int i, Int np) {
     Int v = il(source, i);
     desc(target, j, 0) = 0;
     desc(target, j, 1) = 0;
@@ -196,9 +204,9 @@ void tray_rating(Translation& t, Int i) {
     if (np >= 3) t.copy({629, 2318, T::R}, j, i);
     for (int k = 0; k < 9; ++k) t.copy({630 + k, 2286 + k, T::R}, j, i);
     t.copy({639, 2272, T::I}, j, i);
-    t.per_pass(640, j, 2295, i, np);
+    t.ZTPAR2(640, j, 2295, i, np);
     for (int k = 0; k < 4; ++k) t.copy({641 + k, 2296 + k, T::R}, j, i);
-    t.per_pass(645, j, 2300, i, np);
+    t.ZTPAR2(645, j, 2300, i, np);
     t.copy_all({{647, 2302, T::R}, {648, 2303, T::I}, {649, 2304, T::R}, {650, 2305, T::D}, {651, 2306, T::R},
                 {652, 2307, T::R}, {653, 2308, T::R}, {654, 2309, T::D}, {655, 2310, T::R}, {656, 2311, T::I},
                 {658, 2313, T::R}},

@@ -16,6 +16,7 @@
 #include "engine/sizing/tpsr.h"
 #include "src/entries/entries.h"
 #include "src/entries/zudl03.h"
+#include "src/shared/tray_keywords.h"
 
 namespace kdx {
 namespace {
@@ -26,8 +27,6 @@ constexpr int NSTG = 1, PUPDATE = 35, FLEXI_OPTION = 931, Q1 = 58, QN = 59;
 constexpr Int BUBBLE_CAPS = 1, BALLAST = 3, FLEXI = 4, FLOAT_VALVE = 5;
 constexpr Real kValveDensity = 139.92743;
 constexpr std::array<Real, 4> kDeckThickness = {0.0018796, 0.0026416, 0.0034036, 0.00635};
-constexpr const char* kValveNames[14] = {"V-1", "V-4", "A-14", "A-16", "T-14", "T-16", "A-18",
-                                         "T-18", "K-8", "BDP", "BDH", "S",    "AO",   "TO"};
 
 // TRAY-SIZE lists.
 enum : int { S_NUMBER = 588, S_FIRST = 589, S_LAST = 590, S_TYPE = 591, S_NPASS = 592, S_VALVE = 603, S_FLOOD = 609 };
@@ -54,7 +53,7 @@ Real standard_deck(Real u) {
   return kDeckThickness[3];
 }
 
-std::string valve_text(Int v) { return (v >= 1 && v <= 14) ? fmt::A(kValveNames[v - 1], 4) : fmt::I(v, 8); }
+std::string valve_text(Int v) { return (v >= 1 && v <= 14) ? fmt::A(KEYVLV[v - 1], 4) : fmt::I(v, 8); }
 
 struct Check {
   IVec intv;

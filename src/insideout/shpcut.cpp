@@ -1,6 +1,7 @@
 // SHPCUT: a sharp cut of a component pool, taking whole components in the given order until a
 // target amount is reached; the product estimates of the set-up take the heaviest components
 // for the bottoms and the lightest for the distillate this way.
+// The set-up's cut service is known as LITCUT too: its fitted flag is the status here.
 // Inputs: nc, the order (positions into idx), the component numbers idx, the pool (nc flows),
 // the target and its basis (1 mass, 2 standard liquid volume, else moles). Outputs: the pool
 // less what was taken, the taken flows, their molar total. Status: 0 when some component with

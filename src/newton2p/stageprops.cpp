@@ -186,10 +186,12 @@ Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDeri
     if (s == 0 && sh.tv) s = phase(st.TV(j), y, false, VV);
     if (s != 0) return s;
     const PhaseSet& vap = sh.tv ? VV : V;
+    // PRPDK: the stage's K-values (and KV at the vapour's temperature) from these evaluations.
     for (Int i = 1; i <= nc; ++i) {
       st.K(i, j) = L.phi[size_t(i - 1)] / V.phi[size_t(i - 1)];
       if (sh.tv) st.KV(i, j) = LV.phi[size_t(i - 1)] / VV.phi[size_t(i - 1)];
     }
+    // PRPDH: the phases' molar enthalpies, from the same evaluations.
     st.hL(j) = L.h, st.hV(j) = vap.h;
     if (st.hS.size() >= j) st.hS(j) = 0.0;
     // The reflux leaves the condenser below its bubble point, with the condenser liquid's

@@ -80,7 +80,7 @@ void efficiency_out_of_k(Pass& p) {
     }
 }
 
-// The flows of a stage on the mass and standard-volume bases, taken from the mole flows (internal
+// RPTCNV: the flows of a stage on the mass and standard-volume bases, taken from the mole flows (internal
 // units) and the compositions of the streams: the side products carry the stage's liquid, or the
 // two liquids of a three-phase stage; free water decanted at the condenser is water alone.
 void mass_and_volume(Pass& p, Profiles& c, bool total) {

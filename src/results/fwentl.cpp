@@ -1,6 +1,7 @@
 // FWENTL, FWENLZ, FWLMTZ: liquid enthalpy and liquid properties of the three-phase results with
 // the block's free-water option set when the liquid is water to within the engine's floor; the
 // two guarded forms make no call for a phase that is absent and give zero for what was asked.
+// The three-phase outlet steps know the three as FWLENT, FWLENQ and FWLTHQ.
 //
 // In:  the property monitor's arguments (composition 3, option record 6 of PPMON_ENTHL and 7 of
 //      PPMON_LMTHMY), the phase fraction of the guarded forms; UU_KDXC12 word 1, UU_KDXC13

@@ -312,8 +312,8 @@ void write(const W& w, Int rec, const Item* items, size_t n, Int k, Int j, const
   }
 }
 
-// The stage list of section k under field `field`, one stage record per stage.
-void stage_list(const W& w, Int section, Int k, const char* field, bool packed, bool type2, bool custom) {
+// HIESTG: the stage list of section k under field `field`, one stage record per stage.
+void HIESTG(const W& w, Int section, Int k, const char* field, bool packed, bool type2, bool custom) {
   const Int list = w.replace_field(section, field, kStageListType);
   if (list == 0) return;
   const Int first = w.ilist(2267, k), last = w.ilist(2268, k);
@@ -327,8 +327,8 @@ void stage_list(const W& w, Int section, Int k, const char* field, bool packed, 
   release(list);
 }
 
-// The detail record of tray section k: one empty record per stage and its six sub-records.
-void detail(const W& w, Int section, Int k) {
+// HIESUB: the detail record of tray section k: one empty record per stage and its six sub-records.
+void HIESUB(const W& w, Int section, Int k) {
   const Int rec = w.replace_field(section, kDetailField, kDetailType);
   if (rec == 0) return;
   for (Int j = w.ilist(2267, k); j <= w.ilist(2268, k); ++j) {
@@ -340,22 +340,24 @@ void detail(const W& w, Int section, Int k) {
   release(rec);
 }
 
-void tray_section(const W& w, Int option, Int k) {
+// HIESC1: tray section k with its stage list and detail record.
+void HIESC1(const W& w, Int option, Int k) {
   const Int t = w.has(2273) ? w.ilist(2273, k) : 0;
   const bool type2 = t == 2 && w.has(2423) && w.ilist(2423, k) == 1, custom = t == 10;
   const Int rec = w.array_named(option, w.name(k), kTrayArray, kTrayType);
   if (rec == 0) return;
-  stage_list(w, rec, k, kTrayStageField, false, type2, custom);
-  detail(w, rec, k);
+  HIESTG(w, rec, k, kTrayStageField, false, type2, custom);
+  HIESUB(w, rec, k);
   const bool groups[5] = {true, type2, custom, false, true};
   write(w, rec, kTraySection, std::size(kTraySection), k, 0, groups);
   release(rec);
 }
 
-void packed_section(const W& w, Int option, Int k) {
+// HIESC2: packed section k with its stage list.
+void HIESC2(const W& w, Int option, Int k) {
   const Int rec = w.array_named(option, w.name(k), kPackedArray, kPackedType);
   if (rec == 0) return;
-  stage_list(w, rec, k, kPackedStageField, true, false, false);
+  HIESTG(w, rec, k, kPackedStageField, true, false, false);
   const bool groups[5] = {true, false, false, true, false};
   write(w, rec, kPackedSection, std::size(kPackedSection), k, 0, groups);
   release(rec);
@@ -410,8 +412,8 @@ void HIERWR(Int* blkptr, Int& lintv, Int* intv, Int& lrealv, Real* realv) {
     Real t[3] = {0, 0, 0};
     const Int tw[3] = {2558, 2560, 2559};
     for (Int k = 1; k <= nsec; ++k) {
-      if (w.ilist(2269, k) == 0) tray_section(w, option, k);
-      else packed_section(w, option, k);
+      if (w.ilist(2269, k) == 0) HIESC1(w, option, k);
+      else HIESC2(w, option, k);
       markers(w, option, k);
       // A section whose stages run backwards has none.
       stages += std::max<Int>(0, w.ilist(2268, k) - w.ilist(2267, k) + 1);

@@ -202,7 +202,7 @@ void column_spec_pairs(SpecState& s, IVec intv, RVec realv, RVec q, Int nstg) {
 }
 
 void spec_table(SpecState& s, const Word* blockid) {
-  static const char* kLabel[12] = {"RDV", "R", "BR", "L1", "VNT", "D", "B", "Q1", "QNT", "T1", "D:F", "B:F"};
+  static const char* KEYCSP[12] = {"RDV", "R", "BR", "L1", "VNT", "D", "B", "Q1", "QNT", "T1", "D:F", "B:F"};
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   Int n = 0;
   std::vector<std::string> rows;
@@ -213,7 +213,7 @@ void spec_table(SpecState& s, const Word* blockid) {
     if (w == 7 && s.bf) shown = 12;
     if (n < 3) s.rows[n] = w;
     ++n;
-    rows.push_back(fmt::X(8) + fmt::A(kLabel[shown - 1], 4) + fmt::X(13) + fmt::G(KDXR_KDXRC4.r(shown), 15, 5));
+    rows.push_back(fmt::X(8) + fmt::A(KEYCSP[shown - 1], 4) + fmt::X(13) + fmt::G(KDXR_KDXRC4.r(shown), 15, 5));
   }
   if (UU_KDXRC1.i(uurc1::PAIR) == 22) s.rows[0] = 0;
   if (!(ZMTH_KDXRC3.i(16) >= 5 && (!UU_STEXTR.on(stextr::EO) || UU_STEXTR.on(6)))) return;

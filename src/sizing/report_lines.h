@@ -14,6 +14,7 @@
 #include "src/report/pass.h"
 #include "src/shared/message.h"
 #include "src/shared/store.h"
+#include "src/shared/tray_keywords.h"
 
 namespace kdx::sizing_lines {
 
@@ -50,9 +51,6 @@ inline std::string row(const char* const* table, int rows, Int code) {
   return (code >= 1 && code <= rows) ? table[code - 1] : fmt::I(code, 3);
 }
 
-inline const char* const kTrayTypes[5] = {"BUBBLE CAPS", "SIEVE", "BALLAST", "FLEXI", "FLOAT VALVE"};
-inline const char* const kFloodMethods[11] = {"FAIR",   "TREYBAL",  "WARD",   "GLITSCH", "USER", "B960",
-                                              "B960-1", "GLITSCH6", "KISTER", "FAIR72",  "SDO72"};
 
 // The identifier of the block whose pointer word is *blkptr, as the data manager keeps it (8
 // characters; blanks when it keeps none).

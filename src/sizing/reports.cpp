@@ -86,7 +86,7 @@ void TSRSIZ(Int& nstg, Int& lintv, Int& lrealv, Int* intv, Real* realv, Real* w1
     sizing_lines::put(sizing_lines::int_line("STARTING STAGE NUMBER", first));
     sizing_lines::put(sizing_lines::int_line("ENDING STAGE NUMBER", last));
     sizing_lines::put(sizing_lines::key_line("FLOODING CALCULATION METHOD",
-                                             fmt::A(sizing_lines::row(sizing_lines::kFloodMethods, 11, method), 8)));
+                                             fmt::A(sizing_lines::row(KEYFLD, 11, method), 8)));
     sizing_lines::blank();
     sizing_lines::put("    DESIGN PARAMETERS");
     sizing_lines::put("    -----------------");
@@ -107,7 +107,7 @@ void TSRSIZ(Int& nstg, Int& lintv, Int& lrealv, Int* intv, Real* realv, Real* w1
     sizing_lines::put("    TRAY SPECIFICATIONS");
     sizing_lines::put("    -------------------");
     sizing_lines::put(
-        sizing_lines::key_line("TRAY TYPE", fmt::A(sizing_lines::row(sizing_lines::kTrayTypes, 5, type), 12)));
+        sizing_lines::key_line("TRAY TYPE", fmt::A(sizing_lines::row(KEYTRT, 5, type), 12)));
     sizing_lines::put(sizing_lines::int_line("NUMBER OF PASSES", np));
     sizing_lines::put(sizing_lines::qty_line("TRAY SPACING", 17, l.rl(593, i)));
     sizing_lines::reserve(9, 0);

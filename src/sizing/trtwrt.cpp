@@ -27,10 +27,6 @@ namespace {
 
 constexpr Int kCaps = 1, kSieve = 2, kCustom = 10;
 
-const char* const kValveTypes[14] = {"V-1", "V-4", "A-14", "A-16", "T-14", "T-16", "A-18",
-                                     "T-18", "K-8", "BDP", "BDH",  "S",    "AO",   "TO"};
-const char* const kMaterials[9] = {"CARBON STEEL", "STAINLESS STEEL", "NICKEL", "MONEL", "TITANIUM",
-                                   "HASTELLOY",    "ALUMINUM",        "COPPER", "LEAD"};
 const char* const kEdges[3] = {"SHARP", "RADIUS", "MISSING"};
 constexpr Int kEdgeMissing = 3;
 
@@ -200,7 +196,7 @@ void tray_specifications(const TrtwrtSection& s) {
     sizing_lines::put(sizing_lines::key_line("TRAY TYPE", "CUSTOM"));
   else
     sizing_lines::put(
-        sizing_lines::key_line("TRAY TYPE", fmt::A(sizing_lines::row(sizing_lines::kTrayTypes, 5, s.type), 12)));
+        sizing_lines::key_line("TRAY TYPE", fmt::A(sizing_lines::row(KEYTRT, 5, s.type), 12)));
 }
 
 // One line of the layout: a count per panel, or one quantity for every panel.
@@ -256,10 +252,10 @@ void layout_blocks(const TrtwrtSection& s, const std::vector<LayoutLine>& lines,
 void tray_layout(TrtwrtSection& s) {
   if (s.lattice || s.type < 1 || s.type > 5) return;
   if (s.type >= 3) {
-    sizing_lines::put(sizing_lines::key_line("VALVE TYPE", fmt::A(sizing_lines::row(kValveTypes, 14, s.valve), 4)));
+    sizing_lines::put(sizing_lines::key_line("VALVE TYPE", fmt::A(sizing_lines::row(KEYVLV, 14, s.valve), 4)));
     if (present(s.material))
       sizing_lines::put(
-          sizing_lines::key_line("VALVE MATERIAL", fmt::A(sizing_lines::row(kMaterials, 9, s.material), 16)));
+          sizing_lines::key_line("VALVE MATERIAL", fmt::A(sizing_lines::row(KEYMAT, 9, s.material), 16)));
     if (present(s.vthick)) sizing_lines::put(sizing_lines::qty_line("VALVE THICKNESS", 17, s.vthick));
     if (present(s.vlift)) sizing_lines::put(sizing_lines::qty_line("VALVE LIFT", 17, s.vlift));
     std::vector<LayoutLine> lines;
@@ -717,7 +713,7 @@ void TRTWRT(const Int* blkptr, Int& nstg, Int& lintv, Int& lrealv, Int* intv, Re
     const bool glitsch = (s.type == 3 || s.type == 5 || s.type == kCustom) && !present(s.method);
     sizing_lines::put(
         sizing_lines::key_line("FLOODING CALCULATION METHOD",
-                               fmt::A(sizing_lines::row(sizing_lines::kFloodMethods, 11, glitsch ? 8 : s.method), 8)));
+                               fmt::A(sizing_lines::row(KEYFLD, 11, glitsch ? 8 : s.method), 8)));
     sizing_lines::put(sizing_lines::ratio_line("PEAK CAPACITY FACTOR", s.peak));
     sizing_lines::put(sizing_lines::ratio_line("SYSTEM FOAMING FACTOR", s.foam));
     sizing_lines::put(sizing_lines::ratio_line("OVERALL TRAY EFFICIENCY", s.efficiency));

@@ -393,20 +393,21 @@ class Walk {
     rows1 -= a, rows2 -= b;
   }
 
-  // Rows 10-13: the given draw fractions and the closing sum of one list.
-  void draws(Int m, const char* ph, bool has, const IVec& dp, const RVec& fr, const RVec& g, int which, Int& rows) {
+  // Rows 10-13: the given draw fractions (`entry` rows) and the closing sum (`sum`) of one list.
+  void draws(Int m, const char* entry, const char* sum, bool has, const IVec& dp, const RVec& fr, const RVec& g,
+             int which, Int& rows) {
     if (!has || len(dp, m) == 0) return;
     const auto col = [&](Int e) { return which == 1 ? p_.f1(m, e) : which == 2 ? p_.f2(m, e) : p_.fv(m, e); };
     for (Int e = dp(m); e < dp(m + 1); ++e)
       if (given(g(e))) {
-        row(std::string(ph) + "SDR", e - dp(m) + 1, m, fr(e) - g(e));
+        row(entry, e - dp(m) + 1, m, fr(e) - g(e));
         k_.put(col(e), 1.0);
         --rows;
       }
     if (rows <= 0) return;
-    Real sum = -1.0;
-    for (Int e = dp(m); e < dp(m + 1); ++e) sum += fr(e);
-    row(std::string("SUM_") + ph + "SDR", m, 0, sum);
+    Real total = -1.0;
+    for (Int e = dp(m); e < dp(m + 1); ++e) total += fr(e);
+    row(sum, m, 0, total);
     for (Int e = dp(m); e < dp(m + 1); ++e) k_.put(col(e), 1.0);
   }
 
@@ -448,9 +449,9 @@ class Walk {
       k_.put(col1, 1.0), k_.put(col2, -1.0);
     }
     c_.rv.lowers(m, rows1, rows2);
-    draws(m, "L1", p_.a(m), s_.dp1, s_.fr1, s_.g1, 1, rows1);
-    draws(m, "L2", p_.b(m), s_.dp2, s_.fr2, s_.g2, 2, rows2);
-    draws(m, "V", p_.v(m), s_.dpv, s_.frv, s_.gv, 3, rowsv);
+    draws(m, "L1SDR", "SUM_L1SDR", p_.a(m), s_.dp1, s_.fr1, s_.g1, 1, rows1);
+    draws(m, "L2SDR", "SUM_L2SDR", p_.b(m), s_.dp2, s_.fr2, s_.g2, 2, rows2);
+    draws(m, "VSDR", "SUM_VSDR", p_.v(m), s_.dpv, s_.frv, s_.gv, 3, rowsv);
     pa_split(m, rows1, rows2);
   }
 
@@ -679,6 +680,7 @@ void store(EbSystem& s, RVec x) {
 
 }  // namespace
 
+// EB3FM1, EB3FM2 and EB3FM3 are one routine here: the name; EB3NAM writes its line.
 std::string eb3_name(const char* token, Int i1, Int i2) {
   std::string n = token;
   const auto idx = [&](Int i) {
