@@ -9,6 +9,7 @@
 // Out:    the profiles at the last point; KDXR_RDREA3 1-2, KDXR_RDREA6 6, 8, 12, KDXR_RDREA7 5,
 //         KDXR_RDSGRP 2-6, VT_VTMODE 4, VT_VTGPAR 8, 21-25, DU_RDREA4 3-6, 10, 13, 14, UU_RDREA2 1-2,
 //         UU_KDXRC1 13, 14; VTF_VTFWRK 1-15, 22, 23 (the solve's arrays in the work areas).
+//         The split stoichiometric coefficients at KDXR_RDREAC 27.
 // Status: word 7 of UU_KDXRC1: 0 converged; -55 / -56 converged while the last evaluation reset
 //         a mass-transfer / hold-up correlation variable; -47 not converged or not square (with
 //         the outcome message); -46 a request of the dispatcher failed; a request that is not
@@ -199,6 +200,7 @@ class Solve {
   void entry();
   bool layout();
   void condition();
+  void split_coefficients();
   Int reaction_states();
   void reaction_arrays();
   void flows();
@@ -322,6 +324,19 @@ void Solve::condition() {
     l = la ? std::max(l, g ? 0.0 : lmin) : 0.0;
     v = va ? std::max(v, g ? 0.0 : vmin) : 0.0;
   }
+}
+
+// Step 7: each stoichiometric coefficient as a reactant part and a product part, the two tables
+// one after the other. The product form of an equilibrium row reads them: a column started without
+// the equilibrium-stage solve before it would otherwise find them empty.
+void Solve::split_coefficients() {
+  const Int nr = UU_RDREA2.i(8), nc = TPSR_RD3X1.i(rd3x1::NC);
+  const Int c = KDXR_RDREAC.i(15), s = KDXR_RDREAC.i(27);
+  if (nr == 0 || nc < 1 || c < 1 || s < 1) return;
+  const Real floor = DMS_RGLOB.r(dmsw::FLOOR);
+  const Real* v = rwork_ + c - 1;
+  Real* a = rwork_ + s - 1;
+  for (Int k = 0; k < nr * nc; ++k) vtslv::split_stoich(v[k], floor, a[k], a[nr * nc + k]);
 }
 
 // Step 11: the reaction states of the stage reactions. The rows hold every stage reaction active
@@ -779,6 +794,7 @@ Int Solve::run() {
   for (int w : {2, 4, 5, 6, 7, 9}) ZMTH_SPOPT2.i(w) = 1;
   ZMTH_SPOPT2.i(3) = DMS_GLOBAL.i(dmsw::HISTORY), ZMTH_SPOPT2.i(10) = 0, ZMTH_SPOPT2.i(11) = KDXR_RDREA3.i(4);
   ZMTH_SPOPT1.r(1) = ZMTH_SPOPT1.r(2) = 1.0e-4, ZMTH_SPOPT1.r(3) = UU_KDXRC7.r(49);
+  split_coefficients();
   DU_RDREA4.r(10) = std::max(1.0e-13, std::min(1.0e-6 * KDXR_KDXRC5.r(kdxrc5::FTOT), KDXR_KDXRC5.r(kdxrc5::VFLOOR)));
   condition();
   VT_VTGPAR.i(22) = vtslv::VTSLH2(VT_VTGPAR.i(22)), VT_VTGPAR.i(23) = vtslv::VTSLH2(VT_VTGPAR.i(23));

@@ -187,6 +187,7 @@ void call_user(int kind, void* const* user, Int* intv, Real* realv, Int mode, bo
     expand(kind, user, uref, ustate, deriv);
     return;
   }
+  // VTCMTC, VTCHTC, VTCARE and VTCHLD, the marshallers of the four kinds, begin here.
   const Int table = FLSH_DYNLNK.i(1);
   if (table <= 0) {
     fail_results(k, user,

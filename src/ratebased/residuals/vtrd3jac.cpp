@@ -485,7 +485,7 @@ void Residuals::d_generation(Int i, bool liquid, bool vapour, Real w) {
     if (kinetic_active(k) && (k <= c_.kv ? vapour : liquid)) d(extent(k), w * nu(i, k));
 }
 
-// w times the derivatives of correlation result k along the stage's directions.
+// w times the derivatives of correlation result k along the stage's directions (VTFXP2).
 void Residuals::d_correlation(int k, Real w) {
   const std::vector<Real>& g = dcorr_[k];
   const Int ncl = pl_.n(), ncv = pv_.n(), j = j_;

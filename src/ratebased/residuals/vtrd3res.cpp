@@ -350,7 +350,7 @@ void Residuals::correlations(Int j) {
   holdl = holdv = 0;
   vtslv_clear_resets();
   if (jac_) {
-    // Forward-mode derivatives of the dispatcher, in strips of at most 100 directions: the
+    // VTFXP3: forward-mode derivatives of the dispatcher, in strips of at most 100 directions: the
     // liquid-list fractions, the liquid flow, the vapour-list fractions, the vapour flow, the two
     // temperatures, the pressure and the overrides; the properties follow the state by their own
     // derivatives (property mode 3).
@@ -961,7 +961,8 @@ void Residuals::draw_rows(const Item& it) {
 }
 
 // Column specifications: distillate, bottoms, reflux ratio, reflux, boil-up ratio, boil-up, the
-// feed ratios; and the condenser temperature.
+// feed ratios; and the condenser temperature. VTCSPC begins here (the decanter and pumparound
+// rows of its block follow in decanter_row and utility_row).
 void Residuals::spec_row(const Item& it) {
   if (it.kind == K::PCONDEQ) {
     if (KDXR_RDT1SP.on(1)) return put(0.0);

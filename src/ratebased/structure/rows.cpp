@@ -151,6 +151,7 @@ void Rows::common(const Work& w, const Context& c, bool section) {
 }
 
 // Feed coupling of one row: the inlet streams entering the row's position, in stream order.
+// VTFFDM (the count) and VTFFSP (the pattern) begin here: the one walk serves both.
 void Rows::feeds(Int j, Int e, bool sl, bool sv, bool& same, bool& other) {
   const Int nc = sh.nc;
   if (sh.inlets) {
@@ -466,6 +467,7 @@ void Rows::transfer_balances(Int j, const Context& c) {
 
 // The film rows of one phase: flux rows, flux differences and film reactions of a reacting film,
 // electroneutrality, per film segment for a discretised film.
+// VTDIMH (the film's count) and VTNZHP (its pattern) begin here: the one walk serves both.
 void Rows::film(Int j, const Context& c, bool liquid, Int& pt, Int& ext) {
   const Seg& s = L.seg(j);
   const Block& b = B(j);

@@ -10,7 +10,7 @@
 
 namespace kdx::vt {
 
-// Block index record: the lists and values a position's variable groups are found from.
+// Block index record (VTIXREC): the lists and values a position's variable groups are found from.
 struct BlockIndex {
   const std::vector<Seg>* seg = nullptr;
   const std::vector<Int>* base = nullptr;   // BASE(1..NSEG+1)

@@ -90,6 +90,7 @@ class Records : public Sink {
   std::string missing;
 
  private:
+  // VTVRAD; VTVRBK's run of equal records is a put for each unknown of the run.
   void put(const Rec& r) {
     ++n;
     if (n > nvar_ || n > kind_.size() || n > type_.size() || n > scale_.size()) return;

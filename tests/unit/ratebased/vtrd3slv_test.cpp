@@ -421,6 +421,34 @@ TEST_F(RateBasedSolve, ConvergesOnTheAnalyticJacobian) {
   EXPECT_EQ(KDXR_RDREA3.i(1), 1);
 }
 
+// The solve splits the stoichiometric coefficients itself, whether or not an equilibrium-stage
+// solve ran before it: each coefficient's product part less its reactant part is the coefficient,
+// so the product form K prod c^a = prod c^b is the law ln K = sum nu ln c; each part is 0 or at
+// least 1, and a coefficient below the floor is in neither. Whatever the table held is replaced.
+TEST_F(RateBasedSolve, SplitsTheStoichiometricCoefficientsItsEquilibriumRowsRead) {
+  choose_root();
+  const Int nc = col.sh.nc, nr = 2;
+  const Real table[] = {-0.5, 0.5, -2.0, 3.0, 1.0e-20, -1.0, 1.0, 0.0};
+  UU_RDREA2.i(8) = nr, DMS_RGLOB.r(dmsw::FLOOR) = 1.0e-15;
+  KDXR_RDREAC.i(15) = 30001, KDXR_RDREAC.i(27) = 31001;
+  for (Int k = 0; k < nr * nc; ++k) rwork[size_t(30000 + k)] = table[k % 8];
+  std::fill(rwork.begin() + 31000, rwork.begin() + 31000 + 2 * nr * nc, 7.0);
+  EXPECT_EQ(solve(), 0) << message_text();
+  for (Int k = 0; k < nr * nc; ++k) {
+    const Real v = table[k % 8], a = rwork[size_t(31000 + k)], b = rwork[size_t(31000 + nr * nc + k)];
+    SCOPED_TRACE(v);
+    if (std::fabs(v) < 1.0e-15) {
+      EXPECT_EQ(a, 0.0);
+      EXPECT_EQ(b, 0.0);
+      continue;
+    }
+    EXPECT_EQ(b - a, v);
+    EXPECT_TRUE(a == 0.0 || a >= 1.0) << a;
+    EXPECT_TRUE(b == 0.0 || b >= 1.0) << b;
+  }
+  EXPECT_EQ(rwork[size_t(31000 + 2 * nr * nc)], 0.0);  // nothing written past the two tables
+}
+
 // By differences over column groups with equation scaling: the same root; each Jacobian costs
 // one residual evaluation per group, far fewer than one per unknown.
 TEST_F(RateBasedSolve, ConvergesByDifferencesOverColumnGroups) {
