@@ -394,13 +394,15 @@ void rate_based_reports(Pass& p, std::vector<Int>& internal, bool bottom_up) {
 
 // The subcooled-reflux record of a writing, in report units: the subcooled temperature, the
 // condenser's subcooling duty, the subcooled liquid's molar enthalpy at the top stage's pressure
-// and the reflux flow, with the subcooling scope. The liquid is the one the solve kept (INTV 557)
-// where free water, chemistry or a second liquid make the reflux differ from the stage-1
-// liquid. 1 when the record is filled, 0 without a subcooling duty.
+// and the reflux flow, with the subcooling scope. Where free water, chemistry or a second liquid
+// make the reflux differ from the stage-1 liquid, the liquid and its flow are the ones the solve
+// kept (INTV 557; REALV 123, or 126 in the flow form that counts side products). 1 when the
+// record is filled, 0 without a subcooling duty.
 Int subcooled_record(const Pass& p, const Profiles& c) {
   const Real duty = p.rv(95);
   if (!input::given(duty) || p.nstg < 1 || c.l.size() < 1) return 0;
   const bool treatment = p.free_water || p.chemistry || p.three_phase;
+  const bool total = (p.flow1 & 1) || (p.flow2 & 1);
   const RMat xs = treatment ? p.comps(557, 1) : p.comps(123, 1);
   const Real h = xs.cols() >= 1 ? subcooled_enthalpy(p, xs.data()) : p.rmiss;
   auto report = [](Int code, Real si) {
@@ -413,7 +415,7 @@ Int subcooled_record(const Pass& p, const Profiles& c) {
   DU_MFRRPT.r(1) = report(22, p.rv(94));
   DU_MFRRPT.r(2) = report(13, duty);
   DU_MFRRPT.r(3) = report(39, h);
-  DU_MFRRPT.r(4) = c.l(1);
+  DU_MFRRPT.r(4) = treatment ? report(11, p.rv(total ? 126 : 123)) : c.l(1);
   DU_MFRRPT.i(5) = p.iv(40);
   return 1;
 }
