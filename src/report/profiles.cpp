@@ -522,10 +522,11 @@ void full_column_plots(Pass& p, const Profiles& c) {
   const RMat x = p.comps(123, n), y = p.comps(126, n);
   const bool comps = nc >= 1 && x.cols() >= n && y.cols() >= n;
   const RMat x1 = p.three_phase ? p.comps(124, n) : RMat{}, x2 = p.three_phase ? p.comps(125, n) : RMat{};
-  const bool three = comps && x1.cols() >= n && x2.cols() >= n && c.l1.size() >= n && c.l2.size() >= n;
+  const RVec a = p.three_phase ? p.profile(110, n) : RVec{}, b = p.three_phase ? p.profile(111, n) : RVec{};
+  const bool three = comps && x1.cols() >= n && x2.cols() >= n && a.size() >= n && b.size() >= n;
   const Real* k = comps && p.stage_props && p.rkval.cols() >= n ? &p.rkval(1, 1) : nullptr;
-  DU_RDPLOT(&n, &nc, &ialg, c.t.data(), c.p.data(), c.l.data(), three ? c.l1.data() : nullptr,
-            three ? c.l2.data() : nullptr, c.v.data(), comps ? &x(1, 1) : nullptr, three ? &x1(1, 1) : nullptr,
+  DU_RDPLOT(&n, &nc, &ialg, c.t.data(), c.p.data(), c.l.data(), three ? a.data() : nullptr,
+            three ? b.data() : nullptr, c.v.data(), comps ? &x(1, 1) : nullptr, three ? &x1(1, 1) : nullptr,
             three ? &x2(1, 1) : nullptr, comps ? &y(1, 1) : nullptr, k, nullptr, nullptr, p.intv, &p.lintv,
             p.idxcl.data(), c.labels, &one, p.blkptr, &zero);
 }
