@@ -496,14 +496,14 @@ void write_set(Pass& p, const Profiles& c, const std::vector<int>& mask, bool bo
   PropertyTable table;
   if (set > 0) property_table(p, set, internal, stages, table);
   if (table.flag == 1) property_plots(p, set, internal, bottom_up, table);
-  Int subcooled = subcooled_record(p, c);
+  Int subcooled = subcooled_record(p, c), nstg = n, direction = bottom_up ? -1 : 1;
   if (forms < 0 || forms > 2) forms = 0;
   for (Int form = forms == 1 ? 1 : 0; form <= (forms == 0 ? 0 : 1) && ZREP_RPT.i(RPT_PAGE_LENGTH) > 0; ++form)
     DU_KOLWRT(&form, &np, &nc, stages.data(), c.labels, t.data(), pr.data(), hl.data(), hv.data(), q.data(), l.data(),
               v.data(), fl.data(), fv.data(), fu.data(), ul.data(), uv.data(), p.idxcl.data(), x.data(), y.data(),
               k.data(), &table.flag, &table.rowlen, table.headings, table.values.data(), or_null(l1), or_null(l2),
               or_null(x1), or_null(x2), c.basis_labels, or_null(mass), or_null(stdvol), mx.data(), my.data(), or_null(mx1),
-              or_null(mx2), or_null(sf), or_null(su), or_null(sh), &subcooled);
+              or_null(mx2), or_null(sf), or_null(su), or_null(sh), &subcooled, &nstg, &direction);
   if (!p.scratch.exceeded()) p.scratch.used = used, p.scratch.needed = needed;
   rate_based_reports(p, internal, bottom_up);
 }
