@@ -393,7 +393,8 @@ void starting_profiles(const StartDump& d) {
     vec(work(13), nr, 79);
   }
   if (ZMTH_KDXRC3.i(1) > 5) {
-    // The local K-value and enthalpy models the solve starts from.
+    // The local K-value and enthalpy models the solve starts from, under the label codes the
+    // three-phase solve's dump gives the same arrays.
     const auto model = [&](const auto& rec, int w) { return rec.i(w) >= 1 ? d.rwork + rec.i(w) - 1 : nullptr; };
     mat("ALPHA", d.alpha, d.nc, d.complist);
     mat("CGAM", model(KDXR_WUDL03, wudl03::CGAM), d.nc, d.complist);
@@ -402,14 +403,14 @@ void starting_profiles(const StartDump& d) {
     mat("PGAM", model(KDXR_RDSLV2, 2), d.nc, d.complist);
     mat("KI", d.k, d.nc, d.complist);
     vec(model(KDXR_WUDL03, wudl03::A), d.ns, 15), vec(model(KDXR_WUDL03, wudl03::B), d.ns, 16);
-    vec(model(KDXR_WUDL03, wudl03::KB), d.ns, 17);
+    vec(model(KDXR_WUDL03, wudl03::KB), d.ns, 19);
     vec(model(KDXR_WUDL03, wudl03::HLA), d.ns, 11), vec(model(KDXR_WUDL03, wudl03::HLB), d.ns, 12);
     vec(model(KDXR_WUDL03, wudl03::HVA), d.ns, 13), vec(model(KDXR_WUDL03, wudl03::HVB), d.ns, 14);
     if (UU_KDXEFF.on(4)) {
       mat("ALPHAV", model(KDXR_WUDL03, 90), d.nc, d.complist);
       mat("KIV", d.kv, d.nc, d.complist);
-      vec(model(KDXR_WUDL03, 91), d.ns, 115), vec(model(KDXR_WUDL03, 92), d.ns, 116);
-      vec(model(KDXR_WUDL03, 93), d.ns, 117);
+      vec(model(KDXR_WUDL03, 91), d.ns, 109), vec(model(KDXR_WUDL03, 92), d.ns, 110);
+      vec(model(KDXR_WUDL03, 93), d.ns, 108);
     }
   }
   if (ZMTH_KDXRC3.i(1) > 8) reaction_tables_dump(nm, d.iwork, d.rwork, d.ns, d.nc, d.complist);
