@@ -124,7 +124,8 @@ extern "C" void DU_KOLWRT(const Int*, const Int* nprint, const Int* ncl, const I
                           const Real* values, const Real* l1, const Real* l2, const Real* x1, const Real* x2,
                           const Word* basis_labels, const Real* mass, const Real* stdvol, const Real* mx,
                           const Real* my, const Real* mx1, const Real* mx2, const Real* solids,
-                          const Real* solid_products, const Real* solid_enthalpy, const Int* subcooled) {
+                          const Real* solid_products, const Real* solid_enthalpy, const Int* subcooled, const Int* nstg,
+                          const Int* direction) {
   const Int n = *nprint, nc = *ncl;
   if (n <= 0) return;
   table(n, stages,
@@ -134,7 +135,7 @@ extern "C" void DU_KOLWRT(const Int*, const Int* nprint, const Int* ncl, const I
          {"ENTHALPY", "VAPOR", slot(labels, 4), hv},
          {"HEAT DUTY", "", slot(labels, 5), duty}});
   if (subcooled && *subcooled == 1) {
-    const Int top = 1;
+    const Int top = direction && *direction == -1 && nstg && *nstg >= 1 ? *nstg : 1;
     const Real tsub = DU_MFRRPT.r(1), qsub = DU_MFRRPT.r(2), hsub = DU_MFRRPT.r(3), lsub = DU_MFRRPT.r(4);
     table(1, &top,
           {{"TEMPERATURE", "", slot(labels, 1), &tsub},

@@ -30,7 +30,9 @@ extern "C" {
 // part of them its products take (both in the unit of slot 20) and their average molar enthalpy
 // (slot 23), printed after the flows under "SOLIDS PROFILE". With the subcooled-reflux flag 1 the
 // record DU_MFRRPT (report units) follows the first table under "SUBCOOLED REFLUX": the subcooled
-// temperature, the subcooling duty, the subcooled liquid's enthalpy and the reflux flow, as stage 1.
+// temperature, the subcooling duty, the subcooled liquid's enthalpy and the reflux flow, as the
+// top stage: numbered 1, or NSTG (`nstg`) when the set numbers its stages from the bottom
+// (`direction` -1; null: from the top).
 void DU_KOLWRT(const kdx::Int* second_form, const kdx::Int* nprint, const kdx::Int* ncl, const kdx::Int* stages,
                const kdx::Word* labels, const kdx::Real* t, const kdx::Real* p, const kdx::Real* hl,
                const kdx::Real* hv, const kdx::Real* duty, const kdx::Real* l, const kdx::Real* v,
@@ -41,7 +43,8 @@ void DU_KOLWRT(const kdx::Int* second_form, const kdx::Int* nprint, const kdx::I
                const kdx::Real* x2, const kdx::Word* basis_labels, const kdx::Real* mass,
                const kdx::Real* stdvol, const kdx::Real* mx, const kdx::Real* my, const kdx::Real* mx1,
                const kdx::Real* mx2, const kdx::Real* solids, const kdx::Real* solid_products,
-               const kdx::Real* solid_enthalpy, const kdx::Int* subcooled);
+               const kdx::Real* solid_enthalpy, const kdx::Int* subcooled, const kdx::Int* nstg,
+               const kdx::Int* direction);
 }
 
 namespace kdx::du {

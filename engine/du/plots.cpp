@@ -156,7 +156,17 @@ extern "C" void DU_RDPLOT(const kdx::Int* nstg, const kdx::Int* ncl, const kdx::
   std::vector<kdx::du::PlotCurve> flows;
   if (l) flows.push_back(curve("LIQUID", l, 1, 0));
   if (v) flows.push_back(curve("VAPOR", v, 1, 0));
-  if (l1 && l2) flows.push_back(curve("LIQUID1", l1, 1, 0)), flows.push_back(curve("LIQUID2", l2, 1, 0));
+  if (l && l1 && l2) {
+    kdx::du::PlotCurve c1{"LIQUID1", {}}, c2{"LIQUID2", {}};
+    const Real miss = DMS_RGLOB.r(kdx::dmsw::RMISS);
+    for (Int s = 0; s < n; ++s) {
+      const Real both = l1[s] + l2[s];
+      const bool known = l[s] < miss && l1[s] < miss && l2[s] < miss;
+      const Real first = !known ? miss : both > 0.0 ? l[s] * l1[s] / both : l[s];
+      c1.values.push_back(first), c2.values.push_back(known ? l[s] - first : miss);
+    }
+    flows.push_back(std::move(c1)), flows.push_back(std::move(c2));
+  }
   if (!flows.empty()) kdx::du::plot_write(kdx::du::plot_lines("FLOW RATE PROFILE PLOT", slot(6), n, stages.data(), flows));
   auto fractions = [&](const char* title, const Real* z) {
     if (!z || nc <= 0) return;

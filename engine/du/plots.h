@@ -17,8 +17,11 @@ void DU_TRPLOT(const kdx::Int* nprint, const kdx::Int* stages, const kdx::Real* 
                const kdx::Int* curve_of, const kdx::Int* nstg, const kdx::Int* direction, const kdx::Int* one);
 // The full-column plots, every stage from the top: temperature, pressure, the liquid and vapour
 // flows (with the first and second liquid's when l1 and l2 are given), and the liquid (x, x1, x2
-// when given) and vapour mole fractions, one curve a component of idx. Values in report units;
-// labels the profile writer's unit-label slots (1 temperature, 2 pressure, 6 liquid flow). The
+// when given) and vapour mole fractions, one curve a component of idx. Values in report units,
+// but for l1 and l2: the stored first and second liquid flows (INTV words 110 and 111), whose
+// shares split each stage's reported liquid l into the two curves, so that they add up to it in
+// the flow form and the units l is reported in. labels the profile writer's unit-label slots (1
+// temperature, 2 pressure, 6 liquid flow). The
 // three further component arrays, INTV, the kind word, the block pointer and the last word are
 // not read.
 void DU_RDPLOT(const kdx::Int* nstg, const kdx::Int* ncl, const kdx::Int* ialg, const kdx::Real* t,

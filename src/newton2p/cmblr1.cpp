@@ -355,7 +355,7 @@ Int salt_states(Column& col, Real* x, IVec intv, RVec realv, Int* iwork, Real* r
 // and, at the deepest level, its reaction tables.
 struct StartDump {
   Int nc, ns, nsol;
-  const Real *t, *tv, *lt, *vt, *sprof, *hfeed, *q, *x, *l, *y, *v, *xs, *s, *ext;
+  const Real *t, *tv, *lt, *vt, *sprof, *hfeed, *q, *x, *l, *y, *v, *xs, *s, *ext, *alpha, *k, *kv;
   const Int* complist;
   const Int* iwork;
   const Real* rwork;
@@ -387,9 +387,31 @@ void starting_profiles(const StartDump& d) {
   const Int nr = UU_RDREA2.i(8);
   const auto work = [&](int w) { return KDXR_RDREAC.i(w) >= 1 ? d.rwork + KDXR_RDREAC.i(w) - 1 : nullptr; };
   if (UU_RDREA2.i(4) != 0) {
+    mat("PHV", work(4), d.nc, d.complist);
     vec(d.ext, UU_RDREA2.i(17), 66);
     arr(work(26), 4, nr, 35);
     vec(work(13), nr, 79);
+  }
+  if (ZMTH_KDXRC3.i(1) > 5) {
+    // The local K-value and enthalpy models the solve starts from, under the label codes the
+    // three-phase solve's dump gives the same arrays.
+    const auto model = [&](const auto& rec, int w) { return rec.i(w) >= 1 ? d.rwork + rec.i(w) - 1 : nullptr; };
+    mat("ALPHA", d.alpha, d.nc, d.complist);
+    mat("CGAM", model(KDXR_WUDL03, wudl03::CGAM), d.nc, d.complist);
+    mat("DGAM", model(KDXR_WUDL03, wudl03::DGAM), d.nc, d.complist);
+    mat("XGAM", model(KDXR_WUDL03, wudl03::XGAM), d.nc, d.complist);
+    mat("PGAM", model(KDXR_RDSLV2, 2), d.nc, d.complist);
+    mat("KI", d.k, d.nc, d.complist);
+    vec(model(KDXR_WUDL03, wudl03::A), d.ns, 15), vec(model(KDXR_WUDL03, wudl03::B), d.ns, 16);
+    vec(model(KDXR_WUDL03, wudl03::KB), d.ns, 19);
+    vec(model(KDXR_WUDL03, wudl03::HLA), d.ns, 11), vec(model(KDXR_WUDL03, wudl03::HLB), d.ns, 12);
+    vec(model(KDXR_WUDL03, wudl03::HVA), d.ns, 13), vec(model(KDXR_WUDL03, wudl03::HVB), d.ns, 14);
+    if (UU_KDXEFF.on(4)) {
+      mat("ALPHAV", model(KDXR_WUDL03, 90), d.nc, d.complist);
+      mat("KIV", d.kv, d.nc, d.complist);
+      vec(model(KDXR_WUDL03, 91), d.ns, 109), vec(model(KDXR_WUDL03, 92), d.ns, 110);
+      vec(model(KDXR_WUDL03, 93), d.ns, 108);
+    }
   }
   if (ZMTH_KDXRC3.i(1) > 8) reaction_tables_dump(nm, d.iwork, d.rwork, d.ns, d.nc, d.complist);
 }
@@ -398,7 +420,7 @@ void starting_profiles(const StartDump& d) {
 
 void CMBLR1(Int*, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Real* fslots, Real* fmi, Int*, Real*,
             Real*, Real* fhu, Real* fmicol, Int*, Int* noslot, Real* hfeed, Real* q, Int* complist, Real* alpha,
-            Real* kval, Real*, Real* lt, Real* vt, Real* sprof, Int* lsdbas, Real* lsdval, Real* fl, Int* vsdbas,
+            Real* kval, Real* kvalv, Real* lt, Real* vt, Real* sprof, Int* lsdbas, Real* lsdval, Real* fl, Int* vsdbas,
             Real* vsdval, Real* fv, Real* l, Real* v, Real* s, Real* x, Real* y, Real* xs, Real*, Real* t, Real* tv,
             Real* tref, Real*, Real* ext, Real* prod, Real*, Real* powexp, Int* compcode, Int* duty, Int* lsd, Int* vsd, Int* ffcode, Int* rxstat,
             Int* subcnt, Real* xv, Real* xlo, Real* xhi, Real* xsc, Real* x0, Real* f, Int* irow, Int* jcol, Real* jac,
@@ -485,7 +507,8 @@ void CMBLR1(Int*, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Real* fslot
 
   // 4. The starting profiles.
   if (ZMTH_KDXRC3.i(1) > 4)
-    starting_profiles({nc, ns, nsol, t, tv, lt, vt, sprof, hfeed, q, x, l, y, v, xs, s, ext, complist, iwork, rwork});
+    starting_profiles(
+        {nc, ns, nsol, t, tv, lt, vt, sprof, hfeed, q, x, l, y, v, xs, s, ext, alpha, kval, kvalv, complist, iwork, rwork});
 
   // 5. The column state into the unknowns; a salt that changes state after a solve brings the
   // solve back here, a bounded number of times.

@@ -394,13 +394,15 @@ void rate_based_reports(Pass& p, std::vector<Int>& internal, bool bottom_up) {
 
 // The subcooled-reflux record of a writing, in report units: the subcooled temperature, the
 // condenser's subcooling duty, the subcooled liquid's molar enthalpy at the top stage's pressure
-// and the reflux flow, with the subcooling scope. The liquid is the one the solve kept (INTV 557)
-// where free water, chemistry or a second liquid make the reflux differ from the stage-1
-// liquid. 1 when the record is filled, 0 without a subcooling duty.
+// and the reflux flow, with the subcooling scope. Where free water, chemistry or a second liquid
+// make the reflux differ from the stage-1 liquid, the liquid and its flow are the ones the solve
+// kept (INTV 557; REALV 123, or 126 in the flow form that counts side products). 1 when the
+// record is filled, 0 without a subcooling duty.
 Int subcooled_record(const Pass& p, const Profiles& c) {
   const Real duty = p.rv(95);
   if (!input::given(duty) || p.nstg < 1 || c.l.size() < 1) return 0;
   const bool treatment = p.free_water || p.chemistry || p.three_phase;
+  const bool total = (p.flow1 & 1) || (p.flow2 & 1);
   const RMat xs = treatment ? p.comps(557, 1) : p.comps(123, 1);
   const Real h = xs.cols() >= 1 ? subcooled_enthalpy(p, xs.data()) : p.rmiss;
   auto report = [](Int code, Real si) {
@@ -413,7 +415,7 @@ Int subcooled_record(const Pass& p, const Profiles& c) {
   DU_MFRRPT.r(1) = report(22, p.rv(94));
   DU_MFRRPT.r(2) = report(13, duty);
   DU_MFRRPT.r(3) = report(39, h);
-  DU_MFRRPT.r(4) = c.l(1);
+  DU_MFRRPT.r(4) = treatment ? report(11, p.rv(total ? 126 : 123)) : c.l(1);
   DU_MFRRPT.i(5) = p.iv(40);
   return 1;
 }
@@ -494,14 +496,14 @@ void write_set(Pass& p, const Profiles& c, const std::vector<int>& mask, bool bo
   PropertyTable table;
   if (set > 0) property_table(p, set, internal, stages, table);
   if (table.flag == 1) property_plots(p, set, internal, bottom_up, table);
-  Int subcooled = subcooled_record(p, c);
+  Int subcooled = subcooled_record(p, c), nstg = n, direction = bottom_up ? -1 : 1;
   if (forms < 0 || forms > 2) forms = 0;
   for (Int form = forms == 1 ? 1 : 0; form <= (forms == 0 ? 0 : 1) && ZREP_RPT.i(RPT_PAGE_LENGTH) > 0; ++form)
     DU_KOLWRT(&form, &np, &nc, stages.data(), c.labels, t.data(), pr.data(), hl.data(), hv.data(), q.data(), l.data(),
               v.data(), fl.data(), fv.data(), fu.data(), ul.data(), uv.data(), p.idxcl.data(), x.data(), y.data(),
               k.data(), &table.flag, &table.rowlen, table.headings, table.values.data(), or_null(l1), or_null(l2),
               or_null(x1), or_null(x2), c.basis_labels, or_null(mass), or_null(stdvol), mx.data(), my.data(), or_null(mx1),
-              or_null(mx2), or_null(sf), or_null(su), or_null(sh), &subcooled);
+              or_null(mx2), or_null(sf), or_null(su), or_null(sh), &subcooled, &nstg, &direction);
   if (!p.scratch.exceeded()) p.scratch.used = used, p.scratch.needed = needed;
   rate_based_reports(p, internal, bottom_up);
 }
@@ -520,10 +522,11 @@ void full_column_plots(Pass& p, const Profiles& c) {
   const RMat x = p.comps(123, n), y = p.comps(126, n);
   const bool comps = nc >= 1 && x.cols() >= n && y.cols() >= n;
   const RMat x1 = p.three_phase ? p.comps(124, n) : RMat{}, x2 = p.three_phase ? p.comps(125, n) : RMat{};
-  const bool three = comps && x1.cols() >= n && x2.cols() >= n && c.l1.size() >= n && c.l2.size() >= n;
+  const RVec a = p.three_phase ? p.profile(110, n) : RVec{}, b = p.three_phase ? p.profile(111, n) : RVec{};
+  const bool three = comps && x1.cols() >= n && x2.cols() >= n && a.size() >= n && b.size() >= n;
   const Real* k = comps && p.stage_props && p.rkval.cols() >= n ? &p.rkval(1, 1) : nullptr;
-  DU_RDPLOT(&n, &nc, &ialg, c.t.data(), c.p.data(), c.l.data(), three ? c.l1.data() : nullptr,
-            three ? c.l2.data() : nullptr, c.v.data(), comps ? &x(1, 1) : nullptr, three ? &x1(1, 1) : nullptr,
+  DU_RDPLOT(&n, &nc, &ialg, c.t.data(), c.p.data(), c.l.data(), three ? a.data() : nullptr,
+            three ? b.data() : nullptr, c.v.data(), comps ? &x(1, 1) : nullptr, three ? &x1(1, 1) : nullptr,
             three ? &x2(1, 1) : nullptr, comps ? &y(1, 1) : nullptr, k, nullptr, nullptr, p.intv, &p.lintv,
             p.idxcl.data(), c.labels, &one, p.blkptr, &zero);
 }

@@ -405,6 +405,14 @@ void sizing_pages(report::Pass& p) {
   hydraulic_pages(p);
   // The sizing and rating pages need stage hydraulics the hydraulic report found sound.
   if (TPSR_TPERR.i(tperr::HYDRAULICS) == 0) {
+    // The vendor tray correlations' troubles in the calculation pass.
+    if (TPSR_TPERR.i(3) < 0)
+      message(name8("UDL03R"), 2, 3, UU_KDXRC1.i(uurc1::LEVEL),
+              {"      CONVERGENCE FAILURE ENCOUNTERED DURING KOCH TRAY SIZING", "      CALCULATIONS."});
+    if (TPSR_TPERR.i(2) < 0)
+      message(name8("UDL03R"), 3, 2, UU_KDXRC1.i(uurc1::LEVEL),
+              {"      CORRELATION LIMIT(S) VIOLATED DURING KOCH TRAY RATING ",
+               "      CALCULATIONS. EXTRAPOLATION IS USED.", "      SET DIAGNOSTICS LEVEL TO 6 TO SEE DETAILS."});
     PCKWRT(p.blkptr, p.nstg, p.lintv, p.lrealv, p.intv, p.realv, v, v + n, v + 2 * n, v + 3 * n, v + 4 * n,
            p.wkarea2, p.wkarea1);
     TSRSIZ(p.nstg, p.lintv, p.lrealv, p.intv, p.realv, v, v + n, v + 2 * n, v + 3 * n);

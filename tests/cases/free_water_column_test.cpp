@@ -7,6 +7,7 @@
 // solves the same column.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
@@ -362,6 +363,20 @@ TEST(FreeWater, SumRatesSubcoolsTheRefluxAndDecantsWhatItCannotHold) {
   }
   EXPECT_EQ(echo, 1);
   EXPECT_EQ(key, 1);
+  // The profiles' subcooled-reflux row (SI): the subcooled temperature, the duty, the molar
+  // enthalpy of the kept reflux liquid at that temperature and the top stage's pressure, and the
+  // reflux the solve kept.
+  const auto sc = std::find(lines.begin(), lines.end(), std::string(16, ' ') + "**** SUBCOOLED REFLUX ****");
+  ASSERT_NE(sc, lines.end());
+  ASSERT_LT(sc + 6, lines.end());
+  const std::string& sc_row = *(sc + 6);
+  const auto sc_cell = [&](int k) { return std::stod(sc_row.substr(size_t(7 + 14 * k), 14)); };
+  double h_kept = 0;
+  ASSERT_EQ(mix.enthalpy(kdx::props::Phase::Liquid, tsub, p1, xa, h_kept), 0);
+  EXPECT_NEAR(sc_cell(0), tsub, 1e-4 * tsub) << sc_row;
+  EXPECT_NEAR(sc_cell(1), sub.r.b.realv[95 - 1], 1e-4 * std::fabs(sub.r.b.realv[95 - 1])) << sc_row;
+  EXPECT_NEAR(sc_cell(2), h_kept, 1e-4 * std::fabs(h_kept)) << sc_row;
+  EXPECT_NEAR(sc_cell(3), reflux, 1e-4 * reflux) << sc_row;
   EXPECT_EQ(sub.r.b.blkctl[4], 0);
   constexpr int kFreeWaterMwlFrom = 1065;  // stage hydraulics: molecular weight of the liquid from
   const double mwl1 = sub.r.b.realv[size_t(sub.r.I(kFreeWaterMwlFrom)) - 1];

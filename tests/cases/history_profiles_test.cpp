@@ -69,6 +69,42 @@ const std::vector<std::string>& hp_run(const char* file, const char* algorithm, 
   return kdx::rt::buffer(kdx::dms::kHistoryUnit);
 }
 
+// The two-phase Newton solve's last start dump (" STARTING PROFILES:", at message level 6 with
+// its local models): the K-values it starts from ("KI", a component number and a value a
+// component on each stage's line) hold its vapour and liquid mole fractions ("YI", "XI") in
+// equilibrium, to the earlier pass's convergence the solve starts from.
+void newton_start_k_values(const std::vector<std::string>& lines, const kdx::test::HostRun& r) {
+  size_t start = lines.size();
+  for (size_t k = 0; k < lines.size(); ++k)
+    if (lines[k] == " STARTING PROFILES:") start = k;
+  ASSERT_LT(start, lines.size());
+  const Int n = r.nstg(), nc = r.b.ncomp;
+  // The stage rows of the matrix under `head`: component numbers checked, values kept.
+  auto matrix = [&](const std::string& head) {
+    HpTable m;
+    size_t at = start;
+    while (at < lines.size() && lines[at] != " CMBLR1   PROFILE " + head) ++at;
+    for (Int j = 1; j <= n && at + size_t(j) < lines.size(); ++j) {
+      std::istringstream in(lines[at + size_t(j)]);
+      Int stage = 0, comp = 0;
+      if (!(in >> stage) || stage != j) break;
+      std::vector<Real> row;
+      double v = 0;
+      while (in >> comp >> v && comp == Int(row.size()) + 1) row.push_back(v);
+      if (row.size() != size_t(nc)) break;
+      m.push_back(row);
+    }
+    return m;
+  };
+  const HpTable x = matrix("XI"), y = matrix("YI"), k = matrix("KI");
+  ASSERT_EQ(x.size(), size_t(n));
+  ASSERT_EQ(y.size(), size_t(n));
+  ASSERT_EQ(k.size(), size_t(n));
+  for (size_t j = 0; j < size_t(n); ++j)
+    for (size_t i = 0; i < size_t(nc); ++i)
+      EXPECT_NEAR(k[j][i], y[j][i] / x[j][i], 1e-3 * k[j][i]) << "stage " << j + 1 << " component " << i + 1;
+}
+
 }  // namespace
 
 TEST(HistoryProfiles, FinalTableIsTheConvergedColumn) {
@@ -112,6 +148,7 @@ TEST(HistoryProfiles, FinalTableIsTheConvergedColumn) {
     const Real q1 = (L(1) + WL(1)) * HL(1) - V(2) * HV(2);
     EXPECT_NEAR(Q(1), q1, kPrinted * std::fabs(V(2) * HV(2)));
     EXPECT_NEAR(Q(1), r.stage(113, 1), 1e-4 * std::fabs(r.stage(113, 1)));
+    if (std::string(c.algorithm) == "NEWTON") newton_start_k_values(lines, r);
   }
 }
 

@@ -784,6 +784,25 @@ TEST(SizingReport, TraySizingAndPackedRatingPages) {
     const auto row = std::find_if(it, lines.end(), [](const std::string& l) { return l.rfind("        8 ", 0) == 0; });
     ASSERT_NE(row, lines.end());
     EXPECT_NEAR(std::stod(row->substr(9, 14)), c.list(697, 8), 1e-4);
+    // The vendor tray sizing failed and its rating extrapolated in the calculation pass (the
+    // words the report loads the sizing library's error words from): a warning for each before
+    // the sizing pages, which are still written.
+    c.r.b.intv[119 - 1] = c.r.b.intv[120 - 1] = -1;
+    kdx::dms::clear_messages();
+    EXPECT_NE(line_with(report_lines(c.r.b), "***** TRAY RATING CALCULATIONS *****"), "");
+    std::vector<const kdx::dms::Message*> said;
+    for (const auto& m : kdx::dms::messages())
+      if (m.routine == "UDL03R") said.push_back(&m);
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[0]->level, 2);
+    EXPECT_EQ(said[0]->number, 3);
+    EXPECT_EQ(said[0]->lines, (std::vector<std::string>{"      CONVERGENCE FAILURE ENCOUNTERED DURING KOCH TRAY SIZING",
+                                                        "      CALCULATIONS."}));
+    EXPECT_EQ(said[1]->level, 3);
+    EXPECT_EQ(said[1]->number, 2);
+    ASSERT_EQ(said[1]->lines.size(), 3u);
+    EXPECT_EQ(said[1]->lines[0], "      CORRELATION LIMIT(S) VIOLATED DURING KOCH TRAY RATING");
+    EXPECT_EQ(said[1]->lines[2], "      SET DIAGNOSTICS LEVEL TO 6 TO SEE DETAILS.");
   }
 }
 

@@ -31,6 +31,7 @@ struct SubcooledCase {
   const char* label;
   const char* algorithm;
   int option;  // SC-REFLUX OPTION; -1 not given
+  bool bottom = false;  // one profile set of every stage, numbered from the bottom
 };
 
 class SubcooledReport : public ::testing::TestWithParam<SubcooledCase> {
@@ -48,6 +49,8 @@ class SubcooledReport : public ::testing::TestWithParam<SubcooledCase> {
     sc.insert_or_assign("DEGSUB", "10 K");
     if (c.option >= 0) sc.insert_or_assign("OPTION", c.option);
     col.insert_or_assign("SC-REFLUX", sc);
+    if (c.bottom)
+      col.insert_or_assign("PROFILES", toml::array{toml::table{{"STAGES", "ALL"}, {"NUMBERING", "BOTTOM"}}});
     kdx::host::start_engine("", "", false);
     kdx::host::InputError err;
     if (!kdx::host::translate(table, b, t, err) || !kdx::host::prepare_feeds(b, t, err)) {
@@ -99,22 +102,27 @@ TEST_P(SubcooledReport, DutiesProductsAndAuditAgree) {
   EXPECT_GT(-qsub, cooled * 10.0 * 1.2e5);
   EXPECT_LT(-qsub, cooled * 10.0 * 2.0e5);
 
-  // The profiles' subcooled-reflux row (SI units): the subcooled temperature, the duty and the
-  // reflux, and a liquid enthalpy below the top stage's by the duty over the liquid cooled.
+  // The profiles' subcooled-reflux row (SI units), numbered as the top stage: the subcooled
+  // temperature, the duty and the reflux, and a liquid enthalpy below the top stage's by the duty
+  // over the liquid cooled.
   const std::vector<std::string> lines = report();
   const auto title = std::find(lines.begin(), lines.end(), std::string(16, ' ') + "**** SUBCOOLED REFLUX ****");
   ASSERT_NE(title, lines.end());
   const std::string& row = *(title + 6);
   const auto cell = [](const std::string& l, int k) { return std::stod(l.substr(size_t(7 + 14 * k), 14)); };
-  EXPECT_EQ(std::stoll(row.substr(0, 7)), 1);
+  const Int top = c.bottom ? n : 1;
+  EXPECT_EQ(std::stoll(row.substr(0, 7)), top);
   EXPECT_NEAR(cell(row, 0), tsub, 1e-4 * tsub);
   EXPECT_NEAR(cell(row, 1), qsub, 1e-4 * std::fabs(qsub));
   EXPECT_NEAR(cell(row, 3), reflux, 1e-4 * reflux);
   auto header = std::find_if(std::make_reverse_iterator(title), lines.rend(),
                              [](const std::string& l) { return l.rfind("  STAGE   TEMPERATURE", 0) == 0; });
   ASSERT_NE(header, lines.rend());
-  const std::string& first = *(header.base() + 3);
-  ASSERT_EQ(std::stoll(first.substr(0, 7)), 1) << first;
+  const auto first_at = std::find_if(header.base() + 3, title, [&](const std::string& l) {
+    return l.size() > 7 && std::stoll(l.substr(0, 7)) == top;
+  });
+  ASSERT_NE(first_at, title);
+  const std::string& first = *first_at;
   EXPECT_NEAR((cell(row, 2) - cell(first, 2)) * cooled, qsub, 1e-3 * std::fabs(qsub));
 
   // The audit of the final column: every stage balance closes to the outside-loop tolerance.
@@ -135,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(Columns, SubcooledReport,
                                            SubcooledCase{"StandardRefluxOnly", "STANDARD", 1},
                                            SubcooledCase{"NewtonRefluxOnlyByDefault", "NEWTON", -1},
                                            SubcooledCase{"NewtonDistillateToo", "NEWTON", 0},
-                                           SubcooledCase{"NewtonRefluxOnly", "NEWTON", 1}),
+                                           SubcooledCase{"NewtonRefluxOnly", "NEWTON", 1},
+                                           SubcooledCase{"StandardNumberedFromTheBottom", "STANDARD", 0, true}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

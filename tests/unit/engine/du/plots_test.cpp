@@ -113,7 +113,10 @@ TEST_F(DuPlots, PropertyTablePlotsPerGroup) {
 }
 
 // The full-column plots: temperature, pressure, flows and a plot a composition, the first and
-// second liquid's flows and compositions only when a column has them.
+// second liquid's flows and compositions only when a column has them. The two liquids split the
+// reported liquid by the shares of the stored liquid flows: on stage 1 the stored 3 and 1 put
+// three quarters of the liquid of 1 into liquid 1 (0.75 of a 0-to-2 scale, column 19 of 50) and
+// the rest into liquid 2 (column 6); on stage 2 the stored 1 and 2 split its 2 into 2/3 and 4/3.
 TEST_F(DuPlots, FullColumnPlotsPerPhase) {
   const Real t[2] = {350.0, 370.0}, p[2] = {1e5, 1.1e5}, l[2] = {1.0, 2.0}, v[2] = {0.0, 1.5};
   const Real x[4] = {0.9, 0.1, 0.3, 0.7}, y[4] = {0.95, 0.05, 0.6, 0.4};
@@ -131,12 +134,30 @@ TEST_F(DuPlots, FullColumnPlotsPerPhase) {
   EXPECT_EQ(titles(), (std::vector<std::string>{"TEMPERATURE PROFILE PLOT", "PRESSURE PROFILE PLOT",
                                                 "FLOW RATE PROFILE PLOT", "MOLE-X PROFILE PLOT",
                                                 "MOLE-Y PROFILE PLOT"}));
-  DU_RDPLOT(&n, &nc, &ialg, t, p, l, l, v, v, x, x, y, y, nullptr, nullptr, nullptr, nullptr, &lintv, idx, labels,
+  const Real a[2] = {3.0, 1.0}, b[2] = {1.0, 2.0};
+  const size_t from = lines().size();
+  DU_RDPLOT(&n, &nc, &ialg, t, p, l, a, b, v, x, x, y, y, nullptr, nullptr, nullptr, nullptr, &lintv, idx, labels,
             &one, &block, &zero);
   EXPECT_EQ(titles().size(), 12u);
   bool four = false;
   for (const auto& line : lines()) four = four || line.find("D = LIQUID2") != std::string::npos;
   EXPECT_TRUE(four);
+  std::vector<std::string> rows;
+  bool flows = false;
+  for (size_t k = from; k < lines().size(); ++k) {
+    if (lines()[k].find("**** FLOW RATE PROFILE PLOT ****") != std::string::npos) flows = true;
+    if (flows && (lines()[k].rfind("      1  ", 0) == 0 || lines()[k].rfind("      2  ", 0) == 0)) rows.push_back(lines()[k]);
+    if (rows.size() == 2) break;
+  }
+  ASSERT_EQ(rows.size(), 2u);
+  const size_t grid = 9;
+  EXPECT_EQ(rows[0][grid + 25], 'A') << rows[0];
+  EXPECT_EQ(rows[0][grid + 0], 'B') << rows[0];
+  EXPECT_EQ(rows[0][grid + 19], 'C') << rows[0];
+  EXPECT_EQ(rows[0][grid + 6], 'D') << rows[0];
+  EXPECT_EQ(rows[1][grid + 50], 'A') << rows[1];
+  EXPECT_EQ(rows[1][grid + 17], 'C') << rows[1];
+  EXPECT_EQ(rows[1][grid + 33], 'D') << rows[1];
 }
 
 // A composition table: the rows' values component by component, stages numbered from the
