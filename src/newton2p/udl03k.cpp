@@ -365,8 +365,14 @@ bool newton_solve(Driver& d, bool initial) {
       reinitialise(d, d.rigorous ? Then::components : Then::energy);
       if (d.failed()) return false;
     }
-    // 5.8 The solver stopped early: the solve is repeated.
-    if (KDXR_RDREA6.i(6) == 2) continue;
+    // 5.8 The solver stopped early: the solve is repeated. Its iterations go on counting against
+    // MAXIL, which bounds these repeats; counted against the cap of repeats at once as well, a
+    // long first solve used the cap up and its converged second, simultaneous solve was dropped
+    // unjudged (-100 with no message).
+    if (KDXR_RDREA6.i(6) == 2) {
+      --again;
+      continue;
+    }
     return true;
   }
 }
@@ -889,7 +895,9 @@ bool after_solve(Driver& d) {
     return true;
   }
   if (d.rigorous) {
-    if (!converged && d.ds_count >= d.ds_cap) return true;
+    // A failed solve before the middle loop has a base point leaves it nothing to step back to:
+    // its retreat would move the manipulated variables to zero (a varied feed to no flow).
+    if (!converged && (d.ds_count >= d.ds_cap || d.ds.first)) return true;
   } else {
     // Model mode steps once the outside loop is close enough (DSTOL), or at once on a cold start.
     if (!converged && !(d.ds_count > 1 && d.ds_count < d.ds_cap)) return true;

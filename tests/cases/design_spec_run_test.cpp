@@ -693,4 +693,46 @@ TEST(NestedNewtonRun, ALoopThatRunsOutOfSolvesSaysSoAndANearerStartMeetsTheTarge
   EXPECT_NEAR(d.comp[0] + b.comp[0], feed.comp[0], 1e-8 * feed.total);
 }
 
+// Luyben's acetone-methanol extractive column (tests/cases/columns/acetone-methanol-water-luyben.toml),
+// the water solvent's flow moved for 100 ppm methanol in the distillate. NEWTON's first solve at
+// the given flow takes some 51 iterations, the solver stopping early on the way several times:
+// those stops used up the driver's cap of solves repeated at once, and the converged second,
+// simultaneous solve was left unjudged (-100 with no message). Against physics and another
+// method: the distillate meets its target, every component fed leaves in the products, and
+// STANDARD's nested loop finds the same flow. At the default MAXIL the first solve fails: the
+// run says MAXIL, and the solvent keeps the flow it was given (the middle loop, with no point
+// yet to step back to, set it to zero and called it a variable at its bound).
+TEST(SolventFlowRun, ALongFirstNewtonSolveStillEndsInTheSimultaneousSolve) {
+  auto table = toml::parse_file(kSource + "/tests/cases/columns/acetone-methanol-water-luyben.toml");
+  auto& col = *table["COLUMN"].as_table();
+  col.insert_or_assign("SPEC", toml::array{toml::table{{"TYPE", "MOLE-FRAC"}, {"VALUE", 1e-4},
+                                                       {"COMPS", toml::array{"METHANOL"}},
+                                                       {"STREAMS", toml::array{"ACET"}}}});
+  col.insert_or_assign("VARY", toml::array{toml::table{{"TYPE", "FEED-FLOW"}, {"STREAM", "SOLVENT"},
+                                                       {"LB", "600 kmol/hr"}, {"UB", "3000 kmol/hr"},
+                                                       {"STEP", "100 kmol/hr"}}});
+  kdx::test::HostRun newton;
+  kdx::test::run_column(table, newton);
+  ASSERT_EQ(newton.status, 0) << newton.messages;
+  const Int nc = newton.b.ncomp;
+  const auto solv = kdx::test::read_stream(newton.b.inlets[0], nc), feed = kdx::test::read_stream(newton.b.inlets[1], nc);
+  const auto d = kdx::test::read_stream(newton.b.outlets[0], nc), b = kdx::test::read_stream(newton.b.outlets[1], nc);
+  EXPECT_NEAR(d.comp[1] / d.total, 1e-4, 1e-7);
+  for (size_t i = 0; i < size_t(nc); ++i)
+    EXPECT_NEAR(d.comp[i] + b.comp[i], solv.comp[i] + feed.comp[i], 1e-9 * (solv.total + feed.total)) << i;
+  col.insert_or_assign("ALGORITHM", "STANDARD");
+  kdx::test::HostRun standard;
+  kdx::test::run_column(table, standard);
+  ASSERT_EQ(standard.status, 0) << standard.messages;
+  EXPECT_NEAR(solv.total, kdx::test::read_stream(standard.b.inlets[0], nc).total, 1e-3 * solv.total);
+  col.insert_or_assign("ALGORITHM", "NEWTON");
+  col.erase("MAXIL");
+  kdx::test::HostRun cut;
+  kdx::test::run_column(table, cut);
+  EXPECT_LT(cut.status, 0);
+  EXPECT_NE(cut.messages.find("TRY A LARGER MAXIL."), std::string::npos) << cut.messages;
+  EXPECT_EQ(cut.messages.find("AT ITS BOUND"), std::string::npos) << cut.messages;
+  EXPECT_NEAR(kdx::test::read_stream(cut.b.inlets[0], nc).total, 1100.0 / 3600.0, 1e-12);
+}
+
 }  // namespace
