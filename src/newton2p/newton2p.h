@@ -243,9 +243,11 @@ void CMBLR1(Int* propopt, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Rea
 void CSTSPL(const Int& nstg, const Int& nc, const Int* flags, Real* x, Real* y, Real* scratch);
 
 // The K-values (NC x NSTG) the simultaneous driver's rigorous re-initialisation balances the
-// components with: the iterate's own y / x, and where a liquid fraction has vanished (1e-30 or
-// less) the stage's K-value from the iterate's last property pass (kstage).
-void reinitialisation_kvalues(const RMat& x, const RMat& y, const RMat& kstage, RMat k);
+// components with: the stage's K-values from the iterate's last property pass (kstage). A
+// reacting column takes the iterate's own y / x instead (kstage where a liquid fraction has
+// vanished, 1e-30 or less): the balance has no reaction terms, and equilibrium K-values would
+// carry the reacting species away from where the reactions hold them.
+void reinitialisation_kvalues(const RMat& x, const RMat& y, const RMat& kstage, bool reacting, RMat k);
 
 // Efficiency arrangement of one group of stage-efficiency specifications (32 arguments): the
 // column list, the group's five lists (stage values by component, stage values, ranges with a

@@ -562,16 +562,15 @@ void mass_balance(Driver& d, bool bases_only = false) {
 
 }  // namespace
 
-void reinitialisation_kvalues(const RMat& x, const RMat& y, const RMat& kstage, RMat k) {
+void reinitialisation_kvalues(const RMat& x, const RMat& y, const RMat& kstage, bool reacting, RMat k) {
   for (Int j = 1; j <= k.cols(); ++j)
-    for (Int i = 1; i <= k.rows(); ++i) k(i, j) = x(i, j) > 1.0e-30 ? y(i, j) / x(i, j) : kstage(i, j);
+    for (Int i = 1; i <= k.rows(); ++i) k(i, j) = reacting && x(i, j) > 1.0e-30 ? y(i, j) / x(i, j) : kstage(i, j);
 }
 
 namespace {
 
 // Rigorous mode: the compositions from the stage component balances at the current flows, with
-// the K-values the last iterate carries (y / x); where a liquid fraction has vanished, the K-values
-// of the iterate's last property pass.
+// the K-values of the iterate's last property pass (a reacting column: the iterate's own y / x).
 void component_balance(Driver& d) {
   const Int n = d.n, nc = d.nc;
   const auto& bas = KDXR_RDIBAS;
@@ -585,7 +584,8 @@ void component_balance(Driver& d) {
   RMat k(sc.take(nc * n).data(), nc, n);
   // The Newton path keeps whole K-values in this area (the inside-out drivers relative
   // volatilities): a base K on top would count it twice.
-  reinitialisation_kvalues(d.x, d.y, RMat(d.rwork + (KDXR_WUDL03.i(wudl03::ALPHAG) - 1), nc, n), k);
+  reinitialisation_kvalues(d.x, d.y, RMat(d.rwork + (KDXR_WUDL03.i(wudl03::ALPHAG) - 1), nc, n),
+                           UU_RDREA2.i(17) != 0, k);
   RVec work = sc.take(4 * n);
   const Int nct = std::max<Int>(KDXR_RDNSLD.i(words::NCTOT), nc);
   const RMat feed(d.rwork + (KDXR_RDREAC.i(2) - 1), nct, n);

@@ -194,11 +194,15 @@ INSTANTIATE_TEST_SUITE_P(EthanolWater, ColumnRobustness,
 
 // Liquid air at 1 atm from the cryogenic start, whose top (90 K) lies above liquid nitrogen's
 // boiling point (77 K): the inside-out methods converge from it, NEWTON needs more than its default
-// Newton iterations. The top stages are nitrogen to within 1e-9, so no split is asked of them.
+// Newton iterations, or the square roots of the flows as its unknowns (the trace oxygen above the
+// front then falls without crossing zero), which converge it within them. The top stages
+// are nitrogen to within 1e-9, so no split is asked of them.
 INSTANTIATE_TEST_SUITE_P(NitrogenOxygen, ColumnRobustness,
                          ::testing::Values(ColumnRobustnessCase{"Standard", "nitrogen-oxygen.toml", "STANDARD", false, 0, 1.0},
                                            ColumnRobustnessCase{"SumRates", "nitrogen-oxygen.toml", "SUM-RATES", false, 0, 1.0},
-                                           ColumnRobustnessCase{"Newton", "nitrogen-oxygen.toml", "NEWTON", false, 0, 1.0, 60}),
+                                           ColumnRobustnessCase{"Newton", "nitrogen-oxygen.toml", "NEWTON", false, 0, 1.0, 60},
+                                           ColumnRobustnessCase{"NewtonSquareRoots", "nitrogen-oxygen.toml", "NEWTON", false, 0,
+                                                                1.0, 0, nullptr, "NEWTON-TRANSFORM = \"SQRT\""}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // A steep nonideal profile: NEWTON needs more than its default iterations (see below).

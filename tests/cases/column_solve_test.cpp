@@ -1,7 +1,7 @@
-// Whole columns from the example files, solved by the inside-out method and, for the splitter and
-// the light hydrocarbons, by the simultaneous-correction method (NEWTON) as well, and the
-// ethanol-water column with NRTL, whose file asks for NEWTON: the run ends with the
-// converged column, every component and the energy close over feeds, products and the two end
+// Whole columns from the example files, solved by the inside-out method and, for the splitter, the
+// light hydrocarbons and the hundred-stage splitter, by the simultaneous-correction method (NEWTON)
+// as well, and the ethanol-water column with NRTL, whose file asks for NEWTON: the run ends with
+// the converged column, every component and the energy close over feeds, products and the two end
 // duties, and for the ideal benzene-toluene splitter every stage sits on its bubble point by
 // Raoult's law with the operating lines of the two column sections holding between stages.
 #include <gtest/gtest.h>
@@ -229,6 +229,11 @@ INSTANTIATE_TEST_SUITE_P(Examples, ColumnSolve,
                                            // base factor that the component balance solves for.
                                            ColumnSolveCase{"HundredStageSplitter", "tests/cases/columns/long-splitter.toml",
                                                 false, true},
+                                           // NEWTON from its own start: the solves that stop on
+                                           // their bounds are re-initialised with the stages'
+                                           // K-values, which move the fronts into place.
+                                           ColumnSolveCase{"HundredStageSplitterNewton",
+                                                "tests/cases/columns/long-splitter.toml", false, true, 0.0, "NEWTON"},
                                            ColumnSolveCase{"BenzeneTolueneSumRatesTight", "examples/benzene-toluene-sumrates.toml",
                                                 true, true, 1e-8},
                                            // The middle loop finds the reflux (and distillate) of

@@ -592,38 +592,37 @@ TEST(PropertySpecRun, TheNewtonColumnMeetsAPropertyTargetWithoutAGivenScale) {
 
 
 // A solvent flow varied for a distillate impurity: benzene taking acetone past its maximum-boiling
-// azeotrope with chloroform (tests/cases/columns/acetone-chloroform-benzene.toml). Solved with the
-// column, the Newton solve stalls after the column converged at its given values, and the failure
-// names the nested loop; nested, NEWTON meets the target. Against physics and another method: the
-// distillate's chloroform is the target, the solvent-free distillate is past the azeotrope's
-// 34 mol % acetone, every component fed leaves in the products, and STANDARD finds the same flow.
-TEST(SolventFlowRun, TheNewtonSolveThatStallsWithItsSpecificationNamesTheNestedLoop) {
+// azeotrope with chloroform (tests/cases/columns/acetone-chloroform-benzene.toml). NEWTON meets the
+// target both with the specification solved in the column (whose second solve stalled while the
+// rigorous re-initialisation balanced the components with the iterate's own y / x) and nested.
+// Against physics and another method: the distillate's chloroform is the target, the solvent-free
+// distillate is past the azeotrope's 34 mol % acetone, every component fed leaves in the
+// products, and STANDARD finds the same flow.
+TEST(SolventFlowRun, NewtonSimultaneousAndNestedMeetTheTargetAtStandardsFlow) {
   auto table = toml::parse_file(kSource + "/tests/cases/columns/acetone-chloroform-benzene.toml");
-  kdx::test::HostRun simult;
-  kdx::test::run_column(table, simult);
-  EXPECT_LT(simult.status, 0);
-  EXPECT_NE(simult.messages.find("SPECIFICATIONS DID NOT: TRY DSMETH = \"NESTED\"."), std::string::npos)
-      << simult.messages;
   auto& col = *table["COLUMN"].as_table();
-  col.insert_or_assign("DSMETH", "NESTED");
-  kdx::test::HostRun nested;
-  kdx::test::run_column(table, nested);
-  ASSERT_EQ(nested.status, 0) << nested.messages;
-  const Int nc = nested.b.ncomp;
-  const auto solv = kdx::test::read_stream(nested.b.inlets[0], nc), feed = kdx::test::read_stream(nested.b.inlets[1], nc);
-  const auto d = kdx::test::read_stream(nested.b.outlets[0], nc), b = kdx::test::read_stream(nested.b.outlets[1], nc);
-  EXPECT_NEAR(d.comp[1] / d.total, 5e-4, 5e-7);
-  EXPECT_GT(d.comp[0] / (d.comp[0] + d.comp[1]), 0.99);
-  for (size_t i = 0; i < size_t(nc); ++i)
-    EXPECT_NEAR(d.comp[i] + b.comp[i], solv.comp[i] + feed.comp[i], 1e-7 * (solv.total + feed.total)) << i;
   col.insert_or_assign("ALGORITHM", "STANDARD");
-  col.erase("DSMETH");
   kdx::test::HostRun standard;
   kdx::test::run_column(table, standard);
   ASSERT_EQ(standard.status, 0) << standard.messages;
-  const auto solv_s = kdx::test::read_stream(standard.b.inlets[0], nc);
-  EXPECT_NEAR(solv.total, solv_s.total, 2e-3 * solv_s.total);
-  EXPECT_GT(solv.total, 250.0 / 3600.0);
+  const Real flow = kdx::test::read_stream(standard.b.inlets[0], standard.b.ncomp).total;
+  EXPECT_GT(flow, 250.0 / 3600.0);
+  for (const char* dsmeth : {"SIMULT", "NESTED"}) {
+    col.insert_or_assign("ALGORITHM", "NEWTON");
+    col.insert_or_assign("DSMETH", dsmeth);
+    kdx::test::HostRun r;
+    kdx::test::run_column(table, r);
+    ASSERT_EQ(r.status, 0) << dsmeth << r.messages;
+    const Int nc = r.b.ncomp;
+    const auto solv = kdx::test::read_stream(r.b.inlets[0], nc), feed = kdx::test::read_stream(r.b.inlets[1], nc);
+    const auto d = kdx::test::read_stream(r.b.outlets[0], nc), b = kdx::test::read_stream(r.b.outlets[1], nc);
+    EXPECT_NEAR(d.comp[1] / d.total, 5e-4, 5e-7) << dsmeth;
+    EXPECT_GT(d.comp[0] / (d.comp[0] + d.comp[1]), 0.99) << dsmeth;
+    for (size_t i = 0; i < size_t(nc); ++i)
+      EXPECT_NEAR(d.comp[i] + b.comp[i], solv.comp[i] + feed.comp[i], 1e-7 * (solv.total + feed.total))
+          << dsmeth << " " << i;
+    EXPECT_NEAR(solv.total, flow, 2e-3 * flow) << dsmeth;
+  }
 }
 
 // A stabiliser's bottoms ratio of n-butane to isopentane held by its reflux ratio

@@ -200,16 +200,24 @@ TEST_F(NewtonDriverFailures, AStartWithNoComponentInTheVapourEndsNamingTheStart)
   EXPECT_EQ(c.transcript().find("STRUCTURALLY SINGULAR"), std::string::npos) << c.transcript();
 }
 
-// The rigorous re-initialisation balances the components with the iterate's own K-values: y / x,
-// and where a liquid fraction has vanished the stage's K-value as the property pass left it (a
-// whole K on this path, not a relative volatility to be scaled by the stage's base K).
-TEST(RigorousReinitialisation, VanishedLiquidTakesTheStagesOwnKValue) {
-  std::vector<Real> x = {0.6, 0.4, 0.0, 1.0}, y = {0.9, 0.1, 0.2, 0.8}, kstage = {1.4, 0.3, 3.0, 0.75}, k(4, 0.0);
-  reinitialisation_kvalues(RMat(x.data(), 2, 2), RMat(y.data(), 2, 2), RMat(kstage.data(), 2, 2), RMat(k.data(), 2, 2));
-  EXPECT_DOUBLE_EQ(k[0], 1.5);
-  EXPECT_DOUBLE_EQ(k[1], 0.25);
-  EXPECT_DOUBLE_EQ(k[2], 3.0);  // the vanished liquid: y = K x cannot give it
-  EXPECT_DOUBLE_EQ(k[3], 0.8);
+// The rigorous re-initialisation balances the components with the stage's K-values as the last
+// property pass left them (whole K-values on this path, not relative volatilities to be scaled by
+// a base K), so that it moves the compositions towards equilibrium at the iterate's temperatures:
+// balanced with the iterate's own y / x it only closed the iterate, and a hundred-stage splitter
+// kept its misplaced fronts until its solves failed. A reacting column keeps y / x (the balance
+// has no reaction terms), and the stage's K-value where a liquid fraction has vanished.
+TEST(RigorousReinitialisation, TakesTheStagesKValuesAndOnAReactingColumnTheIteratesOwn) {
+  std::vector<Real> x = {0.6, 0.4, 0.0, 1.0}, y = {0.9, 0.1, 0.2, 0.8}, kstage = {1.4, 0.3, 3.0, 0.75};
+  const struct {
+    bool reacting;
+    std::vector<Real> k;
+  } cases[] = {{false, {1.4, 0.3, 3.0, 0.75}}, {true, {1.5, 0.25, 3.0, 0.8}}};
+  for (const auto& c : cases) {
+    std::vector<Real> k(4, 0.0);
+    reinitialisation_kvalues(RMat(x.data(), 2, 2), RMat(y.data(), 2, 2), RMat(kstage.data(), 2, 2), c.reacting,
+                             RMat(k.data(), 2, 2));
+    for (size_t i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(k[i], c.k[i]) << "reacting " << c.reacting << " entry " << i;
+  }
 }
 
 }  // namespace
