@@ -314,6 +314,57 @@ void products(Pass& p) {
   }
 }
 
+// Step 9: what each pumparound draws leaves its draw stage as a product of it, and comes back as
+// feed: its liquid to the return stage with its duty, its vapour to the stage the return's
+// convention sends vapour to. The flows are the pumparound's own profile rows (after the stages
+// and decanters).
+void pumparounds(Pass& p) {
+  const Int n = p.nstg, nc = p.ncl, rows = p.rows();
+  if (p.npa < 1 || p.nstg + p.nd + p.npa > rows) return;
+  const RVec l = p.profile(109, rows), v = p.profile(112, rows), q = p.profile(113, rows);
+  const RMat x = p.comps(123, rows), y = p.comps(126, rows);
+  if (l.size() < rows || v.size() < rows || x.cols() < rows || y.cols() < rows) return;
+  const Int w = KDXR_RDNSLD.i(words::NGROUPD);
+  const RMat solids = p.nsolid > 0 && w >= 1 ? p.profile(882, w, rows) : RMat{};
+  const Int* idx = p.idxcl.data();
+  const size_t ns = static_cast<size_t>(n);
+  for (auto* a : {&p.pa_liquid, &p.pa_liquid_mass, &p.pa_liquid_volume, &p.pa_return_mass, &p.pa_return_volume})
+    a->assign(ns, 0.0);
+  auto on = [&](Int s) { return s >= 1 && s <= n; };
+  for (Int k = 1; k <= p.npa; ++k) {
+    const Int r = n + p.nd + k;
+    const Real lp = input::given(l(r)) ? l(r) : 0.0, vp = input::given(v(r)) ? v(r) : 0.0;
+    const Real mwl = PPUTL_AVEMW(&nc, idx, &x(1, r)), vll = PPUTL_AVEVL(&nc, idx, &x(1, r));
+    const Real mwv = PPUTL_AVEMW(&nc, idx, &y(1, r)), vlv = PPUTL_AVEVL(&nc, idx, &y(1, r));
+    if (const Int d = p.list(802, k); on(d)) {
+      if (p.list(805, k) == 1) {
+        p.rprodv(d) += lp + vp;
+      } else {
+        p.rprodl(d) += lp + vp;
+        p.pa_liquid[size_t(d - 1)] += lp + vp;
+        p.pa_liquid_mass[size_t(d - 1)] += lp * mwl + vp * mwv;
+        p.pa_liquid_volume[size_t(d - 1)] += lp * vll + vp * vlv;
+        if (solids.cols() >= rows && input::given(solids(w, r))) p.rprods(d) += solids(w, r);
+      }
+    }
+    const Int signed_return = p.list(803, k);
+    if (!input::given(signed_return)) continue;
+    if (const Int jr = std::abs(signed_return); on(jr)) {
+      p.rfeedl(jr) += lp;
+      p.pa_return_mass[size_t(jr - 1)] += lp * mwl;
+      p.pa_return_volume[size_t(jr - 1)] += lp * vll;
+      if (q.size() >= rows && input::given(q(r))) p.rduty(jr) += q(r);
+    }
+    const Int given = p.list(819, k), rv = input::given(given) ? given : signed_return;
+    // An above-stage return's vapour rises to the stage above (the top stage's stays on it).
+    const Int js = rv > 0 ? (p.list(804, k) == 1 ? std::max<Int>(rv - 1, 1) : rv) : -rv - 1;
+    if (!on(js)) continue;
+    p.rfeedv(js) += vp;
+    p.pa_return_mass[size_t(js - 1)] += vp * mwv;
+    p.pa_return_volume[size_t(js - 1)] += vp * vlv;
+  }
+}
+
 }  // namespace
 
 void stage_data(Pass& p) {
@@ -321,6 +372,8 @@ void stage_data(Pass& p) {
   feeds(p);
   feed_stages(p);
   products(p);
+  // The end-of-run audit follows each pumparound itself (its draw, return and duty).
+  if (!p.audit) pumparounds(p);
   p.stage_data = true;
 }
 
