@@ -87,6 +87,15 @@ struct Pass {
   RMat rfeedc, rfdcmp;
   IVec rfdstg;
   Int nfdstg = 0;
+  // The pumparounds' part of the stage arrays, for the profiles on the other bases (empty without
+  // pumparounds): the liquid each stage gives its pumparounds, with its mass and standard volume,
+  // and the mass and standard volume the returns bring each stage.
+  std::vector<Real> pa_liquid, pa_liquid_mass, pa_liquid_volume, pa_return_mass, pa_return_volume;
+  // Stage 1 read as its hydrocarbon liquid for the pass (free water with a thermosyphon
+  // reboiler): its stored liquid composition, liquid flow and reflux flow, put back at the end.
+  bool lfwsub = false;
+  std::vector<Real> fw_saved_x;
+  Real fw_saved_l = 0, fw_saved_reflux = 0;
   RVec fdtemp, fdpres, fdflow, fdvfrc, fdhl, fdhv;
   IVec fdstgl, fdstgv;
   RMat fdx, fdy;

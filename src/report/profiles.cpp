@@ -115,10 +115,17 @@ void mass_and_volume(Pass& p, Profiles& c, bool total) {
     };
     std::vector<Real>& out = basis == 0 ? c.mass : c.stdvol;
     out.assign(static_cast<size_t>(5 * n), 0.0);
+    // The pumparounds' draws and returns at the compositions of their own rows.
+    auto pa = [&](const std::vector<Real>& mass, const std::vector<Real>& volume, Int s) {
+      const std::vector<Real>& a = basis == 0 ? mass : volume;
+      return a.size() >= static_cast<size_t>(s) ? a[static_cast<size_t>(s - 1)] : 0.0;
+    };
     for (Int s = 1; s <= n; ++s) {
       const auto at = [&](int k) -> Real& { return out[static_cast<size_t>(k * n + s - 1)]; };
       const Real liquid_unit = avg(&x(1, s));
-      Real ul = p.rprodl(s) * liquid_unit;
+      // The stage's own liquid products: what its pumparounds draw is added at the end.
+      const Real u = p.rprodl(s) - (p.pa_liquid.size() >= static_cast<size_t>(s) ? p.pa_liquid[size_t(s - 1)] : 0.0);
+      Real ul = u * liquid_unit;
       if (split && a(s) + b(s) > 0.0) {
         // Each liquid at its own composition, in the proportion the results split the stage's liquid.
         const Real f1 = a(s) / (a(s) + b(s)), m1 = avg(&x1(1, s)), m2 = avg(&x2(1, s));
@@ -133,15 +140,16 @@ void mass_and_volume(Pass& p, Profiles& c, bool total) {
       }
       at(1) = input::given(v(s)) ? v(s) * avg(&y(1, s)) : p.rmiss;
       for (Int i = 1; i <= nc; ++i) at(2) += p.rfeedc(i, s) * pure(idx[i - 1]);
+      at(2) += pa(p.pa_return_mass, p.pa_return_volume, s);
       const Real fw = p.rv(91);
-      if (!p.three_phase && p.free_water && s == 1 && water > 0 && input::given(fw) && fw > 0.0 && p.rprodl(1) >= fw)
-        ul = (p.rprodl(1) - fw) * liquid_unit + fw * pure(water);
+      if (!p.three_phase && p.free_water && s == 1 && water > 0 && input::given(fw) && fw > 0.0 && u >= fw)
+        ul = (u - fw) * liquid_unit + fw * pure(water);
       if (s == n && xo.cols() >= 1) {
-        ul = p.rprodl(s) * avg(&xo(1, 1));
+        ul = u * avg(&xo(1, 1));
         if (split && p.rprodl1(s) + p.rprodl2(s) > 0.0 && xo1.cols() >= 1 && xo2.cols() >= 1)
           ul = p.rprodl1(s) * avg(&xo1(1, 1)) + p.rprodl2(s) * avg(&xo2(1, 1));
       }
-      at(3) = ul;
+      at(3) = ul + pa(p.pa_liquid_mass, p.pa_liquid_volume, s);
       at(4) = p.rprodv(s) * avg(&y(1, s));
     }
     Int code = basis == 0 ? 10 : 12, count = 5 * n;

@@ -1,10 +1,14 @@
 // stage_data: the flows that enter and leave each stage from outside, which the stored profiles
 // do not hold: feeds split into the vapour and liquid that enter the column (flashed as the set-up
-// flashed them where the split is not known), products, stage duties, and per-feed results.
-//   In: the pass (inlet and outlet streams, INTV feed and product lists, REALV profiles).
-//   Out: the pass's stage arrays (RFEED*, RPROD*, RDUTY, RFDSTG, RFDCMP, RFDHLS, FD*); the
-//   feed-flash message of a failed flash. Status: none (a failed flash is reported and the feed
-//   enters its stage as given). Kept state: none.
+// flashed them where the split is not known), products, pumparound draws and returns, stage
+// duties, and per-feed results.
+//   In: the pass (inlet and outlet streams, INTV feed, product and pumparound lists, REALV
+//   profiles).
+//   Out: the pass's stage arrays (RFEED*, RPROD*, RDUTY, RFDSTG, RFDCMP, RFDHLS, FD*, the
+//   pumparounds' shares); the feed-flash message of a failed flash; stage 1's stored liquid read
+//   as its hydrocarbon liquid under free water with a thermosyphon reboiler (LFWSUB, put back by
+//   the end of the pass). Status: none (a failed flash is reported and the feed enters its stage
+//   as given). Kept state: none.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -18,6 +22,7 @@
 #include "engine/flash/entries.h"
 #include "engine/flash/records.h"
 #include "engine/props/pputl.h"
+#include "engine/sizing/records.h"
 #include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
@@ -314,6 +319,85 @@ void products(Pass& p) {
   }
 }
 
+// Step 7: a thermosyphon reboiler's column with free water keeps the water decanted at the
+// condenser in stage 1's stored liquid; the pass reads stage 1 as its hydrocarbon liquid, the
+// reflux as that liquid less the distillate (put back at the end of the pass). The end-of-run
+// audit reads the stage as it was solved.
+void free_water_stage1(Pass& p) {
+  if (p.audit || p.thermosyphon <= 0 || p.three_phase || !p.free_water || TPSR_RDR3X1.i(rdr3x1::NPA) > 0 ||
+      KDXR_RDLTDR.on(1) || p.rb_results)
+    return;
+  Int nc = p.ncl;
+  const Int water = PPUTL_IDXWAT(p.idxcl.data(), &nc, nullptr);
+  Int iw = 0;
+  for (Int i = 1; i <= nc; ++i)
+    if (p.idxcl(i) == water) iw = i;
+  RMat x = p.comps(123, 1);
+  const RMat x1 = p.comps(124, 1);
+  RVec l = p.profile(109, 1), reflux = p.profile(839, 1);
+  const RVec l1 = p.profile(110, 1), draw = p.profile(222, 1);
+  if (iw == 0 || x.cols() < 1 || x1.cols() < 1 || l.size() < 1 || reflux.size() < 1 || l1.size() < 1 ||
+      draw.size() < 1 || !input::given(l1(1)) || !input::given(draw(1)) || x(iw, 1) == x1(iw, 1))
+    return;
+  p.lfwsub = true;
+  p.fw_saved_x.assign(&x(1, 1), &x(1, 1) + nc);
+  std::copy(&x1(1, 1), &x1(1, 1) + nc, &x(1, 1));
+  p.fw_saved_l = l(1), p.fw_saved_reflux = reflux(1);
+  l(1) = l1(1);
+  reflux(1) = l1(1) - draw(1);
+}
+
+// Step 9: what each pumparound draws leaves its draw stage as a product of it, and comes back as
+// feed: its liquid to the return stage with its duty, its vapour to the stage the return's
+// convention sends vapour to. The flows are the pumparound's own profile rows (after the stages
+// and decanters).
+void pumparounds(Pass& p) {
+  const Int n = p.nstg, nc = p.ncl, rows = p.rows();
+  if (p.npa < 1 || p.nstg + p.nd + p.npa > rows) return;
+  const RVec l = p.profile(109, rows), v = p.profile(112, rows), q = p.profile(113, rows);
+  const RMat x = p.comps(123, rows), y = p.comps(126, rows);
+  if (l.size() < rows || v.size() < rows || x.cols() < rows || y.cols() < rows) return;
+  const Int w = KDXR_RDNSLD.i(words::NGROUPD);
+  const RMat solids = p.nsolid > 0 && w >= 1 ? p.profile(882, w, rows) : RMat{};
+  const Int* idx = p.idxcl.data();
+  const size_t ns = static_cast<size_t>(n);
+  for (auto* a : {&p.pa_liquid, &p.pa_liquid_mass, &p.pa_liquid_volume, &p.pa_return_mass, &p.pa_return_volume})
+    a->assign(ns, 0.0);
+  auto on = [&](Int s) { return s >= 1 && s <= n; };
+  for (Int k = 1; k <= p.npa; ++k) {
+    const Int r = n + p.nd + k;
+    const Real lp = input::given(l(r)) ? l(r) : 0.0, vp = input::given(v(r)) ? v(r) : 0.0;
+    const Real mwl = PPUTL_AVEMW(&nc, idx, &x(1, r)), vll = PPUTL_AVEVL(&nc, idx, &x(1, r));
+    const Real mwv = PPUTL_AVEMW(&nc, idx, &y(1, r)), vlv = PPUTL_AVEVL(&nc, idx, &y(1, r));
+    if (const Int d = p.list(802, k); on(d)) {
+      if (p.list(805, k) == 1) {
+        p.rprodv(d) += lp + vp;
+      } else {
+        p.rprodl(d) += lp + vp;
+        p.pa_liquid[size_t(d - 1)] += lp + vp;
+        p.pa_liquid_mass[size_t(d - 1)] += lp * mwl + vp * mwv;
+        p.pa_liquid_volume[size_t(d - 1)] += lp * vll + vp * vlv;
+        if (solids.cols() >= rows && input::given(solids(w, r))) p.rprods(d) += solids(w, r);
+      }
+    }
+    const Int signed_return = p.list(803, k);
+    if (!input::given(signed_return)) continue;
+    if (const Int jr = std::abs(signed_return); on(jr)) {
+      p.rfeedl(jr) += lp;
+      p.pa_return_mass[size_t(jr - 1)] += lp * mwl;
+      p.pa_return_volume[size_t(jr - 1)] += lp * vll;
+      if (q.size() >= rows && input::given(q(r))) p.rduty(jr) += q(r);
+    }
+    const Int given = p.list(819, k), rv = input::given(given) ? given : signed_return;
+    // An above-stage return's vapour rises to the stage above (the top stage's stays on it).
+    const Int js = rv > 0 ? (p.list(804, k) == 1 ? std::max<Int>(rv - 1, 1) : rv) : -rv - 1;
+    if (!on(js)) continue;
+    p.rfeedv(js) += vp;
+    p.pa_return_mass[size_t(js - 1)] += vp * mwv;
+    p.pa_return_volume[size_t(js - 1)] += vp * vlv;
+  }
+}
+
 }  // namespace
 
 void stage_data(Pass& p) {
@@ -321,6 +405,9 @@ void stage_data(Pass& p) {
   feeds(p);
   feed_stages(p);
   products(p);
+  free_water_stage1(p);
+  // The end-of-run audit follows each pumparound itself (its draw, return and duty).
+  if (!p.audit) pumparounds(p);
   p.stage_data = true;
 }
 

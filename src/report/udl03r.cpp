@@ -287,6 +287,15 @@ void kll_expressions(Pass& p) {
 // The end of the pass: input words the prologue replaced go back, the thermosyphon duty returns
 // to its own word, and a scratch need past the work limit is said in the report.
 void end_of_pass(Pass& p) {
+  // Stage 1 as it was stored, before its rows are spread back over all components.
+  if (p.lfwsub) {
+    RMat x = p.comps(123, 1);
+    RVec l = p.profile(109, 1), reflux = p.profile(839, 1);
+    std::copy(p.fw_saved_x.begin(), p.fw_saved_x.end(), &x(1, 1));
+    l(1) = p.fw_saved_l, reflux(1) = p.fw_saved_reflux;
+    p.fw_saved_x.clear();
+    p.lfwsub = false;
+  }
   remap_profiles(p, 1);
   if (p.saved_list) {
     p.intv[103 - 1] = p.saved103;

@@ -2,7 +2,8 @@
 // (`koldrax run --json`): the products meet the column specifications and close every component,
 // the feed, the condenser, the reboiler and the pumparound's cooler close the energy in the JSON
 // document and in the report's block balance, the report shows the pumparound as given, and the
-// stage flows of the document close every stage as the network the column was solved as.
+// stage flows of the document close every stage as the network the column was solved as, and the
+// report's profiles carry the pumparound's draw, return and duty on its stages.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -78,6 +79,22 @@ std::vector<double> pr_line(const std::string& report, const std::string& label)
   return {};
 }
 
+// The numbers of stage `stage`'s row in the first table after the line holding `heading`.
+std::vector<double> pr_row(const std::string& report, const std::string& heading, int stage) {
+  const size_t at = report.find(heading);
+  if (at == std::string::npos) return {};
+  std::istringstream in(report.substr(at));
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string first;
+    if (!(words >> first) || first != std::to_string(stage)) continue;
+    std::vector<double> v;
+    for (std::string w; words >> w;) v.push_back(std::stod(w));
+    return v;
+  }
+  return {};
+}
+
 TEST(PumparoundResults, ProductsDutiesAndReportCloseTheColumnsBalances) {
   const PrRun r = pr_run();
   ASSERT_EQ(r.exit, 0) << r.err;
@@ -141,6 +158,31 @@ TEST(PumparoundResults, ProductsDutiesAndReportCloseTheColumnsBalances) {
   ASSERT_EQ(pa.size(), 3u) << r.report;
   EXPECT_NEAR(pa[0], kPrFlow, 1e-4 * kPrFlow);
   EXPECT_NEAR(pa[2], kPrDuty, 1e-4 * std::fabs(kPrDuty));
+
+  // The profiles: the pumparound's draw is a liquid product of its draw stage and its return a
+  // liquid feed of its return stage, at the pumparound's flow (on the mass basis at the drawn
+  // liquid's molecular weight, from the document's composition of the draw stage), and its duty
+  // is the return stage's; the other columns stay as the feed and products have them.
+  const std::vector<double> draw = pr_row(r.report, "FEED RATE     FEED RATE", kPrDraw),
+                            ret = pr_row(r.report, "FEED RATE     FEED RATE", kPrReturn);
+  ASSERT_EQ(draw.size(), 7u) << r.report;
+  ASSERT_EQ(ret.size(), 7u) << r.report;
+  EXPECT_NEAR(draw[5], kPrFlow, 1e-4 * kPrFlow);
+  EXPECT_NEAR(ret[2], kPrFlow, 1e-4 * kPrFlow);
+  for (int c : {2, 3, 4, 6}) EXPECT_EQ(draw[c], 0.0) << "column " << c;
+  for (int c : {3, 4, 5, 6}) EXPECT_EQ(ret[c], 0.0) << "column " << c;
+  const std::map<std::string, double> mw{{"BENZENE", 78.11}, {"TOLUENE", 92.14}};
+  double m = 0;
+  for (const auto& [c, w] : mw) m += st[kPrDraw - 1]["x"][c].n() * w;
+  const std::vector<double> mdraw = pr_row(r.report, "MASS FLOW PROFILES", kPrDraw),
+                            mret = pr_row(r.report, "MASS FLOW PROFILES", kPrReturn);
+  ASSERT_EQ(mdraw.size(), 5u) << r.report;
+  ASSERT_EQ(mret.size(), 5u) << r.report;
+  EXPECT_NEAR(mdraw[3], kPrFlow * m, 1e-3 * kPrFlow * m);
+  EXPECT_NEAR(mret[2], kPrFlow * m, 1e-3 * kPrFlow * m);
+  const std::vector<double> qret = pr_row(r.report, "HEAT DUTY", kPrReturn);
+  ASSERT_EQ(qret.size(), 5u) << r.report;
+  EXPECT_NEAR(qret[4], st[kPrReturn - 1]["Q"].n() + kPrDuty, 1e-4 * std::fabs(kPrDuty));
 }
 
 }  // namespace
