@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/format.h"
+#include "engine/dms/components.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/initv.h"
 #include "engine/dms/lclist.h"
@@ -609,9 +610,12 @@ namespace {
 // which the block's next run may start.
 void keep_solved_draws(const Shape& sh, Int* intv, Int lintv) {
   if (!intv) return;
+  const Int one = 1, zero = 0;
+  DMS_SIMBEAD(&one);
   const DrawAreas d = keep_draw_areas(intv, lintv, sh.nitem, sh.three);
   for (int k = 0; k < 3; ++k)
     if (Real *f = d.fractions(k), *area = d.area(k); f && area) DMS_RCOPY(f, area, &d.n[k]);
+  DMS_SIMBEAD(&zero);
 }
 
 }  // namespace

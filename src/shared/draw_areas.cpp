@@ -1,6 +1,5 @@
 // The draw fractions a column keeps from one run of the block to the next, in three retained
 // areas of the data store.
-#include "engine/dms/components.h"
 #include "engine/dms/dms.h"
 #include "src/records/records.h"
 #include "src/shared/store.h"
@@ -28,8 +27,6 @@ DrawAreas keep_draw_areas(Int* intv, Int lintv, Int nitem, bool three) {
   DrawAreas d;
   const Int base = VT_VTIDX1.i(58);
   d.changed = base < 1;
-  const Int one = 1, zero = 0;
-  DMS_SIMBEAD(&one);
   for (int k = 0; k < 3; ++k) {
     const Int at = KDXR_RDWORK.i(kIndexWord[k]);
     d.n[k] = at >= 1 && nitem >= 0 ? iwork(at)[nitem] - 1 : 0;
@@ -39,7 +36,6 @@ DrawAreas keep_draw_areas(Int* intv, Int lintv, Int nitem, bool three) {
     VT_VTIDX1.i(65 + k) = d.loc[k];
     d.changed = d.changed || ch != 0 || d.loc[k] == 0;
   }
-  DMS_SIMBEAD(&zero);
   return d;
 }
 

@@ -132,7 +132,10 @@ void coolant_duties(Pass& s) {
 // lists; while the retained areas still match, the previous fractions come back.
 void draw_fractions(Pass& s) {
   const bool three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE);
+  const Int one = 1, zero = 0;
+  DMS_SIMBEAD(&one);
   const DrawAreas d = keep_draw_areas(s.intv, s.lintv, s.nit, three);
+  DMS_SIMBEAD(&zero);
   if (d.changed) {
     const Int save = 1, restore = 2;
     static Real areas[6][64];
