@@ -1,5 +1,7 @@
 // The draw fractions a column keeps from one run of the block to the next, in three retained
 // areas of the data store.
+#include <algorithm>
+
 #include "engine/dms/dms.h"
 #include "src/records/records.h"
 #include "src/shared/store.h"
@@ -29,7 +31,7 @@ DrawAreas keep_draw_areas(Int* intv, Int lintv, Int nitem, bool three) {
   d.changed = base < 1;
   for (int k = 0; k < 3; ++k) {
     const Int at = KDXR_RDWORK.i(kIndexWord[k]);
-    d.n[k] = at >= 1 && nitem >= 0 ? iwork(at)[nitem] - 1 : 0;
+    d.n[k] = at >= 1 && nitem >= 0 ? std::max<Int>(iwork(at)[nitem] - 1, 0) : 0;
     if ((k == 1 && !three) || base < 1 || base + 7 + k > lintv) continue;
     Int ch = 0;
     WKLENR(d.n[k], intv[base + 7 + k - 1], d.loc[k], ch);

@@ -916,7 +916,10 @@ TEST(EoPass, ARateBasedColumnsOpenFeedsAreSolved) {
 // unknown named with its basis, once (the names request read the stages' hold-up bases from no
 // list and ended the process), and solves to the column `run` solved: the same products and, on
 // every stage, the same isobutane made (the results rebuilt the reaction terms from work blocks
-// nothing fills, so the generation came out 0 and the audit failed the column, -100).
+// nothing fills, so the generation came out 0 and the audit failed the column, -100). Its decanter
+// dissolves all its water: the pass starts from the draw fractions the converged column kept, with
+// that second liquid at no flow, whose rows read 0/0 until the pass gave it its floor (the
+// residuals request ended -6).
 TEST(EoPass, AThreePhaseColumnWithAReactionInItsHeldLiquidIsTheColumnItSolved) {
   toml::table table = toml::parse_file((kEoPassSource / "examples/stabiliser-decanter.toml").string());
   table.insert_or_assign(
