@@ -121,8 +121,9 @@ SolveResult RD3SLV(const Layout& lay, Int maxit, Real tol);
 // Over the column state the work records and input vectors locate, unless a state and equations
 // are installed, with the controls solve_entry chooses. Leaves KDXR_RDREA6 word 6 (exit state),
 // KDXR_KDXAIL word 1 (failure flag), UU_KDXRC1 words 7 (-6 on a structural failure) and 13
-// (iterations), KDXR_RDREA7 word 5 (error), PXDN_RDR3X4 words 2 and 3.
-SolveResult RD3SLV(const Layout& lay, Real tol, Int* intv, Real* realv);
+// (iterations), KDXR_RDREA7 word 5 (error), PXDN_RDR3X4 words 2 and 3; a converged solve also
+// its draw fractions in the block's retained areas (VT_VTIDX1 words 65 to 67).
+SolveResult RD3SLV(const Layout& lay, Real tol, Int* intv, Int lintv, Real* realv);
 
 // The set-up words of a solve over the column (intv: the block integer vector, for the active
 // manipulated variables and the solver mode of word 932): KDXR_RDREA3 words 1, 2, 6 cleared after

@@ -277,6 +277,13 @@ void seed_state(SlnArrays& a) {
         if (l1) a.L1(i) = floor;
         else a.L2(i) = floor;
         a.L(i) = a.L1(i) + a.L2(i);
+      } else if (l1 && l2 && (!(a.L1(i) > 0.0) || !(a.L2(i) > 0.0))) {
+        // A liquid the item still holds beside the other that the converged column left at no
+        // flow (a decanter whose water all dissolved): its open rows read its composition from
+        // its component flows, which at none would be 0/0.
+        if (!(a.L1(i) > 0.0)) a.L1(i) = floor;
+        if (!(a.L2(i) > 0.0)) a.L2(i) = floor;
+        a.L(i) = a.L1(i) + a.L2(i);
       }
       a.b1(i) = a.L1(i) / a.L(i);
     } else {

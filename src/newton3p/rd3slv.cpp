@@ -12,6 +12,7 @@
 // Jacobian; over the column the exit state, failure flag, singular count and block status of a
 // structural failure (KDXR_RDREA6 6, 12; KDXR_KDXAIL 1; UU_KDXRC1 7, 13), the phase-test words
 // (PXDN_RDR3X4 2, 3; KDXR_RDR3X5 2; TPSR_RDR3X1 5) and DU_RDREA4 words 3, 5, 6, 10, 13, 14.
+// A converged solve over the column keeps its draw fractions in the block's retained areas.
 // Status: 0 only when E met the tolerance; otherwise the service's status or the solver's ending
 // (negative), with a message naming it (none when a new phase pattern ended the loop).
 // Kept state: none (the solver keeps its own; the records carry what a repeat call continues).
@@ -21,8 +22,10 @@
 #include <vector>
 
 #include "core/format.h"
+#include "engine/dms/components.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/initv.h"
+#include "engine/dms/lclist.h"
 #include "engine/dms/words.h"
 #include "engine/numerics/numerics.h"
 #include "engine/pxdn/records.h"
@@ -41,6 +44,7 @@
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
 #include "src/shared/rvflow.h"
+#include "src/shared/work_areas.h"
 
 namespace kdx::rd3 {
 namespace {
@@ -600,7 +604,23 @@ class FeedFactorWords {
 
 }  // namespace
 
-SolveResult RD3SLV(const Layout& lay, Real tol, Int* intv, Real* realv) {
+namespace {
+
+// Exit step 13: a converged solve keeps its draw fractions in the block's retained areas, from
+// which the block's next run may start.
+void keep_solved_draws(const Shape& sh, Int* intv, Int lintv) {
+  if (!intv) return;
+  const Int one = 1, zero = 0;
+  DMS_SIMBEAD(&one);
+  const DrawAreas d = keep_draw_areas(intv, lintv, sh.nitem, sh.three);
+  for (int k = 0; k < 3; ++k)
+    if (Real *f = d.fractions(k), *area = d.area(k); f && area) DMS_RCOPY(f, area, &d.n[k]);
+  DMS_SIMBEAD(&zero);
+}
+
+}  // namespace
+
+SolveResult RD3SLV(const Layout& lay, Real tol, Int* intv, Int lintv, Real* realv) {
   const FeedFactorWords factors(lay.shape().nin);
   if (!factors.fits()) {
     SolveResult r;
@@ -668,6 +688,7 @@ SolveResult RD3SLV(const Layout& lay, Real tol, Int* intv, Real* realv) {
   if (own) sump_flow(lay.lists(), st, intv, realv);
   if (own) slv_profiles(intv, realv, true);
   column_exit(r, tol, scale);
+  if (KDXR_KDXAIL.i(1) == 0) keep_solved_draws(sh, intv, lintv);
   return r;
 }
 

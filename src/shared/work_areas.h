@@ -17,4 +17,22 @@ void SPLALC(Int n);
 void SPLUSE(const Int* iplex, Int r, Int n, const Real* x);
 void SPLFRE();
 
+// ---- Draw fractions kept between runs -------------------------------------------------------
+
+// The three retained real areas of the draw fractions (liquid 1, liquid 2, vapour: the lists at
+// KDXR_RDWORK words 39/41, 43/45, 47/49), by the INTV pointer words 7, 8 and 9 after the position
+// VT_VTIDX1 word 58 holds; their offsets go to VT_VTIDX1 words 65 to 67. The liquid-2 area is
+// kept only on a three-phase column. `changed` is set when an area kept was created, resized, had
+// a wrong stamp or could not be placed. The caller brackets the call (and its copies) with
+// DMS_SIMBEAD.
+struct DrawAreas {
+  Int loc[3] = {0, 0, 0};
+  Int n[3] = {0, 0, 0};
+  bool changed = false;
+  // The fractions of list k (0 to 2) and the area they are kept in; null when not kept.
+  Real* fractions(int k) const;
+  Real* area(int k) const;
+};
+DrawAreas keep_draw_areas(Int* intv, Int lintv, Int nitem, bool three);
+
 }  // namespace kdx

@@ -132,28 +132,11 @@ void coolant_duties(Pass& s) {
 // lists; while the retained areas still match, the previous fractions come back.
 void draw_fractions(Pass& s) {
   const bool three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE);
-  const Int base = VT_VTIDX1.i(58);
-  const int lists[3] = {39, 43, 47}, fracs[3] = {41, 45, 49};
-  Int handle[3] = {0, 0, 0}, loc[3] = {0, 0, 0}, n[3] = {0, 0, 0};
-  bool changed = base < 1;
   const Int one = 1, zero = 0;
   DMS_SIMBEAD(&one);
-  for (int k = 0; k < 3; ++k) {
-    const IVec dp = iw(KDXR_RDWORK.i(lists[k]), s.nit + 1);
-    n[k] = dp.size() ? dp(s.nit + 1) - 1 : 0;
-    if (k == 1 && !three) continue;
-    // Pointer words 7, 8 and 9 after the base, whose areas VT_VTIDX1 words 65 to 67 locate (word
-    // 6 is the rate-based pass's electrolyte film area).
-    if (base < 1 || base + 7 + k > s.lintv) continue;
-    Int& h = s.intv[base + 7 + k - 1];
-    Int ch = 0;
-    WKLENR(n[k], h, loc[k], ch);
-    handle[k] = h;
-    VT_VTIDX1.i(65 + k) = loc[k];
-    changed = changed || ch != 0 || loc[k] == 0;
-  }
+  const DrawAreas d = keep_draw_areas(s.intv, s.lintv, s.nit, three);
   DMS_SIMBEAD(&zero);
-  if (changed) {
+  if (d.changed) {
     const Int save = 1, restore = 2;
     static Real areas[6][64];
     ZMTH_NSLSAV(&save, areas[0], areas[1], areas[2], areas[3], areas[4], areas[5]);
@@ -161,14 +144,12 @@ void draw_fractions(Pass& s) {
     ZMTH_NSLSAV(&restore, areas[0], areas[1], areas[2], areas[3], areas[4], areas[5]);
   }
   for (int k = 0; k < 3; ++k) {
-    if (loc[k] < 1 || handle[k] == 0) continue;
-    const RVec f = rw(KDXR_RDWORK.i(fracs[k]), n[k]);
-    Real* area = reinterpret_cast<Real*>(DMS_PLEX + (loc[k] - 1));
-    const Int count = f.size();
-    if (changed) DMS_RCOPY(f.data(), area, &count);
-    else DMS_RCOPY(area, f.data(), &count);
+    Real *f = d.fractions(k), *area = d.area(k);
+    if (!f || !area) continue;
+    if (d.changed) DMS_RCOPY(f, area, &d.n[k]);
+    else DMS_RCOPY(area, f, &d.n[k]);
   }
-  if (!changed && three && KDXR_RDREA8.on(10)) udl3zr::column_phsapp(s.intv, s.realv);
+  if (!d.changed && three && KDXR_RDREA8.on(10)) udl3zr::column_phsapp(s.intv, s.realv);
 }
 
 // The items' presence flags and liquid shares, put back on leaving in the residual, Jacobian and

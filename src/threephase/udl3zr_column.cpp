@@ -522,7 +522,7 @@ class ColumnCalls : public Calls {
     const rd3::Layout lay(sh, ls);
     // The solve leaves its exit state, failure flag, iterations, error and any structural
     // failure in the records.
-    last_iterations_ = rd3::RD3SLV(lay, KDXR_RDREA7.r(3), intv_, realv_).iterations;
+    last_iterations_ = rd3::RD3SLV(lay, KDXR_RDREA7.r(3), intv_, lintv_, realv_).iterations;
   }
 
   Int solve_iterations() const override { return last_iterations_; }

@@ -22,6 +22,7 @@
 #include "engine/host/command.h"
 #include "engine/host/eo.h"
 #include "engine/props/thermo.h"
+#include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/koldrax.h"
 #include "src/records/records.h"
@@ -738,6 +739,67 @@ TEST(EoPass, DecanterColumnsOpenSystemIsTheThreePhaseColumn) {
   EXPECT_NEAR(water, top["L2"].n(), 1e-9 * water);
 }
 
+// A converged three-phase Newton solve keeps its draw fractions for the block's next pass: the
+// decanting stabiliser's three retained areas hold the fractions of its solved column, stamped with their
+// length (the draws of each phase an item holds take all of it; the decanter returns the given two thirds of its
+// hydrocarbon liquid and none of its water). The open pass starts from them: with the working
+// fractions spoilt, the pass puts back the kept ones and the column's rows are met there.
+TEST(EoPass, AThreePhaseColumnsKeptDrawFractionsStartItsOpenPass) {
+  toml::table table = toml::parse_file((kEoPassSource / "examples/stabiliser-decanter.toml").string());
+  table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "3P-NEWTON");
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  // Kept by the run itself, each area stamped with its length in its last word.
+  for (int k = 0; k < 3; ++k) {
+    Int handle = r.I(1856 + 7 + k);
+    ASSERT_NE(handle, 0) << k;
+    const Int len = DMS_LENTHR(&handle);
+    ASSERT_GE(len, 2) << k;
+    EXPECT_EQ(kdx::dms::plex(DMS_LOCATR(&handle) + len - 1).r, Real(len)) << k;
+  }
+  kdx::test::eo_call(r, kdx::host::EoRequests{});  // the engine's first request solves the column first
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const Int ni = TPSR_RD3X1.i(6), dec = r.nstg() + 1;
+  const auto iw = [](Int at) { return &kdx::dms::plex(DMS_WORK.i(kdx::dmsw::IAREA) + at - 1).i; };
+  const auto rw = [](Int at) { return &kdx::dms::plex(DMS_WORK.i(kdx::dmsw::RAREA) + at - 1).r; };
+  std::vector<std::vector<Real>> kept(3);
+  for (int k = 0; k < 3; ++k) {
+    const Int* dp = iw(KDXR_RDWORK.i(39 + 4 * k));
+    const Int* dd = iw(KDXR_RDWORK.i(40 + 4 * k));
+    Real* f = rw(KDXR_RDWORK.i(41 + 4 * k));
+    const Int n = dp[ni] - 1;
+    ASSERT_GT(n, 0) << k;
+    const Real* area = &kdx::dms::plex(VT_VTIDX1.i(65 + k)).r;
+    EXPECT_EQ(area[n], Real(n + 1)) << k;
+    for (Int e = 0; e < n; ++e) EXPECT_EQ(area[e], f[e]) << k << " " << e;
+    for (Int j = 1; j <= ni; ++j) {
+      // The fractions of a phase the item holds.
+      if (dp[j] == dp[j - 1] || (r.I(int(KDXR_RDINDX.i(79 + k) + j - 1)) & 1) == 0) continue;
+      Real sum = 0.0, back = 0.0;
+      for (Int e = dp[j - 1]; e < dp[j]; ++e) sum += f[e - 1], back += dd[e - 1] >= 1 ? f[e - 1] : 0.0;
+      EXPECT_NEAR(sum, 1.0, 1e-12) << k << " item " << j;
+      if (j == dec && k < 2) EXPECT_NEAR(back, k == 0 ? 0.6667 : 0.0, 1e-12) << k;
+    }
+    kept[size_t(k)].assign(area, area + n);
+    std::fill(f, f + n, 0.5);
+  }
+  kdx::host::EoRequests q;
+  q.values_out = q.residuals = true;
+  kdx::test::eo_call(r, q);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  for (int k = 0; k < 3; ++k) {
+    const Real* f = rw(KDXR_RDWORK.i(41 + 4 * k));
+    for (size_t e = 0; e < kept[size_t(k)].size(); ++e) EXPECT_EQ(f[e], kept[size_t(k)][e]) << k << " " << e;
+  }
+  const Int neqn = r.I(1102), at = r.b.wkoffv[299 - 1];
+  ASSERT_GE(at, 1);
+  const Real* res = rw(at);
+  Real worst = 0.0;
+  for (Int e = 0; e < neqn; ++e) worst = std::max(worst, std::fabs(res[e]));
+  EXPECT_LT(worst, 1e-5);
+}
+
 // A reactive column's open system: its equilibrium rows stand beside the streams' rows. Its
 // equation-oriented pass once read the stored reaction lists of a block that had placed none.
 TEST(EoPass, ReactiveColumnSolves) {
@@ -854,7 +916,10 @@ TEST(EoPass, ARateBasedColumnsOpenFeedsAreSolved) {
 // unknown named with its basis, once (the names request read the stages' hold-up bases from no
 // list and ended the process), and solves to the column `run` solved: the same products and, on
 // every stage, the same isobutane made (the results rebuilt the reaction terms from work blocks
-// nothing fills, so the generation came out 0 and the audit failed the column, -100).
+// nothing fills, so the generation came out 0 and the audit failed the column, -100). Its decanter
+// dissolves all its water: the pass starts from the draw fractions the converged column kept, with
+// that second liquid at no flow, whose rows read 0/0 until the pass gave it its floor (the
+// residuals request ended -6).
 TEST(EoPass, AThreePhaseColumnWithAReactionInItsHeldLiquidIsTheColumnItSolved) {
   toml::table table = toml::parse_file((kEoPassSource / "examples/stabiliser-decanter.toml").string());
   table.insert_or_assign(
