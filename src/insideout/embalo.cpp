@@ -20,7 +20,7 @@
 #include "src/shared/message.h"
 #include "src/insideout/insideout.h"
 #include "src/records/records.h"
-#include "src/shared/store.h"
+#include "src/shared/heat_loss.h"
 
 namespace kdx {
 
@@ -440,15 +440,6 @@ bool stores_products(Int cls) {
   return cls == 3 || cls == 5 || cls == 7 || cls == 8 || cls == 9 || cls == -5 || cls == -7 || cls == -9;
 }
 
-// Stage j's share of the column's heat loss, negative for heat lost (the per-stage array of the
-// real work area at KDXR_RDHTLS word 1; the set-up added it to every stage's duty, the end stages'
-// included, except in equation-oriented mode).
-Real stage_loss(Int j) {
-  const Int off = KDXR_RDHTLS.i(1);
-  if (off < 1 || on(UU_STEXTR.i(stextr::EO))) return 0.0;
-  return plex(DMS_WORK.i(dmsw::RAREA) + off + j - 2).r;
-}
-
 // Step 5: the end flows, duties and products go back to the column.
 void store_ends(const Ends& e, Int cls, Int n, RVec q, RVec wl, RVec wv, RVec l, RVec v, Real rdv) {
   l(1) = e.L1;
@@ -514,8 +505,8 @@ Int EMBALO(const Int& nstg, const Int& ncomp, const Int& nfcol, RVec f, RMat fee
   // A specified condenser or reboiler duty leaves its stage losing its share of the heat loss as
   // every other stage does (a QN of 1.6 MW with a 50 kW loss over 15 stages: the reboiler stage's
   // duty 1.5967 MW; taken as 1.6 MW, the reboiler the results report was 1.6033 MW).
-  e.q1_given = sp.r(c4::Q1) + stage_loss(1);
-  e.qn_given = sp.r(c4::QN) + stage_loss(n);
+  e.q1_given = sp.r(c4::Q1) + stage_heat_loss(1);
+  e.qn_given = sp.r(c4::QN) + stage_heat_loss(n);
   free_water_terms(e.t, hfw1, hfwn);
   e.F1 = e.t.d[1];
   e.Fh = e.t.d[2];
