@@ -1101,9 +1101,38 @@ Result flash(const Thermo& t, const std::vector<double>& zin, const Spec& s) {
       }
       return c == WARNING ? int(OK) : c;
     };
+    // The sum of the incipient phase's fractions from the fugacities at T (NaN where the model
+    // gives none): one at a bubble or dew point.
+    auto incipient_sum = [&](double T, const std::vector<double>& liquid, const std::vector<double>& vapour,
+                             bool bubble) {
+      std::vector<double> fl, fv;
+      if (!sub.lnphi(Phase::Liquid, T, s.P, liquid, fl) || !sub.lnphi(Phase::Vapour, T, s.P, vapour, fv))
+        return std::numeric_limits<double>::quiet_NaN();
+      double sum = 0;
+      for (int k = 0; k < sub.n(); ++k)
+        if (!sub.nonvolatile(k)) sum += z[k] * std::exp(bubble ? fl[k] - fv[k] : fv[k] - fl[k]);
+      return sum;
+    };
+    const bool saturation = (s.vf == 0.0 || s.vf == 1.0) && sub.n() > 1;
+    auto saturation_miss = [&](const Point& p) {
+      if (!saturation || p.e.np != 2 || p.e.trivial) return 0.0;
+      const bool bubble = s.vf == 0.0;
+      return std::fabs(incipient_sum(p.T, bubble ? z : p.e.c[0], bubble ? p.e.c[1] : z, bubble) - 1.0);
+    };
     // A caller that differentiates the answer (a property of a stream in a Newton system) asks
     // for a tighter tolerance than the flash's own.
-    code = solve_T(s, T0, std::min(sub.n() == 1 ? 1e-12 : 1e-9, s.tol), limit, eval, lo, hi, best);
+    double ftol = std::min(sub.n() == 1 ? 1e-12 : 1e-9, s.tol);
+    code = solve_T(s, T0, ftol, limit, eval, lo, hi, best);
+    // Past a bubble point the vapour fraction grows as (sum K x - 1) / sum x K^2: where a
+    // dissolved gas has K in the thousands (nitrogen in water), a vapour fraction within the
+    // loop's tolerance still leaves the incipient vapour summing to 1 + 1e-5. Closing in on the
+    // point from there asks for a tolerance as much finer as the sum missed.
+    for (int again = 0; again < 3 && code == OK && !best.e.trivial; ++again) {
+      const double miss = saturation_miss(best);
+      if (!(miss > kSaturationSum)) break;
+      ftol *= 0.01 * kSaturationSum / miss;
+      code = solve_T(s, best.T, ftol, limit, eval, lo, hi, best);
+    }
     // Every K = 1 is never an answer: both phases would be the feed itself.
     if (code == OK && best.e.trivial) code = NO_SOLUTION;
     // A bubble or dew point holds its own sum: the incipient phase's fractions, from the
@@ -1113,15 +1142,12 @@ Result flash(const Thermo& t, const std::vector<double>& zin, const Spec& s) {
     // point) is no answer. Answers "not converged" with the sum, or PROPERTY_FAILED.
     auto off_saturation = [&](double T, const std::vector<double>& liquid, const std::vector<double>& vapour,
                               bool bubble) {
-      std::vector<double> fl, fv;
-      if (!sub.lnphi(Phase::Liquid, T, s.P, liquid, fl) || !sub.lnphi(Phase::Vapour, T, s.P, vapour, fv)) {
+      const double sum = incipient_sum(T, liquid, vapour, bubble);
+      if (std::isnan(sum)) {
         r.code = PROPERTY_FAILED;
         r.iterations = pb.iters;
         return true;
       }
-      double sum = 0;
-      for (int k = 0; k < sub.n(); ++k)
-        if (!sub.nonvolatile(k)) sum += z[k] * std::exp(bubble ? fl[k] - fv[k] : fv[k] - fl[k]);
       if (std::fabs(sum - 1.0) <= kSaturationSum) return false;
       char text[160];
       std::snprintf(text, sizeof text, "the %s found at %.6g K does not hold: its incipient phase sums to %.9g",

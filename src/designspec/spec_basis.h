@@ -10,6 +10,7 @@
 #include "core/types.h"
 #include "engine/props/pputl.h"
 #include "src/designspec/designspec.h"
+#include "src/shared/heat_loss.h"
 #include "src/shared/weights.h"
 
 namespace kdx::designspec {
@@ -188,7 +189,13 @@ Real spec_function_values(const Eval& e, Int nspec, const Int* dstype, const Rea
       // T1 (type 17) is the top stage's temperature.
       case Family::Temperature: q = t == 17 ? e.tstg[0] : e.tstg[e.dsstag[i - 1] - 1]; break;
       case Family::Property: q = property_value(e, i); break;
-      default: q = t == 15 ? e.qstg[0] : t == 16 ? e.qstg[e.n - 1] : e.column_flow(i, t); break;
+      // The condenser's and the reboiler's duties, their stages' shares of the heat loss left out
+      // as the results leave them out.
+      default:
+        q = t == 15   ? e.qstg[0] - stage_heat_loss(1)
+            : t == 16 ? e.qstg[e.n - 1] - stage_heat_loss(e.n)
+                      : e.column_flow(i, t);
+        break;
     }
     norm.add(i, q, logform, dsvalu, dsscal, dswght, dsactv, dscalc, dsfval);
   }

@@ -404,10 +404,10 @@ void audit(Run& r) {
 // most such columns now converge, but where a driver still dries those stages up or meets a
 // singular Jacobian no damping level or iteration limit helps. Temperatures estimated at both
 // ends, or the other of NEWTON and SUM-RATES, converge such columns.
-void hot_start_advice(const Run& r) {
+bool hot_start_advice(const Run& r) {
   const Int s = r.blkctl(5);
   const bool hot = take_hot_start_note();
-  if (!hot || PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) || !(s == -6 || s == -8 || s == -10)) return;
+  if (!hot || PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) || !(s == -6 || s == -8 || s == -10)) return false;
   // The methods named are those that converged such columns from an estimate, less the one that ran.
   const Int alg = r.intv(intv::IALG);
   std::vector<std::string> lines = {"THE START'S BOTTOM STAGES LIE ABOVE THE PSEUDO-CRITICAL TEMPERATURE OF",
@@ -421,6 +421,18 @@ void hot_start_advice(const Run& r) {
     lines.push_back("\"SUM-RATES\".");
   }
   driver_message(3, 7303, lines);
+  return true;
+}
+
+// SUM-RATES dries up some absorbers whose gas dissolves by Henry's law (a water wash of carbon
+// dioxide at 30 bar: the water ran into the gas on its first steps; a methanol scrubber of
+// nitrogen), where NEWTON and the absorber form of STANDARD converge from the same start. The
+// flow messages before it speak of reflux, boil-up and design specifications, which such a
+// column may not have.
+void absorber_dried_up_advice(const Run& r) {
+  if (r.blkctl(5) != -8 || r.intv(intv::IALG) != intv::SUM_RATES || r.intv(1260) != 0 || r.intv(1261) != 0) return;
+  driver_message(3, 7304, {"SUM-RATES DRIED UP THIS COLUMN WITHOUT CONDENSER AND REBOILER: TRY",
+                           "ALGORITHM = \"NEWTON\", OR \"STANDARD\" WITH ABSORBER = \"YES\"."});
 }
 
 // Step 7.
@@ -527,7 +539,7 @@ void end_of_run(Run& r, Next from) {
     profile_store(r);
     if (solved) audit(r);
   }
-  hot_start_advice(r);
+  if (!hot_start_advice(r)) absorber_dried_up_advice(r);
   status_ladder(r);
   hand_over(r);
 }

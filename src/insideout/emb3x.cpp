@@ -50,6 +50,7 @@ struct E3 {
   RMat x, y, alpha1, alpha2, sh, feed, alpha, x1, x2, work, h0;
   RVec t, beta, beta2, f, cl1, dl1, cl2, dl2, cv, dv, kb, l, lp, pl1, pl2, q, pv, s, tstar, hf, v, vp, u, wd, l1d, l2d,
       l1p, l2p, llo, vlo, srel, rvl, urate, wrate;
+  RVec loss;  // each stage's share of the column's heat loss, negative for heat lost
   IVec lcode, vcode, nodec, nofeed, nphase, ownspl, ids;
   std::vector<Int> dec;  // decanter slot a stage feeds (0: none)
   // Assembled entries and right-hand side.
@@ -78,6 +79,14 @@ struct E3 {
   Int RL2() const { return 2 * n + 8; }
   Int B() const { return nu; }
   Int spec_col(Int code) const { return 2 * n - 2 + code; }
+  // A condenser or reboiler duty given as a specification, as its stage's duty: the set-up gave
+  // every stage, the end stages included, its share of the heat loss beside its own duty.
+  Real end_duty(Int col, Real value) const {
+    if (loss.size() < n || value >= miss) return value;
+    if (col == Q1()) return value + loss(1);
+    if (col == QNT()) return value + loss(n);
+    return value;
+  }
 };
 
 Real* at(Word* base, Int off) { return off >= 1 && base ? reinterpret_cast<Real*>(base + (off - 1)) : nullptr; }
@@ -313,7 +322,7 @@ void spec_rows(E3& c) {
   } else if (prod == 4) {
     col = c.QNT();
   }
-  c.add(next_row(c, value), col, 1.0);
+  c.add(next_row(c, c.end_duty(col, value)), col, 1.0);
   // Distillate vapour fraction of a decanter reflux.
   if (c.dro && TPSR_RD3X1.i(22) < 1) {
     const Int r = next_row(c, 0.0);
@@ -394,7 +403,8 @@ void spec_rows(E3& c) {
   } else {
     Real v = spv1;
     if (c1 == 5 && (b1 == 2 || b1 == 3)) v /= std::max(basis_q(c, b1, c.y, n), c.floor);
-    c.add(next_row(c, v), c.spec_col(std::max<Int>(c1, 1)), 1.0);
+    const Int col = c.spec_col(std::max<Int>(c1, 1));
+    c.add(next_row(c, c.end_duty(col, v)), col, 1.0);
   }
   if (!c.dro) return;
   // Second specification of a decanter reflux.
@@ -677,6 +687,8 @@ void EMB3X(RMat x, RMat y, RVec t, RMat alpha1, RMat alpha2, RVec beta, RVec bet
   if (Real* p = at(dstore, KDXR_WUDL03.i(wudl03::RVL))) c.rvl = RVec(p, c.nslot);
   if (Real* p = at(dstore, KDXR_RDIBAS.i(7))) c.urate = RVec(p, c.n);
   if (Real* p = at(dstore, KDXR_RDIBAS.i(8))) c.wrate = RVec(p, c.n);
+  // In equation-oriented mode the set-up leaves the losses out of the duties.
+  if (Real* p = at(dstore, KDXR_RDHTLS.i(1)); p && !on(UU_STEXTR.i(stextr::EO))) c.loss = RVec(p, c.n);
   std::vector<Real> no_ratio;
   if (c.rvl.size() < c.nslot) {
     no_ratio.assign(static_cast<size_t>(c.nslot), c.miss);

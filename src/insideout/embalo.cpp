@@ -20,6 +20,7 @@
 #include "src/shared/message.h"
 #include "src/insideout/insideout.h"
 #include "src/records/records.h"
+#include "src/shared/heat_loss.h"
 
 namespace kdx {
 
@@ -127,6 +128,9 @@ struct Ends {
   Real F1, Fh, D3, rr, br;
   bool sub;
   Int& bound;
+  // The end duties a specification gives as the end stages' duties: the condenser's and the
+  // reboiler's plus the end stage's share of the column's heat loss.
+  Real q1_given = 0, qn_given = 0;
 
   void clamp_db() {
     D = std::max(lower(b14::D), D);
@@ -258,7 +262,7 @@ bool class_3(Ends& e) {
 
 // Class 4: a product rate and the condenser duty; both holds reported.
 bool class_4(Ends& e) {
-  e.Q1 = KDXR_KDXRC4.r(c4::Q1);
+  e.Q1 = e.q1_given;
   if (!e.v2_from_q1(e.V2)) return false;
   if (e.V2 < lower(b14::V2)) { e.V2 = lower(b14::V2); e.bound = -1; }
   if (e.V2 > upper(b14::V2)) { e.V2 = upper(b14::V2); e.bound = -1; }
@@ -280,7 +284,7 @@ bool class_4(Ends& e) {
 // Class 5: reflux ratio and condenser duty.
 bool class_5(Ends& e) {
   const Real* A = e.A;
-  e.Q1 = KDXR_KDXRC4.r(c4::Q1);
+  e.Q1 = e.q1_given;
   if (!divide(A[1] * e.F1 - e.Dt[4] - e.Q1, (e.rr + 1.0) * A[1] - A[2], "CLASS 5 DENOMINATOR", e.D)) return false;
   e.clamp_db();
   e.top_from_l1(e.rr * e.D);
@@ -293,7 +297,7 @@ bool class_5(Ends& e) {
 
 // Class 6: a product rate and the reboiler duty.
 bool class_6(Ends& e) {
-  e.QN = KDXR_KDXRC4.r(c4::QN);
+  e.QN = e.qn_given;
   Real val = 0;
   if (!e.lnm1_from_qn(val)) return false;
   e.bottom_from_lnm1(val);
@@ -305,7 +309,7 @@ bool class_6(Ends& e) {
 // Class 7: reflux ratio and reboiler duty.
 bool class_7(Ends& e) {
   const Real* A = e.A;
-  e.QN = KDXR_KDXRC4.r(c4::QN);
+  e.QN = e.qn_given;
   if (!divide(A[1] * e.F1 - e.Dt[4] + e.Dt[5] + e.QN, (e.rr + 1.0) * A[1] - A[2] + A[3] - A[6] * e.rr,
               "CLASS 7 DENOMINATOR", e.D))
     return false;
@@ -322,8 +326,8 @@ bool class_7(Ends& e) {
 bool class_8(Ends& e) {
   const Real* A = e.A;
   const Real* Dt = e.Dt;
-  e.Q1 = KDXR_KDXRC4.r(c4::Q1);
-  e.QN = KDXR_KDXRC4.r(c4::QN);
+  e.Q1 = e.q1_given;
+  e.QN = e.qn_given;
   if (!e.sub) {
     if (!divide(Dt[5] + e.Q1 + e.QN, A[3], "A3", e.D)) return false;
   } else {
@@ -364,7 +368,7 @@ bool class_9(Ends& e) {
 bool class_m5(Ends& e) {
   const Real* A = e.A;
   const Real* Dt = e.Dt;
-  e.Q1 = KDXR_KDXRC4.r(c4::Q1);
+  e.Q1 = e.q1_given;
   Real num = e.D3 * A[4] + Dt[6] + A[3] * e.Fh - Dt[5] - e.Q1;
   Real den = A[3] - A[5] + (e.br + 1.0) * A[4];
   if (e.sub) {
@@ -385,7 +389,7 @@ bool class_m5(Ends& e) {
 
 // Class -7: boil-up ratio and reboiler duty.
 bool class_m7(Ends& e) {
-  e.QN = KDXR_KDXRC4.r(c4::QN);
+  e.QN = e.qn_given;
   if (!divide(e.D3 * e.A[4] + e.Dt[6] + e.QN, e.G(), "CLASS -7 DENOMINATOR", e.B)) return false;
   e.clamp_bd();
   e.bottom_from_vn(e.br * e.B);
@@ -498,6 +502,11 @@ Int EMBALO(const Int& nstg, const Int& ncomp, const Int& nfcol, RVec f, RMat fee
          bound};
   e.A = e.t.a;
   e.Dt = e.t.d;
+  // A specified condenser or reboiler duty leaves its stage losing its share of the heat loss as
+  // every other stage does (a QN of 1.6 MW with a 50 kW loss over 15 stages: the reboiler stage's
+  // duty 1.5967 MW; taken as 1.6 MW, the reboiler the results report was 1.6033 MW).
+  e.q1_given = sp.r(c4::Q1) + stage_heat_loss(1);
+  e.qn_given = sp.r(c4::QN) + stage_heat_loss(n);
   free_water_terms(e.t, hfw1, hfwn);
   e.F1 = e.t.d[1];
   e.Fh = e.t.d[2];

@@ -28,6 +28,7 @@
 #include "engine/uu/uu.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
+#include "src/shared/heat_loss.h"
 
 namespace kdx {
 
@@ -135,11 +136,12 @@ void mark_spec(const Arrays& a, Int k, Int t, Real value) {
   if (t == 15) {
     a.duty(1) = 1;
     KDXR_KDXRC4.r(kdxrc4::Q1) = value;
-    if (a.q.size() > 0) a.q(1) = value;
+    // The condenser's duty: its stage also loses its share of the heat loss.
+    if (a.q.size() > 0) a.q(1) = value + stage_heat_loss(1);
   } else if (t == 16) {
     a.duty(a.nstg) = 1;
     KDXR_KDXRC4.r(kdxrc4::QN) = value;
-    if (a.q.size() > 0) a.q(a.nstg) = value;
+    if (a.q.size() > 0) a.q(a.nstg) = value + stage_heat_loss(a.nstg);
   } else if (t == 17) {
     KDXR_RDREA9.i(18) = 1;
     KDXR_KDXRC4.r(10) = value;

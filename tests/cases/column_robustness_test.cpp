@@ -493,6 +493,40 @@ TEST(ColumnRobustness, NonidealAbsorberFailureNamesTheWayOut) {
       << s.messages;
 }
 
+// A water wash of carbon dioxide at 30 bar, both gases dissolving by Henry's law: SUM-RATES dries
+// it up (its water runs into the gas), and its flow messages speak of reflux, boil-up and design
+// specifications the column does not have; the failure names the methods that converge it. Both
+// do, to one column: every stage's CO2 K-value is Henry's law at the stage's temperature (an ideal
+// liquid beside it, an ideal gas), and the CO2 left in the gas is the exact stagewise absorption
+// of its own absorption factors A = L / (K V) (Horton and Franklin), 12 % of it.
+TEST(ColumnRobustness, SumRatesDriedUpAbsorberNamesTheWayOut) {
+  const Solved sr = kdx::test::solve_reactive(column(ColumnRobustnessCase{"", "co2-water-wash.toml", "SUM-RATES"}));
+  EXPECT_EQ(sr.status, -8) << sr.messages;
+  EXPECT_NE(sr.messages.find("SUM-RATES DRIED UP THIS COLUMN WITHOUT CONDENSER AND REBOILER: TRY"), std::string::npos)
+      << sr.messages;
+  EXPECT_NE(sr.messages.find("ALGORITHM = \"NEWTON\", OR \"STANDARD\" WITH ABSORBER = \"YES\"."), std::string::npos)
+      << sr.messages;
+  const Solved nt = kdx::test::solve_reactive(column(ColumnRobustnessCase{"", "co2-water-wash.toml", "NEWTON"}));
+  const Solved io = kdx::test::solve_reactive(column(ColumnRobustnessCase{"", "co2-water-wash.toml", "STANDARD", true}));
+  ASSERT_EQ(nt.status, 0) << nt.messages;
+  ASSERT_EQ(io.status, 0) << io.messages;
+  constexpr size_t kCO2 = 1;
+  const Real gas = nt.feeds[1].comp[kCO2], left = nt.products[0].comp[kCO2];
+  EXPECT_NEAR(io.products[0].comp[kCO2] / left, 1.0, 1e-3);
+  Real sum = 1.0, prod = 1.0;
+  for (Int j = nt.n; j >= 1; --j) {
+    const size_t s = size_t(j - 1);
+    const Real T = nt.T[s], K = nt.y[s][kCO2] / nt.x[s][kCO2];
+    const Real henry = std::exp(134.729465 - 7345.89 / T - 16.71 * std::log(T)) * (1000.0 / 18.01528) / nt.P[s];
+    EXPECT_NEAR(K / henry, 1.0, 1e-6) << "stage " << j;
+    prod *= nt.L[s] / (K * nt.V[s]);
+    sum += prod;
+  }
+  EXPECT_NEAR(left / gas, 1.0 / sum, 1e-8);
+  EXPECT_GT(left / gas, 0.1);
+  EXPECT_LT(left / gas, 0.14);
+}
+
 // A column pinched at an azeotrope of its property method is a column, not the trivial root: its
 // pinched stages have x = y and K = 1, but each phase is its own (an activity method's liquid and
 // an ideal gas, the latent heat between them). The final check failed it as trivial (-100 under

@@ -98,6 +98,71 @@ TEST(HeatLoss, ReboilerMakesUpTheLossBelowTheCondenser) {
   EXPECT_NEAR(lossy.r(89) - plain.r(89), kLoss - share, 0.01 * kLoss);
 }
 
+// An end duty given as a specification is the condenser's or the reboiler's: its stage loses its
+// share of the heat as every other stage does, and the results' duty is the one asked for. The
+// splitter with its reboiler duty given, the water-butanol column likewise, and the lean-oil
+// absorber, whose end duties are zero; and the splitter's reboiler duty asked of a design
+// specification. The energy balances of the inside-out and sum-rates methods took a given duty as
+// the end stage's whole duty, and the design specification read the stage's whole duty as the
+// reboiler's (the splitter's reboiler came out 1.61 MW for the 1.6 MW asked, at status 0; the
+// absorber under SUM-RATES and NEWTON failed its final check on the reboiler duty).
+struct EndDutyCase {
+  const char* label;
+  const char* file;  // under examples
+  const char* algorithm;
+  Real qn;  // W, the reboiler duty asked for in place of the reflux ratio; 0 for the absorber
+  bool design = false;  // asked of a design specification that the reflux ratio meets instead
+};
+const EndDutyCase kEndDutyCases[] = {
+    {"SplitterStandard", "benzene-toluene", "STANDARD", 1.6e6},
+    {"SplitterSumRates", "benzene-toluene", "SUM-RATES", 1.6e6},
+    {"SplitterNewton", "benzene-toluene", "NEWTON", 1.6e6},
+    {"SplitterStandardDesign", "benzene-toluene", "STANDARD", 1.6e6, true},
+    {"SplitterNewtonDesign", "benzene-toluene", "NEWTON", 1.6e6, true},
+    {"DecanterThreePhase", "water-butanol", "3-PHASE", 1.0e6},
+    {"AbsorberStandard", "absorber", "STANDARD", 0.0},
+    {"AbsorberSumRates", "absorber", "SUM-RATES", 0.0},
+    {"AbsorberNewton", "absorber", "NEWTON", 0.0},
+};
+
+void PrintTo(const EndDutyCase& c, std::ostream* os) { *os << c.label; }
+
+class EndDutyWithLoss : public ::testing::TestWithParam<EndDutyCase> {};
+
+TEST_P(EndDutyWithLoss, GivenDutyIsTheResultsAndItsStageLosesItsShare) {
+  const EndDutyCase& c = GetParam();
+  auto table = toml::parse_file((kHeatLossSource / "examples" / (std::string(c.file) + ".toml")).string());
+  auto* col = table["COLUMN"].as_table();
+  col->insert_or_assign("ALGORITHM", c.algorithm);
+  col->insert_or_assign("Q-LOSS", "150 kW");
+  const std::string qn = std::to_string(c.qn / 1e6) + " MW";
+  if (c.design) {
+    col->insert_or_assign("SPEC", toml::array{toml::table{{"TYPE", "QN"}, {"VALUE", qn}}});
+    col->insert_or_assign("VARY", toml::array{toml::table{{"TYPE", "MOLE-RR"}, {"LB", 1.0}, {"UB", 6.0}}});
+  } else if (c.qn != 0.0) {
+    auto* specs = table["COLUMN"]["COL-SPECS"].as_table();
+    specs->erase("RR");
+    specs->insert_or_assign("QN", qn);
+  }
+  Splitter s;
+  kdx::test::run_column(table, s, 1e-8);
+  ASSERT_EQ(s.status, 0) << s.messages;
+  const Int n = s.n();
+  const Real share = kLoss / Real(n);
+  if (c.qn != 0.0) {
+    EXPECT_NEAR(s.r(89), c.qn, 1e-6 * c.qn);
+  } else {
+    EXPECT_NEAR(s.q(1), -share, 1e-6);
+  }
+  EXPECT_NEAR(s.q(n), c.qn - share, 1e-6 * std::max(c.qn, share));
+  Real qsum = 0.0;
+  for (Int j = 1; j <= n; ++j) qsum += s.q(j);
+  EXPECT_NEAR(s.h_in() + qsum, s.h_out(), 1e-6 * std::max(std::fabs(s.h_in()), 1e6));
+}
+
+INSTANTIATE_TEST_SUITE_P(Columns, EndDutyWithLoss, ::testing::ValuesIn(kEndDutyCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 // A heater on a stripping stage of the benzene-toluene splitter, on a stage below the feed of the
 // water-butanol column.
 struct HeaterCase {

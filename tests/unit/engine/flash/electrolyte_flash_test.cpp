@@ -111,6 +111,33 @@ TEST(ElectrolyteFlash, LeanSourWaterBubblesBelowWater) {
   EXPECT_NEAR(sy, 1.0, 1e-8);
 }
 
+// Water from an air stripper's stage, holding the nitrogen of 78 % nitrogen at 1 atm and 15 C by
+// Henry's law (the databank's constant on the molality scale): its bubble point at 1 atm lies
+// near 55 C, where the nitrogen (K about 8400) and the water's vapour pressure sum to one. Past
+// that point the vapour fraction grows by (sum K x - 1) / sum x K^2, a thousand times slower
+// than below it, and the flash reported no bubble point ("sums to 1.00000296"). It finds it
+// now, and so for a tenth of that nitrogen, whose bubble point lies nearer water's.
+TEST(ElectrolyteFlash, WaterHoldingDissolvedNitrogenHasItsBubblePoint) {
+  props::Mixture m;
+  std::string err;
+  ASSERT_EQ(props::load({"WATER", "NITROGEN"}, "NRTL", m, err), props::kOk) << err;
+  props::Chemistry c;
+  c.name = "AIR";
+  c.henry.push_back(props::Henry{"NITROGEN", {342.537 + std::log(0.01801528), -12592.8, -50.99, 0.036}});
+  ASSERT_EQ(props::attach_chemistry(m, c, err), props::kOk) << err;
+  auto t = thermo_of(m);
+  for (double n2 : {1e-4, 1e-5}) {
+    const Result r = kdx::flash::flash(*t, {1.0 - n2, n2}, vfp(0.0, 101325.0));
+    ASSERT_EQ(r.code, OK) << n2 << ": " << r.message;
+    EXPECT_GT(r.T, 300.0) << n2;
+    EXPECT_LT(r.T, 373.15) << n2;
+    double sum = 0;
+    for (size_t i = 0; i < r.K.size(); ++i) sum += r.K[i] * r.x[i];
+    EXPECT_NEAR(sum, 1.0, 1e-6) << n2;
+    EXPECT_GT(r.K[1], 1e3) << n2;
+  }
+}
+
 // A lean stripped water holding a trace of carbon dioxide beside its ammonia and hydrogen
 // sulphide, with the carbamate equilibrium too, at a stripper's bottom pressure. Its bubble point
 // is that of the same water without the trace (a millionth of a kelvin apart at 1e-12): the
