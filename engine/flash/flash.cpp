@@ -503,8 +503,10 @@ int equilibrium_at(Problem& pb, double T, Equil& out) {
   if (code != OK) return code;
   // Substitution from an all-vapour start cannot see a liquid unlike the feed (water out of a
   // hydrocarbon vapour): test the vapour against trial liquids and start again from the one
-  // that lowers the Gibbs energy.
-  if (pb.two.beta[1] >= 1.0 && n >= 2 && pb.spec.water != 1) {
+  // that lowers the Gibbs energy. A split clamped at the dew point leaves the vapour's share a
+  // rounding short of 1 with no liquid at all (a heteroazeotrope's vapour just below its
+  // three-phase temperature), which is the same all-vapour state.
+  if ((pb.two.beta[0] <= 0.0 || pb.two.beta[1] >= 1.0) && n >= 2 && pb.spec.water != 1) {
     std::vector<double> w;
     const std::vector<double> zf = sub.to_full(pb.z);
     if (stability(sub.thermo(), T, P, zf, Phase::Vapour, Phase::Liquid, w) < -1e-9) {

@@ -156,6 +156,40 @@ TEST(FlashOnProperties, WaterCondensesFromAHydrocarbonVapour) {
   EXPECT_GT(three.x1[1], 0.9);
 }
 
+// Water and furfural (NRTL) boil as two liquids at 1 atm at the heteroazeotrope: published
+// 97.9 C with 35 wt % furfural in the vapour, 0.908 mole fraction water (Horsley, Azeotropic
+// Data). A mixture near the vapour's composition a little below that temperature is two liquids
+// and no vapour. The two-phase split of such a mixture lands on the vapour at its own dew point
+// (its liquid a share that rounds to nothing); that vapour is the one the liquids must be tested
+// against, or the flash calls the two liquids a vapour. The compositions are a column's
+// condensate and its last digits, where the split came out so.
+TEST(FlashOnProperties, WaterFurfuralJustBelowTheHeteroazeotropeIsTwoLiquids) {
+  props::Mixture m = load_propsflash({"water", "furfural"}, "NRTL");
+  auto t = thermo_of(m);
+  const double P = 101325.0;
+  const Result bub = flash(*t, {0.9157348, 0.0842652}, vfp(0.0, P, 3));
+  ASSERT_EQ(bub.code, OK);
+  EXPECT_NEAR(bub.T, 371.05, 0.5);
+  EXPECT_NEAR(bub.y[0], 0.908, 0.01);
+  // As a column's results print them: each fraction to 12 digits, their sum a rounding off 1.
+  const std::vector<std::vector<double>> feeds = {
+      {0.915734800732, 0.0842651992682}, {0.915734800732, 0.0842651992683}, {0.9157348007317541, 0.08426519926824592}};
+  for (const auto& z : feeds)
+    for (double dt : {1e-3, 1e-2, 0.5}) {
+      const double w = z[0];
+      const Result r = flash(*t, z, tp(371.128 - dt, P, 3));
+      ASSERT_EQ(r.code, OK) << w << " " << dt;
+      EXPECT_EQ(r.vf, 0.0) << w << " " << dt;
+      ASSERT_GT(r.beta1, 0.1) << w << " " << dt;
+      ASSERT_GT(r.beta2, 0.1) << w << " " << dt;
+      for (int i = 0; i < 2; ++i) EXPECT_NEAR(r.beta1 * r.x1[i] + r.beta2 * r.x2[i], z[i] / (z[0] + z[1]), 1e-10);
+      std::vector<double> f1(2), f2(2);
+      ASSERT_TRUE(t->lnphi(Phase::Liquid, r.T, P, r.x1.data(), f1.data()));
+      ASSERT_TRUE(t->lnphi(Phase::Liquid, r.T, P, r.x2.data(), f2.data()));
+      for (int i = 0; i < 2; ++i) EXPECT_NEAR(std::log(r.x1[i]) + f1[i], std::log(r.x2[i]) + f2[i], 1e-7);
+    }
+}
+
 // Above the critical temperatures of all its components a gas is one phase, and it is called
 // vapour, not liquid, even though the two sets of fugacity coefficients coincide.
 TEST(FlashOnProperties, SupercriticalGasIsVapour) {
