@@ -10,7 +10,8 @@
 // Out: XVAL, DXP, DX, DXPMAX and the loop's arrays; MLSTAT (1 going on, 0 converged, -1 stopped);
 //      KDXR_KDXRC9; KDXR_KDXRC6 word 5; the trace in the history file.
 // Status: none (MLSTAT). A secant update after a move of zero length is skipped; the step factor
-// FAC never shrinks below kFacFloor.
+// FAC never shrinks below kFacFloor; a retreat before any base point moves nothing (X0 is marked
+// missing on initialisation until one is accepted).
 // Kept state: KDXR_KDXRC9 and the caller's arrays.
 #include <algorithm>
 #include <cmath>
