@@ -10,7 +10,8 @@
 // Out: XVAL, DXP, DX, DXPMAX and the loop's arrays; MLSTAT (1 going on, 0 converged, -1 stopped);
 //      KDXR_KDXRC9; KDXR_KDXRC6 word 5; the trace in the history file.
 // Status: none (MLSTAT). A secant update after a move of zero length is skipped; the step factor
-// FAC never shrinks below kFacFloor.
+// FAC never shrinks below kFacFloor; a retreat before any base point moves nothing (X0 is marked
+// missing on initialisation until one is accepted).
 // Kept state: KDXR_KDXRC9 and the caller's arrays.
 #include <algorithm>
 #include <cmath>
@@ -64,6 +65,8 @@ struct Loop {
   Real& dxindx_(Int r, Int i) const { return dxindx[(i - 1) * nxin + r - 1]; }
   Real& hmat_(Int i, Int k) const { return hmat[(k - 1) * nvact + i - 1]; }
   Real& sbsave() const { return KDXR_KDXRC6.r(SBSAVE); }
+  // Whether a point has been accepted as base since the initialisation, which marks X0 missing.
+  bool based() const { return x0[0] < rmiss; }
 
   // ---- trace ---------------------------------------------------------------------------------
   void list(const std::string& label, const Real* a, Int n) const {
@@ -275,6 +278,7 @@ void initialise(Loop& lp) {
       for (Int r = 1; r <= lp.nxin; ++r) lp.dxindx_(r, i) = 0.0;
     }
     set_flag(lp.pertfl[i - 1], true);
+    lp.x0[i - 1] = lp.rmiss;
     const Real p = lp.dxp[i - 1];
     if (p >= lp.rmiss || p < floor || p < floor * lp.dxmax[i - 1]) lp.dxp[i - 1] = 0.1 * lp.dxmax[i - 1];
     lp.dxpmax[i - 1] = 0.5 * lp.dxmax[i - 1];
@@ -383,10 +387,14 @@ void DESIGN(const Int& dsfail, const Word& dsinit, const Int& mliter, Int& mlsta
   bool stepped = false, retried = false;
   auto retreat = [&] {
     r9.r(K9::RMSBST) = 1e10;
-    for (Int i = 0; i < nvact; ++i) dx[i] *= 0.2;
     lp.failure = true;
-    lp.apply(true);
     retried = true;
+    // A solve that failed before any point was accepted as base has nothing to step back to:
+    // from the unset base the retreat moved the variables to zero (a varied feed to no flow).
+    // They stay where the failed solve had them, and so do the inside-loop variables.
+    if (!lp.based()) return;
+    for (Int i = 0; i < nvact; ++i) dx[i] *= 0.2;
+    lp.apply(true);
   };
   const Int k = r9.i(K9::KPERT);
   if (k > 0) {

@@ -734,4 +734,39 @@ TEST(SolventFlowRun, ALongFirstNewtonSolveStillEndsInTheSimultaneousSolve) {
   EXPECT_NEAR(kdx::test::read_stream(cut.b.inlets[0], nc).total, 1100.0 / 3600.0, 1e-12);
 }
 
+// The three-phase water-butanol column (examples/water-butanol.toml) under 3P-NEWTON with a
+// nested loop moving the feed for 20 mol % methanol in the distillate, its start held to one pass
+// and its solves to two iterations, so that the first solve fails. The middle loop stepped back
+// from a base point it did not have yet: the feed went to no flow (fractions undefined), the
+// column dried up, -10, and the warning blamed a variable at its bound. The feed now stays where
+// it was, the loop goes on from there and the run ends at its MAXOL (-100), its feed inside the
+// bounds and every component fed leaving in the products.
+TEST(FeedFlowRun, AFailedFirstThreePhaseNewtonSolveLeavesTheVariedFeedWhereItWas) {
+  auto table = toml::parse_file(kSource + "/examples/water-butanol.toml");
+  auto& col = *table["COLUMN"].as_table();
+  col.insert_or_assign("ALGORITHM", "3P-NEWTON");
+  col.insert_or_assign("DSMETH", "NESTED");
+  col.insert_or_assign("MAX-INIT-PASSES", 1);
+  col.insert_or_assign("MAXIL", 2);
+  col.insert_or_assign("MAXOL", 2);
+  col.insert_or_assign("SPEC", toml::array{toml::table{{"TYPE", "MOLE-FRAC"}, {"VALUE", 0.2},
+                                                       {"COMPS", toml::array{"METHANOL"}},
+                                                       {"STREAMS", toml::array{"DIST"}}}});
+  col.insert_or_assign("VARY", toml::array{toml::table{{"TYPE", "FEED-FLOW"}, {"STREAM", "FEED"},
+                                                       {"LB", "50 kmol/hr"}, {"UB", "200 kmol/hr"}}});
+  kdx::test::HostRun run;
+  kdx::test::run_column(table, run);
+  EXPECT_EQ(run.status, -100) << run.messages;
+  EXPECT_EQ(run.messages.find("AT ITS BOUND"), std::string::npos) << run.messages;
+  EXPECT_EQ(run.messages.find("DRIED UP"), std::string::npos) << run.messages;
+  const Int nc = run.b.ncomp;
+  const auto feed = kdx::test::read_stream(run.b.inlets[0], nc);
+  const auto d = kdx::test::read_stream(run.b.outlets[0], nc), b = kdx::test::read_stream(run.b.outlets[1], nc);
+  EXPECT_GT(feed.total, 50.0 / 3600.0);
+  EXPECT_LT(feed.total, 200.0 / 3600.0);
+  EXPECT_NEAR(feed.comp[2] / feed.total, 0.05, 1e-12);
+  for (size_t i = 0; i < size_t(nc); ++i)
+    EXPECT_NEAR(d.comp[i] + b.comp[i], feed.comp[i], 1e-6 * feed.total) << i;
+}
+
 }  // namespace

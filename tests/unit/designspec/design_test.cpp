@@ -191,6 +191,40 @@ TEST_F(MiddleLoopTest, TwentyOneFailedSolvesStopTheLoop) {
   EXPECT_NEAR(m.x[0], 1.0, 1e-6);
 }
 
+// Solves that fail before the loop has accepted any point as base, on the Newton path and the
+// inside-out path (which also predicts the inside variables): the drivers hand the loop its base
+// arrays zeroed, and a retreat from there set every variable to zero (a varied feed to no flow).
+// The variables and the inside variables stay where they were, and once a solve succeeds the loop
+// finds the root as if the failures had not been.
+TEST_F(MiddleLoopTest, SolvesThatFailBeforeAnyBasePointLeaveTheVariablesWhereTheyAre) {
+  for (const bool newton : {true, false}) {
+    SCOPED_TRACE(newton ? "Newton path" : "inside-out path");
+    SetUp();
+    KDXR_RDREA1.set(words::LNEWTN, newton);
+    MiddleLoop m(2, 2);
+    m.x = {1.0, 1.0};
+    m.lo = {-10.0, -10.0};
+    m.up = {10.0, 10.0};
+    m.dxmax = {5.0, 5.0};
+    m.xin = {1.3, 1.7};
+    const Column col = [](const std::vector<Real>& x) {
+      const Real a = x[0] - 2.0, b = x[1] + 1.0;
+      return std::vector<Real>{3.0 * a + 1.0 * b, -1.0 * a + 2.0 * b};
+    };
+    // The first solve and the one after it fail (the second call no longer initialises).
+    EXPECT_FALSE(m.cycle(col, 1, true, 0.0, 2, [](int call) { return call < 2; }));
+    EXPECT_EQ(m.x, (std::vector<Real>{1.0, 1.0}));
+    EXPECT_EQ(m.xin, (std::vector<Real>{1.3, 1.7}));
+    EXPECT_EQ(KDXR_KDXRC6.r(kdxrc6::SBSAVE), 1.0);
+    EXPECT_EQ(KDXR_KDXRC9.i(17), 2);  // both count as failures
+    EXPECT_EQ(m.mlstat, 1);
+    ASSERT_TRUE(m.cycle(col, 1, false));
+    EXPECT_EQ(m.mlstat, 0);
+    EXPECT_NEAR(m.x[0], 2.0, 1e-8);
+    EXPECT_NEAR(m.x[1], -1.0, 1e-8);
+  }
+}
+
 TEST_F(MiddleLoopTest, PerturbationSizesStartFromTheMaximumStep) {
   MiddleLoop m(3, 3);
   m.x = {1.0, 1.0, 1.0};
