@@ -96,7 +96,9 @@ constexpr int OUTER = 14;    // outside-loop count
 constexpr int NSTGM1 = 15;   // NSTG - 1
 constexpr int NSTGM2 = 16;   // NSTG - 2
 constexpr int NHALF = 20;    // NSTG/2, last stage of the upper half
-constexpr int NHALF1 = 21;   // first stage of the lower half
+constexpr int NHALF1 = 21;   // first stage of the lower half (the passes that make a scratch
+                             //   stream keep its handle to themselves: a stage number left
+                             //   here must never be taken for a stream)
 constexpr int NUNK = 11;     // number of inside-loop unknowns
 constexpr int CONTOPT = 22;  // continuation on the first outside pass
 constexpr int DEFERRED = 26; // block status held back until the end of the run

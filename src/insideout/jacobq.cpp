@@ -5,7 +5,7 @@
 //
 // In:  N, NSTG, mode, k, x, f (the residuals at the perturbed point in mode 2), the count of
 //      ratio unknowns nR (perturbed so that the ratio itself moves by 1e-4), the invert flag;
-//      ZMTH_KDXRC3 word 38 (matrix print), word 15 (history level).
+//      ZMTH_KDXRC3 word 38 (the Jacobian's trace level: the matrix and the insensitive rows).
 // Out: x (perturbed, then restored), the saved unknown and step, f0, J (N x N by columns, or its
 //      inverse), f = f0 after the last column, the insensitive-row count, the build flag cleared.
 // Status: the count: rows whose root-mean-square is below the floor; a matrix that the
@@ -60,7 +60,7 @@ void JACOBQ(const Int& n, const Int& nstg, const Int& mode, const Int& k, RVec x
     for (Int c = 1; c <= n; ++c) sum += square(jac((c - 1) * n + i));
     if (std::sqrt(sum / static_cast<Real>(n)) < floor) {
       ++insensitive;
-      if (ZMTH_KDXRC3.i(15) >= 6)
+      if (ZMTH_KDXRC3.i(38) >= 6)
         history("      EQUATION: " + fmt::I(i, 3) + " IS INSENSITIVE TO ALL INSIDE LOOP VARIABLES.");
     }
   }

@@ -34,6 +34,7 @@
 #include "core/text.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/du/column.h"
 #include "engine/du/du.h"
 #include "engine/numerics/numerics.h"
 #include "engine/numerics/records.h"
@@ -697,6 +698,13 @@ bool jacobian(Driver& d) {
 
 enum class Inside { Converged, Failed, Stop };
 
+// The inside-loop unknowns, as the engine prints a vector under its code.
+void print_unknowns(const Driver& d) {
+  const Name8 nm = me();
+  const Int code = 24;
+  DU_VPRINT(&nm.w[0], &d.xi(1), &d.ni, &code);
+}
+
 // Method 1: steps by AQSTEP until the inside tolerance holds.
 Inside inside_by_step(Driver& d) {
   const Int maxil = std::max<Int>(UU_KDXRC2.i(uurc2::MAXIL), 1);
@@ -717,7 +725,7 @@ Inside inside_by_step(Driver& d) {
            d.cutting, d.cuts, count, maxil, d.n, d.slo, d.shi, ft, st, rdv, ns, rmin, d.fref);
     d.new_jac = false;
     d.bound_code = st;
-    if (ZMTH_KDXRC3.i(15) >= 10) insideout::vprint("UDL03Q", d.xi, d.ni, "X");
+    if (ZMTH_KDXRC3.i(15) >= 10) print_unknowns(d);
     const Real e = KDXR_KDXERR.r(2);
     history_inside(count, e);
     if (count == 1) d.best = e;
@@ -762,7 +770,7 @@ Inside inside_by_solver(Driver& d, Real* xlower, Real* xupper, Real* x0, Real* w
           return d.rc;
         },
         kRecallCap, -1);
-    if (ZMTH_KDXRC3.i(15) >= 10) insideout::vprint("UDL03Q", d.xi, d.ni, "X");
+    if (ZMTH_KDXRC3.i(15) >= 10) print_unknowns(d);
     const Real e = KDXR_KDXERR.r(2);
     if (count != before) history_inside(count, e);
     if (first) d.best = e;
@@ -989,8 +997,10 @@ Next outside_iteration(Driver& d, const SolverWork& sw) {
   d.phi = d.e > 0.5 ? 0.5 : c7.r(10);
   outer_vector(d, false, false, true);
   if (ZMTH_KDXRC3.i(15) >= 9) {
-    insideout::vprint("UDL03Q", d.xo, d.no, "XO");
-    insideout::vprint("UDL03Q", d.dout, d.no, "DO");
+    const Name8 nm = me();
+    const Int vector = 25, difference = 27;
+    DU_VPRINT(&nm.w[0], &d.xo(1), &d.no, &vector);
+    DU_VPRINT(&nm.w[0], &d.dout(1), &d.no, &difference);
   }
   outer_update(d, !d.inside_fail);
   outer_vector(d, false, true, false);

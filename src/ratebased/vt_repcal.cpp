@@ -152,6 +152,8 @@ void step3_bubble_dew(Call& c) {
   Real* stream = &plex(to).r;
   for (Int j = 1; j <= a.nstg; ++j) step3_flash(c, j, true, stream, bp);
   for (Int j = 1; j <= a.nstg; ++j) step3_flash(c, j, false, stream, dp);
+  // The stream lives for these flashes only: a report pass per run would otherwise leave one more.
+  if (dummy != 0) DMS_ATFREE(&dummy);
 }
 
 // Step 4: Murphree vapour efficiencies from the bulk compositions of neighbouring stages and the

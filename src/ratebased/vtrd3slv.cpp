@@ -9,7 +9,8 @@
 // Out:    the profiles at the last point; KDXR_RDREA3 1-2, KDXR_RDREA6 6, 8, 12, KDXR_RDREA7 5,
 //         KDXR_RDSGRP 2-6, VT_VTMODE 4, VT_VTGPAR 8, 21-25, DU_RDREA4 3-6, 10, 13, 14, UU_RDREA2 1-2,
 //         UU_KDXRC1 13, 14; VTF_VTFWRK 1-15, 22, 23 (the solve's arrays in the work areas).
-//         The split stoichiometric coefficients at KDXR_RDREAC 27.
+//         The split stoichiometric coefficients at KDXR_RDREAC 27; the equilibrium reactions'
+//         states at KDXR_RDWORK 57 held at 1 (the logarithmic form).
 // Status: word 7 of UU_KDXRC1: 0 converged; -55 / -56 converged while the last evaluation reset
 //         a mass-transfer / hold-up correlation variable; -47 not converged or not square (with
 //         the outcome message); -46 a request of the dispatcher failed; a request that is not
@@ -165,6 +166,18 @@ void split_stoich(Real v, Real floor, Real& a, Real& b) {
   if (m < floor) a = b = 0;
   else if (v < 0) m < 1 ? (a = m + 1, b = 1) : (a = m, b = 0);
   else v < 1 ? (a = 1, b = v + 1) : (a = 0, b = v);
+}
+
+Int logarithmic_states(Int ns, const Int* set, const Int* counts, Int ninst, Int* states) {
+  Int n = 0, changed = 0;
+  for (Int s = 0; s < ns; ++s) {
+    const Int t = set[s];
+    if (t <= 0) continue;
+    const Int c1 = counts[7 * (t - 1)], c2 = counts[7 * (t - 1) + 1];
+    for (Int j = 1; j <= c1 + c2 && n < ninst; ++j, ++n)
+      if (j <= c1 && states[n] != 1) states[n] = 1, ++changed;
+  }
+  return changed;
 }
 
 }  // namespace kdx::vtslv
@@ -340,10 +353,19 @@ void Solve::split_coefficients() {
 }
 
 // Step 11: the reaction states of the stage reactions. The rows hold every stage reaction active
-// (state 1): a solve that asks for every one inactive cannot be given that column.
+// (state 1): a solve that asks for every one inactive cannot be given that column. The other form
+// balances two terms that vanish with a trace participant, met however far its law is off, and
+// nothing after this solve reads the law in its logarithm again: a reaction the equilibrium column
+// before left in that form (its own solve checks it at its own state only) comes back to state 1.
 Int Solve::reaction_states() {
-  if (UU_RDREA2.i(17) == 0 || TPSR_RD3X1.i(rd3x1::NENTRY) < 1) return 0;
+  const Int ninst = UU_RDREA2.i(17), ns = TPSR_RD3X1.i(rd3x1::NENTRY);
+  if (ninst == 0 || ns < 1) return 0;
   if (VT_VTGPAR.i(29) == 2) return not_built("VTRD3SLV", "INACTIVE REACTIONS OF THE RATE-BASED SOLVE");
+  const Int set = KDXR_RDREAC.i(12), counts = KDXR_RDREAC.i(10), states = KDXR_RDWORK.i(57);
+  const auto placed = [&](Int off) { return off >= 1 && off != imiss_; };
+  if (!iwork_ || !placed(set) || !placed(counts) || !placed(states)) return 0;
+  if (vtslv::logarithmic_states(ns, iwork_ + set - 1, iwork_ + counts - 1, ninst, iwork_ + states - 1) > 0)
+    KDXR_RDREA3.i(2) = 0;  // the rows' values change: the solver analyses them afresh
   return 0;
 }
 

@@ -40,6 +40,11 @@ void equation_scales(Int neqn, Int nnz, const Int* rows, const Real* jac, Real p
 // both 0 below the floor.
 void split_stoich(Real v, Real floor, Real& a, Real& b);
 
+// The states of the stage reactions (stages in order; on a stage of reaction set t, the
+// counts[7(t-1)] equilibrium reactions and the counts[7(t-1)+1] after them), held at 1 for every
+// equilibrium reaction. Returns how many changed.
+Int logarithmic_states(Int ns, const Int* set, const Int* counts, Int ninst, Int* states);
+
 // VTSGNC: the longest run of sign alternations in each of m columns of an n-row matrix (row
 // stride w), of the values (d = 0) or of their differences down the rows (d = 1); a value within
 // t of 0 breaks a run. Returns the largest run (0 without columns); c (may be null) gets each

@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/format.h"
 #include "engine/dms/dms.h"
+#include "engine/numerics/records.h"
+#include "engine/rt/rt.h"
 #include "engine/props/ppbase.h"
 #include "engine/uu/uu.h"
 #include "engine/uu/words.h"
@@ -125,6 +128,72 @@ TEST_F(SumRatesEnd, DetailedHistoryCarriesInsideAndPerturbationLines) {
   EXPECT_EQ(h.find("        ** PERTURBATION **" + fmt::I(c.nstg() + 1, 5)), std::string::npos);
   EXPECT_NE(h.find("      UDL03Q - INITIAL PROFILE"), std::string::npos);
   EXPECT_NE(h.find("      UDL03Q - FINAL PROFILE"), std::string::npos);
+}
+
+// The deepest iteration history carries the inside-loop unknowns after every step under their
+// vector code 24, one stage to a line, and from one level less the outside-loop vector and its
+// differences under 25 and 27.
+TEST_F(SumRatesEnd, DeepHistoryPrintsTheLoopVectorsUnderTheirCodes) {
+  struct Case {
+    Int level;
+    bool unknowns, outside;
+  };
+  for (const Case& k : {Case{10, true, true}, Case{9, false, true}}) {
+    SetUp();
+    ZMTH_KDXRC3.i(15) = k.level;
+    ASSERT_EQ(c.solve_sumrates(0), 0) << c.transcript();
+    const std::string h = history_text();
+    const size_t at = h.rfind("\n UDL03Q   PROFILE   24\n");
+    EXPECT_EQ(at != std::string::npos, k.unknowns) << k.level;
+    EXPECT_EQ(h.find("\n UDL03Q   PROFILE   25\n") != std::string::npos, k.outside) << k.level;
+    EXPECT_EQ(h.find("\n UDL03Q   PROFILE   27\n") != std::string::npos, k.outside) << k.level;
+    if (at == std::string::npos) continue;
+    // The unknowns are the stages' logarithmic stripping factors, finite, numbered 1 to NSTG.
+    std::istringstream in(h.substr(at + 24));
+    for (Int j = 1; j <= c.nstg(); ++j) {
+      Int pos = 0;
+      Real v = 0;
+      in >> pos >> v;
+      EXPECT_EQ(pos, j);
+      EXPECT_TRUE(std::isfinite(v)) << j;
+    }
+  }
+}
+
+// After the last column the Jacobian's rows are judged: one that no unknown moves is reported on
+// the history at the Jacobian's trace level 6 or more (whatever the iteration history's level),
+// counted, and the matrix is not inverted.
+TEST(SumRatesJacobian, AnInsensitiveRowIsReportedAtTheJacobianTraceLevel) {
+  struct Case {
+    Int jacobian, history;
+    bool line;
+  };
+  for (const Case& k : {Case{6, 0, true}, Case{5, 10, false}}) {
+    dms::reset(1 << 16);
+    rt::open_buffer(DMS_GLOBAL.i(dmsw::HISTORY));
+    ZMTH_KDXRC3.i(38) = k.jacobian, ZMTH_KDXRC3.i(15) = k.history;
+    const Int n = 2, one = 1, two = 2, nratio = 0, invert = -1;
+    std::vector<Real> x{0.5, -0.25}, f(2), f0(2), jac(4);
+    std::vector<Int> iwork(2);
+    Real saved = 0, h = 0;
+    Int build = -1, bad = 0;
+    auto residuals = [&] { f = {x[0] + 2.0 * x[1], 5.0}; };  // the second row moves with nothing
+    residuals();
+    for (Int col = 1; col <= n; ++col) {
+      JACOBQ(n, n, one, col, RVec(x.data(), n), saved, RVec(f.data(), n), RVec(f0.data(), n), RVec(jac.data(), 4), h,
+             build, IVec(iwork.data(), n), bad, nratio, invert);
+      residuals();
+      JACOBQ(n, n, two, col, RVec(x.data(), n), saved, RVec(f.data(), n), RVec(f0.data(), n), RVec(jac.data(), 4), h,
+             build, IVec(iwork.data(), n), bad, nratio, invert);
+    }
+    EXPECT_EQ(bad, 1);
+    EXPECT_EQ(build, 0);
+    EXPECT_NEAR(jac[0], 1.0, 1e-9);  // not inverted
+    EXPECT_NEAR(jac[2], 2.0, 1e-9);
+    const bool said = history_text().find("      EQUATION:   2 IS INSENSITIVE TO ALL INSIDE LOOP VARIABLES.") !=
+                      std::string::npos;
+    EXPECT_EQ(said, k.line) << k.jacobian;
+  }
 }
 
 // The outside-iteration limit ends the run with -100, its message and the recovery words; the

@@ -160,6 +160,26 @@ TEST(RateBasedDifferenceJacobian, GroupsReproduceTheExactJacobian) {
     EXPECT_NEAR(jac[e], exact(rows[e], cols[e]), 2e-4 * (1 + std::fabs(exact(rows[e], cols[e])))) << e;
 }
 
+// The stage reactions' states as the equilibrium column may leave them: a stage without a set
+// holds none; on a stage of set 1 (two equilibrium reactions, one salt after them) and of set 2
+// (one equilibrium reaction) every equilibrium reaction comes to 1 whatever it held, the salt
+// keeps its own; entries past the count are not touched.
+TEST(RateBasedReactionStates, EveryEquilibriumReactionTakesTheLogarithmicForm) {
+  const std::vector<Int> set{0, 1, 2, 1};
+  std::vector<Int> counts(14, 0);
+  counts[0] = 2, counts[1] = 1, counts[7] = 1;
+  struct Case {
+    std::vector<Int> in, out;
+    Int changed;
+  };
+  for (const Case& c : {Case{{2, 1, 0, 2, 1, 2, 2, 9}, {1, 1, 0, 1, 1, 1, 2, 9}, 3},
+                        Case{{1, 1, 2, 1, 1, 1, 0, 9}, {1, 1, 2, 1, 1, 1, 0, 9}, 0}}) {
+    std::vector<Int> st = c.in;
+    EXPECT_EQ(vtslv::logarithmic_states(4, set.data(), counts.data(), 7, st.data()), c.changed);
+    EXPECT_EQ(st, c.out);
+  }
+}
+
 TEST(RateBasedEquationScales, LargestRowEntryRaisedToThePower) {
   const std::vector<Int> rows{1, 1, 2, 3};
   const std::vector<Real> jac{-400.0, 3.0, 1.0e-9, 0.0};
