@@ -105,13 +105,18 @@ TEST(HeatLoss, ReboilerMakesUpTheLossBelowTheCondenser) {
 // specification. The energy balances of the inside-out and sum-rates methods took a given duty as
 // the end stage's whole duty, and the design specification read the stage's whole duty as the
 // reboiler's (the splitter's reboiler came out 1.61 MW for the 1.6 MW asked, at status 0; the
-// absorber under SUM-RATES and NEWTON failed its final check on the reboiler duty).
+// absorber under SUM-RATES and NEWTON failed its final check on the reboiler duty). SUM-RATES
+// cannot take that design specification: its inside loop leaves the reboiler's duty to after it,
+// so the target's row of its Jacobian is zero, the last of its NSTG + 1 rows (13 stage energy
+// balances, the liquid distillate and the distillate rate, the target), and the run ends -4
+// saying so rather than with a column at some other duty.
 struct EndDutyCase {
   const char* label;
   const char* file;  // under examples
   const char* algorithm;
   Real qn;  // W, the reboiler duty asked for in place of the reflux ratio; 0 for the absorber
   bool design = false;  // asked of a design specification that the reflux ratio meets instead
+  Int status = 0;       // the run's end
 };
 const EndDutyCase kEndDutyCases[] = {
     {"SplitterStandard", "benzene-toluene", "STANDARD", 1.6e6},
@@ -119,6 +124,7 @@ const EndDutyCase kEndDutyCases[] = {
     {"SplitterNewton", "benzene-toluene", "NEWTON", 1.6e6},
     {"SplitterStandardDesign", "benzene-toluene", "STANDARD", 1.6e6, true},
     {"SplitterNewtonDesign", "benzene-toluene", "NEWTON", 1.6e6, true},
+    {"SplitterSumRatesDesign", "benzene-toluene", "SUM-RATES", 1.6e6, true, -4},
     {"DecanterThreePhase", "water-butanol", "3-PHASE", 1.0e6},
     {"AbsorberStandard", "absorber", "STANDARD", 0.0},
     {"AbsorberSumRates", "absorber", "SUM-RATES", 0.0},
@@ -144,8 +150,16 @@ TEST_P(EndDutyWithLoss, GivenDutyIsTheResultsAndItsStageLosesItsShare) {
     specs->erase("RR");
     specs->insert_or_assign("QN", qn);
   }
+  if (c.status != 0) col->insert_or_assign("MSG-LEVEL", 6);
   Splitter s;
   kdx::test::run_column(table, s, 1e-8);
+  if (c.status != 0) {
+    const std::string said = kdx::test::transcript();
+    EXPECT_EQ(s.status, c.status) << said;
+    EXPECT_NE(said.find("EQUATION:  16 IS INSENSITIVE TO ALL INSIDE LOOP VARIABLES."), std::string::npos) << said;
+    EXPECT_NE(said.find("SINGULAR MATRIX WAS ENCOUNTERED IN INSIDE LOOP"), std::string::npos) << said;
+    return;
+  }
   ASSERT_EQ(s.status, 0) << s.messages;
   const Int n = s.n();
   const Real share = kLoss / Real(n);
