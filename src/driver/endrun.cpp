@@ -414,9 +414,10 @@ void reboiled_absorber_advice(const Run& r, bool hot) {
   if (hot || PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) || !(s == -6 || s == -8 || s == -10) ||
       !(alg == intv::STANDARD || alg == intv::NONIDEAL) || !reboiled_absorber(r))
     return;
-  driver_message(3, 7304, {"A COLUMN WITH A REBOILER AND NO CONDENSER (A REBOILED ABSORBER) CAN",
-                           "LEAVE THE INSIDE-OUT LOOP'S TOP STAGES WITHOUT A STEADY TEMPERATURE:",
-                           "TRY ALGORITHM = \"SUM-RATES\" OR \"NEWTON\"."});
+  driver_message(3, 7304,
+                 {"A COLUMN WITH A REBOILER AND NO CONDENSER (A REBOILED ABSORBER) CAN",
+                  "LEAVE THE INSIDE-OUT LOOP'S TOP STAGES WITHOUT A STEADY TEMPERATURE:",
+                  "TRY ALGORITHM = \"SUM-RATES\" OR \"NEWTON\"."});
 }
 
 // The start's temperature line spans the composite feed's whole boiling range. Where a light gas
