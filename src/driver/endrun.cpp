@@ -403,21 +403,29 @@ void audit(Run& r) {
 }
 
 // A reboiled absorber on an equation of state (a deethaniser's: methane-rich vapour over a heavy
-// lean oil) defeats the inside-out loop even from a start at its answer: the top stages' base K
-// follows the light, nearly supercritical components, whose K hardly moves with temperature, so a
-// small change of the dissolved gas swings those stages' temperatures by hundreds of kelvin an
-// inside iteration until a stage dries up or the component balance fails. STANDARD and NONIDEAL
-// both fail such a column; SUM-RATES and NEWTON converge it. A stripper with a reboiler whose
-// loop converges never gets here.
-void reboiled_absorber_advice(const Run& r, bool hot) {
+// lean oil) defeats the inside-out loop's own updates even from a start at its answer: the top
+// stages' base K follows the light, nearly supercritical components, whose K hardly moves with
+// temperature, so a small change of the dissolved gas swings those stages' temperatures by
+// hundreds of kelvin an inside iteration until a stage dries up or the component balance fails.
+// STANDARD with the Newton inside loop converges such a column from its own start (NONIDEAL with
+// it not always), and so do SUM-RATES and NEWTON; the start is not the cause, so this is said
+// whether or not the start ran hot.
+void reboiled_absorber_advice(const Run& r) {
   const Int s = r.blkctl(5), alg = r.intv(intv::IALG);
-  if (hot || PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) || !(s == -6 || s == -8 || s == -10) ||
+  if (PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) || !(s == -6 || s == -8 || s == -10) ||
       !(alg == intv::STANDARD || alg == intv::NONIDEAL) || !reboiled_absorber(r))
     return;
-  driver_message(3, 7304,
-                 {"A COLUMN WITH A REBOILER AND NO CONDENSER (A REBOILED ABSORBER) CAN",
-                  "LEAVE THE INSIDE-OUT LOOP'S TOP STAGES WITHOUT A STEADY TEMPERATURE:",
-                  "TRY ALGORITHM = \"SUM-RATES\" OR \"NEWTON\"."});
+  std::vector<std::string> lines{"A COLUMN WITH A REBOILER AND NO CONDENSER (A REBOILED ABSORBER) CAN",
+                                 "LEAVE THE INSIDE-OUT LOOP'S TOP STAGES WITHOUT A STEADY TEMPERATURE:"};
+  if (r.intv(intv::IILM) == 3)
+    lines.push_back(alg == intv::STANDARD ? "TRY ALGORITHM = \"SUM-RATES\" OR \"NEWTON\"."
+                                          : "TRY ALGORITHM = \"STANDARD\", OR \"SUM-RATES\" OR \"NEWTON\".");
+  else if (alg == intv::STANDARD)
+    lines.push_back("TRY IL-METHOD = \"NEWTON\", OR ALGORITHM = \"SUM-RATES\" OR \"NEWTON\".");
+  else
+    lines.insert(lines.end(),
+                 {"TRY ALGORITHM = \"STANDARD\" WITH IL-METHOD = \"NEWTON\", OR \"SUM-RATES\"", "OR \"NEWTON\"."});
+  driver_message(3, 7304, lines);
 }
 
 // The start's temperature line spans the composite feed's whole boiling range. Where a light gas
@@ -430,7 +438,7 @@ void reboiled_absorber_advice(const Run& r, bool hot) {
 void hot_start_advice(const Run& r) {
   const Int s = r.blkctl(5);
   const bool hot = take_hot_start_note();
-  reboiled_absorber_advice(r, hot);
+  reboiled_absorber_advice(r);
   if (!hot || PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) || !(s == -6 || s == -8 || s == -10)) return;
   // The methods named are those that converged such columns from an estimate, less the one that ran.
   const Int alg = r.intv(intv::IALG);

@@ -495,7 +495,10 @@ TEST(ColumnRobustness, NonidealAbsorberFailureNamesTheWayOut) {
 // condenser): SUM-RATES and NEWTON converge it and agree on its products.
 INSTANTIATE_TEST_SUITE_P(ReboiledAbsorber, ColumnRobustness,
                          ::testing::Values(ColumnRobustnessCase{"SumRates", "reboiled-absorber.toml", "SUM-RATES"},
-                                           ColumnRobustnessCase{"Newton", "reboiled-absorber.toml", "NEWTON"}),
+                                           ColumnRobustnessCase{"Newton", "reboiled-absorber.toml", "NEWTON"},
+                                           ColumnRobustnessCase{"StandardNewtonInside", "reboiled-absorber.toml",
+                                                                "STANDARD", false, 0, 10.0, 0, nullptr,
+                                                                "IL-METHOD = \"NEWTON\""}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST(ColumnRobustness, ReboiledAbsorberMethodsAgree) {
@@ -512,8 +515,8 @@ TEST(ColumnRobustness, ReboiledAbsorberMethodsAgree) {
   EXPECT_NEAR(a.T.back(), b.T.back(), 0.05);
 }
 
-// The inside-out methods fail it even from a start at the answer; each failure names the methods
-// that converge it, never the other inside-out one.
+// The inside-out updates fail it even from a start at the answer; each failure names what
+// converges it (above), never NONIDEAL or STANDARD with its own inside updates.
 TEST(ColumnRobustness, ReboiledAbsorberInsideOutFailureNamesTheWayOut) {
   const char* start = "T-EST = [{ STAGE = 1, TEMP = \"317.5 K\" }, { STAGE = 12, TEMP = \"372.3 K\" }]";
   const struct {
@@ -522,8 +525,8 @@ TEST(ColumnRobustness, ReboiledAbsorberInsideOutFailureNamesTheWayOut) {
     Int status;
     const char* advice;
   } cases[] = {
-      {"STANDARD", start, -8, "TRY ALGORITHM = \"SUM-RATES\" OR \"NEWTON\"."},
-      {"NONIDEAL", start, -8, "TRY ALGORITHM = \"SUM-RATES\" OR \"NEWTON\"."},
+      {"STANDARD", start, -8, "TRY IL-METHOD = \"NEWTON\", OR ALGORITHM = \"SUM-RATES\" OR \"NEWTON\"."},
+      {"NONIDEAL", start, -8, "TRY ALGORITHM = \"STANDARD\" WITH IL-METHOD = \"NEWTON\", OR \"SUM-RATES\""},
       {"NONIDEAL", nullptr, -100, "PROPERTY METHOD HERE: TRY ALGORITHM = \"NEWTON\" OR \"SUM-RATES\"."},
   };
   for (const auto& c : cases) {
@@ -532,7 +535,7 @@ TEST(ColumnRobustness, ReboiledAbsorberInsideOutFailureNamesTheWayOut) {
     const Solved s = kdx::test::solve_reactive(column(rc));
     EXPECT_EQ(s.status, c.status) << c.algorithm << "\n" << s.messages;
     EXPECT_NE(s.messages.find(c.advice), std::string::npos) << c.algorithm << "\n" << s.messages;
-    EXPECT_EQ(s.messages.find("\"STANDARD\""), std::string::npos) << c.algorithm << "\n" << s.messages;
+    EXPECT_EQ(s.messages.find("OR \"STANDARD\"."), std::string::npos) << c.algorithm << "\n" << s.messages;
   }
 }
 
