@@ -249,6 +249,9 @@ std::vector<std::string> lagging_models_lines(const Run& r, SolveDriver d, const
   return lines;
 }
 
+// No condenser, a reboiler: rich gas fed low, lean oil on top.
+bool reboiled_absorber(const Run& r) { return r.intv(1260) == 0 && r.intv(1261) != 0; }
+
 // NONIDEAL's outside loop can settle on simple models that no longer follow the property method
 // (a lean-oil absorber on an equation of state): the loop stopped well short of MAXOL, so a larger
 // one does not help, while the methods that work on the property method's own K-values converge.
@@ -256,8 +259,10 @@ std::vector<std::string> settled_models_lines(const Run& r, SolveDriver d, const
   const Real entries = static_cast<Real>(std::max<Int>(UU_KDXRC1.i(uurc1::VECLEN), 1));
   if (d != SolveDriver::UDL03 || r.intv(intv::IALG) != intv::NONIDEAL || a.error <= std::sqrt(entries) * a.limit)
     return {};
+  // STANDARD fails a reboiled absorber as NONIDEAL does (see reboiled_absorber_advice).
+  const std::string other = reboiled_absorber(r) ? "\"SUM-RATES\"." : "\"STANDARD\".";
   std::vector<std::string> lines{kIndent + "THE OUTSIDE LOOP MET ITS TOLERANCE ON SIMPLE MODELS THAT DO NOT FOLLOW THE",
-                                 kIndent + "PROPERTY METHOD HERE: TRY ALGORITHM = \"NEWTON\" OR \"STANDARD\"."};
+                                 kIndent + "PROPERTY METHOD HERE: TRY ALGORITHM = \"NEWTON\" OR " + other};
   // An absorber or stripper: the absorber form of STANDARD converged every one measured, while
   // STANDARD alone leaves some (a live-steam stripper) with dried-up stages.
   if (r.intv(1260) == 0 && r.intv(1261) == 0)
@@ -397,6 +402,32 @@ void audit(Run& r) {
   UU_KDXRC1.i(uurc1::STATUS) = -100;
 }
 
+// A reboiled absorber on an equation of state (a deethaniser's: methane-rich vapour over a heavy
+// lean oil) defeats the inside-out loop's own updates even from a start at its answer: the top
+// stages' base K follows the light, nearly supercritical components, whose K hardly moves with
+// temperature, so a small change of the dissolved gas swings those stages' temperatures by
+// hundreds of kelvin an inside iteration until a stage dries up or the component balance fails.
+// STANDARD with the Newton inside loop converges such a column from its own start (NONIDEAL with
+// it not always), and so do SUM-RATES and NEWTON; the start is not the cause, so this is said
+// whether or not the start ran hot.
+void reboiled_absorber_advice(const Run& r) {
+  const Int s = r.blkctl(5), alg = r.intv(intv::IALG);
+  if (PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) || !(s == -6 || s == -8 || s == -10) ||
+      !(alg == intv::STANDARD || alg == intv::NONIDEAL) || !reboiled_absorber(r))
+    return;
+  std::vector<std::string> lines{"A COLUMN WITH A REBOILER AND NO CONDENSER (A REBOILED ABSORBER) CAN",
+                                 "LEAVE THE INSIDE-OUT LOOP'S TOP STAGES WITHOUT A STEADY TEMPERATURE:"};
+  if (r.intv(intv::IILM) == 3)
+    lines.push_back(alg == intv::STANDARD ? "TRY ALGORITHM = \"SUM-RATES\" OR \"NEWTON\"."
+                                          : "TRY ALGORITHM = \"STANDARD\", OR \"SUM-RATES\" OR \"NEWTON\".");
+  else if (alg == intv::STANDARD)
+    lines.push_back("TRY IL-METHOD = \"NEWTON\", OR ALGORITHM = \"SUM-RATES\" OR \"NEWTON\".");
+  else
+    lines.insert(lines.end(),
+                 {"TRY ALGORITHM = \"STANDARD\" WITH IL-METHOD = \"NEWTON\", OR \"SUM-RATES\"", "OR \"NEWTON\"."});
+  driver_message(3, 7305, lines);
+}
+
 // The start's temperature line spans the composite feed's whole boiling range. Where a light gas
 // is lumped with a heavy product its bottom stages start above the pseudo-critical temperature
 // of the liquid they start with (a demethaniser 140 K above its answer): on the cubic's one root
@@ -407,6 +438,7 @@ void audit(Run& r) {
 bool hot_start_advice(const Run& r) {
   const Int s = r.blkctl(5);
   const bool hot = take_hot_start_note();
+  reboiled_absorber_advice(r);
   if (!hot || PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) || !(s == -6 || s == -8 || s == -10)) return false;
   // The methods named are those that converged such columns from an estimate, less the one that ran.
   const Int alg = r.intv(intv::IALG);

@@ -31,6 +31,8 @@
 //   property monitor's pseudo roots converge it from there, and given a T-EST at both ends
 //   STANDARD and NEWTON converge it, its condenser at methane's boiling point and its split
 //   within Fenske's minimum.
+// - tests/cases/columns/reboiled-absorber.toml: a deethaniser-type reboiled absorber that STANDARD
+//   and NONIDEAL fail even from a start at the answer; their failures name SUM-RATES and NEWTON.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -525,6 +527,54 @@ TEST(ColumnRobustness, SumRatesDriedUpAbsorberNamesTheWayOut) {
   EXPECT_NEAR(left / gas, 1.0 / sum, 1e-8);
   EXPECT_GT(left / gas, 0.1);
   EXPECT_LT(left / gas, 0.14);
+}
+
+// A reboiled absorber on Peng-Robinson (lean oil on top, rich gas fed low, a kettle reboiler, no
+// condenser): SUM-RATES and NEWTON converge it and agree on its products.
+INSTANTIATE_TEST_SUITE_P(ReboiledAbsorber, ColumnRobustness,
+                         ::testing::Values(ColumnRobustnessCase{"SumRates", "reboiled-absorber.toml", "SUM-RATES"},
+                                           ColumnRobustnessCase{"Newton", "reboiled-absorber.toml", "NEWTON"},
+                                           ColumnRobustnessCase{"StandardNewtonInside", "reboiled-absorber.toml",
+                                                                "STANDARD", false, 0, 10.0, 0, nullptr,
+                                                                "IL-METHOD = \"NEWTON\""}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(ColumnRobustness, ReboiledAbsorberMethodsAgree) {
+  const Solved a = kdx::test::solve_reactive(column({"", "reboiled-absorber.toml", "SUM-RATES"}));
+  const Solved b = kdx::test::solve_reactive(column({"", "reboiled-absorber.toml", "NEWTON"}));
+  ASSERT_EQ(a.status, 0) << a.messages;
+  ASSERT_EQ(b.status, 0) << b.messages;
+  ASSERT_EQ(a.products.size(), b.products.size());
+  for (size_t p = 0; p < a.products.size(); ++p)
+    for (Int i = 1; i <= a.nc; ++i)
+      EXPECT_NEAR(a.products[p].comp[size_t(i - 1)], b.products[p].comp[size_t(i - 1)], 1e-4 * a.products[p].total)
+          << "product " << p << " component " << i;
+  EXPECT_NEAR(a.T.front(), b.T.front(), 0.05);
+  EXPECT_NEAR(a.T.back(), b.T.back(), 0.05);
+}
+
+// The inside-out updates fail it even from a start at the answer; each failure names what
+// converges it (above), never NONIDEAL or STANDARD with its own inside updates.
+TEST(ColumnRobustness, ReboiledAbsorberInsideOutFailureNamesTheWayOut) {
+  const char* start = "T-EST = [{ STAGE = 1, TEMP = \"317.5 K\" }, { STAGE = 12, TEMP = \"372.3 K\" }]";
+  const struct {
+    const char* algorithm;
+    const char* options;
+    Int status;
+    const char* advice;
+  } cases[] = {
+      {"STANDARD", start, -8, "TRY IL-METHOD = \"NEWTON\", OR ALGORITHM = \"SUM-RATES\" OR \"NEWTON\"."},
+      {"NONIDEAL", start, -8, "TRY ALGORITHM = \"STANDARD\" WITH IL-METHOD = \"NEWTON\", OR \"SUM-RATES\""},
+      {"NONIDEAL", nullptr, -100, "PROPERTY METHOD HERE: TRY ALGORITHM = \"NEWTON\" OR \"SUM-RATES\"."},
+  };
+  for (const auto& c : cases) {
+    ColumnRobustnessCase rc{"", "reboiled-absorber.toml", c.algorithm};
+    rc.options = c.options;
+    const Solved s = kdx::test::solve_reactive(column(rc));
+    EXPECT_EQ(s.status, c.status) << c.algorithm << "\n" << s.messages;
+    EXPECT_NE(s.messages.find(c.advice), std::string::npos) << c.algorithm << "\n" << s.messages;
+    EXPECT_EQ(s.messages.find("OR \"STANDARD\"."), std::string::npos) << c.algorithm << "\n" << s.messages;
+  }
 }
 
 // A column pinched at an azeotrope of its property method is a column, not the trivial root: its
