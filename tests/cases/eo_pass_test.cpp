@@ -779,7 +779,9 @@ TEST(EoPass, AThreePhaseColumnsKeptDrawFractionsStartItsOpenPass) {
       Real sum = 0.0, back = 0.0;
       for (Int e = dp[j - 1]; e < dp[j]; ++e) sum += f[e - 1], back += dd[e - 1] >= 1 ? f[e - 1] : 0.0;
       EXPECT_NEAR(sum, 1.0, 1e-12) << k << " item " << j;
-      if (j == dec && k < 2) EXPECT_NEAR(back, k == 0 ? 0.6667 : 0.0, 1e-12) << k;
+      if (j == dec && k < 2) {
+        EXPECT_NEAR(back, k == 0 ? 0.6667 : 0.0, 1e-12) << k;
+      }
     }
     kept[size_t(k)].assign(area, area + n);
     std::fill(f, f + n, 0.5);
