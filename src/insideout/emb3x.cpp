@@ -687,8 +687,7 @@ void EMB3X(RMat x, RMat y, RVec t, RMat alpha1, RMat alpha2, RVec beta, RVec bet
   if (Real* p = at(dstore, KDXR_WUDL03.i(wudl03::RVL))) c.rvl = RVec(p, c.nslot);
   if (Real* p = at(dstore, KDXR_RDIBAS.i(7))) c.urate = RVec(p, c.n);
   if (Real* p = at(dstore, KDXR_RDIBAS.i(8))) c.wrate = RVec(p, c.n);
-  // In equation-oriented mode the set-up leaves the losses out of the duties.
-  if (Real* p = at(dstore, KDXR_RDHTLS.i(1)); p && !on(UU_STEXTR.i(stextr::EO))) c.loss = RVec(p, c.n);
+  if (Real* p = at(dstore, KDXR_RDHTLS.i(1))) c.loss = RVec(p, c.n);
   std::vector<Real> no_ratio;
   if (c.rvl.size() < c.nslot) {
     no_ratio.assign(static_cast<size_t>(c.nslot), c.miss);

@@ -17,6 +17,7 @@
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
+#include "src/shared/heat_loss.h"
 #include "src/shared/input_lists.h"
 #include "src/threephase/threephase.h"
 
@@ -180,13 +181,14 @@ void RD3SNP(Int* work39, Real* work41, Real* work42, Int* work43, Real* work45, 
       }
       if (t == 15) {
         KDXR_RDRMOL.r(8) = v;
-        if (has(duty, 1)) duty(1) = v;
+        // The condenser's duty: its stage also loses its share of the heat loss.
+        if (has(duty, 1)) duty(1) = v + stage_heat_loss(1);
         if (has(z.duty, 1)) z.duty(1) = 1;
       } else if (t == 16) {
         KDXR_RDRMOL.r(9) = v;
         const Int item = reboiler ? c.m + rb : nstg;
         if (has(z.duty, item)) z.duty(item) = 1;
-        if (has(duty, item)) duty(item) = v;
+        if (has(duty, item)) duty(item) = v + (item <= nstg ? stage_heat_loss(item) : 0.0);
         if (rb_duty) z.pa_value(rb, 2) = v;
       } else if (t == 17) {
         KDXR_RDREA9.i(18) = 1;

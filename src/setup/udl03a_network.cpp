@@ -69,6 +69,11 @@ void heat_losses(const Setup& s) {
   if (qloss == nullptr || qa == nullptr || qb == nullptr || q == nullptr) return;
   // The input states the loss for the column as a whole: no sections, no split of its own.
   INIAR3(0, nullptr, nullptr, s.nstg, q, qloss, qa, qb, nullptr, nullptr, s.realv(85), s.miss, s.miss);
+  // The equation-oriented mode leaves the shares to the duties it keeps from the pass before; a
+  // column the engine asked to set up again has had its duties cleared, and without the shares
+  // the open solve found a column that lost no heat between its ends at status 0.
+  if (UU_STEXTR.on(stextr::EO) && s.blkctl(26) == -2)
+    for (Int j = 0; j < s.nstg; ++j) q[j] += qloss[j];
 }
 
 Int composition_estimates(const Setup& s, int first, int section) {

@@ -105,10 +105,16 @@ TEST(HeatLoss, ReboilerMakesUpTheLossBelowTheCondenser) {
 // specification. The energy balances of the inside-out and sum-rates methods took a given duty as
 // the end stage's whole duty, and the design specification read the stage's whole duty as the
 // reboiler's (the splitter's reboiler came out 1.61 MW for the 1.6 MW asked, at status 0; the
-// absorber under SUM-RATES and NEWTON failed its final check on the reboiler duty). SUM-RATES
-// cannot take that design specification: its inside loop leaves the reboiler's duty to after it,
-// so the target's row of its Jacobian is zero, the last of its NSTG + 1 rows (13 stage energy
-// balances, the liquid distillate and the distillate rate, the target), and the run ends -4
+// absorber under SUM-RATES and NEWTON failed its final check on the reboiler duty; the
+// three-phase Newton method's design specification fixed the reboiler stage's duty at the duty
+// asked, and failed). The open system (`koldrax eo`) holds the same from the closed column: the
+// end-duty balance it packs its flows from took the given duty as the stage's whole duty, so the
+// open solve moved the column off the closed answer to a reboiler of 1.61 MW at status 0 (and
+// left the absorber -100); set up again (`--reinit`), it dropped the losses of every stage and
+// solved a column that lost nothing between its ends, at status 0.
+// SUM-RATES cannot take that design specification: its inside loop leaves the reboiler's duty to
+// after it, so the target's row of its Jacobian is zero, the last of its NSTG + 1 rows (13 stage
+// energy balances, the liquid distillate and the distillate rate, the target), and the run ends -4
 // saying so rather than with a column at some other duty.
 struct EndDutyCase {
   const char* label;
@@ -116,6 +122,8 @@ struct EndDutyCase {
   const char* algorithm;
   Real qn;  // W, the reboiler duty asked for in place of the reflux ratio; 0 for the absorber
   bool design = false;  // asked of a design specification that the reflux ratio meets instead
+  bool eo = false;      // the open system solved from the closed column as well
+  bool reinit = false;  // the open solve asked to set the column up again first (its duties cleared)
   Int status = 0;       // the run's end
 };
 const EndDutyCase kEndDutyCases[] = {
@@ -124,12 +132,54 @@ const EndDutyCase kEndDutyCases[] = {
     {"SplitterNewton", "benzene-toluene", "NEWTON", 1.6e6},
     {"SplitterStandardDesign", "benzene-toluene", "STANDARD", 1.6e6, true},
     {"SplitterNewtonDesign", "benzene-toluene", "NEWTON", 1.6e6, true},
-    {"SplitterSumRatesDesign", "benzene-toluene", "SUM-RATES", 1.6e6, true, -4},
+    {"SplitterSumRatesDesign", "benzene-toluene", "SUM-RATES", 1.6e6, true, false, false, -4},
     {"DecanterThreePhase", "water-butanol", "3-PHASE", 1.0e6},
+    {"DecanterNewtonDesign", "water-butanol", "3P-NEWTON", 1.0e6, true},
     {"AbsorberStandard", "absorber", "STANDARD", 0.0},
     {"AbsorberSumRates", "absorber", "SUM-RATES", 0.0},
     {"AbsorberNewton", "absorber", "NEWTON", 0.0},
+    {"SplitterOpen", "benzene-toluene", "NEWTON", 1.6e6, false, true},
+    {"SplitterOpenDesign", "benzene-toluene", "NEWTON", 1.6e6, true, true},
+    {"DecanterOpen", "water-butanol", "3P-NEWTON", 1.0e6, false, true},
+    {"DecanterOpenDesign", "water-butanol", "3-PHASE", 1.0e6, true, true},
+    {"AbsorberOpen", "absorber", "NEWTON", 0.0, false, true},
+    {"SplitterOpenReinit", "benzene-toluene", "NEWTON", 1.6e6, false, true, true},
 };
+
+// The open solve of the column of `table` against the closed answer `closed`: it lands on that
+// column, and its results hold the duty asked for and balance with the loss.
+void open_solve_holds(toml::table table, const Splitter& closed, const EndDutyCase& c) {
+  table["COLUMN"].as_table()->insert_or_assign("TOL-OL", 1e-8);
+  const fs::path file = fs::path(testing::TempDir()) / (std::string("kdx_end_duty_") + c.label + ".toml");
+  std::ofstream(file) << table;
+  int rc = 1;
+  std::vector<std::string> args = {"eo", "--json", file.string()};
+  if (c.reinit) args.insert(args.begin() + 1, "--reinit");
+  const kdx::test::Json eo = kdx::test::command_json(args, rc);
+  ASSERT_EQ(rc, 0) << eo["message"].str;
+  EXPECT_EQ(eo["status"].n(), 0);
+  // A Newton method's answer already satisfies the open rows: the open solve takes no step.
+  if (std::string(c.algorithm).find("NEWTON") != std::string::npos) EXPECT_EQ(eo["iterations"].n(), 0);
+  EXPECT_LE(eo["residual_norm"].n(), 1e-9);
+  const kdx::test::Json& res = eo["results"];
+  const auto& st = res["stages"].arr;
+  const Int n = closed.n();
+  ASSERT_EQ(Int(st.size()), n);
+  for (Int j = 1; j <= n; ++j) {
+    EXPECT_NEAR(st[size_t(j - 1)]["T"].n(), closed.stage(107, j), 1e-5) << "stage " << j;  // INTV 107: temperatures
+    EXPECT_NEAR(st[size_t(j - 1)]["Q"].n(), closed.q(j), 1e-6 * std::max(std::fabs(closed.q(j)), 1e5)) << "stage " << j;
+  }
+  const Real share = kLoss / Real(n);
+  if (c.qn != 0.0) EXPECT_NEAR(res["duties"]["reboiler"].n(), c.qn, 1e-6 * c.qn);
+  EXPECT_NEAR(st.back()["Q"].n(), c.qn - share, 1e-6 * std::max(c.qn, share));
+  Real in = 0, out = 0, qsum = 0;
+  for (const auto& sm : res["streams"].arr) (sm["kind"].str == "feed" ? in : out) += sm["flow"].n() * sm["enthalpy"].n();
+  for (const auto& sj : st) qsum += sj["Q"].n();
+  const Real qc = res["duties"]["condenser"].n(), qr = res["duties"]["reboiler"].n();
+  const Real scale = std::max({std::fabs(in), std::fabs(qc), std::fabs(qr), 1e6});
+  EXPECT_NEAR(in + qsum, out, 1e-6 * scale);
+  EXPECT_NEAR(in + qc + qr - kLoss, out, 1e-6 * scale);
+}
 
 void PrintTo(const EndDutyCase& c, std::ostream* os) { *os << c.label; }
 
@@ -172,6 +222,7 @@ TEST_P(EndDutyWithLoss, GivenDutyIsTheResultsAndItsStageLosesItsShare) {
   Real qsum = 0.0;
   for (Int j = 1; j <= n; ++j) qsum += s.q(j);
   EXPECT_NEAR(s.h_in() + qsum, s.h_out(), 1e-6 * std::max(std::fabs(s.h_in()), 1e6));
+  if (c.eo) open_solve_holds(table, s, c);
 }
 
 INSTANTIATE_TEST_SUITE_P(Columns, EndDutyWithLoss, ::testing::ValuesIn(kEndDutyCases),
