@@ -439,7 +439,8 @@ void absorber_dried_up_advice(const Run& r) {
 // (a live-steam benzene stripper with two liquids in its feed, a steam stripper of oil with
 // nitrogen), where the methods that solve the stage equations together converge them from the
 // same start. A column with a reboiler may dry up because its duty cannot carry its distillate
-// (water-butanol on a tenth of the duty fails under every method): no advice there.
+// (water-butanol on a reboiler duty far below its distillate's needs fails under every method): no
+// advice there.
 void three_phase_dried_up_advice(const Run& r) {
   if (r.blkctl(5) != -8 || r.intv(intv::IALG) != intv::THREE_PHASE || r.intv(intv::REBOILER_CODE) != 0) return;
   driver_message(3, 7305, {"3-PHASE DRIED UP THIS COLUMN: TRY ALGORITHM = \"3P-NEWTON\" OR", "\"3P-NONIDEAL\"."});
