@@ -244,6 +244,36 @@ bool put_kept_column(Block& b, const std::string& path, const std::string& profi
   return false;
 }
 
+// The set-up's refusal of a column without reboiler whose bottom stage gets no vapour names no
+// feed: a feed given on the bottom stage under the default convention sends its vapour to the
+// stage above, which a user feeding stripping steam there does not expect. The note names such
+// feeds and the convention that feeds them on their stage.
+std::vector<std::string> bottom_vapour_notes(const toml::table& given, size_t first_message) {
+  const auto& m = dms::messages();
+  const bool refused = std::any_of(m.begin() + std::ptrdiff_t(first_message), m.end(), [](const dms::Message& x) {
+    return !x.lines.empty() && x.lines[0].find("A VAPOR FEED/PUMPAROUND TO THE BOTTOM STAGE IS REQUIRED") != std::string::npos;
+  });
+  toml::table input;
+  InputError unused;
+  if (!refused || !upper_case_keys(given, input, unused)) return {};
+  const auto nstage = input["COLUMN"]["NSTAGE"].value<std::int64_t>();
+  const toml::array* feeds = input["COLUMN"]["FEEDS"].as_array();
+  if (!nstage || feeds == nullptr) return {};
+  std::vector<std::string> notes;
+  const std::string bottom = std::to_string(*nstage), above = std::to_string(*nstage - 1);
+  for (const auto& f : *feeds) {
+    const toml::table* t = f.as_table();
+    if (t == nullptr || t->get_as<std::string>("STREAM") == nullptr || (*t)["STAGE"].value<std::int64_t>() != *nstage) continue;
+    std::string conv = (*t)["FEED-CONV"].value_or(std::string("ABOVE-STAGE"));
+    for (char& c : conv) c = char(std::toupper(static_cast<unsigned char>(c)));
+    if (conv != "ABOVE-STAGE") continue;
+    notes.push_back("feed " + t->get_as<std::string>("STREAM")->get() + " is given on the bottom stage " + bottom +
+                    ", but under the default FEED-CONV = \"ABOVE-STAGE\" its vapour enters stage " + above +
+                    "; FEED-CONV = \"ON-STAGE\" in its FEEDS entry feeds it on stage " + bottom);
+  }
+  return notes;
+}
+
 int run_file(const std::string& path, bool calculate_too, bool json = false, bool summary = false,
              bool restart = false, bool hierarchy = false, bool size_only = false) {
   std::ostream& say = json ? std::cerr : std::cout;
@@ -403,6 +433,7 @@ int run_file(const std::string& path, bool calculate_too, bool json = false, boo
   // The report's own findings (column targeting) may change the status the engine shows after
   // it; the column's solution is what the calculation pass left.
   if (b.blkctl[4] != status) say << "block " << b.id << " status after its report " << b.blkctl[4] << "\n";
+  for (const std::string& note : bottom_vapour_notes(input, first)) std::cerr << "koldrax: " << path << ": note: " << note << "\n";
   if (!reset.empty()) say << reset << " (see the messages above)\n";
   if (written) say << "report: " << stem << ".rep\nhistory: " << stem << ".his\n";
   if (summary && summary_written) say << "summary: " << stem << ".sum\n";

@@ -467,6 +467,17 @@ void absorber_dried_up_advice(const Run& r) {
                            "ALGORITHM = \"NEWTON\", OR \"STANDARD\" WITH ABSORBER = \"YES\"."});
 }
 
+// The three-phase inside-out loop dries up strippers whose liquids its simple models cannot hold
+// (a live-steam benzene stripper with two liquids in its feed, a steam stripper of oil with
+// nitrogen), where the methods that solve the stage equations together converge them from the
+// same start. A column with a reboiler may dry up because its duty cannot carry its distillate
+// (water-butanol on a reboiler duty far below its distillate's needs fails under every method): no
+// advice there.
+void three_phase_dried_up_advice(const Run& r) {
+  if (r.blkctl(5) != -8 || r.intv(intv::IALG) != intv::THREE_PHASE || r.intv(intv::REBOILER_CODE) != 0) return;
+  driver_message(3, 7306, {"3-PHASE DRIED UP THIS COLUMN: TRY ALGORITHM = \"3P-NEWTON\" OR", "\"3P-NONIDEAL\"."});
+}
+
 // Step 7.
 void status_ladder(Run& r) {
   Int t = r.blkctl(5);
@@ -572,6 +583,7 @@ void end_of_run(Run& r, Next from) {
     if (solved) audit(r);
   }
   if (!hot_start_advice(r)) absorber_dried_up_advice(r);
+  three_phase_dried_up_advice(r);
   status_ladder(r);
   hand_over(r);
 }

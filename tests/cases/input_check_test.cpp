@@ -22,10 +22,12 @@
 #include "engine/host/input.h"
 #include "engine/rt/rt.h"
 #include "engine/streams/shs.h"
+#include "tests/support/command_json.h"
 #include "tests/support/json.h"
 
 namespace fs = std::filesystem;
 using kdx::Int;
+using kdx::Real;
 namespace intv = kdx::intv;
 namespace realv = kdx::realv;
 using kdx::host::main_command;
@@ -115,6 +117,53 @@ TEST(InputErrorFiles, AnErrorStopsBeforeTheCalculation) {
   EXPECT_EQ(rc, 1);
   EXPECT_NE(out.find("is not calculated"), std::string::npos);
   for (const auto& x : kdx::dms::messages()) EXPECT_NE(x.routine, "UDL03A");
+}
+
+// A stripper whose steam is given on its bottom stage under the default feed convention: the
+// steam's vapour enters the stage above, the bottom stage gets none and the set-up refuses the
+// column (7660, its own text). The host names the feed and the convention that feeds it on its
+// stage; with that convention the column converges, the steam in the bottom stage's own water
+// balance.
+TEST(InputErrorFiles, SteamGivenOnTheBottomStageEntersTheStageAboveUnlessFedOnStage) {
+  const fs::path dir = fs::path(testing::TempDir()) / "kdx_steam_conv";
+  fs::create_directories(dir);
+  const fs::path fixture = kInputCheckSource / "tests/cases/columns/kerosene-steam-stripper.toml";
+  auto table = toml::parse_file(fixture.string());
+  (*table["COLUMN"]["FEEDS"].as_array())[1].as_table()->erase("FEED-CONV");
+  std::ofstream(dir / "c.toml") << table;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const int rc = main_command({"run", (dir / "c.toml").string()});
+  const std::string out = testing::internal::GetCapturedStdout(), err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(rc, 1);
+  EXPECT_NE(out.find(" ** ERROR 7660 IN UDL03A (LEVEL 1)\n"
+                     "      A VAPOR FEED/PUMPAROUND TO THE BOTTOM STAGE IS REQUIRED WHEN\n"
+                     "      \"QN=0\" IS SPECIFIED IN \"COL-SPECS\"; REQUIRED FEED/PUMPAROUND\n"
+                     "      HAS ZERO FLOW.\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("block KS status -3"), std::string::npos) << out;
+  EXPECT_NE(err.find(": note: feed STEAM is given on the bottom stage 9, but under the default FEED-CONV = "
+                     "\"ABOVE-STAGE\" its vapour enters stage 8; FEED-CONV = \"ON-STAGE\" in its FEEDS entry "
+                     "feeds it on stage 9\n"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("KERO"), std::string::npos) << err;
+
+  int on_stage = 0;
+  std::string said;
+  kdx::test::Json doc = kdx::test::command_json({"run", "--json", fixture.string()}, on_stage, &said);
+  ASSERT_EQ(on_stage, 0) << said;
+  EXPECT_EQ(said.find("note:"), std::string::npos) << said;
+  const auto& bottom = doc["stages"].arr.at(8);
+  const auto& above = doc["stages"].arr.at(7);
+  Real steam = 0;
+  for (const auto& st : doc["streams"].arr)
+    if (st["id"].str == "STEAM") steam = st["flow"].n();
+  ASSERT_GT(steam, 0.0);
+  const Real in = above["L"].n() * above["x"]["WATER"].n() + steam;
+  const Real out_w = bottom["L"].n() * bottom["x"]["WATER"].n() + bottom["V"].n() * bottom["y"]["WATER"].n();
+  EXPECT_NEAR(in, out_w, 1e-8 * steam);
 }
 
 // The block an example file translates into.

@@ -1341,7 +1341,8 @@ TEST(ButanolWaterStripper, NewtonFromTheAzeotropicStartKeepsNoLiquidInsideTheTwo
 
 // A reboiler duty far below what the distillate asks for: the outer iterations hold the upper
 // stages' flows at their bounds, and a column stopped there has not met its equations. It ends
-// -8 naming the stages that dried up, never as converged.
+// -8 naming the stages that dried up, never as converged. No other method converges it either,
+// so the failure names none.
 TEST(WaterButanolStarved, AReboilerTooSmallForTheDistillateEndsDriedUp) {
   for (const char* duty : {"0.01 MW", "0.05 MW"}) {
     auto table = toml::parse_file((kThreePhaseColumnSource / "examples" / "water-butanol.toml").string());
@@ -1352,6 +1353,7 @@ TEST(WaterButanolStarved, AReboilerTooSmallForTheDistillateEndsDriedUp) {
     kdx::test::run_column(table, r);
     EXPECT_EQ(r.status, -8) << duty << "\n" << r.messages;
     EXPECT_NE(r.messages.find("THE FOLLOWING STAGES DRIED UP"), std::string::npos) << duty << "\n" << r.messages;
+    EXPECT_EQ(r.messages.find("TRY ALGORITHM"), std::string::npos) << duty << "\n" << r.messages;
   }
 }
 
