@@ -178,6 +178,9 @@ Outcome newton(Block& b, System& s) {
   Requests both;
   both.residuals = both.jacobian = true;
   numerics::SparseLu lu;
+  // The rows hold traces in liquids they barely dissolve in (K-values up to 1e26): their rows
+  // are met to the tolerance only where their own digits pick their flows' pivots.
+  lu.set_equilibrate_always(true);
   for (;; ++o.iterations) {
     if (const Int st = call_block(b, both, s); st < 0) {
       o.why = "the block could not evaluate its residuals (status " + std::to_string(st) + ")";

@@ -180,14 +180,17 @@ LuStatus SparseLu::factor(Real tol) {
   c.tol = (tol > 0.0 && tol <= 1.0) ? tol : 0.001;
   c.halt_if_singular = 0;
   scaled_ = false;
-  numeric_ = klu_l_factor(ap_.data(), ai_.data(), ax_.data(), sym(symbolic_), &c);
-  if (!numeric_) return c.status == KLU_OUT_OF_MEMORY ? LuStatus::out_of_memory : LuStatus::numerically_singular;
-  const LuStatus s = judge_factor();
-  if (s != LuStatus::numerically_singular || !equilibrate_) return s;
-  // Judged singular as it stands: the verdict may be the units' and not the matrix's.
-  klu_l_numeric* p = num(numeric_);
-  klu_l_free_numeric(&p, &klu_->common);
-  numeric_ = nullptr;
+  klu_l_numeric* p = nullptr;
+  if (!always_) {
+    numeric_ = klu_l_factor(ap_.data(), ai_.data(), ax_.data(), sym(symbolic_), &c);
+    if (!numeric_) return c.status == KLU_OUT_OF_MEMORY ? LuStatus::out_of_memory : LuStatus::numerically_singular;
+    const LuStatus s = judge_factor();
+    if (s != LuStatus::numerically_singular || !equilibrate_) return s;
+    // Judged singular as it stands: the verdict may be the units' and not the matrix's.
+    p = num(numeric_);
+    klu_l_free_numeric(&p, &klu_->common);
+    numeric_ = nullptr;
+  }
   equilibrate();
   numeric_ = klu_l_factor(ap_.data(), ai_.data(), ax_.data(), sym(symbolic_), &c);
   if (!numeric_) return c.status == KLU_OUT_OF_MEMORY ? LuStatus::out_of_memory : LuStatus::numerically_singular;

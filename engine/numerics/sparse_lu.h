@@ -45,6 +45,11 @@ class SparseLu {
   // system. Still judged singular under a threshold below 1, it is factorised once more with full
   // partial pivoting, whose verdict stands. A matrix that factorises as it stands is left as it is.
   void set_equilibrate(bool on) { equilibrate_ = on; }
+  // Every factorisation equilibrated, not only one judged singular: for a system whose rows mix
+  // entries tens of orders apart (a trace's equilibrium row, its K-value 1e26, beside the
+  // balances its flow enters), where max-row scaling alone lets a balance row take that flow's
+  // pivot and the small row's digits drown in the fill. Implies set_equilibrate(true).
+  void set_equilibrate_always(bool on) { always_ = on; equilibrate_ = equilibrate_ || on; }
 
   bool factored() const { return numeric_ != nullptr; }
   Int n() const { return n_; }
@@ -65,6 +70,7 @@ class SparseLu {
   Real rcond_ = 0.0;
   bool full_rank_ = false;  // the analysed pattern has a transversal
   bool equilibrate_ = false;
+  bool always_ = false;
   bool scaled_ = false;                // the factors hold diag(rscale) A diag(cscale)
   std::vector<Real> rscale_, cscale_;
 

@@ -169,6 +169,10 @@ struct EoSolveColumn {
   bool feed_drops = false, condenser_duty = false;
   // The condenser's duty leaving as a heat stream (HEAT-OUTLETS on stage 1): its heat-stream row.
   bool heat_outlet = false;
+  // The closed run compared with solved by this algorithm in place of the column's own: an
+  // inside-out column that converges no tighter than 1e-5 is held against the three-phase Newton
+  // method's column at the tight tolerance, while the open solve starts from its own answer.
+  const char* closed_algorithm = nullptr;
 };
 
 // Gives every stage of the solved column in r a liquid hold-up of 1 kmol.
@@ -386,6 +390,7 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
 std::string eo_solve_copy(const EoSolveColumn& c, bool tight) {
   toml::table t = eo_solve_input(c);
   if (tight) t["COLUMN"].as_table()->insert_or_assign("TOL-OL", c.tight);
+  if (tight && c.closed_algorithm != nullptr) t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", c.closed_algorithm);
   // A rate-based column's own solve has its own tolerance.
   if (tight && t["COLUMN"]["CALC-MODE"].value_or(std::string()) == "RIG-RATE")
     t["COLUMN"].as_table()->insert_or_assign("RB-TOL", c.tight);
@@ -891,7 +896,17 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                                          .open_feeds = true, .vfrac = 0.4},
                                            EoSolveColumn{.label = "RateBasedAbsorberOpenFeeds",
                                                          .example = "examples/absorber-rate-based.toml",
-                                                         .open_feeds = true}),
+                                                         .open_feeds = true},
+                                           // Inside-out three-phase columns (3-PHASE with a decanter,
+                                           // 3P-NONIDEAL with steam and nitrogen) whose water liquid holds a
+                                           // hydrocarbon at 1e-29 (its K-value 1e26): the trace's rows are
+                                           // met only when the solve's own pivots follow their digits.
+                                           EoSolveColumn{.label = "HexaneSteamStripperDecanter",
+                                                         .example = "tests/cases/columns/hexane-steam-stripper-decanter.toml",
+                                                         .closed_algorithm = "3P-NEWTON"},
+                                           EoSolveColumn{.label = "OilStripperSteamNitrogen",
+                                                         .example = "tests/cases/columns/oil-stripper-steam-nitrogen.toml",
+                                                         .closed_algorithm = "3P-NEWTON"}),
                          [](const ::testing::TestParamInfo<EoSolveColumn>& i) { return std::string(i.param.label); });
 
 namespace {

@@ -384,6 +384,32 @@ TEST(ContrlTest, BadlyScaledRegularSystemSolvesEquilibrated) {
   EXPECT_EQ(plain.analyse_factor(5, m.nz(), m.r.data(), m.c.data(), m.v.data(), 1e-4), LuStatus::numerically_singular);
 }
 
+// A trace's equilibrium row (K = 1e28 on its liquid flow, 3e6 on its vapour flow) beside the
+// balance its flows enter (entries of 1): with rows scaled alone the balance may keep the liquid
+// flow's pivot, and the trace row's own digits drown in the fill. Equilibrated from the first
+// factorisation, that row is met to its own rounding.
+TEST(SparseLuEquilibrated, TraceRowBesideABalanceIsMetToItsOwnRounding) {
+  using kdx::numerics::LuStatus;
+  // Unknowns: the trace's liquid flow (1e-31), its vapour flow (1e-9), the stream it leaves in.
+  const std::vector<Int> r{1, 1, 2, 2, 2, 3, 3};
+  const std::vector<Int> c{1, 2, 1, 2, 3, 2, 3};
+  const std::vector<Real> v{-1.0, -1.0, 1e28, -3e6, 0.0, 0.0, 1.0};
+  const std::vector<Real> want{1e-31, 1e-9, 2e-9};
+  auto trace_row = [&](const std::vector<Real>& x) { return 1e28 * x[0] - 3e6 * x[1]; };
+  auto solved = [&](kdx::numerics::SparseLu& lu) {
+    std::vector<Real> b{-want[0] - want[1], trace_row(want), want[2]};
+    b[1] += 3e-7;  // the trace row off by 3e-7: the step must take the liquid flow with it
+    EXPECT_EQ(lu.analyse_factor(3, Int(r.size()), r.data(), c.data(), v.data(), 0.1), LuStatus::ok);
+    EXPECT_EQ(lu.solve(b.data()), LuStatus::ok);
+    return b;
+  };
+  kdx::numerics::SparseLu always;
+  always.set_equilibrate_always(true);
+  const std::vector<Real> x = solved(always);
+  EXPECT_NEAR(trace_row(x), trace_row(want) + 3e-7, 1e-17);
+  EXPECT_NEAR(x[0] + x[1], want[0] + want[1], 1e-24);
+}
+
 // A small diagonal pivot the threshold lets stand (2^-34 against 1 under a threshold of 1e-12)
 // leaves pivots 2^-34 and -2^34: a ratio of 3e-21 in a matrix whose condition is about 4. Such
 // factors are no verdict on the matrix: it is factorised again with the largest pivot of each
