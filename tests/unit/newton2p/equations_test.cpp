@@ -385,8 +385,9 @@ TEST_P(NewtonJacobian, JacobianMatchesCentralDifferences) {
   ASSERT_TRUE(e.build(m, cs, err)) << err;
   expect_central_differences(e);
   // The kinetic terms leave where their rates came from: the set's user routine or the built-in law.
-  if (cs.label.find("Kinetic") != std::string::npos)
+  if (cs.label.find("Kinetic") != std::string::npos) {
     EXPECT_EQ(KDXR_RDPWLW.on(rdpwlw::POWER_LAW), cs.label.rfind("UserKinetics", 0) != 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, NewtonJacobian,

@@ -11,6 +11,7 @@
 #include "engine/uu/uu.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
+#include "tests/support/records.h"
 
 using namespace kdx;
 
@@ -40,17 +41,10 @@ struct RdbsstColumn {
 
   RdbsstColumn() {
     dms::reset(1 << 12);
+    // Every record, the heat-loss array's word too: a test before may leave it pointing into its
+    // own work area.
+    kdx::test::reset_records();
     TPSR_RD3X1.i(kdx::rd3x1::NC) = kComps;
-    KDXR_RDREA9.clear();
-    KDXR_RDREA6.clear();
-    KDXR_RDREA8.clear();
-    KDXR_RLUD3I.clear();
-    KDXR_KDXRC4.clear();
-    KDXR_RDIBAS.clear();
-    KDXR_RDRBAS.clear();
-    KDXR_RDREA3.clear();
-    UU_KDXRC1.clear();
-    UU_RDREA2.clear();
     miss = DMS_RGLOB.r(kdx::dmsw::RMISS);
     lrate.assign(kStages, miss);
     vrate.assign(kStages, miss);
