@@ -159,7 +159,9 @@ void open_solve_holds(toml::table table, const Splitter& closed, const EndDutyCa
   ASSERT_EQ(rc, 0) << eo["message"].str;
   EXPECT_EQ(eo["status"].n(), 0);
   // A Newton method's answer already satisfies the open rows: the open solve takes no step.
-  if (std::string(c.algorithm).find("NEWTON") != std::string::npos) EXPECT_EQ(eo["iterations"].n(), 0);
+  if (std::string(c.algorithm).find("NEWTON") != std::string::npos) {
+    EXPECT_EQ(eo["iterations"].n(), 0);
+  }
   EXPECT_LE(eo["residual_norm"].n(), 1e-9);
   const kdx::test::Json& res = eo["results"];
   const auto& st = res["stages"].arr;
@@ -170,7 +172,9 @@ void open_solve_holds(toml::table table, const Splitter& closed, const EndDutyCa
     EXPECT_NEAR(st[size_t(j - 1)]["Q"].n(), closed.q(j), 1e-6 * std::max(std::fabs(closed.q(j)), 1e5)) << "stage " << j;
   }
   const Real share = kLoss / Real(n);
-  if (c.qn != 0.0) EXPECT_NEAR(res["duties"]["reboiler"].n(), c.qn, 1e-6 * c.qn);
+  if (c.qn != 0.0) {
+    EXPECT_NEAR(res["duties"]["reboiler"].n(), c.qn, 1e-6 * c.qn);
+  }
   EXPECT_NEAR(st.back()["Q"].n(), c.qn - share, 1e-6 * std::max(c.qn, share));
   Real in = 0, out = 0, qsum = 0;
   for (const auto& sm : res["streams"].arr) (sm["kind"].str == "feed" ? in : out) += sm["flow"].n() * sm["enthalpy"].n();
