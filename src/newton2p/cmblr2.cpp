@@ -237,7 +237,7 @@ void stage_duties(const cmb::Profiles& p, const cmb::Results& b, const Int* dfla
     Real q = p.fv(j) * b.hv(j) * p.vt(j) - (b.hfeed.size() ? b.hfeed(j) : 0.0) + b.hl(j) * p.lt(j) * p.fl(j);
     if (j > 1) q -= p.lt(j - 1) * b.hl(j - 1);
     if (j < ns) q -= p.vt(j + 1) * b.hv(j + 1);
-    if (j == 1 && bit(UU_KDXC12(uufw::FWON))) q += (UU_KDXC11.r(7) + 1.0) * UU_KDXC11.r(uufw::FWP) * DU_RDREA4.r(12);
+    if (j == 1 && bit(UU_KDXC12(uufw::FWON))) q += (UU_KDXC11.r(uufw::FWP) + UU_KDXC11.r(uufw::FWR)) * DU_RDREA4.r(12);
     if (p.nsol >= 1 && b.hs.size()) {
       q += sol(j) * b.hs(j) * p.fl(j);
       if (j > 1) q -= sol(j - 1) * b.hs(j - 1);

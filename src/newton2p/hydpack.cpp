@@ -8,6 +8,7 @@
 // through KDXR_RDTPSR, KDXR_RDWRK2 and KDXR_RDINDX). Outputs: the hydraulic arrays and the
 // unknown vector's entries. Kept state: none.
 #include "src/newton2p/hydpack.h"
+#include "src/newton2p/freewater.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,7 +101,7 @@ HydArrays hydraulic_arrays(Int nstg, Int nc, RVec realv) {
 Real decanted_water() {
   return std::max(0.0, UU_KDXC11.r(uufw::FWP) + UU_KDXC11.r(uufw::FWR));
 }
-Real decanted_water_slope() { return UU_KDXC11.r(uufw::FWP) > 0.0 ? 1.0 + UU_KDXC11.r(7) : 0.0; }
+Real decanted_water_slope() { return free_water_unknown() > 0.0 ? free_water_split().total() : 0.0; }
 
 HydStage stage_hydraulics(const Shape& sh, IVec complist, IVec popt, Int j, Real t, Real p, const Real* lflows,
                           Real load, Real tv, Real pv, const Real* vflows, Real vt, bool slopes) {

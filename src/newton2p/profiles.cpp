@@ -12,6 +12,7 @@
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/newton2p/equations.h"
+#include "src/newton2p/freewater.h"
 #include "src/newton2p/reactions.h"
 #include "src/records/records.h"
 #include "src/shared/column_state.h"
@@ -94,7 +95,7 @@ void free_water(const Profiles& p) {
   if (!bit(UU_KDXC12(uufw::FWON))) return;
   const Int iw = UU_KDXC13.i(uufw::WATER);
   if (iw < 1 || iw > p.nc) return;
-  const Real fw0 = UU_KDXC11.r(uufw::FWP);
+  const Real fw0 = free_water_unknown();
   Real fw = fw0;
   auto refresh = [&] {
     Real sum = 0.0;
@@ -106,10 +107,10 @@ void free_water(const Profiles& p) {
   for (Int i = 1; i <= p.nc; ++i) p.l(i, 1) = p.x(i, 1) * p.lt(1);
   if (bit(UU_KDXC12(2))) {
     if (fw0 < 0.0) {
-      const Real w5 = UU_KDXC11.r(uufw::FWR);
+      const Real decanted = UU_KDXC11.r(uufw::FWP) + UU_KDXC11.r(uufw::FWR);
       fw = 0.0;
       UU_KDXC11.r(uufw::FWP) = 0.0, UU_KDXC11.r(uufw::FWR) = 0.0;
-      p.l(iw, 1) = std::max(1.0e-30, w5 + fw0 + p.l(iw, 1));
+      p.l(iw, 1) = std::max(1.0e-30, decanted + p.l(iw, 1));
       refresh();
     }
   } else {
@@ -119,8 +120,8 @@ void free_water(const Profiles& p) {
       Real so = 0.0;
       for (Int i = 1; i <= p.nc; ++i)
         if (i != iw) so += p.l(i, 1);
-      fw = (p.l(iw, 1) - xw * so / (1.0 - xw)) * p.fl(1) / (1.0 + UU_KDXC11.r(7));
-      UU_KDXC11.r(uufw::FWP) = fw, UU_KDXC11.r(uufw::FWR) = UU_KDXC11.r(7) * fw;
+      fw = (p.l(iw, 1) - xw * so / (1.0 - xw)) * p.fl(1) / free_water_split().total();
+      set_free_water(fw);
       p.lt(1) = so / (1.0 - xw);
       p.l(iw, 1) = xw * p.lt(1);
       if (p.lt(1) > 0.0)
@@ -194,7 +195,7 @@ void duties(const Profiles& p, const Results& b) {
       q += p.fl(j) * sol(j) * b.hs(j);
       if (j > 1) q -= sol(j - 1) * b.hs(j - 1);
     }
-    if (j == 1 && bit(UU_KDXC12(uufw::FWON))) q += (UU_KDXC11.r(7) + 1.0) * b.fw0 * DU_RDREA4.r(12);
+    if (j == 1 && bit(UU_KDXC12(uufw::FWON))) q += free_water_split().total() * b.fw0 * DU_RDREA4.r(12);
     b.q(j) = q;
     if (j == 1) KDXR_KDXRC4.r(kdxrc4::Q1) = q;
     if (j == 1 && ns == 1) KDXR_KDXRC4.r(kdxrc4::QN) = q;
@@ -296,7 +297,7 @@ void prepare(const Profiles& p, Int w14, bool opt2, Real& rv1, Real& rln, LocalK
   DU_RDREA4.r(3) = scale;
   DU_RDREA4.r(6) = missing();
   // A7. Free water may go negative while there is some.
-  if (bit(UU_KDXC12(uufw::FWON))) UU_KDXC12.i(2) = UU_KDXC11.r(uufw::FWP) > 0.0 ? -1 : 0;
+  if (bit(UU_KDXC12(uufw::FWON))) UU_KDXC12.i(2) = free_water_unknown() > 0.0 ? -1 : 0;
 }
 
 void reaction_switches(const Profiles& p, const Reactions& r, Int w14, bool opt2) {
@@ -423,7 +424,7 @@ void write_back(const Profiles& p, Results& b, bool converged, Real rv1, Real rl
   if (KDXR_RDREA6.i(3) == 0) p.vt(1) = 0.0, p.fl(1) = std::max(p.fl(1), 1.0 + floor);
   if (bit(KDXR_KDXRC8(kdxrc8::ZEROB))) p.lt(ns) = 0.0;
   // C6. Stage 1's free water.
-  b.fw0 = UU_KDXC11.r(uufw::FWP);
+  b.fw0 = free_water_unknown();
   free_water(p);
   // C7. A solve that missed a specified condenser temperature restarts the distillate's vapour
   // fraction from the side the temperature lies on: nearly all vapour above the top stage's

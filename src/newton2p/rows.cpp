@@ -26,6 +26,7 @@
 #include "engine/uu/uu.h"
 #include "src/newton2p/equations.h"
 #include "src/newton2p/feedsplit.h"
+#include "src/newton2p/freewater.h"
 #include "src/newton2p/hydpack.h"
 #include "src/shared/hldvar.h"
 #include "src/newton2p/kinetics.h"
@@ -918,7 +919,8 @@ class Rows : public Sink {
 
   // ---- free water ----
   // The water decanted on stage 1: the product W (UU_KDXC11 word 6) leaves and the part returned
-  // with the reflux, R = W times word 7, enters stage 2; both at the free water's enthalpy.
+  // with the reflux, R = W times word 7 (all of it when that ratio is not given), enters stage 2;
+  // both at the free water's enthalpy. Their slopes are in the free-water unknown.
   bool fw_stage(Int j) const { return sh_.fw && (j == 1 || (j == 2 && sh_.nstg >= 2)); }
   bool water_at(Int i, Int j) const { return fw_stage(j) && i == UU_KDXC13.i(uufw::WATER); }
   Int pW() const { return pos_.of(K::FREEW, 1); }
@@ -926,14 +928,14 @@ class Rows : public Sink {
   Real fw_flow(Int j) const {
     return j == 1 ? -(UU_KDXC11.r(uufw::FWP) + UU_KDXC11.r(uufw::FWR)) : UU_KDXC11.r(uufw::FWR);
   }
-  Real fw_slope(Int j) const { return j == 1 ? -(1.0 + UU_KDXC11.r(7)) : UU_KDXC11.r(7); }
+  Real fw_slope(Int j) const { return j == 1 ? -free_water_split().total() : free_water_split().returned; }
   // With free water present the condenser liquid holds water at its saturation, Kw x(water) = 1;
   // without it the decanted flow is held at zero.
   bool free_water_row() {
     const Int iw = UU_KDXC13.i(uufw::WATER);
     const bool sat = UU_KDXC12.on(2);
     const EqState* s = st;
-    if (values()) res(sat ? (DU_RDREA4.r(11) * s->l(iw, 1) - s->Ls(1)) / sf_ : UU_KDXC11.r(uufw::FWP));
+    if (values()) res(sat ? (DU_RDREA4.r(11) * s->l(iw, 1) - s->Ls(1)) / sf_ : free_water_unknown());
     for (Int m = 1; m <= sh_.nc; ++m)
       if (code(m) <= 0)
         put(pl(m, 1), [&] {
@@ -2801,7 +2803,7 @@ class Rows : public Sink {
   // condenser's liquid (code 10) is the reflux's hydrocarbon liquid, without it.
   bool decanted_draw(Int b, Int t) const { return b == 1 && sh_.fw && (t == 0 || t == 3 || t == 13) && pW() > 0; }
   // The free water such a product takes, and its slope in the decanted water W.
-  Real decanted_share(Int t) const { return t == 13 ? UU_KDXC11.r(7) : 1.0; }
+  Real decanted_share(Int t) const { return t == 13 ? free_water_split().returned : free_water_split().drawn; }
   // The decanted water's molar volume at the condenser's temperature, and its slope in that
   // temperature by central differences (the property monitor gives a volume no derivative here).
   Real free_water_volume(Real t, Real p) const {
@@ -2828,7 +2830,7 @@ class Rows : public Sink {
     const Int ncmp = sh_.frac ? sh_.nc : sh_.nctot;
     const Real sf = sf_, sc = sf_ * sh_scale_;
     const Real share = decanted_share(t);
-    auto w = [&] { return fwd ? share * decanted() : 0.0; };
+    auto w = [&] { return fwd ? share * free_water_unknown() : 0.0; };
     auto g = [&](Real v) { return v < 0.0 ? std::min(v, -1.0e-8) : std::max(v, 1.0e-8); };
     const Int pF = pstream(K::PROD, p, sh_.frac ? 1 : ncmp + 1);
     if (slot <= ncmp) {
@@ -2930,7 +2932,7 @@ class Rows : public Sink {
       }
       if (mode_ == Mode::Residual && fwd && i == water()) out(r_) += decanted() / sf;
       if (has_flow(i)) put(pflow(i), [&] { return factor() * chain(pflow(i), flow(i)) / sf; });
-      if (fwd && i == water()) put(pW(), [&] { return 1.0 / sf; });
+      if (fwd && i == water()) put(pW(), [&] { return free_water_split().drawn / sf; });
       if (draw) put(pdraw, [&] { return flow(i) / sf; });
       return true;
     }
@@ -2939,7 +2941,7 @@ class Rows : public Sink {
       if (mode_ == Mode::Residual) res((factor() * total() + (fwd ? decanted() : 0.0)) / sf - xat(pF));
       put(pF, [&] { return -1.0; });
       flows_of_phase([&](Int) { return factor() / sf; });
-      if (fwd) put(pW(), [&] { return 1.0 / sf; });
+      if (fwd) put(pW(), [&] { return free_water_split().drawn / sf; });
       if (draw) put(pdraw, [&] { return total() / sf; });
       return true;
     }
@@ -2953,7 +2955,7 @@ class Rows : public Sink {
       flows_of_phase([&](Int m) {
         return factor() * (sub ? d->hsubp[size_t(m - 1)] : vap ? d->hvp(m, b) : d->hlp(m, b)) / sc;
       });
-      if (fwd) put(pW(), [&] { return DU_RDREA4.r(12) / sc; });
+      if (fwd) put(pW(), [&] { return free_water_split().drawn * DU_RDREA4.r(12) / sc; });
       // The free water leaves at the condenser's temperature too.
       put(ptb, [&] {
         const Real dh = sub ? reflux_dt1() : vap ? d->dhVdT[size_t(b - 1)] : d->dhLdT[size_t(b - 1)];
@@ -3024,7 +3026,7 @@ class Rows : public Sink {
           return (fl * dvolume_dflow(false, b, t, m) + f * (vl - v)) * chain(pl(m, b), st->l(m, b)) / (dtot * svs);
         });
     if (pdraw) put(pdraw, [&] { return lt * (vl - v) / (dtot * svs); });
-    put(pW(), [&] { return (vw - v) / (dtot * svs); });
+    put(pW(), [&] { return free_water_split().drawn * (vw - v) / (dtot * svs); });
     put(pT(b), [&] { return (fl * dvolume_dt(false, b, t) + w * dfree_water_volume_dt()) / (dtot * svs * st_); });
     if (sh_.pv[6])
       pslope(b, [&] { return (fl * dvolume_dp(false, b, t) + w * dfree_water_volume_dp()) * sp() / (dtot * svs); });

@@ -1,5 +1,6 @@
 // Packing and unpacking of the stage unknowns of the two-phase Newton system.
 #include "src/newton2p/stagepack.h"
+#include "src/newton2p/freewater.h"
 #include "src/shared/column_state.h"
 
 #include <algorithm>
@@ -111,7 +112,7 @@ struct Packer : Sink {
       case K::CLIQ: put_flow(st.l(it.a, j), ml, ul, tiny); break;
       case K::TLIQ: put_total(st.Lt(j), ml, ul); break;
       case K::FREEW: {
-        const Real w = UU_KDXC11.r(uufw::FWP), m = std::max(w, 0.1);
+        const Real w = free_water_unknown(), m = std::max(w, 0.1);
         put(w, UU_KDXC12.on(2) ? -1000.0 * m : 0.0, 1000.0 * m, 10.0 * m);
         break;
       }
@@ -224,8 +225,7 @@ struct Unpacker : Sink {
     for (auto& [it, p] : items) {
       switch (it.kind) {
         case K::FREEW:
-          UU_KDXC11.r(uufw::FWP) = x(p);
-          UU_KDXC11.r(uufw::FWR) = x(p) * UU_KDXC11.r(7);
+          set_free_water(x(p));
           break;
         case K::CSLD:
           st.s(it.a, j) = x(p);

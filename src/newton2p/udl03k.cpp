@@ -31,6 +31,7 @@
 #include "src/insideout/insideout.h"
 #include "src/insideout/outerloop.h"
 #include "src/insideout/simple.h"
+#include "src/newton2p/freewater.h"
 #include "src/newton2p/newton2p.h"
 #include "src/newton2p/reactions.h"
 #include "src/profiles/profiles.h"
@@ -311,7 +312,7 @@ void vary_values(Driver& d, Int mode);
 bool newton_solve(Driver& d, bool initial) {
   const bool fw = bit(UU_KDXC12(uufw::FWON));
   for (int again = 0;; ++again) {
-    const bool sign = UU_KDXC11.r(uufw::FWP) < 0.0, present = UU_KDXC12.on(2);
+    const bool sign = cmb::free_water_unknown() < 0.0, present = UU_KDXC12.on(2);
     if (bit(KDXR_RDREA6(9))) KDXR_RDREA7.r(3) = std::max(KDXR_RDREA7.r(3), d.dstol);
     d.conv = 0;
     CMBCLR(d.intv, d.realv, d.iwork, d.rwork, d.conv, d.kin1, d.kin2);
@@ -340,7 +341,7 @@ bool newton_solve(Driver& d, bool initial) {
     }
     // 5.4 The restart flag; a change of sign of the top free water repeats a converged solve.
     d.restart = d.conv;
-    if (fw && (UU_KDXC11.r(uufw::FWP) < 0.0) != sign) {
+    if (fw && (cmb::free_water_unknown() < 0.0) != sign) {
       d.restart = 1;
       if (d.conv == 0) {
         KDXR_RDREA6.i(6) = 1;

@@ -14,6 +14,7 @@
 #include "core/text.h"
 #include "engine/dms/components.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "src/shared/store.h"
 #include "engine/numerics/records.h"
 #include "engine/ppstub/records.h"
@@ -614,7 +615,14 @@ void free_water_feed(const setup::Column& c) {
     UU_KDXC11.r(uufw::FWP) = 0.9 * water;
     set = true;
   }
-  if (set) UU_KDXC11.r(uufw::FWR) = UU_KDXC11.r(uufw::FWP) * UU_KDXC11.r(7);
+  if (!set) return;
+  // A free-water reflux ratio not given returns all the decanted water to stage 2.
+  if (dms::given(UU_KDXC11.r(7))) {
+    UU_KDXC11.r(uufw::FWR) = UU_KDXC11.r(uufw::FWP) * UU_KDXC11.r(7);
+  } else {
+    UU_KDXC11.r(uufw::FWR) = UU_KDXC11.r(uufw::FWP);
+    UU_KDXC11.r(uufw::FWP) = 0.0;
+  }
 }
 
 // Step 19 in equation-oriented evaluation: which end duties are variables.

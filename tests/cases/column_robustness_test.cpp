@@ -31,6 +31,9 @@
 //   property monitor's pseudo roots converge it from there, and given a T-EST at both ends
 //   STANDARD and NEWTON converge it, its condenser at methane's boiling point and its split
 //   within Fenske's minimum.
+// - tests/cases/columns/sour-naphtha-stripper.toml, written for 3P-NEWTON, under NEWTON: free
+//   water with no free-water reflux ratio, whose missing marker the start took for the ratio (a
+//   stage-2 vapour of 5e31, end duties of 1e40) and ended -6 on a singular Jacobian.
 // - tests/cases/columns/reboiled-absorber.toml: a deethaniser-type reboiled absorber that STANDARD
 //   and NONIDEAL fail even from a start at the answer; their failures name SUM-RATES and NEWTON.
 #include <gtest/gtest.h>
@@ -194,6 +197,10 @@ INSTANTIATE_TEST_SUITE_P(EthanolWater, ColumnRobustness,
                                            ColumnRobustnessCase{"DiluteNonideal", "ethanol-water-dilute.toml", "NONIDEAL", false, 0, 1.0},
                                            ColumnRobustnessCase{"LongStandard", "ethanol-water-long.toml", "STANDARD", false, 0, 1.0},
                                            ColumnRobustnessCase{"LongNewton", "ethanol-water-long.toml", "NEWTON", false, 0, 1.0, 60}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+INSTANTIATE_TEST_SUITE_P(FreeWaterWithoutRefluxRatio, ColumnRobustness,
+                         ::testing::Values(ColumnRobustnessCase{"Newton", "sour-naphtha-stripper.toml", "NEWTON", false, 0, 2.0}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // Liquid air at 1 atm from the cryogenic start, whose top (90 K) lies above liquid nitrogen's

@@ -43,6 +43,23 @@ struct Stabiliser {
   Int water = 0;  // the water component's place on the column list
 };
 
+// Solves the column of `table` to an outside-loop tolerance of 1e-7 and reads its streams.
+void solve_table(toml::table& table, Stabiliser& s) {
+  kdx::test::run_column(table, s.r, 1e-7);
+  if (s.r.status != 0) return;
+  const auto& b = s.r.b;
+  for (size_t k = 0; k + size_t(b.nqin) < b.inlets.size(); ++k)
+    s.feeds.push_back(kdx::test::read_stream(b.inlets[k], b.ncomp));
+  for (size_t k = 0; k + size_t(b.nqout) < b.outlets.size(); ++k)
+    s.products.push_back(kdx::test::read_stream(b.outlets[k], b.ncomp));
+  const auto& mix = kdx::props::current();
+  for (Int i = 1; i <= b.ncomp; ++i) {
+    std::string name = mix.name(int(i - 1));
+    for (char& ch : name) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    if (name == "WATER") s.water = i;
+  }
+}
+
 // The example, with the decanted water drawn as its own product, or (draw = false) left to the
 // liquid distillate, and the reflux subcooled by `degsub` kelvin when it is positive; converged
 // to an outside-loop tolerance of 1e-7; `scope` is the subcooling's OPTION when given.
@@ -58,19 +75,7 @@ void solve(bool draw, Stabiliser& s, const char* algorithm = "STANDARD", Real de
     products.erase(products.begin() + 1);
     products[0].as_table()->insert_or_assign("PHASE", "L");
   }
-  kdx::test::run_column(table, s.r, 1e-7);
-  if (s.r.status != 0) return;
-  const auto& b = s.r.b;
-  for (size_t k = 0; k + size_t(b.nqin) < b.inlets.size(); ++k)
-    s.feeds.push_back(kdx::test::read_stream(b.inlets[k], b.ncomp));
-  for (size_t k = 0; k + size_t(b.nqout) < b.outlets.size(); ++k)
-    s.products.push_back(kdx::test::read_stream(b.outlets[k], b.ncomp));
-  const auto& mix = kdx::props::current();
-  for (Int i = 1; i <= b.ncomp; ++i) {
-    std::string name = mix.name(int(i - 1));
-    for (char& ch : name) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-    if (name == "WATER") s.water = i;
-  }
+  solve_table(table, s);
 }
 
 // Each product of column b carries each component as column a's does, to a share of a's product.
@@ -458,6 +463,46 @@ TEST(FreeWater, NewtonAgreesWithInsideOut) {
   const double qc = doc["duties"]["condenser"].n();
   ASSERT_LT(qc, 0.0);
   EXPECT_LT(std::fabs(h_in + q - h_out), 1e-7 * std::fabs(qc)) << "in " << h_in << " heat " << q << " out " << h_out;
+}
+
+// Without a free-water reflux ratio every method returns all the decanted water to stage 2 and
+// draws none. NEWTON took the missing marker for the ratio: its start sent 1e35 times the water
+// to stage 2 and its first solve ended -6 on a singular Jacobian. Checked against physics: every
+// component balances, the condenser's liquid is saturated with water (pure liquid water's
+// fugacity) as water stands beside it, and NEWTON's column is STANDARD's.
+TEST(FreeWater, WithoutARefluxRatioAllTheDecantedWaterReturns) {
+  Stabiliser io, nw;
+  for (auto [s, algorithm] : {std::pair{&io, "STANDARD"}, std::pair{&nw, "NEWTON"}}) {
+    auto table = toml::parse_file((kFreeWaterSource / "examples" / "stabiliser-free-water.toml").string());
+    table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", algorithm);
+    table["COLUMN"]["COL-SPECS"].as_table()->erase("RW");
+    solve_table(table, *s);
+    ASSERT_EQ(s->r.status, 0) << algorithm << "\n" << s->r.messages;
+    ASSERT_GE(s->water, 1);
+  }
+  const Int nc = nw.r.b.ncomp, n = nw.r.nstg(), w = nw.water;
+  const size_t m = static_cast<size_t>(nc), iw = size_t(w - 1);
+  const Real water_fed = nw.feeds[0].comp[iw];
+  EXPECT_LT(io.r.b.realv[kFreeWaterDraw - 1], 1e-12 * water_fed);
+  EXPECT_EQ(nw.r.b.realv[kFreeWaterDraw - 1], 0.0);
+  EXPECT_EQ(nw.products[1].total, 0.0) << "the free-water draw";
+  for (size_t i = 0; i < m; ++i) {
+    Real in = 0, out = 0;
+    for (const auto& f : nw.feeds) in += f.comp[i];
+    for (const auto& p : nw.products) out += p.comp[i];
+    EXPECT_NEAR(out, in, 1e-9 * nw.feeds[0].total) << "component " << i + 1;
+  }
+  const auto& mix = kdx::props::current();
+  const Real t = nw.r.stage(kFreeWaterColumnT, 1), p = nw.r.stage(kFreeWaterColumnP, 1);
+  std::vector<Real> x(m), pure(m, 0.0), ll(m), lw(m);
+  for (Int i = 1; i <= nc; ++i) x[size_t(i - 1)] = nw.r.comp(kFreeWaterColumnX, i, 1);
+  pure[iw] = 1.0;
+  ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, t, p, x, ll), 0);
+  ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, t, p, pure, lw), 0);
+  EXPECT_NEAR(x[iw] * std::exp(ll[iw] - lw[iw]), 1.0, 1e-6);
+  for (Int j = 1; j <= n; ++j)
+    EXPECT_NEAR(nw.r.stage(kFreeWaterColumnT, j), io.r.stage(kFreeWaterColumnT, j), 1e-4) << "stage " << j;
+  expect_same_products(io, nw, 1e-6, 1e-12);
 }
 
 // The heating and cooling curves the input asks for: the condenser's runs from the vapour of
