@@ -1035,6 +1035,22 @@ TEST(EthanolBenzeneDecanter, ATrivialSplitOfTheDecanterLiquidFailsTheFinalCheck)
   EXPECT_EQ(std::min(f.beta1, f.beta2), 0.0);
 }
 
+// The dehydration column as given, under 3P-NEWTON from its own start: its Newton solve stalls
+// (the start holds no benzene beyond the makeup, and the bottoms asked for are 99.998 % ethanol), and
+// each repeat of the diverged solve gives up at once from the same point. The failure is the
+// not-converged status, and the message tells the user what to change: the specifications or the
+// estimates.
+TEST(EthanolBenzeneDecanter, TheStalledNewtonColumnAsksForSpecificationsOrEstimates) {
+  auto table = toml::parse_file(
+      (kThreePhaseColumnSource / "tests" / "cases" / "columns" / "ethanol-benzene-dehydration.toml").string());
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r);
+  EXPECT_EQ(r.status, -100) << r.messages;
+  EXPECT_NE(r.messages.find("MATERIAL AND ENERGY BALANCES FAILED TO CONVERGE: CHECK COL-SPECS"), std::string::npos)
+      << r.messages;
+  EXPECT_NE(r.messages.find("OR SUPPLY BETTER TEMPERATURE AND COMPOSITION ESTIMATES."), std::string::npos) << r.messages;
+}
+
 // Isobutanol dried with a decanter on the condenser, fed a saturated liquid that is two liquids
 // at its bubble point (a one-liquid flash finds no bubble point there, and the feed was refused).
 // A binary boils as two liquids at one temperature a pressure, the heteroazeotrope's: the feed
