@@ -293,8 +293,12 @@ TEST(UserRoutines, BilletHoldupFromTheLibraryReactsLikeTheBuiltIn) {
 TEST(UserRoutines, RunFromAFileBalancesWithItsInterfacesInEquilibrium) {
   const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "kdx_user_routines_run";
   std::filesystem::create_directories(dir);
-  std::filesystem::copy_file(kdx::test::user_routines_library(), dir / "libmine.so",
+  // A copy over a library a process has loaded would rewrite its mapped pages, relocations lost,
+  // and that process would jump to a bare file offset when it runs the library's destructors at
+  // exit: the copy replaces the file by renaming.
+  std::filesystem::copy_file(kdx::test::user_routines_library(), dir / "libmine.so.new",
                              std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::rename(dir / "libmine.so.new", dir / "libmine.so");
   toml::table t = userrt_packed(true, false);
   t.insert_or_assign("USER-ROUTINES", userrt_onda("libmine.so"));
   {

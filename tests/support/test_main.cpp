@@ -5,10 +5,12 @@
 // The files are dealt by their test counts, the most first, each to the shard with the fewest tests
 // so far; the shard's share is added to the filter given as tests to leave out.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -57,6 +59,19 @@ void keep_this_shards_files(long shards, long index) {
   GTEST_FLAG_SET(filter, filter);
 }
 
+// Each process writes below a temp folder of its own, which the tests find as TEST_TMPDIR: the
+// tests name their files plainly, and two processes at once (the shards of a binary, or another
+// checkout's run in /tmp) would otherwise write into each other's files, a library another one has
+// loaded among them. Empty when the folder cannot be made (the shared one is used then).
+std::filesystem::path own_temp_folder() {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(testing::TempDir()) / ("kdx-" + std::to_string(getpid()));
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  if (!fs::create_directories(dir, ec) || setenv("TEST_TMPDIR", (dir.string() + "/").c_str(), 1) != 0) return {};
+  return dir;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,5 +84,9 @@ int main(int argc, char** argv) {
     }
     keep_this_shards_files(shards, index);
   }
-  return RUN_ALL_TESTS();
+  const std::filesystem::path temp = own_temp_folder();
+  const int rc = RUN_ALL_TESTS();
+  std::error_code ec;
+  if (!temp.empty()) std::filesystem::remove_all(temp, ec);
+  return rc;
 }
