@@ -60,6 +60,22 @@ void solve_table(toml::table& table, Stabiliser& s) {
   }
 }
 
+// Water's activity in the top stage's liquid of `s`, against pure liquid water at the stage's
+// temperature and pressure: 1 where the liquid is saturated with the water decanted beside it.
+Real top_water_activity(const Stabiliser& s) {
+  const auto& mix = kdx::props::current();
+  const Int nc = s.r.b.ncomp;
+  const size_t m = static_cast<size_t>(nc), iw = size_t(s.water - 1);
+  const Real t = s.r.stage(kFreeWaterColumnT, 1), p = s.r.stage(kFreeWaterColumnP, 1);
+  std::vector<Real> x(m), pure(m, 0.0), ll(m), lw(m);
+  for (Int i = 1; i <= nc; ++i) x[size_t(i - 1)] = s.r.comp(kFreeWaterColumnX, i, 1);
+  pure[iw] = 1.0;
+  if (mix.lnphi(kdx::props::Phase::Liquid, t, p, x, ll) != 0 ||
+      mix.lnphi(kdx::props::Phase::Liquid, t, p, pure, lw) != 0)
+    return -1.0;
+  return x[iw] * std::exp(ll[iw] - lw[iw]);
+}
+
 // The example, with the decanted water drawn as its own product, or (draw = false) left to the
 // liquid distillate, and the reflux subcooled by `degsub` kelvin when it is positive; converged
 // to an outside-loop tolerance of 1e-7; `scope` is the subcooling's OPTION when given.
@@ -435,20 +451,14 @@ TEST(FreeWater, NewtonAgreesWithInsideOut) {
   EXPECT_NEAR(nw.r.stage(kFreeWaterColumnQ, 1), io.r.stage(kFreeWaterColumnQ, 1),
               1e-5 * std::fabs(io.r.stage(kFreeWaterColumnQ, 1)));
 
-  const auto& mix = kdx::props::current();
+  EXPECT_NEAR(top_water_activity(nw), 1.0, 1e-6);
   const Real t = nw.r.stage(kFreeWaterColumnT, 1), p = nw.r.stage(kFreeWaterColumnP, 1);
-  const size_t m = static_cast<size_t>(nc), iw = size_t(w - 1);
-  std::vector<Real> x(m), pure(m, 0.0), ll(m), lw(m);
-  for (Int i = 1; i <= nc; ++i) x[size_t(i - 1)] = nw.r.comp(kFreeWaterColumnX, i, 1);
-  pure[iw] = 1.0;
-  ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, t, p, x, ll), 0);
-  ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, t, p, pure, lw), 0);
-  EXPECT_NEAR(x[iw] * std::exp(ll[iw] - lw[iw]), 1.0, 1e-6);
-  EXPECT_NEAR(nw.r.comp(kFreeWaterColumnY, w, 1) * p / mix.psat(int(iw), t), 1.0, 0.03);
+  EXPECT_NEAR(nw.r.comp(kFreeWaterColumnY, w, 1) * p / kdx::props::current().psat(int(w - 1), t), 1.0, 0.03);
 
   std::vector<std::string> names;
   const kdx::test::Json doc = results_document(nw, names);
   ASSERT_EQ(doc["status"].n(), 0.0);
+  const size_t m = static_cast<size_t>(nc);
   double h_in = 0, h_out = 0, q = 0, decanted = 0;
   std::vector<double> in(m, 0.0), leaving(m, 0.0);
   for (const auto& st : doc["streams"].arr) {
@@ -492,14 +502,7 @@ TEST(FreeWater, WithoutARefluxRatioAllTheDecantedWaterReturns) {
     for (const auto& p : nw.products) out += p.comp[i];
     EXPECT_NEAR(out, in, 1e-9 * nw.feeds[0].total) << "component " << i + 1;
   }
-  const auto& mix = kdx::props::current();
-  const Real t = nw.r.stage(kFreeWaterColumnT, 1), p = nw.r.stage(kFreeWaterColumnP, 1);
-  std::vector<Real> x(m), pure(m, 0.0), ll(m), lw(m);
-  for (Int i = 1; i <= nc; ++i) x[size_t(i - 1)] = nw.r.comp(kFreeWaterColumnX, i, 1);
-  pure[iw] = 1.0;
-  ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, t, p, x, ll), 0);
-  ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, t, p, pure, lw), 0);
-  EXPECT_NEAR(x[iw] * std::exp(ll[iw] - lw[iw]), 1.0, 1e-6);
+  EXPECT_NEAR(top_water_activity(nw), 1.0, 1e-6);
   for (Int j = 1; j <= n; ++j)
     EXPECT_NEAR(nw.r.stage(kFreeWaterColumnT, j), io.r.stage(kFreeWaterColumnT, j), 1e-4) << "stage " << j;
   expect_same_products(io, nw, 1e-6, 1e-12);
