@@ -24,6 +24,7 @@
 #include "src/insideout/acidgas.h"
 #include "src/records/records.h"
 #include "src/shared/acid_gas.h"
+#include "src/shared/input_lists.h"
 #include "src/shared/message.h"
 #include "src/shared/vectors.h"
 
@@ -122,7 +123,12 @@ void AGEFF(const Int& nstg, const Int& ndec, const Int& nc, const Int& nfeed, co
       const Real flow = v[pos - 1];
       if (!(flow > 0.0 && flow < miss)) continue;
       const Int vret = ilist(819, i), ret = ilist(803, i), conv = ilist(804, i);
-      const Int to = vret >= 1 && vret <= nstg ? vret : conv == 1 ? ret - 1 : conv == 2 ? ret : 0;
+      // A return without a convention (a thermosyphon reboiler given none) puts its vapour on its
+      // stage, as the column's equations do.
+      const Int to = vret >= 1 && vret <= nstg                      ? vret
+                     : conv == 1                                   ? ret - 1
+                     : conv == 2 || conv == input::imiss()         ? ret
+                                                                   : 0;
       if (to != j) continue;
       s.vin += flow;
       add(true, flow, Y(pos));

@@ -23,8 +23,10 @@
 #include "engine/streams/caupdt.h"
 #include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
+#include "engine/uu/words.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
+#include "src/shared/input_lists.h"
 #include "src/shared/simple_flash.h"
 #include "src/shared/vectors.h"
 #include "src/sizing/sizing.h"
@@ -379,6 +381,8 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
   // column's bottom vapour rises from (2, and when the input leaves the word missing).
   const bool bc = fb > floor && given(fb) && (on(PXDN_RDR3X4.i(rdr3x4::THREE_PHASE)) ? 1 : 0) + npa == nvr;
   const Int bc_vapour_stage = intv[386 - 1] == 1 ? nstg - 1 : nstg;
+  const Int bottom_code = UU_KDXC17.i(kdxc17::BOTTOM);
+  const bool divided_sump = (bottom_code == 3 || bottom_code == 6) && nstg >= 3;
   // The stages whose liquid the alternate flows pass on out of order: (S1, S2) sends stage S1's
   // liquid to S2 (a three-phase column's decanter stage W6 and stage 2, or stage 1 and W6).
   Int s1 = 1, s2 = 2;
@@ -473,8 +477,14 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
     for (Int k = 1; k <= nvr; ++k) {
       const Int s = w5pos + k;
       const Real q = v[s - 1];
-      const bool here = (ret(804, k) == 1 && ret(803, k) == j + 1) || (ret(804, k) == 2 && ret(803, k) == j) ||
-                        ret(819, k) == j;
+      // A vapour-return stage, when given, is where the vapour goes in place of the convention's
+      // stage (a divided sump's reboiler vapour rises past both halves), never as well. A return
+      // without a convention (a thermosyphon reboiler given none) puts its vapour on its stage, as
+      // the column's equations do.
+      const Int vstage = ret(819, k), conv = ret(804, k);
+      const bool onto = conv == 2 || conv == input::imiss();
+      const bool here = vstage >= 1 && vstage <= nstg ? vstage == j
+                                                      : (conv == 1 && ret(803, k) == j + 1) || (onto && ret(803, k) == j);
       if (!(q > 0.0) || !given(q) || !here) continue;
       Real h = 0.0, s2 = 0.0;
       c.thermo(false, t[s - 1], p[s - 1], y + (s - 1) * ncc, s, h, s2);
@@ -488,7 +498,9 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
       mv.mixed = true;
       mv.add(q, yb, ncc, h, s2v);
     }
-    if (j < nstg) {
+    // The two halves of a divided sump lie side by side: the cold half takes no vapour from the
+    // hot one, and both send theirs to the stage above the sump.
+    if (j < nstg && !(divided_sump && j == nstg - 1)) {
       // The vapour of the bottom circulation's slot rises to the next-to-last stage in its place.
       const Real q = (j == nstg - 1 && on(KDXR_RDLTRB.i(1))) ? v[nstg + ndec + npa] : alt ? va[j] : v[j];
       Real h = 0.0, s2v = 0.0;
@@ -496,6 +508,13 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
       mv.add(q, y + j * ncc, ncc, h, s2v);
       tvt = tv[j];
       pvt = p[j];
+    }
+    if (divided_sump && j == nstg - 2) {
+      const Real q = alt ? va[nstg - 1] : v[nstg - 1];
+      Real h = 0.0, s2v = 0.0;
+      c.thermo(false, tv[nstg - 1], p[nstg - 1], y + (nstg - 1) * ncc, nstg, h, s2v);
+      mv.mixed = true;
+      mv.add(q, y + (nstg - 1) * ncc, ncc, h, s2v);
     }
     // Step 6: vapour-to result.
     const bool nov = !(mv.flow > 0.0);

@@ -28,6 +28,7 @@
 #include "engine/dms/dms.h"
 #include "engine/host/block.h"
 #include "engine/host/command.h"
+#include "engine/host/input.h"
 #include "engine/props/thermo.h"
 #include "engine/rt/rt.h"
 #include "engine/streams/shs.h"
@@ -96,6 +97,7 @@ class Thermosyphon : public kdx::test::HostRun {
     else ts.insert_or_assign(key, value);
     if (config != 0) ts.insert_or_assign("CONFIG", config);
     if (!outlet_pres.empty()) ts.insert_or_assign("PRES", outlet_pres);
+    if (!return_conv.empty()) ts.insert_or_assign("RETURN-CONV", return_conv);
     if (paired) {
       ts.insert_or_assign("RFLOW", "600 kmol/hr");
       auto& specs = *col["COL-SPECS"].as_table();
@@ -108,6 +110,7 @@ class Thermosyphon : public kdx::test::HostRun {
       col.insert_or_assign("MAXOL", 60);
     }
     col.insert_or_assign("THERMOSYPHON", ts);
+    if (hydraulic) col.insert_or_assign("HYDRAULIC", "YES");
     if (curve_points > 0) col.insert_or_assign("REB-HCURVE", toml::array{toml::table{{"POINTS", curve_points}}});
     kdx::test::run_column(table, *this, 1e-8);
     ASSERT_NE(status, -1) << messages;
@@ -141,6 +144,8 @@ class Thermosyphon : public kdx::test::HostRun {
   }
 
   std::string outlet_pres;  // the reboiler outlet's own pressure, when given
+  std::string return_conv;  // where the reboiler's vapour returns, when given
+  bool hydraulic = false;    // the stages' hydraulic parameters are asked for
   std::map<Int, kdx::test::StreamFlow> flows;  // every inlet and outlet, by handle
   kdx::props::Mixture mix;
   std::vector<std::string> report_lines;  // written straight after the run, when asked
@@ -413,8 +418,11 @@ TEST(ThermosyphonSpecifications, SumRatesRatesItsTraysWithTheReboilerAsTheInside
 // Profiles by their INTV words: liquid and vapour leaving each stage, vapour mole fractions.
 constexpr int kL = 109, kV = 112, kY = 126;
 struct Arranged : Thermosyphon {
-  explicit Arranged(Int config, const std::string& algorithm = "NEWTON", Int curve = 0) {
+  explicit Arranged(Int config, const std::string& algorithm = "NEWTON", Int curve = 0, const std::string& conv = "",
+                    bool hydraulics = false) {
     curve_points = curve;
+    return_conv = conv;
+    hydraulic = hydraulics;
     solve("VFRAC", "0.25", algorithm, false, false, false, config);
   }
   Real x(Int i, Int j) const { return b.realv[size_t(I(kX) + (j - 1) * nc + i - 2)]; }
@@ -647,6 +655,65 @@ TEST(ThermosyphonBottom, ReboilerCurveRunsFromTheDrawStageToTheOutlet) {
     EXPECT_NEAR(last[2], c.R(kTout), 2e-3);
     EXPECT_NEAR(last[3], c.R(kVf), 1e-5);
   }
+}
+
+// Where the reboiler's vapour returns. The input names it or leaves it: ON-STAGE is the column left
+// without a convention, under the inside-out method (one sump) and the Newton method (a divided
+// sump), and any other word is refused. The stage hydraulics see the vapour where the column
+// puts it: onto the last stage, and with a divided sump both halves' vapour at the stage above
+// the sump and none at the cold half. ABOVE-STAGE sends the vapour past the bottom stage, which
+// the example then leaves without heat or vapour of its own: no column, and the run says so.
+TEST(ThermosyphonReturn, VapourEntersWhereItsConventionSays) {
+  auto table = toml::parse_file((kSource / "examples/benzene-toluene-thermosyphon.toml").string());
+  for (const auto& [word, code] : {std::pair<std::string, Int>{"ABOVE-STAGE", 1}, {"ON-STAGE", 2}, {"BELOW", 0}}) {
+    toml::table in = table;
+    in["COLUMN"]["THERMOSYPHON"].as_table()->insert_or_assign("RETURN-CONV", word);
+    kdx::host::start_engine("", "", false);
+    kdx::host::Block b;
+    kdx::host::Translation t;
+    kdx::host::InputError err;
+    const bool ok = kdx::host::translate(in, b, t, err);
+    EXPECT_EQ(ok, code != 0) << word << ": " << err.problem;
+    if (ok) {
+      EXPECT_EQ(b.intv[386 - 1], code) << word;
+    } else {
+      EXPECT_EQ(err.key, "COLUMN.THERMOSYPHON.RETURN-CONV");
+    }
+  }
+  for (Int code : {1, 3}) {
+    SCOPED_TRACE("CONFIG = " + std::to_string(code));
+    const std::string algorithm = code == 1 ? "STANDARD" : "NEWTON";
+    Arranged none(code, algorithm, 0, "", true);
+    const Arranged on(code, algorithm, 0, "ON-STAGE");
+    ASSERT_EQ(none.status, 0) << none.messages;
+    ASSERT_EQ(on.status, 0) << on.messages;
+    EXPECT_EQ(none.b.intv[386 - 1], kdx::dms::kIntMissing);
+    for (Int j = 1; j <= none.n; ++j) EXPECT_NEAR(on.section(kT, j), none.section(kT, j), 1e-9) << "stage " << j;
+    EXPECT_NEAR(on.R(kCirc), none.R(kCirc), 1e-12);
+    // The hydraulics' mass flows of vapour to each stage, which the report computes.
+    none.report();
+    const Arranged& c = none;
+    const auto vapour_to = [&](Int j) { return c.section(1055, j); };
+    const Int n = c.n;
+    const Real reboiled = c.R(kVf) * c.R(kCirc) * molecular_weight(c, c.outlet(kYout));
+    EXPECT_NEAR(vapour_to(n), reboiled, 1e-4 * reboiled);
+    const auto vapour_mass = [&](Int j) {
+      std::vector<Real> y;
+      for (Int i = 1; i <= c.nc; ++i) y.push_back(c.y(i, j));
+      return c.section(kV, j) * molecular_weight(c, y);
+    };
+    if (code == 3) {
+      EXPECT_EQ(vapour_to(n - 1), 0.0);
+      const Real both = vapour_mass(n - 1) + vapour_mass(n);
+      EXPECT_NEAR(vapour_to(n - 2), both, 1e-4 * both);
+    } else {
+      EXPECT_NEAR(vapour_to(n - 1), vapour_mass(n), 1e-4 * vapour_mass(n));
+    }
+  }
+  const Arranged above(1, "STANDARD", 0, "ABOVE-STAGE");
+  EXPECT_EQ(above.b.intv[386 - 1], 1);
+  EXPECT_NE(above.status, 0) << above.messages;
+  EXPECT_NE(above.messages.find("FAILED TO CONVERGE"), std::string::npos) << above.messages;
 }
 
 // An outlet temperature at or below the bottom's cannot be reached by heating: the reboiler is
