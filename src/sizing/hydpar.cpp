@@ -487,7 +487,8 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
       const bool onto = conv == 2 || conv == input::imiss();
       const bool here = vstage >= 1 && vstage <= nstg ? vstage == j
                                                       : (conv == 1 && ret(803, k) == j + 1) || (onto && ret(803, k) == j);
-      if (!(q > 0.0) || !given(q) || !here) continue;
+      // A reboiler whose return the bottom circulation already brings is not counted twice.
+      if (!(q > 0.0) || !given(q) || !here || (bc && k == npa + 1 && on(PXDN_RDR3X4.i(rdr3x4::BOTTOM_LOOP)))) continue;
       Real h = 0.0, s2 = 0.0;
       c.thermo(false, t[s - 1], p[s - 1], y + (s - 1) * ncc, s, h, s2);
       mv.mixed = true;
@@ -558,7 +559,7 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
       ml.add(q, x + (s - 1) * ncc, ncc, h, s2);
     }
     if (j == nstg && bc && given(vfb) && vfb != 1.0 && xb != nullptr) {
-      const Real q = (1.0 - vfb) * fb;
+      const Real q = (1.0 - vfb) * fb - (bottoms_at_outlet ? side_draw(ld, nstg, miss) : 0.0);
       Real h = 0.0, s2l = 0.0;
       c.thermo(true, tb, pb, xb, nstg, h, s2l);
       ml.mixed = true;
