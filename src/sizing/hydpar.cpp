@@ -383,6 +383,8 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
   const Int bc_vapour_stage = intv[386 - 1] == 1 ? nstg - 1 : nstg;
   const Int bottom_code = UU_KDXC17.i(kdxc17::BOTTOM);
   const bool divided_sump = (bottom_code == 3 || bottom_code == 6) && nstg >= 3;
+  const bool bottoms_at_outlet = bottom_code == 2 || bottom_code == 5;
+  const bool reboiler_entry = !bc && on(PXDN_RDR3X4.i(rdr3x4::BOTTOM_LOOP)) && nvr > npa;
   // The stages whose liquid the alternate flows pass on out of order: (S1, S2) sends stage S1's
   // liquid to S2 (a three-phase column's decanter stage W6 and stage 2, or stage 1 and W6).
   Int s1 = 1, s2 = 2;
@@ -485,7 +487,8 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
       const bool onto = conv == 2 || conv == input::imiss();
       const bool here = vstage >= 1 && vstage <= nstg ? vstage == j
                                                       : (conv == 1 && ret(803, k) == j + 1) || (onto && ret(803, k) == j);
-      if (!(q > 0.0) || !given(q) || !here) continue;
+      // A reboiler whose return the bottom circulation already brings is not counted twice.
+      if (!(q > 0.0) || !given(q) || !here || (bc && k == npa + 1 && on(PXDN_RDR3X4.i(rdr3x4::BOTTOM_LOOP)))) continue;
       Real h = 0.0, s2 = 0.0;
       c.thermo(false, t[s - 1], p[s - 1], y + (s - 1) * ncc, s, h, s2);
       mv.mixed = true;
@@ -541,10 +544,14 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
     put(w1, j, tvt);
     put(w3, j, mv.flow);
     flt[j - 1] = 0.0;
-    // Step 7: liquid to the stage: side returns, then the stage above.
-    for (Int k = 1; k <= npa; ++k) {
+    // Step 7: liquid to the stage: side returns, then the stage above. A thermosyphon reboiler
+    // the column solves as a side return (the entry after the user's pumparounds, ahead of the
+    // subcooled reflux's) returns its liquid too; when the bottoms leave with that liquid only
+    // the rest comes back.
+    for (Int k = 1; k <= npa + (reboiler_entry ? 1 : 0); ++k) {
       const Int s = w5pos + k;
-      const Real q = l[s - 1];
+      Real q = l[s - 1];
+      if (k > npa && bottoms_at_outlet) q -= side_draw(ld, nstg, miss);
       if (!(q > 0.0) || !given(q) || ret(803, k) != j) continue;
       Real h = 0.0, s2 = 0.0;
       c.thermo(true, t[s - 1], p[s - 1], x + (s - 1) * ncc, s, h, s2);
@@ -552,7 +559,7 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
       ml.add(q, x + (s - 1) * ncc, ncc, h, s2);
     }
     if (j == nstg && bc && given(vfb) && vfb != 1.0 && xb != nullptr) {
-      const Real q = (1.0 - vfb) * fb;
+      const Real q = (1.0 - vfb) * fb - (bottoms_at_outlet ? side_draw(ld, nstg, miss) : 0.0);
       Real h = 0.0, s2l = 0.0;
       c.thermo(true, tb, pb, xb, nstg, h, s2l);
       ml.mixed = true;
@@ -605,6 +612,17 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
         Real h = 0.0, s2l = 0.0;
         c.thermo(true, t[i - 1], p[i - 1], x + (i - 1) * ncc, i, h, s2l);
         ml.add(q, x + (i - 1) * ncc, ncc, h, s2l);
+      }
+    }
+    // The hot half of a divided sump sends what the bottoms leave of its liquid back over the
+    // baffle into the cold half.
+    if (divided_sump && !bc && j == nstg - 1) {
+      const Real q = l[nstg - 1] - side_draw(ld, nstg, miss);
+      if (q > 0.0 && given(q)) {
+        Real h = 0.0, s2l = 0.0;
+        c.thermo(true, t[nstg - 1], p[nstg - 1], x + (nstg - 1) * ncc, nstg, h, s2l);
+        ml.mixed = true;
+        ml.add(q, x + (nstg - 1) * ncc, ncc, h, s2l);
       }
     }
     // Step 8: liquid-to result.

@@ -661,7 +661,9 @@ TEST(ThermosyphonBottom, ReboilerCurveRunsFromTheDrawStageToTheOutlet) {
 // without a convention, under the inside-out method (one sump) and the Newton method (a divided
 // sump), and any other word is refused. The stage hydraulics see the vapour where the column
 // puts it: onto the last stage, and with a divided sump both halves' vapour at the stage above
-// the sump and none at the cold half. ABOVE-STAGE sends the vapour past the bottom stage, which
+// the sump and none at the cold half; and the liquids: the reboiler's returned liquid on the last
+// stage (what the bottoms leave of it with CONFIG 2), the hot half's overflow in the cold half, so
+// that each bottom stage's flows to it balance those from it. ABOVE-STAGE sends the vapour past the bottom stage, which
 // the example then leaves without heat or vapour of its own: no column, and the run says so.
 TEST(ThermosyphonReturn, VapourEntersWhereItsConventionSays) {
   auto table = toml::parse_file((kSource / "examples/benzene-toluene-thermosyphon.toml").string());
@@ -680,16 +682,18 @@ TEST(ThermosyphonReturn, VapourEntersWhereItsConventionSays) {
       EXPECT_EQ(err.key, "COLUMN.THERMOSYPHON.RETURN-CONV");
     }
   }
-  for (Int code : {1, 3}) {
+  for (Int code : {1, 2, 3}) {
     SCOPED_TRACE("CONFIG = " + std::to_string(code));
     const std::string algorithm = code == 1 ? "STANDARD" : "NEWTON";
     Arranged none(code, algorithm, 0, "", true);
-    const Arranged on(code, algorithm, 0, "ON-STAGE");
     ASSERT_EQ(none.status, 0) << none.messages;
-    ASSERT_EQ(on.status, 0) << on.messages;
     EXPECT_EQ(none.b.intv[386 - 1], kdx::dms::kIntMissing);
-    for (Int j = 1; j <= none.n; ++j) EXPECT_NEAR(on.section(kT, j), none.section(kT, j), 1e-9) << "stage " << j;
-    EXPECT_NEAR(on.R(kCirc), none.R(kCirc), 1e-12);
+    if (code != 2) {
+      const Arranged on(code, algorithm, 0, "ON-STAGE");
+      ASSERT_EQ(on.status, 0) << on.messages;
+      for (Int j = 1; j <= none.n; ++j) EXPECT_NEAR(on.section(kT, j), none.section(kT, j), 1e-9) << "stage " << j;
+      EXPECT_NEAR(on.R(kCirc), none.R(kCirc), 1e-12);
+    }
     // The hydraulics' mass flows of vapour to each stage, which the report computes.
     none.report();
     const Arranged& c = none;
@@ -708,6 +712,15 @@ TEST(ThermosyphonReturn, VapourEntersWhereItsConventionSays) {
       EXPECT_NEAR(vapour_to(n - 2), both, 1e-4 * both);
     } else {
       EXPECT_NEAR(vapour_to(n - 1), vapour_mass(n), 1e-4 * vapour_mass(n));
+    }
+    // The bottom stages' liquids (with the reboiler's return, the bottoms taken from it where they
+    // leave with it, and a divided sump's overflow over the baffle) balance what leaves each stage:
+    // molar flows to a stage, liquid (mass over molecular weight) and vapour, equal those from it.
+    constexpr int kVapourTo = 1053, kLiquidToMass = 1402, kLiquidToMw = 1409;
+    for (Int j = n - 2; j <= n; ++j) {
+      const Real in = c.section(kLiquidToMass, j) / c.section(kLiquidToMw, j) + c.section(kVapourTo, j);
+      const Real out = c.section(kL, j) + c.section(kV, j);
+      EXPECT_NEAR(in, out, 1e-6 * out) << "stage " << j;
     }
   }
   const Arranged above(1, "STANDARD", 0, "ABOVE-STAGE");
