@@ -70,4 +70,9 @@ enum Algorithm : int {
   NEWTON = 6, THREE_P_NEWTON = 7
 };
 
+// The algorithms of a column with two liquids.
+constexpr bool two_liquids(long long ialg) {
+  return ialg == THREE_PHASE || ialg == THREE_P_NONIDEAL || ialg == THREE_P_NEWTON;
+}
+
 }  // namespace kdx::intv

@@ -1264,7 +1264,8 @@ double liquid_stability(const Thermo& t, double T, double P, const std::vector<d
   return stability(t, T, P, x, Phase::Liquid, Phase::Liquid, w);
 }
 
-Result liquid_split(const Thermo& t, const std::vector<double>& xin, double T, double P) {
+Result liquid_split(const Thermo& t, const std::vector<double>& xin, double T, double P,
+                    const std::vector<double>* start1, const std::vector<double>* start2) {
   Result r;
   r.T = T;
   r.P = P;
@@ -1302,6 +1303,24 @@ Result liquid_split(const Thermo& t, const std::vector<double>& xin, double T, d
   e.beta = {0.5, 0.0, 0.5};
   int iters = 0;
   int code = equilibrate(sub, T, P, z, e, iters);
+  // A liquid near its bubble point or near a plait point can defeat the trial's start; a split
+  // the caller already holds (a restarted column's) is the better one.
+  if (code != OK && start1 && start2 && int(start1->size()) == nf && int(start2->size()) == nf) {
+    double dist = 0;
+    for (int k = 0; k < n; ++k) dist += std::fabs((*start1)[sub.full(k)] - (*start2)[sub.full(k)]);
+    if (dist > 1e-4) {
+      e = Equil{};
+      e.np = 3;
+      e.no_vapour = true;
+      e.lnK = {std::vector<double>(n, 0.0), std::vector<double>(n, -std::numeric_limits<double>::infinity()),
+               std::vector<double>(n, 0.0)};
+      for (int k = 0; k < n; ++k)
+        e.lnK[2][k] = std::log(std::max((*start2)[sub.full(k)], 1e-300)) - std::log(std::max((*start1)[sub.full(k)], 1e-300));
+      e.beta = {0.5, 0.0, 0.5};
+      iters = 0;
+      code = equilibrate(sub, T, P, z, e, iters);
+    }
+  }
   r.iterations = iters;
   if (code != OK) {
     r.code = code;

@@ -72,6 +72,9 @@ double liquid_stability(const Thermo& t, double T, double P, const std::vector<d
 
 // Liquid-liquid split of liquid x at T and P (no vapour): beta1 and beta2 are fractions of the
 // liquid; one liquid gives beta1 = 1 and x1 = x2 = x.
-Result liquid_split(const Thermo& t, const std::vector<double>& x, double T, double P);
+// A start split (two distinct liquids, full component space) is tried when the stability test's
+// own trial does not converge.
+Result liquid_split(const Thermo& t, const std::vector<double>& x, double T, double P,
+                    const std::vector<double>* start1 = nullptr, const std::vector<double>* start2 = nullptr);
 
 }  // namespace kdx::flash

@@ -22,7 +22,15 @@ int split_list(kdx::Int n, const kdx::Int* idx, const kdx::Real* T, const kdx::R
     if (idx[k] < 1 || idx[k] > t->nc()) return kdx::flash::BAD_INPUT;
     full[size_t(idx[k] - 1)] += x[k];
   }
-  kdx::flash::Result r = kdx::flash::liquid_split(*t, full, *T, *P);
+  // The liquids the caller holds, as a start should the split's own trial not converge.
+  std::vector<double> s1(size_t(t->nc()), 0.0), s2(s1);
+  bool held = true;
+  for (kdx::Int k = 0; k < n && held; ++k) {
+    held = x1[k] >= 0 && x2[k] >= 0 && x1[k] <= 1 && x2[k] <= 1;
+    s1[size_t(idx[k] - 1)] += held ? x1[k] : 0.0;
+    s2[size_t(idx[k] - 1)] += held ? x2[k] : 0.0;
+  }
+  kdx::flash::Result r = kdx::flash::liquid_split(*t, full, *T, *P, held ? &s1 : nullptr, held ? &s2 : nullptr);
   if (r.code != kdx::flash::OK) return r.code;
   double f1 = 0, f2 = 0;
   bool any = false;

@@ -332,8 +332,13 @@ void store_profiles(const Block& b) {
     return v;
   };
   // Profile codes: 2 temperature, 14 and 17 liquid and vapour flows, 11 duties, 32 and 35 liquid
-  // and vapour compositions, 33 and 34 the first and second liquids.
-  const struct { Int code; int word; bool comps; } kinds[] = {{2, 107, false},  {14, 839, false}, {17, 840, false},
+  // and vapour compositions, 33 and 34 the first and second liquids. The flows are those the
+  // column works with and a restart puts back: a column with two liquids balances each stage's
+  // whole liquid and vapour, its draws among them (a decanter's drawn liquid too); the others the
+  // flows passed on to the next stage.
+  const bool totals = intv::two_liquids(I(intv::IALG));
+  const int lw = totals ? 109 : 839, vw = totals ? 112 : 840;
+  const struct { Int code; int word; bool comps; } kinds[] = {{2, 107, false},  {14, lw, false}, {17, vw, false},
                                                                 {11, 113, false}, {32, 123, true},  {35, 126, true},
                                                                 {33, 124, true},  {34, 125, true}};
   for (const auto& k : kinds) {

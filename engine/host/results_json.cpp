@@ -624,10 +624,7 @@ class Results {
   }
 
   // A column with two liquids: 3-PHASE, 3P-NONIDEAL, 3P-NEWTON.
-  bool three_phase() const {
-    const Int a = iv(intv::IALG);
-    return a == intv::THREE_PHASE || a == intv::THREE_P_NONIDEAL || a == intv::THREE_P_NEWTON;
-  }
+  bool three_phase() const { return intv::two_liquids(iv(intv::IALG)); }
 
   // Stage rows: T, P, the total liquid and vapour leaving the stage, its duty, the liquid and
   // vapour compositions and their ratio y/x; with two liquids each liquid's flow and composition.

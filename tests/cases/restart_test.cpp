@@ -285,6 +285,48 @@ TEST(RestartPumparound, RerunsFromItsStoredAndItsKeptProfiles) {
   kdx::zini::clear();
 }
 
+// The ethanol-benzene dehydration column with 8 kmol/hr of benzene makeup: converged at B = 77.5
+// kmol/hr from the column of QN = 1.6 MW, and rerun from the profiles it stored, it starts on the
+// column it found, every stage's temperature and flows (each liquid's too) where it left them, in
+// balance. The condensate of stage 1 lies at its bubble point, where the phase test's own trial
+// split did not converge: the restart lost the stored liquids (each taken as half the liquid)
+// and ended -15.
+TEST(RestartTwoLiquids, TheDecanterColumnStartsOnTheColumnItStored) {
+  kdx::zini::clear();
+  auto table = toml::parse_file((kRestartSource / "tests/cases/columns/ethanol-benzene-dehydration.toml").string());
+  table["STREAMS"]["BENZ"].as_table()->insert_or_assign("TOTAL-FLOW", "8 kmol/hr");
+  auto* specs = table["COLUMN"]["COL-SPECS"].as_table();
+  specs->erase("B");
+  specs->insert_or_assign("QN", "1.6 MW");
+  RestartSolved duty;
+  solve_table(duty, table, Start::Fresh);
+  ASSERT_EQ(duty.status, 0);
+  kdx::host::store_profiles(duty.b);
+  kdx::host::keep_block_state(duty.b);
+  specs->erase("QN");
+  specs->insert_or_assign("B", "77.5 kmol/hr");
+  RestartSolved first;
+  solve_table(first, table, Start::Stored);
+  ASSERT_EQ(first.status, 0);
+  kdx::zini::clear();
+  kdx::host::store_profiles(first.b);
+  kdx::host::keep_block_state(first.b);
+  RestartSolved again;
+  solve_table(again, table, Start::Stored);
+  EXPECT_EQ(again.status, 0);
+  EXPECT_LE(again.outer, 1) << "first run " << first.outer;
+  auto section = [](const RestartSolved& r, int w, Int j) { return r.b.realv[size_t(r.b.intv[size_t(w - 1)] + j - 2)]; };
+  for (Int j = 1; j <= again.n(); ++j) {
+    EXPECT_NEAR(again.t(j), first.t(j), 1e-4) << "stage " << j;
+    // Total liquid, first and second liquid, vapour.
+    for (int w : {109, 110, 111, 112})
+      EXPECT_NEAR(section(again, w, j), section(first, w, j), 1e-5 * std::fabs(section(first, w, j)) + 1e-12)
+          << "stage " << j << ", section " << w;
+  }
+  expect_balanced(again);
+  kdx::zini::clear();
+}
+
 // The command line's restart: `koldrax run --restart` of the splitter stores the converged
 // column's profiles beside its input; run again, it starts from them and converges in fewer
 // outside passes to the same column (its temperatures within the method's tolerance, its
