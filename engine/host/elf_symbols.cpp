@@ -26,7 +26,7 @@ constexpr std::uint16_t kMachine = EM_NONE;
 constexpr std::uint64_t kMaxLibraryBytes = 1ull << 30;
 
 // The file's bytes with bounds-checked reads of its records.
-struct Image {
+struct ElfImage {
   std::vector<char> bytes;
   template <class T>
   bool read(std::uint64_t at, T& out) const {
@@ -37,7 +37,7 @@ struct Image {
   bool range(std::uint64_t at, std::uint64_t n) const { return at <= bytes.size() && n <= bytes.size() - at; }
 };
 
-bool load(const std::string& path, Image& im, std::string& problem) {
+bool read_elf_file(const std::string& path, ElfImage& im, std::string& problem) {
   std::ifstream f(path, std::ios::binary | std::ios::ate);
   if (!f) return problem = "cannot be read", false;
   const std::streamoff size = f.tellg();
@@ -49,7 +49,7 @@ bool load(const std::string& path, Image& im, std::string& problem) {
 }
 
 // Step 1: the file header says a 64-bit shared object of this machine, in its byte order.
-bool header(const Image& im, Elf64_Ehdr& h, std::string& problem) {
+bool elf_header(const ElfImage& im, Elf64_Ehdr& h, std::string& problem) {
   const std::string not_one = "is not a 64-bit shared library of this machine";
   if (!im.read(0, h) || std::memcmp(h.e_ident, ELFMAG, SELFMAG) != 0) return problem = not_one + " (no ELF file)", false;
   const unsigned char order = std::endian::native == std::endian::little ? ELFDATA2LSB : ELFDATA2MSB;
@@ -60,7 +60,7 @@ bool header(const Image& im, Elf64_Ehdr& h, std::string& problem) {
 }
 
 // Step 2: the section table (its count in the first entry when the header's overflows).
-bool sections(const Image& im, const Elf64_Ehdr& h, std::vector<Elf64_Shdr>& out, std::string& problem) {
+bool elf_sections(const ElfImage& im, const Elf64_Ehdr& h, std::vector<Elf64_Shdr>& out, std::string& problem) {
   Elf64_Shdr first{};
   if (h.e_shoff == 0 || h.e_shentsize != sizeof(Elf64_Shdr) || !im.read(h.e_shoff, first))
     return problem = "has no section table to read its routines from", false;
@@ -72,7 +72,7 @@ bool sections(const Image& im, const Elf64_Ehdr& h, std::vector<Elf64_Shdr>& out
 }
 
 // The NUL-terminated name at `at` of a string table; empty when it runs past the table.
-std::string name_at(const Image& im, const Elf64_Shdr& strtab, std::uint32_t at) {
+std::string elf_name_at(const ElfImage& im, const Elf64_Shdr& strtab, std::uint32_t at) {
   if (at >= strtab.sh_size || !im.range(strtab.sh_offset, strtab.sh_size)) return {};
   const char* s = im.bytes.data() + strtab.sh_offset + at;
   const void* end = std::memchr(s, '\0', size_t(strtab.sh_size - at));
@@ -81,7 +81,7 @@ std::string name_at(const Image& im, const Elf64_Shdr& strtab, std::uint32_t at)
 
 // Eight bytes of data where the loader places them: their section's file bytes, or zeros in a
 // section the loader fills with zeros.
-bool data_value(const Image& im, const std::vector<Elf64_Shdr>& sec, const Elf64_Sym& s, std::int64_t& v) {
+bool elf_data_value(const ElfImage& im, const std::vector<Elf64_Shdr>& sec, const Elf64_Sym& s, std::int64_t& v) {
   if (s.st_shndx >= sec.size() || s.st_size != 8) return false;
   const Elf64_Shdr& in = sec[s.st_shndx];
   if (s.st_value < in.sh_addr || s.st_value - in.sh_addr > in.sh_size || in.sh_size - (s.st_value - in.sh_addr) < 8)
@@ -91,7 +91,7 @@ bool data_value(const Image& im, const std::vector<Elf64_Shdr>& sec, const Elf64
 }
 
 // Step 3: the dynamic symbols others may bind to: defined here, global or weak, not hidden.
-void dynamic_symbols(const Image& im, const std::vector<Elf64_Shdr>& sec, std::map<std::string, LibrarySymbol>& out) {
+void elf_dynamic_symbols(const ElfImage& im, const std::vector<Elf64_Shdr>& sec, std::map<std::string, LibrarySymbol>& out) {
   for (const Elf64_Shdr& table : sec) {
     if (table.sh_type != SHT_DYNSYM || table.sh_entsize != sizeof(Elf64_Sym) || table.sh_link >= sec.size() ||
         !im.range(table.sh_offset, table.sh_size))
@@ -105,12 +105,12 @@ void dynamic_symbols(const Image& im, const std::vector<Elf64_Shdr>& sec, std::m
       if (s.st_shndx == SHN_UNDEF || (bind != STB_GLOBAL && bind != STB_WEAK && bind != STB_GNU_UNIQUE) ||
           (visibility != STV_DEFAULT && visibility != STV_PROTECTED))
         continue;
-      const std::string name = name_at(im, strtab, s.st_name);
+      const std::string name = elf_name_at(im, strtab, s.st_name);
       if (name.empty()) continue;
       LibrarySymbol& e = out[name];
       e.function = type == STT_FUNC || type == STT_GNU_IFUNC;
       e.size = s.st_size;
-      e.has_value = !e.function && data_value(im, sec, s, e.value);
+      e.has_value = !e.function && elf_data_value(im, sec, s, e.value);
     }
   }
 }
@@ -119,11 +119,11 @@ void dynamic_symbols(const Image& im, const std::vector<Elf64_Shdr>& sec, std::m
 
 bool read_library_symbols(const std::string& path, std::map<std::string, LibrarySymbol>& symbols,
                           std::string& problem) {
-  Image im;
+  ElfImage im;
   Elf64_Ehdr h{};
   std::vector<Elf64_Shdr> sec;
-  if (!load(path, im, problem) || !header(im, h, problem) || !sections(im, h, sec, problem)) return false;
-  dynamic_symbols(im, sec, symbols);
+  if (!read_elf_file(path, im, problem) || !elf_header(im, h, problem) || !elf_sections(im, h, sec, problem)) return false;
+  elf_dynamic_symbols(im, sec, symbols);
   return true;
 }
 

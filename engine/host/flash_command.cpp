@@ -65,7 +65,7 @@ enum class Read { Ok, NotANumber, TooSmall, TooLarge };
 
 // A decimal number: sign, digits with at most one point, an exponent. strtod would also take
 // hexadecimal ("0x10" as 16), "inf", "nan" and leading blanks.
-bool decimal(const std::string& s) {
+bool decimal_number(const std::string& s) {
   size_t k = s[0] == '+' || s[0] == '-' ? 1 : 0;
   const size_t first = k;
   bool digits = false;
@@ -83,7 +83,7 @@ bool decimal(const std::string& s) {
 }
 
 Read read_number(const std::string& s, double& v) {
-  if (s.empty() || !decimal(s)) return Read::NotANumber;
+  if (s.empty() || !decimal_number(s)) return Read::NotANumber;
   char* end = nullptr;
   errno = 0;
   v = std::strtod(s.c_str(), &end);
@@ -110,7 +110,7 @@ int parse(const std::vector<std::string>& args, Args& a) {
     const std::string& val = args[++k];
     double v = 0;
     const bool numeric = opt == "--P" || opt == "--T" || opt == "--vf" || opt == "--duty";
-    if (numeric && (val.empty() || !decimal(val))) return bad(opt, "'" + val + "' is not a decimal number");
+    if (numeric && (val.empty() || !decimal_number(val))) return bad(opt, "'" + val + "' is not a decimal number");
     if (opt == "--method") {
       if (val.empty()) return bad(opt, "empty method name");
       a.method = val;
