@@ -74,6 +74,10 @@ struct System {
   std::vector<Real> x, lower, upper, f, jac, inlet, factor;
   std::vector<Int> rows, cols, kind, type;
   bool have_values = false, have_residuals = false;
+  // The warning status the column's unit solve finished with (a feed below its stage's pressure):
+  // the block's later calls carry it, and only another negative status of theirs is a failure.
+  Int warning = 0;
+  bool failed(Int status) const { return status < 0 && status != warning; }
   // Inlet unknowns the flowsheet leaves free: a feed's flow the column varies to meet a design
   // specification (its row in the block takes the place of the held one); the entry is the
   // feed's place among the inlets plus 1, 0 for a held unknown.
@@ -131,8 +135,7 @@ Int call_block(Block& b, const Requests& q, System& s) {
     for (Int k = 1; k <= s.nvar; ++k) s.vnames.push_back(name_at(v.vnames(), k));
     for (Int k = 1; k <= s.neqn; ++k) s.enames.push_back(name_at(v.enames(), k));
   }
-  // A warning status (a feed below its stage's pressure, say) leaves the column's answers.
-  if (block_status_failed(status)) return status;
+  if (s.failed(status)) return status;
   if (q.values_out && v.x()) {
     s.x.assign(v.x(), v.x() + s.nvar);
     s.lower.assign(v.lower(), v.lower() + s.nvar);
@@ -183,7 +186,7 @@ Outcome newton(Block& b, System& s) {
   // are met to the tolerance only where their own digits pick their flows' pivots.
   lu.set_equilibrate_always(true);
   for (;; ++o.iterations) {
-    if (const Int st = call_block(b, both, s); block_status_failed(st)) {
+    if (const Int st = call_block(b, both, s); s.failed(st)) {
       o.why = "the block could not evaluate its residuals (status " + std::to_string(st) + ")";
       return o;
     }
@@ -612,6 +615,7 @@ int eo_command(const std::vector<std::string>& args) {
   Int status = call_block(b, modular, s);
   if (block_status_failed(status)) why = block_failure(b, "the column did not converge", status);
   const Int unit_status = status;
+  if (why.empty()) s.warning = status;
   bool bypassed = false;
   // The engine asks for the pressure profile's state after the unit solve, whose specification
   // state starts afresh: every stage pressure is then an unknown, tied by the profile's rows to
@@ -629,7 +633,7 @@ int eo_command(const std::vector<std::string>& args) {
     // The system's size alone first: the vectors the describing call writes are laid out from it
     // (a divided film's interior points are more unknowns than the column's counts foresee).
     status = call_block(b, Requests{}, s);
-    if (block_status_failed(status)) why = block_failure(b, "the block could not describe its equation system", status);
+    if (s.failed(status)) why = block_failure(b, "the block could not describe its equation system", status);
   }
   if (why.empty()) {
     Requests first;
@@ -638,7 +642,7 @@ int eo_command(const std::vector<std::string>& args) {
     // afresh from it before it hands out the unknowns; the request holds for this call alone.
     if (reinit) b.blkctl[26 - 1] = -2;
     status = call_block(b, first, s);
-    if (block_status_failed(status)) why = block_failure(b, "the block could not describe its equation system", status);
+    if (s.failed(status)) why = block_failure(b, "the block could not describe its equation system", status);
     else if (unit_status < 0 && s.nvar == 0) bypassed = true;
     else if (!s.have_values || s.rows.empty()) why = "the block described no equation system";
   }
@@ -663,10 +667,10 @@ int eo_command(const std::vector<std::string>& args) {
           overridden_by_flag_file(b, "--profile", "flags 1 to 4");
   if (solving()) free_varied_feeds(input, b, s);
   if (solving()) apply_swaps(swaps, b, s, why);
-  if (!why.empty() && !block_status_failed(status)) status = -1;
+  if (!why.empty() && !s.failed(status)) status = -1;
   if (solving()) {
     o = newton(b, s);
-    if (!o.converged) why = o.why, status = block_status_failed(status) ? status : -1;
+    if (!o.converged) why = o.why, status = s.failed(status) ? status : -1;
     // (the start's flash is kept off that split; the solve may still reach it)
     else if (const std::string t = trivial_open_flash(s.vnames, s.x); !t.empty()) why = t, status = -1;
   }
@@ -676,7 +680,7 @@ int eo_command(const std::vector<std::string>& args) {
     Requests last;
     last.final_in = true;
     status = call_block(b, last, s);
-    if (block_status_failed(status)) why = block_failure(b, "the block's results failed", status);
+    if (s.failed(status)) why = block_failure(b, "the block's results failed", status);
     else if (!(max_norm(s) <= kEoTolerance)) why = "the residuals at the handed-back solution are " + number(max_norm(s)), status = -1;
     else results = results_json(b, t, &found);
   }

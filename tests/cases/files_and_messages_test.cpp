@@ -254,6 +254,9 @@ TEST(UserLibraries, CheckRefusesFromTheSymbolTable) {
   const fs::path dir = fresh_folder("symbols");
   const std::string lib = kdx::test::user_routines_library(), input = (dir / "col.toml").string();
   write_text(dir / "notalib.so", "just text\n");
+  // A library cut short (a copy that stopped halfway) whose section table lies past its end.
+  const std::string whole = file_text(lib);
+  write_text(dir / "cut.so", whole.substr(0, whole.size() / 2));
   const struct {
     std::string library, routine, says;
   } cases[] = {
@@ -262,6 +265,7 @@ TEST(UserLibraries, CheckRefusesFromTheSymbolTable) {
       {lib, "example_undeclared", "does not declare the argument count of example_undeclared"},
       {lib, "example_mtc_nargs", "example_mtc_nargs is data, not a routine"},
       {"notalib.so", "example_mtc", "is not a 64-bit shared library of this machine (no ELF file)"},
+      {"cut.so", "example_mtc", "section table"},
   };
   for (const auto& c : cases) {
     write_text(input, splitter() + "\n[USER-ROUTINES.MTRFC-CORR]\nLIBRARY = \"" + c.library + "\"\nROUTINE = \"" +
