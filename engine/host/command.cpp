@@ -450,8 +450,8 @@ int run_file(const std::string& path, bool calculate_too, bool json = false, boo
   if (restart) {
     say << (!not_used.empty() ? "fresh start: the stored profiles of " + profiles + " were not used (" + not_used + ")"
             : !restarted      ? std::string("fresh start (no stored profiles)")
-            : kept     ? "started from the kept profiles of " + profiles + ", mapped onto the edited column"
-                       : "started from the stored profiles of " + profiles)
+            : kept            ? "started from the kept profiles of " + profiles + ", mapped onto the edited column"
+                              : "started from the stored profiles of " + profiles)
         << "\n";
     if (stored) say << "profiles: " << profiles << "\n";
     else say << "profiles not stored: the column did not converge\n";

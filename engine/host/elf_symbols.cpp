@@ -41,7 +41,8 @@ bool read_elf_file(const std::string& path, ElfImage& im, std::string& problem) 
   std::ifstream f(path, std::ios::binary | std::ios::ate);
   if (!f) return problem = "cannot be read", false;
   const std::streamoff size = f.tellg();
-  if (size < 0 || std::uint64_t(size) > kMaxLibraryBytes) return problem = "is too large to be a routine library", false;
+  if (size < 0 || std::uint64_t(size) > kMaxLibraryBytes)
+    return problem = "is too large to be a routine library", false;
   im.bytes.resize(size_t(size));
   f.seekg(0);
   if (!f.read(im.bytes.data(), size)) return problem = "cannot be read", false;
@@ -51,10 +52,10 @@ bool read_elf_file(const std::string& path, ElfImage& im, std::string& problem) 
 // Step 1: the file header says a 64-bit shared object of this machine, in its byte order.
 bool elf_header(const ElfImage& im, Elf64_Ehdr& h, std::string& problem) {
   const std::string not_one = "is not a 64-bit shared library of this machine";
-  if (!im.read(0, h) || std::memcmp(h.e_ident, ELFMAG, SELFMAG) != 0) return problem = not_one + " (no ELF file)", false;
+  if (!im.read(0, h) || std::memcmp(h.e_ident, ELFMAG, SELFMAG) != 0)
+    return problem = not_one + " (no ELF file)", false;
   const unsigned char order = std::endian::native == std::endian::little ? ELFDATA2LSB : ELFDATA2MSB;
-  if (h.e_ident[EI_CLASS] != ELFCLASS64 || h.e_ident[EI_DATA] != order || h.e_type != ET_DYN ||
-      h.e_machine != kMachine)
+  if (h.e_ident[EI_CLASS] != ELFCLASS64 || h.e_ident[EI_DATA] != order || h.e_type != ET_DYN || h.e_machine != kMachine)
     return problem = not_one, false;
   return true;
 }
@@ -91,7 +92,8 @@ bool elf_data_value(const ElfImage& im, const std::vector<Elf64_Shdr>& sec, cons
 }
 
 // Step 3: the dynamic symbols others may bind to: defined here, global or weak, not hidden.
-void elf_dynamic_symbols(const ElfImage& im, const std::vector<Elf64_Shdr>& sec, std::map<std::string, LibrarySymbol>& out) {
+void elf_dynamic_symbols(const ElfImage& im, const std::vector<Elf64_Shdr>& sec,
+                         std::map<std::string, LibrarySymbol>& out) {
   for (const Elf64_Shdr& table : sec) {
     if (table.sh_type != SHT_DYNSYM || table.sh_entsize != sizeof(Elf64_Sym) || table.sh_link >= sec.size() ||
         !im.range(table.sh_offset, table.sh_size))
@@ -122,7 +124,8 @@ bool read_library_symbols(const std::string& path, std::map<std::string, Library
   ElfImage im;
   Elf64_Ehdr h{};
   std::vector<Elf64_Shdr> sec;
-  if (!read_elf_file(path, im, problem) || !elf_header(im, h, problem) || !elf_sections(im, h, sec, problem)) return false;
+  if (!read_elf_file(path, im, problem) || !elf_header(im, h, problem) || !elf_sections(im, h, sec, problem))
+    return false;
   elf_dynamic_symbols(im, sec, symbols);
   return true;
 }

@@ -20,7 +20,6 @@ struct LibrarySymbol {
 // The symbols a 64-bit shared library of this machine defines for others to use, by name. False
 // with the reason in `problem` (a phrase: "is not a shared library ...") when the file is no such
 // library or its table does not read whole.
-bool read_library_symbols(const std::string& path, std::map<std::string, LibrarySymbol>& symbols,
-                          std::string& problem);
+bool read_library_symbols(const std::string& path, std::map<std::string, LibrarySymbol>& symbols, std::string& problem);
 
 }  // namespace kdx::host

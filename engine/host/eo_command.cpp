@@ -642,8 +642,10 @@ int eo_command(const std::vector<std::string>& args) {
     // afresh from it before it hands out the unknowns; the request holds for this call alone.
     if (reinit) b.blkctl[26 - 1] = -2;
     status = call_block(b, first, s);
-    if (s.failed(status)) why = block_failure(b, "the block could not describe its equation system", status);
-    else if (unit_status < 0 && s.nvar == 0) bypassed = true;
+    if (s.failed(status))
+      why = block_failure(b, "the block could not describe its equation system", status);
+    else if (unit_status < 0 && s.nvar == 0)
+      bypassed = true;
     else if (!s.have_values || s.rows.empty()) why = "the block described no equation system";
   }
   // A block its unit solve bypassed (a zero feed) has no equations to open: it stands as `run`
@@ -652,8 +654,9 @@ int eo_command(const std::vector<std::string>& args) {
   if (bypassed) status = unit_status, results = results_json(b, t, &found);
   // A method whose open form holds the stages at the column's profile has no stage pressures to
   // free: the system asked for is not the one described.
-  if (solving() && stage_pressures &&
-      std::none_of(s.vnames.begin(), s.vnames.end(), [](const std::string& n) { return n.find(".PSPEC_") != std::string::npos; }))
+  if (solving() && stage_pressures && std::none_of(s.vnames.begin(), s.vnames.end(), [](const std::string& n) {
+        return n.find(".PSPEC_") != std::string::npos;
+      }))
     why = "the open system of this column holds its stage pressures at the column's profile (--stage-pressures)";
   // The profile form's unknowns are the top pressure and the condenser's, a stage's or the
   // column's drop: a profile made of sections' drops has none of them, and held at a column drop
@@ -662,7 +665,8 @@ int eo_command(const std::vector<std::string>& args) {
     why = "the pressure profile of this column is given by sections (PDROP-SEC), which the profile form has no "
           "unknowns for (--profile); use --stage-pressures";
   if (solving() && profile && !stage_pressures &&
-      std::none_of(s.vnames.begin(), s.vnames.end(), [](const std::string& n) { return n.find(".PRESSURE_1") != std::string::npos; }))
+      std::none_of(s.vnames.begin(), s.vnames.end(),
+                   [](const std::string& n) { return n.find(".PRESSURE_1") != std::string::npos; }))
     why = "the open system of this column has no top-pressure unknown (--profile)" +
           overridden_by_flag_file(b, "--profile", "flags 1 to 4");
   if (solving()) free_varied_feeds(input, b, s);
@@ -680,7 +684,8 @@ int eo_command(const std::vector<std::string>& args) {
     Requests last;
     last.final_in = true;
     status = call_block(b, last, s);
-    if (s.failed(status)) why = block_failure(b, "the block's results failed", status);
+    if (s.failed(status))
+      why = block_failure(b, "the block's results failed", status);
     else if (!(max_norm(s) <= kEoTolerance)) why = "the residuals at the handed-back solution are " + number(max_norm(s)), status = -1;
     else results = results_json(b, t, &found);
   }

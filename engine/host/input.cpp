@@ -329,8 +329,8 @@ size_t terminal_control_at(const std::string& s) {
     const unsigned char c = static_cast<unsigned char>(s[k]), d = k + 1 < s.size() ? s[k + 1] : 0,
                         e = k + 2 < s.size() ? s[k + 2] : 0;
     if (c < 0x20 || c == 0x7f || (c == 0xc2 && d >= 0x80 && d <= 0x9f)) return k;
-    if (c == 0xe2 && ((d == 0x80 && (e == 0x8e || e == 0x8f || (e >= 0xaa && e <= 0xae))) ||
-                      (d == 0x81 && e >= 0xa6 && e <= 0xa9)))
+    if (c == 0xe2 &&
+        ((d == 0x80 && (e == 0x8e || e == 0x8f || (e >= 0xaa && e <= 0xae))) || (d == 0x81 && e >= 0xa6 && e <= 0xa9)))
       return k;
   }
   return std::string::npos;

@@ -498,7 +498,8 @@ bool Builder::user_routine_entry(const toml::table& e, const std::string& path, 
     return fail(path + ".ROUTINE", e.contains("ROUTINE") ? "expected a routine name" : "missing");
   std::string problem, unused;
   f = nullptr;
-  if (!t.load_user_code) return verify_user_routine(*lib, *sym, kind.nargs, folder, unused, problem) || fail(path, problem);
+  if (!t.load_user_code)
+    return verify_user_routine(*lib, *sym, kind.nargs, folder, unused, problem) || fail(path, problem);
   f = load_user_routine(*lib, *sym, kind.nargs, folder, problem);
   if (!f) return fail(path, problem);
   return true;

@@ -1321,8 +1321,10 @@ std::vector<std::string> audit_lines(const AuditResult& a) {
                                    six + "THE CHECK HOLDS THEM TO 100 TIMES RB-TOL, NEVER MORE THAN 1E-4;"};
     // A loose RB-TOL stops the solve at an error the capped check refuses (even at its start):
     // the tolerance that meets it is the user's to set.
-    if (a.limit >= kRateEquationsCap) lines.push_back(six + "AN RB-TOL OF 1E-6 OR BELOW LETS THE SOLVE MEET IT.");
-    else lines.back().back() = '.';
+    if (a.limit >= kRateEquationsCap)
+      lines.push_back(six + "AN RB-TOL OF 1E-6 OR BELOW LETS THE SOLVE MEET IT.");
+    else
+      lines.back().back() = '.';
     return lines;
   }
   // Three lines: a message line holds 80 characters.
