@@ -120,7 +120,8 @@ bool Builder::in_bounds(const Key& k, const std::string& path, double v) {
 
 bool Builder::in_bounds(const Key& k, const std::string& path, Int v) {
   const Int least = std::max<Int>(k.at_least, k.positive ? 1 : 0);
-  if (least > 0 && v < least) return fail(path, least == 1 ? "must be 1 or more" : "must be " + std::to_string(least) + " or more");
+  if (least > 0 && v < least)
+    return fail(path, least == 1 ? "must be 1 or more" : "must be " + std::to_string(least) + " or more");
   return true;
 }
 

@@ -417,8 +417,8 @@ bool Builder::nq_curve_lists(const toml::table& col, const std::vector<std::stri
     // column of the curve, the shortest (LOWER stages) included.
     const Int feed_lb = b.intv[at(1549)], below = b.intv[at(1550)];
     if (feed_lb < 1 || feed_lb > lowest)
-      return fail(path + ".FEED-LB-STAGE", "expected a stage of the curve's shortest column (1 to LOWER = " +
-                                               std::to_string(lowest) + ")");
+      return fail(path + ".FEED-LB-STAGE",
+                  "expected a stage of the curve's shortest column (1 to LOWER = " + std::to_string(lowest) + ")");
     if (below < 0 || below >= lowest)
       return fail(path + ".BELOW-FEED", "expected 0 to " + std::to_string(lowest - 1) +
                                             " (LOWER less 1): more leaves the feed no stage of the shortest column");

@@ -20,9 +20,9 @@ constexpr Real kMostOutsideTolerance = 1e-3;
 // The rate-based solve takes its first step from the start it is given and tests it at the next
 // iteration: fewer than two can never converge.
 constexpr Int kLeastRateBasedIterations = 2;
-// A correlation's interfacial area corrected more than tenfold is no longer the packing's or
-// tray's: larger factors only drive the film model out of its range.
-constexpr Real kMostAreaFactor = 10.0;
+// A thousandfold interfacial area already makes each segment an equilibrium stage (a column's
+// limit of fast transfer); factors far beyond only overflow the film rates (1e30 ended -47).
+constexpr Real kMostAreaFactor = 1e4;
 
 const std::vector<const char*> kAlg = {"STANDARD", "NONIDEAL", "3-PHASE", "SUM-RATES", "3P-NONIDEAL", "NEWTON",
                                        "3P-NEWTON"};
@@ -1036,7 +1036,7 @@ std::vector<Key> make_keys() {
       {.path = "COLUMN.INTERNALS[].CORR-HEIGHT", .kind = Kind::Real, .intv_word = 2390, .list = true,
        .real_list = true, .fills = "corrugation height, m (2390)", .positive = true},
       {.path = "COLUMN.INTERNALS[].VOID", .kind = Kind::Real, .intv_word = 2365, .list = true, .real_list = true,
-       .fills = "void fraction of the packing (2365)", .fraction = true},
+       .fills = "void fraction of the packing (2365)"},
   };
   k.insert(k.end(), internals.begin(), internals.end());
   const std::vector<Key> design = {

@@ -325,10 +325,11 @@ bool Builder::rate_based(const toml::table& e, const std::string& path, Int entr
     // USER is a routine of the file's own: without its USER-ROUTINES entry the film model has no
     // coefficients and the rate-based solve fails (-47) on what looks like its own trouble.
     if (words && v == kUserCorrelation && !user_routine_named(kk.key))
-      return fail(path + "." + kk.key, std::string("USER needs a USER-ROUTINES.") + kk.key +
-                                           " entry naming its LIBRARY and ROUTINE");
+      return fail(path + "." + kk.key,
+                  std::string("USER needs a USER-ROUTINES.") + kk.key + " entry naming its LIBRARY and ROUTINE");
   }
-  if (auto* n = e.get("HTRFC-CORR"); n && upper(n->value_or(std::string())) == "USER" && !user_routine_named("HTRFC-CORR"))
+  if (auto* n = e.get("HTRFC-CORR");
+      n && upper(n->value_or(std::string())) == "USER" && !user_routine_named("HTRFC-CORR"))
     return fail(path + ".HTRFC-CORR", "USER needs a USER-ROUTINES.HTRFC-CORR entry naming its LIBRARY and ROUTINE");
   for (auto [key, word] : {std::pair{"LDISCPT", 2342}, std::pair{"VDISCPT", 2344}}) {
     auto* n = e.get(key);

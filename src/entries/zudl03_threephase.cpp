@@ -143,7 +143,8 @@ void check_three_phase(const Input& in, const Findings& f) {
   // nowhere, with or without decanters, and the run would fail on its convergence instead.
   for (Int r = 1; r <= in.intv(220); ++r) {
     const Int t1 = ilist(in, 216, r), t2 = ilist(in, 217, r);
-    if (t2 < t1) say(1, 7670, {"\"TRAY2=" + n12(t2) + "\" IS LESS THAN \"TRAY1=" + n12(t1) + "\" IN", "\"L2-STAGES\" SENTENCE."});
+    if (t2 < t1)
+      say(1, 7670, {"\"TRAY2=" + n12(t2) + "\" IS LESS THAN \"TRAY1=" + n12(t1) + "\" IN", "\"L2-STAGES\" SENTENCE."});
   }
   const Int nd = in.intv(intv::DEC_COUNT);
   if (given(nd) && nd >= 1) {
