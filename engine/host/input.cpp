@@ -104,6 +104,27 @@ bool Builder::keyword(const toml::node& n, const std::string& path, const Key& k
   return fail(path, "unknown value \"" + *s + "\" (use " + allowed + ")");
 }
 
+bool Builder::in_bounds(const Key& k, const std::string& path, double v) {
+  // A tolerance of zero or below is never met, a length, area or factor of zero or below sizes
+  // or rates nothing: the run would end on some other failure, or on numbers of no column.
+  if (k.positive && !(v > 0.0)) return fail(path, "must be positive");
+  if (k.non_negative && !(v >= 0.0)) return fail(path, "cannot be negative");
+  if (k.fraction && !(v > 0.0 && v < 1.0)) return fail(path, "a fraction: must lie between 0 and 1");
+  if (k.at_most > 0.0 && !(v <= k.at_most)) {
+    char most[32];
+    std::snprintf(most, sizeof most, "%g", k.at_most);
+    return fail(path, std::string("must be at most ") + most);
+  }
+  return true;
+}
+
+bool Builder::in_bounds(const Key& k, const std::string& path, Int v) {
+  const Int least = std::max<Int>(k.at_least, k.positive ? 1 : 0);
+  if (least > 0 && v < least)
+    return fail(path, least == 1 ? "must be 1 or more" : "must be " + std::to_string(least) + " or more");
+  return true;
+}
+
 bool Builder::scalar(const std::string& path, const toml::node& n) {
   const Key* k = row(path);
   if (!k) return fail(path, "unknown key");
@@ -111,7 +132,7 @@ bool Builder::scalar(const std::string& path, const toml::node& n) {
   double rv = 0.0;
   switch (k->kind) {
     case Kind::Int:
-      if (!integer(n, path, iv)) return false;
+      if (!integer(n, path, iv) || !in_bounds(*k, path, iv)) return false;
       if (k->blkctl_word && (iv < 0 || iv > 10)) return fail(path, "a message level is a whole number from 0 to 10");
       if (k->intv_word) b.intv[k->intv_word - 1] = iv;
       if (k->blkctl_word) b.blkctl[k->blkctl_word - 1] = iv;
@@ -122,9 +143,7 @@ bool Builder::scalar(const std::string& path, const toml::node& n) {
       if (k->blkctl_word) b.blkctl[k->blkctl_word - 1] = iv;
       return true;
     case Kind::Real:
-      if (!quantity(n, path, k->dim, rv)) return false;
-      // A tolerance of zero or below is never met: the run would end on some other failure.
-      if (k->positive && !(rv > 0.0)) return fail(path, "must be positive");
+      if (!quantity(n, path, k->dim, rv) || !in_bounds(*k, path, rv)) return false;
       if (k->realv_word) b.realv[k->realv_word - 1] = rv;
       return true;
     case Kind::Text:
@@ -176,8 +195,7 @@ bool Builder::list_entry(const char* sentence, size_t index, Int entry, const to
   Int pos = b.intv[k->intv_word - 1];
   if (k->real_list) {
     double v = 0;
-    if (!quantity(*n, path, k->dim, v)) return false;
-    if (k->positive && !(v > 0.0)) return fail(path, "must be positive");
+    if (!quantity(*n, path, k->dim, v) || !in_bounds(*k, path, v)) return false;
     // A product's, pumparound's, decanter's or coolant's flow below zero would be a feed.
     if (v < 0.0 && (k->dim == Dim::MoleFlow || k->dim == Dim::MassFlow || k->dim == Dim::VolumeFlow))
       return fail(path, "a flow cannot be negative");
@@ -185,7 +203,8 @@ bool Builder::list_entry(const char* sentence, size_t index, Int entry, const to
     return true;
   }
   Int v = 0;
-  if (k->kind == Kind::Keyword ? !keyword(*n, path, *k, v) : !integer(*n, path, v)) return false;
+  if (k->kind == Kind::Keyword ? !keyword(*n, path, *k, v) : !integer(*n, path, v) || !in_bounds(*k, path, v))
+    return false;
   b.intv[pos + entry - 2] = v;
   return true;
 }

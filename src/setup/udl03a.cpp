@@ -295,9 +295,6 @@ void pressure_profile(Setup& s) {
                         input + s.nstg - 1 <= s.realv.size();
   if (can_keep)
     for (Int j = 1; j <= s.nstg; ++j) s.realv(saved + j - 1) = p(j);
-  IVec stages = s.ilist(68, npairs);
-  RVec values = s.rlist(69, npairs);
-  UU_ATPROF(&npairs, stages.data(), values.data(), &s.nstg, p.data());
   KDXR_KDXDP.r(3) = s.realv(62);
   KDXR_KDXDP.r(4) = s.realv(63);
   KDXR_KDXDP.r(2) = s.realv(84);
@@ -305,17 +302,8 @@ void pressure_profile(Setup& s) {
   // where a drop extends the profile from it; a profile given by its stages alone has none (0),
   // and the open system's pressure sections then end at the stages given, as its profile does.
   Int start = 0;
-  if (input::given(s.realv(62)))
-    PRSLIN(npairs, stages, s.nstg, p, s.realv(62), s.realv(84), 1, start, -1);
-  else if (input::given(s.realv(63)) || input::given(s.realv(84)))
-    PRSLIN(npairs, stages, s.nstg, p, s.realv(63), s.realv(84), 2, start, -1);
+  stage_pressures(s.intv, s.realv, s.nstg, p, start);
   KDXR_RDIPKD.i(1) = start;
-  const Int nsec = s.intv(1220);
-  if (nsec != s.imiss && nsec >= 1) {
-    std::vector<Real> work(static_cast<size_t>(s.nstg), 0.0);
-    INIAR2(nsec, s.ilist(1217, nsec).data(), s.ilist(1218, nsec).data(), s.nstg, p.data(), s.rlist(1219, nsec).data(),
-           work.data(), s.intv(1259));
-  }
   Int st = 0;
   CHECKP(s.nstg, p.data(), UU_KDXRC1.i(uurc1::LEVEL), st);
   if (st < 0) {
