@@ -178,7 +178,7 @@ std::vector<CommandCase> command_cases() {
       {"EoZeroFeed",
        {"eo", "@"},
        "zero.toml",
-       splitter({{"TOTAL-FLOW = \"100 kmol/hr\"", "TOTAL-FLOW = 0.0"}, {"D = \"50 kmol/hr\"", "D = 0.0"}}),
+       splitter({{"TOTAL-FLOW = \"100 kmol/hr\"", "TOTAL-FLOW = 0.0"}}),
        0,
        "block BT status -5: ZERO FEED TO BLOCK (the block was bypassed",
        "did not converge"},
