@@ -274,6 +274,18 @@ void coverage_checks(Check& c, Counts& n) {
                        "YOU CAN HIDE THE NQ-CURVES IF YOU WISH."});
 }
 
+// 2a. The rate-based system takes the condenser's temperature as its stage-1 unknown: a varied
+// T1 would be a second unknown for it with no row of its own, a system that is not square.
+void varied_top_temperature(Check& c) {
+  const Int nv = c.intv(2236);
+  for (Int v = 1; given(nv) && v <= nv; ++v)
+    if (vtz::il(c, 2217, v) == 1 && vtz::il(c, 2207, v) == 14)
+      vtz::say(1, 8020,
+               {"\"VARTYPE=T1\" IN \"VARY-NO=" + fmt::I(vtz::il(c, 2206, v), 12) + "\" IS NOT ALLOWED",
+                "WHEN CALC-MODE=RIG-RATE: THE TOP TEMPERATURE IS A STAGE UNKNOWN",
+                "OF THE RATE-BASED SYSTEM. VARY ANOTHER COLUMN SPECIFICATION."});
+}
+
 }  // namespace
 
 void VT_ZUDL3(Word* /*a1*/, Word* /*a2*/, Int* a3, Word* /*a4*/, Int* /*a5*/, Word* /*a6*/, Int* /*a7*/, Word* /*a8*/,
@@ -293,6 +305,7 @@ void VT_ZUDL3(Word* /*a1*/, Word* /*a2*/, Int* a3, Word* /*a4*/, Int* /*a5*/, Wo
     vtz::say(2, 1001, {"FREE-WATER=YES, FREE-WATER=DIRTY OR NPHASE=3 ", "IS NOT ALLOWED WHEN CALC-MODE=RIG-RATE."});
     return;
   }
+  varied_top_temperature(c);
   // 3. Engine flags and work areas.
   raise_engine_flags();
   c.nstg = std::max<Int>(c.intv(intv::NSTG), 0);

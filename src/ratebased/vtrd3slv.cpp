@@ -615,8 +615,12 @@ Int Solve::outcome(Int q) {
     singular = 0;
   }
   if (!failed) return 0;
-  std::vector<std::string> lines{kIndent + "VANTREL CALCULATIONS FAILED TO CONVERGE",
-                                 kIndent + "   " + (stopped_ ? "USER INTERVENTION" : reason(q))};
+  // A system that is not square was never solved: say so, not a solver's reason.
+  const std::string why =
+      stopped_         ? std::string("USER INTERVENTION")
+      : nvar_ != neqn_ ? "SYSTEM NOT SQUARE:" + fmt::I(nvar_, 7) + " VARIABLES," + fmt::I(neqn_, 7) + " EQUATIONS"
+                       : reason(q);
+  std::vector<std::string> lines{kIndent + "VANTREL CALCULATIONS FAILED TO CONVERGE", kIndent + "   " + why};
   const Real r213 = d_.realv[213 - 1];
   if (!stopped_ && q >= -4 && q <= -1 && tsr_ && r213 < rmiss_ && r213 > -DMS_RGLOB.r(dmsw::FLOOR))
     lines.push_back(kIndent + "POSSIBLY DUE TO INSUFFICIENT LIQUID FROM THERMOSYPHON REBOILER");

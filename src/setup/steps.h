@@ -214,6 +214,10 @@ void utility_exchangers(const Setup& s);
 // The column's heat losses (INIAR3 from the column total, REALV 85) into the per-stage loss
 // arrays of KDXR_RDHTLS and onto the stage duties, when the layout placed the loss arrays.
 void heat_losses(const Setup& s);
+// A rated or sized section whose own pressure-update flag the input leaves open updates the
+// pressures as the column's P-UPDATE says (the rating does so); the open system reads the flag to
+// make the section's hydraulics part of it.
+void section_update_flags(const Setup& s);
 // The pressure segments and hydraulic-section stages of the Newton systems' optional pressure
 // unknowns (INIAR4): segment ends, drops and end pressures, each stage's segment, with their
 // counts in KDXR_RDR3X6 5 and 15 and the stage-pressure-list flag in KDXR_RDIPKD 2. nx stages
