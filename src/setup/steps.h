@@ -91,8 +91,8 @@ struct FeedState {
   bool low_pressure = false;  // a feed below 0.99 of its stage pressure
   Int flash_status = 0;       // deferred feed-flash status: -33, or 59 for a failed flash
   Real dfmole = 0.0;          // the D:F/B:F components' flow in mole units (basis not mole)
-  Real tfeed1 = 0.0;          // lowest temperature of a feed to stage 1 (0: none)
-  Real tfeedn = 0.0;          // highest temperature of a feed to stage NSTG (0: none)
+  Real tfeed1 = 0.0;          // lowest temperature of a feed to stage 1 (none: -RMISS)
+  Real tfeedn = 0.0;          // highest temperature of a feed to stage NSTG (none: RMISS)
   bool packing_efficiency = false;  // the packing library changed an efficiency table (-54)
 };
 
