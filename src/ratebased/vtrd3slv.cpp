@@ -185,7 +185,11 @@ Int logarithmic_states(Int ns, const Int* set, const Int* counts, Int ninst, Int
 namespace kdx {
 namespace {
 
-constexpr Real kPerturb = 1.0e-4, kPerturbFloor = 1.0e-4;
+// The difference Jacobian's relative step, and the floor of the magnitude it is taken of. A floor
+// of the step's own size (1e-4) moved an ion's fraction of 1e-10 by 1e-8, a hundredfold, and the
+// chemical-equilibrium rows' logarithms then gave entries far from the derivatives: the carbonic
+// absorber diverged where the analytic Jacobian converges in three steps.
+constexpr Real kPerturb = 1.0e-4, kPerturbFloor = 1.0e-10;
 
 const char* reason(Int q) {
   switch (q) {

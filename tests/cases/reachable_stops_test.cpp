@@ -4,6 +4,7 @@
 // command, the exit code and what the output must say.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "engine/host/command.h"
+#include "tests/support/command_json.h"
 #include "tests/support/param_name.h"
 
 namespace fs = std::filesystem;
@@ -112,6 +114,13 @@ const StopCase kStopCases[] = {
      {"check"},
      1,
      {"ERROR 8020 IN VT_ZUDL3", "\"VARTYPE=T1\""}},
+    {"RateBasedDifferenceJacobianOnTraceIons",
+     "carbon-dioxide-water-rate-based.toml",
+     {{"CALC-MODE = \"RIG-RATE\"", "CALC-MODE = \"RIG-RATE\"\nRB-JACOBIAN = \"NUMERIC\""}},
+     "",
+     {"run"},
+     0,
+     {"block ABS status 0"}},
 };
 
 class ReachableStops : public testing::TestWithParam<StopCase> {};
@@ -140,6 +149,35 @@ TEST_P(ReachableStops, SolveOrAreRefusedByName) {
   for (const auto& s : c.said) EXPECT_NE(out.find(s), std::string::npos) << s << "\n" << out.substr(0, 3000);
   EXPECT_EQ(out.find("NOT BUILT YET"), std::string::npos) << out.substr(0, 3000);
   EXPECT_EQ(out.find("NOT SQUARE"), std::string::npos) << out.substr(0, 3000);
+}
+
+// The difference Jacobian of the carbonic absorber (trace ions among its unknowns) lands on the
+// column the analytic one does: the same stage temperatures and product flows.
+TEST(ReachableStopsJacobians, DifferencesAndDerivativesSolveTheSameAbsorber) {
+  const std::string base = read(kStopsSource / "examples/carbon-dioxide-water-rate-based.toml");
+  std::vector<kdx::test::Json> runs;
+  for (const char* kind : {"ANALYTIC", "NUMERIC", "NUMERIC-NUMPROP"}) {
+    std::string text = base;
+    const std::string key = "CALC-MODE = \"RIG-RATE\"";
+    text.replace(text.find(key), key.size(), key + "\nRB-JACOBIAN = \"" + kind + "\"");
+    const fs::path dir = fs::temp_directory_path() / ("kdx_stops_jacobian_" + std::string(kind));
+    fs::create_directories(dir);
+    std::ofstream(dir / "column.toml") << text;
+    int rc = 0;
+    runs.push_back(kdx::test::command_json({"run", "--json", (dir / "column.toml").string()}, rc));
+    fs::remove_all(dir);
+    ASSERT_EQ(rc, 0) << kind;
+    ASSERT_EQ(runs.back()["status"].n(), 0) << kind;
+  }
+  const auto& ref = runs[0]["stages"].arr;
+  for (size_t r = 1; r < runs.size(); ++r) {
+    const auto& st = runs[r]["stages"].arr;
+    ASSERT_EQ(st.size(), ref.size());
+    for (size_t j = 0; j < st.size(); ++j) {
+      EXPECT_NEAR(st[j]["T"].n(), ref[j]["T"].n(), 1e-3) << r << " stage " << j + 1;
+      EXPECT_NEAR(st[j]["L"].n(), ref[j]["L"].n(), 1e-6 * std::fabs(ref[j]["L"].n())) << r << " stage " << j + 1;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, ReachableStops, testing::ValuesIn(kStopCases),
