@@ -67,7 +67,8 @@ Packing packing_data(Check& c, Section& s) {
   p.loading_constants = TPSR_BSCONST(&p.type, &size, &p.cs, &p.cfl, &p.ch) == 1;
   // The section's own constants (CS, CFL, CH: lists 2391-2393 of its entry) take the databank's
   // place when all three are given.
-  if (const Real cs = rl(c, 2391, s.id), cfl = rl(c, 2392, s.id), ch = rl(c, 2393, s.id);
+  if (const Real cs = rl_or_missing(c, 2391, s.id), cfl = rl_or_missing(c, 2392, s.id),
+      ch = rl_or_missing(c, 2393, s.id);
       given(cs) && given(cfl) && given(ch) && cs > 0.0 && cfl > 0.0 && ch > 0.0)
     p.cs = cs, p.cfl = cfl, p.ch = ch, p.loading_constants = true;
   p.base = rl(c, 1715, k);
