@@ -176,26 +176,22 @@ TEST_F(Initrf, AnEndWithoutAFeedLeavesItsBoundOpen) {
   std::vector<Real> zz(flows.size());
   for (size_t i = 0; i < flows.size(); ++i) zz[i] = flows[i] / 100.5;
   const Real tbub = bubble_point(m, zz, tb), tdew = dew_point(m, zz, tb), margin = 0.2 * (tdew - tbub);
-  for (Real open_bottom : {kInitrfMissing, 0.0}) {
+  // The end bounds as the set-up hands them (top, bottom) and the ends they must give: an open
+  // bound as the marker or as 0; a top feed at the bubble point lies above the top's estimate.
+  struct Ends {
+    Real tfeed1, tfeedn, top, bottom;
+  };
+  for (const Ends& e : {Ends{-kInitrfMissing, kInitrfMissing, tbub - margin, tdew + margin},
+                        Ends{0.0, 0.0, tbub - margin, tdew + margin}, Ends{tbub, 0.0, tbub, tdew + margin}}) {
     InitrfColumn c(9, flows);
     KDXR_KDXRC4.r(kdx::kdxrc4::Q1) = KDXR_KDXRC4.r(kdx::kdxrc4::QN) = 0.0;
-    c.a.tfeedn = open_bottom;
-    c.a.tfeed1 = 0.0;
+    c.a.tfeed1 = e.tfeed1;
+    c.a.tfeedn = e.tfeedn;
     INITRF(c.a);
     ASSERT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), 0);
-    EXPECT_NEAR(c.t.front(), tbub - margin, 1e-6) << open_bottom;
-    EXPECT_NEAR(c.t.back(), tdew + margin, 1e-6) << open_bottom;
+    EXPECT_NEAR(c.t.front(), e.top, 1e-6) << e.tfeed1 << " " << e.tfeedn;
+    EXPECT_NEAR(c.t.back(), e.bottom, 1e-6) << e.tfeed1 << " " << e.tfeedn;
   }
-  // A cold feed on the top stage and none on the bottom: the top takes the feed's temperature
-  // where that lies above the estimate, the bottom its estimate.
-  InitrfColumn c(9, flows);
-  KDXR_KDXRC4.r(kdx::kdxrc4::Q1) = KDXR_KDXRC4.r(kdx::kdxrc4::QN) = 0.0;
-  c.a.tfeed1 = tbub;
-  c.a.tfeedn = 0.0;
-  INITRF(c.a);
-  ASSERT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), 0);
-  EXPECT_NEAR(c.t.front(), tbub, 1e-6);
-  EXPECT_NEAR(c.t.back(), tdew + margin, 1e-6);
 }
 
 // With a condenser the profile is centred on the composite flash temperature, and its top never
