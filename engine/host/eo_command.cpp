@@ -472,6 +472,15 @@ struct ExtraRows {
   bool feed_drops = false, condenser_duty = false;
 };
 
+// Whether rated or sized sections update the column's pressures: the column's P-UPDATE (INTV 35)
+// and at least one tray or packing section to rate or size (INTV 659, 525, 613, 493 count them).
+static bool sections_update_pressures(const Block& b) {
+  if (b.intv[35 - 1] != 1) return false;
+  for (int w : {659, 525, 613, 493})
+    if (const Int n = b.intv[size_t(w - 1)]; n >= 1 && n < 100000) return true;
+  return false;
+}
+
 // The block's specification flags, which the flowsheet asks for before the block describes its
 // equations: from the block's flag file beside the input (BLOCKID.KOLDRAX.SPC) when it has one,
 // otherwise from its option words. `--profile` sets the option words of the top pressure and the
@@ -627,6 +636,16 @@ int eo_command(const std::vector<std::string>& args) {
   if (why.empty() && extra.condenser_duty && b.intv[1129 - 1] >= 1 && b.intv[size_t(b.intv[1129 - 1] - 1)] != 2) {
     why = "--condenser-duty needs the condenser's duty as an unknown of the open system" +
           overridden_by_flag_file(b, "--condenser-duty", "flag 12");
+    status = -1;
+  }
+  // Sections that set the pressures (P-UPDATE) make every stage pressure an unknown, tied to its
+  // section's drops: the profile form's top pressure and drops would be unknowns beside them with
+  // no row of their own.
+  if (why.empty() && profile && sections_update_pressures(b)) {
+    why =
+        "the stage pressures of this column follow its sections' drops (P-UPDATE), every one of them an unknown "
+        "of the open system, which the profile form's unknowns would stand beside (--profile); leave --profile "
+        "out";
     status = -1;
   }
   if (why.empty()) {

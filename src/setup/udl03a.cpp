@@ -850,24 +850,10 @@ bool column_ends(Setup& s, const setup::Column& c, const setup::FeedState& /*fs*
 
 // Step 19, last: the pressure segments of the Newton systems, which only the equation-oriented
 // and the rate-based solves take as unknowns; the rate-based pass keeps the hydraulic count.
-// A rated or sized section whose own pressure-update flag the input leaves open updates the
-// pressures as the column's P-UPDATE says (the rating does so); the open system reads the flag to make
-// the section's hydraulics part of it.
-void section_update_flags(const Setup& s) {
-  if (s.intv(35) != 1) return;
-  // Rated and sized tray and packed sections: counts and their flag lists.
-  for (const auto& [w, flags] : {std::pair{659, 639}, std::pair{525, 516}, std::pair{613, 599}, std::pair{493, 483}}) {
-    const Int n = s.intv(w), at = s.intv(flags);
-    if (n == s.imiss || n < 1 || at < 1 || at + n - 1 > s.intv.size()) continue;
-    for (Int k = 0; k < n; ++k)
-      if (s.intv(at + k) == s.imiss) s.intv(at + k) = 1;
-  }
-}
-
 void pressure_segments(const Setup& s) {
   const bool eo = UU_STEXTR.on(stextr::EO), rate_based = VT_VTMODE.i(words::VTCALC) >= 2;
   if (!eo && !rate_based) return;
-  if (eo && !rate_based) section_update_flags(s);
+  if (eo && !rate_based) setup::section_update_flags(s);
   setup::pressure_segments(s, 0, nullptr);
   if (rate_based && VT_VTMODE.i(words::VTACTV) == 0) {
     VTF_VTPRNT.i(14) = KDXR_RDR3X6.i(15);
