@@ -215,7 +215,9 @@ TEST(RateBasedInput, ATrayCorrelationOnAnotherTrayTypeFailsTheRun) {
   EXPECT_NE(r.messages.find("\"MTRFC-CORR=CHAN-FAIR-84\" IS ALLOWED ONLY FOR SIEVE TRAYS."), std::string::npos)
       << r.messages;
   for (const auto& m : kdx::dms::messages()) {
-    if (m.number == 4050) EXPECT_EQ(m.level, 1) << m.routine;
+    if (m.number == 4050) {
+      EXPECT_EQ(m.level, 1) << m.routine;
+    }
   }
 }
 
