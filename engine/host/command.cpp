@@ -468,15 +468,13 @@ int main_command(const std::vector<std::string>& args) {
   CommandArgs given;
   std::string what;
   if (!read_command_args(cmd, rest, accepted, given, what)) return usage_error(cmd, what);
-  if (given.files.size() != 1)
-    return usage_error(cmd, given.files.empty() ? cmd + " needs an input file" : cmd + " takes one input file, not " +
-                                                                                   std::to_string(given.files.size()));
   RunFlags f;
   f.json = given.has("--json"), f.csv = given.has("--csv"), f.summary = given.has("--summary");
   f.restart = given.has("--restart"), f.hierarchy = given.has("--hierarchy"), f.size_only = given.has("--size-only");
   if (f.size_only && (f.restart || f.hierarchy))
-    return usage_error(cmd, std::string("--size-only sizes the kept column without solving it: not with ") +
-                                (f.restart ? "--restart" : "--hierarchy (the block writes its hierarchy with its solve)"));
+    return usage_error(cmd,
+                       std::string("--size-only sizes the kept column without solving it: not with ") +
+                           (f.restart ? "--restart" : "--hierarchy (the block writes its hierarchy with its solve)"));
   return run_file(given.files[0], cmd == "run", f);
 }
 

@@ -3,13 +3,15 @@
 //
 // In:     the command's name and arguments, the options it takes.
 // Out:    the options given and the file arguments; a usage error as one line on standard error.
-// Status: false (said in `what`) for an option the command does not take or one without its value.
+// Status: false (said in `what`) for an option the command does not take, one without its value, or
+//         other than one input file.
 // Kept:   none.
 #include "engine/host/command_line.h"
 
 #include <algorithm>
 #include <iostream>
 #include <map>
+#include <string>
 
 #ifndef KDX_VERSION
 #define KDX_VERSION "unknown"
@@ -103,8 +105,8 @@ bool asks_for_help(const std::vector<std::string>& args) {
   return std::any_of(args.begin(), args.end(), [](const std::string& a) { return a == "--help" || a == "-h"; });
 }
 
-bool read_command_args(const std::string& command, const std::vector<std::string>& args,
-                       const CommandOptions& accepted, CommandArgs& out, std::string& what) {
+bool read_command_args(const std::string& command, const std::vector<std::string>& args, const CommandOptions& accepted,
+                       CommandArgs& out, std::string& what) {
   auto among = [](const std::vector<std::string>& names, const std::string& a) {
     return std::find(names.begin(), names.end(), a) != names.end();
   };
@@ -126,7 +128,10 @@ bool read_command_args(const std::string& command, const std::vector<std::string
       return false;
     }
   }
-  return true;
+  if (out.files.size() == 1) return true;
+  what = out.files.empty() ? command + " needs an input file"
+                           : command + " takes one input file, not " + std::to_string(out.files.size());
+  return false;
 }
 
 }  // namespace kdx::host

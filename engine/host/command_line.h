@@ -31,10 +31,10 @@ struct CommandArgs {
   bool has(const std::string& option) const;
 };
 
-// False with `what` said when an argument is an option the command does not take or a valued
-// option has no value.
-bool read_command_args(const std::string& command, const std::vector<std::string>& args,
-                       const CommandOptions& accepted, CommandArgs& out, std::string& what);
+// False with `what` said when an argument is an option the command does not take, a valued option
+// has no value, or the arguments name other than one input file.
+bool read_command_args(const std::string& command, const std::vector<std::string>& args, const CommandOptions& accepted,
+                       CommandArgs& out, std::string& what);
 
 // True when the arguments ask for the command's usage (--help, -h).
 bool asks_for_help(const std::vector<std::string>& args);

@@ -502,15 +502,12 @@ void specification_flags(Block& b, bool profile, const ExtraRows& extra) {
 
 int eo_command(const std::vector<std::string>& args) {
   CommandOptions accepted;
-  accepted.flags = {"--json",          "--open-feeds",      "--stage-pressures", "--profile",
-                    "--feed-drops",    "--condenser-duty",  "--reinit",          "--component-flows"};
+  accepted.flags = {"--json",       "--open-feeds",     "--stage-pressures", "--profile",
+                    "--feed-drops", "--condenser-duty", "--reinit",          "--component-flows"};
   accepted.valued = {"--names", "--free", "--hold"};
   CommandArgs given;
   std::string what;
   if (!read_command_args("eo", args, accepted, given, what)) return usage_error("eo", what);
-  if (given.files.size() != 1)
-    return usage_error("eo", given.files.empty() ? std::string("eo needs an input file")
-                                                 : "eo takes one input file, not " + std::to_string(given.files.size()));
   const bool json = given.has("--json"), open_feeds = given.has("--open-feeds");
   const bool stage_pressures = given.has("--stage-pressures"), profile = given.has("--profile");
   const bool reinit = given.has("--reinit"), component_flows = given.has("--component-flows");
@@ -541,7 +538,8 @@ int eo_command(const std::vector<std::string>& args) {
   }
   // Only the component-flow form names its streams' flows and enthalpies by these words.
   if (flow_names && !component_flows) {
-    return usage_error("eo", "--names FLOW names the stream unknowns of the component-flow form: give --component-flows too");
+    return usage_error("eo",
+                       "--names FLOW names the stream unknowns of the component-flow form: give --component-flows too");
   }
   std::ostream& say = json ? std::cerr : std::cout;
   toml::table input;

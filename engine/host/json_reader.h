@@ -101,7 +101,9 @@ class JsonParser {
       if (++at_ >= s_.size()) return false;
       const char e = s_[at_++];
       switch (e) {
-        case '"': case '\\': case '/': out += e; break;
+        case '"':
+        case '\\':
+        case '/': out += e; break;
         case 'b': out += '\b'; break;
         case 'f': out += '\f'; break;
         case 'n': out += '\n'; break;

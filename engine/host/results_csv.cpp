@@ -44,7 +44,7 @@ std::string results_csv(const std::string& json) {
   const std::vector<Json>& stages = doc["stages"].arr;
   bool three_phase = false, rate_based = false;
   for (const Json& s : stages) three_phase |= s.has("L1"), rate_based |= s.has("rate_based");
-  std::vector<CsvColumn> columns = {{"stage", {"stage"}}, {"T [K]", {"T"}},           {"P [N/m2]", {"P"}},
+  std::vector<CsvColumn> columns = {{"stage", {"stage"}},  {"T [K]", {"T"}},      {"P [N/m2]", {"P"}},
                                     {"L [kmol/s]", {"L"}}, {"V [kmol/s]", {"V"}}, {"Q [W]", {"Q"}}};
   const std::vector<Json>& names = doc["components"].arr;
   auto per_component = [&](const std::string& key) {

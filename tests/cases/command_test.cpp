@@ -70,7 +70,8 @@ TEST(Command, UsageErrorIsOneLineNamingTheFault) {
       {{"eo", "--names", "BOGUS", "x.toml"}, "--names takes FLOW or MOLE_FL, not 'BOGUS'", "see koldrax eo --help"},
       {{"eo", "--bogus-flag", "x.toml"}, "unknown option '--bogus-flag' for eo", "see koldrax eo --help"},
       {{"eo", "x.toml", "--hold"}, "option '--hold' of eo needs a value", "see koldrax eo --help"},
-      {{"eo", "--profile", "--stage-pressures", "x.toml"}, "two forms of the pressure unknowns",
+      {{"eo", "--profile", "--stage-pressures", "x.toml"},
+       "two forms of the pressure unknowns",
        "see koldrax eo --help"},
   };
   for (const auto& c : cases) {

@@ -29,9 +29,12 @@ std::vector<std::vector<std::string>> csv_rows(const std::string& text) {
   for (size_t k = 0; k < text.size(); ++k) {
     const char c = text[k];
     if (quoted) {
-      if (c == '"' && k + 1 < text.size() && text[k + 1] == '"') field += '"', ++k;
-      else if (c == '"') quoted = false;
-      else field += c;
+      if (c == '"' && k + 1 < text.size() && text[k + 1] == '"')
+        field += '"', ++k;
+      else if (c == '"')
+        quoted = false;
+      else
+        field += c;
     } else if (c == '"') {
       quoted = true;
     } else if (c == ',' || c == '\n') {
@@ -86,9 +89,9 @@ TEST_P(RunCsv, HoldsTheJsonStageRows) {
   ASSERT_EQ(rows.size(), stages.size() + 1);
 
   // The header: the columns of the column's kind, each with its unit; where each value sits.
-  std::vector<std::pair<std::string, std::vector<std::string>>> want = {
-      {"stage", {"stage"}}, {"T [K]", {"T"}},           {"P [N/m2]", {"P"}},
-      {"L [kmol/s]", {"L"}}, {"V [kmol/s]", {"V"}}, {"Q [W]", {"Q"}}};
+  std::vector<std::pair<std::string, std::vector<std::string>>> want = {{"stage", {"stage"}},  {"T [K]", {"T"}},
+                                                                        {"P [N/m2]", {"P"}},   {"L [kmol/s]", {"L"}},
+                                                                        {"V [kmol/s]", {"V"}}, {"Q [W]", {"Q"}}};
   auto per_component = [&](const std::string& key) {
     for (const Json& n : doc["components"].arr) want.push_back({key + " " + n.str + " [-]", {key, n.str}});
   };
