@@ -118,7 +118,9 @@ TEST_P(RunCsv, HoldsTheJsonStageRows) {
     interfaces += stages[j].has("rate_based");
   }
   // A rate-based column's films are on its packed stages, not on its condenser and reboiler.
-  if (c.rate_based) EXPECT_GT(interfaces, 0);
+  if (c.rate_based) {
+    EXPECT_GT(interfaces, 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, RunCsv,
