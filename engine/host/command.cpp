@@ -25,6 +25,7 @@
 #include "engine/host/input.h"
 #include "engine/host/input_file.h"
 #include "engine/host/kept_state.h"
+#include "engine/host/output_files.h"
 #include "engine/host/results_csv.h"
 #include "engine/host/results_json.h"
 #include "engine/dms/words.h"
@@ -89,21 +90,7 @@ struct RunFile {
   Int unit = 0;
 };
 
-std::string temp_name(const std::string& path) { return path + "." + std::to_string(::getpid()) + ".tmp"; }
-
-// An output name that is the input's (an input named X.rep) would overwrite it.
-bool same_file(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  if (std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec) && !ec) return true;
-  return std::filesystem::exists(b, ec) && std::filesystem::equivalent(a, b, ec);
-}
-
-bool open_run_files(const std::string& input, std::vector<RunFile>& files) {
-  for (const RunFile& f : files)
-    if (same_file(input, f.path)) {
-      std::cerr << "koldrax: " << input << ": the run would write " << f.path << " over its own input file\n";
-      return false;
-    }
+bool open_run_files(std::vector<RunFile>& files) {
   for (const RunFile& f : files)
     if (!rt::open_file(f.unit, f.temp)) {
       std::cerr << "koldrax: cannot write " << f.path << " (" << std::strerror(errno) << ")\n";
@@ -246,6 +233,8 @@ int run_file(const std::string& path, bool calculate_too, const RunFlags& flags 
   uu::set_block_file_folder(p.parent_path().string());
   Block b;
   Translation t;
+  // A check runs no code of the file's user libraries: it reads their symbol tables.
+  t.load_user_code = calculate_too;
   InputError err;
   if (!translate(input, b, t, err) || !prepare_feeds(b, t, err)) {
     std::cerr << "koldrax: " << path << ": " << err.key << ": " << err.problem << "\n";
@@ -257,9 +246,23 @@ int run_file(const std::string& path, bool calculate_too, const RunFlags& flags 
   for (const std::string& w : b.property_warnings) std::cerr << "koldrax: " << path << ": warning: " << w << "\n";
   std::vector<RunFile> files;
   if (calculate_too) {
+    // Every file the run writes is its own, apart from its input and from one another (an input
+    // named X.sum run with --summary would be the summary); a run killed before its renames left
+    // temporaries no one else removes.
+    std::vector<std::string> outputs{stem + ".his", stem + ".rep"};
+    if (summary) outputs.push_back(stem + ".sum");
+    if (hierarchy) outputs.push_back(stem + ".hier");
+    if (flags.csv) outputs.push_back(stem + ".csv");
+    if (restart) outputs.push_back(stem + ".prof");
+    if (const std::string clash = output_clash(path, outputs); !clash.empty()) {
+      std::cerr << "koldrax: " << clash << "\n";
+      rt::close_all();
+      return 2;
+    }
+    for (const std::string& out : outputs) remove_stale_temporaries(out);
     for (auto [unit, ext] : {std::pair{dms::kHistoryUnit, ".his"}, std::pair{dms::kReportUnit, ".rep"}})
       files.push_back({stem + ext, temp_name(stem + ext), unit});
-    if (!open_run_files(path, files)) {
+    if (!open_run_files(files)) {
       rt::close_all();
       return 2;
     }
@@ -307,6 +310,7 @@ int run_file(const std::string& path, bool calculate_too, const RunFlags& flags 
     return 2;
   }
   bool restarted = false, kept = false;
+  std::string not_used;
   if (restart) {
     b.blkctl[6 - 1] = 1;
     std::error_code ec;
@@ -319,11 +323,16 @@ int run_file(const std::string& path, bool calculate_too, const RunFlags& flags 
         rt::close_all();
         return 2;
       }
-      // A column edited to another layout starts from the profiles its block kept and maps them
-      // onto its stages itself; else the block restores the stored profiles.
-      kept = start_from_kept_state(b);
-      if (!kept) b.blkctl[22 - 1] = 1, keep_working_temperatures(b);
-      restarted = true;
+      // Profiles the block cannot take (another column's, copied in place) would leave it to
+      // start afresh while the run says it restarted: the run says which start it made.
+      not_used = stored_profiles_unusable(b, profiles);
+      if (not_used.empty()) {
+        // A column edited to another layout starts from the profiles its block kept and maps them
+        // onto its stages itself; else the block restores the stored profiles.
+        kept = start_from_kept_state(b);
+        if (!kept) b.blkctl[22 - 1] = 1, keep_working_temperatures(b);
+        restarted = true;
+      }
     }
   }
   // The engine writes the results hierarchy only when asked to; its request for dynamic data
@@ -400,9 +409,10 @@ int run_file(const std::string& path, bool calculate_too, const RunFlags& flags 
   if (flags.csv && csv_written) say << "stage profiles: " << stem << ".csv\n";
   if (size_only) say << "sized again the column kept in " << profiles << ", not solved in this run\n";
   if (restart) {
-    say << (!restarted ? std::string("fresh start (no stored profiles)")
-            : kept     ? "started from the kept profiles of " + profiles + ", mapped onto the edited column"
-                       : "started from the stored profiles of " + profiles)
+    say << (!not_used.empty() ? "fresh start: the stored profiles of " + profiles + " were not used (" + not_used + ")"
+            : !restarted      ? std::string("fresh start (no stored profiles)")
+            : kept            ? "started from the kept profiles of " + profiles + ", mapped onto the edited column"
+                              : "started from the stored profiles of " + profiles)
         << "\n";
     if (stored) say << "profiles: " << profiles << "\n";
     else say << "profiles not stored: the column did not converge\n";
@@ -413,6 +423,8 @@ int run_file(const std::string& path, bool calculate_too, const RunFlags& flags 
 }
 
 }  // namespace
+
+bool block_status_failed(Int status) { return block_failed(status); }
 
 InputCheck input_check_tally(size_t from) {
   InputCheck t;

@@ -4,6 +4,8 @@
 // appends behind the fixed words of INTV and REALV, as an engine's input translation does.
 #include "engine/host/input_builder.h"
 
+#include <cstdio>
+
 namespace kdx::host::translation {
 
 std::string upper(std::string s) {
@@ -304,6 +306,51 @@ using translation::upper;
 
 bool upper_array(const toml::array& in, toml::array& out, const std::string& path, InputError& err);
 
+// Text as it may be shown: bytes outside printable ASCII as \xHH.
+std::string shown_text(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c >= 0x20 && c < 0x7f) {
+      out += char(c);
+      continue;
+    }
+    char hex[5];
+    std::snprintf(hex, sizeof hex, "\\x%02x", c);
+    out += hex;
+  }
+  return out;
+}
+
+// The first byte of `s` a terminal would take for a command rather than print: a control
+// character (C0, DEL), a C1 control or a bidirectional override in UTF-8 (U+202E turns the line
+// around). npos when there is none.
+size_t terminal_control_at(const std::string& s) {
+  for (size_t k = 0; k < s.size(); ++k) {
+    const unsigned char c = static_cast<unsigned char>(s[k]), d = k + 1 < s.size() ? s[k + 1] : 0,
+                        e = k + 2 < s.size() ? s[k + 2] : 0;
+    if (c < 0x20 || c == 0x7f || (c == 0xc2 && d >= 0x80 && d <= 0x9f)) return k;
+    if (c == 0xe2 &&
+        ((d == 0x80 && (e == 0x8e || e == 0x8f || (e >= 0xaa && e <= 0xae))) || (d == 0x81 && e >= 0xa6 && e <= 0xa9)))
+      return k;
+  }
+  return std::string::npos;
+}
+
+// Names, keywords and keys reach the terminal, the report and JSON as they are given: they are
+// printable ASCII. The title and library paths are the user's own text and may hold any letters,
+// but no character a terminal would act on.
+bool printable_text(const std::string& s, const std::string& path, InputError& err) {
+  const bool free_text = path == "TITLE" || (path.size() >= 8 && path.compare(path.size() - 8, 8, ".LIBRARY") == 0);
+  const bool ok = free_text ? terminal_control_at(s) == std::string::npos
+                            : std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
+  if (ok) return true;
+  err = {path, "\"" + shown_text(s) + "\" holds a character " +
+                   (free_text ? std::string("a terminal would act on (a control character)")
+                              : std::string("outside printable ASCII: names, keywords and keys are plain "
+                                            "letters, digits, blanks and punctuation"))};
+  return false;
+}
+
 bool upper_value(const toml::node& v, const std::string& path, InputError& err, toml::table* tab,
                  const std::string& key, toml::array* arr) {
   bool ok = true;
@@ -320,6 +367,7 @@ bool upper_value(const toml::node& v, const std::string& path, InputError& err, 
       if (tab) tab->insert(key, std::move(sub));
       if (arr) arr->push_back(std::move(sub));
     } else {
+      if constexpr (std::is_same_v<T, toml::value<std::string>>) ok = printable_text(x.get(), path, err);
       if (tab) tab->insert(key, x);
       if (arr) arr->push_back(x);
     }
@@ -338,6 +386,10 @@ bool upper_array(const toml::array& in, toml::array& out, const std::string& pat
 bool upper_case_keys(const toml::table& in, toml::table& out, InputError& err, const std::string& prefix) {
   for (const auto& [k, v] : in) {
     const std::string key = upper(std::string(k.str()));
+    if (!std::all_of(key.begin(), key.end(), [](char c) { return c >= 0x20 && c < 0x7f; })) {
+      err = {prefix + shown_text(key), "a key holds a character outside printable ASCII"};
+      return false;
+    }
     if (out.contains(key)) {
       err = {prefix + key, "given twice (keys are read without regard to case)"};
       return false;

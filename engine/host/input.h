@@ -53,6 +53,10 @@ struct InputError {
 
 // What the file names beside the block's words.
 struct Translation {
+  // Set before translating: the user routines' libraries are loaded (a calculation calls their
+  // routines), or only their files' symbol tables are read (the input check alone, which runs
+  // none of their code; the routines' entries then hold no address).
+  bool load_user_code = true;
   std::vector<std::string> components;
   std::vector<bool> solid;  // per component: a salt solid (NACL(S), ...)
   std::string method;

@@ -215,6 +215,11 @@ bool read_input_file(const std::string& path, toml::table& out, std::string& pro
     problem = path + ": cannot read the input file";
     return false;
   }
+  // An empty file reads as a failed stream: it is said empty, not unreadable.
+  if (size == 0) {
+    problem = path + ": the input file is empty";
+    return false;
+  }
   if (static_cast<long long>(size) > kMaxInputBytes) {
     problem = path + ": the input file is larger than " + std::to_string(kMaxInputBytes >> 20) + " MB";
     return false;

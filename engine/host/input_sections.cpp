@@ -496,7 +496,10 @@ bool Builder::user_routine_entry(const toml::table& e, const std::string& path, 
   const auto sym = e["ROUTINE"].value_exact<std::string>();
   if (!sym || sym->empty())
     return fail(path + ".ROUTINE", e.contains("ROUTINE") ? "expected a routine name" : "missing");
-  std::string problem;
+  std::string problem, unused;
+  f = nullptr;
+  if (!t.load_user_code)
+    return verify_user_routine(*lib, *sym, kind.nargs, folder, unused, problem) || fail(path, problem);
   f = load_user_routine(*lib, *sym, kind.nargs, folder, problem);
   if (!f) return fail(path, problem);
   return true;
