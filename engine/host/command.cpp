@@ -20,11 +20,13 @@
 
 #include "engine/dms/dms.h"
 #include "engine/host/block.h"
+#include "engine/host/command_line.h"
 #include "engine/host/feeds.h"
 #include "engine/host/input.h"
 #include "engine/host/input_file.h"
 #include "engine/host/kept_state.h"
 #include "engine/host/output_files.h"
+#include "engine/host/results_csv.h"
 #include "engine/host/results_json.h"
 #include "engine/dms/words.h"
 #include "engine/host/hierarchy_file.h"
@@ -37,56 +39,6 @@
 
 namespace kdx::host {
 namespace {
-
-const char* kUsage =
-    "usage: koldrax COMMAND [ARGS]\n"
-    "\n"
-    "commands:\n"
-    "  run FILE      check the column input FILE, calculate the column and write its report\n"
-    "  run --json FILE\n"
-    "                the same, printing the results as JSON on standard output (docs/results.md);\n"
-    "                progress and messages go to standard error\n"
-    "  run --summary FILE\n"
-    "                also write the block's results-summary records (stage, efficiency,\n"
-    "                equipment, hydraulic, targeting and coolant tables) to FILE's name with .sum\n"
-    "  run --hierarchy FILE\n"
-    "                also write the results hierarchy the block wrote (its column internals by\n"
-    "                option and section) to FILE's name with .hier\n"
-    "  run --restart FILE\n"
-    "                start from the profiles the last converged --restart run of FILE stored in\n"
-    "                FILE's name with .prof (a fresh start when there is none), and store the\n"
-    "                profiles of this run there when it converges; a column edited to other stages\n"
-    "                since maps them onto its stages (COLUMN.STAGE-MAP, docs/input.md)\n"
-    "  run --size-only FILE\n"
-    "                size again, without solving it, the column the last converged --restart run\n"
-    "                of FILE kept in FILE's name with .prof: its segments as COLUMN.SIZE-DATA,\n"
-    "                SIZE-SEGMENTS and SIZE-KEY now give them (no other input may have changed);\n"
-    "                the report shows the kept column with its status, --json also the new\n"
-    "                sizing (equipment); not with --restart or --hierarchy\n"
-    "  check FILE    check the column input FILE and print the messages\n"
-    "  flash ...     flash a mixture with the property system (koldrax flash --help)\n"
-    "  eo FILE       converge the column, then solve its Newton system as an open equation system\n"
-    "                the way an equation-oriented flowsheet does; --json prints the variable names\n"
-    "                and values, the equation residuals and the results; --open-feeds makes the\n"
-    "                split of every feed the column flashes part of the system (its flash equations);\n"
-    "                --stage-pressures makes every stage pressure an unknown, tied to the pressure\n"
-    "                profile's top pressure and section drops; --profile makes the top pressure and\n"
-    "                the drops (the condenser's, a stage's or the column's) the pressure unknowns\n"
-    "                (not with --stage-pressures, nor where trays set the pressures, P-UPDATE);\n"
-    "                --feed-drops makes each feed's pressure drop onto its stage an unknown with its\n"
-    "                row; --condenser-duty makes the condenser's duty and its total duty unknowns;\n"
-    "                a flag file BLOCKID.KOLDRAX.SPC beside FILE sets the block's specification\n"
-    "                flags in their place; --free NAME leaves an unknown the\n"
-    "                flowsheet holds free and --hold NAME[=VALUE] holds one (at VALUE, e.g. \"1.1 atm\");\n"
-    "                --reinit re-initialises the block before it hands out its unknowns;\n"
-    "                --component-flows makes the streams' unknowns their component flows, named\n"
-    "                with --names FLOW (FLOW, ENTH) or MOLE_FL (MOLE_FL, MOLE_ENTH, the default)\n"
-    "  --help        this text\n";
-
-int usage_error(const std::string& what) {
-  std::cerr << "koldrax: " << what << "\n" << kUsage;
-  return 2;
-}
 
 // Opens and parses the input; on failure prints one line and returns false.
 bool read_input(const std::string& path, toml::table& out) {
@@ -261,8 +213,14 @@ std::vector<std::string> bottom_vapour_notes(const toml::table& given, size_t fi
   return notes;
 }
 
-int run_file(const std::string& path, bool calculate_too, bool json = false, bool summary = false,
-             bool restart = false, bool hierarchy = false, bool size_only = false) {
+// What `koldrax run` was asked to do beside the run itself.
+struct RunFlags {
+  bool json = false, csv = false, summary = false, restart = false, hierarchy = false, size_only = false;
+};
+
+int run_file(const std::string& path, bool calculate_too, const RunFlags& flags = {}) {
+  const bool json = flags.json, summary = flags.summary, restart = flags.restart, hierarchy = flags.hierarchy,
+             size_only = flags.size_only;
   std::ostream& say = json ? std::cerr : std::cout;
   toml::table input;
   if (!read_input(path, input)) return 2;
@@ -294,6 +252,7 @@ int run_file(const std::string& path, bool calculate_too, bool json = false, boo
     std::vector<std::string> outputs{stem + ".his", stem + ".rep"};
     if (summary) outputs.push_back(stem + ".sum");
     if (hierarchy) outputs.push_back(stem + ".hier");
+    if (flags.csv) outputs.push_back(stem + ".csv");
     if (restart) outputs.push_back(stem + ".prof");
     if (const std::string clash = output_clash(path, outputs); !clash.empty()) {
       std::cerr << "koldrax: " << clash << "\n";
@@ -386,7 +345,7 @@ int run_file(const std::string& path, bool calculate_too, bool json = false, boo
   calculate(b);
   DMS_GLOBAL.i(dmsw::RUN_MODE) = 1;
   DMS_GLOBAL.i(dmsw::HIERARCHY) = 0;
-  const std::string results = json ? results_json(b, t, &n) : std::string();
+  const std::string results = json || flags.csv ? results_json(b, t, &n) : std::string();
   Int status = b.blkctl[4];
   const bool failed = block_failed(status);
   // Only a column that converged leaves profiles worth starting from; a failed run keeps the
@@ -420,6 +379,7 @@ int run_file(const std::string& path, bool calculate_too, bool json = false, boo
   DMS_RPTGLB.i(12) = mode, DMS_JQDYN.i(1) = dynamic;
   const bool summary_written = !summary || write_beside(stem + ".sum", summary_text(first_item));
   const bool hierarchy_written = !hierarchy || write_beside(stem + ".hier", hierarchy_text(b.pointer));
+  const bool csv_written = !flags.csv || write_beside(stem + ".csv", results_csv(results));
   // Input the check found missing or reset (level 2) does not stop the calculation, but the
   // column was then not the one the file asked for: the run fails as the check does, and the
   // report says why.
@@ -446,6 +406,7 @@ int run_file(const std::string& path, bool calculate_too, bool json = false, boo
   if (written) say << "report: " << stem << ".rep\nhistory: " << stem << ".his\n";
   if (summary && summary_written) say << "summary: " << stem << ".sum\n";
   if (hierarchy && hierarchy_written) say << "hierarchy: " << stem << ".hier\n";
+  if (flags.csv && csv_written) say << "stage profiles: " << stem << ".csv\n";
   if (size_only) say << "sized again the column kept in " << profiles << ", not solved in this run\n";
   if (restart) {
     say << (!not_used.empty() ? "fresh start: the stored profiles of " + profiles + " were not used (" + not_used + ")"
@@ -458,7 +419,7 @@ int run_file(const std::string& path, bool calculate_too, bool json = false, boo
   }
   discard(b);
   rt::close_all();
-  return failed || !written || !summary_written || !hierarchy_written || !reset.empty() ? 1 : 0;
+  return failed || !written || !summary_written || !hierarchy_written || !csv_written || !reset.empty() ? 1 : 0;
 }
 
 }  // namespace
@@ -495,45 +456,38 @@ void open_terminal(bool json) {
 }
 
 int main_command(const std::vector<std::string>& args) {
-  if (args.empty()) return usage_error("no command given");
+  if (args.empty()) return usage_error("", "no command given");
   const std::string& cmd = args[0];
   if (cmd == "--help" || cmd == "-h" || cmd == "help") {
-    std::cout << kUsage;
+    std::cout << command_usage("");
+    return 0;
+  }
+  if (cmd == "--version" || cmd == "-V") {
+    std::cout << version_line();
     return 0;
   }
   if (cmd == "flash") return flash_command({args.begin() + 1, args.end()});
-  // A file command's own --help shows the usage, as `flash --help` does, rather than being taken
-  // for the name of an input file.
-  if ((cmd == "run" || cmd == "check" || cmd == "eo") &&
-      std::any_of(args.begin() + 1, args.end(), [](const std::string& a) { return a == "--help" || a == "-h"; })) {
-    std::cout << kUsage;
+  if (cmd != "run" && cmd != "check" && cmd != "eo") return usage_error("", "unknown command '" + cmd + "'");
+  const std::vector<std::string> rest(args.begin() + 1, args.end());
+  // A command's own --help shows its usage rather than being taken for an input file.
+  if (asks_for_help(rest)) {
+    std::cout << command_usage(cmd);
     return 0;
   }
-  if (cmd == "eo") return eo_command({args.begin() + 1, args.end()});
-  if (cmd == "run" || cmd == "check") {
-    std::vector<std::string> rest(args.begin() + 1, args.end());
-    bool json = false, summary = false, restart = false, hierarchy = false, size_only = false;
-    if (cmd == "run")
-      for (auto it = rest.begin(); it != rest.end();) {
-        if (*it == "--json" || *it == "--summary" || *it == "--restart" || *it == "--hierarchy" ||
-            *it == "--size-only") {
-          (*it == "--json"      ? json
-           : *it == "--summary" ? summary
-           : *it == "--restart" ? restart
-           : *it == "--size-only" ? size_only
-                                : hierarchy) = true;
-          it = rest.erase(it);
-        } else {
-          ++it;
-        }
-      }
-    if (rest.size() != 1) return usage_error(cmd + " takes one input file");
-    if (size_only && (restart || hierarchy))
-      return usage_error(std::string("--size-only sizes the kept column without solving it: not with ") +
-                         (restart ? "--restart" : "--hierarchy (the block writes its hierarchy with its solve)"));
-    return run_file(rest[0], cmd == "run", json, summary, restart, hierarchy, size_only);
-  }
-  return usage_error("unknown command '" + cmd + "'");
+  if (cmd == "eo") return eo_command(rest);
+  CommandOptions accepted;
+  if (cmd == "run") accepted.flags = {"--json", "--csv", "--summary", "--restart", "--hierarchy", "--size-only"};
+  CommandArgs given;
+  std::string what;
+  if (!read_command_args(cmd, rest, accepted, given, what)) return usage_error(cmd, what);
+  RunFlags f;
+  f.json = given.has("--json"), f.csv = given.has("--csv"), f.summary = given.has("--summary");
+  f.restart = given.has("--restart"), f.hierarchy = given.has("--hierarchy"), f.size_only = given.has("--size-only");
+  if (f.size_only && (f.restart || f.hierarchy))
+    return usage_error(cmd,
+                       std::string("--size-only sizes the kept column without solving it: not with ") +
+                           (f.restart ? "--restart" : "--hierarchy (the block writes its hierarchy with its solve)"));
+  return run_file(given.files[0], cmd == "run", f);
 }
 
 }  // namespace kdx::host

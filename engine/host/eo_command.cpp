@@ -20,6 +20,7 @@
 #include "engine/dms/words.h"
 #include "engine/host/block.h"
 #include "engine/host/command.h"
+#include "engine/host/command_line.h"
 #include "engine/host/eo.h"
 #include "engine/host/feeds.h"
 #include "engine/host/input.h"
@@ -513,68 +514,45 @@ void specification_flags(Block& b, bool profile, const ExtraRows& extra) {
 }
 
 int eo_command(const std::vector<std::string>& args) {
-  bool json = false, open_feeds = false, stage_pressures = false, profile = false, usage = false;
-  bool reinit = false, component_flows = false, flow_names = false;
+  CommandOptions accepted;
+  accepted.flags = {"--json",       "--open-feeds",     "--stage-pressures", "--profile",
+                    "--feed-drops", "--condenser-duty", "--reinit",          "--component-flows"};
+  accepted.valued = {"--names", "--free", "--hold"};
+  CommandArgs given;
+  std::string what;
+  if (!read_command_args("eo", args, accepted, given, what)) return usage_error("eo", what);
+  const bool json = given.has("--json"), open_feeds = given.has("--open-feeds");
+  const bool stage_pressures = given.has("--stage-pressures"), profile = given.has("--profile");
+  const bool reinit = given.has("--reinit"), component_flows = given.has("--component-flows");
   ExtraRows extra;
-  std::vector<std::string> rest;
+  extra.feed_drops = given.has("--feed-drops");
+  extra.condenser_duty = given.has("--condenser-duty");
+  bool flow_names = false;
   std::vector<Swap> swaps;
-  for (size_t k = 0; k < args.size(); ++k) {
-    const std::string& a = args[k];
-    if (a == "--json") {
-      json = true;
-    } else if (a == "--open-feeds") {
-      open_feeds = true;
-    } else if (a == "--stage-pressures") {
-      stage_pressures = true;
-    } else if (a == "--profile") {
-      profile = true;
-    } else if (a == "--feed-drops") {
-      extra.feed_drops = true;
-    } else if (a == "--condenser-duty") {
-      extra.condenser_duty = true;
-    } else if (a == "--reinit") {
-      reinit = true;
-    } else if (a == "--component-flows") {
-      component_flows = true;
-    } else if (a == "--names") {
+  for (const auto& [option, value] : given.options) {
+    if (option == "--names") {
       // The words that end the stream unknowns' flow and enthalpy names.
-      if (k + 1 >= args.size() || (args[k + 1] != "FLOW" && args[k + 1] != "MOLE_FL")) {
-        usage = true;
-        break;
-      }
-      flow_names = args[++k] == "FLOW";
-    } else if (a == "--free" || a == "--hold") {
-      if (k + 1 >= args.size() || args[k + 1].empty()) {
-        usage = true;
-        break;
-      }
+      if (value != "FLOW" && value != "MOLE_FL")
+        return usage_error("eo", "--names takes FLOW or MOLE_FL, not '" + value + "'");
+      flow_names = value == "FLOW";
+    } else if (option == "--free" || option == "--hold") {
       Swap w;
-      w.hold = a == "--hold";
-      w.name = args[++k];
+      w.hold = option == "--hold";
+      w.name = value;
       if (const size_t eq = w.name.find('='); w.hold && eq != std::string::npos)
         w.value = w.name.substr(eq + 1), w.name = w.name.substr(0, eq);
       swaps.push_back(w);
-    } else {
-      rest.push_back(a);
     }
   }
-  if (usage || rest.size() != 1) {
-    std::cerr << "koldrax: eo takes one input file\nusage: koldrax eo [--json] [--open-feeds] [--stage-pressures] "
-                 "[--profile] [--feed-drops] [--condenser-duty] [--reinit] [--component-flows] [--names FLOW|MOLE_FL] "
-                 "[--free NAME] [--hold NAME[=VALUE]] FILE\n";
-    return 2;
-  }
+  const std::vector<std::string> rest = given.files;
   // Every stage pressure an unknown, or the top pressure and drops alone: one form at a time.
   if (stage_pressures && profile) {
-    std::cerr << "koldrax: eo: --stage-pressures and --profile ask for two forms of the pressure unknowns; give "
-                 "one of them\n";
-    return 2;
+    return usage_error("eo", "--stage-pressures and --profile ask for two forms of the pressure unknowns: give one");
   }
   // Only the component-flow form names its streams' flows and enthalpies by these words.
   if (flow_names && !component_flows) {
-    std::cerr << "koldrax: eo: --names FLOW names the stream unknowns of the component-flow form; give "
-                 "--component-flows too\n";
-    return 2;
+    return usage_error("eo",
+                       "--names FLOW names the stream unknowns of the component-flow form: give --component-flows too");
   }
   std::ostream& say = json ? std::cerr : std::cout;
   toml::table input;

@@ -44,9 +44,9 @@ struct Args {
   std::string input;  // a column input file whose binary parameters the flash takes
 };
 
-// One line naming the argument, exit status 2.
+// One line naming the argument and where the usage is, exit status 2.
 int bad(const std::string& arg, const std::string& what) {
-  std::cerr << "koldrax flash: " << arg << ": " << what << "\n";
+  std::cerr << "koldrax flash: " << arg << ": " << what << "; see koldrax flash --help\n";
   return 2;
 }
 
@@ -216,10 +216,7 @@ int flash_command(const std::vector<std::string>& args) {
     return 0;
   }
   Args a;
-  if (int st = parse(args, a)) {
-    std::cerr << kFlashUsage;
-    return st;
-  }
+  if (int st = parse(args, a)) return st;
   props::UserParameters user;
   props::Chemistry chem;
   bool has_chem = false;

@@ -69,6 +69,9 @@ TEST(FlashCommand, BadArgumentsNameTheArgumentAndExitTwo) {
     FlashOutcome r = run(c.args);
     EXPECT_EQ(r.status, 2) << c.named;
     EXPECT_EQ(r.err.rfind(std::string("koldrax flash: ") + c.named + ":", 0), 0u) << r.err;
+    // One line, not the usage: it says where the usage is.
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("; see koldrax flash --help\n"), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.empty());
   }
 }
