@@ -382,7 +382,7 @@ int Mixture::pure_liquid_lnphi(int i, double T, double P, double& out) const {
   if (int st = check_state(d_.get(), T, P); st != kOk) return st;
   if (i < 0 || i >= nc()) return kBadSize;
   if (d_->eos()) return detail::eos_pure_lnphi(*d_, i, T, P, out);
-  if (d_->elec) {   // the speciated liquid has no shortcut: its pure liquid is a speciation too
+  if (d_->elec) {  // the speciated liquid has no shortcut: its pure liquid is a speciation too
     std::vector<double> e(size_t(nc()), 0.0), lp(size_t(nc()), 0.0);
     e[size_t(i)] = 1.0;
     const int st = lnphi(Phase::Liquid, T, P, e, lp);

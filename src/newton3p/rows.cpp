@@ -89,8 +89,10 @@ void ColumnIndex::build(std::vector<Key> keys) {
     if (!std::is_sorted(first, last, order)) std::stable_sort(first, last, order);
     r.begin = Int(keys_.size());
     for (auto k = first; k != last; ++k) {
-      if (Int(keys_.size()) > r.begin && !order(keys_.back(), *k)) keys_.back() = *k;  // the same key again
-      else keys_.push_back(*k);
+      if (Int(keys_.size()) > r.begin && !order(keys_.back(), *k))
+        keys_.back() = *k;  // the same key again
+      else
+        keys_.push_back(*k);
     }
     r.size = Int(keys_.size()) - r.begin;
     r.dense = true;
@@ -111,9 +113,8 @@ Int ColumnIndex::find(int kind, Int j, Int a, Int b) const {
     return b == 0 && at >= 0 && at < r.size ? first[at].col : 0;
   }
   const Key* last = first + r.size;
-  const Key* f = std::lower_bound(first, last, Key{kind, j, a, b, 0}, [](const Key& x, const Key& y) {
-    return std::tie(x.a, x.b) < std::tie(y.a, y.b);
-  });
+  const Key* f = std::lower_bound(first, last, Key{kind, j, a, b, 0},
+                                  [](const Key& x, const Key& y) { return std::tie(x.a, x.b) < std::tie(y.a, y.b); });
   return f != last && f->a == a && f->b == b ? f->col : 0;
 }
 

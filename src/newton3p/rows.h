@@ -47,8 +47,8 @@ class ColumnIndex {
   };
   std::vector<int> kind_row_;  // per kind: its row of runs_, -1 none
   Int j0_ = 0, nj_ = 0;
-  std::vector<Run> runs_;      // [row * nj_ + (j - j0_)]
-  std::vector<Key> keys_;      // sorted by kind, item, a, b
+  std::vector<Run> runs_;  // [row * nj_ + (j - j0_)]
+  std::vector<Key> keys_;  // sorted by kind, item, a, b
 };
 
 class Rows : public Sink {

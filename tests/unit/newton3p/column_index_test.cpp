@@ -18,15 +18,15 @@ std::vector<ColumnIndexKey> column_index_keys(std::mt19937& rng) {
   std::vector<ColumnIndexKey> keys;
   kdx::Int col = 100;
   for (kdx::Int j = 0; j <= 12; ++j) {
-    for (kdx::Int a = 1; a <= 6; ++a) keys.push_back({5, j, a, 0, ++col});   // flows: dense in a
-    keys.push_back({6, j, 0, 0, ++col});                                       // a total
+    for (kdx::Int a = 1; a <= 6; ++a) keys.push_back({5, j, a, 0, ++col});  // flows: dense in a
+    keys.push_back({6, j, 0, 0, ++col});                                    // a total
     if (j % 3 == 0)
-      for (kdx::Int a : {2, 5, 9}) keys.push_back({7, j, a, 0, ++col});        // a gapped run
+      for (kdx::Int a : {2, 5, 9}) keys.push_back({7, j, a, 0, ++col});  // a gapped run
   }
-  for (kdx::Int b = 1; b <= 4; ++b) keys.push_back({40, 3, 1, b, ++col});      // second keys
+  for (kdx::Int b = 1; b <= 4; ++b) keys.push_back({40, 3, 1, b, ++col});  // second keys
   keys.push_back({40, 3, 2, 1, ++col});
-  keys.push_back({5, 4, 3, 0, ++col});                                         // a key again
-  keys.push_back({41, -2, 0, 0, ++col});                                       // below the items
+  keys.push_back({5, 4, 3, 0, ++col});    // a key again
+  keys.push_back({41, -2, 0, 0, ++col});  // below the items
   // Some runs out of order: the walk's order is not assumed.
   std::shuffle(keys.begin() + 20, keys.begin() + 40, rng);
   return keys;

@@ -44,8 +44,8 @@ void expect_pure_liquids_agree(const Mixture& m, const std::vector<double>& temp
         const int sf = m.pure_liquid_lnphi(i, T, P, fast), sm = pure_liquid_by_mixture(m, i, T, P, full);
         ASSERT_EQ(sf, sm) << label << " " << m.name(i) << " T " << T << " P " << P;
         if (sm != kOk) continue;
-        EXPECT_NEAR(fast, full, tol * std::max(1.0, std::fabs(full))) << label << " " << m.name(i) << " T " << T
-                                                                      << " P " << P;
+        EXPECT_NEAR(fast, full, tol * std::max(1.0, std::fabs(full)))
+            << label << " " << m.name(i) << " T " << T << " P " << P;
         ++compared;
       }
   EXPECT_GT(compared, 0) << label;
