@@ -28,6 +28,7 @@
 #include "engine/host/output_files.h"
 #include "engine/host/results_csv.h"
 #include "engine/host/results_json.h"
+#include "engine/host/timing.h"
 #include "engine/dms/words.h"
 #include "engine/host/hierarchy_file.h"
 #include "engine/host/summary_file.h"
@@ -342,7 +343,11 @@ int run_file(const std::string& path, bool calculate_too, const RunFlags& flags 
   if (hierarchy) DMS_GLOBAL.i(dmsw::HIERARCHY) = 1;
   if (summary) DMS_JQDYN.i(1) = 1;
   if (size_only) DMS_GLOBAL.i(dmsw::RUN_MODE) = 0;
+  RunTiming timing;
+  const PassClock calculation;
   calculate(b);
+  timing.calculation_s = calculation.seconds();
+  count_iterations(b, timing);
   DMS_GLOBAL.i(dmsw::RUN_MODE) = 1;
   DMS_GLOBAL.i(dmsw::HIERARCHY) = 0;
   const std::string results = json || flags.csv ? results_json(b, t, &n) : std::string();
@@ -375,7 +380,9 @@ int run_file(const std::string& path, bool calculate_too, const RunFlags& flags 
     rt::write(dms::kReportUnit, " SIZING-ONLY PASS: THE COLUMN WAS NOT SOLVED IN THIS RUN. ITS PROFILES, RESULTS AND");
     rt::write(dms::kReportUnit, " STATUS ARE THOSE KEPT IN " + profiles + "; ITS SEGMENTS ARE SIZED AGAIN.");
   }
+  const PassClock reporting;
   report(b);
+  timing.report_s = reporting.seconds();
   DMS_RPTGLB.i(12) = mode, DMS_JQDYN.i(1) = dynamic;
   const bool summary_written = !summary || write_beside(stem + ".sum", summary_text(first_item));
   const bool hierarchy_written = !hierarchy || write_beside(stem + ".hier", hierarchy_text(b.pointer));
@@ -392,12 +399,12 @@ int run_file(const std::string& path, bool calculate_too, const RunFlags& flags 
   const bool written = finish_run_files(files, report_text);
   rt::close_all();
   if (json)
-    std::cout << results << std::flush;
+    std::cout << with_timing(results, timing) << std::flush;
   else if (written)
     say << report_text << "\n";
   say << "block " << b.id << " status " << status;
   if (!status_text(b).empty()) say << ": " << status_text(b);
-  say << "\n";
+  say << "\n" << timing_line(timing) << "\n";
   // The report's own findings (column targeting) may change the status the engine shows after
   // it; the column's solution is what the calculation pass left.
   if (b.blkctl[4] != status) say << "block " << b.id << " status after its report " << b.blkctl[4] << "\n";

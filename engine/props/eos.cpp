@@ -119,64 +119,40 @@ double eos_pseudo_volume(const Kind& k, Phase ph, double T, double P, double B, 
   return V;
 }
 
-int build(const MixtureData& m, Phase ph, double T, double P, const double* x, State& s) {
-  const Kind& k = kind(m.method);
-  const int n = m.nc();
+// Step 1 of a state: the state point and room for n components.
+void start_state(const Kind& k, int n, double T, double P, State& s) {
   s.n = n;
   s.T = T;
   s.P = P;
   s.d1 = k.d1;
   s.d2 = k.d2;
-  // sqrt(a_i a_j) = sqrt(a_i) sqrt(a_j): the square roots of the pure terms and their temperature
-  // derivatives, once per component, keep the pair loop free of roots and divisions.
-  // sqrt(a) = sqrt(ac) |u| with u = 1 + m (1 - sqrt(T/Tc)).
   s.sa.assign(n, 0.0);
-  std::vector<double>& sa = s.sa;
   s.saT.assign(n, 0.0);
   s.saTT.assign(n, 0.0);
-  std::vector<double>&saT = s.saT, &saTT = s.saTT;
   s.b.assign(n, 0.0);
-  for (int i = 0; i < n; ++i) {
-    const Compound& c = *m.c[i];
-    const double mm = k.m0 + c.omega * (k.m1 + k.m2 * c.omega);
-    const double ac = k.omega_a * kR * kR * c.tc * c.tc / c.pc;
-    const double sr = std::sqrt(T / c.tc);
-    const double u = 1 + mm * (1 - sr);
-    const double r = std::sqrt(ac) * (u < 0 ? -1.0 : 1.0);
-    sa[i] = r * u;
-    saT[i] = -r * mm * sr / (2 * T);
-    saTT[i] = r * mm * sr / (4 * T * T);
-    s.b[i] = k.omega_b * kR * c.tc / c.pc;
-  }
   s.Di.assign(n, 0.0);
   s.DiT.assign(n, 0.0);
   s.B = s.D = s.DT = s.DTT = 0;
-  // Absent components add nothing: a pure component's state in a wide mixture (the Newton
-  // solve asks for every component's pure-liquid fugacity on every stage) costs one pair per row.
-  s.present.clear();
-  for (int j = 0; j < n; ++j)
-    if (x[j] != 0) s.present.push_back(j);
-  for (int i = 0; i < n; ++i) {
-    s.B += x[i] * s.b[i];
-    const double* kij = &m.kij[size_t(i) * size_t(n)];
-    // With a_ij = (1 - k_ij) sqrt(a_i) sqrt(a_j), the sums over j of x_j a_ij and of its
-    // temperature derivatives need only three sums over j of x_j (1 - k_ij) times sqrt(a_j) and its
-    // two derivatives: the pair loop stays a few operations long on wide mixtures.
-    double p0 = 0, p1 = 0, p2 = 0;
-    for (const int j : s.present) {
-      const double kk = 1 - kij[j];
-      const double xk = x[j] * kk;
-      p0 += xk * sa[j];
-      p1 += xk * saT[j];
-      p2 += xk * saTT[j];
-    }
-    const double di = sa[i] * p0, diT = saT[i] * p0 + sa[i] * p1, diTT = saTT[i] * p0 + 2 * saT[i] * p1 + sa[i] * p2;
-    s.Di[i] = 2 * di;
-    s.DiT[i] = 2 * diT;
-    s.D += x[i] * di;
-    s.DT += x[i] * diT;
-    s.DTT += x[i] * diTT;
-  }
+}
+
+// Step 2: compound c's own terms in slot i. sqrt(a_i a_j) = sqrt(a_i) sqrt(a_j): the square roots
+// of the pure terms and their temperature derivatives, once per component, keep the pair loop
+// free of roots and divisions. sqrt(a) = sqrt(ac) |u| with u = 1 + m (1 - sqrt(T/Tc)).
+void pure_terms(const Kind& k, const Compound& c, double T, int i, State& s) {
+  const double mm = k.m0 + c.omega * (k.m1 + k.m2 * c.omega);
+  const double ac = k.omega_a * kR * kR * c.tc * c.tc / c.pc;
+  const double sr = std::sqrt(T / c.tc);
+  const double u = 1 + mm * (1 - sr);
+  const double r = std::sqrt(ac) * (u < 0 ? -1.0 : 1.0);
+  s.sa[i] = r * u;
+  s.saT[i] = -r * mm * sr / (2 * T);
+  s.saTT[i] = r * mm * sr / (4 * T * T);
+  s.b[i] = k.omega_b * kR * c.tc / c.pc;
+}
+
+// Step 4: the mixture terms B and D at hand, the phase's root (or its extrapolated volume) and
+// the derivatives of F there.
+int finish_state(const Kind& k, Phase ph, double T, double P, State& s) {
   if (!(s.B > 0) || !(s.D > 0)) return kBadComposition;
   const double RT = kR * T;
   const double A = s.D * P / (RT * RT), Bc = s.B * P / RT;
@@ -223,6 +199,42 @@ int build(const MixtureData& m, Phase ph, double T, double P, const double* x, S
   s.PV = -RT * FVV - RT / (V * V);
   s.PT = -RT * FVT + P / T;
   return kOk;
+}
+
+int build(const MixtureData& m, Phase ph, double T, double P, const double* x, State& s) {
+  const Kind& k = kind(m.method);
+  const int n = m.nc();
+  start_state(k, n, T, P, s);
+  for (int i = 0; i < n; ++i) pure_terms(k, *m.c[i], T, i, s);
+  // Step 3: the mixture terms.
+  const std::vector<double>&sa = s.sa, &saT = s.saT, &saTT = s.saTT;
+  // Absent components add nothing: a pure component's state in a wide mixture (the Newton
+  // solve asks for every component's pure-liquid fugacity on every stage) costs one pair per row.
+  s.present.clear();
+  for (int j = 0; j < n; ++j)
+    if (x[j] != 0) s.present.push_back(j);
+  for (int i = 0; i < n; ++i) {
+    s.B += x[i] * s.b[i];
+    const double* kij = &m.kij[size_t(i) * size_t(n)];
+    // With a_ij = (1 - k_ij) sqrt(a_i) sqrt(a_j), the sums over j of x_j a_ij and of its
+    // temperature derivatives need only three sums over j of x_j (1 - k_ij) times sqrt(a_j) and its
+    // two derivatives: the pair loop stays a few operations long on wide mixtures.
+    double p0 = 0, p1 = 0, p2 = 0;
+    for (const int j : s.present) {
+      const double kk = 1 - kij[j];
+      const double xk = x[j] * kk;
+      p0 += xk * sa[j];
+      p1 += xk * saT[j];
+      p2 += xk * saTT[j];
+    }
+    const double di = sa[i] * p0, diT = saT[i] * p0 + sa[i] * p1, diTT = saTT[i] * p0 + 2 * saT[i] * p1 + sa[i] * p2;
+    s.Di[i] = 2 * di;
+    s.DiT[i] = 2 * diT;
+    s.D += x[i] * di;
+    s.DT += x[i] * diT;
+    s.DTT += x[i] * diTT;
+  }
+  return finish_state(k, ph, T, P, s);
 }
 
 // Partial molar volume of component i on an extrapolated volume v(T, P, B, D) of the molar
@@ -300,6 +312,31 @@ int lnphi_values(const MixtureData& m, Phase ph, double T, double P, const doubl
     if (!std::isfinite(out[i])) return kBadState;
   }
   return kOk;
+}
+
+// The pure liquid of component i from its own terms alone: the mixing sums of a unit vector
+// reduce to B = b_i and D = (1 - k_ii) a_i, so the wide mixture's other components add nothing
+// but cost. The same operations as a full build on that vector, so the same bits.
+int eos_pure_lnphi(const MixtureData& m, int i, double T, double P, double& lnphi) {
+  const Kind& k = kind(m.method);
+  thread_local State s;
+  start_state(k, 1, T, P, s);
+  pure_terms(k, *m.c[size_t(i)], T, 0, s);
+  const double kk = 1 - m.kij[size_t(i) * m.c.size() + size_t(i)];
+  const double p0 = kk * s.sa[0], p1 = kk * s.saT[0], p2 = kk * s.saTT[0];
+  const double di = s.sa[0] * p0, diT = s.saT[0] * p0 + s.sa[0] * p1;
+  const double diTT = s.saTT[0] * p0 + 2 * s.saT[0] * p1 + s.sa[0] * p2;
+  s.present.assign(1, 0);
+  s.B = s.b[0];
+  s.Di[0] = 2 * di;
+  s.DiT[0] = 2 * diT;
+  s.D = di;
+  s.DT = diT;
+  s.DTT = diTT;
+  if (int st = finish_state(k, Phase::Liquid, T, P, s); st != kOk) return st;
+  const double FB = -s.gB - s.D / T * s.fB, FD = -s.f / T;
+  lnphi = -s.g + FB * s.b[0] + FD * s.Di[0] - std::log(s.Z) + (s.pseudo ? pseudo_excess(s) * pseudo_vbar(s, 0) : 0.0);
+  return std::isfinite(lnphi) ? kOk : kBadState;
 }
 
 // ln phi on an extrapolated volume, its slopes by central differences (a start's transient

@@ -65,6 +65,9 @@ int elec_entropy(const MixtureData& m, double T, double P, const double* x, doub
 // Returns 0 or a negative status.
 int eos_lnphi(const MixtureData& m, Phase ph, double T, double P, const double* x, double* lnphi,
               double* dT, double* dP, double* dn);
+// ln phi of component i as a pure liquid at T, P, from its own terms alone (what eos_lnphi gives
+// on the unit vector of i). Returns 0 or a negative status.
+int eos_pure_lnphi(const MixtureData& m, int i, double T, double P, double& lnphi);
 // Residual enthalpy and entropy (J/kmol, J/kmol-K) at T, P, with dh_R/dT at constant P, the
 // molar volume and dv/dT at constant P.
 int eos_residual(const MixtureData& m, Phase ph, double T, double P, const double* x, double& hR,

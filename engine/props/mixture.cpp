@@ -127,10 +127,15 @@ int apply_user_pairs(MixtureData& d, const UserParameters& user, std::string& er
 
 // Validates T, P, sizes and composition; writes the normalised composition. A temperature
 // above the engine's upper bound is refused before any correlation is integrated up to it.
-int check(const MixtureData* d, double T, double P, std::span<const double> x, std::vector<double>& xn) {
+int check_state(const MixtureData* d, double T, double P) {
   if (!d) return kNoMixture;
   if (!(T > 0) || !std::isfinite(T) || !(P > 0) || !std::isfinite(P)) return kBadState;
   if (T > temperature_limit()) return kOutOfRange;
+  return kOk;
+}
+
+int check(const MixtureData* d, double T, double P, std::span<const double> x, std::vector<double>& xn) {
+  if (int st = check_state(d, T, P); st != kOk) return st;
   const int n = d->nc();
   if (static_cast<int>(x.size()) != n) return kBadSize;
   double s = 0;
@@ -369,6 +374,29 @@ int Mixture::lnphi(Phase ph, double T, double P, std::span<const double> x, std:
     out[i] += std::log(ps) - lp;
     if (pT) pT[i] += dps / ps;
   }
+  return kOk;
+}
+
+int Mixture::pure_liquid_lnphi(int i, double T, double P, double& out) const {
+  out = 0;
+  if (int st = check_state(d_.get(), T, P); st != kOk) return st;
+  if (i < 0 || i >= nc()) return kBadSize;
+  if (d_->eos()) return detail::eos_pure_lnphi(*d_, i, T, P, out);
+  if (d_->elec) {  // the speciated liquid has no shortcut: its pure liquid is a speciation too
+    std::vector<double> e(size_t(nc()), 0.0), lp(size_t(nc()), 0.0);
+    e[size_t(i)] = 1.0;
+    const int st = lnphi(Phase::Liquid, T, P, e, lp);
+    out = lp[size_t(i)];
+    return st;
+  }
+  // NRTL, Wilson and UNIQUAC, with the ionic terms as well, give ln gamma = 0 for a pure liquid
+  // (the full call's value to round-off): the standard state is what is left.
+  const double lp = std::log(P);
+  if (d_->henry_solute(i)) {
+    out = henry_state(*d_, i, T).lnf0 - lp;
+    return kOk;
+  }
+  out = std::log(detail::psat(*d_->c[size_t(i)], T)) - lp;
   return kOk;
 }
 

@@ -24,18 +24,34 @@ constexpr kdx::Record<20> xflshz() {
 
 bool value(Int code) { return code == 1 || code == 3; }
 bool deriv(Int code) { return code == 2 || code == 3; }
+bool any(Int code) { return value(code) || deriv(code); }
 
-// Ideal gas of one component: h, cp, s (at the reference pressure). Without a loaded mixture the
-// data-store vectors of heat capacity (word 7 of DMS_IPOFF1) and heat of formation (word 8) give
-// a constant-heat-capacity gas.
-int pure(Int comp, double T, double& h, double& cp, double& s) {
+// Which of the pure-component quantities the request codes need. Each of h and s is an integral
+// of the heat capacity for every component, and a column's callers ask for enthalpies and their
+// slopes alone: an entropy nobody asked for would double the cost.
+struct IdlgasNeeds {
+  bool h = false, cp = false, s = false;
+};
+
+IdlgasNeeds idlgas_needs(Int ch, Int cs, Int cg, Int mh, Int ms, Int mg) {
+  IdlgasNeeds n;
+  n.h = value(ch) || value(cg) || value(mh) || value(mg);
+  n.cp = deriv(ch) || deriv(cs) || deriv(mh) || deriv(ms);
+  n.s = value(cs) || any(cg) || value(ms) || any(mg);
+  return n;
+}
+
+// Ideal gas of one component: h, cp, s (at the reference pressure), those needed (the others 0).
+// Without a loaded mixture the data-store vectors of heat capacity (word 7 of DMS_IPOFF1) and heat
+// of formation (word 8) give a constant-heat-capacity gas.
+int pure(Int comp, double T, const IdlgasNeeds& need, double& h, double& cp, double& s) {
   if (kdx::props::has_current()) {
     const kdx::props::Mixture& m = kdx::props::current();
     if (comp < 1 || comp > m.nc()) return kdx::props::kUnknownComponent;
     const int i = static_cast<int>(comp - 1);
-    h = m.h_ig(i, T);
-    cp = m.cp_ig(i, T);
-    s = m.s_ig(i, T);
+    h = need.h ? m.h_ig(i, T) : 0.0;
+    cp = need.cp ? m.cp_ig(i, T) : 0.0;
+    s = need.s ? m.s_ig(i, T) : 0.0;
     return kdx::props::kOk;
   }
   const Int offc = DMS_IPOFF1.i(7), offh = DMS_IPOFF1.i(8);
@@ -74,11 +90,12 @@ void PPBASE_IDLGAS(const Real* t, const Real* y, const Int* n, const Int* idx, c
   int st = kdx::props::kOk;
   if (!t || !(*t > 0) || !std::isfinite(*t)) st = kdx::props::kBadState;
   const int nn = n && *n > 0 && idx ? static_cast<int>(*n) : 0;
+  const IdlgasNeeds need = idlgas_needs(ch, cs, cg, mh, ms, mg);
   double H = 0, S = 0, CP = 0, DS = 0;
   for (int k = 0; k < nn; ++k) {
     double h = 0, cp = 0, s = 0;
     if (st == kdx::props::kOk) {
-      const int s1 = pure(idx[k], *t, h, cp, s);
+      const int s1 = pure(idx[k], *t, need, h, cp, s);
       if (s1 != kdx::props::kOk) {
         st = s1;
         h = cp = s = 0;

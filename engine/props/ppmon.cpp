@@ -602,14 +602,18 @@ void PPMON_GMACAL(const Int* n, const Int*, const Int* idx, const Int* opt, cons
   Ctx c;
   const int st = prepare(n, idx, nullptr, opt, c);
   const int nc = st == kdx::props::kOk ? c.m->nc() : 0;
-  for (int k = 0; k < *n; ++k) {
-    lngamma[k] = 0.0;
-    if (st != kdx::props::kOk || !phi || !(phi[k] > 0) || !std::isfinite(phi[k])) continue;
-    std::vector<double> e(nc, 0.0), lp(nc, 0.0);
-    e[c.pos[k]] = 1.0;
-    const kdx::props::PseudoRoots reference{kdx::props::monitor_pseudo_roots() && kdx::props::monitor_pseudo_reference()};
-    if (c.m->lnphi(kdx::props::Phase::Liquid, *t, *p, e, lp) != kdx::props::kOk) continue;
-    lngamma[k] = std::log(phi[k]) - lp[c.pos[k]];
+  // Each reference is the component's own pure liquid: its own terms, not a mixture call on its
+  // unit vector, which would cost the whole list for every component of every stage refit.
+  {
+    const kdx::props::PseudoRoots reference{kdx::props::monitor_pseudo_roots() &&
+                                            kdx::props::monitor_pseudo_reference()};
+    for (int k = 0; k < *n; ++k) {
+      lngamma[k] = 0.0;
+      if (st != kdx::props::kOk || !phi || !(phi[k] > 0) || !std::isfinite(phi[k])) continue;
+      double lp = 0;
+      if (c.m->pure_liquid_lnphi(c.pos[k], *t, *p, lp) != kdx::props::kOk) continue;
+      lngamma[k] = std::log(phi[k]) - lp;
+    }
   }
   // A component of the option record's Henry-component set (its word 2) is kept on the
   // unsymmetric convention, ln gamma - ln gamma_inf in water: the activity its solute's constants

@@ -105,6 +105,9 @@ class Mixture {   // a component list and a property method, loaded from the dat
   // per kmol of phase, total 1 kmol).
   int lnphi(Phase ph, double T, double P, std::span<const double> x, std::span<double> out,
             std::span<double> dT = {}, std::span<double> dP = {}, std::span<double> dn = {}) const;
+  // ln fugacity coefficient of component i (0-based) as a pure liquid at T, P: what lnphi gives for
+  // it on its unit vector, from its own terms alone (the activity models' gamma is one there).
+  int pure_liquid_lnphi(int i, double T, double P, double& out) const;
   // ln activity coefficients of the liquid (zero for IDEAL and the equations of state), with d/dT.
   int lngamma(double T, std::span<const double> x, std::span<double> out, std::span<double> dT = {}) const;
   // Molar enthalpy J/kmol (reference: ideal gas at 298.15 K with heats of formation), molar

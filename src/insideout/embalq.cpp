@@ -13,7 +13,13 @@
 //      KDXR_KDXRC5 words 1, 2, 4; UU_KDXC10 words 2, 3; the free-water words of UU_KDXC11/12/13.
 // Out: T, Q of coolant stages, the residuals and their count, h0, dh0, DHL, DHV; UU_KDXC10
 //      words 1, 4, 5; KDXR_KDXCSR word 1 (the scale) while it holds the missing marker.
-// Status: none. Kept state: none (the scale lives in KDXR_KDXCSR for the driver's run).
+// Status: none. Kept: the stage temperatures, component ideal-gas enthalpies and heat capacities
+// of the last evaluation made outside a Jacobian (the scale lives in KDXR_KDXCSR for the driver's
+// run). While the driver takes its finite-difference Jacobian (embalq_jacobian), each perturbed
+// evaluation moves every stage's temperature a little: its enthalpies are the kept ones carried
+// along the kept heat capacities, so a Jacobian costs no integral at all where one per stage and
+// column made it grow with the square of the stages. The residuals of every other evaluation, by
+// which the loops judge convergence, keep the integrals.
 //
 // The scale is the stage-1 heat of vaporisation times the total feed; where the two departures
 // are equal it would be zero (every residual infinite), and the feed's thermal energy R T(1)
@@ -24,6 +30,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/du/iprint.h"
+#include "engine/props/ppbase.h"
 #include "engine/uu/uu.h"
 #include "src/insideout/insideout.h"
 #include "src/insideout/sumrates.h"
@@ -44,6 +51,31 @@ Real dot(Int nc, const Real* a, const Real* b) {
 
 Real ux(RVec u, RMat m, Int j, Int nc) { return dot(nc, &u(1), &m(1, j)); }
 
+// The base point of the driver's Jacobian: per stage its temperature, and nc enthalpies and heat
+// capacities.
+struct EmbalqKept {
+  bool jacobian = false;  // the driver is taking its Jacobian
+  Int n = 0, nc = 0;
+  bool valid = false;
+  std::vector<Real> t, h, cp;
+};
+EmbalqKept& embalq_kept() {
+  static EmbalqKept k;
+  return k;
+}
+
+// The component ideal-gas heat capacities at tk (the slopes alone).
+void embalq_heat_capacities(Real tk, Int nc, IVec ids, Int kw1, Int kw2, Real* cp) {
+  const Int none = 0, slope = 2;
+  Int status = 0;
+  std::vector<Word> w(12), dcp(static_cast<size_t>(nc));
+  std::vector<Real> h(static_cast<size_t>(nc), 0.0);
+  Real hmix = 0;
+  PPBASE_IDLGAS(&tk, nullptr, &nc, &ids(1), &kw1, &kw2, &slope, &w[0], &w[1], &none, &w[2], &w[3], h.data(), &w[4],
+                &w[5], dcp.data(), &w[6], &w[7], &hmix, &w[8], &w[9], &w[10], &w[11], &w[0], &status);
+  for (Int i = 0; i < nc; ++i) cp[i] = status == 0 ? dcp[size_t(i)].r : 0.0;
+}
+
 // Step 1: base-K temperature, with the tangent above 2 T*.
 void temperature(Real kb, Real a, Real b, Real tstar, Real& t) {
   if (b == 0.0 || !(kb > 0.0) || !(tstar > 0.0)) return;
@@ -53,6 +85,9 @@ void temperature(Real kb, Real a, Real b, Real tstar, Real& t) {
 }
 
 }  // namespace
+
+void embalq_jacobian(bool on) { embalq_kept().jacobian = on; }
+void reset_embalq() { embalq_kept() = EmbalqKept{}; }
 
 void EMBALQ(const Int& nstg, const Int& ncomp, const Int&, IVec ids, RVec f, RMat feed, IVec nofeed, RVec, RVec hf,
             RVec q, RVec wl, RVec wv, IVec, IVec, RVec kb, RVec a, RVec b, RVec tstar, RVec cl, RVec dl, RVec cv,
@@ -68,12 +103,42 @@ void EMBALQ(const Int& nstg, const Int& ncomp, const Int&, IVec ids, RVec f, RMa
     if (nc > 0 && !insideout::ideal_gas_from_test(tk, nc, &ids(1), h))
       DU_IDLGMF(&tk, &nc, &ids(1), &kw1, &kw2, scratch, &flag, h);
   };
+  // The stages' component enthalpies: at a Jacobian's perturbed point from its base point's, else
+  // by the integrals, kept as the base of the next Jacobian.
+  EmbalqKept& kept = embalq_kept();
+  const bool by_slopes = kept.jacobian && kept.valid && kept.n == n && kept.nc == nc;
+  if (!kept.jacobian) {
+    kept.n = n, kept.nc = nc, kept.valid = nc > 0;
+    kept.t.resize(size_t(n)), kept.h.resize(size_t(n) * size_t(std::max<Int>(nc, 0)));
+    kept.cp.resize(kept.h.size());
+  }
+  const auto stage_enthalpies = [&](Int j) {
+    Real* h = &h0(1, j);
+    const size_t at = size_t(j - 1) * size_t(nc);
+    if (by_slopes) {
+      const Real dt = t(j) - kept.t[size_t(j - 1)];
+      for (Int i = 0; i < nc; ++i) h[i] = kept.h[at + size_t(i)] + kept.cp[at + size_t(i)] * dt;
+      return;
+    }
+    if (nc < 1) return;
+    // A test's own enthalpies have no heat capacities to carry them: its Jacobians integrate.
+    if (insideout::ideal_gas_from_test(t(j), nc, &ids(1), h)) {
+      if (!kept.jacobian) kept.valid = false;
+      return;
+    }
+    Real tk = t(j);
+    DU_IDLGMF(&tk, &nc, &ids(1), &kw1, &kw2, scratch, &flag, h);
+    if (kept.jacobian || !kept.valid) return;
+    kept.t[size_t(j - 1)] = t(j);
+    std::copy_n(h, nc, kept.h.begin() + std::ptrdiff_t(at));
+    embalq_heat_capacities(t(j), nc, ids, kw1, kw2, kept.cp.data() + at);
+  };
   // Steps 1 to 3.
   for (Int j = 1; j <= n; ++j) {
     temperature(kb(j), a(j), b(j), tstar(j), t(j));
     dhl(j) = (cl(j) + dl(j) * (t(j) - tstar(j))) * ux(u, x, j, nc);
     dhv(j) = (cv(j) + dv(j) * (t(j) - tstar(j))) * ux(u, y, j, nc);
-    idlgmf(t(j), &h0(1, j));
+    stage_enthalpies(j);
     if (j >= 2)
       for (Int i = 1; i <= nc; ++i) dh0(i, j) = h0(i, j) - h0(i, j - 1);
   }

@@ -85,6 +85,11 @@ Int CMBALQ(const Int& nstg, const Int& ncomp, const Int& a3, const Int& a4, IVec
            RVec a19, RVec a20, RVec lt, RVec vt, RVec wl, RVec wv, RVec ftot, RVec tstar, RVec a27, RVec t,
            RVec xr, const Int& search, RVec a, RVec b, RVec s0, RVec a34, IVec lbasis, IVec vbasis, RVec lrate,
            RVec vrate);
+// While on, EMBALQ takes the stages' component ideal-gas enthalpies of a perturbed point from the
+// last evaluation made while off, along its heat capacities: the driver's finite-difference
+// Jacobian. reset_embalq drops the kept base point (tests).
+void embalq_jacobian(bool on);
+void reset_embalq();
 void EMBALQ(const Int& nstg, const Int& ncomp, const Int& a3, IVec ids, RVec f, RMat feed, IVec nofeed, RVec a8,
             RVec hf, RVec q, RVec wl, RVec wv, IVec a13, IVec a14, RVec kb, RVec a, RVec b, RVec tstar, RVec cl,
             RVec dl, RVec cv, RVec dv, RVec u, RMat x, RMat y, RVec t, RVec l, RVec v, RVec work, RVec r, IVec eqn,

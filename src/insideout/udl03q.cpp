@@ -671,6 +671,12 @@ bool jacobian(Driver& d) {
   }
   const Int invert = d.method == Method::Step ? -1 : 0, one = 1, two = 2;
   Int build = -1, insensitive = 0;
+  // The perturbed points' enthalpies by the base point's heat capacities (EMBALQ), until the
+  // Jacobian is done, whichever way it ends.
+  struct SlopeColumns {
+    SlopeColumns() { embalq_jacobian(true); }
+    ~SlopeColumns() { embalq_jacobian(false); }
+  } const slopes;
   d.k = 0;
   for (;;) {
     history_perturbation(d.k, residual_norm(d));

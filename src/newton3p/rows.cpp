@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "core/format.h"
 #include "engine/dms/dms.h"
@@ -40,18 +41,81 @@ Rows::Rows(const Layout& lay, const State& st, const Settings& se, RVec x, bool 
   Collect c;
   lay.variables(c);
   kinds_.reserve(c.v.size());
+  std::vector<ColumnIndex::Key> keys;
+  keys.reserve(c.v.size());
   for (size_t k = 0; k < c.v.size(); ++k) {
     const Item& it = c.v[k];
     kinds_.push_back(it.kind);
     const Int a = (it.kind == K::TLQ1 || it.kind == K::TLQ2 || it.kind == K::TVAP) ? 0 : it.a;
     const Int j = it.j != 0 ? it.j : it.a;
-    cols_[Key{int(it.kind), j, a, it.b}] = sh_.offs_var + Int(k) + 1;
+    keys.push_back({int(it.kind), j, a, it.b, sh_.offs_var + Int(k) + 1});
+  }
+  cols_.build(std::move(keys));
+}
+
+Int Rows::col(K k, Int j, Int a, Int b) const { return cols_.find(int(k), j, a, b); }
+
+// The keys come in the walk's order, item by item: a counting pass puts each (kind, item) run in
+// place, and only a run whose keys are out of order is sorted.
+void ColumnIndex::build(std::vector<Key> keys) {
+  kind_row_.clear(), runs_.clear(), keys_.clear();
+  j0_ = nj_ = 0;
+  if (keys.empty()) return;
+  Int j1 = keys[0].j;
+  int rows = 0;
+  j0_ = keys[0].j;
+  for (const Key& k : keys) {
+    j0_ = std::min(j0_, k.j), j1 = std::max(j1, k.j);
+    if (k.kind >= int(kind_row_.size())) kind_row_.resize(size_t(k.kind) + 1, -1);
+    if (kind_row_[size_t(k.kind)] < 0) kind_row_[size_t(k.kind)] = rows++;
+  }
+  nj_ = j1 - j0_ + 1;
+  runs_.assign(size_t(rows) * size_t(nj_), Run{});
+  const auto run_of = [&](const Key& k) -> Run& {
+    return runs_[size_t(kind_row_[size_t(k.kind)]) * size_t(nj_) + size_t(k.j - j0_)];
+  };
+  for (const Key& k : keys) ++run_of(k).size;
+  Int at = 0;
+  for (Run& r : runs_) r.begin = at, at += r.size, r.size = 0;
+  std::vector<Key> placed(keys.size());
+  for (const Key& k : keys) {
+    Run& r = run_of(k);
+    placed[size_t(r.begin + r.size++)] = k;
+  }
+  const auto order = [](const Key& x, const Key& y) { return std::tie(x.a, x.b) < std::tie(y.a, y.b); };
+  keys_.reserve(placed.size());
+  for (Run& r : runs_) {
+    const auto first = placed.begin() + r.begin, last = first + r.size;
+    if (!std::is_sorted(first, last, order)) std::stable_sort(first, last, order);
+    r.begin = Int(keys_.size());
+    for (auto k = first; k != last; ++k) {
+      if (Int(keys_.size()) > r.begin && !order(keys_.back(), *k))
+        keys_.back() = *k;  // the same key again
+      else
+        keys_.push_back(*k);
+    }
+    r.size = Int(keys_.size()) - r.begin;
+    r.dense = true;
+    for (Int q = 0; q < r.size; ++q) {
+      const Key& k = keys_[size_t(r.begin + q)];
+      r.dense = r.dense && k.b == 0 && k.a == keys_[size_t(r.begin)].a + q;
+    }
   }
 }
 
-Int Rows::col(K k, Int j, Int a, Int b) const {
-  const auto f = cols_.find(Key{int(k), j, a, b});
-  return f == cols_.end() ? 0 : f->second;
+Int ColumnIndex::find(int kind, Int j, Int a, Int b) const {
+  if (kind < 0 || kind >= int(kind_row_.size()) || kind_row_[size_t(kind)] < 0 || j < j0_ || j >= j0_ + nj_) return 0;
+  const Run& r = runs_[size_t(kind_row_[size_t(kind)]) * size_t(nj_) + size_t(j - j0_)];
+  if (r.size == 0) return 0;
+  const Key* first = keys_.data() + r.begin;
+  if (r.dense) {
+    const Int at = a - first->a;
+    return b == 0 && at >= 0 && at < r.size ? first[at].col : 0;
+  }
+  const Key* last = first + r.size;
+  const Key* f = std::lower_bound(first, last, Key{kind, j, a, b, 0},
+                                  [](const Key& x, const Key& y) { return std::tie(x.a, x.b) < std::tie(y.a, y.b); });
+  return f != last && f->a == a && f->b == b ? f->col : 0;
 }
 
 // Whether the balance of column component i has room for column c: its flow columns (and the

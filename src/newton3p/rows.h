@@ -16,7 +16,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "src/newton2p/hydrows.h"
@@ -26,6 +25,31 @@
 #include "src/newton3p/values.h"
 
 namespace kdx::rd3 {
+
+// The column of each unknown by its key (kind, item, a, b), laid out once from the layout's walk of
+// the unknowns: the keys of one kind and item are a run of a table indexed by the two, and a run
+// that holds one a after the other with b 0 (a component's flows, the most asked for) gives its
+// column by position, any other by a search of its few keys.
+class ColumnIndex {
+ public:
+  struct Key {
+    int kind = 0;
+    Int j = 0, a = 0, b = 0, col = 0;
+  };
+  // The keys with their columns; where a key comes twice its last column stands.
+  void build(std::vector<Key> keys);
+  Int find(int kind, Int j, Int a, Int b) const;  // 0 for a key not laid out
+
+ private:
+  struct Run {
+    Int begin = 0, size = 0;
+    bool dense = false;
+  };
+  std::vector<int> kind_row_;  // per kind: its row of runs_, -1 none
+  Int j0_ = 0, nj_ = 0;
+  std::vector<Run> runs_;  // [row * nj_ + (j - j0_)]
+  std::vector<Key> keys_;  // sorted by kind, item, a, b
+};
 
 class Rows : public Sink {
  public:
@@ -54,7 +78,6 @@ class Rows : public Sink {
   Real column_quantity(int r, Int basis);
 
  private:
-  using Key = std::tuple<int, Int, Int, Int>;
   Int col(K k, Int j, Int a = 0, Int b = 0) const;
   bool balance_holds(Int i, Int c) const;
   Real flow(K k, Int j, Int i) const;
@@ -298,7 +321,7 @@ class Rows : public Sink {
   const Settings& se_;
   RVec x_;
   bool jac_;
-  std::map<Key, Int> cols_;
+  ColumnIndex cols_;
   std::vector<K> kinds_;  // the kind of each unknown, by its place among the unknowns
   std::map<Int, Real> grad_;
   std::vector<Int> seen_;

@@ -487,7 +487,10 @@ TEST(SizeOnlyCommand, SizesTheKeptColumnAgainWithoutSolvingIt) {
   EXPECT_EQ(sized["iterations"].n(), 0);
   EXPECT_EQ(sized["audit"].kind, kdx::test::Json::Null);
   EXPECT_EQ(kept["audit"]["passed"].b, true);
-  for (const char* key : {"iterations", "audit"}) kept.obj.erase(key), sized.obj.erase(key);
+  // Its own timing: a pass that solved nothing counts no iteration.
+  EXPECT_EQ(sized["timing"]["outer"].n(), 0);
+  EXPECT_EQ(sized["timing"]["newton"].n(), 0);
+  for (const char* key : {"iterations", "audit", "timing"}) kept.obj.erase(key), sized.obj.erase(key);
   EXPECT_EQ(same_document(kept, sized), "");
   // The heat outlet carries the condenser's duty.
   EXPECT_EQ(sized["heat_streams"].arr.at(0)["duty"].n(), -sized["duties"]["condenser"].n());
@@ -544,7 +547,8 @@ TEST(SizeOnlyCommand, KeptColumnsAreSizedAsTheirRunsLeftThem) {
     auto [kept, sized] = kept_and_sized(example, folder / example);
     EXPECT_EQ(sized["status"].n(), 0);
     EXPECT_EQ(sized["iterations"].n(), 0);
-    for (const char* key : {"iterations", "audit"}) kept.obj.erase(key), sized.obj.erase(key);
+    EXPECT_EQ(sized["timing"]["outer"].n(), 0);
+    for (const char* key : {"iterations", "audit", "timing"}) kept.obj.erase(key), sized.obj.erase(key);
     EXPECT_EQ(same_document(kept, sized, 1e-15), "");
   }
 }

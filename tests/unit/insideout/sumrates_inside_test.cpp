@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "engine/dms/dms.h"
@@ -299,6 +300,58 @@ TEST_F(SumRatesInsideLoop, DutyOfAStageWithoutItsEquationClosesItsBalance) {
         IVec(eqn.data(), N), RVec(c.xr.data(), NC));
   EXPECT_NEAR(q[0], 0.0, 1e-6 * std::abs(c.hf[0]));
   for (Int j = 1; j < N; ++j) EXPECT_EQ(q[j], 99.0);
+}
+
+// The Jacobian's perturbed evaluations carry the base point's ideal-gas enthalpies along their
+// heat capacities: with the databank's enthalpies (a real mixture, not the linear test source)
+// each stage's enthalpies at the perturbed temperatures differ from the integrals by no more
+// than the heat capacity's curvature term, (1/2) |dcp/dT| dT^2 (dcp/dT from the mixture's own heat
+// capacities), and every column of the Jacobian agrees with the one the integrals give.
+TEST_F(SumRatesInsideLoop, JacobianColumnsByHeatCapacitiesMatchTheIntegrals) {
+  insideout::set_ideal_gas_source(nullptr);
+  props::Mixture m;
+  std::string err;
+  ASSERT_EQ(props::load({"PROPANE", "N-BUTANE", "N-DECANE"}, "IDEAL", m, err), props::kOk) << err;
+  props::set_current(m);
+  reset_embalq();
+  Absorber c;
+  for (Int j = 0; j < N; ++j) c.s[j] = kb(kToil + 6.0 * j);
+  for (Int j = 0; j < N; ++j) c.xi[j] = std::log(c.s[j]);
+  c.evaluate();
+  const std::vector<Real> x0 = c.xi, r0 = c.res, t0 = c.t;
+  const Real h = 1e-3;
+  for (Int k = 0; k < N; ++k) {
+    c.xi = x0;
+    c.xi[k] += h;
+    embalq_jacobian(true);
+    c.evaluate();
+    embalq_jacobian(false);
+    const std::vector<Real> by_slopes = c.res, h_slopes = c.h0, t1 = c.t;
+    c.evaluate();  // the integrals at the same point
+    Real moved = 0;
+    for (Int j = 0; j < N; ++j) {
+      EXPECT_EQ(c.t[j], t1[j]);
+      const Real dt = t1[j] - t0[j];
+      moved = std::max(moved, std::abs(dt));
+      for (Int i = 0; i < NC; ++i) {
+        const Real curv = std::abs(m.cp_ig(int(i), t0[j] + 1.0) - m.cp_ig(int(i), t0[j] - 1.0)) / 2.0;
+        EXPECT_LE(std::abs(h_slopes[size_t(j * NC + i)] - c.h0[size_t(j * NC + i)]), 0.6 * curv * dt * dt + 1e-6)
+            << "stage " << j + 1 << " component " << i + 1;
+      }
+    }
+    EXPECT_GT(moved, 0.0) << k;  // the perturbation moved the temperatures it is to carry
+    Real norm = 0;
+    for (Int j = 0; j < N; ++j) norm = std::max(norm, std::abs(c.res[j] - r0[j]) / h);
+    // A forward difference of step h is itself good to about h of its column's size: the carried
+    // enthalpies must stay well inside that.
+    for (Int j = 0; j < N; ++j)
+      EXPECT_NEAR((by_slopes[j] - r0[j]) / h, (c.res[j] - r0[j]) / h, 0.1 * h * norm)
+          << "row " << j + 1 << " column " << k + 1;
+    // Back at the base point for the next column.
+    c.xi = x0;
+    c.evaluate();
+  }
+  props::clear_current();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -224,6 +225,69 @@ TEST_F(Entries, IdealGasEntryWithTheLoadedMixture) {
   for (int i = 0; i < 3; ++i) cp[i] = a16[i].r;
   EXPECT_NEAR(cp[1] / 1e3, 33.58, 0.3);   // water vapour Cp at 298 K, J/mol-K
   EXPECT_NEAR(hmix, 0.3 * h[0] + 0.6 * h[1] + 0.1 * h[2], 1.0);
+}
+
+// Each request word alone (value, slope, both) gives its outputs, and only those, at the mixture's
+// own ideal-gas values: a quantity left out because nothing asked for it must never be one that
+// an output of the request is made of (the Gibbs energy of h and s, the entropy slope of cp).
+TEST_F(Entries, IdealGasEntryGivesWhatEachRequestAsksFor) {
+  constexpr Real kUnset = -777.0;
+  Real t = 365.0;
+  double hs[3], cps[3], ss[3], H = 0, CP = 0, S = 0;
+  for (int i = 0; i < 3; ++i) {
+    hs[i] = m.h_ig(i, t), cps[i] = m.cp_ig(i, t), ss[i] = m.s_ig(i, t);
+    H += y[i] * hs[i], CP += y[i] * cps[i], S += y[i] * ss[i] - kR * y[i] * std::log(y[i]);
+  }
+  // Per request word: the values and the slopes it gives, per component (k) or of the mixture.
+  struct Asked {
+    const char* name;
+    std::function<double(int)> value, slope;
+  };
+  const std::vector<Asked> asked = {
+      {"pure h", [&](int k) { return hs[k]; }, [&](int k) { return cps[k]; }},
+      {"pure s", [&](int k) { return ss[k]; }, [&](int k) { return cps[k] / t; }},
+      {"pure g", [&](int k) { return hs[k] - t * ss[k]; }, [&](int k) { return -ss[k]; }},
+      {"mixture h", [&](int) { return H; }, [&](int) { return CP; }},
+      {"mixture s", [&](int) { return S; }, [&](int) { return CP / t; }},
+      {"mixture g", [&](int) { return H - t * S; }, [&](int) { return -S; }},
+  };
+  for (size_t w = 0; w < asked.size(); ++w)
+    for (Int code : {1, 2, 3}) {
+      Int req[6] = {0, 0, 0, 0, 0, 0};
+      req[w] = code;
+      Word c8{}, c9{}, c11{}, c12{};
+      c8.i = req[1], c9.i = req[2], c11.i = req[4], c12.i = req[5];
+      Real hp[3], hm = kUnset;
+      Word out[6][3];
+      for (auto& o : out)
+        for (auto& v : o) v.r = kUnset;
+      std::fill(hp, hp + 3, kUnset);
+      Word mix[5];
+      for (auto& v : mix) v.r = kUnset;
+      Int st = 1, kw = 0;
+      PPBASE_IDLGAS(&t, y, &n, idx, &kw, &kw, &req[0], &c8, &c9, &req[3], &c11, &c12, hp, out[0], out[1], out[2],
+                    out[3], out[4], &hm, &mix[0], &mix[1], &mix[2], &mix[3], &mix[4], &st);
+      ASSERT_EQ(st, 0) << asked[w].name << " " << code;
+      // Where each output lands: values then slopes, per component for words 1-3, mixture for 4-6.
+      const auto got = [&](size_t word, bool slope, int k) -> Real {
+        if (word == 0) return slope ? out[2][k].r : hp[k];
+        if (word < 3) return slope ? out[2 + word][k].r : out[word - 1][k].r;
+        if (word == 3) return slope ? mix[2].r : hm;
+        return slope ? mix[word - 1].r : mix[word - 4].r;
+      };
+      for (size_t v = 0; v < asked.size(); ++v)
+        for (int k = 0; k < (v < 3 ? 3 : 1); ++k)
+          for (bool slope : {false, true}) {
+            const bool wanted = v == w && (slope ? code >= 2 : code != 2);
+            const double expect = slope ? asked[v].slope(k) : asked[v].value(k);
+            if (wanted)
+              EXPECT_NEAR(got(v, slope, k), expect, 1e-12 * std::fabs(expect))
+                  << asked[w].name << " code " << code << (slope ? " slope" : " value") << " " << k;
+            else
+              EXPECT_EQ(got(v, slope, k), kUnset) << "asked " << asked[w].name << " code " << code << ", got "
+                                                  << asked[v].name << (slope ? " slope" : " value") << " " << k;
+          }
+    }
 }
 
 TEST_F(Entries, WaterLookups) {

@@ -1,0 +1,109 @@
+// The solve's timing in `koldrax run`: the --json `timing` object's iteration counts against the
+// convergence table the solve wrote to its history, the pass times present, and the summary's line.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/host/command.h"
+#include "tests/support/command_json.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kRunTimingSource = KDX_SOURCE_DIR;
+
+// The example copied into a folder of its own, so that its report and history are this test's.
+std::string run_timing_copy(const std::string& example) {
+  const fs::path dir = fs::path(::testing::TempDir()) / ("kdx_timing_" + example);
+  fs::create_directories(dir);
+  const fs::path to = dir / (example + ".toml");
+  fs::copy_file(kRunTimingSource / "examples" / (example + ".toml"), to, fs::copy_options::overwrite_existing);
+  return to.string();
+}
+
+// The rows of the history's last convergence table (the lines under its column heading that
+// start with a count), and the first number of its last row.
+struct ConvergenceTable {
+  int rows = 0;
+  long last = -1;
+};
+
+ConvergenceTable run_timing_table(const std::string& input, const std::string& heading) {
+  std::ifstream his(fs::path(input).replace_extension(".his"));
+  ConvergenceTable t;
+  bool in = false;
+  for (std::string line; std::getline(his, line);) {
+    if (line.find(heading) != std::string::npos) {
+      t = ConvergenceTable{};
+      in = true;
+      continue;
+    }
+    std::istringstream s(line);
+    long first = 0;
+    if (in && (s >> first)) {
+      ++t.rows;
+      t.last = first;
+    } else {
+      in = false;
+    }
+  }
+  return t;
+}
+
+}  // namespace
+
+// STANDARD counts its outside iterations, one history row each; it makes no Newton iteration.
+TEST(RunTiming, InsideOutCountsTheOutsideIterationsOfItsHistory) {
+  const std::string input = run_timing_copy("benzene-toluene");
+  int rc = 1;
+  std::string err;
+  const kdx::test::Json doc = kdx::test::command_json({"run", "--json", input}, rc, &err);
+  ASSERT_EQ(rc, 0) << err;
+  const kdx::test::Json& t = doc["timing"];
+  ASSERT_EQ(t.kind, kdx::test::Json::Object);
+  const ConvergenceTable table = run_timing_table(input, "OL   ML   IL");
+  ASSERT_GT(table.rows, 1);
+  EXPECT_EQ(t["outer"].n(), table.rows);
+  EXPECT_EQ(t["outer"].n(), doc["iterations"].n());
+  EXPECT_EQ(t["newton"].n(), 0.0);
+  EXPECT_GT(t["calculation_s"].n(), 0.0);
+  EXPECT_GT(t["report_s"].n(), 0.0);
+}
+
+// NEWTON counts its Newton iterations, the last row of its history's table (from 0).
+TEST(RunTiming, NewtonCountsTheNewtonIterationsOfItsHistory) {
+  const std::string input = run_timing_copy("ethanol-water");
+  int rc = 1;
+  std::string err;
+  const kdx::test::Json doc = kdx::test::command_json({"run", "--json", input}, rc, &err);
+  ASSERT_EQ(rc, 0) << err;
+  const ConvergenceTable table = run_timing_table(input, "Iter     Err/Tol");
+  ASSERT_GT(table.last, 1);
+  EXPECT_EQ(doc["timing"]["newton"].n(), double(table.last));
+  EXPECT_EQ(doc["timing"]["newton"].n(), doc["iterations"].n());
+}
+
+// The summary after the run says how long the calculation and the report took.
+TEST(RunTiming, TheSummarySaysTheCalculationTime) {
+  const std::string input = run_timing_copy("light-hydrocarbons");
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  const int rc = kdx::host::main_command({"run", input});
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(rc, 0);
+  const size_t at = out.find("\ncalculation ");
+  ASSERT_NE(at, std::string::npos) << out.substr(out.size() > 400 ? out.size() - 400 : 0);
+  std::istringstream line(out.substr(at + 13));
+  double calc = -1, rep = -1;
+  std::string s, comma_report;
+  line >> calc >> s >> comma_report >> rep;
+  EXPECT_GT(calc, 0.0);
+  EXPECT_EQ(s, "s,");
+  EXPECT_EQ(comma_report, "report");
+  EXPECT_GE(rep, 0.0);
+}
