@@ -346,9 +346,10 @@ void audit(Run& r) {
     return;
   }
   // A warning leaves its results in the outlets as a success does, and a script takes them as
-  // good from the run's exit code: they pass the same audit. An error has said its column failed.
+  // good from the run's exit code: they pass the same audit. An error has said its column failed;
+  // the equation-oriented statuses are the open solve's own verdict on the solution it handed back.
   const Int warning = r.blkctl(5);
-  if (warning != 0 && !warning_status(warning)) return;
+  if (warning != 0 && (!warning_status(warning) || r.eo_mode())) return;
   const report::AuditCall c = audit_call(r);
   const report::AuditResult a = report::end_of_run_audit(c);
   report::keep_audit(a);
