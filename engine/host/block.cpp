@@ -197,6 +197,12 @@ void call(Block& b, bool report_pass = false) {
 }
 }  // namespace
 
+// The run cannot lay the column out: said by the check before the run, and by the run when the
+// store has filled since.
+void no_work_space_message() {
+  dms::message("KDXHOST", 1, 1, 4, {"      THE WORK SPACE OF THE COLUMN DOES NOT FIT IN THE DATA STORE."});
+}
+
 Int check(Block& b) {
   Int lintv = static_cast<Int>(b.intv.size()), lrealv = static_cast<Int>(b.realv.size());
   Int nin = static_cast<Int>(b.inlets.size()), nout = static_cast<Int>(b.outlets.size());
@@ -211,6 +217,7 @@ Int check(Block& b) {
                 nout ? b.outlets.data() : &dummy_out, &b.nqin, &b.nqout, &b.arg20, &spare[1], &spare[2],
                 &spare[3], &spare[4], &spare[5]);
   }
+  if (!work_areas_fit(b)) no_work_space_message();
   // The input check fills the property-section table from the block's options; the salt check's
   // chemistry goes into word 3 of each stage's record of its first half.
   const Int at = b.intv.size() >= 412 ? b.intv[406 - 1] : 0, records = at >= 1 ? b.intv[412 - 1] / 2 : 0;
@@ -227,7 +234,7 @@ void calculate(Block& b) {
   DMS_RPTGLB.i(dmsw::REPORT_PASS) = 0;
   if (!lay_out(b)) {
     b.blkctl[4] = kNoWorkSpace;
-    dms::message("KDXHOST", 1, 1, 4, {"      THE WORK SPACE OF THE COLUMN DOES NOT FIT IN THE DATA STORE."});
+    no_work_space_message();
     return;
   }
   restore_working_temperatures(b);

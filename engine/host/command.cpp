@@ -20,10 +20,13 @@
 
 #include "engine/dms/dms.h"
 #include "engine/host/block.h"
+#include "engine/host/command_line.h"
 #include "engine/host/feeds.h"
 #include "engine/host/input.h"
 #include "engine/host/input_file.h"
 #include "engine/host/kept_state.h"
+#include "engine/host/output_files.h"
+#include "engine/host/results_csv.h"
 #include "engine/host/results_json.h"
 #include "engine/dms/words.h"
 #include "engine/host/hierarchy_file.h"
@@ -36,56 +39,6 @@
 
 namespace kdx::host {
 namespace {
-
-const char* kUsage =
-    "usage: koldrax COMMAND [ARGS]\n"
-    "\n"
-    "commands:\n"
-    "  run FILE      check the column input FILE, calculate the column and write its report\n"
-    "  run --json FILE\n"
-    "                the same, printing the results as JSON on standard output (docs/results.md);\n"
-    "                progress and messages go to standard error\n"
-    "  run --summary FILE\n"
-    "                also write the block's results-summary records (stage, efficiency,\n"
-    "                equipment, hydraulic, targeting and coolant tables) to FILE's name with .sum\n"
-    "  run --hierarchy FILE\n"
-    "                also write the results hierarchy the block wrote (its column internals by\n"
-    "                option and section) to FILE's name with .hier\n"
-    "  run --restart FILE\n"
-    "                start from the profiles the last converged --restart run of FILE stored in\n"
-    "                FILE's name with .prof (a fresh start when there is none), and store the\n"
-    "                profiles of this run there when it converges; a column edited to other stages\n"
-    "                since maps them onto its stages (COLUMN.STAGE-MAP, docs/input.md)\n"
-    "  run --size-only FILE\n"
-    "                size again, without solving it, the column the last converged --restart run\n"
-    "                of FILE kept in FILE's name with .prof: its segments as COLUMN.SIZE-DATA,\n"
-    "                SIZE-SEGMENTS and SIZE-KEY now give them (no other input may have changed);\n"
-    "                the report shows the kept column with its status, --json also the new\n"
-    "                sizing (equipment); not with --restart or --hierarchy\n"
-    "  check FILE    check the column input FILE and print the messages\n"
-    "  flash ...     flash a mixture with the property system (koldrax flash --help)\n"
-    "  eo FILE       converge the column, then solve its Newton system as an open equation system\n"
-    "                the way an equation-oriented flowsheet does; --json prints the variable names\n"
-    "                and values, the equation residuals and the results; --open-feeds makes the\n"
-    "                split of every feed the column flashes part of the system (its flash equations);\n"
-    "                --stage-pressures makes every stage pressure an unknown, tied to the pressure\n"
-    "                profile's top pressure and section drops; --profile makes the top pressure and\n"
-    "                the drops (the condenser's, a stage's or the column's) the pressure unknowns\n"
-    "                (not with --stage-pressures, nor where trays set the pressures, P-UPDATE);\n"
-    "                --feed-drops makes each feed's pressure drop onto its stage an unknown with its\n"
-    "                row; --condenser-duty makes the condenser's duty and its total duty unknowns;\n"
-    "                a flag file BLOCKID.KOLDRAX.SPC beside FILE sets the block's specification\n"
-    "                flags in their place; --free NAME leaves an unknown the\n"
-    "                flowsheet holds free and --hold NAME[=VALUE] holds one (at VALUE, e.g. \"1.1 atm\");\n"
-    "                --reinit re-initialises the block before it hands out its unknowns;\n"
-    "                --component-flows makes the streams' unknowns their component flows, named\n"
-    "                with --names FLOW (FLOW, ENTH) or MOLE_FL (MOLE_FL, MOLE_ENTH, the default)\n"
-    "  --help        this text\n";
-
-int usage_error(const std::string& what) {
-  std::cerr << "koldrax: " << what << "\n" << kUsage;
-  return 2;
-}
 
 // Opens and parses the input; on failure prints one line and returns false.
 bool read_input(const std::string& path, toml::table& out) {
@@ -137,21 +90,7 @@ struct RunFile {
   Int unit = 0;
 };
 
-std::string temp_name(const std::string& path) { return path + "." + std::to_string(::getpid()) + ".tmp"; }
-
-// An output name that is the input's (an input named X.rep) would overwrite it.
-bool same_file(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  if (std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec) && !ec) return true;
-  return std::filesystem::exists(b, ec) && std::filesystem::equivalent(a, b, ec);
-}
-
-bool open_run_files(const std::string& input, std::vector<RunFile>& files) {
-  for (const RunFile& f : files)
-    if (same_file(input, f.path)) {
-      std::cerr << "koldrax: " << input << ": the run would write " << f.path << " over its own input file\n";
-      return false;
-    }
+bool open_run_files(std::vector<RunFile>& files) {
   for (const RunFile& f : files)
     if (!rt::open_file(f.unit, f.temp)) {
       std::cerr << "koldrax: cannot write " << f.path << " (" << std::strerror(errno) << ")\n";
@@ -287,8 +226,14 @@ std::vector<std::string> bottom_vapour_notes(const toml::table& given, size_t fi
   return notes;
 }
 
-int run_file(const std::string& path, bool calculate_too, bool json = false, bool summary = false,
-             bool restart = false, bool hierarchy = false, bool size_only = false) {
+// What `koldrax run` was asked to do beside the run itself.
+struct RunFlags {
+  bool json = false, csv = false, summary = false, restart = false, hierarchy = false, size_only = false;
+};
+
+int run_file(const std::string& path, bool calculate_too, const RunFlags& flags = {}) {
+  const bool json = flags.json, summary = flags.summary, restart = flags.restart, hierarchy = flags.hierarchy,
+             size_only = flags.size_only;
   std::ostream& say = json ? std::cerr : std::cout;
   toml::table input;
   if (!read_input(path, input)) return 2;
@@ -301,6 +246,8 @@ int run_file(const std::string& path, bool calculate_too, bool json = false, boo
   uu::set_block_file_folder(p.parent_path().string());
   Block b;
   Translation t;
+  // A check runs no code of the file's user libraries: it reads their symbol tables.
+  t.load_user_code = calculate_too;
   InputError err;
   if (!translate(input, b, t, err) || !prepare_feeds(b, t, err)) {
     std::cerr << "koldrax: " << path << ": " << err.key << ": " << err.problem << "\n";
@@ -312,9 +259,23 @@ int run_file(const std::string& path, bool calculate_too, bool json = false, boo
   for (const std::string& w : b.property_warnings) std::cerr << "koldrax: " << path << ": warning: " << w << "\n";
   std::vector<RunFile> files;
   if (calculate_too) {
+    // Every file the run writes is its own, apart from its input and from one another (an input
+    // named X.sum run with --summary would be the summary); a run killed before its renames left
+    // temporaries no one else removes.
+    std::vector<std::string> outputs{stem + ".his", stem + ".rep"};
+    if (summary) outputs.push_back(stem + ".sum");
+    if (hierarchy) outputs.push_back(stem + ".hier");
+    if (flags.csv) outputs.push_back(stem + ".csv");
+    if (restart) outputs.push_back(stem + ".prof");
+    if (const std::string clash = output_clash(path, outputs); !clash.empty()) {
+      std::cerr << "koldrax: " << clash << "\n";
+      rt::close_all();
+      return 2;
+    }
+    for (const std::string& out : outputs) remove_stale_temporaries(out);
     for (auto [unit, ext] : {std::pair{dms::kHistoryUnit, ".his"}, std::pair{dms::kReportUnit, ".rep"}})
       files.push_back({stem + ext, temp_name(stem + ext), unit});
-    if (!open_run_files(path, files)) {
+    if (!open_run_files(files)) {
       rt::close_all();
       return 2;
     }
@@ -362,6 +323,7 @@ int run_file(const std::string& path, bool calculate_too, bool json = false, boo
     return 2;
   }
   bool restarted = false, kept = false;
+  std::string not_used;
   if (restart) {
     b.blkctl[6 - 1] = 1;
     std::error_code ec;
@@ -374,11 +336,16 @@ int run_file(const std::string& path, bool calculate_too, bool json = false, boo
         rt::close_all();
         return 2;
       }
-      // A column edited to another layout starts from the profiles its block kept and maps them
-      // onto its stages itself; else the block restores the stored profiles.
-      kept = start_from_kept_state(b);
-      if (!kept) b.blkctl[22 - 1] = 1, keep_working_temperatures(b);
-      restarted = true;
+      // Profiles the block cannot take (another column's, copied in place) would leave it to
+      // start afresh while the run says it restarted: the run says which start it made.
+      not_used = stored_profiles_unusable(b, profiles);
+      if (not_used.empty()) {
+        // A column edited to another layout starts from the profiles its block kept and maps them
+        // onto its stages itself; else the block restores the stored profiles.
+        kept = start_from_kept_state(b);
+        if (!kept) b.blkctl[22 - 1] = 1, keep_working_temperatures(b);
+        restarted = true;
+      }
     }
   }
   // The engine writes the results hierarchy only when asked to; its request for dynamic data
@@ -425,9 +392,10 @@ int run_file(const std::string& path, bool calculate_too, bool json = false, boo
   DMS_RPTGLB.i(12) = mode, DMS_JQDYN.i(1) = dynamic;
   // What a user reads of the block, in the document as on the terminal, is its final status.
   const Int final_status = b.blkctl[4];
-  const std::string results = json ? results_json(b, t, &n) : std::string();
+  const std::string results = json || flags.csv ? results_json(b, t, &n) : std::string();
   const bool summary_written = !summary || write_beside(stem + ".sum", summary_text(first_item));
   const bool hierarchy_written = !hierarchy || write_beside(stem + ".hier", hierarchy_text(b.pointer));
+  const bool csv_written = !flags.csv || write_beside(stem + ".csv", results_csv(results));
   // Input the check found missing or reset (level 2) does not stop the calculation, but the
   // column was then not the one the file asked for: the run fails as the check does, and the
   // report says why.
@@ -453,21 +421,28 @@ int run_file(const std::string& path, bool calculate_too, bool json = false, boo
   if (written) say << "report: " << stem << ".rep\nhistory: " << stem << ".his\n";
   if (summary && summary_written) say << "summary: " << stem << ".sum\n";
   if (hierarchy && hierarchy_written) say << "hierarchy: " << stem << ".hier\n";
+  if (flags.csv && csv_written) say << "stage profiles: " << stem << ".csv\n";
   if (size_only) say << "sized again the column kept in " << profiles << ", not solved in this run\n";
   if (restart) {
-    say << (!restarted ? std::string("fresh start (no stored profiles)")
-            : kept     ? "started from the kept profiles of " + profiles + ", mapped onto the edited column"
-                       : "started from the stored profiles of " + profiles)
+    say << (!not_used.empty() ? "fresh start: the stored profiles of " + profiles + " were not used (" + not_used + ")"
+            : !restarted      ? std::string("fresh start (no stored profiles)")
+            : kept            ? "started from the kept profiles of " + profiles + ", mapped onto the edited column"
+                              : "started from the stored profiles of " + profiles)
         << "\n";
     if (stored) say << "profiles: " << profiles << "\n";
     else say << "profiles not stored: the column did not converge\n";
   }
   discard(b);
   rt::close_all();
-  return failed || block_failed(final_status) || !written || !summary_written || !hierarchy_written || !reset.empty() ? 1 : 0;
+  return failed || block_failed(final_status) || !written || !summary_written || !hierarchy_written || !csv_written ||
+                 !reset.empty()
+             ? 1
+             : 0;
 }
 
 }  // namespace
+
+bool block_status_failed(Int status) { return block_failed(status); }
 
 InputCheck input_check_tally(size_t from) {
   InputCheck t;
@@ -499,45 +474,38 @@ void open_terminal(bool json) {
 }
 
 int main_command(const std::vector<std::string>& args) {
-  if (args.empty()) return usage_error("no command given");
+  if (args.empty()) return usage_error("", "no command given");
   const std::string& cmd = args[0];
   if (cmd == "--help" || cmd == "-h" || cmd == "help") {
-    std::cout << kUsage;
+    std::cout << command_usage("");
+    return 0;
+  }
+  if (cmd == "--version" || cmd == "-V") {
+    std::cout << version_line();
     return 0;
   }
   if (cmd == "flash") return flash_command({args.begin() + 1, args.end()});
-  // A file command's own --help shows the usage, as `flash --help` does, rather than being taken
-  // for the name of an input file.
-  if ((cmd == "run" || cmd == "check" || cmd == "eo") &&
-      std::any_of(args.begin() + 1, args.end(), [](const std::string& a) { return a == "--help" || a == "-h"; })) {
-    std::cout << kUsage;
+  if (cmd != "run" && cmd != "check" && cmd != "eo") return usage_error("", "unknown command '" + cmd + "'");
+  const std::vector<std::string> rest(args.begin() + 1, args.end());
+  // A command's own --help shows its usage rather than being taken for an input file.
+  if (asks_for_help(rest)) {
+    std::cout << command_usage(cmd);
     return 0;
   }
-  if (cmd == "eo") return eo_command({args.begin() + 1, args.end()});
-  if (cmd == "run" || cmd == "check") {
-    std::vector<std::string> rest(args.begin() + 1, args.end());
-    bool json = false, summary = false, restart = false, hierarchy = false, size_only = false;
-    if (cmd == "run")
-      for (auto it = rest.begin(); it != rest.end();) {
-        if (*it == "--json" || *it == "--summary" || *it == "--restart" || *it == "--hierarchy" ||
-            *it == "--size-only") {
-          (*it == "--json"      ? json
-           : *it == "--summary" ? summary
-           : *it == "--restart" ? restart
-           : *it == "--size-only" ? size_only
-                                : hierarchy) = true;
-          it = rest.erase(it);
-        } else {
-          ++it;
-        }
-      }
-    if (rest.size() != 1) return usage_error(cmd + " takes one input file");
-    if (size_only && (restart || hierarchy))
-      return usage_error(std::string("--size-only sizes the kept column without solving it: not with ") +
-                         (restart ? "--restart" : "--hierarchy (the block writes its hierarchy with its solve)"));
-    return run_file(rest[0], cmd == "run", json, summary, restart, hierarchy, size_only);
-  }
-  return usage_error("unknown command '" + cmd + "'");
+  if (cmd == "eo") return eo_command(rest);
+  CommandOptions accepted;
+  if (cmd == "run") accepted.flags = {"--json", "--csv", "--summary", "--restart", "--hierarchy", "--size-only"};
+  CommandArgs given;
+  std::string what;
+  if (!read_command_args(cmd, rest, accepted, given, what)) return usage_error(cmd, what);
+  RunFlags f;
+  f.json = given.has("--json"), f.csv = given.has("--csv"), f.summary = given.has("--summary");
+  f.restart = given.has("--restart"), f.hierarchy = given.has("--hierarchy"), f.size_only = given.has("--size-only");
+  if (f.size_only && (f.restart || f.hierarchy))
+    return usage_error(cmd,
+                       std::string("--size-only sizes the kept column without solving it: not with ") +
+                           (f.restart ? "--restart" : "--hierarchy (the block writes its hierarchy with its solve)"));
+  return run_file(given.files[0], cmd == "run", f);
 }
 
 }  // namespace kdx::host

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/types.h"
+
 namespace kdx::host {
 
 // Counts of the input check's findings by level: level 1 errors stop the block; level 2 is input
@@ -16,6 +18,10 @@ struct InputCheck {
 
 // The findings among the messages issued from position `first_message` on.
 InputCheck input_check_tally(std::size_t first_message);
+
+// Whether a block status fails the command: an error, where a warning status (a bypass, a
+// result with a remark) leaves a column every command reports as `run` does.
+bool block_status_failed(Int status);
 
 // The closing line of a calculation whose input check did not pass; empty when it passed.
 std::string input_check_not_passed(const InputCheck& c);

@@ -20,6 +20,7 @@
 #include "engine/dms/words.h"
 #include "engine/host/block.h"
 #include "engine/host/command.h"
+#include "engine/host/command_line.h"
 #include "engine/host/eo.h"
 #include "engine/host/feeds.h"
 #include "engine/host/input.h"
@@ -74,6 +75,10 @@ struct System {
   std::vector<Real> x, lower, upper, f, jac, inlet, factor;
   std::vector<Int> rows, cols, kind, type;
   bool have_values = false, have_residuals = false;
+  // The warning status the column's unit solve finished with (a feed below its stage's pressure):
+  // the block's later calls carry it, and only another negative status of theirs is a failure.
+  Int warning = 0;
+  bool failed(Int status) const { return status < 0 && status != warning; }
   // Inlet unknowns the flowsheet leaves free: a feed's flow the column varies to meet a design
   // specification (its row in the block takes the place of the held one); the entry is the
   // feed's place among the inlets plus 1, 0 for a held unknown.
@@ -131,7 +136,7 @@ Int call_block(Block& b, const Requests& q, System& s) {
     for (Int k = 1; k <= s.nvar; ++k) s.vnames.push_back(name_at(v.vnames(), k));
     for (Int k = 1; k <= s.neqn; ++k) s.enames.push_back(name_at(v.enames(), k));
   }
-  if (status < 0) return status;
+  if (s.failed(status)) return status;
   if (q.values_out && v.x()) {
     s.x.assign(v.x(), v.x() + s.nvar);
     s.lower.assign(v.lower(), v.lower() + s.nvar);
@@ -182,7 +187,7 @@ Outcome newton(Block& b, System& s) {
   // are met to the tolerance only where their own digits pick their flows' pivots.
   lu.set_equilibrate_always(true);
   for (;; ++o.iterations) {
-    if (const Int st = call_block(b, both, s); st < 0) {
+    if (const Int st = call_block(b, both, s); s.failed(st)) {
       o.why = "the block could not evaluate its residuals (status " + std::to_string(st) + ")";
       return o;
     }
@@ -468,6 +473,15 @@ struct ExtraRows {
   bool feed_drops = false, condenser_duty = false;
 };
 
+// Whether rated or sized sections update the column's pressures: the column's P-UPDATE (INTV 35)
+// and at least one tray or packing section to rate or size (INTV 659, 525, 613, 493 count them).
+static bool sections_update_pressures(const Block& b) {
+  if (b.intv[35 - 1] != 1) return false;
+  for (int w : {659, 525, 613, 493})
+    if (const Int n = b.intv[size_t(w - 1)]; n >= 1 && n < 100000) return true;
+  return false;
+}
+
 // The block's specification flags, which the flowsheet asks for before the block describes its
 // equations: from the block's flag file beside the input (BLOCKID.KOLDRAX.SPC) when it has one,
 // otherwise from its option words. `--profile` sets the option words of the top pressure and the
@@ -500,68 +514,45 @@ void specification_flags(Block& b, bool profile, const ExtraRows& extra) {
 }
 
 int eo_command(const std::vector<std::string>& args) {
-  bool json = false, open_feeds = false, stage_pressures = false, profile = false, usage = false;
-  bool reinit = false, component_flows = false, flow_names = false;
+  CommandOptions accepted;
+  accepted.flags = {"--json",       "--open-feeds",     "--stage-pressures", "--profile",
+                    "--feed-drops", "--condenser-duty", "--reinit",          "--component-flows"};
+  accepted.valued = {"--names", "--free", "--hold"};
+  CommandArgs given;
+  std::string what;
+  if (!read_command_args("eo", args, accepted, given, what)) return usage_error("eo", what);
+  const bool json = given.has("--json"), open_feeds = given.has("--open-feeds");
+  const bool stage_pressures = given.has("--stage-pressures"), profile = given.has("--profile");
+  const bool reinit = given.has("--reinit"), component_flows = given.has("--component-flows");
   ExtraRows extra;
-  std::vector<std::string> rest;
+  extra.feed_drops = given.has("--feed-drops");
+  extra.condenser_duty = given.has("--condenser-duty");
+  bool flow_names = false;
   std::vector<Swap> swaps;
-  for (size_t k = 0; k < args.size(); ++k) {
-    const std::string& a = args[k];
-    if (a == "--json") {
-      json = true;
-    } else if (a == "--open-feeds") {
-      open_feeds = true;
-    } else if (a == "--stage-pressures") {
-      stage_pressures = true;
-    } else if (a == "--profile") {
-      profile = true;
-    } else if (a == "--feed-drops") {
-      extra.feed_drops = true;
-    } else if (a == "--condenser-duty") {
-      extra.condenser_duty = true;
-    } else if (a == "--reinit") {
-      reinit = true;
-    } else if (a == "--component-flows") {
-      component_flows = true;
-    } else if (a == "--names") {
+  for (const auto& [option, value] : given.options) {
+    if (option == "--names") {
       // The words that end the stream unknowns' flow and enthalpy names.
-      if (k + 1 >= args.size() || (args[k + 1] != "FLOW" && args[k + 1] != "MOLE_FL")) {
-        usage = true;
-        break;
-      }
-      flow_names = args[++k] == "FLOW";
-    } else if (a == "--free" || a == "--hold") {
-      if (k + 1 >= args.size() || args[k + 1].empty()) {
-        usage = true;
-        break;
-      }
+      if (value != "FLOW" && value != "MOLE_FL")
+        return usage_error("eo", "--names takes FLOW or MOLE_FL, not '" + value + "'");
+      flow_names = value == "FLOW";
+    } else if (option == "--free" || option == "--hold") {
       Swap w;
-      w.hold = a == "--hold";
-      w.name = args[++k];
+      w.hold = option == "--hold";
+      w.name = value;
       if (const size_t eq = w.name.find('='); w.hold && eq != std::string::npos)
         w.value = w.name.substr(eq + 1), w.name = w.name.substr(0, eq);
       swaps.push_back(w);
-    } else {
-      rest.push_back(a);
     }
   }
-  if (usage || rest.size() != 1) {
-    std::cerr << "koldrax: eo takes one input file\nusage: koldrax eo [--json] [--open-feeds] [--stage-pressures] "
-                 "[--profile] [--feed-drops] [--condenser-duty] [--reinit] [--component-flows] [--names FLOW|MOLE_FL] "
-                 "[--free NAME] [--hold NAME[=VALUE]] FILE\n";
-    return 2;
-  }
+  const std::vector<std::string> rest = given.files;
   // Every stage pressure an unknown, or the top pressure and drops alone: one form at a time.
   if (stage_pressures && profile) {
-    std::cerr << "koldrax: eo: --stage-pressures and --profile ask for two forms of the pressure unknowns; give "
-                 "one of them\n";
-    return 2;
+    return usage_error("eo", "--stage-pressures and --profile ask for two forms of the pressure unknowns: give one");
   }
   // Only the component-flow form names its streams' flows and enthalpies by these words.
   if (flow_names && !component_flows) {
-    std::cerr << "koldrax: eo: --names FLOW names the stream unknowns of the component-flow form; give "
-                 "--component-flows too\n";
-    return 2;
+    return usage_error("eo",
+                       "--names FLOW names the stream unknowns of the component-flow form: give --component-flows too");
   }
   std::ostream& say = json ? std::cerr : std::cout;
   toml::table input;
@@ -606,8 +597,13 @@ int eo_command(const std::vector<std::string>& args) {
   std::string why, results;
   Requests modular;
   modular.modular = true;
+  // A status `run` finishes with a warning (-27, -5, ...) is a column solved as `run` reports it:
+  // only an error is one that did not converge.
   Int status = call_block(b, modular, s);
-  if (status < 0) why = block_failure(b, "the column did not converge", status);
+  if (block_status_failed(status)) why = block_failure(b, "the column did not converge", status);
+  const Int unit_status = status;
+  if (why.empty()) s.warning = status;
+  bool bypassed = false;
   // The engine asks for the pressure profile's state after the unit solve, whose specification
   // state starts afresh: every stage pressure is then an unknown, tied by the profile's rows to
   // the top pressure and the sections' drops (or the pressures of the stages the input gives).
@@ -620,11 +616,21 @@ int eo_command(const std::vector<std::string>& args) {
           overridden_by_flag_file(b, "--condenser-duty", "flag 12");
     status = -1;
   }
+  // Sections that set the pressures (P-UPDATE) make every stage pressure an unknown, tied to its
+  // section's drops: the profile form's top pressure and drops would be unknowns beside them with
+  // no row of their own.
+  if (why.empty() && profile && sections_update_pressures(b)) {
+    why =
+        "the stage pressures of this column follow its sections' drops (P-UPDATE), every one of them an unknown "
+        "of the open system, which the profile form's unknowns would stand beside (--profile); leave --profile "
+        "out";
+    status = -1;
+  }
   if (why.empty()) {
     // The system's size alone first: the vectors the describing call writes are laid out from it
     // (a divided film's interior points are more unknowns than the column's counts foresee).
     status = call_block(b, Requests{}, s);
-    if (status < 0) why = block_failure(b, "the block could not describe its equation system", status);
+    if (s.failed(status)) why = block_failure(b, "the block could not describe its equation system", status);
   }
   if (why.empty()) {
     Requests first;
@@ -633,40 +639,50 @@ int eo_command(const std::vector<std::string>& args) {
     // afresh from it before it hands out the unknowns; the request holds for this call alone.
     if (reinit) b.blkctl[26 - 1] = -2;
     status = call_block(b, first, s);
-    if (status < 0) why = block_failure(b, "the block could not describe its equation system", status);
+    if (s.failed(status))
+      why = block_failure(b, "the block could not describe its equation system", status);
+    else if (unit_status < 0 && s.nvar == 0)
+      bypassed = true;
     else if (!s.have_values || s.rows.empty()) why = "the block described no equation system";
   }
+  // A block its unit solve bypassed (a zero feed) has no equations to open: it stands as `run`
+  // leaves it, with its warning status.
+  const auto solving = [&] { return why.empty() && !bypassed; };
+  if (bypassed) status = unit_status, results = results_json(b, t, &found);
   // A method whose open form holds the stages at the column's profile has no stage pressures to
   // free: the system asked for is not the one described.
-  if (why.empty() && stage_pressures &&
-      std::none_of(s.vnames.begin(), s.vnames.end(), [](const std::string& n) { return n.find(".PSPEC_") != std::string::npos; }))
+  if (solving() && stage_pressures && std::none_of(s.vnames.begin(), s.vnames.end(), [](const std::string& n) {
+        return n.find(".PSPEC_") != std::string::npos;
+      }))
     why = "the open system of this column holds its stage pressures at the column's profile (--stage-pressures)";
   // The profile form's unknowns are the top pressure and the condenser's, a stage's or the
   // column's drop: a profile made of sections' drops has none of them, and held at a column drop
   // of zero the open solve would flatten it.
-  if (why.empty() && profile && b.intv[1220 - 1] > 0)
+  if (solving() && profile && b.intv[1220 - 1] > 0)
     why = "the pressure profile of this column is given by sections (PDROP-SEC), which the profile form has no "
           "unknowns for (--profile); use --stage-pressures";
-  if (why.empty() && profile && !stage_pressures &&
-      std::none_of(s.vnames.begin(), s.vnames.end(), [](const std::string& n) { return n.find(".PRESSURE_1") != std::string::npos; }))
+  if (solving() && profile && !stage_pressures &&
+      std::none_of(s.vnames.begin(), s.vnames.end(),
+                   [](const std::string& n) { return n.find(".PRESSURE_1") != std::string::npos; }))
     why = "the open system of this column has no top-pressure unknown (--profile)" +
           overridden_by_flag_file(b, "--profile", "flags 1 to 4");
-  if (why.empty()) free_varied_feeds(input, b, s);
-  if (why.empty()) apply_swaps(swaps, b, s, why);
-  if (!why.empty() && status == 0) status = -1;
-  if (why.empty()) {
+  if (solving()) free_varied_feeds(input, b, s);
+  if (solving()) apply_swaps(swaps, b, s, why);
+  if (!why.empty() && !s.failed(status)) status = -1;
+  if (solving()) {
     o = newton(b, s);
-    if (!o.converged) why = o.why, status = status < 0 ? status : -1;
+    if (!o.converged) why = o.why, status = s.failed(status) ? status : -1;
     // (the start's flash is kept off that split; the solve may still reach it)
     else if (const std::string t = trivial_open_flash(s.vnames, s.x); !t.empty()) why = t, status = -1;
   }
-  if (why.empty()) {
+  if (solving()) {
     write_freed_feeds(b, s);
     // The solution handed back: the block writes its results from it.
     Requests last;
     last.final_in = true;
     status = call_block(b, last, s);
-    if (status < 0) why = block_failure(b, "the block's results failed", status);
+    if (s.failed(status))
+      why = block_failure(b, "the block's results failed", status);
     else if (!(max_norm(s) <= kEoTolerance)) why = "the residuals at the handed-back solution are " + number(max_norm(s)), status = -1;
     else results = results_json(b, t, &found);
   }
@@ -681,7 +697,12 @@ int eo_command(const std::vector<std::string>& args) {
     for (size_t k = 0; k < s.vnames.size(); ++k)
       say << "  " << std::left << std::setw(40) << s.vnames[k] << " "
           << (s.have_values && k < s.x.size() ? number(s.x[k]) : "-") << (s.is_held(k) ? "  held" : "") << "\n";
-    say << "block " << b.id << " status " << status << (why.empty() ? "" : ": " + why) << "\n";
+    // A warning status is said in the status table's words, as `run` says it.
+    const std::string text = !why.empty() ? why
+                             : bypassed   ? status_text(b) + " (the block was bypassed: no equation system to solve)"
+                             : status < 0 ? status_text(b)
+                                          : std::string();
+    say << "block " << b.id << " status " << status << (text.empty() ? "" : ": " + text) << "\n";
   }
   // Input the check set aside leaves a system that is not the file's column: the command fails as
   // `run` does.

@@ -44,9 +44,9 @@ struct Args {
   std::string input;  // a column input file whose binary parameters the flash takes
 };
 
-// One line naming the argument, exit status 2.
+// One line naming the argument and where the usage is, exit status 2.
 int bad(const std::string& arg, const std::string& what) {
-  std::cerr << "koldrax flash: " << arg << ": " << what << "\n";
+  std::cerr << "koldrax flash: " << arg << ": " << what << "; see koldrax flash --help\n";
   return 2;
 }
 
@@ -63,8 +63,27 @@ std::vector<std::string> split(const std::string& s) {
 // read with strtod and a value out of double's range is told apart from a non-number.
 enum class Read { Ok, NotANumber, TooSmall, TooLarge };
 
+// A decimal number: sign, digits with at most one point, an exponent. strtod would also take
+// hexadecimal ("0x10" as 16), "inf", "nan" and leading blanks.
+bool decimal_number(const std::string& s) {
+  size_t k = s[0] == '+' || s[0] == '-' ? 1 : 0;
+  const size_t first = k;
+  bool digits = false;
+  while (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k]))) ++k, digits = true;
+  if (k < s.size() && s[k] == '.')
+    for (++k; k < s.size() && std::isdigit(static_cast<unsigned char>(s[k]));) ++k, digits = true;
+  if (!digits || k == first) return false;
+  if (k < s.size() && (s[k] == 'e' || s[k] == 'E')) {
+    k += k + 1 < s.size() && (s[k + 1] == '+' || s[k + 1] == '-') ? 2 : 1;
+    const size_t exponent = k;
+    while (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k]))) ++k;
+    if (k == exponent) return false;
+  }
+  return k == s.size();
+}
+
 Read read_number(const std::string& s, double& v) {
-  if (s.empty() || std::isspace(static_cast<unsigned char>(s[0]))) return Read::NotANumber;
+  if (s.empty() || !decimal_number(s)) return Read::NotANumber;
   char* end = nullptr;
   errno = 0;
   v = std::strtod(s.c_str(), &end);
@@ -90,6 +109,8 @@ int parse(const std::vector<std::string>& args, Args& a) {
     if (k + 1 >= args.size()) return bad(opt, "needs a value");
     const std::string& val = args[++k];
     double v = 0;
+    const bool numeric = opt == "--P" || opt == "--T" || opt == "--vf" || opt == "--duty";
+    if (numeric && (val.empty() || !decimal_number(val))) return bad(opt, "'" + val + "' is not a decimal number");
     if (opt == "--method") {
       if (val.empty()) return bad(opt, "empty method name");
       a.method = val;
@@ -106,7 +127,7 @@ int parse(const std::vector<std::string>& args, Args& a) {
           case Read::TooSmall:
             return bad(opt, "'" + s + "' is below the smallest fraction a double carries (2.2e-308); give 0 for none");
           case Read::TooLarge: return bad(opt, "'" + s + "' is beyond the largest number a double carries");
-          case Read::NotANumber: return bad(opt, "'" + s + "' is not a number");
+          case Read::NotANumber: return bad(opt, "'" + s + "' is not a decimal number");
           case Read::Ok: break;
         }
         if (v < 0) return bad(opt, "'" + s + "' is negative: fractions are not");
@@ -195,10 +216,7 @@ int flash_command(const std::vector<std::string>& args) {
     return 0;
   }
   Args a;
-  if (int st = parse(args, a)) {
-    std::cerr << kFlashUsage;
-    return st;
-  }
+  if (int st = parse(args, a)) return st;
   props::UserParameters user;
   props::Chemistry chem;
   bool has_chem = false;

@@ -4,6 +4,8 @@
 // appends behind the fixed words of INTV and REALV, as an engine's input translation does.
 #include "engine/host/input_builder.h"
 
+#include <cstdio>
+
 namespace kdx::host::translation {
 
 std::string upper(std::string s) {
@@ -102,6 +104,27 @@ bool Builder::keyword(const toml::node& n, const std::string& path, const Key& k
   return fail(path, "unknown value \"" + *s + "\" (use " + allowed + ")");
 }
 
+bool Builder::in_bounds(const Key& k, const std::string& path, double v) {
+  // A tolerance of zero or below is never met, a length, area or factor of zero or below sizes
+  // or rates nothing: the run would end on some other failure, or on numbers of no column.
+  if (k.positive && !(v > 0.0)) return fail(path, "must be positive");
+  if (k.non_negative && !(v >= 0.0)) return fail(path, "cannot be negative");
+  if (k.fraction && !(v > 0.0 && v < 1.0)) return fail(path, "a fraction: must lie between 0 and 1");
+  if (k.at_most > 0.0 && !(v <= k.at_most)) {
+    char most[32];
+    std::snprintf(most, sizeof most, "%g", k.at_most);
+    return fail(path, std::string("must be at most ") + most);
+  }
+  return true;
+}
+
+bool Builder::in_bounds(const Key& k, const std::string& path, Int v) {
+  const Int least = std::max<Int>(k.at_least, k.positive ? 1 : 0);
+  if (least > 0 && v < least)
+    return fail(path, least == 1 ? "must be 1 or more" : "must be " + std::to_string(least) + " or more");
+  return true;
+}
+
 bool Builder::scalar(const std::string& path, const toml::node& n) {
   const Key* k = row(path);
   if (!k) return fail(path, "unknown key");
@@ -109,7 +132,7 @@ bool Builder::scalar(const std::string& path, const toml::node& n) {
   double rv = 0.0;
   switch (k->kind) {
     case Kind::Int:
-      if (!integer(n, path, iv)) return false;
+      if (!integer(n, path, iv) || !in_bounds(*k, path, iv)) return false;
       if (k->blkctl_word && (iv < 0 || iv > 10)) return fail(path, "a message level is a whole number from 0 to 10");
       if (k->intv_word) b.intv[k->intv_word - 1] = iv;
       if (k->blkctl_word) b.blkctl[k->blkctl_word - 1] = iv;
@@ -120,9 +143,7 @@ bool Builder::scalar(const std::string& path, const toml::node& n) {
       if (k->blkctl_word) b.blkctl[k->blkctl_word - 1] = iv;
       return true;
     case Kind::Real:
-      if (!quantity(n, path, k->dim, rv)) return false;
-      // A tolerance of zero or below is never met: the run would end on some other failure.
-      if (k->positive && !(rv > 0.0)) return fail(path, "must be positive");
+      if (!quantity(n, path, k->dim, rv) || !in_bounds(*k, path, rv)) return false;
       if (k->realv_word) b.realv[k->realv_word - 1] = rv;
       return true;
     case Kind::Text:
@@ -174,8 +195,7 @@ bool Builder::list_entry(const char* sentence, size_t index, Int entry, const to
   Int pos = b.intv[k->intv_word - 1];
   if (k->real_list) {
     double v = 0;
-    if (!quantity(*n, path, k->dim, v)) return false;
-    if (k->positive && !(v > 0.0)) return fail(path, "must be positive");
+    if (!quantity(*n, path, k->dim, v) || !in_bounds(*k, path, v)) return false;
     // A product's, pumparound's, decanter's or coolant's flow below zero would be a feed.
     if (v < 0.0 && (k->dim == Dim::MoleFlow || k->dim == Dim::MassFlow || k->dim == Dim::VolumeFlow))
       return fail(path, "a flow cannot be negative");
@@ -183,7 +203,8 @@ bool Builder::list_entry(const char* sentence, size_t index, Int entry, const to
     return true;
   }
   Int v = 0;
-  if (k->kind == Kind::Keyword ? !keyword(*n, path, *k, v) : !integer(*n, path, v)) return false;
+  if (k->kind == Kind::Keyword ? !keyword(*n, path, *k, v) : !integer(*n, path, v) || !in_bounds(*k, path, v))
+    return false;
   b.intv[pos + entry - 2] = v;
   return true;
 }
@@ -304,6 +325,51 @@ using translation::upper;
 
 bool upper_array(const toml::array& in, toml::array& out, const std::string& path, InputError& err);
 
+// Text as it may be shown: bytes outside printable ASCII as \xHH.
+std::string shown_text(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c >= 0x20 && c < 0x7f) {
+      out += char(c);
+      continue;
+    }
+    char hex[5];
+    std::snprintf(hex, sizeof hex, "\\x%02x", c);
+    out += hex;
+  }
+  return out;
+}
+
+// The first byte of `s` a terminal would take for a command rather than print: a control
+// character (C0, DEL), a C1 control or a bidirectional override in UTF-8 (U+202E turns the line
+// around). npos when there is none.
+size_t terminal_control_at(const std::string& s) {
+  for (size_t k = 0; k < s.size(); ++k) {
+    const unsigned char c = static_cast<unsigned char>(s[k]), d = k + 1 < s.size() ? s[k + 1] : 0,
+                        e = k + 2 < s.size() ? s[k + 2] : 0;
+    if (c < 0x20 || c == 0x7f || (c == 0xc2 && d >= 0x80 && d <= 0x9f)) return k;
+    if (c == 0xe2 &&
+        ((d == 0x80 && (e == 0x8e || e == 0x8f || (e >= 0xaa && e <= 0xae))) || (d == 0x81 && e >= 0xa6 && e <= 0xa9)))
+      return k;
+  }
+  return std::string::npos;
+}
+
+// Names, keywords and keys reach the terminal, the report and JSON as they are given: they are
+// printable ASCII. The title and library paths are the user's own text and may hold any letters,
+// but no character a terminal would act on.
+bool printable_text(const std::string& s, const std::string& path, InputError& err) {
+  const bool free_text = path == "TITLE" || (path.size() >= 8 && path.compare(path.size() - 8, 8, ".LIBRARY") == 0);
+  const bool ok = free_text ? terminal_control_at(s) == std::string::npos
+                            : std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
+  if (ok) return true;
+  err = {path, "\"" + shown_text(s) + "\" holds a character " +
+                   (free_text ? std::string("a terminal would act on (a control character)")
+                              : std::string("outside printable ASCII: names, keywords and keys are plain "
+                                            "letters, digits, blanks and punctuation"))};
+  return false;
+}
+
 bool upper_value(const toml::node& v, const std::string& path, InputError& err, toml::table* tab,
                  const std::string& key, toml::array* arr) {
   bool ok = true;
@@ -320,6 +386,7 @@ bool upper_value(const toml::node& v, const std::string& path, InputError& err, 
       if (tab) tab->insert(key, std::move(sub));
       if (arr) arr->push_back(std::move(sub));
     } else {
+      if constexpr (std::is_same_v<T, toml::value<std::string>>) ok = printable_text(x.get(), path, err);
       if (tab) tab->insert(key, x);
       if (arr) arr->push_back(x);
     }
@@ -338,6 +405,10 @@ bool upper_array(const toml::array& in, toml::array& out, const std::string& pat
 bool upper_case_keys(const toml::table& in, toml::table& out, InputError& err, const std::string& prefix) {
   for (const auto& [k, v] : in) {
     const std::string key = upper(std::string(k.str()));
+    if (!std::all_of(key.begin(), key.end(), [](char c) { return c >= 0x20 && c < 0x7f; })) {
+      err = {prefix + shown_text(key), "a key holds a character outside printable ASCII"};
+      return false;
+    }
     if (out.contains(key)) {
       err = {prefix + key, "given twice (keys are read without regard to case)"};
       return false;

@@ -39,8 +39,17 @@ struct Key {
   std::vector<std::pair<const char*, int>> aliases = {};
   int blkctl_word = 0;  // a word of the block control record instead of INTV
   const char* fills = "";
-  bool positive = false;  // a real that only a positive value makes sense of (a tolerance)
+  // A value that only a positive number makes sense of (a tolerance, a length, an area; an
+  // integer count: 1 or more).
+  bool positive = false;
   int rptopt_word = 0;    // a word of the block's report-option record, the keyword's code its value
+  // Further bounds of a value the run can work with: zero allowed but not below (a stop rule), a
+  // fraction of a whole (above 0, below 1), the largest value (0: none) and an integer's least
+  // value (0: none).
+  bool non_negative = false;
+  bool fraction = false;
+  Real at_most = 0.0;
+  Int at_least = 0;
 };
 
 const std::vector<Key>& input_keys();
@@ -53,6 +62,10 @@ struct InputError {
 
 // What the file names beside the block's words.
 struct Translation {
+  // Set before translating: the user routines' libraries are loaded (a calculation calls their
+  // routines), or only their files' symbol tables are read (the input check alone, which runs
+  // none of their code; the routines' entries then hold no address).
+  bool load_user_code = true;
   std::vector<std::string> components;
   std::vector<bool> solid;  // per component: a salt solid (NACL(S), ...)
   std::string method;

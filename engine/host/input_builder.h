@@ -167,6 +167,11 @@ struct Builder {
 
   bool keyword(const toml::node& n, const std::string& path, const Key& k, Int& code);
 
+  // A value against the bounds its row marks (positive, non-negative, a fraction, a largest real
+  // or a least integer): one line naming what the run could not work with.
+  bool in_bounds(const Key& k, const std::string& path, double v);
+  bool in_bounds(const Key& k, const std::string& path, Int v);
+
   // Writes one scalar key into its word.
   bool scalar(const std::string& path, const toml::node& n);
 
@@ -326,6 +331,8 @@ struct Builder {
   // USER-KINETICS gives. A kind not named keeps counts and positions 0, never the missing marker,
   // which a user routine would read as a parameter count.
   bool user_routines();
+  // Whether the file's USER-ROUTINES names a routine of this kind (its key there).
+  bool user_routine_named(const char* kind) const;
 
   // One entry's LIBRARY and ROUTINE, loaded and checked; keys beyond those and `extra` refused.
   bool user_routine_entry(const toml::table& e, const std::string& path, const UserRoutineKind& kind,

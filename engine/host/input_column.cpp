@@ -105,6 +105,14 @@ bool Builder::column() {
   // The bottom configuration names one of six arrangements; another number is none of them.
   if (const Int code = b.intv[1263 - 1]; code != DMS_GLOBAL.i(dmsw::IMISS) && (code < 1 || code > 6))
     return fail("COLUMN.THERMOSYPHON.CONFIG", "expected a bottom configuration from 1 to 6");
+  // A condenser takes heat out of the top stage and a reboiler puts it into the bottom one: a
+  // duty of the other sign leaves the column to dry up at the run (-8), far from its cause.
+  const Real rmiss = DMS_RGLOB.r(dmsw::RMISS);
+  const Int cond = b.intv[intv::CONDENSER_CODE - 1], reb = b.intv[intv::REBOILER_CODE - 1];
+  if (cond >= 1 && cond <= 3 && b.realv[realv::Q1 - 1] < rmiss && b.realv[realv::Q1 - 1] > 0.0)
+    return fail("COLUMN.COL-SPECS.Q1", "a condenser removes heat: its duty must be negative (heat added is positive)");
+  if (reb >= 1 && reb <= 2 && b.realv[realv::QN - 1] < rmiss && b.realv[realv::QN - 1] < 0.0)
+    return fail("COLUMN.COL-SPECS.QN", "a reboiler adds heat: its duty must be positive (heat removed is negative)");
   // The input language's default for the outside-loop iteration limit: the model has no
   // default of its own for it.
   if (b.intv[intv::MAXOL - 1] == DMS_GLOBAL.i(dmsw::IMISS)) b.intv[intv::MAXOL - 1] = kDefaultMaxol;
@@ -405,6 +413,15 @@ bool Builder::nq_curve_lists(const toml::table& col, const std::vector<std::stri
     if (lowest < 2 || highest < lowest) return fail(path, "expected 2 <= LOWER <= UPPER");
     if (highest > nstg) return fail(path + ".UPPER", "above the column's NSTAGE (" + std::to_string(nstg) + ")");
     if (step < 1) return fail(path + ".INCR", "expected a step of 1 or more");
+    // The optimised feed moves between its lowest stage and the stages kept below it on every
+    // column of the curve, the shortest (LOWER stages) included.
+    const Int feed_lb = b.intv[at(1549)], below = b.intv[at(1550)];
+    if (feed_lb < 1 || feed_lb > lowest)
+      return fail(path + ".FEED-LB-STAGE",
+                  "expected a stage of the curve's shortest column (1 to LOWER = " + std::to_string(lowest) + ")");
+    if (below < 0 || below >= lowest)
+      return fail(path + ".BELOW-FEED", "expected 0 to " + std::to_string(lowest - 1) +
+                                            " (LOWER less 1): more leaves the feed no stage of the shortest column");
     np += nq_points(nstg, lowest, highest, step);
     // Location options of the other feeds and of the products: { STREAM = "KEYWORD" }.
     const struct {

@@ -197,8 +197,13 @@ bool read_input_file(const std::string& path, toml::table& out, std::string& pro
   namespace fs = std::filesystem;
   std::error_code ec;
   const fs::file_status st = fs::status(path, ec);
+  // A path that leads nowhere sets the error code too: it is still "no such file".
+  if (st.type() == fs::file_type::not_found) {
+    problem = path + ": no such file";
+    return false;
+  }
   if (ec || !fs::exists(st)) {
-    problem = path + ": cannot read the input file";
+    problem = path + ": cannot read the input file" + (ec ? " (" + ec.message() + ")" : std::string());
     return false;
   }
   if (!fs::is_regular_file(st)) {
@@ -208,6 +213,11 @@ bool read_input_file(const std::string& path, toml::table& out, std::string& pro
   const auto size = fs::file_size(path, ec);
   if (ec) {
     problem = path + ": cannot read the input file";
+    return false;
+  }
+  // An empty file reads as a failed stream: it is said empty, not unreadable.
+  if (size == 0) {
+    problem = path + ": the input file is empty";
     return false;
   }
   if (static_cast<long long>(size) > kMaxInputBytes) {

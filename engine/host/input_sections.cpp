@@ -300,6 +300,15 @@ bool Builder::stage_holdups(const toml::table& e, const std::string& path, Int f
   return true;
 }
 
+namespace {
+constexpr Int kUserCorrelation = 100;  // a correlation's code for the file's own routine
+}  // namespace
+
+bool Builder::user_routine_named(const char* kind) const {
+  const toml::table* tab = in["USER-ROUTINES"].as_table();
+  return tab && tab->contains(kind);
+}
+
 bool Builder::rate_based(const toml::table& e, const std::string& path, Int entry, bool packed) {
   for (const KindKey& kk : kKindKeys) {
     auto* n = e.get(kk.key);
@@ -313,7 +322,15 @@ bool Builder::rate_based(const toml::table& e, const std::string& path, Int entr
       return false;
     }
     b.intv[b.intv[(packed ? kk.pack_word : kk.tray_word) - 1] + entry - 2] = v;
+    // USER is a routine of the file's own: without its USER-ROUTINES entry the film model has no
+    // coefficients and the rate-based solve fails (-47) on what looks like its own trouble.
+    if (words && v == kUserCorrelation && !user_routine_named(kk.key))
+      return fail(path + "." + kk.key,
+                  std::string("USER needs a USER-ROUTINES.") + kk.key + " entry naming its LIBRARY and ROUTINE");
   }
+  if (auto* n = e.get("HTRFC-CORR");
+      n && upper(n->value_or(std::string())) == "USER" && !user_routine_named("HTRFC-CORR"))
+    return fail(path + ".HTRFC-CORR", "USER needs a USER-ROUTINES.HTRFC-CORR entry naming its LIBRARY and ROUTINE");
   for (auto [key, word] : {std::pair{"LDISCPT", 2342}, std::pair{"VDISCPT", 2344}}) {
     auto* n = e.get(key);
     if (!n) continue;
@@ -496,7 +513,10 @@ bool Builder::user_routine_entry(const toml::table& e, const std::string& path, 
   const auto sym = e["ROUTINE"].value_exact<std::string>();
   if (!sym || sym->empty())
     return fail(path + ".ROUTINE", e.contains("ROUTINE") ? "expected a routine name" : "missing");
-  std::string problem;
+  std::string problem, unused;
+  f = nullptr;
+  if (!t.load_user_code)
+    return verify_user_routine(*lib, *sym, kind.nargs, folder, unused, problem) || fail(path, problem);
   f = load_user_routine(*lib, *sym, kind.nargs, folder, problem);
   if (!f) return fail(path, problem);
   return true;

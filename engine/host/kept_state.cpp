@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/intv_words.h"
+#include "core/text.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
 #include "engine/host/layout.h"
@@ -294,6 +295,27 @@ void restore_working_temperatures(Block& b) {
     if (b.working_temperatures[size_t(k)] < DMS_RGLOB.r(dmsw::RMISS))
       dms::plex(area + at - 1 + k).r = b.working_temperatures[size_t(k)];
   b.working_temperatures.clear();
+}
+
+std::string stored_profiles_unusable(const Block& b, const std::string& file) {
+  const Int id1 = b.blockid[0].i, id2 = b.blockid[1].i;
+  const auto owners = zini::profile_owners();
+  const auto id_text = [](Int w1, Int w2) {
+    const Word w[2] = {Word{.i = w1}, Word{.i = w2}};
+    return rtrim(unpack_words(w, 2));
+  };
+  if (std::none_of(owners.begin(), owners.end(), [&](const auto& o) { return o.first == id1 && o.second == id2; })) {
+    if (owners.empty()) return file + " holds no stage profiles";
+    std::string others;
+    for (const auto& [w1, w2] : owners) others += (others.empty() ? "" : ", ") + id_text(w1, w2);
+    return "they are the profiles of block " + others + ", not of this column's block " + b.id;
+  }
+  // The stored compositions follow the stored run's component list; a column of other components
+  // has no place for them.
+  Int per_node = 0, nodes = 0;
+  if (zini::profile_shape(id1, id2, 32, per_node, nodes) && per_node != b.ncomp)
+    return "they hold " + std::to_string(per_node) + " components, this column " + std::to_string(b.ncomp);
+  return {};
 }
 
 bool results_complete(const Block& b, bool from_kept_state) {

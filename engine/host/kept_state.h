@@ -4,6 +4,7 @@
 // holds does: the block maps them onto its new stages itself.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "engine/host/block.h"
 
@@ -27,6 +28,11 @@ bool start_from_kept_state(Block& b);
 bool keep_working_temperatures(Block& b);
 // Puts the working temperatures the block holds into its laid-out work area, once.
 void restore_working_temperatures(Block& b);
+
+// Why the profiles the store holds (loaded from `file`) cannot start the block, which would then
+// start afresh while the run says it restarted: they are another block's (by its ID), or of
+// another component count. Empty when they can.
+std::string stored_profiles_unusable(const Block& b, const std::string& file);
 
 // Whether the block's results are complete after its run: BLKCTL word 6 made 2 by them; a block
 // started from kept state has word 6 at 2 already, and its results write the kept layout's stage

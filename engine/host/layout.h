@@ -83,4 +83,8 @@ std::span<const ProfileSection> profile_sections();
 // Block::vectors_laid_out). False when the data store cannot hold the areas.
 bool lay_out(Block& b);
 
+// Whether the data store has room for the work areas lay_out would size for the block now (the
+// same plan, taken and handed back): the input check refuses a column the run could not lay out.
+bool work_areas_fit(const Block& b);
+
 }  // namespace kdx::host

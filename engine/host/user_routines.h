@@ -27,10 +27,18 @@ inline constexpr UserRoutineKind kUserRoutineKinds[] = {
 // The dynamic-link table's length: slots 1 to 20 after its locating word.
 inline constexpr long long kDynamicLinkSlots = 20;
 
-// Loads `symbol` from the shared library `library` (a relative path is taken from `folder`) and
-// checks the argument count the library declares for it (the data symbol `<symbol>_nargs`, a
-// 64-bit integer) against `nargs`. Returns the routine's address, or nullptr with the reason in
-// `problem`. A library stays loaded for the rest of the process: the engine keeps its routines.
+// Checks, from the library file's dynamic symbol table and without loading it, that the shared
+// library `library` (a relative path is taken from `folder`; the path used in `path`) defines
+// the routine `symbol` and declares its argument count (the data symbol `<symbol>_nargs`, a
+// 64-bit integer) as `nargs`. False with the reason in `problem`. No code of the library runs:
+// what the input check does with a file received from someone else.
+bool verify_user_routine(const std::string& library, const std::string& symbol, int nargs, const std::string& folder,
+                         std::string& path, std::string& problem);
+
+// Checks the routine as verify_user_routine does, then loads the library and returns the
+// routine's address, or nullptr with the reason in `problem` (a library that does not load, its
+// own dependencies missing, say). A library stays loaded for the rest of the process: the engine
+// keeps its routines.
 void* load_user_routine(const std::string& library, const std::string& symbol, int nargs,
                         const std::string& folder, std::string& problem);
 

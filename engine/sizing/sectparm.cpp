@@ -190,9 +190,13 @@ extern "C" void VT_PACKPARM(KDX_PACKPARM_PARAMS) {
   pkdata[0] = or0(c1), pkdata[1] = or0(c2), pkdata[2] = or0(c3), pkdata[3] = or0(cl), pkdata[4] = or0(cv);
   pkdata[5] = or0(record[5]), pkdata[6] = or0(record[6]), pkdata[7] = or0(record[7]), pkdata[10] = or0(record[10]);
   if (given(*ptype) && *ptype >= 100) pkdata[8] = kFse250, pkdata[9] = kBrfDivisor;
-  // Words 12-14: Billet and Schultes' CS, CFl and Ch where the databank has them (0 otherwise,
-  // which the Raschig forms refuse).
+  // Words 12-14: Billet and Schultes' CS, CFl and Ch: the input's three (CS, CFL, CH) when it
+  // gives them all, else the databank's where it has them (0 otherwise, which the Raschig forms
+  // refuse).
   TPSR_BSCONST(ptype, pcode4, &pkdata[11], &pkdata[12], &pkdata[13]);
+  if (const Real cs = s.rval(2391), cfl = s.rval(2392), ch = s.rval(2393);
+      given(cs) && given(cfl) && given(ch) && cs > 0.0 && cfl > 0.0 && ch > 0.0)
+    pkdata[11] = cs, pkdata[12] = cfl, pkdata[13] = ch;
   *sigc = critical_surface_tension(*ptype);
   given_holdup(s, 2336, 2334, 2332, *hvgiven, *hvbasis);
   given_holdup(s, 2337, 2335, 2333, *hlgiven, *hlbasis);

@@ -65,6 +65,20 @@ const std::vector<Real>* host_entry(Int mode, Int id1, Int id2, Int code, Int* p
   return &it->second.values;
 }
 
+std::vector<std::pair<Int, Int>> profile_owners() {
+  std::vector<std::pair<Int, Int>> owners;
+  for (const auto& [k, e] : store().entries)
+    if (std::get<0>(k) == 1 && std::get<3>(k) == 2) owners.emplace_back(std::get<1>(k), std::get<2>(k));
+  return owners;
+}
+
+bool profile_shape(Int id1, Int id2, Int code, Int& per_node, Int& nodes) {
+  const auto it = store().entries.find(Key{1, id1, id2, code});
+  if (it == store().entries.end()) return false;
+  per_node = it->second.per_node, nodes = it->second.nodes;
+  return true;
+}
+
 Int requests() { return store().requests; }
 
 // Header line, then per entry: mode id1 id2 code per_node nodes ncomponents, the components, the

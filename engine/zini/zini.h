@@ -3,6 +3,7 @@
 // asks to start from them.
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/types.h"
@@ -36,6 +37,10 @@ void store_host_entry(Int mode, Int id1, Int id2, Int code, Int per_node, Int no
 // The values of a host entry, with its values a node and nodes; null when nothing is stored.
 const std::vector<Real>* host_entry(Int mode, Int id1, Int id2, Int code, Int* per_node = nullptr,
                                     Int* nodes = nullptr);
+// The identifier words of every block whose stage profiles the store holds (its temperature
+// profile, code 2), and the shape of one stored profile (false when it is not stored).
+std::vector<std::pair<Int, Int>> profile_owners();
+bool profile_shape(Int id1, Int id2, Int code, Int& per_node, Int& nodes);
 // How many deliveries were asked for (tests).
 Int requests();
 // The store written to, and read back from, a file of its own (one entry a line, values to full

@@ -372,6 +372,7 @@ void audit(Run& r) {
   const char* name = d == SolveDriver::UDL03Q   ? "UDL03Q"
                      : d == SolveDriver::UDL03K ? "UDL03K"
                      : d == SolveDriver::UDL03Z ? "UDL03Z"
+                     : d == SolveDriver::UDL3ZR ? "UDL3ZR"
                                                 : "UDL03";
   // A design specification missed where the driver holds its middle loop to an end check: that
   // check's status and message (-61, the middle loop did not reach its tolerance).
@@ -379,8 +380,8 @@ void audit(Run& r) {
     std::vector<std::string> lines{kIndent + "Outside loop tolerance was satisfied but DESIGN SPEC iteration",
                                    kIndent + "(Middle loop) did not converge to requested tolerance."};
     for (const auto& l : report::audit_lines(a)) lines.push_back(l);
-    // The three-phase driver's own numbers stop at 15.
-    const Int number = d == SolveDriver::UDL03K ? 8 : d == SolveDriver::UDL03Z ? 16 : 6;
+    // Each driver's own number for it (the three-phase inside-out driver's stop at 15).
+    const Int number = d == SolveDriver::UDL03K ? 8 : d == SolveDriver::UDL03Z ? 16 : d == SolveDriver::UDL3ZR ? 7 : 6;
     message(name8(name), 3, number, block_level(), lines);
     r.blkctl(5) = -61;
     UU_KDXRC1.i(uurc1::STATUS) = -61;

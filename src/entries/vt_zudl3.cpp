@@ -28,6 +28,11 @@ namespace vtz {
 
 Int& il(Check& c, int w, Int k) { return c.intv(c.intv(w) + k - 1); }
 Real& rl(Check& c, int w, Int k) { return c.realv(c.intv(w) + k - 1); }
+bool laid_out(Check& c, int w, Int k, bool real) {
+  const Int at = c.intv(w);
+  return zudl03::given(at) && at >= 1 && k >= 1 && at + k - 1 <= (real ? c.realv.size() : c.intv.size());
+}
+Real rl_or_missing(Check& c, int w, Int k) { return laid_out(c, w, k, true) ? rl(c, w, k) : DMS_RGLOB.r(dmsw::RMISS); }
 
 bool say(Int level, Int number, const std::vector<std::string>& lines) {
   std::vector<std::string> l;
@@ -274,6 +279,19 @@ void coverage_checks(Check& c, Counts& n) {
                        "YOU CAN HIDE THE NQ-CURVES IF YOU WISH."});
 }
 
+// 2a. The rate-based system takes the condenser's temperature as its stage-1 unknown: a varied
+// T1 would be a second unknown for it with no row of its own, a system that is not square.
+void varied_top_temperature(Check& c) {
+  const Int nv = c.intv(2236);
+  for (Int v = 1; given(nv) && v <= nv; ++v)
+    if (vtz::laid_out(c, 2217, v, false) && vtz::laid_out(c, 2207, v, false) && vtz::laid_out(c, 2206, v, false) &&
+        vtz::il(c, 2217, v) == 1 && vtz::il(c, 2207, v) == 14)
+      vtz::say(1, 8020,
+               {"\"VARTYPE=T1\" IN \"VARY-NO=" + fmt::I(vtz::il(c, 2206, v), 12) + "\" IS NOT ALLOWED",
+                "WHEN CALC-MODE=RIG-RATE: THE TOP TEMPERATURE IS A STAGE UNKNOWN",
+                "OF THE RATE-BASED SYSTEM. VARY ANOTHER COLUMN SPECIFICATION."});
+}
+
 }  // namespace
 
 void VT_ZUDL3(Word* /*a1*/, Word* /*a2*/, Int* a3, Word* /*a4*/, Int* /*a5*/, Word* /*a6*/, Int* /*a7*/, Word* /*a8*/,
@@ -293,6 +311,7 @@ void VT_ZUDL3(Word* /*a1*/, Word* /*a2*/, Int* a3, Word* /*a4*/, Int* /*a5*/, Wo
     vtz::say(2, 1001, {"FREE-WATER=YES, FREE-WATER=DIRTY OR NPHASE=3 ", "IS NOT ALLOWED WHEN CALC-MODE=RIG-RATE."});
     return;
   }
+  varied_top_temperature(c);
   // 3. Engine flags and work areas.
   raise_engine_flags();
   c.nstg = std::max<Int>(c.intv(intv::NSTG), 0);

@@ -29,6 +29,10 @@ struct Section {
 // Entry k of the integer or real list whose position INTV word w holds.
 Int& il(Check& c, int w, Int k);
 Real& rl(Check& c, int w, Int k);
+// Whether entry k of the list whose position INTV word w holds lies inside its vector; the entry,
+// or the real missing marker where the list is not laid out.
+bool laid_out(Check& c, int w, Int k, bool real);
+Real rl_or_missing(Check& c, int w, Int k);
 
 // A message of the rate-based check: lines start with six blanks.
 bool say(Int level, Int number, const std::vector<std::string>& lines);

@@ -65,6 +65,12 @@ Packing packing_data(Check& c, Section& s) {
   TPSR_RETRPF(&p.type, &p.vendor, &material, &size, &value, &p.area, &p.voidf, &p.c[0], &p.c[1], &p.c[2], &work,
               &p.size, &w[0], &w[1], &w[2], &w[3], &w[4], &p.cl, &p.cv, text, &work2);
   p.loading_constants = TPSR_BSCONST(&p.type, &size, &p.cs, &p.cfl, &p.ch) == 1;
+  // The section's own constants (CS, CFL, CH: lists 2391-2393 of its entry) take the databank's
+  // place when all three are given.
+  if (const Real cs = rl_or_missing(c, 2391, s.id), cfl = rl_or_missing(c, 2392, s.id),
+      ch = rl_or_missing(c, 2393, s.id);
+      given(cs) && given(cfl) && given(ch) && cs > 0.0 && cfl > 0.0 && ch > 0.0)
+    p.cs = cs, p.cfl = cfl, p.ch = ch, p.loading_constants = true;
   p.base = rl(c, 1715, k);
   p.side = rl(c, 1716, k);
   p.height = rl(c, 1717, k);
@@ -160,8 +166,8 @@ void packed_section(Check& c, Section& s) {
     finding(s, 1, 9998,
             {"THE \"RASCHIG\" AND \"BILLET-99\" CORRELATIONS NEED THE BILLET-SCHULTES",
              "LOADING, FLOODING AND HOLDUP CONSTANTS (CS, CFL, CH) OF THE PACKING.",
-             "NEITHER THE INPUT NOR THE BUILT-IN DATABANK CARRIES THEM FOR THIS",
-             "PACKING; CHOOSE ANOTHER CORRELATION."});
+             "THE BUILT-IN DATABANK DOES NOT CARRY THEM FOR THIS PACKING: GIVE ALL",
+             "THREE (\"CS\", \"CFL\", \"CH\") OR CHOOSE ANOTHER CORRELATION."});
   if (need && hc == 7)
     finding(s, 1, 9998,
             {"THE MONTZ HOLDUP IS A VENDOR'S ROUTINE WHOSE CORRELATION IS NOT",

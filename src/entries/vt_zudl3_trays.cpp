@@ -25,8 +25,10 @@ void finding(const Section& s, Int number, std::vector<std::string> lines, Int l
 // 5. A correlation against the tray type; true when a finding ends the check.
 bool tray_type_rules(const Section& s, Int t, bool need) {
   const Int mt = s.mt, ia = s.ia, hc = s.hc;
+  // A correlation outside the trays it was made for gives no transfer rates the solve can use:
+  // an error, so that the run stops here rather than at -47 after the correlation's warnings.
   auto ends = [&](Int number, const char* text) {
-    finding(s, number, {text});
+    finding(s, number, {text}, 1);
     return true;
   };
   if (t != 1 && mt == 2) return ends(4030, "\"MTRFC-CORR=HUGHMARK-71\" IS ALLOWED ONLY FOR BUBBLE-CAP TRAYS.");

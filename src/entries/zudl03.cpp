@@ -129,6 +129,7 @@ void later_checkers(const zudl03::Input& in, const zudl03::Findings& f, bool p3,
   guarded("CHEMISTRY, THERMOSYPHON REBOILER, METHODS AND LIQUID-LIQUID INPUT",
           [&] { zudl03::check_chemistry_methods(in, propopt, state().thermosyphon_section); });
   guarded("PUMPAROUNDS AND DECANTER LIQUID RETURNS", [&] { zudl03::check_pumparounds(in); });
+  guarded("WHAT THE SET-UP REFUSES", [&] { zudl03::check_setup_refusals(in, p3); });
 }
 
 // The input check library's own checks: profile plots, then every condenser and reboiler heating

@@ -73,6 +73,8 @@ void check_pressures_specs(const Input& in, Findings& f);
 void check_efficiencies_rules(const Input& in, Findings& f);
 void check_three_phase(const Input& in, const Findings& f);
 void check_pumparounds(const Input& in);
+// What the run's set-up would refuse, reported with the set-up's own messages.
+void check_setup_refusals(const Input& in, bool p3);
 // Returns the number of flow-independent design specifications when NQ curves are asked for.
 Int check_design_specs(const Input& in, const Findings& f);
 void check_nq_curves(const Input& in, const Findings& f, Int flow_independent);

@@ -21,10 +21,12 @@
 namespace kdx::zudl03 {
 namespace {
 
-void say(Int number, std::initializer_list<std::string> texts) {
+// Findings are input reset or missing (level 2), but a variable the column does not have stops
+// the block (level 1): nothing is left to vary, and the run would only stop later on it.
+void say(Int number, std::initializer_list<std::string> texts, Int level = 2) {
   std::vector<std::string> l;
   for (const auto& t : texts) l.push_back(line(t));
-  issue("ZUDL03", 2, number, l);
+  issue("ZUDL03", level, number, l);
 }
 
 std::string vary_no(Int n) { return "\"VARY-NO=" + n12(n) + "\""; }
@@ -82,6 +84,7 @@ struct Context {
   Int nstg, nin;
   bool loose_bounds;  // SUM-RATES or SIMULT: bounds are not required
   bool p3;
+  bool simult_2p;  // the specifications are rows of the two-phase Newton system
 };
 
 // Step 4: the bounds.
@@ -161,12 +164,14 @@ void column_spec(const Context& c, Int t, int w, Real lb, Real ub, Int n) {
 // Step 9: a decanter's returned fraction.
 void decanter_spec(const Context& c, Int t, Int s, Real lb, Real ub, Int n) {
   if (!c.p3) {
-    say(8040, {"\"VARTYPE=L1-SPEC/L2-SPEC\" SPECIFIED IN " + vary_no(n) + " IS",
-               "ALLOWED FOR \"ALGORITHM=3PHASE\", \"NEW-3PHASE=YES\" ONLY."});
+    say(8040,
+        {"\"VARTYPE=L1-SPEC/L2-SPEC\" SPECIFIED IN " + vary_no(n) + " IS",
+         "ALLOWED FOR \"ALGORITHM=3PHASE\", \"NEW-3PHASE=YES\" ONLY."},
+        1);
     return;
   }
   if (!given(s)) {
-    say(8020, {"\"STAGE\" IS MISSING FOR \"VARTYPE=L1-SPEC/L2-SPEC\" OF", vary_no(n)});
+    say(8020, {"\"STAGE\" IS MISSING FOR \"VARTYPE=L1-SPEC/L2-SPEC\" OF", vary_no(n)}, 1);
     return;
   }
   Int d = 0;
@@ -174,8 +179,10 @@ void decanter_spec(const Context& c, Int t, Int s, Real lb, Real ub, Int n) {
   for (Int k = 1; k <= nd && d == 0; ++k)
     if (ilist(c.in, intv::DEC_STAGES, k) == s) d = k;
   if (d == 0) {
-    say(8030, {"L1-SPEC OR L2-SPEC FOR STAGE (" + n12(s) + ") IS VARIED",
-               "IN " + vary_no(n) + " BUT NO DECANTER IS PRESENT ON THAT STAGE."});
+    say(8030,
+        {"L1-SPEC OR L2-SPEC FOR STAGE (" + n12(s) + ") IS VARIED",
+         "IN " + vary_no(n) + " BUT NO DECANTER IS PRESENT ON THAT STAGE."},
+        1);
     return;
   }
   const Real w = rlist(c.in, t == 18 ? intv::DEC_L1_SPEC : intv::DEC_L2_SPEC, d);
@@ -319,6 +326,40 @@ void free_water(const Context& c, Int s, Int n) {
   }
 }
 
+// The REALV words that give the column quantity a design specification of a column type targets
+// (every basis of it, and the feed ratios that fix a product); none for the others.
+std::vector<int> target_words(Int t) {
+  // Types 9 to 14 and each basis group from 30 in sixes: D, B, L1, VN, RR, BR.
+  static constexpr int kQuantity[6] = {5, 6, 3, 4, 1, 2};  // RDV 0, RR 1, BR 2, L1 3, VN 4, D 5, B 6
+  Int k = -1;
+  if (t >= 9 && t <= 14) k = t - 9;
+  if (t >= 30 && t <= 47) k = (t - 30) % 6;
+  if (t == 15) return {realv::Q1};
+  if (t == 16) return {realv::QN};
+  if (k < 0) return {};
+  const int q = kQuantity[k];
+  std::vector<int> w{realv::RDV + q, 66 + 2 * q, 67 + 2 * q};  // mole, mass, standard volume
+  if (q == 5) w.insert(w.end(), {realv::D_F, 80, 81});         // D:F in its three bases
+  if (q == 6) w.insert(w.end(), {realv::B_F, 82, 83});         // B:F likewise
+  return w;
+}
+
+// Solved with the two-phase Newton system, a design specification of a column quantity takes the
+// place of the column specification its variable stands for; a quantity that COL-SPECS already
+// fixes would be held twice, its variable left without a row.
+void column_target(const Context& c, Int t, Int n) {
+  if (!c.simult_2p) return;
+  for (int w : target_words(t))
+    if (given(c.in.realv(w))) {
+      say(8115,
+          {spec_no(n) + " SPECIFIES A COLUMN QUANTITY THAT \"COL-SPECS\"",
+           "ALREADY FIXES; WITH \"DSMETH=SIMULT\" GIVE THE TARGET IN \"COL-SPECS\"",
+           "IN PLACE OF THE SPECIFICATION ITS \"VARY\" STANDS FOR."},
+          1);
+      return;
+    }
+}
+
 bool flow_independent(Int t) { return one_of(t, {1, 2, 4, 5, 6, 7, 8, 17, 18, 19, 20, 21, 24, 25, 26, 27, 29}); }
 
 void specification(const Context& c, Int s, Int& independent) {
@@ -350,6 +391,7 @@ void specification(const Context& c, Int s, Int& independent) {
     nowhere();
   } else if ((t >= 9 && t <= 17) || (t >= 30 && t <= 57)) {
     // Flows, ratios and duties of the column itself: nothing to locate.
+    column_target(c, t, n);
   } else {
     const Real target = rlist(in, 2177, s);
     if (target < 0.0 || target > 1.0)
@@ -371,7 +413,13 @@ Int in_use(const Input& in, int count_word, int status_word) {
 
 Int check_design_specs(const Input& in, const Findings& f) {
   const Int ialg = in.intv(intv::IALG), idsm = in.intv(intv::IDSM);
-  const Context c{in, f, in.intv(intv::NSTG), in.nin, ialg == intv::SUM_RATES || idsm == 2, three_phase(ialg)};
+  const Context c{in,
+                  f,
+                  in.intv(intv::NSTG),
+                  in.nin,
+                  ialg == intv::SUM_RATES || idsm == 2,
+                  three_phase(ialg),
+                  idsm == 2 && ialg != intv::SUM_RATES && !three_phase(ialg)};
   // Steps 1 to 3: the counts.
   const Int nv = in_use(in, 2236, 2217), ns = in_use(in, 2205, 2192);
   if (c.loose_bounds) {

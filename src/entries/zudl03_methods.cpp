@@ -60,7 +60,7 @@ void chemistry(const Input& in, const Int* propopt) {
 }
 
 // Step 2: the allowed sets of thermosyphon reboiler specifications.
-void thermosyphon(const Input& in, Int section, bool p3) {
+void thermosyphon(const Input& in, Int section, bool inside_out_3p) {
   Int g = 0, flows = 0;
   for (int w = 97; w <= 102; ++w)
     if (given(in.realv(w))) {
@@ -85,9 +85,13 @@ void thermosyphon(const Input& in, Int section, bool p3) {
                   "ARE: (TEMP), (DELT), (VFRAC), (BASIS-RFLOW), (BASIS-RFLOW,TEMP)",
                   "(BASIS-RFLOW,DELT) AND (BASIS-RFLOW,VFRAC)."});
   };
-  if (p3 && g > 1) {
-    say(2, 8160, {"ONLY ONE OF TEMP, DELT, VFRAC AND BASIS-FLOW MAY BE",
-                  "SPECIFIED IN \"THERMOSYPHON\" IF \"ALGORITHM=3-PHASE\"."});
+  // The three-phase inside-out driver has no bottom duty to free for a second specification, so
+  // it cannot run such a column at all: an error, not a reset. The three-phase Newton path takes
+  // the pairs the two-phase methods take.
+  if (inside_out_3p && g > 1) {
+    say(1, 8160,
+        {"ONLY ONE OF TEMP, DELT, VFRAC AND BASIS-FLOW MAY BE",
+         "SPECIFIED IN \"THERMOSYPHON\" IF \"ALGORITHM=3-PHASE\"."});
   } else if (g > 2) {
     invalid();
   } else if (flows == 2 || (flows == 0 && others == 2)) {
@@ -166,7 +170,8 @@ void liquid_liquid(const Input& in, bool p3) {
 void check_chemistry_methods(const Input& in, const Int* propopt, Int thermosyphon_section) {
   const bool p3 = three_phase(in.intv(intv::IALG));
   chemistry(in, propopt);
-  thermosyphon(in, thermosyphon_section, p3);
+  const Int ialg = in.intv(intv::IALG);
+  thermosyphon(in, thermosyphon_section, ialg == intv::THREE_PHASE || ialg == intv::THREE_P_NONIDEAL);
   methods(in, reaction_count(in, propopt));
   liquid_liquid(in, p3);
 }

@@ -139,12 +139,15 @@ void least_specifications(const Input& in, const Findings& f) {
 void check_three_phase(const Input& in, const Findings& f) {
   second_liquid(in);
   free_water_reflux(in);
+  // A range ending above its first stage holds no stage: the second liquid would be looked for
+  // nowhere, with or without decanters, and the run would fail on its convergence instead.
+  for (Int r = 1; r <= in.intv(220); ++r) {
+    const Int t1 = ilist(in, 216, r), t2 = ilist(in, 217, r);
+    if (t2 < t1)
+      say(1, 7670, {"\"TRAY2=" + n12(t2) + "\" IS LESS THAN \"TRAY1=" + n12(t1) + "\" IN", "\"L2-STAGES\" SENTENCE."});
+  }
   const Int nd = in.intv(intv::DEC_COUNT);
   if (given(nd) && nd >= 1) {
-    for (Int r = 1; r <= in.intv(220); ++r) {
-      const Int t1 = ilist(in, 216, r), t2 = ilist(in, 217, r);
-      if (t2 < t1) say(2, 7670, {"\"TRAY2=" + n12(t2) + "\" IS LESS THAN \"TRAY1=" + n12(t1) + "\" IN", "\"L2-STAGES\" SENTENCE."});
-    }
     const Real rdv = effective(in, realv::RDV, 66, 67);
     for (Int d = 1; d <= nd; ++d) decanter(in, d, rdv);
     for (Int d = 1; d <= nd; ++d) decanter_draws(in, d);

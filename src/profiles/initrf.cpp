@@ -354,11 +354,15 @@ bool temperature_step(Ctx& c) {
   const Real span = c.n > 1 ? Real(c.n - 1) : 1.0;
   Real ttop = 0, tbot = 0, delta = 0;
   bool bounded = false;
+  // An end without a feed bounds nothing (a caller that leaves the bound at 0 means the same): a
+  // column without condenser or reboiler would otherwise start its bottom at 0 K.
+  const Real tfeed1 = a.tfeed1 > 0.0 ? a.tfeed1 : -c.missing, tfeedn = a.tfeedn > 0.0 ? a.tfeedn : c.missing;
+  const bool both_ends_fed = tfeed1 < c.missing && tfeed1 > 0.0 && tfeedn < c.missing;
   if (UU_KDXRC2.i(uurc2::IINIT) == uurc2::CRYOGENIC) {
     ttop = std::min(tc, std::max(tb - m, tc - 150.0));
-    if (q1 == 0.0) ttop = std::max(ttop, a.tfeed1);
+    if (q1 == 0.0) ttop = std::max(ttop, tfeed1);
     tbot = std::max(tc, std::min(td + m, tc + 150.0));
-    if (qn == 0.0) tbot = std::min(tbot, a.tfeedn);
+    if (qn == 0.0) tbot = std::min(tbot, tfeedn);
     if (ttop < 0.0 && m > 0.0) ttop = tbot - 2.0 * m;
     ttop = std::max(ttop, 90.0);
     if (ttop < 135.0 && c.pbar > 689470.0) ttop = 135.0;
@@ -366,15 +370,15 @@ bool temperature_step(Ctx& c) {
     delta = (std::max(ttop, tbot) - ttop) / span;
     c.t(1) = ttop;
   } else if (q1 == 0.0 && qn == 0.0) {
-    ttop = std::max({tb - m, tc - 150.0, a.tfeed1});
-    tbot = std::min({td + m, tc + 150.0, a.tfeedn});
+    ttop = std::max({tb - m, tc - 150.0, tfeed1});
+    tbot = std::min({td + m, tc + 150.0, tfeedn});
     // The feeds at both ends bound the column from above and below; when the composite feed's
     // boiling range cannot honour both (lean oil and gas: its bubble point lies far above the
     // gas feed), the stages start between the two feed temperatures. A flat start above every
     // feed leaves the gas nothing to condense and the solve falls into garbage or x = y.
-    if (a.tfeed1 > 0.0 && a.tfeedn > 0.0 && ttop > tbot) {
-      ttop = a.tfeed1;
-      tbot = a.tfeedn;
+    if (both_ends_fed && ttop > tbot) {
+      ttop = tfeed1;
+      tbot = tfeedn;
       bounded = true;
     }
     delta = (std::max(ttop, tbot) - ttop) / span;

@@ -186,7 +186,7 @@ Real brf92_report_holdup(Real side, Real theta, Real eps, Real mul, Real rhol, R
   const Real dry = corr::brf_dry_gradient(side, theta, eps, uv, rhov, muv);
   // The vapour density the residuals may lower stays the iteration's own.
   Real rv = rhov;
-  const auto it = corr::brf92_holdup<Real>(side, theta, eps, mul, rhol, rv, ul, dry, ft, 31);
+  const auto it = corr::brf92_holdup<Real>(side, theta, eps, mul, rhol, rv, ul, dry, ft);
   return it.converged ? it.hl : 0.05;
 }
 

@@ -185,7 +185,11 @@ Int logarithmic_states(Int ns, const Int* set, const Int* counts, Int ninst, Int
 namespace kdx {
 namespace {
 
-constexpr Real kPerturb = 1.0e-4, kPerturbFloor = 1.0e-4;
+// The difference Jacobian's relative step, and the floor of the magnitude it is taken of. A floor
+// of the step's own size (1e-4) moved an ion's fraction of 1e-10 by 1e-8, a hundredfold, and the
+// chemical-equilibrium rows' logarithms then gave entries far from the derivatives: the carbonic
+// absorber diverged where the analytic Jacobian converges in three steps.
+constexpr Real kPerturb = 1.0e-4, kPerturbFloor = 1.0e-10;
 
 const char* reason(Int q) {
   switch (q) {
@@ -615,8 +619,12 @@ Int Solve::outcome(Int q) {
     singular = 0;
   }
   if (!failed) return 0;
-  std::vector<std::string> lines{kIndent + "VANTREL CALCULATIONS FAILED TO CONVERGE",
-                                 kIndent + "   " + (stopped_ ? "USER INTERVENTION" : reason(q))};
+  // A system that is not square was never solved: say so, not a solver's reason.
+  const std::string why =
+      stopped_         ? std::string("USER INTERVENTION")
+      : nvar_ != neqn_ ? "SYSTEM NOT SQUARE:" + fmt::I(nvar_, 7) + " VARIABLES," + fmt::I(neqn_, 7) + " EQUATIONS"
+                       : reason(q);
+  std::vector<std::string> lines{kIndent + "VANTREL CALCULATIONS FAILED TO CONVERGE", kIndent + "   " + why};
   const Real r213 = d_.realv[213 - 1];
   if (!stopped_ && q >= -4 && q <= -1 && tsr_ && r213 < rmiss_ && r213 > -DMS_RGLOB.r(dmsw::FLOOR))
     lines.push_back(kIndent + "POSSIBLY DUE TO INSUFFICIENT LIQUID FROM THERMOSYPHON REBOILER");

@@ -1314,10 +1314,19 @@ std::vector<std::string> audit_lines(const AuditResult& a) {
             six + "EXCEEDS" + fmt::E(a.limit, 12, 5) + " (" + fmt::I(static_cast<Int>(kAuditMultiple), 0) +
                 " TIMES THE OUTSIDE-LOOP TOLERANCE)."};
   }
-  if (a.failed == Relation::RateEquations)
-    return {six + "FINAL CHECK FAILED: RATE-BASED EQUATIONS ERROR" + fmt::E(a.error, 12, 5),
-            six + "EXCEEDS" + fmt::E(a.limit, 12, 5) + " (THE FILM RATE EQUATIONS DO NOT HOLD,",
-            six + "WHATEVER THE RATE-BASED TOLERANCE)."};
+  if (a.failed == Relation::RateEquations) {
+    std::vector<std::string> lines{six + "FINAL CHECK FAILED: RATE-BASED EQUATIONS ERROR" + fmt::E(a.error, 12, 5),
+                                   six + "EXCEEDS" + fmt::E(a.limit, 12, 5) + " (THE FILM RATE EQUATIONS DO NOT HOLD,",
+                                   six + "WHATEVER THE RATE-BASED TOLERANCE).",
+                                   six + "THE CHECK HOLDS THEM TO 100 TIMES RB-TOL, NEVER MORE THAN 1E-4;"};
+    // A loose RB-TOL stops the solve at an error the capped check refuses (even at its start):
+    // the tolerance that meets it is the user's to set.
+    if (a.limit >= kRateEquationsCap)
+      lines.push_back(six + "AN RB-TOL OF 1E-6 OR BELOW LETS THE SOLVE MEET IT.");
+    else
+      lines.back().back() = '.';
+    return lines;
+  }
   // Three lines: a message line holds 80 characters.
   if (a.failed == Relation::Reaction)
     return {six + "FINAL CHECK FAILED: REACTION EQUILIBRIUM ERROR" + fmt::E(a.error, 12, 5) + " AT STAGE" +

@@ -59,20 +59,31 @@ struct Quantity {
   const char* text;
 };
 
-void check_quantity(const Quantity& q, RVec realv, Int level, Int& status) {
+// `record`: the run's call, which also records each quantity's basis; the input check's call
+// tests the limits alone.
+void check_quantity(const Quantity& q, RVec realv, Int level, Int& status, bool record = true) {
   auto test = [&](Real v) {
     if (q.number != 0 && v < kLimit) fail("COLSPC", q.number, level, status, -3, {below_limit(q.text), limit_tail()});
   };
   if (input::given(realv(q.mole))) test(realv(q.mole));
   if (input::given(realv(q.mass))) {
-    KDXR_RDIBAS.i(q.basis) = 1;
+    if (record) KDXR_RDIBAS.i(q.basis) = 1;
     test(realv(q.mass));
   }
   if (input::given(realv(q.volume))) {
-    KDXR_RDIBAS.i(q.basis) = 2;
+    if (record) KDXR_RDIBAS.i(q.basis) = 2;
     test(realv(q.volume));
   }
 }
+
+// Step 5's quantities: the rates and ratios with their limits (B has none).
+const Quantity kColspcRr{52, 68, 69, 10, 2, "REFLUX RATIO"}, kColspcBr{53, 70, 71, 11, 3, "BOILUP RATIO"},
+    kColspcD{56, 76, 77, 1, 4, "DISTILLATE RATE"}, kColspcB{57, 78, 79, 2, 0, ""},
+    kColspcL1{54, 72, 73, 3, 6, "REFLUX RATE"}, kColspcVn{55, 74, 75, 4, 7, "BOILUP RATE"};
+constexpr const Quantity* kColspcQuantities[] = {&kColspcRr, &kColspcBr, &kColspcD, &kColspcB, &kColspcL1, &kColspcVn};
+
+// Steps 3 and 4's limit: RDV on each basis, after the snap to 1, within 0 and 1.
+bool rdv_outside(Real r) { return input::given(r) && (r < 0.0 || r > 1.0); }
 
 // Step 7: a two-phase distillate or a mole or volume rate cannot carry nonconventional solids.
 void solids_rule(RVec realv, const Limits& m, Int level, Int& status) {
@@ -156,7 +167,7 @@ void COLSPC(Int nstg, Int /*lintv*/, Int /*lrealv*/, Int fresh, IVec /*intv*/, R
   Real rdv = realv(51);
   if (input::given(rdv) && std::abs(rdv - 1.0) < m.eps) rdv = 1.0;
   KDXR_KDXRC4.r(kdxrc4::RDV) = rdv;
-  if (input::given(rdv) && (rdv < 0.0 || rdv > 1.0)) rdv_fail(rdv, level, status);
+  if (rdv_outside(rdv)) rdv_fail(rdv, level, status);
   // Step 4: RDV on the mass and standard-volume bases.
   for (int code = 1; code <= 2; ++code) {
     int word = 8 + code;  // RDRBAS 9 mass, 10 volume
@@ -165,13 +176,10 @@ void COLSPC(Int nstg, Int /*lintv*/, Int /*lrealv*/, Int fresh, IVec /*intv*/, R
     KDXR_RDIBAS.i(9) = code;
     if (std::abs(r - 1.0) < kBasisSnap) r = 1.0;
     KDXR_RDRBAS.r(word) = r;
-    if (r < 0.0 || r > 1.0) rdv_fail(r, level, status);
+    if (rdv_outside(r)) rdv_fail(r, level, status);
   }
   // Step 5.
-  const Quantity rr{52, 68, 69, 10, 2, "REFLUX RATIO"}, br{53, 70, 71, 11, 3, "BOILUP RATIO"},
-      d{56, 76, 77, 1, 4, "DISTILLATE RATE"}, b{57, 78, 79, 2, 0, ""}, l1{54, 72, 73, 3, 6, "REFLUX RATE"},
-      vn{55, 74, 75, 4, 7, "BOILUP RATE"};
-  for (const Quantity* q : {&rr, &br, &d, &b, &l1, &vn}) check_quantity(*q, realv, level, status);
+  for (const Quantity* q : kColspcQuantities) check_quantity(*q, realv, level, status);
   // Step 6: a feed ratio in a basis gives the rate its basis.
   if (realv(76) == m.miss && input::given(realv(80))) KDXR_RDIBAS.i(1) = 1;
   if (realv(77) == m.miss && input::given(realv(81))) KDXR_RDIBAS.i(1) = 2;
@@ -191,6 +199,17 @@ void COLSPC(Int nstg, Int /*lintv*/, Int /*lrealv*/, Int fresh, IVec /*intv*/, R
     Real r = KDXR_KDXRC4.r(kdxrc4::RDV);
     if (r < m.eps || std::abs(1.0 - r) < m.eps) KDXR_RDIBAS.i(9) = 0;
   }
+}
+
+void colspc_limits(RVec realv, Int level, Int& status) {
+  const Real eps = DMS_RGLOB.r(dmsw::FLOOR);
+  const Real rdv = realv(51);
+  if (rdv_outside(input::given(rdv) && std::abs(rdv - 1.0) < eps ? 1.0 : rdv)) rdv_fail(rdv, level, status);
+  for (int code = 1; code <= 2; ++code) {
+    const Real r = realv(65 + code);
+    if (rdv_outside(input::given(r) && std::abs(r - 1.0) < kBasisSnap ? 1.0 : r)) rdv_fail(r, level, status);
+  }
+  for (const Quantity* q : kColspcQuantities) check_quantity(*q, realv, level, status, false);
 }
 
 void CSPCHK(Int type, Real value, Int level, Int& status) {

@@ -23,6 +23,9 @@ void UDL03Y(Int& nstg, Int& ncc, Int& nmati, Int& nqin, Int& nmato, Int& c4, Int
 void COLSPC(Int nstg, Int lintv, Int lrealv, Int fresh, IVec intv, RVec realv, RVec l, RVec v, RVec u, RVec unused,
             Int level, Int& status);
 void CSPCHK(Int type, Real value, Int level, Int& status);
+// COLSPC's limit tests alone, with its messages and status, records untouched: the input check
+// refuses what the set-up would.
+void colspc_limits(RVec realv, Int level, Int& status);
 // One three-phase column specification in its mole, mass and volume forms: counts the given
 // forms, sets the basis word (1, 2, 3; the last given wins) and dest to the code, and returns the
 // last given value (M when none).
@@ -30,6 +33,9 @@ void CNDRYS(const Word& code, Real mole, Real mass, Real vol, Int& counter, Word
 
 // Linear pressure profile from the start stage (option 1 drop per stage, 2 column drop).
 void PRSLIN(Int n, IVec stages, Int nstg, RVec p, Real drop, Real dpcond, Int option, Int& start, Int fill);
+// The stage pressure profile from the column input (given pressures, drops per stage or over the
+// column, pressure sections); start is the first stage of the linear profile, 0 when none.
+void stage_pressures(IVec intv, RVec realv, Int nstg, RVec p, Int& start);
 // Option and parameters of the inside loop's simple K-value model.
 void SKMOPT(Int profile, Int nc, Int k, Int unused, RVec realv, Real pdef, Real tdef, RMat x, RMat y, RVec xref,
             RVec yref, Int& veclen, Real& qn, Int algflag, Int nvary, IVec types, Int ialg, IVec active);

@@ -91,8 +91,8 @@ struct FeedState {
   bool low_pressure = false;  // a feed below 0.99 of its stage pressure
   Int flash_status = 0;       // deferred feed-flash status: -33, or 59 for a failed flash
   Real dfmole = 0.0;          // the D:F/B:F components' flow in mole units (basis not mole)
-  Real tfeed1 = 0.0;          // lowest temperature of a feed to stage 1 (0: none)
-  Real tfeedn = 0.0;          // highest temperature of a feed to stage NSTG (0: none)
+  Real tfeed1 = 0.0;          // lowest temperature of a feed to stage 1 (none: -RMISS)
+  Real tfeedn = 0.0;          // highest temperature of a feed to stage NSTG (none: RMISS)
   bool packing_efficiency = false;  // the packing library changed an efficiency table (-54)
 };
 
@@ -214,6 +214,10 @@ void utility_exchangers(const Setup& s);
 // The column's heat losses (INIAR3 from the column total, REALV 85) into the per-stage loss
 // arrays of KDXR_RDHTLS and onto the stage duties, when the layout placed the loss arrays.
 void heat_losses(const Setup& s);
+// A rated or sized section whose own pressure-update flag the input leaves open updates the
+// pressures as the column's P-UPDATE says (the rating does so); the open system reads the flag to
+// make the section's hydraulics part of it.
+void section_update_flags(const Setup& s);
 // The pressure segments and hydraulic-section stages of the Newton systems' optional pressure
 // unknowns (INIAR4): segment ends, drops and end pressures, each stage's segment, with their
 // counts in KDXR_RDR3X6 5 and 15 and the stage-pressure-list flag in KDXR_RDIPKD 2. nx stages

@@ -295,9 +295,6 @@ void pressure_profile(Setup& s) {
                         input + s.nstg - 1 <= s.realv.size();
   if (can_keep)
     for (Int j = 1; j <= s.nstg; ++j) s.realv(saved + j - 1) = p(j);
-  IVec stages = s.ilist(68, npairs);
-  RVec values = s.rlist(69, npairs);
-  UU_ATPROF(&npairs, stages.data(), values.data(), &s.nstg, p.data());
   KDXR_KDXDP.r(3) = s.realv(62);
   KDXR_KDXDP.r(4) = s.realv(63);
   KDXR_KDXDP.r(2) = s.realv(84);
@@ -305,17 +302,8 @@ void pressure_profile(Setup& s) {
   // where a drop extends the profile from it; a profile given by its stages alone has none (0),
   // and the open system's pressure sections then end at the stages given, as its profile does.
   Int start = 0;
-  if (input::given(s.realv(62)))
-    PRSLIN(npairs, stages, s.nstg, p, s.realv(62), s.realv(84), 1, start, -1);
-  else if (input::given(s.realv(63)) || input::given(s.realv(84)))
-    PRSLIN(npairs, stages, s.nstg, p, s.realv(63), s.realv(84), 2, start, -1);
+  stage_pressures(s.intv, s.realv, s.nstg, p, start);
   KDXR_RDIPKD.i(1) = start;
-  const Int nsec = s.intv(1220);
-  if (nsec != s.imiss && nsec >= 1) {
-    std::vector<Real> work(static_cast<size_t>(s.nstg), 0.0);
-    INIAR2(nsec, s.ilist(1217, nsec).data(), s.ilist(1218, nsec).data(), s.nstg, p.data(), s.rlist(1219, nsec).data(),
-           work.data(), s.intv(1259));
-  }
   Int st = 0;
   CHECKP(s.nstg, p.data(), UU_KDXRC1.i(uurc1::LEVEL), st);
   if (st < 0) {
@@ -862,24 +850,10 @@ bool column_ends(Setup& s, const setup::Column& c, const setup::FeedState& /*fs*
 
 // Step 19, last: the pressure segments of the Newton systems, which only the equation-oriented
 // and the rate-based solves take as unknowns; the rate-based pass keeps the hydraulic count.
-// A rated or sized section whose own pressure-update flag the input leaves open updates the
-// pressures as the column's P-UPDATE says (the rating does so); the open system reads the flag to make
-// the section's hydraulics part of it.
-void section_update_flags(const Setup& s) {
-  if (s.intv(35) != 1) return;
-  // Rated and sized tray and packed sections: counts and their flag lists.
-  for (const auto& [w, flags] : {std::pair{659, 639}, std::pair{525, 516}, std::pair{613, 599}, std::pair{493, 483}}) {
-    const Int n = s.intv(w), at = s.intv(flags);
-    if (n == s.imiss || n < 1 || at < 1 || at + n - 1 > s.intv.size()) continue;
-    for (Int k = 0; k < n; ++k)
-      if (s.intv(at + k) == s.imiss) s.intv(at + k) = 1;
-  }
-}
-
 void pressure_segments(const Setup& s) {
   const bool eo = UU_STEXTR.on(stextr::EO), rate_based = VT_VTMODE.i(words::VTCALC) >= 2;
   if (!eo && !rate_based) return;
-  if (eo && !rate_based) section_update_flags(s);
+  if (eo && !rate_based) setup::section_update_flags(s);
   setup::pressure_segments(s, 0, nullptr);
   if (rate_based && VT_VTMODE.i(words::VTACTV) == 0) {
     VTF_VTPRNT.i(14) = KDXR_RDR3X6.i(15);

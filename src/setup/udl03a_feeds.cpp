@@ -298,7 +298,8 @@ void feed_pass(const Column& c, bool print, EndSupply& e, FeedState& fs) {
   for (Int i = 1; i <= ls.nctot; ++i) composite(i) = 0.0;
   for (int w : {4, 9, 13, 14, 15}) KDXR_KDXRC5.r(w) = 0.0;
   fs.dfmole = 0.0;
-  fs.tfeed1 = fs.tfeedn = 0.0;
+  // No feed at an end leaves its bound open: the missing marker, negated for the top's lower bound.
+  fs.tfeed1 = -DMS_RGLOB.r(dmsw::RMISS), fs.tfeedn = DMS_RGLOB.r(dmsw::RMISS);
 
   // The D:F/B:F lists: components off the column list are reported and left out.
   const Int basis = KDXR_RDIBAS.i(12);
@@ -472,7 +473,8 @@ void feed_pass(const Column& c, bool print, EndSupply& e, FeedState& fs) {
     }
     KDXR_KDXRC5.r(kdxrc5::FTOT) += f.flow;
     if (f.lstage == 1 || f.vstage == 1) fs.tfeed1 = fs.tfeed1 > 0.0 ? std::min(fs.tfeed1, f.t) : f.t;
-    if (f.lstage == n || f.vstage == n) fs.tfeedn = std::max(fs.tfeedn, f.t);
+    if (f.lstage == n || f.vstage == n)
+      fs.tfeedn = fs.tfeedn < DMS_RGLOB.r(dmsw::RMISS) ? std::max(fs.tfeedn, f.t) : f.t;
 
     // Step 5: a feed below its stage pressure, reported once for the block's input.
     if (pj > 0.0 && f.p / pj < 0.99) {

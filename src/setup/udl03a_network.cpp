@@ -91,6 +91,17 @@ Int composition_estimates(const Setup& s, int first, int section) {
   return count;
 }
 
+void section_update_flags(const Setup& s) {
+  if (s.intv(35) != 1) return;
+  // Rated and sized tray and packed sections: counts and their flag lists.
+  for (const auto& [w, flags] : {std::pair{659, 639}, std::pair{525, 516}, std::pair{613, 599}, std::pair{493, 483}}) {
+    const Int n = s.intv(w), at = s.intv(flags);
+    if (n == s.imiss || n < 1 || at < 1 || at + n - 1 > s.intv.size()) continue;
+    for (Int k = 0; k < n; ++k)
+      if (s.intv(at + k) == s.imiss) s.intv(at + k) = 1;
+  }
+}
+
 void pressure_segments(const Setup& s, Int nx, const Int* xoff) {
   Int* bnd = iarea(s, KDXR_RDWRK2.i(55));
   Real* dpseg = rarea(s, KDXR_RDWRK2.i(54));

@@ -586,6 +586,7 @@ void end_step(Setup& s, const State& st) {
     }
   }
   // Every path ends with the pressure segments; the decanters' own pressures follow the stages'.
+  if (UU_STEXTR.on(stextr::EO)) setup::section_update_flags(s);
   const Int ndec = std::max<Int>(TPSR_RD3X1.i(rd3x1::NDEC), 0);
   IVec nodec = ndec > 0 ? iwork(s, KDXR_WUDL03.i(1), s.nstg) : IVec();
   setup::pressure_segments(s, nodec.size() > 0 ? ndec : 0, nodec.size() > 0 ? nodec.data() : nullptr);

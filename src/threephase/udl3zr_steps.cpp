@@ -4,8 +4,9 @@
 // In:     stage K-values, phase presence, reactions (classify); the end state (end_checks,
 //         condenser_check, closing_notes).
 // Out:    classes and side numbers; the status and the messages of the checks.
-// Status: each check sets a code only over 0, so the run ends with its first failure; a later
-//         condenser-temperature finding is still reported (as a message).
+// Status: each check sets a code only over 0, so the run ends with its first failure (a failed
+//         Newton solve's -6 becomes the convergence failure's -10); a later condenser-temperature
+//         finding is still reported (as a message).
 // Kept:   none.
 #include <algorithm>
 #include <cmath>
@@ -58,7 +59,10 @@ Int level(const EndState& s) { return s.ratebased ? 3 : 1; }
 
 void convergence_failure(const EndState& s, Int& status) {
   if (!s.kdxail) return;
-  if (status == 0) status = -10;
+  // A Newton solve that stopped on its own failure (-6: a singular or short-stored decomposition,
+  // a system not square) is the column's convergence failure: the solve's message stands, and the
+  // block ends tolerated, its results and this advice kept.
+  if (status == 0 || status == -6) status = -10;
   const bool thermo = s.sump && s.sump_flow < s.rmiss && s.sump_flow > -s.rsmall;
   if (thermo)
     message(name8("UDL3ZR"), level(s), 3, block_level(),

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "engine/host/command.h"
 #include "engine/host/input_file.h"
@@ -17,11 +18,82 @@ TEST(Command, HelpAndUsageErrors) {
   EXPECT_EQ(main_command({}), 2);
   EXPECT_EQ(main_command({"frobnicate"}), 2);
   EXPECT_EQ(main_command({"run"}), 2);
-  // Each file command's --help is the usage, not an input file that cannot be read.
-  for (const char* c : {"run", "check", "eo"}) {
+}
+
+// Each file command's --help is its own usage (not an input file that cannot be read), and it
+// lists every option the command takes.
+TEST(Command, EachCommandHasItsOwnUsage) {
+  const struct {
+    const char* command;
+    std::vector<std::string> options;
+  } commands[] = {
+      {"run", {"--json", "--csv", "--summary", "--hierarchy", "--restart", "--size-only"}},
+      {"check", {}},
+      {"eo",
+       {"--json", "--open-feeds", "--stage-pressures", "--profile", "--feed-drops", "--condenser-duty", "--reinit",
+        "--component-flows", "--names", "--free", "--hold"}},
+  };
+  for (const auto& c : commands)
+    for (const char* help : {"--help", "-h"}) {
+      testing::internal::CaptureStdout();
+      EXPECT_EQ(main_command({c.command, help, "some.toml"}), 0) << c.command;
+      const std::string out = testing::internal::GetCapturedStdout();
+      EXPECT_EQ(out.rfind(std::string("usage: koldrax ") + c.command + " ", 0), 0u) << out;
+      for (const std::string& o : c.options) EXPECT_NE(out.find("  " + o + " "), std::string::npos) << c.command << o;
+    }
+}
+
+TEST(Command, VersionIsOneLine) {
+  for (const char* v : {"--version", "-V"}) {
     testing::internal::CaptureStdout();
-    EXPECT_EQ(main_command({c, "--help"}), 0) << c;
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("usage: koldrax COMMAND"), std::string::npos) << c;
+    EXPECT_EQ(main_command({v}), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind("koldrax ", 0), 0u) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+  }
+}
+
+// A usage error is one line on standard error: what is wrong, then where the usage is; nothing on
+// standard output, exit status 2, and no input file read.
+TEST(Command, UsageErrorIsOneLineNamingTheFault) {
+  const struct {
+    std::vector<std::string> args;
+    std::string says, see;
+  } cases[] = {
+      {{}, "no command given", "see koldrax --help"},
+      {{"frobnicate"}, "unknown command 'frobnicate'", "see koldrax --help"},
+      {{"run", "--jsn", "x.toml"}, "unknown option '--jsn' for run", "see koldrax run --help"},
+      {{"check", "--json", "x.toml"}, "unknown option '--json' for check", "see koldrax check --help"},
+      {{"run"}, "run needs an input file", "see koldrax run --help"},
+      {{"run", "a.toml", "b.toml"}, "run takes one input file, not 2", "see koldrax run --help"},
+      {{"run", "--size-only", "--restart", "x.toml"}, "not with --restart", "see koldrax run --help"},
+      {{"eo", "--names", "BOGUS", "x.toml"}, "--names takes FLOW or MOLE_FL, not 'BOGUS'", "see koldrax eo --help"},
+      {{"eo", "--bogus-flag", "x.toml"}, "unknown option '--bogus-flag' for eo", "see koldrax eo --help"},
+      {{"eo", "x.toml", "--hold"}, "option '--hold' of eo needs a value", "see koldrax eo --help"},
+      {{"eo", "--profile", "--stage-pressures", "x.toml"},
+       "two forms of the pressure unknowns",
+       "see koldrax eo --help"},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(main_command(c.args), 2) << c.says;
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.says;
+    EXPECT_EQ(err.rfind("koldrax: ", 0), 0u) << err;
+    EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("; " + c.see + "\n"), std::string::npos) << err;
+  }
+}
+
+// The reader says which of its refusals it is: a file that is not there is not a file it could
+// not read.
+TEST(Command, MissingFileIsSaidSo) {
+  for (const char* cmd : {"run", "check", "eo"}) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(main_command({cmd, "nosuch.toml"}), 2) << cmd;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "koldrax: nosuch.toml: no such file\n") << cmd;
   }
 }
 

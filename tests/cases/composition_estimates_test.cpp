@@ -76,7 +76,11 @@ void run(Column& c, const std::string& file, const std::vector<const char*>& ext
   kdx::host::InputError err;
   ASSERT_TRUE(kdx::host::translate(table, c.b, t, err) && kdx::host::prepare_feeds(c.b, t, err))
       << err.key << ": " << err.problem;
-  ASSERT_EQ(kdx::host::check(c.b), 0) << kdx::test::message_text();
+  // Some cases stop the set-up right after its initial profiles on a refusal the input check
+  // makes first (a distillate above the feed, every component a key of the second liquid): the
+  // check names it, and the set-up is run all the same, to its own refusal.
+  kdx::host::check(c.b);
+  ASSERT_TRUE(kdx::test::errors_only({{"UDL03A", 7800}, {"UDL03Y", 7700}})) << kdx::test::message_text();
   if (tol > 0.0) c.b.realv[0] = tol;
   kdx::host::calculate(c.b);
 }

@@ -399,15 +399,17 @@ TEST(EoProfileSwaps, ARaisedTopPressureKeepsAPropertyTarget) {
 
 // Where the trays set the stage pressures, every stage pressure is an unknown of its own: the
 // profile form's top pressure and drops beside them would enter no row (a flowsheet moving one
-// would move nothing), so the block refuses them by name and no column is reported. Asking for
-// both forms at once is a usage error.
+// would move nothing), so the command refuses the option by name and no column is reported.
+// Asking for both forms at once is a usage error.
 TEST(EoProfileSwaps, TheProfileFormBesideStagePressuresIsRefused) {
   int rc = 0;
   const std::string trays = (kStagePressureSource / "examples/benzene-toluene-valve-trays.toml").string();
   const kdx::test::Json refused = kdx::test::command_json({"eo", "--json", "--profile", trays}, rc);
   EXPECT_EQ(rc, 1);
-  EXPECT_EQ(refused["status"].n(), -9998);
+  EXPECT_EQ(refused["status"].n(), -1);
   EXPECT_NE(refused["message"].str.find("P-UPDATE"), std::string::npos) << refused["message"].str;
+  EXPECT_NE(refused["message"].str.find("(--profile)"), std::string::npos) << refused["message"].str;
+  EXPECT_EQ(refused["message"].str.find("NOT BUILT YET"), std::string::npos) << refused["message"].str;
   EXPECT_EQ(refused["results"].kind, kdx::test::Json::Null);
 
   ::testing::internal::CaptureStdout();

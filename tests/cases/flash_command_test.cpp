@@ -69,6 +69,9 @@ TEST(FlashCommand, BadArgumentsNameTheArgumentAndExitTwo) {
     FlashOutcome r = run(c.args);
     EXPECT_EQ(r.status, 2) << c.named;
     EXPECT_EQ(r.err.rfind(std::string("koldrax flash: ") + c.named + ":", 0), 0u) << r.err;
+    // One line, not the usage: it says where the usage is.
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("; see koldrax flash --help\n"), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.empty());
   }
 }
@@ -88,7 +91,7 @@ TEST(FlashCommand, FractionsOutOfRangeAndRepeatedComponentsSayWhatIsWrong) {
       {"benzene,toluene", "0.5,1e400", "--z", "'1e400' is beyond the largest number"},
       {"benzene,toluene", "1e308,1e308", "--z", "the fractions sum beyond the largest number"},
       {"benzene,toluene", "0.5,-0.5", "--z", "'-0.5' is negative"},
-      {"benzene,toluene", "0.5,x", "--z", "'x' is not a number"},
+      {"benzene,toluene", "0.5,x", "--z", "'x' is not a decimal number"},
       {"benzene,71-43-2", "0.5,0.5", "--components", "\"71-43-2\" is component 1 (\"benzene\") again"},
       {"toluene,benzene,BENZENE", "0.2,0.4,0.4", "--components", "\"BENZENE\" is component 2 (\"benzene\") again"},
   };

@@ -150,7 +150,9 @@ TEST(RateBasedRestart, TwoBlocksInOneProcessKeepTheirOwnState) {
   toml::table tb = kdx::test::rate_based_example(KDX_SOURCE_DIR, false);
   tb["COLUMN"].as_table()->insert_or_assign("ID", "BTRB2");
   tb["COLUMN"]["COL-SPECS"].as_table()->insert_or_assign("RR", 3.0);
-  tb["COLUMN"].as_table()->insert_or_assign("RB-MAXIT", 1);  // one Newton step: not converged
+  // Two Newton steps to a tolerance no column meets: not converged.
+  tb["COLUMN"].as_table()->insert_or_assign("RB-MAXIT", 2);
+  tb["COLUMN"].as_table()->insert_or_assign("RB-TOL", 1e-30);
   rbstate_block(tb, b);
   rbstate_calculate(a);
   ASSERT_EQ(a.status, 0) << a.messages;
@@ -169,6 +171,7 @@ TEST(RateBasedRestart, TwoBlocksInOneProcessKeepTheirOwnState) {
   ASSERT_EQ(again.size(), first.size());
   for (size_t k = 0; k < first.size(); ++k) EXPECT_NEAR(again[k], first[k], 1e-7 * std::max(1.0, std::fabs(first[k]))) << k;
   b.b.intv[1949 - 1] = 50;
+  b.b.realv[254 - 1] = 1e-6;  // the default tolerance again
   b.b.blkctl[5] = 2;
   rbstate_calculate(b);
   EXPECT_EQ(b.status, 0) << b.messages;

@@ -205,16 +205,20 @@ TEST(RateBasedInput, ABaseFloodingStageSizesTheSectionForItsFloodingApproach) {
 }
 
 // A tray correlation named for a tray type it does not describe (CHAN-FAIR-84, made for sieve
-// trays, on BALLAST valve trays): the input check warns, and the run fails, naming the
-// mismatch, instead of rating valve trays by a sieve-tray correlation.
+// trays, on BALLAST valve trays): the input check refuses it as an error, naming the mismatch, and
+// the column is not calculated, instead of rating valve trays by a sieve-tray correlation.
 TEST(RateBasedInput, ATrayCorrelationOnAnotherTrayTypeFailsTheRun) {
   kdx::test::HostRun r;
   kdx::test::run_column(toml::parse_file((kFiles / "4050-chan-fair-on-valve-trays.toml").string()), r);
-  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(r.status, -2);
   EXPECT_NE(r.messages.find("4050"), std::string::npos) << r.messages;
-  EXPECT_NE(r.messages.find("\"MTRFC-CORR=CHAN-FAIR-84\" IS MADE FOR SIEVE TRAYS; THE SECTION HAS VALVE"),
-            std::string::npos)
+  EXPECT_NE(r.messages.find("\"MTRFC-CORR=CHAN-FAIR-84\" IS ALLOWED ONLY FOR SIEVE TRAYS."), std::string::npos)
       << r.messages;
+  for (const auto& m : kdx::dms::messages()) {
+    if (m.number == 4050) {
+      EXPECT_EQ(m.level, 1) << m.routine;
+    }
+  }
 }
 
 namespace {

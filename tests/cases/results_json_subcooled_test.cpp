@@ -250,9 +250,10 @@ TEST_P(ResultsJsonFailedRun, PrintsNullWhereItComputedNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Failures, ResultsJsonFailedRun,
     ::testing::Values(
-        // A distillate larger than the feed: refused before any outside iteration.
-        SjrFailed{"StandardDistillateAboveFeed", "STANDARD", "", "RR = 2.5\nD = \"120 kmol/hr\"", false},
-        SjrFailed{"NonidealDistillateAboveFeed", "NONIDEAL", "", "RR = 2.5\nD = \"120 kmol/hr\"", false},
+        // A distillate larger than the feed, as a ratio to it: the set-up refuses it before any
+        // outside iteration (given as a flow, the input check refuses it and nothing runs).
+        SjrFailed{"StandardDistillateAboveFeed", "STANDARD", "", "RR = 2.5\n\"D:F\" = 1.2", false},
+        SjrFailed{"NonidealDistillateAboveFeed", "NONIDEAL", "", "RR = 2.5\n\"D:F\" = 1.2", false},
         // One outside iteration: the column is not converged, the last iterate is printed.
         SjrFailed{"StandardOneIteration", "STANDARD", "MAXOL = 1", "RR = 2.5\nD = \"50 kmol/hr\"", true},
         SjrFailed{"SumRatesOneIteration", "SUM-RATES", "MAXOL = 1", "RR = 2.5\nD = \"50 kmol/hr\"", true}),

@@ -488,15 +488,17 @@ TEST(ResultsJsonLayout, AHeatStreamOnAnEndStageWithoutItsExchangerIsThatStagesDu
   }
 }
 
-// A run that stops before its results prints no numbers it did not compute: here a feed below
-// the column's bottom, which the run refuses, bypassing the block. The feed keeps its values.
+// A run that stops before its results prints no numbers it did not compute: here a vapour
+// distillate from a total condenser, which the set-up refuses, bypassing the block (a feed below
+// the column, once used here, is now the input check's error and the run never starts). The feed
+// keeps its values.
 TEST(ResultsJsonLayout, ARunWithoutResultsPrintsNull) {
   std::string text;
   {
     std::ifstream in(kResultsJsonSource / "examples" / "benzene-toluene.toml");
     for (std::string line; std::getline(in, line);) text += line + "\n";
   }
-  text.replace(text.find("STAGE = 8,"), 10, "STAGE = 18,");
+  text.replace(text.find("STAGE = 1, PHASE = \"L\""), 22, "STAGE = 1, PHASE = \"V\"");
   const RunOutput r = run_json_text("bypassed", text);
   EXPECT_EQ(r.status, 1) << r.err;
   Json doc;

@@ -16,6 +16,7 @@
 #include "engine/host/input.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
+#include "tests/support/messages.h"
 
 namespace fs = std::filesystem;
 using namespace kdx;
@@ -38,7 +39,10 @@ struct WaterButanol : ::testing::Test {
     host::start_engine("", "", false);
     host::InputError err;
     ASSERT_TRUE(host::translate(table, b, t, err) && host::prepare_feeds(b, t, err)) << err.key << ": " << err.problem;
-    ASSERT_EQ(host::check(b), 0);
+    // Every component a key of the second liquid stops the set-up right after its initial
+    // profiles; the input check names that first (7700), and the set-up is run all the same.
+    host::check(b);
+    ASSERT_TRUE(test::errors_only({{"UDL03Y", 7700}})) << test::message_text();
     host::calculate(b);
     nstg = b.intv[1 - 1];
     nc = b.ncomp;

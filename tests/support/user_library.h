@@ -4,4 +4,7 @@
 
 namespace kdx::test {
 const char* user_routines_library();
+// The library whose constructor writes the file KDX_USER_LIBRARY_MARKER names
+// (tests/support/user_routines_marker.cpp).
+const char* marker_library();
 }  // namespace kdx::test

@@ -25,10 +25,12 @@ struct Brf92 {
 
 // rhov may be pulled below the liquid density by the residual routine; the caller goes on with
 // that value, as the holdup it gets was found with it.
-// At most max_steps Newton steps: the correlations take 30, the report's numbers 31.
+// At most 31 evaluations of the residuals: the step counter starts at 0 and the iteration fails
+// once an unconverged step takes it past 30 (the messages' "30 steps" count the steps after the
+// first evaluation). The correlations, their twins and the report's numbers take the same bound.
 template <class S>
 Brf92<S> brf92_holdup(Real side, Real theta, Real eps, const S& viscl, const S& rhol, S& rhov, const S& ul,
-                      const S& dpdry, const S& ft, int max_steps = 30) {
+                      const S& dpdry, const S& ft, int max_steps = 31) {
   const Real dpfl = 1025.0, k = 71.35 * side + 0.614, restart = static_cast<Real>(0.025f);
   Brf92<S> out;
   S hl = S(0.05), dp = dpdry / (1.0 - 0.05 * k);

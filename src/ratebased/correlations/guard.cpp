@@ -37,8 +37,8 @@ bool positive(Real v, std::string_view routine, std::string_view what) {
 std::string no_raschig_constants(std::string_view name, std::string_view quantity) {
   return "THE " + std::string(name) + " " + std::string(quantity) +
          " CORRELATION NEEDS THE BILLET-SCHULTES LOADING, FLOODING AND HOLDUP CONSTANTS (CS, CFL, CH), "
-         "WHICH NEITHER THE INPUT NOR THE DATABANK CARRIES FOR THIS PACKING; CHOOSE ANOTHER "
-         "CORRELATION.";
+         "WHICH NEITHER THE SECTION (CS, CFL, CH) NOR THE DATABANK CARRIES FOR THIS PACKING; GIVE THEM OR "
+         "CHOOSE ANOTHER CORRELATION.";
 }
 
 }  // namespace kdx::corr

@@ -18,8 +18,8 @@ bool directions_ok(Int p, std::string_view routine);
 // positive finite number: zero column area, void fraction, viscosity, density, ...
 bool positive(Real v, std::string_view routine, std::string_view what);
 // Why a Raschig form (RASCHIG, BILLET-99) gives nothing: besides CL and CV it
-// rests on the packing's loading, flooding and holdup constants, which no input key carries and
-// the databank holds for a few packings only.
+// rests on the packing's loading, flooding and holdup constants, which the section gives (CS,
+// CFL, CH) or the databank holds for a few packings.
 std::string no_raschig_constants(std::string_view name, std::string_view quantity);
 
 // Arguments a routine's list carries for its callers but this routine does not read.

@@ -1,7 +1,7 @@
 // Feeds the run driver itself reports, through `koldrax run`: a feed without flow bypasses the
 // block (7060, status -5, a warning: exit 0) and a feed on a stage past the column stops it
-// (1450, status -3, an error: exit 1); a
-// column asks for sizing only when its input does.
+// (1450, an error the input check finds first: exit 1, not calculated); a column asks for sizing
+// only when its input does.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,7 +10,10 @@
 #include <string>
 
 #include "engine/dms/dms.h"
+#include "engine/host/block.h"
 #include "engine/host/command.h"
+#include "engine/host/feeds.h"
+#include "engine/host/input.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
 
@@ -88,16 +91,27 @@ TEST(BypassRun, FeedPastTheColumnIsTheRunsOwnFinding) {
   EXPECT_EQ(m->level, 1);
   EXPECT_NE(m->lines.at(0).find("(          12) WHICH IS GREATER"), std::string::npos);
   EXPECT_NE(m->lines.at(1).find("(          10). BLOCK BYPASSED."), std::string::npos);
-  EXPECT_NE(r.out.find("status -3"), std::string::npos) << r.out;
+  // The input check gives the driver's finding: the run stops there, before the calculation.
+  EXPECT_NE(r.out.find("is not calculated: its input has errors"), std::string::npos) << r.out;
   EXPECT_EQ(r.status, 1);
 }
 
 // A column whose targets cannot be met (a distillate above the whole feed) fails in its set-up;
 // the flowsheet still gets its products, from a flash of the composite feed, and they carry out
-// exactly the mass that came in.
+// exactly the mass that came in. `koldrax check` refuses the column first (the same 7800), so
+// the block is calculated here as an engine that goes on past its check would.
 TEST(BypassRun, FailedSetUpFillsTheProductsWithTheFeedsMass) {
-  Outcome r = run_text("d-above-feed", kBypassRunColumn, R"(D = "50 kmol/hr")", R"(D = "150 kmol/hr")");
-  EXPECT_NE(r.out.find("status -4"), std::string::npos) << r.out;
+  std::string text = kBypassRunColumn;
+  text.replace(text.find(R"(D = "50 kmol/hr")"), 16, R"(D = "150 kmol/hr")");
+  kdx::host::start_engine("", "", false);
+  kdx::host::Block b;
+  kdx::host::Translation t;
+  kdx::host::InputError err;
+  ASSERT_TRUE(kdx::host::translate(toml::parse(text), b, t, err) && kdx::host::prepare_feeds(b, t, err)) << err.key;
+  EXPECT_GE(kdx::host::check(b), 1);
+  ASSERT_NE(find(7800, "UDL03A"), nullptr);
+  kdx::host::calculate(b);
+  EXPECT_EQ(b.blkctl[4], -4);
   const kdx::uu::Balance& bal = kdx::uu::last_balance();
   ASSERT_TRUE(bal.checked);
   const double feed = 50.0 / 3600.0 * (78.11 + 92.14);  // kg/s of the equimolar feed

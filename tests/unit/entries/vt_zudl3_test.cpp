@@ -581,7 +581,14 @@ TEST_F(RateBasedCheck, TrayTypeFindingsEndTheCheckAtEveryMessageLevel) {
     c.rl(643, 1) = 0.005;
     c.reactions(15, 15, {{2, 2}});  // an error-level finding after the sections
     c.run();
-    EXPECT_EQ(findings(), mt == 2 ? std::vector<std::string>{} : std::vector<std::string>{"VT_ZUDL3 8010"}) << mt;
+    // A correlation outside its tray type is an error, written at the lowest level too, and the
+    // error after the sections is never reached.
+    EXPECT_EQ(findings(),
+              mt == 2 ? std::vector<std::string>{"VT_ZUDL3 4030"} : std::vector<std::string>{"VT_ZUDL3 8010"})
+        << mt;
+    if (mt == 2) {
+      EXPECT_EQ(find(4030)->level, 1);
+    }
   }
 }
 

@@ -119,14 +119,18 @@ struct Zudl03DesignspecsCase {
 
 class DesignSpecChecks : public testing::TestWithParam<Zudl03DesignspecsCase> {};
 
-TEST_P(DesignSpecChecks, GiveTheirFindingsAtLevelTwo) {
+// Input reset or missing is level 2; a varied decanter fraction the column has no decanter for,
+// or a target the column specifications already fix, is an error: nothing is left to vary.
+bool refused(Int number) { return number == 8020 || number == 8030 || number == 8040 || number == 8115; }
+
+TEST_P(DesignSpecChecks, GiveTheirFindingsAtTheirLevels) {
   Column c = base();
   GetParam().input(c);
   c.check();
   std::vector<Int> got;
   for (const auto* m : c.between(7820, 8120)) {
     got.push_back(m->number);
-    EXPECT_EQ(m->level, 2) << m->number;
+    EXPECT_EQ(m->level, refused(m->number) ? 1 : 2) << m->number;
   }
   EXPECT_EQ(got, GetParam().findings);
 }
@@ -252,6 +256,48 @@ const Zudl03DesignspecsCase kZudl03DesignspecsCases[] = {
      [](Column& c) {
        spec(c, 10);
        vary(c, 17, 0.0, 1.0).i(2212) = 1;
+     },
+     {}},
+    {"distillate target beside the given distillate, solved with the Newton system",
+     [](Column& c) {
+       c.I(intv::IALG) = intv::NEWTON;
+       c.I(intv::IDSM) = 2;
+       spec(c, 9, 0.02);
+       vary(c, 6, 0.5, 5.0);
+     },
+     {8115}},
+    {"mass reflux-ratio target beside the given reflux ratio, solved with the Newton system",
+     [](Column& c) {
+       c.I(intv::IALG) = intv::NEWTON;
+       c.I(intv::IDSM) = 2;
+       spec(c, 40, 3.0);
+       vary(c, 10, 0.005, 0.05);
+     },
+     {8115}},
+    {"bottoms target beside a given B:F, solved with the Newton system",
+     [](Column& c) {
+       c.I(intv::IALG) = intv::NEWTON;
+       c.I(intv::IDSM) = 2;
+       c.R(realv::D) = kMiss;
+       c.R(realv::B_F) = 0.5;
+       spec(c, 10, 0.02);
+       vary(c, 6, 0.5, 5.0);
+     },
+     {8115}},
+    {"boil-up ratio target with the reflux ratio varied, solved with the Newton system",
+     [](Column& c) {
+       c.I(intv::IALG) = intv::NEWTON;
+       c.I(intv::IDSM) = 2;
+       spec(c, 14, 3.0);
+       vary(c, 6, 0.5, 5.0);
+     },
+     {}},
+    {"distillate target beside the given distillate in the nested loop",
+     [](Column& c) {
+       c.I(intv::IALG) = intv::NEWTON;
+       c.I(intv::IDSM) = 1;
+       spec(c, 9, 0.02);
+       vary(c, 6, 0.5, 5.0);
      },
      {}},
     {"decanter fraction varied on a two-phase column",

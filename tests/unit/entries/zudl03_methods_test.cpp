@@ -159,7 +159,14 @@ const Zudl03MethodsCase kZudl03MethodsCases[] = {
        c.R(97) = 400.0;
        c.R(100) = 0.1;
      },
-     {{8160, 2}}},
+     {{8160, 1}}},
+    {"three-phase Newton thermosyphon with a temperature and a flow but no reboiler duty",
+     [](Column& c) {
+       c.I(intv::IALG) = intv::THREE_P_NEWTON;
+       c.R(97) = 400.0;
+       c.R(100) = 0.1;
+     },
+     {{8180, 2}}},
     {"thermosyphon beside a coolant on the bottom stage",
      [](Column& c) {
        c.R(97) = 400.0;

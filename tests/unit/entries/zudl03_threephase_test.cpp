@@ -75,7 +75,8 @@ TEST_P(ThreePhaseChecks, GiveTheirFindings) {
   std::vector<Int> got;
   for (const auto* m : c.between(7650, 7810)) {
     got.push_back(m->number);
-    EXPECT_EQ(m->level, m->number == 7750 ? 1 : 2) << m->number;
+    // A reversed range holds no stage: an error, as a pumparound beside a decanter is.
+    EXPECT_EQ(m->level, m->number == 7750 || m->number == 7670 ? 1 : 2) << m->number;
   }
   EXPECT_EQ(got, GetParam().findings);
 }
@@ -102,7 +103,11 @@ const Case kCases[] = {
        c.product(3, 0);
      },
      {7670}},
-    {"ranges not examined without decanters", [](Column& c) { l2_stages(c, {{8, 2}}); }, {}},
+    {"range ending above its start without decanters",
+     [](Column& c) {
+       l2_stages(c, {{8, 2}});
+     },
+     {7670}},
     {"decanter with only a vapour product from its stage",
      [](Column& c) {
        decanter(c, 3);

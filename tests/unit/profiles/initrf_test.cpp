@@ -165,6 +165,35 @@ TEST_F(Initrf, DewAndBubbleEstimatesAreExactForConstantVolatility) {
   }
 }
 
+// An end without a feed bounds nothing, whether its bound comes as the missing marker or as 0:
+// without condenser and reboiler the column still runs from Tb - m to Td + m, and a feed on the
+// top stage alone lifts only the top (no bottom at 0 K).
+TEST_F(Initrf, AnEndWithoutAFeedLeavesItsBoundOpen) {
+  const std::vector<Real> tb = {330.0, 350.0, 380.0, 400.0};
+  Model m({ideal("A", tb[0]), ideal("B", tb[1]), ideal("C", tb[2]), ideal("D", tb[3])});
+  install(m);
+  const std::vector<Real> flows{30, 30, 40, 0.5};
+  std::vector<Real> zz(flows.size());
+  for (size_t i = 0; i < flows.size(); ++i) zz[i] = flows[i] / 100.5;
+  const Real tbub = bubble_point(m, zz, tb), tdew = dew_point(m, zz, tb), margin = 0.2 * (tdew - tbub);
+  // The end bounds as the set-up hands them (top, bottom) and the ends they must give: an open
+  // bound as the marker or as 0; a top feed at the bubble point lies above the top's estimate.
+  struct Ends {
+    Real tfeed1, tfeedn, top, bottom;
+  };
+  for (const Ends& e : {Ends{-kInitrfMissing, kInitrfMissing, tbub - margin, tdew + margin},
+                        Ends{0.0, 0.0, tbub - margin, tdew + margin}, Ends{tbub, 0.0, tbub, tdew + margin}}) {
+    InitrfColumn c(9, flows);
+    KDXR_KDXRC4.r(kdx::kdxrc4::Q1) = KDXR_KDXRC4.r(kdx::kdxrc4::QN) = 0.0;
+    c.a.tfeed1 = e.tfeed1;
+    c.a.tfeedn = e.tfeedn;
+    INITRF(c.a);
+    ASSERT_EQ(UU_KDXRC1.i(kdx::uurc1::STATUS), 0);
+    EXPECT_NEAR(c.t.front(), e.top, 1e-6) << e.tfeed1 << " " << e.tfeedn;
+    EXPECT_NEAR(c.t.back(), e.bottom, 1e-6) << e.tfeed1 << " " << e.tfeedn;
+  }
+}
+
 // With a condenser the profile is centred on the composite flash temperature, and its top never
 // falls below 200 K.
 TEST_F(Initrf, ProfileWithCondenserIsCentredOnTheCompositeTemperature) {

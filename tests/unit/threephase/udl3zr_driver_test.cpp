@@ -346,7 +346,8 @@ struct Udl3zrFailure {
 
 class Udl3zrDriverFailures : public Udl3zrDriver, public ::testing::WithParamInterface<Udl3zrFailure> {};
 
-// A failed sub-solve or Newton pass keeps its own status and ends the call through the checks.
+// A failed sub-solve keeps its own status and ends the call through the checks; a Newton pass that
+// stopped on its own -6 is the column's convergence failure, tolerated with its results (-10).
 TEST_P(Udl3zrDriverFailures, KeepTheirStatusAndSayWhy) {
   const Udl3zrFailure& f = GetParam();
   cfg.threshold = 0;  // the component balances in the first pass
@@ -354,7 +355,7 @@ TEST_P(Udl3zrDriverFailures, KeepTheirStatusAndSayWhy) {
   if (f.where == 2) calls.cb_status = -6;
   if (f.where == 3) calls.solves = {{true, 0, -6}};
   if (f.where == 4) calls.var_status = -9998;
-  EXPECT_EQ(run(), f.where == 4 ? -9998 : -6);
+  EXPECT_EQ(run(), f.where == 4 ? -9998 : f.where == 3 ? -10 : -6);
   if (*f.text) {
     EXPECT_TRUE(said(f.text)) << message_text();
   }

@@ -178,6 +178,16 @@ TEST_F(Udl3zrEnd, TheFirstFailureIsTheStatusTheRunEndsWith) {
   s.kdxail = true, s.split_settled = false, s.exporting = false, status = 0;
   checks(status);
   EXPECT_EQ(status, -10);
+  // A solve that stopped on its own failure (a singular decomposition, -6) ends the same way,
+  // tolerated with its results; another earlier failure keeps its code.
+  status = -6;
+  checks(status);
+  EXPECT_EQ(status, -10);
+  ASSERT_NE(find(3), nullptr);
+  EXPECT_NE(find(3)->lines[0].find("FAILED TO CONVERGE"), std::string::npos);
+  status = -9;
+  checks(status);
+  EXPECT_EQ(status, -9);
   s.kdxail = false, s.tcond = s.rmiss, status = 0;
   checks(status);
   EXPECT_EQ(status, -13);
