@@ -154,6 +154,9 @@ struct StatusRecord {
   Int last_statmsg = 0;
 };
 const StatusRecord& status_record();
+// An engine check that fails a block after its end-of-block message (the block mass balance)
+// makes the block's severity an error, whatever its status message said.
+void status_failed_by_engine();
 // Codes passed to DMS_BNDOPT since reset, in order.
 const std::vector<Int>& bound_options();
 

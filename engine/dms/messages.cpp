@@ -120,6 +120,7 @@ const std::vector<Message>& messages() { return state().messages; }
 void clear_messages() { state().messages.clear(); }
 const std::vector<SummaryItem>& summary_items() { return state().summary; }
 const StatusRecord& status_record() { return state().status; }
+void status_failed_by_engine() { state().status.last_statmsg = 1; }
 const std::vector<Int>& bound_options() { return state().bound_options; }
 const std::vector<ProgressRecord>& progress_records() { return state().progress; }
 void set_progress_monitor(bool on) {

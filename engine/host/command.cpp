@@ -139,6 +139,19 @@ bool write_beside(const std::string& name, const std::string& text) {
   return false;
 }
 
+// The report states the block's status near its top, before the report pass's own findings (the
+// targeting's -41, say) may change it: the report then states the final one, in as many lines.
+void restate_status(const std::string& report, std::string& text, const std::vector<std::string>& stated,
+                    const std::vector<std::string>& final_lines) {
+  std::string from, to;
+  for (const auto& l : stated) from += l + "\n";
+  for (const auto& l : final_lines) to += l + "\n";
+  const size_t at = text.find(from);
+  if (at == std::string::npos || from == to) return;
+  text.replace(at, from.size(), to);
+  write_beside(report, text);
+}
+
 // The input's print without its segment sizing input: a sizing-only pass sizes the column kept
 // for the input it was solved for, whatever the segments asked of it then.
 std::uint64_t input_print(const toml::table& input) {
@@ -350,7 +363,6 @@ int run_file(const std::string& path, bool calculate_too, const RunFlags& flags 
   count_iterations(b, timing);
   DMS_GLOBAL.i(dmsw::RUN_MODE) = 1;
   DMS_GLOBAL.i(dmsw::HIERARCHY) = 0;
-  const std::string results = json || flags.csv ? results_json(b, t, &n) : std::string();
   Int status = b.blkctl[4];
   const bool failed = block_failed(status);
   // Only a column that converged leaves profiles worth starting from; a failed run keeps the
@@ -380,10 +392,14 @@ int run_file(const std::string& path, bool calculate_too, const RunFlags& flags 
     rt::write(dms::kReportUnit, " SIZING-ONLY PASS: THE COLUMN WAS NOT SOLVED IN THIS RUN. ITS PROFILES, RESULTS AND");
     rt::write(dms::kReportUnit, " STATUS ARE THOSE KEPT IN " + profiles + "; ITS SEGMENTS ARE SIZED AGAIN.");
   }
+  const std::vector<std::string> stated = uu::status_lines(status);
   const PassClock reporting;
   report(b);
   timing.report_s = reporting.seconds();
   DMS_RPTGLB.i(12) = mode, DMS_JQDYN.i(1) = dynamic;
+  // What a user reads of the block, in the document as on the terminal, is its final status.
+  const Int final_status = b.blkctl[4];
+  const std::string results = json || flags.csv ? results_json(b, t, &n) : std::string();
   const bool summary_written = !summary || write_beside(stem + ".sum", summary_text(first_item));
   const bool hierarchy_written = !hierarchy || write_beside(stem + ".hier", hierarchy_text(b.pointer));
   const bool csv_written = !flags.csv || write_beside(stem + ".csv", results_csv(results));
@@ -397,17 +413,16 @@ int run_file(const std::string& path, bool calculate_too, const RunFlags& flags 
   }
   std::string report_text;
   const bool written = finish_run_files(files, report_text);
+  if (written && final_status != status)
+    restate_status(stem + ".rep", report_text, stated, uu::status_lines(final_status));
   rt::close_all();
   if (json)
     std::cout << with_timing(results, timing) << std::flush;
   else if (written)
     say << report_text << "\n";
-  say << "block " << b.id << " status " << status;
+  say << "block " << b.id << " status " << final_status;
   if (!status_text(b).empty()) say << ": " << status_text(b);
   say << "\n" << timing_line(timing) << "\n";
-  // The report's own findings (column targeting) may change the status the engine shows after
-  // it; the column's solution is what the calculation pass left.
-  if (b.blkctl[4] != status) say << "block " << b.id << " status after its report " << b.blkctl[4] << "\n";
   for (const std::string& note : bottom_vapour_notes(input, first)) std::cerr << "koldrax: " << path << ": note: " << note << "\n";
   if (!reset.empty()) say << reset << " (see the messages above)\n";
   if (written) say << "report: " << stem << ".rep\nhistory: " << stem << ".his\n";
@@ -426,7 +441,10 @@ int run_file(const std::string& path, bool calculate_too, const RunFlags& flags 
   }
   discard(b);
   rt::close_all();
-  return failed || !written || !summary_written || !hierarchy_written || !csv_written || !reset.empty() ? 1 : 0;
+  return failed || block_failed(final_status) || !written || !summary_written || !hierarchy_written || !csv_written ||
+                 !reset.empty()
+             ? 1
+             : 0;
 }
 
 }  // namespace

@@ -1352,13 +1352,16 @@ Real flood_liquid_load(const Stage& s, const Packing& k) {
 Real capacity_factor(const Stage& s, Real area) {
   return (area > 0.0) ? (s.qv / area) * std::sqrt(s.rhov / (s.rhol - s.rhov)) : 0.0;
 }
-// Pressure drop per height (Pa/m); missing where the particle model finds the bed flooded, since
-// no steady drop exists there.
+// Pressure drop per height (Pa/m); missing where the bed is flooded, since no steady drop exists
+// there: the particle model finds that itself; Robbins' correlation, extrapolated past its flood
+// point, climbs without bound (1e16 Pa a stage at fourteen times the flood flux), so a gas flux
+// above the bed's flood flux has none either.
 Real bed_drop(const Stage& s, const Packing& k, Real area) {
   if (k.stichlmair()) {
     const sz::StichlmairDrop d = particle_bed(s, k, area);
     return (d.flooded || !(d.dry > 0.0)) ? rmiss() : d.irrigated;
   }
+  if (!(area > 0.0) || s.mv / area > flood_flux(s, k)) return rmiss();
   return sz::robbins_pressure_drop(s.mv / area, s.ml / area, s.rhov, s.rhol, given_finite(s.mul) ? s.mul : 1e-3, k.fpd);
 }
 // The vapour's pressure falls across a stage of bed by the bed's frictional drop and its own

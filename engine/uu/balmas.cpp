@@ -51,7 +51,9 @@ extern "C" void UU_BALMAS(const kdx::Int* blkptr, const kdx::Int* nin, const kdx
   const kdx::Real scale = std::max(std::fabs(b.in), std::fabs(b.out));
   const kdx::Real diff = scale > 0 ? (b.out - b.in) / scale : 0.0;
   b.relative = diff;
-  if (blkctl == nullptr || blkctl[4] != 0 || !(std::fabs(diff) > kdx::uu::kMassBalanceTolerance)) return;
+  // A warning's results stand as a success's do, and are checked alike; an error has failed.
+  const bool stands = blkctl != nullptr && (blkctl[4] == 0 || kdx::uu::last_block_message().entry < 0);
+  if (!stands || !(std::fabs(diff) > kdx::uu::kMassBalanceTolerance)) return;
   const std::string text = "BLOCK MASS BALANCE NOT SATISFIED BY ITS PRODUCTS";
   kdx::dms::message("UU_BALMAS", 1, 1, blkctl[0],
                     {"      " + text + ":",
@@ -59,4 +61,5 @@ extern "C" void UU_BALMAS(const kdx::Int* blkptr, const kdx::Int* nin, const kdx
                          " KG/SEC, RELATIVE DIFFERENCE " + kdx::fmt::G(diff, 11, 4) + "."});
   blkctl[4] = kdx::uu::kMassBalanceStatus;
   kdx::uu::set_block_error(blkctl[4], text);
+  kdx::dms::status_failed_by_engine();
 }

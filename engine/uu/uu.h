@@ -49,8 +49,9 @@ std::vector<std::string> status_lines(Int status);
 extern "C" {
 // Block mass balance: the mass flows (component flows times molecular weights) of the material
 // inlets and outlets are compared; flag -2 skips the check. The result is kept for the host. A
-// block that ended 0 whose outlets miss the inlets' mass by more than kMassBalanceTolerance
-// (relative) gets status kMassBalanceStatus (BLKCTL word 5) and an error message saying so.
+// block that ended 0, or with a warning (its last end-of-block message's), whose outlets miss the
+// inlets' mass by more than kMassBalanceTolerance (relative) gets status kMassBalanceStatus (BLKCTL
+// word 5), an error message saying so, and an error's severity in the status record.
 void UU_BALMAS(const kdx::Int* blkptr, const kdx::Int* nin, const kdx::Int* inlets, const kdx::Int* nout,
                const kdx::Int* outlets, kdx::Word* arg2, kdx::Int* blkctl, const kdx::Int* flag);
 }

@@ -27,6 +27,7 @@
 #include "src/profiles/profiles.h"
 #include "src/driver/run.h"
 #include "src/driver/solve.h"
+#include "src/driver/statxt.h"
 #include "src/report/audit.h"
 #include "src/shared/message.h"
 #include "core/intv_words.h"
@@ -303,8 +304,8 @@ std::vector<std::string> trivial_stage_lines(const report::AuditResult& a) {
           kIndent + "AND BUBBLE POINTS."};
 }
 
-// The end-of-run audit, before a status of 0 stands: a column whose final profiles miss its own
-// equations ends as its driver ends an unconverged column (-100 and the driver's
+// The end-of-run audit, before a status of 0 or a warning stands: a column whose final profiles
+// miss its own equations ends as its driver ends an unconverged column (-100 and the driver's
 // non-convergence message), followed by the relation that failed and where.
 // The run driver's own message that names such a stage after a driver's non-convergence.
 constexpr Int kEfficiencyConflict = 7302;
@@ -344,11 +345,17 @@ void audit(Run& r) {
       message(name8("UDL3II"), 2, kEfficiencyConflict, block_level(), lines);
     return;
   }
-  if (r.blkctl(5) != 0) return;
+  // A warning leaves its results in the outlets as a success does, and a script takes them as
+  // good from the run's exit code: they pass the same audit. An error has said its column failed;
+  // the equation-oriented statuses are the open solve's own verdict on the solution it handed back.
+  const Int warning = r.blkctl(5);
+  if (warning != 0 && (!warning_status(warning) || r.eo_mode())) return;
   const report::AuditCall c = audit_call(r);
   const report::AuditResult a = report::end_of_run_audit(c);
   report::keep_audit(a);
   if (!a.audited || a.passed()) return;
+  // The middle loop's own warnings already say that a design specification was not met.
+  if (a.failed == report::Relation::DesignSpec && (warning == -26 || warning == -61)) return;
   if (rate_based) {
     // The rate-based solve's own ending for a column that does not satisfy its equations.
     std::vector<std::string> lines{kIndent + "VANTREL CALCULATIONS FAILED TO CONVERGE"};

@@ -6,12 +6,7 @@
 // code: block status, unchanged. a2, a3, a4: handed on to the message service.
 KDX_API void KDXR_EUDL03(const kdx::Int* code, kdx::Int* a2, kdx::Int* a3, kdx::Int* a4) {
   using kdx::Int;
-  // Codes outside the table's range are folded onto the texts that tell the same condition.
-  Int m = *code;
-  if (m == -1101)
-    m = -51;
-  else if (m >= -100 && m <= -97)
-    m = m + 80;
+  Int m = kdx::table_status(*code);
   if (*code >= -1099 && *code <= -1001) {
     Int eo = *code + 1000;
     UU_EOERR(&eo, a2, a3, a4);

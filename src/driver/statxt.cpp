@@ -110,4 +110,15 @@ const Word* statxt() {
 
 const Int* stamap() { return kMap.data(); }
 
+Int table_status(Int status) {
+  if (status == -1101) return -51;
+  if (status >= -100 && status <= -97) return status + 80;
+  return status;
+}
+
+bool warning_status(Int status) {
+  const Int k = -table_status(status);
+  return k >= 1 && k <= kStatMapLength && kMap[static_cast<size_t>(k - 1)] < 0;
+}
+
 }  // namespace kdx

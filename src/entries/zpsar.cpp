@@ -2,7 +2,7 @@
 // to the distillation library's packing check with its condenser and reboiler flags; one vendor
 // code is corrected; two sections that update the pressure profile over nested stage ranges are
 // reported, and so are updating packed sections in a column with efficiencies, which those
-// sections may then ignore.
+// sections may then ignore, and a section that asks to update them while the block does not.
 // Inputs: the block's input vectors (lengths not read). Outputs: list 476 or 508 corrected in
 // INTV; messages under ZPSAR. No kept state.
 #include <cmath>
@@ -81,11 +81,24 @@ struct Check {
     return false;
   }
 
+  // A section's own P-UPDATE = YES updates nothing without the block's, which the rating needs as
+  // well: the section would keep the input's pressure profile whatever its drops, so it is refused
+  // as a tray section's is.
+  void own_flag_alone(const Sentence& s, Int j) {
+    if (intv(PUPDATE) == 1 || il(s.update, j) != 1) return;
+    zudl03::issue("ZPSAR", 2, 41,
+                  {zudl03::line("PRESSURE UPDATING MAY BE SPECIFIED FOR AN INDIVIDUAL RATING"),
+                   zudl03::line("SECTION ONLY IF \"P-UPDATE=YES\" IS SPECIFIED IN THE \"PARAM\""),
+                   zudl03::line(std::string("STATEMENT.  ERROR ENCOUNTERED IN \"") + s.name + "\" SECTION (" +
+                                zudl03::n12(il(s.number, j)) + ").")});
+  }
+
   void sizing_sections() {
     for (Int j = 1; j <= count(kSize); ++j) {
       const bool updates = zudl03::section_updates(il(kSize.update, j), intv(PUPDATE));
       pos473 = intv(473) + j - 1;
       library_check(kSize, 1, j, updates);
+      own_flag_alone(kSize, j);
       if (il(463, j) == 8 && intv(PACK_OPTION) == 0) il(476, j) = 22;
       if (!updates) continue;
       ++updating;
@@ -98,6 +111,7 @@ struct Check {
     for (Int j = 1; j <= count(kRate); ++j) {
       const bool updates = zudl03::section_updates(il(kRate.update, j), intv(PUPDATE));
       library_check(kRate, 2, j, updates);
+      own_flag_alone(kRate, j);
       // The rate sections spare code 14, which the sizing sections do not.
       if (il(498, j) == 8 && intv(PACK_OPTION) == 0 && il(508, j) != 14) il(508, j) = 22;
       if (!updates) continue;

@@ -501,6 +501,7 @@ void UDL03R(Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nqou
   DU_VOLUSM.i(1) = report::standard_volume_basis(p.ncl, p.idxcl_arg, rptopt[13 - 1]);
   report::scratch(p, wkoffv, wkarea2);
   p.status = report::report_status(blkctl[4], p.ncl);
+  const Int calculated = blkctl[4];
 
   report::block_header(p);
   report::property_options(p);
@@ -566,6 +567,13 @@ void UDL03R(Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nqou
   nq_reports(p);
   rate_based_order(p, 1);
   report::end_of_pass(p);
+  // The pass's own findings (the targeting's -41, say) are the block's final status: it ends
+  // with their end-of-block message and severity, as the calculation pass ended with its own.
+  if (blkctl[4] != calculated) {
+    Int status = blkctl[4], a2 = 0, severity = 0, zero = 0, one = 1, three = 3, values[3] = {};
+    KDXR_EUDL03(&status, &a2, &severity, &zero);
+    DMS_MSTAS1(blkptr, &one, &severity, &blkctl[15], &three, values);
+  }
 }
 
 }  // namespace kdx

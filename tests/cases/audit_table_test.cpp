@@ -45,6 +45,9 @@ struct Case {
   std::string extra;      // lines added under [COLUMN]
   bool reactions = false; // components are made and used: the total mass is what balances
   std::vector<Held> held = {};
+  // A column whose solve ends with a warning and a wrong answer: the status the audit ends it with
+  // (0: no such expectation).
+  int fails_with = 0;
 };
 
 std::string label(const Case& c) {
@@ -243,16 +246,27 @@ TEST_P(AuditTable, FailsOrPassesItsBalances) {
   Json doc;
   ASSERT_TRUE(Parser(out).parse(doc)) << err;
   const double status = doc["status"].n();
-  if (status != 0) {
-    EXPECT_LT(status, 0.0);
+  if (const int want = GetParam().fails_with; want != 0) {
+    EXPECT_NE(exit, 0);
+    EXPECT_EQ(status, want);
+    ASSERT_EQ(doc["audit"].kind, Json::Object) << err;
+    EXPECT_FALSE(doc["audit"]["passed"].b);
+    // The report, the terminal and the document name the relation that failed.
+    EXPECT_FALSE(doc["audit"]["failed"].str.empty());
+    EXPECT_NE(err.find("FINAL CHECK FAILED"), std::string::npos) << err;
     return;
   }
-  // Status 0 stands only on an audited column that passed, or one the audit does not cover.
+  // A failure says so by its exit code; a warning's results are taken as good as a success's.
+  if (status != 0) EXPECT_LT(status, 0.0);
+  if (exit != 0) return;
+  // A run that exits 0 stands only on an audited column that passed (a warning of the middle
+  // loop says itself that its design specification was missed), or one the audit does not cover.
   if (doc["audit"].kind == Json::Object) {
-    EXPECT_TRUE(doc["audit"]["passed"].b) << err;
+    const bool spec_warned = (status == -26 || status == -61) && doc["audit"]["failed"].str == "design specification";
+    EXPECT_TRUE(doc["audit"]["passed"].b || spec_warned) << err;
   }
   check_document(doc, GetParam().reactions);
-  check_held(doc, GetParam().held);
+  if (status == 0) check_held(doc, GetParam().held);
 }
 
 std::vector<Case> cases() {
@@ -268,6 +282,10 @@ std::vector<Case> cases() {
       v.push_back({std::string("examples/") + e + ".toml", a, "",
                    std::string(e).find("isomerisation") != std::string::npos ||
                        std::string(e).find("ether") != std::string::npos});
+  // NONIDEAL's middle loop gives up on the recovery target (-26, a warning) on stages at up to
+  // 1700 K that miss their dew points and balances: the audit fails it as an unconverged column.
+  for (Case& c : v)
+    if (c.file == "examples/absorber-recovery-sumrates.toml" && c.algorithm == "NONIDEAL") c.fails_with = -100;
   // The absorber form, where a column has neither condenser nor reboiler.
   for (const char* e : {"absorber", "absorber-recovery-sumrates"})
     for (const char* a : {"STANDARD", "NONIDEAL"})

@@ -201,6 +201,69 @@ TEST(RatedPackedColumn, NamedSectionShowsTheBedsFrictionPerHeight) {
   EXPECT_EQ(rows, 13);
 }
 
+// The same bed in narrower columns, past its flood point (Kister and Gill's flood drop reached on
+// Robbins' correlation): no steady drop exists there, so the flooded stages have none, nor has the
+// section, as a bed the particle model finds flooded has none; the stages short of it keep theirs.
+// A section that must update the pressures with such a bed fails the run on its missing drop;
+// one that asks for it without the block's P-UPDATE is refused by the input check, since it would
+// update nothing.
+TEST(RatedPackedColumn, BedPastItsFloodPointHasNoPressureDrop) {
+  const Real miss = 1e30;  // anything at or above the real missing marker
+  struct Row {
+    const char* label;
+    Real diam;
+    bool block_update, section_update;
+    Int status;      // the block's
+    Int refused;     // the input check's level-2 findings
+    const char* routine;  // the message that says why ("" none)
+    Int number;
+  };
+  const Row rows[] = {
+      {"0.8 m, flooded", 0.8, false, false, 0, 0, "", 0},
+      {"0.3 m, far past flooding", 0.3, false, false, 0, 0, "", 0},
+      {"0.8 m under P-UPDATE", 0.8, true, true, -22, 0, "TPSAR", 3},
+      {"0.001 m under P-UPDATE", 0.001, true, true, -22, 0, "TPSAR", 3},
+      {"the section's P-UPDATE alone", 0.8, false, true, 0, 1, "ZPSAR", 41},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    toml::table t = example("benzene-toluene-packing-rating.toml");
+    toml::table& sec = *(*t["COLUMN"]["INTERNALS"].as_array())[0].as_table();
+    sec.insert_or_assign("DIAM", row.diam);
+    if (row.section_update) sec.insert_or_assign("P-UPDATE", "YES");
+    if (row.block_update) t["COLUMN"].as_table()->insert_or_assign("P-UPDATE", "YES");
+    Column c(t);
+    ASSERT_EQ(c.r.status, row.status) << c.r.messages;
+    Int level2 = 0;
+    bool said = row.number == 0;
+    for (const auto& m : kdx::dms::messages()) {
+      if (m.level == 2 && m.routine == "ZPSAR") ++level2;
+      said = said || (m.routine == row.routine && m.number == row.number);
+    }
+    EXPECT_EQ(level2, row.refused);
+    EXPECT_TRUE(said) << c.r.messages;
+    if (row.status != 0) continue;
+    // The pressures stay on the given line, and every flooded stage's drop is missing.
+    const Real area = 0.25 * kdx::sizing::kPi * row.diam * row.diam, fpd = 56.0 / 0.3048;
+    Int flooded = 0;
+    for (Int j = 2; j <= 14; ++j) {
+      SCOPED_TRACE(j);
+      EXPECT_NEAR(c.at(kSizingP, j), kOneAtm + (j - 1) * 0.1 * kPsi, 1e-6);
+      const Real g = c.at(kMV, j) / area, l = c.at(kML, j) / area;
+      const Real gf = kdx::sizing::random_packing_flood_flux(l / g, c.at(kRhoV, j), c.at(kRhoL, j), c.at(1060, j), fpd);
+      if (g > gf) {
+        ++flooded;
+        EXPECT_GE(c.list(553, j), miss);
+      } else {
+        EXPECT_LT(c.list(553, j), 1e5);
+      }
+    }
+    EXPECT_GT(flooded, 0);
+    EXPECT_GE(c.list(537, 1), miss);
+    EXPECT_GT(c.list(536, 1), 1.0);  // the flooding fraction still says how far past it is
+  }
+}
+
 // With the block's P-UPDATE the inside-out method rates the section between outside iterations
 // and solves the column at the pressures it gives: the vapour loses each packed stage's drop
 // crossing it, so every stage below the bed's top (the reboiler included) sits the drop of the

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "engine/report/summary.h"
 #include "engine/rt/rt.h"
 #include "core/text.h"
+#include "tests/support/command_json.h"
 #include "tests/support/host_run.h"
 
 namespace fs = std::filesystem;
@@ -277,6 +279,36 @@ TEST(ColumnTargeting, RatedPackingWithoutMaximaAtCondenserAndReboilerWarnsAndSho
     EXPECT_NE(rec.key, "");
   }
   EXPECT_EQ(mole, 4);
+}
+
+// The same column through `koldrax run --json`: the -41 the report pass finds is the status a
+// user reads everywhere, in the document with its text, on the closing line and in the report's
+// block status, and a warning exits 0.
+TEST(ColumnTargeting, TheReportsFindingIsTheStatusTheDocumentTheTerminalAndTheReportState) {
+  const fs::path dir = fs::path(::testing::TempDir()) / "kdx_targeting_status";
+  fs::create_directories(dir);
+  const fs::path file = dir / "rated.toml";
+  {
+    toml::table t = tgt_example("benzene-toluene-packing-rating.toml");
+    t["COLUMN"].as_table()->insert_or_assign("TARGETING", "YES");
+    std::ofstream(file) << t;
+  }
+  int rc = -1;
+  std::string err;
+  const kdx::test::Json doc = kdx::test::command_json({"run", "--json", file.string()}, rc, &err);
+  EXPECT_EQ(rc, 0) << err;
+  EXPECT_EQ(doc["status"].n(), -41.0);
+  EXPECT_EQ(doc["message"].str, "INCOMPLETE RATING SPECS. HYDRAULIC MAX VAP FLOW CALC IS SKIPPED.");
+  EXPECT_NE(err.find("block BT status -41: INCOMPLETE RATING SPECS."), std::string::npos) << err;
+  EXPECT_EQ(err.find("block BT status 0"), std::string::npos) << err;
+  std::ifstream in(dir / "rated.rep");
+  std::stringstream report;
+  report << in.rdbuf();
+  EXPECT_EQ(report.str().find("COMPLETED NORMALLY"), std::string::npos);
+  EXPECT_NE(report.str().find("   BLOCK STATUS\n   ------------\n   * CALCULATIONS COMPLETED WITH WARNINGS (STATUS -41): "
+                              "INCOMPLETE RATING SPECS. HYDRAULIC MAX VAP FLOW CALC IS SKIPPED.\n"),
+            std::string::npos);
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -95,6 +95,8 @@ TEST(BlockStatus, ProductsThatMissTheFeedsMassFailTheBlock) {
       {0.6, 0.3, 0, 1, uu::kMassBalanceStatus},          // a quarter of the bottoms lost
       {0.6, 0.5, 0, 1, uu::kMassBalanceStatus},          // too much
       {0.6, 0.3, -100, 1, -100},                         // the block failed already
+      {0.6, 0.3, -26, 1, uu::kMassBalanceStatus},        // a warning's results are checked alike
+      {0.6, 0.4, -27, 1, -27},                           // and stand when they balance
       {0.6, 0.3, 0, -2, 0},                              // no check asked
   };
   for (const Case& c : cases) {
@@ -106,14 +108,28 @@ TEST(BlockStatus, ProductsThatMissTheFeedsMassFailTheBlock) {
     for (int k = 0; k < 3; ++k) DMS_PLEX[SHS_LOCATS(&streams[k]) - 1].r = flow[k];
     Int blkctl[20] = {};
     blkctl[4] = c.status;
+    // The block's end-of-block message comes first, as at the end of a run, and gives its severity.
+    Int code = c.status, a2 = 0, severity = 0, a4 = 0;
+    KDXR_EUDL03(&code, &a2, &severity, &a4);
+    DMS_MSTAS1(nullptr, &a2, &severity, &a4, &a4, &a4);
     const Int nin = 1, nout = 2;
     UU_BALMAS(nullptr, &nin, streams, &nout, streams + 1, nullptr, blkctl, &c.flag);
     EXPECT_EQ(blkctl[4], c.expected) << c.top << " " << c.bottom;
     if (c.expected == uu::kMassBalanceStatus) {
       EXPECT_EQ(uu::last_block_message().text, "BLOCK MASS BALANCE NOT SATISFIED BY ITS PRODUCTS");
+      // The host fails the run on it: an error's severity, whatever the warning's was.
+      EXPECT_EQ(dms::status_record().last_statmsg, 1);
     }
     if (c.flag != -2) {
       EXPECT_NEAR(uu::last_balance().relative, (c.top + c.bottom - 1.0) / std::max(1.0, c.top + c.bottom), 1e-15);
     }
   }
+}
+
+// The warnings, whose results stand as the block's and so pass the end-of-run checks, are the
+// statuses the table gives a negative entry; folded codes take their text's.
+TEST(BlockStatus, WarningsAreTheTableNegativeEntries) {
+  for (Int s : {-5, -12, -26, -27, -41, -61, -66, -67, -1101}) EXPECT_TRUE(warning_status(s)) << s;
+  for (Int s : {0, 1, -1, -8, -9, -10, -16, -22, -68, -100, -9996}) EXPECT_FALSE(warning_status(s)) << s;
+  EXPECT_EQ(table_status(-100), -20);
 }

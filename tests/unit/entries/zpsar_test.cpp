@@ -33,23 +33,23 @@ const std::vector<ZpsarCase> kCases = {
     {"no sections, efficiencies given", [](Sections& s) { s.I(255) = 3; }, {}},
     {"nested rating sections not updating", [](Sections& s) { s.pack_rate(3, 8, 0); s.pack_rate(4, 6, 0); }, {}},
     {"rating sections crossing, both updating",
-     [](Sections& s) { s.pack_rate(3, 8, 1); s.pack_rate(5, 12, 1); }, {}},
+     [](Sections& s) { s.I(35) = 1; s.pack_rate(3, 8, 1); s.pack_rate(5, 12, 1); }, {}},
     {"rating section within an updating one",
-     [](Sections& s) { s.pack_rate(3, 8, 1); s.pack_rate(4, 6, 1); }, {"ZPSAR 29"}},
-    {"rating sections on one first stage", [](Sections& s) { s.pack_rate(3, 8, 1); s.pack_rate(3, 5, 1); },
+     [](Sections& s) { s.I(35) = 1; s.pack_rate(3, 8, 1); s.pack_rate(4, 6, 1); }, {"ZPSAR 29"}},
+    {"rating sections on one first stage", [](Sections& s) { s.I(35) = 1; s.pack_rate(3, 8, 1); s.pack_rate(3, 5, 1); },
      {"ZPSAR 29"}},
-    {"later section holds the updating one", [](Sections& s) { s.pack_rate(5, 6, 1); s.pack_rate(3, 8, 1); },
+    {"later section holds the updating one", [](Sections& s) { s.I(35) = 1; s.pack_rate(5, 6, 1); s.pack_rate(3, 8, 1); },
      {"ZPSAR 29"}},
     {"later section not updating is not compared",
-     [](Sections& s) { s.pack_rate(3, 8, 1); s.pack_rate(4, 6, 0); }, {}},
+     [](Sections& s) { s.I(35) = 1; s.pack_rate(3, 8, 1); s.pack_rate(4, 6, 0); }, {}},
     {"sizing section and tray rating that does not update",
-     [](Sections& s) { s.pack_size(3, 8, 1); s.tray_rate(3, 20, 1); }, {}},
+     [](Sections& s) { s.I(35) = 1; s.pack_size(3, 8, 1); s.tray_rate(3, 20, 1); }, {}},
     {"sizing section and tray rating whose flag is not given",
-     [](Sections& s) { s.pack_size(3, 8, 1); Int t = s.tray_rate(3, 20, 1); s.il(639, t) = M; }, {"ZPSAR 10"}},
+     [](Sections& s) { s.I(35) = 1; s.pack_size(3, 8, 1); Int t = s.tray_rate(3, 20, 1); s.il(639, t) = M; }, {"ZPSAR 10"}},
     {"sizing section against a rating section",
-     [](Sections& s) { s.pack_size(3, 8, 1); s.pack_rate(4, 8, 1); }, {"ZPSAR 10"}},
+     [](Sections& s) { s.I(35) = 1; s.pack_size(3, 8, 1); s.pack_rate(4, 8, 1); }, {"ZPSAR 10"}},
     {"first clash written ends the comparisons",
-     [](Sections& s) { s.pack_size(3, 8, 1); s.pack_size(4, 6, 1); s.pack_rate(3, 4, 1); }, {"ZPSAR 10"}},
+     [](Sections& s) { s.I(35) = 1; s.pack_size(3, 8, 1); s.pack_size(4, 6, 1); s.pack_rate(3, 4, 1); }, {"ZPSAR 10"}},
     {"block-wide update with section flag not given",
      [](Sections& s) { s.I(35) = 1; s.pack_rate(3, 8, M); s.pack_rate(4, 6, M); }, {"ZPSAR 29"}},
     {"section flag not given without block-wide update",
@@ -57,9 +57,12 @@ const std::vector<ZpsarCase> kCases = {
     {"section flag 2 does not update",
      [](Sections& s) { s.I(35) = 1; s.pack_rate(3, 8, 2); s.pack_rate(4, 6, 1); }, {}},
     {"rating section against a later updating tray section",
-     [](Sections& s) { s.pack_rate(3, 8, 1); Int t = s.tray_rate(5, 7, 1); s.il(639, t) = 1; }, {"ZPSAR 10"}},
+     [](Sections& s) { s.I(35) = 1; s.pack_rate(3, 8, 1); Int t = s.tray_rate(5, 7, 1); s.il(639, t) = 1; }, {"ZPSAR 10"}},
+    // A section's own P-UPDATE updates nothing without the block's: refused, as a tray section's is.
+    {"section flag without the block-wide update", [](Sections& s) { s.pack_rate(3, 8, 1); s.pack_size(10, 12, 1); },
+     {"ZPSAR 41", "ZPSAR 41"}},
     {"updating packing with stage efficiencies",
-     [](Sections& s) { s.I(255) = 2; s.pack_rate(3, 8, 1); s.pack_size(10, 12, 1); }, {"ZPSAR 1"}},
+     [](Sections& s) { s.I(35) = 1; s.I(255) = 2; s.pack_rate(3, 8, 1); s.pack_size(10, 12, 1); }, {"ZPSAR 1"}},
     {"packing not updating with stage efficiencies", [](Sections& s) { s.I(255) = 2; s.pack_rate(3, 8, 0); }, {}},
     {"section at the condenser", [](Sections& s) { s.R(58) = -2.0e6; s.pack_size(1, 8, 0); }, {"CHKPACK 1"}},
     {"section at stage 1 without a condenser", [](Sections& s) { s.pack_size(1, 8, 0); }, {}},
@@ -131,6 +134,7 @@ TEST(PackingChecks, CorrectionsDoNotDependOnTheMessageLevel) {
 
 TEST(PackingCheckTexts, OverlapMessagesNameTheirSentence) {
   Sections s;
+  s.I(35) = 1;
   s.pack_size(3, 8, 1);
   s.pack_size(3, 4, 1);
   s.pack_rate(10, 15, 1);

@@ -1372,7 +1372,9 @@ TEST(Packing, SheetPackingWithoutItsConstantsIsNotRatedOnARandomPackingsFactor) 
   }
   Block r = bare(false);
   r.intv[35 - 1] = 1;
-  const Real fp = 66.0;
+  // An open sheet packing's factor (12 1/ft): at 66 1/m this 1 m bed would run past Robbins'
+  // flood point, where it has no drop to update the pressures with.
+  const Real fp = 40.0;
   r.rval(538, fp);
   Hydraulics h;
   ASSERT_EQ(run(r, h), 0);
@@ -1724,7 +1726,8 @@ TEST(OpenColumnHydraulics, StageResultsAreTheRatingsWithTheirSlopes) {
 // bed, its flooding factor and its liquid hold-up are the rating's, the open parameters are written as it takes them
 // (a stage a third of the 3 m bed), and the slopes are central differences.
 TEST(OpenColumnHydraulics, PackedStagesAreTheRatingsWithTheirSlopes) {
-  Block b = packing(false, 1.4);
+  // 1.6 m: the raised loads of the lower stages would flood a 1.4 m bed, which then has no drop.
+  Block b = packing(false, 1.6);
   b.intv[35 - 1] = 1;
   b.ival(516, 1);
   b.list(1485), b.list(1486);
@@ -1735,7 +1738,7 @@ TEST(OpenColumnHydraulics, PackedStagesAreTheRatingsWithTheirSlopes) {
   std::vector<std::vector<Real>> w = eo_arrays(loads);
   std::vector<Real> res, der;
   ASSERT_EQ(eo_sections(b, loads.p, w, res, &der), 0);
-  EXPECT_EQ(b.r(1484), 1.4);
+  EXPECT_EQ(b.r(1484), 1.6);
   EXPECT_EQ(b.r(1485), 1.0);
   EXPECT_NEAR(b.r(1486), 1.0, 1e-12);
   for (Int j = 2; j <= 4; ++j) {
