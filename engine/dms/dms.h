@@ -106,8 +106,10 @@ constexpr Int kTerminalUnit = 6;
 constexpr Int kGlobalPointer = 2;          // DMS_LOCATI(2): the engine's global data-store block
 
 // Clear the store and the records, then set the start-up values. capacity_words bounds the
-// store; its addresses never move while it grows, so work-area addresses stay valid.
-void reset(Int capacity_words = Int(1) << 26);
+// store; its addresses never move while it grows, so work-area addresses stay valid. Left out
+// (or 0), the store may grow to the machine's memory (kMemoryHolds).
+constexpr Int kMemoryHolds = 0;
+void reset(Int capacity_words = kMemoryHolds);
 Word& plex(Int k);                  // checked 1-based access
 // The simulation option that the flowsheet is solved by the engine's own equation solver (the
 // global block's word 199 holds the options record; its word 65 the option's one-word record).

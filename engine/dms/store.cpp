@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <map>
 
 #include "engine/dms/dms.h"
@@ -133,15 +134,36 @@ void clear_used(Int used) {
   std::memset(DMS_PLEX, 0, bytes);
 }
 
+// The words the machine's memory holds, and never fewer than the store's old fixed size: the
+// range is only reserved, so a column pays for the pages it touches, and any column whose arrays
+// fit in memory fits in the store. Half the address space at most (a 32-bit process).
+Int memory_words() {
+  constexpr Int kLeast = Int(1) << 26;
+  const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+  const double bytes = pages > 0 && page > 0 ? double(pages) * double(page) : 0.0;
+  const double most = double(std::numeric_limits<size_t>::max() / 2);
+  return std::max(kLeast, Int(std::min(bytes, most) / double(sizeof(Word))));
+}
+
+Word* map_words(Int words) {
+  void* p = mmap(nullptr, sizeof(Word) * size_t(words), PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  return p == MAP_FAILED ? nullptr : static_cast<Word*>(p);
+}
+
 }  // namespace
 
 void reset_store(Int capacity_words) {
   Store& s = store();
+  const bool as_memory = capacity_words <= 0;
+  if (as_memory) capacity_words = memory_words();
   if (DMS_PLEX == nullptr || capacity_words != s.capacity) {
-    if (DMS_PLEX) munmap(DMS_PLEX, sizeof(Word) * s.capacity);
-    void* p = mmap(nullptr, sizeof(Word) * capacity_words, PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    DMS_PLEX = p == MAP_FAILED ? nullptr : static_cast<Word*>(p);
+    if (DMS_PLEX) munmap(DMS_PLEX, sizeof(Word) * size_t(s.capacity));
+    DMS_PLEX = map_words(capacity_words);
+    // A system that commits what it maps (strict overcommit) may refuse the whole memory: the
+    // largest range it grants then bounds the store.
+    while (DMS_PLEX == nullptr && as_memory && capacity_words > (Int(1) << 20))
+      DMS_PLEX = map_words(capacity_words /= 2);
     s.capacity = DMS_PLEX ? capacity_words : 0;
   } else if (s.used > 0) {
     clear_used(s.used);

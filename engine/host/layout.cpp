@@ -322,6 +322,11 @@ void lay_out_stage_lists(Block& b) {
 
 }  // namespace
 
+Int work_space_words(const Block& b) {
+  const Layout l = plan_layout(counts_of(b));
+  return l.area_length[1] + l.area_length[2];
+}
+
 bool lay_out(Block& b) {
   if (!b.vectors_laid_out) {
     lay_out_profiles(b);

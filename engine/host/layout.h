@@ -69,6 +69,11 @@ struct Layout {
 };
 Layout plan_layout(const Counts& c);
 
+// The words of the data store the column's two work areas take (integer and real), from its
+// counts as the layout sizes them: a column runs when the store, which may grow to the machine's
+// memory, holds these beside the block's vectors.
+Int work_space_words(const Block& b);
+
 // The REALV stage-profile sections (INTV word of the position, values per item); a composition
 // section holds the column's components for every item, component index fastest.
 struct ProfileSection {

@@ -124,4 +124,27 @@ TEST(WorkSpaceLimit, MaxSizeHoldsTheEstimateScaledByTheStorageFactor) {
   }
 }
 
+// The data store holds what the machine's memory holds: a wide, short column whose Newton and
+// sparse-solver arrays (laid out whatever the algorithm) need more than 2^26 words, the store's
+// old fixed size, lays out and solves. Every component fed leaves in the products at the
+// distillate rate the file gives: the first stage's liquid at 80 kmol/hr, the last stage's with
+// the rest.
+TEST(WorkSpaceBeyondTheOldStore, WideShortColumnLaysOutAndSolves) {
+  const auto table = toml::parse_file((kWorkSpaceSource / "tests/cases/columns/wide-hydrocarbons.toml").string());
+  kdx::test::HostRun r;
+  Int need = 0;
+  kdx::test::run_column(table, r, 0.0, [&](const kdx::test::HostRun& h) { need = kdx::host::work_space_words(h.b); });
+  EXPECT_GT(need, Int(1) << 26);
+  EXPECT_GE(kdx::dms::store_capacity(), need);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const Int n = r.nstg(), nc = r.b.ncomp;
+  ASSERT_EQ(nc, 160);
+  const Real feed = 1.0 / 3600.0, d = 80.0 / 3600.0, b = nc * feed - d;
+  EXPECT_NEAR(r.stage(839, n), b, 1e-9 * b);
+  for (Int i = 1; i <= nc; ++i) {
+    SCOPED_TRACE("component " + std::to_string(i));
+    EXPECT_NEAR(d * r.comp(123, i, 1) + b * r.comp(123, i, n), feed, 1e-4 * feed);
+  }
+}
+
 }  // namespace
