@@ -257,7 +257,9 @@ TEST_P(AuditTable, FailsOrPassesItsBalances) {
     return;
   }
   // A failure says so by its exit code; a warning's results are taken as good as a success's.
-  if (status != 0) EXPECT_LT(status, 0.0);
+  if (status != 0) {
+    EXPECT_LT(status, 0.0);
+  }
   if (exit != 0) return;
   // A run that exits 0 stands only on an audited column that passed (a warning of the middle
   // loop says itself that its design specification was missed), or one the audit does not cover.

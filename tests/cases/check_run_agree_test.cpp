@@ -74,8 +74,9 @@ const AgreeCase kAgreeCases[] = {
     // The run driver bypasses a feed below the stage after the last (the check passed, the run
     // "reset" it).
     {"feed two stages past the column", kBt, "STAGE = 8,", "STAGE = 17,", Refused::Check, "1450 IN UDL3II"},
-    // More stages than the work areas the data store holds.
-    {"ten thousand stages", kBt, "NSTAGE = 15", "NSTAGE = 10000", Refused::Check, "1 IN KDXHOST"},
+    // Ten thousand stages lay out (the store is as large as the machine's memory): what the check
+    // finds is the bottoms left on stage 15, with a liquid flowing past it.
+    {"ten thousand stages", kBt, "NSTAGE = 15", "NSTAGE = 10000", Refused::Check, "7220 IN ZUDL03"},
     // Three-phase: a range holding no stage, a second liquid of every component.
     {"second-liquid range reversed", kWb, "TRAY1 = 1, TRAY2 = 10", "TRAY1 = 10, TRAY2 = 1", Refused::Check,
      "7670 IN ZUDL03"},
