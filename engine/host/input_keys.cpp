@@ -95,8 +95,14 @@ const std::vector<const char*> kPackMt = coded({{1, "ONDA-68"}, {2, "BRAVO-FAIR-
 const std::vector<const char*> kPackIa = coded({{1, "ONDA-68"}, {2, "BRAVO-FAIR-82"}, {3, "BILLET-93"},
                                                 {4, "MODIFIED-TSAI"}, {5, "BILLET-99"}, {11, "BRF-85"},
                                                 {12, "BRF-92"}, {99, "GENERALIZED"}, {100, "USER"}});
-const std::vector<const char*> kPackHc = coded({{1, "STICHLMAIR89"}, {2, "BRF-92"}, {3, "BILLET-93"},
-                                                {4, "PERCENT-DATA"}, {5, "RASCHIG"}, {6, "BILLET-99"}, {100, "USER"}});
+const std::vector<const char*> kPackHc = coded({{1, "STICHLMAIR89"},
+                                                {2, "BRF-92"},
+                                                {3, "BILLET-93"},
+                                                {4, "PERCENT-DATA"},
+                                                {5, "RASCHIG"},
+                                                {6, "BILLET-99"},
+                                                {7, "MONTZ"},
+                                                {100, "USER"}});
 const std::vector<const char*> kTrayMt = coded({{1, "AICHE-58"}, {2, "HUGHMARK-71"}, {11, "SCHEFFE-87"},
                                                 {21, "CHAN-FAIR-84"}, {22, "ZUIDERWEG-82"}, {23, "CHENCHUANG93"},
                                                 {99, "GENERALIZED"}, {100, "USER"}});
