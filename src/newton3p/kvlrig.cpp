@@ -87,9 +87,24 @@ bool user_kll(const Kvl& a, const Word& entry, Real t, Real p, const Real* x1, c
   for (Int i = 0; i < n; ++i) k[i] = miss;
   void* v[80];
   for (void*& w : v) w = &init;
-  void* lead[] = {&t0, &p0, const_cast<Real*>(x1), const_cast<Real*>(x2), &n, const_cast<Int*>(a.idx.data()),
-                  const_cast<Int*>(a.kop.data()), &lvl, &nothing[0], k, &unwanted, &status, a.kllus[0], a.kllus[1],
-                  a.kllus[2], a.kllus[3], &nothing[1], &nothing[2]};
+  void* lead[] = {&t0,
+                  &p0,
+                  const_cast<Real*>(x1),
+                  const_cast<Real*>(x2),
+                  &n,
+                  const_cast<Int*>(a.idx.data()),
+                  const_cast<Int*>(a.kop.data()),
+                  &lvl,
+                  &nothing[0],
+                  k,
+                  &unwanted,
+                  &status,
+                  a.kllus[0],
+                  a.kllus[2],
+                  a.kllus[1],
+                  a.kllus[3],
+                  &nothing[1],
+                  &nothing[2]};
   for (size_t i = 0; i < sizeof(lead) / sizeof(lead[0]); ++i) v[i] = lead[i] != nullptr ? lead[i] : &nothing[0];
   DMS_DOCALL(&entry, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12], v[13], v[14],
              v[15], v[16], v[17], v[18], v[19], v[20], v[21], v[22], v[23], v[24], v[25], v[26], v[27], v[28], v[29],
