@@ -141,7 +141,14 @@ TEST(UserRoutines, AFaultyRoutineIsRefusedBeforeTheRunByItsKey) {
        "USER-ROUTINES.MTRFC-CORR.REAL-PARAMS[1]", "is not a number"},
       {"MTRFC-CORR", with(userrt_routine(lib, "example_mtc"), "INT-PARAMS", toml::array{1.5}),
        "USER-ROUTINES.MTRFC-CORR.INT-PARAMS[1]", "expected an integer"},
-      {"KLL", userrt_routine(lib, "example_mtc"), "USER-ROUTINES.KLL", "unknown key"},
+      {"KLL-CORR", userrt_routine(lib, "example_mtc"), "USER-ROUTINES.KLL-CORR", "unknown key"},
+      // The liquid-liquid K routine takes its 18 references and names its stages.
+      {"KLL", userrt_routine(lib, "example_mtc"), "USER-ROUTINES.KLL",
+       "declared with 55 arguments; a routine of this kind takes 18"},
+      {"KLL", userrt_routine(lib, "example_kll"), "USER-ROUTINES.KLL.STAGES", "missing"},
+      {"KLL",
+       with(userrt_routine(lib, "example_kll"), "STAGES", toml::array{toml::table{{"STAGE1", 5}, {"STAGE2", 3}}}),
+       "USER-ROUTINES.KLL.STAGES[1]", "expected stages 1 <= STAGE1 <= STAGE2"},
       // The segment sizing routine takes its 37 references and no parameters.
       {"SIZING", userrt_routine(lib, "example_area"), "USER-ROUTINES.SIZING",
        "declared with 52 arguments; a routine of this kind takes 37"},
