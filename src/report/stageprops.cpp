@@ -64,9 +64,12 @@ void split_by_set(Pass& p, Int j, Real t, Real pr, const Real* x1, const Real* x
     c.t = t, c.p = pr, c.x1 = x1, c.x2 = x2, c.n = nc, c.list = p.idxcl.data(), c.opts = opts;
     c.msglev = UU_KDXRC1.i(uurc1::LEVEL), c.stage = j;
     const Int ip = KDXR_KDXKLL.i(4), rp = KDXR_KDXKLL.i(5);
+    c.nipar = KDXR_KDXKLL.i(2), c.nrpar = KDXR_KDXKLL.i(3);
     c.ipar = ip >= 1 && ip <= p.lintv ? p.intv + ip - 1 : nullptr;
     c.rpar = rp >= 1 && rp <= p.lrealv ? p.realv + rp - 1 : nullptr;
     if (!user_kll_values(c, kll.data(), basis)) return;
+    for (const Real k : kll)
+      if (!(k > 0.0) || !(k < p.rmiss)) return;
   } else {
     if (set < 1 || p.kllcoef.size() < size_t(4 * nc * set) || p.kllbasis.size() < size_t(set)) return;
     const Int one = 1;

@@ -1,9 +1,8 @@
 // user_kll_values: one call of the user liquid-liquid K routine through the block's table of
 // linked routines.
-// In:     the stage's state and lists, the routine's parameters (counts from KDXR_KDXKLL words 2
-//         and 3); FLSH_DYNLNK word 1 (the table).
+// In:     the stage's state and lists, the routine's parameters; FLSH_DYNLNK word 1 (the table).
 // Out:    the K-values and their basis.
-// Status: false when nothing is linked or a value is no positive number.
+// Status: false when nothing is linked.
 // Kept:   none.
 #include "src/shared/user_kll.h"
 
@@ -14,7 +13,6 @@
 #include "engine/dms/words.h"
 #include "engine/dms/initv.h"
 #include "engine/flash/entries.h"
-#include "src/records/records.h"
 
 namespace kdx {
 
@@ -24,8 +22,7 @@ bool user_kll_values(const UserKllCall& c, Real* kll, Int& basis) {
   if (entry == nullptr) return false;
   static Int placeholder = 0;
   placeholder = DMS_INITV.i(2);
-  Int n = c.n, msglev = c.msglev, pctrl = c.pctrl, status = 0, stage = c.stage;
-  Int nipar = KDXR_KDXKLL.i(2), nrpar = KDXR_KDXKLL.i(3);
+  Int n = c.n, msglev = c.msglev, pctrl = c.pctrl, status = 0, stage = c.stage, nipar = c.nipar, nrpar = c.nrpar;
   Real t = c.t, p = c.p, unwanted = 0.0;
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   for (Int i = 0; i < n; ++i) kll[i] = miss;
@@ -57,8 +54,6 @@ bool user_kll_values(const UserKllCall& c, Real* kll, Int& basis) {
              v[45], v[46], v[47], v[48], v[49], v[50], v[51], v[52], v[53], v[54], v[55], v[56], v[57], v[58], v[59],
              v[60], v[61], v[62], v[63], v[64], v[65], v[66], v[67], v[68], v[69], v[70], v[71], v[72], v[73], v[74],
              v[75], v[76], v[77], v[78], v[79]);
-  for (Int i = 0; i < n; ++i)
-    if (!(kll[i] > 0.0) || !(kll[i] < miss)) return false;
   return true;
 }
 

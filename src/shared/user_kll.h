@@ -12,13 +12,14 @@ struct UserKllCall {
   const Int* list = nullptr;  // the column's component list
   const Int* opts = nullptr;  // the property option sets (twelve words)
   Int msglev = 0, pctrl = 0, stage = 0;
-  const Int* ipar = nullptr;  // the routine's integer and real parameters (KDXR_KDXKLL words 2 to 5)
+  Int nipar = 0, nrpar = 0;  // the routine's integer and real parameters (KDXR_KDXKLL words 2 to 5)
+  const Int* ipar = nullptr;
   const Real* rpar = nullptr;
 };
 
-// The routine's K-values x2/x1 into kll (n values) and its basis (0 mole, 1 mass, 2 standard
-// volume) into basis. False when the block links no routine or one left a value that is no
-// positive number.
+// The routine's K-values x2/x1 into kll (n values, the real missing marker where it leaves none)
+// and its basis (0 mole, 1 mass, 2 standard volume) into basis. False when the block links no
+// routine; the caller judges the values.
 bool user_kll_values(const UserKllCall& c, Real* kll, Int& basis);
 
 }  // namespace kdx

@@ -18,16 +18,24 @@ fixture::Model flash_start_model() {
   return fixture::Model({fixture::benzene(), fixture::toluene()}, {{0, 1.2}, {1.2, 0}});
 }
 
+// The temperature-pressure flash inside the two-phase region of the feed (where 40 % of it boils)
+// and its cold answer.
+Spec flash_start_cold(const fixture::Model& m, const std::vector<double>& z, Result& cold) {
+  const Result mid = flash(m, z, fixture::vfp(0.4, 101325.0));
+  EXPECT_TRUE(mid.converged());
+  const Spec s = fixture::tp(mid.T, 101325.0);
+  cold = flash(m, z, s);
+  EXPECT_TRUE(cold.converged());
+  return s;
+}
+
 }  // namespace
 
 TEST(FlashStart, AnEarlierSplitSettlesAtOnceOnTheSameAnswer) {
   const fixture::Model m = flash_start_model();
   const std::vector<double> z = {0.45, 0.55};
-  const Result mid = flash(m, z, fixture::vfp(0.4, 101325.0));
-  ASSERT_TRUE(mid.converged());
-  Spec s = fixture::tp(mid.T, 101325.0);
-  const Result cold = flash(m, z, s);
-  ASSERT_TRUE(cold.converged());
+  Result cold;
+  Spec s = flash_start_cold(m, z, cold);
   ASSERT_GT(cold.vf, 0.1);
   ASSERT_LT(cold.vf, 0.9);
   s.start_x = cold.x1, s.start_y = cold.y, s.start_vf = cold.vf;
@@ -45,10 +53,8 @@ TEST(FlashStart, AnEarlierSplitSettlesAtOnceOnTheSameAnswer) {
 TEST(FlashStart, AStartThatIsNoSplitIsNotRead) {
   const fixture::Model m = flash_start_model();
   const std::vector<double> z = {0.45, 0.55};
-  const Result mid = flash(m, z, fixture::vfp(0.4, 101325.0));
-  ASSERT_TRUE(mid.converged());
-  Spec s = fixture::tp(mid.T, 101325.0);
-  const Result cold = flash(m, z, s);
+  Result cold;
+  const Spec s = flash_start_cold(m, z, cold);
   // A single liquid (its "vapour" the liquid itself), then ratios far from the answer's over the
   // wrong number of components: neither may change the answer or the way to it.
   for (int k = 0; k < 2; ++k) {
