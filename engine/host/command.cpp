@@ -274,8 +274,8 @@ std::vector<std::string> bottom_vapour_notes(const toml::table& given, size_t fi
   return notes;
 }
 
-int run_file(const std::string& path, bool calculate_too, bool json = false, bool summary = false, bool restart = false,
-             bool hierarchy = false, bool size_only = false) {
+int run_file(const std::string& path, bool calculate_too, bool json = false, bool summary = false,
+             bool restart = false, bool hierarchy = false, bool size_only = false) {
   std::ostream& say = json ? std::cerr : std::cout;
   toml::table input;
   if (!read_input(path, input)) return 2;
@@ -506,11 +506,11 @@ int main_command(const std::vector<std::string>& args) {
       for (auto it = rest.begin(); it != rest.end();) {
         if (*it == "--json" || *it == "--summary" || *it == "--restart" || *it == "--hierarchy" ||
             *it == "--size-only") {
-          (*it == "--json"        ? json
-           : *it == "--summary"   ? summary
-           : *it == "--restart"   ? restart
+          (*it == "--json"      ? json
+           : *it == "--summary" ? summary
+           : *it == "--restart" ? restart
            : *it == "--size-only" ? size_only
-                                  : hierarchy) = true;
+                                : hierarchy) = true;
           it = rest.erase(it);
         } else {
           ++it;

@@ -633,15 +633,13 @@ int eo_command(const std::vector<std::string>& args) {
     // afresh from it before it hands out the unknowns; the request holds for this call alone.
     if (reinit) b.blkctl[26 - 1] = -2;
     status = call_block(b, first, s);
-    if (status < 0)
-      why = block_failure(b, "the block could not describe its equation system", status);
+    if (status < 0) why = block_failure(b, "the block could not describe its equation system", status);
     else if (!s.have_values || s.rows.empty()) why = "the block described no equation system";
   }
   // A method whose open form holds the stages at the column's profile has no stage pressures to
   // free: the system asked for is not the one described.
-  if (why.empty() && stage_pressures && std::none_of(s.vnames.begin(), s.vnames.end(), [](const std::string& n) {
-        return n.find(".PSPEC_") != std::string::npos;
-      }))
+  if (why.empty() && stage_pressures &&
+      std::none_of(s.vnames.begin(), s.vnames.end(), [](const std::string& n) { return n.find(".PSPEC_") != std::string::npos; }))
     why = "the open system of this column holds its stage pressures at the column's profile (--stage-pressures)";
   // The profile form's unknowns are the top pressure and the condenser's, a stage's or the
   // column's drop: a profile made of sections' drops has none of them, and held at a column drop
@@ -650,8 +648,7 @@ int eo_command(const std::vector<std::string>& args) {
     why = "the pressure profile of this column is given by sections (PDROP-SEC), which the profile form has no "
           "unknowns for (--profile); use --stage-pressures";
   if (why.empty() && profile && !stage_pressures &&
-      std::none_of(s.vnames.begin(), s.vnames.end(),
-                   [](const std::string& n) { return n.find(".PRESSURE_1") != std::string::npos; }))
+      std::none_of(s.vnames.begin(), s.vnames.end(), [](const std::string& n) { return n.find(".PRESSURE_1") != std::string::npos; }))
     why = "the open system of this column has no top-pressure unknown (--profile)" +
           overridden_by_flag_file(b, "--profile", "flags 1 to 4");
   if (why.empty()) free_varied_feeds(input, b, s);
@@ -669,8 +666,7 @@ int eo_command(const std::vector<std::string>& args) {
     Requests last;
     last.final_in = true;
     status = call_block(b, last, s);
-    if (status < 0)
-      why = block_failure(b, "the block's results failed", status);
+    if (status < 0) why = block_failure(b, "the block's results failed", status);
     else if (!(max_norm(s) <= kEoTolerance)) why = "the residuals at the handed-back solution are " + number(max_norm(s)), status = -1;
     else results = results_json(b, t, &found);
   }

@@ -63,8 +63,8 @@ int elec_entropy(const MixtureData& m, double T, double P, const double* x, doub
 
 // Cubic equation of state for a phase at T, P, x (normalised). lnphi d/dT, d/dP, d/dn_j (column-major).
 // Returns 0 or a negative status.
-int eos_lnphi(const MixtureData& m, Phase ph, double T, double P, const double* x, double* lnphi, double* dT,
-              double* dP, double* dn);
+int eos_lnphi(const MixtureData& m, Phase ph, double T, double P, const double* x, double* lnphi,
+              double* dT, double* dP, double* dn);
 // Residual enthalpy and entropy (J/kmol, J/kmol-K) at T, P, with dh_R/dT at constant P, the
 // molar volume and dv/dT at constant P.
 int eos_residual(const MixtureData& m, Phase ph, double T, double P, const double* x, double& hR,

@@ -607,8 +607,7 @@ void PPMON_GMACAL(const Int* n, const Int*, const Int* idx, const Int* opt, cons
     if (st != kdx::props::kOk || !phi || !(phi[k] > 0) || !std::isfinite(phi[k])) continue;
     std::vector<double> e(nc, 0.0), lp(nc, 0.0);
     e[c.pos[k]] = 1.0;
-    const kdx::props::PseudoRoots reference{kdx::props::monitor_pseudo_roots() &&
-                                            kdx::props::monitor_pseudo_reference()};
+    const kdx::props::PseudoRoots reference{kdx::props::monitor_pseudo_roots() && kdx::props::monitor_pseudo_reference()};
     if (c.m->lnphi(kdx::props::Phase::Liquid, *t, *p, e, lp) != kdx::props::kOk) continue;
     lngamma[k] = std::log(phi[k]) - lp[c.pos[k]];
   }

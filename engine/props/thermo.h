@@ -103,8 +103,8 @@ class Mixture {   // a component list and a property method, loaded from the dat
   // Liquid of activity/ideal methods: ln(gamma_i * psat_i / P) (standard state from the vapour pressure).
   // Optional derivatives (empty span = not wanted): d/dT, d/dP, and d/dn_j (nc*nc, column-major,
   // per kmol of phase, total 1 kmol).
-  int lnphi(Phase ph, double T, double P, std::span<const double> x, std::span<double> out, std::span<double> dT = {},
-            std::span<double> dP = {}, std::span<double> dn = {}) const;
+  int lnphi(Phase ph, double T, double P, std::span<const double> x, std::span<double> out,
+            std::span<double> dT = {}, std::span<double> dP = {}, std::span<double> dn = {}) const;
   // ln activity coefficients of the liquid (zero for IDEAL and the equations of state), with d/dT.
   int lngamma(double T, std::span<const double> x, std::span<double> out, std::span<double> dT = {}) const;
   // Molar enthalpy J/kmol (reference: ideal gas at 298.15 K with heats of formation), molar

@@ -157,11 +157,11 @@ void packed_section(Check& c, Section& s) {
   // on the loading, flooding and holdup constants of Billet and Schultes (1999) besides CL and
   // CV; the input gives none of them and the databank holds them for a few packings only.
   if ((in(mt, {4, 5}) || ia == 5 || (need && in(hc, {5, 6}))) && !p.loading_constants)
-    finding(
-        s, 1, 9998,
-        {"THE \"RASCHIG\" AND \"BILLET-99\" CORRELATIONS NEED THE BILLET-SCHULTES",
-         "LOADING, FLOODING AND HOLDUP CONSTANTS (CS, CFL, CH) OF THE PACKING.",
-         "NEITHER THE INPUT NOR THE BUILT-IN DATABANK CARRIES THEM FOR THIS", "PACKING; CHOOSE ANOTHER CORRELATION."});
+    finding(s, 1, 9998,
+            {"THE \"RASCHIG\" AND \"BILLET-99\" CORRELATIONS NEED THE BILLET-SCHULTES",
+             "LOADING, FLOODING AND HOLDUP CONSTANTS (CS, CFL, CH) OF THE PACKING.",
+             "NEITHER THE INPUT NOR THE BUILT-IN DATABANK CARRIES THEM FOR THIS",
+             "PACKING; CHOOSE ANOTHER CORRELATION."});
   // 9. The data the correlations need.
   const char* absent = "IT IS NOT AVAILABLE IN THE BUILT-IN DATABANK AND HAS NOT BEEN";
   if (!given(p.size) && p.random() && in(mt, {1, 2}))

@@ -86,9 +86,8 @@ void thermosyphon(const Input& in, Int section, bool p3) {
                   "(BASIS-RFLOW,DELT) AND (BASIS-RFLOW,VFRAC)."});
   };
   if (p3 && g > 1) {
-    say(2, 8160,
-        {"ONLY ONE OF TEMP, DELT, VFRAC AND BASIS-FLOW MAY BE",
-         "SPECIFIED IN \"THERMOSYPHON\" IF \"ALGORITHM=3-PHASE\"."});
+    say(2, 8160, {"ONLY ONE OF TEMP, DELT, VFRAC AND BASIS-FLOW MAY BE",
+                  "SPECIFIED IN \"THERMOSYPHON\" IF \"ALGORITHM=3-PHASE\"."});
   } else if (g > 2) {
     invalid();
   } else if (flows == 2 || (flows == 0 && others == 2)) {

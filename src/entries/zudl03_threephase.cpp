@@ -143,9 +143,7 @@ void check_three_phase(const Input& in, const Findings& f) {
   if (given(nd) && nd >= 1) {
     for (Int r = 1; r <= in.intv(220); ++r) {
       const Int t1 = ilist(in, 216, r), t2 = ilist(in, 217, r);
-      if (t2 < t1)
-        say(2, 7670,
-            {"\"TRAY2=" + n12(t2) + "\" IS LESS THAN \"TRAY1=" + n12(t1) + "\" IN", "\"L2-STAGES\" SENTENCE."});
+      if (t2 < t1) say(2, 7670, {"\"TRAY2=" + n12(t2) + "\" IS LESS THAN \"TRAY1=" + n12(t1) + "\" IN", "\"L2-STAGES\" SENTENCE."});
     }
     const Real rdv = effective(in, realv::RDV, 66, 67);
     for (Int d = 1; d <= nd; ++d) decanter(in, d, rdv);

@@ -81,9 +81,10 @@ void EMBABS(const Int& nstg, const Int& ncomp, const Int& a3, IVec ids, RVec a5,
 // fell below the floor and the profile was left unfinished), energy residuals (43), duties of
 // the stages whose balance is no equation (EMBALQ's first 32), and the quasi-Newton step (26).
 Int CMBALQ(const Int& nstg, const Int& ncomp, const Int& a3, const Int& a4, IVec ids, RMat feed, IVec nofeed,
-           RMat alpha, IVec fl, IVec fv, RVec rl, RVec rv, RVec s, RVec kb, RMat l, RMat v, RMat x, RMat y, RVec a19,
-           RVec a20, RVec lt, RVec vt, RVec wl, RVec wv, RVec ftot, RVec tstar, RVec a27, RVec t, RVec xr,
-           const Int& search, RVec a, RVec b, RVec s0, RVec a34, IVec lbasis, IVec vbasis, RVec lrate, RVec vrate);
+           RMat alpha, IVec fl, IVec fv, RVec rl, RVec rv, RVec s, RVec kb, RMat l, RMat v, RMat x, RMat y,
+           RVec a19, RVec a20, RVec lt, RVec vt, RVec wl, RVec wv, RVec ftot, RVec tstar, RVec a27, RVec t,
+           RVec xr, const Int& search, RVec a, RVec b, RVec s0, RVec a34, IVec lbasis, IVec vbasis, RVec lrate,
+           RVec vrate);
 void EMBALQ(const Int& nstg, const Int& ncomp, const Int& a3, IVec ids, RVec f, RMat feed, IVec nofeed, RVec a8,
             RVec hf, RVec q, RVec wl, RVec wv, IVec a13, IVec a14, RVec kb, RVec a, RVec b, RVec tstar, RVec cl,
             RVec dl, RVec cv, RVec dv, RVec u, RMat x, RMat y, RVec t, RVec l, RVec v, RVec work, RVec r, IVec eqn,

@@ -100,9 +100,7 @@ class Parser {
       if (++at_ >= s_.size()) return false;
       const char e = s_[at_++];
       switch (e) {
-        case '"':
-        case '\\':
-        case '/': out += e; break;
+        case '"': case '\\': case '/': out += e; break;
         case 'b': out += '\b'; break;
         case 'f': out += '\f'; break;
         case 'n': out += '\n'; break;

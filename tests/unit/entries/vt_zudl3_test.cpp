@@ -284,195 +284,79 @@ struct Case {
 const std::vector<Case> kPacked = {
     {"pall rings from the databank", [](RateColumn& c) { c.packed(2, 8); }, {}},
     {"raschig vendor with billet hold-up and no reaction",
-     [](RateColumn& c) {
-       Int k = c.packed(2, 8, 1, 25);
-       c.il(498, 1) = 9;
-       c.il(1693, k) = 3;
-     },
+     [](RateColumn& c) { Int k = c.packed(2, 8, 1, 25); c.il(498, 1) = 9; c.il(1693, k) = 3; },
      {"VT_ZUDL3 2010", "VT_ZUDL3 2012", "VT_ZUDL3 9998"}},
     {"raschig vendor with user hold-up",
-     [](RateColumn& c) {
-       Int k = c.packed(2, 8, 1, 25);
-       c.il(498, 1) = 9;
-       c.il(1693, k) = 100;
-     },
+     [](RateColumn& c) { Int k = c.packed(2, 8, 1, 25); c.il(498, 1) = 9; c.il(1693, k) = 100; },
      {"VT_ZUDL3 2012", "VT_ZUDL3 9998"}},
-    {"raschig type without hold-up",
-     [](RateColumn& c) {
-       c.packed(2, 8, 802, 25);
-       c.rl(502, 1) = 300.0;
-       c.rl(503, 1) = 0.97;
-       c.rl(1711, 1) = 1.5;
-       c.rl(1712, 1) = 0.4;
-     },
-     {"VT_ZUDL3 9998"}},
-    {"structured packing with onda",
-     [](RateColumn& c) {
-       Int k = c.packed(2, 8, 250);
-       c.il(1690, k) = 1;
-     },
+    {"raschig type without hold-up", [](RateColumn& c) { c.packed(2, 8, 802, 25); c.rl(502, 1) = 300.0;
+                                                          c.rl(503, 1) = 0.97; c.rl(1711, 1) = 1.5;
+                                                          c.rl(1712, 1) = 0.4; }, {"VT_ZUDL3 9998"}},
+    {"structured packing with onda", [](RateColumn& c) { Int k = c.packed(2, 8, 250); c.il(1690, k) = 1; },
      {"VT_ZUDL3 1010"}},
     {"structured packing with brf-85 from the databank",
-     [](RateColumn& c) {
-       Int k = c.packed(2, 8, 250);
-       c.il(1690, k) = 11;
-     },
-     {}},
+     [](RateColumn& c) { Int k = c.packed(2, 8, 250); c.il(1690, k) = 11; }, {}},
     {"unknown structured packing with brf-85",
-     [](RateColumn& c) {
-       Int k = c.packed(2, 8, 300);
-       c.il(1690, k) = 11;
-     },
+     [](RateColumn& c) { Int k = c.packed(2, 8, 300); c.il(1690, k) = 11; },
      {"VT_ZUDL3 2060", "VT_ZUDL3 2070", "VT_ZUDL3 2110", "VT_ZUDL3 2120", "VT_ZUDL3 2130"}},
-    {"random packing with brf-92",
-     [](RateColumn& c) {
-       Int k = c.packed(2, 8);
-       c.il(1690, k) = 12;
-     },
+    {"random packing with brf-92", [](RateColumn& c) { Int k = c.packed(2, 8); c.il(1690, k) = 12; },
      {"VT_ZUDL3 1020", "VT_ZUDL3 2130"}},
-    {"structured packing with onda area",
-     [](RateColumn& c) {
-       Int k = c.packed(2, 8, 250);
-       c.il(1692, k) = 21;
-     },
+    {"structured packing with onda area", [](RateColumn& c) { Int k = c.packed(2, 8, 250); c.il(1692, k) = 21; },
      {"VT_ZUDL3 1030"}},
-    {"random packing with brf area",
-     [](RateColumn& c) {
-       Int k = c.packed(2, 8);
-       c.il(1692, k) = 22;
-     },
+    {"random packing with brf area", [](RateColumn& c) { Int k = c.packed(2, 8); c.il(1692, k) = 22; },
      {"VT_ZUDL3 1040"}},
     {"random packing with brf hold-up for a reaction",
-     [](RateColumn& c) {
-       Int k = c.packed(2, 8);
-       c.il(1693, k) = 2;
-       c.reactions(4, 4, {{2, 2}});
-     },
+     [](RateColumn& c) { Int k = c.packed(2, 8); c.il(1693, k) = 2; c.reactions(4, 4, {{2, 2}}); },
      {"VT_ZUDL3 1050", "VT_ZUDL3 2130"}},
     {"unknown random packing with onda",
      [](RateColumn& c) { c.packed(2, 8, 3, 25); },
      {"VT_ZUDL3 2050", "VT_ZUDL3 2060", "VT_ZUDL3 2070"}},
     {"size code of the thousands ranges", [](RateColumn& c) { c.packed(2, 8, 2, 2025); }, {}},
     {"raschig mass transfer (no constants)",
-     [](RateColumn& c) {
-       Int k = c.packed(2, 8, 1, 25);
-       c.il(1690, k) = 4;
-     },
-     {"VT_ZUDL3 9998"}},
-    {"billet-99 area (no constants)",
-     [](RateColumn& c) {
-       Int k = c.packed(2, 8, 1, 25);
-       c.il(1692, k) = 5;
-     },
+     [](RateColumn& c) { Int k = c.packed(2, 8, 1, 25); c.il(1690, k) = 4; }, {"VT_ZUDL3 9998"}},
+    {"billet-99 area (no constants)", [](RateColumn& c) { Int k = c.packed(2, 8, 1, 25); c.il(1692, k) = 5; },
      {"VT_ZUDL3 9998"}},
     {"billet-99 on pall rings (the databank's constants)",
-     [](RateColumn& c) {
-       Int k = c.packed(2, 8, 2, 50);
-       c.il(1690, k) = 5;
-       c.il(1692, k) = 5;
-       c.il(1693, k) = 6;
-       c.reactions(3, 4, {{2, 2}});
-     },
-     {}},
-    {"raschig vendor on pall rings (its defaults run)",
-     [](RateColumn& c) {
-       c.packed(2, 8);
-       c.il(498, 1) = 9;
-     },
-     {}},
-    {"modified-tsai area",
-     [](RateColumn& c) {
-       Int k = c.packed(2, 8);
-       c.il(1692, k) = 4;
-     },
-     {}},
+     [](RateColumn& c) { Int k = c.packed(2, 8, 2, 50); c.il(1690, k) = 5; c.il(1692, k) = 5; c.il(1693, k) = 6;
+                         c.reactions(3, 4, {{2, 2}}); }, {}},
+    {"raschig vendor on pall rings (its defaults run)", [](RateColumn& c) { c.packed(2, 8); c.il(498, 1) = 9; }, {}},
+    {"modified-tsai area", [](RateColumn& c) { Int k = c.packed(2, 8); c.il(1692, k) = 4; }, {}},
     {"montz hold-up for a reaction on corrugated sheets",
-     [](RateColumn& c) {
-       Int k = c.packed(2, 8, 250);
-       c.il(1693, k) = 7;
-       c.reactions(3, 4, {{2, 2}});
-     },
-     {}},
+     [](RateColumn& c) { Int k = c.packed(2, 8, 250); c.il(1693, k) = 7; c.reactions(3, 4, {{2, 2}}); }, {}},
     {"raschig vendor's hold-up for a reaction (no constants)",
-     [](RateColumn& c) {
-       Int k = c.packed(2, 8, 1, 25);
-       c.il(498, 1) = 9;
-       c.il(1693, k) = 3;
-       c.reactions(3, 4, {{2, 2}});
-     },
+     [](RateColumn& c) { Int k = c.packed(2, 8, 1, 25); c.il(498, 1) = 9; c.il(1693, k) = 3; c.reactions(3, 4, {{2, 2}}); },
      {"VT_ZUDL3 2010", "VT_ZUDL3 9998"}},
     {"unknown random packing with billet",
-     [](RateColumn& c) {
-       Int k = c.packed(2, 8, 3, 25);
-       c.il(1690, k) = 3;
-       c.il(1692, k) = 100;
-     },
+     [](RateColumn& c) { Int k = c.packed(2, 8, 3, 25); c.il(1690, k) = 3; c.il(1692, k) = 100; },
      {"VT_ZUDL3 2060", "VT_ZUDL3 2070", "VT_ZUDL3 2080", "VT_ZUDL3 2090"}},
     {"liquid kinetics with percent data and nothing given",
-     [](RateColumn& c) {
-       Int k = c.packed(2, 8);
-       c.il(1693, k) = 4;
-       c.reactions(3, 4, {{2, 2}});
-     },
+     [](RateColumn& c) { Int k = c.packed(2, 8); c.il(1693, k) = 4; c.reactions(3, 4, {{2, 2}}); },
      {"VT_ZUDL3 2017"}},
     {"liquid kinetics with percent data and a liquid hold-up",
-     [](RateColumn& c) {
-       Int k = c.packed(2, 8);
-       c.il(1693, k) = 4;
-       c.rl(1698, k) = 10.0;
-       c.reactions(3, 4, {{2, 2}});
-     },
+     [](RateColumn& c) { Int k = c.packed(2, 8); c.il(1693, k) = 4; c.rl(1698, k) = 10.0;
+                         c.reactions(3, 4, {{2, 2}}); },
      {"VT_ZUDL3 2012"}},
     {"liquid kinetics with a liquid hold-up and its percentage",
-     [](RateColumn& c) {
-       Int k = c.packed(2, 8);
-       c.il(1693, k) = 4;
-       c.rl(1698, k) = 10.0;
-       c.rl(1702, k) = 5.0;
-       c.reactions(3, 4, {{2, 2}});
-     },
+     [](RateColumn& c) { Int k = c.packed(2, 8); c.il(1693, k) = 4; c.rl(1698, k) = 10.0; c.rl(1702, k) = 5.0;
+                         c.reactions(3, 4, {{2, 2}}); },
      {"VT_ZUDL3 2012", "VT_ZUDL3 2015"}},
     {"vapour hold-up and its percentage",
-     [](RateColumn& c) {
-       Int k = c.packed(2, 8);
-       c.rl(1695, k) = 1.0;
-       c.rl(1701, k) = 5.0;
-     },
+     [](RateColumn& c) { Int k = c.packed(2, 8); c.rl(1695, k) = 1.0; c.rl(1701, k) = 5.0; },
      {"VT_ZUDL3 2014"}},
     {"vapour kinetics with percent data",
-     [](RateColumn& c) {
-       Int k = c.packed(2, 8);
-       c.il(1693, k) = 4;
-       c.reactions(3, 4, {{2, 1}});
-     },
+     [](RateColumn& c) { Int k = c.packed(2, 8); c.il(1693, k) = 4; c.reactions(3, 4, {{2, 1}}); },
      {"VT_ZUDL3 2016"}},
     {"stichlmair without constants",
-     [](RateColumn& c) {
-       Int k = c.packed(2, 8);
-       c.il(1693, k) = 1;
-       c.reactions(3, 4, {{2, 2}});
-     },
+     [](RateColumn& c) { Int k = c.packed(2, 8); c.il(1693, k) = 1; c.reactions(3, 4, {{2, 2}}); },
      {"VT_ZUDL3 2135"}},
     {"stichlmair with its constants",
-     [](RateColumn& c) {
-       Int k = c.packed(2, 8);
-       c.il(1693, k) = 1;
-       c.reactions(3, 4, {{2, 2}});
-       for (int w = 518; w <= 520; ++w) c.rl(w, 1) = 1.0;
-     },
+     [](RateColumn& c) { Int k = c.packed(2, 8); c.il(1693, k) = 1; c.reactions(3, 4, {{2, 2}});
+                         for (int w = 518; w <= 520; ++w) c.rl(w, 1) = 1.0; },
      {}},
     {"generalized mass transfer without its sentence",
-     [](RateColumn& c) {
-       Int k = c.packed(2, 8);
-       c.il(1690, k) = 99;
-     },
-     {"VT_ZUDL3 2145", "VT_ZUDL3 2260"}},
+     [](RateColumn& c) { Int k = c.packed(2, 8); c.il(1690, k) = 99; }, {"VT_ZUDL3 2145", "VT_ZUDL3 2260"}},
     {"generalized heat transfer without its sentence",
-     [](RateColumn& c) {
-       Int k = c.packed(2, 8);
-       c.il(1691, k) = 99;
-     },
-     {"VT_ZUDL3 2145"}},
+     [](RateColumn& c) { Int k = c.packed(2, 8); c.il(1691, k) = 99; }, {"VT_ZUDL3 2145"}},
     {"generalized area naming a sentence of another section",
      [](RateColumn& c) {
        Int k = c.packed(2, 8);
@@ -496,8 +380,7 @@ const std::vector<Case> kPacked = {
        c.R(9101) = 0.5;   // vapour constant given, liquid and area not
      },
      {"VT_ZUDL3 2207", "VT_ZUDL3 2214"}},
-    {"liquid points out of order",
-     [](RateColumn& c) {
+    {"liquid points out of order", [](RateColumn& c) {
        Int k = c.packed(2, 8);
        c.il(1705, k) = 2;
        c.I(c.I(1706) + 2 * k - 2) = 2;

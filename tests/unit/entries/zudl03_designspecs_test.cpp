@@ -164,13 +164,10 @@ const Zudl03DesignspecsCase kZudl03DesignspecsCases[] = {
        vary(c, 10, 0.001, 1.0).i(2217) = 0;
      },
      {}},
-    {"a specification without variables is still examined", [](Column& c) { spec(c, 2); }, {7840, 8090, 8120}},
-    {"a variable without bounds",
-     [](Column& c) {
-       spec(c, 10);
-       vary(c, 10, kMiss, kMiss);
-     },
-     {7850}},
+    {"a specification without variables is still examined",
+     [](Column& c) { spec(c, 2); },
+     {7840, 8090, 8120}},
+    {"a variable without bounds", [](Column& c) { spec(c, 10); vary(c, 10, kMiss, kMiss); }, {7850}},
     {"sum rates with only the upper bound",
      [](Column& c) {
        c.I(intv::IALG) = intv::SUM_RATES;
@@ -187,18 +184,8 @@ const Zudl03DesignspecsCase kZudl03DesignspecsCases[] = {
        vary(c, 10, kMiss, kMiss);
      },
      {}},
-    {"upper bound below the lower",
-     [](Column& c) {
-       spec(c, 10);
-       vary(c, 10, 1.0, 0.5);
-     },
-     {7860, 8010}},
-    {"distillate outside its bounds",
-     [](Column& c) {
-       spec(c, 10);
-       vary(c, 10, 0.02, 1.0);
-     },
-     {8010}},
+    {"upper bound below the lower", [](Column& c) { spec(c, 10); vary(c, 10, 1.0, 0.5); }, {7860, 8010}},
+    {"distillate outside its bounds", [](Column& c) { spec(c, 10); vary(c, 10, 0.02, 1.0); }, {8010}},
     {"bottoms with an initial value below the floor",
      [](Column& c) {
        c.R(realv::B) = 1e-20;
@@ -207,17 +194,8 @@ const Zudl03DesignspecsCase kZudl03DesignspecsCases[] = {
      },
      {8015}},
     {"bottoms-to-feed ratio on the mass basis without a value",
-     [](Column& c) {
-       spec(c, 10);
-       vary(c, 66, 0.0, 1.0);
-     },
-     {8000}},
-    {"condenser duty without a value",
-     [](Column& c) {
-       spec(c, 10);
-       vary(c, 12, -1e7, 0.0);
-     },
-     {8000}},
+     [](Column& c) { spec(c, 10); vary(c, 66, 0.0, 1.0); }, {8000}},
+    {"condenser duty without a value", [](Column& c) { spec(c, 10); vary(c, 12, -1e7, 0.0); }, {8000}},
     {"condenser duty without a value beside a heat stream into stage 1",
      [](Column& c) {
        heat_inlet(c, 1);
@@ -239,12 +217,7 @@ const Zudl03DesignspecsCase kZudl03DesignspecsCases[] = {
        vary(c, 5, 0.0, 1.0);
      },
      {7870}},
-    {"heat stream varied without a stream",
-     [](Column& c) {
-       spec(c, 10);
-       vary(c, 4, 0.0, 1e6);
-     },
-     {7970}},
+    {"heat stream varied without a stream", [](Column& c) { spec(c, 10); vary(c, 4, 0.0, 1e6); }, {7970}},
     {"heat stream varied that is a material feed",
      [](Column& c) {
        spec(c, 10);
@@ -267,12 +240,7 @@ const Zudl03DesignspecsCase kZudl03DesignspecsCases[] = {
        vary(c, 4, 0.0, 1e6).i(2212) = 2;
      },
      {}},
-    {"feed flow varied without a stream",
-     [](Column& c) {
-       spec(c, 10);
-       vary(c, 17, 0.0, 1.0);
-     },
-     {7950}},
+    {"feed flow varied without a stream", [](Column& c) { spec(c, 10); vary(c, 17, 0.0, 1.0); }, {7950}},
     {"feed flow varied of a heat stream",
      [](Column& c) {
        heat_inlet(c, 4);
@@ -326,11 +294,7 @@ const Zudl03DesignspecsCase kZudl03DesignspecsCases[] = {
        vary(c, 18, 0.6, 0.9).i(2211) = 3;
      },
      {8010}},
-    {"thermosyphon temperature varied without its value",
-     [](Column& c) {
-       spec(c, 10);
-       vary(c, 47, 300, 400);
-     },
+    {"thermosyphon temperature varied without its value", [](Column& c) { spec(c, 10); vary(c, 47, 300, 400); },
      {8000}},
     {"thermosyphon temperature varied with its value",
      [](Column& c) {
@@ -340,11 +304,7 @@ const Zudl03DesignspecsCase kZudl03DesignspecsCases[] = {
      },
      {}},
     {"Murphree efficiency varied without an efficiency sentence or first stage",
-     [](Column& c) {
-       spec(c, 10);
-       vary(c, 53);
-     },
-     {8000, 8050}},
+     [](Column& c) { spec(c, 10); vary(c, 53); }, {8000, 8050}},
     {"Murphree efficiency of the first liquid with its sentence and first stage",
      [](Column& c) {
        c.I(23) = 1;
@@ -360,11 +320,7 @@ const Zudl03DesignspecsCase kZudl03DesignspecsCases[] = {
        vary(c, 55);
      },
      {8000, 8052}},
-    {"pumparound property varied without a pumparound",
-     [](Column& c) {
-       spec(c, 10);
-       vary(c, 60, 300, 400);
-     },
+    {"pumparound property varied without a pumparound", [](Column& c) { spec(c, 10); vary(c, 60, 300, 400); },
      {8053}},
     {"pumparound temperature varied without its value",
      [](Column& c) {
@@ -381,12 +337,7 @@ const Zudl03DesignspecsCase kZudl03DesignspecsCases[] = {
        vary(c, 59, -1e6, 0.0).i(2216) = 1;
      },
      {}},
-    {"side-draw ratio varied without a stream",
-     [](Column& c) {
-       spec(c, 10);
-       vary(c, 63);
-     },
-     {8061}},
+    {"side-draw ratio varied without a stream", [](Column& c) { spec(c, 10); vary(c, 63); }, {8061}},
     {"side-draw ratio varied of a feed",
      [](Column& c) {
        spec(c, 10);
@@ -415,12 +366,7 @@ const Zudl03DesignspecsCase kZudl03DesignspecsCases[] = {
        vary(c, 63).i(2212) = 2;
      },
      {}},
-    {"side liquid varied without a stage",
-     [](Column& c) {
-       spec(c, 10);
-       vary(c, 1);
-     },
-     {7890}},
+    {"side liquid varied without a stage", [](Column& c) { spec(c, 10); vary(c, 1); }, {7890}},
     {"side liquid varied on the bottom stage",
      [](Column& c) {
        c.R(Column::PROD_F1 + 1) = 0.005;
@@ -492,12 +438,7 @@ const Zudl03DesignspecsCase kZudl03DesignspecsCases[] = {
        vary(c, 6, 0.5, 5.0);
      },
      {8090, 8120}},
-    {"stage temperature without a stage",
-     [](Column& c) {
-       spec(c, 5);
-       vary(c, 6, 0.5, 5.0);
-     },
-     {8100}},
+    {"stage temperature without a stage", [](Column& c) { spec(c, 5); vary(c, 6, 0.5, 5.0); }, {8100}},
     {"stream temperature without streams or stage",
      [](Column& c) {
        spec(c, 3);

@@ -89,15 +89,8 @@ TEST_P(MethodChecks, GiveTheirFindings) {
 const Zudl03MethodsCase kZudl03MethodsCases[] = {
     {"nothing to check", [](Column&) {}, {}},
     {"reactions on the property chemistry",
-     [](Column& c) {
-       reactions(c, 5, {2, -5});
-     },
-     {{8130, 1}}},
-    {"reactions on another chemistry",
-     [](Column& c) {
-       reactions(c, 5, {2, -3});
-     },
-     {}},
+     [](Column& c) { reactions(c, 5, {2, -5}); }, {{8130, 1}}},
+    {"reactions on another chemistry", [](Column& c) { reactions(c, 5, {2, -3}); }, {}},
     {"reactions on the property chemistry with true components",
      [](Column& c) {
        reactions(c, 5, {-5});
@@ -117,8 +110,7 @@ const Zudl03MethodsCase kZudl03MethodsCases[] = {
      },
      {}},
     {"thermosyphon property section without a thermosyphon",
-     [](Column& c) { prop_section(c, 10, -2, kZudl03MethodsIMiss); },
-     {{8140, 2}}},
+     [](Column& c) { prop_section(c, 10, -2, kZudl03MethodsIMiss); }, {{8140, 2}}},
     {"thermosyphon with a single vapour fraction", [](Column& c) { c.R(99) = 0.3; }, {}},
     {"thermosyphon with temperature and temperature change",
      [](Column& c) {
@@ -195,7 +187,8 @@ const Zudl03MethodsCase kZudl03MethodsCases[] = {
        reactions(c, 5, {-3});
      },
      {{8200, 2}, {8220, 1}}},
-    {"standard with the simultaneous method", [](Column& c) { c.I(intv::IDSM) = 2; }, {{8210, 1}}},
+    {"standard with the simultaneous method",
+     [](Column& c) { c.I(intv::IDSM) = 2; }, {{8210, 1}}},
     {"standard with the simultaneous method and a Newton inside loop",
      [](Column& c) {
        c.I(intv::IDSM) = 2;
@@ -211,10 +204,7 @@ const Zudl03MethodsCase kZudl03MethodsCases[] = {
     {"KLL stages on a two-phase column", [](Column& c) { c.I(866) = 1; }, {{8230, 3}}},
     {"a user KLL routine's real-parameter position on a two-phase column", [](Column& c) { c.I(800) = 1; }, {}},
     {"BASIS-KLL on a two-phase column",
-     [](Column& c) {
-       kll(c, 0, {{1, {0.1, 0.2, kZudl03MethodsMiss}}});
-     },
-     {{8240, 3}}},
+     [](Column& c) { kll(c, 0, {{1, {0.1, 0.2, kZudl03MethodsMiss}}}); }, {{8240, 3}}},
     {"three-phase BASIS-KLL with its stage",
      [](Column& c) {
        c.I(intv::IALG) = intv::THREE_PHASE;

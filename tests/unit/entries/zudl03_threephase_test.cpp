@@ -102,11 +102,7 @@ const Case kCases[] = {
        c.product(3, 0);
      },
      {7670}},
-    {"ranges not examined without decanters",
-     [](Column& c) {
-       l2_stages(c, {{8, 2}});
-     },
-     {}},
+    {"ranges not examined without decanters", [](Column& c) { l2_stages(c, {{8, 2}}); }, {}},
     {"decanter with only a vapour product from its stage",
      [](Column& c) {
        decanter(c, 3);
