@@ -61,6 +61,12 @@ constexpr int GENERATION = 358;           // position of the REALV generation by
 constexpr int GENERATION_BY_STAGE = 73;   // position of its REALV copy per stage, simulation components
 constexpr int GENERATION_TOTAL = 384;     // position of its REALV sums over the column, one per component
 constexpr int EXTENTS = 853;              // position of the REALV equilibrium extents kept per stage, a row per reaction or salt
+// Positions of the REALV sections of each feed's last flash at its own conditions, one entry (or
+// one row of the whole component list) per feed: the set-up's next flash of the feed starts there.
+constexpr int FEED_FLASH_VF = 1327;   // vapour fraction
+constexpr int FEED_FLASH_T = 1328;    // temperature
+constexpr int FEED_FLASH_X = 1329;    // liquid mole fractions
+constexpr int FEED_FLASH_Y = 1330;    // vapour mole fractions
 constexpr int CONDENSER_CODE = 1260;  // 0 NONE, 1 TOTAL, 2 PARTIAL-V, 3 PARTIAL-V-L
 constexpr int REBOILER_CODE = 1261;   // 0 none
 

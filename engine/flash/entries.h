@@ -32,6 +32,11 @@ void FLSH_XFLASH(const kdx::Int* nc, const kdx::Int* idx, const kdx::Real* z, kd
                  const kdx::Int* code, const kdx::Real* tol, const kdx::Int* maxit, const kdx::Int* fw,
                  const kdx::Int* fwcomp, kdx::Int* status, kdx::Word* rwork, kdx::Word* iwork, kdx::Real* result);
 
+// Stages a start for the next FLSH_FLASH alone: the liquid and vapour mole fractions (nc entries,
+// the whole component list) and vapour fraction an earlier flash of the stream left. A two-phase
+// start (vf strictly between 0 and 1, both fractions positive for every volatile component of the
+// feed) gives the flash its first K-values; any other is not read. A missing vf stages nothing.
+void FLSH_FLSTART(const kdx::Int* nc, const kdx::Real* x, const kdx::Real* y, const kdx::Real* vf);
 // State of the last flash: kind 0 answers 0 (converged), 3 (converged with a warning) or 1
 // (failed); kind 3 answers 1 when the property system failed; kind 1 the raw code.
 kdx::Int FLSH_FLSTAT(const kdx::Int* kind, const kdx::Int* status);

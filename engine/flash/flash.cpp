@@ -472,6 +472,25 @@ int settle_merged(Problem& pb, double T, bool& single) {
   return OK;
 }
 
+// The ratios of an earlier two-phase split of the stream as the first ln K: false when the
+// flash was given none, or one whose phases are not both there for every component it holds.
+bool start_lnK(const Problem& pb, std::vector<double>& lnk) {
+  const Spec& s = pb.spec;
+  const Sub& sub = pb.sub;
+  if (!(s.start_vf > 0.0 && s.start_vf < 1.0)) return false;
+  std::vector<double> v(size_t(sub.n()), 0.0);
+  for (int k = 0; k < sub.n(); ++k) {
+    const size_t i = size_t(sub.full(k));
+    if (i >= s.start_x.size() || i >= s.start_y.size()) return false;
+    const double x = s.start_x[i], y = s.start_y[i];
+    if (sub.nonvolatile(k)) continue;
+    if (!(x > 0.0 && y > 0.0 && std::isfinite(x) && std::isfinite(y))) return false;
+    v[size_t(k)] = std::log(y / x);
+  }
+  lnk = v;
+  return true;
+}
+
 // Full equilibrium at T: two phases, then free water or the stability test for a second liquid.
 int equilibrium_at(Problem& pb, double T, Equil& out) {
   const Sub& sub = pb.sub;
@@ -481,7 +500,8 @@ int equilibrium_at(Problem& pb, double T, Equil& out) {
     pb.two = Equil{};
     pb.two.np = 2;
     pb.two.lnK.assign(2, std::vector<double>(n, 0.0));
-    if (!model_lnK(sub, T, P, pb.z, pb.two.lnK[1])) pb.two.lnK[1] = wilson_lnK(sub, T, P);
+    if (!start_lnK(pb, pb.two.lnK[1]) && !model_lnK(sub, T, P, pb.z, pb.two.lnK[1]))
+      pb.two.lnK[1] = wilson_lnK(sub, T, P);
   }
   int code = equilibrate(sub, T, P, pb.z, pb.two, pb.iters);
   if (code != OK || (pb.have_two && pb.two.trivial)) {

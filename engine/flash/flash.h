@@ -33,6 +33,10 @@ struct Spec {
   int maxit = 50;        // outer (temperature) iterations; inner ones get several times this
   double tol = 1e-6;
   double T_min = 10.0, T_max = 6000.0;
+  // A start from an earlier flash of the same stream (whole component list): its liquid and
+  // vapour compositions and vapour fraction. Used when it was a two-phase split.
+  std::vector<double> start_x, start_y;
+  double start_vf = -1;
 };
 
 struct Result {

@@ -19,6 +19,9 @@ struct EntryState {
   std::string message;
   Real fail_at = 0;  // a temperature whose temperature-pressure flashes are to fail (0: none)
   Int fail_code = NOT_CONVERGED;
+  // The start FLSH_FLSTART staged for the next flash (whole component list), used once.
+  std::vector<double> start_x, start_y;
+  double start_vf = -1;
 };
 EntryState& state() {
   static EntryState s;
@@ -194,6 +197,10 @@ extern "C" void FLSH_FLASH(kdx::Real* stream, const kdx::Int*, const kdx::Int*, 
   if (s.T_estimate <= 0 && kdx::dms::given_within(stream[ncomp + 1]) && stream[ncomp + 1] > 0)
     s.T_estimate = stream[ncomp + 1];
 
+  // A staged start serves this flash alone, whatever becomes of it.
+  s.start_x.swap(kdx::flash::state().start_x), s.start_y.swap(kdx::flash::state().start_y);
+  s.start_vf = kdx::flash::state().start_vf;
+  kdx::flash::state().start_x.clear(), kdx::flash::state().start_y.clear(), kdx::flash::state().start_vf = -1;
   kdx::flash::Result r = kdx::flash::flash(*t, z, s);
   // A failure a test asked for: the flash leaves what it found, as a flash stopped short does.
   if (s.kind == kdx::flash::Kind::TP && kdx::flash::state().fail_at > 0 && s.T == kdx::flash::state().fail_at)
@@ -209,6 +216,13 @@ extern "C" void FLSH_FLASH(kdx::Real* stream, const kdx::Int*, const kdx::Int*, 
   for (double& v : zn) v /= zs;
   kdx::flash::write_results(stream, ncomp, *t, zn, r, h_in);
   if (test) *test = r.T;
+}
+
+extern "C" void FLSH_FLSTART(const kdx::Int* nc, const kdx::Real* x, const kdx::Real* y, const kdx::Real* vf) {
+  auto& st = kdx::flash::state();
+  st.start_x.clear(), st.start_y.clear(), st.start_vf = -1;
+  if (!nc || !x || !y || !vf || *nc < 1 || !kdx::dms::given_within(*vf)) return;
+  st.start_x.assign(x, x + *nc), st.start_y.assign(y, y + *nc), st.start_vf = *vf;
 }
 
 extern "C" kdx::Int FLSH_FLSTAT(const kdx::Int* kind, const kdx::Int*) {

@@ -177,6 +177,8 @@ struct Builder {
 
   // Appends a list of n entries (at least one word) behind the vector and stores its position.
   Int append_ilist(int word, Int n, Int fill);
+  // USER-ROUTINES.KLL.STAGES into INTV 877 to 879.
+  bool kll_user_stages(const toml::table& e, const std::string& path);
   Int append_rlist(int word, Int n);
 
   bool components();

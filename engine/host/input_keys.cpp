@@ -30,6 +30,7 @@ const std::vector<const char*> kIlm = {"BROYDEN", "WEGSTEIN", "COMBINED", "NEWTO
 const std::vector<const char*> kDamping = {"NONE", "MILD", "MEDIUM", "SEVERE"};
 const std::vector<const char*> kIni = {"STANDARD", "CRUDE", "CHEMICAL", "AZEOTROPIC", "CRYOGENIC"};
 const std::vector<const char*> kNy = {"NO", "YES"};
+const std::vector<const char*> kRbReacState = {"TEST", "ACTIVE", "INACTIVE"};
 const std::vector<const char*> kDcBasis = {"EQUAL-PATH", "EQUAL-AREA"};
 const std::vector<const char*> kStep = {"DOGLEG", "LINE-SEARCH"};
 const std::vector<const char*> kKllBasis = {"MOLE", "MASS", "STDVOL"};
@@ -106,7 +107,8 @@ const std::vector<const char*> kPackIa = coded({{1, "ONDA-68"}, {2, "BRAVO-FAIR-
                                                 {4, "MODIFIED-TSAI"}, {5, "BILLET-99"}, {11, "BRF-85"},
                                                 {12, "BRF-92"}, {99, "GENERALIZED"}, {100, "USER"}});
 const std::vector<const char*> kPackHc = coded({{1, "STICHLMAIR89"}, {2, "BRF-92"}, {3, "BILLET-93"},
-                                                {4, "PERCENT-DATA"}, {5, "RASCHIG"}, {6, "BILLET-99"}, {100, "USER"}});
+                                                {4, "PERCENT-DATA"}, {5, "RASCHIG"}, {6, "BILLET-99"}, {7, "MONTZ"},
+                                                {100, "USER"}});
 const std::vector<const char*> kTrayMt = coded({{1, "AICHE-58"}, {2, "HUGHMARK-71"}, {11, "SCHEFFE-87"},
                                                 {21, "CHAN-FAIR-84"}, {22, "ZUIDERWEG-82"}, {23, "CHENCHUANG93"},
                                                 {99, "GENERALIZED"}, {100, "USER"}});
@@ -496,6 +498,9 @@ std::vector<Key> make_keys() {
       {.path = "COLUMN.AG-DUMP", .kind = Kind::Int, .intv_word = 948,
        .fills = "INTV 948: from 0 to 100 the run writes its carbon dioxide and hydrogen sulphide profiles to "
                 "the history"},
+      {.path = "COLUMN.RB-REAC-STATE", .kind = Kind::Keyword, .intv_word = 1957, .words = kRbReacState,
+       .fills = "INTV 1957: the stage reactions' states in the rate-based solve (0 the solve's own test, 1 every "
+                "one active, 2 every one inactive)"},
       {.path = "COLUMN.RB-EQ-INIT", .kind = Kind::Keyword, .intv_word = 1948, .words = kNy,
        .fills = "INTV 1948: the rate-based pass starts from the converged equilibrium column (YES, the "
                 "default) or from the initial profiles (NO)"},

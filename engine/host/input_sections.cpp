@@ -424,9 +424,14 @@ bool Builder::gencor_heat_laws(const std::string& path, bool packed, Int id) {
 }
 
 bool Builder::user_routines() {
-  for (const auto& k : kUserRoutineKinds)
-    if (k.intv_group)
+  for (const auto& k : kUserRoutineKinds) {
+    if (!k.intv_group) continue;
+    if (k.ipos_word == 0)
       for (int w = 0; w < 8; ++w) b.intv[size_t(k.intv_group + w - 1)] = 0;
+    else
+      for (int w : {k.intv_group, k.intv_group + 1, k.ipos_word, k.rpos_word}) b.intv[size_t(w - 1)] = 0;
+  }
+  for (int w : {877, 878, 879}) b.intv[size_t(w - 1)] = 0;
   FLSH_DYNLNK.i(1) = 0;
   const toml::node* node = in.get("USER-ROUTINES");
   if (!node) return true;
@@ -460,13 +465,18 @@ bool Builder::user_routines() {
       continue;
     }
     // A kind without a parameter group (the segment sizing routine) takes no parameters.
-    const bool params = kind->intv_group != 0;
+    const bool params = kind->intv_group != 0, kll = kname == "KLL";
     const toml::table* e = v.as_table();
-    if (!e) return fail(path, params ? "expected { LIBRARY, ROUTINE, INT-PARAMS, REAL-PARAMS }" : "expected { LIBRARY, ROUTINE }");
+    if (!e)
+      return fail(path, kll      ? "expected { LIBRARY, ROUTINE, STAGES, INT-PARAMS, REAL-PARAMS }"
+                        : params ? "expected { LIBRARY, ROUTINE, INT-PARAMS, REAL-PARAMS }"
+                                 : "expected { LIBRARY, ROUTINE }");
     void* f = nullptr;
-    if (!(params ? user_routine_entry(*e, path, *kind, {"INT-PARAMS", "REAL-PARAMS"}, folder, f)
-                 : user_routine_entry(*e, path, *kind, {}, folder, f)))
+    if (!(kll      ? user_routine_entry(*e, path, *kind, {"STAGES", "INT-PARAMS", "REAL-PARAMS"}, folder, f)
+          : params ? user_routine_entry(*e, path, *kind, {"INT-PARAMS", "REAL-PARAMS"}, folder, f)
+                   : user_routine_entry(*e, path, *kind, {}, folder, f)))
       return false;
+    if (kll && !kll_user_stages(*e, path)) return false;
     if (table == 0) {
       Int len = kDynamicLinkSlots + 1, handle = 0;
       if (DMS_ALLOCI(&len, &handle, &table) != 0) return fail(path, "the data store has no room for the table");
@@ -483,7 +493,7 @@ bool Builder::user_routines() {
         if (!integer((*a)[i], path + ".INT-PARAMS[" + std::to_string(i + 1) + "]", vals[i])) return false;
       const Int pos = append_ilist(0, Int(vals.size()), 0);
       for (size_t i = 0; i < vals.size(); ++i) b.intv[size_t(pos) + i - 1] = vals[i];
-      b.intv[size_t(g - 1)] = Int(vals.size()), b.intv[size_t(g + 5 - 1)] = pos;
+      b.intv[size_t(g - 1)] = Int(vals.size()), b.intv[size_t((kind->ipos_word ? kind->ipos_word : g + 5) - 1)] = pos;
     }
     if (const toml::node* rp = e->get("REAL-PARAMS")) {
       const toml::array* a = rp->as_array();
@@ -494,9 +504,39 @@ bool Builder::user_routines() {
           return false;
       const Int pos = append_rlist(0, Int(vals.size()));
       for (size_t i = 0; i < vals.size(); ++i) b.realv[size_t(pos) + i - 1] = vals[i];
-      b.intv[size_t(g + 1 - 1)] = Int(vals.size()), b.intv[size_t(g + 7 - 1)] = pos;
+      b.intv[size_t(g + 1 - 1)] = Int(vals.size()),
+                            b.intv[size_t((kind->rpos_word ? kind->rpos_word : g + 7) - 1)] = pos;
     }
   }
+  return true;
+}
+
+// The stages whose liquid-liquid K-values the user routine gives: a list of { STAGE1, STAGE2 }
+// (STAGE2 defaults to STAGE1), the first and last stages as two INTV lists (877, 878) and their
+// count (879).
+bool Builder::kll_user_stages(const toml::table& e, const std::string& path) {
+  const toml::array* list = e["STAGES"].as_array();
+  if (!list || list->empty())
+    return fail(path + ".STAGES", e.contains("STAGES") ? "expected a list of { STAGE1, STAGE2 }" : "missing");
+  std::vector<Int> first, last;
+  for (size_t i = 0; i < list->size(); ++i) {
+    const std::string at = path + ".STAGES[" + std::to_string(i + 1) + "]";
+    const toml::table* r = (*list)[i].as_table();
+    if (!r) return fail(at, "expected { STAGE1, STAGE2 }");
+    for (const auto& [k, v] : *r)
+      if (k.str() != "STAGE1" && k.str() != "STAGE2") return fail(at + "." + std::string(k.str()), "unknown key");
+    Int s1 = 0, s2 = 0;
+    if (!r->get("STAGE1")) return fail(at + ".STAGE1", "missing");
+    if (!integer(*r->get("STAGE1"), at + ".STAGE1", s1)) return false;
+    s2 = s1;
+    if (const toml::node* n = r->get("STAGE2"); n && !integer(*n, at + ".STAGE2", s2)) return false;
+    if (s1 < 1 || s2 < s1) return fail(at, "expected stages 1 <= STAGE1 <= STAGE2");
+    first.push_back(s1), last.push_back(s2);
+  }
+  const Int n = Int(first.size()), p1 = append_ilist(0, n, 0), p2 = append_ilist(0, n, 0);
+  for (Int k = 0; k < n; ++k)
+    b.intv[size_t(p1 + k - 1)] = first[size_t(k)], b.intv[size_t(p2 + k - 1)] = last[size_t(k)];
+  b.intv[877 - 1] = p1, b.intv[878 - 1] = p2, b.intv[879 - 1] = n;
   return true;
 }
 

@@ -282,6 +282,10 @@ void lay_out_stage_lists(Block& b) {
     b.realv.insert(b.realv.end(), n, start);
   };
   for (int w = 1127; w <= 1130; ++w) place(w, items);
+  // Each feed's last flash at its own conditions (missing until a set-up flashes it).
+  const Int nfeed = std::max<Int>(c.nin, 1), ncomp = std::max<Int>(DMS_NCOMP.i(dmsw::NCOMP), c.nc);
+  for (int w : {intv::FEED_FLASH_VF, intv::FEED_FLASH_T}) place_real(w, nfeed);
+  for (int w : {intv::FEED_FLASH_X, intv::FEED_FLASH_Y}) place_real(w, nfeed * ncomp);
   // The three-phase Newton item lists: product codes of the two liquids and their basis, the
   // presence flags of the phases and solids, the per-item logical list of the network.
   for (int w = 1131; w <= 1133; ++w) place(w, items);

@@ -15,6 +15,9 @@ struct UserRoutineKind {
   int nargs;        // references the routine reads
   int slot;         // dynamic-link slot (0: registered by name, not in the table)
   int intv_group;   // first INTV word of the kind's parameter group (0: none)
+  // Where the group puts the positions of its integer and real parameters (0: group + 5 and
+  // group + 7, the group's eight words its own).
+  int ipos_word = 0, rpos_word = 0;
 };
 inline constexpr UserRoutineKind kUserRoutineKinds[] = {
     {"MTRFC-CORR", 55, 10, 1824},
@@ -23,6 +26,9 @@ inline constexpr UserRoutineKind kUserRoutineKinds[] = {
     {"HOLDUP-CORR", 47, 13, 1848},
     {"KINETICS", 3, 0, 0},
     {"SIZING", umod::kUserSizingArgs, umod::kUserSizingSlot, 0},
+    // The liquid-liquid K-values of the stages it names (STAGES: INTV 877 to 879), slot 2 of the
+    // flash library's table; counts at INTV 795 and 796, positions at 798 and 800.
+    {"KLL", 18, 2, 795, 798, 800},
 };
 // The dynamic-link table's length: slots 1 to 20 after its locating word.
 inline constexpr long long kDynamicLinkSlots = 20;

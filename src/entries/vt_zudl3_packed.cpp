@@ -161,17 +161,13 @@ void packed_section(Check& c, Section& s) {
   // Correlations this engine cannot evaluate are refused before the run, with the reason,
   // instead of failing every stage of it under a convergence headline. The Raschig forms rest
   // on the loading, flooding and holdup constants of Billet and Schultes (1999) besides CL and
-  // CV; the input gives none of them and the databank holds them for a few packings only.
+  // CV; the input gives them (CS, CFL, CH) or the databank holds them for a few packings.
   if ((in(mt, {4, 5}) || ia == 5 || (need && in(hc, {5, 6}))) && !p.loading_constants)
     finding(s, 1, 9998,
             {"THE \"RASCHIG\" AND \"BILLET-99\" CORRELATIONS NEED THE BILLET-SCHULTES",
              "LOADING, FLOODING AND HOLDUP CONSTANTS (CS, CFL, CH) OF THE PACKING.",
              "THE BUILT-IN DATABANK DOES NOT CARRY THEM FOR THIS PACKING: GIVE ALL",
              "THREE (\"CS\", \"CFL\", \"CH\") OR CHOOSE ANOTHER CORRELATION."});
-  if (need && hc == 7)
-    finding(s, 1, 9998,
-            {"THE MONTZ HOLDUP IS A VENDOR'S ROUTINE WHOSE CORRELATION IS NOT",
-             "PUBLISHED; THIS ENGINE DOES NOT HAVE IT. CHOOSE ANOTHER CORRELATION."});
   // 9. The data the correlations need.
   const char* absent = "IT IS NOT AVAILABLE IN THE BUILT-IN DATABANK AND HAS NOT BEEN";
   if (!given(p.size) && p.random() && in(mt, {1, 2}))

@@ -342,7 +342,7 @@ Int salt_states(Column& col, Real* x, IVec intv, RVec realv, Int* iwork, Real* r
     const Int k = ls.saltrx(e.a) - sh.nc;
     for (size_t v = 0; v < o.vars.size(); ++v)
       if (o.vars[v].kind == cmb::K::CSLD && o.vars[v].s == e.s && o.vars[v].a == k) solid = x[v];
-    const Int next = salt_form_after_solve(form[inst - 1], si, solid, tol);
+    const Int next = RDRXCB(form[inst - 1], si, solid, tol);
     if (next != form[inst - 1]) form[inst - 1] = next, ++changed;
   }
   // The residuals of the solved column as its forms now stand.

@@ -36,23 +36,12 @@ void RDCHMK(const Int& nstg, const Int& n, const Real* a3, const Int* nsld, cons
             const Int* counts, const Int* starts, const Int* set, const Int* code, const Int* saltc, const Int& a12,
             Real* lnk, const Real* link, const Real* nu, const Int* stagerec, const Real* t, const Real* a18,
             const Int* comp, Real* work, Int* iwork, const Int& level, const Int* elec);
-// Salt saturation after a Newton solve: every salt reaction of every stage's chemistry set is kept
-// present (SI/s2 above theta: form at least 1, extent and amount at least 1e-5 x total feed) or
-// switched to absent (form 0, extent and amount 0); stages that changed get their source terms gc
-// (N per stage) and gs (NSOLID per stage) rebuilt from the extents, and stages with salts their
-// solids summary (zs, solids). Word 6 of PXDN_RDR3X4 tells whether a salt changed state.
-// Argument order and meaning in rdrxcb.cpp; arguments 12, 13, 15 and 16 are not read. No status.
-void RDRXCB(const Int* counts, const Int* starts, const Int* set, const Real* lnk, const Int* code, const Real* nu,
-            const Int* saltc, const Int* comp, const Real* x1, const Real* x2, Real* zs, Real* a12, Real* a13,
-            Real* solids, Real* a15, Real* a16, Real* salt, const Real* v1, const Real* v2, const Real* g1,
-            const Real* g2, const Int* test, const Int* first, const Int* m, Int* form, Real* xi, const Real& theta,
-            Real* gc, Real* gs);
 // The state of a salt after a converged Newton solve, from its saturation index si = sum nu ln c -
 // ln K on the stage's liquid and its solid's flow: an absent salt (form 0) whose liquid is
 // supersaturated by more than tol becomes present (1); a present salt whose solid came out
 // negative (the liquid would dissolve more than the stage holds) becomes absent (0); otherwise
 // the form stays. Both Newton systems take their salts' active set from it.
-Int salt_form_after_solve(Int form, Real si, Real solid, Real tol);
+Int RDRXCB(Int form, Real si, Real solid, Real tol);
 // Forgets the water factor RXTERM keeps between calls.
 void rxterm_reset();
 // Whether an equilibrium reaction's stored basis code reads the vapour (12 to 19). The set-up

@@ -86,7 +86,7 @@ struct Kvl {
   RVec work;  // 2N
   IVec kph;
   RVec kllcof;
-  void* kllus[4] = {};  // handed to the user routine: its integer and real counts and parameter lists
+  void* kllus[4] = {};  // the user routine's integer and real counts and lists (it takes count, list, count, list)
   Int kllopt = 0;
   bool lprl1 = false, lprl2 = false, lprv = false;
   RVec cpwork;  // N (N + 2)

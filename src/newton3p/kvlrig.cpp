@@ -32,6 +32,7 @@
 #include "src/records/records.h"
 #include "src/records/words.h"
 #include "src/shared/proptable.h"
+#include "src/shared/user_kll.h"
 
 namespace kdx::rd3::kvl {
 namespace {
@@ -77,27 +78,17 @@ const Word* user_kll_entry() {
 
 // The user routine's liquid-liquid K-values x2/x1 at (t, p, x1, x2) into k. False when it left a
 // value that is no K-value (not a positive number): the routine is not to be trusted further.
-bool user_kll(const Kvl& a, const Word& entry, Real t, Real p, const Real* x1, const Real* x2, Real* k) {
-  static Int nothing[3] = {0, 0, 0};
-  static Int init = 0;
-  init = DMS_INITV.i(2);
-  Int n = a.n, lvl = UU_KDXRC1.i(uurc1::LEVEL), status = 0;
-  Real t0 = t, p0 = p, unwanted = 0.0;
+bool user_kll(const Kvl& a, Real t, Real p, const Real* x1, const Real* x2, Real* k) {
+  UserKllCall c;
+  c.t = t, c.p = p, c.x1 = x1, c.x2 = x2, c.n = a.n, c.list = a.idx.data(), c.opts = a.kop.data();
+  c.msglev = UU_KDXRC1.i(uurc1::LEVEL);
+  c.nipar = a.kllus[0] ? *static_cast<const Int*>(a.kllus[0]) : 0;
+  c.nrpar = a.kllus[1] ? *static_cast<const Int*>(a.kllus[1]) : 0;
+  c.ipar = static_cast<const Int*>(a.kllus[2]), c.rpar = static_cast<const Real*>(a.kllus[3]);
+  Int basis = 0;
+  if (!user_kll_values(c, k, basis)) return false;
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
-  for (Int i = 0; i < n; ++i) k[i] = miss;
-  void* v[80];
-  for (void*& w : v) w = &init;
-  void* lead[] = {&t0, &p0, const_cast<Real*>(x1), const_cast<Real*>(x2), &n, const_cast<Int*>(a.idx.data()),
-                  const_cast<Int*>(a.kop.data()), &lvl, &nothing[0], k, &unwanted, &status, a.kllus[0], a.kllus[1],
-                  a.kllus[2], a.kllus[3], &nothing[1], &nothing[2]};
-  for (size_t i = 0; i < sizeof(lead) / sizeof(lead[0]); ++i) v[i] = lead[i] != nullptr ? lead[i] : &nothing[0];
-  DMS_DOCALL(&entry, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12], v[13], v[14],
-             v[15], v[16], v[17], v[18], v[19], v[20], v[21], v[22], v[23], v[24], v[25], v[26], v[27], v[28], v[29],
-             v[30], v[31], v[32], v[33], v[34], v[35], v[36], v[37], v[38], v[39], v[40], v[41], v[42], v[43], v[44],
-             v[45], v[46], v[47], v[48], v[49], v[50], v[51], v[52], v[53], v[54], v[55], v[56], v[57], v[58], v[59],
-             v[60], v[61], v[62], v[63], v[64], v[65], v[66], v[67], v[68], v[69], v[70], v[71], v[72], v[73], v[74],
-             v[75], v[76], v[77], v[78], v[79]);
-  for (Int i = 0; i < n; ++i)
+  for (Int i = 0; i < a.n; ++i)
     if (!(k[i] > 0.0) || !(k[i] < miss)) return false;
   return true;
 }
@@ -110,7 +101,7 @@ void user_values(Kvl& a) {
     a.status = kNoUserKll;
     return;
   }
-  if (!user_kll(a, *e, a.t, a.p, a.x1.data(), a.x2.data(), a.xk3.data())) a.status = kBadUserKll;
+  if (!user_kll(a, a.t, a.p, a.x1.data(), a.x2.data(), a.xk3.data())) a.status = kBadUserKll;
 }
 
 // Derivatives of the user routine's K3 by forward differences: the flows of each liquid (a
@@ -136,17 +127,17 @@ void user_derivatives(Kvl& a, Real dT, Real dP, bool pv) {
       const Real h = a.eps * fl(i) > floor ? a.eps * fl(i) : floor;
       std::vector<Real>& x = l == 1 ? x1 : x2;
       for (Int j = 1; j <= n; ++j) x[size_t(j - 1)] = (fl(j) + (j == i ? h : 0.0)) / (sl + h);
-      if (!user_kll(a, *e, a.t, a.p, x1.data(), x2.data(), k.data())) return void(a.status = kBadUserKll);
+      if (!user_kll(a, a.t, a.p, x1.data(), x2.data(), k.data())) return void(a.status = kBadUserKll);
       RMat& d = l == 1 ? a.dk3n1 : a.dk3n2;
       for (Int j = 1; j <= n; ++j) d(j, i) = (k[size_t(j - 1)] - a.xk3(j)) / h;
     }
     std::vector<Real>& x = l == 1 ? x1 : x2;
     for (Int j = 1; j <= n; ++j) x[size_t(j - 1)] = (l == 1 ? a.x1 : a.x2)(j);
   }
-  if (!user_kll(a, *e, a.t + dT, a.p, x1.data(), x2.data(), k.data())) return void(a.status = kBadUserKll);
+  if (!user_kll(a, a.t + dT, a.p, x1.data(), x2.data(), k.data())) return void(a.status = kBadUserKll);
   for (Int j = 1; j <= n; ++j) a.dk3t(j) = (k[size_t(j - 1)] - a.xk3(j)) / dT;
   if (!pv) return;
-  if (!user_kll(a, *e, a.t, a.p + dP, x1.data(), x2.data(), k.data())) return void(a.status = kBadUserKll);
+  if (!user_kll(a, a.t, a.p + dP, x1.data(), x2.data(), k.data())) return void(a.status = kBadUserKll);
   for (Int j = 1; j <= n; ++j) a.dk3p(j) = (k[size_t(j - 1)] - a.xk3(j)) / dP;
 }
 

@@ -15,11 +15,8 @@
 
 namespace kdx::rd3 {
 
-constexpr Int kNotBuiltKpr = -902;  // a user liquid-liquid K routine asked for
-
-// RD3KPR's arguments, in their order (the solids group and the user routine's words are not
-// carried: the rows take the solids' enthalpy from the property monitor, and a user routine is
-// refused with kNotBuiltKpr).
+// RD3KPR's arguments, in their order (the solids group is not carried: the rows take the
+// solids' enthalpy from the property monitor).
 struct Kpr {
   Int n = 0;                      // 1
   IVec idx;                       // 7: component list
@@ -52,6 +49,7 @@ struct Kpr {
   RVec dk1, dk2, dkll;            // 76-78
   RVec kllcof;                    // 82: the item's coefficient set
   Int kllcode = 0;                // 87: expression set (>= 1), rigorous (0, -1), user (-2)
+  void* kllus[4] = {};            // 83-86: the user routine's integer and real counts and parameter lists
   bool mixh = true;               // 90: mixture enthalpies wanted
   bool vvol = false, lvol = false;            // 91, 92
   bool act1 = false, act2 = false;            // 93, 94
@@ -66,6 +64,8 @@ void RD3KPR(Kpr& a);
 // (vectors) or NC x items (matrices), located as the work records say. A model array the column
 // does not have is not fitted.
 struct Var {
+  Int* intv = nullptr;  // the block's input vectors (the user K routine's parameters)
+  Real* realv = nullptr;
   Pha pha;                                   // 1-10, 12, 13, 16-26, 72, 73, 86, 87, 90-97, 101-105, 109, 110
   RVec wdep;                                 // 11: per-component factor of the enthalpy-model mean
   RVec tref;                                 // 15: reference temperatures T*

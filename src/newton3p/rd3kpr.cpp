@@ -5,8 +5,8 @@
 // Out:    K-values, fugacity coefficients, ln gamma and their slopes; the three base-K models
 //         with weights and relative volatilities; enthalpy-departure models of vapour and
 //         liquids; vapour-volume model and liquid volumes on request.
-// Status: Kpr::status: 0, or the first failing property call's status; kNotBuiltKpr when a
-//         request needs a part this routine does not evaluate (a user K routine).
+// Status: Kpr::status: 0, or the first failing property call's status (a user liquid-liquid K
+//         routine that is not linked or gives no K-values: RD3KVL's).
 // Kept:   none.
 #include <algorithm>
 #include <cmath>
@@ -39,6 +39,7 @@ void k_values(Kpr& a, KvlArrays& arr, std::vector<Real>& fl1, std::vector<Real>&
   k.lgam1 = a.act1 && a.l1, k.lgam2 = a.act2 && a.l2;
   k.kllopt = a.kllcode;
   if (a.kllcode >= 1) k.kllcof = a.kllcof;
+  for (int q = 0; q < 4; ++q) k.kllus[q] = a.kllus[q];
   k.lprl1 = a.l1, k.lprl2 = a.l2, k.lprv = a.v;
   k.mode = a.slopes ? 3 : 1;
   k.eps = 1.0e-6;
@@ -186,10 +187,6 @@ void RD3KPR(Kpr& a) {
   a.status = 0;
   // The solids' enthalpy has no local model: the rows take each solid's from the property monitor
   // at the item's temperature.
-  if (a.kllcode == -2) {
-    a.status = kNotBuiltKpr;
-    return;
-  }
   const size_t s = size_t(std::max<Int>(a.n, 1));
   std::vector<Real> fl1(s), fl2(s), fv(s);
   KvlArrays arr(a.n);

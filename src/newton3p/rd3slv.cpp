@@ -481,7 +481,7 @@ Int salt_states(const Layout& lay, State& st, const Settings& se) {
       rows.end();
       form = kept;
       if (!rows.unbuilt.empty() || !rows.failed.empty() || !std::isfinite(rows.f.back())) return -1;
-      const Int next = salt_form_after_solve(form, -rows.f.back() * s1, st.s(solid, j), tol);
+      const Int next = RDRXCB(form, -rows.f.back() * s1, st.s(solid, j), tol);
       if (next != form) form = next, ++changed;
     }
   }

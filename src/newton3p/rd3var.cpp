@@ -37,7 +37,7 @@
 #include "src/records/words.h"
 #include "src/shared/column_state.h"
 #include "src/shared/message.h"
-#include "src/shared/not_built.h"
+#include "core/format.h"
 
 namespace kdx::rd3 {
 namespace {
@@ -211,10 +211,16 @@ void reconcile(Var& a, const Item& it) {
 }
 
 void take_status(Var& a, const Kpr& k) {
-  if (k.status == kNotBuiltKpr && a.status == 0)
-    a.status = not_built("RD3KPR", "USER LIQUID-LIQUID K ROUTINES ON THE THREE-PHASE NEWTON PATH");
-  else if (k.status != 0 && a.status == 0)
-    a.status = k.status, a.fault = k.fault, a.fault_item = k.item;
+  // A liquid 2 the user meant to replace is no answer: the run stops by name, as KLL3X stops it
+  // (status -4, the input's inconsistency).
+  if ((k.status == kNoUserKll || k.status == kBadUserKll) && a.status == 0) {
+    message(name8("RD3KPR"), 1, 1, UU_KDXRC1.i(uurc1::LEVEL),
+            {"      THE LIQUID-LIQUID K-VALUES OF ITEM " + fmt::I(k.item, 0) + " ARE TO COME FROM A USER ROUTINE,",
+             k.status == kNoUserKll ? "      AND THE BLOCK LINKS NONE."
+                                    : "      AND THE ROUTINE LEFT A VALUE THAT IS NO K-VALUE."});
+    if (UU_KDXRC1.i(uurc1::STATUS) == 0) UU_KDXRC1.i(uurc1::STATUS) = -4;
+  }
+  if (k.status != 0 && a.status == 0) a.status = k.status, a.fault = k.fault, a.fault_item = k.item;
 }
 
 // Step 11 on a stage whose vapour leaves at its own temperature T2: the pairs at the stage
@@ -319,6 +325,13 @@ void evaluate(Var& a, Item& it, std::vector<Real>& s1, std::vector<Real>& s2) {
   k.dk1 = RVec(d1.data(), nc), k.dk2 = RVec(d2.data(), nc), k.dkll = RVec(dl.data(), nc);
   k.kllcode = set;
   if (set >= 1 && p.kllcof.size() >= 4 * nc * set) k.kllcof = p.kllcof.sub(4 * nc * (set - 1) + 1, 4 * nc);
+  if (set == -2) {
+    // The user routine's parameters: its integer and real counts and where the lists start.
+    const Int ip = KDXR_KDXKLL.i(4), rp = KDXR_KDXKLL.i(5);
+    k.kllus[0] = &KDXR_KDXKLL.i(2), k.kllus[1] = &KDXR_KDXKLL.i(3);
+    k.kllus[2] = ip >= 1 && a.intv ? a.intv + ip - 1 : nullptr;
+    k.kllus[3] = rp >= 1 && a.realv ? a.realv + rp - 1 : nullptr;
+  }
   k.vvol = KDXR_RDREA1.on(volw::VAPVOL), k.lvol = KDXR_RDREA1.on(volw::LIQVOL);
   k.act1 = it.act[1], k.act2 = it.act[2];
   k.want1 = it.sw1, k.want2 = it.sw2, k.wantl = it.swl;
@@ -660,6 +673,7 @@ Var var_args(Int* intv, Real* realv) {
   const auto v = [&](Word& w) { return w.i >= 1 && ni > 0 ? RVec(rw + w.i - 1, ni) : RVec(); };
   const auto m = [&](Word& w) { return w.i >= 1 && ni > 0 && nc > 0 ? RMat(rw + w.i - 1, nc, ni) : RMat(); };
   Var a;
+  a.intv = intv, a.realv = realv;
   a.pha = pha_args(intv, realv);
   a.wdep = KDXR_RDWORK.i(22) >= 1 && nc > 0 ? RVec(rw + KDXR_RDWORK.i(22) - 1, nc) : RVec();
   a.tref = v(KDXR_RDWORK(7));

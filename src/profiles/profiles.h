@@ -354,6 +354,10 @@ struct Strt3xArgs {
   // liquid-property entries); arrays left null are scratch. kbasis: the basis of each K-value set.
   Kll3xModel model;
   const Int* kbasis = nullptr;
+  // The user liquid-liquid K routine's integer and real parameters (at INTV and REALV words 4
+  // and 5 of KDXR_KDXKLL), null when the column has none.
+  const Int* kllipar = nullptr;
+  const Real* kllrpar = nullptr;
 };
 void STRT3X(const Strt3xArgs& a);
 // The pass STRT3X and the outer-loop split UPDT3X share; start: the working temperatures and the

@@ -186,8 +186,8 @@ void local_model(const Strt3xArgs& a, const Node& n, Int* words, Real* al1, Real
   q.kcode = set;
   q.basis = &basis;
   q.coef = set >= 1 && a.kcoef ? a.kcoef + (set - 1) * 4 * nc : nullptr;
-  q.nipar = KDXR_KDXKLL.i(2);
-  q.nrpar = KDXR_KDXKLL.i(3);
+  q.nipar = KDXR_KDXKLL.i(2), q.ipar = a.kllipar;
+  q.nrpar = KDXR_KDXKLL.i(3), q.rpar = a.kllrpar;
   q.eff = &UU_KDXEFF(1);
   q.e1 = a.e1 ? a.e1 + (k - 1) * nc : nullptr;
   q.e2 = a.e2 ? a.e2 + (k - 1) * nc : nullptr;

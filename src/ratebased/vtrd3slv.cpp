@@ -168,6 +168,18 @@ void split_stoich(Real v, Real floor, Real& a, Real& b) {
   else v < 1 ? (a = 1, b = v + 1) : (a = 0, b = v);
 }
 
+Int every_state(Int ns, const Int* set, const Int* counts, Int ninst, Int* states, Int state) {
+  Int n = 0, changed = 0;
+  for (Int s = 0; s < ns; ++s) {
+    const Int t = set[s];
+    if (t <= 0) continue;
+    const Int c = counts[7 * (t - 1)] + counts[7 * (t - 1) + 1];
+    for (Int j = 1; j <= c && n < ninst; ++j, ++n)
+      if (states[n] != state) states[n] = state, ++changed;
+  }
+  return changed;
+}
+
 Int logarithmic_states(Int ns, const Int* set, const Int* counts, Int ninst, Int* states) {
   Int n = 0, changed = 0;
   for (Int s = 0; s < ns; ++s) {
@@ -356,20 +368,24 @@ void Solve::split_coefficients() {
   for (Int k = 0; k < nr * nc; ++k) vtslv::split_stoich(v[k], floor, a[k], a[nr * nc + k]);
 }
 
-// Step 11: the reaction states of the stage reactions. The rows hold every stage reaction active
-// (state 1): a solve that asks for every one inactive cannot be given that column. The other form
-// balances two terms that vanish with a trace participant, met however far its law is off, and
-// nothing after this solve reads the law in its logarithm again: a reaction the equilibrium column
-// before left in that form (its own solve checks it at its own state only) comes back to state 1.
+// Step 11: the reaction states of the stage reactions. Asked for (VT_VTGPAR word 29 1 or 2), every
+// stage reaction takes that state: 2 writes each equilibrium law in its product form. Otherwise
+// the logarithm stands: the product form balances two terms that vanish with a trace
+// participant, met however far its law is off, and nothing after this solve reads the law in its
+// logarithm again; a reaction the equilibrium column before left in that form (its own solve
+// checks it at its own state only) comes back to state 1.
 Int Solve::reaction_states() {
   const Int ninst = UU_RDREA2.i(17), ns = TPSR_RD3X1.i(rd3x1::NENTRY);
   if (ninst == 0 || ns < 1) return 0;
-  if (VT_VTGPAR.i(29) == 2) return not_built("VTRD3SLV", "INACTIVE REACTIONS OF THE RATE-BASED SOLVE");
   const Int set = KDXR_RDREAC.i(12), counts = KDXR_RDREAC.i(10), states = KDXR_RDWORK.i(57);
   const auto placed = [&](Int off) { return off >= 1 && off != imiss_; };
   if (!iwork_ || !placed(set) || !placed(counts) || !placed(states)) return 0;
-  if (vtslv::logarithmic_states(ns, iwork_ + set - 1, iwork_ + counts - 1, ninst, iwork_ + states - 1) > 0)
-    KDXR_RDREA3.i(2) = 0;  // the rows' values change: the solver analyses them afresh
+  const Int asked = VT_VTGPAR.i(29);
+  const Int changed =
+      asked == 1 || asked == 2
+          ? vtslv::every_state(ns, iwork_ + set - 1, iwork_ + counts - 1, ninst, iwork_ + states - 1, asked)
+          : vtslv::logarithmic_states(ns, iwork_ + set - 1, iwork_ + counts - 1, ninst, iwork_ + states - 1);
+  if (changed > 0) KDXR_RDREA3.i(2) = 0;  // the rows' values change: the solver analyses them afresh
   return 0;
 }
 

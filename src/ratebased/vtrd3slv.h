@@ -44,6 +44,9 @@ void split_stoich(Real v, Real floor, Real& a, Real& b);
 // counts[7(t-1)] equilibrium reactions and the counts[7(t-1)+1] after them), held at 1 for every
 // equilibrium reaction. Returns how many changed.
 Int logarithmic_states(Int ns, const Int* set, const Int* counts, Int ninst, Int* states);
+// The same walk setting every stage reaction, both counts, to state (1 active, 2 inactive: the
+// law in its product form). Returns how many changed.
+Int every_state(Int ns, const Int* set, const Int* counts, Int ninst, Int* states, Int state);
 
 // VTSGNC: the longest run of sign alternations in each of m columns of an n-row matrix (row
 // stride w), of the values (d = 0) or of their differences down the rows (d = 1); a value within

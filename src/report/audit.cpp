@@ -213,7 +213,7 @@ void trivial_split(const Pass& p, const ErrorInput& in, AuditResult& a) {
 
 // The rows whose liquids split by the liquids' own model, as the solve split them: every row of
 // a column without liquid efficiencies and electrolytes, less the stages outside the L2-STAGES
-// ranges (one liquid by the input) and the rows of a liquid-liquid K-value set.
+// ranges (one liquid by the input) and the rows of a liquid-liquid K-value set or routine.
 std::vector<bool> rigorous_split_rows(const Pass& p, Int rows) {
   std::vector<bool> on(size_t(std::max<Int>(rows, 0)), false);
   if (UU_KDXEFF.on(1) || UU_KDXEFF.on(2) || KDXR_RDELEC.on(1) || KDXR_RDELEC.on(2)) return on;
@@ -221,7 +221,8 @@ std::vector<bool> rigorous_split_rows(const Pass& p, Int rows) {
   for (Int r = 1; r <= rows; ++r) {
     bool in_range = r > n;
     for (Int k = 1; k <= ranges && !in_range; ++k) in_range = r >= p.list(216, k) && r <= p.list(217, k);
-    const bool by_set = size_t(r) <= p.kllcode.size() && p.kllcode[size_t(r - 1)] >= 1;
+    const Int code = size_t(r) <= p.kllcode.size() ? p.kllcode[size_t(r - 1)] : 0;
+    const bool by_set = code >= 1 || code == -2;  // a set's ratio or the user routine's
     on[size_t(r - 1)] = in_range && !by_set;
   }
   return on;
@@ -1003,15 +1004,17 @@ void design_specs_hold(const Words& w, AuditResult& a) {
   }
 }
 
-// The liquid-liquid K-value sets the three-phase set-up left in the work area: the stage
-// properties then give each such stage's second liquid the ratio it was solved with.
+// The liquid-liquid K-value sets and stage codes the three-phase set-up left in the work area: the
+// stage properties then give each such stage's second liquid the ratio it was solved with.
 void kll_sets_of_the_run(Pass& p) {
   const Int at_code = KDXR_RDWRK2.i(5), at_basis = KDXR_RDWRK2.i(6), at_coef = KDXR_RDWRK2.i(7);
   const Int sets = KDXR_KDXKLL.i(1), items = TPSR_RD3X1.i(rd3x1::NENTRY), nc = p.ncl;
-  if (!p.three_phase || sets < 1 || at_code < 1 || at_basis < 1 || at_coef < 1 || items < 1 || nc < 1) return;
+  // Stages of the user routine (code -2) need the codes even without a set.
+  if (!p.three_phase || at_code < 1 || items < 1 || nc < 1) return;
   const Int* iw = reinterpret_cast<const Int*>(DMS_PLEX + (DMS_WORK.i(dmsw::IAREA) - 1));
   const Real* rw = reinterpret_cast<const Real*>(DMS_PLEX + (DMS_WORK.i(dmsw::RAREA) - 1));
   p.kllcode.assign(iw + at_code - 1, iw + at_code - 1 + items);
+  if (sets < 1 || at_basis < 1 || at_coef < 1) return;
   p.kllbasis.assign(iw + at_basis - 1, iw + at_basis - 1 + sets);
   p.kllcoef.assign(rw + at_coef - 1, rw + at_coef - 1 + 4 * nc * sets);
 }

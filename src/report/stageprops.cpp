@@ -18,8 +18,10 @@
 #include "engine/props/pputl.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
+#include "src/records/records.h"
 #include "src/report/pass.h"
 #include "src/shared/input_lists.h"
+#include "src/shared/user_kll.h"
 
 namespace kdx::report {
 
@@ -47,18 +49,34 @@ void free_water_enthalpy(Pass& p, Real t1, Real p1, Int level, Int ctrl) {
   p.hfwat = st == 0 ? h : p.rmiss;
 }
 
-// A stage whose liquids split by a liquid-liquid K-value set: its second liquid's K-values are the
-// first's over the set's ratio (on its basis), as the column was solved, not the rigorous ones.
-void split_by_set(Pass& p, Int j, Real t, const Real* x1, const Real* x2) {
+// A stage whose liquids split by a liquid-liquid K-value set or the user routine: its second
+// liquid's K-values are the first's over that ratio (on its basis), as the column was solved, not
+// the rigorous ones.
+void split_by_set(Pass& p, Int j, Real t, Real pr, const Real* x1, const Real* x2, const Int* opts) {
   const Int nc = p.ncl;
-  if (size_t(j) > p.kllcode.size() || p.kllcode[size_t(j - 1)] < 1) return;
+  if (size_t(j) > p.kllcode.size()) return;
   const Int set = p.kllcode[size_t(j - 1)];
-  if (p.kllcoef.size() < size_t(4 * nc * set) || p.kllbasis.size() < size_t(set)) return;
   std::vector<Real> kll(size_t(nc), 1.0);
-  const Int one = 1;
-  FLSH_KLLEXP(&nc, &t, p.kllcoef.data() + 4 * nc * (set - 1), kll.data(), nullptr, &one);
+  Int basis = 0;
+  if (set == -2) {
+    // The user routine's ratio, as the column was solved with it.
+    UserKllCall c;
+    c.t = t, c.p = pr, c.x1 = x1, c.x2 = x2, c.n = nc, c.list = p.idxcl.data(), c.opts = opts;
+    c.msglev = UU_KDXRC1.i(uurc1::LEVEL), c.stage = j;
+    const Int ip = KDXR_KDXKLL.i(4), rp = KDXR_KDXKLL.i(5);
+    c.nipar = KDXR_KDXKLL.i(2), c.nrpar = KDXR_KDXKLL.i(3);
+    c.ipar = ip >= 1 && ip <= p.lintv ? p.intv + ip - 1 : nullptr;
+    c.rpar = rp >= 1 && rp <= p.lrealv ? p.realv + rp - 1 : nullptr;
+    if (!user_kll_values(c, kll.data(), basis)) return;
+    for (const Real k : kll)
+      if (!(k > 0.0) || !(k < p.rmiss)) return;
+  } else {
+    if (set < 1 || p.kllcoef.size() < size_t(4 * nc * set) || p.kllbasis.size() < size_t(set)) return;
+    const Int one = 1;
+    FLSH_KLLEXP(&nc, &t, p.kllcoef.data() + 4 * nc * (set - 1), kll.data(), nullptr, &one);
+    basis = p.kllbasis[size_t(set - 1)];
+  }
   Real f = 1.0;
-  const Int basis = p.kllbasis[size_t(set - 1)];
   if (basis == 1) f = PPUTL_AVEMW(&nc, p.idxcl.data(), x2) / PPUTL_AVEMW(&nc, p.idxcl.data(), x1);
   if (basis == 2) f = PPUTL_AVEVL(&nc, p.idxcl.data(), x2) / PPUTL_AVEVL(&nc, p.idxcl.data(), x1);
   if (!(f > 0.0) || !std::isfinite(f)) f = 1.0;
@@ -177,7 +195,7 @@ void three_phase_properties(Pass& p, Int level, Int ctrl) {
       const bool l2_ok = stage_phase_fugacities(true, t(j), pr(j), &x2(1, j), nc, ids, opt2, level, ctrl, f2);
       if (!v_ok) std::fill(fv.begin(), fv.end(), 0.0);
       three_phase_kvalues(p, j, l1(j) != 0.0 && l1_ok, l2(j) != 0.0 && l2_ok, fv, f1, f2);
-      split_by_set(p, j, t(j), &x1(1, j), &x2(1, j));
+      split_by_set(p, j, t(j), pr(j), &x1(1, j), &x2(1, j), opt);
       // The two liquids are separate phases: the stage liquid's entropy is their sum.
       const Real s1 = stage_entropy(true, t(j), pr(j), &x1(1, j), nc, ids, opt, level, ctrl, p.rmiss);
       const Real s2 = stage_entropy(true, t(j), pr(j), &x2(1, j), nc, ids, opt2, level, ctrl, p.rmiss);

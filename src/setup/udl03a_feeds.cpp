@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "core/format.h"
+#include "core/intv_words.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "src/shared/store.h"
 #include "engine/du/records.h"
 #include "engine/flash/entries.h"
@@ -145,7 +147,38 @@ namespace {
 // three-phase column, with two liquids, at its pressure and its own enthalpy (duty 0), since a
 // stream the engine flashed for one liquid and re-flashed with two at the same temperature would
 // bring the column another enthalpy than the stream carries.
-void flash(const Column& c, const Lists& ls, const Real* sv, Int len, const std::string& id, Feed& f,
+// The REALV section at the position INTV word w holds (n values a feed), or none.
+RVec feed_flash_section(const Column& c, int w, Int n) {
+  if (w > c.intv.size() || n < 1) return RVec();
+  const Int at = c.intv(w), nf = c.nfeed;
+  if (at < 1 || at == DMS_GLOBAL.i(dmsw::IMISS) || at + nf * n - 1 > c.realv.size()) return RVec();
+  return c.realv.sub(at, nf * n);
+}
+
+// The feed's last flash, kept in the block (INTV 1327 vapour fraction, 1328 temperature, 1329
+// and 1330 the liquid and vapour mole fractions over the whole component list): handed to the
+// flash library as its start (mode 0), replaced by this flash's results (mode 1).
+void feed_flash_memory(const Column& c, const Lists& ls, Int k, Feed& f, Real& start_t, int mode) {
+  const RVec vf = feed_flash_section(c, intv::FEED_FLASH_VF, 1), t = feed_flash_section(c, intv::FEED_FLASH_T, 1);
+  const RVec x = feed_flash_section(c, intv::FEED_FLASH_X, ls.ncomp);
+  const RVec y = feed_flash_section(c, intv::FEED_FLASH_Y, ls.ncomp);
+  if (vf.size() == 0 || t.size() == 0 || x.size() == 0 || y.size() == 0) return;
+  const Int n = ls.ncomp, base = (k - 1) * n;
+  if (mode == 0) {
+    if (!dms::given(vf(k))) return;
+    if (dms::given(t(k)) && t(k) > 0.0) start_t = t(k);
+    FLSH_FLSTART(&n, &x(base + 1), &y(base + 1), &vf(k));
+    return;
+  }
+  vf(k) = f.vf, t(k) = f.t;
+  for (Int i = 1; i <= n; ++i) x(base + i) = y(base + i) = 0.0;
+  for (Int i = 1; i <= ls.nctot; ++i) {
+    const Int comp = ls.comps(i);
+    if (comp >= 1 && comp <= n) x(base + comp) = f.x[size_t(i - 1)], y(base + comp) = f.y[size_t(i - 1)];
+  }
+}
+
+void flash(const Column& c, const Lists& ls, const Real* sv, Int len, const std::string& id, Int k, Feed& f,
            FeedState& fs, Int& chem) {
   std::vector<Real> copy(sv, sv + len);
   // A true-species chemistry flashes the feed with its location word taken out, put back after.
@@ -156,6 +189,10 @@ void flash(const Column& c, const Lists& ls, const Real* sv, Int len, const std:
   const Real tol = UU_KDXRC7.r(15);
   Real spec1 = c.three ? f.p : f.t, spec2 = c.three ? 0.0 : f.p;
   Real test = c.three ? f.t : DMS_RGLOB.r(dmsw::RMISS);
+  // A temperature-pressure flash keeps its temperature: only a duty flash starts from the last one's.
+  Real start_t = test;
+  feed_flash_memory(c, ls, k, f, start_t, 0);
+  if (c.three) test = start_t;
   Int st = 0;
   DMS_FLSCM2.i(dmsw::FLASH_FAULT) = 0;
   DMS_PPENT();
@@ -176,6 +213,7 @@ void flash(const Column& c, const Lists& ls, const Real* sv, Int len, const std:
   f.hl = SHS_STWORK.r(flash::stwork::HLIQ);
   phases(ls, f);
   f.split = true;
+  if (answer == 0 || answer == 3) feed_flash_memory(c, ls, k, f, start_t, 1);
 }
 
 void summary_value(const std::string& label, const Feed& f, Real l, Real v, Real t) {
@@ -406,7 +444,7 @@ void feed_pass(const Column& c, bool print, EndSupply& e, FeedState& fs) {
     const bool split_by_flash = flashed(c, f, pj);
     if (eo_eval) eo_feed_state(c, ls, k, sv, split_by_flash, f);
     if (split_by_flash) {
-      flash(c, ls, sv, vlen, id, f, fs, chem);
+      flash(c, ls, sv, vlen, id, k, f, fs, chem);
     } else {
       const Real mw = sv[ls.ncomp + 8], hm = sv[ls.ncomp + 3];
       // Per mole of the copy: its dissolved salts made more moles of the same mass.

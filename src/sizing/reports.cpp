@@ -406,12 +406,13 @@ const std::array<sizing_lines::Named, 9> kPackArea = {{{1, "ONDA-68"},
                                                        {12, "BRF-92"},
                                                        {99, "GENERALIZED"},
                                                        {100, "USER"}}};
-const std::array<sizing_lines::Named, 7> kPackHoldup = {{{1, "STICHLMAIR89"},
+const std::array<sizing_lines::Named, 8> kPackHoldup = {{{1, "STICHLMAIR89"},
                                                          {2, "BRF-92"},
                                                          {3, "BILLET-93"},
                                                          {4, "PERCENT-DATA"},
                                                          {5, "RASCHIG"},
                                                          {6, "BILLET-99"},
+                                                         {7, "MONTZ"},
                                                          {100, "USER"}}};
 const std::array<sizing_lines::Named, 3> kPackHeat = {{{1, "CHILTON-COLB"}, {99, "GENERALIZED"}, {100, "USER"}}};
 const std::array<sizing_lines::Named, 4> kPackFilms = {{{0, "NOFILM"}, {1, "FILM"}, {2, "FILMRXN"}, {3, "DISCRXN"}}};

@@ -35,6 +35,7 @@
 #include "src/shared/column_state.h"
 #include "src/shared/message.h"
 #include "src/shared/store.h"
+#include "src/shared/user_kll.h"
 #include "src/threephase/threephase.h"
 
 namespace kdx {
@@ -249,8 +250,6 @@ void divide_by_kll(Item& it, const std::vector<Real>& kll) {
 bool user_kll(Item& it, Real t, std::vector<Real>& kll) {
   const Kll3xArgs& a = it.a;
   Int& st = UU_KDXRC1.i(uurc1::STATUS);
-  const Int table = FLSH_DYNLNK.i(1);
-  const Word* entry = table >= 1 && DMS_PLEX[table + 2 - 1].i >= 1 ? &DMS_PLEX[table + 2 - 1] : nullptr;
   const auto refuse = [&](const char* why) {
     if (st != kUserKllRefused)
       message(name8("KLL3X"), 1, 1, block_level(),
@@ -259,41 +258,14 @@ bool user_kll(Item& it, Real t, std::vector<Real>& kll) {
     st = kUserKllRefused;
     return false;
   };
-  if (!entry) return refuse("THE BLOCK LINKS NONE.");
-  static Int placeholder = 0;
-  placeholder = DMS_INITV.i(2);
-  Int n = a.n, msglev = a.msglev, pctrl = a.pctrl, status = 0, nipar = a.nipar, nrpar = a.nrpar, stage = a.stage;
-  Real t0 = t, p0 = a.p, unwanted = 0.0;
+  UserKllCall c;
+  c.t = t, c.p = a.p, c.x1 = a.x1, c.x2 = a.x2, c.n = a.n, c.list = a.list, c.opts = a.opts;
+  c.msglev = a.msglev, c.pctrl = a.pctrl, c.stage = a.stage;
+  c.nipar = a.nipar, c.ipar = a.ipar, c.nrpar = a.nrpar, c.rpar = a.rpar;
+  Int basis = 0;
+  if (!user_kll_values(c, kll.data(), basis)) return refuse("THE BLOCK LINKS NONE.");
+  if (a.basis) *a.basis = basis;
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
-  std::fill(kll.begin(), kll.end(), miss);
-  if (a.basis) *a.basis = 0;
-  void* v[80];
-  for (void*& w : v) w = &placeholder;
-  void* lead[] = {&t0,
-                  &p0,
-                  const_cast<Real*>(a.x1),
-                  const_cast<Real*>(a.x2),
-                  &n,
-                  const_cast<Int*>(a.list),
-                  const_cast<Int*>(a.opts),
-                  &msglev,
-                  &pctrl,
-                  kll.data(),
-                  &unwanted,
-                  &status,
-                  &nipar,
-                  const_cast<Int*>(a.ipar),
-                  &nrpar,
-                  const_cast<Real*>(a.rpar),
-                  &stage,
-                  a.basis};
-  for (size_t i = 0; i < sizeof(lead) / sizeof(lead[0]); ++i) v[i] = lead[i] != nullptr ? lead[i] : &placeholder;
-  DMS_DOCALL(entry, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12], v[13], v[14],
-             v[15], v[16], v[17], v[18], v[19], v[20], v[21], v[22], v[23], v[24], v[25], v[26], v[27], v[28], v[29],
-             v[30], v[31], v[32], v[33], v[34], v[35], v[36], v[37], v[38], v[39], v[40], v[41], v[42], v[43], v[44],
-             v[45], v[46], v[47], v[48], v[49], v[50], v[51], v[52], v[53], v[54], v[55], v[56], v[57], v[58], v[59],
-             v[60], v[61], v[62], v[63], v[64], v[65], v[66], v[67], v[68], v[69], v[70], v[71], v[72], v[73], v[74],
-             v[75], v[76], v[77], v[78], v[79]);
   for (Real& k : kll) {
     if (std::isnan(k) || !(k < miss)) return refuse("THE ROUTINE LEFT A VALUE THAT IS NO K-VALUE.");
     k = std::clamp(k, kAlphaMin, kAlphaMax);

@@ -212,6 +212,9 @@ void split(Driver& d, bool start) {
   auto rwk = [&](int word) { return KDXR_RDWORK.i(word) >= 1 ? reinterpret_cast<Real*>(d.rplex + (KDXR_RDWORK.i(word) - 1)) : nullptr; };
   a.kset = iw2(5), a.kbasis = iw2(6), a.kcoef = rw2(7);
   a.e1 = rwk(53), a.e2 = rwk(54);
+  const Int ip = KDXR_KDXKLL.i(4), rp = KDXR_KDXKLL.i(5);
+  if (ip >= 1 && ip <= d.intv_all.size()) a.kllipar = &d.intv_all(ip);
+  if (rp >= 1 && rp <= d.realv_all.size()) a.kllrpar = &d.realv_all(rp);
   a.status = &d.split_status;
   a.model.kb = d.kb.data(), a.model.a = d.a.data(), a.model.b = d.b.data();
   a.model.av = d.hva.data(), a.model.bv = d.hvb.data();

@@ -267,6 +267,8 @@ void start_phase(Run& r) {
 // the acid-gas efficiencies are refitted; the loop has settled when both changed less than TOL.
 void post_process(Run& r) {
   const Config& c = r.cfg;
+  if (c.pressure_update || c.acid_gas) r.calls.feed_totals();
+  if (failed()) return void(r.ended = true);
   if (c.pressure_update) {
     const Update u = r.calls.pressure();
     if (failed()) return void(r.ended = true);

@@ -154,6 +154,7 @@ struct Calls {
   virtual void fold() {}                 // the per-item result rows (final pass)
   virtual void store_extents() {}        // the stages' equilibrium extents into the block's profile
   virtual void rd3sum() {}               // the reboiler item's results handed to the bottom stage
+  virtual void feed_totals() {}          // the stage feed totals the hydraulics and efficiencies see
   virtual Update pressure() { return {}; }  // stage hydraulics and the new stage pressures
   virtual Update acid_gas() { return {}; }  // acid-gas stage efficiencies
   virtual void acid_gas_dump(bool /*acid*/) {}  // their profiles on the history file when asked for

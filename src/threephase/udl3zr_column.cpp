@@ -44,6 +44,7 @@
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
 #include "src/shared/stage_streams.h"
+#include "src/threephase/feed_totals.h"
 #include "src/shared/store.h"
 #include "src/sizing/sizing.h"
 #include "src/threephase/cmbsys.h"
@@ -621,6 +622,26 @@ class ColumnCalls : public Calls {
     for (const Int j : rd3::whole_row_items())
       if (j <= e.nstg) e.restarted_liquids.push_back(j);
     return e;
+  }
+
+  // The feeds split again at the pressures the solve left, totalled stage by stage, before the
+  // hydraulics and the efficiencies read them.
+  void feed_totals() override {
+    Column c(intv_, realv_);
+    rd3::State& st = c.st;
+    colstate::FeedArrays& fa = st.feeds;
+    const Int m = TPSR_RD3X1.i(rd3x1::NENTRY), nf = TPSR_RDR3X1.i(1), nct = KDXR_RDNSLD.i(words::NCTOT);
+    if (nf < 1) return;
+    if (fa.ftot.size() < m || fa.hfeed.size() < m || fa.noslot.size() < m || fa.sl.size() < nf || fa.fb.size() < nf ||
+        st.fdtot.size() < nf || fa.xf.cols() < nf || st.fdz.cols() < nf) {
+      // Totals that are not kept (KDXR_RDREA8 word 13 clear) need no areas.
+      if (KDXR_RDREA8.on(13)) status() = not_built("UDL3ZR", "THE STAGE FEED TOTALS WITHOUT THE COLUMN'S FEED AREAS");
+      return;
+    }
+    FEDSUM(st.th.kops, st.th.idx, st.str.s44, st.str.s45, fa.noslot, st.P, st.fdtot, RVec(st.fdz.data(), nct * nf),
+           fa.sl, fa.sv, fa.vf, RVec(fa.xf.data(), nct * nf), RVec(fa.yf.data(), nct * nf), fa.hl, fa.hv, st.str.fh,
+           st.str.fflash, fa.ftot, RVec(fa.slots.data(), fa.slots.rows() * fa.slots.cols()), fa.hfeed, iplex_, nct,
+           fa.fb, st.str.fvf, st.str.sid);
   }
 
   // The stage hydraulics see the reboiler as the column was just solved: a reboiler solved as an

@@ -346,6 +346,41 @@ TEST(FeedConventions, AFeedAboveTheStagePressureEntersAsTheColumnWasSolved) {
     }
 }
 
+// The flash of a feed at its own conditions is kept with the block (INTV 1327 to 1330): the
+// half-vapour feed at 2 atm on Murphree trays leaves its split there, two phases that make up the
+// feed by the lever rule at its own temperature; the block's next run starts the feed's flash
+// from it and comes to the same column.
+TEST(FeedConventions, AFeedsLastFlashIsKeptAndStartsTheNextOne) {
+  std::string text = with(kColumn, "VFRAC = 0.0\nPRES = \"1 atm\"", "VFRAC = 0.5\nPRES = \"2 atm\"");
+  std::string trays = "EFF = \"MURPHREE\"\nSTAGE-EFF = [";
+  for (int j = 2; j <= 9; ++j)
+    trays += (j > 2 ? ", " : "") + std::string("{ STAGE = ") + std::to_string(j) + ", EFF = 0.7 }";
+  text = with(text, "P-SPEC", trays + "]\nP-SPEC");
+  kdx::test::HostRun r;
+  kdx::test::run_column(toml::parse(text), r, 1e-8);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  const Int nc = r.b.ncomp;
+  auto kept = [&](int w, Int k) { return r.b.realv[size_t(r.I(w) + k - 2)]; };
+  const Real vf = kept(kdx::intv::FEED_FLASH_VF, 1);
+  EXPECT_NEAR(vf, feed_word(r, kdx::shs::VFRAC), 1e-9);
+  EXPECT_NEAR(kept(kdx::intv::FEED_FLASH_T, 1), feed_word(r, kdx::shs::TEMP), 1e-9);
+  const Real z[2] = {0.5, 0.5};
+  Real sx = 0, sy = 0;
+  for (Int i = 1; i <= nc; ++i) {
+    const Real x = kept(kdx::intv::FEED_FLASH_X, i), y = kept(kdx::intv::FEED_FLASH_Y, i);
+    sx += x, sy += y;
+    EXPECT_NEAR((1.0 - vf) * x + vf * y, z[i - 1], 1e-9) << i;
+  }
+  EXPECT_NEAR(sx, 1.0, 1e-12);
+  EXPECT_NEAR(sy, 1.0, 1e-12);
+  EXPECT_GT(kept(kdx::intv::FEED_FLASH_Y, 1), kept(kdx::intv::FEED_FLASH_X, 1));  // benzene the lighter
+  std::vector<Real> first;
+  for (Int j = 1; j <= r.nstg(); ++j) first.push_back(r.comp(kdx::intv::X_PROFILE, 1, j));
+  kdx::host::calculate(r.b);
+  ASSERT_EQ(r.b.blkctl[4], 0) << kdx::test::message_text();
+  for (Int j = 1; j <= r.nstg(); ++j) EXPECT_NEAR(r.comp(kdx::intv::X_PROFILE, 1, j), first[size_t(j - 1)], 1e-7) << j;
+}
+
 // A half-vapour ON-STAGE feed on Murphree trays is flashed at its own temperature and pressure;
 // when that flash fails (the flash library made to report its temperature-pressure flashes at the
 // feed's temperature as stopped short), the set-up says so for the feed, at level 3, and holds

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/host/results_json.h"
 #include "engine/props/thermo.h"
 #include "engine/rt/rt.h"
@@ -612,6 +613,7 @@ struct WeakAcidCase {
   const char* paragraph;
   const char* mode = nullptr;  // CALC-MODE, when not the file's
   bool estimates = false;
+  const char* states = nullptr;  // RB-REAC-STATE, when not the file's
 };
 
 class RateBasedWeakAcid : public ::testing::TestWithParam<WeakAcidCase> {};
@@ -684,9 +686,18 @@ TEST_P(RateBasedWeakAcid, EveryStageIsNeutralAtItsDissociationEquilibria) {
         toml::array{toml::table{{"STAGE", 1},
                                 {"Y", toml::table{{"WATER", 0.003}, {"NITROGEN", 0.9}, {"CARBON DIOXIDE", 0.097}}}}});
   }
+  if (k.states) col.insert_or_assign("RB-REAC-STATE", k.states);
   kdx::test::HostRun r;
   kdx::test::run_column(t, r, 1e-8);
   ASSERT_EQ(r.status, 0) << r.messages;
+  if (k.states) {
+    // Every stage reaction was solved in the state asked for.
+    const Int n = UU_RDREA2.i(17);
+    ASSERT_GT(n, 0);
+    const Int* states =
+        reinterpret_cast<const Int*>(DMS_PLEX + (DMS_WORK.i(kdx::dmsw::IAREA) - 1)) + (KDXR_RDWORK.i(57) - 1);
+    for (Int q = 0; q < n; ++q) EXPECT_EQ(states[q], 2) << "reaction instance " << q + 1;
+  }
   kdx::host::Translation tr;
   for (const auto& c : *t["COMPONENTS"].as_array()) tr.components.push_back(*c.value<std::string>());
   kdx::test::Json doc;
@@ -799,6 +810,7 @@ INSTANTIATE_TEST_SUITE_P(
     Columns, RateBasedWeakAcid,
     ::testing::Values(WeakAcidCase{"EquilibriumStart", kWeakAcidCo2, "CARBONIC", "EQUILIBRIUM"},
                       WeakAcidCase{"FilmModel", kWeakAcidCo2, "CARBONIC"},
+                      WeakAcidCase{"FilmModelInProductForm", kWeakAcidCo2, "CARBONIC", nullptr, false, "INACTIVE"},
                       WeakAcidCase{"EquilibriumFromTraceEstimates", kWeakAcidCo2, "CARBONIC", "EQUILIBRIUM", true},
                       WeakAcidCase{"ReboiledStripper", "tests/cases/columns/hydrogen-sulfide-stripper.toml", "ACID"}),
     [](const auto& info) { return std::string(info.param.label); });

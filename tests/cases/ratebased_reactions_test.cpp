@@ -190,6 +190,30 @@ TEST_F(RateBasedKinetic, TheDifferenceJacobianFindsTheSameColumn) {
   }
 }
 
+// The corrugated-sheet hold-up (HOLDUP-CORR = MONTZ, Suess and Spiegel's fit) on the Mellapak of
+// the example: the column solves with the rate law at each stage's correlated hold-up, which
+// Billet and Schultes' film model (BILLET-93) of the same packing puts within a third of it.
+TEST(RateBasedKineticHoldup, CorrugatedSheetHoldupNearTheFilmModels) {
+  RbKineticColumn by[2];
+  const char* names[2] = {"MONTZ", "BILLET-93"};
+  for (int m = 0; m < 2; ++m) {
+    toml::table t = rb_kinetic_table(false);
+    t["COLUMN"].as_table()->erase("HOLD-UP");
+    t["COLUMN"]["INTERNALS"].as_array()->get(0)->as_table()->insert_or_assign("HOLDUP-CORR", names[m]);
+    by[m] = rb_kinetic_solve(t);
+    ASSERT_EQ(by[m].status, 0) << names[m] << by[m].messages;
+  }
+  const Real R = PPUTL_PPGLOB.r(3);
+  for (Int j = kRbKinFirst; j <= kRbKinLast; ++j) {
+    const RbKineticColumn& k = by[0];
+    const Real law = kRbKinK0 * std::exp(-kRbKinE / (R * k.T[j])) * k.H[j] * k.x[j][1];
+    EXPECT_NEAR(k.ext[j], law, 1e-9 * law) << "stage " << j;
+    EXPECT_NE(k.H[j], by[1].H[j]) << "stage " << j;
+    EXPECT_GT(k.H[j] / by[1].H[j], 0.67) << "stage " << j;
+    EXPECT_LT(k.H[j] / by[1].H[j], 1.5) << "stage " << j;
+  }
+}
+
 // The isomerisation at equilibrium: each reacting stage's liquid at K(T) = exp(-1 + 700/T) of its
 // own temperature, the generation the extents', the column balance with them; a hundred times the
 // packing gives the equilibrium-stage column's distillate.

@@ -141,7 +141,14 @@ TEST(UserRoutines, AFaultyRoutineIsRefusedBeforeTheRunByItsKey) {
        "USER-ROUTINES.MTRFC-CORR.REAL-PARAMS[1]", "is not a number"},
       {"MTRFC-CORR", with(userrt_routine(lib, "example_mtc"), "INT-PARAMS", toml::array{1.5}),
        "USER-ROUTINES.MTRFC-CORR.INT-PARAMS[1]", "expected an integer"},
-      {"KLL", userrt_routine(lib, "example_mtc"), "USER-ROUTINES.KLL", "unknown key"},
+      {"KLL-CORR", userrt_routine(lib, "example_mtc"), "USER-ROUTINES.KLL-CORR", "unknown key"},
+      // The liquid-liquid K routine takes its 18 references and names its stages.
+      {"KLL", userrt_routine(lib, "example_mtc"), "USER-ROUTINES.KLL",
+       "declared with 55 arguments; a routine of this kind takes 18"},
+      {"KLL", userrt_routine(lib, "example_kll"), "USER-ROUTINES.KLL.STAGES", "missing"},
+      {"KLL",
+       with(userrt_routine(lib, "example_kll"), "STAGES", toml::array{toml::table{{"STAGE1", 5}, {"STAGE2", 3}}}),
+       "USER-ROUTINES.KLL.STAGES[1]", "expected stages 1 <= STAGE1 <= STAGE2"},
       // The segment sizing routine takes its 37 references and no parameters.
       {"SIZING", userrt_routine(lib, "example_area"), "USER-ROUTINES.SIZING",
        "declared with 52 arguments; a routine of this kind takes 37"},
@@ -475,6 +482,64 @@ TEST(UserRoutines, ARoutineTheRateBasedPassLacksStopsTheColumnByName) {
   ASSERT_NE(said.find(line), std::string::npos) << said;
   EXPECT_EQ(said.find(line, said.find(line) + 1), std::string::npos) << said;
   kdx::rxn::clear_user_kinetics();
+}
+
+}  // namespace
+
+namespace {
+
+// A user liquid-liquid K routine (USER-ROUTINES.KLL) that gives the stages 6 to 8 of the
+// water-butanol column under 3P-NEWTON the K-values of the expression set the built-in model
+// would take there gives the built-in model's column: the same temperatures and both liquids'
+// compositions on every stage.
+TEST(UserRoutines, ALiquidLiquidKRoutineGivingTheSetsKValuesGivesTheSetsColumn) {
+  const Real b[3] = {300.0, -500.0, 0.0}, k7[3] = {1.6352, 0.051447, 0.54362}, t7 = 366.555;
+  Real a[3];
+  for (int i = 0; i < 3; ++i) a[i] = std::log(k7[i]) - b[i] / t7;
+  const char* names[3] = {"WATER", "1-BUTANOL", "METHANOL"};
+  const int kT = 107, kX1 = 124, kX2 = 125;
+  for (const char* algorithm : {"3P-NEWTON"}) {
+    SCOPED_TRACE(algorithm);
+    std::vector<Real> by[2];
+    for (int user = 0; user < 2; ++user) {
+      auto table = toml::parse_file((kUserRtSource / "examples" / "water-butanol.toml").string());
+      toml::table& col = *table["COLUMN"].as_table();
+      col.insert_or_assign("ALGORITHM", algorithm);
+      const toml::table stages{{"STAGE1", 6}, {"STAGE2", 8}};
+      if (user) {
+        toml::table r = userrt_routine(kdx::test::user_routines_library(), "example_kll");
+        toml::array coef;
+        for (int i = 0; i < 3; ++i)
+          for (Real c : {a[i], b[i], 0.0, 0.0}) coef.push_back(c);
+        r.insert_or_assign("REAL-PARAMS", coef);
+        r.insert_or_assign("STAGES", toml::array{stages});
+        table.insert_or_assign("USER-ROUTINES", toml::table{{"KLL", r}});
+      } else {
+        toml::table coef;
+        for (int i = 0; i < 3; ++i) coef.insert(names[i], toml::array{a[i], b[i]});
+        col.insert_or_assign("KLL", toml::array{toml::table{{"ID", 7}, {"BASIS", "MOLE"}, {"COEF", coef}}});
+        toml::table set = stages;
+        set.insert_or_assign("ID", 7);
+        col.insert_or_assign("KLL-STAGES", toml::array{set});
+      }
+      kdx::test::HostRun r;
+      kdx::test::run_column(table, r, 1e-7);
+      ASSERT_EQ(r.status, 0) << (user ? "user routine: " : "expression set: ") << r.messages;
+      for (Int j = 1; j <= r.nstg(); ++j) {
+        by[user].push_back(r.stage(kT, j));
+        for (Int i = 1; i <= r.b.ncomp; ++i)
+          by[user].push_back(r.comp(kX1, i, j)), by[user].push_back(r.comp(kX2, i, j));
+      }
+      // On the named stages the two liquids hold the law's ratio.
+      for (Int j = 6; j <= 8; ++j)
+        for (Int i = 1; i <= r.b.ncomp; ++i)
+          EXPECT_NEAR(r.comp(kX2, i, j) / r.comp(kX1, i, j) / std::exp(a[i - 1] + b[i - 1] / r.stage(kT, j)), 1.0, 1e-6)
+              << "stage " << j << " component " << i;
+    }
+    ASSERT_EQ(by[0].size(), by[1].size());
+    for (size_t k = 0; k < by[0].size(); ++k)
+      EXPECT_NEAR(by[1][k], by[0][k], 1e-7 * std::max(1.0, std::fabs(by[0][k]))) << k;
+  }
 }
 
 }  // namespace

@@ -177,4 +177,21 @@ void example_sizing(KDX_USER_PARAMS) {
   if (d > 0.0 && d < 1e35) d *= std::sqrt(0.8 / 0.7);
 }
 
+// Liquid-liquid K-values x2/x1 by the expression sets' own law, ln KLL = A + B/T + C ln T + D T,
+// with A, B, C, D of each column component in turn as the real parameters (4 N of them); on the
+// mole basis.
+extern "C" const long long example_kll_nargs = 18;
+void example_kll(KDX_USER_PARAMS) {
+  void* a[80] = {KDX_USER_ARGS};
+  const Real t = rv(a, 1);
+  const Int n = iv(a, 5);
+  Real* kll = static_cast<Real*>(a[9]);
+  for (Int i = 0; i < n; ++i) {
+    Real c[4];
+    for (int q = 0; q < 4; ++q) c[q] = real_param(a, 15, 16, int(4 * i + q + 1));
+    kll[i] = std::exp(c[0] + c[1] / t + c[2] * std::log(t) + c[3] * t);
+  }
+  if (a[17] != nullptr) *static_cast<Int*>(a[17]) = 0;
+}
+
 }  // extern "C"

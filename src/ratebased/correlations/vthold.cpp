@@ -8,7 +8,8 @@
 //         the real missing marker.
 // Status: none of its own. Infeasible intermediates are replaced and counted in VT_CORERR words
 //         14 to 24; an unknown section kind or code, a Raschig code (5, 6) on a
-//         packing without loading, flooding and hold-up constants, the vendor's code 7, non-positive geometry or properties, or more than 100 directions gives
+//         packing without loading, flooding and hold-up constants, non-positive geometry or
+//         properties, or more than 100 directions gives
 //         NaN, message 2901 and a count in word 27.
 // Kept:   none.
 #include <cmath>
@@ -17,6 +18,7 @@
 
 #include "core/format.h"
 #include "engine/dms/dms.h"
+#include "engine/sizing/montz.h"
 #include "src/ratebased/correlations/area.h"
 #include "src/ratebased/correlations/brf92.h"
 #include "src/ratebased/correlations/correlations.h"
@@ -41,6 +43,20 @@ template <class S>
 struct Hold {
   S hl, hv0, hv1;
 };
+
+// The library's structured-packing hold-up (percent), plain or with the load's derivatives.
+Real montz_holdup(Real at, Real load, Real mwl) {
+  Real h = 0.0;
+  MONTZ_HOLDUP(&at, &load, &h, &mwl);
+  return h;
+}
+Dual montz_holdup(Real at, Dual load, const Dual& mwl) {
+  Int p = ad::live_dirs(), ld = ad::kMaxDirs;
+  Real m = mwl.v;
+  Dual h;
+  G_MONTZ_HOLDUP(p, at, load.v, load.d, ld, h.v, h.d, ld, m);
+  return h;
+}
 
 bool hold_fail(const char* rt, const std::string& what) {
   corr::fail(rt, what);
@@ -149,9 +165,15 @@ bool packing_holdup(const Stage<S>& s, Real pl, Real pv, Hold<S>& o, const char*
       }
       break;
     }
-    case 7:
-      return hold_fail(rt, "THE MONTZ HOLDUP (CODE 7) IS A VENDOR'S ROUTINE WHOSE CORRELATION IS NOT PUBLISHED; THIS "
-                           "ENGINE DOES NOT HAVE IT. CHOOSE ANOTHER CORRELATION.");
+    case 7: {  // corrugated sheets: the library's hold-up in percent of the packed volume at the liquid load
+      const S pct = montz_holdup(s.pkarea, 3600.0 * s.flowl / (s.rhoml * s.acol), s.amwl);
+      if (!std::isfinite(ad::val(pct)))
+        return hold_fail(rt, "THE MONTZ HOLDUP CORRELATION HAS NO HOLD-UP FOR THE FLOWS OF THIS STAGE.");
+      // No flooded-bed reset: the fit holds below the loading point, where it stays far below eps.
+      o.hl = vol * pct / 100.0;
+      o.hv0 = vol * (eps - pct / 100.0);
+      return true;
+    }
     default: return hold_fail(rt, "UNKNOWN PACKING HOLDUP CORRELATION CODE " + fmt::I(s.icorr, 0) + ".");
   }
   o.hl = h * vol;

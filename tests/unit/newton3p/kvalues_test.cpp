@@ -299,11 +299,12 @@ extern "C" void user_kll_law(KDX_USER_PARAMS) {
   const Real* x2 = static_cast<Real*>(a4);
   const Int n = *static_cast<Int*>(a5);
   Real* k = static_cast<Real*>(a10);
-  const Int s = *static_cast<Int*>(a13) >= 1 ? *static_cast<Int*>(a15) : 1;
+  // Its parameters as every caller passes them: integer count, integer list, real count, real list.
+  const Int s = *static_cast<Int*>(a13) >= 1 ? *static_cast<Int*>(a14) : 1;
   user_kll_calls().t.push_back(t), user_kll_calls().p.push_back(p);
   for (Int i = 0; i < n; ++i)
     k[i] = Real(s) * Real(i + 2) * std::exp(0.8 * (x1[0] - x2[0])) * (t / 350.0) * std::pow(p / 1e5, 0.1);
-  (void)a6, (void)a7, (void)a8, (void)a9, (void)a11, (void)a12, (void)a14, (void)a16, (void)a17, (void)a18, (void)a19;
+  (void)a6, (void)a7, (void)a8, (void)a9, (void)a11, (void)a12, (void)a15, (void)a16, (void)a17, (void)a18, (void)a19;
   (void)a20, (void)a21, (void)a22, (void)a23, (void)a24, (void)a25, (void)a26, (void)a27, (void)a28, (void)a29;
   (void)a30, (void)a31, (void)a32, (void)a33, (void)a34, (void)a35, (void)a36, (void)a37, (void)a38, (void)a39;
   (void)a40, (void)a41, (void)a42, (void)a43, (void)a44, (void)a45, (void)a46, (void)a47, (void)a48, (void)a49;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/dms/dms.h"
+#include "engine/sizing/montz.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
 #include "tests/support/messages.h"
@@ -149,23 +150,48 @@ TEST_F(Hold, PercentDataAndResets) {
   EXPECT_EQ(VT_CORERR.i(corerr::BRF92H_ITER), -1);
 }
 
-// Unknown codes, the Raschig forms (5, 6: no input carries their packing constants) and the
-// vendor's code 7 give nothing, each saying why.
+// Unknown codes and the Raschig forms (5, 6: no input carries their packing constants) give
+// nothing, each saying why.
 TEST_F(Hold, UnknownCodesFail) {
   UU_KDXRC1.i(kdx::uurc1::LEVEL) = 4;  // warnings through
-  for (auto [isect, code] : {std::pair<Int, Int>{1, 8}, {2, 4}, {1, 5}, {1, 6}, {1, 7}, {3, 1}}) {
+  for (auto [isect, code] : {std::pair<Int, Int>{1, 8}, {2, 4}, {1, 5}, {1, 6}, {3, 1}}) {
     HoldArgs a(isect == 2 ? MtcArgs::tray(code) : MtcArgs::packing(code));
     a.isect = isect;
     EXPECT_TRUE(std::isnan(a.plain().hl)) << isect << " " << code;
   }
-  EXPECT_EQ(VT_CORERR.i(corerr::FAILED), -6);
+  EXPECT_EQ(VT_CORERR.i(corerr::FAILED), -5);
   const std::string text = test::message_text();
-  for (const char* said : {"RASCHIG HOLDUP", "BILLET-99 HOLDUP", "(CS, CFL, CH)", "MONTZ HOLDUP (CODE 7)"})
+  for (const char* said : {"RASCHIG HOLDUP", "BILLET-99 HOLDUP", "(CS, CFL, CH)"})
     EXPECT_NE(text.find(said), std::string::npos) << said << "\n" << text;
 }
 
+// Corrugated sheets (code 7): the library's hold-up in percent at the stage's liquid load in
+// m3/(m2 h) takes its share of the packed volume, the vapour the rest of the voids; the fit has
+// no flooded-bed reset, so a load far past loading keeps its hold-up and counts nothing.
+TEST_F(Hold, CorrugatedSheetHoldupAtTheLiquidLoad) {
+  for (Real flowl : {0.02, 400.0}) {
+    test::reset_records();
+    HoldArgs a(MtcArgs::packing(7));
+    a.x[test::FLOWL] = flowl;
+    const auto& x = a.x;
+    Real at = a.pkarea, load = 3600.0 * x[test::FLOWL] / (x[test::RHOML] * x[test::ACOL]), pct = 0.0,
+         mwl = x[test::AMWL];
+    MONTZ_HOLDUP(&at, &load, &pct, &mwl);
+    if (flowl > 1.0) {
+      EXPECT_GT(pct, 100.0 * a.eps);
+    }
+    const Real vol = x[test::ACOL] * x[test::HSEG];
+    const auto o = a.plain();
+    EXPECT_NEAR(o.hl, vol * pct / 100.0, 1e-12 * vol);
+    EXPECT_NEAR(o.hv0, vol * (a.eps - pct / 100.0), 1e-12 * vol);
+    EXPECT_EQ(o.hv1, 0.0);
+    for (int w = 14; w <= 27; ++w) EXPECT_EQ(VT_CORERR.i(w), 0) << w;
+  }
+}
+
 TEST_F(Hold, TwinMatchesCentralDifferences) {
-  for (auto [isect, code] : {std::pair<Int, Int>{1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {2, 1}, {2, 2}, {2, 3}}) {
+  for (auto [isect, code] :
+       {std::pair<Int, Int>{1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}, {2, 1}, {2, 2}, {2, 3}}) {
     test::reset_records();
     HoldArgs a(isect == 2 ? MtcArgs::tray(code) : MtcArgs::packing(code));
     if (isect == 1 && (code == 5 || code == 6)) a.with_loading_constants();

@@ -180,6 +180,19 @@ TEST(RateBasedReactionStates, EveryEquilibriumReactionTakesTheLogarithmicForm) {
   }
 }
 
+// Asked for one state, every stage reaction takes it, the salts too; entries past the count are
+// not touched.
+TEST(RateBasedReactionStates, AnAskedStateReachesEveryStageReaction) {
+  const std::vector<Int> set{0, 1, 2, 1};
+  std::vector<Int> counts(14, 0);
+  counts[0] = 2, counts[1] = 1, counts[7] = 1;
+  std::vector<Int> st{1, 1, 0, 2, 1, 2, 1, 9};
+  EXPECT_EQ(vtslv::every_state(4, set.data(), counts.data(), 7, st.data(), 2), 5);
+  EXPECT_EQ(st, (std::vector<Int>{2, 2, 2, 2, 2, 2, 2, 9}));
+  EXPECT_EQ(vtslv::every_state(4, set.data(), counts.data(), 7, st.data(), 1), 7);
+  EXPECT_EQ(st, (std::vector<Int>{1, 1, 1, 1, 1, 1, 1, 9}));
+}
+
 TEST(RateBasedEquationScales, LargestRowEntryRaisedToThePower) {
   const std::vector<Int> rows{1, 1, 2, 3};
   const std::vector<Real> jac{-400.0, 3.0, 1.0e-9, 0.0};

@@ -83,6 +83,7 @@ struct Udl3zrDriverCalls : udl3zr::Calls {
     e.lfloor = e.vfloor = 1.0e-6, e.flow_limit = 1.0e-6, e.tsub = e.tcond = e.rmiss, e.t1 = 350.0;
     return e;
   }
+  void feed_totals() override { log.push_back("feeds"); }
   udl3zr::Update pressure() override {
     log.push_back("p");
     if (!changes.empty()) change = changes.front(), changes.pop_front();
@@ -290,6 +291,11 @@ TEST_F(Udl3zrDriver, ThePressureLoopRunsUntilThePressuresSettle) {
   calls.changes = {0.3, 0.02, 1.0e-6};
   EXPECT_EQ(run(), 0) << message_text();
   EXPECT_EQ(calls.count("p"), 3);
+  EXPECT_EQ(calls.count("feeds"), 3);  // the stage feed totals before each update
+  for (size_t k = 1; k < calls.log.size(); ++k)
+    if (calls.log[k] == "p") {
+      EXPECT_EQ(calls.log[k - 1], "feeds");
+    }
   EXPECT_EQ(calls.count("slv"), 1 + 3 + 1);  // start pass, three pressure iterations, final solve
   EXPECT_EQ(UU_KDXRC1.i(uurc1::OUTER), 1);             // within one outside iteration
   EXPECT_EQ(KDXR_RFRCRY.r(6), 2.0);          // the progress record keeps the first two
