@@ -67,6 +67,8 @@ struct Profile {
 Profile run(const toml::table& column, kdx::test::HostRun& r) {
   kdx::test::run_column(column, r);
   Profile p;
+  // A refused column lays out no rate-based profiles to read.
+  if (r.status != 0) return p;
   for (Int j = 1; j <= 10; ++j) {
     p.x[j] = r.b.realv[size_t(VT_VTIDX1.i(20) + (j - 1) * 2 - 1)];
     p.nb[j] = r.b.realv[size_t(VT_VTIDX1.i(26) + (j - 1) * 2 - 1)];
