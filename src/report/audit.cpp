@@ -1034,7 +1034,10 @@ AuditResult end_of_run_audit(const AuditCall& c) {
   const Int n = p.nstg, nc = std::max<Int>(p.ncl, 1), nf = std::max<Int>(p.nfeed, 1);
   // The solids' composition is read through a copy of its stored rows (a group a substream).
   const Int solids = p.nsolid >= 1 ? std::max<Int>(p.ncomp, 1) * std::max<Int>(KDXR_RDNSLD.i(words::NGROUP), 1) * n : 0;
-  const Int length = 20 * (n + nf + 4) + 6 * nc * (n + nf + 4) + solids;
+  // The stage data, the efficiency tables and the stage properties of a three-phase column take
+  // some 20 reals and 7 compositions a stage: a long column's outgrew six, and a column left
+  // without its audit would have had its status stand unchecked.
+  const Int length = 24 * (n + nf + 4) + 8 * nc * (n + nf + 4) + solids;
   Space space(length);
   if (space.handle != 0 && p.ncl >= 1) {
     p.scratch.base = &kdx::plex(space.offset);

@@ -319,11 +319,18 @@ void weights(Item& it) {
   const Kll3xArgs& a = it.a;
   const Int n = it.n;
   const Int off = DMS_IPOFF1.i(416);
+  // A lone first liquid made mostly of the second liquid's key components (water gathered on a
+  // stage) is that liquid: its keys weigh in it, or the slope would come from the few others
+  // dissolved in it alone.
+  Real keys = 0.0;
+  for (Int i = 0; it.l1 && !it.l2 && a.key2 && i < n; ++i)
+    if (on(a.key2[i])) keys += a.x1[i];
+  const bool keyed = keys >= 0.5;
   for (Int i = 0; i < n; ++i) {
     a.w1[i] = a.w2[i] = 0.0;
     if (off > 0 && a.t > kHotFactor * kdx::plex(off + a.list[i]).r) continue;
     auto inside = [](Real k) { return k >= kWeightKMin && k <= kWeightKMax; };
-    if ((a.key2 && on(a.key2[i])) || !it.l1) {
+    if ((a.key2 && on(a.key2[i]) && !keyed) || !it.l1) {
       if (it.l2 && !it.fw && inside(a.k2[i])) a.w2[i] = a.y[i] / (a.k2[i] + 1.0);
     } else if (inside(a.k1[i])) {
       a.w1[i] = a.y[i] / (a.k1[i] + 1.0);

@@ -788,7 +788,9 @@ void dried_up(Driver& d, bool at_bounds) {
       if (d.srel(j) <= 0.0 || std::abs(std::log(d.srel(j))) == bnd) dry = true;
     }
     const Real slack = 1.0 + 1e-9;
-    if (at_bounds && (d.l(j) <= d.llo0(j) * slack || d.v(j) <= (d.vlo0(j) + d.wv(j)) * slack)) dry = true;
+    // A condenser without vapour distillate has no vapour to hold at a bound.
+    const bool vapour = j > 1 || std::abs(KDXR_RD3X2.r(1)) > floor;
+    if (at_bounds && (d.l(j) <= d.llo0(j) * slack || (vapour && d.v(j) <= (d.vlo0(j) + d.wv(j)) * slack))) dry = true;
     if (dry) stages.push_back(j);
   }
   for (size_t k = 0; k < stages.size() && static_cast<Int>(k) < d.wlist.size(); ++k) d.wlist(static_cast<Int>(k) + 1) = stages[k];

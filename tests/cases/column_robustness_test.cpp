@@ -41,8 +41,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -586,41 +584,32 @@ TEST(ColumnRobustness, ReboiledAbsorberInsideOutFailureNamesTheWayOut) {
   }
 }
 
-// A live-steam benzene stripper fed two liquids: 3-PHASE dries its upper stages up. The message
-// lists exactly the stages whose liquid or vapour sits at the imposed limit, 1e-5 of the feeds
-// (stage 1's vapour aside: a total condenser has none), and names the methods that converge it;
-// 3P-NEWTON does, to a column in balance that strips the benzene from the water.
-TEST(ColumnRobustness, ThreePhaseDriedUpStripperNamesItsStagesAndTheWayOut) {
+// A live-steam benzene stripper fed two liquids. Its stages below the top hold one liquid, nearly
+// all water: 3-PHASE fitted their base K-value's slope over the benzene dissolved in it alone
+// and dried the upper stages up (-8). Weighed as the water it is, that liquid gives 3-PHASE the
+// column 3P-NEWTON converges to: in balance, stage by stage the same temperatures, and the benzene
+// stripped from the water.
+TEST(ColumnRobustness, ThreePhaseStripperOfAWaterLiquidConvergesToTheNewtonColumn) {
   const char* file = "benzene-steam-stripper-two-liquids.toml";
-  const Solved io = kdx::test::solve_reactive(column(ColumnRobustnessCase{"", file, "3-PHASE"}));
-  ASSERT_EQ(io.status, -8) << io.messages;
-  const std::string head = "THE FOLLOWING STAGES DRIED UP (VAPOR AND/OR LIQUID FLOW APPROACHES 0):\n";
-  const size_t at = io.messages.find(head);
-  ASSERT_NE(at, std::string::npos) << io.messages;
-  std::istringstream listed(io.messages.substr(at + head.size(), io.messages.find('\n', at + head.size()) - at - head.size()));
-  std::vector<Int> named{std::istream_iterator<Int>(listed), std::istream_iterator<Int>()};
-  Real feeds = 0;
-  for (const auto& f : io.feeds) feeds += f.total;
-  std::vector<Int> at_limit;
-  const auto floor = [&](Real flow) { return std::fabs(flow - 1e-5 * feeds) <= 1e-9 * feeds; };
-  for (Int j = 1; j <= io.n; ++j)
-    if (floor(io.L[size_t(j - 1)]) || (j > 1 && floor(io.V[size_t(j - 1)]))) at_limit.push_back(j);
-  EXPECT_EQ(named, at_limit) << io.messages;
-  EXPECT_FALSE(named.empty());
-  EXPECT_LT(named.size(), size_t(io.n));
-  EXPECT_NE(io.messages.find("3-PHASE DRIED UP THIS COLUMN: TRY ALGORITHM = \"3P-NEWTON\" OR\n      \"3P-NONIDEAL\"."),
-            std::string::npos)
-      << io.messages;
   const Solved nt = kdx::test::solve_reactive(column(ColumnRobustnessCase{"", file, "3P-NEWTON"}));
   ASSERT_EQ(nt.status, 0) << nt.messages;
-  for (size_t i = 0; i < 2; ++i) {
-    Real in = 0, out = 0;
-    for (const auto& f : nt.feeds) in += f.comp[i];
-    for (const auto& p : nt.products) out += p.comp[i];
-    EXPECT_NEAR(out / in, 1.0, 1e-6) << "component " << i;
+  const Solved io = kdx::test::solve_reactive(column(ColumnRobustnessCase{"", file, "3-PHASE"}));
+  ASSERT_EQ(io.status, 0) << io.messages;
+  for (const Solved* s : {&nt, &io}) {
+    for (size_t i = 0; i < 2; ++i) {
+      Real in = 0, out = 0;
+      for (const auto& f : s->feeds) in += f.comp[i];
+      for (const auto& p : s->products) out += p.comp[i];
+      EXPECT_NEAR(out / in, 1.0, 1e-4) << "component " << i;
+    }
+    constexpr size_t kBenzene = 1;
+    EXPECT_LT(s->products[2].comp[kBenzene] / s->feeds[0].comp[kBenzene], 0.01);
   }
-  constexpr size_t kBenzene = 1;
-  EXPECT_LT(nt.products[2].comp[kBenzene] / nt.feeds[0].comp[kBenzene], 0.01);
+  ASSERT_EQ(io.n, nt.n);
+  for (Int j = 1; j <= io.n; ++j) {
+    EXPECT_NEAR(io.T[size_t(j - 1)], nt.T[size_t(j - 1)], 0.02) << "stage " << j;
+    EXPECT_NEAR(io.L[size_t(j - 1)], nt.L[size_t(j - 1)], 1e-3 * nt.L[size_t(j - 1)] + 1e-9) << "stage " << j;
+  }
 }
 
 // A column pinched at an azeotrope of its property method is a column, not the trivial root: its

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -1357,8 +1358,9 @@ TEST(ButanolWaterStripper, NewtonFromTheAzeotropicStartKeepsNoLiquidInsideTheTwo
 
 // A reboiler duty far below what the distillate asks for: the outer iterations hold the upper
 // stages' flows at their bounds, and a column stopped there has not met its equations. It ends
-// -8 naming the stages that dried up, never as converged. No other method converges it either,
-// so the failure names none.
+// -8 naming the stages that dried up, never as converged: exactly those whose liquid or vapour
+// sits at the imposed limit, 1e-5 of the feed (the total condenser's vapour aside: it has none).
+// No other method converges it either, so the failure names none.
 TEST(WaterButanolStarved, AReboilerTooSmallForTheDistillateEndsDriedUp) {
   for (const char* duty : {"0.01 MW", "0.05 MW"}) {
     auto table = toml::parse_file((kThreePhaseColumnSource / "examples" / "water-butanol.toml").string());
@@ -1368,8 +1370,20 @@ TEST(WaterButanolStarved, AReboilerTooSmallForTheDistillateEndsDriedUp) {
     kdx::test::HostRun r;
     kdx::test::run_column(table, r);
     EXPECT_EQ(r.status, -8) << duty << "\n" << r.messages;
-    EXPECT_NE(r.messages.find("THE FOLLOWING STAGES DRIED UP"), std::string::npos) << duty << "\n" << r.messages;
     EXPECT_EQ(r.messages.find("TRY ALGORITHM"), std::string::npos) << duty << "\n" << r.messages;
+    const std::string head = "THE FOLLOWING STAGES DRIED UP (VAPOR AND/OR LIQUID FLOW APPROACHES 0):\n";
+    const size_t at = r.messages.find(head);
+    ASSERT_NE(at, std::string::npos) << duty << "\n" << r.messages;
+    const size_t from = at + head.size();
+    std::istringstream listed(r.messages.substr(from, r.messages.find('\n', from) - from));
+    const std::vector<Int> named{std::istream_iterator<Int>(listed), std::istream_iterator<Int>()};
+    const auto floor = [](Real flow) { return std::fabs(flow - 1e-5 * kFeed) <= 1e-9 * kFeed; };
+    std::vector<Int> at_limit;
+    for (Int j = 1; j <= r.nstg(); ++j)
+      if (floor(r.stage(kL, j)) || (j > 1 && floor(r.stage(kV, j)))) at_limit.push_back(j);
+    EXPECT_EQ(named, at_limit) << duty << "\n" << r.messages;
+    EXPECT_FALSE(named.empty()) << duty;
+    EXPECT_LT(named.size(), size_t(r.nstg())) << duty;
   }
 }
 
