@@ -20,6 +20,7 @@
 #include "engine/numerics/records.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
+#include "src/insideout/driver_calls.h"
 #include "src/newton2p/equations.h"
 #include "src/newton2p/layout.h"
 #include "src/newton2p/newton2p.h"
@@ -166,11 +167,13 @@ cmb::LocalK local_model(Int nc, Int ns, Real* alpha, Real* kval, Real* tv, Real*
   return m;
 }
 
-// Whether the solve that just failed puts the column back where the call began: the local model's
-// nested design-specification loop past its first pass, close to the outside loop's end, with
-// the solve not stopped early to change its unknowns' transformation.
-bool back_to_start(const Int* intv, Int conv) {
-  if (conv == 0 || intv == nullptr || KDXR_RDREA8.on(2) || KDXR_RDREA8.on(3) || UU_KDXRC1.i(uurc1::OUTER) <= 1 ||
+// Whether the solve that ended above its tolerance puts the column back where the call began: the
+// local model's nested design-specification loop past its first pass, close to the outside
+// loop's end, with the solve not stopped early to change its unknowns' transformation. A
+// Jacobian that did not match its pattern fails the solve but leaves a point within tolerance
+// where it is.
+bool back_to_start(const Int* intv, bool above_tolerance) {
+  if (!above_tolerance || intv == nullptr || KDXR_RDREA8.on(2) || KDXR_RDREA8.on(3) || UU_KDXRC1.i(uurc1::OUTER) <= 1 ||
       KDXR_RDR3X5.i(1) <= 1 || UU_KDXRC7.r(4) < KDXR_RDREA7.r(1) || KDXR_RDREA6.i(6) != 0)
     return false;
   // The active manipulated variables: the entries 1 of the flag list INTV 2217 locates.
@@ -537,6 +540,7 @@ void CMBLR1(Int*, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Real* fslot
     cmb::SolveArrays a;
     a.nvar = nvar, a.nnz = nnz, a.len = KDXR_RDREA3.i(3);
     a.nofull = intv != nullptr ? intv[931] : DMS_GLOBAL.i(dmsw::IMISS);
+    a.s2 = intv != nullptr ? insideout::active_entries(IVec(intv, Int(1) << 24), 2192, 2205) : 0;
     a.x = xv, a.lo = xlo, a.hi = xhi, a.x0 = x0, a.f = f, a.jac = jac, a.rows = irow, a.cols = jcol;
     a.swr = swr, a.swi = swi;
     a.best = best, a.prevbest = rwork + (KDXR_RDSLV2.i(19) - 1);
@@ -571,7 +575,7 @@ void CMBLR1(Int*, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Real* fslot
 
   // 10. Write-back, from where the call began when a later pass of the design-specification loop
   // failed to converge: the loop retreats from its move, and the column must be the one it moved.
-  if (back_to_start(intv, conv) && x0 != nullptr) col.evaluate(x0);
+  if (back_to_start(intv, KDXR_RDREA7.r(5) > KDXR_RDREA7.r(3)) && x0 != nullptr) col.evaluate(x0);
   const Int nct = KDXR_RDNSLD.i(words::NCTOT), nf = TPSR_RDR3X1.i(1);
   auto area = [&](int w, Int rows, Int cols) {
     const Int at = KDXR_RDSLV2.i(w);

@@ -14,6 +14,7 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/initv.h"
 #include "engine/du/column.h"
 #include "engine/du/iprint.h"
 #include "engine/du/records.h"
@@ -101,18 +102,33 @@ Controls controls(Int conv, Int given932) {
   return c;
 }
 
-// Iteration line of the history file and the terminal.
-void iteration_line(Real norm) {
+// Iteration line of the history file and the terminal. On the rigorous formulation the short
+// form gives the error over the inner tolerance; with design specifications solved alongside
+// (s2 of them active) the short form yields sooner to the long one, which then stands apart
+// from the specification lines by an empty line.
+void iteration_line(Real norm, Int s2) {
   const Int l15 = ZMTH_KDXRC3.i(15), l23 = ZMTH_KDXRC3.i(23), it = iter();
   if (level() < 5 && (bit(KDXR_RDREA6(10)) || UU_KDXRC1.i(uurc1::OUTER) < 1)) return;
   if (bit(KDXR_RDREA8(2))) {
     if (!(it == 0 || it > st.iter0)) return;
     const Real ratio = KDXR_RDREA7.r(6) != 0.0 ? norm / KDXR_RDREA7.r(6) : norm;
-    const bool hshort = l15 < 6, tshort = !(l15 >= 8 || l23 >= 7);
+    const bool hshort = s2 > 0 ? l15 < 5 : l15 < 6;
+    const bool tshort = !(l15 >= 8 || l23 >= 7 || (s2 > 0 && (l15 >= 7 || l23 >= 6)));
+    const bool apart = UU_KDXRC2.i(uurc2::IDSM) == 2 && s2 > 0;
     const std::string a = std::string(10, ' ') + fmt::I(it, 5) + "   " + fmt::G(ratio, 13, 5);
     const std::string b = std::string(10, ' ') + "*** ITERATION ***" + fmt::I(it, 5) + fmt::G(norm, 13, 5);
-    if (l15 > 3) history(hshort ? a : b);
-    if (l15 > 5 || bit(KDXR_RDREA6(11)) || level() >= 5) terminal({tshort ? a : b});
+    if (l15 > 3) {
+      if (!hshort && apart) history("");
+      history(hshort ? a : b);
+    }
+    if (l15 > 5 || bit(KDXR_RDREA6(11)) || level() >= 5) {
+      if (tshort)
+        terminal({a});
+      else if (apart)
+        terminal({"", b});
+      else
+        terminal({b});
+    }
     return;
   }
   if (it <= st.iter0) return;
@@ -150,9 +166,10 @@ Int linear_solve(SolveIo& io, const SolveArrays& a) {
   return -12;
 }
 
-// Lays the solver's areas out in the work area once per run and fetches the pattern. The
-// positions must leave the right-hand side, the order vector, the index lists and the values
-// apart inside the area; otherwise the storage is insufficient (-9).
+// Lays the solver's areas out in the work area once per run and fetches the pattern: the values
+// end one word short of the area's end. The positions must leave the right-hand side, the order
+// vector, the index lists and the values apart inside the area; otherwise the storage is
+// insufficient (-9).
 Int pattern_setup(SolveIo& io, const SolveArrays& a) {
   KDXR_RDREA3.i(1) = 1;
   ZMTH_SPOPT2.i(13) = 1;
@@ -161,7 +178,7 @@ Int pattern_setup(SolveIo& io, const SolveArrays& a) {
   ZMTH_SPOPT2.i(15) = t4;
   ZMTH_SPOPT2.i(16) = t4 + a.nnz;
   ZMTH_SPOPT2.i(17) = t4 - 2 * a.nvar;
-  ZMTH_SPOPT2.i(20) = a.len - a.nnz + 1;
+  ZMTH_SPOPT2.i(20) = a.len - a.nnz;
   const bool fits = a.nvar >= 1 && a.nnz >= 1 && t4 - 2 * a.nvar > a.nvar && t4 + 2 * a.nnz <= a.len - a.nnz;
   if (!fits) {
     KDXR_RDREA3.i(1) = 0;
@@ -416,7 +433,7 @@ Int newton(SolveIo& io, const SolveArrays& a, Int& conv) {
     if (level() > 4) vprint(&norm, 1, 28);
     stallcnt = norm >= prev ? stallcnt + 1 : 0;
     prev = norm;
-    iteration_line(norm);
+    iteration_line(norm, a.s2);
     if (iter() == 1) KDXR_RDREA7.r(4) = norm;
 
     // 9.7 Tests.
@@ -426,6 +443,8 @@ Int newton(SolveIo& io, const SolveArrays& a, Int& conv) {
           !(c.opt2 && !(bit(KDXR_KDXRC8(kdxrc8::XYGIVEN)) && bit(KDXR_KDXRC8(kdxrc8::TGIVEN))) &&
             UU_KDXRC2.i(uurc2::IINIT) != 4))
         break;
+      // The user may stop a rigorous solve between iterations of a later outer pass.
+      if (bit(KDXR_RDREA8(2)) && c.w14 > 0 && !bit(KDXR_RDREA6(10)) && DMS_IAPCBR(&DMS_INITV.i(2)) == 1) break;
       if (norm < 0.01 * c.tol || (norm <= c.tol && sm <= c.stol)) break;
       if (fb != 0) break;
       if (xc == 0 && iter() >= c.limit) break;

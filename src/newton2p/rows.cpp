@@ -116,8 +116,23 @@ class Rows : public Sink {
     ++r_;
     if (!row(e)) note_unbuilt(e);
   }
+  // The Jacobian walk's trace (word 39 of ZMTH_KDXRC3): the entries written before each stage and
+  // after each specification block, where a count that runs apart from the pattern shows first.
+  void trace(const char* label, int) override {
+    if (mode_ != Mode::Jacobian || ZMTH_KDXRC3.i(39) <= 0) return;
+    if (label == nullptr) {
+      history(" BEFORE STAGE" + fmt::I(++traced_, 4) + " NNZ =" + fmt::I(k_, 8));
+      return;
+    }
+    const std::string l = label;
+    if (l == "After design spec" && !KDXR_RDREA8.on(3)) return;
+    for (const char* shown : {"After last stage", "After RDV spec", "After sidedraw spec", "After free-water spec",
+                              "After column spec", "After design spec"})
+      if (l == shown) history(" " + l + " NNZ =" + fmt::I(k_, 8));
+  }
 
  private:
+  Int traced_ = 0;  // stages the trace has passed
   // ---- emitting ----
   template <class F>
   void put(Int col, F&& value) {

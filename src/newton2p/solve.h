@@ -28,6 +28,7 @@ struct SolveIo {
 struct SolveArrays {
   Int nvar = 0, nnz = 0, len = 0;
   Int nofull = 0;  // iterations without a full step when given (else the integer missing marker)
+  Int s2 = 0;      // active design specifications (they choose the iteration lines' form)
   Real *x = nullptr, *lo = nullptr, *hi = nullptr, *x0 = nullptr, *f = nullptr, *jac = nullptr;
   Int *rows = nullptr, *cols = nullptr;
   Real* swr = nullptr;

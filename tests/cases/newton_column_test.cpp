@@ -192,6 +192,39 @@ TEST(NewtonColumn, LastStepsConvergeQuadratically) {
   }
 }
 
+// At the block's default trace level every Jacobian of the solve traces itself: its requests
+// numbered one after the other (the count is the process's), one " BEFORE STAGE" line a stage in
+// order with the entries written so far (none before stage 1, never fewer than before), and on
+// exit the entries the dimensions counted.
+TEST(NewtonColumn, EachJacobianTracesItsEntriesAgainstTheDimensions) {
+  const NewtonColumnSolved s = run("examples/ethanol-water.toml", "NEWTON", 0.0);
+  ASSERT_EQ(s.status, 0);
+  const auto count = [](const std::string& l) { return std::stol(l.substr(l.rfind('=') + 1)); };
+  long nnz = -1, calls = 0, first = -1, stage = 0, last = 0;
+  bool open = false;
+  for (const std::string& l : s.history) {
+    if (l.rfind(" Exit CMBDIM", 0) == 0) nnz = count(l);
+    if (l.rfind(" CMBALJ START, NCALLS =", 0) == 0) {
+      EXPECT_FALSE(open) << "call " << calls << " has no exit line";
+      if (first < 0) first = count(l);
+      EXPECT_EQ(count(l), first + calls++);
+      open = true, stage = 0, last = 0;
+    } else if (open && l.rfind(" BEFORE STAGE", 0) == 0) {
+      EXPECT_EQ(std::stol(l.substr(13, 4)), ++stage) << "call " << calls;
+      EXPECT_GE(count(l), last) << "call " << calls;
+      if (stage == 1) EXPECT_EQ(count(l), 0) << "call " << calls;
+      last = count(l);
+    } else if (open && l.rfind(" Exit CMBALJ NNZ =", 0) == 0) {
+      EXPECT_EQ(stage, s.n) << "call " << calls;
+      EXPECT_EQ(count(l), nnz) << "call " << calls;
+      open = false;
+    }
+  }
+  EXPECT_GT(nnz, 0);
+  EXPECT_GE(calls, 2);
+  EXPECT_FALSE(open);
+}
+
 // The file's Newton step keys reach the solve: with every full step withheld (NEWTON-DAMPED-ITER
 // past the iterations it takes), each iteration takes the damped step NEWTON-STEP names, as the
 // history's headings show, and lands the light hydrocarbons on the column of the default steps.

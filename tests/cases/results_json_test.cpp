@@ -537,7 +537,8 @@ TEST(ResultsJsonLayout, NewtonCountsItsNewtonIterations) {
   bool rows = false;
   for (std::string line; std::getline(his, line);) {
     if (line.find("Iter     Err/Tol") != std::string::npos) rows = true, last = -1;
-    else if (rows) {
+    else if (rows && line.find(" NNZ =") == std::string::npos && line.find("CMBALJ") == std::string::npos) {
+      // The Jacobian's trace lines (" NNZ =") stand inside the table at the trace level.
       std::istringstream in(line);
       int it = 0;
       double e = 0;

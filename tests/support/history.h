@@ -20,8 +20,10 @@ inline std::vector<Real> iteration_errors(const std::vector<std::string>& histor
       continue;
     }
     if (!in) continue;
-    // A re-dimensioned system (formulation code 2 or more) traces its count inside the table.
+    // A re-dimensioned system (formulation code 2 or more) traces its count inside the table, and
+    // each Jacobian its entries (" NNZ =") at the trace level.
     if (line.find("CMBDIM") != std::string::npos || line.find("NEQN") != std::string::npos) continue;
+    if (line.find("CMBALJ") != std::string::npos || line.find(" NNZ =") != std::string::npos) continue;
     char* end = nullptr;
     const long it = std::strtol(line.c_str(), &end, 10);
     if (end == line.c_str() || it != long(e.size())) {

@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "core/format.h"
 #include "engine/dms/dms.h"
 #include "engine/du/records.h"
+#include "engine/numerics/records.h"
 #include "engine/props/thermo.h"
+#include "engine/rt/rt.h"
 #include "engine/upp/upp.h"
 #include "engine/uu/uu.h"
 #include "src/newton2p/equations.h"
@@ -530,6 +533,67 @@ TEST_F(SpecificationRows, DesignSpecificationsVanishWhereTheColumnMeetsThem) {
     EXPECT_NEAR(r[Int(k + 1) * 10], want, 1e-9 * std::fabs(want / 0.01)) << "specification " << k + 1;
   }
   EXPECT_NEAR(r[90], -0.01 * e.T[2] * st, 1e-9);
+}
+
+// The Jacobian walk traced (word 39 of ZMTH_KDXRC3): before each stage and after each block of
+// specification rows the entries written so far, which are the pattern's entries in the rows
+// before that point; untraced, the walk writes nothing to the history.
+TEST_F(SpecificationRows, JacobianTraceCountsThePatternsEntriesBeforeEachStageAndSpecificationBlock) {
+  build(design_specs);
+  ASSERT_TRUE(KDXR_RDREA8.on(3));
+  const cmb::Layout lay = e.layout();
+  const Int nnz = UU_RDREA2.i(2);
+  std::vector<Int> irow(static_cast<size_t>(nnz)), jcol(static_cast<size_t>(nnz));
+  ASSERT_EQ(cmb::pattern(lay, e.sh, e.ls, IVec(irow.data(), nnz), IVec(jcol.data(), nnz)).status, 0);
+  // Entries of the rows before row q (1-based), and the rows of each kind.
+  auto before = [&](Int q) { return Int(std::count_if(irow.begin(), irow.end(), [q](Int r) { return r < q; })); };
+  using cmb::K;
+  const std::set<K> stage_rows = {K::CMASSBL, K::TLIQBAL, K::TVAPBAL, K::PHSEQBL, K::TEMPVEQ, K::RXNEQ, K::ENERGBL};
+  std::vector<std::string> want;
+  for (Int j = 1; j <= e.sh.nstg; ++j) {
+    Int q = 1;
+    while (q <= Int(e.eqns.size()) && !(stage_rows.count(e.eqns[size_t(q - 1)].kind) && e.eqns[size_t(q - 1)].s == j))
+      ++q;
+    want.push_back(" BEFORE STAGE" + fmt::I(j, 4) + " NNZ =" + fmt::I(before(q), 8));
+  }
+  // After a block: the entries of every row up to the block's kinds.
+  const std::vector<std::pair<const char*, std::set<K>>> blocks = {
+      {"After last stage", {}},
+      {"After RDV spec", {K::RDVSPEC}},
+      {"After sidedraw spec", {K::LQSDRBL, K::VPSDRBL}},
+      {"After free-water spec", {K::FREEWEQ}},
+      {"After column spec", {K::SPECEQ, K::PCOND_TEMPEQ}},
+      {"After design spec", {K::DSEQ}},
+  };
+  std::set<K> done = stage_rows;
+  for (const auto& [label, kinds] : blocks) {
+    done.insert(kinds.begin(), kinds.end());
+    Int q = 1;
+    while (q <= Int(e.eqns.size()) && done.count(e.eqns[size_t(q - 1)].kind)) ++q;
+    want.push_back(std::string(" ") + label + " NNZ =" + fmt::I(before(q), 8));
+  }
+  ASSERT_TRUE(std::any_of(e.eqns.begin(), e.eqns.end(), [](const cmb::Item& it) { return it.kind == K::DSEQ; }));
+
+  std::vector<Real> f0;
+  ASSERT_EQ(e.residual(f0), 0);
+  cmb::StageDerivs d;
+  ASSERT_EQ(e.properties(&d), 0);
+  std::vector<Real> val(static_cast<size_t>(nnz));
+  for (const Int traced : {0, 1}) {
+    rt::close_all();
+    rt::open_buffer(DMS_GLOBAL.i(dmsw::HISTORY));
+    ZMTH_KDXRC3.i(39) = traced;
+    ASSERT_EQ(cmb::jacobian(lay, e.sh, e.ls, e.st, d, RVec(val.data(), nnz)).status, 0);
+    const std::vector<std::string>& got = rt::buffer(DMS_GLOBAL.i(dmsw::HISTORY));
+    if (traced == 0) {
+      EXPECT_TRUE(got.empty());
+      continue;
+    }
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t k = 0; k < want.size(); ++k) EXPECT_EQ(got[k], want[k]) << k;
+  }
+  ZMTH_KDXRC3.i(39) = 0;
+  rt::close_all();
 }
 
 // Property specifications against the properties worked out here from the stage flows through the

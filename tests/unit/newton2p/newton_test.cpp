@@ -2,18 +2,21 @@
 // solution: quadratic convergence, the damped steps when the full step overshoots, one step for a
 // linear system (checked against a dense elimination), and the failures it must report: a
 // singular Jacobian, a Jacobian that does not match its pattern, a work area too small, a system
-// that is not square.
+// that is not square; the iteration lines by their switches, the user's stop between iterations
+// and where the Jacobian values lie in the solver's work area.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "core/format.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/initv.h"
 #include "engine/du/records.h"
 #include "engine/numerics/numerics.h"
 #include "engine/numerics/records.h"
@@ -23,6 +26,7 @@
 #include "src/newton2p/newton2p.h"
 #include "src/newton2p/solve.h"
 #include "src/records/records.h"
+#include "tests/support/param_name.h"
 
 namespace kdx::test {
 namespace {
@@ -363,6 +367,183 @@ TEST_F(Newton, SystemThatIsNotSquareIsRefusedBeforeAnythingRuns) {
   EXPECT_EQ(conv, 1);
   EXPECT_EQ(UU_KDXRC1.i(uurc1::STATUS), -6);
   EXPECT_TRUE(said("NUMBER OF EQUATIONS DIFFERS FROM NUMBER OF VARIABLES."));
+}
+
+// ---- iteration lines ---------------------------------------------------------------------------
+
+// The form of the iteration lines of one output: none, the short one (the error over the inner
+// tolerance), the long one, or the long one after an empty line.
+enum class LineForm { None, Short, Long, Apart };
+
+struct IterationLineCase {
+  const char* label;
+  Int l15, l23, s2, idsm;  // history and terminal levels, active design specifications, their method
+  LineForm history, terminal;
+};
+
+std::vector<IterationLineCase> iteration_line_cases() {
+  using F = LineForm;
+  return {
+      {"HistoryBelowFourWritesNothing", 3, 0, 0, 1, F::None, F::None},
+      {"HistoryFourIsShort", 4, 0, 0, 1, F::Short, F::None},
+      {"HistoryFiveIsShortWithoutSpecifications", 5, 0, 0, 1, F::Short, F::None},
+      {"HistoryFiveIsLongWithASpecification", 5, 0, 1, 1, F::Long, F::None},
+      {"HistoryFiveIsLongAndApartWithSimultaneousSpecifications", 5, 0, 1, 2, F::Apart, F::None},
+      {"HistoryFourStaysShortWithSimultaneousSpecifications", 4, 0, 1, 2, F::Short, F::None},
+      {"HistorySixIsLongTheTerminalShort", 6, 0, 0, 1, F::Long, F::Short},
+      {"TerminalSixIsShortWithoutSpecifications", 6, 6, 0, 1, F::Long, F::Short},
+      {"TerminalSixIsLongAndApartWithSimultaneousSpecifications", 6, 6, 1, 2, F::Apart, F::Apart},
+      {"HistorySevenMakesTheTerminalLongWithASpecification", 7, 0, 1, 1, F::Long, F::Long},
+      {"HistorySevenWithoutSpecificationsLeavesTheTerminalShort", 7, 0, 0, 2, F::Long, F::Short},
+      {"TerminalSevenAloneOpensNoTerminalLine", 4, 7, 0, 1, F::Short, F::None},
+      {"HistoryEightIsLongOnBoth", 8, 0, 0, 1, F::Long, F::Long},
+  };
+}
+
+void PrintTo(const IterationLineCase& c, std::ostream* os) { *os << c.label; }
+
+struct IterationLines : Newton, ::testing::WithParamInterface<IterationLineCase> {};
+
+// Each output holds one line per pass of the rigorous formulation, iterations 0, 1, ... in the
+// case's form: the short one gives the iteration and the error over the inner tolerance, the
+// long one the iteration and the error after its heading, the spaced one an empty line first.
+void expect_lines(const std::vector<std::string>& out, LineForm form, const std::string& what) {
+  if (form == LineForm::None) {
+    EXPECT_TRUE(out.empty()) << what << ": " << (out.empty() ? "" : out.front());
+    return;
+  }
+  Int it = 0;
+  size_t at = 0;
+  ASSERT_FALSE(out.empty()) << what;
+  while (at < out.size()) {
+    if (form == LineForm::Apart) {
+      ASSERT_EQ(out[at], "") << what << " before iteration " << it;
+      ++at;
+      ASSERT_LT(at, out.size()) << what;
+    }
+    const std::string& l = out[at];
+    const std::string head = form == LineForm::Short ? std::string(10, ' ') + fmt::I(it, 5) + "   "
+                                                     : std::string(10, ' ') + "*** ITERATION ***" + fmt::I(it, 5);
+    EXPECT_EQ(l.substr(0, head.size()), head) << what << ": " << l;
+    // The value fills the rest of the line: one number, 13 positions at most.
+    const std::string value = l.size() > head.size() ? l.substr(head.size()) : "";
+    EXPECT_LE(value.size(), 13u) << what << ": " << l;
+    size_t used = 0;
+    EXPECT_NO_THROW((void)std::stod(value, &used)) << what << ": " << l;
+    EXPECT_EQ(value.find_first_not_of(' ', used), std::string::npos) << what << ": " << l;
+    ++at, ++it;
+  }
+  EXPECT_GE(it, 2) << what;
+}
+
+TEST_P(IterationLines, TheSwitchesChooseEachOutputsForm) {
+  const IterationLineCase& c = GetParam();
+  rt::open_buffer(dms::kTerminalUnit);
+  KDXR_RDREA8.i(2) = 1;        // the rigorous formulation
+  KDXR_RDREA7.r(6) = 1.0e-10;  // the inner tolerance the short form divides by
+  ZMTH_KDXRC3.i(15) = c.l15, ZMTH_KDXRC3.i(23) = c.l23;
+  UU_KDXRC2.i(uurc2::IDSM) = c.idsm;
+  System s = cubic_chain(6);
+  cmb::SolveArrays a = s.arrays(4096);
+  a.s2 = c.s2;
+  Int conv = 1;
+  EXPECT_EQ(cmb::newton(s, a, conv), 0);
+  EXPECT_EQ(conv, 0);
+  expect_lines(history(), c.history, "history");
+  expect_lines(rt::buffer(dms::kTerminalUnit), c.terminal, "terminal");
+}
+
+INSTANTIATE_TEST_SUITE_P(Newton, IterationLines, ::testing::ValuesIn(iteration_line_cases()),
+                         named_by([](const IterationLineCase& c) { return std::string(c.label); }));
+
+// The short form's value is the error over the inner tolerance: its first line, at the start,
+// reads the start's norm over 1e-10.
+TEST_F(Newton, ShortIterationLineGivesTheErrorOverTheInnerTolerance) {
+  KDXR_RDREA8.i(2) = 1;
+  KDXR_RDREA7.r(6) = 1.0e-10;
+  ZMTH_KDXRC3.i(15) = 4;
+  System s = cubic_chain(6);
+  std::vector<Real> f0(6);
+  s.fun(s.start.data(), f0.data());
+  Real sq = 0.0;
+  for (Real v : f0) sq += v * v;
+  const Real norm = std::sqrt(sq) / std::sqrt(6.0);
+  ASSERT_EQ(solve(s), 0);
+  ASSERT_FALSE(history().empty());
+  const std::string& l = history().front();
+  ASSERT_GT(l.size(), 18u);
+  EXPECT_NEAR(std::stod(l.substr(18)), norm / 1.0e-10, 1.0e-4 * norm / 1.0e-10) << l;
+}
+
+// ---- the user's stop ---------------------------------------------------------------------------
+
+struct InterruptCase {
+  const char* label;
+  bool rigorous;         // the rigorous formulation (the query belongs to it)
+  Int outer;             // the driver's outer pass (the query waits for the first to be over)
+  bool first_step_free;  // a step is always taken first
+  bool stops;
+};
+
+void PrintTo(const InterruptCase& c, std::ostream* os) { *os << c.label; }
+
+struct UserStop : Newton, ::testing::WithParamInterface<InterruptCase> {
+  void TearDown() override { dms::request_stop(false); }
+};
+
+// With a stop requested, a rigorous solve of a later outer pass ends on its first pass, before any
+// Jacobian, unconverged; everywhere else the request is not asked for and the solve steps on.
+TEST_P(UserStop, IsAskedOnlyByRigorousSolvesOfLaterPasses) {
+  const InterruptCase& c = GetParam();
+  KDXR_RDREA8.i(2) = c.rigorous ? 1 : 0;
+  UU_KDXRC1.i(uurc1::OUTER) = c.outer;
+  KDXR_RDREA6.i(10) = c.first_step_free ? 1 : 0;
+  dms::request_stop(true);
+  System s = cubic_chain(5);
+  const Int conv = solve(s);
+  EXPECT_EQ(status, 0);
+  if (c.stops) {
+    EXPECT_EQ(conv, 1);
+    EXPECT_EQ(s.jac_calls, 0);
+    EXPECT_EQ(UU_KDXRC1.i(uurc1::INNER), 0);
+  } else {
+    EXPECT_GT(s.jac_calls, 0);
+    EXPECT_GT(UU_KDXRC1.i(uurc1::INNER), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Newton, UserStop,
+                         ::testing::Values(InterruptCase{"RigorousLaterPassStops", true, 1, false, true},
+                                           InterruptCase{"RigorousFirstPassGoesOn", true, 0, false, false},
+                                           InterruptCase{"LocalModelGoesOn", false, 1, false, false},
+                                           InterruptCase{"FreeFirstStepGoesOn", true, 1, true, false}),
+                         named_by([](const InterruptCase& c) { return std::string(c.label); }));
+
+// ---- the solver's work area --------------------------------------------------------------------
+
+// The Jacobian values lie in the work area's reals from its length less the nonzero count on, so
+// the area's last word is never written; the right-hand side starts at word 1 and the index
+// lists at a quarter of the area, one after the other.
+TEST_F(Newton, JacobianValuesEndOneWordBeforeTheWorkAreasEnd) {
+  for (Int len : {Int(400), Int(4096)}) {
+    SetUp();
+    System s = cubic_chain(8);
+    cmb::SolveArrays a = s.arrays(len);
+    const Real sentinel = -12345.5;
+    s.sw.back().r = sentinel;
+    Int conv = 1;
+    ASSERT_EQ(cmb::newton(s, a, conv), 0) << len;
+    EXPECT_EQ(conv, 0) << len;
+    const Int nnz = static_cast<Int>(s.r.size());
+    EXPECT_EQ(ZMTH_SPOPT2.i(20), len - nnz) << len;
+    EXPECT_EQ(ZMTH_SPOPT2.i(13), 1) << len;
+    EXPECT_EQ(ZMTH_SPOPT2.i(15), len / 4) << len;
+    EXPECT_EQ(ZMTH_SPOPT2.i(16), len / 4 + nnz) << len;
+    EXPECT_EQ(ZMTH_SPOPT2.i(17), len / 4 - 2 * 8) << len;
+    EXPECT_EQ(s.sw.back().r, sentinel) << len;
+    // The last values handed to the solver are the Jacobian's at the last step, in pattern order.
+    for (Int k = 0; k < nnz; ++k) EXPECT_EQ(s.sw[size_t(len - nnz - 1 + k)].r, s.jac[size_t(k)]) << len << " " << k;
+  }
 }
 
 }  // namespace
