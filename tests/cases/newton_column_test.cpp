@@ -212,7 +212,9 @@ TEST(NewtonColumn, EachJacobianTracesItsEntriesAgainstTheDimensions) {
     } else if (open && l.rfind(" BEFORE STAGE", 0) == 0) {
       EXPECT_EQ(std::stol(l.substr(13, 4)), ++stage) << "call " << calls;
       EXPECT_GE(count(l), last) << "call " << calls;
-      if (stage == 1) EXPECT_EQ(count(l), 0) << "call " << calls;
+      if (stage == 1) {
+        EXPECT_EQ(count(l), 0) << "call " << calls;
+      }
       last = count(l);
     } else if (open && l.rfind(" Exit CMBALJ NNZ =", 0) == 0) {
       EXPECT_EQ(stage, s.n) << "call " << calls;

@@ -9,6 +9,7 @@
 
 #include "engine/host/command.h"
 #include "tests/support/command_json.h"
+#include "tests/support/history.h"
 
 namespace fs = std::filesystem;
 
@@ -42,6 +43,7 @@ ConvergenceTable run_timing_table(const std::string& input, const std::string& h
       in = true;
       continue;
     }
+    if (in && kdx::test::is_system_trace(line)) continue;
     std::istringstream s(line);
     long first = 0;
     if (in && (s >> first)) {

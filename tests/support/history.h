@@ -8,6 +8,14 @@
 
 namespace kdx::test {
 
+// A line the Newton systems' dimension and Jacobian traces write inside the convergence table: a
+// re-dimensioned system (formulation code 2 or more) traces its count there, and each Jacobian
+// its entries (" NNZ =") at the trace level.
+inline bool is_system_trace(const std::string& line) {
+  return line.find("CMBDIM") != std::string::npos || line.find("NEQN") != std::string::npos ||
+         line.find("CMBALJ") != std::string::npos || line.find(" NNZ =") != std::string::npos;
+}
+
 // The Err/Tol column of the last "Convergence iterations" table of the Newton driver's history:
 // entry k is the error after k iterations, so the iterations taken are its size less one.
 inline std::vector<Real> iteration_errors(const std::vector<std::string>& history) {
@@ -20,10 +28,7 @@ inline std::vector<Real> iteration_errors(const std::vector<std::string>& histor
       continue;
     }
     if (!in) continue;
-    // A re-dimensioned system (formulation code 2 or more) traces its count inside the table, and
-    // each Jacobian its entries (" NNZ =") at the trace level.
-    if (line.find("CMBDIM") != std::string::npos || line.find("NEQN") != std::string::npos) continue;
-    if (line.find("CMBALJ") != std::string::npos || line.find(" NNZ =") != std::string::npos) continue;
+    if (is_system_trace(line)) continue;
     char* end = nullptr;
     const long it = std::strtol(line.c_str(), &end, 10);
     if (end == line.c_str() || it != long(e.size())) {
