@@ -57,6 +57,7 @@ struct Kpr {
   bool act1 = false, act2 = false;            // 93, 94
   bool want1 = false, want2 = false, wantl = false;  // 95-97
   Int item = 0;                   // 99
+  bool split = false;             // the liquid-liquid slope weighted for the split (a return)
   Int status = 0;
   colstate::PropertyFault fault;  // where the property call behind the status failed
 };

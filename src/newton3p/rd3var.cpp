@@ -323,6 +323,7 @@ void evaluate(Var& a, Item& it, std::vector<Real>& s1, std::vector<Real>& s2) {
   k.act1 = it.act[1], k.act2 = it.act[2];
   k.want1 = it.sw1, k.want2 = it.sw2, k.wantl = it.swl;
   k.item = j;
+  k.split = j > TPSR_RD3X1.i(rd3x1::NSTGD);  // a pumparound's return
   if (UU_KDXEFF.on(4) && j <= TPSR_RD3X1.i(rd3x1::NSTG) && has(a.t2, j)) return vapour_temperature_fits(a, it, k);
   RD3KPR(k);
   take_status(a, k);
