@@ -5,9 +5,10 @@
 // a row of their draw fractions; its derivative once had the wrong sign, and the column ran out of
 // iterations). The return's temperature is where the property system puts the drawn liquid's
 // enthalpy less the duty, and the audit holds it there: the whole liquid's return that 3-PHASE
-// stores some 30 K too warm fails it. Cooled by 0.02 MW the whole liquid returns near -29 C, two
-// liquids still: the outside-loop paths once brought it back as one liquid 15 K colder, the split
-// of their local models moving too fast with temperature, and failed the final check. Solved to a tight
+// stores some 30 K too warm fails it. Cooled by 0.015 MW the whole liquid returns near 3 C, by
+// 0.02 MW near -29 C, two liquids still: the outside-loop paths once brought it back as one liquid
+// colder, the split of their local models moving too fast with temperature, and failed the final
+// check. Solved to a tight
 // tolerance the column is the three-phase inside-out path's, the return's temperature included,
 // and the end-of-run audit holds every stage's balances with the draw and return in them. The
 // benzene-toluene pumparound example (one liquid throughout) is the NEWTON column under every pair
@@ -202,6 +203,7 @@ INSTANTIATE_TEST_SUITE_P(Liquids, ThreePhasePumparoundDraw,
                          ::testing::Values(TppDrawCase{"ButanolRich", "L1", 124}, TppDrawCase{"WaterRich", "L2", 125},
                                            TppDrawCase{"WholeLiquid", "L", 123},
                                            TppDrawCase{"WholeLiquidNonideal", "L", 123, "3P-NONIDEAL"},
+                                           TppDrawCase{"WholeLiquidCool", "L", 123, "3-PHASE", -1.5e4},
                                            TppDrawCase{"WholeLiquidColder", "L", 123, "3-PHASE", -2.0e4},
                                            TppDrawCase{"WholeLiquidColderNonideal", "L", 123, "3P-NONIDEAL", -2.0e4}),
                          [](const auto& info) { return std::string(info.param.label); });
