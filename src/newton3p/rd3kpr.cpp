@@ -81,13 +81,12 @@ struct Pair {
 // iterations). Without a split (one liquid at the state) the composition weights stand.
 Real split_slope(const Kpr& a, const Pair& p, Real slope) {
   if (!a.split) return slope;
-  Real sum = 0.0, s = 0.0;
-  for (Int i = 1; i <= a.n; ++i) {
-    const Real z = (*p.comp)(i), w = z > 0.0 ? a.x1(i) * a.x2(i) / z : 0.0;
-    if (!(w > 0.0 && p.K(i) > 0.0)) continue;
-    sum += w, s += w * p.dK(i) / p.K(i);
-  }
-  return sum > 0.0 ? s / sum : slope;
+  const std::vector<Real> w = split_weights(a.x1, a.x2, *p.comp, p.K);
+  if (w.empty()) return slope;
+  Real s = 0.0;
+  for (Int i = 1; i <= Int(w.size()); ++i)
+    if (w[size_t(i - 1)] > 0.0) s += w[size_t(i - 1)] * p.dK(i) / p.K(i);
+  return s;
 }
 
 void fit_pair(const Kpr& a, const Pair& p) {
@@ -203,6 +202,19 @@ void volumes(Kpr& a, std::vector<Real>& fl1, std::vector<Real>& fl2, std::vector
 }
 
 }  // namespace
+
+std::vector<Real> split_weights(const RVec& x1, const RVec& x2, const RVec& z, const RVec& k) {
+  const Int n = std::min({x1.size(), x2.size(), z.size(), k.size()});
+  std::vector<Real> w(size_t(std::max<Int>(n, 0)), 0.0);
+  Real sum = 0.0;
+  for (Int i = 1; i <= n; ++i) {
+    const Real v = z(i) > 0.0 && k(i) > 0.0 ? x1(i) * x2(i) / z(i) : 0.0;
+    if (v > 0.0) w[size_t(i - 1)] = v, sum += v;
+  }
+  if (!(sum > 0.0)) return {};
+  for (Real& v : w) v /= sum;
+  return w;
+}
 
 void RD3KPR(Kpr& a) {
   a.status = 0;
