@@ -55,10 +55,14 @@ struct Kpr {
   bool act1 = false, act2 = false;            // 93, 94
   bool want1 = false, want2 = false, wantl = false;  // 95-97
   Int item = 0;                   // 99
+  bool split = false;             // the liquid-liquid slope weighted for the split (a return)
   Int status = 0;
   colstate::PropertyFault fault;  // where the property call behind the status failed
 };
 void RD3KPR(Kpr& a);
+// The weights of a return's liquid-liquid slope: x1 x2 / z of the components with a positive K,
+// summing to one; empty when the state has no split.
+std::vector<Real> split_weights(const RVec& x1, const RVec& x2, const RVec& z, const RVec& k);
 
 // RD3VAR's arrays: the phase test's (which it shares), then the models it fits, each per item
 // (vectors) or NC x items (matrices), located as the work records say. A model array the column

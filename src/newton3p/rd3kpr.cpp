@@ -70,6 +70,26 @@ struct Pair {
   bool ll;           // the liquid-liquid pair: no K window, no slope limits
 };
 
+// The liquid-liquid slope that moves the local split with temperature as the rigorous K-values
+// do: the split's equation sum z (K - 1) / (1 + b (K - 1)) changes with T by the sum of
+// x1 x2 / z times d ln K / dT, and one slope for every K gets that change right with those
+// weights. Weighted by the liquid's composition, the slope was the solute's (butanol in water,
+// its K steep in T) and a return cooled into its two-liquid region split some three times too
+// fast as it warmed, the heat it took out of the return above the liquid's heat capacity: the
+// local column had no two-liquid return at all. Only a pumparound's return (Kpr::split), whose
+// temperature its energy balance alone sets, takes them; the decanters keep the composition
+// weights (a decanter's split weighted so, the toluene-water stripper under 3P-NEWTON ran out of
+// iterations). Without a split (one liquid at the state) the composition weights stand.
+Real split_slope(const Kpr& a, const Pair& p, Real slope) {
+  if (!a.split) return slope;
+  const std::vector<Real> w = split_weights(a.x1, a.x2, *p.comp, p.K);
+  if (w.empty()) return slope;
+  Real s = 0.0;
+  for (Int i = 1; i <= Int(w.size()); ++i)
+    if (w[size_t(i - 1)] > 0.0) s += w[size_t(i - 1)] * p.dK(i) / p.K(i);
+  return s;
+}
+
 void fit_pair(const Kpr& a, const Pair& p) {
   const Int n = a.n;
   if (a.reweight) {
@@ -100,6 +120,7 @@ void fit_pair(const Kpr& a, const Pair& p) {
   Real lnkb = 0.0, slope = 0.0;
   for (Int i = 1; i <= n; ++i)
     if (counts(i)) lnkb += p.w(i) * std::log(p.K(i)), slope += p.w(i) * p.dK(i) / p.K(i);
+  if (p.ll) slope = split_slope(a, p, slope);
   *p.kb = std::exp(std::min(lnkb, kLnCap));
   if (a.slopes) {
     Real b = -a.tl * a.tl * slope;
@@ -182,6 +203,19 @@ void volumes(Kpr& a, std::vector<Real>& fl1, std::vector<Real>& fl2, std::vector
 }
 
 }  // namespace
+
+std::vector<Real> split_weights(const RVec& x1, const RVec& x2, const RVec& z, const RVec& k) {
+  const Int n = std::min({x1.size(), x2.size(), z.size(), k.size()});
+  std::vector<Real> w(size_t(std::max<Int>(n, 0)), 0.0);
+  Real sum = 0.0;
+  for (Int i = 1; i <= n; ++i) {
+    const Real v = z(i) > 0.0 && k(i) > 0.0 ? x1(i) * x2(i) / z(i) : 0.0;
+    if (v > 0.0) w[size_t(i - 1)] = v, sum += v;
+  }
+  if (!(sum > 0.0)) return {};
+  for (Real& v : w) v /= sum;
+  return w;
+}
 
 void RD3KPR(Kpr& a) {
   a.status = 0;

@@ -145,6 +145,7 @@ struct Item {
   Real u = 0.0;
   std::vector<Real> lng[3], gam[3];  // rigorous ln gamma of each liquid, gamma as fitted
   const std::vector<Real>* phi[3] = {};  // liquid fugacity coefficients of the evaluation
+  std::vector<Real> wsplit;              // a return's liquid-liquid slope weights (split_weights), else empty
 };
 
 // Step 8: what the item's refit replaces starts from zero.
@@ -336,8 +337,10 @@ void evaluate(Var& a, Item& it, std::vector<Real>& s1, std::vector<Real>& s2) {
   k.act1 = it.act[1], k.act2 = it.act[2];
   k.want1 = it.sw1, k.want2 = it.sw2, k.wantl = it.swl;
   k.item = j;
+  k.split = j > TPSR_RD3X1.i(rd3x1::NSTGD);  // a pumparound's return
   if (UU_KDXEFF.on(4) && j <= TPSR_RD3X1.i(rd3x1::NSTG) && has(a.t2, j)) return vapour_temperature_fits(a, it, k);
   RD3KPR(k);
+  if (k.split && k.l1 && k.l2) it.wsplit = split_weights(k.x1, k.x2, k.xw, k.kll);
   take_status(a, k);
 }
 
@@ -448,8 +451,10 @@ void activity(Var& a, Item& it, int q, Sums& sums, bool first) {
     if (it.refit) {
       e = (e - clip(current(i, lh), kCap)) * t * t / kStep;
       if (has(eg, j)) eg(i, j) = e;
-      if (pairl && has(a.wkbl, j) && has(a.kll, j) && a.wkbl(i, j) > 0.0 && a.kll(i, j) > 0.0) {
-        if (has(a.bkbl, j)) a.bkbl(j) -= a.wkbl(i, j) * e;
+      // The activity slope leaves the base slope by the weights that formed it.
+      const Real wl = !has(a.wkbl, j) ? 0.0 : size_t(i) > it.wsplit.size() ? a.wkbl(i, j) : it.wsplit[size_t(i - 1)];
+      if (pairl && has(a.kll, j) && wl > 0.0 && a.kll(i, j) > 0.0) {
+        if (has(a.bkbl, j)) a.bkbl(j) -= wl * e;
       } else if (pairq && has(w, j) && has(kv, j) && w(i, j) > 0.0 && kv(i, j) > 0.0) {
         if (has(bb, j)) bb(j) -= w(i, j) * e;
       }

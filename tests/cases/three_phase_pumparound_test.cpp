@@ -5,7 +5,10 @@
 // a row of their draw fractions; its derivative once had the wrong sign, and the column ran out of
 // iterations). The return's temperature is where the property system puts the drawn liquid's
 // enthalpy less the duty, and the audit holds it there: the whole liquid's return that 3-PHASE
-// stores some 30 K too warm fails it. Solved to a tight
+// stores some 30 K too warm fails it. Cooled by 0.015 MW the whole liquid returns near 3 C, by
+// 0.02 MW near -29 C, two liquids still: the outside-loop paths once brought it back as one liquid
+// colder, the split of their local models moving too fast with temperature, and failed the final
+// check. Solved to a tight
 // tolerance the column is the three-phase inside-out path's, the return's temperature included,
 // and the end-of-run audit holds every stage's balances with the draw and return in them. The
 // benzene-toluene pumparound example (one liquid throughout) is the NEWTON column under every pair
@@ -125,6 +128,7 @@ struct TppDrawCase {
   const char* phase;
   int column;  // the drawn liquid's composition profile (INTV word): 123 whole, 124 liquid 1, 125 liquid 2
   const char* algorithm = "3-PHASE";  // the outside-loop column set against 3P-NEWTON's
+  Real duty = -1.0e4;                 // the pumparound's cooling duty, W
 };
 
 class ThreePhasePumparoundDraw : public ::testing::TestWithParam<TppDrawCase> {};
@@ -137,16 +141,16 @@ struct TppNewtonRun {
   TppAudit audit;
   TppColumn column;
 };
-const TppNewtonRun& tpp_newton_run(const std::string& phase, const toml::table& pa) {
+const TppNewtonRun& tpp_newton_run(const std::string& key, const toml::table& pa) {
   static std::map<std::string, TppNewtonRun> kept;
-  auto at = kept.find(phase);
+  auto at = kept.find(key);
   if (at == kept.end()) {
     auto nt_table = tpp_example("water-butanol.toml", "3P-NEWTON");
     tpp_pumparound(nt_table, pa);
     TppNewtonRun run;
     kdx::test::run_column(nt_table, run.nt, 1e-8);
     if (run.nt.status == 0) run.audit = tpp_audit(), run.column = tpp_column(run.nt, run.nt.nstg() + 1);
-    at = kept.emplace(phase, std::move(run)).first;
+    at = kept.emplace(key, std::move(run)).first;
   }
   return at->second;
 }
@@ -159,8 +163,10 @@ const TppNewtonRun& tpp_newton_run(const std::string& phase, const toml::table& 
 // Newton return.
 TEST_P(ThreePhasePumparoundDraw, TheColumnIsTheInsideOutColumn) {
   const TppDrawCase& c = GetParam();
-  const toml::table pa{{"DRAW-STAGE", 7}, {"RETURN-STAGE", 4}, {"DRAWOFF", "PARTIAL"}, {"PHASE", c.phase},
-                       {"NPHASE", 1}, {"MOLE-FLOW", "5 kmol/hr"}, {"DUTY", "-0.01 MW"}};
+  char duty[32];
+  std::snprintf(duty, sizeof duty, "%g MW", c.duty * 1e-6);
+  const toml::table pa{{"DRAW-STAGE", 7}, {"RETURN-STAGE", 4},        {"DRAWOFF", "PARTIAL"}, {"PHASE", c.phase},
+                       {"NPHASE", 1},     {"MOLE-FLOW", "5 kmol/hr"}, {"DUTY", duty}};
   auto io_table = tpp_example("water-butanol.toml", c.algorithm);
   tpp_pumparound(io_table, pa);
   kdx::test::HostRun io;
@@ -169,7 +175,7 @@ TEST_P(ThreePhasePumparoundDraw, TheColumnIsTheInsideOutColumn) {
   tpp_expect_audit_passed();
   const Int n = io.nstg(), p = n + 1;
   const TppColumn a = tpp_column(io, p);
-  const TppNewtonRun& newton = tpp_newton_run(c.phase, pa);
+  const TppNewtonRun& newton = tpp_newton_run(std::string(c.phase) + " " + duty, pa);
   const kdx::test::HostRun& nt = newton.nt;
   ASSERT_EQ(nt.status, 0) << nt.messages;
   tpp_expect_audit_passed(newton.audit);
@@ -177,7 +183,7 @@ TEST_P(ThreePhasePumparoundDraw, TheColumnIsTheInsideOutColumn) {
   tpp_expect_same(b, a, 0);
   // The return: the drawn liquid at its given flow, cooled by the duty well below the draw.
   EXPECT_NEAR(nt.stage(kTppL, p), 5.0 / 3600.0, 1e-12);
-  EXPECT_NEAR(nt.stage(kTppQ, p), -1e4, 1e-6);
+  EXPECT_NEAR(nt.stage(kTppQ, p), c.duty, 1e-6);
   EXPECT_LT(nt.stage(kTppT, p), nt.stage(kTppT, 7) - 20.0);
   std::vector<Real> z;
   for (Int i = 1; i <= nt.b.ncomp; ++i) {
@@ -189,14 +195,17 @@ TEST_P(ThreePhasePumparoundDraw, TheColumnIsTheInsideOutColumn) {
   // two liquids again.
   const char* phases = c.column == kTppX ? "3" : "2";
   const TppFlash drawn = tpp_flash(z, nt.stage(kTppP, 7), "--T", nt.stage(kTppT, 7), phases);
-  const TppFlash back = tpp_flash(z, nt.stage(kTppP, p), "--duty", drawn.h - 1e4 / (5.0 / 3600.0), phases);
+  const TppFlash back = tpp_flash(z, nt.stage(kTppP, p), "--duty", drawn.h + c.duty / (5.0 / 3600.0), phases);
   EXPECT_NEAR(b.t[size_t(p - 1)], back.t, 1e-4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Liquids, ThreePhasePumparoundDraw,
                          ::testing::Values(TppDrawCase{"ButanolRich", "L1", 124}, TppDrawCase{"WaterRich", "L2", 125},
                                            TppDrawCase{"WholeLiquid", "L", 123},
-                                           TppDrawCase{"WholeLiquidNonideal", "L", 123, "3P-NONIDEAL"}),
+                                           TppDrawCase{"WholeLiquidNonideal", "L", 123, "3P-NONIDEAL"},
+                                           TppDrawCase{"WholeLiquidCool", "L", 123, "3-PHASE", -1.5e4},
+                                           TppDrawCase{"WholeLiquidColder", "L", 123, "3-PHASE", -2.0e4},
+                                           TppDrawCase{"WholeLiquidColderNonideal", "L", 123, "3P-NONIDEAL", -2.0e4}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // The benzene-toluene pumparound under 3P-NEWTON, toluene named as the second liquid's key (it

@@ -54,7 +54,7 @@ class Rd3var : public WaterButanolState {
     Real vva = 0, vvb = 0, vv = 0, vl1 = 0, vl2 = 0;
     rd3::Kpr k;
   };
-  std::unique_ptr<KprOut> kpr(Real t, Real tref, bool slopes) {
+  std::unique_ptr<KprOut> kpr(Real t, Real tref, bool slopes, bool split = false) {
     auto o = std::make_unique<KprOut>();
     for (Reals* v : {&o->a1, &o->a2, &o->al, &o->w1, &o->w2, &o->wl, &o->k1, &o->k2, &o->kll, &o->p1, &o->p2, &o->pv,
                      &o->g1, &o->g2, &o->d1, &o->d2, &o->dl})
@@ -75,7 +75,7 @@ class Rd3var : public WaterButanolState {
     k.k1 = rv(o->k1), k.k2 = rv(o->k2), k.kll = rv(o->kll), k.phi1 = rv(o->p1), k.phi2 = rv(o->p2), k.phiv = rv(o->pv);
     k.lng1 = rv(o->g1), k.lng2 = rv(o->g2), k.dk1 = rv(o->d1), k.dk2 = rv(o->d2), k.dkll = rv(o->dl);
     k.act1 = k.act2 = k.want1 = k.want2 = k.wantl = true;
-    k.item = 1;
+    k.item = 1, k.split = split;
     rd3::RD3KPR(k);
     return o;
   }
@@ -148,6 +148,54 @@ TEST_F(Rd3var, RigorousKValuesHoldTheFlashsEquilibriumAndTheBaseFitsItsSlopes) {
   EXPECT_TRUE(bad->k.fault.liquid);
   EXPECT_EQ(bad->k.fault.t, -1.0);
   EXPECT_EQ(bad->k.fault.p, 101325.0);
+}
+
+// The split of the two liquids over their whole liquid z: the share b of the water-rich liquid
+// where sum z (K - 1) / (1 + b (K - 1)) vanishes (K = x_wet / x_dry), and that sum at a share.
+Real split_sum(const Reals& z, const Reals& k, Real b) {
+  Real g = 0.0;
+  for (size_t i = 0; i < z.size(); ++i) g += z[i] * (k[i] - 1.0) / (1.0 + b * (k[i] - 1.0));
+  return g;
+}
+Real split_share(const Reals& z, const Reals& k) {
+  Real lo = 1e-9, hi = 1.0 - 1e-9;
+  for (int it = 0; it < 200; ++it) {
+    const Real m = 0.5 * (lo + hi);
+    (split_sum(z, k, m) > 0.0 ? lo : hi) = m;
+  }
+  return 0.5 * (lo + hi);
+}
+
+// A pumparound's return has no vapour: its temperature is where its energy balance puts it, and
+// the split its liquid-liquid model gives there must move with temperature as the rigorous
+// K-values move it. With the slope fitted for the split the local K-values change the split's sum
+// (at the split of the fit point) as the rigorous ones a kelvin away do; the slope of the whole
+// liquid's composition weights, the solute's, changes it several times as fast.
+TEST_F(Rd3var, AReturnsLiquidLiquidSlopeMovesTheSplitAsTheRigorousKValuesDo) {
+  const Real t = two_.T, tref = t - 5.0, h = 1.0;
+  const auto split = kpr(t, tref, true, true), plain = kpr(t, tref, true), hot = kpr(t + h, tref, false);
+  ASSERT_EQ(split->k.status, 0);
+  ASSERT_EQ(plain->k.status, 0);
+  ASSERT_EQ(hot->k.status, 0);
+  const Reals z = two_.x;
+  const Real b = split_share(z, split->kll);
+  ASSERT_GT(b, 0.01);
+  ASSERT_LT(b, 0.99);
+  EXPECT_NEAR(split_sum(z, split->kll, b), 0.0, 1e-12);
+  // The fit point is the same with either slope.
+  EXPECT_NEAR(std::log(split->kbl), split->Al + split->Bl * (1.0 / t - 1.0 / tref), 1e-12);
+  for (Int i = 0; i < kVarNc; ++i)
+    EXPECT_NEAR(split->kbl * split->al[size_t(i)], split->kll[size_t(i)], 1e-12 * split->kll[size_t(i)]);
+  const auto local = [&](const KprOut& o) {
+    Reals k(o.kll);
+    const Real f = std::exp(o.Bl * (1.0 / (t + h) - 1.0 / t));
+    for (Real& v : k) v *= f;
+    return split_sum(z, k, b);
+  };
+  const Real rigorous = split_sum(z, hot->kll, b);
+  ASSERT_GT(std::fabs(rigorous), 1e-6);
+  EXPECT_NEAR(local(*split), rigorous, 0.02 * std::fabs(rigorous));
+  EXPECT_GT(std::fabs(local(*plain) - rigorous), 0.5 * std::fabs(rigorous));
 }
 
 TEST_F(Rd3var, GivenWeightsAndSlopesAreKept) {
