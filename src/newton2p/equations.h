@@ -348,6 +348,14 @@ struct LocalModel {
 // l/Ls and v/Vs, the subcooled reflux as in the rigorous pass (its departure line in UU_KDXC10
 // words 2 and 3), and with d the derivatives. Returns 0, or the ideal-gas call's negative status.
 Int local_properties(const Shape& sh, IVec ids, LocalModel& lm, EqState& st, StageDerivs* d);
+// The local pass keeps each stage's ideal-gas enthalpies and heat capacities with the stage
+// temperature they were made at, and takes them again while that temperature and the property
+// options stay the same. Emptied whenever a run lays its system out (and by a test's column).
+void reset_ideal_gas_memo();
+struct IdealGasStats {
+  Int made = 0, kept = 0;  // stage evaluations of the ideal-gas routine, and of the kept values
+};
+IdealGasStats ideal_gas_stats();
 // Activity pass for the reaction rows, after the stage property pass: rigorous (lm null), the
 // liquid and vapour fugacity coefficients of every stage from the property monitor and the
 // activity coefficients as the liquid's over the pure liquids' at the stage's T and P; local,

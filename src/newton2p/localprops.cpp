@@ -4,8 +4,11 @@
 // Jacobian their derivatives with respect to the stage flows and temperatures.
 //
 // Inputs: the column state, the model's parameters, the component numbers. Outputs: Ls, Vs, x,
-// y, K, KV, hL, hV, hS (0: the solids' pass follows) of every stage, gamma and the base K-values, the subcooled reflux's
-// temperature and enthalpy (UU_KDXC10 words 1 and 6); with derivatives, the StageDerivs. Status: 0, or the ideal-gas routine's negative status. Kept state: none.
+// y, K, KV, hL, hV, hS (0: the solids' pass follows) of every stage, gamma and the base K-values,
+// the subcooled reflux's temperature and enthalpy (UU_KDXC10 words 1 and 6); with derivatives,
+// the StageDerivs. Status: 0, or the ideal-gas routine's negative status. Kept state: each
+// stage's last ideal-gas values at its stage temperature (emptied by reset_ideal_gas_memo), and
+// the counts of values made and kept.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -34,6 +37,39 @@ Int ideal_gas(Real t, Int nc, IVec ids, std::vector<Real>& h, std::vector<Real>&
   return status < 0 ? status : 0;
 }
 
+// Each stage's last ideal-gas values and the temperature and options they were made at. The
+// Jacobian's pass comes at the point the last residual pass evaluated, and a pass that starts a
+// solve at the point the last one ended: a stage whose temperature is the same to the bit has
+// the same integrals. Emptied whenever a run lays its system out, so that one run's component
+// data never serve another's.
+struct IdealGasMemo {
+  Real t = 0.0;
+  Int kw1 = 0, kw2 = 0;
+  std::vector<Int> ids;
+  std::vector<Real> h, cp;
+  bool valid = false;
+};
+std::vector<IdealGasMemo> memo;
+IdealGasStats stats;
+
+Int stage_ideal_gas(Int j, Real t, Int nc, IVec ids, std::vector<Real>& h, std::vector<Real>& cp) {
+  const Int kw1 = UU_KDXRC1.i(uurc1::PLEVEL), kw2 = UU_KDXRC1.i(10);
+  if (memo.size() < size_t(j)) memo.resize(size_t(j));
+  IdealGasMemo& m = memo[size_t(j - 1)];
+  const bool same = m.valid && m.t == t && m.kw1 == kw1 && m.kw2 == kw2 && m.ids.size() == size_t(nc) &&
+                    std::equal(m.ids.begin(), m.ids.end(), ids.data());
+  if (same) {
+    h = m.h, cp = m.cp;
+    ++stats.kept;
+    return 0;
+  }
+  ++stats.made;
+  m.valid = false;
+  if (const Int s = ideal_gas(t, nc, ids, h, cp); s != 0) return s;
+  m.t = t, m.kw1 = kw1, m.kw2 = kw2, m.ids.assign(ids.data(), ids.data() + nc), m.h = h, m.cp = cp, m.valid = true;
+  return 0;
+}
+
 // The subcooled reflux of stage 1 by the model's own line: component enthalpies w(i) Dsub +
 // hig(i) at the reflux temperature, Dsub = c + d (Tsub - Tref(1)) with c and d in UU_KDXC10 words
 // 2 and 3, weighted by the condenser liquid's fractions. They are formed afresh at a fixed
@@ -57,6 +93,9 @@ Int subcooled_reflux(Int nc, IVec ids, const LocalModel& lm, EqState& st, StageD
 }
 
 }  // namespace
+
+void reset_ideal_gas_memo() { memo.clear(); }
+IdealGasStats ideal_gas_stats() { return stats; }
 
 Int local_properties(const Shape& sh, IVec ids, LocalModel& lm, EqState& st, StageDerivs* d) {
   const Int nc = sh.nc;
@@ -87,7 +126,7 @@ Int local_properties(const Shape& sh, IVec ids, LocalModel& lm, EqState& st, Sta
       lm.KbV(j) = std::exp(lm.AV(j) + lm.BV(j) * (1 / st.TV(j) - 1 / tref));
       for (Int i = 1; i <= nc; ++i) st.KV(i, j) = lm.alphaV(i, j) * lm.KbV(j) * gv[i - 1];
     }
-    if (Int s = ideal_gas(t, nc, ids, hig, cp); s != 0) return s;
+    if (Int s = stage_ideal_gas(j, t, nc, ids, hig, cp); s != 0) return s;
     const Real dl = lm.aL(j) + lm.bL(j) * (t - tref);
     Real hl = 0, dhl = 0;
     for (Int i = 1; i <= nc; ++i) {

@@ -3,6 +3,7 @@
 #include "src/newton2p/locate.h"
 
 #include "engine/uu/uu.h"
+#include "src/newton2p/equations.h"
 #include "src/newton2p/newton2p.h"
 #include "src/records/records.h"
 
@@ -36,6 +37,8 @@ void locate(const Arg* table, int n, Word** a, Int* intv, Real* realv, Int* iwor
 }
 
 void dimensions(Int* intv, Real* realv, Int* iwork, Real* rwork, Word* kin1, Word* kin2) {
+  // A system laid out afresh may be another column's: no ideal-gas values kept from before.
+  reset_ideal_gas_memo();
   Int neqn = 0, status = 0, code = 0, dummy = 0;
   Real rdummy = 0.0;
   Word w{};

@@ -702,6 +702,7 @@ class EqColumn {
 
   bool build(const Method& m, const Case& cs, std::string& err) {
     NewtonColumn::clear_records();
+    cmb::reset_ideal_gas_memo();  // another column's components may carry the same numbers
     DU_RDREA4.clear(), KDXR_KDXRC4.clear(), KDXR_RDRBAS.clear(), KDXR_RDRMOL.clear();
     KDXR_RDREA1.set(3, false), KDXR_RDREA1.set(4, false);  // the volume flags a configuration sets
     if (props::load(m.comps, m.name, mix, err) != props::kOk) return false;

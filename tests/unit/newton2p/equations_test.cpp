@@ -890,6 +890,40 @@ INSTANTIATE_TEST_SUITE_P(Cmbcof, LocalActivityModel,
                                   std::to_string(info.param.second);
                          });
 
+// The local pass keeps each stage's ideal-gas values with its temperature: after one stage's
+// temperature moves, every stage's enthalpies and their temperature slopes are those of a pass
+// that keeps nothing, and the stages that did not move took their values again.
+TEST(LocalIdealGas, KeptValuesAreThoseOfAFreshPass) {
+  EqColumn e;
+  std::string err;
+  ASSERT_TRUE(e.build(methods()[3], cases()[0], err)) << err;
+  ASSERT_GE(e.n, 3);
+  cmb::StageDerivs d0;
+  ASSERT_EQ(e.properties(&d0), 0);
+  const std::vector<Real> hl0 = e.hL;
+  const cmb::IdealGasStats before = cmb::ideal_gas_stats();
+
+  e.T[1] += 7.5;  // stage 2
+  cmb::StageDerivs kept;
+  ASSERT_EQ(e.properties(&kept), 0);
+  const std::vector<Real> hl1 = e.hL, hv1 = e.hV;
+  const cmb::IdealGasStats after = cmb::ideal_gas_stats();
+  EXPECT_EQ(after.made - before.made, 1);
+  EXPECT_EQ(after.kept - before.kept, e.n - 1);
+  EXPECT_NE(hl1[1], hl0[1]);
+
+  cmb::reset_ideal_gas_memo();
+  cmb::StageDerivs fresh;
+  ASSERT_EQ(e.properties(&fresh), 0);
+  EXPECT_EQ(cmb::ideal_gas_stats().made - after.made, e.n);
+  for (Int j = 1; j <= e.n; ++j) {
+    EXPECT_EQ(hl1[size_t(j - 1)], e.hL[size_t(j - 1)]) << j;
+    EXPECT_EQ(hv1[size_t(j - 1)], e.hV[size_t(j - 1)]) << j;
+    EXPECT_EQ(kept.dhLdT[size_t(j - 1)], fresh.dhLdT[size_t(j - 1)]) << j;
+    EXPECT_EQ(kept.dhVdT[size_t(j - 1)], fresh.dhVdT[size_t(j - 1)]) << j;
+  }
+}
+
 TEST(LocalActivityValues, CapsAndIdealCodes) {
   const Int rec[1] = {2}, zero = 0;
   std::vector<Real> nn = {0.5, 0.5}, a = {100.0, -1000.0}, z = {0.0, 0.0}, g(2);
