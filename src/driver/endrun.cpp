@@ -475,6 +475,19 @@ void absorber_dried_up_advice(const Run& r) {
                            "ALGORITHM = \"NEWTON\", OR \"STANDARD\" WITH ABSORBER = \"YES\"."});
 }
 
+// NONIDEAL's inside loop fails some lean-oil absorbers on an equation of state, its component
+// balance (-10) or its flows (-8) giving way on the first outside iterations: the activity
+// coefficients its local liquid model follows refer to the cubic's own pure liquids, and a gas
+// above its critical temperature sits past its own. The flow and balance messages name no way
+// out; NEWTON and the absorber form of STANDARD converge such a column from the same start.
+void nonideal_absorber_advice(const Run& r) {
+  const Int st = r.blkctl(5);
+  if ((st != -8 && st != -10) || r.intv(intv::IALG) != intv::NONIDEAL || r.intv(1260) != 0 || r.intv(1261) != 0)
+    return;
+  driver_message(3, 7307, {"NONIDEAL FAILED ON THIS COLUMN WITHOUT CONDENSER AND REBOILER: TRY",
+                           "ALGORITHM = \"NEWTON\", OR \"STANDARD\" WITH ABSORBER = \"YES\"."});
+}
+
 // The three-phase inside-out loop dries up strippers whose liquids its simple models cannot hold
 // (a live-steam benzene stripper with two liquids in its feed, a steam stripper of oil with
 // nitrogen), where the methods that solve the stage equations together converge them from the
@@ -592,6 +605,7 @@ void end_of_run(Run& r, Next from) {
   }
   if (!hot_start_advice(r)) absorber_dried_up_advice(r);
   three_phase_dried_up_advice(r);
+  nonideal_absorber_advice(r);
   status_ladder(r);
   hand_over(r);
 }

@@ -502,6 +502,28 @@ TEST(ColumnRobustness, NonidealAbsorberFailureNamesTheWayOut) {
       << s.messages;
 }
 
+// With the example's 150 kmol/hr of oil NONIDEAL's inside loop gives way and its top stage dries
+// up (-8; the examples' absorbers end -10, their component balance failing first), and its flow
+// messages name no way out: the failure names the two methods that converge the column, and both
+// do, to one column.
+TEST(ColumnRobustness, NonidealAbsorberBalanceFailureNamesTheWayOut) {
+  const Solved ni = kdx::test::solve_reactive(column(ColumnRobustnessCase{"", "absorber-form-little-oil.toml", "NONIDEAL"}));
+  EXPECT_EQ(ni.status, -8) << ni.messages;
+  EXPECT_NE(ni.messages.find("NONIDEAL FAILED ON THIS COLUMN WITHOUT CONDENSER AND REBOILER: TRY"), std::string::npos)
+      << ni.messages;
+  EXPECT_NE(ni.messages.find("ALGORITHM = \"NEWTON\", OR \"STANDARD\" WITH ABSORBER = \"YES\"."), std::string::npos)
+      << ni.messages;
+  const Solved nt = kdx::test::solve_reactive(column(ColumnRobustnessCase{"", "absorber-form-little-oil.toml", "NEWTON"}));
+  const Solved io =
+      kdx::test::solve_reactive(column(ColumnRobustnessCase{"", "absorber-form-little-oil.toml", "STANDARD", true}));
+  ASSERT_EQ(nt.status, 0) << nt.messages;
+  ASSERT_EQ(io.status, 0) << io.messages;
+  // The lean gas of both, component by component, within the methods' tolerances.
+  ASSERT_EQ(nt.products[0].comp.size(), io.products[0].comp.size());
+  for (size_t i = 0; i < nt.products[0].comp.size(); ++i)
+    EXPECT_NEAR(io.products[0].comp[i], nt.products[0].comp[i], 1e-3 * nt.products[0].comp[i] + 1e-12) << i;
+}
+
 // A water wash of carbon dioxide at 30 bar, both gases dissolving by Henry's law: SUM-RATES dries
 // it up (its water runs into the gas), and its flow messages speak of reflux, boil-up and design
 // specifications the column does not have; the failure names the methods that converge it. Both
