@@ -1365,18 +1365,25 @@ class Rows : public Sink {
   }
   // The vapour entering stage j: its total and, for component i, its mole fraction (0 when
   // nothing enters).
+  // An open feed's vapour part is its own split's: flow x vapour fraction, of its vapour's
+  // composition, as the unknowns hold them.
   Real entering_total(Int j) const {
     Real h = j < sh_.nstg ? st->Vt(j + 1) : 0.0;
     for (Int f = 1; f <= sh_.nfeed; ++f)
-      if (ls_.fs2(f) == j && (bit0(ls_.fflash(f)) || ls_.fvf(f) > 0.0)) h += feed_vapour(f);
+      if (ls_.fs2(f) == j && (bit0(ls_.fflash(f)) || ls_.fvf(f) > 0.0))
+        h += open_feed(f) ? st->FB(f) * open_b(f) : feed_vapour(f);
     return h;
   }
   Real entering_fraction(Int i, Int j, Real h) const {
     if (h <= 0.0) return 0.0;
     Real n = j < sh_.nstg ? st->v(i, j + 1) : 0.0;
-    for (Int f = 1; f <= sh_.nfeed; ++f)
-      if (ls_.fs2(f) == j && (bit0(ls_.fflash(f)) || ls_.fvf(f) > 0.0) && st->yf.rows() >= i)
+    for (Int f = 1; f <= sh_.nfeed; ++f) {
+      if (ls_.fs2(f) != j || !(bit0(ls_.fflash(f)) || ls_.fvf(f) > 0.0)) continue;
+      if (open_feed(f))
+        n += st->FB(f) * open_b(f) * xat(pyv(f, i));
+      else if (st->yf.rows() >= i)
         n += feed_vapour(f) * st->yf(i, f);
+    }
     return n / h;
   }
 
@@ -1471,7 +1478,10 @@ class Rows : public Sink {
     // In stream mode the vapour parts of the feeds the column flashes follow the feeds' unknowns.
     if (fed && sh_.eo)
       for (Int f = 1; f <= sh_.nfeed; ++f)
-        if (ls_.fs2(f) == j && column_flashes(f)) murphree_feed_entries(f, i, D > 0.0 ? w / D : 0.0, ye);
+        if (ls_.fs2(f) == j && column_flashes(f))
+          murphree_feed_entries(f, i, D > 0.0 ? w / D : 0.0, ye);
+        else if (ls_.fs2(f) == j && open_feed(f))
+          murphree_open_feed_entries(f, i, D > 0.0 ? w / D : 0.0, ye);
     if (j < n) {
       // The vapour from below in the entering fraction; with component flows alone its total is
       // their sum. The feeds' vapour is fixed outside the equation-oriented mode.
@@ -2276,13 +2286,12 @@ class Rows : public Sink {
   }
   // The stage rows take the feeds as unknowns, whole, through the flash the column makes of them,
   // or through the split the open feeds' own unknowns hold (a Murphree stage reading the vapour
-  // of an open feed or of a feed entering whole is not built in this mode); the product and heat-stream
+  // of a feed entering whole is not built in this mode); the product and heat-stream
   // rows are built for columns without pressure unknowns, free water, solids or a subcooled reflux.
   bool stream_stage_built(Int j) const {
     if (sh_.nsolid > 0) return false;
     if (bit0(ls_.excl(j))) return true;
     for (Int f = 1; f <= sh_.nfeed; ++f) {
-      if ((ls_.fs1(f) == j || ls_.fs2(f) == j) && bit0(ls_.fflash(f)) && sh_.flashes && em()) return false;
       if (em() && ls_.fs2(f) == j && !bit0(ls_.fflash(f)) && ls_.fvf(f) > 0.0) return false;
     }
     return true;
@@ -2439,6 +2448,13 @@ class Rows : public Sink {
       for (Int m = 1; m <= sh_.nctot; ++m) put(pstream(K::FEED, f, m), [&] { return by_flow(m) * sf; });
       put(pstream(K::FEED, f, sh_.nctot + 2), by_enthalpy);
     }
+  }
+  // An open feed's vapour part FB b yv(i) in the entering fraction, its total FB b in D: along the
+  // feed's flow, its vapour's fraction i and its vapour fraction (flat outside [0, 1]).
+  void murphree_open_feed_entries(Int f, Int i, Real hv, Real ye) {
+    feed_flow_entries(f, [&] { return hv * open_b(f) * (xat(pyv(f, i)) - ye) * sf_; });
+    if (lay_.flash_part(f, i)) put(pyv(f, i), [&] { return hv * st->FB(f) * open_b(f); });
+    put(pfl(f, 1), [&] { return open_inside(f) ? hv * st->FB(f) * (xat(pyv(f, i)) - ye) : 0.0; });
   }
   void flashed_feed_enthalpy_entries(Int f, Int j) {
     const Real sh = sh_scale_, sf = sf_;

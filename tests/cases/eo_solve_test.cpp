@@ -789,6 +789,15 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                                          .p_update = true, .sized = true},
                                            // Murphree trays: the feed's vapour part enters stage 7's efficiency.
                                            EoSolveColumn{"BenzeneTolueneMurphree", "examples/benzene-toluene-efficiency.toml"},
+                                           // Its feed open: the vapour part the feed's own flash unknowns
+                                           // give enters the efficiency of the stage above (none of the
+                                           // liquid feed's, some of the two-phase one's).
+                                           EoSolveColumn{.label = "BenzeneTolueneMurphreeOpenFeed",
+                                                         .example = "examples/benzene-toluene-efficiency.toml",
+                                                         .open_feeds = true},
+                                           EoSolveColumn{.label = "BenzeneTolueneMurphreeOpenTwoPhaseFeed",
+                                                         .example = "examples/benzene-toluene-efficiency.toml",
+                                                         .open_feeds = true, .vfrac = 0.4},
                                            // Its feeds above the stage's pressure, flashed by the column for
                                            // its rating: each vapour part reaches the stage above.
                                            EoSolveColumn{"BenzeneToluenePackingRatingTwoFeeds",
@@ -1206,6 +1215,15 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                                          .on_stage = true, .pressures = true},
                                            EoSolveColumn{"BenzeneTolueneMurphreeTwoFeeds",
                                                          "examples/benzene-toluene-efficiency.toml", true},
+                                           // An open two-phase feed below Murphree trays: the efficiency rows'
+                                           // entries along its flow, its vapour's fractions and its vapour
+                                           // fraction; in both stream forms.
+                                           EoSolveColumn{.label = "BenzeneTolueneMurphreeOpenFeed",
+                                                         .example = "examples/benzene-toluene-efficiency.toml",
+                                                         .open_feeds = true, .vfrac = 0.4},
+                                           EoSolveColumn{.label = "BenzeneTolueneMurphreeOpenFeedFlowForm",
+                                                         .example = "examples/benzene-toluene-efficiency.toml",
+                                                         .open_feeds = true, .vfrac = 0.4, .flow_form = true},
                                            // Murphree trays on every stage of the three-phase column, its
                                            // feed's tray among them: the feed's vapour part in the
                                            // efficiency rows (its entries along the feed's unknowns, from
