@@ -798,6 +798,11 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                            EoSolveColumn{.label = "BenzeneTolueneMurphreeOpenTwoPhaseFeed",
                                                          .example = "examples/benzene-toluene-efficiency.toml",
                                                          .open_feeds = true, .vfrac = 0.4},
+                                           // A liquid and a saturated vapour entering whole on a Murphree
+                                           // tray: the vapour joins the vapour that enters its efficiency.
+                                           EoSolveColumn{.label = "BenzeneTolueneMurphreeWholeFeeds",
+                                                         .example = "examples/benzene-toluene-efficiency.toml",
+                                                         .tight = 1e-10, .whole_feeds = true},
                                            // Its feeds above the stage's pressure, flashed by the column for
                                            // its rating: each vapour part reaches the stage above.
                                            EoSolveColumn{"BenzeneToluenePackingRatingTwoFeeds",
@@ -1224,6 +1229,14 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                            EoSolveColumn{.label = "BenzeneTolueneMurphreeOpenFeedFlowForm",
                                                          .example = "examples/benzene-toluene-efficiency.toml",
                                                          .open_feeds = true, .vfrac = 0.4, .flow_form = true},
+                                           // Feeds entering whole on a Murphree tray: the entries along the
+                                           // vapour feed's flow and fractions (component flows).
+                                           EoSolveColumn{.label = "BenzeneTolueneMurphreeWholeFeeds",
+                                                         .example = "examples/benzene-toluene-efficiency.toml",
+                                                         .whole_feeds = true},
+                                           EoSolveColumn{.label = "BenzeneTolueneMurphreeWholeFeedsFlowForm",
+                                                         .example = "examples/benzene-toluene-efficiency.toml",
+                                                         .flow_form = true, .whole_feeds = true},
                                            // Murphree trays on every stage of the three-phase column, its
                                            // feed's tray among them: the feed's vapour part in the
                                            // efficiency rows (its entries along the feed's unknowns, from
