@@ -151,7 +151,7 @@ Int Nonzeros::phase_equilibria() const {
     for (Int k = 1; k <= s.nfeed; ++k) {
       if (ls_.fs2(k) != j) continue;
       if (!bit0(ls_.fflash(k)))
-        n += v + (s.frac ? v : 0);
+        n += v * (s.nc + (s.frac ? 1 : 0));
       else if (s.flashes)
         n += (s.frac ? 2 * v : v * (s.nc + 1)) + (ls_.short_feed(k) ? 1 : v);
       else

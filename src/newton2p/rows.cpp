@@ -172,7 +172,6 @@ class Rows : public Sink {
                                   "COLUMN-SPECIFICATION",
                                   "DESIGN-SPECIFICATION",
                                   "STREAM-MODE",
-                                  "STREAM-MODE MURPHREE FEED-VAPOUR",
                                   "STREAM-MODE PROFILE/PRESSURE/HYDRAULIC",
                                   "STREAM-MODE HOLD-UP",
                                   "STREAM-MODE SOLIDS",
@@ -235,13 +234,12 @@ class Rows : public Sink {
   // Rows of a stage are built but for reactions the rows cannot carry, stage pressures in a form
   // not built, flow factors, or free water with a subcooled reflux or a top-pressure unknown.
   bool stage_built(Int j) {
-    if (sh_.eo && sh_.nsolid > 0) return why_ = 13, false;
-    if (sh_.eo && !stream_stage_built(j)) return why_ = 10, false;
+    if (sh_.eo && sh_.nsolid > 0) return why_ = 12, false;
     if (ls_.rxset.size() && ls_.rxset(j) > 0 && !reactions_built(j)) return why_ = 1, false;
     if (sh_.pv[6] && !pressures_built(j)) return why_ = 2, false;
     // The decanter of a subcooled reflux works at the reflux's temperature: not built here.
     if (sh_.fw && UU_KDXRC1.i(uurc1::SUBCOOL) != 0) return why_ = 6, false;
-    if (sh_.fw && (UU_KDXC13.i(uufw::WATER) < 1 || UU_KDXC13.i(uufw::WATER) > sh_.nc)) return why_ = 17, false;
+    if (sh_.fw && (UU_KDXC13.i(uufw::WATER) < 1 || UU_KDXC13.i(uufw::WATER) > sh_.nc)) return why_ = 16, false;
     return true;
   }
 
@@ -301,7 +299,7 @@ class Rows : public Sink {
   // stage by the section's drop unknown.
   bool pressure_spec(Int stage) {
     const Int pg = pos_.of(K::PSPEC, 0, stage);
-    if (!pressures_built(1) || pg == 0) return why_ = 11, false;
+    if (!pressures_built(1) || pg == 0) return why_ = 10, false;
     if (mode_ == Mode::Residual) res(xat(pP(stage)) - xat(pg));
     put(pP(stage), [] { return 1.0; });
     put(pg, [] { return -1.0; });
@@ -313,7 +311,7 @@ class Rows : public Sink {
     for (Int k = 1; k <= sh_.nsec && last == 0; ++k)
       if (ls_.pend(k) >= stage && (k == 1 ? 1 : ls_.pend(k - 1)) == first) last = ls_.pend(k);
     const Int pd = pos_.of(K::PDROP_SEC, 0, first, last);
-    if (!pressures_built(1) || pd == 0 || last <= first) return why_ = 11, false;
+    if (!pressures_built(1) || pd == 0 || last <= first) return why_ = 10, false;
     const Real share = Real(stage - first) / Real(last - first);
     if (mode_ == Mode::Residual) res(xat(pP(stage)) - xat(pP(first)) - share * xat(pd));
     put(pP(first), [] { return -1.0; });
@@ -329,9 +327,9 @@ class Rows : public Sink {
   bool hydraulics_built(Int j) {
     const Int q = lay_.hycode(j);
     // (the sections' drops set each stage's pressure: not the profile form's line)
-    if (!pressures_built(1) || profile_form()) return why_ = 11, false;
+    if (!pressures_built(1) || profile_form()) return why_ = 10, false;
     // (the bottom stage's vapour is the feeds' alone)
-    if ((j >= sh_.nstg && !vapour_in(j)) || q < 2 || q > 6) return why_ = 14, false;
+    if ((j >= sh_.nstg && !vapour_in(j)) || q < 2 || q > 6) return why_ = 13, false;
     // A feed's vapour part joins through the column's flash or the open feed's own unknowns; a
     // feed entering whole sends its vapour share (of the whole feed's composition and enthalpy,
     // as the rating takes it), its liquid share staying in the stage's liquid load.
@@ -565,7 +563,7 @@ class Rows : public Sink {
     const Int k = hyd_segment(j);
     const Int first = k <= 1 ? 1 : ls_.pend(k - 1), last = k >= 1 ? ls_.pend(k) : 0;
     const Int pd = pos_.of(K::PDROP_SEC, 0, first, last);
-    if (pd == 0) return why_ = 11, false;
+    if (pd == 0) return why_ = 10, false;
     if (mode_ == Mode::Residual) res(xat(pa(j, 17)) - xat(pd));
     put(pd, [] { return -1.0; });
     put(pa(j, 17), [] { return 1.0; });
@@ -734,7 +732,7 @@ class Rows : public Sink {
         k = eo::kPanelFlood + x - 1, q = int(b / 10), own = phy(j, HY_PANEL, b), sc = x == 2 ? sp() : 1.0;
         break;
       }
-      default: return why_ = 14, false;
+      default: return why_ = 13, false;
     }
     const Int ns = sh_.nstg, slot = eo::slot(ns, k, q, j);
     // A bed whose data give no hold-up (or a flooded one) leaves the held liquid without a value.
@@ -794,7 +792,7 @@ class Rows : public Sink {
       case K::SCDUTYEQ: return stream_rows_built() && subcooling_duty_row();
       case K::TCONDEQ: return stream_rows_built() && condenser_duty_row();
       case K::PRDROPEQ: return stream_rows_built() && feed_drop_row(e.a);
-      default: return why_ = 11, false;
+      default: return why_ = 10, false;
     }
   }
 
@@ -1365,18 +1363,25 @@ class Rows : public Sink {
   }
   // The vapour entering stage j: its total and, for component i, its mole fraction (0 when
   // nothing enters).
+  // An open feed's vapour part is its own split's: flow x vapour fraction, of its vapour's
+  // composition, as the unknowns hold them.
   Real entering_total(Int j) const {
     Real h = j < sh_.nstg ? st->Vt(j + 1) : 0.0;
     for (Int f = 1; f <= sh_.nfeed; ++f)
-      if (ls_.fs2(f) == j && (bit0(ls_.fflash(f)) || ls_.fvf(f) > 0.0)) h += feed_vapour(f);
+      if (ls_.fs2(f) == j && (bit0(ls_.fflash(f)) || ls_.fvf(f) > 0.0))
+        h += open_feed(f) ? st->FB(f) * open_b(f) : feed_vapour(f);
     return h;
   }
   Real entering_fraction(Int i, Int j, Real h) const {
     if (h <= 0.0) return 0.0;
     Real n = j < sh_.nstg ? st->v(i, j + 1) : 0.0;
-    for (Int f = 1; f <= sh_.nfeed; ++f)
-      if (ls_.fs2(f) == j && (bit0(ls_.fflash(f)) || ls_.fvf(f) > 0.0) && st->yf.rows() >= i)
+    for (Int f = 1; f <= sh_.nfeed; ++f) {
+      if (ls_.fs2(f) != j || !(bit0(ls_.fflash(f)) || ls_.fvf(f) > 0.0)) continue;
+      if (open_feed(f))
+        n += st->FB(f) * open_b(f) * xat(pyv(f, i));
+      else if (st->yf.rows() >= i)
         n += feed_vapour(f) * st->yf(i, f);
+    }
     return n / h;
   }
 
@@ -1468,10 +1473,19 @@ class Rows : public Sink {
             const Real g = feed_vapour(f) / (s->phi.size() >= f ? s->phi(f) : 1.0);
             return w * g * (s->yf(i, f) - ye) / D;
           });
-    // In stream mode the vapour parts of the feeds the column flashes follow the feeds' unknowns.
+    // In stream mode the vapour parts of the feeds follow the feeds' unknowns: through the
+    // column's flash, an open feed's split, or a feed entering whole.
     if (fed && sh_.eo)
-      for (Int f = 1; f <= sh_.nfeed; ++f)
-        if (ls_.fs2(f) == j && column_flashes(f)) murphree_feed_entries(f, i, D > 0.0 ? w / D : 0.0, ye);
+      for (Int f = 1; f <= sh_.nfeed; ++f) {
+        if (ls_.fs2(f) != j) continue;
+        const Real hv = D > 0.0 ? w / D : 0.0;
+        if (column_flashes(f))
+          murphree_feed_entries(f, i, hv, ye);
+        else if (open_feed(f))
+          murphree_open_feed_entries(f, i, hv, ye);
+        else if (!bit0(ls_.fflash(f)))
+          murphree_whole_feed_entries(f, i, hv, ye);
+      }
     if (j < n) {
       // The vapour from below in the entering fraction; with component flows alone its total is
       // their sum. The feeds' vapour is fixed outside the equation-oriented mode.
@@ -2274,19 +2288,6 @@ class Rows : public Sink {
       default: return false;
     }
   }
-  // The stage rows take the feeds as unknowns, whole, through the flash the column makes of them,
-  // or through the split the open feeds' own unknowns hold (a Murphree stage reading the vapour
-  // of an open feed or of a feed entering whole is not built in this mode); the product and heat-stream
-  // rows are built for columns without pressure unknowns, free water, solids or a subcooled reflux.
-  bool stream_stage_built(Int j) const {
-    if (sh_.nsolid > 0) return false;
-    if (bit0(ls_.excl(j))) return true;
-    for (Int f = 1; f <= sh_.nfeed; ++f) {
-      if ((ls_.fs1(f) == j || ls_.fs2(f) == j) && bit0(ls_.fflash(f)) && sh_.flashes && em()) return false;
-      if (em() && ls_.fs2(f) == j && !bit0(ls_.fflash(f)) && ls_.fvf(f) > 0.0) return false;
-    }
-    return true;
-  }
   // The open system's hold-up (or residence-time) unknowns of stage j's kinetic reactions, given
   // the vapour and liquid reaction counts: their columns, 0 for none. The flowsheet holds them.
   std::pair<Int, Int> holdup_columns(Int j, Int nv, Int nl) const {
@@ -2438,6 +2439,30 @@ class Rows : public Sink {
     } else {
       for (Int m = 1; m <= sh_.nctot; ++m) put(pstream(K::FEED, f, m), [&] { return by_flow(m) * sf; });
       put(pstream(K::FEED, f, sh_.nctot + 2), by_enthalpy);
+    }
+  }
+  // An open feed's vapour part FB b yv(i) in the entering fraction, its total FB b in D: along the
+  // feed's flow, its vapour's fraction i and its vapour fraction (flat outside [0, 1]).
+  void murphree_open_feed_entries(Int f, Int i, Real hv, Real ye) {
+    feed_flow_entries(f, [&] { return hv * open_b(f) * (xat(pyv(f, i)) - ye) * sf_; });
+    if (lay_.flash_part(f, i)) put(pyv(f, i), [&] { return hv * st->FB(f) * open_b(f); });
+    put(pfl(f, 1), [&] { return open_inside(f) ? hv * st->FB(f) * (xat(pyv(f, i)) - ye) : 0.0; });
+  }
+  // A feed entering whole sends its vapour share b of its own composition: SF b F z(i) (SF b f(i)
+  // in the flow form) in the entering fraction, SF b F sum(z) in D.
+  void murphree_whole_feed_entries(Int f, Int i, Real hv, Real ye) {
+    auto g = [&] { return hv * (st->phi.size() >= f ? st->phi(f) : 1.0) * std::clamp(ls_.fvf(f), 0.0, 1.0) * sf_; };
+    auto weight = [&](Int m) { return (m == i ? 1.0 : 0.0) - ye; };
+    if (sh_.frac) {
+      const Int pf = pstream(K::FEED, f, 1);
+      put(pf, [&] {
+        Real t = 0.0;
+        for (Int m = 1; m <= sh_.nc; ++m) t += xat(pstream(K::FEED, f, 5 + m)) * weight(m);
+        return g() * t;
+      });
+      for (Int m = 1; m <= sh_.nc; ++m) put(pstream(K::FEED, f, 5 + m), [&] { return g() * xat(pf) * weight(m); });
+    } else {
+      for (Int m = 1; m <= sh_.nc; ++m) put(pstream(K::FEED, f, m), [&] { return g() * weight(m); });
     }
   }
   void flashed_feed_enthalpy_entries(Int f, Int j) {
@@ -2703,7 +2728,7 @@ class Rows : public Sink {
   bool open_water_row(Int f) {
     const Int n = sh_.nc, iw = water();
     const size_t a = size_t(iw - 1);
-    if (iw < 1 || iw > n) return why_ = 17, false;
+    if (iw < 1 || iw > n) return why_ = 16, false;
     const Real sp = DU_RDREA4.r(15);
     auto xw = [&] { return xat(pxl(f, iw)); };
     if (values()) {
@@ -3053,7 +3078,7 @@ class Rows : public Sink {
   // specification.
   bool stage_flow_row(Int s, bool liquid) {
     const Int pq = pos_.of(liquid ? K::LIQ_FLOW : K::VAP_FLOW, s);
-    if (pq == 0) return why_ = 11, false;
+    if (pq == 0) return why_ = 10, false;
     if (mode_ == Mode::Residual) res((liquid ? st->Ls(s) : st->Vs(s)) / sf_ - xat(pq));
     for (Int m = 1; m <= sh_.nc; ++m) {
       if (liquid ? code(m) > 0 : code(m) < 0) continue;
@@ -3073,7 +3098,7 @@ class Rows : public Sink {
     const Int pt = pos_.of(K::TCOND_HDUTY), pq = pos_.of(K::DUTY, 1);
     const bool sub = UU_KDXRC1.i(uurc1::SUBCOOL) >= 1;
     const Int ps = sub && subcooling_duty_unknown() ? pos_.of(K::SCDUTY) : 0;
-    if (pt == 0 || (pq == 0 && lay_.duty_code(1) != 1) || (sub && ps == 0)) return why_ = 15, false;
+    if (pt == 0 || (pq == 0 && lay_.duty_code(1) != 1) || (sub && ps == 0)) return why_ = 14, false;
     if (mode_ == Mode::Residual) res(xat(pt) - st->Q(1) / (sf_ * sh_scale_) - (ps != 0 ? xat(ps) : 0.0));
     put(pt, [] { return 1.0; });
     if (pq != 0) put(pq, [] { return -1.0; });
@@ -3086,7 +3111,7 @@ class Rows : public Sink {
   bool feed_drop_row(Int f) {
     const Int pd = pos_.of(K::PRDROP, 0, f), pp = pstream(K::FEED, f, sh_.frac ? 3 : sh_.nctot + 3);
     const Int s = feed_home(ls_, f);
-    if (pd == 0 || pp == 0 || s < 1 || s > sh_.nstg) return why_ = 16, false;
+    if (pd == 0 || pp == 0 || s < 1 || s > sh_.nstg) return why_ = 15, false;
     if (mode_ == Mode::Residual) res(xat(pp) - xat(pd) - st->P(s) / sp());
     put(pp, [] { return 1.0; });
     if (sh_.pv[6]) pslope(s, [] { return -1.0; });

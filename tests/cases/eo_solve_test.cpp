@@ -789,6 +789,20 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                                          .p_update = true, .sized = true},
                                            // Murphree trays: the feed's vapour part enters stage 7's efficiency.
                                            EoSolveColumn{"BenzeneTolueneMurphree", "examples/benzene-toluene-efficiency.toml"},
+                                           // Its feed open: the vapour part the feed's own flash unknowns
+                                           // give enters the efficiency of the stage above (none of the
+                                           // liquid feed's, some of the two-phase one's).
+                                           EoSolveColumn{.label = "BenzeneTolueneMurphreeOpenFeed",
+                                                         .example = "examples/benzene-toluene-efficiency.toml",
+                                                         .open_feeds = true},
+                                           EoSolveColumn{.label = "BenzeneTolueneMurphreeOpenTwoPhaseFeed",
+                                                         .example = "examples/benzene-toluene-efficiency.toml",
+                                                         .open_feeds = true, .vfrac = 0.4},
+                                           // A liquid and a saturated vapour entering whole on a Murphree
+                                           // tray: the vapour joins the vapour that enters its efficiency.
+                                           EoSolveColumn{.label = "BenzeneTolueneMurphreeWholeFeeds",
+                                                         .example = "examples/benzene-toluene-efficiency.toml",
+                                                         .tight = 1e-10, .whole_feeds = true},
                                            // Its feeds above the stage's pressure, flashed by the column for
                                            // its rating: each vapour part reaches the stage above.
                                            EoSolveColumn{"BenzeneToluenePackingRatingTwoFeeds",
@@ -1206,6 +1220,23 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                                          .on_stage = true, .pressures = true},
                                            EoSolveColumn{"BenzeneTolueneMurphreeTwoFeeds",
                                                          "examples/benzene-toluene-efficiency.toml", true},
+                                           // An open two-phase feed below Murphree trays: the efficiency rows'
+                                           // entries along its flow, its vapour's fractions and its vapour
+                                           // fraction; in both stream forms.
+                                           EoSolveColumn{.label = "BenzeneTolueneMurphreeOpenFeed",
+                                                         .example = "examples/benzene-toluene-efficiency.toml",
+                                                         .open_feeds = true, .vfrac = 0.4},
+                                           EoSolveColumn{.label = "BenzeneTolueneMurphreeOpenFeedFlowForm",
+                                                         .example = "examples/benzene-toluene-efficiency.toml",
+                                                         .open_feeds = true, .vfrac = 0.4, .flow_form = true},
+                                           // Feeds entering whole on a Murphree tray: the entries along the
+                                           // vapour feed's flow and fractions (component flows).
+                                           EoSolveColumn{.label = "BenzeneTolueneMurphreeWholeFeeds",
+                                                         .example = "examples/benzene-toluene-efficiency.toml",
+                                                         .whole_feeds = true},
+                                           EoSolveColumn{.label = "BenzeneTolueneMurphreeWholeFeedsFlowForm",
+                                                         .example = "examples/benzene-toluene-efficiency.toml",
+                                                         .flow_form = true, .whole_feeds = true},
                                            // Murphree trays on every stage of the three-phase column, its
                                            // feed's tray among them: the feed's vapour part in the
                                            // efficiency rows (its entries along the feed's unknowns, from
