@@ -148,7 +148,16 @@ bool outside_error_stalls(const std::vector<Real>& errors, bool rises) {
   return !(last_top < before_top && last_low < earlier_low);
 }
 
-std::vector<std::string> sumrates_limit_advice(const std::vector<Real>& errors, bool free_water) {
+std::vector<std::string> sumrates_limit_advice(const std::vector<Real>& errors, const std::vector<bool>& inside_failed,
+                                               bool free_water) {
+  // An inside loop that fails in every one of the last ten outside iterations leaves the outside
+  // error nothing to settle on, at any MAXOL: on long splitters of many components its component
+  // balance holds a middle boiler inside the column, and the flows it gives the energy balances
+  // are hundreds of times the column's. STANDARD's inside loop fixes the flows by the energy
+  // balances first and converges them.
+  const size_t n = inside_failed.size();
+  if (n >= 10 && std::all_of(inside_failed.end() - 10, inside_failed.end(), [](bool f) { return f; }))
+    return {"      THE INSIDE LOOP FAILS IN EVERY OUTSIDE ITERATION: TRY ALGORITHM =", "      \"STANDARD\"."};
   if (outside_error_stalls(errors, false))
     return {"      THE OUTSIDE LOOP'S ERROR DOES NOT FALL: TRY ALGORITHM = \"NEWTON\"",
             free_water ? "      OR \"STANDARD\"." : "      OR \"NONIDEAL\"."};

@@ -97,6 +97,7 @@ struct Driver : insideout::WorkAreas {
   RVec lrate, vrate, tc, fc1, ua, fc2;
   RMat x, y, feed, eff;
   std::vector<Real> errors;  // the outside error of every outside iteration, for the failure's advice
+  std::vector<bool> inside_failed;  // whether each outside iteration's inside loop failed, likewise
   const Int* inlets = nullptr;
   // A reboiler solved with the column: its outlet phases (the run driver's sections), the
   // outlet's fitted volatilities and weights, the molecular weights and the duty's work sections.
@@ -935,6 +936,7 @@ Next outside_iteration(Driver& d, const SolverWork& sw) {
   // The refit gives the outside error.
   d.e = refit(d);
   d.errors.push_back(d.e);
+  d.inside_failed.push_back(d.inside_fail);
   KDXR_KDXERR.r(1) = d.e;
   history_outside(d);
   if (it == 2) {
@@ -972,7 +974,8 @@ Next outside_iteration(Driver& d, const SolverWork& sw) {
     // NONIDEAL converge such columns; one that still falls, however it saws up and down on the
     // way (ethanol-water with a partial condenser: 79 iterations), is.
     if (lines.size() == 1)
-      for (const std::string& l : insideout::sumrates_limit_advice(d.errors, UU_KDXC12.on(uufw::FWON))) lines.push_back(l);
+      for (const std::string& l : insideout::sumrates_limit_advice(d.errors, d.inside_failed, UU_KDXC12.on(uufw::FWON)))
+        lines.push_back(l);
     message(me(), level, 2, block_level(), lines);
     return Next::Done;
   }

@@ -282,22 +282,33 @@ TEST(OutsideErrorStalls, TellsACreepFromAStall) {
     EXPECT_EQ(insideout::outside_error_stalls(rows[r].errors, false), rows[r].stalls_plain) << r;
     EXPECT_EQ(insideout::outside_error_stalls(rows[r].errors, true), rows[r].stalls_with_rises) << r;
   }
-  const auto stall = insideout::sumrates_limit_advice(rows[2].errors, false);
+  const auto stall = insideout::sumrates_limit_advice(rows[2].errors, {}, false);
   ASSERT_EQ(stall.size(), 2u);
   EXPECT_NE(stall[0].find("DOES NOT FALL: TRY ALGORITHM = \"NEWTON\""), std::string::npos);
   EXPECT_NE(stall[1].find("\"NONIDEAL\""), std::string::npos);
   // NONIDEAL takes no free water: a free-water column is pointed at STANDARD instead.
-  const auto wet = insideout::sumrates_limit_advice(rows[3].errors, true);
+  const auto wet = insideout::sumrates_limit_advice(rows[3].errors, {}, true);
   ASSERT_EQ(wet.size(), 2u);
   EXPECT_NE(wet[1].find("\"STANDARD\""), std::string::npos);
   EXPECT_EQ(wet[1].find("NONIDEAL"), std::string::npos);
-  EXPECT_NE(insideout::sumrates_limit_advice(rows[1].errors, false)[0].find("STILL FALLS: GIVE A LARGER MAXOL."),
+  EXPECT_NE(insideout::sumrates_limit_advice(rows[1].errors, {}, false)[0].find("STILL FALLS: GIVE A LARGER MAXOL."),
             std::string::npos);
-  const auto brief = insideout::sumrates_limit_advice(rows[4].errors, false);
+  const auto brief = insideout::sumrates_limit_advice(rows[4].errors, {}, false);
   ASSERT_EQ(brief.size(), 1u);
   EXPECT_EQ(brief[0].find("STILL FALLS"), std::string::npos);
   EXPECT_NE(brief[0].find("GIVE A LARGER MAXOL."), std::string::npos);
-  for (const auto* lines : {&stall, &wet, &brief})
+  // An inside loop that failed in each of the last ten outside iterations is the failure, whatever
+  // the outside error did: STANDARD is named, wet or dry, and no larger MAXOL.
+  std::vector<bool> failing(25, true), once_ok(25, true);
+  once_ok[20] = false;
+  const auto inner = insideout::sumrates_limit_advice(rows[1].errors, failing, false);
+  ASSERT_EQ(inner.size(), 2u);
+  EXPECT_NE(inner[0].find("THE INSIDE LOOP FAILS IN EVERY OUTSIDE ITERATION"), std::string::npos);
+  EXPECT_NE(inner[1].find("\"STANDARD\""), std::string::npos);
+  EXPECT_EQ(insideout::sumrates_limit_advice(rows[2].errors, failing, true), inner);
+  EXPECT_EQ(insideout::sumrates_limit_advice(rows[2].errors, once_ok, false), stall);
+  EXPECT_EQ(insideout::sumrates_limit_advice(rows[4].errors, {true, true, true}, false), brief);
+  for (const auto* lines : {&stall, &wet, &brief, &inner})
     for (const auto& l : *lines) EXPECT_LE(l.size(), 80u) << l;
 }
 
