@@ -306,8 +306,8 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
     t["COLUMN"].as_table()->insert_or_assign("VARY", toml::array{std::move(vary)});
   }
   if (c.pumparound_duty_purity) {
-    toml::table spec{{"TYPE", "MOLE-FRAC"}, {"VALUE", 0.98}, {"COMPS", toml::array{"BENZENE"}},
-                     {"STREAMS", toml::array{"DIST"}}};
+    toml::table spec{
+        {"TYPE", "MOLE-FRAC"}, {"VALUE", 0.98}, {"COMPS", toml::array{"BENZENE"}}, {"STREAMS", toml::array{"DIST"}}};
     toml::table vary{{"TYPE", "PA-DUTY"}, {"PA", 1}, {"LB", -3.0e5}, {"UB", -1.0e3}};
     t["COLUMN"].as_table()->insert_or_assign("DSMETH", "SIMULT");
     t["COLUMN"].as_table()->insert_or_assign("SPEC", toml::array{std::move(spec)});

@@ -304,7 +304,8 @@ TEST_F(PumparoundNewton, APurityMetByThePumparoundDutySolvedWithTheColumnIsTheNe
                                                          {"VALUE", 0.98},
                                                          {"COMPS", toml::array{"BENZENE"}},
                                                          {"STREAMS", toml::array{"DIST"}}}});
-    col.insert_or_assign("VARY", toml::array{toml::table{{"TYPE", "PA-DUTY"}, {"PA", 1}, {"LB", -3.0e5}, {"UB", -1.0e3}}});
+    col.insert_or_assign("VARY",
+                         toml::array{toml::table{{"TYPE", "PA-DUTY"}, {"PA", 1}, {"LB", -3.0e5}, {"UB", -1.0e3}}});
     run(table);
     if (HasFatalFailure()) return;
     ASSERT_EQ(status, 0) << messages;
@@ -334,7 +335,8 @@ TEST_F(PumparoundNewton, APumparoundFlowSolvedWithTheColumnIsRefused) {
   auto& col = *table["COLUMN"].as_table();
   col.insert_or_assign("DSMETH", "SIMULT");
   col.insert_or_assign("SPEC", toml::array{toml::table{{"TYPE", "TEMP"}, {"VALUE", 355.0}, {"STAGE", 3}}});
-  col.insert_or_assign("VARY", toml::array{toml::table{{"TYPE", "PA-MOLE-FLOW"}, {"PA", 1}, {"LB", 0.001}, {"UB", 0.05}}});
+  col.insert_or_assign("VARY",
+                       toml::array{toml::table{{"TYPE", "PA-MOLE-FLOW"}, {"PA", 1}, {"LB", 0.001}, {"UB", 0.05}}});
   run(table);
   if (HasFatalFailure()) return;
   EXPECT_EQ(status, -9998);
