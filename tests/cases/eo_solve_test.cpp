@@ -173,6 +173,9 @@ struct EoSolveColumn {
   // inside-out column that converges no tighter than 1e-5 is held against the three-phase Newton
   // method's column at the tight tolerance, while the open solve starts from its own answer.
   const char* closed_algorithm = nullptr;
+  // The distillate's benzene held at 98 % by the pumparound's duty, solved with the column: the
+  // target's row takes the place of the pumparound's energy balance.
+  bool pumparound_duty_purity = false;
 };
 
 // Gives every stage of the solved column in r a liquid hold-up of 1 kmol.
@@ -299,6 +302,14 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
     toml::table spec{{"TYPE", "MOLE-FRAC"}, {"VALUE", 0.98}, {"COMPS", toml::array{"BENZENE"}},
                      {"STREAMS", toml::array{"DIST"}}};
     toml::table vary{{"TYPE", "MOLE-RR"}, {"LB", 1.0}, {"UB", 10.0}};
+    t["COLUMN"].as_table()->insert_or_assign("SPEC", toml::array{std::move(spec)});
+    t["COLUMN"].as_table()->insert_or_assign("VARY", toml::array{std::move(vary)});
+  }
+  if (c.pumparound_duty_purity) {
+    toml::table spec{
+        {"TYPE", "MOLE-FRAC"}, {"VALUE", 0.98}, {"COMPS", toml::array{"BENZENE"}}, {"STREAMS", toml::array{"DIST"}}};
+    toml::table vary{{"TYPE", "PA-DUTY"}, {"PA", 1}, {"LB", -3.0e5}, {"UB", -1.0e3}};
+    t["COLUMN"].as_table()->insert_or_assign("DSMETH", "SIMULT");
     t["COLUMN"].as_table()->insert_or_assign("SPEC", toml::array{std::move(spec)});
     t["COLUMN"].as_table()->insert_or_assign("VARY", toml::array{std::move(vary)});
   }
@@ -651,6 +662,11 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                            EoSolveColumn{.label = "EthanolWaterCondenserHeatOutlet",
                                                          .example = "examples/ethanol-water.toml",
                                                          .heat_outlet = true},
+                                           // The pumparound column's distillate purity met by the
+                                           // pumparound's duty, solved with the column.
+                                           EoSolveColumn{.label = "PumparoundDutyPurity",
+                                                         .example = "examples/benzene-toluene-pumparound.toml",
+                                                         .algorithm = "NEWTON", .pumparound_duty_purity = true},
                                            // The pumparound column on the three-phase Newton path, its
                                            // valve trays below the feed setting the pressures.
                                            EoSolveColumn{.label = "PumparoundValveTraysSetThePressures",
@@ -1479,6 +1495,12 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                                          .example = "examples/absorber-recovery-sumrates.toml",
                                                          .pressures = true, .p_update = true, .bed = true,
                                                          .given_holdup = true},
+                                           // The pumparound column's distillate purity met by the
+                                           // pumparound's duty: the target's row on the column.
+                                           EoSolveColumn{.label = "PumparoundDutyPurity",
+                                                         .example = "examples/benzene-toluene-pumparound.toml",
+                                                         .vanishing_share = 0.08, .algorithm = "NEWTON",
+                                                         .pumparound_duty_purity = true},
                                            // A pumparound column on the three-phase Newton path whose
                                            // valve trays below the feed set the pressures: the
                                            // rising vapour's and the two liquids' rows, the drops.

@@ -289,14 +289,54 @@ TEST_F(PumparoundNewton, ACirculationIsMetByMovingTheThermosyphonVapourFraction)
   expect_equilibrium();
 }
 
-// Solved with the column, a pumparound's value has no unknown in the Newton system: the run
-// says so and does not end 0.
-TEST_F(PumparoundNewton, APumparoundVariableSolvedWithTheColumnIsRefused) {
+// A distillate purity met by moving the pumparound's duty: the duty solved with the column (an
+// unknown of the Newton system) and the duty the nested middle loop finds give one column, whose
+// distillate has the purity and whose pumparound cools its liquid by that duty.
+TEST_F(PumparoundNewton, APurityMetByThePumparoundDutySolvedWithTheColumnIsTheNestedColumn) {
+  std::vector<Real> t_nested;
+  Real q_nested = 0.0;
+  for (const std::string method : {"NESTED", "SIMULT"}) {
+    SCOPED_TRACE(method);
+    auto table = example("benzene-toluene-pumparound.toml", "NEWTON");
+    auto& col = *table["COLUMN"].as_table();
+    col.insert_or_assign("DSMETH", method);
+    col.insert_or_assign("SPEC", toml::array{toml::table{{"TYPE", "MOLE-FRAC"},
+                                                         {"VALUE", 0.98},
+                                                         {"COMPS", toml::array{"BENZENE"}},
+                                                         {"STREAMS", toml::array{"DIST"}}}});
+    col.insert_or_assign("VARY",
+                         toml::array{toml::table{{"TYPE", "PA-DUTY"}, {"PA", 1}, {"LB", -3.0e5}, {"UB", -1.0e3}}});
+    run(table);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(status, 0) << messages;
+    const Int p = n + 1;
+    EXPECT_NEAR(HostRun::comp(kPnX, 1, 1), 0.98, 2e-6);
+    const Real fpa = 30.0 / 3600.0, q = stage(kPnQ, p);
+    // The given duty was -0.05 MW: the specification moved it.
+    EXPECT_GT(std::fabs(q + 5.0e4), 1.0e3);
+    EXPECT_NEAR(fpa * (hl(p) - hl(4)), q, 1e-5 * std::fabs(q));
+    expect_equilibrium();
+    std::vector<Real> t;
+    for (Int j = 1; j <= p; ++j) t.push_back(stage(kPnT, j));
+    if (t_nested.empty()) {
+      t_nested = t, q_nested = q;
+    } else {
+      EXPECT_NEAR(q, q_nested, 1e-4 * std::fabs(q_nested));
+      for (size_t j = 0; j < t.size(); ++j) EXPECT_NEAR(t[j], t_nested[j], 1e-4) << "node " << j + 1;
+    }
+    kdx::test::reset_records();
+  }
+}
+
+// Solved with the column, a pumparound's flow has no unknown in the Newton system: the run says
+// so and does not end 0.
+TEST_F(PumparoundNewton, APumparoundFlowSolvedWithTheColumnIsRefused) {
   auto table = example("benzene-toluene-pumparound.toml", "NEWTON");
   auto& col = *table["COLUMN"].as_table();
   col.insert_or_assign("DSMETH", "SIMULT");
   col.insert_or_assign("SPEC", toml::array{toml::table{{"TYPE", "TEMP"}, {"VALUE", 355.0}, {"STAGE", 3}}});
-  col.insert_or_assign("VARY", toml::array{toml::table{{"TYPE", "PA-DUTY"}, {"PA", 1}, {"LB", -3.0e5}, {"UB", -1.0e4}}});
+  col.insert_or_assign("VARY",
+                       toml::array{toml::table{{"TYPE", "PA-MOLE-FLOW"}, {"PA", 1}, {"LB", 0.001}, {"UB", 0.05}}});
   run(table);
   if (HasFatalFailure()) return;
   EXPECT_EQ(status, -9998);

@@ -159,7 +159,7 @@ TEST_F(ReportBalance, AQuantityTheRunLeftMissingIsSaidToBe) {
   EXPECT_LT(std::fabs(std::stod(lines[first + 2].substr(72, 15))), 1e-4) << lines[first + 2];
 }
 
-// A run that ends before its middle loop (a pumparound duty varied with the specifications in
+// A run that ends before its middle loop (a pumparound flow varied with the specifications in
 // the Newton system is not built) has no final variable value and no calculated target: the
 // report says they are missing instead of printing the marker as 0.1E+36.
 TEST_F(ReportBalance, AVariableAndTargetTheRunNeverReachedAreSaidToBeMissing) {
@@ -168,7 +168,7 @@ TEST_F(ReportBalance, AVariableAndTargetTheRunNeverReachedAreSaidToBeMissing) {
   col.insert_or_assign("ALGORITHM", "NEWTON");
   const toml::table extra = toml::parse(R"(
     SPEC = [{ TYPE = "MOLE-FRAC", VALUE = 0.95, COMPS = ["BENZENE"], STREAMS = ["DIST"] }]
-    VARY = [{ TYPE = "PA-DUTY", PA = 1, LB = -3.0e5, UB = -1.0e4 }]
+    VARY = [{ TYPE = "PA-MOLE-FLOW", PA = 1, LB = 0.001, UB = 0.05 }]
   )");
   for (auto&& [key, v] : extra) col.insert_or_assign(key, v);
   kdx::host::start_engine("", "", false);
@@ -184,9 +184,9 @@ TEST_F(ReportBalance, AVariableAndTargetTheRunNeverReachedAreSaidToBeMissing) {
       if (lines[i].find(what) != std::string::npos) return lines[i];
     return std::string();
   };
-  const std::string row = after("   ****   MANIPULATED VARIABLES   ****", "HEAT DUTY");
+  const std::string row = after("   ****   MANIPULATED VARIABLES   ****", "MOLE FLOW");
   EXPECT_NE(row.find("MISSING"), std::string::npos) << row;
-  EXPECT_NE(row.find("-0.30000E+06"), std::string::npos) << row;  // the bounds stay numbers
+  EXPECT_NE(row.find("0.50000E-01"), std::string::npos) << row;  // the bounds stay numbers
   const std::string target = after("   ****    DESIGN SPECIFICATIONS   ****", "MOLE-FRAC");
   EXPECT_NE(target.find("0.95000"), std::string::npos) << target;
   EXPECT_NE(target.find("MISSING"), std::string::npos) << target;
