@@ -200,8 +200,9 @@ void newton_passes(Run& r, Int mode) {
     }
     r.solved = true;
     r.calls.rd3slv();
-    r.inner += r.calls.solve_iterations();
-    r.il += r.calls.solve_iterations();
+    const Int made = r.calls.solve_iterations();
+    r.inner += made;
+    r.il += made;
     r.calls.rd3mbt(mode);
     if (failed()) {
       failure("CMBAL CALCULATIONS FAILURE");
@@ -214,7 +215,12 @@ void newton_passes(Run& r, Int mode) {
     if (mode == 2 && pass <= 20 && KDXR_KDXAIL.i(1) == 0 &&
         (r.calls.outlet_temperature_start(false) || r.calls.outlet_rise_start(false)))
       continue;
-    if (KDXR_RDREA6.i(6) == 0 || pass > 20) {
+    // A diverging or bound-held solve tried again that made no iteration stopped where it
+    // started: the next try would start from the same point with the same controls and end the
+    // same way, so the repeat has nothing left to do.
+    const Int exit = KDXR_RDREA6.i(6);
+    if (pass >= 2 && (exit == 2 || exit == 3) && made == 0) return;
+    if (exit == 0 || pass > 20) {
       if (pass > 20 && mode == 2 && ZMTH_KDXRC3.i(15) >= 4)
         history("\n      EXITING RD3SLV LOOP DUE TO MXLOOP OF  20.\n      THIS IS POSSIBLY DUE TO EXCESSIVE PHASE CHANGES.");
       return;

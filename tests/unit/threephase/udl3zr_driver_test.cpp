@@ -31,6 +31,7 @@ struct Udl3zrDriverSolve {
   bool fails = false;  // the solve did not converge
   Int exit = 0;        // non-zero: it stopped on a changed phase pattern
   Int status = 0;      // a status the solve leaves in the block
+  Int iterations = 4;  // the Newton iterations it made
 };
 
 struct Udl3zrDriverCalls : udl3zr::Calls {
@@ -71,7 +72,7 @@ struct Udl3zrDriverCalls : udl3zr::Calls {
     if (!solves.empty()) last = solves.front(), solves.pop_front();
     KDXR_KDXAIL.i(1) = last.fails ? 1 : 0;
     KDXR_RDREA6.i(6) = last.exit;
-    UU_KDXRC1.i(uurc1::INNER) = 4;
+    UU_KDXRC1.i(uurc1::INNER) = last.iterations;
     if (last.status) UU_KDXRC1.i(uurc1::STATUS) = last.status;
   }
   void rd3mbt(Int mode) override { log.push_back("mbt" + std::to_string(mode)); }
@@ -231,6 +232,34 @@ TEST_F(Udl3zrDriver, PhaseChangesStopAfterTwentyOneSolves) {
   // 21 in the start pass, 21 in the outside iteration, one final solve.
   EXPECT_EQ(calls.count("slv"), 43);
   EXPECT_EQ(calls.count("mbt1"), 21);
+}
+
+// A diverging (exit 2) or bound-held (exit 3) solve is tried again from where it stopped; a try
+// that made no iteration is where the one before it ended, so the repeat ends there, in the start
+// pass and in the outside iteration alike. Tries that still move go on.
+TEST_F(Udl3zrDriver, ARetryThatMakesNoIterationEndsTheRepeat) {
+  struct Case {
+    std::vector<Udl3zrDriverSolve> solves;
+    Int start_solves, outside_solves;
+  };
+  const std::vector<Case> cases = {
+      {{{true, 2, 0, 3}, {true, 2, 0, 0}, {}}, 2, 1},
+      {{{true, 3, 0, 3}, {true, 3, 0, 0}, {}}, 2, 1},
+      {{{true, 3, 0, 3}, {true, 3, 0, 2}, {true, 3, 0, 0}, {}}, 3, 1},
+      {{{true, 2, 0, 3}, {true, 2, 0, 2}, {true, 2, 0, 1}, {}}, 4, 1},
+      // The first solve of a repeat may make none: its retry runs with the controls of a failed
+      // solve, which the first did not have.
+      {{{true, 2, 0, 0}, {true, 2, 0, 2}, {}}, 3, 1},
+      {{{}, {true, 2, 0, 5}, {true, 2, 0, 0}, {true, 2, 0, 0}}, 1, 2},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    calls = Udl3zrDriverCalls();
+    calls.solves.assign(c.solves.begin(), c.solves.end());
+    run();
+    EXPECT_EQ(calls.count("mbt1"), c.start_solves) << c.solves.size();
+    EXPECT_EQ(calls.count("mbt2"), c.outside_solves) << c.solves.size();
+  }
 }
 
 // A failed start pass restarts while the start-pass count is below the limit; the component
