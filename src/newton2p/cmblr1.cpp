@@ -466,6 +466,7 @@ void CMBLR1(Int*, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Real* fslot
   p.nc = nc, p.ns = ns, p.nsol = nsol;
   p.lt = view(lt, ns), p.vt = view(vt, ns), p.t = view(t, ns), p.fl = view(fl, ns), p.fv = view(fv, ns);
   p.fmitot = view(fmitot, ns);
+  if (fmi && KDXR_RDNSLD.i(words::NCTOT) >= nc) p.fmi = RMat(fmi, KDXR_RDNSLD.i(words::NCTOT), ns);
   p.x = RMat(x, nc, ns), p.y = RMat(y, nc, ns), p.l = RMat(l, nc, ns), p.v = RMat(v, nc, ns);
   if (nsol > 0 && s) p.s = RMat(s, nsol, ns);
   if (nsol > 0 && xs) p.xs = RMat(xs, nsol, ns);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/dms/dms.h"
 #include "engine/du/records.h"
@@ -204,6 +205,63 @@ void duties(const Profiles& p, const Results& b) {
   if (UU_KDXRC1.i(uurc1::SUBCOOL) > 0) UU_KDXC10.r(uufw::QSUB) = (UU_KDXC10.r(6) - b.hl(1)) * p.lt(1);
 }
 
+// Whether the set-up left one liquid on every stage: then the bubble points of the stages say
+// nothing about the column's ends.
+bool one_liquid(const Profiles& p) {
+  for (Int j = 2; j <= p.ns; ++j)
+    for (Int i = 1; i <= p.nc; ++i)
+      if (std::fabs(p.x(i, j) - p.x(i, 1)) > 1.0e-12) return false;
+  return true;
+}
+
+// The end liquids of a one-liquid start from the split the set-up's distillate flow implies: with
+// a total condenser stage 1's liquid is the distillate, which the most volatile components of the
+// feeds fill, and the bottom stage's liquid is what the distillate leaves of the feeds. The stages
+// between keep the set-up's liquid. Without a liquid distillate inside the feed, or a known feed,
+// nothing changes.
+void split_start(const Profiles& p, const LocalK& m) {
+  const Int nc = p.nc, ns = p.ns;
+  if (ns < 3 || p.fmi.rows() < nc || p.fmitot.size() < ns || KDXR_RDREA6.i(3) != 0) return;
+  Int nf = 1;
+  for (Int j = 2; j <= ns; ++j)
+    if (p.fmitot(j) > p.fmitot(nf)) nf = j;
+  std::vector<Real> f(nc, 0.0);
+  Real total = 0.0;
+  for (Int i = 1; i <= nc; ++i) {
+    for (Int j = 1; j <= ns; ++j) f[i - 1] += std::max(0.0, p.fmi(i, j));
+    total += f[i - 1];
+  }
+  const Real d = (p.fl(1) - 1.0) * p.lt(1);
+  if (!(total > 0.0) || !(d > 0.0) || d >= total) return;
+  // Components without a vapour stay below.
+  auto volatility = [&](Int i) { return p.code.size() && p.code(i) < 0 ? 0.0 : m.alpha(i, nf); };
+  std::vector<Int> order(nc);
+  for (Int i = 0; i < nc; ++i) order[i] = i + 1;
+  std::stable_sort(order.begin(), order.end(), [&](Int a, Int b) { return volatility(a) > volatility(b); });
+  // A distillate of whole components is set only by traces: pure ends would start the solve on
+  // its singular direction.
+  Real whole = 0.0;
+  for (const Int i : order)
+    if (whole < d) whole += f[i - 1];
+  if (std::fabs(whole - d) <= 1.0e-6 * total) return;
+  // The products' traces are the solve's to find: a start that lays them near zero puts the
+  // ends' components out of reach of its bounded steps.
+  constexpr Real kTrace = 1.0e-4;
+  Real left = d;
+  for (const Int i : order) {
+    const Real take = std::min(left, f[i - 1]);
+    left -= take;
+    // A component without a liquid keeps its fraction.
+    if (p.code.size() && p.code(i) > 0) continue;
+    p.x(i, 1) = std::max(kTrace, take / d);
+    p.x(i, ns) = std::max(kTrace, (f[i - 1] - take) / (total - d));
+  }
+  for (const Int j : {Int(1), ns}) {
+    normalise_row(p.x, j);
+    for (Int i = 1; i <= nc; ++i) p.l(i, j) = p.x(i, j) * p.lt(j);
+  }
+}
+
 }  // namespace
 
 void local_start(const Profiles& p, LocalK& m, Int w14, bool opt2) {
@@ -211,6 +269,7 @@ void local_start(const Profiles& p, LocalK& m, Int w14, bool opt2) {
   const bool move_t = opt2 && !KDXR_KDXRC8.on(kdxrc8::TGIVEN) && !late;
   const bool vapour = !KDXR_KDXRC8.on(kdxrc8::XYGIVEN) && !late;
   const Int ncrec[1] = {p.nc}, values = 0;
+  if (move_t && vapour && one_liquid(p)) split_start(p, m);
   for (Int j = 1; j <= p.ns; ++j) {
     CMBCOF(j, ncrec, p.t(j), m.tref(j), &p.l(1, j), p.lt(j), &m.ga(1, j), &m.gc(1, j), &m.gb(1, j), &m.gam(1, j),
            nullptr, nullptr, nullptr, values, m.model, m.form);

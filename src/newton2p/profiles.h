@@ -13,6 +13,7 @@ struct Profiles {
   Int nc = 0, ns = 0, nsol = 0;
   RVec lt, vt, t, fl, fv, fmitot;
   RMat x, y, l, v, s, xs, sprof;
+  RMat fmi;  // the stages' component inputs (rows of NCTOT; empty: not known)
   IVec code, subcnt;
 };
 
@@ -68,7 +69,9 @@ struct Reactions {
 // from it.
 void prepare(const Profiles& p, Int w14, bool opt2, Real& rv1, Real& rln, LocalK* model = nullptr);
 // The local model's start of each stage: at a cold start the temperature halfway (in ln Kb) to
-// the bubble point of the stage's liquid, and the vapour in equilibrium with that liquid.
+// the bubble point of the stage's liquid, and the vapour in equilibrium with that liquid. A
+// set-up that gave every stage one liquid first has its end liquids from the feed split the
+// distillate flow implies.
 void local_start(const Profiles& p, LocalK& m, Int w14, bool opt2);
 // After a start pass that did not converge: each stage's temperature moved (by at most five
 // temperature steps) towards the one the local model gives its liquid's bubble point.

@@ -694,13 +694,12 @@ TEST(NestedNewtonRun, ALoopThatRunsOutOfSolvesSaysSoAndANearerStartMeetsTheTarge
 
 // Luyben's acetone-methanol extractive column (tests/cases/columns/acetone-methanol-water-luyben.toml),
 // the water solvent's flow moved for 100 ppm methanol in the distillate. NEWTON's first solve at
-// the given flow takes some 51 iterations, the solver stopping early on the way several times:
+// the given flow took some 51 iterations from a start with one liquid on every stage, the solver stopping early on the way several times:
 // those stops used up the driver's cap of solves repeated at once, and the converged second,
 // simultaneous solve was left unjudged (-100 with no message). Against physics and another
 // method: the distillate meets its target, every component fed leaves in the products, and
-// STANDARD's nested loop finds the same flow. At the default MAXIL the first solve fails: the
-// run says MAXIL, and the solvent keeps the flow it was given (the middle loop, with no point
-// yet to step back to, set it to zero and called it a variable at its bound).
+// STANDARD's nested loop finds the same flow. At the default MAXIL the first solve, started from
+// the products' split, converges as well, to the same flow.
 TEST(SolventFlowRun, ALongFirstNewtonSolveStillEndsInTheSimultaneousSolve) {
   auto table = toml::parse_file(kSource + "/tests/cases/columns/acetone-methanol-water-luyben.toml");
   auto& col = *table["COLUMN"].as_table();
@@ -728,10 +727,11 @@ TEST(SolventFlowRun, ALongFirstNewtonSolveStillEndsInTheSimultaneousSolve) {
   col.erase("MAXIL");
   kdx::test::HostRun cut;
   kdx::test::run_column(table, cut);
-  EXPECT_LT(cut.status, 0);
-  EXPECT_NE(cut.messages.find("TRY A LARGER MAXIL."), std::string::npos) << cut.messages;
+  ASSERT_EQ(cut.status, 0) << cut.messages;
   EXPECT_EQ(cut.messages.find("AT ITS BOUND"), std::string::npos) << cut.messages;
-  EXPECT_NEAR(kdx::test::read_stream(cut.b.inlets[0], nc).total, 1100.0 / 3600.0, 1e-12);
+  EXPECT_NEAR(kdx::test::read_stream(cut.b.inlets[0], nc).total, solv.total, 1e-3 * solv.total);
+  const auto dc = kdx::test::read_stream(cut.b.outlets[0], nc);
+  EXPECT_NEAR(dc.comp[1] / dc.total, 1e-4, 1e-7);
 }
 
 // The three-phase water-butanol column (examples/water-butanol.toml) under 3P-NEWTON with a
@@ -747,7 +747,7 @@ TEST(FeedFlowRun, AFailedFirstThreePhaseNewtonSolveLeavesTheVariedFeedWhereItWas
   col.insert_or_assign("ALGORITHM", "3P-NEWTON");
   col.insert_or_assign("DSMETH", "NESTED");
   col.insert_or_assign("MAX-INIT-PASSES", 1);
-  col.insert_or_assign("MAXIL", 2);
+  col.insert_or_assign("MAXIL", 1);
   col.insert_or_assign("MAXOL", 2);
   col.insert_or_assign("SPEC", toml::array{toml::table{{"TYPE", "MOLE-FRAC"}, {"VALUE", 0.2},
                                                        {"COMPS", toml::array{"METHANOL"}},

@@ -53,6 +53,8 @@ D = "40 kmol/hr"
 
 // Stage profiles: the liquid to the stage below and the vapour to the stage above.
 constexpr int kFeedAndDrawColumnL = 839, kFeedAndDrawColumnV = 840;
+// The stage temperatures.
+constexpr int kFeedAndDrawColumnT = 107;
 
 std::string with(std::string text, const std::string& what, const std::string& by) {
   const size_t at = text.find(what);
@@ -495,4 +497,70 @@ TEST(PseudoStreams, CopyAStreamOfTheColumnAndTakeNothingFromIt) {
     }
     EXPECT_TRUE(listed);
   }
+}
+
+// Thirty Peng-Robinson stages, n-butane to n-octane fed on stage 15, a liquid draw of 19.53
+// lbmol/hr from stage 11 and a vapour one of 24.78 lbmol/hr from stage 25, reflux ratio 20 with
+// a distillate of 14.08 lbmol/hr. The high reflux pinches the stages above the feed near the
+// distillate's bubble point, 110 K below the feed's: a Newton start that placed the top near the
+// feed's liquid did not converge within the default iteration limit. NEWTON at its defaults and
+// STANDARD both solve it, to the same column: products at their flows, the reflux ratio met,
+// every component balanced, the stage temperatures alike.
+TEST(SideDraws, ANewtonColumnAtHighRefluxWithTwoDrawsConverges) {
+  const std::string text = R"(COMPONENTS = ["N-BUTANE", "N-PENTANE", "N-HEXANE", "N-OCTANE"]
+PROPERTIES = "PENG-ROB"
+[STREAMS.FEED]
+TEMP = "180 F"
+PRES = "25 psia"
+MOLE-FLOW = { N-BUTANE = "14.08 lbmol/hr", N-PENTANE = "19.53 lbmol/hr", N-HEXANE = "24.78 lbmol/hr", N-OCTANE = "39.4 lbmol/hr" }
+[COLUMN]
+ID = "SD20"
+NSTAGE = 30
+ALGORITHM = "NEWTON"
+CONDENSER = "TOTAL"
+REBOILER = "KETTLE"
+FEEDS = [{ STREAM = "FEED", STAGE = 15 }]
+PRODUCTS = [
+  { STREAM = "DIST", STAGE = 1, PHASE = "L" },
+  { STREAM = "LSIDE", STAGE = 11, PHASE = "L", MOLE-FLOW = "19.53 lbmol/hr" },
+  { STREAM = "VSIDE", STAGE = 25, PHASE = "V", MOLE-FLOW = "24.78 lbmol/hr" },
+  { STREAM = "BTMS", STAGE = 30, PHASE = "L" },
+]
+P-SPEC = [{ STAGE = 1, PRES = "20 psia" }]
+DP-COL = "5 psi"
+[COLUMN.COL-SPECS]
+RR = 20.0
+D = "14.08 lbmol/hr"
+)";
+  const Real lbmol = 0.45359237 / 3600.0;  // kmol/s in 1 lbmol/hr
+  const Real fed[] = {14.08 * lbmol, 19.53 * lbmol, 24.78 * lbmol, 39.4 * lbmol};
+  const Real total = (14.08 + 19.53 + 24.78 + 39.4) * lbmol;
+  std::vector<Real> temperatures[2];
+  int run = 0;
+  for (const char* algorithm : {"NEWTON", "STANDARD"}) {
+    SCOPED_TRACE(algorithm);
+    kdx::test::HostRun r;
+    // NEWTON at its own defaults; STANDARD held to a tight tolerance so that the two agree closely.
+    const Real tol = run == 0 ? 0.0 : 1e-8;
+    kdx::test::run_column(toml::parse(with(text, "\"NEWTON\"", std::string("\"") + algorithm + "\"")), r, tol);
+    ASSERT_EQ(r.status, 0) << r.messages;
+    const Real d = outlet(r, 0).flow;
+    EXPECT_NEAR(d, 14.08 * lbmol, 1e-6 * d);
+    EXPECT_NEAR(outlet(r, 1).flow, 19.53 * lbmol, 1e-6 * d);
+    EXPECT_NEAR(outlet(r, 2).flow, 24.78 * lbmol, 1e-6 * d);
+    // Stage 1's liquid to the stage below is the reflux.
+    EXPECT_NEAR(r.stage(kFeedAndDrawColumnL, 1) / d, 20.0, 1e-4 * 20.0);
+    for (Int i = 0; i < 4; ++i) {
+      Real out = 0;
+      for (size_t k = 0; k < 4; ++k) out += outlet(r, k).comp[size_t(i)];
+      EXPECT_NEAR(out, fed[i], 1e-6 * total) << "component " << i + 1;
+    }
+    for (Int j = 1; j <= r.nstg(); ++j) temperatures[run].push_back(r.stage(kFeedAndDrawColumnT, j));
+    ++run;
+  }
+  ASSERT_EQ(temperatures[0].size(), temperatures[1].size());
+  // The distillate is nearly all butane: its bubble point at 20 psia is about 282 K.
+  EXPECT_NEAR(temperatures[0][0], 282.0, 3.0);
+  for (size_t j = 0; j < temperatures[0].size(); ++j)
+    EXPECT_NEAR(temperatures[0][j], temperatures[1][j], 0.05) << "stage " << j + 1;
 }
