@@ -105,7 +105,7 @@ Controls controls(Int conv, Int given932) {
 // Iteration line of the history file and the terminal. On the rigorous formulation the short
 // form gives the error over the inner tolerance; with design specifications solved alongside
 // (s2 of them active) the short form yields sooner to the long one, which then stands apart
-// from the specification lines by an empty line.
+// from the design-specification lines by an empty line.
 void iteration_line(Real norm, Int s2) {
   const Int l15 = ZMTH_KDXRC3.i(15), l23 = ZMTH_KDXRC3.i(23), it = iter();
   if (level() < 5 && (bit(KDXR_RDREA6(10)) || UU_KDXRC1.i(uurc1::OUTER) < 1)) return;
