@@ -90,8 +90,9 @@ bool eos_set_pseudo_roots(bool on);
 // Pure-component ideal-gas enthalpy (formation reference) and entropy at 1 atm (absolute).
 double h_ig(const Compound& c, double T, double* cp = nullptr);
 double s_ig(const Compound& c, double T);
-// Pure saturated-liquid entropy consistent with h_ig - hvap (pressure-independent liquid).
-double s_liq(const Compound& c, double T);
+// Pure-liquid entropy from its enthalpy h_ig - hvap and its Gibbs energy under its vapour
+// pressure (pressure-independent liquid); dT its temperature slope.
+double s_liq(const Compound& c, double T, double* dT = nullptr);
 double cp_ig(const Compound& c, double T);
 double hvap(const Compound& c, double T, double* dT = nullptr);
 double psat(const Compound& c, double T, double* dT = nullptr);

@@ -484,24 +484,24 @@ int Mixture::entropy(Phase ph, double T, double P, std::span<const double> x, do
   } else if (ph == Phase::Vapour) {
     ss -= kR * std::log(P / kPref);
   } else {
-    // Pure liquids, entropy consistent with their enthalpy h_ig - hvap; replaces the ideal-gas
-    // part summed above.
+    // Pure liquids under their vapour pressures (Henry solutes at their fugacities); replaces
+    // the ideal-gas part summed above.
     ss = 0;
     ds = 0;
     for (int i = 0; i < n; ++i) {
-      double dhv = 0, cp = 0, sl = 0;
-      detail::h_ig(*d_->c[i], T, &cp);
+      double sl = 0, slT = 0;
       if (d_->henry_solute(i)) {
         // The solute's standard state at its fugacity f0, with the enthalpy h_ig - hv.
         const HenryState hs = henry_state(*d_, i, T);
-        dhv = hs.dhv;
+        double cp = 0;
+        detail::h_ig(*d_->c[i], T, &cp);
         sl = detail::s_ig(*d_->c[i], T) - hs.hv / T - kR * (hs.lnf0 - std::log(kPref));
+        slT = (cp - hs.dhv) / T;
       } else {
-        detail::hvap(*d_->c[i], T, &dhv);
-        sl = detail::s_liq(*d_->c[i], T);
+        sl = detail::s_liq(*d_->c[i], T, &slT);
       }
       ss += xn[i] * sl - kR * xlogx(xn[i]);
-      ds += xn[i] * (cp - dhv) / T;
+      ds += xn[i] * slT;
     }
     if (d_->activity() || d_->ionic()) {
       std::vector<double> lg(n), xm;

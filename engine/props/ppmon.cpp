@@ -140,8 +140,9 @@ int solid(const Ctx& c, Real t, Real p, double& h, double& dh, double& s, double
     h += xi * (hig - hv - k.hfus);
     dh += xi * (cp - dhv);
     const double tm = k.tm > 0 ? k.tm : t;
-    s += xi * (kdx::props::detail::s_liq(k, t) - k.hfus / tm);
-    ds += xi * (cp - dhv) / t;
+    double slT = 0;
+    s += xi * (kdx::props::detail::s_liq(k, t, &slT) - k.hfus / tm);
+    ds += xi * slT;
     double vi = 0, dvi = 0;
     if (k.rhos.present()) {
       double dr = 0;

@@ -354,17 +354,20 @@ double s_ig(const Compound& c, double T) {
   });
 }
 
-double s_liq(const Compound& c, double T) {
-  // From the saturated liquid at the normal boiling point, s_ig(Tb) - hvap(Tb)/Tb, along the
-  // liquid heat capacity cp_ig - dhvap/dT; integrated by parts this is the form below, whose
-  // temperature slope is exactly (cp_ig - dhvap/dT) / T.
-  if (!c.molecule()) return s_ig(c, T);
-  return remembered<2>(c, T, [&] {
-    const double tb = c.tb > 0 ? c.tb : T;
-    auto f = [&c](double t) { return hvap(c, t) / (t * t); };
-    const double tail = c.hvap.present() ? integrate(c.hvap, f, tb, T) : gauss(f, tb, T);
-    return s_ig(c, T) - hvap(c, T) / T - tail;
-  });
+double s_liq(const Compound& c, double T, double* dT) {
+  // The pure liquid under its own vapour pressure: s_ig - hvap/T - R ln(Psat/Pref), so that
+  // h - T s is the Gibbs energy the K-values take (Raoult's reference) and an equilibrium stage
+  // makes no entropy from its mass transfer. Integrating cp_ig - dhvap/dT from the normal
+  // boiling point instead keeps ds/dT = cp/T but drifts from that Gibbs energy by as much as
+  // hvap and Psat disagree with Clapeyron, which made equilibrium stages destroy entropy.
+  if (!c.molecule()) {
+    if (dT) *dT = cp_ig(c, T) / T;
+    return s_ig(c, T);
+  }
+  double dhv = 0, dps = 0;
+  const double hv = hvap(c, T, &dhv), ps = psat(c, T, &dps);
+  if (dT) *dT = (cp_ig(c, T) - dhv) / T + hv / (T * T) - kR * dps / ps;
+  return s_ig(c, T) - hv / T - kR * std::log(ps / kPref);
 }
 
 double psat(const Compound& c, double T, double* dT) {

@@ -179,6 +179,19 @@ TEST(ColumnTargeting, ExergyLossesAddUpToTheColumnsEntropyBalance) {
   EXPECT_NEAR(loss, kTgtT0 * made, 0.05 * loss);
 }
 
+// The second law stage by stage: an equilibrium stage destroys exergy, under every property
+// method, the reboiler stage (boil-up thirty kelvins above benzene's boiling point) included.
+TEST(ColumnTargeting, NoStageMakesExergyUnderAnyPropertyMethod) {
+  for (const char* method : {"IDEAL", "NRTL", "WILSON", "UNIQUAC", "PENG-ROB"}) {
+    toml::table t = tgt_example("benzene-toluene-targeting.toml");
+    t.insert_or_assign("PROPERTIES", method);
+    kdx::test::HostRun r;
+    tgt_run(t, r);
+    ASSERT_EQ(r.b.blkctl[4], 0) << method;
+    for (Int j = 1; j <= r.nstg(); ++j) EXPECT_GT(r.stage(kTgtExloss, j), 0.0) << method << " stage " << j;
+  }
+}
+
 TEST(ColumnTargeting, ReportPageAndSummaryRecordsCarryTheThermalAnalysis) {
   kdx::test::HostRun r;
   tgt_run(tgt_example("benzene-toluene-targeting.toml"), r);

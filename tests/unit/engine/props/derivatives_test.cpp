@@ -129,8 +129,24 @@ TEST_P(Derivatives, EnthalpyEntropyVolume) {
     m.enthalpy(c.phase, c.T, c.P, nm, b);
     near_rel(((1 + e) * a - (1 - e) * b) / (2 * e), hx[j], 1e3, label(c) + " dh/dn " + std::to_string(j));
   }
-  // Thermodynamic consistency: cp/T = ds/dT at constant P.
-  EXPECT_NEAR(sT, hT / c.T, 1e-6 * std::abs(sT)) << label(c);
+  const bool eos = std::string(c.method) == "PENG-ROB" || std::string(c.method) == "RK-SOAVE";
+  if (eos || c.phase == Phase::Vapour) {
+    // One model gives h, s and the fugacities: cp/T = ds/dT at constant P.
+    EXPECT_NEAR(sT, hT / c.T, 1e-6 * std::abs(sT)) << label(c);
+  } else {
+    // A liquid under its vapour pressures: h - T s is the Gibbs energy its fugacities give,
+    // g_ig(T, Pref, x) + RT sum x ln(phi P / Pref), where the K-values take it (an equilibrium
+    // stage then makes no entropy from its mass transfer). The ideal gas of the same method is
+    // its vapour at Pref.
+    double hv = 0, sv = 0;
+    ASSERT_EQ(m.enthalpy(Phase::Vapour, c.T, kPref, c.x, hv), kOk);
+    ASSERT_EQ(m.entropy(Phase::Vapour, c.T, kPref, c.x, sv), kOk);
+    std::vector<double> lp(n);
+    ASSERT_EQ(m.lnphi(Phase::Liquid, c.T, c.P, c.x, lp), kOk);
+    double g = hv - c.T * sv;
+    for (int i = 0; i < n; ++i) g += kR * c.T * c.x[i] * (lp[i] + std::log(c.P / kPref));
+    EXPECT_NEAR(h - c.T * s, g, 1e-9 * std::abs(g)) << label(c);
+  }
 }
 
 // Molar volume: dv/dT and dv/dP at constant composition and the partial molar volumes

@@ -131,7 +131,17 @@ TEST_F(Entries, PhasePropertiesAndTheRecordsTheyLeave) {
                dphi, &dh, &ds, &dg, &dv, &st);
   ASSERT_EQ(st, 0);
   EXPECT_NEAR(g, h - T * s, 1e-6 * std::abs(g));
-  EXPECT_NEAR(dg, -s, 1e-6 * std::abs(s) + 1e-6 * std::abs(dh));
+  // dg is the slope of g itself (a liquid under its vapour pressures is not held to -s: its
+  // heats of vaporisation are data, not Clapeyron's slope of its vapour pressures).
+  Real gp, gm, d = 1e-3, tp = T + d, tm = T - d;
+  Real scratch[3], sh, ss, sv, sdphi[3], sdh, sds, sdg, sdv;
+  PPMON_LMTHMY(&tp, &P, x, y, &n, idx, opt, &lvl, &ctl, &three, &three, &three, &three, &three, scratch, &sh, &ss, &gp,
+               &sv, sdphi, &sdh, &sds, &sdg, &sdv, &st);
+  PPMON_LMTHMY(&tm, &P, x, y, &n, idx, opt, &lvl, &ctl, &three, &three, &three, &three, &three, scratch, &sh, &ss, &gm,
+               &sv, sdphi, &sdh, &sds, &sdg, &sdv, &st);
+  EXPECT_NEAR(dg, (gp - gm) / (2 * d), 1e-5 * std::abs(s));
+  PPMON_LMTHMY(&T, &P, x, y, &n, idx, opt, &lvl, &ctl, &three, &three, &three, &three, &three, phi, &h, &s, &g, &v,
+               dphi, &dh, &ds, &dg, &dv, &st);
   Real hl, dhl;
   PPMON_ENTHL(&T, &P, x, &n, idx, opt, &lvl, &ctl, &three, &hl, &dhl, &st);
   EXPECT_DOUBLE_EQ(hl, h);
