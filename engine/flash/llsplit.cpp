@@ -1,13 +1,18 @@
 // Liquid-liquid splits for the three-phase column and the liquid-liquid K expressions.
-// FLSH_LLEQM with an expression set splits at the expression's K-values; otherwise all three
-// split rigorously: tangent-plane test, then equal fugacities in both liquids.
+// FLSH_LLEQM with an expression set splits at the expression's K-values, with the block's user
+// liquid-liquid K routine (set -2) at that routine's; otherwise all three split rigorously:
+// tangent-plane test, then equal fugacities in both liquids.
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/docall.h"
+#include "engine/dms/initv.h"
+#include "engine/dms/words.h"
 #include "engine/flash/entries.h"
 #include "engine/flash/flash.h"
+#include "engine/props/pputl.h"
 
 namespace {
 
@@ -55,6 +60,92 @@ int split_list(kdx::Int n, const kdx::Int* idx, const kdx::Real* T, const kdx::R
   return kdx::flash::OK;
 }
 
+// Liquid 2 at fixed K = x2/x1 of liquid z (normalised), liquid 2 in the role of the vapour: false
+// when z is empty or the K-values are no numbers.
+bool split_at_k(const std::vector<double>& K, std::vector<double> z, kdx::Real* b1, kdx::Real* b2, kdx::Real* x1,
+                kdx::Real* x2) {
+  double zs = 0;
+  for (double& v : z) zs += (v = std::max(v, 0.0));
+  if (!(zs > 0)) return false;
+  for (double& v : z) v /= zs;
+  double beta = 0;
+  std::vector<double> a, b;
+  if (!kdx::flash::rachford_rice(z, K, beta, a, b)) return false;
+  *b2 = beta;
+  *b1 = 1.0 - beta;
+  double sa = 0, sb = 0;
+  for (size_t i = 0; i < z.size(); ++i) sa += a[i], sb += b[i];
+  for (size_t i = 0; i < z.size(); ++i) {
+    x1[i] = sa > 0 ? a[i] / sa : z[i];
+    x2[i] = sb > 0 ? b[i] / sb : z[i];
+  }
+  return true;
+}
+
+// What the split hands the user liquid-liquid K routine besides the liquids.
+struct UserKllSplit {
+  kdx::Int item = 0, n = 0, nipar = 0, nrpar = 0, level = 0;
+  const kdx::Int *idx = nullptr, *opts = nullptr, *ipar = nullptr;
+  const kdx::Real* rpar = nullptr;
+  kdx::Real t = 0, p = 0;
+};
+
+// The user routine's K-values x2/x1 on the mole basis at liquids x1, x2: false when the block
+// links no routine or a value is no K-value.
+bool user_k(const UserKllSplit& u, const kdx::Real* x1, const kdx::Real* x2, std::vector<double>& K) {
+  const kdx::Int table = FLSH_DYNLNK.i(1);
+  const kdx::Word* entry = table >= 1 && DMS_PLEX[table + 2 - 1].i >= 1 ? &DMS_PLEX[table + 2 - 1] : nullptr;
+  if (entry == nullptr) return false;
+  static kdx::Int placeholder = 0;
+  placeholder = DMS_INITV.i(2);
+  const kdx::Real miss = DMS_RGLOB.r(kdx::dmsw::RMISS);
+  K.assign(size_t(u.n), miss);
+  kdx::Int n = u.n, msglev = u.level, pctrl = 0, status = 0, stage = u.item, nipar = u.nipar, nrpar = u.nrpar,
+           basis = 0;
+  kdx::Real t = u.t, p = u.p, unwanted = 0.0;
+  void* v[80];
+  for (void*& w : v) w = &placeholder;
+  void* lead[] = {&t,     &p,         const_cast<kdx::Real*>(x1), const_cast<kdx::Real*>(x2), &n,
+                  const_cast<kdx::Int*>(u.idx), const_cast<kdx::Int*>(u.opts), &msglev, &pctrl, K.data(),
+                  &unwanted, &status, &nipar, const_cast<kdx::Int*>(u.ipar), &nrpar,
+                  const_cast<kdx::Real*>(u.rpar), &stage, &basis};
+  for (size_t i = 0; i < sizeof(lead) / sizeof(lead[0]); ++i) v[i] = lead[i] != nullptr ? lead[i] : &placeholder;
+  kdx::dms::docall_list(entry, v);
+  // A mass or volume basis ratio of fractions is the mole ratio divided by the liquids' ratio of
+  // mean molecular weights or volumes.
+  kdx::Real f = 1.0;
+  if (basis == 1) f = PPUTL_AVEMW(&n, u.idx, x2) / PPUTL_AVEMW(&n, u.idx, x1);
+  if (basis == 2) f = PPUTL_AVEVL(&n, u.idx, x2) / PPUTL_AVEVL(&n, u.idx, x1);
+  if (!(f > 0.0) || !std::isfinite(f)) f = 1.0;
+  for (double& k : K) {
+    if (std::isnan(k) || !(k < miss)) return false;
+    k = std::clamp(k * f, 1e-250, 1e100);
+  }
+  return true;
+}
+
+// The split at the user routine's K-values, which may follow the liquids: successive
+// substitution from the rigorous split (or from the liquid itself where that finds one liquid).
+int split_user(const UserKllSplit& u, const kdx::Real* x, const kdx::Int* flags, kdx::Real* b1, kdx::Real* b2,
+               kdx::Real* x1, kdx::Real* x2) {
+  const size_t n = size_t(u.n);
+  if (split_list(u.n, u.idx, &u.t, &u.p, x, flags, b1, b2, x1, x2) != kdx::flash::OK)
+    for (size_t i = 0; i < n; ++i) x1[i] = x2[i] = x[i];
+  const std::vector<double> z(x, x + n);
+  std::vector<double> K, last1(n), last2(n);
+  constexpr int kUserSplitIter = 200;
+  constexpr double kUserSplitTol = 1e-12;
+  for (int it = 0; it < kUserSplitIter; ++it) {
+    std::copy(x1, x1 + n, last1.begin());
+    std::copy(x2, x2 + n, last2.begin());
+    if (!user_k(u, x1, x2, K) || !split_at_k(K, z, b1, b2, x1, x2)) return kdx::flash::BAD_INPUT;
+    double moved = 0;
+    for (size_t i = 0; i < n; ++i) moved = std::max({moved, std::fabs(x1[i] - last1[i]), std::fabs(x2[i] - last2[i])});
+    if (moved <= kUserSplitTol) return kdx::flash::OK;
+  }
+  return kdx::flash::NOT_CONVERGED;
+}
+
 }  // namespace
 
 extern "C" void FLSH_KLLEXP(const kdx::Int* n, const kdx::Real* T, const kdx::Real* coef, kdx::Real* K, kdx::Real* dKdT,
@@ -80,41 +171,29 @@ extern "C" void FLSH_LLSPLT(const kdx::Int* nc, const kdx::Real* T, const kdx::R
   if (error) *error = c == kdx::flash::OK ? 0 : 1;
 }
 
-extern "C" void FLSH_LLEQM(const kdx::Int*, const kdx::Int* nc, const kdx::Real* T, const kdx::Real* P,
+extern "C" void FLSH_LLEQM(const kdx::Int* item, const kdx::Int* nc, const kdx::Real* T, const kdx::Real* P,
                            const kdx::Real* x, kdx::Real* x1, kdx::Real* x2, const kdx::Int* l2flags, kdx::Real* beta1,
-                           kdx::Real* beta2, const kdx::Real*, const kdx::Real*, const kdx::Int* idx, const kdx::Int*,
-                           const kdx::Real* kllcoef, const kdx::Int*, const kdx::Int*, const kdx::Int*,
-                           const kdx::Real*, kdx::Real*, kdx::Real*, kdx::Real*, kdx::Real*, kdx::Real*, kdx::Real*,
-                           kdx::Real*, kdx::Real*, const kdx::Real*, const kdx::Real*, const kdx::Int* kllset,
-                           const kdx::Int*, const kdx::Word*, const kdx::Word*, const kdx::Int*, const kdx::Int*,
-                           const kdx::Int*, const kdx::Int*, kdx::Int* failed) {
+                           kdx::Real* beta2, const kdx::Real*, const kdx::Real*, const kdx::Int* idx,
+                           const kdx::Int* proppair, const kdx::Real* kllcoef, const kdx::Int* nipar,
+                           const kdx::Int* kllint, const kdx::Int* nrpar, const kdx::Real* kllreal, kdx::Real*,
+                           kdx::Real*, kdx::Real*, kdx::Real*, kdx::Real*, kdx::Real*, kdx::Real*, kdx::Real*,
+                           const kdx::Real*, const kdx::Real*, const kdx::Int* kllset, const kdx::Int*,
+                           const kdx::Word*, const kdx::Word*, const kdx::Int*, const kdx::Int* level, const kdx::Int*,
+                           const kdx::Int*, kdx::Int* failed) {
   const kdx::Int n = nc ? *nc : 0;
   int c = kdx::flash::BAD_INPUT;
-  if (kllset && *kllset >= 1 && kllcoef && n > 0 && T && x && x1 && x2 && beta1 && beta2) {
-    // The expression gives K = x2/x1: a split at fixed K, liquid 2 in the role of the vapour.
-    std::vector<double> K(static_cast<size_t>(n)), z(x, x + n), a, b;
+  const bool whole = n > 0 && T && P && x && x1 && x2 && beta1 && beta2 && idx;
+  if (kllset && *kllset >= 1 && kllcoef && whole) {
+    std::vector<double> K(static_cast<size_t>(n));
     kdx::Int one = 1;
     FLSH_KLLEXP(&n, T, kllcoef, K.data(), nullptr, &one);
-    double zs = 0;
-    for (double& v : z) zs += (v = std::max(v, 0.0));
-    if (zs > 0) {
-      for (double& v : z) v /= zs;
-      double beta = 0;
-      if (kdx::flash::rachford_rice(z, K, beta, a, b)) {
-        *beta2 = beta;
-        *beta1 = 1.0 - beta;
-        double sa = 0, sb = 0;
-        for (kdx::Int i = 0; i < n; ++i) {
-          sa += a[size_t(i)];
-          sb += b[size_t(i)];
-        }
-        for (kdx::Int i = 0; i < n; ++i) {
-          x1[i] = a[size_t(i)] / sa;
-          x2[i] = b[size_t(i)] / sb;
-        }
-        c = kdx::flash::OK;
-      }
-    }
+    if (split_at_k(K, std::vector<double>(x, x + n), beta1, beta2, x1, x2)) c = kdx::flash::OK;
+  } else if (kllset && *kllset == -2 && whole) {
+    UserKllSplit u;
+    u.item = item ? *item : 0, u.n = n, u.idx = idx, u.opts = proppair, u.t = *T, u.p = *P;
+    u.nipar = nipar ? *nipar : 0, u.ipar = kllint, u.nrpar = nrpar ? *nrpar : 0, u.rpar = kllreal;
+    u.level = level ? *level : 0;
+    c = split_user(u, x, l2flags, beta1, beta2, x1, x2);
   } else {
     c = split_list(n, idx, T, P, x, l2flags, beta1, beta2, x1, x2);
   }

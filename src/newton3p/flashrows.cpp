@@ -94,10 +94,9 @@ const Rows::OpenFlash* Rows::open_flash(Int f) {
     fv[size_t(i - 1)] = value(flash_frac(f, i, true));
   }
   // The fractions' gradients are not wanted here: the rows add them with their own weights.
-  std::map<Int, Real> keep;
-  keep.swap(grad_);
-  for (Int i = 1; i <= n; ++i) z[size_t(i - 1)] = feed_z(f, i, 0.0);
-  keep.swap(grad_);
+  captured([&] {
+    for (Int i = 1; i <= n; ++i) z[size_t(i - 1)] = feed_z(f, i, 0.0);
+  });
   const auto xv = [&](Int q) { return value(flash_col(f, flash_slot(f, q))); };
   const Real t = xv(5) / se_.t0, p = xv(6) * se_.p0;
   const Int j = lay_.code(ls_.dest1, f) >= 1 ? lay_.code(ls_.dest1, f) : lay_.code(ls_.dest2, f);

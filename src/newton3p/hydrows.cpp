@@ -25,7 +25,7 @@ namespace {
 // The shared rows' view of stage s of the three-phase system: its quantities from the unknowns,
 // its slopes summed by column.
 struct Terms3 : hyd::Terms {
-  Terms3(const Layout& lay, RVec x, Int offs, Int s, std::map<Int, Real>& grad)
+  Terms3(const Layout& lay, RVec x, Int offs, Int s, RowGradient& grad)
       : lay(lay), x(x), offs(offs), s(s), grad(grad) {}
   Real quantity(int k) const override {
     const Int c = lay.hy_col(s, k) - offs;
@@ -39,7 +39,7 @@ struct Terms3 : hyd::Terms {
   const Layout& lay;
   RVec x;
   Int offs, s;
-  std::map<Int, Real>& grad;
+  RowGradient& grad;
 };
 
 }  // namespace
@@ -230,7 +230,7 @@ void Rows::vapour_component_row(Int s, Int k) {
       add(col(K::VSDR, q, g - ls_.dpv(q) + 1), -st_.v(k, q));
     }
   f.back() = (hy_flow(s, k) - in) / sf;
-  for (auto& [c, v] : grad_) v /= sf;
+  grad_.divide(sf);
   add(lay_.hy_vtoc_col(s, k), hyd::quantity_scale(1) / sf);
 }
 
@@ -268,7 +268,7 @@ void Rows::own_vapour_row(Int s, int q) {
     for (Int k = 1; k <= sh_.nc; ++k) G += hy_flow(s, k);
     const Real hv = hy_quantity(s, 5);
     f.back() = (hv * G - in) / sq;
-    for (auto& [c, v] : grad_) v /= sq;
+    grad_.divide(sq);
     for (Int k = 1; k <= sh_.nc; ++k) add(lay_.hy_vtoc_col(s, k), hv * qs(1) / sq);
     add(lay_.hy_col(s, 5), G * qs(5) / sq);
     return;

@@ -51,6 +51,11 @@ Rows::Rows(const Layout& lay, const State& st, const Settings& se, RVec x, bool 
     keys.push_back({int(it.kind), j, a, it.b, sh_.offs_var + Int(k) + 1});
   }
   cols_.build(std::move(keys));
+  if (jac_) {
+    const Int columns = sh_.offs_var + Int(c.v.size()) + 1;
+    grad_.reserve(columns);
+    seen_row_.assign(size_t(columns) + 1, -1);
+  }
 }
 
 Int Rows::col(K k, Int j, Int a, Int b) const { return cols_.find(int(k), j, a, b); }
@@ -154,27 +159,37 @@ void Rows::end() { finish_row(); }
 void Rows::finish_row() {
   if (!open_) return;
   open_ = false;
-  if (!jac_) return;
-  for (const auto& [c, v] : grad_)
-    if (v != 0.0 && std::find(seen_.begin(), seen_.end(), c) == seen_.end() && stray.empty()) {
-      const Item& r = rows.back();
-      stray = "row" + fmt::I(Int(rows.size()), 0) + " (kind" + fmt::I(Int(r.kind), 0) + ", item" + fmt::I(r.j, 0) +
-              ") depends on column" + fmt::I(c, 0) + " outside the pattern";
-    }
+  if (!jac_ || !stray.empty()) return;
+  // The first column (in column order) the row depends on and the pattern did not announce.
+  const Int row = Int(rows.size());
+  Int first = 0;
+  for (Int c : grad_.touched())
+    if (grad_.at(c) != 0.0 && !announced(c, row) && (first == 0 || c < first)) first = c;
+  if (first == 0) return;
+  const Item& r = rows.back();
+  stray = "row" + fmt::I(row, 0) + " (kind" + fmt::I(Int(r.kind), 0) + ", item" + fmt::I(r.j, 0) +
+          ") depends on column" + fmt::I(first, 0) + " outside the pattern";
+}
+
+bool Rows::announced(Int c, Int row) const {
+  return c >= 0 && size_t(c) < seen_row_.size() && seen_row_[size_t(c)] == row;
 }
 
 void Rows::entry(Int c) {
   // A column announced twice for one row carries its derivative once.
-  const bool again = std::find(seen_.begin(), seen_.end(), c) != seen_.end();
-  seen_.push_back(c);
-  const auto g = grad_.find(c);
-  values.push_back(again || g == grad_.end() ? 0.0 : g->second);
+  const Int row = Int(rows.size());
+  const bool again = announced(c, row);
+  if (c >= 0) {
+    if (size_t(c) >= seen_row_.size()) seen_row_.resize(size_t(c) + 1, -1);
+    seen_row_[size_t(c)] = row;
+  }
+  values.push_back(again ? 0.0 : grad_.at(c));
 }
 
 void Rows::eqn(const Item& it) {
   finish_row();
   open_ = true;
-  grad_.clear(), seen_.clear();
+  grad_.clear();
   rows.push_back(it);
   f.push_back(0.0);
   switch (it.kind) {
@@ -252,7 +267,7 @@ void Rows::component_balance(Int j, Int i) {
   feed_gradient(j, i);
   feed_factor_gradient(j, i);
   f.back() = r / se_.f0;
-  for (auto& [c, v] : grad_) v /= se_.f0;
+  grad_.divide(se_.f0);
 }
 
 // Balance of solid sub-component i (> NC) over item j: its feed, less the solid leaving with the
@@ -270,7 +285,7 @@ void Rows::solid_balance(Int j, Int i) {
   feed_gradient(j, i);
   feed_factor_gradient(j, i);
   f.back() = r / se_.f0;
-  for (auto& [c, v] : grad_) v /= se_.f0;
+  grad_.divide(se_.f0);
 }
 
 // Solid s entering item j with its sources' liquids: a source's solids follow the liquid they
@@ -492,7 +507,7 @@ void Rows::product(const Item& it) {
   }
   if (flowrow) {
     r /= se_.f0;
-    for (auto& [c, v] : grad_) v /= se_.f0;
+    grad_.divide(se_.f0);
   }
   f.back() = r;
 }
@@ -800,7 +815,7 @@ void Rows::scale_row(K comp, Int j, Int i) {
   const Real w = flow(comp, j, i), t = f.back();
   f.back() = t * w;
   if (!jac_) return;
-  for (auto& [c, v] : grad_) v *= w;
+  grad_.multiply(w);
   dflow(comp, j, i, t);
 }
 
@@ -1030,7 +1045,7 @@ void Rows::energy(Int j) {
   feed_factor_gradient(j, 0);
   const Real scale = se_.f0 * se_.h0;
   f.back() = r / scale;
-  for (auto& [c, v] : grad_) v /= scale;
+  grad_.divide(scale);
 }
 
 // The condenser row of item 1: a total condenser's vapour held at the reference flow, or the
@@ -1082,7 +1097,7 @@ void Rows::condenser() {
   if (basis == 0 && rho < 1.0e-8 && KDXR_RDT1SP.on(1)) r -= ref;
   add(col(K::RDV, 1), drho);
   f.back() = r / se_.f0;
-  for (auto& [c, v] : grad_) v /= se_.f0;
+  grad_.divide(se_.f0);
 }
 
 // Vapour-temperature row of stage j: the vapour leaves at its dew point at TV(j) against the
@@ -1135,7 +1150,7 @@ void Rows::vapour_temperature(Int j) {
   r += v * s;
   dv(-1.0 + s);
   f.back() = r / se_.f0;
-  for (auto& [c, g] : grad_) g /= se_.f0;
+  grad_.divide(se_.f0);
 }
 
 namespace {

@@ -51,6 +51,46 @@ class ColumnIndex {
   std::vector<Key> keys_;  // sorted by kind, item, a, b
 };
 
+// One row's derivatives by column, over a table of every column laid out once: a derivative is
+// added, read and cleared at its column's place, the columns the row touched listed for the
+// clearing, the scaling and the check against the pattern.
+class RowGradient {
+ public:
+  Real& operator[](Int c) {
+    if (size_t(c) >= v_.size()) grow(c);
+    if (!on_[size_t(c)]) on_[size_t(c)] = 1, touched_.push_back(c);
+    return v_[size_t(c)];
+  }
+  Real at(Int c) const { return c >= 0 && size_t(c) < v_.size() ? v_[size_t(c)] : 0.0; }
+  const std::vector<Int>& touched() const { return touched_; }
+  void clear() {
+    for (Int c : touched_) v_[size_t(c)] = 0.0, on_[size_t(c)] = 0;
+    touched_.clear();
+  }
+  void divide(Real by) {
+    for (Int c : touched_) v_[size_t(c)] /= by;
+  }
+  void multiply(Real by) {
+    for (Int c : touched_) v_[size_t(c)] *= by;
+  }
+  // The derivatives by column in column order.
+  std::map<Int, Real> sorted() const {
+    std::map<Int, Real> m;
+    for (Int c : touched_) m.emplace(c, v_[size_t(c)]);
+    return m;
+  }
+  void reserve(Int columns) {
+    if (columns >= 0 && size_t(columns) >= v_.size()) grow(columns);
+  }
+  void swap(RowGradient& o) { v_.swap(o.v_), on_.swap(o.on_), touched_.swap(o.touched_); }
+
+ private:
+  void grow(Int c) { v_.resize(size_t(c) + 1, 0.0), on_.resize(size_t(c) + 1, 0); }
+  std::vector<Real> v_;
+  std::vector<char> on_;
+  std::vector<Int> touched_;
+};
+
 class Rows : public Sink {
  public:
   // The state must be the one unpacking left for x.
@@ -85,6 +125,7 @@ class Rows : public Sink {
   void add(Int c, Real w) { if (c > 0) grad_[c] += w; }
   Real& sf(int ph, Int g) const;
   void finish_row();
+  bool announced(Int c, Int row) const;  // column c is in the pattern of row `row` so far
   void component_balance(Int j, Int i);
   void solid_balance(Int j, Int i);
   Real solids_in(Int j, Int s, Real w);
@@ -177,14 +218,26 @@ class Rows : public Sink {
   void chemical_equilibrium(const Item& it);
   void salt_equilibrium(const Item& it);
   void mass_action(int ph, Int j, Int m, int kind, Int form, Real lnk, Real dlnk, bool salt);
+  // The gradient f adds, apart from the row's own (which f leaves as it was).
   template <class F>
   std::map<Int, Real> captured(F f) {
-    std::map<Int, Real> keep;
+    RowGradient keep = spare();
     keep.swap(grad_);
     f();
     keep.swap(grad_);
-    return keep;
+    std::map<Int, Real> got = keep.sorted();
+    keep.clear();
+    spares_.push_back(std::move(keep));
+    return got;
   }
+  // A cleared gradient table for a capture, reused from the ones before.
+  RowGradient spare() {
+    if (spares_.empty()) return RowGradient{};
+    RowGradient g = std::move(spares_.back());
+    spares_.pop_back();
+    return g;
+  }
+  std::vector<RowGradient> spares_;
   // Design-specification and vary split rows (dsrows.cpp).
   Int ds(const IVec& t, Int k, Int c) const;
   Int ds_basis(Int k) const;
@@ -323,8 +376,8 @@ class Rows : public Sink {
   bool jac_;
   ColumnIndex cols_;
   std::vector<K> kinds_;  // the kind of each unknown, by its place among the unknowns
-  std::map<Int, Real> grad_;
-  std::vector<Int> seen_;
+  RowGradient grad_;
+  std::vector<Int> seen_row_;  // per column: the last row (1-based) whose pattern announced it, -1 none
   std::map<Int, std::unique_ptr<ItemProps>> props_;
   std::map<Int, std::unique_ptr<ItemHeat>> heat_;
   std::map<Int, std::unique_ptr<ItemGen>> gen_;

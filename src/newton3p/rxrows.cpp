@@ -728,7 +728,7 @@ void Rows::mass_action(int ph, Int j, Int m, int kind, Int form, Real lnk, Real 
     }
     if (!built) return mark(unbuilt);
     f.back() = r / s1;
-    for (auto& [c, v] : grad_) v /= s1;
+    grad_.divide(s1);
     return;
   }
   // Exponential form: exp(A - s1) - exp(B - s1).

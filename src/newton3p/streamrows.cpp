@@ -449,7 +449,7 @@ void Rows::outlet_row(const Item& it) {
   };
   const auto scaled = [&](Real r, Real by) {
     f.back() = r / by;
-    for (auto& [c, v] : grad_) v /= by;
+    grad_.divide(by);
   };
   // An item's temperature column for phase ph (the vapour's own where the stage keeps one).
   const auto tcol = [&](int ph) { return col(ph == 2 && lay_.TV(s) ? K::TEMPV : K::TEMP, s); };
@@ -589,7 +589,7 @@ void Rows::heat_outlet(Int k) {
   for (Int h = 1; h <= sh_.nqout; ++h)
     if (lay_.code(ls_.hqout, h) == at) r += str.qout(h), add(col(K::HEATOUT, h, h, 1), sq);
   f.back() = r / sq;
-  for (auto& [c, v] : grad_) v /= sq;
+  grad_.divide(sq);
 }
 
 // Stage s's liquid (or vapour) flow, the sum of its component flows, against its flow unknown.
@@ -610,7 +610,7 @@ void Rows::flow_sum(Int s, bool liquid) {
   else take(K::CVAP, lay_.V(s), false);
   add(col(liquid ? K::LIQ_FLOW : K::VAP_FLOW, s), -se_.f0);
   f.back() = r / se_.f0;
-  for (auto& [c, v] : grad_) v /= se_.f0;
+  grad_.divide(se_.f0);
 }
 
 // The pressure rows: a specified pressure (top or a section's end), a stage of a section against
@@ -668,7 +668,7 @@ void Rows::condenser_duty() {
   add(col(K::TCOND_HDUTY, 0), sq), add(col(K::DUTY, 1), -sq);
   if (c > 0 && c <= st_.Q.size()) r -= st_.Q(c), add(col(K::DUTY, c), -sq);
   f.back() = r / sq;
-  for (auto& [k, v] : grad_) v /= sq;
+  grad_.divide(sq);
 }
 
 // Feed f's pressure less its drop is the pressure of the stage it enters.

@@ -62,7 +62,7 @@ void options(const Strt3xArgs& a, Int k, Int* words) {
 // Step 2.3: the split of a node tested for two liquids. False when a free-water split left it
 // without first liquid.
 // The outer-loop pass (not the start) also reports a failed hybrid or simple split as -2 and goes on.
-bool split(const Strt3xArgs& a, const Node& n, bool start) {
+bool split(const Strt3xArgs& a, const Node& n, const Int* words, bool start) {
   const Int nc = a.nc, k = n.k;
   Real& b1 = a.b1[k - 1];
   Real& b2 = a.b2[k - 1];
@@ -78,11 +78,13 @@ bool split(const Strt3xArgs& a, const Node& n, bool start) {
   if (!equal || set != 0 || KDXR_RDELEC.on(2)) {
     const Int m = set >= 1 ? set : KDXR_KDXKLL.i(1) + 1;
     const Real* coef = a.kcoef && set >= 1 ? a.kcoef + (m - 1) * 4 * nc : nullptr;
-    Int failed = 0, one = set >= 1 ? set : 0;
+    // A user routine's set (-2) goes to the split with the routine's parameters.
+    Int failed = 0, one = set >= 1 || set == -2 ? set : 0, item = k;
+    const Int nipar = KDXR_KDXKLL.i(2), nrpar = KDXR_KDXKLL.i(3);
     Word rec[4] = {};
-    FLSH_LLEQM(&zero, &nc, &T, &P, n.x, n.x1, n.x2, a.key, &b1, &b2, a.e1, a.e2, a.complist, &zero, coef, &zero,
-               &zero, &zero, wk, wk, wk, wk, wk, wk, wk, wk, wk, &tol, &tol, &one, &zero, rec, rec, &maxit, &zero,
-               &zero, &zero, &failed);
+    FLSH_LLEQM(&item, &nc, &T, &P, n.x, n.x1, n.x2, a.key, &b1, &b2, a.e1, a.e2, a.complist, words, coef, &nipar,
+               a.kllipar, &nrpar, a.kllrpar, wk, wk, wk, wk, wk, wk, wk, wk, &tol, &tol, &one, &zero, rec, rec,
+               &maxit, &zero, &zero, &zero, &failed);
     return true;
   }
   if (UU_KDXC12.on(uufw::FWON)) {
@@ -299,7 +301,7 @@ void split_liquids_3x(const Strt3xArgs& a, bool start) {
     Int words[12];
     options(a, k, words);
     if (a.llflag && on(a.llflag[k - 1])) {
-      if (!split(a, n, start)) {
+      if (!split(a, n, words, start)) {
         *a.status = -1;
         trace_split_3x(a, start);
         return;

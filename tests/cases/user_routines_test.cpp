@@ -489,16 +489,17 @@ TEST(UserRoutines, ARoutineTheRateBasedPassLacksStopsTheColumnByName) {
 namespace {
 
 // A user liquid-liquid K routine (USER-ROUTINES.KLL) that gives the stages 6 to 8 of the
-// water-butanol column under 3P-NEWTON the K-values of the expression set the built-in model
-// would take there gives the built-in model's column: the same temperatures and both liquids'
-// compositions on every stage.
+// water-butanol column the K-values of the expression set the built-in model would take there
+// gives the built-in model's column under each three-phase algorithm: the same temperatures and
+// both liquids' compositions on every stage. The inside-out methods split the liquids by that K
+// too (they split them rigorously once, and ended -100 on the energy balance of those stages).
 TEST(UserRoutines, ALiquidLiquidKRoutineGivingTheSetsKValuesGivesTheSetsColumn) {
   const Real b[3] = {300.0, -500.0, 0.0}, k7[3] = {1.6352, 0.051447, 0.54362}, t7 = 366.555;
   Real a[3];
   for (int i = 0; i < 3; ++i) a[i] = std::log(k7[i]) - b[i] / t7;
   const char* names[3] = {"WATER", "1-BUTANOL", "METHANOL"};
   const int kT = 107, kX1 = 124, kX2 = 125;
-  for (const char* algorithm : {"3P-NEWTON"}) {
+  for (const char* algorithm : {"3P-NEWTON", "3-PHASE", "3P-NONIDEAL"}) {
     SCOPED_TRACE(algorithm);
     std::vector<Real> by[2];
     for (int user = 0; user < 2; ++user) {

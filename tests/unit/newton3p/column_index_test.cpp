@@ -1,6 +1,7 @@
 // The Newton system's column index against an ordered map of the same keys (the last column of a
 // key given twice standing): dense runs (a component's flows), runs with gaps and second keys, keys
-// out of the walk's order, and keys that were never laid out.
+// out of the walk's order, and keys that were never laid out; and a row's gradient table against
+// an ordered map.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -56,4 +57,47 @@ TEST(ColumnIndex, FindsWhatAnOrderedMapOfTheKeysFinds) {
   kdx::rd3::ColumnIndex empty;
   empty.build({});
   EXPECT_EQ(empty.find(5, 1, 1, 0), 0);
+}
+
+// A row's gradient table against an ordered map fed the same additions: sums, reads of columns
+// never touched, scaling, the sorted copy, and clearing between rows (a column of one row leaves
+// nothing in the next), on columns beyond the table's first size too.
+TEST(RowGradient, SumsReadsScalesAndClearsAsAnOrderedMap) {
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<kdx::Int> column(1, 400);
+  std::uniform_real_distribution<kdx::Real> value(-2.0, 2.0);
+  kdx::rd3::RowGradient g;
+  g.reserve(100);
+  for (int row = 0; row < 20; ++row) {
+    std::map<kdx::Int, kdx::Real> expect;
+    for (int k = 0; k < 30; ++k) {
+      const kdx::Int c = column(rng) / (row % 2 ? 1 : 8) + 1;
+      const kdx::Real w = value(rng);
+      g[c] += w;
+      expect[c] += w;
+    }
+    const kdx::Real by = 0.5 + row;
+    if (row % 3 == 0) {
+      g.divide(by);
+      for (auto& [c, v] : expect) v /= by;
+    } else if (row % 3 == 1) {
+      g.multiply(by);
+      for (auto& [c, v] : expect) v *= by;
+    }
+    for (kdx::Int c = 0; c <= 420; ++c) {
+      const auto e = expect.find(c);
+      ASSERT_EQ(g.at(c), e == expect.end() ? 0.0 : e->second) << "row " << row << " column " << c;
+    }
+    EXPECT_EQ(g.sorted(), expect);
+    EXPECT_EQ(g.touched().size(), expect.size());
+    g.clear();
+    EXPECT_TRUE(g.touched().empty());
+  }
+  kdx::rd3::RowGradient other;
+  other[3] = 1.5;
+  g[7] = 2.0;
+  g.swap(other);
+  EXPECT_EQ(g.sorted(), (std::map<kdx::Int, kdx::Real>{{3, 1.5}}));
+  EXPECT_EQ(other.sorted(), (std::map<kdx::Int, kdx::Real>{{7, 2.0}}));
+  EXPECT_EQ(g.at(-1), 0.0);
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/docall.h"
 #include "engine/dms/words.h"
 #include "engine/flash/entries.h"
 #include "engine/flash/flash.h"
@@ -302,6 +303,71 @@ TEST_F(FlashEntries, LiquidLiquidSplits) {
   EXPECT_EQ(err, 0);
   EXPECT_EQ(b1 + b2, 1.0);
   EXPECT_TRUE(b1 == 0.0 || b2 == 0.0);
+}
+
+// A user liquid-liquid K law that follows the liquids: K_i = r_i exp(g (x2_1 - x1_1)), with the
+// r_i and g as its real parameters; it records the stage it was called for.
+kdx::Int& entries_user_kll_stage() {
+  static kdx::Int stage = 0;
+  return stage;
+}
+extern "C" void entries_user_kll(KDX_USER_PARAMS) {
+  void* a[80] = {KDX_USER_ARGS};
+  const Real* x1 = static_cast<Real*>(a[2]);
+  const Real* x2 = static_cast<Real*>(a[3]);
+  const Int n = *static_cast<Int*>(a[4]);
+  const Real* r = static_cast<Real*>(a[15]);
+  Real* k = static_cast<Real*>(a[9]);
+  const Real g = r[n];
+  for (Int i = 0; i < n; ++i) k[i] = r[i] * std::exp(g * (x2[0] - x1[0]));
+  entries_user_kll_stage() = *static_cast<Int*>(a[16]);
+}
+extern "C" void entries_user_kll_nan(KDX_USER_PARAMS) {
+  void* a[80] = {KDX_USER_ARGS};
+  Real* k = static_cast<Real*>(a[9]);
+  for (Int i = 0; i < *static_cast<Int*>(a[4]); ++i) k[i] = std::nan("");
+}
+
+// With the block's user liquid-liquid K routine (set -2) the split is at the routine's K-values,
+// found again at the liquids they give until both agree (the law above depends on the liquids):
+// x2/x1 is the law at the final liquids, the liquids make up the feed; the routine gets the
+// item's number and its real parameters. No routine linked, or one that leaves no number: the
+// split fails.
+TEST_F(FlashEntries, AUserLiquidLiquidKRoutineSplitsAtItsOwnKValues) {
+  Model m({water(), hexane(), benzene()}, {{0, 4.0, 4.0}, {4.0, 0, 0}, {4.0, 0, 0}});
+  install(m);
+  Int nc = 3, idx[3] = {1, 2, 3}, flags[3] = {-1, 0, 0}, maxit = 30, zero = 0, item = 7, user = -2, failed = 9;
+  Int nrpar = 4;
+  Real T = 320.0, P = 1e5, x[3] = {0.5, 0.3, 0.2}, x1[3], x2[3], b1 = 0, b2 = 0, tol = 1e-7, w[4000] = {};
+  const Real rpar[4] = {20.0, 0.02, 0.5, 0.8};
+  Word rec[4] = {};
+  auto split = [&] {
+    failed = 9;
+    FLSH_LLEQM(&item, &nc, &T, &P, x, x1, x2, flags, &b1, &b2, w, w, idx, &zero, nullptr, &zero, &zero, &nrpar, rpar,
+               w, w, w, w, w, w, w, w, &tol, &tol, &user, &zero, rec, rec, &maxit, &zero, &zero, &zero, &failed);
+  };
+  split();
+  EXPECT_EQ(failed, -1);  // nothing linked
+  Int len = 4, h = 0, table = 0;
+  DMS_ALLOCI(&len, &h, &table);
+  FLSH_DYNLNK.i(1) = table;
+  DMS_PLEX[table + 2 - 1].i = kdx::dms::register_user_routine(entries_user_kll);
+  split();
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(entries_user_kll_stage(), 7);
+  EXPECT_NEAR(b1 + b2, 1.0, 1e-14);
+  EXPECT_GT(b2, 0.01);
+  EXPECT_GT(b1, 0.01);
+  const Real law = std::exp(rpar[3] * (x2[0] - x1[0]));
+  EXPECT_GT(std::fabs(law - 1.0), 0.1);  // the liquids' share of the law is no nicety
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(x2[i] / x1[i], rpar[i] * law, 1e-9 * rpar[i] * law) << i;
+    EXPECT_NEAR(b1 * x1[i] + b2 * x2[i], x[i], 1e-12) << i;
+  }
+  DMS_PLEX[table + 2 - 1].i = kdx::dms::register_user_routine(entries_user_kll_nan);
+  split();
+  EXPECT_EQ(failed, -1);
+  FLSH_DYNLNK.i(1) = 0;
 }
 
 // The composite flash and its simple K model: Kb at T0 reproduces the flash's K-values with the
