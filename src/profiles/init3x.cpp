@@ -988,7 +988,10 @@ void hetaz_start_step(Ctx& c) {
   const Init3xArgs& a = c.a;
   const Int dec = top_decanter(c), ent = entrainer(c);
   // Estimates the user gave stand: the start replaces only what the composite start made up.
-  if (!a.fresh || c.tknown || c.xyknown || c.n < 4 || dec == 0 || ent == 0 || !a.l || !a.v) return;
+  // Free water decants as its own phase: that column's start is the free-water one.
+  if (!a.fresh || c.tknown || c.xyknown || c.n < 4 || dec == 0 || ent == 0 || !a.l || !a.v ||
+      UU_KDXC12.on(uufw::FWON))
+    return;
   // The start is an estimate: a flash it cannot make leaves the composite start as it was.
   const Int saved = status();
   HetAzState top;
