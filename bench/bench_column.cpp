@@ -59,6 +59,26 @@ BENCHMARK_CAPTURE(example, benzene_toluene, "benzene-toluene.toml")->Unit(benchm
 BENCHMARK_CAPTURE(example, light_hydrocarbons, "light-hydrocarbons.toml")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(example, absorber, "absorber.toml")->Unit(benchmark::kMillisecond);
 
+// Heterogeneous azeotropic distillation (examples/ethanol-benzene-dehydration.toml) under an
+// algorithm, at its 20 stages or lengthened to 30 (the feed on stage 5, the second liquid tested
+// on every stage, the bottoms from the last).
+void dehydration(benchmark::State& state, const char* algorithm, Int nstg) {
+  toml::table t = toml::parse_file((kSource / "examples" / "ethanol-benzene-dehydration.toml").string());
+  toml::table& col = *t["COLUMN"].as_table();
+  col.insert_or_assign("ALGORITHM", algorithm);
+  if (nstg != 20) {
+    col.insert_or_assign("NSTAGE", nstg);
+    (*col["FEEDS"].as_array()->get(0)->as_table()).insert_or_assign("STAGE", 5);
+    (*col["PRODUCTS"].as_array()->get(2)->as_table()).insert_or_assign("STAGE", nstg);
+    (*col["L2-STAGES"].as_array()->get(0)->as_table()).insert_or_assign("TRAY2", nstg);
+  }
+  run(state, t);
+}
+BENCHMARK_CAPTURE(dehydration, stages20_3p_nonideal, "3P-NONIDEAL", 20)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(dehydration, stages20_3p_newton, "3P-NEWTON", 20)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(dehydration, stages30_3p_nonideal, "3P-NONIDEAL", 30)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(dehydration, stages30_3p_newton, "3P-NEWTON", 30)->Unit(benchmark::kMillisecond);
+
 // The generated splitter (generated_column.h) by the inside-out method.
 toml::table generated(Int nstg, Int nc) { return kdx::bench::generated_column(nstg, nc, "STANDARD"); }
 

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/format.h"
+#include "core/intv_words.h"
 #include "core/realv_words.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
@@ -903,6 +904,180 @@ bool azeotropic_step(Ctx& c) {
   return true;
 }
 
+
+// The heterogeneous azeotropic start (AZEOTROPIC, a decanter on the condenser, an entrainer among
+// the components). Such a column runs with the entrainer circulating through its top: two
+// liquids there and the entrainer's heteroazeotrope as its condensate, the water stripped out of
+// the product by the entrainer down to a front in the lower section. The composite feed on every
+// stage (the entrainer a trace of makeup) starts it with one liquid everywhere and no layer to
+// draw; the shortcut's pure-entrainer pseudo-feed starts it as pure entrainer. This start takes
+// the condensate as the end of the distillation line from an even mixture (the liquid whose
+// bubble vapour is itself: the minimum-boiling heteroazeotrope), draws the decanter's layers from
+// it at the specified rate, leaves the rest of the feeds as the bottoms, and fills the stages in
+// between: the second liquid's key components at the condensate's share above the largest feed,
+// halving a stage below it; the entrainer at the condensate's share down to the middle of the
+// section below that feed, falling by 0.3 a stage below; the other components filling the rest in
+// the bottoms' proportions. Each stage at its bubble point; the flows of constant molar overflow.
+struct HetAzState {
+  std::vector<Real> x, y, x1, x2;  // liquid, bubble vapour, key-poor and key-rich layers
+  Real t = 0, b1 = 1;              // bubble temperature, key-poor share of the liquid
+  bool split = false;
+};
+
+// One bubble point of liquid x at pressure P; the layers ordered key-poor first. False when the
+// flash fails.
+bool hetaz_bubble(Ctx& c, const std::vector<Real>& x, Real P, HetAzState& s) {
+  s.t = c.miss;
+  flash_status(flash_stream(c, fill_stream(c, x.data(), 1.0, 0.0, x.data()), 3, c.phase, P, 0.0, s.t));
+  if (status() != 0) return false;
+  s.t = DMS_STWKWK.r(stwk::T);
+  const Real share = DMS_STWKWK.r(stwk::L1FRAC);
+  s.x = s.x1 = s.x2 = x;
+  s.y.assign(size_t(c.nc), 0.0);
+  s.split = share > 1e-6 && share < 1.0 - 1e-6;
+  Real key1 = 0.0, key2 = 0.0;
+  for (Int i = 1; i <= c.nc; ++i) {
+    const Int k = flash_position(c.a.complist[i - 1]);
+    if (k == 0) continue;
+    s.y[size_t(i - 1)] = flash_list(flash::stwork::VAPOUR, k);
+    if (!s.split) continue;
+    s.x1[size_t(i - 1)] = flash_list(flash::stwork::LIQUID1, k);
+    s.x2[size_t(i - 1)] = flash_list(flash::stwork::LIQUID2, k);
+    if (on(c.a.key[i - 1])) key1 += s.x1[size_t(i - 1)], key2 += s.x2[size_t(i - 1)];
+  }
+  Int nc = c.nc;
+  ZMTH_NORM1(&nc, s.y.data());
+  s.b1 = s.split ? share : 1.0;
+  if (s.split && key1 > key2) std::swap(s.x1, s.x2), s.b1 = 1.0 - share;
+  return true;
+}
+
+// The end of the distillation line through the liquid x: x <- y until the bubble vapour is the
+// liquid. Near the azeotrope the line creeps (its relative volatilities near 1): a start needs it
+// to a thousandth. False when it does not get there.
+bool hetaz_line_end(Ctx& c, std::vector<Real> x, Real P, HetAzState& s) {
+  Real change = 1.0;
+  for (int it = 0; it < 400 && change >= 1e-6; ++it) {
+    if (!hetaz_bubble(c, x, P, s)) return false;
+    change = 0.0;
+    for (Int i = 0; i < c.nc; ++i) change = std::max(change, std::fabs(s.y[size_t(i)] - x[size_t(i)]));
+    x = s.y;
+  }
+  return change < 1e-3;
+}
+
+// The fraction of decanter d's layer returned (the REALV list at INTV word w); r when not given.
+Real hetaz_returned(const Ctx& c, Int w, Int d, Real r) {
+  const Int at = c.a.intv(w);
+  if (at < 1 || at + d - 1 > c.a.realv.size()) return r;
+  const Real v = c.a.realv(at + d - 1);
+  return v < c.miss ? std::clamp(v, 0.0, 1.0) : r;
+}
+
+// The decanter of stage 1 (its place in the decanter list), 0 for none.
+Int top_decanter(const Ctx& c) {
+  const IVec& iv = c.a.intv;
+  const Int nd = iv(intv::DEC_COUNT), at = iv(intv::DEC_STAGES);
+  if (nd == DMS_GLOBAL.i(dmsw::IMISS) || nd < 1 || at < 1) return 0;
+  for (Int d = 1; d <= nd && at + d - 1 <= iv.size(); ++d)
+    if (iv(at + d - 1) == 1) return d;
+  return 0;
+}
+
+void hetaz_start_step(Ctx& c) {
+  const Init3xArgs& a = c.a;
+  const Int dec = top_decanter(c), ent = entrainer(c);
+  // Estimates the user gave stand: the start replaces only what the composite start made up.
+  // Free water decants as its own phase: that column's start is the free-water one.
+  if (!a.fresh || c.tknown || c.xyknown || c.n < 4 || dec == 0 || ent == 0 || !a.l || !a.v ||
+      UU_KDXC12.on(uufw::FWON))
+    return;
+  // The start is an estimate: a flash it cannot make leaves the composite start as it was.
+  const Int saved = status();
+  HetAzState top;
+  std::vector<Real> even(size_t(c.nc), 1.0 / Real(c.nc));
+  // A start whose condensate already splits (the shortcut's on the Newton path) is kept.
+  std::vector<Real> x1(size_t(c.nc));
+  for (Int i = 1; i <= c.nc; ++i) x1[size_t(i - 1)] = c.x(i, 1);
+  if (hetaz_bubble(c, x1, c.p(1), top) && top.split) return void(status() = saved);
+  if (!hetaz_line_end(c, even, c.p(1), top) || !top.split) return void(status() = saved);
+  // The decanter's draw: each layer's unreturned part.
+  const Real r1 = hetaz_returned(c, intv::DEC_L1_SPEC, dec, 1.0), r2 = hetaz_returned(c, intv::DEC_L2_SPEC, dec, 0.0);
+  const Real d1 = top.b1 * (1.0 - r1), d2 = (1.0 - top.b1) * (1.0 - r2), drawn = d1 + d2;
+  if (drawn <= 1e-6 || drawn >= 1.0 - 1e-6) return void(status() = saved);
+  std::vector<Real> xd(size_t(c.nc));
+  for (Int i = 0; i < c.nc; ++i) xd[size_t(i)] = (d1 * top.x1[size_t(i)] + d2 * top.x2[size_t(i)]) / drawn;
+  // The distillate: the rate specified, else the one that draws every key component.
+  Real dist = 0.0;
+  if (a.kind == 1 || a.kind == 2) {
+    const Real n = std::min(specified_moles(c), c.ftot);
+    dist = a.kind == 1 ? c.ftot - n : n;
+  } else {
+    Real fk = 0.0, xk = 0.0;
+    for (Int i = 1; i <= c.nc; ++i)
+      if (on(a.key[i - 1])) fk += c.f(i), xk += xd[size_t(i - 1)];
+    dist = xk > 0.0 ? fk / xk : 0.0;
+  }
+  dist = std::clamp(dist, 0.0, c.ftot);
+  std::vector<Real> xb(size_t(c.nc));
+  for (Int i = 1; i <= c.nc; ++i) xb[size_t(i - 1)] = std::max(c.f(i) - dist * xd[size_t(i - 1)], 1e-6 * c.ftot);
+  Int nc = c.nc;
+  ZMTH_NORM1(&nc, xb.data());
+  const Real vtop = dist / drawn, reflux = vtop - dist;
+  // The largest feed's stage and the middle of the section below it.
+  const Int ld = std::max(a.nctot, c.nc);
+  Int front = 2, col = 0;
+  Real largest = 0.0;
+  for (Int j = 1; j <= c.n && a.feedcols && a.nofeed; ++j) {
+    if (on(a.nofeed[j - 1])) continue;
+    Real sum = 0.0;
+    for (Int i = 1; i <= c.nc; ++i) sum += a.feedcols[size_t(col * ld + i - 1)];
+    ++col;
+    if (sum > largest) largest = sum, front = std::clamp<Int>(j, 2, c.n - 1);
+  }
+  const Int deep = front + (c.n - front) / 2;
+  RVec b1(a.b1, c.n), b2(a.b2, c.n), l(a.l, c.n), v(a.v, c.n);
+  const auto put = [&](Int j, const HetAzState& s) {
+    c.t(j) = c.tw(j) = std::clamp(s.t, kTLow, kTHigh);
+    for (Int i = 1; i <= c.nc; ++i) {
+      c.x(i, j) = s.x[size_t(i - 1)], c.y(i, j) = s.y[size_t(i - 1)];
+      c.x1(i, j) = s.x1[size_t(i - 1)], c.x2(i, j) = s.x2[size_t(i - 1)];
+    }
+    b1(j) = s.b1, b2(j) = 1.0 - s.b1;
+  };
+  put(1, top);
+  Real fed = 0.0, wkey = 1.0, went = 1.0;
+  col = 0;
+  for (Int j = 1; j <= c.n; ++j) {
+    if (a.nofeed && !on(a.nofeed[j - 1]) && a.feedcols) {
+      for (Int i = 1; i <= c.nc; ++i) fed += a.feedcols[size_t(col * ld + i - 1)];
+      ++col;
+    }
+    l(j) = j == c.n ? std::max(c.ftot - dist, 0.0) : j == 1 ? reflux : reflux + fed;
+    v(j) = j == 1 ? 0.0 : vtop;
+    if (j == 1) continue;
+    std::vector<Real> x(size_t(c.nc));
+    Real held = 0.0, rest = 0.0;
+    for (Int i = 1; i <= c.nc; ++i) {
+      const bool key = on(a.key[i - 1]);
+      if (!key && i != ent) {
+        rest += xb[size_t(i - 1)];
+        continue;
+      }
+      x[size_t(i - 1)] = xb[size_t(i - 1)] + (key ? wkey : went) * (top.x[size_t(i - 1)] - xb[size_t(i - 1)]);
+      held += x[size_t(i - 1)];
+    }
+    for (Int i = 1; i <= c.nc; ++i)
+      if (!on(a.key[i - 1]) && i != ent) x[size_t(i - 1)] = rest > 0.0 ? xb[size_t(i - 1)] * (1.0 - held) / rest : 0.0;
+    if (j >= front) wkey *= 0.5;
+    if (j >= deep) went *= 0.3;
+    HetAzState s;
+    if (!hetaz_bubble(c, x, c.p(j), s)) break;
+    put(j, s);
+  }
+  status() = saved;
+}
+
 }  // namespace
 
 void INIT3X(const Init3xArgs& a) {
@@ -958,6 +1133,10 @@ void INIT3X(const Init3xArgs& a) {
       KDXR_RDREA1.on(words::LNEWTN) && !c.allknown && !azeotropic_step(c))
     return;
   flow_step(c);
+  // 3P-NEWTON keeps the shortcut's start: from this one it reaches other steady states of these
+  // columns (the entrainer lost to the bottoms), never one more.
+  if (UU_KDXRC2.i(uurc2::IINIT) == uurc2::AZEOTROPIC && UU_KDXRC2.i(uurc2::IALG) != intv::THREE_P_NEWTON)
+    hetaz_start_step(c);
   end_step(c);
 }
 

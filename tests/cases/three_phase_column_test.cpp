@@ -1191,29 +1191,24 @@ toml::table dehydration_with_makeup(const std::string& makeup) {
   return table;
 }
 
-// The ethanol-benzene dehydration column given a reboiler duty (1.6 MW) and 8 kmol/hr of benzene
-// makeup, a set 3P-NEWTON converges from its own start (the file's own set does not; see the
-// file). Against physics: every stage is its own liquids and vapour as the three-phase flash finds
-// them (only the condenser splits), the decanter's two liquids have equal activities x gamma of
-// every component (x phi at the same T and P) and differ, every component and the enthalpy
-// balance over the column, the benzene leaves in the water layer, the bottoms are nearly pure
-// ethanol, and the condensate boils within a few tenths of a kelvin of the ternary heteroazeotrope
-// (published 64.86 C, mole fractions 0.228 ethanol, 0.233 water, 0.539 benzene: Horsley; the
-// property method's own bubble point there is 64.2 C).
-TEST(EthanolBenzeneDehydration, WithMoreEntrainerTheNewtonColumnIsInEquilibriumEverywhere) {
-  kdx::test::HostRun r;
-  kdx::test::run_column(dehydration_with_makeup("8 kmol/hr"), r, 1e-7);
-  ASSERT_EQ(r.status, 0) << r.messages;
-  EXPECT_EQ(expect_stages_are_their_three_phase_flash(r), 1);
+// A converged ethanol-benzene dehydration column against physics: the decanter's two liquids
+// have equal activities x gamma of every component (x phi at the same T and P) and differ, the
+// organic layer is all returned and the water layer drawn, every component and the enthalpy
+// balance over the column, and the condensate boils within a few tenths of a kelvin of the
+// ternary heteroazeotrope (published 64.86 C, mole fractions 0.228 ethanol, 0.233 water, 0.539
+// benzene: Horsley; the property method's own bubble point there is 64.2 C). Each component's
+// balance closes to `closure` of the feed. Returns the bottoms' mole fractions.
+std::vector<Real> expect_dehydration_column(const kdx::test::HostRun& r, Real closure) {
   const kdx::flash::Thermo* thermo = kdx::flash::current_thermo();
-  ASSERT_NE(thermo, nullptr);
-  const Int nc = r.b.ncomp, n = r.nstg(), d = n + 1, ethanol = 1, water = 2, benzene = 3;
+  EXPECT_NE(thermo, nullptr);
+  if (!thermo) return {};
+  const Int nc = r.b.ncomp, n = r.nstg(), d = n + 1, water = 2, benzene = 3;
   const size_t m = static_cast<size_t>(nc);
   std::vector<Real> x1(m), x2(m), l1(m), l2(m);
   for (Int i = 1; i <= nc; ++i) x1[size_t(i - 1)] = r.comp(kX1, i, d), x2[size_t(i - 1)] = r.comp(kX2, i, d);
   const Real td = r.stage(kThreePhaseColumnT, d), pd = r.stage(kThreePhaseColumnP, d);
-  ASSERT_TRUE(thermo->lnphi(kdx::flash::Phase::Liquid, td, pd, x1.data(), l1.data()));
-  ASSERT_TRUE(thermo->lnphi(kdx::flash::Phase::Liquid, td, pd, x2.data(), l2.data()));
+  EXPECT_TRUE(thermo->lnphi(kdx::flash::Phase::Liquid, td, pd, x1.data(), l1.data()));
+  EXPECT_TRUE(thermo->lnphi(kdx::flash::Phase::Liquid, td, pd, x2.data(), l2.data()));
   for (size_t i = 0; i < m; ++i)
     EXPECT_NEAR(std::log(x1[i]) + l1[i], std::log(x2[i]) + l2[i], 1e-5) << "decanter, component " << i + 1;
   EXPECT_GT(x2[size_t(water - 1)] - x1[size_t(water - 1)], 0.2);
@@ -1223,24 +1218,79 @@ TEST(EthanolBenzeneDehydration, WithMoreEntrainerTheNewtonColumnIsInEquilibriumE
   const auto org = kdx::test::read_stream(r.b.outlets[0], nc), aq = kdx::test::read_stream(r.b.outlets[1], nc),
              btms = kdx::test::read_stream(r.b.outlets[2], nc);
   EXPECT_EQ(org.total, 0.0);
+  std::vector<Real> xb(m);
   for (size_t i = 0; i < m; ++i) {
     EXPECT_NEAR(aq.comp[i] / aq.total, x2[i], 1e-9) << "component " << i + 1;
-    EXPECT_NEAR(aq.comp[i] + btms.comp[i], feed.comp[i] + benz.comp[i], 1e-9 * feed.total) << "component " << i + 1;
+    EXPECT_NEAR(aq.comp[i] + btms.comp[i], feed.comp[i] + benz.comp[i], closure * feed.total) << "component " << i + 1;
+    xb[i] = btms.comp[i] / btms.total;
   }
   const Real q1 = r.stage(kThreePhaseColumnQ, 1), qn_ = r.stage(kThreePhaseColumnQ, n);
   EXPECT_NEAR((aq.enthalpy + btms.enthalpy - feed.enthalpy - benz.enthalpy - q1 - qn_) / qn_, 0.0, 1e-6);
-  EXPECT_GT(aq.comp[size_t(benzene - 1)], 0.999 * benz.total);
-  EXPECT_GT(btms.comp[size_t(ethanol - 1)] / btms.total, 0.99);
   kdx::flash::Spec s;
   s.kind = kdx::flash::Kind::VfP;
   s.P = r.stage(kThreePhaseColumnP, 1);
   s.vf = 0.0;
   s.phases = 3;
   const kdx::flash::Result az = kdx::flash::flash(*thermo, {0.228, 0.233, 0.539}, s);
-  ASSERT_EQ(az.code, kdx::flash::OK);
+  EXPECT_EQ(az.code, kdx::flash::OK);
   EXPECT_NEAR(az.T - 273.15, 64.86, 0.7);
   EXPECT_NEAR(r.stage(kThreePhaseColumnT, 1), az.T, 0.2);
+  return xb;
 }
+
+// The ethanol-benzene dehydration column given a reboiler duty (1.6 MW) and 8 kmol/hr of benzene
+// makeup, a set 3P-NEWTON converges from its own start (the file's own set does not; see the
+// file). Against physics: every stage is its own liquids and vapour as the three-phase flash finds
+// them (only the condenser splits), the column and its decanter as above, the benzene leaves in
+// the water layer and the bottoms are nearly pure ethanol.
+TEST(EthanolBenzeneDehydration, WithMoreEntrainerTheNewtonColumnIsInEquilibriumEverywhere) {
+  kdx::test::HostRun r;
+  kdx::test::run_column(dehydration_with_makeup("8 kmol/hr"), r, 1e-7);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  EXPECT_EQ(expect_stages_are_their_three_phase_flash(r), 1);
+  const std::vector<Real> xb = expect_dehydration_column(r, 1e-9);
+  ASSERT_EQ(xb.size(), 3u);
+  const Int nc = r.b.ncomp, ethanol = 1, benzene = 3;
+  const auto benz = kdx::test::read_stream(r.b.inlets[1], nc), aq = kdx::test::read_stream(r.b.outlets[1], nc);
+  EXPECT_GT(aq.comp[size_t(benzene - 1)], 0.999 * benz.total);
+  EXPECT_GT(xb[size_t(ethanol - 1)], 0.99);
+}
+
+// examples/ethanol-benzene-dehydration.toml: the same column at 20 stages with INIT-OPTION
+// AZEOTROPIC, which starts it at the entrainer's heteroazeotrope. Its default start, the
+// composite feed on every stage, gave the condensate one liquid and nothing to draw. Both methods
+// that solve it reach dry ethanol (99.5 % or better) with only the condenser split and every
+// stage its own three-phase flash, at two steady states of the one specification: 3P-NONIDEAL,
+// from this start, brings the benzene front down to the reboiler (more benzene than water in
+// the bottoms); 3P-NEWTON, from its shortcut start, holds the front higher and lets water by.
+class EthanolBenzeneDehydrationExample : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(EthanolBenzeneDehydrationExample, ReachesDryEthanolWithEveryStageInEquilibrium) {
+  auto table = toml::parse_file(
+      (kThreePhaseColumnSource / "examples" / "ethanol-benzene-dehydration.toml").string());
+  table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", GetParam());
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r, 1e-7);
+  ASSERT_EQ(r.status, 0) << r.messages;
+  EXPECT_EQ(expect_stages_are_their_three_phase_flash(r), 1);
+  // The outside loop of 3P-NONIDEAL closes the balances to about its tolerance (some 1e-7 of the
+  // feed), not to Newton's 1e-9.
+  const std::vector<Real> xb = expect_dehydration_column(r, std::string(GetParam()) == "3P-NEWTON" ? 1e-9 : 1e-6);
+  ASSERT_EQ(xb.size(), 3u);
+  const Int ethanol = 1, water = 2, benzene = 3;
+  EXPECT_GT(xb[size_t(ethanol - 1)], 0.995);
+  if (std::string(GetParam()) == "3P-NONIDEAL")
+    EXPECT_GT(xb[size_t(benzene - 1)], xb[size_t(water - 1)]);
+  else
+    EXPECT_GT(xb[size_t(water - 1)], xb[size_t(benzene - 1)]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Algorithms, EthanolBenzeneDehydrationExample, ::testing::Values("3P-NONIDEAL", "3P-NEWTON"),
+                         [](const auto& info) {
+                           std::string s = info.param;
+                           s.erase(std::remove(s.begin(), s.end(), '-'), s.end());
+                           return s;
+                         });
 
 // With 1 kmol/hr of makeup the same column once ended 0 with its condenser's liquid held as one
 // liquid beside a trace (1e-20) of a first liquid, 0.1 K below its bubble point as two liquids:

@@ -30,11 +30,14 @@ struct WaterButanol : ::testing::Test {
   host::Translation t;
   Int nstg = 0, nc = 0;
 
+  // The column's input file and all its components, the keys that stop the set-up.
+  virtual fs::path file() const { return kThreePhaseSource / "examples" / "water-butanol.toml"; }
+  virtual toml::array keys() const { return toml::array{"WATER", "1-BUTANOL", "METHANOL"}; }
   // More input for the column, before it is translated.
   virtual void edit(toml::table&) {}
   void SetUp() override {
-    auto table = toml::parse_file((kThreePhaseSource / "examples" / "water-butanol.toml").string());
-    table["COLUMN"].as_table()->insert_or_assign("L2-COMPS", toml::array{"WATER", "1-BUTANOL", "METHANOL"});
+    auto table = toml::parse_file(file().string());
+    table["COLUMN"].as_table()->insert_or_assign("L2-COMPS", keys());
     edit(table);
     host::start_engine("", "", false);
     host::InputError err;
@@ -135,6 +138,45 @@ TEST_F(HeldWaterButanol, HeldStagesStartAtTheirTemperaturesAndHoldTheirRatios) {
   for (Int j = 1; j <= nstg + 1; ++j) {
     const Real want = j == 3 ? 1.35 : j == 7 ? 0.49 : miss;
     EXPECT_EQ(rvl(j), want) << "slot " << j;
+  }
+}
+
+// The ethanol-cyclohexane dehydration column (tests/cases/columns/ethanol-cyclohexane-
+// dehydration.toml: a decanter on the condenser returning the first liquid, drawing the second)
+// from INIT-OPTION AZEOTROPIC under 3-PHASE. The start is the entrainer's heteroazeotrope at the
+// top: a liquid whose bubble vapour is itself, at the published 62.1 C (Horsley; the property
+// method's own 62.4 C), two liquids; the decanter draws its second liquid at the distillate the
+// bottoms rate leaves (101.75 - 67.5 kmol/hr), the condensate being the vapour of stage 2; the
+// bottoms the rest of the feed, nearly pure ethanol; every stage at its bubble point, hotter
+// than the condensate. From the composite feed on every stage (the default start) the
+// condensate was one liquid with nothing to draw (-15).
+struct CyclohexaneDehydrationStart : WaterButanol {
+  fs::path file() const override {
+    return kThreePhaseSource / "tests" / "cases" / "columns" / "ethanol-cyclohexane-dehydration.toml";
+  }
+  toml::array keys() const override { return toml::array{"ETHANOL", "WATER", "CYCLOHEXANE"}; }
+  void edit(toml::table& table) override { table["COLUMN"].as_table()->insert_or_assign("INIT-OPTION", "AZEOTROPIC"); }
+};
+
+TEST_F(CyclohexaneDehydrationStart, StartsAtTheHeteroazeotropeWithTheDecanterDrawingItsLayer) {
+  EXPECT_FALSE(said("INIT3X", 0));
+  const Real* T = section(107);
+  const Real *X = section(123), *X1 = section(124), *X2 = section(125), *Y = section(126);
+  const Real *L = section(109), *V = section(112);
+  EXPECT_NEAR(T[0] - 273.15, 62.1, 0.5);
+  for (Int i = 0; i < nc; ++i) EXPECT_NEAR(Y[i], X[i], 1e-3) << "component " << i + 1;
+  EXPECT_GT(std::fabs(X1[1] - X2[1]), 0.1);      // water: two liquids
+  EXPECT_GT(std::fabs(X1[2] - X2[2]), 0.3);      // cyclohexane
+  const Real h = 3600.0;
+  EXPECT_NEAR(V[0], 0.0, 1e-15);
+  EXPECT_NEAR((V[1] - L[0]) * h, 101.75 - 67.5, 1e-9);  // the condensate less the reflux
+  EXPECT_NEAR(L[nstg - 1] * h, 67.5, 1e-9);
+  EXPECT_GT(X[(nstg - 1) * nc], 0.99);
+  for (Int j = 2; j <= nstg; ++j) {
+    EXPECT_GT(T[j - 1], T[0]) << "stage " << j;
+    Real sum = 0.0;
+    for (Int i = 0; i < nc; ++i) sum += Y[(j - 1) * nc + i];
+    EXPECT_NEAR(sum, 1.0, 1e-9) << "stage " << j;
   }
 }
 
