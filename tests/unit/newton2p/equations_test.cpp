@@ -19,6 +19,7 @@
 #include "src/newton2p/equations.h"
 #include "src/records/newton.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/not_built.h"
 #include "src/shared/weights.h"
 #include "tests/support/column_groups.h"
@@ -294,8 +295,9 @@ bool differenced(const EqColumn& e, const cmb::Item& row) {
 }
 
 // Every Jacobian entry of the column e equals the central difference of its residual through the
-// property system; every dependence the differences see is an entry of the pattern.
-void expect_central_differences(EqColumn& e) {
+// property system; every dependence the differences see is an entry of the pattern. `forward`:
+// the relative agreement of entries that take forward differences of the properties.
+void expect_central_differences(EqColumn& e, Real forward = 0.0) {
   const cmb::Layout lay = e.layout();
   const Int nnz = UU_RDREA2.i(2);
   std::vector<Int> irow(static_cast<size_t>(nnz)), jcol(static_cast<size_t>(nnz));
@@ -350,7 +352,7 @@ void expect_central_differences(EqColumn& e) {
     for (size_t g = 0; g < group.size(); ++g) e.X[size_t(group[g] - 1)] -= h[g];
     ASSERT_EQ(e.residual(fm), 0);
     for (size_t row = 0; row < f0.size(); ++row) {
-      const Real rel = differenced(e, e.eqns[row]) ? 1e-3 : 1e-5;
+      const Real rel = std::max(differenced(e, e.eqns[row]) ? 1e-3 : 1e-5, forward);
       const Real tol_abs = 1e-6 * (1.0 + std::fabs(f0[row]));
       if (owner[row] == 0) {
         // No unknown of the group has an entry here: the row must not move with any of them.
@@ -395,6 +397,38 @@ TEST_P(NewtonJacobian, JacobianMatchesCentralDifferences) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, NewtonJacobian,
                          ::testing::Combine(::testing::ValuesIn(methods()), ::testing::ValuesIn(cases())),
+                         [](const auto& info) {
+                           return std::get<0>(info.param).label + "_" + std::get<1>(info.param).label;
+                         });
+
+// The same Jacobian with the stage properties' derivatives taken by forward differences of the
+// property sets' values (relative step 1e-6), as a column whose sets give no derivatives takes
+// them: the entries agree with the central differences to the order of that step.
+struct DifferenceJacobian : ::testing::TestWithParam<std::tuple<Method, Case>> {};
+
+TEST_P(DifferenceJacobian, JacobianMatchesCentralDifferences) {
+  const auto& [m, cs] = GetParam();
+  EqColumn e;
+  std::string err;
+  ASSERT_TRUE(e.build(m, cs, err)) << err;
+  KDXR_RDREA8.set(volw::PROPSET, false);
+  DU_RDREA4.r(14) = 1e-6;
+  expect_central_differences(e, 2e-4);
+}
+
+std::vector<Case> difference_cases() {
+  std::vector<Case> out;
+  for (const Case& c : cases())
+    for (const char* label : {"PartialCondenser", "TotalFlowFormLogFlows", "DiagonalForm", "VapourTemperatures",
+                              "SubcooledRefluxDegreesBelowCondenserLogFlows", "EquilibriumReactions",
+                              "KineticReactionsActivities", "FreeWaterPresent"})
+      if (c.label == label) out.push_back(c);
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DifferenceJacobian,
+                         ::testing::Combine(::testing::Values(methods()[1], methods()[2], methods()[6]),
+                                            ::testing::ValuesIn(difference_cases())),
                          [](const auto& info) {
                            return std::get<0>(info.param).label + "_" + std::get<1>(info.param).label;
                          });
