@@ -1,7 +1,10 @@
 // Stage property pass of the two-phase Newton system (rigorous properties): K-values at the stage
 // temperature (and at the vapour temperature when the stages have one), molar enthalpies of the
 // liquid and the vapour and, for the Jacobian, their derivatives with respect to the stage's
-// component flows and temperatures, all from the property monitor's property sets.
+// component flows and temperatures, all from the property monitor's property sets: their own
+// derivatives where bit 0 of KDXR_RDREA8 word 7 is set, else forward differences of their values
+// (relative step DU_RDREA4 word 14), the stage's saved chemistry state moved by PRPCHM before each
+// perturbed liquid and given back after the loop.
 //
 // Inputs: the column state (flows, T, TV, P), the stage property-option records, the component
 // numbers. Outputs: Ls, Vs, x, y, K, KV, hL, hV (hS 0: the solids' pass follows) of every stage, the subcooled reflux's

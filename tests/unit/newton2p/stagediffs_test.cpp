@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/words.h"
 #include "engine/du/records.h"
 #include "engine/numerics/records.h"
 #include "engine/ppstub/records.h"
@@ -169,6 +170,52 @@ TEST_P(StageDifferences, MatchCentralDifferencesOfTheStageValues) {
     expect(d.dhVdP[size_t(j - 1)], central(e, st.P(j), hp, [&] { return st.hV(j); }), 1e-3, "dhV/dP" + at);
   }
   EXPECT_GT(checked, 10 * n);
+}
+
+// With the equation-oriented and electrolyte switches on, each liquid perturbation of every stage
+// first moves the stage's saved chemistry block (the species' log fractions of the perturbed
+// liquid), and the loop's end gives the base block back: after the pass every block word, R and
+// the monitor's words are as before, and the derivatives are those of the pass without the
+// switches.
+TEST(StageDifferencesChemistry, EveryLiquidLoopMovesTheSavedStateAndGivesItBack) {
+  EqColumn e;
+  std::string err;
+  ASSERT_TRUE(e.build(sour_water(), config("PartialCondenser"), err)) << err;
+  std::vector<Real> f0;
+  ASSERT_EQ(e.residual(f0), 0);
+  DU_RDREA4.r(14) = 1e-6;
+  KDXR_RDREA8.set(volw::PROPSET, false);
+  cmb::StageDerivs plain;
+  ASSERT_EQ(e.properties(&plain), 0);
+  // The species are the three molecules; their saved values and log fractions stage by stage.
+  const Int ncomp = DMS_NCOMP.i(dmsw::NCOMP), ns = 3, n = e.n;
+  Int len = 3 * ncomp * n, h = 0, blocks = 0, list = 0, charges = 0;
+  DMS_ALLOCR(&len, &h, &blocks);
+  len = ns;
+  DMS_ALLOCI(&len, &h, &list);
+  len = ncomp;
+  DMS_ALLOCR(&len, &h, &charges);
+  DMS_IPOFF1.i(14) = charges - 1;
+  std::vector<Real> before;
+  for (Int k = 0; k < 3 * ncomp * n; ++k) before.push_back(dms::plex(blocks + k).r = -0.5 - 0.01 * Real(k));
+  for (Int m = 0; m < ns; ++m) dms::plex(list + m).i = m + 1;
+  UU_RDXTRU.i(2) = list, UU_RDXTRU.i(3) = blocks;
+  PPSTUB_IXTSAV.i(2) = ns;
+  ZMTH_PPSCLR.r(58) = 0.97, ZMTH_PPSCLR.i(61) = 11, ZMTH_PPSCLR.i(62) = 12;
+  UU_STEXTR.i(stextr::EO) = -1, KDXR_RDELEC.i(3) = -1;
+  cmb::StageDerivs d;
+  ASSERT_EQ(e.properties(&d), 0);
+  EXPECT_EQ(KDXR_KOLIXT.i(9), 3 * ns);  // the loops' first calls laid out the work areas
+  for (Int k = 0; k < 3 * ncomp * n; ++k) EXPECT_EQ(dms::plex(blocks + k).r, before[size_t(k)]) << k;
+  EXPECT_EQ(ZMTH_PPSCLR.r(58), 0.97);
+  EXPECT_EQ(ZMTH_PPSCLR.i(61), 11);
+  EXPECT_EQ(ZMTH_PPSCLR.i(62), 12);
+  EXPECT_EQ(ZMTH_PPSCLR.i(60), 0);
+  EXPECT_EQ(PPSTUB_IXTSAV.i(1), 0);
+  ASSERT_EQ(d.dKdl.size(), plain.dKdl.size());
+  for (size_t k = 0; k < d.dKdl.size(); ++k) EXPECT_EQ(d.dKdl[k], plain.dKdl[k]) << k;
+  for (size_t k = 0; k < d.hLp.size(); ++k) EXPECT_EQ(d.hLp[k], plain.hLp[k]) << k;
+  UU_STEXTR.i(stextr::EO) = 0, KDXR_RDELEC.i(3) = 0;
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, StageDifferences, ::testing::ValuesIn(diff_cases()), named_by([](const DiffCase& c) { return c.label; }));
