@@ -569,28 +569,20 @@ TEST_F(SpecificationRows, DesignSpecificationsVanishWhereTheColumnMeetsThem) {
   EXPECT_NEAR(r[90], -0.01 * e.T[2] * st, 1e-9);
 }
 
-// The Jacobian walk traced (word 39 of ZMTH_KDXRC3): before each stage and after each block of
-// specification rows the entries written so far, which are the pattern's entries in the rows
-// before that point; untraced, the walk writes nothing to the history.
-TEST_F(SpecificationRows, JacobianTraceCountsThePatternsEntriesBeforeEachStageAndSpecificationBlock) {
-  build(design_specs);
-  ASSERT_TRUE(KDXR_RDREA8.on(3));
-  const cmb::Layout lay = e.layout();
-  const Int nnz = UU_RDREA2.i(2);
-  std::vector<Int> irow(static_cast<size_t>(nnz)), jcol(static_cast<size_t>(nnz));
-  ASSERT_EQ(cmb::pattern(lay, e.sh, e.ls, IVec(irow.data(), nnz), IVec(jcol.data(), nnz)).status, 0);
-  // Entries of the rows before row q (1-based), and the rows of each kind.
-  auto before = [&](Int q) { return Int(std::count_if(irow.begin(), irow.end(), [q](Int r) { return r < q; })); };
+// Where the walks' traces (word 39 of ZMTH_KDXRC3) stand: before each stage, then after each
+// block of specification rows, each with the first row after it (1-based) and its label ("" for
+// a stage).
+std::vector<std::pair<std::string, Int>> trace_points(const EqColumn& e) {
   using cmb::K;
   const std::set<K> stage_rows = {K::CMASSBL, K::TLIQBAL, K::TVAPBAL, K::PHSEQBL, K::TEMPVEQ, K::RXNEQ, K::ENERGBL};
-  std::vector<std::string> want;
+  std::vector<std::pair<std::string, Int>> points;
   for (Int j = 1; j <= e.sh.nstg; ++j) {
     Int q = 1;
     while (q <= Int(e.eqns.size()) && !(stage_rows.count(e.eqns[size_t(q - 1)].kind) && e.eqns[size_t(q - 1)].s == j))
       ++q;
-    want.push_back(" BEFORE STAGE" + fmt::I(j, 4) + " NNZ =" + fmt::I(before(q), 8));
+    points.push_back({"", q});
   }
-  // After a block: the entries of every row up to the block's kinds.
+  // After a block: every row up to the block's kinds.
   const std::vector<std::pair<const char*, std::set<K>>> blocks = {
       {"After last stage", {}},
       {"After RDV spec", {K::RDVSPEC}},
@@ -604,9 +596,29 @@ TEST_F(SpecificationRows, JacobianTraceCountsThePatternsEntriesBeforeEachStageAn
     done.insert(kinds.begin(), kinds.end());
     Int q = 1;
     while (q <= Int(e.eqns.size()) && done.count(e.eqns[size_t(q - 1)].kind)) ++q;
-    want.push_back(std::string(" ") + label + " NNZ =" + fmt::I(before(q), 8));
+    points.push_back({label, q});
   }
-  ASSERT_TRUE(std::any_of(e.eqns.begin(), e.eqns.end(), [](const cmb::Item& it) { return it.kind == K::DSEQ; }));
+  return points;
+}
+
+// The Jacobian walk traced: before each stage and after each block of specification rows the
+// entries written so far, which are the pattern's entries in the rows before that point;
+// untraced, the walk writes nothing to the history.
+TEST_F(SpecificationRows, JacobianTraceCountsThePatternsEntriesBeforeEachStageAndSpecificationBlock) {
+  build(design_specs);
+  ASSERT_TRUE(KDXR_RDREA8.on(3));
+  const cmb::Layout lay = e.layout();
+  const Int nnz = UU_RDREA2.i(2);
+  std::vector<Int> irow(static_cast<size_t>(nnz)), jcol(static_cast<size_t>(nnz));
+  ASSERT_EQ(cmb::pattern(lay, e.sh, e.ls, IVec(irow.data(), nnz), IVec(jcol.data(), nnz)).status, 0);
+  // Entries of the rows before row q (1-based).
+  auto before = [&](Int q) { return Int(std::count_if(irow.begin(), irow.end(), [q](Int r) { return r < q; })); };
+  std::vector<std::string> want;
+  Int stage = 0;
+  for (const auto& [label, q] : trace_points(e))
+    want.push_back(label.empty() ? " BEFORE STAGE" + fmt::I(++stage, 4) + " NNZ =" + fmt::I(before(q), 8)
+                                 : " " + label + " NNZ =" + fmt::I(before(q), 8));
+  ASSERT_TRUE(std::any_of(e.eqns.begin(), e.eqns.end(), [](const cmb::Item& it) { return it.kind == cmb::K::DSEQ; }));
 
   std::vector<Real> f0;
   ASSERT_EQ(e.residual(f0), 0);
@@ -618,6 +630,40 @@ TEST_F(SpecificationRows, JacobianTraceCountsThePatternsEntriesBeforeEachStageAn
     rt::open_buffer(DMS_GLOBAL.i(dmsw::HISTORY));
     ZMTH_KDXRC3.i(39) = traced;
     ASSERT_EQ(cmb::jacobian(lay, e.sh, e.ls, e.st, d, RVec(val.data(), nnz)).status, 0);
+    const std::vector<std::string>& got = rt::buffer(DMS_GLOBAL.i(dmsw::HISTORY));
+    if (traced == 0) {
+      EXPECT_TRUE(got.empty());
+      continue;
+    }
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t k = 0; k < want.size(); ++k) EXPECT_EQ(got[k], want[k]) << k;
+  }
+  ZMTH_KDXRC3.i(39) = 0;
+  rt::close_all();
+}
+
+// The pattern's walk traced: the rows and the entries before each stage and after each block,
+// the counts of the rows before that point; the pattern request (CMBALS) adds its start line with
+// the request count and its exit line with the whole system's rows and entries, which are the
+// dimensions'. Untraced, nothing reaches the history.
+TEST_F(SpecificationRows, PatternTraceCountsRowsAndEntriesBeforeEachStageAndBlock) {
+  build(design_specs);
+  const cmb::Layout lay = e.layout();
+  const Int nnz = UU_RDREA2.i(2);
+  std::vector<Int> irow(static_cast<size_t>(nnz)), jcol(static_cast<size_t>(nnz));
+  ASSERT_EQ(cmb::pattern(lay, e.sh, e.ls, IVec(irow.data(), nnz), IVec(jcol.data(), nnz)).status, 0);
+  auto before = [&](Int q) { return Int(std::count_if(irow.begin(), irow.end(), [q](Int r) { return r < q; })); };
+  std::vector<std::string> want;
+  Int stage = 0;
+  for (const auto& [label, q] : trace_points(e)) {
+    const std::string counts = " NEQN =" + fmt::I(q - 1, 6) + " NNZ =" + fmt::I(before(q), 8);
+    want.push_back(label.empty() ? " BEFORE STAGE" + fmt::I(++stage, 4) + counts : " " + label + counts);
+  }
+  for (const Int traced : {0, 1}) {
+    rt::close_all();
+    rt::open_buffer(DMS_GLOBAL.i(dmsw::HISTORY));
+    ZMTH_KDXRC3.i(39) = traced;
+    ASSERT_EQ(cmb::pattern(lay, e.sh, e.ls, IVec(irow.data(), nnz), IVec(jcol.data(), nnz)).status, 0);
     const std::vector<std::string>& got = rt::buffer(DMS_GLOBAL.i(dmsw::HISTORY));
     if (traced == 0) {
       EXPECT_TRUE(got.empty());
