@@ -3,6 +3,7 @@
 // property methods, column configurations and flow transforms), and the local activity model.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -601,6 +602,25 @@ std::vector<std::pair<std::string, Int>> trace_points(const EqColumn& e) {
   return points;
 }
 
+// A walk run untraced writes nothing to the history; traced, it writes the lines `want`.
+void expect_trace(const std::vector<std::string>& want, const std::function<Int()>& walk) {
+  for (const Int traced : {0, 1}) {
+    rt::close_all();
+    rt::open_buffer(DMS_GLOBAL.i(dmsw::HISTORY));
+    ZMTH_KDXRC3.i(39) = traced;
+    ASSERT_EQ(walk(), 0);
+    const std::vector<std::string>& got = rt::buffer(DMS_GLOBAL.i(dmsw::HISTORY));
+    if (traced == 0) {
+      EXPECT_TRUE(got.empty());
+      continue;
+    }
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t k = 0; k < want.size(); ++k) EXPECT_EQ(got[k], want[k]) << k;
+  }
+  ZMTH_KDXRC3.i(39) = 0;
+  rt::close_all();
+}
+
 // The Jacobian walk traced: before each stage and after each block of specification rows the
 // entries written so far, which are the pattern's entries in the rows before that point;
 // untraced, the walk writes nothing to the history.
@@ -625,21 +645,7 @@ TEST_F(SpecificationRows, JacobianTraceCountsThePatternsEntriesBeforeEachStageAn
   cmb::StageDerivs d;
   ASSERT_EQ(e.properties(&d), 0);
   std::vector<Real> val(static_cast<size_t>(nnz));
-  for (const Int traced : {0, 1}) {
-    rt::close_all();
-    rt::open_buffer(DMS_GLOBAL.i(dmsw::HISTORY));
-    ZMTH_KDXRC3.i(39) = traced;
-    ASSERT_EQ(cmb::jacobian(lay, e.sh, e.ls, e.st, d, RVec(val.data(), nnz)).status, 0);
-    const std::vector<std::string>& got = rt::buffer(DMS_GLOBAL.i(dmsw::HISTORY));
-    if (traced == 0) {
-      EXPECT_TRUE(got.empty());
-      continue;
-    }
-    ASSERT_EQ(got.size(), want.size());
-    for (size_t k = 0; k < want.size(); ++k) EXPECT_EQ(got[k], want[k]) << k;
-  }
-  ZMTH_KDXRC3.i(39) = 0;
-  rt::close_all();
+  expect_trace(want, [&] { return cmb::jacobian(lay, e.sh, e.ls, e.st, d, RVec(val.data(), nnz)).status; });
 }
 
 // The pattern's walk traced: the rows and the entries before each stage and after each block,
@@ -659,21 +665,7 @@ TEST_F(SpecificationRows, PatternTraceCountsRowsAndEntriesBeforeEachStageAndBloc
     const std::string counts = " NEQN =" + fmt::I(q - 1, 6) + " NNZ =" + fmt::I(before(q), 8);
     want.push_back(label.empty() ? " BEFORE STAGE" + fmt::I(++stage, 4) + counts : " " + label + counts);
   }
-  for (const Int traced : {0, 1}) {
-    rt::close_all();
-    rt::open_buffer(DMS_GLOBAL.i(dmsw::HISTORY));
-    ZMTH_KDXRC3.i(39) = traced;
-    ASSERT_EQ(cmb::pattern(lay, e.sh, e.ls, IVec(irow.data(), nnz), IVec(jcol.data(), nnz)).status, 0);
-    const std::vector<std::string>& got = rt::buffer(DMS_GLOBAL.i(dmsw::HISTORY));
-    if (traced == 0) {
-      EXPECT_TRUE(got.empty());
-      continue;
-    }
-    ASSERT_EQ(got.size(), want.size());
-    for (size_t k = 0; k < want.size(); ++k) EXPECT_EQ(got[k], want[k]) << k;
-  }
-  ZMTH_KDXRC3.i(39) = 0;
-  rt::close_all();
+  expect_trace(want, [&] { return cmb::pattern(lay, e.sh, e.ls, IVec(irow.data(), nnz), IVec(jcol.data(), nnz)).status; });
 }
 
 // Property specifications against the properties worked out here from the stage flows through the
