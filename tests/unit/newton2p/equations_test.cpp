@@ -621,51 +621,54 @@ void expect_trace(const std::vector<std::string>& want, const std::function<Int(
   rt::close_all();
 }
 
+// The pattern of e's column and the lines its walks trace: before each stage and after each block
+// the rows (the pattern's walk only) and the entries written so far, the counts of the rows before
+// that point.
+struct TracedPattern {
+  std::vector<Int> irow, jcol;
+  explicit TracedPattern(const EqColumn& e) : irow(size_t(UU_RDREA2.i(2))), jcol(irow.size()) {
+    EXPECT_EQ(walk(e), 0);
+  }
+  Int walk(const EqColumn& e) {
+    const Int nnz = Int(irow.size());
+    return cmb::pattern(e.layout(), e.sh, e.ls, IVec(irow.data(), nnz), IVec(jcol.data(), nnz)).status;
+  }
+  std::vector<std::string> lines(const EqColumn& e, bool rows) const {
+    std::vector<std::string> want;
+    Int stage = 0;
+    for (const auto& [label, q] : trace_points(e)) {
+      const Int before = Int(std::count_if(irow.begin(), irow.end(), [q](Int r) { return r < q; }));
+      const std::string counts = (rows ? " NEQN =" + fmt::I(q - 1, 6) : "") + " NNZ =" + fmt::I(before, 8);
+      want.push_back(label.empty() ? " BEFORE STAGE" + fmt::I(++stage, 4) + counts : " " + label + counts);
+    }
+    return want;
+  }
+};
+
 // The Jacobian walk traced: before each stage and after each block of specification rows the
 // entries written so far, which are the pattern's entries in the rows before that point;
 // untraced, the walk writes nothing to the history.
 TEST_F(SpecificationRows, JacobianTraceCountsThePatternsEntriesBeforeEachStageAndSpecificationBlock) {
   build(design_specs);
   ASSERT_TRUE(KDXR_RDREA8.on(3));
-  const cmb::Layout lay = e.layout();
-  const Int nnz = UU_RDREA2.i(2);
-  std::vector<Int> irow(static_cast<size_t>(nnz)), jcol(static_cast<size_t>(nnz));
-  ASSERT_EQ(cmb::pattern(lay, e.sh, e.ls, IVec(irow.data(), nnz), IVec(jcol.data(), nnz)).status, 0);
-  // Entries of the rows before row q (1-based).
-  auto before = [&](Int q) { return Int(std::count_if(irow.begin(), irow.end(), [q](Int r) { return r < q; })); };
-  std::vector<std::string> want;
-  Int stage = 0;
-  for (const auto& [label, q] : trace_points(e))
-    want.push_back(label.empty() ? " BEFORE STAGE" + fmt::I(++stage, 4) + " NNZ =" + fmt::I(before(q), 8)
-                                 : " " + label + " NNZ =" + fmt::I(before(q), 8));
   ASSERT_TRUE(std::any_of(e.eqns.begin(), e.eqns.end(), [](const cmb::Item& it) { return it.kind == cmb::K::DSEQ; }));
-
+  const TracedPattern tp(e);
   std::vector<Real> f0;
   ASSERT_EQ(e.residual(f0), 0);
   cmb::StageDerivs d;
   ASSERT_EQ(e.properties(&d), 0);
-  std::vector<Real> val(static_cast<size_t>(nnz));
-  expect_trace(want, [&] { return cmb::jacobian(lay, e.sh, e.ls, e.st, d, RVec(val.data(), nnz)).status; });
+  std::vector<Real> val(tp.irow.size());
+  expect_trace(tp.lines(e, false), [&] {
+    return cmb::jacobian(e.layout(), e.sh, e.ls, e.st, d, RVec(val.data(), Int(val.size()))).status;
+  });
 }
 
-// The pattern's walk traced: the rows and the entries before each stage and after each block,
-// the counts of the rows before that point; the pattern request (CMBALS) adds its start line with
-// the request count and its exit line with the whole system's rows and entries, which are the
-// dimensions'. Untraced, nothing reaches the history.
+// The pattern's walk traced: the rows and the entries before each stage and after each block.
+// Untraced, nothing reaches the history.
 TEST_F(SpecificationRows, PatternTraceCountsRowsAndEntriesBeforeEachStageAndBlock) {
   build(design_specs);
-  const cmb::Layout lay = e.layout();
-  const Int nnz = UU_RDREA2.i(2);
-  std::vector<Int> irow(static_cast<size_t>(nnz)), jcol(static_cast<size_t>(nnz));
-  ASSERT_EQ(cmb::pattern(lay, e.sh, e.ls, IVec(irow.data(), nnz), IVec(jcol.data(), nnz)).status, 0);
-  auto before = [&](Int q) { return Int(std::count_if(irow.begin(), irow.end(), [q](Int r) { return r < q; })); };
-  std::vector<std::string> want;
-  Int stage = 0;
-  for (const auto& [label, q] : trace_points(e)) {
-    const std::string counts = " NEQN =" + fmt::I(q - 1, 6) + " NNZ =" + fmt::I(before(q), 8);
-    want.push_back(label.empty() ? " BEFORE STAGE" + fmt::I(++stage, 4) + counts : " " + label + counts);
-  }
-  expect_trace(want, [&] { return cmb::pattern(lay, e.sh, e.ls, IVec(irow.data(), nnz), IVec(jcol.data(), nnz)).status; });
+  TracedPattern tp(e);
+  expect_trace(tp.lines(e, true), [&] { return tp.walk(e); });
 }
 
 // Property specifications against the properties worked out here from the stage flows through the
