@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
-#include "engine/du/records.h"
 #include "engine/dms/words.h"
+#include "engine/du/records.h"
 #include "engine/props/ppmon.h"
 #include "engine/uu/uu.h"
 #include "src/newton2p/equations.h"

@@ -120,10 +120,6 @@ void free_water_options(const Int* o, Int* fwopt) {
   if (o[4] != 0) fwopt[0] = o[4];
 }
 
-// The free water of stage 1: Kw = phiL(water)/phi(pure water), the reciprocal of water's
-// saturation fraction in the condenser liquid, and hW, the molar enthalpy of the pure free
-// water, both with the free-water property method (word 5 of the stage's option record) as the
-// outside loop's fit takes them.
 // The pure free water at (t, p), with its derivative sets when asked.
 Int free_water_at(Real t, Real p, const Int* o, bool derivs, bool pres, PhaseSet& W) {
   Int fwopt[6];
@@ -132,6 +128,10 @@ Int free_water_at(Real t, Real p, const Int* o, bool derivs, bool pres, PhaseSet
   return evaluate(t, p, {1.0}, 1, &wid, fwopt, true, derivs, W, pres);
 }
 
+// The free water of stage 1: Kw = phiL(water)/phi(pure water), the reciprocal of water's
+// saturation fraction in the condenser liquid, and hW, the molar enthalpy of the pure free
+// water, both with the free-water property method (word 5 of the stage's option record) as the
+// outside loop's fit takes them.
 Int free_water(Real t, Real p, Int nc, const Int* o, const PhaseSet& L, Real ls, StageDerivs* d, bool pres,
                PhaseSet& W) {
   const Int iw = UU_KDXC13.i(uufw::WATER);
@@ -155,7 +155,7 @@ Int free_water(Real t, Real p, Int nc, const Int* o, const PhaseSet& L, Real ls,
 }
 
 // The least steps of the difference route: the temperatures' (K) and the pressure's (N/m2).
-constexpr Real kTempStep = 1e-3, kPresStep = 1e-2;
+constexpr Real kStageTempStep = 1e-3, kStagePresStep = 1e-2;
 
 // The values of a stage that its differences start from: the phases at T (and at TV), the
 // subcooled reflux and the free water of stage 1.
@@ -225,7 +225,7 @@ Int stage_differences(const Shape& sh, Int j, const Int* o, IVec ids, const EqSt
       for (Int i = 1; i <= nc; ++i) d.dkvv(i, m, j) = (ratio(b.LV, B, i) - st.KV(i, j)) / dm;
   }
   // Temperatures: the stage's, and the vapour's where it has its own.
-  const Real dt = std::max(r * t, kTempStep);
+  const Real dt = std::max(r * t, kStageTempStep);
   if (at(t + dt, p, x, true, A) && at(t + dt, p, y, false, B)) {
     for (Int i = 1; i <= nc; ++i) d.dkt(i, j) = (ratio(A, B, i) - st.K(i, j)) / dt;
     d.dhLdT[size_t(j - 1)] = (A.h - b.L.h) / dt;
@@ -236,7 +236,7 @@ Int stage_differences(const Shape& sh, Int j, const Int* o, IVec ids, const EqSt
       d.dhWdT = (Wt.h - b.W.h) / dt;
     }
   }
-  const Real dtv = std::max(r * tv, kTempStep);
+  const Real dtv = std::max(r * tv, kStageTempStep);
   if (sh.tv && at(tv + dtv, p, x, true, A) && at(tv + dtv, p, y, false, B)) {
     for (Int i = 1; i <= nc; ++i) d.dkvt(i, j) = (ratio(A, B, i) - st.KV(i, j)) / dtv;
     d.dhVdT[size_t(j - 1)] = (B.h - b.VV.h) / dtv;
@@ -245,7 +245,7 @@ Int stage_differences(const Shape& sh, Int j, const Int* o, IVec ids, const EqSt
   // unknown of its own with that unknown.
   if (sub) {
     KDXR_RDHDIR.r(rdhdir::DHDT) = 0.0;
-    const Real ds = std::max(r * tsc, kTempStep);
+    const Real ds = std::max(r * tsc, kStageTempStep);
     if ((UU_KDXRC1.i(uurc1::SUBCOOL) == 2 || variable(15)) && at(tsc + ds, p, x, true, A))
       KDXR_RDHDIR.r(rdhdir::DHDT) = (A.h - b.SC.h) / ds;
   }
@@ -254,7 +254,7 @@ Int stage_differences(const Shape& sh, Int j, const Int* o, IVec ids, const EqSt
     return status;
   }
   // Pressure.
-  const Real dp = std::max(r * p, kPresStep);
+  const Real dp = std::max(r * p, kStagePresStep);
   if (at(t, p + dp, x, true, A) && at(t, p + dp, y, false, B)) {
     for (Int i = 1; i <= nc; ++i) d.dkp(i, j) = (ratio(A, B, i) - st.K(i, j)) / dp;
     d.dhLdP[size_t(j - 1)] = (A.h - b.L.h) / dp;
