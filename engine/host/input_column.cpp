@@ -134,8 +134,10 @@ bool Builder::column() {
     if (!(b.realv[d.word - 1] < DMS_RGLOB.r(dmsw::RMISS))) b.realv[d.word - 1] = d.value;
   for (const auto& d : kRateBasedReals)
     if (!(b.realv[d.word - 1] < DMS_RGLOB.r(dmsw::RMISS))) b.realv[d.word - 1] = d.value;
+  // The rate-based solve's Jacobian left out follows the block's option when the file gives one.
   for (const auto& d : kRateBasedInts)
-    if (b.intv[d.word - 1] == DMS_GLOBAL.i(dmsw::IMISS)) b.intv[d.word - 1] = d.value;
+    if (b.intv[d.word - 1] == DMS_GLOBAL.i(dmsw::IMISS) && !(d.word == 1958 && b.intv[934 - 1] != 0))
+      b.intv[d.word - 1] = d.value;
 
   // Inlets: the FEEDS entries, in order, with their streams.
   auto* st = in["STREAMS"].as_table();

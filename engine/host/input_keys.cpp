@@ -485,6 +485,9 @@ std::vector<Key> make_keys() {
        .fills = "INTV 13, damping level of the outside loop (0..3)"},
       {.path = "COLUMN.CALC-MODE", .kind = Kind::Keyword, .intv_word = intv::ICMODE, .words = kCalcMode,
        .fills = "ICMODE: equilibrium stages or the rigorous rate-based model"},
+      {.path = "COLUMN.JACOBIAN-OPTION", .kind = Kind::Keyword, .intv_word = 934, .words = kRbJacobian,
+       .fills = "INTV 934, the block's Jacobian option (0..3): any but ANALYTIC takes the Newton systems' "
+                "stage property derivatives by differences; the rate-based solve's where RB-JACOBIAN is left out"},
       {.path = "COLUMN.RB-JACOBIAN", .kind = Kind::Keyword, .intv_word = 1958, .words = kRbJacobian,
        .fills = "INTV 1958, the Jacobian of the rate-based solve (0..3)"},
       {.path = "COLUMN.RB-TOL", .kind = Kind::Real, .realv_word = 254,

@@ -15,20 +15,25 @@
 // they have room), and with d its activity derivatives. Status: 0, or the first failed
 // property evaluation's status. Kept state: none.
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
+#include "engine/du/records.h"
 #include "engine/props/ppmon.h"
 #include "engine/uu/uu.h"
 #include "src/newton2p/equations.h"
+#include "src/newton2p/prpchm.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 
 namespace kdx::cmb {
 namespace {
 
 constexpr Int kNameLen = 32;
+constexpr Real kActTempStep = 1e-3, kActPresStep = 1e-2;  // the difference route's least steps: K, N/m2
 
 // Fugacity coefficients of one phase of n components (with their mole-number, temperature and,
 // where asked, pressure derivatives): phi(i), dn(i, m) at (m - 1) n + i - 1, dt(i), dp(i).
@@ -82,23 +87,22 @@ IVec activity_basis(Int nc, Int j) {
   return IVec(reinterpret_cast<Int*>(DMS_PLEX + (base - 1) + (at - 1)) + (j - 1) * nc, nc);
 }
 
-// Stage j with rigorous properties. A component the activity basis marks takes gamma / gamma_inf,
-// gamma_inf its coefficient at infinite dilution in water at the stage's T and P: the basis its
-// Henry constant and the constants of its equilibria are on, as the K-value routine and the local
-// model take it.
-Int rigorous_stage(const Shape& sh, IVec opt, IVec ids, Int j, EqState& st, StageDerivs* d) {
+// The liquid reference of every component's activity coefficient at (t, p): its pure liquid's
+// fugacity coefficient or, where the activity basis marks it, its coefficient at infinite
+// dilution in water (the basis its Henry constant and the constants of its equilibria are on, as
+// the K-value routine and the local model take it); with their temperature and pressure slopes
+// when asked.
+struct References {
+  std::vector<Real> phi, dt, dp;
+};
+Int references(const Shape& sh, const Int* o, IVec ids, Int j, Real t, Real p, bool deriv, References& out) {
   const Int nc = sh.nc;
-  const Int* o = opt.size() >= 6 * j ? &opt(6 * (j - 1) + 1) : nullptr;
-  const Real t = st.T(j), p = st.P(j), ls = st.Ls(j), vs = st.Vs(j);
-  // The diagonal form leaves every composition derivative out.
-  const bool deriv = d != nullptr, comp = sh.kform < 3, pres = sh.pv[6];
-  Phi L, V, W;
-  if (Int s = fugacities(t, p, &st.x(1, j), nc, ids.data(), o, true, deriv, comp, pres, L); s != 0) return s;
-  if (Int s = fugacities(t, p, &st.y(1, j), nc, ids.data(), o, false, deriv, comp, pres, V); s != 0) return s;
+  const bool pres = sh.pv[6];
   const IVec basis = activity_basis(nc, j);
   const Int water = UU_KDXC13.i(uufw::WATER);
   bool unsymmetric = false;
   for (Int i = 1; i <= basis.size(); ++i) unsymmetric = unsymmetric || basis(i) == 1 || basis(i) == 2;
+  Phi W;
   if (unsymmetric && water >= 1 && water <= nc) {
     std::vector<Real> xw(size_t(nc), 0.0);
     xw[size_t(water - 1)] = 1.0;
@@ -106,26 +110,105 @@ Int rigorous_stage(const Shape& sh, IVec opt, IVec ids, Int j, EqState& st, Stag
   } else {
     unsymmetric = false;
   }
-  const size_t base = size_t(nc * nc * (j - 1));
+  out.phi.assign(size_t(nc), 1.0), out.dt.assign(size_t(nc), 0.0), out.dp.assign(size_t(nc), 0.0);
   for (Int i = 1; i <= nc; ++i) {
     const size_t a = size_t(i - 1);
+    if (unsymmetric && (basis(i) == 1 || basis(i) == 2) && i != water) {
+      out.phi[a] = W.phi[a], out.dt[a] = W.dt[a], out.dp[a] = W.dp[a];
+      continue;
+    }
     const Real pure_x = 1.0;
     Phi P0;
     if (Int s = fugacities(t, p, &pure_x, 1, &ids(i), o, true, deriv, false, pres, P0); s != 0) return s;
-    const Real phil = L.phi[a];
-    // In the unsymmetric case the pure liquid's coefficient gives way to the infinitely dilute one.
-    const bool inf = unsymmetric && (basis(i) == 1 || basis(i) == 2) && i != water;
-    const Real ref = inf ? W.phi[a] : P0.phi[0], g = phil / ref;
+    out.phi[a] = P0.phi[0], out.dt[a] = P0.dt[0], out.dp[a] = P0.dp[0];
+  }
+  return 0;
+}
+
+// The activity derivatives of stage j by forward differences of the same values, as the K-values'
+// difference route takes them (a chemistry's liquid, or the input's choice): each liquid flow (the
+// saved chemistry state following the added moles), each vapour flow, the temperature and, where
+// the stage pressures are unknowns, the pressure.
+Int activity_differences(const Shape& sh, const Int* o, IVec ids, Int j, const Phi& L, const Phi& V,
+                         const References& R, const EqState& st, StageDerivs& d) {
+  const Int nc = sh.nc;
+  const Real t = st.T(j), p = st.P(j), ls = st.Ls(j), vs = st.Vs(j), r = DU_RDREA4.r(14);
+  const bool comp = sh.kform < 3, pres = sh.pv[6];
+  const size_t base = size_t(nc * nc * (j - 1)), col = size_t(nc * (j - 1));
+  std::vector<Real> z(static_cast<size_t>(nc));
+  Phi A, B;
+  References Rs;
+  if (comp) {
+    {
+      ChemistryLoop chem(t, p, o);
+      for (Int m = 1; m <= nc && ls > 0; ++m) {
+        const Real dm = difference_flow_step(r, st.l(m, j), ls), lp = ls + dm;
+        for (Int k = 1; k <= nc; ++k) z[size_t(k - 1)] = (st.l(k, j) + (k == m ? dm : 0.0)) / lp;
+        chem.perturb(ids(m), ls, dm);
+        if (Int s = fugacities(t, p, z.data(), nc, ids.data(), o, true, false, false, false, A); s != 0) return s;
+        for (size_t a = 0; a < size_t(nc); ++a) {
+          const size_t e = base + size_t((m - 1) * nc) + a;
+          d.dpLdl[e] = (A.phi[a] - L.phi[a]) / dm;
+          d.dgdl[e] = (A.phi[a] - L.phi[a]) / (R.phi[a] * dm);
+        }
+      }
+    }
+    for (Int m = 1; m <= nc && vs > 0; ++m) {
+      const Real dm = difference_flow_step(r, st.v(m, j), vs), vp = vs + dm;
+      for (Int k = 1; k <= nc; ++k) z[size_t(k - 1)] = (st.v(k, j) + (k == m ? dm : 0.0)) / vp;
+      if (Int s = fugacities(t, p, z.data(), nc, ids.data(), o, false, false, false, false, A); s != 0) return s;
+      for (size_t a = 0; a < size_t(nc); ++a) d.dpVdv[base + size_t((m - 1) * nc) + a] = (A.phi[a] - V.phi[a]) / dm;
+    }
+  }
+  // The temperature, then the pressure: the phases and the references move together.
+  const auto state = [&](Real tp, Real pp, std::vector<Real>& dl, std::vector<Real>& dv, std::vector<Real>& dg,
+                         Real step) {
+    if (Int s = fugacities(tp, pp, &st.x(1, j), nc, ids.data(), o, true, false, false, false, A); s != 0) return s;
+    if (Int s = fugacities(tp, pp, &st.y(1, j), nc, ids.data(), o, false, false, false, false, B); s != 0) return s;
+    if (Int s = references(sh, o, ids, j, tp, pp, false, Rs); s != 0) return s;
+    for (size_t a = 0; a < size_t(nc); ++a) {
+      dl[col + a] = (A.phi[a] - L.phi[a]) / step;
+      dv[col + a] = (B.phi[a] - V.phi[a]) / step;
+      dg[col + a] = (A.phi[a] / Rs.phi[a] - L.phi[a] / R.phi[a]) / step;
+    }
+    return Int(0);
+  };
+  const Real dt = std::max(r * t, kActTempStep);
+  if (Int s = state(t + dt, p, d.dpLdT, d.dpVdT, d.dgdT, dt); s != 0) return s;
+  const Real dp = std::max(r * p, kActPresStep);
+  return pres ? state(t, p + dp, d.dpLdP, d.dpVdP, d.dgdP, dp) : 0;
+}
+
+// Stage j with rigorous properties. A component the activity basis marks takes gamma / gamma_inf
+// (see references).
+Int rigorous_stage(const Shape& sh, IVec opt, IVec ids, Int j, EqState& st, StageDerivs* d) {
+  const Int nc = sh.nc;
+  const Int* o = opt.size() >= 6 * j ? &opt(6 * (j - 1) + 1) : nullptr;
+  const Real t = st.T(j), p = st.P(j), ls = st.Ls(j), vs = st.Vs(j);
+  const StageChemistryWords words(j, d != nullptr);
+  // The diagonal form leaves every composition derivative out; without the property sets'
+  // derivatives every derivative comes by differences of the values.
+  const bool sets = d != nullptr && KDXR_RDREA8.on(volw::PROPSET);
+  const bool deriv = sets, comp = sh.kform < 3, pres = sh.pv[6];
+  Phi L, V;
+  References R;
+  if (Int s = fugacities(t, p, &st.x(1, j), nc, ids.data(), o, true, deriv, comp, pres, L); s != 0) return s;
+  if (Int s = fugacities(t, p, &st.y(1, j), nc, ids.data(), o, false, deriv, comp, pres, V); s != 0) return s;
+  if (Int s = references(sh, o, ids, j, t, p, deriv, R); s != 0) return s;
+  const size_t base = size_t(nc * nc * (j - 1));
+  for (Int i = 1; i <= nc; ++i) {
+    const size_t a = size_t(i - 1);
+    const Real phil = L.phi[a], ref = R.phi[a], g = phil / ref;
     if (holds(st.phiL, nc, j)) st.phiL(i, j) = phil;
     if (holds(st.phiV, nc, j)) st.phiV(i, j) = V.phi[a];
     if (holds(st.gam, nc, j)) st.gam(i, j) = g;
-    if (!d) continue;
+    if (!sets) continue;
     const size_t v = size_t((j - 1) * nc) + a;
     d->dpLdT[v] = L.dt[a], d->dpVdT[v] = V.dt[a];
-    d->dgdT[v] = g * (L.dt[a] / phil - (inf ? W.dt[a] : P0.dt[0]) / ref);
+    d->dgdT[v] = g * (L.dt[a] / phil - R.dt[a] / ref);
     if (pres) {
       d->dpLdP[v] = L.dp[a], d->dpVdP[v] = V.dp[a];
-      d->dgdP[v] = g * (L.dp[a] / phil - (inf ? W.dp[a] : P0.dp[0]) / ref);
+      d->dgdP[v] = g * (L.dp[a] / phil - R.dp[a] / ref);
     }
     // A mole-number derivative at 1 kmol is the flow derivative times the phase's total.
     for (Int m = 1; m <= nc; ++m) {
@@ -135,7 +218,7 @@ Int rigorous_stage(const Shape& sh, IVec opt, IVec ids, Int j, EqState& st, Stag
       d->dgdl[base + e] = ls > 0 ? g * L.dn[e] / (ls * phil) : 0.0;
     }
   }
-  return 0;
+  return d && !sets ? activity_differences(sh, o, ids, j, L, V, R, st, *d) : 0;
 }
 
 // Stage j with the local model: its activity coefficients as the stage pass left them, and the

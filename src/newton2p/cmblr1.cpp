@@ -474,7 +474,6 @@ void CMBLR1(Int*, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Real* fslot
   p.code = view(compcode, nc), p.subcnt = view(subcnt, KDXR_RDNSLD.i(words::NGROUP));
   cmb::LocalK model = local_model(nc, ns, alpha, kval, tv, tref, rwork);
   model.ids = view(complist, nc);
-  cmb::prepare(p, w14, opt2, st.rv1, st.rln, &model);
   {
     cmb::Reactions r;
     const auto ilist = [&](Int pos, Int n) { return (pos >= 1 && n > 0) ? IVec(iwork + (pos - 1), n) : IVec(); };
@@ -491,8 +490,8 @@ void CMBLR1(Int*, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Real* fslot
       r.type = view(rxtype, nreac), r.status = view(rxstat, nstat), r.solid = ilist(KDXR_RDWRK2.i(15), nreac);
       if (stoich) r.stoich = RMat(stoich, nc, nreac);
       r.forced = (intv != nullptr && intv[937] != DMS_GLOBAL.i(dmsw::IMISS)) ? intv[937] : 0;
-      cmb::reaction_switches(p, r, w14, opt2);
     }
+    cmb::prepare(p, w14, opt2, st.rv1, st.rln, &model, nreac > 0 ? &r : nullptr);
   }
   for (Int k = 1; k <= TPSR_RDR3X1.i(1) && KDXR_RDSLV2.i(23) >= 1; ++k) rwork[KDXR_RDSLV2.i(23) + k - 2] = 1.0;
   for (Int j = 1; j <= ns && KDXR_RDSLV2.i(24) >= 1; ++j) rwork[KDXR_RDSLV2.i(24) + j - 2] = 1.0;

@@ -328,6 +328,9 @@ Real subcooled_temperature(Real t1);
 // engine component numbers. With d, the derivatives of every stage as well. Returns 0, or the
 // property system's negative status of the first failed evaluation.
 Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDerivs* d);
+// The step of a component flow f of a phase of total flow `total` in the difference derivatives
+// of the stage properties: relative (r, DU_RDREA4 word 14), with a floor from the total.
+Real difference_flow_step(Real r, Real f, Real total);
 // The decanted water's molar enthalpy h and molar volume v at t, p: pure water with the free-water
 // method of the stage's option record o (6 words). Returns 0, or the property system's status.
 Int free_water_state(Real t, Real p, const Int* o, Real& h, Real& v);

@@ -200,6 +200,8 @@ void CMBALJ(Real* x, Real* jac, Real* rdreac_28, Int* rdindx_20, Int* rdreac_14,
             Real* rdwork_101, Int& status, Word* kin1, Word* kin2);
 // Frees the derivative storage CMBALJ keeps from one call to the next.
 void reset_cmbalj();
+// Forgets the count of pattern requests CMBALS keeps for its trace.
+void reset_cmbals();
 
 // Order of the equations for the sparse solver with its stage-block marks.
 void CMBALO(Int* rdreac_10, Int* rdreac_12, Int* rdindx_48, Int* order);

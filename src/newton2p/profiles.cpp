@@ -312,7 +312,7 @@ void local_refit(const Profiles& p, LocalK& m) {
   }
 }
 
-void prepare(const Profiles& p, Int w14, bool opt2, Real& rv1, Real& rln, LocalK* model) {
+void prepare(const Profiles& p, Int w14, bool opt2, Real& rv1, Real& rln, LocalK* model, const Reactions* rx) {
   // A0. The end stages' outer draw factors are 1 during the solve.
   rv1 = p.fv(1), rln = p.fl(p.ns);
   p.fv(1) = 1.0, p.fl(p.ns) = 1.0;
@@ -334,6 +334,16 @@ void prepare(const Profiles& p, Int w14, bool opt2, Real& rv1, Real& rln, LocalK
     normalise_row(p.x, j), normalise_row(p.y, j);
     for (Int i = 1; i <= p.nc; ++i) p.l(i, j) = p.x(i, j) * p.lt(j), p.v(i, j) = p.y(i, j) * p.vt(j);
   }
+  if (p.nsol >= 1 && KDXR_RDNSLD.i(words::NGROUP) >= 1 && p.subcnt.size() && p.s.rows() && p.xs.rows() &&
+      p.sprof.rows())
+    for (Int j = 1; j <= p.ns; ++j) {
+      Int k = 0;
+      for (Int g = 1; g <= KDXR_RDNSLD.i(words::NGROUP) && g <= p.subcnt.size(); ++g)
+        for (Int e = 1; e <= p.subcnt(g) && k < p.nsol; ++e) ++k, p.s(k, j) = p.xs(k, j) * p.sprof(g, j);
+    }
+  // A4. The reactions are judged on the profiles' own fractions, before the local model's start
+  // rewrites the vapours (and the end liquids) from its K-values.
+  if (rx) reaction_switches(p, *rx, w14, opt2);
   // A5. The local model's start (not once the solve works on rigorous properties).
   if (model && model->bound() && !KDXR_RDREA8.on(2)) local_start(p, *model, w14, opt2);
   // A6. Minimum flow, the fixed bottoms flow, component flows and the flow scale.
@@ -346,13 +356,6 @@ void prepare(const Profiles& p, Int w14, bool opt2, Real& rv1, Real& rln, LocalK
     for (Int i = 1; i <= p.nc; ++i) p.l(i, j) = p.x(i, j) * p.lt(j), p.v(i, j) = p.y(i, j) * p.vt(j);
     scale = std::max({scale, p.lt(j), p.vt(j), p.fmitot.size() ? std::fabs(p.fmitot(j)) : 0.0});
   }
-  if (p.nsol >= 1 && KDXR_RDNSLD.i(words::NGROUP) >= 1 && p.subcnt.size() && p.s.rows() && p.xs.rows() &&
-      p.sprof.rows())
-    for (Int j = 1; j <= p.ns; ++j) {
-      Int k = 0;
-      for (Int g = 1; g <= KDXR_RDNSLD.i(words::NGROUP) && g <= p.subcnt.size(); ++g)
-        for (Int e = 1; e <= p.subcnt(g) && k < p.nsol; ++e) ++k, p.s(k, j) = p.xs(k, j) * p.sprof(g, j);
-    }
   DU_RDREA4.r(3) = scale;
   DU_RDREA4.r(6) = missing();
   // A7. Free water may go negative while there is some.

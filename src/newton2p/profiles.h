@@ -65,9 +65,10 @@ struct Reactions {
 };
 
 // Before the iteration (the end stages' outer draw factors are saved into rv1, rln and set to 1);
-// with the local model (null: none) at a cold start, the stages' temperatures and vapours start
-// from it.
-void prepare(const Profiles& p, Int w14, bool opt2, Real& rv1, Real& rln, LocalK* model = nullptr);
+// the reactions' switches (rx, null: none) from the floored fractions; with the local model (null:
+// none) at a cold start, the stages' temperatures and vapours start from it.
+void prepare(const Profiles& p, Int w14, bool opt2, Real& rv1, Real& rln, LocalK* model = nullptr,
+             const Reactions* rx = nullptr);
 // The local model's start of each stage: at a cold start the temperature halfway (in ln Kb) to
 // the bubble point of the stage's liquid, and the vapour in equilibrium with that liquid. A
 // set-up that gave every stage one liquid first has its end liquids from the feed split the

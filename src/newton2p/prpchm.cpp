@@ -4,6 +4,7 @@
 // mole. The loop's layout and base R live in KDXR_KOLIXT and KDXR_KOLRXT.
 #include "src/newton2p/prpchm.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -129,6 +130,39 @@ void PRPCHM(const Real& t, const Real& p, Int* rec, const Int& c, const Real& l,
     return;
   }
   perturb(s, t, p, rec, c, l, d);
+}
+
+StageChemistryWords::StageChemistryWords(Int j, bool derivs)
+    : w61_(ZMTH_PPSCLR.i(61)), w62_(ZMTH_PPSCLR.i(62)) {
+  ZMTH_PPSCLR.i(62) = UU_RDXTRU.i(2);
+  ZMTH_PPSCLR.i(61) = DMS_NCOMP.i(dmsw::NCOMP) * 3 * (j - 1) + UU_RDXTRU.i(3);
+  ZMTH_PPSCLR.i(60) = derivs ? 3 : 1;
+  PPMON_IGSAVE.i(2) = 1;
+}
+
+StageChemistryWords::~StageChemistryWords() {
+  ZMTH_PPSCLR.i(60) = 0;
+  ZMTH_PPSCLR.i(61) = w61_, ZMTH_PPSCLR.i(62) = w62_;
+  PPMON_IGSAVE.i(2) = 0;
+}
+
+ChemistryLoop::ChemistryLoop(Real t, Real p, const Int* rec) : t_(t), p_(p) {
+  if (rec) std::copy(rec, rec + 6, rec_);
+  const Int n = std::max<Int>(PPSTUB_IXTSAV.i(2), 0);
+  rw_.assign(size_t(std::max<Int>(4 * n, 1)), 0.0);
+  iw_.assign(size_t(std::max<Int>(2 * n + DMS_NCOMP.i(dmsw::NCOMP), 1)), 0);
+}
+
+void ChemistryLoop::perturb(Int c, Real l, Real d) {
+  l_ = l, d_ = d;
+  const Int mode = 0;
+  PRPCHM(t_, p_, rec_, c, l, d, first_, mode, rw_.data(), iw_.data());
+  first_ = 0;
+}
+
+ChemistryLoop::~ChemistryLoop() {
+  const Int none = 0, restore = -1;
+  PRPCHM(t_, p_, rec_, none, l_, d_, first_, restore, rw_.data(), iw_.data());
 }
 
 }  // namespace kdx

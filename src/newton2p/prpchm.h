@@ -4,6 +4,8 @@
 // perturbed species) and refreshes the saved per-species values; the restore call (mode true)
 // puts the base state back.
 #pragma once
+#include <vector>
+
 #include "core/types.h"
 
 namespace kdx {
@@ -16,5 +18,39 @@ namespace kdx {
 // and the electrolyte switch (KDXR_RDELEC word 3) both set.
 void PRPCHM(const Real& t, const Real& p, Int* rec, const Int& c, const Real& l, const Real& d, const Int& first,
             const Int& mode, Real* rw, Int* iw);
+
+// The property monitor's chemistry words while stage j's properties are evaluated (the species
+// list, the stage's saved chemistry block, the evaluation's kind: derivatives or values), given
+// back on leaving.
+class StageChemistryWords {
+ public:
+  StageChemistryWords(Int j, bool derivs);
+  ~StageChemistryWords();
+  StageChemistryWords(const StageChemistryWords&) = delete;
+  StageChemistryWords& operator=(const StageChemistryWords&) = delete;
+
+ private:
+  Int w61_ = 0, w62_ = 0;
+};
+
+// One loop of liquid-flow perturbations of a stage's difference derivatives: PRPCHM before each
+// perturbed liquid evaluation and, when the loop ends, the restore call (made also when no flow
+// was perturbed), so that the saved chemistry state is the base one again.
+class ChemistryLoop {
+ public:
+  ChemistryLoop(Real t, Real p, const Int* rec);
+  ~ChemistryLoop();
+  ChemistryLoop(const ChemistryLoop&) = delete;
+  ChemistryLoop& operator=(const ChemistryLoop&) = delete;
+  // Component c (its component number) about to be stepped by d from the liquid total l.
+  void perturb(Int c, Real l, Real d);
+
+ private:
+  Real t_, p_, l_ = 0, d_ = 0;
+  Int rec_[6] = {};
+  Int first_ = -1;
+  std::vector<Real> rw_;
+  std::vector<Int> iw_;
+};
 
 }  // namespace kdx

@@ -116,9 +116,11 @@ class Rows : public Sink {
     ++r_;
     if (!row(e)) note_unbuilt(e);
   }
-  // The Jacobian walk's trace (word 39 of ZMTH_KDXRC3): the entries written before each stage and
-  // after each specification block, where a count that runs apart from the pattern shows first.
+  // The pattern's and the Jacobian walk's trace (word 39 of ZMTH_KDXRC3): the rows and entries
+  // written before each stage and after each specification block, where a count that runs apart
+  // from the dimensions shows first.
   void trace(const char* label, int) override {
+    if (mode_ == Mode::Pattern) return pattern_trace(label);
     if (mode_ != Mode::Jacobian || ZMTH_KDXRC3.i(39) <= 0) return;
     if (label == nullptr) {
       history(" BEFORE STAGE" + fmt::I(++traced_, 4) + " NNZ =" + fmt::I(k_, 8));
@@ -133,6 +135,20 @@ class Rows : public Sink {
 
  private:
   Int traced_ = 0;  // stages the trace has passed
+  void pattern_trace(const char* label) {
+    if (ZMTH_KDXRC3.i(39) <= 0) return;
+    if (label == nullptr) {
+      history(" BEFORE STAGE" + fmt::I(++traced_, 4) + " NEQN =" + fmt::I(r_, 6) + " NNZ =" + fmt::I(k_, 8));
+      return;
+    }
+    const std::string l = label;
+    if (l == "After design spec" && !KDXR_RDREA8.on(3)) return;
+    for (const char* shown : {"After last stage", "After RDV spec", "After sidedraw spec", "After free-water spec",
+                              "After column spec", "After design spec", "After product spec", "After heat balance spec",
+                              "After flow rate spec", "After subcool duty spec", "After feed pressure drop spec",
+                              "After open feed spec"})
+      if (l == shown) history(" " + l + " NEQN =" + fmt::I(r_, 6) + " NNZ =" + fmt::I(k_, 8));
+  }
   // ---- emitting ----
   template <class F>
   void put(Int col, F&& value) {

@@ -1,7 +1,10 @@
 // Stage property pass of the two-phase Newton system (rigorous properties): K-values at the stage
 // temperature (and at the vapour temperature when the stages have one), molar enthalpies of the
 // liquid and the vapour and, for the Jacobian, their derivatives with respect to the stage's
-// component flows and temperatures, all from the property monitor's property sets.
+// component flows and temperatures, all from the property monitor's property sets: their own
+// derivatives where bit 0 of KDXR_RDREA8 word 7 is set, else forward differences of their values
+// (relative step DU_RDREA4 word 14), the stage's saved chemistry state moved by PRPCHM before each
+// perturbed liquid and given back after the loop.
 //
 // Inputs: the column state (flows, T, TV, P), the stage property-option records, the component
 // numbers. Outputs: Ls, Vs, x, y, K, KV, hL, hV (hS 0: the solids' pass follows) of every stage, the subcooled reflux's
@@ -9,6 +12,7 @@
 // the slopes of the utilities' heat capacities). Status: 0, or the first failed evaluation's status (a failed property is a failed
 // request, never a silent value). Kept state: none.
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -19,7 +23,10 @@
 #include "engine/props/ppmon.h"
 #include "engine/uu/uu.h"
 #include "src/newton2p/equations.h"
+#include "src/newton2p/prpchm.h"
 #include "src/records/newton.h"
+#include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/column_state.h"
 
 namespace kdx::cmb {
@@ -113,18 +120,23 @@ void free_water_options(const Int* o, Int* fwopt) {
   if (o[4] != 0) fwopt[0] = o[4];
 }
 
+// The pure free water at (t, p), with its derivative sets when asked.
+Int free_water_at(Real t, Real p, const Int* o, bool derivs, bool pres, PhaseSet& W) {
+  Int fwopt[6];
+  free_water_options(o, fwopt);
+  const Int wid = UU_KDXC13.i(uufw::WATERID);
+  return evaluate(t, p, {1.0}, 1, &wid, fwopt, true, derivs, W, pres);
+}
+
 // The free water of stage 1: Kw = phiL(water)/phi(pure water), the reciprocal of water's
 // saturation fraction in the condenser liquid, and hW, the molar enthalpy of the pure free
 // water, both with the free-water property method (word 5 of the stage's option record) as the
 // outside loop's fit takes them.
-Int free_water(Real t, Real p, Int nc, const Int* o, const PhaseSet& L, Real ls, StageDerivs* d, bool pres) {
+Int free_water(Real t, Real p, Int nc, const Int* o, const PhaseSet& L, Real ls, StageDerivs* d, bool pres,
+               PhaseSet& W) {
   const Int iw = UU_KDXC13.i(uufw::WATER);
   if (iw < 1 || iw > nc || !o) return -1;
-  Int fwopt[6];
-  free_water_options(o, fwopt);
-  const Int wid = UU_KDXC13.i(uufw::WATERID);
-  PhaseSet W;
-  if (Int s = evaluate(t, p, {1.0}, 1, &wid, fwopt, true, d != nullptr, W, pres); s != 0) return s;
+  if (Int s = free_water_at(t, p, o, d != nullptr, pres, W); s != 0) return s;
   const Real phil = L.phi[size_t(iw - 1)], phiw = W.phi[0];
   if (!(phil > 0.0) || !(phiw > 0.0)) return -1;
   const Real kw = phil / phiw;
@@ -142,16 +154,140 @@ Int free_water(Real t, Real p, Int nc, const Int* o, const PhaseSet& L, Real ls,
   return 0;
 }
 
+// The least steps of the difference route: the temperatures' (K) and the pressure's (N/m2).
+constexpr Real kStageTempStep = 1e-3, kStagePresStep = 1e-2;
+
+// The values of a stage that its differences start from: the phases at T (and at TV), the
+// subcooled reflux and the free water of stage 1.
+struct StageBase {
+  const PhaseSet &L, &V, &LV, &VV, &SC, &W;
+};
+
+// Stage j's derivatives by forward differences of the same property sets that gave its values:
+// each liquid flow, each vapour flow, the temperatures and, where the stage pressures are
+// unknowns, the pressure. Before each perturbed liquid the saved chemistry state follows the added
+// moles, and gets its base back after the loop. Returns 0 or the first failed evaluation's stop.
+Int stage_differences(const Shape& sh, Int j, const Int* o, IVec ids, const EqState& st, const std::vector<Real>& x,
+                      const std::vector<Real>& y, const StageBase& b, StageDerivs& d) {
+  const Int nc = sh.nc;
+  const Real t = st.T(j), tv = sh.tv ? st.TV(j) : t, p = st.P(j), ls = st.Ls(j), vs = st.Vs(j);
+  const Real r = DU_RDREA4.r(14);
+  const bool pres = sh.pv[6], comp = sh.kform < 3;
+  const bool sub = j == 1 && UU_KDXRC1.i(uurc1::SUBCOOL) != 0, fw = j == 1 && sh.fw;
+  const Int iw = UU_KDXC13.i(uufw::WATER);
+  const Real tsc = sub ? UU_KDXC10.r(uufw::TSUB) : t, kw = fw ? DU_RDREA4.r(11) : 0.0;
+  Int status = 0;
+  const auto at = [&](Real tp, Real pp, const std::vector<Real>& c, bool liquid, PhaseSet& out) {
+    if (status != 0) return false;
+    const Int s = evaluate(tp, pp, c, nc, ids.data(), o, liquid, false, out);
+    if (s != 0) status = s < 0 ? colstate::property_failure("CMBLR1", j, liquid, tp, pp, s, -6) : s;
+    return status == 0;
+  };
+  const auto water_at = [&](Real tp, Real pp, PhaseSet& out) {
+    if (status == 0) status = free_water_at(tp, pp, o, false, false, out);
+    return status == 0;
+  };
+  const auto ratio = [](const PhaseSet& l, const PhaseSet& v, Int i) {
+    return l.phi[size_t(i - 1)] / v.phi[size_t(i - 1)];
+  };
+  PhaseSet A, B;
+  std::vector<Real> z(static_cast<size_t>(nc));
+
+  // Liquid flows: the partial enthalpies always, the K-values' slopes unless the diagonal form
+  // leaves them out.
+  {
+    ChemistryLoop chem(t, p, o);
+    for (Int m = 1; m <= nc && status == 0; ++m) {
+      const Real dm = difference_flow_step(r, st.l(m, j), ls), lp = ls + dm;
+      for (Int k = 1; k <= nc; ++k) z[size_t(k - 1)] = (st.l(k, j) + (k == m ? dm : 0.0)) / lp;
+      chem.perturb(ids(m), ls, dm);
+      if (!at(t, p, z, true, A)) break;
+      d.hlp(m, j) = (A.h * lp - b.L.h * ls) / dm;
+      if (comp && ls > 0)
+        for (Int i = 1; i <= nc; ++i) d.dkl(i, m, j) = (ratio(A, b.V, i) - st.K(i, j)) / dm;
+      if (fw && ls > 0) d.dKwdl[size_t(m - 1)] = (A.phi[size_t(iw - 1)] / b.W.phi[0] - kw) / dm;
+      if (sh.tv && comp && ls > 0 && at(tv, p, z, true, B))
+        for (Int i = 1; i <= nc; ++i) d.dkvl(i, m, j) = (ratio(B, b.VV, i) - st.KV(i, j)) / dm;
+      if (sub && at(tsc, p, z, true, B)) d.hsubp[size_t(m - 1)] = (B.h * lp - b.SC.h * ls) / dm;
+    }
+  }
+  // Vapour flows: the vapour's partial enthalpies at its own temperature.
+  for (Int m = 1; m <= nc && status == 0; ++m) {
+    const Real dm = difference_flow_step(r, st.v(m, j), vs), vp = vs + dm;
+    for (Int k = 1; k <= nc; ++k) z[size_t(k - 1)] = (st.v(k, j) + (k == m ? dm : 0.0)) / vp;
+    if (!at(t, p, z, false, A)) break;
+    if (comp && vs > 0)
+      for (Int i = 1; i <= nc; ++i) d.dkv(i, m, j) = (ratio(b.L, A, i) - st.K(i, j)) / dm;
+    if (sh.tv && !at(tv, p, z, false, B)) break;
+    const PhaseSet& vap = sh.tv ? B : A;
+    d.hvp(m, j) = (vap.h * vp - (sh.tv ? b.VV : b.V).h * vs) / dm;
+    if (sh.tv && comp && vs > 0)
+      for (Int i = 1; i <= nc; ++i) d.dkvv(i, m, j) = (ratio(b.LV, B, i) - st.KV(i, j)) / dm;
+  }
+  // Temperatures: the stage's, and the vapour's where it has its own.
+  const Real dt = std::max(r * t, kStageTempStep);
+  if (at(t + dt, p, x, true, A) && at(t + dt, p, y, false, B)) {
+    for (Int i = 1; i <= nc; ++i) d.dkt(i, j) = (ratio(A, B, i) - st.K(i, j)) / dt;
+    d.dhLdT[size_t(j - 1)] = (A.h - b.L.h) / dt;
+    if (!sh.tv) d.dhVdT[size_t(j - 1)] = (B.h - b.V.h) / dt;
+    PhaseSet Wt;
+    if (fw && water_at(t + dt, p, Wt)) {
+      d.dKwdT = (A.phi[size_t(iw - 1)] / Wt.phi[0] - kw) / dt;
+      d.dhWdT = (Wt.h - b.W.h) / dt;
+    }
+  }
+  const Real dtv = std::max(r * tv, kStageTempStep);
+  if (sh.tv && at(tv + dtv, p, x, true, A) && at(tv + dtv, p, y, false, B)) {
+    for (Int i = 1; i <= nc; ++i) d.dkvt(i, j) = (ratio(A, B, i) - st.KV(i, j)) / dtv;
+    d.dhVdT[size_t(j - 1)] = (B.h - b.VV.h) / dtv;
+  }
+  // A reflux temperature given as degrees below the condenser's moves with it, and one that is an
+  // unknown of its own with that unknown.
+  if (sub) {
+    KDXR_RDHDIR.r(rdhdir::DHDT) = 0.0;
+    const Real ds = std::max(r * tsc, kStageTempStep);
+    if ((UU_KDXRC1.i(uurc1::SUBCOOL) == 2 || variable(15)) && at(tsc + ds, p, x, true, A))
+      KDXR_RDHDIR.r(rdhdir::DHDT) = (A.h - b.SC.h) / ds;
+  }
+  if (!pres) {
+    if (sub) KDXR_RDHDIR.r(rdhdir::DHDP) = 0.0;
+    return status;
+  }
+  // Pressure.
+  const Real dp = std::max(r * p, kStagePresStep);
+  if (at(t, p + dp, x, true, A) && at(t, p + dp, y, false, B)) {
+    for (Int i = 1; i <= nc; ++i) d.dkp(i, j) = (ratio(A, B, i) - st.K(i, j)) / dp;
+    d.dhLdP[size_t(j - 1)] = (A.h - b.L.h) / dp;
+    if (!sh.tv) d.dhVdP[size_t(j - 1)] = (B.h - b.V.h) / dp;
+    PhaseSet Wp;
+    if (fw && water_at(t, p + dp, Wp)) {
+      d.dKwdP = (A.phi[size_t(iw - 1)] / Wp.phi[0] - kw) / dp;
+      d.dhWdP = (Wp.h - b.W.h) / dp;
+    }
+  }
+  if (sh.tv && at(tv, p + dp, x, true, A) && at(tv, p + dp, y, false, B)) {
+    for (Int i = 1; i <= nc; ++i) d.dkvp(i, j) = (ratio(A, B, i) - st.KV(i, j)) / dp;
+    d.dhVdP[size_t(j - 1)] = (B.h - b.VV.h) / dp;
+  }
+  if (sub && at(tsc, p + dp, x, true, A)) KDXR_RDHDIR.r(rdhdir::DHDP) = (A.h - b.SC.h) / dp;
+  return status;
+}
+
 }  // namespace
+
+Real difference_flow_step(Real r, Real f, Real total) {
+  constexpr Real kFloor = 1e-10, kShare = 1e-7;
+  return std::max(r * f, std::max(kFloor, kShare * std::abs(total)));
+}
 
 Int free_water_state(Real t, Real p, const Int* o, Real& h, Real& v) {
   const Int wid = UU_KDXC13.i(uufw::WATERID);
   if (!o || wid < 1) return -1;
+  PhaseSet W;
+  if (Int s = free_water_at(t, p, o, false, false, W); s != 0) return s;
+  h = W.h;
   Int fwopt[6];
   free_water_options(o, fwopt);
-  PhaseSet W;
-  if (Int s = evaluate(t, p, {1.0}, 1, &wid, fwopt, true, false, W); s != 0) return s;
-  h = W.h;
   Int n = 1, level = UU_KDXRC1.i(uurc1::PLEVEL), code = 1, status = 0;
   Real z = 1.0, dv = 0.0;
   PPMON_VOLL(&t, &p, &z, &n, &wid, fwopt, &level, &code, &v, &dv, &status);
@@ -162,8 +298,12 @@ Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDeri
   const Int nc = sh.nc;
   if (d) d->size(nc, sh.nstg);
   std::vector<Real> x(static_cast<size_t>(nc)), y(static_cast<size_t>(nc));
-  PhaseSet L, V, LV, VV, SC;
+  PhaseSet L, V, LV, VV, SC, W;
+  // Without the property sets' derivatives (a chemistry's speciated liquid, or the input's
+  // choice) the values come from the sets and the derivatives by differences of them.
+  const bool deriv = d != nullptr, sets = deriv && KDXR_RDREA8.on(volw::PROPSET);
   for (Int j = 1; j <= sh.nstg; ++j) {
+    const StageChemistryWords words(j, deriv);
     Real ls = 0, vs = 0;
     for (Int i = 1; i <= nc; ++i) ls += st.l(i, j), vs += st.v(i, j);
     st.Ls(j) = ls, st.Vs(j) = vs;
@@ -173,11 +313,11 @@ Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDeri
     }
     const Int* o = opt.size() >= 6 * j ? &opt(6 * (j - 1) + 1) : nullptr;
     const Real t = st.T(j), p = st.P(j);
-    const bool deriv = d != nullptr, pres = sh.pv[6];
+    const bool pres = sh.pv[6];
     // A phase the property system cannot evaluate stops the solve by name: the cause is the
     // property (an electrolyte liquid's speciation), not the linear solver that would report it.
     const auto phase = [&](Real tp, const std::vector<Real>& c, bool liquid, PhaseSet& out) {
-      const Int s = evaluate(tp, p, c, nc, ids.data(), o, liquid, deriv, out, pres);
+      const Int s = evaluate(tp, p, c, nc, ids.data(), o, liquid, sets, out, pres);
       return s < 0 ? colstate::property_failure("CMBLR1", j, liquid, tp, p, s, -6) : s;
     };
     Int s = phase(t, x, true, L);
@@ -199,13 +339,17 @@ Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDeri
     if (j == 1 && UU_KDXRC1.i(uurc1::SUBCOOL) != 0) {
       const Real tsc = subcooled_temperature(t);
       UU_KDXC10.r(uufw::TSUB) = tsc;
-      if (Int s2 = evaluate(tsc, p, x, nc, ids.data(), o, true, deriv, SC, pres); s2 != 0) return s2;
+      if (Int s2 = evaluate(tsc, p, x, nc, ids.data(), o, true, sets, SC, pres); s2 != 0) return s2;
       UU_KDXC10.r(6) = SC.h;
     }
     if (j == 1 && sh.fw) {
-      if (Int s3 = free_water(t, p, nc, o, L, ls, d, pres); s3 != 0) return s3;
+      if (Int s3 = free_water(t, p, nc, o, L, ls, sets ? d : nullptr, pres, W); s3 != 0) return s3;
     }
     if (!d) continue;
+    if (!sets) {
+      if (Int s4 = stage_differences(sh, j, o, ids, st, x, y, {L, V, LV, VV, SC, W}, *d); s4 != 0) return s4;
+      continue;
+    }
     if (j == 1 && UU_KDXRC1.i(uurc1::SUBCOOL) != 0) {
       for (Int i = 1; i <= nc; ++i) d->hsubp[size_t(i - 1)] = SC.h + SC.hdn[size_t(i - 1)];
       // A reflux temperature given as degrees below the condenser's moves with it, and one that is

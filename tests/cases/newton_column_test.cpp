@@ -227,6 +227,49 @@ TEST(NewtonColumn, EachJacobianTracesItsEntriesAgainstTheDimensions) {
   EXPECT_FALSE(open);
 }
 
+// The pattern request traces itself beside the Jacobians: its start line with its request count,
+// one " BEFORE STAGE" line a stage in order with the rows and entries written so far (none before
+// stage 1, never fewer than before), the blocks after the stages, and on exit the rows and entries
+// the dimensions counted.
+TEST(NewtonColumn, ThePatternTracesItsRowsAndEntriesAgainstTheDimensions) {
+  const NewtonColumnSolved s = run("examples/ethanol-water.toml", "NEWTON", 0.0);
+  ASSERT_EQ(s.status, 0);
+  const auto number = [](const std::string& l, const char* after) {
+    const size_t at = l.find(after);
+    return at == std::string::npos ? -1L : std::stol(l.substr(at + std::string(after).size()));
+  };
+  std::string dims;
+  long patterns = 0, stage = 0, rows = 0, entries = 0;
+  bool open = false, last_stage = false;
+  for (const std::string& l : s.history) {
+    if (l.rfind(" Exit CMBDIM", 0) == 0) dims = l.substr(l.find(" NEQN"));
+    if (l.rfind(" CMBALS START, NCALLS =", 0) == 0) {
+      EXPECT_FALSE(open);
+      EXPECT_GE(number(l, "="), 1);
+      open = true, stage = 0, rows = 0, entries = 0, ++patterns;
+    } else if (open && l.rfind(" BEFORE STAGE", 0) == 0) {
+      EXPECT_EQ(std::stol(l.substr(13, 4)), ++stage);
+      EXPECT_GE(number(l, "NEQN ="), rows);
+      EXPECT_GE(number(l, "NNZ ="), entries);
+      if (stage == 1) {
+        EXPECT_EQ(number(l, "NNZ ="), 0);
+      }
+      rows = number(l, "NEQN ="), entries = number(l, "NNZ =");
+    } else if (open && l.rfind(" After last stage NEQN =", 0) == 0) {
+      EXPECT_EQ(stage, s.n);
+      EXPECT_GT(number(l, "NEQN ="), rows);
+      last_stage = true;
+    } else if (open && l.rfind(" Exit CMBALS", 0) == 0) {
+      EXPECT_EQ(l.substr(l.find(" NEQN")), dims);
+      open = false;
+    }
+  }
+  EXPECT_FALSE(dims.empty());
+  EXPECT_GE(patterns, 1);
+  EXPECT_TRUE(last_stage);
+  EXPECT_FALSE(open);
+}
+
 // The file's Newton step keys reach the solve: with every full step withheld (NEWTON-DAMPED-ITER
 // past the iterations it takes), each iteration takes the damped step NEWTON-STEP names, as the
 // history's headings show, and lands the light hydrocarbons on the column of the default steps.

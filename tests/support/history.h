@@ -8,12 +8,13 @@
 
 namespace kdx::test {
 
-// A line the Newton systems' dimension and Jacobian traces write inside the convergence table: a
-// re-dimensioned system (formulation code 2 or more) traces its count there, and each Jacobian
-// its entries (" NNZ =") at the trace level.
+// A line the Newton systems' dimension, pattern and Jacobian traces write inside the convergence
+// table: a re-dimensioned system (formulation code 2 or more) traces its count and its new
+// pattern there, and each Jacobian its entries (" NNZ =") at the trace level.
 inline bool is_system_trace(const std::string& line) {
   return line.find("CMBDIM") != std::string::npos || line.find("NEQN") != std::string::npos ||
-         line.find("CMBALJ") != std::string::npos || line.find(" NNZ =") != std::string::npos;
+         line.find("CMBALS") != std::string::npos || line.find("CMBALJ") != std::string::npos ||
+         line.find(" NNZ =") != std::string::npos;
 }
 
 // The Err/Tol column of the last "Convergence iterations" table of the Newton driver's history:

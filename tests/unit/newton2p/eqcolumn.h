@@ -24,6 +24,7 @@
 #include "src/newton2p/volumes.h"
 #include "src/records/records.h"
 #include "src/shared/property_scales.h"
+#include "tests/support/sour_water.h"
 #include "tests/unit/newton2p/column.h"
 
 namespace kdx::test {
@@ -50,6 +51,7 @@ struct Method {
   Real p, t1, tn;
   Int local = 0;
   bool henry = false;  // methanol and ethanol dissolve in the water by Henry's law
+  bool sour = false;   // the sour water's liquid speciated (water, ammonia, hydrogen sulphide)
 };
 
 inline const std::vector<Method>& methods() {
@@ -714,7 +716,11 @@ class EqColumn {
       hc.henry = {{"METHANOL", {23.56, -5200.0, 0.0, 0.0}}, {"ETHANOL", {27.73, -6400.0, 0.0, 0.0}}};
       if (props::attach_chemistry(mix, hc, err) != props::kOk) return false;
     }
+    if (m.sour && props::attach_chemistry(mix, sour_water_chemistry(false), err) != props::kOk) return false;
     if (props::publish(mix) != props::kOk) return false;
+    // The property sets' derivatives, as a column without chemistry takes them; a configuration
+    // may ask for the differences.
+    KDXR_RDREA8.set(7, true);
     cs.set(c);
     c.rigorous = m.local == 0;
     c.dim();

@@ -3,6 +3,7 @@
 // property methods, column configurations and flow transforms), and the local activity model.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -19,6 +20,7 @@
 #include "src/newton2p/equations.h"
 #include "src/records/newton.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/not_built.h"
 #include "src/shared/weights.h"
 #include "tests/support/column_groups.h"
@@ -294,8 +296,9 @@ bool differenced(const EqColumn& e, const cmb::Item& row) {
 }
 
 // Every Jacobian entry of the column e equals the central difference of its residual through the
-// property system; every dependence the differences see is an entry of the pattern.
-void expect_central_differences(EqColumn& e) {
+// property system; every dependence the differences see is an entry of the pattern. `forward`:
+// the relative agreement of entries that take forward differences of the properties.
+void expect_central_differences(EqColumn& e, Real forward = 0.0) {
   const cmb::Layout lay = e.layout();
   const Int nnz = UU_RDREA2.i(2);
   std::vector<Int> irow(static_cast<size_t>(nnz)), jcol(static_cast<size_t>(nnz));
@@ -350,7 +353,7 @@ void expect_central_differences(EqColumn& e) {
     for (size_t g = 0; g < group.size(); ++g) e.X[size_t(group[g] - 1)] -= h[g];
     ASSERT_EQ(e.residual(fm), 0);
     for (size_t row = 0; row < f0.size(); ++row) {
-      const Real rel = differenced(e, e.eqns[row]) ? 1e-3 : 1e-5;
+      const Real rel = std::max(differenced(e, e.eqns[row]) ? 1e-3 : 1e-5, forward);
       const Real tol_abs = 1e-6 * (1.0 + std::fabs(f0[row]));
       if (owner[row] == 0) {
         // No unknown of the group has an entry here: the row must not move with any of them.
@@ -395,6 +398,38 @@ TEST_P(NewtonJacobian, JacobianMatchesCentralDifferences) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, NewtonJacobian,
                          ::testing::Combine(::testing::ValuesIn(methods()), ::testing::ValuesIn(cases())),
+                         [](const auto& info) {
+                           return std::get<0>(info.param).label + "_" + std::get<1>(info.param).label;
+                         });
+
+// The same Jacobian with the stage properties' derivatives taken by forward differences of the
+// property sets' values (relative step 1e-6), as a column whose sets give no derivatives takes
+// them: the entries agree with the central differences to the order of that step.
+struct DifferenceJacobian : ::testing::TestWithParam<std::tuple<Method, Case>> {};
+
+TEST_P(DifferenceJacobian, JacobianMatchesCentralDifferences) {
+  const auto& [m, cs] = GetParam();
+  EqColumn e;
+  std::string err;
+  ASSERT_TRUE(e.build(m, cs, err)) << err;
+  KDXR_RDREA8.set(volw::PROPSET, false);
+  DU_RDREA4.r(14) = 1e-6;
+  expect_central_differences(e, 2e-4);
+}
+
+std::vector<Case> difference_cases() {
+  std::vector<Case> out;
+  for (const Case& c : cases())
+    for (const char* label : {"PartialCondenser", "TotalFlowFormLogFlows", "DiagonalForm", "VapourTemperatures",
+                              "SubcooledRefluxDegreesBelowCondenserLogFlows", "EquilibriumReactions",
+                              "KineticReactionsActivities", "FreeWaterPresent"})
+      if (c.label == label) out.push_back(c);
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DifferenceJacobian,
+                         ::testing::Combine(::testing::Values(methods()[1], methods()[2], methods()[6]),
+                                            ::testing::ValuesIn(difference_cases())),
                          [](const auto& info) {
                            return std::get<0>(info.param).label + "_" + std::get<1>(info.param).label;
                          });
@@ -535,28 +570,20 @@ TEST_F(SpecificationRows, DesignSpecificationsVanishWhereTheColumnMeetsThem) {
   EXPECT_NEAR(r[90], -0.01 * e.T[2] * st, 1e-9);
 }
 
-// The Jacobian walk traced (word 39 of ZMTH_KDXRC3): before each stage and after each block of
-// specification rows the entries written so far, which are the pattern's entries in the rows
-// before that point; untraced, the walk writes nothing to the history.
-TEST_F(SpecificationRows, JacobianTraceCountsThePatternsEntriesBeforeEachStageAndSpecificationBlock) {
-  build(design_specs);
-  ASSERT_TRUE(KDXR_RDREA8.on(3));
-  const cmb::Layout lay = e.layout();
-  const Int nnz = UU_RDREA2.i(2);
-  std::vector<Int> irow(static_cast<size_t>(nnz)), jcol(static_cast<size_t>(nnz));
-  ASSERT_EQ(cmb::pattern(lay, e.sh, e.ls, IVec(irow.data(), nnz), IVec(jcol.data(), nnz)).status, 0);
-  // Entries of the rows before row q (1-based), and the rows of each kind.
-  auto before = [&](Int q) { return Int(std::count_if(irow.begin(), irow.end(), [q](Int r) { return r < q; })); };
+// Where the walks' traces (word 39 of ZMTH_KDXRC3) stand: before each stage, then after each
+// block of specification rows, each with the first row after it (1-based) and its label ("" for
+// a stage).
+std::vector<std::pair<std::string, Int>> trace_points(const EqColumn& e) {
   using cmb::K;
   const std::set<K> stage_rows = {K::CMASSBL, K::TLIQBAL, K::TVAPBAL, K::PHSEQBL, K::TEMPVEQ, K::RXNEQ, K::ENERGBL};
-  std::vector<std::string> want;
+  std::vector<std::pair<std::string, Int>> points;
   for (Int j = 1; j <= e.sh.nstg; ++j) {
     Int q = 1;
     while (q <= Int(e.eqns.size()) && !(stage_rows.count(e.eqns[size_t(q - 1)].kind) && e.eqns[size_t(q - 1)].s == j))
       ++q;
-    want.push_back(" BEFORE STAGE" + fmt::I(j, 4) + " NNZ =" + fmt::I(before(q), 8));
+    points.push_back({"", q});
   }
-  // After a block: the entries of every row up to the block's kinds.
+  // After a block: every row up to the block's kinds.
   const std::vector<std::pair<const char*, std::set<K>>> blocks = {
       {"After last stage", {}},
       {"After RDV spec", {K::RDVSPEC}},
@@ -570,20 +597,18 @@ TEST_F(SpecificationRows, JacobianTraceCountsThePatternsEntriesBeforeEachStageAn
     done.insert(kinds.begin(), kinds.end());
     Int q = 1;
     while (q <= Int(e.eqns.size()) && done.count(e.eqns[size_t(q - 1)].kind)) ++q;
-    want.push_back(std::string(" ") + label + " NNZ =" + fmt::I(before(q), 8));
+    points.push_back({label, q});
   }
-  ASSERT_TRUE(std::any_of(e.eqns.begin(), e.eqns.end(), [](const cmb::Item& it) { return it.kind == K::DSEQ; }));
+  return points;
+}
 
-  std::vector<Real> f0;
-  ASSERT_EQ(e.residual(f0), 0);
-  cmb::StageDerivs d;
-  ASSERT_EQ(e.properties(&d), 0);
-  std::vector<Real> val(static_cast<size_t>(nnz));
+// A walk run untraced writes nothing to the history; traced, it writes the lines `want`.
+void expect_trace(const std::vector<std::string>& want, const std::function<Int()>& walk) {
   for (const Int traced : {0, 1}) {
     rt::close_all();
     rt::open_buffer(DMS_GLOBAL.i(dmsw::HISTORY));
     ZMTH_KDXRC3.i(39) = traced;
-    ASSERT_EQ(cmb::jacobian(lay, e.sh, e.ls, e.st, d, RVec(val.data(), nnz)).status, 0);
+    ASSERT_EQ(walk(), 0);
     const std::vector<std::string>& got = rt::buffer(DMS_GLOBAL.i(dmsw::HISTORY));
     if (traced == 0) {
       EXPECT_TRUE(got.empty());
@@ -594,6 +619,56 @@ TEST_F(SpecificationRows, JacobianTraceCountsThePatternsEntriesBeforeEachStageAn
   }
   ZMTH_KDXRC3.i(39) = 0;
   rt::close_all();
+}
+
+// The pattern of e's column and the lines its walks trace: before each stage and after each block
+// the rows (the pattern's walk only) and the entries written so far, the counts of the rows before
+// that point.
+struct TracedPattern {
+  std::vector<Int> irow, jcol;
+  explicit TracedPattern(const EqColumn& e) : irow(size_t(UU_RDREA2.i(2))), jcol(irow.size()) {
+    EXPECT_EQ(walk(e), 0);
+  }
+  Int walk(const EqColumn& e) {
+    const Int nnz = Int(irow.size());
+    return cmb::pattern(e.layout(), e.sh, e.ls, IVec(irow.data(), nnz), IVec(jcol.data(), nnz)).status;
+  }
+  std::vector<std::string> lines(const EqColumn& e, bool rows) const {
+    std::vector<std::string> want;
+    Int stage = 0;
+    for (const auto& [label, q] : trace_points(e)) {
+      const Int before = Int(std::count_if(irow.begin(), irow.end(), [q](Int r) { return r < q; }));
+      const std::string counts = (rows ? " NEQN =" + fmt::I(q - 1, 6) : "") + " NNZ =" + fmt::I(before, 8);
+      want.push_back(label.empty() ? " BEFORE STAGE" + fmt::I(++stage, 4) + counts : " " + label + counts);
+    }
+    return want;
+  }
+};
+
+// The Jacobian walk traced: before each stage and after each block of specification rows the
+// entries written so far, which are the pattern's entries in the rows before that point;
+// untraced, the walk writes nothing to the history.
+TEST_F(SpecificationRows, JacobianTraceCountsThePatternsEntriesBeforeEachStageAndSpecificationBlock) {
+  build(design_specs);
+  ASSERT_TRUE(KDXR_RDREA8.on(3));
+  ASSERT_TRUE(std::any_of(e.eqns.begin(), e.eqns.end(), [](const cmb::Item& it) { return it.kind == cmb::K::DSEQ; }));
+  const TracedPattern tp(e);
+  std::vector<Real> f0;
+  ASSERT_EQ(e.residual(f0), 0);
+  cmb::StageDerivs d;
+  ASSERT_EQ(e.properties(&d), 0);
+  std::vector<Real> val(tp.irow.size());
+  expect_trace(tp.lines(e, false), [&] {
+    return cmb::jacobian(e.layout(), e.sh, e.ls, e.st, d, RVec(val.data(), Int(val.size()))).status;
+  });
+}
+
+// The pattern's walk traced: the rows and the entries before each stage and after each block.
+// Untraced, nothing reaches the history.
+TEST_F(SpecificationRows, PatternTraceCountsRowsAndEntriesBeforeEachStageAndBlock) {
+  build(design_specs);
+  TracedPattern tp(e);
+  expect_trace(tp.lines(e, true), [&] { return tp.walk(e); });
 }
 
 // Property specifications against the properties worked out here from the stage flows through the

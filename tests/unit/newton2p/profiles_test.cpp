@@ -294,6 +294,26 @@ TEST_F(NewtonLocalStart, UnconvergedStartPassRefitsTheTemperaturesInBoundedSteps
   EXPECT_NEAR(std::fabs(t[2] - t0[2]), 5.0, 1e-9);
 }
 
+// A vapour-phase equilibrium reaction A <-> B on stage 2 whose A has all but left the profile's
+// vapour: the cold start judges it on the profile's fractions, before the local model's start puts
+// the vapour in equilibrium with the liquid (where A is plentiful), and marks it.
+TEST_F(NewtonLocalStart, ReactionsAreJudgedOnTheProfilesBeforeTheLocalStartMovesTheVapour) {
+  std::vector<Int> set{0, 1, 0}, counts{1, 0, 0, 0, 0, 0, 0}, firsts{1, 0, 0, 0, 0, 0, 0}, type{11}, status{1}, solid{0};
+  std::vector<Real> stoich{-1.0, 1.0};
+  cmb::Reactions rx;
+  rx.set = IVec(set.data(), 3), rx.counts = IVec(counts.data(), 7), rx.firsts = IVec(firsts.data(), 7);
+  rx.type = IVec(type.data(), 1), rx.status = IVec(status.data(), 1), rx.solid = IVec(solid.data(), 1);
+  rx.stoich = RMat(stoich.data(), 2, 1);
+  UU_RDREA2.i(17) = 1;
+  y[2] = 1.0e-12, y[3] = 1.0;
+  ASSERT_GT(x[2], 0.1);
+  Real rv1 = 0, rln = 0;
+  cmb::prepare(p, -1, true, rv1, rln, &m, &rx);
+  EXPECT_EQ(status[0], 2);
+  // The start did move the vapour: A's is now the liquid's times its K-value.
+  EXPECT_NEAR(y[2], 2.5 * x[2] / relvol_sum(2), 1e-12);
+}
+
 // Stage 2 reacts: one equilibrium reaction A <-> B in the liquid and one other reaction 6 A -> B.
 struct NewtonReactions : NewtonProfiles {
   std::vector<Int> set{0, 1, 0}, counts{1, 1, 0, 0, 0, 0, 0}, firsts{1, 0, 0, 0, 0, 0, 0}, type{1, 1};
