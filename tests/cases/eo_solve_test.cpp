@@ -176,6 +176,8 @@ struct EoSolveColumn {
   // The distillate's benzene held at 98 % by the pumparound's duty, solved with the column: the
   // target's row takes the place of the pumparound's energy balance.
   bool pumparound_duty_purity = false;
+  // Every row a column's step moves has an entry in that column (no entry missing).
+  bool whole_columns = false;
 };
 
 // Gives every stage of the solved column in r a liquid hold-up of 1 kmol.
@@ -1173,6 +1175,19 @@ TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
       up[size_t(c - 1)] += h, down[size_t(c - 1)] -= h;
     }
     const std::vector<Real> fu = eo_solve_residuals(r, up, neqn), fd = eo_solve_residuals(r, down, neqn);
+    if (GetParam().whole_columns) {
+      // A row the step moves that none of the group's columns reaches is a missing entry.
+      std::vector<bool> reached(size_t(neqn), false);
+      for (Int c : group)
+        for (Int e : by_col[size_t(c - 1)]) reached[size_t(rows[size_t(e)] - 1)] = true;
+      for (Int i = 1; i <= neqn; ++i) {
+        if (reached[size_t(i - 1)]) continue;
+        const Real h = 1e-6 * std::fabs(x[size_t(group.front() - 1)]);
+        EXPECT_NEAR((fu[size_t(i - 1)] - fd[size_t(i - 1)]) / (2.0 * h), 0.0, 1e-5)
+            << "row " << i << " " + rows_named[size_t(i - 1)] << " moves with no entry, on "
+            << names[size_t(group.front() - 1)] << (group.size() > 1 ? " and others" : "");
+      }
+    }
     for (Int c : group) {
       const Real h = 1e-6 * std::fabs(x[size_t(c - 1)]);
       for (Int e : by_col[size_t(c - 1)]) {
@@ -1500,7 +1515,7 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                            EoSolveColumn{.label = "PumparoundDutyPurity",
                                                          .example = "examples/benzene-toluene-pumparound.toml",
                                                          .vanishing_share = 0.08, .algorithm = "NEWTON",
-                                                         .pumparound_duty_purity = true},
+                                                         .pumparound_duty_purity = true, .whole_columns = true},
                                            // A pumparound column on the three-phase Newton path whose
                                            // valve trays below the feed set the pressures: the
                                            // rising vapour's and the two liquids' rows, the drops.

@@ -328,8 +328,8 @@ TEST_F(PumparoundNewton, APurityMetByThePumparoundDutySolvedWithTheColumnIsTheNe
   }
 }
 
-// Solved with the column, a pumparound's flow has no unknown in the Newton system: the run says
-// so and does not end 0.
+// Solved with the column, a pumparound's flow has no unknown in the Newton system: the input
+// check refuses it by its name, and the run does not end 0.
 TEST_F(PumparoundNewton, APumparoundFlowSolvedWithTheColumnIsRefused) {
   auto table = example("benzene-toluene-pumparound.toml", "NEWTON");
   auto& col = *table["COLUMN"].as_table();
@@ -337,10 +337,10 @@ TEST_F(PumparoundNewton, APumparoundFlowSolvedWithTheColumnIsRefused) {
   col.insert_or_assign("SPEC", toml::array{toml::table{{"TYPE", "TEMP"}, {"VALUE", 355.0}, {"STAGE", 3}}});
   col.insert_or_assign("VARY",
                        toml::array{toml::table{{"TYPE", "PA-MOLE-FLOW"}, {"PA", 1}, {"LB", 0.001}, {"UB", 0.05}}});
-  run(table);
-  if (HasFatalFailure()) return;
-  EXPECT_EQ(status, -9998);
-  EXPECT_NE(messages.find("THIS MANIPULATED-VARIABLE TYPE ON THE SIMULTANEOUS PATH"), std::string::npos) << messages;
+  kdx::test::run_column(table, *this, 1e-8);
+  EXPECT_NE(status, 0);
+  EXPECT_NE(messages.find("\"VARTYPE=PA-MOLE-FLOW\" OF"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("CANNOT BE SOLVED WITH THE"), std::string::npos) << messages;
 }
 
 // The thermosyphon column: the reboiler's circulation returns to the bottom stage; every stage

@@ -160,8 +160,9 @@ TEST_F(ReportBalance, AQuantityTheRunLeftMissingIsSaidToBe) {
 }
 
 // A run that ends before its middle loop (a pumparound flow varied with the specifications in
-// the Newton system is not built) has no final variable value and no calculated target: the
-// report says they are missing instead of printing the marker as 0.1E+36.
+// the Newton system: the input check refuses it, and a run made anyway stops at its set-up) has
+// no final variable value and no calculated target: the report says they are missing instead of
+// printing the marker as 0.1E+36.
 TEST_F(ReportBalance, AVariableAndTargetTheRunNeverReachedAreSaidToBeMissing) {
   auto table = toml::parse_file((kReportBalanceSource / "examples/benzene-toluene-pumparound.toml").string());
   auto& col = *table["COLUMN"].as_table();
@@ -174,7 +175,7 @@ TEST_F(ReportBalance, AVariableAndTargetTheRunNeverReachedAreSaidToBeMissing) {
   kdx::host::start_engine("", "", false);
   kdx::host::InputError err;
   ASSERT_TRUE(kdx::host::translate(table, b, t, err) && kdx::host::prepare_feeds(b, t, err));
-  ASSERT_EQ(kdx::host::check(b), 0);
+  ASSERT_NE(kdx::host::check(b), 0);
   kdx::host::calculate(b);
   ASSERT_EQ(b.blkctl[4], -9998);
   report();
