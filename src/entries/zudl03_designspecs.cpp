@@ -278,18 +278,15 @@ void stage_variable(const Context& c, Int t, Int s, Int n) {
                "\"PRODUCTS\" SENTENCE FOR \"VARTYPE=" + type_name(t) + "\""});
 }
 
-// The thermosyphon's and pumparound's values other than a pumparound's duty, and the efficiency
-// of one liquid on a column of one, that the Newton system solving the specifications with the
-// column holds no unknown for; by their VARY type names.
+// The thermosyphon reboiler's values, and the efficiency of one liquid on a column of one, that
+// the Newton system solving the specifications with the column holds no unknown for; by their VARY
+// type names. (A pumparound's values are its unknowns or rows there.)
 const char* not_simultaneous(Int t) {
   static constexpr const char* kThermosyphon[] = {"TS-TEMP",  "TS-DELT",       "TS-VFRAC",
                                                   "TS-RFLOW", "TS-MASS-RFLOW", "TS-STDVOL-RFLOW"};
-  static constexpr const char* kPumparound[] = {"PA-MOLE-FLOW", "PA-MASS-FLOW", "PA-STDVOL-FLOW", nullptr,
-                                                "PA-TEMP",      "PA-DELT",      "PA-VFRAC"};
   if (t >= 47 && t <= 52) return kThermosyphon[t - 47];
   if (t == 54) return "MURPHREE-LIQ1";
   if (t == 55) return "MURPHREE-LIQ2";
-  if (t >= 56 && t <= 62) return kPumparound[t - 56];
   return nullptr;
 }
 
@@ -299,8 +296,9 @@ void simultaneous_type(const Context& c, Int t, Int n) {
   const char* name = c.simult ? not_simultaneous(t) : nullptr;
   if (name == nullptr) return;
   say(8066,
-      {"\"VARTYPE=" + std::string(name) + "\" OF " + vary_no(n) + " CANNOT BE SOLVED WITH THE",
-       "COLUMN (\"DSMETH=SIMULT\"): GIVE \"DSMETH=NESTED\" AND ITS \"LB\" AND \"UB\"."},
+      {"\"VARTYPE=" + std::string(name) + "\" OF " + vary_no(n),
+       "CANNOT BE SOLVED WITH THE COLUMN (\"DSMETH=SIMULT\"): GIVE",
+       "\"DSMETH=NESTED\" AND ITS \"LB\" AND \"UB\"."},
       1);
 }
 

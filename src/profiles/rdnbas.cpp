@@ -208,6 +208,16 @@ void pumparounds_and_decanters(const RdnbasArgs& a, const Net& c) {
         }
     }
   }
+  // A pumparound value moved by a manipulated variable solved with the column: its row gives way
+  // to the target's, as in the closed solve (an open system's value is an unknown the variable
+  // frees instead).
+  if (!open && a.varytype != nullptr && a.varyloc != nullptr && a.varyactive != nullptr)
+    for (Int v = 1; v <= a.nvary; ++v) {
+      const Int t = a.varytype[v - 1];
+      const Int w = t >= 56 && t <= 58 ? 3 : t == 60 ? 5 : t == 61 ? 6 : t == 62 ? 4 : 0;
+      if (a.varyactive[v - 1] != 1 || w == 0 || a.varyloc[v - 1] > npain) continue;
+      if (Int* x = table(a.varyloc[v - 1], w)) *x = -2;
+    }
   if (open && a.deccode != nullptr)
     for (Int d = 1; d <= c.ndec; ++d)
       if ((a.deccode[d - 1] == 1 || a.deccode[d - 1] == 2) && c.nstg + d <= duty.size()) duty(c.nstg + d) = 2;

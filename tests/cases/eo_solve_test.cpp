@@ -178,6 +178,10 @@ struct EoSolveColumn {
   bool pumparound_duty_purity = false;
   // Every row a column's step moves has an entry in that column (no entry missing).
   bool whole_columns = false;
+  // The distillate's benzene held by the pumparound's flow (`PA-MOLE-FLOW`, at 97.8 %) or its
+  // return temperature (`PA-TEMP`, the pumparound given 60 C in place of its duty, at 97.9 %),
+  // solved with the column: the target's row takes the place of the value's.
+  const char* pumparound_value = nullptr;
 };
 
 // Gives every stage of the solved column in r a liquid hold-up of 1 kmol.
@@ -311,6 +315,23 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
     toml::table spec{
         {"TYPE", "MOLE-FRAC"}, {"VALUE", 0.98}, {"COMPS", toml::array{"BENZENE"}}, {"STREAMS", toml::array{"DIST"}}};
     toml::table vary{{"TYPE", "PA-DUTY"}, {"PA", 1}, {"LB", -3.0e5}, {"UB", -1.0e3}};
+    t["COLUMN"].as_table()->insert_or_assign("DSMETH", "SIMULT");
+    t["COLUMN"].as_table()->insert_or_assign("SPEC", toml::array{std::move(spec)});
+    t["COLUMN"].as_table()->insert_or_assign("VARY", toml::array{std::move(vary)});
+  }
+  if (c.pumparound_value != nullptr) {
+    const bool flow = std::string(c.pumparound_value) == "PA-MOLE-FLOW";
+    if (!flow) {
+      toml::table& pa = *t["COLUMN"]["PUMPAROUNDS"][0].as_table();
+      pa.erase("DUTY"), pa.insert_or_assign("TEMP", "60 C");
+    }
+    toml::table spec{{"TYPE", "MOLE-FRAC"},
+                     {"VALUE", flow ? 0.978 : 0.979},
+                     {"COMPS", toml::array{"BENZENE"}},
+                     {"STREAMS", toml::array{"DIST"}}};
+    toml::table vary{{"TYPE", c.pumparound_value}, {"PA", 1}};
+    if (flow) vary.insert("LB", "5 kmol/hr"), vary.insert("UB", "150 kmol/hr");
+    else vary.insert("LB", "30 C"), vary.insert("UB", "85 C");
     t["COLUMN"].as_table()->insert_or_assign("DSMETH", "SIMULT");
     t["COLUMN"].as_table()->insert_or_assign("SPEC", toml::array{std::move(spec)});
     t["COLUMN"].as_table()->insert_or_assign("VARY", toml::array{std::move(vary)});
@@ -669,6 +690,13 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                            EoSolveColumn{.label = "PumparoundDutyPurity",
                                                          .example = "examples/benzene-toluene-pumparound.toml",
                                                          .algorithm = "NEWTON", .pumparound_duty_purity = true},
+                                           // ... by its flow, and by its return temperature.
+                                           EoSolveColumn{.label = "PumparoundFlowPurity",
+                                                         .example = "examples/benzene-toluene-pumparound.toml",
+                                                         .algorithm = "NEWTON", .pumparound_value = "PA-MOLE-FLOW"},
+                                           EoSolveColumn{.label = "PumparoundTemperaturePurity",
+                                                         .example = "examples/benzene-toluene-pumparound.toml",
+                                                         .algorithm = "NEWTON", .pumparound_value = "PA-TEMP"},
                                            // The pumparound column on the three-phase Newton path, its
                                            // valve trays below the feed setting the pressures.
                                            EoSolveColumn{.label = "PumparoundValveTraysSetThePressures",
@@ -1516,6 +1544,16 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                                          .example = "examples/benzene-toluene-pumparound.toml",
                                                          .vanishing_share = 0.08, .algorithm = "NEWTON",
                                                          .pumparound_duty_purity = true, .whole_columns = true},
+                                           // ... by its flow, and by its return temperature: the target's
+                                           // row in place of the value's.
+                                           EoSolveColumn{.label = "PumparoundFlowPurity",
+                                                         .example = "examples/benzene-toluene-pumparound.toml",
+                                                         .vanishing_share = 0.08, .algorithm = "NEWTON",
+                                                         .whole_columns = true, .pumparound_value = "PA-MOLE-FLOW"},
+                                           EoSolveColumn{.label = "PumparoundTemperaturePurity",
+                                                         .example = "examples/benzene-toluene-pumparound.toml",
+                                                         .vanishing_share = 0.08, .algorithm = "NEWTON",
+                                                         .whole_columns = true, .pumparound_value = "PA-TEMP"},
                                            // A pumparound column on the three-phase Newton path whose
                                            // valve trays below the feed set the pressures: the
                                            // rising vapour's and the two liquids' rows, the drops.

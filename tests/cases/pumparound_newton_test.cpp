@@ -328,20 +328,86 @@ TEST_F(PumparoundNewton, APurityMetByThePumparoundDutySolvedWithTheColumnIsTheNe
   }
 }
 
-// Solved with the column, a pumparound's flow has no unknown in the Newton system: the input
-// check refuses it by its name, and the run does not end 0.
-TEST_F(PumparoundNewton, APumparoundFlowSolvedWithTheColumnIsRefused) {
-  auto table = example("benzene-toluene-pumparound.toml", "NEWTON");
-  auto& col = *table["COLUMN"].as_table();
-  col.insert_or_assign("DSMETH", "SIMULT");
-  col.insert_or_assign("SPEC", toml::array{toml::table{{"TYPE", "TEMP"}, {"VALUE", 355.0}, {"STAGE", 3}}});
-  col.insert_or_assign("VARY",
-                       toml::array{toml::table{{"TYPE", "PA-MOLE-FLOW"}, {"PA", 1}, {"LB", 0.001}, {"UB", 0.05}}});
-  kdx::test::run_column(table, *this, 1e-8);
-  EXPECT_NE(status, 0);
-  EXPECT_NE(messages.find("\"VARTYPE=PA-MOLE-FLOW\" OF"), std::string::npos) << messages;
-  EXPECT_NE(messages.find("CANNOT BE SOLVED WITH THE"), std::string::npos) << messages;
+// A distillate purity met by moving one of the pumparound's values (its flow in each basis, its
+// return temperature, its temperature change): solved with the column, the value's row gives way
+// to the target's, and NEWTON and STANDARD land on the column NEWTON's nested middle loop finds.
+// The pumparound is given its flow and duty, or its flow and the value varied in place of the duty.
+struct PnVaried {
+  const char* label;
+  const char* type;
+  const char* given;  // the pumparound's value the variable starts from ("DUTY" kept beside it)
+  const char* value;
+  toml::table bounds;
+  Real purity;
+};
+
+class PumparoundNewtonVaried : public PumparoundNewton, public ::testing::WithParamInterface<PnVaried> {};
+
+TEST_P(PumparoundNewtonVaried, SolvedWithTheColumnItIsTheNestedColumn) {
+  const PnVaried& c = GetParam();
+  struct Column {
+    Real flow, t, q;
+    std::vector<Real> temps;
+  };
+  std::vector<Column> found;
+  for (const auto& [algorithm, method] : std::vector<std::pair<std::string, std::string>>{
+           {"NEWTON", "NESTED"}, {"NEWTON", "SIMULT"}, {"STANDARD", "SIMULT"}}) {
+    SCOPED_TRACE(algorithm + " " + method);
+    auto table = example("benzene-toluene-pumparound.toml", algorithm);
+    auto& col = *table["COLUMN"].as_table();
+    col.insert_or_assign("DSMETH", method);
+    auto& pa = *col["PUMPAROUNDS"].as_array()->get(0)->as_table();
+    if (std::string(c.given) != "MOLE-FLOW") {
+      if (std::string(c.given) != "MASS-FLOW" && std::string(c.given) != "STDVOL-FLOW") pa.erase("DUTY");
+      else pa.erase("MOLE-FLOW");
+      pa.insert_or_assign(c.given, c.value);
+    }
+    col.insert_or_assign("SPEC", toml::array{toml::table{{"TYPE", "MOLE-FRAC"},
+                                                         {"VALUE", c.purity},
+                                                         {"COMPS", toml::array{"BENZENE"}},
+                                                         {"STREAMS", toml::array{"DIST"}}}});
+    toml::table vary = c.bounds;
+    vary.insert_or_assign("TYPE", c.type), vary.insert_or_assign("PA", 1);
+    col.insert_or_assign("VARY", toml::array{vary});
+    run(table);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(status, 0) << messages;
+    const Int p = n + 1;
+    // The target met (to the middle loop's tolerance nested, to the solve's with the column).
+    EXPECT_NEAR(HostRun::comp(kPnX, 1, 1), c.purity, method == "NESTED" ? 2e-6 : 1e-7);
+    // The pumparound takes stage 4's liquid at its flow and returns it at its duty.
+    const Real flow = stage(kPnL, p), q = stage(kPnQ, p);
+    EXPECT_NEAR(flow * (hl(p) - hl(4)), q, 1e-5 * std::fabs(q));
+    expect_equilibrium();
+    std::vector<Real> temps;
+    for (Int j = 1; j <= n; ++j) temps.push_back(stage(kPnT, j));
+    found.push_back({flow, stage(kPnT, p), q, temps});
+    kdx::test::reset_records();
+  }
+  ASSERT_EQ(found.size(), 3u);
+  // Every way found one column.
+  for (size_t k = 1; k < found.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_NEAR(found[k].flow, found[0].flow, 1e-3 * found[0].flow);
+    EXPECT_NEAR(found[k].t, found[0].t, 0.05);
+    EXPECT_NEAR(found[k].q, found[0].q, 2e-3 * std::fabs(found[0].q));
+    for (Int j = 1; j <= n; ++j) EXPECT_NEAR(found[k].temps[size_t(j - 1)], found[0].temps[size_t(j - 1)], 0.01) << "stage " << j;
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, PumparoundNewtonVaried,
+    ::testing::Values(
+        // 30 kmol/hr cooled by 0.05 MW; the distillate's 98 % benzene falls to 97.8 % at about 62.
+        PnVaried{"MoleFlow", "PA-MOLE-FLOW", "MOLE-FLOW", "", toml::table{{"LB", "5 kmol/hr"}, {"UB", "150 kmol/hr"}}, 0.978},
+        PnVaried{"MassFlow", "PA-MASS-FLOW", "MASS-FLOW", "2500 kg/hr",
+                 toml::table{{"LB", "400 kg/hr"}, {"UB", "12000 kg/hr"}}, 0.978},
+        PnVaried{"StdVolFlow", "PA-STDVOL-FLOW", "STDVOL-FLOW", "2.9 m3/hr",
+                 toml::table{{"LB", "0.5 m3/hr"}, {"UB", "15 m3/hr"}}, 0.978},
+        // 30 kmol/hr returned at 60 C (about 31 kW): 97.9 % near 73 C.
+        PnVaried{"Temperature", "PA-TEMP", "TEMP", "60 C", toml::table{{"LB", "30 C"}, {"UB", "85 C"}}, 0.979},
+        PnVaried{"TemperatureChange", "PA-DELT", "DELT", "-20 K", toml::table{{"LB", "-50 K"}, {"UB", "-1 K"}}, 0.979}),
+    [](const ::testing::TestParamInfo<PnVaried>& i) { return std::string(i.param.label); });
 
 // The thermosyphon column: the reboiler's circulation returns to the bottom stage; every stage
 // above it satisfies its balances and Raoult's law.

@@ -385,8 +385,8 @@ const Zudl03DesignspecsCase kZudl03DesignspecsCases[] = {
        vary(c, 59, -1e6, 0.0).i(2216) = 1;
      },
      {}},
-    // Solved with the column (SIMULT, NEWTON or SUM-RATES), a pumparound's duty is an unknown of
-    // the Newton system; its other values, the thermosyphon's and one liquid's efficiency are not.
+    // Solved with the column (SIMULT, NEWTON or SUM-RATES), a pumparound's values are unknowns or
+    // rows of the Newton system; the thermosyphon's and one liquid's efficiency are not.
     {"pumparound flow varied with the specifications in the Newton system",
      [](Column& c) {
        c.I(intv::IALG) = intv::NEWTON;
@@ -396,7 +396,7 @@ const Zudl03DesignspecsCase kZudl03DesignspecsCases[] = {
        spec(c, 10);
        vary(c, 56, 0.001, 0.1).i(2216) = 1;
      },
-     {8066}},
+     {}},
     {"pumparound temperature varied under SUM-RATES",
      [](Column& c) {
        c.I(intv::IALG) = intv::SUM_RATES;
@@ -406,25 +406,14 @@ const Zudl03DesignspecsCase kZudl03DesignspecsCases[] = {
        spec(c, 10);
        vary(c, 60, 300, 400).i(2216) = 1;
      },
-     {8066}},
-    {"pumparound duty varied with the specifications in the Newton system",
-     [](Column& c) {
-       c.I(intv::IALG) = intv::NEWTON;
-       c.I(intv::IDSM) = 2;
-       c.I(intv::NPA) = 1;
-       c.R(Column::PA + 5 * (intv::PA_DUTY - 802)) = -1e5;
-       spec(c, 10);
-       vary(c, 59, -1e6, 0.0).i(2216) = 1;
-     },
      {}},
-    {"pumparound flow varied in the middle loop",
+    {"thermosyphon temperature varied in the middle loop",
      [](Column& c) {
        c.I(intv::IALG) = intv::NEWTON;
        c.I(intv::IDSM) = 1;
-       c.I(intv::NPA) = 1;
-       c.R(Column::PA + 5 * (809 - 802)) = 0.01;
+       c.R(47 + 50) = 390.0;
        spec(c, 10);
-       vary(c, 56, 0.001, 0.1).i(2216) = 1;
+       vary(c, 47, 380, 400);
      },
      {}},
     {"thermosyphon vapour fraction varied with the specifications in the Newton system",
@@ -642,15 +631,14 @@ TEST(DesignSpecCheckTexts, NameTheTypeTheNewtonSystemCannotSolve) {
   Column c = base();
   c.I(intv::IALG) = intv::NEWTON;
   c.I(intv::IDSM) = 2;
-  c.I(intv::NPA) = 1;
-  c.R(Column::PA + 5 * (810 - 802)) = 1.0;
+  c.R(52 + 50) = 1.0;
   spec(c, 10);
-  vary(c, 57, 0.1, 10.0).i(2216) = 1;  // VARY-NO 11
+  vary(c, 52, 0.1, 10.0);  // VARY-NO 11
   c.check();
   EXPECT_EQ(lines_of(c, 8066),
-            (std::vector<std::string>{
-                "      \"VARTYPE=PA-MASS-FLOW\" OF \"VARY-NO=          11\" CANNOT BE SOLVED WITH THE",
-                "      COLUMN (\"DSMETH=SIMULT\"): GIVE \"DSMETH=NESTED\" AND ITS \"LB\" AND \"UB\"."}));
+            (std::vector<std::string>{"      \"VARTYPE=TS-STDVOL-RFLOW\" OF \"VARY-NO=          11\"",
+                                      "      CANNOT BE SOLVED WITH THE COLUMN (\"DSMETH=SIMULT\"): GIVE",
+                                      "      \"DSMETH=NESTED\" AND ITS \"LB\" AND \"UB\"."}));
 }
 
 TEST(DesignSpecCheckTexts, FloorOfTheBottomsFlowInThirteenColumns) {
