@@ -182,6 +182,12 @@ struct EoSolveColumn {
   // return temperature (`PA-TEMP`, the pumparound given 60 C in place of its duty, at 97.9 %),
   // solved with the column: the target's row takes the place of the value's.
   const char* pumparound_value = nullptr;
+  // The thermosyphon reboiler's circulation held (the liquid its bottom stage sends it at an outlet
+  // vapour fraction of 0.4) by its outlet vapour fraction, found nested by the closed run: in the
+  // open system the target's row takes the place of the vapour fraction's. (That system is
+  // singular, as the closed one solving the target with the column is: the entries are checked,
+  // it is not solved.)
+  bool thermosyphon_circulation = false;
 };
 
 // Gives every stage of the solved column in r a liquid hold-up of 1 kmol.
@@ -333,6 +339,13 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
     if (flow) vary.insert("LB", "5 kmol/hr"), vary.insert("UB", "150 kmol/hr");
     else vary.insert("LB", "30 C"), vary.insert("UB", "85 C");
     t["COLUMN"].as_table()->insert_or_assign("DSMETH", "SIMULT");
+    t["COLUMN"].as_table()->insert_or_assign("SPEC", toml::array{std::move(spec)});
+    t["COLUMN"].as_table()->insert_or_assign("VARY", toml::array{std::move(vary)});
+  }
+  if (c.thermosyphon_circulation) {
+    toml::table spec{{"TYPE", "MOLE-FLOW"}, {"VALUE", 0.116375476}, {"STAGE", 15}, {"PHASE", "L"}};
+    toml::table vary{{"TYPE", "TS-VFRAC"}, {"LB", 0.05}, {"UB", 0.9}};
+    t["COLUMN"].as_table()->insert_or_assign("DSMETH", "NESTED");
     t["COLUMN"].as_table()->insert_or_assign("SPEC", toml::array{std::move(spec)});
     t["COLUMN"].as_table()->insert_or_assign("VARY", toml::array{std::move(vary)});
   }
@@ -1554,6 +1567,10 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                                          .example = "examples/benzene-toluene-pumparound.toml",
                                                          .vanishing_share = 0.08, .algorithm = "NEWTON",
                                                          .whole_columns = true, .pumparound_value = "PA-TEMP"},
+                                           EoSolveColumn{.label = "ThermosyphonCirculation",
+                                                         .example = "examples/benzene-toluene-thermosyphon.toml",
+                                                         .vanishing_share = 0.08, .algorithm = "NEWTON",
+                                                         .whole_columns = true, .thermosyphon_circulation = true},
                                            // A pumparound column on the three-phase Newton path whose
                                            // valve trays below the feed set the pressures: the
                                            // rising vapour's and the two liquids' rows, the drops.
