@@ -409,6 +409,56 @@ INSTANTIATE_TEST_SUITE_P(
         PnVaried{"TemperatureChange", "PA-DELT", "DELT", "-20 K", toml::table{{"LB", "-50 K"}, {"UB", "-1 K"}}, 0.979}),
     [](const ::testing::TestParamInfo<PnVaried>& i) { return std::string(i.param.label); });
 
+// The absorber's lean gas held at 4.3 % propane by the vapour fraction of a pumparound that heats
+// 60 kmol/hr of stage 6's liquid and returns it flashed to stage 3: solved with the column (the
+// vapour fraction's row gives way to the target's) it is the nested column. Both need steps of
+// the temperatures wider than the default (DTMAX 50 K): at 5 K the nested Newton solves crawl too
+// (-61), and so does the solve with the column (-100).
+TEST_F(PumparoundNewton, AFlashedReturnsVapourFractionSolvedWithTheColumnIsTheNestedColumn) {
+  std::vector<Real> first;
+  for (const std::string method : {"NESTED", "SIMULT"}) {
+    SCOPED_TRACE(method);
+    auto table = toml::parse_file((kPnSource / "examples" / "absorber.toml").string());
+    auto& col = *table["COLUMN"].as_table();
+    col.insert_or_assign("ALGORITHM", "NEWTON");
+    col.insert_or_assign("DSMETH", method);
+    col.insert_or_assign("DTMAX", 50.0);
+    col.insert_or_assign("PUMPAROUNDS", toml::array{toml::table{{"DRAW-STAGE", 6}, {"RETURN-STAGE", 3},
+                                                                {"DRAWOFF", "PARTIAL"}, {"PHASE", "L"},
+                                                                {"NPHASE", 2}, {"MOLE-FLOW", "60 kmol/hr"},
+                                                                {"VFRAC", 0.02}}});
+    col.insert_or_assign("SPEC", toml::array{toml::table{{"TYPE", "MOLE-FRAC"},
+                                                         {"VALUE", 0.043},
+                                                         {"COMPS", toml::array{"PROPANE"}},
+                                                         {"STREAMS", toml::array{"LEANGAS"}}}});
+    col.insert_or_assign("VARY",
+                         toml::array{toml::table{{"TYPE", "PA-VFRAC"}, {"PA", 1}, {"LB", 0.005}, {"UB", 0.2}}});
+    // (at the block's own tolerances: the nested loop meets its target to its own)
+    kdx::test::run_column(table, *this);
+    ASSERT_EQ(status, 0) << messages;
+    n = nstg(), nc = b.ncomp;
+    const Int p = n + 1, d = 6;
+    const Real fpa = 60.0 / 3600.0, lp = stage(kPnL, p), vp = stage(kPnV, p);
+    // The lean gas (stage 1's vapour) at its target; the return is the draw, heated and flashed.
+    EXPECT_NEAR(HostRun::comp(kPnY, 3, 1), 0.043, method == "NESTED" ? 1e-5 : 1e-6);
+    EXPECT_NEAR(lp + vp, fpa, 1e-9 * fpa);
+    const Real q = stage(kPnQ, p), hret = lp * hl(p) + vp * hv(p);
+    EXPECT_NEAR(hret, fpa * hl(d) + q, 1e-5 * std::fabs(q));
+    std::vector<Real> now{vp / fpa, q, stage(kPnT, p)};
+    for (Int j = 1; j <= n; ++j) now.push_back(stage(kPnT, j));
+    // The vapour fraction moved off its start (0.02) to meet the target.
+    EXPECT_GT(now[0], 0.03);
+    if (first.empty()) {
+      first = now;
+    } else {
+      EXPECT_NEAR(now[0], first[0], 1e-3);
+      EXPECT_NEAR(now[1], first[1], 1e-2 * std::fabs(first[1]));
+      for (size_t k = 2; k < now.size(); ++k) EXPECT_NEAR(now[k], first[k], 0.05) << "node " << k - 1;
+    }
+    kdx::test::reset_records();
+  }
+}
+
 // The thermosyphon column: the reboiler's circulation returns to the bottom stage; every stage
 // above it satisfies its balances and Raoult's law.
 TEST_F(PumparoundNewton, TheThermosyphonColumnSatisfiesItsBalances) {
