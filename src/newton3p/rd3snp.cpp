@@ -264,9 +264,10 @@ void RD3SNP(Int* work39, Real* work41, Real* work42, Int* work43, Real* work45, 
       } else if (t == 59) {
         set(z.duty, c.m + i, -2);
       } else if (in({60, 61, 62})) {
-        // Only a record a pumparound variable addressed before, and only inside the records.
-        const Int w = t == 60 ? 5 : t == 61 ? 6 : 4;
-        if (current_pa >= 1 && current_pa <= nrec && z.pa_has(current_pa, w)) z.pa_int(current_pa, w) = -2;
+        // The variable's own pumparound, as for its flow; without one, the record a pumparound
+        // variable addressed before, and only inside the records.
+        const Int w = t == 60 ? 5 : t == 61 ? 6 : 4, r = i >= 1 && i <= c.p ? i : current_pa;
+        if (r >= 1 && r <= nrec && z.pa_has(r, w)) z.pa_int(r, w) = -2;
       } else if (in({53, 54, 55})) {
         // The validation lays the lists out NC column positions per variable (NC the column's
         // components); the tables are by simulation component.

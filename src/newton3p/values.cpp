@@ -377,6 +377,11 @@ void ColumnValues::get(const Item& it, Real& x, Real& u, Real& l, Real& s) const
       const Real T = it.kind == K::TEMP ? st_.T(j) : st_.TV(j);
       x = std::max(se_.tmin, std::min(se_.tmax, T)) * se_.t0;
       u = std::min(1.5 * x, se_.tmax * se_.t0), l = std::max(0.5 * x, se_.tmin * se_.t0), s = se_.tstep * se_.t0;
+      // A pumparound whose flow or temperature a manipulated variable moves: its return
+      // temperature follows from its duty over its flow, a hyperbola the Newton step overshoots by
+      // tens of kelvin; held to the stages' step limit, that one unknown would shorten every step
+      // of the solve to a crawl. Its box still bounds it.
+      if (it.kind == K::TEMP && pa_value_moved(j)) s = miss;
       return;
     }
     case K::PRES: {
@@ -821,6 +826,14 @@ Real reference_ratio(const Layout& lay, const State& st, const Settings& se, int
 }
 
 Real ColumnValues::ratio_scale(int r) const { return reference_ratio(lay_, st_, se_, r); }
+
+bool ColumnValues::pa_value_moved(Int j) const {
+  const Int p = j - sh_.nsd;
+  if (p < 1 || p > sh_.npa || sh_.npawords < 6 || p * sh_.npawords > ls_.parec.size()) return false;
+  for (Int w = 3; w <= 6; ++w)
+    if (ls_.parec(sh_.npawords * (p - 1) + w) == -2) return true;
+  return false;
+}
 
 Real ColumnValues::pa_value(Int p, Int w) const {
   const Int at = sh_.npareal * (p - 1) + w;

@@ -256,6 +256,9 @@ class ColumnValues : public Values {
   void own_vapour(Int j);
   bool get_hyd(const Item& it, Real& x, Real& u, Real& l, Real& s) const;
   bool set_hyd(const Item& it, Real x);
+  // A value of pumparound item j (its flow, vapour fraction or temperatures) moved by a
+  // manipulated variable.
+  bool pa_value_moved(Int j) const;
   Real pa_value(Int p, Int w) const;
   void mark(const char* what) const { if (!unbuilt_) unbuilt_ = what; }
 

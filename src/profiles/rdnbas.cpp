@@ -208,6 +208,22 @@ void pumparounds_and_decanters(const RdnbasArgs& a, const Net& c) {
         }
     }
   }
+  // A pumparound value moved by a manipulated variable solved with the column: its row gives way
+  // to the target's, as in the closed solve (an open system's value is an unknown the variable
+  // frees instead).
+  if (!open && a.varytype != nullptr && a.varyloc != nullptr && a.varyactive != nullptr)
+    for (Int v = 1; v <= a.nvary; ++v) {
+      const Int t = a.varytype[v - 1];
+      const bool ts = t >= 47 && t <= 52;  // the thermosyphon reboiler's record follows the pumparounds'
+      const Int w = (t >= 56 && t <= 58) || (t >= 50 && t <= 52) ? 3
+                    : t == 60 || t == 47                         ? 5
+                    : t == 61 || t == 48                         ? 6
+                    : t == 62 || t == 49                         ? 4
+                                                                 : 0;
+      const Int rec = ts ? (bottom_pa ? npain + 1 : 0) : a.varyloc[v - 1];
+      if (a.varyactive[v - 1] != 1 || w == 0 || rec < 1 || (!ts && rec > npain)) continue;
+      if (Int* x = table(rec, w)) *x = -2;
+    }
   if (open && a.deccode != nullptr)
     for (Int d = 1; d <= c.ndec; ++d)
       if ((a.deccode[d - 1] == 1 || a.deccode[d - 1] == 2) && c.nstg + d <= duty.size()) duty(c.nstg + d) = 2;

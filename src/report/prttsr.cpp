@@ -98,8 +98,13 @@ void PRTTSR(Int& ncl, Int& /*lintv*/, Int* intv, Int& /*lrealv*/, Real* realv, I
       fmt::X(8) + "HEAT DUTY");
   put(units_at({{6, unit(labels + 4)}, {16, unit(labels)}, {29, unit(labels + 8)}, {43, unit(labels + 14)},
                 {71, unit(labels + 12)}}));
-  put(" " + fmt::G(t, 12, 5) + " " + fmt::G(p, 12, 5) + " " + fmt::G(f, 12, 5) + " " + fmt::G(mass, 12, 5) + " " +
-      fmt::G(vf, 12, 5) + " " + fmt::G(q, 12, 5));
+  // A value the run never reached (it stopped before the reboiler was solved) is said missing,
+  // not printed as the marker.
+  const auto cell = [&](bool given, Real v) { return given ? fmt::G(v, 12, 5) : fmt::X(3) + "MISSING" + fmt::X(2); };
+  const auto has = [&](Int w) { return rv(w) < rmiss; };
+  put(" " + cell(has(realv::TS_T), t) + " " + cell(has(realv::TS_P), p) + " " + cell(has(realv::TS_FLOW), f) + " " +
+      cell(has(realv::TS_FLOW) && has(realv::TS_VF), mass) + " " + cell(has(realv::TS_VF), vf) + " " +
+      cell(has(realv::TS_DUTY), q));
   if (sump) {
     const bool cold_to_hot = rv(realv::SUMP_FLOW) > 0;
     const Real sign = cold_to_hot ? 1.0 : -1.0;

@@ -930,18 +930,19 @@ void csp3x_setup(const Udl03dArgs& a) {
 
 // Manipulated-variable types the simultaneous path can move. A pumparound's duty is the duty of
 // the pumparound's item, which the three-phase system (that solves every column with a
-// pumparound) frees as its own unknown. The other values of a pumparound, or of a thermosyphon
-// reboiler (its record in the table after the pumparounds'), and a stage efficiency are moved in
-// their tables by the nested middle loop; the Newton system holds no tested unknown for them, so
-// with the specifications solved in the system they are not built. A Murphree efficiency over a
-// range is the exception: the two-phase and the three-phase systems, closed or open, hold it as
-// one unknown of their own, and the three-phase system so holds either liquid's alone.
+// pumparound) frees as its own unknown; its flow, return temperature, temperature change and
+// vapour fraction each have a row there that gives way to the target's. The values of a
+// thermosyphon reboiler (its record in the table after the pumparounds') and a stage efficiency
+// are moved in their tables by the nested middle loop; the Newton system holds no tested unknown
+// for them, so with the specifications solved in the system they are not built. A Murphree
+// efficiency over a range is the exception: the two-phase and the three-phase systems, closed or
+// open, hold it as one unknown of their own, and the three-phase system so holds either liquid's
+// alone.
 bool simultaneous_type_built(Int t, bool efficiencies, bool nested, Int nrec, bool efficiency_table) {
   if (t == 53 && efficiency_table) return true;
   if ((t == 54 || t == 55) && efficiency_table && PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) return true;
   if (t >= 53 && t <= 55) return efficiencies;
-  if (t == 59) return nrec >= 1;
-  if (t >= 56 && t <= 62) return nested && nrec >= 1;
+  if (t >= 56 && t <= 62) return nrec >= 1;
   if (t >= 47 && t <= 52)
     return nested && PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) && nrec > TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS);
   return true;

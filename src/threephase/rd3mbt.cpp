@@ -240,7 +240,9 @@ void pumparounds(const Net& n) {
     }
     if (a.kpaknd(p) >= 2 && spc(4) < 0 && a.fv(m) + a.flq(m) != 0.0) res[2] = a.fv(m) / (a.fv(m) + a.flq(m));
     if (spc(5) < 0) res[3] = a.tunit(m);
-    if (spc(6) < 0) res[3] = a.tunit(m) - a.tunit(a.kpadrw(p));
+    // The temperature change has its own word, after the temperature's: the rows and the
+    // manipulated variables read it there.
+    if (spc(6) < 0 && nres >= 5) res[4] = a.tunit(m) - a.tunit(a.kpadrw(p));
   }
 }
 

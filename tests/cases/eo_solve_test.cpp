@@ -176,6 +176,18 @@ struct EoSolveColumn {
   // The distillate's benzene held at 98 % by the pumparound's duty, solved with the column: the
   // target's row takes the place of the pumparound's energy balance.
   bool pumparound_duty_purity = false;
+  // Every row a column's step moves has an entry in that column (no entry missing).
+  bool whole_columns = false;
+  // The distillate's benzene held by the pumparound's flow (`PA-MOLE-FLOW`, at 97.8 %) or its
+  // return temperature (`PA-TEMP`, the pumparound given 60 C in place of its duty, at 97.9 %),
+  // solved with the column: the target's row takes the place of the value's.
+  const char* pumparound_value = nullptr;
+  // The thermosyphon reboiler's circulation held (the liquid its bottom stage sends it at an outlet
+  // vapour fraction of 0.4) by its outlet vapour fraction, found nested by the closed run: in the
+  // open system the target's row takes the place of the vapour fraction's. (That system is
+  // singular, as the closed one solving the target with the column is: the entries are checked,
+  // it is not solved.)
+  bool thermosyphon_circulation = false;
 };
 
 // Gives every stage of the solved column in r a liquid hold-up of 1 kmol.
@@ -310,6 +322,30 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
         {"TYPE", "MOLE-FRAC"}, {"VALUE", 0.98}, {"COMPS", toml::array{"BENZENE"}}, {"STREAMS", toml::array{"DIST"}}};
     toml::table vary{{"TYPE", "PA-DUTY"}, {"PA", 1}, {"LB", -3.0e5}, {"UB", -1.0e3}};
     t["COLUMN"].as_table()->insert_or_assign("DSMETH", "SIMULT");
+    t["COLUMN"].as_table()->insert_or_assign("SPEC", toml::array{std::move(spec)});
+    t["COLUMN"].as_table()->insert_or_assign("VARY", toml::array{std::move(vary)});
+  }
+  if (c.pumparound_value != nullptr) {
+    const bool flow = std::string(c.pumparound_value) == "PA-MOLE-FLOW";
+    if (!flow) {
+      toml::table& pa = *t["COLUMN"]["PUMPAROUNDS"][0].as_table();
+      pa.erase("DUTY"), pa.insert_or_assign("TEMP", "60 C");
+    }
+    toml::table spec{{"TYPE", "MOLE-FRAC"},
+                     {"VALUE", flow ? 0.978 : 0.979},
+                     {"COMPS", toml::array{"BENZENE"}},
+                     {"STREAMS", toml::array{"DIST"}}};
+    toml::table vary{{"TYPE", c.pumparound_value}, {"PA", 1}};
+    if (flow) vary.insert("LB", "5 kmol/hr"), vary.insert("UB", "150 kmol/hr");
+    else vary.insert("LB", "30 C"), vary.insert("UB", "85 C");
+    t["COLUMN"].as_table()->insert_or_assign("DSMETH", "SIMULT");
+    t["COLUMN"].as_table()->insert_or_assign("SPEC", toml::array{std::move(spec)});
+    t["COLUMN"].as_table()->insert_or_assign("VARY", toml::array{std::move(vary)});
+  }
+  if (c.thermosyphon_circulation) {
+    toml::table spec{{"TYPE", "MOLE-FLOW"}, {"VALUE", 0.116375476}, {"STAGE", 15}, {"PHASE", "L"}};
+    toml::table vary{{"TYPE", "TS-VFRAC"}, {"LB", 0.05}, {"UB", 0.9}};
+    t["COLUMN"].as_table()->insert_or_assign("DSMETH", "NESTED");
     t["COLUMN"].as_table()->insert_or_assign("SPEC", toml::array{std::move(spec)});
     t["COLUMN"].as_table()->insert_or_assign("VARY", toml::array{std::move(vary)});
   }
@@ -667,6 +703,13 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                            EoSolveColumn{.label = "PumparoundDutyPurity",
                                                          .example = "examples/benzene-toluene-pumparound.toml",
                                                          .algorithm = "NEWTON", .pumparound_duty_purity = true},
+                                           // ... by its flow, and by its return temperature.
+                                           EoSolveColumn{.label = "PumparoundFlowPurity",
+                                                         .example = "examples/benzene-toluene-pumparound.toml",
+                                                         .algorithm = "NEWTON", .pumparound_value = "PA-MOLE-FLOW"},
+                                           EoSolveColumn{.label = "PumparoundTemperaturePurity",
+                                                         .example = "examples/benzene-toluene-pumparound.toml",
+                                                         .algorithm = "NEWTON", .pumparound_value = "PA-TEMP"},
                                            // The pumparound column on the three-phase Newton path, its
                                            // valve trays below the feed setting the pressures.
                                            EoSolveColumn{.label = "PumparoundValveTraysSetThePressures",
@@ -1173,6 +1216,19 @@ TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
       up[size_t(c - 1)] += h, down[size_t(c - 1)] -= h;
     }
     const std::vector<Real> fu = eo_solve_residuals(r, up, neqn), fd = eo_solve_residuals(r, down, neqn);
+    if (GetParam().whole_columns) {
+      // A row the step moves that none of the group's columns reaches is a missing entry.
+      std::vector<bool> reached(size_t(neqn), false);
+      for (Int c : group)
+        for (Int e : by_col[size_t(c - 1)]) reached[size_t(rows[size_t(e)] - 1)] = true;
+      for (Int i = 1; i <= neqn; ++i) {
+        if (reached[size_t(i - 1)]) continue;
+        const Real h = 1e-6 * std::fabs(x[size_t(group.front() - 1)]);
+        EXPECT_NEAR((fu[size_t(i - 1)] - fd[size_t(i - 1)]) / (2.0 * h), 0.0, 1e-5)
+            << "row " << i << " " + rows_named[size_t(i - 1)] << " moves with no entry, on "
+            << names[size_t(group.front() - 1)] << (group.size() > 1 ? " and others" : "");
+      }
+    }
     for (Int c : group) {
       const Real h = 1e-6 * std::fabs(x[size_t(c - 1)]);
       for (Int e : by_col[size_t(c - 1)]) {
@@ -1500,7 +1556,21 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                            EoSolveColumn{.label = "PumparoundDutyPurity",
                                                          .example = "examples/benzene-toluene-pumparound.toml",
                                                          .vanishing_share = 0.08, .algorithm = "NEWTON",
-                                                         .pumparound_duty_purity = true},
+                                                         .pumparound_duty_purity = true, .whole_columns = true},
+                                           // ... by its flow, and by its return temperature: the target's
+                                           // row in place of the value's.
+                                           EoSolveColumn{.label = "PumparoundFlowPurity",
+                                                         .example = "examples/benzene-toluene-pumparound.toml",
+                                                         .vanishing_share = 0.08, .algorithm = "NEWTON",
+                                                         .whole_columns = true, .pumparound_value = "PA-MOLE-FLOW"},
+                                           EoSolveColumn{.label = "PumparoundTemperaturePurity",
+                                                         .example = "examples/benzene-toluene-pumparound.toml",
+                                                         .vanishing_share = 0.08, .algorithm = "NEWTON",
+                                                         .whole_columns = true, .pumparound_value = "PA-TEMP"},
+                                           EoSolveColumn{.label = "ThermosyphonCirculation",
+                                                         .example = "examples/benzene-toluene-thermosyphon.toml",
+                                                         .vanishing_share = 0.08, .algorithm = "NEWTON",
+                                                         .whole_columns = true, .thermosyphon_circulation = true},
                                            // A pumparound column on the three-phase Newton path whose
                                            // valve trays below the feed set the pressures: the
                                            // rising vapour's and the two liquids' rows, the drops.

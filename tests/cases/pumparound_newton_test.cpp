@@ -328,19 +328,135 @@ TEST_F(PumparoundNewton, APurityMetByThePumparoundDutySolvedWithTheColumnIsTheNe
   }
 }
 
-// Solved with the column, a pumparound's flow has no unknown in the Newton system: the run says
-// so and does not end 0.
-TEST_F(PumparoundNewton, APumparoundFlowSolvedWithTheColumnIsRefused) {
-  auto table = example("benzene-toluene-pumparound.toml", "NEWTON");
-  auto& col = *table["COLUMN"].as_table();
-  col.insert_or_assign("DSMETH", "SIMULT");
-  col.insert_or_assign("SPEC", toml::array{toml::table{{"TYPE", "TEMP"}, {"VALUE", 355.0}, {"STAGE", 3}}});
-  col.insert_or_assign("VARY",
-                       toml::array{toml::table{{"TYPE", "PA-MOLE-FLOW"}, {"PA", 1}, {"LB", 0.001}, {"UB", 0.05}}});
-  run(table);
-  if (HasFatalFailure()) return;
-  EXPECT_EQ(status, -9998);
-  EXPECT_NE(messages.find("THIS MANIPULATED-VARIABLE TYPE ON THE SIMULTANEOUS PATH"), std::string::npos) << messages;
+// A distillate purity met by moving one of the pumparound's values (its flow in each basis, its
+// return temperature, its temperature change): solved with the column, the value's row gives way
+// to the target's, and NEWTON and STANDARD land on the column NEWTON's nested middle loop finds.
+// The pumparound is given its flow and duty, or its flow and the value varied in place of the duty.
+struct PnVaried {
+  const char* label;
+  const char* type;
+  const char* given;  // the pumparound's value the variable starts from ("DUTY" kept beside it)
+  const char* value;
+  toml::table bounds;
+  Real purity;
+};
+
+class PumparoundNewtonVaried : public PumparoundNewton, public ::testing::WithParamInterface<PnVaried> {};
+
+TEST_P(PumparoundNewtonVaried, SolvedWithTheColumnItIsTheNestedColumn) {
+  const PnVaried& c = GetParam();
+  struct Column {
+    Real flow, t, q;
+    std::vector<Real> temps;
+  };
+  std::vector<Column> found;
+  for (const auto& [algorithm, method] : std::vector<std::pair<std::string, std::string>>{
+           {"NEWTON", "NESTED"}, {"NEWTON", "SIMULT"}, {"STANDARD", "SIMULT"}}) {
+    SCOPED_TRACE(algorithm + " " + method);
+    auto table = example("benzene-toluene-pumparound.toml", algorithm);
+    auto& col = *table["COLUMN"].as_table();
+    col.insert_or_assign("DSMETH", method);
+    auto& pa = *col["PUMPAROUNDS"].as_array()->get(0)->as_table();
+    if (std::string(c.given) != "MOLE-FLOW") {
+      if (std::string(c.given) != "MASS-FLOW" && std::string(c.given) != "STDVOL-FLOW") pa.erase("DUTY");
+      else pa.erase("MOLE-FLOW");
+      pa.insert_or_assign(c.given, c.value);
+    }
+    col.insert_or_assign("SPEC", toml::array{toml::table{{"TYPE", "MOLE-FRAC"},
+                                                         {"VALUE", c.purity},
+                                                         {"COMPS", toml::array{"BENZENE"}},
+                                                         {"STREAMS", toml::array{"DIST"}}}});
+    toml::table vary = c.bounds;
+    vary.insert_or_assign("TYPE", c.type), vary.insert_or_assign("PA", 1);
+    col.insert_or_assign("VARY", toml::array{vary});
+    run(table);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(status, 0) << messages;
+    const Int p = n + 1;
+    // The target met (to the middle loop's tolerance nested, to the solve's with the column).
+    EXPECT_NEAR(HostRun::comp(kPnX, 1, 1), c.purity, method == "NESTED" ? 2e-6 : 1e-7);
+    // The pumparound takes stage 4's liquid at its flow and returns it at its duty.
+    const Real flow = stage(kPnL, p), q = stage(kPnQ, p);
+    EXPECT_NEAR(flow * (hl(p) - hl(4)), q, 1e-5 * std::fabs(q));
+    expect_equilibrium();
+    std::vector<Real> temps;
+    for (Int j = 1; j <= n; ++j) temps.push_back(stage(kPnT, j));
+    found.push_back({flow, stage(kPnT, p), q, temps});
+    kdx::test::reset_records();
+  }
+  ASSERT_EQ(found.size(), 3u);
+  // Every way found one column.
+  for (size_t k = 1; k < found.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_NEAR(found[k].flow, found[0].flow, 1e-3 * found[0].flow);
+    EXPECT_NEAR(found[k].t, found[0].t, 0.05);
+    EXPECT_NEAR(found[k].q, found[0].q, 2e-3 * std::fabs(found[0].q));
+    for (Int j = 1; j <= n; ++j) EXPECT_NEAR(found[k].temps[size_t(j - 1)], found[0].temps[size_t(j - 1)], 0.01) << "stage " << j;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, PumparoundNewtonVaried,
+    ::testing::Values(
+        // 30 kmol/hr cooled by 0.05 MW; the distillate's 98 % benzene falls to 97.8 % at about 62.
+        PnVaried{"MoleFlow", "PA-MOLE-FLOW", "MOLE-FLOW", "", toml::table{{"LB", "5 kmol/hr"}, {"UB", "150 kmol/hr"}}, 0.978},
+        PnVaried{"MassFlow", "PA-MASS-FLOW", "MASS-FLOW", "2500 kg/hr",
+                 toml::table{{"LB", "400 kg/hr"}, {"UB", "12000 kg/hr"}}, 0.978},
+        PnVaried{"StdVolFlow", "PA-STDVOL-FLOW", "STDVOL-FLOW", "2.9 m3/hr",
+                 toml::table{{"LB", "0.5 m3/hr"}, {"UB", "15 m3/hr"}}, 0.978},
+        // 30 kmol/hr returned at 60 C (about 31 kW): 97.9 % near 73 C.
+        PnVaried{"Temperature", "PA-TEMP", "TEMP", "60 C", toml::table{{"LB", "30 C"}, {"UB", "85 C"}}, 0.979},
+        PnVaried{"TemperatureChange", "PA-DELT", "DELT", "-20 K", toml::table{{"LB", "-50 K"}, {"UB", "-1 K"}}, 0.979}),
+    [](const ::testing::TestParamInfo<PnVaried>& i) { return std::string(i.param.label); });
+
+// The absorber's lean gas held at 4.3 % propane by the vapour fraction of a pumparound that heats
+// 60 kmol/hr of stage 6's liquid and returns it flashed to stage 3: solved with the column (the
+// vapour fraction's row gives way to the target's) it is the nested column. Both need steps of
+// the temperatures wider than the default (DTMAX 50 K): at 5 K the nested Newton solves crawl too
+// (-61), and so does the solve with the column (-100).
+TEST_F(PumparoundNewton, AFlashedReturnsVapourFractionSolvedWithTheColumnIsTheNestedColumn) {
+  std::vector<Real> first;
+  for (const std::string method : {"NESTED", "SIMULT"}) {
+    SCOPED_TRACE(method);
+    auto table = toml::parse_file((kPnSource / "examples" / "absorber.toml").string());
+    auto& col = *table["COLUMN"].as_table();
+    col.insert_or_assign("ALGORITHM", "NEWTON");
+    col.insert_or_assign("DSMETH", method);
+    col.insert_or_assign("DTMAX", 50.0);
+    col.insert_or_assign("PUMPAROUNDS", toml::array{toml::table{{"DRAW-STAGE", 6}, {"RETURN-STAGE", 3},
+                                                                {"DRAWOFF", "PARTIAL"}, {"PHASE", "L"},
+                                                                {"NPHASE", 2}, {"MOLE-FLOW", "60 kmol/hr"},
+                                                                {"VFRAC", 0.02}}});
+    col.insert_or_assign("SPEC", toml::array{toml::table{{"TYPE", "MOLE-FRAC"},
+                                                         {"VALUE", 0.043},
+                                                         {"COMPS", toml::array{"PROPANE"}},
+                                                         {"STREAMS", toml::array{"LEANGAS"}}}});
+    col.insert_or_assign("VARY",
+                         toml::array{toml::table{{"TYPE", "PA-VFRAC"}, {"PA", 1}, {"LB", 0.005}, {"UB", 0.2}}});
+    // (at the block's own tolerances: the nested loop meets its target to its own)
+    kdx::test::run_column(table, *this);
+    ASSERT_EQ(status, 0) << messages;
+    n = nstg(), nc = b.ncomp;
+    const Int p = n + 1, d = 6;
+    const Real fpa = 60.0 / 3600.0, lp = stage(kPnL, p), vp = stage(kPnV, p);
+    // The lean gas (stage 1's vapour) at its target; the return is the draw, heated and flashed.
+    EXPECT_NEAR(HostRun::comp(kPnY, 3, 1), 0.043, method == "NESTED" ? 1e-5 : 1e-6);
+    EXPECT_NEAR(lp + vp, fpa, 1e-9 * fpa);
+    const Real q = stage(kPnQ, p), hret = lp * hl(p) + vp * hv(p);
+    EXPECT_NEAR(hret, fpa * hl(d) + q, 1e-5 * std::fabs(q));
+    std::vector<Real> now{vp / fpa, q, stage(kPnT, p)};
+    for (Int j = 1; j <= n; ++j) now.push_back(stage(kPnT, j));
+    // The vapour fraction moved off its start (0.02) to meet the target.
+    EXPECT_GT(now[0], 0.03);
+    if (first.empty()) {
+      first = now;
+    } else {
+      EXPECT_NEAR(now[0], first[0], 1e-3);
+      EXPECT_NEAR(now[1], first[1], 1e-2 * std::fabs(first[1]));
+      for (size_t k = 2; k < now.size(); ++k) EXPECT_NEAR(now[k], first[k], 0.05) << "node " << k - 1;
+    }
+    kdx::test::reset_records();
+  }
 }
 
 // The thermosyphon column: the reboiler's circulation returns to the bottom stage; every stage

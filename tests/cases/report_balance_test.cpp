@@ -159,22 +159,23 @@ TEST_F(ReportBalance, AQuantityTheRunLeftMissingIsSaidToBe) {
   EXPECT_LT(std::fabs(std::stod(lines[first + 2].substr(72, 15))), 1e-4) << lines[first + 2];
 }
 
-// A run that ends before its middle loop (a pumparound flow varied with the specifications in
-// the Newton system is not built) has no final variable value and no calculated target: the
-// report says they are missing instead of printing the marker as 0.1E+36.
+// A run that ends before its middle loop (a thermosyphon reboiler's vapour fraction varied with
+// the specifications in the Newton system: the input check refuses it, and a run made anyway stops
+// at its set-up) has no final variable value and no calculated target: the report says they are
+// missing instead of printing the marker as 0.1E+36.
 TEST_F(ReportBalance, AVariableAndTargetTheRunNeverReachedAreSaidToBeMissing) {
-  auto table = toml::parse_file((kReportBalanceSource / "examples/benzene-toluene-pumparound.toml").string());
+  auto table = toml::parse_file((kReportBalanceSource / "examples/benzene-toluene-thermosyphon.toml").string());
   auto& col = *table["COLUMN"].as_table();
   col.insert_or_assign("ALGORITHM", "NEWTON");
   const toml::table extra = toml::parse(R"(
     SPEC = [{ TYPE = "MOLE-FRAC", VALUE = 0.95, COMPS = ["BENZENE"], STREAMS = ["DIST"] }]
-    VARY = [{ TYPE = "PA-MOLE-FLOW", PA = 1, LB = 0.001, UB = 0.05 }]
+    VARY = [{ TYPE = "TS-VFRAC", LB = 0.05, UB = 0.9 }]
   )");
   for (auto&& [key, v] : extra) col.insert_or_assign(key, v);
   kdx::host::start_engine("", "", false);
   kdx::host::InputError err;
   ASSERT_TRUE(kdx::host::translate(table, b, t, err) && kdx::host::prepare_feeds(b, t, err));
-  ASSERT_EQ(kdx::host::check(b), 0);
+  ASSERT_NE(kdx::host::check(b), 0);
   kdx::host::calculate(b);
   ASSERT_EQ(b.blkctl[4], -9998);
   report();
@@ -184,7 +185,7 @@ TEST_F(ReportBalance, AVariableAndTargetTheRunNeverReachedAreSaidToBeMissing) {
       if (lines[i].find(what) != std::string::npos) return lines[i];
     return std::string();
   };
-  const std::string row = after("   ****   MANIPULATED VARIABLES   ****", "MOLE FLOW");
+  const std::string row = after("   ****   MANIPULATED VARIABLES   ****", "REB. VFRAC");
   EXPECT_NE(row.find("MISSING"), std::string::npos) << row;
   EXPECT_NE(row.find("0.50000E-01"), std::string::npos) << row;  // the bounds stay numbers
   const std::string target = after("   ****    DESIGN SPECIFICATIONS   ****", "MOLE-FRAC");

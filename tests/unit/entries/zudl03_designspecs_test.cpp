@@ -121,7 +121,9 @@ class DesignSpecChecks : public testing::TestWithParam<Zudl03DesignspecsCase> {}
 
 // Input reset or missing is level 2; a varied decanter fraction the column has no decanter for,
 // or a target the column specifications already fix, is an error: nothing is left to vary.
-bool refused(Int number) { return number == 8020 || number == 8030 || number == 8040 || number == 8115; }
+bool refused(Int number) {
+  return number == 8020 || number == 8030 || number == 8040 || number == 8066 || number == 8115;
+}
 
 TEST_P(DesignSpecChecks, GiveTheirFindingsAtTheirLevels) {
   Column c = base();
@@ -383,6 +385,56 @@ const Zudl03DesignspecsCase kZudl03DesignspecsCases[] = {
        vary(c, 59, -1e6, 0.0).i(2216) = 1;
      },
      {}},
+    // Solved with the column (SIMULT, NEWTON or SUM-RATES), a pumparound's values are unknowns or
+    // rows of the Newton system; the thermosyphon's and one liquid's efficiency are not.
+    {"pumparound flow varied with the specifications in the Newton system",
+     [](Column& c) {
+       c.I(intv::IALG) = intv::NEWTON;
+       c.I(intv::IDSM) = 2;
+       c.I(intv::NPA) = 1;
+       c.R(Column::PA + 5 * (809 - 802)) = 0.01;
+       spec(c, 10);
+       vary(c, 56, 0.001, 0.1).i(2216) = 1;
+     },
+     {}},
+    {"pumparound temperature varied under SUM-RATES",
+     [](Column& c) {
+       c.I(intv::IALG) = intv::SUM_RATES;
+       c.I(intv::IDSM) = 2;
+       c.I(intv::NPA) = 1;
+       c.R(Column::PA + 5 * (813 - 802)) = 320.0;
+       spec(c, 10);
+       vary(c, 60, 300, 400).i(2216) = 1;
+     },
+     {}},
+    {"thermosyphon temperature varied in the middle loop",
+     [](Column& c) {
+       c.I(intv::IALG) = intv::NEWTON;
+       c.I(intv::IDSM) = 1;
+       c.R(47 + 50) = 390.0;
+       spec(c, 10);
+       vary(c, 47, 380, 400);
+     },
+     {}},
+    {"thermosyphon vapour fraction varied with the specifications in the Newton system",
+     [](Column& c) {
+       c.I(intv::IALG) = intv::NEWTON;
+       c.I(intv::IDSM) = 2;
+       c.R(49 + 50) = 0.25;
+       spec(c, 10);
+       vary(c, 49, 0.05, 0.9);
+     },
+     {8066}},
+    {"first liquid's efficiency varied with the specifications in the Newton system",
+     [](Column& c) {
+       c.I(intv::IALG) = intv::NEWTON;
+       c.I(intv::IDSM) = 2;
+       c.I(830) = 1;
+       c.I(23) = 1;
+       spec(c, 10);
+       vary(c, 54, 0.1, 1.0).i(2213) = 2;
+     },
+     {8066}},
     {"side-draw ratio varied without a stream", [](Column& c) { spec(c, 10); vary(c, 63); }, {8061}},
     {"side-draw ratio varied of a feed",
      [](Column& c) {
@@ -573,6 +625,20 @@ TEST(DesignSpecCheckTexts, NameTheVariableAndTheStage) {
             (std::vector<std::string>{"      \"LB\" AND \"UB\" ARE NOT SPECIFIED FOR \"VARY-NO=          13\".",
                                       "      \"LB\" AND \"UB\" ARE REQUIRED UNLESS \"ALGORITHM=SUM-RATES\" OR",
                                       "      \"DSMETH=SIMULT\" IS SPECIFIED."}));
+}
+
+TEST(DesignSpecCheckTexts, NameTheTypeTheNewtonSystemCannotSolve) {
+  Column c = base();
+  c.I(intv::IALG) = intv::NEWTON;
+  c.I(intv::IDSM) = 2;
+  c.R(52 + 50) = 1.0;
+  spec(c, 10);
+  vary(c, 52, 0.1, 10.0);  // VARY-NO 11
+  c.check();
+  EXPECT_EQ(lines_of(c, 8066),
+            (std::vector<std::string>{"      \"VARTYPE=TS-STDVOL-RFLOW\" OF \"VARY-NO=          11\"",
+                                      "      CANNOT BE SOLVED WITH THE COLUMN (\"DSMETH=SIMULT\"): GIVE",
+                                      "      \"DSMETH=NESTED\" AND ITS \"LB\" AND \"UB\"."}));
 }
 
 TEST(DesignSpecCheckTexts, FloorOfTheBottomsFlowInThirteenColumns) {

@@ -120,25 +120,29 @@ TEST(Rd3Snp, ASnapshotRestoresEveryFlag) {
   EXPECT_EQ(KDXR_RDREA9.i(3), rr);
 }
 
-// Manipulated variables of kinds 60-62 address the pumparound record a kind 47-52 named: without
-// one before them they write nothing; after one, that record and no other.
-TEST(Rd3Snp, PumparoundVariablesWriteOnlyIntoARecordAddressed) {
+// Manipulated variables of kinds 60-62 address their own pumparound's record, as a flow variable
+// does; one without a pumparound of its own, the record a kind 47-52 named, and no other.
+TEST(Rd3Snp, PumparoundVariablesWriteOnlyIntoTheirRecord) {
   Snap s;
-  s.mvact = {1, 0, 0};  // kind 61 alone
+  s.mvact = {1, 0, 0};  // kind 61 alone, on pumparound 1: its temperature change is freed
   s.a69 = -1;
   const std::vector<Int> before = s.parec;
   s.call(-1, -1, 0);
   std::vector<Int> expect = before;
-  expect[2] = 1;  // the flow flag the preparation turns into a row
+  expect[2] = 1;   // the flow flag the preparation turns into a row
+  expect[5] = -2;  // the temperature change
   EXPECT_EQ(s.parec, expect);
-  // Kind 47 names the reboiler's record (P + 1) and frees its temperature; kind 60 then its
-  // temperature again, kind 61 its temperature change.
+  // Kind 47 names the reboiler's record (P + 1) and frees its temperature; kind 60 without a
+  // pumparound of its own then its temperature again, kind 61 on pumparound 1 that one's change.
+  s.parec = before;
   s.mvact = {1, 1, 1};
   s.mvtype = {47, 61, 60};
+  s.mvitem = {1, 1, 0};
   s.call(-1, -1, 0);
   EXPECT_EQ(s.parec[6 + 4], -2);
-  EXPECT_EQ(s.parec[6 + 5], -2);
-  EXPECT_EQ(s.parec[4], 2);  // pumparound 1 untouched
+  EXPECT_EQ(s.parec[6 + 5], 0);   // the reboiler's change untouched
+  EXPECT_EQ(s.parec[5], -2);      // pumparound 1's change
+  EXPECT_EQ(s.parec[4], 2);       // and its temperature untouched
   // The design specification of kind 9 (a mole distillate rate) sets its row and value.
   EXPECT_EQ(KDXR_RDREA9.i(1), 1);
   EXPECT_EQ(KDXR_RDRMOL.r(6), 48.0);
