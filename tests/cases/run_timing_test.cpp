@@ -31,6 +31,7 @@ std::string run_timing_copy(const std::string& example) {
 struct ConvergenceTable {
   int rows = 0;
   long last = -1;
+  long ml = 0, il = 0;  // the middle- and inside-loop columns summed over the rows (OL ML IL tables)
 };
 
 ConvergenceTable run_timing_table(const std::string& input, const std::string& heading) {
@@ -49,6 +50,8 @@ ConvergenceTable run_timing_table(const std::string& input, const std::string& h
     if (in && (s >> first)) {
       ++t.rows;
       t.last = first;
+      long ml = 0, il = 0;
+      if (s >> ml >> il) t.ml += ml, t.il += il;
     } else {
       in = false;
     }
@@ -72,8 +75,26 @@ TEST(RunTiming, InsideOutCountsTheOutsideIterationsOfItsHistory) {
   EXPECT_EQ(t["outer"].n(), table.rows);
   EXPECT_EQ(t["outer"].n(), doc["iterations"].n());
   EXPECT_EQ(t["newton"].n(), 0.0);
+  EXPECT_EQ(t["inner"].n(), table.il);
+  EXPECT_EQ(t["design"].n(), 0.0);
   EXPECT_GT(t["calculation_s"].n(), 0.0);
   EXPECT_GT(t["report_s"].n(), 0.0);
+}
+
+// With design specifications every outside iteration's middle loop solves the column once more
+// for each design step: the steps of the run are the middle-loop passes less one an iteration.
+TEST(RunTiming, InsideOutCountsTheInsideIterationsAndDesignStepsOfTheRun) {
+  const std::string input = run_timing_copy("benzene-toluene-purity");
+  int rc = 1;
+  std::string err;
+  const kdx::test::Json doc = kdx::test::command_json({"run", "--json", input}, rc, &err);
+  ASSERT_EQ(rc, 0) << err;
+  const ConvergenceTable table = run_timing_table(input, "OL   ML   IL");
+  ASSERT_GT(table.ml, table.rows);
+  const kdx::test::Json& t = doc["timing"];
+  EXPECT_EQ(t["outer"].n(), table.rows);
+  EXPECT_EQ(t["inner"].n(), table.il);
+  EXPECT_EQ(t["design"].n(), table.ml - table.rows);
 }
 
 // NEWTON counts its Newton iterations, the last row of its history's table (from 0).
@@ -87,6 +108,9 @@ TEST(RunTiming, NewtonCountsTheNewtonIterationsOfItsHistory) {
   ASSERT_GT(table.last, 1);
   EXPECT_EQ(doc["timing"]["newton"].n(), double(table.last));
   EXPECT_EQ(doc["timing"]["newton"].n(), doc["iterations"].n());
+  // The run's total holds the initialisation passes' Newton solves besides the last one.
+  EXPECT_GT(doc["timing"]["inner"].n(), doc["timing"]["newton"].n());
+  EXPECT_EQ(doc["timing"]["design"].n(), 0.0);
 }
 
 // The summary after the run says how long the calculation and the report took.
