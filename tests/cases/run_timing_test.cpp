@@ -59,15 +59,28 @@ ConvergenceTable run_timing_table(const std::string& input, const std::string& h
   return t;
 }
 
+// An example's `koldrax run --json` in a folder of its own: the document and the exit status.
+struct TimedRun {
+  std::string input, err;
+  int rc = 1;
+  kdx::test::Json doc;
+};
+
+TimedRun timed_run(const std::string& example) {
+  TimedRun r;
+  r.input = run_timing_copy(example);
+  r.doc = kdx::test::command_json({"run", "--json", r.input}, r.rc, &r.err);
+  return r;
+}
+
 }  // namespace
 
 // STANDARD counts its outside iterations, one history row each; it makes no Newton iteration.
 TEST(RunTiming, InsideOutCountsTheOutsideIterationsOfItsHistory) {
-  const std::string input = run_timing_copy("benzene-toluene");
-  int rc = 1;
-  std::string err;
-  const kdx::test::Json doc = kdx::test::command_json({"run", "--json", input}, rc, &err);
-  ASSERT_EQ(rc, 0) << err;
+  const TimedRun run = timed_run("benzene-toluene");
+  ASSERT_EQ(run.rc, 0) << run.err;
+  const std::string& input = run.input;
+  const kdx::test::Json& doc = run.doc;
   const kdx::test::Json& t = doc["timing"];
   ASSERT_EQ(t.kind, kdx::test::Json::Object);
   const ConvergenceTable table = run_timing_table(input, "OL   ML   IL");
@@ -84,11 +97,10 @@ TEST(RunTiming, InsideOutCountsTheOutsideIterationsOfItsHistory) {
 // With design specifications every outside iteration's middle loop solves the column once more
 // for each design step: the steps of the run are the middle-loop passes less one an iteration.
 TEST(RunTiming, InsideOutCountsTheInsideIterationsAndDesignStepsOfTheRun) {
-  const std::string input = run_timing_copy("benzene-toluene-purity");
-  int rc = 1;
-  std::string err;
-  const kdx::test::Json doc = kdx::test::command_json({"run", "--json", input}, rc, &err);
-  ASSERT_EQ(rc, 0) << err;
+  const TimedRun run = timed_run("benzene-toluene-purity");
+  ASSERT_EQ(run.rc, 0) << run.err;
+  const std::string& input = run.input;
+  const kdx::test::Json& doc = run.doc;
   const ConvergenceTable table = run_timing_table(input, "OL   ML   IL");
   ASSERT_GT(table.ml, table.rows);
   const kdx::test::Json& t = doc["timing"];
@@ -99,11 +111,10 @@ TEST(RunTiming, InsideOutCountsTheInsideIterationsAndDesignStepsOfTheRun) {
 
 // NEWTON counts its Newton iterations, the last row of its history's table (from 0).
 TEST(RunTiming, NewtonCountsTheNewtonIterationsOfItsHistory) {
-  const std::string input = run_timing_copy("ethanol-water");
-  int rc = 1;
-  std::string err;
-  const kdx::test::Json doc = kdx::test::command_json({"run", "--json", input}, rc, &err);
-  ASSERT_EQ(rc, 0) << err;
+  const TimedRun run = timed_run("ethanol-water");
+  ASSERT_EQ(run.rc, 0) << run.err;
+  const std::string& input = run.input;
+  const kdx::test::Json& doc = run.doc;
   const ConvergenceTable table = run_timing_table(input, "Iter     Err/Tol");
   ASSERT_GT(table.last, 1);
   EXPECT_EQ(doc["timing"]["newton"].n(), double(table.last));
