@@ -94,6 +94,17 @@ TEST(RunTiming, InsideOutCountsTheOutsideIterationsOfItsHistory) {
   EXPECT_GT(t["report_s"].n(), 0.0);
 }
 
+// The three-phase inside-out driver counts its inner iterations alike.
+TEST(RunTiming, ThreePhaseCountsTheInnerIterationsOfItsHistory) {
+  const TimedRun run = timed_run("benzene-drying");
+  ASSERT_EQ(run.rc, 0) << run.err;
+  const ConvergenceTable table = run_timing_table(run.input, "OL   ML   IL");
+  ASSERT_GT(table.rows, 1);
+  ASSERT_GE(table.il, table.rows);
+  EXPECT_EQ(run.doc["timing"]["outer"].n(), table.rows);
+  EXPECT_EQ(run.doc["timing"]["inner"].n(), table.il);
+}
+
 // With design specifications every outside iteration's middle loop solves the column once more
 // for each design step: the steps of the run are the middle-loop passes less one an iteration.
 TEST(RunTiming, InsideOutCountsTheInsideIterationsAndDesignStepsOfTheRun) {
