@@ -59,16 +59,27 @@ ConvergenceTable run_timing_table(const std::string& input, const std::string& h
   return t;
 }
 
-// An example's `koldrax run --json` in a folder of its own: the document and the exit status.
+// An example's `koldrax run --json` in a folder of its own (under another algorithm when one is
+// given): the document and the exit status.
 struct TimedRun {
   std::string input, err;
   int rc = 1;
   kdx::test::Json doc;
 };
 
-TimedRun timed_run(const std::string& example) {
+TimedRun timed_run(const std::string& example, const std::string& algorithm = "") {
   TimedRun r;
   r.input = run_timing_copy(example);
+  if (!algorithm.empty()) {
+    std::ifstream in(r.input);
+    std::stringstream text;
+    text << in.rdbuf();
+    in.close();
+    std::string s = text.str();
+    const size_t at = s.find("ALGORITHM = \"");
+    if (at != std::string::npos) s.replace(at, s.find('\n', at) - at, "ALGORITHM = \"" + algorithm + "\"");
+    std::ofstream(r.input) << s;
+  }
   r.doc = kdx::test::command_json({"run", "--json", r.input}, r.rc, &r.err);
   return r;
 }
@@ -103,6 +114,20 @@ TEST(RunTiming, ThreePhaseCountsTheInnerIterationsOfItsHistory) {
   ASSERT_GE(table.il, table.rows);
   EXPECT_EQ(run.doc["timing"]["outer"].n(), table.rows);
   EXPECT_EQ(run.doc["timing"]["inner"].n(), table.il);
+}
+
+// The three-phase Newton drivers count every Newton solve of the call: under 3P-NEWTON the
+// Newton count itself, under 3P-NONIDEAL the solves of its outside iterations and of its start.
+TEST(RunTiming, ThreePhaseNewtonDriversCountEveryNewtonSolve) {
+  const TimedRun newton = timed_run("benzene-drying", "3P-NEWTON");
+  ASSERT_EQ(newton.rc, 0) << newton.err;
+  EXPECT_GT(newton.doc["timing"]["newton"].n(), 1.0);
+  EXPECT_EQ(newton.doc["timing"]["inner"].n(), newton.doc["timing"]["newton"].n());
+  const TimedRun local = timed_run("benzene-drying", "3P-NONIDEAL");
+  ASSERT_EQ(local.rc, 0) << local.err;
+  // At least one Newton iteration an outside iteration, besides the start's.
+  EXPECT_GT(local.doc["timing"]["outer"].n(), 1.0);
+  EXPECT_GT(local.doc["timing"]["inner"].n(), local.doc["timing"]["outer"].n());
 }
 
 // With design specifications every outside iteration's middle loop solves the column once more
