@@ -21,11 +21,12 @@
 namespace kdx::bench {
 
 inline const char* const kGeneratedNames[] = {
-    "PROPANE",     "ISOBUTANE",   "N-BUTANE",      "ISOPENTANE",    "N-PENTANE",    "N-HEXANE",     "BENZENE",
-    "CYCLOHEXANE", "N-HEPTANE",   "TOLUENE",       "N-OCTANE",      "N-NONANE",     "N-DECANE",     "N-UNDECANE",
-    "N-DODECANE",  "N-TRIDECANE", "N-TETRADECANE", "N-PENTADECANE", "N-HEXADECANE", "N-HEPTADECANE",
-    "ETHYLBENZENE", "P-XYLENE",   "M-XYLENE",      "O-XYLENE",      "CUMENE",       "N-PROPYLBENZENE",
-    "N-BUTYLBENZENE", "METHYLCYCLOPENTANE", "METHYLCYCLOHEXANE", "2-METHYLPENTANE"};
+    "PROPANE",         "ISOBUTANE",      "N-BUTANE",           "ISOPENTANE",        "N-PENTANE",
+    "N-HEXANE",        "BENZENE",        "CYCLOHEXANE",        "N-HEPTANE",         "TOLUENE",
+    "N-OCTANE",        "N-NONANE",       "N-DECANE",           "N-UNDECANE",        "N-DODECANE",
+    "N-TRIDECANE",     "N-TETRADECANE",  "N-PENTADECANE",      "N-HEXADECANE",      "N-HEPTADECANE",
+    "ETHYLBENZENE",    "P-XYLENE",       "M-XYLENE",           "O-XYLENE",          "CUMENE",
+    "N-PROPYLBENZENE", "N-BUTYLBENZENE", "METHYLCYCLOPENTANE", "METHYLCYCLOHEXANE", "2-METHYLPENTANE"};
 
 // The splitter's input table, solved by ALGORITHM (the inside-out method gets MAXOL 50).
 inline toml::table generated_column(Int nstg, Int nc, const std::string& algorithm) {
