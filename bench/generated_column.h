@@ -1,5 +1,6 @@
 // The generated hydrocarbon splitter the column and Newton benchmarks share: NSTAGE stages and
-// the first NC components of a list ordered by boiling point, with Peng-Robinson; equimolar
+// the first NC components of a list (the first twenty ordered by boiling point, then ten
+// aromatics, naphthenes and a branched paraffin boiling among them), with Peng-Robinson; equimolar
 // saturated-liquid feed of 100 kmol/hr at mid-column, total condenser, kettle reboiler, reflux
 // ratio 3 and a distillate of 48 kmol/hr.
 //
@@ -7,7 +8,7 @@
 // lighter half of the components when NC is even, the position of the key front is fixed only
 // by trace amounts (the heavier key in the distillate against the lighter in the bottoms): the
 // column is nearly singular at its solution, and a timing of it measures that, not the method.
-// 48 kmol/hr splits one component between the products for every NC up to 20.
+// 48 kmol/hr splits one component between the products for every NC up to 20 (and 30).
 #pragma once
 
 #include <sstream>
@@ -20,9 +21,12 @@
 namespace kdx::bench {
 
 inline const char* const kGeneratedNames[] = {
-    "PROPANE",     "ISOBUTANE",   "N-BUTANE",      "ISOPENTANE",    "N-PENTANE",    "N-HEXANE",     "BENZENE",
-    "CYCLOHEXANE", "N-HEPTANE",   "TOLUENE",       "N-OCTANE",      "N-NONANE",     "N-DECANE",     "N-UNDECANE",
-    "N-DODECANE",  "N-TRIDECANE", "N-TETRADECANE", "N-PENTADECANE", "N-HEXADECANE", "N-HEPTADECANE"};
+    "PROPANE",         "ISOBUTANE",      "N-BUTANE",           "ISOPENTANE",        "N-PENTANE",
+    "N-HEXANE",        "BENZENE",        "CYCLOHEXANE",        "N-HEPTANE",         "TOLUENE",
+    "N-OCTANE",        "N-NONANE",       "N-DECANE",           "N-UNDECANE",        "N-DODECANE",
+    "N-TRIDECANE",     "N-TETRADECANE",  "N-PENTADECANE",      "N-HEXADECANE",      "N-HEPTADECANE",
+    "ETHYLBENZENE",    "P-XYLENE",       "M-XYLENE",           "O-XYLENE",          "CUMENE",
+    "N-PROPYLBENZENE", "N-BUTYLBENZENE", "METHYLCYCLOPENTANE", "METHYLCYCLOHEXANE", "2-METHYLPENTANE"};
 
 // The splitter's input table, solved by ALGORITHM (the inside-out method gets MAXOL 50).
 inline toml::table generated_column(Int nstg, Int nc, const std::string& algorithm) {

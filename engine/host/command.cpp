@@ -357,6 +357,7 @@ int run_file(const std::string& path, bool calculate_too, const RunFlags& flags 
   if (summary) DMS_JQDYN.i(1) = 1;
   if (size_only) DMS_GLOBAL.i(dmsw::RUN_MODE) = 0;
   RunTiming timing;
+  clear_iterations();
   const PassClock calculation;
   calculate(b);
   timing.calculation_s = calculation.seconds();

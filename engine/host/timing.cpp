@@ -1,6 +1,7 @@
 // The run's timing: each pass's wall time and the iteration counts the calculation left in the
 // engine's calculation record (UU_KDXRC1: word 14 the outside loop's count, word 13 the Newton
-// iterations of the Newton and rate-based solves).
+// iterations of the Newton and rate-based solves) and the totals the drivers sum over the whole
+// pass (UU_KDXITS: the inside-loop iterations and the design-specification steps).
 //
 // In:     the block after its calculation pass; the pass clocks.
 // Out:    the `timing` member of --json and the summary's line.
@@ -29,6 +30,8 @@ std::string timing_seconds(double s) {
 
 }  // namespace
 
+void clear_iterations() { UU_KDXITS.clear(); }
+
 void count_iterations(const Block& b, RunTiming& t) {
   // The Newton solves and the rate-based one (the film model's Newton iterations) count their
   // own iterations in the inside-loop word; the inside-out methods' inside count there is only
@@ -36,6 +39,8 @@ void count_iterations(const Block& b, RunTiming& t) {
   const bool newton = timing_intv(b, intv::IALG) >= intv::NEWTON || timing_intv(b, intv::ICMODE) >= 2;
   t.outer = std::max<Int>(UU_KDXRC1.i(uurc1::OUTER), 0);
   t.newton = newton ? std::max<Int>(UU_KDXRC1.i(uurc1::INNER), 0) : 0;
+  t.inner = std::max<Int>(UU_KDXITS.i(uuits::INNER), 0);
+  t.design = std::max<Int>(UU_KDXITS.i(uuits::DESIGN), 0);
 }
 
 std::string with_timing(const std::string& document, const RunTiming& t) {
@@ -43,7 +48,8 @@ std::string with_timing(const std::string& document, const RunTiming& t) {
   if (end == std::string::npos) return document;
   const std::string member = ",\"timing\":{\"calculation_s\":" + timing_seconds(t.calculation_s) +
                              ",\"report_s\":" + timing_seconds(t.report_s) + ",\"outer\":" + std::to_string(t.outer) +
-                             ",\"newton\":" + std::to_string(t.newton) + "}";
+                             ",\"newton\":" + std::to_string(t.newton) + ",\"inner\":" + std::to_string(t.inner) +
+                             ",\"design\":" + std::to_string(t.design) + "}";
   return document.substr(0, end) + member + document.substr(end);
 }
 

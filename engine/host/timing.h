@@ -12,6 +12,7 @@ namespace kdx::host {
 struct RunTiming {
   double calculation_s = 0, report_s = 0;  // wall time of each pass alone
   Int outer = 0, newton = 0;               // the loops' iteration counts the calculation left
+  Int inner = 0, design = 0;               // the pass's inside-loop iterations and design steps
 };
 
 // A pass's wall clock.
@@ -24,6 +25,8 @@ class PassClock {
   std::chrono::steady_clock::time_point start_;
 };
 
+// Clears the pass's iteration totals before a calculation.
+void clear_iterations();
 // The iteration counts of the calculation just made (read before the report pass runs).
 void count_iterations(const Block& b, RunTiming& t);
 // The `timing` member, added at the end of a results document.

@@ -152,6 +152,11 @@ constexpr int INTERFACE = 25;    // the worst interface equilibrium error of a r
 constexpr int INTERFACE_STAGE = 26;
 }  // namespace kdx::uuaud
 
+namespace kdx::uuits {     // UU_KDXITS: iterations of the calculation pass, summed by the drivers
+constexpr int INNER = 1;   // inside-loop iterations (the Newton solves' iterations under NEWTON)
+constexpr int DESIGN = 2;  // design-specification (middle-loop) steps
+}  // namespace kdx::uuits
+
 namespace kdx::stextr {  // UU_STEXTR
 constexpr int EO = 2;  // equation-oriented mode
 }  // namespace kdx::stextr

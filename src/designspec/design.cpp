@@ -362,6 +362,7 @@ void DESIGN(const Int& dsfail, const Word& dsinit, const Int& mliter, Int& mlsta
           DMS_RGLOB.r(dmsw::RMISS),
           ZMTH_KDXRC3.i(19)};
   const Real e = UU_KDXRC1.i(uurc1::OUTER) > 1 ? olerr : 0.0;
+  ++UU_KDXITS.i(uuits::DESIGN);
   // Step 1.
   if (mliter == 1) {
     r9.i(K9::NFAIL) = 0;

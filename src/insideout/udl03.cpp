@@ -655,7 +655,9 @@ Inside middle_loop(Driver& d) {
   d.s_open = 1;
   d.ilsum = 0;
   for (d.k = 1;; ++d.k) {
+    const Int before = d.ilsum;
     const Inside in = inside_loop(d, d.ilsum);
+    UU_KDXITS.i(uuits::INNER) += d.ilsum - before;
     if (in == Inside::BalanceFailed) return in;
     // The pass's own failure is what the middle loop reacts to; the outside loop keeps the flag.
     const bool failed = in == Inside::Limit || in == Inside::Failed;

@@ -917,6 +917,7 @@ Next outside_iteration(Driver& d, const SolverWork& sw) {
            RVec(sw.lower, d.ni), RVec(sw.upper, d.ni), d.x2);
   const Inside in = d.method == Method::Step ? inside_by_step(d)
                                              : inside_by_solver(d, sw.lower, sw.upper, sw.x0, sw.w87, sw.w88, sw.w89);
+  UU_KDXITS.i(uuits::INNER) += rc1.i(uurc1::INNER);
   if (in == Inside::Stop || d.failed()) return Next::Done;
   d.inside_fail = in == Inside::Failed;
   if (d.hydraulic || d.acid) thermosyphon_to_bottom(d);

@@ -20,6 +20,7 @@
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include <optional>
+#include <vector>
 
 #include "src/newton2p/nonzeros.h"
 #include "src/records/records.h"
@@ -194,7 +195,62 @@ Int Layout::hycode(Int j) const {
 
 // ---- unknowns -------------------------------------------------------------------------------
 
+namespace {
+
+// The variables walk of the current hold, as the sink received it.
+struct Recorded {
+  enum Kind : char { Var, Group, Stage, Holdups };
+  Kind kind;
+  Item it;
+};
+struct WalkHold {
+  Int generation = 0, next = 0;
+  bool have = false;
+  std::vector<Recorded> events;
+};
+WalkHold hold;
+
+struct Recorder : Sink {
+  Sink& out;
+  std::vector<Recorded>& ev;
+  Recorder(Sink& o, std::vector<Recorded>& e) : out(o), ev(e) {}
+  void var(const Item& it) override { ev.push_back({Recorded::Var, it}), out.var(it); }
+  void group(int w) override { ev.push_back({Recorded::Group, {K::SEC, 0, w, 0}}), out.group(w); }
+  void stage(Int j) override { ev.push_back({Recorded::Stage, {K::SEC, j, 0, 0}}), out.stage(j); }
+  void holdups() override { ev.push_back({Recorded::Holdups, {}}), out.holdups(); }
+};
+
+}  // namespace
+
+HeldWalk::HeldWalk() {
+  hold.generation = ++hold.next;
+  hold.have = false;
+  hold.events.clear();
+}
+HeldWalk::~HeldWalk() {
+  hold.generation = 0;
+  hold.have = false;
+  hold.events.clear();
+}
+Int held_walk() { return hold.generation; }
+
 void Layout::variables(Sink& out) const {
+  if (hold.generation == 0) return walk_variables(out);
+  if (!hold.have) {
+    Recorder r(out, hold.events);
+    walk_variables(r);
+    hold.have = true;
+    return;
+  }
+  for (const Recorded& e : hold.events) switch (e.kind) {
+      case Recorded::Var: out.var(e.it); break;
+      case Recorded::Group: out.group(int(e.it.a)); break;
+      case Recorded::Stage: out.stage(e.it.s); break;
+      case Recorded::Holdups: out.holdups(); break;
+    }
+}
+
+void Layout::walk_variables(Sink& out) const {
   if (sh_.eo) stream_vars(out);
   for (Int j = 1; j <= sh_.nstg; ++j) {
     out.stage(j);

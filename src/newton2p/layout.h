@@ -165,6 +165,7 @@ class Layout {
   Int hycode(Int j) const;
 
  private:
+  void walk_variables(Sink& out) const;
   void stream_vars(Sink& out) const;
   void stage_vars(Sink& out, Int j) const;
   void column_vars(Sink& out) const;
@@ -176,5 +177,18 @@ class Layout {
   const Shape& sh_;
   const Lists& ls_;
 };
+
+// While one is alive (a Newton solve's loop, whose system keeps its unknowns from one request to
+// the next), the unknowns are walked once: later walks of the variables replay that walk's items,
+// and the rows look the positions up in the table of the first. The generation tells one hold
+// from the next (0: none).
+class HeldWalk {
+ public:
+  HeldWalk();
+  ~HeldWalk();
+  HeldWalk(const HeldWalk&) = delete;
+  HeldWalk& operator=(const HeldWalk&) = delete;
+};
+Int held_walk();
 
 }  // namespace kdx::cmb

@@ -22,6 +22,7 @@
 #include "engine/numerics/records.h"
 #include "engine/uu/uu.h"
 #include "src/newton2p/kinetics.h"
+#include "src/newton2p/layout.h"
 #include "src/newton2p/solve.h"
 #include "src/records/records.h"
 #include "src/shared/column_state.h"
@@ -412,6 +413,8 @@ Int newton(SolveIo& io, const SolveArrays& a, Int& conv) {
   }
   // 8.
   const Real rn = std::sqrt(static_cast<Real>(std::max(n, Int(1))));
+  // The system's unknowns stay those of its pattern through the loop: walked once.
+  const HeldWalk held;
 
   // 9. Newton loop.
   for (;;) {

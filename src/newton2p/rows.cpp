@@ -3249,10 +3249,24 @@ Int Positions::elsewhere(K kind, Int s, Int a, Int b) const {
 
 namespace {
 
-Positions positions(const Layout& lay) {
-  Positions p;
-  lay.variables(p);
-  return p;
+// The positions of the unknowns: while the walk is held, the table of its first walk.
+struct HeldPositions {
+  Int generation = 0;
+  Positions pos;
+} held_positions;
+
+const Positions& positions(const Layout& lay, Positions& own) {
+  const Int g = held_walk();
+  if (g == 0) {
+    lay.variables(own);
+    return own;
+  }
+  if (held_positions.generation != g) {
+    held_positions.pos = Positions();
+    lay.variables(held_positions.pos);
+    held_positions.generation = g;
+  }
+  return held_positions.pos;
 }
 
 }  // namespace
@@ -3279,7 +3293,8 @@ Int order_marks(const Layout& lay, IVec order) {
 }
 
 WalkResult pattern(const Layout& lay, const Shape& sh, const Lists& ls, IVec irow, IVec jcol) {
-  const Positions pos = positions(lay);
+  Positions own;
+  const Positions& pos = positions(lay, own);
   Rows w(Mode::Pattern, lay, sh, ls, pos);
   w.irow = irow, w.jcol = jcol;
   lay.equations(w);
@@ -3289,7 +3304,8 @@ WalkResult pattern(const Layout& lay, const Shape& sh, const Lists& ls, IVec iro
 }
 
 WalkResult residuals(const Layout& lay, const Shape& sh, const Lists& ls, const EqState& st, RVec f) {
-  const Positions pos = positions(lay);
+  Positions own;
+  const Positions& pos = positions(lay, own);
   Rows w(Mode::Residual, lay, sh, ls, pos);
   w.st = &st, w.out = f;
   lay.equations(w);
@@ -3300,7 +3316,8 @@ WalkResult residuals(const Layout& lay, const Shape& sh, const Lists& ls, const 
 
 WalkResult jacobian(const Layout& lay, const Shape& sh, const Lists& ls, const EqState& st, StageDerivs& d,
                     RVec value) {
-  const Positions pos = positions(lay);
+  Positions own;
+  const Positions& pos = positions(lay, own);
   Rows w(Mode::Jacobian, lay, sh, ls, pos);
   w.st = &st, w.d = &d, w.out = value;
   lay.equations(w);

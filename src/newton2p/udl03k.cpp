@@ -315,8 +315,11 @@ bool newton_solve(Driver& d, bool initial) {
     const bool sign = cmb::free_water_unknown() < 0.0, present = UU_KDXC12.on(2);
     if (bit(KDXR_RDREA6(9))) KDXR_RDREA7.r(3) = std::max(KDXR_RDREA7.r(3), d.dstol);
     d.conv = 0;
+    // A solve asked again goes on counting from the iterations of the one before it.
+    const Int counted = KDXR_RDREA6.i(6) != 0 ? UU_KDXRC1.i(uurc1::INNER) : 0;
     CMBCLR(d.intv, d.realv, d.iwork, d.rwork, d.conv, d.kin1, d.kin2);
     d.ilsum += UU_KDXRC1.i(uurc1::INNER);
+    UU_KDXITS.i(uuits::INNER) += UU_KDXRC1.i(uurc1::INNER) - counted;
     // 5.1 A failure of the solver ends the run with its status.
     if (d.failed()) {
       solver_failure(d);

@@ -405,6 +405,7 @@ InnerEnd inner_loop(Driver& d) {
   for (Int k = 1;; ++k) {
     UU_KDXRC1.i(uurc1::INNER) = k;
     ++d.il_outer;
+    ++UU_KDXITS.i(uuits::INNER);
     inner_vector(d, 0, -1, 0);
     component_balance(d);
     if (d.cmb_status < 0) {

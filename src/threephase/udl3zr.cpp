@@ -771,6 +771,7 @@ void finish(Run& r) {
   }
   // The run counts the Newton iterations of the whole call, not the final pass's check alone.
   if (r.cfg.newton()) UU_KDXRC1.i(uurc1::INNER) = r.inner;
+  UU_KDXITS.i(uuits::INNER) += r.inner;
   // Duties and specification values follow from a solved column only: a call that ended before
   // its first Newton solve would replace given duties by the balances of an unsolved state.
   // The duties are balances over the phase enthalpies; those of the last fit belong to the state

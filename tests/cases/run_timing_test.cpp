@@ -31,6 +31,7 @@ std::string run_timing_copy(const std::string& example) {
 struct ConvergenceTable {
   int rows = 0;
   long last = -1;
+  long ml = 0, il = 0;  // the middle- and inside-loop columns summed over the rows (OL ML IL tables)
 };
 
 ConvergenceTable run_timing_table(const std::string& input, const std::string& heading) {
@@ -49,6 +50,8 @@ ConvergenceTable run_timing_table(const std::string& input, const std::string& h
     if (in && (s >> first)) {
       ++t.rows;
       t.last = first;
+      long ml = 0, il = 0;
+      if (s >> ml >> il) t.ml += ml, t.il += il;
     } else {
       in = false;
     }
@@ -56,15 +59,39 @@ ConvergenceTable run_timing_table(const std::string& input, const std::string& h
   return t;
 }
 
+// An example's `koldrax run --json` in a folder of its own (under another algorithm when one is
+// given): the document and the exit status.
+struct TimedRun {
+  std::string input, err;
+  int rc = 1;
+  kdx::test::Json doc;
+};
+
+TimedRun timed_run(const std::string& example, const std::string& algorithm = "") {
+  TimedRun r;
+  r.input = run_timing_copy(example);
+  if (!algorithm.empty()) {
+    std::ifstream in(r.input);
+    std::stringstream text;
+    text << in.rdbuf();
+    in.close();
+    std::string s = text.str();
+    const size_t at = s.find("ALGORITHM = \"");
+    if (at != std::string::npos) s.replace(at, s.find('\n', at) - at, "ALGORITHM = \"" + algorithm + "\"");
+    std::ofstream(r.input) << s;
+  }
+  r.doc = kdx::test::command_json({"run", "--json", r.input}, r.rc, &r.err);
+  return r;
+}
+
 }  // namespace
 
 // STANDARD counts its outside iterations, one history row each; it makes no Newton iteration.
 TEST(RunTiming, InsideOutCountsTheOutsideIterationsOfItsHistory) {
-  const std::string input = run_timing_copy("benzene-toluene");
-  int rc = 1;
-  std::string err;
-  const kdx::test::Json doc = kdx::test::command_json({"run", "--json", input}, rc, &err);
-  ASSERT_EQ(rc, 0) << err;
+  const TimedRun run = timed_run("benzene-toluene");
+  ASSERT_EQ(run.rc, 0) << run.err;
+  const std::string& input = run.input;
+  const kdx::test::Json& doc = run.doc;
   const kdx::test::Json& t = doc["timing"];
   ASSERT_EQ(t.kind, kdx::test::Json::Object);
   const ConvergenceTable table = run_timing_table(input, "OL   ML   IL");
@@ -72,21 +99,65 @@ TEST(RunTiming, InsideOutCountsTheOutsideIterationsOfItsHistory) {
   EXPECT_EQ(t["outer"].n(), table.rows);
   EXPECT_EQ(t["outer"].n(), doc["iterations"].n());
   EXPECT_EQ(t["newton"].n(), 0.0);
+  EXPECT_EQ(t["inner"].n(), table.il);
+  EXPECT_EQ(t["design"].n(), 0.0);
   EXPECT_GT(t["calculation_s"].n(), 0.0);
   EXPECT_GT(t["report_s"].n(), 0.0);
 }
 
+// The three-phase inside-out driver counts its inner iterations alike.
+TEST(RunTiming, ThreePhaseCountsTheInnerIterationsOfItsHistory) {
+  const TimedRun run = timed_run("benzene-drying");
+  ASSERT_EQ(run.rc, 0) << run.err;
+  const ConvergenceTable table = run_timing_table(run.input, "OL   ML   IL");
+  ASSERT_GT(table.rows, 1);
+  ASSERT_GE(table.il, table.rows);
+  EXPECT_EQ(run.doc["timing"]["outer"].n(), table.rows);
+  EXPECT_EQ(run.doc["timing"]["inner"].n(), table.il);
+}
+
+// The three-phase Newton drivers count every Newton solve of the call: under 3P-NEWTON the
+// Newton count itself, under 3P-NONIDEAL the solves of its outside iterations and of its start.
+TEST(RunTiming, ThreePhaseNewtonDriversCountEveryNewtonSolve) {
+  const TimedRun newton = timed_run("benzene-drying", "3P-NEWTON");
+  ASSERT_EQ(newton.rc, 0) << newton.err;
+  EXPECT_GT(newton.doc["timing"]["newton"].n(), 1.0);
+  EXPECT_EQ(newton.doc["timing"]["inner"].n(), newton.doc["timing"]["newton"].n());
+  const TimedRun local = timed_run("benzene-drying", "3P-NONIDEAL");
+  ASSERT_EQ(local.rc, 0) << local.err;
+  // At least one Newton iteration an outside iteration, besides the start's.
+  EXPECT_GT(local.doc["timing"]["outer"].n(), 1.0);
+  EXPECT_GT(local.doc["timing"]["inner"].n(), local.doc["timing"]["outer"].n());
+}
+
+// With design specifications every outside iteration's middle loop solves the column once more
+// for each design step: the steps of the run are the middle-loop passes less one an iteration.
+TEST(RunTiming, InsideOutCountsTheInsideIterationsAndDesignStepsOfTheRun) {
+  const TimedRun run = timed_run("benzene-toluene-purity");
+  ASSERT_EQ(run.rc, 0) << run.err;
+  const std::string& input = run.input;
+  const kdx::test::Json& doc = run.doc;
+  const ConvergenceTable table = run_timing_table(input, "OL   ML   IL");
+  ASSERT_GT(table.ml, table.rows);
+  const kdx::test::Json& t = doc["timing"];
+  EXPECT_EQ(t["outer"].n(), table.rows);
+  EXPECT_EQ(t["inner"].n(), table.il);
+  EXPECT_EQ(t["design"].n(), table.ml - table.rows);
+}
+
 // NEWTON counts its Newton iterations, the last row of its history's table (from 0).
 TEST(RunTiming, NewtonCountsTheNewtonIterationsOfItsHistory) {
-  const std::string input = run_timing_copy("ethanol-water");
-  int rc = 1;
-  std::string err;
-  const kdx::test::Json doc = kdx::test::command_json({"run", "--json", input}, rc, &err);
-  ASSERT_EQ(rc, 0) << err;
+  const TimedRun run = timed_run("ethanol-water");
+  ASSERT_EQ(run.rc, 0) << run.err;
+  const std::string& input = run.input;
+  const kdx::test::Json& doc = run.doc;
   const ConvergenceTable table = run_timing_table(input, "Iter     Err/Tol");
   ASSERT_GT(table.last, 1);
   EXPECT_EQ(doc["timing"]["newton"].n(), double(table.last));
   EXPECT_EQ(doc["timing"]["newton"].n(), doc["iterations"].n());
+  // The run's total holds the initialisation passes' Newton solves besides the last one.
+  EXPECT_GT(doc["timing"]["inner"].n(), doc["timing"]["newton"].n());
+  EXPECT_EQ(doc["timing"]["design"].n(), 0.0);
 }
 
 // The summary after the run says how long the calculation and the report took.

@@ -96,6 +96,58 @@ TEST_P(PatternConfigs, BuiltBlocksHoldTheCountedNonzeros) {
   }
 }
 
+// Everything a variables walk hands its sink, in order, as one text a callback.
+struct WalkTranscript : cmb::Sink {
+  std::vector<std::string> ev;
+  void var(const cmb::Item& it) override {
+    ev.push_back("v" + std::to_string(int(it.kind)) + ":" + std::to_string(it.s) + ":" + std::to_string(it.a) + ":" +
+                 std::to_string(it.b));
+  }
+  void group(int w) override { ev.push_back("g" + std::to_string(w)); }
+  void stage(Int j) override { ev.push_back("s" + std::to_string(j)); }
+  void holdups() override { ev.push_back("h"); }
+};
+
+// A held walk hands every later sink what the layout's own walk gives, and the rows it places
+// through the held positions are the unheld pattern's, entry by entry; the hold's end lets the
+// next walk read the layout afresh.
+TEST_P(PatternConfigs, AHeldWalkRepeatsTheLayoutsUnknownsAndPattern) {
+  NewtonColumn c;
+  GetParam().set(c);
+  c.dim();
+  const cmb::Shape sh = cmb::Shape::read();
+  const cmb::Lists ls = c.lists();
+  const cmb::Layout lay(sh, ls);
+  auto pattern_of = [&] {
+    std::vector<Int> irow(size_t(c.nnz + 1000)), jcol(irow.size());
+    const cmb::WalkResult r =
+        cmb::pattern(lay, sh, ls, IVec(irow.data(), Int(irow.size())), IVec(jcol.data(), Int(jcol.size())));
+    irow.resize(size_t(r.entries)), jcol.resize(size_t(r.entries));
+    return std::make_pair(irow, jcol);
+  };
+  WalkTranscript own;
+  lay.variables(own);
+  const auto unheld = pattern_of();
+  ASSERT_GT(own.ev.size(), size_t(sh.nstg));
+  EXPECT_EQ(cmb::held_walk(), 0);
+  {
+    const cmb::HeldWalk held;
+    EXPECT_GT(cmb::held_walk(), 0);
+    WalkTranscript first, again;
+    lay.variables(first);
+    lay.variables(again);
+    EXPECT_EQ(first.ev, own.ev);
+    EXPECT_EQ(again.ev, own.ev);
+    const auto p1 = pattern_of(), p2 = pattern_of();
+    EXPECT_EQ(p1, unheld);
+    EXPECT_EQ(p2, unheld);
+  }
+  EXPECT_EQ(cmb::held_walk(), 0);
+  WalkTranscript after;
+  lay.variables(after);
+  EXPECT_EQ(after.ev, own.ev);
+}
+
 INSTANTIATE_TEST_SUITE_P(Layout, PatternConfigs, ::testing::ValuesIn(configs()),
                          [](const auto& info) { return info.param.label; });
 
