@@ -7,7 +7,8 @@
 // lighter half of the components when NC is even, the position of the key front is fixed only
 // by trace amounts (the heavier key in the distillate against the lighter in the bottoms): the
 // column is nearly singular at its solution, and a timing of it measures that, not the method.
-// 48 kmol/hr splits one component between the products for every NC up to 20.
+// 48 kmol/hr splits one component between the products for every NC up to 30 but 25 (whose
+// distillate is exactly the lighter twelve by volatility).
 #pragma once
 
 #include <sstream>
@@ -22,7 +23,11 @@ namespace kdx::bench {
 inline const char* const kGeneratedNames[] = {
     "PROPANE",     "ISOBUTANE",   "N-BUTANE",      "ISOPENTANE",    "N-PENTANE",    "N-HEXANE",     "BENZENE",
     "CYCLOHEXANE", "N-HEPTANE",   "TOLUENE",       "N-OCTANE",      "N-NONANE",     "N-DECANE",     "N-UNDECANE",
-    "N-DODECANE",  "N-TRIDECANE", "N-TETRADECANE", "N-PENTADECANE", "N-HEXADECANE", "N-HEPTADECANE"};
+    "N-DODECANE",  "N-TRIDECANE", "N-TETRADECANE", "N-PENTADECANE", "N-HEXADECANE", "N-HEPTADECANE",
+    // The wide columns' ten more, again by boiling point: after the first twenty, so that a column
+    // of up to twenty components stays the one every earlier figure was measured on.
+    "ETHYLBENZENE", "O-XYLENE",    "CUMENE",        "MESITYLENE",    "N-BUTYLBENZENE", "NAPHTHALENE",  "BIPHENYL",
+    "N-OCTADECANE", "N-NONADECANE", "N-EICOSANE"};
 
 // The splitter's input table, solved by ALGORITHM (the inside-out method gets MAXOL 50).
 inline toml::table generated_column(Int nstg, Int nc, const std::string& algorithm) {

@@ -336,6 +336,13 @@ Error total_error(Call& c) {
     e = Error::TooLittle;
   } else {
     kept.ysb = std::log(std::max(wbtot, 1e-30) / std::max(c.wbsum, 1e-30));
+    // A formed error tells which side of the target SB lies on as well as a move does. A long
+    // column's lower-half products are steps in SB (whole components on plateaus, the split one
+    // crossing over in a narrow band); two passes on one plateau then move SB by bisection
+    // towards the last pass on the other side instead of by the shrink factor, which would
+    // throw SB out of the sign-change bracket the solver already holds.
+    if (c.wbsum >= wbtot) c.sblo = c.sb;
+    else c.sbhi = c.sb;
   }
   c.pprev = c.wbsum;
   return e;
