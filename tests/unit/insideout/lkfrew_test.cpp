@@ -73,6 +73,27 @@ INSTANTIATE_TEST_SUITE_P(Columns, Kremser,
                            return std::to_string(c.n) + " stages S " + kdx::test::decimal(c.sf);
                          }));
 
+// A component trapped between the sections of a long column: its stripping factors stay at 0.5
+// over the sixty stages at the top (the vapour is absorbed) and at 2 below (the liquid is
+// stripped), the feed in the lower section. It leaves where the leak is easier, through the
+// sixty absorbing stages rather than the hundred stripping ones, by a ratio of about 2^40; the
+// balance closes, and a change of the factors at round-off moves the split by as little.
+TEST(Lkfrew, TrappedComponentLeavesThroughTheShorterSection) {
+  fresh_store();
+  const Int n = 160;
+  auto split = [&](Real scale) {
+    LkfrewColumn col(n, 1, {100});
+    col.feed(1, 1) = 1.0;
+    for (Int j = 1; j <= n; ++j) col.s(j) = (j <= 60 ? 0.5 : 2.0) * scale;
+    col.solve();
+    EXPECT_NEAR(col.v(1, 1) + col.l(1, n), 1.0, 1e-9);
+    return col.l(1, n);
+  };
+  const Real bottom = split(1.0);
+  EXPECT_LT(bottom, 1e-9);
+  EXPECT_NEAR(split(1.0 + 1e-12), bottom, 1e-9);
+}
+
 // Side draws: the overall component balance closes with the draws at RL and RV.
 TEST(Lkfrew, SideDrawsCloseTheBalance) {
   fresh_store();
