@@ -142,6 +142,7 @@ Int activity_differences(const Shape& sh, const Int* o, IVec ids, Int j, const P
     {
       ChemistryLoop chem(t, p, o);
       for (Int m = 1; m <= nc && ls > 0; ++m) {
+        if (!in_liquid(st, m)) continue;
         const Real dm = difference_flow_step(r, st.l(m, j), ls), lp = ls + dm;
         for (Int k = 1; k <= nc; ++k) z[size_t(k - 1)] = (st.l(k, j) + (k == m ? dm : 0.0)) / lp;
         chem.perturb(ids(m), ls, dm);
@@ -154,6 +155,7 @@ Int activity_differences(const Shape& sh, const Int* o, IVec ids, Int j, const P
       }
     }
     for (Int m = 1; m <= nc && vs > 0; ++m) {
+      if (!in_vapour(st, m)) continue;
       const Real dm = difference_flow_step(r, st.v(m, j), vs), vp = vs + dm;
       for (Int k = 1; k <= nc; ++k) z[size_t(k - 1)] = (st.v(k, j) + (k == m ? dm : 0.0)) / vp;
       if (Int s = fugacities(t, p, z.data(), nc, ids.data(), o, false, false, false, false, A); s != 0) return s;

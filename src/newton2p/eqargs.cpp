@@ -143,6 +143,7 @@ bool equation_state(const Shape& sh, RVec realv, Int* iwork, Real* rwork, Real* 
   st.Ff = mat(rw(KDXR_RDWORK, 3, nctot * std::max<Int>(feeds, 1)), nctot, std::max<Int>(feeds, 1));
   st.lrate = rw(KDXR_RDIBAS, 7, ns), st.vrate = rw(KDXR_RDIBAS, 8, ns);
   st.lbasis = at(iwork, KDXR_RDIBAS.i(5), ns), st.vbasis = at(iwork, KDXR_RDIBAS.i(6), ns);
+  st.code = at(iwork, KDXR_RDREAC.i(30), nc);
   if (sh.nsolid > 0) st.s = mat(rw(KDXR_RDWRK2, 14, sh.nsolid * ns), sh.nsolid, ns);
   // The stage's solids total is the last entry of its row of the solids profile.
   solids.assign(static_cast<size_t>(std::max<Int>(ns, 1)), 0.0);

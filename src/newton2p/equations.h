@@ -131,6 +131,9 @@ struct EqState {
   RVec lrate, vrate;
   IVec lbasis, vbasis;
   RMat l, v, s, x, y, Ff;
+  // Each column component's phase: negative liquid only, positive vapour only, 0 both (empty: all
+  // in both). A phase a component stays out of has no flow unknown and no derivative in it.
+  IVec code;
   // Properties of the stage pass: K at T and at TV, molar enthalpies of liquid, vapour, solids.
   RMat K, KV;
   RVec hL, hV, hS;
@@ -195,6 +198,11 @@ struct EqState {
   // Tref) (its liquid volume is the one the fit left in Vl).
   RVec Vm, Vl, vav, vbv;
 };
+
+// Whether component i takes part in the liquid (the vapour): a phase code that keeps it out
+// leaves it no flow there to move.
+inline bool in_liquid(const EqState& st, Int i) { return st.code.size() < i || st.code(i) <= 0; }
+inline bool in_vapour(const EqState& st, Int i) { return st.code.size() < i || st.code(i) >= 0; }
 
 // How the liquid and vapour parts of each feed the column flashes at its stage move with the
 // feed (equation-oriented mode): their component flows and enthalpy flows differentiated with

@@ -194,10 +194,11 @@ Int stage_differences(const Shape& sh, Int j, const Int* o, IVec ids, const EqSt
   std::vector<Real> z(static_cast<size_t>(nc));
 
   // Liquid flows: the partial enthalpies always, the K-values' slopes unless the diagonal form
-  // leaves them out.
+  // leaves them out; none for a component kept out of the liquid.
   {
     ChemistryLoop chem(t, p, o);
     for (Int m = 1; m <= nc && status == 0; ++m) {
+      if (!in_liquid(st, m)) continue;
       const Real dm = difference_flow_step(r, st.l(m, j), ls), lp = ls + dm;
       for (Int k = 1; k <= nc; ++k) z[size_t(k - 1)] = (st.l(k, j) + (k == m ? dm : 0.0)) / lp;
       chem.perturb(ids(m), ls, dm);
@@ -213,6 +214,7 @@ Int stage_differences(const Shape& sh, Int j, const Int* o, IVec ids, const EqSt
   }
   // Vapour flows: the vapour's partial enthalpies at its own temperature.
   for (Int m = 1; m <= nc && status == 0; ++m) {
+    if (!in_vapour(st, m)) continue;
     const Real dm = difference_flow_step(r, st.v(m, j), vs), vp = vs + dm;
     for (Int k = 1; k <= nc; ++k) z[size_t(k - 1)] = (st.v(k, j) + (k == m ? dm : 0.0)) / vp;
     if (!at(t, p, z, false, A)) break;
@@ -224,12 +226,14 @@ Int stage_differences(const Shape& sh, Int j, const Int* o, IVec ids, const EqSt
     if (sh.tv && comp && vs > 0)
       for (Int i = 1; i <= nc; ++i) d.dkvv(i, m, j) = (ratio(b.LV, B, i) - st.KV(i, j)) / dm;
   }
-  // Temperatures: the stage's, and the vapour's where it has its own.
+  // Temperatures: the stage's, and the vapour's where it has its own. The vapour's enthalpy
+  // steps by the stage temperature's step, its K-values by their own temperature's.
   const Real dt = std::max(r * t, kStageTempStep);
   if (at(t + dt, p, x, true, A) && at(t + dt, p, y, false, B)) {
     for (Int i = 1; i <= nc; ++i) d.dkt(i, j) = (ratio(A, B, i) - st.K(i, j)) / dt;
     d.dhLdT[size_t(j - 1)] = (A.h - b.L.h) / dt;
     if (!sh.tv) d.dhVdT[size_t(j - 1)] = (B.h - b.V.h) / dt;
+    if (sh.tv && at(tv + dt, p, y, false, B)) d.dhVdT[size_t(j - 1)] = (B.h - b.VV.h) / dt;
     PhaseSet Wt;
     if (fw && water_at(t + dt, p, Wt)) {
       d.dKwdT = (A.phi[size_t(iw - 1)] / Wt.phi[0] - kw) / dt;
@@ -239,7 +243,6 @@ Int stage_differences(const Shape& sh, Int j, const Int* o, IVec ids, const EqSt
   const Real dtv = std::max(r * tv, kStageTempStep);
   if (sh.tv && at(tv + dtv, p, x, true, A) && at(tv + dtv, p, y, false, B)) {
     for (Int i = 1; i <= nc; ++i) d.dkvt(i, j) = (ratio(A, B, i) - st.KV(i, j)) / dtv;
-    d.dhVdT[size_t(j - 1)] = (B.h - b.VV.h) / dtv;
   }
   // A reflux temperature given as degrees below the condenser's moves with it, and one that is an
   // unknown of its own with that unknown.

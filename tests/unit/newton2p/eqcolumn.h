@@ -841,6 +841,7 @@ class EqColumn {
     e.F = vec(F), e.phi = vec(phi), e.dst = vec(dst);
     e.E = mat(E, nc, n);
     e.popt = IVec(opt.data(), Int(opt.size()));
+    e.code = IVec(c.code.data(), nc);
     if (const Int nd = Int(dsscale.size()); nd > 0) {
       // The rows read the solve's working scales; the input's stay as given.
       kdx::start_property_scales();

@@ -218,6 +218,112 @@ TEST(StageDifferencesChemistry, EveryLiquidLoopMovesTheSavedStateAndGivesItBack)
   UU_STEXTR.i(stextr::EO) = 0, KDXR_RDELEC.i(3) = 0;
 }
 
+// A component that the phase code keeps out of a phase has no flow there and the difference
+// route steps none: its columns of the K-values', the partial enthalpies' and the activity pass's
+// derivatives in that phase are zero, while the phase it is in keeps its columns (checked against
+// central differences of the stage values).
+struct PhaseCodeCase {
+  std::string label;
+  std::vector<Int> code;
+};
+
+void PrintTo(const PhaseCodeCase& c, std::ostream* os) { *os << c.label; }
+
+struct StageDifferencesPhaseCodes : ::testing::TestWithParam<PhaseCodeCase> {};
+
+TEST_P(StageDifferencesPhaseCodes, AComponentOutOfAPhaseHasNoColumnThere) {
+  const PhaseCodeCase& pc = GetParam();
+  const Case cs{pc.label, 0, [code = pc.code](NewtonColumn& c) {
+                  equilibrium_bases(c, 0, 18);
+                  c.code = code;
+                }};
+  EqColumn e;
+  std::string err;
+  ASSERT_TRUE(e.build(methods()[1], cs, err)) << err;
+  std::vector<Real> f0;
+  ASSERT_EQ(e.residual(f0), 0);
+  DU_RDREA4.r(14) = 1e-6;
+  KDXR_RDREA8.set(volw::PROPSET, false);
+  cmb::StageDerivs d;
+  ASSERT_EQ(e.properties(&d), 0);
+  const Int nc = e.nc, n = e.n;
+  cmb::EqState& st = e.st;
+  ASSERT_EQ(d.dpVdv.size(), size_t(nc * nc * n));
+  Int out = 0;
+  for (Int m = 1; m <= nc; ++m) {
+    const Int code = pc.code[size_t(m - 1)];
+    for (Int j = 1; j <= n; ++j) {
+      const std::string c = " component " + std::to_string(m) + " stage " + std::to_string(j);
+      const Real hl = 1e-5 * std::max(st.l(m, j), 1e-3 * st.Ls(j)), hv = 1e-5 * std::max(st.v(m, j), 1e-3 * st.Vs(j));
+      if (code > 0) {
+        EXPECT_EQ(d.hlp(m, j), 0.0) << "hL partial" << c;
+        for (Int i = 1; i <= nc; ++i) {
+          EXPECT_EQ(d.dkl(i, m, j), 0.0) << "dK/dl" << c;
+          EXPECT_EQ(d.dgdl[size_t((i - 1) + nc * (m - 1) + nc * nc * (j - 1))], 0.0) << "dgamma/dl" << c;
+        }
+        ++out;
+      } else {
+        const Real want = central(e, st.l(m, j), hl, [&] { return st.hL(j) * st.Ls(j); });
+        EXPECT_NEAR(d.hlp(m, j), want, 1e-4 * std::fabs(want) + 10.0) << "hL partial" << c;
+      }
+      if (code < 0) {
+        EXPECT_EQ(d.hvp(m, j), 0.0) << "hV partial" << c;
+        for (Int i = 1; i <= nc; ++i) {
+          EXPECT_EQ(d.dkv(i, m, j), 0.0) << "dK/dv" << c;
+          EXPECT_EQ(d.dpVdv[size_t((i - 1) + nc * (m - 1) + nc * nc * (j - 1))], 0.0) << "dphiV/dv" << c;
+        }
+        ++out;
+      } else {
+        const Real want = central(e, st.v(m, j), hv, [&] { return st.hV(j) * st.Vs(j); });
+        EXPECT_NEAR(d.hvp(m, j), want, 1e-4 * std::fabs(want) + 10.0) << "hV partial" << c;
+      }
+    }
+  }
+  EXPECT_EQ(out, n);
+}
+
+INSTANTIATE_TEST_SUITE_P(PhaseCodes, StageDifferencesPhaseCodes,
+                         ::testing::Values(PhaseCodeCase{"LiquidOnly", {0, 0, -1}},
+                                           PhaseCodeCase{"VapourOnly", {1, 0, 0}}),
+                         named_by([](const PhaseCodeCase& c) { return c.label; }));
+
+// With vapour temperatures of their own, the vapour's enthalpy slope steps by the stage
+// temperature's step and the K-values at the vapour's temperature by that temperature's: at a
+// coarse relative step each is exactly the forward difference of its own step.
+TEST(StageDifferencesSteps, TheVapourEnthalpyStepsByTheStageTemperatureAndItsKValuesByTheirOwn) {
+  EqColumn e;
+  std::string err;
+  ASSERT_TRUE(e.build(methods()[2], config("VapourTemperatures"), err)) << err;
+  std::vector<Real> f0;
+  ASSERT_EQ(e.residual(f0), 0);
+  constexpr Real r = 1e-2;
+  DU_RDREA4.r(14) = r;
+  KDXR_RDREA8.set(volw::PROPSET, false);
+  cmb::StageDerivs d;
+  ASSERT_EQ(e.properties(&d), 0);
+  cmb::EqState& st = e.st;
+  const Int nc = e.nc, n = e.n;
+  ASSERT_TRUE(e.sh.tv);
+  for (Int j = 1; j <= n; ++j) {
+    const Real h0 = st.hV(j), tv0 = st.TV(j), dt = std::max(r * st.T(j), 1e-3), dtv = std::max(r * tv0, 1e-3);
+    ASSERT_GT(std::fabs(dt - dtv), 1e-3);
+    std::vector<Real> k0(static_cast<size_t>(nc));
+    for (Int i = 1; i <= nc; ++i) k0[size_t(i - 1)] = st.KV(i, j);
+    st.TV(j) = tv0 + dt;
+    ASSERT_EQ(e.properties(nullptr), 0);
+    const Real want = (st.hV(j) - h0) / dt;
+    EXPECT_NEAR(d.dhVdT[size_t(j - 1)], want, 1e-10 * std::fabs(want)) << "dhV/dT stage " << j;
+    st.TV(j) = tv0 + dtv;
+    ASSERT_EQ(e.properties(nullptr), 0);
+    for (Int i = 1; i <= nc; ++i) {
+      const Real wk = (st.KV(i, j) - k0[size_t(i - 1)]) / dtv;
+      EXPECT_NEAR(d.dkvt(i, j), wk, 1e-10 * std::fabs(wk) + 1e-300) << "dKV/dTV component " << i << " stage " << j;
+    }
+    st.TV(j) = tv0;
+    ASSERT_EQ(e.properties(nullptr), 0);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Routes, StageDifferences, ::testing::ValuesIn(diff_cases()), named_by([](const DiffCase& c) { return c.label; }));
 
 }  // namespace
