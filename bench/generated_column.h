@@ -28,12 +28,20 @@ inline const char* const kGeneratedNames[] = {
     "ETHYLBENZENE",    "P-XYLENE",       "M-XYLENE",           "O-XYLENE",          "CUMENE",
     "N-PROPYLBENZENE", "N-BUTYLBENZENE", "METHYLCYCLOPENTANE", "METHYLCYCLOHEXANE", "2-METHYLPENTANE"};
 
+// The feed's pressure: 5 bar, or half a bar above its stage where the column's drop (0.005 bar a
+// stage from 4.5 bar at the top) passes 5 bar there, beyond some 200 stages.
+inline double generated_feed_bar(Int nstg) {
+  const double stage = 4.5 + 0.005 * double(nstg / 2 - 1);
+  return stage < 5.0 ? 5.0 : stage + 0.5;
+}
+
 // The splitter's input table, solved by ALGORITHM (the inside-out method gets MAXOL 50).
 inline toml::table generated_column(Int nstg, Int nc, const std::string& algorithm) {
   std::ostringstream s;
   s << "COMPONENTS = [";
   for (Int i = 0; i < nc; ++i) s << (i ? ", " : "") << '"' << kGeneratedNames[i] << '"';
-  s << "]\nPROPERTIES = \"PENG-ROB\"\n[STREAMS.FEED]\nVFRAC = 0.0\nPRES = \"5 bar\"\nMOLE-FLOW = {";
+  s << "]\nPROPERTIES = \"PENG-ROB\"\n[STREAMS.FEED]\nVFRAC = 0.0\nPRES = \"" << generated_feed_bar(nstg)
+    << " bar\"\nMOLE-FLOW = {";
   for (Int i = 0; i < nc; ++i)
     s << (i ? ", " : " ") << kGeneratedNames[i] << " = \"" << 100.0 / double(nc) << " kmol/hr\"";
   s << " }\n[COLUMN]\nID = \"GEN\"\nNSTAGE = " << nstg << "\nALGORITHM = \"" << algorithm << "\"\n"
