@@ -35,27 +35,11 @@ METHODS = ["IDEAL", "PENG-ROB"]
 DEFAULT_SIZES = "20x5,50x10,100x10,50x20,100x20,200x20"
 
 
-def generated_names():
-    """The component list of bench/generated_column.h, read from the header itself."""
-    text = (TOP / "bench" / "generated_column.h").read_text()
-    block = text[text.index("kGeneratedNames[]"):]
-    block = block[:block.index("};")]
-    return re.findall(r'"([^"]+)"', block)
-
-
 def generated_column(nstg, nc, algorithm, method):
-    names = generated_names()[:nc]
-    flows = ", ".join(f'{n} = "{100.0 / nc!r} kmol/hr"' for n in names)
-    comps = ", ".join(f'"{n}"' for n in names)
-    maxol = "MAXOL = 50\n" if algorithm == "STANDARD" else ""
-    return (f'COMPONENTS = [{comps}]\nPROPERTIES = "{method}"\n[STREAMS.FEED]\nVFRAC = 0.0\n'
-            f'PRES = "5 bar"\nMOLE-FLOW = {{ {flows} }}\n[COLUMN]\nID = "GEN"\nNSTAGE = {nstg}\n'
-            f'ALGORITHM = "{algorithm}"\nCONDENSER = "TOTAL"\nREBOILER = "KETTLE"\n{maxol}'
-            f'FEEDS = [{{ STREAM = "FEED", STAGE = {nstg // 2} }}]\n'
-            f'PRODUCTS = [{{ STREAM = "D", STAGE = 1, PHASE = "L" }}, '
-            f'{{ STREAM = "B", STAGE = {nstg}, PHASE = "L" }}]\n'
-            f'P-SPEC = [{{ STAGE = 1, PRES = "4.5 bar" }}]\nDP-STAGE = "0.005 bar"\n'
-            f'[COLUMN.COL-SPECS]\nRR = 3.0\nD = "48 kmol/hr"\n')
+    """The splitter bench/generated-column writes (it reads its names from the header)."""
+    out = subprocess.run([sys.executable, str(TOP / "bench" / "generated-column"), str(nstg), str(nc), algorithm,
+                          method], check=True, capture_output=True, text=True)
+    return out.stdout
 
 
 def with_algorithm(text, algorithm):
