@@ -19,12 +19,6 @@ namespace {
 
 constexpr Real kLnTiny = -23.0259;  // ln 1e-10
 constexpr Real kAt = 1e-10;         // x counts as on a bound this close to it
-// The largest move of a logarithmic stripping factor in one solver iteration. A component's flows
-// answer a move d of the factors of m stages in a row by a factor near e^(m d): on a long column
-// a move of a tenth of the factor's range (about 1.4) throws the middle boilers' flows by orders of
-// magnitude, the step's line search then creeps by a few per cent an iteration, and the inside loop
-// fails (the 200-stage, 30-component Peng-Robinson splitter, every outside iteration).
-constexpr Real kLnSMove = 0.3;
 
 bool at(Real x, Real bound) { return std::abs(x - bound) <= kAt; }
 
@@ -65,8 +59,7 @@ void BNDSET(const Int& n, const Int& nstg, const Int& nratio, const Real& a, con
     upper(k) = std::max(hi, x(k));
   }
   // Step 6.
-  for (Int k = 1; k <= nstg; ++k) maxstep(k) = std::min(0.1 * (upper(k) - lower(k)), kLnSMove);
-  for (Int k = nstg + 1; k <= nstg + nratio; ++k) maxstep(k) = 0.1 * (upper(k) - lower(k));
+  for (Int k = 1; k <= nstg + nratio; ++k) maxstep(k) = 0.1 * (upper(k) - lower(k));
   for (Int k = nstg + nratio + 1; k <= n; ++k) maxstep(k) = 0.1 * (hi - lo);
 }
 

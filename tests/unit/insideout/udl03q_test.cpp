@@ -311,8 +311,7 @@ struct Bounds {
 };
 
 // Stage factors inside their bounds get the bounds' logarithms; ratios lie between 0 and -ln a;
-// a scaled variable widens the common range; steps are a tenth of each range, a stage factor's at
-// most 0.3 in its logarithm (its flows answer a move exponentially in the stages it spans).
+// a scaled variable widens the common range; steps are a tenth of each range.
 TEST(SumRatesSolverBounds, BoundsFollowTheStrippingFactorBoundsAndTheRatioLimits) {
   Bounds b;
   b.x = {std::log(2.0), std::log(1.0), std::log(3.0), 0.1, 4.0};
@@ -330,12 +329,7 @@ TEST(SumRatesSolverBounds, BoundsFollowTheStrippingFactorBoundsAndTheRatioLimits
   EXPECT_NEAR(b.lo[4], 1.0, 1e-15);
   EXPECT_NEAR(b.hi[4], 6.0, 1e-15);
   EXPECT_NEAR(b.step[4], 0.5, 1e-15);
-  for (Int k = 0; k < 4; ++k) {
-    const Real tenth = 0.1 * (b.hi[static_cast<size_t>(k)] - b.lo[static_cast<size_t>(k)]);
-    EXPECT_NEAR(b.step[static_cast<size_t>(k)], k < Bounds::nstg ? std::min(tenth, 0.3) : tenth, 1e-15);
-  }
-  EXPECT_EQ(b.step[0], 0.3);
-  EXPECT_NEAR(b.step[3], 0.1 * -std::log(1e-5), 1e-15);
+  for (Int k = 0; k < 4; ++k) EXPECT_NEAR(b.step[static_cast<size_t>(k)], 0.1 * (b.hi[static_cast<size_t>(k)] - b.lo[static_cast<size_t>(k)]), 1e-15);
   EXPECT_EQ(b.slo, (std::vector<Real>{0.0, 0.01, 0.02}));
   EXPECT_EQ(b.shi, (std::vector<Real>{50.0, 100.0, 200.0}));
 }
