@@ -1,6 +1,5 @@
 // The generated hydrocarbon splitter the column and Newton benchmarks share: NSTAGE stages and
-// the first NC components of a list (twenty ordered by boiling point, propane to n-heptadecane,
-// then eight aromatics and two heavier paraffins), with Peng-Robinson; equimolar
+// the first NC components of a list ordered by boiling point, with Peng-Robinson; equimolar
 // saturated-liquid feed of 100 kmol/hr at mid-column, total condenser, kettle reboiler, reflux
 // ratio 3 and a distillate of 48 kmol/hr.
 //
@@ -8,8 +7,8 @@
 // lighter half of the components when NC is even, the position of the key front is fixed only
 // by trace amounts (the heavier key in the distillate against the lighter in the bottoms): the
 // column is nearly singular at its solution, and a timing of it measures that, not the method.
-// 48 kmol/hr splits one component between the products for every NC up to 30 but 25 (where it is
-// exactly twelve components' feed: that size is not used).
+// 48 kmol/hr splits one component between the products for every NC up to 30 but 25 (whose
+// distillate is exactly the lighter twelve by volatility).
 #pragma once
 
 #include <sstream>
@@ -25,8 +24,10 @@ inline const char* const kGeneratedNames[] = {
     "PROPANE",     "ISOBUTANE",   "N-BUTANE",      "ISOPENTANE",    "N-PENTANE",    "N-HEXANE",     "BENZENE",
     "CYCLOHEXANE", "N-HEPTANE",   "TOLUENE",       "N-OCTANE",      "N-NONANE",     "N-DECANE",     "N-UNDECANE",
     "N-DODECANE",  "N-TRIDECANE", "N-TETRADECANE", "N-PENTADECANE", "N-HEXADECANE", "N-HEPTADECANE",
-    "ETHYLBENZENE", "P-XYLENE",   "M-XYLENE",      "O-XYLENE",      "CUMENE",       "N-PROPYLBENZENE",
-    "N-BUTYLBENZENE", "NAPHTHALENE", "N-OCTADECANE", "N-NONADECANE"};
+    // The wide columns' ten more, again by boiling point: after the first twenty, so that a column
+    // of up to twenty components stays the one every earlier figure was measured on.
+    "ETHYLBENZENE", "O-XYLENE",    "CUMENE",        "MESITYLENE",    "N-BUTYLBENZENE", "NAPHTHALENE",  "BIPHENYL",
+    "N-OCTADECANE", "N-NONADECANE", "N-EICOSANE"};
 
 // The splitter's input table, solved by ALGORITHM (the inside-out method gets MAXOL 50).
 inline toml::table generated_column(Int nstg, Int nc, const std::string& algorithm) {
