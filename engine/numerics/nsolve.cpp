@@ -62,6 +62,53 @@ enum class NsolvePhase {
   watch_back
 };
 
+// LU with partial pivoting of a dense column-major matrix, in place: the solver's dense storage
+// (every entry of the matrix present, in column order). A sparse factorisation of a full matrix
+// spends most of its time on its own bookkeeping; the SUM-RATES inside loop's Jacobian is full.
+struct DenseLu {
+  Int n = 0;
+  std::vector<Real> a;
+  std::vector<Int> piv;
+  // False when a pivot vanishes or the smallest pivot falls below 1e-15 of the largest (the
+  // sparse factorisation's reciprocal-condition test).
+  bool factor(Int order, const Real* values) {
+    n = order;
+    a.assign(values, values + n * n);
+    piv.assign(static_cast<size_t>(n), 0);
+    Real umax = 0.0, umin = HUGE_VAL;
+    for (Int k = 0; k < n; ++k) {
+      Int p = k;
+      Real big = std::fabs(a[k * n + k]);
+      for (Int i = k + 1; i < n; ++i)
+        if (std::fabs(a[k * n + i]) > big) big = std::fabs(a[k * n + i]), p = i;
+      piv[static_cast<size_t>(k)] = p;
+      if (!(big > 0.0) || !std::isfinite(big)) return false;
+      if (p != k)
+        for (Int j = 0; j < n; ++j) std::swap(a[j * n + k], a[j * n + p]);
+      const Real d = a[k * n + k];
+      umax = std::max(umax, big), umin = std::min(umin, big);
+      for (Int i = k + 1; i < n; ++i) a[k * n + i] /= d;
+      for (Int j = k + 1; j < n; ++j) {
+        const Real m = a[j * n + k];
+        if (m == 0.0) continue;
+        Real* col = &a[j * n];
+        const Real* lk = &a[k * n];
+        for (Int i = k + 1; i < n; ++i) col[i] -= m * lk[i];
+      }
+    }
+    return umin >= 1e-15 * umax;
+  }
+  void solve(Real* b) const {
+    for (Int k = 0; k < n; ++k) std::swap(b[k], b[piv[static_cast<size_t>(k)]]);
+    for (Int k = 0; k < n; ++k)
+      for (Int i = k + 1; i < n; ++i) b[i] -= a[k * n + i] * b[k];
+    for (Int k = n - 1; k >= 0; --k) {
+      b[k] /= a[k * n + k];
+      for (Int i = 0; i < k; ++i) b[i] -= a[k * n + i] * b[k];
+    }
+  }
+};
+
 struct Solve {
   NsolvePhase phase = NsolvePhase::idle;
   Int n = 0, nnz = 0, it0 = 0;
@@ -80,6 +127,7 @@ struct Solve {
   std::vector<Int> jr, jc;   // pattern of the kept Jacobian (1-based)
   std::vector<Real> jval;    // its values, for the dogleg
   std::unique_ptr<SparseLu> lu = std::make_unique<SparseLu>();
+  DenseLu dlu;
   Int nres = 0, njac = 0, nfact = 0, nsearch = 0, ndog = 0;
 };
 
@@ -203,6 +251,9 @@ void schubert_update(const Solve& s, const Args& a) {
   }
 }
 
+Int dense_newton_step(Solve& s, const Args& a);
+Int bounded_newton_trial(Solve& s, const Args& a);
+
 // Step 3: factorise the Jacobian at the base point and form the bounded Newton step.
 Int newton_step(Solve& s, const Args& a) {
   s.njac += 1;
@@ -231,6 +282,7 @@ Int newton_step(Solve& s, const Args& a) {
     s.eb = error_of(s, s.fb.data());
     *a.err = s.eb;
   }
+  if (s.dense) return dense_newton_step(s, a);
   LuStatus st = LuStatus::not_analysed;
   const bool reuse = a.reuse && *a.reuse != 0;
   if (reuse && s.lu->factored() && s.lu->n() == a.n) st = s.lu->refactor(nz, s.jr.data(), s.jc.data(), s.jval.data());
@@ -251,6 +303,21 @@ Int newton_step(Solve& s, const Args& a) {
   s.dx.assign(a.n, 0.0);
   for (Int i = 0; i < a.n; ++i) s.dx[i] = -s.fb[i];
   s.lu->solve(s.dx.data());
+  return bounded_newton_trial(s, a);
+}
+
+// The dense storage's factorisation: the whole matrix in column order, which the dense pattern is.
+Int dense_newton_step(Solve& s, const Args& a) {
+  s.nfact += 1;
+  if (!s.dlu.factor(a.n, s.jval.data())) return finish(s, a, kNumSingular);
+  s.dx.assign(a.n, 0.0);
+  for (Int i = 0; i < a.n; ++i) s.dx[i] = -s.fb[i];
+  s.dlu.solve(s.dx.data());
+  return bounded_newton_trial(s, a);
+}
+
+// The Newton step at the base point, shortened to the step limits and placed within the bounds.
+Int bounded_newton_trial(Solve& s, const Args& a) {
   if (!finite_vec(s.dx.data(), a.n)) return finish(s, a, kNumSingular);
   // Per-unknown step limits shorten the whole step, keeping its direction.
   Real t = 1.0;

@@ -38,6 +38,16 @@ namespace kdx {
 namespace {
 
 constexpr Int kSearchSteps = 20;
+// Ceiling of a component's liquid flow on a stage, per unit of the column's feed: a guard against
+// overflow only, far above any column's flows. A component whose stripping factors straddle 1
+// inside a long column (stripped up below, absorbed above) leaves at neither end, and at the start's
+// factors its flows grow exponentially in the stage count. Held at a ceiling a thousand feeds high,
+// such a component was cut: it left the column short of it, so the start pass's product-rate search
+// read the missing distillate as too little stripping (it scaled every factor by 3.5 on a 100-stage
+// 20-component splitter), shut more components in, and the inside loop never recovered from flows
+// pinned at the ceiling, whose differences are zero. Solved whole, the component still leaves in full
+// and the loops see how each factor moves it.
+constexpr Real kFlowCeiling = 1e100;
 
 struct Ctx {
   Int n = 0, nc = 0;
@@ -220,7 +230,7 @@ Int CMBALQ(const Int& nstg, const Int& ncomp, const Int& a3, const Int& a4, IVec
   if (!sc.fits(4 * n)) return -1;
   RVec cap = sc.take(n), w1 = sc.take(n), w2 = sc.take(n), w3 = sc.take(n);
   // Step 3.
-  for (Int j = 1; j <= n; ++j) cap(j) = 1000.0 * KDXR_KDXRC5.r(kdxrc5::FTOT);
+  for (Int j = 1; j <= n; ++j) cap(j) = kFlowCeiling * KDXR_KDXRC5.r(kdxrc5::FTOT);
   const Int lvl = ZMTH_KDXRC3.i(1);
   // The search keeps the scale whose product rate came closest: a trial scale that empties a
   // stage is a failed point of the search, not the column's state.

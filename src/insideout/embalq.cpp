@@ -13,9 +13,9 @@
 //      KDXR_KDXRC5 words 1, 2, 4; UU_KDXC10 words 2, 3; the free-water words of UU_KDXC11/12/13.
 // Out: T, Q of coolant stages, the residuals and their count, h0, dh0, DHL, DHV; UU_KDXC10
 //      words 1, 4, 5; KDXR_KDXCSR word 1 (the scale) while it holds the missing marker.
-// Status: none. Kept: the stage temperatures, component ideal-gas enthalpies and heat capacities
-// of the last evaluation made outside a Jacobian (the scale lives in KDXR_KDXCSR for the driver's
-// run). While the driver takes its finite-difference Jacobian (embalq_jacobian), each perturbed
+// Status: none. Kept: the stage temperatures and component ideal-gas enthalpies of the last
+// evaluation made outside a Jacobian, and their heat capacities from the first perturbed
+// evaluation of a Jacobian on (the scale lives in KDXR_KDXCSR for the driver's run). While the driver takes its finite-difference Jacobian (embalq_jacobian), each perturbed
 // evaluation moves every stage's temperature a little: its enthalpies are the kept ones carried
 // along the kept heat capacities, so a Jacobian costs no integral at all where one per stage and
 // column made it grow with the square of the stages. The residuals of every other evaluation, by
@@ -57,6 +57,9 @@ struct EmbalqKept {
   bool jacobian = false;  // the driver is taking its Jacobian
   Int n = 0, nc = 0;
   bool valid = false;
+  // The heat capacities belong to the kept temperatures once a Jacobian has asked for them: only
+  // the evaluation a Jacobian starts from needs them, not every step and search trial before it.
+  bool cp_current = false;
   std::vector<Real> t, h, cp;
 };
 EmbalqKept& embalq_kept() {
@@ -108,9 +111,14 @@ void EMBALQ(const Int& nstg, const Int& ncomp, const Int&, IVec ids, RVec f, RMa
   EmbalqKept& kept = embalq_kept();
   const bool by_slopes = kept.jacobian && kept.valid && kept.n == n && kept.nc == nc;
   if (!kept.jacobian) {
-    kept.n = n, kept.nc = nc, kept.valid = nc > 0;
+    kept.n = n, kept.nc = nc, kept.valid = nc > 0, kept.cp_current = false;
     kept.t.resize(size_t(n)), kept.h.resize(size_t(n) * size_t(std::max<Int>(nc, 0)));
     kept.cp.resize(kept.h.size());
+  }
+  if (by_slopes && !kept.cp_current) {
+    for (Int j = 1; j <= n; ++j)
+      embalq_heat_capacities(kept.t[size_t(j - 1)], nc, ids, kw1, kw2, kept.cp.data() + size_t(j - 1) * size_t(nc));
+    kept.cp_current = true;
   }
   const auto stage_enthalpies = [&](Int j) {
     Real* h = &h0(1, j);
@@ -131,7 +139,6 @@ void EMBALQ(const Int& nstg, const Int& ncomp, const Int&, IVec ids, RVec f, RMa
     if (kept.jacobian || !kept.valid) return;
     kept.t[size_t(j - 1)] = t(j);
     std::copy_n(h, nc, kept.h.begin() + std::ptrdiff_t(at));
-    embalq_heat_capacities(t(j), nc, ids, kw1, kw2, kept.cp.data() + at);
   };
   // Steps 1 to 3.
   for (Int j = 1; j <= n; ++j) {

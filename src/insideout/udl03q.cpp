@@ -559,6 +559,20 @@ bool specification_vapour(Driver& d, const std::vector<Real>& l0, const std::vec
   return true;
 }
 
+// A start pass's component balance at the start's stripping factors can shut components into a
+// long column: stripped up below and absorbed above, they leave at neither end and their flows grow
+// exponentially in the stage count (10^19 kmol/s on a 100-stage splitter of twenty components from
+// a straight temperature line). The temperatures and compositions it gives are the start's next
+// guess, but such totals are no column's flows: a wide-boiling column then keeps the energy
+// balance's, as a narrow-boiling one always does. Any stage carrying more than a thousand times the
+// column's feed is taken as such a balance.
+bool shut_in(const Driver& d, RVec lt, RVec vt) {
+  const Real bound = 1000.0 * KDXR_KDXRC5.r(kdxrc5::FTOT);
+  for (Int j = 1; j <= d.n; ++j)
+    if (!(lt(j) <= bound && vt(j) <= bound)) return true;
+  return false;
+}
+
 void initial_passes(Driver& d) {
   Int pass = 0;
   for (;;) {
@@ -591,7 +605,11 @@ void initial_passes(Driver& d) {
     d.s(1) = d.kb(1) / first_stage_liquid(d);
     if (KDXR_KDXRC4.r(kdxrc4::RDV) > DMS_RGLOB.r(dmsw::FLOOR)) d.s(1) *= d.v(1);
     for (Int j = 1; j <= d.n; ++j) d.ve(j) = d.v(j);
-    const Int cs = d.narrow ? component_balance(d, d.le, d.ve) : component_balance(d, d.l, d.v);
+    const Int cs = component_balance(d, d.le, d.ve);
+    if (!d.narrow && !shut_in(d, d.le, d.ve)) {
+      std::copy(&d.le(1), &d.le(1) + d.n, &d.l(1));
+      std::copy(&d.ve(1), &d.ve(1) + d.n, &d.v(1));
+    }
     if (cs != 0) {
       // The start leaves no flow on some stage: the profile of the last pass stays.
       break;

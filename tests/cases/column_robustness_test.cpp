@@ -558,30 +558,31 @@ TEST(ColumnRobustness, SumRatesDriedUpAbsorberNamesTheWayOut) {
   EXPECT_LT(left / gas, 0.14);
 }
 
-// The generated splitter of fifty stages and twenty components: SUM-RATES' inside loop fails in
-// each of its first ten outside iterations (its inside error stays in the hundreds), and a run
-// stopped there names STANDARD, which converges it: every component leaves in the products at
-// its feed rate, the distillate is its 48 kmol/hr, propane goes overhead and n-heptadecane below.
-TEST(ColumnRobustness, SumRatesInsideLoopFailingNamesStandard) {
+// The generated splitter of fifty stages and twenty components. Its start shuts the middle boilers
+// into the column (stripped up below, absorbed above), and SUM-RATES' inside loop failed in each of
+// its first ten outside iterations; solved whole, those components still leave, and SUM-RATES
+// converges it as STANDARD does: every component leaves at its feed rate, the distillate is its
+// 48 kmol/hr, propane goes overhead and n-heptadecane below, and both split each component alike.
+TEST(ColumnRobustness, SumRatesSplitterShuttingComponentsInAgreesWithStandard) {
+  // Within eight outside iterations at the file's tolerance (it took twenty while they were shut in).
   toml::table t = column(ColumnRobustnessCase{"", "splitter-50x20-ideal.toml", "SUM-RATES"});
-  t["COLUMN"].as_table()->insert_or_assign("MAXOL", 10);
-  const Solved sr = kdx::test::solve_reactive(t);
-  EXPECT_EQ(sr.status, -100) << sr.messages;
-  EXPECT_NE(sr.messages.find("THE INSIDE LOOP FAILS IN EVERY OUTSIDE ITERATION: TRY ALGORITHM =\n      \"STANDARD\"."),
-            std::string::npos)
-      << sr.messages;
-  EXPECT_EQ(sr.messages.find("\"NEWTON\""), std::string::npos) << sr.messages;
+  t["COLUMN"].as_table()->insert_or_assign("MAXOL", 8);
+  const Solved sr = kdx::test::solve_reactive(t, false, 0.0);
   const Solved io =
       kdx::test::solve_reactive(column(ColumnRobustnessCase{"", "splitter-50x20-ideal.toml", "STANDARD"}));
-  ASSERT_EQ(io.status, 0) << io.messages;
-  ASSERT_EQ(io.products.size(), 2u);
-  const auto& d = io.products[0];
-  const auto& b = io.products[1];
-  EXPECT_NEAR(d.total, 48.0 / 3600.0, 1e-9);
-  for (size_t i = 0; i < size_t(io.nc); ++i)
-    EXPECT_NEAR(d.comp[i] + b.comp[i], io.feeds[0].comp[i], 1e-6 * io.feeds[0].comp[i]) << "component " << i + 1;
-  EXPECT_GT(d.comp[0], 0.999 * io.feeds[0].comp[0]);
-  EXPECT_GT(b.comp[size_t(io.nc - 1)], 0.999 * io.feeds[0].comp[size_t(io.nc - 1)]);
+  for (const Solved* c : {&sr, &io}) {
+    ASSERT_EQ(c->status, 0) << c->messages;
+    ASSERT_EQ(c->products.size(), 2u);
+    const auto& d = c->products[0];
+    const auto& b = c->products[1];
+    EXPECT_NEAR(d.total, 48.0 / 3600.0, 1e-9);
+    for (size_t i = 0; i < size_t(c->nc); ++i)
+      EXPECT_NEAR(d.comp[i] + b.comp[i], c->feeds[0].comp[i], 1e-6 * c->feeds[0].comp[i]) << "component " << i + 1;
+    EXPECT_GT(d.comp[0], 0.999 * c->feeds[0].comp[0]);
+    EXPECT_GT(b.comp[size_t(c->nc - 1)], 0.999 * c->feeds[0].comp[size_t(c->nc - 1)]);
+  }
+  for (size_t i = 0; i < size_t(sr.nc); ++i)
+    EXPECT_NEAR(sr.products[0].comp[i], io.products[0].comp[i], 1e-4 * sr.feeds[0].comp[i]) << "component " << i + 1;
 }
 
 // A reboiled absorber on Peng-Robinson (lean oil on top, rich gas fed low, a kettle reboiler, no

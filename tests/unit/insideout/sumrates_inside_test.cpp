@@ -354,5 +354,49 @@ TEST_F(SumRatesInsideLoop, JacobianColumnsByHeatCapacitiesMatchTheIntegrals) {
   props::clear_current();
 }
 
+// A component whose stripping factors straddle 1 (absorbed above its feed, stripped below it) leaves
+// at neither end readily: on forty stages at factors 1/2 and 2 its flows peak some 10^5 times its
+// feed, far past a thousand times the column's feed. The component balance solves it whole: both
+// components leave in full, every stage balance closes, and the feed stage holds the peak.
+TEST_F(SumRatesInsideLoop, ComponentShutInByItsFactorsStillLeavesWhole) {
+  constexpr Int n = 40, nc = 2, fed = 20;
+  const Real fi[nc] = {1.0, 0.5};
+  KDXR_KDXRC5.r(kdxrc5::FTOT) = fi[0] + fi[1];
+  std::vector<Real> feed(fi, fi + nc), ftot(feed), alpha(nc * n, 1.0), rl(n, 1.0), rv(rl), s(n), kbv(n);
+  for (Int j = 0; j < n; ++j) {
+    s[size_t(j)] = j < fed ? 0.5 : 2.0;
+    alpha[size_t(j * nc + 1)] = 1.1;
+  }
+  std::vector<Real> l(nc * n), v(l), x(l), y(l), lt(n), vt(n), wl(n), wv(n), xr(nc), s0(n), zero(nc * n + n, 0.0);
+  std::vector<Real> tstar(n, kTs), t(tstar), a(n, kA), b(n, kB);
+  std::vector<Int> nofeed(n, -1), flags(n, 0), ids{1, 2};
+  nofeed[size_t(fed - 1)] = 0;
+  RVec z(zero.data(), n);
+  const Int a3 = nc * n, a4 = 1, no = 0;
+  ASSERT_EQ(CMBALQ(n, nc, a3, a4, IVec(ids.data(), nc), RMat(feed.data(), nc, 1), IVec(nofeed.data(), n),
+                   RMat(alpha.data(), nc, n), IVec(flags.data(), n), IVec(flags.data(), n), RVec(rl.data(), n),
+                   RVec(rv.data(), n), RVec(s.data(), n), RVec(kbv.data(), n), RMat(l.data(), nc, n),
+                   RMat(v.data(), nc, n), RMat(x.data(), nc, n), RMat(y.data(), nc, n), z, z, RVec(lt.data(), n),
+                   RVec(vt.data(), n), RVec(wl.data(), n), RVec(wv.data(), n), RVec(ftot.data(), nc),
+                   RVec(tstar.data(), n), z, RVec(t.data(), n), RVec(xr.data(), nc), no, RVec(a.data(), n),
+                   RVec(b.data(), n), RVec(s0.data(), n), z, IVec(flags.data(), n), IVec(flags.data(), n), z, z),
+            0);
+  const auto at = [&](const std::vector<Real>& m, Int i, Int j) { return m[size_t((j - 1) * nc + i - 1)]; };
+  for (Int i = 1; i <= nc; ++i) {
+    Real peak = 0.0;
+    Int where = 0;
+    for (Int j = 1; j <= n; ++j) {
+      Real r = -at(l, i, j) - at(v, i, j) + (j == fed ? fi[i - 1] : 0.0);
+      if (j > 1) r += at(l, i, j - 1);
+      if (j < n) r += at(v, i, j + 1);
+      EXPECT_NEAR(r / (at(l, i, j) + at(v, i, j)), 0.0, 1e-12) << "component " << i << ", stage " << j;
+      if (at(l, i, j) > peak) peak = at(l, i, j), where = j;
+    }
+    EXPECT_GT(peak, 1e4 * KDXR_KDXRC5.r(kdxrc5::FTOT)) << "component " << i;
+    EXPECT_NEAR(where, fed, 1) << "component " << i;
+    EXPECT_NEAR((at(v, i, 1) + at(l, i, n)) / fi[i - 1], 1.0, 1e-9) << "component " << i;
+  }
+}
+
 }  // namespace
 }  // namespace kdx

@@ -409,3 +409,47 @@ TEST_F(Nsolve, AWatchThatDoesNotComeBackReturnsToItsBase) {
   EXPECT_NEAR(d.x[0], 0.0, 1e-10);
   EXPECT_TRUE(o.jacobian_at_evaluated_point);
 }
+
+// The dense storage factorises the full matrix by partial pivoting: on a full nonlinear system of
+// twelve unknowns whose first pivot is zero (each row's own unknown enters it squared, through
+// cosines of all the others) it follows the same steps to the same root as the sparse storage given
+// every entry, and that root solves the system.
+TEST_F(Nsolve, DenseStorageFollowsTheSparseFactorisationOfTheSameMatrix) {
+  constexpr Int n = 12;
+  auto make = [](bool sparse) {
+    Problem p;
+    p.n = n;
+    if (sparse)
+      for (Int j = 1; j <= n; ++j)
+        for (Int i = 1; i <= n; ++i) p.rows.push_back(i), p.cols.push_back(j);
+    p.f = [](const std::vector<Real>& x, std::vector<Real>& f) {
+      f.assign(n, 0.0);
+      for (Int i = 0; i < n; ++i) {
+        f[size_t(i)] = x[size_t(i)] * x[size_t(i)] - 1.0 - 0.1 * Real(i);
+        for (Int k = 0; k < n; ++k)
+          if (k != i) f[size_t(i)] += 0.05 * std::cos(x[size_t(k)] + Real(i));
+      }
+    };
+    p.jac = [](const std::vector<Real>& x, std::vector<Real>& j) {
+      j.assign(size_t(n * n), 0.0);
+      for (Int c = 0; c < n; ++c)
+        for (Int i = 0; i < n; ++i)
+          j[size_t(c * n + i)] = c == i ? 2.0 * x[size_t(i)] : -0.05 * std::sin(x[size_t(c)] + Real(i));
+    };
+    return p;
+  };
+  const Problem dense = make(false), sparse = make(true);
+  std::vector<Real> x0(n, 0.3);
+  x0[0] = 0.0;  // a zero on the first pivot: the factorisation must exchange rows
+  Driver dd(dense, x0), ds(sparse, x0);
+  const Outcome od = dd.run(), os = ds.run();
+  ASSERT_EQ(od.code, 0);
+  ASSERT_EQ(os.code, 0);
+  EXPECT_EQ(od.iterations, os.iterations);
+  std::vector<Real> f;
+  dense.f(dd.x, f);
+  for (Int i = 0; i < n; ++i) {
+    EXPECT_NEAR(dd.x[size_t(i)], ds.x[size_t(i)], 1e-9) << i;
+    EXPECT_NEAR(f[size_t(i)], 0.0, 1e-9) << i;
+  }
+}
