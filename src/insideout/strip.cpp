@@ -10,7 +10,6 @@ Real FeedWalk::next(Int i, Int j) {
   return feed_(i, ++col_);
 }
 
-
 void eliminate_from(Int n, Int i, Int first, Real dprev, RVec rl, RVec rv, RVec a, RVec c, RVec g, RVec d,
                     FeedWalk* feeds) {
   for (Int j = first; j <= n; ++j) {
