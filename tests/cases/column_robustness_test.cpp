@@ -355,6 +355,14 @@ TEST(ColumnRobustness, HeavilyDampedNonidealNamesTheDampingOnly) {
 // kelvin), so the message names the methods that do (the error that does not fall, or the inside
 // loop's component balance that does not converge, whichever the last iteration shows), and
 // NEWTON and STANDARD converge the same file.
+// The file's column solved under another algorithm.
+kdx::test::HostRun run_under(toml::table t, const char* algorithm) {
+  t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", algorithm);
+  kdx::test::HostRun n;
+  kdx::test::run_column(t, n);
+  return n;
+}
+
 TEST(ColumnRobustness, WanderingNonidealNamesTheOtherMethodsNotTheDamping) {
   toml::table t = toml::parse_file((fs::path(KDX_SOURCE_DIR) / "tests/cases/columns/acetone-absorber.toml").string());
   kdx::test::HostRun r;
@@ -364,9 +372,7 @@ TEST(ColumnRobustness, WanderingNonidealNamesTheOtherMethodsNotTheDamping) {
   EXPECT_NE(r.messages.find("ALGORITHM = \"NEWTON\""), std::string::npos) << r.messages;
   EXPECT_NE(r.messages.find("\"STANDARD\""), std::string::npos) << r.messages;
   for (const char* algorithm : {"NEWTON", "STANDARD"}) {
-    t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", algorithm);
-    kdx::test::HostRun n;
-    kdx::test::run_column(t, n);
+    const kdx::test::HostRun n = run_under(t, algorithm);
     EXPECT_EQ(n.status, 0) << algorithm << "\n" << n.messages;
   }
 }
@@ -383,9 +389,7 @@ TEST(ColumnRobustness, WanderingFreeWaterColumnNamesTheMethodsThatTakeFreeWater)
   EXPECT_NE(r.messages.find("ERROR DOES NOT FALL: TRY ALGORITHM = \"NEWTON\""), std::string::npos) << r.messages;
   EXPECT_NE(r.messages.find("OR \"SUM-RATES\"."), std::string::npos) << r.messages;
   for (const char* algorithm : {"NEWTON", "SUM-RATES"}) {
-    t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", algorithm);
-    kdx::test::HostRun n;
-    kdx::test::run_column(t, n);
+    const kdx::test::HostRun n = run_under(t, algorithm);
     ASSERT_EQ(n.status, 0) << algorithm << n.messages;
     EXPECT_NEAR(n.stage(107, 1) - 273.15, 77.9, 0.1) << algorithm;  // INTV 107: the temperature profile
   }
