@@ -517,28 +517,6 @@ Step s1_step(Call& c) {
   return Step::Next;
 }
 
-// The key form meets its target when the heavy products of the upper half match the light
-// products of the lower half, the split component shared by its place in the volatility order.
-// That is the total form's condition only while every component's products add up to its feed;
-// a component trapped between the sections of a long column has its liquid held at the caps and
-// its products fall short, so the two halves can balance their traces while the lower half's
-// products miss their target by that component's feed (a 400-stage splitter, toluene). Such a
-// root is not the column's: the search goes on in the total form from the SB found. True when
-// the lower half's products meet their target.
-bool key_split_meets_total(Call& c) {
-  const Real wbtot = KDXR_KDXRC6.r(r6w::WBTOT);
-  if (!(wbtot > 0.0)) return true;
-  c.acc.clear(c.n);
-  accumulate(c.n, c.nc, false, c.split, c.ldraw, c.vdraw, c.l, c.v, c.acc);
-  const Real wb = lower_products(c.n, c.ldraw, c.vdraw, c.rl, c.rv, c.acc);
-  if (wb > 0.0 && std::fabs(std::log(wbtot / wb)) <= c.tolf) return true;
-  c.kp = 1;
-  kept.ksb = 0;
-  KDXR_KDXRC6.r(r6w::BFCON) = KDXR_KDXRC6.r(r6w::CFCON) = 0.0;
-  apply_profile(c.n, c.sb, c.srel, c.s);
-  return false;
-}
-
 // One pass of the loops; Next to go on, Done or Failed to end the call.
 Step pass(Call& c) {
   solve_components(c);
@@ -566,7 +544,6 @@ Step pass(Call& c) {
   }
   const Step st = sb_step(c);
   if (st != Step::Converged) return st;
-  if (c.kp == 0 && !key_split_meets_total(c)) return Step::Next;
   return s1_step(c);
 }
 

@@ -34,7 +34,7 @@ void solve_plain(Int nstg, Int i, RMat feed, IVec nofeed, RVec rl, RVec rv, RVec
                  RVec b, RVec sc, RVec cap, RMat l, RMat v) {
   FeedWalk fw{feed, nofeed};
   strip_factors(nstg, i, alpha, s, sc);
-  insideout::eliminate(nstg, i, rl, rv, sc, a, b, RVec(), &fw);
+  insideout::eliminate_in_excess(nstg, i, rl, rv, sc, a, b, &fw);
   insideout::substitute(nstg, i, 1, a, b, cap, l);
   for (Int j = 1; j <= nstg; ++j) v(i, j) = sc(j) * l(i, j);
 }

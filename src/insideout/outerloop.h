@@ -152,8 +152,9 @@ std::string stage_miss_line(const StageMiss& m, const char* what);
 std::vector<std::string> trace_miss_lines(const StageMiss& m);
 
 // Whether an outside loop's errors (one an iteration, in order) stall rather than creep: over
-// the last ten iterations they fell by less than a quarter, or, with `rises`, rose on more than
-// two of them, else ended no lower than the lowest error before them (a loop that cycles).
+// the last ten iterations they fell by less than a quarter, or ended no lower than the lowest
+// error before them (a loop that cycles), or, with `rises`, rose on more than two of them without
+// each swing ending lower.
 // Too short a run (under six) shows no trend.
 bool outside_error_stalls(const std::vector<Real>& errors, bool rises);
 // The advice of a sum-rates loop out of outside iterations, from its errors: a loop that stalls

@@ -132,10 +132,13 @@ bool outside_error_stalls(const std::vector<Real>& errors, bool rises) {
   if (n < 6) return false;
   const size_t first = n > 10 ? n - 11 : 0;
   if (errors[n - 1] > 0.75 * errors[first]) return true;
-  if (!rises) return first > 0 && !(errors[n - 1] < *std::min_element(errors.begin(), errors.begin() + long(first)));
+  // A loop that cycles comes back above the lowest error it had before its last ten, however
+  // few of them rose.
+  const bool back = first > 0 && !(errors[n - 1] < *std::min_element(errors.begin(), errors.begin() + long(first)));
+  if (!rises) return back;
   int up = 0;
   for (size_t k = first + 1; k < n; ++k) up += errors[k] > errors[k - 1] ? 1 : 0;
-  if (up <= 2) return false;
+  if (up <= 2) return back;
   // An error that rises between its falls still goes down when each swing ends lower: its last
   // five iterations lie below the five before them, top and bottom, and reach below every earlier
   // error (a saw tooth falling, a live-steam stripper's 5.4 to 1.6 in ten). One that wanders or

@@ -10,41 +10,46 @@ Real FeedWalk::next(Int i, Int j) {
   return feed_(i, ++col_);
 }
 
-namespace {
-
-// The elimination carried in the pivots' excess over 1, e(j) = d(j) - 1: a component whose
-// stripping factors stay below 1 for many stages has pivots that approach 1 geometrically, and
-// held as d their excess rounds to nothing (d(j) == 1 exactly) after some forty stages; from
-// there on the recursion keeps d at 1 whatever the factors below, so that where the factors rise
-// past 1 (a component trapped between the sections of a long column) the solve sends the whole
-// feed to the bottom, and one ulp more of excess sends it to the top. In the excess every term
-// is a sum of non-negative parts, so nothing cancels.
-void eliminate_excess(Int n, Int i, Int first, Real eprev, RVec rl, RVec rv, RVec a, RVec c, RVec g, RVec d,
-                      FeedWalk* feeds) {
+void eliminate_from(Int n, Int i, Int first, Real dprev, RVec rl, RVec rv, RVec a, RVec c, RVec g, RVec d,
+                    FeedWalk* feeds) {
   for (Int j = first; j <= n; ++j) {
-    const Real dprev = 1.0 + eprev;
     c(j - 1) = a(j) / dprev;
-    const Real ej = (eprev * rv(j) + (rv(j) - 1.0)) * c(j - 1) + (j < n ? rl(j) - 1.0 : 0.0);
-    const Real dj = 1.0 + ej;
+    const Real dj = (dprev * rv(j) - 1.0) * c(j - 1) + (j < n ? rl(j) : 1.0);
     if (d.size() >= j) d(j) = dj;
     if (feeds) g(j) = (g(j - 1) + feeds->next(i, j)) / dj;
-    eprev = ej;
+    dprev = dj;
   }
 }
 
-}  // namespace
-
-void eliminate_from(Int n, Int i, Int first, Real dprev, RVec rl, RVec rv, RVec a, RVec c, RVec g, RVec d,
-                    FeedWalk* feeds) {
-  eliminate_excess(n, i, first, dprev - 1.0, rl, rv, a, c, g, d, feeds);
-}
-
 void eliminate(Int n, Int i, RVec rl, RVec rv, RVec a, RVec c, RVec g, RVec d, FeedWalk* feeds) {
-  const Real e1 = (rl(1) - 1.0) + a(1);
-  const Real d1 = 1.0 + e1;
+  const Real d1 = rl(1) + a(1);
   if (d.size() >= 1) d(1) = d1;
   if (feeds) g(1) = feeds->next(i, 1) / d1;
-  eliminate_excess(n, i, 2, e1, rl, rv, a, c, g, d, feeds);
+  eliminate_from(n, i, 2, d1, rl, rv, a, c, g, d, feeds);
+}
+
+// The pivots of a component whose stripping factors stay below 1 for many stages approach 1
+// geometrically; held as d, their excess over 1 rounds to nothing (d == 1 exactly) after some
+// fifty stages, and from there the recursion keeps d at 1 whatever the factors below: where they
+// rise past 1 (a component trapped between the sections of a long column) the solve sent the
+// whole feed to the bottom, and with one ulp more of excess to the top. The excess e = d - 1 is
+// carried beside d (each of its terms a sum of non-negative parts, nothing cancels) and takes
+// over once it is small enough for d to have lost its digits.
+constexpr Real kExcessTakesOver = 1e-6;
+
+void eliminate_in_excess(Int n, Int i, RVec rl, RVec rv, RVec a, RVec c, RVec g, FeedWalk* feeds) {
+  Real e = (rl(1) - 1.0) + a(1), dprev = rl(1) + a(1);
+  if (e < kExcessTakesOver) dprev = 1.0 + e;
+  if (feeds) g(1) = feeds->next(i, 1) / dprev;
+  for (Int j = 2; j <= n; ++j) {
+    const Real cj = a(j) / dprev;
+    c(j - 1) = cj;
+    e = (e * rv(j) + (rv(j) - 1.0)) * cj + (j < n ? rl(j) - 1.0 : 0.0);
+    Real dj = (dprev * rv(j) - 1.0) * cj + (j < n ? rl(j) : 1.0);
+    if (e < kExcessTakesOver) dj = 1.0 + e;
+    if (feeds) g(j) = (g(j - 1) + feeds->next(i, j)) / dj;
+    dprev = dj;
+  }
 }
 
 void substitute(Int n, Int i, Int jtop, RVec c, RVec g, RVec cap, RMat l) {

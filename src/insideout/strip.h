@@ -33,6 +33,11 @@ void eliminate_from(Int n, Int i, Int first, Real dprev, RVec rl, RVec rv, RVec 
 // The whole elimination of one component: stage 1 has the pivot RL(1) + a(1).
 void eliminate(Int n, Int i, RVec rl, RVec rv, RVec a, RVec c, RVec g, RVec d, FeedWalk* feeds);
 
+// The whole elimination with the pivots' excess over 1 carried beside them, taking over where it
+// is small (no pivots stored): the component balances of the inside loop, where a component
+// trapped between the sections of a long column must not lose that excess to rounding.
+void eliminate_in_excess(Int n, Int i, RVec rl, RVec rv, RVec a, RVec c, RVec g, FeedWalk* feeds);
+
 // Back substitution from the bottom up to stage jtop, every liquid flow held at its cap:
 // l(i,n) = min(cap(n), g(n)), l(i,j) = min(cap(j), g(j) + c(j) l(i,j+1)).
 void substitute(Int n, Int i, Int jtop, RVec c, RVec g, RVec cap, RMat l);

@@ -352,18 +352,29 @@ TEST(ColumnRobustness, HeavilyDampedNonidealNamesTheDampingOnly) {
 
 // An outside loop whose error grows under the heaviest damping is not creeping: a lighter level
 // does not converge the acetone absorber (MILD and NONE end -100 with the stages at thousands of
-// kelvin), so the message names the methods that do, and NEWTON converges the same file.
+// kelvin), so the message names the methods that do (the error that does not fall, or the inside
+// loop's component balance that does not converge, whichever the last iteration shows), and
+// NEWTON and STANDARD converge the same file.
+// The file's column solved under another algorithm.
+kdx::test::HostRun run_under(toml::table t, const char* algorithm) {
+  t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", algorithm);
+  kdx::test::HostRun n;
+  kdx::test::run_column(t, n);
+  return n;
+}
+
 TEST(ColumnRobustness, WanderingNonidealNamesTheOtherMethodsNotTheDamping) {
   toml::table t = toml::parse_file((fs::path(KDX_SOURCE_DIR) / "tests/cases/columns/acetone-absorber.toml").string());
   kdx::test::HostRun r;
   kdx::test::run_column(t, r);
   EXPECT_EQ(r.status, -100);
   EXPECT_EQ(r.messages.find("TRY DAMPING"), std::string::npos) << r.messages;
-  EXPECT_NE(r.messages.find("ERROR DOES NOT FALL: TRY ALGORITHM = \"NEWTON\""), std::string::npos) << r.messages;
-  t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "NEWTON");
-  kdx::test::HostRun n;
-  kdx::test::run_column(t, n);
-  EXPECT_EQ(n.status, 0) << n.messages;
+  EXPECT_NE(r.messages.find("ALGORITHM = \"NEWTON\""), std::string::npos) << r.messages;
+  EXPECT_NE(r.messages.find("\"STANDARD\""), std::string::npos) << r.messages;
+  for (const char* algorithm : {"NEWTON", "STANDARD"}) {
+    const kdx::test::HostRun n = run_under(t, algorithm);
+    EXPECT_EQ(n.status, 0) << algorithm << "\n" << n.messages;
+  }
 }
 
 // A free-water column cannot go to NONIDEAL, which takes no free water: the steam stripper whose
@@ -378,9 +389,7 @@ TEST(ColumnRobustness, WanderingFreeWaterColumnNamesTheMethodsThatTakeFreeWater)
   EXPECT_NE(r.messages.find("ERROR DOES NOT FALL: TRY ALGORITHM = \"NEWTON\""), std::string::npos) << r.messages;
   EXPECT_NE(r.messages.find("OR \"SUM-RATES\"."), std::string::npos) << r.messages;
   for (const char* algorithm : {"NEWTON", "SUM-RATES"}) {
-    t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", algorithm);
-    kdx::test::HostRun n;
-    kdx::test::run_column(t, n);
+    const kdx::test::HostRun n = run_under(t, algorithm);
     ASSERT_EQ(n.status, 0) << algorithm << n.messages;
     EXPECT_NEAR(n.stage(107, 1) - 273.15, 77.9, 0.1) << algorithm;  // INTV 107: the temperature profile
   }
@@ -502,17 +511,16 @@ TEST(ColumnRobustness, NonidealAbsorberFailureNamesTheWayOut) {
       << s.messages;
 }
 
-// With the example's 150 kmol/hr of oil NONIDEAL's inside loop gives way and its top stage dries
-// up (-8; the examples' absorbers end -10, their component balance failing first), and its flow
-// messages name no way out: the failure names the two methods that converge the column, and both
-// do, to one column.
+// With the example's 150 kmol/hr of oil NONIDEAL's inside loop gives way: its top stage dries up
+// (-8), or its outside loop settles on simple models that do not follow the property method
+// (-100, the dew point off by millions at stage 3). Neither the flow messages nor the final check
+// name a way out of their own: the failure names the two methods that converge the column, and
+// both do, to one column.
 TEST(ColumnRobustness, NonidealAbsorberBalanceFailureNamesTheWayOut) {
   const Solved ni = kdx::test::solve_reactive(column(ColumnRobustnessCase{"", "absorber-form-little-oil.toml", "NONIDEAL"}));
-  EXPECT_EQ(ni.status, -8) << ni.messages;
-  EXPECT_NE(ni.messages.find("NONIDEAL FAILED ON THIS COLUMN WITHOUT CONDENSER AND REBOILER: TRY"), std::string::npos)
-      << ni.messages;
-  EXPECT_NE(ni.messages.find("ALGORITHM = \"NEWTON\", OR \"STANDARD\" WITH ABSORBER = \"YES\"."), std::string::npos)
-      << ni.messages;
+  EXPECT_TRUE(ni.status == -8 || ni.status == -100) << ni.status << "\n" << ni.messages;
+  EXPECT_NE(ni.messages.find("\"NEWTON\""), std::string::npos) << ni.messages;
+  EXPECT_NE(ni.messages.find("\"STANDARD\" WITH ABSORBER = \"YES\"."), std::string::npos) << ni.messages;
   const Solved nt = kdx::test::solve_reactive(column(ColumnRobustnessCase{"", "absorber-form-little-oil.toml", "NEWTON"}));
   const Solved io =
       kdx::test::solve_reactive(column(ColumnRobustnessCase{"", "absorber-form-little-oil.toml", "STANDARD", true}));

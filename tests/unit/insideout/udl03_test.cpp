@@ -258,7 +258,9 @@ TEST(DriedStages, MessageFitsTheBuffer) {
 // cycles above its earlier low (methanol-ethyl acetate), one too short to show a trend, and the
 // live-steam sour-water stripper's saw under STANDARD at its 25 iterations (it converges at 31),
 // which the heaviest damping's message once told its error did not fall; last, the cycling column
-// stopped on one of its falls, which ends no lower than its first low.
+// stopped on one of its falls, which ends no lower than its first low; and a free-water steam
+// stripper thrown far off (errors of 1e18 times the tolerance), whose last ten rose only twice and
+// fell from their first, yet end millions of times above its low of 6132: it cycles, not creeps.
 TEST(OutsideErrorStalls, TellsACreepFromAStall) {
   struct Row {
     std::vector<Real> errors;
@@ -277,7 +279,11 @@ TEST(OutsideErrorStalls, TellsACreepFromAStall) {
       {{5636.1, 245.98, 267.41, 67.831, 53.696, 20.630, 33.043, 39.704, 23.346, 14.070, 15.590, 17.481, 17.377,
         9.1750, 5.3604, 7.8122, 7.4723, 5.8408, 2.7612, 3.9394, 4.8746, 3.6756, 2.0136, 1.6248, 2.6587},
        false, false},
-      {{232, 269, 286, 328, 401, 415, 537, 901, 1822, 5266, 4427, 2433, 1340, 751, 297, 253}, true, true}};
+      {{232, 269, 286, 328, 401, 415, 537, 901, 1822, 5266, 4427, 2433, 1340, 751, 297, 253}, true, true},
+      {{1.9459e17, 33638, 3.9470e16, 9455.4, 6131.8, 3.9470e16, 1.7925e17, 1.4142e18, 1.4137e18, 1.4142e18, 1.4142e18,
+        1.4142e18, 3.9470e16, 1.4142e18, 1.4142e18, 1.4142e18, 1.4142e18, 3.9470e16, 2.4480e5, 3.9470e16, 1.4142e18,
+        1.4142e18, 1.4142e18, 1.4918e17, 3.9470e16},
+       true, true}};
   for (size_t r = 0; r < rows.size(); ++r) {
     EXPECT_EQ(insideout::outside_error_stalls(rows[r].errors, false), rows[r].stalls_plain) << r;
     EXPECT_EQ(insideout::outside_error_stalls(rows[r].errors, true), rows[r].stalls_with_rises) << r;
