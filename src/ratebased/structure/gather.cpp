@@ -19,9 +19,11 @@
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "engine/uu/words.h"
+#include "src/ratebased/residuals/vtrd3res.h"
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
+#include "src/shared/keywords.h"
 #include "src/shared/nwtidx.h"
 #include "src/shared/rvflow.h"
 #include "src/shared/store.h"
@@ -367,6 +369,53 @@ class Counters : public Sink {
 
 }  // namespace
 
+namespace {
+
+// The column specifications' words: count word of KDXR_RDR3X6, own basis word of KDXR_RDIBAS,
+// keyword, and the words of the mole (KDXR_RDRMOL), mass and standard-volume (KDXR_RDRBAS) values.
+struct SpecWords {
+  int count, basis;
+  const char* key;
+  int mole, mass, vol;
+};
+constexpr SpecWords kSpecWords[9] = {{0, 0, "", 0, 0, 0},      {6, 1, "D", 6, 1, 2},    {7, 2, "B", 7, 3, 4},
+                                     {8, 10, "RR", 2, 11, 12}, {9, 3, "L1", 4, 5, 6},   {10, 11, "BR", 3, 13, 14},
+                                     {11, 4, "VN", 5, 7, 8},   {14, 12, "DF", 13, 15, 17}, {14, 12, "BF", 14, 16, 18}};
+
+const SpecWords& spec_row(Int r) {
+  KDX_BOUNDS("column specification", r, 8);
+  return kSpecWords[r];
+}
+
+// The input vectors whole, for the specification table (their lengths are the block's).
+constexpr Int kWholeVector = std::numeric_limits<Int>::max() / 2;
+
+}  // namespace
+
+Real& spec_word(const Shape& sh, Int r, Int e, Int& basis) {
+  const SpecWords& w = spec_row(r);
+  basis = sh.r3x6[w.count] == 1 ? sh.ibas[w.basis] : sh.rea9[std::min<Int>(24 + e, 31)];
+  return basis == 1 ? KDXR_RDRBAS.r(w.mass) : basis == 2 ? KDXR_RDRBAS.r(w.vol) : KDXR_RDRMOL.r(w.mole);
+}
+
+const char* spec_keyword(Int r) { return spec_row(r).key; }
+
+bool ColumnValues::start(const Item& it, Real& v) {
+  if (it.kind != K::SPEC && it.kind != K::PCOND_TEMP) return false;
+  if (!a_.intv || !a_.realv) return false;
+  Real table[17];
+  Int bases[17];
+  CSPTAB(IVec(a_.intv, kWholeVector), RVec(a_.realv, kWholeVector), table, bases);
+  if (it.kind == K::PCOND_TEMP) {
+    SPCTYP("T1", KDXR_RDRMOL.r(10), 0, table, bases, v);
+    return true;
+  }
+  Int basis = 0;
+  spec_word(lay_.shape(), it.a, it.b, basis);
+  SPCTYP(spec_keyword(it.a), spec_closing_value(lay_, a_, it), basis, table, bases, v);
+  return true;
+}
+
 ColumnValues::ColumnValues(const Layout& lay, const Areas& a) : lay_(lay), a_(a), nc_(lay.shape().nc) {
   Counters c(lay, entry_);
   lay.variables(c);
@@ -488,6 +537,23 @@ Real* ColumnValues::at(const Item& it) const {
     case K::VAP_SDFLOW: return work(KDXR_RDIBAS.i(8), j);
     case K::DUTY: return input(rdindx::Q);
     case K::TCOND_HDUTY: return &KDXR_KDXRC5.r(kdxrc5::TCOND);
+    case K::SPEC: {
+      Int basis = 0;
+      return &spec_word(lay_.shape(), it.a, it.b, basis);
+    }
+    case K::PCOND_TEMP: return &KDXR_RDRMOL.r(10);
+    case K::UTIL: {
+      // A utility's table block: its flow, vapour fraction, temperature and temperature change
+      // at entries 1, 3, 4 and 5.
+      static constexpr Int kEntry[7] = {0, 0, 0, 1, 3, 4, 5};
+      if (it.b < 3 || it.b > 6) return nullptr;
+      return work(KDXR_RDWORK.i(75), (it.a - 1) * TPSR_RDR3X1.i(3) + kEntry[it.b]);
+    }
+    // A design specification's target (b = 1: the scale of a property target).
+    case K::DSVAR: {
+      const Int p = KDXR_RDINDX.i(it.b == 1 ? 85 : 2);
+      return p >= 1 && a_.realv && it.a >= 1 ? a_.realv + p - 1 + (it.a - 1) : nullptr;
+    }
     case K::PRDROP: return work(KDXR_RDWRK2.i(56), it.a);
     case K::DIAM_SEC: return section(colsec::GDIAM, it.a);
     case K::BFLOOD: return section(colsec::GBFLOOD, it.a);
@@ -520,6 +586,12 @@ bool ColumnValues::set(const Item& it, Real v) {
   Real* p = at(it);
   if (!p) return false;
   *p = v;
+  // A feed ratio in the basis of the ratios' own word also stands in the mole record's ratio word.
+  if (it.kind == K::SPEC && it.a >= 7) {
+    Int basis = 0;
+    spec_word(lay_.shape(), it.a, it.b, basis);
+    if (basis == lay_.shape().ibas[12]) KDXR_RDRMOL.r(it.a == 7 ? 11 : 12) = v;
+  }
   return true;
 }
 

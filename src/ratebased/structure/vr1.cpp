@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/format.h"
 #include "engine/dms/dms.h"
@@ -71,6 +72,8 @@ class Records : public Sink {
     }
     put(record(e));
     if (e.kind == K::LIQ_SDFLOW || e.kind == K::VAP_SDFLOW || e.kind == K::DUTY) at_[{int(e.kind), e.j}] = n;
+    if (e.kind == K::SPEC) specs_[e.a].push_back(n);
+    if (e.kind == K::PCOND_TEMP) specs_[kCondenserTemperature].push_back(n);
     if (e.kind == K::SPEC && e.b == sh.r3x6[kSpecCountWord[e.a]]) mark_spec(e.a);
   }
   // Manipulated variables free the quantity they vary.
@@ -84,12 +87,33 @@ class Records : public Sink {
                                                               : K::STRIN;
       if (const auto it = at_.find({int(q), st}); q != K::STRIN && it != at_.end() && it->second <= kind_.size())
         kind_(it->second) = 2;
+      // A varied column specification is free in every basis it is an unknown of.
+      if (const auto it = specs_.find(varied_spec(t)); it != specs_.end())
+        for (Int r : it->second)
+          if (r <= kind_.size()) kind_(r) = 2;
     }
   }
   Int n = 0, bad = 0;
   std::string missing;
 
  private:
+  static constexpr int kCondenserTemperature = 9;
+  // The column specification (row of the specification table, 9 the condenser temperature) a
+  // manipulated-variable type varies; 0 none.
+  static int varied_spec(Int t) {
+    switch (t) {
+      case 10: case 25: case 32: case 39: return 1;
+      case 11: case 26: case 33: case 40: return 2;
+      case 6: case 21: case 28: case 35: return 3;
+      case 8: case 23: case 30: case 37: return 4;
+      case 7: case 22: case 29: case 36: return 5;
+      case 9: case 24: case 31: case 38: return 6;
+      case 15: case 64: case 65: return 7;
+      case 16: case 66: case 67: return 8;
+      case 14: return kCondenserTemperature;
+      default: return 0;
+    }
+  }
   // VTVRAD; VTVRBK's run of equal records is a put for each unknown of the run.
   void put(const Rec& r) {
     ++n;
@@ -215,6 +239,7 @@ class Records : public Sink {
   IVec kind_, type_;
   RVec scale_;
   std::map<std::pair<int, Int>, Int> at_;
+  std::map<int, std::vector<Int>> specs_;  // the records of each column specification
 };
 
 }  // namespace
