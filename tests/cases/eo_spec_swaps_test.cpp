@@ -238,4 +238,135 @@ TEST(EoSubcooling, AHeldRefluxTemperatureTakesTheDegreesPlace) {
   EXPECT_LT(std::fabs(h + res["duties"]["condenser"].n() + res["duties"]["reboiler"].n()), 1e-9 * hsize);
 }
 
+// The same swaps on rate-based columns: the block's flag file makes the column specifications (flags
+// 6 to 11) and the design specifications' targets (flag 19) unknowns of the open system, the
+// flowsheet frees one and holds another quantity. The open solve lands on the closed column that
+// specifies the held quantity: its stages, duties and products, with the balances closed, and the
+// freed quantity at the closed column's value.
+enum class Freed { Distillate, RefluxRatio, DistillatePurity };
+
+struct RateBasedSwap {
+  const char* label;
+  const char* example;
+  std::set<int> flags;
+  const char* freed;  // the unknowns' names after the block's ID
+  const char* held;
+  const char* closed_specs;  // TOML of the closed column's [COLUMN.COL-SPECS]
+  Freed freed_is;
+  bool reacts = false;   // the column converts components (moles are kept, components not)
+  bool purity = false;   // the open column meets a distillate purity by varying its reflux ratio
+};
+
+// The example as the open solve takes it: with the purity design specification when asked for.
+toml::table rate_based_column(const RateBasedSwap& s) {
+  toml::table t = toml::parse_file((kSwapSource / "examples" / s.example).string());
+  if (s.purity) {
+    toml::table& col = *t["COLUMN"].as_table();
+    col.insert_or_assign("SPEC", toml::array{toml::table{{"TYPE", "MOLE-FRAC"}, {"VALUE", 0.95},
+                                                          {"COMPS", toml::array{"BENZENE"}},
+                                                          {"STREAMS", toml::array{"DIST"}}}});
+    col.insert_or_assign("VARY", toml::array{toml::table{{"TYPE", "MOLE-RR"}, {"LB", 1.0}, {"UB", 10.0}}});
+  }
+  return t;
+}
+
+class EoRateBasedSwaps : public ::testing::TestWithParam<RateBasedSwap> {};
+
+TEST_P(EoRateBasedSwaps, AHeldQuantityTakesTheFreedSpecificationsPlace) {
+  const RateBasedSwap& s = GetParam();
+  const fs::path dir = swap_dir() / (std::string("eo-rb-swap-") + s.label);
+  fs::create_directories(dir);
+  const toml::table open = rate_based_column(s);
+  const std::string id = open["COLUMN"]["ID"].value_or(std::string());
+  ASSERT_FALSE(id.empty());
+  const std::string file = (dir / "column.toml").string();
+  std::ofstream(file) << open;
+  {
+    std::ofstream f(dir / (id + ".KOLDRAX.SPC"));
+    f << "SPECIFICATION FLAGS OF BLOCK " << id << "\n";
+    for (int flag = 1; flag <= 20; ++flag) f << (s.flags.count(flag) ? "TRUE " : "FALSE") << "\n";
+  }
+  // The closed column: the example with the held quantity among its specifications, converged
+  // tightly (both loops).
+  toml::table closed = toml::parse_file((kSwapSource / "examples" / s.example).string());
+  toml::table& col = *closed["COLUMN"].as_table();
+  col.insert_or_assign("COL-SPECS", toml::parse(s.closed_specs));
+  col.insert_or_assign("TOL-OL", 1e-10);
+  col.insert_or_assign("RB-TOL", 1e-9);
+  const std::string closed_file = (dir / "closed.toml").string();
+  std::ofstream(closed_file) << closed;
+
+  int rc = 0, rc_run = 0;
+  const std::string freed = id + ".BLK." + s.freed, held = id + ".BLK." + s.held;
+  const kdx::test::Json eo = kdx::test::command_json({"eo", "--json", "--free", freed, "--hold", held, file}, rc);
+  const kdx::test::Json run = kdx::test::command_json({"run", "--json", closed_file}, rc_run);
+  fs::remove_all(dir);
+  ASSERT_NO_FATAL_FAILURE(expect_closed_column(eo, rc, run, rc_run));
+  const kdx::test::Json& res = eo["results"];
+  EXPECT_TRUE(res["audit"]["passed"].b);
+  // The freed quantity, its value times its scale, is the closed column's.
+  double value = std::nan("");
+  for (const auto& v : eo["variables"].arr)
+    if (v["name"].str == freed) {
+      EXPECT_FALSE(v["held"].b);
+      value = v["value"].n() * v["scale"].n();
+    }
+  const auto& stages = run["stages"].arr;
+  const kdx::test::Json* dist = nullptr;
+  for (const auto& p : run["streams"].arr)
+    if (p["id"].str == "DIST") dist = &p;
+  ASSERT_NE(dist, nullptr);
+  const double d = (*dist)["flow"].n();
+  switch (s.freed_is) {
+    case Freed::Distillate: EXPECT_NEAR(value, d, 1e-8 * d); break;
+    case Freed::RefluxRatio: EXPECT_NEAR(value, (stages[0]["L"].n() - d) / d, 1e-7); break;
+    case Freed::DistillatePurity: EXPECT_NEAR(value, (*dist)["x"]["BENZENE"].n(), 1e-8); break;
+  }
+  // The open solve's products are the closed column's and its balances close.
+  std::map<std::string, double> in, out;
+  double moles_in = 0.0, moles_out = 0.0, h = 0.0, hsize = 0.0;
+  for (size_t k = 0; k < res["streams"].arr.size(); ++k) {
+    const kdx::test::Json &o = res["streams"].arr[k], &c = run["streams"].arr[k];
+    const bool feed = o["kind"].str == "feed";
+    EXPECT_NEAR(o["flow"].n(), c["flow"].n(), 1e-8 * c["flow"].n()) << c["id"].str;
+    for (const auto& [comp, f] : o["flows"].obj) (feed ? in : out)[comp] += f.n();
+    (feed ? moles_in : moles_out) += o["flow"].n();
+    h += (feed ? 1.0 : -1.0) * o["flow"].n() * o["enthalpy"].n();
+    hsize = std::max(hsize, std::fabs(o["flow"].n() * o["enthalpy"].n()));
+  }
+  EXPECT_NEAR(moles_out, moles_in, 1e-10 * moles_in);
+  if (!s.reacts) {
+    for (const auto& [comp, f] : in) EXPECT_NEAR(out[comp], f, 1e-10 * f) << comp;
+  }
+  EXPECT_LT(std::fabs(h + res["duties"]["condenser"].n() + res["duties"]["reboiler"].n()), 1e-8 * hsize);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FlagFile, EoRateBasedSwaps,
+    ::testing::Values(
+        // The packed benzene-toluene splitter (reflux ratio 2.5, distillate 50 kmol/hr): the
+        // distillate freed for the bottoms (flags 6, 7) or the boil-up (6, 11), the reflux ratio for
+        // the reflux (8, 9) or the boil-up ratio (8, 10), never given to the column before.
+        RateBasedSwap{"DistillateForTheBottoms", "benzene-toluene-rate-based.toml", {6, 7}, "DISTILLATE_MOLE",
+                      "BOTTOMS_MOLE=45 kmol/hr", "RR = 2.5\nB = \"45 kmol/hr\"", Freed::Distillate},
+        RateBasedSwap{"DistillateForTheBoilup", "benzene-toluene-rate-based.toml", {6, 11}, "DISTILLATE_MOLE",
+                      "BOILUP_FLW_MOLE=150 kmol/hr", "RR = 2.5\nVN = \"150 kmol/hr\"", Freed::Distillate},
+        RateBasedSwap{"RefluxRatioForTheReflux", "benzene-toluene-rate-based.toml", {8, 9}, "REFL_RATIO_MOLE",
+                      "REFLUX_FLW_MOLE=150 kmol/hr", "D = \"50 kmol/hr\"\nL1 = \"150 kmol/hr\"", Freed::RefluxRatio},
+        RateBasedSwap{"RefluxRatioForTheBoilupRatio", "benzene-toluene-rate-based.toml", {8, 10}, "REFL_RATIO_MOLE",
+                      "BOIL_RATIO_MOLE=3.5", "D = \"50 kmol/hr\"\nBR = 3.5", Freed::RefluxRatio},
+        // The splitter meeting 95 mol % benzene overhead by its reflux ratio: the purity's target
+        // (flag 19) freed for the reflux ratio (flag 8) held at 3, the closed column given that ratio.
+        RateBasedSwap{.label = "PurityTargetForTheRefluxRatio", .example = "benzene-toluene-rate-based.toml",
+                      .flags = {8, 19}, .freed = "DS_1_COMP", .held = "REFL_RATIO_MOLE=3.0",
+                      .closed_specs = "RR = 3.0\nD = \"50 kmol/hr\"", .freed_is = Freed::DistillatePurity,
+                      .purity = true},
+        // The reactive isomerisation column (kinetic hold-ups in its packing): the reflux ratio
+        // freed for the reflux.
+        RateBasedSwap{.label = "ReactiveRefluxRatioForTheReflux", .example = "butane-isomerisation-rate-based.toml",
+                      .flags = {8, 9}, .freed = "REFL_RATIO_MOLE", .held = "REFLUX_FLW_MOLE=150 kmol/hr",
+                      .closed_specs = "D = \"60 kmol/hr\"\nL1 = \"150 kmol/hr\"", .freed_is = Freed::RefluxRatio,
+                      .reacts = true}),
+    [](const auto& i) { return std::string(i.param.label); });
+
 }  // namespace
