@@ -243,7 +243,7 @@ TEST(EoSubcooling, AHeldRefluxTemperatureTakesTheDegreesPlace) {
 // flowsheet frees one and holds another quantity. The open solve lands on the closed column that
 // specifies the held quantity: its stages, duties and products, with the balances closed, and the
 // freed quantity at the closed column's value.
-enum class Freed { Distillate, RefluxRatio, DistillatePurity };
+enum class Freed { Distillate, RefluxRatio, DistillatePurity, Subcooling };
 
 struct RateBasedSwap {
   const char* label;
@@ -255,6 +255,8 @@ struct RateBasedSwap {
   Freed freed_is;
   bool reacts = false;   // the column converts components (moles are kept, components not)
   bool purity = false;   // the open column meets a distillate purity by varying its reflux ratio
+  const char* open_subcooling = nullptr;    // TOML of the open column's [COLUMN.SC-REFLUX]
+  const char* closed_subcooling = nullptr;  // and of the closed column's
 };
 
 // The example as the open solve takes it: with the purity design specification when asked for.
@@ -267,6 +269,7 @@ toml::table rate_based_column(const RateBasedSwap& s) {
                                                           {"STREAMS", toml::array{"DIST"}}}});
     col.insert_or_assign("VARY", toml::array{toml::table{{"TYPE", "MOLE-RR"}, {"LB", 1.0}, {"UB", 10.0}}});
   }
+  if (s.open_subcooling) t["COLUMN"].as_table()->insert_or_assign("SC-REFLUX", toml::parse(s.open_subcooling));
   return t;
 }
 
@@ -293,6 +296,7 @@ TEST_P(EoRateBasedSwaps, AHeldQuantityTakesTheFreedSpecificationsPlace) {
   col.insert_or_assign("COL-SPECS", toml::parse(s.closed_specs));
   col.insert_or_assign("TOL-OL", 1e-10);
   col.insert_or_assign("RB-TOL", 1e-9);
+  if (s.closed_subcooling) col.insert_or_assign("SC-REFLUX", toml::parse(s.closed_subcooling));
   const std::string closed_file = (dir / "closed.toml").string();
   std::ofstream(closed_file) << closed;
 
@@ -321,6 +325,8 @@ TEST_P(EoRateBasedSwaps, AHeldQuantityTakesTheFreedSpecificationsPlace) {
     case Freed::Distillate: EXPECT_NEAR(value, d, 1e-8 * d); break;
     case Freed::RefluxRatio: EXPECT_NEAR(value, (stages[0]["L"].n() - d) / d, 1e-7); break;
     case Freed::DistillatePurity: EXPECT_NEAR(value, (*dist)["x"]["BENZENE"].n(), 1e-8); break;
+    // The subcooler's temperature change: the distillate's temperature less the condenser's.
+    case Freed::Subcooling: EXPECT_NEAR(value, (*dist)["T"].n() - stages[0]["T"].n(), 1e-6); break;
   }
   // The open solve's products are the closed column's and its balances close.
   std::map<std::string, double> in, out;
@@ -361,6 +367,12 @@ INSTANTIATE_TEST_SUITE_P(
                       .flags = {8, 19}, .freed = "DS_1_COMP", .held = "REFL_RATIO_MOLE=3.0",
                       .closed_specs = "RR = 3.0\nD = \"50 kmol/hr\"", .freed_is = Freed::DistillatePurity,
                       .purity = true},
+        // The splitter's reflux and distillate subcooled 5 K (flag 20): the degrees freed for the
+        // reflux's temperature held at 70 C, the closed column given that temperature.
+        RateBasedSwap{.label = "SubcoolingForTheRefluxTemperature", .example = "benzene-toluene-rate-based.toml",
+                      .flags = {20}, .freed = "DEGSUB", .held = "SCTEMP=70 C",
+                      .closed_specs = "RR = 2.5\nD = \"50 kmol/hr\"", .freed_is = Freed::Subcooling,
+                      .open_subcooling = "DEGSUB = \"5 K\"\nOPTION = 0", .closed_subcooling = "TEMP = \"70 C\"\nOPTION = 0"},
         // The reactive isomerisation column (kinetic hold-ups in its packing): the reflux ratio
         // freed for the reflux.
         RateBasedSwap{.label = "ReactiveRefluxRatioForTheReflux", .example = "butane-isomerisation-rate-based.toml",
