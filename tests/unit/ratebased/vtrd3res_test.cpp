@@ -444,6 +444,20 @@ class RateBasedJacobian : public RateBasedResiduals {
     rows = items();
     return js;
   }
+  // The distillate in its three bases, the boil-up ratio, the distillate-to-feed ratio and the
+  // condenser temperature as unknowns the flowsheet holds (code 2), none of them given: each
+  // starts from the value that closes its row at the column's flows.
+  void column_specs(bool on) {
+    for (int w : {1, 5, 18, 28}) col.rea9[w] = on ? 2 : 0;
+    col.rea9[25] = 0, col.rea9[26] = 1, col.rea9[27] = 2;
+    col.r3x6[6] = on ? 3 : 0, col.r3x6[10] = col.r3x6[14] = on ? 1 : 0;
+    if (!on) return;
+    for (Int w = 51; w <= 85; ++w) b.realv[size_t(w - 1)] = DMS_RGLOB.r(dmsw::RMISS);
+    b.realv[168 - 1] = DMS_RGLOB.r(dmsw::RMISS);
+    KDXR_RDWORK.i(5) = 103;  // the feed's mole fractions
+    KDXR_RDRMOL.r(10) = 345.0;
+    DU_RDREA4.r(17) = 2.0;  // the boil-up ratio's scale
+  }
   // Stages 2 to 4 become one rated packed section: 25-mm metal Pall rings (Billet and Schultes'
   // data), 1 m across, 1.5 m of packing, with their correlations behind the transfer rows.
   void packed_section(Int flow = 1) {
@@ -678,6 +692,7 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
     bool ffac = false;     // the feed's flow factor is an unknown (its flow manipulated)
     bool henry = false;    // ethanol and methanol dissolve in the water by Henry's law
     bool coolant = false;  // utility exchangers on a film stage and the reboiler
+    bool specs = false;    // column specifications and the condenser temperature as unknowns
   };
   const Case cases[] = {{"films with resistance", 1, 1, false, 1},
                         {"films with their own bulk fluxes", 2, 2, false, 1},
@@ -711,7 +726,9 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
                         {.what = "Henry solutes through a packed section's films", .lfc = 1, .vfc = 1, .packed = true,
                          .flow = 1, .henry = true},
                         {.what = "cooling water on a film stage and the reboiler", .lfc = 1, .vfc = 1,
-                         .packed = false, .flow = 1, .coolant = true}};
+                         .packed = false, .flow = 1, .coolant = true},
+                        {.what = "column specifications and the condenser temperature as unknowns", .lfc = 1,
+                         .vfc = 1, .packed = false, .flow = 1, .specs = true}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     // Henry constants of the two alcohols in water (ln H = A + B/T, N/m2 kg/mol: about Sander's
@@ -731,6 +748,7 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
     // in its place); the row reads the ratio where the set-up keeps the given one.
     col.cc = k.ratio ? 2 : 0, col.rea9[7] = k.ratio ? -1 : 0, col.r3x6[1] = k.ratio ? 1 : 0;
     KDXR_RDRMOL.r(1) = 0.3;
+    column_specs(k.specs);
     rebuild();
     if (k.packed) packed_section(k.flow);
     if (k.user) user_correlations();
@@ -801,6 +819,22 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
       ASSERT_GE(r, 0);
       ASSERT_GT(c, 0);
       EXPECT_LT(d.at(r + 1, c), 0.0);  // more vapour asked of the same distillate
+    }
+    if (k.specs) {
+      // Every specification row moves with its own unknown: -1 for a flow held at its value, the
+      // bottoms' share for the boil-up ratio, the feed's for the ratio to it, -1 for the
+      // temperature (all scaled).
+      Int own = 0;
+      for (Int r = 1; r <= a.n; ++r) {
+        const vt::K rk = rows[size_t(r - 1)].kind;
+        if (rk != vt::K::SPECEQ && rk != vt::K::PCONDEQ) continue;
+        const vt::Item& e = rows[size_t(r - 1)];
+        const Int c = rk == vt::K::PCONDEQ ? column_of({vt::K::PCOND_TEMP}) : column_of({vt::K::SPEC, 0, e.a, e.b});
+        ASSERT_GT(c, 0) << names.eqn(e);
+        EXPECT_NE(d.at(r, c), 0.0) << names.eqn(e);
+        own += 1;
+      }
+      EXPECT_EQ(own, 3 + 1 + 1 + 1);
     }
     if (k.rated) {
       Int hydraulic = 0;
