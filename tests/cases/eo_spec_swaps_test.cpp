@@ -243,7 +243,7 @@ TEST(EoSubcooling, AHeldRefluxTemperatureTakesTheDegreesPlace) {
 // flowsheet frees one and holds another quantity. The open solve lands on the closed column that
 // specifies the held quantity: its stages, duties and products, with the balances closed, and the
 // freed quantity at the closed column's value.
-enum class Freed { Distillate, RefluxRatio, DistillatePurity, Subcooling };
+enum class Freed { Distillate, RefluxRatio, DistillatePurity, Subcooling, CondenserTemperature };
 
 struct RateBasedSwap {
   const char* label;
@@ -257,7 +257,18 @@ struct RateBasedSwap {
   bool purity = false;   // the open column meets a distillate purity by varying its reflux ratio
   const char* open_subcooling = nullptr;    // TOML of the open column's [COLUMN.SC-REFLUX]
   const char* closed_subcooling = nullptr;  // and of the closed column's
+  // Both columns with a partial condenser whose vapour and liquid are products; the open column's
+  // specifications then `open_specs` (TOML of its [COLUMN.COL-SPECS]).
+  bool partial = false;
+  const char* open_specs = nullptr;
 };
+
+// The condenser made partial, its vapour drawn as the product VDIST beside the liquid.
+void partial_condenser(toml::table& t) {
+  toml::table& col = *t["COLUMN"].as_table();
+  col.insert_or_assign("CONDENSER", "PARTIAL-V-L");
+  col["PRODUCTS"].as_array()->push_back(toml::table{{"STREAM", "VDIST"}, {"STAGE", 1}, {"PHASE", "V"}});
+}
 
 // The example as the open solve takes it: with the purity design specification when asked for.
 toml::table rate_based_column(const RateBasedSwap& s) {
@@ -270,6 +281,8 @@ toml::table rate_based_column(const RateBasedSwap& s) {
     col.insert_or_assign("VARY", toml::array{toml::table{{"TYPE", "MOLE-RR"}, {"LB", 1.0}, {"UB", 10.0}}});
   }
   if (s.open_subcooling) t["COLUMN"].as_table()->insert_or_assign("SC-REFLUX", toml::parse(s.open_subcooling));
+  if (s.partial) partial_condenser(t);
+  if (s.open_specs) t["COLUMN"].as_table()->insert_or_assign("COL-SPECS", toml::parse(s.open_specs));
   return t;
 }
 
@@ -297,6 +310,7 @@ TEST_P(EoRateBasedSwaps, AHeldQuantityTakesTheFreedSpecificationsPlace) {
   col.insert_or_assign("TOL-OL", 1e-10);
   col.insert_or_assign("RB-TOL", 1e-9);
   if (s.closed_subcooling) col.insert_or_assign("SC-REFLUX", toml::parse(s.closed_subcooling));
+  if (s.partial) partial_condenser(closed);
   const std::string closed_file = (dir / "closed.toml").string();
   std::ofstream(closed_file) << closed;
 
@@ -327,6 +341,7 @@ TEST_P(EoRateBasedSwaps, AHeldQuantityTakesTheFreedSpecificationsPlace) {
     case Freed::DistillatePurity: EXPECT_NEAR(value, (*dist)["x"]["BENZENE"].n(), 1e-8); break;
     // The subcooler's temperature change: the distillate's temperature less the condenser's.
     case Freed::Subcooling: EXPECT_NEAR(value, (*dist)["T"].n() - stages[0]["T"].n(), 1e-6); break;
+    case Freed::CondenserTemperature: EXPECT_NEAR(value, stages[0]["T"].n(), 1e-6); break;
   }
   // The open solve's products are the closed column's and its balances close.
   std::map<std::string, double> in, out;
@@ -373,6 +388,13 @@ INSTANTIATE_TEST_SUITE_P(
                       .flags = {20}, .freed = "DEGSUB", .held = "SCTEMP=70 C",
                       .closed_specs = "RR = 2.5\nD = \"50 kmol/hr\"", .freed_is = Freed::Subcooling,
                       .open_subcooling = "DEGSUB = \"5 K\"\nOPTION = 0", .closed_subcooling = "TEMP = \"70 C\"\nOPTION = 0"},
+        // The splitter with a partial condenser given its temperature (82 C): the temperature
+        // freed for the vapour's share of the distillate held at 0.6, the closed column given it.
+        RateBasedSwap{.label = "CondenserTemperatureForTheVapourShare", .example = "benzene-toluene-rate-based.toml",
+                      .flags = {}, .freed = "PCOND_TEMP", .held = "RATIO_DVAP_MOLE=0.6",
+                      .closed_specs = "RR = 2.5\nD = \"50 kmol/hr\"\nRDV = 0.6",
+                      .freed_is = Freed::CondenserTemperature, .partial = true,
+                      .open_specs = "RR = 2.5\nD = \"50 kmol/hr\"\nT1 = \"82 C\""},
         // The reactive isomerisation column (kinetic hold-ups in its packing): the reflux ratio
         // freed for the reflux.
         RateBasedSwap{.label = "ReactiveRefluxRatioForTheReflux", .example = "butane-isomerisation-rate-based.toml",
