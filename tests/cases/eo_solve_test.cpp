@@ -1159,7 +1159,7 @@ TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
   const auto spec = [&](Int c) {
     for (const char* t : {".BLK.DISTILLATE_", ".BLK.BOTTOMS_", ".BLK.REFL_RATIO_", ".BLK.REFLUX_FLW_",
                           ".BLK.BOIL_RATIO_", ".BLK.BOILUP_FLW_", ".BLK.DS_", ".BLK.SCTEMP", ".BLK.DEGSUB",
-                          ".BLK.PCOND_TEMP"})
+                          ".BLK.PCOND_TEMP", ".BLK.FLOW_", ".BLK.VFRC_", ".BLK.TSPC_", ".BLK.DELT_"})
       if (names[size_t(c - 1)].find(t) != std::string::npos) return true;
     return false;
   };
@@ -1672,6 +1672,12 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                                          .purity_target = 0.95,
                                                          .subcool_unknowns = true, .column_specs = true,
                                                          .specs_only = true},
+                                           // A pumparound's flow held as an unknown beside the total
+                                           // condenser duty: its row's entry in it.
+                                           EoSolveColumn{.label = "RateBasedPumparoundFlow",
+                                                         .example = "examples/benzene-toluene-rate-based.toml",
+                                                         .jac_rel = 1e-3, .pumparound = true, .specs_only = true,
+                                                         .condenser_duty = true},
                                            // Electrolyte films: the ions' rows and the potentials'.
                                            EoSolveColumn{.label = "RateBasedBrine",
                                                          .example = "examples/brine-methanol-rate-based.toml",

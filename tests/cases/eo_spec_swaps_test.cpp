@@ -243,7 +243,8 @@ TEST(EoSubcooling, AHeldRefluxTemperatureTakesTheDegreesPlace) {
 // flowsheet frees one and holds another quantity. The open solve lands on the closed column that
 // specifies the held quantity: its stages, duties and products, with the balances closed, and the
 // freed quantity at the closed column's value.
-enum class Freed { Distillate, RefluxRatio, DistillatePurity, Subcooling, CondenserTemperature };
+// (a pumparound's flow is not among the results: the closed column's stages show it)
+enum class Freed { Distillate, RefluxRatio, DistillatePurity, Subcooling, CondenserTemperature, NotReported };
 
 struct RateBasedSwap {
   const char* label;
@@ -261,6 +262,12 @@ struct RateBasedSwap {
   // specifications then `open_specs` (TOML of its [COLUMN.COL-SPECS]).
   bool partial = false;
   const char* open_specs = nullptr;
+  // A pumparound of the open and of the closed column (TOML of its table); the total condenser
+  // duty an unknown of the open system (`--condenser-duty`, with the condenser's duty, flag 12),
+  // which makes the pumparounds' specifications unknowns the flowsheet holds.
+  const char* open_pumparound = nullptr;
+  const char* closed_pumparound = nullptr;
+  bool condenser_duty = false;
 };
 
 // The condenser made partial, its vapour drawn as the product VDIST beside the liquid.
@@ -283,6 +290,8 @@ toml::table rate_based_column(const RateBasedSwap& s) {
   if (s.open_subcooling) t["COLUMN"].as_table()->insert_or_assign("SC-REFLUX", toml::parse(s.open_subcooling));
   if (s.partial) partial_condenser(t);
   if (s.open_specs) t["COLUMN"].as_table()->insert_or_assign("COL-SPECS", toml::parse(s.open_specs));
+  if (s.open_pumparound)
+    t["COLUMN"].as_table()->insert_or_assign("PUMPAROUNDS", toml::array{toml::parse(s.open_pumparound)});
   return t;
 }
 
@@ -311,12 +320,15 @@ TEST_P(EoRateBasedSwaps, AHeldQuantityTakesTheFreedSpecificationsPlace) {
   col.insert_or_assign("RB-TOL", 1e-9);
   if (s.closed_subcooling) col.insert_or_assign("SC-REFLUX", toml::parse(s.closed_subcooling));
   if (s.partial) partial_condenser(closed);
+  if (s.closed_pumparound) col.insert_or_assign("PUMPAROUNDS", toml::array{toml::parse(s.closed_pumparound)});
   const std::string closed_file = (dir / "closed.toml").string();
   std::ofstream(closed_file) << closed;
 
   int rc = 0, rc_run = 0;
   const std::string freed = id + ".BLK." + s.freed, held = id + ".BLK." + s.held;
-  const kdx::test::Json eo = kdx::test::command_json({"eo", "--json", "--free", freed, "--hold", held, file}, rc);
+  std::vector<std::string> args{"eo", "--json", "--free", freed, "--hold", held, file};
+  if (s.condenser_duty) args.insert(args.begin() + 2, "--condenser-duty");
+  const kdx::test::Json eo = kdx::test::command_json(args, rc);
   const kdx::test::Json run = kdx::test::command_json({"run", "--json", closed_file}, rc_run);
   fs::remove_all(dir);
   ASSERT_NO_FATAL_FAILURE(expect_closed_column(eo, rc, run, rc_run));
@@ -342,6 +354,7 @@ TEST_P(EoRateBasedSwaps, AHeldQuantityTakesTheFreedSpecificationsPlace) {
     // The subcooler's temperature change: the distillate's temperature less the condenser's.
     case Freed::Subcooling: EXPECT_NEAR(value, (*dist)["T"].n() - stages[0]["T"].n(), 1e-6); break;
     case Freed::CondenserTemperature: EXPECT_NEAR(value, stages[0]["T"].n(), 1e-6); break;
+    case Freed::NotReported: EXPECT_TRUE(std::isfinite(value)); break;
   }
   // The open solve's products are the closed column's and its balances close.
   std::map<std::string, double> in, out;
@@ -359,7 +372,9 @@ TEST_P(EoRateBasedSwaps, AHeldQuantityTakesTheFreedSpecificationsPlace) {
   if (!s.reacts) {
     for (const auto& [comp, f] : in) EXPECT_NEAR(out[comp], f, 1e-10 * f) << comp;
   }
-  EXPECT_LT(std::fabs(h + res["duties"]["condenser"].n() + res["duties"]["reboiler"].n()), 1e-8 * hsize);
+  double q = res["duties"]["condenser"].n() + res["duties"]["reboiler"].n();
+  for (const auto& p : res["duties"]["pumparounds"].arr) q += p.n();
+  EXPECT_LT(std::fabs(h + q), 1e-8 * hsize);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -395,6 +410,17 @@ INSTANTIATE_TEST_SUITE_P(
                       .closed_specs = "RR = 2.5\nD = \"50 kmol/hr\"\nRDV = 0.6",
                       .freed_is = Freed::CondenserTemperature, .partial = true,
                       .open_specs = "RR = 2.5\nD = \"50 kmol/hr\"\nT1 = \"82 C\""},
+        // A pumparound (50 kmol/hr of stage 6's liquid cooled by 0.1 MW onto stage 3) whose flow
+        // the flowsheet frees for its return temperature held at 330 K: the closed column given
+        // that temperature and the duty.
+        RateBasedSwap{.label = "PumparoundFlowForItsTemperature", .example = "benzene-toluene-rate-based.toml",
+                      .flags = {12}, .freed = "FLOW_MOLE_PA_1", .held = "TEMP_PA_1=330 K",
+                      .closed_specs = "RR = 2.5\nD = \"50 kmol/hr\"", .freed_is = Freed::NotReported,
+                      .open_pumparound = "DRAW-STAGE = 6\nRETURN-STAGE = 3\nDRAWOFF = \"PARTIAL\"\nPHASE = \"L\"\n"
+                                         "NPHASE = 1\nMOLE-FLOW = \"50 kmol/hr\"\nDUTY = \"-0.1 MW\"",
+                      .closed_pumparound = "DRAW-STAGE = 6\nRETURN-STAGE = 3\nDRAWOFF = \"PARTIAL\"\nPHASE = \"L\"\n"
+                                           "NPHASE = 1\nTEMP = \"330 K\"\nDUTY = \"-0.1 MW\"",
+                      .condenser_duty = true},
         // The reactive isomerisation column (kinetic hold-ups in its packing): the reflux ratio
         // freed for the reflux.
         RateBasedSwap{.label = "ReactiveRefluxRatioForTheReflux", .example = "butane-isomerisation-rate-based.toml",
