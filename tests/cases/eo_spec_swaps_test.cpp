@@ -356,6 +356,15 @@ TEST_P(EoRateBasedSwaps, AHeldQuantityTakesTheFreedSpecificationsPlace) {
     case Freed::CondenserTemperature: EXPECT_NEAR(value, stages[0]["T"].n(), 1e-6); break;
     case Freed::NotReported: EXPECT_TRUE(std::isfinite(value)); break;
   }
+  // A hold-up the input gives is an unknown the flowsheet holds, at its value (2 kmol over stages
+  // 4 to 8 of the isomerisation column).
+  if (s.reacts) {
+    bool held_holdup = false;
+    for (const auto& v : eo["variables"].arr)
+      if (v["name"].str == id + ".BLK.MOLE_LHLDP_4_8")
+        held_holdup = v["held"].b && std::fabs(v["value"].n() * v["scale"].n() - 2.0) < 1e-12;
+    EXPECT_TRUE(held_holdup);
+  }
   // The open solve's products are the closed column's and its balances close.
   std::map<std::string, double> in, out;
   double moles_in = 0.0, moles_out = 0.0, h = 0.0, hsize = 0.0;

@@ -456,6 +456,13 @@ void Residuals::jac_holdup(const Item& it) {
   given_holdup(liquid, tau);
   d(A.s(liquid ? 31 : 32, j), 1 / s);
   if (tau != 0) d(liquid ? (c_.pl ? A.s(53, j) : A.s(5, j)) : (c_.pv ? A.s(54, j) : A.s(6, j)), -a * tau / s);
+  // The given hold-up or residence time, an unknown the flowsheet holds: the one the row reads.
+  const std::vector<Int>& held = liquid ? ls.holdl : ls.holdv;
+  if (const Int h = j >= 1 && j <= Int(held.size()) ? held[size_t(j - 1)] : 0; h > 0) {
+    const HoldupUnknown& u = ls.hold.at(size_t(h - 1));
+    const bool by_time = tau != 0;
+    if (u.holdup != by_time) di({K::HOLDUP, 0, h}, -a * (by_time ? (liquid ? lc_ : vc_) : 1.0) / s);
+  }
   if (!rb_ || sl_.rtype < 1) return;
   const Real f = liquid ? sl_.lhldf : sl_.vhldf;
   d_correlation(liquid ? 5 : 6, -bb_ * f / s);

@@ -33,6 +33,10 @@ namespace {
 
 bool bit(Int v) { return (v & 1) != 0; }
 
+// The input vectors whole, for the routines that read them by their words (their lengths are the
+// block's).
+constexpr Int kWholeVector = std::numeric_limits<Int>::max() / 2;
+
 // A list of n entries at a 1-based offset into an area; empty when the offset or n is not set.
 template <class T>
 std::vector<T> take(const T* base, Int off, Int n) {
@@ -319,7 +323,42 @@ Lists gather(const Shape& sh, const Areas& a) {
   return ls;
 }
 
+namespace {
+
+// The hold-up and residence-time unknowns (equation-oriented form only), with their names, types
+// and the unknown each position's hold-up rows read, as the shared hold-up routines give them.
+void holdups(const Areas& a, const Shape& sh, Lists& ls) {
+  if (!sh.sv || !a.intv || !a.realv || !a.iwork) return;
+  const IVec intv(a.intv, kWholeVector);
+  const RVec realv(a.realv, kWholeVector);
+  ls.hold = holdup_unknowns(intv, realv);
+  const Int n = Int(ls.hold.size());
+  if (n == 0) return;
+  for (Int j = 1; j <= sh.nseg(); ++j) {
+    Int pv = 0, pl = 0;
+    HLDCNT(j, 1, intv, nullptr, nullptr, nullptr, nullptr, 1, 1, pv, pl, realv);
+    ls.holdv.push_back(pv), ls.holdl.push_back(pl);
+  }
+  const auto codes = [&](int w) -> const Int* { return KDXR_RDREAC.i(w) >= 1 ? a.iwork + KDXR_RDREAC.i(w) - 1 : nullptr; };
+  std::string prefix = ls.bid + ".BLK.";
+  prefix.resize(80, ' ');
+  std::vector<Word> names(static_cast<size_t>(8 * n));
+  Int count = 0;
+  HLDNAM(prefix.data(), 80, count, names.data(), intv, codes(20), nullptr, nullptr, codes(23), nullptr, nullptr, realv);
+  for (Int k = 1; k <= count; ++k) ls.holdname.push_back(name_text(names.data(), k));
+  std::vector<Int> kind(static_cast<size_t>(n)), type(static_cast<size_t>(n));
+  std::vector<Real> factor(static_cast<size_t>(n));
+  Int m = 0;
+  HLDVR1(m, intv, codes(20), nullptr, nullptr, codes(23), nullptr, nullptr, kind.data(), type.data(), factor.data(),
+         realv);
+  ls.holdtype = type;
+}
+
+}  // namespace
+
 Gathered::Gathered(const Areas& a) : sh(Shape::read()), ls(gather(sh, a)), scales(Scales::read()) {
+  holdups(a, sh, ls);
+  sh.nhold = Int(ls.hold.size());
   Real fmax = 0;
   for (Real f : take(a.rwork, KDXR_RDWORK.i(4), sh.nin)) fmax = std::max(fmax, f);
   scales.fmax = fmax;
@@ -387,9 +426,6 @@ const SpecWords& spec_row(Int r) {
   return kSpecWords[r];
 }
 
-// The input vectors whole, for the specification table (their lengths are the block's).
-constexpr Int kWholeVector = std::numeric_limits<Int>::max() / 2;
-
 }  // namespace
 
 Real& spec_word(const Shape& sh, Int r, Int e, Int& basis) {
@@ -420,6 +456,14 @@ ColumnValues::ColumnValues(const Layout& lay, const Areas& a) : lay_(lay), a_(a)
   Counters c(lay, entry_);
   lay.variables(c);
 }
+
+const HoldupUnknown* ColumnValues::holdup(const Item& it) const {
+  const std::vector<HoldupUnknown>& h = lay_.lists().hold;
+  return it.a >= 1 && it.a <= Int(h.size()) ? &h[size_t(it.a - 1)] : nullptr;
+}
+
+// The KDXR_RDREAC word that locates a hold-up unknown's per-stage array.
+int holdup_word(const HoldupUnknown& u) { return u.holdup ? (u.vapour ? 21 : 24) : (u.vapour ? 22 : 25); }
 
 Real* ColumnValues::store(int w, Int k) const {
   const Int base = VT_VTIDX1.i(w);
@@ -542,6 +586,10 @@ Real* ColumnValues::at(const Item& it) const {
       return &spec_word(lay_.shape(), it.a, it.b, basis);
     }
     case K::PCOND_TEMP: return &KDXR_RDRMOL.r(10);
+    case K::HOLDUP: {
+      const HoldupUnknown* u = holdup(it);
+      return u ? work(KDXR_RDREAC.i(holdup_word(*u)), u->stage()) : nullptr;
+    }
     case K::UTIL: {
       // A utility's table block: its flow, vapour fraction, temperature and temperature change
       // at entries 1, 3, 4 and 5.
@@ -583,6 +631,14 @@ bool ColumnValues::get(const Item& it, Real& v) const {
 
 bool ColumnValues::set(const Item& it, Real v) {
   if (stream_kind(it.kind)) return stream_set(lay_, a_, it, v);
+  // A hold-up or residence time stands for every stage of its range.
+  if (it.kind == K::HOLDUP) {
+    const HoldupUnknown* u = holdup(it);
+    const Int off = u ? KDXR_RDREAC.i(holdup_word(*u)) : 0;
+    if (off < 1 || !a_.rwork) return false;
+    holdup_store(*u, v, a_.rwork + off - 1);
+    return true;
+  }
   Real* p = at(it);
   if (!p) return false;
   *p = v;

@@ -45,6 +45,7 @@ class ColumnValues : public Values {
  private:
   Real* at(const Item& it) const;
   Real* store(int w, Int k) const;
+  const HoldupUnknown* holdup(const Item& it) const;
   const Layout& lay_;
   Areas a_;
   Int nc_;
@@ -52,6 +53,10 @@ class ColumnValues : public Values {
   // potential unknown, in walk order.
   std::map<std::tuple<int, Int, Int, Int>, Int> entry_;
 };
+
+// The KDXR_RDREAC word that locates a hold-up unknown's per-stage array (21 and 22 the vapour's
+// hold-up and residence time, 24 and 25 the liquid's).
+int holdup_word(const HoldupUnknown& u);
 
 // The block's streams as unknowns (streams.cpp): where a stream unknown lives (null: it is made
 // of others, or the form is not kept), its value and its setting (an inlet's composition and

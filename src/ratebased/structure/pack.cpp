@@ -46,7 +46,7 @@ Packed sound(Packed p) {
 enum class Form { Frac, FracLin, Flow, FeedRatio, Temp, TempFree, Pres, PresDrop, Scaled, Ext, Kin, Flux, HFlux, Fixed01,
                   Unit, Potential, FldApp, Duty, Ratio, Section, Hold, InFlow, OutFlow, Enthalpy, Heat, StreamT,
                   StreamV, StreamFrac, FlashFrac, FlashVf, UtilFlow, UtilFrac, TempDiff, TargetFlow, TargetProp,
-                  Target };
+                  Target, HoldSpec };
 
 class Packer {
  public:
@@ -119,6 +119,7 @@ class Packer {
         if (t == 5) return Form::TempFree;
         return t >= 6 && t <= 8 ? Form::TargetProp : Form::Target;
       }
+      case K::HOLDUP: return Form::HoldSpec;
       default: return Form::Fixed01;
     }
   }
@@ -131,9 +132,6 @@ class Packer {
     Real c = 1;
     return get({K::DSVAR, 0, e.a, 1}, c) ? c : 1.0;
   }
-  // Whether the form of e is built (quantities whose packing needs more of the column than the
-  // walk knows are reported instead of packed with a made-up form).
-  static bool built(K k) { return k != K::HOLDUP; }
 
   Real floor(bool liquid) const {
     const int t = liquid ? sc_.tl : sc_.tv;
@@ -292,6 +290,11 @@ class Packer {
         p = {x, -b, b, sc_.DT * sc_.RT};
         break;
       }
+      case Form::HoldSpec: {
+        p.x = std::fabs(v);
+        holdup_bounds(p.x, p.lo, p.up, p.st);
+        break;
+      }
       case Form::TargetFlow: case Form::TargetProp: case Form::Target: {
         const Real x = v / (f == Form::TargetFlow ? sc_.F : f == Form::TargetProp ? target_scale(e) : 1.0);
         p = {x, 0, 1000 * std::fabs(x), 0.1 * x};
@@ -402,7 +405,7 @@ class Pack : public Sink {
     // A value the state derives is stored where the rows read it.
     if (st_.start(e, v)) {
       st_.set(e, v);
-    } else if (!Packer::built(e.kind) || !p_.get(e, v)) {
+    } else if (!p_.get(e, v)) {
       if (missing.empty()) missing = "THE COLUMN STATE OF " + Namer(lay_).var(e);
       return;
     }
@@ -460,7 +463,7 @@ class Unpack : public Sink {
       Real v = 0;
       if (st_.get(e, v)) target_scale(lay_, st_, e, v);
     }
-    if (!Packer::built(e.kind) || !st_.set(e, p_.unpack(e, x_(n))))
+    if (!st_.set(e, p_.unpack(e, x_(n))))
       if (missing.empty()) missing = "THE COLUMN STATE OF " + Namer(lay_).var(e);
     if (e.kind == K::RATIO_DVAP) condenser_temperature(p_.unpack(e, x_(n)));
   }

@@ -67,9 +67,6 @@ class Records : public Sink {
     if (bad == 0 && n + 1 + sh.offs_var != L.positions().base.at(size_t(j))) bad = j;
   }
   void var(const Item& e) override {
-    if (e.kind == K::HOLDUP) {
-      if (missing.empty()) missing = "RECORDS OF THE HOLD-UP SPECIFICATION UNKNOWNS";
-    }
     put(record(e));
     if (e.kind == K::LIQ_SDFLOW || e.kind == K::VAP_SDFLOW || e.kind == K::DUTY) at_[{int(e.kind), e.j}] = n;
     if (e.kind == K::SPEC) specs_[e.a].push_back(n);
@@ -227,6 +224,9 @@ class Records : public Sink {
       case K::KLFAC_SEC: case K::KVFAC_SEC:
         return {1, 44, 1.0};
       case K::HETP_SEC: return {1, 17, 1.0};
+      // A hold-up or residence time the flowsheet holds, in its quantity's own units.
+      case K::HOLDUP:
+        return {3, e.a >= 1 && e.a <= Int(ls.holdtype.size()) ? ls.holdtype[size_t(e.a - 1)] : 0, 1.0};
       default: return {0, 44, 1.0};  // fractions, ratios, factors, approaches, potentials
     }
   }

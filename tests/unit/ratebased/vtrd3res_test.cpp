@@ -458,6 +458,16 @@ class RateBasedJacobian : public RateBasedResiduals {
     KDXR_RDRMOL.r(10) = 345.0;
     DU_RDREA4.r(17) = 2.0;  // the boil-up ratio's scale
   }
+  // The reboiler's liquid residence time (60 s) an unknown the flowsheet holds, as the
+  // equation-oriented form makes it: the reboiler's hold-up row reads it.
+  void held_residence_time() {
+    TPSR_RD3X1.i(rd3x1::NENTRY) = kRsN;  // the stage arrays the hold-up routines write
+    col.sh.nhold = 1;
+    col.ls.hold = {HoldupUnknown{.vapour = false, .holdup = false, .s1 = kRsN, .s2 = kRsN}};
+    col.ls.holdl.assign(size_t(kRsN), 0), col.ls.holdv.assign(size_t(kRsN), 0);
+    col.ls.holdl[size_t(kRsN - 1)] = 1;
+    col.ls.holdname = {"B1.BLK._LIQ_RESTIME_5_5"}, col.ls.holdtype = {24};
+  }
   // Stages 2 to 4 become one rated packed section: 25-mm metal Pall rings (Billet and Schultes'
   // data), 1 m across, 1.5 m of packing, with their correlations behind the transfer rows.
   void packed_section(Int flow = 1) {
@@ -693,6 +703,7 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
     bool henry = false;    // ethanol and methanol dissolve in the water by Henry's law
     bool coolant = false;  // utility exchangers on a film stage and the reboiler
     bool specs = false;    // column specifications and the condenser temperature as unknowns
+    bool held_time = false;  // with `kinetic`: the reboiler's residence time an unknown the flowsheet holds
   };
   const Case cases[] = {{"films with resistance", 1, 1, false, 1},
                         {"films with their own bulk fluxes", 2, 2, false, 1},
@@ -728,7 +739,9 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
                         {.what = "cooling water on a film stage and the reboiler", .lfc = 1, .vfc = 1,
                          .packed = false, .flow = 1, .coolant = true},
                         {.what = "column specifications and the condenser temperature as unknowns", .lfc = 1,
-                         .vfc = 1, .packed = false, .flow = 1, .specs = true}};
+                         .vfc = 1, .packed = false, .flow = 1, .specs = true},
+                        {.what = "the reboiler's residence time an unknown of its own", .lfc = 1, .vfc = 1,
+                         .packed = true, .flow = 1, .kinetic = true, .held_time = true}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     // Henry constants of the two alcohols in water (ln H = A + B/T, N/m2 kg/mol: about Sander's
@@ -753,6 +766,7 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
     if (k.packed) packed_section(k.flow);
     if (k.user) user_correlations();
     if (k.kinetic) kinetic_reaction(k.vapour);
+    if (k.held_time) held_residence_time();
     if (k.rated) rated_section();
     if (k.equilibrium) equilibrium_reaction(k.product);
     KDXR_RDCOOL.i(1) = 0;
@@ -819,6 +833,13 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
       ASSERT_GE(r, 0);
       ASSERT_GT(c, 0);
       EXPECT_LT(d.at(r + 1, c), 0.0);  // more vapour asked of the same distillate
+    }
+    if (k.held_time) {
+      // The reboiler's hold-up row moves with its residence time by the liquid it holds per second.
+      const Int r = rs_row(rows, vt::K::LHOLDUP, kRsN), c = column_of({vt::K::HOLDUP, 0, 1});
+      ASSERT_GE(r, 0);
+      ASSERT_GT(c, 0);
+      EXPECT_LT(d.at(r + 1, c), 0.0);
     }
     if (k.specs) {
       // Every specification row moves with its own unknown: -1 for a flow held at its value, the
