@@ -244,7 +244,8 @@ TEST(EoSubcooling, AHeldRefluxTemperatureTakesTheDegreesPlace) {
 // specifies the held quantity: its stages, duties and products, with the balances closed, and the
 // freed quantity at the closed column's value.
 // (a pumparound's flow is not among the results: the closed column's stages show it)
-enum class Freed { Distillate, RefluxRatio, DistillatePurity, Subcooling, CondenserTemperature, NotReported };
+enum class Freed { Distillate, RefluxRatio, DistillatePurity, StageTemperature, Subcooling, CondenserTemperature,
+                   NotReported };
 
 struct RateBasedSwap {
   const char* label;
@@ -256,6 +257,7 @@ struct RateBasedSwap {
   Freed freed_is;
   bool reacts = false;   // the column converts components (moles are kept, components not)
   bool purity = false;   // the open column meets a distillate purity by varying its reflux ratio
+  bool stage_temperature = false;  // or stage 5's liquid temperature (88.5 C) by its distillate
   const char* open_subcooling = nullptr;    // TOML of the open column's [COLUMN.SC-REFLUX]
   const char* closed_subcooling = nullptr;  // and of the closed column's
   // Both columns with a partial condenser whose vapour and liquid are products; the open column's
@@ -286,6 +288,12 @@ toml::table rate_based_column(const RateBasedSwap& s) {
                                                           {"COMPS", toml::array{"BENZENE"}},
                                                           {"STREAMS", toml::array{"DIST"}}}});
     col.insert_or_assign("VARY", toml::array{toml::table{{"TYPE", "MOLE-RR"}, {"LB", 1.0}, {"UB", 10.0}}});
+  }
+  if (s.stage_temperature) {
+    toml::table& col = *t["COLUMN"].as_table();
+    col.insert_or_assign("SPEC", toml::array{toml::table{
+                                     {"TYPE", "TEMP"}, {"VALUE", "88.5 C"}, {"STAGE", 5}, {"PHASE", "L"}}});
+    col.insert_or_assign("VARY", toml::array{toml::table{{"TYPE", "MOLE-D"}, {"LB", "10 kmol/hr"}, {"UB", "90 kmol/hr"}}});
   }
   if (s.open_subcooling) t["COLUMN"].as_table()->insert_or_assign("SC-REFLUX", toml::parse(s.open_subcooling));
   if (s.partial) partial_condenser(t);
@@ -351,6 +359,7 @@ TEST_P(EoRateBasedSwaps, AHeldQuantityTakesTheFreedSpecificationsPlace) {
     case Freed::Distillate: EXPECT_NEAR(value, d, 1e-8 * d); break;
     case Freed::RefluxRatio: EXPECT_NEAR(value, (stages[0]["L"].n() - d) / d, 1e-7); break;
     case Freed::DistillatePurity: EXPECT_NEAR(value, (*dist)["x"]["BENZENE"].n(), 1e-8); break;
+    case Freed::StageTemperature: EXPECT_NEAR(value, stages[4]["T"].n(), 1e-6); break;
     // The subcooler's temperature change: the distillate's temperature less the condenser's.
     case Freed::Subcooling: EXPECT_NEAR(value, (*dist)["T"].n() - stages[0]["T"].n(), 1e-6); break;
     case Freed::CondenserTemperature: EXPECT_NEAR(value, stages[0]["T"].n(), 1e-6); break;
@@ -406,6 +415,12 @@ INSTANTIATE_TEST_SUITE_P(
                       .flags = {8, 19}, .freed = "DS_1_COMP", .held = "REFL_RATIO_MOLE=3.0",
                       .closed_specs = "RR = 3.0\nD = \"50 kmol/hr\"", .freed_is = Freed::DistillatePurity,
                       .purity = true},
+        // Stage 5's temperature met by the distillate: the target (flag 19) freed for the
+        // distillate (flag 6) held at 50 kmol/hr, the closed column the example.
+        RateBasedSwap{.label = "TemperatureTargetForTheDistillate", .example = "benzene-toluene-rate-based.toml",
+                      .flags = {6, 19}, .freed = "DS_1_TEMP", .held = "DISTILLATE_MOLE=50 kmol/hr",
+                      .closed_specs = "RR = 2.5\nD = \"50 kmol/hr\"", .freed_is = Freed::StageTemperature,
+                      .stage_temperature = true},
         // The splitter's reflux and distillate subcooled 5 K (flag 20): the degrees freed for the
         // reflux's temperature held at 70 C, the closed column given that temperature.
         RateBasedSwap{.label = "SubcoolingForTheRefluxTemperature", .example = "benzene-toluene-rate-based.toml",
