@@ -244,7 +244,7 @@ TEST(EoSubcooling, AHeldRefluxTemperatureTakesTheDegreesPlace) {
 // specifies the held quantity: its stages, duties and products, with the balances closed, and the
 // freed quantity at the closed column's value.
 // (a pumparound's flow is not among the results: the closed column's stages show it)
-enum class Freed { Distillate, RefluxRatio, DistillatePurity, StageTemperature, Subcooling, CondenserTemperature,
+enum class Freed { Distillate, DistillateMass, RefluxRatio, DistillatePurity, StageTemperature, Subcooling, CondenserTemperature,
                    NotReported };
 
 struct RateBasedSwap {
@@ -357,6 +357,7 @@ TEST_P(EoRateBasedSwaps, AHeldQuantityTakesTheFreedSpecificationsPlace) {
   const double d = (*dist)["flow"].n();
   switch (s.freed_is) {
     case Freed::Distillate: EXPECT_NEAR(value, d, 1e-8 * d); break;
+    case Freed::DistillateMass: EXPECT_NEAR(value, (*dist)["mass_flow"].n(), 1e-8 * (*dist)["mass_flow"].n()); break;
     case Freed::RefluxRatio: EXPECT_NEAR(value, (stages[0]["L"].n() - d) / d, 1e-7); break;
     case Freed::DistillatePurity: EXPECT_NEAR(value, (*dist)["x"]["BENZENE"].n(), 1e-8); break;
     case Freed::StageTemperature: EXPECT_NEAR(value, stages[4]["T"].n(), 1e-6); break;
@@ -403,6 +404,11 @@ INSTANTIATE_TEST_SUITE_P(
         // the reflux (8, 9) or the boil-up ratio (8, 10), never given to the column before.
         RateBasedSwap{"DistillateForTheBottoms", "benzene-toluene-rate-based.toml", {6, 7}, "DISTILLATE_MOLE",
                       "BOTTOMS_MOLE=45 kmol/hr", "RR = 2.5\nB = \"45 kmol/hr\"", Freed::Distillate},
+        // (the distillate given by mass: its unknown on that basis)
+        RateBasedSwap{.label = "DistillateByMassForTheBottoms", .example = "benzene-toluene-rate-based.toml",
+                      .flags = {6, 7}, .freed = "DISTILLATE_MASS", .held = "BOTTOMS_MOLE=45 kmol/hr",
+                      .closed_specs = "RR = 2.5\nB = \"45 kmol/hr\"", .freed_is = Freed::DistillateMass,
+                      .open_specs = "RR = 2.5\nMASS-D = \"4000 kg/hr\""},
         RateBasedSwap{"DistillateForTheBoilup", "benzene-toluene-rate-based.toml", {6, 11}, "DISTILLATE_MOLE",
                       "BOILUP_FLW_MOLE=150 kmol/hr", "RR = 2.5\nVN = \"150 kmol/hr\"", Freed::Distillate},
         RateBasedSwap{"RefluxRatioForTheReflux", "benzene-toluene-rate-based.toml", {8, 9}, "REFL_RATIO_MOLE",
