@@ -244,7 +244,11 @@ TEST(EoSubcooling, AHeldRefluxTemperatureTakesTheDegreesPlace) {
 // specifies the held quantity: its stages, duties and products, with the balances closed, and the
 // freed quantity at the closed column's value.
 // (a pumparound's flow is not among the results: the closed column's stages show it)
-enum class Freed { Distillate, DistillateMass, RefluxRatio, DistillatePurity, StageTemperature, Subcooling, CondenserTemperature,
+// The design specification the open column meets: none, the distillate's purity (95 mol %
+// benzene) by its reflux ratio, stage 5's liquid temperature (88.5 C) by its distillate, or its
+// bottoms (45 kmol/hr) by its distillate.
+enum class Design { None, Purity, StageTemperature, Bottoms };
+enum class Freed { Distillate, DistillateMass, Bottoms, RefluxRatio, DistillatePurity, StageTemperature, Subcooling, CondenserTemperature,
                    NotReported };
 
 struct RateBasedSwap {
@@ -256,8 +260,7 @@ struct RateBasedSwap {
   const char* closed_specs;  // TOML of the closed column's [COLUMN.COL-SPECS]
   Freed freed_is;
   bool reacts = false;   // the column converts components (moles are kept, components not)
-  bool purity = false;   // the open column meets a distillate purity by varying its reflux ratio
-  bool stage_temperature = false;  // or stage 5's liquid temperature (88.5 C) by its distillate
+  Design design = Design::None;
   const char* open_subcooling = nullptr;    // TOML of the open column's [COLUMN.SC-REFLUX]
   const char* closed_subcooling = nullptr;  // and of the closed column's
   // Both columns with a partial condenser whose vapour and liquid are products; the open column's
@@ -282,14 +285,19 @@ void partial_condenser(toml::table& t) {
 // The example as the open solve takes it: with the purity design specification when asked for.
 toml::table rate_based_column(const RateBasedSwap& s) {
   toml::table t = toml::parse_file((kSwapSource / "examples" / s.example).string());
-  if (s.purity) {
+  if (s.design == Design::Purity) {
     toml::table& col = *t["COLUMN"].as_table();
     col.insert_or_assign("SPEC", toml::array{toml::table{{"TYPE", "MOLE-FRAC"}, {"VALUE", 0.95},
                                                           {"COMPS", toml::array{"BENZENE"}},
                                                           {"STREAMS", toml::array{"DIST"}}}});
     col.insert_or_assign("VARY", toml::array{toml::table{{"TYPE", "MOLE-RR"}, {"LB", 1.0}, {"UB", 10.0}}});
   }
-  if (s.stage_temperature) {
+  if (s.design == Design::Bottoms) {
+    toml::table& col = *t["COLUMN"].as_table();
+    col.insert_or_assign("SPEC", toml::array{toml::table{{"TYPE", "MOLE-B"}, {"VALUE", "45 kmol/hr"}}});
+    col.insert_or_assign("VARY", toml::array{toml::table{{"TYPE", "MOLE-D"}, {"LB", "10 kmol/hr"}, {"UB", "90 kmol/hr"}}});
+  }
+  if (s.design == Design::StageTemperature) {
     toml::table& col = *t["COLUMN"].as_table();
     col.insert_or_assign("SPEC", toml::array{toml::table{
                                      {"TYPE", "TEMP"}, {"VALUE", "88.5 C"}, {"STAGE", 5}, {"PHASE", "L"}}});
@@ -350,13 +358,17 @@ TEST_P(EoRateBasedSwaps, AHeldQuantityTakesTheFreedSpecificationsPlace) {
       value = v["value"].n() * v["scale"].n();
     }
   const auto& stages = run["stages"].arr;
-  const kdx::test::Json* dist = nullptr;
-  for (const auto& p : run["streams"].arr)
+  const kdx::test::Json *dist = nullptr, *btms = nullptr;
+  for (const auto& p : run["streams"].arr) {
     if (p["id"].str == "DIST") dist = &p;
+    if (p["id"].str == "BTMS") btms = &p;
+  }
   ASSERT_NE(dist, nullptr);
+  ASSERT_NE(btms, nullptr);
   const double d = (*dist)["flow"].n();
   switch (s.freed_is) {
     case Freed::Distillate: EXPECT_NEAR(value, d, 1e-8 * d); break;
+    case Freed::Bottoms: EXPECT_NEAR(value, (*btms)["flow"].n(), 1e-8 * (*btms)["flow"].n()); break;
     case Freed::DistillateMass: EXPECT_NEAR(value, (*dist)["mass_flow"].n(), 1e-8 * (*dist)["mass_flow"].n()); break;
     case Freed::RefluxRatio: EXPECT_NEAR(value, (stages[0]["L"].n() - d) / d, 1e-7); break;
     case Freed::DistillatePurity: EXPECT_NEAR(value, (*dist)["x"]["BENZENE"].n(), 1e-8); break;
@@ -420,13 +432,19 @@ INSTANTIATE_TEST_SUITE_P(
         RateBasedSwap{.label = "PurityTargetForTheRefluxRatio", .example = "benzene-toluene-rate-based.toml",
                       .flags = {8, 19}, .freed = "DS_1_COMP", .held = "REFL_RATIO_MOLE=3.0",
                       .closed_specs = "RR = 3.0\nD = \"50 kmol/hr\"", .freed_is = Freed::DistillatePurity,
-                      .purity = true},
+                      .design = Design::Purity},
         // Stage 5's temperature met by the distillate: the target (flag 19) freed for the
         // distillate (flag 6) held at 50 kmol/hr, the closed column the example.
         RateBasedSwap{.label = "TemperatureTargetForTheDistillate", .example = "benzene-toluene-rate-based.toml",
                       .flags = {6, 19}, .freed = "DS_1_TEMP", .held = "DISTILLATE_MOLE=50 kmol/hr",
                       .closed_specs = "RR = 2.5\nD = \"50 kmol/hr\"", .freed_is = Freed::StageTemperature,
-                      .stage_temperature = true},
+                      .design = Design::StageTemperature},
+        // Bottoms of 45 kmol/hr met by the distillate: the bottoms the design specification fixes
+        // (flag 7) held, freed for the distillate (flag 6) held at 60 kmol/hr.
+        RateBasedSwap{.label = "DesignedBottomsForTheDistillate", .example = "benzene-toluene-rate-based.toml",
+                      .flags = {6, 7}, .freed = "BOTTOMS_MOLE", .held = "DISTILLATE_MOLE=60 kmol/hr",
+                      .closed_specs = "RR = 2.5\nD = \"60 kmol/hr\"", .freed_is = Freed::Bottoms,
+                      .design = Design::Bottoms},
         // The splitter's reflux and distillate subcooled 5 K (flag 20): the degrees freed for the
         // reflux's temperature held at 70 C, the closed column given that temperature.
         RateBasedSwap{.label = "SubcoolingForTheRefluxTemperature", .example = "benzene-toluene-rate-based.toml",

@@ -73,6 +73,25 @@ class Records : public Sink {
     if (e.kind == K::PCOND_TEMP) specs_[kCondenserTemperature].push_back(n);
     if (e.kind == K::SPEC && e.b == sh.r3x6[kSpecCountWord[e.a]]) mark_spec(e.a);
   }
+  // A design specification that names a column specification (its distillate, bottoms, reflux,
+  // boil-up or their ratios, on a basis) fixes that specification's record on its basis.
+  void fix_designed() {
+    for (Int k = 1; k <= Int(ls.dsact.size()) && k <= Int(ls.dstype.size()); ++k) {
+      const Int t = ls.dstype[size_t(k - 1)];
+      if (ls.dsact[size_t(k - 1)] != 1) continue;
+      const Int r = t >= 9 && t <= 14 ? t - 9 : t >= 30 && t <= 47 ? (t - 30) % 6 : -1;
+      if (r < 0) continue;
+      static constexpr int kRow[6] = {1, 2, 4, 6, 3, 5};  // D, B, L1, VN, RR, BR
+      const Int basis = t <= 35 ? 0 : t <= 41 ? 1 : 2;
+      const auto it = specs_.find(kRow[r]);
+      if (it == specs_.end()) continue;
+      const std::vector<Int>& recs = it->second;
+      // One record stands for its basis; of several, the one on the specification's basis.
+      const Int m = Int(recs.size());
+      const Int at = m == 1 ? recs[0] : basis < m ? recs[size_t(basis)] : 0;
+      if (at >= 1 && at <= kind_.size()) kind_(at) = 3;
+    }
+  }
   // Manipulated variables free the quantity they vary.
   void free_manipulated() {
     for (Int k = 1; k <= Int(ls.mvact.size()); ++k) {
@@ -252,6 +271,7 @@ void VTF_RD3VR1(const Layout& lay, const VrScales& sc, const Real* realv, Int nv
     status = not_built("VTRD3VR1", r.missing);
     return;
   }
+  r.fix_designed();
   r.free_manipulated();
   if (r.n != nvar || r.bad != 0) {
     status = 1;
