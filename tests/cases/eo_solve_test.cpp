@@ -167,6 +167,9 @@ struct EoSolveColumn {
   // Only the entries in the columns of those unknowns (and of the subcooling's) are checked: the
   // rows they enter, over the whole column, without the film rows' own approximations.
   bool specs_only = false;
+  // A thermosyphon reboiler returning the bottom liquid a quarter vaporised, in place of the
+  // example's kettle.
+  bool thermosyphon = false;
   // The lean oil carrying 150 kmol/hr of methane, which flashes off above stage 1: its vapour
   // leaves overhead at once and loads no packing.
   bool flashing_oil = false;
@@ -392,6 +395,10 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
     toml::table& col = *t["COLUMN"].as_table();
     col.insert_or_assign("L2-COMPS", toml::array{*t["COMPONENTS"].as_array()->back().value<std::string>()});
     col.insert_or_assign("L2-STAGES", toml::array{toml::table{{"TRAY1", 1}, {"TRAY2", *col["NSTAGE"].value<int64_t>()}}});
+  }
+  if (c.thermosyphon) {
+    t["COLUMN"].as_table()->insert_or_assign("REBOILER", "THERMOSIPHON");
+    t["COLUMN"].as_table()->insert_or_assign("THERMOSYPHON", toml::table{{"VFRAC", 0.25}});
   }
   if (c.subcool != 0) {
     toml::table sc;
@@ -1677,6 +1684,11 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                            EoSolveColumn{.label = "RateBasedPumparoundFlow",
                                                          .example = "examples/benzene-toluene-rate-based.toml",
                                                          .jac_rel = 1e-3, .pumparound = true, .specs_only = true,
+                                                         .condenser_duty = true},
+                                           // (a thermosyphon's vapour fraction likewise)
+                                           EoSolveColumn{.label = "RateBasedThermosyphonVapourFraction",
+                                                         .example = "examples/benzene-toluene-rate-based.toml",
+                                                         .jac_rel = 1e-3, .specs_only = true, .thermosyphon = true,
                                                          .condenser_duty = true},
                                            // Electrolyte films: the ions' rows and the potentials'.
                                            EoSolveColumn{.label = "RateBasedBrine",
