@@ -67,7 +67,9 @@ const char* tag(Int code) {
 
 Int HoldupUnknown::stage() const { return vapour ? s1 : lpos(s1); }
 
-std::vector<HoldupUnknown> holdup_unknowns(IVec intv, RVec realv) { return requested() ? walk(intv, realv) : std::vector<HoldupUnknown>{}; }
+std::vector<HoldupUnknown> holdup_unknowns(IVec intv, RVec realv) {
+  return requested() ? walk(intv, realv) : std::vector<HoldupUnknown>{};
+}
 
 void holdup_bounds(Real x, Real& lo, Real& hi, Real& scale) {
   lo = std::max(0.001 * x, 1.0e-30);

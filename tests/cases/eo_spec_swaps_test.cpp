@@ -248,8 +248,17 @@ TEST(EoSubcooling, AHeldRefluxTemperatureTakesTheDegreesPlace) {
 // benzene) by its reflux ratio, stage 5's liquid temperature (88.5 C) by its distillate, or its
 // bottoms (45 kmol/hr) by its distillate.
 enum class Design { None, Purity, StageTemperature, Bottoms };
-enum class Freed { Distillate, DistillateMass, Bottoms, RefluxRatio, DistillatePurity, StageTemperature, Subcooling, CondenserTemperature,
-                   NotReported };
+enum class Freed {
+  Distillate,
+  DistillateMass,
+  Bottoms,
+  RefluxRatio,
+  DistillatePurity,
+  StageTemperature,
+  Subcooling,
+  CondenserTemperature,
+  NotReported
+};
 
 struct RateBasedSwap {
   const char* label;
@@ -259,7 +268,7 @@ struct RateBasedSwap {
   const char* held;
   const char* closed_specs;  // TOML of the closed column's [COLUMN.COL-SPECS]
   Freed freed_is;
-  bool reacts = false;   // the column converts components (moles are kept, components not)
+  bool reacts = false;  // the column converts components (moles are kept, components not)
   Design design = Design::None;
   const char* open_subcooling = nullptr;    // TOML of the open column's [COLUMN.SC-REFLUX]
   const char* closed_subcooling = nullptr;  // and of the closed column's
@@ -287,21 +296,24 @@ toml::table rate_based_column(const RateBasedSwap& s) {
   toml::table t = toml::parse_file((kSwapSource / "examples" / s.example).string());
   if (s.design == Design::Purity) {
     toml::table& col = *t["COLUMN"].as_table();
-    col.insert_or_assign("SPEC", toml::array{toml::table{{"TYPE", "MOLE-FRAC"}, {"VALUE", 0.95},
-                                                          {"COMPS", toml::array{"BENZENE"}},
-                                                          {"STREAMS", toml::array{"DIST"}}}});
+    col.insert_or_assign("SPEC", toml::array{toml::table{{"TYPE", "MOLE-FRAC"},
+                                                         {"VALUE", 0.95},
+                                                         {"COMPS", toml::array{"BENZENE"}},
+                                                         {"STREAMS", toml::array{"DIST"}}}});
     col.insert_or_assign("VARY", toml::array{toml::table{{"TYPE", "MOLE-RR"}, {"LB", 1.0}, {"UB", 10.0}}});
   }
   if (s.design == Design::Bottoms) {
     toml::table& col = *t["COLUMN"].as_table();
     col.insert_or_assign("SPEC", toml::array{toml::table{{"TYPE", "MOLE-B"}, {"VALUE", "45 kmol/hr"}}});
-    col.insert_or_assign("VARY", toml::array{toml::table{{"TYPE", "MOLE-D"}, {"LB", "10 kmol/hr"}, {"UB", "90 kmol/hr"}}});
+    col.insert_or_assign("VARY",
+                         toml::array{toml::table{{"TYPE", "MOLE-D"}, {"LB", "10 kmol/hr"}, {"UB", "90 kmol/hr"}}});
   }
   if (s.design == Design::StageTemperature) {
     toml::table& col = *t["COLUMN"].as_table();
-    col.insert_or_assign("SPEC", toml::array{toml::table{
-                                     {"TYPE", "TEMP"}, {"VALUE", "88.5 C"}, {"STAGE", 5}, {"PHASE", "L"}}});
-    col.insert_or_assign("VARY", toml::array{toml::table{{"TYPE", "MOLE-D"}, {"LB", "10 kmol/hr"}, {"UB", "90 kmol/hr"}}});
+    col.insert_or_assign("SPEC",
+                         toml::array{toml::table{{"TYPE", "TEMP"}, {"VALUE", "88.5 C"}, {"STAGE", 5}, {"PHASE", "L"}}});
+    col.insert_or_assign("VARY",
+                         toml::array{toml::table{{"TYPE", "MOLE-D"}, {"LB", "10 kmol/hr"}, {"UB", "90 kmol/hr"}}});
   }
   if (s.open_subcooling) t["COLUMN"].as_table()->insert_or_assign("SC-REFLUX", toml::parse(s.open_subcooling));
   if (s.partial) partial_condenser(t);
@@ -414,56 +426,105 @@ INSTANTIATE_TEST_SUITE_P(
         // The packed benzene-toluene splitter (reflux ratio 2.5, distillate 50 kmol/hr): the
         // distillate freed for the bottoms (flags 6, 7) or the boil-up (6, 11), the reflux ratio for
         // the reflux (8, 9) or the boil-up ratio (8, 10), never given to the column before.
-        RateBasedSwap{"DistillateForTheBottoms", "benzene-toluene-rate-based.toml", {6, 7}, "DISTILLATE_MOLE",
-                      "BOTTOMS_MOLE=45 kmol/hr", "RR = 2.5\nB = \"45 kmol/hr\"", Freed::Distillate},
+        RateBasedSwap{"DistillateForTheBottoms",
+                      "benzene-toluene-rate-based.toml",
+                      {6, 7},
+                      "DISTILLATE_MOLE",
+                      "BOTTOMS_MOLE=45 kmol/hr",
+                      "RR = 2.5\nB = \"45 kmol/hr\"",
+                      Freed::Distillate},
         // (the distillate given by mass: its unknown on that basis)
-        RateBasedSwap{.label = "DistillateByMassForTheBottoms", .example = "benzene-toluene-rate-based.toml",
-                      .flags = {6, 7}, .freed = "DISTILLATE_MASS", .held = "BOTTOMS_MOLE=45 kmol/hr",
-                      .closed_specs = "RR = 2.5\nB = \"45 kmol/hr\"", .freed_is = Freed::DistillateMass,
+        RateBasedSwap{.label = "DistillateByMassForTheBottoms",
+                      .example = "benzene-toluene-rate-based.toml",
+                      .flags = {6, 7},
+                      .freed = "DISTILLATE_MASS",
+                      .held = "BOTTOMS_MOLE=45 kmol/hr",
+                      .closed_specs = "RR = 2.5\nB = \"45 kmol/hr\"",
+                      .freed_is = Freed::DistillateMass,
                       .open_specs = "RR = 2.5\nMASS-D = \"4000 kg/hr\""},
-        RateBasedSwap{"DistillateForTheBoilup", "benzene-toluene-rate-based.toml", {6, 11}, "DISTILLATE_MOLE",
-                      "BOILUP_FLW_MOLE=150 kmol/hr", "RR = 2.5\nVN = \"150 kmol/hr\"", Freed::Distillate},
-        RateBasedSwap{"RefluxRatioForTheReflux", "benzene-toluene-rate-based.toml", {8, 9}, "REFL_RATIO_MOLE",
-                      "REFLUX_FLW_MOLE=150 kmol/hr", "D = \"50 kmol/hr\"\nL1 = \"150 kmol/hr\"", Freed::RefluxRatio},
-        RateBasedSwap{"RefluxRatioForTheBoilupRatio", "benzene-toluene-rate-based.toml", {8, 10}, "REFL_RATIO_MOLE",
-                      "BOIL_RATIO_MOLE=3.5", "D = \"50 kmol/hr\"\nBR = 3.5", Freed::RefluxRatio},
+        RateBasedSwap{"DistillateForTheBoilup",
+                      "benzene-toluene-rate-based.toml",
+                      {6, 11},
+                      "DISTILLATE_MOLE",
+                      "BOILUP_FLW_MOLE=150 kmol/hr",
+                      "RR = 2.5\nVN = \"150 kmol/hr\"",
+                      Freed::Distillate},
+        RateBasedSwap{"RefluxRatioForTheReflux",
+                      "benzene-toluene-rate-based.toml",
+                      {8, 9},
+                      "REFL_RATIO_MOLE",
+                      "REFLUX_FLW_MOLE=150 kmol/hr",
+                      "D = \"50 kmol/hr\"\nL1 = \"150 kmol/hr\"",
+                      Freed::RefluxRatio},
+        RateBasedSwap{"RefluxRatioForTheBoilupRatio",
+                      "benzene-toluene-rate-based.toml",
+                      {8, 10},
+                      "REFL_RATIO_MOLE",
+                      "BOIL_RATIO_MOLE=3.5",
+                      "D = \"50 kmol/hr\"\nBR = 3.5",
+                      Freed::RefluxRatio},
         // The splitter meeting 95 mol % benzene overhead by its reflux ratio: the purity's target
         // (flag 19) freed for the reflux ratio (flag 8) held at 3, the closed column given that ratio.
-        RateBasedSwap{.label = "PurityTargetForTheRefluxRatio", .example = "benzene-toluene-rate-based.toml",
-                      .flags = {8, 19}, .freed = "DS_1_COMP", .held = "REFL_RATIO_MOLE=3.0",
-                      .closed_specs = "RR = 3.0\nD = \"50 kmol/hr\"", .freed_is = Freed::DistillatePurity,
+        RateBasedSwap{.label = "PurityTargetForTheRefluxRatio",
+                      .example = "benzene-toluene-rate-based.toml",
+                      .flags = {8, 19},
+                      .freed = "DS_1_COMP",
+                      .held = "REFL_RATIO_MOLE=3.0",
+                      .closed_specs = "RR = 3.0\nD = \"50 kmol/hr\"",
+                      .freed_is = Freed::DistillatePurity,
                       .design = Design::Purity},
         // Stage 5's temperature met by the distillate: the target (flag 19) freed for the
         // distillate (flag 6) held at 50 kmol/hr, the closed column the example.
-        RateBasedSwap{.label = "TemperatureTargetForTheDistillate", .example = "benzene-toluene-rate-based.toml",
-                      .flags = {6, 19}, .freed = "DS_1_TEMP", .held = "DISTILLATE_MOLE=50 kmol/hr",
-                      .closed_specs = "RR = 2.5\nD = \"50 kmol/hr\"", .freed_is = Freed::StageTemperature,
+        RateBasedSwap{.label = "TemperatureTargetForTheDistillate",
+                      .example = "benzene-toluene-rate-based.toml",
+                      .flags = {6, 19},
+                      .freed = "DS_1_TEMP",
+                      .held = "DISTILLATE_MOLE=50 kmol/hr",
+                      .closed_specs = "RR = 2.5\nD = \"50 kmol/hr\"",
+                      .freed_is = Freed::StageTemperature,
                       .design = Design::StageTemperature},
         // Bottoms of 45 kmol/hr met by the distillate: the bottoms the design specification fixes
         // (flag 7) held, freed for the distillate (flag 6) held at 60 kmol/hr.
-        RateBasedSwap{.label = "DesignedBottomsForTheDistillate", .example = "benzene-toluene-rate-based.toml",
-                      .flags = {6, 7}, .freed = "BOTTOMS_MOLE", .held = "DISTILLATE_MOLE=60 kmol/hr",
-                      .closed_specs = "RR = 2.5\nD = \"60 kmol/hr\"", .freed_is = Freed::Bottoms,
+        RateBasedSwap{.label = "DesignedBottomsForTheDistillate",
+                      .example = "benzene-toluene-rate-based.toml",
+                      .flags = {6, 7},
+                      .freed = "BOTTOMS_MOLE",
+                      .held = "DISTILLATE_MOLE=60 kmol/hr",
+                      .closed_specs = "RR = 2.5\nD = \"60 kmol/hr\"",
+                      .freed_is = Freed::Bottoms,
                       .design = Design::Bottoms},
         // The splitter's reflux and distillate subcooled 5 K (flag 20): the degrees freed for the
         // reflux's temperature held at 70 C, the closed column given that temperature.
-        RateBasedSwap{.label = "SubcoolingForTheRefluxTemperature", .example = "benzene-toluene-rate-based.toml",
-                      .flags = {20}, .freed = "DEGSUB", .held = "SCTEMP=70 C",
-                      .closed_specs = "RR = 2.5\nD = \"50 kmol/hr\"", .freed_is = Freed::Subcooling,
-                      .open_subcooling = "DEGSUB = \"5 K\"\nOPTION = 0", .closed_subcooling = "TEMP = \"70 C\"\nOPTION = 0"},
+        RateBasedSwap{.label = "SubcoolingForTheRefluxTemperature",
+                      .example = "benzene-toluene-rate-based.toml",
+                      .flags = {20},
+                      .freed = "DEGSUB",
+                      .held = "SCTEMP=70 C",
+                      .closed_specs = "RR = 2.5\nD = \"50 kmol/hr\"",
+                      .freed_is = Freed::Subcooling,
+                      .open_subcooling = "DEGSUB = \"5 K\"\nOPTION = 0",
+                      .closed_subcooling = "TEMP = \"70 C\"\nOPTION = 0"},
         // The splitter with a partial condenser given its temperature (82 C): the temperature
         // freed for the vapour's share of the distillate held at 0.6, the closed column given it.
-        RateBasedSwap{.label = "CondenserTemperatureForTheVapourShare", .example = "benzene-toluene-rate-based.toml",
-                      .flags = {}, .freed = "PCOND_TEMP", .held = "RATIO_DVAP_MOLE=0.6",
+        RateBasedSwap{.label = "CondenserTemperatureForTheVapourShare",
+                      .example = "benzene-toluene-rate-based.toml",
+                      .flags = {},
+                      .freed = "PCOND_TEMP",
+                      .held = "RATIO_DVAP_MOLE=0.6",
                       .closed_specs = "RR = 2.5\nD = \"50 kmol/hr\"\nRDV = 0.6",
-                      .freed_is = Freed::CondenserTemperature, .partial = true,
+                      .freed_is = Freed::CondenserTemperature,
+                      .partial = true,
                       .open_specs = "RR = 2.5\nD = \"50 kmol/hr\"\nT1 = \"82 C\""},
         // A pumparound (50 kmol/hr of stage 6's liquid cooled by 0.1 MW onto stage 3) whose flow
         // the flowsheet frees for its return temperature held at 330 K: the closed column given
         // that temperature and the duty.
-        RateBasedSwap{.label = "PumparoundFlowForItsTemperature", .example = "benzene-toluene-rate-based.toml",
-                      .flags = {12}, .freed = "FLOW_MOLE_PA_1", .held = "TEMP_PA_1=330 K",
-                      .closed_specs = "RR = 2.5\nD = \"50 kmol/hr\"", .freed_is = Freed::NotReported,
+        RateBasedSwap{.label = "PumparoundFlowForItsTemperature",
+                      .example = "benzene-toluene-rate-based.toml",
+                      .flags = {12},
+                      .freed = "FLOW_MOLE_PA_1",
+                      .held = "TEMP_PA_1=330 K",
+                      .closed_specs = "RR = 2.5\nD = \"50 kmol/hr\"",
+                      .freed_is = Freed::NotReported,
                       .open_pumparound = "DRAW-STAGE = 6\nRETURN-STAGE = 3\nDRAWOFF = \"PARTIAL\"\nPHASE = \"L\"\n"
                                          "NPHASE = 1\nMOLE-FLOW = \"50 kmol/hr\"\nDUTY = \"-0.1 MW\"",
                       .closed_pumparound = "DRAW-STAGE = 6\nRETURN-STAGE = 3\nDRAWOFF = \"PARTIAL\"\nPHASE = \"L\"\n"
@@ -471,9 +532,13 @@ INSTANTIATE_TEST_SUITE_P(
                       .condenser_duty = true},
         // The reactive isomerisation column (kinetic hold-ups in its packing): the reflux ratio
         // freed for the reflux.
-        RateBasedSwap{.label = "ReactiveRefluxRatioForTheReflux", .example = "butane-isomerisation-rate-based.toml",
-                      .flags = {8, 9}, .freed = "REFL_RATIO_MOLE", .held = "REFLUX_FLW_MOLE=150 kmol/hr",
-                      .closed_specs = "D = \"60 kmol/hr\"\nL1 = \"150 kmol/hr\"", .freed_is = Freed::RefluxRatio,
+        RateBasedSwap{.label = "ReactiveRefluxRatioForTheReflux",
+                      .example = "butane-isomerisation-rate-based.toml",
+                      .flags = {8, 9},
+                      .freed = "REFL_RATIO_MOLE",
+                      .held = "REFLUX_FLW_MOLE=150 kmol/hr",
+                      .closed_specs = "D = \"60 kmol/hr\"\nL1 = \"150 kmol/hr\"",
+                      .freed_is = Freed::RefluxRatio,
                       .reacts = true}),
     [](const auto& i) { return std::string(i.param.label); });
 

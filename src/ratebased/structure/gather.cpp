@@ -339,7 +339,9 @@ void holdups(const Areas& a, const Shape& sh, Lists& ls) {
     HLDCNT(j, 1, intv, nullptr, nullptr, nullptr, nullptr, 1, 1, pv, pl, realv);
     ls.holdv.push_back(pv), ls.holdl.push_back(pl);
   }
-  const auto codes = [&](int w) -> const Int* { return KDXR_RDREAC.i(w) >= 1 ? a.iwork + KDXR_RDREAC.i(w) - 1 : nullptr; };
+  const auto codes = [&](int w) -> const Int* {
+    return KDXR_RDREAC.i(w) >= 1 ? a.iwork + KDXR_RDREAC.i(w) - 1 : nullptr;
+  };
   std::string prefix = ls.bid + ".BLK.";
   prefix.resize(80, ' ');
   std::vector<Word> names(static_cast<size_t>(8 * n));
@@ -417,8 +419,8 @@ struct SpecWords {
   const char* key;
   int mole, mass, vol;
 };
-constexpr SpecWords kSpecWords[9] = {{0, 0, "", 0, 0, 0},      {6, 1, "D", 6, 1, 2},    {7, 2, "B", 7, 3, 4},
-                                     {8, 10, "RR", 2, 11, 12}, {9, 3, "L1", 4, 5, 6},   {10, 11, "BR", 3, 13, 14},
+constexpr SpecWords kSpecWords[9] = {{0, 0, "", 0, 0, 0},      {6, 1, "D", 6, 1, 2},       {7, 2, "B", 7, 3, 4},
+                                     {8, 10, "RR", 2, 11, 12}, {9, 3, "L1", 4, 5, 6},      {10, 11, "BR", 3, 13, 14},
                                      {11, 4, "VN", 5, 7, 8},   {14, 12, "DF", 13, 15, 17}, {14, 12, "BF", 14, 16, 18}};
 
 const SpecWords& spec_row(Int r) {

@@ -112,7 +112,8 @@ class Packer {
       case K::DIAM_SEC: case K::BFLOOD: case K::AREAF_SEC: case K::AREAF2_SEC: case K::HTFAC_SEC: case K::LHLDUPF_SEC:
       case K::VHLDUPF_SEC: case K::KLFAC_SEC: case K::KVFAC_SEC: case K::HETP_SEC: return Form::Section;
       // A utility's flow, vapour fraction, temperature and temperature change.
-      case K::UTIL: return e.b == 3 ? Form::UtilFlow : e.b == 4 ? Form::UtilFrac : e.b == 5 ? Form::TempFree : Form::TempDiff;
+      case K::UTIL:
+        return e.b == 3 ? Form::UtilFlow : e.b == 4 ? Form::UtilFrac : e.b == 5 ? Form::TempFree : Form::TempDiff;
       case K::DSVAR: {
         const Int t = target_type(e);
         if (t == 3 || t == 22 || t == 23 || t == 28) return Form::TargetFlow;
