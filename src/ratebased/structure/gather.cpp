@@ -35,7 +35,7 @@ bool bit(Int v) { return (v & 1) != 0; }
 
 // The input vectors whole, for the routines that read them by their words (their lengths are the
 // block's).
-constexpr Int kWholeVector = std::numeric_limits<Int>::max() / 2;
+constexpr Int kGatherWholeVector = std::numeric_limits<Int>::max() / 2;
 
 // A list of n entries at a 1-based offset into an area; empty when the offset or n is not set.
 template <class T>
@@ -327,10 +327,10 @@ namespace {
 
 // The hold-up and residence-time unknowns (equation-oriented form only), with their names, types
 // and the unknown each position's hold-up rows read, as the shared hold-up routines give them.
-void holdups(const Areas& a, const Shape& sh, Lists& ls) {
+void gather_holdups(const Areas& a, const Shape& sh, Lists& ls) {
   if (!sh.sv || !a.intv || !a.realv || !a.iwork) return;
-  const IVec intv(a.intv, kWholeVector);
-  const RVec realv(a.realv, kWholeVector);
+  const IVec intv(a.intv, kGatherWholeVector);
+  const RVec realv(a.realv, kGatherWholeVector);
   ls.hold = holdup_unknowns(intv, realv);
   const Int n = Int(ls.hold.size());
   if (n == 0) return;
@@ -359,7 +359,7 @@ void holdups(const Areas& a, const Shape& sh, Lists& ls) {
 }  // namespace
 
 Gathered::Gathered(const Areas& a) : sh(Shape::read()), ls(gather(sh, a)), scales(Scales::read()) {
-  holdups(a, sh, ls);
+  gather_holdups(a, sh, ls);
   sh.nhold = Int(ls.hold.size());
   Real fmax = 0;
   for (Real f : take(a.rwork, KDXR_RDWORK.i(4), sh.nin)) fmax = std::max(fmax, f);
@@ -423,7 +423,7 @@ constexpr SpecWords kSpecWords[9] = {{0, 0, "", 0, 0, 0},      {6, 1, "D", 6, 1,
                                      {8, 10, "RR", 2, 11, 12}, {9, 3, "L1", 4, 5, 6},      {10, 11, "BR", 3, 13, 14},
                                      {11, 4, "VN", 5, 7, 8},   {14, 12, "DF", 13, 15, 17}, {14, 12, "BF", 14, 16, 18}};
 
-const SpecWords& spec_row(Int r) {
+const SpecWords& spec_words_of(Int r) {
   KDX_BOUNDS("column specification", r, 8);
   return kSpecWords[r];
 }
@@ -431,19 +431,19 @@ const SpecWords& spec_row(Int r) {
 }  // namespace
 
 Real& spec_word(const Shape& sh, Int r, Int e, Int& basis) {
-  const SpecWords& w = spec_row(r);
+  const SpecWords& w = spec_words_of(r);
   basis = sh.r3x6[w.count] == 1 ? sh.ibas[w.basis] : sh.rea9[std::min<Int>(24 + e, 31)];
   return basis == 1 ? KDXR_RDRBAS.r(w.mass) : basis == 2 ? KDXR_RDRBAS.r(w.vol) : KDXR_RDRMOL.r(w.mole);
 }
 
-const char* spec_keyword(Int r) { return spec_row(r).key; }
+const char* spec_keyword(Int r) { return spec_words_of(r).key; }
 
 bool ColumnValues::start(const Item& it, Real& v) {
   if (it.kind != K::SPEC && it.kind != K::PCOND_TEMP) return false;
   if (!a_.intv || !a_.realv) return false;
   Real table[17];
   Int bases[17];
-  CSPTAB(IVec(a_.intv, kWholeVector), RVec(a_.realv, kWholeVector), table, bases);
+  CSPTAB(IVec(a_.intv, kGatherWholeVector), RVec(a_.realv, kGatherWholeVector), table, bases);
   if (it.kind == K::PCOND_TEMP) {
     SPCTYP("T1", KDXR_RDRMOL.r(10), 0, table, bases, v);
     return true;

@@ -387,7 +387,7 @@ Real estimate(const Layout& lay, Values& st, const Item& e, Real v, Real rmiss) 
 }
 
 // A property target without a scale takes its own size (at least 1) as its scale, once.
-void target_scale(const Layout& lay, Values& st, const Item& e, Real v) {
+void complete_target_scale(const Layout& lay, Values& st, const Item& e, Real v) {
   const std::vector<Int>& types = lay.lists().dstype;
   const Int t = e.a >= 1 && e.a <= Int(types.size()) ? types[size_t(e.a - 1)] : 0;
   Real c = 0;
@@ -411,7 +411,7 @@ class Pack : public Sink {
       return;
     }
     v = estimate(lay_, st_, e, v, lay_.lists().rmiss);
-    if (e.kind == K::DSVAR) target_scale(lay_, st_, e, v);
+    if (e.kind == K::DSVAR) complete_target_scale(lay_, st_, e, v);
     if (e.kind == K::SPEC && (e.a == 3 || e.a == 5)) ratio_scale(e.a, v);
     const Packed q = p_.pack(e, v);
     if (n > nvar_) return;
@@ -462,7 +462,7 @@ class Unpack : public Sink {
     if (n > nvar_) return;
     if (e.kind == K::DSVAR) {
       Real v = 0;
-      if (st_.get(e, v)) target_scale(lay_, st_, e, v);
+      if (st_.get(e, v)) complete_target_scale(lay_, st_, e, v);
     }
     if (!st_.set(e, p_.unpack(e, x_(n))))
       if (missing.empty()) missing = "THE COLUMN STATE OF " + Namer(lay_).var(e);
