@@ -420,6 +420,31 @@ TEST_P(EoRateBasedSwaps, AHeldQuantityTakesTheFreedSpecificationsPlace) {
   EXPECT_LT(std::fabs(h + q), 1e-8 * hsize);
 }
 
+// Without a flag file, the bottoms the design specification gives (45 kmol/hr, met by the
+// distillate) stays its row's target in the open system: the open solve is the closed column.
+TEST(EoRateBasedDesign, ABottomsDesignSpecificationKeepsItsTargetInTheOpenSystem) {
+  const fs::path dir = swap_dir() / "eo-rb-designed-bottoms";
+  fs::create_directories(dir);
+  RateBasedSwap s{};
+  s.example = "benzene-toluene-rate-based.toml", s.design = Design::Bottoms;
+  const std::string file = (dir / "column.toml").string();
+  std::ofstream(file) << rate_based_column(s);
+  int rc = 0, rc_run = 0;
+  const kdx::test::Json eo = kdx::test::command_json({"eo", "--json", file}, rc);
+  const kdx::test::Json run = kdx::test::command_json({"run", "--json", file}, rc_run);
+  fs::remove_all(dir);
+  ASSERT_EQ(rc, 0) << eo["message"].str;
+  ASSERT_EQ(rc_run, 0) << run["message"].str;
+  EXPECT_LE(eo["residual_norm"].n(), 1e-9);
+  bool bottoms = false;
+  for (const auto& p : eo["results"]["streams"].arr)
+    if (p["id"].str == "BTMS") {
+      bottoms = true;
+      EXPECT_NEAR(p["flow"].n() * 3600.0, 45.0, 1e-8);
+    }
+  EXPECT_TRUE(bottoms);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     FlagFile, EoRateBasedSwaps,
     ::testing::Values(
