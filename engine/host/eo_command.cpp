@@ -394,8 +394,9 @@ std::string json_document(const Block& b, const System& s, Int status, const std
   for (size_t k = 0; k < s.vnames.size(); ++k)
     j << (k ? "," : "") << "{\"name\":" << json_text(s.vnames[k])
       << ",\"value\":" << (s.have_values && k < s.x.size() ? number(s.x[k]) : "null")
-      << ",\"type\":" << (k < s.type.size() ? s.type[k] : 0) << ",\"held\":" << (s.is_held(k) ? "true" : "false")
-      << "}";
+      << ",\"type\":" << (k < s.type.size() ? s.type[k] : 0)
+      << ",\"scale\":" << (k < s.factor.size() ? number(s.factor[k]) : "null")
+      << ",\"held\":" << (s.is_held(k) ? "true" : "false") << "}";
   j << "],\"equations\":[";
   for (size_t k = 0; k < s.enames.size(); ++k)
     j << (k ? "," : "") << "{\"name\":" << json_text(s.enames[k])

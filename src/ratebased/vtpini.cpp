@@ -104,6 +104,27 @@ void column_specs(PiniArrays& a, const Counts& c) {
   }
 }
 
+// The value of a design specification that names a column quantity, where that quantity's row
+// reads it.
+void design_value(const Quantity& q, Int basis, Real v) {
+  if (basis == 0) KDXR_RDRMOL.r(q.mole) = v;
+  else KDXR_RDRBAS.r(basis == 1 ? q.mass : q.vol) = v;
+}
+
+// The equation-oriented pass keeps the statuses, but its set-up has written the column
+// specifications afresh from the input: a design specification's column quantity takes its value
+// again, or its row would hold the input's missing value.
+void design_values(const PiniArrays& a, const Counts& c) {
+  for (Int k = 1; k <= KDXR_KDXC32.i(kdxc32::NSPEC) && k <= a.dstype.size(); ++k) {
+    const Int t = a.dstype(k);
+    if (k > a.dsact.size() || a.dsact(k) != 1 || t < 1 || t > 47) continue;
+    const Real v = k <= a.dsval.size() ? a.dsval(k) : c.miss;
+    for (const Quantity& q : kQuantities)
+      for (int b = 0; b < 4; ++b)
+        if (t == q.ds[b]) design_value(q, b <= 1 ? 0 : b - 1, v);
+  }
+}
+
 // Step 7: design specifications fix what they name.
 void design_specs(PiniArrays& a, const Counts& c) {
   for (Int k = 1; k <= KDXR_KDXC32.i(kdxc32::NSPEC) && k <= a.dstype.size(); ++k) {
@@ -117,8 +138,7 @@ void design_specs(PiniArrays& a, const Counts& c) {
           const Int basis = b <= 1 ? 0 : b - 1;
           KDXR_RDREA9.i(q.status) = 1;
           KDXR_RDIBAS.i(q.basis) = basis;
-          if (basis == 0) KDXR_RDRMOL.r(q.mole) = v;
-          else KDXR_RDRBAS.r(basis == 1 ? q.mass : q.vol) = v;
+          design_value(q, basis, v);
         }
     if (t == 15) {
       put(a.duty, 1, 1), KDXR_RDRMOL.r(8) = v, put(a.q, 1, v);
@@ -188,6 +208,7 @@ void VTPINI(PiniArrays& a, bool keep) {
   KDXR_RDREA9.i(8) = 0, KDXR_RDREA9.i(9) = 0;
   if (keep) {
     for (int w = 10; w <= 13; ++w) KDXR_RDREA9.i(w) = 0;
+    design_values(a, c);
     return;
   }
   clear_marks(a, c);

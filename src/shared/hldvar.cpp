@@ -18,11 +18,7 @@
 namespace kdx {
 namespace {
 
-struct Unknown {
-  bool vapour;
-  bool holdup;  // else residence time
-  Int s1, s2;
-};
+using Unknown = HoldupUnknown;
 
 bool requested() { return (UU_STEXTR.i(stextr::EO) & 1) != 0; }
 bool second_switch() { return PXDN_RDR3X4.on(rdr3x4::TOP_LOOP); }
@@ -68,6 +64,30 @@ const char* tag(Int code) {
 }
 
 }  // namespace
+
+Int HoldupUnknown::stage() const { return vapour ? s1 : lpos(s1); }
+
+std::vector<HoldupUnknown> holdup_unknowns(IVec intv, RVec realv) {
+  return requested() ? walk(intv, realv) : std::vector<HoldupUnknown>{};
+}
+
+void holdup_bounds(Real x, Real& lo, Real& hi, Real& scale) {
+  lo = std::max(0.001 * x, 1.0e-30);
+  hi = 1000.0 * std::max(x, 1.0);
+  scale = 0.1 * std::max(x, 1.0);
+}
+
+void holdup_store(const HoldupUnknown& u, Real v, Real* arr) {
+  if (std::fabs(v) <= 1.0e-20) v = v < 0.0 ? -1.0e-20 : 1.0e-20;
+  // Only the part of the section inside the stage arrays is written.
+  const Int hi = std::min(u.s2, last_position());
+  if (u.vapour) {
+    for (Int s = std::max(u.s1, Int(1)); s <= hi; ++s) arr[s - 1] = v;
+  } else {
+    if (inside(lpos(u.s1))) arr[lpos(u.s1) - 1] = v;
+    for (Int s = std::max(u.s1 + 1, Int(1)); s <= hi; ++s) arr[s - 1] = v;
+  }
+}
 
 void HLDDIM(Int& n, Int& first, IVec intv, Unused, Unused, Unused, Unused, RVec realv) {
   first = n + 1;
@@ -118,14 +138,12 @@ void HLDVTX(Int& n, IVec intv, const Real* vhold, const Real* vres, const Real* 
             Real* xlo, Real* xhi, Real* xscl, RVec realv) {
   if (!requested()) return;
   for (const Unknown& u : walk(intv, realv)) {
-    const Int pos = u.vapour ? u.s1 : lpos(u.s1);
+    const Int pos = u.stage();
     const Real* arr = u.holdup ? (u.vapour ? vhold : lhold) : (u.vapour ? vres : lres);
     const Real v = inside(pos) ? std::fabs(arr[pos - 1]) : 0.0;
     ++n;
     x[n - 1] = v;
-    xlo[n - 1] = std::max(0.001 * v, 1.0e-30);
-    xhi[n - 1] = 1000.0 * std::max(v, 1.0);
-    xscl[n - 1] = 0.1 * std::max(v, 1.0);
+    holdup_bounds(v, xlo[n - 1], xhi[n - 1], xscl[n - 1]);
   }
 }
 
@@ -133,17 +151,7 @@ void HLDXTV(Int& n, const Real* x, IVec intv, Real* vhold, Real* vres, Real* lho
   if (!requested()) return;
   for (const Unknown& u : walk(intv, realv)) {
     ++n;
-    Real v = x[n - 1];
-    if (std::fabs(v) <= 1.0e-20) v = v < 0.0 ? -1.0e-20 : 1.0e-20;
-    Real* arr = u.holdup ? (u.vapour ? vhold : lhold) : (u.vapour ? vres : lres);
-    // Only the part of the section inside the stage arrays is written.
-    const Int hi = std::min(u.s2, last_position());
-    if (u.vapour) {
-      for (Int s = std::max(u.s1, Int(1)); s <= hi; ++s) arr[s - 1] = v;
-    } else {
-      if (inside(lpos(u.s1))) arr[lpos(u.s1) - 1] = v;
-      for (Int s = std::max(u.s1 + 1, Int(1)); s <= hi; ++s) arr[s - 1] = v;
-    }
+    holdup_store(u, x[n - 1], u.holdup ? (u.vapour ? vhold : lhold) : (u.vapour ? vres : lres));
   }
 }
 

@@ -4,10 +4,28 @@
 #include "core/types.h"
 #include "core/views.h"
 
+#include <vector>
+
 namespace kdx {
 
 // Arguments marked `unused` keep the calling sequence and are not read.
 using Unused = const void*;
+
+// One extra unknown: a vapour or liquid hold-up or residence time given for stages s1..s2.
+struct HoldupUnknown {
+  bool vapour;
+  bool holdup;  // else residence time
+  Int s1, s2;
+  // The stage whose value packing takes (a liquid's first stage may be the extended last one).
+  Int stage() const;
+};
+// The extra unknowns in their order (none outside the equation-oriented form).
+std::vector<HoldupUnknown> holdup_unknowns(IVec intv, RVec realv);
+// Packing's bounds and step scale of an extra unknown of value x.
+void holdup_bounds(Real x, Real& lo, Real& hi, Real& scale);
+// Unpacking: value v (kept away from zero) into every stage of the unknown's range in its array
+// (the hold-up or residence-time array of its phase).
+void holdup_store(const HoldupUnknown& u, Real v, Real* array);
 
 void HLDDIM(Int& n, Int& first, IVec intv, Unused, Unused, Unused, Unused, RVec realv);
 void HLDCNT(Int stage, Int first, IVec intv, Unused, Unused, Unused, Unused, Int nv, Int nl, Int& posv, Int& posl,

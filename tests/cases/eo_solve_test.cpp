@@ -100,8 +100,9 @@ struct EoSolveColumn {
   // Efficiencies of 0.7 on every stage between the condenser and the reboiler, of this kind
   // ("MURPHREE" or "VAPORIZATION").
   const char* efficiency = nullptr;
-  // The distillate's benzene held at 98 % by the reflux ratio.
+  // The distillate's benzene held at 98 % (or at `purity_target`) by the reflux ratio.
   bool purity = false;
+  Real purity_target = 0.98;
   // With `efficiency`: the efficiency of stages `efficiency_from` to 9 varied for a purity, the
   // distillate's benzene at 95 % (a column with benzene) or the bottoms' methanol at 0.5 %
   // (water-butanol): the range's one efficiency is an unknown of the open system.
@@ -160,6 +161,15 @@ struct EoSolveColumn {
   // The subcooling among the unknowns (flag 20): the reflux's temperature, its degrees below the
   // condenser's and the subcooling duty, tied to the column by their rows.
   bool subcool_unknowns = false;
+  // The column specifications (flags 6 to 11) and the design specifications' targets (flag 19)
+  // among the unknowns, tied to the column by their rows.
+  bool column_specs = false;
+  // Only the entries in the columns of those unknowns (and of the subcooling's) are checked: the
+  // rows they enter, over the whole column, without the film rows' own approximations.
+  bool specs_only = false;
+  // A thermosyphon reboiler returning the bottom liquid a quarter vaporised, in place of the
+  // example's kettle.
+  bool thermosyphon = false;
   // The lean oil carrying 150 kmol/hr of methane, which flashes off above stage 1: its vapour
   // leaves overhead at once and loads no packing.
   bool flashing_oil = false;
@@ -311,7 +321,7 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
     t["COLUMN"].as_table()->insert_or_assign("VARY", toml::array{std::move(vary)});
   }
   if (c.purity) {
-    toml::table spec{{"TYPE", "MOLE-FRAC"}, {"VALUE", 0.98}, {"COMPS", toml::array{"BENZENE"}},
+    toml::table spec{{"TYPE", "MOLE-FRAC"}, {"VALUE", c.purity_target}, {"COMPS", toml::array{"BENZENE"}},
                      {"STREAMS", toml::array{"DIST"}}};
     toml::table vary{{"TYPE", "MOLE-RR"}, {"LB", 1.0}, {"UB", 10.0}};
     t["COLUMN"].as_table()->insert_or_assign("SPEC", toml::array{std::move(spec)});
@@ -421,6 +431,10 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
     toml::table& col = *t["COLUMN"].as_table();
     col.insert_or_assign("L2-COMPS", toml::array{*t["COMPONENTS"].as_array()->back().value<std::string>()});
     col.insert_or_assign("L2-STAGES", toml::array{toml::table{{"TRAY1", 1}, {"TRAY2", *col["NSTAGE"].value<int64_t>()}}});
+  }
+  if (c.thermosyphon) {
+    t["COLUMN"].as_table()->insert_or_assign("REBOILER", "THERMOSIPHON");
+    t["COLUMN"].as_table()->insert_or_assign("THERMOSYPHON", toml::table{{"VFRAC", 0.25}});
   }
   if (c.subcool != 0) {
     toml::table sc;
@@ -1117,6 +1131,7 @@ TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
   if (GetParam().profile) flags.insert(flags.end(), {1, 2, 3, 4});
   if (GetParam().stage_flows) flags.insert(flags.end(), {14, 15});
   if (GetParam().subcool_unknowns) flags.push_back(20);
+  if (GetParam().column_specs) flags.insert(flags.end(), {6, 7, 8, 9, 10, 11, 19});
   // (the total condenser duty, INTV 1306, beside the condenser's duty as an unknown, flag 12; the
   // feeds' drops through option word 1302)
   if (GetParam().condenser_duty) flags.push_back(12), r.b.intv[1306 - 1] = 1;
@@ -1149,7 +1164,9 @@ TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
     EXPECT_EQ(all.find(".PDROP_COND") != std::string::npos, GetParam().profile && GetParam().condenser_drop);
     EXPECT_EQ(all.find("LIQ-HLD") != std::string::npos, GetParam().given_holdup);
     EXPECT_EQ(all.find(".LIQ_FLOW_") != std::string::npos, GetParam().stage_flows);
-    EXPECT_EQ(all.find(".SPC.SCDUTY") != std::string::npos, GetParam().subcool_unknowns);
+    // (a rate-based column's subcooling unknowns are its subcooler's: no duty of their own)
+    const bool rate_based = std::string(GetParam().example).find("rate-based") != std::string::npos;
+    EXPECT_EQ(all.find(rate_based ? ".BLK.DEGSUB" : ".SPC.SCDUTY") != std::string::npos, GetParam().subcool_unknowns);
     EXPECT_EQ(all.find(".SPC.EFF2_") != std::string::npos, GetParam().by_liquid);
   }
   std::vector<Real> x(eo_solve_real(r, 294), eo_solve_real(r, 294) + nvar);
@@ -1175,7 +1192,7 @@ TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
   // Unknowns that vanish (the vapour a total condenser does not make, held at its floor) are left
   // out: a difference step on them crosses zero flow, where the rows have no derivative.
   Int checked = 0, vanishing = 0;
-  const bool only = GetParam().streams_only;
+  const bool only = GetParam().streams_only, specs = GetParam().specs_only;
   std::vector<std::string> names, rows_named;
   for (Int k = 1; k <= nvar; ++k) names.push_back(eo_solve_name(r, 298, k));
   for (Int k = 1; k <= neqn; ++k) rows_named.push_back(eo_solve_name(r, 300, k));
@@ -1188,7 +1205,16 @@ TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
     const std::string& n = rows_named[size_t(i - 1)];
     return n.find(".STREQN") != std::string::npos || n.find(".TCOND_HDUTY") != std::string::npos;
   };
+  // (the column specifications', design targets' and subcooling's unknowns)
+  const auto spec = [&](Int c) {
+    for (const char* t : {".BLK.DISTILLATE_", ".BLK.BOTTOMS_", ".BLK.REFL_RATIO_", ".BLK.REFLUX_FLW_",
+                          ".BLK.BOIL_RATIO_", ".BLK.BOILUP_FLW_", ".BLK.DS_", ".BLK.SCTEMP", ".BLK.DEGSUB",
+                          ".BLK.PCOND_TEMP", ".BLK.FLOW_", ".BLK.VFRC_", ".BLK.TSPC_", ".BLK.DELT_"})
+      if (names[size_t(c - 1)].find(t) != std::string::npos) return true;
+    return false;
+  };
   const auto kept = [&](Int c) {
+    if (specs) return spec(c);
     if (!only || stream(c)) return true;
     for (Int e : by_col[size_t(c - 1)])
       if (outlet(rows[size_t(e)])) return true;
@@ -1246,7 +1272,7 @@ TEST_P(EoSolveJacobian, EntriesAreTheResidualsDerivatives) {
       }
     }
   }
-  if (!only) {
+  if (!only && !specs) {
     EXPECT_EQ(checked + vanishing, nnz);
   }
   EXPECT_GT(checked, 0);
@@ -1714,6 +1740,26 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                                          .example = "examples/benzene-toluene-rate-based.toml",
                                                          .jac_rel = 1e-3, .open_feeds = true, .vfrac = 0.4,
                                                          .streams_only = true},
+                                           // Every column specification, the purity's target and the
+                                           // subcooling among the unknowns: their rows' entries in them,
+                                           // over the whole column.
+                                           EoSolveColumn{.label = "RateBasedSpecificationsAndSubcooling",
+                                                         .example = "examples/benzene-toluene-rate-based.toml",
+                                                         .subcool = 2, .jac_rel = 1e-3, .purity = true,
+                                                         .purity_target = 0.95,
+                                                         .subcool_unknowns = true, .column_specs = true,
+                                                         .specs_only = true},
+                                           // A pumparound's flow held as an unknown beside the total
+                                           // condenser duty: its row's entry in it.
+                                           EoSolveColumn{.label = "RateBasedPumparoundFlow",
+                                                         .example = "examples/benzene-toluene-rate-based.toml",
+                                                         .jac_rel = 1e-3, .pumparound = true, .specs_only = true,
+                                                         .condenser_duty = true},
+                                           // (a thermosyphon's vapour fraction likewise)
+                                           EoSolveColumn{.label = "RateBasedThermosyphonVapourFraction",
+                                                         .example = "examples/benzene-toluene-rate-based.toml",
+                                                         .jac_rel = 1e-3, .specs_only = true, .thermosyphon = true,
+                                                         .condenser_duty = true},
                                            // Electrolyte films: the ions' rows and the potentials'.
                                            EoSolveColumn{.label = "RateBasedBrine",
                                                          .example = "examples/brine-methanol-rate-based.toml",

@@ -234,7 +234,13 @@ class Residuals : public Sink {
   void kinetic_row(const Item& it);
   Real weight_out() const;
   Real feed_ratio_basis(Int basis) const;
-  Real spec_target(const Item& it, Int& b) const;
+  Real& spec_target(const Item& it, Int& b) const;
+  Real spec_balance(const Item& it, Real S, Int b) const;
+
+ public:
+  Real spec_closing(const Item& it) const;
+
+ private:
   // Derivative rows (vtrd3jac.cpp).
   void d(const Real& q, Real v);
   void di(const Item& e, Real v);

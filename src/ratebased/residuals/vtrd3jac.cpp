@@ -456,6 +456,13 @@ void Residuals::jac_holdup(const Item& it) {
   given_holdup(liquid, tau);
   d(A.s(liquid ? 31 : 32, j), 1 / s);
   if (tau != 0) d(liquid ? (c_.pl ? A.s(53, j) : A.s(5, j)) : (c_.pv ? A.s(54, j) : A.s(6, j)), -a * tau / s);
+  // The given hold-up or residence time, an unknown the flowsheet holds: the one the row reads.
+  const std::vector<Int>& held = liquid ? ls.holdl : ls.holdv;
+  if (const Int h = j >= 1 && j <= Int(held.size()) ? held[size_t(j - 1)] : 0; h > 0) {
+    const HoldupUnknown& u = ls.hold.at(size_t(h - 1));
+    const bool by_time = tau != 0;
+    if (u.holdup != by_time) di({K::HOLDUP, 0, h}, -a * (by_time ? (liquid ? lc_ : vc_) : 1.0) / s);
+  }
   if (!rb_ || sl_.rtype < 1) return;
   const Real f = liquid ? sl_.lhldf : sl_.vhldf;
   d_correlation(liquid ? 5 : 6, -bb_ * f / s);
@@ -657,12 +664,15 @@ void Residuals::jac_spec(const Item& it) {
   if (it.kind == K::PCONDEQ) {
     // A condenser temperature the distillate ratio could not reach (the ratio at 0 or 1) is
     // replaced by holding the ratio: the row's residual is 0 and its step leaves the ratio.
-    if (!KDXR_RDT1SP.on(1)) return d(A.s(1, 1), sc_.RT);
+    if (!KDXR_RDT1SP.on(1)) return d(A.s(1, 1), sc_.RT), d(KDXR_RDRMOL.r(10), -sc_.RT);
     return di({K::RATIO_DVAP, 1}, 1.0);
   }
   const int r = int(it.a);
   Int b = 1;
-  const Real S = spec_target(it, b);
+  Real& target = spec_target(it, b);
+  const Real S = target;
+  // The row is linear in the specified value, an unknown of its own when the flowsheet holds it.
+  d(target, spec_balance(it, 1.0, b) - spec_balance(it, 0.0, b));
   const Int n1 = sh.r3x6[1], n3 = sh.r3x6[3];
   const Real w = 1 / sc_.F;
   const auto ok = [&](Int j) { return j >= 1 && j <= sh.nseg(); };
@@ -728,17 +738,21 @@ void Residuals::jac_column(const Item& it) {
     case K::UTILEQ: {
       const Int l = it.a, p = sh.ub() + l, nr = TPSR_RDR3X1.i(3);
       const Seg& s = L.seg(p);
-      const Real R3 = A.rw(KDXR_RDWORK.i(75), (l - 1) * nr + 3);
+      // The table's entries are unknowns of their own where the flowsheet holds them.
+      const auto R = [&](Int w) -> Real& { return A.rw(KDXR_RDWORK.i(75), (l - 1) * nr + w); };
+      const Real R3 = R(3);
       switch (it.b) {
         case 3: {
           const Int bb = ls.uttab.at(size_t((l - 1) * 6 + 1)) + 1, w = bb == 2 || bb == 3 ? bb : 1;
           if (s.f0) d_flow(true, p, 1 / sc_.F, w);
           if (s.f2) d_flow(false, p, 1 / sc_.F, w);
-          return;
+          return d(R(1), -1 / sc_.F);
         }
-        case 4: d(A.s(6, p), (1 - R3) / sc_.F), d(A.s(5, p), -R3 / sc_.F); return;
-        case 5: d(T(p), RT); return;
-        default: d(T(p), RT), d(T(ls.utstage.at(size_t(l - 1))), -RT); return;
+        case 4:
+          d(A.s(6, p), (1 - R3) / sc_.F), d(A.s(5, p), -R3 / sc_.F);
+          return d(R(3), -(A.s(6, p) + A.s(5, p)) / sc_.F);
+        case 5: d(T(p), RT), d(R(4), -RT); return;
+        default: d(T(p), RT), d(T(ls.utstage.at(size_t(l - 1))), -RT), d(R(5), -RT); return;
       }
     }
     case K::PPOINTEQ: d(P(it.a == 1 ? 1 : pend(it.a - 1)), Pinv), d(ps(it.a), -Pinv); return;

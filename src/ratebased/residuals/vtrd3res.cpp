@@ -968,9 +968,14 @@ void Residuals::spec_row(const Item& it) {
     if (KDXR_RDT1SP.on(1)) return put(0.0);
     return put((T(1) - KDXR_RDRMOL.r(10)) * sc_.RT);
   }
-  const int r = int(it.a);
   Int b = 1;
   const Real S = spec_target(it, b);
+  return put(spec_balance(it, S, b));
+}
+
+// Column-specification row it at the specified value S in flow basis b; the row is linear in S.
+Real Residuals::spec_balance(const Item& it, Real S, Int b) const {
+  const int r = int(it.a);
   const Int n1 = sh.r3x6[1], n3 = sh.r3x6[3];
   const auto ok = [&](Int j) { return j >= 1 && j <= sh.nseg(); };
   const auto liquid = [&](Int j, Real m, Int p) { return ok(j) && L.seg(j).f0 ? m * sL(p) * basis_flow(true, j, b) : 0.0; };
@@ -1004,21 +1009,25 @@ void Residuals::spec_row(const Item& it) {
     default: v = (ok(n3) ? liquid(n3, 1, L.first_ld(n3)) : 0.0) - S * feed_ratio_basis(b); break;
   }
   if (r == 7 && sh.cc != 0) v += sV(1) * basis_flow(false, 1, b);
-  return put(v / sc_.F);
+  return v / sc_.F;
+}
+
+// The value of column specification it that closes its row at the column's present flows: the
+// row is linear in it. A ratio over a vanishing flow takes the flow as 1e-30 of its scale.
+Real Residuals::spec_closing(const Item& it) const {
+  Int b = 1;
+  spec_target(it, b);
+  const Real v0 = spec_balance(it, 0.0, b), slope = spec_balance(it, 1.0, b) - v0;
+  return -v0 / (std::fabs(slope) > 1e-30 ? slope : std::copysign(1e-30, slope));
 }
 
 // The specified value of column-specification row (r = it.a, copy it.b) and its flow basis b (1
 // mole, 2 mass, 3 standard volume).
-Real Residuals::spec_target(const Item& it, Int& b) const {
-  static constexpr int kCount[9] = {0, 6, 7, 8, 9, 10, 11, 14, 14};
-  static constexpr int kIbas[9] = {0, 1, 2, 10, 3, 11, 4, 12, 12};
-  static constexpr int kMole[9] = {0, 6, 7, 2, 4, 3, 5, 13, 14};
-  static constexpr int kMass[9] = {0, 1, 3, 11, 5, 13, 7, 15, 16};
-  static constexpr int kStdv[9] = {0, 2, 4, 12, 6, 14, 8, 17, 18};
-  const int r = int(it.a);
-  const Int basis = (sh.r3x6[kCount[r]] == 1 ? KDXR_RDIBAS.i(kIbas[r]) : sh.rea9[24 + it.b]) + 1;
-  b = basis == 2 || basis == 3 ? basis : 1;
-  return basis == 2 ? KDXR_RDRBAS.r(kMass[r]) : basis == 3 ? KDXR_RDRBAS.r(kStdv[r]) : KDXR_RDRMOL.r(kMole[r]);
+Real& Residuals::spec_target(const Item& it, Int& b) const {
+  Int code = 0;
+  Real& w = spec_word(sh, it.a, it.b, code);
+  b = code == 1 ? 2 : code == 2 ? 3 : 1;
+  return w;
 }
 
 // The feed term of the distillate-to-feed and bottoms-to-feed ratios: the listed feeds' flows of
@@ -1357,6 +1366,14 @@ Int VTF_RD3RES(const Layout& lay, const Areas& a, Int neqn, RVec x, RVec f, Int*
     return 1;
   }
   return 0;
+}
+
+Real spec_closing_value(const Layout& lay, const Areas& a, const Item& it) {
+  // Only the flows are read: the counters the rows' preparation clears keep their values.
+  const Int neg_diff = VT_CORERR.i(corerr::NEG_DIFF), neg_tcon = VT_CORERR.i(corerr::NEG_TCON);
+  const rd3res::Residuals res(lay, a, RVec(), RVec());
+  VT_CORERR.i(corerr::NEG_DIFF) = neg_diff, VT_CORERR.i(corerr::NEG_TCON) = neg_tcon;
+  return res.spec_closing(it);
 }
 
 }  // namespace kdx::vt

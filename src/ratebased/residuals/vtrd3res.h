@@ -22,6 +22,10 @@ Int VTF_RD3RES(const Layout& lay, const Areas& a, Int neqn, RVec x, RVec f, Int*
 // pattern; the not-built status, named, for a row kind whose derivatives this build lacks.
 Int VTF_RD3JAC(const Layout& lay, const Areas& a, Int neqn, Int nnz, RVec x, RVec aj);
 
+// The value of column specification it (a SPEC unknown) that closes its row at the flows the
+// block's arrays hold, in the specification's basis.
+Real spec_closing_value(const Layout& lay, const Areas& a, const Item& it);
+
 // Stage j's utility exchanger at the stage temperature t (KDXR_RDCOOL word 1 index c, 0 none): its
 // duty and the duty's slope in t. A positive c first brings the utility's heat capacity to t
 // (DU_KOLCPA, into the exchanger's heat-capacity entry), and the slope carries that capacity's

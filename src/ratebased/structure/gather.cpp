@@ -19,9 +19,11 @@
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "engine/uu/words.h"
+#include "src/ratebased/residuals/vtrd3res.h"
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
+#include "src/shared/keywords.h"
 #include "src/shared/nwtidx.h"
 #include "src/shared/rvflow.h"
 #include "src/shared/store.h"
@@ -30,6 +32,10 @@ namespace kdx::vt {
 namespace {
 
 bool bit(Int v) { return (v & 1) != 0; }
+
+// The input vectors whole, for the routines that read them by their words (their lengths are the
+// block's).
+constexpr Int kGatherWholeVector = std::numeric_limits<Int>::max() / 2;
 
 // A list of n entries at a 1-based offset into an area; empty when the offset or n is not set.
 template <class T>
@@ -317,7 +323,44 @@ Lists gather(const Shape& sh, const Areas& a) {
   return ls;
 }
 
+namespace {
+
+// The hold-up and residence-time unknowns (equation-oriented form only), with their names, types
+// and the unknown each position's hold-up rows read, as the shared hold-up routines give them.
+void gather_holdups(const Areas& a, const Shape& sh, Lists& ls) {
+  if (!sh.sv || !a.intv || !a.realv || !a.iwork) return;
+  const IVec intv(a.intv, kGatherWholeVector);
+  const RVec realv(a.realv, kGatherWholeVector);
+  ls.hold = holdup_unknowns(intv, realv);
+  const Int n = Int(ls.hold.size());
+  if (n == 0) return;
+  for (Int j = 1; j <= sh.nseg(); ++j) {
+    Int pv = 0, pl = 0;
+    HLDCNT(j, 1, intv, nullptr, nullptr, nullptr, nullptr, 1, 1, pv, pl, realv);
+    ls.holdv.push_back(pv), ls.holdl.push_back(pl);
+  }
+  const auto codes = [&](int w) -> const Int* {
+    return KDXR_RDREAC.i(w) >= 1 ? a.iwork + KDXR_RDREAC.i(w) - 1 : nullptr;
+  };
+  std::string prefix = ls.bid + ".BLK.";
+  prefix.resize(80, ' ');
+  std::vector<Word> names(static_cast<size_t>(8 * n));
+  Int count = 0;
+  HLDNAM(prefix.data(), 80, count, names.data(), intv, codes(20), nullptr, nullptr, codes(23), nullptr, nullptr, realv);
+  for (Int k = 1; k <= count; ++k) ls.holdname.push_back(name_text(names.data(), k));
+  std::vector<Int> kind(static_cast<size_t>(n)), type(static_cast<size_t>(n));
+  std::vector<Real> factor(static_cast<size_t>(n));
+  Int m = 0;
+  HLDVR1(m, intv, codes(20), nullptr, nullptr, codes(23), nullptr, nullptr, kind.data(), type.data(), factor.data(),
+         realv);
+  ls.holdtype = type;
+}
+
+}  // namespace
+
 Gathered::Gathered(const Areas& a) : sh(Shape::read()), ls(gather(sh, a)), scales(Scales::read()) {
+  gather_holdups(a, sh, ls);
+  sh.nhold = Int(ls.hold.size());
   Real fmax = 0;
   for (Real f : take(a.rwork, KDXR_RDWORK.i(4), sh.nin)) fmax = std::max(fmax, f);
   scales.fmax = fmax;
@@ -367,10 +410,62 @@ class Counters : public Sink {
 
 }  // namespace
 
+namespace {
+
+// The column specifications' words: count word of KDXR_RDR3X6, own basis word of KDXR_RDIBAS,
+// keyword, and the words of the mole (KDXR_RDRMOL), mass and standard-volume (KDXR_RDRBAS) values.
+struct SpecWords {
+  int count, basis;
+  const char* key;
+  int mole, mass, vol;
+};
+constexpr SpecWords kSpecWords[9] = {{0, 0, "", 0, 0, 0},      {6, 1, "D", 6, 1, 2},       {7, 2, "B", 7, 3, 4},
+                                     {8, 10, "RR", 2, 11, 12}, {9, 3, "L1", 4, 5, 6},      {10, 11, "BR", 3, 13, 14},
+                                     {11, 4, "VN", 5, 7, 8},   {14, 12, "DF", 13, 15, 17}, {14, 12, "BF", 14, 16, 18}};
+
+const SpecWords& spec_words_of(Int r) {
+  KDX_BOUNDS("column specification", r, 8);
+  return kSpecWords[r];
+}
+
+}  // namespace
+
+Real& spec_word(const Shape& sh, Int r, Int e, Int& basis) {
+  const SpecWords& w = spec_words_of(r);
+  basis = sh.r3x6[w.count] == 1 ? sh.ibas[w.basis] : sh.rea9[std::min<Int>(24 + e, 31)];
+  return basis == 1 ? KDXR_RDRBAS.r(w.mass) : basis == 2 ? KDXR_RDRBAS.r(w.vol) : KDXR_RDRMOL.r(w.mole);
+}
+
+const char* spec_keyword(Int r) { return spec_words_of(r).key; }
+
+bool ColumnValues::start(const Item& it, Real& v) {
+  if (it.kind != K::SPEC && it.kind != K::PCOND_TEMP) return false;
+  if (!a_.intv || !a_.realv) return false;
+  Real table[17];
+  Int bases[17];
+  CSPTAB(IVec(a_.intv, kGatherWholeVector), RVec(a_.realv, kGatherWholeVector), table, bases);
+  if (it.kind == K::PCOND_TEMP) {
+    SPCTYP("T1", KDXR_RDRMOL.r(10), 0, table, bases, v);
+    return true;
+  }
+  Int basis = 0;
+  spec_word(lay_.shape(), it.a, it.b, basis);
+  SPCTYP(spec_keyword(it.a), spec_closing_value(lay_, a_, it), basis, table, bases, v);
+  return true;
+}
+
 ColumnValues::ColumnValues(const Layout& lay, const Areas& a) : lay_(lay), a_(a), nc_(lay.shape().nc) {
   Counters c(lay, entry_);
   lay.variables(c);
 }
+
+const HoldupUnknown* ColumnValues::holdup(const Item& it) const {
+  const std::vector<HoldupUnknown>& h = lay_.lists().hold;
+  return it.a >= 1 && it.a <= Int(h.size()) ? &h[size_t(it.a - 1)] : nullptr;
+}
+
+// The KDXR_RDREAC word that locates a hold-up unknown's per-stage array.
+int holdup_word(const HoldupUnknown& u) { return u.holdup ? (u.vapour ? 21 : 24) : (u.vapour ? 22 : 25); }
 
 Real* ColumnValues::store(int w, Int k) const {
   const Int base = VT_VTIDX1.i(w);
@@ -488,6 +583,27 @@ Real* ColumnValues::at(const Item& it) const {
     case K::VAP_SDFLOW: return work(KDXR_RDIBAS.i(8), j);
     case K::DUTY: return input(rdindx::Q);
     case K::TCOND_HDUTY: return &KDXR_KDXRC5.r(kdxrc5::TCOND);
+    case K::SPEC: {
+      Int basis = 0;
+      return &spec_word(lay_.shape(), it.a, it.b, basis);
+    }
+    case K::PCOND_TEMP: return &KDXR_RDRMOL.r(10);
+    case K::HOLDUP: {
+      const HoldupUnknown* u = holdup(it);
+      return u ? work(KDXR_RDREAC.i(holdup_word(*u)), u->stage()) : nullptr;
+    }
+    case K::UTIL: {
+      // A utility's table block: its flow, vapour fraction, temperature and temperature change
+      // at entries 1, 3, 4 and 5.
+      static constexpr Int kEntry[7] = {0, 0, 0, 1, 3, 4, 5};
+      if (it.b < 3 || it.b > 6) return nullptr;
+      return work(KDXR_RDWORK.i(75), (it.a - 1) * TPSR_RDR3X1.i(3) + kEntry[it.b]);
+    }
+    // A design specification's target (b = 1: the scale of a property target).
+    case K::DSVAR: {
+      const Int p = KDXR_RDINDX.i(it.b == 1 ? 85 : 2);
+      return p >= 1 && a_.realv && it.a >= 1 ? a_.realv + p - 1 + (it.a - 1) : nullptr;
+    }
     case K::PRDROP: return work(KDXR_RDWRK2.i(56), it.a);
     case K::DIAM_SEC: return section(colsec::GDIAM, it.a);
     case K::BFLOOD: return section(colsec::GBFLOOD, it.a);
@@ -517,9 +633,23 @@ bool ColumnValues::get(const Item& it, Real& v) const {
 
 bool ColumnValues::set(const Item& it, Real v) {
   if (stream_kind(it.kind)) return stream_set(lay_, a_, it, v);
+  // A hold-up or residence time stands for every stage of its range.
+  if (it.kind == K::HOLDUP) {
+    const HoldupUnknown* u = holdup(it);
+    const Int off = u ? KDXR_RDREAC.i(holdup_word(*u)) : 0;
+    if (off < 1 || !a_.rwork) return false;
+    holdup_store(*u, v, a_.rwork + off - 1);
+    return true;
+  }
   Real* p = at(it);
   if (!p) return false;
   *p = v;
+  // A feed ratio in the basis of the ratios' own word also stands in the mole record's ratio word.
+  if (it.kind == K::SPEC && it.a >= 7) {
+    Int basis = 0;
+    spec_word(lay_.shape(), it.a, it.b, basis);
+    if (basis == lay_.shape().ibas[12]) KDXR_RDRMOL.r(it.a == 7 ? 11 : 12) = v;
+  }
   return true;
 }
 

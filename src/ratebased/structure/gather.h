@@ -25,15 +25,19 @@ Lists gather(const Shape& sh, const Areas& a);
 // position by their VT_VTIDX1 words, stage pressures and vapour fractions by KDXR_RDINDX, draw
 // fractions and feed factors in the work areas; reaction extents, film points and potentials in
 // the data-store lists of VT_VTIDX1 words 59-64, by their running counters; pressures, pressure
-// drops, side-draw flows, duties and section factors where the column keeps them. Quantities the
-// state does not keep (column specifications, utility and decanter values, design-specification
-// and hold-up unknowns, the condenser-duty sum) answer false, so the request fails by name
-// instead of packing a made-up value.
+// drops, side-draw flows, duties and section factors where the column keeps them; the column
+// specifications and the condenser temperature in the records the rows read them from, utility
+// specifications in the utility table, design-specification targets in REALV. Quantities the
+// state does not keep answer false, so the request fails by name instead of packing a made-up
+// value.
 class ColumnValues : public Values {
  public:
   ColumnValues(const Layout& lay, const Areas& a);
   bool get(const Item& it, Real& v) const override;
   bool set(const Item& it, Real v) override;
+  // A column specification starts from the value that closes its row at the column's flows, or
+  // the value the input gives it in its basis; the condenser temperature from the given one.
+  bool start(const Item& it, Real& v) override;
   // Where the state keeps item it (null: not kept), so a reader of the profiles can tell which
   // unknown a value it reads belongs to.
   const Real* address(const Item& it) const { return at(it); }
@@ -41,6 +45,7 @@ class ColumnValues : public Values {
  private:
   Real* at(const Item& it) const;
   Real* store(int w, Int k) const;
+  const HoldupUnknown* holdup(const Item& it) const;
   const Layout& lay_;
   Areas a_;
   Int nc_;
@@ -48,6 +53,10 @@ class ColumnValues : public Values {
   // potential unknown, in walk order.
   std::map<std::tuple<int, Int, Int, Int>, Int> entry_;
 };
+
+// The KDXR_RDREAC word that locates a hold-up unknown's per-stage array (21 and 22 the vapour's
+// hold-up and residence time, 24 and 25 the liquid's).
+int holdup_word(const HoldupUnknown& u);
 
 // The block's streams as unknowns (streams.cpp): where a stream unknown lives (null: it is made
 // of others, or the form is not kept), its value and its setting (an inlet's composition and

@@ -531,9 +531,9 @@ void Layout::column_vars(Sink& out) const {
     }
     if (x.kind >= 1 && x.hetp) out.var({K::HETP_SEC, 0, s});
   }
+  // (only the equation-oriented form has them)
   out.group(31);
-  if (sh_.sv)
-    for (Int h = 1; h <= sh_.nhold; ++h) out.var({K::HOLDUP, 0, h});
+  for (Int h = 1; h <= sh_.nhold; ++h) out.var({K::HOLDUP, 0, h});
 }
 
 }  // namespace kdx::vt

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "core/types.h"
+#include "src/shared/hldvar.h"
 #include "src/shared/rvflow.h"
 
 namespace kdx::vt {
@@ -145,7 +146,7 @@ struct Shape {
   bool subcooler = false;             // the subcooled-reflux utility is the last position (PXDN_RDR3X4 word 5)
   Int rea9[32] = {};                  // KDXR_RDREA9 words 1..31
   Int r3x6[16] = {};                  // KDXR_RDR3X6 words 1..15
-  Int nhold = 0;                      // hold-up specification unknowns (stream-variable mode)
+  Int nhold = 0;                      // hold-up and residence-time unknowns (stream-variable mode only)
   bool pv5_prev = false;              // KDXR_RDPVAR word 5 as the previous dimension request left it
   Int nseg() const { return nstg + ndec + nut; }
   Int ub() const { return nstg + ndec; }
@@ -203,6 +204,11 @@ struct Lists {
   std::vector<Int> pend;              // last stage of each pressure section
   std::vector<Int> psec;              // pressure section of each column stage
   std::vector<Real> lholdval, vholdval;  // per position hold-up values (missing when not given)
+  // The hold-up and residence-time unknowns of the equation-oriented form, with their names and
+  // quantity types; per position, the one each phase's hold-up row reads (1-based, 0 none).
+  std::vector<HoldupUnknown> hold;
+  std::vector<std::string> holdname;
+  std::vector<Int> holdtype, holdl, holdv;
   std::vector<Real> charge;           // per component (electrolytes)
   std::string bid;                    // block identifier
   std::vector<std::string> compid, inid, outid;  // identifiers (components NCTOT, inlets + heat, outlets + heat)

@@ -254,7 +254,7 @@ std::string Namer::var(const Item& it) const {
       const Section& s = ls.sec.at(size_t(it.a - 1));
       return pre + tok.at(it.kind) + num(s.first) + "_" + num(s.last);
     }
-    case K::HOLDUP: return pre + "HLDP_" + num(it.a);
+    case K::HOLDUP: return it.a >= 1 && it.a <= Int(ls.holdname.size()) ? ls.holdname[size_t(it.a - 1)] : pre + "?";
     default: return pre + "?";
   }
 }

@@ -45,7 +45,8 @@ Packed sound(Packed p) {
 // The unknown's form: how a physical value maps to the packed one and back.
 enum class Form { Frac, FracLin, Flow, FeedRatio, Temp, TempFree, Pres, PresDrop, Scaled, Ext, Kin, Flux, HFlux, Fixed01,
                   Unit, Potential, FldApp, Duty, Ratio, Section, Hold, InFlow, OutFlow, Enthalpy, Heat, StreamT,
-                  StreamV, StreamFrac, FlashFrac, FlashVf };
+                  StreamV, StreamFrac, FlashFrac, FlashVf, UtilFlow, UtilFrac, TempDiff, TargetFlow, TargetProp,
+                  Target, HoldSpec };
 
 class Packer {
  public:
@@ -110,13 +111,27 @@ class Packer {
       }
       case K::DIAM_SEC: case K::BFLOOD: case K::AREAF_SEC: case K::AREAF2_SEC: case K::HTFAC_SEC: case K::LHLDUPF_SEC:
       case K::VHLDUPF_SEC: case K::KLFAC_SEC: case K::KVFAC_SEC: case K::HETP_SEC: return Form::Section;
+      // A utility's flow, vapour fraction, temperature and temperature change.
+      case K::UTIL:
+        return e.b == 3 ? Form::UtilFlow : e.b == 4 ? Form::UtilFrac : e.b == 5 ? Form::TempFree : Form::TempDiff;
+      case K::DSVAR: {
+        const Int t = target_type(e);
+        if (t == 3 || t == 22 || t == 23 || t == 28) return Form::TargetFlow;
+        if (t == 5) return Form::TempFree;
+        return t >= 6 && t <= 8 ? Form::TargetProp : Form::Target;
+      }
+      case K::HOLDUP: return Form::HoldSpec;
       default: return Form::Fixed01;
     }
   }
-  // Whether the form of e is built (quantities whose packing needs more of the column than the
-  // walk knows are reported instead of packed with a made-up form).
-  static bool built(K k) {
-    return k != K::UTIL && k != K::DSVAR && k != K::HOLDUP;
+  Int target_type(const Item& e) const {
+    const std::vector<Int>& t = L.lists().dstype;
+    return e.a >= 1 && e.a <= Int(t.size()) ? t[size_t(e.a - 1)] : 0;
+  }
+  // A property target's scale (1 where the state has none).
+  Real target_scale(const Item& e) const {
+    Real c = 1;
+    return get({K::DSVAR, 0, e.a, 1}, c) ? c : 1.0;
   }
 
   Real floor(bool liquid) const {
@@ -265,6 +280,27 @@ class Packer {
       case Form::StreamFrac: p = {v, 0, 1, 0.2}; break;
       case Form::FlashFrac: p = {v, 0, 1, 0.5}; break;
       case Form::FlashVf: p = {v, -1000, 1000, 0.2}; break;
+      case Form::UtilFlow: {
+        const Real x = v / sc_.F;
+        p = {x, 1e-20, 1000 * std::max(x, 1e-5), 0.5 * x};
+        break;
+      }
+      case Form::UtilFrac: p = {v, 1e-8, 0.99999999, 0.2}; break;
+      case Form::TempDiff: {
+        const Real x = v * sc_.RT, b = 100 * std::max(1.0, std::fabs(x));
+        p = {x, -b, b, sc_.DT * sc_.RT};
+        break;
+      }
+      case Form::HoldSpec: {
+        p.x = std::fabs(v);
+        holdup_bounds(p.x, p.lo, p.up, p.st);
+        break;
+      }
+      case Form::TargetFlow: case Form::TargetProp: case Form::Target: {
+        const Real x = v / (f == Form::TargetFlow ? sc_.F : f == Form::TargetProp ? target_scale(e) : 1.0);
+        p = {x, 0, 1000 * std::fabs(x), 0.1 * x};
+        break;
+      }
     }
     return sound(p);
   }
@@ -279,7 +315,11 @@ class Packer {
         const int t = liq ? sc_.tl : sc_.tv;
         return t == 0 ? x : t == 1 ? x * x : std::exp(x);
       }
-      case Form::Flow: case Form::Flux: case Form::InFlow: case Form::OutFlow: return x * sc_.F;
+      case Form::Flow: case Form::Flux: case Form::InFlow: case Form::OutFlow: case Form::UtilFlow:
+      case Form::TargetFlow:
+        return x * sc_.F;
+      case Form::TargetProp: return x * target_scale(e);
+      case Form::TempDiff: return x / sc_.RT;
       case Form::Enthalpy: return x * sc_.H;
       case Form::Heat: return x * Q;
       case Form::StreamT: return x / sc_.RT;
@@ -346,6 +386,15 @@ Real estimate(const Layout& lay, Values& st, const Item& e, Real v, Real rmiss) 
   return v;
 }
 
+// A property target without a scale takes its own size (at least 1) as its scale, once.
+void complete_target_scale(const Layout& lay, Values& st, const Item& e, Real v) {
+  const std::vector<Int>& types = lay.lists().dstype;
+  const Int t = e.a >= 1 && e.a <= Int(types.size()) ? types[size_t(e.a - 1)] : 0;
+  Real c = 0;
+  const Item scale{K::DSVAR, 0, e.a, 1};
+  if (t >= 6 && t <= 8 && st.get(scale, c) && !(c < lay.lists().rmiss)) st.set(scale, std::max(1.0, std::fabs(v)));
+}
+
 class Pack : public Sink {
  public:
   Pack(const Layout& lay, Scales& sc, Values& st, Int nvar, RVec x, RVec up, RVec lo, RVec stp)
@@ -354,11 +403,15 @@ class Pack : public Sink {
     ++n;
     if (e.kind == K::NET_LIQ_FLOW) return sump_flow(e);
     Real v = 0;
-    if (!Packer::built(e.kind) || !p_.get(e, v)) {
+    // A value the state derives is stored where the rows read it.
+    if (st_.start(e, v)) {
+      st_.set(e, v);
+    } else if (!p_.get(e, v)) {
       if (missing.empty()) missing = "THE COLUMN STATE OF " + Namer(lay_).var(e);
       return;
     }
     v = estimate(lay_, st_, e, v, lay_.lists().rmiss);
+    if (e.kind == K::DSVAR) complete_target_scale(lay_, st_, e, v);
     if (e.kind == K::SPEC && (e.a == 3 || e.a == 5)) ratio_scale(e.a, v);
     const Packed q = p_.pack(e, v);
     if (n > nvar_) return;
@@ -407,7 +460,11 @@ class Unpack : public Sink {
   void var(const Item& e) override {
     ++n;
     if (n > nvar_) return;
-    if (!Packer::built(e.kind) || !st_.set(e, p_.unpack(e, x_(n))))
+    if (e.kind == K::DSVAR) {
+      Real v = 0;
+      if (st_.get(e, v)) complete_target_scale(lay_, st_, e, v);
+    }
+    if (!st_.set(e, p_.unpack(e, x_(n))))
       if (missing.empty()) missing = "THE COLUMN STATE OF " + Namer(lay_).var(e);
     if (e.kind == K::RATIO_DVAP) condenser_temperature(p_.unpack(e, x_(n)));
   }

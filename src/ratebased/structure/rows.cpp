@@ -73,6 +73,12 @@ class Rows {
   void draw_rows(Int j);
   void column_specs();
   void design_row(Int i, Int dsvar);
+  // The column of the hold-up or residence-time unknown position j's hold-up row reads (0 none).
+  Int holdup_col(Int j, bool liquid) const {
+    const std::vector<Int>& h = liquid ? ls.holdl : ls.holdv;
+    const Int k = j >= 1 && j <= Int(h.size()) ? h[size_t(j - 1)] : 0;
+    return k > 0 ? P.grp[31] + k - 1 : 0;
+  }
   void utility_rows(Int l);
   void stream_rows();
   void flash_rows(Int s, Int q);
@@ -245,8 +251,8 @@ void Rows::transfer_rows(Int j, const Context& c) {
       row({K::E_PREKV, j}), col(b.prekv), common(w, c, false), col(c.kvfac);
       row({K::E_PREHV, j}), col(b.prekv + 1), common(w, c, false), col(c.htfac);
     }
-    if (c.hl) row({K::LHOLDUP, j}), col(b.lhld), common(w, c, false), col(c.lhldf);
-    if (c.hv) row({K::VHOLDUP, j}), col(b.vhld), common(w, c, false), col(c.vhldf);
+    if (c.hl) row({K::LHOLDUP, j}), col(b.lhld), common(w, c, false), col(c.lhldf), col(holdup_col(j, true));
+    if (c.hv) row({K::VHOLDUP, j}), col(b.vhld), common(w, c, false), col(c.vhldf), col(holdup_col(j, false));
     if (c.hl && s.lfc >= 2) {
       row({K::LF_HOLDUP, j}), col(b.lfhld), run(w.lx, L.nl()), col(w.lt), run(b.xintf, L.nl()), col(b.tintf);
       col(w.pc), col(b.areaif), col(b.prekl), col(c.lhldf), col(c.areaf), col(c.areaf2);
@@ -262,10 +268,12 @@ void Rows::transfer_rows(Int j, const Context& c) {
   if (c.hl) {
     row({K::LHOLDUP, j}), col(b.lhld);
     if (s.f0 && lh < ls.rmiss) col(w.lf);
+    col(holdup_col(j, true));
   }
   if (c.hv) {
     row({K::VHOLDUP, j}), col(b.vhld);
     if (s.f2 && vh < ls.rmiss) col(w.vf);
+    col(holdup_col(j, false));
   }
 }
 

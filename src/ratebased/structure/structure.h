@@ -67,7 +67,18 @@ struct Values {
   // False when the state has no such quantity (the request then fails as not built).
   virtual bool get(const Item& it, Real& v) const = 0;
   virtual bool set(const Item& it, Real v) = 0;
+  // The value packing starts an unknown from where the state derives it from the column rather
+  // than keeps it (a column specification from the flows, in its basis, or the value the input
+  // gives it); false: packing takes get().
+  virtual bool start(const Item& /*it*/, Real& /*v*/) { return false; }
 };
+
+// Where entry e of column specification r (1..8: D, B, RR, L1, BR, VN, D:F, B:F) keeps its value
+// (KDXR_RDRMOL or KDXR_RDRBAS), and its basis code (0 mole, 1 mass, 2 standard volume): the
+// specification's own basis word when it has one entry, else word 24 + e of KDXR_RDREA9.
+Real& spec_word(const Shape& sh, Int r, Int e, Int& basis);
+// The keyword the column-specification table gives row r under.
+const char* spec_keyword(Int r);
 // Scales and limits of the packed unknowns.
 struct Scales {
   Real F = 1, H = 1, RT = 1, DT = 10, P = 1, RR = 1, BR = 1, MV = 1;

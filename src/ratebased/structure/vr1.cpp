@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/format.h"
 #include "engine/dms/dms.h"
@@ -66,12 +67,30 @@ class Records : public Sink {
     if (bad == 0 && n + 1 + sh.offs_var != L.positions().base.at(size_t(j))) bad = j;
   }
   void var(const Item& e) override {
-    if (e.kind == K::HOLDUP) {
-      if (missing.empty()) missing = "RECORDS OF THE HOLD-UP SPECIFICATION UNKNOWNS";
-    }
     put(record(e));
     if (e.kind == K::LIQ_SDFLOW || e.kind == K::VAP_SDFLOW || e.kind == K::DUTY) at_[{int(e.kind), e.j}] = n;
+    if (e.kind == K::SPEC) specs_[e.a].push_back(n);
+    if (e.kind == K::PCOND_TEMP) specs_[kCondenserTemperature].push_back(n);
     if (e.kind == K::SPEC && e.b == sh.r3x6[kSpecCountWord[e.a]]) mark_spec(e.a);
+  }
+  // A design specification that names a column specification (its distillate, bottoms, reflux,
+  // boil-up or their ratios, on a basis) fixes that specification's record on its basis.
+  void fix_designed() {
+    for (Int k = 1; k <= Int(ls.dsact.size()) && k <= Int(ls.dstype.size()); ++k) {
+      const Int t = ls.dstype[size_t(k - 1)];
+      if (ls.dsact[size_t(k - 1)] != 1) continue;
+      const Int r = t >= 9 && t <= 14 ? t - 9 : t >= 30 && t <= 47 ? (t - 30) % 6 : -1;
+      if (r < 0) continue;
+      static constexpr int kRow[6] = {1, 2, 4, 6, 3, 5};  // D, B, L1, VN, RR, BR
+      const Int basis = t <= 35 ? 0 : t <= 41 ? 1 : 2;
+      const auto it = specs_.find(kRow[r]);
+      if (it == specs_.end()) continue;
+      const std::vector<Int>& recs = it->second;
+      // One record stands for its basis; of several, the one on the specification's basis.
+      const Int m = Int(recs.size());
+      const Int at = m == 1 ? recs[0] : basis < m ? recs[size_t(basis)] : 0;
+      if (at >= 1 && at <= kind_.size()) kind_(at) = 3;
+    }
   }
   // Manipulated variables free the quantity they vary.
   void free_manipulated() {
@@ -84,12 +103,33 @@ class Records : public Sink {
                                                               : K::STRIN;
       if (const auto it = at_.find({int(q), st}); q != K::STRIN && it != at_.end() && it->second <= kind_.size())
         kind_(it->second) = 2;
+      // A varied column specification is free in every basis it is an unknown of.
+      if (const auto it = specs_.find(varied_spec(t)); it != specs_.end())
+        for (Int r : it->second)
+          if (r <= kind_.size()) kind_(r) = 2;
     }
   }
   Int n = 0, bad = 0;
   std::string missing;
 
  private:
+  static constexpr int kCondenserTemperature = 9;
+  // The column specification (row of the specification table, 9 the condenser temperature) a
+  // manipulated-variable type varies; 0 none.
+  static int varied_spec(Int t) {
+    switch (t) {
+      case 10: case 25: case 32: case 39: return 1;
+      case 11: case 26: case 33: case 40: return 2;
+      case 6: case 21: case 28: case 35: return 3;
+      case 8: case 23: case 30: case 37: return 4;
+      case 7: case 22: case 29: case 36: return 5;
+      case 9: case 24: case 31: case 38: return 6;
+      case 15: case 64: case 65: return 7;
+      case 16: case 66: case 67: return 8;
+      case 14: return kCondenserTemperature;
+      default: return 0;
+    }
+  }
   // VTVRAD; VTVRBK's run of equal records is a put for each unknown of the run.
   void put(const Rec& r) {
     ++n;
@@ -203,6 +243,9 @@ class Records : public Sink {
       case K::KLFAC_SEC: case K::KVFAC_SEC:
         return {1, 44, 1.0};
       case K::HETP_SEC: return {1, 17, 1.0};
+      // A hold-up or residence time the flowsheet holds, in its quantity's own units.
+      case K::HOLDUP:
+        return {3, e.a >= 1 && e.a <= Int(ls.holdtype.size()) ? ls.holdtype[size_t(e.a - 1)] : 0, 1.0};
       default: return {0, 44, 1.0};  // fractions, ratios, factors, approaches, potentials
     }
   }
@@ -215,6 +258,7 @@ class Records : public Sink {
   IVec kind_, type_;
   RVec scale_;
   std::map<std::pair<int, Int>, Int> at_;
+  std::map<int, std::vector<Int>> specs_;  // the records of each column specification
 };
 
 }  // namespace
@@ -227,6 +271,7 @@ void VTF_RD3VR1(const Layout& lay, const VrScales& sc, const Real* realv, Int nv
     status = not_built("VTRD3VR1", r.missing);
     return;
   }
+  r.fix_designed();
   r.free_manipulated();
   if (r.n != nvar || r.bad != 0) {
     status = 1;

@@ -444,6 +444,30 @@ class RateBasedJacobian : public RateBasedResiduals {
     rows = items();
     return js;
   }
+  // The distillate in its three bases, the boil-up ratio, the distillate-to-feed ratio and the
+  // condenser temperature as unknowns the flowsheet holds (code 2), none of them given: each
+  // starts from the value that closes its row at the column's flows.
+  void column_specs(bool on) {
+    for (int w : {1, 5, 18, 28}) col.rea9[w] = on ? 2 : 0;
+    col.rea9[25] = 0, col.rea9[26] = 1, col.rea9[27] = 2;
+    col.r3x6[6] = on ? 3 : 0, col.r3x6[10] = col.r3x6[14] = on ? 1 : 0;
+    if (!on) return;
+    for (Int w = 51; w <= 85; ++w) b.realv[size_t(w - 1)] = DMS_RGLOB.r(dmsw::RMISS);
+    b.realv[168 - 1] = DMS_RGLOB.r(dmsw::RMISS);
+    KDXR_RDWORK.i(5) = 103;  // the feed's mole fractions
+    KDXR_RDRMOL.r(10) = 345.0;
+    DU_RDREA4.r(17) = 2.0;  // the boil-up ratio's scale
+  }
+  // The reboiler's liquid residence time (60 s) an unknown the flowsheet holds, as the
+  // equation-oriented form makes it: the reboiler's hold-up row reads it.
+  void held_residence_time() {
+    TPSR_RD3X1.i(rd3x1::NENTRY) = kRsN;  // the stage arrays the hold-up routines write
+    col.sh.nhold = 1;
+    col.ls.hold = {HoldupUnknown{.vapour = false, .holdup = false, .s1 = kRsN, .s2 = kRsN}};
+    col.ls.holdl.assign(size_t(kRsN), 0), col.ls.holdv.assign(size_t(kRsN), 0);
+    col.ls.holdl[size_t(kRsN - 1)] = 1;
+    col.ls.holdname = {"B1.BLK._LIQ_RESTIME_5_5"}, col.ls.holdtype = {24};
+  }
   // Stages 2 to 4 become one rated packed section: 25-mm metal Pall rings (Billet and Schultes'
   // data), 1 m across, 1.5 m of packing, with their correlations behind the transfer rows.
   void packed_section(Int flow = 1) {
@@ -678,40 +702,60 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
     bool ffac = false;     // the feed's flow factor is an unknown (its flow manipulated)
     bool henry = false;    // ethanol and methanol dissolve in the water by Henry's law
     bool coolant = false;  // utility exchangers on a film stage and the reboiler
+    bool specs = false;    // column specifications and the condenser temperature as unknowns
+    bool held_time = false;  // with `kinetic`: the reboiler's residence time an unknown the flowsheet holds
   };
-  const Case cases[] = {{"films with resistance", 1, 1, false, 1},
-                        {"films with their own bulk fluxes", 2, 2, false, 1},
-                        {"no film resistance", 0, 0, false, 1},
-                        {"a packed section's correlations", 1, 1, true, 1},
-                        {"plug flow of both phases with an averaged pressure", 1, 1, true, 2},
-                        {"a divided sump whose halves pass liquid either way", 1, 1, false, 1, true},
-                        {"a liquid kinetic reaction in the packing and the reboiler", 1, 1, true, 1, false, true},
-                        {"a packed section rated for its pressure drop", 1, 1, true, 1, false, false, true},
-                        {"a liquid equilibrium reaction on a film stage and the reboiler", 1, 1, false, 1, false, false,
-                         false, true},
-                        {"a vapour kinetic reaction in the packing and the reboiler", 1, 1, true, 1, false, true, false,
-                         false, true},
-                        {"equilibrium reactions in product form", 1, 1, false, 1, false, false, false, true, false,
-                         true},
-                        {"a partial condenser whose distillate vapour ratio is an unknown", 1, 1, false, 1, false,
-                         false, false, false, false, false, true},
-                        {"a liquid kinetic reaction in the packing's reacting liquid film", 2, 1, true, 1, false, true},
-                        {"a liquid kinetic reaction in a liquid film divided into three regions", 3, 1, true, 1, false,
-                         true, false, false, false, false, false, 3},
-                        {"a liquid equilibrium reaction in a divided liquid film", 3, 1, false, 1, false, false, false,
-                         true, false, false, false, 2},
-                        {"an electrolyte liquid film", 1, 1, false, 1, false, false, false, false, false, false, false,
-                         1, true},
-                        {"an electrolyte liquid film divided into two regions with an equilibrium reaction", 3, 1,
-                         false, 1, false, false, false, true, false, false, false, 2, true},
-                        {"a packed section's correlations from user routines", 1, 1, true, 1, false, false, false,
-                         false, false, false, false, 1, false, true},
-                        {"a liquid feed whose flow factor is an unknown", 1, 1, false, 1, false, false, false, false,
-                         false, false, false, 1, false, false, true},
-                        {.what = "Henry solutes through a packed section's films", .lfc = 1, .vfc = 1, .packed = true,
-                         .flow = 1, .henry = true},
-                        {.what = "cooling water on a film stage and the reboiler", .lfc = 1, .vfc = 1,
-                         .packed = false, .flow = 1, .coolant = true}};
+  const Case cases[] = {
+      {"films with resistance", 1, 1, false, 1},
+      {"films with their own bulk fluxes", 2, 2, false, 1},
+      {"no film resistance", 0, 0, false, 1},
+      {"a packed section's correlations", 1, 1, true, 1},
+      {"plug flow of both phases with an averaged pressure", 1, 1, true, 2},
+      {"a divided sump whose halves pass liquid either way", 1, 1, false, 1, true},
+      {"a liquid kinetic reaction in the packing and the reboiler", 1, 1, true, 1, false, true},
+      {"a packed section rated for its pressure drop", 1, 1, true, 1, false, false, true},
+      {"a liquid equilibrium reaction on a film stage and the reboiler", 1, 1, false, 1, false, false, false, true},
+      {"a vapour kinetic reaction in the packing and the reboiler", 1, 1, true, 1, false, true, false, false, true},
+      {"equilibrium reactions in product form", 1, 1, false, 1, false, false, false, true, false, true},
+      {"a partial condenser whose distillate vapour ratio is an unknown", 1, 1, false, 1, false, false, false, false,
+       false, false, true},
+      {"a liquid kinetic reaction in the packing's reacting liquid film", 2, 1, true, 1, false, true},
+      {"a liquid kinetic reaction in a liquid film divided into three regions", 3, 1, true, 1, false, true, false,
+       false, false, false, false, 3},
+      {"a liquid equilibrium reaction in a divided liquid film", 3, 1, false, 1, false, false, false, true, false,
+       false, false, 2},
+      {"an electrolyte liquid film", 1, 1, false, 1, false, false, false, false, false, false, false, 1, true},
+      {"an electrolyte liquid film divided into two regions with an equilibrium reaction", 3, 1, false, 1, false, false,
+       false, true, false, false, false, 2, true},
+      {"a packed section's correlations from user routines", 1, 1, true, 1, false, false, false, false, false, false,
+       false, 1, false, true},
+      {"a liquid feed whose flow factor is an unknown", 1, 1, false, 1, false, false, false, false, false, false, false,
+       1, false, false, true},
+      {.what = "Henry solutes through a packed section's films",
+       .lfc = 1,
+       .vfc = 1,
+       .packed = true,
+       .flow = 1,
+       .henry = true},
+      {.what = "cooling water on a film stage and the reboiler",
+       .lfc = 1,
+       .vfc = 1,
+       .packed = false,
+       .flow = 1,
+       .coolant = true},
+      {.what = "column specifications and the condenser temperature as unknowns",
+       .lfc = 1,
+       .vfc = 1,
+       .packed = false,
+       .flow = 1,
+       .specs = true},
+      {.what = "the reboiler's residence time an unknown of its own",
+       .lfc = 1,
+       .vfc = 1,
+       .packed = true,
+       .flow = 1,
+       .kinetic = true,
+       .held_time = true}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     // Henry constants of the two alcohols in water (ln H = A + B/T, N/m2 kg/mol: about Sander's
@@ -731,10 +775,12 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
     // in its place); the row reads the ratio where the set-up keeps the given one.
     col.cc = k.ratio ? 2 : 0, col.rea9[7] = k.ratio ? -1 : 0, col.r3x6[1] = k.ratio ? 1 : 0;
     KDXR_RDRMOL.r(1) = 0.3;
+    column_specs(k.specs);
     rebuild();
     if (k.packed) packed_section(k.flow);
     if (k.user) user_correlations();
     if (k.kinetic) kinetic_reaction(k.vapour);
+    if (k.held_time) held_residence_time();
     if (k.rated) rated_section();
     if (k.equilibrium) equilibrium_reaction(k.product);
     KDXR_RDCOOL.i(1) = 0;
@@ -801,6 +847,29 @@ TEST_F(RateBasedJacobian, AgreesWithCentralDifferencesOfTheResiduals) {
       ASSERT_GE(r, 0);
       ASSERT_GT(c, 0);
       EXPECT_LT(d.at(r + 1, c), 0.0);  // more vapour asked of the same distillate
+    }
+    if (k.held_time) {
+      // The reboiler's hold-up row moves with its residence time by the liquid it holds per second.
+      const Int r = rs_row(rows, vt::K::LHOLDUP, kRsN), c = column_of({vt::K::HOLDUP, 0, 1});
+      ASSERT_GE(r, 0);
+      ASSERT_GT(c, 0);
+      EXPECT_LT(d.at(r + 1, c), 0.0);
+    }
+    if (k.specs) {
+      // Every specification row moves with its own unknown: -1 for a flow held at its value, the
+      // bottoms' share for the boil-up ratio, the feed's for the ratio to it, -1 for the
+      // temperature (all scaled).
+      Int own = 0;
+      for (Int r = 1; r <= a.n; ++r) {
+        const vt::K rk = rows[size_t(r - 1)].kind;
+        if (rk != vt::K::SPECEQ && rk != vt::K::PCONDEQ) continue;
+        const vt::Item& e = rows[size_t(r - 1)];
+        const Int c = rk == vt::K::PCONDEQ ? column_of({vt::K::PCOND_TEMP}) : column_of({vt::K::SPEC, 0, e.a, e.b});
+        ASSERT_GT(c, 0) << names.eqn(e);
+        EXPECT_NE(d.at(r, c), 0.0) << names.eqn(e);
+        own += 1;
+      }
+      EXPECT_EQ(own, 3 + 1 + 1 + 1);
     }
     if (k.rated) {
       Int hydraulic = 0;
