@@ -206,7 +206,7 @@ Int stage_differences(const Shape& sh, Int j, const Int* o, IVec ids, const EqSt
       d.hlp(m, j) = (A.h * lp - b.L.h * ls) / dm;
       if (comp && ls > 0)
         for (Int i = 1; i <= nc; ++i) d.dkl(i, m, j) = (ratio(A, b.V, i) - st.K(i, j)) / dm;
-      if (fw && ls > 0) d.dKwdl[size_t(m - 1)] = (A.phi[size_t(iw - 1)] / b.W.phi[0] - kw) / dm;
+      if (fw && comp && ls > 0) d.dKwdl[size_t(m - 1)] = (A.phi[size_t(iw - 1)] / b.W.phi[0] - kw) / dm;
       if (sh.tv && comp && ls > 0 && at(tv, p, z, true, B))
         for (Int i = 1; i <= nc; ++i) d.dkvl(i, m, j) = (ratio(B, b.VV, i) - st.KV(i, j)) / dm;
       if (sub && at(tsc, p, z, true, B)) d.hsubp[size_t(m - 1)] = (B.h * lp - b.SC.h * ls) / dm;
@@ -373,9 +373,11 @@ Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDeri
         dkt(i) = k * (l.dphidt[size_t(i - 1)] / l.phi[size_t(i - 1)] - v.dphidt[size_t(i - 1)] / v.phi[size_t(i - 1)]);
       }
     };
-    // The diagonal form leaves the K-values' composition dependence out of its rows.
+    // The diagonal form leaves the K-values' composition dependence out of its rows, the free
+    // water's too.
     if (sh.kform >= 3) {
       for (auto* ph : {&L, &V, &LV, &VV}) std::fill(ph->dphidn.begin(), ph->dphidn.end(), 0.0);
+      std::fill(d->dKwdl.begin(), d->dKwdl.end(), 0.0);
     }
     fill(
         L, V, [&](Int i, Int m) -> Real& { return d->dkl(i, m, j); },
