@@ -238,6 +238,41 @@ TEST(FlashOnProperties, KetoneWaterJustAboveTheHeteroazeotropeIsVapourAndWater) 
   }
 }
 
+// The same near the three-phase points of other partly miscible pairs with water (NRTL): a
+// feed inside the gap, flashed a little above the temperature at which it boils, was answered
+// with one liquid of the feed's own composition, which the tangent-plane test splits. Whatever
+// the state, a liquid that is the only one must be stable, and the balances close.
+TEST(FlashOnProperties, NoUnstableLiquidJustAboveAThreePhasePoint) {
+  const struct {
+    const char* first;
+    const char* second;
+    double z;  // mole fraction of the first
+  } cases[] = {{"water", "aniline", 0.9}, {"water", "aniline", 0.925}, {"water", "phenol", 0.925},
+               {"78-93-3", "water", 0.45}, {"78-93-3", "water", 0.625}, {"78-93-3", "water", 0.65}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.first << "/" << c.second << " z " << c.z);
+    props::Mixture m = load_propsflash({c.first, c.second}, "NRTL");
+    auto t = thermo_of(m);
+    const double P = 101325.0;
+    const std::vector<double> z = {c.z, 1.0 - c.z};
+    const Result bub = flash(*t, z, vfp(0.0, P, 3));
+    ASSERT_EQ(bub.code, OK) << bub.message;
+    EXPECT_GT(bub.beta1, 0.0);
+    EXPECT_GT(bub.beta2, 0.0);  // the feed lies in the gap: it boils as two liquids
+    for (double dt : {1e-4, 0.02, 0.1}) {
+      SCOPED_TRACE(testing::Message() << "dT " << dt);
+      const Result r = flash(*t, z, tp(bub.T + dt, P, 3));
+      ASSERT_EQ(r.code, OK) << r.message;
+      for (int i = 0; i < 2; ++i)
+        EXPECT_NEAR(r.vf * r.y[i] + r.beta1 * r.x1[i] + r.beta2 * r.x2[i], z[i], 1e-10) << "component " << i;
+      if (r.beta2 == 0.0) {
+        std::vector<double> w;
+        EXPECT_GE(liquid_stability(*t, bub.T + dt, P, r.x1, w), -1e-9);
+      }
+    }
+  }
+}
+
 // Above the critical temperatures of all its components a gas is one phase, and it is called
 // vapour, not liquid, even though the two sets of fugacity coefficients coincide.
 TEST(FlashOnProperties, SupercriticalGasIsVapour) {
