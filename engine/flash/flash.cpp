@@ -493,7 +493,7 @@ bool start_lnK(const Problem& pb, std::vector<double>& lnk) {
 
 // The vapour beside the one liquid that a three-phase solve kept (the other vanished), solved
 // again as two phases from its ratios. Taken in place of `out` when it converges apart from the
-// feed and its liquid is not `out`'s liquid; the warm start follows it.
+// feed, its liquid is not `out`'s liquid and is stable; the warm start follows it.
 bool two_from_survivor(Problem& pb, double T, const Equil& e3, Equil& out) {
   const Sub& sub = pb.sub;
   const int n = sub.n();
@@ -510,6 +510,9 @@ bool two_from_survivor(Problem& pb, double T, const Equil& e3, Equil& out) {
   double d = 0;
   for (int i = 0; i < n; ++i) d += std::fabs(e.c[0][i] - out.c[0][i]);
   if (d < 1e-4) return false;
+  // Below a three-phase temperature the vapour can keep a liquid that splits in turn: no state.
+  std::vector<double> w;
+  if (liquid_stability(sub.thermo(), T, pb.spec.P, sub.to_full(e.c[0]), w) < -1e-9) return false;
   pb.two = e;
   out = e;
   return true;
