@@ -491,6 +491,66 @@ bool start_lnK(const Problem& pb, std::vector<double>& lnk) {
   return true;
 }
 
+// The vapour beside the one liquid that a three-phase solve kept (the other vanished), solved
+// again as two phases from its ratios. Taken in place of `out` when it converges apart from the
+// feed, its liquid is not `out`'s liquid and is stable; the warm start follows it.
+bool two_from_survivor(Problem& pb, double T, const Equil& e3, Equil& out) {
+  const Sub& sub = pb.sub;
+  const int n = sub.n();
+  const int keep = e3.beta[0] > 0 ? 0 : 2;
+  Equil e;
+  e.np = 2;
+  e.lnK.assign(2, std::vector<double>(n, 0.0));
+  for (int i = 0; i < n; ++i)
+    e.lnK[1][i] = std::isfinite(e3.lnK[1][i])
+                      ? std::log(std::max(e3.c[1][i], 1e-300)) - std::log(std::max(e3.c[keep][i], 1e-300))
+                      : e3.lnK[1][i];
+  if (equilibrate(sub, T, pb.spec.P, pb.z, e, pb.iters) != OK || e.trivial) return false;
+  if (!(e.beta[1] > 0 && e.beta[0] > 0)) return false;
+  double d = 0;
+  for (int i = 0; i < n; ++i) d += std::fabs(e.c[0][i] - out.c[0][i]);
+  if (d < 1e-4) return false;
+  // Below a three-phase temperature the vapour can keep a liquid that splits in turn: no state.
+  std::vector<double> w;
+  if (liquid_stability(sub.thermo(), T, pb.spec.P, sub.to_full(e.c[0]), w) < -1e-9) return false;
+  pb.two = e;
+  out = e;
+  return true;
+}
+
+// A feed the two-phase substitution cannot settle, next to a heteroazeotrope where the vapour
+// and either liquid pull it apart: with three phases asked for, the feed's own liquid-liquid
+// split and the vapour the model gives it start the three-phase problem instead.
+bool three_from_feed(Problem& pb, double T, Equil& out) {
+  const Sub& sub = pb.sub;
+  const int n = sub.n();
+  if (pb.spec.phases < 3 || n < 2 || pb.spec.water == 1) return false;
+  std::vector<double> w;
+  if (!(liquid_stability(sub.thermo(), T, pb.spec.P, sub.to_full(pb.z), w) < -1e-9)) return false;
+  Equil e3;
+  e3.np = 3;
+  e3.lnK.assign(3, std::vector<double>(n, 0.0));
+  if (!model_lnK(sub, T, pb.spec.P, pb.z, e3.lnK[1])) e3.lnK[1] = wilson_lnK(sub, T, pb.spec.P);
+  for (int k = 0; k < n; ++k) e3.lnK[2][k] = std::log(std::max(w[sub.full(k)], 1e-300)) - std::log(pb.z[k]);
+  e3.beta = {0.5, 0.0, 0.5};
+  if (equilibrate(sub, T, pb.spec.P, pb.z, e3, pb.iters) != OK) return false;
+  double d = 0;
+  for (int i = 0; i < n; ++i) d += std::fabs(e3.c[0][i] - e3.c[2][i]);
+  if (d < 1e-4) return false;
+  if (e3.beta[0] > 0 && e3.beta[2] > 0) {
+    pb.three = e3;
+    pb.have_three = true;
+    out = e3;
+    return true;
+  }
+  if (!(e3.beta[1] > 0)) return false;
+  Equil feed = whole_feed(pb.z, 0.0);
+  if (!two_from_survivor(pb, T, e3, feed)) return false;
+  pb.have_two = true;
+  out = feed;
+  return true;
+}
+
 // Full equilibrium at T: two phases, then free water or the stability test for a second liquid.
 int equilibrium_at(Problem& pb, double T, Equil& out) {
   const Sub& sub = pb.sub;
@@ -514,7 +574,7 @@ int equilibrium_at(Problem& pb, double T, Equil& out) {
   if ((code == OK && pb.two.trivial) || (n >= 2 && code != OK)) {
     bool single = false;
     code = settle_merged(pb, T, single);
-    if (code != OK) return code;
+    if (code != OK) return three_from_feed(pb, T, out) ? OK : code;
     if (single) {
       out = pb.two;
       return OK;
@@ -605,6 +665,12 @@ int equilibrium_at(Problem& pb, double T, Equil& out) {
   if (equilibrate(sub, T, P, pb.z, e3, pb.iters) != OK) return WARNING;  // keep the two-phase answer
   double d = 0;
   for (int i = 0; i < n; ++i) d += std::fabs(e3.c[0][i] - e3.c[2][i]);
+  if (d >= 1e-4 && e3.beta[1] > 0 && ((e3.beta[0] <= 0) != (e3.beta[2] <= 0))) {
+    // The liquid split off its unstable liquid but one of the two liquids vanished beside the
+    // vapour: just above a heteroazeotrope's temperature the state is the vapour and the other
+    // liquid, not the unstable liquid of the first answer. Solve that vapour-liquid pair.
+    if (two_from_survivor(pb, T, e3, out)) return OK;
+  }
   if (e3.beta[2] <= 0 || e3.beta[0] <= 0 || d < 1e-4) return OK;
   pb.three = e3;
   pb.have_three = true;

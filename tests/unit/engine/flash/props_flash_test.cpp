@@ -190,6 +190,89 @@ TEST(FlashOnProperties, WaterFurfuralJustBelowTheHeteroazeotropeIsTwoLiquids) {
     }
 }
 
+// Methyl ethyl ketone and water (NRTL) boil as two liquids at 1 atm at the heteroazeotrope:
+// published 73.4 C with 88.7 wt % ketone in the vapour, 0.662 mole fraction (Horsley, Azeotropic
+// Data). Just above that temperature a mixture between the vapour and the aqueous liquid is
+// those two phases. The two-phase split from the feed lands there on one liquid inside the
+// two-liquid region (below its own bubble point, so no vapour), or on a vapour beside such a
+// liquid; a second liquid tested out of it vanished beside the vapour, and the unstable liquid
+// was the answer, up to 0.1 K above the three-phase point. Further up the substitution did not
+// settle at all. Each answer must be the vapour and a liquid in equilibrium, the liquid stable.
+TEST(FlashOnProperties, KetoneWaterJustAboveTheHeteroazeotropeIsVapourAndWater) {
+  props::Mixture m = load_propsflash({"78-93-3", "water"}, "NRTL");
+  auto t = thermo_of(m);
+  const struct {
+    double ketone, P;
+  } cases[] = {{0.6, 101325.0}, {0.538, 101325.0}, {0.538457782956257, 104082.9029}, {0.45, 101325.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "ketone " << c.ketone << ", P " << c.P);
+    const std::vector<double> z = {c.ketone, 1.0 - c.ketone};
+    // The bubble point is the three-phase point: two liquids, the vapour on the verge.
+    const Result bub = flash(*t, z, vfp(0.0, c.P, 3));
+    ASSERT_EQ(bub.code, OK) << bub.message;
+    EXPECT_GT(bub.beta1, 0.05);
+    EXPECT_GT(bub.beta2, 0.05);
+    if (c.P == 101325.0) {
+      EXPECT_NEAR(bub.T, 346.55, 0.5);
+      EXPECT_NEAR(bub.y[0], 0.662, 0.01);
+    }
+    for (double dt : {1e-6, 1e-3, 0.01, 0.06, 0.11, 0.13, 0.16, 0.3}) {
+      SCOPED_TRACE(testing::Message() << "dT " << dt);
+      const double T = bub.T + dt;
+      const Result r = flash(*t, z, tp(T, c.P, 3));
+      ASSERT_EQ(r.code, OK) << r.message;
+      EXPECT_EQ(r.beta2, 0.0);
+      // The vapour nearly at the azeotrope's composition, the rest the aqueous liquid.
+      EXPECT_GT(r.vf, (c.ketone - 0.07) / (0.67 - 0.07));
+      EXPECT_GT(r.x1[1], 0.9);
+      std::vector<double> fl(2), fv(2);
+      ASSERT_TRUE(t->lnphi(Phase::Liquid, T, c.P, r.x1.data(), fl.data()));
+      ASSERT_TRUE(t->lnphi(Phase::Vapour, T, c.P, r.y.data(), fv.data()));
+      for (int i = 0; i < 2; ++i) {
+        EXPECT_NEAR(r.vf * r.y[i] + r.beta1 * r.x1[i], z[i], 1e-10) << "component " << i;
+        EXPECT_NEAR(std::log(r.x1[i]) + fl[i], std::log(r.y[i]) + fv[i], 1e-8) << "component " << i;
+      }
+      std::vector<double> w;
+      EXPECT_GE(liquid_stability(*t, T, c.P, r.x1, w), -1e-9);
+    }
+  }
+}
+
+// The same near the three-phase points of other partly miscible pairs with water (NRTL): a
+// feed inside the gap, flashed a little above the temperature at which it boils, was answered
+// with one liquid of the feed's own composition, which the tangent-plane test splits. Whatever
+// the state, a liquid that is the only one must be stable, and the balances close.
+TEST(FlashOnProperties, NoUnstableLiquidJustAboveAThreePhasePoint) {
+  const struct {
+    const char* first;
+    const char* second;
+    double z;  // mole fraction of the first
+  } cases[] = {{"water", "aniline", 0.9}, {"water", "aniline", 0.925}, {"water", "phenol", 0.925},
+               {"78-93-3", "water", 0.45}, {"78-93-3", "water", 0.625}, {"78-93-3", "water", 0.65}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.first << "/" << c.second << " z " << c.z);
+    props::Mixture m = load_propsflash({c.first, c.second}, "NRTL");
+    auto t = thermo_of(m);
+    const double P = 101325.0;
+    const std::vector<double> z = {c.z, 1.0 - c.z};
+    const Result bub = flash(*t, z, vfp(0.0, P, 3));
+    ASSERT_EQ(bub.code, OK) << bub.message;
+    EXPECT_GT(bub.beta1, 0.0);
+    EXPECT_GT(bub.beta2, 0.0);  // the feed lies in the gap: it boils as two liquids
+    for (double dt : {1e-4, 0.02, 0.1}) {
+      SCOPED_TRACE(testing::Message() << "dT " << dt);
+      const Result r = flash(*t, z, tp(bub.T + dt, P, 3));
+      ASSERT_EQ(r.code, OK) << r.message;
+      for (int i = 0; i < 2; ++i)
+        EXPECT_NEAR(r.vf * r.y[i] + r.beta1 * r.x1[i] + r.beta2 * r.x2[i], z[i], 1e-10) << "component " << i;
+      if (r.beta2 == 0.0) {
+        std::vector<double> w;
+        EXPECT_GE(liquid_stability(*t, bub.T + dt, P, r.x1, w), -1e-9);
+      }
+    }
+  }
+}
+
 // Above the critical temperatures of all its components a gas is one phase, and it is called
 // vapour, not liquid, even though the two sets of fugacity coefficients coincide.
 TEST(FlashOnProperties, SupercriticalGasIsVapour) {
