@@ -128,6 +128,8 @@ struct Driver {
   // unconverged with its error grown: the outer iteration it ran in and its two errors.
   Real il_first = 0.0, il_last = 0.0, grew_from = 0.0, grew_to = 0.0;
   Int il_count = 0, grew_at = 0, grew_last = 0;
+  // Some liquid-liquid split of this call found two liquids on stage 1 or its decanter.
+  bool top_split = false;
 
   Real* wr(int word) const { return reinterpret_cast<Real*>(rplex + (KDXR_WUDL03.i(word) - 1)); }
   Int* wi(int word) const { return reinterpret_cast<Int*>(iplex + (KDXR_WUDL03.i(word) - 1)); }
@@ -225,6 +227,7 @@ void split(Driver& d, bool start) {
     for (Int i = 1; i <= d.nc; ++i) d.ye(i, j) = d.y(i, j);
   if (start) STRT3X(a);
   else UPDT3X(a);
+  if (d.nphase(1) == 3 || (d.nslot > d.n && d.nphase(d.n + 1) == 3)) d.top_split = true;
   for (Int j = 1; j <= d.n; ++j)
     for (Int i = 1; i <= d.nc; ++i) d.y(i, j) = d.ye(i, j);
 }
@@ -964,16 +967,36 @@ std::string trimmed(const std::string& s) {
   return b == std::string::npos ? std::string() : rtrim(s.substr(b));
 }
 
-void diverged_inner_loop(const Driver& d) {
-  if (d.grew_last < 1 || d.grew_last + 1 < UU_KDXRC1.i(uurc1::OUTER)) return;
+// The algorithms that solve the rigorous equations together, as the advice names them.
+std::string rigorous_algorithms(const Driver& d) {
   const Int ialg = d.intv_all.size() >= intv::IALG ? d.intv_all(intv::IALG) : 0;
-  const std::string use = ialg == intv::THREE_P_NONIDEAL ? "USE \"ALGORITHM=3P-NEWTON\"."
-                                                         : "USE \"ALGORITHM=3P-NONIDEAL\" OR \"3P-NEWTON\".";
+  return ialg == intv::THREE_P_NONIDEAL ? "USE \"ALGORITHM=3P-NEWTON\"." : "USE \"ALGORITHM=3P-NONIDEAL\" OR \"3P-NEWTON\".";
+}
+
+// True when it wrote its message.
+bool diverged_inner_loop(const Driver& d) {
+  if (d.grew_last < 1 || d.grew_last + 1 < UU_KDXRC1.i(uurc1::OUTER)) return false;
   message(me(), 1, 17, block_level(),
           {X(6) + "THE INSIDE LOOP DIVERGED IN OUTSIDE ITERATION" + I(d.grew_at, 4) + ": ITS ERROR ROSE FROM",
            X(6) + trimmed(G(d.grew_from, 12, 5)) + " TO " + trimmed(G(d.grew_to, 12, 5)) +
                ".  WHERE THE LIQUIDS ARE STRONGLY NONIDEAL, THE SIMPLE",
-           X(6) + "K-VALUE MODELS OF THE INSIDE-OUT METHOD CANNOT HOLD THE COLUMN;", X(6) + use});
+           X(6) + "K-VALUE MODELS OF THE INSIDE-OUT METHOD CANNOT HOLD THE COLUMN;", X(6) + rigorous_algorithms(d)});
+  return true;
+}
+
+// A stage-1 decanter that a rigorous split of this run (the start's or the outer loop's) found in
+// two liquids, left with one by the inside loop, was lost by the simple models, not by the decanter
+// or its properties. A heterogeneous azeotropic column's decanter is such a case: its split moves
+// the distillate, and with it the whole column, more than constant liquid-liquid distribution
+// ratios can follow, and the inside loop drives it to one liquid before any error shows growth.
+// Free water keeps its own advice.
+void lost_second_liquid(const Driver& d) {
+  if (UU_KDXC12.on(uufw::FWON) || on(d.nodec(1)) || d.nslot <= d.n) return;
+  if (!d.top_split) return;
+  message(me(), 1, 18, block_level(),
+          {X(6) + "THE RIGOROUS LIQUID-LIQUID SPLIT GIVES STAGE 1 TWO LIQUIDS, BUT THE",
+           X(6) + "INSIDE LOOP'S SIMPLE MODELS (CONSTANT LIQUID-LIQUID DISTRIBUTION",
+           X(6) + "RATIOS) CANNOT HOLD ITS DECANTER'S SPLIT;", X(6) + rigorous_algorithms(d)});
 }
 
 // The end section from the step the stop names.
@@ -986,8 +1009,9 @@ void end_section(Driver& d, Stop from) {
   }
   if (step <= 3 && d.status() == 0 && d.cmb_status < -1) d.status() = -15;
   if (step <= 4 && d.status() == -15) {
-    diverged_inner_loop(d);
+    const bool diverged = diverged_inner_loop(d);
     report_one_liquid_on_stage1("UDL03Z", 12, d.cmb_status == -2 || KDXR_RD3X4.i(2) == -2, d.status());
+    if (!diverged) lost_second_liquid(d);
   }
   if (step <= 5 && d.status() == 0 && d.split_status != -1 && d.hydraulic) sections_check(d);
   if (step <= 5 && d.status() == 0 && d.split_status == -1) {

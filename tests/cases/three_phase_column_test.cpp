@@ -1292,6 +1292,24 @@ INSTANTIATE_TEST_SUITE_P(Algorithms, EthanolBenzeneDehydrationExample, ::testing
                            return s;
                          });
 
+// 3-PHASE cannot hold this column: its inside loop's constant liquid-liquid distribution ratios
+// answer a change of the condensate with a change of the decanter's split (and so of the
+// distillate and the whole column) that drives the decanter to one liquid in the first outside
+// iteration. The run fails, and says that the rigorous split had two liquids there and which
+// algorithms solve the column (the test above converges it under both).
+TEST(EthanolBenzeneDehydrationInsideOut, FailsNamingTheLostSecondLiquidAndTheAlgorithmsToUse) {
+  auto table = toml::parse_file(
+      (kThreePhaseColumnSource / "examples" / "ethanol-benzene-dehydration.toml").string());
+  table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "3-PHASE");
+  kdx::test::HostRun r;
+  kdx::test::run_column(table, r);
+  EXPECT_EQ(r.status, -15);
+  EXPECT_NE(r.messages.find("ONLY ONE LIQUID PHASE IS PRESENT ON STAGE 1"), std::string::npos) << r.messages;
+  const auto lost = r.messages.find("THE RIGOROUS LIQUID-LIQUID SPLIT GIVES STAGE 1 TWO LIQUIDS");
+  ASSERT_NE(lost, std::string::npos) << r.messages;
+  EXPECT_NE(r.messages.find("USE \"ALGORITHM=3P-NONIDEAL\" OR \"3P-NEWTON\".", lost), std::string::npos) << r.messages;
+}
+
 // With 1 kmol/hr of makeup the same column once ended 0 with its condenser's liquid held as one
 // liquid beside a trace (1e-20) of a first liquid, 0.1 K below its bubble point as two liquids:
 // that liquid splits off 8 % of a benzene layer at its temperature, and the decanter returned a

@@ -17,7 +17,7 @@ using namespace kdx::iotest;
 
 namespace {
 
-enum class Kind { Plain, Decanter, BottomsRate, DistillateRate, FreeWater };
+enum class Kind { Plain, Decanter, CopiedDecanter, BottomsRate, DistillateRate, FreeWater };
 
 struct Cmb3xCase {
   const char* label;
@@ -38,7 +38,7 @@ struct Column {
 
   explicit Column(Kind k)
       : kind(k),
-        nslot(k == Kind::Decanter || k == Kind::DistillateRate ? nstg + 1 : nstg),
+        nslot(k == Kind::Decanter || k == Kind::CopiedDecanter || k == Kind::DistillateRate ? nstg + 1 : nstg),
         s(nslot, 1.0),
         kb(nslot, 1.0),
         pv(nslot, 1.0),
@@ -116,9 +116,10 @@ struct Column {
     for (Int j = 2; j <= nstg; ++j) srel(j) = 1.2;
     s(1) = 1.0;
     pl1(1) = pl2(1) = 0.75;
-    if (k == Kind::Decanter || k == Kind::DistillateRate) {
+    if (k == Kind::Decanter || k == Kind::CopiedDecanter || k == Kind::DistillateRate) {
       nodec(1) = 0;
-      ownspl(1) = ownspl(nstg + 1) = -1;
+      // A decanter at its stage's temperature takes the stage's split instead of its own.
+      ownspl(1) = ownspl(nstg + 1) = k == Kind::CopiedDecanter ? 0 : -1;
       pl1(1) = 0.9;  // the decanter returns most of the organic liquid, half the aqueous one
       pl2(1) = 0.5;
     }
@@ -270,7 +271,9 @@ INSTANTIATE_TEST_SUITE_P(Columns, Converged,
                          kdx::test::named_by([](const Cmb3xCase& c) { return std::string(c.label); }));
 
 // The Newton matrix of the split loop against central differences of its residuals; a call
-// limited to no step leaves both as they stand at the given splits (and SB).
+// limited to no step leaves both as they stand at the given splits (and SB). A decanter that takes
+// its stage's split (the condensate of a heterogeneous azeotropic column at its bubble point)
+// enters through the liquid it returns, which moves with the stage's split.
 class NewtonMatrix : public ::testing::TestWithParam<Cmb3xCase> {};
 
 TEST_P(NewtonMatrix, IsTheDerivativeOfTheResiduals) {
@@ -286,6 +289,8 @@ TEST_P(NewtonMatrix, IsTheDerivativeOfTheResiduals) {
         if (c.nphase(j) == 3 && (j <= c.nstg || on(c.ownspl(j))) && ++k == col) c.beta(j) += h;
       if (k < col) KDXR_RD3X2.r(16) *= std::exp(h);
     }
+    // A decanter that takes its stage's split moves with it.
+    if (kind == Kind::CopiedDecanter) c.beta(c.nstg + 1) = c.beta(1);
     c.run();
   };
   Column base(kind);
@@ -306,6 +311,7 @@ TEST_P(NewtonMatrix, IsTheDerivativeOfTheResiduals) {
 
 INSTANTIATE_TEST_SUITE_P(Columns, NewtonMatrix,
                          ::testing::Values(Cmb3xCase{"Plain", Kind::Plain}, Cmb3xCase{"Decanter", Kind::Decanter},
+                                           Cmb3xCase{"CopiedDecanter", Kind::CopiedDecanter},
                                            Cmb3xCase{"BottomsRate", Kind::BottomsRate},
                                            Cmb3xCase{"DistillateRate", Kind::DistillateRate},
                                            Cmb3xCase{"FreeWater", Kind::FreeWater}),
