@@ -31,9 +31,12 @@ constexpr Int kMaxTrials = 5;
 // that failed.
 constexpr Real kWatchRise = 100.0;
 constexpr int kWatchSteps = 4, kWatchWait = 3;
-// Scaling 4: a line-search step that lowers the scaled merit by less than this share has stalled
-// there, and the solve goes on in unscaled rows.
+// Scaling 4: a line-search step (shorter than Newton's) that lowers the scaled merit by less than
+// this share has stalled there, and the solve goes on in unscaled rows ...
 constexpr Real kStallGain = 1e-3;
+// ... and so has any step that lowers it by less than this share while the unscaled error stands
+// above where the solve began: the scaled rows are then trading the caller's error for their own.
+constexpr Real kTradeGain = 0.1;
 // Endings.
 constexpr Int kConverged = 0, kIterLimit = -1, kDiverge = -2, kOnBound = -3, kBadStructure = -4,
               kNumSingular = -5, kNoStorage = -6, kStructSingular = -7;
@@ -75,9 +78,9 @@ struct Solve {
   bool radius_set = false, clipped = false, best_clipped = false, scale_fixed = false;
   int trials = 0, stuck = 0;
   // Scaling 4: the line search's merit is in scaled rows while the ending is judged on the
-  // unscaled error eu; merit_scaled says the scales still stand (a stall drops them).
+  // unscaled error eu (eu0 where the solve began); merit_scaled says the scales still stand.
   bool merit_scaled = false;
-  Real eu = 0;
+  Real eu = 0, eu0 = 0;
   // The watchdog: full steps taken on trust while the line search crawled, and the base they
   // left, to which the solve returns unless they come back below it.
   bool watch = false;
@@ -190,12 +193,15 @@ Int accept_point(Solve& s, const Args& a, bool counts_iteration) {
   const Real e_old = s.eb;
   s.eb = error_of(s, a.f);
   s.eu = a.scaling == 4 ? unscaled_error(s, a.f) : s.eb;
+  if (!counts_iteration && s.eu0 == 0) s.eu0 = s.eu;
   *a.err = s.eu;
   if (counts_iteration) {
     *a.iter += 1;
     // A step held on its bounds that hardly helps, iteration after iteration, is stuck.
     s.stuck = (s.clipped && s.eb > 0.99 * e_old) ? s.stuck + 1 : 0;
-    if (s.merit_scaled && s.last_lambda < 1.0 && s.eb > (1.0 - kStallGain) * e_old) drop_merit_scales(s);
+    if (s.merit_scaled && ((s.last_lambda < 1.0 && s.eb > (1.0 - kStallGain) * e_old) ||
+                           (s.eb > (1.0 - kTradeGain) * e_old && s.eu > s.eu0)))
+      drop_merit_scales(s);
   }
   if (s.eu <= a.tol) return finish(s, a, kConverged);
   if (!std::isfinite(s.eu) || (a.divergence > 0 && s.eu > a.divergence)) return finish(s, a, kDiverge);

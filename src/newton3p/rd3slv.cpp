@@ -172,11 +172,13 @@ Loop run_loop(const Layout& lay, const Control& c, Real tol, const Services& sv,
   Loop lp;
   Int zero = 0, one = 1, two = 2, i41 = 0, reuse = 0, sparse = 1, i43 = 0, i45 = c.Z;
   Int K = c.K, B = c.B, A = c.A, M = c.M;
-  // Rows scaled by their largest derivative for the line search only: the stage balances in
+  // The start's solves search in rows scaled by their largest derivative: the stage balances in
   // flows and the equilibrium rows in fractions are numbers of unlike sizes, and an unscaled
-  // merit rejects the full steps that bring a column in once it is close. The ending is judged
-  // on the rows as they are. The outside-loop algorithms' solves keep the unscaled merit.
-  Int scal = UU_KDXRC2.i(uurc2::IALG) >= 6 ? 4 : 0;
+  // merit rejects the full steps that bring the column in from a start far away. Their ending is
+  // judged on the rows as they are; the column's solves after the start keep the unscaled merit,
+  // and so do the start's of a reacting column (a stabiliser converting its n-butane, searched in
+  // scaled rows, left the start with a condenser whose bubble point the final check failed).
+  Int scal = UU_KDXRC2.i(uurc2::IALG) >= 6 && !c.newton && UU_RDREA2.i(8) == 0 && UU_RDREA2.i(3) == 0 ? 4 : 0;
   Int ph[8] = {};
   Real rph[3] = {}, zr = 0.0, big = 1.0e10, radius = 0.1;
   const Int imiss = DMS_GLOBAL.i(dmsw::IMISS), unit = DMS_GLOBAL.i(dmsw::HISTORY);

@@ -799,6 +799,9 @@ void end_temperature_step(Ctx& c) {
   if (!a.fresh || c.tknown || c.n < 3 || UU_RDREA2.i(8) != 0 || KDXR_RDELEC.on(1)) return;
   if (UU_KDXRC2.i(uurc2::IINIT) == uurc2::CHEMICAL || UU_KDXRC2.i(uurc2::IINIT) == uurc2::AZEOTROPIC) return;
   if (KDXR_RDRMOL.r(10) < c.miss || (a.kind != 1 && a.kind != 2)) return;
+  // A column that varies its specifications starts as before: a stabiliser whose decanter share
+  // is varied against its decanted water found no flows at the straight line's temperatures.
+  if (KDXR_KDXC32.i(kdxc32::NVARY) > 0) return;
   Real* s = composite_stream(c);
   const size_t words = size_t(DMS_NCOMP.i(dmsw::NCOMP) + 11);
   const std::vector<Real> kept(s, s + words);
