@@ -34,9 +34,10 @@ constexpr int kWatchSteps = 4, kWatchWait = 3;
 // Scaling 4: a line-search step (shorter than Newton's) that lowers the scaled merit by less than
 // this share has stalled there, and the solve goes on in unscaled rows ...
 constexpr Real kStallGain = 1e-3;
-// ... and so has any step that lowers it by less than this share while the unscaled error stands
-// above where the solve began: the scaled rows are then trading the caller's error for their own.
-constexpr Real kTradeGain = 0.1;
+// ... and so has any step that lowers it by less than kTradeGain while the unscaled error stands
+// above kTradeRise times where the solve began: the scaled rows are then trading the caller's
+// error for their own.
+constexpr Real kTradeGain = 0.1, kTradeRise = 2.0;
 // Endings.
 constexpr Int kConverged = 0, kIterLimit = -1, kDiverge = -2, kOnBound = -3, kBadStructure = -4,
               kNumSingular = -5, kNoStorage = -6, kStructSingular = -7;
@@ -200,7 +201,7 @@ Int accept_point(Solve& s, const Args& a, bool counts_iteration) {
     // A step held on its bounds that hardly helps, iteration after iteration, is stuck.
     s.stuck = (s.clipped && s.eb > 0.99 * e_old) ? s.stuck + 1 : 0;
     if (s.merit_scaled && ((s.last_lambda < 1.0 && s.eb > (1.0 - kStallGain) * e_old) ||
-                           (s.eb > (1.0 - kTradeGain) * e_old && s.eu > s.eu0)))
+                           (s.eb > (1.0 - kTradeGain) * e_old && s.eu > kTradeRise * s.eu0)))
       drop_merit_scales(s);
   }
   if (s.eu <= a.tol) return finish(s, a, kConverged);
