@@ -792,8 +792,8 @@ void flow_step(Ctx& c) {
 // LPG's bubble point) spreads the solve's first passes over its step limit. The ends start at the
 // bubble point of the distillate of a sharp split at the specified rate (its dew point with a
 // vapour distillate) and the bubble point of that split's bottoms, the stages between them in
-// proportion. A column whose ends come out the other way (a heteroazeotrope overhead) keeps the
-// composite temperature.
+// proportion, and the end stages' liquids are those products. A column whose ends come out the
+// other way (a heteroazeotrope overhead) keeps the composite start.
 void end_temperature_step(Ctx& c) {
   const Init3xArgs& a = c.a;
   if (!a.fresh || c.tknown || c.n < 3 || UU_RDREA2.i(8) != 0 || KDXR_RDELEC.on(1)) return;
@@ -843,6 +843,15 @@ void end_temperature_step(Ctx& c) {
     c.t(j) = top + (bottom - top) * Real(j - 1) / Real(c.n - 1);
     c.tw(j) = c.t(j);
   }
+  // The end stages' liquids are that split's products too: a total condenser (and the decanter
+  // on it) holding the composite liquid boils 25 K above its stage, and the decanter's
+  // temperature row then asks for steps that the 5 K limit cuts to a few per cent.
+  if (c.xyknown) return;
+  const auto given_split = [&](Int j) { return c.split_taken >= 1 && c.split_at[size_t(j)]; };
+  if (!vapour_top && !given_split(1))
+    for (Int i = 1; i <= c.nc; ++i) c.x(i, 1) = dist[size_t(i - 1)];
+  if (!given_split(c.n))
+    for (Int i = 1; i <= c.nc; ++i) c.x(i, c.n) = bott[size_t(i - 1)];
 }
 
 // Step 17.

@@ -660,7 +660,10 @@ TEST_P(SubcooledDecanter, TheLiquidsPartAtTheDecanterTemperatureAndItsDutyCloses
   toml::table dec{{"STAGE", 1}, {"L1-SPEC", 0.6667}, {"L2-SPEC", 0.0}, {c.key, c.value}};
   col->insert_or_assign("DECANTERS", toml::array{dec});
   kdx::test::HostRun r;
-  kdx::test::run_column(t, r, 1e-7);
+  // A tolerance tight enough for the equal-fugacity check below: the water layer's trace rows
+  // weigh by that layer's small flow, and at 1e-7 a Newton column may end with a trace's
+  // fugacities 2e-5 apart, inside its tolerance.
+  kdx::test::run_column(t, r, 1e-9);
   ASSERT_EQ(r.status, 0) << r.messages;
   EXPECT_TRUE(UU_KDXAUD.on(kdx::uuaud::AUDITED));
   EXPECT_EQ(UU_KDXAUD.i(kdx::uuaud::RELATION), 0);
