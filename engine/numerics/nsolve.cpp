@@ -31,6 +31,13 @@ constexpr Int kMaxTrials = 5;
 // that failed.
 constexpr Real kWatchRise = 100.0;
 constexpr int kWatchSteps = 4, kWatchWait = 3;
+// Scaling 4: a line-search step (shorter than Newton's) that lowers the scaled merit by less than
+// this share has stalled there, and the solve goes on in unscaled rows ...
+constexpr Real kStallGain = 1e-3;
+// ... and so has any step that lowers it by less than kTradeGain while the unscaled error stands
+// above kTradeRise times where the solve began: the scaled rows are then trading the caller's
+// error for their own.
+constexpr Real kTradeGain = 0.1, kTradeRise = 2.0;
 // Endings.
 constexpr Int kConverged = 0, kIterLimit = -1, kDiverge = -2, kOnBound = -3, kBadStructure = -4,
               kNumSingular = -5, kNoStorage = -6, kStructSingular = -7;
@@ -118,6 +125,10 @@ struct Solve {
   Real eb = 0, ebest = 0, lambda = 1, radius = 0, pred = 0;
   bool radius_set = false, clipped = false, best_clipped = false, scale_fixed = false;
   int trials = 0, stuck = 0;
+  // Scaling 4: the line search's merit is in scaled rows while the ending is judged on the
+  // unscaled error eu (eu0 where the solve began); merit_scaled says the scales still stand.
+  bool merit_scaled = false;
+  Real eu = 0, eu0 = 0;
   // The watchdog: full steps taken on trust while the line search crawled, and the base they
   // left, to which the solve returns unless they come back below it.
   bool watch = false;
@@ -146,6 +157,13 @@ Real error_of(const Solve& s, const Real* f) {
     const Real r = f[i] / s.scale[i];
     sum += r * r;
   }
+  const Real e = std::sqrt(sum / static_cast<Real>(s.n));
+  return std::isfinite(e) ? e : HUGE_VAL;
+}
+
+Real unscaled_error(const Solve& s, const Real* f) {
+  Real sum = 0;
+  for (Int i = 0; i < s.n; ++i) sum += f[i] * f[i];
   const Real e = std::sqrt(sum / static_cast<Real>(s.n));
   return std::isfinite(e) ? e : HUGE_VAL;
 }
@@ -205,6 +223,13 @@ Int start(Solve& s, const Args& a) {
   return ask(s, a, NsolvePhase::start, kResStart);
 }
 
+// Scaling 4 goes back to unscaled rows for the rest of the solve.
+void drop_merit_scales(Solve& s) {
+  s.merit_scaled = false;
+  std::fill(s.scale.begin(), s.scale.end(), 1.0);
+  s.eb = unscaled_error(s, s.fb.data());
+}
+
 // Step 2: the point whose residuals were just evaluated becomes the base of the next
 // iteration; judge convergence, then ask for the Jacobian there.
 Int accept_point(Solve& s, const Args& a, bool counts_iteration) {
@@ -216,14 +241,19 @@ Int accept_point(Solve& s, const Args& a, bool counts_iteration) {
   s.fb.assign(a.f, a.f + a.n);
   const Real e_old = s.eb;
   s.eb = error_of(s, a.f);
-  *a.err = s.eb;
+  s.eu = a.scaling == 4 ? unscaled_error(s, a.f) : s.eb;
+  if (!counts_iteration && s.eu0 == 0) s.eu0 = s.eu;
+  *a.err = s.eu;
   if (counts_iteration) {
     *a.iter += 1;
     // A step held on its bounds that hardly helps, iteration after iteration, is stuck.
     s.stuck = (s.clipped && s.eb > 0.99 * e_old) ? s.stuck + 1 : 0;
+    if (s.merit_scaled && ((s.last_lambda < 1.0 && s.eb > (1.0 - kStallGain) * e_old) ||
+                           (s.eb > (1.0 - kTradeGain) * e_old && s.eu > kTradeRise * s.eu0)))
+      drop_merit_scales(s);
   }
-  if (s.eb <= a.tol) return finish(s, a, kConverged);
-  if (!std::isfinite(s.eb) || (a.divergence > 0 && s.eb > a.divergence)) return finish(s, a, kDiverge);
+  if (s.eu <= a.tol) return finish(s, a, kConverged);
+  if (!std::isfinite(s.eu) || (a.divergence > 0 && s.eu > a.divergence)) return finish(s, a, kDiverge);
   if (a.bound_limit > 0 && s.stuck >= a.bound_limit) return finish(s, a, kOnBound);
   const Int maxit = a.maxit > 0 ? a.maxit : 50;
   if (*a.iter - s.it0 >= maxit) return finish(s, a, kIterLimit);
@@ -273,14 +303,15 @@ Int newton_step(Solve& s, const Args& a) {
   if (static_cast<Int>(s.jval.size()) == nz && std::equal(s.jval.begin(), s.jval.end(), a.jv)) schubert_update(s, a);
   s.jval.assign(a.jv, a.jv + nz);
   if (!finite_vec(s.jval.data(), nz)) return finish(s, a, kNumSingular);
-  if (a.scaling == 3 && !s.scale_fixed) {
+  if ((a.scaling == 3 || a.scaling == 4) && !s.scale_fixed) {
     // Equation scales from the first Jacobian: the largest entry of each row, kept for the solve.
     std::fill(s.scale.begin(), s.scale.end(), 0.0);
     for (Int k = 0; k < nz; ++k) s.scale[s.jr[k] - 1] = std::max(s.scale[s.jr[k] - 1], std::fabs(s.jval[k]));
     for (Real& v : s.scale) v = v > 0 ? std::max(v, 1e-6) : 1.0;
     s.scale_fixed = true;
+    s.merit_scaled = a.scaling == 4;
     s.eb = error_of(s, s.fb.data());
-    *a.err = s.eb;
+    if (a.scaling == 3) *a.err = s.eu = s.eb;
   }
   if (s.dense) return dense_newton_step(s, a);
   LuStatus st = LuStatus::not_analysed;
@@ -415,6 +446,16 @@ Int dogleg_trial(Solve& s, const Args& a) {
 
 // Step 4: no trial was good enough: fall back to the best point seen, if it improved at all.
 Int give_up_or_best(Solve& s, const Args& a) {
+  if (s.merit_scaled) {
+    // The scaled rows found no better point: search the same step again in unscaled rows.
+    drop_merit_scales(s);
+    s.lambda = 1.0;
+    s.trials = 1;
+    s.ebest = HUGE_VAL;
+    s.xbest.clear();
+    s.clipped = place(a, s.xb, s.dx, 1.0);
+    return ask(s, a, NsolvePhase::newton_trial, kResNewton);
+  }
   if (!s.xbest.empty() && s.ebest < s.eb) {
     for (Int i = 0; i < a.n; ++i) a.x[i] = s.xbest[i];
     s.clipped = s.best_clipped;
@@ -423,7 +464,7 @@ Int give_up_or_best(Solve& s, const Args& a) {
   // Back to the last accepted point, evaluated once more so that the caller's state (which
   // followed the last trial) belongs to the x it is left with.
   for (Int i = 0; i < a.n; ++i) a.x[i] = s.xb[i];
-  *a.err = s.eb;
+  *a.err = s.eu;
   return ask(s, a, NsolvePhase::back_to_base, kResDogleg);
 }
 
@@ -536,7 +577,7 @@ Int run(const Args& a) {
       return accept_point(s, a, false);
     case NsolvePhase::back_to_base:
       s.nres += 1;
-      *a.err = finite_vec(a.f, a.n) ? error_of(s, a.f) : HUGE_VAL;
+      *a.err = !finite_vec(a.f, a.n) ? HUGE_VAL : a.scaling == 4 ? unscaled_error(s, a.f) : error_of(s, a.f);
       return finish(s, a, kDiverge);
     case NsolvePhase::idle: break;
   }

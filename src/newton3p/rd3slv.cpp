@@ -172,6 +172,13 @@ Loop run_loop(const Layout& lay, const Control& c, Real tol, const Services& sv,
   Loop lp;
   Int zero = 0, one = 1, two = 2, i41 = 0, reuse = 0, sparse = 1, i43 = 0, i45 = c.Z;
   Int K = c.K, B = c.B, A = c.A, M = c.M;
+  // The start's solves search in rows scaled by their largest derivative: the stage balances in
+  // flows and the equilibrium rows in fractions are numbers of unlike sizes, and an unscaled
+  // merit rejects the full steps that bring the column in from a start far away. Their ending is
+  // judged on the rows as they are; the column's solves after the start keep the unscaled merit,
+  // and so do the start's of a reacting column (a stabiliser converting its n-butane, searched in
+  // scaled rows, left the start with a condenser whose bubble point the final check failed).
+  Int scal = UU_KDXRC2.i(uurc2::IALG) >= 6 && !c.newton && UU_RDREA2.i(8) == 0 && UU_RDREA2.i(3) == 0 ? 4 : 0;
   Int ph[8] = {};
   Real rph[3] = {}, zr = 0.0, big = 1.0e10, radius = 0.1;
   const Int imiss = DMS_GLOBAL.i(dmsw::IMISS), unit = DMS_GLOBAL.i(dmsw::HISTORY);
@@ -186,7 +193,7 @@ Loop run_loop(const Layout& lay, const Control& c, Real tol, const Services& sv,
                 &ph[2], &ph[3], &ph[4], &rph[0], &rph[1], &rph[2], a.w.data() + nvar, a.w.data() + nvar,
                 a.w.data() + nvar, a.w.data(), a.w.data(), &tol, &big, &tol, &radius, &e, &zr,
                 &DMS_RGLOB.r(dmsw::RMISS), &zero, &K, &B, &A, &it, &i41, &M, &i43, &reuse, &i45, &zero, &one,
-                &sparse, &zero, &zero, &two, &imiss, &unit, &imiss, &lp.R);
+                &sparse, &scal, &zero, &two, &imiss, &unit, &imiss, &lp.R);
     const Int R = lp.R;
     // Step 2: what the solver's return asks of the loop.
     Next n;

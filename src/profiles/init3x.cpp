@@ -788,6 +788,73 @@ void flow_step(Ctx& c) {
   }
 }
 
+// A fresh Newton start without temperature estimates has every stage at the composite flash's
+// temperature, which is neither end's: a condenser started there (a stabiliser's 54 K above its
+// LPG's bubble point) spreads the solve's first passes over its step limit. The ends start at the
+// bubble point of the distillate of a sharp split at the specified rate (its dew point with a
+// vapour distillate) and the bubble point of that split's bottoms, the stages between them in
+// proportion, and the end stages' liquids are those products. A column whose ends come out the
+// other way (a heteroazeotrope overhead) keeps the composite start.
+void end_temperature_step(Ctx& c) {
+  const Init3xArgs& a = c.a;
+  if (!a.fresh || c.tknown || c.n < 3 || UU_RDREA2.i(8) != 0 || KDXR_RDELEC.on(1)) return;
+  if (UU_KDXRC2.i(uurc2::IINIT) == uurc2::CHEMICAL || UU_KDXRC2.i(uurc2::IINIT) == uurc2::AZEOTROPIC) return;
+  if (KDXR_RDRMOL.r(10) < c.miss || (a.kind != 1 && a.kind != 2)) return;
+  // A column that varies its specifications starts as before: a stabiliser whose decanter share
+  // is varied against its decanted water found no flows at the straight line's temperatures.
+  if (KDXR_KDXC32.i(kdxc32::NVARY) > 0) return;
+  Real* s = composite_stream(c);
+  const size_t words = size_t(DMS_NCOMP.i(dmsw::NCOMP) + 11);
+  const std::vector<Real> kept(s, s + words);
+  const bool vapour_top = KDXR_RD3X2.r(1) > c.floor;
+  // The products of a sharp split of the composite feed at the specified rate, the most
+  // volatile components (by the composite flash's K) to the distillate.
+  std::vector<Real> dist(size_t(c.nc)), bott(size_t(c.nc));
+  {
+    const Real nmol = std::min(specified_moles(c), c.ftot);
+    Real left = a.kind == 2 ? nmol : c.ftot - nmol;
+    std::vector<Int> order(size_t(c.nc));
+    for (Int i = 0; i < c.nc; ++i) order[size_t(i)] = i + 1;
+    const auto K = [&](Int i) { return c.xo(i) > 0.0 ? c.yo(i) / c.xo(i) : c.yo(i) > 0.0 ? 1e30 : 0.0; };
+    std::stable_sort(order.begin(), order.end(), [&](Int i, Int j) { return K(i) > K(j); });
+    for (Int i : order) {
+      const Real take = std::clamp(left, 0.0, c.f(i));
+      dist[size_t(i - 1)] = take;
+      bott[size_t(i - 1)] = c.f(i) - take;
+      left -= take;
+    }
+    Real sd = 0, sb = 0;
+    for (Int i = 0; i < c.nc; ++i) sd += dist[size_t(i)], sb += bott[size_t(i)];
+    if (sd <= 0.0 || sb <= 0.0) return;
+    for (Int i = 0; i < c.nc; ++i) dist[size_t(i)] /= sd, bott[size_t(i)] /= sb;
+  }
+  Real top = c.t(1), bottom = c.t(c.n);
+  const Int st1 = flash_stream(c, fill_stream(c, dist.data(), 1.0, 0.0, dist.data()), 3, c.phase, c.p(1),
+                               vapour_top ? 1.0 : 0.0, top);
+  const Int st2 = flash_stream(c, fill_stream(c, bott.data(), 1.0, 0.0, bott.data()), 3, c.phase, c.p(c.n), 0.0,
+                               bottom);
+  std::copy(kept.begin(), kept.end(), s);
+  const Int three = 3, zero = 0;
+  const auto bad = [&](Int st) {
+    const Int answer = FLSH_FLSTAT(&zero, &st);
+    return FLSH_FLSTAT(&three, &st) == 1 || (answer != 0 && answer != 3);
+  };
+  if (bad(st1) || bad(st2) || !(top >= kTLow && bottom <= kTHigh && top < bottom)) return;
+  for (Int j = 1; j <= c.n; ++j) {
+    c.t(j) = top + (bottom - top) * Real(j - 1) / Real(c.n - 1);
+    c.tw(j) = c.t(j);
+  }
+  // The end stages' liquids are that split's products too: a total condenser (and the decanter
+  // on it) holding the composite liquid boils 25 K above its stage, and the decanter's
+  // temperature row then asks for steps that the 5 K limit cuts to a few per cent.
+  if (c.xyknown) return;
+  const auto given_split = [&](Int j) { return c.split_taken >= 1 && c.split_at[size_t(j)]; };
+  if (!vapour_top && !given_split(1))
+    for (Int i = 1; i <= c.nc; ++i) c.x(i, 1) = dist[size_t(i - 1)];
+  if (!given_split(c.n))
+    for (Int i = 1; i <= c.nc; ++i) c.x(i, c.n) = bott[size_t(i - 1)];
+}
+
 // Step 17.
 void end_step(Ctx& c) {
   if (KDXR_RD3X2.r(1) < c.floor) c.a.v[0] = 0.0;
@@ -1137,6 +1204,7 @@ void INIT3X(const Init3xArgs& a) {
   // columns (the entrainer lost to the bottoms), never one more.
   if (UU_KDXRC2.i(uurc2::IINIT) == uurc2::AZEOTROPIC && UU_KDXRC2.i(uurc2::IALG) != intv::THREE_P_NEWTON)
     hetaz_start_step(c);
+  if (KDXR_RDREA1.on(words::LNEWTN) && UU_KDXRC2.i(uurc2::IALG) >= 6) end_temperature_step(c);
   end_step(c);
 }
 

@@ -660,7 +660,10 @@ TEST_P(SubcooledDecanter, TheLiquidsPartAtTheDecanterTemperatureAndItsDutyCloses
   toml::table dec{{"STAGE", 1}, {"L1-SPEC", 0.6667}, {"L2-SPEC", 0.0}, {c.key, c.value}};
   col->insert_or_assign("DECANTERS", toml::array{dec});
   kdx::test::HostRun r;
-  kdx::test::run_column(t, r, 1e-7);
+  // A tolerance tight enough for the equal-fugacity check below: the water layer's trace rows
+  // weigh by that layer's small flow, and at 1e-7 a Newton column may end with a trace's
+  // fugacities 2e-5 apart, inside its tolerance.
+  kdx::test::run_column(t, r, 1e-9);
   ASSERT_EQ(r.status, 0) << r.messages;
   EXPECT_TRUE(UU_KDXAUD.on(kdx::uuaud::AUDITED));
   EXPECT_EQ(UU_KDXAUD.i(kdx::uuaud::RELATION), 0);
@@ -1037,19 +1040,27 @@ TEST(EthanolBenzeneDecanter, ATrivialSplitOfTheDecanterLiquidFailsTheFinalCheck)
 }
 
 // The dehydration column as given, under 3P-NEWTON from its own start: its Newton solve stalls
-// (the start holds no benzene beyond the makeup, and the bottoms asked for are 99.998 % ethanol), and
-// each repeat of the diverged solve gives up at once from the same point. The failure is the
-// not-converged status, and the message tells the user what to change: the specifications or the
-// estimates.
+// (the start holds no benzene beyond the makeup, and the bottoms asked for are 99.998 % ethanol).
+// It ends either on the not-converged status, the repeats of the diverged solve giving up at once
+// from the same point, or where its start's solves searched the steps in scaled rows, at a column
+// whose condensate is one liquid that the decanter returns whole (-15). Either way a failure whose
+// message tells the user what to change: the specifications (the decanter's) or the estimates.
 TEST(EthanolBenzeneDecanter, TheStalledNewtonColumnAsksForSpecificationsOrEstimates) {
   auto table = toml::parse_file(
       (kThreePhaseColumnSource / "tests" / "cases" / "columns" / "ethanol-benzene-dehydration.toml").string());
   kdx::test::HostRun r;
   kdx::test::run_column(table, r);
-  EXPECT_EQ(r.status, -100) << r.messages;
-  EXPECT_NE(r.messages.find("MATERIAL AND ENERGY BALANCES FAILED TO CONVERGE: CHECK COL-SPECS"), std::string::npos)
-      << r.messages;
-  EXPECT_NE(r.messages.find("OR SUPPLY BETTER TEMPERATURE AND COMPOSITION ESTIMATES."), std::string::npos) << r.messages;
+  ASSERT_TRUE(r.status == -100 || r.status == -15) << r.status << r.messages;
+  if (r.status == -100) {
+    EXPECT_NE(r.messages.find("MATERIAL AND ENERGY BALANCES FAILED TO CONVERGE: CHECK COL-SPECS"), std::string::npos)
+        << r.messages;
+    EXPECT_NE(r.messages.find("OR SUPPLY BETTER TEMPERATURE AND COMPOSITION ESTIMATES."), std::string::npos)
+        << r.messages;
+  } else {
+    EXPECT_NE(r.messages.find("ONLY ONE LIQUID PHASE IS PRESENT ON STAGE 1"), std::string::npos) << r.messages;
+    EXPECT_NE(r.messages.find("DOES NOT ALLOW A LIQUID"), std::string::npos) << r.messages;
+    EXPECT_NE(r.messages.find("COMPOSITION ESTIMATES MAY BE"), std::string::npos) << r.messages;
+  }
 }
 
 // Isobutanol dried with a decanter on the condenser, fed a saturated liquid that is two liquids

@@ -325,6 +325,61 @@ TEST_F(Nsolve, Nsolve2UsesTheCallersEquationScalesAndReportsCounts) {
   EXPECT_EQ(o.info[6], 0);
 }
 
+// Scaling 4 searches in rows scaled by their largest derivative but ends on the rows as they
+// are: a solve it calls converged has the caller's own residuals within the tolerance, and the
+// error it reports is theirs, whether the rows are of one size or six decades apart.
+TEST_F(Nsolve, MeritScalingJudgesTheEndingOnTheUnscaledRows) {
+  const struct {
+    Real row_scale;
+    std::vector<Real> x0;
+  } cases[] = {{1.0, {0.9, 0.2}}, {1e6, {0.9, 0.2}}, {1e-6, {0.9, 0.2}}, {1e6, {0.05, 1.9}}};
+  for (const auto& c : cases) {
+    kdx::numerics::reset_nsolve();
+    Problem p = dissociation();
+    const Fn f0 = p.f;
+    const Jac j0 = p.jac;
+    const Real k = c.row_scale;
+    p.f = [f0, k](const std::vector<Real>& x, std::vector<Real>& f) { f0(x, f); f[0] *= k; };
+    p.jac = [j0, k](const std::vector<Real>& x, std::vector<Real>& j) { j0(x, j); j[0] *= k; j[1] *= k; };
+    Driver d(p, c.x0);
+    d.scaling = 4;
+    d.tol = 1e-9;
+    const Outcome o = d.run();
+    std::vector<Real> f(2);
+    p.f(d.x, f);
+    const Real rms = std::sqrt(0.5 * (f[0] * f[0] + f[1] * f[1]));
+    EXPECT_EQ(o.code, 0) << k;
+    EXPECT_LE(rms, d.tol) << k;
+    EXPECT_NEAR(o.err, rms, 1e-15) << k;
+    // x0 + x1/2 = 1 and x1^2 = x0 (x0 + x1): the dissociation's root.
+    EXPECT_NEAR(d.x[1], 2.0 / std::sqrt(5.0), 1e-8) << k;
+  }
+}
+
+// With no root the scaled search fails as the unscaled one does; the solve then searches the
+// step again in unscaled rows and gives up as an unscaled solve would: x at the point the caller
+// evaluated last, the error that point's unscaled one.
+TEST_F(Nsolve, MeritScalingGivesUpInUnscaledRowsWhereNoStepHelps) {
+  Problem p;
+  p.n = 2;
+  p.rows = {1, 2};
+  p.cols = {1, 2};
+  p.f = [](const std::vector<Real>& x, std::vector<Real>& f) { f = {1e4 * (x[0] * x[0] + 1.0), x[1] - 3.0}; };
+  p.jac = [](const std::vector<Real>& x, std::vector<Real>& j) { j = {2e4 * x[0], 1.0}; };
+  std::vector<Real> last;
+  p.rewrite = [&last](std::vector<Real>& x) { last = x; };
+  Driver d(p, {0.7, 0.0});
+  d.scaling = 4;
+  d.maxit = 200;
+  const Outcome o = d.run();
+  EXPECT_LT(o.code, 0);
+  EXPECT_NE(o.code, -1);
+  EXPECT_EQ(d.x, last);
+  std::vector<Real> f(2);
+  p.f(d.x, f);
+  EXPECT_NEAR(o.err, std::sqrt(0.5 * (f[0] * f[0] + f[1] * f[1])), 1e-9 * o.err);
+}
+
 TEST_F(Nsolve, GivingUpLeavesXAtAPointTheCallerEvaluatedLast) {
   // x^2 + 1 = 0 has no root: every step fails to reduce the error sooner or later.
   Problem p;
