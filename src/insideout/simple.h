@@ -14,6 +14,12 @@ namespace kdx::insideout {
 // or a base K-value that is not positive and finite.
 bool simple_temperature(Real kb, Real a, Real b, Real tstar, Real tprev, bool cap_prev, Real& t);
 
+// The same model's temperature for ln kb without caps or bounds (b != 0, tstar > 0): the tangent
+// branch where ln kb lies past the model's value at 2 T* in the direction the model moves with
+// temperature (up for b < 0, down for b > 0: a base K that falls with temperature, as a stage full
+// of a supercritical gas has), the hyperbola otherwise. Infinite past the hyperbola's pole.
+Real base_k_temperature(Real lnkb, Real a, Real b, Real tstar);
+
 // Ideal-gas enthalpies h(i) of the ncomp components at temperature t (J/kmol, per unit of the
 // engine's molar flow). They come from the property base library; tests may supply their own.
 using IdealGasSource = void (*)(Real t, Int ncomp, const Int* ids, Real* h);
