@@ -27,8 +27,16 @@ Real base_k_temperature(Real lnkb, Real a, Real b, Real tstar) {
 
 bool simple_temperature(Real kb, Real a, Real b, Real tstar, Real tprev, bool cap_prev, Real& t) {
   if (b == 0.0 || !(tstar > 0.0) || !(kb > 0.0) || !std::isfinite(kb)) return false;
-  // Past the pole of the hyperbola the model has no temperature; the upper bound takes over.
-  Real tn = std::min(base_k_temperature(std::log(kb), a, b, tstar), DMS_RGLOB.r(dmsw::TUPPER));
+  const Real lnkb = std::log(kb);
+  const Real e = std::exp(std::min(82.893, a - b / (2.0 * tstar)));
+  Real tn;
+  if (kb < e) {
+    const Real den = 1.0 / tstar + (lnkb - a) / b;
+    // Past the pole of the hyperbola the model has no temperature; the upper bound takes over.
+    tn = den > 0.0 ? 1.0 / den : DMS_RGLOB.r(dmsw::TUPPER);
+  } else {
+    tn = tstar + (lnkb - a + b / (4.0 * tstar)) / (-b / (4.0 * tstar * tstar));
+  }
   if (cap_prev) tn = std::min(tn, tprev + 250.0);
   tn = std::min(tn, DMS_RGLOB.r(dmsw::TUPPER));
   tn = std::max(tn, DMS_RGLOB.r(dmsw::TLOWER));

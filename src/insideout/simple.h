@@ -8,7 +8,8 @@
 namespace kdx::insideout {
 
 // Temperature at which the base K-value model of a stage gives kb: the hyperbolic form up to
-// T = 2 T*, its tangent beyond; then at most tprev + 250 (when cap_prev) and within the
+// T = 2 T*, its tangent beyond (the branch taken as for a base K that rises with temperature:
+// the inside-out loops of STANDARD and NONIDEAL are measured so); then at most tprev + 250 (when cap_prev) and within the
 // temperature bounds of DMS_RGLOB (words 13, 14). Returns false, leaving t unchanged, when the
 // model cannot be inverted: no temperature slope (b = 0), a non-positive reference temperature
 // or a base K-value that is not positive and finite.
