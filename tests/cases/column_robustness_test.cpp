@@ -591,6 +591,37 @@ TEST(ColumnRobustness, SumRatesHeavyOilAbsorberAgreesWithNewton) {
   EXPECT_LT(sr.products[0].comp[1], 0.3 * sr.feeds[1].comp[1]);
 }
 
+// A live-steam stripper of dilute methanol: every stage nearly pure water at its boiling point.
+// The absorber form sets each stage's temperature by its energy balance with the flows held, where
+// here the boiling point sets the temperature and the energy balance the vapour: it dries the
+// column up and ends -100, saying to rerun without the absorber form. STANDARD without it and
+// NEWTON converge it to one column, whose bottoms keep the exact stagewise share of the methanol
+// for its own stripping factors S = K V / L (the steam brings none): 1 / (1 + S1 + S1 S2 + ...).
+TEST(ColumnRobustness, AbsorberFormOnASteamStripperOfWaterNamesTheOrdinaryForm) {
+  toml::table t = column(ColumnRobustnessCase{"", "methanol-steam-stripper.toml", "STANDARD", true});
+  t["COLUMN"].as_table()->erase("MAXOL");
+  const Solved ab = kdx::test::solve_reactive(t);
+  EXPECT_EQ(ab.status, -100) << ab.messages;
+  EXPECT_NE(ab.messages.find("PLEASE TRY RERUNNING PROBLEM WITH \"ABSORBER=NO\""), std::string::npos) << ab.messages;
+  const Solved io = kdx::test::solve_reactive(column(ColumnRobustnessCase{"", "methanol-steam-stripper.toml", "STANDARD"}));
+  const Solved nt = kdx::test::solve_reactive(column(ColumnRobustnessCase{"", "methanol-steam-stripper.toml", "NEWTON"}));
+  constexpr size_t kMeOH = 0;
+  for (const Solved* c : {&io, &nt}) {
+    ASSERT_EQ(c->status, 0) << c->messages;
+    Real sum = 1.0, prod = 1.0;
+    for (Int j = 1; j <= c->n; ++j) {
+      const size_t s = size_t(j - 1);
+      prod *= c->y[s][kMeOH] / c->x[s][kMeOH] * c->V[s] / c->L[s];
+      sum += prod;
+    }
+    const Real left = c->products[1].comp[kMeOH] / c->feeds[0].comp[kMeOH];
+    EXPECT_NEAR(left, 1.0 / sum, 1e-4 * left);
+    EXPECT_GT(left, 0.07);
+    EXPECT_LT(left, 0.1);
+  }
+  EXPECT_NEAR(io.products[1].comp[kMeOH] / nt.products[1].comp[kMeOH], 1.0, 5e-3);
+}
+
 // The generated splitter of fifty stages and twenty components. Its start shuts the middle boilers
 // into the column (stripped up below, absorbed above), and SUM-RATES' inside loop failed in each of
 // its first ten outside iterations; solved whole, those components still leave, and SUM-RATES
