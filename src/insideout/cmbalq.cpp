@@ -179,9 +179,7 @@ Real search_error(const Ctx& c, IVec lbasis, IVec vbasis, RVec lrate, RVec vrate
 void base_k_temperatures(const Ctx& c, RVec a, RVec b, RVec tstar, RVec t) {
   for (Int j = 1; j <= c.n; ++j) {
     if (b(j) == 0.0 || !(c.kb(j) > 0.0) || !(tstar(j) > 0.0)) continue;
-    const Real t2 = 2.0 * tstar(j), lk = std::log(c.kb(j));
-    if (c.kb(j) >= std::exp(a(j) - b(j) / t2)) t(j) = tstar(j) + (lk - a(j) + 0.5 * b(j) / t2) / (-b(j) / (t2 * t2));
-    else t(j) = 1.0 / (1.0 / tstar(j) + (lk - a(j)) / b(j));
+    t(j) = insideout::base_k_temperature(std::log(c.kb(j)), a(j), b(j), tstar(j));
   }
 }
 

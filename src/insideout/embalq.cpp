@@ -82,9 +82,7 @@ void embalq_heat_capacities(Real tk, Int nc, IVec ids, Int kw1, Int kw2, Real* c
 // Step 1: base-K temperature, with the tangent above 2 T*.
 void temperature(Real kb, Real a, Real b, Real tstar, Real& t) {
   if (b == 0.0 || !(kb > 0.0) || !(tstar > 0.0)) return;
-  const Real t2 = 2.0 * tstar, lk = std::log(kb);
-  if (kb >= std::exp(a - b / t2)) t = tstar + (lk - a + 0.5 * b / t2) / (-b / (t2 * t2));
-  else t = 1.0 / (1.0 / tstar + (lk - a) / b);
+  t = insideout::base_k_temperature(std::log(kb), a, b, tstar);
 }
 
 }  // namespace

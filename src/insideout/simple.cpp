@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstring>
 #include <string>
 
@@ -16,6 +17,13 @@
 
 
 namespace kdx::insideout {
+
+Real base_k_temperature(Real lnkb, Real a, Real b, Real tstar) {
+  const Real t2 = 2.0 * tstar, past = lnkb - std::min(82.893, a - b / t2);
+  if (past * b <= 0.0) return tstar + (lnkb - a + 0.5 * b / t2) / (-b / (t2 * t2));
+  const Real den = 1.0 / tstar + (lnkb - a) / b;
+  return den > 0.0 ? 1.0 / den : std::numeric_limits<Real>::infinity();
+}
 
 bool simple_temperature(Real kb, Real a, Real b, Real tstar, Real tprev, bool cap_prev, Real& t) {
   if (b == 0.0 || !(tstar > 0.0) || !(kb > 0.0) || !std::isfinite(kb)) return false;

@@ -8,11 +8,18 @@
 namespace kdx::insideout {
 
 // Temperature at which the base K-value model of a stage gives kb: the hyperbolic form up to
-// T = 2 T*, its tangent beyond; then at most tprev + 250 (when cap_prev) and within the
+// T = 2 T*, its tangent beyond (the branch taken as for a base K that rises with temperature:
+// the inside-out loops of STANDARD and NONIDEAL are measured so); then at most tprev + 250 (when cap_prev) and within the
 // temperature bounds of DMS_RGLOB (words 13, 14). Returns false, leaving t unchanged, when the
 // model cannot be inverted: no temperature slope (b = 0), a non-positive reference temperature
 // or a base K-value that is not positive and finite.
 bool simple_temperature(Real kb, Real a, Real b, Real tstar, Real tprev, bool cap_prev, Real& t);
+
+// The same model's temperature for ln kb without caps or bounds (b != 0, tstar > 0): the tangent
+// branch where ln kb lies past the model's value at 2 T* in the direction the model moves with
+// temperature (up for b < 0, down for b > 0: a base K that falls with temperature, as a stage full
+// of a supercritical gas has), the hyperbola otherwise. Infinite past the hyperbola's pole.
+Real base_k_temperature(Real lnkb, Real a, Real b, Real tstar);
 
 // Ideal-gas enthalpies h(i) of the ncomp components at temperature t (J/kmol, per unit of the
 // engine's molar flow). They come from the property base library; tests may supply their own.

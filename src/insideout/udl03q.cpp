@@ -536,6 +536,48 @@ bool dried_start(const Driver& d) {
   return false;
 }
 
+AcidGasColumn acid_gas_args(const Driver& d);
+bool acid_gas_ready(const Driver& d);
+
+bool open_ends() { return KDXR_KDXRC4.r(kdxrc4::Q1) == 0.0 && KDXR_KDXRC4.r(kdxrc4::QN) == 0.0; }
+
+// The first pass's flows of a column without condenser and reboiler as its feeds lay them down:
+// each stage carries the liquid fed at or above it and the vapour fed at or below it, less the
+// side draws between (constant molar flows). The start's energy balance on one composition and
+// one temperature cannot place them: on an absorber whose oil outweighs its gas it keeps the
+// set-up's vapour guess and strips the middle stages (V/L near 5, one stage 250 K above the
+// feeds), which SUM-RATES does not recover from. Answers false when the feeds are not all
+// described or leave some stage without liquid or vapour.
+bool feed_flows(Driver& d) {
+  if (!acid_gas_ready(d) || d.nfeed <= 0) return false;
+  const AcidGasColumn a = acid_gas_args(d);
+  if (!a.feeds_described(d.nfeed)) return false;
+  const Int n = d.n;
+  std::vector<Real> lin(static_cast<size_t>(n + 2), 0.0), vin(static_cast<size_t>(n + 2), 0.0);
+  for (Int k = 0; k < d.nfeed; ++k) {
+    const Real fk = a.ff[k], phi = std::clamp(a.fvf[k], 0.0, 1.0);
+    const Int jl = a.fl[k], jv = a.fv[k];
+    if (!(fk >= 0.0) || jl < 1 || jl > n || jv < 1 || jv > n) return false;
+    lin[static_cast<size_t>(jl)] += fk * (1.0 - phi);
+    vin[static_cast<size_t>(jv)] += fk * phi;
+  }
+  std::vector<Real> l(static_cast<size_t>(n + 1)), v(static_cast<size_t>(n + 1));
+  Real lsum = 0.0, vsum = 0.0;
+  for (Int j = 1; j <= n; ++j) {
+    lsum += lin[static_cast<size_t>(j)] - (j < n && on(d.ldraw(j)) ? d.wl(j) : 0.0);
+    l[static_cast<size_t>(j)] = lsum;
+  }
+  for (Int j = n; j >= 1; --j) {
+    vsum += vin[static_cast<size_t>(j)] - (j > 1 && on(d.vdraw(j)) ? d.wv(j) : 0.0);
+    v[static_cast<size_t>(j)] = vsum;
+  }
+  const Real lmin = KDXR_KDXRC5.r(kdxrc5::LFLOOR), vmin = KDXR_KDXRC5.r(kdxrc5::VFLOOR);
+  for (Int j = 1; j <= n; ++j)
+    if (!(l[static_cast<size_t>(j)] > 10.0 * lmin && v[static_cast<size_t>(j)] > 10.0 * vmin)) return false;
+  for (Int j = 1; j <= n; ++j) d.l(j) = l[static_cast<size_t>(j)], d.v(j) = v[static_cast<size_t>(j)];
+  return true;
+}
+
 // Flows for a dried start, closed by the feeds and the specifications: a column without
 // condenser and reboiler keeps the set-up's flows; one with a reflux ratio and a distillate rate
 // takes the vapour that these send up, (RR + 1) D, on every stage below the top (side draws
@@ -595,7 +637,8 @@ void initial_passes(Driver& d) {
       UU_KDXRC1.i(uurc1::SUBCOOL) = mode4;
       swap_first_liquid(d);
       if (d.subex) UU_KDXC11.r(15) = d.wl(1) + d.l(1);
-      if (pass == 1 && d.cold && dried_start(d) && specification_vapour(d, l0, v0)) first_pass_flows(d);
+      if (pass == 1 && d.cold && ((open_ends() && feed_flows(d)) || (dried_start(d) && specification_vapour(d, l0, v0))))
+        first_pass_flows(d);
     }
     if (pass == 1) {
       profile_print(d, "UDL03Q - INITIAL PROFILE");

@@ -532,19 +532,15 @@ TEST(ColumnRobustness, NonidealAbsorberBalanceFailureNamesTheWayOut) {
     EXPECT_NEAR(io.products[0].comp[i], nt.products[0].comp[i], 1e-3 * nt.products[0].comp[i] + 1e-12) << i;
 }
 
-// A water wash of carbon dioxide at 30 bar, both gases dissolving by Henry's law: SUM-RATES dries
-// it up (its water runs into the gas), and its flow messages speak of reflux, boil-up and design
-// specifications the column does not have; the failure names the methods that converge it. Both
-// do, to one column: every stage's CO2 K-value is Henry's law at the stage's temperature (an ideal
-// liquid beside it, an ideal gas), and the CO2 left in the gas is the exact stagewise absorption
-// of its own absorption factors A = L / (K V) (Horton and Franklin), 12 % of it.
-TEST(ColumnRobustness, SumRatesDriedUpAbsorberNamesTheWayOut) {
+// A water wash of carbon dioxide at 30 bar, both gases dissolving by Henry's law: SUM-RATES once
+// dried it up from the set-up's vapour guess (its water ran into the gas); from its feeds' flows
+// it converges, as NEWTON and the absorber form of STANDARD do, to one column: every stage's CO2
+// K-value is Henry's law at the stage's temperature (an ideal liquid beside it, an ideal gas), and
+// the CO2 left in the gas is the exact stagewise absorption of its own absorption factors
+// A = L / (K V) (Horton and Franklin), 12 % of it.
+TEST(ColumnRobustness, SumRatesWaterWashAgreesWithNewtonAndTheAbsorberForm) {
   const Solved sr = kdx::test::solve_reactive(column(ColumnRobustnessCase{"", "co2-water-wash.toml", "SUM-RATES"}));
-  EXPECT_EQ(sr.status, -8) << sr.messages;
-  EXPECT_NE(sr.messages.find("SUM-RATES DRIED UP THIS COLUMN WITHOUT CONDENSER AND REBOILER: TRY"), std::string::npos)
-      << sr.messages;
-  EXPECT_NE(sr.messages.find("ALGORITHM = \"NEWTON\", OR \"STANDARD\" WITH ABSORBER = \"YES\"."), std::string::npos)
-      << sr.messages;
+  ASSERT_EQ(sr.status, 0) << sr.messages;
   const Solved nt = kdx::test::solve_reactive(column(ColumnRobustnessCase{"", "co2-water-wash.toml", "NEWTON"}));
   const Solved io = kdx::test::solve_reactive(column(ColumnRobustnessCase{"", "co2-water-wash.toml", "STANDARD", true}));
   ASSERT_EQ(nt.status, 0) << nt.messages;
@@ -552,6 +548,7 @@ TEST(ColumnRobustness, SumRatesDriedUpAbsorberNamesTheWayOut) {
   constexpr size_t kCO2 = 1;
   const Real gas = nt.feeds[1].comp[kCO2], left = nt.products[0].comp[kCO2];
   EXPECT_NEAR(io.products[0].comp[kCO2] / left, 1.0, 1e-3);
+  EXPECT_NEAR(sr.products[0].comp[kCO2] / left, 1.0, 1e-3);
   Real sum = 1.0, prod = 1.0;
   for (Int j = nt.n; j >= 1; --j) {
     const size_t s = size_t(j - 1);
@@ -564,6 +561,65 @@ TEST(ColumnRobustness, SumRatesDriedUpAbsorberNamesTheWayOut) {
   EXPECT_NEAR(left / gas, 1.0 / sum, 1e-8);
   EXPECT_GT(left / gas, 0.1);
   EXPECT_LT(left / gas, 0.14);
+}
+
+// A lean-oil absorber whose oil outweighs its gas (500 lbmol/hr of n-decane against 800 of rich
+// gas, 400 psia, Peng-Robinson). The start's energy balance on one temperature kept the set-up's
+// vapour guess there and stripped the middle stages (V/L near 5, stage 2 at 558 K), and SUM-RATES
+// dried the column up (-8). Started from its feeds' flows it converges within the default
+// outside-loop limit to NEWTON's column: the same stage temperatures, the same lean gas.
+TEST(ColumnRobustness, SumRatesHeavyOilAbsorberAgreesWithNewton) {
+  toml::table t = column(ColumnRobustnessCase{"", "heavy-oil-absorber-400-psia.toml", "SUM-RATES"});
+  t["COLUMN"].as_table()->erase("MAXOL");
+  const Solved sr = kdx::test::solve_reactive(t);
+  const Solved nt =
+      kdx::test::solve_reactive(column(ColumnRobustnessCase{"", "heavy-oil-absorber-400-psia.toml", "NEWTON"}));
+  ASSERT_EQ(sr.status, 0) << sr.messages;
+  ASSERT_EQ(nt.status, 0) << nt.messages;
+  for (Int j = 1; j <= sr.n; ++j) EXPECT_NEAR(sr.T[size_t(j - 1)], nt.T[size_t(j - 1)], 0.05) << "stage " << j;
+  // Every component leaves at its feed rate, and the lean gas holds what NEWTON's does.
+  for (size_t i = 0; i < size_t(sr.nc); ++i) {
+    Real in = 0, out = 0;
+    for (const auto& f : sr.feeds) in += f.comp[i];
+    for (const auto& p : sr.products) out += p.comp[i];
+    EXPECT_NEAR(out, in, 1e-7 * in + 1e-15) << "component " << i + 1;
+    const Real lean = nt.products[0].comp[i];
+    EXPECT_NEAR(sr.products[0].comp[i], lean, 3e-3 * lean + 1e-12) << "component " << i + 1;
+  }
+  // Nearly all the propane and heavier is absorbed, and most of the ethane.
+  EXPECT_LT(sr.products[0].comp[2], 0.01 * sr.feeds[1].comp[2]);
+  EXPECT_LT(sr.products[0].comp[1], 0.3 * sr.feeds[1].comp[1]);
+}
+
+// A live-steam stripper of dilute methanol: every stage nearly pure water at its boiling point.
+// The absorber form sets each stage's temperature by its energy balance with the flows held, where
+// here the boiling point sets the temperature and the energy balance the vapour: it dries the
+// column up and ends -100, saying to rerun without the absorber form. STANDARD without it and
+// NEWTON converge it to one column, whose bottoms keep the exact stagewise share of the methanol
+// for its own stripping factors S = K V / L (the steam brings none): 1 / (1 + S1 + S1 S2 + ...).
+TEST(ColumnRobustness, AbsorberFormOnASteamStripperOfWaterNamesTheOrdinaryForm) {
+  toml::table t = column(ColumnRobustnessCase{"", "methanol-steam-stripper.toml", "STANDARD", true});
+  t["COLUMN"].as_table()->erase("MAXOL");
+  const Solved ab = kdx::test::solve_reactive(t);
+  EXPECT_EQ(ab.status, -100) << ab.messages;
+  EXPECT_NE(ab.messages.find("PLEASE TRY RERUNNING PROBLEM WITH \"ABSORBER=NO\""), std::string::npos) << ab.messages;
+  const Solved io = kdx::test::solve_reactive(column(ColumnRobustnessCase{"", "methanol-steam-stripper.toml", "STANDARD"}));
+  const Solved nt = kdx::test::solve_reactive(column(ColumnRobustnessCase{"", "methanol-steam-stripper.toml", "NEWTON"}));
+  constexpr size_t kMeOH = 0;
+  for (const Solved* c : {&io, &nt}) {
+    ASSERT_EQ(c->status, 0) << c->messages;
+    Real sum = 1.0, prod = 1.0;
+    for (Int j = 1; j <= c->n; ++j) {
+      const size_t s = size_t(j - 1);
+      prod *= c->y[s][kMeOH] / c->x[s][kMeOH] * c->V[s] / c->L[s];
+      sum += prod;
+    }
+    const Real left = c->products[1].comp[kMeOH] / c->feeds[0].comp[kMeOH];
+    EXPECT_NEAR(left, 1.0 / sum, 1e-4 * left);
+    EXPECT_GT(left, 0.07);
+    EXPECT_LT(left, 0.1);
+  }
+  EXPECT_NEAR(io.products[1].comp[kMeOH] / nt.products[1].comp[kMeOH], 1.0, 5e-3);
 }
 
 // The generated splitter of fifty stages and twenty components. Its start shuts the middle boilers

@@ -133,6 +133,20 @@ TEST(Embal, TangentBranchBeyondTwiceTheReference) {
   EXPECT_NEAR(out, 350.0, 1e-12);  // at most 250 above the previous value
 }
 
+// The base K-value model, hyperbolic in T up to 2 T* and its tangent beyond, is monotone in T for
+// either sign of its slope, so every temperature is the one its K-value gives back: a K that
+// rises with temperature (B < 0) and one that falls (B > 0, a stage full of a gas above its
+// critical point) alike, on both branches. A falling K between T* and 2 T* once took the tangent
+// and gave temperatures below absolute zero.
+TEST(Embal, BaseKTemperatureInvertsTheModelForEitherSlope) {
+  const Real a = 0.3, ts = 320.0;
+  for (Real b : {-2500.0, 1500.0})
+    for (Real t : {150.0, 300.0, 500.0, 639.0, 641.0, 900.0, 1500.0}) {
+      const Real lnk = t <= 2 * ts ? a + b * (1 / t - 1 / ts) : a - b / (4 * ts) - (t - ts) * b / (4 * ts * ts);
+      EXPECT_NEAR(insideout::base_k_temperature(lnk, a, b, ts), t, 1e-9 * t) << "B " << b << " T " << t;
+    }
+}
+
 // A stage whose base K-value model has no temperature slope cannot give a temperature: the call
 // ends with the failure value of the floor flag and a message, and no temperature becomes NaN.
 TEST(Embal, ZeroSlopeEndsTheCallWithAStatus) {
