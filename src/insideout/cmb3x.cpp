@@ -408,6 +408,19 @@ void clamp_and_scale(C3& c, Real f, Real s) {
   if (c.sbu) KDXR_RD3X2.r(16) = sb() * std::exp(f * s);
 }
 
+// A split held at its own root inside (0, 1) is an unknown again: its residual counts in the next
+// convergence measure, which a split held at a bound it crossed does not. Returns the active count.
+Int keep_inner_splits(C3& c) {
+  Int m = 0;
+  for (Int k = 1; k <= c.n; ++k) {
+    const Int j = c.slot[k];
+    if (j != 0 && c.mark(k) != 0 && c.beta(j) > 0.0 && c.beta(j) < 1.0) c.mark(k) = 0;
+    if (c.mark(k) == 0) ++m;
+  }
+  KDXR_RD3X3.i(2) = m;
+  return m;
+}
+
 // Steps 6-19: the BETA loop. Returns the last convergence measure.
 Real beta_loop(C3& c, Int& status, Real f) {
   const Real tol = std::min(UU_KDXRC7.r(6), 1e-10);
@@ -461,6 +474,7 @@ Real beta_loop(C3& c, Int& status, Real f) {
     }
     if (removed && !resolve(c, f, m, s)) return e;
     clamp_and_scale(c, f, s);
+    m = keep_inner_splits(c);
     f = m == last ? 1.0 : 0.5;
     last = m;
   }
