@@ -330,21 +330,33 @@ void wet_top(Column& c) {
 }
 
 // Its split loop, given fewer steps than it needs, ends at its step limit with -1, not as
-// converged, its splits inside [0, 1]; also when the input leaves the limit unset (the missing
-// marker: a default limit, not a loop that never ends).
+// converged, its splits inside [0, 1].
 TEST(Cmb3xLimit, AnUnfinishedSplitLoopEndsAtItsStepLimit) {
-  for (const Int limit : {Int{2}, DMS_GLOBAL.i(dmsw::IMISS)}) {
-    Column c(Kind::DistillateRate);
-    UU_KDXRC2.i(31) = limit;
-    wet_top(c);
-    c.run();
-    EXPECT_EQ(c.status, -1) << "limit " << limit;
-    for (Int j = 1; j <= c.nslot; ++j) {
-      EXPECT_GE(c.beta(j), 0.0);
-      EXPECT_LE(c.beta(j), 1.0);
-      for (Int i = 1; i <= c.nc; ++i) EXPECT_TRUE(std::isfinite(c.li(i, j)));
-    }
+  Column c(Kind::DistillateRate);
+  UU_KDXRC2.i(31) = 2;
+  wet_top(c);
+  c.run();
+  EXPECT_EQ(c.status, -1);
+  for (Int j = 1; j <= c.nslot; ++j) {
+    EXPECT_GE(c.beta(j), 0.0);
+    EXPECT_LE(c.beta(j), 1.0);
+    for (Int i = 1; i <= c.nc; ++i) EXPECT_TRUE(std::isfinite(c.li(i, j)));
   }
+}
+
+// A limit the input leaves unset (the missing marker) is a default limit: not a loop that never
+// ends, nor one that ends before its first step; the same splits as a limit given.
+TEST(Cmb3xLimit, AnUnsetStepLimitIsTheDefaultOne) {
+  DMS_GLOBAL.i(dmsw::IMISS) = kdx::dms::kIntMissing;
+  Column unset(Kind::DistillateRate), given(Kind::DistillateRate);
+  UU_KDXRC2.i(31) = kdx::dms::kIntMissing;
+  wet_top(unset);
+  unset.run();
+  UU_KDXRC2.i(31) = 50;
+  wet_top(given);
+  given.run();
+  EXPECT_EQ(unset.status, given.status);
+  for (Int j = 1; j <= unset.nslot; ++j) EXPECT_NEAR(unset.beta(j), given.beta(j), 1e-12) << "slot " << j;
 }
 
 // Given its steps, the same loop converges (it cycled between a two-liquid and a one-liquid top
