@@ -313,16 +313,51 @@ bool limit_sb(C3& c, Real s, Real& f) {
   return f >= c.floor;
 }
 
+// Where the split of slot j lies by its own liquid alone, with the present flows: the root in
+// BETA of sum l (q - 1) / (1 + BETA (q - 1)), q = alpha2 / alpha1, which falls with BETA; 1 when
+// even BETA = 1 leaves it positive (one first liquid), 0 when BETA = 0 leaves it negative. -1
+// when the slot has no such split (free water, a factor at zero, no liquid).
+Real own_split(const C3& c, Int j) {
+  if (c.fw) return -1.0;
+  const auto g = [&](Real b) {
+    Real r = 0.0;
+    for (Int i = 1; i <= c.nc; ++i) {
+      const Real q = c.alpha2(i, j) / c.alpha1(i, j);
+      r += std::max(c.li(i, j), 0.0) * (q - 1.0) / (1.0 + b * (q - 1.0));
+    }
+    return r;
+  };
+  Real lt = 0.0;
+  for (Int i = 1; i <= c.nc; ++i) {
+    if (!(c.alpha1(i, j) > 0.0 && c.alpha2(i, j) > 0.0)) return -1.0;
+    lt += std::max(c.li(i, j), 0.0);
+  }
+  if (!(lt > 0.0)) return -1.0;
+  if (g(1.0) >= 0.0) return 1.0;
+  if (g(0.0) <= 0.0) return 0.0;
+  Real lo = 0.0, hi = 1.0;
+  for (int it = 0; it < 100 && hi - lo > 1e-14; ++it) {
+    const Real mid = 0.5 * (lo + hi);
+    (g(mid) > 0.0 ? lo : hi) = mid;
+  }
+  return 0.5 * (lo + hi);
+}
+
 // Steps 16-17 for one solve: steps the unknowns of the list (k-th entry of the step is unknown
 // list(k)); an unknown that leaves (0, 1) is removed with its stepped value saved. True when one was.
+// A step that throws a split past a bound its own liquid does not reach (a mostly hydrocarbon
+// liquid sent whole to the water liquid, whose volatilities would strip it of every hydrocarbon)
+// holds that split at its own root instead.
 bool step_betas(C3& c, Int m, bool reduced, Real f) {
   bool removed = false;
   for (Int q = 1; q <= m; ++q) {
     const Int k = reduced ? c.list(q) : q, j = c.slot[k];
     if (j == 0) continue;
     c.save(j) = c.beta(j);
-    const Real nb = c.beta(j) + f * c.rhs(q);
+    Real nb = c.beta(j) + f * c.rhs(q);
     if (!(nb > 0.0 && nb < 1.0)) {
+      const Real own = own_split(c, j);
+      if (own > 0.0 && nb <= 0.0) nb = own;
       c.mark(k) = 1;
       c.save(j) = nb;
       removed = true;
@@ -371,6 +406,19 @@ void clamp_and_scale(C3& c, Real f, Real s) {
   for (Int m = c.nstg + 1; m <= c.nslot; ++m)
     if (c.feeder[m] != 0 && !on(c.ownspl(c.feeder[m]))) c.beta(m) = c.beta(c.feeder[m]);
   if (c.sbu) KDXR_RD3X2.r(16) = sb() * std::exp(f * s);
+}
+
+// A split held at its own root inside (0, 1) is an unknown again: its residual counts in the next
+// convergence measure, which a split held at a bound it crossed does not. Returns the active count.
+Int keep_inner_splits(C3& c) {
+  Int m = 0;
+  for (Int k = 1; k <= c.n; ++k) {
+    const Int j = c.slot[k];
+    if (j != 0 && c.mark(k) != 0 && c.beta(j) > 0.0 && c.beta(j) < 1.0) c.mark(k) = 0;
+    if (c.mark(k) == 0) ++m;
+  }
+  KDXR_RD3X3.i(2) = m;
+  return m;
 }
 
 // Steps 6-19: the BETA loop. Returns the last convergence measure.
@@ -426,6 +474,7 @@ Real beta_loop(C3& c, Int& status, Real f) {
     }
     if (removed && !resolve(c, f, m, s)) return e;
     clamp_and_scale(c, f, s);
+    m = keep_inner_splits(c);
     f = m == last ? 1.0 : 0.5;
     last = m;
   }

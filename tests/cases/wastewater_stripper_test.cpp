@@ -64,24 +64,32 @@ TEST_P(WastewaterStripper, TheLayersBoilAtTheHeteroazeotropeAndTheWaterLeavesCle
     EXPECT_NEAR(drawn.comp[i] + returned.comp[i] + clean.comp[i], feed.comp[i], 1e-9 * feed.total) << "component " << i + 1;
 }
 
-INSTANTIATE_TEST_SUITE_P(Algorithms, WastewaterStripper, ::testing::Values("3P-NONIDEAL", "3P-NEWTON"),
+INSTANTIATE_TEST_SUITE_P(Algorithms, WastewaterStripper, ::testing::Values("3-PHASE", "3P-NONIDEAL", "3P-NEWTON"),
                          [](const auto& info) {
                            std::string s = info.param;
                            s.erase(std::remove(s.begin(), s.end(), '-'), s.end());
                            return s;
                          });
 
-// 3-PHASE's inside-out loop holds each liquid's relative volatilities constant and takes the stage
-// temperatures from a base K of temperature alone. Toluene (about 1500 times as volatile as water
-// in the water) then sets the bubble point of the water at a few hundred ppm, and the inner loop
-// runs away from the start. The run fails, and says why and what to use instead, rather than
-// blaming the decanter alone.
-TEST(WastewaterStripperInsideOut, FailsNamingTheDivergedInnerLoopAndTheAlgorithmsToUse) {
+// 3-PHASE's inside loop once sent the liquid of a stage it was splitting whole to the water liquid
+// whenever a Newton step threw its split below zero, though that liquid still held too much toluene
+// for water alone: with the water's volatilities the toluene left it, the bubble point ran away and
+// the run failed (-15). Held at its own split, the inside loop reaches the column 3P-NEWTON does:
+// stage by stage the same temperatures and liquid flows.
+TEST(WastewaterStripperInsideOut, ReachesTheNewtonColumn) {
   auto table = toml::parse_file((kWastewaterSource / "examples" / "toluene-wastewater-stripper.toml").string());
+  kdx::test::HostRun io, nt;
   table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "3-PHASE");
-  kdx::test::HostRun r;
-  kdx::test::run_column(table, r);
-  EXPECT_EQ(r.status, -15);
-  EXPECT_NE(r.messages.find("THE INSIDE LOOP DIVERGED IN OUTSIDE ITERATION"), std::string::npos) << r.messages;
-  EXPECT_NE(r.messages.find("USE \"ALGORITHM=3P-NONIDEAL\" OR \"3P-NEWTON\"."), std::string::npos) << r.messages;
+  kdx::test::run_column(table, io);
+  table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "3P-NEWTON");
+  kdx::test::run_column(table, nt);
+  ASSERT_EQ(io.status, 0) << io.messages;
+  ASSERT_EQ(nt.status, 0) << nt.messages;
+  ASSERT_EQ(io.nstg(), nt.nstg());
+  constexpr int kLiquid = 839;
+  for (Int j = 1; j <= io.nstg(); ++j) {
+    EXPECT_NEAR(io.stage(kWastewaterT, j), nt.stage(kWastewaterT, j), 0.01) << "stage " << j;
+    const Real l = nt.stage(kLiquid, j);
+    EXPECT_NEAR(io.stage(kLiquid, j), l, 1e-4 * std::abs(l) + 1e-12) << "stage " << j;
+  }
 }

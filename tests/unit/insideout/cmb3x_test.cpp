@@ -318,28 +318,65 @@ INSTANTIATE_TEST_SUITE_P(Columns, NewtonMatrix,
                          kdx::test::named_by([](const Cmb3xCase& c) { return std::string(c.label); }));
 
 // A decanter that returns all the organic liquid and a twentieth of the aqueous one, with a colder
-// decanter and the distillate rate given: the split loop cycles between two-liquid and
-// one-liquid tops and ends at its step limit with -1, not as converged, its splits inside [0, 1];
-// also when the input leaves the limit unset (the missing marker: a default limit, not a loop
-// that never ends).
-TEST(Cmb3xLimit, ACyclingSplitLoopEndsAtItsStepLimit) {
-  for (const Int limit : {Int{50}, DMS_GLOBAL.i(dmsw::IMISS)}) {
-    Column c(Kind::DistillateRate);
-    UU_KDXRC2.i(31) = limit;
-    c.pl1(1) = 1.0;
-    c.pl2(1) = 0.05;
-    for (Int i = 1; i <= c.nc; ++i) {
-      c.alpha1(i, c.nstg + 1) *= 0.7 / 0.95;
-      c.alpha2(i, c.nstg + 1) *= 0.4 / 0.9;
-      c.cll(i, c.nstg + 1) = 1.0 / c.alpha1(i, c.nstg + 1) - 1.0 / c.alpha2(i, c.nstg + 1);
-    }
-    c.run();
-    EXPECT_EQ(c.status, -1) << "limit " << limit;
-    for (Int j = 1; j <= c.nslot; ++j) {
-      EXPECT_GE(c.beta(j), 0.0);
-      EXPECT_LE(c.beta(j), 1.0);
-      for (Int i = 1; i <= c.nc; ++i) EXPECT_TRUE(std::isfinite(c.li(i, j)));
-    }
+// decanter and the distillate rate given.
+void wet_top(Column& c) {
+  c.pl1(1) = 1.0;
+  c.pl2(1) = 0.05;
+  for (Int i = 1; i <= c.nc; ++i) {
+    c.alpha1(i, c.nstg + 1) *= 0.7 / 0.95;
+    c.alpha2(i, c.nstg + 1) *= 0.4 / 0.9;
+    c.cll(i, c.nstg + 1) = 1.0 / c.alpha1(i, c.nstg + 1) - 1.0 / c.alpha2(i, c.nstg + 1);
+  }
+}
+
+// Its split loop, given fewer steps than it needs, ends at its step limit with -1, not as
+// converged, its splits inside [0, 1].
+TEST(Cmb3xLimit, AnUnfinishedSplitLoopEndsAtItsStepLimit) {
+  Column c(Kind::DistillateRate);
+  UU_KDXRC2.i(31) = 2;
+  wet_top(c);
+  c.run();
+  EXPECT_EQ(c.status, -1);
+  for (Int j = 1; j <= c.nslot; ++j) {
+    EXPECT_GE(c.beta(j), 0.0);
+    EXPECT_LE(c.beta(j), 1.0);
+    for (Int i = 1; i <= c.nc; ++i) EXPECT_TRUE(std::isfinite(c.li(i, j)));
+  }
+}
+
+// A limit the input leaves unset (the missing marker) is a default limit: not a loop that never
+// ends, nor one that ends before its first step; the same splits as a limit given.
+TEST(Cmb3xLimit, AnUnsetStepLimitIsTheDefaultOne) {
+  DMS_GLOBAL.i(dmsw::IMISS) = kdx::dms::kIntMissing;
+  Column unset(Kind::DistillateRate), given(Kind::DistillateRate);
+  UU_KDXRC2.i(31) = kdx::dms::kIntMissing;
+  wet_top(unset);
+  unset.run();
+  UU_KDXRC2.i(31) = 50;
+  wet_top(given);
+  given.run();
+  EXPECT_EQ(unset.status, given.status);
+  for (Int j = 1; j <= unset.nslot; ++j) EXPECT_NEAR(unset.beta(j), given.beta(j), 1e-12) << "slot " << j;
+}
+
+// Given its steps, the same loop converges (it cycled between a two-liquid and a one-liquid top
+// while a split thrown past zero was held there whatever its liquid held): every split inside
+// (0, 1) has its liquid-liquid residual at zero, one held at 1 is one whose liquid would rather
+// split beyond it (residual positive: the residual falls with BETA), one held at 0 the reverse.
+TEST(Cmb3xLimit, TheWetTopSplitLoopConvergesToSplitsItsLiquidsHold) {
+  Column c(Kind::DistillateRate);
+  UU_KDXRC2.i(31) = 50;
+  wet_top(c);
+  c.run();
+  ASSERT_EQ(c.status, 0);
+  for (Int j = 1; j <= c.nslot; ++j) {
+    Real lt = 0.0;
+    for (Int i = 1; i <= c.nc; ++i) lt += c.li(i, j);
+    const Real r = dot_split(c, j) / lt;
+    if (c.beta(j) > 0.0 && c.beta(j) < 1.0)
+      EXPECT_NEAR(r, 0.0, 1e-10) << "slot " << j;
+    else
+      EXPECT_GT(c.beta(j) >= 1.0 ? r : -r, 0.0) << "slot " << j;
   }
 }
 
