@@ -593,7 +593,12 @@ void CMBAL(const Int& nstg, const Int& ncomp, const Int& p, const Int& nfs, cons
   // Start 3: continuation with the local liquid model.
   const bool skip = KDXR_KDXRC8.on(kdxrc8::NOCONT) ||
                     (c.outer == 0 && KDXR_KDXRC8.on(kdxrc8::NEWCOL) && UU_KDXRC1.i(uurc1::CONTOPT) == 0);
-  if (!skip) {
+  // Or, where the driver has found the path carrying the column away, the local model at the
+  // liquid the inside loop starts from, by substitution: held through the loop, so that the loop
+  // solves one model and the outside loop carries the liquid's change.
+  if (!skip && KDXR_KDXRC8.on(kdxrc8::SUBST) && c.outer >= 1) {
+    if (UU_KDXRC1.i(uurc1::INNER) == 1) CMBNI0(nstg, ncomp, l, lt, alpha0, p1, alpha, p2, ginv);
+  } else if (!skip) {
     CMBNII(nstg, ncomp, p, nfs, tolil, feed, nofeed, alpha, ldraw, vdraw, rl, rv, s, srel, l, v, x, y, alpha0, p1,
            f, lt, vt, wl, wv, strict, kept.cfail, p2, ginv, dstore, ids);
     if (kept.cfail != 0) {

@@ -358,6 +358,48 @@ void ln_gamma_at(Refit& r, Int j, Real t, const Real* z, Real* lng) {
 
 // Step 11, inside-out variant: per component a Wilson pair or a Margules coefficient from the
 // rigorous activity coefficients at the stage composition and at a second one nearby.
+// The second composition of a two-point fit, into S1: component i moved by 0.1 (up when nearly
+// absent), the others sharing the rest in proportion (equally when there is nothing to share).
+void second_composition(Refit& r, Int j, Int i) {
+  const Int n = r.n;
+  const Real xi = r.x(i, j);
+  const Real dx = xi < 0.01 ? 0.1 : -std::min(0.1, xi);
+  const Real xp = xi + dx;
+  Real others = 0;
+  for (Int k = 1; k <= n; ++k)
+    if (k != i) others += r.x(k, j);
+  for (Int k = 1; k <= n; ++k) {
+    if (k == i) r.s1(k) = xp;
+    else if (1.0 - xi < 1e-10) r.s1(k) = (1.0 - xp) / static_cast<Real>(n - 1);
+    else if (1.0 - xi > 1e-5) r.s1(k) = r.x(k, j) * (1.0 - xp) / (1.0 - xi);
+    else r.s1(k) = others > 0 ? r.x(k, j) * (1.0 - xp) / others : (1.0 - xp) / static_cast<Real>(n - 1);
+  }
+}
+
+// The largest one-parameter Margules coefficient of a liquid that does not split.
+constexpr Real kMargulesStable = 2.0;
+
+// A liquid at or past the component's own pure-liquid fugacity (a gas above its critical
+// temperature dissolved in an oil, under an equation of state) is beyond what a Wilson pair can
+// hold; the default strongly non-ideal pair would give its K-value a composition slope a hundred
+// times the true one (methane in decane: 2.4 times over 0.05 to 0.14 against 1.02), and the
+// inside loop of an absorber runs away on it. Its one-parameter Margules form takes the slope the
+// method shows between the stage's composition and the second one instead, held to a liquid that
+// does not split; the volatility carries the value at the stage. g1 is gamma (or 1/gamma).
+void past_pure_liquid(Refit& r, Int j, Int i, bool inv, Real& g1) {
+  std::vector<Real> lng2(static_cast<size_t>(r.n));
+  second_composition(r, j, i);
+  mark_activity_table(r.tab24);
+  ln_gamma_at(r, j, r.t(j), r.s1.data(), lng2.data());
+  const Real lg1 = std::log(g1), lg2 = inv ? -clip(lng2[i - 1]) : clip(lng2[i - 1]);
+  const Real d1 = 1.0 - r.x(i, j), d2 = 1.0 - r.s1(i);
+  Real& c = r.cgam(i, j);
+  c = std::clamp((lg2 - lg1) / (d2 * d2 - d1 * d1), -kMargulesStable, kMargulesStable);
+  r.dgam(i, j) = 0.0;
+  g1 = std::exp(c * d1 * d1);
+  r.s3(i) = inv ? 1.0 / g1 : g1;
+}
+
 void local_inside_out(Refit& r, Int j, bool refit2) {
   const Int n = r.n;
   if (UU_KDXRC2.i(23) == 0) {
@@ -383,6 +425,10 @@ void local_inside_out(Refit& r, Int j, bool refit2) {
       const bool inv = on(r.ginv(i, j));
       Real g1 = inv ? 1.0 / r.s3(i) : r.s3(i), a1 = 0, a2 = 0, unused = 0;
       Int code = 0;
+      if (g1 * r.x(i, j) >= 1.0 && 1.0 - r.x(i, j) >= 1e-10) {
+        past_pure_liquid(r, j, i, inv, g1);
+        continue;
+      }
       CLAFIT(3, r.x(i, j), g1, a1, unused, unused, a2, r.cgam(i, j), r.dgam(i, j), code);
       if (code != 0) r.s3(i) = inv ? 1.0 / g1 : g1;
     }
@@ -402,6 +448,10 @@ void local_inside_out(Refit& r, Int j, bool refit2) {
     }
     Real a1 = g1 * xi, a2 = 0, unused = 0;
     Int code = 0;
+    if (a1 >= 1.0 && 1.0 - xi >= 1e-10) {
+      past_pure_liquid(r, j, i, inv, g1);
+      continue;
+    }
     if (!(a1 < 1.0 && 1.0 - xi < 0.01)) {
       CLAFIT(1, xi, g1, a1, unused, unused, a2, c, d, code);
       if (code == 1) {
@@ -410,19 +460,8 @@ void local_inside_out(Refit& r, Int j, bool refit2) {
       }
       if (code == 2) continue;
     }
-    // The second composition: component i moved by 0.1 (up when nearly absent), the others
-    // sharing the rest in proportion (equally when there is nothing to share).
-    const Real dx = xi < 0.01 ? 0.1 : -std::min(0.1, xi);
-    const Real xp = xi + dx;
-    Real others = 0;
-    for (Int k = 1; k <= n; ++k)
-      if (k != i) others += r.x(k, j);
-    for (Int k = 1; k <= n; ++k) {
-      if (k == i) r.s1(k) = xp;
-      else if (1.0 - xi < 1e-10) r.s1(k) = (1.0 - xp) / static_cast<Real>(n - 1);
-      else if (1.0 - xi > 1e-5) r.s1(k) = r.x(k, j) * (1.0 - xp) / (1.0 - xi);
-      else r.s1(k) = others > 0 ? r.x(k, j) * (1.0 - xp) / others : (1.0 - xp) / static_cast<Real>(n - 1);
-    }
+    second_composition(r, j, i);
+    const Real xp = r.s1(i);
     mark_activity_table(r.tab24);
     ln_gamma_at(r, j, r.t(j), r.s1.data(), lng2.data());
     Real g2 = std::exp(clip(lng2[i - 1]));

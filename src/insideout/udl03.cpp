@@ -74,6 +74,11 @@ struct Driver : insideout::WorkAreas {
   // Counts and options.
   Int n = 0, nc = 0, nsc = 0, ni = 0, no = 0, nfcol = 0, nv = 0, nva = 0, nda = 0;
   bool logm = false, absorber = false, cold = false;
+  // The component balance may take the local liquid model by substitution (a column without
+  // condenser and reboiler), and the state of the first inside loop it would start again from.
+  bool subst_ok = false;
+  std::vector<std::vector<Real>> first_state;
+  Real first_tlo = 0, first_thi = 0;  // the first profile's coldest and hottest stages
   Real clock = 0;  // elapsed run time at the last time check, seconds
   // Stage arrays and lists of the call.
   RVec q, wv, wl, p, t, l, v, f, uf, rl, rv, s, tref, ftot, u;
@@ -425,6 +430,10 @@ void start(Driver& d, bool& repeat, Int& p1, Int& pl) {
   KDXR_KDXMIN.r(2) = KDXR_KDXC14.r(kdxc14::B);
   KDXR_KDXMIN.r(3) = KDXR_KDXC14.r(kdxc14::L1);
   KDXR_KDXMIN.r(4) = KDXR_KDXC14.r(kdxc14::VN);
+  // A column without condenser and reboiler, under the linear outer form, may leave the
+  // continuation for substitution (see inside_loop); it starts on the continuation.
+  d.subst_ok = !d.logm && d.intv && d.intv[intv::CONDENSER_CODE - 1] == 0 && d.intv[intv::REBOILER_CODE - 1] == 0;
+  KDXR_KDXRC8.set(kdxrc8::SUBST, false);
   d.cold = KDXR_KDXRC8.on(kdxrc8::NEWCOL);
   if (d.cold) {
     p1 = UU_KDXRC2.i(uurc2::ABS_PASSES) + 1;
@@ -534,11 +543,65 @@ void between_phases(Driver& d) {
 
 // ---- inside loop ---------------------------------------------------------------------------
 
+// The arrays the first inside loop of a column starts from and changes.
+std::vector<Real*> first_arrays(Driver& d, std::vector<Int>& sizes) {
+  std::vector<Real*> a;
+  sizes.clear();
+  const auto vec = [&](RVec v) { a.push_back(v.data()), sizes.push_back(v.size()); };
+  const auto mat = [&](RMat m) { a.push_back(m.data()), sizes.push_back(m.rows() * m.cols()); };
+  for (RVec v :
+       {d.t, d.l, d.v, d.s, d.q, d.rl, d.rv, d.tref, d.kb, d.srel, d.lnsrel, d.lns, d.xi, d.ci, d.ri, d.riold, d.bi})
+    vec(v);
+  for (RMat m : {d.x, d.y, d.alphag, d.lc, d.vc}) mat(m);
+  return a;
+}
+
+void keep_first_state(Driver& d) {
+  std::vector<Int> sizes;
+  const std::vector<Real*> a = first_arrays(d, sizes);
+  d.first_state.assign(a.size() + 1, {});
+  for (size_t k = 0; k < a.size(); ++k)
+    if (a[k]) d.first_state[k].assign(a[k], a[k] + sizes[k]);
+  auto& r6 = KDXR_KDXRC6;
+  d.first_state.back() = std::vector<Real>{
+      r6.r(kdxrc6::SB),          r6.r(kdxrc6::SBSAVE), r6.r(kdxrc6::SBMIN), r6.r(kdxrc6::SBMAX), d.eps,
+      d.first_inside ? 1.0 : 0.0};
+  d.first_tlo = d.first_thi = d.t(1);
+  for (Int j = 1; j <= d.n; ++j)
+    d.first_tlo = std::min(d.first_tlo, d.t(j)), d.first_thi = std::max(d.first_thi, d.t(j));
+}
+
+void restore_first_state(Driver& d) {
+  std::vector<Int> sizes;
+  const std::vector<Real*> a = first_arrays(d, sizes);
+  for (size_t k = 0; k < a.size(); ++k)
+    if (a[k] && d.first_state[k].size() == static_cast<size_t>(sizes[k]))
+      std::copy(d.first_state[k].begin(), d.first_state[k].end(), a[k]);
+  auto& r6 = KDXR_KDXRC6;
+  const std::vector<Real>& w = d.first_state.back();
+  r6.r(kdxrc6::SB) = w[0], r6.r(kdxrc6::SBSAVE) = w[1], r6.r(kdxrc6::SBMIN) = w[2], r6.r(kdxrc6::SBMAX) = w[3];
+  d.eps = w[4];
+  d.refresh = 0;
+  d.first_inside = w[5] != 0.0;
+  d.bry_state = -1;
+  d.bound = 0;
+}
+
+// An adiabatic column's stages stay within some tens of kelvin of where they start: a stage
+// 150 K above the first profile's hottest or 100 K below its coldest is a runaway.
+bool ran_off(const Driver& d) {
+  for (Int j = 1; j <= d.n; ++j)
+    if (d.t(j) > d.first_thi + 150.0 || d.t(j) < d.first_tlo - 100.0) return true;
+  return false;
+}
+
 Inside inside_loop(Driver& d, Int& spent) {
   const Int maxil = std::max<Int>(UU_KDXRC2.i(uurc2::MAXIL), 1);
   // The first step of a loop must not update the quasi-Newton matrix: the change of the residual
   // since the last loop comes from the refitted models, not from the last step.
   d.refresh = 0;
+  const bool guard = d.subst_ok && !KDXR_KDXRC8.on(kdxrc8::SUBST) && UU_KDXRC1.i(uurc1::OUTER) == 1 && !d.dsmode;
+  if (guard) keep_first_state(d);
   for (Int j = 1;; ++j) {
     UU_KDXRC1.i(uurc1::INNER) = j;
     d.bound = 0;
@@ -573,6 +636,14 @@ Inside inside_loop(Driver& d, Int& spent) {
       d.bry_state = d.outcome > 0 ? -1 : 0;
     }
     history_inside(d, j);
+    if (guard && !KDXR_KDXRC8.on(kdxrc8::SUBST) && ran_off(d)) {
+      // The continuation carries the column off any state its feeds could reach: the first
+      // inside loop begins again, the local model taken by substitution from here on.
+      KDXR_KDXRC8.set(kdxrc8::SUBST, true);
+      restore_first_state(d);
+      j = 0;
+      continue;
+    }
     if (d.failed()) return Inside::Failed;
     if (d.tau > d.eps) return Inside::Converged;
     if (j >= maxil) return Inside::Limit;

@@ -284,10 +284,8 @@ std::vector<Case> cases() {
       v.push_back({std::string("examples/") + e + ".toml", a, "",
                    std::string(e).find("isomerisation") != std::string::npos ||
                        std::string(e).find("ether") != std::string::npos});
-  // NONIDEAL's middle loop gives up on the recovery target (-26, a warning) on stages at up to
-  // 1700 K that miss their dew points and balances: the audit fails it as an unconverged column.
-  for (Case& c : v)
-    if (c.file == "examples/absorber-recovery-sumrates.toml" && c.algorithm == "NONIDEAL") c.fails_with = -100;
+  // NONIDEAL on the recovery example: once the design step moves the oil rate its component
+  // balance gives way (-10), a failure whose status says so.
   // The absorber form, where a column has neither condenser nor reboiler.
   for (const char* e : {"absorber", "absorber-recovery-sumrates"})
     for (const char* a : {"STANDARD", "NONIDEAL"})

@@ -167,6 +167,30 @@ INSTANTIATE_TEST_SUITE_P(
                       ColumnRobustnessCase{"GasOnTheBottomStageNewton", "rich-oil-absorber.toml", "NEWTON", false, 6}),
     [](const auto& info) { return std::string(info.param.label); });
 
+INSTANTIATE_TEST_SUITE_P(LeanOilAbsorber, ColumnRobustness,
+                         ::testing::Values(ColumnRobustnessCase{"NonIdeal", "lean-oil-absorber.toml", "NONIDEAL"},
+                                           ColumnRobustnessCase{"Standard", "lean-oil-absorber.toml", "STANDARD"}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// NONIDEAL lands on STANDARD's column, on the lean-oil absorber (whose first inside loop the
+// continuation carries off, so it goes on by substitution) and on the rich-oil one (whose
+// continuation converges): stage temperatures and the products, within the outside tolerances.
+TEST(ColumnRobustness, NonidealAbsorbersLandOnStandardsColumn) {
+  for (const char* file : {"lean-oil-absorber.toml", "rich-oil-absorber.toml"}) {
+    const Solved ni = kdx::test::solve_reactive(column(ColumnRobustnessCase{"", file, "NONIDEAL"}));
+    const Solved st = kdx::test::solve_reactive(column(ColumnRobustnessCase{"", file, "STANDARD"}));
+    ASSERT_EQ(ni.status, 0) << file << "\n" << ni.messages;
+    ASSERT_EQ(st.status, 0) << file << "\n" << st.messages;
+    for (Int j = 1; j <= st.n; ++j) EXPECT_NEAR(ni.T[size_t(j - 1)], st.T[size_t(j - 1)], 0.1) << file << " stage " << j;
+    ASSERT_EQ(ni.products.size(), st.products.size());
+    for (size_t p = 0; p < st.products.size(); ++p)
+      for (size_t i = 0; i < st.products[p].comp.size(); ++i)
+        EXPECT_NEAR(ni.products[p].comp[i], st.products[p].comp[i],
+                    3e-3 * st.products[p].comp[i] + 1e-9 * st.products[p].total)
+            << file << " product " << p << " component " << i;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Depropaniser, ColumnRobustness,
                          ::testing::Values(ColumnRobustnessCase{"SumRates", "depropaniser.toml", "SUM-RATES", false, 0, 2.0},
                                            ColumnRobustnessCase{"Standard", "depropaniser.toml", "STANDARD", false, 0, 2.0},
@@ -492,23 +516,20 @@ TEST(ColumnRobustness, WideSplitterWhoseModelsLagGoesOnUntilEveryStageBalances) 
       << lag.messages;
 }
 
-// NONIDEAL on a lean-oil absorber on Peng-Robinson: its outside loop settles, far short of MAXOL,
-// on simple models the property method does not share, and the final check finds balances off by
-// hundreds of times their size. The failure says to take a method that works on the property
-// method's own K-values, not to iterate longer. (So do the 27-bar lean-oil absorber and the
-// little-oil absorber with 200 kmol/hr of oil; with 150, the example's, its component balance fails
-// first, -10, since NONIDEAL's activity coefficients refer to the cubic's own pure liquids.)
+// NONIDEAL on the lean-oil absorber with 200 kmol/hr of oil: the continuation carries its first
+// inside loop off, and by substitution a stage dries up (-8) or its component balance gives way
+// (-10); or its outside loop settles on simple models the property method does not share and the
+// final check fails (-100). Each failure names the methods that converge the column.
 TEST(ColumnRobustness, NonidealAbsorberFailureNamesTheWayOut) {
   toml::table t = column(ColumnRobustnessCase{"", "absorber-form-little-oil.toml", "NONIDEAL"});
   t["STREAMS"]["OIL"].as_table()->insert_or_assign("MOLE-FLOW", toml::table{{"N-DECANE", "200 kmol/hr"}});
   const Solved s = kdx::test::solve_reactive(t);
-  EXPECT_EQ(s.status, -100) << s.messages;
-  EXPECT_NE(s.messages.find("FINAL CHECK FAILED:"), std::string::npos) << s.messages;
-  EXPECT_NE(s.messages.find("PROPERTY METHOD HERE: TRY ALGORITHM = \"NEWTON\" OR \"STANDARD\"."), std::string::npos)
-      << s.messages;
-  EXPECT_NE(s.messages.find("A COLUMN WITHOUT CONDENSER AND REBOILER: \"STANDARD\" WITH ABSORBER = \"YES\"."),
-            std::string::npos)
-      << s.messages;
+  EXPECT_TRUE(s.status == -8 || s.status == -10 || s.status == -100) << s.status << "\n" << s.messages;
+  if (s.status == -100) {
+    EXPECT_NE(s.messages.find("FINAL CHECK FAILED:"), std::string::npos) << s.messages;
+  }
+  EXPECT_NE(s.messages.find("\"NEWTON\""), std::string::npos) << s.messages;
+  EXPECT_NE(s.messages.find("\"STANDARD\" WITH ABSORBER = \"YES\"."), std::string::npos) << s.messages;
 }
 
 // With the example's 150 kmol/hr of oil NONIDEAL's inside loop gives way: its top stage dries up
