@@ -12,7 +12,7 @@
 
 #include "core/format.h"
 #include "engine/uu/uu.h"
-#include "src/newton3p/names.h"
+#include "src/shared/name_list.h"
 #include "src/ratebased/structure/structure.h"
 #include "src/shared/message.h"
 
@@ -348,48 +348,13 @@ std::string Namer::eqn(const Item& it) const {
   }
 }
 
-std::string name_text(const Word* list, Int k) { return rd3::name_text(list, k); }
-
-namespace {
-class Store : public Sink {
- public:
-  Store(const Namer& n, Word* varnam, Int nvar, Word* eqnnam, Int neqn)
-      : n_(n), vn_(varnam), en_(eqnnam), nvar_(nvar), neqn_(neqn) {}
-  void var(const Item& e) override {
-    ++nv;
-    if (vn_ && nv <= nvar_) rd3::store_name(vn_, nv, n_.var(e));
-  }
-  void eqn(const Item& e) override {
-    ++ne;
-    if (en_ && ne <= neqn_) rd3::store_name(en_, ne, n_.eqn(e));
-  }
-  Int nv = 0, ne = 0;
-
- private:
-  const Namer& n_;
-  Word *vn_, *en_;
-  Int nvar_, neqn_;
-};
-}  // namespace
-
 void VTF_RD3NAM(const Layout& lay, Int nvar, Word* varnam, Int neqn, Word* eqnnam, Int& status) {
   const Namer n(lay);
-  Store s(n, varnam, nvar, eqnnam, neqn);
+  NameWriter<Sink, Item, Namer> s(n, varnam, nvar, eqnnam, neqn);
   lay.variables(s);
   lay.equations(s);
-  if (s.nv != nvar || s.ne != neqn) {
-    status = 1;
-    message(name8("VTRD3NAM"), 2, 1, block_level(),
-            {"      Vantrel dimensions mismatch",
-             "         VTF_RD3DIM:   NVAR =" + fmt::I(nvar, 6) + "  NEQN =" + fmt::I(neqn, 6),
-             "         VTF_RD3NAM:   NVAR =" + fmt::I(s.nv, 6) + "  NEQN =" + fmt::I(s.ne, 6)});
-    return;
-  }
-  std::string dup = varnam ? rd3::first_duplicate(varnam, nvar) : std::string();
-  if (dup.empty() && eqnnam) dup = rd3::first_duplicate(eqnnam, neqn);
-  if (dup.empty()) return;
-  status = 1;
-  message(name8("VTRD3NAM"), 2, 2, block_level(), {"      KOLDRAX duplicate equation-oriented name", "         " + dup});
+  if (!names_match_dimensions("VTRD3NAM", "Vantrel", "VTF_RD3DIM", "VTF_RD3NAM", nvar, neqn, s.nv, s.ne, status)) return;
+  names_unique("VTRD3NAM", varnam, nvar, eqnnam, neqn, status);
 }
 
 }  // namespace kdx::vt
