@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/dms/words.h"
 #include "engine/du/records.h"
 #include "engine/pxdn/records.h"
@@ -208,7 +209,7 @@ class KindPass {
   }
   Int grp(int w) const { return p_.grp[w]; }
   bool duty(Int j) const { return flag_set(lay_.duty_code(j)); }
-  bool realv_given(int w) const { return ls_.realv.size() >= w && ls_.realv(w) < ls_.rmiss; }
+  bool realv_given(int w) const { return ls_.realv.size() >= w && dms::below_marker(ls_.realv(w), ls_.rmiss); }
   Int spec_pos(int r) const;
   void specs();
   void further();

@@ -15,6 +15,7 @@
 #include "core/text.h"
 #include "core/views.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/hier/hier.h"
 #include "src/results/results.h"
 
@@ -270,7 +271,7 @@ void release(Int h) {
 }
 
 // A valid integer from an INTV list: one the sizing left as the integer missing marker is absent.
-bool int_given(const W& w, Int v) { return v != w.imiss; }
+bool int_given(const W& w, Int v) { return dms::not_marker(v, w.imiss); }
 
 // Values of one record from a table, for section k (or stage j of section k), groups as flagged.
 void write(const W& w, Int rec, const Item* items, size_t n, Int k, Int j, const bool* groups) {
