@@ -28,15 +28,8 @@ namespace {
 using cmb::Item;
 using cmb::K;
 
-std::string num(Int v) { return fmt::I(v, 0); }
-
-const char* basis(Int b) {
-  switch (b) {
-    case 1: return "MASS";
-    case 2: return "STDV";
-    default: return "MOLE";
-  }
-}
+using name_tokens::basis;
+using name_tokens::num;
 
 const char* ds_type(Int t) {
   if (t == 1 || t == 18 || t == 19 || t == 26) return "COMP";

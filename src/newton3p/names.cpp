@@ -15,28 +15,14 @@
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
 #include "src/shared/id_text.h"
+#include "src/shared/name_list.h"
 
 namespace kdx::rd3 {
 namespace {
 
-std::string num(Int v) { return fmt::I(v, 0); }
-
-const char* basis(Int b) {
-  switch (b) {
-    case 1: return "MASS";
-    case 2: return "STDV";
-    default: return "MOLE";
-  }
-}
-
-const char* ds_kind(Int t) {
-  if (t == 2 || t == 20 || t == 21 || t == 27) return "RECV";
-  if (t == 3 || t == 22 || t == 23 || t == 28) return "FLOW";
-  if (t == 4 || t == 24 || t == 25 || t == 29) return "FRAT";
-  if (t == 5) return "TEMP";
-  if (t >= 6 && t <= 8) return "PROP";
-  return "COMP";
-}
+using name_tokens::basis;
+using name_tokens::ds_kind;
+using name_tokens::num;
 
 struct SpecTok { const char* var; const char* eqn; int count, basis; };
 constexpr SpecTok kSpec[9] = {{"", "", 0, 0},

@@ -31,6 +31,27 @@ std::string first_duplicate(const Word* list, Int n) {
   return {};
 }
 
+namespace name_tokens {
+std::string num(Int v) { return fmt::I(v, 0); }
+
+const char* basis(Int code) {
+  switch (code) {
+    case 1: return "MASS";
+    case 2: return "STDV";
+    default: return "MOLE";
+  }
+}
+
+const char* ds_kind(Int t) {
+  if (t == 2 || t == 20 || t == 21 || t == 27) return "RECV";
+  if (t == 3 || t == 22 || t == 23 || t == 28) return "FLOW";
+  if (t == 4 || t == 24 || t == 25 || t == 29) return "FRAT";
+  if (t == 5) return "TEMP";
+  if (t >= 6 && t <= 8) return "PROP";
+  return "COMP";
+}
+}  // namespace name_tokens
+
 bool names_match_dimensions(const char* routine, const char* product, const char* dim_routine,
                             const char* name_routine, Int nvar, Int neqn, Int nv, Int ne, Int& status) {
   if (nv == nvar && ne == neqn) return true;

@@ -13,6 +13,13 @@ std::string name_text(const Word* list, Int k);
 // The first name that occurs twice among the first n of a list (empty: all unique).
 std::string first_duplicate(const Word* list, Int n);
 
+// Words the names of all three systems are made of.
+namespace name_tokens {
+std::string num(Int v);                 // a number without padding
+const char* basis(Int code);            // a flow basis: 1 MASS, 2 STDV, any other MOLE
+const char* ds_kind(Int type);          // a design specification's kind (RECV, FLOW, FRAT, TEMP, PROP, else COMP)
+}  // namespace name_tokens
+
 // Names the unknowns and the rows of a layout walk while the lists have room; nv and ne count
 // every name offered, so a caller can hold them against the dimensions. A null list is counted,
 // not written.

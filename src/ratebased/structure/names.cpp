@@ -19,8 +19,10 @@
 namespace kdx::vt {
 namespace {
 
-std::string num(Int n) { return fmt::I(n, 0); }
-std::string basis(Int code) { return code == 1 ? "MASS" : code == 2 ? "STDV" : "MOLE"; }
+using name_tokens::basis;
+using name_tokens::ds_kind;
+using name_tokens::num;
+
 std::string pt(Int p) { return "_" + num(p); }
 
 // Tokens of the unknowns that carry a position label, in the variable naming pattern
@@ -78,14 +80,6 @@ bool component_row(K k) {
   return k == K::LIQ_CMBAL || k == K::VAP_CMBAL || k == K::PHSEQBL || k == K::LIQ_FLUX || k == K::VAP_FLUX ||
          k == K::LIQ_FLUX_DIFF || k == K::VAP_FLUX_DIFF || k == K::CMBAL || k == K::LMIX_CFLOWBL ||
          k == K::LAVG_MFRACBL || k == K::VMIX_CFLOWBL || k == K::VAVG_MFRACBL;
-}
-std::string ds_kind(Int t) {
-  if (t == 2 || t == 20 || t == 21 || t == 27) return "RECV";
-  if (t == 3 || t == 22 || t == 23 || t == 28) return "FLOW";
-  if (t == 4 || t == 24 || t == 25 || t == 29) return "FRAT";
-  if (t == 5) return "TEMP";
-  if (t >= 6 && t <= 8) return "PROP";
-  return "COMP";
 }
 constexpr int kSpecBasis[9] = {0, 1, 2, 10, 3, 11, 4, 12, 12};
 const char* const kSpecVar[9] = {"", "DISTILLATE_", "BOTTOMS_", "REFL_RATIO_", "REFLUX_FLW_", "BOIL_RATIO_",
