@@ -227,7 +227,7 @@ struct W {
 
   Int ilist(Int w, Int k) const { return intv(intv(w) + k - 1); }
   Real rlist(Int w, Int k) const { return realv(intv(w) + k - 1); }
-  bool has(Int w) const { return intv(w) >= 1 && intv(w) != imiss; }
+  bool has(Int w) const { return dms::position_given(intv(w), imiss); }
   std::string name(Int k) const {
     if (!has(985)) return std::string(8, ' ');
     Word a, b;
