@@ -15,6 +15,11 @@ constexpr bool below_marker(Real v, Real marker) { return v < marker; }
 constexpr bool within_markers(Real v, Real marker) { return v < marker && v > -marker; }
 // Anything but the marker itself (a value above it, or NaN, counts as given).
 constexpr bool not_marker(Real v, Real marker) { return v != marker; }
+constexpr bool not_marker(Int v, Int marker) { return v != marker; }
+// A position (an INTV word locating a list, a data-store pointer): given, and 1 or more.
+constexpr bool position_given(Int p, Int marker) { return p >= 1 && p != marker; }
+// Given and positive: a size, a rate or a scale that 0 (or less) leaves to its default.
+constexpr bool positive_below_marker(Real v, Real marker) { return v > 0.0 && v < marker; }
 
 // The engine's one test: a real below the real marker; an integer other than the integer marker.
 inline bool given(Real v) { return below_marker(v, DMS_RGLOB.r(dmsw::RMISS)); }
@@ -23,7 +28,9 @@ inline bool given(Int v) { return v != DMS_GLOBAL.i(dmsw::IMISS); }
 inline bool given_finite(Real v) { return std::isfinite(v) && given(v); }
 // Given in magnitude: below the marker and above minus the marker.
 inline bool given_within(Real v) { return within_markers(v, DMS_RGLOB.r(dmsw::RMISS)); }
+// A list's position, against the integer marker.
+inline bool given_position(Int p) { return position_given(p, DMS_GLOBAL.i(dmsw::IMISS)); }
 // Given and positive (a size or a time that 0 leaves to its default).
-inline bool given_positive(Real v) { return given(v) && v > 0.0; }
+inline bool given_positive(Real v) { return positive_below_marker(v, DMS_RGLOB.r(dmsw::RMISS)); }
 
 }  // namespace kdx::dms

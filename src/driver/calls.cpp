@@ -1,5 +1,7 @@
 // The run driver's calls of the routines of other subsystems, each with its argument list gathered
 // from the input vectors, the work records and the run driver's own arguments.
+#include <utility>
+
 #include "core/intv_words.h"
 #include "engine/dms/dms.h"
 #include "engine/sizing/records.h"
@@ -20,31 +22,14 @@
 
 namespace kdx {
 
-void call_udl03(Run& r) {
-  UDL03(TPSR_RD3X1.i(rd3x1::NSTG), TPSR_RD3X1.i(rd3x1::NC), r.nmati, KDXR_KDXC32.i(4), KDXR_KDXC32.i(kdxc32::NVARY),
-        KDXR_KDXC32.i(kdxc32::NSPEC), r.call.arg4, r.call.blockid, args::I(r, rdindx::PROPREC), args::R(r, rdindx::Q),
-        args::W2(r, KDXR_RDWRK2, 38), args::W2(r, KDXR_RDWRK2, 37), args::W1(r, KDXR_RDWRK2, 35),
-        args::W1(r, KDXR_RDWRK2, 36), args::R(r, rdindx::P), args::R(r, rdindx::T), args::R(r, rdindx::L),
-        args::R(r, rdindx::V), args::W1(r, KDXR_RDWORK, 6), args::W2(r, KDXR_RDWORK, 1), args::W2(r, KDXR_RDWORK, 2),
-        args::W2(r, KDXR_RDWORK, 86), args::W2(r, KDXR_WUDL03, 52), args::W2(r, KDXR_WUDL03, 53),
-        args::W2(r, KDXR_RDWORK, 7), args::I(r, rdindx::COMPS), args::W2(r, KDXR_RDWORK, 91),
-        args::W2(r, KDXR_RDWORK, 22), args::W1(r, KDXR_RDWRK2, 39), args::R(r, rdindx::X), args::R(r, rdindx::Y),
-        args::W2(r, KDXR_RDWORK, 4), args::W2(r, KDXR_RDWORK, 5), args::W2(r, KDXR_RDWORK, 3), args::R(r, 27),
-        args::W2(r, KDXR_RDREAC, 29), args::I(r, 29), args::R(r, 63), args::R(r, 62), args::W2(r, KDXR_RDWORK, 65),
-        args::W1(r, KDXR_RDWORK, 61), args::R(r, 64), args::I(r, 1), args::R(r, 2), args::R(r, 3), args::R(r, 4),
-        args::W2(r, KDXR_RDWORK, 72), args::I(r, 6), args::I(r, 5), args::W1(r, KDXR_RDWORK, 66),
-        args::W1(r, KDXR_RDWORK, 67), args::W1(r, KDXR_RDWORK, 68), args::W1(r, KDXR_RDWORK, 69),
-        args::W1(r, KDXR_RDWORK, 70), args::W2(r, KDXR_RDWORK, 71), *r.call.nqin, args::W2(r, KDXR_RDWORK, 73),
-        args::I(r, 32), args::W1(r, KDXR_RDWRK2, 40), args::W2(r, KDXR_RDWORK, 99), args::R(r, 33),
-        args::W2(r, KDXR_RDWRK2, 41), args::I(r, 19), args::rv(r, UU_KDXC17.i(kdxc17::XPOS)),
-        args::rv(r, UU_KDXC17.i(kdxc17::YPOS)), args::R(r, rdindx::XA), args::R(r, 34), args::I(r, 21), args::R(r, 22),
-        args::R(r, 23), args::I(r, 24), args::R(r, 26), args::R(r, 25), *r.call.lintv, r.intv.data(), *r.call.lrealv,
-        r.realv.data(), r.call.arg2, r.call.blkctl, r.call.wkarea1, r.call.wkarea2, args::W2(r, KDXR_RDWRK2, 49),
-        args::W2(r, KDXR_RDWRK2, 51), args::I(r, 30));
-}
-
-void call_udl03q(Run& r) {
-  UDL03Q(TPSR_RD3X1.i(rd3x1::NSTG), TPSR_RD3X1.i(rd3x1::NC), r.nmati, KDXR_KDXC32.i(4), KDXR_KDXC32.i(kdxc32::NVARY),
+namespace {
+// The inside-out driver and the sum-rates driver take the same first 65 arguments: the column's
+// sizes, its profiles, its feed, draw and specification lists and work arrays, up to the
+// product-position pointers of UU_KDXC17. They are gathered here once and handed on ahead of each
+// driver's own arguments.
+template <class Driver, class... Own>
+void call_with_inside_out_head(Run& r, Driver driver, Own&&... own) {
+  driver(TPSR_RD3X1.i(rd3x1::NSTG), TPSR_RD3X1.i(rd3x1::NC), r.nmati, KDXR_KDXC32.i(4), KDXR_KDXC32.i(kdxc32::NVARY),
          KDXR_KDXC32.i(kdxc32::NSPEC), r.call.arg4, r.call.blockid, args::I(r, rdindx::PROPREC), args::R(r, rdindx::Q),
          args::W2(r, KDXR_RDWRK2, 38), args::W2(r, KDXR_RDWRK2, 37), args::W1(r, KDXR_RDWRK2, 35),
          args::W1(r, KDXR_RDWRK2, 36), args::R(r, rdindx::P), args::R(r, rdindx::T), args::R(r, rdindx::L),
@@ -60,13 +45,27 @@ void call_udl03q(Run& r) {
          args::W1(r, KDXR_RDWORK, 70), args::W2(r, KDXR_RDWORK, 71), *r.call.nqin, args::W2(r, KDXR_RDWORK, 73),
          args::I(r, 32), args::W1(r, KDXR_RDWRK2, 40), args::W2(r, KDXR_RDWORK, 99), args::R(r, 33),
          args::W2(r, KDXR_RDWRK2, 41), args::I(r, 19), args::rv(r, UU_KDXC17.i(kdxc17::XPOS)),
-         args::rv(r, UU_KDXC17.i(kdxc17::YPOS)), r.realv.data(), *r.call.lrealv, r.blkctl.data(), r.call.arg2,
-         r.call.inlets, *r.call.nin, KDXR_RDREA6.i(13), args::R(r, rdindx::XA), args::I(r, 21), args::R(r, 22),
-         args::R(r, 23), args::I(r, 24), args::R(r, 26), args::R(r, 25), *r.call.lintv, r.intv.data(), r.call.wkarea1,
-         r.call.wkarea2, args::W2(r, KDXR_RDWRK2, 85), args::W2(r, KDXR_RDWRK2, 86), args::W2(r, KDXR_RDWRK2, 87),
-         args::W2(r, KDXR_RDWRK2, 88), args::W2(r, KDXR_RDWRK2, 89), args::W2(r, KDXR_RDWRK2, 90),
-         args::W2(r, KDXR_RDWRK2, 49), args::W2(r, KDXR_RDWRK2, 50), args::W2(r, KDXR_RDWRK2, 51),
-         args::W2(r, KDXR_RDWRK2, 52), args::I(r, 30));
+         args::rv(r, UU_KDXC17.i(kdxc17::YPOS)), std::forward<Own>(own)...);
+}
+}  // namespace
+
+void call_udl03(Run& r) {
+  call_with_inside_out_head(r, UDL03, args::R(r, rdindx::XA), args::R(r, 34), args::I(r, 21), args::R(r, 22),
+                            args::R(r, 23), args::I(r, 24), args::R(r, 26), args::R(r, 25), *r.call.lintv,
+                            r.intv.data(), *r.call.lrealv, r.realv.data(), r.call.arg2, r.call.blkctl, r.call.wkarea1,
+                            r.call.wkarea2, args::W2(r, KDXR_RDWRK2, 49), args::W2(r, KDXR_RDWRK2, 51),
+                            args::I(r, 30));
+}
+
+void call_udl03q(Run& r) {
+  call_with_inside_out_head(r, UDL03Q, r.realv.data(), *r.call.lrealv, r.blkctl.data(), r.call.arg2, r.call.inlets,
+                            *r.call.nin, KDXR_RDREA6.i(13), args::R(r, rdindx::XA), args::I(r, 21), args::R(r, 22),
+                            args::R(r, 23), args::I(r, 24), args::R(r, 26), args::R(r, 25), *r.call.lintv,
+                            r.intv.data(), r.call.wkarea1, r.call.wkarea2, args::W2(r, KDXR_RDWRK2, 85),
+                            args::W2(r, KDXR_RDWRK2, 86), args::W2(r, KDXR_RDWRK2, 87), args::W2(r, KDXR_RDWRK2, 88),
+                            args::W2(r, KDXR_RDWRK2, 89), args::W2(r, KDXR_RDWRK2, 90), args::W2(r, KDXR_RDWRK2, 49),
+                            args::W2(r, KDXR_RDWRK2, 50), args::W2(r, KDXR_RDWRK2, 51), args::W2(r, KDXR_RDWRK2, 52),
+                            args::I(r, 30));
 }
 
 namespace {

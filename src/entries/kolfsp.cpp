@@ -23,6 +23,7 @@
 #include "core/text.h"
 #include "core/views.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/pdfblk/pdfblk.h"
 #include "engine/rt/rt.h"
 #include "engine/strutil/strutil.h"
@@ -45,7 +46,7 @@ struct Block {
       if (entry(w, k) == s) return true;
     return false;
   }
-  bool present(int w) const { return realv(w) < DMS_RGLOB.r(dmsw::RMISS); }
+  bool present(int w) const { return dms::given(realv(w)); }
 };
 
 // Flags 1 to 15 and 20: words and list entries of their own.

@@ -20,6 +20,7 @@
 #include "src/shared/hldvar.h"
 #include "src/shared/id_text.h"
 #include "src/shared/message.h"
+#include "src/shared/name_list.h"
 
 namespace kdx {
 namespace {
@@ -27,15 +28,8 @@ namespace {
 using cmb::Item;
 using cmb::K;
 
-std::string num(Int v) { return fmt::I(v, 0); }
-
-const char* basis(Int b) {
-  switch (b) {
-    case 1: return "MASS";
-    case 2: return "STDV";
-    default: return "MOLE";
-  }
-}
+using name_tokens::basis;
+using name_tokens::num;
 
 const char* ds_type(Int t) {
   if (t == 1 || t == 18 || t == 19 || t == 26) return "COMP";
@@ -219,32 +213,6 @@ struct Namer {
   }
 };
 
-// A name into slot n of a list: blanks closed up, the first 64 characters in 8 words.
-void store(Word* list, Int n, const std::string& text) {
-  char buf[80];
-  std::memset(buf, ' ', sizeof buf);
-  std::memcpy(buf, text.data(), text.size() < 80 ? text.size() : 80);
-  Int len = 80, n80 = 80, eight = 8;
-  UU_PCKCHR(&len, buf, &n80);
-  n80 = 80;
-  IU_STR2R8(buf, list + 8 * (n - 1), &eight, &n80);
-}
-
-// Writes names while they fit the list.
-struct CmbnamWriter : cmb::Sink {
-  const Namer& nm;
-  Word* vlist;
-  Word* elist;
-  Int room_v, room_e, nv = 0, ne = 0;
-  CmbnamWriter(const Namer& n, Word* v, Word* e, Int rv, Int re) : nm(n), vlist(v), elist(e), room_v(rv), room_e(re) {}
-  void var(const Item& it) override {
-    if (++nv <= room_v && vlist) store(vlist, nv, nm.var(it));
-  }
-  void eqn(const Item& it) override {
-    if (++ne <= room_e && elist) store(elist, ne, nm.eqn(it));
-  }
-};
-
 struct Count : cmb::Sink {
   Int nv = 0, ne = 0;
   void var(const Item&) override { ++nv; }
@@ -295,7 +263,7 @@ void CMBNAM(Int* rxcnt, Int* rxfirst, Int* rxset, Int*, Int* complist, Int* comp
   const Int countv = cnt.nv + nhold, counte = cnt.ne;
 
   // 3.-5. Variable names, hold-up names, equation names.
-  CmbnamWriter w(nm, varnames, eqnnames, dimv, dime);
+  NameWriter<cmb::Sink, Item, Namer> w(nm, varnames, dimv, eqnnames, dime);
   lay.variables(w);
   if (countv <= dimv && varnames) {
     const std::string pre = nm.id + ".BLK.";
@@ -308,12 +276,7 @@ void CMBNAM(Int* rxcnt, Int* rxfirst, Int* rxset, Int*, Int* complist, Int* comp
   lay.equations(w);
 
   // 6. Count check.
-  if (countv == dimv && counte == dime) return;
-  status = 1;
-  message(name8("CMBNAM"), 2, 1, UU_KDXRC1.i(uurc1::LEVEL),
-          {"      KOLDRAX dimensions mismatch",
-           "         CMBDIM:   NVAR =" + fmt::I(dimv, 6) + "  NEQN =" + fmt::I(dime, 6),
-           "         CMBNAM:   NVAR =" + fmt::I(countv, 6) + "  NEQN =" + fmt::I(counte, 6)});
+  names_match_dimensions("CMBNAM", "KOLDRAX", "CMBDIM", "CMBNAM", dimv, dime, countv, counte, status);
 }
 
 }  // namespace kdx

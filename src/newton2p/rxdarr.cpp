@@ -15,6 +15,7 @@
 
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "src/shared/store.h"
 #include "engine/uu/uu.h"
 #include "src/newton2p/newton2p.h"
@@ -69,8 +70,6 @@ Group group(Int sel) {
   if (g.o >= 1) g.m = plex(g.o + 7).i, g.h = plex(g.o + 8).i;
   return g;
 }
-
-bool present(Real v) { return v < DMS_RGLOB.r(dmsw::RMISS); }
 
 // Step 1: the tables cleared, the names set to the global blank pair.
 void initialise(Tables& t) {
@@ -174,7 +173,7 @@ void RXDARR(const Int& nstg, const Int& n, const Int* comp, const Int& count1, c
       for (Int u = 1; u <= count1; ++u)
         for (Int j = 1; j <= n; ++j) {
           Real& v = val1[(comp[j - 1] - 1) + t.ncomp * (u - 1)];
-          if (t.valid(comp[j - 1]) && present(v)) v = current(prof, t, j, t.stage(st1[u - 1]));
+          if (t.valid(comp[j - 1]) && dms::given(v)) v = current(prof, t, j, t.stage(st1[u - 1]));
         }
     } else if (count5 > 0) {
       for (Int u = 1; u <= count5; ++u) val5[u - 1] = current(prof, t, 1, t.stage(from5[u - 1]));
@@ -191,7 +190,7 @@ void RXDARR(const Int& nstg, const Int& n, const Int* comp, const Int& count1, c
     for (Int c = 1; c <= t.ncomp; ++c) {
       Int k = 0;
       for (Int u = 1; u <= count1; ++u)
-        if (present(val1[(c - 1) + t.ncomp * (u - 1)])) stwork[k] = st1[u - 1], valwork[k] = val1[(c - 1) + t.ncomp * (u - 1)], ++k;
+        if (dms::given(val1[(c - 1) + t.ncomp * (u - 1)])) stwork[k] = st1[u - 1], valwork[k] = val1[(c - 1) + t.ncomp * (u - 1)], ++k;
       anchors(t, k, stwork, valwork, c, c, 0, true, t.position(c) > 0);
     }
   } else if (count5 > 0) {
@@ -204,7 +203,7 @@ void RXDARR(const Int& nstg, const Int& n, const Int* comp, const Int& count1, c
   } else {
     for (Int c = 1; c <= t.ncomp; ++c)
       for (Int u = 1; u <= count4; ++u) {
-        if (!present(val4[(c - 1) + t.ncomp * (u - 1)])) continue;
+        if (!dms::given(val4[(c - 1) + t.ncomp * (u - 1)])) continue;
         const Int a = t.stage(from4[u - 1]), b = t.stage(to4[u - 1]);
         for (Int s = a; s <= b; ++s) t.set(c, s, a, c), t.component_name(c, s);
         if (t.position(c) > 0) t.raise(a);

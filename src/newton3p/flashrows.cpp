@@ -133,7 +133,7 @@ const Rows::OpenFlash* Rows::open_flash(Int f) {
 // Row k of open feed fd's flash: n component balances, n equilibrium rows, the sums, with free
 // water the free water's row, the enthalpy balance, the parts' enthalpies, the pressure.
 void Rows::flash_row(const Item& it) {
-  const Int fd = it.a, k = it.b, g = it.s, n = sh_.nc;
+  const Int fd = it.a, k = it.b, g = it.p, n = sh_.nc;
   if (g != flash_width(fd)) return mark("the open feed flashes (their widths disagree with the layout)");
   if (!st_.th.rig || st_.th.idx.size() < n) return mark("the open feed flashes without the rigorous properties");
   const Int iw = sh_.kw;

@@ -400,8 +400,8 @@ void Rows::result_row(const Item& it) {
     case HY_HLD: k = eo::kHoldup, own = lay_.hy_kind_col(s, HY_HLD); break;
     case HY_DIAM: k = eo::kDiameter, own = lay_.hy_kind_col(s, HY_DIAM); break;
     case HY_PANEL:
-      k = eo::kPanelFlood + int(it.s) - 1, q = int(it.b), sc = it.s == 2 ? se_.p0 : 1.0;
-      own = lay_.hy_kind_col(s, HY_PANEL, it.b, it.s);
+      k = eo::kPanelFlood + int(it.p) - 1, q = int(it.b), sc = it.p == 2 ? se_.p0 : 1.0;
+      own = lay_.hy_kind_col(s, HY_PANEL, it.b, it.p);
       break;
     default: return mark("the hydraulic rows of sized sections");
   }

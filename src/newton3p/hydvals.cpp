@@ -29,10 +29,10 @@ namespace {
 cmb::HydUnknown hyd_unknown(const Item& it) {
   cmb::HydUnknown u;
   if (it.kind == K::SEC) {
-    u.section = true, u.family = it.a, u.sec = it.b, u.param = it.s;
+    u.section = true, u.family = it.a, u.sec = it.b, u.param = it.p;
   } else {
     u.stage = it.j, u.item = it.a, u.index = it.b;
-    if (it.a == HY_PANEL) u.panel = it.b, u.index = it.s;
+    if (it.a == HY_PANEL) u.panel = it.b, u.index = it.p;
   }
   return u;
 }

@@ -59,7 +59,7 @@ struct Emit {
 class Placer : public Sink {
  public:
   Placer(Positions& p, Int base, Int nitem) : p_(p), next_(base + 1) { p_.start.assign(size_t(nitem + 2), 0); }
-  void item(Int j) override { p_.start[size_t(j)] = next_; }
+  void position(Int j) override { p_.start[size_t(j)] = next_; }
   void group(int w) override { p_.grp[w] = next_; }
   void var(const Item& e) override {
     if (e.kind == K::PA && p_.pafirst[size_t(e.a)] == 0) p_.pafirst[size_t(e.a)] = next_;
@@ -413,10 +413,10 @@ Int Layout::rankv(Int k) const {
 void Layout::variables(Sink& out) const {
   if (sh_.sv) stream_vars(out);
   for (Int j = 1; j <= sh_.nitem; ++j) {
-    out.item(j);
+    out.position(j);
     item_vars(out, j);
   }
-  out.item(sh_.nitem + 1);
+  out.position(sh_.nitem + 1);
   if (pos_.rvf.exists()) out.var({K::NETLF});
   column_vars(out);
   hydraulic_vars(out);
@@ -2162,10 +2162,10 @@ void SpecRows::outlet(Int o) {
 void Layout::equations(Sink& out) const {
   Emit e(out);
   for (Int j = 1; j <= sh_.nitem; ++j) {
-    out.item(j);
+    out.position(j);
     ItemRows(*this, e, j).run();
   }
-  out.item(sh_.nitem + 1);
+  out.position(sh_.nitem + 1);
   SpecRows(*this, e).run();
 }
 

@@ -5,7 +5,7 @@
 //   - dimensions (RD3DIM) count var() calls, eqn() calls and entry() calls;
 //   - names (RD3NAM) turn each Item into its name;
 //   - the pattern (RD3SPR) writes one (row, column) pair per entry();
-//   - the row blocks (RD3ORD) mark the last row before each item() and at the end;
+//   - the row blocks (RD3ORD) mark the last row before each position() and at the end;
 //   - packing and unpacking (RD3VTX / RD3XTV) move one value per var() between x and the column
 //     state, through an accessor keyed by the Item;
 //   - residuals and Jacobian plug in as one more action: a Sink that evaluates eqn() rows and,
@@ -13,11 +13,11 @@
 //
 // How to write an action: derive from Sink, override what you need, hand it to
 // Layout::variables() or Layout::equations(). The walk calls, in order:
-//   variables(): item(j) before item j's unknowns (j = 1..NITEM, then NITEM + 1 after the last),
+//   variables(): position(j) before item j's unknowns (j = 1..NITEM, then NITEM + 1 after the last),
 //                group(w) where the column-wide group of KDXR_RDEXT2 word w starts, var() per
 //                unknown, holdups() where the hold-up unknowns follow (their own routines place
 //                them);
-//   equations(): item(j) before item j's rows, eqn() per row, then, when wants_entries(), one
+//   equations(): position(j) before item j's rows, eqn() per row, then, when wants_entries(), one
 //                entry(column) per structural nonzero of that row in pattern order; trace(label,
 //                level) after each group of rows with the history label.
 // Columns in entry() are absolute positions in the unknown vector (offset by KDXR_RDOFFS word 1).
@@ -30,6 +30,7 @@
 #include "core/types.h"
 #include "core/views.h"
 #include "engine/dms/given.h"
+#include "src/shared/layout_walk.h"
 #include "src/shared/rvflow.h"
 
 namespace kdx::rd3 {
@@ -53,7 +54,7 @@ enum class K : int {
   PA,            // a: record, b: code word 3..6
   DEC_RFRC,      // a: decanter, b: liquid 1 or 2
   DSVAR,         // a: design specification
-  SEC,           // a: family 1..4, b: section, s: parameter
+  SEC,           // a: family 1..4, b: section, p: parameter
   HY,            // j: stage, a: hydraulic item, b: index
   // Item rows.
   CMASSBL, TLQ1BAL, TLQ2BAL, TVAPBAL, L1VEQBL, L2VEQBL, LLEQBL, TEMPVEQ, RXNEQBL, SALTEQ, ENERGBL, RDVSPEC,
@@ -87,22 +88,12 @@ constexpr int basis_phase(Int t) { return t < 10 ? 1 : t < 20 ? 3 : t <= 30 ? 2 
 // Items of a stage's hydraulic block, in their order.
 enum HyItem : int { HY_VTOC = 1, HY_VTO, HY_L, HY_PRDROP, HY_PDROPBL, HY_DRY, HY_HEAD, HY_PANEL, HY_HLD, HY_FLD, HY_DIAM };
 
-struct Item {
-  K kind;
-  Int j = 0, a = 0, b = 0, s = 0;
-};
+// p: a SEC unknown's parameter, a HY panel item's word, an inlet flash's component count (FLASH,
+// FLASHEQ), a PDROP_SECEQ row's section.
+using Item = layout_walk::Item<K>;
 
-struct Sink {
-  virtual ~Sink() = default;
-  virtual void item(Int /*j*/) {}
-  virtual void group(int /*word*/) {}
-  virtual void var(const Item&) {}
+struct Sink : layout_walk::Sink<Item> {
   virtual void holdups() {}
-  virtual void eqn(const Item&) {}
-  virtual bool wants_entries() const { return false; }
-  virtual void entry(Int /*col*/) {}
-  virtual void trace(const char* /*label*/, int /*level*/) {}
-  virtual void unbuilt(const char* /*what*/) {}
 };
 
 // Counts and switches, read from the shared records on entry (Shape::read) or set by a test.

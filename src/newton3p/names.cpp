@@ -15,28 +15,14 @@
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
 #include "src/shared/id_text.h"
+#include "src/shared/name_list.h"
 
 namespace kdx::rd3 {
 namespace {
 
-std::string num(Int v) { return fmt::I(v, 0); }
-
-const char* basis(Int b) {
-  switch (b) {
-    case 1: return "MASS";
-    case 2: return "STDV";
-    default: return "MOLE";
-  }
-}
-
-const char* ds_kind(Int t) {
-  if (t == 2 || t == 20 || t == 21 || t == 27) return "RECV";
-  if (t == 3 || t == 22 || t == 23 || t == 28) return "FLOW";
-  if (t == 4 || t == 24 || t == 25 || t == 29) return "FRAT";
-  if (t == 5) return "TEMP";
-  if (t >= 6 && t <= 8) return "PROP";
-  return "COMP";
-}
+using name_tokens::basis;
+using name_tokens::ds_kind;
+using name_tokens::num;
 
 struct SpecTok { const char* var; const char* eqn; int count, basis; };
 constexpr SpecTok kSpec[9] = {{"", "", 0, 0},
@@ -116,7 +102,7 @@ std::string Namer::hy(const char* scope_tok, const Item& it) const {
     case HY_DRY: return p + s + "_DRY_PRDROP";
     case HY_HEAD: return p + s + "_LIQ_HEAD";
     case HY_PANEL:
-      return p + s + "_" + (it.b >= 1 && it.b <= 4 ? kPanelWord[it.b] : ("PAN-" + num(it.b)).c_str()) + "_" + kPanel[it.s];
+      return p + s + "_" + (it.b >= 1 && it.b <= 4 ? kPanelWord[it.b] : ("PAN-" + num(it.b)).c_str()) + "_" + kPanel[it.p];
     case HY_HLD: return p + s + "_LIQ-HLD";
     case HY_FLD: return p + s + "_FLD-FAC";
     default: return p + s + "_DIAM-SZ";
@@ -157,7 +143,7 @@ std::string Namer::var(const Item& it) const {
     case K::STROUT: return stream_var(ident(ls.outids, it.a), it.b);
     case K::HEATOUT: return id + "." + ident(ls.outids, sh.nout + it.a) + ".STR.HEAT";
     case K::FLASH: {
-      const Int g = it.s, f = it.a;
+      const Int g = it.p, f = it.a;
       const std::string s = ident(ls.inids, f);
       if (it.b <= g) return b + s + "." + comp(flash_comp(f, it.b)) + ".FL_LMFRC";
       if (it.b <= 2 * g) return b + s + "." + comp(flash_comp(f, it.b - g)) + ".FL_VMFRC";
@@ -236,7 +222,7 @@ std::string Namer::var(const Item& it) const {
     }
     case K::DEC_RFRC: return c + (it.b == 1 ? "DEC_L1RFRC_" : "DEC_L2RFRC_") + num(it.a);
     case K::DSVAR: return c + "DS_" + num(it.a) + "_" + ds_kind(L.code(ls.dstype, it.a));
-    case K::SEC: return b + kFamily[it.a] + "_SEC_" + num(it.b) + "_" + kParams[it.a][it.s - 1];
+    case K::SEC: return b + kFamily[it.a] + "_SEC_" + num(it.b) + "_" + kParams[it.a][it.p - 1];
     case K::HY: return hy("BLK", it);
     default: return id + ".?";
   }
@@ -311,7 +297,7 @@ std::string Namer::eqn(const Item& it) const {
     case K::TCONDEQ: return ce + ".TCOND_HDUTY";
     case K::PRDROPEQ: return ce + ".PRDROP_" + ident(ls.inids, it.a);
     case K::FLASHEQ: {
-      const Int g = it.s, f = it.a;
+      const Int g = it.p, f = it.a;
       const std::string s = ident(ls.inids, f);
       if (it.b <= g) return e + "FL_CMASSBL_" + s + "_" + comp(flash_comp(f, it.b));
       if (it.b <= 2 * g) return e + "FL_PHSEQBL_" + s + "_" + comp(flash_comp(f, it.b - g));
@@ -322,27 +308,6 @@ std::string Namer::eqn(const Item& it) const {
     case K::HYEQ: return hy("BLKEQN", it);
     default: return id + ".?";
   }
-}
-
-void store_name(Word* list, Int n, const std::string& text) {
-  char buf[80];
-  std::memset(buf, ' ', sizeof buf);
-  std::memcpy(buf, text.data(), text.size() < 80 ? text.size() : 80);
-  Int len = 80, n80 = 80, eight = 8;
-  UU_PCKCHR(&len, buf, &n80);
-  n80 = 80;
-  IU_STR2R8(buf, list + 8 * (n - 1), &eight, &n80);
-}
-
-std::string name_text(const Word* list, Int k) {
-  return rtrim(std::string(reinterpret_cast<const char*>(list + 8 * (k - 1)), 64));
-}
-
-std::string first_duplicate(const Word* list, Int n) {
-  std::set<std::string> seen;
-  for (Int k = 1; k <= n; ++k)
-    if (std::string s = name_text(list, k); !seen.insert(s).second) return s;
-  return {};
 }
 
 }  // namespace kdx::rd3

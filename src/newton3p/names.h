@@ -1,5 +1,5 @@
 // Names of the unknowns and equations of the three-phase Newton system (one per Item of the
-// layout walk), their storage as 64 packed characters, and the uniqueness check.
+// layout walk).
 #pragma once
 #include <string>
 
@@ -30,11 +30,5 @@ class Namer {
   std::string clq = "CLIQ", tlq = "TLIQ", lsd = "LSDR", tlqbal = "TLIQBAL", liqsdf = "LIQ_SDFLOW",
               lsdrbl = "LQSDRBL", veqbl = "PHSEQBL", sdsum = "LSDRSUM", sdspc = "LSDRSPC";
 };
-
-// Name n of a list of 8-word names: blanks closed up, the first 64 characters kept.
-void store_name(Word* list, Int n, const std::string& text);
-std::string name_text(const Word* list, Int k);
-// The first name that occurs twice among the first n of a list (empty: all unique).
-std::string first_duplicate(const Word* list, Int n);
 
 }  // namespace kdx::rd3

@@ -30,7 +30,7 @@ class Dims : public Sink {
   explicit Dims(const Tracer& t) : t_(t) {}
   Counts c;
   void var(const Item&) override { ++c.nvar; }
-  void item(Int j) override { j_ = j; }
+  void position(Int j) override { j_ = j; }
   void eqn(const Item&) override { ++c.neqn; }
   bool wants_entries() const override { return true; }
   void entry(Int) override { ++c.nnz; }

@@ -15,32 +15,13 @@
 #include "src/shared/hldvar.h"
 #include "src/shared/id_text.h"
 #include "src/shared/message.h"
+#include "src/shared/name_list.h"
 
 namespace kdx::rd3 {
-namespace {
-
-class Writer : public Sink {
- public:
-  Writer(const Namer& n, Word* v, Word* e, Int rv, Int re) : nm_(n), v_(v), e_(e), rv_(rv), re_(re) {}
-  Int nv = 0, ne = 0;
-  void var(const Item& it) override {
-    if (++nv <= rv_ && v_) store_name(v_, nv, nm_.var(it));
-  }
-  void eqn(const Item& it) override {
-    if (++ne <= re_ && e_) store_name(e_, ne, nm_.eqn(it));
-  }
-
- private:
-  const Namer& nm_;
-  Word *v_, *e_;
-  Int rv_, re_;
-};
-
-}  // namespace
 
 void RD3NAM(const Layout& lay, Word* varnames, Word* eqnnames, Int nvar, Int neqn, Int& status) {
   const Namer nm(lay);
-  Writer w(nm, varnames, eqnnames, nvar, neqn);
+  NameWriter<Sink, Item, Namer> w(nm, varnames, nvar, eqnnames, neqn);
   lay.variables(w);
   Int nv = w.nv;
   const Lists& ls = lay.lists();
@@ -61,21 +42,8 @@ void RD3NAM(const Layout& lay, Word* varnames, Word* eqnnames, Int nvar, Int neq
     }
   }
   lay.equations(w);
-  const Int ne = w.ne;
-  if (nv != nvar || ne != neqn) {
-    status = 1;
-    message(name8("RD3NAM"), 2, 1, block_level(),
-            {"      KOLDRAX dimensions mismatch",
-             "         RD3DIM:   NVAR =" + fmt::I(nvar, 6) + "  NEQN =" + fmt::I(neqn, 6),
-             "         RD3NAM:   NVAR =" + fmt::I(nv, 6) + "  NEQN =" + fmt::I(ne, 6)});
-    return;
-  }
-  std::string dup = varnames ? first_duplicate(varnames, nvar) : std::string();
-  if (dup.empty() && eqnnames) dup = first_duplicate(eqnnames, neqn);
-  if (dup.empty()) return;
-  status = 1;
-  message(name8("RD3NAM"), 2, 2, block_level(),
-          {"      KOLDRAX duplicate equation-oriented name", "         " + dup});
+  if (!names_match_dimensions("RD3NAM", "KOLDRAX", "RD3DIM", "RD3NAM", nvar, neqn, nv, w.ne, status)) return;
+  names_unique("RD3NAM", varnames, nvar, eqnnames, neqn, status);
 }
 
 }  // namespace kdx::rd3

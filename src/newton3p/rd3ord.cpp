@@ -11,7 +11,7 @@ namespace {
 class Marks : public Sink {
  public:
   explicit Marks(IVec u) : u_(u) {}
-  void item(Int j) override {
+  void position(Int j) override {
     if (j > 1) mark();
   }
   void eqn(const Item&) override { ++r_; }

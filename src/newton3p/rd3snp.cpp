@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/dms/words.h"
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
@@ -59,7 +60,7 @@ struct Snp {
   RVec pareal;
   IVec s[6];                      // snapshot parts
 
-  bool pos_given(Real v) const { return v > 0.0 && v < miss; }
+  bool pos_given(Real v) const { return dms::positive_below_marker(v, miss); }
   Int& pa_int(Int k, Int w) { return parec(c.w4 * (k - 1) + w); }
   bool pa_real(Int k, Int w) const { return has(pareal, c.w3 * (k - 1) + w); }
   Real& pa_value(Int k, Int w) { return pareal(c.w3 * (k - 1) + w); }

@@ -25,7 +25,7 @@ class Writer : public Sink {
   Int nnz = 0;
   std::string unbuilt_what;
   Int rows() const { return row_ - row0_; }
-  void item(Int j) override { j_ = j; }
+  void position(Int j) override { j_ = j; }
   void eqn(const Item&) override { ++row_; }
   bool wants_entries() const override { return true; }
   void entry(Int col) override {

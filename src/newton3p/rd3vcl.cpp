@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/dms/words.h"
 #include "engine/du/records.h"
 #include "engine/pxdn/records.h"
@@ -97,7 +98,7 @@ void TypePass::attributes(const Item& it, Int& t, Real& s) const {
     case K::DUTY:
     case K::TCOND_HDUTY: t = 13, s = f0_ * h0_; return;
     case K::FLASH: {
-      const Int g = it.s, fractions = 2 * g + 1 + (sh_.fw ? 1 : 0);
+      const Int g = it.p, fractions = 2 * g + 1 + (sh_.fw ? 1 : 0);
       if (it.b <= fractions) t = 44, s = 1.0;
       else if (it.b <= fractions + 2) t = 39, s = h0_;
       else if (it.b == fractions + 3) t = 22, s = inv_t0();
@@ -146,7 +147,7 @@ void TypePass::attributes(const Item& it, Int& t, Real& s) const {
       // Families in the walk's order: word 17, 21, 16 and 20 sections of KDXR_RDTPSR.
       static const Int f1[4] = {17, 44, 17}, f2[8] = {17, 44, 44, 17, 78, 44, 44}, f3[5] = {44, 44, 44, 17}, f4[3] = {44, 44, 44};
       const Int* fam[5] = {nullptr, f1, f2, f3, f4};
-      t = (it.a >= 1 && it.a <= 4) ? fam[it.a][it.s - 1] : 44, s = 1.0;
+      t = (it.a >= 1 && it.a <= 4) ? fam[it.a][it.p - 1] : 44, s = 1.0;
       return;
     }
     case K::HY: {
@@ -164,7 +165,7 @@ void TypePass::attributes(const Item& it, Int& t, Real& s) const {
         case HY_HEAD: t = 17, s = s_[3]; return;
         case HY_PANEL: {
           // The second of a panel's six entries is a pressure difference: the pressure scale.
-          const Int q = it.s >= 1 && it.s <= 6 ? it.s : 1;
+          const Int q = it.p >= 1 && it.p <= 6 ? it.p : 1;
           t = panel[q], s = q == 2 ? p0_ : 1.0;
           return;
         }
@@ -208,7 +209,7 @@ class KindPass {
   }
   Int grp(int w) const { return p_.grp[w]; }
   bool duty(Int j) const { return flag_set(lay_.duty_code(j)); }
-  bool realv_given(int w) const { return ls_.realv.size() >= w && ls_.realv(w) < ls_.rmiss; }
+  bool realv_given(int w) const { return ls_.realv.size() >= w && dms::below_marker(ls_.realv(w), ls_.rmiss); }
   Int spec_pos(int r) const;
   void specs();
   void further();

@@ -37,7 +37,7 @@ class Unpack : public Sink {
  public:
   Unpack(Values& v, RVec x, Int n) : v_(v), x_(x), n_(n) {}
   Int k = 0;
-  void item(Int j) override { v_.item(j); }
+  void position(Int j) override { v_.item(j); }
   void var(const Item& it) override {
     if (++k <= n_) v_.set(it, x_(k));
   }

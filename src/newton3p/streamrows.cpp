@@ -633,7 +633,7 @@ void Rows::pressure_row(const Item& it) {
       dp(it.a, 1.0), add(col(K::PSPEC, it.a, it.a), -1.0);
       break;
     case K::PDROP_SECEQ: {
-      const Int a = it.a, k = it.b, m = it.s, b = lay_.code(ls_.pend, m);
+      const Int a = it.a, k = it.b, m = it.p, b = lay_.code(ls_.pend, m);
       const Real share = Real(k - a) / Real(b - a);
       r = P(k) - P(a) - share * str.pdrop(m);
       dp(a, -1.0), dp(k, 1.0), add(col(K::PDROP_SEC, a, a, b), -share);

@@ -345,7 +345,7 @@ Int ColumnValues::full_flash_slot(Int f, Int b) const {
 // fraction, the free water's share, the parts' molar enthalpies, temperature and pressure.
 void ColumnValues::get_flash(const Item& it, Real& x, Real& u, Real& l, Real& s) const {
   const Int f = it.a, k = full_flash_slot(it.a, it.b), n = sh_.nc, w = sh_.fw ? 1 : 0;
-  if (it.s != n && (sh_.kw < 1 || sh_.kw > n)) return mark("the open feed flashes of water alone (no water component)");
+  if (it.p != n && (sh_.kw < 1 || sh_.kw > n)) return mark("the open feed flashes of water alone (no water component)");
   if (Int(start_.size()) < f || Int(start_[size_t(f - 1)].x.size()) < n || st_.str.fp.size() < f)
     return mark("the open feed flashes (their arrays are not laid out)");
   const OpenFeedStart& o = start_[size_t(f - 1)];

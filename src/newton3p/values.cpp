@@ -12,6 +12,7 @@
 #include <map>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/dms/words.h"
 #include "engine/du/records.h"
 #include "engine/llex/records.h"
@@ -604,7 +605,7 @@ void ColumnValues::finish_draws(Int j, int phase) {
     return;
   }
   const Real miss = se_.rmiss;
-  const auto given = [&](Int at) { return at >= 1 && at <= g.size() && std::fabs(g(at)) < miss; };
+  const auto given = [&](Int at) { return at >= 1 && at <= g.size() && dms::within_markers(g(at), miss); };
   for (Int k = 1; k <= n; ++k) F(k) = miss;
   const Int c1 = lay_.code(ls_.c1, j), c2 = lay_.code(ls_.c2, j), ct = lay_.code(ls_.ct, j), cv = lay_.code(ls_.cv, j);
   const bool top = j == sh_.s1;

@@ -16,6 +16,7 @@
 #include "core/format.h"
 #include "core/intv_words.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/dms/initv.h"
 #include "engine/dms/words.h"
 #include "engine/numerics/numerics.h"
@@ -36,7 +37,6 @@ namespace kdx {
 namespace {
 
 Real rmiss() { return DMS_RGLOB.r(dmsw::RMISS); }
-bool known(Real v) { return v < rmiss(); }
 
 // Trials a point may take whatever its range: the search needs room to turn once.
 constexpr Int kMinTrials = 5;
@@ -106,7 +106,7 @@ bool standard_volumes(const FtroptColumn& c) {
   const Int* ids = c.iv(rdindx::COMPS);
   if (base == 0 || ids == nullptr) return false;
   for (Int i = 0; i < nc; ++i)
-    if (!known(kdx::plex(base + ids[i]).r)) return false;
+    if (!dms::given(kdx::plex(base + ids[i]).r)) return false;
   return true;
 }
 
@@ -369,9 +369,9 @@ Values evaluate(const FtroptColumn& c, bool volumes) {
 
 Real objective(Int code, Real weight, const Values& v, Real previous) {
   switch (code) {
-    case nq::QR_QC: return known(v.qc) && known(v.qr) ? std::abs(weight * v.qr - v.qc) : rmiss();
-    case nq::QC: return known(v.qc) ? std::abs(v.qc) : rmiss();
-    case nq::QR: return known(v.qr) ? std::abs(v.qr) : rmiss();
+    case nq::QR_QC: return dms::given(v.qc) && dms::given(v.qr) ? std::abs(weight * v.qr - v.qc) : rmiss();
+    case nq::QC: return dms::given(v.qc) ? std::abs(v.qc) : rmiss();
+    case nq::QR: return dms::given(v.qr) ? std::abs(v.qr) : rmiss();
     case nq::MOLE_RR: return v.rr;
     case nq::MASS_RR: return v.mass;
     case nq::STDV_RR: return v.vol;
@@ -501,7 +501,7 @@ End unit_step(const FtroptColumn& c, const nq::Lists& L, NqContext& ctx, Search&
               const Values& v) {
   // A trial whose run failed says nothing of its stage: the search steps over it. When every
   // stage above has failed so, it looks below.
-  if (!known(o) && known(s.best)) {
+  if (!dms::given(o) && dms::given(s.best)) {
     if (s.k == s.up) ++s.up;
     if (s.k == s.down) --s.down;
     s.k += s.d;
@@ -537,7 +537,7 @@ End unit_step(const FtroptColumn& c, const nq::Lists& L, NqContext& ctx, Search&
 End library_step(const FtroptColumn& c, const nq::Lists& L, NqContext& ctx, Search& s, Int p, Int t, Real o,
                  const Values& v) {
   SearchState& z = search();
-  if (z.mode == 0) z.scale = std::max(1.0, known(o) ? o : 1.0);
+  if (z.mode == 0) z.scale = std::max(1.0, dms::given(o) ? o : 1.0);
   z.f = o / z.scale;
   const Real tx = 0.1, tf = 0.1;
   ZMTH_SEARCH(&z.mode, &z.x, &z.f, &tx, &tf, &z.a, &z.b, z.work);
@@ -716,8 +716,8 @@ void FTROPT(const NqBlock& b, NqContext& ctx, Int p) {
     o = solved ? objective(code, weight, v, o) : rmiss();
     // Step 13: flat objective. A trial without an objective says nothing of the flatness: it
     // neither counts nor breaks a run of flat trials.
-    if (known(o)) {
-      if (known(s.best)) s.change = std::abs((o - s.best) / o);
+    if (dms::given(o)) {
+      if (dms::given(s.best)) s.change = std::abs((o - s.best) / o);
       if (!(s.change < flat)) {
         s.flat = 0;
       } else if (++s.flat >= kFlatTrials) {
@@ -727,7 +727,7 @@ void FTROPT(const NqBlock& b, NqContext& ctx, Int p) {
     }
     // Step 14.
     const std::string line = "      Iteration =" + fmt::I(s.trials, 3) + "  Feed Stage =" + fmt::I(t, 3) +
-                             "  Objective Function =" + (known(o) ? fmt::F(o, 13, 5) : std::string("       FAILED")) +
+                             "  Objective Function =" + (dms::given(o) ? fmt::F(o, 13, 5) : std::string("       FAILED")) +
                              (code >= 1 && code <= 3 ? " J/sec" : "");
     history("");
     history(line);

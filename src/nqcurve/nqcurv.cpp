@@ -19,6 +19,7 @@
 #include "core/intv_words.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/dms/initv.h"
 #include "engine/dms/words.h"
 #include "engine/pxdn/records.h"
@@ -34,7 +35,6 @@ namespace kdx {
 namespace {
 
 Real rmiss() { return DMS_RGLOB.r(dmsw::RMISS); }
-bool known(Real v) { return v < rmiss(); }
 
 struct Generation {
   NqBlock b;
@@ -168,7 +168,7 @@ void place_feed(Generation& g, Real r) {
   Int* fs = reinterpret_cast<Int*>(g.b.wk1 + (UU_KDXC15.i(1) - 1)) + (ctx.feed - 1);
   Int* fv = reinterpret_cast<Int*>(g.b.wk1 + (UU_KDXC15.i(2) - 1)) + (ctx.feed - 1);
   const Int n = ctx.nstage;
-  if (known(r)) {
+  if (dms::given(r)) {
     const Int now = std::clamp<Int>(static_cast<Int>(n * r), 1, n);
     if (*fv > 0) {
       const Int v = now + (*fv - *fs);
@@ -186,10 +186,10 @@ bool stop_rule(Generation& g, Real prev, Int step, bool down, Int n, const Word 
   NqContext& ctx = g.ctx;
   const Int c = ctx.curve;
   // A curve's first point has nothing to compare with: the rule starts at its second.
-  if (!known(prev)) return false;
+  if (!dms::given(prev)) return false;
   bool stop = DMS_IAPCBR(&DMS_INITV.i(2)) == 1;
   // A point without a converged trial has no objective: it neither ends nor continues a trend.
-  if (known(ctx.curve_objective)) {
+  if (dms::given(ctx.curve_objective)) {
     const Real rel = std::abs(prev - ctx.curve_objective) / std::max(DMS_RGLOB.r(dmsw::FLOOR), std::abs(prev)) /
                      std::abs(static_cast<Real>(step));
     const Real tol = g.b.realv(nq::kStopTolerance);
@@ -308,7 +308,7 @@ void pass(Generation& g, Int c) {
     if (ctx.final_pass) return;
     // The next point starts from this one's best feed height; a point without a converged trial
     // leaves the last known height.
-    if (known(L.pr(25)(points(1)))) r = static_cast<Real>(L.pi(24)(points(1))) / n;
+    if (dms::given(L.pr(25)(points(1)))) r = static_cast<Real>(L.pi(24)(points(1))) / n;
     if (stop_rule(g, prev, sp.step, down, n, kept)) return;
   }
 }
@@ -331,7 +331,7 @@ void NQCURV(Word* /*arg2*/, Int* /*blkctl*/, Word* /*arg4*/, Word* /*blockid*/, 
   g.n = g.b.intv(intv::NSTG);
   g.kept_tolerance = UU_KDXRC7.r(1);
   const Real tol = g.b.realv(nq::kRunTolerance);
-  if (known(tol)) UU_KDXRC7.r(1) = std::min(g.kept_tolerance, tol);
+  if (dms::given(tol)) UU_KDXRC7.r(1) = std::min(g.kept_tolerance, tol);
   KDXR_KDXRC8.set(kdxrc8::NEWCOL, false);
   KDXR_KDXRC8.set(kdxrc8::NQRUN, true);
   g.b.intv(nq::kPointsInUse) = 0;

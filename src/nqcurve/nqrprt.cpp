@@ -17,6 +17,7 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/dms/words.h"
 #include "engine/pxdn/records.h"
 #include "engine/report/report.h"
@@ -35,7 +36,6 @@ namespace {
 constexpr Int kHeadingLines = 5;
 
 Real rmiss() { return DMS_RGLOB.r(dmsw::RMISS); }
-bool known(Real v) { return v < rmiss(); }
 
 void put(const std::string& line) { write_line(DMS_FLES.i(dmsw::REPORT_UNIT), line); }
 
@@ -75,8 +75,8 @@ Conv conv(Int code, Real si) {
   return c;
 }
 
-std::string G(Real v, int w, int d) { return known(v) ? fmt::G(v, w, d) : fmt::A("", w - 7) + " MISSING"; }
-std::string F(Real v, int w, int d) { return known(v) ? fmt::F(v, w, d) : fmt::A("", w - 3) + "N/A"; }
+std::string G(Real v, int w, int d) { return dms::given(v) ? fmt::G(v, w, d) : fmt::A("", w - 7) + " MISSING"; }
+std::string F(Real v, int w, int d) { return dms::given(v) ? fmt::F(v, w, d) : fmt::A("", w - 3) + "N/A"; }
 
 struct Report {
   nq::Lists L;
@@ -87,7 +87,7 @@ struct Report {
   Real* const* work;
   bool three = false;
 
-  bool failed(Int g) const { return !known(L.pr(25)(g)) || !known(L.pr(26)(g)); }
+  bool failed(Int g) const { return !dms::given(L.pr(25)(g)) || !dms::given(L.pr(26)(g)); }
 
   std::string stream(Int handle) const {
     Int h = handle;
@@ -173,7 +173,7 @@ struct Report {
     put(fmt::X(28) + ld + fmt::X(5) + ld + fmt::X(17) + ld);
     for (Int c = 1; c <= L.nc; ++c) {
       // The optimum is its values: a curve that keeps one point may have given its slot up.
-      if (L.optimum(c) < 1 && !known(L.cr(11)(c))) {
+      if (L.optimum(c) < 1 && !dms::given(L.cr(11)(c))) {
         put(" " + fmt::I(c, 2) + "    NO CONVERGED POINT");
         continue;
       }

@@ -9,6 +9,7 @@
 // Kept:   none.
 #include "core/views.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/dms/lclist.h"
 #include "engine/uu/uu.h"
 #include "src/ratebased/ratebased.h"
@@ -52,7 +53,6 @@ void VTOFFL(Int& lintv, Int* intv_, Int& lrealv, Real* realv_, Word*, Int* wkoff
   const IVec intv(intv_, lintv);
   const RVec realv(realv_, lrealv);
   const IVec wk(wkoffv, 500);
-  const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
   // Step 1: the state kept between runs.
   const Int state = intv(433);
   VT_VTIDX1.i(82) = state;
@@ -78,7 +78,7 @@ void VTOFFL(Int& lintv, Int* intv_, Int& lrealv, Real* realv_, Word*, Int* wkoff
   for (const auto& p : kParReal) VT_VTGPAR.r(p[0]) = realv(p[1]);
   VT_VTGPAR.r(8) = 1.0;
   for (const auto& p : kParInt) VT_VTGPAR.i(p[0]) = intv(p[1]);
-  const auto given = [&](Int v) { return v != imiss; };
+  using dms::given;
   VT_VTGPAR.i(24) = given(intv(1955)) ? intv(1955) : UU_KDXRC1.i(uurc1::LEVEL);
   VT_VTGPAR.i(25) = given(intv(1956)) ? intv(1956) : UU_KDXRC1.i(uurc1::LEVEL);
   VT_VTGPAR.i(28) = given(intv(1958)) ? intv(1958) : intv(934);

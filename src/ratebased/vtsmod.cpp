@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/sizing/records.h"
 #include "src/ratebased/ratebased.h"
 #include "src/records/records.h"
@@ -50,7 +51,7 @@ void draw_flags(Int mode, IVec ldflag, IVec vdflag, RVec ldspec, RVec vdspec, IV
   mark(vdflag, 1, -2);
   mark(ldflag, bottoms, -2);
   if (mode != kVapourDistillate) mark(ldflag, top, -2);
-  const auto given = [miss](RVec v, Int i) { return i >= 1 && i <= v.size() && v(i) > 0 && v(i) < miss; };
+  const auto given = [miss](RVec v, Int i) { return i >= 1 && i <= v.size() && dms::positive_below_marker(v(i), miss); };
   if (bottoms != n && given(ldspec, n) && !given(ldspec, bottoms) && bottoms >= 1 && bottoms <= ldspec.size())
     std::swap(ldspec(n), ldspec(bottoms));
   for (Int i = 1; i <= m; ++i) {

@@ -874,7 +874,7 @@ struct Words {
   const AuditCall& c;
   Int iv(Int w) const { return c.intv[w - 1]; }
   Real rv(Int w) const { return w >= 1 && w <= c.lrealv ? c.realv[w - 1] : DMS_RGLOB.r(dmsw::RMISS); }
-  bool listed(Int w) const { return w >= 1 && w <= c.lintv && iv(w) >= 1 && iv(w) != DMS_GLOBAL.i(dmsw::IMISS); }
+  bool listed(Int w) const { return w >= 1 && w <= c.lintv && dms::given_position(iv(w)); }
   // Entry k of the INTV (REALV) list whose position INTV word w holds.
   Int ientry(Int w, Int k) const { return iv(iv(w) + k - 1); }
   Real rentry(Int w, Int k) const { return rv(iv(w) + k - 1); }

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "core/format.h"
+#include "engine/dms/given.h"
 
 namespace kdx::report {
 
@@ -346,7 +347,7 @@ void energy_balance(const ErrorInput& in, Int s, const StageFlows& f, Int slot, 
   const Int n = in.nstg;
   const bool sub1 = in.subcooled_reflux && s == 1, sub2 = in.subcooled_reflux && s == 2;
   // An enthalpy the property system could not give leaves the stage's balance unchecked.
-  auto bad = [&](const RVec& h, Int j) { return j >= 1 && j <= n && !(h(j) < in.missing); };
+  auto bad = [&](const RVec& h, Int j) { return j >= 1 && j <= n && !dms::below_marker(h(j), in.missing); };
   if (bad(in.hv, s) || bad(in.hv, s + 1)) return;
   if (in.three_phase ? (bad(in.hl1, s) || bad(in.hl2, s) || (s > 1 && (bad(in.hl1, f.src) || bad(in.hl2, f.src))))
                      : (bad(in.hl, s) || bad(in.hl, s - 1)))

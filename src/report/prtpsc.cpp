@@ -9,6 +9,7 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "src/shared/store.h"
 #include "src/report/pass.h"
 #include "src/report/report.h"
@@ -20,7 +21,7 @@ namespace {
 
 std::string prtpsc_words(Int at) { return unpack4(plex(at)) + unpack4(plex(at + 1)); }
 
-bool pointer(Int p, Int imiss) { return p != imiss && p > 0; }
+bool pointer(Int p, Int imiss) { return dms::position_given(p, imiss); }
 
 // The name of a named block: the two words at its offset.
 std::string prtpsc_named(Int p, Int imiss) {

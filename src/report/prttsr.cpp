@@ -11,6 +11,7 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/uu/words.h"
 #include "src/shared/store.h"
 #include "engine/props/pputl.h"
@@ -101,7 +102,7 @@ void PRTTSR(Int& ncl, Int& /*lintv*/, Int* intv, Int& /*lrealv*/, Real* realv, I
   // A value the run never reached (it stopped before the reboiler was solved) is said missing,
   // not printed as the marker.
   const auto cell = [&](bool given, Real v) { return given ? fmt::G(v, 12, 5) : fmt::X(3) + "MISSING" + fmt::X(2); };
-  const auto has = [&](Int w) { return rv(w) < rmiss; };
+  const auto has = [&](Int w) { return dms::given(rv(w)); };
   put(" " + cell(has(realv::TS_T), t) + " " + cell(has(realv::TS_P), p) + " " + cell(has(realv::TS_FLOW), f) + " " +
       cell(has(realv::TS_FLOW) && has(realv::TS_VF), mass) + " " + cell(has(realv::TS_VF), vf) + " " +
       cell(has(realv::TS_DUTY), q));

@@ -15,6 +15,7 @@
 #include "core/text.h"
 #include "core/views.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/hier/hier.h"
 #include "src/results/results.h"
 
@@ -226,7 +227,7 @@ struct W {
 
   Int ilist(Int w, Int k) const { return intv(intv(w) + k - 1); }
   Real rlist(Int w, Int k) const { return realv(intv(w) + k - 1); }
-  bool has(Int w) const { return intv(w) >= 1 && intv(w) != imiss; }
+  bool has(Int w) const { return dms::position_given(intv(w), imiss); }
   std::string name(Int k) const {
     if (!has(985)) return std::string(8, ' ');
     Word a, b;
@@ -270,7 +271,7 @@ void release(Int h) {
 }
 
 // A valid integer from an INTV list: one the sizing left as the integer missing marker is absent.
-bool int_given(const W& w, Int v) { return v != w.imiss; }
+bool int_given(const W& w, Int v) { return dms::not_marker(v, w.imiss); }
 
 // Values of one record from a table, for section k (or stage j of section k), groups as flagged.
 void write(const W& w, Int rec, const Item* items, size_t n, Int k, Int j, const bool* groups) {

@@ -7,6 +7,7 @@
 
 #include "core/types.h"
 #include "core/views.h"
+#include "engine/dms/given.h"
 #include "src/shared/input_lists.h"
 
 namespace kdx::udl03b {
@@ -55,7 +56,7 @@ struct Ctx {
   bool rebstore = false;           // the reboiler's outlet vapour counts in the boilup
   Int cp = 1, rb = 0;
 
-  bool has_list(Int word) const { return intv(word) >= 1 && intv(word) != imiss; }
+  bool has_list(Int word) const { return dms::position_given(intv(word), imiss); }
   // Entry k of the INTV list whose position is INTV word `word`.
   Int list(Int word, Int k) const { return intv(intv(word) + k - 1); }
   // Entry k of the REALV list (section) whose position is INTV word `word`.

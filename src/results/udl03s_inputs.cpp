@@ -13,6 +13,7 @@
 #include "core/text.h"
 #include "core/views.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/uu/words.h"
 #include "src/shared/store.h"
 #include "engine/props/pputl.h"
@@ -179,7 +180,7 @@ void correlations(Writer& w, Int count, Int id_word, Int first, const char* set,
   table(w, count, id_word, set, key, cols, 1, 0);
 }
 
-bool positive(const SummaryIn& in, Int w) { return in.intv(w) != in.imiss && in.intv(w) >= 1; }
+bool positive(const SummaryIn& in, Int w) { return dms::position_given(in.intv(w), in.imiss); }
 
 }  // namespace
 

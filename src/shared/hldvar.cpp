@@ -14,6 +14,7 @@
 #include "engine/strutil/strutil.h"
 #include "engine/uu/uu.h"
 #include "core/format.h"
+#include "src/shared/name_list.h"
 
 namespace kdx {
 namespace {
@@ -111,7 +112,6 @@ void HLDCNT(Int stage, Int first, IVec intv, Unused, Unused, Unused, Unused, Int
 void HLDNAM(const char* prefix, Int prefix_len, Int& count, Word* names, IVec intv, const Int* vbas, Unused, Unused,
             const Int* lbas, Unused, Unused, RVec realv) {
   if (!requested()) return;
-  Int len80 = 80;
   Int l = DMS_STRLEN(prefix, &prefix_len);
   if (l < 0) l = 0;
   const std::string pre(prefix, static_cast<size_t>(l));
@@ -123,14 +123,7 @@ void HLDNAM(const char* prefix, Int prefix_len, Int& count, Word* names, IVec in
                              : std::string(tag(code_at(lbas, lpos(u.s1)))) + "_LHLDP_") + range;
     else
       text = pre + (u.vapour ? "_VAP_RESTIME_" : "_LIQ_RESTIME_") + range;
-    char buf[80];
-    std::memset(buf, ' ', 80);
-    std::memcpy(buf, text.data(), text.size() < 80 ? text.size() : 80);
-    ++count;
-    Int eighty = 80, eight = 8;
-    UU_PCKCHR(&len80, buf, &eighty);
-    len80 = 80;
-    IU_STR2R8(buf, names + 8 * (count - 1), &eight, &len80);
+    store_name(names, ++count, text);
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/intv_words.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/dms/words.h"
 #include "engine/flash/entries.h"
 #include "engine/flash/records.h"
@@ -337,7 +338,7 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
   const Real miss = c.miss, floor = c.floor;
   // Feeds whose lists the caller could not locate take no part.
   const Int nf = (!fsl || !fsv || !ff || !fvf || !fhl || !fhv || !fxl || !fyv || !fcode || !fstg) ? 0 : nfeed;
-  auto given = [&](Real r) { return r < miss; };
+  using dms::given;
 
   // Step 1: entry.
   TPSR_TPERR.i(tperr::HYDRAULICS) = 0;

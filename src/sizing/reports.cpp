@@ -10,6 +10,7 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/dms/words.h"
 #include "engine/du/sizprf.h"
 #include "engine/report/report.h"
@@ -492,7 +493,7 @@ void packed_rate_based_block(const sizing_lines::Lists& l, const PackedRateBased
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
   const Int k = r.k;
-  auto given = [&](Real v) { return v < miss; };
+  using dms::given;
   auto rl = [&](int w) { return l.rl(w, k); };
   const int liquid[3] = {1696, 1698, 1700}, vapour[3] = {1695, 1697, 1699};
   auto any = [&](const int* w) { return given(rl(w[0])) || given(rl(w[1])) || given(rl(w[2])); };
@@ -642,8 +643,7 @@ void methods_block(const PackedSection& p, const sizing_lines::Lists& l) {
 
 void specifications_block(PackedSection p, const sizing_lines::Lists& l) {
   const PackingCodes& k = p.k;
-  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
-  auto given = [&](Real v) { return v < miss; };
+  using dms::given;
   const bool fair = k.c_given && k.c == 9 && k.t > 300;
   Int count = 11;
   if (k.t <= 99) count = 15;

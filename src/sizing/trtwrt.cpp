@@ -11,6 +11,7 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/dms/words.h"
 #include "engine/du/sizprf.h"
 #include "engine/report/report.h"
@@ -49,9 +50,6 @@ const std::array<sizing_lines::Named, 5> kFlowModels = {
 
 Real rmiss() { return DMS_RGLOB.r(dmsw::RMISS); }
 Int imiss() { return DMS_GLOBAL.i(dmsw::IMISS); }
-bool present(Real v) { return v < rmiss(); }
-// The integer missing marker is a value of its own (not an upper bound).
-bool present(Int v) { return v != imiss(); }
 
 // The block's input vectors read with their lengths: a list the block does not hold, or an
 // element past its vector, reads as missing.
@@ -74,14 +72,14 @@ struct Read {
   std::array<Int, 4> panels(int w, Int i) const {
     std::array<Int, 4> v{0, 0, 0, 0};
     const Int n = std::clamp<Int>(il(w, 2 * i - 1), 0, 4), pos = il(w, 2 * i);
-    if (!present(n) || n < 1 || pos < 1) return v;
+    if (!dms::given(n) || n < 1 || pos < 1) return v;
     for (Int k = 0; k < 4; ++k) {
       const Int p = pos + std::min(k, n - 1);
       v[k] = p <= lintv ? intv[p - 1] : 0;
     }
     return v;
   }
-  Int count(int w, Int i) const { const Int n = il(w, 2 * i - 1); return present(n) && n > 0 ? std::min<Int>(n, 4) : 0; }
+  Int count(int w, Int i) const { const Int n = il(w, 2 * i - 1); return dms::given(n) && n > 0 ? std::min<Int>(n, 4) : 0; }
 };
 
 // One rating section's input, after its tray-detail entry has replaced what it holds.
@@ -104,7 +102,7 @@ struct TrtwrtSection {
 TrtwrtSection load(const Read& r, Int i) {
   TrtwrtSection s;
   s.number = r.il(614, i), s.first = r.il(615, i), s.last = r.il(616, i), s.type = r.il(617, i);
-  s.np = std::clamp<Int>(present(r.il(618, i)) ? r.il(618, i) : 1, 1, 4);
+  s.np = std::clamp<Int>(dms::given(r.il(618, i)) ? r.il(618, i) : 1, 1, 4);
   s.spacing = r.rl(619, i), s.diam = r.rl(620, i), s.foam = r.rl(621, i), s.peak = r.rl(622, i);
   for (int k = 0; k < 4; ++k) s.weir[k] = r.rl(623 + k, i);
   for (int k = 0; k < 3; ++k) {
@@ -138,17 +136,17 @@ TrtwrtSection load(const Read& r, Int i) {
     s.lattice = r.il(2423, k) == 1;
     s.downcomers = r.il(2424, k);
     for (int d = 0; d < 5; ++d) s.lattice_dim[d] = r.rl(2425 + d, k);
-    s.kind = present(r.il(2432, k)) ? r.il(2432, k) : 0;
+    s.kind = dms::given(r.il(2432, k)) ? r.il(2432, k) : 0;
   }
   // Three passes have two off-centre downcomers and no centre one: both take the off-centre value.
   if (s.np == 3)
-    for (Real* a : {s.clear, s.top, s.bottom, s.height}) a[1] = a[2] = present(a[2]) ? a[2] : a[1];
+    for (Real* a : {s.clear, s.top, s.bottom, s.height}) a[1] = a[2] = dms::given(a[2]) ? a[2] : a[1];
   // A custom deck with downcomers and sieve openings is rated as a sieve tray; openings not
   // given are sieve holes, as the rating took them.
   const Int open = s.entry > 0 ? r.il(2430, s.entry) : imiss();
   s.rating_type =
-      s.type == kCustom && s.entry > 0 && r.il(2432, s.entry) == 1 && (open == 0 || !present(open)) ? kSieve : s.type;
-  s.rated_diam = present(r.rl(1495, i)) ? r.rl(1495, i) : s.diam;
+      s.type == kCustom && s.entry > 0 && r.il(2432, s.entry) == 1 && (open == 0 || !dms::given(open)) ? kSieve : s.type;
+  s.rated_diam = dms::given(r.rl(1495, i)) ? r.rl(1495, i) : s.diam;
   return s;
 }
 
@@ -191,7 +189,7 @@ void tray_specifications(const TrtwrtSection& s) {
   sizing_lines::put(sizing_lines::qty_line("DIAMETER", 17, s.diam));
   sizing_lines::put(sizing_lines::qty_line("TRAY SPACING", 17, s.spacing));
   if (!s.lattice && s.np >= 3) sizing_lines::put(sizing_lines::qty_line("DISTANCE FROM COLUMN WALL", 17, s.wall));
-  if (present(s.deck)) sizing_lines::put(sizing_lines::qty_line("DECK THICKNESS", 17, s.deck));
+  if (dms::given(s.deck)) sizing_lines::put(sizing_lines::qty_line("DECK THICKNESS", 17, s.deck));
   if (s.type == kCustom)
     sizing_lines::put(sizing_lines::key_line("TRAY TYPE", "CUSTOM"));
   else
@@ -253,24 +251,24 @@ void tray_layout(TrtwrtSection& s) {
   if (s.lattice || s.type < 1 || s.type > 5) return;
   if (s.type >= 3) {
     sizing_lines::put(sizing_lines::key_line("VALVE TYPE", fmt::A(sizing_lines::row(KEYVLV, 14, s.valve), 4)));
-    if (present(s.material))
+    if (dms::given(s.material))
       sizing_lines::put(
           sizing_lines::key_line("VALVE MATERIAL", fmt::A(sizing_lines::row(KEYMAT, 9, s.material), 16)));
-    if (present(s.vthick)) sizing_lines::put(sizing_lines::qty_line("VALVE THICKNESS", 17, s.vthick));
-    if (present(s.vlift)) sizing_lines::put(sizing_lines::qty_line("VALVE LIFT", 17, s.vlift));
+    if (dms::given(s.vthick)) sizing_lines::put(sizing_lines::qty_line("VALVE THICKNESS", 17, s.vthick));
+    if (dms::given(s.vlift)) sizing_lines::put(sizing_lines::qty_line("VALVE LIFT", 17, s.vlift));
     std::vector<LayoutLine> lines;
-    if (present(s.vden)) lines.push_back({"VALVE DENSITY", false, {}, 78, s.vden});
+    if (dms::given(s.vden)) lines.push_back({"VALVE DENSITY", false, {}, 78, s.vden});
     if (s.nvalves > 0) lines.push_back({"NUMBER OF VALVES", true, s.valves, 0, 0.0});
     layout_blocks(s, lines, true);
     return;
   }
   if (s.type == kCaps) {
-    if (!present(s.capd)) s.capd = tpsr::default_cap_diameter(s.diam);
+    if (!dms::given(s.capd)) s.capd = tpsr::default_cap_diameter(s.diam);
     std::vector<LayoutLine> lines;
     if (s.ncaps != 0) lines.push_back({"NUMBER OF CAPS", true, s.caps, 0, 0.0});
     if (s.nrows != 0) lines.push_back({"NUMBER OF ROWS", true, s.rows, 0, 0.0});
     lines.push_back({"CAP DIAMETER", false, {}, 17, s.capd});
-    if (present(s.capsp)) lines.push_back({"CAP SPACING", false, {}, 17, s.capsp});
+    if (dms::given(s.capsp)) lines.push_back({"CAP SPACING", false, {}, 17, s.capsp});
     lines.push_back({"SKIRT HEIGHT", false, {}, 17, s.skirt});
     layout_blocks(s, lines, false);
     return;
@@ -278,7 +276,7 @@ void tray_layout(TrtwrtSection& s) {
   if (s.type == kSieve) {
     sizing_lines::put(sizing_lines::qty_line("HOLE AREA/ACTIVE AREA", 0, s.open));
     sizing_lines::put(sizing_lines::qty_line("HOLE DIAMETER", 17, s.holed));
-    if (present(s.holes)) sizing_lines::put(sizing_lines::int_line("NUMBER OF HOLES", s.holes, 6));
+    if (dms::given(s.holes)) sizing_lines::put(sizing_lines::int_line("NUMBER OF HOLES", s.holes, 6));
   }
 }
 
@@ -287,14 +285,14 @@ void tray_layout(TrtwrtSection& s) {
 // Absent weir heights: the side weir of a bubble-cap tray follows its cap size; every other weir
 // an np-pass tray uses is 2 in.
 void default_weirs(TrtwrtSection& s) {
-  if (!present(s.weir[0])) {
+  if (!dms::given(s.weir[0])) {
     if (s.type == kCaps)
       s.weir[0] = tpsr::cap_weir_height(s.capd);
     else
       s.weir[0] = tpsr::kWeirHeight;
   }
   for (Int k = 1; k < s.np; ++k)
-    if (!present(s.weir[k])) s.weir[k] = tpsr::kWeirHeight;
+    if (!dms::given(s.weir[k])) s.weir[k] = tpsr::kWeirHeight;
 }
 
 void dc_columns_heading(const std::vector<std::pair<const char*, const char*>>& cols, bool leading_blank) {
@@ -331,7 +329,7 @@ void downcomer_dimensions(TrtwrtSection& s, const Read& r, Int i) {
     sizing_lines::put("    LIQUID EXIT AREA/DC AREA" + fmt::X(27) + fmt::G(s.lattice_dim[3], 12, 5));
     return;
   }
-  if (!present(s.weir[3])) s.weir[3] = s.weir[2];
+  if (!dms::given(s.weir[3])) s.weir[3] = s.weir[2];
   s.clear[3] = s.clear[2];
   s.height[3] = s.height[2];
   default_weirs(s);
@@ -340,8 +338,8 @@ void downcomer_dimensions(TrtwrtSection& s, const Read& r, Int i) {
   TPSR_BOTTOMDCWIDTH_DEF(&s.np, s.bottom, s.top);
   bool bottoms = false, heights = false;
   for (int k = 0; k < 3; ++k) {
-    bottoms = bottoms || present(r.rl(633 + k, i));
-    heights = heights || present(r.rl(636 + k, i));
+    bottoms = bottoms || dms::given(r.rl(633 + k, i));
+    heights = heights || dms::given(r.rl(636 + k, i));
   }
   struct Row {
     const char* text;
@@ -397,7 +395,7 @@ void downcomer_dimensions(TrtwrtSection& s, const Read& r, Int i) {
 // The rate-based companion of a section: the first entry keyed by its number (0: none).
 Int rate_based_entry(const Read& r, Int number) {
   const Int nr = r.word(1800);
-  if (!present(nr)) return 0;
+  if (!dms::given(nr)) return 0;
   for (Int j = 1; j <= nr; ++j)
     if (r.il(1746, j) == number) return j;
   return 0;
@@ -410,14 +408,14 @@ Int holdup_stages(const Read& r, const TrtwrtSection& s, int w) {
   if (base < 1) return 0;
   for (Int k = s.first; k <= s.last; ++k) {
     const Int p = base + k - 1;
-    if (p >= 1 && p <= r.lrealv && present(r.realv[p - 1]) && r.realv[p - 1] > 0.0) ++n;
+    if (p >= 1 && p <= r.lrealv && dms::given(r.realv[p - 1]) && r.realv[p - 1] > 0.0) ++n;
   }
   return n;
 }
 
 void film_points(const Read& r, Int j, const char* text, int wn, int wpair) {
   const Int n = r.il(wn, j);
-  if (!present(n) || n <= 0) return;
+  if (!dms::given(n) || n <= 0) return;
   sizing_lines::put(sizing_lines::int_line(text, n));
   const Int given_n = r.il(wpair, 2 * j - 1), pos = r.il(wpair, 2 * j);
   const bool listed = given_n == n && pos >= 1 && pos + n - 1 <= r.lrealv;
@@ -436,18 +434,18 @@ void holdup_lines(const Read& r, Int j, Int stages, const char* text, const int 
   if (stages <= 0) return;
   const Int codes[3] = {27, 18, 51};
   for (int k = 0; k < 3; ++k)
-    if (present(r.rl(lists[k], j))) {
+    if (dms::given(r.rl(lists[k], j))) {
       sizing_lines::put(sizing_lines::qty_line(text, codes[k], r.rl(lists[k], j)));
       break;
     }
-  if (present(r.rl(wscale, j))) sizing_lines::put(sizing_lines::ratio_line(scale_text, r.rl(wscale, j)));
+  if (dms::given(r.rl(wscale, j))) sizing_lines::put(sizing_lines::ratio_line(scale_text, r.rl(wscale, j)));
 }
 
 void rate_based_specifications(const Read& r, const TrtwrtSection& s, Int j) {
   Int type = s.type, mt = r.il(1752, j), ht = r.il(1753, j), ia = r.il(1754, j), ho = r.il(1755, j);
   VT_TRCORRDEF(&type, &mt, &ht, &ia, &ho);
   const Int flag = r.il(1747, j);
-  if (!present(flag) || flag == 0) return;
+  if (!dms::given(flag) || flag == 0) return;
   sizing_lines::reserve(24, 0);
   sizing_lines::blank();
   sizing_lines::put("    RATE-BASED SPECIFICATIONS");
@@ -471,23 +469,23 @@ void rate_based_specifications(const Read& r, const TrtwrtSection& s, Int j) {
   if (ia == 100) named_line("INTERFACIAL AREA CORRELATION", 30, "USER");
   const Int nl = holdup_stages(r, s, 31), nv = holdup_stages(r, s, 32);
   const int liquid[3] = {1758, 1760, 1762}, vapour[3] = {1757, 1759, 1761};
-  auto none = [&](const int* w) { return !present(r.rl(w[0], j)) && !present(r.rl(w[1], j)) && !present(r.rl(w[2], j)); };
+  auto none = [&](const int* w) { return !dms::given(r.rl(w[0], j)) && !dms::given(r.rl(w[1], j)) && !dms::given(r.rl(w[2], j)); };
   if ((nl > 0 && none(liquid)) || (nv > 0 && none(vapour)))
     named_line("HOLDUP CORRELATION", 33, named(kHoldup, ho));
   holdup_lines(r, j, nl, "LIQUID HOLDUP", liquid, 1765, "LIQUID HOLDUP SCALE FACTOR");
   const Real tres = r.rl(1779, j);
-  if (present(tres) && tres > 0.0) sizing_lines::put(sizing_lines::qty_line("LIQUID RESIDENCE TIME", 24, tres));
+  if (dms::given(tres) && tres > 0.0) sizing_lines::put(sizing_lines::qty_line("LIQUID RESIDENCE TIME", 24, tres));
   holdup_lines(r, j, nv, "VAPOR HOLDUP", vapour, 1764, "VAPOR HOLDUP SCALE FACTOR");
   film_points(r, j, "LIQUID FILM DISCRET. POINTS", 1766, 1767);
   film_points(r, j, "VAPOR FILM DISCRET. POINTS", 1768, 1769);
   if (mt == 23 || ia == 2 || ho == 2) {
     const Real pitch = r.rl(1772, j);
-    const Real fallback = s.open > 0.0 && present(s.open) && present(s.holed) ? 0.951 * s.holed / std::sqrt(s.open)
+    const Real fallback = s.open > 0.0 && dms::given(s.open) && dms::given(s.holed) ? 0.951 * s.holed / std::sqrt(s.open)
                                                                                 : rmiss();
-    sizing_lines::put(sizing_lines::qty_line("HOLE PITCH", 17, present(pitch) ? pitch : fallback));
+    sizing_lines::put(sizing_lines::qty_line("HOLE PITCH", 17, dms::given(pitch) ? pitch : fallback));
   }
   const Int base = r.il(1770, j);
-  if (present(base)) {
+  if (dms::given(base)) {
     sizing_lines::put("    DESIGN MODE (COLUMN DIAMETER)" + fmt::X(28) + "YES");
     sizing_lines::put("    BASE STAGE" + fmt::X(50) + fmt::I(base, 3));
     sizing_lines::put("    BASE FLOOD" + fmt::X(39) + value_text(0, r.rl(1771, j)));
@@ -531,7 +529,7 @@ Results trtwrt_results(const Read& r, Int i) {
   const Int p = r.word(2113), q = r.word(2114);
   x.approach = p >= 1 && p + i <= r.lrealv ? r.realv[p + i - 1] : rmiss();
   const Real st = q >= 1 && q + i <= r.lrealv ? r.realv[q + i - 1] : rmiss();
-  x.approach_stage = present(st) ? static_cast<Int>(st) : imiss();
+  x.approach_stage = dms::given(st) ? static_cast<Int>(st) : imiss();
   return x;
 }
 
@@ -584,7 +582,7 @@ void rating_results(const TrtwrtSection& s, const Results& x, Int nstg, const st
   }
   sizing_lines::put(sizing_lines::qty_line("SECTION PRESSURE DROP", 75, x.dp));
   sizing_lines::put(sizing_lines::ratio_line("MAX APPROACH TO SYSTEM LIMIT", x.approach));
-  if (present(x.approach_stage)) sizing_lines::put(stage_max("STAGE-MAX SYSTEM LIMIT", x.approach_stage));
+  if (dms::given(x.approach_stage)) sizing_lines::put(stage_max("STAGE-MAX SYSTEM LIMIT", x.approach_stage));
 }
 
 // ---- Stage tables ------------------------------------------------------------------------------
@@ -656,15 +654,15 @@ std::vector<std::string> over_80(const Names& nm, Real fraction, const std::stri
 }
 
 void warnings(const Results& x, const Names& nm, Int number) {
-  if (present(x.flood) && x.flood > 0.801) warn(8172, over_80(nm, x.flood, "JET FLOOD IN COLUMN ", number));
-  if (present(x.ratio) && x.ratio > 0.801) warn(6213, over_80(nm, x.ratio, "DC BACKUP IN COLUMN ", number));
-  if (present(x.flood) && x.flood >= 1.0 && present(x.ratio) && x.ratio < 0.75) {
+  if (dms::given(x.flood) && x.flood > 0.801) warn(8172, over_80(nm, x.flood, "JET FLOOD IN COLUMN ", number));
+  if (dms::given(x.ratio) && x.ratio > 0.801) warn(6213, over_80(nm, x.ratio, "DC BACKUP IN COLUMN ", number));
+  if (dms::given(x.flood) && x.flood >= 1.0 && dms::given(x.ratio) && x.ratio < 0.75) {
     const std::string first = nm.detailed ? "SECTION " + nm.section + " IN COLUMN " + nm.block + " OPTION " + nm.option
                                           : "SECTION " + fmt::I(number, 3) + " IN COLUMN " + nm.block;
     warn(8168, {fmt::X(6) + first, fmt::X(6) + "IS ABOVE 100% JET FLOOD. HOWEVER, THE DOWNCOMERS",
                 fmt::X(6) + "HAVE SPARE CAPACITY. TRY DECREASING DOWNCOMER WIDTHS."});
   }
-  if (present(x.approach) && x.approach > 0.801)
+  if (dms::given(x.approach) && x.approach > 0.801)
     warn(1026, over_80(nm, x.approach, nm.detailed ? "OF SYSTEM LIMIT IN " : "OF SYSTEM LIMIT IN COLUMN ", number));
 }
 
@@ -683,7 +681,7 @@ void TRTWRT(const Int* blkptr, Int& nstg, Int& lintv, Int& lrealv, Int* intv, Re
             Real* w18) {
   const Read r{intv, lintv, realv, lrealv};
   const Int nsec = r.word(659);
-  if (!present(nsec) || nsec <= 0) return;
+  if (!dms::given(nsec) || nsec <= 0) return;
   if (sizing_lines::half_used()) {
     sizing_lines::reserve(17, 1);
   } else {
@@ -698,7 +696,7 @@ void TRTWRT(const Int* blkptr, Int& nstg, Int& lintv, Int& lrealv, Int* intv, Re
   Names nm;
   nm.block = sizing_lines::block_name(blkptr);
   nm.option = two_words(r, 1264);
-  nm.detailed = present(r.word(984)) && r.word(984) > 0;
+  nm.detailed = dms::given(r.word(984)) && r.word(984) > 0;
   for (Int i = 1; i <= nsec; ++i) {
     TrtwrtSection s = load(r, i);
     const Int j = rate_based_entry(r, s.number);
@@ -710,7 +708,7 @@ void TRTWRT(const Int* blkptr, Int& nstg, Int& lintv, Int& lrealv, Int* intv, Re
     sizing_lines::put(sizing_lines::int_line("STARTING STAGE NUMBER", s.first));
     sizing_lines::put(sizing_lines::int_line("ENDING STAGE NUMBER", s.last));
     // Valve and custom trays without a method are rated by the Glitsch method.
-    const bool glitsch = (s.type == 3 || s.type == 5 || s.type == kCustom) && !present(s.method);
+    const bool glitsch = (s.type == 3 || s.type == 5 || s.type == kCustom) && !dms::given(s.method);
     sizing_lines::put(
         sizing_lines::key_line("FLOODING CALCULATION METHOD",
                                fmt::A(sizing_lines::row(KEYFLD, 11, glitsch ? 8 : s.method), 8)));

@@ -124,7 +124,7 @@ class Residuals : public Sink {
     VT_CORERR.i(corerr::NEG_DIFF) = VT_CORERR.i(corerr::NEG_TCON) = 0;
   }
   void enthalpies();
-  void seg(Int j) override;
+  void position(Int j) override;
   void eqn(const Item& it) override;
   // The analytic Jacobian (vtrd3jac.cpp): the rows' derivative values in the unknowns X, written
   // to AJ in the pattern's order as the walk names each row's columns.

@@ -502,7 +502,7 @@ Real Residuals::weight_out() const {
   return e;
 }
 
-void Residuals::seg(Int j) {
+void Residuals::position(Int j) {
   for (int side = 0; side < 2; ++side)
     if (filmdone_[side] && filmpos_[side] != filmrows_[side].size() && mismatch.empty())
       mismatch = "THE FILM ROWS OF POSITION" + fmt::I(j_, 5);

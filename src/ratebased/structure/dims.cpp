@@ -29,7 +29,7 @@ class Dims : public Sink {
  public:
   explicit Dims(const rd3::Tracer* t) : t_(t) {}
   Counts c;
-  void seg(Int j) override {
+  void position(Int j) override {
     j_ = j;
     if (Int(c.eqstart.size()) < j) c.eqstart.resize(size_t(j), 0);
     c.eqstart[size_t(j - 1)] = c.neqn + 1;

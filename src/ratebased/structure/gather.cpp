@@ -24,6 +24,7 @@
 #include "src/records/records.h"
 #include "src/records/words.h"
 #include "src/shared/keywords.h"
+#include "src/shared/name_list.h"
 #include "src/shared/nwtidx.h"
 #include "src/shared/rvflow.h"
 #include "src/shared/store.h"
@@ -376,7 +377,7 @@ namespace {
 class Counters : public Sink {
  public:
   Counters(const Layout& lay, std::map<std::tuple<int, Int, Int, Int>, Int>& e) : lay_(lay), e_(e) {}
-  void seg(Int j) override {
+  void position(Int j) override {
     if (j < 1 || j > lay_.shape().nseg()) return;
     const Context c = lay_.context(j);
     first_ = stage_;

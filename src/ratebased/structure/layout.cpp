@@ -33,7 +33,7 @@ bool vapour_rx(Int type) { return type >= 10 && type <= 19; }
 class Placer : public Sink {
  public:
   Placer(Positions& p, Int base) : p_(p), next_(base + 1) {}
-  void seg(Int j) override {
+  void position(Int j) override {
     j_ = j;
     p_.base.at(size_t(j)) = next_;
   }
@@ -324,7 +324,7 @@ void Layout::seg_vars(Sink& out, Int j) const {
     for (Int i = 1; i <= sh_.nc; ++i)
       if (v(i) >= 0) out.var({k, j, i, 0, p});
   };
-  out.seg(j);
+  out.position(j);
   if (s.f0 || s.f1) {
     for (Int i = 1; i <= sh_.nc; ++i)
       if (v(i) == 0 || (v(i) < 0 && s.f0)) out.var({K::LMFRC, j, i});
@@ -406,7 +406,7 @@ void Layout::seg_vars(Sink& out, Int j) const {
 void Layout::variables(Sink& out) const {
   stream_vars(out);
   for (Int j = 1; j <= sh_.nseg(); ++j) seg_vars(out, j);
-  out.seg(sh_.nseg() + 1);
+  out.position(sh_.nseg() + 1);
   column_vars(out);
 }
 

@@ -11,11 +11,11 @@
 //   - residuals and the Jacobian plug in as one more Sink over eqn() and entry().
 //
 // The walk calls, in order:
-//   variables(): seg(j) before position j's unknowns (j = 1..NSEG, then NSEG + 1 after the
+//   variables(): position(j) before position j's unknowns (j = 1..NSEG, then NSEG + 1 after the
 //                last), mark(kind) where a block-index kind starts, group(w) where the
 //                column-wide group of KDXR_RDEXT2 word w starts, anchor() where a utility's or a
 //                decanter's unknowns start, var() per unknown;
-//   equations(): seg(j) before position j's rows (NSEG + 1 before the column-wide rows), eqn()
+//   equations(): position(j) before position j's rows (NSEG + 1 before the column-wide rows), eqn()
 //                per row, then, when wants_entries(), one entry(column) per structural nonzero
 //                of that row in pattern order (a run of consecutive new columns as one run());
 //                trace(label, level) with the history labels.
@@ -29,6 +29,7 @@
 
 #include "core/types.h"
 #include "src/shared/hldvar.h"
+#include "src/shared/layout_walk.h"
 #include "src/shared/rvflow.h"
 
 namespace kdx::vt {
@@ -69,30 +70,19 @@ enum class K : int {
   FLASHEQ /* a: inlet, b: row */,
 };
 
-struct Item {
-  K kind;
-  Int j = 0, a = 0, b = 0, p = 0;
-};
+// p: the film point of a film unknown or row (0 for a single-region film).
+using Item = layout_walk::Item<K>;
 
-struct Sink {
-  virtual ~Sink() = default;
-  virtual void seg(Int /*j*/) {}
-  virtual void group(int /*word*/) {}
+struct Sink : layout_walk::Sink<Item> {
   // The position of a block-index kind (3 extents, 4 interface, 5 film, 6 after the film) or
   // of a utility's or decanter's first unknown (UTIL/DEC_CONN with b = 0) starts here.
   virtual void mark(int /*kind*/) {}
   virtual void anchor(const Item&) {}
-  virtual void var(const Item&) {}
-  virtual void eqn(const Item&) {}
-  virtual bool wants_entries() const { return false; }
-  virtual void entry(Int /*col*/) {}
   // n consecutive columns from `first`, none of them yet in the row: one entry() each unless the
   // sink takes the run whole.
   virtual void run(Int first, Int n) {
     for (Int k = 0; k < n; ++k) entry(first + k);
   }
-  virtual void trace(const char* /*label*/, int /*level*/) {}
-  virtual void unbuilt(const char* /*what*/) {}
 };
 
 // One position of the column (stage, decanter, pumparound, thermosyphon reboiler, subcooler).

@@ -12,15 +12,17 @@
 
 #include "core/format.h"
 #include "engine/uu/uu.h"
-#include "src/newton3p/names.h"
+#include "src/shared/name_list.h"
 #include "src/ratebased/structure/structure.h"
 #include "src/shared/message.h"
 
 namespace kdx::vt {
 namespace {
 
-std::string num(Int n) { return fmt::I(n, 0); }
-std::string basis(Int code) { return code == 1 ? "MASS" : code == 2 ? "STDV" : "MOLE"; }
+using name_tokens::basis;
+using name_tokens::ds_kind;
+using name_tokens::num;
+
 std::string pt(Int p) { return "_" + num(p); }
 
 // Tokens of the unknowns that carry a position label, in the variable naming pattern
@@ -78,14 +80,6 @@ bool component_row(K k) {
   return k == K::LIQ_CMBAL || k == K::VAP_CMBAL || k == K::PHSEQBL || k == K::LIQ_FLUX || k == K::VAP_FLUX ||
          k == K::LIQ_FLUX_DIFF || k == K::VAP_FLUX_DIFF || k == K::CMBAL || k == K::LMIX_CFLOWBL ||
          k == K::LAVG_MFRACBL || k == K::VMIX_CFLOWBL || k == K::VAVG_MFRACBL;
-}
-std::string ds_kind(Int t) {
-  if (t == 2 || t == 20 || t == 21 || t == 27) return "RECV";
-  if (t == 3 || t == 22 || t == 23 || t == 28) return "FLOW";
-  if (t == 4 || t == 24 || t == 25 || t == 29) return "FRAT";
-  if (t == 5) return "TEMP";
-  if (t >= 6 && t <= 8) return "PROP";
-  return "COMP";
 }
 constexpr int kSpecBasis[9] = {0, 1, 2, 10, 3, 11, 4, 12, 12};
 const char* const kSpecVar[9] = {"", "DISTILLATE_", "BOTTOMS_", "REFL_RATIO_", "REFLUX_FLW_", "BOIL_RATIO_",
@@ -348,48 +342,13 @@ std::string Namer::eqn(const Item& it) const {
   }
 }
 
-std::string name_text(const Word* list, Int k) { return rd3::name_text(list, k); }
-
-namespace {
-class Store : public Sink {
- public:
-  Store(const Namer& n, Word* varnam, Int nvar, Word* eqnnam, Int neqn)
-      : n_(n), vn_(varnam), en_(eqnnam), nvar_(nvar), neqn_(neqn) {}
-  void var(const Item& e) override {
-    ++nv;
-    if (vn_ && nv <= nvar_) rd3::store_name(vn_, nv, n_.var(e));
-  }
-  void eqn(const Item& e) override {
-    ++ne;
-    if (en_ && ne <= neqn_) rd3::store_name(en_, ne, n_.eqn(e));
-  }
-  Int nv = 0, ne = 0;
-
- private:
-  const Namer& n_;
-  Word *vn_, *en_;
-  Int nvar_, neqn_;
-};
-}  // namespace
-
 void VTF_RD3NAM(const Layout& lay, Int nvar, Word* varnam, Int neqn, Word* eqnnam, Int& status) {
   const Namer n(lay);
-  Store s(n, varnam, nvar, eqnnam, neqn);
+  NameWriter<Sink, Item, Namer> s(n, varnam, nvar, eqnnam, neqn);
   lay.variables(s);
   lay.equations(s);
-  if (s.nv != nvar || s.ne != neqn) {
-    status = 1;
-    message(name8("VTRD3NAM"), 2, 1, block_level(),
-            {"      Vantrel dimensions mismatch",
-             "         VTF_RD3DIM:   NVAR =" + fmt::I(nvar, 6) + "  NEQN =" + fmt::I(neqn, 6),
-             "         VTF_RD3NAM:   NVAR =" + fmt::I(s.nv, 6) + "  NEQN =" + fmt::I(s.ne, 6)});
-    return;
-  }
-  std::string dup = varnam ? rd3::first_duplicate(varnam, nvar) : std::string();
-  if (dup.empty() && eqnnam) dup = rd3::first_duplicate(eqnnam, neqn);
-  if (dup.empty()) return;
-  status = 1;
-  message(name8("VTRD3NAM"), 2, 2, block_level(), {"      KOLDRAX duplicate equation-oriented name", "         " + dup});
+  if (!names_match_dimensions("VTRD3NAM", "Vantrel", "VTF_RD3DIM", "VTF_RD3NAM", nvar, neqn, s.nv, s.ne, status)) return;
+  names_unique("VTRD3NAM", varnam, nvar, eqnnam, neqn, status);
 }
 
 }  // namespace kdx::vt

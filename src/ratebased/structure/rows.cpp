@@ -759,7 +759,7 @@ void Rows::draw_rows(Int j) {
 void Rows::seg(Int j) {
   const Seg& s = L.seg(j);
   const Context c = L.context(j);
-  out_.seg(j);
+  out_.position(j);
   out_.trace(nullptr, 1);  // the "BEFORE STAGE" line
   if (j <= sh.nstg && (s.dl == -1 || s.dl == 2)) lsdf_ = lsdf_ == 0 ? P.grp[10] : lsdf_ + 1;
   if (j <= sh.nstg && (s.dv == -1 || s.dv == 2)) vsdf_ = vsdf_ == 0 ? P.grp[11] : vsdf_ + 1;
@@ -776,7 +776,7 @@ void Rows::seg(Int j) {
 
 // Column-wide rows after the last position.
 void Rows::column() {
-  out_.seg(sh.nseg() + 1);
+  out_.position(sh.nseg() + 1);
   out_.trace("After last stage", 1);
   if (P.sump.exists())
     for (int r = 1; r <= 2; ++r) {

@@ -31,7 +31,7 @@ class Pattern : public Sink {
  public:
   Pattern(const rd3::Tracer& t, Int nnz, IVec irow, IVec jcol, Int row0)
       : t_(t), nnz_(nnz), irow_(irow), jcol_(jcol), row_(row0) {}
-  void seg(Int j) override { j_ = j; }
+  void position(Int j) override { j_ = j; }
   void eqn(const Item&) override { ++row_, ++rows; }
   bool wants_entries() const override { return true; }
   // Registered through the utility library; past the room of the lists only counted, for the

@@ -55,7 +55,6 @@ class Namer {
   std::string flow = "MOLE_FL", enth = "MOLE_ENTH";  // the second stream form's flow and enthalpy words
 };
 void VTF_RD3NAM(const Layout& lay, Int nvar, Word* varnam, Int neqn, Word* eqnnam, Int& status);
-std::string name_text(const Word* list, Int k);
 
 // Pattern (request 3): IROW/JCOL of every structural nonzero in row order; status 1 with the
 // count message when rows or entries differ from NEQN/NNZ (nothing written past NNZ).

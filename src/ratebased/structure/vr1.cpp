@@ -62,7 +62,7 @@ class Records : public Sink {
       : L(lay), sh(lay.shape()), ls(lay.lists()), sc_(sc), realv_(realv), nvar_(nvar), kind_(kind), type_(type),
         scale_(scale) {}
 
-  void seg(Int j) override {
+  void position(Int j) override {
     // Every position's records start where its unknowns do: a miscount shows at the position.
     if (bad == 0 && n + 1 + sh.offs_var != L.positions().base.at(size_t(j))) bad = j;
   }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/dms/words.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
@@ -212,9 +213,10 @@ Int gathered_request(const Areas& a, Int code, Int& nvar, Real* x, Real* up, Rea
   if (code == kJacobian && st == 0 && !equations) return inlet_columns(g, a, nvar, neqn, nnz, x, rec.ajac);
   if (code == kPack) {
     const Real rmiss = g.ls.rmiss;
-    const auto missing = [rmiss](Real s) { return !(s > 0) || s >= rmiss; };
-    if (missing(DU_RDREA4.r(16)) && g.scales.RR < rmiss) DU_RDREA4.r(16) = g.scales.RR;
-    if (missing(DU_RDREA4.r(17)) && g.scales.BR < rmiss) DU_RDREA4.r(17) = g.scales.BR;
+    // A ratio scale left at zero or at the marker takes the one the scales found.
+    const auto unset = [rmiss](Real s) { return !dms::positive_below_marker(s, rmiss); };
+    if (unset(DU_RDREA4.r(16)) && dms::below_marker(g.scales.RR, rmiss)) DU_RDREA4.r(16) = g.scales.RR;
+    if (unset(DU_RDREA4.r(17)) && dms::below_marker(g.scales.BR, rmiss)) DU_RDREA4.r(17) = g.scales.BR;
   }
   return st;
 }

@@ -194,7 +194,7 @@ struct Catalogue : rd3::Sink {
   std::vector<std::string> unbuilt_rows;
   std::vector<Int> item_end;           // rows written when each item's rows ended
   bool entries = true, in_rows = false;
-  void item(Int j) override {
+  void position(Int j) override {
     if (in_rows && j > 1) item_end.push_back(Int(rows.size()));
   }
   void var(const rd3::Item& it) override { vars.push_back(it); }

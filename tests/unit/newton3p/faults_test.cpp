@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "src/shared/not_built.h"
+#include "src/shared/name_list.h"
 #include "tests/support/messages.h"
 #include "tests/unit/newton3p/column3.h"
 
@@ -42,8 +43,8 @@ struct Faults : ::testing::Test {
     std::vector<Word> vn(static_cast<size_t>(8 * n.nvar)), en(static_cast<size_t>(8 * n.neqn));
     rd3::RD3NAM(lay, vn.data(), en.data(), n.nvar, n.neqn, status);
     std::vector<std::string> all;
-    for (Int k = 1; k <= n.nvar; ++k) all.push_back(rd3::name_text(vn.data(), k));
-    for (Int k = 1; k <= n.neqn; ++k) all.push_back(rd3::name_text(en.data(), k));
+    for (Int k = 1; k <= n.nvar; ++k) all.push_back(kdx::name_text(vn.data(), k));
+    for (Int k = 1; k <= n.neqn; ++k) all.push_back(kdx::name_text(en.data(), k));
     return all;
   }
 };
@@ -171,11 +172,11 @@ TEST_F(Faults, NamesOfStagesPast999KeepTheirDigits) {
 TEST_F(Faults, NamesThatCoincideInTheirFirst64CharactersAreReported) {
   std::vector<Word> list(24);
   const std::string stem(62, 'A');
-  rd3::store_name(list.data(), 1, stem + "B_ONE");
-  rd3::store_name(list.data(), 2, stem + "C_TWO");
-  rd3::store_name(list.data(), 3, stem + "B_TWO");
-  EXPECT_EQ(rd3::first_duplicate(list.data(), 2), "");
-  EXPECT_EQ(rd3::first_duplicate(list.data(), 3), stem + "B_");
+  kdx::store_name(list.data(), 1, stem + "B_ONE");
+  kdx::store_name(list.data(), 2, stem + "C_TWO");
+  kdx::store_name(list.data(), 3, stem + "B_TWO");
+  EXPECT_EQ(kdx::first_duplicate(list.data(), 2), "");
+  EXPECT_EQ(kdx::first_duplicate(list.data(), 3), stem + "B_");
 }
 
 // A count that differs from the dimensions is a failure with its message, and nothing is read

@@ -9,6 +9,7 @@
 
 #include "engine/rxn/rxn.h"
 #include "src/shared/not_built.h"
+#include "src/shared/name_list.h"
 #include "tests/support/messages.h"
 #include "tests/support/param_name.h"
 #include "tests/unit/newton3p/column3.h"
@@ -335,7 +336,7 @@ struct Judge {
 struct Tagged : rd3::Values {
   std::map<std::pair<int, std::vector<Int>>, Int> index;
   std::vector<Item> set_items;
-  static std::pair<int, std::vector<Int>> key(const Item& it) { return {int(it.kind), {it.j, it.a, it.b, it.s}}; }
+  static std::pair<int, std::vector<Int>> key(const Item& it) { return {int(it.kind), {it.j, it.a, it.b, it.p}}; }
   void get(const Item& it, Real& x, Real& u, Real& l, Real& s) const override {
     const auto f = index.find(key(it));
     x = f == index.end() ? -1.0 : Real(f->second), u = x + 1, l = x - 1, s = 0.5;
@@ -397,8 +398,8 @@ TEST_P(LayoutTable, DimensionsNamesPatternPackingAndBlocksAgreeEntryByEntry) {
   rd3::RD3NAM(lay, vn.data(), en.data(), nvar, neqn, status);
   EXPECT_EQ(status, 0) << message_text();
   const rd3::Namer nm(lay);
-  for (Int k = 1; k <= nvar; ++k) ASSERT_EQ(rd3::name_text(vn.data(), k), nm.var(cat.vars[size_t(k - 1)]).substr(0, 64));
-  for (Int k = 1; k <= neqn; ++k) ASSERT_EQ(rd3::name_text(en.data(), k), nm.eqn(cat.rows[size_t(k - 1)]).substr(0, 64));
+  for (Int k = 1; k <= nvar; ++k) ASSERT_EQ(kdx::name_text(vn.data(), k), nm.var(cat.vars[size_t(k - 1)]).substr(0, 64));
+  for (Int k = 1; k <= neqn; ++k) ASSERT_EQ(kdx::name_text(en.data(), k), nm.eqn(cat.rows[size_t(k - 1)]).substr(0, 64));
 
   // Packing and unpacking: unknown k carries the value the column holds for the item named k.
   Tagged t;

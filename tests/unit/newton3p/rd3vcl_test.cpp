@@ -244,11 +244,11 @@ TEST_F(Rd3vclAttributes, EveryPressureDifferenceOfAHydraulicStageTakesThePressur
     if (it.kind != K::HY) continue;
     if (a.type[k] == 75) {
       ++drops;
-      EXPECT_DOUBLE_EQ(a.scale[k], se.p0) << "unknown " << k + 1 << " group " << it.a << " entry " << it.s;
+      EXPECT_DOUBLE_EQ(a.scale[k], se.p0) << "unknown " << k + 1 << " group " << it.a << " entry " << it.p;
     }
     if (it.a == rd3::HY_PANEL) {
       ++panel;
-      EXPECT_EQ(a.type[k], panel_types[it.s]) << "panel entry " << it.s;
+      EXPECT_EQ(a.type[k], panel_types[it.p]) << "panel entry " << it.p;
     }
   }
   EXPECT_EQ(panel, 6);

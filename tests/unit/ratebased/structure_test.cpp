@@ -17,6 +17,7 @@
 #include "engine/uu/uu.h"
 #include "src/ratebased/structure/structure.h"
 #include "src/records/records.h"
+#include "src/shared/name_list.h"
 #include "tests/support/messages.h"
 #include "tests/support/records.h"
 #include "tests/unit/ratebased/column_rb.h"
@@ -30,7 +31,7 @@ struct Recorder : vt::Sink {
   std::vector<std::vector<Int>> entries;
   std::vector<Int> var_seg, row_seg;
   Int j = 0;
-  void seg(Int s) override { j = s; }
+  void position(Int s) override { j = s; }
   void var(const vt::Item& e) override { vars.push_back(e), var_seg.push_back(j); }
   void eqn(const vt::Item& e) override { rows.push_back(e), row_seg.push_back(j), entries.emplace_back(); }
   bool wants_entries() const override { return true; }
@@ -172,7 +173,7 @@ TEST_P(Table, ServicesAgreePositionByPosition) {
     const Int j = r.var_seg[size_t(k - 1)];
     const vt::Item& e = r.vars[size_t(k - 1)];
     if (j < 1 || j > nseg || e.kind == vt::K::RATIO_DVAP) continue;  // stream and column-wide unknowns carry no position
-    EXPECT_NE(vt::name_text(vn.data(), k).find("_" + namer.label(j)), std::string::npos) << vt::name_text(vn.data(), k);
+    EXPECT_NE(kdx::name_text(vn.data(), k).find("_" + namer.label(j)), std::string::npos) << kdx::name_text(vn.data(), k);
   }
 
   // Pattern: in the unknowns' range, rows in their position's range, no empty row or column,
@@ -194,12 +195,12 @@ TEST_P(Table, ServicesAgreePositionByPosition) {
       EXPECT_GE(irow[size_t(k)], irow[size_t(k - 1)]);
     }
   }
-  for (Int i = 1; i <= neqn; ++i) EXPECT_EQ(row_used[size_t(i)], 1) << vt::name_text(en.data(), i);
+  for (Int i = 1; i <= neqn; ++i) EXPECT_EQ(row_used[size_t(i)], 1) << kdx::name_text(en.data(), i);
   // An inlet stream's total flow and pressure are the upstream block's to fix: the column's rows
   // read only the parts its balances take.
   for (Int k = 1; k <= nvar; ++k) {
     if (r.vars[size_t(k - 1)].kind == vt::K::STRIN) continue;
-    EXPECT_EQ(col_used[size_t(k)], 1) << vt::name_text(vn.data(), k);
+    EXPECT_EQ(col_used[size_t(k)], 1) << kdx::name_text(vn.data(), k);
   }
 
   // Block index: each kind is the position of its group's first unknown.
@@ -249,9 +250,9 @@ TEST_P(Table, ServicesAgreePositionByPosition) {
                              RVec(lo.data(), nvar), RVec(stp.data(), nvar), st), 0);
     ASSERT_EQ(st, 0);
     for (Int k = 1; k <= nvar; ++k) {
-      EXPECT_LE(lo[size_t(k - 1)], x[size_t(k - 1)]) << vt::name_text(vn.data(), k);
-      EXPECT_LE(x[size_t(k - 1)], up[size_t(k - 1)]) << vt::name_text(vn.data(), k);
-      EXPECT_GT(stp[size_t(k - 1)], 0) << vt::name_text(vn.data(), k);
+      EXPECT_LE(lo[size_t(k - 1)], x[size_t(k - 1)]) << kdx::name_text(vn.data(), k);
+      EXPECT_LE(x[size_t(k - 1)], up[size_t(k - 1)]) << kdx::name_text(vn.data(), k);
+      EXPECT_GT(stp[size_t(k - 1)], 0) << kdx::name_text(vn.data(), k);
     }
     MapValues back;
     ASSERT_EQ(vt::VTF_RD3XTV(lay, sc, back, nvar, RVec(x.data(), nvar), st), 0);
@@ -260,7 +261,7 @@ TEST_P(Table, ServicesAgreePositionByPosition) {
       Real a = 0, b = 0;
       packed.get(e, a), back.get(e, b);
       if (e.kind == vt::K::FLUX && col.v[size_t(e.a - 1)] != 0) a = 0;  // a one-phase component transfers nothing
-      EXPECT_NEAR(b, a, 1e-9 * std::max(1.0, std::fabs(a))) << vt::name_text(vn.data(), k) << " transform " << t;
+      EXPECT_NEAR(b, a, 1e-9 * std::max(1.0, std::fabs(a))) << kdx::name_text(vn.data(), k) << " transform " << t;
     }
   }
 }
@@ -339,7 +340,7 @@ TEST_P(Table, DispatcherServesTheWalk) {
     Real a = 0, b = 0;
     packed.get(e, a), state.get(e, b);
     if (e.kind == vt::K::FLUX && col.v[size_t(e.a - 1)] != 0) a = 0;
-    EXPECT_NEAR(b, a, 1e-9 * std::max(1.0, std::fabs(a))) << vt::name_text(vn.data(), k);
+    EXPECT_NEAR(b, a, 1e-9 * std::max(1.0, std::fabs(a))) << kdx::name_text(vn.data(), k);
   }
   // One record per unknown, in walk order: temperatures carry the temperature type, flows and
   // fluxes the mole-flow type, fractions the dimensionless type.
@@ -353,9 +354,9 @@ TEST_P(Table, DispatcherServesTheWalk) {
   for (Int k = 1; k <= nvar; ++k) {
     const vt::Item& e = r.vars[size_t(k - 1)];
     const size_t i = size_t(k - 1);
-    EXPECT_GE(kind[i], 0) << vt::name_text(vn.data(), k);
-    EXPECT_LE(kind[i], 3) << vt::name_text(vn.data(), k);
-    EXPECT_GT(scale[i], 0.0) << vt::name_text(vn.data(), k);
+    EXPECT_GE(kind[i], 0) << kdx::name_text(vn.data(), k);
+    EXPECT_LE(kind[i], 3) << kdx::name_text(vn.data(), k);
+    EXPECT_GT(scale[i], 0.0) << kdx::name_text(vn.data(), k);
     if (e.kind == vt::K::TEMP || e.kind == vt::K::TINTF || e.kind == vt::K::VAP_TEMP) {
       EXPECT_EQ(type[i], 22);
     }
