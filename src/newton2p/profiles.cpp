@@ -214,6 +214,44 @@ bool one_liquid(const Profiles& p) {
   return true;
 }
 
+// The stage with the largest input.
+Int most_fed(const Profiles& p) {
+  Int nf = 1;
+  for (Int j = 2; j <= p.ns; ++j)
+    if (p.fmitot(j) > p.fmitot(nf)) nf = j;
+  return nf;
+}
+
+// The column's inputs of each component, and their total.
+std::vector<Real> fed(const Profiles& p, Real& total) {
+  std::vector<Real> f(p.nc, 0.0);
+  total = 0.0;
+  for (Int i = 1; i <= p.nc; ++i) {
+    for (Int j = 1; j <= p.ns; ++j) f[i - 1] += std::max(0.0, p.fmi(i, j));
+    total += f[i - 1];
+  }
+  return f;
+}
+
+// The components by falling volatility at stage j; those without a vapour last.
+std::vector<Int> by_volatility(const Profiles& p, const LocalK& m, Int j) {
+  auto volatility = [&](Int i) { return p.code.size() && p.code(i) < 0 ? 0.0 : m.alpha(i, j); };
+  std::vector<Int> order(p.nc);
+  for (Int i = 0; i < p.nc; ++i) order[i] = i + 1;
+  std::stable_sort(order.begin(), order.end(), [&](Int a, Int b) { return volatility(a) > volatility(b); });
+  return order;
+}
+
+// Whether a distillate d of the feeds f (total flow total) takes whole components in the order
+// given. Such a split is set only by traces: pure ends would start the solve on its singular
+// direction.
+bool whole_components(const std::vector<Int>& order, const std::vector<Real>& f, Real d, Real total) {
+  Real whole = 0.0;
+  for (const Int i : order)
+    if (whole < d) whole += f[i - 1];
+  return std::fabs(whole - d) <= 1.0e-6 * total;
+}
+
 // The end liquids of a one-liquid start from the split the set-up's distillate flow implies: with
 // a total condenser stage 1's liquid is the distillate, which the most volatile components of the
 // feeds fill, and the bottom stage's liquid is what the distillate leaves of the feeds. The stages
@@ -222,28 +260,13 @@ bool one_liquid(const Profiles& p) {
 void split_start(const Profiles& p, const LocalK& m) {
   const Int nc = p.nc, ns = p.ns;
   if (ns < 3 || p.fmi.rows() < nc || p.fmitot.size() < ns || KDXR_RDREA6.i(3) != 0) return;
-  Int nf = 1;
-  for (Int j = 2; j <= ns; ++j)
-    if (p.fmitot(j) > p.fmitot(nf)) nf = j;
-  std::vector<Real> f(nc, 0.0);
+  const Int nf = most_fed(p);
   Real total = 0.0;
-  for (Int i = 1; i <= nc; ++i) {
-    for (Int j = 1; j <= ns; ++j) f[i - 1] += std::max(0.0, p.fmi(i, j));
-    total += f[i - 1];
-  }
+  const std::vector<Real> f = fed(p, total);
   const Real d = (p.fl(1) - 1.0) * p.lt(1);
   if (!(total > 0.0) || !(d > 0.0) || d >= total) return;
-  // Components without a vapour stay below.
-  auto volatility = [&](Int i) { return p.code.size() && p.code(i) < 0 ? 0.0 : m.alpha(i, nf); };
-  std::vector<Int> order(nc);
-  for (Int i = 0; i < nc; ++i) order[i] = i + 1;
-  std::stable_sort(order.begin(), order.end(), [&](Int a, Int b) { return volatility(a) > volatility(b); });
-  // A distillate of whole components is set only by traces: pure ends would start the solve on
-  // its singular direction.
-  Real whole = 0.0;
-  for (const Int i : order)
-    if (whole < d) whole += f[i - 1];
-  if (std::fabs(whole - d) <= 1.0e-6 * total) return;
+  const std::vector<Int> order = by_volatility(p, m, nf);
+  if (whole_components(order, f, d, total)) return;
   // The products' traces are the solve's to find: a start that lays them near zero puts the
   // ends' components out of reach of its bounded steps.
   constexpr Real kTrace = 1.0e-4;
@@ -274,11 +297,14 @@ bool balanced_start(const Profiles& p, LocalK& m) {
   if (ns < 3 || p.fmi.rows() < nc || KDXR_RDREA6.i(3) != 0) return false;
   for (Int i = 1; i <= nc; ++i)
     if (p.code.size() && p.code(i) > 0) return false;
+  // A binary has no component between the keys to pile up.
+  if (nc < 3 || p.fmitot.size() < ns) return false;
+  const Int nf = most_fed(p);
   Real total = 0.0;
-  for (Int j = 1; j <= ns; ++j)
-    for (Int i = 1; i <= nc; ++i) total += std::max(0.0, p.fmi(i, j));
+  const std::vector<Real> f = fed(p, total);
   const Real d = (p.fl(1) - 1.0) * p.lt(1);
-  if (!(total > 0.0) || !(d > 0.0) || d >= total) return false;
+  if (!(total > 0.0) || !(d > 0.0) || d >= total || whole_components(by_volatility(p, m, nf), f, d, total))
+    return false;
   const Int ncrec[1] = {p.nc}, values = 0;
   for (Int j = 1; j <= ns; ++j) {
     CMBCOF(j, ncrec, p.t(j), m.tref(j), &p.l(1, j), p.lt(j), &m.ga(1, j), &m.gc(1, j), &m.gb(1, j), &m.gam(1, j),
