@@ -380,19 +380,23 @@ TEST_F(NewtonBalancedStart, OneLiquidColdStartClosesTheComponentBalancesAtTheBub
   EXPECT_LT(xs(2, kNs), below);
 }
 
-// Where the balances have no distillate to meet (a partial condenser, no known feed), the inner
+// Where the balances have no distillate to meet (a partial condenser, no known feed) or no
+// component lies between the products (a distillate of the light component alone), the inner
 // stages keep the set-up's liquid.
-TEST_F(NewtonBalancedStart, WithoutATotalCondensersDistillateTheInnerLiquidsStay) {
+TEST_F(NewtonBalancedStart, WithoutAComponentSplitBetweenKnownProductsTheInnerLiquidsStay) {
   struct Case {
     const char* label;
     bool partial, feeds;
+    Real reflux_draw;  // the top's draw over its liquid
   };
   const std::vector<Real> x0 = x;
-  for (const Case& c : {Case{"partial condenser", true, true}, Case{"no feed known", false, false}}) {
+  for (const Case& c : {Case{"partial condenser", true, true, 1.5}, Case{"no feed known", false, false, 1.5},
+                        Case{"whole light component", false, true, 1.0 + 1.0 / 3.0}}) {
     SCOPED_TRACE(c.label);
     x = x0;
     KDXR_RDREA6.i(3) = c.partial ? 1 : 0;
-    if (!c.feeds) p.fmi = RMat();
+    fl[0] = c.reflux_draw;
+    p.fmi = c.feeds ? RMat(fmi.data(), kNc, kNs) : RMat();
     cmb::local_start(p, m, -1, true);
     for (Int j = 2; j < kNs; ++j)
       for (Int i = 1; i <= kNc; ++i) EXPECT_EQ(xs(i, j), 1.0 / 3.0) << "stage " << j << " component " << i;
