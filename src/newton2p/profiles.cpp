@@ -214,6 +214,44 @@ bool one_liquid(const Profiles& p) {
   return true;
 }
 
+// The stage with the largest input.
+Int most_fed(const Profiles& p) {
+  Int nf = 1;
+  for (Int j = 2; j <= p.ns; ++j)
+    if (p.fmitot(j) > p.fmitot(nf)) nf = j;
+  return nf;
+}
+
+// The column's inputs of each component, and their total.
+std::vector<Real> fed(const Profiles& p, Real& total) {
+  std::vector<Real> f(p.nc, 0.0);
+  total = 0.0;
+  for (Int i = 1; i <= p.nc; ++i) {
+    for (Int j = 1; j <= p.ns; ++j) f[i - 1] += std::max(0.0, p.fmi(i, j));
+    total += f[i - 1];
+  }
+  return f;
+}
+
+// The components by falling volatility at stage j; those without a vapour last.
+std::vector<Int> by_volatility(const Profiles& p, const LocalK& m, Int j) {
+  auto volatility = [&](Int i) { return p.code.size() && p.code(i) < 0 ? 0.0 : m.alpha(i, j); };
+  std::vector<Int> order(p.nc);
+  for (Int i = 0; i < p.nc; ++i) order[i] = i + 1;
+  std::stable_sort(order.begin(), order.end(), [&](Int a, Int b) { return volatility(a) > volatility(b); });
+  return order;
+}
+
+// Whether a distillate d of the feeds f (total flow total) takes whole components in the order
+// given. Such a split is set only by traces: pure ends would start the solve on its singular
+// direction.
+bool whole_components(const std::vector<Int>& order, const std::vector<Real>& f, Real d, Real total) {
+  Real whole = 0.0;
+  for (const Int i : order)
+    if (whole < d) whole += f[i - 1];
+  return std::fabs(whole - d) <= 1.0e-6 * total;
+}
+
 // The end liquids of a one-liquid start from the split the set-up's distillate flow implies: with
 // a total condenser stage 1's liquid is the distillate, which the most volatile components of the
 // feeds fill, and the bottom stage's liquid is what the distillate leaves of the feeds. The stages
@@ -222,28 +260,13 @@ bool one_liquid(const Profiles& p) {
 void split_start(const Profiles& p, const LocalK& m) {
   const Int nc = p.nc, ns = p.ns;
   if (ns < 3 || p.fmi.rows() < nc || p.fmitot.size() < ns || KDXR_RDREA6.i(3) != 0) return;
-  Int nf = 1;
-  for (Int j = 2; j <= ns; ++j)
-    if (p.fmitot(j) > p.fmitot(nf)) nf = j;
-  std::vector<Real> f(nc, 0.0);
+  const Int nf = most_fed(p);
   Real total = 0.0;
-  for (Int i = 1; i <= nc; ++i) {
-    for (Int j = 1; j <= ns; ++j) f[i - 1] += std::max(0.0, p.fmi(i, j));
-    total += f[i - 1];
-  }
+  const std::vector<Real> f = fed(p, total);
   const Real d = (p.fl(1) - 1.0) * p.lt(1);
   if (!(total > 0.0) || !(d > 0.0) || d >= total) return;
-  // Components without a vapour stay below.
-  auto volatility = [&](Int i) { return p.code.size() && p.code(i) < 0 ? 0.0 : m.alpha(i, nf); };
-  std::vector<Int> order(nc);
-  for (Int i = 0; i < nc; ++i) order[i] = i + 1;
-  std::stable_sort(order.begin(), order.end(), [&](Int a, Int b) { return volatility(a) > volatility(b); });
-  // A distillate of whole components is set only by traces: pure ends would start the solve on
-  // its singular direction.
-  Real whole = 0.0;
-  for (const Int i : order)
-    if (whole < d) whole += f[i - 1];
-  if (std::fabs(whole - d) <= 1.0e-6 * total) return;
+  const std::vector<Int> order = by_volatility(p, m, nf);
+  if (whole_components(order, f, d, total)) return;
   // The products' traces are the solve's to find: a start that lays them near zero puts the
   // ends' components out of reach of its bounded steps.
   constexpr Real kTrace = 1.0e-4;
@@ -262,6 +285,100 @@ void split_start(const Profiles& p, const LocalK& m) {
   }
 }
 
+// The liquids of a one-liquid start from the column's component balances at the start's flows
+// and the local model's K-values, each stage's base K-value moved in damped steps to the bubble
+// point of its balanced liquid and one scale on all of them keeping the set-up's distillate flow
+// at the top. A component split between the products piles up on both sides of the feed; a start
+// with the feed's liquid on the inner stages leaves that peak for the bounded Newton steps to
+// build, and they stall with the other components' flows on those stages pinned at zero. False
+// (nothing changed) where the balances cannot be set up.
+bool balanced_start(const Profiles& p, LocalK& m) {
+  const Int nc = p.nc, ns = p.ns;
+  if (ns < 3 || p.fmi.rows() < nc || KDXR_RDREA6.i(3) != 0) return false;
+  for (Int i = 1; i <= nc; ++i)
+    if (p.code.size() && p.code(i) > 0) return false;
+  // A binary has no component between the keys to pile up.
+  if (nc < 3 || p.fmitot.size() < ns) return false;
+  const Int nf = most_fed(p);
+  Real total = 0.0;
+  const std::vector<Real> f = fed(p, total);
+  const Real d = (p.fl(1) - 1.0) * p.lt(1);
+  if (!(total > 0.0) || !(d > 0.0) || d >= total || whole_components(by_volatility(p, m, nf), f, d, total))
+    return false;
+  const Int ncrec[1] = {p.nc}, values = 0;
+  for (Int j = 1; j <= ns; ++j) {
+    CMBCOF(j, ncrec, p.t(j), m.tref(j), &p.l(1, j), p.lt(j), &m.ga(1, j), &m.gc(1, j), &m.gb(1, j), &m.gam(1, j),
+           nullptr, nullptr, nullptr, values, m.model, m.form);
+    for (Int i = 1; i <= nc; ++i)
+      m.k(i, j) = p.code.size() && p.code(i) < 0 ? 0.0 : m.kb(j) * m.alpha(i, j) * m.gam(i, j);
+  }
+  // Stage j's balance of component i in its liquid x:
+  //   L(j-1) x(j-1) - (FL L + FV V K)(j) x(j) + (V K)(j+1) x(j+1) = -F(j), eliminated down the
+  // column and solved back up. Each pivot is carried as the next stage's liquid flow plus an
+  // excess that is a sum of positive terms: the pivot written as a difference cancels to nothing
+  // on stages where V K dwarfs L. Returns the top's flow (negative: no pivot).
+  std::vector<Real> c(ns), r(ns), sol(std::size_t(nc) * ns);
+  auto solve = [&](Real scale) {
+    Real top = 0.0;
+    for (Int i = 1; i <= nc; ++i) {
+      Real* xi = sol.data() + std::size_t(i - 1) * ns;
+      Real share = 1.0, rprev = 0.0;  // the last pivot's excess over its pivot; its right side
+      for (Int j = 1; j <= ns; ++j) {
+        const Real vk = p.vt(j) * scale * m.k(i, j);
+        const Real excess = (p.fl(j) - 1.0) * p.lt(j) + (p.fv(j) - 1.0) * vk + vk * share;
+        const Real den = p.lt(j) + excess;
+        if (!(den > 0.0)) return -1.0;
+        const Real lower = j > 1 ? p.lt(j - 1) : 0.0;
+        const Real upper = j < ns ? p.vt(j + 1) * scale * m.k(i, j + 1) : 0.0;
+        c[j - 1] = upper / den;
+        r[j - 1] = (std::max(0.0, p.fmi(i, j)) + lower * rprev) / den;
+        share = excess / den, rprev = r[j - 1];
+      }
+      xi[ns - 1] = r[ns - 1];
+      for (Int j = ns - 1; j >= 1; --j) xi[j - 1] = r[j - 1] + c[j - 1] * xi[j];
+      top += ((p.fl(1) - 1.0) * p.lt(1) + p.fv(1) * p.vt(1) * scale * m.k(i, 1)) * xi[0];
+    }
+    return top;
+  };
+  // The top's flow grows with the scale: bisection in its logarithm, near 1 once the base
+  // K-values carry the earlier scales. A full step to the bubble points swings the stages of the
+  // long pinches from one side to the other; a third of it settles.
+  constexpr int kPasses = 100;
+  constexpr Real kDamping = 0.3, kSettled = 1.0e-4;
+  for (int pass = 0; pass < kPasses; ++pass) {
+    Real lo = -1.0, hi = 1.0;
+    if (pass == 0 || !(solve(std::exp(lo)) < d) || !(solve(std::exp(hi)) > d)) {
+      lo = -12.0, hi = 12.0;
+      if (!(solve(std::exp(lo)) < d) || !(solve(std::exp(hi)) > d)) return false;
+    }
+    while (hi - lo > 1.0e-9) {
+      const Real mid = 0.5 * (lo + hi);
+      (solve(std::exp(mid)) < d ? lo : hi) = mid;
+    }
+    const Real scale = std::exp(0.5 * (lo + hi));
+    if (!(solve(scale) > 0.0)) return false;
+    Real change = 0.0;
+    for (Int j = 1; j <= ns; ++j) {
+      Real sum = 0.0, sumk = 0.0;
+      for (Int i = 1; i <= nc; ++i) sum += sol[std::size_t(i - 1) * ns + j - 1];
+      for (Int i = 1; i <= nc; ++i) sumk += scale * m.k(i, j) * sol[std::size_t(i - 1) * ns + j - 1];
+      if (!(sum > 0.0) || !(sumk > 0.0)) return false;
+      const Real off = std::log(sumk / sum);
+      change = std::max(change, std::fabs(off));
+      const Real f = scale * std::exp(-std::clamp(kDamping * off, -1.0, 1.0));
+      m.kb(j) *= f;
+      for (Int i = 1; i <= nc; ++i) m.k(i, j) *= f;
+    }
+    if (change < kSettled) break;
+  }
+  for (Int j = 1; j <= ns; ++j) {
+    for (Int i = 1; i <= nc; ++i) p.x(i, j) = sol[std::size_t(i - 1) * ns + j - 1];
+    normalise_row(p.x, j);
+    for (Int i = 1; i <= nc; ++i) p.l(i, j) = p.x(i, j) * p.lt(j);
+  }
+  return true;
+}
+
 }  // namespace
 
 void local_start(const Profiles& p, LocalK& m, Int w14, bool opt2) {
@@ -269,7 +386,7 @@ void local_start(const Profiles& p, LocalK& m, Int w14, bool opt2) {
   const bool move_t = opt2 && !KDXR_KDXRC8.on(kdxrc8::TGIVEN) && !late;
   const bool vapour = !KDXR_KDXRC8.on(kdxrc8::XYGIVEN) && !late;
   const Int ncrec[1] = {p.nc}, values = 0;
-  if (move_t && vapour && one_liquid(p)) split_start(p, m);
+  if (move_t && vapour && one_liquid(p) && !balanced_start(p, m)) split_start(p, m);
   for (Int j = 1; j <= p.ns; ++j) {
     CMBCOF(j, ncrec, p.t(j), m.tref(j), &p.l(1, j), p.lt(j), &m.ga(1, j), &m.gc(1, j), &m.gb(1, j), &m.gam(1, j),
            nullptr, nullptr, nullptr, values, m.model, m.form);

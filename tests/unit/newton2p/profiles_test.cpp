@@ -294,6 +294,115 @@ TEST_F(NewtonLocalStart, UnconvergedStartPassRefitsTheTemperaturesInBoundedSteps
   EXPECT_NEAR(std::fabs(t[2] - t0[2]), 5.0, 1e-9);
 }
 
+// Fifteen stages, three ideal components with relative volatilities 4, 2 and 1 to a base
+// component with ln Kb = -4000 K (1/T - 1/360 K): total condenser, an equimolar saturated-liquid
+// feed of 1 on stage 8, distillate 0.5, reflux 1, constant molal overflow. The distillate takes
+// the light component and half the middle one, which piles up in both sections.
+struct NewtonBalancedStart : ::testing::Test {
+  static constexpr Int kNs = 15, kNc = 3, kFeed = 8;
+  static constexpr Real kB = -4000.0, kTb = 360.0;
+  std::vector<Real> lt, vt, t, fl, fv, x, y, l, v, fmi, fmitot;
+  std::vector<Real> a, b, kb, tref, alpha, k, gam, zeros;
+  std::vector<Int> code = std::vector<Int>(kNc, 0);
+  cmb::Profiles p;
+  cmb::LocalK m;
+  Real tlower = 0, tupper = 0, rmiss = 0;
+  void SetUp() override {
+    KDXR_RDREA6.clear(), KDXR_RDREA8.clear(), KDXR_KDXRC8.clear(), KDXR_KDXRC4.clear(), UU_KDXRC2.clear();
+    UU_KDXEFF.clear();
+    tlower = DMS_RGLOB.r(dmsw::TLOWER), tupper = DMS_RGLOB.r(dmsw::TUPPER), rmiss = DMS_RGLOB.r(dmsw::RMISS);
+    DMS_RGLOB.r(dmsw::TLOWER) = 100.0, DMS_RGLOB.r(dmsw::TUPPER) = 1000.0, DMS_RGLOB.r(dmsw::RMISS) = 1.0e35;
+    KDXR_KDXRC4.r(10) = DMS_RGLOB.r(dmsw::RMISS);
+    for (Int j = 1; j <= kNs; ++j) {
+      lt.push_back(j == 1 ? 1.0 : j < kFeed ? 1.0 : j < kNs ? 2.0 : 0.5);
+      vt.push_back(j == 1 ? 0.0 : 1.5);
+      fl.push_back(j == 1 ? 1.5 : 1.0), fv.push_back(1.0);
+      t.push_back(330.0 + 5.0 * Real(j - 1));
+      tref.push_back(t.back()), a.push_back(kB * (1.0 / t.back() - 1.0 / kTb)), b.push_back(kB);
+      kb.push_back(std::exp(a.back()));
+      fmitot.push_back(j == kFeed ? 1.0 : 0.0);
+      for (Int i = 1; i <= kNc; ++i) {
+        x.push_back(1.0 / 3.0), y.push_back(1.0 / 3.0), l.push_back(lt.back() / 3.0), v.push_back(0.0);
+        fmi.push_back(j == kFeed ? 1.0 / 3.0 : 0.0);
+        alpha.push_back(i == 1 ? 4.0 : i == 2 ? 2.0 : 1.0), k.push_back(0.0), gam.push_back(1.0), zeros.push_back(0.0);
+      }
+    }
+    p.nc = kNc, p.ns = kNs;
+    p.lt = RVec(lt.data(), kNs), p.vt = RVec(vt.data(), kNs), p.t = RVec(t.data(), kNs);
+    p.fl = RVec(fl.data(), kNs), p.fv = RVec(fv.data(), kNs), p.fmitot = RVec(fmitot.data(), kNs);
+    p.x = RMat(x.data(), kNc, kNs), p.y = RMat(y.data(), kNc, kNs), p.l = RMat(l.data(), kNc, kNs);
+    p.v = RMat(v.data(), kNc, kNs), p.fmi = RMat(fmi.data(), kNc, kNs), p.code = IVec(code.data(), kNc);
+    m.a = RVec(a.data(), kNs), m.b = RVec(b.data(), kNs), m.kb = RVec(kb.data(), kNs), m.tref = RVec(tref.data(), kNs);
+    m.alpha = RMat(alpha.data(), kNc, kNs), m.k = RMat(k.data(), kNc, kNs), m.gam = RMat(gam.data(), kNc, kNs);
+    m.ga = RMat(zeros.data(), kNc, kNs), m.gc = m.ga, m.gb = m.ga;
+    m.model = 1, m.form = 1;
+  }
+  void TearDown() override {
+    DMS_RGLOB.r(dmsw::TLOWER) = tlower, DMS_RGLOB.r(dmsw::TUPPER) = tupper, DMS_RGLOB.r(dmsw::RMISS) = rmiss;
+  }
+  Real xs(Int i, Int j) const { return x[size_t(kNc * (j - 1) + i - 1)]; }
+  // The model's K-value at the temperature the start gave the stage.
+  Real kval(Int i, Int j) const {
+    return alpha[size_t(i - 1)] * std::exp(kB * (1.0 / t[size_t(j - 1)] - 1.0 / kTb));
+  }
+};
+
+// A cold start of one liquid on every stage: each stage starts at the bubble point of its liquid,
+// the liquids close the component balances of every stage with the vapours in equilibrium, the
+// products take the feed, and the middle component peaks above its feed fraction in both
+// sections while the ends hold less of it.
+TEST_F(NewtonBalancedStart, OneLiquidColdStartClosesTheComponentBalancesAtTheBubblePoints) {
+  cmb::local_start(p, m, -1, true);
+  constexpr Real tol = 2e-3;
+  for (Int j = 1; j <= kNs; ++j) {
+    SCOPED_TRACE(testing::Message() << "stage " << j);
+    Real bubble = 0.0, sum = 0.0;
+    for (Int i = 1; i <= kNc; ++i) bubble += kval(i, j) * xs(i, j), sum += xs(i, j);
+    EXPECT_NEAR(sum, 1.0, 1e-12);
+    EXPECT_NEAR(bubble, 1.0, tol);
+    for (Int i = 1; i <= kNc; ++i) {
+      const size_t s = size_t(j - 1);
+      Real in = fmi[size_t(kNc * (j - 1) + i - 1)];
+      if (j > 1) in += lt[s - 1] * xs(i, j - 1);
+      if (j < kNs) in += vt[s + 1] * kval(i, j + 1) * xs(i, j + 1);
+      const Real out = fl[s] * lt[s] * xs(i, j) + fv[s] * vt[s] * kval(i, j) * xs(i, j);
+      EXPECT_NEAR(in - out, 0.0, tol * (fl[s] * lt[s] + vt[s])) << "component " << i;
+    }
+  }
+  for (Int i = 1; i <= kNc; ++i)
+    EXPECT_NEAR(0.5 * xs(i, 1) + 0.5 * xs(i, kNs), 1.0 / 3.0, tol) << "component " << i;
+  Real above = 0.0, below = 0.0;
+  for (Int j = 2; j < kFeed; ++j) above = std::max(above, xs(2, j));
+  for (Int j = kFeed + 1; j < kNs; ++j) below = std::max(below, xs(2, j));
+  EXPECT_GT(above, 0.4);
+  EXPECT_GT(below, 0.4);
+  EXPECT_LT(xs(2, 1), above);
+  EXPECT_LT(xs(2, kNs), below);
+}
+
+// Where the balances have no distillate to meet (a partial condenser, no known feed) or no
+// component lies between the products (a distillate of the light component alone), the inner
+// stages keep the set-up's liquid.
+TEST_F(NewtonBalancedStart, WithoutAComponentSplitBetweenKnownProductsTheInnerLiquidsStay) {
+  struct Case {
+    const char* label;
+    bool partial, feeds;
+    Real reflux_draw;  // the top's draw over its liquid
+  };
+  const std::vector<Real> x0 = x;
+  for (const Case& c : {Case{"partial condenser", true, true, 1.5}, Case{"no feed known", false, false, 1.5},
+                        Case{"whole light component", false, true, 1.0 + 1.0 / 3.0}}) {
+    SCOPED_TRACE(c.label);
+    x = x0;
+    KDXR_RDREA6.i(3) = c.partial ? 1 : 0;
+    fl[0] = c.reflux_draw;
+    p.fmi = c.feeds ? RMat(fmi.data(), kNc, kNs) : RMat();
+    cmb::local_start(p, m, -1, true);
+    for (Int j = 2; j < kNs; ++j)
+      for (Int i = 1; i <= kNc; ++i) EXPECT_EQ(xs(i, j), 1.0 / 3.0) << "stage " << j << " component " << i;
+  }
+}
+
 // A vapour-phase equilibrium reaction A <-> B on stage 2 whose A has all but left the profile's
 // vapour: the cold start judges it on the profile's fractions, before the local model's start puts
 // the vapour in equilibrium with the liquid (where A is plentiful), and marks it.
