@@ -17,7 +17,7 @@
 #include "engine/sizing/vt.h"
 #include "src/records/records.h"
 #include "engine/uu/uu.h"
-#include "src/driver/tszaux.h"
+#include "src/sizing/tszaux.h"
 #include "src/entries/zudl03.h"
 #include "src/report/pass.h"
 #include "src/shared/message.h"
