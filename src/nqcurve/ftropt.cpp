@@ -23,7 +23,6 @@
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
-#include "src/driver/driver.h"
 #include "src/nqcurve/nq_lists.h"
 #include "src/nqcurve/nqcurve.h"
 #include "src/records/records.h"

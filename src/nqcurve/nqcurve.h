@@ -43,6 +43,12 @@ struct NqBlock {
   Word* wk2 = nullptr;  // second (real) work area
 };
 
+// The algorithm driver the solve chose, run again from the column's current state (a trial of
+// the feed-stage search); its status is left in word 7 of UU_KDXRC1. The run driver, which calls
+// the NQ curves, defines it: outside the NQ-curve step of a calculation pass nothing runs and the
+// status becomes the driver's internal-fault status.
+void rerun_algorithm_driver();
+
 // One point of a curve: the feed-stage search at the column's current stage count, keeping the
 // best trial in slot p of the result lists (the final pass converges the column once).
 void FTROPT(const NqBlock& b, NqContext& ctx, Int p);
