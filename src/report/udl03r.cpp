@@ -8,8 +8,8 @@
 #include "engine/dms/words.h"
 #include "engine/sizing/words.h"
 #include "src/report/report.h"
-#include "src/nqcurve/nq_lists.h"
-#include "src/nqcurve/nqcurve.h"
+#include "src/records/nq_lists.h"
+#include "src/report/nqcurves.h"
 
 #include <algorithm>
 #include <vector>
