@@ -19,7 +19,7 @@
 #include "engine/uu/uu.h"
 #include "src/sizing/tszaux.h"
 #include "src/entries/zudl03.h"
-#include "src/report/pass.h"
+#include "src/shared/report_value.h"
 #include "src/shared/message.h"
 #include "src/sizing/report_lines.h"
 #include "src/sizing/gencorr.h"
