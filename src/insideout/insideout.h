@@ -138,11 +138,6 @@ void EMB3X(RMat x, RMat y, RVec t, RMat alpha1, RMat alpha2, RVec beta, RVec bet
            Real* w, Int* iw, IVec ids, Real* a56, Real* a57, RVec l1d, RVec l2d, RVec l1p, RVec l2p, IVec ownspl,
            RVec llo, RVec vlo, RVec llo0, RVec vlo0, Int& bound, Word* dstore);
 
-// Tridiagonal component balance in the vapour flows (Newton driver, initial profiles).
-void CLTRID(const Int& nstg, const Int& ncomp, const Int& ldf, RMat f, IVec ids, RMat k, RVec lt, RVec vt,
-            IVec lcode, RVec uw, RVec rl, IVec vcode, RVec ww, RVec rv, RMat l, RMat v, RMat x, RMat y,
-            RMat e, RMat e2, RVec work);
-
 // One quasi-Newton step with Broyden's inverse update. B is n x n by columns.
 void BRYUPD(const Int& start, const Int& update, const Int& advance, const Int& n, RVec x, RVec d, RVec g,
             RVec gold, RVec bmat, Real& rms);
