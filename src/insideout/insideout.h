@@ -8,6 +8,7 @@
 #pragma once
 #include "core/record.h"
 #include "core/views.h"
+#include "src/shared/cstflg.h"
 
 namespace kdx {
 
@@ -60,7 +61,6 @@ void CMBAL(const Int& nstg, const Int& ncomp, const Int& p, const Int& nfs, cons
            RVec f, RVec lt, RVec vt, RVec wl, RVec wv, RVec ftot, RVec hf, RVec q, RVec a, RVec b,
            RVec tstar, RVec cl, RVec dl, RVec cv, RVec dv, RVec u, RVec t, RVec a42, const Int& strict,
            Int& fail, RVec a45, const Int& mlcount, RMat p2, IMat ginv, Word* dstore);
-void CSTFLG(const Int& nstg, const Int& ncomp, RVec wl, RVec wv, RVec ftot, IVec order, IVec split);
 
 // Absorber form: one component balance with the stage stripping factors (CMBAL's first 46
 // arguments; S is argument 16), and the energy balance that moves the stage temperatures with
