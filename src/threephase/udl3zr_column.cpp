@@ -35,7 +35,7 @@
 #include "src/newton3p/models.h"
 #include "src/newton3p/newton3p.h"
 #include "src/newton3p/phase.h"
-#include "src/newton3p/rd3sum.h"
+#include "src/results/rd3sum.h"
 #include "src/newton3p/rows.h"
 #include "src/newton3p/values.h"
 #include "src/profiles/profiles.h"
