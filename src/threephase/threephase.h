@@ -223,4 +223,9 @@ void UDL3ZN(Word* tpsr, Int& nmati, Int& nqin, Real* t, Real* tv, Real* p, Real*
             Int* wrk22, Int* wrk23, Int& lintv, Int* intv, Int& lrealv, Real* realv, Word* arg2, Int* blkctl,
             Word* iplex, Word* rplex, Word* arg4, Word* blockid);
 
+// The Newton system's specification state taken from the column's current state: RD3SNP with the
+// argument list the run driver gathers from the work records, preparing and resetting. The run
+// driver, which calls the three-phase drivers, defines it.
+void prepare_newton_specs(IVec intv, RVec realv, Word* wk1, Word* wk2);
+
 }  // namespace kdx
