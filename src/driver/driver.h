@@ -7,10 +7,6 @@
 #include "src/koldrax.h"
 #include "src/shared/not_built.h"
 
-using kdx::Int;
-using kdx::Real;
-using kdx::Word;
-
 namespace kdx {
 
 void UDL3II(Int* blkptr, Word* arg2, Int* blkctl, Word* arg4, Word* blockid, Word* arg6, Int* propopt,
