@@ -17,7 +17,7 @@
 #include "engine/dms/dms.h"
 #include "engine/uu/uu.h"
 #include "src/designspec/designspec.h"
-#include "src/insideout/insideout.h"
+#include "src/shared/cstflg.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
 #include "src/shared/weights.h"

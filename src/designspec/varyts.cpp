@@ -25,7 +25,7 @@
 #include "engine/uu/words.h"
 #include "src/designspec/designspec.h"
 #include "src/designspec/sumrates.h"
-#include "src/insideout/thermosyphon.h"
+#include "src/shared/reboiler.h"
 #include "src/records/records.h"
 
 namespace kdx {

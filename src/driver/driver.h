@@ -7,10 +7,6 @@
 #include "src/koldrax.h"
 #include "src/shared/not_built.h"
 
-using kdx::Int;
-using kdx::Real;
-using kdx::Word;
-
 namespace kdx {
 
 void UDL3II(Int* blkptr, Word* arg2, Int* blkctl, Word* arg4, Word* blockid, Word* arg6, Int* propopt,
@@ -39,11 +35,6 @@ void copy_nq_positions(const Int* intv, Int lintv);
 // Copies every word of record_copies() from WKOFFV and INTV, with the run-path choices.
 void copy_work_records(const Int* wkoffv, Int lwkoffv, const Int* intv, Int lintv, const Real* realv,
                        Int lrealv, bool lnew3p);
-
-// The algorithm driver the solve chose, run again from the column's current state (a trial of
-// the NQ-curve feed-stage search); its status is left in word 7 of UU_KDXRC1. Outside the NQ-curve
-// step of a calculation pass nothing runs and the status becomes kInternalFault.
-void rerun_algorithm_driver();
 
 // Status of a run that met input vectors inconsistent with what it reads (a word number outside
 // its vector); it has no end-of-block text.

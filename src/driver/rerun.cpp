@@ -11,6 +11,7 @@
 #include "src/driver/driver.h"
 #include "src/driver/run.h"
 #include "src/driver/solve.h"
+#include "src/nqcurve/nqcurve.h"
 #include "core/intv_words.h"
 #include "src/records/records.h"
 #include "src/records/words.h"

@@ -176,6 +176,11 @@ void UDL3II(Int* blkptr, Word* arg2, Int* blkctl, Word* arg4, Word* blockid, Wor
 
 }  // namespace kdx
 
+// The entry stands outside the namespace, as the engine links it.
+using kdx::Int;
+using kdx::Real;
+using kdx::Word;
+
 KDX_API void KDXR_UDL03I(Int* blkptr, Word* arg2, Int* blkctl, Word* arg4, Word* blockid, Word* arg6,
                          Int* propopt, Word* arg8, Int* wkoffv, Int* lintv, Int* intv, Int* lrealv,
                          Real* realv, Int* nin, Int* inlets, Int* nout, Int* outlets, Int* nqin,

@@ -4,10 +4,6 @@
 #include "core/views.h"
 #include "src/koldrax.h"
 
-using kdx::Int;
-using kdx::Real;
-using kdx::Word;
-
 namespace kdx {
 
 // Option defaults, decanter order, property-section table, coolant and free-water checks.

@@ -176,6 +176,11 @@ const Findings& last_findings() { return state().findings; }
 
 }  // namespace kdx
 
+// The entry stands outside the namespace, as the engine links it.
+using kdx::Int;
+using kdx::Real;
+using kdx::Word;
+
 KDX_API void KDXR_ZUDL03(Word* a1, Word* a2, Int* blkctl, Word* a4, Int* a5, Word* a6, Int* propopt, Word* a8,
                          Word* a9, Int* lintv, Int* intv_p, Int* lrealv, Real* realv_p, Int* nin, Int* inlets,
                          Int* nout, Int* outlets, Int* nqin, Int* nqout, Word* a20, Word* a21, Word* a22, Word* a23,

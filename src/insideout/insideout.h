@@ -8,6 +8,7 @@
 #pragma once
 #include "core/record.h"
 #include "core/views.h"
+#include "src/shared/cstflg.h"
 
 namespace kdx {
 
@@ -60,7 +61,6 @@ void CMBAL(const Int& nstg, const Int& ncomp, const Int& p, const Int& nfs, cons
            RVec f, RVec lt, RVec vt, RVec wl, RVec wv, RVec ftot, RVec hf, RVec q, RVec a, RVec b,
            RVec tstar, RVec cl, RVec dl, RVec cv, RVec dv, RVec u, RVec t, RVec a42, const Int& strict,
            Int& fail, RVec a45, const Int& mlcount, RMat p2, IMat ginv, Word* dstore);
-void CSTFLG(const Int& nstg, const Int& ncomp, RVec wl, RVec wv, RVec ftot, IVec order, IVec split);
 
 // Absorber form: one component balance with the stage stripping factors (CMBAL's first 46
 // arguments; S is argument 16), and the energy balance that moves the stage temperatures with
@@ -137,11 +137,6 @@ void EMB3X(RMat x, RMat y, RVec t, RMat alpha1, RMat alpha2, RVec beta, RVec bet
            Real* a43, RMat work, RMat h0, Real* vals, Int* irn, Int* icn, Int* ikeep, Int* irn0, Int* icn0, Real* rhs,
            Real* w, Int* iw, IVec ids, Real* a56, Real* a57, RVec l1d, RVec l2d, RVec l1p, RVec l2p, IVec ownspl,
            RVec llo, RVec vlo, RVec llo0, RVec vlo0, Int& bound, Word* dstore);
-
-// Tridiagonal component balance in the vapour flows (Newton driver, initial profiles).
-void CLTRID(const Int& nstg, const Int& ncomp, const Int& ldf, RMat f, IVec ids, RMat k, RVec lt, RVec vt,
-            IVec lcode, RVec uw, RVec rl, IVec vcode, RVec ww, RVec rv, RMat l, RMat v, RMat x, RMat y,
-            RMat e, RMat e2, RVec work);
 
 // One quasi-Newton step with Broyden's inverse update. B is n x n by columns.
 void BRYUPD(const Int& start, const Int& update, const Int& advance, const Int& n, RVec x, RVec d, RVec g,

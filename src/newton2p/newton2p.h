@@ -251,18 +251,4 @@ void CSTSPL(const Int& nstg, const Int& nc, const Int* flags, Real* x, Real* y, 
 // carry the reacting species away from where the reactions hold them.
 void reinitialisation_kvalues(const RMat& x, const RMat& y, const RMat& kstage, bool reacting, RMat k);
 
-// Efficiency arrangement of one group of stage-efficiency specifications (32 arguments): the
-// column list, the group's five lists (stage values by component, stage values, ranges with a
-// component selector, range values by component, range values), the current efficiencies
-// (N x NSTG) and, per engine component and stage, the mode, anchor, interval and reference tables
-// and the name table (two words an entry), the count of efficiency unknowns per stage, two sort
-// work lists and the mode (1 initialise and arrange, 2 copy the current values back into the
-// lists, other arrange). No status.
-void RXDARR(const Int& nstg, const Int& n, const Int* comp, const Int& count1, const Int* st1, Real* val1,
-            const Int& count2, const Int* st2, Real* val2, const Int& count3, const Int* from3, const Int* to3,
-            const Int* sel3, Real* val3, const Int& count4, const Int* from4, const Int* to4, const Real* val4,
-            const Int& count5, const Int* from5, const Int* to5, Real* val5, const Real* prof, Int* modet,
-            Int* anchort, Int* intervalt, Int* reft, Word* names, Int* counter, Int* stwork, Real* valwork,
-            const Int& mode);
-
 }  // namespace kdx

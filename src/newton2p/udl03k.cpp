@@ -29,6 +29,7 @@
 #include "src/insideout/profile_listing.h"
 #include "src/insideout/driver_calls.h"
 #include "src/insideout/insideout.h"
+#include "src/shared/cltrid.h"
 #include "src/insideout/outerloop.h"
 #include "src/insideout/simple.h"
 #include "src/newton2p/freewater.h"

@@ -20,7 +20,7 @@
 #include "src/records/words.h"
 #include "src/shared/heat_loss.h"
 #include "src/shared/input_lists.h"
-#include "src/threephase/threephase.h"
+#include "src/newton3p/rd3snp.h"
 
 namespace kdx {
 namespace {

@@ -25,7 +25,7 @@
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
-#include "src/nqcurve/nq_lists.h"
+#include "src/records/nq_lists.h"
 #include "src/nqcurve/nqcurve.h"
 #include "src/records/records.h"
 #include "src/records/words.h"

@@ -1,6 +1,6 @@
 // NQ curves and feed-stage optimisation: the curves of objective against stage count, each point
 // with the best stage of one feed; the re-mapping of the converged column onto a new stage count;
-// the report and summary sections of the curves.
+// their report and summary sections live with the report (src/report/nqcurves.h).
 #pragma once
 #include "core/types.h"
 #include "core/views.h"
@@ -43,6 +43,12 @@ struct NqBlock {
   Word* wk2 = nullptr;  // second (real) work area
 };
 
+// The algorithm driver the solve chose, run again from the column's current state (a trial of
+// the feed-stage search); its status is left in word 7 of UU_KDXRC1. The run driver, which calls
+// the NQ curves, defines it: outside the NQ-curve step of a calculation pass nothing runs and the
+// status becomes the driver's internal-fault status.
+void rerun_algorithm_driver();
+
 // One point of a curve: the feed-stage search at the column's current stage count, keeping the
 // best trial in slot p of the result lists (the final pass converges the column once).
 void FTROPT(const NqBlock& b, NqContext& ctx, Int p);
@@ -68,20 +74,5 @@ void reset_nqrmap();
 // The per-node stream lists of a column on the three-phase Newton path, rebuilt for its current
 // stage count and product stages (nothing on another path).
 void nq_stream_lists(IVec intv, RVec realv, Word* wk1, Word* wk2, Int nprod);
-
-// Mass and standard-volume bases of the stored point profiles, in report units, into the sixteen
-// arrays out[0..15] (flows NS x NP, fractions NK x NS x NP); volume_basis comes back true when
-// every column component has a standard liquid volume.
-void NQSCNV(Int nk, Int ns, Int np, const Real* l1, const Real* l2, const Real* l, const Real* v, const Real* x,
-            const Real* y, bool three_phase, Real* const out[16], const Real* x1, const Real* x2, bool& volume_basis,
-            Int ncl, const Int* idx, const Int* intv);
-
-// The NQ-curve section of the report; work holds the sixteen arrays of NQSCNV.
-void NQRPRT(Int* intv, Int lintv, Real* realv, Int lrealv, const Int* inlets, const Int* outlets, const Int* idx,
-            Int ncl, Int nfeed, Int nprod, Int npa, Int ndec, Real* const work[16]);
-
-// The NQ results in the results-summary records (the sixteen arrays of NQSCNV in work).
-void NQSTBL(Int* blkptr, const Int* inlets, Int ncl, Int* intv, Int lintv, Real* realv, Int lrealv, const Int* idx,
-            Real* const work[16], bool volume_basis, const Int* outlets, Int nfeed, Int nprod, Int npa, Int ndec);
 
 }  // namespace kdx

@@ -25,7 +25,7 @@
 #include "engine/props/pputl.h"
 #include "engine/pxdn/records.h"
 #include "engine/uu/uu.h"
-#include "src/insideout/insideout.h"
+#include "src/shared/cltrid.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
 #include "src/shared/weights.h"

@@ -23,7 +23,6 @@
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
-#include "src/newton2p/newton2p.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
 #include "src/records/words.h"

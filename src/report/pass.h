@@ -8,6 +8,7 @@
 #include "core/views.h"
 #include "src/report/maxerr.h"
 #include "src/shared/input_lists.h"
+#include "src/shared/report_value.h"
 
 namespace kdx::report {
 
@@ -161,12 +162,6 @@ struct PropertySets {
 };
 PropertySets named_property_sets(const Pass& p, Int set);
 
-// One value in report units: the converted value, its unit label and its 20-character text.
-struct Value {
-  Real v = 0;
-  std::string label, text;
-};
-Value convert(Int code, Real si, Int format = 10);
 // A value line of the echo and key-result layout: three blanks, the label in 30 characters, two
 // blanks, the unit label in 8 (blank for a dimensionless code) and nine blanks, then the text.
 std::string value_line(const std::string& label, Int code, Real si);

@@ -8,8 +8,8 @@
 #include "engine/dms/words.h"
 #include "engine/sizing/words.h"
 #include "src/report/report.h"
-#include "src/nqcurve/nq_lists.h"
-#include "src/nqcurve/nqcurve.h"
+#include "src/records/nq_lists.h"
+#include "src/report/nqcurves.h"
 
 #include <algorithm>
 #include <vector>
@@ -98,15 +98,6 @@ void section(Int lines, Int newpage) {
   ZREP_RPTHDR(&lines, &newpage, &three, &DMS_RPTGLB.i(2));
 }
 
-Value convert(Int code, Real si, Int format) {
-  Value out;
-  const Int sixth = 0;
-  Word label[2]{}, text[5]{};
-  ZREP_RCONV1(&code, &si, &out.v, label, &format, &sixth, text);
-  out.label = unpack_words(label, 2);
-  out.text = unpack_words(text, 5);
-  return out;
-}
 std::string value_line(const std::string& label, Int code, Real si) {
   const Value c = convert(code, si);
   return "   " + fmt::A(label, 30) + "  " + fmt::A(code == 0 ? "" : c.label, 8) + fmt::X(9) + c.text;

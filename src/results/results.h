@@ -45,4 +45,9 @@ void UDL03S(Int* blkptr, Int& lintv, Int* intv, Int& lrealv, Real* realv, Int& n
 // Column-internals results into the results hierarchy. No status.
 void HIERWR(Int* blkptr, Int& lintv, Int* intv, Int& lrealv, Real* realv);
 
+// Scatters four n-row matrices of m items into four of b items through map (1-based positions);
+// the first destination is cleared first, the others keep the words no item reaches.
+void COPYIX(Int n, Int b, Int m, const Int* map, const Word* s1, const Word* s2, const Word* s3, const Word* s4,
+            Word* d1, Word* d2, Word* d3, Word* d4);
+
 }  // namespace kdx

@@ -12,7 +12,7 @@
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
 #include "src/results/udl03b_ctx.h"
-#include "src/setup/setup.h"
+#include "src/results/results.h"
 #include "src/shared/weights.h"
 
 namespace kdx::udl03b {

@@ -27,7 +27,7 @@
 #include "engine/uu/smult.h"
 #include "engine/uu/uu.h"
 #include "engine/uu/words.h"
-#include "src/insideout/thermosyphon.h"
+#include "src/shared/reboiler.h"
 #include "src/records/records.h"
 #include "src/results/results.h"
 #include "src/results/udl03w_ctx.h"

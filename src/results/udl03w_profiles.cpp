@@ -16,7 +16,7 @@
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
 #include "src/results/udl03w_ctx.h"
-#include "src/setup/setup.h"
+#include "src/results/results.h"
 #include "src/shared/weights.h"
 #include "src/shared/input_lists.h"
 

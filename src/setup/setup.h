@@ -98,10 +98,6 @@ void UDL03V(const Udl03dArgs& a);
 }  // namespace kdx
 
 namespace kdx {
-// Scatters four n-row matrices of m items into four of b items through map (1-based positions);
-// the first destination is cleared first, the others keep the words no item reaches.
-void COPYIX(Int n, Int b, Int m, const Int* map, const Word* s1, const Word* s2, const Word* s3, const Word* s4,
-            Word* d1, Word* d2, Word* d3, Word* d4);
 // Utility exchangers: six-word records from the utility table and the overrides, heat capacity
 // and coolant flow in mole basis.
 void COOLRF(const Int* utilities, IVec intv, RVec realv, Real* rplex, Int* iplex);

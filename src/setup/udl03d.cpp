@@ -31,7 +31,7 @@
 #include "src/shared/message.h"
 #include "src/shared/input_lists.h"
 #include "src/shared/not_built.h"
-#include "src/threephase/threephase.h"
+#include "src/designspec/csp3x.h"
 #include "engine/uu/words.h"
 
 namespace kdx {

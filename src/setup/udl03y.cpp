@@ -30,7 +30,7 @@
 #include "src/setup/steps.h"
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
-#include "src/threephase/threephase.h"
+#include "src/shared/kllrf.h"
 #include "engine/dms/words.h"
 #include "src/records/words.h"
 #include "src/shared/input_lists.h"

@@ -11,7 +11,7 @@
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
 #include "engine/report/report.h"
-#include "src/report/pass.h"
+#include "src/shared/report_value.h"
 #include "src/shared/message.h"
 #include "src/shared/store.h"
 #include "src/shared/tray_keywords.h"

@@ -17,7 +17,7 @@
 #include "engine/report/report.h"
 #include "engine/sizing/tpsr.h"
 #include "engine/sizing/vt.h"
-#include "src/driver/tszaux.h"
+#include "src/sizing/tszaux.h"
 #include "src/records/records.h"
 #include "src/sizing/report_lines.h"
 #include "src/sizing/gencorr.h"

@@ -6,16 +6,11 @@
 
 #include "core/types.h"
 #include "core/views.h"
+#include "src/designspec/csp3x.h"
+#include "src/newton3p/rd3snp.h"
+#include "src/shared/kllrf.h"
 
 namespace kdx {
-
-// The block's liquid-liquid K-value input into the tables the stage properties read: KLLCOD (one
-// code per column item: 0 rigorous, -1 rigorous with different methods for the two liquids, -2
-// user routine, k the accepted set k), KLLBAS and KLLIDS per accepted set, KLLCOF (4 N a set);
-// KDXR_KDXKLL 1-5. Null identifier or scratch lists are replaced by local ones. No status; a set
-// short of a coefficient is dropped with messages 1001-1003.
-void KLLRF(Int* intv, Real* realv, Int* propopts, const Int* complist, Int* kllcod, Int* kllbas, Real* kllcof,
-           Int* kllids, Int* scratch);
 
 // The contract's arguments of KLL3X, by position. Per-component arrays hold N values.
 struct Kll3xArgs {
@@ -98,28 +93,6 @@ struct Kll3xModel {
   Real *phil1 = nullptr, *phil2 = nullptr, *phiv = nullptr, *dphil1 = nullptr, *dphil2 = nullptr, *dphiv = nullptr;
 };
 
-// CSP3X: the manipulated variables of the three-phase inside-out path moved between their value
-// list and the column words and arrays they stand for, by type: mode 0 writes each value into the
-// column, mode -1 reads the column's values into the list (restoring a previous run's where the
-// list still matches). No status.
-//   n, nstg, nfeed: variables, stages, material feeds; index, index2, type: per variable
-//   p, q, h, hq: stage arrays of the default and flow types, stage duties, heat-stream duties
-//   r22 .. r4: the single column values of KDXR_RD3X2 the types address (words 22, 1, 2, 23, 3, 24,
-//     25, 6, 8, 11, 12, 13, 21, 26, 27, 28, 4); target2: a second target of four types
-//   value: the value list; mode; tpsr .. f15_8, work4: what the feed-flow update reads
-//   frac1, frac2: stage fractions; spec: the specification code of two types
-//   fetch1 .. fetch9: the fetch mode's lists (kept types and indices, their count, a work array,
-//     bounds, a second value and its work array); hloss, w, x, phase: per-stage heat losses, the
-//     arrays and phase codes of the feed-ratio type; work101: to the feed-flow update; apply: only
-//     a variable whose flag is 1 is applied
-void CSP3X(Int& n, Int& nstg, Int& nfeed, Int* index, Int* index2, Int* type, Real* p, Real* q, Real* h, Real* hq,
-           Real& r22, Real& r1, Real& r2, Real& r23, Real& r3, Real& r24, Real& r25, Real& r6, Real& r8,
-           Real& r11, Real& r12, Real& r13, Real& r21, Real& r26, Real& r27, Real& r28, Real& r4, Real& target2,
-           Real* value, Int& mode, Word* tpsr, Int* work6, Real& r15, Real* work1, Real* work2, Real* work3,
-           Int* f15_1, Int* f15_2, Real* f15_3, Real* f15_4, Real* f15_5, Real* f15_6, Real* f15_7, Real* f15_8,
-           Real* work4, Real* frac1, Real* frac2, Int& spec, Real* fetch1, Real* fetch2, Real* fetch3,
-           Real* fetch4, Real* fetch5, Real* fetch6, Real* fetch7, Real* fetch8, Real* fetch9, Real* hloss,
-           Real* w, Real* x, Int* phase, Real* work101, Int* apply);
 
 // The inner-loop vector of the three-phase inside-out method: pack (column to x), unpack (x to the
 // column, within the clamps) or residual (d = column - x, error its root-mean-square over word 11
@@ -221,20 +194,10 @@ void UDL3ZN(Word* tpsr, Int& nmati, Int& nqin, Real* t, Real* tv, Real* p, Real*
             Real* work5, Real* vrupper, Real* vrlower, Real* vrvalue, Real* r27, Real* wrk270, Real* r65, Int* wrk21,
             Int* wrk22, Int* wrk23, Int& lintv, Int* intv, Int& lrealv, Real* realv, Word* arg2, Int* blkctl,
             Word* iplex, Word* rplex, Word* arg4, Word* blockid);
-// Whether the input gives the column specification of KDXR_RDREA9 word k (1 D, 2 B, 3 RR, 4 L1,
-// 5 BR, 6 VN) on any basis, or (k = 7, 8) the condenser's or the reboiler's duty: a flag the
-// flowsheet sets makes the quantity an unknown whether or not the input gives it.
-bool column_spec_given(int k);
-// Specification flags and saved solver state of the three-phase Newton system; the run driver
-// prepares with prepare and reset set, snapshot clear. No status.
-void RD3SNP(Int* work39, Real* work41, Real* work42, Int* work43, Real* work45, Real* work46, Int* work47,
-            Real* work49, Real* work50, Int* feed_stages, Int* feed_stages2, Real* q, Real* work27, Real* work29,
-            Real* ibas7, Real* ibas8, Int* i1, Real* r2, Int* i55, Int* i5, Int* work66, Int* work68, Int* work69,
-            Int* work70, Int* i19, Int* i29, Int* work61, Int* i30, Int* i31, Int* work62, Int* i48, Int* i56,
-            Int* i57, Int* i49, Int* i50, Int* reac32, Int* i52, Int* i53, Int* i86, Int* i54, Int* i59, Int* i60,
-            Int* i87, Int* i61, Int* reac31, Int* i51, Int* i58, Int* wudl1, Int* work21, Real* wudl75, Int* idx,
-            Int* wudl63, Int* i88, Int* i89, Int* i35, Int* i47, Int* i90, Real* work75, Int* work79, Int* work80,
-            Int* scratch1, Int* scratch2, Int* scratch3, Int* scratch4, Int* scratch5, Int* scratch6, Int& a67,
-            Int& a68, Int& a69, Int& prepare, Int& reset, Int& snapshot, Int* i108, Int* i109);
+
+// The Newton system's specification state taken from the column's current state: RD3SNP with the
+// argument list the run driver gathers from the work records, preparing and resetting. The run
+// driver, which calls the three-phase drivers, defines it.
+void prepare_newton_specs(IVec intv, RVec realv, Word* wk1, Word* wk2);
 
 }  // namespace kdx

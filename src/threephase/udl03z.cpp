@@ -48,6 +48,7 @@
 #include "src/insideout/simple.h"
 #include "src/insideout/thermosyphon.h"
 #include "src/profiles/profiles.h"
+#include "src/threephase/strt3x.h"
 #include "src/results/results.h"
 #include "src/records/records.h"
 #include "src/records/words.h"

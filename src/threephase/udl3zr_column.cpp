@@ -21,7 +21,6 @@
 #include "engine/uu/words.h"
 #include "core/format.h"
 #include "src/designspec/designspec.h"
-#include "src/driver/run.h"
 #include "src/setup/setup.h"
 #include "src/setup/vary_services.h"
 #include "src/shared/column_state.h"
@@ -35,7 +34,7 @@
 #include "src/newton3p/models.h"
 #include "src/newton3p/newton3p.h"
 #include "src/newton3p/phase.h"
-#include "src/newton3p/rd3sum.h"
+#include "src/results/rd3sum.h"
 #include "src/newton3p/rows.h"
 #include "src/newton3p/values.h"
 #include "src/profiles/profiles.h"
@@ -733,10 +732,7 @@ class ColumnCalls : public Calls {
 
   void prepare_specs() override {
     if (lintv_ < 1 || iplex_ == nullptr || rplex_ == nullptr) return;
-    Run r;
-    r.intv = IVec(intv_, lintv_), r.realv = RVec(realv_, lrealv_);
-    r.call.wkarea1 = iplex_, r.call.wkarea2 = rplex_;
-    call_rd3snp(r);
+    prepare_newton_specs(IVec(intv_, lintv_), RVec(realv_, lrealv_), iplex_, rplex_);
     // A feed flow the system solves for would leave a distillate or bottoms rate derived from
     // D:F or B:F holding the share of the feed the run began with: the ratio keeps its own row.
     if (KDXR_RDREA8.on(4)) feed_ratio_rows();

@@ -9,7 +9,7 @@
 //         and the decanter marking are skipped); -2 when a hybrid or simple split failed on some
 //         item (every item is still done).
 // Kept:   none.
-#include "src/profiles/profiles.h"
+#include "src/threephase/strt3x.h"
 #include "src/threephase/threephase.h"
 
 namespace kdx {

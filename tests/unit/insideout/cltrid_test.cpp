@@ -4,6 +4,7 @@
 
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
+#include "src/shared/cltrid.h"
 #include "tests/unit/insideout/harness.h"
 
 using namespace kdx;

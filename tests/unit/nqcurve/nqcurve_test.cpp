@@ -10,7 +10,7 @@
 #include "engine/dms/words.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
-#include "src/nqcurve/nq_lists.h"
+#include "src/records/nq_lists.h"
 #include "src/nqcurve/nqcurve.h"
 #include "src/records/records.h"
 #include "tests/support/records.h"

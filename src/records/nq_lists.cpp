@@ -1,5 +1,5 @@
 // The views over the NQ input and result lists (nq_lists.h).
-#include "src/nqcurve/nq_lists.h"
+#include "src/records/nq_lists.h"
 
 #include <algorithm>
 #include <cmath>

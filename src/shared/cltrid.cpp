@@ -11,7 +11,7 @@
 #include "engine/props/pputl.h"
 #include "engine/pxdn/records.h"
 #include "engine/uu/uu.h"
-#include "src/insideout/insideout.h"
+#include "src/shared/cltrid.h"
 #include "src/shared/column_state.h"
 #include "src/records/records.h"
 
@@ -31,11 +31,11 @@ bool has_vapour_top() {
 
 // Absorption factor of component i on stage j, and the efficiency coupling c(j) to the vapour
 // from below.
-struct Stage {
+struct StageAbsorption {
   Real a = 0, c = 0;
 };
-Stage absorption(Int i, Int j, Int n, RMat k, RVec lt, RVec vt, RMat e, RMat e2, bool eff, bool three) {
-  Stage s;
+StageAbsorption absorption(Int i, Int j, Int n, RMat k, RVec lt, RVec vt, RMat e, RMat e2, bool eff, bool three) {
+  StageAbsorption s;
   s.a = lt(j) / (vt(j) * k(i, j));
   if (eff && j < n) {
     const Real ev = three ? 0.5 * (e(i, j) + e2(i, j)) : e(i, j);
@@ -90,7 +90,7 @@ void CLTRID(const Int& nstg, const Int& ncomp, const Int& /*ldf*/, RMat f, IVec 
       if (n >= 2) rhs(2) -= UU_KDXC11.r(uufw::FWR);
     }
     for (Int j = 1; j <= n; ++j) {
-      const Stage s = absorption(i, j, n, k, lt, vt, e, e2, eff, three);
+      const StageAbsorption s = absorption(i, j, n, k, lt, vt, e, e2, eff, three);
       diag(j) -= s.a * rl(j) + rv(j);
       if (j < n) {
         lower(j) = s.a;
@@ -101,7 +101,7 @@ void CLTRID(const Int& nstg, const Int& ncomp, const Int& /*ldf*/, RMat f, IVec 
     ZMTH_TRIDIA(&nn, work.sub(n + 1, 3 * n - 2).data(), rhs.data());
     for (Int j = 1; j <= n; ++j) v(i, j) = std::fabs(rhs(j));
     for (Int j = 1; j < n; ++j) {
-      const Stage s = absorption(i, j, n, k, lt, vt, e, e2, eff, three);
+      const StageAbsorption s = absorption(i, j, n, k, lt, vt, e, e2, eff, three);
       l(i, j) = std::fabs(std::max(v(i, j), 1e-35) * s.a - s.c * rhs(j + 1));
     }
     l(i, n) = std::max(v(i, n), 1e-35) * lt(n) / (vt(n) * k(i, n));

@@ -18,7 +18,7 @@
 #include "engine/dms/given.h"
 #include "src/shared/store.h"
 #include "engine/uu/uu.h"
-#include "src/newton2p/newton2p.h"
+#include "src/profiles/profiles.h"
 #include "src/records/records.h"
 
 namespace kdx {

@@ -20,7 +20,7 @@
 #include "src/records/records.h"
 #include "src/designspec/designspec.h"
 #include "src/shared/not_built.h"
-#include "src/threephase/threephase.h"
+#include "src/designspec/csp3x.h"
 
 namespace kdx {
 

@@ -9,7 +9,7 @@
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "engine/uu/words.h"
-#include "src/newton3p/rd3sum.h"
+#include "src/results/rd3sum.h"
 #include "tests/support/records.h"
 
 namespace kdx {

@@ -19,8 +19,8 @@
 #include "engine/report/summary.h"
 #include "engine/streams/shs.h"
 #include "src/results/sumitems.h"
-#include "src/nqcurve/nq_lists.h"
-#include "src/nqcurve/nqcurve.h"
+#include "src/records/nq_lists.h"
+#include "src/report/nqcurves.h"
 #include "src/records/records.h"
 #include "src/shared/store.h"
 

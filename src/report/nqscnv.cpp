@@ -16,8 +16,8 @@
 #include "engine/props/pputl.h"
 #include "engine/report/report.h"
 #include "engine/streams/shs.h"
-#include "src/nqcurve/nq_lists.h"
-#include "src/nqcurve/nqcurve.h"
+#include "src/records/nq_lists.h"
+#include "src/report/nqcurves.h"
 #include "src/records/records.h"
 #include "src/shared/store.h"
 

@@ -10,7 +10,7 @@
 #include "core/text.h"
 #include "engine/dms/dms.h"
 #include "engine/uu/uu.h"
-#include "src/newton2p/newton2p.h"
+#include "src/profiles/profiles.h"
 #include "src/records/records.h"
 
 namespace kdx::test {

@@ -14,7 +14,7 @@
 #include "engine/flash/thermo.h"
 #include "engine/props/thermo.h"
 #include "engine/uu/uu.h"
-#include "src/profiles/profiles.h"
+#include "src/threephase/strt3x.h"
 #include "src/records/records.h"
 #include "src/threephase/threephase.h"
 

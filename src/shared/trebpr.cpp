@@ -29,7 +29,7 @@
 #include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
 #include "engine/uu/words.h"
-#include "src/insideout/thermosyphon.h"
+#include "src/shared/reboiler.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
 #include "src/shared/message.h"

@@ -26,7 +26,7 @@
 #include "engine/numerics/numerics.h"
 #include "engine/numerics/records.h"
 #include "engine/uu/uu.h"
-#include "src/profiles/profiles.h"
+#include "src/threephase/strt3x.h"
 #include "src/records/records.h"
 #include "src/threephase/threephase.h"
 

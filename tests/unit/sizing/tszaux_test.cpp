@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
-#include "src/driver/tszaux.h"
+#include "src/sizing/tszaux.h"
 
 using kdx::Int;
 using kdx::Real;

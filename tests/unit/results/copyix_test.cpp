@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "src/setup/setup.h"
+#include "src/results/results.h"
 
 using namespace kdx;
 

@@ -22,7 +22,7 @@
 #include "engine/sizing/records.h"
 #include "src/records/records.h"
 #include "src/shared/message.h"
-#include "src/threephase/threephase.h"
+#include "src/shared/kllrf.h"
 
 namespace kdx {
 

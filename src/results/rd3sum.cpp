@@ -6,7 +6,7 @@
 //      the REALV positions of UU_KDXC17 words 7, 8, 3, 4: first liquid, second liquid, liquid,
 //      vapour); the
 //      duty of stage NSTG (the item's, which becomes 0). No status, no message; no kept state.
-#include "src/newton3p/rd3sum.h"
+#include "src/results/rd3sum.h"
 
 #include "core/views.h"
 #include "engine/sizing/records.h"

@@ -1,5 +1,5 @@
 // Copies of a sizing record into the report's variables: only what the record holds moves.
-#include "src/driver/tszaux.h"
+#include "src/sizing/tszaux.h"
 
 #include "engine/dms/dms.h"
 

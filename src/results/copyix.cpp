@@ -3,7 +3,7 @@
 // Inputs: n rows, b items a destination row, m items a source row, the map (m positions in a
 // destination row), four sources. Outputs: four destinations; only the first is cleared first.
 // Status: none. Kept state: none.
-#include "src/setup/setup.h"
+#include "src/results/results.h"
 
 namespace kdx {
 
