@@ -237,10 +237,10 @@ bool newton_step(const Sub& sub, double T, double P, const std::vector<double>& 
     Equil probe = trial;
     // Beside a liquid-liquid gap the difference residual shrinks where a liquid is cut off by
     // its bound as well, and the substitution then stalls on a stationary point of the other
-    // liquid's trial: a step that makes a present phase vanish is no progress.
+    // liquid's trial: a step that makes a present phase vanish far from an answer is no progress.
     const bool ok = residual(probe, r1);
     bool lost = false;
-    if (ok && e.np == 3)
+    if (ok && e.np == 3 && r1.lpNorm<Eigen::Infinity>() > 1e-4)
       for (int k = 0; k < e.np; ++k) lost = lost || (base.beta[k] > 0 && !(probe.beta[k] > 0));
     if (ok && !lost && r1.lpNorm<Eigen::Infinity>() < r0.lpNorm<Eigen::Infinity>()) {
       trial.beta = probe.beta;
@@ -425,6 +425,7 @@ struct Problem {
   bool have_two = false;
   Equil three;                // warm start of the three-phase state
   bool have_three = false;
+  bool unconfirmed = false;   // the last state kept a liquid the test split, the split merging
 };
 
 Equil whole_feed(const std::vector<double>& z, double beta_v);
@@ -526,6 +527,26 @@ bool two_from_survivor(Problem& pb, double T, const Equil& e3, Equil& out) {
   return true;
 }
 
+// A settled three-phase problem: its two distinct liquids beside the vapour (with `check`, only
+// when the first liquid is stable), or where a liquid vanished, the vapour and the survivor.
+bool take_three(Problem& pb, double T, const Equil& e3, bool check, Equil& out) {
+  if (composition_gap(e3.c[0], e3.c[2]) < 1e-4) return false;
+  if (e3.beta[0] > 0 && e3.beta[2] > 0) {
+    std::vector<double> w;
+    if (check && liquid_stability(pb.sub.thermo(), T, pb.spec.P, pb.sub.to_full(e3.c[0]), w) < -1e-9) return false;
+    pb.three = e3;
+    pb.have_three = true;
+    out = e3;
+    return true;
+  }
+  if (!(e3.beta[1] > 0)) return false;
+  Equil feed = whole_feed(pb.z, 0.0);
+  if (!two_from_survivor(pb, T, e3, feed)) return false;
+  pb.have_two = true;
+  out = feed;
+  return true;
+}
+
 // A feed the two-phase substitution cannot settle, next to a heteroazeotrope where the vapour
 // and either liquid pull it apart: with three phases asked for, the feed's own liquid-liquid
 // split and the vapour the model gives it start the three-phase problem instead.
@@ -542,21 +563,7 @@ bool three_from_feed(Problem& pb, double T, Equil& out) {
   for (int k = 0; k < n; ++k) e3.lnK[2][k] = std::log(std::max(w[sub.full(k)], 1e-300)) - std::log(pb.z[k]);
   e3.beta = {0.5, 0.0, 0.5};
   if (equilibrate(sub, T, pb.spec.P, pb.z, e3, pb.iters) != OK) return false;
-  double d = 0;
-  for (int i = 0; i < n; ++i) d += std::fabs(e3.c[0][i] - e3.c[2][i]);
-  if (d < 1e-4) return false;
-  if (e3.beta[0] > 0 && e3.beta[2] > 0) {
-    pb.three = e3;
-    pb.have_three = true;
-    out = e3;
-    return true;
-  }
-  if (!(e3.beta[1] > 0)) return false;
-  Equil feed = whole_feed(pb.z, 0.0);
-  if (!two_from_survivor(pb, T, e3, feed)) return false;
-  pb.have_two = true;
-  out = feed;
-  return true;
+  return take_three(pb, T, e3, false, out);
 }
 
 // A liquid shown to split whose three-phase problem, started from the stability trial, found no
@@ -618,19 +625,7 @@ bool three_from_liquids(Problem& pb, double T, Equil& out) {
     return true;
   }
   if (equilibrate(sub, T, P, pb.z, e, pb.iters) != OK) return false;
-  if (composition_gap(e.c[0], e.c[2]) < 1e-4) return false;
-  if (e.beta[0] > 0 && e.beta[2] > 0) {
-    if (!stable(e.c[0])) return false;
-    pb.three = e;
-    pb.have_three = true;
-    out = e;
-    return true;
-  }
-  if (!(e.beta[1] > 0)) return false;
-  Equil feed = whole_feed(pb.z, 0.0);
-  if (!two_from_survivor(pb, T, e, feed)) return false;
-  out = feed;
-  return true;
+  return take_three(pb, T, e, true, out);
 }
 
 // Full equilibrium at T: two phases, then free water or the stability test for a second liquid.
@@ -754,7 +749,14 @@ int equilibrium_from(Problem& pb, double T, Equil& out) {
     // liquid, not the unstable liquid of the first answer. Solve that vapour-liquid pair.
     if (two_from_survivor(pb, T, e3, out)) return OK;
   }
-  if (e3.beta[2] <= 0 || e3.beta[0] <= 0 || d < 1e-4) return three_from_liquids(pb, T, out) ? OK : WARNING;
+  // Liquids that merged confirm no split (a speciated liquid's test can find a spurious one, at
+  // a distance of -88 in sour water): the two-phase answer stands. A distinct liquid that
+  // vanished beside the vapour leaves the first answer shown unstable.
+  if (d < 1e-4) {
+    pb.unconfirmed = true;
+    return OK;
+  }
+  if (e3.beta[2] <= 0 || e3.beta[0] <= 0) return three_from_liquids(pb, T, out) ? OK : WARNING;
   pb.three = e3;
   pb.have_three = true;
   out = e3;
@@ -767,14 +769,24 @@ int equilibrium_from(Problem& pb, double T, Equil& out) {
 // A state still shown unstable is marked WARNING in its code.
 int equilibrium_at(Problem& pb, double T, Equil& out) {
   const bool warm = pb.have_two || pb.have_three;
+  pb.unconfirmed = false;
   int code = equilibrium_from(pb, T, out);
-  if (code == WARNING && warm) {
+  // A split that merged is taken as no split, but after a warm start only when a fresh start
+  // does no better: the warm start that carried a liquid into the gap merges it too.
+  if ((code == WARNING || (code == OK && pb.unconfirmed)) && warm) {
+    const bool was_unconfirmed = pb.unconfirmed;
+    const Equil two = pb.two, three = pb.three;
+    const bool have_two = pb.have_two, have_three = pb.have_three;
     pb.have_two = pb.have_three = false;
+    pb.unconfirmed = false;
     Equil again;
     const int c = equilibrium_from(pb, T, again);
-    if (c == OK || c == WARNING) {
+    if ((c == OK && !pb.unconfirmed) || (code == WARNING && c == WARNING)) {
       out = again;
       code = c;
+    } else {
+      pb.two = two, pb.three = three, pb.have_two = have_two, pb.have_three = have_three;
+      pb.unconfirmed = was_unconfirmed;
     }
   }
   out.code = code;
