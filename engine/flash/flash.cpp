@@ -304,7 +304,11 @@ int equilibrate(const Sub& sub, double T, double P, const std::vector<double>& z
       for (int i = 0; i < sub.n(); ++i)
         e.lnK[k][i] = std::isfinite(nk[k][i]) ? nk[k][i] + boost * step[k][i] : nk[k][i];
     prev_step = step;
-    if (it > 12 && (err < 0.1 || damp < 1.0) && prev_err > 0 && err > 0.3 * prev_err) newton_step(sub, T, P, z, e);
+    // Newton when substitution crawls; not while a liquid-liquid split is still travelling (its
+    // error grows as the liquids move apart), where the difference Jacobian's step sends it back.
+    const bool travelling = e.np == 3 && err >= prev_err;
+    if (it > 12 && (err < 0.1 || damp < 1.0) && prev_err > 0 && err > 0.3 * prev_err && !travelling)
+      newton_step(sub, T, P, z, e);
     prev_err = err;
   }
   return NOT_CONVERGED;
@@ -618,7 +622,7 @@ bool three_from_liquids(Problem& pb, double T, Equil& out) {
   if (tm >= -1e-9) {
     if (!stable(ll.c[0]) || !stable(ll.c[2])) return false;
     e.c[1] = yv;
-    e.s = std::min(0.0, tm);  // the incipient vapour's sum less one
+    e.s = std::min(0.0, -tm);  // the incipient vapour's sum less one
     pb.three = e;
     pb.have_three = true;
     out = e;

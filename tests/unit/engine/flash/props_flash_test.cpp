@@ -286,16 +286,28 @@ TEST(FlashOnProperties, FeedsBesideAThreePhasePointAreStableStates) {
     const char* first;
     const char* second;
     double gap;  // a mole fraction of the first inside the two-liquid gap
-  } pairs[] = {{"water", "phenol", 0.875}, {"water", "aniline", 0.9}, {"78-93-3", "water", 0.45}, {"water", "1-butanol", 0.7}};
-  const double P = 101325.0;
+    double P;
+  } pairs[] = {{"water", "phenol", 0.875, 101325.0}, {"water", "phenol", 0.875, 2e5},
+               {"water", "aniline", 0.9, 101325.0}, {"78-93-3", "water", 0.45, 101325.0},
+               {"water", "1-butanol", 0.7, 101325.0}};
   for (const auto& c : pairs) {
-    SCOPED_TRACE(testing::Message() << c.first << "/" << c.second);
+    SCOPED_TRACE(testing::Message() << c.first << "/" << c.second << " at " << c.P);
+    const double P = c.P;
     props::Mixture m = load_propsflash({c.first, c.second}, "NRTL");
     auto t = thermo_of(m);
     const Result bub = flash(*t, {c.gap, 1.0 - c.gap}, vfp(0.0, P, 3));
     ASSERT_EQ(bub.code, OK) << bub.message;
     ASSERT_GT(bub.beta2, 0.0);
     const double T3 = bub.T;
+    // The two liquids boil there: the vapour their fugacities give sums to one.
+    {
+      std::vector<double> fl(2), fv(2);
+      ASSERT_TRUE(t->lnphi(Phase::Liquid, T3, P, bub.x1.data(), fl.data()));
+      ASSERT_TRUE(t->lnphi(Phase::Vapour, T3, P, bub.y.data(), fv.data()));
+      double sum = 0;
+      for (int i = 0; i < 2; ++i) sum += bub.x1[i] * std::exp(fl[i] - fv[i]);
+      EXPECT_NEAR(sum, 1.0, 1e-6) << "the bubble point " << T3;
+    }
     // Each present phase: (fraction, composition, phase kind).
     auto holds = [&](const Result& r, const std::vector<double>& z) {
       ASSERT_EQ(r.code, OK) << r.message;
