@@ -113,6 +113,7 @@ struct Equil {
   double s = 0;                          // signed vapour measure (see vapour_measure)
   bool trivial = false;                  // the two phases merged
   bool no_vapour = false;                // liquid-liquid only: the vapour never forms
+  bool patient = false;                  // no Newton step while the substitution error grows
   int code = OK;
 };
 
@@ -304,9 +305,10 @@ int equilibrate(const Sub& sub, double T, double P, const std::vector<double>& z
       for (int i = 0; i < sub.n(); ++i)
         e.lnK[k][i] = std::isfinite(nk[k][i]) ? nk[k][i] + boost * step[k][i] : nk[k][i];
     prev_step = step;
-    // Newton when substitution crawls; not while a liquid-liquid split is still travelling (its
-    // error grows as the liquids move apart), where the difference Jacobian's step sends it back.
-    const bool travelling = e.np == 3 && err >= prev_err;
+    // Newton when substitution crawls; for the feed's own two liquids not while the split is
+    // still travelling (its error grows as the liquids move apart), where the difference
+    // Jacobian's step sends it back toward the feed.
+    const bool travelling = e.patient && err >= prev_err;
     if (it > 12 && (err < 0.1 || damp < 1.0) && prev_err > 0 && err > 0.3 * prev_err && !travelling)
       newton_step(sub, T, P, z, e);
     prev_err = err;
@@ -587,6 +589,7 @@ bool three_from_liquids(Problem& pb, double T, Equil& out) {
   Equil ll;
   ll.np = 3;
   ll.no_vapour = true;
+  ll.patient = true;
   ll.lnK = {std::vector<double>(n, 0.0), std::vector<double>(n, -std::numeric_limits<double>::infinity()),
             std::vector<double>(n, 0.0)};
   for (int k = 0; k < n; ++k) ll.lnK[2][k] = std::log(std::max(w[sub.full(k)], 1e-300)) - std::log(pb.z[k]);
@@ -614,6 +617,7 @@ bool three_from_liquids(Problem& pb, double T, Equil& out) {
   const double tm = 1.0 - sum;
   Equil e = ll;
   e.no_vapour = false;
+  e.patient = false;
   for (int k = 0; k < n; ++k) e.lnK[1][k] = sub.nonvolatile(k) ? -std::numeric_limits<double>::infinity() : fl[k] - fv[k];
   auto stable = [&](const std::vector<double>& x) {
     std::vector<double> v;
