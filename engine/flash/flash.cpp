@@ -113,6 +113,7 @@ struct Equil {
   double s = 0;                          // signed vapour measure (see vapour_measure)
   bool trivial = false;                  // the two phases merged
   bool no_vapour = false;                // liquid-liquid only: the vapour never forms
+  bool patient = false;                  // no Newton step while the substitution error grows
   int code = OK;
 };
 
@@ -235,7 +236,14 @@ bool newton_step(const Sub& sub, double T, double P, const std::vector<double>& 
     Equil trial = e;
     for (int a = 0; a < m; ++a) trial.lnK[vars[a].first][vars[a].second] += alpha * d[a];
     Equil probe = trial;
-    if (residual(probe, r1) && r1.lpNorm<Eigen::Infinity>() < r0.lpNorm<Eigen::Infinity>()) {
+    // Beside a liquid-liquid gap the difference residual shrinks where a liquid is cut off by
+    // its bound as well, and the substitution then stalls on a stationary point of the other
+    // liquid's trial: a step that makes a present phase vanish far from an answer is no progress.
+    const bool ok = residual(probe, r1);
+    bool lost = false;
+    if (ok && e.np == 3 && r1.lpNorm<Eigen::Infinity>() > 1e-4)
+      for (int k = 0; k < e.np; ++k) lost = lost || (base.beta[k] > 0 && !(probe.beta[k] > 0));
+    if (ok && !lost && r1.lpNorm<Eigen::Infinity>() < r0.lpNorm<Eigen::Infinity>()) {
       trial.beta = probe.beta;
       e = trial;
       return true;
@@ -297,7 +305,12 @@ int equilibrate(const Sub& sub, double T, double P, const std::vector<double>& z
       for (int i = 0; i < sub.n(); ++i)
         e.lnK[k][i] = std::isfinite(nk[k][i]) ? nk[k][i] + boost * step[k][i] : nk[k][i];
     prev_step = step;
-    if (it > 12 && (err < 0.1 || damp < 1.0) && prev_err > 0 && err > 0.3 * prev_err) newton_step(sub, T, P, z, e);
+    // Newton when substitution crawls; for the feed's own two liquids not while the split is
+    // still travelling (its error grows as the liquids move apart), where the difference
+    // Jacobian's step sends it back toward the feed.
+    const bool travelling = e.patient && err >= prev_err;
+    if (it > 12 && (err < 0.1 || damp < 1.0) && prev_err > 0 && err > 0.3 * prev_err && !travelling)
+      newton_step(sub, T, P, z, e);
     prev_err = err;
   }
   return NOT_CONVERGED;
@@ -418,9 +431,11 @@ struct Problem {
   bool have_two = false;
   Equil three;                // warm start of the three-phase state
   bool have_three = false;
+  bool unconfirmed = false;   // the last state kept a liquid the test split, the split merging
 };
 
 Equil whole_feed(const std::vector<double>& z, double beta_v);
+double composition_gap(const std::vector<double>& a, const std::vector<double>& b);
 
 // The substitution fell onto the feed itself (every K = 1) or did not settle: the tangent-plane
 // test of the feed decides. Unstable: two phases again, started from the trials that found it.
@@ -518,6 +533,26 @@ bool two_from_survivor(Problem& pb, double T, const Equil& e3, Equil& out) {
   return true;
 }
 
+// A settled three-phase problem: its two distinct liquids beside the vapour (with `check`, only
+// when the first liquid is stable), or where a liquid vanished, the vapour and the survivor.
+bool take_three(Problem& pb, double T, const Equil& e3, bool check, Equil& out) {
+  if (composition_gap(e3.c[0], e3.c[2]) < 1e-4) return false;
+  if (e3.beta[0] > 0 && e3.beta[2] > 0) {
+    std::vector<double> w;
+    if (check && liquid_stability(pb.sub.thermo(), T, pb.spec.P, pb.sub.to_full(e3.c[0]), w) < -1e-9) return false;
+    pb.three = e3;
+    pb.have_three = true;
+    out = e3;
+    return true;
+  }
+  if (!(e3.beta[1] > 0)) return false;
+  Equil feed = whole_feed(pb.z, 0.0);
+  if (!two_from_survivor(pb, T, e3, feed)) return false;
+  pb.have_two = true;
+  out = feed;
+  return true;
+}
+
 // A feed the two-phase substitution cannot settle, next to a heteroazeotrope where the vapour
 // and either liquid pull it apart: with three phases asked for, the feed's own liquid-liquid
 // split and the vapour the model gives it start the three-phase problem instead.
@@ -534,25 +569,75 @@ bool three_from_feed(Problem& pb, double T, Equil& out) {
   for (int k = 0; k < n; ++k) e3.lnK[2][k] = std::log(std::max(w[sub.full(k)], 1e-300)) - std::log(pb.z[k]);
   e3.beta = {0.5, 0.0, 0.5};
   if (equilibrate(sub, T, pb.spec.P, pb.z, e3, pb.iters) != OK) return false;
-  double d = 0;
-  for (int i = 0; i < n; ++i) d += std::fabs(e3.c[0][i] - e3.c[2][i]);
-  if (d < 1e-4) return false;
-  if (e3.beta[0] > 0 && e3.beta[2] > 0) {
-    pb.three = e3;
+  return take_three(pb, T, e3, false, out);
+}
+
+// A liquid shown to split whose three-phase problem, started from the stability trial, found no
+// state (below a three-phase temperature it runs off to the vapour beside a liquid inside the
+// gap): the feed's own two liquids first, without a vapour, then the vapour tested against them.
+// A vapour that would not form leaves the two liquids, the measure continued from the incipient
+// vapour; one that would starts the three-phase problem from the two liquids. Taken only when
+// every liquid of the answer is stable.
+bool three_from_liquids(Problem& pb, double T, Equil& out) {
+  const Sub& sub = pb.sub;
+  const Thermo& t = sub.thermo();
+  const double P = pb.spec.P;
+  const int n = sub.n();
+  if (n < 2 || pb.spec.water == 1) return false;
+  std::vector<double> w;
+  if (!(liquid_stability(t, T, P, sub.to_full(pb.z), w) < -1e-9)) return false;
+  Equil ll;
+  ll.np = 3;
+  ll.no_vapour = true;
+  ll.patient = true;
+  ll.lnK = {std::vector<double>(n, 0.0), std::vector<double>(n, -std::numeric_limits<double>::infinity()),
+            std::vector<double>(n, 0.0)};
+  for (int k = 0; k < n; ++k) ll.lnK[2][k] = std::log(std::max(w[sub.full(k)], 1e-300)) - std::log(pb.z[k]);
+  ll.beta = {0.5, 0.0, 0.5};
+  if (equilibrate(sub, T, P, pb.z, ll, pb.iters) != OK) return false;
+  if (!(ll.beta[0] > 0 && ll.beta[2] > 0) || composition_gap(ll.c[0], ll.c[2]) < 1e-4) return false;
+  // The vapour the first liquid would give off (y = K x at the liquid, by substitution on the
+  // vapour's own fugacities), and whether it forms: the sum of K x beyond one.
+  std::vector<double> yv(ll.c[0]), fl, fv;
+  if (!sub.lnphi(Phase::Liquid, T, P, ll.c[0], fl)) return false;
+  double sum = 0;
+  for (int it = 0; it < 100; ++it) {
+    if (!sub.lnphi(Phase::Vapour, T, P, yv, fv)) return false;
+    std::vector<double> next(static_cast<size_t>(n), 0.0);
+    sum = 0;
+    for (int k = 0; k < n; ++k) {
+      next[k] = sub.nonvolatile(k) ? 0.0 : ll.c[0][k] * std::exp(std::clamp(fl[k] - fv[k], -kLnKLimit, kLnKLimit));
+      sum += next[k];
+    }
+    next = normalized(next);
+    const double moved = composition_gap(next, yv);
+    yv = next;
+    if (moved < 1e-13) break;
+  }
+  const double tm = 1.0 - sum;
+  Equil e = ll;
+  e.no_vapour = false;
+  e.patient = false;
+  for (int k = 0; k < n; ++k) e.lnK[1][k] = sub.nonvolatile(k) ? -std::numeric_limits<double>::infinity() : fl[k] - fv[k];
+  auto stable = [&](const std::vector<double>& x) {
+    std::vector<double> v;
+    return liquid_stability(t, T, P, sub.to_full(x), v) >= -1e-9;
+  };
+  if (tm >= -1e-9) {
+    if (!stable(ll.c[0]) || !stable(ll.c[2])) return false;
+    e.c[1] = yv;
+    e.s = std::min(0.0, -tm);  // the incipient vapour's sum less one
+    pb.three = e;
     pb.have_three = true;
-    out = e3;
+    out = e;
     return true;
   }
-  if (!(e3.beta[1] > 0)) return false;
-  Equil feed = whole_feed(pb.z, 0.0);
-  if (!two_from_survivor(pb, T, e3, feed)) return false;
-  pb.have_two = true;
-  out = feed;
-  return true;
+  if (equilibrate(sub, T, P, pb.z, e, pb.iters) != OK) return false;
+  return take_three(pb, T, e, true, out);
 }
 
 // Full equilibrium at T: two phases, then free water or the stability test for a second liquid.
-int equilibrium_at(Problem& pb, double T, Equil& out) {
+int equilibrium_from(Problem& pb, double T, Equil& out) {
   const Sub& sub = pb.sub;
   const double P = pb.spec.P;
   const int n = sub.n();
@@ -662,7 +747,8 @@ int equilibrium_at(Problem& pb, double T, Equil& out) {
   for (int k = 0; k < n; ++k)
     e3.lnK[2][k] = std::log(std::max(w[sub.full(k)], 1e-300)) - std::log(out.c[0][k]);
   e3.beta = {0.5 * out.beta[0], out.beta[1], 0.5 * out.beta[0]};
-  if (equilibrate(sub, T, P, pb.z, e3, pb.iters) != OK) return WARNING;  // keep the two-phase answer
+  if (equilibrate(sub, T, P, pb.z, e3, pb.iters) != OK)
+    return three_from_liquids(pb, T, out) ? OK : WARNING;  // else the two-phase answer, shown unstable
   double d = 0;
   for (int i = 0; i < n; ++i) d += std::fabs(e3.c[0][i] - e3.c[2][i]);
   if (d >= 1e-4 && e3.beta[1] > 0 && ((e3.beta[0] <= 0) != (e3.beta[2] <= 0))) {
@@ -671,11 +757,48 @@ int equilibrium_at(Problem& pb, double T, Equil& out) {
     // liquid, not the unstable liquid of the first answer. Solve that vapour-liquid pair.
     if (two_from_survivor(pb, T, e3, out)) return OK;
   }
-  if (e3.beta[2] <= 0 || e3.beta[0] <= 0 || d < 1e-4) return OK;
+  // Liquids that merged confirm no split (a speciated liquid's test can find a spurious one, at
+  // a distance of -88 in sour water): the two-phase answer stands. A distinct liquid that
+  // vanished beside the vapour leaves the first answer shown unstable.
+  if (d < 1e-4) {
+    pb.unconfirmed = true;
+    return OK;
+  }
+  if (e3.beta[2] <= 0 || e3.beta[0] <= 0) return three_from_liquids(pb, T, out) ? OK : WARNING;
   pb.three = e3;
   pb.have_three = true;
   out = e3;
   return OK;
+}
+
+// The equilibrium at T from the warm start of the last temperature, and afresh when that ends on
+// a state shown unstable: the start can carry a liquid across a three-phase temperature into the
+// gap (a vapour-fraction loop from above it), where a fresh start finds the feed's own state.
+// A state still shown unstable is marked WARNING in its code.
+int equilibrium_at(Problem& pb, double T, Equil& out) {
+  const bool warm = pb.have_two || pb.have_three;
+  pb.unconfirmed = false;
+  int code = equilibrium_from(pb, T, out);
+  // A split that merged is taken as no split, but after a warm start only when a fresh start
+  // does no better: the warm start that carried a liquid into the gap merges it too.
+  if ((code == WARNING || (code == OK && pb.unconfirmed)) && warm) {
+    const bool was_unconfirmed = pb.unconfirmed;
+    const Equil two = pb.two, three = pb.three;
+    const bool have_two = pb.have_two, have_three = pb.have_three;
+    pb.have_two = pb.have_three = false;
+    pb.unconfirmed = false;
+    Equil again;
+    const int c = equilibrium_from(pb, T, again);
+    if ((c == OK && !pb.unconfirmed) || (code == WARNING && c == WARNING)) {
+      out = again;
+      code = c;
+    } else {
+      pb.two = two, pb.three = three, pb.have_two = have_two, pb.have_three = have_three;
+      pb.unconfirmed = was_unconfirmed;
+    }
+  }
+  out.code = code;
+  return code;
 }
 
 // Mixture enthalpy of the equilibrium (J/kmol of feed) and its parts.
@@ -861,9 +984,31 @@ bool three_phase_point(const Point& lo, const Point& hi, double w, Equil& out) {
   const Equil& b = hi.e;
   if (a.trivial || b.trivial || a.c.empty() || b.c.empty()) return false;
   const bool ref_lo = two_liquids(a);
-  const Equil& ref = ref_lo ? a : b;
+  // A feed between the liquid richer in the volatile component and the vapour (a vapour lying
+  // outside the gap) crosses the point with vapour on both sides, beside one liquid each: the two
+  // liquids are each in equilibrium with the one vapour, so with each other.
+  Equil joined;
+  if (!ref_lo && !two_liquids(b)) {
+    auto liquid = [](const Equil& e) { return e.np == 3 && !(e.beta[0] > 0) && e.beta[2] > 0 ? 2 : 0; };
+    const int la = liquid(a), lb = liquid(b);
+    if (a.free_water || b.free_water || !(a.beta[1] > 0 && b.beta[1] > 0 && a.beta[la] > 0 && b.beta[lb] > 0))
+      return false;
+    if (composition_gap(a.c[1], b.c[1]) > kSame || composition_gap(a.c[la], b.c[lb]) < 1e-3) return false;
+    const size_t m = a.c[1].size();
+    joined.np = 3;
+    joined.beta = {a.beta[la], 1.0, b.beta[lb]};
+    joined.c = {a.c[size_t(la)], a.c[1], b.c[size_t(lb)]};
+    joined.lnK.assign(3, std::vector<double>(m, 0.0));
+    for (size_t i = 0; i < m; ++i) {
+      joined.lnK[1][i] = a.lnK[1][i];
+      if (std::isfinite(a.lnK[1][i]))
+        joined.lnK[1][i] = std::log(std::max(joined.c[1][i], 1e-300)) - std::log(std::max(joined.c[0][i], 1e-300));
+      joined.lnK[2][i] = std::log(std::max(joined.c[2][i], 1e-300)) - std::log(std::max(joined.c[0][i], 1e-300));
+    }
+  }
+  const Equil& ref = ref_lo ? a : joined.np == 3 ? joined : b;
   if (!two_liquids(ref)) return false;
-  const Equil& other = ref_lo ? b : a;
+  const Equil& other = ref_lo ? b : &ref == &b ? a : b;
   // The vapour: where the reference side has none, its incipient vapour must be about to form.
   if (ref.beta[1] <= 0 && std::fabs(ref.s) > 1e-6) return false;
   if (other.beta[1] > 0 && composition_gap(other.c[1], ref.c[1]) > kSame) return false;
@@ -1090,6 +1235,8 @@ Result flash(const Thermo& t, const std::vector<double>& zin, const Spec& s) {
     if (swapped) std::swap(r.hL1, r.hL2);
     r.code = code;
     r.iterations = pb.iters;
+    if (code == WARNING)
+      r.message = "a liquid of the state found splits into two liquids, and the three-phase problem did not settle";
     // Without a solid phase, a liquid past a salt's solubility product is no equilibrium state.
     std::string salt;
     double excess = 0;
@@ -1334,7 +1481,9 @@ Result flash(const Thermo& t, const std::vector<double>& zin, const Spec& s) {
       if (tv > tl && s.h >= tl && s.h <= tv) return finish(T, whole_feed(z, (s.h - tl) / (tv - tl)), OK);
     }
   }
-  if (code == OK) return finish(best.T, best.e, OK);
+  // A state the flash showed unstable (a liquid that splits, kept for want of a better one) met
+  // the specification but is no equilibrium: it says so.
+  if (code == OK) return finish(best.T, best.e, best.e.code == WARNING ? int(WARNING) : int(OK));
   // Not settled: report the nearest state reached, with the code saying so.
   if (best.e.c.empty()) {
     r.code = code;

@@ -13,7 +13,7 @@ enum Code : int {
   OK = 0,
   NOT_CONVERGED = 1,   // iteration limit reached
   NO_SOLUTION = 2,     // the specification is not reached within the temperature range
-  WARNING = 3,         // converged, but a second liquid was asked for and could not be settled
+  WARNING = 3,         // a state, but one with a liquid shown to split whose three-phase problem did not settle
   BAD_INPUT = 4,       // non-positive pressure, empty feed, vapour fraction outside [0, 1], ...
   PROPERTY_FAILED = 5  // the property model could not evaluate
 };

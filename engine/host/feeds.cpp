@@ -582,7 +582,9 @@ bool prepare_feeds(Block& b, const Translation& t, InputError& err) {
     const bool free_water = b.blkctl.size() > 14 && b.blkctl[14] != 0;
     s.phases = three_phase || free_water ? 3 : 2;
     flash::Result r = flash::flash(thermo, z, s);
-    if (!r.converged()) {
+    // A state the flash showed unstable (code WARNING: a liquid that splits, kept) is no feed
+    // state either: its enthalpy would be another state's.
+    if (!r.converged() || r.code == flash::WARNING) {
       // The flash's own reason (a brine past its salt's solubility, say) tells the user what to change.
       err = {key, "the feed does not flash at its conditions (flash code " + std::to_string(r.code) + ")" +
                       (r.message.empty() ? std::string() : ": " + r.message)};

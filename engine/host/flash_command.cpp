@@ -250,7 +250,8 @@ int flash_command(const std::vector<std::string>& args) {
   s.h = a.duty;  // J/s for 1 kmol/s: J/kmol
   s.phases = a.phases;
   flash::Result r = flash::flash(*thermo, a.z, s);
-  const bool ok = r.converged();
+  // A state kept with a liquid the flash showed to split is no equilibrium: not converged.
+  const bool ok = r.code == flash::OK;
   const double duty = r.h;  // J/s of the 1 kmol/s feed
 
   std::vector<PhaseOut> phases;

@@ -142,6 +142,29 @@ TEST(FlashCommand, ThreePhasesShowTheSecondLiquid) {
   EXPECT_NE(text.out.find("Water"), std::string::npos);
 }
 
+// Water and phenol (NRTL) a tenth of a kelvin below their three-phase point (373.125 K at 1 atm,
+// liquids of 0.7306 and 0.9623 water): a feed of 0.875 water inside the gap is the two liquids,
+// not one liquid or a vapour beside a liquid inside the gap (once reported converged); each
+// liquid's water is the binodal's, and the liquids share the feed by the lever rule.
+TEST(FlashCommand, WaterPhenolBelowItsThreePhasePointIsTwoLiquids) {
+  FlashOutcome r = run({"--method", "NRTL", "--components", "WATER,PHENOL", "--z", "0.875,0.125", "--P", "101325",
+                        "--T", "373.0", "--phases", "3", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\"converged\": true"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("\"vapour\""), std::string::npos) << r.out;
+  const size_t a = r.out.find("\"name\": \"liquid1\""), b = r.out.find("\"name\": \"liquid2\"");
+  ASSERT_NE(a, std::string::npos);
+  ASSERT_NE(b, std::string::npos);
+  const std::string l1 = r.out.substr(a), l2 = r.out.substr(b);
+  const double b1 = value(l1, "fraction"), b2 = value(l2, "fraction");
+  const double x1 = std::strtod(l1.c_str() + l1.find("\"x\": [") + 6, nullptr);
+  const double x2 = std::strtod(l2.c_str() + l2.find("\"x\": [") + 6, nullptr);
+  EXPECT_NEAR(x1, 0.7306, 2e-3);
+  EXPECT_NEAR(x2, 0.9623, 2e-3);
+  EXPECT_NEAR(b1 + b2, 1.0, 1e-12);
+  EXPECT_NEAR(b1 * x1 + b2 * x2, 0.875, 1e-10);
+}
+
 // A bubble point above every temperature of the range: the command says so and exits 1.
 TEST(FlashCommand, NoSolutionSaysSoAndExitsOne) {
   FlashOutcome r = run({"--method", "IDEAL", "--components", "benzene,toluene", "--z", "0.5,0.5", "--P", "1e12", "--vf", "0"});

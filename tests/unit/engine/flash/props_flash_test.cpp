@@ -273,6 +273,91 @@ TEST(FlashOnProperties, NoUnstableLiquidJustAboveAThreePhasePoint) {
   }
 }
 
+// Binaries whose two liquids boil at one temperature a pressure (water/phenol with its vapour
+// outside the gap, water/aniline, methyl ethyl ketone/water, water/1-butanol), flashed from a
+// kelvin below that temperature to a kelvin above it across the whole composition range, at fixed
+// T and at a vapour fraction of one half: every answer a state of the feed (each component
+// balance closed, equal fugacities in every pair of phases) whose liquids are stable by the
+// tangent-plane test against trial liquids and trial vapours. Below its three-phase temperature
+// a water/phenol feed inside the gap was once given as one liquid, or as a vapour beside a
+// liquid inside the gap, with code OK; its vapour fraction of one half was not found.
+TEST(FlashOnProperties, FeedsBesideAThreePhasePointAreStableStates) {
+  const struct {
+    const char* first;
+    const char* second;
+    double gap;  // a mole fraction of the first inside the two-liquid gap
+    double P;
+  } pairs[] = {{"water", "phenol", 0.875, 101325.0}, {"water", "phenol", 0.875, 2e5},
+               {"water", "aniline", 0.9, 101325.0}, {"78-93-3", "water", 0.45, 101325.0},
+               {"water", "1-butanol", 0.7, 101325.0}};
+  for (const auto& c : pairs) {
+    SCOPED_TRACE(testing::Message() << c.first << "/" << c.second << " at " << c.P);
+    const double P = c.P;
+    props::Mixture m = load_propsflash({c.first, c.second}, "NRTL");
+    auto t = thermo_of(m);
+    const Result bub = flash(*t, {c.gap, 1.0 - c.gap}, vfp(0.0, P, 3));
+    ASSERT_EQ(bub.code, OK) << bub.message;
+    ASSERT_GT(bub.beta2, 0.0);
+    const double T3 = bub.T;
+    // The two liquids boil there: the vapour their fugacities give sums to one.
+    {
+      std::vector<double> fl(2), fv(2);
+      ASSERT_TRUE(t->lnphi(Phase::Liquid, T3, P, bub.x1.data(), fl.data()));
+      ASSERT_TRUE(t->lnphi(Phase::Vapour, T3, P, bub.y.data(), fv.data()));
+      double sum = 0;
+      for (int i = 0; i < 2; ++i) sum += bub.x1[i] * std::exp(fl[i] - fv[i]);
+      EXPECT_NEAR(sum, 1.0, 1e-6) << "the bubble point " << T3;
+    }
+    // Each present phase: (fraction, composition, phase kind).
+    auto holds = [&](const Result& r, const std::vector<double>& z) {
+      ASSERT_EQ(r.code, OK) << r.message;
+      struct Present {
+        double beta;
+        const std::vector<double>* x;
+        Phase p;
+      };
+      std::vector<Present> ph;
+      if (r.vf > 0) ph.push_back({r.vf, &r.y, Phase::Vapour});
+      if (r.beta1 > 0) ph.push_back({r.beta1, &r.x1, Phase::Liquid});
+      if (r.beta2 > 0) ph.push_back({r.beta2, &r.x2, Phase::Liquid});
+      ASSERT_FALSE(ph.empty());
+      for (int i = 0; i < 2; ++i) {
+        double total = 0;
+        for (const auto& q : ph) total += q.beta * (*q.x)[i];
+        EXPECT_NEAR(total, z[i], 1e-10) << "component " << i;
+      }
+      std::vector<std::vector<double>> lnf;
+      for (const auto& q : ph) {
+        std::vector<double> f(2);
+        ASSERT_TRUE(t->lnphi(q.p, r.T, P, q.x->data(), f.data()));
+        for (int i = 0; i < 2; ++i) f[i] += std::log((*q.x)[i]);
+        lnf.push_back(f);
+      }
+      for (size_t a = 1; a < lnf.size(); ++a)
+        for (int i = 0; i < 2; ++i) EXPECT_NEAR(lnf[a][i], lnf[0][i], 1e-7) << "phases 0 and " << a << ", component " << i;
+      for (const auto& q : ph) {
+        if (q.p != Phase::Liquid) continue;
+        std::vector<double> w;
+        EXPECT_GE(liquid_stability(*t, r.T, P, *q.x, w), -1e-8) << "a liquid of " << (*q.x)[0] << " splits";
+        EXPECT_GE(stability(*t, r.T, P, *q.x, Phase::Liquid, Phase::Vapour, w), -1e-8)
+            << "a liquid of " << (*q.x)[0] << " would boil";
+      }
+    };
+    for (double z1 = 0.025; z1 < 0.99; z1 += 0.05) {
+      const std::vector<double> z = {z1, 1.0 - z1};
+      SCOPED_TRACE(testing::Message() << "z " << z1);
+      for (double dt : {-1.0, -0.1, -0.01, 0.01, 0.1, 1.0}) {
+        SCOPED_TRACE(testing::Message() << "T3 " << T3 << " + " << dt);
+        holds(flash(*t, z, tp(T3 + dt, P, 3)), z);
+      }
+      const Result half = flash(*t, z, vfp(0.5, P, 3));
+      SCOPED_TRACE("vapour fraction 0.5");
+      holds(half, z);
+      EXPECT_NEAR(half.vf, 0.5, 1e-9);
+    }
+  }
+}
+
 // Above the critical temperatures of all its components a gas is one phase, and it is called
 // vapour, not liquid, even though the two sets of fugacity coefficients coincide.
 TEST(FlashOnProperties, SupercriticalGasIsVapour) {
