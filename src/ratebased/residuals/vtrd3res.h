@@ -23,7 +23,7 @@ Int VTF_RD3RES(const Layout& lay, const Areas& a, Int neqn, RVec x, RVec f, Int*
 Int VTF_RD3JAC(const Layout& lay, const Areas& a, Int neqn, Int nnz, RVec x, RVec aj);
 
 // The value of column specification it (a SPEC unknown) that closes its row at the flows the
-// block's arrays hold, in the specification's basis.
+// block's arrays hold, on that column specification's own basis.
 Real spec_closing_value(const Layout& lay, const Areas& a, const Item& it);
 
 // Stage j's utility exchanger at the stage temperature t (KDXR_RDCOOL word 1 index c, 0 none): its
