@@ -315,6 +315,636 @@ FeedLiquidGroups feed_liquid_groups(Int ncc, Int nctot, const Int* ids, Int ncom
   return g;
 }
 
+namespace {
+
+// The stage lists HYDPAR reads. They run on past the last stage into the slots of decanters,
+// returns and the bottom circulation.
+struct StageLists {
+  Int nstg, ndec, ncc;
+  Real *t, *tv, *p, *l, *l1, *l2, *v, *ld, *d1, *d2, *la, *va, *x, *x1, *x2, *y, *fl1;
+};
+
+// The material feeds that take part (nf of them) and their lists.
+struct FeedLists {
+  Int nf, nctot;
+  Int *fsl, *fsv, *fcode, *fstg;
+  Real *ff, *fvf, *fhl, *fhv, *fxl, *fyv, *ftemp, *fpres, *fsl2, *fsv2;
+};
+
+// The bottom circulation's return: temperature, pressure, vapour fraction, flow and its phases.
+struct Circulation {
+  Real tb, pb, vfb, fb;
+  const Real *yb, *xb;
+};
+
+// The stage results under the words of KDXR_RDTPSR, and the flows and compositions of the streams
+// to each stage.
+struct StageResults {
+  Real *w1, *w3, *w5, *w6, *w7, *w8, *w9, *w10, *w11, *w12, *w13, *w14, *w15, *w22, *w23, *w24, *w25, *w26,
+      *w33, *w34, *w35, *w36, *w37, *w38, *w39, *w40, *w41, *w42, *w43, *w44, *w45;
+  Real *tlt, *hvt, *hlt, *svt, *slt;
+  Real *flt, *zl, *zv;
+};
+
+// The feed results under the words of KDXR_RDTPSR.
+struct FeedResults {
+  Real *w46, *w47, *w48, *w49, *w50, *w51, *w52, *w53, *w54, *w55, *w56, *w57, *w58, *w59, *w60;
+};
+
+// What the call decides once for every stage (step 2).
+struct ColumnCase {
+  Int ialg, fwater, propkey, hopt, maxit;
+  Real tol, tsub, t1;
+  Real* stream;
+  Int* intv;
+  Real* realv;
+  Int nvr = 0, npa = 0;
+  bool rate_based = false, alt = false, newton = false, ownp = false, idlg = false;
+  // The bottom circulation returns to the column, and where its vapour goes.
+  bool bc = false;
+  Int bc_vapour_stage = 0;
+  bool divided_sump = false, bottoms_at_outlet = false, reboiler_entry = false;
+  // (s1, s2) sends stage s1's liquid to s2 on the alternate flows.
+  Int s1 = 1, s2 = 2;
+  Int w5pos = 0, top_slot = 0;
+  bool three = false, fw = false;
+  std::vector<Real> x1_own, water_x, idlg_work;
+  std::array<Int, kPropWords> water_rec{};
+  // The top stage's whole liquid with free water, and the water's molar share of it.
+  Real qt = 0.0, fwshare = 0.0;
+};
+
+// The streams to and from stage j as the steps build them.
+struct StageStreams {
+  explicit StageStreams(Int ncc) : mv(ncc), ml(ncc) {}
+  Mix mv, ml;
+  Real tl = 0.0, pvt = 0.0, plt = 0.0, tvt = 0.0, tltj = 0.0;
+  bool nov = false, nol = false;
+  Real mwvt = 0.0, mwlt = 0.0;
+  Real *zvj = nullptr, *zlj = nullptr;
+  std::optional<TwoLiquids> two;
+  Real mwl = 0.0, mwv = 0.0, mwlf = 0.0, lj = 0.0, vl = 0.0, rhol = 0.0;
+  Real rhov = 0.0, qv = 0.0, vvf = 0.0, mvj = 0.0, mlj = 0.0, mvf = 0.0;
+};
+
+// Entry k of a side-return list; a list the block does not hold names no stage.
+Int return_entry(const Int* intv, int w, Int k) { return intv[w - 1] >= 1 ? intv[intv[w - 1] + k - 2] : Int(0); }
+Real return_value(const Int* intv, const Real* realv, int w, Int k, Real miss) {
+  return intv[w - 1] >= 1 && realv != nullptr ? realv[intv[w - 1] + k - 2] : miss;
+}
+
+// The absorber form keeps the feeds' enthalpies without their ideal-gas part (outside the Newton
+// inside loop and equation-oriented use); the streams to a stage take it back.
+Real feed_enthalpy(HydparCtx& c, ColumnCase& k, Real h, const Real* z) {
+  if (k.idlg) HIDLG(-1, c.ncc, c.ids, UU_KDXRC1.i(uurc1::PLEVEL), z, h, nullptr, k.idlg_work.data());
+  return h;
+}
+
+// The first liquid's molar share of a three-phase stage's liquid; without the solve's split, the
+// two liquids' flows.
+Real first_share(const StageLists& s, Int j) {
+  if (s.fl1 != nullptr && s.fl1[j - 1] >= 0.0 && s.fl1[j - 1] <= 1.0) return s.fl1[j - 1];
+  const Real a = s.l1 != nullptr && dms::given(s.l1[j - 1]) ? s.l1[j - 1] : 0.0;
+  const Real b = s.l2 != nullptr && dms::given(s.l2[j - 1]) ? s.l2[j - 1] : 0.0;
+  return a + b > 0.0 ? a / (a + b) : 1.0;
+}
+
+// Step 2: what the column's kind, its loops and its free water decide for every stage.
+ColumnCase column_case(const HydparCtx& c, const StageLists& s, const Circulation& bcr, const Int* intv, Int ialg,
+                       Int fwater, Int iw, Real fw1, Real fw2) {
+  using dms::given;
+  const Int nstg = s.nstg, ncc = s.ncc;
+  const Real miss = c.miss, floor = c.floor;
+  ColumnCase k{};
+  k.ialg = ialg;
+  k.fwater = fwater;
+  k.nvr = TPSR_RDR3X1.i(rdr3x1::NPA);
+  k.npa = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS);
+  k.rate_based = VT_VTMODE.i(words::VTCALC) >= 2 && VT_VTMODE.i(words::VTACTV) == 1;
+  k.alt = k.rate_based || k.nvr > 0 || on(PXDN_RDR3X4.i(rdr3x4::THREE_PHASE)) || on(KDXR_RDLTDR.i(1));
+  k.newton = on(KDXR_RDREA1.i(words::LNEWTN));
+  k.idlg = UU_KDXRC2.i(uurc2::IABS) > 0 && UU_KDXRC2.i(uurc2::IILM) != 3 && c.rec(1)[2] == 0 &&
+           !on(UU_STEXTR.i(1)) && !k.alt;
+  k.idlg_work.resize(static_cast<size_t>(ncc));
+  // The bottom circulation (thermosyphon reboiler) returns to the column: its liquid to the last
+  // stage, its vapour to the next-to-last stage (INTV 386 = 1) or to the last one, where the solved
+  // column's bottom vapour rises from (2, and when the input leaves the word missing).
+  k.bc = bcr.fb > floor && given(bcr.fb) && (on(PXDN_RDR3X4.i(rdr3x4::THREE_PHASE)) ? 1 : 0) + k.npa == k.nvr;
+  k.bc_vapour_stage = intv[386 - 1] == 1 ? nstg - 1 : nstg;
+  const Int bottom_code = UU_KDXC17.i(kdxc17::BOTTOM);
+  k.divided_sump = (bottom_code == 3 || bottom_code == 6) && nstg >= 3;
+  k.bottoms_at_outlet = bottom_code == 2 || bottom_code == 5;
+  k.reboiler_entry = !k.bc && on(PXDN_RDR3X4.i(rdr3x4::BOTTOM_LOOP)) && k.nvr > k.npa;
+  // The stages whose liquid the alternate flows pass on out of order: a three-phase column's
+  // decanter stage W6 and stage 2, or stage 1 and W6.
+  if (on(PXDN_RDR3X4.i(rdr3x4::THREE_PHASE))) {
+    const Int w6 = TPSR_RD3X1.i(rd3x1::NENTRY);
+    if (intv[40 - 1] == 0) k.s1 = w6;
+    else k.s2 = w6;
+  }
+  k.w5pos = TPSR_RD3X1.i(rd3x1::NSTGD);
+  // The two liquids of a three-phase column; in a two-phase column the free water of the top
+  // stage is the second liquid, pure water under the record's free-water method (word 5).
+  k.three = on(PXDN_RDR3X4.i(rdr3x4::THREE_PHASE)) && s.x1 != nullptr && s.x2 != nullptr;
+  k.top_slot = on(PXDN_RDR3X4.i(rdr3x4::TOP_LOOP))
+                   ? k.w5pos + k.npa + (on(PXDN_RDR3X4.i(rdr3x4::BOTTOM_LOOP)) ? 2 : 1)
+                   : 0;
+  const Int iwc = UU_KDXC13.i(uufw::WATER);
+  // Every two-phase method that decants free water at the top stage (NEWTON too) has it beside
+  // that stage's liquid.
+  const bool decants = ialg == kdx::intv::STANDARD || ialg == kdx::intv::SUM_RATES || ialg == kdx::intv::NEWTON;
+  k.fw = !k.three && fwater != 0 && decants && iw != 0 && iwc >= 1 && iwc <= ncc;
+  k.water_x.assign(static_cast<size_t>(ncc), 0.0);
+  if (k.fw) {
+    k.water_x[iwc - 1] = 1.0;
+    std::copy_n(c.rec(1), kPropWords, k.water_rec.begin());
+    k.water_rec[0] = k.water_rec[4];
+    k.water_rec[5] = 3;
+    // The top stage's whole liquid: its liquid and side draw and the free water's reflux and
+    // product.
+    const Real water = (given(fw1) ? fw1 : 0.0) + (given(fw2) ? fw2 : 0.0);
+    k.qt = water + s.l[0] + side_draw(s.ld, 1, miss);
+    k.fwshare = k.qt > 0.0 ? water / k.qt : 0.0;
+  }
+  return k;
+}
+
+// Step 4: the feeds' vapour and liquid parts onto stage j.
+void feeds_to_stage(HydparCtx& c, ColumnCase& k, const StageLists& s, const FeedLists& f, Int j, StageStreams& st) {
+  using dms::given;
+  const Int ncc = s.ncc, nctot = f.nctot;
+  for (Int n = 1; n <= f.nf; ++n) {
+    const Real* yf = f.fyv + (n - 1) * nctot;
+    const Real* xf = f.fxl + (n - 1) * nctot;
+    const bool top_liquid_only = f.fstg[n - 1] == 1 && f.fcode[n - 1] != 2 && f.fcode[n - 1] != 5;
+    if (f.fsv[n - 1] == j && f.fvf[n - 1] > c.floor && !top_liquid_only) {
+      const Real q = f.fvf[n - 1] * f.ff[n - 1];
+      st.mv.mixed = true;
+      st.mv.add(q, yf, ncc, feed_enthalpy(c, k, f.fhv[n - 1], yf), f.fsv2 ? f.fsv2[n - 1] : 0.0);
+    }
+    if (f.fsl[n - 1] == j && std::abs(1.0 - f.fvf[n - 1]) > c.floor && f.fstg[n - 1] != s.nstg + 1) {
+      const Real q = (1.0 - f.fvf[n - 1]) * f.ff[n - 1];
+      // The split-off components' enthalpy at the feed's own temperature: the list the input may
+      // give, else the temperature the feed's parts were evaluated at.
+      const Real given_t = return_value(k.intv, k.realv, 1336, n, c.miss);
+      const Real fte = given(given_t) ? given_t : f.ftemp ? f.ftemp[n - 1] : s.t[j - 1];
+      Real* area = KDXR_RDINDX.i(46) >= 1 && k.realv != nullptr ? k.realv + KDXR_RDINDX.i(46) - 1 : nullptr;
+      Real hc = 0.0;
+      const Real qc = column_liquid_part(c, xf, q, feed_enthalpy(c, k, f.fhl[n - 1], xf), fte, s.p[j - 1], c.rec(j),
+                                         area, k.propkey, k.hopt, hc);
+      st.ml.mixed = true;
+      st.ml.flow += qc;
+      for (Int i = 0; i < ncc; ++i) st.ml.z[i] += q * xf[i];
+      st.ml.h += hc * qc;
+      st.ml.s2 += q * (f.fsl2 ? f.fsl2[n - 1] : 0.0);
+    }
+  }
+}
+
+// Step 5: the vapour to stage j: side returns, the bottom circulation's, then the stage below.
+void vapour_to_stage(HydparCtx& c, const ColumnCase& k, const StageLists& s, const Circulation& bcr, Int j,
+                     StageStreams& st) {
+  using dms::given;
+  const Int nstg = s.nstg, ncc = s.ncc;
+  for (Int r = 1; r <= k.nvr; ++r) {
+    const Int slot = k.w5pos + r;
+    const Real q = s.v[slot - 1];
+    // A vapour-return stage, when given, is where the vapour goes in place of the convention's
+    // stage (a divided sump's reboiler vapour rises past both halves), never as well. A return
+    // without a convention (a thermosyphon reboiler given none) puts its vapour on its stage, as
+    // the column's equations do.
+    const Int vstage = return_entry(k.intv, 819, r), conv = return_entry(k.intv, 804, r);
+    const bool onto = conv == 2 || conv == input::imiss();
+    const Int rstage = return_entry(k.intv, 803, r);
+    const bool here =
+        vstage >= 1 && vstage <= nstg ? vstage == j : (conv == 1 && rstage == j + 1) || (onto && rstage == j);
+    // A reboiler whose return the bottom circulation already brings is not counted twice.
+    if (!(q > 0.0) || !given(q) || !here || (k.bc && r == k.npa + 1 && on(PXDN_RDR3X4.i(rdr3x4::BOTTOM_LOOP))))
+      continue;
+    Real h = 0.0, s2 = 0.0;
+    c.thermo(false, s.t[slot - 1], s.p[slot - 1], s.y + (slot - 1) * ncc, slot, h, s2);
+    st.mv.mixed = true;
+    st.mv.add(q, s.y + (slot - 1) * ncc, ncc, h, s2);
+  }
+  if (k.bc && given(bcr.vfb) && bcr.vfb != 0.0 && bcr.yb != nullptr && j == k.bc_vapour_stage) {
+    const Real q = bcr.vfb * bcr.fb;
+    Real h = 0.0, s2v = 0.0;
+    c.thermo(false, bcr.tb, bcr.pb, bcr.yb, nstg, h, s2v);
+    st.mv.mixed = true;
+    st.mv.add(q, bcr.yb, ncc, h, s2v);
+  }
+  // The two halves of a divided sump lie side by side: the cold half takes no vapour from the hot
+  // one, and both send theirs to the stage above the sump.
+  if (j < nstg && !(k.divided_sump && j == nstg - 1)) {
+    // The vapour of the bottom circulation's slot rises to the next-to-last stage in its place.
+    const Real q = (j == nstg - 1 && on(KDXR_RDLTRB.i(1))) ? s.v[nstg + s.ndec + k.npa] : k.alt ? s.va[j] : s.v[j];
+    Real h = 0.0, s2v = 0.0;
+    c.thermo(false, s.tv[j], s.p[j], s.y + j * ncc, j + 1, h, s2v);
+    st.mv.add(q, s.y + j * ncc, ncc, h, s2v);
+    st.tvt = s.tv[j];
+    st.pvt = s.p[j];
+  }
+  if (k.divided_sump && j == nstg - 2) {
+    const Real q = k.alt ? s.va[nstg - 1] : s.v[nstg - 1];
+    Real h = 0.0, s2v = 0.0;
+    c.thermo(false, s.tv[nstg - 1], s.p[nstg - 1], s.y + (nstg - 1) * ncc, nstg, h, s2v);
+    st.mv.mixed = true;
+    st.mv.add(q, s.y + (nstg - 1) * ncc, ncc, h, s2v);
+  }
+}
+
+// Step 6: the vapour to stage j as one stream: composition, enthalpy and, when it mixes streams,
+// the temperature its flash finds.
+void vapour_to_result(HydparCtx& c, const ColumnCase& k, const StageLists& s, const StageResults& out, Int j,
+                      StageStreams& st) {
+  using dms::given;
+  const Int ncc = s.ncc;
+  st.nov = !(st.mv.flow > 0.0);
+  st.mwvt = c.miss;
+  st.zvj = out.zv + (j - 1) * ncc;
+  if (st.nov) {
+    st.tvt = s.tv[j - 1];
+    put(out.hvt, j, c.miss);
+    put(out.svt, j, c.miss);
+  } else {
+    for (Int i = 0; i < ncc; ++i) st.zvj[i] = st.mv.z[i] / st.mv.flow;
+    st.mwvt = c.mw(st.zvj);
+    put(out.hvt, j, st.mv.h / st.mv.flow);
+    put(out.svt, j, st.mv.s2 / st.mv.flow);
+    if (st.mv.mixed) {
+      if (k.ownp || !given(st.pvt)) st.pvt = s.p[j - 1];
+      Mix m = st.mv;
+      m.z.assign(st.zvj, st.zvj + ncc);
+      m.flow = st.mv.flow;
+      st.tvt = mixture_temperature(c, k.stream, m, st.mwvt, st.pvt, true, s.tv[j - 1], j, k.maxit, k.tol);
+    }
+  }
+  if (!given(st.pvt)) st.pvt = s.p[j - 1];
+  put(out.w1, j, st.tvt);
+  put(out.w3, j, st.mv.flow);
+  out.flt[j - 1] = 0.0;
+}
+
+// Step 7, the decanters' returns of a three-phase column onto stage j, to the stages the input
+// names. Returns whether any decanter returns a liquid here.
+bool decanter_returns(HydparCtx& c, const ColumnCase& k, const StageLists& s, Int j, StageStreams& st) {
+  using dms::given;
+  const Int nstg = s.nstg, ncc = s.ncc;
+  bool returned = false;
+  for (Int d = 1; d <= s.ndec; ++d)
+    for (const DecanterLiquid& dl : {DecanterLiquid{858, 856, 857, s.d1, s.l1, s.x1, 0},
+                                     DecanterLiquid{862, 860, 861, s.d2, s.l2, s.x2, LLEX_RDNBOP.i(1)}}) {
+      const Int sd = return_entry(k.intv, 50, d), slot = nstg + d;
+      if (sd < 1 || sd > nstg) continue;
+      Real g = 0.0;
+      for (Int e = 1; e <= std::max<Int>(k.intv[dl.count - 1], 0); ++e) {
+        const Real fr = return_value(k.intv, k.realv, dl.fractions, (e - 1) * nstg + sd, c.miss);
+        if (return_entry(k.intv, dl.stages, e) == j && given(fr)) {
+          g = fr;
+          break;
+        }
+      }
+      if (g <= 0.0 && sd == j - 1) g = 1.0;
+      if (!(g > 0.0) || dl.l == nullptr || dl.x == nullptr) continue;
+      st.ml.mixed = true;
+      returned = true;
+      st.tltj = s.t[slot - 1];
+      st.plt = s.p[slot - 1];
+      // The draw lists hold the stages only: the decanter stage's draw is the decanter's.
+      const Real drawn = dl.d != nullptr && given(dl.d[sd - 1]) && dl.d[sd - 1] > 0.0 ? dl.d[sd - 1] : 0.0;
+      const Real q = g * (dl.l[sd - 1] - drawn);
+      if (!(q > 0.0)) continue;
+      const Real* xs = dl.x + (slot - 1) * ncc;
+      Real h = 0.0, s2l = 0.0;
+      c.thermo_with(true, s.t[slot - 1], s.p[slot - 1], xs, c.rec(slot + dl.record_shift), h, s2l);
+      st.ml.add(q, xs, ncc, h, s2l);
+    }
+  return returned;
+}
+
+// Step 7: the liquid to stage j: side returns, the bottom circulation's, the decanters', then the
+// stage above. A thermosyphon reboiler the column solves as a side return (the entry after the
+// user's pumparounds, ahead of the subcooled reflux's) returns its liquid too; when the bottoms
+// leave with that liquid only the rest comes back.
+void liquid_to_stage(HydparCtx& c, const ColumnCase& k, const StageLists& s, const Circulation& bcr, Int j,
+                     StageStreams& st) {
+  using dms::given;
+  const Int nstg = s.nstg, ncc = s.ncc;
+  const Real miss = c.miss;
+  for (Int r = 1; r <= k.npa + (k.reboiler_entry ? 1 : 0); ++r) {
+    const Int slot = k.w5pos + r;
+    Real q = s.l[slot - 1];
+    if (r > k.npa && k.bottoms_at_outlet) q -= side_draw(s.ld, nstg, miss);
+    if (!(q > 0.0) || !given(q) || return_entry(k.intv, 803, r) != j) continue;
+    Real h = 0.0, s2 = 0.0;
+    c.thermo(true, s.t[slot - 1], s.p[slot - 1], s.x + (slot - 1) * ncc, slot, h, s2);
+    st.ml.mixed = true;
+    st.ml.add(q, s.x + (slot - 1) * ncc, ncc, h, s2);
+  }
+  if (j == nstg && k.bc && given(bcr.vfb) && bcr.vfb != 1.0 && bcr.xb != nullptr) {
+    const Real q = (1.0 - bcr.vfb) * bcr.fb - (k.bottoms_at_outlet ? side_draw(s.ld, nstg, miss) : 0.0);
+    Real h = 0.0, s2l = 0.0;
+    c.thermo(true, bcr.tb, bcr.pb, bcr.xb, nstg, h, s2l);
+    st.ml.mixed = true;
+    st.ml.add(q, bcr.xb, ncc, h, s2l);
+  }
+  if (j >= 2) {
+    st.tltj = s.t[j - 2];
+    st.plt = s.p[j - 2];
+    const bool returned = k.three && decanter_returns(c, k, s, j, st);
+    // The liquid from the stage above.
+    Int i = j - 1;
+    Real q = s.l[j - 2];
+    if (k.three && !k.newton) {
+      q = returned ? 0.0 : s.l[j - 2] - side_draw(s.ld, j - 1, miss);
+    } else if (k.alt) {
+      i = j == k.s2 ? k.s1 : j - 1;
+      q = s.la[i - 1];
+    }
+    if (q > 0.0) {
+      Real h = 0.0, s2l = 0.0;
+      c.thermo(true, s.t[i - 1], s.p[i - 1], s.x + (i - 1) * ncc, i, h, s2l);
+      st.ml.add(q, s.x + (i - 1) * ncc, ncc, h, s2l);
+    }
+  }
+  // The hot half of a divided sump sends what the bottoms leave of its liquid back over the
+  // baffle into the cold half.
+  if (k.divided_sump && !k.bc && j == nstg - 1) {
+    const Real q = s.l[nstg - 1] - side_draw(s.ld, nstg, miss);
+    if (q > 0.0 && given(q)) {
+      Real h = 0.0, s2l = 0.0;
+      c.thermo(true, s.t[nstg - 1], s.p[nstg - 1], s.x + (nstg - 1) * ncc, nstg, h, s2l);
+      st.ml.mixed = true;
+      st.ml.add(q, s.x + (nstg - 1) * ncc, ncc, h, s2l);
+    }
+  }
+}
+
+// Step 8: the liquid to stage j as one stream.
+void liquid_to_result(HydparCtx& c, const ColumnCase& k, const StageLists& s, const StageResults& out, Int j,
+                      StageStreams& st) {
+  using dms::given;
+  const Int ncc = s.ncc;
+  st.nol = !(st.ml.flow > 0.0);
+  st.mwlt = c.miss;
+  st.zlj = out.zl + (j - 1) * ncc;
+  out.flt[j - 1] = st.ml.flow;
+  if (st.nol) {
+    st.tltj = s.t[j - 1];
+    put(out.hlt, j, c.miss);
+    put(out.slt, j, c.miss);
+  } else {
+    for (Int i = 0; i < ncc; ++i) st.zlj[i] = st.ml.z[i] / st.ml.flow;
+    st.mwlt = c.mw(st.zlj);
+    put(out.hlt, j, st.ml.h / st.ml.flow);
+    put(out.slt, j, st.ml.s2 / st.ml.flow);
+    if (st.ml.mixed && st.ml.flow > c.floor && st.mwlt > c.floor) {
+      const Real pm = (k.ownp || !given(st.plt)) ? s.p[j - 1] : st.plt;
+      Mix m = st.ml;
+      m.z.assign(st.zlj, st.zlj + ncc);
+      st.tltj = mixture_temperature(c, k.stream, m, st.mwlt, pm, false, s.t[j - 1], j, k.maxit, k.tol);
+    }
+  }
+  if (!given(st.plt)) st.plt = s.p[j - 1];
+  put(out.tlt, j, st.tltj);
+}
+
+// Step 9: the molecular weights of the four streams.
+void molecular_weights(HydparCtx& c, const StageLists& s, const StageResults& out, Int j, StageStreams& st) {
+  st.mwl = c.mw(s.x + (j - 1) * s.ncc);
+  st.mwv = c.mw(s.y + (j - 1) * s.ncc);
+  put(out.w22, j, st.mwl);
+  put(out.w23, j, st.mwv);
+  put(out.w39, j, st.mwlt);
+  put(out.w40, j, st.mwvt);
+}
+
+// Step 10, the top stage's liquid at its own temperature (a subcooled reflux aside), with the
+// stage's own compositions, into REALV words 283-289.
+void top_stage_liquid(HydparCtx& c, const ColumnCase& k, const StageLists& s, const LiquidVolumes& lv,
+                      StageStreams& st) {
+  const Real miss = c.miss, t1 = k.t1;
+  Real* realv = k.realv;
+  const Real* yj = s.y;
+  realv[282] = t1;
+  std::optional<TwoLiquids> two1 = st.two;
+  LiquidVolumes at1 = lv;
+  Real vt = st.vl;
+  if (st.tl != t1) {
+    if (k.three) two1 = three_phase_liquids(c, first_share(s, 1), s.p[0], s.x1, s.x2, yj, 1, k.fwater != 0);
+    else if (two1) two1 = free_water_liquids(c, 1.0 - k.fwshare, s.p[0], k.x1_own.data(), k.water_x.data(), k.water_rec);
+    if (two1) {
+      at1 = liquid_volumes(c, *two1, t1);
+      vt = at1.mixed;
+    } else {
+      vt = c.voll(t1, s.p[0], k.x1_own.data(), 1);
+    }
+  }
+  realv[283] = inverse(vt, miss);
+  realv[284] = vt > 0.0 ? st.mwlf / vt : miss;
+  if (two1) {
+    realv[285] = inverse(at1.v1, miss);
+    realv[286] = inverse(at1.v2, miss);
+    realv[287] = at1.v1 > 0.0 ? c.mw(two1->x1) / at1.v1 : miss;
+    realv[288] = at1.v2 > 0.0 ? c.mw(two1->x2) / at1.v2 : miss;
+  }
+}
+
+// Step 10: the liquid from stage j, its volume and density; with two liquids (three phases, or the
+// free water beside the top stage's liquid) their volumes mix ideally.
+void liquid_from_stage(HydparCtx& c, const ColumnCase& k, const StageLists& s, const StageResults& out, Int j,
+                       StageStreams& st) {
+  using dms::given;
+  const Int nstg = s.nstg;
+  const Real miss = c.miss;
+  const Real* xj = s.x + (j - 1) * s.ncc;
+  const Real* yj = s.y + (j - 1) * s.ncc;
+  st.lj = (k.alt || j == nstg) ? s.l[j - 1] : (k.fw && j == 1) ? k.qt : s.l[j - 1] + side_draw(s.ld, j, miss);
+  if (k.three) {
+    const Int slot = (j == 1 && k.top_slot > 0) ? k.top_slot : j;
+    st.two = three_phase_liquids(c, first_share(s, j), given(s.p[slot - 1]) ? s.p[slot - 1] : s.p[j - 1], s.x1,
+                                 s.x2, yj, slot, k.fwater != 0);
+  } else if (k.fw && j == 1) {
+    st.two = free_water_liquids(c, 1.0 - k.fwshare, s.p[0], xj, k.water_x.data(), k.water_rec);
+  }
+  // The molecular weight of the liquid leaving: with free water the mixture's (w22 keeps the stage
+  // liquid's own).
+  st.mwlf = (st.two && !k.three) ? st.two->mix(st.mwl, c.mw(k.water_x.data())) : st.mwl;
+  st.vl = 0.0;
+  st.rhol = miss;
+  if (c.full) {
+    LiquidVolumes lv;
+    if (st.two) {
+      lv = liquid_volumes(c, *st.two, st.tl);
+      st.vl = lv.mixed;
+      put(out.w24, j, inverse(lv.v1, miss));
+      put(out.w25, j, inverse(lv.v2, miss));
+    } else {
+      st.vl = c.voll(st.tl, s.p[j - 1], xj, j);
+    }
+    st.rhol = st.vl > 0.0 ? st.mwlf / st.vl : miss;
+    if (j == 1 && k.realv != nullptr) top_stage_liquid(c, k, s, lv, st);
+  } else {
+    if (st.two) {
+      put(out.w24, j, miss);
+      put(out.w25, j, miss);
+    }
+    if (j == 1 && k.realv != nullptr) {
+      k.realv[282] = k.t1;
+      std::fill(k.realv + 283, k.realv + 289, miss);
+    }
+  }
+  put(out.w9, j, st.rhol);
+}
+
+// Step 11: densities, mass flows and volume flows of the four streams.
+void densities_and_flows(HydparCtx& c, const StageLists& s, const StageResults& out, Int j, StageStreams& st) {
+  const Real miss = c.miss;
+  const Real* yj = s.y + (j - 1) * s.ncc;
+  st.rhov = miss;
+  st.qv = st.vvf = 0.0;
+  if (c.full) {
+    const Real vlt = st.nol ? 0.0 : c.voll(st.tltj, st.plt, st.zlj, j);
+    put(out.w41, j, (st.nol || !(vlt > 0.0)) ? miss : st.mwlt / vlt);
+    st.vvf = c.volv(s.tv[j - 1], s.p[j - 1], yj, j);
+    put(out.w26, j, st.vvf > 0.0 ? 1.0 / st.vvf : miss);
+    put(out.w42, j, st.vvf > 0.0 ? st.mwv / st.vvf : miss);
+    Real vvt = 0.0;
+    if (!st.nov) {
+      vvt = c.volv(st.tvt, st.pvt, st.zvj, j);
+      st.rhov = vvt > 0.0 ? st.mwvt / vvt : miss;
+    }
+    put(out.w10, j, st.rhov);
+    put(out.w36, j, s.v[j - 1] * st.vvf);
+    st.qv = st.nov ? 0.0 : vvt * st.mv.flow;
+    put(out.w8, j, st.qv);
+    put(out.w7, j, st.vl * st.lj);
+    put(out.w38, j, st.nol ? 0.0 : vlt * st.ml.flow);
+  } else {
+    for (Real* w : {out.w41, out.w42, out.w26, out.w10, out.w7, out.w8, out.w36, out.w38}) put(w, j, miss);
+  }
+  st.mvj = st.nov ? 0.0 : st.mwvt * st.mv.flow;
+  st.mlj = st.mwlf * st.lj;
+  st.mvf = st.mwv * s.v[j - 1];
+  put(out.w6, j, st.mvj);
+  put(out.w35, j, st.mvf);
+  put(out.w5, j, st.mlj);
+  put(out.w37, j, st.nol ? 0.0 : st.mwlt * st.ml.flow);
+}
+
+// Step 12: transport properties and the hydraulic parameters (flow parameter, QR, reduced F-factor
+// and Marangoni index).
+void transport_and_hydraulics(HydparCtx& c, const ColumnCase& k, const StageLists& s, const StageResults& out, Int j,
+                              StageStreams& st) {
+  using dms::given;
+  const Real miss = c.miss;
+  if (!c.props) {
+    for (Real* w : {out.w11, out.w12, out.w13, out.w14, out.w15, out.w33, out.w34, out.w43, out.w44, out.w45})
+      put(w, j, miss);
+    return;
+  }
+  const Int ncc = s.ncc;
+  const Real* xj = s.x + (j - 1) * ncc;
+  const Real* yj = s.y + (j - 1) * ncc;
+  const Real pj = s.p[j - 1];
+  put(out.w11, j, st.two ? liquid_viscosity(c, *st.two, st.tl) : c.viscl(st.tl, pj, xj, j));
+  put(out.w43, j, st.nol ? miss : c.viscl(st.tltj, st.plt, st.zlj, j));
+  put(out.w12, j, st.nov ? miss : c.viscv(st.tvt, st.pvt, st.zvj, j));
+  put(out.w44, j, c.viscv(s.tv[j - 1], pj, yj, j));
+  const Real sig =
+      st.two ? surface_tension(c, *st.two, st.tl, yj) : std::max(c.sigma(st.tl, pj, xj, yj, j), kSigmaFloor);
+  put(out.w13, j, sig);
+  const Real sigto = st.nol ? miss : c.sigma(st.tltj, st.plt, st.zlj, s.y + (std::max<Int>(j - 1, 1) - 1) * ncc, j);
+  put(out.w45, j, sigto);
+  const Real rhovf = st.vvf > 0.0 ? st.mwv / st.vvf : miss;
+  Real flvj = miss;
+  if (k.rate_based && st.mvf > c.floor && given(rhovf) && given(st.rhol))
+    flvj = (st.mlj / st.mvf) * std::sqrt(rhovf / st.rhol);
+  else if (!st.nov && given(st.rhov) && given(st.rhol) && st.mvj > 0.0)
+    flvj = std::sqrt(st.rhov / st.rhol) * (st.mlj / st.mvj);
+  put(out.w14, j, flvj);
+  Real qr = miss;
+  if (given(st.rhol) && given(st.rhov) && st.rhol > st.rhov)
+    qr = std::sqrt(st.rhov / (st.rhol - st.rhov)) * st.qv;
+  else if (st.nov)
+    qr = 0.0;
+  else
+    TPSR_TPERR.i(tperr::HYDRAULICS) = -1;
+  put(out.w15, j, qr);
+  put(out.w33, j, (j == 1 || st.nol) ? miss : sig - std::max(given(sigto) ? sigto : kSigmaFloor, kSigmaFloor));
+  put(out.w34, j, st.nov ? 0.0 : (given(st.rhov) ? std::sqrt(st.rhov) * st.qv : miss));
+}
+
+// Steps 3 to 12 for stage j.
+void stage_hydraulics(HydparCtx& c, ColumnCase& k, const StageLists& s, const FeedLists& f, const Circulation& bcr,
+                      const StageResults& out, Int j) {
+  using dms::given;
+  // Step 3: stage start.
+  StageStreams st(s.ncc);
+  st.tl = (j == 1 && given(k.tsub)) ? k.tsub : s.t[j - 1];
+  st.pvt = st.plt = c.miss;
+  st.tvt = s.tv[j - 1];
+  st.tltj = s.t[j - 1];
+  feeds_to_stage(c, k, s, f, j, st);
+  vapour_to_stage(c, k, s, bcr, j, st);
+  vapour_to_result(c, k, s, out, j, st);
+  liquid_to_stage(c, k, s, bcr, j, st);
+  liquid_to_result(c, k, s, out, j, st);
+  molecular_weights(c, s, out, j, st);
+  liquid_from_stage(c, k, s, out, j, st);
+  densities_and_flows(c, s, out, j, st);
+  transport_and_hydraulics(c, k, s, out, j, st);
+}
+
+// Step 14: the feeds' vapour and liquid parts, at the feed's own temperature and pressure.
+void feed_parts(HydparCtx& c, const StageLists& s, const FeedLists& f, const FeedResults& out) {
+  using dms::given;
+  const Int nstg = s.nstg, nctot = f.nctot;
+  const Real miss = c.miss;
+  for (Int n = 1; n <= f.nf; ++n) {
+    const Int st = f.fstg[n - 1] == nstg + 1 ? nstg : std::clamp<Int>(f.fstg[n - 1], 1, nstg);
+    if (f.ftemp == nullptr || f.fpres == nullptr || f.ftemp[n - 1] == 0.0 || f.fpres[n - 1] == 0.0) continue;
+    if (out.w59 && out.w59[n - 1] == 0.0) out.w59[n - 1] = f.ftemp[n - 1];
+    if (out.w60 && out.w60[n - 1] == 0.0) out.w60[n - 1] = f.fpres[n - 1];
+    const Real tf = out.w59 ? out.w59[n - 1] : f.ftemp[n - 1], pf = out.w60 ? out.w60[n - 1] : f.fpres[n - 1];
+    if (f.fvf[n - 1] > c.floor) {
+      const Real* yf = f.fyv + (n - 1) * nctot;
+      const Real mw = c.mw(yf), q = f.fvf[n - 1] * f.ff[n - 1];
+      put(out.w53, n, mw);
+      put(out.w46, n, q);
+      put(out.w47, n, mw * q);
+      if (c.props) {
+        const Real vv = c.volv(tf, pf, yf, st);
+        const Real rho = vv > 0.0 ? mw / vv : miss;
+        put(out.w55, n, rho);
+        put(out.w48, n, given(rho) ? mw * q / rho : miss);
+        put(out.w57, n, c.viscv(tf, pf, yf, st));
+      } else {
+        for (Real* w : {out.w55, out.w48, out.w57}) put(w, n, miss);
+      }
+    }
+    if (std::abs(1.0 - f.fvf[n - 1]) > c.floor) {
+      const Real* xf = f.fxl + (n - 1) * nctot;
+      const Real mw = c.mw(xf), q = (1.0 - f.fvf[n - 1]) * f.ff[n - 1];
+      put(out.w52, n, mw);
+      put(out.w49, n, q);
+      put(out.w50, n, mw * q);
+      if (c.props) {
+        const Real vv = c.voll(tf, pf, xf, st);
+        const Real rho = vv > 0.0 ? mw / vv : miss;
+        put(out.w54, n, rho);
+        put(out.w51, n, given(rho) ? mw * q / rho : miss);
+        put(out.w56, n, c.viscl(tf, pf, xf, st));
+        put(out.w58, n, std::max(c.sigma(tf, pf, xf, s.y + (st - 1) * s.ncc, st), kSigmaFloor));
+      } else {
+        for (Real* w : {out.w54, out.w51, out.w56, out.w58}) put(w, n, miss);
+      }
+    }
+  }
+}
+
+}  // namespace
+
 void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& ialg, Int& flevel, Int& propkey,
             Int& hopt, Real* t, Real* tv, Real* p, Real* l, Real* l1, Real* l2, Real* v, Real* ld,
             Real* d1, Real* d2, Real* /*a21*/, Real* la, Real* va, Real* x, Real* x1, Real* x2,
@@ -335,9 +965,7 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
   c.xr.resize(c.idx.size());
   c.yr.resize(c.idx.size());
   c.phi.resize(c.idx.size());
-  const Real miss = c.miss, floor = c.floor;
-  // Feeds whose lists the caller could not locate take no part.
-  const Int nf = (!fsl || !fsv || !ff || !fvf || !fhl || !fhv || !fxl || !fyv || !fcode || !fstg) ? 0 : nfeed;
+  const Real floor = c.floor;
   using dms::given;
 
   // Step 1: entry.
@@ -345,489 +973,57 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
   for (Real* w : {w46, w47, w48, w49, w50, w51, w52, w53, w54, w55, w56, w57, w58, w59, w60})
     if (w != nullptr) std::fill(w, w + nfeed, 0.0);
   if (realv != nullptr) std::fill(realv + 282, realv + 289, 0.0);
-  const Real t1 = t[0];
   c.full = !(w30 != nullptr && w30[0] == kNoHydraulics);
   c.props = c.full && on(KDXR_KDXRC8.i(kdxrc8::SIZING));
-  const Int nvr = TPSR_RDR3X1.i(rdr3x1::NPA), npa = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS);
-  const bool rate_based = VT_VTMODE.i(words::VTCALC) >= 2 && VT_VTMODE.i(words::VTACTV) == 1;
-  const bool alt = rate_based || nvr > 0 || on(PXDN_RDR3X4.i(rdr3x4::THREE_PHASE)) || on(KDXR_RDLTDR.i(1));
-  const bool newton = on(KDXR_RDREA1.i(words::LNEWTN));
-  const Real lnstg = l[nstg - 1];
-  // The bottom circulation's flow joins the last stage's liquid only when there is one (without
-  // it the flow word holds the missing marker).
-  if (!newton && fb > floor && fb < miss && UU_KDXC17.i(10) == 0) l[nstg - 1] += fb;
-  // A subcooled reflux that sheds free water or reacts leaves the top stage with a composition of
-  // its own: stage 1's liquid is that reflux for the rest of the call. The stage's own liquid is
-  // kept for the top-stage densities at the stage temperature. Only the SUM-RATES and rate-based
-  // solves keep that reflux up to date (the others refuse free water under a subcooled reflux,
-  // and their reflux is the stage's liquid; the section would hold the start's), and a section
-  // no solve filled (no fractions summing to one) holds no reflux.
-  const bool kept = ialg == 4 || rate_based;
-  const bool swap = given(tsub) && kept && ((fwater != 0 && ialg == 4) || on(lreact)) &&
-                    holds_composition(xa, ncc) && x != nullptr;
-  const std::vector<Real> x1_own = x != nullptr ? std::vector<Real>(x, x + ncc) : std::vector<Real>(static_cast<size_t>(ncc));
-  if (swap) VSWAP(ncc, reinterpret_cast<Word*>(xa), reinterpret_cast<Word*>(x));
-  const bool ownp = intv[929 - 1] == 1;
-  // The absorber form keeps the feeds' enthalpies without their ideal-gas part (outside the
-  // Newton inside loop and equation-oriented use); the streams to a stage take it back.
-  const bool idlg =
-      UU_KDXRC2.i(uurc2::IABS) > 0 && UU_KDXRC2.i(uurc2::IILM) != 3 && c.rec(1)[2] == 0 && !on(UU_STEXTR.i(1)) && !alt;
-  std::vector<Real> idlg_work(static_cast<size_t>(ncc));
-  auto feed_enthalpy = [&](Real h, const Real* z) {
-    if (idlg) HIDLG(-1, ncc, ids, UU_KDXRC1.i(uurc1::PLEVEL), z, h, nullptr, idlg_work.data());
-    return h;
-  };
-  // The bottom circulation (thermosyphon reboiler) returns to the column: its liquid to the last
-  // stage, its vapour to the next-to-last stage (INTV 386 = 1) or to the last one, where the solved
-  // column's bottom vapour rises from (2, and when the input leaves the word missing).
-  const bool bc = fb > floor && given(fb) && (on(PXDN_RDR3X4.i(rdr3x4::THREE_PHASE)) ? 1 : 0) + npa == nvr;
-  const Int bc_vapour_stage = intv[386 - 1] == 1 ? nstg - 1 : nstg;
-  const Int bottom_code = UU_KDXC17.i(kdxc17::BOTTOM);
-  const bool divided_sump = (bottom_code == 3 || bottom_code == 6) && nstg >= 3;
-  const bool bottoms_at_outlet = bottom_code == 2 || bottom_code == 5;
-  const bool reboiler_entry = !bc && on(PXDN_RDR3X4.i(rdr3x4::BOTTOM_LOOP)) && nvr > npa;
-  // The stages whose liquid the alternate flows pass on out of order: (S1, S2) sends stage S1's
-  // liquid to S2 (a three-phase column's decanter stage W6 and stage 2, or stage 1 and W6).
-  Int s1 = 1, s2 = 2;
-  if (on(PXDN_RDR3X4.i(rdr3x4::THREE_PHASE))) {
-    const Int w6 = TPSR_RD3X1.i(rd3x1::NENTRY);
-    if (intv[40 - 1] == 0) s1 = w6;
-    else s2 = w6;
-  }
-  const Int w5pos = TPSR_RD3X1.i(rd3x1::NSTGD);
-  // The two liquids of a three-phase column; in a two-phase column the free water of the top
-  // stage is the second liquid, pure water under the record's free-water method (word 5).
-  const bool three = on(PXDN_RDR3X4.i(rdr3x4::THREE_PHASE)) && x1 != nullptr && x2 != nullptr;
-  const Int top_slot = on(PXDN_RDR3X4.i(rdr3x4::TOP_LOOP))
-                           ? w5pos + npa + (on(PXDN_RDR3X4.i(rdr3x4::BOTTOM_LOOP)) ? 2 : 1)
-                           : 0;
-  const Int iwc = UU_KDXC13.i(uufw::WATER);
-  // Every two-phase method that decants free water at the top stage (NEWTON too) has it beside
-  // that stage's liquid.
-  const bool decants = ialg == kdx::intv::STANDARD || ialg == kdx::intv::SUM_RATES || ialg == kdx::intv::NEWTON;
-  const bool fw = !three && fwater != 0 && decants && iw != 0 && iwc >= 1 && iwc <= ncc;
-  std::vector<Real> water_x(static_cast<size_t>(ncc), 0.0);
-  std::array<Int, kPropWords> water_rec{};
-  if (fw) {
-    water_x[iwc - 1] = 1.0;
-    std::copy_n(c.rec(1), kPropWords, water_rec.begin());
-    water_rec[0] = water_rec[4];
-    water_rec[5] = 3;
-  }
-  // The top stage's whole liquid with free water: its liquid and side draw and the free water's
-  // reflux and product; fwshare the water's molar share of it.
-  Real qt = 0.0, fwshare = 0.0;
-  if (fw) {
-    const Real water = (given(fw1) ? fw1 : 0.0) + (given(fw2) ? fw2 : 0.0);
-    qt = water + l[0] + side_draw(ld, 1, miss);
-    fwshare = qt > 0.0 ? water / qt : 0.0;
-  }
-  // The first liquid's molar share of a three-phase stage's liquid; without the solve's split,
-  // the two liquids' flows.
-  auto first_share = [&](Int j) {
-    if (fl1 != nullptr && fl1[j - 1] >= 0.0 && fl1[j - 1] <= 1.0) return fl1[j - 1];
-    const Real a = l1 != nullptr && given(l1[j - 1]) ? l1[j - 1] : 0.0;
-    const Real b = l2 != nullptr && given(l2[j - 1]) ? l2[j - 1] : 0.0;
-    return a + b > 0.0 ? a / (a + b) : 1.0;
-  };
+
+  // Step 2: the column's case. Feeds whose lists the caller could not locate take no part.
+  const Int nf = (!fsl || !fsv || !ff || !fvf || !fhl || !fhv || !fxl || !fyv || !fcode || !fstg) ? 0 : nfeed;
   // Scratch for the data-store lists the caller may not have located.
   std::vector<Real> flt_local(static_cast<size_t>(nstg)), zl_local(static_cast<size_t>(nstg * ncc)),
       zv_local(static_cast<size_t>(nstg * ncc));
-  Real* flt = w30 ? w30 : flt_local.data();
-  Real* zl = w29 ? w29 : zl_local.data();
-  Real* zv = w4 ? w4 : zv_local.data();
-  // A column without a vapour-temperature profile of its own (the rate-based profiles are not
-  // laid out) has its vapour at the stage temperature.
-  if (tv == nullptr) tv = t;
-  // Entry k of a side-return list; a list the block does not hold names no stage.
-  auto ret = [&](int w, Int k) { return intv[w - 1] >= 1 ? intv[intv[w - 1] + k - 2] : Int(0); };
-  auto rentry = [&](int w, Int k) { return intv[w - 1] >= 1 && realv != nullptr ? realv[intv[w - 1] + k - 2] : miss; };
+  // A column without a vapour-temperature profile of its own (the rate-based profiles are not laid
+  // out) has its vapour at the stage temperature.
+  const StageLists s{nstg, ndec, ncc, t, tv ? tv : t, p, l, l1, l2, v, ld, d1, d2, la, va, x, x1, x2, y, fl1};
+  const FeedLists f{nf, nctot, fsl, fsv, fcode, fstg, ff, fvf, fhl, fhv, fxl, fyv, ftemp, fpres, fsl2, fsv2};
+  const Circulation bcr{tb, pb, vfb, fb, yb, xb};
+  const StageResults out{w1,  w3,  w5,  w6,  w7,  w8,  w9,  w10, w11, w12, w13,  w14, w15, w22, w23, w24,
+                         w25, w26, w33, w34, w35, w36, w37, w38, w39, w40, w41,  w42, w43, w44, w45, tlt,
+                         hvt, hlt, svt, slt, w30 ? w30 : flt_local.data(), w29 ? w29 : zl_local.data(),
+                         w4 ? w4 : zv_local.data()};
+  const FeedResults fout{w46, w47, w48, w49, w50, w51, w52, w53, w54, w55, w56, w57, w58, w59, w60};
+  // The bottom circulation's flow joins the last stage's liquid only when there is one (without it
+  // the flow word holds the missing marker).
+  const Real lnstg = l[nstg - 1];
+  if (!on(KDXR_RDREA1.i(words::LNEWTN)) && fb > floor && fb < c.miss && UU_KDXC17.i(10) == 0) l[nstg - 1] += fb;
+  ColumnCase k = column_case(c, s, bcr, intv, ialg, fwater, iw, fw1, fw2);
+  k.propkey = propkey;
+  k.hopt = hopt;
+  k.maxit = maxit;
+  k.tol = tol;
+  k.tsub = tsub;
+  k.t1 = t[0];
+  k.stream = stream;
+  k.intv = intv;
+  k.realv = realv;
+  k.ownp = intv[929 - 1] == 1;
+  k.x1_own = x != nullptr ? std::vector<Real>(x, x + ncc) : std::vector<Real>(static_cast<size_t>(ncc));
+  // A subcooled reflux that sheds free water or reacts leaves the top stage with a composition of
+  // its own: stage 1's liquid is that reflux for the rest of the call. The stage's own liquid is
+  // kept for the top-stage densities at the stage temperature. Only the SUM-RATES and rate-based
+  // solves keep that reflux up to date (the others refuse free water under a subcooled reflux, and
+  // their reflux is the stage's liquid; the section would hold the start's), and a section no solve
+  // filled (no fractions summing to one) holds no reflux.
+  const bool kept = ialg == 4 || k.rate_based;
+  const bool swap = given(tsub) && kept && ((fwater != 0 && ialg == 4) || on(lreact)) &&
+                    holds_composition(xa, ncc) && x != nullptr;
+  if (swap) VSWAP(ncc, reinterpret_cast<Word*>(xa), reinterpret_cast<Word*>(x));
 
+  for (Int j = 1; j <= nstg; ++j) stage_hydraulics(c, k, s, f, bcr, out, j);
+  feed_parts(c, s, f, fout);
 
-  for (Int j = 1; j <= nstg; ++j) {
-    // Step 3: stage start.
-    const Real tl = (j == 1 && given(tsub)) ? tsub : t[j - 1];
-    Real pvt = miss, plt = miss;
-    Mix mv(ncc), ml(ncc);
-    Real tvt = tv[j - 1], tltj = t[j - 1];
-    // Step 4: feeds.
-    for (Int f = 1; f <= nf; ++f) {
-      const Real* yf = fyv + (f - 1) * nctot;
-      const Real* xf = fxl + (f - 1) * nctot;
-      const bool top_liquid_only = fstg[f - 1] == 1 && fcode[f - 1] != 2 && fcode[f - 1] != 5;
-      if (fsv[f - 1] == j && fvf[f - 1] > floor && !top_liquid_only) {
-        const Real q = fvf[f - 1] * ff[f - 1];
-        mv.mixed = true;
-        mv.add(q, yf, ncc, feed_enthalpy(fhv[f - 1], yf), fsv2 ? fsv2[f - 1] : 0.0);
-      }
-      if (fsl[f - 1] == j && std::abs(1.0 - fvf[f - 1]) > floor && fstg[f - 1] != nstg + 1) {
-        const Real q = (1.0 - fvf[f - 1]) * ff[f - 1];
-        // The split-off components' enthalpy at the feed's own temperature: the list the input
-        // may give, else the temperature the feed's parts were evaluated at.
-        const Real fte = given(rentry(1336, f)) ? rentry(1336, f) : ftemp ? ftemp[f - 1] : t[j - 1];
-        Real* area = KDXR_RDINDX.i(46) >= 1 && realv != nullptr ? realv + KDXR_RDINDX.i(46) - 1 : nullptr;
-        Real hc = 0.0;
-        const Real qc = column_liquid_part(c, xf, q, feed_enthalpy(fhl[f - 1], xf), fte, p[j - 1], c.rec(j), area,
-                                           propkey, hopt, hc);
-        ml.mixed = true;
-        ml.flow += qc;
-        for (Int i = 0; i < ncc; ++i) ml.z[i] += q * xf[i];
-        ml.h += hc * qc;
-        ml.s2 += q * (fsl2 ? fsl2[f - 1] : 0.0);
-      }
-    }
-    // Step 5: vapour to the stage: side returns, then the stage below.
-    for (Int k = 1; k <= nvr; ++k) {
-      const Int s = w5pos + k;
-      const Real q = v[s - 1];
-      // A vapour-return stage, when given, is where the vapour goes in place of the convention's
-      // stage (a divided sump's reboiler vapour rises past both halves), never as well. A return
-      // without a convention (a thermosyphon reboiler given none) puts its vapour on its stage, as
-      // the column's equations do.
-      const Int vstage = ret(819, k), conv = ret(804, k);
-      const bool onto = conv == 2 || conv == input::imiss();
-      const bool here = vstage >= 1 && vstage <= nstg ? vstage == j
-                                                      : (conv == 1 && ret(803, k) == j + 1) || (onto && ret(803, k) == j);
-      // A reboiler whose return the bottom circulation already brings is not counted twice.
-      if (!(q > 0.0) || !given(q) || !here || (bc && k == npa + 1 && on(PXDN_RDR3X4.i(rdr3x4::BOTTOM_LOOP)))) continue;
-      Real h = 0.0, s2 = 0.0;
-      c.thermo(false, t[s - 1], p[s - 1], y + (s - 1) * ncc, s, h, s2);
-      mv.mixed = true;
-      mv.add(q, y + (s - 1) * ncc, ncc, h, s2);
-    }
-    if (bc && given(vfb) && vfb != 0.0 && yb != nullptr && j == bc_vapour_stage) {
-      const Real q = vfb * fb;
-      Real h = 0.0, s2v = 0.0;
-      c.thermo(false, tb, pb, yb, nstg, h, s2v);
-      mv.mixed = true;
-      mv.add(q, yb, ncc, h, s2v);
-    }
-    // The two halves of a divided sump lie side by side: the cold half takes no vapour from the
-    // hot one, and both send theirs to the stage above the sump.
-    if (j < nstg && !(divided_sump && j == nstg - 1)) {
-      // The vapour of the bottom circulation's slot rises to the next-to-last stage in its place.
-      const Real q = (j == nstg - 1 && on(KDXR_RDLTRB.i(1))) ? v[nstg + ndec + npa] : alt ? va[j] : v[j];
-      Real h = 0.0, s2v = 0.0;
-      c.thermo(false, tv[j], p[j], y + j * ncc, j + 1, h, s2v);
-      mv.add(q, y + j * ncc, ncc, h, s2v);
-      tvt = tv[j];
-      pvt = p[j];
-    }
-    if (divided_sump && j == nstg - 2) {
-      const Real q = alt ? va[nstg - 1] : v[nstg - 1];
-      Real h = 0.0, s2v = 0.0;
-      c.thermo(false, tv[nstg - 1], p[nstg - 1], y + (nstg - 1) * ncc, nstg, h, s2v);
-      mv.mixed = true;
-      mv.add(q, y + (nstg - 1) * ncc, ncc, h, s2v);
-    }
-    // Step 6: vapour-to result.
-    const bool nov = !(mv.flow > 0.0);
-    Real mwvt = miss;
-    Real* zvj = zv + (j - 1) * ncc;
-    if (nov) {
-      tvt = tv[j - 1];
-      put(hvt, j, miss);
-      put(svt, j, miss);
-    } else {
-      for (Int i = 0; i < ncc; ++i) zvj[i] = mv.z[i] / mv.flow;
-      mwvt = c.mw(zvj);
-      put(hvt, j, mv.h / mv.flow);
-      put(svt, j, mv.s2 / mv.flow);
-      if (mv.mixed) {
-        if (ownp || !given(pvt)) pvt = p[j - 1];
-        Mix m = mv;
-        m.z.assign(zvj, zvj + ncc);
-        m.flow = mv.flow;
-        tvt = mixture_temperature(c, stream, m, mwvt, pvt, true, tv[j - 1], j, maxit, tol);
-      }
-    }
-    if (!given(pvt)) pvt = p[j - 1];
-    put(w1, j, tvt);
-    put(w3, j, mv.flow);
-    flt[j - 1] = 0.0;
-    // Step 7: liquid to the stage: side returns, then the stage above. A thermosyphon reboiler
-    // the column solves as a side return (the entry after the user's pumparounds, ahead of the
-    // subcooled reflux's) returns its liquid too; when the bottoms leave with that liquid only
-    // the rest comes back.
-    for (Int k = 1; k <= npa + (reboiler_entry ? 1 : 0); ++k) {
-      const Int s = w5pos + k;
-      Real q = l[s - 1];
-      if (k > npa && bottoms_at_outlet) q -= side_draw(ld, nstg, miss);
-      if (!(q > 0.0) || !given(q) || ret(803, k) != j) continue;
-      Real h = 0.0, s2 = 0.0;
-      c.thermo(true, t[s - 1], p[s - 1], x + (s - 1) * ncc, s, h, s2);
-      ml.mixed = true;
-      ml.add(q, x + (s - 1) * ncc, ncc, h, s2);
-    }
-    if (j == nstg && bc && given(vfb) && vfb != 1.0 && xb != nullptr) {
-      const Real q = (1.0 - vfb) * fb - (bottoms_at_outlet ? side_draw(ld, nstg, miss) : 0.0);
-      Real h = 0.0, s2l = 0.0;
-      c.thermo(true, tb, pb, xb, nstg, h, s2l);
-      ml.mixed = true;
-      ml.add(q, xb, ncc, h, s2l);
-    }
-    if (j >= 2) {
-      tltj = t[j - 2];
-      plt = p[j - 2];
-      // A three-phase column's decanters return their liquids to the stages the input names.
-      bool returned = false;
-      if (three)
-        for (Int d = 1; d <= ndec; ++d)
-          for (const DecanterLiquid& dl : {DecanterLiquid{858, 856, 857, d1, l1, x1, 0},
-                                           DecanterLiquid{862, 860, 861, d2, l2, x2, LLEX_RDNBOP.i(1)}}) {
-            const Int sd = ret(50, d), s = nstg + d;
-            if (sd < 1 || sd > nstg) continue;
-            Real g = 0.0;
-            for (Int e = 1; e <= std::max<Int>(intv[dl.count - 1], 0); ++e) {
-              const Real fr = rentry(dl.fractions, (e - 1) * nstg + sd);
-              if (ret(dl.stages, e) == j && given(fr)) {
-                g = fr;
-                break;
-              }
-            }
-            if (g <= 0.0 && sd == j - 1) g = 1.0;
-            if (!(g > 0.0) || dl.l == nullptr || dl.x == nullptr) continue;
-            ml.mixed = true;
-            returned = true;
-            tltj = t[s - 1];
-            plt = p[s - 1];
-            // The draw lists hold the stages only: the decanter stage's draw is the decanter's.
-            const Real drawn = dl.d != nullptr && given(dl.d[sd - 1]) && dl.d[sd - 1] > 0.0 ? dl.d[sd - 1] : 0.0;
-            const Real q = g * (dl.l[sd - 1] - drawn);
-            if (!(q > 0.0)) continue;
-            const Real* xs = dl.x + (s - 1) * ncc;
-            Real h = 0.0, s2l = 0.0;
-            c.thermo_with(true, t[s - 1], p[s - 1], xs, c.rec(s + dl.record_shift), h, s2l);
-            ml.add(q, xs, ncc, h, s2l);
-          }
-      // The liquid from the stage above.
-      Int i = j - 1;
-      Real q = l[j - 2];
-      if (three && !newton) {
-        q = returned ? 0.0 : l[j - 2] - side_draw(ld, j - 1, miss);
-      } else if (alt) {
-        i = j == s2 ? s1 : j - 1;
-        q = la[i - 1];
-      }
-      if (q > 0.0) {
-        Real h = 0.0, s2l = 0.0;
-        c.thermo(true, t[i - 1], p[i - 1], x + (i - 1) * ncc, i, h, s2l);
-        ml.add(q, x + (i - 1) * ncc, ncc, h, s2l);
-      }
-    }
-    // The hot half of a divided sump sends what the bottoms leave of its liquid back over the
-    // baffle into the cold half.
-    if (divided_sump && !bc && j == nstg - 1) {
-      const Real q = l[nstg - 1] - side_draw(ld, nstg, miss);
-      if (q > 0.0 && given(q)) {
-        Real h = 0.0, s2l = 0.0;
-        c.thermo(true, t[nstg - 1], p[nstg - 1], x + (nstg - 1) * ncc, nstg, h, s2l);
-        ml.mixed = true;
-        ml.add(q, x + (nstg - 1) * ncc, ncc, h, s2l);
-      }
-    }
-    // Step 8: liquid-to result.
-    const bool nol = !(ml.flow > 0.0);
-    Real mwlt = miss;
-    Real* zlj = zl + (j - 1) * ncc;
-    flt[j - 1] = ml.flow;
-    if (nol) {
-      tltj = t[j - 1];
-      put(hlt, j, miss);
-      put(slt, j, miss);
-    } else {
-      Real sum = 0.0;
-      for (Int i = 0; i < ncc; ++i) sum += ml.z[i];
-      for (Int i = 0; i < ncc; ++i) zlj[i] = ml.z[i] / ml.flow;
-      mwlt = c.mw(zlj);
-      put(hlt, j, ml.h / ml.flow);
-      put(slt, j, ml.s2 / ml.flow);
-      if (ml.mixed && ml.flow > floor && mwlt > floor) {
-        const Real pm = (ownp || !given(plt)) ? p[j - 1] : plt;
-        Mix m = ml;
-        m.z.assign(zlj, zlj + ncc);
-        tltj = mixture_temperature(c, stream, m, mwlt, pm, false, t[j - 1], j, maxit, tol);
-      }
-    }
-    if (!given(plt)) plt = p[j - 1];
-    put(tlt, j, tltj);
-    // Step 9: molecular weights.
-    const Real* xj = x + (j - 1) * ncc;
-    const Real* yj = y + (j - 1) * ncc;
-    const Real mwl = c.mw(xj), mwv = c.mw(yj);
-    put(w22, j, mwl);
-    put(w23, j, mwv);
-    put(w39, j, mwlt);
-    put(w40, j, mwvt);
-    // Step 10: the liquid from the stage; with two liquids (three phases, or the free water beside
-    // the top stage's liquid) their volumes mix ideally.
-    const Real lj = (alt || j == nstg) ? l[j - 1] : (fw && j == 1) ? qt : l[j - 1] + side_draw(ld, j, miss);
-    std::optional<TwoLiquids> two;
-    if (three) {
-      const Int s = (j == 1 && top_slot > 0) ? top_slot : j;
-      two = three_phase_liquids(c, first_share(j), given(p[s - 1]) ? p[s - 1] : p[j - 1], x1, x2, yj, s,
-                                fwater != 0);
-    } else if (fw && j == 1) {
-      two = free_water_liquids(c, 1.0 - fwshare, p[0], xj, water_x.data(), water_rec);
-    }
-    // The molecular weight of the liquid leaving: with free water the mixture's (w22 keeps the
-    // stage liquid's own).
-    const Real mwlf = (two && !three) ? two->mix(mwl, c.mw(water_x.data())) : mwl;
-    Real vl = 0.0, rhol = miss;
-    if (c.full) {
-      LiquidVolumes lv;
-      if (two) {
-        lv = liquid_volumes(c, *two, tl);
-        vl = lv.mixed;
-        put(w24, j, inverse(lv.v1, miss));
-        put(w25, j, inverse(lv.v2, miss));
-      } else {
-        vl = c.voll(tl, p[j - 1], xj, j);
-      }
-      rhol = vl > 0.0 ? mwlf / vl : miss;
-      if (j == 1 && realv != nullptr) {
-        // The top stage's liquid at its own temperature (a subcooled reflux aside), with the
-        // stage's own compositions.
-        realv[282] = t1;
-        std::optional<TwoLiquids> two1 = two;
-        LiquidVolumes at1 = lv;
-        Real vt = vl;
-        if (tl != t1) {
-          if (three) two1 = three_phase_liquids(c, first_share(1), p[0], x1, x2, yj, 1, fwater != 0);
-          else if (two1) two1 = free_water_liquids(c, 1.0 - fwshare, p[0], x1_own.data(), water_x.data(), water_rec);
-          if (two1) {
-            at1 = liquid_volumes(c, *two1, t1);
-            vt = at1.mixed;
-          } else {
-            vt = c.voll(t1, p[0], x1_own.data(), 1);
-          }
-        }
-        realv[283] = inverse(vt, miss);
-        realv[284] = vt > 0.0 ? mwlf / vt : miss;
-        if (two1) {
-          realv[285] = inverse(at1.v1, miss);
-          realv[286] = inverse(at1.v2, miss);
-          realv[287] = at1.v1 > 0.0 ? c.mw(two1->x1) / at1.v1 : miss;
-          realv[288] = at1.v2 > 0.0 ? c.mw(two1->x2) / at1.v2 : miss;
-        }
-      }
-    } else {
-      if (two) {
-        put(w24, j, miss);
-        put(w25, j, miss);
-      }
-      if (j == 1 && realv != nullptr) {
-        realv[282] = t1;
-        std::fill(realv + 283, realv + 289, miss);
-      }
-    }
-    put(w9, j, rhol);
-    // Step 11: densities, flows and volume flows.
-    Real rhov = miss, qv = 0.0, vvt = 0.0, vvf = 0.0;
-    if (c.full) {
-      const Real vlt = nol ? 0.0 : c.voll(tltj, plt, zlj, j);
-      put(w41, j, (nol || !(vlt > 0.0)) ? miss : mwlt / vlt);
-      vvf = c.volv(tv[j - 1], p[j - 1], yj, j);
-      put(w26, j, vvf > 0.0 ? 1.0 / vvf : miss);
-      put(w42, j, vvf > 0.0 ? mwv / vvf : miss);
-      if (!nov) {
-        vvt = c.volv(tvt, pvt, zvj, j);
-        rhov = vvt > 0.0 ? mwvt / vvt : miss;
-      }
-      put(w10, j, rhov);
-      put(w36, j, v[j - 1] * vvf);
-      qv = nov ? 0.0 : vvt * mv.flow;
-      put(w8, j, qv);
-      put(w7, j, vl * lj);
-      put(w38, j, nol ? 0.0 : vlt * ml.flow);
-    } else {
-      for (Real* w : {w41, w42, w26, w10, w7, w8, w36, w38}) put(w, j, miss);
-    }
-    const Real mvj = nov ? 0.0 : mwvt * mv.flow, mlj = mwlf * lj, mvf = mwv * v[j - 1];
-    put(w6, j, mvj);
-    put(w35, j, mvf);
-    put(w5, j, mlj);
-    put(w37, j, nol ? 0.0 : mwlt * ml.flow);
-    // Step 12: transport properties and hydraulic parameters.
-    if (!c.props) {
-      for (Real* w : {w11, w12, w13, w14, w15, w33, w34, w43, w44, w45}) put(w, j, miss);
-      continue;
-    }
-    put(w11, j, two ? liquid_viscosity(c, *two, tl) : c.viscl(tl, p[j - 1], xj, j));
-    put(w43, j, nol ? miss : c.viscl(tltj, plt, zlj, j));
-    put(w12, j, nov ? miss : c.viscv(tvt, pvt, zvj, j));
-    put(w44, j, c.viscv(tv[j - 1], p[j - 1], yj, j));
-    const Real sig =
-        two ? surface_tension(c, *two, tl, yj) : std::max(c.sigma(tl, p[j - 1], xj, yj, j), kSigmaFloor);
-    put(w13, j, sig);
-    const Real sigto = nol ? miss : c.sigma(tltj, plt, zlj, y + (std::max<Int>(j - 1, 1) - 1) * ncc, j);
-    put(w45, j, sigto);
-    const Real rhovf = vvf > 0.0 ? mwv / vvf : miss;
-    Real flvj = miss;
-    if (rate_based && mvf > floor && given(rhovf) && given(rhol))
-      flvj = (mlj / mvf) * std::sqrt(rhovf / rhol);
-    else if (!nov && given(rhov) && given(rhol) && mvj > 0.0)
-      flvj = std::sqrt(rhov / rhol) * (mlj / mvj);
-    put(w14, j, flvj);
-    Real qr = miss;
-    if (given(rhol) && given(rhov) && rhol > rhov)
-      qr = std::sqrt(rhov / (rhol - rhov)) * qv;
-    else if (nov)
-      qr = 0.0;
-    else
-      TPSR_TPERR.i(tperr::HYDRAULICS) = -1;
-    put(w15, j, qr);
-    put(w33, j, (j == 1 || nol) ? miss : sig - std::max(given(sigto) ? sigto : kSigmaFloor, kSigmaFloor));
-    put(w34, j, nov ? 0.0 : (given(rhov) ? std::sqrt(rhov) * qv : miss));
-  }
-
-  // Step 14: feed parts.
-  for (Int f = 1; f <= nf; ++f) {
-    const Int s = fstg[f - 1] == nstg + 1 ? nstg : std::clamp<Int>(fstg[f - 1], 1, nstg);
-    if (ftemp == nullptr || fpres == nullptr || ftemp[f - 1] == 0.0 || fpres[f - 1] == 0.0) continue;
-    auto at = [&](Real* w) { return w ? w[f - 1] : 0.0; };
-    if (w59 && w59[f - 1] == 0.0) w59[f - 1] = ftemp[f - 1];
-    if (w60 && w60[f - 1] == 0.0) w60[f - 1] = fpres[f - 1];
-    const Real tf = w59 ? w59[f - 1] : ftemp[f - 1], pf = w60 ? w60[f - 1] : fpres[f - 1];
-    (void)at;
-    if (fvf[f - 1] > floor) {
-      const Real* yf = fyv + (f - 1) * nctot;
-      const Real mw = c.mw(yf), q = fvf[f - 1] * ff[f - 1];
-      put(w53, f, mw);
-      put(w46, f, q);
-      put(w47, f, mw * q);
-      if (c.props) {
-        const Real vv = c.volv(tf, pf, yf, s);
-        const Real rho = vv > 0.0 ? mw / vv : miss;
-        put(w55, f, rho);
-        put(w48, f, given(rho) ? mw * q / rho : miss);
-        put(w57, f, c.viscv(tf, pf, yf, s));
-      } else {
-        for (Real* w : {w55, w48, w57}) put(w, f, miss);
-      }
-    }
-    if (std::abs(1.0 - fvf[f - 1]) > floor) {
-      const Real* xf = fxl + (f - 1) * nctot;
-      const Real mw = c.mw(xf), q = (1.0 - fvf[f - 1]) * ff[f - 1];
-      put(w52, f, mw);
-      put(w49, f, q);
-      put(w50, f, mw * q);
-      if (c.props) {
-        const Real vv = c.voll(tf, pf, xf, s);
-        const Real rho = vv > 0.0 ? mw / vv : miss;
-        put(w54, f, rho);
-        put(w51, f, given(rho) ? mw * q / rho : miss);
-        put(w56, f, c.viscl(tf, pf, xf, s));
-        put(w58, f, std::max(c.sigma(tf, pf, xf, y + (s - 1) * ncc, s), kSigmaFloor));
-      } else {
-        for (Real* w : {w54, w51, w56, w58}) put(w, f, miss);
-      }
-    }
-  }
   // Step 15: exit.
   l[nstg - 1] = lnstg;
   if (swap) VSWAP(ncc, reinterpret_cast<Word*>(xa), reinterpret_cast<Word*>(x));
-  (void)ndec;
 }
 
 }  // namespace kdx
