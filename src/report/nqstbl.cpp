@@ -315,6 +315,263 @@ struct Writer {
   Real wc(int a, Int g, Int s, Int comp) const { return work[a][((g - 1) * L.ns + (s - 1)) * L.nk + comp - 1]; }
 };
 
+// Steps 2 and 3: the curve list and the optimum of every curve. Returns the curve list.
+Int optimum_table(Writer& wr) {
+  Items& it = wr.it;
+  const nq::Lists& L = wr.L;
+  const Int c0 = it.counted("CURV_NO", L.nc);
+  const Int p1 = wr.optimum_set();
+  it.list_set({p1, c0});
+  it.record(wr.blkptr, "NQ-OPT");
+  it.open();
+  for (Int c = 1; c <= L.nc; ++c) {
+    it.text(5, nq::objective_name(L.ci(20)(c)), 8);
+    it.integer(0, L.ci(16)(c));
+    Word f[2];
+    const Int feed = L.ci(7)(c);
+    wr.stream_words(feed >= 1 && feed <= wr.nf ? wr.inlets[feed - 1] : 0, f);
+    it.words(5, f);
+    it.integer(0, L.ci(17)(c));
+    wr.conv_item(13, L.cr(10)(c));
+    wr.conv_item(13, L.cr(11)(c));
+    wr.conv_item(13, L.cr(12)(c));
+    it.real(0, L.cr(13)(c));
+    it.real(0, L.cr(14)(c));
+    if (wr.vol) it.real(0, L.cr(15)(c));
+  }
+  it.close();
+  it.end();
+  return c0;
+}
+
+// The feed and product stage tables and the property sets and id lists their records take.
+struct StreamStages {
+  IMat feeds, products;
+  Int feed_list, feed_set, product_list, product_set;
+};
+
+// Steps 4 and 5: the stream stages at each optimum.
+StreamStages optimum_stream_stages(Writer& wr, Int c0) {
+  Items& it = wr.it;
+  const nq::Lists& L = wr.L;
+  StreamStages ss{L.items(45, wr.nf), L.items(46, wr.npr), 0, 0, 0, 0};
+  ss.feed_list = wr.feed_list();
+  ss.feed_set = wr.stage_set();
+  it.list_set({ss.feed_set, ss.feed_list, c0});
+  it.record(wr.blkptr, "NQ-OPTF");
+  it.open();
+  for (Int c = 1; c <= L.nc; ++c)
+    for (Int j = 1; j <= wr.nf && L.optimum(c) >= 1 && ss.feeds.rows() > 0; ++j)
+      it.integer(0, ss.feeds(j, L.optimum(c)));
+  it.close();
+  it.end();
+  ss.product_list = wr.product_list();
+  ss.product_set = wr.stage_set();
+  it.list_set({ss.product_set, ss.product_list, c0});
+  it.record(wr.blkptr, "NQ-OPTP");
+  it.open();
+  for (Int c = 1; c <= L.nc; ++c)
+    for (Int j = 1; j <= wr.npr && L.optimum(c) >= 1 && ss.products.rows() > 0; ++j)
+      it.integer(0, ss.products(j, L.optimum(c)));
+  it.close();
+  it.end();
+  return ss;
+}
+
+// The pumparounds' draw and return stages and the decanters' stages of every point.
+struct LoopStages {
+  IMat draws, returns, decanters;
+};
+
+// Step 6: the pumparound stages at each optimum.
+void optimum_pumparound_stages(Writer& wr, const LoopStages& ls, Int c0) {
+  if (!wr.pumparound_ids()) return;
+  Items& it = wr.it;
+  const Int as = wr.pumparound_list(), pa = wr.pumparound_set();
+  it.list_set({pa, as, c0});
+  it.record(wr.blkptr, "NQ-PASTO");
+  it.open();
+  for (Int c = 1; c <= wr.L.nc; ++c)
+    if (wr.L.optimum(c) >= 1) wr.pumparound_stages(ls.draws, ls.returns, wr.L.optimum(c));
+  it.close();
+  it.end();
+}
+
+// Step 7: the decanter stages at each optimum.
+void optimum_decanter_stages(Writer& wr, const LoopStages& ls, Int c0) {
+  if (wr.ndec <= 0) return;
+  Items& it = wr.it;
+  const Int ds = wr.decanter_list(), pd = wr.decanter_set();
+  it.list_set({pd, ds, c0});
+  it.record(wr.blkptr, "NQ-DCSTO");
+  it.open();
+  for (Int c = 1; c <= wr.L.nc; ++c)
+    if (wr.L.optimum(c) >= 1) wr.decanter_stages(ls.decanters, wr.L.optimum(c));
+  it.close();
+  it.end();
+}
+
+// Steps 8 and 9: every point of every curve with its objective.
+void objective_points(Writer& wr) {
+  Items& it = wr.it;
+  const nq::Lists& L = wr.L;
+  const Int pt = wr.point_set();
+  for (Int c = 1; c <= L.nc; ++c) {
+    const Int ci = it.single("CURV_NO", L.ci(44)(c));
+    const Int pi = it.counted("POIN_NO", L.points(c));
+    it.list_set({pt, pi, ci});
+    it.record(wr.blkptr, "NQ-OBJ");
+    it.open();
+    const Int o = L.ci(20)(c), g0 = L.first_slot(c);
+    for (Int j = 1; j <= L.points(c); ++j) {
+      const Int g = g0 + j - 1;
+      it.integer(0, L.pi(22)(g));
+      it.integer(0, L.pi(24)(g));
+      wr.conv_item(13, L.pr(25)(g));
+      wr.conv_item(13, L.pr(26)(g));
+      it.real(0, conv(o >= 1 && o <= 3 ? 13 : 0, wr.objective(c, g)));
+      it.unit(wr.unit_code[13]);
+      it.real(0, L.pr(27)(g));
+      it.real(0, L.pr(28)(g));
+      if (wr.vol) it.real(0, L.pr(29)(g));
+    }
+    it.close();
+    it.end();
+  }
+  it.end();
+}
+
+// Steps 10 and 11: the stream stages of every point.
+void point_stream_stages(Writer& wr, const StreamStages& ss) {
+  Items& it = wr.it;
+  const nq::Lists& L = wr.L;
+  const struct {
+    const IMat& t;
+    Int n, set, list;
+    const char* name;
+    bool extra_end;
+  } stages[] = {{ss.feeds, wr.nf, ss.feed_set, ss.feed_list, "NQ-FSTG", false},
+                {ss.products, wr.npr, ss.product_set, ss.product_list, "NQ-PSTG", true}};
+  for (const auto& st : stages) {
+    for (Int c = 1; c <= L.nc; ++c) {
+      const Int ci = it.single("CURV_NO", L.ci(44)(c));
+      const Int pi = it.counted("POIN_NO", L.points(c));
+      it.list_set({st.set, st.list, pi, ci});
+      it.record(wr.blkptr, st.name);
+      it.open();
+      const Int g0 = L.first_slot(c);
+      for (Int j = 1; j <= L.points(c) && st.t.rows() > 0; ++j)
+        for (Int k = 1; k <= st.n; ++k) it.integer(0, st.t(k, g0 + j - 1));
+      it.close();
+      it.end();
+      if (st.extra_end) it.end();
+    }
+    it.end();
+  }
+}
+
+// Step 12: the pumparound stages of every point, each curve with its own ID and property sets.
+void point_pumparound_stages(Writer& wr, const LoopStages& ls) {
+  if (!wr.pumparound_ids()) return;
+  Items& it = wr.it;
+  const nq::Lists& L = wr.L;
+  for (Int c = 1; c <= L.nc; ++c) {
+    const Int ci = it.single("CURV_NO", L.ci(44)(c));
+    const Int pi = it.counted("POIN_NO", L.points(c));
+    const Int ai = wr.pumparound_list(), pai = wr.pumparound_set();
+    it.list_set({pai, ai, pi, ci});
+    it.record(wr.blkptr, "NQ-PASTG");
+    it.open();
+    for (Int j = 1; j <= L.points(c); ++j) wr.pumparound_stages(ls.draws, ls.returns, L.first_slot(c) + j - 1);
+    it.close();
+    it.end();
+  }
+  it.end();
+}
+
+// Step 13: the decanter stages of every point.
+void point_decanter_stages(Writer& wr, const LoopStages& ls) {
+  if (wr.ndec <= 0) return;
+  Items& it = wr.it;
+  const nq::Lists& L = wr.L;
+  for (Int c = 1; c <= L.nc; ++c) {
+    const Int ci = it.single("CURV_NO", L.ci(44)(c));
+    const Int pi = it.counted("POIN_NO", L.points(c));
+    const Int di = wr.decanter_list(), pdi = wr.decanter_set();
+    it.list_set({pdi, di, pi, ci});
+    it.record(wr.blkptr, "NQ-DCSTG");
+    it.open();
+    for (Int j = 1; j <= L.points(c); ++j) wr.decanter_stages(ls.decanters, L.first_slot(c) + j - 1);
+    it.close();
+    it.end();
+  }
+  it.end();
+}
+
+// Step 14: stage profiles.
+void stage_profiles(Writer& wr) {
+  const nq::Lists& L = wr.L;
+  const RMat t = L.stage(31), p = L.stage(33), q = L.stage(38), l = L.stage(34), v = L.stage(37),
+             l1 = L.stage(35), l2 = L.stage(36);
+  const Int pv = wr.profile_set();
+  wr.per_point(pv, {}, "NQ-TPQLV", [&](Int g, Int s) {
+    wr.conv_item(22, t(s, g));
+    wr.conv_item(20, p(s, g));
+    wr.conv_item(13, q(s, g));
+    if (wr.three) wr.conv_item(11, l1(s, g)), wr.conv_item(11, l2(s, g));
+    wr.conv_item(11, l(s, g));
+    wr.conv_item(11, v(s, g));
+  });
+}
+
+// Steps 15 and 16, one basis: the flows (already in report units) from the work lists of the two
+// liquids a1, a2, the liquid al and the vapour av.
+void flow_table(Writer& wr, Int unit_type, const char* name, int a1, int a2, int al, int av) {
+  Items& it = wr.it;
+  const Int set = wr.flow_set(unit_type);
+  wr.per_point(set, {}, name, [&](Int g, Int s) {
+    if (wr.three) {
+      it.real(0, wr.w(a1, g, s)), it.unit(wr.unit_code[unit_type]);
+      it.real(0, wr.w(a2, g, s)), it.unit(wr.unit_code[unit_type]);
+    }
+    it.real(0, wr.w(al, g, s)), it.unit(wr.unit_code[unit_type]);
+    it.real(0, wr.w(av, g, s)), it.unit(wr.unit_code[unit_type]);
+  });
+}
+
+// Steps 17 to 19, one basis: value(phase, point, stage, component) with phase 0 the liquid, 1 and
+// 2 the two liquids, 3 the vapour.
+template <class Value>
+void composition_table(Writer& wr, const char* name, Value value) {
+  Items& it = wr.it;
+  const Int set = wr.composition_set();
+  const Int k = wr.component_list();
+  wr.per_point(set, {k}, name, [&](Int g, Int s) {
+    for (Int i = 0; i < wr.ncl; ++i) {
+      const Int comp = wr.idx[i];
+      if (wr.three) it.real(0, value(1, g, s, comp)), it.real(0, value(2, g, s, comp));
+      it.real(0, value(0, g, s, comp));
+      it.real(0, value(3, g, s, comp));
+    }
+  });
+}
+
+// Steps 17 to 19: mole fractions, mass fractions and, on a volume basis, volume fractions.
+void compositions(Writer& wr) {
+  const nq::Lists& L = wr.L;
+  const int mole_lists[4] = {40, 41, 42, 43};
+  composition_table(wr, "NQ-COMP", [&](int phase, Int g, Int s, Int comp) {
+    return comp >= 1 && comp <= L.nk && L.has_comp(mole_lists[phase]) ? L.comp(mole_lists[phase], comp, s, g) : 0.0;
+  });
+  composition_table(wr, "NQ-MCMP", [&](int phase, Int g, Int s, Int comp) {
+    return comp >= 1 && comp <= L.nk ? wr.wc(8 + phase, g, s, comp) : 0.0;
+  });
+  if (wr.vol)
+    composition_table(wr, "NQ-VCMP", [&](int phase, Int g, Int s, Int comp) {
+      return comp >= 1 && comp <= L.nk ? wr.wc(12 + phase, g, s, comp) : 0.0;
+    });
+}
+
 }  // namespace
 
 void NQSTBL(Int* blkptr, const Int* inlets, Int ncl, Int* intv, Int lintv, Real* realv, Int lrealv, const Int* idx,
@@ -328,204 +585,21 @@ void NQSTBL(Int* blkptr, const Int* inlets, Int ncl, Int* intv, Int lintv, Real*
             nprod,        npa,
             ndec,         work,
             volume_basis, PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)};
-  Items& it = wr.it;
-  const nq::Lists& L = wr.L;
   const Int u = DMS_LOCATI(&DMS_SUMGLB.i(1));
   for (Int t : {10, 11, 12, 13, 20, 22}) wr.unit_code[t] = u > 0 ? kdx::plex(u + t - 1).i : t;
-  // Step 2.
-  const Int c0 = it.counted("CURV_NO", L.nc);
-  // Step 3.
-  const Int p1 = wr.optimum_set();
-  it.list_set({p1, c0});
-  it.record(blkptr, "NQ-OPT");
-  it.open();
-  for (Int c = 1; c <= L.nc; ++c) {
-    it.text(5, nq::objective_name(L.ci(20)(c)), 8);
-    it.integer(0, L.ci(16)(c));
-    Word f[2];
-    const Int feed = L.ci(7)(c);
-    wr.stream_words(feed >= 1 && feed <= nfeed ? inlets[feed - 1] : 0, f);
-    it.words(5, f);
-    it.integer(0, L.ci(17)(c));
-    wr.conv_item(13, L.cr(10)(c));
-    wr.conv_item(13, L.cr(11)(c));
-    wr.conv_item(13, L.cr(12)(c));
-    it.real(0, L.cr(13)(c));
-    it.real(0, L.cr(14)(c));
-    if (volume_basis) it.real(0, L.cr(15)(c));
-  }
-  it.close();
-  it.end();
-  // Steps 4 and 5: the stream stages at each optimum.
-  IMat f45 = L.items(45, nfeed), p46 = L.items(46, nprod);
-  const Int fs = wr.feed_list(), pf = wr.stage_set();
-  it.list_set({pf, fs, c0});
-  it.record(blkptr, "NQ-OPTF");
-  it.open();
-  for (Int c = 1; c <= L.nc; ++c)
-    for (Int j = 1; j <= nfeed && wr.L.optimum(c) >= 1 && f45.rows() > 0; ++j) it.integer(0, f45(j, wr.L.optimum(c)));
-  it.close();
-  it.end();
-  const Int rs = wr.product_list(), ps = wr.stage_set();
-  it.list_set({ps, rs, c0});
-  it.record(blkptr, "NQ-OPTP");
-  it.open();
-  for (Int c = 1; c <= L.nc; ++c)
-    for (Int j = 1; j <= nprod && wr.L.optimum(c) >= 1 && p46.rows() > 0; ++j) it.integer(0, p46(j, wr.L.optimum(c)));
-  it.close();
-  it.end();
-  // Step 6: the pumparound stages at each optimum.
-  const IMat a49 = L.items(49, npa), a50 = L.items(50, npa), d51 = L.items(51, ndec);
-  if (wr.pumparound_ids()) {
-    const Int as = wr.pumparound_list(), pa = wr.pumparound_set();
-    it.list_set({pa, as, c0});
-    it.record(blkptr, "NQ-PASTO");
-    it.open();
-    for (Int c = 1; c <= L.nc; ++c)
-      if (L.optimum(c) >= 1) wr.pumparound_stages(a49, a50, L.optimum(c));
-    it.close();
-    it.end();
-  }
-  // Step 7: the decanter stages at each optimum.
-  if (ndec > 0) {
-    const Int ds = wr.decanter_list(), pd = wr.decanter_set();
-    it.list_set({pd, ds, c0});
-    it.record(blkptr, "NQ-DCSTO");
-    it.open();
-    for (Int c = 1; c <= L.nc; ++c)
-      if (L.optimum(c) >= 1) wr.decanter_stages(d51, L.optimum(c));
-    it.close();
-    it.end();
-  }
-  // Step 8.
-  const Int pt = wr.point_set();
-  // Step 9.
-  for (Int c = 1; c <= L.nc; ++c) {
-    const Int ci = it.single("CURV_NO", L.ci(44)(c));
-    const Int pi = it.counted("POIN_NO", wr.L.points(c));
-    it.list_set({pt, pi, ci});
-    it.record(blkptr, "NQ-OBJ");
-    it.open();
-    const Int o = L.ci(20)(c), g0 = wr.L.first_slot(c);
-    for (Int j = 1; j <= wr.L.points(c); ++j) {
-      const Int g = g0 + j - 1;
-      it.integer(0, L.pi(22)(g));
-      it.integer(0, L.pi(24)(g));
-      wr.conv_item(13, L.pr(25)(g));
-      wr.conv_item(13, L.pr(26)(g));
-      it.real(0, conv(o >= 1 && o <= 3 ? 13 : 0, wr.objective(c, g)));
-      it.unit(wr.unit_code[13]);
-      it.real(0, L.pr(27)(g));
-      it.real(0, L.pr(28)(g));
-      if (volume_basis) it.real(0, L.pr(29)(g));
-    }
-    it.close();
-    it.end();
-  }
-  it.end();
-  // Steps 10 and 11: the stream stages of every point.
-  const struct {
-    IMat t;
-    Int n, set, list;
-    const char* name;
-    bool extra_end;
-  } stages[] = {{f45, nfeed, pf, fs, "NQ-FSTG", false}, {p46, nprod, ps, rs, "NQ-PSTG", true}};
-  for (const auto& st : stages) {
-    for (Int c = 1; c <= L.nc; ++c) {
-      const Int ci = it.single("CURV_NO", L.ci(44)(c));
-      const Int pi = it.counted("POIN_NO", wr.L.points(c));
-      it.list_set({st.set, st.list, pi, ci});
-      it.record(blkptr, st.name);
-      it.open();
-      const Int g0 = wr.L.first_slot(c);
-      for (Int j = 1; j <= wr.L.points(c) && st.t.rows() > 0; ++j)
-        for (Int k = 1; k <= st.n; ++k) it.integer(0, st.t(k, g0 + j - 1));
-      it.close();
-      it.end();
-      if (st.extra_end) it.end();
-    }
-    it.end();
-  }
-  // Step 12: the pumparound stages of every point, each curve with its own ID and property sets.
-  if (wr.pumparound_ids()) {
-    for (Int c = 1; c <= L.nc; ++c) {
-      const Int ci = it.single("CURV_NO", L.ci(44)(c));
-      const Int pi = it.counted("POIN_NO", L.points(c));
-      const Int ai = wr.pumparound_list(), pai = wr.pumparound_set();
-      it.list_set({pai, ai, pi, ci});
-      it.record(blkptr, "NQ-PASTG");
-      it.open();
-      for (Int j = 1; j <= L.points(c); ++j) wr.pumparound_stages(a49, a50, L.first_slot(c) + j - 1);
-      it.close();
-      it.end();
-    }
-    it.end();
-  }
-  // Step 13: the decanter stages of every point.
-  if (ndec > 0) {
-    for (Int c = 1; c <= L.nc; ++c) {
-      const Int ci = it.single("CURV_NO", L.ci(44)(c));
-      const Int pi = it.counted("POIN_NO", L.points(c));
-      const Int di = wr.decanter_list(), pdi = wr.decanter_set();
-      it.list_set({pdi, di, pi, ci});
-      it.record(blkptr, "NQ-DCSTG");
-      it.open();
-      for (Int j = 1; j <= L.points(c); ++j) wr.decanter_stages(d51, L.first_slot(c) + j - 1);
-      it.close();
-      it.end();
-    }
-    it.end();
-  }
-  // Step 14: stage profiles.
-  RMat t = L.stage(31), p = L.stage(33), q = L.stage(38), l = L.stage(34), v = L.stage(37), l1 = L.stage(35),
-       l2 = L.stage(36);
-  const Int pv = wr.profile_set();
-  wr.per_point(pv, {}, "NQ-TPQLV", [&](Int g, Int s) {
-    wr.conv_item(22, t(s, g));
-    wr.conv_item(20, p(s, g));
-    wr.conv_item(13, q(s, g));
-    if (wr.three) wr.conv_item(11, l1(s, g)), wr.conv_item(11, l2(s, g));
-    wr.conv_item(11, l(s, g));
-    wr.conv_item(11, v(s, g));
-  });
-  // Steps 15 and 16: flows on mass and volume bases (already in report units).
-  auto flows = [&](Int unit_type, const char* name, int a1, int a2, int al, int av) {
-    const Int set = wr.flow_set(unit_type);
-    wr.per_point(set, {}, name, [&](Int g, Int s) {
-      if (wr.three) {
-        it.real(0, wr.w(a1, g, s)), it.unit(wr.unit_code[unit_type]);
-        it.real(0, wr.w(a2, g, s)), it.unit(wr.unit_code[unit_type]);
-      }
-      it.real(0, wr.w(al, g, s)), it.unit(wr.unit_code[unit_type]);
-      it.real(0, wr.w(av, g, s)), it.unit(wr.unit_code[unit_type]);
-    });
-  };
-  flows(10, "NQ-MLV", 1, 2, 0, 3);
-  if (volume_basis) flows(12, "NQ-VLV", 5, 6, 4, 7);
-  // Steps 17 to 19: compositions.
-  auto compositions = [&](const char* name, auto value) {
-    const Int set = wr.composition_set();
-    const Int k = wr.component_list();
-    wr.per_point(set, {k}, name, [&](Int g, Int s) {
-      for (Int i = 0; i < ncl; ++i) {
-        const Int comp = idx[i];
-        if (wr.three) it.real(0, value(1, g, s, comp)), it.real(0, value(2, g, s, comp));
-        it.real(0, value(0, g, s, comp));
-        it.real(0, value(3, g, s, comp));
-      }
-    });
-  };
-  const int mole_lists[4] = {40, 41, 42, 43};
-  compositions("NQ-COMP", [&](int phase, Int g, Int s, Int comp) {
-    return comp >= 1 && comp <= L.nk && L.has_comp(mole_lists[phase]) ? L.comp(mole_lists[phase], comp, s, g) : 0.0;
-  });
-  compositions("NQ-MCMP", [&](int phase, Int g, Int s, Int comp) {
-    return comp >= 1 && comp <= L.nk ? wr.wc(8 + phase, g, s, comp) : 0.0;
-  });
-  if (volume_basis)
-    compositions("NQ-VCMP", [&](int phase, Int g, Int s, Int comp) {
-      return comp >= 1 && comp <= L.nk ? wr.wc(12 + phase, g, s, comp) : 0.0;
-    });
+  const Int c0 = optimum_table(wr);
+  const StreamStages ss = optimum_stream_stages(wr, c0);
+  const LoopStages ls{wr.L.items(49, npa), wr.L.items(50, npa), wr.L.items(51, ndec)};
+  optimum_pumparound_stages(wr, ls, c0);
+  optimum_decanter_stages(wr, ls, c0);
+  objective_points(wr);
+  point_stream_stages(wr, ss);
+  point_pumparound_stages(wr, ls);
+  point_decanter_stages(wr, ls);
+  stage_profiles(wr);
+  flow_table(wr, 10, "NQ-MLV", 1, 2, 0, 3);
+  if (volume_basis) flow_table(wr, 12, "NQ-VLV", 5, 6, 4, 7);
+  compositions(wr);
 }
 
 }  // namespace kdx
