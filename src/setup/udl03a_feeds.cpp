@@ -304,44 +304,66 @@ void trace_feed(const Column& c, const Lists& ls, Int k, Int handle, Real* copy,
   }
 }
 
-}  // namespace
+// The per-stage and per-feed lists the pass fills.
+struct PassLists {
+  RVec fj, hj;      // per node: feed total and enthalpy flow
+  IVec nofeed;      // per node: -1 while no feed part arrives
+  RVec composite;   // the composite feed's component flows
+  IVec ls1, ls2;    // per feed: stages of its liquid and vapour parts
+  RVec vfs, hls, hvs, xs, ys, flows, zs, fb;
+  RVec weights;     // per feed: its weight in the D:F/B:F basis
+  std::vector<std::vector<Real>> stagefeed;  // per stage: component feeds
+};
 
-void feed_pass(const Column& c, bool print, EndSupply& e, FeedState& fs) {
-  const Real miss = DMS_RGLOB.r(dmsw::RMISS), e0 = DMS_RGLOB.r(dmsw::FLOOR);
-  const Int im = DMS_GLOBAL.i(dmsw::IMISS), n = c.nstg, nodes = std::max(n, TPSR_RD3X1.i(rd3x1::NENTRY));
-  Lists ls;
-  ls.ncomp = DMS_NCOMP.i(dmsw::NCOMP);
-  ls.ncc = c.ncc;
-  ls.nctot = std::max(KDXR_RDNSLD.i(words::NCTOT), c.ncc);
-  ls.comps = c.intv.sub(KDXR_RDINDX.i(rdindx::COMPS), ls.nctot);
-  const bool eo_eval = UU_STEXTR.on(stextr::EO), eo = UU_STEXTR.on(1);
-  const Real floor = eo_eval ? 1e-30 : e0;
-  RVec pstage = c.realv.sub(KDXR_RDINDX.i(rdindx::P), n);
-  // Whether a feed is split by a flash is part of the column's structure: in equation-oriented
-  // evaluation the stage pressures are the state the engine last handed in (kept from call to
-  // call), so the split is decided on the input's profile (INTV 1682), as the column's own run
-  // decides it, and the open system keeps one shape from call to call.
-  const Int pin = c.intv(1682);
-  const RVec psplit = eo_eval && pin >= 1 && pin + n - 1 <= c.realv.size() ? c.realv.sub(pin, n) : pstage;
+// The components and feeds the D:F/B:F ratios count.
+struct RatioBasis {
+  std::vector<Int> comps;   // positions on the column list
+  std::vector<bool> feeds;
+  Int basis = 0;            // 0 moles, 1 mass, 2 volume
+};
 
-  // Stage sums start empty.
-  RVec fj = c.rarr(KDXR_RDWORK.i(1), nodes), hj = c.rarr(KDXR_RDWORK.i(2), nodes);
-  IVec nofeed = c.iarr(KDXR_RDWORK.i(6), nodes);
-  RVec composite = c.rarr(KDXR_RDWORK.i(91), ls.nctot);
+// The stage sums start empty.
+PassLists empty_lists(const Column& c, const Lists& ls, Int nodes, FeedState& fs) {
+  const Int n = c.nstg;
+  PassLists p;
+  p.fj = c.rarr(KDXR_RDWORK.i(1), nodes);
+  p.hj = c.rarr(KDXR_RDWORK.i(2), nodes);
+  p.nofeed = c.iarr(KDXR_RDWORK.i(6), nodes);
+  p.composite = c.rarr(KDXR_RDWORK.i(91), ls.nctot);
   for (Int j = 1; j <= nodes; ++j) {
-    fj(j) = 0.0;
-    hj(j) = 0.0;
-    nofeed(j) = -1;
+    p.fj(j) = 0.0;
+    p.hj(j) = 0.0;
+    p.nofeed(j) = -1;
   }
-  for (Int i = 1; i <= ls.nctot; ++i) composite(i) = 0.0;
+  for (Int i = 1; i <= ls.nctot; ++i) p.composite(i) = 0.0;
   for (int w : {4, 9, 13, 14, 15}) KDXR_KDXRC5.r(w) = 0.0;
   fs.dfmole = 0.0;
   // No feed at an end leaves its bound open: the missing marker, negated for the top's lower bound.
   fs.tfeed1 = -DMS_RGLOB.r(dmsw::RMISS), fs.tfeedn = DMS_RGLOB.r(dmsw::RMISS);
+  p.ls1 = c.iarr(UU_KDXC15.i(1), c.nfeed);
+  p.ls2 = c.iarr(UU_KDXC15.i(2), c.nfeed);
+  p.vfs = c.rarr(UU_KDXC15.i(3), c.nfeed);
+  p.hls = c.rarr(UU_KDXC15.i(5), c.nfeed);
+  p.hvs = c.rarr(UU_KDXC15.i(6), c.nfeed);
+  p.xs = c.rarr(UU_KDXC15.i(7), ls.nctot * c.nfeed);
+  p.ys = c.rarr(UU_KDXC15.i(8), ls.nctot * c.nfeed);
+  p.flows = c.rarr(KDXR_RDWORK.i(4), c.nfeed);
+  p.zs = c.rarr(KDXR_RDWORK.i(5), ls.nctot * c.nfeed);
+  p.fb = c.rarr(KDXR_RDWORK.i(101), c.nfeed);
+  // Each feed's weight in the D:F/B:F basis: what one mole of it adds to the ratios' feed total.
+  p.weights = UU_KDXC15.i(4) >= 1 ? c.rarr(UU_KDXC15.i(4), c.nfeed) : RVec();
+  for (Int k = 1; k <= p.weights.size(); ++k) p.weights(k) = 0.0;
+  p.stagefeed.assign(static_cast<size_t>(n), std::vector<Real>(static_cast<size_t>(ls.nctot), 0.0));
+  return p;
+}
 
-  // The D:F/B:F lists: components off the column list are reported and left out.
-  const Int basis = KDXR_RDIBAS.i(12);
-  std::vector<Int> dfcomps;
+// The D:F/B:F lists: components off the column list are reported and left out. The rows that
+// hold a distillate or bottoms as a share of the feeds read which feeds and which column
+// components that share counts.
+RatioBasis ratio_basis(const Column& c, const Lists& ls) {
+  const Int im = DMS_GLOBAL.i(dmsw::IMISS);
+  RatioBasis r;
+  r.basis = KDXR_RDIBAS.i(12);
   const Int ndfc = c.intv(211);
   if (ndfc != im && ndfc > 0) {
     for (Int k = 1; k <= ndfc; ++k) {
@@ -353,220 +375,220 @@ void feed_pass(const Column& c, bool print, EndSupply& e, FeedState& fs) {
         block_message(c.routine, 5, 7201, {"COMPONENT SPECIFIED HAS ZERO FLOW IN BLOCK.",
                         "SKW=DB:F-PARAMS  CID=" + rtrim(salt_name(comp))});
       else
-        dfcomps.push_back(at);
+        r.comps.push_back(at);
     }
   } else {
-    for (Int i = 1; i <= ls.nctot; ++i) dfcomps.push_back(i);
+    for (Int i = 1; i <= ls.nctot; ++i) r.comps.push_back(i);
   }
-  std::vector<bool> dffeed(static_cast<size_t>(c.nfeed), true);
+  r.feeds.assign(static_cast<size_t>(c.nfeed), true);
   const Int ndff = c.intv(213);
   if (ndff != im && ndff > 0) {
-    std::fill(dffeed.begin(), dffeed.end(), false);
+    std::fill(r.feeds.begin(), r.feeds.end(), false);
     for (Int k = 1; k <= ndff; ++k) {
       const Int f = c.intv(c.intv(214) + k - 1);
-      if (f >= 1 && f <= c.nfeed) dffeed[static_cast<size_t>(f - 1)] = true;
+      if (f >= 1 && f <= c.nfeed) r.feeds[static_cast<size_t>(f - 1)] = true;
     }
   }
-  KDXR_RDR3X6.i(12) = std::count(dffeed.begin(), dffeed.end(), true);
-  KDXR_RDR3X6.i(13) = static_cast<Int>(dfcomps.size());
-  // The rows that hold a distillate or bottoms as a share of the feeds read which feeds and which
-  // column components that share counts.
+  KDXR_RDR3X6.i(12) = std::count(r.feeds.begin(), r.feeds.end(), true);
+  KDXR_RDR3X6.i(13) = static_cast<Int>(r.comps.size());
   if (KDXR_RDWRK2.i(73) >= 1 && KDXR_RDWRK2.i(74) >= 1 && KDXR_RDR3X6.i(12) > 0 && KDXR_RDR3X6.i(13) > 0) {
     IVec lf = c.iarr(KDXR_RDWRK2.i(73), KDXR_RDR3X6.i(12)), lc = c.iarr(KDXR_RDWRK2.i(74), KDXR_RDR3X6.i(13));
     Int a = 0;
     for (Int k = 1; k <= c.nfeed; ++k)
-      if (dffeed[static_cast<size_t>(k - 1)]) lf(++a) = k;
-    for (Int q = 1; q <= lc.size(); ++q) lc(q) = dfcomps[static_cast<size_t>(q - 1)];
+      if (r.feeds[static_cast<size_t>(k - 1)]) lf(++a) = k;
+    for (Int q = 1; q <= lc.size(); ++q) lc(q) = r.comps[static_cast<size_t>(q - 1)];
   }
+  return r;
+}
 
-  if (print) {
-    for (int k = 0; k < 4; ++k) history("");
-    history(kIndent + "**** FEED SUMMARY FOR " + unpack_words(c.blockid, 2) + " ****");
-    history("");
-    history("");
+// Steps 1 to 4 for feed k: the stream, its identifier and conditions, split by a flash or entered
+// whole on its stage. Returns false when the feed has no stream.
+bool read_feed(const Column& c, const Lists& ls, Int k, const RVec& psplit, FeedState& fs, Feed& f, std::string& id,
+               Real floor) {
+  const Real miss = DMS_RGLOB.r(dmsw::RMISS), e0 = DMS_RGLOB.r(dmsw::FLOOR);
+  const Int im = DMS_GLOBAL.i(dmsw::IMISS), n = c.nstg;
+  const bool eo_eval = UU_STEXTR.on(stextr::EO);
+  f.z.assign(static_cast<size_t>(ls.nctot), 0.0);
+  f.x = f.z;
+  f.y = f.z;
+  // Step 1: the stream and its identifier.
+  Int handle = c.inlets ? c.inlets[k - 1] : 0;
+  const Int loc = handle != 0 ? SHS_LOCATS(&handle) : 0;
+  if (loc <= 0) return false;
+  const Int len = DMS_LENTHR(&handle), vlen = shs::stream_length(ls.ncomp);
+  // The set-up's copy of the feed, in the block's dummy stream: under a true-species chemistry its
+  // salts dissolved into their ions, as the column takes them.
+  Int to = KDXR_RDSDUM.i(1);
+  std::vector<Real> own;
+  Real* dummy = nullptr;
+  if (to >= 1) {
+    SHS_JQSCPY(&handle, &loc, &to);
+    dummy = &plex(to).r;
+  } else {
+    own.assign(&plex(loc).r, &plex(loc).r + vlen);
+    dummy = own.data();
   }
+  if (eo_eval) trace_feed(c, ls, k, handle, dummy, to, floor);
+  Int chem = 0;
+  if (c.propopt) CHMLOC(dummy, c.propopt, 0, chem);
+  const Real* sv = dummy;
+  id = "        ";
+  if (len >= ls.ncomp + 11) id = unpack_words(&plex(loc + len - 2), 2);
+  f.stage = std::clamp<Int>(c.intv(c.intv(42) + k - 1), 1, n);
+  f.code = c.intv(43) != im ? c.intv(c.intv(43) + k - 1) : 0;
+  for (Int i = 1; i <= ls.nctot; ++i) f.flow += sv[ls.comps(i) - 1];
+  if (f.flow > 0.0)
+    for (Int i = 1; i <= ls.nctot; ++i) f.z[static_cast<size_t>(i - 1)] = sv[ls.comps(i) - 1] / f.flow;
+  f.t = sv[ls.ncomp + 1];
+  f.p = sv[ls.ncomp + 2];
+  f.vf = sv[ls.ncomp + 4];
+  const Real pj = psplit(f.stage);
+  // An on-stage vapour whose components are all above their critical temperatures can form no
+  // liquid: it is a vapour feed, and brings no liquid to its stage.
+  if (f.code == 2 && f.vf < miss && f.vf >= 1.0 - e0 && PPUTL_ALLSUP(&ls.nctot, ls.comps.data(), f.z.data(), &f.t) == 1)
+    f.code = 5;
 
-  IVec ls1 = c.iarr(UU_KDXC15.i(1), c.nfeed), ls2 = c.iarr(UU_KDXC15.i(2), c.nfeed);
-  RVec vfs = c.rarr(UU_KDXC15.i(3), c.nfeed), hls = c.rarr(UU_KDXC15.i(5), c.nfeed),
-       hvs = c.rarr(UU_KDXC15.i(6), c.nfeed);
-  RVec xs = c.rarr(UU_KDXC15.i(7), ls.nctot * c.nfeed), ys = c.rarr(UU_KDXC15.i(8), ls.nctot * c.nfeed);
-  RVec flows = c.rarr(KDXR_RDWORK.i(4), c.nfeed), zs = c.rarr(KDXR_RDWORK.i(5), ls.nctot * c.nfeed);
-  RVec fb = c.rarr(KDXR_RDWORK.i(101), c.nfeed);
-  // Each feed's weight in the D:F/B:F basis: what one mole of it adds to the ratios' feed total.
-  RVec weights = UU_KDXC15.i(4) >= 1 ? c.rarr(UU_KDXC15.i(4), c.nfeed) : RVec();
-  for (Int k = 1; k <= weights.size(); ++k) weights(k) = 0.0;
-  std::vector<Feed> feeds(static_cast<size_t>(c.nfeed));
-  std::vector<std::vector<Real>> stagefeed(static_cast<size_t>(n), std::vector<Real>(static_cast<size_t>(ls.nctot), 0.0));
-
-  for (Int k = 1; k <= c.nfeed; ++k) {
-    Feed& f = feeds[static_cast<size_t>(k - 1)];
-    f.z.assign(static_cast<size_t>(ls.nctot), 0.0);
+  // Steps 3 and 4: split by a flash, or entered whole on its stage.
+  const bool split_by_flash = flashed(c, f, pj);
+  if (eo_eval) eo_feed_state(c, ls, k, sv, split_by_flash, f);
+  if (split_by_flash) {
+    flash(c, ls, sv, vlen, id, k, f, fs, chem);
+  } else {
+    const Real mw = sv[ls.ncomp + 8], hm = sv[ls.ncomp + 3];
+    // Per mole of the copy: its dissolved salts made more moles of the same mass.
+    const Real moles = sv[ls.ncomp] > 0.0 && plex(loc + ls.ncomp).r > 0.0 ? plex(loc + ls.ncomp).r / sv[ls.ncomp] : 1.0;
+    const Real h = hm < miss && mw < miss ? hm * mw * moles : 0.0;
+    f.hl = f.hv = h;
+    f.vf = f.code == 5 ? 1.0 : f.code == 6 ? 0.0 : (f.vf < miss ? std::clamp(f.vf, 0.0, 1.0) : 0.0);
     f.x = f.z;
     f.y = f.z;
-    // Step 1: the stream and its identifier.
-    Int handle = c.inlets ? c.inlets[k - 1] : 0;
-    const Int loc = handle != 0 ? SHS_LOCATS(&handle) : 0;
-    if (loc <= 0) continue;
-    const Int len = DMS_LENTHR(&handle), vlen = shs::stream_length(ls.ncomp);
-    // The set-up's copy of the feed, in the block's dummy stream: under a true-species chemistry
-    // its salts dissolved into their ions, as the column takes them.
-    Int to = KDXR_RDSDUM.i(1);
-    std::vector<Real> own;
-    Real* dummy = nullptr;
-    if (to >= 1) {
-      SHS_JQSCPY(&handle, &loc, &to);
-      dummy = &plex(to).r;
-    } else {
-      own.assign(&plex(loc).r, &plex(loc).r + vlen);
-      dummy = own.data();
+    // An above-stage feed at its dew point is split without a flash (one that would only be
+    // ill-conditioned there): all vapour, for the stage above. At its bubble point it is all
+    // liquid, entered whole on its stage.
+    if (f.code == 1 && f.flow >= floor && f.vf >= 1.0 - DMS_RGLOB.r(dmsw::FLOOR)) {
+      f.vf = 1.0;
+      f.split = true;
     }
-    if (eo_eval) trace_feed(c, ls, k, handle, dummy, to, floor);
-    Int chem = 0;
-    if (c.propopt) CHMLOC(dummy, c.propopt, 0, chem);
-    const Real* sv = dummy;
-    std::string id = "        ";
-    if (len >= ls.ncomp + 11) id = unpack_words(&plex(loc + len - 2), 2);
-    f.stage = std::clamp<Int>(c.intv(c.intv(42) + k - 1), 1, n);
-    f.code = c.intv(43) != im ? c.intv(c.intv(43) + k - 1) : 0;
-    for (Int i = 1; i <= ls.nctot; ++i) f.flow += sv[ls.comps(i) - 1];
-    if (f.flow > 0.0)
-      for (Int i = 1; i <= ls.nctot; ++i) f.z[static_cast<size_t>(i - 1)] = sv[ls.comps(i) - 1] / f.flow;
-    f.t = sv[ls.ncomp + 1];
-    f.p = sv[ls.ncomp + 2];
-    f.vf = sv[ls.ncomp + 4];
-    const Real pj = psplit(f.stage);
-    // An on-stage vapour whose components are all above their critical temperatures can form no
-    // liquid: it is a vapour feed, and brings no liquid to its stage.
-    if (f.code == 2 && f.vf < miss && f.vf >= 1.0 - e0 && PPUTL_ALLSUP(&ls.nctot, ls.comps.data(), f.z.data(), &f.t) == 1)
-      f.code = 5;
-
-    // Steps 3 and 4: split by a flash, or entered whole on its stage.
-    const bool split_by_flash = flashed(c, f, pj);
-    if (eo_eval) eo_feed_state(c, ls, k, sv, split_by_flash, f);
-    if (split_by_flash) {
-      flash(c, ls, sv, vlen, id, k, f, fs, chem);
-    } else {
-      const Real mw = sv[ls.ncomp + 8], hm = sv[ls.ncomp + 3];
-      // Per mole of the copy: its dissolved salts made more moles of the same mass.
-      const Real moles = sv[ls.ncomp] > 0.0 && plex(loc + ls.ncomp).r > 0.0 ? plex(loc + ls.ncomp).r / sv[ls.ncomp] : 1.0;
-      const Real h = hm < miss && mw < miss ? hm * mw * moles : 0.0;
-      f.hl = f.hv = h;
-      f.vf = f.code == 5 ? 1.0 : f.code == 6 ? 0.0 : (f.vf < miss ? std::clamp(f.vf, 0.0, 1.0) : 0.0);
-      f.x = f.z;
-      f.y = f.z;
-      // An above-stage feed at its dew point is split without a flash (one that would only be
-      // ill-conditioned there): all vapour, for the stage above. At its bubble point it is
-      // all liquid, entered whole on its stage.
-      if (f.code == 1 && f.flow >= floor && f.vf >= 1.0 - DMS_RGLOB.r(dmsw::FLOOR)) {
-        f.vf = 1.0;
-        f.split = true;
-      }
-    }
-    // The absorber inside loop works with enthalpies less the ideal gas's.
-    if (KDXR_KDXRC8.on(kdxrc8::IGBASE)) {
-      Real d = 0.0;
-      std::vector<Real> work(static_cast<size_t>(ls.ncc));  // per-component ideal-gas enthalpies
-      if (f.vf > 0.0) HIDLG(1, ls.ncc, ls.comps.data(), UU_KDXRC1.i(uurc1::PLEVEL), f.y.data(), f.hv, &d, work.data());
-      if (f.vf < 1.0) HIDLG(1, ls.ncc, ls.comps.data(), UU_KDXRC1.i(uurc1::PLEVEL), f.x.data(), f.hl, &d, work.data());
-    }
-    f.lstage = f.stage;
-    // An above-stage feed's vapour enters the stage above the one named (below the bottom stage,
-    // NSTG + 1, that is the bottom stage itself).
-    const Int named = c.intv(c.intv(42) + k - 1);
-    const bool vapour = f.vf * f.flow > floor;
-    f.vstage = f.split && f.code == 1 && f.flow >= floor && vapour ? std::clamp<Int>(named - 1, 1, n) : f.stage;
-    const Real lpart = (1.0 - f.vf) * f.flow, vpart = f.vf * f.flow;
-    fj(f.lstage) += lpart;
-    hj(f.lstage) += lpart * f.hl;
-    fj(f.vstage) += vpart;
-    hj(f.vstage) += vpart * f.hv;
-    nofeed(f.lstage) = 0;
-    nofeed(f.vstage) = 0;
-    for (Int i = 1; i <= ls.nctot; ++i) {
-      const size_t a = static_cast<size_t>(i - 1);
-      stagefeed[static_cast<size_t>(f.lstage - 1)][a] += lpart * f.x[a];
-      stagefeed[static_cast<size_t>(f.vstage - 1)][a] += vpart * f.y[a];
-      composite(i) += f.flow * f.z[a];
-    }
-    // The ends are wet only where a part with flow arrives.
-    if (f.split) {
-      if (f.lstage == 1 && lpart > floor) e.top_liquid = true;
-      if (f.vstage == n && vpart > floor) e.bottom_vapour = true;
-    } else if (f.flow > floor) {
-      if (f.stage == 1 && f.code != 5) e.top_liquid = true;
-      if (f.stage == n && f.code != 6) e.bottom_vapour = true;
-    }
-    ls1(k) = f.lstage;
-    ls2(k) = f.vstage;
-    vfs(k) = f.vf;
-    hls(k) = f.hl;
-    hvs(k) = f.hv;
-    flows(k) = f.flow;
-    fb(k) = f.flow;
-    for (Int i = 1; i <= ls.nctot; ++i) {
-      const size_t a = static_cast<size_t>(i - 1);
-      xs((k - 1) * ls.nctot + i) = f.x[a];
-      ys((k - 1) * ls.nctot + i) = f.y[a];
-      zs((k - 1) * ls.nctot + i) = f.z[a];
-    }
-    KDXR_KDXRC5.r(kdxrc5::FTOT) += f.flow;
-    if (f.lstage == 1 || f.vstage == 1) fs.tfeed1 = fs.tfeed1 > 0.0 ? std::min(fs.tfeed1, f.t) : f.t;
-    if (f.lstage == n || f.vstage == n)
-      fs.tfeedn = fs.tfeedn < DMS_RGLOB.r(dmsw::RMISS) ? std::max(fs.tfeedn, f.t) : f.t;
-
-    // Step 5: a feed below its stage pressure, reported once for the block's input.
-    if (pj > 0.0 && f.p / pj < 0.99) {
-      fs.low_pressure = true;
-      const Int pos = c.intv(76);
-      const bool markable = pos != im && pos >= 1 && pos + k - 1 <= c.intv.size();
-      if (!eo && (!markable || c.intv(pos + k - 1) == 0)) {
-        block_message(c.routine, 3, c.three ? 7250 : 7260,
-                      {"FEED PRESSURE " + G(f.p, 12, 5) + " (N/SQM) OF STREAM " + id,
-                       "IS LOWER THAN STAGE " + I(f.lstage, 3) + " PRESSURE " + G(pj, 12, 5) + " (N/SQM)."});
-        if (markable) c.intv(pos + k - 1) = 1;
-      }
-    }
-
-    // Step 6: the D:F/B:F sums.
-    if (dffeed[static_cast<size_t>(k - 1)]) {
-      std::vector<Int> idx;
-      std::vector<Real> fl;
-      Real mole = 0.0;
-      for (Int at : dfcomps) {
-        idx.push_back(ls.comps(at));
-        fl.push_back(f.flow * f.z[static_cast<size_t>(at - 1)]);
-        mole += fl.back();
-      }
-      const Int m = static_cast<Int>(idx.size());
-      Real inbasis = mole;
-      if (basis == 1) inbasis = RDMWSM(m, idx.data(), fl.data());
-      if (basis == 2) inbasis = RDVLSM(m, idx.data(), fl.data());
-      KDXR_KDXRC5.r(9) += inbasis;
-      // The readers of a varied feed move the total by weight x change of flow.
-      if (weights.size() >= k && f.flow > 0.0) weights(k) = inbasis / f.flow;
-      if (basis != 0) fs.dfmole += mole;
-      KDXR_KDXRC5.r(13) += f.flow;
-      KDXR_KDXRC5.r(14) += f.flow * PPUTL_AVEMW(&ls.nctot, ls.comps.data(), f.z.data());
-      KDXR_KDXRC5.r(15) += f.flow * PPUTL_AVEVL(&ls.nctot, ls.comps.data(), f.z.data());
-    }
-    if (print) summary(k, ls, f);
   }
+  // The absorber inside loop works with enthalpies less the ideal gas's.
+  if (KDXR_KDXRC8.on(kdxrc8::IGBASE)) {
+    Real d = 0.0;
+    std::vector<Real> work(static_cast<size_t>(ls.ncc));  // per-component ideal-gas enthalpies
+    if (f.vf > 0.0) HIDLG(1, ls.ncc, ls.comps.data(), UU_KDXRC1.i(uurc1::PLEVEL), f.y.data(), f.hv, &d, work.data());
+    if (f.vf < 1.0) HIDLG(1, ls.ncc, ls.comps.data(), UU_KDXRC1.i(uurc1::PLEVEL), f.x.data(), f.hl, &d, work.data());
+  }
+  return true;
+}
 
-  // The component feeds of the stages that take a feed, in stage order; their number is the
-  // column count of the feed matrix every balance of the inside loop walks.
+// Feed k's parts onto their stages: the stage sums, the wet ends, the per-feed lists, the feed
+// total and the end feeds' temperatures.
+void enter_feed(const Column& c, const Lists& ls, Int k, Feed& f, Real floor, PassLists& p, EndSupply& e,
+                FeedState& fs) {
+  const Int n = c.nstg;
+  f.lstage = f.stage;
+  // An above-stage feed's vapour enters the stage above the one named (below the bottom stage,
+  // NSTG + 1, that is the bottom stage itself).
+  const Int named = c.intv(c.intv(42) + k - 1);
+  const bool vapour = f.vf * f.flow > floor;
+  f.vstage = f.split && f.code == 1 && f.flow >= floor && vapour ? std::clamp<Int>(named - 1, 1, n) : f.stage;
+  const Real lpart = (1.0 - f.vf) * f.flow, vpart = f.vf * f.flow;
+  p.fj(f.lstage) += lpart;
+  p.hj(f.lstage) += lpart * f.hl;
+  p.fj(f.vstage) += vpart;
+  p.hj(f.vstage) += vpart * f.hv;
+  p.nofeed(f.lstage) = 0;
+  p.nofeed(f.vstage) = 0;
+  for (Int i = 1; i <= ls.nctot; ++i) {
+    const size_t a = static_cast<size_t>(i - 1);
+    p.stagefeed[static_cast<size_t>(f.lstage - 1)][a] += lpart * f.x[a];
+    p.stagefeed[static_cast<size_t>(f.vstage - 1)][a] += vpart * f.y[a];
+    p.composite(i) += f.flow * f.z[a];
+  }
+  // The ends are wet only where a part with flow arrives.
+  if (f.split) {
+    if (f.lstage == 1 && lpart > floor) e.top_liquid = true;
+    if (f.vstage == n && vpart > floor) e.bottom_vapour = true;
+  } else if (f.flow > floor) {
+    if (f.stage == 1 && f.code != 5) e.top_liquid = true;
+    if (f.stage == n && f.code != 6) e.bottom_vapour = true;
+  }
+  p.ls1(k) = f.lstage;
+  p.ls2(k) = f.vstage;
+  p.vfs(k) = f.vf;
+  p.hls(k) = f.hl;
+  p.hvs(k) = f.hv;
+  p.flows(k) = f.flow;
+  p.fb(k) = f.flow;
+  for (Int i = 1; i <= ls.nctot; ++i) {
+    const size_t a = static_cast<size_t>(i - 1);
+    p.xs((k - 1) * ls.nctot + i) = f.x[a];
+    p.ys((k - 1) * ls.nctot + i) = f.y[a];
+    p.zs((k - 1) * ls.nctot + i) = f.z[a];
+  }
+  KDXR_KDXRC5.r(kdxrc5::FTOT) += f.flow;
+  if (f.lstage == 1 || f.vstage == 1) fs.tfeed1 = fs.tfeed1 > 0.0 ? std::min(fs.tfeed1, f.t) : f.t;
+  if (f.lstage == n || f.vstage == n)
+    fs.tfeedn = fs.tfeedn < DMS_RGLOB.r(dmsw::RMISS) ? std::max(fs.tfeedn, f.t) : f.t;
+}
+
+// Step 5: a feed below its stage pressure, reported once for the block's input.
+void low_pressure_check(const Column& c, Int k, const Feed& f, Real pj, const std::string& id, FeedState& fs) {
+  if (!(pj > 0.0 && f.p / pj < 0.99)) return;
+  const Int im = DMS_GLOBAL.i(dmsw::IMISS);
+  fs.low_pressure = true;
+  const Int pos = c.intv(76);
+  const bool markable = pos != im && pos >= 1 && pos + k - 1 <= c.intv.size();
+  if (!UU_STEXTR.on(1) && (!markable || c.intv(pos + k - 1) == 0)) {
+    block_message(c.routine, 3, c.three ? 7250 : 7260,
+                  {"FEED PRESSURE " + G(f.p, 12, 5) + " (N/SQM) OF STREAM " + id,
+                   "IS LOWER THAN STAGE " + I(f.lstage, 3) + " PRESSURE " + G(pj, 12, 5) + " (N/SQM)."});
+    if (markable) c.intv(pos + k - 1) = 1;
+  }
+}
+
+// Step 6: feed k's part of the D:F/B:F sums.
+void ratio_sums(const Lists& ls, const RatioBasis& r, Int k, const Feed& f, PassLists& p, FeedState& fs) {
+  if (!r.feeds[static_cast<size_t>(k - 1)]) return;
+  std::vector<Int> idx;
+  std::vector<Real> fl;
+  Real mole = 0.0;
+  for (Int at : r.comps) {
+    idx.push_back(ls.comps(at));
+    fl.push_back(f.flow * f.z[static_cast<size_t>(at - 1)]);
+    mole += fl.back();
+  }
+  const Int m = static_cast<Int>(idx.size());
+  Real inbasis = mole;
+  if (r.basis == 1) inbasis = RDMWSM(m, idx.data(), fl.data());
+  if (r.basis == 2) inbasis = RDVLSM(m, idx.data(), fl.data());
+  KDXR_KDXRC5.r(9) += inbasis;
+  // The readers of a varied feed move the total by weight x change of flow.
+  if (p.weights.size() >= k && f.flow > 0.0) p.weights(k) = inbasis / f.flow;
+  if (r.basis != 0) fs.dfmole += mole;
+  KDXR_KDXRC5.r(13) += f.flow;
+  KDXR_KDXRC5.r(14) += f.flow * PPUTL_AVEMW(&ls.nctot, ls.comps.data(), f.z.data());
+  KDXR_KDXRC5.r(15) += f.flow * PPUTL_AVEVL(&ls.nctot, ls.comps.data(), f.z.data());
+}
+
+// The component feeds of the stages that take a feed, in stage order; their number is the column
+// count of the feed matrix every balance of the inside loop walks.
+void feed_matrix(const Column& c, const Lists& ls, const PassLists& p) {
+  const Int n = c.nstg;
   Int ncols = 0;
-  for (Int j = 1; j <= n; ++j) ncols += on(nofeed(j)) ? 0 : 1;
+  for (Int j = 1; j <= n; ++j) ncols += on(p.nofeed(j)) ? 0 : 1;
   KDXR_KDXC32.i(4) = ncols;
   RVec cf = c.rarr(KDXR_RDWORK.i(3), ls.nctot * ncols);
   Int col = 0;
   for (Int j = 1; j <= n; ++j) {
-    if (on(nofeed(j))) continue;
+    if (on(p.nofeed(j))) continue;
     ++col;
     for (Int i = 1; i <= ls.nctot; ++i)
-      cf((col - 1) * ls.nctot + i) = stagefeed[static_cast<size_t>(j - 1)][static_cast<size_t>(i - 1)];
+      cf((col - 1) * ls.nctot + i) = p.stagefeed[static_cast<size_t>(j - 1)][static_cast<size_t>(i - 1)];
   }
+}
 
-  // Totals and scales.
+// The feed totals and the flow floors and step bounds scaled from them.
+void totals_and_scales(const Column& c, const Lists& ls, const PassLists& p) {
   const Real ftot = KDXR_KDXRC5.r(kdxrc5::FTOT), s = UU_KDXRC7.r(27);
   KDXR_KDXRC5.r(kdxrc5::LFLOOR) = ftot * s;
   KDXR_KDXRC5.r(kdxrc5::VFLOOR) = ftot * s;
@@ -574,9 +596,50 @@ void feed_pass(const Column& c, bool print, EndSupply& e, FeedState& fs) {
   KDXR_KDXRC5.r(kdxrc5::LSTEPUP) = s != 0.0 ? ftot / s : ftot;
   KDXR_RDLMNT.r(1) = 0.01 * KDXR_KDXRC5.r(kdxrc5::LFLOOR);
   Real mass = 0.0;
-  for (Int i = 1; i <= ls.nctot; ++i) mass += CMPMW(ls.comps(i)) * composite(i);
+  for (Int i = 1; i <= ls.nctot; ++i) mass += CMPMW(ls.comps(i)) * p.composite(i);
   DU_RDREA4.r(1) = mass;
-  UU_KDXRC1.i(uurc1::SCRATCH) -= n * ls.nctot;
+  UU_KDXRC1.i(uurc1::SCRATCH) -= c.nstg * ls.nctot;
+}
+
+}  // namespace
+
+void feed_pass(const Column& c, bool print, EndSupply& e, FeedState& fs) {
+  const Int n = c.nstg, nodes = std::max(n, TPSR_RD3X1.i(rd3x1::NENTRY));
+  Lists ls;
+  ls.ncomp = DMS_NCOMP.i(dmsw::NCOMP);
+  ls.ncc = c.ncc;
+  ls.nctot = std::max(KDXR_RDNSLD.i(words::NCTOT), c.ncc);
+  ls.comps = c.intv.sub(KDXR_RDINDX.i(rdindx::COMPS), ls.nctot);
+  const bool eo_eval = UU_STEXTR.on(stextr::EO);
+  const Real floor = eo_eval ? 1e-30 : DMS_RGLOB.r(dmsw::FLOOR);
+  RVec pstage = c.realv.sub(KDXR_RDINDX.i(rdindx::P), n);
+  // Whether a feed is split by a flash is part of the column's structure: in equation-oriented
+  // evaluation the stage pressures are the state the engine last handed in (kept from call to
+  // call), so the split is decided on the input's profile (INTV 1682), as the column's own run
+  // decides it, and the open system keeps one shape from call to call.
+  const Int pin = c.intv(1682);
+  const RVec psplit = eo_eval && pin >= 1 && pin + n - 1 <= c.realv.size() ? c.realv.sub(pin, n) : pstage;
+
+  PassLists p = empty_lists(c, ls, nodes, fs);
+  const RatioBasis r = ratio_basis(c, ls);
+  if (print) {
+    for (int k = 0; k < 4; ++k) history("");
+    history(kIndent + "**** FEED SUMMARY FOR " + unpack_words(c.blockid, 2) + " ****");
+    history("");
+    history("");
+  }
+  std::vector<Feed> feeds(static_cast<size_t>(c.nfeed));
+  for (Int k = 1; k <= c.nfeed; ++k) {
+    Feed& f = feeds[static_cast<size_t>(k - 1)];
+    std::string id;
+    if (!read_feed(c, ls, k, psplit, fs, f, id, floor)) continue;
+    enter_feed(c, ls, k, f, floor, p, e, fs);
+    low_pressure_check(c, k, f, psplit(f.stage), id, fs);
+    ratio_sums(ls, r, k, f, p, fs);
+    if (print) summary(k, ls, f);
+  }
+  feed_matrix(c, ls, p);
+  totals_and_scales(c, ls, p);
 }
 
 void feed_rates(const Column& c, const SpecState& s, const FeedState& fs) {
