@@ -224,6 +224,187 @@ bool draws_from(const Net& c, Int stage, int a, int b) {
   return false;
 }
 
+// The side-product basis codes of the four phases, one per stage.
+struct Marks {
+  IVec l, l1, l2, v;
+};
+
+// Marks of total draw-offs. A mark added here is 20, so that it comes off again at the end while
+// a mark of the product pass (10) stays.
+void mark_total_draws(const Net& c, Marks& m, Int nout, const Int* outstage, const Int* outphase) {
+  for (Int i = 1; i <= nout; ++i) {
+    const Int s = outstage[i - 1], ph = outphase[i - 1];
+    if (s == c.imiss || s < 1 || s > c.nstg) continue;
+    IVec* bas = ph == 4 ? &m.l : ph == 5 ? &m.v : (c.three && ph == 6) ? &m.l1 : (c.three && ph == 7) ? &m.l2 : nullptr;
+    if (bas && bas->data() != nullptr && (*bas)(s) < 10) (*bas)(s) += 20;
+  }
+}
+
+// Only the marks added here come off.
+void unmark_total_draws(const Net& c, Marks& m) {
+  for (IVec* bas : {&m.l, &m.l1, &m.l2, &m.v})
+    for (Int j = 1; bas->data() != nullptr && j <= c.nstg; ++j)
+      if ((*bas)(j) >= 20) (*bas)(j) -= 20;
+}
+
+// The top stage's free water in a two-phase column: its product, the pumparounds drawing it, then
+// stage 2.
+void free_water_list(const Net& c, Out& o2) {
+  o2.open(1);
+  const Int first = o2.pos;
+  o2.add(0, c.miss);
+  bool ended = false;
+  for (Int p = 1; p <= c.npa && !ended; ++p) {
+    if (c.draw(p) != 1 || (c.phase(p) != 0 && c.phase(p) != 3)) continue;
+    if (c.total(p)) {
+      o2.add(c.p0 + p, 1.0);
+      ended = true;
+    } else {
+      o2.add(c.p0 + p, c.miss);
+    }
+  }
+  if (!ended) {
+    o2.add(2, c.miss);
+    if (o2.pos - first >= 3) o2.sort_receivers(1);
+  }
+  o2.close(1);
+}
+
+// The outgoing lists of every stage; a stage whose liquid goes to a decanter sends it to the next
+// decanter node.
+void stage_lists(const Net& c, const Marks& m, Out& ol, Out& o2, Out& ov) {
+  Int k = c.nstg;
+  for (Int j = 1; j <= c.nstg; ++j) {
+    if (!on(c.flag(j))) ++k;
+    liquid_list(c, ol, j, k, marked(m.l, j) || (c.three && marked(m.l1, j)), 2);
+    if (c.three)
+      liquid_list(c, o2, j, k, marked(m.l, j) || marked(m.l2, j), 3);
+    else if (c.fw && j == 1)
+      free_water_list(c, o2);
+    else
+      empty_list(o2, j);
+    vapour_list(c, ov, j, marked(m.v, j));
+  }
+}
+
+// The decanter nodes in node order, with their return splits; a decanter of code 2 keeps its
+// solids off its liquid's split.
+void decanter_lists(const Net& c, Out& ol, Out& o2, Out& ov, RVec split1, RVec split2, IVec nodeflags, Int nret1,
+                    Int nret2) {
+  const Int base1 = ol.pos - 1, base2 = o2.pos - 1;
+  const IVec& intv = c.intv;
+  Int d = c.nstg;
+  for (Int j = 1; j <= c.nstg && c.ndec > 0; ++j) {
+    if (on(c.flag(j))) continue;
+    ++d;
+    Int kdec = 0;
+    for (Int q = 1; q <= c.ndec; ++q)
+      if (intv(intv(50) + q - 1) == j) kdec = q;
+    if (kdec == 0) {
+      empty_list(ol, d);
+      empty_list(o2, d);
+      empty_list(ov, d);
+      continue;
+    }
+    if (intv(intv(60) + kdec - 1) == 2) nodeflags(d) = 0;
+    decanter_list(c, ol, split1, base1, d, j, c.realv(intv(57) + kdec - 1), intv(856), intv(857), nret1);
+    if (c.three)
+      decanter_list(c, o2, split2, base2, d, j, c.realv(intv(52) + kdec - 1), intv(860), intv(861), nret2);
+    else
+      empty_list(o2, d);
+    empty_list(ov, d);
+  }
+  for (++d; d <= c.p0; ++d) {
+    empty_list(ol, d);
+    empty_list(o2, d);
+    empty_list(ov, d);
+  }
+}
+
+// The pumparound nodes: each returns the phases it carries to its return node.
+void pumparound_lists(const Net& c, Out& ol, Out& o2, Out& ov) {
+  for (Int p = 1; p <= c.npa; ++p) {
+    const Int n = c.p0 + p, r = c.return_node(p), code = c.intv(KDXR_RDINDX.i(37) + p - 1);
+    const Int h = c.returned_phase(p);
+    ol.open(n);
+    if (code >= 2 || h == 0 || h == 2) {
+      ol.add(0, c.miss);
+      ol.add(r, c.miss);
+    }
+    ol.close(n);
+    o2.open(n);
+    const bool subcooled_fw = !c.three && p == c.npa && PXDN_RDR3X4.on(rdr3x4::TOP_LOOP) && c.fw;
+    if ((c.three && (code >= 2 || h == 0 || h == 3)) || subcooled_fw) {
+      o2.add(0, c.miss);
+      o2.add(r, c.miss);
+    }
+    o2.close(n);
+    ov.open(n);
+    if (code >= 2 || h == 1) {
+      ov.add(0, c.miss);
+      ov.add(c.vapour_return(p), c.miss);
+    }
+    ov.close(n);
+  }
+}
+
+// The top node and the receiver of its liquid (KDXR_RDR3X6 words 1 and 2). Returns the top node.
+Int top_nodes(Net& c, Out& ol, Out& o2, bool second) {
+  const Int candidate = on(c.flag(1)) ? 1 : c.nstg + 1;
+  Int top = candidate, reflux;
+  if (!PXDN_RDR3X4.on(rdr3x4::TOP_LOOP)) {
+    reflux = candidate == 1 ? pumparound_rule(c) : 2;
+  } else if (UU_KDXRC1.i(24) == 0) {
+    top = c.n;
+    reflux = 2;
+  } else {
+    reflux = c.n;
+    ol.frac(ol.start(candidate) + 1) = c.miss;
+    ol.frac(ol.start(c.n) + 1) = 1.0;
+    if (second) {
+      if (o2.start(candidate + 1) - o2.start(candidate) >= 2) o2.frac(o2.start(candidate) + 1) = c.miss;
+      if (o2.start(c.n + 1) - o2.start(c.n) >= 2) o2.frac(o2.start(c.n) + 1) = 1.0;
+    }
+  }
+  KDXR_RDR3X6.i(1) = top;
+  KDXR_RDR3X6.i(2) = reflux;
+  c.stagemap(1) = top;
+  return top;
+}
+
+// The fixed product fractions of the end nodes: the whole bottom liquid and top vapour leave where
+// no pumparound draws them, and the top's free water leaves by the reflux ratio of the water.
+void end_fractions(const Net& c, Out& ol, Out& o2, Out& ov, Int top, Int bottom) {
+  if (!draws_from(c, c.nstg, 0, 2) && !c.reversed && ol.start(bottom + 1) > ol.start(bottom))
+    ol.frac(ol.start(bottom)) = 1.0;
+  if (c.three && !draws_from(c, c.nstg, 0, 3) && !c.reversed && o2.start(bottom + 1) > o2.start(bottom))
+    o2.frac(o2.start(bottom)) = 1.0;
+  if (!draws_from(c, 1, 1, 1) && ov.start(2) > ov.start(1)) ov.frac(ov.start(1)) = 1.0;
+  if (!c.three && c.fw) {
+    const Real floor = DMS_RGLOB.r(dmsw::FLOOR);
+    if (std::abs(KDXR_KDXRC4.r(kdxrc4::RDV) - 1.0) > floor && std::abs(KDXR_RDRBAS.r(9) - 1.0) > floor &&
+        std::abs(KDXR_RDRBAS.r(10) - 1.0) > floor && o2.start(top + 1) > o2.start(top))
+      o2.frac(o2.start(top)) = 1.0 / (1.0 + UU_KDXC11.r(7));
+  }
+}
+
+// The bottom node and the receiver of its vapour (KDXR_RDR3X6 words 3 and 4).
+void bottom_nodes(const Net& c, Int bottom) {
+  const Int bcode = UU_KDXC17.i(kdxc17::BOTTOM);
+  KDXR_RDR3X6.i(3) = (bcode == 2 || bcode == 5) ? (PXDN_RDR3X4.on(rdr3x4::TOP_LOOP) ? c.n - 1 : c.n) : bottom;
+  Int below = UU_KDXRC1.i(uurc1::NSTGM1);
+  if (c.reversed) {
+    below = c.nstg - 2;
+  } else if (bottom == c.nstg) {
+    for (Int p = 1; p <= c.npa; ++p)
+      if (c.draw(p) == c.nstg && c.phase(p) == 1 && c.total(p)) {
+        below = c.vapour_return(p);
+        break;
+      }
+  }
+  KDXR_RDR3X6.i(4) = below;
+}
+
 }  // namespace
 
 void RDSTRD(Int* inl_start, Int* inl_src, Int* inl_pos, Int* in2_start, Int* in2_src, Int* in2_pos,
@@ -249,20 +430,12 @@ void RDSTRD(Int* inl_start, Int* inl_src, Int* inl_pos, Int* in2_start, Int* in2
   c.flag = IVec(const_cast<Int*>(stageflag), c.nstg);
   c.pacodes = IVec(const_cast<Int*>(pacodes), c.npa > 0 && pacodes != nullptr ? c.npa * c.rowlen : 0);
   c.stagemap = IVec(stagemap, c.n);
-  IVec bl(basl, c.nstg), b1(bas1, c.nstg), b2(bas2, c.nstg), bv(basv, c.nstg);
+  Marks m{IVec(basl, c.nstg), IVec(bas1, c.nstg), IVec(bas2, c.nstg), IVec(basv, c.nstg)};
 
   Int nret1 = c.ndec > 0 ? intv(858) : 0, nret2 = c.ndec > 0 && c.three ? intv(862) : 0;
   if (nret1 < 0 || nret1 == c.imiss) nret1 = 0;
   if (nret2 < 0 || nret2 == c.imiss) nret2 = 0;
-
-  // Marks of total draw-offs. A mark added here is 20, so that it comes off again at the end
-  // while a mark of the product pass (10) stays.
-  for (Int i = 1; i <= nout; ++i) {
-    const Int s = outstage[i - 1], ph = outphase[i - 1];
-    if (s == c.imiss || s < 1 || s > c.nstg) continue;
-    IVec* bas = ph == 4 ? &bl : ph == 5 ? &bv : (c.three && ph == 6) ? &b1 : (c.three && ph == 7) ? &b2 : nullptr;
-    if (bas && bas->data() != nullptr && (*bas)(s) < 10) (*bas)(s) += 20;
-  }
+  mark_total_draws(c, m, nout, outstage, outphase);
 
   // Capacity of the node arrays: a stage lists its product, its pumparounds and a neighbour; a
   // decanter its product and returns; a pumparound its product and return.
@@ -272,99 +445,16 @@ void RDSTRD(Int* inl_start, Int* inl_src, Int* inl_pos, Int* in2_start, Int* in2
   Out ov{IVec(outv_start, c.n + 1), IVec(outv_node, cap), RVec(outv_frac, cap)};
   ol.start(1) = o2.start(1) = ov.start(1) = 1;
   const bool second = c.three || c.fw;
-
-  // Stages.
-  Int k = c.nstg;
-  for (Int j = 1; j <= c.nstg; ++j) {
-    if (!on(c.flag(j))) ++k;
-    liquid_list(c, ol, j, k, marked(bl, j) || (c.three && marked(b1, j)), 2);
-    if (c.three) {
-      liquid_list(c, o2, j, k, marked(bl, j) || marked(b2, j), 3);
-    } else if (c.fw && j == 1) {
-      o2.open(1);
-      const Int first = o2.pos;
-      o2.add(0, c.miss);
-      bool ended = false;
-      for (Int p = 1; p <= c.npa && !ended; ++p) {
-        if (c.draw(p) != 1 || (c.phase(p) != 0 && c.phase(p) != 3)) continue;
-        if (c.total(p)) {
-          o2.add(c.p0 + p, 1.0);
-          ended = true;
-        } else {
-          o2.add(c.p0 + p, c.miss);
-        }
-      }
-      if (!ended) {
-        o2.add(2, c.miss);
-        if (o2.pos - first >= 3) o2.sort_receivers(1);
-      }
-      o2.close(1);
-    } else {
-      empty_list(o2, j);
-    }
-    vapour_list(c, ov, j, marked(bv, j));
-  }
+  stage_lists(c, m, ol, o2, ov);
 
   // Per-node logical list: a node's solids follow its liquid's split fractions (a decanter of
-  // code 2 below excepted), in a two-phase column too: there the crystals a stage forms would
-  // otherwise leave it with nothing to take them on to the stage below.
+  // code 2 excepted), in a two-phase column too: there the crystals a stage forms would otherwise
+  // leave it with nothing to take them on to the stage below.
   IVec nodeflags(nodeout, c.n);
   for (Int n = 1; n <= c.n; ++n) nodeflags(n) = -1;
-
-  // Decanters, in node order.
-  const Int base1 = ol.pos - 1, base2 = o2.pos - 1;
-  RVec split1(dsplit1, c.ndec * (nret1 + 2) + 1), split2(dsplit2, c.ndec * (nret2 + 2) + 1);
-  Int d = c.nstg;
-  for (Int j = 1; j <= c.nstg && c.ndec > 0; ++j) {
-    if (on(c.flag(j))) continue;
-    ++d;
-    Int kdec = 0;
-    for (Int q = 1; q <= c.ndec; ++q)
-      if (intv(intv(50) + q - 1) == j) kdec = q;
-    if (kdec == 0) {
-      empty_list(ol, d);
-      empty_list(o2, d);
-      empty_list(ov, d);
-      continue;
-    }
-    if (intv(intv(60) + kdec - 1) == 2) nodeflags(d) = 0;
-    decanter_list(c, ol, split1, base1, d, j, realv(intv(57) + kdec - 1), intv(856), intv(857), nret1);
-    if (c.three)
-      decanter_list(c, o2, split2, base2, d, j, realv(intv(52) + kdec - 1), intv(860), intv(861), nret2);
-    else
-      empty_list(o2, d);
-    empty_list(ov, d);
-  }
-  for (++d; d <= c.p0; ++d) {
-    empty_list(ol, d);
-    empty_list(o2, d);
-    empty_list(ov, d);
-  }
-
-  // Pumparound nodes.
-  for (Int p = 1; p <= c.npa; ++p) {
-    const Int n = c.p0 + p, r = c.return_node(p), code = intv(KDXR_RDINDX.i(37) + p - 1);
-    const Int h = c.returned_phase(p);
-    ol.open(n);
-    if (code >= 2 || h == 0 || h == 2) {
-      ol.add(0, c.miss);
-      ol.add(r, c.miss);
-    }
-    ol.close(n);
-    o2.open(n);
-    const bool subcooled_fw = !c.three && p == c.npa && PXDN_RDR3X4.on(rdr3x4::TOP_LOOP) && c.fw;
-    if ((c.three && (code >= 2 || h == 0 || h == 3)) || subcooled_fw) {
-      o2.add(0, c.miss);
-      o2.add(r, c.miss);
-    }
-    o2.close(n);
-    ov.open(n);
-    if (code >= 2 || h == 1) {
-      ov.add(0, c.miss);
-      ov.add(c.vapour_return(p), c.miss);
-    }
-    ov.close(n);
-  }
+  decanter_lists(c, ol, o2, ov, RVec(dsplit1, c.ndec * (nret1 + 2) + 1), RVec(dsplit2, c.ndec * (nret2 + 2) + 1),
+                 nodeflags, nret1, nret2);
+  pumparound_lists(c, ol, o2, ov);
 
   // Incoming lists.
   In il{IVec(inl_start, c.n + 1), IVec(inl_src, cap), IVec(inl_pos, cap)};
@@ -375,59 +465,12 @@ void RDSTRD(Int* inl_start, Int* inl_src, Int* inl_pos, Int* in2_start, Int* in2
     In i2{IVec(in2_start, c.n + 1), IVec(in2_src, cap), IVec(in2_pos, cap)};
     incoming(c, o2, i2);
   }
+  unmark_total_draws(c, m);
 
-  // Only the marks added here come off.
-  for (IVec* bas : {&bl, &b1, &b2, &bv})
-    for (Int j = 1; bas->data() != nullptr && j <= c.nstg; ++j)
-      if ((*bas)(j) >= 20) (*bas)(j) -= 20;
-
-  // End nodes and fixed fractions.
-  const Int candidate = on(c.flag(1)) ? 1 : c.nstg + 1;
-  Int top = candidate, reflux;
-  if (!PXDN_RDR3X4.on(rdr3x4::TOP_LOOP)) {
-    reflux = candidate == 1 ? pumparound_rule(c) : 2;
-  } else if (UU_KDXRC1.i(24) == 0) {
-    top = c.n;
-    reflux = 2;
-  } else {
-    reflux = c.n;
-    ol.frac(ol.start(candidate) + 1) = c.miss;
-    ol.frac(ol.start(c.n) + 1) = 1.0;
-    if (second) {
-      if (o2.start(candidate + 1) - o2.start(candidate) >= 2) o2.frac(o2.start(candidate) + 1) = c.miss;
-      if (o2.start(c.n + 1) - o2.start(c.n) >= 2) o2.frac(o2.start(c.n) + 1) = 1.0;
-    }
-  }
-  KDXR_RDR3X6.i(1) = top;
-  KDXR_RDR3X6.i(2) = reflux;
-  c.stagemap(1) = top;
-
+  const Int top = top_nodes(c, ol, o2, second);
   const Int bottom = on(c.flag(c.nstg)) ? c.nstg : c.p0;
-  if (!draws_from(c, c.nstg, 0, 2) && !c.reversed && ol.start(bottom + 1) > ol.start(bottom))
-    ol.frac(ol.start(bottom)) = 1.0;
-  if (c.three && !draws_from(c, c.nstg, 0, 3) && !c.reversed && o2.start(bottom + 1) > o2.start(bottom))
-    o2.frac(o2.start(bottom)) = 1.0;
-  if (!draws_from(c, 1, 1, 1) && ov.start(2) > ov.start(1)) ov.frac(ov.start(1)) = 1.0;
-  if (!c.three && c.fw) {
-    const Real floor = DMS_RGLOB.r(dmsw::FLOOR);
-    if (std::abs(KDXR_KDXRC4.r(kdxrc4::RDV) - 1.0) > floor && std::abs(KDXR_RDRBAS.r(9) - 1.0) > floor &&
-        std::abs(KDXR_RDRBAS.r(10) - 1.0) > floor && o2.start(top + 1) > o2.start(top))
-      o2.frac(o2.start(top)) = 1.0 / (1.0 + UU_KDXC11.r(7));
-  }
-
-  const Int bcode = UU_KDXC17.i(kdxc17::BOTTOM);
-  KDXR_RDR3X6.i(3) = (bcode == 2 || bcode == 5) ? (PXDN_RDR3X4.on(rdr3x4::TOP_LOOP) ? c.n - 1 : c.n) : bottom;
-  Int below = UU_KDXRC1.i(uurc1::NSTGM1);
-  if (c.reversed) {
-    below = c.nstg - 2;
-  } else if (bottom == c.nstg) {
-    for (Int p = 1; p <= c.npa; ++p)
-      if (c.draw(p) == c.nstg && c.phase(p) == 1 && c.total(p)) {
-        below = c.vapour_return(p);
-        break;
-      }
-  }
-  KDXR_RDR3X6.i(4) = below;
+  end_fractions(c, ol, o2, ov, top, bottom);
+  bottom_nodes(c, bottom);
 }
 
 }  // namespace kdx
