@@ -18,6 +18,15 @@ klu_l_symbolic* sym(void* p) { return static_cast<klu_l_symbolic*>(p); }
 klu_l_numeric* num(void* p) { return static_cast<klu_l_numeric*>(p); }
 // Below this reciprocal pivot ratio the factors carry no digits worth solving with.
 constexpr Real kSingularRcond = 1e-15;
+// The threshold tried before full partial pivoting when a permissive one left a tiny pivot
+// ratio: each elimination step grows an entry at most elevenfold.
+constexpr Real kFirmThreshold = 0.1;
+// Factors kept under that threshold: their pivot growth (KLU's reciprocal) at most 1e8, so that
+// the solve's backward error stays near 1e-8, and the matrix's 1-norm condition estimated from
+// them (Hager and Higham) at most 1e13, a hundred times inside the pivot ratio's limit, so that
+// a matrix those factors keep is one full partial pivoting would keep too.
+constexpr Real kStableGrowth = 1e-8;
+constexpr Real kRegularRcond = 1e-13;
 // Sweeps of the equilibration: each halves the spread of the row and column maxima (in their
 // logarithms), so a few suffice; the sweeps stop once every maximum lies in [1/4, 2).
 constexpr int kEquilibrationSweeps = 20;
@@ -54,6 +63,7 @@ void SparseLu::clear() {
   last_cols_.clear();
   last_pos_.clear();
   rcond_ = 0.0;
+  threshold_ = 0.0;
   full_rank_ = false;
   rscale_.clear();
   cscale_.clear();
@@ -198,19 +208,42 @@ LuStatus SparseLu::factor(Real tol) {
   if (e != LuStatus::numerically_singular || c.tol >= 1.0) return e;
   // A threshold below 1 keeps a small diagonal pivot for sparsity's sake, and the growth behind
   // it can leave a pivot ratio far below the matrix's own reciprocal condition (the 200-stage
-  // generated splitter's first rigorous Jacobian: 4e-17, then 4e-3 with the largest pivot of
-  // each column). The verdict stands only for the factors of full partial pivoting.
+  // generated splitter's first rigorous Jacobian: 7e-17 at 1e-4, growth 3e12, yet a condition
+  // of 4e8). A firmer threshold bounds the growth and mostly keeps the sparse order (fill 1.08x
+  // there, against 12x with the largest pivot of each column): factors that are stable and show
+  // the matrix well conditioned are kept. Anything else is judged only on the factors of full
+  // partial pivoting, as a matrix that may well be singular always was.
   p = num(numeric_);
   klu_l_free_numeric(&p, &klu_->common);
   numeric_ = nullptr;
+  if (c.tol < kFirmThreshold) {
+    c.tol = kFirmThreshold;
+    numeric_ = klu_l_factor(ap_.data(), ai_.data(), ax_.data(), sym(symbolic_), &c);
+    if (!numeric_) return c.status == KLU_OUT_OF_MEMORY ? LuStatus::out_of_memory : LuStatus::numerically_singular;
+    if (stable_and_regular()) return judge_factor();
+    p = num(numeric_);
+    klu_l_free_numeric(&p, &klu_->common);
+    numeric_ = nullptr;
+  }
   c.tol = 1.0;
   numeric_ = klu_l_factor(ap_.data(), ai_.data(), ax_.data(), sym(symbolic_), &c);
   if (!numeric_) return c.status == KLU_OUT_OF_MEMORY ? LuStatus::out_of_memory : LuStatus::numerically_singular;
   return judge_factor();
 }
 
+bool SparseLu::stable_and_regular() {
+  auto& c = klu_->common;
+  if (c.status == KLU_SINGULAR) return false;
+  if (!klu_l_rgrowth(ap_.data(), ai_.data(), ax_.data(), sym(symbolic_), num(numeric_), &c) ||
+      !(c.rgrowth >= kStableGrowth))
+    return false;
+  if (!klu_l_condest(ap_.data(), ax_.data(), sym(symbolic_), num(numeric_), &c)) return false;
+  return c.condest * kRegularRcond <= 1.0;
+}
+
 LuStatus SparseLu::judge_factor() {
   auto& c = klu_->common;
+  threshold_ = c.tol;
   if (c.status == KLU_SINGULAR) {
     rcond_ = 0.0;
     return LuStatus::numerically_singular;

@@ -42,8 +42,10 @@ class SparseLu {
   // A factorisation judged numerically singular is made again with rows and columns equilibrated
   // (powers of two, so the scaling itself rounds nothing), whose pivots and singularity test see
   // the matrix as its structure, not its units, makes it; the answers stay those of the unscaled
-  // system. Still judged singular under a threshold below 1, it is factorised once more with full
-  // partial pivoting, whose verdict stands. A matrix that factorises as it stands is left as it is.
+  // system. Still judged singular under a threshold below 0.1, it is factorised under 0.1 and kept
+  // when those factors are stable and their condition estimate shows the matrix regular; else
+  // once more with full partial pivoting, whose verdict stands. A matrix that factorises as it
+  // stands is left as it is.
   void set_equilibrate(bool on) { equilibrate_ = on; }
   // Every factorisation equilibrated, not only one judged singular: for a system whose rows mix
   // entries tens of orders apart (a trace's equilibrium row, its K-value 1e26, beside the
@@ -55,6 +57,7 @@ class SparseLu {
   Int n() const { return n_; }
   Int factor_entries() const;  // nonzeros of L + U (+ off-diagonal blocks)
   Real rcond() const { return rcond_; }
+  Real threshold() const { return threshold_; }  // the pivoting threshold of the kept factors
   void clear();
 
  private:
@@ -68,6 +71,7 @@ class SparseLu {
   std::unordered_map<Int, Int> where_;  // row*(n+1)+col -> position in ai_/ax_
   std::vector<Int> last_rows_, last_cols_, last_pos_;
   Real rcond_ = 0.0;
+  Real threshold_ = 0.0;
   bool full_rank_ = false;  // the analysed pattern has a transversal
   bool equilibrate_ = false;
   bool always_ = false;
@@ -78,6 +82,7 @@ class SparseLu {
   LuStatus scatter(Int nz, const Int* rows, const Int* cols, const Real* vals);
   LuStatus factor(Real tol);  // a fresh factorisation on the kept analysis
   LuStatus judge_factor();
+  bool stable_and_regular();  // the factors' growth is bounded and their condition estimate sound
   void equilibrate();
 };
 

@@ -470,3 +470,82 @@ TEST(ContrlTest, DirectionNullToWorkingPrecisionIsLeftOut) {
   EXPECT_NEAR(y[0], -1.0, 1e-6);
   EXPECT_NEAR(y[1], 3.0, 1e-6);
 }
+
+namespace {
+// A Newton-like system in two parts that the block-triangular form keeps apart. The arrow: 40
+// unknowns on a unit diagonal, each tied to a last unknown by entries of 2 in its row and
+// column, so that a diagonal pivot is half its column's largest entry; taking the largest
+// instead brings the dense row up and fills the factors. Beside it a small block (`tail`) that
+// sets the case, its rows and columns scaled as a block in other units is.
+constexpr Int kArrow = 40;
+Coo arrow_with(const std::vector<std::vector<Real>>& tail, Real row_scale = 1.0, Real col_scale = 1.0) {
+  Coo m;
+  const Int nt = static_cast<Int>(tail.size());
+  m.n = kArrow + nt;
+  for (Int i = 1; i < kArrow; ++i) {
+    m.add(i, i, 1.0);
+    m.add(i, kArrow, 2.0);
+    m.add(kArrow, i, 2.0);
+  }
+  m.add(kArrow, kArrow, 1.0);
+  for (Int i = 0; i < nt; ++i)
+    for (Int j = 0; j < nt; ++j)
+      if (tail[i][j] != 0.0 || i == j) m.add(kArrow + 1 + i, kArrow + 1 + j, tail[i][j] * row_scale * col_scale);
+  return m;
+}
+}  // namespace
+
+// Factorised under a permissive threshold (1e-12), the tail [[e, 1, 0], [1, 0, 1], [0, 1, 1]]
+// with e = 2^-34 keeps e as its pivot and grows -2^34 after it: a pivot ratio of 3e-21 in a
+// matrix whose condition is a few hundred. Such factors say nothing about the matrix; the
+// firmer threshold's factors are stable, their condition estimate shows the matrix regular, and
+// they keep the arrow's sparse order (full partial pivoting fills it).
+// A matrix singular to working precision, or so near it that the estimate cannot vouch for it,
+// is still judged on the factors of full partial pivoting, as before.
+TEST(SparseLuSingularity, ConditionNotPivotGrowthJudgesTheMatrix) {
+  using kdx::numerics::LuStatus;
+  const Real e = std::ldexp(1.0, -34);
+  const Real d = std::ldexp(1.0, -52);
+  struct Case {
+    const char* what;
+    std::vector<std::vector<Real>> tail;
+    Real row_scale, col_scale;
+    LuStatus status;
+    bool sparse_order;  // kept under the firmer threshold, not full partial pivoting
+    Real accuracy;      // relative error of the solution allowed
+  };
+  const std::vector<Case> cases{
+      {"regular, pivots grown", {{e, 1, 0}, {1, 0, 1}, {0, 1, 1}}, 1.0, 1.0, LuStatus::ok, true, 1e-12},
+      {"regular, badly scaled", {{e, 1, 0}, {1, 0, 1}, {0, 1, 1}}, 1e24, 1e-30, LuStatus::ok, true, 1e-12},
+      // Row 3 = row 1 + row 2: singular whatever the pivoting.
+      {"singular", {{e, 1, 0}, {1, 0, 1}, {1 + e, 1, 1}}, 1.0, 1.0, LuStatus::numerically_singular, false, 0.0},
+      {"singular, badly scaled", {{e, 1, 0}, {1, 0, 1}, {1 + e, 1, 1}}, 1e24, 1e-30, LuStatus::numerically_singular,
+       false, 0.0},
+      // Row 3 = row 1 + row 2 + (0, 0, delta): with delta 2^-52 singular to working precision,
+      // with 1e-9 regular and solved to the digits its condition (about 1e9) leaves.
+      {"near-singular to rounding", {{e, 1, 0}, {1, 0, 1}, {1 + e, 1, 1 + d}}, 1.0, 1.0,
+       LuStatus::numerically_singular, false, 0.0},
+      {"near-singular, regular", {{e, 1, 0}, {1, 0, 1}, {1 + e, 1, 1 + 1e-9}}, 1.0, 1.0, LuStatus::ok, true, 1e-5},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const Coo m = arrow_with(k.tail, k.row_scale, k.col_scale);
+    kdx::numerics::SparseLu lu;
+    lu.set_equilibrate(true);
+    const LuStatus s = lu.analyse_factor(m.n, m.nz(), m.r.data(), m.c.data(), m.v.data(), 1e-12);
+    EXPECT_EQ(s, k.status);
+    if (s != LuStatus::ok) continue;
+    EXPECT_EQ(lu.threshold() < 1.0, k.sparse_order);
+    kdx::numerics::SparseLu full;
+    full.set_equilibrate(true);
+    ASSERT_EQ(full.analyse_factor(m.n, m.nz(), m.r.data(), m.c.data(), m.v.data(), 1.0), LuStatus::ok);
+    if (k.sparse_order) {
+      EXPECT_LT(lu.factor_entries(), full.factor_entries());
+    }
+    std::vector<Real> want(m.n);
+    for (Int j = 0; j < m.n; ++j) want[j] = (1.0 + 0.1 * j) / (j < kArrow ? 1.0 : k.col_scale);
+    std::vector<Real> x = m.mul(want);
+    ASSERT_EQ(lu.solve(x.data()), LuStatus::ok);
+    for (Int j = 0; j < m.n; ++j) EXPECT_NEAR(x[j] / want[j], 1.0, k.accuracy) << "unknown " << j + 1;
+  }
+}
