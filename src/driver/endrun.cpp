@@ -148,7 +148,7 @@ void pumparound_check(Run& r) {
     Int code = (!KDXR_RDELEC.on(1) && PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) && r.blkctl(15) == 0) ? 3 : r.blkctl(15) * 10 + 2;
     // The return's temperature and pressure: the pumparound's result lists when the block lays
     // them out, else the pumparound node's own profile entries, which the lists copy.
-    const Int node = r.intv(intv::NSTG) + (input::given(r.intv(64)) ? r.intv(64) : 0) + k;
+    const Int node = r.intv(intv::NSTG) + (input::given(r.intv(intv::DEC_COUNT)) ? r.intv(intv::DEC_COUNT) : 0) + k;
     const auto result = [&](int list, int profile) {
       const Int at = r.intv(list);
       if (input::given(at) && at >= 1 && at + k - 1 <= r.realv.size()) return r.realv(at + k - 1);
@@ -172,7 +172,7 @@ void pumparound_check(Run& r) {
 
 // Step 5.3: tray and packing sizing and rating.
 void sizing_and_rating(Run& r) {
-  TPSR_RD3X1.i(rd3x1::NDEC) = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) ? r.intv(64) : 0;
+  TPSR_RD3X1.i(rd3x1::NDEC) = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) ? r.intv(intv::DEC_COUNT) : 0;
   section_words(r.realv);
   const Int nstg = r.intv(intv::NSTG);
   Real* pres = input::at(r.realv, KDXR_RDINDX.i(rdindx::P));
@@ -251,7 +251,7 @@ std::vector<std::string> lagging_models_lines(const Run& r, SolveDriver d, const
 }
 
 // No condenser, a reboiler: rich gas fed low, lean oil on top.
-bool reboiled_absorber(const Run& r) { return r.intv(1260) == 0 && r.intv(1261) != 0; }
+bool reboiled_absorber(const Run& r) { return r.intv(intv::CONDENSER_CODE) == 0 && r.intv(intv::REBOILER_CODE) != 0; }
 
 // NONIDEAL's outside loop can settle on simple models that no longer follow the property method
 // (a lean-oil absorber on an equation of state): the loop stopped well short of MAXOL, so a larger
@@ -266,7 +266,7 @@ std::vector<std::string> settled_models_lines(const Run& r, SolveDriver d, const
                                  kIndent + "PROPERTY METHOD HERE: TRY ALGORITHM = \"NEWTON\" OR " + other};
   // An absorber or stripper: the absorber form of STANDARD converged every one measured, while
   // STANDARD alone leaves some (a live-steam stripper) with dried-up stages.
-  if (r.intv(1260) == 0 && r.intv(1261) == 0)
+  if (r.intv(intv::CONDENSER_CODE) == 0 && r.intv(intv::REBOILER_CODE) == 0)
     lines.push_back(kIndent + "A COLUMN WITHOUT CONDENSER AND REBOILER: \"STANDARD\" WITH ABSORBER = \"YES\".");
   return lines;
 }
@@ -470,7 +470,7 @@ bool hot_start_advice(const Run& r) {
 // flow messages before it speak of reflux, boil-up and design specifications, which such a
 // column may not have.
 void absorber_dried_up_advice(const Run& r) {
-  if (r.blkctl(5) != -8 || r.intv(intv::IALG) != intv::SUM_RATES || r.intv(1260) != 0 || r.intv(1261) != 0) return;
+  if (r.blkctl(5) != -8 || r.intv(intv::IALG) != intv::SUM_RATES || r.intv(intv::CONDENSER_CODE) != 0 || r.intv(intv::REBOILER_CODE) != 0) return;
   driver_message(3, 7304, {"SUM-RATES DRIED UP THIS COLUMN WITHOUT CONDENSER AND REBOILER: TRY",
                            "ALGORITHM = \"NEWTON\", OR \"STANDARD\" WITH ABSORBER = \"YES\"."});
 }
@@ -482,7 +482,7 @@ void absorber_dried_up_advice(const Run& r) {
 // out; NEWTON and the absorber form of STANDARD converge such a column from the same start.
 void nonideal_absorber_advice(const Run& r) {
   const Int st = r.blkctl(5);
-  if ((st != -8 && st != -10) || r.intv(intv::IALG) != intv::NONIDEAL || r.intv(1260) != 0 || r.intv(1261) != 0)
+  if ((st != -8 && st != -10) || r.intv(intv::IALG) != intv::NONIDEAL || r.intv(intv::CONDENSER_CODE) != 0 || r.intv(intv::REBOILER_CODE) != 0)
     return;
   driver_message(3, 7307, {"NONIDEAL FAILED ON THIS COLUMN WITHOUT CONDENSER AND REBOILER: TRY",
                            "ALGORITHM = \"NEWTON\", OR \"STANDARD\" WITH ABSORBER = \"YES\"."});

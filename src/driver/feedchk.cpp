@@ -107,10 +107,10 @@ bool stages_ok(Run& r) {
          "IS NOT ALLOWED.  BLOCK BYPASSED."});
     return false;
   }
-  const Int nfeed = r.intv(44);
+  const Int nfeed = r.intv(intv::FEED_COUNT);
   if (nfeed != input::imiss())
     for (Int k = 1; k <= nfeed; ++k) {
-      Int stage = r.intv(r.intv(42) + k - 1);
+      Int stage = r.intv(r.intv(intv::FEED_STAGES) + k - 1);
       if (stage != input::imiss() && stage > nstg + 1) {
         r.blkctl(5) = -3;
         driver_message(1, 1450,
@@ -302,7 +302,7 @@ void remap_stored_profiles(Run& r) {
     r.rows = TPSR_RD3X1.i(rd3x1::NENTRY);
     first = false;
   } else {
-    r.rows = r.intv(345) + TPSR_RDR3X1.i(rdr3x1::NPA) + r.intv(64);
+    r.rows = r.intv(345) + TPSR_RDR3X1.i(rdr3x1::NPA) + r.intv(intv::DEC_COUNT);
     if (VT_VTMODE.i(words::VTCALC) >= 2 && !KDXR_RDREA1.on(words::LNEWTN) && !on(UU_STEXTR.i(stextr::EO)))
       r.rows += (r.r96 ? 1 : 0) + (r.r86 ? 1 : 0);
   }

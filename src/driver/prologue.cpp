@@ -61,8 +61,8 @@ void clear_and_copy(Run& r) {
   if (r.blkctl(20) != 0) r.intv(347) = 1;
   TPSR_ITPSRO.i(1) = r.intv(930);
   TPSR_ITPSRO.i(2) = r.intv(931);
-  KDXR_RDTPSR.i(28) = r.intv(42);
-  KDXR_RDTPSR.i(27) = r.intv(43);
+  KDXR_RDTPSR.i(28) = r.intv(intv::FEED_STAGES);
+  KDXR_RDTPSR.i(27) = r.intv(intv::FEED_CONVENTIONS);
   KDXR_RDTPSR.i(16) = r.intv(493);
   KDXR_RDTPSR.i(20) = r.intv(613);
   TPSR_TPERR.i(2) = 0;
@@ -148,8 +148,8 @@ void counts(Run& r) {
   UU_KDXRC1.i(uurc1::NSTGM2) = nstg - 2;
   TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) = r.intv(intv::NPA);
   TPSR_RD3X1.i(rd3x1::NSTG) = nstg;
-  TPSR_RD3X1.i(rd3x1::NDEC) = r.intv(64);
-  TPSR_RD3X1.i(rd3x1::NSTGD) = nstg + r.intv(64);
+  TPSR_RD3X1.i(rd3x1::NDEC) = r.intv(intv::DEC_COUNT);
+  TPSR_RD3X1.i(rd3x1::NSTGD) = nstg + r.intv(intv::DEC_COUNT);
   PPSTUB_OLIDDX.i(1) = 0;
   UU_KDXRC1.i(10) = 1;
   // The heater count of the current layout, against which a stored profile's is compared.
@@ -292,7 +292,7 @@ void locations(Run& r) {
   KDXR_RDINDX.i(44) = r.intv(889);
   KDXR_RDINDX.i(45) = r.intv(890);
   r.stage_limit = r.intv(412) / 2 - r.intv(intv::NPA) - 3;
-  if (PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) r.stage_limit -= r.intv(64);
+  if (PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) r.stage_limit -= r.intv(intv::DEC_COUNT);
 
   const Int m = input::imiss();
   Int entries = std::min(r.intv(412), 2 * LLEX_RDNBOP.i(1));

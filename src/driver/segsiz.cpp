@@ -162,12 +162,12 @@ void tray_packing_results(Run& r, Int nseg, Int used) {
   Int top = r.intv(761), bottom = r.intv(762), nstg = r.intv(intv::NSTG), nmati = r.nmati;
   Int level = UU_KDXRC1.i(uurc1::LEVEL);
   Int w[8] = {r.intv(459), r.intv(494), r.intv(588), r.intv(614), r.intv(526), r.intv(535), r.intv(660), r.intv(676)};
-  const Int tpos = KDXR_RDINDX.i(8), ppos = KDXR_RDINDX.i(9), fpos = r.intv(42);
+  const Int tpos = KDXR_RDINDX.i(8), ppos = KDXR_RDINDX.i(9), fpos = r.intv(intv::FEED_STAGES);
   if (tpos == m || tpos < 1 || ppos == m || ppos < 1) return;
   std::vector<Int> nofeeds(1, 0);
   const Int* feeds = fpos != m && fpos >= 1 && nmati >= 1 ? &r.intv(fpos) : nofeeds.data();
   Int* req = r.sizreq.size() > 0 ? &r.sizreq(1) : &zero;
-  DU_TPSIZE(&zero, &lintv, &r.intv(1), &lrealv, &r.realv(1), &nseg, &pos, &lsizev, req, &r.sizev(1), &w[0], &w[1],
+  DU_TPSIZE(&zero, &lintv, &r.intv(intv::NSTG), &lrealv, &r.realv(1), &nseg, &pos, &lsizev, req, &r.sizev(1), &w[0], &w[1],
             &w[2], &w[3], &w[4], &w[5], &w[6], &w[7], &top, &bottom, &nstg, &r.realv(tpos), &r.realv(ppos), &nmati,
             feeds, feeds, &used, &level);
 }
@@ -190,7 +190,7 @@ void user_sizing(Run& r, bool rpath, Int f, Int e, Real* block) {
               args::W1(r, UU_KDXC15, 2), args::W2(r, UU_KDXC15, 3), args::W2(r, UU_KDXC15, 8),
               args::W2(r, UU_KDXC15, 7), args::W1(r, KDXR_RDWORK, 6), &path, prof(10), prof(17), prof(18), prof(11),
               list(222), list(224), list(225), list(223), prof(13), prof(14), prof(15), prof(16), prof(8), prof(9),
-              &r.intv(1), &zero, props, LLEX_RDNBOP.data(), &key, &option, &f, &e, block);
+              &r.intv(intv::NSTG), &zero, props, LLEX_RDNBOP.data(), &key, &option, &f, &e, block);
 }
 
 }  // namespace

@@ -230,7 +230,7 @@ void move_decanters(const FtroptColumn& c, const nq::Lists& L, const NqContext& 
   const Int* fbase = c.iw(KDXR_RDWRK2.i(94));
   Int* flag = c.iw(KDXR_WUDL03.i(1));
   Int* code = c.iw(KDXR_WUDL03.i(63));
-  const Int at = c.b.intv(50);
+  const Int at = c.b.intv(intv::DEC_STAGES);
   if (opt.rows() == 0 || !base || !fbase || !flag || !code || at < 1 || at + nd - 1 > c.b.intv.size()) return;
   const Int bb = fbase[ctx.feed - 1];
   for (Int j = 1; j <= nd; ++j) {

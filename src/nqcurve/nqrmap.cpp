@@ -275,7 +275,7 @@ void save_mode(const Areas& a, Int nfeed, Int n1, Int n2) {
     if (pd) pd(j) = saved(kPaDraw, j);
     if (pr) pr(j) = saved(kPaReturn, j);
   }
-  Array dec = a.iv(a.intv(50)), bd = a.w1(KDXR_RDWRK2.i(138));
+  Array dec = a.iv(a.intv(intv::DEC_STAGES)), bd = a.w1(KDXR_RDWRK2.i(138));
   if (three_phase() && dec && bd)
     for (Int j = 1; j <= k.nd; ++j) bd(j) = dec(j);
   // The specification lists: stages and values of the first, stage words of the second.
@@ -471,7 +471,7 @@ void decanters(const Areas& a, const Curve& c, Int nnew, Int move) {
   const Saved& k = kept();
   if (!three_phase()) return;
   Array flag = a.w1(KDXR_WUDL03.i(1)), code = a.w1(KDXR_WUDL03.i(63)), base = a.w1(KDXR_RDWRK2.i(138));
-  Array dec = a.iv(a.intv(50));
+  Array dec = a.iv(a.intv(intv::DEC_STAGES));
   const Int nenew = TPSR_RD3X1.i(rd3x1::NENTRY);
   for (Int i = 1; i <= nenew; ++i) {
     if (flag) flag(i).i = -1;

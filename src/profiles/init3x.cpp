@@ -163,7 +163,7 @@ bool test_off(const Ctx& c, bool volatility) {
   const RVec& rv = c.a.realv;
   const Real tt = rv(volatility ? realv::VOLTEST_T : realv::CONTEST_T);
   const Real limit = rv(volatility ? realv::VCKVOL : realv::VCKCON);
-  return !(tt < c.miss) || limit > 1.0 || (c.a.intv(1260) == 0 && c.a.intv(1261) == 0);
+  return !(tt < c.miss) || limit > 1.0 || (c.a.intv(intv::CONDENSER_CODE) == 0 && c.a.intv(intv::REBOILER_CODE) == 0);
 }
 
 // Step 3.

@@ -15,6 +15,7 @@
 #include "engine/streams/shs.h"
 #include "engine/zini/zini.h"
 #include "src/profiles/profiles.h"
+#include "core/intv_words.h"
 
 namespace kdx {
 
@@ -122,7 +123,7 @@ void PRFRDV(const Int& n, const Int& nc, const Int* complist, const Real* l, con
     if (lo < miss && hi < miss) steps[j - 1] = 0.1 * (hi - lo);
   }
   // Step 4.
-  const Int nout = intv(277) == imiss ? 0 : intv(277), sp = intv(269), pp = intv(270);
+  const Int nout = intv(intv::PRODUCT_COUNT) == imiss ? 0 : intv(intv::PRODUCT_COUNT), sp = intv(intv::PRODUCT_STAGES), pp = intv(intv::PRODUCT_PHASES);
   auto product = [&](Int stage, Int selector) {
     Real r = 0.0;
     Int st = 0;

@@ -20,6 +20,7 @@
 #include "engine/zini/zini.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
+#include "core/intv_words.h"
 
 namespace kdx {
 
@@ -132,7 +133,7 @@ void PRFRST(const Int& nc, const Int& nstg, const Int& /*ncsize*/, IVec intv, RV
   if (KDXR_RDNSLD.i(words::NSOLID) > 0) return;
   if (t == nullptr || l == nullptr || v == nullptr || x == nullptr || y == nullptr) return;
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
-  const Int imiss = DMS_GLOBAL.i(dmsw::IMISS), ndec = std::max<Int>(intv(64) == imiss ? 0 : intv(64), 0);
+  const Int imiss = DMS_GLOBAL.i(dmsw::IMISS), ndec = std::max<Int>(intv(intv::DEC_COUNT) == imiss ? 0 : intv(intv::DEC_COUNT), 0);
   const Int word37 = intv(37), m = ncomp[0];
   const bool extra = word37 != 2, three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE);
   auto run = [&]() {
@@ -178,11 +179,11 @@ void PRFRST(const Int& nc, const Int& nstg, const Int& /*ncsize*/, IVec intv, RV
       }
     }
     const Int nout = std::max<Int>(nmato, 0);
-    auto stage_of = [&](Int k) { return intv(269) != imiss ? intv(intv(269) + k - 1) : imiss; };
-    auto phase_of = [&](Int k) { return intv(270) != imiss ? intv(intv(270) + k - 1) : imiss; };
+    auto stage_of = [&](Int k) { return intv(intv::PRODUCT_STAGES) != imiss ? intv(intv(intv::PRODUCT_STAGES) + k - 1) : imiss; };
+    auto phase_of = [&](Int k) { return intv(intv::PRODUCT_PHASES) != imiss ? intv(intv(intv::PRODUCT_PHASES) + k - 1) : imiss; };
     // Step 6.
-    if (word37 == 2 && intv(222) != imiss && intv(223) != imiss) {
-      Real* ldraw = &realv(intv(222));
+    if (word37 == 2 && intv(intv::U_PROFILE) != imiss && intv(223) != imiss) {
+      Real* ldraw = &realv(intv(intv::U_PROFILE));
       Real* vdraw = &realv(intv(223));
       ldraw[0] = 0.0;
       for (Int k = 1; k <= nout; ++k) {
@@ -237,7 +238,7 @@ void PRFRST(const Int& nc, const Int& nstg, const Int& /*ncsize*/, IVec intv, RV
                 status = r;
                 break;
               }
-              if (intv(222) != imiss && w >= 1 && w <= m) realv(91) = realv(intv(222)) * plex(coff + w - 1).r;
+              if (intv(intv::U_PROFILE) != imiss && w >= 1 && w <= m) realv(91) = realv(intv(intv::U_PROFILE)) * plex(coff + w - 1).r;
             }
           DMS_ATFREE(&ch);
           if (status < 0 && status != -99) return;
@@ -246,7 +247,7 @@ void PRFRST(const Int& nc, const Int& nstg, const Int& /*ncsize*/, IVec intv, RV
       realv(90) = realv(61) * realv(91);
     }
     // Step 10.
-    const Int rcodes = intv(806);
+    const Int rcodes = intv(intv::PA_NPHASE);
     for (Int p = 1; p <= npa && rcodes != imiss; ++p)
       if (intv(rcodes + p - 1) != 1 && status == 0) status = -99;
   };

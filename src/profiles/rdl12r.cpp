@@ -10,12 +10,13 @@
 #include "engine/props/pputl.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
+#include "core/intv_words.h"
 
 namespace kdx {
 
 void RDL12R(const Int& npa, const Int&, const Int&, IVec intv, RVec realv, const Int& option, const Int* ncrec,
             const Int* complist) {
-  const Int nstg = intv(1), nd = intv(64) == DMS_GLOBAL.i(dmsw::IMISS) ? 0 : intv(64), nc = ncrec[0];
+  const Int nstg = intv(intv::NSTG), nd = intv(intv::DEC_COUNT) == DMS_GLOBAL.i(dmsw::IMISS) ? 0 : intv(intv::DEC_COUNT), nc = ncrec[0];
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   // A result section the block does not lay out (its position missing) takes nothing.
   Real unused = 0.0;

@@ -22,6 +22,7 @@
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
 #include "engine/uu/words.h"
+#include "core/intv_words.h"
 
 namespace kdx {
 
@@ -299,17 +300,17 @@ void decanter_lists(const Net& c, Out& ol, Out& o2, Out& ov, RVec split1, RVec s
     ++d;
     Int kdec = 0;
     for (Int q = 1; q <= c.ndec; ++q)
-      if (intv(intv(50) + q - 1) == j) kdec = q;
+      if (intv(intv(intv::DEC_STAGES) + q - 1) == j) kdec = q;
     if (kdec == 0) {
       empty_list(ol, d);
       empty_list(o2, d);
       empty_list(ov, d);
       continue;
     }
-    if (intv(intv(60) + kdec - 1) == 2) nodeflags(d) = 0;
-    decanter_list(c, ol, split1, base1, d, j, c.realv(intv(57) + kdec - 1), intv(856), intv(857), nret1);
+    if (intv(intv(intv::DEC_CODES) + kdec - 1) == 2) nodeflags(d) = 0;
+    decanter_list(c, ol, split1, base1, d, j, c.realv(intv(intv::DEC_L1_SPEC) + kdec - 1), intv(intv::L1_RETURN_STAGES), intv(intv::L1_RFRAC), nret1);
     if (c.three)
-      decanter_list(c, o2, split2, base2, d, j, c.realv(intv(52) + kdec - 1), intv(860), intv(861), nret2);
+      decanter_list(c, o2, split2, base2, d, j, c.realv(intv(intv::DEC_L2_SPEC) + kdec - 1), intv(intv::L2_RETURN_STAGES), intv(intv::L2_RFRAC), nret2);
     else
       empty_list(o2, d);
     empty_list(ov, d);
@@ -432,7 +433,7 @@ void RDSTRD(Int* inl_start, Int* inl_src, Int* inl_pos, Int* in2_start, Int* in2
   c.stagemap = IVec(stagemap, c.n);
   Marks m{IVec(basl, c.nstg), IVec(bas1, c.nstg), IVec(bas2, c.nstg), IVec(basv, c.nstg)};
 
-  Int nret1 = c.ndec > 0 ? intv(858) : 0, nret2 = c.ndec > 0 && c.three ? intv(862) : 0;
+  Int nret1 = c.ndec > 0 ? intv(intv::L1_RETURN_COUNT) : 0, nret2 = c.ndec > 0 && c.three ? intv(intv::L2_RETURN_COUNT) : 0;
   if (nret1 < 0 || nret1 == c.imiss) nret1 = 0;
   if (nret2 < 0 || nret2 == c.imiss) nret2 = 0;
   mark_total_draws(c, m, nout, outstage, outphase);

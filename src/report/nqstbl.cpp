@@ -23,6 +23,7 @@
 #include "src/report/nqcurves.h"
 #include "src/records/records.h"
 #include "src/shared/store.h"
+#include "core/intv_words.h"
 
 namespace kdx {
 namespace {
@@ -250,7 +251,7 @@ struct Writer {
   Int decanter_list() {
     const Int s = it.header("NQ-DECT_ID", 12);
     it.open();
-    const Int d = L.intv.size() >= 50 ? L.intv(50) : 0;
+    const Int d = L.intv.size() >= 50 ? L.intv(intv::DEC_STAGES) : 0;
     for (Int k = 1; k <= ndec; ++k) it.integer(0, d >= 1 && d + k - 1 <= L.intv.size() ? L.intv(d + k - 1) : 0);
     it.close();
     it.end();

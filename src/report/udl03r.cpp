@@ -39,6 +39,7 @@
 #include "src/shared/message.h"
 #include "src/threephase/threephase.h"
 #include "src/shared/input_lists.h"
+#include "core/intv_words.h"
 
 namespace kdx {
 
@@ -502,7 +503,7 @@ void UDL03R(Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nqou
   if (p.status >= 0 && (DMS_RPTGLB.i(12) == 1 || DMS_RPTGLB.i(12) == 2)) {
     Word units[2]{}, width{};
     width.i = report::report_width(p);
-    Int ialg = intv[4 - 1];
+    Int ialg = intv[intv::IALG - 1];
     UDL03S(blkptr, lintv, intv, lrealv, realv, p.ncl, idx, units, &width, wkarea2, ialg, p.flow1, p.flow2);
   }
   report::user_report(p);
@@ -535,7 +536,7 @@ void UDL03R(Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nqou
     if (p.npa > 0) RDPARP(p.npa, lintv, lrealv, intv, realv, blkptr);
     Word labels[16]{}, width{};
     width.i = report::report_width(p);
-    Int ialg = intv[4 - 1];
+    Int ialg = intv[intv::IALG - 1];
     PRTTSR(p.ncl, lintv, intv, lrealv, realv, idx, labels, width, nullptr, ialg);
     report::decanter_profiles(p);
     if (targeting) report::targeting_reports(p);

@@ -38,6 +38,7 @@
 #include "src/shared/vectors.h"
 #include "src/shared/weights.h"
 #include "src/shared/input_lists.h"
+#include "core/intv_words.h"
 
 namespace kdx {
 
@@ -247,7 +248,7 @@ void free_water_correction(Ctx& c) {
 void split_fractions(const Ctx& c) {
   const Int n = DMS_NCOMP.i(dmsw::NCOMP);
   if (c.nmat < 1 || !c.outtab || !c.has_sec(844, n * c.nmat) || !c.has_list(269)) return;
-  DU_SPLFRC(&DMS_NCOMP.i(dmsw::NCOMP), &c.nc, &c.nmat, &c.nout, c.idx, &c.nsub, c.outtab, &c.intv(c.intv(269)),
+  DU_SPLFRC(&DMS_NCOMP.i(dmsw::NCOMP), &c.nc, &c.nmat, &c.nout, c.idx, &c.nsub, c.outtab, &c.intv(c.intv(intv::PRODUCT_STAGES)),
             &c.sec(844, 1));
 }
 

@@ -15,6 +15,7 @@
 #include "src/results/udl03b_ctx.h"
 #include "src/shared/weights.h"
 #include "src/shared/input_lists.h"
+#include "core/intv_words.h"
 
 namespace kdx::udl03b {
 
@@ -123,7 +124,7 @@ void mv_final_values(Ctx& c) {
   const Int rb = c.bottom_pos();
   Real v = (bottoms ? c.U(rb) * avg(c.X(rb)) : c.V(1) * avg(c.Y(1)) + c.top_draw() * avg(c.top_liquid())) / ft +
            crystals / ft;
-  const bool unbounded = c.intv(4) == 4 || c.intv(27) == 2;
+  const bool unbounded = c.intv(intv::IALG) == 4 || c.intv(intv::IDSM) == 2;
   if (!unbounded) {
     if (c.has_list(2208) && input::given(c.sec(2208, slot))) v = std::max(v, c.sec(2208, slot));
     if (c.has_list(2209) && input::given(c.sec(2209, slot))) v = std::min(v, c.sec(2209, slot));

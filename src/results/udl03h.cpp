@@ -35,6 +35,7 @@
 #include "src/shared/message.h"
 #include "src/shared/input_lists.h"
 #include "src/shared/substreams.h"
+#include "core/intv_words.h"
 
 namespace kdx {
 
@@ -210,7 +211,7 @@ void end_exchanger(H& h, Int kind) {
   if (kind == 1 && sub) duty = h.realv(88) + h.realv(95);
   Real tout = 0, vfout = 0;
   if (kind == 0 && input::given(h.realv(106))) {
-    loc = n + h.intv(64) + h.intv(22) + 1;
+    loc = n + h.intv(intv::DEC_COUNT) + h.intv(intv::NPA) + 1;
     // The circulation is the liquid the reboiler draws, at its stage's temperature and pressure:
     // the bottom stage's, or the first half's of a divided sump (bottom configurations 3 and 6).
     // So the curve ends at the outlet the reboiler's results give.
@@ -280,7 +281,7 @@ void heaters(H& h) {
     TGS_PAHCVR.i(1) = c;
     const Entries e = entries(h, b, c);
     const Int k = h.intv(h.intv(904) + c - 1);
-    const Int t = h.n + h.intv(64) + k, d = h.intv(h.intv(802) + k - 1);
+    const Int t = h.n + h.intv(intv::DEC_COUNT) + k, d = h.intv(h.intv(intv::PA_DRAW_STAGES) + k - 1);
     const Real lt = h.L(t), vt = h.V(t);
     compose(h, t, lt, vt);
     substream_values(h, t, 1.0);
@@ -298,12 +299,12 @@ bool works(const H& h, Int s0) {
 }
 
 void settings(H& h) {
-  const Int ialg = h.intv(4);
+  const Int ialg = h.intv(intv::IALG);
   const bool three = ialg == 3 || ialg == 5 || ialg == 7;
   h.phases = (three && !KDXR_RDELEC.on(1) && h.blkctl[14] == 0) ? 3 : 10 * h.blkctl[14] + 2;
   const Real r15 = h.realv(15);
   h.tol = 0.1 * (input::given(r15) ? r15 : PPUTL_FLASHD.r(1));
-  h.maxit = h.intv(6);
+  h.maxit = h.intv(intv::MAXFL);
   if (h.maxit == h.imiss) FLSH_FLASHMAXIT(&DMS_GLOBAL.i(dmsw::IMISS), &h.maxit);
   // Profile choice: flows with their draws from the profiles at 839/840 for a plain column.
   const Int* o1 = h.OPT(1);
@@ -312,14 +313,14 @@ void settings(H& h) {
   for (Int w = 96; w <= 103; ++w) ts = ts || input::given(h.realv(w));
   const bool w8687 = input::given(h.realv(86)) || input::given(h.realv(87));
   bool prod = false;
-  if (h.intv(269) >= 1 && h.intv(270) >= 1)
-    for (Int k = 1; k <= h.intv(277); ++k) {
-      const Int st = h.intv(h.intv(269) + k - 1), ty = h.intv(h.intv(270) + k - 1);
+  if (h.intv(intv::PRODUCT_STAGES) >= 1 && h.intv(intv::PRODUCT_PHASES) >= 1)
+    for (Int k = 1; k <= h.intv(intv::PRODUCT_COUNT); ++k) {
+      const Int st = h.intv(h.intv(intv::PRODUCT_STAGES) + k - 1), ty = h.intv(h.intv(intv::PRODUCT_PHASES) + k - 1);
       const bool t4 = three ? (ty == 4 || ty >= 6) : ty == 4;
       if (ty > 3 && ((ty == 5 && st != 1) || (st != h.n && t4))) prod = true;
     }
-  const bool simul = ialg >= 6 || h.intv(10) == 3 || chem;
-  const bool plain = !(h.intv(22) >= 1 || three || prod || VT_VTMODE.i(words::VTCALC) >= 2 || (simul && (ts || (w8687 && chem))));
+  const bool simul = ialg >= 6 || h.intv(intv::IILM) == 3 || chem;
+  const bool plain = !(h.intv(intv::NPA) >= 1 || three || prod || VT_VTMODE.i(words::VTCALC) >= 2 || (simul && (ts || (w8687 && chem))));
   h.draws = plain && h.pos_ok(839, h.n) && h.pos_ok(840, h.n);
   for (Int w : {109, 112})
     if (!h.draws && !h.pos_ok(w, h.n)) h.draws = h.pos_ok(839, h.n) && h.pos_ok(840, h.n);
@@ -352,7 +353,7 @@ KDX_API void KDXR_UDL03H(Int*, Int* inlets, Int*, Int* outlets, Int*, Int*, Int*
   h.wk3 = wk3;
   h.wk4 = wk4;
   h.wkoffv = wkoffv;
-  h.n = h.intv(1);
+  h.n = h.intv(kdx::intv::NSTG);
   h.ncomp = DMS_NCOMP.i(kdx::dmsw::NCOMP);
   h.imiss = DMS_GLOBAL.i(kdx::dmsw::IMISS);
   h.missing = DMS_RGLOB.r(kdx::dmsw::RMISS);

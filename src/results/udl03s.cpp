@@ -25,6 +25,7 @@
 #include "src/results/summary_inputs.h"
 #include "src/results/sumitems.h"
 #include "src/shared/input_lists.h"
+#include "core/intv_words.h"
 
 namespace kdx {
 
@@ -75,7 +76,7 @@ struct S {
 
 // The 47 values. Flows and duties are scaled; pressures, temperatures and ratios are not.
 std::vector<Real> values(const S& s, bool totals) {
-  const Int n = s.intv(1);
+  const Int n = s.intv(intv::NSTG);
   const Int lw = totals ? 109 : 839, vw = totals ? 112 : 840;
   std::vector<Real> v(47, s.missing);
   v[0] = s.scaled(s.or_else(88, 58));
@@ -120,7 +121,7 @@ Int outlet_kind(Int z, Int u, Int n, Int imiss) {
 void ports(const S& s, Int* blkptr, Udl03sOut& o) {
   Int w[6];
   UU_SUMPRT(blkptr, w);
-  const Int n = s.intv(1);
+  const Int n = s.intv(intv::NSTG);
   auto entry = [&](Int word, Int k) {
     const Int p = s.intv(word);
     return p >= 1 && p != s.imiss && p + k - 1 <= s.intv.size() ? s.intv(p + k - 1) : s.imiss;

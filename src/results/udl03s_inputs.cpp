@@ -24,6 +24,7 @@
 #include "src/results/summary_inputs.h"
 #include "src/results/sumitems.h"
 #include "src/shared/input_lists.h"
+#include "core/intv_words.h"
 
 namespace kdx::results {
 
@@ -231,7 +232,7 @@ void summary_thermosyphon(SummaryOut& o, const SummaryIn& in) {
   o.real(0, vf);
   w.converted(0, flow, 11, true);
   w.converted(0, in.scaled(w.rv(110)), 13, true);
-  o.real(0, w.in.intv(4) == 3 ? w.rv(111) : m);
+  o.real(0, w.in.intv(intv::IALG) == 3 ? w.rv(111) : m);
   Int n = in.ncl;
   const Real mx = x ? PPUTL_AVEMW(&n, in.idx, x) : 0.0, my = y ? PPUTL_AVEMW(&n, in.idx, y) : 0.0;
   const Real vx = x ? PPUTL_AVEVL(&n, in.idx, x) : 0.0, vy = y ? PPUTL_AVEVL(&n, in.idx, y) : 0.0;

@@ -32,6 +32,7 @@
 #include "src/results/results.h"
 #include "src/results/udl03w_ctx.h"
 #include "src/shared/not_built.h"
+#include "core/intv_words.h"
 
 namespace kdx {
 
@@ -74,7 +75,7 @@ Int given_or_zero(Int v, Int imiss) { return v == imiss || v < 0 ? 0 : v; }
 // Dimension words and the flags every later step reads: decanters and positions, the Newton
 // path's result positions, the condenser-position rule, the thermosyphon and bottom codes.
 void start(Ctx& c) {
-  c.ndec = given_or_zero(c.intv(64), c.imiss);
+  c.ndec = given_or_zero(c.intv(intv::DEC_COUNT), c.imiss);
   TPSR_RD3X1.i(rd3x1::NDEC) = c.ndec;
   TPSR_RD3X1.i(rd3x1::NSTGD) = c.nstg + c.ndec;
   c.intv(346) = TPSR_RD3X1.i(rd3x1::NENTRY);

@@ -12,13 +12,14 @@
 #include "src/setup/setup.h"
 #include "src/shared/input_lists.h"
 #include "src/shared/setup_arrays.h"
+#include "core/intv_words.h"
 
 namespace kdx {
 
 void stage_pressures(IVec intv, RVec realv, Int nstg, RVec p, Int& start) {
-  const Int npairs = intv(70);
-  IVec stages = intv.sub(intv(68), npairs);
-  RVec values = realv.sub(intv(69), npairs);
+  const Int npairs = intv(intv::PRES_COUNT);
+  IVec stages = intv.sub(intv(intv::PRES_STAGES), npairs);
+  RVec values = realv.sub(intv(intv::PRES_VALUES), npairs);
   UU_ATPROF(&npairs, stages.data(), values.data(), &nstg, p.data());
   start = 0;
   if (input::given(realv(62)))

@@ -36,6 +36,7 @@
 #include "engine/dms/words.h"
 #include "src/records/words.h"
 #include "src/shared/input_lists.h"
+#include "core/intv_words.h"
 
 namespace kdx {
 
@@ -102,7 +103,7 @@ bool column_specs_accepted(Setup& s) {
   std::vector<Real> none(static_cast<size_t>(s.nstg), 0.0);
   RVec l = s.section(10, s.nstg), v = s.section(11, s.nstg);
   RVec u(none.data(), s.nstg);
-  if (s.intv(222) >= 1 && s.intv(222) + s.nstg - 1 <= s.realv.size()) u = s.realv.sub(s.intv(222), s.nstg);
+  if (s.intv(intv::U_PROFILE) >= 1 && s.intv(intv::U_PROFILE) + s.nstg - 1 <= s.realv.size()) u = s.realv.sub(s.intv(intv::U_PROFILE), s.nstg);
   const Int fresh = KDXR_KDXRC8.i(kdxrc8::NEWCOL);
   Int st = 0;
   COLSPC(s.nstg, s.intv.size(), s.realv.size(), fresh, s.intv, s.realv, l, v, u, RVec(), UU_KDXRC1.i(uurc1::LEVEL), st);
@@ -175,7 +176,7 @@ static void stage_heaters(Setup& s, RVec q, bool cleared) {
   }
   if (given.size() == 0) return;
   for (Int j = 1; j <= s.nqin; ++j) {
-    const Int stage = s.intv(s.intv(42) + s.nmati + j - 1);
+    const Int stage = s.intv(s.intv(intv::FEED_STAGES) + s.nmati + j - 1);
     if (stage > 1 && stage < s.nstg) given(stage) = 0;
   }
 }
@@ -194,7 +195,7 @@ void control_words(Setup& s) {
   const Int nfeed = s.nmati;
   s.spec.top_heat = s.spec.bottom_heat = false;
   for (Int j = 1; j <= s.nqin; ++j) {
-    const Int stage = s.intv(s.intv(42) + nfeed + j - 1);
+    const Int stage = s.intv(s.intv(intv::FEED_STAGES) + nfeed + j - 1);
     if (KDXR_RDWORK.i(93) >= 1) ivec(s.area1 + KDXR_RDWORK.i(93) - 1, s.nqin)(j) = stage;
     if (stage < 1 || stage > s.nstg) continue;
     if (stage == 1) s.spec.top_heat = true;
@@ -282,7 +283,7 @@ void subcooled_reflux(Setup& s) {
 // Step 6: the pressure profile from the column input, kept from run to run in equation-oriented
 // evaluation when the input has not changed.
 void pressure_profile(Setup& s) {
-  const Int npairs = s.intv(70);
+  const Int npairs = s.intv(intv::PRES_COUNT);
   if (npairs == s.imiss || npairs <= 0) {
     s.status() = -2;
     block_message(s.routine, 1, 7060, {"SKW=P-SPEC IS REQUIRED."});
@@ -497,7 +498,7 @@ void free_water(Setup& s) {
   const Int ialg = UU_KDXRC2.i(uurc2::IALG);
   const bool fresh = KDXR_KDXRC8.on(kdxrc8::NEWCOL);
   const bool option = s.blkctl(15) != 0;
-  if (s.intv(17) == 1 && option) {
+  if (s.intv(intv::IABS) == 1 && option) {
     if (fresh)
       issue(3, 7015,
             {"ABSORBER OPTION IS NOT ALLOWED WITH FREE-WATER CALCULATIONS.",

@@ -21,6 +21,7 @@
 #include "src/shared/message.h"
 #include "engine/dms/words.h"
 #include "src/records/words.h"
+#include "core/intv_words.h"
 
 namespace kdx::setup {
 
@@ -38,14 +39,14 @@ bool end_duty_checks(const Column& c, EndSupply& e) {
   const Int im = DMS_GLOBAL.i(dmsw::IMISS), npa = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS), n = c.nstg;
   // Step 1: pumparound returns.
   for (Int q = 1; q <= npa; ++q) {
-    Real duty = c.realv(c.intv(815) + q - 1);
-    const Int heat = c.intv(c.intv(816) + q - 1);
+    Real duty = c.realv(c.intv(intv::PA_DUTY) + q - 1);
+    const Int heat = c.intv(c.intv(intv::PA_HEAT_STREAMS) + q - 1);
     if (!(duty < miss) && heat != im && c.inlets && heat >= 1) {
       Int handle = c.inlets[heat - 1];
       const Int loc = SHS_LOCATS(&handle);
       if (loc > 0) duty = plex(loc).r;
     }
-    const Int from = c.intv(c.intv(802) + q - 1), to = c.intv(c.intv(803) + q - 1);
+    const Int from = c.intv(c.intv(intv::PA_DRAW_STAGES) + q - 1), to = c.intv(c.intv(intv::PA_RETURN_STAGES) + q - 1);
     if (to == 1 && (from != 1 || duty < 0.0)) e.top_liquid = true;
     if (to == n && (from != n || (duty > 0.0 && duty < miss))) e.bottom_vapour = true;
   }

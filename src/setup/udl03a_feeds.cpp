@@ -68,7 +68,7 @@ struct Lists {
 };
 
 bool hydraulics(const Column& c) {
-  if (c.intv(34) == 1) return true;
+  if (c.intv(intv::IHYD) == 1) return true;
   for (int w : {493, 525, 613, 659})
     if (c.intv(w) != DMS_GLOBAL.i(dmsw::IMISS) && c.intv(w) > 0) return true;
   return false;
@@ -434,8 +434,8 @@ bool read_feed(const Column& c, const Lists& ls, Int k, const RVec& psplit, Feed
   const Real* sv = dummy;
   id = "        ";
   if (len >= ls.ncomp + 11) id = unpack_words(&plex(loc + len - 2), 2);
-  f.stage = std::clamp<Int>(c.intv(c.intv(42) + k - 1), 1, n);
-  f.code = c.intv(43) != im ? c.intv(c.intv(43) + k - 1) : 0;
+  f.stage = std::clamp<Int>(c.intv(c.intv(intv::FEED_STAGES) + k - 1), 1, n);
+  f.code = c.intv(intv::FEED_CONVENTIONS) != im ? c.intv(c.intv(intv::FEED_CONVENTIONS) + k - 1) : 0;
   for (Int i = 1; i <= ls.nctot; ++i) f.flow += sv[ls.comps(i) - 1];
   if (f.flow > 0.0)
     for (Int i = 1; i <= ls.nctot; ++i) f.z[static_cast<size_t>(i - 1)] = sv[ls.comps(i) - 1] / f.flow;
@@ -488,7 +488,7 @@ void enter_feed(const Column& c, const Lists& ls, Int k, Feed& f, Real floor, Pa
   f.lstage = f.stage;
   // An above-stage feed's vapour enters the stage above the one named (below the bottom stage,
   // NSTG + 1, that is the bottom stage itself).
-  const Int named = c.intv(c.intv(42) + k - 1);
+  const Int named = c.intv(c.intv(intv::FEED_STAGES) + k - 1);
   const bool vapour = f.vf * f.flow > floor;
   f.vstage = f.split && f.code == 1 && f.flow >= floor && vapour ? std::clamp<Int>(named - 1, 1, n) : f.stage;
   const Real lpart = (1.0 - f.vf) * f.flow, vpart = f.vf * f.flow;

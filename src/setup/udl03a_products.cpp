@@ -21,6 +21,7 @@
 #include "src/shared/message.h"
 #include "engine/uu/words.h"
 #include "src/records/words.h"
+#include "core/intv_words.h"
 
 namespace kdx::setup {
 
@@ -124,7 +125,7 @@ void product_pass(const Column& c, Products& p) {
   RVec lvalue = c.rarr(KDXR_RDIBAS.i(7), nn), vvalue = c.rarr(KDXR_RDIBAS.i(8), nn);
   // Step 1.
   if (!fresh && (UU_KDXRC2.i(uurc2::IALG) == 4 || VT_VTMODE.i(words::VTCALC) >= 2)) {
-    RVec lprev = c.realv.sub(c.intv(222), n), vprev = c.realv.sub(c.intv(223), n);
+    RVec lprev = c.realv.sub(c.intv(intv::U_PROFILE), n), vprev = c.realv.sub(c.intv(223), n);
     u(1) = lprev(1);
     u(n) = lprev(n);
     w(1) = vprev(1);

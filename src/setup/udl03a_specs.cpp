@@ -18,6 +18,7 @@
 #include "engine/dms/words.h"
 #include "engine/uu/words.h"
 #include "src/shared/input_lists.h"
+#include "core/intv_words.h"
 
 namespace kdx::setup {
 
@@ -158,8 +159,8 @@ void column_spec_pairs(SpecState& s, IVec intv, RVec realv, RVec q, Int nstg) {
   // Step 5.
   KDXR_RDRMOL.r(8) = val(8);
   KDXR_RDRMOL.r(9) = val(9);
-  if (intv(1260) == imiss && !(std::abs(val(8)) > eps)) intv(1260) = 0;
-  if (intv(1261) == imiss) intv(1261) = std::abs(val(9)) > eps ? 1 : 0;
+  if (intv(intv::CONDENSER_CODE) == imiss && !(std::abs(val(8)) > eps)) intv(intv::CONDENSER_CODE) = 0;
+  if (intv(intv::REBOILER_CODE) == imiss) intv(intv::REBOILER_CODE) = std::abs(val(9)) > eps ? 1 : 0;
 
   // Step 6: RDV or T1.
   const bool rdv = input::given(val(1)), t1 = input::given(val(10));

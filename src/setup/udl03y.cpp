@@ -34,6 +34,7 @@
 #include "engine/dms/words.h"
 #include "src/records/words.h"
 #include "src/shared/input_lists.h"
+#include "core/intv_words.h"
 
 namespace kdx {
 
@@ -395,7 +396,7 @@ bool key_checks(Setup& s) {
 void simple_model(Setup& s) {
   // The reboiler duty a continued run's thermosyphon model keeps is written into QN itself; the
   // algorithm flag is clear, as the three-phase inside loop has no simple-model unknowns.
-  simple_model_option(s, KDXR_RD3X2.r(12), 0, s.intv(4));
+  simple_model_option(s, KDXR_RD3X2.r(12), 0, s.intv(intv::IALG));
 }
 
 // Step 23 (decanters): the decanter stages, their return fractions, temperatures and
@@ -417,11 +418,11 @@ bool decanters(Setup& s, Int& c1) {
   const Int rows = n + ndec;
   RVec t = s.section(8, rows), p = s.section(9, rows), x = s.realv.sub(KDXR_RDINDX.i(rdindx::X), nc * rows);
   for (Int k = 1; k <= ndec; ++k) {
-    const Int st = s.intv(s.intv(50) + k - 1), d = n + k;
+    const Int st = s.intv(s.intv(intv::DEC_STAGES) + k - 1), d = n + k;
     if (st < 1 || st > n) continue;
     if (nodec.size() > 0) nodec(st) = 0;
     if (mark.size() > 0) mark(d) = -1;
-    const Real f1 = s.realv(s.intv(57) + k - 1), f2 = s.realv(s.intv(52) + k - 1);
+    const Real f1 = s.realv(s.intv(intv::DEC_L1_SPEC) + k - 1), f2 = s.realv(s.intv(intv::DEC_L2_SPEC) + k - 1);
     const bool g1 = input::given(f1), g2 = input::given(f2);
     if (st == 1) {
       if (!g1 && !g2) {

@@ -170,13 +170,13 @@ void section_words(RVec realv) {
 }
 
 Int RPTSAR(const SectionCall& c, Real sizing_switch, Int* blkctl) {
-  UU_KDXRC2.i(uurc2::IILM) = c.intv(10);
-  UU_KDXRC2.i(uurc2::IABS) = c.intv(17);
+  UU_KDXRC2.i(uurc2::IILM) = c.intv(intv::IILM);
+  UU_KDXRC2.i(uurc2::IABS) = c.intv(intv::IABS);
   section_words(c.realv);
   SectionCall call = c;
   call.report = true;
   call.size = sizing_switch != -1e35;
-  call.maxit = c.intv(6);
+  call.maxit = c.intv(intv::MAXFL);
   if (call.maxit <= 0 || call.maxit >= input::imiss()) FLSH_FLASHMAXIT(&DMS_GLOBAL.i(dmsw::IMISS), &call.maxit);
   const Int n = TPSR_RD3X1.i(rd3x1::NSTG);
   Real* p = input::at(c.realv, KDXR_RDINDX.i(rdindx::P));

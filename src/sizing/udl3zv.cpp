@@ -13,6 +13,7 @@
 #include "src/shared/input_lists.h"
 #include "src/shared/message.h"
 #include "src/sizing/sizing.h"
+#include "core/intv_words.h"
 
 namespace kdx {
 namespace {
@@ -180,10 +181,10 @@ void heaters(Equipment& e) {
 }
 
 void decanters(Equipment& e) {
-  const Int nd = e.intv(64);
+  const Int nd = e.intv(intv::DEC_COUNT);
   if (nd < 1 || nd == input::imiss()) return;
   for (Int d = 1; d <= nd; ++d) {
-    const Int m = e.intv(e.intv(50) + d - 1);
+    const Int m = e.intv(e.intv(intv::DEC_STAGES) + d - 1);
     if (m < 1 || m > e.nstg) continue;
     const Real zero = 0.0, one = 1.0, b1 = e.L(m) != 0.0 ? e.L1(m) / e.L(m) : 1.0;
     Real vd = 0.0;
