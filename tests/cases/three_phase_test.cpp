@@ -156,21 +156,26 @@ struct CyclohexaneDehydrationStart : WaterButanol {
   }
   toml::array keys() const override { return toml::array{"ETHANOL", "WATER", "CYCLOHEXANE"}; }
   void edit(toml::table& table) override { table["COLUMN"].as_table()->insert_or_assign("INIT-OPTION", "AZEOTROPIC"); }
+  // The top at the heteroazeotrope, its two liquids, the decanter's draw and the bottoms.
+  void expect_heteroazeotrope_top() {
+    EXPECT_FALSE(said("INIT3X", 0));
+    const Real* T = section(107);
+    const Real *X = section(123), *X1 = section(124), *X2 = section(125), *Y = section(126);
+    const Real *L = section(109), *V = section(112);
+    EXPECT_NEAR(T[0] - 273.15, 62.1, 0.5);
+    for (Int i = 0; i < nc; ++i) EXPECT_NEAR(Y[i], X[i], 1e-3) << "component " << i + 1;
+    EXPECT_GT(std::fabs(X1[1] - X2[1]), 0.1);  // water: two liquids
+    EXPECT_GT(std::fabs(X1[2] - X2[2]), 0.3);  // cyclohexane
+    const Real h = 3600.0;
+    EXPECT_NEAR(V[0], 0.0, 1e-15);
+    EXPECT_NEAR((V[1] - L[0]) * h, 101.75 - 67.5, 1e-9);  // the condensate less the reflux
+    EXPECT_NEAR(L[nstg - 1] * h, 67.5, 1e-9);
+  }
 };
 
 TEST_F(CyclohexaneDehydrationStart, StartsAtTheHeteroazeotropeWithTheDecanterDrawingItsLayer) {
-  EXPECT_FALSE(said("INIT3X", 0));
-  const Real* T = section(107);
-  const Real *X = section(123), *X1 = section(124), *X2 = section(125), *Y = section(126);
-  const Real *L = section(109), *V = section(112);
-  EXPECT_NEAR(T[0] - 273.15, 62.1, 0.5);
-  for (Int i = 0; i < nc; ++i) EXPECT_NEAR(Y[i], X[i], 1e-3) << "component " << i + 1;
-  EXPECT_GT(std::fabs(X1[1] - X2[1]), 0.1);      // water: two liquids
-  EXPECT_GT(std::fabs(X1[2] - X2[2]), 0.3);      // cyclohexane
-  const Real h = 3600.0;
-  EXPECT_NEAR(V[0], 0.0, 1e-15);
-  EXPECT_NEAR((V[1] - L[0]) * h, 101.75 - 67.5, 1e-9);  // the condensate less the reflux
-  EXPECT_NEAR(L[nstg - 1] * h, 67.5, 1e-9);
+  expect_heteroazeotrope_top();
+  const Real *T = section(107), *X = section(123), *Y = section(126);
   EXPECT_GT(X[(nstg - 1) * nc], 0.99);
   for (Int j = 2; j <= nstg; ++j) {
     EXPECT_GT(T[j - 1], T[0]) << "stage " << j;
@@ -197,17 +202,7 @@ struct CyclohexaneDehydrationNewtonStart : CyclohexaneDehydrationStart {
   }
 };
 
-TEST_F(CyclohexaneDehydrationNewtonStart, StartsAtTheHeteroazeotropeWhenTheMakeupIsVaried) {
-  EXPECT_FALSE(said("INIT3X", 0));
-  const Real* T = section(107);
-  const Real *X = section(123), *X1 = section(124), *X2 = section(125), *Y = section(126);
-  const Real *L = section(109), *V = section(112);
-  EXPECT_NEAR(T[0] - 273.15, 62.1, 0.5);
-  for (Int i = 0; i < nc; ++i) EXPECT_NEAR(Y[i], X[i], 1e-3) << "component " << i + 1;
-  EXPECT_GT(std::fabs(X1[2] - X2[2]), 0.3);
-  EXPECT_NEAR((V[1] - L[0]) * 3600.0, 101.75 - 67.5, 1e-9);
-  EXPECT_NEAR(L[nstg - 1] * 3600.0, 67.5, 1e-9);
-}
+TEST_F(CyclohexaneDehydrationNewtonStart, StartsAtTheHeteroazeotropeWhenTheMakeupIsVaried) { expect_heteroazeotrope_top(); }
 
 // A decanter on the top stage without either return fraction leaves the top of the column
 // without a specification: the set-up stops with a status whatever the block's message level,
