@@ -79,6 +79,30 @@ BENCHMARK_CAPTURE(dehydration, stages20_3p_newton, "3P-NEWTON", 20)->Unit(benchm
 BENCHMARK_CAPTURE(dehydration, stages30_3p_nonideal, "3P-NONIDEAL", 30)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(dehydration, stages30_3p_newton, "3P-NEWTON", 30)->Unit(benchmark::kMillisecond);
 
+// The same class held by its makeup: a design specification fixes the entrainer in the bottoms
+// and the makeup feed is varied (the makeup given as a number sets where the front sits and,
+// near the water layer's loss, no column at all: tests/cases/columns/ethanol-cyclohexane-
+// dehydration.toml). Under 3P-NEWTON: the example held at 0.2 % benzene in its bottoms, and the
+// cyclohexane column of the tests at 1e-4 cyclohexane.
+void held_front(benchmark::State& state, const char* file, const char* entrainer, const char* makeup, double value) {
+  toml::table t = toml::parse_file((kSource / file).string());
+  toml::table& col = *t["COLUMN"].as_table();
+  col.insert_or_assign("ALGORITHM", "3P-NEWTON");
+  col.insert_or_assign("INIT-OPTION", "AZEOTROPIC");
+  toml::table spec{{"TYPE", "MOLE-FRAC"}, {"VALUE", value}, {"COMPS", toml::array{entrainer}},
+                   {"STREAMS", toml::array{"ETOH"}}};
+  toml::table vary{{"TYPE", "FEED-FLOW"}, {"STREAM", makeup}, {"LB", "0.5 kmol/hr"}, {"UB", "30 kmol/hr"}};
+  col.insert_or_assign("SPEC", toml::array{spec});
+  col.insert_or_assign("VARY", toml::array{vary});
+  run(state, t);
+}
+BENCHMARK_CAPTURE(held_front, benzene_example_3p_newton, "examples/ethanol-benzene-dehydration.toml", "BENZENE",
+                  "BENZ", 0.002)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(held_front, cyclohexane_3p_newton, "tests/cases/columns/ethanol-cyclohexane-dehydration.toml",
+                  "CYCLOHEXANE", "CHX", 1e-4)
+    ->Unit(benchmark::kMillisecond);
+
 // The generated splitter (generated_column.h) by the inside-out method.
 toml::table generated(Int nstg, Int nc) { return kdx::bench::generated_column(nstg, nc, "STANDARD"); }
 

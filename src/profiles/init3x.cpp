@@ -1201,8 +1201,12 @@ void INIT3X(const Init3xArgs& a) {
     return;
   flow_step(c);
   // 3P-NEWTON keeps the shortcut's start: from this one it reaches other steady states of these
-  // columns (the entrainer lost to the bottoms), never one more.
-  if (UU_KDXRC2.i(uurc2::IINIT) == uurc2::AZEOTROPIC && UU_KDXRC2.i(uurc2::IALG) != intv::THREE_P_NEWTON)
+  // columns (the entrainer lost to the bottoms), and over the class converges no more of them.
+  // A column whose manipulated variables hold its entrainer front (the makeup varied to a
+  // bottoms fraction) is the exception: the shortcut's start split at the given makeup left its
+  // Newton solves stalled, this one converges it.
+  if (UU_KDXRC2.i(uurc2::IINIT) == uurc2::AZEOTROPIC &&
+      (UU_KDXRC2.i(uurc2::IALG) != intv::THREE_P_NEWTON || KDXR_KDXC32.i(kdxc32::NVARY) > 0))
     hetaz_start_step(c);
   if (KDXR_RDREA1.on(words::LNEWTN) && UU_KDXRC2.i(uurc2::IALG) >= 6) end_temperature_step(c);
   end_step(c);

@@ -4,12 +4,14 @@
 // In:  N, NC, the component list, the restored L, V, x, y, T and stored duties Q, INTV and REALV
 //      (the VARY definition lists, bounds, the product and feed lists), the outlet and inlet
 //      stream lists. Out: the working copies of the VARY definitions (INTV 2244-2248), values
-//      (REALV list 2241) and steps (2257). Status: 0; -1 for a count of active variables outside
+//      (REALV list 2241) and steps (2257), each where the input has its list (values and steps
+//      may be null). Status: 0; -1 for a count of active variables outside
 //      1..62; -99 when a type cannot be restored from profiles (its value left as it was); a
 //      failed fetch. A failure outranks -99, which outranks 0. Kept state: none.
 #include <algorithm>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "src/shared/store.h"
 #include "engine/props/pputl.h"
 #include "engine/streams/shs.h"
@@ -103,6 +105,9 @@ void PRFRDV(const Int& n, const Int& nc, const Int* complist, const Real* l, con
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   const Int nvary = intv(2236) == imiss ? 0 : intv(2236);
   auto entry = [&](Int w, Int j) -> Int& { return intv(intv(w) + j - 1); };
+  auto copy = [&](Int w, Int j, Int from) {
+    if (dms::given_position(intv(w))) entry(w, j) = entry(from, j);
+  };
   // Step 1.
   Int active = 0;
   for (Int j = 1; j <= nvary; ++j) active += entry(2217, j) == 1 ? 1 : 0;
@@ -114,13 +119,9 @@ void PRFRDV(const Int& n, const Int& nc, const Int* complist, const Real* l, con
   // Steps 2-3. A bound that is not given leaves the step as it was.
   for (Int j = 1; j <= nvary; ++j) {
     if (entry(2217, j) != 1) continue;
-    entry(2244, j) = entry(2207, j);
-    entry(2245, j) = entry(2211, j);
-    entry(2246, j) = entry(2212, j);
-    entry(2247, j) = entry(2213, j);
-    entry(2248, j) = entry(2214, j);
+    for (Int k = 0; k < 5; ++k) copy(2244 + k, j, k == 0 ? 2207 : 2210 + k);
     const Real lo = realv(intv(2208) + j - 1), hi = realv(intv(2209) + j - 1);
-    if (lo < miss && hi < miss) steps[j - 1] = 0.1 * (hi - lo);
+    if (steps && lo < miss && hi < miss) steps[j - 1] = 0.1 * (hi - lo);
   }
   // Step 4.
   const Int nout = intv(intv::PRODUCT_COUNT) == imiss ? 0 : intv(intv::PRODUCT_COUNT), sp = intv(intv::PRODUCT_STAGES), pp = intv(intv::PRODUCT_PHASES);
@@ -143,7 +144,8 @@ void PRFRDV(const Int& n, const Int& nc, const Int* complist, const Real* l, con
     const Real d1 = (type >= 5 && type <= 40) ? product(1, 0) : 0.0;
     const Real fb = (type == 15 || type == 16) ? feed_basis(intv, feeds, nmati) : 0.0;
     const Real d = d1 + v[0];
-    Real& out = values[j - 1];
+    Real scratch = 0.0;
+    Real& out = values ? values[j - 1] : scratch;
     // Mass (27-33) and standard-volume (34-40) forms weigh liquid and vapour by their own
     // average molecular weight or standard volume.
     const bool mass = type >= 27 && type <= 33;

@@ -13,6 +13,7 @@
 
 #include "core/realv_words.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "src/shared/store.h"
 #include "engine/pxdn/records.h"
 #include "engine/streams/shs.h"
@@ -210,8 +211,11 @@ void PRFRST(const Int& nc, const Int& nstg, const Int& /*ncsize*/, IVec intv, RV
     bool active = false;
     for (Int k = 1; nvary != imiss && k <= nvary && intv(2217) != imiss; ++k) active = active || intv(intv(2217) + k - 1) == 1;
     if (active) {
-      PRFRDV(nstg, nc, list, l, v, x, y, t, rslot(s[5]), intv, realv, &realv(intv(2241)), &realv(intv(2257)), status,
-             outlets, nmati, feeds);
+      // The working lists are the input translation's to make: one it left out (the steps, 2257,
+      // which this host does not make) is passed as none, not indexed at the missing marker.
+      const auto rlist = [&](Int w) { return dms::given_position(intv(w)) ? &realv(intv(w)) : nullptr; };
+      PRFRDV(nstg, nc, list, l, v, x, y, t, rslot(s[5]), intv, realv, rlist(2241), rlist(2257), status, outlets,
+             nmati, feeds);
       if (status < 0 && status != -99) return;
     }
     // Step 9.

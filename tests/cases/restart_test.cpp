@@ -327,6 +327,30 @@ TEST(RestartTwoLiquids, TheDecanterColumnStartsOnTheColumnItStored) {
   kdx::zini::clear();
 }
 
+// A column with a design specification restarted from its stored profiles: the restart gives the
+// manipulated variable its starting value from those profiles, and the input translation makes
+// no list of the variables' working steps. The restart indexed that list at the missing marker
+// and ended -9997 ("INPUT VECTORS ARE INCONSISTENT"; unchecked, it wrote outside the vector).
+// It now converges, its distillate at the specified purity (0.995 benzene) and in balance.
+TEST(RestartDesignSpec, TheSpecifiedColumnRestartsFromItsStoredProfiles) {
+  kdx::zini::clear();
+  const auto table = splitter(0, 0, {}, "examples/benzene-toluene-purity.toml");
+  RestartSolved first;
+  solve_table(first, table, Start::Fresh);
+  ASSERT_EQ(first.status, 0);
+  kdx::host::store_profiles(first.b);
+  kdx::host::keep_block_state(first.b);
+  RestartSolved again;
+  solve_table(again, table, Start::Stored);
+  ASSERT_EQ(again.status, 0);
+  Int h = again.b.outlets[0];
+  const Int off = SHS_LOCATS(&h), nc = again.b.ncomp;
+  EXPECT_NEAR(kdx::dms::plex(off).r / kdx::dms::plex(off + nc).r, 0.995, 1e-5);
+  for (Int j = 1; j <= again.n(); ++j) EXPECT_NEAR(again.t(j), first.t(j), 0.05) << "stage " << j;
+  expect_balanced(again);
+  kdx::zini::clear();
+}
+
 // The command line's restart: `koldrax run --restart` of the splitter stores the converged
 // column's profiles beside its input; run again, it starts from them and converges in fewer
 // outside passes to the same column (its temperatures within the method's tolerance, its

@@ -156,21 +156,26 @@ struct CyclohexaneDehydrationStart : WaterButanol {
   }
   toml::array keys() const override { return toml::array{"ETHANOL", "WATER", "CYCLOHEXANE"}; }
   void edit(toml::table& table) override { table["COLUMN"].as_table()->insert_or_assign("INIT-OPTION", "AZEOTROPIC"); }
+  // The top at the heteroazeotrope, its two liquids, the decanter's draw and the bottoms.
+  void expect_heteroazeotrope_top() {
+    EXPECT_FALSE(said("INIT3X", 0));
+    const Real* T = section(107);
+    const Real *X = section(123), *X1 = section(124), *X2 = section(125), *Y = section(126);
+    const Real *L = section(109), *V = section(112);
+    EXPECT_NEAR(T[0] - 273.15, 62.1, 0.5);
+    for (Int i = 0; i < nc; ++i) EXPECT_NEAR(Y[i], X[i], 1e-3) << "component " << i + 1;
+    EXPECT_GT(std::fabs(X1[1] - X2[1]), 0.1);  // water: two liquids
+    EXPECT_GT(std::fabs(X1[2] - X2[2]), 0.3);  // cyclohexane
+    const Real h = 3600.0;
+    EXPECT_NEAR(V[0], 0.0, 1e-15);
+    EXPECT_NEAR((V[1] - L[0]) * h, 101.75 - 67.5, 1e-9);  // the condensate less the reflux
+    EXPECT_NEAR(L[nstg - 1] * h, 67.5, 1e-9);
+  }
 };
 
 TEST_F(CyclohexaneDehydrationStart, StartsAtTheHeteroazeotropeWithTheDecanterDrawingItsLayer) {
-  EXPECT_FALSE(said("INIT3X", 0));
-  const Real* T = section(107);
-  const Real *X = section(123), *X1 = section(124), *X2 = section(125), *Y = section(126);
-  const Real *L = section(109), *V = section(112);
-  EXPECT_NEAR(T[0] - 273.15, 62.1, 0.5);
-  for (Int i = 0; i < nc; ++i) EXPECT_NEAR(Y[i], X[i], 1e-3) << "component " << i + 1;
-  EXPECT_GT(std::fabs(X1[1] - X2[1]), 0.1);      // water: two liquids
-  EXPECT_GT(std::fabs(X1[2] - X2[2]), 0.3);      // cyclohexane
-  const Real h = 3600.0;
-  EXPECT_NEAR(V[0], 0.0, 1e-15);
-  EXPECT_NEAR((V[1] - L[0]) * h, 101.75 - 67.5, 1e-9);  // the condensate less the reflux
-  EXPECT_NEAR(L[nstg - 1] * h, 67.5, 1e-9);
+  expect_heteroazeotrope_top();
+  const Real *T = section(107), *X = section(123), *Y = section(126);
   EXPECT_GT(X[(nstg - 1) * nc], 0.99);
   for (Int j = 2; j <= nstg; ++j) {
     EXPECT_GT(T[j - 1], T[0]) << "stage " << j;
@@ -179,6 +184,25 @@ TEST_F(CyclohexaneDehydrationStart, StartsAtTheHeteroazeotropeWithTheDecanterDra
     EXPECT_NEAR(sum, 1.0, 1e-9) << "stage " << j;
   }
 }
+
+// The same column under 3P-NEWTON with its makeup varied to hold the bottoms' cyclohexane (a
+// design specification: the makeup picks no column near its given 1.75 kmol/hr, see the file)
+// starts at the heteroazeotrope too, with the same checks; without a manipulated variable
+// 3P-NEWTON keeps the shortcut's start (the condensate one liquid here). From the shortcut's start
+// that column's Newton solves stalled (-100); from this one it converges (0, a makeup of 4.05
+// kmol/hr, the front at the reboiler).
+struct CyclohexaneDehydrationNewtonStart : CyclohexaneDehydrationStart {
+  void edit(toml::table& table) override {
+    CyclohexaneDehydrationStart::edit(table);
+    table["COLUMN"].as_table()->insert_or_assign("ALGORITHM", "3P-NEWTON");
+    auto extra = toml::parse(
+        "SPEC = [{ TYPE = \"MOLE-FRAC\", VALUE = 1e-4, COMPS = [\"CYCLOHEXANE\"], STREAMS = [\"ETOH\"] }]\n"
+        "VARY = [{ TYPE = \"FEED-FLOW\", STREAM = \"CHX\", LB = \"0.5 kmol/hr\", UB = \"30 kmol/hr\" }]");
+    for (auto&& [k, v] : extra) table["COLUMN"].as_table()->insert_or_assign(k, v);
+  }
+};
+
+TEST_F(CyclohexaneDehydrationNewtonStart, StartsAtTheHeteroazeotropeWhenTheMakeupIsVaried) { expect_heteroazeotrope_top(); }
 
 // A decanter on the top stage without either return fraction leaves the top of the column
 // without a specification: the set-up stops with a status whatever the block's message level,
