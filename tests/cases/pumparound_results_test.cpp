@@ -6,7 +6,8 @@
 // report's profiles carry the pumparound's draw, return and duty on its stages. A small paraffin
 // fractionator with two side draws and a pumparound (Peng-Robinson) converges from its own start
 // under each two-phase algorithm and closes its balances with every draw and duty as given, and
-// the same column fed so hot that its reboiler would have to cool fails saying so.
+// the same column fed so hot that its reboiler would have to cool, or drawing more liquid from a
+// stage than reaches it, fails saying so.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -197,7 +198,9 @@ TEST(PumparoundResults, ProductsDutiesAndReportCloseTheColumnsBalances) {
 // products, the condenser (0.6 MW) and the pumparound then leave the reboiler about 0.3 MW. At
 // 250 C the superheated feed brings 1.0 MW more, and the reboiler would have to take some 0.6 MW
 // out: a kettle cannot, so the liquid below the feed boils away and no column meets the
-// specifications.
+// specifications. Stage 3 holds some 32 kmol/hr of liquid at 170 C (RR 2 sends 50 down from the
+// condenser, and the vapour rising into stages 2 and 3 is leaner in heavies): a draw of 40 kmol/hr
+// there dries the stages below it.
 constexpr const char* kFractionator = R"(COMPONENTS = ["N-PENTANE", "N-HEPTANE", "N-NONANE", "N-UNDECANE"]
 PROPERTIES = "PENG-ROB"
 [STREAMS.FEED]
@@ -213,7 +216,7 @@ REBOILER = "KETTLE"
 FEEDS = [{ STREAM = "FEED", STAGE = 8 }]
 PRODUCTS = [
   { STREAM = "NAPH", STAGE = 1, PHASE = "L" },
-  { STREAM = "SIDE1", STAGE = 3, PHASE = "L", MOLE-FLOW = "20 kmol/hr" },
+  { STREAM = "SIDE1", STAGE = 3, PHASE = "L", MOLE-FLOW = "@S kmol/hr" },
   { STREAM = "SIDE2", STAGE = 6, PHASE = "L", MOLE-FLOW = "25 kmol/hr" },
   { STREAM = "RESID", STAGE = 10, PHASE = "L" },
 ]
@@ -229,9 +232,10 @@ constexpr size_t kFracPaDraw = 7, kFracPaReturn = 5, kFracFeedStage = 8;
 const std::map<size_t, double> kFracSides{{3, 20.0 / 3600}, {6, 25.0 / 3600}};
 const char* const kFracAlgorithms[] = {"STANDARD", "SUM-RATES", "NONIDEAL", "NEWTON"};
 
-toml::table fractionator(const std::string& feed_c, const std::string& algorithm) {
+toml::table fractionator(const std::string& feed_c, const std::string& algorithm, const std::string& side1 = "20") {
   std::string text = kFractionator;
   text.replace(text.find("@T"), 2, feed_c);
+  text.replace(text.find("@S"), 2, side1);
   text.replace(text.find("@A"), 2, algorithm);
   return toml::parse(text);
 }
@@ -326,19 +330,30 @@ TEST(PumparoundResults, AFractionatorWithSideDrawsMeetsItsDrawsDutiesAndEquilibr
   }
 }
 
-// The message comes from the driver's end, whichever method failed: one inside-out, one Newton.
-TEST(PumparoundResults, AFractionatorWhoseReboilerWouldHaveToCoolFailsSayingSo) {
-  for (const std::string algorithm : {"STANDARD", "NEWTON"}) {
-    SCOPED_TRACE(algorithm);
-    kdx::test::HostRun r;
-    kdx::test::run_column(fractionator("250", algorithm), r);
-    EXPECT_LT(r.status, 0);
-    bool said = false;
-    for (const auto& m : kdx::dms::messages())
-      said = said || (m.routine == "UDL3II" && m.number == 7308 && !m.lines.empty() &&
-                      m.lines[0].find("REBOILER DUTY IS NEGATIVE") != std::string::npos);
-    EXPECT_TRUE(said) << r.messages;
-  }
+// Columns no specification-meeting answer exists for, each failing with the message that says
+// why. The message comes from the driver's end, whichever method failed: one inside-out, one
+// Newton.
+struct FracInfeasible {
+  const char* feed_c;
+  const char* side1;
+  kdx::Int number;
+  const char* says;
+};
+
+TEST(PumparoundResults, AnInfeasibleFractionatorFailsSayingWhy) {
+  for (const FracInfeasible& c : {FracInfeasible{"250", "20", 7308, "REBOILER DUTY IS NEGATIVE"},
+                                  FracInfeasible{"170", "40", 7309, "LIQUID DRAW FROM STAGE 3 "}})
+    for (const std::string algorithm : {"STANDARD", "NEWTON"}) {
+      SCOPED_TRACE(algorithm + " " + c.says);
+      kdx::test::HostRun r;
+      kdx::test::run_column(fractionator(c.feed_c, algorithm, c.side1), r);
+      EXPECT_LT(r.status, 0);
+      bool said = false;
+      for (const auto& m : kdx::dms::messages())
+        said = said || (m.routine == "UDL3II" && m.number == c.number && !m.lines.empty() &&
+                        m.lines[0].find(c.says) != std::string::npos);
+      EXPECT_TRUE(said) << r.messages;
+    }
 }
 
 }  // namespace
