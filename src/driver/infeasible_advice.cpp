@@ -24,6 +24,7 @@
 #include "core/intv_words.h"
 #include "src/driver/run.h"
 #include "src/driver/statxt.h"
+#include "src/records/records.h"
 #include "src/shared/input_lists.h"
 
 namespace kdx {
@@ -38,10 +39,14 @@ bool solve_failed(Int s) {
   return t == -6 || t == -8 || t == -10 || (t >= -20 && t <= -17);
 }
 
-// A free end duty of the wrong sign at the last point: positive is heat into the column.
+// A free end duty of the wrong sign at the last point (positive is heat into the column), and
+// larger than the heat that condenses a hundredth of the feed at a typical heat of vaporization:
+// a duty near zero (a steam stripper's condenser at +400 W on a path that went astray) is no sign.
+constexpr Real kTypicalLatentHeat = 3.0e7;  // J/kmol
 bool wrong_sign(const Run& r, Int given_word, Int result_word, Real sign) {
-  const Real q = r.realv(result_word);
-  return !input::given(r.realv(given_word)) && input::given(q) && sign * q < 0.0;
+  const Real q = r.realv(result_word), feed = KDXR_KDXRC5.r(kdxrc5::FTOT);
+  return !input::given(r.realv(given_word)) && input::given(q) && feed > 0.0 &&
+         sign * q < -0.01 * feed * kTypicalLatentHeat;
 }
 
 void heat_balance_advice(const Run& r) {
@@ -59,9 +64,9 @@ void heat_balance_advice(const Run& r) {
   } else {
     lines = {"AT THE LAST POINT THE CONDENSER DUTY IS POSITIVE (" + fmt::E(r.realv(88), 11, 4) + " W):",
              "THE REBOILER, THE FEEDS AND THE HEATERS BRING LESS HEAT THAN THE",
-             "PUMPAROUNDS REMOVE AND THE PRODUCTS CARRY AWAY, SO THE VAPOUR ABOVE THE",
-             "FEEDS CONDENSES. IF SO NO COLUMN MEETS THESE SPECIFICATIONS: REMOVE LESS",
-             "HEAT IN THE PUMPAROUNDS OR BRING MORE BELOW THE FEED."};
+             "PUMPAROUNDS REMOVE AND THE PRODUCTS CARRY AWAY, SO THE VAPOUR ABOVE",
+             "THE FEEDS CONDENSES. IF SO NO COLUMN MEETS THESE SPECIFICATIONS:",
+             "REMOVE LESS HEAT IN THE PUMPAROUNDS OR BRING MORE BELOW THE FEED."};
   }
   driver_message(3, kHeatBalanceAdvice, lines);
 }
