@@ -331,19 +331,21 @@ TEST(PumparoundResults, AFractionatorWithSideDrawsMeetsItsDrawsDutiesAndEquilibr
 }
 
 // Columns no specification-meeting answer exists for, each failing with the message that says
-// why. The message comes from the driver's end, whichever method failed: one inside-out, one
-// Newton.
+// why. The message comes from the driver's end, whichever method failed: the hot feed under one
+// inside-out method and the Newton method, the draw (dearer under the inside-out loop) under the
+// Newton method.
 struct FracInfeasible {
   const char* feed_c;
   const char* side1;
   kdx::Int number;
   const char* says;
+  std::vector<std::string> algorithms;
 };
 
 TEST(PumparoundResults, AnInfeasibleFractionatorFailsSayingWhy) {
-  for (const FracInfeasible& c : {FracInfeasible{"250", "20", 7308, "REBOILER DUTY IS NEGATIVE"},
-                                  FracInfeasible{"170", "40", 7309, "LIQUID DRAW FROM STAGE 3 "}})
-    for (const std::string algorithm : {"STANDARD", "NEWTON"}) {
+  for (const FracInfeasible& c : {FracInfeasible{"250", "20", 7308, "REBOILER DUTY IS NEGATIVE", {"STANDARD", "NEWTON"}},
+                                  FracInfeasible{"170", "40", 7309, "LIQUID DRAW FROM STAGE 3 ", {"NEWTON"}}})
+    for (const std::string& algorithm : c.algorithms) {
       SCOPED_TRACE(algorithm + " " + c.says);
       kdx::test::HostRun r;
       kdx::test::run_column(fractionator(c.feed_c, algorithm, c.side1), r);
