@@ -71,14 +71,17 @@ void heat_balance_advice(const Run& r) {
   driver_message(3, kHeatBalanceAdvice, lines);
 }
 
-// A liquid side draw of a given rate that its stage's whole liquid at the last point does not
-// reach: the solver held the stages below it at their flow floor. With the reflux fixed by the
-// specifications the liquid reaching a stage is bounded, and a draw past it dries the stages
-// below whatever the method (a fractionator's upper draw of 55 kmol/hr under 37 kmol/hr of
-// internal reflux fails so under every two-phase algorithm).
+// A liquid side draw of a given rate that takes all its stage's liquid at the last point, or more
+// than it: the stages below it sit at the flow floor (1e-5 of the feeds; ten times that counts).
+// With the reflux fixed by the specifications the liquid reaching a stage is bounded, and a draw
+// past it dries the stages below whatever the method (a fractionator's upper draw of 55 kmol/hr
+// under 37 kmol/hr of internal reflux fails so under every two-phase algorithm, and so does a
+// benzene-toluene column drawing 50 of its 45 kmol/hr of reflux).
+constexpr Real kDriedBelowDraw = 1e-4;
 void draw_advice(const Run& r) {
   const Int n = r.intv(intv::PRODUCT_COUNT), nstg = r.intv(intv::NSTG), lpos = r.intv(109);
-  if (n == input::imiss() || n < 1 || lpos < 1) return;
+  const Real feed = KDXR_KDXRC5.r(kdxrc5::FTOT);
+  if (n == input::imiss() || n < 1 || lpos < 1 || !(feed > 0.0)) return;
   for (Int k = 1; k <= n; ++k) {
     const Int stage = r.intv(r.intv(intv::PRODUCT_STAGES) + k - 1);
     const Real f = r.realv(r.intv(intv::PRODUCT_FLOWS) + k - 1);
@@ -86,14 +89,14 @@ void draw_advice(const Run& r) {
         f <= 0.0)
       continue;
     const Real l = r.realv(lpos + stage - 1);
-    if (!(l < f * (1.0 - 1e-6))) continue;
+    if (!(l - f <= kDriedBelowDraw * feed)) continue;
     driver_message(
         3, kDrawAdvice,
         {"AT THE LAST POINT THE LIQUID DRAW FROM STAGE " + fmt::I(stage, 0) + " (" + fmt::E(f, 10, 4) + " KMOL/S)",
-         "TAKES MORE THAN ALL THE LIQUID OF ITS STAGE (" + fmt::E(l, 10, 4) + " KMOL/S), SO",
-         "THE STAGES BELOW IT DRY UP. IF SO NO COLUMN MEETS THESE",
-         "SPECIFICATIONS: DRAW LESS, OR SEND MORE LIQUID DOWN TO IT (A LARGER",
-         "REFLUX RATIO OR A PUMPAROUND ABOVE IT)."});
+         "TAKES ALL THE LIQUID OF ITS STAGE (" + fmt::E(l, 10, 4) + " KMOL/S), SO THE STAGES",
+         "BELOW IT DRY UP. IF SO NO COLUMN MEETS THESE SPECIFICATIONS: DRAW",
+         "LESS, OR SEND MORE LIQUID DOWN TO IT (A LARGER REFLUX RATIO OR A",
+         "PUMPAROUND ABOVE IT)."});
     return;
   }
 }
