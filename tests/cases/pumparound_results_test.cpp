@@ -331,9 +331,10 @@ TEST(PumparoundResults, AFractionatorWithSideDrawsMeetsItsDrawsDutiesAndEquilibr
 }
 
 // Columns no specification-meeting answer exists for, each failing with the message that says
-// why. The message comes from the driver's end, whichever method failed: the hot feed under one
-// inside-out method and the Newton method, the draw (dearer under the inside-out loop) under the
-// Newton method.
+// why. The message comes from the driver's end, whichever method failed (the benzene-toluene
+// column drawing more than its reflux says so under STANDARD, feed_and_draw_column_test.cpp);
+// here under NEWTON, whose failures cost least in the checked builds (STANDARD's start of a
+// column with a pumparound, seconds there).
 struct FracInfeasible {
   const char* feed_c;
   const char* side1;
@@ -343,12 +344,16 @@ struct FracInfeasible {
 };
 
 TEST(PumparoundResults, AnInfeasibleFractionatorFailsSayingWhy) {
-  for (const FracInfeasible& c : {FracInfeasible{"250", "20", 7308, "REBOILER DUTY IS NEGATIVE", {"STANDARD", "NEWTON"}},
+  for (const FracInfeasible& c : {FracInfeasible{"250", "20", 7308, "REBOILER DUTY IS NEGATIVE", {"NEWTON"}},
                                   FracInfeasible{"170", "40", 7309, "LIQUID DRAW FROM STAGE 3 ", {"NEWTON"}}})
     for (const std::string& algorithm : c.algorithms) {
       SCOPED_TRACE(algorithm + " " + c.says);
       kdx::test::HostRun r;
-      kdx::test::run_column(fractionator(c.feed_c, algorithm, c.side1), r);
+      // Five outside iterations: no count of them finds an answer, and the message reads the
+      // last point, whichever it is (the full default count costs seconds in the checked builds).
+      toml::table column = fractionator(c.feed_c, algorithm, c.side1);
+      column["COLUMN"].as_table()->insert_or_assign("MAXOL", 5);
+      kdx::test::run_column(column, r);
       EXPECT_LT(r.status, 0);
       bool said = false;
       for (const auto& m : kdx::dms::messages())
