@@ -606,6 +606,7 @@ void end_of_run(Run& r, Next from) {
   if (!hot_start_advice(r)) absorber_dried_up_advice(r);
   three_phase_dried_up_advice(r);
   nonideal_absorber_advice(r);
+  infeasible_advice(r);
   status_ladder(r);
   hand_over(r);
 }

@@ -75,6 +75,10 @@ bool results_path();
 // The outlet filling after a failed set-up or a severe driver status.
 void fill_outlets(Run& r);
 
+// After a failed solve: a free end duty of the wrong sign, or a liquid draw past its stage's
+// liquid, at the last point, said as the likely cause.
+void infeasible_advice(const Run& r);
+
 // "UDL3" "II" messages of the run, tested against the block level; each line indented.
 inline constexpr BlockMessages driver_message{"UDL3II"};
 

@@ -3,7 +3,7 @@
 // flow leaves at that flow, and an above-stage feed sends the vapour of its flash to the stage
 // above its feed stage while an on-stage feed enters whole, in the column and in the report's
 // own stage balances. A side product drawn as a fraction of a feed leaves at that fraction, and
-// a total draw-off takes its stage's whole liquid.
+// a total draw-off takes its stage's whole liquid; a draw larger than the reflux fails saying so.
 // Pseudo streams copy streams of the column without taking them from it.
 #include <gtest/gtest.h>
 
@@ -137,6 +137,26 @@ TEST(SideDraws, MassOrStandardVolumeFlowIsMet) {
         EXPECT_NEAR(out, kdx::dms::plex(off + i).r, 1e-7 * 100.0 / 3600.0) << "component " << i + 1;
       }
     }
+}
+
+// 50 kmol/hr drawn from stage 3 of the column at RR 1 (40 kmol/hr of reflux, the stage's liquid no
+// more than that): no column meets it, and each algorithm fails; those whose last point shows the
+// draw taking all of its stage's liquid say so.
+TEST(SideDraws, ADrawLargerThanTheRefluxFailsSayingSo) {
+  for (const char* algorithm : {"STANDARD", "NEWTON"}) {
+    SCOPED_TRACE(algorithm);
+    std::string text = with(kColumn, "\"STANDARD\"", std::string("\"") + algorithm + "\"");
+    text = with(text, "RR = 2.5", "RR = 1.0");
+    text = with(text, "{ STREAM = \"BTMS\"", "{ STREAM = \"SIDE\", STAGE = 3, PHASE = \"L\", MOLE-FLOW = \"50 kmol/hr\" }, { STREAM = \"BTMS\"");
+    kdx::test::HostRun r;
+    kdx::test::run_column(toml::parse(text), r);
+    EXPECT_LT(r.status, 0);
+    bool said = false;
+    for (const auto& m : kdx::dms::messages())
+      said = said || (m.routine == "UDL3II" && m.number == 7309 && !m.lines.empty() &&
+                      m.lines[0].find("LIQUID DRAW FROM STAGE 3 ") != std::string::npos);
+    EXPECT_TRUE(said) << r.messages;
+  }
 }
 
 // A side product drawn as a fraction of the benzene one of two feeds brings (SDRAW:FEED): the

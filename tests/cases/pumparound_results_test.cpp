@@ -3,7 +3,11 @@
 // the feed, the condenser, the reboiler and the pumparound's cooler close the energy in the JSON
 // document and in the report's block balance, the report shows the pumparound as given, and the
 // stage flows of the document close every stage as the network the column was solved as, and the
-// report's profiles carry the pumparound's draw, return and duty on its stages.
+// report's profiles carry the pumparound's draw, return and duty on its stages. A small paraffin
+// fractionator with two side draws and a pumparound (Peng-Robinson) converges from its own start
+// under each two-phase algorithm and closes its balances with every draw and duty as given, and
+// the same column fed so hot that its reboiler would have to cool, or drawing more liquid from a
+// stage than reaches it, fails saying so.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +20,9 @@
 #include <vector>
 
 #include "engine/host/command.h"
+#include "engine/host/results_json.h"
+#include "engine/props/thermo.h"
+#include "tests/support/host_run.h"
 #include "tests/support/json.h"
 
 namespace fs = std::filesystem;
@@ -183,6 +190,177 @@ TEST(PumparoundResults, ProductsDutiesAndReportCloseTheColumnsBalances) {
   const std::vector<double> qret = pr_row(r.report, "HEAT DUTY", kPrReturn);
   ASSERT_EQ(qret.size(), 5u) << r.report;
   EXPECT_NEAR(qret[4], st[kPrReturn - 1]["Q"].n() + kPrDuty, 1e-4 * std::fabs(kPrDuty));
+}
+
+// Four n-paraffins, 100 kmol/hr fed on stage 8 at 2.5 bar, a total condenser at 1.5 bar (RR 2,
+// D 25 kmol/hr), liquid side draws of 20 and 25 kmol/hr from stages 3 and 6, and 60 kmol/hr of
+// stage 7's liquid cooled by 0.5 MW and returned to stage 5. At 170 C the feed is 30 % liquid; the
+// products, the condenser (0.6 MW) and the pumparound then leave the reboiler about 0.3 MW. At
+// 250 C the superheated feed brings 1.0 MW more, and the reboiler would have to take some 0.6 MW
+// out: a kettle cannot, so the liquid below the feed boils away and no column meets the
+// specifications. Stage 3 holds some 32 kmol/hr of liquid at 170 C (RR 2 sends 50 down from the
+// condenser, and the vapour rising into stages 2 and 3 is leaner in heavies): a draw of 40 kmol/hr
+// there dries the stages below it.
+constexpr const char* kFractionator = R"(COMPONENTS = ["N-PENTANE", "N-HEPTANE", "N-NONANE", "N-UNDECANE"]
+PROPERTIES = "PENG-ROB"
+[STREAMS.FEED]
+TEMP = "@T C"
+PRES = "2.5 bar"
+MOLE-FLOW = { N-PENTANE = "25 kmol/hr", N-HEPTANE = "25 kmol/hr", N-NONANE = "25 kmol/hr", N-UNDECANE = "25 kmol/hr" }
+[COLUMN]
+ID = "FRAC"
+NSTAGE = 10
+ALGORITHM = "@A"
+CONDENSER = "TOTAL"
+REBOILER = "KETTLE"
+FEEDS = [{ STREAM = "FEED", STAGE = 8 }]
+PRODUCTS = [
+  { STREAM = "NAPH", STAGE = 1, PHASE = "L" },
+  { STREAM = "SIDE1", STAGE = 3, PHASE = "L", MOLE-FLOW = "@S kmol/hr" },
+  { STREAM = "SIDE2", STAGE = 6, PHASE = "L", MOLE-FLOW = "25 kmol/hr" },
+  { STREAM = "RESID", STAGE = 10, PHASE = "L" },
+]
+P-SPEC = [{ STAGE = 1, PRES = "1.5 bar" }]
+DP-STAGE = "0.1 psi"
+PUMPAROUNDS = [{ DRAW-STAGE = 7, RETURN-STAGE = 5, DRAWOFF = "PARTIAL", PHASE = "L", NPHASE = 1, MOLE-FLOW = "60 kmol/hr", DUTY = "-0.5 MW" }]
+[COLUMN.COL-SPECS]
+RR = 2.0
+D = "25 kmol/hr"
+)";
+constexpr double kFracFeed = 100.0 / 3600, kFracDist = 25.0 / 3600, kFracPaFlow = 60.0 / 3600, kFracPaDuty = -0.5e6;
+constexpr size_t kFracPaDraw = 7, kFracPaReturn = 5, kFracFeedStage = 8;
+const std::map<size_t, double> kFracSides{{3, 20.0 / 3600}, {6, 25.0 / 3600}};
+const char* const kFracAlgorithms[] = {"STANDARD", "SUM-RATES", "NONIDEAL", "NEWTON"};
+
+toml::table fractionator(const std::string& feed_c, const std::string& algorithm, const std::string& side1 = "20") {
+  std::string text = kFractionator;
+  text.replace(text.find("@T"), 2, feed_c);
+  text.replace(text.find("@S"), 2, side1);
+  text.replace(text.find("@A"), 2, algorithm);
+  return toml::parse(text);
+}
+
+TEST(PumparoundResults, AFractionatorWithSideDrawsMeetsItsDrawsDutiesAndEquilibrium) {
+  for (const std::string algorithm : kFracAlgorithms) {
+    SCOPED_TRACE(algorithm);
+    kdx::test::HostRun r;
+    kdx::test::run_column(fractionator("170", algorithm), r, 1e-7);
+    ASSERT_EQ(r.status, 0) << r.messages;
+    kdx::host::Translation tr;
+    tr.components = {"N-PENTANE", "N-HEPTANE", "N-NONANE", "N-UNDECANE"};
+    Json doc;
+    ASSERT_TRUE(Parser(kdx::host::results_json(r.b, tr)).parse(doc));
+    const auto& st = doc["stages"].arr;
+    const size_t n = st.size(), nc = tr.components.size();
+    ASSERT_EQ(n, 10u);
+
+    // Every component closes over the feed and the four products; each product leaves at its rate.
+    std::map<std::string, double> in, out;
+    std::map<size_t, const Json*> product_at;
+    const Json* feed = nullptr;
+    double h_in = 0, h_out = 0;
+    for (const auto& s : doc["streams"].arr) {
+      const bool is_feed = s["kind"].str == "feed";
+      (is_feed ? h_in : h_out) += s["flow"].n() * s["enthalpy"].n();
+      for (const auto& c : tr.components) (is_feed ? in : out)[c] += s["flows"][c].n();
+      if (is_feed)
+        feed = &s;
+      else
+        product_at[size_t(s["stage"].n())] = &s;
+    }
+    ASSERT_NE(feed, nullptr);
+    ASSERT_EQ(product_at.size(), 4u);
+    for (const auto& c : tr.components) EXPECT_NEAR(out[c], in[c], 1e-9 * kFracFeed) << c;
+    EXPECT_NEAR((*product_at[1])["flow"].n(), kFracDist, 1e-9 * kFracFeed);
+    for (const auto& [stage, flow] : kFracSides) EXPECT_NEAR((*product_at[stage])["flow"].n(), flow, 1e-9 * kFracFeed);
+    EXPECT_NEAR((st[0]["L"].n() - kFracDist) / kFracDist, 2.0, 1e-6);
+
+    // Energy: feed + condenser + reboiler + the pumparound's cooler = products; the reboiler heats.
+    const auto& duties = doc["duties"];
+    ASSERT_EQ(duties["pumparounds"].arr.size(), 1u);
+    const double qc = duties["condenser"].n(), qr = duties["reboiler"].n(), qpa = duties["pumparounds"].arr[0].n();
+    EXPECT_NEAR(qpa, kFracPaDuty, 1e-6 * std::fabs(kFracPaDuty));
+    EXPECT_LT(qc, 0.0);
+    EXPECT_GT(qr, 0.0);
+    EXPECT_NEAR(h_in + qc + qr + qpa, h_out, 1e-6 * std::fabs(qc));
+
+    // Every stage's components close as the network the column was solved as: what a stage sends
+    // down is its liquid less its products and the pumparound's draw, which returns whole, at the
+    // draw stage's composition, to its return stage. The feed's vapour enters the stage above its
+    // own, so those two stages close together.
+    auto x = [&](size_t j, const std::string& c) { return st[j - 1]["x"][c].n(); };
+    auto y = [&](size_t j, const std::string& c) { return st[j - 1]["y"][c].n(); };
+    auto down = [&](size_t j) {
+      const auto p = product_at.find(j);
+      return st[j - 1]["L"].n() - (p != product_at.end() ? (*p->second)["flow"].n() : 0.0) -
+             (j == kFracPaDraw ? kFracPaFlow : 0.0);
+    };
+    auto unbalanced = [&](size_t j, const std::string& c) {
+      double into = (j > 1 ? down(j - 1) * x(j - 1, c) : 0.0) + (j < n ? st[j]["V"].n() * y(j + 1, c) : 0.0);
+      if (j == kFracFeedStage) into += (*feed)["flows"][c].n();
+      if (j == kFracPaReturn) into += kFracPaFlow * x(kFracPaDraw, c);
+      return into - st[j - 1]["L"].n() * x(j, c) - st[j - 1]["V"].n() * y(j, c);
+    };
+    for (size_t j = 1; j <= n; ++j)
+      for (const auto& c : tr.components) {
+        if (j == kFracFeedStage - 1) continue;
+        const double miss = unbalanced(j, c) + (j == kFracFeedStage ? unbalanced(j - 1, c) : 0.0);
+        EXPECT_NEAR(miss, 0.0, 1e-7 * kFracFeed) << "stage " << j << " " << c;
+      }
+
+    // Equilibrium by the equation of state at each stage's temperature and pressure: the vapour's
+    // and the liquid's fugacities agree, and the condenser's liquid is at its bubble point.
+    const auto& mix = kdx::props::current();
+    for (size_t j = 1; j <= n; ++j) {
+      std::vector<double> xs, ys, lnl(nc), lnv(nc);
+      for (const auto& c : tr.components) xs.push_back(x(j, c)), ys.push_back(y(j, c));
+      const double T = st[j - 1]["T"].n(), P = st[j - 1]["P"].n();
+      ASSERT_EQ(mix.lnphi(kdx::props::Phase::Liquid, T, P, xs, lnl), kdx::props::kOk);
+      ASSERT_EQ(mix.lnphi(kdx::props::Phase::Vapour, T, P, ys, lnv), kdx::props::kOk);
+      double sum = 0;
+      for (size_t i = 0; i < nc; ++i) {
+        const double k = std::exp(lnl[i] - lnv[i]);
+        sum += k * xs[i];
+        if (j > 1) {
+          EXPECT_NEAR(ys[i], k * xs[i], 1e-5 * std::max(ys[i], 1e-3)) << "stage " << j << " " << tr.components[i];
+        }
+      }
+      EXPECT_NEAR(sum, 1.0, 1e-5) << "stage " << j;
+    }
+  }
+}
+
+// Columns no specification-meeting answer exists for, each failing with the message that says
+// why. The message comes from the driver's end, whichever method failed (the benzene-toluene
+// column drawing more than its reflux says so under STANDARD, feed_and_draw_column_test.cpp);
+// here under NEWTON, whose failures cost least in the checked builds (STANDARD's start of a
+// column with a pumparound, seconds there).
+struct FracInfeasible {
+  const char* feed_c;
+  const char* side1;
+  kdx::Int number;
+  const char* says;
+  std::vector<std::string> algorithms;
+};
+
+TEST(PumparoundResults, AnInfeasibleFractionatorFailsSayingWhy) {
+  for (const FracInfeasible& c : {FracInfeasible{"250", "20", 7308, "REBOILER DUTY IS NEGATIVE", {"NEWTON"}},
+                                  FracInfeasible{"170", "40", 7309, "LIQUID DRAW FROM STAGE 3 ", {"NEWTON"}}})
+    for (const std::string& algorithm : c.algorithms) {
+      SCOPED_TRACE(algorithm + " " + c.says);
+      kdx::test::HostRun r;
+      // Five outside iterations: no count of them finds an answer, and the message reads the
+      // last point, whichever it is (the full default count costs seconds in the checked builds).
+      toml::table column = fractionator(c.feed_c, algorithm, c.side1);
+      column["COLUMN"].as_table()->insert_or_assign("MAXOL", 5);
+      kdx::test::run_column(column, r);
+      EXPECT_LT(r.status, 0);
+      bool said = false;
+      for (const auto& m : kdx::dms::messages())
+        said = said || (m.routine == "UDL3II" && m.number == c.number && !m.lines.empty() &&
+                        m.lines[0].find(c.says) != std::string::npos);
+      EXPECT_TRUE(said) << r.messages;
+    }
 }
 
 }  // namespace
