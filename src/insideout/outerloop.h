@@ -157,15 +157,6 @@ std::vector<std::string> trace_miss_lines(const StageMiss& m);
 // each swing ending lower.
 // Too short a run (under six) shows no trend.
 bool outside_error_stalls(const std::vector<Real>& errors, bool rises);
-// Whether the substitution step of an outside loop fails to damp it: its error rose on the last
-// two iterations, or fell by less than three quarters over the last five (a whole step of refitted
-// models takes off some two thirds an iteration), judged on the errors from `from` on: those of
-// iterations whose inside loops all converged, since an error behind a failed inside loop measures
-// that loop, not the step. The refitted models of a column pinched against an azeotrope follow the
-// pinch's composition so steeply that the damped step cycles or creeps (acetone-methanol past its
-// azeotrope: a cycle of 25 iterations between 90 and 940 times the tolerance); the Broyden step
-// learns how the models move together and converges it.
-bool outside_error_swings(const std::vector<Real>& errors, size_t from);
 // The advice of a sum-rates loop out of outside iterations, from its errors: a loop that stalls
 // is pointed at the other methods (with free water, those that take it), one that creeps or has
 // run too briefly to show a trend at a larger MAXOL.

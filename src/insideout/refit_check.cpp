@@ -151,13 +151,6 @@ bool outside_error_stalls(const std::vector<Real>& errors, bool rises) {
   return !(last_top < before_top && last_low < earlier_low);
 }
 
-bool outside_error_swings(const std::vector<Real>& errors, size_t from) {
-  const size_t n = errors.size();
-  if (n < from + 3) return false;
-  if (errors[n - 1] > errors[n - 2] && errors[n - 2] > errors[n - 3]) return true;
-  return n >= from + 6 && errors[n - 1] > 0.25 * errors[n - 6];
-}
-
 std::vector<std::string> sumrates_limit_advice(const std::vector<Real>& errors, const std::vector<bool>& inside_failed,
                                                bool free_water) {
   // An inside loop that fails in every one of the last ten outside iterations leaves the outside

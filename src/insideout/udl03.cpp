@@ -129,8 +129,6 @@ struct Driver : insideout::WorkAreas {
   // Loop state.
   Real e = 1.0, eps = 1.0, m = 0.0, tau = 0.0, phi = 1.0, tol = 0.0, dstol = 0.0;
   std::vector<Real> errors;  // the outside error of every outside iteration, for the failure's advice
-  size_t settled_from = 0;   // the first of the errors after the last failed inside loop
-  bool swung = false;        // the damped step once failed to damp the loop
   Int s_open = 1, outcome = 0, floorflag = 0, bound = 0, stepb = 0, k = 0, ilsum = 0, dried = 0, bounded_iters = 0;
   Int hfit = 1;
   Int selected = 0;
@@ -956,15 +954,8 @@ Next outside_iteration(Driver& d) {
     return Next::Done;
   }
   if (!d.broyden) d.bry_start = it;
-  if (d.half || d.inside_fail) {
-    d.broyden = false;
-    d.settled_from = d.errors.size();
-  } else if (d.broyden_ok &&
-             (UU_KDXRC7.r(24) > d.e || d.swung || insideout::outside_error_swings(d.errors, d.settled_from))) {
-    // A loop the damped step once failed to damp goes back to Broyden's update after every
-    // iteration it left it for (a failed inside loop, a half step).
-    d.broyden = d.swung = true;
-  }
+  if (d.half || d.inside_fail) d.broyden = false;
+  else if (d.broyden_ok && UU_KDXRC7.r(24) > d.e) d.broyden = true;
   if (d.dsmode && !(d.all_met && d.e <= 0.01)) d.broyden = false;
   inside_tolerance(d);
   if (d.logm) outer_vector(d, false, false, true);

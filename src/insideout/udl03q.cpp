@@ -97,7 +97,6 @@ struct Driver : insideout::WorkAreas {
   RVec lrate, vrate, tc, fc1, ua, fc2;
   RMat x, y, feed, eff;
   std::vector<Real> errors;  // the outside error of every outside iteration, for the failure's advice
-  bool swung = false;        // the damped outer step once failed to damp the loop
   std::vector<bool> inside_failed;  // whether each outside iteration's inside loop failed, likewise
   const Int* inlets = nullptr;
   // A reboiler solved with the column: its outlet phases (the run driver's sections), the
@@ -961,12 +960,6 @@ void acid_gas_dump(Driver& d) {
                         &d.wl(1), &d.x(1, 1), &d.y(1, 1), d.kval.data(), d.agwork.data(), d.acid, &d.eff(1, 1));
 }
 
-// The first outside iteration after the last whose inside loop failed.
-size_t settled_from(const Driver& d) {
-  const auto last = std::find(d.inside_failed.rbegin(), d.inside_failed.rend(), true);
-  return static_cast<size_t>(d.inside_failed.rend() - last);
-}
-
 Next outside_iteration(Driver& d, const SolverWork& sw) {
   auto& rc1 = UU_KDXRC1;
   auto& c7 = UU_KDXRC7;
@@ -1070,8 +1063,7 @@ Next outside_iteration(Driver& d, const SolverWork& sw) {
   }
   if (!d.broyden) d.bry_start = it;
   if (d.inside_fail) d.broyden = false;
-  else if (d.broyden_ok && (d.e < c7.r(24) || d.swung || insideout::outside_error_swings(d.errors, settled_from(d))))
-    d.broyden = d.swung = true;  // and back to it after every failed inside loop
+  else if (d.broyden_ok && d.e < c7.r(24)) d.broyden = true;
   d.tau = std::max(d.tmin, std::min(c7.r(3), c7.r(23) * d.e));
   d.phi = d.e > 0.5 ? 0.5 : c7.r(10);
   outer_vector(d, false, false, true);

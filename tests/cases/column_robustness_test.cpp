@@ -20,11 +20,6 @@
 // - tests/cases/columns/ethanol-water-*.toml: NRTL columns near the azeotrope, on which the
 //   standard method's outside loop, damped at the heaviest level, crept and ended -100: the MILD
 //   level of their files converges them, and so does NONIDEAL at any level.
-// - tests/cases/columns/acetone-methanol-past-azeotrope.toml: fed on the acetone side of the
-//   azeotrope, its distillate pinched against it, on which STANDARD and SUM-RATES under the
-//   heaviest damping crept or cycled at any MAXOL: the models the outside loop refits follow the
-//   pinch too steeply for its damped substitution step, and a loop that creeps or cycles turns to
-//   Broyden's step.
 // - tests/cases/columns/acetone-water.toml: a steep NRTL splitter on which the Newton steps
 //   stalled and ended -10 at any iteration limit; measured in units-free steps they converge it.
 // - tests/cases/columns/wide-boiling-splitter.toml at the lighter damping levels, whose outside
@@ -219,13 +214,6 @@ INSTANTIATE_TEST_SUITE_P(Stripper, ColumnRobustness,
                                            ColumnRobustnessCase{"Newton", "reboiled-stripper.toml", "NEWTON", false, 0, 4.0}),
                          [](const auto& info) { return std::string(info.param.label); });
 
-INSTANTIATE_TEST_SUITE_P(PastTheAzeotrope, ColumnRobustness,
-                         ::testing::Values(ColumnRobustnessCase{"Standard", "acetone-methanol-past-azeotrope.toml",
-                                                                "STANDARD", false, 0, 1.0},
-                                           ColumnRobustnessCase{"SumRates", "acetone-methanol-past-azeotrope.toml",
-                                                                "SUM-RATES", false, 0, 1.0}),
-                         [](const auto& info) { return std::string(info.param.label); });
-
 INSTANTIATE_TEST_SUITE_P(EthanolWater, ColumnRobustness,
                          ::testing::Values(ColumnRobustnessCase{"DiluteStandard", "ethanol-water-dilute.toml", "STANDARD", false, 0, 1.0},
                                            ColumnRobustnessCase{"DiluteNonideal", "ethanol-water-dilute.toml", "NONIDEAL", false, 0, 1.0},
@@ -307,25 +295,17 @@ INSTANTIATE_TEST_SUITE_P(
                              "ENERGY-WEIGHTS = 'YES'", true}),
     [](const auto& info) { return std::string(info.param.label); });
 
-// Left at the heaviest damping level, the same column crept and ended -100 at 25 iterations (its
-// message named the MILD level and NONIDEAL); its outside loop now turns to Broyden's step once the
-// damped one creeps, and lands within the 25 on the MILD level's column.
-TEST(ColumnRobustness, HeavilyDampedEthanolWaterTurnsToBroydensStep) {
+// Left at the heaviest damping level, the same column creeps and ends -100, and its message names
+// the options that converge it.
+TEST(ColumnRobustness, HeavilyDampedEthanolWaterSaysWhatRescuesIt) {
   toml::table t = column(ColumnRobustnessCase{"", "ethanol-water-dilute.toml", "STANDARD"});
   t["COLUMN"].as_table()->erase("DAMPING");
   t["COLUMN"].as_table()->insert_or_assign("MAXOL", 25);
-  const Solved heavy = kdx::test::solve_reactive(t, false, 0.0);
-  const Solved mild =
-      kdx::test::solve_reactive(column(ColumnRobustnessCase{"", "ethanol-water-dilute.toml", "STANDARD"}), false, 0.0);
-  ASSERT_EQ(heavy.status, 0) << heavy.messages;
-  ASSERT_EQ(mild.status, 0) << mild.messages;
-  ASSERT_EQ(heavy.products.size(), mild.products.size());
-  for (size_t p = 0; p < mild.products.size(); ++p)
-    for (Int i = 1; i <= mild.nc; ++i)
-      EXPECT_NEAR(heavy.products[p].comp[size_t(i - 1)], mild.products[p].comp[size_t(i - 1)],
-                  1e-3 * mild.products[p].total)
-          << "product " << p << " component " << i;
-  for (Int j = 1; j <= mild.n; ++j) EXPECT_NEAR(heavy.T[size_t(j - 1)], mild.T[size_t(j - 1)], 0.05) << "stage " << j;
+  kdx::test::HostRun r;
+  kdx::test::run_column(t, r);
+  EXPECT_EQ(r.status, -100);
+  EXPECT_NE(r.messages.find("TRY DAMPING = \"MILD\" OR \"NONE\""), std::string::npos) << r.messages;
+  EXPECT_NE(r.messages.find("OR ALGORITHM = \"NONIDEAL\""), std::string::npos) << r.messages;
 }
 
 // The methanol-ethyl acetate column pinched at its azeotrope: under STANDARD the outside error

@@ -266,10 +266,9 @@ TEST(SourWaterStripper, NonidealEndsAtTheNewtonColumn) {
 // (2.88 since the speciated water carries the method's own latent heat and heat capacity): a
 // trace ten stages from the feed, a quarter off, while every stage's sums passed. Its loop now
 // holds each trace to its own equilibrium too: a run whose outside tolerance (1e-3) is met at
-// its last iteration (the 15th; at the default 25 it goes on to end 0 in 16, its outside loop
-// turned to Broyden's step where the damped one crept) ends -100 naming the trace and asking for
-// more, and given them it ends 0 at NEWTON's water; so does SUM-RATES (which ended 0 at 28
-// iterations with the trace 3 % low).
+// the default 25 iterations ends -100 naming the trace and asking for more, and given them it
+// ends 0 at NEWTON's water; so does SUM-RATES (which ended 0 at 28 iterations with the trace 3 %
+// low).
 TEST(SourWaterStripper, StandardHoldsTheStrippedWatersTraceToItsEquilibrium) {
   std::string base = example_with({});
   base.erase(base.find("[STREAMS.SOURH2O]"));
@@ -296,19 +295,18 @@ TEST(SourWaterStripper, StandardHoldsTheStrippedWatersTraceToItsEquilibrium) {
     for (size_t i = 0; i < 3; ++i)
       EXPECT_NEAR(std::log(nw.y[k][i] / (nw.x[k][i] * std::exp(lnphi[i]))), 0.0, 1e-3) << "stage " << j << " component " << i;
   }
-  // STANDARD's loose run, stopped where it first meets its test, ends on the trace; given 60
-  // iterations each ends at NEWTON's water.
+  // STANDARD's default run ends on the trace; SUM-RATES's, still short of its test, says no more.
   for (const char* algorithm : {"STANDARD", "SUM-RATES"}) {
     SCOPED_TRACE(algorithm);
     std::string text = base;
     text.replace(text.find("\"NEWTON\""), 8, std::string("\"") + algorithm + "\"");
     if (std::string(algorithm) == "STANDARD") {
       std::string loose = text;
-      loose.replace(loose.find("NSTAGE = 10"), 11, "NSTAGE = 10\nTOL-OL = 1e-3\nMAXOL = 15");
-      const auto s15 = kdx::test::solve_reactive(toml::parse(loose), false, 0.0);
-      EXPECT_EQ(s15.status, -100);
-      EXPECT_NE(s15.messages.find("THE EQUILIBRIUM OF COMPONENT   3"), std::string::npos) << s15.messages;
-      EXPECT_NE(s15.messages.find("GIVE A LARGER MAXOL."), std::string::npos) << s15.messages;
+      loose.replace(loose.find("NSTAGE = 10"), 11, "NSTAGE = 10\nTOL-OL = 1e-3");
+      const auto s25 = kdx::test::solve_reactive(toml::parse(loose), false, 0.0);
+      EXPECT_EQ(s25.status, -100);
+      EXPECT_NE(s25.messages.find("THE EQUILIBRIUM OF COMPONENT   3"), std::string::npos) << s25.messages;
+      EXPECT_NE(s25.messages.find("GIVE A LARGER MAXOL."), std::string::npos) << s25.messages;
     }
     text.replace(text.find("NSTAGE = 10"), 11, "NSTAGE = 10\nMAXOL = 60");
     const auto s60 = kdx::test::solve_reactive(toml::parse(text), false, 0.0);

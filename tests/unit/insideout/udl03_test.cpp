@@ -318,42 +318,4 @@ TEST(OutsideErrorStalls, TellsACreepFromAStall) {
     for (const auto& l : *lines) EXPECT_LE(l.size(), 80u) << l;
 }
 
-// When the substitution step of the outside loop gives way to Broyden's, on error histories (in
-// tolerances) measured under the heaviest damping: acetone-methanol past its azeotrope, 50 stages
-// at reflux ratio 20, cycling (its third iteration is the second rise in a row); the same column of
-// 25 stages creeping at 0.8 an iteration (after its sixth, 30.8 against 87.9 five before, not yet
-// after its fifth); a 40-stage one fed below the azeotrope creeping with a rise between; and the
-// loops it leaves alone: a splitter falling by two thirds an iteration, one whose error rose once
-// between steep falls, and histories too short to judge; last, errors behind failed inside loops.
-TEST(OutsideErrorSwings, TellsADampedStepThatCyclesOrCreeps) {
-  struct Row {
-    std::vector<Real> errors;
-    bool swings;
-  };
-  const std::vector<Row> rows{{{105.29, 115.11, 186.16}, true},
-                              {{87.902, 66.873, 58.125, 44.440, 38.016, 30.803}, true},
-                              {{87.902, 66.873, 58.125, 44.440, 38.016}, false},
-                              {{333.70, 41.127, 11.651, 3.4489, 1.0561, 0.29991}, false},
-                              {{494.58, 250.19, 217.84, 206.72, 174.16, 114.17, 109.09, 98.043, 80.778, 90.072}, true},
-                              {{295.12, 36.057, 10.072, 2.9123, 3.1, 0.84796}, false},
-                              {{900, 800}, false},
-                              {{}, false}};
-  for (size_t r = 0; r < rows.size(); ++r)
-    EXPECT_EQ(insideout::outside_error_swings(rows[r].errors, 0), rows[r].swings) << r;
-  // A reboiled absorber whose inside loop failed up to its eleventh iteration wanders there (5444
-  // then 2665 against 2824 five before); judged from its first settled iteration on it has not
-  // shown a trend, and once settled it falls steeply.
-  const std::vector<Real> wander{4897.0, 5868.4, 5137.5, 21103,  3.0726e5, 2823.8,
-                                 5.86e5, 2299.0, 3428.7, 5444.8, 2665.5};
-  EXPECT_TRUE(insideout::outside_error_swings(wander, 0));
-  EXPECT_FALSE(insideout::outside_error_swings(wander, 11));
-  std::vector<Real> settled = wander;
-  for (Real e : {653.75, 150.32, 60.884, 17.223, 5.0116, 1.2804}) {
-    settled.push_back(e);
-    EXPECT_FALSE(insideout::outside_error_swings(settled, 11)) << settled.size();
-  }
-  // The cycling column judged from a later start: its rises count only among settled errors.
-  EXPECT_FALSE(insideout::outside_error_swings(rows[0].errors, 1));
-}
-
 }  // namespace kdx
