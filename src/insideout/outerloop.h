@@ -158,10 +158,11 @@ std::vector<std::string> trace_miss_lines(const StageMiss& m);
 // Too short a run (under six) shows no trend.
 bool outside_error_stalls(const std::vector<Real>& errors, bool rises);
 // The advice of a sum-rates loop out of outside iterations, from its errors: a loop that stalls
-// is pointed at the other methods (with free water, those that take it), one that creeps or has
-// run too briefly to show a trend at a larger MAXOL.
+// is pointed at the other methods (with free water, those that take it), one that creeps under
+// the heaviest damping (heavily_damped: the outer step factor at 0.7 or more) at the lighter
+// levels, one that still falls or has run too briefly to show a trend at a larger MAXOL.
 std::vector<std::string> sumrates_limit_advice(const std::vector<Real>& errors, const std::vector<bool>& inside_failed,
-                                               bool free_water);
+                                               bool free_water, bool heavily_damped = false);
 
 // Lines of the inside-out driver's dried-stage message, at most ten (the message buffer).
 std::vector<std::string> dried_stage_lines(const std::vector<Int>& stages, bool scan, Real fl);

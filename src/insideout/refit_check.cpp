@@ -152,7 +152,7 @@ bool outside_error_stalls(const std::vector<Real>& errors, bool rises) {
 }
 
 std::vector<std::string> sumrates_limit_advice(const std::vector<Real>& errors, const std::vector<bool>& inside_failed,
-                                               bool free_water) {
+                                               bool free_water, bool heavily_damped) {
   // An inside loop that fails in every one of the last ten outside iterations leaves the outside
   // error nothing to settle on, at any MAXOL: on long splitters of many components its component
   // balance holds a middle boiler inside the column, and the flows it gives the energy balances
@@ -165,6 +165,12 @@ std::vector<std::string> sumrates_limit_advice(const std::vector<Real>& errors, 
     return {"      THE OUTSIDE LOOP'S ERROR DOES NOT FALL: TRY ALGORITHM = \"NEWTON\"",
             free_water ? "      OR \"STANDARD\"." : "      OR \"NONIDEAL\"."};
   if (errors.size() < 6) return {"      GIVE A LARGER MAXOL."};
+  // Under the heaviest damping an error that takes off less than three quarters in five
+  // iterations creeps (acetone-methanol pinched against its azeotrope: 0.97 an iteration, still
+  // -100 at MAXOL 100), where a lighter level's Broyden steps converge it in some fifteen.
+  if (heavily_damped && errors.back() > 0.25 * errors[errors.size() - 6])
+    return {"      THE OUTSIDE LOOP'S ERROR FALLS SLOWLY: TRY DAMPING = \"MILD\" OR \"NONE\",",
+            "      OR A LARGER MAXOL."};
   return {"      THE OUTSIDE LOOP'S ERROR STILL FALLS: GIVE A LARGER MAXOL."};
 }
 

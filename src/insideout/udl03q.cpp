@@ -1036,7 +1036,8 @@ Next outside_iteration(Driver& d, const SolverWork& sw) {
     // NONIDEAL converge such columns; one that still falls, however it saws up and down on the
     // way (ethanol-water with a partial condenser: 79 iterations), is.
     if (lines.size() == 1)
-      for (const std::string& l : insideout::sumrates_limit_advice(d.errors, d.inside_failed, UU_KDXC12.on(uufw::FWON)))
+      for (const std::string& l : insideout::sumrates_limit_advice(d.errors, d.inside_failed, UU_KDXC12.on(uufw::FWON),
+                                                                  UU_KDXRC7.r(10) >= 0.7))
         lines.push_back(l);
     message(me(), level, 2, block_level(), lines);
     return Next::Done;

@@ -20,6 +20,9 @@
 // - tests/cases/columns/ethanol-water-*.toml: NRTL columns near the azeotrope, on which the
 //   standard method's outside loop, damped at the heaviest level, crept and ended -100: the MILD
 //   level of their files converges them, and so does NONIDEAL at any level.
+// - tests/cases/columns/acetone-methanol-past-azeotrope.toml: fed on the acetone side of the
+//   azeotrope, its distillate pinched against it, on which STANDARD and SUM-RATES under the
+//   heaviest damping creep at any MAXOL; the MILD level of its file converges both.
 // - tests/cases/columns/acetone-water.toml: a steep NRTL splitter on which the Newton steps
 //   stalled and ended -10 at any iteration limit; measured in units-free steps they converge it.
 // - tests/cases/columns/wide-boiling-splitter.toml at the lighter damping levels, whose outside
@@ -212,6 +215,13 @@ INSTANTIATE_TEST_SUITE_P(Extractive, ColumnRobustness,
 INSTANTIATE_TEST_SUITE_P(Stripper, ColumnRobustness,
                          ::testing::Values(ColumnRobustnessCase{"SumRates", "reboiled-stripper.toml", "SUM-RATES", false, 0, 4.0},
                                            ColumnRobustnessCase{"Newton", "reboiled-stripper.toml", "NEWTON", false, 0, 4.0}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+INSTANTIATE_TEST_SUITE_P(PastTheAzeotrope, ColumnRobustness,
+                         ::testing::Values(ColumnRobustnessCase{"Standard", "acetone-methanol-past-azeotrope.toml",
+                                                                "STANDARD", false, 0, 1.0},
+                                           ColumnRobustnessCase{"SumRates", "acetone-methanol-past-azeotrope.toml",
+                                                                "SUM-RATES", false, 0, 1.0}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 INSTANTIATE_TEST_SUITE_P(EthanolWater, ColumnRobustness,

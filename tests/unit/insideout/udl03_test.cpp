@@ -299,6 +299,14 @@ TEST(OutsideErrorStalls, TellsACreepFromAStall) {
   EXPECT_EQ(wet[1].find("NONIDEAL"), std::string::npos);
   EXPECT_NE(insideout::sumrates_limit_advice(rows[1].errors, {}, false)[0].find("STILL FALLS: GIVE A LARGER MAXOL."),
             std::string::npos);
+  // Under the heaviest damping the creeping row (51 against 59 five iterations before) is pointed
+  // at the lighter levels; the first row, falling by more than three quarters in five, still at a
+  // larger MAXOL.
+  const auto creep = insideout::sumrates_limit_advice(rows[1].errors, {}, false, true);
+  ASSERT_EQ(creep.size(), 2u);
+  EXPECT_NE(creep[0].find("FALLS SLOWLY: TRY DAMPING = \"MILD\" OR \"NONE\","), std::string::npos);
+  EXPECT_NE(insideout::sumrates_limit_advice(rows[0].errors, {}, false, true)[0].find("STILL FALLS"),
+            std::string::npos);
   const auto brief = insideout::sumrates_limit_advice(rows[4].errors, {}, false);
   ASSERT_EQ(brief.size(), 1u);
   EXPECT_EQ(brief[0].find("STILL FALLS"), std::string::npos);
@@ -314,7 +322,7 @@ TEST(OutsideErrorStalls, TellsACreepFromAStall) {
   EXPECT_EQ(insideout::sumrates_limit_advice(rows[2].errors, failing, true), inner);
   EXPECT_EQ(insideout::sumrates_limit_advice(rows[2].errors, once_ok, false), stall);
   EXPECT_EQ(insideout::sumrates_limit_advice(rows[4].errors, {true, true, true}, false), brief);
-  for (const auto* lines : {&stall, &wet, &brief, &inner})
+  for (const auto* lines : {&stall, &wet, &brief, &inner, &creep})
     for (const auto& l : *lines) EXPECT_LE(l.size(), 80u) << l;
 }
 
