@@ -131,6 +131,8 @@ struct Driver {
   Int il_count = 0, grew_at = 0, grew_last = 0;
   // Some liquid-liquid split of this call found two liquids on stage 1 or its decanter.
   bool top_split = false;
+  // The stages the last split left with one liquid poorer than half in the second liquid's keys.
+  std::vector<char> lone_organic;
 
   Real* wr(int word) const { return reinterpret_cast<Real*>(rplex + (KDXR_WUDL03.i(word) - 1)); }
   Int* wi(int word) const { return reinterpret_cast<Int*>(iplex + (KDXR_WUDL03.i(word) - 1)); }
@@ -198,10 +200,23 @@ void history_outer(const Driver& d) {
 
 // ---- the routines of the loops -------------------------------------------------------------------
 
+// The share of the second liquid's keys in composition c of stage j.
+Real key_share(const Driver& d, const RMat& c, Int j) {
+  Real keys = 0.0;
+  for (Int i = 1; i <= d.nc; ++i)
+    if (on(d.key(i))) keys += c(i, j);
+  return keys;
+}
+
+// A node the split left in two liquids (a node of one liquid may carry both liquids' factors for
+// the inside loop, with its split at a bound).
+bool udl03z_two_liquids(const Driver& d, Int k) { return d.nphase(k) == 3 && d.beta(k) > 0.0 && d.beta2(k) > 0.0; }
+
 // The liquid-liquid split of every stage and decanter: the three-phase start, or its outer-loop
 // form once the iteration runs.
-void split(Driver& d, bool start) {
+void split(Driver& d, bool start, bool absent = false) {
   Strt3xArgs a;
+  a.absent = absent;
   a.nstg = d.n, a.nc = d.nc, a.ndec = d.ndec;
   a.x = d.x.data(), a.y = d.ye.data(), a.t = d.t.data(), a.tw = d.tstar.data(), a.p = d.p.data();
   a.x1 = d.x1.data(), a.x2 = d.x2.data(), a.b1 = d.beta.data(), a.b2 = d.beta2.data();
@@ -228,7 +243,10 @@ void split(Driver& d, bool start) {
     for (Int i = 1; i <= d.nc; ++i) d.ye(i, j) = d.y(i, j);
   if (start) STRT3X(a);
   else UPDT3X(a);
-  if (d.nphase(1) == 3 || (d.nslot > d.n && d.nphase(d.n + 1) == 3)) d.top_split = true;
+  if (udl03z_two_liquids(d, 1) || (d.nslot > d.n && udl03z_two_liquids(d, d.n + 1))) d.top_split = true;
+  d.lone_organic.assign(size_t(d.n) + 1, 0);
+  for (Int j = 1; j <= d.n; ++j)
+    d.lone_organic[size_t(j)] = on(d.llflag(j)) && d.nphase(j) == 1 && key_share(d, d.x1, j) < 0.5;
   for (Int j = 1; j <= d.n; ++j)
     for (Int i = 1; i <= d.nc; ++i) d.y(i, j) = d.ye(i, j);
 }
@@ -309,13 +327,29 @@ void singular(Driver& d, Int number) {
            X(6) + "PLEASE CONTACT QUELMARIX FOR ASSISTANCE."});
 }
 
+// A stage the last split left with its first liquid alone whose balances then gave it a liquid
+// made mostly of the second liquid's keys: the balances gathered those keys in a liquid that
+// cannot dissolve them (water in the hydrocarbon liquid of a long stabiliser), at volatilities
+// that liquid gives them, and its bubble point leaves the column's range. From then on the
+// start's passes give such stages the second liquid's factors as well, so that their split can
+// let that liquid appear.
+// Nine tenths: a liquid that far into the keys is the other liquid, not a solution in this one.
+constexpr Real kGatheredKeys = 0.9;
+bool keys_gathered(const Driver& d) {
+  for (Int j = 1; j <= d.n && size_t(j) < d.lone_organic.size(); ++j)
+    if (d.lone_organic[size_t(j)] && key_share(d, d.x, j) >= kGatheredKeys) return true;
+  return false;
+}
+
 // Initial passes: the split, the balances and, for a cold start with a wide span, the stored
 // temperatures back.
 Stop initial_passes(Driver& d) {
   const Int passes = std::max<Int>(UU_KDXRC2.i(uurc2::COLD_PASSES), 1);
+  bool absent = false;
   for (Int pass = 1; pass <= passes; ++pass) {
     DMS_PPITER();
-    split(d, true);
+    absent = absent || (pass > 1 && keys_gathered(d));
+    split(d, true, absent);
     if (split_stopped(d)) return Stop::Step5;
     energy_balance(d);
     if (KDXR_RD3X4.i(2) == -1) {
@@ -888,7 +922,7 @@ void decanter_temperatures(Driver& d) {
               {X(6) + "ONLY ONE LIQUID PHASE IS PRESENT IN DECANTER ON STAGE" + X(1) + I(j, 3),
                X(6) + "COLUMN RESULTS MAY NOT BE IN MASS BALANCE.  PLEASE CHECK ", X(6) + "PHYSICAL PROPERTIES."});
     }
-    if (d.t(j) > d.t(e) && d.nphase(j) == 3 && d.nphase(e) < 3) {
+    if (d.t(j) > d.t(e) && udl03z_two_liquids(d, j) && !udl03z_two_liquids(d, e)) {
       d.status() = -23;
       message(me(), 2, 9, block_level(),
               {X(6) + "SPECIFIED SUBCOOLED TEMPERATURE FOR DECANTER ON STAGE " + I(j, 3),
