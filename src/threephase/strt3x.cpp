@@ -204,10 +204,12 @@ void local_model(const Strt3xArgs& a, const Node& n, Int* words, Real* al1, Real
 }
 
 // The liquid that would form beside the one liquid of a node tested for two: the engine's split
-// of an even mix of that liquid with the other liquid's components (the second liquid's keys, or
-// the components other than the keys when the one liquid is made mostly of the keys) gives the
-// other liquid at the node's temperature. False when the node has its own K-values, free water
-// or no such components, or the mix does not split.
+// of a mix of that liquid with the other liquid's components (the second liquid's keys, or the
+// components other than the keys when the one liquid is made mostly of the keys) gives the other
+// liquid at the node's temperature. The mix is even first, then mostly the other kind, then
+// mostly the node's liquid, until one falls inside the gap (a butanol-rich liquid holds half
+// water, a ketone-rich one a third). False when the node has its own K-values, free water or no
+// such components, or no mix splits.
 bool trial_liquid(const Strt3xArgs& a, const Node& n, const Int* words, std::vector<Real>& trial) {
   const Int nc = a.nc, k = n.k;
   if (!a.key || UU_KDXC12.on(uufw::FWON) || own_kvalues(a, k)) return false;
@@ -220,12 +222,16 @@ bool trial_liquid(const Strt3xArgs& a, const Node& n, const Int* words, std::vec
   for (Int i = 0; i < nc; ++i)
     if (on(a.key[i]) != keyed) other += 1.0;
   if (other == 0.0) return false;
-  for (Int i = 0; i < nc; ++i) z[size_t(i)] = 0.5 * n.x[i] + (on(a.key[i]) != keyed ? 0.5 / other : 0.0);
   Int words12[12];
-  for (int w = 0; w < 12; ++w) words12[w] = words[w];
   const Node mix{k, z.data(), x1.data(), x2.data(), n.y};
   Real b1 = 0.0, b2 = 0.0;
-  split(a, mix, words12, true, b1, b2);
+  for (Real share : {0.5, 0.9, 0.1}) {
+    for (Int i = 0; i < nc; ++i) z[size_t(i)] = (1.0 - share) * n.x[i] + (on(a.key[i]) != keyed ? share / other : 0.0);
+    for (int w = 0; w < 12; ++w) words12[w] = words[w];
+    b1 = b2 = 0.0;
+    split(a, mix, words12, true, b1, b2);
+    if (b1 > 0.0 && b2 > 0.0) break;
+  }
   if (!(b1 > 0.0 && b2 > 0.0)) return false;
   Real k1 = 0.0, k2 = 0.0;
   for (Int i = 0; i < nc; ++i)
