@@ -330,9 +330,9 @@ void singular(Driver& d, Int number) {
 // A stage the last split left with its first liquid alone whose balances then gave it a liquid
 // made mostly of the second liquid's keys: the balances gathered those keys in a liquid that
 // cannot dissolve them (water in the hydrocarbon liquid of a long stabiliser), at volatilities
-// that liquid gives them, and its bubble point leaves the column's range. From then on the
-// start's passes give such stages the second liquid's factors as well, so that their split can
-// let that liquid appear.
+// that liquid gives them, and its bubble point leaves the column's range. That pass is run again
+// from the profile it began with, and it and the start's passes after it give such stages the
+// second liquid's factors as well, so that their split can let that liquid appear.
 // Nine tenths: a liquid that far into the keys is the other liquid, not a solution in this one.
 constexpr Real kGatheredKeys = 0.9;
 bool keys_gathered(const Driver& d) {
@@ -341,14 +341,52 @@ bool keys_gathered(const Driver& d) {
   return false;
 }
 
+// The profile a start pass begins from: what its split reads and its balances write.
+struct PassProfile {
+  std::vector<std::vector<Real>> arrays;
+  Real sb = 0.0;
+};
+std::vector<std::pair<Real*, Int>> pass_arrays(Driver& d) {
+  return {{d.t.data(), d.t.size()},
+          {d.x.data(), d.x.rows() * d.x.cols()},
+          {d.y.data(), d.y.rows() * d.y.cols()},
+          {d.l.data(), d.l.size()},
+          {d.v.data(), d.v.size()},
+          {d.x1.data(), d.x1.rows() * d.x1.cols()},
+          {d.x2.data(), d.x2.rows() * d.x2.cols()},
+          {d.beta.data(), d.beta.size()},
+          {d.beta2.data(), d.beta2.size()},
+          {d.s.data(), d.s.size()},
+          {d.srel.data(), d.srel.size()},
+          {d.lp.data(), d.lp.size()},
+          {d.vp.data(), d.vp.size()}};
+}
+PassProfile keep_profile(Driver& d) {
+  PassProfile k;
+  for (auto [p, n] : pass_arrays(d)) k.arrays.emplace_back(p, p + n);
+  k.sb = KDXR_RD3X2.r(16);
+  return k;
+}
+void restore_profile(Driver& d, const PassProfile& k) {
+  size_t a = 0;
+  for (auto [p, n] : pass_arrays(d)) std::copy(k.arrays[a].begin(), k.arrays[a].end(), p), ++a;
+  KDXR_RD3X2.r(16) = k.sb;
+}
+
 // Initial passes: the split, the balances and, for a cold start with a wide span, the stored
 // temperatures back.
 Stop initial_passes(Driver& d) {
   const Int passes = std::max<Int>(UU_KDXRC2.i(uurc2::COLD_PASSES), 1);
   bool absent = false;
+  PassProfile before;
   for (Int pass = 1; pass <= passes; ++pass) {
     DMS_PPITER();
-    absent = absent || (pass > 1 && keys_gathered(d));
+    // The pass that gathered the keys is run again from where it began, with the factors.
+    if (!absent && pass > 1 && keys_gathered(d)) {
+      absent = true;
+      restore_profile(d, before);
+    }
+    before = keep_profile(d);
     split(d, true, absent);
     if (split_stopped(d)) return Stop::Step5;
     energy_balance(d);
