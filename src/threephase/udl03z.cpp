@@ -379,10 +379,13 @@ Stop initial_passes(Driver& d) {
   const Int passes = std::max<Int>(UU_KDXRC2.i(uurc2::COLD_PASSES), 1);
   bool absent = false;
   PassProfile before;
-  for (Int pass = 1; pass <= passes; ++pass) {
+  for (Int pass = 1;; ++pass) {
+    // The pass that gathered the keys (the last one too) is run again from where it began, with
+    // the factors.
+    const bool again = !absent && pass > 1 && keys_gathered(d);
+    if (pass > passes && !again) break;
     DMS_PPITER();
-    // The pass that gathered the keys is run again from where it began, with the factors.
-    if (!absent && pass > 1 && keys_gathered(d)) {
+    if (again) {
       absent = true;
       restore_profile(d, before);
     }
