@@ -133,6 +133,8 @@ struct Driver {
   bool top_split = false;
   // The stages the last split left with one liquid poorer than half in the second liquid's keys.
   std::vector<char> lone_organic;
+  // The start took the second liquid's factors (keys_gathered); the start without them is asked.
+  bool factors_taken = false, plain_start = false;
 
   Real* wr(int word) const { return reinterpret_cast<Real*>(rplex + (KDXR_WUDL03.i(word) - 1)); }
   Int* wi(int word) const { return reinterpret_cast<Int*>(iplex + (KDXR_WUDL03.i(word) - 1)); }
@@ -344,6 +346,7 @@ bool keys_gathered(const Driver& d) {
 // The profile a start pass begins from: what its split reads and its balances write.
 struct PassProfile {
   std::vector<std::vector<Real>> arrays;
+  std::vector<Int> states;
   Real sb = 0.0;
 };
 std::vector<std::pair<Real*, Int>> pass_arrays(Driver& d) {
@@ -359,18 +362,31 @@ std::vector<std::pair<Real*, Int>> pass_arrays(Driver& d) {
           {d.s.data(), d.s.size()},
           {d.srel.data(), d.srel.size()},
           {d.lp.data(), d.lp.size()},
-          {d.vp.data(), d.vp.size()}};
+          {d.vp.data(), d.vp.size()},
+          {d.q.data(), d.q.size()}};
 }
-PassProfile keep_profile(Driver& d) {
+// With the whole call's start: also the local models, the loops' vectors and the phase states.
+std::vector<std::pair<Real*, Int>> call_arrays(Driver& d) {
+  std::vector<std::pair<Real*, Int>> v = pass_arrays(d);
+  for (RVec r : {d.hva, d.hvb,    d.a,   d.b,     d.kb,   d.pl1,   d.pl2,   d.cl1, d.cl2,   d.dl1,  d.dl2,
+                 d.pv,  d.dtdiff, d.rvl, d.llo0,  d.vlo0, d.llo,   d.vlo,   d.xo,  d.xoold, d.dout, d.doold,
+                 d.xi,  d.xiold,  d.di,  d.diold, d.bi,   d.obroy, d.tstar, d.l1,  d.l2})
+    v.emplace_back(r.data(), r.size());
+  for (RMat m : {d.li, d.alpha, d.alpha1, d.alpha2, d.cll, d.kw1, d.kw2}) v.emplace_back(m.data(), m.rows() * m.cols());
+  return v;
+}
+PassProfile keep_profile(Driver& d, bool call = false) {
   PassProfile k;
-  for (auto [p, n] : pass_arrays(d)) k.arrays.emplace_back(p, p + n);
+  for (auto [p, n] : call ? call_arrays(d) : pass_arrays(d)) k.arrays.emplace_back(p, p + n);
   k.sb = KDXR_RD3X2.r(16);
+  if (call) k.states.assign(d.nphase.data(), d.nphase.data() + d.nphase.size());
   return k;
 }
-void restore_profile(Driver& d, const PassProfile& k) {
+void restore_profile(Driver& d, const PassProfile& k, bool call = false) {
   size_t a = 0;
-  for (auto [p, n] : pass_arrays(d)) std::copy(k.arrays[a].begin(), k.arrays[a].end(), p), ++a;
+  for (auto [p, n] : call ? call_arrays(d) : pass_arrays(d)) std::copy(k.arrays[a].begin(), k.arrays[a].end(), p), ++a;
   KDXR_RD3X2.r(16) = k.sb;
+  if (call) std::copy(k.states.begin(), k.states.end(), d.nphase.data());
 }
 
 // Initial passes: the split, the balances and, for a cold start with a wide span, the stored
@@ -382,11 +398,11 @@ Stop initial_passes(Driver& d) {
   for (Int pass = 1;; ++pass) {
     // The pass that gathered the keys (the last one too) is run again from where it began, with
     // the factors.
-    const bool again = !absent && pass > 1 && keys_gathered(d);
+    const bool again = !d.plain_start && !absent && pass > 1 && keys_gathered(d);
     if (pass > passes && !again) break;
     DMS_PPITER();
     if (again) {
-      absent = true;
+      absent = d.factors_taken = true;
       restore_profile(d, before);
     }
     before = keep_profile(d);
@@ -1103,14 +1119,28 @@ void end_section(Driver& d, Stop from) {
 }
 
 Stop run(Driver& d) {
-  entry_settings(d);
-  Stop stop = initial_passes(d);
-  if (stop != Stop::None) return stop;
-  stop = start_iteration(d);
-  if (stop != Stop::None) return stop;
+  const Driver entry = d;
+  const PassProfile profile = keep_profile(d, true);
+  Stop stop = Stop::None;
   for (;;) {
-    stop = outer_iteration(d);
-    if (stop != Stop::None) break;
+    entry_settings(d);
+    stop = initial_passes(d);
+    if (stop != Stop::None) return stop;
+    stop = start_iteration(d);
+    if (stop != Stop::None) return stop;
+    for (;;) {
+      stop = outer_iteration(d);
+      if (stop != Stop::None) break;
+    }
+    // A start that took the second liquid's factors and whose column then held flows at their
+    // bounds is tried once more from the call's own profile as the start without them (not with
+    // manipulated variables, which the first try has moved).
+    if (stop != Stop::FlowLimit || !d.factors_taken || d.status() != 0 || d.nva > 0) break;
+    history(X(6) + "THE START WITH THE SECOND LIQUID'S FACTORS ON ONE-LIQUID STAGES HELD FLOWS AT THEIR");
+    history(X(6) + "BOUNDS; THE COLUMN IS STARTED AGAIN WITHOUT THEM.");
+    d = entry;
+    restore_profile(d, profile, true);
+    d.plain_start = true;
   }
   if (stop == Stop::Converged || stop == Stop::FlowLimit) {
     post_loop(d);
