@@ -64,7 +64,7 @@ void options(const Strt3xArgs& a, Int k, Int* words) {
 // The outer-loop pass (not the start) also reports a failed hybrid or simple split as -2 and goes on.
 // A node whose liquids take K-values of their own (unequal efficiencies, an expression set or a
 // user routine, electrolytes) is split by the rigorous liquid-liquid equilibrium of the engine.
-bool own_kvalues(const Strt3xArgs& a, Int k) {
+bool strt3x_own_kvalues(const Strt3xArgs& a, Int k) {
   const Int nc = a.nc;
   bool equal = true;
   for (Int i = 0; a.e1 && a.e2 && i < nc; ++i)
@@ -81,7 +81,7 @@ bool split(const Strt3xArgs& a, const Node& n, const Int* words, bool start, Rea
   Int maxit = kSplitIter, zero = 0;
   std::vector<Real> w(static_cast<size_t>(64 * nc + 64), 0.0);
   Real* wk = w.data();
-  if (own_kvalues(a, k)) {
+  if (strt3x_own_kvalues(a, k)) {
     const Int m = set >= 1 ? set : KDXR_KDXKLL.i(1) + 1;
     const Real* coef = a.kcoef && set >= 1 ? a.kcoef + (m - 1) * 4 * nc : nullptr;
     // A user routine's set (-2) goes to the split with the routine's parameters.
@@ -210,9 +210,9 @@ void local_model(const Strt3xArgs& a, const Node& n, Int* words, Real* al1, Real
 // mostly the node's liquid, until one falls inside the gap (a butanol-rich liquid holds half
 // water, a ketone-rich one a third). False when the node has its own K-values, free water or no
 // such components, or no mix splits.
-bool trial_liquid(const Strt3xArgs& a, const Node& n, const Int* words, std::vector<Real>& trial) {
+bool strt3x_trial_liquid(const Strt3xArgs& a, const Node& n, const Int* words, std::vector<Real>& trial) {
   const Int nc = a.nc, k = n.k;
-  if (!a.key || UU_KDXC12.on(uufw::FWON) || own_kvalues(a, k)) return false;
+  if (!a.key || UU_KDXC12.on(uufw::FWON) || strt3x_own_kvalues(a, k)) return false;
   Real keys = 0.0;
   for (Int i = 0; i < nc; ++i)
     if (on(a.key[i])) keys += n.x[i];
@@ -248,12 +248,12 @@ bool trial_liquid(const Strt3xArgs& a, const Node& n, const Int* words, std::vec
 // heteroazeotrope) would otherwise hold them in that one liquid, at volatilities that liquid
 // gives them, and the loop drives such stages to temperatures and flows far from any column.
 // The present liquid's own model is left as it was. True when the node got them.
-bool absent_liquid(const Strt3xArgs& a, const Node& n, Int* words, Real* al1, Real* al2) {
+bool strt3x_absent_liquid(const Strt3xArgs& a, const Node& n, Int* words, Real* al1, Real* al2) {
   const Int k = n.k, nc = a.nc;
   const bool first = a.b1[k - 1] > 0.0;
   if (!a.llflag || !on(a.llflag[k - 1]) || first == (a.b2[k - 1] > 0.0)) return false;
   std::vector<Real> trial;
-  if (!trial_liquid(a, n, words, trial)) return false;
+  if (!strt3x_trial_liquid(a, n, words, trial)) return false;
   // The trial liquid alone through the local model, into scratch but for its factors and enthalpy.
   Strt3xArgs t = a;
   t.model = Kll3xModel{};
@@ -287,7 +287,7 @@ void factors(const Strt3xArgs& a, const Node& n, Int* words) {
   Real* al1 = a.alpha1 + (k - 1) * nc;
   Real* al2 = a.alpha2 + (k - 1) * nc;
   local_model(a, n, words, al1, al2, b1, b2);
-  if (state != kBoth && a.absent && absent_liquid(a, n, words, al1, al2)) state = kBoth;
+  if (state != kBoth && a.absent && strt3x_absent_liquid(a, n, words, al1, al2)) state = kBoth;
   if (state != kBoth || !a.u) return;
   // A factor the local properties left at zero has no reciprocal: its share of U stays 0.
   auto inv = [](Real v) { return v != 0.0 ? 1.0 / v : 0.0; };

@@ -133,7 +133,7 @@ struct Driver {
   bool top_split = false;
   // The stages the last split left with one liquid poorer than half in the second liquid's keys.
   std::vector<char> lone_organic;
-  // The start took the second liquid's factors (keys_gathered); the start without them is asked.
+  // The start took the second liquid's factors (udl03z_keys_gathered); the start without them is asked.
   bool factors_taken = false, plain_start = false;
 
   Real* wr(int word) const { return reinterpret_cast<Real*>(rplex + (KDXR_WUDL03.i(word) - 1)); }
@@ -203,7 +203,7 @@ void history_outer(const Driver& d) {
 // ---- the routines of the loops -------------------------------------------------------------------
 
 // The share of the second liquid's keys in composition c of stage j.
-Real key_share(const Driver& d, const RMat& c, Int j) {
+Real udl03z_key_share(const Driver& d, const RMat& c, Int j) {
   Real keys = 0.0;
   for (Int i = 1; i <= d.nc; ++i)
     if (on(d.key(i))) keys += c(i, j);
@@ -248,7 +248,7 @@ void split(Driver& d, bool start, bool absent = false) {
   if (udl03z_two_liquids(d, 1) || (d.nslot > d.n && udl03z_two_liquids(d, d.n + 1))) d.top_split = true;
   d.lone_organic.assign(size_t(d.n) + 1, 0);
   for (Int j = 1; j <= d.n; ++j)
-    d.lone_organic[size_t(j)] = on(d.llflag(j)) && d.nphase(j) == 1 && key_share(d, d.x1, j) < 0.5;
+    d.lone_organic[size_t(j)] = on(d.llflag(j)) && d.nphase(j) == 1 && udl03z_key_share(d, d.x1, j) < 0.5;
   for (Int j = 1; j <= d.n; ++j)
     for (Int i = 1; i <= d.nc; ++i) d.y(i, j) = d.ye(i, j);
 }
@@ -336,20 +336,20 @@ void singular(Driver& d, Int number) {
 // from the profile it began with, and it and the start's passes after it give such stages the
 // second liquid's factors as well, so that their split can let that liquid appear.
 // Nine tenths: a liquid that far into the keys is the other liquid, not a solution in this one.
-constexpr Real kGatheredKeys = 0.9;
-bool keys_gathered(const Driver& d) {
+constexpr Real kUdl03zGatheredKeys = 0.9;
+bool udl03z_keys_gathered(const Driver& d) {
   for (Int j = 1; j <= d.n && size_t(j) < d.lone_organic.size(); ++j)
-    if (d.lone_organic[size_t(j)] && key_share(d, d.x, j) >= kGatheredKeys) return true;
+    if (d.lone_organic[size_t(j)] && udl03z_key_share(d, d.x, j) >= kUdl03zGatheredKeys) return true;
   return false;
 }
 
 // The profile a start pass begins from: what its split reads and its balances write.
-struct PassProfile {
+struct Udl03zPassProfile {
   std::vector<std::vector<Real>> arrays;
   std::vector<Int> states;
   Real sb = 0.0;
 };
-std::vector<std::pair<Real*, Int>> pass_arrays(Driver& d) {
+std::vector<std::pair<Real*, Int>> udl03z_pass_arrays(Driver& d) {
   return {{d.t.data(), d.t.size()},
           {d.x.data(), d.x.rows() * d.x.cols()},
           {d.y.data(), d.y.rows() * d.y.cols()},
@@ -366,8 +366,8 @@ std::vector<std::pair<Real*, Int>> pass_arrays(Driver& d) {
           {d.q.data(), d.q.size()}};
 }
 // With the whole call's start: also the local models, the loops' vectors and the phase states.
-std::vector<std::pair<Real*, Int>> call_arrays(Driver& d) {
-  std::vector<std::pair<Real*, Int>> v = pass_arrays(d);
+std::vector<std::pair<Real*, Int>> udl03z_call_arrays(Driver& d) {
+  std::vector<std::pair<Real*, Int>> v = udl03z_pass_arrays(d);
   for (RVec r : {d.hva, d.hvb,    d.a,   d.b,     d.kb,   d.pl1,   d.pl2,   d.cl1, d.cl2,   d.dl1,  d.dl2,
                  d.pv,  d.dtdiff, d.rvl, d.llo0,  d.vlo0, d.llo,   d.vlo,   d.xo,  d.xoold, d.dout, d.doold,
                  d.xi,  d.xiold,  d.di,  d.diold, d.bi,   d.obroy, d.tstar, d.l1,  d.l2})
@@ -375,16 +375,16 @@ std::vector<std::pair<Real*, Int>> call_arrays(Driver& d) {
   for (RMat m : {d.li, d.alpha, d.alpha1, d.alpha2, d.cll, d.kw1, d.kw2}) v.emplace_back(m.data(), m.rows() * m.cols());
   return v;
 }
-PassProfile keep_profile(Driver& d, bool call = false) {
-  PassProfile k;
-  for (auto [p, n] : call ? call_arrays(d) : pass_arrays(d)) k.arrays.emplace_back(p, p + n);
+Udl03zPassProfile udl03z_keep_profile(Driver& d, bool call = false) {
+  Udl03zPassProfile k;
+  for (auto [p, n] : call ? udl03z_call_arrays(d) : udl03z_pass_arrays(d)) k.arrays.emplace_back(p, p + n);
   k.sb = KDXR_RD3X2.r(16);
   if (call) k.states.assign(d.nphase.data(), d.nphase.data() + d.nphase.size());
   return k;
 }
-void restore_profile(Driver& d, const PassProfile& k, bool call = false) {
+void udl03z_restore_profile(Driver& d, const Udl03zPassProfile& k, bool call = false) {
   size_t a = 0;
-  for (auto [p, n] : call ? call_arrays(d) : pass_arrays(d)) std::copy(k.arrays[a].begin(), k.arrays[a].end(), p), ++a;
+  for (auto [p, n] : call ? udl03z_call_arrays(d) : udl03z_pass_arrays(d)) std::copy(k.arrays[a].begin(), k.arrays[a].end(), p), ++a;
   KDXR_RD3X2.r(16) = k.sb;
   if (call) std::copy(k.states.begin(), k.states.end(), d.nphase.data());
 }
@@ -394,18 +394,18 @@ void restore_profile(Driver& d, const PassProfile& k, bool call = false) {
 Stop initial_passes(Driver& d) {
   const Int passes = std::max<Int>(UU_KDXRC2.i(uurc2::COLD_PASSES), 1);
   bool absent = false;
-  PassProfile before;
+  Udl03zPassProfile before;
   for (Int pass = 1;; ++pass) {
     // The pass that gathered the keys (the last one too) is run again from where it began, with
     // the factors.
-    const bool again = !d.plain_start && !absent && pass > 1 && keys_gathered(d);
+    const bool again = !d.plain_start && !absent && pass > 1 && udl03z_keys_gathered(d);
     if (pass > passes && !again) break;
     DMS_PPITER();
     if (again) {
       absent = d.factors_taken = true;
-      restore_profile(d, before);
+      udl03z_restore_profile(d, before);
     }
-    before = keep_profile(d);
+    before = udl03z_keep_profile(d);
     split(d, true, absent);
     if (split_stopped(d)) return Stop::Step5;
     energy_balance(d);
@@ -1120,7 +1120,7 @@ void end_section(Driver& d, Stop from) {
 
 Stop run(Driver& d) {
   const Driver entry = d;
-  const PassProfile profile = keep_profile(d, true);
+  const Udl03zPassProfile profile = udl03z_keep_profile(d, true);
   Stop stop = Stop::None;
   for (;;) {
     entry_settings(d);
@@ -1139,7 +1139,7 @@ Stop run(Driver& d) {
     history(X(6) + "THE START WITH THE SECOND LIQUID'S FACTORS ON ONE-LIQUID STAGES HELD FLOWS AT THEIR");
     history(X(6) + "BOUNDS; THE COLUMN IS STARTED AGAIN WITHOUT THEM.");
     d = entry;
-    restore_profile(d, profile, true);
+    udl03z_restore_profile(d, profile, true);
     d.plain_start = true;
   }
   if (stop == Stop::Converged || stop == Stop::FlowLimit) {
