@@ -384,7 +384,8 @@ Udl03zPassProfile udl03z_keep_profile(Driver& d, bool call = false) {
 }
 void udl03z_restore_profile(Driver& d, const Udl03zPassProfile& k, bool call = false) {
   size_t a = 0;
-  for (auto [p, n] : call ? udl03z_call_arrays(d) : udl03z_pass_arrays(d)) std::copy(k.arrays[a].begin(), k.arrays[a].end(), p), ++a;
+  for (auto [p, n] : call ? udl03z_call_arrays(d) : udl03z_pass_arrays(d))
+    std::copy(k.arrays[a].begin(), k.arrays[a].end(), p), ++a;
   KDXR_RD3X2.r(16) = k.sb;
   if (call) std::copy(k.states.begin(), k.states.end(), d.nphase.data());
 }
