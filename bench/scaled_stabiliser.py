@@ -7,7 +7,7 @@ N x C asked for and runs them through `koldrax run --json` under each algorithm,
 status and the iterations of each run.
 
     bench/scaled_stabiliser.py [--koldrax build/koldrax] [--dir DIR] [--algorithms 3-PHASE,3P-NEWTON]
-                               [--sizes 12x7,24x7,...] [--write-only]
+                               [--sizes 12x7,24x7,...|long] [--write-only]
 """
 import argparse
 import json
@@ -21,6 +21,9 @@ BASE = [("PROPANE", 10), ("ISOBUTANE", 8), ("N-BUTANE", 15), ("ISOPENTANE", 12),
 HEAVY = ["N-HEPTANE", "N-OCTANE", "N-NONANE", "N-DECANE", "N-UNDECANE", "N-DODECANE",
          "N-TRIDECANE", "N-TETRADECANE"]
 SIZES = ["12x7", "24x7", "24x11", "48x7", "96x7", "48x11", "48x15", "96x15"]
+# `--sizes long`: the lengths between and beyond, where the water liquid of the upper stages and
+# the three-phase start's passes decide whether 3-PHASE dries up.
+LONG_SIZES = ["60x7", "66x7", "72x7", "78x7", "84x7", "90x7", "108x7", "120x7", "72x11", "96x11"]
 
 
 def column_text(nstage, ncomp, algorithm):
@@ -74,7 +77,8 @@ def main():
     os.makedirs(args.dir, exist_ok=True)
     algs = args.algorithms.split(",")
     print("%-6s " % "NxC" + " ".join("%-28s" % a for a in algs))
-    for size in args.sizes.split(","):
+    sizes = LONG_SIZES if args.sizes == "long" else args.sizes.split(",")
+    for size in sizes:
         n, c = (int(v) for v in size.split("x"))
         cells = []
         for alg in algs:

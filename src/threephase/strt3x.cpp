@@ -62,20 +62,26 @@ void options(const Strt3xArgs& a, Int k, Int* words) {
 // Step 2.3: the split of a node tested for two liquids. False when a free-water split left it
 // without first liquid.
 // The outer-loop pass (not the start) also reports a failed hybrid or simple split as -2 and goes on.
-bool split(const Strt3xArgs& a, const Node& n, const Int* words, bool start) {
-  const Int nc = a.nc, k = n.k;
-  Real& b1 = a.b1[k - 1];
-  Real& b2 = a.b2[k - 1];
-  if (start && UU_KDXRC1.i(uurc1::OUTER) < 0) b1 = 0.0;
+// A node whose liquids take K-values of their own (unequal efficiencies, an expression set or a
+// user routine, electrolytes) is split by the rigorous liquid-liquid equilibrium of the engine.
+bool strt3x_own_kvalues(const Strt3xArgs& a, Int k) {
+  const Int nc = a.nc;
   bool equal = true;
   for (Int i = 0; a.e1 && a.e2 && i < nc; ++i)
     equal = equal && std::abs(a.e1[(k - 1) * nc + i] - a.e2[(k - 1) * nc + i]) <= DMS_RGLOB.r(dmsw::FLOOR);
+  const Int set = a.kset ? a.kset[k - 1] : 0;
+  return !equal || set != 0 || KDXR_RDELEC.on(2);
+}
+
+bool split(const Strt3xArgs& a, const Node& n, const Int* words, bool start, Real& b1, Real& b2) {
+  const Int nc = a.nc, k = n.k;
+  if (start && UU_KDXRC1.i(uurc1::OUTER) < 0) b1 = 0.0;
   const Int set = a.kset ? a.kset[k - 1] : 0;
   Real T = a.t[k - 1], P = a.p[k - 1], tol = kSplitTol;
   Int maxit = kSplitIter, zero = 0;
   std::vector<Real> w(static_cast<size_t>(64 * nc + 64), 0.0);
   Real* wk = w.data();
-  if (!equal || set != 0 || KDXR_RDELEC.on(2)) {
+  if (strt3x_own_kvalues(a, k)) {
     const Int m = set >= 1 ? set : KDXR_KDXKLL.i(1) + 1;
     const Real* coef = a.kcoef && set >= 1 ? a.kcoef + (m - 1) * 4 * nc : nullptr;
     // A user routine's set (-2) goes to the split with the routine's parameters.
@@ -122,7 +128,7 @@ void no_split(const Strt3xArgs& a, const Node& n) {
 // Step 2.7: the node's local model. A refit of the base-K model (the node's own temperature as
 // its reference at the start), its liquid fractions weighting the two liquids' slopes; the arrays
 // the caller keeps no place for are scratch.
-void local_model(const Strt3xArgs& a, const Node& n, Int* words, Real* al1, Real* al2) {
+void local_model(const Strt3xArgs& a, const Node& n, Int* words, Real* al1, Real* al2, Real wt1, Real wt2) {
   const Int k = n.k, nc = a.nc;
   const Kll3xModel& m = a.model;
   std::vector<Real> scratch(static_cast<size_t>(16 + 12 * nc), 0.0);
@@ -151,10 +157,10 @@ void local_model(const Strt3xArgs& a, const Node& n, Int* words, Real* al1, Real
   q.plev = UU_KDXRC1.i(uurc1::PLEVEL);
   q.pctrl = UU_KDXRC1.i(10);
   q.tref = a.tw[k - 1];
-  q.wt1 = a.b1[k - 1];
-  q.wt2 = a.b2[k - 1];
-  q.l1 = a.b1[k - 1] > 0.0;
-  q.l2 = a.b2[k - 1] > 0.0;
+  q.wt1 = wt1;
+  q.wt2 = wt2;
+  q.l1 = wt1 > 0.0;
+  q.l2 = wt2 > 0.0;
   q.slopes = UU_KDXRC2.i(14) >= 1;
   q.fw = UU_KDXC12.on(uufw::FWON);
   q.solub = UU_KDXC12.on(3);
@@ -197,6 +203,78 @@ void local_model(const Strt3xArgs& a, const Node& n, Int* words, Real* al1, Real
   KLL3X(q);
 }
 
+// The liquid that would form beside the one liquid of a node tested for two: the engine's split
+// of a mix of that liquid with the other liquid's components (the second liquid's keys, or the
+// components other than the keys when the one liquid is made mostly of the keys) gives the other
+// liquid at the node's temperature. The mix is even first, then mostly the other kind, then
+// mostly the node's liquid, until one falls inside the gap (a butanol-rich liquid holds half
+// water, a ketone-rich one a third). False when the node has its own K-values, free water or no
+// such components, or no mix splits.
+bool strt3x_trial_liquid(const Strt3xArgs& a, const Node& n, const Int* words, std::vector<Real>& trial) {
+  const Int nc = a.nc, k = n.k;
+  if (!a.key || UU_KDXC12.on(uufw::FWON) || strt3x_own_kvalues(a, k)) return false;
+  Real keys = 0.0;
+  for (Int i = 0; i < nc; ++i)
+    if (on(a.key[i])) keys += n.x[i];
+  const bool keyed = keys >= 0.5;
+  std::vector<Real> z(size_t(nc), 0.0), x1(size_t(nc), 0.0), x2(size_t(nc), 0.0);
+  Real other = 0.0;
+  for (Int i = 0; i < nc; ++i)
+    if (on(a.key[i]) != keyed) other += 1.0;
+  if (other == 0.0) return false;
+  Int words12[12];
+  const Node mix{k, z.data(), x1.data(), x2.data(), n.y};
+  Real b1 = 0.0, b2 = 0.0;
+  for (Real share : {0.5, 0.9, 0.1}) {
+    for (Int i = 0; i < nc; ++i) z[size_t(i)] = (1.0 - share) * n.x[i] + (on(a.key[i]) != keyed ? share / other : 0.0);
+    for (int w = 0; w < 12; ++w) words12[w] = words[w];
+    b1 = b2 = 0.0;
+    split(a, mix, words12, true, b1, b2);
+    if (b1 > 0.0 && b2 > 0.0) break;
+  }
+  if (!(b1 > 0.0 && b2 > 0.0)) return false;
+  Real k1 = 0.0, k2 = 0.0;
+  for (Int i = 0; i < nc; ++i)
+    if (on(a.key[i])) k1 += x1[size_t(i)], k2 += x2[size_t(i)];
+  // The liquid of the other kind: the poorer in keys beside a liquid of keys, else the richer.
+  trial = (k1 < k2) == keyed ? x1 : x2;
+  return true;
+}
+
+// A node tested for two liquids that holds one gets the other liquid's factors and enthalpy model
+// too, so that the inside loop's split of the node can let that liquid appear: a stage whose
+// balances gather more of the other liquid's components than its one liquid dissolves (water
+// drawn into the hydrocarbon liquid of a long stabiliser, ketone into the water below a
+// heteroazeotrope) would otherwise hold them in that one liquid, at volatilities that liquid
+// gives them, and the loop drives such stages to temperatures and flows far from any column.
+// The present liquid's own model is left as it was. True when the node got them.
+bool strt3x_absent_liquid(const Strt3xArgs& a, const Node& n, Int* words, Real* al1, Real* al2) {
+  const Int k = n.k, nc = a.nc;
+  const bool first = a.b1[k - 1] > 0.0;
+  if (!a.llflag || !on(a.llflag[k - 1]) || first == (a.b2[k - 1] > 0.0)) return false;
+  std::vector<Real> trial;
+  if (!strt3x_trial_liquid(a, n, words, trial)) return false;
+  // The trial liquid alone through the local model, into scratch but for its factors and enthalpy.
+  Strt3xArgs t = a;
+  t.model = Kll3xModel{};
+  std::vector<Real> ea(size_t(k), 0.0), eb(size_t(k), 0.0), al(size_t(nc), 0.0), alo(size_t(nc), 0.0);
+  Real*& ha = first ? t.model.a2 : t.model.a1;
+  Real*& hb = first ? t.model.b2 : t.model.b1;
+  ha = ea.data(), hb = eb.data();
+  const Node other{k, trial.data(), trial.data(), trial.data(), n.y};
+  if (first)
+    local_model(t, other, words, alo.data(), al.data(), 0.0, 1.0);
+  else
+    local_model(t, other, words, al.data(), alo.data(), 1.0, 0.0);
+  Real* absent = first ? al2 : al1;
+  for (Int i = 0; i < nc; ++i) absent[i] = al[size_t(i)];
+  Real* ma = first ? a.model.a2 : a.model.a1;
+  Real* mb = first ? a.model.b2 : a.model.b1;
+  if (ma) ma[k - 1] = ea[size_t(k - 1)];
+  if (mb) mb[k - 1] = eb[size_t(k - 1)];
+  return true;
+}
+
 // Steps 2.5-2.8: phase state, the local factors and U.
 void factors(const Strt3xArgs& a, const Node& n, Int* words) {
   const Int k = n.k, nc = a.nc;
@@ -208,7 +286,8 @@ void factors(const Strt3xArgs& a, const Node& n, Int* words) {
   UU_KDXC12.set(3, words[5] <= 2);
   Real* al1 = a.alpha1 + (k - 1) * nc;
   Real* al2 = a.alpha2 + (k - 1) * nc;
-  local_model(a, n, words, al1, al2);
+  local_model(a, n, words, al1, al2, b1, b2);
+  if (state != kBoth && a.absent && strt3x_absent_liquid(a, n, words, al1, al2)) state = kBoth;
   if (state != kBoth || !a.u) return;
   // A factor the local properties left at zero has no reciprocal: its share of U stays 0.
   auto inv = [](Real v) { return v != 0.0 ? 1.0 / v : 0.0; };
@@ -222,11 +301,16 @@ void factors(const Strt3xArgs& a, const Node& n, Int* words) {
   }
 }
 
+// A node the split found in two liquids (a node of one liquid may carry both liquids' factors).
+bool strt3x_two_liquids(const Strt3xArgs& a, Int k) {
+  return a.state[k - 1] == kBoth && a.b1[k - 1] > 0.0 && a.b2[k - 1] > 0.0;
+}
+
 // Step 3: the two-liquid count and the decanters calculated apart from their stage.
 void count(const Strt3xArgs& a, Int nodes) {
   Int n2 = KDXR_RD3X4.on(4) ? 1 : 0, l = 0;
   for (Int k = 1; k <= a.nstg; ++k) {
-    if (a.state[k - 1] == kBoth) ++n2;
+    if (strt3x_two_liquids(a, k)) ++n2;
     if (!a.separate) continue;
     if (!a.nodec || on(a.nodec[k - 1])) {
       a.separate[k - 1] = 0;
@@ -244,7 +328,7 @@ void count(const Strt3xArgs& a, Int nodes) {
     const Real value = a.tval ? a.tval[l - 1] : 0.0;
     if (code != 2 || value != 0.0 || !same) {
       a.separate[k - 1] = a.separate[d - 1] = -1;
-      if (a.state[d - 1] > 2) ++n2;
+      if (strt3x_two_liquids(a, d)) ++n2;
     } else {
       a.separate[k - 1] = a.separate[d - 1] = 0;
     }
@@ -301,7 +385,7 @@ void split_liquids_3x(const Strt3xArgs& a, bool start) {
     Int words[12];
     options(a, k, words);
     if (a.llflag && on(a.llflag[k - 1])) {
-      if (!split(a, n, words, start)) {
+      if (!split(a, n, words, start, a.b1[k - 1], a.b2[k - 1])) {
         *a.status = -1;
         trace_split_3x(a, start);
         return;

@@ -50,6 +50,9 @@ struct Strt3xArgs {
   // and 5 of KDXR_KDXKLL), null when the column has none.
   const Int* kllipar = nullptr;
   const Real* kllrpar = nullptr;
+  // The start's passes before the iteration: a node of one liquid that may hold two also gets the
+  // factors of the liquid that would form beside it.
+  bool absent = false;
 };
 void STRT3X(const Strt3xArgs& a);
 // The pass STRT3X and the outer-loop split UPDT3X share; start: the working temperatures and the

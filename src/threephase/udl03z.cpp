@@ -131,6 +131,10 @@ struct Driver {
   Int il_count = 0, grew_at = 0, grew_last = 0;
   // Some liquid-liquid split of this call found two liquids on stage 1 or its decanter.
   bool top_split = false;
+  // The stages the last split left with one liquid poorer than half in the second liquid's keys.
+  std::vector<char> lone_organic;
+  // The start took the second liquid's factors (udl03z_keys_gathered); the start without them is asked.
+  bool factors_taken = false, plain_start = false;
 
   Real* wr(int word) const { return reinterpret_cast<Real*>(rplex + (KDXR_WUDL03.i(word) - 1)); }
   Int* wi(int word) const { return reinterpret_cast<Int*>(iplex + (KDXR_WUDL03.i(word) - 1)); }
@@ -198,10 +202,23 @@ void history_outer(const Driver& d) {
 
 // ---- the routines of the loops -------------------------------------------------------------------
 
+// The share of the second liquid's keys in composition c of stage j.
+Real udl03z_key_share(const Driver& d, const RMat& c, Int j) {
+  Real keys = 0.0;
+  for (Int i = 1; i <= d.nc; ++i)
+    if (on(d.key(i))) keys += c(i, j);
+  return keys;
+}
+
+// A node the split left in two liquids (a node of one liquid may carry both liquids' factors for
+// the inside loop, with its split at a bound).
+bool udl03z_two_liquids(const Driver& d, Int k) { return d.nphase(k) == 3 && d.beta(k) > 0.0 && d.beta2(k) > 0.0; }
+
 // The liquid-liquid split of every stage and decanter: the three-phase start, or its outer-loop
 // form once the iteration runs.
-void split(Driver& d, bool start) {
+void split(Driver& d, bool start, bool absent = false) {
   Strt3xArgs a;
+  a.absent = absent;
   a.nstg = d.n, a.nc = d.nc, a.ndec = d.ndec;
   a.x = d.x.data(), a.y = d.ye.data(), a.t = d.t.data(), a.tw = d.tstar.data(), a.p = d.p.data();
   a.x1 = d.x1.data(), a.x2 = d.x2.data(), a.b1 = d.beta.data(), a.b2 = d.beta2.data();
@@ -228,7 +245,10 @@ void split(Driver& d, bool start) {
     for (Int i = 1; i <= d.nc; ++i) d.ye(i, j) = d.y(i, j);
   if (start) STRT3X(a);
   else UPDT3X(a);
-  if (d.nphase(1) == 3 || (d.nslot > d.n && d.nphase(d.n + 1) == 3)) d.top_split = true;
+  if (udl03z_two_liquids(d, 1) || (d.nslot > d.n && udl03z_two_liquids(d, d.n + 1))) d.top_split = true;
+  d.lone_organic.assign(size_t(d.n) + 1, 0);
+  for (Int j = 1; j <= d.n; ++j)
+    d.lone_organic[size_t(j)] = on(d.llflag(j)) && d.nphase(j) == 1 && udl03z_key_share(d, d.x1, j) < 0.5;
   for (Int j = 1; j <= d.n; ++j)
     for (Int i = 1; i <= d.nc; ++i) d.y(i, j) = d.ye(i, j);
 }
@@ -309,13 +329,85 @@ void singular(Driver& d, Int number) {
            X(6) + "PLEASE CONTACT QUELMARIX FOR ASSISTANCE."});
 }
 
+// A stage the last split left with its first liquid alone whose balances then gave it a liquid
+// made mostly of the second liquid's keys: the balances gathered those keys in a liquid that
+// cannot dissolve them (water in the hydrocarbon liquid of a long stabiliser), at volatilities
+// that liquid gives them, and its bubble point leaves the column's range. That pass is run again
+// from the profile it began with, and it and the start's passes after it give such stages the
+// second liquid's factors as well, so that their split can let that liquid appear.
+// Nine tenths: a liquid that far into the keys is the other liquid, not a solution in this one.
+constexpr Real kUdl03zGatheredKeys = 0.9;
+bool udl03z_keys_gathered(const Driver& d) {
+  for (Int j = 1; j <= d.n && size_t(j) < d.lone_organic.size(); ++j)
+    if (d.lone_organic[size_t(j)] && udl03z_key_share(d, d.x, j) >= kUdl03zGatheredKeys) return true;
+  return false;
+}
+
+// The profile a start pass begins from: what its split reads and its balances write.
+struct Udl03zPassProfile {
+  std::vector<std::vector<Real>> arrays;
+  std::vector<Int> states;
+  Real sb = 0.0;
+};
+std::vector<std::pair<Real*, Int>> udl03z_pass_arrays(Driver& d) {
+  return {{d.t.data(), d.t.size()},
+          {d.x.data(), d.x.rows() * d.x.cols()},
+          {d.y.data(), d.y.rows() * d.y.cols()},
+          {d.l.data(), d.l.size()},
+          {d.v.data(), d.v.size()},
+          {d.x1.data(), d.x1.rows() * d.x1.cols()},
+          {d.x2.data(), d.x2.rows() * d.x2.cols()},
+          {d.beta.data(), d.beta.size()},
+          {d.beta2.data(), d.beta2.size()},
+          {d.s.data(), d.s.size()},
+          {d.srel.data(), d.srel.size()},
+          {d.lp.data(), d.lp.size()},
+          {d.vp.data(), d.vp.size()},
+          {d.q.data(), d.q.size()}};
+}
+// With the whole call's start: also the local models, the loops' vectors and the phase states.
+std::vector<std::pair<Real*, Int>> udl03z_call_arrays(Driver& d) {
+  std::vector<std::pair<Real*, Int>> v = udl03z_pass_arrays(d);
+  for (RVec r : {d.hva, d.hvb,    d.a,   d.b,     d.kb,   d.pl1,   d.pl2,   d.cl1, d.cl2,   d.dl1,  d.dl2,
+                 d.pv,  d.dtdiff, d.rvl, d.llo0,  d.vlo0, d.llo,   d.vlo,   d.xo,  d.xoold, d.dout, d.doold,
+                 d.xi,  d.xiold,  d.di,  d.diold, d.bi,   d.obroy, d.tstar, d.l1,  d.l2})
+    v.emplace_back(r.data(), r.size());
+  for (RMat m : {d.li, d.alpha, d.alpha1, d.alpha2, d.cll, d.kw1, d.kw2}) v.emplace_back(m.data(), m.rows() * m.cols());
+  return v;
+}
+Udl03zPassProfile udl03z_keep_profile(Driver& d, bool call = false) {
+  Udl03zPassProfile k;
+  for (auto [p, n] : call ? udl03z_call_arrays(d) : udl03z_pass_arrays(d)) k.arrays.emplace_back(p, p + n);
+  k.sb = KDXR_RD3X2.r(16);
+  if (call) k.states.assign(d.nphase.data(), d.nphase.data() + d.nphase.size());
+  return k;
+}
+void udl03z_restore_profile(Driver& d, const Udl03zPassProfile& k, bool call = false) {
+  size_t a = 0;
+  for (auto [p, n] : call ? udl03z_call_arrays(d) : udl03z_pass_arrays(d))
+    std::copy(k.arrays[a].begin(), k.arrays[a].end(), p), ++a;
+  KDXR_RD3X2.r(16) = k.sb;
+  if (call) std::copy(k.states.begin(), k.states.end(), d.nphase.data());
+}
+
 // Initial passes: the split, the balances and, for a cold start with a wide span, the stored
 // temperatures back.
 Stop initial_passes(Driver& d) {
   const Int passes = std::max<Int>(UU_KDXRC2.i(uurc2::COLD_PASSES), 1);
-  for (Int pass = 1; pass <= passes; ++pass) {
+  bool absent = false;
+  Udl03zPassProfile before;
+  for (Int pass = 1;; ++pass) {
+    // The pass that gathered the keys (the last one too) is run again from where it began, with
+    // the factors.
+    const bool again = !d.plain_start && !absent && pass > 1 && udl03z_keys_gathered(d);
+    if (pass > passes && !again) break;
     DMS_PPITER();
-    split(d, true);
+    if (again) {
+      absent = d.factors_taken = true;
+      udl03z_restore_profile(d, before);
+    }
+    before = udl03z_keep_profile(d);
+    split(d, true, absent);
     if (split_stopped(d)) return Stop::Step5;
     energy_balance(d);
     if (KDXR_RD3X4.i(2) == -1) {
@@ -888,7 +980,7 @@ void decanter_temperatures(Driver& d) {
               {X(6) + "ONLY ONE LIQUID PHASE IS PRESENT IN DECANTER ON STAGE" + X(1) + I(j, 3),
                X(6) + "COLUMN RESULTS MAY NOT BE IN MASS BALANCE.  PLEASE CHECK ", X(6) + "PHYSICAL PROPERTIES."});
     }
-    if (d.t(j) > d.t(e) && d.nphase(j) == 3 && d.nphase(e) < 3) {
+    if (d.t(j) > d.t(e) && udl03z_two_liquids(d, j) && !udl03z_two_liquids(d, e)) {
       d.status() = -23;
       message(me(), 2, 9, block_level(),
               {X(6) + "SPECIFIED SUBCOOLED TEMPERATURE FOR DECANTER ON STAGE " + I(j, 3),
@@ -1028,14 +1120,28 @@ void end_section(Driver& d, Stop from) {
 }
 
 Stop run(Driver& d) {
-  entry_settings(d);
-  Stop stop = initial_passes(d);
-  if (stop != Stop::None) return stop;
-  stop = start_iteration(d);
-  if (stop != Stop::None) return stop;
+  const Driver entry = d;
+  const Udl03zPassProfile profile = udl03z_keep_profile(d, true);
+  Stop stop = Stop::None;
   for (;;) {
-    stop = outer_iteration(d);
-    if (stop != Stop::None) break;
+    entry_settings(d);
+    stop = initial_passes(d);
+    if (stop != Stop::None) return stop;
+    stop = start_iteration(d);
+    if (stop != Stop::None) return stop;
+    for (;;) {
+      stop = outer_iteration(d);
+      if (stop != Stop::None) break;
+    }
+    // A start that took the second liquid's factors and whose column then held flows at their
+    // bounds is tried once more from the call's own profile as the start without them (not with
+    // manipulated variables, which the first try has moved).
+    if (stop != Stop::FlowLimit || !d.factors_taken || d.status() != 0 || d.nva > 0) break;
+    history(X(6) + "THE START WITH THE SECOND LIQUID'S FACTORS ON ONE-LIQUID STAGES HELD FLOWS AT THEIR");
+    history(X(6) + "BOUNDS; THE COLUMN IS STARTED AGAIN WITHOUT THEM.");
+    d = entry;
+    udl03z_restore_profile(d, profile, true);
+    d.plain_start = true;
   }
   if (stop == Stop::Converged || stop == Stop::FlowLimit) {
     post_loop(d);

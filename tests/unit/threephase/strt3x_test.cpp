@@ -17,6 +17,7 @@
 #include "src/threephase/strt3x.h"
 #include "src/records/records.h"
 #include "src/threephase/threephase.h"
+#include "tests/support/props_reset.h"
 
 using namespace kdx;
 
@@ -291,3 +292,73 @@ TEST_F(Strt3x, SplitsByTheNodesOwnExpressionSet) {
 }
 
 }  // namespace
+
+// The start's passes that give one-liquid nodes the other liquid's factors: node 1 inside the gap
+// gives the two liquids of equal activities at 355 K; node 2 (butanol-rich beyond the gap) and
+// node 3 (water-rich beyond it) stay one liquid, their own liquid's factors those of the same run
+// without the other liquid's, and their absent liquid's factors those of node 1's conjugate
+// liquid: over each component the ratio of the two liquids' factors is the ratio of its activity
+// coefficients in the conjugate liquid and in the node's own (ideal gas, so K = gamma Psat / P).
+// They count among the nodes with both factors (state 3, U the difference of the reciprocals) but
+// not among the two-liquid nodes; a node not tested and a node whose liquid holds no component
+// of the other kind get nothing.
+TEST_F(Strt3x, OneLiquidNodesGetTheOtherLiquidsFactors) {
+  // The local model reads the published properties; they are forgotten however the test ends.
+  struct Forget {
+    ~Forget() { test::forget_properties(); }
+  } forget;
+  load({"water", "1-butanol"});
+  ASSERT_EQ(props::publish(m), props::kOk);
+  nstg = 4;
+  nodes({0.6, 0.05, 0.995, 0.05}, {-1, -1, -1, 0});
+  STRT3X(args());
+  ASSERT_EQ(status, 0);
+  const std::vector<Real> alone1 = a1, alone2 = a2;
+  const std::vector<Int> alone_state = state;
+
+  nodes({0.6, 0.05, 0.995, 0.05}, {-1, -1, -1, 0});
+  Strt3xArgs a = args();
+  a.absent = true;
+  STRT3X(a);
+  ASSERT_EQ(status, 0);
+  expect_split(1);
+  const std::vector<Real> organic{x1[0], x1[1]}, aqueous{x2[0], x2[1]};
+  EXPECT_EQ(KDXR_RD3X3.i(1), 1);
+  EXPECT_EQ(state[3], alone_state[3]);  // not tested
+  const auto lng = [&](const std::vector<Real>& z) {
+    std::vector<double> g(2);
+    EXPECT_EQ(m.lngamma(355.0, std::span<const double>(z.data(), 2), g), props::kOk);
+    return g;
+  };
+  for (Int k : {2, 3}) {
+    SCOPED_TRACE(k);
+    const size_t o = 2 * size_t(k - 1);
+    EXPECT_EQ(state[k - 1], 3);
+    ASSERT_TRUE(b1[k - 1] == 0.0 || b2[k - 1] == 0.0);
+    const bool first = b1[k - 1] > 0.0;
+    const std::vector<Real>& present = first ? a1 : a2;
+    const std::vector<Real>& absent = first ? a2 : a1;
+    const std::vector<Real>& before = first ? alone1 : alone2;
+    const std::vector<Real> own{x[o], x[o + 1]};
+    // The liquid that forms beside a butanol-rich one is the water-rich one, and the other way.
+    const std::vector<double> g_own = lng(own), g_other = lng(own[0] < 0.5 ? aqueous : organic);
+    for (size_t i = 0; i < 2; ++i) {
+      EXPECT_DOUBLE_EQ(present[o + i], before[o + i]);
+      EXPECT_NEAR(absent[o + i] / present[o + i], std::exp(g_other[i] - g_own[i]),
+                  1e-4 * std::exp(g_other[i] - g_own[i]));
+      EXPECT_NEAR(u[o + i], 1.0 / a1[o + i] - 1.0 / a2[o + i], 1e-12 * std::abs(1.0 / a1[o + i]));
+    }
+  }
+
+  // Without a second liquid's key among the components no other liquid can be made.
+  load({"1-butanol", "methanol"});
+  ASSERT_EQ(props::publish(m), props::kOk);
+  key = {0, 0};
+  nstg = 1;
+  nodes({0.5}, {-1});
+  Strt3xArgs b = args();
+  b.absent = true;
+  STRT3X(b);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(state[0], 3);
+}
