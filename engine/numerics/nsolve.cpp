@@ -38,6 +38,13 @@ constexpr Real kStallGain = 1e-3;
 // above kTradeRise times where the solve began: the scaled rows are then trading the caller's
 // error for their own.
 constexpr Real kTradeGain = 0.1, kTradeRise = 2.0;
+// On request (kKeepFlows added to the scaling switch) an unknown bounded below by zero (a flow)
+// that a step would take below zero keeps this share of its value instead of landing on the
+// bound: a vanishing flow shrinks a hundredfold a step and never sits on zero, where a phase
+// whose component flows all lie on the bound has no composition and its equilibrium rows leave
+// the Jacobian singular.
+constexpr Real kKeptShare = 0.01;
+constexpr Int kKeepFlows = 10;
 // Endings.
 constexpr Int kConverged = 0, kIterLimit = -1, kDiverge = -2, kOnBound = -3, kBadStructure = -4,
               kNumSingular = -5, kNoStorage = -6, kStructSingular = -7;
@@ -50,6 +57,7 @@ struct Args {
   Real tol = 0, divergence = 0, radius_factor = 0.1, rmiss = 1e35;
   Real* err = nullptr;
   Int worklen = 0, maxit = 0, maxtrials = 5, bound_limit = 5, mode = 2, storage = 1, scaling = 0;
+  bool keep_flows = false;
   Int* iter = nullptr;
   Int* reuse = nullptr;
   Int* request = nullptr;
@@ -189,13 +197,18 @@ Int ask(Solve& s, const Args& a, NsolvePhase next, Int code) {
   return code;
 }
 
-// x := base + t·step, each unknown held inside its bounds; tells whether any was held.
+// x := base + t·step, each unknown held inside its bounds (a positive flow short of zero);
+// tells whether any was held.
 bool place(const Args& a, const std::vector<Real>& base, const std::vector<Real>& step, Real t) {
   bool held = false;
   for (Int i = 0; i < a.n; ++i) {
     Real v = base[i] + t * step[i];
     const Real lo = a.lo[i], hi = a.hi[i];
     if (lo < hi || lo == hi) {
+      if (a.keep_flows && v < lo && lo == 0.0 && base[i] > 0.0 && kKeptShare * base[i] <= hi) {
+        v = kKeptShare * base[i];
+        held = true;
+      }
       if (v < lo) { v = lo; held = true; }
       if (v > hi) { v = hi; held = true; }
     }
@@ -627,7 +640,8 @@ static Args make_args(const Int* n, const Int* nnz, Real* x, Real* hi, Real* lo,
   a.mode = *mode;
   a.reuse = reuse;
   a.storage = *storage;
-  a.scaling = *scaling;
+  a.keep_flows = *scaling >= kKeepFlows;
+  a.scaling = a.keep_flows ? *scaling - kKeepFlows : *scaling;
   a.request = request;
   return a;
 }

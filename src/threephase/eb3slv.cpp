@@ -422,9 +422,12 @@ EbOutcome EB3SLV(EbSystem& s, bool keep) {
     }
     if (!(out.error <= tol)) {
       out.status = 1;
+      // These flows only start the Newton solve, which judges the column on its own rows: the
+      // warning says so, lest it be read as a fault of the answer.
       message(name8("EB3SLV"), 3, 1, block_level(),
-              {"      THE ENERGY BALANCES DID NOT CONVERGE (ERROR =" + fmt::E(out.error, 11, 4) + ",",
-               "      SOLVER CODE" + fmt::I(out.code, 4) + "); THE FLOWS ARE THE LAST POINT REACHED."});
+              {"      THE START'S ENERGY BALANCES DID NOT CONVERGE (ERROR =" + fmt::E(out.error, 11, 4) + ",",
+               "      SOLVER CODE" + fmt::I(out.code, 4) + "): THE NEWTON SOLVE STARTS FROM THE FLOWS REACHED;",
+               "      THE BLOCK STATUS SAYS WHETHER THE COLUMN ITSELF CONVERGED."});
     }
   }
   // Steps 17-20.

@@ -639,7 +639,12 @@ TEST_F(Eb3, ASolveThatCannotConvergeIsReported) {
   const EbOutcome out = EB3SLV(c.s, false);
   EXPECT_EQ(out.status, 1);
   EXPECT_GT(out.error, 1e-10);
-  EXPECT_NE(message_text().find("THE ENERGY BALANCES DID NOT CONVERGE"), std::string::npos) << message_text();
+  // The warning names these flows as the start of the Newton solve, not as the column's answer.
+  const std::string m = message_text();
+  EXPECT_NE(m.find("EB3SLV 1"), std::string::npos) << m;
+  EXPECT_NE(m.find("THE START'S ENERGY BALANCES DID NOT CONVERGE"), std::string::npos) << m;
+  EXPECT_NE(m.find("THE NEWTON SOLVE STARTS FROM THE FLOWS REACHED"), std::string::npos) << m;
+  EXPECT_NE(m.find("THE BLOCK STATUS SAYS WHETHER THE COLUMN ITSELF CONVERGED"), std::string::npos) << m;
 }
 
 // A divided sump whose cold half has no draw to the hot half cannot hold its balances: -6 and

@@ -253,6 +253,43 @@ TEST_F(Nsolve, EndingsForBoundsSingularityStructureAndIterationLimit) {
   }
 }
 
+// Asked for (10 added to the scaling switch), a flow (bounded below by zero) that the Newton step
+// takes below zero keeps a hundredth of itself rather than landing on zero. ln(x/r) = 0 from x = 1: every full step from above the
+// root overshoots past zero; the solve reaches r = 3e-5 through 0.01 without a point on the bound.
+// A root below the bound is approached a hundredfold a step and ends held there (-3), x above 0.
+TEST_F(Nsolve, AFlowTheStepTakesBelowZeroKeepsAHundredthOfItself) {
+  struct Case {
+    const char* name;
+    Real root;
+    Int code;
+  };
+  for (const Case& c : {Case{"positive root", 3e-5, 0}, Case{"root below the bound", -1.0, -3}}) {
+    kdx::numerics::reset_nsolve();
+    Problem p;
+    p.n = 1, p.rows = {1}, p.cols = {1}, p.lo = {0.0}, p.hi = {10.0};
+    const Real r = c.root;
+    if (r > 0) {
+      p.f = [r](const std::vector<Real>& x, std::vector<Real>& f) { f = {std::log(x[0] / r)}; };
+      p.jac = [](const std::vector<Real>& x, std::vector<Real>& j) { j = {1.0 / x[0]}; };
+    } else {
+      p.f = [r](const std::vector<Real>& x, std::vector<Real>& f) { f = {x[0] - r}; };
+      p.jac = [](const std::vector<Real>&, std::vector<Real>& j) { j = {1.0}; };
+    }
+    std::vector<Real> seen;
+    p.rewrite = [&seen](std::vector<Real>& x) { seen.push_back(x[0]); };
+    Driver d(p, {1.0});
+    d.scaling = 10;  // flows kept off zero, rows unscaled
+    const Outcome o = d.run();
+    EXPECT_EQ(o.code, c.code) << c.name;
+    ASSERT_GE(seen.size(), 2u) << c.name;
+    EXPECT_DOUBLE_EQ(seen[1], 0.01) << c.name;  // the first full step, from x = 1
+    for (Real v : seen) EXPECT_GT(v, 0.0) << c.name;
+    if (c.code == 0) {
+      EXPECT_NEAR(d.x[0], r, 1e-9 * r) << c.name;
+    }
+  }
+}
+
 TEST_F(Nsolve, StepLimitsHoldEveryMove) {
   const Problem base = dissociation();
   Problem p = base;
