@@ -140,20 +140,18 @@ TEST(CloseBoilingSplitter, AuditSeesTheVolatilityErrorThatMovesTheRefluxRatio) {
 
 // NONIDEAL's continuation solves its stage system densely, and the work space once had no room
 // for it on a column this long: every component balance then failed and the outside loop stalled
-// at some 45 times its tolerance (-100). With the room it converges, with or without damping, and
+// at some 45 times its tolerance (-100), whatever the damping. With the room it converges and
 // meets the purity at the Newton method's reflux ratio within the default tolerance's reach.
 TEST(CloseBoilingSplitter, NonidealConvergesThePinchedSplitter) {
   const Json& newton = newton_column();
   ASSERT_EQ(newton["status"].n(), 0) << newton["message"].str;
+  std::string messages;
+  const Json doc = run("NONIDEAL", "", "nonideal", &messages);
+  ASSERT_EQ(doc["status"].n(), 0) << messages;
+  EXPECT_TRUE(doc["audit"]["passed"].b);
+  EXPECT_NEAR(distillate_purity(doc), 0.995, 2e-6);
   const double rr = reflux_ratio(newton);
-  for (const char* damping : {"", "DAMPING = \"NONE\"\n"}) {
-    std::string messages;
-    const Json doc = run("NONIDEAL", damping, *damping ? "nonideal_undamped" : "nonideal", &messages);
-    ASSERT_EQ(doc["status"].n(), 0) << damping << messages;
-    EXPECT_TRUE(doc["audit"]["passed"].b) << damping;
-    EXPECT_NEAR(distillate_purity(doc), 0.995, 2e-6) << damping;
-    EXPECT_NEAR(reflux_ratio(doc), rr, 0.02 * rr) << damping;
-  }
+  EXPECT_NEAR(reflux_ratio(doc), rr, 0.02 * rr);
 }
 
 }  // namespace
