@@ -165,7 +165,9 @@ Int shape_size(Shape s, const Counts& c) {
     case Shape::NewtonNames: return 8 * nvars;  // eight words of packed text a name
     case Shape::SolverWork: return 4 * nnz + 4 * nvars + film_fill + 1024;
     case Shape::FreeInt: return 8 * grid + 4096;
-    case Shape::FreeReal: return 32 * grid + 8 * outer + 16384;
+    // NONIDEAL's continuation solves its stage system densely: two square matrices over the
+    // stages beside its vectors, which on a column of some 150 stages outgrow the rest.
+    case Shape::FreeReal: return 32 * grid + 8 * outer + 2 * nodes * nodes + 16384;
   }
   return grid;
 }

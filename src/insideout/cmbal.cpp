@@ -199,7 +199,7 @@ void start_loops(Call& c) {
     c.s1lim = KDXR_KDXRC8.on(kdxrc8::NEWCOL) ? c.m1 : 10;
     clear_models(r6);
   }
-  if (KDXR_KDXRC8.on(kdxrc8::NOCONT)) apply_profile(c.n, c.sb, c.srel, c.s);
+  if (KDXR_KDXRC8.on(kdxrc8::NOCONT) || KDXR_KDXRC8.on(kdxrc8::LOGSTEP)) apply_profile(c.n, c.sb, c.srel, c.s);
   if (c.s1 != 0.0) {
     if (r6.r(r6w::BS1) == 0.0) {
       r6.r(r6w::S1MIN) = 0.001 * c.s1;
@@ -537,6 +537,22 @@ void compositions(Call& c) {
   }
 }
 
+// Start 3, by substitution: the stripping factors of the flows the inside loop stepped to, as
+// the continuation takes them; the energy balance's own factors would throw the step away.
+void subst_factors(Call& c) {
+  Real sum = 0;
+  for (Int j = 1; j <= c.n; ++j) {
+    if (!(c.lt(j) > 0.0) || (j >= 2 && !(c.vt(j) > 0.0))) return;
+    if (j == 1 && c.s(1) == 0.0) continue;
+    c.s(j) = std::max(c.kb(j) * c.vt(j) / c.lt(j), 1e-30);
+    if (j >= 2) sum += std::log(c.s(j));
+  }
+  if (c.n < 2) return;
+  const Real sb = std::exp(sum / static_cast<Real>(c.n - 1));
+  KDXR_KDXRC6.r(r6w::SB) = KDXR_KDXRC6.r(r6w::SBSAVE) = sb;
+  for (Int j = 2; j <= c.n; ++j) c.srel(j) = c.s(j) / sb;
+}
+
 }  // namespace
 
 void CMBAL(const Int& nstg, const Int& ncomp, const Int& p, const Int& nfs, const Real& tolil, IVec ids,
@@ -564,6 +580,7 @@ void CMBAL(const Int& nstg, const Int& ncomp, const Int& p, const Int& nfs, cons
   // solves one model and the outside loop carries the liquid's change.
   if (!skip && KDXR_KDXRC8.on(kdxrc8::SUBST) && c.outer >= 1) {
     if (UU_KDXRC1.i(uurc1::INNER) == 1) CMBNI0(nstg, ncomp, l, lt, alpha0, p1, alpha, p2, ginv);
+    if (!KDXR_KDXRC8.on(kdxrc8::LOGSTEP)) subst_factors(c);
   } else if (!skip) {
     CMBNII(nstg, ncomp, p, nfs, tolil, feed, nofeed, alpha, ldraw, vdraw, rl, rv, s, srel, l, v, x, y, alpha0, p1,
            f, lt, vt, wl, wv, strict, kept.cfail, p2, ginv, dstore, ids);

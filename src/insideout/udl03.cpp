@@ -434,6 +434,7 @@ void start(Driver& d, bool& repeat, Int& p1, Int& pl) {
   // continuation for substitution (see inside_loop); it starts on the continuation.
   d.subst_ok = !d.logm && d.intv && d.intv[intv::CONDENSER_CODE - 1] == 0 && d.intv[intv::REBOILER_CODE - 1] == 0;
   KDXR_KDXRC8.set(kdxrc8::SUBST, false);
+  KDXR_KDXRC8.set(kdxrc8::LOGSTEP, false);
   d.cold = KDXR_KDXRC8.on(kdxrc8::NEWCOL);
   if (d.cold) {
     p1 = UU_KDXRC2.i(uurc2::ABS_PASSES) + 1;
@@ -595,6 +596,35 @@ bool ran_off(const Driver& d) {
   return false;
 }
 
+// By substitution the inside loop steps the logarithmic stripping factors, as STANDARD's does: a
+// step in the liquid flows alone reaches the component balance only through the factors the
+// energy balance last made, and on an absorber it swings stage by stage down the column. The
+// logarithmic layout has the bottom factor where the linear one has the top and bottom liquids,
+// plus the side-draw ratios; it switches only where the vector's room holds it.
+void log_steps(Driver& d) {
+  const Int h = UU_KDXRC1.i(uurc1::CLASS);
+  const bool water = UU_KDXC12.on(uufw::FWON);
+  Int lin = 0, lg = 0;
+  if (h == -9 || h == 4 || h == 6) lin = 1;
+  else if (h == 2) lin = d.n - 1 >= 2 ? 0 : 1;
+  else if (h != 1) lin = 2;
+  if (!water && (h == 1 || h == 3 || h == 5 || h == 7 || h == 9)) {
+    lg = 1;
+  } else {
+    lg = 1 + (on(d.ldraw(1)) ? 1 : 0) + ((h == 2 || h == 4) ? 1 : 0) + (h == 6 && on(d.vdraw(1)) ? 1 : 0);
+  }
+  for (Int k = 2; k <= d.n - 1; ++k) lg += on(d.ldraw(k)) ? 1 : 0;
+  for (Int k = 2; k <= d.n; ++k) lg += on(d.vdraw(k)) ? 1 : 0;
+  const Int ni = d.ni - lin + lg;
+  if (ni > d.ni || ni < 1) return;
+  d.ni = ni;
+  d.xi = RVec(d.xi.data(), ni), d.ci = RVec(d.ci.data(), ni), d.ri = RVec(d.ri.data(), ni);
+  d.riold = RVec(d.riold.data(), ni);
+  if (d.bi.size() > 0) d.bi = RVec(d.bi.data(), ni * ni);
+  KDXR_KDXRC8.set(kdxrc8::LOGSTEP, true);
+  udlrin(d, true, false, false);
+}
+
 Inside inside_loop(Driver& d, Int& spent) {
   const Int maxil = std::max<Int>(UU_KDXRC2.i(uurc2::MAXIL), 1);
   // The first step of a loop must not update the quasi-Newton matrix: the change of the residual
@@ -641,6 +671,7 @@ Inside inside_loop(Driver& d, Int& spent) {
       // inside loop begins again, the local model taken by substitution from here on.
       KDXR_KDXRC8.set(kdxrc8::SUBST, true);
       restore_first_state(d);
+      log_steps(d);
       j = 0;
       continue;
     }

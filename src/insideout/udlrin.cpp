@@ -296,7 +296,7 @@ void UDLRIN(const Int& nstg, const Int&, const Int& pack, const Int& unpack, con
              lcode,
              vcode,
              pos,
-             KDXR_KDXRC8.on(kdxrc8::NOCONT),
+             KDXR_KDXRC8.on(kdxrc8::NOCONT) || KDXR_KDXRC8.on(kdxrc8::LOGSTEP),
              fw,
              UU_KDXRC2.i(uurc2::IABS) == 1,
              UU_KDXRC1.i(uurc1::CLASS),

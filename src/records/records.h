@@ -208,5 +208,6 @@ constexpr int IGBASE = 9;   // enthalpies relative to the ideal gas
 constexpr int SIZING = 10;  // sections are sized or rated in this run
 constexpr int NQRUN = 11;   // a case of the number-of-stages and feed-location curve is running
 constexpr int SUBST = 12;   // the local liquid model by substitution, not by continuation
+constexpr int LOGSTEP = 13;  // with it, the inside loop steps ln S(j)/SB as STANDARD's does
 }  // namespace kdx::kdxrc8
 

@@ -284,8 +284,6 @@ std::vector<Case> cases() {
       v.push_back({std::string("examples/") + e + ".toml", a, "",
                    std::string(e).find("isomerisation") != std::string::npos ||
                        std::string(e).find("ether") != std::string::npos});
-  // NONIDEAL on the recovery example: once the design step moves the oil rate its component
-  // balance gives way (-10), a failure whose status says so.
   // The absorber form, where a column has neither condenser nor reboiler.
   for (const char* e : {"absorber", "absorber-recovery-sumrates"})
     for (const char* a : {"STANDARD", "NONIDEAL"})

@@ -95,8 +95,14 @@ double distillate_purity(const Json& doc) {
   return 0;
 }
 
+// The Newton method's column, converged once for the tests of this file.
+const Json& newton_column() {
+  static const Json doc = run("NEWTON", "", "newton");
+  return doc;
+}
+
 TEST(CloseBoilingSplitter, AuditSeesTheVolatilityErrorThatMovesTheRefluxRatio) {
-  const Json newton = run("NEWTON", "", "newton");
+  const Json& newton = newton_column();
   ASSERT_EQ(newton["status"].n(), 0) << newton["message"].str;
   const Json loose = run("STANDARD", "", "standard");
   ASSERT_EQ(loose["status"].n(), 0) << loose["message"].str;
@@ -132,17 +138,20 @@ TEST(CloseBoilingSplitter, AuditSeesTheVolatilityErrorThatMovesTheRefluxRatio) {
   EXPECT_LT(newton["audit"]["component_equilibrium"]["error"].n(), 1e-5);
 }
 
-// NONIDEAL's inside-loop component balance does not converge on the pinched stages, whatever
-// the damping: the failure names the methods that do converge the column, not the damping.
-TEST(CloseBoilingSplitter, NonidealFailureNamesWhatConvergesTheColumn) {
-  for (const char* damping : {"", "DAMPING = \"NONE\"\n"}) {
-    std::string messages;
-    const Json doc = run("NONIDEAL", damping, *damping ? "nonideal_undamped" : "nonideal", &messages);
-    EXPECT_EQ(doc["status"].n(), -100) << damping;
-    EXPECT_NE(messages.find("ALGORITHM = \"NEWTON\", OR \"STANDARD\" WITH A SMALLER TOL-OL."), std::string::npos)
-        << messages;
-    EXPECT_EQ(messages.find("DAMPING"), std::string::npos) << messages;
-  }
+// NONIDEAL's continuation solves its stage system densely, and the work space once had no room
+// for it on a column this long: every component balance then failed and the outside loop stalled
+// at some 45 times its tolerance (-100), whatever the damping. With the room it converges and
+// meets the purity at the Newton method's reflux ratio within the default tolerance's reach.
+TEST(CloseBoilingSplitter, NonidealConvergesThePinchedSplitter) {
+  const Json& newton = newton_column();
+  ASSERT_EQ(newton["status"].n(), 0) << newton["message"].str;
+  std::string messages;
+  const Json doc = run("NONIDEAL", "", "nonideal", &messages);
+  ASSERT_EQ(doc["status"].n(), 0) << messages;
+  EXPECT_TRUE(doc["audit"]["passed"].b);
+  EXPECT_NEAR(distillate_purity(doc), 0.995, 2e-6);
+  const double rr = reflux_ratio(newton);
+  EXPECT_NEAR(reflux_ratio(doc), rr, 0.02 * rr);
 }
 
 }  // namespace

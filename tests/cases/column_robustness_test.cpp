@@ -175,22 +175,37 @@ INSTANTIATE_TEST_SUITE_P(LeanOilAbsorber, ColumnRobustness,
                                            ColumnRobustnessCase{"Standard", "lean-oil-absorber.toml", "STANDARD"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
-// NONIDEAL lands on STANDARD's column, on the lean-oil absorber (whose first inside loop the
-// continuation carries off, so it goes on by substitution) and on the rich-oil one (whose
-// continuation converges): stage temperatures and the products, within the outside tolerances.
+// NONIDEAL lands on STANDARD's column on absorbers: the lean-oil absorber, with 200 kmol/hr of
+// oil and at 27 bar with more oil than gas (their first inside loops the continuation carries
+// off, so they go on by substitution, stepping the logarithmic stripping factors as STANDARD's
+// loop does; stepping the liquid flows, the 27-bar one swung stage by stage to thousands of
+// kelvin, -100), the acetone absorber in water (NRTL; it wandered to -150 C, -100) and the
+// rich-oil absorber (whose continuation converges): stage temperatures and the products, within
+// the outside tolerances.
 TEST(ColumnRobustness, NonidealAbsorbersLandOnStandardsColumn) {
-  for (const char* file : {"lean-oil-absorber.toml", "rich-oil-absorber.toml"}) {
-    const Solved ni = kdx::test::solve_reactive(column(ColumnRobustnessCase{"", file, "NONIDEAL"}));
-    const Solved st = kdx::test::solve_reactive(column(ColumnRobustnessCase{"", file, "STANDARD"}));
-    ASSERT_EQ(ni.status, 0) << file << "\n" << ni.messages;
-    ASSERT_EQ(st.status, 0) << file << "\n" << st.messages;
-    for (Int j = 1; j <= st.n; ++j) EXPECT_NEAR(ni.T[size_t(j - 1)], st.T[size_t(j - 1)], 0.1) << file << " stage " << j;
+  struct Row {
+    const char* file;
+    const char* oil = nullptr;  // the lean oil's n-decane flow when not the file's
+  };
+  for (const Row& row : {Row{"lean-oil-absorber.toml"}, Row{"lean-oil-absorber.toml", "200 kmol/hr"},
+                         Row{"lean-oil-27-bar.toml"}, Row{"acetone-absorber.toml"}, Row{"rich-oil-absorber.toml"}}) {
+    const auto solved = [&](const char* algorithm) {
+      toml::table t = column(ColumnRobustnessCase{"", row.file, algorithm});
+      if (row.oil) t["STREAMS"]["OIL"].as_table()->insert_or_assign("MOLE-FLOW", toml::table{{"N-DECANE", row.oil}});
+      return kdx::test::solve_reactive(t);
+    };
+    const std::string label = std::string(row.file) + (row.oil ? std::string(" oil ") + row.oil : "");
+    const Solved ni = solved("NONIDEAL");
+    const Solved st = solved("STANDARD");
+    ASSERT_EQ(ni.status, 0) << label << "\n" << ni.messages;
+    ASSERT_EQ(st.status, 0) << label << "\n" << st.messages;
+    for (Int j = 1; j <= st.n; ++j) EXPECT_NEAR(ni.T[size_t(j - 1)], st.T[size_t(j - 1)], 0.1) << label << " stage " << j;
     ASSERT_EQ(ni.products.size(), st.products.size());
     for (size_t p = 0; p < st.products.size(); ++p)
       for (size_t i = 0; i < st.products[p].comp.size(); ++i)
         EXPECT_NEAR(ni.products[p].comp[i], st.products[p].comp[i],
                     3e-3 * st.products[p].comp[i] + 1e-9 * st.products[p].total)
-            << file << " product " << p << " component " << i;
+            << label << " product " << p << " component " << i;
   }
 }
 
@@ -384,31 +399,12 @@ TEST(ColumnRobustness, HeavilyDampedNonidealNamesTheDampingOnly) {
   EXPECT_EQ(r.messages.find("ALGORITHM = \"NONIDEAL\""), std::string::npos) << r.messages;
 }
 
-// An outside loop whose error grows under the heaviest damping is not creeping: a lighter level
-// does not converge the acetone absorber (MILD and NONE end -100 with the stages at thousands of
-// kelvin), so the message names the methods that do (the error that does not fall, or the inside
-// loop's component balance that does not converge, whichever the last iteration shows), and
-// NEWTON and STANDARD converge the same file.
 // The file's column solved under another algorithm.
 kdx::test::HostRun run_under(toml::table t, const char* algorithm) {
   t["COLUMN"].as_table()->insert_or_assign("ALGORITHM", algorithm);
   kdx::test::HostRun n;
   kdx::test::run_column(t, n);
   return n;
-}
-
-TEST(ColumnRobustness, WanderingNonidealNamesTheOtherMethodsNotTheDamping) {
-  toml::table t = toml::parse_file((fs::path(KDX_SOURCE_DIR) / "tests/cases/columns/acetone-absorber.toml").string());
-  kdx::test::HostRun r;
-  kdx::test::run_column(t, r);
-  EXPECT_EQ(r.status, -100);
-  EXPECT_EQ(r.messages.find("TRY DAMPING"), std::string::npos) << r.messages;
-  EXPECT_NE(r.messages.find("ALGORITHM = \"NEWTON\""), std::string::npos) << r.messages;
-  EXPECT_NE(r.messages.find("\"STANDARD\""), std::string::npos) << r.messages;
-  for (const char* algorithm : {"NEWTON", "STANDARD"}) {
-    const kdx::test::HostRun n = run_under(t, algorithm);
-    EXPECT_EQ(n.status, 0) << algorithm << "\n" << n.messages;
-  }
 }
 
 // A free-water column cannot go to NONIDEAL, which takes no free water: the steam stripper whose
@@ -524,22 +520,6 @@ TEST(ColumnRobustness, WideSplitterWhoseModelsLagGoesOnUntilEveryStageBalances) 
   EXPECT_NE(lag.messages.find("KOLDRAX NOT CONVERGED IN   8 OUTSIDE LOOP ITERATIONS."), std::string::npos) << lag.messages;
   EXPECT_NE(lag.messages.find("THE OUTSIDE LOOP MET ITS TOLERANCE ON THE MEAN CHANGE OF THE SIMPLE"), std::string::npos)
       << lag.messages;
-}
-
-// NONIDEAL on the lean-oil absorber with 200 kmol/hr of oil: the continuation carries its first
-// inside loop off, and by substitution a stage dries up (-8) or its component balance gives way
-// (-10); or its outside loop settles on simple models the property method does not share and the
-// final check fails (-100). Each failure names the methods that converge the column.
-TEST(ColumnRobustness, NonidealAbsorberFailureNamesTheWayOut) {
-  toml::table t = column(ColumnRobustnessCase{"", "absorber-form-little-oil.toml", "NONIDEAL"});
-  t["STREAMS"]["OIL"].as_table()->insert_or_assign("MOLE-FLOW", toml::table{{"N-DECANE", "200 kmol/hr"}});
-  const Solved s = kdx::test::solve_reactive(t);
-  EXPECT_TRUE(s.status == -8 || s.status == -10 || s.status == -100) << s.status << "\n" << s.messages;
-  if (s.status == -100) {
-    EXPECT_NE(s.messages.find("FINAL CHECK FAILED:"), std::string::npos) << s.messages;
-  }
-  EXPECT_NE(s.messages.find("\"NEWTON\""), std::string::npos) << s.messages;
-  EXPECT_NE(s.messages.find("\"STANDARD\" WITH ABSORBER = \"YES\"."), std::string::npos) << s.messages;
 }
 
 // With the example's 150 kmol/hr of oil NONIDEAL's inside loop gives way: its top stage dries up

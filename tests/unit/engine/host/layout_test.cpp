@@ -34,6 +34,7 @@ const Config kConfigs[] = {
      {.nstg = 30, .nc = 12, .nctot = 12, .ndec = 2, .npa = 3, .nin = 3, .nout = 6, .nqin = 3, .nqout = 1}},
     {"SolidsAndReactions", {.nstg = 20, .nc = 8, .nctot = 10, .nin = 2, .nout = 3, .nrxent = 4}},
     {"TallColumn", {.nstg = 80, .nc = 25, .nctot = 25, .npa = 2, .nin = 4, .nout = 5}},
+    {"LongSplitter", {.nstg = 185, .nc = 2, .nctot = 2, .nin = 1, .nout = 2}},
 };
 
 class Layouts : public ::testing::TestWithParam<Config> {};
@@ -87,6 +88,11 @@ TEST_P(Layouts, ArraysHoldWhatTheirReadersIndex) {
   // The solver's work length is the distance from its offset to the next array.
   EXPECT_EQ(l.offset[223] - l.offset[222], l.length[222]);
   EXPECT_GT(l.length[222], 0);
+  // NONIDEAL's continuation takes from the real scratch region its vectors over the stages and
+  // components and two dense stage matrices, with the driver arrays it borrows when they are not
+  // located: a long two-component splitter is where the matrices outgrow the rest.
+  const Int p = c.nc * c.nstg, hw = std::max(c.nstg + 2 * p, 5 * c.nstg);
+  EXPECT_GE(l.length[79], 5 * p + 2 * c.nstg * c.nstg + 5 * hw + 4 * c.nstg + 2 * p + 3 * c.nstg);
   // Scratch regions run to the end of their areas.
   EXPECT_EQ(l.offset[79] + l.length[79] - 1, l.area_length[2]);
   EXPECT_EQ(l.offset[78] + l.length[78] - 1, l.area_length[1]);
