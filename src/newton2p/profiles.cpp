@@ -318,25 +318,44 @@ bool balanced_start(const Profiles& p, LocalK& m) {
   // excess that is a sum of positive terms: the pivot written as a difference cancels to nothing
   // on stages where V K dwarfs L. Returns the top's flow (negative: no pivot).
   std::vector<Real> c(ns), r(ns), sol(std::size_t(nc) * ns);
-  auto solve = [&](Real scale) {
-    Real top = 0.0;
+  // What the scale leaves alone, laid out along the stages a component at a time: the bisection
+  // below solves the balances a thousand times and more. The products are formed as above, so
+  // the solutions are the same to the bit.
+  const std::size_t cells = std::size_t(nc) * ns;
+  std::vector<Real> kt(cells), feed(cells), flt(ns), fv1(ns), lt(ns), lower(ns), vt(ns), vs(ns);
+  for (Int j = 1; j <= ns; ++j) {
+    flt[j - 1] = (p.fl(j) - 1.0) * p.lt(j), fv1[j - 1] = p.fv(j) - 1.0;
+    lt[j - 1] = p.lt(j), lower[j - 1] = j > 1 ? p.lt(j - 1) : 0.0, vt[j - 1] = p.vt(j);
     for (Int i = 1; i <= nc; ++i) {
-      Real* xi = sol.data() + std::size_t(i - 1) * ns;
+      kt[std::size_t(i - 1) * ns + j - 1] = m.k(i, j);
+      feed[std::size_t(i - 1) * ns + j - 1] = std::max(0.0, p.fmi(i, j));
+    }
+  }
+  const Real fvvt = p.fv(1) * p.vt(1);
+  auto solve = [&](Real scale) {
+    for (Int j = 0; j < ns; ++j) vs[j] = vt[j] * scale;
+    Real top = 0.0;
+    for (Int i = 0; i < nc; ++i) {
+      const Real* ki = kt.data() + std::size_t(i) * ns;
+      const Real* fi = feed.data() + std::size_t(i) * ns;
+      Real* xi = sol.data() + std::size_t(i) * ns;
       Real share = 1.0, rprev = 0.0;  // the last pivot's excess over its pivot; its right side
-      for (Int j = 1; j <= ns; ++j) {
-        const Real vk = p.vt(j) * scale * m.k(i, j);
-        const Real excess = (p.fl(j) - 1.0) * p.lt(j) + (p.fv(j) - 1.0) * vk + vk * share;
-        const Real den = p.lt(j) + excess;
-        if (!(den > 0.0)) return -1.0;
-        const Real lower = j > 1 ? p.lt(j - 1) : 0.0;
-        const Real upper = j < ns ? p.vt(j + 1) * scale * m.k(i, j + 1) : 0.0;
-        c[j - 1] = upper / den;
-        r[j - 1] = (std::max(0.0, p.fmi(i, j)) + lower * rprev) / den;
-        share = excess / den, rprev = r[j - 1];
-      }
+      Real vk = vs[0] * ki[0];
+      auto pivot = [&](Int j, Real upper) {
+        const Real excess = flt[j] + fv1[j] * vk + vk * share;
+        const Real den = lt[j] + excess;
+        if (!(den > 0.0)) return false;
+        c[j] = upper / den;
+        r[j] = (fi[j] + lower[j] * rprev) / den;
+        share = excess / den, rprev = r[j], vk = upper;
+        return true;
+      };
+      for (Int j = 0; j + 1 < ns; ++j)
+        if (!pivot(j, vs[j + 1] * ki[j + 1])) return -1.0;
+      if (!pivot(ns - 1, 0.0)) return -1.0;
       xi[ns - 1] = r[ns - 1];
       for (Int j = ns - 1; j >= 1; --j) xi[j - 1] = r[j - 1] + c[j - 1] * xi[j];
-      top += ((p.fl(1) - 1.0) * p.lt(1) + p.fv(1) * p.vt(1) * scale * m.k(i, 1)) * xi[0];
+      top += (flt[0] + fvvt * scale * ki[0]) * xi[0];
     }
     return top;
   };
@@ -367,7 +386,7 @@ bool balanced_start(const Profiles& p, LocalK& m) {
       change = std::max(change, std::fabs(off));
       const Real f = scale * std::exp(-std::clamp(kDamping * off, -1.0, 1.0));
       m.kb(j) *= f;
-      for (Int i = 1; i <= nc; ++i) m.k(i, j) *= f;
+      for (Int i = 1; i <= nc; ++i) kt[std::size_t(i - 1) * ns + j - 1] = m.k(i, j) *= f;
     }
     if (change < kSettled) break;
   }
