@@ -831,18 +831,19 @@ TEST(ThermosyphonBypass, OutletBelowTheBottomEndsWithTheReboilerStatus) {
 }
 
 // On a rate-based column the reboiler is evaluated at the converged equilibrium bottom to start
-// the film model: bypassed there, the pass ends with the reboiler's status and message, solves
-// nothing and leaves the equilibrium column's duties as they were.
-TEST(ThermosyphonBypass, RateBasedPassEndsWithTheReboilerStatusAndSolvesNothing) {
-  const Thermosyphon& eq = thermosyphon_solved("TEMP", "370 K", "STANDARD");
+// the film model. An outlet temperature at or below that bottom starts the reboiler at a vapour
+// fraction of 0.25 instead (the film column boils its bottom colder); one below the film
+// column's bottom too has no column: the solve fails with its own status, and the reboiler's
+// message says why.
+TEST(ThermosyphonBypass, RateBasedPassBelowTheFilmColumnsBottomFailsAndSaysWhy) {
   Thermosyphon rb;
   rb.solve("TEMP", "370 K", "STANDARD", false, true);
-  EXPECT_EQ(rb.b.blkctl[4], -21) << rb.messages;
+  EXPECT_LT(rb.b.blkctl[4], 0) << rb.messages;
+  EXPECT_NE(rb.b.blkctl[4], -21) << rb.messages;
   const std::string& text = rb.messages;
   EXPECT_NE(text.find("SPECIFIED THERMOSYPHON REBOILER TEMPERATURE IS LOWER THAN OR EQUAL"), std::string::npos)
       << text;
-  EXPECT_EQ(rb.R(kCirc), 0.0);
-  for (Int j : {Int{1}, rb.n}) EXPECT_NEAR(rb.section(kQ, j), eq.section(kQ, j), 1e-9 * std::fabs(eq.section(kQ, j)));
+  EXPECT_NE(text.find("FOUND NO OUTLET AT"), std::string::npos) << text;
 }
 
 // The divided sump given each kind of reboiler specification. The reboiler vaporises a quarter
@@ -1004,14 +1005,17 @@ TEST(ThermosyphonNewton, OutletPastTheDewPointReturnsTheBottomLiquidWhollyVapori
 // reboiler's specification, its outlet flashed from the bottom liquid and its circulation
 // carrying the bottom duty; the reboiler's position holds the outlet it returns, the bottom
 // stage's liquid the bottoms and the circulation; its packing separates less than equilibrium
-// stages do.
+// stages do. Its bottom boils about 1.3 K colder than the equilibrium column's (381.18 K against
+// 382.48 K): an outlet temperature between the two, below the bottom it starts from, is met too
+// (the reboiler started at a vapour fraction of 0.25; it used to end -21).
 TEST(ThermosyphonRateBased, ReboilerKeepsItsSpecificationOnTheFilmModel) {
   const Thermosyphon& eq = thermosyphon_solved("VFRAC", "0.25", "STANDARD");
   ASSERT_EQ(eq.b.blkctl[4], 0) << eq.messages;
   const Real eq_purity = eq.stream(eq.b.outlets[0]).comp[0] / eq.stream(eq.b.outlets[0]).total;
   for (const ThermosyphonCase& given : {ThermosyphonCase{"VapourFraction", "VFRAC", "0.25", "STANDARD"},
                                         ThermosyphonCase{"TemperatureRise", "DELT", "1 K", "STANDARD"},
-                                        ThermosyphonCase{"MoleCirculation", "RFLOW", "600 kmol/hr", "STANDARD"}}) {
+                                        ThermosyphonCase{"MoleCirculation", "RFLOW", "600 kmol/hr", "STANDARD"},
+                                        ThermosyphonCase{"OutletBelowTheStartsBottom", "TEMP", "382.2 K", "STANDARD"}}) {
     SCOPED_TRACE(given.label);
     Thermosyphon c;
     c.solve(given.key, given.value, given.algorithm, false, true);
