@@ -16,6 +16,9 @@
 
 #include <toml++/toml.h>
 
+#include "core/intv_words.h"
+#include "core/realv_words.h"
+
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
 #include "engine/host/block.h"
@@ -483,6 +486,13 @@ static bool sections_update_pressures(const Block& b) {
   return false;
 }
 
+// Whether the column's pressures are given at several stages with no drop (a stage's or the
+// column's): the profile form's line from the top pressure has no drop to follow there.
+static bool pressures_at_stages_without_a_drop(const Block& b) {
+  const auto given = [&](int w) { return b.realv[size_t(w - 1)] < 1.0e35; };
+  return b.intv[size_t(kdx::intv::PRES_COUNT - 1)] > 1 && !given(kdx::realv::DP_STAGE) && !given(kdx::realv::DP_COL);
+}
+
 // The block's specification flags, which the flowsheet asks for before the block describes its
 // equations: from the block's flag file beside the input (BLOCKID.KOLDRAX.SPC) when it has one,
 // otherwise from its option words. `--profile` sets the option words of the top pressure and the
@@ -625,6 +635,12 @@ int eo_command(const std::vector<std::string>& args) {
         "the stage pressures of this column follow its sections' drops (P-UPDATE), every one of them an unknown "
         "of the open system, which the profile form's unknowns would stand beside (--profile); leave --profile "
         "out";
+    status = -1;
+  }
+  if (why.empty() && profile && pressures_at_stages_without_a_drop(b)) {
+    why =
+        "the pressures of this column are given at several stages (P-SPEC) without a drop (DP-STAGE or DP-COL), "
+        "so the profile form has no line from its top pressure (--profile); use --stage-pressures";
     status = -1;
   }
   if (why.empty()) {
