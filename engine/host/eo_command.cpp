@@ -637,7 +637,9 @@ int eo_command(const std::vector<std::string>& args) {
         "out";
     status = -1;
   }
-  if (why.empty() && profile && pressures_at_stages_without_a_drop(b)) {
+  // (asked for by --profile or by the block's flag file: the option words of flags 1 to 4)
+  const bool profile_asked = std::any_of(b.intv.begin() + 1277, b.intv.begin() + 1281, [](Int v) { return v == 2; });
+  if (why.empty() && profile_asked && pressures_at_stages_without_a_drop(b)) {
     why =
         "the pressures of this column are given at several stages (P-SPEC) without a drop (DP-STAGE or DP-COL), "
         "so the profile form has no line from its top pressure (--profile); use --stage-pressures";

@@ -404,6 +404,8 @@ INSTANTIATE_TEST_SUITE_P(
                                toml::table{{"LB", 0.05}, {"UB", 0.9}}},
         ThermosyphonVariedCase{"VapourFractionSumRates", "VFRAC", "0.25", "RFLOW", "600 kmol/hr", "TS-VFRAC",
                                toml::table{{"LB", 0.05}, {"UB", 0.9}}, "SUM-RATES"},
+        ThermosyphonVariedCase{"VapourFractionThreePhaseNewton", "VFRAC", "0.25", "RFLOW", "600 kmol/hr",
+                               "TS-VFRAC", toml::table{{"LB", 0.05}, {"UB", 0.9}}, "3P-NEWTON"},
         ThermosyphonVariedCase{"OutletTemperature", "TEMP", kPairedT, "RFLOW", "600 kmol/hr", "TS-TEMP",
                                toml::table{{"LB", "375 K"}, {"UB", "395 K"}}},
         ThermosyphonVariedCase{"TemperatureRise", "DELT", kPairedRise, "RFLOW", "600 kmol/hr", "TS-DELT",
