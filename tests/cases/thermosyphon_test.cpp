@@ -356,7 +356,9 @@ void PrintTo(const ThermosyphonVariedCase& c, std::ostream* os) { *os << c.label
 const Thermosyphon& thermosyphon_varied(const ThermosyphonVariedCase& v, const std::string& algorithm,
                                         const std::string& method) {
   static std::map<std::string, std::unique_ptr<Thermosyphon>> columns;
-  auto& c = columns[v.label + "|" + algorithm + "|" + method];
+  // (keyed by what it solves: the rows that share their nested column solve it once)
+  auto& c = columns[v.key + "|" + v.value + "|" + v.circulation_key + "|" + v.circulation + "|" + v.type + "|" +
+                    algorithm + "|" + method];
   if (!c) {
     c = std::make_unique<Thermosyphon>();
     c->circulation_key = v.circulation_key, c->circulation_value = v.circulation;
