@@ -493,6 +493,19 @@ static bool pressures_at_stages_without_a_drop(const Block& b) {
   return b.intv[size_t(kdx::intv::PRES_COUNT - 1)] > 1 && !given(kdx::realv::DP_STAGE) && !given(kdx::realv::DP_COL);
 }
 
+// Whether the condenser subcools the reflux (SC-REFLUX) while its duty leaves as a heat stream
+// (HEAT-OUTLETS on stage 1), with the subcooling's unknowns not asked for (flag 20): the heat
+// stream's row then needs a subcooling duty the open system does not hold.
+static bool subcooled_heat_outlet_without_its_unknowns(const Block& b) {
+  const auto given = [&](int w) { return b.realv[size_t(w - 1)] < 1.0e35; };
+  if (!given(86) && !given(87)) return false;
+  if (b.intv[1157 - 1] == 2) return false;  // (the flag words the block's flags set: INTV 1157 for flag 20)
+  const Int nout = Int(b.outlets.size()) - b.nqout, at = b.intv[size_t(kdx::intv::PRODUCT_STAGES - 1)];
+  for (Int h = 1; h <= b.nqout && at >= 1; ++h)
+    if (b.intv[size_t(at + nout + h - 2)] == 1) return true;
+  return false;
+}
+
 // The block's specification flags, which the flowsheet asks for before the block describes its
 // equations: from the block's flag file beside the input (BLOCKID.KOLDRAX.SPC) when it has one,
 // otherwise from its option words. `--profile` sets the option words of the top pressure and the
@@ -637,12 +650,19 @@ int eo_command(const std::vector<std::string>& args) {
         "out";
     status = -1;
   }
-  // (asked for by --profile or by the block's flag file: the option words of flags 1 to 4)
-  const bool profile_asked = std::any_of(b.intv.begin() + 1277, b.intv.begin() + 1281, [](Int v) { return v == 2; });
+  // (asked for by --profile or by the block's flag file: INTV 1152 to 1155, flags 1 to 4, set)
+  const bool profile_asked = std::any_of(b.intv.begin() + 1151, b.intv.begin() + 1155, [](Int v) { return v == -1; });
   if (why.empty() && profile_asked && pressures_at_stages_without_a_drop(b)) {
     why =
         "the pressures of this column are given at several stages (P-SPEC) without a drop (DP-STAGE or DP-COL), "
         "so the profile form has no line from its top pressure (--profile); use --stage-pressures";
+    status = -1;
+  }
+  if (why.empty() && subcooled_heat_outlet_without_its_unknowns(b)) {
+    why = "the condenser of this column subcools its reflux (SC-REFLUX) and its duty leaves as a heat stream "
+          "(HEAT-OUTLETS on stage 1): the open system ties that duty only with the subcooling's unknowns; set flag "
+          "20 of the block's flag file " +
+          b.id + ".KOLDRAX.SPC to TRUE";
     status = -1;
   }
   if (why.empty()) {
