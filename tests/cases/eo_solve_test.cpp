@@ -215,7 +215,7 @@ void eo_give_holdups(kdx::test::HostRun& r) {
 
 // The thermosyphon column's reboiler values: given as a pair of circulation and one outlet
 // value, `type` moved for a purity.
-void thermosyphon_varied(toml::table& t, const std::string& type, bool distillate) {
+void eo_thermosyphon_varied(toml::table& t, const std::string& type, bool distillate) {
   toml::table& col = *t["COLUMN"].as_table();
   toml::table& ts = *col["THERMOSYPHON"].as_table();
   ts.erase("VFRAC");
@@ -396,7 +396,7 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
     t["COLUMN"].as_table()->insert_or_assign("SPEC", toml::array{std::move(spec)});
     t["COLUMN"].as_table()->insert_or_assign("VARY", toml::array{std::move(vary)});
   }
-  if (c.thermosyphon_value != nullptr) thermosyphon_varied(t, c.thermosyphon_value, c.distillate_target);
+  if (c.thermosyphon_value != nullptr) eo_thermosyphon_varied(t, c.thermosyphon_value, c.distillate_target);
   if (c.trays) {
     const int n = t["COLUMN"]["NSTAGE"].value_or(0);
     toml::table tr{{"STAGE1", 2},           {"STAGE2", n - 1},         {"KIND", "TRAYS"},      {"MODE", "RATING"},
