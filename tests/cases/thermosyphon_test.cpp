@@ -350,6 +350,7 @@ struct ThermosyphonVariedCase {
   std::string type;                        // the VARY type
   toml::table bounds;
   std::string algorithm = "NEWTON";
+  Int config = 0;  // the bottom configuration (0: the input's, 1)
 };
 void PrintTo(const ThermosyphonVariedCase& c, std::ostream* os) { *os << c.label; }
 
@@ -358,14 +359,14 @@ const Thermosyphon& thermosyphon_varied(const ThermosyphonVariedCase& v, const s
   static std::map<std::string, std::unique_ptr<Thermosyphon>> columns;
   // (keyed by what it solves: the rows that share their nested column solve it once)
   auto& c = columns[v.key + "|" + v.value + "|" + v.circulation_key + "|" + v.circulation + "|" + v.type + "|" +
-                    algorithm + "|" + method];
+                    algorithm + "|" + method + "|" + std::to_string(v.config)];
   if (!c) {
     c = std::make_unique<Thermosyphon>();
     c->circulation_key = v.circulation_key, c->circulation_value = v.circulation;
     c->vary = v.bounds;
     c->vary.insert_or_assign("TYPE", v.type);
     c->dsmeth = method;
-    c->solve(v.key, v.value, algorithm, true);
+    c->solve(v.key, v.value, algorithm, true, false, false, v.config);
   }
   return *c;
 }
@@ -382,7 +383,8 @@ TEST_P(ThermosyphonVaried, SolvedWithTheColumnItIsTheNestedColumn) {
   for (const Thermosyphon* c : {&nested, &simult}) {
     SCOPED_TRACE(c == &nested ? "nested" : "with the column");
     ASSERT_EQ(c->b.blkctl[4], 0) << c->messages;
-    EXPECT_NEAR(c->bottom_liquid()[1], Thermosyphon::kVariedBottoms, c == &nested ? 1e-5 : 2e-6);
+    const auto bottoms = c->stream(c->b.outlets[1]);
+    EXPECT_NEAR(bottoms.comp[1] / bottoms.total, Thermosyphon::kVariedBottoms, c == &nested ? 1e-5 : 2e-6);
     outlet_is_the_flashed_bottom_liquid(*c);
     circulation_carries_the_bottom_duty(*c);
     column_balances_close(*c);
@@ -395,6 +397,9 @@ TEST_P(ThermosyphonVaried, SolvedWithTheColumnItIsTheNestedColumn) {
   EXPECT_NEAR(simult.R(kTout), nested.R(kTout), 1e-3);
   EXPECT_NEAR(simult.R(kCirc), nested.R(kCirc), 1e-4 * nested.R(kCirc));
   EXPECT_NEAR(simult.R(kDuty), nested.R(kDuty), 1e-4 * nested.R(kDuty));
+  // The variable's value read back after the solve (the report's calculated value).
+  const auto final_value = [](const Thermosyphon& c) { return c.b.realv[size_t(c.I(2241) - 1)]; };
+  EXPECT_NEAR(final_value(simult), final_value(nested), 1e-4 * std::fabs(final_value(nested)));
   for (Int j = 1; j <= nested.n; ++j)
     EXPECT_NEAR(simult.section(kT, j), nested.section(kT, j), 0.01) << "stage " << j;
 }
@@ -415,7 +420,13 @@ INSTANTIATE_TEST_SUITE_P(
         ThermosyphonVariedCase{"MoleCirculation", "VFRAC", "0.25", "RFLOW", "600 kmol/hr", "TS-RFLOW",
                                toml::table{{"LB", "100 kmol/hr"}, {"UB", "2000 kmol/hr"}}},
         ThermosyphonVariedCase{"StdVolumeCirculation", "VFRAC", "0.25", "STDVOL-RFLOW", "70 m3/hr",
-                               "TS-STDVOL-RFLOW", toml::table{{"LB", "10 m3/hr"}, {"UB", "250 m3/hr"}}}),
+                               "TS-STDVOL-RFLOW", toml::table{{"LB", "10 m3/hr"}, {"UB", "250 m3/hr"}}},
+        // The bottoms leaving with the outlet's liquid: the target reads that liquid, and the
+        // circulation read back is all the outlet carries, the bottoms with it.
+        ThermosyphonVariedCase{"VapourFractionBottomsAtTheOutlet", "VFRAC", "0.25", "RFLOW", "600 kmol/hr", "TS-VFRAC",
+                               toml::table{{"LB", 0.05}, {"UB", 0.9}}, "NEWTON", 2},
+        ThermosyphonVariedCase{"MoleCirculationBottomsAtTheOutlet", "VFRAC", "0.25", "RFLOW", "600 kmol/hr",
+                               "TS-RFLOW", toml::table{{"LB", "100 kmol/hr"}, {"UB", "2000 kmol/hr"}}, "NEWTON", 2}),
     kdx::test::named_by([](const ThermosyphonVariedCase& c) { return c.label; }));
 
 // The column itself does not depend on how its reboiler is specified: every specification
