@@ -16,6 +16,9 @@
 
 #include <toml++/toml.h>
 
+#include "core/intv_words.h"
+#include "core/realv_words.h"
+
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
 #include "engine/host/block.h"
@@ -483,6 +486,33 @@ static bool sections_update_pressures(const Block& b) {
   return false;
 }
 
+// Whether the column's pressures are given at several stages with no drop (a stage's or the
+// column's): the profile form's line from the top pressure has no drop to follow there.
+static bool pressures_at_stages_without_a_drop(const Block& b) {
+  const auto given = [&](int w) { return b.realv[size_t(w - 1)] < 1.0e35; };
+  return b.intv[size_t(kdx::intv::PRES_COUNT - 1)] > 1 && !given(kdx::realv::DP_STAGE) && !given(kdx::realv::DP_COL);
+}
+
+// Whether the condenser subcools the reflux (SC-REFLUX) while its duty leaves as a heat stream
+// (HEAT-OUTLETS on stage 1), with the subcooling's unknowns not asked for (flag 20): the heat
+// stream's row then needs a subcooling duty the open system does not hold.
+static bool eo_three_phase_algorithm(const Block& b) {
+  const Int a = b.intv[size_t(kdx::intv::IALG - 1)];
+  return a == kdx::intv::THREE_PHASE || a == kdx::intv::THREE_P_NONIDEAL || a == kdx::intv::THREE_P_NEWTON;
+}
+static bool eo_subcooled_reflux(const Block& b) {
+  return b.realv[86 - 1] < 1.0e35 || b.realv[87 - 1] < 1.0e35;
+}
+// (the flag words the block's flags set: INTV 1157 for flag 20)
+static bool eo_subcooling_unknowns(const Block& b) { return b.intv[1157 - 1] == 2; }
+static bool subcooled_heat_outlet_without_its_unknowns(const Block& b) {
+  if (!eo_subcooled_reflux(b) || eo_subcooling_unknowns(b)) return false;
+  const Int nout = Int(b.outlets.size()) - b.nqout, at = b.intv[size_t(kdx::intv::PRODUCT_STAGES - 1)];
+  for (Int h = 1; h <= b.nqout && at >= 1; ++h)
+    if (b.intv[size_t(at + nout + h - 2)] == 1) return true;
+  return false;
+}
+
 // The block's specification flags, which the flowsheet asks for before the block describes its
 // equations: from the block's flag file beside the input (BLOCKID.KOLDRAX.SPC) when it has one,
 // otherwise from its option words. `--profile` sets the option words of the top pressure and the
@@ -625,6 +655,34 @@ int eo_command(const std::vector<std::string>& args) {
         "the stage pressures of this column follow its sections' drops (P-UPDATE), every one of them an unknown "
         "of the open system, which the profile form's unknowns would stand beside (--profile); leave --profile "
         "out";
+    status = -1;
+  }
+  // (asked for by --profile or by the block's flag file: INTV 1152 to 1155, flags 1 to 4, set)
+  const bool profile_asked = std::any_of(b.intv.begin() + 1151, b.intv.begin() + 1155, [](Int v) { return v == -1; });
+  if (why.empty() && profile_asked && pressures_at_stages_without_a_drop(b)) {
+    why =
+        "the pressures of this column are given at several stages (P-SPEC) without a drop (DP-STAGE or DP-COL), "
+        "so the profile form has no line from its top pressure (--profile); use --stage-pressures";
+    status = -1;
+  }
+  // The total condenser duty's row adds the subcooling duty, which only flag 20 makes an unknown.
+  if (why.empty() && extra.condenser_duty && eo_subcooled_reflux(b) && !eo_subcooling_unknowns(b)) {
+    why = "--condenser-duty with a subcooled reflux (SC-REFLUX) needs the subcooling's unknowns: set flag 20 of the "
+          "block's flag file " +
+          b.id + ".KOLDRAX.SPC to TRUE";
+    status = -1;
+  }
+  // Free water beside a subcooled reflux has no rows on the two-phase Newton system's open form.
+  if (why.empty() && eo_subcooled_reflux(b) && b.blkctl[15 - 1] == 1 && !eo_three_phase_algorithm(b)) {
+    why = "the open system of a two-phase algorithm does not hold free water (FREE-WATER) beside a subcooled reflux "
+          "(SC-REFLUX)";
+    status = -1;
+  }
+  if (why.empty() && subcooled_heat_outlet_without_its_unknowns(b)) {
+    why = "the condenser of this column subcools its reflux (SC-REFLUX) and its duty leaves as a heat stream "
+          "(HEAT-OUTLETS on stage 1): the open system ties that duty only with the subcooling's unknowns; set flag "
+          "20 of the block's flag file " +
+          b.id + ".KOLDRAX.SPC to TRUE";
     status = -1;
   }
   if (why.empty()) {

@@ -60,8 +60,11 @@ struct Eval3 {
 
   Int nc() const { return sb.nc; }
   const Real* col(const Real* m, Int pos) const { return m + (pos - 1) * sb.nc; }
-  Int sp(Int s) const { return newton ? istmap[s - 1] : s; }  // draws and internal flows
-  Int ms(Int s) const { return istmap[s - 1]; }               // their phase compositions
+  // Draws and internal flows, and their phase compositions, of stage s. An item after the stages
+  // (the thermosyphon reboiler's, whose outlet liquid the bottoms leave with in bottom
+  // configurations 2 and 5) carries its own: the map covers the stages alone.
+  Int sp(Int s) const { return newton && s <= n ? istmap[s - 1] : s; }
+  Int ms(Int s) const { return s <= n ? istmap[s - 1] : s; }
 
   // Two liquids mixed: a X1 + b X2 at position pos, as component flows.
   Stream mix(Real a, Real b, Int pos, Int bas) const {

@@ -85,7 +85,6 @@ struct Context {
   bool loose_bounds;  // SUM-RATES or SIMULT: bounds are not required
   bool p3;
   bool simult_2p;  // the specifications are rows of the two-phase Newton system
-  bool simult;     // a two-phase method that solves the specifications with the column
 };
 
 // Step 4: the bounds.
@@ -278,34 +277,23 @@ void stage_variable(const Context& c, Int t, Int s, Int n) {
                "\"PRODUCTS\" SENTENCE FOR \"VARTYPE=" + type_name(t) + "\""});
 }
 
-// The thermosyphon reboiler's values, and the efficiency of one liquid on a column of one, that
-// the Newton system solving the specifications with the column holds no unknown for; by their VARY
-// type names. (A pumparound's values are its unknowns or rows there.)
-const char* not_simultaneous(Int t) {
-  static constexpr const char* kThermosyphon[] = {"TS-TEMP",  "TS-DELT",       "TS-VFRAC",
-                                                  "TS-RFLOW", "TS-MASS-RFLOW", "TS-STDVOL-RFLOW"};
-  if (t >= 47 && t <= 52) return kThermosyphon[t - 47];
-  if (t == 54) return "MURPHREE-LIQ1";
-  if (t == 55) return "MURPHREE-LIQ2";
-  return nullptr;
-}
-
-// Such a variable under "DSMETH=SIMULT" would stop the run after its column converged; the check
-// says so first, naming the type and the way that moves it.
-void simultaneous_type(const Context& c, Int t, Int n) {
-  const char* name = c.simult ? not_simultaneous(t) : nullptr;
-  if (name == nullptr) return;
-  say(8066,
-      {"\"VARTYPE=" + std::string(name) + "\" OF " + vary_no(n),
-       "CANNOT BE SOLVED WITH THE COLUMN (\"DSMETH=SIMULT\"): GIVE",
-       "\"DSMETH=NESTED\" AND ITS \"LB\" AND \"UB\"."},
+// The efficiency of the first or the second liquid needs a column of two liquids. A
+// two-phase column has one liquid and ignores the liquids' efficiency sentences (7360, 7370), so
+// such a variable would move a table nothing reads: the run could only end with its variable
+// outside its bounds. The check names it and the type that moves the one liquid's efficiency.
+void liquid_efficiency(const Context& c, Int t, Int n) {
+  if (c.p3 || (t != 54 && t != 55)) return;
+  say(8067,
+      {"\"VARTYPE=" + std::string(t == 54 ? "MURPHREE-LIQ1" : "MURPHREE-LIQ2") + "\" OF " + vary_no(n),
+       "NEEDS A THREE-PHASE ALGORITHM: A 2-PHASE COLUMN HAS ONE LIQUID.",
+       "GIVE \"STAGE-EFF\" AND \"VARTYPE=MURPHREE\" INSTEAD."},
       1);
 }
 
 void variable(const Context& c, Int v) {
   const Input& in = c.in;
   const Int n = ilist(in, 2206, v), t = ilist(in, 2207, v);
-  simultaneous_type(c, t, n);
+  liquid_efficiency(c, t, n);
   const Real lb = rlist(in, 2208, v), ub = rlist(in, 2209, v);
   bounds(c, lb, ub, n);
   if (varies_rdv(t)) distillate_fraction(c, n);
@@ -445,8 +433,7 @@ Int check_design_specs(const Input& in, const Findings& f) {
                   in.nin,
                   ialg == intv::SUM_RATES || idsm == 2,
                   three_phase(ialg),
-                  idsm == 2 && ialg != intv::SUM_RATES && !three_phase(ialg),
-                  idsm == 2 && !three_phase(ialg)};
+                  idsm == 2 && ialg != intv::SUM_RATES && !three_phase(ialg)};
   // Steps 1 to 3: the counts.
   const Int nv = in_use(in, 2236, 2217), ns = in_use(in, 2205, 2192);
   if (c.loose_bounds) {

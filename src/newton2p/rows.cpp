@@ -194,7 +194,8 @@ class Rows : public Sink {
                                   "STREAM-MODE HYDRAULIC",
                                   "STREAM-MODE TOTAL CONDENSER-DUTY",
                                   "STREAM-MODE FEED PRESSURE-DROP",
-                                  "FREE-WATER WITHOUT WATER ON THE COLUMN LIST"};
+                                  "FREE-WATER WITHOUT WATER ON THE COLUMN LIST",
+                                  "STREAM-MODE SUBCOOLED-REFLUX CONDENSER HEAT-OUTLET"};
     (void)e;
     status = kNotBuilt;
     if (unbuilt.empty()) unbuilt = names[why_];
@@ -2317,7 +2318,7 @@ class Rows : public Sink {
     // where that duty is an unknown of its own.
     if (UU_KDXRC1.i(uurc1::SUBCOOL) != 0 && !subcooling_duty_unknown())
       for (Int h = 1; h <= sh_.nqout; ++h)
-        if (ls_.hqout(h) == 1) return why_ = 9, false;
+        if (ls_.hqout(h) == 1) return why_ = 17, false;
     return true;
   }
   // The liquid drawn from a condenser that subcools its reflux leaves at the subcooled state.

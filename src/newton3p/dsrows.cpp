@@ -122,7 +122,8 @@ Real Rows::ds_phases(Int ref, Int pc, Int q, Int kind, Int basis, const std::vec
     const bool wanted = ph == 3 ? pc == 1 : (pc == 0 || pc == ph + 1);
     if (!wanted) continue;
     Int to = 0;
-    if (kind == 3) to = ph == 3 ? (q == sh_.s3 ? sh_.r3x6[4] : ref - 1) : (q == sh_.s1 ? sh_.dest : ref + 1);
+    const Int bottom = q == sh_.nstg ? lay_.bottom_receiver() : 0;
+    if (kind == 3) to = ph == 3 ? (q == sh_.s3 ? sh_.r3x6[4] : ref - 1) : (q == sh_.s1 ? sh_.dest : bottom ? bottom : ref + 1);
     v += ds_term(q, ph, kind, to, basis, sel, w);
   }
   return v;
@@ -147,8 +148,14 @@ void Rows::design_spec(Int k) {
   }
   if (t >= 6 && t <= 8) return property_spec(k);
   // The kind of a stage term by the ratio rule: the column's end products are side draws, every
-  // other stage flow is the part sent on.
-  const auto end_kind = [&](Int q, Int p) { return ((q == 1 && p == 1) || (q == sh_.nstg && p != 1)) ? 2 : 3; };
+  // other stage flow is the part sent on. A last stage that circulates its liquid through a
+  // thermosyphon reboiler sends it on there, and the nested evaluation reads that liquid: so does
+  // the row, or the two methods would meet one target at different columns (and the reboiler's
+  // values, which move only that liquid there, would leave this row still).
+  const bool sends_on = lay_.bottom_receiver() != 0;
+  const auto end_kind = [&](Int q, Int p) {
+    return ((q == 1 && p == 1) || (q == sh_.nstg && p != 1 && !sends_on)) ? 2 : 3;
+  };
   Real num = 0.0, den = 0.0;
   bool ratio = true;  // the target multiplies a denominator (else it is subtracted)
   if (t == 1 || t == 18 || t == 19 || t == 26) {
@@ -179,7 +186,7 @@ void Rows::design_spec(Int k) {
       const Int kk = n1 == 0 ? 3 : -n1;
       const Int q = (pc == 1 || kk == 1 || n1 > 0) ? ref : lay_.liquid_item(ref);
       Int kind = kk;
-      if (kk == 3 && ((pc == 1 && q == 1) || (pc != 1 && q == sh_.nstg))) kind = 2;
+      if (kk == 3 && ((pc == 1 && q == 1) || (pc != 1 && q == sh_.nstg && !sends_on))) kind = 2;
       num = ds_phases(ref, pc, q, std::clamp<Int>(kind, 1, 3), basis, comps, w);
     }
     num -= tgt;

@@ -1510,7 +1510,10 @@ void SpecRows::draws(Int q, Sel s, Int r) {
 
 Int SpecRows::fw_phase(Int ph, Int ref) const { return (ph == 0 && !sh.three && sh.fw && ref == 1) ? 2 : ph; }
 Int SpecRows::item_of(Int ref, Int ph) const { return ph == 1 ? ref : L.liquid_item(ref); }
-Int SpecRows::end_rank(Int q, Int ph) const { return ((q == 1 && ph == 1) || (q == sh.nstg && ph != 1)) ? 1 : 2; }
+// A last stage that circulates its liquid through a thermosyphon reboiler sends it on (rank 2).
+Int SpecRows::end_rank(Int q, Int ph) const {
+  return ((q == 1 && ph == 1) || (q == sh.nstg && ph != 1 && !L.bottom_receiver())) ? 1 : 2;
+}
 
 // Feed s's unknown that carries component comp in the stream-variable form (its fraction in the
 // extended form, whose flow unknown stream_flow adds), none for a solid in the extended form.

@@ -224,6 +224,13 @@ class Layout {
     return i >= 1 ? i : j;
   }
   Int nd1(Int j) const { return count(ls_.dp1, j); }
+  // The item the last stage sends its first liquid on to: the thermosyphon reboiler's, where it
+  // circulates that stage's liquid; 0 where the last stage's liquid leaves as its product alone.
+  Int bottom_receiver() const {
+    const Int q = sh_.nstg, r = sh_.nsd + sh_.npitem + 1;
+    if (!sh_.tsr || !L1(q) || nd1(q) < 2 || ls_.dp1(q) + 1 > ls_.dd1.size()) return 0;
+    return ls_.dd1(ls_.dp1(q) + 1) == r ? r : 0;
+  }
   Int nd2(Int j) const { return count(ls_.dp2, j); }
   Int ndv(Int j) const { return count(ls_.dpv, j); }
   bool given(Real f) const { return dms::within_markers(f, ls_.rmiss); }

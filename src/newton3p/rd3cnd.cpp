@@ -19,6 +19,7 @@
 #include "engine/dms/dms.h"
 #include "engine/du/records.h"
 #include "engine/numerics/numerics.h"
+#include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "engine/uu/words.h"
@@ -486,10 +487,17 @@ void passed_on(State& st, const Lists& ls, Int nitem, Int nstg) {
   };
   const Int top = KDXR_RDR3X6.i(1), reflux = KDXR_RDR3X6.i(2), bottom = KDXR_RDR3X6.i(3);
   const Int code = UU_KDXC17.i(kdxc17::BOTTOM);
+  // The last stage passes its liquid on to a thermosyphon reboiler's item, after the pumparounds'.
+  const Int reboiler = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP)
+                           ? TPSR_RD3X1.i(rd3x1::NSTGD) + TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) + 1
+                           : nstg + 1;
   for (Int j = 1; j <= nitem; ++j) {
     const Int q = j <= nstg && j <= st.carrier.size() && st.carrier(j) >= 1 ? st.carrier(j) : j;
     const Phases p = phases(ls, q);
-    const Int t = q == top ? reflux : (j == nstg && (code == 3 || code == 6)) ? j - 1 : j + 1;
+    const Int t = q == top                                  ? reflux
+                  : (j == nstg && (code == 3 || code == 6)) ? j - 1
+                  : j == nstg                               ? reboiler
+                                                            : j + 1;
     if (el(st.n1, q) && el(st.L1, q) && p.l1) st.n1(q) = second(ls.dp1, ls.dd1, st.f1, q, t, st.L1(q));
     if (el(st.n2, q) && el(st.L2, q) && p.l2) st.n2(q) = second(ls.dp2, ls.dd2, st.f2, q, t, st.L2(q));
     if (el(st.nl, q)) st.nl(q) = (el(st.n1, q) ? st.n1(q) : 0.0) + (el(st.n2, q) ? st.n2(q) : 0.0);

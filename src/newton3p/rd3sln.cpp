@@ -501,12 +501,16 @@ void Repair::outlets() {
     for (Int j = 1; j <= r->size(); ++j) (*r)(j) = 0.0;
   const IVec map = at_list(iwork(), KDXR_WUDL03.i(63), a.nstg);
   const Int t = KDXR_RDR3X6.i(1), rs = KDXR_RDR3X6.i(2), b = KDXR_RDR3X6.i(3), bs = KDXR_RDR3X6.i(4);
+  // The last stage passes its liquid on to a thermosyphon reboiler's item, after the pumparounds'.
+  const Int reboiler = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP)
+                           ? TPSR_RD3X1.i(rd3x1::NSTGD) + TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) + 1
+                           : a.nstg + 1;
   const auto second_to = [](const IVec& dp, const IVec& dd, Int j, Int to) {
     return j + 1 <= dp.size() && dp(j + 1) - dp(j) >= 2 && dd(dp(j) + 1) == to;
   };
   for (Int j = 1; j <= a.ni; ++j) {
     const Int k = j <= a.nstg && j <= map.size() && map(j) >= 1 ? map(j) : j;
-    const Int lt = k == t ? rs : j + 1, vt = k == b ? bs : j - 1;
+    const Int lt = k == t ? rs : k == a.nstg ? reboiler : j + 1, vt = k == b ? bs : j - 1;
     if (k >= 1 && k <= a.ni && k <= a.nl.size()) {
       if (has(a.pl1, k) && second_to(a.dp1, a.dd1, k, lt)) a.n1(k) = a.L1(k) * a.f1(a.dp1(k) + 1);
       if (has(a.pl2, k) && second_to(a.dp2, a.dd2, k, lt)) a.n2(k) = a.L2(k) * a.f2(a.dp2(k) + 1);

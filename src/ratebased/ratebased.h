@@ -183,6 +183,10 @@ inline Int routed_count(const IVec& ptr) { return ptr.size() ? ptr(ptr.size()) -
 // Rate-based initialisation: sections, retained arrays, starting profiles, per-position values.
 // Leaves a failure in word 7 of UU_KDXRC1 when it cannot prepare the column.
 void VTINIT(VtDriverArgs& a);
+// Whether the last VTINIT started a thermosyphon reboiler given its outlet temperature at a vapour
+// fraction instead: the temperature lay at or below the bottom of the equilibrium column started
+// from.
+bool vt_outlet_started_below_its_temperature();
 // The rate-based Newton solve; its status in word 7 of UU_KDXRC1.
 void VTF_RD3SLV(VtDriverArgs& a);
 // A manipulated feed (negative flag at KDXR_RDREAC word 32, KDXR_RDREA8 word 4 set) takes its

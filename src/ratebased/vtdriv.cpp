@@ -20,6 +20,7 @@
 #include "src/ratebased/ratebased.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
+#include "src/shared/message.h"
 #include "src/shared/work_areas.h"
 
 namespace kdx {
@@ -131,6 +132,22 @@ void VTFINL(Word* tpsr, Int& nmati, Int&, Real* tl, Real* tv, Real* p, Real* vfl
   SPLFRE();
 }
 
+namespace {
+
+// A reboiler outlet temperature at or below the equilibrium column's bottom was started at a vapour
+// fraction, for the film column boils its bottom colder. A film solve that then fails keeps its
+// status (the column is not solved), and says the temperature is the likely cause.
+void outlet_temperature_not_reached() {
+  if (!vt_outlet_started_below_its_temperature() || UU_KDXRC1.i(uurc1::STATUS) >= 0) return;
+  block_message("TREBPR", 2, 1,
+                {"SPECIFIED THERMOSYPHON REBOILER TEMPERATURE IS LOWER THAN OR EQUAL",
+                 "TO THE COLUMN BOTTOM TEMPERATURE. THE RATE-BASED COLUMN, STARTED WITH",
+                 "THE REBOILER OUTLET AT A VAPOR FRACTION OF 0.25, FOUND NO OUTLET AT",
+                 "THAT TEMPERATURE EITHER."});
+}
+
+}  // namespace
+
 void VTDRIV(Word* tpsr, Int& nmati, Int&, Real* tl, Real* tv, Real* p, Real* vflow, Real* lflow, Real* y, Real* x,
             Real* wudl16, Real*, Real* q, Real*, Int*, Int*, Int*, Int*, Int*, Int*, Real*, Real*, Real*, Word*, Word*,
             Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int& lintv, Int* intv, Int& lrealv,
@@ -151,6 +168,7 @@ void VTDRIV(Word* tpsr, Int& nmati, Int&, Real* tl, Real* tv, Real* p, Real* vfl
   if (initialised) {
     spec_status(a, s, q, false);
     VTF_RD3SLV(d);
+    outlet_temperature_not_reached();
     VTF_RD3MAN(d);
     bottom_results(a, s, d, p, wudl16);
     duties_and_sections(a, s, q);

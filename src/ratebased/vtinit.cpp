@@ -192,6 +192,19 @@ void repair_records(Column& c) {
     VTVSUM(n, &c.c(20, b, 1), &c.c(20, c.n, 1)), VTVSUM(n, &c.c(21, b, 1), &c.c(21, c.n, 1));
 }
 
+// The outlet vapour fraction a reboiler given a temperature its start cannot reach starts from.
+constexpr Real kTsrStartVapourFraction = 0.25;
+
+// Kept between VTINIT and the end of the pass: the reboiler was started so (reset at every
+// VTINIT).
+struct VtinitKept {
+  bool held_outlet = false;
+};
+VtinitKept& vtinit_kept() {
+  static VtinitKept k;
+  return k;
+}
+
 // Step 11, fresh start, thermosyphon reboiler: the reboiler evaluated at the converged bottom
 // stage with the whole bottom duty gives the bottom position its outlet: the circulation split
 // into its two phases at the outlet temperature and compositions. The bottom stage's liquid then
@@ -206,20 +219,34 @@ bool start_thermosyphon(Column& c, const VtDriverArgs& a, const RVec& dl, const 
   const bool sections = xpos >= 1 && xpos + c.nc - 1 <= c.realv.size() && ypos >= 1 &&
                         ypos + c.nc - 1 <= c.realv.size();
   std::vector<Real> xout(size_t(c.nc), 0.0), yout(size_t(c.nc), 0.0);
-  const Int before = UU_KDXRC1.i(uurc1::STATUS), k = c.nstgd - n, mode = 2;
+  const Int before = UU_KDXRC1.i(uurc1::STATUS), k = c.nstgd - n;
   // The reboiler is evaluated as a sequential driver would: with the rate-based pass active it
   // would be left to the system.
-  VT_VTMODE.i(words::VTACTV) = 0;
-  TREBPR(n, c.nc, c.comps(), c.propopt(1), nullptr, c.realv.data(), &c.p(1, 1), &c.pres(1), &c.c(20, 1, 1),
-         &c.duty(1), sections ? &c.realv(xpos) : xout.data(), sections ? &c.realv(ypos) : yout.data(), nullptr,
-         nullptr, a.blkctl, nullptr, nullptr, k, mode, UU_KDXRC7.r(15));
-  VT_VTMODE.i(words::VTACTV) = 1;
+  const auto evaluate = [&](Int mode) {
+    VT_VTMODE.i(words::VTACTV) = 0;
+    TREBPR(n, c.nc, c.comps(), c.propopt(1), nullptr, c.realv.data(), &c.p(1, 1), &c.pres(1), &c.c(20, 1, 1),
+           &c.duty(1), sections ? &c.realv(xpos) : xout.data(), sections ? &c.realv(ypos) : yout.data(), nullptr,
+           nullptr, a.blkctl, nullptr, nullptr, k, mode, UU_KDXRC7.r(15));
+    VT_VTMODE.i(words::VTACTV) = 1;
+  };
+  // An outlet temperature at or below the equilibrium column's bottom (a film column separates
+  // less, so its bottom boils colder than the equilibrium one it starts from) has no outlet at
+  // that column: the reboiler starts at the vapour fraction a temperature alone starts from on the
+  // Newton path, and the system, which holds the given temperature, moves the outlet there.
+  const Int code = UU_KDXC17.i(kdxc17::THERMO);
+  const Real given_t = UU_KDXC16.r(kdxc16::TOUT);
+  const bool held = code == 2 && !(given_t > c.p(1, n));
+  if (held) UU_KDXC17.i(kdxc17::THERMO) = 4, UU_KDXC16.r(kdxc16::VF) = kTsrStartVapourFraction;
+  evaluate(held ? 1 : 2);
+  const Real t_out = UU_KDXC16.r(kdxc16::TOUT);
+  if (held) UU_KDXC17.i(kdxc17::THERMO) = code, UU_KDXC16.r(kdxc16::TOUT) = given_t;
+  vtinit_kept().held_outlet = held;
   c.duty(n) = qn;
   // A bypassed reboiler circulates nothing.
   if (UU_KDXRC1.i(uurc1::STATUS) != before && UU_KDXRC1.i(uurc1::STATUS) < 0) return c.L(b) = c.V(b) = 0.0, false;
   const Real f = UU_KDXC16.r(kdxc16::FLOW), vf = UU_KDXC16.r(kdxc16::VF);
   c.V(b) = vf * f, c.L(b) = f - vf * f;
-  c.p(1, b) = UU_KDXC16.r(kdxc16::TOUT);
+  c.p(1, b) = t_out;
   c.pres(b) = c.realv(realv::TS_P);
   for (Int i = 1; i <= c.nc; ++i) {
     c.c(20, b, i) = sections ? c.realv(xpos + i - 1) : xout[size_t(i - 1)];
@@ -502,7 +529,10 @@ void step16_end(const Column& c, Int scratch) {
 
 }  // namespace
 
+bool vt_outlet_started_below_its_temperature() { return vtinit_kept().held_outlet; }
+
 void VTINIT(VtDriverArgs& a) {
+  vtinit_kept() = VtinitKept{};
   Column c;
   c.nc = TPSR_RD3X1.i(rd3x1::NC), c.n = TPSR_RD3X1.i(rd3x1::NSTG), c.m = TPSR_RD3X1.i(rd3x1::NENTRY);
   c.nstgd = TPSR_RD3X1.i(rd3x1::NSTGD), c.nfeed = TPSR_RDR3X1.i(1);

@@ -931,20 +931,18 @@ void csp3x_setup(const Udl03dArgs& a) {
 // Manipulated-variable types the simultaneous path can move. A pumparound's duty is the duty of
 // the pumparound's item, which the three-phase system (that solves every column with a
 // pumparound) frees as its own unknown; its flow, return temperature, temperature change and
-// vapour fraction each have a row there that gives way to the target's. The values of a
-// thermosyphon reboiler (its record in the table after the pumparounds') and a stage efficiency
-// are moved in their tables by the nested middle loop; the Newton system holds no tested unknown
-// for them, so with the specifications solved in the system they are not built. A Murphree
-// efficiency over a range is the exception: the two-phase and the three-phase systems, closed or
-// open, hold it as one unknown of their own, and the three-phase system so holds either liquid's
-// alone.
-bool simultaneous_type_built(Int t, bool efficiencies, bool nested, Int nrec, bool efficiency_table) {
+// vapour fraction each have a row there that gives way to the target's. So do the thermosyphon
+// reboiler's (its record in the table after the pumparounds'), which needs that record. A stage
+// efficiency is moved in its table by the nested middle loop; a Murphree efficiency over a range
+// is the exception: the two-phase and the three-phase systems, closed or open, hold it as one
+// unknown of their own, and the three-phase system so holds either liquid's alone.
+bool simultaneous_type_built(Int t, bool efficiencies, Int nrec, bool efficiency_table) {
   if (t == 53 && efficiency_table) return true;
   if ((t == 54 || t == 55) && efficiency_table && PXDN_RDR3X4.on(rdr3x4::THREE_PHASE)) return true;
   if (t >= 53 && t <= 55) return efficiencies;
   if (t >= 56 && t <= 62) return nrec >= 1;
   if (t >= 47 && t <= 52)
-    return nested && PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) && nrec > TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS);
+    return PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) && nrec > TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS);
   return true;
 }
 
@@ -1051,7 +1049,7 @@ namespace {
 bool simultaneous_types_built(const Udl03dArgs& a, const VaryArrays& r, Int nrec) {
   const bool nested = a.intv(27) == 1;
   for (Int k = 1; k <= a.nvary; ++k)
-    if (!simultaneous_type_built(r.type[k - 1], a.efficiency != nullptr && nested, nested, nrec, a.efficiency != nullptr)) {
+    if (!simultaneous_type_built(r.type[k - 1], a.efficiency != nullptr && nested, nrec, a.efficiency != nullptr)) {
       UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03D", "THIS MANIPULATED-VARIABLE TYPE ON THE SIMULTANEOUS PATH");
       return false;
     }

@@ -231,10 +231,15 @@ void pumparounds(const Net& n) {
       const Int k = spc(2);
       const Int q1 = Net::at(a.kxl1, m, a.kxl1(m) + 1), q2 = Net::at(a.kxl2, m, a.kxl2(m) + 1);
       const Int qv = Net::at(a.kxv, m, a.kxv(m) + 1);
+      // The thermosyphon reboiler's record (after the pumparounds') circulates the whole of its
+      // outlet, the bottoms too where they leave with its liquid (bottom configurations 2 and 5):
+      // its flow is what enters it, not what it returns alone.
+      const bool reboiler = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) && p == TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) + 1;
+      const Real d1 = reboiler ? n.prod1(m) : 0.0, d2 = reboiler ? n.prod2(m) : 0.0, dv = reboiler ? n.prodv(m) : 0.0;
       Real f = 0.0;
-      if (on(a.ll1(m))) f += Net::share(a.fsl1, q1) * n.L1(m, k);
-      if (on(a.ll2(m))) f += Net::share(a.fsl2, q2) * n.L2(m, k);
-      if (on(a.lv(m))) f += Net::share(a.fsv, qv) * n.V(m, k);
+      if (on(a.ll1(m))) f += (Net::share(a.fsl1, q1) + d1) * n.L1(m, k);
+      if (on(a.ll2(m))) f += (Net::share(a.fsl2, q2) + d2) * n.L2(m, k);
+      if (on(a.lv(m))) f += (Net::share(a.fsv, qv) + dv) * n.V(m, k);
       if (on(a.lsol(m))) f += (on(a.lsoll1(m)) ? Net::share(a.fsl1, q1) : Net::share(a.fsl2, q2)) * n.S(m, k);
       res[0] = f;
     }

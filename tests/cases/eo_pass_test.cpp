@@ -239,14 +239,13 @@ TEST(EoPass, CommandSolvesOrFailsNamed) {
   // The feed and component names come from the set-up.
   EXPECT_NE(out.find("\"name\":\"EW.FEED.STR.ETHANOL\""), std::string::npos) << out.substr(0, 800);
 
-  // A column whose open form is not built: exit 1, the not-built status and what is missing.
-  const auto named_stop = [](const std::string& file, const char* missing, bool open_feeds) {
+  // A column whose open form is not built: exit 1, refused by the command before the system is
+  // opened, saying what is missing.
+  const auto named_stop = [](const std::string& file, const char* missing) {
     int code = 0;
-    std::vector<std::string> args = {"eo", "--json", file};
-    if (open_feeds) args.insert(args.begin() + 1, "--open-feeds");
-    const std::string said = eo_pass_command(args, code);
+    const std::string said = eo_pass_command({"eo", "--json", file}, code);
     EXPECT_EQ(code, 1) << file;
-    EXPECT_NE(said.find("\"status\":-9998"), std::string::npos) << said.substr(0, 400);
+    EXPECT_NE(said.find("\"status\":-1"), std::string::npos) << said.substr(0, 400);
     EXPECT_NE(said.find(missing), std::string::npos) << said.substr(0, 400);
   };
   // Trays that set the pressures down from a condenser that decants free water: the rated
@@ -272,7 +271,7 @@ TEST(EoPass, CommandSolvesOrFailsNamed) {
   cold["COLUMN"].as_table()->insert_or_assign("SC-REFLUX", toml::table{{"DEGSUB", 10.0}});
   const fs::path cold_file = fs::path(dir ? dir : "/tmp") / "eo-pass-free-water-subcooled.toml";
   std::ofstream(cold_file) << cold;
-  named_stop(cold_file.string(), "FREE-WATER WITH A SUBCOOLED REFLUX ROWS", false);
+  named_stop(cold_file.string(), "free water (FREE-WATER) beside a subcooled reflux (SC-REFLUX)");
   EXPECT_EQ(kdx::host::main_command({"eo"}), 2);
 }
 

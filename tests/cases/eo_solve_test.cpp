@@ -194,10 +194,16 @@ struct EoSolveColumn {
   const char* pumparound_value = nullptr;
   // The thermosyphon reboiler's circulation held (the liquid its bottom stage sends it at an outlet
   // vapour fraction of 0.4) by its outlet vapour fraction, found nested by the closed run: in the
-  // open system the target's row takes the place of the vapour fraction's. (That system is
-  // singular, as the closed one solving the target with the column is: the entries are checked,
-  // it is not solved.)
+  // open system the target's row, which reads the part of the bottom stage's liquid sent on to the
+  // reboiler, takes the place of the vapour fraction's.
   bool thermosyphon_circulation = false;
+  // The thermosyphon reboiler given its circulation (200 kmol/hr) with its outlet's vapour fraction
+  // (0.25), its duty following from them (QN in place of D), and one of its values (this VARY
+  // type) moved, solved with the column, until the bottoms are 60 % toluene (or, with
+  // `distillate_target`, until the distillate is 99.05 % benzene, found nested by the closed run):
+  // the boil-up, and with it the split, goes with the reboiler's values.
+  const char* thermosyphon_value = nullptr;
+  bool distillate_target = false;
 };
 
 // Gives every stage of the solved column in r a liquid hold-up of 1 kmol.
@@ -205,6 +211,37 @@ void eo_give_holdups(kdx::test::HostRun& r) {
   const Int at = r.b.intv[1463 - 1], ns = r.nstg();
   ASSERT_GE(at, 1);
   for (Int j = 1; j <= ns; ++j) r.b.realv[size_t(at + j - 2)] = 1.0;
+}
+
+// The thermosyphon column's reboiler values: given as a pair of circulation and one outlet
+// value, `type` moved for a purity.
+void eo_thermosyphon_varied(toml::table& t, const std::string& type, bool distillate) {
+  toml::table& col = *t["COLUMN"].as_table();
+  toml::table& ts = *col["THERMOSYPHON"].as_table();
+  ts.erase("VFRAC");
+  const bool temperature = type == "TS-TEMP", rise = type == "TS-DELT";
+  if (type == "TS-MASS-RFLOW") ts.insert("MASS-RFLOW", "17000 kg/hr");
+  else if (type == "TS-STDVOL-RFLOW") ts.insert("STDVOL-RFLOW", "20 m3/hr");
+  else ts.insert("RFLOW", "200 kmol/hr");
+  if (temperature) ts.insert("TEMP", "373 K");
+  else if (rise) ts.insert("DELT", "2 K");
+  else ts.insert("VFRAC", 0.25);
+  toml::table& specs = *col["COL-SPECS"].as_table();
+  specs.erase("D"), specs.insert("QN", "1 MW");
+  toml::table vary{{"TYPE", type}};
+  if (temperature) vary.insert("LB", "360 K"), vary.insert("UB", "390 K");
+  else if (rise) vary.insert("LB", "0.01 K"), vary.insert("UB", "20 K");
+  else if (type == "TS-VFRAC") vary.insert("LB", 0.05), vary.insert("UB", 0.9);
+  else if (type == "TS-RFLOW") vary.insert("LB", "50 kmol/hr"), vary.insert("UB", "900 kmol/hr");
+  else if (type == "TS-MASS-RFLOW") vary.insert("LB", "3000 kg/hr"), vary.insert("UB", "70000 kg/hr");
+  else vary.insert("LB", "3 m3/hr"), vary.insert("UB", "80 m3/hr");
+  toml::table spec = distillate ? toml::table{{"TYPE", "MOLE-FRAC"}, {"VALUE", 0.9905},
+                                              {"COMPS", toml::array{"BENZENE"}}, {"STREAMS", toml::array{"DIST"}}}
+                                : toml::table{{"TYPE", "MOLE-FRAC"}, {"VALUE", 0.6},
+                                              {"COMPS", toml::array{"TOLUENE"}}, {"STREAMS", toml::array{"BTMS"}}};
+  col.insert_or_assign("DSMETH", distillate ? "NESTED" : "SIMULT");
+  col.insert_or_assign("SPEC", toml::array{std::move(spec)});
+  col.insert_or_assign("VARY", toml::array{std::move(vary)});
 }
 
 toml::table eo_solve_input(const EoSolveColumn& c) {
@@ -359,6 +396,7 @@ toml::table eo_solve_input(const EoSolveColumn& c) {
     t["COLUMN"].as_table()->insert_or_assign("SPEC", toml::array{std::move(spec)});
     t["COLUMN"].as_table()->insert_or_assign("VARY", toml::array{std::move(vary)});
   }
+  if (c.thermosyphon_value != nullptr) eo_thermosyphon_varied(t, c.thermosyphon_value, c.distillate_target);
   if (c.trays) {
     const int n = t["COLUMN"]["NSTAGE"].value_or(0);
     toml::table tr{{"STAGE1", 2},           {"STAGE2", n - 1},         {"KIND", "TRAYS"},      {"MODE", "RATING"},
@@ -724,6 +762,15 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                            EoSolveColumn{.label = "PumparoundTemperaturePurity",
                                                          .example = "examples/benzene-toluene-pumparound.toml",
                                                          .algorithm = "NEWTON", .pumparound_value = "PA-TEMP"},
+                                           // The thermosyphon's circulation met by its outlet vapour
+                                           // fraction, and the bottoms' purity by its outlet
+                                           // temperature.
+                                           EoSolveColumn{.label = "ThermosyphonCirculation",
+                                                         .example = "examples/benzene-toluene-thermosyphon.toml",
+                                                         .algorithm = "NEWTON", .thermosyphon_circulation = true},
+                                           EoSolveColumn{.label = "ThermosyphonTemperaturePurity",
+                                                         .example = "examples/benzene-toluene-thermosyphon.toml",
+                                                         .algorithm = "NEWTON", .thermosyphon_value = "TS-TEMP"},
                                            // The pumparound column on the three-phase Newton path, its
                                            // valve trays below the feed setting the pressures.
                                            EoSolveColumn{.label = "PumparoundValveTraysSetThePressures",
@@ -1597,6 +1644,26 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                                          .example = "examples/benzene-toluene-thermosyphon.toml",
                                                          .vanishing_share = 0.08, .algorithm = "NEWTON",
                                                          .whole_columns = true, .thermosyphon_circulation = true},
+                                           // The thermosyphon's values moved for the bottoms' purity,
+                                           // solved with the column: the target's row in place of the
+                                           // value's.
+                                           EoSolveColumn{.label = "ThermosyphonVapourFractionPurity",
+                                                         .example = "examples/benzene-toluene-thermosyphon.toml",
+                                                         .vanishing_share = 0.08, .algorithm = "NEWTON",
+                                                         .whole_columns = true, .thermosyphon_value = "TS-VFRAC"},
+                                           EoSolveColumn{.label = "ThermosyphonTemperaturePurity",
+                                                         .example = "examples/benzene-toluene-thermosyphon.toml",
+                                                         .vanishing_share = 0.08, .algorithm = "NEWTON",
+                                                         .whole_columns = true, .thermosyphon_value = "TS-TEMP"},
+                                           EoSolveColumn{.label = "ThermosyphonRiseDistillatePurity",
+                                                         .example = "examples/benzene-toluene-thermosyphon.toml",
+                                                         .vanishing_share = 0.08, .algorithm = "NEWTON",
+                                                         .whole_columns = true, .thermosyphon_value = "TS-DELT",
+                                                         .distillate_target = true},
+                                           EoSolveColumn{.label = "ThermosyphonStdVolumeCirculationPurity",
+                                                         .example = "examples/benzene-toluene-thermosyphon.toml",
+                                                         .vanishing_share = 0.08, .algorithm = "NEWTON",
+                                                         .whole_columns = true, .thermosyphon_value = "TS-STDVOL-RFLOW"},
                                            // A pumparound column on the three-phase Newton path whose
                                            // valve trays below the feed set the pressures: the
                                            // rising vapour's and the two liquids' rows, the drops.

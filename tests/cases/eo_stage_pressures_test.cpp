@@ -424,7 +424,8 @@ TEST(EoProfileSwaps, TheProfileFormBesideStagePressuresIsRefused) {
 // The block's specification flag file beside the input (BLOCKID.KOLDRAX.SPC) sets the flags in
 // place of the option words: the top pressure and the stage drop as the unknowns, as --profile
 // gives them. A profile given by several stages' pressures without a drop is no line from the
-// top: the profile form is refused, saying so, and no column is reported.
+// top: the profile form is refused by name before the system is opened, pointing to the stage
+// pressures, and no column is reported.
 TEST(EoProfileSwaps, TheFlagFileAsksForTheProfileUnknowns) {
   const Profile p{.label = "ProfileFlagFile", .given = {{1, 1.0}}, .drop_key = "DP-STAGE", .drop = "0.1 psi",
                   .sections = 1};
@@ -451,8 +452,9 @@ TEST(EoProfileSwaps, TheFlagFileAsksForTheProfileUnknowns) {
   const Profile listed{.label = "ProfileThreeStages", .given = {{1, 1.0}, {8, 1.04}, {15, 1.1}}, .sections = 2};
   const kdx::test::Json refused = kdx::test::command_json({"eo", "--json", "--profile", stage_pressure_copy(listed, false)}, rc);
   EXPECT_EQ(rc, 1);
-  EXPECT_EQ(refused["status"].n(), -9998);
-  EXPECT_NE(refused["message"].str.find("PRESSURE"), std::string::npos) << refused["message"].str;
+  EXPECT_EQ(refused["status"].n(), -1);
+  EXPECT_NE(refused["message"].str.find("(P-SPEC) without a drop"), std::string::npos) << refused["message"].str;
+  EXPECT_NE(refused["message"].str.find("--stage-pressures"), std::string::npos) << refused["message"].str;
   EXPECT_EQ(refused["results"].kind, kdx::test::Json::Null);
 }
 

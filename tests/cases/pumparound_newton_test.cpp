@@ -265,28 +265,49 @@ TEST_F(PumparoundNewton, AStageTemperatureIsMetByMovingThePumparoundDuty) {
 }
 
 // The thermosyphon reboiler's outlet vapour fraction moved until the bottom stage sends the
-// circulation it sends at a fraction of 0.4: the middle loop finds 0.4, and with it that column.
+// circulation it sends at a fraction of 0.4: the middle loop finds 0.4, and with it that column;
+// so does the Newton system solving the target with the column, whose row reads the same liquid
+// (the part of the bottom stage's liquid sent on to the reboiler, not the bottoms). The same with
+// the pumparound column's kettle replaced by a thermosyphon, whose item follows the pumparound's
+// (the liquid the nested evaluation read there was the one sent to the pumparound's item: none).
 TEST_F(PumparoundNewton, ACirculationIsMetByMovingTheThermosyphonVapourFraction) {
-  auto base = example("benzene-toluene-thermosyphon.toml", "NEWTON");
-  base["COLUMN"].as_table()->get("THERMOSYPHON")->as_table()->insert_or_assign("VFRAC", 0.4);
-  run(base);
-  if (HasFatalFailure()) return;
-  ASSERT_EQ(status, 0) << messages;
-  const Real b = 55.0 / 3600.0, circulation = stage(kPnL, n) - b;
-  std::vector<Real> t;
-  for (Int j = 1; j <= n; ++j) t.push_back(stage(kPnT, j));
-  kdx::test::reset_records();
-  auto table = example("benzene-toluene-thermosyphon.toml", "NEWTON");
-  auto& col = *table["COLUMN"].as_table();
-  col.insert_or_assign("SPEC", toml::array{toml::table{
-                                   {"TYPE", "MOLE-FLOW"}, {"VALUE", circulation}, {"STAGE", n}, {"PHASE", "L"}}});
-  col.insert_or_assign("VARY", toml::array{toml::table{{"TYPE", "TS-VFRAC"}, {"LB", 0.05}, {"UB", 0.9}}});
-  run(table);
-  if (HasFatalFailure()) return;
-  EXPECT_EQ(status, 0) << messages;
-  EXPECT_NEAR(stage(kPnL, n) - b, circulation, 1e-6 * circulation);
-  for (Int j = 1; j <= n; ++j) EXPECT_NEAR(stage(kPnT, j), t[size_t(j - 1)], 1e-5) << "stage " << j;
-  expect_equilibrium();
+  constexpr int kVfrac = 108;  // the reboiler's outlet vapour fraction among the results words
+  for (const auto& [file, bottoms] : std::vector<std::pair<std::string, Real>>{
+           {"benzene-toluene-thermosyphon.toml", 55.0 / 3600.0}, {"benzene-toluene-pumparound.toml", 50.0 / 3600.0}}) {
+    SCOPED_TRACE(file);
+    const auto column = [&](Real vfrac) {
+      auto table = example(file, "NEWTON");
+      auto& col = *table["COLUMN"].as_table();
+      col.insert_or_assign("REBOILER", "THERMOSIPHON");
+      col.insert_or_assign("THERMOSYPHON", toml::table{{"VFRAC", vfrac}});
+      return table;
+    };
+    kdx::test::reset_records();
+    auto base = column(0.4);
+    run(base);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(status, 0) << messages;
+    const Real circulation = stage(kPnL, n) - bottoms;
+    std::vector<Real> t;
+    for (Int j = 1; j <= n; ++j) t.push_back(stage(kPnT, j));
+    for (const std::string method : {"NESTED", "SIMULT"}) {
+      SCOPED_TRACE(method);
+      kdx::test::reset_records();
+      auto table = column(0.25);
+      auto& col = *table["COLUMN"].as_table();
+      col.insert_or_assign("DSMETH", method);
+      col.insert_or_assign("SPEC", toml::array{toml::table{
+                                       {"TYPE", "MOLE-FLOW"}, {"VALUE", circulation}, {"STAGE", n}, {"PHASE", "L"}}});
+      col.insert_or_assign("VARY", toml::array{toml::table{{"TYPE", "TS-VFRAC"}, {"LB", 0.05}, {"UB", 0.9}}});
+      run(table);
+      if (HasFatalFailure()) return;
+      EXPECT_EQ(status, 0) << messages;
+      EXPECT_NEAR(stage(kPnL, n) - bottoms, circulation, 1e-6 * circulation);
+      EXPECT_NEAR(b.realv[size_t(kVfrac - 1)], 0.4, 1e-5);
+      for (Int j = 1; j <= n; ++j) EXPECT_NEAR(stage(kPnT, j), t[size_t(j - 1)], 1e-5) << "stage " << j;
+      expect_equilibrium();
+    }
+  }
 }
 
 // A distillate purity met by moving the pumparound's duty: the duty solved with the column (an

@@ -159,17 +159,18 @@ TEST_F(ReportBalance, AQuantityTheRunLeftMissingIsSaidToBe) {
   EXPECT_LT(std::fabs(std::stod(lines[first + 2].substr(72, 15))), 1e-4) << lines[first + 2];
 }
 
-// A run that ends before its middle loop (a thermosyphon reboiler's vapour fraction varied with
-// the specifications in the Newton system: the input check refuses it, and a run made anyway stops
-// at its set-up) has no final variable value and no calculated target: the report says they are
-// missing instead of printing the marker as 0.1E+36.
+// A run that ends before its middle loop (beside a thermosyphon reboiler's vapour fraction, a first
+// liquid's efficiency varied on a column of one liquid and no efficiencies: the input check refuses
+// it, and a run made anyway stops at its set-up) has no final variable value and no calculated
+// target: the report says they are missing instead of printing the marker as 0.1E+36.
 TEST_F(ReportBalance, AVariableAndTargetTheRunNeverReachedAreSaidToBeMissing) {
   auto table = toml::parse_file((kReportBalanceSource / "examples/benzene-toluene-thermosyphon.toml").string());
   auto& col = *table["COLUMN"].as_table();
   col.insert_or_assign("ALGORITHM", "NEWTON");
   const toml::table extra = toml::parse(R"(
-    SPEC = [{ TYPE = "MOLE-FRAC", VALUE = 0.95, COMPS = ["BENZENE"], STREAMS = ["DIST"] }]
-    VARY = [{ TYPE = "TS-VFRAC", LB = 0.05, UB = 0.9 }]
+    SPEC = [{ TYPE = "MOLE-FRAC", VALUE = 0.95, COMPS = ["BENZENE"], STREAMS = ["DIST"] },
+            { TYPE = "MOLE-FRAC", VALUE = 0.95, COMPS = ["TOLUENE"], STREAMS = ["BTMS"] }]
+    VARY = [{ TYPE = "TS-VFRAC", LB = 0.05, UB = 0.9 }, { TYPE = "MURPHREE-LIQ1", STAGE1 = 2, STAGE2 = 14, LB = 0.2, UB = 1.0 }]
   )");
   for (auto&& [key, v] : extra) col.insert_or_assign(key, v);
   kdx::host::start_engine("", "", false);

@@ -99,7 +99,7 @@ class Thermosyphon : public kdx::test::HostRun {
     if (!outlet_pres.empty()) ts.insert_or_assign("PRES", outlet_pres);
     if (!return_conv.empty()) ts.insert_or_assign("RETURN-CONV", return_conv);
     if (paired) {
-      ts.insert_or_assign("RFLOW", "600 kmol/hr");
+      ts.insert_or_assign(circulation_key, circulation_value);
       auto& specs = *col["COL-SPECS"].as_table();
       specs.erase("D");
       // Only a first estimate: the reboiler sets the duty as the column converges.
@@ -110,6 +110,14 @@ class Thermosyphon : public kdx::test::HostRun {
       col.insert_or_assign("MAXOL", 60);
     }
     col.insert_or_assign("THERMOSYPHON", ts);
+    if (!vary.empty()) {
+      col.insert_or_assign("DSMETH", dsmeth);
+      col.insert_or_assign("SPEC", toml::array{toml::table{{"TYPE", "MOLE-FRAC"},
+                                                           {"VALUE", kVariedBottoms},
+                                                           {"COMPS", toml::array{"TOLUENE"}},
+                                                           {"STREAMS", toml::array{"BTMS"}}}});
+      col.insert_or_assign("VARY", toml::array{vary});
+    }
     if (hydraulic) col.insert_or_assign("HYDRAULIC", "YES");
     if (curve_points > 0) col.insert_or_assign("REB-HCURVE", toml::array{toml::table{{"POINTS", curve_points}}});
     kdx::test::run_column(table, *this, 1e-8);
@@ -143,6 +151,13 @@ class Thermosyphon : public kdx::test::HostRun {
     return std::vector<std::string>(all.begin() + static_cast<long>(from), all.end());
   }
 
+  // With `paired`, the circulation given beside the outlet value.
+  std::string circulation_key = "RFLOW", circulation_value = "600 kmol/hr";
+  // A reboiler value varied (the VARY's table, its type and bounds) until the bottoms hold
+  // kVariedBottoms of toluene, by `dsmeth`.
+  toml::table vary;
+  std::string dsmeth = "NESTED";
+  static constexpr Real kVariedBottoms = 0.95;
   std::string outlet_pres;  // the reboiler outlet's own pressure, when given
   std::string return_conv;  // where the reboiler's vapour returns, when given
   bool hydraulic = false;    // the stages' hydraulic parameters are asked for
@@ -326,6 +341,93 @@ const std::vector<ThermosyphonCase> kCases = {
 };
 INSTANTIATE_TEST_SUITE_P(Specifications, ThermosyphonColumn, ::testing::ValuesIn(kCases),
                          kdx::test::named_by([](const ThermosyphonCase& c) { return c.label; }));
+
+// A reboiler value varied for the bottoms' purity, the circulation given beside the outlet value
+// (the reboiler then sets the boil-up): moved by the middle loop and solved with the column.
+struct ThermosyphonVariedCase {
+  std::string label, key, value;           // the outlet value given
+  std::string circulation_key, circulation;  // the circulation given with it
+  std::string type;                        // the VARY type
+  toml::table bounds;
+  std::string algorithm = "NEWTON";
+  Int config = 0;  // the bottom configuration (0: the input's, 1)
+};
+void PrintTo(const ThermosyphonVariedCase& c, std::ostream* os) { *os << c.label; }
+
+const Thermosyphon& thermosyphon_varied(const ThermosyphonVariedCase& v, const std::string& algorithm,
+                                        const std::string& method) {
+  static std::map<std::string, std::unique_ptr<Thermosyphon>> columns;
+  // (keyed by what it solves: the rows that share their nested column solve it once)
+  auto& c = columns[v.key + "|" + v.value + "|" + v.circulation_key + "|" + v.circulation + "|" + v.type + "|" +
+                    algorithm + "|" + method + "|" + std::to_string(v.config)];
+  if (!c) {
+    c = std::make_unique<Thermosyphon>();
+    c->circulation_key = v.circulation_key, c->circulation_value = v.circulation;
+    c->vary = v.bounds;
+    c->vary.insert_or_assign("TYPE", v.type);
+    c->dsmeth = method;
+    c->solve(v.key, v.value, algorithm, true, false, false, v.config);
+  }
+  return *c;
+}
+
+class ThermosyphonVaried : public ::testing::TestWithParam<ThermosyphonVariedCase> {};
+
+// Solved with the column, the reboiler's value is freed in the Newton system and the target's row
+// takes the place of the row that held it: the same column as the middle loop's, whose outlet is
+// the flashed bottom liquid carrying the bottom duty, the bottoms at their target.
+TEST_P(ThermosyphonVaried, SolvedWithTheColumnItIsTheNestedColumn) {
+  const ThermosyphonVariedCase& v = GetParam();
+  const Thermosyphon& nested = thermosyphon_varied(v, "NEWTON", "NESTED");
+  const Thermosyphon& simult = thermosyphon_varied(v, v.algorithm, "SIMULT");
+  for (const Thermosyphon* c : {&nested, &simult}) {
+    SCOPED_TRACE(c == &nested ? "nested" : "with the column");
+    ASSERT_EQ(c->b.blkctl[4], 0) << c->messages;
+    const auto bottoms = c->stream(c->b.outlets[1]);
+    EXPECT_NEAR(bottoms.comp[1] / bottoms.total, Thermosyphon::kVariedBottoms, c == &nested ? 1e-5 : 2e-6);
+    outlet_is_the_flashed_bottom_liquid(*c);
+    circulation_carries_the_bottom_duty(*c);
+    column_balances_close(*c);
+  }
+  // 600 kmol/hr a quarter vaporised boils up 150 kmol/hr: the target moved the reboiler's boil-up
+  // (to about 155).
+  const Real boilup = simult.R(kCirc) * simult.R(kVf) * 3600.0;
+  EXPECT_GT(std::fabs(boilup - 150.0), 2.0) << boilup;
+  EXPECT_NEAR(simult.R(kVf), nested.R(kVf), 1e-4);
+  EXPECT_NEAR(simult.R(kTout), nested.R(kTout), 1e-3);
+  EXPECT_NEAR(simult.R(kCirc), nested.R(kCirc), 1e-4 * nested.R(kCirc));
+  EXPECT_NEAR(simult.R(kDuty), nested.R(kDuty), 1e-4 * nested.R(kDuty));
+  // The variable's value read back after the solve (the report's calculated value).
+  const auto final_value = [](const Thermosyphon& c) { return c.b.realv[size_t(c.I(2241) - 1)]; };
+  EXPECT_NEAR(final_value(simult), final_value(nested), 1e-4 * std::fabs(final_value(nested)));
+  for (Int j = 1; j <= nested.n; ++j)
+    EXPECT_NEAR(simult.section(kT, j), nested.section(kT, j), 0.01) << "stage " << j;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, ThermosyphonVaried,
+    ::testing::Values(
+        ThermosyphonVariedCase{"VapourFraction", "VFRAC", "0.25", "RFLOW", "600 kmol/hr", "TS-VFRAC",
+                               toml::table{{"LB", 0.05}, {"UB", 0.9}}},
+        ThermosyphonVariedCase{"VapourFractionSumRates", "VFRAC", "0.25", "RFLOW", "600 kmol/hr", "TS-VFRAC",
+                               toml::table{{"LB", 0.05}, {"UB", 0.9}}, "SUM-RATES"},
+        ThermosyphonVariedCase{"VapourFractionThreePhaseNewton", "VFRAC", "0.25", "RFLOW", "600 kmol/hr",
+                               "TS-VFRAC", toml::table{{"LB", 0.05}, {"UB", 0.9}}, "3P-NEWTON"},
+        ThermosyphonVariedCase{"OutletTemperature", "TEMP", kPairedT, "RFLOW", "600 kmol/hr", "TS-TEMP",
+                               toml::table{{"LB", "375 K"}, {"UB", "395 K"}}},
+        ThermosyphonVariedCase{"TemperatureRise", "DELT", kPairedRise, "RFLOW", "600 kmol/hr", "TS-DELT",
+                               toml::table{{"LB", "0.05 K"}, {"UB", "5 K"}}},
+        ThermosyphonVariedCase{"MoleCirculation", "VFRAC", "0.25", "RFLOW", "600 kmol/hr", "TS-RFLOW",
+                               toml::table{{"LB", "100 kmol/hr"}, {"UB", "2000 kmol/hr"}}},
+        ThermosyphonVariedCase{"StdVolumeCirculation", "VFRAC", "0.25", "STDVOL-RFLOW", "70 m3/hr",
+                               "TS-STDVOL-RFLOW", toml::table{{"LB", "10 m3/hr"}, {"UB", "250 m3/hr"}}},
+        // The bottoms leaving with the outlet's liquid: the target reads that liquid, and the
+        // circulation read back is all the outlet carries, the bottoms with it.
+        ThermosyphonVariedCase{"VapourFractionBottomsAtTheOutlet", "VFRAC", "0.25", "RFLOW", "600 kmol/hr", "TS-VFRAC",
+                               toml::table{{"LB", 0.05}, {"UB", 0.9}}, "NEWTON", 2},
+        ThermosyphonVariedCase{"MoleCirculationBottomsAtTheOutlet", "VFRAC", "0.25", "RFLOW", "600 kmol/hr",
+                               "TS-RFLOW", toml::table{{"LB", "100 kmol/hr"}, {"UB", "2000 kmol/hr"}}, "NEWTON", 2}),
+    kdx::test::named_by([](const ThermosyphonVariedCase& c) { return c.label; }));
 
 // The column itself does not depend on how its reboiler is specified: every specification
 // leaves the same bottom stage.
@@ -744,18 +846,19 @@ TEST(ThermosyphonBypass, OutletBelowTheBottomEndsWithTheReboilerStatus) {
 }
 
 // On a rate-based column the reboiler is evaluated at the converged equilibrium bottom to start
-// the film model: bypassed there, the pass ends with the reboiler's status and message, solves
-// nothing and leaves the equilibrium column's duties as they were.
-TEST(ThermosyphonBypass, RateBasedPassEndsWithTheReboilerStatusAndSolvesNothing) {
-  const Thermosyphon& eq = thermosyphon_solved("TEMP", "370 K", "STANDARD");
+// the film model. An outlet temperature at or below that bottom starts the reboiler at a vapour
+// fraction of 0.25 instead (the film column boils its bottom colder); one below the film
+// column's bottom too has no column: the solve fails with its own status, and the reboiler's
+// message says why.
+TEST(ThermosyphonBypass, RateBasedPassBelowTheFilmColumnsBottomFailsAndSaysWhy) {
   Thermosyphon rb;
   rb.solve("TEMP", "370 K", "STANDARD", false, true);
-  EXPECT_EQ(rb.b.blkctl[4], -21) << rb.messages;
+  EXPECT_LT(rb.b.blkctl[4], 0) << rb.messages;
+  EXPECT_NE(rb.b.blkctl[4], -21) << rb.messages;
   const std::string& text = rb.messages;
   EXPECT_NE(text.find("SPECIFIED THERMOSYPHON REBOILER TEMPERATURE IS LOWER THAN OR EQUAL"), std::string::npos)
       << text;
-  EXPECT_EQ(rb.R(kCirc), 0.0);
-  for (Int j : {Int{1}, rb.n}) EXPECT_NEAR(rb.section(kQ, j), eq.section(kQ, j), 1e-9 * std::fabs(eq.section(kQ, j)));
+  EXPECT_NE(text.find("FOUND NO OUTLET AT"), std::string::npos) << text;
 }
 
 // The divided sump given each kind of reboiler specification. The reboiler vaporises a quarter
@@ -917,14 +1020,17 @@ TEST(ThermosyphonNewton, OutletPastTheDewPointReturnsTheBottomLiquidWhollyVapori
 // reboiler's specification, its outlet flashed from the bottom liquid and its circulation
 // carrying the bottom duty; the reboiler's position holds the outlet it returns, the bottom
 // stage's liquid the bottoms and the circulation; its packing separates less than equilibrium
-// stages do.
+// stages do. Its bottom boils about 1.3 K colder than the equilibrium column's (381.18 K against
+// 382.48 K): an outlet temperature between the two, below the bottom it starts from, is met too
+// (the reboiler started at a vapour fraction of 0.25; it used to end -21).
 TEST(ThermosyphonRateBased, ReboilerKeepsItsSpecificationOnTheFilmModel) {
   const Thermosyphon& eq = thermosyphon_solved("VFRAC", "0.25", "STANDARD");
   ASSERT_EQ(eq.b.blkctl[4], 0) << eq.messages;
   const Real eq_purity = eq.stream(eq.b.outlets[0]).comp[0] / eq.stream(eq.b.outlets[0]).total;
   for (const ThermosyphonCase& given : {ThermosyphonCase{"VapourFraction", "VFRAC", "0.25", "STANDARD"},
                                         ThermosyphonCase{"TemperatureRise", "DELT", "1 K", "STANDARD"},
-                                        ThermosyphonCase{"MoleCirculation", "RFLOW", "600 kmol/hr", "STANDARD"}}) {
+                                        ThermosyphonCase{"MoleCirculation", "RFLOW", "600 kmol/hr", "STANDARD"},
+                                        ThermosyphonCase{"OutletBelowTheStartsBottom", "TEMP", "382.2 K", "STANDARD"}}) {
     SCOPED_TRACE(given.label);
     Thermosyphon c;
     c.solve(given.key, given.value, given.algorithm, false, true);

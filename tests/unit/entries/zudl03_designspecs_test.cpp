@@ -120,9 +120,10 @@ struct Zudl03DesignspecsCase {
 class DesignSpecChecks : public testing::TestWithParam<Zudl03DesignspecsCase> {};
 
 // Input reset or missing is level 2; a varied decanter fraction the column has no decanter for,
-// or a target the column specifications already fix, is an error: nothing is left to vary.
+// a liquid's efficiency varied on a column of one liquid, or a target the column specifications
+// already fix, is an error: nothing is left to vary.
 bool refused(Int number) {
-  return number == 8020 || number == 8030 || number == 8040 || number == 8066 || number == 8115;
+  return number == 8020 || number == 8030 || number == 8040 || number == 8067 || number == 8115;
 }
 
 TEST_P(DesignSpecChecks, GiveTheirFindingsAtTheirLevels) {
@@ -355,6 +356,7 @@ const Zudl03DesignspecsCase kZudl03DesignspecsCases[] = {
      [](Column& c) { spec(c, 10); vary(c, 53); }, {8000, 8050}},
     {"Murphree efficiency of the first liquid with its sentence and first stage",
      [](Column& c) {
+       c.I(intv::IALG) = intv::THREE_PHASE;
        c.I(23) = 1;
        c.I(830) = 1;
        spec(c, 10);
@@ -363,6 +365,7 @@ const Zudl03DesignspecsCase kZudl03DesignspecsCases[] = {
      {}},
     {"Murphree efficiency of the second liquid with the vaporisation type",
      [](Column& c) {
+       c.I(intv::IALG) = intv::THREE_PHASE;
        c.I(837) = 1;
        spec(c, 10);
        vary(c, 55);
@@ -424,7 +427,17 @@ const Zudl03DesignspecsCase kZudl03DesignspecsCases[] = {
        spec(c, 10);
        vary(c, 49, 0.05, 0.9);
      },
-     {8066}},
+     {}},
+    {"thermosyphon standard-volume circulation varied under SUM-RATES with the specifications in the Newton "
+     "system",
+     [](Column& c) {
+       c.I(intv::IALG) = intv::SUM_RATES;
+       c.I(intv::IDSM) = 2;
+       c.R(52 + 50) = 1.0;
+       spec(c, 10);
+       vary(c, 52, 0.1, 10.0);
+     },
+     {}},
     {"first liquid's efficiency varied with the specifications in the Newton system",
      [](Column& c) {
        c.I(intv::IALG) = intv::NEWTON;
@@ -434,7 +447,26 @@ const Zudl03DesignspecsCase kZudl03DesignspecsCases[] = {
        spec(c, 10);
        vary(c, 54, 0.1, 1.0).i(2213) = 2;
      },
-     {8066}},
+     {8067}},
+    {"second liquid's efficiency varied in the middle loop of a two-phase column",
+     [](Column& c) {
+       c.I(intv::IALG) = intv::STANDARD;
+       c.I(837) = 1;
+       c.I(23) = 1;
+       spec(c, 10);
+       vary(c, 55, 0.1, 1.0).i(2213) = 2;
+     },
+     {8067}},
+    {"second liquid's efficiency varied with the specifications in the three-phase Newton system",
+     [](Column& c) {
+       c.I(intv::IALG) = intv::THREE_P_NEWTON;
+       c.I(intv::IDSM) = 2;
+       c.I(837) = 1;
+       c.I(23) = 1;
+       spec(c, 10);
+       vary(c, 55, 0.1, 1.0).i(2213) = 2;
+     },
+     {}},
     {"side-draw ratio varied without a stream", [](Column& c) { spec(c, 10); vary(c, 63); }, {8061}},
     {"side-draw ratio varied of a feed",
      [](Column& c) {
@@ -627,18 +659,19 @@ TEST(DesignSpecCheckTexts, NameTheVariableAndTheStage) {
                                       "      \"DSMETH=SIMULT\" IS SPECIFIED."}));
 }
 
-TEST(DesignSpecCheckTexts, NameTheTypeTheNewtonSystemCannotSolve) {
+TEST(DesignSpecCheckTexts, NameTheLiquidEfficiencyATwoPhaseColumnCannotMove) {
   Column c = base();
   c.I(intv::IALG) = intv::NEWTON;
   c.I(intv::IDSM) = 2;
-  c.R(52 + 50) = 1.0;
+  c.I(830) = 1;
+  c.I(23) = 1;
   spec(c, 10);
-  vary(c, 52, 0.1, 10.0);  // VARY-NO 11
+  vary(c, 54, 0.1, 1.0).i(2213) = 2;  // VARY-NO 11
   c.check();
-  EXPECT_EQ(lines_of(c, 8066),
-            (std::vector<std::string>{"      \"VARTYPE=TS-STDVOL-RFLOW\" OF \"VARY-NO=          11\"",
-                                      "      CANNOT BE SOLVED WITH THE COLUMN (\"DSMETH=SIMULT\"): GIVE",
-                                      "      \"DSMETH=NESTED\" AND ITS \"LB\" AND \"UB\"."}));
+  EXPECT_EQ(lines_of(c, 8067),
+            (std::vector<std::string>{"      \"VARTYPE=MURPHREE-LIQ1\" OF \"VARY-NO=          11\"",
+                                      "      NEEDS A THREE-PHASE ALGORITHM: A 2-PHASE COLUMN HAS ONE LIQUID.",
+                                      "      GIVE \"STAGE-EFF\" AND \"VARTYPE=MURPHREE\" INSTEAD."}));
 }
 
 TEST(DesignSpecCheckTexts, FloorOfTheBottomsFlowInThirteenColumns) {
