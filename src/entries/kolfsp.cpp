@@ -29,6 +29,7 @@
 #include "engine/strutil/strutil.h"
 #include "engine/uu/uu.h"
 #include "src/koldrax.h"
+#include "core/intv_words.h"
 
 namespace kdx {
 namespace {
@@ -38,7 +39,7 @@ constexpr Int kSet = 2;
 struct Block {
   IVec intv;
   RVec realv;
-  Int nstg() const { return intv(1); }
+  Int nstg() const { return intv(intv::NSTG); }
   Int& entry(int w, Int k) const { return intv(intv(w) + k - 1); }
   Int count(int w) const { return intv(w) > 0 ? intv(w) : 0; }
   bool in_list(int w, int len_word, Int s) const {

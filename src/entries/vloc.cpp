@@ -16,6 +16,7 @@
 #include "src/shared/store.h"
 #include "engine/utl/utl.h"
 #include "src/koldrax.h"
+#include "core/intv_words.h"
 
 namespace kdx {
 namespace {
@@ -163,8 +164,8 @@ KDX_API void KDXRUTL_UTL_DUTITO(const kdx::Word* /*a1*/, const kdx::Int* kind, c
       break;
     case 5:
       *duty = realv(89);
-      *tin = t(intv(1) - 1);
-      *tout = t(intv(1));
+      *tin = t(intv(kdx::intv::NSTG) - 1);
+      *tout = t(intv(kdx::intv::NSTG));
       break;
     case 6:
       if (kdx::find_stage(intv, 85, 102, *stage) != 0) {

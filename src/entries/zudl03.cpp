@@ -61,7 +61,7 @@ void ZBLKSF(Int n) {
 }
 
 void options(IVec intv, RVec realv, Word* a1) {
-  UU_KOLDRAX_OPTIONS(&intv(intv::MAXOL), &intv(intv::IALG), &intv(13), realv.data(), &realv(27), &realv(32));
+  UU_KOLDRAX_OPTIONS(&intv(intv::MAXOL), &intv(intv::IALG), &intv(intv::DAMPING), realv.data(), &realv(27), &realv(32));
   if (intv(intv::ICMODE) != 0) {
     Int code = -15;
     DMS_BNDOPT(&code);

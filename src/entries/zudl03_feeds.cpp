@@ -22,7 +22,7 @@ bool in_list(const Input& in, int position_word, Int count, Int value) {
 }
 
 void feeds(const Input& in, Findings& f) {
-  const Int nstg = in.intv(intv::NSTG), npa = in.intv(intv::NPA), ndec = in.intv(64);
+  const Int nstg = in.intv(intv::NSTG), npa = in.intv(intv::NPA), ndec = in.intv(intv::DEC_COUNT);
   const bool p3 = three_phase(in.intv(intv::IALG));
   for (Int i = 1; i <= in.nin; ++i) {
     Int s = ilist(in, 42, i);

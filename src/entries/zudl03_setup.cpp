@@ -47,7 +47,7 @@ void specification_limits(const Input& in, bool p3) {
 
 // The run driver bypasses a column with a feed below the stage after its last.
 void feed_stages(const Input& in) {
-  const Int nstg = in.intv(intv::NSTG), nfeed = in.intv(44);
+  const Int nstg = in.intv(intv::NSTG), nfeed = in.intv(intv::FEED_COUNT);
   if (!given(nfeed)) return;
   for (Int k = 1; k <= nfeed; ++k) {
     const Int stage = ilist(in, 42, k);
@@ -61,7 +61,7 @@ void feed_stages(const Input& in) {
 
 // The profile the set-up builds, against the engine's pressure bounds.
 void stage_pressure_bounds(const Input& in) {
-  const Int nstg = in.intv(intv::NSTG), npairs = in.intv(70);
+  const Int nstg = in.intv(intv::NSTG), npairs = in.intv(intv::PRES_COUNT);
   if (!given(npairs) || npairs <= 0 || nstg < 1) return;
   std::vector<Real> p(static_cast<size_t>(nstg), 0.0);
   Int start = 0, status = 0;

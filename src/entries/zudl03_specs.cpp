@@ -23,7 +23,7 @@ Int count_given(const Input& in, const Quantity& q) {
 
 void pressures(const Input& in) {
   const Int nstg = in.intv(intv::NSTG);
-  const Int np = given(in.intv(70)) && in.intv(70) > 0 ? in.intv(70) : 0;
+  const Int np = given(in.intv(intv::PRES_COUNT)) && in.intv(intv::PRES_COUNT) > 0 ? in.intv(intv::PRES_COUNT) : 0;
   bool has1 = false, has2 = false, above2 = false;
   for (Int k = 1; k <= np; ++k) {
     Int s = ilist(in, 68, k);
@@ -118,7 +118,7 @@ void column_specs(const Input& in, Findings& f) {
              line("SPECIFICATIONS FOR \"ALGORITHM=3-PHASE\".")});
   }
   // The decanter on stage 1.
-  const Int ndec = in.intv(64);
+  const Int ndec = in.intv(intv::DEC_COUNT);
   for (Int k = 1; k <= ndec; ++k) {
     if (ilist(in, 50, k) != 1) continue;
     if (given(in.realv(86)) || given(in.realv(87)))

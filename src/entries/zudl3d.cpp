@@ -70,10 +70,10 @@ Derived derive(IVec intv, RVec realv, Int* propopt, Int nmato, const Int* outlet
     if (kind >= 4 && ((kind == 5 && s != 1) || (s != nstg && (kind == 4 || (g.p3 && kind >= 6))))) g.k = true;
   }
   // A decanter's liquid returns need the NEWTON loop whether or not a feed goes to the decanter.
-  if (ialg == 3 && intv(64) >= 1) {
-    for (Int k = 1; k <= std::max<Int>(0, intv(44)); ++k) g.d = g.d || list_at(intv, 43, k) == 4;
-    g.d858 = intv(858);
-    g.d862 = intv(862);
+  if (ialg == 3 && intv(intv::DEC_COUNT) >= 1) {
+    for (Int k = 1; k <= std::max<Int>(0, intv(intv::FEED_COUNT)); ++k) g.d = g.d || list_at(intv, 43, k) == 4;
+    g.d858 = intv(intv::L1_RETURN_COUNT);
+    g.d862 = intv(intv::L2_RETURN_COUNT);
   }
   g.r386 = g.b && intv(386) == 1;
   // Every bottom configuration but the first is solved on the Newton path (the run's Newton
@@ -147,7 +147,7 @@ void defaults(IVec intv, RVec realv, Int* propopt, const Derived& g) {
     Int i33;
     Real r45;
   };
-  const Int i13 = intv(13);
+  const Int i13 = intv(intv::DAMPING);
   const Damping dm = i13 == 0   ? Damping{0, 0.5, 0.1, 1, 0.01}
                      : i13 == 1 ? Damping{0.5, 0.5, 0.1, 1, 0.01}
                      : i13 == 2 ? Damping{0.5, 0.5, 1e-4, 2, 1e-4}
@@ -225,11 +225,11 @@ Derived option_defaults(IVec intv, RVec realv, Int* propopt, Int nmato, const In
 
 // Decanters in ascending stage order, every parallel list following; a name is two words.
 void sort_decanters(IVec intv, RVec realv) {
-  const Int c = intv(64);
+  const Int c = intv(intv::DEC_COUNT);
   if (c < 2) return;
   auto swap_entries = [&](Int i, Int j) {
     for (int w : {50, 60}) std::swap(intv(intv(w) + i - 1), intv(intv(w) + j - 1));
-    for (Int k = 0; k < 2; ++k) std::swap(intv(intv(51) + 2 * (i - 1) + k), intv(intv(51) + 2 * (j - 1) + k));
+    for (Int k = 0; k < 2; ++k) std::swap(intv(intv(intv::DEC_NAMES) + 2 * (i - 1) + k), intv(intv(intv::DEC_NAMES) + 2 * (j - 1) + k));
     for (int w = 52; w <= 59; ++w) std::swap(realv(intv(w) + i - 1), realv(intv(w) + j - 1));
   };
   for (Int i = 1; i <= c - 1; ++i) {
@@ -272,7 +272,7 @@ class SectionTable {
 };
 
 void property_sections(IVec intv, Int* propopt, bool fw, Int fwo, Int& result, const Derived& g) {
-  const Int nstg = intv(intv::NSTG), c = std::max<Int>(0, intv(64)), npa = intv(intv::NPA);
+  const Int nstg = intv(intv::NSTG), c = std::max<Int>(0, intv(intv::DEC_COUNT)), npa = intv(intv::NPA);
   const Int z = nstg + g.l + c + 1;
   if (fw && propopt[5] != 3 && fwo != 2) solu_water_message();
   SectionTable t(intv, z);

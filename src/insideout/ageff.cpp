@@ -27,6 +27,7 @@
 #include "src/shared/input_lists.h"
 #include "src/shared/message.h"
 #include "src/shared/vectors.h"
+#include "core/intv_words.h"
 
 namespace kdx {
 
@@ -77,7 +78,7 @@ void AGEFF(const Int& nstg, const Int& ndec, const Int& nc, const Int& nfeed, co
   const Real lbottom = l[nstg - 1];
   if (!KDXR_RDREA1.on(words::LNEWTN) && addl > floor && UU_KDXC17.i(10) == 0) l[nstg - 1] += addl;
   // Step 6.
-  const Int dc = intv[13 - 1];
+  const Int dc = intv[intv::DAMPING - 1];
   const Real damp = dc == 0 ? 1.0 : dc == 1 ? 0.5 : dc == 2 ? 0.25 : 0.125;
   // Pumparound returns: flows and mole fractions at positions w5 + i.
   const Int w5 = TPSR_RD3X1.i(rd3x1::NSTGD);

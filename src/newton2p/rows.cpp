@@ -38,6 +38,7 @@
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
 #include "src/shared/weights.h"
+#include "core/intv_words.h"
 
 namespace kdx::cmb {
 
@@ -267,7 +268,7 @@ class Rows : public Sink {
   bool pressures_built(Int j) const {
     (void)j;
     // (a profile given by several stages' pressures without a drop is no line from the top)
-    if (profile_form() && sh_.ipk == 0 && ls_.intv.size() >= 70 && ls_.intv(70) > 1) return false;
+    if (profile_form() && sh_.ipk == 0 && ls_.intv.size() >= 70 && ls_.intv(intv::PRES_COUNT) > 1) return false;
     // (the profile form's unknowns beside every stage's own: no row ties them)
     if (variable(16) && (variable(10) || variable(11) || variable(12) || variable(13))) return false;
     return sh_.eo && sh_.pv[6] && rig_;

@@ -33,6 +33,7 @@
 #include "src/shared/not_built.h"
 #include "src/designspec/csp3x.h"
 #include "engine/uu/words.h"
+#include "core/intv_words.h"
 
 namespace kdx {
 
@@ -162,7 +163,7 @@ struct Validator {
   Int product_stage(Int p) const {
     Int st = std::min(iword(269, p), a.nstg);
     const Int cfg = UU_KDXC17.i(kdxc17::BOTTOM);
-    if ((cfg == 2 || cfg == 5) && st == a.nstg) st = TPSR_RD3X1.i(rd3x1::NSTGD) + intv(22) + 1;
+    if ((cfg == 2 || cfg == 5) && st == a.nstg) st = TPSR_RD3X1.i(rd3x1::NSTGD) + intv(intv::NPA) + 1;
     return st;
   }
   Int product_phase(Int p) const {
@@ -189,12 +190,12 @@ bool Validator::vary(Int k) {
   const bool on = active(2217, 2236, k);
   // Step 3.1: bounds and step of the nested method; the three-phase path steps every VARY.
   const Real lo = rword(2208, k), hi = rword(2209, k), given = rword(2210, k);
-  if (intv(27) == 1) {
+  if (intv(intv::IDSM) == 1) {
     if (!(lo < miss) || !(hi < miss))
       return fail(-2, 10, {"MANIPULATED VARIABLE NOT BOUNDED.", "SKW=VARY  VARY-ID=" + vid(k)});
     if (lo > hi) return fail(-2, 11, {"MANIPULATED VARIABLE INCORRECTLY BOUNDED.", "SKW=VARY  VARY-ID=" + vid(k)});
   }
-  if (intv(27) == 1 || var.three) {
+  if (intv(intv::IDSM) == 1 || var.three) {
     // Without both bounds there is no range to take a step from.
     if (given < miss)
       udl03d_put(a.step, k, given);
@@ -337,7 +338,7 @@ bool Validator::previous_solutions() {
   for (Int k = 1; k <= nv; ++k) {
     if (!active(2217, 2236, k) || w2) continue;
     const Real lo = rword(2208, k), hi = rword(2209, k);
-    if (intv(27) == 2 && !(lo < miss) && !(hi < miss)) continue;
+    if (intv(intv::IDSM) == 2 && !(lo < miss) && !(hi < miss)) continue;
     if (prev.size() >= k && prev(k) == -miss) {
       if (var.three)
         say(3, 11,
@@ -1047,7 +1048,7 @@ namespace {
 
 // Every variable of a type the simultaneous path can move; else the not-built status.
 bool simultaneous_types_built(const Udl03dArgs& a, const VaryArrays& r, Int nrec) {
-  const bool nested = a.intv(27) == 1;
+  const bool nested = a.intv(intv::IDSM) == 1;
   for (Int k = 1; k <= a.nvary; ++k)
     if (!simultaneous_type_built(r.type[k - 1], a.efficiency != nullptr && nested, nrec, a.efficiency != nullptr)) {
       UU_KDXRC1.i(uurc1::STATUS) = not_built("UDL03D", "THIS MANIPULATED-VARIABLE TYPE ON THE SIMULTANEOUS PATH");

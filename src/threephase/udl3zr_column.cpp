@@ -50,6 +50,7 @@
 #include "src/threephase/ebsys.h"
 #include "src/threephase/threephase.h"
 #include "src/threephase/udl3zr.h"
+#include "core/intv_words.h"
 
 namespace kdx::udl3zr {
 namespace {
@@ -191,7 +192,7 @@ std::vector<std::pair<Int, Real>> lone_liquid_decanters(const Column& c, Int nst
 // list at word 50).
 std::vector<Int> ionic_split_decanters(const Column& c, Int nstg) {
   std::vector<Int> out;
-  const Int qoff = DMS_IPOFF1.i(14), at = c.intv[50 - 1];
+  const Int qoff = DMS_IPOFF1.i(14), at = c.intv[intv::DEC_STAGES - 1];
   if (qoff <= 0 || !c.laid() || c.st.th.idx.size() < c.sh.nc || at < 1) return out;
   const Real floor = DMS_RGLOB.r(dmsw::FLOOR);
   for (Int d = 1; d <= c.sh.ndec && nstg + d <= c.sh.nitem; ++d)
