@@ -1,6 +1,12 @@
 // More named words of the column control records: the thermosyphon reboiler and the bottom.
 #pragma once
 
+namespace kdx::kdxc11 {     // UU_KDXC11: the free-water liquid's molar volume
+constexpr int VW = 16;     // molar volume
+constexpr int DVWDT = 17;  // its temperature derivative
+constexpr int DVWDP = 18;  // its pressure derivative
+}  // namespace kdx::kdxc11
+
 namespace kdx::kdxc17 {     // UU_KDXC17: thermosyphon reboiler and bottom configuration
 constexpr int THERMO = 1;   // thermosyphon reboiler specification code, 1 to 4 (0 none)
 constexpr int BASIS = 2;    // basis of the given circulation flow: 1 mole, 2 mass, else volume

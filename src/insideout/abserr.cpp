@@ -21,8 +21,8 @@ namespace {
 
 // Stage-block size on the Newton path and whether the reaction entry r3 is in it.
 Int newton_block() {
-  return 3 + (UU_KDXEFF.on(4) ? 1 : 0) + (KDXR_RDREA1.on(volw::VAPVOL) ? 1 : 0) +
-         (KDXR_RDREA1.on(volw::LIQVOL) ? 1 : 0);
+  return 3 + (UU_KDXEFF.on(4) ? 1 : 0) + (KDXR_RDREA1.on(rdrea1::VAPVOL) ? 1 : 0) +
+         (KDXR_RDREA1.on(rdrea1::LIQVOL) ? 1 : 0);
 }
 
 // Entries that carry no error of their own for the update are left out of the selection.
@@ -46,7 +46,7 @@ void exclude(Int nstg, Int noff, Int n, RVec abserr, Int trcode) {
   for (Int j = 0; j < nstg; ++j) {
     zero(noff + size * j + 1);
     zero(noff + size * j + 2);
-    if (KDXR_RDREA1.on(volw::VAPVOL)) zero(noff + size * j + r3);
+    if (KDXR_RDREA1.on(rdrea1::VAPVOL)) zero(noff + size * j + r3);
   }
 }
 

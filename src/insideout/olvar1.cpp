@@ -116,7 +116,7 @@ void restart(Refit& r) {
     r.b(j) = 0.0;
     r.hlb(j) = 0.0;
     r.hvb(j) = 0.0;
-    if (KDXR_RDREA1.on(volw::VAPVOL)) r.r35(j) = 0.0;
+    if (KDXR_RDREA1.on(rdrea1::VAPVOL)) r.r35(j) = 0.0;
   }
   if (KDXR_KDXRC8.on(kdxrc8::NOCONT) && !newton()) return;
   for (Int j = 1; j <= r.nstg; ++j)
@@ -178,7 +178,7 @@ void fit(Refit& r, Int j, const FitCall& c) {
   const Int kc12 = UU_KDXC12.i(3), k10 = UU_KDXRC2.i(10), k14 = UU_KDXRC2.i(14);
   const Int lv6 = UU_KDXRC1.i(uurc1::PLEVEL), lv10 = UU_KDXRC1.i(10);
   const Int w2 = KDXR_RDNSLD.i(words::NSOLID), w3 = KDXR_RDNSLD.i(words::NGROUP);
-  const Int re3 = KDXR_RDREA1.i(volw::VAPVOL), re4 = KDXR_RDREA1.i(volw::LIQVOL), re2 = KDXR_RDREA1.i(words::LNEWTN);
+  const Int re3 = KDXR_RDREA1.i(rdrea1::VAPVOL), re4 = KDXR_RDREA1.i(rdrea1::LIQVOL), re2 = KDXR_RDREA1.i(words::LNEWTN);
   std::vector<Real> dummy(static_cast<size_t>(3 * r.n + 8), 0.0);
   Real* dn = dummy.data();
   Real* alpha = c.no_k ? dn : &(c.vapour_set ? r.alphav : r.alpha)(1, j);

@@ -190,7 +190,7 @@ Int rigorous_stage(const Shape& sh, IVec opt, IVec ids, Int j, EqState& st, Stag
   const StageChemistryWords words(j, d != nullptr);
   // The diagonal form leaves every composition derivative out; without the property sets'
   // derivatives every derivative comes by differences of the values.
-  const bool sets = d != nullptr && KDXR_RDREA8.on(volw::PROPSET);
+  const bool sets = d != nullptr && KDXR_RDREA8.on(rdrea8::PROPSET);
   const bool deriv = sets, comp = sh.kform < 3, pres = sh.pv[6];
   Phi L, V;
   References R;

@@ -54,7 +54,7 @@ Int layout_work_space(Int nvar) {
   const Int nds = KDXR_KDXC32.i(kdxc32::NSPEC), nf = TPSR_RDR3X1.i(1), ncomp = DMS_NCOMP.i(dmsw::NCOMP);
   const Int r4 = UU_RDREA2.i(4), r12 = UU_RDREA2.i(12), r13 = UU_RDREA2.i(13), r14 = UU_RDREA2.i(14);
   const Int r15 = UU_RDREA2.i(15), r17 = UU_RDREA2.i(17), ncals = KDXR_RDCALS.i(2);
-  const bool eff = bit(UU_KDXEFF(4)), mixd = bit(KDXR_RDREA8(volw::PROPSET));
+  const bool eff = bit(UU_KDXEFF(4)), mixd = bit(KDXR_RDREA8(rdrea8::PROPSET));
   auto set = [&](int k, Int v) { w.i(k) = v; };
   set(1, UU_KDXRC1.i(uurc1::SCRATCH));
   set(2, w.i(1) + ncns), set(3, w.i(2) + ncns), set(4, w.i(3) + ncns), set(5, w.i(4) + ns), set(6, w.i(5) + nc);

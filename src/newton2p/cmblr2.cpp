@@ -75,9 +75,9 @@ void layout_work_space() {
   for (int k = 1; k <= 3; ++k) set(62 + k, w.i(62) + k * nc * nf);
   set(66, w.i(65) + nf), set(67, w.i(65) + 2 * nf), set(68, w.i(67) + nc * nf), set(69, w.i(68) + nf);
   set(91, w.i(69) + nf);
-  const Int m2 = bit(KDXR_RDREA8(volw::PROPSET)) ? w.i(91) + nc * (2 * nc + 5) : w.i(91);
+  const Int m2 = bit(KDXR_RDREA8(rdrea8::PROPSET)) ? w.i(91) + nc * (2 * nc + 5) : w.i(91);
   Int m3 = m2;
-  if (bit(KDXR_RDPVAR(volw::PDERIV))) {
+  if (bit(KDXR_RDPVAR(rdpvar::PDERIV))) {
     set(70, m2);
     for (int k = 71; k <= 75; ++k) set(k, w.i(k - 1) + nc);
     set(76, w.i(75) + ns), set(77, w.i(76) + ns), set(93, w.i(77) + ns), set(95, w.i(93) + ns);

@@ -67,7 +67,7 @@ void EFFAPL(Int& nstg, Int& ncns, Int& n, Int&, Int& unpack, Int& diff, Real* x,
   w.unpack = bit(unpack), w.diff = bit(diff), w.x = x, w.d = d, w.n = n;
   if (x == nullptr || (w.diff && d == nullptr)) return;
   const Real sh = DU_RDREA4.r(4), s7 = DU_RDREA4.r(7), s8 = DU_RDREA4.r(8), s9 = DU_RDREA4.r(9);
-  const bool veff = bit(UU_KDXEFF.i(4)), kin = bit(KDXR_RDREA1.i(volw::VAPVOL)), equ = bit(KDXR_RDREA1.i(volw::LIQVOL));
+  const bool veff = bit(UU_KDXEFF.i(4)), kin = bit(KDXR_RDREA1.i(rdrea1::VAPVOL)), equ = bit(KDXR_RDREA1.i(rdrea1::LIQVOL));
   // 1. Relative volatilities.
   for (Int k = 0; k < ncns; ++k) w.entry(alpha[k], Form::Volatility);
   // 2. The stage models.

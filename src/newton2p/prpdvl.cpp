@@ -23,6 +23,7 @@
 #include "src/newton2p/volumes.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
+#include "engine/uu/words.h"
 
 namespace kdx {
 namespace {
@@ -90,17 +91,17 @@ Int volume(bool liquid, Int j, const Int* dims, Real t, Real p, Real* z, Real* f
   fw.rec[0] = opt[4], fw.rec[4] = opt[4], fw.rec[5] = opt[5];
   fw.water = UU_KDXC13.i(uufw::WATERID);
   const Int single = 1;
-  const bool pderiv = KDXR_RDPVAR.on(volw::PDERIV);
+  const bool pderiv = KDXR_RDPVAR.on(rdpvar::PDERIV);
 
   // Value mode.
   if (deriv == 0) {
     v = vol.at(t, p, z, n, idx, opt);
-    if (fw.on) UU_KDXC11.r(volw::VW) = vol.at(t, p, &fw.one, single, &fw.water, fw.rec);
+    if (fw.on) UU_KDXC11.r(kdxc11::VW) = vol.at(t, p, &fw.one, single, &fw.water, fw.rec);
     return vol.status;
   }
 
   // Derivative mode, property-set route.
-  if (KDXR_RDREA8.on(volw::PROPSET)) {
+  if (KDXR_RDREA8.on(rdrea8::PROPSET)) {
     std::vector<Int> at;
     std::vector<std::string> names = {"VMX.DN", "VMX.DT"};
     if (pderiv) names.push_back("VMX.DP");
@@ -112,8 +113,8 @@ Int volume(bool liquid, Int j, const Int* dims, Real t, Real p, Real* z, Real* f
       names = {"VMX.DT"};
       if (pderiv) names.push_back("VMX.DP");
       vol.sets(t, p, &fw.one, single, &fw.water, fw.rec, names, pderiv ? 2 : 1, work, at);
-      UU_KDXC11.r(volw::DVWDT) = work[at[0] - 1];
-      if (pderiv) UU_KDXC11.r(volw::DVWDP) = work[at[1] - 1];
+      UU_KDXC11.r(kdxc11::DVWDT) = work[at[0] - 1];
+      if (pderiv) UU_KDXC11.r(kdxc11::DVWDP) = work[at[1] - 1];
     }
     return vol.status;
   }
@@ -139,14 +140,14 @@ Int volume(bool liquid, Int j, const Int* dims, Real t, Real p, Real* z, Real* f
   const Real dt = std::max(r * t, kTempStep);
   dvdt = (vol.at(t + dt, p, z, n, idx, opt) - v) / dt;
   if (fw.on)
-    UU_KDXC11.r(volw::DVWDT) =
-        (vol.at(t + dt, p, &fw.one, single, &fw.water, fw.rec) - UU_KDXC11.r(volw::VW)) / dt;
+    UU_KDXC11.r(kdxc11::DVWDT) =
+        (vol.at(t + dt, p, &fw.one, single, &fw.water, fw.rec) - UU_KDXC11.r(kdxc11::VW)) / dt;
   if (pderiv) {
     const Real dp = std::max(r * p, kPresStep);
     dvdp = (vol.at(t, p + dp, z, n, idx, opt) - v) / dp;
     if (fw.on)
-      UU_KDXC11.r(volw::DVWDP) =
-          (vol.at(t, p + dp, &fw.one, single, &fw.water, fw.rec) - UU_KDXC11.r(volw::VW)) / dp;
+      UU_KDXC11.r(kdxc11::DVWDP) =
+          (vol.at(t, p + dp, &fw.one, single, &fw.water, fw.rec) - UU_KDXC11.r(kdxc11::VW)) / dp;
   }
   return vol.status;
 }

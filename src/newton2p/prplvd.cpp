@@ -138,7 +138,7 @@ void PRPLVD(const Int& n, const Real& t, const Real& p, Real* fl, Real* fv, Real
   }
 
   if (code == 2 || code == 3) {
-    const bool analytic = KDXR_RDREA8.on(volw::PROPSET);
+    const bool analytic = KDXR_RDREA8.on(rdrea8::PROPSET);
     const size_t nn = size_t(n) * size_t(n);
     if (water_only) {
       std::fill(dphildn, dphildn + nn, 0.0), std::fill(dphivdn, dphivdn + nn, 0.0);

@@ -241,7 +241,7 @@ void derivatives(Flash& fl, const Derivs& d, RVec p, RVec f, RVec z, IVec sl, IV
   const Real s = std::max(pert, 0.1 * std::sqrt(fl.tol));
   const Int opt = UU_KDXRC2.i(40);
   const bool route = opt % 10 == 1, tracing = (opt / 10) % 10 == 1;
-  const bool lpvar = KDXR_RDPVAR.on(volw::PDERIV);
+  const bool lpvar = KDXR_RDPVAR.on(rdpvar::PDERIV);
   for (Int i = 1; i <= nf; ++i) {
     const Int n = feed_stage(sl, sv, i), col = (i - 1) * nct;
     const Real F = f(i), hf = h(i);

@@ -830,8 +830,8 @@ class Rows : public Sink {
   // water on the column) molalities, or per volume, and salts (their solubility rows). The bases
   // per volume read the volume pass, which runs for the phases the set-up flagged.
   bool volume_ready(Int c) const {
-    if (c == 14 || c == 16) return KDXR_RDREA1.on(volw::VAPVOL);
-    if (c == 4 || c == 6) return KDXR_RDREA1.on(volw::LIQVOL);
+    if (c == 14 || c == 16) return KDXR_RDREA1.on(rdrea1::VAPVOL);
+    if (c == 4 || c == 6) return KDXR_RDREA1.on(rdrea1::LIQVOL);
     return true;
   }
   bool reactions_built(Int j) const {

@@ -301,7 +301,7 @@ struct RxtermRows {
     nliq = nvap = 0;
     for (Int i = 1; i <= n; ++i) nliq += q[i - 1] <= 0, nvap += q[i - 1] >= 0;
     pfac.clear();
-    if (KDXR_RDPVAR.on(volw::PDERIV)) {
+    if (KDXR_RDPVAR.on(rdpvar::PDERIV)) {
       const bool drop = KDXR_RDREA9.i(13) == -1 || KDXR_RDREA9.i(13) == 2;
       if (KDXR_RDPVAR.on(7)) pfac.push_back(1.0);
       if (KDXR_RDIPKD.i(1) != 1) {

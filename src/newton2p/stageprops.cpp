@@ -304,7 +304,7 @@ Int stage_properties(const Shape& sh, IVec opt, IVec ids, EqState& st, StageDeri
   PhaseSet L, V, LV, VV, SC, W;
   // Without the property sets' derivatives (a chemistry's speciated liquid, or the input's
   // choice) the values come from the sets and the derivatives by differences of them.
-  const bool deriv = d != nullptr, sets = deriv && KDXR_RDREA8.on(volw::PROPSET);
+  const bool deriv = d != nullptr, sets = deriv && KDXR_RDREA8.on(rdrea8::PROPSET);
   for (Int j = 1; j <= sh.nstg; ++j) {
     const StageChemistryWords words(j, deriv);
     Real ls = 0, vs = 0;

@@ -276,9 +276,9 @@ void reference_scales(const Driver& d) {
   // Scales of the reaction volume models in the outer vector: the vapour line's intercepts and
   // the logarithms of the liquid volumes, at least 1.
   Real s7 = 1.0, s8 = 1.0;
-  if (KDXR_RDREA1.on(volw::VAPVOL) && KDXR_RDREAC.i(5) >= 1)
+  if (KDXR_RDREA1.on(rdrea1::VAPVOL) && KDXR_RDREAC.i(5) >= 1)
     for (Int j = 0; j < d.n; ++j) s7 = std::max(s7, std::fabs(d.rwork[KDXR_RDREAC.i(5) - 1 + j]));
-  if (KDXR_RDREA1.on(volw::LIQVOL) && KDXR_RDREAC.i(7) >= 1)
+  if (KDXR_RDREA1.on(rdrea1::LIQVOL) && KDXR_RDREAC.i(7) >= 1)
     for (Int j = 0; j < d.n; ++j)
       if (const Real v = d.rwork[KDXR_RDREAC.i(7) - 1 + j]; v > 0.0) s8 = std::max(s8, std::fabs(std::log(v)));
   DU_RDREA4.r(7) = s7, DU_RDREA4.r(8) = s8;

@@ -28,8 +28,8 @@ namespace kdx::cmb {
 
 Int volume_properties(const Shape& sh, IVec opt, IVec ids, const LocalModel* lm, EqState& st, StageDerivs* d) {
   const Int nc = sh.nc, ns = sh.nstg;
-  const bool vap = KDXR_RDREA1.on(volw::VAPVOL) && st.Vm.size() >= ns;
-  const bool liq = KDXR_RDREA1.on(volw::LIQVOL) && st.Vl.size() >= ns;
+  const bool vap = KDXR_RDREA1.on(rdrea1::VAPVOL) && st.Vm.size() >= ns;
+  const bool liq = KDXR_RDREA1.on(rdrea1::LIQVOL) && st.Vl.size() >= ns;
   if (d) {
     for (auto* a : {&d->vbarV, &d->vbarL}) a->assign(size_t(nc * ns), 0.0);
     for (auto* a : {&d->dVmdT, &d->dVmdP, &d->dVldT, &d->dVldP}) a->assign(size_t(ns), 0.0);

@@ -40,8 +40,8 @@ namespace {
 constexpr Real kBig = 1.0e10;  // a non-water component's coefficient in the free-water liquid, per water's
 
 Real clip(Real v) { return std::min(std::max(v, 1.0e-35), 1.0e35); }
-bool pvar() { return (KDXR_RDPVAR.i(volw::PDERIV) & 1) != 0; }
-bool propsets() { return (KDXR_RDREA8.i(volw::PROPSET) & 1) != 0; }
+bool pvar() { return (KDXR_RDPVAR.i(rdpvar::PDERIV) & 1) != 0; }
+bool propsets() { return (KDXR_RDREA8.i(rdrea8::PROPSET) & 1) != 0; }
 Int level() { return UU_KDXRC1.i(uurc1::PLEVEL); }
 
 struct Pass {

@@ -31,7 +31,7 @@ Int property_sets(const std::vector<const char*>& names, char phase, Real t, Rea
 
 Int molar_slopes(const char* base, char phase, bool water, Real t, Real p, const Real* x, Int n, const Int* idx,
                  const Int* opt, const Int* fwopt, Real value, RVec comp, Real& dt, Real& dp, RVec cpwork) {
-  const bool pv = (KDXR_RDPVAR.i(volw::PDERIV) & 1) != 0;
+  const bool pv = (KDXR_RDPVAR.i(rdpvar::PDERIV) & 1) != 0;
   char dn[16], dT[16], dP[16];
   std::strcpy(dn, base), std::strcat(dn, ".DN");
   std::strcpy(dT, base), std::strcat(dT, ".DT");

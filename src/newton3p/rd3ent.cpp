@@ -29,8 +29,8 @@ constexpr Int kValueAndSlope = 3;
 
 constexpr Real kNoSolids = 1.0e-30;  // a solids flow at or below this carries no enthalpy
 
-bool pvar() { return (KDXR_RDPVAR.i(volw::PDERIV) & 1) != 0; }
-bool propsets() { return (KDXR_RDREA8.i(volw::PROPSET) & 1) != 0; }
+bool pvar() { return (KDXR_RDPVAR.i(rdpvar::PDERIV) & 1) != 0; }
+bool propsets() { return (KDXR_RDREA8.i(rdrea8::PROPSET) & 1) != 0; }
 bool free_water() { return (UU_KDXC12.i(uufw::FWON) & 1) != 0; }
 
 struct Ctx {

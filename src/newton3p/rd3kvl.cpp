@@ -23,7 +23,7 @@ namespace kdx::rd3 {
 namespace {
 
 Real clip(Real v) { return std::min(std::max(v, 1.0e-35), 1.0e35); }
-bool pvar() { return (KDXR_RDPVAR.i(volw::PDERIV) & 1) != 0; }
+bool pvar() { return (KDXR_RDPVAR.i(rdpvar::PDERIV) & 1) != 0; }
 
 // Simple path, values: the local activity models, then K = alpha s gamma per pair with the base K
 // factor s = exp(A + B (1/T - 1/Tref)).

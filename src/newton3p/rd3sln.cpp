@@ -130,7 +130,7 @@ bool lay_out_work(const SlnArrays& a) {
   const Int ca = KDXR_RDCALS.i(2), t70 = KDXR_RDTPSR.i(70), t71 = KDXR_RDTPSR.i(71);
   const bool three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) || UU_KDXC12.on(uufw::FWON);
   const bool eff2 = UU_KDXEFF.on(2), ds = KDXR_RDREA8.on(3), tv = UU_KDXEFF.on(4);
-  const bool pv6 = KDXR_RDPVAR.on(volw::PDERIV), ff = KDXR_RDREA8.on(6);
+  const bool pv6 = KDXR_RDPVAR.on(rdpvar::PDERIV), ff = KDXR_RDREA8.on(6);
   Placer p{UU_KDXRC1.i(uurc1::SCRATCH)};
   p.put({1, 3, 5, 7}, nc * ni);
   p.put({71}, ns * ni);
@@ -179,7 +179,7 @@ bool lay_out_work(const SlnArrays& a) {
   }
   p.put({86}, nc * nc * nf), p.put({87, 88}, nc * nf), p.put({89}, nc * nc * nf), p.put({90, 91, 92}, nc * nf);
   p.put({93, 94}, nf), p.put({95}, nc * nf), p.put({96, 97}, nf), p.put({100, 101, 102, 103}, no);
-  p.put({106}, 2 * nc * nc + 4 * nc, KDXR_RDREA8.on(volw::PROPSET));
+  p.put({106}, 2 * nc * nc + 4 * nc, KDXR_RDREA8.on(rdrea8::PROPSET));
   p.put({73, 75, 76, 78, 81}, nc, pv6), p.put({82, 84, 108, 112}, ni, pv6);
   p.put({74, 77, 79}, nc, pv6 && three), p.put({83, 110}, ni, pv6 && three);
   p.put({113, 114, 115, 116}, nc, ff), p.put({117}, nc * nc, ff), p.put({118, 119}, nc, ff);

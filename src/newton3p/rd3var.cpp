@@ -158,17 +158,17 @@ void clear(Var& a, const Item& it) {
       for (Int i = 1; i <= m.rows(); ++i) m(i, j) = 0.0;
   };
   for (const RVec* v : {&a.akb1, &a.skb1, &a.h1a, &a.hva, &a.h1, &a.hv}) z(*v);
-  if (KDXR_RDREA1.on(volw::LIQVOL)) z(a.vl1);
+  if (KDXR_RDREA1.on(rdrea1::LIQVOL)) z(a.vl1);
   if (it.second) {
     for (const RVec* v : {&a.akb2, &a.skb2, &a.akbl, &a.skbl, &a.h2a, &a.h2}) z(*v);
-    if (KDXR_RDREA1.on(volw::LIQVOL)) z(a.vl2);
+    if (KDXR_RDREA1.on(rdrea1::LIQVOL)) z(a.vl2);
   }
-  if (KDXR_RDREA1.on(volw::VAPVOL)) z(a.vva);
+  if (KDXR_RDREA1.on(rdrea1::VAPVOL)) z(a.vva);
   if (it.refit) {
     for (const RVec* v : {&a.bkb1, &a.h1b, &a.hvb}) z(*v);
     if (it.second)
       for (const RVec* v : {&a.bkb2, &a.bkbl, &a.h2b}) z(*v);
-    if (KDXR_RDREA1.on(volw::VAPVOL)) z(a.vvb);
+    if (KDXR_RDREA1.on(rdrea1::VAPVOL)) z(a.vvb);
   }
   if (!it.l[1] && !it.l[2]) zc(a.pha.x), zc(a.pha.x1), zc(a.pha.x2);
   if (!it.v) zc(a.pha.y);
@@ -333,7 +333,7 @@ void evaluate(Var& a, Item& it, std::vector<Real>& s1, std::vector<Real>& s2) {
     k.kllus[2] = ip >= 1 && a.intv ? a.intv + ip - 1 : nullptr;
     k.kllus[3] = rp >= 1 && a.realv ? a.realv + rp - 1 : nullptr;
   }
-  k.vvol = KDXR_RDREA1.on(volw::VAPVOL), k.lvol = KDXR_RDREA1.on(volw::LIQVOL);
+  k.vvol = KDXR_RDREA1.on(rdrea1::VAPVOL), k.lvol = KDXR_RDREA1.on(rdrea1::LIQVOL);
   k.act1 = it.act[1], k.act2 = it.act[2];
   k.want1 = it.sw1, k.want2 = it.sw2, k.wantl = it.swl;
   k.item = j;
@@ -510,7 +510,7 @@ Item prepare(Var& a, Int i, bool first, Int nstg) {
       // The start takes the reference stage's slopes where they serve.
       Real spare = 0.0;
       for (const RVec* v : {&a.bkb1, &a.h1b, &a.hvb}) at(*v, j, spare) = at(*v, kept.jref, spare);
-      if (KDXR_RDREA1.on(volw::VAPVOL)) at(a.vvb, j, spare) = at(a.vvb, kept.jref, spare);
+      if (KDXR_RDREA1.on(rdrea1::VAPVOL)) at(a.vvb, j, spare) = at(a.vvb, kept.jref, spare);
       if (UU_KDXEFF.on(4)) at(a.bkbv, j, spare) = at(a.bkbv, kept.jref, spare);
       it.refit = false;
     } else {

@@ -25,7 +25,7 @@ namespace {
 // The monitor's request for a value with its temperature slope (1 value, 2 slope alone, 3 both).
 constexpr Int kValueAndSlope = 3;
 
-bool pvar() { return (KDXR_RDPVAR.i(volw::PDERIV) & 1) != 0; }
+bool pvar() { return (KDXR_RDPVAR.i(rdpvar::PDERIV) & 1) != 0; }
 bool free_water() { return (UU_KDXC12.i(uufw::FWON) & 1) != 0; }
 
 struct Ctx {
@@ -128,7 +128,7 @@ void RD3VOL(Vol& a) {
     if (a.lvolv) a.vv = volume(c, 3, a.tv, a.p, a.y.data(), 1);
   }
   if (a.mode < 2) return;
-  if ((KDXR_RDREA8.i(volw::PROPSET) & 1) != 0) {
+  if ((KDXR_RDREA8.i(rdrea8::PROPSET) & 1) != 0) {
     if (a.lvol1) propset_phase(c, 1, a.t, a.x1.data(), a.vl1, a.vl1n, a.dvl1t, a.dvl1p);
     if (a.lvol2 && !free_water()) propset_phase(c, 2, a.t, a.x2.data(), a.vl2, a.vl2n, a.dvl2t, a.dvl2p);
     if (a.lvolv) propset_phase(c, 3, a.tv, a.y.data(), a.vv, a.vvn, a.dvvt, a.dvvp);

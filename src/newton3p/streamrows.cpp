@@ -143,9 +143,9 @@ const Rows::FeedSplit* Rows::feed_split() {
   std::vector<Real> work(size_t(std::max<Int>(nct, 1)), 0.0);
   const Int derivs = 1;
   const auto area = [](Int off) { return off > 0 ? &DMS_PLEX[off - 1] : nullptr; };
-  const Int before = UU_KDXRC1.i(uurc1::STATUS), pderiv = KDXR_RDPVAR.i(volw::PDERIV);
+  const Int before = UU_KDXRC1.i(uurc1::STATUS), pderiv = KDXR_RDPVAR.i(rdpvar::PDERIV);
   UU_KDXRC1.i(uurc1::STATUS) = 0;
-  KDXR_RDPVAR.i(volw::PDERIV) = 1;
+  KDXR_RDPVAR.i(rdpvar::PDERIV) = 1;
   // The split perturbs the fractions and pressures it is handed and puts each back as it was.
   RVec z(st_.fdz.data(), nct * nf);
   std::vector<SplitRound> rounds = split_rounds(sh_, st_, false);
@@ -173,7 +173,7 @@ const Rows::FeedSplit* Rows::feed_split() {
       for (auto m : {&FeedSplit::lqdh, &FeedSplit::lqdp, &FeedSplit::vqdh, &FeedSplit::vqdp}) (d.*m)[p0] = (later.*m)[p0];
     }
   }
-  KDXR_RDPVAR.i(volw::PDERIV) = pderiv;
+  KDXR_RDPVAR.i(rdpvar::PDERIV) = pderiv;
   if (const Int status = UU_KDXRC1.i(uurc1::STATUS); status != 0 && failed.empty())
     failed = "the flash of a feed split onto its stages (status " + fmt::I(status, 0) + ")";
   UU_KDXRC1.i(uurc1::STATUS) = before;

@@ -89,8 +89,8 @@ void locate_thermo(const Shape& sh, Int* intv, Int* iw, Real* rw, Thermo& th) {
   th.bv = rv(KDXR_WUDL03.i(wudl03::HVB));
   th.wdep = rv_at(rw, KDXR_RDWORK.i(22), nc);
   th.kvl1 = rm(KDXR_RDWORK.i(18)), th.kvl2 = rm(KDXR_RDWORK.i(19)), th.kll = rm(KDXR_RDWORK.i(20));
-  if (KDXR_RDREA1.on(volw::LIQVOL)) th.vl1 = rv(KDXR_RDWORK.i(9)), th.vl2 = rv(KDXR_RDWORK.i(10));
-  if (KDXR_RDREA1.on(volw::VAPVOL)) th.avv = rv(KDXR_RDREAC.i(5)), th.bvv = rv(KDXR_RDREAC.i(6));
+  if (KDXR_RDREA1.on(rdrea1::LIQVOL)) th.vl1 = rv(KDXR_RDWORK.i(9)), th.vl2 = rv(KDXR_RDWORK.i(10));
+  if (KDXR_RDREA1.on(rdrea1::VAPVOL)) th.avv = rv(KDXR_RDREAC.i(5)), th.bvv = rv(KDXR_RDREAC.i(6));
   th.phv = rm(KDXR_RDREAC.i(4));
 }
 

@@ -1069,8 +1069,8 @@ void spec_terms(State& s) {
 Int vector_additions(const State& s) {
   if (!(s.d.ialg == intv::STANDARD || s.d.ialg == intv::NONIDEAL || s.d.ialg == intv::SUM_RATES)) return 0;
   Int v = 0;
-  if (KDXR_RDREA1.on(volw::VAPVOL)) v += s.d.nstg;
-  if (KDXR_RDREA1.on(volw::LIQVOL)) v += s.d.nstg;
+  if (KDXR_RDREA1.on(rdrea1::VAPVOL)) v += s.d.nstg;
+  if (KDXR_RDREA1.on(rdrea1::LIQVOL)) v += s.d.nstg;
   if (KDXR_RDREA1.on(5)) v += s.d.nc * s.d.nstg;
   if (KDXR_RDREA1.on(7)) v += s.d.nc * s.d.nstg;
   if (UU_KDXRC1.i(uurc1::SUBCOOL) != 0) v += 1;

@@ -7,15 +7,18 @@ constexpr int NVARY = 6;  // manipulated variables
 constexpr int NSPEC = 7;  // design specifications
 }  // namespace kdx::kdxc32
 
-namespace kdx::volw {      // the stage molar volumes of the Newton rows
-constexpr int VAPVOL = 3;  // KDXR_RDREA1: reaction bases need the vapour molar volumes
-constexpr int LIQVOL = 4;  //   and the liquid molar volumes
-constexpr int PROPSET = 7; // KDXR_RDREA8: derivatives from property sets, not by differences
-constexpr int PDERIV = 6;  // KDXR_RDPVAR: pressure derivatives wanted
-constexpr int VW = 16;     // UU_KDXC11: molar volume of the free-water liquid
-constexpr int DVWDT = 17;  //   its temperature derivative
-constexpr int DVWDP = 18;  //   its pressure derivative
-}  // namespace kdx::volw
+namespace kdx::rdrea1 {     // KDXR_RDREA1, beside the run-path flags of kdx::words
+constexpr int VAPVOL = 3;  // reaction bases need the vapour molar volumes
+constexpr int LIQVOL = 4;  // and the liquid molar volumes
+}  // namespace kdx::rdrea1
+
+namespace kdx::rdrea8 {     // KDXR_RDREA8
+constexpr int PROPSET = 7; // derivatives from property sets, not by differences
+}  // namespace kdx::rdrea8
+
+namespace kdx::rdpvar {     // KDXR_RDPVAR
+constexpr int PDERIV = 6;  // pressure derivatives wanted
+}  // namespace kdx::rdpvar
 
 namespace kdx::dl3err {   // KDXR_DL3ERR
 constexpr int FLASH = 1;  // 1 after a flash with a problem; the run driver turns it into a status

@@ -36,9 +36,9 @@ TEST_P(DifferenceRoute, ConvergesToThePropertySetsColumn) {
   diffs["COLUMN"].as_table()->insert_or_assign("JACOBIAN-OPTION", "NUMERIC");
   // The run leaves the switch of its route: the property sets' derivatives, then differences.
   const ReactiveProfiles a = solve_reactive(sets);
-  EXPECT_TRUE(KDXR_RDREA8.on(volw::PROPSET));
+  EXPECT_TRUE(KDXR_RDREA8.on(rdrea8::PROPSET));
   const ReactiveProfiles b = solve_reactive(diffs);
-  EXPECT_FALSE(KDXR_RDREA8.on(volw::PROPSET));
+  EXPECT_FALSE(KDXR_RDREA8.on(rdrea8::PROPSET));
   ASSERT_EQ(a.status, 0) << a.messages;
   ASSERT_EQ(b.status, 0) << b.messages;
   ASSERT_EQ(a.products.size(), b.products.size());

@@ -58,7 +58,7 @@ void VTRFDFLS(Int* opt, Int* ids, Real* p, Real* f, Real* z, Int* stage, Int* /*
   // One block per feed: rows the component flows then the enthalpy flow, columns the component
   // flows, the molar enthalpy, the pressure. Without the stream unknowns only the last column the
   // system uses is asked for; a feed that is not flashed has no derivatives here.
-  const Int rows = nct + 1, cols = nct + 2, last = on(KDXR_RDPVAR.i(volw::PDERIV)) ? nct + 2 : nct + 1;
+  const Int rows = nct + 1, cols = nct + 2, last = on(KDXR_RDPVAR.i(rdpvar::PDERIV)) ? nct + 2 : nct + 1;
   for (Int i = 1; i <= nf; ++i) {
     Real* L = dl + (i - 1) * rows * cols;
     Real* V = dv + (i - 1) * rows * cols;

@@ -98,7 +98,7 @@ TEST_F(Dim, PressureFlagsFollowTheirSwitches) {
   c.dim();
   EXPECT_TRUE(KDXR_RDPVAR.on(2));
   EXPECT_TRUE(KDXR_RDPVAR.on(1));
-  EXPECT_TRUE(KDXR_RDPVAR.on(volw::PDERIV));
+  EXPECT_TRUE(KDXR_RDPVAR.on(rdpvar::PDERIV));
   EXPECT_TRUE(KDXR_RDPVAR.on(7));
   EXPECT_FALSE(KDXR_RDPVAR.on(5));
   KDXR_RDREA9.i(16) = -1;

@@ -464,7 +464,7 @@ TEST_P(DifferenceJacobian, JacobianMatchesCentralDifferences) {
   EqColumn e;
   std::string err;
   ASSERT_TRUE(e.build(m, cs, err)) << err;
-  KDXR_RDREA8.set(volw::PROPSET, false);
+  KDXR_RDREA8.set(rdrea8::PROPSET, false);
   DU_RDREA4.r(14) = 1e-6;
   expect_central_differences(e, 2e-4);
 }

@@ -18,6 +18,7 @@
 #include "src/records/words.h"
 #include "tests/support/param_name.h"
 #include "tests/support/records.h"
+#include "engine/uu/words.h"
 
 namespace kdx {
 namespace {
@@ -99,8 +100,8 @@ std::string label(int k) { return methods()[size_t(k)].name; }
 // Property sets: each partial molar volume is d(N v)/dn_i of the phase's flows, dV/dT and dV/dP
 // the slopes of the molar volume, all against central differences.
 TEST_P(StageVolume, PropertySetsGiveTheDerivativesOfTheVolume) {
-  KDXR_RDREA8.set(volw::PROPSET, true);
-  KDXR_RDPVAR.set(volw::PDERIV, true);
+  KDXR_RDREA8.set(rdrea8::PROPSET, true);
+  KDXR_RDPVAR.set(rdpvar::PDERIV, true);
   const Real t = method().T, p = method().P;
   for (bool liquid : {true, false}) {
     const std::string ph = liquid ? "liquid" : "vapour";
@@ -128,8 +129,8 @@ TEST_P(StageVolume, PropertySetsGiveTheDerivativesOfTheVolume) {
 // Differences: forward steps of the flows, T and P. Ideal mixing makes N v linear in the flows,
 // so every partial volume is the pure liquid's own; the ideal gas's is RT/P.
 TEST_P(StageVolume, DifferencesMoveTheFlowsAndGiveThemBack) {
-  KDXR_RDREA8.set(volw::PROPSET, false);
-  KDXR_RDPVAR.set(volw::PDERIV, true);
+  KDXR_RDREA8.set(rdrea8::PROPSET, false);
+  KDXR_RDPVAR.set(rdpvar::PDERIV, true);
   const Real t = method().T, p = method().P;
   const std::vector<Real> f0 = f;
   const Real t0 = total;
@@ -167,8 +168,8 @@ class StageVolumeIdeal : public StageVolumeBase {
 // smallest steps stand (1e-10 in a flow, 0.001 K, 0.01 N/m2); without pressure derivatives the
 // pressure slope is left alone.
 TEST_F(StageVolumeIdeal, DifferenceRouteEdges) {
-  KDXR_RDREA8.set(volw::PROPSET, false);
-  KDXR_RDPVAR.set(volw::PDERIV, false);
+  KDXR_RDREA8.set(rdrea8::PROPSET, false);
+  KDXR_RDPVAR.set(rdpvar::PDERIV, false);
   z = {0.5, 0.3, 0.2};
   code = {0, 1, -1};
   ASSERT_EQ(call(true, 360.0, 101325.0, 1, 0.0), 0);
@@ -183,7 +184,7 @@ TEST_F(StageVolumeIdeal, DifferenceRouteEdges) {
   EXPECT_EQ(vbar[2], 0.0);
   EXPECT_NE(vbar[1], 0.0);
   EXPECT_EQ(dvdp, -7.0);
-  KDXR_RDPVAR.set(volw::PDERIV, true);
+  KDXR_RDPVAR.set(rdpvar::PDERIV, true);
   ASSERT_EQ(call(false, 360.0, 101325.0, 1, 0.0), 0);
   EXPECT_DOUBLE_EQ(dvdp, (props::kR * 360.0 / (101325.0 + 0.01) - v) / 0.01);
 }
@@ -191,7 +192,7 @@ TEST_F(StageVolumeIdeal, DifferenceRouteEdges) {
 // A phase without flow: its fractions stay as they came (nothing to divide by), and each partial
 // volume is that of the pure component the step makes of it.
 TEST_F(StageVolumeIdeal, PhaseWithoutFlow) {
-  KDXR_RDREA8.set(volw::PROPSET, false);
+  KDXR_RDREA8.set(rdrea8::PROPSET, false);
   f = {0.0, 0.0, 0.0};
   total = 0.0;
   z = {0.2, 0.3, 0.5};
@@ -217,20 +218,20 @@ TEST_F(StageVolumeIdeal, FreeWaterLiquidOfTheFirstStage) {
   opt[4] = props::add_option_set(rev);
   UU_KDXC12.set(uufw::FWON, true);
   UU_KDXC13.i(uufw::WATERID) = 3;
-  KDXR_RDPVAR.set(volw::PDERIV, true);
+  KDXR_RDPVAR.set(rdpvar::PDERIV, true);
   const Real t = 370.0, p = 101325.0;
   Real vb = 0, vbt = 0, vbp = 0;
   std::vector<Real> tmp(3);
   ASSERT_EQ(rev.volume(props::Phase::Liquid, t, p, std::vector<Real>{0, 0, 1}, vb, &vbt, &vbp, tmp), props::kOk);
   for (bool sets : {true, false}) {
-    KDXR_RDREA8.set(volw::PROPSET, sets);
+    KDXR_RDREA8.set(rdrea8::PROPSET, sets);
     for (int w = 16; w <= 18; ++w) UU_KDXC11.r(w) = -1.0;
     ASSERT_EQ(call(true, t, p, 1, 1e-7, 2), 0);
     for (int w = 16; w <= 18; ++w) EXPECT_EQ(UU_KDXC11.r(w), -1.0) << "stage 2, word " << w;
     ASSERT_EQ(call(true, t, p, 1, 1e-7, 1), 0);
-    EXPECT_NEAR(UU_KDXC11.r(volw::VW), vb, 1e-12 * vb);
-    EXPECT_NEAR(UU_KDXC11.r(volw::DVWDT), vbt, (sets ? 1e-9 : 1e-4) * vbt);
-    EXPECT_EQ(UU_KDXC11.r(volw::DVWDP), 0.0);
+    EXPECT_NEAR(UU_KDXC11.r(kdxc11::VW), vb, 1e-12 * vb);
+    EXPECT_NEAR(UU_KDXC11.r(kdxc11::DVWDT), vbt, (sets ? 1e-9 : 1e-4) * vbt);
+    EXPECT_EQ(UU_KDXC11.r(kdxc11::DVWDP), 0.0);
   }
   UU_KDXC12.set(uufw::FWON, false);
   for (int w = 16; w <= 18; ++w) UU_KDXC11.r(w) = -1.0;
@@ -241,7 +242,7 @@ TEST_F(StageVolumeIdeal, FreeWaterLiquidOfTheFirstStage) {
 
 // A state the property system refuses is a failed call, with finite outputs.
 TEST_F(StageVolumeIdeal, RefusedStateFailsTheCall) {
-  KDXR_RDREA8.set(volw::PROPSET, true);
+  KDXR_RDREA8.set(rdrea8::PROPSET, true);
   EXPECT_LT(call(true, -5.0, 101325.0, 1), 0);
   EXPECT_TRUE(std::isfinite(v));
   for (Real b : vbar) EXPECT_TRUE(std::isfinite(b));

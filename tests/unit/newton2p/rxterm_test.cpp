@@ -165,7 +165,7 @@ struct Rxterm : ::testing::Test {
     Int nliq = 0;
     for (Int i = 0; i < RxtermN; ++i) nliq += q[size_t(i)] <= 0;
     KDXR_RDRFRM.i(2) = nliq + (c.local ? 1 : 0);
-    if (c.pressure) KDXR_RDPVAR.i(kdx::volw::PDERIV) = 1, KDXR_RDPVAR.i(7) = 1;
+    if (c.pressure) KDXR_RDPVAR.i(kdx::rdpvar::PDERIV) = 1, KDXR_RDPVAR.i(7) = 1;
   }
 
   // Rows and entries of the stage at s; u is built from s in the configured transform.

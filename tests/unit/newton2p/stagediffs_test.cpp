@@ -86,9 +86,9 @@ TEST_P(StageDifferences, MatchCentralDifferencesOfTheStageValues) {
   ASSERT_TRUE(e.build(dc.method, config(dc.config), err)) << err;
   std::vector<Real> f0;
   ASSERT_EQ(e.residual(f0), 0);
-  e.sh.pv[volw::PDERIV] = dc.pressure;
+  e.sh.pv[rdpvar::PDERIV] = dc.pressure;
   DU_RDREA4.r(14) = 1e-6;
-  KDXR_RDREA8.set(volw::PROPSET, false);
+  KDXR_RDREA8.set(rdrea8::PROPSET, false);
   cmb::StageDerivs d;
   ASSERT_EQ(e.properties(&d), 0);
   const Int nc = e.nc, n = e.n;
@@ -184,7 +184,7 @@ TEST(StageDifferencesChemistry, EveryLiquidLoopMovesTheSavedStateAndGivesItBack)
   std::vector<Real> f0;
   ASSERT_EQ(e.residual(f0), 0);
   DU_RDREA4.r(14) = 1e-6;
-  KDXR_RDREA8.set(volw::PROPSET, false);
+  KDXR_RDREA8.set(rdrea8::PROPSET, false);
   cmb::StageDerivs plain;
   ASSERT_EQ(e.properties(&plain), 0);
   // The species are the three molecules; their saved values and log fractions stage by stage.
@@ -243,7 +243,7 @@ TEST_P(StageDifferencesPhaseCodes, AComponentOutOfAPhaseHasNoColumnThere) {
   std::vector<Real> f0;
   ASSERT_EQ(e.residual(f0), 0);
   DU_RDREA4.r(14) = 1e-6;
-  KDXR_RDREA8.set(volw::PROPSET, false);
+  KDXR_RDREA8.set(rdrea8::PROPSET, false);
   cmb::StageDerivs d;
   ASSERT_EQ(e.properties(&d), 0);
   const Int nc = e.nc, n = e.n;
@@ -298,7 +298,7 @@ TEST(StageDifferencesSteps, TheVapourEnthalpyStepsByTheStageTemperatureAndItsKVa
   ASSERT_EQ(e.residual(f0), 0);
   constexpr Real r = 1e-2;
   DU_RDREA4.r(14) = r;
-  KDXR_RDREA8.set(volw::PROPSET, false);
+  KDXR_RDREA8.set(rdrea8::PROPSET, false);
   cmb::StageDerivs d;
   ASSERT_EQ(e.properties(&d), 0);
   cmb::EqState& st = e.st;

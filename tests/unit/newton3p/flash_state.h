@@ -51,8 +51,8 @@ class FlashState : public ::testing::TestWithParam<std::tuple<FlashMethod, bool>
     sp.kind = flash::Kind::VfP, sp.vf = 0.3, sp.P = 101325.0, sp.phases = me.phases;
     r_ = flash::flash(*th_, me.z, sp);
     ASSERT_TRUE(r_.converged()) << r_.message;
-    KDXR_RDPVAR.i(volw::PDERIV) = 1;
-    KDXR_RDREA8.i(volw::PROPSET) = std::get<1>(GetParam()) ? 1 : 0;
+    KDXR_RDPVAR.i(rdpvar::PDERIV) = 1;
+    KDXR_RDREA8.i(rdrea8::PROPSET) = std::get<1>(GetParam()) ? 1 : 0;
   }
   void TearDown() override {
     test::forget_properties();

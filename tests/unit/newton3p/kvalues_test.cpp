@@ -335,7 +335,7 @@ TEST_P(KvlRequests, UserLiquidLiquidRoutineGivesK3AndItsDerivatives) {
   ASSERT_EQ(DMS_ALLOCI(&len, &handle, &table), 0);
   FLSH_DYNLNK.i(1) = table;
   DMS_PLEX[table + 2 - 1].i = dms::register_user_routine(user_kll_law);
-  KDXR_RDPVAR.i(volw::PDERIV) = 1;
+  KDXR_RDPVAR.i(rdpvar::PDERIV) = 1;
   Call c = at_flash();
   c.k.kllopt = -2, c.k.lk1 = c.k.lk2 = false, c.k.eps = 1e-7;
   Int count = 1, reals = 0, scale = 3;
@@ -364,7 +364,7 @@ TEST_P(KvlRequests, UserLiquidLiquidRoutineGivesK3AndItsDerivatives) {
   DMS_PLEX[table + 2 - 1].i = dms::register_user_routine(user_kll_nan);
   EXPECT_EQ(c.run(1), rd3::kBadUserKll);
   FLSH_DYNLNK.i(1) = 0;
-  KDXR_RDPVAR.i(volw::PDERIV) = 0;
+  KDXR_RDPVAR.i(rdpvar::PDERIV) = 0;
 }
 
 // The simple path: K = alpha s gamma with the local activity models of every code, both flow
@@ -373,7 +373,7 @@ class KvlSimple : public ::testing::TestWithParam<std::tuple<Int, Int>> {
  protected:
   void SetUp() override {
     reset_records();
-    KDXR_RDPVAR.i(volw::PDERIV) = 1;
+    KDXR_RDPVAR.i(rdpvar::PDERIV) = 1;
   }
 };
 

@@ -162,7 +162,7 @@ class PhasePropsSimple : public ::testing::Test {
     std::string err;
     ASSERT_EQ(props::load({"benzene", "toluene", "ethanol"}, "IDEAL", m_, err), props::kOk) << err;
     ASSERT_EQ(props::publish(m_), props::kOk);
-    KDXR_RDPVAR.i(volw::PDERIV) = 1;
+    KDXR_RDPVAR.i(rdpvar::PDERIV) = 1;
     gas_constant_ = PPUTL_PPGLOB.r(3);
     PPUTL_PPGLOB.r(3) = 8314.46;
   }

@@ -407,7 +407,7 @@ class RigorousFixture : public ::testing::TestWithParam<Param> {
     std::string err;
     ASSERT_EQ(props::load(comps, method, mix_, err), props::kOk) << err;
     ASSERT_EQ(props::publish(mix_), props::kOk);
-    KDXR_RDREA8.i(volw::PROPSET) = sets ? 1 : 0;
+    KDXR_RDREA8.i(rdrea8::PROPSET) = sets ? 1 : 0;
     DU_RDREA4.r(14) = 1e-7;
   }
   void TearDown() override {
@@ -1926,7 +1926,7 @@ TEST_P(RigorousMethods, StreamFormSplitFeedMatchesCentralDifferences) {
             UU_KDXRC2.i(uurc2::MAXFL) = 50;
             UU_KDXRC7.r(15) = 1e-9;  // the flash tolerance on its floor
           });
-      KDXR_RDPVAR.i(volw::PDERIV) = mode > 0 ? 1 : 0;  // the property routines' pressure slopes
+      KDXR_RDPVAR.i(rdpvar::PDERIV) = mode > 0 ? 1 : 0;  // the property routines' pressure slopes
       ASSERT_EQ(fx.c.sh.pv[5], mode == 1);
       ASSERT_EQ(fx.c.sh.pv[1], mode == 2);
       std::vector<Real> x = fx.p.x;
@@ -1943,7 +1943,7 @@ TEST_P(RigorousMethods, StreamFormSplitFeedMatchesCentralDifferences) {
                    [](K row, K) { return row == K::CMASSBL || row == K::ENERGBL; });
       Column3::clear_records();
       DU_RDREA4.r(14) = 1e-7;
-      KDXR_RDREA8.i(volw::PROPSET) = sets ? 1 : 0;
+      KDXR_RDREA8.i(rdrea8::PROPSET) = sets ? 1 : 0;
     }
 }
 
@@ -2004,7 +2004,7 @@ TEST_P(RigorousMethods, OpenFeedFlashRowsMatchCentralDifferences) {
                  [](K row, K) { return row == K::FLASHEQ || row == K::CMASSBL || row == K::ENERGBL; });
     Column3::clear_records();
     DU_RDREA4.r(14) = 1e-7;
-    KDXR_RDREA8.i(volw::PROPSET) = sets ? 1 : 0;
+    KDXR_RDREA8.i(rdrea8::PROPSET) = sets ? 1 : 0;
   }
 }
 
@@ -2135,7 +2135,7 @@ TEST_P(RigorousMethods, MurphreeStageTakesAFeedsVapour) {
       murphree_feed_rows(fx, open ? (sets ? 1e-5 : 2e-4) : 2e-4, std::string(me.name));
       Column3::clear_records();
       DU_RDREA4.r(14) = 1e-7;
-      KDXR_RDREA8.i(volw::PROPSET) = sets ? 1 : 0;
+      KDXR_RDREA8.i(rdrea8::PROPSET) = sets ? 1 : 0;
     }
 }
 

@@ -392,7 +392,7 @@ struct FmJac {
 
   explicit FmJac(const FmConfig& g) : cf(g) {
     c.vapliq = g.vapliq, c.ifilm = g.ifilm, c.ldp = g.ldp, c.lelec = g.elec, c.ithcor = g.nonideal ? 1 : 0;
-    KDXR_RDPVAR.i(kdx::volw::PDERIV) = g.ldp ? -1 : 0;  // the pressure unknown, as the equilibrium rows read it
+    KDXR_RDPVAR.i(kdx::rdpvar::PDERIV) = g.ldp ? -1 : 0;  // the pressure unknown, as the equilibrium rows read it
     if (g.absent) c.kphcl = vap() ? std::vector<Int>{0, -1, 0} : std::vector<Int>{0, 1, 0};
     c.ieslot = 3, c.preh = 40.0, c.eflux = 0.02, c.escal = 3.0, c.prek = 80.0, c.area = 1.3;
     c.iparea = g.area ? 1 : 0;
@@ -702,7 +702,7 @@ TEST_F(FilmRows, RowsAndValuesOfEveryFilmMatchThePattern) {
       c.alpha = {1, 0, 0}, c.beta = {0, 1, 0}, c.tab2 = {1, 0, 0, 0, 0, 0, 0}, c.rxset = {0, 0, 1, 0, 0};
       c.links = {0.1, 0, 0, 0}, c.kstg_ = j;
       if (c.ifilm == 3) c.divide(liq ? col.lfp : col.vfp);
-      KDXR_RDPVAR.i(kdx::volw::PDERIV) = g.pres ? -1 : 0;
+      KDXR_RDPVAR.i(kdx::rdpvar::PDERIV) = g.pres ? -1 : 0;
       vt::FilmCall a = c.call();
       std::vector<Real> aj(4000, 0.0), x(4000, 0.5);
       a.ljac = true, a.aj = aj.data(), a.x = x.data(), a.kpxi = a.kpxb = a.kppt = a.kpext = 1;

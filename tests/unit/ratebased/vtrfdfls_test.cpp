@@ -109,7 +109,7 @@ TEST_F(RbFeedSplit, TwoPhaseFeedClosesItsBalancesInEquilibrium) {
 // Every entry of both blocks against central differences of the split: a component flow moved at
 // constant molar enthalpy, the molar enthalpy, the stage pressure.
 TEST_F(RbFeedSplit, DerivativeBlocksAreTheSplitsDifferences) {
-  UU_STEXTR.i(stextr::EO) = -1, KDXR_RDPVAR.i(volw::PDERIV) = -1;
+  UU_STEXTR.i(stextr::EO) = -1, KDXR_RDPVAR.i(rdpvar::PDERIV) = -1;
   const Real hh = 0.5 * (enthalpy(props::Phase::Liquid, 385.0, kRbZ) + enthalpy(props::Phase::Vapour, 385.0, kRbZ));
   const Real F = 0.02;
   feed(F, kRbZ, 2, true, 0.0, hh);
@@ -157,7 +157,7 @@ TEST_F(RbFeedSplit, WithoutStreamUnknownsOnlyTheLastColumn) {
   feed(0.01, kRbZ, 3, false, 0.0, hh);
   for (bool pvar : {true, false}) {
     SCOPED_TRACE(pvar ? "pressure unknowns" : "fixed pressures");
-    KDXR_RDPVAR.i(volw::PDERIV) = pvar ? -1 : 0;
+    KDXR_RDPVAR.i(rdpvar::PDERIV) = pvar ? -1 : 0;
     run(1);
     const Int last = pvar ? nc + 2 : nc + 1;
     Real in_last = 0;

@@ -127,7 +127,7 @@ class OutletRows : public test::RateBasedMixture {
     TPSR_RDR3X1.i(1) = 1, TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) = 0, TPSR_RDR3X1.i(9) = 1;
     UU_STEXTR.i(stextr::EO) = -1;
     KDXR_RDREA8.i(6) = -1, KDXR_RDREA8.i(8) = 0;
-    KDXR_RDPVAR.i(volw::PDERIV) = -1, KDXR_RDPVAR.i(5) = -1;
+    KDXR_RDPVAR.i(rdpvar::PDERIV) = -1, KDXR_RDPVAR.i(5) = -1;
     KDXR_RDREA9.i(30) = 1, KDXR_RDREA9.i(31) = 3, KDXR_RDREA9.i(17) = 2;  // feed pressure drops are unknowns
     KDXR_KDXRC5.r(16) = 2.5e6;
     KDXR_RDQSTM.i(words::NQIN) = 2, KDXR_RDQSTM.i(words::NQOUT) = 1;
