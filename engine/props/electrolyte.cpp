@@ -439,17 +439,55 @@ void jacobian(const Work& w, const System& s, const std::vector<double>& n, cons
 
 // A start for the species the liquid does not hold as components: 1e-7 mol/kg, but never more
 // than a thousandth of the smallest conserved total it carries, so that a trace solute's ions do
-// not start above the solute itself.
-void speciation_start(const Work& w, const System& s, std::vector<double>& n) {
+// not start above the solute itself. With by_reactions, where a reaction forms species from
+// components the liquid holds alone, with nothing but species it does not hold on the other
+// side, those start at the molality that reaction gives them by itself on ideal activities (the
+// ions of a weak acid or base at the square root of K times its molality), the largest such
+// reading taken; the cap is then a tenth, applied to the reaction's species together, so that
+// the start keeps the reaction's own balance of charge.
+void speciation_start(const Work& w, const System& s, std::vector<double>& n, bool by_reactions) {
   const ElecData& e = w.e;
-  const double start = 1e-7 * w.n0[e.water] * e.mw_water / 1000.0;
+  const double kgw = w.n0[e.water] * e.mw_water / 1000.0;
+  const double start = 1e-7 * kgw;
+  double ntot = 0;
+  for (int i = 0; i < e.nc; ++i) ntot += w.n0[i];
+  const auto held = [&](int i) { return i < e.nc && w.n0[i] > 0; };
+  const double share = by_reactions ? 1e-1 : 1e-3;
+  const auto cap = [&](size_t a, double v) {
+    for (Eigen::Index j = 0; j < s.C.rows(); ++j)
+      if (s.C(j, Eigen::Index(a)) > 0 && s.b(j) > 0) v = std::min(v, share * s.b(j) / s.C(j, Eigen::Index(a)));
+    return v;
+  };
+  std::vector<double>& est = w.la;
+  est.assign(s.sp.size(), 0.0);
+  for (size_t c = 0; by_reactions && c < s.rows.size(); ++c) {
+    if (s.rows[c] >= e.nr) continue;
+    // One side wholly held, the other wholly not (sign: that side's).
+    double sum_free = 0, rhs = w.lnk[size_t(s.rows[c])];
+    int sign = 0;
+    bool ok = true;
+    for (const auto& [a, nu] : s.terms[c]) {
+      const int i = s.sp[size_t(a)], side = nu > 0 ? 1 : -1;
+      if (held(i)) {
+        rhs -= nu * (std::log(w.n0[i] / ntot) + (i == e.water ? 0.0 : e.ln_molal));
+        continue;
+      }
+      if (sign != 0 && side != sign) ok = false;
+      sign = side, sum_free += nu;
+    }
+    for (const auto& [a, nu] : s.terms[c])
+      if (held(s.sp[size_t(a)]) && (nu > 0 ? 1 : -1) == sign) ok = false;
+    if (!ok || sign == 0) continue;
+    double m = std::exp(std::clamp(rhs / sum_free - e.ln_molal, -690.0, 690.0)) * ntot;
+    for (const auto& [a, nu] : s.terms[c])
+      if (!held(s.sp[size_t(a)])) m = cap(size_t(a), m);
+    for (const auto& [a, nu] : s.terms[c])
+      if (!held(s.sp[size_t(a)])) est[size_t(a)] = std::max(est[size_t(a)], m);
+  }
   for (size_t a = 0; a < s.sp.size(); ++a) {
     const int i = s.sp[a];
-    if (i < e.nc && w.n0[i] > 0) continue;
-    double v = start;
-    for (Eigen::Index j = 0; j < s.C.rows(); ++j)
-      if (s.C(j, Eigen::Index(a)) > 0 && s.b(j) > 0) v = std::min(v, 1e-3 * s.b(j) / s.C(j, Eigen::Index(a)));
-    n[i] = std::max(v, 1e-300);
+    if (held(i)) continue;
+    n[i] = std::max(est[a] > 0 ? est[a] : cap(a, start), 1e-300);
   }
 }
 
@@ -498,7 +536,7 @@ bool partial_pivot_solve(const Eigen::MatrixXd& J, const Eigen::VectorXd& F, std
 // the logarithms of the amounts, at most 3 (a factor of 20) in any one, with a backtracking search
 // on the scaled residual.
 int solve(const Work& w, const System& s, std::vector<double>& n, std::vector<double>& sol, std::vector<double>& lng,
-          int& iters) {
+          int& iters, int max_iters = 300) {
   const int na = int(s.sp.size()), nq = int(s.solids.size());
   std::vector<double> lngx;
   double I = 0;
@@ -513,7 +551,7 @@ int solve(const Work& w, const System& s, std::vector<double>& n, std::vector<do
   // A search that finds no decrease several steps running has met a system it cannot satisfy
   // (constants no liquid can meet): it fails then rather than after every step it is allowed.
   int stalled = 0;
-  for (int it = 0; it < 300 && !conv && stalled < 6; ++it, ++iters) {
+  for (int it = 0; it < max_iters && !conv && stalled < 6; ++it, ++iters) {
     jacobian(w, s, n, size, J);
     if (!partial_pivot_solve(J, F, lu, dx)) dx = J.fullPivLu().solve(-F);
     if (!dx.allFinite()) return kNotConverged;
@@ -560,11 +598,24 @@ int speciate_data(const MixtureData* d, double T, std::span<const double> x, Spe
   std::vector<double> n(e->ns, 0.0), sol(e->nsalt, 0.0), lng;
   for (int i = 0; i < e->nc; ++i)
     if (w.present[i] && w.n0[i] > 0) n[i] = w.n0[i];
+  const std::vector<double> n_start = n;
+  // The reactions' start reads ideal activities; in a liquid of a trace of water (under half a
+  // per cent) the ions' Davies coefficients are nothing like ideal, and the plain start serves.
+  double total = 0;
+  for (double v : w.n0) total += v;
+  const bool by_reactions = w.n0[e->water] >= 0.005 * total;
   int st = kOk;
   for (int pass = 0; pass < 2 * e->nsalt + 1; ++pass) {
     const System s = build(w);
-    if (pass == 0) speciation_start(w, s, n);
-    st = solve(w, s, n, sol, lng, out.iterations);
+    if (pass == 0) speciation_start(w, s, n, by_reactions);
+    st = solve(w, s, n, sol, lng, out.iterations, pass == 0 && by_reactions ? 50 : 300);
+    if (st != kOk && pass == 0 && by_reactions) {
+      // The reactions' start is a guess, given 50 steps; where it fails the plain start takes the
+      // liquid from the beginning, with the full allowance.
+      n = n_start, sol.assign(size_t(e->nsalt), 0.0);
+      speciation_start(w, s, n, false);
+      st = solve(w, s, n, sol, lng, out.iterations);
+    }
     if (st != kOk) break;
     // Active set: drop a solid that would dissolve more than exists, add a supersaturated salt.
     bool changed = false;
