@@ -17,6 +17,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
+#include <map>
+#include <mutex>
 
 #include "engine/props/mixdata.h"
 
@@ -77,10 +80,19 @@ double debye_huckel_a(double T) {
   return 1.82483e6 * std::sqrt(std::max(rho, 0.5)) / std::pow(eps * T, 1.5);
 }
 
-double davies_lngamma(int z, double I, double T) {
+namespace {
+// The Davies law at a given Debye-Hueckel A: the speciation evaluates it at one temperature many
+// times over.
+double davies_at(double A, int z, double I) {
   if (z == 0 || I <= 0) return 0.0;
   const double s = std::sqrt(I);
-  return -std::log(10.0) * debye_huckel_a(T) * z * z * (s / (1.0 + s) - 0.3 * I);
+  return -std::log(10.0) * A * z * z * (s / (1.0 + s) - 0.3 * I);
+}
+}  // namespace
+
+double davies_lngamma(int z, double I, double T) {
+  if (z == 0 || I <= 0) return 0.0;
+  return davies_at(debye_huckel_a(T), z, I);
 }
 
 namespace detail {
@@ -90,12 +102,28 @@ struct ElecData {
   Chemistry chem;
   int nc = 0, ns = 0, nr = 0, nsalt = 0, water = -1;
   double mw_water = 18.015;
+  double ln_molal = std::log(1000.0 / 18.015);  // ln (1000/MW_w): mole fraction to molality
   std::vector<std::string> names;
   std::vector<int> charge;
   std::vector<double> mw;
   std::vector<double> nu;      // ns x (nr + nsalt), column-major
   std::vector<LnK> lnk;        // nr + nsalt
   std::vector<int> henry;      // per component: index into chem.henry, -1 none
+  // The least-squares reading of a speciation's extents: the stoichiometry with the solids.
+  Eigen::ColPivHouseholderQR<Eigen::MatrixXd> extents;
+  // The speciation's structure (active species, rows and the conservation tableau) depends on
+  // nothing but the chemistry and its pattern: which species are present, which of them are
+  // components the liquid holds, and which salts are saturated. It is computed the same way
+  // whenever it is met and kept here by that pattern so that it is computed once.
+  struct Pattern {
+    std::vector<int> sp;      // active species
+    std::vector<int> rows;    // active reactions then saturated salts (row numbers into nu)
+    std::vector<int> solids;  // saturated salts
+    std::vector<std::vector<std::pair<int, double>>> terms;  // per row: (active species, nu != 0)
+    Eigen::MatrixXd C;        // conservation rows over [species, solids]
+  };
+  mutable std::mutex patterns_lock;
+  mutable std::map<std::string, std::shared_ptr<const Pattern>> patterns;
 };
 
 }  // namespace detail
@@ -113,6 +141,25 @@ struct Work {
   std::vector<char> present;   // species
   std::vector<char> rx;        // reactions active
   std::vector<char> salt;      // salts saturated
+  // What depends on T alone: the Debye-Hueckel A, ln K of each reaction and salt with the size
+  // of its terms, and the molecular model's ln gamma in pure water (activity methods).
+  double dh_a = 0;
+  std::vector<double> lnk, lnk_mag, lref;
+  mutable std::vector<double> x, la, dlng, dI;  // scratch of gammas, residual and jacobian
+
+  Work(const MixtureData& md, const ElecData& ed, double t) : m(md), e(ed), T(t), dh_a(debye_huckel_a(t)) {
+    const double lnT = std::log(T);
+    for (const LnK& k : e.lnk) {
+      lnk.push_back(k(T));
+      lnk_mag.push_back(std::fabs(k.a) + std::fabs(k.b / T) + std::fabs(k.c * lnT) + std::fabs(k.d * T));
+    }
+    if (m.activity()) {
+      std::vector<double> ref(size_t(e.nc), 0.0);
+      ref[size_t(e.water)] = 1.0;
+      lref.assign(size_t(e.nc), 0.0);
+      detail::activity(m, T, ref.data(), lref.data(), nullptr, nullptr);
+    }
+  }
 };
 
 double nu_of(const ElecData& e, int i, int r) { return e.nu[size_t(r) * e.ns + i]; }
@@ -163,37 +210,43 @@ void gammas(const Work& w, const std::vector<double>& n, std::vector<double>& ln
   for (int i = e.nc; i < e.ns; ++i) I += 0.5 * n[i] / kgw * e.charge[i] * e.charge[i];
   lng.assign(e.ns, 0.0);
   lngx.assign(e.nc, 0.0);
-  for (int i = e.nc; i < e.ns; ++i) lng[i] = davies_lngamma(e.charge[i], I, w.T);
+  for (int i = e.nc; i < e.ns; ++i) lng[i] = davies_at(w.dh_a, e.charge[i], I);
   if (I > 0) {
     // ln gamma_w = (MW_w/1000) 2 (int_0^I f - I f(I)), f the Davies law per unit z^2.
-    const double alpha = std::log(10.0) * debye_huckel_a(w.T), r = std::sqrt(I);
-    const double f = davies_lngamma(1, I, w.T);
+    const double alpha = std::log(10.0) * w.dh_a, r = std::sqrt(I);
+    const double f = davies_at(w.dh_a, 1, I);
     const double intf = -alpha * (I - 2 * r + 2 * std::log1p(r) - 0.15 * I * I);
     lng[e.water] = e.mw_water / 1000.0 * 2.0 * (intf - I * f);
   }
   if (!w.m.activity()) return;
-  std::vector<double> x(e.nc), ref(e.nc, 0.0), lref(e.nc);
+  std::vector<double>& x = w.x;
+  x.resize(size_t(e.nc));
   double s = 0;
   for (int i = 0; i < e.nc; ++i) s += n[i];
   for (int i = 0; i < e.nc; ++i) x[i] = n[i] / s;
   detail::activity(w.m, w.T, x.data(), lngx.data(), nullptr, nullptr);
-  ref[e.water] = 1.0;
-  detail::activity(w.m, w.T, ref.data(), lref.data(), nullptr, nullptr);
-  for (int i = 0; i < e.nc; ++i) lng[i] += i == e.water ? lngx[i] : lngx[i] - lref[i];
+  for (int i = 0; i < e.nc; ++i) lng[i] += i == e.water ? lngx[i] : lngx[i] - w.lref[i];
 }
 
 // ln activity of species i.
 double ln_act(const ElecData& e, const std::vector<double>& n, const std::vector<double>& lng, double ntot, int i) {
   const double lx = std::log(std::max(n[i], 1e-300) / ntot);
-  return i == e.water ? lx + lng[i] : lx + std::log(1000.0 / e.mw_water) + lng[i];
+  return i == e.water ? lx + lng[i] : lx + e.ln_molal + lng[i];
 }
 
+using Pattern = ElecData::Pattern;
+
+// A system to solve: its pattern's structure and the conserved totals of the liquid at hand.
 struct System {
-  std::vector<int> sp;     // active species
-  std::vector<int> rows;   // active reactions then saturated salts (row numbers into nu)
-  std::vector<int> solids; // saturated salts
-  Eigen::MatrixXd C;       // conservation rows over [species, solids]
+  std::shared_ptr<const Pattern> pat;
+  const std::vector<int>& sp;
+  const std::vector<int>& rows;
+  const std::vector<int>& solids;
+  const std::vector<std::vector<std::pair<int, double>>>& terms;
+  const Eigen::MatrixXd& C;
   Eigen::VectorXd b;
+  explicit System(std::shared_ptr<const Pattern> p)
+      : pat(std::move(p)), sp(pat->sp), rows(pat->rows), solids(pat->solids), terms(pat->terms), C(pat->C) {}
 };
 
 // The conserved quantities in tableau form: rows reduced on pivot columns chosen among the apparent
@@ -201,7 +254,7 @@ struct System {
 // carriers (an element-like balance) and the rest are charge-like. A row of a trace solute then
 // weighs as much as the water's in the merit and the tests: the Newton step is the same for any
 // basis of the rows, their scale is not.
-Eigen::MatrixXd speciation_tableau(const Work& w, const System& s, const Eigen::MatrixXd& K) {
+Eigen::MatrixXd speciation_tableau(const Work& w, const Pattern& s, const Eigen::MatrixXd& K) {
   const ElecData& e = w.e;
   const int na = int(s.sp.size()), ncol = int(K.cols());
   std::vector<int> order;
@@ -229,9 +282,13 @@ Eigen::MatrixXd speciation_tableau(const Work& w, const System& s, const Eigen::
   return C;
 }
 
-System build(const Work& w) {
+// The structure of the system: it reads the chemistry, the species present, the reactions active
+// (themselves given by the species present), the salts saturated and which components the liquid
+// holds, and nothing else; pattern_key spells out exactly those.
+std::shared_ptr<const Pattern> make_pattern(const Work& w) {
   const ElecData& e = w.e;
-  System s;
+  auto p = std::make_shared<Pattern>();
+  Pattern& s = *p;
   for (int i = 0; i < e.ns; ++i)
     if (w.present[i]) s.sp.push_back(i);
   for (int r = 0; r < e.nr; ++r)
@@ -239,6 +296,10 @@ System build(const Work& w) {
   for (int k = 0; k < e.nsalt; ++k)
     if (w.salt[k]) s.solids.push_back(k), s.rows.push_back(e.nr + k);
   const int na = int(s.sp.size()), nq = int(s.solids.size());
+  s.terms.resize(s.rows.size());
+  for (size_t c = 0; c < s.rows.size(); ++c)
+    for (int a = 0; a < na; ++a)
+      if (const double nu = nu_of(e, s.sp[a], s.rows[c]); nu != 0) s.terms[c].emplace_back(a, nu);
   Eigen::MatrixXd N = Eigen::MatrixXd::Zero(na + nq, Eigen::Index(s.rows.size()));
   for (size_t c = 0; c < s.rows.size(); ++c) {
     for (int a = 0; a < na; ++a) N(a, Eigen::Index(c)) = nu_of(e, s.sp[a], s.rows[c]);
@@ -250,6 +311,36 @@ System build(const Work& w) {
     Eigen::FullPivLU<Eigen::MatrixXd> lu(N.transpose());
     s.C = speciation_tableau(w, s, lu.kernel().transpose());
   }
+  return p;
+}
+
+// Per species: absent, a component the liquid holds, or present otherwise; then per salt whether
+// it is saturated.
+std::string pattern_key(const Work& w) {
+  const ElecData& e = w.e;
+  std::string key(size_t(e.ns + e.nsalt), '0');
+  for (int i = 0; i < e.ns; ++i)
+    if (w.present[i]) key[size_t(i)] = i < e.nc && w.n0[i] > 0 ? '1' : '2';
+  for (int k = 0; k < e.nsalt; ++k)
+    if (w.salt[k]) key[size_t(e.ns + k)] = '1';
+  return key;
+}
+
+System build(const Work& w) {
+  const ElecData& e = w.e;
+  const std::string key = pattern_key(w);
+  std::shared_ptr<const Pattern> p;
+  {
+    std::lock_guard<std::mutex> lock(e.patterns_lock);
+    if (auto it = e.patterns.find(key); it != e.patterns.end()) p = it->second;
+  }
+  if (!p) {
+    p = make_pattern(w);
+    std::lock_guard<std::mutex> lock(e.patterns_lock);
+    if (e.patterns.size() < 4096) e.patterns.emplace(key, p);
+  }
+  System s(std::move(p));
+  const int na = int(s.sp.size());
   s.b = Eigen::VectorXd::Zero(s.C.rows());
   for (Eigen::Index j = 0; j < s.C.rows(); ++j)
     for (int a = 0; a < na; ++a)
@@ -258,44 +349,41 @@ System build(const Work& w) {
 }
 
 // The size of the terms of conservation row j at n and sol: what its residual is measured against.
-std::vector<double> speciation_row_sizes(const Work& w, const System& s, const std::vector<double>& n,
-                                         const std::vector<double>& sol) {
+void speciation_row_sizes(const Work& w, const System& s, const std::vector<double>& n, const std::vector<double>& sol,
+                          std::vector<double>& out) {
   const int na = int(s.sp.size()), nq = int(s.solids.size());
   double total = 0;
   for (int i = 0; i < w.e.nc; ++i) total += w.n0[i];
-  std::vector<double> out(size_t(s.C.rows()));
+  out.resize(size_t(s.C.rows()));
   for (Eigen::Index j = 0; j < s.C.rows(); ++j) {
     double mag = std::fabs(s.b(j));
     for (int a = 0; a < na; ++a) mag += std::fabs(s.C(j, a) * n[s.sp[a]]);
     for (int q = 0; q < nq; ++q) mag += std::fabs(s.C(j, na + q) * sol[s.solids[q]]);
     out[size_t(j)] = std::max(mag, 1e-250 * total);
   }
-  return out;
 }
 
 // Residuals of the system at species amounts n and solids sol, the conservation rows divided by
 // the sizes given; conv says whether every row meets its tolerance (relative to the round-off of
 // its own terms: a mass-action row's logarithms reach some hundreds at high temperatures).
-Eigen::VectorXd residual(const Work& w, const System& s, const std::vector<double>& n, const std::vector<double>& sol,
-                         const std::vector<double>& lng, const std::vector<double>& size, bool* conv) {
+void residual(const Work& w, const System& s, const std::vector<double>& n, const std::vector<double>& sol,
+              const std::vector<double>& lng, const std::vector<double>& size, bool* conv, Eigen::VectorXd& F) {
   const ElecData& e = w.e;
   const int na = int(s.sp.size()), nq = int(s.solids.size());
   const int nrow = int(s.rows.size());
-  Eigen::VectorXd F(nrow + s.C.rows());
+  F.resize(nrow + s.C.rows());
   double ntot = 0;
   for (int i = 0; i < e.ns; ++i) ntot += n[i];
-  const double lnT = std::log(w.T);
+  std::vector<double>& la = w.la;
+  la.resize(size_t(na));
+  for (int a = 0; a < na; ++a) la[size_t(a)] = ln_act(e, n, lng, ntot, s.sp[a]);
   bool ok = true;
   for (int c = 0; c < nrow; ++c) {
     const int r = s.rows[c];
-    const LnK& k = e.lnk[r];
-    double v = k(w.T), mag = std::fabs(k.a) + std::fabs(k.b / w.T) + std::fabs(k.c * lnT) + std::fabs(k.d * w.T);
-    for (int a = 0; a < na; ++a) {
-      const double nu = nu_of(e, s.sp[a], r);
-      if (nu == 0) continue;
-      const double la = ln_act(e, n, lng, ntot, s.sp[a]);
-      v -= nu * la;
-      mag += std::fabs(nu * la);
+    double v = w.lnk[size_t(r)], mag = w.lnk_mag[size_t(r)];
+    for (const auto& [a, nu] : s.terms[size_t(c)]) {
+      v -= nu * la[size_t(a)];
+      mag += std::fabs(nu * la[size_t(a)]);
     }
     F(c) = v;
     if (!(std::fabs(v) <= std::max(1e-13, 1e-14 * mag))) ok = false;
@@ -308,14 +396,13 @@ Eigen::VectorXd residual(const Work& w, const System& s, const std::vector<doubl
     if (!(std::fabs(v) <= 1e-13 * mag)) ok = false;
   }
   if (conv) *conv = ok;
-  return F;
 }
 
-Eigen::MatrixXd jacobian(const Work& w, const System& s, const std::vector<double>& n,
-                         const std::vector<double>& size) {
+void jacobian(const Work& w, const System& s, const std::vector<double>& n, const std::vector<double>& size,
+              Eigen::MatrixXd& J) {
   const ElecData& e = w.e;
   const int na = int(s.sp.size()), nq = int(s.solids.size()), nrow = int(s.rows.size());
-  Eigen::MatrixXd J = Eigen::MatrixXd::Zero(nrow + s.C.rows(), na + nq);
+  J.setZero(nrow + s.C.rows(), na + nq);
   double ntot = 0;
   for (int i = 0; i < e.ns; ++i) ntot += n[i];
   // The Davies law's share: ln gamma of an ion is -alpha z^2 g(I), water's (MW_w/1000) 2 I alpha
@@ -325,9 +412,11 @@ Eigen::MatrixXd jacobian(const Work& w, const System& s, const std::vector<doubl
   const double kgw = n[e.water] * e.mw_water / 1000.0;
   double I = 0;
   for (int i = e.nc; i < e.ns; ++i) I += 0.5 * n[i] / kgw * e.charge[i] * e.charge[i];
-  std::vector<double> dlng(size_t(e.ns), 0.0), dI(size_t(na), 0.0);  // d ln gamma/dI, dI/dy
+  std::vector<double>&dlng = w.dlng, &dI = w.dI;  // d ln gamma/dI, dI/dy
+  dlng.assign(size_t(e.ns), 0.0);
+  dI.assign(size_t(na), 0.0);
   if (I > 0) {
-    const double alpha = std::log(10.0) * debye_huckel_a(w.T), r = std::sqrt(I);
+    const double alpha = std::log(10.0) * w.dh_a, r = std::sqrt(I);
     const double dg = 1.0 / (2.0 * r * (1.0 + r) * (1.0 + r)) - 0.3;
     for (int i = e.nc; i < e.ns; ++i) dlng[size_t(i)] = -alpha * e.charge[i] * e.charge[i] * dg;
     dlng[size_t(e.water)] = e.mw_water / 1000.0 * 2.0 * I * alpha * dg;
@@ -337,10 +426,7 @@ Eigen::MatrixXd jacobian(const Work& w, const System& s, const std::vector<doubl
     }
   }
   for (int c = 0; c < nrow; ++c) {
-    const int r = s.rows[c];
-    for (int a = 0; a < na; ++a) {
-      const double nu = nu_of(e, s.sp[a], r);
-      if (nu == 0) continue;
+    for (const auto& [a, nu] : s.terms[size_t(c)]) {
       for (int k = 0; k < na; ++k)
         J(c, k) -= nu * ((k == a ? 1.0 : 0.0) - n[s.sp[k]] / ntot + dlng[size_t(s.sp[a])] * dI[size_t(k)]);
     }
@@ -349,64 +435,145 @@ Eigen::MatrixXd jacobian(const Work& w, const System& s, const std::vector<doubl
     for (int a = 0; a < na; ++a) J(nrow + j, a) = s.C(j, a) * n[s.sp[a]] / size[size_t(j)];
     for (int q = 0; q < nq; ++q) J(nrow + j, na + q) = s.C(j, na + q) / size[size_t(j)];
   }
-  return J;
 }
 
 // A start for the species the liquid does not hold as components: 1e-7 mol/kg, but never more
 // than a thousandth of the smallest conserved total it carries, so that a trace solute's ions do
-// not start above the solute itself.
-void speciation_start(const Work& w, const System& s, std::vector<double>& n) {
+// not start above the solute itself. With by_reactions, where a reaction forms species from
+// components the liquid holds alone, with nothing but species it does not hold on the other
+// side, those start at the molality that reaction gives them by itself on ideal activities (the
+// ions of a weak acid or base at the square root of K times its molality), the largest such
+// reading taken; the cap is then a tenth, applied to the reaction's species together, so that
+// the start keeps the reaction's own balance of charge.
+void speciation_start(const Work& w, const System& s, std::vector<double>& n, bool by_reactions) {
   const ElecData& e = w.e;
-  const double start = 1e-7 * w.n0[e.water] * e.mw_water / 1000.0;
+  const double kgw = w.n0[e.water] * e.mw_water / 1000.0;
+  const double start = 1e-7 * kgw;
+  double ntot = 0;
+  for (int i = 0; i < e.nc; ++i) ntot += w.n0[i];
+  const auto held = [&](int i) { return i < e.nc && w.n0[i] > 0; };
+  const double share = by_reactions ? 1e-1 : 1e-3;
+  const auto cap = [&](size_t a, double v) {
+    for (Eigen::Index j = 0; j < s.C.rows(); ++j)
+      if (s.C(j, Eigen::Index(a)) > 0 && s.b(j) > 0) v = std::min(v, share * s.b(j) / s.C(j, Eigen::Index(a)));
+    return v;
+  };
+  std::vector<double>& est = w.la;
+  est.assign(s.sp.size(), 0.0);
+  for (size_t c = 0; by_reactions && c < s.rows.size(); ++c) {
+    if (s.rows[c] >= e.nr) continue;
+    // One side wholly held, the other wholly not (sign: that side's).
+    double sum_free = 0, rhs = w.lnk[size_t(s.rows[c])];
+    int sign = 0;
+    bool ok = true;
+    for (const auto& [a, nu] : s.terms[c]) {
+      const int i = s.sp[size_t(a)], side = nu > 0 ? 1 : -1;
+      if (held(i)) {
+        rhs -= nu * (std::log(w.n0[i] / ntot) + (i == e.water ? 0.0 : e.ln_molal));
+        continue;
+      }
+      if (sign != 0 && side != sign) ok = false;
+      sign = side, sum_free += nu;
+    }
+    for (const auto& [a, nu] : s.terms[c])
+      if (held(s.sp[size_t(a)]) && (nu > 0 ? 1 : -1) == sign) ok = false;
+    if (!ok || sign == 0) continue;
+    double m = std::exp(std::clamp(rhs / sum_free - e.ln_molal, -690.0, 690.0)) * ntot;
+    for (const auto& [a, nu] : s.terms[c])
+      if (!held(s.sp[size_t(a)])) m = cap(size_t(a), m);
+    for (const auto& [a, nu] : s.terms[c])
+      if (!held(s.sp[size_t(a)])) est[size_t(a)] = std::max(est[size_t(a)], m);
+  }
   for (size_t a = 0; a < s.sp.size(); ++a) {
     const int i = s.sp[a];
-    if (i < e.nc && w.n0[i] > 0) continue;
-    double v = start;
-    for (Eigen::Index j = 0; j < s.C.rows(); ++j)
-      if (s.C(j, Eigen::Index(a)) > 0 && s.b(j) > 0) v = std::min(v, 1e-3 * s.b(j) / s.C(j, Eigen::Index(a)));
-    n[i] = std::max(v, 1e-300);
+    if (held(i)) continue;
+    n[i] = std::max(est[a] > 0 ? est[a] : cap(a, start), 1e-300);
   }
+}
+
+// J dx = -F by elimination with row pivoting on a copy a of J; false where J is not square or a
+// pivot falls below 1e-8 of the largest (a system near singular: full pivoting, which reads a
+// rank-deficient system's least step, takes it then). The systems are small and solved many
+// times over, and their columns are of one size (amounts in logarithms, rows scaled), so the
+// pivots' spread tells an ill-conditioned one.
+bool partial_pivot_solve(const Eigen::MatrixXd& J, const Eigen::VectorXd& F, std::vector<double>& a,
+                         Eigen::VectorXd& dx) {
+  const int n = int(J.rows());
+  if (n == 0 || J.cols() != n) return false;
+  a.assign(J.data(), J.data() + size_t(n) * size_t(n));  // column-major: a[j n + i] = J(i, j)
+  const auto at = [&](int i, int j) -> double& { return a[size_t(j) * size_t(n) + size_t(i)]; };
+  dx = -F;
+  double big = 0, small = std::numeric_limits<double>::infinity();
+  for (int k = 0; k < n; ++k) {
+    int p = k;
+    double best = std::fabs(at(k, k));
+    for (int i = k + 1; i < n; ++i)
+      if (std::fabs(at(i, k)) > best) best = std::fabs(at(i, k)), p = i;
+    if (!(best > 0) || !std::isfinite(best)) return false;
+    if (p != k) {
+      for (int j = k; j < n; ++j) std::swap(at(k, j), at(p, j));
+      std::swap(dx(k), dx(p));
+    }
+    big = std::max(big, best), small = std::min(small, best);
+    const double piv = at(k, k);
+    for (int i = k + 1; i < n; ++i) {
+      const double l = at(i, k) / piv;
+      if (l == 0) continue;
+      for (int j = k + 1; j < n; ++j) at(i, j) -= l * at(k, j);
+      dx(i) -= l * dx(k);
+    }
+  }
+  if (small < 1e-8 * big) return false;
+  for (int k = n - 1; k >= 0; --k) {
+    double v = dx(k);
+    for (int j = k + 1; j < n; ++j) v -= at(k, j) * dx(j);
+    dx(k) = v / at(k, k);
+  }
+  return true;
 }
 
 // Newton on the active set; n and sol hold the start and receive the solution. The steps are in
 // the logarithms of the amounts, at most 3 (a factor of 20) in any one, with a backtracking search
 // on the scaled residual.
 int solve(const Work& w, const System& s, std::vector<double>& n, std::vector<double>& sol, std::vector<double>& lng,
-          int& iters) {
+          int& iters, int max_iters = 300) {
   const int na = int(s.sp.size()), nq = int(s.solids.size());
   std::vector<double> lngx;
   double I = 0;
   gammas(w, n, lng, lngx, I);
   bool conv = false;
-  std::vector<double> size = speciation_row_sizes(w, s, n, sol);
-  Eigen::VectorXd F = residual(w, s, n, sol, lng, size, &conv);
+  std::vector<double> size;
+  speciation_row_sizes(w, s, n, sol, size);
+  Eigen::VectorXd F, Ft, dx;
+  residual(w, s, n, sol, lng, size, &conv, F);
+  Eigen::MatrixXd J;
+  std::vector<double> nt, st, lngt, lu;
   // A search that finds no decrease several steps running has met a system it cannot satisfy
   // (constants no liquid can meet): it fails then rather than after every step it is allowed.
   int stalled = 0;
-  for (int it = 0; it < 300 && !conv && stalled < 6; ++it, ++iters) {
-    const Eigen::MatrixXd J = jacobian(w, s, n, size);
-    Eigen::VectorXd dx = J.fullPivLu().solve(-F);
+  for (int it = 0; it < max_iters && !conv && stalled < 6; ++it, ++iters) {
+    jacobian(w, s, n, size, J);
+    if (!partial_pivot_solve(J, F, lu, dx)) dx = J.fullPivLu().solve(-F);
     if (!dx.allFinite()) return kNotConverged;
     double big = 0;
     for (int a = 0; a < na; ++a) big = std::max(big, std::fabs(dx(a)));
     double lam = big > 3.0 ? 3.0 / big : 1.0;
     const double f0 = F.squaredNorm();
-    std::vector<double> nt = n, st = sol, lngt = lng;
-    Eigen::VectorXd Ft;
+    nt = n, st = sol, lngt = lng;
     for (int tries = 0; tries < 30; ++tries, lam *= 0.5) {
       for (int a = 0; a < na; ++a) nt[s.sp[a]] = std::max(n[s.sp[a]] * std::exp(lam * dx(a)), 1e-300);
       for (int q = 0; q < nq; ++q) st[s.solids[q]] = sol[s.solids[q]] + lam * dx(na + q);
       gammas(w, nt, lngt, lngx, I);
-      Ft = residual(w, s, nt, st, lngt, size, &conv);
+      residual(w, s, nt, st, lngt, size, &conv, Ft);
       if (conv || (Ft.allFinite() && Ft.squaredNorm() < f0)) break;
     }
     stalled = Ft.allFinite() && Ft.squaredNorm() < f0 ? 0 : stalled + 1;
     if (!Ft.allFinite()) return kNotConverged;
-    n = nt, sol = st, lng = lngt;
+    std::swap(n, nt), std::swap(sol, st), std::swap(lng, lngt);
     // The next step's rows are measured at the point reached (the test of conv used the old sizes,
     // so it is taken again on the new ones).
-    size = speciation_row_sizes(w, s, n, sol);
-    F = residual(w, s, n, sol, lng, size, &conv);
+    speciation_row_sizes(w, s, n, sol, size);
+    residual(w, s, n, sol, lng, size, &conv, F);
   }
   return conv ? kOk : kNotConverged;
 }
@@ -422,7 +589,7 @@ int speciate_data(const MixtureData* d, double T, std::span<const double> x, Spe
   if (!e) return kNoData;
   if (!(T > 0) || !std::isfinite(T)) return kBadState;
   if (int(x.size()) < e->nc) return kBadSize;
-  Work w{*d, *e, T, {}, {}, {}, {}};
+  Work w(*d, *e, T);
   w.n0.assign(x.begin(), x.begin() + e->nc);
   for (double v : w.n0)
     if (!(v >= 0) || !std::isfinite(v)) return kBadComposition;
@@ -431,11 +598,24 @@ int speciate_data(const MixtureData* d, double T, std::span<const double> x, Spe
   std::vector<double> n(e->ns, 0.0), sol(e->nsalt, 0.0), lng;
   for (int i = 0; i < e->nc; ++i)
     if (w.present[i] && w.n0[i] > 0) n[i] = w.n0[i];
+  const std::vector<double> n_start = n;
+  // The reactions' start reads ideal activities; in a liquid of a trace of water (under half a
+  // per cent) the ions' Davies coefficients are nothing like ideal, and the plain start serves.
+  double total = 0;
+  for (double v : w.n0) total += v;
+  const bool by_reactions = w.n0[e->water] >= 0.005 * total;
   int st = kOk;
   for (int pass = 0; pass < 2 * e->nsalt + 1; ++pass) {
     const System s = build(w);
-    if (pass == 0) speciation_start(w, s, n);
-    st = solve(w, s, n, sol, lng, out.iterations);
+    if (pass == 0) speciation_start(w, s, n, by_reactions);
+    st = solve(w, s, n, sol, lng, out.iterations, pass == 0 && by_reactions ? 50 : 300);
+    if (st != kOk && pass == 0 && by_reactions) {
+      // The reactions' start is a guess, given 50 steps; where it fails the plain start takes the
+      // liquid from the beginning, with the full allowance.
+      n = n_start, sol.assign(size_t(e->nsalt), 0.0);
+      speciation_start(w, s, n, false);
+      st = solve(w, s, n, sol, lng, out.iterations);
+    }
     if (st != kOk) break;
     // Active set: drop a solid that would dissolve more than exists, add a supersaturated salt.
     bool changed = false;
@@ -467,15 +647,10 @@ int speciate_data(const MixtureData* d, double T, std::span<const double> x, Spe
   gammas(w, n, out.lngamma, lngx, out.ionic_strength);
   // Extents: the least-squares reading of n - n0 on the reactions and salts.
   const int nrow = e->nr + e->nsalt;
-  Eigen::MatrixXd N(e->ns + e->nsalt, nrow);
   Eigen::VectorXd dn(e->ns + e->nsalt);
-  for (int r = 0; r < nrow; ++r) {
-    for (int i = 0; i < e->ns; ++i) N(i, r) = nu_of(*e, i, r);
-    for (int k = 0; k < e->nsalt; ++k) N(e->ns + k, r) = r == e->nr + k ? -1.0 : 0.0;
-  }
   for (int i = 0; i < e->ns; ++i) dn(i) = n[i] - (i < e->nc ? w.n0[i] : 0.0);
   for (int k = 0; k < e->nsalt; ++k) dn(e->ns + k) = sol[k];
-  const Eigen::VectorXd xi = N.colPivHouseholderQr().solve(dn);
+  const Eigen::VectorXd xi = e->extents.solve(dn);
   out.extent.assign(xi.data(), xi.data() + nrow);
   for (int i = e->nc; i < e->ns; ++i)
     if (e->names[i] == "H+" && n[i] > 0) {
@@ -533,6 +708,7 @@ int attach_chemistry(Mixture& m, const Chemistry& chem, std::string& error) {
     return kNoWater;
   }
   e->mw_water = d->c[e->water]->mw;
+  e->ln_molal = std::log(1000.0 / e->mw_water);
   if (chem.ions.empty() && chem.reactions.empty() && chem.salts.empty()) {
     std::shared_ptr<MixtureData> copy;
     if (int st = henry_only(d, chem, copy, error); st != kOk) return st;
@@ -581,6 +757,13 @@ int attach_chemistry(Mixture& m, const Chemistry& chem, std::string& error) {
     if (!fill(chem.reactions[r], r)) return kBadChemistry;
   for (int k = 0; k < e->nsalt; ++k)
     if (!fill(chem.salts[k], e->nr + k)) return kBadChemistry;
+  const int nrow = e->nr + e->nsalt;
+  Eigen::MatrixXd N(e->ns + e->nsalt, nrow);
+  for (int r = 0; r < nrow; ++r) {
+    for (int i = 0; i < e->ns; ++i) N(i, r) = nu_of(*e, i, r);
+    for (int k = 0; k < e->nsalt; ++k) N(e->ns + k, r) = r == e->nr + k ? -1.0 : 0.0;
+  }
+  e->extents.compute(N);
   e->henry.assign(e->nc, -1);
   for (size_t h = 0; h < chem.henry.size(); ++h) {
     const int i = index(chem.henry[h].component);
@@ -632,7 +815,7 @@ int elec_lnf(const MixtureData& m, double T, const double* x, double* lnf) {
   double ntot = 0;
   for (double v : sp.n) ntot += v;
   std::vector<double> lngx;
-  Work w{m, e, T, {}, {}, {}, {}};
+  Work w(m, e, T);
   std::vector<double> lng;
   double I = 0;
   gammas(w, sp.n, lng, lngx, I);

@@ -176,6 +176,47 @@ TEST(ElectrolyteSpeciation, SaltSaturationActiveSet) {
   EXPECT_EQ(s.solid[0], 0.0);
 }
 
+// A speciation's answer is the liquid's alone: the structure a chemistry keeps per pattern of
+// species and salts is the same whichever liquid first met that pattern. A freshly attached
+// chemistry and one that has speciated liquids of every pattern first (absent solutes, a
+// saturated salt, an ammonia liquid of a trace of water) return the same amounts to the bit, and
+// those balance.
+TEST(ElectrolyteSpeciation, AnswerDoesNotHangOnEarlierCalls) {
+  Chemistry c = kdx::test::sour_water_chemistry(false);
+  c.salts.push_back({"NH4HS(S)", {{"NH4+", 1}, {"HS-", 1}}, {-6.0, 0, 0, 0}, "NH4HS(S)", 2, {}});
+  const auto attached = [&] {
+    Mixture m;
+    std::string err;
+    EXPECT_EQ(load({"WATER", "AMMONIA", "HYDROGEN SULFIDE"}, "IDEAL", m, err), kOk) << err;
+    EXPECT_EQ(attach_chemistry(m, c, err), kOk) << err;
+    return m;
+  };
+  const std::vector<std::vector<double>> liquids = {
+      molal({0.03, 0.0}), molal({0.0, 0.2}), molal({0.5, 0.5}), molal({0.01, 1e-9}),
+      {1e-14, 1.0, 1e-6}, {0.01, 0.002, 0.99}, molal({2.0, 1.5}),
+  };
+  const Mixture used = attached();
+  for (const auto& x : liquids) {
+    Speciation s;
+    ASSERT_EQ(speciate(used, 340.0, x, s), kOk);
+  }
+  int saturated = 0;
+  for (size_t k = 0; k < liquids.size(); ++k) {
+    const Mixture fresh = attached();
+    Speciation a, b;
+    ASSERT_EQ(speciate(fresh, 340.0, liquids[k], a), kOk) << k;
+    ASSERT_EQ(speciate(used, 340.0, liquids[k], b), kOk) << k;
+    EXPECT_EQ(a.n, b.n) << k;
+    EXPECT_EQ(a.solid, b.solid) << k;
+    EXPECT_EQ(a.iterations, b.iterations) << k;
+    saturated += a.solid[0] > 0;
+    // (the check counts no solid)
+    if (liquids[k][0] > 1e-6 && a.solid[0] == 0)
+      kdx::test::expect_speciation_balanced(fresh, 340.0, liquids[k], a, std::to_string(k));
+  }
+  EXPECT_GT(saturated, 0);
+}
+
 // Henry's law of the apparent liquid: f / m of the molecular solute at 25 C against Sander's
 // compilation (H2S 1.0e-3, NH3 0.59, CO2 3.3e-4 mol/(m3 Pa), that is 1/(Hcp 1e-3) in
 // N/m2 kg/mol; its sources spread by several per cent); the dissociated part is taken off with
