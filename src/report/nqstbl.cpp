@@ -471,42 +471,40 @@ void point_stream_stages(Writer& wr, const StreamStages& ss) {
   }
 }
 
-// Step 12: the pumparound stages of every point, each curve with its own ID and property sets.
-void point_pumparound_stages(Writer& wr, const LoopStages& ls) {
-  if (!wr.pumparound_ids()) return;
+// Steps 12 and 13, one kind of loop: a record of every curve, each with its own ID and property
+// sets (made by ids and set, in that order), holding the loop stages of every point.
+template <class Ids, class Set, class Stages>
+void point_loop_stages(Writer& wr, const char* name, Ids ids, Set set, Stages stages) {
   Items& it = wr.it;
   const nq::Lists& L = wr.L;
   for (Int c = 1; c <= L.nc; ++c) {
     const Int ci = it.single("CURV_NO", L.ci(44)(c));
     const Int pi = it.counted("POIN_NO", L.points(c));
-    const Int ai = wr.pumparound_list(), pai = wr.pumparound_set();
-    it.list_set({pai, ai, pi, ci});
-    it.record(wr.blkptr, "NQ-PASTG");
+    const Int list = ids(), props = set();
+    it.list_set({props, list, pi, ci});
+    it.record(wr.blkptr, name);
     it.open();
-    for (Int j = 1; j <= L.points(c); ++j) wr.pumparound_stages(ls.draws, ls.returns, L.first_slot(c) + j - 1);
+    for (Int j = 1; j <= L.points(c); ++j) stages(L.first_slot(c) + j - 1);
     it.close();
     it.end();
   }
   it.end();
 }
 
+// Step 12: the pumparound stages of every point.
+void point_pumparound_stages(Writer& wr, const LoopStages& ls) {
+  if (!wr.pumparound_ids()) return;
+  point_loop_stages(
+      wr, "NQ-PASTG", [&] { return wr.pumparound_list(); }, [&] { return wr.pumparound_set(); },
+      [&](Int g) { wr.pumparound_stages(ls.draws, ls.returns, g); });
+}
+
 // Step 13: the decanter stages of every point.
 void point_decanter_stages(Writer& wr, const LoopStages& ls) {
   if (wr.ndec <= 0) return;
-  Items& it = wr.it;
-  const nq::Lists& L = wr.L;
-  for (Int c = 1; c <= L.nc; ++c) {
-    const Int ci = it.single("CURV_NO", L.ci(44)(c));
-    const Int pi = it.counted("POIN_NO", L.points(c));
-    const Int di = wr.decanter_list(), pdi = wr.decanter_set();
-    it.list_set({pdi, di, pi, ci});
-    it.record(wr.blkptr, "NQ-DCSTG");
-    it.open();
-    for (Int j = 1; j <= L.points(c); ++j) wr.decanter_stages(ls.decanters, L.first_slot(c) + j - 1);
-    it.close();
-    it.end();
-  }
-  it.end();
+  point_loop_stages(
+      wr, "NQ-DCSTG", [&] { return wr.decanter_list(); }, [&] { return wr.decanter_set(); },
+      [&](Int g) { wr.decanter_stages(ls.decanters, g); });
 }
 
 // Step 14: stage profiles.

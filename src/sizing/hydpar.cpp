@@ -409,6 +409,16 @@ Real first_share(const StageLists& s, Int j) {
   return a + b > 0.0 ? a / (a + b) : 1.0;
 }
 
+// Adds flow q of a liquid or a vapour at (t, p) with composition z, its properties on stage s's
+// record, to the stream m; mixes: the part comes from elsewhere than the neighbouring stage, so
+// the stream's temperature is found by a flash.
+void take(HydparCtx& c, Mix& m, bool liquid, Real q, Real t, Real p, const Real* z, Int s, bool mixes) {
+  Real h = 0.0, s2 = 0.0;
+  c.thermo(liquid, t, p, z, s, h, s2);
+  if (mixes) m.mixed = true;
+  m.add(q, z, c.ncc, h, s2);
+}
+
 // Step 2: what the column's kind, its loops and its free water decide for every stage.
 ColumnCase column_case(const HydparCtx& c, const StageLists& s, const Circulation& bcr, const Int* intv, Int ialg,
                        Int fwater, Int iw, Real fw1, Real fw2) {
@@ -521,35 +531,24 @@ void vapour_to_stage(HydparCtx& c, const ColumnCase& k, const StageLists& s, con
     // A reboiler whose return the bottom circulation already brings is not counted twice.
     if (!(q > 0.0) || !given(q) || !here || (k.bc && r == k.npa + 1 && on(PXDN_RDR3X4.i(rdr3x4::BOTTOM_LOOP))))
       continue;
-    Real h = 0.0, s2 = 0.0;
-    c.thermo(false, s.t[slot - 1], s.p[slot - 1], s.y + (slot - 1) * ncc, slot, h, s2);
-    st.mv.mixed = true;
-    st.mv.add(q, s.y + (slot - 1) * ncc, ncc, h, s2);
+    take(c, st.mv, false, q, s.t[slot - 1], s.p[slot - 1], s.y + (slot - 1) * ncc, slot, true);
   }
   if (k.bc && given(bcr.vfb) && bcr.vfb != 0.0 && bcr.yb != nullptr && j == k.bc_vapour_stage) {
     const Real q = bcr.vfb * bcr.fb;
-    Real h = 0.0, s2v = 0.0;
-    c.thermo(false, bcr.tb, bcr.pb, bcr.yb, nstg, h, s2v);
-    st.mv.mixed = true;
-    st.mv.add(q, bcr.yb, ncc, h, s2v);
+    take(c, st.mv, false, q, bcr.tb, bcr.pb, bcr.yb, nstg, true);
   }
   // The two halves of a divided sump lie side by side: the cold half takes no vapour from the hot
   // one, and both send theirs to the stage above the sump.
   if (j < nstg && !(k.divided_sump && j == nstg - 1)) {
     // The vapour of the bottom circulation's slot rises to the next-to-last stage in its place.
     const Real q = (j == nstg - 1 && on(KDXR_RDLTRB.i(1))) ? s.v[nstg + s.ndec + k.npa] : k.alt ? s.va[j] : s.v[j];
-    Real h = 0.0, s2v = 0.0;
-    c.thermo(false, s.tv[j], s.p[j], s.y + j * ncc, j + 1, h, s2v);
-    st.mv.add(q, s.y + j * ncc, ncc, h, s2v);
+    take(c, st.mv, false, q, s.tv[j], s.p[j], s.y + j * ncc, j + 1, false);
     st.tvt = s.tv[j];
     st.pvt = s.p[j];
   }
   if (k.divided_sump && j == nstg - 2) {
     const Real q = k.alt ? s.va[nstg - 1] : s.v[nstg - 1];
-    Real h = 0.0, s2v = 0.0;
-    c.thermo(false, s.tv[nstg - 1], s.p[nstg - 1], s.y + (nstg - 1) * ncc, nstg, h, s2v);
-    st.mv.mixed = true;
-    st.mv.add(q, s.y + (nstg - 1) * ncc, ncc, h, s2v);
+    take(c, st.mv, false, q, s.tv[nstg - 1], s.p[nstg - 1], s.y + (nstg - 1) * ncc, nstg, true);
   }
 }
 
@@ -636,17 +635,11 @@ void liquid_to_stage(HydparCtx& c, const ColumnCase& k, const StageLists& s, con
     Real q = s.l[slot - 1];
     if (r > k.npa && k.bottoms_at_outlet) q -= side_draw(s.ld, nstg, miss);
     if (!(q > 0.0) || !given(q) || return_entry(k.intv, 803, r) != j) continue;
-    Real h = 0.0, s2 = 0.0;
-    c.thermo(true, s.t[slot - 1], s.p[slot - 1], s.x + (slot - 1) * ncc, slot, h, s2);
-    st.ml.mixed = true;
-    st.ml.add(q, s.x + (slot - 1) * ncc, ncc, h, s2);
+    take(c, st.ml, true, q, s.t[slot - 1], s.p[slot - 1], s.x + (slot - 1) * ncc, slot, true);
   }
   if (j == nstg && k.bc && given(bcr.vfb) && bcr.vfb != 1.0 && bcr.xb != nullptr) {
     const Real q = (1.0 - bcr.vfb) * bcr.fb - (k.bottoms_at_outlet ? side_draw(s.ld, nstg, miss) : 0.0);
-    Real h = 0.0, s2l = 0.0;
-    c.thermo(true, bcr.tb, bcr.pb, bcr.xb, nstg, h, s2l);
-    st.ml.mixed = true;
-    st.ml.add(q, bcr.xb, ncc, h, s2l);
+    take(c, st.ml, true, q, bcr.tb, bcr.pb, bcr.xb, nstg, true);
   }
   if (j >= 2) {
     st.tltj = s.t[j - 2];
@@ -662,9 +655,7 @@ void liquid_to_stage(HydparCtx& c, const ColumnCase& k, const StageLists& s, con
       q = s.la[i - 1];
     }
     if (q > 0.0) {
-      Real h = 0.0, s2l = 0.0;
-      c.thermo(true, s.t[i - 1], s.p[i - 1], s.x + (i - 1) * ncc, i, h, s2l);
-      st.ml.add(q, s.x + (i - 1) * ncc, ncc, h, s2l);
+      take(c, st.ml, true, q, s.t[i - 1], s.p[i - 1], s.x + (i - 1) * ncc, i, false);
     }
   }
   // The hot half of a divided sump sends what the bottoms leave of its liquid back over the
@@ -672,10 +663,7 @@ void liquid_to_stage(HydparCtx& c, const ColumnCase& k, const StageLists& s, con
   if (k.divided_sump && !k.bc && j == nstg - 1) {
     const Real q = s.l[nstg - 1] - side_draw(s.ld, nstg, miss);
     if (q > 0.0 && given(q)) {
-      Real h = 0.0, s2l = 0.0;
-      c.thermo(true, s.t[nstg - 1], s.p[nstg - 1], s.x + (nstg - 1) * ncc, nstg, h, s2l);
-      st.ml.mixed = true;
-      st.ml.add(q, s.x + (nstg - 1) * ncc, ncc, h, s2l);
+      take(c, st.ml, true, q, s.t[nstg - 1], s.p[nstg - 1], s.x + (nstg - 1) * ncc, nstg, true);
     }
   }
 }
