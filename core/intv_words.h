@@ -51,6 +51,7 @@ constexpr int L1_RETURN_COUNT = 858;  // number of first-liquid returns
 constexpr int L2_RETURN_STAGES = 860; // the same for the second liquid
 constexpr int L2_RFRAC = 861;
 constexpr int L2_RETURN_COUNT = 862;
+constexpr int T_PROFILE = 107;       // position of the REALV stage temperature profile (108 pressure)
 constexpr int X_PROFILE = 123;       // position of the REALV liquid composition profile (124 x1, 125 x2, 126 y)
 constexpr int U_PROFILE = 222;       // position of the REALV liquid side-draw profile (223 vapour, 224 and 225 the liquids)
 constexpr int SUBCOOLED_X = 557;     // position of the REALV top-stage alternative liquid (the subcooled reflux's)
@@ -67,6 +68,9 @@ constexpr int FEED_FLASH_VF = 1327;   // vapour fraction
 constexpr int FEED_FLASH_T = 1328;    // temperature
 constexpr int FEED_FLASH_X = 1329;    // liquid mole fractions
 constexpr int FEED_FLASH_Y = 1330;    // vapour mole fractions
+constexpr int SEGMENT_STAGE_COUNT = 759;  // segment stage numbers given for the sizing data (0: one segment)
+constexpr int SEGMENT_TOP_STAGES = 761;   // top stages outside the segments (1 for a condenser stage)
+constexpr int SEGMENT_BOTTOM_STAGES = 762; // bottom stages outside the segments (1 for a reboiler stage)
 constexpr int CONDENSER_CODE = 1260;  // 0 NONE, 1 TOTAL, 2 PARTIAL-V, 3 PARTIAL-V-L
 constexpr int REBOILER_CODE = 1261;   // 0 none
 

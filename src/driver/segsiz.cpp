@@ -128,7 +128,7 @@ Int equipment_volumes(Run& r, Int b0) {
   const Int recpos = KDXR_RDINDX.i(rdindx::PROPREC);
   Int* pr = recpos == m || recpos < 1 ? no_records.data() : &r.intv(recpos);
   Int* ids = &r.intv(KDXR_RDINDX.i(rdindx::COMPS));
-  bool cond = r.intv(761) == 1, reb = r.intv(762) == 1;
+  bool cond = r.intv(intv::SEGMENT_TOP_STAGES) == 1, reb = r.intv(intv::SEGMENT_BOTTOM_STAGES) == 1;
   Int n = nstg, used = b0, level = UU_KDXRC1.i(uurc1::LEVEL), key = UU_KDXRC1.i(uurc1::PLEVEL);
   Int nphase = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) ? 3 : r.intv(intv::IALG);
   Int fwm = r.blkctl(15) == 1 && r.intv(105) != m && r.intv(105) > 0 ? 1 : 0;
@@ -159,7 +159,7 @@ void tray_packing_results(Run& r, Int nseg, Int used) {
   if (TPSR_TPERR.i(tperr::HYDRAULICS) != 0) return;
   const Int m = input::imiss();
   Int zero = 0, lintv = r.intv.size(), lrealv = r.realv.size(), lsizev = r.sizev.size(), pos = 759;
-  Int top = r.intv(761), bottom = r.intv(762), nstg = r.intv(intv::NSTG), nmati = r.nmati;
+  Int top = r.intv(intv::SEGMENT_TOP_STAGES), bottom = r.intv(intv::SEGMENT_BOTTOM_STAGES), nstg = r.intv(intv::NSTG), nmati = r.nmati;
   Int level = UU_KDXRC1.i(uurc1::LEVEL);
   Int w[8] = {r.intv(459), r.intv(494), r.intv(588), r.intv(614), r.intv(526), r.intv(535), r.intv(660), r.intv(676)};
   const Int tpos = KDXR_RDINDX.i(8), ppos = KDXR_RDINDX.i(9), fpos = r.intv(intv::FEED_STAGES);
@@ -198,7 +198,7 @@ void user_sizing(Run& r, bool rpath, Int f, Int e, Real* block) {
 void segment_sizing(Run& r) {
   DMS_PPENT();
   const Int m = input::imiss(), nstg = r.intv(intv::NSTG), nc = TPSR_RD3X1.i(rd3x1::NC);
-  const Int top = r.intv(761) == m ? 0 : r.intv(761), bottom = r.intv(762) == m ? 0 : r.intv(762);
+  const Int top = r.intv(intv::SEGMENT_TOP_STAGES) == m ? 0 : r.intv(intv::SEGMENT_TOP_STAGES), bottom = r.intv(intv::SEGMENT_BOTTOM_STAGES) == m ? 0 : r.intv(intv::SEGMENT_BOTTOM_STAGES);
   auto prof = [&](Int w) -> Real* {
     Int pos = KDXR_RDINDX.i(w);
     return pos == m || pos < 1 ? nullptr : &r.realv(pos);
@@ -213,7 +213,7 @@ void segment_sizing(Run& r) {
   Real* x0 = prof(65);
   if (swap && x0) VSWAP(nc, reinterpret_cast<Word*>(x0), reinterpret_cast<Word*>(x));
   // Step 4: the segment table.
-  Int given = r.intv(759) == m ? 0 : r.intv(759);
+  Int given = r.intv(intv::SEGMENT_STAGE_COUNT) == m ? 0 : r.intv(intv::SEGMENT_STAGE_COUNT);
   const Int* list = given > 0 ? &r.intv(r.intv(760)) : nullptr;
   SegmentTable s = segment_table(nstg, given, list, top, bottom, r.sizev.size());
   if (s.ignored > 0)

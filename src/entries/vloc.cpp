@@ -140,7 +140,7 @@ KDX_API void KDXRUTL_UTL_DUTITO(const kdx::Word* /*a1*/, const kdx::Int* kind, c
   const kdx::RVec realv(realv_p, kdx::kUnknown);
   const kdx::Real miss = DMS_RGLOB.r(kdx::dmsw::RMISS);
   *tin = *tout = miss;
-  auto t = [&](kdx::Int s) { return realv(intv(107) + s - 1); };
+  auto t = [&](kdx::Int s) { return realv(intv(kdx::intv::T_PROFILE) + s - 1); };
   switch (*kind) {
     case 1:
       if (const kdx::Int i = kdx::find_stage(intv, 988, 1001, *stage); i != 0) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/intv_words.h"
 #include "engine/dms/dms.h"
 #include "engine/host/block.h"
 #include "engine/host/feeds.h"
@@ -51,7 +52,7 @@ class ProfileSets : public ::testing::Test {
     const auto& all = kdx::rt::buffer(kdx::dms::kReportUnit);
     lines.assign(all.begin() + static_cast<long>(from), all.end());
   }
-  Real temperature(Int s) const { return b.realv[size_t(b.intv[107 - 1] + s - 2)]; }
+  Real temperature(Int s) const { return b.realv[size_t(b.intv[kdx::intv::T_PROFILE - 1] + s - 2)]; }
 
   // The rows of every temperature table, one list a profile set, in printed order.
   std::vector<std::vector<Row>> sets() const {

@@ -45,7 +45,7 @@ struct RestartSolved {
   kdx::host::Block b;
   Int outer = 0;
   Int status = 0;
-  Real t(Int j) const { return b.realv[size_t(b.intv[107 - 1] + j - 2)]; }
+  Real t(Int j) const { return b.realv[size_t(b.intv[kdx::intv::T_PROFILE - 1] + j - 2)]; }
   Int n() const { return b.intv[kdx::intv::NSTG - 1]; }
 };
 

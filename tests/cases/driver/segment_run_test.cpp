@@ -1,3 +1,4 @@
+#include "core/intv_words.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/words.h"
 #include "tests/cases/driver/column_fixture.h"
@@ -12,11 +13,12 @@ namespace {
 TEST_F(Column, SizingDataRunFillsOneSegmentBlock) {
   DMS_GLOBAL.i(kdx::dmsw::RUN_MODE) = 0;
   DMS_GLOBAL.i(kdx::dmsw::SIZING) = 1;
-  b.intv[759 - 1] = 0;
-  b.intv[761 - 1] = 1;
-  b.intv[762 - 1] = 1;
-  // Stage profiles: T, P, L, V and the compositions X and Y.
-  const int pos[][2] = {{107, 2000}, {839, 2020}, {840, 2040}, {123, 2100}, {126, 2200}};
+  b.intv[intv::SEGMENT_STAGE_COUNT - 1] = 0;
+  b.intv[intv::SEGMENT_TOP_STAGES - 1] = 1;
+  b.intv[intv::SEGMENT_BOTTOM_STAGES - 1] = 1;
+  // Stage profiles: T, L, V and the compositions X and Y (126: the vapour's).
+  const int pos[][2] = {{intv::T_PROFILE, 2000}, {intv::L_PROFILE, 2020}, {intv::V_PROFILE, 2040},
+                        {intv::X_PROFILE, 2100}, {intv::X_PROFILE + 3, 2200}};
   for (const auto& pw : pos) b.intv[pw[0] - 1] = pw[1];
   for (int j = 0; j < kNstg; ++j) {
     b.realv[2000 + j - 1] = 350.0 + j;
