@@ -13,7 +13,7 @@
 
 #include "core/format.h"
 #include "src/designspec/sumrates.h"
-#include "src/entries/zudl03.h"
+#include "src/shared/id_text.h"
 #include "src/shared/message.h"
 
 namespace kdx {
@@ -52,7 +52,7 @@ void DCIXIL(const Int& c, const Int* xpcode, const Int& n, const Int& nstg, cons
     lines = stage_lines(upper ? "VAPOR FLOW ON STAGE " : "VAPOR SIDEDRAW ON STAGE ", p - nstg);
   } else {
     const Int k = p - 2 * nstg;
-    const std::string id = feeds ? zudl03::stream_id(feeds[k - 1]) : fmt::A("", 8);
+    const std::string id = feeds ? stream_id(feeds[k - 1]) : fmt::A("", 8);
     const std::string head = kIndent + "FLOW RATE FOR FEED STREAM \"" + id + "\"";
     if (upper) {
       number = 8;

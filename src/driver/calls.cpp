@@ -171,7 +171,6 @@ void call_rd3snp(Run& r, Int prepare, Int reset, Int snapshot) {
 }
 
 void call_nqcurv(Run& r) {
-  rerun_target(&r);
   NQCURV(r.call.arg2, r.call.blkctl, r.call.arg4, r.call.blockid, *r.call.lintv, r.call.intv, *r.call.lrealv,
          r.call.realv, *r.call.nin, r.call.inlets, *r.call.nout, r.call.outlets, *r.call.nqin, r.nmati, *r.call.nqout,
          r.nmato, r.call.wkarea1, r.call.wkarea2, r.call.wkarea3, r.call.wkarea4, args::W1(r, KDXR_RDWORK, 6),
@@ -192,8 +191,8 @@ void call_nqcurv(Run& r) {
          args::rv(r, KDXR_RDNQCR.i(42)), args::rv(r, KDXR_RDNQCR.i(43)), args::iv(r, KDXR_RDNQCR.i(45)),
          args::iv(r, KDXR_RDNQCR.i(46)), args::iv(r, KDXR_RDNQCR.i(47)), args::iv(r, KDXR_RDNQCR.i(48)),
          TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS), args::iv(r, KDXR_RDNQCR.i(49)), args::iv(r, KDXR_RDNQCR.i(50)),
-         TPSR_RD3X1.i(rd3x1::NDEC), args::iv(r, KDXR_RDNQCR.i(51)), args::rv(r, KDXR_RDNQCR.i(52)));
-  rerun_target(nullptr);
+         TPSR_RD3X1.i(rd3x1::NDEC), args::iv(r, KDXR_RDNQCR.i(51)), args::rv(r, KDXR_RDNQCR.i(52)),
+         [&r] { rerun_algorithm_driver(r); });
 }
 
 void call_vtoffl(Run& r) {

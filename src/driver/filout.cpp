@@ -15,7 +15,7 @@
 #include "engine/uu/uu.h"
 #include "src/shared/message.h"
 #include "src/driver/filout.h"
-#include "src/entries/zudl03.h"
+#include "src/shared/id_text.h"
 #include "src/shared/substreams.h"
 #include "src/driver/run.h"
 #include "core/intv_words.h"
@@ -151,7 +151,7 @@ void FILOUT(const Word* ncomp_rec, Int nstg, Int nout, const Int* outlets, Int n
       SHS_SAVEMW(&s);
       bool dew = pphases[l - 1] == 1;
       if (pl > 3)
-        history(kIndent + "--FLASH OUTLET STREAM " + zudl03::stream_id(s) + " (" +
+        history(kIndent + "--FLASH OUTLET STREAM " + stream_id(s) + " (" +
                 (dew ? "DEW POINT" : "BUBBLE POINT") + "):");
       run_flash(s, 3, pstage[stage - 1], dew ? 1.0 : 0.0, code, propopt, pl);
     }

@@ -112,8 +112,9 @@ void call_udl3zn(Run& r);
 // defaults: prepare and reset set, no snapshot), or saved and restored around a sub-solve.
 void call_rd3snp(Run& r, Int prepare = -1, Int reset = -1, Int snapshot = 0);
 void call_nqcurv(Run& r);
-// The run whose algorithm driver rerun_algorithm_driver runs again; null outside the NQ step.
-void rerun_target(Run* r);
+// The algorithm driver the solve chose, run again from the column's current state (a trial of
+// the NQ curves' feed-stage search); its status is left in word 7 of UU_KDXRC1.
+void rerun_algorithm_driver(Run& r);
 void call_vtoffl(Run& r);
 void call_vtlocr(Run& r, Int rows, Int mode);
 void call_vtpadj(Run& r);

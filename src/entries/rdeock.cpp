@@ -132,7 +132,7 @@ void feed_flow_varied(const Args& a, Int i) {
   Int source = 0, pointer = 0, nsub = 1;
   SHS_STRHDR(&stream, &source, &pointer, &nsub);
   if (nsub != 1) {
-    say(st.lev, 1030, {"\"FEED-FLOW\" OF STREAM \"" + zudl03::stream_id(stream) + "\" CANNOT BE MANIPULATED IN EO BECAUSE",
+    say(st.lev, 1030, {"\"FEED-FLOW\" OF STREAM \"" + stream_id(stream) + "\" CANNOT BE MANIPULATED IN EO BECAUSE",
                        "  IT HAS MULTIPLE SUBSTREAMS"});
     st.status = -3;
     return;

@@ -6,6 +6,7 @@
 
 #include "core/types.h"
 #include "core/views.h"
+#include "src/shared/id_text.h"
 #include "src/shared/input_lists.h"
 
 namespace kdx::zudl03 {
@@ -60,7 +61,6 @@ Real effective(const Input& in, int w1, int w2, int w3);
 bool issue(const char* routine, Int level, Int number, const std::vector<std::string>& lines);
 std::string line(const std::string& text);  // six blanks, then the text
 std::string n12(Int v);
-std::string stream_id(Int stream);           // 8 characters
 
 // Sizing and rating sections: whether a section updates the pressure profile (its own flag, or
 // the block-wide P-UPDATE flag when its own is not given), and whether two stage ranges may not

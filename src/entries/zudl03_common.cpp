@@ -45,14 +45,6 @@ std::string n12(Int v) { return fmt::I(v, 12); }
 bool section_updates(Int flag, Int block_flag) { return flag == 1 || (!given(flag) && block_flag == 1); }
 bool ranges_clash(Int a, Int b, Int c, Int d) { return a == c || (a < c && b >= d) || (a > c && b <= d); }
 
-// The stream's ID is kept in the last two words of its data-store area.
-std::string stream_id(Int stream) {
-  Int off = SHS_LOCATS(&stream);
-  Int len = DMS_LENTHR(&stream);
-  if (off == 0 || len < 2) return fmt::A("", 8);
-  return unpack_words(&plex(off + len - 2), 2);
-}
-
 std::vector<Int> reaction_identifiers(IVec intv, const Int* propopt, Int n) {
   std::vector<Int> ids;
   if (intv(367) != 0) {

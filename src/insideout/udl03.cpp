@@ -39,7 +39,7 @@
 #include "src/insideout/insideout.h"
 #include "src/insideout/outerloop.h"
 #include "src/insideout/profile_listing.h"
-#include "src/insideout/acidgas.h"
+#include "src/shared/acid_gas_rating.h"
 #include "src/insideout/simple.h"
 #include "src/insideout/thermosyphon.h"
 #include "src/records/records.h"

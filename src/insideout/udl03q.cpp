@@ -45,7 +45,7 @@
 #include "engine/uu/words.h"
 #include "src/designspec/designspec.h"
 #include "src/designspec/sumrates.h"
-#include "src/insideout/acidgas.h"
+#include "src/shared/acid_gas_rating.h"
 #include "src/insideout/driver_calls.h"
 #include "src/insideout/insideout.h"
 #include "src/insideout/outerloop.h"

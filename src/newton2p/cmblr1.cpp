@@ -25,7 +25,7 @@
 #include "src/newton2p/layout.h"
 #include "src/newton2p/newton2p.h"
 #include "src/newton2p/profiles.h"
-#include "src/newton2p/reactions.h"
+#include "src/reactions/reactions.h"
 #include "src/newton2p/solve.h"
 #include "src/records/records.h"
 #include "src/shared/column_state.h"

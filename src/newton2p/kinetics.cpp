@@ -17,7 +17,7 @@
 #include "engine/rxn/userkin.h"
 #include "engine/uu/uu.h"
 #include "src/newton2p/kinetics.h"
-#include "src/newton2p/reactions.h"
+#include "src/reactions/reactions.h"
 #include "src/records/newton.h"
 #include "src/records/records.h"
 #include "src/shared/message.h"

@@ -6,7 +6,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/uu/uu.h"
-#include "src/newton2p/reactions.h"
+#include "src/reactions/reactions.h"
 #include "src/records/records.h"
 #include "src/shared/hldvar.h"
 

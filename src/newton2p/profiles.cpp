@@ -14,7 +14,7 @@
 #include "engine/uu/uu.h"
 #include "src/newton2p/equations.h"
 #include "src/newton2p/freewater.h"
-#include "src/newton2p/reactions.h"
+#include "src/reactions/reactions.h"
 #include "src/records/records.h"
 #include "src/shared/column_state.h"
 #include "src/shared/weights.h"

@@ -32,7 +32,7 @@
 #include "src/newton2p/kinetics.h"
 #include "src/newton2p/propspec.h"
 #include "src/records/words.h"
-#include "src/newton2p/reactions.h"
+#include "src/reactions/reactions.h"
 #include "src/records/records.h"
 #include "src/records/newton.h"
 #include "src/shared/message.h"

@@ -14,7 +14,7 @@
 #include "engine/props/ppmon.h"
 #include "engine/uu/uu.h"
 #include "src/newton2p/equations.h"
-#include "src/newton2p/feed_split.h"
+#include "src/feeds/feed_split.h"
 #include "src/newton2p/feedsplit.h"
 #include "src/newton2p/stagepack.h"
 #include "src/records/records.h"

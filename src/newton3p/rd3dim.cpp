@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "src/newton3p/newton3p.h"
-#include "src/newton3p/trace.h"
+#include "src/shared/layout_trace.h"
 #include "src/records/records.h"
 #include "src/shared/message.h"
 #include "src/shared/rvflow.h"
@@ -27,7 +27,7 @@ DimCalls st;
 
 class Dims : public Sink {
  public:
-  explicit Dims(const Tracer& t) : t_(t) {}
+  explicit Dims(const layout_walk::Tracer& t) : t_(t) {}
   Counts c;
   void var(const Item&) override { ++c.nvar; }
   void position(Int j) override { j_ = j; }
@@ -40,7 +40,7 @@ class Dims : public Sink {
   }
 
  private:
-  const Tracer& t_;
+  const layout_walk::Tracer& t_;
   Int j_ = 0;
 };
 
@@ -49,7 +49,7 @@ class Dims : public Sink {
 Int RD3DIM(const Layout& lay, Int& nvar, Int& neqn, Int& nnz, IVec start, IVec ntail, IVec pafirst, IVec decfirst) {
   const Shape& sh = lay.shape();
   const Positions& p = lay.positions();
-  const Tracer tr("RD3DIM", st.calls);
+  const layout_walk::Tracer tr("RD3DIM", st.calls);
   Dims d(tr);
   lay.variables(d);
   lay.equations(d);

@@ -32,7 +32,7 @@
 #include "engine/uu/uu.h"
 #include "engine/du/records.h"
 #include "engine/sizing/records.h"
-#include "src/newton2p/reactions.h"
+#include "src/reactions/reactions.h"
 #include "src/newton3p/newton3p.h"
 #include "src/newton3p/phase.h"
 #include "src/newton3p/rd3sln.h"

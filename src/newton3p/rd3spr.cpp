@@ -6,7 +6,7 @@
 // Kept state: the call counter of the history trace.
 #include "core/format.h"
 #include "src/newton3p/newton3p.h"
-#include "src/newton3p/trace.h"
+#include "src/shared/layout_trace.h"
 #include "src/records/records.h"
 #include "src/shared/message.h"
 #include "src/shared/not_built.h"
@@ -21,7 +21,7 @@ Rd3sprState st;
 
 class Writer : public Sink {
  public:
-  Writer(const Tracer& t, IVec r, IVec c, Int row0) : t_(t), r_(r), c_(c), row_(row0), row0_(row0) {}
+  Writer(const layout_walk::Tracer& t, IVec r, IVec c, Int row0) : t_(t), r_(r), c_(c), row_(row0), row0_(row0) {}
   Int nnz = 0;
   std::string unbuilt_what;
   Int rows() const { return row_ - row0_; }
@@ -38,7 +38,7 @@ class Writer : public Sink {
   }
 
  private:
-  const Tracer& t_;
+  const layout_walk::Tracer& t_;
   IVec r_, c_;
   Int row_, row0_, j_ = 0;
 };
@@ -47,7 +47,7 @@ class Writer : public Sink {
 
 void RD3SPR(const Layout& lay, IVec irow, IVec jcol, Int nnz, Int neqn, Int& status) {
   status = 0;
-  const Tracer tr("RD3SPR", st.calls);
+  const layout_walk::Tracer tr("RD3SPR", st.calls);
   Writer w(tr, irow.size() > nnz ? IVec(irow.data(), nnz) : irow, jcol.size() > nnz ? IVec(jcol.data(), nnz) : jcol,
            lay.shape().offs_eqn);
   lay.equations(w);

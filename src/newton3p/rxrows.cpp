@@ -18,7 +18,7 @@
 #include "engine/rxn/rxn.h"
 #include "engine/rxn/userkin.h"
 #include "engine/uu/uu.h"
-#include "src/newton2p/reactions.h"
+#include "src/reactions/reactions.h"
 #include "src/newton3p/newton3p.h"
 #include "src/newton3p/rows.h"
 #include "src/records/records.h"

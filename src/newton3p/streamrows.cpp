@@ -13,7 +13,7 @@
 #include "engine/dms/words.h"
 #include "engine/du/records.h"
 #include "engine/uu/uu.h"
-#include "src/newton2p/feed_split.h"
+#include "src/feeds/feed_split.h"
 #include "src/newton3p/rows.h"
 #include "src/records/records.h"
 #include "src/records/words.h"

@@ -15,7 +15,7 @@
 #include "engine/props/ppmon.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
-#include "src/newton2p/feed_split.h"
+#include "src/feeds/feed_split.h"
 #include "src/newton3p/rows.h"
 #include "src/newton3p/values.h"
 #include "src/records/records.h"

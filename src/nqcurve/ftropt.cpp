@@ -681,7 +681,7 @@ void FTROPT(const NqBlock& b, NqContext& ctx, Int p) {
         nq_stream_lists(b.intv, b.realv, b.wk1, b.wk2, b.nprod);
         range(c, L, ctx, s);
       }
-      rerun_algorithm_driver();
+      b.rerun();
       KDXR_RDREA6.i(13) = 0;
       return UU_KDXRC1.i(uurc1::STATUS);
     };

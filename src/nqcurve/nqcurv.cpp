@@ -321,12 +321,12 @@ void NQCURV(Word* /*arg2*/, Int* /*blkctl*/, Word* /*arg4*/, Word* /*blockid*/, 
             Int*, Int*, Int*, Int*, Real*, Int*, Int*, Int*, Int*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*,
             Int*, Int&, Int&, Int&, Int*, Int*, Int*, Int*, Int*, Real*, Real*, Real*, Real*, Real*, Real*, Real*,
             Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Real*, Int*, Int*, Int*, Int*, Int&, Int*,
-            Int*, Int& /*ndec*/, Int*, Real*) {
+            Int*, Int& /*ndec*/, Int*, Real*, const std::function<void()>& rerun) {
   // Step 1.
   if (ncurves <= 0) return;
   banner({"", "", "  *** START GENERATION OF NQ CURVES ***"});
   Generation g;
-  g.b = NqBlock{IVec(intv, lintv), RVec(realv, lrealv), nmati, nmato, wkarea1, wkarea2};
+  g.b = NqBlock{IVec(intv, lintv), RVec(realv, lrealv), nmati, nmato, wkarea1, wkarea2, rerun};
   g.L = nq::lists(intv, lintv, realv, lrealv);
   g.n = g.b.intv(intv::NSTG);
   g.kept_tolerance = UU_KDXRC7.r(1);

@@ -2,6 +2,8 @@
 // with the best stage of one feed; the re-mapping of the converged column onto a new stage count;
 // their report and summary sections live with the report (src/report/nqcurves.h).
 #pragma once
+#include <functional>
+
 #include "core/types.h"
 #include "core/views.h"
 
@@ -9,7 +11,8 @@ namespace kdx {
 
 // Every argument by reference: the run driver's pass-through arguments, the work areas, the NQ
 // count and the NQ lists located through KDXR_RDNQCR (null when absent). Status in word 7 of
-// UU_KDXRC1.
+// UU_KDXRC1. rerun runs the algorithm driver the solve chose again from the column's current
+// state, leaving its status in word 7 of UU_KDXRC1: the caller, which chose it, hands it over.
 void NQCURV(Word* arg2, Int* blkctl, Word* arg4, Word* blockid, Int& lintv, Int* intv, Int& lrealv, Real* realv,
             Int& nin, Int* inlets, Int& nout, Int* outlets, Int& nqin, Int& nmati, Int& nqout, Int& nmato,
             Word* wkarea1, Word* wkarea2, Word* wkarea3, Word* wkarea4, Int* work6, Int& ncurves, Int* a23, Int* a24,
@@ -18,7 +21,7 @@ void NQCURV(Word* arg2, Int* blkctl, Word* arg4, Word* blockid, Int& lintv, Int*
             Int& a45, Int* a46, Int* a47, Int* a48, Int* a49, Int* a50, Real* a51, Real* a52, Real* a53, Real* a54,
             Real* a55, Real* a56, Real* a57, Real* a58, Real* a59, Real* a60, Real* a61, Real* a62, Real* a63,
             Real* a64, Real* a65, Real* a66, Real* a67, Int* a68, Int* a69, Int* a70, Int* a71, Int& a72, Int* a73,
-            Int* a74, Int& ndec, Int* a76, Real* a77);
+            Int* a74, Int& ndec, Int* a76, Real* a77, const std::function<void()>& rerun);
 
 // The run context of one NQ-curve generation, handed to the feed-stage search by reference.
 struct NqContext {
@@ -41,13 +44,8 @@ struct NqBlock {
   Int nfeed = 0, nprod = 0;
   Word* wk1 = nullptr;  // first (integer) work area
   Word* wk2 = nullptr;  // second (real) work area
+  std::function<void()> rerun;  // the algorithm driver run again (a trial of the search)
 };
-
-// The algorithm driver the solve chose, run again from the column's current state (a trial of
-// the feed-stage search); its status is left in word 7 of UU_KDXRC1. The run driver, which calls
-// the NQ curves, defines it: outside the NQ-curve step of a calculation pass nothing runs and the
-// status becomes the driver's internal-fault status.
-void rerun_algorithm_driver();
 
 // One point of a curve: the feed-stage search at the column's current stage count, keeping the
 // best trial in slot p of the result lists (the final pass converges the column once).

@@ -30,7 +30,7 @@
 #include "engine/uu/words.h"
 #include "src/ratebased/correlations/properties.h"
 #include "src/ratebased/correlations/vtuser.h"
-#include "src/insideout/thermosyphon.h"
+#include "src/shared/reboiler.h"
 #include "core/realv_words.h"
 #include "src/records/ratebased.h"
 #include "src/records/records.h"

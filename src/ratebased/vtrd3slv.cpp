@@ -34,7 +34,7 @@
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "engine/uu/words.h"
-#include "src/insideout/acidgas.h"
+#include "src/shared/acid_gas_rating.h"
 #include "src/ratebased/ratebased.h"
 #include "src/ratebased/structure/structure.h"
 #include "src/records/ratebased.h"

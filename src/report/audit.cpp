@@ -27,7 +27,7 @@
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
 #include "src/designspec/designspec.h"
-#include "src/newton2p/reactions.h"
+#include "src/reactions/reactions.h"
 #include "src/records/ratebased.h"
 #include "src/records/records.h"
 #include "src/report/pass.h"

@@ -17,7 +17,7 @@
 #include "engine/report/rxbal.h"
 #include "engine/umod/umod.h"
 #include "engine/uu/uu.h"
-#include "src/entries/zudl03.h"
+#include "src/shared/id_text.h"
 #include "src/report/pass.h"
 #include "src/results/sumitems.h"
 #include "src/shared/input_lists.h"
@@ -36,7 +36,7 @@ Int outlet_stage(const Pass& p, Int k) {
 
 std::string stream_line(bool first, const char* label, Int stream, Int stage) {
   const std::string head = first ? std::string("   ") + label : std::string(15, ' ');
-  return head + zudl03::stream_id(stream) + " STAGE " + fmt::I(stage, 3);
+  return head + stream_id(stream) + " STAGE " + fmt::I(stage, 3);
 }
 
 bool summaries() { return DMS_RPTGLB.i(12) != 0; }
@@ -79,7 +79,7 @@ void stream_set(Pass& p, results::SummaryOut& o, Int props, const char* kind, In
 
 void stream_row(results::SummaryOut& o, Int stream, Int stage) {
   o.text(1, " ");
-  o.text(5, zudl03::stream_id(stream));
+  o.text(5, stream_id(stream));
   o.integer(0, stage);
   o.text(2, " ");
   o.end();

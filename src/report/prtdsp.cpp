@@ -14,7 +14,7 @@
 #include "src/shared/store.h"
 #include "engine/report/report.h"
 #include "engine/upp/upp.h"
-#include "src/entries/zudl03.h"
+#include "src/shared/id_text.h"
 #include "src/records/records.h"
 #include "src/report/pass.h"
 #include "src/report/report.h"
@@ -96,7 +96,7 @@ struct Spec {
 
 std::string stage_id(Int s) { return fmt::A(fmt::I(s, 3), 8); }
 std::string component(Int c) { return fmt::A(component_id(c), 8); }
-std::string stream_of(Int list_word) { return fmt::A(zudl03::stream_id(list_word), 8); }
+std::string stream_of(Int list_word) { return fmt::A(stream_id(list_word), 8); }
 
 void header() {
   put({"", "   ****    DESIGN SPECIFICATIONS   **** ", "",

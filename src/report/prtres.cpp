@@ -13,7 +13,7 @@
 #include "engine/du/splfrc.h"
 #include "engine/pxdn/records.h"
 #include "engine/report/report.h"
-#include "src/entries/zudl03.h"
+#include "src/shared/id_text.h"
 #include "src/records/records.h"
 #include "src/report/pass.h"
 #include "src/report/report.h"
@@ -242,7 +242,7 @@ std::string mv_field(const Results& r, const MvType& t, Int type, Int k, Int* in
       return fmt::A(fmt::A(t.label, 21) + fmt::I(std::min(r.ilist(2211, k), r.nstg), 5) + " " + unit, 35);
     case Kind::Stream: {
       const Int entry = r.ilist(2212, k);
-      const std::string id = entry >= 1 && entry <= r.nin ? zudl03::stream_id(inlets[entry - 1]) : fmt::X(8);
+      const std::string id = entry >= 1 && entry <= r.nin ? stream_id(inlets[entry - 1]) : fmt::X(8);
       return fmt::A(fmt::A(t.label, 17) + " " + id + " " + unit, 35);
     }
     case Kind::Plain:

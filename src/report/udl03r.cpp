@@ -37,8 +37,8 @@
 #include "src/report/pass.h"
 #include "src/results/results.h"
 #include "src/shared/message.h"
-#include "src/threephase/threephase.h"
 #include "src/shared/input_lists.h"
+#include "src/shared/kllrf.h"
 #include "core/intv_words.h"
 
 namespace kdx {

@@ -16,4 +16,7 @@ inline std::string id_text(const Word* w, Int n) {
   return s;
 }
 
+// A stream's ID, 8 characters, from the last two words of its data-store area.
+std::string stream_id(Int stream);
+
 }  // namespace kdx

@@ -19,7 +19,8 @@
 #include "src/records/records.h"
 #include "engine/uu/uu.h"
 #include "src/sizing/tszaux.h"
-#include "src/entries/zudl03.h"
+#include "src/shared/id_text.h"
+#include "src/shared/input_lists.h"
 #include "src/shared/report_value.h"
 #include "src/shared/message.h"
 #include "src/sizing/report_lines.h"
@@ -983,7 +984,7 @@ void feed_properties(Int nfeed, const Int* fstage, const Int* fstream, Real* w46
   sizing_lines::put(fmt::X(6) + " *** FEED PROPERTIES AT COLUMN PRESSURE ***");
   std::vector<std::string> pt, mole, mass, vol, mwd, visc;
   for (Int f : shown) {
-    const std::string head = " " + zudl03::stream_id(fstream[f - 1]) + "    " + fmt::I(fstage[f - 1], 3);
+    const std::string head = " " + stream_id(fstream[f - 1]) + "    " + fmt::I(fstage[f - 1], 3);
     const size_t i = static_cast<size_t>(f - 1);
     auto sum = [&](int a, int b) { return g11(c[a].out[i] + c[b].out[i]); };
     pt.push_back(head + fmt::X(7) + v(11, f) + fmt::X(6) + v(12, f));

@@ -19,7 +19,7 @@
 #include "engine/props/ppmon.h"
 #include "engine/report/report.h"
 #include "engine/uu/uu.h"
-#include "src/entries/zudl03.h"
+#include "src/shared/id_text.h"
 #include "src/results/sumitems.h"
 #include "src/shared/store.h"
 #include "src/sizing/sizing.h"
@@ -438,7 +438,7 @@ void sm_feeds(SmWriter& w, const SmEquipment& e, SmValues& v, Int px) {
   const Int fl = w.header("FLASH-ID");
   for (Int r = 1; r <= e.nr; ++r) {
     const Int d = e.fed[r - 1];
-    std::string id = d >= 1 && e.inlets != nullptr ? zudl03::stream_id(e.inlets[d - 1]) : std::string();
+    std::string id = d >= 1 && e.inlets != nullptr ? stream_id(e.inlets[d - 1]) : std::string();
     id.resize(8, ' ');
     o.text(r == 1 ? 1 : 0, id);
   }

@@ -10,7 +10,7 @@
 #include "engine/dms/dms.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
-#include "src/newton2p/feed_split.h"
+#include "src/feeds/feed_split.h"
 #include "src/records/records.h"
 #include "src/shared/simple_flash.h"
 #include "src/threephase/feed_totals.h"

@@ -25,7 +25,7 @@
 #include "src/setup/vary_services.h"
 #include "src/shared/column_state.h"
 #include "src/shared/vectors.h"
-#include "src/insideout/acidgas.h"
+#include "src/shared/acid_gas_rating.h"
 #include "src/insideout/outerloop.h"
 #include "src/insideout/simple.h"
 #include "src/insideout/thermosyphon.h"

@@ -12,7 +12,7 @@
 #include "core/views.h"
 #include "engine/dms/dms.h"
 #include "engine/uu/words.h"
-#include "src/newton3p/trace.h"
+#include "src/shared/layout_trace.h"
 #include "src/ratebased/correlations/vtcorr.h"
 #include "src/ratebased/residuals/film.h"
 #include "src/ratebased/ratebased.h"
@@ -128,7 +128,7 @@ class Residuals : public Sink {
   void eqn(const Item& it) override;
   // The analytic Jacobian (vtrd3jac.cpp): the rows' derivative values in the unknowns X, written
   // to AJ in the pattern's order as the walk names each row's columns.
-  void jacobian(const Values& st, const Scales& sc, RVec aj, const kdx::rd3::Tracer* tracer);
+  void jacobian(const Values& st, const Scales& sc, RVec aj, const kdx::layout_walk::Tracer* tracer);
   // The Jacobian's own trace labels over the walk's (vtrd3jac.cpp).
   void trace(const char* label, int level) override;
   bool wants_entries() const override { return jac_; }
@@ -326,7 +326,7 @@ class Residuals : public Sink {
   // the design-specification block): its values and the place of the next.
   const std::vector<Real>* buffered_ = nullptr;
   size_t* bufpos_ = nullptr;
-  const kdx::rd3::Tracer* tracer_ = nullptr;
+  const kdx::layout_walk::Tracer* tracer_ = nullptr;
   bool colspec_trace_ = false;  // "After column spec" waits for the decanter and utility rows
   void flush_colspec_trace();
   std::vector<Real> dphil_, dphiv_;    // fugacity-coefficient derivatives, NC x (NC + 2)

@@ -45,7 +45,7 @@ struct VarList : Sink {
 };
 }  // namespace
 
-void Residuals::jacobian(const Values& st, const Scales& sc, RVec aj, const kdx::rd3::Tracer* tracer) {
+void Residuals::jacobian(const Values& st, const Scales& sc, RVec aj, const kdx::layout_walk::Tracer* tracer) {
   jac_ = true, aj_ = aj, nz_ = 0, tracer_ = tracer;
   VarList v;
   L.variables(v);
@@ -785,7 +785,7 @@ namespace kdx::vt {
 
 Int VTF_RD3JAC(const Layout& lay, const Areas& a, Int neqn, Int nnz, RVec x, RVec aj) {
   static Int calls = 0;
-  const kdx::rd3::Tracer tr("VTF_RD3JAC", calls);
+  const kdx::layout_walk::Tracer tr("VTF_RD3JAC", calls);
   const Int before = UU_KDXRC1.i(uurc1::STATUS);
   ColumnValues st(lay, a);
   const Scales sc = Scales::read();

@@ -11,7 +11,7 @@
 // Kept:   the call counter of the history trace.
 #include <algorithm>
 
-#include "src/newton3p/trace.h"
+#include "src/shared/layout_trace.h"
 #include "src/ratebased/structure/structure.h"
 #include "src/records/records.h"
 #include "src/shared/message.h"
@@ -27,7 +27,7 @@ Kept kept;
 
 class Dims : public Sink {
  public:
-  explicit Dims(const rd3::Tracer* t) : t_(t) {}
+  explicit Dims(const layout_walk::Tracer* t) : t_(t) {}
   Counts c;
   void position(Int j) override {
     j_ = j;
@@ -46,11 +46,11 @@ class Dims : public Sink {
   }
 
  private:
-  const rd3::Tracer* t_;
+  const layout_walk::Tracer* t_;
   Int j_ = 0;
 };
 
-Counts walk(const Layout& lay, const rd3::Tracer* t) {
+Counts walk(const Layout& lay, const layout_walk::Tracer* t) {
   Dims d(t);
   lay.variables(d);
   d.c.eqstart.clear();
@@ -64,7 +64,7 @@ Counts walk(const Layout& lay, const rd3::Tracer* t) {
 Counts count(const Layout& lay) { return walk(lay, nullptr); }
 
 Int VTF_RD3DIM(const Layout& lay, Int& nvar, Int& neqn, Int& nnz, bool records) {
-  const rd3::Tracer tr("VTF_RD3DIM", kept.calls);
+  const layout_walk::Tracer tr("VTF_RD3DIM", kept.calls);
   const Counts c = walk(lay, &tr);
   nvar = c.nvar, neqn = c.neqn, nnz = c.nnz;
   if (records) {

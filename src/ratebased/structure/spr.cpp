@@ -13,7 +13,7 @@
 #include "engine/dms/dms.h"
 #include "engine/du/records.h"
 #include "engine/uu/nextnz.h"
-#include "src/newton3p/trace.h"
+#include "src/shared/layout_trace.h"
 #include "src/ratebased/structure/structure.h"
 #include "src/records/records.h"
 #include "src/shared/message.h"
@@ -29,7 +29,7 @@ Kept kept;
 
 class Pattern : public Sink {
  public:
-  Pattern(const rd3::Tracer& t, Int nnz, IVec irow, IVec jcol, Int row0)
+  Pattern(const layout_walk::Tracer& t, Int nnz, IVec irow, IVec jcol, Int row0)
       : t_(t), nnz_(nnz), irow_(irow), jcol_(jcol), row_(row0) {}
   void position(Int j) override { j_ = j; }
   void eqn(const Item&) override { ++row_, ++rows; }
@@ -57,7 +57,7 @@ class Pattern : public Sink {
 
  private:
   Int room() const { return std::min({nnz_, irow_.size(), jcol_.size()}); }
-  const rd3::Tracer& t_;
+  const layout_walk::Tracer& t_;
   Int nnz_;
   IVec irow_, jcol_;
   Int row_, j_ = 0;
@@ -66,7 +66,7 @@ class Pattern : public Sink {
 }  // namespace
 
 void VTF_RD3SPR(const Layout& lay, Int nnz, IVec irow, IVec jcol, Int neqn, Int& status) {
-  const rd3::Tracer tr("VTF_RD3SPR", kept.calls);
+  const layout_walk::Tracer tr("VTF_RD3SPR", kept.calls);
   Pattern p(tr, nnz, irow, jcol, lay.shape().offs_eqn);
   lay.equations(p);
   if (p.rows != neqn || p.n != nnz) {

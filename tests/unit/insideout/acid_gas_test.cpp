@@ -15,7 +15,7 @@
 #include "engine/eff/eff.h"
 #include "engine/rt/rt.h"
 #include "engine/sizing/records.h"
-#include "src/insideout/acidgas.h"
+#include "src/shared/acid_gas_rating.h"
 #include "src/records/records.h"
 #include "src/shared/acid_gas.h"
 #include "core/text.h"

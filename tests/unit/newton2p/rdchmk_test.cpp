@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
-#include "src/newton2p/reactions.h"
+#include "src/reactions/reactions.h"
 
 using namespace kdx;
 

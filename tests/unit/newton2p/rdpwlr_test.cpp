@@ -13,7 +13,7 @@
 #include "engine/dms/words.h"
 #include "engine/props/pputl.h"
 #include "engine/uu/uu.h"
-#include "src/newton2p/reactions.h"
+#include "src/reactions/reactions.h"
 
 using namespace kdx;
 

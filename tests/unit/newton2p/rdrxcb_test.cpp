@@ -3,7 +3,7 @@
 // salt's own row holds at the solution (SI = 0), so its solid, not SI, tells it dissolved.
 #include <gtest/gtest.h>
 
-#include "src/newton2p/reactions.h"
+#include "src/reactions/reactions.h"
 #include "tests/support/param_name.h"
 
 using namespace kdx;

@@ -19,7 +19,7 @@
 #include "engine/rt/rt.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
-#include "src/newton2p/feed_split.h"
+#include "src/feeds/feed_split.h"
 #include "src/records/records.h"
 #include "tests/unit/profiles/flash_store.h"
 

@@ -16,7 +16,7 @@
 #include "engine/props/thermo.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
-#include "src/newton2p/feed_split.h"
+#include "src/feeds/feed_split.h"
 #include "src/ratebased/residuals/residuals.h"
 #include "src/records/records.h"
 #include "src/records/words.h"

@@ -14,7 +14,7 @@
 #include "engine/sizing/records.h"
 #include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
-#include "src/newton2p/feed_split.h"
+#include "src/feeds/feed_split.h"
 #include "src/records/records.h"
 #include "src/shared/chmloc.h"
 #include "engine/dms/words.h"

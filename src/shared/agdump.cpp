@@ -15,7 +15,7 @@
 #include "engine/sizing/records.h"
 #include "engine/upp/upp.h"
 #include "engine/uu/uu.h"
-#include "src/insideout/acidgas.h"
+#include "src/shared/acid_gas_rating.h"
 #include "src/records/records.h"
 #include "src/shared/message.h"
 #include "src/shared/vectors.h"

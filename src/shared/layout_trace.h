@@ -2,9 +2,9 @@
 // line, a line before each item and one after each group, at the levels word 39 of ZMTH_KDXRC3
 // asks for.
 #pragma once
-#include "src/newton3p/layout.h"
+#include "core/types.h"
 
-namespace kdx::rd3 {
+namespace kdx::layout_walk {
 
 class Tracer {
  public:
@@ -17,4 +17,4 @@ class Tracer {
   Int level_;
 };
 
-}  // namespace kdx::rd3
+}  // namespace kdx::layout_walk

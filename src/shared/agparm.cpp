@@ -17,7 +17,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/sizing/vt.h"
-#include "src/insideout/acidgas.h"
+#include "src/shared/acid_gas_rating.h"
 #include "src/records/records.h"
 
 namespace kdx {

@@ -10,7 +10,7 @@
 #include "engine/rxn/rxn.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
-#include "src/newton2p/reactions.h"
+#include "src/reactions/reactions.h"
 #include "src/records/records.h"
 
 namespace kdx {

@@ -1,6 +1,6 @@
 // AGTEST: whether the acid-gas profile dump is asked for (INTV word 948 from 0 to 100).
 // In: INTV. Out: the answer. Status: none. Kept state: none.
-#include "src/insideout/acidgas.h"
+#include "src/shared/acid_gas_rating.h"
 
 namespace kdx {
 

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "engine/dms/dms.h"
-#include "src/newton2p/feed_split.h"
+#include "src/feeds/feed_split.h"
 
 namespace kdx {
 

@@ -21,7 +21,7 @@
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
-#include "src/insideout/acidgas.h"
+#include "src/shared/acid_gas_rating.h"
 #include "src/records/records.h"
 #include "src/shared/acid_gas.h"
 #include "src/shared/input_lists.h"

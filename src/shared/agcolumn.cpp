@@ -9,7 +9,7 @@
 #include "engine/dms/words.h"
 #include "engine/uu/uu.h"
 #include "engine/uu/words.h"
-#include "src/insideout/acidgas.h"
+#include "src/shared/acid_gas_rating.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
 

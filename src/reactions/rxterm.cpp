@@ -28,7 +28,7 @@
 #include "engine/props/pputl.h"
 #include "engine/sizing/records.h"
 #include "engine/uu/uu.h"
-#include "src/newton2p/reactions.h"
+#include "src/reactions/reactions.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
 #include "src/shared/weights.h"

@@ -26,7 +26,7 @@
 #include "engine/sizing/records.h"
 #include "engine/streams/shs.h"
 #include "engine/uu/uu.h"
-#include "src/newton2p/feed_split.h"
+#include "src/feeds/feed_split.h"
 #include "src/records/records.h"
 #include "src/records/words.h"
 #include "src/shared/message.h"
@@ -34,12 +34,12 @@
 namespace kdx {
 namespace {
 
-struct Kept {
+struct SplitKept {
   bool dotp = false;  // the last flashed feed was differentiated along the temperature
   Real g = 0.0;       // reciprocal temperature derivative of the last converted enthalpy flow
 };
-Kept& kept() {
-  static Kept k;
+SplitKept& split_kept() {
+  static SplitKept k;
   return k;
 }
 
@@ -144,7 +144,7 @@ void negative_feeds(const char* routine, const Flash& fl, RVec f, RVec z, IVec s
 void values(Flash& fl, RVec p, RVec f, RVec z, IVec sl, IVec sv, RVec vf, RVec xf, RVec yf, RVec hl, RVec hv, RVec h,
             IVec flash, RVec ftotal) {
   const Int nf = TPSR_RDR3X1.i(1), nc = fl.nc, nct = fl.nctot;
-  kept().dotp = false;
+  split_kept().dotp = false;
   for (Int i = 1; i <= nf; ++i) {
     const Int stage = feed_stage(sl, sv, i), col = (i - 1) * nct;
     Real* x = &xf(col + 1);
@@ -208,7 +208,7 @@ struct Derivs {
 void trace(const Derivs& d, Int i, bool lpvar) {
   const Int n = d.nct;
   history("");
-  history("    Feed stream #" + fmt::I(i, 4) + " derivatives.  DOTP=" + (kept().dotp ? "T" : "F") +
+  history("    Feed stream #" + fmt::I(i, 4) + " derivatives.  DOTP=" + (split_kept().dotp ? "T" : "F") +
           "  LPVAR=" + (lpvar ? "T" : "F"));
   auto rows = [&](const char* what, bool liq) {
     for (Int k = 1; k <= n + 1; ++k) {
@@ -267,7 +267,7 @@ void derivatives(Flash& fl, const Derivs& d, RVec p, RVec f, RVec z, IVec sl, IV
     // direction: such a feed is differentiated along the enthalpy instead.
     const Real T0 = tfeed.size() >= i ? tfeed(i) : DMS_RGLOB.r(dmsw::RMISS);
     for (int pass = 0; pass < 2; ++pass) {
-      kept().dotp = dotp;
+      split_kept().dotp = dotp;
       // Step 5: the base point, flashed twice so that later flashes start from it.
       Real T = T0, Q = F * hf;
       Real total = 0, frac = 0, L0 = 0, V0 = 0, QL0 = 0, QV0 = 0, L1 = 0, V1 = 0, QL1 = 0, QV1 = 0;
@@ -323,7 +323,7 @@ void derivatives(Flash& fl, const Derivs& d, RVec p, RVec f, RVec z, IVec sl, IV
         dotp = false;
         continue;
       }
-      const Real g = kept().g = 1.0 / (a + b);
+      const Real g = split_kept().g = 1.0 / (a + b);
       for (Int j = 1; j <= nct; ++j)
         if (wk[j - 1] != 0.0) wk[j - 1] = (hf - d.LQDF(i, j) - d.VQDF(i, j)) * g;
       const Real tp = -g * (d.lqdp[i - 1] + d.vqdp[i - 1]), th = F * g;
@@ -352,7 +352,7 @@ void derivatives(Flash& fl, const Derivs& d, RVec p, RVec f, RVec z, IVec sl, IV
 
 }  // namespace
 
-void rfdfls_reset() { kept() = Kept{}; }
+void rfdfls_reset() { split_kept() = SplitKept{}; }
 
 void RFDFLS(IVec opt, IVec ids, RVec p, RVec f, RVec z, IVec sl, IVec sv, RVec vf, RVec xf, RVec yf, RVec hl,
             RVec hv, RVec h, IVec flash, Real* d15, Real* d16, Real* d17, Real* d18, Real* d19, Real* d20, Real* d21,

@@ -13,7 +13,7 @@
 // In:     the form code, SI, the solid's flow, the supersaturation tolerance.
 // Out:    the next form code.
 // Status: none. Kept: none.
-#include "src/newton2p/reactions.h"
+#include "src/reactions/reactions.h"
 
 namespace kdx {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/ppstub/records.h"
-#include "src/newton2p/reactions.h"
+#include "src/reactions/reactions.h"
 
 namespace kdx {
 

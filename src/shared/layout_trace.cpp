@@ -1,5 +1,5 @@
-// History trace of the three-phase structure services.
-#include "src/newton3p/trace.h"
+// History trace of the Newton systems' structure services.
+#include "src/shared/layout_trace.h"
 
 #include <string>
 
@@ -7,7 +7,7 @@
 #include "engine/numerics/records.h"
 #include "src/shared/message.h"
 
-namespace kdx::rd3 {
+namespace kdx::layout_walk {
 
 Tracer::Tracer(const char* routine, Int& calls) : level_(ZMTH_KDXRC3.i(39)) {
   ++calls;
@@ -22,4 +22,4 @@ void Tracer::show(Int item, const char* label, int level, Int neqn, Int nnz) con
     history(std::string(" ") + label + " NEQN =" + fmt::I(neqn, 6) + " NNZ =" + fmt::I(nnz, 8));
 }
 
-}  // namespace kdx::rd3
+}  // namespace kdx::layout_walk

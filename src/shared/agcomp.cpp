@@ -2,7 +2,7 @@
 // In: the formula, the component list and its length. Out: the position, 0 when absent.
 // Status: none. Kept state: none.
 #include "engine/dms/components.h"
-#include "src/insideout/acidgas.h"
+#include "src/shared/acid_gas_rating.h"
 
 namespace kdx {
 
