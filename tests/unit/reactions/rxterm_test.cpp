@@ -468,7 +468,7 @@ TEST_P(RxtermJacobian, EntriesMatchCentralDifferences) {
 // concentration, 7 P kappa phi x, 8 P phiL x (rigorous) over the reference pressure, 9 x;
 // vapour 12 y, 14 y/VV, 15 mass fraction, 16 mass concentration, 17 P phi y over the reference
 // pressure, 18 P phi y, 19 P y.
-const RxtermConfig kCases[] = {
+const RxtermConfig kRxtermCases[] = {
     {"MoleFraction", 2},
     {"MoleFractionSquareRoot", 2, 1, false, 1},
     {"ActivityLocalModel", 0, 1, false, 1, true, false, true},
@@ -497,7 +497,7 @@ const RxtermConfig kCases[] = {
     {"SaltAbsent", 2, 0, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Bases, RxtermJacobian, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Bases, RxtermJacobian, ::testing::ValuesIn(kRxtermCases),
                          [](const ::testing::TestParamInfo<RxtermConfig>& i) { return i.param.label; });
 
 }  // namespace
