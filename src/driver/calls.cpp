@@ -23,49 +23,146 @@
 namespace kdx {
 
 namespace {
-// The inside-out driver and the sum-rates driver take the same first 65 arguments: the column's
-// sizes, its profiles, its feed, draw and specification lists and work arrays, up to the
-// product-position pointers of UU_KDXC17. They are gathered here once and handed on ahead of each
-// driver's own arguments.
+// The first 65 arguments the inside-out and SUM-RATES drivers take alike, in their order: the
+// column's sizes, its stage profiles, its feed, draw and specification lists and work arrays, up
+// to the reboiler's outlet compositions. The counts are the records' own words, by reference.
+struct InsideOutHead {
+  Int &nstg, &nc, &nfeed, &feed_columns, &nvary, &nspec;
+  Word *arg4, *blockid;
+  Int* stage_props;  // six words a stage
+  Real *duty, *vapour_draw, *liquid_draw;
+  Int *vapour_draw_codes, *liquid_draw_codes;
+  Real *pressure, *temperature, *liquid, *vapour;
+  Int* no_feed;  // the stages without a feed
+  Real *stage_feed, *feed_enthalpy, *liquid_draw_ratio, *vapour_draw_ratio, *stripping, *reference_temperature;
+  Int* comps;
+  Real *component_feed, *departure_weights;
+  Int* draw_work;  // passed on
+  Real *x, *y;
+  Real *feed_totals, *feed_compositions, *feed_matrix;  // by feed
+  Real *generation, *reaction_work;                      // passed on
+  // The manipulated variables.
+  Int* vary_type;
+  Real *vary_upper, *vary_lower, *vary_max_step;
+  Int* vary_index;
+  Real* vary_value;
+  // The design specifications.
+  Int* spec_type;
+  Real *spec_value, *spec_scale, *spec_weight, *spec_packed;
+  Int *spec_basis, *spec_phase, *spec_stage, *spec_comp, *spec_product, *spec_base, *spec_prop;
+  Real* spec_function;
+  Int& nqin;
+  Real* heat_duties;  // of the heat inlets
+  Int* vary_stream;
+  Int* spec_work;  // passed on
+  Real *efficiency, *spec_calc, *missing_out;
+  Int* spec_phase2;
+  Real *reboiler_x, *reboiler_y;
+};
+
+InsideOutHead inside_out_head(Run& r) {
+  return {TPSR_RD3X1.i(rd3x1::NSTG),
+          TPSR_RD3X1.i(rd3x1::NC),
+          r.nmati,
+          KDXR_KDXC32.i(4),
+          KDXR_KDXC32.i(kdxc32::NVARY),
+          KDXR_KDXC32.i(kdxc32::NSPEC),
+          r.call.arg4,
+          r.call.blockid,
+          args::I(r, rdindx::PROPREC),
+          args::R(r, rdindx::Q),
+          args::W2(r, KDXR_RDWRK2, 38),
+          args::W2(r, KDXR_RDWRK2, 37),
+          args::W1(r, KDXR_RDWRK2, 35),
+          args::W1(r, KDXR_RDWRK2, 36),
+          args::R(r, rdindx::P),
+          args::R(r, rdindx::T),
+          args::R(r, rdindx::L),
+          args::R(r, rdindx::V),
+          args::W1(r, KDXR_RDWORK, 6),
+          args::W2(r, KDXR_RDWORK, 1),
+          args::W2(r, KDXR_RDWORK, 2),
+          args::W2(r, KDXR_RDWORK, 86),
+          args::W2(r, KDXR_WUDL03, 52),
+          args::W2(r, KDXR_WUDL03, 53),
+          args::W2(r, KDXR_RDWORK, 7),
+          args::I(r, rdindx::COMPS),
+          args::W2(r, KDXR_RDWORK, 91),
+          args::W2(r, KDXR_RDWORK, 22),
+          args::W1(r, KDXR_RDWRK2, 39),
+          args::R(r, rdindx::X),
+          args::R(r, rdindx::Y),
+          args::W2(r, KDXR_RDWORK, 4),
+          args::W2(r, KDXR_RDWORK, 5),
+          args::W2(r, KDXR_RDWORK, 3),
+          args::R(r, rdindx::GENERATION),
+          args::W2(r, KDXR_RDREAC, 29),
+          args::I(r, rdindx::VARY_TYPE),
+          args::R(r, rdindx::VARY_UPPER),
+          args::R(r, rdindx::VARY_LOWER),
+          args::W2(r, KDXR_RDWORK, 65),
+          args::W1(r, KDXR_RDWORK, 61),
+          args::R(r, rdindx::VARY_VALUE),
+          args::I(r, rdindx::SPEC_TYPE),
+          args::R(r, rdindx::SPEC_VALUE),
+          args::R(r, rdindx::SPEC_SCALE),
+          args::R(r, rdindx::SPEC_WEIGHT),
+          args::W2(r, KDXR_RDWORK, 72),
+          args::I(r, rdindx::SPEC_BASIS),
+          args::I(r, rdindx::SPEC_PHASE),
+          args::W1(r, KDXR_RDWORK, 66),
+          args::W1(r, KDXR_RDWORK, 67),
+          args::W1(r, KDXR_RDWORK, 68),
+          args::W1(r, KDXR_RDWORK, 69),
+          args::W1(r, KDXR_RDWORK, 70),
+          args::W2(r, KDXR_RDWORK, 71),
+          *r.call.nqin,
+          args::W2(r, KDXR_RDWORK, 73),
+          args::I(r, rdindx::VARY_STREAM),
+          args::W1(r, KDXR_RDWRK2, 40),
+          args::W2(r, KDXR_RDWORK, 99),
+          args::R(r, rdindx::SPEC_CALC),
+          args::W2(r, KDXR_RDWRK2, 41),
+          args::I(r, rdindx::SPEC_PHASE2),
+          args::rv(r, UU_KDXC17.i(kdxc17::XPOS)),
+          args::rv(r, UU_KDXC17.i(kdxc17::YPOS))};
+}
+
+// Either driver with the head and then its own arguments.
 template <class Driver, class... Own>
 void call_with_inside_out_head(Run& r, Driver driver, Own&&... own) {
-  driver(TPSR_RD3X1.i(rd3x1::NSTG), TPSR_RD3X1.i(rd3x1::NC), r.nmati, KDXR_KDXC32.i(4), KDXR_KDXC32.i(kdxc32::NVARY),
-         KDXR_KDXC32.i(kdxc32::NSPEC), r.call.arg4, r.call.blockid, args::I(r, rdindx::PROPREC), args::R(r, rdindx::Q),
-         args::W2(r, KDXR_RDWRK2, 38), args::W2(r, KDXR_RDWRK2, 37), args::W1(r, KDXR_RDWRK2, 35),
-         args::W1(r, KDXR_RDWRK2, 36), args::R(r, rdindx::P), args::R(r, rdindx::T), args::R(r, rdindx::L),
-         args::R(r, rdindx::V), args::W1(r, KDXR_RDWORK, 6), args::W2(r, KDXR_RDWORK, 1), args::W2(r, KDXR_RDWORK, 2),
-         args::W2(r, KDXR_RDWORK, 86), args::W2(r, KDXR_WUDL03, 52), args::W2(r, KDXR_WUDL03, 53),
-         args::W2(r, KDXR_RDWORK, 7), args::I(r, rdindx::COMPS), args::W2(r, KDXR_RDWORK, 91),
-         args::W2(r, KDXR_RDWORK, 22), args::W1(r, KDXR_RDWRK2, 39), args::R(r, rdindx::X), args::R(r, rdindx::Y),
-         args::W2(r, KDXR_RDWORK, 4), args::W2(r, KDXR_RDWORK, 5), args::W2(r, KDXR_RDWORK, 3), args::R(r, 27),
-         args::W2(r, KDXR_RDREAC, 29), args::I(r, 29), args::R(r, 63), args::R(r, 62), args::W2(r, KDXR_RDWORK, 65),
-         args::W1(r, KDXR_RDWORK, 61), args::R(r, 64), args::I(r, 1), args::R(r, 2), args::R(r, 3), args::R(r, 4),
-         args::W2(r, KDXR_RDWORK, 72), args::I(r, 6), args::I(r, 5), args::W1(r, KDXR_RDWORK, 66),
-         args::W1(r, KDXR_RDWORK, 67), args::W1(r, KDXR_RDWORK, 68), args::W1(r, KDXR_RDWORK, 69),
-         args::W1(r, KDXR_RDWORK, 70), args::W2(r, KDXR_RDWORK, 71), *r.call.nqin, args::W2(r, KDXR_RDWORK, 73),
-         args::I(r, 32), args::W1(r, KDXR_RDWRK2, 40), args::W2(r, KDXR_RDWORK, 99), args::R(r, 33),
-         args::W2(r, KDXR_RDWRK2, 41), args::I(r, 19), args::rv(r, UU_KDXC17.i(kdxc17::XPOS)),
-         args::rv(r, UU_KDXC17.i(kdxc17::YPOS)), std::forward<Own>(own)...);
+  const InsideOutHead h = inside_out_head(r);
+  driver(h.nstg, h.nc, h.nfeed, h.feed_columns, h.nvary, h.nspec, h.arg4, h.blockid, h.stage_props, h.duty,
+         h.vapour_draw, h.liquid_draw, h.vapour_draw_codes, h.liquid_draw_codes, h.pressure, h.temperature, h.liquid,
+         h.vapour, h.no_feed, h.stage_feed, h.feed_enthalpy, h.liquid_draw_ratio, h.vapour_draw_ratio, h.stripping,
+         h.reference_temperature, h.comps, h.component_feed, h.departure_weights, h.draw_work, h.x, h.y,
+         h.feed_totals, h.feed_compositions, h.feed_matrix, h.generation, h.reaction_work, h.vary_type, h.vary_upper,
+         h.vary_lower, h.vary_max_step, h.vary_index, h.vary_value, h.spec_type, h.spec_value, h.spec_scale,
+         h.spec_weight, h.spec_packed, h.spec_basis, h.spec_phase, h.spec_stage, h.spec_comp, h.spec_product,
+         h.spec_base, h.spec_prop, h.spec_function, h.nqin, h.heat_duties, h.vary_stream, h.spec_work, h.efficiency,
+         h.spec_calc, h.missing_out, h.spec_phase2, h.reboiler_x, h.reboiler_y, std::forward<Own>(own)...);
 }
 }  // namespace
 
 void call_udl03(Run& r) {
-  call_with_inside_out_head(r, UDL03, args::R(r, rdindx::XA), args::R(r, 34), args::I(r, 21), args::R(r, 22),
-                            args::R(r, 23), args::I(r, 24), args::R(r, 26), args::R(r, 25), *r.call.lintv,
-                            r.intv.data(), *r.call.lrealv, r.realv.data(), r.call.arg2, r.call.blkctl, r.call.wkarea1,
-                            r.call.wkarea2, args::W2(r, KDXR_RDWRK2, 49), args::W2(r, KDXR_RDWRK2, 51),
-                            args::I(r, 30));
+  call_with_inside_out_head(r, UDL03, args::R(r, rdindx::XA), args::R(r, rdindx::VARY_STEP),
+                            args::I(r, rdindx::UTIL_COMP), args::R(r, rdindx::UTIL_PRES), args::R(r, rdindx::UTIL_TIN),
+                            args::I(r, rdindx::UTIL_PHASE), args::R(r, rdindx::UTIL_CP), args::R(r, rdindx::UTIL_UA),
+                            *r.call.lintv, r.intv.data(), *r.call.lrealv, r.realv.data(), r.call.arg2, r.call.blkctl,
+                            r.call.wkarea1, r.call.wkarea2, args::W2(r, KDXR_RDWRK2, 49), args::W2(r, KDXR_RDWRK2, 51),
+                            args::I(r, rdindx::VARY_STAGE1));
 }
 
 void call_udl03q(Run& r) {
   call_with_inside_out_head(r, UDL03Q, r.realv.data(), *r.call.lrealv, r.blkctl.data(), r.call.arg2, r.call.inlets,
-                            *r.call.nin, KDXR_RDREA6.i(13), args::R(r, rdindx::XA), args::I(r, 21), args::R(r, 22),
-                            args::R(r, 23), args::I(r, 24), args::R(r, 26), args::R(r, 25), *r.call.lintv,
-                            r.intv.data(), r.call.wkarea1, r.call.wkarea2, args::W2(r, KDXR_RDWRK2, 85),
-                            args::W2(r, KDXR_RDWRK2, 86), args::W2(r, KDXR_RDWRK2, 87), args::W2(r, KDXR_RDWRK2, 88),
-                            args::W2(r, KDXR_RDWRK2, 89), args::W2(r, KDXR_RDWRK2, 90), args::W2(r, KDXR_RDWRK2, 49),
-                            args::W2(r, KDXR_RDWRK2, 50), args::W2(r, KDXR_RDWRK2, 51), args::W2(r, KDXR_RDWRK2, 52),
-                            args::I(r, 30));
+                            *r.call.nin, KDXR_RDREA6.i(13), args::R(r, rdindx::XA), args::I(r, rdindx::UTIL_COMP),
+                            args::R(r, rdindx::UTIL_PRES), args::R(r, rdindx::UTIL_TIN), args::I(r, rdindx::UTIL_PHASE),
+                            args::R(r, rdindx::UTIL_CP), args::R(r, rdindx::UTIL_UA), *r.call.lintv, r.intv.data(),
+                            r.call.wkarea1, r.call.wkarea2, args::W2(r, KDXR_RDWRK2, 85), args::W2(r, KDXR_RDWRK2, 86),
+                            args::W2(r, KDXR_RDWRK2, 87), args::W2(r, KDXR_RDWRK2, 88), args::W2(r, KDXR_RDWRK2, 89),
+                            args::W2(r, KDXR_RDWRK2, 90), args::W2(r, KDXR_RDWRK2, 49), args::W2(r, KDXR_RDWRK2, 50),
+                            args::W2(r, KDXR_RDWRK2, 51), args::W2(r, KDXR_RDWRK2, 52),
+                            args::I(r, rdindx::VARY_STAGE1));
 }
 
 namespace {
@@ -81,18 +178,21 @@ void call_newton(Run& r, NewtonDriver driver) {
          args::W2(r, KDXR_WUDL03, 52), args::W2(r, KDXR_WUDL03, 53), args::W2(r, KDXR_RDWORK, 7),
          args::I(r, rdindx::COMPS), args::W2(r, KDXR_RDWORK, 91), args::W2(r, KDXR_RDWORK, 22),
          args::W1(r, KDXR_RDWRK2, 39), args::R(r, rdindx::X), args::R(r, rdindx::Y), args::R(r, 43),
-         args::W2(r, KDXR_RDWORK, 4), args::W2(r, KDXR_RDWORK, 5), args::W2(r, KDXR_RDWORK, 3), args::R(r, 27),
-         args::R(r, 28), args::I(r, 29), args::R(r, 63), args::R(r, 62), args::W2(r, KDXR_RDWORK, 65),
-         args::W1(r, KDXR_RDWORK, 61), args::R(r, 64), args::I(r, 1), args::R(r, 2), args::R(r, 3), args::R(r, 4),
-         args::W2(r, KDXR_RDWORK, 72), args::I(r, 6), args::I(r, 5), args::W1(r, KDXR_RDWORK, 66),
+         args::W2(r, KDXR_RDWORK, 4), args::W2(r, KDXR_RDWORK, 5), args::W2(r, KDXR_RDWORK, 3),
+         args::R(r, rdindx::GENERATION), args::R(r, 28), args::I(r, rdindx::VARY_TYPE), args::R(r, rdindx::VARY_UPPER),
+         args::R(r, rdindx::VARY_LOWER), args::W2(r, KDXR_RDWORK, 65), args::W1(r, KDXR_RDWORK, 61),
+         args::R(r, rdindx::VARY_VALUE), args::I(r, rdindx::SPEC_TYPE), args::R(r, rdindx::SPEC_VALUE),
+         args::R(r, rdindx::SPEC_SCALE), args::R(r, rdindx::SPEC_WEIGHT), args::W2(r, KDXR_RDWORK, 72),
+         args::I(r, rdindx::SPEC_BASIS), args::I(r, rdindx::SPEC_PHASE), args::W1(r, KDXR_RDWORK, 66),
          args::W1(r, KDXR_RDWORK, 67), args::W1(r, KDXR_RDWORK, 68), args::W1(r, KDXR_RDWORK, 69),
          args::W1(r, KDXR_RDWORK, 70), args::W2(r, KDXR_RDWORK, 71), *r.call.nqin, args::W2(r, KDXR_RDWORK, 73),
-         args::I(r, 32), args::W1(r, KDXR_RDWRK2, 40), args::W2(r, KDXR_RDWORK, 99), args::R(r, 33),
-         args::W2(r, KDXR_RDWRK2, 41), args::I(r, 19), args::rv(r, UU_KDXC17.i(kdxc17::XPOS)),
-         args::rv(r, UU_KDXC17.i(kdxc17::YPOS)), args::W1(r, KDXR_RDWORK, 62), args::I(r, 30), args::I(r, 31),
-         args::R(r, rdindx::XA), args::R(r, 34), args::I(r, 21), args::R(r, 22), args::R(r, 23), args::I(r, 24),
-         args::R(r, 26), args::R(r, 25), *r.call.lintv, r.intv.data(), *r.call.lrealv, r.realv.data(), r.call.arg2,
-         r.call.blkctl, r.call.wkarea1, r.call.wkarea2);
+         args::I(r, rdindx::VARY_STREAM), args::W1(r, KDXR_RDWRK2, 40), args::W2(r, KDXR_RDWORK, 99),
+         args::R(r, rdindx::SPEC_CALC), args::W2(r, KDXR_RDWRK2, 41), args::I(r, rdindx::SPEC_PHASE2),
+         args::rv(r, UU_KDXC17.i(kdxc17::XPOS)), args::rv(r, UU_KDXC17.i(kdxc17::YPOS)), args::W1(r, KDXR_RDWORK, 62),
+         args::I(r, rdindx::VARY_STAGE1), args::I(r, 31), args::R(r, rdindx::XA), args::R(r, rdindx::VARY_STEP),
+         args::I(r, rdindx::UTIL_COMP), args::R(r, rdindx::UTIL_PRES), args::R(r, rdindx::UTIL_TIN),
+         args::I(r, rdindx::UTIL_PHASE), args::R(r, rdindx::UTIL_CP), args::R(r, rdindx::UTIL_UA), *r.call.lintv,
+         r.intv.data(), *r.call.lrealv, r.realv.data(), r.call.arg2, r.call.blkctl, r.call.wkarea1, r.call.wkarea2);
 }
 }  // namespace
 

@@ -27,6 +27,9 @@ constexpr int SALT = 2;   // the salt-check option; -1 once salts were found
 
 // KDXR_RDINDX: positions of the column's INTV and REALV sections.
 namespace kdx::rdindx {
+// The design specifications, one entry each: INTV type code, REALV target value, scale and
+// weight, INTV phase and basis.
+constexpr int SPEC_TYPE = 1, SPEC_VALUE = 2, SPEC_SCALE = 3, SPEC_WEIGHT = 4, SPEC_PHASE = 5, SPEC_BASIS = 6;
 constexpr int COMPS = 7;     // INTV: component ids of the column list
 constexpr int T = 8;         // REALV: stage temperatures
 constexpr int P = 9;         // stage pressures
@@ -39,7 +42,17 @@ constexpr int X2 = 15;       // second-liquid compositions
 constexpr int Y = 16;        // vapour compositions
 constexpr int L1 = 17;       // first-liquid flows
 constexpr int L2 = 18;       // second-liquid flows
+constexpr int SPEC_PHASE2 = 19;  // INTV: the design specifications' second phase entries
 constexpr int PROPREC = 20;  // INTV: the stages' property records, six words each
+// The utility exchangers, one entry each: INTV component, REALV pressure and inlet temperature,
+// INTV phase, REALV UA and heat capacity.
+constexpr int UTIL_COMP = 21, UTIL_PRES = 22, UTIL_TIN = 23, UTIL_PHASE = 24, UTIL_UA = 25, UTIL_CP = 26;
+constexpr int GENERATION = 27;  // REALV: generation by reaction, a row per item
+// The manipulated variables, one entry each: INTV type code, first stage of an efficiency
+// variable and stream number; REALV lower and upper bounds, value and step.
+constexpr int VARY_TYPE = 29, VARY_STAGE1 = 30, VARY_STREAM = 32;
+constexpr int VARY_LOWER = 62, VARY_UPPER = 63, VARY_VALUE = 64, VARY_STEP = 34;
+constexpr int SPEC_CALC = 33;  // REALV: the design specifications' calculated values
 constexpr int XA = 65;       // alternate top-stage liquid composition
 constexpr int TV = 91;       // vapour temperatures
 constexpr int TLT = 107;     // temperatures of the liquid to the stages
