@@ -20,6 +20,8 @@ constexpr bool not_marker(Int v, Int marker) { return v != marker; }
 constexpr bool position_given(Int p, Int marker) { return p >= 1 && p != marker; }
 // Given and positive: a size, a rate or a scale that 0 (or less) leaves to its default.
 constexpr bool positive_below_marker(Real v, Real marker) { return v > 0.0 && v < marker; }
+// Given and above a floor: a flow, a fraction or a K-value that the floor tells from none at all.
+constexpr bool above_floor_below_marker(Real v, Real floor, Real marker) { return v > floor && v < marker; }
 
 // The engine's one test: a real below the real marker; an integer other than the integer marker.
 inline bool given(Real v) { return below_marker(v, DMS_RGLOB.r(dmsw::RMISS)); }

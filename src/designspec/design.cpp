@@ -21,6 +21,7 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/du/column.h"
 #include "engine/numerics/numerics.h"
 #include "engine/numerics/records.h"
@@ -66,7 +67,7 @@ struct Loop {
   Real& hmat_(Int i, Int k) const { return hmat[(k - 1) * nvact + i - 1]; }
   Real& sbsave() const { return KDXR_KDXRC6.r(SBSAVE); }
   // Whether a point has been accepted as base since the initialisation, which marks X0 missing.
-  bool based() const { return x0[0] < rmiss; }
+  bool based() const { return dms::below_marker(x0[0], rmiss); }
 
   // ---- trace ---------------------------------------------------------------------------------
   void list(const std::string& label, const Real* a, Int n) const {

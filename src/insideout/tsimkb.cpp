@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/numerics/records.h"
 #include "engine/props/pputl.h"
 #include "engine/uu/uu.h"
@@ -57,7 +58,7 @@ void TSIMKB(const Int& nstg, const Int& nc, const Int* idx, const Real* xb, Real
   if (code == 7) {
     Real& to = UU_KDXC16.r(C16::TOUT);
     // A start from the last outlet temperature, or from the bottom before there is one.
-    const bool known = to > 0.0 && to < DMS_RGLOB.r(dmsw::RMISS);
+    const bool known = dms::given_positive(to);
     const Real kb = std::exp(ao + bo * (1.0 / (known ? to : tb) - 1.0 / to_ref));
     RDVFL1(nc, idx, to, to_ref, nullptr, UU_KDXC16.r(C16::VF), xb, alpha, kb, ao, bo, al, bl, av, bv, mw, maxit, ftol,
            kw2, nullptr, kw1, ho, xout, yout, hig, work, nullptr);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "src/shared/store.h"
 #include "engine/pxdn/records.h"
 #include "engine/sizing/records.h"
@@ -243,7 +244,9 @@ void pumparounds_and_decanters(const RdnbasArgs& a, const Net& c) {
 
 // Step 11: a feed ratio takes the state and bases of its product rate (B:F over D:F).
 void feed_ratios(const Net& c) {
-  auto given = [&](Real a, Real b, Real d) { return a < c.miss || b < c.miss || d < c.miss; };
+  auto given = [&](Real a, Real b, Real d) {
+    return dms::below_marker(a, c.miss) || dms::below_marker(b, c.miss) || dms::below_marker(d, c.miss);
+  };
   if (given(KDXR_RDRMOL.r(13), KDXR_RDRBAS.r(15), KDXR_RDRBAS.r(17))) {
     KDXR_RDREA9.i(28) = KDXR_RDREA9.i(1);
     KDXR_RDIBAS.i(12) = KDXR_RDIBAS.i(1);

@@ -1020,7 +1020,7 @@ void spec_terms(State& s) {
   if (s.iv(intv::IDSM) != 2 || nvary == 0 || nspec == 0) return;
   const Int l2 = KDXR_RDR3X2.i(4);
   auto list = [&](int w, Int k) { return s.a.intv(s.iv(w) + k - 1); };
-  auto valid = [&](Int v) { return v != s.imiss; };
+  auto valid = [&](Int v) { return dms::not_marker(v, s.imiss); };
   Int m = 0, rank = 0;
   for (Int k = 1; k <= nspec; ++k) {
     if (list(2192, k) == 0) continue;

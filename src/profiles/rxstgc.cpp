@@ -40,7 +40,7 @@ struct Lists {
   }
   Int ilist(int w, Int k) const { return intv(intv(w) + k - 1); }
   Real rlist(int w, Int k) const { return realv(intv(w) + k - 1); }
-  bool valid(Real v) const { return v > 0.0 && v < miss; }
+  bool valid(Real v) const { return dms::positive_below_marker(v, miss); }
 };
 
 // One phase's hold-up arrays and the reference the column gives it.

@@ -11,6 +11,7 @@
 // Kept:   none; the stage map in MAP is built by the first adjustment after it was marked.
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/du/column.h"
 #include "engine/du/du.h"
 #include "engine/numerics/records.h"
@@ -86,7 +87,7 @@ void VTLOCR(Int& rows, Word* tpsr, Word* ncomp, Int* idx, Int* work, Int* intv, 
   const Int nc = tpsr[0].i, ncall = ncomp[0].i;
   if (nc == ncall || nc == 0) return;
   const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
-  const auto usable = [imiss](Int pos) { return pos >= 1 && pos != imiss; };
+  const auto usable = [imiss](Int pos) { return dms::position_given(pos, imiss); };
   for (int w : kConverted)
     if (usable(VT_VTIDX1.i(w))) MAPRVC(rows, nc, ncall, idx, work, realv + VT_VTIDX1.i(w) - 1, dir);
   // The film-point compositions live in the data store, one row per additional film point.

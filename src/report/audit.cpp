@@ -318,7 +318,7 @@ void component_equilibrium(const Pass& p, const ErrorInput& in, AuditResult& a) 
   auto judge = [&](Int j, const RMat& xs, const RMat& ks) {
     for (Int i = 1; i <= p.ncl; ++i) {
       const Real x = xs(i, j), y = in.y(i, j), k = ks(i, j);
-      if (!(x >= kTracePresent && y >= kTracePresent) || !(k > p.floor && k < in.missing)) continue;
+      if (!(x >= kTracePresent && y >= kTracePresent) || !dms::above_floor_below_marker(k, p.floor, in.missing)) continue;
       const Real e = std::fabs(std::log(y / (k * x)));
       if (!(e < a.equilibrium)) a.equilibrium = e, a.equilibrium_stage = j, a.equilibrium_comp = i;
     }

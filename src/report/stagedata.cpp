@@ -193,7 +193,7 @@ void unflashed(Pass& p, const Real* sv, Int k, Feed& fd) {
   p.rfeedh(fd.js) += fd.f * fd.h;
   // A feed entered as one phase (on-stage vapour, on-stage liquid) was solved as that phase
   // whatever its stream's vapour fraction: the Murphree audit must read the vapour it was given.
-  const bool given_vapour = fd.kc == 5 || (fd.kc != 6 && fd.vf > p.floor && fd.vf < p.rmiss);
+  const bool given_vapour = fd.kc == 5 || (fd.kc != 6 && dms::above_floor_below_marker(fd.vf, p.floor, p.rmiss));
   const bool vapour = (p.hydraulics || p.leffmu || DMS_RPTGLB.i(12) == 2) && given_vapour;
   for (Int i = 1; i <= p.ncl; ++i) {
     const Real z = sv[p.idxcl(i) - 1] / fd.f;

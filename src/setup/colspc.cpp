@@ -25,7 +25,7 @@ constexpr Real kLimit = 1.0e-15;   // smallest accepted ratio or rate
 constexpr Real kBasisSnap = 1.0e-4;  // snap of a mass or volume RDV to 1
 struct Limits {
   Real miss, eps;
-  bool usable(Real v) const { return v > eps && v < miss; }
+  bool usable(Real v) const { return dms::above_floor_below_marker(v, eps, miss); }
 };
 
 const std::string& limit_tail() {

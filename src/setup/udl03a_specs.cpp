@@ -54,7 +54,7 @@ bool feed_ratio(int rate, int ratio, int mole_word, int mass_word, int vol_word,
 }
 
 Int pair_code(Real miss) {
-  auto g = [&](int w) { return KDXR_KDXRC4.r(w) < miss; };
+  auto g = [&](int w) { return dms::below_marker(KDXR_KDXRC4.r(w), miss); };
   const bool rr = g(kdxrc4::RR), br = g(kdxrc4::BR), l1 = g(kdxrc4::L1), vn = g(kdxrc4::VN), d = g(kdxrc4::D),
              b = g(kdxrc4::B), q1 = g(kdxrc4::Q1), qn = g(kdxrc4::QN);
   Int code = 0;

@@ -269,7 +269,7 @@ bool Validator::vary_colspec(Int k, Int t, bool on) {
   udl03d_put(a.location, k, im);
   if (!on) return true;
   const ColSpec cs = colspec(t);
-  const bool missing = cs.word > 0 && !(realv(cs.word) < miss);
+  const bool missing = cs.word > 0 && !dms::below_marker(realv(cs.word), miss);
   const bool heat = (t == 12 && a.top_heat) || (t == 13 && a.bottom_heat);
   if (missing || heat)
     return fail(-4, 9,

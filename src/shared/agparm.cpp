@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/sizing/vt.h"
 #include "src/shared/acid_gas_rating.h"
 #include "src/records/records.h"
@@ -75,7 +76,7 @@ void AGPARM(const Int&, const Int& kind, const Int& section, const Int* intv, co
     if (rc == 0) rrec[3] = consts[0];
   }
   // Step 3.
-  auto known = [&](Real v) { return v > 0.0 && v < rm ? v : rm; };
+  auto known = [&](Real v) { return dms::positive_below_marker(v, rm) ? v : rm; };
   if (packed || trays) {
     irec[0] = packed ? 1 : 2;
     irec[1] = ints[0], irec[2] = ints[1], irec[3] = packed ? ints[2] : im;

@@ -252,7 +252,7 @@ LiquidVolumes liquid_volumes(HydparCtx& c, const TwoLiquids& two, Real t) {
 Real liquid_viscosity(HydparCtx& c, const TwoLiquids& two, Real t) {
   std::array<Int, kPropWords> rec2 = two.rec2;
   const Real a = c.viscl_with(t, two.p, two.x1, two.rec1), b = c.viscl_with(t, two.p, two.x2, rec2.data());
-  return mix_present(two, a, a < c.miss, b, b < c.miss, c.miss);
+  return mix_present(two, a, dms::below_marker(a, c.miss), b, dms::below_marker(b, c.miss), c.miss);
 }
 Real surface_tension(HydparCtx& c, const TwoLiquids& two, Real t, const Real* y) {
   std::array<Int, kPropWords> rec2 = two.rec2;
@@ -264,7 +264,9 @@ Real surface_tension(HydparCtx& c, const TwoLiquids& two, Real t, const Real* y)
 Real inverse(Real v, Real miss) { return v > 0.0 ? 1.0 / v : miss; }
 
 // A liquid side draw the input leaves at the missing marker draws nothing.
-Real side_draw(const Real* ld, Int j, Real miss) { return (ld != nullptr && ld[j - 1] < miss) ? ld[j - 1] : 0.0; }
+Real side_draw(const Real* ld, Int j, Real miss) {
+  return (ld != nullptr && dms::below_marker(ld[j - 1], miss)) ? ld[j - 1] : 0.0;
+}
 
 void put(Real* v, Int j, Real x) {
   if (v != nullptr) v[j - 1] = x;
@@ -982,7 +984,7 @@ void HYDPAR(Int& nstg, Int& ndec, Int& ncc, Int& nfeed, Int* ids, Int* pr, Int& 
   // The bottom circulation's flow joins the last stage's liquid only when there is one (without it
   // the flow word holds the missing marker).
   const Real lnstg = l[nstg - 1];
-  if (!on(KDXR_RDREA1.i(words::LNEWTN)) && fb > floor && fb < c.miss && UU_KDXC17.i(10) == 0) l[nstg - 1] += fb;
+  if (!on(KDXR_RDREA1.i(words::LNEWTN)) && dms::above_floor_below_marker(fb, floor, c.miss) && UU_KDXC17.i(10) == 0) l[nstg - 1] += fb;
   ColumnCase k = column_case(c, s, bcr, intv, ialg, fwater, iw, fw1, fw2);
   k.propkey = propkey;
   k.hopt = hopt;

@@ -31,6 +31,7 @@ namespace kdx {
 namespace {
 
 using report::convert;
+using dms::given;
 
 std::string wide_line(const std::string& s, Int code, Real v) {
   const report::Value c = convert(code, v);
@@ -185,10 +186,10 @@ void packing_profiles(const sizing_lines::Lists& l, Int nstg, Int i, Int first, 
     const Real miss = DMS_RGLOB.r(dmsw::RMISS);
     for (Int j = first; j <= last; ++j) {
       const Real dp = l.rl(wdp, k + j), h = l.rl(wh, k + j);
-      v3[j - 1] = (dp < miss && h < miss && h > 0.0) ? dp / h : miss;
+      v3[j - 1] = (given(dp) && dms::given_positive(h)) ? dp / h : miss;
       // The frictional part alone: less the head of the stage's vapour.
       const Real rhov = l.rl(1059, j);
-      if (frictional && v3[j - 1] < miss && rhov < miss) v3[j - 1] -= 9.80665 * rhov;
+      if (frictional && given(v3[j - 1]) && given(rhov)) v3[j - 1] -= 9.80665 * rhov;
     }
     ZREP_VCONV1(&c74, &nst, v3 + first - 1, v3 + first - 1, labels + 8);
     ZREP_VCONV1(&c27, &nst, l.rp(whold, k + first), v4 + first - 1, labels + 12);
@@ -207,7 +208,7 @@ void packing_results(Real diameter, Real frac, Real cfac, Real dp, Real height, 
   sizing_lines::put(sizing_lines::qty_line("MAXIMUM CAPACITY FACTOR", 25, cfac));
   sizing_lines::put(sizing_lines::qty_line("PRESSURE DROP FOR THE SECTION", 75, dp));
   sizing_lines::put(
-      wide_line("AVERAGE PRESSURE DROP/HEIGHT", 74, (dp < miss && height < miss && height > 0) ? dp / height : miss));
+      wide_line("AVERAGE PRESSURE DROP/HEIGHT", 74, (given(dp) && dms::given_positive(height)) ? dp / height : miss));
   sizing_lines::put(sizing_lines::qty_line("MAXIMUM LIQUID HOLDUP/STAGE", 27, hold));
   sizing_lines::put(wide_line("MAX LIQ SUPERFICIAL VELOCITY", vcode, vel));
 }
@@ -619,7 +620,7 @@ PackedSection packed_section(const sizing_lines::Lists& l, Int i, bool sizing) {
   p.factor = rl(530, 538), p.area = rl(1190, 1204), p.voidf = rl(1191, 1205);
   for (int m = 0; m < 3; ++m) p.c[m] = rl(1192 + m, 1206 + m);
   p.height = rl(471, 506), p.hetp = rl(472, 507);
-  if (k.t >= 500 && k.t <= 599 && !(p.sheet < miss)) {
+  if (k.t >= 500 && k.t <= 599 && !given(p.sheet)) {
     if (k.s == 611 || k.s == 612) p.sheet = 0.0002;
     else if (k.s >= 613 && k.s <= 618) p.sheet = 0.0001;
     else if (k.s == 619) p.sheet = 0.00015;
@@ -769,7 +770,7 @@ void PCKWRT(const Int* blkptr, Int& nstg, Int& lintv, Int& /*lrealv*/, Int* intv
     sizing_lines::blank(2);
     sizing_lines::put(fmt::X(26) + "***** RATING RESULTS *****");
     sizing_lines::blank();
-    const Real d = l.rl(1484, i) < miss ? l.rl(1484, i) : l.rl(509, i);
+    const Real d = given(l.rl(1484, i)) ? l.rl(1484, i) : l.rl(509, i);
     packing_results(d, l.rl(536, i), l.rl(541, i), l.rl(537, i), l.rl(539, i), l.rl(1203, i), l.rl(1487, i),
                     velocity_code(l));
     // A rate-based section shows the packed height of each stage its rate-based model found.
@@ -856,11 +857,11 @@ std::string hydraulic_row(Int j, const std::string& stage, bool mshow, Real fp, 
                           Real mi) {
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   const std::string tail = g11(qr) + fmt::X(6) + g11(ff) + fmt::X(6);
-  const std::string fpq = fp < miss ? g11(fp) + fmt::X(6) + tail : std::string();
-  if (!mshow) return stage + (fp < miss ? "  " + fpq : fmt::X(19) + tail);
-  if (j == 1 || !(marangoni < miss)) return stage + (fp < miss ? fmt::X(20) + fpq : fmt::X(37) + tail);
+  const std::string fpq = given(fp) ? g11(fp) + fmt::X(6) + tail : std::string();
+  if (!mshow) return stage + (given(fp) ? "  " + fpq : fmt::X(19) + tail);
+  if (j == 1 || !given(marangoni)) return stage + (given(fp) ? fmt::X(20) + fpq : fmt::X(37) + tail);
   // A missing flow parameter leaves its column blank: QR and F stay under their headings.
-  return stage + "   " + g11(mi) + (fp < miss ? fmt::X(6) + fpq : fmt::X(23) + tail);
+  return stage + "   " + g11(mi) + (given(fp) ? fmt::X(6) + fpq : fmt::X(23) + tail);
 }
 
 // extra: the lines reserved beyond the rows of a piece (the long report keeps a line more).
@@ -905,11 +906,11 @@ void HYDRPT(Int& nstg, Int& dir, Int& nsel, const Int* sel, Real* tvt, Real* /*f
   if (std::abs(scale - 1.0) > DMS_RGLOB.r(dmsw::FLOOR))
     for (int k : {0, 1, 2, 3, 9})
       for (Int j = 0; j < n; ++j) o(k)[j] *= scale;
-  const bool mshow = n >= 2 && marangoni[1] < miss;
+  const bool mshow = n >= 2 && given(marangoni[1]);
   auto label = [&](int k, int w) { return fmt::A(unpack_words(lab[k], 8), w); };
   hydraulic_banner(mshow);
   auto stage_no = [&](Int j) { return "  " + fmt::I(dir == -1 ? n - j + 1 : j, 3); };
-  const bool subcooled = UU_KDXRC1.i(uurc1::SUBCOOL) != 0 && tsub < miss;
+  const bool subcooled = UU_KDXRC1.i(uurc1::SUBCOOL) != 0 && given(tsub);
   std::vector<std::string> temp, flows, props, hyd;
   for (Int k = 0; k < nsel; ++k) {
     const Int j = sel[k];
@@ -919,9 +920,9 @@ void HYDRPT(Int& nstg, Int& dir, Int& nsel, const Int* sel, Real* tvt, Real* /*f
     std::string f = stage_no(j) + " ";
     for (int q : {0, 1, 2, 3}) f += " " + g11(o(q)[i]);
     f += " " + g11(mwl[i]);
-    if (mwvt[i] < miss) f += " " + g11(mwvt[i]);
+    if (given(mwvt[i])) f += " " + g11(mwvt[i]);
     flows.push_back(f);
-    if (rhov[i] < miss)
+    if (given(rhov[i]))
       props.push_back(stage_no(j) + "  " + g11(o(4)[i]) + "  " + g11(o(5)[i]) + "  " + g11(o(6)[i]) + "  " +
                       g11(o(7)[i]) + "   " + g11(o(8)[i]));
     else
@@ -1048,11 +1049,11 @@ void HYDRP2(Int& nstg, Int& dir, Int& nsel, const Int* sel, Real* tvt, Real* /*f
   if (std::abs(scale - 1.0) > DMS_RGLOB.r(dmsw::FLOOR))
     for (Real* o : {o7, o8, o9, o10, o11, o12, o13, o14, o30})
       for (Int j = 0; j < n; ++j) o[j] *= scale;
-  const bool mshow = n >= 2 && marangoni[1] < miss;
+  const bool mshow = n >= 2 && given(marangoni[1]);
   auto lab = [&](int k, int w) { return fmt::A(unpack_words(c[k].label, 8), w); };
   hydraulic_banner(mshow);
   auto stage_no = [&](Int j) { return "  " + fmt::I(dir == -1 ? n - j + 1 : j, 3); };
-  const bool subcooled = UU_KDXRC1.i(uurc1::SUBCOOL) != 0 && tsub < miss;
+  const bool subcooled = UU_KDXRC1.i(uurc1::SUBCOOL) != 0 && given(tsub);
   std::vector<std::string> temp, mass, vol, mw, dens, visc, hyd;
   auto four = [&](Int j, const Real* a, const Real* b, const Real* cc, const Real* d) {
     const size_t i = static_cast<size_t>(j - 1);
@@ -1062,9 +1063,9 @@ void HYDRP2(Int& nstg, Int& dir, Int& nsel, const Int* sel, Real* tvt, Real* /*f
   auto gapped = [&](Int j, const Real* a, const Real* b, const Real* cc, const Real* d, const Real* test_to,
                     const Real* test_vt) {
     const size_t i = static_cast<size_t>(j - 1);
-    if (!(test_to[i] < miss))
+    if (!given(test_to[i]))
       return stage_no(j) + "    " + g11(a[i]) + fmt::X(15) + "    " + g11(cc[i]) + "    " + g11(d[i]);
-    if (!(test_vt[i] < miss)) return stage_no(j) + "    " + g11(a[i]) + "    " + g11(b[i]) + "    " + g11(cc[i]);
+    if (!given(test_vt[i])) return stage_no(j) + "    " + g11(a[i]) + "    " + g11(b[i]) + "    " + g11(cc[i]);
     return four(j, a, b, cc, d);
   };
   for (Int k = 0; k < nsel; ++k) {
@@ -1078,10 +1079,10 @@ void HYDRP2(Int& nstg, Int& dir, Int& nsel, const Int* sel, Real* tvt, Real* /*f
     vol.push_back(four(j, o11, o12, o13, o14));
     mw.push_back(gapped(j, mwlf, mwlt, mwvf, mwvt, mwlt, mwvt));
     dens.push_back(gapped(j, o19, o20, o21, o22, rlt, rvt));
-    if (!(ult[i] < miss))
+    if (!given(ult[i]))
       visc.push_back(stage_no(j) + "  " + g11(o23[i]) + fmt::X(12) + " " + g11(o25[i]) + " " + g11(o26[i]) + " " +
                      g11(o27[i]));
-    else if (!(uvt[i] < miss))
+    else if (!given(uvt[i]))
       visc.push_back(stage_no(j) + "  " + g11(o23[i]) + " " + g11(o24[i]) + " " + g11(o25[i]) + fmt::X(12) + " " +
                      g11(o27[i]) + " " + g11(o28[i]));
     else

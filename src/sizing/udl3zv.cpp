@@ -113,7 +113,7 @@ void condenser(Equipment& e, Int b0) {
 void reboiler(Equipment& e, Int b0) {
   const Int n = e.nstg;
   const Real circ = e.realv(106);
-  const bool given = circ != e.rmiss;
+  const bool given = dms::not_marker(circ, e.rmiss);
   if (!given)
     put_equipment(e, b0 + 13, {0.0, -Real(n), e.T(n - 1), e.T(n), e.P(n), e.q[n - 1]}, "** REBOILER **");
   else

@@ -23,6 +23,7 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/dms/words.h"
 #include "engine/du/column.h"
 #include "engine/du/du.h"
@@ -75,7 +76,7 @@ void start_fractions(EbSystem& s, Real ce) {
       fr(dp(m)) = eb3_first_fraction(s, m, phase, true);
       if (m == b && ce >= 0.0 && phase != 3) fr(dp(m)) = ce;
       for (Int e = dp(m); e < dp(m + 1); ++e)
-        if (std::fabs(g(e)) < rmiss) fr(e) = g(e);
+        if (dms::within_markers(g(e), rmiss)) fr(e) = g(e);
       Real S = 0.0;
       Int n = 0;
       for (Int e = dp(m); e < dp(m + 1); ++e)

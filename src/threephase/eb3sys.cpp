@@ -825,7 +825,7 @@ void EB3XTV(EbSystem& s, RVec x) {
       for (Int e = dp(m); e < dp(m + 1); ++e) fr(e) = c.rmiss;
       fr(dp(m)) = eb3_first_fraction(s, m, phase, false);
       for (Int e = dp(m); e < dp(m + 1); ++e)
-        if (std::fabs(g(e)) < c.rmiss) fr(e) = g(e);
+        if (dms::within_markers(g(e), c.rmiss)) fr(e) = g(e);
       Real S = 0.0, T = 0.0;
       Int n = 0;
       for (Int e = dp(m); e < dp(m + 1); ++e) {

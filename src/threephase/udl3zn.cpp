@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/dms/components.h"
+#include "engine/dms/given.h"
 #include "engine/dms/dms.h"
 #include "engine/dms/initv.h"
 #include "engine/dms/lclist.h"
@@ -38,7 +39,7 @@ namespace kdx {
 namespace udl3zr {
 
 void reference_values(const Reference& r) {
-  const auto missing = [&](int w) { return !(DU_RDREA4.r(w) < r.rmiss); };
+  const auto missing = [&](int w) { return !dms::below_marker(DU_RDREA4.r(w), r.rmiss); };
   const auto here = [](const IVec& f, Int m) { return m <= f.size() && (f(m) & 1) != 0; };
   const auto largest = [&](Real start, const RVec& a1, const RVec& a2, const RVec& av) {
     Real v = start;

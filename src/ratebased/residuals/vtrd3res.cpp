@@ -38,6 +38,7 @@
 
 #include "core/format.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/dms/words.h"
 #include "engine/du/du.h"
 #include "engine/du/records.h"
@@ -480,7 +481,7 @@ void Residuals::film(bool liquid) {
 // which the report forms the transfer units and the heat-transfer products.
 void Residuals::keep_transfer_bases(bool liquid, Int j, Real akavg, Real adavg) {
   const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
-  const auto laid = [&](int w) { return VT_VTIDX1.i(w) >= 1 && VT_VTIDX1.i(w) != imiss; };
+  const auto laid = [&](int w) { return dms::position_given(VT_VTIDX1.i(w), imiss); };
   if (laid(liquid ? 86 : 87)) A.s(liquid ? 86 : 87, j) = akavg;
   if (laid(liquid ? 88 : 89)) A.s(liquid ? 88 : 89, j) = adavg;
 }

@@ -18,6 +18,7 @@
 // - the LSDRSPC rows of a decanter carry the connection column only when the second draw's value
 //   is given, in the count as in the pattern.
 #include "src/ratebased/structure/layout.h"
+#include "engine/dms/given.h"
 
 #include <algorithm>
 #include <cmath>
@@ -507,7 +508,7 @@ void Layout::column_vars(Sink& out) const {
     for (Int d = 1; d <= sh_.ndec; ++d) {
       out.anchor({K::DEC_CONN, 0, d, 0});
       const Int m = first_ld(sh_.nstg + d) + 1;
-      if (m <= Int(ls_.lsdval.size()) && std::fabs(ldval(m)) < ls_.rmiss) out.var({K::DEC_CONN, 0, d, 1});
+      if (m <= Int(ls_.lsdval.size()) && dms::within_markers(ldval(m), ls_.rmiss)) out.var({K::DEC_CONN, 0, d, 1});
     }
   out.group(16);
   for (Int i = 1; i <= sh_.nds; ++i)

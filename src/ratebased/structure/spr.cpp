@@ -11,6 +11,7 @@
 
 #include "core/format.h"
 #include "engine/dms/dms.h"
+#include "engine/dms/given.h"
 #include "engine/du/records.h"
 #include "engine/uu/nextnz.h"
 #include "src/shared/layout_trace.h"
@@ -84,7 +85,7 @@ Scales Scales::read() {
   Scales s;
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   // A scale that is 0 or not given would divide by zero: such a scale is 1.
-  const auto usable = [&](Real v) { return v > 0 && v < miss ? v : 1.0; };
+  const auto usable = [&](Real v) { return dms::positive_below_marker(v, miss) ? v : 1.0; };
   s.F = usable(DU_RDREA4.r(3)), s.H = usable(DU_RDREA4.r(4)), s.RT = usable(DU_RDREA4.r(5));
   s.DT = usable(DU_RDREA4.r(13)), s.P = usable(DU_RDREA4.r(15)), s.MV = usable(DU_RDREA4.r(18));
   s.RR = DU_RDREA4.r(16) > 0 ? DU_RDREA4.r(16) : miss;

@@ -224,7 +224,7 @@ Int gathered_request(const Areas& a, Int code, Int& nvar, Real* x, Real* up, Rea
 // Request 8: the progress print over the block's located arrays.
 void print_request(Int* intv, Real* realv, Int* iwork, Real* rwork, Int& mode, Int& spare, Int& iter, Real& err) {
   const Int imiss = DMS_GLOBAL.i(dmsw::IMISS);
-  const auto at = [imiss](Int pos) { return pos >= 1 && pos != imiss; };
+  const auto at = [imiss](Int pos) { return dms::position_given(pos, imiss); };
   const auto iw = [&](int w) { return iwork && at(KDXR_RDWORK.i(w)) ? iwork + KDXR_RDWORK.i(w) - 1 : nullptr; };
   const auto rw = [&](int w) { return rwork && at(KDXR_RDWORK.i(w)) ? rwork + KDXR_RDWORK.i(w) - 1 : nullptr; };
   const auto rv = [&](int w) { return realv && at(VT_VTIDX1.i(w)) ? realv + VT_VTIDX1.i(w) - 1 : nullptr; };

@@ -11,11 +11,11 @@ using namespace kdx;
 namespace {
 
 // One value against each meaning of "given": the plain test, finite, either sign of the marker,
-// positive. The marker comes from the global record, as a run sees it.
+// positive, above a floor. The marker comes from the global record, as a run sees it.
 struct GivenValueCase {
   const char* what;
   Real v;
-  bool plain, finite, within, positive;
+  bool plain, finite, within, positive, above_floor;
 };
 
 class Given : public ::testing::TestWithParam<GivenValueCase> {
@@ -27,6 +27,7 @@ class Given : public ::testing::TestWithParam<GivenValueCase> {
 constexpr Real kInfinity = std::numeric_limits<Real>::infinity();
 constexpr Real kNotANumber = std::numeric_limits<Real>::quiet_NaN();
 const Real kRealMarker = 1.0e35;
+const Real kFloor = 1.0e-10;  // a flow floor, as the column's floor word holds it
 
 }  // namespace
 
@@ -41,19 +42,23 @@ TEST_P(Given, EachMeaningTellsTheMarkerFromAValue) {
   // The held-marker forms agree with the record's.
   EXPECT_EQ(dms::below_marker(v, kRealMarker), c.plain) << c.what;
   EXPECT_EQ(dms::within_markers(v, kRealMarker), c.within) << c.what;
+  EXPECT_EQ(dms::positive_below_marker(v, kRealMarker), c.positive) << c.what;
+  EXPECT_EQ(dms::above_floor_below_marker(v, kFloor, kRealMarker), c.above_floor) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Values, Given,
-    ::testing::Values(GivenValueCase{"zero", 0.0, true, true, true, false},
-                      GivenValueCase{"positive", 2.5, true, true, true, true},
-                      GivenValueCase{"negative", -2.5, true, true, true, false},
-                      GivenValueCase{"the marker", kRealMarker, false, false, false, false},
-                      GivenValueCase{"above the marker", 2.0 * kRealMarker, false, false, false, false},
-                      GivenValueCase{"minus the marker", -kRealMarker, true, true, false, false},
-                      GivenValueCase{"minus infinity", -kInfinity, true, false, false, false},
-                      GivenValueCase{"infinity", kInfinity, false, false, false, false},
-                      GivenValueCase{"NaN", kNotANumber, false, false, false, false}));
+    ::testing::Values(GivenValueCase{"zero", 0.0, true, true, true, false, false},
+                      GivenValueCase{"below the floor", 1.0e-12, true, true, true, true, false},
+                      GivenValueCase{"the floor", kFloor, true, true, true, true, false},
+                      GivenValueCase{"positive", 2.5, true, true, true, true, true},
+                      GivenValueCase{"negative", -2.5, true, true, true, false, false},
+                      GivenValueCase{"the marker", kRealMarker, false, false, false, false, false},
+                      GivenValueCase{"above the marker", 2.0 * kRealMarker, false, false, false, false, false},
+                      GivenValueCase{"minus the marker", -kRealMarker, true, true, false, false, false},
+                      GivenValueCase{"minus infinity", -kInfinity, true, false, false, false, false},
+                      GivenValueCase{"infinity", kInfinity, false, false, false, false, false},
+                      GivenValueCase{"NaN", kNotANumber, false, false, false, false, false}));
 
 TEST(GivenMarker, ExactlyTheMarkerIsMissing) {
   EXPECT_FALSE(dms::not_marker(1.0e35, 1.0e35));
