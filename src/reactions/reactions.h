@@ -1,4 +1,5 @@
-// Reaction terms of the two-phase Newton system's stage balances.
+// Reaction terms of the stage balances: both Newton systems' rows and the end-of-run audit's
+// reaction laws are written with them.
 #pragma once
 #include "core/types.h"
 
