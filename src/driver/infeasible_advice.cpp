@@ -49,10 +49,10 @@ bool wrong_sign(const Run& r, Int given_word, Int result_word, Real sign) {
          sign * q < -0.01 * feed * kTypicalLatentHeat;
 }
 
-void heat_balance_advice(const Run& r) {
+bool heat_balance_advice(const Run& r) {
   const bool reboiler = r.intv(intv::REBOILER_CODE) != 0 && wrong_sign(r, 59, 89, 1.0);
   const bool condenser = r.intv(intv::CONDENSER_CODE) != 0 && wrong_sign(r, 58, 88, -1.0);
-  if (!reboiler && !condenser) return;
+  if (!reboiler && !condenser) return false;
   std::vector<std::string> lines;
   if (reboiler) {
     lines = {"AT THE LAST POINT THE REBOILER DUTY IS NEGATIVE (" + fmt::E(r.realv(89), 11, 4) + " W):",
@@ -69,6 +69,7 @@ void heat_balance_advice(const Run& r) {
              "REMOVE LESS HEAT IN THE PUMPAROUNDS OR BRING MORE BELOW THE FEED."};
   }
   driver_message(3, kHeatBalanceAdvice, lines);
+  return true;
 }
 
 // Liquid drawn at given rates (side products, and pumparounds that draw part of their stage's
@@ -138,8 +139,10 @@ void draw_advice(const Run& r) {
 
 void infeasible_advice(const Run& r) {
   if (!solve_failed(r.blkctl(5))) return;
-  heat_balance_advice(r);
-  draw_advice(r);
+  // A column whose heat balance boils its liquid away leaves its draw stages short as well: that
+  // shortage is the imbalance's, not a cause of its own (the fractionator fed at 250 C finds 47.6
+  // kmol/hr on its pumparound's stage at the last point).
+  if (!heat_balance_advice(r)) draw_advice(r);
 }
 
 }  // namespace kdx

@@ -356,17 +356,21 @@ TEST(PumparoundResults, AnInfeasibleFractionatorFailsSayingWhy) {
     for (const std::string& algorithm : c.algorithms) {
       SCOPED_TRACE(algorithm + " " + c.says);
       kdx::test::HostRun r;
-      // Five outside iterations: no count of them finds an answer, and the message reads the
-      // last point, whichever it is (the full default count costs seconds in the checked builds).
+      // Two outside iterations: no count of them finds an answer, and the message reads the
+      // last point, whichever it is (five cost 4 s in the checked builds, two 0.7 s).
       toml::table column = fractionator(c.feed_c, algorithm, c.side1, c.pa_duty);
-      column["COLUMN"].as_table()->insert_or_assign("MAXOL", 5);
+      column["COLUMN"].as_table()->insert_or_assign("MAXOL", 2);
       kdx::test::run_column(column, r);
       EXPECT_LT(r.status, 0);
       bool said = false;
-      for (const auto& m : kdx::dms::messages())
+      int causes = 0;  // one cause named: the superheated feed's column is short of liquid too
+      for (const auto& m : kdx::dms::messages()) {
         said = said || (m.routine == "UDL3II" && m.number == c.number && !m.lines.empty() &&
                         m.lines[0].find(c.says) != std::string::npos);
+        causes += m.routine == "UDL3II" && (m.number == 7308 || m.number == 7309) ? 1 : 0;
+      }
       EXPECT_TRUE(said) << r.messages;
+      EXPECT_EQ(causes, 1) << r.messages;
     }
 }
 
