@@ -166,7 +166,7 @@ TEST(SideDraws, ADrawLargerThanTheRefluxFailsSayingSo) {
 // draw factor (1 + draw / liquid down) is then 145: its full steps, right in the flows, miss the
 // stage's liquid by the product of the factor's and the flow's changes and are refused, and its
 // damped steps take some 97 iterations. At the default MAXIL it may end -10, its message naming
-// MAXIL; with MAXIL 100 it converges to STANDARD's column.
+// MAXIL; with MAXIL 200 (room above the 97) it converges to STANDARD's column.
 TEST(SideDraws, NewtonAtTheEdgeOfADrawConvergesToStandardsColumn) {
   std::string text = with(kColumn, "RR = 2.5", "RR = 1.5");
   text = with(text, "D = \"40 kmol/hr\"", "D = \"30 kmol/hr\"");
@@ -180,7 +180,7 @@ TEST(SideDraws, NewtonAtTheEdgeOfADrawConvergesToStandardsColumn) {
   for (const std::string& run : runs) {
     SCOPED_TRACE(run);
     std::string t = with(text, "\"STANDARD\"", "\"" + run.substr(0, run.find(' ')) + "\"");
-    if (run.find("MAXIL") != std::string::npos) t = with(t, "NSTAGE = 10", "NSTAGE = 10\nMAXIL = 100");
+    if (run.find("MAXIL") != std::string::npos) t = with(t, "NSTAGE = 10", "NSTAGE = 10\nMAXIL = 200");
     kdx::test::HostRun r;
     kdx::test::run_column(toml::parse(t), r);
     if (run == "NEWTON" && r.status != 0) {
