@@ -3,7 +3,8 @@
 // flow leaves at that flow, and an above-stage feed sends the vapour of its flash to the stage
 // above its feed stage while an on-stage feed enters whole, in the column and in the report's
 // own stage balances. A side product drawn as a fraction of a feed leaves at that fraction, and
-// a total draw-off takes its stage's whole liquid; a draw larger than the reflux fails saying so.
+// a total draw-off takes its stage's whole liquid; a draw larger than the reflux fails saying so,
+// and one that leaves a trickle going down converges under NEWTON as under STANDARD.
 // Pseudo streams copy streams of the column without taking them from it.
 #include <gtest/gtest.h>
 
@@ -156,6 +157,50 @@ TEST(SideDraws, ADrawLargerThanTheRefluxFailsSayingSo) {
       said = said || (m.routine == "UDL3II" && m.number == 7309 && !m.lines.empty() &&
                       m.lines[0].find("LIQUID DRAW FROM STAGE 3 ") != std::string::npos);
     EXPECT_TRUE(said) << r.messages;
+  }
+}
+
+// At the edge of a draw: the column at RR 1.5 (45 kmol/hr of reflux), D 30 and the feed on stage 6
+// makes 43.30 kmol/hr of liquid on stage 3 whatever is drawn there (its energy balance sets it),
+// so a draw of 43 sends 0.30 kmol/hr down and stages 4 and 5 sit pinched on that trickle. NEWTON's
+// draw factor (1 + draw / liquid down) is then 145: its full steps, right in the flows, miss the
+// stage's liquid by the product of the factor's and the flow's changes and are refused, and its
+// damped steps take some 97 iterations. At the default MAXIL it may end -10, its message naming
+// MAXIL; with MAXIL 200 (room above the 97) it converges to STANDARD's column.
+TEST(SideDraws, NewtonAtTheEdgeOfADrawConvergesToStandardsColumn) {
+  std::string text = with(kColumn, "RR = 2.5", "RR = 1.5");
+  text = with(text, "D = \"40 kmol/hr\"", "D = \"30 kmol/hr\"");
+  text = with(text, "STAGE = 5 }]", "STAGE = 6 }]");
+  text = with(text, "{ STREAM = \"BTMS\"",
+              "{ STREAM = \"SIDE\", STAGE = 3, PHASE = \"L\", MOLE-FLOW = \"43 kmol/hr\" }, { STREAM = \"BTMS\"");
+  const Real draw = 43.0 / 3600.0;
+  // The liquid going down from stage 3, and every stage's temperature, of each converged run.
+  std::vector<std::vector<Real>> profiles;
+  const std::vector<std::string> runs = {"STANDARD", "NEWTON", "NEWTON MAXIL"};
+  for (const std::string& run : runs) {
+    SCOPED_TRACE(run);
+    std::string t = with(text, "\"STANDARD\"", "\"" + run.substr(0, run.find(' ')) + "\"");
+    if (run.find("MAXIL") != std::string::npos) t = with(t, "NSTAGE = 10", "NSTAGE = 10\nMAXIL = 200");
+    kdx::test::HostRun r;
+    kdx::test::run_column(toml::parse(t), r);
+    if (run == "NEWTON" && r.status != 0) {
+      EXPECT_EQ(r.status, -10);
+      EXPECT_NE(r.messages.find("TRY A LARGER MAXIL"), std::string::npos) << r.messages;
+      continue;
+    }
+    ASSERT_EQ(r.status, 0) << r.messages;
+    EXPECT_NEAR(outlet(r, 1).flow, draw, 1e-9);
+    std::vector<Real> p{r.stage(kFeedAndDrawColumnL, 3)};
+    for (Int j = 1; j <= r.nstg(); ++j) p.push_back(r.stage(kFeedAndDrawColumnT, j));
+    profiles.push_back(p);
+  }
+  ASSERT_GE(profiles.size(), 2u);
+  // Some 0.3 kmol/hr goes down, alike under both (1 % of it), and the temperatures agree.
+  EXPECT_GT(profiles[0][0], 0.2 / 3600.0);
+  EXPECT_LT(profiles[0][0], 0.4 / 3600.0);
+  for (size_t k = 1; k < profiles.size(); ++k) {
+    EXPECT_NEAR(profiles[k][0], profiles[0][0], 0.01 * profiles[0][0]);
+    for (size_t j = 1; j < profiles[0].size(); ++j) EXPECT_NEAR(profiles[k][j], profiles[0][j], 0.01) << "stage " << j;
   }
 }
 

@@ -222,7 +222,7 @@ PRODUCTS = [
 ]
 P-SPEC = [{ STAGE = 1, PRES = "1.5 bar" }]
 DP-STAGE = "0.1 psi"
-PUMPAROUNDS = [{ DRAW-STAGE = 7, RETURN-STAGE = 5, DRAWOFF = "PARTIAL", PHASE = "L", NPHASE = 1, MOLE-FLOW = "60 kmol/hr", DUTY = "-0.5 MW" }]
+PUMPAROUNDS = [{ DRAW-STAGE = 7, RETURN-STAGE = 5, DRAWOFF = "PARTIAL", PHASE = "L", NPHASE = 1, MOLE-FLOW = "60 kmol/hr", DUTY = "@Q MW" }]
 [COLUMN.COL-SPECS]
 RR = 2.0
 D = "25 kmol/hr"
@@ -232,10 +232,12 @@ constexpr size_t kFracPaDraw = 7, kFracPaReturn = 5, kFracFeedStage = 8;
 const std::map<size_t, double> kFracSides{{3, 20.0 / 3600}, {6, 25.0 / 3600}};
 const char* const kFracAlgorithms[] = {"STANDARD", "SUM-RATES", "NONIDEAL", "NEWTON"};
 
-toml::table fractionator(const std::string& feed_c, const std::string& algorithm, const std::string& side1 = "20") {
+toml::table fractionator(const std::string& feed_c, const std::string& algorithm, const std::string& side1 = "20",
+                         const std::string& pa_duty = "-0.5") {
   std::string text = kFractionator;
   text.replace(text.find("@T"), 2, feed_c);
   text.replace(text.find("@S"), 2, side1);
+  text.replace(text.find("@Q"), 2, pa_duty);
   text.replace(text.find("@A"), 2, algorithm);
   return toml::parse(text);
 }
@@ -338,28 +340,37 @@ TEST(PumparoundResults, AFractionatorWithSideDrawsMeetsItsDrawsDutiesAndEquilibr
 struct FracInfeasible {
   const char* feed_c;
   const char* side1;
+  const char* pa_duty;
   kdx::Int number;
   const char* says;
   std::vector<std::string> algorithms;
 };
 
 TEST(PumparoundResults, AnInfeasibleFractionatorFailsSayingWhy) {
-  for (const FracInfeasible& c : {FracInfeasible{"250", "20", 7308, "REBOILER DUTY IS NEGATIVE", {"NEWTON"}},
-                                  FracInfeasible{"170", "40", 7309, "LIQUID DRAW FROM STAGE 3 ", {"NEWTON"}}})
+  // The third: a pumparound cooled by 0.27 MW leaves its draw stage less liquid than its 60
+  // kmol/hr (the column meets it down to 0.2784 MW, with 60.003 kmol/hr on stage 7).
+  for (const FracInfeasible& c :
+       {FracInfeasible{"250", "20", "-0.5", 7308, "REBOILER DUTY IS NEGATIVE", {"NEWTON"}},
+        FracInfeasible{"170", "40", "-0.5", 7309, "LIQUID DRAW FROM STAGE 3 ", {"NEWTON"}},
+        FracInfeasible{"170", "20", "-0.27", 7309, "PUMPAROUND DRAW FROM STAGE 7 ", {"NEWTON"}}})
     for (const std::string& algorithm : c.algorithms) {
       SCOPED_TRACE(algorithm + " " + c.says);
       kdx::test::HostRun r;
-      // Five outside iterations: no count of them finds an answer, and the message reads the
-      // last point, whichever it is (the full default count costs seconds in the checked builds).
-      toml::table column = fractionator(c.feed_c, algorithm, c.side1);
-      column["COLUMN"].as_table()->insert_or_assign("MAXOL", 5);
+      // Two outside iterations: no count of them finds an answer, and the message reads the
+      // last point, whichever it is (five cost 4 s in the checked builds, two 0.7 s).
+      toml::table column = fractionator(c.feed_c, algorithm, c.side1, c.pa_duty);
+      column["COLUMN"].as_table()->insert_or_assign("MAXOL", 2);
       kdx::test::run_column(column, r);
       EXPECT_LT(r.status, 0);
       bool said = false;
-      for (const auto& m : kdx::dms::messages())
+      int causes = 0;  // one cause named: the superheated feed's column is short of liquid too
+      for (const auto& m : kdx::dms::messages()) {
         said = said || (m.routine == "UDL3II" && m.number == c.number && !m.lines.empty() &&
                         m.lines[0].find(c.says) != std::string::npos);
+        causes += m.routine == "UDL3II" && (m.number == 7308 || m.number == 7309) ? 1 : 0;
+      }
       EXPECT_TRUE(said) << r.messages;
+      EXPECT_EQ(causes, 1) << r.messages;
     }
 }
 
