@@ -742,7 +742,6 @@ void PCKWRT(const Int* blkptr, Int& nstg, Int& lintv, Int& /*lrealv*/, Int* intv
   }
   if (nrate == 0) return;
   packing_banner("***** PACKING RATING CALCULATIONS ***** ", 23, 25);
-  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   for (Int i = 1; i <= nrate; ++i) {
     const Int first = l.il(495, i), last = l.il(496, i);
     // The named section that starts on the section's first stage; none found, none named.
@@ -855,7 +854,6 @@ void hydraulic_banner(bool mshow) {
 // and mi are in report units; marangoni is the unconverted index (tested for the marker).
 std::string hydraulic_row(Int j, const std::string& stage, bool mshow, Real fp, Real qr, Real ff, Real marangoni,
                           Real mi) {
-  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   const std::string tail = g11(qr) + fmt::X(6) + g11(ff) + fmt::X(6);
   const std::string fpq = given(fp) ? g11(fp) + fmt::X(6) + tail : std::string();
   if (!mshow) return stage + (given(fp) ? "  " + fpq : fmt::X(19) + tail);
@@ -886,7 +884,6 @@ void HYDRPT(Int& nstg, Int& dir, Int& nsel, const Int* sel, Real* tvt, Real* /*f
             Real* mwvt, Real* marangoni, Real* ffactor, Real* o7, Real* o8, Real* o9, Real* o10, Real* o11, Real* o12,
             Real* o13, Real* o14, Real* o15, Real* o17, Real* o20, Real* o21, Real* o36, Real* o5, Real* t,
             Real& tsub) {
-  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   const Int n = nstg;
   Real* const out[12] = {o7, o8, o9, o10, o11, o12, o13, o14, o15, o17, o20, o21};
   auto o = [&](int k) { return out[k]; };
@@ -1024,7 +1021,6 @@ void HYDRP2(Int& nstg, Int& dir, Int& nsel, const Int* sel, Real* tvt, Real* /*f
             Real* o27, Real* o28, Real* o30, Real* o31, Real* o32, Int& nfeed, const Int* fstage, Word* /*a71*/,
             const Int* fstream, Real* t, Real* ot, Real* otvt, Real& tsub, Real* tlt, Real* tv, Real* otlt,
             Real* otv) {
-  const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   const Int n = nstg;
   struct Conv {
     Int code;
