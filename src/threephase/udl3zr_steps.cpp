@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/format.h"
+#include "src/records/records.h"
 #include "src/shared/message.h"
 #include "src/threephase/threephase.h"
 #include "src/threephase/udl3zr.h"
@@ -64,15 +66,22 @@ void convergence_failure(const EndState& s, Int& status) {
   // block ends tolerated, its results and this advice kept.
   if (status == 0 || status == -6) status = -10;
   const bool thermo = s.sump && s.sump_flow < s.rmiss && s.sump_flow > -s.rsmall;
+  std::vector<std::string> lines;
   if (thermo)
-    message(name8("UDL3ZR"), level(s), 3, block_level(),
-            {"      MATERIAL AND ENERGY BALANCES FAILED TO CONVERGE: CHECK COL-SPECS,",
+    lines = {"      MATERIAL AND ENERGY BALANCES FAILED TO CONVERGE: CHECK COL-SPECS,",
              "      SUPPLY BETTER TEMPERATURE AND COMPOSITION ESTIMATES,",
-             "      OR TRY DIFFERENT THERMOSYPHON CONFIGURATION."});
+             "      OR TRY DIFFERENT THERMOSYPHON CONFIGURATION."};
   else
-    message(name8("UDL3ZR"), level(s), 3, block_level(),
-            {"      MATERIAL AND ENERGY BALANCES FAILED TO CONVERGE: CHECK COL-SPECS",
-             "      OR SUPPLY BETTER TEMPERATURE AND COMPOSITION ESTIMATES."});
+    lines = {"      MATERIAL AND ENERGY BALANCES FAILED TO CONVERGE: CHECK COL-SPECS",
+             "      OR SUPPLY BETTER TEMPERATURE AND COMPOSITION ESTIMATES."};
+  // The design specifications were rows of the solve: where the target hardly moves with its
+  // variable at the start (a distillate purity pinched by the reflux), the Newton step is many
+  // times too long and the search crawls, while the nested loop's bounded steps reach it.
+  if (KDXR_RDREA8.on(3)) {
+    lines.push_back("      THE COLUMN CONVERGED AT ITS GIVEN VALUES; THE SOLVE WITH ITS DESIGN");
+    lines.push_back("      SPECIFICATIONS DID NOT: TRY DSMETH = \"NESTED\".");
+  }
+  message(name8("UDL3ZR"), level(s), 3, block_level(), lines);
 }
 
 void dried_message(const EndState& s, const std::vector<Int>& stages, Int& status) {

@@ -585,12 +585,21 @@ TEST_P(EoSolve, OpenSolveLandsOnTheColumnAtATightTolerance) {
         EXPECT_FALSE(v.count(f + "PROPANE.FL_LMFRC") || v.count(f + "PROPANE.FL_VMFRC"));
       }
       const Real w = v.count(f + "FL_WFRAC") ? std::max(0.0, v[f + "FL_WFRAC"]) : 0.0;
+      // (or the databank's own identifier, "CARBOND": the parts' fractions then come in the
+      // column's component order)
+      std::vector<std::pair<Real, Real>> in_order;
+      for (const auto& u : eo["variables"].arr) {
+        const std::string& n = u["name"].str;
+        if (n.rfind(f, 0) == 0 && n.size() > 9 && n.compare(n.size() - 9, 9, ".FL_LMFRC") == 0)
+          in_order.push_back({u["value"].n(), v[n.substr(0, n.size() - 9) + ".FL_VMFRC"]});
+      }
       for (size_t k = 0; k < comps.size(); ++k) {
         const std::string c = comps[k].str, c8 = c.substr(0, 8);
         const std::string at = v.count(f + c8 + ".FL_VMFRC") ? c8 : std::to_string(k + 1);
-        EXPECT_NEAR(bt * v[f + at + ".FL_VMFRC"] + (1.0 - bt - w) * v[f + at + ".FL_LMFRC"] + (c == "WATER" ? w : 0.0),
-                    s["x"][c].n(), 1e-9)
-            << c;
+        const bool by_order = !v.count(f + at + ".FL_VMFRC") && in_order.size() == comps.size();
+        const Real xl = by_order ? in_order[k].first : v[f + at + ".FL_LMFRC"];
+        const Real yv = by_order ? in_order[k].second : v[f + at + ".FL_VMFRC"];
+        EXPECT_NEAR(bt * yv + (1.0 - bt - w) * xl + (c == "WATER" ? w : 0.0), s["x"][c].n(), 1e-9) << c;
       }
     }
     EXPECT_GE(open, 1);
@@ -1031,6 +1040,12 @@ INSTANTIATE_TEST_SUITE_P(Examples, EoSolve,
                                            EoSolveColumn{.label = "RateBasedAbsorberOpenFeeds",
                                                          .example = "examples/absorber-rate-based.toml",
                                                          .open_feeds = true},
+                                           // A gas feed carries none of the ions the water holds: its
+                                           // liquid part's ion fractions have their balance rows (the
+                                           // Jacobian was singular).
+                                           EoSolveColumn{.label = "RateBasedCarbonDioxideIntoWaterOpenFeeds",
+                                                         .example = "examples/carbon-dioxide-water-rate-based.toml",
+                                                         .open_feeds = true, .carbonic = true},
                                            // Inside-out three-phase columns (3-PHASE with a decanter,
                                            // 3P-NONIDEAL with steam and nitrogen) whose water liquid holds a
                                            // hydrocarbon at 1e-29 (its K-value 1e26): the trace's rows are
@@ -1655,6 +1670,11 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                                          .example = "examples/benzene-toluene-thermosyphon.toml",
                                                          .vanishing_share = 0.08, .algorithm = "NEWTON",
                                                          .whole_columns = true, .thermosyphon_value = "TS-TEMP"},
+                                           EoSolveColumn{.label = "ThermosyphonVapourFractionDistillatePurity",
+                                                         .example = "examples/benzene-toluene-thermosyphon.toml",
+                                                         .vanishing_share = 0.08, .algorithm = "NEWTON",
+                                                         .whole_columns = true, .thermosyphon_value = "TS-VFRAC",
+                                                         .distillate_target = true},
                                            EoSolveColumn{.label = "ThermosyphonRiseDistillatePurity",
                                                          .example = "examples/benzene-toluene-thermosyphon.toml",
                                                          .vanishing_share = 0.08, .algorithm = "NEWTON",
@@ -1830,7 +1850,14 @@ INSTANTIATE_TEST_SUITE_P(Columns, EoSolveJacobian,
                                            // Electrolyte films: the ions' rows and the potentials'.
                                            EoSolveColumn{.label = "RateBasedBrine",
                                                          .example = "examples/brine-methanol-rate-based.toml",
-                                                         .jac_rel = 1e-3, .streams_only = true}),
+                                                         .jac_rel = 1e-3, .streams_only = true},
+                                           // Both feeds flashed by the open system, the gas without ions
+                                           // (their fractions in the gas and in every vapour vanish: a
+                                           // sixteenth of the entries).
+                                           EoSolveColumn{.label = "RateBasedCarbonDioxideIntoWaterOpenFeeds",
+                                                         .example = "examples/carbon-dioxide-water-rate-based.toml",
+                                                         .jac_rel = 1e-3, .open_feeds = true, .streams_only = true,
+                                                         .vanishing_share = 0.07}),
                          [](const ::testing::TestParamInfo<EoSolveColumn>& i) { return std::string(i.param.label); });
 
 namespace {

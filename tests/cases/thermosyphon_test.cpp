@@ -112,10 +112,11 @@ class Thermosyphon : public kdx::test::HostRun {
     col.insert_or_assign("THERMOSYPHON", ts);
     if (!vary.empty()) {
       col.insert_or_assign("DSMETH", dsmeth);
-      col.insert_or_assign("SPEC", toml::array{toml::table{{"TYPE", "MOLE-FRAC"},
-                                                           {"VALUE", kVariedBottoms},
-                                                           {"COMPS", toml::array{"TOLUENE"}},
-                                                           {"STREAMS", toml::array{"BTMS"}}}});
+      const toml::table bottoms{{"TYPE", "MOLE-FRAC"},
+                                {"VALUE", kVariedBottoms},
+                                {"COMPS", toml::array{"TOLUENE"}},
+                                {"STREAMS", toml::array{"BTMS"}}};
+      col.insert_or_assign("SPEC", toml::array{target.empty() ? bottoms : target});
       col.insert_or_assign("VARY", toml::array{vary});
     }
     if (hydraulic) col.insert_or_assign("HYDRAULIC", "YES");
@@ -157,6 +158,7 @@ class Thermosyphon : public kdx::test::HostRun {
   // kVariedBottoms of toluene, by `dsmeth`.
   toml::table vary;
   std::string dsmeth = "NESTED";
+  toml::table target;  // the SPEC in place of the bottoms' toluene, when given
   static constexpr Real kVariedBottoms = 0.95;
   std::string outlet_pres;  // the reboiler outlet's own pressure, when given
   std::string return_conv;  // where the reboiler's vapour returns, when given
@@ -428,6 +430,51 @@ INSTANTIATE_TEST_SUITE_P(
         ThermosyphonVariedCase{"MoleCirculationBottomsAtTheOutlet", "VFRAC", "0.25", "RFLOW", "600 kmol/hr",
                                "TS-RFLOW", toml::table{{"LB", "100 kmol/hr"}, {"UB", "2000 kmol/hr"}}, "NEWTON", 2}),
     kdx::test::named_by([](const ThermosyphonVariedCase& c) { return c.label; }));
+
+// The distillate's benzene held at 95 % by the reboiler's vapour fraction, the circulation given
+// (600 kmol/hr) and the reflux ratio 2.5. Started at a quarter vaporised, the distillate sits
+// pinched at 99.23 % and hardly moves with the vapour fraction (-0.08 per unit there, -2.4 at the
+// answer, 0.2859): solved with the column, the Newton step is about ten times too long and the
+// search crawls, so the run fails and names the nested loop, which meets the target (a solve that
+// reaches it from there is held to the nested column). Started past the pinch, the solve with the
+// column reaches the nested column.
+TEST(ThermosyphonVariedForTheDistillate, APurityPinchedAtTheStartNamesTheNestedLoopThatMeetsIt) {
+  const auto run = [](const std::string& start, const std::string& method) {
+    auto c = std::make_unique<Thermosyphon>();
+    c->vary = toml::table{{"TYPE", "TS-VFRAC"}, {"LB", 0.05}, {"UB", 0.9}};
+    c->target = toml::table{
+        {"TYPE", "MOLE-FRAC"}, {"VALUE", 0.95}, {"COMPS", toml::array{"BENZENE"}}, {"STREAMS", toml::array{"DIST"}}};
+    c->dsmeth = method;
+    c->solve("VFRAC", start, "NEWTON", true);
+    return c;
+  };
+  const auto pinched = run("0.25", "SIMULT");
+  // (a solve that does reach the target from there must be the nested column, as below)
+  const bool reached = pinched->b.blkctl[4] == 0;
+  if (!reached) {
+    EXPECT_NE(pinched->messages.find("SPECIFICATIONS DID NOT: TRY DSMETH = \"NESTED\"."), std::string::npos)
+        << pinched->messages;
+  }
+  const auto nested = run("0.25", "NESTED"), past = run("0.30", "SIMULT");
+  std::vector<const Thermosyphon*> solved{nested.get(), past.get()};
+  if (reached) solved.push_back(pinched.get());
+  for (const Thermosyphon* c : solved) {
+    SCOPED_TRACE(c == nested.get() ? "nested"
+                 : c == past.get() ? "with the column, started past the pinch"
+                                   : "with the column, from the pinch");
+    ASSERT_EQ(c->b.blkctl[4], 0) << c->messages;
+    const auto dist = c->stream(c->b.outlets[0]);
+    EXPECT_NEAR(dist.comp[0] / dist.total, 0.95, 1e-5);
+    outlet_is_the_flashed_bottom_liquid(*c);
+    circulation_carries_the_bottom_duty(*c);
+    column_balances_close(*c);
+    EXPECT_GT(c->R(kVf), 0.28);
+  }
+  for (const Thermosyphon* c : solved) {
+    EXPECT_NEAR(c->R(kVf), nested->R(kVf), 1e-4);
+    for (Int j = 1; j <= nested->n; ++j) EXPECT_NEAR(c->section(kT, j), nested->section(kT, j), 0.01) << "stage " << j;
+  }
+}
 
 // The column itself does not depend on how its reboiler is specified: every specification
 // leaves the same bottom stage.

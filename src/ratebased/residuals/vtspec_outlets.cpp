@@ -404,18 +404,24 @@ class Outlets {
            lswap, &level, kopt, ldp, a_.rel, a_.kphase, a_.ncl, a_.idxpl, a_.idxfl, a_.ncv, a_.idxpv, a_.idxfv, a_.w2);
     const auto DL = [&](Int i, Int m) { return dpl[(m - 1) * nc + i - 1]; };
     const auto DV = [&](Int i, Int m) { return dpv[(m - 1) * nc + i - 1]; };
-    // 1. Component balances.
+    // 1. Component balances. A feed wholly of one phase has no part of the other in its balance;
+    // a component that only the absent phase holds (an ion in a gas) would then have its balance
+    // and its equilibrium row on the same fraction, and the absent part's fraction in no row: its
+    // balance is taken on that part instead (the feed brings none of it, so both read 0).
     for (Int i : adm) {
-      const Real b = z[i - 1] - pc * y[i - 1] - (1.0 - pc) * x[i - 1];
+      const Int cls = a_.kphase[i - 1];
+      const bool on_absent = (pc >= 1.0 && cls < 0) || (pc <= 0.0 && cls > 0);
+      const Real wv = on_absent ? 1.0 - pc : pc, wl = 1.0 - wv;
+      const Real b = z[i - 1] - wv * y[i - 1] - wl * x[i - 1];
       row(frac ? b : ff * b / w_.sf);
       if (!jac_) continue;
       if (frac) {
         if (w_.streams) put(1.0);
-        put(-(1.0 - pc)), put(-pc), put(g * (x[i - 1] - y[i - 1]));
+        put(-wl), put(-wv), put(g * (x[i - 1] - y[i - 1]));
       } else {
         if (w_.streams)
-          for (Int m = 1; m <= nc; ++m) put((m == i ? 1.0 : 0.0) - (pc * y[i - 1] + (1.0 - pc) * x[i - 1]));
-        put(-(1.0 - pc) * ff / w_.sf), put(-pc * ff / w_.sf), put(g * (x[i - 1] - y[i - 1]) * ff / w_.sf);
+          for (Int m = 1; m <= nc; ++m) put((m == i ? 1.0 : 0.0) - (wv * y[i - 1] + wl * x[i - 1]));
+        put(-wl * ff / w_.sf), put(-wv * ff / w_.sf), put(g * (x[i - 1] - y[i - 1]) * ff / w_.sf);
       }
     }
     // 2. Phase equilibria.

@@ -11,6 +11,7 @@
 
 #include "engine/dms/dms.h"
 #include "engine/uu/uu.h"
+#include "src/records/records.h"
 #include "src/threephase/threephase.h"
 #include "src/threephase/udl3zr.h"
 #include "tests/support/messages.h"
@@ -319,6 +320,25 @@ TEST_F(Udl3zrEnd, AThermosyphonColumnThatFailsIsToldAboutItsConfiguration) {
   s.kdxail = false, s.tsub = 360.0, status = 0;
   checks(status);
   EXPECT_EQ(status, -16);
+}
+
+// A failed solve whose design specifications were rows of the system names the nested loop, with
+// either form of the convergence message; a solve without them does not.
+TEST_F(Udl3zrEnd, AFailedSolveWithItsDesignSpecificationsAsRowsNamesTheNestedLoop) {
+  for (const bool sump : {false, true}) {
+    for (const bool rows : {false, true}) {
+      dms::clear_messages();
+      s.kdxail = true, s.sump = sump, s.sump_flow = sump ? 4.0 : s.rmiss;
+      KDXR_RDREA8.i(3) = rows ? 1 : 0;
+      Int status = 0;
+      checks(status);
+      EXPECT_EQ(status, -10);
+      ASSERT_NE(find(3), nullptr);
+      const std::vector<std::string>& lines = find(3)->lines;
+      EXPECT_EQ(lines.size(), (sump ? 3u : 2u) + (rows ? 2u : 0u)) << sump << rows;
+      EXPECT_EQ(lines.back().find("TRY DSMETH = \"NESTED\".") != std::string::npos, rows) << sump << rows;
+    }
+  }
 }
 
 // Findings that change no status: a negative reboiler duty outside the rate-based modes, a
