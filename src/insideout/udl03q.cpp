@@ -739,6 +739,12 @@ bool jacobian(Driver& d) {
     SlopeColumns() { embalq_jacobian(true); }
     ~SlopeColumns() { embalq_jacobian(false); }
   } const slopes;
+  // Each perturbed point's component balances resume the base point's eliminations below the
+  // stage its unknown moves.
+  struct ResumedBalances {
+    ResumedBalances() { lkfrew_keep(LkfrewKeep::Reuse); }
+    ~ResumedBalances() { lkfrew_keep(LkfrewKeep::Record); }
+  } const resumed;
   d.k = 0;
   for (;;) {
     history_perturbation(d.k, residual_norm(d));
@@ -1219,6 +1225,11 @@ void UDL03Q(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Wor
             Int* inlets, Int&, Int& nq_pass, Real* x1alt, Int*, Real*, Real*, Int*, Real*, Real*,
             Int& lintv, Int* intv, Word* iplex, Word* rplex, Real* xlower, Real* xupper, Real* wrk287, Real* wrk288,
             Real* wrk289, Real* wrk290, Real* uratio, Real* ufbase, Real* wratio, Real* wfbase, Int* vrsub) {
+  // The component balances keep the eliminations a Jacobian resumes, for this call only.
+  struct KeptBalances {
+    KeptBalances() { lkfrew_keep(LkfrewKeep::Record); }
+    ~KeptBalances() { lkfrew_keep(LkfrewKeep::Off); }
+  } const kept_balances;
   Driver d;
   d.blockid = blockid;
   d.n = nstg;
