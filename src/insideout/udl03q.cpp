@@ -223,11 +223,14 @@ void history_inside(Int count, Real err) {
   if (lv.trace) terminal({line});
 }
 
-void history_perturbation(Int k, Real norm) {
+// The norm is asked for only where the line is written: a Jacobian passes here once a column.
+void history_perturbation(Int k, const std::function<Real()>& norm) {
   const Levels lv = levels();
-  const std::string line = X(8) + "** PERTURBATION **" + I(k, 5) + G(norm, 13, 5);
-  if (lv.l >= 6) history(line);
-  if (lv.l >= 7 || lv.perturb_term) terminal({line});
+  const bool hist = lv.l >= 6, term = lv.l >= 7 || lv.perturb_term;
+  if (!hist && !term) return;
+  const std::string line = X(8) + "** PERTURBATION **" + I(k, 5) + G(norm(), 13, 5);
+  if (hist) history(line);
+  if (term) terminal({line});
 }
 
 // Profile tables of the history (trace level 6 and above), without blank records around the
@@ -747,7 +750,7 @@ bool jacobian(Driver& d) {
   } const resumed;
   d.k = 0;
   for (;;) {
-    history_perturbation(d.k, residual_norm(d));
+    history_perturbation(d.k, [&] { return residual_norm(d); });
     if (d.k > 0) {
       JACOBQ(d.ni, d.n, two, d.k, d.xi, d.saved, d.fi, d.f0, d.jac, d.h, build, d.iwork, insensitive, d.nratio,
              invert);
