@@ -42,8 +42,8 @@ struct Kept {
   std::vector<Real> s, rl, rv, cap, alpha, feed;
   std::vector<Int> nofeed;
   std::vector<Real> sc, c, g, d, e;  // one block of n a component
-  // The stage the current call resumes at, 1 for a whole elimination.
-  Int first = 1;
+  // The stage the current call resumes at, 1 for a whole elimination, and the fed stages above it.
+  Int first = 1, fed_above = 0;
 };
 Kept& kept() {
   static Kept k;
@@ -62,7 +62,7 @@ void keep(std::vector<T>& to, const T* from, Int count) {
 
 // At the start of a call: what it records, or where it resumes (Kept::first).
 void prepare(Kept& k, Int nstg, Int ncomp, RMat feed, IVec nofeed, RVec rl, RVec rv, RVec s, RMat alpha, RVec cap) {
-  k.first = 1;
+  k.first = 1, k.fed_above = 0;
   const Int n = nstg, nf = feed.cols() * feed.rows();
   if (k.mode == LkfrewKeep::Record) {
     k.valid = false;
@@ -84,6 +84,9 @@ void prepare(Kept& k, Int nstg, Int ncomp, RMat feed, IVec nofeed, RVec rl, RVec
   while (j <= n && bits(k.s[size_t(j - 1)], s(j)) && bits(k.rl[size_t(j - 1)], rl(j)) && bits(k.rv[size_t(j - 1)], rv(j)))
     ++j;
   k.first = j;
+  k.fed_above = 0;
+  for (Int above = 1; above < j; ++above)
+    if (!on(nofeed(above))) ++k.fed_above;
 }
 
 // Component i's block of a kept array.
@@ -101,10 +104,7 @@ void solve_plain(Int nstg, Int i, RMat feed, IVec nofeed, RVec rl, RVec rv, RVec
     std::copy_n(block(k.sc, n, i).data(), above, sc.data());
     std::copy_n(block(k.g, n, i).data(), above, b.data());
     std::copy_n(block(k.c, n, i).data(), std::min(above, n - 1), a.data());
-    Int passed = 0;
-    for (Int j = 1; j <= above; ++j)
-      if (!on(nofeed(j))) ++passed;
-    FeedWalk fw{feed, nofeed, passed};
+    FeedWalk fw{feed, nofeed, k.fed_above};
     strip_factors(nstg, i, first, alpha, s, sc);
     insideout::eliminate_in_excess_from(nstg, i, first, block(k.d, n, i)(above), block(k.e, n, i)(above), rl, rv, sc,
                                         a, b, &fw, insideout::ExcessPivots{});
@@ -122,8 +122,7 @@ void solve_plain(Int nstg, Int i, RMat feed, IVec nofeed, RVec rl, RVec rv, RVec
       insideout::eliminate_in_excess(nstg, i, rl, rv, sc, a, b, &fw);
     }
   }
-  insideout::substitute(nstg, i, 1, a, b, cap, l);
-  for (Int j = 1; j <= nstg; ++j) v(i, j) = sc(j) * l(i, j);
+  insideout::substitute(nstg, i, 1, a, b, cap, l, sc, v);
 }
 
 // Step 4 of the decant: stage-1 water liquid fixed at wd, the free-water product q solved for

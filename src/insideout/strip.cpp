@@ -62,9 +62,28 @@ void eliminate_in_excess(Int n, Int i, RVec rl, RVec rv, RVec a, RVec c, RVec g,
   eliminate_in_excess(n, i, rl, rv, a, c, g, feeds, ExcessPivots{});
 }
 
+namespace {
+
+template <bool kVapour>
+void substitute_from_bottom(Int n, Int i, Int jtop, RVec c, RVec g, RVec cap, RMat l, RVec sc, RMat v) {
+  Real below = std::min(cap(n), g(n));
+  l(i, n) = below;
+  if constexpr (kVapour) v(i, n) = sc(n) * below;
+  for (Int j = n - 1; j >= jtop; --j) {
+    below = std::min(cap(j), g(j) + c(j) * below);
+    l(i, j) = below;
+    if constexpr (kVapour) v(i, j) = sc(j) * below;
+  }
+}
+
+}  // namespace
+
 void substitute(Int n, Int i, Int jtop, RVec c, RVec g, RVec cap, RMat l) {
-  l(i, n) = std::min(cap(n), g(n));
-  for (Int j = n - 1; j >= jtop; --j) l(i, j) = std::min(cap(j), g(j) + c(j) * l(i, j + 1));
+  substitute_from_bottom<false>(n, i, jtop, c, g, cap, l, RVec(), RMat());
+}
+
+void substitute(Int n, Int i, Int jtop, RVec c, RVec g, RVec cap, RMat l, RVec sc, RMat v) {
+  substitute_from_bottom<true>(n, i, jtop, c, g, cap, l, sc, v);
 }
 
 }  // namespace kdx::insideout

@@ -64,4 +64,7 @@ void eliminate_in_excess(Int n, Int i, RVec rl, RVec rv, RVec a, RVec c, RVec g,
 // l(i,n) = min(cap(n), g(n)), l(i,j) = min(cap(j), g(j) + c(j) l(i,j+1)).
 void substitute(Int n, Int i, Int jtop, RVec c, RVec g, RVec cap, RMat l);
 
+// The same, each stage's vapour flow v(i,j) = sc(j) l(i,j) formed as its liquid is.
+void substitute(Int n, Int i, Int jtop, RVec c, RVec g, RVec cap, RMat l, RVec sc, RMat v);
+
 }  // namespace kdx::insideout
