@@ -70,7 +70,8 @@ void prepare(Kept& k, Int nstg, Int ncomp, RMat feed, IVec nofeed, RVec rl, RVec
     keep(k.s, s.data(), n), keep(k.rl, rl.data(), n), keep(k.rv, rv.data(), n), keep(k.cap, cap.data(), n);
     keep(k.alpha, alpha.data(), ncomp * n), keep(k.feed, feed.data(), nf), keep(k.nofeed, nofeed.data(), n);
     const size_t all = size_t(n) * size_t(ncomp);
-    for (auto* v : {&k.sc, &k.c, &k.g, &k.d, &k.e}) v->assign(all, 0.0);
+    // Every component's plain solve writes its whole block.
+    for (auto* v : {&k.sc, &k.c, &k.g, &k.d, &k.e}) v->resize(all);
     return;
   }
   if (k.mode != LkfrewKeep::Reuse || !k.valid || k.n != n || k.nc != ncomp || k.nfcol != feed.cols() ||
