@@ -75,7 +75,7 @@ void prepare(Kept& k, Int nstg, Int ncomp, RMat feed, IVec nofeed, RVec rl, RVec
     return;
   }
   if (k.mode != LkfrewKeep::Reuse || !k.valid || k.n != n || k.nc != ncomp || k.nfcol != feed.cols() ||
-      alpha.rows() < ncomp || feed.rows() != ncomp)
+      alpha.rows() != ncomp || feed.rows() != ncomp)
     return;
   if (!same_bits(k.cap, cap.data(), n) || !same_bits(k.alpha, alpha.data(), ncomp * n) ||
       !same_bits(k.feed, feed.data(), nf) || !same_bits(k.nofeed, nofeed.data(), n))
