@@ -94,16 +94,25 @@ bool totals(Ctx& c) {
   const bool from_liquid = (g50 < DMS_RGLOB.r(dmsw::RMISS) && g50 > floor) || DU_KHPFLG.i(1) == 1;
   bool ok = true;
   for (Int j = 1; j <= c.n; ++j) {
-    Real sl = 0, sv = 0, sal = 0, sva = 0;
-    for (Int i = 1; i <= c.nc; ++i) {
-      sl += c.l(i, j);
-      sv += c.v(i, j);
-      sal += c.alpha(i, j) * c.l(i, j);
-      sva += c.v(i, j) / c.alpha(i, j);
+    // Only the basis the base K-value is taken on is summed beside the totals.
+    const RVec lj = c.l.col(j), vj = c.v.col(j), aj = c.alpha.col(j);
+    Real sl = 0, sv = 0, sbase = 0;
+    if (from_liquid) {
+      for (Int i = 1; i <= c.nc; ++i) {
+        sl += lj(i);
+        sv += vj(i);
+        sbase += aj(i) * lj(i);
+      }
+    } else {
+      for (Int i = 1; i <= c.nc; ++i) {
+        sl += lj(i);
+        sv += vj(i);
+        sbase += vj(i) / aj(i);
+      }
     }
     c.lt(j) = sl;
     c.vt(j) = sv;
-    c.kb(j) = from_liquid ? sl / std::max(sal, 1.0e-30) : sva / std::max(sv, 1.0e-30);
+    c.kb(j) = from_liquid ? sl / std::max(sbase, 1.0e-30) : sbase / std::max(sv, 1.0e-30);
     // An all-liquid top product leaves no vapour on stage 1 by design.
     const bool no_vapour_by_design = j == 1 && c.liquid_top;
     if (sl < floor || (sv < floor && !no_vapour_by_design)) ok = false;
@@ -113,11 +122,14 @@ bool totals(Ctx& c) {
 
 // Steps 8 to 10.
 void fractions_and_draws(Ctx& c) {
-  for (Int j = 1; j <= c.n; ++j)
-    for (Int i = 1; i <= c.nc; ++i) {
-      c.x(i, j) = c.l(i, j) / c.lt(j);
-      c.y(i, j) = c.vt(j) > 0.0 ? c.v(i, j) / c.vt(j) : c.y(i, j);
-    }
+  for (Int j = 1; j <= c.n; ++j) {
+    const RVec lj = c.l.col(j), vj = c.v.col(j), xj = c.x.col(j), yj = c.y.col(j);
+    const Real ltj = c.lt(j), vtj = c.vt(j);
+    for (Int i = 1; i <= c.nc; ++i) xj(i) = lj(i) / ltj;
+    // Without vapour the stage keeps the vapour fractions it had.
+    if (vtj > 0.0)
+      for (Int i = 1; i <= c.nc; ++i) yj(i) = vj(i) / vtj;
+  }
   if (c.liquid_top) {
     c.vt(1) = 0.0;
     c.wv(1) = 0.0;

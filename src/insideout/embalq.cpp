@@ -144,8 +144,10 @@ void EMBALQ(const Int& nstg, const Int& ncomp, const Int&, IVec ids, RVec f, RMa
     dhl(j) = (cl(j) + dl(j) * (t(j) - tstar(j))) * ux(u, x, j, nc);
     dhv(j) = (cv(j) + dv(j) * (t(j) - tstar(j))) * ux(u, y, j, nc);
     stage_enthalpies(j);
-    if (j >= 2)
-      for (Int i = 1; i <= nc; ++i) dh0(i, j) = h0(i, j) - h0(i, j - 1);
+    if (j >= 2) {
+      const RVec hj = h0.col(j), above = h0.col(j - 1), dj = dh0.col(j);
+      for (Int i = 1; i <= nc; ++i) dj(i) = hj(i) - above(i);
+    }
   }
   const Int w = UU_KDXC13.i(uufw::WATER);
   const bool fwopt = UU_KDXC12.on(uufw::FWON) && w >= 1 && w <= nc, decanted = UU_KDXC12.on(2) && w >= 1 && w <= nc;

@@ -14,6 +14,15 @@ namespace kdx {
 
 // ---------------------------------------------------------------------------------------------
 // Component balances by stripping factors, with the free-water decant at the top stage.
+// Off: every call eliminates afresh (the default). Record: each call also keeps its eliminations
+// and inputs. Reuse: a call whose feeds, volatilities and caps are those kept resumes each
+// component's elimination at the first stage whose stripping factor or draw ratios moved (the
+// same arithmetic, so the same flows to the bit); it keeps nothing. Off drops what was kept.
+enum class LkfrewKeep { Off, Record, Reuse };
+void lkfrew_keep(LkfrewKeep mode);
+// The stage the last call under Reuse resumed its eliminations at: 1 when it eliminated afresh,
+// NSTG + 1 when nothing had moved.
+Int lkfrew_resumed_at();
 void LKFREW(const Int& nstg, const Int& ncomp, const Int& a3, const Int& a4, RMat feed, IVec nofeed,
             RVec rl, RVec rv, RVec a9, RVec s, RMat alpha, RVec ftot, RMat l, RMat v, RVec wmul,
             RVec wsol, RVec wsc, RVec a18, RVec cap, RVec t, RVec tstar);

@@ -12,6 +12,8 @@
 // No status: with S >= 0 and draw ratios >= 1 every pivot is at least 1.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "engine/uu/uu.h"
 #include "src/insideout/insideout.h"
@@ -23,20 +25,105 @@ namespace {
 
 using insideout::FeedWalk;
 
-// Component stripping factors sc(j) = alpha(i,j) S(j) of every stage.
-void strip_factors(Int nstg, Int i, RMat alpha, RVec s, RVec sc) {
-  for (Int j = 1; j <= nstg; ++j) sc(j) = alpha(i, j) * s(j);
+// Component stripping factors sc(j) = alpha(i,j) S(j) of the stages from `first` down.
+void strip_factors(Int nstg, Int i, Int first, RMat alpha, RVec s, RVec sc) {
+  for (Int j = first; j <= nstg; ++j) sc(j) = alpha(i, j) * s(j);
 }
+
+// The eliminations of the last call made while recording, with the inputs they came from. A
+// finite-difference Jacobian moves one stripping factor or draw ratio at a time: every stage
+// above the first one moved eliminates exactly as at the base point, so each component's
+// elimination resumes there from the kept pivots, excesses, multipliers and particular
+// solutions, and only the stages from it down are eliminated again.
+struct Kept {
+  LkfrewKeep mode = LkfrewKeep::Off;
+  bool valid = false;
+  Int n = 0, nc = 0, nfcol = 0;
+  std::vector<Real> s, rl, rv, cap, alpha, feed;
+  std::vector<Int> nofeed;
+  std::vector<Real> sc, c, g, d, e;  // one block of n a component
+  // The stage the current call resumes at, 1 for a whole elimination, and the fed stages above it.
+  Int first = 1, fed_above = 0;
+};
+Kept& kept() {
+  static Kept k;
+  return k;
+}
+
+template <class T>
+bool same_bits(const std::vector<T>& kept, const T* now, Int count) {
+  return static_cast<Int>(kept.size()) == count && (count == 0 || std::memcmp(kept.data(), now, sizeof(T) * size_t(count)) == 0);
+}
+
+template <class T>
+void keep(std::vector<T>& to, const T* from, Int count) {
+  to.assign(from, from + count);
+}
+
+// At the start of a call: what it records, or where it resumes (Kept::first).
+void prepare(Kept& k, Int nstg, Int ncomp, RMat feed, IVec nofeed, RVec rl, RVec rv, RVec s, RMat alpha, RVec cap) {
+  k.first = 1, k.fed_above = 0;
+  const Int n = nstg, nf = feed.cols() * feed.rows();
+  if (k.mode == LkfrewKeep::Record) {
+    k.valid = false;
+    k.n = n, k.nc = ncomp, k.nfcol = feed.cols();
+    keep(k.s, s.data(), n), keep(k.rl, rl.data(), n), keep(k.rv, rv.data(), n), keep(k.cap, cap.data(), n);
+    keep(k.alpha, alpha.data(), ncomp * n), keep(k.feed, feed.data(), nf), keep(k.nofeed, nofeed.data(), n);
+    const size_t all = size_t(n) * size_t(ncomp);
+    // Every component's plain solve writes its whole block.
+    for (auto* v : {&k.sc, &k.c, &k.g, &k.d, &k.e}) v->resize(all);
+    return;
+  }
+  if (k.mode != LkfrewKeep::Reuse || !k.valid || k.n != n || k.nc != ncomp || k.nfcol != feed.cols() ||
+      alpha.rows() != ncomp || feed.rows() != ncomp)
+    return;
+  if (!same_bits(k.cap, cap.data(), n) || !same_bits(k.alpha, alpha.data(), ncomp * n) ||
+      !same_bits(k.feed, feed.data(), nf) || !same_bits(k.nofeed, nofeed.data(), n))
+    return;
+  Int j = 1;
+  const auto bits = [](Real a, Real b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  while (j <= n && bits(k.s[size_t(j - 1)], s(j)) && bits(k.rl[size_t(j - 1)], rl(j)) && bits(k.rv[size_t(j - 1)], rv(j)))
+    ++j;
+  k.first = j;
+  k.fed_above = 0;
+  for (Int above = 1; above < j; ++above)
+    if (!on(nofeed(above))) ++k.fed_above;
+}
+
+// Component i's block of a kept array.
+RVec block(std::vector<Real>& v, Int n, Int i) { return RVec(v.data() + size_t(i - 1) * size_t(n), n); }
 
 // Steps 1 to 3 for component i: elimination (multipliers a, particular solution b), back
 // substitution with the caps, vapour flows.
 void solve_plain(Int nstg, Int i, RMat feed, IVec nofeed, RVec rl, RVec rv, RVec s, RMat alpha, RVec a,
                  RVec b, RVec sc, RVec cap, RMat l, RMat v) {
-  FeedWalk fw{feed, nofeed};
-  strip_factors(nstg, i, alpha, s, sc);
-  insideout::eliminate_in_excess(nstg, i, rl, rv, sc, a, b, &fw);
-  insideout::substitute(nstg, i, 1, a, b, cap, l);
-  for (Int j = 1; j <= nstg; ++j) v(i, j) = sc(j) * l(i, j);
+  Kept& k = kept();
+  const Int first = k.mode == LkfrewKeep::Reuse ? k.first : 1;
+  if (first >= 2) {
+    // Resumed below the stages the call shares with the kept one.
+    const Int above = first - 1, n = nstg;
+    std::copy_n(block(k.sc, n, i).data(), above, sc.data());
+    std::copy_n(block(k.g, n, i).data(), above, b.data());
+    std::copy_n(block(k.c, n, i).data(), std::min(above, n - 1), a.data());
+    FeedWalk fw{feed, nofeed, k.fed_above};
+    strip_factors(nstg, i, first, alpha, s, sc);
+    insideout::eliminate_in_excess_from(nstg, i, first, block(k.d, n, i)(above), block(k.e, n, i)(above), rl, rv, sc,
+                                        a, b, &fw, insideout::ExcessPivots{});
+  } else {
+    FeedWalk fw{feed, nofeed};
+    strip_factors(nstg, i, 1, alpha, s, sc);
+    if (k.mode == LkfrewKeep::Record) {
+      const Int n = nstg;
+      insideout::eliminate_in_excess(nstg, i, rl, rv, sc, a, b, &fw,
+                                     insideout::ExcessPivots{block(k.d, n, i), block(k.e, n, i)});
+      std::copy_n(sc.data(), n, block(k.sc, n, i).data());
+      std::copy_n(b.data(), n, block(k.g, n, i).data());
+      std::copy_n(a.data(), n - 1, block(k.c, n, i).data());
+    } else {
+      insideout::eliminate_in_excess(nstg, i, rl, rv, sc, a, b, &fw);
+    }
+  }
+  insideout::substitute(nstg, i, 1, a, b, cap, l, sc, v);
 }
 
 // Step 4 of the decant: stage-1 water liquid fixed at wd, the free-water product q solved for
@@ -44,7 +131,7 @@ void solve_plain(Int nstg, Int i, RMat feed, IVec nofeed, RVec rl, RVec rv, RVec
 Real solve_decant(Int nstg, Int w, RMat feed, IVec nofeed, RVec rl, RVec rv, RVec s, RMat alpha,
                   Real wd, Real rw, Real wtot, RVec a, RVec b, RVec sc, RVec cap, RMat l, RMat v) {
   FeedWalk fw{feed, nofeed};
-  strip_factors(nstg, w, alpha, s, sc);
+  strip_factors(nstg, w, 1, alpha, s, sc);
   const Real f1 = fw.next(w, 1);
   const Real b1 = (f1 - (sc(1) + rl(1)) * wd) / (1.0 + rw);
   const Real a1 = sc(2) / (1.0 + rw);
@@ -62,6 +149,14 @@ Real solve_decant(Int nstg, Int w, RMat feed, IVec nofeed, RVec rl, RVec rv, RVe
 
 }  // namespace
 
+void lkfrew_keep(LkfrewKeep mode) {
+  Kept& k = kept();
+  k.mode = mode;
+  if (mode == LkfrewKeep::Off) k = Kept{};
+}
+
+Int lkfrew_resumed_at() { return kept().first; }
+
 void LKFREW(const Int& nstg, const Int& ncomp, const Int& /*a3*/, const Int& /*a4*/, RMat feed, IVec nofeed,
             RVec rl, RVec rv, RVec /*a9*/, RVec s, RMat alpha, RVec ftot, RMat l, RMat v, RVec wmul,
             RVec wsol, RVec wsc, RVec /*a18*/, RVec cap, RVec t, RVec tstar) {
@@ -69,6 +164,8 @@ void LKFREW(const Int& nstg, const Int& ncomp, const Int& /*a3*/, const Int& /*a
   UU_KDXC11.r(uufw::FWP) = 0.0;
   UU_KDXC12.set(2, false);
   if (ncomp <= 0) return;
+  Kept& kp = kept();
+  if (kp.mode != LkfrewKeep::Off) prepare(kp, nstg, ncomp, feed, nofeed, rl, rv, s, alpha, cap);
 
   const bool fw = UU_KDXC12.on(uufw::FWON);
   const Int iw = fw ? UU_KDXC13.i(uufw::WATER) : 0;
@@ -92,7 +189,10 @@ void LKFREW(const Int& nstg, const Int& ncomp, const Int& /*a3*/, const Int& /*a
     solve_plain(nstg, i, feed, nofeed, rl, rv, s, alpha, wmul, wsol, wsc, cap, l, v);
     hcsum += l(i, 1);
   }
-  if (!decant_ok) return;
+  if (!decant_ok) {
+    if (kp.mode == LkfrewKeep::Record) kp.valid = true;
+    return;
+  }
 
   // Free-water steps 2 to 5. With g <= 1 the hydrocarbon liquid can hold any amount of water.
   const Real wd = g > 1.0 ? hcsum / (g - 1.0) : 0.0;
@@ -103,6 +203,7 @@ void LKFREW(const Int& nstg, const Int& ncomp, const Int& /*a3*/, const Int& /*a
   while (true) {
     solve_plain(nstg, iw, feed, nofeed, rl, rv, s, alpha, wmul, wsol, wsc, cap, l, v);
     ++nplain;
+    if (kp.mode == LkfrewKeep::Record) kp.valid = true;
     const Real tot = hcsum + l(iw, 1);
     const Real xw = tot > 0.0 ? l(iw, 1) / tot : 0.0;
     if (g <= 1.0 || 1.0 / g > xw || nplain > 50 || ndecant > 50) break;

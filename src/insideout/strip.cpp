@@ -5,11 +5,6 @@
 
 namespace kdx::insideout {
 
-Real FeedWalk::next(Int i, Int j) {
-  if (on(nofeed_(j))) return 0.0;
-  return feed_(i, ++col_);
-}
-
 void eliminate_from(Int n, Int i, Int first, Real dprev, RVec rl, RVec rv, RVec a, RVec c, RVec g, RVec d,
                     FeedWalk* feeds) {
   for (Int j = first; j <= n; ++j) {
@@ -37,24 +32,58 @@ void eliminate(Int n, Int i, RVec rl, RVec rv, RVec a, RVec c, RVec g, RVec d, F
 // over once it is small enough for d to have lost its digits.
 constexpr Real kExcessTakesOver = 1e-6;
 
-void eliminate_in_excess(Int n, Int i, RVec rl, RVec rv, RVec a, RVec c, RVec g, FeedWalk* feeds) {
-  Real e = (rl(1) - 1.0) + a(1), dprev = rl(1) + a(1);
-  if (e < kExcessTakesOver) dprev = 1.0 + e;
-  if (feeds) g(1) = feeds->next(i, 1) / dprev;
-  for (Int j = 2; j <= n; ++j) {
+void eliminate_in_excess_from(Int n, Int i, Int first, Real dprev, Real e, RVec rl, RVec rv, RVec a, RVec c, RVec g,
+                              FeedWalk* feeds, const ExcessPivots& kept) {
+  const Int nd = kept.d.size(), ne = kept.e.size();
+  for (Int j = first; j <= n; ++j) {
     const Real cj = a(j) / dprev;
     c(j - 1) = cj;
     e = (e * rv(j) + (rv(j) - 1.0)) * cj + (j < n ? rl(j) - 1.0 : 0.0);
     Real dj = (dprev * rv(j) - 1.0) * cj + (j < n ? rl(j) : 1.0);
     if (e < kExcessTakesOver) dj = 1.0 + e;
     if (feeds) g(j) = (g(j - 1) + feeds->next(i, j)) / dj;
+    if (j <= nd) kept.d(j) = dj;
+    if (j <= ne) kept.e(j) = e;
     dprev = dj;
   }
 }
 
+void eliminate_in_excess(Int n, Int i, RVec rl, RVec rv, RVec a, RVec c, RVec g, FeedWalk* feeds,
+                         const ExcessPivots& kept) {
+  Real e = (rl(1) - 1.0) + a(1), dprev = rl(1) + a(1);
+  if (e < kExcessTakesOver) dprev = 1.0 + e;
+  if (feeds) g(1) = feeds->next(i, 1) / dprev;
+  if (kept.d.size() >= 1) kept.d(1) = dprev;
+  if (kept.e.size() >= 1) kept.e(1) = e;
+  eliminate_in_excess_from(n, i, 2, dprev, e, rl, rv, a, c, g, feeds, kept);
+}
+
+void eliminate_in_excess(Int n, Int i, RVec rl, RVec rv, RVec a, RVec c, RVec g, FeedWalk* feeds) {
+  eliminate_in_excess(n, i, rl, rv, a, c, g, feeds, ExcessPivots{});
+}
+
+namespace {
+
+template <bool kVapour>
+void substitute_from_bottom(Int n, Int i, Int jtop, RVec c, RVec g, RVec cap, RMat l, RVec sc, RMat v) {
+  Real below = std::min(cap(n), g(n));
+  l(i, n) = below;
+  if constexpr (kVapour) v(i, n) = sc(n) * below;
+  for (Int j = n - 1; j >= jtop; --j) {
+    below = std::min(cap(j), g(j) + c(j) * below);
+    l(i, j) = below;
+    if constexpr (kVapour) v(i, j) = sc(j) * below;
+  }
+}
+
+}  // namespace
+
 void substitute(Int n, Int i, Int jtop, RVec c, RVec g, RVec cap, RMat l) {
-  l(i, n) = std::min(cap(n), g(n));
-  for (Int j = n - 1; j >= jtop; --j) l(i, j) = std::min(cap(j), g(j) + c(j) * l(i, j + 1));
+  substitute_from_bottom<false>(n, i, jtop, c, g, cap, l, RVec(), RMat());
+}
+
+void substitute(Int n, Int i, Int jtop, RVec c, RVec g, RVec cap, RMat l, RVec sc, RMat v) {
+  substitute_from_bottom<true>(n, i, jtop, c, g, cap, l, sc, v);
 }
 
 }  // namespace kdx::insideout

@@ -14,7 +14,13 @@ namespace kdx::insideout {
 class FeedWalk {
  public:
   FeedWalk(RMat feed, IVec nofeed) : feed_(feed), nofeed_(nofeed) {}
-  Real next(Int i, Int j);
+  // A walk that starts below the first `passed` fed stages.
+  FeedWalk(RMat feed, IVec nofeed, Int passed) : feed_(feed), nofeed_(nofeed), col_(passed) {}
+  // Inline: it is read once per stage and component of every balance.
+  Real next(Int i, Int j) {
+    if (on(nofeed_(j))) return 0.0;
+    return feed_(i, ++col_);
+  }
 
  private:
   RMat feed_;
@@ -38,8 +44,27 @@ void eliminate(Int n, Int i, RVec rl, RVec rv, RVec a, RVec c, RVec g, RVec d, F
 // trapped between the sections of a long column must not lose that excess to rounding.
 void eliminate_in_excess(Int n, Int i, RVec rl, RVec rv, RVec a, RVec c, RVec g, FeedWalk* feeds);
 
+// What the elimination in excess carries past each stage: the pivot and its excess over 1.
+struct ExcessPivots {
+  RVec d, e;  // stored where they have room
+};
+
+// The elimination in excess resumed at stage `first` (>= 2) from the pivot dprev and excess e of
+// stage first - 1, the feed walk standing at stage `first`; stores each stage's pivot and excess
+// where `kept` has room. With the kept state of the stages above, it repeats the whole
+// elimination's arithmetic exactly.
+void eliminate_in_excess_from(Int n, Int i, Int first, Real dprev, Real e, RVec rl, RVec rv, RVec a, RVec c, RVec g,
+                              FeedWalk* feeds, const ExcessPivots& kept);
+
+// The whole elimination in excess, each stage's pivot and excess stored where `kept` has room.
+void eliminate_in_excess(Int n, Int i, RVec rl, RVec rv, RVec a, RVec c, RVec g, FeedWalk* feeds,
+                         const ExcessPivots& kept);
+
 // Back substitution from the bottom up to stage jtop, every liquid flow held at its cap:
 // l(i,n) = min(cap(n), g(n)), l(i,j) = min(cap(j), g(j) + c(j) l(i,j+1)).
 void substitute(Int n, Int i, Int jtop, RVec c, RVec g, RVec cap, RMat l);
+
+// The same, each stage's vapour flow v(i,j) = sc(j) l(i,j) formed as its liquid is.
+void substitute(Int n, Int i, Int jtop, RVec c, RVec g, RVec cap, RMat l, RVec sc, RMat v);
 
 }  // namespace kdx::insideout

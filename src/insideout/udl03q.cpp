@@ -223,11 +223,14 @@ void history_inside(Int count, Real err) {
   if (lv.trace) terminal({line});
 }
 
-void history_perturbation(Int k, Real norm) {
+// The norm is asked for only where the line is written: a Jacobian passes here once a column.
+void history_perturbation(Int k, const std::function<Real()>& norm) {
   const Levels lv = levels();
-  const std::string line = X(8) + "** PERTURBATION **" + I(k, 5) + G(norm, 13, 5);
-  if (lv.l >= 6) history(line);
-  if (lv.l >= 7 || lv.perturb_term) terminal({line});
+  const bool hist = lv.l >= 6, term = lv.l >= 7 || lv.perturb_term;
+  if (!hist && !term) return;
+  const std::string line = X(8) + "** PERTURBATION **" + I(k, 5) + G(norm(), 13, 5);
+  if (hist) history(line);
+  if (term) terminal({line});
 }
 
 // Profile tables of the history (trace level 6 and above), without blank records around the
@@ -739,9 +742,15 @@ bool jacobian(Driver& d) {
     SlopeColumns() { embalq_jacobian(true); }
     ~SlopeColumns() { embalq_jacobian(false); }
   } const slopes;
+  // Each perturbed point's component balances resume the base point's eliminations below the
+  // stage its unknown moves.
+  struct ResumedBalances {
+    ResumedBalances() { lkfrew_keep(LkfrewKeep::Reuse); }
+    ~ResumedBalances() { lkfrew_keep(LkfrewKeep::Record); }
+  } const resumed;
   d.k = 0;
   for (;;) {
-    history_perturbation(d.k, residual_norm(d));
+    history_perturbation(d.k, [&] { return residual_norm(d); });
     if (d.k > 0) {
       JACOBQ(d.ni, d.n, two, d.k, d.xi, d.saved, d.fi, d.f0, d.jac, d.h, build, d.iwork, insensitive, d.nratio,
              invert);
@@ -1219,6 +1228,11 @@ void UDL03Q(Int& nstg, Int& nc, Int& nmati, Int& c4, Int& nvary, Int& nspec, Wor
             Int* inlets, Int&, Int& nq_pass, Real* x1alt, Int*, Real*, Real*, Int*, Real*, Real*,
             Int& lintv, Int* intv, Word* iplex, Word* rplex, Real* xlower, Real* xupper, Real* wrk287, Real* wrk288,
             Real* wrk289, Real* wrk290, Real* uratio, Real* ufbase, Real* wratio, Real* wfbase, Int* vrsub) {
+  // The component balances keep the eliminations a Jacobian resumes, for this call only.
+  struct KeptBalances {
+    KeptBalances() { lkfrew_keep(LkfrewKeep::Record); }
+    ~KeptBalances() { lkfrew_keep(LkfrewKeep::Off); }
+  } const kept_balances;
   Driver d;
   d.blockid = blockid;
   d.n = nstg;

@@ -223,6 +223,130 @@ TEST(Lkfrew, NoComponentsWritesOnlyTheFreeWaterWords) {
   EXPECT_FALSE(UU_KDXC12.on(2));
 }
 
+// A finite-difference Jacobian's perturbed points resume the base point's eliminations below
+// the first stage whose factor or draw ratio moved: each must give the flows of a whole solve to
+// the bit, and anything else moved (a feed, a volatility, a cap) must make the call eliminate
+// afresh. The column: 60 stages, a light, a middle and a trapped component (factors 0.5 over the
+// top 40 stages, where the pivots' excess takes over, and 2 below), feeds on stages 10 and 30,
+// a liquid draw on 45 and a vapour draw on 50; optionally the middle one is free water decanted
+// at the top.
+struct ResumeCase {
+  const char* name;
+  char what;  // 'S' stripping factor, 'L' liquid draw ratio, 'V' vapour draw ratio, 'F' feed,
+              // 'A' volatility, 'C' cap, '-' nothing
+  Int stage;
+  Int resumed;  // the stage the call must resume at
+  bool water;
+};
+
+class LkfrewResume : public ::testing::TestWithParam<ResumeCase> {};
+
+TEST_P(LkfrewResume, PerturbedPointMatchesAWholeSolveToTheBit) {
+  const auto c = GetParam();
+  fresh_store();
+  struct Off {
+    ~Off() { lkfrew_keep(LkfrewKeep::Off); }
+  } const off;
+  const Int n = 60;
+  LkfrewColumn col(n, 3, {10, 30});
+  const Real f[2][3] = {{1.0, 0.5, 0.2}, {0.3, 0.6, 0.4}};
+  for (Int k = 1; k <= 2; ++k)
+    for (Int i = 1; i <= 3; ++i) col.feed(i, k) = f[k - 1][i - 1];
+  for (Int j = 1; j <= n; ++j) {
+    col.s(j) = 0.8 + 0.005 * j;
+    col.alpha(1, j) = 2.5;
+    col.alpha(2, j) = 1.1;
+    col.alpha(3, j) = (j <= 40 ? 0.5 : 2.0) / col.s(j);
+  }
+  col.rl(45) = 1.2;
+  col.rv(50) = 1.3;
+  for (Int i = 1; i <= 3; ++i) col.ftot(i) = f[0][i - 1] + f[1][i - 1];
+  if (c.water) {
+    UU_KDXC12.set(1, true);
+    UU_KDXC13.i(kdx::uufw::WATER) = 2;
+    UU_KDXC11.r(1) = std::log(50.0);
+    UU_KDXC11.r(7) = 0.25;
+  }
+  lkfrew_keep(LkfrewKeep::Record);
+  col.solve();
+  if (c.water) {
+    ASSERT_TRUE(UU_KDXC12.on(2)) << "the case must decant";
+  }
+  lkfrew_keep(LkfrewKeep::Reuse);
+  const auto move = [&](Int j, Real by) {
+    switch (c.what) {
+      case 'S': col.s(j) *= by; break;
+      case 'L': col.rl(j) *= by; break;
+      case 'V': col.rv(j) *= by; break;
+      case 'F': col.feed(2, 2) *= by; break;
+      case 'A': col.alpha(1, j) *= by; break;
+      case 'C': col.cap(j) *= by; break;
+      default: break;
+    }
+  };
+  struct Result {
+    std::vector<Real> l, v, w1, w2, w3;
+    Real fwp, fwr;
+    bool decanted;
+  };
+  const auto result = [&] {
+    return Result{col.l.d, col.v.d, col.w1.d, col.w2.d, col.w3.d, UU_KDXC11.r(kdx::uufw::FWP),
+                  UU_KDXC11.r(kdx::uufw::FWR), UU_KDXC12.on(2)};
+  };
+  const auto whole = [&] {
+    lkfrew_keep(LkfrewKeep::Off);
+    const std::vector<Real> l0 = col.l.d, v0 = col.v.d;
+    col.solve();
+    const Result r = result();
+    col.l.d = l0, col.v.d = v0;
+    return r;
+  };
+  const auto expect_same = [](const Result& a, const Result& b) {
+    EXPECT_EQ(a.l, b.l);
+    EXPECT_EQ(a.v, b.v);
+    EXPECT_EQ(a.w1, b.w1);
+    EXPECT_EQ(a.w2, b.w2);
+    EXPECT_EQ(a.w3, b.w3);
+    EXPECT_EQ(a.fwp, b.fwp);
+    EXPECT_EQ(a.fwr, b.fwr);
+    EXPECT_EQ(a.decanted, b.decanted);
+  };
+  const LkfrewColumn base = col;
+  move(c.stage, 1.001);
+  const LkfrewColumn moved = col;
+  col.solve();
+  EXPECT_EQ(lkfrew_resumed_at(), c.resumed);
+  const Result resumed = result();
+  // The kept eliminations are the base point's still: a second perturbed point, the first one's
+  // change undone, resumes from them as well.
+  col = base;
+  col.s(n - 7) *= 0.999;
+  col.solve();
+  EXPECT_EQ(lkfrew_resumed_at(), n - 7);
+  const Result second = result();
+  expect_same(second, whole());
+  col = moved;
+  expect_same(resumed, whole());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, LkfrewResume,
+    ::testing::Values(ResumeCase{"factor_of_the_top_stage", 'S', 1, 1, false},
+                      ResumeCase{"factor_of_stage_2", 'S', 2, 2, false},
+                      ResumeCase{"factor_above_the_first_feed", 'S', 9, 9, false},
+                      ResumeCase{"factor_on_a_feed_stage", 'S', 30, 30, false},
+                      ResumeCase{"factor_where_the_excess_has_taken_over", 'S', 39, 39, false},
+                      ResumeCase{"factor_of_the_bottom_stage", 'S', 60, 60, false},
+                      ResumeCase{"liquid_draw_ratio", 'L', 45, 45, false},
+                      ResumeCase{"vapour_draw_ratio", 'V', 50, 50, false},
+                      ResumeCase{"nothing_moved", '-', 20, 61, false},
+                      ResumeCase{"a_feed_moved", 'F', 30, 1, false},
+                      ResumeCase{"a_volatility_moved", 'A', 50, 1, false},
+                      ResumeCase{"a_cap_moved", 'C', 45, 1, false},
+                      ResumeCase{"factor_with_free_water_decanted", 'S', 20, 20, true},
+                      ResumeCase{"top_factor_with_free_water_decanted", 'S', 1, 1, true}),
+    kdx::test::named_by([](const ResumeCase& c) { return std::string(c.name); }));
+
 }  // namespace
 
 namespace {
