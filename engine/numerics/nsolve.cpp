@@ -84,6 +84,19 @@ struct DenseLu {
   Int n = 0;
   std::vector<Real> a;
   std::vector<Int> piv;
+  // col[i] -= m * lk[i] for i in [from, to): columns j and k of the factor never overlap, and
+  // four independent entries a pass let the compiler use its vector unit; every entry's
+  // arithmetic is the same as one at a time.
+  static void eliminate_column(Real* __restrict col, const Real* __restrict lk, Real m, Int from, Int to) {
+    Int i = from;
+    for (; i + 4 <= to; i += 4) {
+      col[i] -= m * lk[i];
+      col[i + 1] -= m * lk[i + 1];
+      col[i + 2] -= m * lk[i + 2];
+      col[i + 3] -= m * lk[i + 3];
+    }
+    for (; i < to; ++i) col[i] -= m * lk[i];
+  }
   // False when a pivot vanishes or the smallest pivot falls below 1e-15 of the largest (the
   // sparse factorisation's reciprocal-condition test).
   bool factor(Int order, const Real* values) {
@@ -106,9 +119,7 @@ struct DenseLu {
       for (Int j = k + 1; j < n; ++j) {
         const Real m = a[j * n + k];
         if (m == 0.0) continue;
-        Real* col = &a[j * n];
-        const Real* lk = &a[k * n];
-        for (Int i = k + 1; i < n; ++i) col[i] -= m * lk[i];
+        eliminate_column(&a[j * n], &a[k * n], m, k + 1, n);
       }
     }
     return umin >= 1e-15 * umax;
