@@ -59,7 +59,7 @@ void call_udl03(Run& r) {
 
 void call_udl03q(Run& r) {
   call_with_inside_out_head(r, UDL03Q, r.realv.data(), *r.call.lrealv, r.blkctl.data(), r.call.arg2, r.call.inlets,
-                            *r.call.nin, KDXR_RDREA6.i(13), args::R(r, rdindx::XA), args::I(r, 21), args::R(r, 22),
+                            *r.call.nin, KDXR_RDREA6.i(rdrea6::NQ_PASS), args::R(r, rdindx::XA), args::I(r, 21), args::R(r, 22),
                             args::R(r, 23), args::I(r, 24), args::R(r, 26), args::R(r, 25), *r.call.lintv,
                             r.intv.data(), r.call.wkarea1, r.call.wkarea2, args::W2(r, KDXR_RDWRK2, 85),
                             args::W2(r, KDXR_RDWRK2, 86), args::W2(r, KDXR_RDWRK2, 87), args::W2(r, KDXR_RDWRK2, 88),

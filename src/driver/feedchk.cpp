@@ -342,7 +342,7 @@ void before_setup(Run& r) {
     Int n = std::max(nstg, r.intv(345) == m ? 0 : r.intv(345));
     if (n > 0) DMS_ALLOCI(&n, &r.spare_handle, &r.spare_offset);
     call_vtkolf(r, r.setup_count);
-    if (VT_VTMODE.i(words::VTCALC) >= 2 && !KDXR_KDXRC8.on(kdxrc8::NEWCOL) && KDXR_RDREA6.i(13) == 1) call_vtpadj(r);
+    if (VT_VTMODE.i(words::VTCALC) >= 2 && !KDXR_KDXRC8.on(kdxrc8::NEWCOL) && KDXR_RDREA6.i(rdrea6::NQ_PASS) == 1) call_vtpadj(r);
   }
   if (VT_VTMODE.i(words::VTCALC) >= 2 && KDXR_KDXRC8.on(kdxrc8::NEWCOL) && VT_VTGPAR.i(27) == 2) VT_VTGPAR.i(27) = 1;
 }

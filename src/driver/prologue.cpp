@@ -68,7 +68,7 @@ void clear_and_copy(Run& r) {
   TPSR_TPERR.i(2) = 0;
   TPSR_TPERR.i(3) = 0;
   UU_KDXC17.i(10) = 0;
-  KDXR_RDREA6.i(13) = 0;
+  KDXR_RDREA6.i(rdrea6::NQ_PASS) = 0;
   KDXR_KDXRC8.i(kdxrc8::NQRUN) = 0;
   r.spare_handle = 0;
   r.spare_offset = 0;

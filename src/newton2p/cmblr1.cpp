@@ -140,11 +140,11 @@ struct Column : cmb::SolveIo {
       if (xmin < lowf || xmax > upf) return 0;
       return (w17 && xmin < 1.0e-8) ? 2 : 1;
     }
-    if (xmin < 1.0e-28) KDXR_RDREA6.i(8) = 1;
-    if (bit(KDXR_RDREA6(10))) return 0;
+    if (xmin < 1.0e-28) KDXR_RDREA6.i(rdrea6::TINY) = 1;
+    if (bit(KDXR_RDREA6(rdrea6::FINAL))) return 0;
     if (UU_KDXRC2.i(30) != DMS_GLOBAL.i(dmsw::IMISS)) return UU_KDXRC2.i(30);
-    if (bit(KDXR_RDREA6(7))) {
-      KDXR_RDREA6.i(7) = 0;
+    if (bit(KDXR_RDREA6(rdrea6::SPLINED))) {
+      KDXR_RDREA6.i(rdrea6::SPLINED) = 0;
       return 0;
     }
     if (xmin < lowf || xmax > upf) return 0;
@@ -174,7 +174,7 @@ cmb::LocalK local_model(Int nc, Int ns, Real* alpha, Real* kval, Real* tv, Real*
 // where it is.
 bool back_to_start(const Int* intv, bool above_tolerance) {
   if (!above_tolerance || intv == nullptr || KDXR_RDREA8.on(2) || KDXR_RDREA8.on(3) || UU_KDXRC1.i(uurc1::OUTER) <= 1 ||
-      KDXR_RDR3X5.i(1) <= 1 || UU_KDXRC7.r(4) < KDXR_RDREA7.r(1) || KDXR_RDREA6.i(6) != 0)
+      KDXR_RDR3X5.i(1) <= 1 || UU_KDXRC7.r(4) < KDXR_RDREA7.r(1) || KDXR_RDREA6.i(rdrea6::EXIT) != 0)
     return false;
   // The active manipulated variables: the entries 1 of the flag list INTV 2217 locates.
   const Int at = intv[2217 - 1], len = intv[2236 - 1];
@@ -232,7 +232,7 @@ void trace_to_laws(Column& col, Real* x, const cmb::Shape& sh, const std::vector
                    const std::vector<cmb::Item>& eqns, const std::vector<std::pair<Int, Int>>& rows, const Int* form,
                    const Int* rxtype, const Real* stoich, Real s2) {
   if (stoich == nullptr || rxtype == nullptr) return;
-  const Int nc = sh.nc, nr = UU_RDREA2.i(8), cls = KDXR_RDREA6.i(2);
+  const Int nc = sh.nc, nr = UU_RDREA2.i(8), cls = KDXR_RDREA6.i(rdrea6::XFORM);
   const Real floor = DMS_RGLOB.r(dmsw::FLOOR);
   std::vector<std::pair<Int, Int>> moved;  // stage, component
   std::vector<Real> shift(vars.size(), 0.0);
@@ -501,11 +501,11 @@ void CMBLR1(Int*, Int* rxtype, Real* stoich, Real* ff, Real* fmitot, Real* fslot
   col.intv = intv, col.iwork = iwork, col.realv = realv, col.rwork = rwork, col.kin1 = kin1, col.kin2 = kin2;
   col.x = xv, col.lo = xlo, col.hi = xhi, col.sc = xsc, col.f = f, col.jac = jac, col.rows = irow, col.cols = jcol;
   col.t = p.t, col.xf = view(x, nc * ns), col.yf = view(y, nc * ns), col.code = p.code, col.nc = nc, col.ns = ns;
-  const Int was = KDXR_RDREA6.i(2);
+  const Int was = KDXR_RDREA6.i(rdrea6::XFORM);
   const Int cls = col.transform_class(false);
-  KDXR_RDREA6.i(2) = cls;
+  KDXR_RDREA6.i(rdrea6::XFORM) = cls;
   if (cls != was) KDXR_RDREA3.i(2) = 0;
-  if (intv != nullptr && intv[932] != DMS_GLOBAL.i(dmsw::IMISS)) KDXR_RDREA6.i(8) = intv[932];
+  if (intv != nullptr && intv[932] != DMS_GLOBAL.i(dmsw::IMISS)) KDXR_RDREA6.i(rdrea6::TINY) = intv[932];
   DU_RDREA4.r(5) = cls == 2 ? 0.1 : cls == 1 ? 0.01 : 0.001;
 
   // 4. The starting profiles.

@@ -291,7 +291,7 @@ void CMBLR2(Real* stoich, Real* stot, Real* adds, Real* stotc, Real* coltot, Int
   layout_work_space();
   cmb::exponents(stoich, powexp);
   // 4., 5. A total condenser's vapour held at the reference flow; component flows.
-  if (KDXR_RDREA6.i(3) == 0) p.vt(1) = DU_RDREA4.r(10);
+  if (KDXR_RDREA6.i(rdrea6::KTOP) == 0) p.vt(1) = DU_RDREA4.r(10);
   for (Int j = 1; j <= ns; ++j)
     for (Int i = 1; i <= nc; ++i) p.l(i, j) = p.x(i, j) * p.lt(j), p.v(i, j) = p.y(i, j) * p.vt(j);
   if (nsol >= 1 && p.s.rows() && p.xs.rows() && p.sprof.rows() && p.subcnt.size())
@@ -316,7 +316,7 @@ void CMBLR2(Real* stoich, Real* stot, Real* adds, Real* stotc, Real* coltot, Int
 
   // 9. The final state repaired, and what follows from it written back.
   if (final_in) {
-    if (KDXR_RDREA6.i(3) == 0) p.vt(1) = 0.0;
+    if (KDXR_RDREA6.i(rdrea6::KTOP) == 0) p.vt(1) = 0.0;
     if (bit(KDXR_KDXRC8(kdxrc8::ZEROB))) p.lt(ns) = 0.0;
     repair_stages(p, view(pres, ns));
     repair_feeds(rwork);

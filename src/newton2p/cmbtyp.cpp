@@ -410,7 +410,7 @@ void CMBTYP(Int& nvar, Int* rxcnt, Int*, Int* rxset, Int* fs1, Int* fs2, Int* ex
     for (Int s = 1; s <= ns && hycode != nullptr; ++s) {
       const Int c = hycode[s - 1];
       if (c <= 1) continue;
-      if (hyflag != nullptr && hyflag[s - 1] != 0) o.put(KDXR_RDREA6.i(4), 11, sf);
+      if (hyflag != nullptr && hyflag[s - 1] != 0) o.put(KDXR_RDREA6.i(rdrea6::NCVAP), 11, sf);
       o.put(1, 10, sf), o.put(1, 12, sf), o.put(1, 22, st), o.put(1, 20, sp), o.put(1, 39, sh), o.put(1, 44, 1.0);
       o.put(1, 3, s19), o.put(1, 26, s20), o.put(1, 10, sf), o.put(1, 12, sf), o.put(1, 44, 1.0);
       o.put(1, 3, s19), o.put(1, 26, s20), o.put(1, 21, s21), o.put(2, 44, 1.0), o.put(1, 75, sp);

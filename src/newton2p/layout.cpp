@@ -69,9 +69,9 @@ Shape Shape::read() {
   s.nstg = TPSR_RD3X1.i(rd3x1::NSTG);
   s.nctot = KDXR_RDNSLD.i(words::NCTOT);
   s.nsolid = KDXR_RDNSLD.i(words::NSOLID);
-  s.ncliq = KDXR_RDREA6.i(5);
-  s.ncvap = KDXR_RDREA6.i(4);
-  s.ktop = KDXR_RDREA6.i(3);
+  s.ncliq = KDXR_RDREA6.i(rdrea6::NCLIQ);
+  s.ncvap = KDXR_RDREA6.i(rdrea6::NCVAP);
+  s.ktop = KDXR_RDREA6.i(rdrea6::KTOP);
   s.kform = KDXR_RDRFRM.i(1);
   s.nfeed = TPSR_RDR3X1.i(1);
   s.nprod = TPSR_RDR3X1.i(9);

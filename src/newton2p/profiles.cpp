@@ -16,6 +16,7 @@
 #include "src/newton2p/freewater.h"
 #include "src/newton2p/reactions.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/column_state.h"
 #include "src/shared/weights.h"
 
@@ -170,7 +171,7 @@ void inputs(const Profiles& p, Results& b, bool converged) {
       b.fmicol(i) = c;
       if (c < -1.0e-10) negative = true;
     }
-    if (bf > 0.0 && nrk > 0 && !converged && negative && !bit(KDXR_RDREA6(10))) {
+    if (bf > 0.0 && nrk > 0 && !converged && negative && !bit(KDXR_RDREA6(rdrea6::FINAL))) {
       bf *= 0.5;
       if (bf < 1.0e-4) bf = 0.0;
       continue;
@@ -259,7 +260,7 @@ bool whole_components(const std::vector<Int>& order, const std::vector<Real>& f,
 // nothing changes.
 void split_start(const Profiles& p, const LocalK& m) {
   const Int nc = p.nc, ns = p.ns;
-  if (ns < 3 || p.fmi.rows() < nc || p.fmitot.size() < ns || KDXR_RDREA6.i(3) != 0) return;
+  if (ns < 3 || p.fmi.rows() < nc || p.fmitot.size() < ns || KDXR_RDREA6.i(rdrea6::KTOP) != 0) return;
   const Int nf = most_fed(p);
   Real total = 0.0;
   const std::vector<Real> f = fed(p, total);
@@ -294,7 +295,7 @@ void split_start(const Profiles& p, const LocalK& m) {
 // (nothing changed) where the balances cannot be set up.
 bool balanced_start(const Profiles& p, LocalK& m) {
   const Int nc = p.nc, ns = p.ns;
-  if (ns < 3 || p.fmi.rows() < nc || KDXR_RDREA6.i(3) != 0) return false;
+  if (ns < 3 || p.fmi.rows() < nc || KDXR_RDREA6.i(rdrea6::KTOP) != 0) return false;
   for (Int i = 1; i <= nc; ++i)
     if (p.code.size() && p.code(i) > 0) return false;
   // A binary has no component between the keys to pile up.
@@ -457,7 +458,7 @@ void prepare(const Profiles& p, Int w14, bool opt2, Real& rv1, Real& rln, LocalK
     const Real fmina = 0.01 * KDXR_KDXRC5.r(kdxrc5::FTOT);
     for (Int j = 1; j <= p.ns; ++j) {
       p.lt(j) = std::max(p.lt(j), fmina);
-      if (!(j == 1 && KDXR_RDREA6.i(3) == 0)) p.vt(j) = std::max(p.vt(j), fmina);
+      if (!(j == 1 && KDXR_RDREA6.i(rdrea6::KTOP) == 0)) p.vt(j) = std::max(p.vt(j), fmina);
     }
   }
   // A3. Fractions floored in the phases a component has, normalised; component flows.
@@ -619,7 +620,7 @@ void write_back(const Profiles& p, Results& b, bool converged, Real rv1, Real rl
   // C4, C5.
   if (KDXR_RDRFRM.i(1) > 1 && b.ls.size() && b.vs.size())
     for (Int j = 1; j <= ns; ++j) p.lt(j) = b.ls(j), p.vt(j) = b.vs(j);
-  if (KDXR_RDREA6.i(3) == 0) p.vt(1) = 0.0, p.fl(1) = std::max(p.fl(1), 1.0 + floor);
+  if (KDXR_RDREA6.i(rdrea6::KTOP) == 0) p.vt(1) = 0.0, p.fl(1) = std::max(p.fl(1), 1.0 + floor);
   if (bit(KDXR_KDXRC8(kdxrc8::ZEROB))) p.lt(ns) = 0.0;
   // C6. Stage 1's free water.
   b.fw0 = free_water_unknown();
@@ -661,7 +662,7 @@ void write_back(const Profiles& p, Results& b, bool converged, Real rv1, Real rl
   duties(p, b);
   // C15. The end stages' draw factors back.
   p.fl(ns) = rln, p.fv(1) = rv1;
-  KDXR_RDREA6.i(8) = 0;
+  KDXR_RDREA6.i(rdrea6::TINY) = 0;
 }
 
 void exponents(const Real* stoich, Real* powexp) {

@@ -99,7 +99,7 @@ class Rows : public Sink {
   Rows(Mode m, const Layout& lay, const Shape& sh, const Lists& ls, const Positions& pos)
       : mode_(m), lay_(lay), sh_(sh), ls_(ls), pos_(pos) {
     sf_ = DU_RDREA4.r(3), sh_scale_ = DU_RDREA4.r(4), st_ = DU_RDREA4.r(5);
-    tr_ = KDXR_RDREA6.i(2);
+    tr_ = KDXR_RDREA6.i(rdrea6::XFORM);
     rig_ = KDXR_RDREA8.on(2);
     nb_ = KDXR_KDXRC8.on(kdxrc8::ZEROB);
   }

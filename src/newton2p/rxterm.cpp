@@ -294,7 +294,7 @@ struct RxtermRows {
   // The numbering of the flow unknowns the entries follow, the transform, and the pressure
   // entries a row carries with their factors.
   void derivative_layout(Int j, Int block) {
-    tr = KDXR_RDREA6.i(2);
+    tr = KDXR_RDREA6.i(rdrea6::XFORM);
     lsq = !s.rig && KDXR_RDRFRM.i(1) >= 2;
     bl = block;
     bv = block + KDXR_RDRFRM.i(2) + ((j == 1 && (UU_KDXC12.i(uufw::FWON) & 1)) ? 1 : 0);

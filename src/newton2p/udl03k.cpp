@@ -176,12 +176,12 @@ void entry(Driver& d) {
   d.kdxc17 = UU_KDXC17.i(kdxc17::THERMO);
   d.status() = 0;
   UU_RDXTRU.i(1) = 0, UU_KDXC17.i(kdxc17::THERMO) = 0, KDXR_RDRINI.i(1) = 0;
-  for (int w : {6, 7, 8, 10}) KDXR_RDREA6.i(w) = 0;
+  for (int w : {rdrea6::EXIT, rdrea6::SPLINED, rdrea6::TINY, rdrea6::FINAL}) KDXR_RDREA6.i(w) = 0;
   KDXR_RDREA8.i(2) = 0, KDXR_RDREA8.i(3) = 0, KDXR_RDREA7.r(1) = 0.0;
-  KDXR_RDREA6.i(2) = 1;
+  KDXR_RDREA6.i(rdrea6::XFORM) = 1;
   d.stextr2 = UU_STEXTR.i(stextr::EO);
   UU_STEXTR.i(stextr::EO) = 0;
-  KDXR_RDREA6.i(9) = (UU_KDXRC2.i(uurc2::IDSM) == 2 && d.nda > 0 && d.nva > 0) ? -1 : 0;
+  KDXR_RDREA6.i(rdrea6::SIMULT_WAIT) = (UU_KDXRC2.i(uurc2::IDSM) == 2 && d.nda > 0 && d.nva > 0) ? -1 : 0;
   // 6. Limits.
   const Int itmax = std::max<Int>(UU_KDXRC2.i(uurc2::MAXOL), 1);
   d.outside_limit = d.rigorous ? 1 : itmax;
@@ -292,7 +292,7 @@ bool dried_up(const Driver& d) {
   const Real floor = DMS_RGLOB.r(dmsw::FLOOR), lmin = KDXR_KDXRC5.r(kdxrc5::LFLOOR), vmin = KDXR_KDXRC5.r(kdxrc5::VFLOOR);
   for (Int j = 1; j <= d.n; ++j) {
     if (!(j == d.n && bit(KDXR_KDXRC8(kdxrc8::ZEROB))) && std::fabs(d.l(j) - lmin) <= floor) return true;
-    if ((j > 1 || KDXR_RDREA6.i(3) == 1) && std::fabs(d.v(j) - vmin) <= floor) return true;
+    if ((j > 1 || KDXR_RDREA6.i(rdrea6::KTOP) == 1) && std::fabs(d.v(j) - vmin) <= floor) return true;
   }
   return false;
 }
@@ -314,10 +314,10 @@ bool newton_solve(Driver& d, bool initial) {
   const bool fw = bit(UU_KDXC12(uufw::FWON));
   for (int again = 0;; ++again) {
     const bool sign = cmb::free_water_unknown() < 0.0, present = UU_KDXC12.on(2);
-    if (bit(KDXR_RDREA6(9))) KDXR_RDREA7.r(3) = std::max(KDXR_RDREA7.r(3), d.dstol);
+    if (bit(KDXR_RDREA6(rdrea6::SIMULT_WAIT))) KDXR_RDREA7.r(3) = std::max(KDXR_RDREA7.r(3), d.dstol);
     d.conv = 0;
     // A solve asked again goes on counting from the iterations of the one before it.
-    const Int counted = KDXR_RDREA6.i(6) != 0 ? UU_KDXRC1.i(uurc1::INNER) : 0;
+    const Int counted = KDXR_RDREA6.i(rdrea6::EXIT) != 0 ? UU_KDXRC1.i(uurc1::INNER) : 0;
     CMBCLR(d.intv, d.realv, d.iwork, d.rwork, d.conv, d.kin1, d.kin2);
     d.ilsum += UU_KDXRC1.i(uurc1::INNER);
     UU_KDXITS.i(uuits::INNER) += UU_KDXRC1.i(uurc1::INNER) - counted;
@@ -331,15 +331,15 @@ bool newton_solve(Driver& d, bool initial) {
       return true;
     }
     // 5.2 The solver asks to be called again at once.
-    if (KDXR_RDREA6.i(6) == 1) continue;
+    if (KDXR_RDREA6.i(rdrea6::EXIT) == 1) continue;
     // 5.3 The second step of the simultaneous design specifications.
     if (!initial && d.conv == 0 && !bit(KDXR_RDREA8(3))) {
       const bool in = UU_KDXRC2.i(uurc2::IDSM) == 2 && d.nva > 0 && d.nda > 0;
       KDXR_RDREA8.i(3) = in ? -1 : 0;
       if (in) {
         basis_state(d);
-        KDXR_RDREA6.i(9) = 0;
-        KDXR_RDREA6.i(6) = 1;
+        KDXR_RDREA6.i(rdrea6::SIMULT_WAIT) = 0;
+        KDXR_RDREA6.i(rdrea6::EXIT) = 1;
         continue;
       }
     }
@@ -348,7 +348,7 @@ bool newton_solve(Driver& d, bool initial) {
     if (fw && (cmb::free_water_unknown() < 0.0) != sign) {
       d.restart = 1;
       if (d.conv == 0) {
-        KDXR_RDREA6.i(6) = 1;
+        KDXR_RDREA6.i(rdrea6::EXIT) = 1;
         continue;
       }
     }
@@ -357,7 +357,7 @@ bool newton_solve(Driver& d, bool initial) {
     // condition so changed no longer meets its equations and is solved again under the new one.
     if (fw && d.conv == 0 && UU_KDXC12.on(2) != present) {
       d.restart = 1;
-      KDXR_RDREA6.i(6) = 1;
+      KDXR_RDREA6.i(rdrea6::EXIT) = 1;
       continue;
     }
     if (initial) return true;
@@ -374,7 +374,7 @@ bool newton_solve(Driver& d, bool initial) {
     // MAXIL, which bounds these repeats; counted against the cap of repeats at once as well, a
     // long first solve used the cap up and its converged second, simultaneous solve was dropped
     // unjudged (-100 with no message).
-    if (KDXR_RDREA6.i(6) == 2) {
+    if (KDXR_RDREA6.i(rdrea6::EXIT) == 2) {
       --again;
       continue;
     }
@@ -496,7 +496,7 @@ void classify(const Driver& d) {
   }
   Int liq = 0, vap = 0;
   for (Int i = 0; i < nc; ++i) liq += code[i] < 1 ? 1 : 0, vap += code[i] >= 0 ? 1 : 0;
-  KDXR_RDREA6.i(5) = liq, KDXR_RDREA6.i(4) = vap;
+  KDXR_RDREA6.i(rdrea6::NCLIQ) = liq, KDXR_RDREA6.i(rdrea6::NCVAP) = vap;
   const Int extra = KDXR_RDRFRM.i(1) >= 2 ? 1 : 0;
   KDXR_RDRFRM.i(2) = liq + extra, KDXR_RDRFRM.i(3) = vap + extra;
   for (Int k = 0; k < KDXR_RDNSLD.i(words::NSOLID); ++k) code[nc + k] = -2;
@@ -1179,8 +1179,8 @@ void not_converged_report(Driver& d) {
 // Step 3: a last solve to the tight tolerance when the run converged.
 void final_solve(Driver& d) {
   const bool go = KDXR_RDREA7.r(1) < d.tol && d.conv == 0 && d.restart == 0 && d.dried == 0 &&
-                  (KDXR_RDREA6.i(2) != 0 || !d.rigorous) && !d.failed();
-  KDXR_RDREA6.i(10) = go ? -1 : 0;
+                  (KDXR_RDREA6.i(rdrea6::XFORM) != 0 || !d.rigorous) && !d.failed();
+  KDXR_RDREA6.i(rdrea6::FINAL) = go ? -1 : 0;
   if (!go) return;
   KDXR_RDREA7.r(3) = KDXR_RDREA7.r(6);
   d.conv = 0;
@@ -1209,7 +1209,7 @@ insideout::StageMiss trace_misses(const Driver& d) {
 
 void hold_traces(Driver& d) {
   const bool converged = KDXR_RDREA7.r(1) < d.tol && d.conv == 0 && d.restart == 0 && d.dried == 0 && !d.failed();
-  if (!d.rigorous || KDXR_RDREA6.i(10) != 0 || !converged || UU_KDXEFF.on(1) || UU_KDXEFF.on(2) ||
+  if (!d.rigorous || KDXR_RDREA6.i(rdrea6::FINAL) != 0 || !converged || UU_KDXEFF.on(1) || UU_KDXEFF.on(2) ||
       UU_KDXEFF.on(4) || KDXR_RDREA1.on(words::LREACT) || UU_KDXC12.on(uufw::FWON) || d.x.rows() < d.nc ||
       d.opt.size() < 6 * d.n)
     return;
@@ -1217,7 +1217,7 @@ void hold_traces(Driver& d) {
   for (int k = 0; k < kTraceSolves && !m.met(); ++k) {
     if (ZMTH_KDXRC3.i(15) >= 4) history(insideout::stage_miss_line(m, ": SOLVED AGAIN"));
     const Int before = UU_KDXRC1.i(uurc1::INNER);
-    KDXR_RDREA6.i(10) = -1;
+    KDXR_RDREA6.i(rdrea6::FINAL) = -1;
     KDXR_RDREA7.r(3) = KDXR_RDREA7.r(6);
     d.conv = 0;
     CMBCLR(d.intv, d.realv, d.iwork, d.rwork, d.conv, d.kin1, d.kin2);
@@ -1244,7 +1244,7 @@ void dried_report(Driver& d) {
   std::vector<Int> stages;
   for (Int j = 1; j <= d.n; ++j) {
     const bool liq = !(j == d.n && bit(KDXR_KDXRC8(kdxrc8::ZEROB))) && std::fabs(d.l(j) - lmin) <= floor;
-    const bool vap = (j > 1 || KDXR_RDREA6.i(3) == 1) && std::fabs(d.v(j) - vmin) <= floor;
+    const bool vap = (j > 1 || KDXR_RDREA6.i(rdrea6::KTOP) == 1) && std::fabs(d.v(j) - vmin) <= floor;
     if (liq || vap) stages.push_back(j);
   }
   if (UU_KDXRC1.i(uurc1::ISCRATCH) >= 1) {
@@ -1466,9 +1466,9 @@ void eo_settings(Driver& d) {
   UU_RDXTRU.i(1) = 0;
   UU_KDXRC1.i(uurc1::OUTER) = -1;
   d.status() = 0;
-  KDXR_RDREA6.i(2) = 0;
-  if (KDXR_RDREA9.i(7) != 0) KDXR_RDREA6.i(3) = 2;
-  KDXR_RDREA6.i(1) = 0;
+  KDXR_RDREA6.i(rdrea6::XFORM) = 0;
+  if (KDXR_RDREA9.i(7) != 0) KDXR_RDREA6.i(rdrea6::KTOP) = 2;
+  KDXR_RDREA6.i(rdrea6::START) = 0;
   KDXR_RDREA8.set(3, d.nva > 0 && d.nda > 0);
   KDXR_RDREA8.i(4) = 0;
   KDXR_RDREA8.set(2, true);

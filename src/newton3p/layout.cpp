@@ -96,9 +96,9 @@ Shape Shape::read() {
   s.nsolid = KDXR_RDNSLD.i(words::NSOLID);
   s.nqin = KDXR_RDQSTM.i(words::NQIN);
   s.nqout = KDXR_RDQSTM.i(words::NQOUT);
-  s.ncl1 = KDXR_RDREA6.i(5);
-  s.ncv = KDXR_RDREA6.i(4);
-  s.cc = KDXR_RDREA6.i(3);
+  s.ncl1 = KDXR_RDREA6.i(rdrea6::NCLIQ);
+  s.ncv = KDXR_RDREA6.i(rdrea6::NCVAP);
+  s.cc = KDXR_RDREA6.i(rdrea6::KTOP);
   s.ncl2 = KDXR_RDR3X2.i(4);
   s.form = KDXR_RDRFRM.i(1);
   s.fw = UU_KDXC12.on(uufw::FWON);

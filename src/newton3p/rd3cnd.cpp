@@ -26,6 +26,7 @@
 #include "src/newton2p/equations.h"
 #include "src/newton3p/values.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/column_state.h"
 
 namespace kdx::rd3 {
@@ -59,7 +60,7 @@ void item(State& st, const Lists& ls, Int j, Int nstg) {
   Real fl = kFarFloor, fv = kFarFloor;
   if (j <= nstg) {
     fl = KDXR_KDXRC5.r(kdxrc5::LFLOOR), fv = KDXR_KDXRC5.r(kdxrc5::VFLOOR);
-    if (j == 1 && KDXR_RDREA6.i(3) != 1) fv = DU_RDREA4.r(10);
+    if (j == 1 && KDXR_RDREA6.i(rdrea6::KTOP) != 1) fv = DU_RDREA4.r(10);
   }
   for (Int i = 1; i <= nc; ++i) {
     if (liquid(ls, i) && p.l1 && col(st.x1, j)) st.x1(i, j) = std::max(st.x1(i, j), kTiny);
@@ -85,7 +86,7 @@ void item(State& st, const Lists& ls, Int j, Int nstg) {
   } else {
     L = L1 = L2 = 0.0;
   }
-  V = p.v && !(j == 1 && KDXR_RDREA6.i(3) == 0) ? std::max(V, fv) : 0.0;
+  V = p.v && !(j == 1 && KDXR_RDREA6.i(rdrea6::KTOP) == 0) ? std::max(V, fv) : 0.0;
   const bool any = p.l1 || p.l2;
   for (Int i = 1; i <= nc; ++i) {
     if (!col(st.xt, j)) break;
@@ -418,10 +419,10 @@ Int transform_code(const State& st, const Lists& ls, Int nitem, int ph, bool fw,
     }
   }
   if (!(xmin < miss)) return -1;
-  if (xmin < 1.0e-28) KDXR_RDREA6.i(8) = 1;
-  if (KDXR_RDREA6.on(10)) return 0;
+  if (xmin < 1.0e-28) KDXR_RDREA6.i(rdrea6::TINY) = 1;
+  if (KDXR_RDREA6.on(rdrea6::FINAL)) return 0;
   if (UU_KDXRC2.i(30) != DMS_GLOBAL.i(dmsw::IMISS)) return UU_KDXRC2.i(30);
-  if (KDXR_RDREA6.on(7)) return 0;
+  if (KDXR_RDREA6.on(rdrea6::SPLINED)) return 0;
   const bool traces = !held && xmin >= 1.0e-20 && xmin < 1.0e-8 && xmax <= 0.9999;
   const bool shares = ph == 3 || UU_KDXRC1.i(uurc1::OUTER) <= 10 || bmin >= 0.05;
   return UU_RDREA2.i(17) != 0 && traces && shares ? 2 : 0;
@@ -451,7 +452,7 @@ void choose_transforms(const State& st, const Lists& ls, Int nitem) {
   }
   // The input's word for the tiny-fraction flag, when given.
   const Int imiss = DMS_GLOBAL.i(dmsw::IMISS), given = ls.intv.size() >= 933 ? ls.intv(933) : imiss;
-  if (given != imiss) KDXR_RDREA6.i(8) = given;
+  if (given != imiss) KDXR_RDREA6.i(rdrea6::TINY) = given;
 }
 
 namespace {
@@ -603,7 +604,7 @@ void post_solve(State& st, const Lists& ls, Int nitem, Int nstg) {
   const Int n = std::min({nitem, st.x1.cols(), st.x2.cols(), st.y.cols(), st.xt.cols()});
   top_spec_side(st);
   given_returns(st, n);
-  if (KDXR_RDREA6.i(3) == 0 && el(st.V, 1)) st.V(1) = 0.0;
+  if (KDXR_RDREA6.i(rdrea6::KTOP) == 0 && el(st.V, 1)) st.V(1) = 0.0;
   const Int s = KDXR_RDR3X6.i(3);
   if (KDXR_KDXRC8.on(kdxrc8::ZEROB))
     for (const RVec* v : {&st.L1, &st.L2, &st.L})

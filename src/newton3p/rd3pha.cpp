@@ -485,7 +485,7 @@ void keep(Run& r, Int i) {
 void switches(Run& r, Int i) {
   Pha& a = r.a;
   const bool v = flag(a.pv, i), l1 = flag(a.pl1, i), l2 = flag(a.pl2, i);
-  const bool ll = l1 && l2 && (!v || get(a.kllset, i) != 0 || r.nc > KDXR_RDREA6.i(4));
+  const bool ll = l1 && l2 && (!v || get(a.kllset, i) != 0 || r.nc > KDXR_RDREA6.i(rdrea6::NCVAP));
   put(a.swl, i, ll);
   put(a.sw1, i, l1 && v);
   put(a.sw2, i, l2 && v && !(l1 && ll));

@@ -208,7 +208,7 @@ void phase_pairs(const SlnArrays& a) {
   const IVec stages2 = at_list(iw, UU_KDXC15.i(2), a.nf);
   const IVec start = at_list(iw, KDXR_RDWORK.i(36), a.ni + 1);
   const IVec src = at_list(iw, KDXR_RDWORK.i(37), start.size() ? start(a.ni + 1) - 1 : 0);
-  const bool c = KDXR_RDREA6.i(4) < a.nc;
+  const bool c = KDXR_RDREA6.i(rdrea6::NCVAP) < a.nc;
   for (Int i = 1; i <= a.ni; ++i) {
     const bool l1 = has(a.pl1, i), l2 = has(a.pl2, i), v = has(a.pv, i);
     const bool k = i <= kll.size() && kll(i) != 0;
@@ -577,7 +577,7 @@ void Repair::inflows() {
 
 void Repair::run() {
   feeds();
-  if (KDXR_RDREA6.i(3) == 0 && a.V.size() >= 1) a.V(1) = 0.0;
+  if (KDXR_RDREA6.i(rdrea6::KTOP) == 0 && a.V.size() >= 1) a.V(1) = 0.0;
   const Int s = KDXR_RDR3X6.i(3);
   if (KDXR_KDXRC8.on(kdxrc8::ZEROB) && s >= 1 && s <= a.ni) a.L1(s) = a.L2(s) = a.L(s) = 0.0;
   if (KDXR_RDLTRB.on(1)) {

@@ -497,7 +497,7 @@ Item prepare(Var& a, Int i, bool first, Int nstg) {
   if (first && !kept.noreorder) it.j = i == 1 ? kept.jref : i == kept.jref ? 1 : i;
   const Int j = it.j;
   it.l[1] = flag(p.pl1, j), it.l[2] = flag(p.pl2, j), it.v = flag(p.pv, j);
-  if (j == 1 && it.l[1] && it.l[2] && KDXR_RDREA6.i(3) == 0 && (p.rxblk.size() < 1 || p.rxblk(1) == 0) &&
+  if (j == 1 && it.l[1] && it.l[2] && KDXR_RDREA6.i(rdrea6::KTOP) == 0 && (p.rxblk.size() < 1 || p.rxblk(1) == 0) &&
       !flag(p.nodec, 1))
     it.m[1] = it.m[2] = 1;
   const bool three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE);

@@ -47,7 +47,7 @@ void iteration_lines(const Wrt& a) {
     };
     if (d15 >= 4)
       for (const auto& l : lines(verbose_h)) history(l);
-    if (d15 >= 6 || KDXR_RDREA6.on(11) || a.level >= 5) terminal(lines(verbose_t));
+    if (d15 >= 6 || KDXR_RDREA6.on(rdrea6::TERMINAL) || a.level >= 5) terminal(lines(verbose_t));
     return;
   }
   if (a.it <= a.j0) return;
@@ -229,7 +229,7 @@ void slv_profiles(Int* intv, Real* realv, bool final) {
 void RD3WRT(const Wrt& a) {
   if (a.level >= 5 && ((KDXR_RDREA8.on(2) && a.it == 0) || (!KDXR_RDREA8.on(2) && a.it == 1)))
     terminal({"", fmt::X(5) + "*** MATERIAL & ENERGY BALANCE ***", ""});
-  if (a.level < 5 && (KDXR_RDREA6.on(10) || UU_KDXRC1.i(uurc1::OUTER) < 1)) return;
+  if (a.level < 5 && (KDXR_RDREA6.on(rdrea6::FINAL) || UU_KDXRC1.i(uurc1::OUTER) < 1)) return;
   iteration_lines(a);
   if (a.level >= 8) dump(a);
 }

@@ -28,6 +28,7 @@
 #include "engine/uu/uu.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/heat_loss.h"
 
 namespace kdx {
@@ -71,7 +72,7 @@ void mark_pair(const Arrays& a, Int c) {
 void mark_condenser() {
   const Real miss = DMS_RGLOB.r(dmsw::RMISS), floor = DMS_RGLOB.r(dmsw::FLOOR);
   if (KDXR_KDXRC4.r(10) < miss) {
-    KDXR_RDREA6.i(3) = 2;
+    KDXR_RDREA6.i(rdrea6::KTOP) = 2;
     KDXR_RDREA9.i(18) = 1;
     KDXR_RDREA9.i(7) = -1;
     return;
@@ -81,9 +82,9 @@ void mark_condenser() {
     case 0: rdv = KDXR_KDXRC4.r(kdxrc4::RDV); break;
     case 1: rdv = KDXR_RDRBAS.r(9); break;
     case 2: rdv = KDXR_RDRBAS.r(10); break;
-    default: KDXR_RDREA6.i(3) = 2; return;
+    default: KDXR_RDREA6.i(rdrea6::KTOP) = 2; return;
   }
-  KDXR_RDREA6.i(3) = rdv >= 1.0 ? 1 : (rdv > floor ? 2 : 0);
+  KDXR_RDREA6.i(rdrea6::KTOP) = rdv >= 1.0 ? 1 : (rdv > floor ? 2 : 0);
 }
 
 bool drawn(Real rate) { return rate > 0.0 && rate < DMS_RGLOB.r(dmsw::RMISS); }
@@ -193,7 +194,7 @@ void mark_vary(const Arrays& a, const Vary& v, const Int* fstage, const Int* fvs
     if (at_stage) a.duty(v.loc) = -2;
   } else if (among(t, {5, 20, 27, 34})) {
     KDXR_RDREA9.i(7) = -1;
-    KDXR_RDREA6.i(3) = 2;
+    KDXR_RDREA6.i(rdrea6::KTOP) = 2;
   } else if (among(t, {6, 21, 28, 35})) {
     KDXR_RDREA9.i(3) = -2;
   } else if (among(t, {7, 22, 29, 36})) {

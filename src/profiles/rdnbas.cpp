@@ -349,7 +349,7 @@ void RDNBAS(const RdnbasArgs& a) {
   // Step 5.
   spec_bases(a);
   // Step 6.
-  if (KDXR_RDREA6.i(3) == 2 && KDXR_RDREA9.i(7) != -1) KDXR_RDREA9.i(7) = 2;
+  if (KDXR_RDREA6.i(rdrea6::KTOP) == 2 && KDXR_RDREA9.i(7) != -1) KDXR_RDREA9.i(7) = 2;
   if (KDXR_RDREA9.i(18) != 0) KDXR_RDREA9.i(18) = 2;
   // Step 7.
   if (three) check_end_streams(a, c);

@@ -15,6 +15,7 @@
 #include "core/intv_words.h"
 #include "src/profiles/profiles.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 
 namespace kdx {
 
@@ -54,7 +55,7 @@ void load(const Vectors& c) {
   KDXR_RDREA8.set(10, eo && c.in(1307) != 0);
   KDXR_RDREA9.i(30) = eo ? c.in(1306) : 0;
   for (const auto& p : kStateWords) KDXR_RDREA9.i(p[0]) = c.in(p[1]);
-  KDXR_RDREA6.i(3) = c.in(1151);
+  KDXR_RDREA6.i(rdrea6::KTOP) = c.in(1151);
   KDXR_RDREA8.set(11, c.in(1314) == 1);
   KDXR_RDREA8.set(12, c.in(1315) == 1);
   KDXR_RDEXT1.i(3) = c.in(1101);
@@ -131,7 +132,7 @@ void write_back(const Vectors& c) {
 void store(const Vectors& c) {
   const Real miss = DMS_RGLOB.r(dmsw::RMISS);
   for (const auto& p : kStateWords) c.put(p[1], KDXR_RDREA9.i(p[0]));
-  c.put(1151, KDXR_RDREA6.i(3));
+  c.put(1151, KDXR_RDREA6.i(rdrea6::KTOP));
   if (UU_STEXTR.on(3)) {
     c.put(1101, KDXR_RDEXT1.i(3));
     c.put(1102, KDXR_RDEXT1.i(2));

@@ -120,8 +120,8 @@ void classify(State& s) {
     if (cls) cls[i - 1] = molecular ? 0 : -1;
     if (molecular) ++s.d.nmol;
   }
-  KDXR_RDREA6.i(4) = s.d.nmol;
-  KDXR_RDREA6.i(5) = s.d.nc;
+  KDXR_RDREA6.i(rdrea6::NCVAP) = s.d.nmol;
+  KDXR_RDREA6.i(rdrea6::NCLIQ) = s.d.nc;
 
   Int f = s.iv(5);
   const bool f_given = f != s.imiss;

@@ -13,6 +13,7 @@
 #include "src/ratebased/ratebased.h"
 #include "src/ratebased/structure/layout.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 
 namespace kdx {
 
@@ -87,7 +88,7 @@ void step5_phases(CsinArrays& a, Int i, Int n) {
   } else {
     a.f41(i) = 0, a.f40(i) = kTrue;
   }
-  if (i == 1 && KDXR_RDREA6.i(3) == 0) a.f40(i) = 0, a.f41(i) = kTrue, r = 0;
+  if (i == 1 && KDXR_RDREA6.i(rdrea6::KTOP) == 0) a.f40(i) = 0, a.f41(i) = kTrue, r = 0;
   if (i == KDXR_RDR3X6.i(3) && on(KDXR_KDXRC8.i(kdxrc8::ZEROB))) {
     a.f38(i) = 0, a.f39(i) = kTrue, b = false;
   } else {

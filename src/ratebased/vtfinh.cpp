@@ -133,7 +133,7 @@ void VTFINH(const FinhArrays& a) {
   for (Int k = 1; k <= a.feedflag.size(); ++k) a.feedflag(k) = 0;
   design_specifications(a);
   // Step 3: with both distillates the top temperature is the engine's too.
-  if (KDXR_RDREA6.i(3) == 2 && KDXR_RDREA9.i(7) != -1) KDXR_RDREA9.i(7) = 2;
+  if (KDXR_RDREA6.i(rdrea6::KTOP) == 2 && KDXR_RDREA9.i(7) != -1) KDXR_RDREA9.i(7) = 2;
   if (KDXR_RDREA9.i(18) != 0) KDXR_RDREA9.i(18) = 2;
   ends(a);
   flow_bases();

@@ -96,7 +96,7 @@ void vtinit::film_form(const Column& c) {
   const Int form[14] = {0, nc, nb, nl, nl + 1, nv, nv + 1, 2, 0, nl, nl + nv, nl + nv + 1, nc + nl + nv + 1,
                         nc + nl + nv + 2};
   for (int w = 1; w <= 13; ++w) VTF_VTFFRM.i(w) = form[w];
-  KDXR_RDREA6.i(4) = nv, KDXR_RDREA6.i(5) = nl;
+  KDXR_RDREA6.i(rdrea6::NCVAP) = nv, KDXR_RDREA6.i(rdrea6::NCLIQ) = nl;
   KDXR_RDRFRM.i(1) = 2, KDXR_RDRFRM.i(2) = nl + 1, KDXR_RDRFRM.i(3) = nv + 1;
   const Int f = UU_KDXRC1.i(uurc1::ISCRATCH);
   for (int k = 0; k < 6; ++k) VTF_VTFWRK.i(vtfwrk::LCOMP + k) = f + k * nc;
@@ -517,7 +517,7 @@ void step16_end(const Column& c, Int scratch) {
   KDXR_RDREA8.i(2) = kTrue, KDXR_RDREA8.i(3) = kTrue;
   KDXR_RDREA9.i(8) = 0, KDXR_RDREA9.i(9) = 0;
   if (KDXR_RDR3X6.i(15) > 0 || VTF_VTPRNT.i(5) > 0) KDXR_RDREA9.i(16) = 2;
-  KDXR_RDREA6.i(2) = 0;
+  KDXR_RDREA6.i(rdrea6::XFORM) = 0;
   VT_PSPIDX.r(pspidx::PBOT) = c.pres(c.n);
   UU_KDXRC1.i(uurc1::SCRATCH) = scratch;
   if (!c.eo) {
@@ -568,7 +568,7 @@ void VTINIT(VtDriverArgs& a) {
   // Steps 13-14.
   step13_draws(c, stored);
   if (stored) {
-    if (!KDXR_RDREA6.on(13)) {
+    if (!KDXR_RDREA6.on(rdrea6::NQ_PASS)) {
       const IVec lp = c.iw(KDXR_RDWORK.i(39), c.m + 1), vp = c.iw(KDXR_RDWORK.i(47), c.m + 1);
       const RVec lf = c.rw(KDXR_RDWORK.i(41), draws(lp)), vf = c.rw(KDXR_RDWORK.i(49), draws(vp));
       copy_from_store(VT_VTIDX1.i(65), lf);

@@ -294,7 +294,7 @@ void Solve::entry() {
   VT_VTMODE.i(4) = 0;
   UU_KDXRC1.i(uurc1::INNER) = 0;
   UU_KDXRC1.i(uurc1::OUTER) = 1;
-  KDXR_RDREA6.i(8) = VT_VTGPAR.i(19);
+  KDXR_RDREA6.i(rdrea6::TINY) = VT_VTGPAR.i(19);
   VT_VTGPAR.i(21) = 0;
   const Real dt = VT_VTGPAR.r(5), ref = UU_KDXRC7.r(32);
   DU_RDREA4.r(13) = dt < rmiss_ ? dt : ref < rmiss_ ? std::max(ref, 10.0) : 20.0;
@@ -462,7 +462,7 @@ Int Solve::jacobian(bool scale) {
 // Steps 19 to 21: one Newton solve at the current lambda; returns the solver's final code.
 Int Solve::newton() {
   UU_KDXRC1.i(uurc1::INNER) = 0;
-  KDXR_RDREA6.i(6) = 0;
+  KDXR_RDREA6.i(rdrea6::EXIT) = 0;
   count_ = 0;
   Int q = 1, c = scaling_ == 3 ? 2 : 0, printed = -1;
   Int limit = VT_VTGPAR.i(17), limit2 = VT_VTGPAR.i(17), five = 5, one = 1, zero = 0;
@@ -490,7 +490,7 @@ Int Solve::newton() {
                  order_.data(), &ia[0], &ia[1], &ia[2], &ia[3], &ia[4], &r21, scales_.data(), &r23,
                  work_.data() + 2 * nvar_, work_.data() + 2 * nvar_, work_.data() + 2 * nvar_, x0_.data(), x0_.data(),
                  &tol, &d34, &d35, &d43, &KDXR_RDREA7.r(5), &KDXR_RDREA7.r(4), &rmiss_, &work, &limit, &limit2,
-                 &five, &UU_KDXRC1.i(uurc1::INNER), &count_, &VT_VTGPAR.i(18), &KDXR_RDREA6.i(8), &KDXR_RDREA3.i(2),
+                 &five, &UU_KDXRC1.i(uurc1::INNER), &count_, &VT_VTGPAR.i(18), &KDXR_RDREA6.i(rdrea6::TINY), &KDXR_RDREA3.i(2),
                  &i45, &i46, &trace, &one, &scaling_, &i50, &one, &imiss, &unit, &imiss, &q, &imiss2, &VT_VTGPAR.i(10),
                  info.data());
     if (UU_KDXRC1.i(uurc1::INNER) > printed && (q <= 0 || q >= 6)) {
@@ -616,7 +616,7 @@ Int Solve::continuation() {
 }
 
 Int Solve::outcome(Int q) {
-  Int& singular = KDXR_RDREA6.i(12);
+  Int& singular = KDXR_RDREA6.i(rdrea6::SINGULAR);
   const Real tol = VT_VTGPAR.r(6);
   bool failed = false;
   if (stopped_) {
@@ -872,15 +872,15 @@ Int Solve::run() {
     if (path) {
       q = continuation();
       if (status_ != 0) return system_failure();
-      if (q == -3) KDXR_RDREA6.i(6) = 3;
+      if (q == -3) KDXR_RDREA6.i(rdrea6::EXIT) = 3;
     } else {
       newton_header();
     }
     for (; !path;) {
       q = newton();
       if (status_ != 0) return system_failure();
-      if (q == -3) KDXR_RDREA6.i(6) = 3;
-      else if (q == -2) KDXR_RDREA6.i(6) = 2;
+      if (q == -3) KDXR_RDREA6.i(rdrea6::EXIT) = 3;
+      else if (q == -2) KDXR_RDREA6.i(rdrea6::EXIT) = 2;
       if (stopped_ || h_.f == 1.0) break;
       if (VT_VTGPAR.i(25) >= 8)
         profiles(" HOMOTOPY PROFILES: PARAMETER =" + fmt::G(h_.lambda, 13, 5) + " ISOLVE =" + fmt::I(q, 4), -2);

@@ -12,9 +12,46 @@ constexpr int VAPVOL = 3;  // reaction bases need the vapour molar volumes
 constexpr int LIQVOL = 4;  // and the liquid molar volumes
 }  // namespace kdx::rdrea1
 
-namespace kdx::rdrea8 {     // KDXR_RDREA8
-constexpr int PROPSET = 7; // derivatives from property sets, not by differences
+namespace kdx::rdrea6 {          // KDXR_RDREA6: the Newton solves' control words
+constexpr int START = 1;         // set at a Newton driver's entry (0 two-phase, -1 three-phase)
+constexpr int XFORM = 2;         // transform of the component flows: 0 plain, 1 square root, 2 logarithm
+constexpr int KTOP = 3;          // distillate phase: 0 liquid, 1 vapour, otherwise both (partial condenser)
+constexpr int NCVAP = 4;         // component-flow unknowns of a stage's vapour
+constexpr int NCLIQ = 5;         // component-flow unknowns of a stage's (first) liquid
+constexpr int EXIT = 6;          // solver's exit state: 1 solve again at once, 2 stopped early
+constexpr int SPLINED = 7;       // a profile was smoothed: the next solve takes untransformed flows
+constexpr int TINY = 8;          // a fraction below 1e-28 was met: line search before the dogleg
+constexpr int SIMULT_WAIT = 9;   // the first step of simultaneous specifications is pending
+constexpr int FINAL = 10;        // the final tight solve runs
+constexpr int TERMINAL = 11;     // iteration lines go to the terminal
+constexpr int SINGULAR = 12;     // consecutive numerically singular endings of the solver
+constexpr int NQ_PASS = 13;      // the NQ-curve pass runs the driver
+}  // namespace kdx::rdrea6
+
+namespace kdx::rdrea8 {           // KDXR_RDREA8: what the Newton system holds
+constexpr int NNZ = 1;            // Jacobian values the Jacobian service produced
+constexpr int RIGOROUS = 2;       // rigorous properties (algorithm code 6)
+constexpr int SIMULT = 3;         // the design-specification equations are in the system
+constexpr int FEED_VARY = 4;      // feed flow factors are unknowns
+constexpr int EFF_VARY = 5;       // stage efficiencies are unknowns
+constexpr int FEED_FLASH = 6;     // inlet flashes are in the system
+constexpr int PROPSET = 7;        // derivatives from property sets, not by differences
+constexpr int FRACTIONS = 8;      // streams carry mole fractions (NC + 5 words) rather than flows
+constexpr int BASIS_VARY = 9;     // variables carry basis codes
+constexpr int KEEP_PHASES = 10;   // phases that reappear are seeded from the kept profiles
+constexpr int DROP_RR = 11;       // the reflux-ratio specification is dropped
+constexpr int DROP_BR = 12;       // the boil-up-ratio specification is dropped
+constexpr int FEED_TOTALS = 13;   // the stage feed totals are formed
+constexpr int EOFORM = 14;        // the block's equation-oriented formulation code
+constexpr int RDV_FREE = 15;      // two given decanter fractions leave the vapour distillate free
 }  // namespace kdx::rdrea8
+
+namespace kdx::rdrfrm {  // KDXR_RDRFRM: the stage unknowns' form
+constexpr int KFORM = 1; // formulation code: 2 or more adds a total-flow unknown to each flow group
+constexpr int NB1 = 2;   // size of a stage's (first) liquid block
+constexpr int NBV = 3;   // size of its vapour block
+constexpr int NB2 = 4;   // size of its second-liquid block
+}  // namespace kdx::rdrfrm
 
 namespace kdx::rdpvar {     // KDXR_RDPVAR
 constexpr int PDERIV = 6;  // pressure derivatives wanted

@@ -316,7 +316,7 @@ void UDL3ZN(Word*, Int&, Int&, Real* t, Real*, Real* p, Real* v, Real*, Real*, R
   KDXR_RDREA5.i(1) = KDXR_RDREA5.i(2) = 1;
   UU_RDXTRU.i(1) = 0;
   UU_KDXRC1.i(uurc1::OUTER) = -1;
-  KDXR_RDREA6.i(2) = 0;
+  KDXR_RDREA6.i(rdrea6::XFORM) = 0;
   for (int w = 1; w <= 3; ++w) KDXR_RDR3X2.i(w) = 0;
   status() = 0;
   const Int A = simultaneous(intv, lintv, 2236, 2217), D = simultaneous(intv, lintv, 2205, 2192);

@@ -510,7 +510,7 @@ class ColumnCalls : public Calls {
     s.fitem = iw(UU_KDXC15.i(2), s.nfeed), s.fflow = rw(UU_KDXC15.i(3), s.nfeed);
     s.fvf = rw(KDXR_RDWORK.i(4), s.nfeed), s.fy = rwm(UU_KDXC15.i(8), c.sh.nctot, s.nfeed);
     if (s.fitem.size() == 0 || s.fflow.size() == 0 || s.fvf.size() == 0 || s.fy.rows() == 0) s.nfeed = 0;
-    s.fw = c.sh.fw, s.kw = c.sh.kw, s.s1v = KDXR_RDREA6.i(3);
+    s.fw = c.sh.fw, s.kw = c.sh.kw, s.s1v = KDXR_RDREA6.i(rdrea6::KTOP);
     s.effon = UU_KDXEFF.on(2);
     s.U = Scratch::view(sc_.U, n), s.S = Scratch::view(sc_.S, n);
     s.rmiss = DMS_RGLOB.r(dmsw::RMISS);
@@ -603,7 +603,7 @@ class ColumnCalls : public Calls {
     if (KDXR_RDINDX.i(105) >= 1) e.thr = RVec(realv_ + KDXR_RDINDX.i(105) - 1, e.nstg);
     e.lfloor = KDXR_KDXRC5.r(kdxrc5::LFLOOR), e.vfloor = KDXR_KDXRC5.r(kdxrc5::VFLOOR);
     e.no_liquid_test = KDXR_KDXRC8.on(kdxrc8::ZEROB) ? KDXR_RDR3X6.i(3) : 0;
-    e.vapour_test_top = KDXR_RDREA6.i(3) == 1;
+    e.vapour_test_top = KDXR_RDREA6.i(rdrea6::KTOP) == 1;
     e.flow_limit = UU_KDXRC7.r(27);
     e.tsub = KDXR_KDXRC5.r(kdxrc5::TSUB);
     e.t1 = t_[0];

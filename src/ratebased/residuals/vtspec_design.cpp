@@ -158,7 +158,7 @@ class Design {
            a_.lsp, a_.lsd, a_.lsf, a_.vsp, a_.vsd, a_.vsf, a_.lf1, a_.lf2, a_.vf1, a_.kphase, mode);
     return ds;
   }
-  Int nvars(Int side) const { return side == kLiquid ? KDXR_RDREA6.i(5) : KDXR_RDREA6.i(4); }
+  Int nvars(Int side) const { return side == kLiquid ? KDXR_RDREA6.i(rdrea6::NCLIQ) : KDXR_RDREA6.i(rdrea6::NCVAP); }
   bool has_block(const Stream& s) const { return (s.side == kLiquid && lf1(s.p)) || (s.side == kVapour && vf1(s.p)); }
   // The stage's number of draws of the stream's side.
   Int draws(const Stream& s) const {
@@ -523,7 +523,7 @@ void VTAVMW(Int& j, Int& jr, Int& h, Int& k, Int& b, Int* iv, Real* x, Real& val
     return;
   }
   if (!present) return;
-  const Int nv = vap ? KDXR_RDREA6.i(4) : KDXR_RDREA6.i(5);
+  const Int nv = vap ? KDXR_RDREA6.i(rdrea6::NCVAP) : KDXR_RDREA6.i(rdrea6::NCLIQ);
   for (Int m = 0; m < nv; ++m) der[m] = 0.0;
   if (elsewhere) {
     ds = 0.0;

@@ -151,7 +151,7 @@ class Property {
     const bool lf1 = on(a_.lf1[j - 1]), vf1 = on(a_.vf1[j - 1]), rb = on(a_.rbflag[j - 1]);
     // A stage pressure is an unknown when the stage pressures are (word 5).
     const bool pvar = on(KDXR_RDPVAR.i(5));
-    const Int nvl = KDXR_RDREA6.i(5), nvv = KDXR_RDREA6.i(4);
+    const Int nvl = KDXR_RDREA6.i(rdrea6::NCLIQ), nvv = KDXR_RDREA6.i(rdrea6::NCVAP);
     // Entry positions inside the block.
     Int n = 0;
     const Int lcomp = lf1 ? n : -1;

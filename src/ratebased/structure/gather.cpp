@@ -133,7 +133,7 @@ Shape Shape::read() {
   s.nvary = KDXR_KDXC32.i(kdxc32::NVARY);
   s.offs_var = KDXR_RDOFFS.i(1);
   s.offs_eqn = KDXR_RDOFFS.i(2);
-  s.cc = KDXR_RDREA6.i(3);
+  s.cc = KDXR_RDREA6.i(rdrea6::KTOP);
   s.rdv_basis = KDXR_RDIBAS.i(9);
   for (int w = 1; w <= 12; ++w) s.ibas[w] = KDXR_RDIBAS.i(w);
   s.sump = UU_KDXC17.i(kdxc17::BOTTOM);
