@@ -166,8 +166,8 @@ void call_rd3snp(Run& r, Int prepare, Int reset, Int snapshot) {
          args::W1(r, KDXR_RDWORK, 21), args::W2(r, KDXR_WUDL03, 75), args::I(r, rdindx::COMPS),
          args::W1(r, KDXR_WUDL03, 63), args::I(r, 88), args::I(r, 89), args::I(r, 35), args::I(r, 47), args::I(r, 90),
          args::W2(r, KDXR_RDWORK, 75), args::W1(r, KDXR_RDWORK, 79), args::W1(r, KDXR_RDWORK, 80),
-         args::W1(r, UU_KDXRC1, 9), nullptr, nullptr, nullptr, nullptr, nullptr, KDXR_RDREA8.i(4), KDXR_RDREA8.i(5),
-         KDXR_RDREA8.i(3), prepare, reset, snapshot, args::I(r, 108), args::I(r, 109));
+         args::W1(r, UU_KDXRC1, 9), nullptr, nullptr, nullptr, nullptr, nullptr, KDXR_RDREA8.i(rdrea8::FEED_VARY), KDXR_RDREA8.i(rdrea8::EFF_VARY),
+         KDXR_RDREA8.i(rdrea8::SIMULT), prepare, reset, snapshot, args::I(r, 108), args::I(r, 109));
 }
 
 void call_nqcurv(Run& r) {

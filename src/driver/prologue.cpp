@@ -50,7 +50,7 @@ void clear_and_copy(Run& r) {
   KDXR_KDXERR.r(1) = 0.0;
   KDXR_KDXERR.r(2) = 0.0;
   DU_KHPFLG.i(1) = 0;
-  KDXR_RDREA8.i(15) = 0;
+  KDXR_RDREA8.i(rdrea8::RDV_FREE) = 0;
   KDXR_DL3ERR.i(dl3err::FLASH) = 0;
   UU_KDXRC1.i(uurc1::LEVEL) = r.blkctl(1);
   UU_KDXRC1.i(uurc1::PLEVEL) = r.blkctl(2);
@@ -189,7 +189,7 @@ void phases_and_controls(Run& r) {
     r.lszreq = false;
     if (x == 0) r.intv(848) = 0;
   }
-  KDXR_RDREA8.set(7, r.intv(934) == 0 && r.propopt(3) == 0);
+  KDXR_RDREA8.set(rdrea8::PROPSET, r.intv(934) == 0 && r.propopt(3) == 0);
   KDXR_RDELEC.set(3, r.intv(935) != 0 && KDXR_RDELEC.on(2));
   bool vt28 = VT_VTGPAR.i(28) != 1 && VT_VTGPAR.i(28) != 3;
   VT_VTGPAR.set(32, vt28);

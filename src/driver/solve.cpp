@@ -50,10 +50,10 @@ void after_setup(Run& r) {
     KDXR_WUDL03.i(wudl03::ALPHAG) = KDXR_WUDL03.i(wudl03::ALPHA);
   if (on(UU_STEXTR.i(stextr::EO))) {
     if (KDXR_RDNSLD.i(words::NSOLID) >= 1) {
-      KDXR_RDREA8.set(6, false);
-      KDXR_RDREA8.set(8, false);
+      KDXR_RDREA8.set(rdrea8::FEED_FLASH, false);
+      KDXR_RDREA8.set(rdrea8::FRACTIONS, false);
     } else if ((PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) && !on(UU_KDXC12.i(uufw::FWON))) || r.propopt(3) != 0) {
-      KDXR_RDREA8.set(6, false);
+      KDXR_RDREA8.set(rdrea8::FEED_FLASH, false);
     }
   }
   KDXR_RDREA1.set(words::LREACT, r.ireact != 0);

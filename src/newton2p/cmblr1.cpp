@@ -173,7 +173,7 @@ cmb::LocalK local_model(Int nc, Int ns, Real* alpha, Real* kval, Real* tv, Real*
 // Jacobian that did not match its pattern fails the solve but leaves a point within tolerance
 // where it is.
 bool back_to_start(const Int* intv, bool above_tolerance) {
-  if (!above_tolerance || intv == nullptr || KDXR_RDREA8.on(2) || KDXR_RDREA8.on(3) || UU_KDXRC1.i(uurc1::OUTER) <= 1 ||
+  if (!above_tolerance || intv == nullptr || KDXR_RDREA8.on(rdrea8::RIGOROUS) || KDXR_RDREA8.on(rdrea8::SIMULT) || UU_KDXRC1.i(uurc1::OUTER) <= 1 ||
       KDXR_RDR3X5.i(1) <= 1 || UU_KDXRC7.r(4) < KDXR_RDREA7.r(1) || KDXR_RDREA6.i(rdrea6::EXIT) != 0)
     return false;
   // The active manipulated variables: the entries 1 of the flag list INTV 2217 locates.

@@ -87,7 +87,7 @@ void layout_work_space() {
   }
   set(78, m3);
   Int m4 = m3;
-  if (bit(KDXR_RDREA8(6))) {
+  if (bit(KDXR_RDREA8(rdrea8::FEED_FLASH))) {
     const Int add[] = {nc, nc, nc, nc, nc * nc, nc, nc, nc * nc, nc, nc, nc};
     set(79, m3 + nc);
     for (int k = 80; k <= 89; ++k) set(k, w.i(k - 1) + add[k - 80]);
@@ -162,7 +162,7 @@ void repair_stages(const cmb::Profiles& p, RVec pres) {
 
 // 9.3: the feeds' flash results clipped and normalised.
 void repair_feeds(Real* rwork) {
-  if (!bit(KDXR_RDREA8(6))) return;
+  if (!bit(KDXR_RDREA8(rdrea8::FEED_FLASH))) return;
   const Int nf = TPSR_RDR3X1.i(1), nc = TPSR_RD3X1.i(rd3x1::NC), nct = KDXR_RDNSLD.i(words::NCTOT);
   auto at = [&](Int pos, Int k) -> Real* { return pos >= 1 ? rwork + (pos - 1) + (k - 1) : nullptr; };
   for (Int k = 1; k <= nf; ++k) {

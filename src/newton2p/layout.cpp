@@ -81,14 +81,14 @@ Shape Shape::read() {
   s.nsec = KDXR_RDR3X6.i(5);
   s.ncomp = DMS_NCOMP.i(dmsw::NCOMP);
   s.eo = bit0(UU_STEXTR.i(stextr::EO));
-  s.frac = KDXR_RDREA8.on(8);
-  s.flashes = KDXR_RDREA8.on(6);
-  s.dsin = KDXR_RDREA8.on(3);
-  s.ffac = KDXR_RDREA8.on(4);
+  s.frac = KDXR_RDREA8.on(rdrea8::FRACTIONS);
+  s.flashes = KDXR_RDREA8.on(rdrea8::FEED_FLASH);
+  s.dsin = KDXR_RDREA8.on(rdrea8::SIMULT);
+  s.ffac = KDXR_RDREA8.on(rdrea8::FEED_VARY);
   s.fw = UU_KDXC12.on(uufw::FWON);
   s.tv = UU_KDXEFF.on(4);
   s.hyd = KDXR_RDR3X6.i(15) >= 1;
-  s.kliqsq = !KDXR_RDREA8.on(2) && s.kform >= 2;
+  s.kliqsq = !KDXR_RDREA8.on(rdrea8::RIGOROUS) && s.kform >= 2;
   s.nsv = s.frac ? s.nc + 5 : s.nctot + 3;
   // Pressure flags, as the dimensions service stores them.
   bool* p = s.pv;

@@ -94,7 +94,7 @@ Controls controls(Int conv, Int given932) {
     c.nofull = w14 < 1 ? 5 : 2;
   else
     c.nofull = w14 <= 0 ? 2 : 0;
-  if (w14 <= 0 || !(bit(KDXR_RDREA8(2)) || KDXR_RDREA7.r(1) <= 0.01))
+  if (w14 <= 0 || !(bit(KDXR_RDREA8(rdrea8::RIGOROUS)) || KDXR_RDREA7.r(1) <= 0.01))
     c.stall = 3, c.xcross = c.limit;
   else
     c.stall = 5, c.xcross = 5;
@@ -111,7 +111,7 @@ Controls controls(Int conv, Int given932) {
 void iteration_line(Real norm, Int s2) {
   const Int l15 = ZMTH_KDXRC3.i(15), l23 = ZMTH_KDXRC3.i(23), it = iter();
   if (level() < 5 && (bit(KDXR_RDREA6(rdrea6::FINAL)) || UU_KDXRC1.i(uurc1::OUTER) < 1)) return;
-  if (bit(KDXR_RDREA8(2))) {
+  if (bit(KDXR_RDREA8(rdrea8::RIGOROUS))) {
     if (!(it == 0 || it > st.iter0)) return;
     const Real ratio = KDXR_RDREA7.r(6) != 0.0 ? norm / KDXR_RDREA7.r(6) : norm;
     const bool hshort = s2 > 0 ? l15 < 5 : l15 < 6;
@@ -448,7 +448,7 @@ Int newton(SolveIo& io, const SolveArrays& a, Int& conv) {
             UU_KDXRC2.i(uurc2::IINIT) != 4))
         break;
       // The user may stop a rigorous solve between iterations of a later outer pass.
-      if (bit(KDXR_RDREA8(2)) && c.w14 > 0 && !bit(KDXR_RDREA6(rdrea6::FINAL)) && DMS_IAPCBR(&DMS_INITV.i(2)) == 1) break;
+      if (bit(KDXR_RDREA8(rdrea8::RIGOROUS)) && c.w14 > 0 && !bit(KDXR_RDREA6(rdrea6::FINAL)) && DMS_IAPCBR(&DMS_INITV.i(2)) == 1) break;
       if (norm < 0.01 * c.tol || (norm <= c.tol && sm <= c.stol)) break;
       if (fb != 0) break;
       if (xc == 0 && iter() >= c.limit) break;
@@ -480,10 +480,10 @@ Int newton(SolveIo& io, const SolveArrays& a, Int& conv) {
       st.ierr = s;
       break;
     }
-    if (KDXR_RDREA8.i(1) != a.nnz) {
+    if (KDXR_RDREA8.i(rdrea8::NNZ) != a.nnz) {
       lines({"          SYSTEM ERROR IN CMBLR1:", "          INCONSISTENCY IN SPARCITY PATTERN AND JACOBIAN.",
              "          NUMBER OF SPARSE ELEMENTS =" + fmt::I(a.nnz, 7),
-             "          NUMBER OF JACOBIAN ELEMENTS =" + fmt::I(KDXR_RDREA8.i(1), 7)});
+             "          NUMBER OF JACOBIAN ELEMENTS =" + fmt::I(KDXR_RDREA8.i(rdrea8::NNZ), 7)});
       UU_KDXRC1.i(uurc1::STATUS) = -6;
       count_failure = true;
       break;

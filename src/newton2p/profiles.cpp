@@ -80,7 +80,7 @@ Real liquid_with_solids(const Profiles& p, Int j) {
 // weight is already in the basis of the feed ratios (the set-up's): a basis factor on top of it
 // would count the feed's molecular weight twice.
 void scaled_feeds(const Profiles& p, const Results& b) {
-  if (!bit(KDXR_RDREA8(4)) || b.ff.size() == 0) return;
+  if (!bit(KDXR_RDREA8(rdrea8::FEED_VARY)) || b.ff.size() == 0) return;
   for (Int k = 1; k <= b.ff.size(); ++k) {
     if (b.ffcode.size() < k || b.ffcode(k) >= 0 || b.ffac.size() < k) continue;
     const Real f = b.ffac(k), flow = b.ff(k);
@@ -482,7 +482,7 @@ void prepare(const Profiles& p, Int w14, bool opt2, Real& rv1, Real& rln, LocalK
   // rewrites the vapours (and the end liquids) from its K-values.
   if (rx) reaction_switches(p, *rx, w14, opt2);
   // A5. The local model's start (not once the solve works on rigorous properties).
-  if (model && model->bound() && !KDXR_RDREA8.on(2)) local_start(p, *model, w14, opt2);
+  if (model && model->bound() && !KDXR_RDREA8.on(rdrea8::RIGOROUS)) local_start(p, *model, w14, opt2);
   // A6. Minimum flow, the fixed bottoms flow, component flows and the flow scale.
   const Real fmin = std::max(1.0e-13, std::min(1.0e-6 * KDXR_KDXRC5.r(kdxrc5::FTOT), KDXR_KDXRC5.r(kdxrc5::VFLOOR)));
   DU_RDREA4.r(10) = fmin;
@@ -636,7 +636,7 @@ void write_back(const Profiles& p, Results& b, bool converged, Real rv1, Real rl
   // flows from the fractions. A converged column keeps the phases it was solved for: its rows
   // hold the efficiencies already, and recomputing y from K x would only move the solve's
   // tolerance from the equilibrium into the component balances.
-  if (!converged && UU_KDXRC1.i(uurc1::OUTER) < 1 && KDXR_KDXRC8.on(kdxrc8::NEWCOL) && !KDXR_RDREA8.on(2) &&
+  if (!converged && UU_KDXRC1.i(uurc1::OUTER) < 1 && KDXR_KDXRC8.on(kdxrc8::NEWCOL) && !KDXR_RDREA8.on(rdrea8::RIGOROUS) &&
       b.model && b.model->bound() &&
       (UU_KDXRC2.i(uurc2::IALG) != 6 || (UU_KDXRC2.i(uurc2::IINIT) != 4 && !KDXR_KDXRC8.on(kdxrc8::TGIVEN))))
     local_refit(p, *b.model);

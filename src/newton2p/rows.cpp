@@ -100,7 +100,7 @@ class Rows : public Sink {
       : mode_(m), lay_(lay), sh_(sh), ls_(ls), pos_(pos) {
     sf_ = DU_RDREA4.r(3), sh_scale_ = DU_RDREA4.r(4), st_ = DU_RDREA4.r(5);
     tr_ = KDXR_RDREA6.i(rdrea6::XFORM);
-    rig_ = KDXR_RDREA8.on(2);
+    rig_ = KDXR_RDREA8.on(rdrea8::RIGOROUS);
     nb_ = KDXR_KDXRC8.on(kdxrc8::ZEROB);
   }
   const EqState* st = nullptr;
@@ -128,7 +128,7 @@ class Rows : public Sink {
       return;
     }
     const std::string l = label;
-    if (l == "After design spec" && !KDXR_RDREA8.on(3)) return;
+    if (l == "After design spec" && !KDXR_RDREA8.on(rdrea8::SIMULT)) return;
     for (const char* shown : {"After last stage", "After RDV spec", "After sidedraw spec", "After free-water spec",
                               "After column spec", "After design spec"})
       if (l == shown) history(" " + l + " NNZ =" + fmt::I(k_, 8));
@@ -143,7 +143,7 @@ class Rows : public Sink {
       return;
     }
     const std::string l = label;
-    if (l == "After design spec" && !KDXR_RDREA8.on(3)) return;
+    if (l == "After design spec" && !KDXR_RDREA8.on(rdrea8::SIMULT)) return;
     for (const char* shown : {"After last stage", "After RDV spec", "After sidedraw spec", "After free-water spec",
                               "After column spec", "After design spec", "After product spec", "After heat balance spec",
                               "After flow rate spec", "After subcool duty spec", "After feed pressure drop spec",
@@ -3325,7 +3325,7 @@ WalkResult jacobian(const Layout& lay, const Shape& sh, const Lists& ls, const E
   lay.equations(w);
   WalkResult r;
   check_counts("CMBALJ", w, true, r);
-  if (r.status != kNotBuilt) KDXR_RDREA8.i(1) = r.entries;
+  if (r.status != kNotBuilt) KDXR_RDREA8.i(rdrea8::NNZ) = r.entries;
   return r;
 }
 

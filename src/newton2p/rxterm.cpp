@@ -432,7 +432,7 @@ void RXTERM(const Int& j, const Int& ne, const Int& ns, const Real* u, const Int
   Stage s;
   const Int n = s.n = TPSR_RD3X1.i(rd3x1::NC);
   s.j = j;
-  s.rig = KDXR_RDREA8.on(2);
+  s.rig = KDXR_RDREA8.on(rdrea8::RIGOROUS);
   s.P = p, s.L = lt, s.V = vt, s.l = l, s.v = v, s.x = x, s.y = y;
   s.gam = gam, s.dgam = dgam, s.gT = gamt, s.gP = gamp, s.gL = gaml;
   s.kap = kap, s.dkap = dkap, s.kT = kapt, s.kP = kapp;

@@ -104,11 +104,11 @@ Shape Shape::read() {
   s.fw = UU_KDXC12.on(uufw::FWON);
   s.kw = UU_KDXC13.i(uufw::WATER);
   s.sv = bit0(UU_STEXTR.i(stextr::EO));
-  s.sf = KDXR_RDREA8.on(8);
-  s.ff = KDXR_RDREA8.on(6);
-  s.fr = KDXR_RDREA8.on(4);
-  s.dsin = KDXR_RDREA8.on(3);
-  s.notot = !KDXR_RDREA8.on(2);
+  s.sf = KDXR_RDREA8.on(rdrea8::FRACTIONS);
+  s.ff = KDXR_RDREA8.on(rdrea8::FEED_FLASH);
+  s.fr = KDXR_RDREA8.on(rdrea8::FEED_VARY);
+  s.dsin = KDXR_RDREA8.on(rdrea8::SIMULT);
+  s.notot = !KDXR_RDREA8.on(rdrea8::RIGOROUS);
   s.tv = UU_KDXEFF.on(4);
   s.effon = UU_KDXEFF.on(1);
   s.murphree = UU_KDXEFF.on(2);

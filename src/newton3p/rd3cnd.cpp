@@ -378,7 +378,7 @@ void condition(State& st, const Lists& ls, Int nitem, Int nstg, RVec feedtot) {
   const Int n = std::min({nitem, st.x1.cols(), st.x2.cols(), st.y.cols(), st.xt.cols()});
   for (Int j = 1; j <= n; ++j) item(st, ls, j, nstg);
   if (UU_RDREA2.i(17) != 0) screen_reactions(st, ls, n);
-  if (!KDXR_RDREA8.on(2)) local_refresh(st, ls, n, nstg);
+  if (!KDXR_RDREA8.on(rdrea8::RIGOROUS)) local_refresh(st, ls, n, nstg);
   // During the solve the top vapour keeps a floor; the post-solve takes it back.
   if (el(st.V, 1)) st.V(1) = std::max(st.V(1), DU_RDREA4.r(10));
   Real scale = 0.0;
@@ -515,7 +515,7 @@ namespace {
 // solve unpacked its unknowns), and the D:F/B:F feed total moves by each feed's weight in the
 // ratios' basis (already per kmol of the feed in that basis: no basis factor on top).
 void applied_feed_factors(State& st, const Lists& ls) {
-  if (!KDXR_RDREA8.on(4)) return;
+  if (!KDXR_RDREA8.on(rdrea8::FEED_VARY)) return;
   const Int nf = std::min({st.ffv.size(), st.fdtot.size(), ls.ffac.size()});
   const RVec w = UU_KDXC15.i(4) >= 1 && st.rwork ? RVec(st.rwork + (UU_KDXC15.i(4) - 1), nf) : RVec();
   // The balances' copy of the flows, where the block keeps one apart from the feeds' own.
@@ -540,7 +540,7 @@ bool solve_converged() { return KDXR_RDREA7.r(3) >= KDXR_RDREA7.r(5); }
 // A start pass of a fresh column on the local models (inside-loop mode), other than an
 // azeotropic start of a Newton algorithm: the next pass starts from what this one leaves.
 bool start_on_local_models() {
-  return UU_KDXRC1.i(uurc1::OUTER) <= 0 && KDXR_KDXRC8.on(kdxrc8::NEWCOL) && !KDXR_RDREA8.on(2) &&
+  return UU_KDXRC1.i(uurc1::OUTER) <= 0 && KDXR_KDXRC8.on(kdxrc8::NEWCOL) && !KDXR_RDREA8.on(rdrea8::RIGOROUS) &&
          (UU_KDXRC2.i(uurc2::IALG) < 6 || UU_KDXRC2.i(uurc2::IINIT) != 4);
 }
 

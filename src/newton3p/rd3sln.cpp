@@ -129,8 +129,8 @@ bool lay_out_work(const SlnArrays& a) {
   const auto r2 = [](int w) { return UU_RDREA2.i(w); };
   const Int ca = KDXR_RDCALS.i(2), t70 = KDXR_RDTPSR.i(70), t71 = KDXR_RDTPSR.i(71);
   const bool three = PXDN_RDR3X4.on(rdr3x4::THREE_PHASE) || UU_KDXC12.on(uufw::FWON);
-  const bool eff2 = UU_KDXEFF.on(2), ds = KDXR_RDREA8.on(3), tv = UU_KDXEFF.on(4);
-  const bool pv6 = KDXR_RDPVAR.on(rdpvar::PDERIV), ff = KDXR_RDREA8.on(6);
+  const bool eff2 = UU_KDXEFF.on(2), ds = KDXR_RDREA8.on(rdrea8::SIMULT), tv = UU_KDXEFF.on(4);
+  const bool pv6 = KDXR_RDPVAR.on(rdpvar::PDERIV), ff = KDXR_RDREA8.on(rdrea8::FEED_FLASH);
   Placer p{UU_KDXRC1.i(uurc1::SCRATCH)};
   p.put({1, 3, 5, 7}, nc * ni);
   p.put({71}, ns * ni);
@@ -363,7 +363,7 @@ struct Repair {
 };
 
 void Repair::feeds() {
-  if (!KDXR_RDREA8.on(6)) return;
+  if (!KDXR_RDREA8.on(rdrea8::FEED_FLASH)) return;
   Real* rw = rwork();
   const RVec vf = at_list(rw, UU_KDXC15.i(3), a.nf);
   const RMat xf = at_matrix(rw, UU_KDXC15.i(7), a.nctot, a.nf), yf = at_matrix(rw, UU_KDXC15.i(8), a.nctot, a.nf);

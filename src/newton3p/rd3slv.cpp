@@ -92,7 +92,7 @@ Int column_phase_test(Int* intv, Real* realv, bool settled) {
     before[size_t(j - 1)] = both ? std::min(a.b1(j), a.b2(j)) : 1.0;
   }
   // The larger liquid of every item as the solve left it, which the test's split replaces.
-  const bool newton = KDXR_RDREA8.on(2);
+  const bool newton = KDXR_RDREA8.on(rdrea8::RIGOROUS);
   const bool closed = !UU_STEXTR.on(stextr::EO);
   std::vector<Real> kept;
   if (newton && closed && settled && a.x1.rows() > 0 && a.x1.cols() >= n && a.x2.cols() >= n) {
@@ -333,7 +333,7 @@ SolveResult solve(const Layout& lay, const Control& c, Real tol, const Services&
 Control solve_entry(const Int* intv) {
   Control c;
   c.column = true;
-  c.newton = KDXR_RDREA8.on(2);
+  c.newton = KDXR_RDREA8.on(rdrea8::RIGOROUS);
   const bool changed = PXDN_RDR3X4.on(2), fresh = KDXR_KDXRC8.on(kdxrc8::NEWCOL);
   if (changed) KDXR_RDREA3.i(1) = KDXR_RDREA3.i(2) = KDXR_RDREA3.i(6) = 0;
   const Int ol = UU_KDXRC1.i(uurc1::OUTER);
@@ -389,7 +389,7 @@ Control solve_entry(const Int* intv) {
   c.theta = c.newton ? 0.05 : 0.005;
   KDXR_RDREA6.i(rdrea6::EXIT) = 0;
   PXDN_RDR3X4.i(2) = 0;
-  c.restore = !KDXR_RDREA8.on(3) && ol >= 2 && active >= 1 && KDXR_RDR3X5.i(1) >= 2;
+  c.restore = !KDXR_RDREA8.on(rdrea8::SIMULT) && ol >= 2 && active >= 1 && KDXR_RDR3X5.i(1) >= 2;
   const bool restore_mode = !c.newton && c.restore && UU_KDXRC7.r(4) >= KDXR_RDREA7.r(1);
   PXDN_RDR3X4.i(3) = restore_mode ? 0 : -1;
   return c;

@@ -408,7 +408,7 @@ void RD3SNP(Int* work39, Real* work41, Real* work42, Int* work43, Real* work45, 
   }
   if (!(snapshot & 1)) {
     // Step F: the vapour-distillate mode.
-    if (KDXR_RDREA8.on(15)) {
+    if (KDXR_RDREA8.on(rdrea8::RDV_FREE)) {
       KDXR_RDREA9.i(7) = -1, KDXR_RDREA6.i(rdrea6::KTOP) = 2;
     } else if (input::given(KDXR_RDRMOL.r(10))) {
       KDXR_RDREA6.i(rdrea6::KTOP) = 2, KDXR_RDREA9.i(18) = 1, KDXR_RDREA9.i(7) = -1;

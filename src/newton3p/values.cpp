@@ -62,7 +62,7 @@ void locate_thermo(const Shape& sh, Int* intv, Int* iw, Real* rw, Thermo& th) {
   const Int n = sh.nitem, nc = sh.nc;
   const auto rv = [&](Int pos) { return rv_at(rw, pos, n); };
   const auto rm = [&](Int pos) { return rm_at(rw, pos, nc, n); };
-  th.rig = KDXR_RDREA8.on(2);
+  th.rig = KDXR_RDREA8.on(rdrea8::RIGOROUS);
   th.kop2 = LLEX_RDNBOP.i(1);
   th.idx = iv_at(intv, KDXR_RDINDX.i(rdindx::COMPS), sh.nctot);
   th.kops = iv_at(intv, KDXR_RDINDX.i(rdindx::PROPREC), 6 * (n + std::max<Int>(th.kop2, 0)));
@@ -757,7 +757,7 @@ Int ColumnValues::end_unpack() {
   for (Int f = 1; f <= st_.ffv.size() && f <= st_.feeds.fb.size(); ++f)
     if (const Real d = st_.ffv(f) - ffold_[size_t(f - 1)]; d != 0.0)
       colstate::feed_factor_change(sh_.nstg, sh_.nctot, st_.feeds, f, d * st_.feeds.fb(f));
-  if (KDXR_RDREA8.on(5)) {
+  if (KDXR_RDREA8.on(rdrea8::EFF_VARY)) {
     colstate::interpolate_efficiencies(n, sh_.nc, sh_.ncomp, st_.e1, ls_.e1code, ls_.e1own, ls_.e1comp, ls_.e1off,
                                        ls_.complist);
     colstate::interpolate_efficiencies(n, sh_.nc, sh_.ncomp, st_.e2, ls_.e2code, ls_.e2own, ls_.e2comp, ls_.e2off,

@@ -95,7 +95,7 @@ void reset(const Arrays& a, const Real* lrate, const Real* vrate) {
   for (int w : {15, 16, 17, 18, 28, 29}) KDXR_RDREA9.i(w) = 0;
   for (IVec v : {a.duty, a.lst, a.vst, a.feed, a.eff1, a.eff2, a.eff3, a.eff4, a.feedvary, a.effvary, a.owneq})
     fill<Int>(v, 0);
-  KDXR_RDREA8.set(4, false);
+  KDXR_RDREA8.set(rdrea8::FEED_VARY, false);
   if (a.nstg >= 1) a.duty(1) = a.duty(a.nstg) = -2;
   mark_pair(a, UU_KDXRC1.i(uurc1::PAIR));
   mark_condenser();
@@ -215,7 +215,7 @@ void mark_vary(const Arrays& a, const Vary& v, const Int* fstage, const Int* fvs
     KDXR_RDREA9.i(18) = -1;
   } else if (t == 17) {
     if (nofeedvary || v.loc < 1 || v.loc > nfeed) return;
-    KDXR_RDREA8.set(4, true);
+    KDXR_RDREA8.set(rdrea8::FEED_VARY, true);
     if (a.feed.size() >= v.loc) a.feed(v.loc) = -1;
     Int s = fstage == nullptr ? 0 : fstage[v.loc - 1];
     if (s == 0 && fvstage != nullptr) s = fvstage[v.loc - 1];
@@ -263,7 +263,7 @@ void RDBSST(const Int& ncomp, const Int& nstg, const Int& nmati, const Int* fsta
   KDXR_RDREA3.i(2) = 0;
 
   // Step 2.
-  const bool eqs = KDXR_RDREA8.on(3);
+  const bool eqs = KDXR_RDREA8.on(rdrea8::SIMULT);
   if (!eqs || KDXR_RLUD3I.on(1)) reset(a, lrate, vrate);
 
   if (eqs) {

@@ -354,10 +354,10 @@ void RDNBAS(const RdnbasArgs& a) {
   // Step 7.
   if (three) check_end_streams(a, c);
   // Step 8.
-  if (KDXR_RDREA8.on(11)) KDXR_RDREA9.i(3) = 0;
-  if (KDXR_RDREA8.on(12)) KDXR_RDREA9.i(5) = 0;
+  if (KDXR_RDREA8.on(rdrea8::DROP_RR)) KDXR_RDREA9.i(3) = 0;
+  if (KDXR_RDREA8.on(rdrea8::DROP_BR)) KDXR_RDREA9.i(5) = 0;
   // Step 9.
-  if (KDXR_RDREA8.on(9)) variable_bases(c);
+  if (KDXR_RDREA8.on(rdrea8::BASIS_VARY)) variable_bases(c);
   // Step 10.
   pumparounds_and_decanters(a, c);
   // Step 11.

@@ -92,7 +92,7 @@ struct State {
 // Step 1.
 void prologue(State& s) {
   const bool eo = UU_STEXTR.on(stextr::EO);
-  const bool volume = eo && KDXR_RDREA8.on(8);
+  const bool volume = eo && KDXR_RDREA8.on(rdrea8::FRACTIONS);
   KDXR_RDREA1.set(3, volume);
   KDXR_RDREA1.set(4, volume);
   KDXR_RDREA1.set(5, s.d.ialg == intv::NONIDEAL || s.d.ialg == intv::THREE_P_NONIDEAL);

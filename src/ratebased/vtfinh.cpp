@@ -62,13 +62,13 @@ void ends(const FinhArrays& a) {
   if ((KDXR_RDREA9.i(3) != 0 || KDXR_RDREA9.i(4) != 0) && liquid &&
       second_destination(a.lptr, a.ldest, top) != KDXR_RDR3X6.i(2))
     KDXR_RDREA9.i(3) = KDXR_RDREA9.i(4) = 0;
-  if (KDXR_RDREA8.on(11)) KDXR_RDREA9.i(3) = 0;
-  if (KDXR_RDREA8.on(12)) KDXR_RDREA9.i(5) = 0;
+  if (KDXR_RDREA8.on(rdrea8::DROP_RR)) KDXR_RDREA9.i(3) = 0;
+  if (KDXR_RDREA8.on(rdrea8::DROP_BR)) KDXR_RDREA9.i(5) = 0;
 }
 
 // Step 7: the basis in which the engine states the column's flows.
 void flow_bases() {
-  if (!KDXR_RDREA8.on(9)) return;
+  if (!KDXR_RDREA8.on(rdrea8::BASIS_VARY)) return;
   Int g = 3;
   bool volume = false;
   for (int w : {1, 2, 10, 11, 3, 4}) volume = volume || KDXR_RDIBAS.i(w) == 2;

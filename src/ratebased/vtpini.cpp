@@ -70,7 +70,7 @@ void clear_marks(PiniArrays& a, const Counts& c) {
   for (Int i = 1; i <= c.m; ++i) put(a.duty, i, 0), put(a.feedcount, i, 0);
   for (Int k = 1; k <= TPSR_RDR3X1.i(1); ++k) put(a.feedflag, k, 0);
   for (Int k = 1; k <= KDXR_KDXC32.i(kdxc32::NSPEC); ++k) put(a.dsstat, k, 0);
-  KDXR_RDREA8.set(4, false);
+  KDXR_RDREA8.set(rdrea8::FEED_VARY, false);
 }
 
 // Step 3: on the Newton path a draw stream without its own second value takes the first.
@@ -184,7 +184,7 @@ void manipulated(PiniArrays& a, const Counts& c) {
         Int stage = g >= 1 && g <= a.feed1.size() ? a.feed1(g) : 0;
         if (stage == 0 && g >= 1 && g <= a.feed2.size()) stage = a.feed2(g);
         if (stage >= 1 && stage <= a.feedcount.size()) a.feedcount(stage) += 1;
-        KDXR_RDREA8.set(4, true);
+        KDXR_RDREA8.set(rdrea8::FEED_VARY, true);
         break;
       }
       case 47: case 48: case 49:

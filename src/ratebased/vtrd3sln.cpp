@@ -176,7 +176,7 @@ void Service::clip_feed_fractions() {
 
 // R2 of the results request and the end of the solve.
 void vt_scaled_feeds(VtDriverArgs& d) {
-  if (!KDXR_RDREA8.on(4)) return;
+  if (!KDXR_RDREA8.on(rdrea8::FEED_VARY)) return;
   const VtArrays at{d};
   const Int nf = TPSR_RDR3X1.i(1);
   const IVec flag = at.iwk(KDXR_RDREAC.i(32), nf);

@@ -408,7 +408,7 @@ void Solve::flows() {
   // A manipulated feed's factor scales the flow the equilibrium column found for it (the start's
   // profiles carry that flow), not the flow the column was given.
   const Int f4 = KDXR_RDWORK.i(4), f101 = KDXR_RDWORK.i(101), flags = KDXR_RDREAC.i(32);
-  if (KDXR_RDREA8.on(4) && f4 >= 1 && f101 >= 1 && f101 != f4 && flags >= 1)
+  if (KDXR_RDREA8.on(rdrea8::FEED_VARY) && f4 >= 1 && f101 >= 1 && f101 != f4 && flags >= 1)
     for (Int k = 0; k < nf; ++k)
       if (iwork_[flags - 1 + k] < 0) rwork_[f101 - 1 + k] = rwork_[f4 - 1 + k];
 }

@@ -477,7 +477,7 @@ void entry(Int& lfill) {
   }
   KDXR_KDXRC8.i(kdxrc8::LGIVEN) = 0;
   KDXR_KDXRC8.i(8) = 0;
-  KDXR_RDREA8.i(13) = 0;
+  KDXR_RDREA8.i(rdrea8::FEED_TOTALS) = 0;
   KDXR_RDR3X6.i(12) = 0;
   KDXR_RDR3X6.i(13) = 0;
   PPBASE_TABENT.i(1) = 0;

@@ -13,6 +13,7 @@
 #include "engine/props/ppmon.h"
 #include "engine/uu/uu.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/message.h"
 
 namespace kdx::colstate {
@@ -141,7 +142,7 @@ Int stage_exchanger(const char* routine, Int j, Real t, const UtilityRule& rule,
 // temperature first.
 Int utility_duties(const char* routine, Int n, RVec t, RVec q, IVec intv, RVec realv, const Int* iwork, Real* rwork) {
   if (q.size() == 0) return 0;
-  const UtilityRule rule{KDXR_RDREA8.on(2), 0.0};
+  const UtilityRule rule{KDXR_RDREA8.on(rdrea8::RIGOROUS), 0.0};
   for (Int j = 1; j <= n; ++j) {
     Real duty = 0.0, slope = 0.0;
     const Int st = stage_exchanger(routine, j, t(j), rule, intv, realv, iwork, rwork, duty, slope);
@@ -155,7 +156,7 @@ Int utility_duties(const char* routine, Int n, RVec t, RVec q, IVec intv, RVec r
 Int utility_duty_slope(const char* routine, Int j, Real t, IVec intv, RVec realv, const Int* iwork, Real* rwork,
                        Real& slope) {
   // The Newton step of the rigorous form; the capacity stands as the unpacking left it.
-  const Real step = KDXR_RDREA8.on(2) ? std::max(DU_RDREA4.r(14) * t, DMS_RGLOB.r(dmsw::FLOOR)) : 0.0;
+  const Real step = KDXR_RDREA8.on(rdrea8::RIGOROUS) ? std::max(DU_RDREA4.r(14) * t, DMS_RGLOB.r(dmsw::FLOOR)) : 0.0;
   Real q = 0.0;
   const Int st = stage_exchanger(routine, j, t, UtilityRule{false, step}, intv, realv, iwork, rwork, q, slope);
   return st == kNoExchanger ? 0 : st;

@@ -96,7 +96,7 @@ Column column(const EbSystem& s) {
   const Int pa = TPSR_RDR3X1.i(rdr3x1::PUMPAROUNDS) + 1;
   c.noeb_last = PXDN_RDR3X4.on(rdr3x4::BOTTOM_LOOP) && !KDXR_RDLTRB.on(2) && !KDXR_RDLTRB.on(3) && pa >= 1 &&
                 pa <= s.patab.cols() && s.patab.rows() >= 3 && s.patab(3, pa) > 0;
-  c.row4 = c.mode != 1 && !KDXR_RDREA8.on(15) && flag(s.pv, 1);
+  c.row4 = c.mode != 1 && !KDXR_RDREA8.on(rdrea8::RDV_FREE) && flag(s.pv, 1);
   const Int bottom = UU_KDXC17.i(kdxc17::BOTTOM);
   c.kboil = bottom == 3 || bottom == 6 ? s.nstg - 2 : s.nstg - 1;
   c.fwratio = UU_KDXC11.r(7);

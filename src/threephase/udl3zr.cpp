@@ -90,7 +90,7 @@ struct Run {
 };
 
 Int& ml() { return KDXR_RDR3X5.i(1); }
-bool simultaneous() { return KDXR_RDREA8.on(3); }
+bool simultaneous() { return KDXR_RDREA8.on(rdrea8::SIMULT); }
 
 // Entry set-up: the shared-record words every call starts from.
 void entry(Run& r) {
@@ -127,7 +127,7 @@ void entry(Run& r) {
     KDXR_RDREA7.r(3) = KDXR_RDREA7.r(6);
     r.control1 = 0.5;
   }
-  KDXR_RDREA8.i(2) = KDXR_RDREA8.i(3) = 0;
+  KDXR_RDREA8.i(rdrea8::RIGOROUS) = KDXR_RDREA8.i(rdrea8::SIMULT) = 0;
   SPLALC(c.nc);
   KDXR_RDPUPD.i(1) = c.pressure_update ? 1 : 0;
   PXDN_RDR3X4.i(2) = 0;
@@ -179,7 +179,7 @@ void classes(Run& r) {
 bool switch_to_simultaneous(Run& r) {
   const Config& c = r.cfg;
   if (simultaneous() || UU_KDXRC2.i(uurc2::IDSM) != 2 || c.nvary <= 0 || c.nds <= 0) return false;
-  KDXR_RDREA8.i(3) = 1;
+  KDXR_RDREA8.i(rdrea8::SIMULT) = 1;
   r.calls.prepare_specs();
   KDXR_RDREA6.i(rdrea6::SIMULT_WAIT) = 0;
   KDXR_RDREA6.i(rdrea6::EXIT) = 1;
@@ -265,7 +265,7 @@ void start_phase(Run& r) {
       KDXR_RDREA7.r(3) = KDXR_RDREA7.r(6);
       if (KDXR_RDRFRM.i(1) >= 2) KDXR_RDREA3.i(1) = KDXR_RDREA3.i(2) = KDXR_RDREA3.i(6) = 0;
     }
-    KDXR_RDREA8.i(2) = c.newton() ? 1 : 0;
+    KDXR_RDREA8.i(rdrea8::RIGOROUS) = c.newton() ? 1 : 0;
     return;
   }
 }

@@ -635,7 +635,7 @@ class ColumnCalls : public Calls {
     if (fa.ftot.size() < m || fa.hfeed.size() < m || fa.noslot.size() < m || fa.sl.size() < nf || fa.fb.size() < nf ||
         st.fdtot.size() < nf || fa.xf.cols() < nf || st.fdz.cols() < nf) {
       // Totals that are not kept (KDXR_RDREA8 word 13 clear) need no areas.
-      if (KDXR_RDREA8.on(13)) status() = not_built("UDL3ZR", "THE STAGE FEED TOTALS WITHOUT THE COLUMN'S FEED AREAS");
+      if (KDXR_RDREA8.on(rdrea8::FEED_TOTALS)) status() = not_built("UDL3ZR", "THE STAGE FEED TOTALS WITHOUT THE COLUMN'S FEED AREAS");
       return;
     }
     FEDSUM(st.th.kops, st.th.idx, st.str.s44, st.str.s45, fa.noslot, st.P, st.fdtot, RVec(st.fdz.data(), nct * nf),
@@ -736,7 +736,7 @@ class ColumnCalls : public Calls {
     prepare_newton_specs(IVec(intv_, lintv_), RVec(realv_, lrealv_), iplex_, rplex_);
     // A feed flow the system solves for would leave a distillate or bottoms rate derived from
     // D:F or B:F holding the share of the feed the run began with: the ratio keeps its own row.
-    if (KDXR_RDREA8.on(4)) feed_ratio_rows();
+    if (KDXR_RDREA8.on(rdrea8::FEED_VARY)) feed_ratio_rows();
   }
 
   bool design_functions(Real& error) override {

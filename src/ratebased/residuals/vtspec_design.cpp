@@ -457,13 +457,13 @@ class Design {
   // feed stream variables in equation-oriented use.
   template <class Put>
   void feed_entries(Int k, Int nf, Int b, const Int* mask, Real t, Put put) const {
-    if (on(KDXR_RDREA8.i(4)))
+    if (on(KDXR_RDREA8.i(rdrea8::FEED_VARY)))
       for (Int m = 1; m <= nf; ++m) {
         const Int f = tab(a_.baslist, k, 3 * m + 1);
         if (a_.fvar[f - 1] < 0) put(-t * a_.fm[f - 1] * wz(f, b, mask) / w_.sf);
       }
     if (on(UU_STEXTR.i(stextr::EO))) {
-      const bool fraction = on(KDXR_RDREA8.i(8));
+      const bool fraction = on(KDXR_RDREA8.i(rdrea8::FRACTIONS));
       for (Int m = 1; m <= nf; ++m) {
         const Int f = tab(a_.baslist, k, 3 * m + 1);
         for (Int i = 1; i <= w_.nc; ++i)

@@ -22,6 +22,7 @@
 #include "src/ratebased/residuals/vtspec.h"
 #include "src/ratebased/structure/structure.h"
 #include "src/records/records.h"
+#include "src/records/words.h"
 #include "src/shared/nwtidx.h"
 
 namespace kdx {
@@ -36,7 +37,7 @@ struct OsWords {
     OsWords w;
     w.sf = DU_RDREA4.r(3), w.sh = DU_RDREA4.r(4), w.st = DU_RDREA4.r(5), w.sp = DU_RDREA4.r(15);
     w.sv = DU_RDREA4.r(18), w.se = w.sf * w.sh;
-    w.streams = on(UU_STEXTR.i(stextr::EO)), w.flashes = on(KDXR_RDREA8.i(6)), w.fraction = on(KDXR_RDREA8.i(8));
+    w.streams = on(UU_STEXTR.i(stextr::EO)), w.flashes = on(KDXR_RDREA8.i(rdrea8::FEED_FLASH)), w.fraction = on(KDXR_RDREA8.i(rdrea8::FRACTIONS));
     // A stage pressure is an unknown when the stage pressures are (word 5 of KDXR_RDPVAR), as the
     // layout places them; the feed pressure drops when their status word is -1 or 2.
     w.pvar = on(KDXR_RDPVAR.i(5)), w.dpvar = KDXR_RDREA9.i(17) == -1 || KDXR_RDREA9.i(17) == 2;

@@ -140,10 +140,10 @@ Shape Shape::read() {
   s.key = UU_KDXC13.i(uufw::WATER);
   s.sv = bit(UU_STEXTR.i(stextr::EO));
   s.inlets = bit(VT_VTMODE.i(6));
-  s.ffo = bit(KDXR_RDREA8.i(6));
-  s.forma = bit(KDXR_RDREA8.i(8));
-  s.ffvar = bit(KDXR_RDREA8.i(4));
-  s.dsin = bit(KDXR_RDREA8.i(3));
+  s.ffo = bit(KDXR_RDREA8.i(rdrea8::FEED_FLASH));
+  s.forma = bit(KDXR_RDREA8.i(rdrea8::FRACTIONS));
+  s.ffvar = bit(KDXR_RDREA8.i(rdrea8::FEED_VARY));
+  s.dsin = bit(KDXR_RDREA8.i(rdrea8::SIMULT));
   s.elec = bit(KDXR_RDELEC.i(1));
   s.tsr = bit(PXDN_RDR3X4.i(rdr3x4::BOTTOM_LOOP));
   s.subcooler = bit(PXDN_RDR3X4.i(rdr3x4::TOP_LOOP));
